@@ -46,6 +46,8 @@
 #include "textobj/textobj.h"
 #include "mfc/window.h"
 #include "win32/user.h"
+#include "win32/twain.h"
+#include "kelrun/sys/twainlink.h"
 
 // The script database objects' end (their library's export): the default Session and Database
 // of the application that owns the window go.
@@ -124,50 +126,31 @@ void dropNames(void* data, const char* const* names, int count) {
     if (names[i]) OpenDocuments(*d, std::string(names[i]).substr(0, 260));
 }
 
-// The scanner link of the TWAIN services: bound when "scanlink.dll" has every routine.
-struct TwainLink {
-  HMODULE library = nullptr;
-  FARPROC routines[12] = {};
-};
-TwainLink g_twain;
-const char* const kTwainRoutines[12] = {"TwainAcquire",        "TwainProcessMessage",   "TwainSelectSource",
-                                        "TwainGetSourceCount", "TwainGetSourceByIndex", "TwainGetSourceIndex",
-                                        "TwainGetSource",      "TwainGetDefaultSource", "TwainSetSessionSource",
-                                        "TwainOpenSession",    "TwainCloseSession",     "TwainExit"};
+// The scanner link of the TWAIN services (the TWAIN block scripts use): bound when
+// "scanlink.dll" of the program folder has every routine.
+TwainLinkTable g_twain{};
 
 }  // namespace
 
 bool BindTwain(HWND desktop) {
-  g_twain = TwainLink{};
-  HMODULE library = LoadLibraryA("scanlink.dll");
-  if (!library) return false;
-  typedef LONG (*InitProc)();
-  auto init = reinterpret_cast<InitProc>(reinterpret_cast<void (*)()>(GetProcAddress(library, "TwainInit")));
-  bool complete = init && init() != 0;
-  for (int i = 0; complete && i < 12; i++) {
-    g_twain.routines[i] = GetProcAddress(library, kTwainRoutines[i]);
-    if (!g_twain.routines[i]) complete = false;
-  }
-  if (!complete) {
-    g_twain = TwainLink{};
-    FreeLibrary(library);
+  kelSetTwainLink(nullptr);
+  char path[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  char* slash = n && n < sizeof path ? std::strrchr(path, '\\') : nullptr;
+  if (!slash) return false;
+  const std::string file = std::string(path, slash) + "\\scanlink.dll";  // never a search path
+  if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES || !BindScanLink(file.c_str(), desktop, &g_twain))
     return false;
-  }
-  g_twain.library = library;
-  typedef LONG (*OpenProc)(LPCSTR, HWND);
-  typedef LONG (*CountProc)();
-  typedef LONG (*CloseProc)();
-  reinterpret_cast<OpenProc>(reinterpret_cast<void (*)()>(g_twain.routines[9]))("Vandrel", desktop);
-  bool available = reinterpret_cast<CountProc>(reinterpret_cast<void (*)()>(g_twain.routines[3]))() > 0;
-  reinterpret_cast<CloseProc>(reinterpret_cast<void (*)()>(g_twain.routines[10]))();
-  return available;
+  kelSetTwainLink(&g_twain);
+  return g_twain.available != 0;
 }
 
-void EndTwain(bool available) {
-  if (available && g_twain.library && g_twain.routines[11])
-    reinterpret_cast<LONG (*)()>(reinterpret_cast<void (*)()>(g_twain.routines[11]))();
+// The link's state is freed whether or not it found a source: TwainInit made it either way.
+void EndTwain(bool) {
+  kelSetTwainLink(nullptr);
+  if (g_twain.library && g_twain.exit) g_twain.exit();
   if (g_twain.library) FreeLibrary(g_twain.library);
-  g_twain = TwainLink{};
+  g_twain = TwainLinkTable{};
 }
 
 DSDesignServices* DesignServicesOf(HWND desktop) {

@@ -178,8 +178,9 @@ void ChangeWorkingDirectory(DesktopRecord& desk, const char* directory, bool res
 // WM_SETPRIVDIR: 0, or the engine's error.
 LRESULT ChangePrivateDirectory(DesktopRecord& desk, const std::string& directory);
 
-// The scanner link: true when "scanlink.dll" has every routine and a source; EndTwain calls
-// its "TwainExit" when it was available and frees it.
+// The scanner link: true when "scanlink.dll" of the program folder has every routine and a
+// source (it is then the TWAIN block scripts use); EndTwain calls its "TwainExit" when it was
+// bound and frees it.
 bool BindTwain(HWND desktop);
 void EndTwain(bool available);
 

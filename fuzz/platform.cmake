@@ -35,3 +35,7 @@ target_include_directories(fuzz_mail_message PRIVATE ${CMAKE_SOURCE_DIR}/platfor
 
 # The frames of the scanner library, made into a page by the scanner link.
 vr_fuzz(scanner_frames SOURCES fuzz_scanner_frames.cpp LIBS wintwain winuser winkernel)
+
+# The frame checks of the scanner sources over what a scanner library says, and the page made of
+# the bytes read.
+vr_fuzz(scan_frame SOURCES fuzz_scan_frame.cpp LIBS wintwain winuser winkernel)

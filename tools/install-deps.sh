@@ -15,6 +15,7 @@ PKGS=(g++ gcc cmake ninja-build ccache pkg-config file
       xdotool  # tests that drive two desktop processes under Xvfb
       libgmime-3.0-dev  # outgoing mail written as MIME messages
       libsane-dev sane-utils  # scanners, and the test backend the scanner tests use
+      xdg-utils desktop-file-utils  # the document types' registration and its tests
       lua5.4 python3 python3-pil jwm pandoc
       python3-dbfread  # the dBASE tests read the engine's files with another reader
       libgsf-1-dev  # compound (structured-storage) files of the spreadsheet transfers

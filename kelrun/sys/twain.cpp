@@ -1,5 +1,5 @@
 // Twain: a script value that acquires images from the scanner sources of the system through
-// the scanner link TWAIN_32.DLL of the program folder; and the System procedures that drive
+// the scanner link scanlink.dll (the desktop's, else that of the program folder); and the System procedures that drive
 // the script tracer.
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "kelrun/RTL/classhooks.h"
 #include "kelrun/RTL/dynarray.h"
 #include "kelrun/sys/picturetarget.h"
+#include "kelrun/sys/twainlink.h"
 #include "kelrun/ui/trace.h"
 #include "sys/envsave.h"
 #include "sys/sysvalues.h"
@@ -31,35 +32,20 @@ using A = kelDatum* const*;
 
 constexpr UINT kAcquired = 1624;  // posted to the desktop window when an acquisition ends
 
-struct Link {
-  HMODULE library = nullptr;
-  bool available = false;  // bound, and a first session found a source
-  LPTWAINOPENSESSION open = nullptr;
-  LPTWAINCLOSESESSION close = nullptr;
-  LPTWAINGETSOURCECOUNT count = nullptr;
-  LPTWAINGETSOURCEBYINDEX byIndex = nullptr;
-  LPTWAINGETSOURCE source = nullptr;
-  LPTWAINGETSOURCE defaultSource = nullptr;
-  LPTWAINSETSESSIONSOURCE setSource = nullptr;
-  LPTWAINSELECTSOURCE select = nullptr;
-  LPTWAINACQUIRE acquire = nullptr;
-  LPTWAINPROCESSMESSAGE process = nullptr;
-};
-Link gLink;
-bool gBound = false;
+// The link: the desktop's block when it registered one, else scanlink.dll bound on first use
+// from the program folder only (never the current directory or a search path).
+TwainLinkTable gLink{};
+bool gBound = false, gOwned = false;
+const TwainLinkTable* gDesktopLink = nullptr;
 std::string gFolder;
 
-template <typename F>
-bool bind(const char* name, F* f) {
-  *f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(gLink.library, name)));
-  return *f != nullptr;
-}
-
-// The link, bound on first use from the program folder only (never the current directory or a
-// search path); available when every routine is there and a first session finds a source.
-Link& link() {
+TwainLinkTable& link() {
   if (gBound) return gLink;
   gBound = true;
+  if (gDesktopLink) {
+    gLink = *gDesktopLink;
+    return gLink;
+  }
   std::string folder = gFolder;
   if (folder.empty()) {
     char path[MAX_PATH] = {};
@@ -67,29 +53,21 @@ Link& link() {
     char* slash = n && n < sizeof path ? std::strrchr(path, '\\') : nullptr;
     if (slash) folder.assign(path, slash);
   }
-  const std::string file = folder + "\\TWAIN_32.DLL";
+  const std::string file = folder + "\\scanlink.dll";
   if (folder.empty() || GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES) return gLink;
-  gLink.library = LoadLibraryA(file.c_str());
-  if (!gLink.library) return gLink;
-  LPTWAININIT init = nullptr;
-  const bool complete = bind("TwainInit", &init) && bind("TwainOpenSession", &gLink.open) &&
-                        bind("TwainCloseSession", &gLink.close) && bind("TwainGetSourceCount", &gLink.count) &&
-                        bind("TwainGetSourceByIndex", &gLink.byIndex) && bind("TwainGetSource", &gLink.source) &&
-                        bind("TwainGetDefaultSource", &gLink.defaultSource) &&
-                        bind("TwainSetSessionSource", &gLink.setSource) && bind("TwainSelectSource", &gLink.select) &&
-                        bind("TwainAcquire", &gLink.acquire) && bind("TwainProcessMessage", &gLink.process) &&
-                        init() != 0;
-  if (!complete) {
-    FreeLibrary(gLink.library);
-    gLink = Link{};
-    return gLink;
-  }
   APInfo* app = AppGetInfo();
-  if (const LONG probe = gLink.open(app ? app->hwndDesktop : nullptr, "Vandrel")) {
-    gLink.available = gLink.count(probe) > 0;
-    gLink.close(probe);
-  }
+  gOwned = BindScanLink(file.c_str(), app ? app->hwndDesktop : nullptr, &gLink);
   return gLink;
+}
+
+// Lets go of the link bound here (the desktop's is the desktop's to end).
+void unbind() {
+  if (gBound && gOwned && gLink.library) {
+    gLink.exit();
+    FreeLibrary(gLink.library);
+  }
+  gLink = TwainLinkTable{};
+  gBound = gOwned = false;
 }
 
 // ---- the value -----------------------------------------------------------------------------
@@ -134,16 +112,16 @@ int openM(int, A a, D* r) {
   setLogical(r, false);
   APInfo* app = AppGetInfo();
   if (!app) return 1;
-  Link& l = link();
+  TwainLinkTable& l = link();
   if (!l.available) {
     warn(34929);
     leave();
     return 1;
   }
   kelTwain* t = twainOf(a[0]);
-  if (t->session) l.close(t->session);
+  if (t->session) l.closeSession(t->session);
   t->session = 0;
-  if (const LONG s = l.open(app->hwndDesktop, "Vandrel")) {
+  if (const LONG s = l.openSession(app->hwndDesktop, "Vandrel")) {
     t->session = s;
     t->usable = 1;
     t->flags |= kelFlagAssigned;
@@ -154,7 +132,7 @@ int openM(int, A a, D* r) {
 void closeSession(kelTwain* t, D* r) {
   bool closed = false;
   if (t->usable && gBound && gLink.available && t->session) {
-    closed = gLink.close(t->session) != 0;
+    closed = gLink.closeSession(t->session) != 0;
     if (closed) {
       t->session = 0;
       t->flags = std::uint8_t(t->flags & ~kelFlagAssigned);
@@ -174,10 +152,10 @@ int enumSources(int, A a, D* r) {
   if (!check(a[0])) return 1;
   kelDynEmpty(dyn);
   const LONG session = twainOf(a[0])->session;
-  const LONG n = gLink.count(session);
+  const LONG n = gLink.getSourceCount(session);
   for (LONG i = 1; i <= n; ++i) {
     char name[kTwainNameSize] = {};
-    if (!gLink.byIndex(session, name, sizeof name, int(i))) break;
+    if (!gLink.getSourceByIndex(session, name, sizeof name, int(i))) break;
     Temp t(kelInitString);
     kelAssignString(t.v(), name);
     kelDynSetItem(dyn, std::to_string(i).c_str(), t.v());
@@ -190,12 +168,12 @@ int getSource(int, A a, D* r) {
   if (!check(a[0])) return 1;
   char name[kTwainNameSize] = {};
   const LONG session = twainOf(a[0])->session;
-  const LONG ok = Default ? gLink.defaultSource(session, name, sizeof name) : gLink.source(session, name, sizeof name);
+  const LONG ok = Default ? gLink.getDefaultSource(session, name, sizeof name) : gLink.getSource(session, name, sizeof name);
   return setText(r, ok ? name : "");
 }
 int sourceCount(int, A a, D* r) {
   if (!check(a[0])) return 1;
-  return setLong(r, gLink.count(twainOf(a[0])->session));
+  return setLong(r, gLink.getSourceCount(twainOf(a[0])->session));
 }
 int setSource(int, A a, D* r) {
   setLogical(r, false);
@@ -203,7 +181,7 @@ int setSource(int, A a, D* r) {
   std::string name;
   tryTextArg(a[1], &name);  // a value without text is no name
   kelTwain* t = twainOf(a[0]);
-  const bool ok = gLink.setSource(t->session, name.c_str()) != 0;
+  const bool ok = gLink.setSessionSource(t->session, name.c_str()) != 0;
   if (ok) {
     std::memset(t->source, 0, sizeof t->source);
     std::memcpy(t->source, name.data(), name.size() < sizeof t->source ? name.size() : sizeof t->source - 1);
@@ -216,7 +194,7 @@ int selectSource(int, A a, D* r) {
   APInfo* app = AppGetInfo();
   HWND child = app ? APgetActiveChild(app->hwndDesktop) : nullptr;
   if (child) EnableWindow(child, FALSE);
-  const LONG answer = gLink.select(twainOf(a[0])->session);
+  const LONG answer = gLink.selectSource(twainOf(a[0])->session);
   if (child) {
     EnableWindow(child, TRUE);
     SetFocus(child);
@@ -227,8 +205,8 @@ int isAssignedM(int, A a, D* r) { return setLogical(r, twainOf(a[0])->session !=
 int isAvailable(int, A, D* r) { return setLogical(r, AppGetInfo() && link().available); }
 
 // The completion routines: the picture goes to the Graphic value, the end to the desktop.
-void WINAPI toGraphic(TwainResult* result) {
-  bool ok = result->success != 0;
+void WINAPI toGraphic(TwainNotice* result) {
+  bool ok = result->kind == TWAIN_DELIVERED && result->dib;
   if (ok && result->dib) {
     const SIZE_T size = GlobalSize(result->dib);
     const void* bytes = GlobalLock(result->dib);
@@ -251,10 +229,10 @@ void WINAPI toGraphic(TwainResult* result) {
   APInfo* app = AppGetInfo();
   PostMessageA(app ? app->hwndDesktop : nullptr, kAcquired, ok ? 1 : 0, 0);
 }
-void WINAPI toFile(TwainResult* result) {
+void WINAPI toFile(TwainNotice* result) {
   if (result->dib) GlobalFree(result->dib);
   APInfo* app = AppGetInfo();
-  PostMessageA(app ? app->hwndDesktop : nullptr, kAcquired, result->success ? 1 : 0, 0);
+  PostMessageA(app ? app->hwndDesktop : nullptr, kAcquired, result->kind == TWAIN_DELIVERED ? 1 : 0, 0);
 }
 
 // Waits for the end of an acquisition with the desktop (and its active child) disabled,
@@ -273,7 +251,7 @@ bool wait(D* v) {
     if (got <= 0) break;
     answer = msg.wParam;
     if (msg.message == kAcquired && msg.hwnd == desktop) break;
-    if (!gLink.process(&msg, desktop)) {
+    if (!gLink.processMessage(&msg, desktop)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
@@ -317,8 +295,8 @@ int acquireToFile(int, A a, D* r) {
 // the object's Value through the forms engine.
 const kelPictureTargetServices* gTargets = nullptr;
 
-void WINAPI toObject(TwainResult* result) {
-  bool ok = result->success != 0 && result->dib && gTargets;
+void WINAPI toObject(TwainNotice* result) {
+  bool ok = result->kind == TWAIN_DELIVERED && result->dib && gTargets;
   if (ok) {
     const SIZE_T size = GlobalSize(result->dib);
     const void* bytes = GlobalLock(result->dib);
@@ -443,14 +421,16 @@ const kelRoutineBinding kBindings[] = {
 }  // namespace kelsys
 
 void kelSetPictureTargetServices(const kelPictureTargetServices* services) { kelsys::krtwain::gTargets = services; }
+void kelSetTwainLink(const TwainLinkTable* link) {
+  kelsys::krtwain::unbind();
+  kelsys::krtwain::gDesktopLink = link;
+}
 const kelPictureTargetServices* kelGetPictureTargetServices() { return kelsys::krtwain::gTargets; }
 
 namespace kelsys {
 
 void kelTwainSetLinkFolder(const char* folder) {
-  if (krtwain::gBound && krtwain::gLink.library) FreeLibrary(krtwain::gLink.library);
-  krtwain::gLink = krtwain::Link{};
-  krtwain::gBound = false;
+  krtwain::unbind();
   krtwain::gFolder = folder ? folder : "";
 }
 

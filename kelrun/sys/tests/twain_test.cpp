@@ -13,6 +13,7 @@
 #include "coresvc/errstack.h"
 #include "coresvc/bitmap.h"
 #include "kelrun/sys/picturetarget.h"
+#include "kelrun/sys/twainlink.h"
 #include "kelrun/ui/trace.h"
 #include "envrecorder.h"
 #include "sys/sysvalues.h"
@@ -112,6 +113,25 @@ TEST_F(TwainScript, SessionsAndSourcesOfTheTestBackend) {
   const std::string cut(kLongName, 31);
   EXPECT_EQ("2|1=test:0|2=" + cut + "|test:0|True|" + cut + "|False|" + cut + "|TrueFalseFalse",
             s.text("sources", kLongName));
+}
+
+// A TWAIN block the desktop registered is the one scripts use: here one without a source, while
+// the program folder's link has the test backend's.
+TEST_F(TwainScript, TheDesktopsBlockIsTheOneUsed) {
+  Script s(kSource);
+  DBSCRIPT_ASSERT_COMPILED(s);
+  UseTestBackend();
+  TwainLinkTable block{};
+  ASSERT_TRUE(BindScanLink((vrplat::DosPathOf(vrplat::ProgramFolder()) + "\\scanlink.dll").c_str(), nullptr, &block));
+  ASSERT_TRUE(block.available);
+  block.available = FALSE;
+  kelSetTwainLink(&block);
+  EXPECT_EQ("False", s.text("opened"));
+  EXPECT_EQ(34929u, NewestCode());
+  kelSetTwainLink(nullptr);
+  EXPECT_EQ("True", s.text("opened"));
+  block.exit();
+  FreeLibrary(block.library);
 }
 
 TEST_F(TwainScript, AnAcquisitionGivesAPictureOfThePagesSize) {

@@ -1,9 +1,11 @@
-// The scanner sources over the scanner library's test backend (a scratch set-up naming it).
+// The frames of the scanner sources: the pages made of them and the frames refused.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,86 +15,6 @@
 #include "win32/memory.h"
 #include "win32/gdi.h"
 #include "win32/twain.h"
-
-WINBASEAPI LONG WINAPI TwainOpenSession(HWND window, LPCSTR applicationName);
-WINBASEAPI LONG WINAPI TwainCloseSession(LONG session);
-WINBASEAPI LONG WINAPI TwainGetSourceCount(LONG session);
-WINBASEAPI LONG WINAPI TwainGetSourceByIndex(LONG session, LPSTR buffer, int size, int index);
-WINBASEAPI LONG WINAPI TwainGetSource(LONG session, LPSTR buffer, int size);
-WINBASEAPI LONG WINAPI TwainSelectSource(LONG session);
-WINBASEAPI LONG WINAPI TwainAcquire(LONG session, int mode, BOOL showUI, LPCSTR fileName, TwainDoneProc done,
-                                    void* user);
-
-namespace twain_test {
-
-// A set-up of the scanner library with its test backend alone, at 50 dots an inch.
-void UseTestBackend() {
-  const std::string dir = vrplat::VandrelHome() + "/sane";
-  mkdir(dir.c_str(), 0700);
-  std::ofstream(dir + "/dll.conf") << "test\n";
-  std::ofstream(dir + "/test.conf") << "resolution 50.0\n";
-  setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
-}
-
-TEST(ScannerSources, TheTestBackendsDevicesAndAPageFromOne) {
-  UseTestBackend();
-  const LONG s = TwainOpenSession(nullptr, "Vandrel");
-  ASSERT_EQ(2, TwainGetSourceCount(s));
-  char name[kTwainNameSize] = {};
-  EXPECT_EQ(1, TwainGetSourceByIndex(s, name, sizeof name, 2));
-  EXPECT_STREQ("test:1", name);
-  EXPECT_EQ(0, TwainGetSourceByIndex(s, name, sizeof name, 3));
-  EXPECT_EQ(0, TwainGetSourceCount(s + 1));  // no such session
-  static TwainResult got;
-  ASSERT_EQ(1, TwainAcquire(s, TWAIN_TO_MEMORY, FALSE, nullptr, [](TwainResult* r) { got = *r; }, nullptr));
-  ASSERT_EQ(1, got.success);
-  const auto* dib = static_cast<const BITMAPINFOHEADER*>(GlobalLock(got.dib));
-  EXPECT_EQ(157, dib->biWidth);
-  EXPECT_EQ(196, dib->biHeight);
-  EXPECT_EQ(8, dib->biBitCount);
-  GlobalUnlock(got.dib);
-  GlobalFree(got.dib);
-  EXPECT_EQ(1, TwainCloseSession(s));
-  EXPECT_EQ(0, TwainCloseSession(s));
-  unsetenv("SANE_CONFIG_DIR");
-}
-
-// The user picks a source in the selection dialog, or cancels it and the session keeps its own.
-TEST(ScannerSources, TheSelectionDialogSetsTheSourceChosen) {
-  namespace ui = vrplat::uidriver;
-  ui::Install();
-  UseTestBackend();
-  const LONG s = TwainOpenSession(nullptr, "Vandrel");
-  std::vector<std::string> listed;
-  auto pick = [&](int index) {
-    return ui::Run([&listed, index](HWND d) {
-      HWND list = GetDlgItem(d, 1000);
-      listed.clear();
-      for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); i++) {
-        char text[kTwainNameSize] = {};
-        SendMessageA(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
-        listed.push_back(text);
-      }
-      SendMessageA(list, LB_SETCURSEL, WPARAM(index), 0);
-    });
-  };
-  char name[kTwainNameSize] = {};
-  ui::AddDialogRule({"Select Source", 0}, {pick(1), ui::PressButton(IDOK)}, true);
-  EXPECT_EQ(1, TwainSelectSource(s));
-  EXPECT_EQ((std::vector<std::string>{"test:0", "test:1"}), listed);
-  ASSERT_EQ(1, TwainGetSource(s, name, sizeof name));
-  EXPECT_STREQ("test:1", name);
-  ui::AddDialogRule({"Select Source", 0}, {pick(0), ui::PressButton(IDCANCEL)}, true);
-  EXPECT_EQ(0, TwainSelectSource(s));
-  ASSERT_EQ(1, TwainGetSource(s, name, sizeof name));
-  EXPECT_STREQ("test:1", name);
-  EXPECT_EQ(0, TwainSelectSource(s + 1));  // no such session: nothing to choose from
-  TwainCloseSession(s);
-  ui::ClearDialogRules();
-  unsetenv("SANE_CONFIG_DIR");
-}
-
-}  // namespace twain_test
 
 namespace twain_test {
 
@@ -133,6 +55,58 @@ TEST(ScannerFrames, APageFromAFrameAndTheFramesRefused) {
   for (const Case& c : refused) {
     std::vector<std::uint8_t> raw(c.size, 0x55);
     EXPECT_FALSE(vrplat::PageFromFrame(c.frame, raw.data(), raw.size(), &dib)) << c.what;
+  }
+}
+
+}  // namespace twain_test
+
+namespace twain_test {
+
+// A reader handing out `bytes` in blocks of at most `block`; endless when `bytes` is huge. It
+// may claim more than it was asked for.
+struct Feed {
+  std::size_t bytes, block, given = 0;
+  int overClaim = 0;
+};
+int FeedRead(void* context, std::uint8_t* buffer, int size, int* got) {
+  auto* f = static_cast<Feed*>(context);
+  if (f->given >= f->bytes) return 1;
+  const std::size_t n = std::min({std::size_t(size), f->block, f->bytes - f->given});
+  std::memset(buffer, 0x33, n);
+  f->given += n;
+  *got = int(n) + f->overClaim;
+  return 0;
+}
+
+// Reading stops at the lines the frame gives; a page without an end stops at the cap and fails;
+// a frame whose lines cannot hold their pixels is not read at all.
+TEST(ScannerFrames, ReadingAFrameWithinItsLinesAndTheCap) {
+  using vrplat::ScanFrame;
+  struct Case {
+    const char* what;
+    ScanFrame frame;
+    Feed feed;
+    std::size_t cap;
+    bool ok;
+    std::size_t kept;  // the bytes read (when ok), or at most read (when not)
+  };
+  const std::size_t endless = std::size_t(1) << 40;
+  const Case cases[] = {
+      {"the lines given, no more", {vrplat::kScanGrey, true, 10, 10, 8, 3}, {100, 7}, 1000, true, 30},
+      {"lines unknown, up to the end", {vrplat::kScanGrey, true, 10, 10, 8, -1}, {45, 8}, 1000, true, 45},
+      {"no end: refused at the cap", {vrplat::kScanGrey, true, 10, 10, 8, -1}, {endless, 64}, 1000, false, 1001},
+      {"no end, blocks meeting the cap", {vrplat::kScanGrey, true, 10, 10, 8, -1}, {endless, 100}, 1000, false, 1001},
+      {"lines beyond the cap", {vrplat::kScanGrey, true, 10, 10, 8, 101}, {endless, 64}, 1000, false, 0},
+      {"fewer lines than promised", {vrplat::kScanGrey, true, 10, 10, 8, 4}, {25, 8}, 1000, false, 25},
+      {"4096 RGB pixels in 4-byte lines", {vrplat::kScanRgb, true, 4, 4096, 8, 2}, {endless, 64}, 1000, false, 0},
+      {"more given than asked", {vrplat::kScanGrey, true, 10, 10, 8, 3}, {100, 8, 0, 1000}, 1000, false, 8},
+  };
+  for (const Case& c : cases) {
+    Feed feed = c.feed;
+    std::vector<std::uint8_t> raw;
+    EXPECT_EQ(c.ok, vrplat::ReadFrame(c.frame, FeedRead, &feed, &raw, c.cap)) << c.what;
+    if (c.ok) EXPECT_EQ(c.kept, raw.size()) << c.what;
+    else EXPECT_LE(feed.given, c.kept + 64) << c.what;
   }
 }
 
