@@ -382,8 +382,9 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case WM_TIMER:
         if (wParam == kSelfTestTimer) {
           KillTimer(kSelfTestTimer);
-          // The bars take their texts at idle time: brought up to date and drawn first, so that
-          // the picture shows what the frame will go on showing.
+          // The bars and the frame's title take their texts at idle time: brought up to date
+          // and drawn first, so that the picture shows what the frame will go on showing.
+          OnUpdateFrameTitle(TRUE);
           UpdateControlBars(TRUE);
           RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
           writeSelfTest(m_hWnd, *d);
