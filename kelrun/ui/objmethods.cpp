@@ -97,19 +97,13 @@ int attachToReference(int, A a, D* r) {
 // attach(var UIObject, name): the name looked up relative to the running self; a built-in word
 // makes the value that reference. Not found logs 34890 and answers false.
 bool attachByName(kelReference* v, const char* name) {
-  kelUIObject scratch;
-  kelInitUIObject(&scratch);
-  struct Release {
-    kelUIObject* s;
-    ~Release() { kelDestroy(s); }
-  } release{&scratch};
-  kelReference::setName(ref(&scratch), name);
-  if (!kelAttachReference(&scratch, 0)) {
+  int kind = 0;
+  const std::uint32_t object = kelObjectNamed(name, &kind);
+  if (!object) {
     logNotFound(name);
     return false;
   }
-  const int kind = kelReferenceKindOf(&scratch);
-  kelReference::attachTo(v, name, kelHostCurrentSelf(), ref(&scratch)->object, kind > 0 ? kind : kelClassUIObject);
+  kelReference::attachTo(v, name, kelHostCurrentSelf(), object, kind > 0 ? kind : kelClassUIObject);
   return true;
 }
 int attachName(int, A a, D* r) {

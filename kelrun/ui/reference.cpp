@@ -320,6 +320,20 @@ const kelSlotTable* kelBuiltinReferenceTable(int kind) {
 
 bool kelAttachReference(kelDatum* v, int flags) { return isReference(v) && attach(v, flags); }
 
+std::uint32_t kelObjectNamed(const char* name, int* kind) {
+  kelUIObject scratch;
+  kelInitUIObject(&scratch);
+  struct Release {
+    kelUIObject* v;
+    ~Release() { kelDestroy(v); }
+  } release{&scratch};
+  auto* ref = static_cast<kelReference*>(static_cast<kelDatum*>(&scratch));
+  kelReference::setName(ref, name);
+  if (!kelAttachReference(&scratch, 0)) return 0;
+  if (kind) *kind = kelReferenceKindOf(&scratch);
+  return ref->object;
+}
+
 int kelUIObjectConstant(void* storage, const void* image) {
   auto* v = static_cast<kelReference*>(storage);
   kelInitUIObject(v);

@@ -190,21 +190,14 @@ int onNamed(int, A a, D* r) {
   answer(r, false);
   char name[261] = {};
   if (!text(a[0], name, int(sizeof name))) return 1;
-  kelUIObject scratch;
-  kelInitUIObject(&scratch);
-  struct Release {
-    kelUIObject* v;
-    ~Release() { kelDestroy(v); }
-  } release{&scratch};
-  auto* ref = static_cast<kelReference*>(static_cast<D*>(&scratch));
-  kelReference::setName(ref, name);
-  if (!kelAttachReference(&scratch, 0)) {
+  const std::uint32_t object = kelObjectNamed(name);
+  if (!object) {
     kelScriptError e{136, kErrObjectNotFound};
     e.text = kept(name);
     kelLogWarning(e);
     return 1;
   }
-  return sendTo<Menu>(ref->object, a[1], r);
+  return sendTo<Menu>(object, a[1], r);
 }
 
 // PostAction: posted to the window of the object's document, which performs it later; an object
@@ -315,16 +308,8 @@ int moveToNamed(int, A a, D* r) {
   answer(r, false);
   char name[261] = {};
   if (!text(a[0], name, int(sizeof name))) return 1;
-  kelUIObject scratch;
-  kelInitUIObject(&scratch);
-  struct Release {
-    kelUIObject* v;
-    ~Release() { kelDestroy(v); }
-  } release{&scratch};
-  auto* ref = static_cast<kelReference*>(static_cast<D*>(&scratch));
-  kelReference::setName(ref, name);
-  if (!kelAttachReference(&scratch, 0)) return 1;
-  return moveToObject(ref->object, r);
+  const std::uint32_t object = kelObjectNamed(name);
+  return object ? moveToObject(object, r) : 1;
 }
 
 // run: the run method of the current self, or of the receiver's object, with the self as target.

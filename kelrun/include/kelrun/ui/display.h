@@ -225,6 +225,9 @@ KELCPPAPI int kelReferenceKindOf(const kelDatum* v);  // -1: not a UIObject valu
 const kelSlotTable* kelBuiltinReferenceTable(int kind);
 // Attaches a UIObject value relative to the current self (flag 0x02: raise on failure).
 KELCPPAPI bool kelAttachReference(kelDatum* v, int flags);
+// The object a name designates relative to the current self (a built-in word included), and the
+// reference kind it came as (0 for a plain name); 0 when the name finds no object.
+std::uint32_t kelObjectNamed(const char* name, int* kind = nullptr);
 
 // The owned names of UIObject values.
 kelHandleTable<char>& kelReferenceNames();
