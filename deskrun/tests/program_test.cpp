@@ -357,7 +357,7 @@ class DesktopOnX : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testsupport::Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(xvfb_.Start(171, 260, "1280x1024x24")) << "Xvfb did not start";
+    ASSERT_TRUE(xvfb_.Start(171, 260, ScreenSize())) << "Xvfb did not start";
     display_ = xvfb_.display();
     name_ = xvfb_.name();
     // The program's windows go when it ends: a late event to one of them is no failure.
@@ -453,6 +453,8 @@ class DesktopOnX : public ::testing::Test {
     return shown;
   }
 
+  virtual const char* ScreenSize() const { return "1280x1024x24"; }
+
   testsupport::Xvfb xvfb_;
   Display* display_ = nullptr;  // the server's connection
   std::string name_;            // its display name
@@ -508,6 +510,33 @@ TEST_F(DesktopOnX, FrameShowsOnTheDisplayAndFileExitEndsIt) {
   Key(xid, XK_x, false, 0);
   EXPECT_EQ(0, WaitExit(pid, 60)) << ReadText(errors);
   reaper.pid = 0;
+}
+
+// A screen smaller than the headless one: the program measures the screen it is shown on, so
+// its frame takes five sixths of that screen's width and four fifths of its height, centred.
+class DesktopOnSmallX : public DesktopOnX {
+ protected:
+  const char* ScreenSize() const override { return "1024x768x24"; }
+};
+
+TEST_F(DesktopOnSmallX, TheFrameIsPlacedOnTheScreenItIsShownOn) {
+  // No placement kept from an earlier run.
+  RegDeleteKeyA(HKEY_CURRENT_USER, (std::string(deskrun::kDesktopKey) + "\\Desktop").c_str());
+  std::string folder = ScratchFolder("x11small");
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartDesktop(
+      {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors);
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  std::map<std::string, std::string> ready = ReadReady(folder);
+  std::istringstream rect(ready["rect"]);
+  int left = 0, top = 0, right = 0, bottom = 0;
+  rect >> left >> top >> right >> bottom;
+  EXPECT_EQ(1024 * 5 / 6, right - left) << ready["rect"];
+  EXPECT_EQ(768 * 4 / 5, bottom - top) << ready["rect"];
+  EXPECT_EQ((1024 - (right - left)) / 2, left);
+  EXPECT_EQ((768 - (bottom - top)) / 2, top);
 }
 
 TEST_F(DesktopOnX, ADisplayThatCannotBeReachedEndsTheProgramAtOnce) {

@@ -6,16 +6,39 @@
 #include <cstring>
 #include "gdiobj.h"
 #include "win32/gdisurface.h"
+#include "vrplat/presenter.h"
 
 namespace vrplat::gdi {
 
-// The headless screen is 1280 by 1024 pixels of 32 bits at 96 pixels per inch.
+namespace {
+
+// The headless screen is 1280 by 1024 pixels of 32 bits at 96 pixels per inch; a presenter
+// started before anything has looked at the screen gives it the size of the screen it shows on.
+DisplayFormat format{1280, 1024, 32, 96, 96};
+std::atomic<bool> formatRead{false};
+
+}  // namespace
+
 const DisplayFormat& Display() {
-  static const DisplayFormat format{1280, 1024, 32, 96, 96};
+  if (!formatRead.load(std::memory_order_relaxed)) formatRead.store(true, std::memory_order_release);
   return format;
 }
 
 }  // namespace vrplat::gdi
+
+namespace vrplat::presenter {
+
+bool SetScreenSize(int width, int height) {
+  using vrplat::gdi::format;
+  using vrplat::gdi::formatRead;
+  if (width < 640 || height < 480 || width > 16384 || height > 16384) return false;
+  if (formatRead.load(std::memory_order_acquire)) return width == format.width && height == format.height;
+  format.width = width;
+  format.height = height;
+  return true;
+}
+
+}  // namespace vrplat::presenter
 
 namespace vrgdi {
 namespace {

@@ -23,6 +23,7 @@ struct PresenterState {
   std::mutex mutex;
   const VrPresenterOps* ops = nullptr;  // loaded once, kept for the process
   bool triedAutomatically = false;
+  bool measureFailed = false;  // the display could not be opened to measure it: Start says so once
 };
 
 PresenterState& Presenter() {
@@ -82,6 +83,18 @@ void Run(const VrPresenterOps* ops) {
 
 }  // namespace
 
+// Before the screen is first measured: a display that is asked for is opened, so that the screen
+// takes its size (the presenter's connection is kept for Start).
+void MeasureDisplay() {
+  if (!Asked()) return;
+  PresenterState& state = Presenter();
+  std::lock_guard<std::mutex> guard(state.mutex);
+  DWORD error = GetLastError();
+  const VrPresenterOps* ops = LoadPresenter();
+  if (ops != nullptr && !ops->open(nullptr)) state.measureFailed = true;
+  SetLastError(error);
+}
+
 // The running presenter, or null while the display is headless.
 const VrPresenterOps* RunningPresenter() { return runningOps.load(std::memory_order_acquire); }
 
@@ -121,6 +134,10 @@ bool Start() {
   PresenterState& state = Presenter();
   std::lock_guard<std::mutex> guard(state.mutex);
   if (runningOps.load(std::memory_order_acquire) != nullptr) return true;
+  if (state.measureFailed) {  // said already when the screen was measured
+    state.measureFailed = false;
+    return false;
+  }
   DWORD error = GetLastError();
   const VrPresenterOps* ops = LoadPresenter();
   bool opened = ops != nullptr && ops->open(nullptr);

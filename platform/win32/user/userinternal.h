@@ -46,6 +46,10 @@ AtomTable& GlobalAtomTable();
 AtomTable& LocalAtomTable();
 AtomTable& ClassAtomTable();
 
+// Opens the display that the environment asks for, so that the screen takes its size before
+// anything measures it (presenter.cpp).
+void MeasureDisplay();
+
 // How a name argument reads: an integer atom (MAKEINTATOM or "#123"), a string, or
 // nothing acceptable (the last error is then set).
 enum class NameKind { Integer, String, Invalid };

@@ -55,6 +55,7 @@ HWND AddRecord(WindowTable& table, std::shared_ptr<Window> window) {
 
 WindowTable* MakeTable() {
   auto* table = new WindowTable;  // lives as long as the process
+  MeasureDisplay();  // the desktop window is the screen's size
   RegisterSystemClasses();
   auto desktop = std::make_shared<Window>();
   desktop->cls = FindClass(nullptr, "#32769", ERROR_CANNOT_FIND_WND_CLASS);

@@ -631,6 +631,8 @@ bool Open(const char* name) {
   c.root = RootWindow(display, c.screen);
   c.visual = DefaultVisual(display, c.screen);
   c.depth = DefaultDepth(display, c.screen);
+  // The screen takes the size of the one it is shown on, when nothing has measured it yet.
+  vrplat::presenter::SetScreenSize(DisplayWidth(display, c.screen), DisplayHeight(display, c.screen));
   c.directPixels = c.visual->c_class == TrueColor && c.depth >= 24 && MasksAreRgb(c.visual);
   c.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
   c.wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);

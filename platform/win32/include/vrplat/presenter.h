@@ -48,6 +48,10 @@ VRPLATAPI bool UpdateSurfaceCopy(HWND window, std::vector<uint32_t>& copy, int& 
                                  int& lastRow);
 // The window text in UTF-8.
 VRPLATAPI std::string TitleOf(HWND window);
+// Gives the screen the size of the display it is shown on (at least 640 by 480, at most 16384
+// each way). Only before anything has read the screen's format: false after that, unless the
+// size asked is the size it has.
+VRPLATAPI bool SetScreenSize(int width, int height);
 // Input from the display: the wheel at a screen point (delta as WM_MOUSEWHEEL carries it,
 // 120 a notch, positive away from the user); a request of the display to close a window
 // (SC_CLOSE).
