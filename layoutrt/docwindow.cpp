@@ -179,6 +179,17 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case lrdocwindow::kWantMenuEvent: return 1;
     case WM_INITMENU: FMupdateMenus(m, reinterpret_cast<HMENU>(wParam)); return 0;
+    case WM_SIZE:
+      // The document follows its window: zoomed again at its zoom, so that its extent and
+      // scroll bars are those of the new client area.
+      if (FormMgr* f = FMrecord(m)) {
+        f->windowState &= ~0x8u;
+        FMzoom(m, f->zoom);
+        // Not built: the OLE container's layout refresh (no OLE container is made yet).
+        FMnotifyObjectChange(m, 32);
+        FMnotifyObjectChange(m, 34);
+      }
+      return 0;
     case lrdocwindow::kTableOperation:
     case lrdocwindow::kTableClosing: {
       // The desktop is about to work on a table (27005: one that must be closed for it): a

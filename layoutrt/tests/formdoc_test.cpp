@@ -1087,6 +1087,32 @@ TEST_F(StringLists, NewObjectsCopyThePrototypeAndCachesAreDropped) {
 namespace window_test {
 class DocWindow : public formdoc_test::FormDoc {};
 
+// A window made larger or smaller takes the document along: its extent is the new client
+// area's, and a zoom that fits the width is worked out again for the new width.
+TEST_F(DocWindow, TheDocumentFollowsItsWindowsSize) {
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+  FormMgr* f = rec(d);
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 400, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(frame);
+  const FMplacement fill{0x2000, 0, 0, 400, 400};
+  HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, &fill);
+  ASSERT_TRUE(window);
+  const std::int32_t wide = d->width, high = d->height;
+  EXPECT_GT(wide, 0);
+  MoveWindow(window, 0, 0, 200, 100, TRUE);
+  EXPECT_NEAR(wide / 2, d->width, 30) << "half as wide";
+  EXPECT_NEAR(high / 4, d->height, 30) << "a quarter as high";
+  FMzoom(d, 3);
+  const int fitted = f->zoomScale;
+  MoveWindow(window, 0, 0, 400, 100, TRUE);
+  EXPECT_EQ(3, f->zoom);
+  EXPECT_GT(f->zoomScale, fitted) << "the fitted width is worked out again";
+  DestroyWindow(frame);
+}
+
 TEST_F(DocWindow, AThreePageFormPaintsItsPagesAndZooms) {
   UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
   ASSERT_TRUE(d);

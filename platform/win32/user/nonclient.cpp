@@ -244,7 +244,10 @@ LRESULT NonClientActivate(HWND handle, bool active) {
 void PaintNonClient(HWND handle) {
   if (!IsWindowVisible(handle)) return;
   NonClientLayout l = LayoutNonClient(handle);
-  HDC dc = GetDCEx(handle, nullptr, DCX_WINDOW | DCX_CACHE);
+  // A child that clips its siblings draws its frame only where no sibling above covers it.
+  DWORD style = static_cast<DWORD>(GetWindowLongA(handle, GWL_STYLE));
+  DWORD clip = ((style & WS_CHILD) && (style & WS_CLIPSIBLINGS)) ? DCX_CLIPSIBLINGS : 0;
+  HDC dc = GetDCEx(handle, nullptr, DCX_WINDOW | DCX_CACHE | clip);
   if (dc == nullptr) return;
   RECT r = l.window;
   switch (l.frameKind) {

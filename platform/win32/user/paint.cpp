@@ -727,6 +727,17 @@ void ForgetClassDC(const WindowClass* cls) {
   FreeOwnContext(dc);
 }
 
+void WindowOrderChanged(HWND handle) {
+  Record w = Rec(handle);
+  if (!w || w->parent == GetDesktopWindow() || !IsWindowVisible(handle)) return;
+  Local parentLocal;
+  if (!LocalRects(w->parent, parentLocal)) return;
+  RectList area(w->rect);
+  area.Offset(parentLocal.client.left, parentLocal.client.top);
+  Mark(w->parent, &area, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  WakeQueues();
+}
+
 void WindowPositionChanged(HWND handle, const RECT& oldRect, const RECT& oldClient, bool wasVisible, UINT flags) {
   ScreenLayerChanged();
   // Own contexts kept by their windows follow the windows' new places and surfaces.

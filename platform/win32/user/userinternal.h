@@ -227,6 +227,9 @@ void ForgetWindowFocus(HWND handle);
 // Painting (paint.cpp). After SetWindowPos changed a window: resizes its surface and
 // invalidates what it uncovered or what must be drawn again.
 void WindowPositionChanged(HWND handle, const RECT& oldRect, const RECT& oldClient, bool wasVisible, UINT flags);
+// After a child window changed its place among its siblings: where it stands is drawn again,
+// it and the siblings over it, so that the new order shows.
+void WindowOrderChanged(HWND handle);
 // The window of the calling thread's that should get WM_PAINT now (parents before their
 // children), within the filter as PeekMessageA reads it; null when none.
 HWND FindPaintWindow(DWORD thread, HWND filter);

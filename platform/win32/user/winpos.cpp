@@ -209,7 +209,11 @@ BOOL Position(HWND handle, HWND after, int x, int y, int cx, int cy, UINT flags)
     if (pos.flags & SWP_HIDEWINDOW) window->style &= ~DWORD(WS_VISIBLE);
   }
   WindowPositionChanged(handle, oldRect, oldClient, (style & WS_VISIBLE) != 0, pos.flags);
-  if (!(pos.flags & SWP_NOZORDER)) Reorder(handle, pos.hwndInsertAfter);
+  if (!(pos.flags & SWP_NOZORDER)) {
+    HWND above = GetWindow(handle, GW_HWNDPREV);
+    Reorder(handle, pos.hwndInsertAfter);
+    if (!topLevel && !(pos.flags & SWP_NOREDRAW) && GetWindow(handle, GW_HWNDPREV) != above) WindowOrderChanged(handle);
+  }
   if (!(pos.flags & SWP_NOACTIVATE) && !(pos.flags & SWP_HIDEWINDOW) && IsWindowVisible(handle)) {
     Activate(handle, false);
     if (!IsWindow(handle)) return FALSE;

@@ -400,6 +400,38 @@ TEST_F(WindowPositions, ZOrderAndTree) {
   EXPECT_FALSE(IsWindowVisible(c2));  // a visible child of a hidden parent
 }
 
+// A child brought up over a sibling that covered part of it is drawn again, so the part that
+// was covered shows; the order left as it was draws nothing, and SWP_NOREDRAW nothing either.
+TEST_F(WindowPositions, RaisingAChildDrawsWhatWasCovered) {
+  HWND parent = Top(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 400, 300, "Parent Window");
+  HWND above = Child(parent, WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 100, 100, 1);
+  HWND below = Child(parent, WS_VISIBLE | WS_CLIPSIBLINGS, 50, 50, 100, 100, 2);
+  UpdateWindow(parent);
+  ValidateRect(above, nullptr);
+  ValidateRect(below, nullptr);
+  RECT update{};
+  SetWindowPos(above, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);  // already on top
+  EXPECT_FALSE(GetUpdateRect(below, &update, FALSE));
+  EXPECT_FALSE(GetUpdateRect(above, &update, FALSE));
+  SetWindowPos(below, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+  EXPECT_FALSE(GetUpdateRect(below, &update, FALSE));
+  SetWindowPos(below, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+  SetWindowPos(below, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(GetWindow(parent, GW_CHILD), below);
+  ASSERT_TRUE(GetUpdateRect(below, &update, FALSE));
+  EXPECT_LE(update.left, 0);
+  EXPECT_LE(update.top, 0);
+  EXPECT_GE(update.right, 50) << "the corner the other window covered";
+  EXPECT_GE(update.bottom, 50);
+  // Sent back down: the sibling that now stands over it draws the part they share.
+  ValidateRect(above, nullptr);
+  ValidateRect(below, nullptr);
+  SetWindowPos(below, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_TRUE(GetUpdateRect(above, &update, FALSE));
+  EXPECT_GE(update.right, 100);
+  EXPECT_GE(update.bottom, 100);
+}
+
 TEST_F(WindowPositions, TopmostStaysAbove) {
   HWND low = Top(WS_POPUP, 0, 0, 50, 50, "low");
   HWND high = Top(WS_POPUP, 0, 0, 50, 50, "high");
