@@ -43,6 +43,7 @@ void caretOnOff(TEXTOBJ* t, int on, int scroll);
 void highlight(TEXTOBJ* t, int on);
 void relayout(TEXTOBJ* t);
 void invalidate(TEXTOBJ* t);
+int txtLinesChanged(RichTextStore* s, int32_t top, int32_t oldEnd, int32_t newEnd, int mode);
 void innerBox(TEXTOBJ* t, LongRect* r);
 
 // Class operations that other files implement.

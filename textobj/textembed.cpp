@@ -108,7 +108,9 @@ int32_t hitTest(RichTextStore* s, const LineImage* im, int32_t x) {
   if (im->textLength == 0 || x < im->left) return 0;
   return esImageHit(s, im, x);
 }
-int linesLaidOut(RichTextStore*, int32_t, int32_t, int32_t, int) { return 0; }
+int linesLaidOut(RichTextStore* s, int32_t top, int32_t oldEnd, int32_t newEnd, int mode) {
+  return txtLinesChanged(s, top, oldEnd, newEnd, mode);
+}
 
 const RichTextCallbacks kTextCallbacks = {nullptr,       markDeleting, nullptr, measureDevice, linesLaidOut,
                                           caretGeometry, hitTest,      measureObject};

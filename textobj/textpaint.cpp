@@ -57,6 +57,37 @@ int measureDevice(RichTextStore* s) {
 
 void relayout(TEXTOBJ* t) { txtRelayout(t, -1); }
 
+// Texts being drawn (a text draws the texts embedded in it).
+static int gPainting = 0;
+
+// Lines laid out again: the band of the text that changed is drawn again where it shows, and a
+// text scrolled past its top keeps its place when a change above the view moved its end.
+int txtLinesChanged(RichTextStore* s, int32_t top, int32_t oldEnd, int32_t newEnd, int mode) {
+  if (!(mode & 0x3) || gPainting > 0) return 0;  // a text being drawn draws its lines itself
+  TEXTOBJ* t = txtObjectOf(s);
+  if (!t) return 0;
+  const FormMgr* f = recordOf(t);
+  if (f && (f->state & 0x100)) return 0;
+  UIManager* m = managerOf(t);
+  LongRect inner;
+  innerBox(t, &inner);
+  const int32_t shown = inner.bottom - inner.top;
+  if (m && oldEnd > t->scrollY && top < t->scrollY + shown) {
+    int32_t bottom = t->scrollY + shown;
+    if (oldEnd == newEnd && newEnd < bottom) bottom = newEnd;
+    LongRect g;
+    globalInner(t, &g);
+    LongRect band{g.left, g.top + std::max<int32_t>(top - t->scrollY, 0), g.right,
+                  g.top + std::min<int32_t>(bottom - t->scrollY, shown)};
+    if (band.bottom > band.top) UIop<UIMinvalidateRectOp>(m, kSlotInvalidateRect)(m, t, &band, 1);
+  }
+  if (top <= t->scrollY && oldEnd != newEnd && t->extentH > t->height && t->scrollY > t->height) {
+    t->scrollY = std::max<int32_t>(0, t->scrollY + newEnd - oldEnd);
+    UIop<UIOmovedOp>(t, kSlotMoved)(t);
+  }
+  return 0;
+}
+
 void invalidate(TEXTOBJ* t) {
   if (UIManager* m = managerOf(t)) {
     LongRect r;
@@ -298,6 +329,10 @@ void drawLine(TEXTOBJ* t, UIManager* m, const LineImage* im, const LongRect& inn
 void txtPaint(TEXTOBJ* t, const LongRect* area) {
   UIManager* m = managerOf(t);
   if (!m || !m->dc) return;
+  ++gPainting;
+  struct Painted {
+    ~Painted() { --gPainting; }
+  } painted;
   if (t->textFlags & kTxBoundsStale) {
     GlobalObjectBounds(t, &t->globalBounds);
     t->textFlags &= ~kTxBoundsStale;
@@ -454,6 +489,9 @@ int txtRelayoutAll(TEXTOBJ* t) {
   if (!t || (t->textFlags & kTxComposed)) return 0;
   RichTextStore* s = &t->store;
   if (!(s->mode & kTsWrapFixed)) txtSetLayoutWidth(t);
+  // Only a store that needs it is laid out (a change or a new width marks it): painting lays out
+  // nothing, so it does not report lines changed and draw again.
+  if (!(s->state & ES_LAYOUTPENDING)) return 0;
   const int rc = esLayoutAll(s);
   if (rc) return rc;
   txtComputeExtent(t, nullptr);

@@ -539,6 +539,37 @@ TEST_F(FieldCursor, TheFocusedFieldsCursorSurvivesARepaintAndGoesWithTheFocus) {
   EXPECT_EQ(plain, clearOfText(name));
   EXPECT_EQ(inverted, clearOfText(due));
 }
+
+// Each character typed into a field shows as it is typed: the editor's lines laid out again are
+// drawn again, not only the first key that replaced the whole value.
+TEST_F(FieldCursor, EveryCharacterTypedIsDrawnAsItIsTyped) {
+  paint(window, true);
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  paint(window, false);
+  LongRect b{};
+  GlobalObjectBounds(name, &b);
+  LongPoint p[2] = {{b.left, b.top}, {b.right, b.bottom}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+  auto ink = [&] {
+    int n = 0;
+    for (int y = p[0].y + 1; y < p[1].y - 1; ++y)
+      for (int x = p[0].x + 1; x < p[1].x - 1; ++x)
+        if (vrplat::uidriver::PixelAt(window, x, y) == RGB(0, 0, 0)) ++n;
+    return n;
+  };
+  std::vector<int> drawn;
+  for (char c : std::string("WWW")) {
+    FDMkeyEvent(d, 0, c, 0, 0);
+    paint(window, false);  // only what the typing invalidated
+    drawn.push_back(ink());
+  }
+  EXPECT_EQ("WWW", editorText(name));
+  ASSERT_EQ(3u, drawn.size());
+  EXPECT_GT(drawn[0], 0) << "the first character";
+  EXPECT_GT(drawn[1], drawn[0]) << "the second character is drawn beside the first";
+  EXPECT_GT(drawn[2], drawn[1]) << "and the third";
+}
 }  // namespace fieldeditor_test
 
 namespace fieldeditor_test {
