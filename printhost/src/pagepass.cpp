@@ -450,14 +450,12 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
       Eps(out, gfx, code, payload, length);
       continue;
     }
-    if (code >= 89 && code <= 91) {
-      // Metafile records wait for the system's metafile playback, which is not built yet.
-      if (!metafileNoted_) OutputDebugStringA("printhost: metafile playback not built yet; its records are passed over\n");
-      metafileNoted_ = true;
-      continue;
-    }
     if (!gfx) gfx = out.BeginBlock(ox, oy, object.angle);
     if (!gfx) break;
+    if (code >= 89 && code <= 91) {
+      Metafile(gfx, code, payload, length);
+      continue;
+    }
     if (code == 56) {
       const JobFont* font = out.fonts && length >= 4 ? out.fonts->Find(Get32(payload)) : nullptr;
       if (!font) Report(32859, false);

@@ -342,6 +342,7 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
   out.fonts = &fonts;
   PagePass pass(reader, job);
   pass.report = [&](uint32_t code, bool fatal) { Report(code, fatal, std::string()); };
+  pass.reportCall = [&](const char* call) { Report(kErrDeviceCall, false, call); };
   pass.aborted = [&] { return bool(abort); };
   pass.fonts = &fonts;
   pass.dpiX = out.dpiX, pass.dpiY = out.dpiY;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -569,6 +570,112 @@ TEST(PagePass, GroupThatDrawsItselfIsBounded) {
   ASSERT_FALSE(f.errors.empty());
   EXPECT_EQ(f.errors[0], kErrRead);
   DeleteDC(dc);
+}
+
+// ---- metafiles -------------------------------------------------------------------------------
+
+// A job page of one object whose body is `body`, drawn on a white 120 x 120 memory surface at
+// one spool unit a pixel; the pixels as '#' where `ink` is and '.' elsewhere, a row a line.
+struct MetafilePage {
+  explicit MetafilePage(const std::vector<std::pair<uint8_t, Bytes>>& body, uint32_t option = 0) {
+    Writer w;
+    w.Object(0, 0, body);
+    w.Record(71);
+    PassFixture f(w);
+    f.job.printOption = option;
+    f.pass.reportCall = [&](const char* call) { calls.push_back(call); };
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 120, -120, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    auto* px = static_cast<uint32_t*>(bits);
+    std::fill(px, px + 120 * 120, 0xFFFFFFu);
+    {
+      RecordingOutput out(dc);
+      uint8_t end = 0;
+      if (f.pass.Collect(&end) == 1) f.pass.Render(out);
+    }
+    mapMode = GetMapMode(dc);
+    for (int i = 0; i < 120 * 120; ++i) pixels.push_back(px[i] & 0xFFFFFF);
+    errors = f.errors;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  uint32_t At(int x, int y) const { return pixels[size_t(y) * 120 + x]; }
+  int Count(uint32_t colour) const { return int(std::count(pixels.begin(), pixels.end(), colour)); }
+  std::vector<uint32_t> pixels;
+  std::vector<uint32_t> errors;
+  std::vector<std::string> calls;
+  int mapMode = 0;
+};
+constexpr uint32_t kGreen = 0x00A000;  // the sample box's colour as the surface holds it
+
+TEST(Metafiles, TargetCornersInEitherOrderPlayAlike) {
+  MetafilePage straight(qcwriter::MetafileRecords(0, 20, 30, 60, 90, qcwriter::WmfBox(0, 160, 0), 40));
+  MetafilePage swapped(qcwriter::MetafileRecords(0, 60, 90, 20, 30, qcwriter::WmfBox(0, 160, 0)));
+  EXPECT_TRUE(straight.errors.empty());
+  EXPECT_EQ(straight.At(40, 60), kGreen);
+  EXPECT_EQ(straight.At(10, 60), 0xFFFFFFu);
+  EXPECT_EQ(straight.At(40, 100), 0xFFFFFFu);
+  // The picture's window 0..100 onto the 40 x 60 target, less the pen-less box's last pixels.
+  EXPECT_NEAR(straight.Count(kGreen), 40 * 60, 40 + 60);
+  EXPECT_EQ(straight.pixels, swapped.pixels);
+  EXPECT_EQ(straight.mapMode, MM_TEXT) << "the context's mapping is put back";
+}
+
+TEST(Metafiles, PlaceableMetafileUsesItsOwnBox) {
+  // A box over picture units 0..25 of a picture whose placeable box is 0..50: the first half
+  // of the target each way, whatever window the records would set.
+  qcwriter::Wmf w;
+  w.objects = 1;
+  w.Record(0x02FC, {0, 0xA000, 0, 0}).Record(0x012D, {0}).Record(0x041B, {25, 25, 0, 0});
+  int box[4] = {0, 0, 50, 50};
+  MetafilePage page(qcwriter::MetafileRecords(0, 20, 20, 100, 100, w.Done(box)));
+  EXPECT_EQ(page.At(40, 40), kGreen);
+  EXPECT_EQ(page.At(70, 70), 0xFFFFFFu);
+  EXPECT_EQ(page.At(20, 20), 0u) << "the default pen outlines the box at the target's corner";
+}
+
+TEST(Metafiles, WhatPlaysNothing) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint8_t, Bytes>> body;
+    std::vector<uint32_t> errors;
+  };
+  auto box = qcwriter::WmfBox(0, 160, 0);
+  // More data than the start record announced: refused, and its end record finds no picture.
+  auto over = qcwriter::MetafileRecords(0, 0, 0, 100, 100, box);
+  over.front().second.b[17] = uint8_t(box.size() - 10);
+  auto bytes = box;
+  bytes[18] = 0xFF;  // the first record runs past the picture
+  std::vector<Case> cases{
+      {"a target of one row", qcwriter::MetafileRecords(0, 0, 50, 100, 50, box), {}},
+      {"data past the announced size", over, {kErrRead}},
+      {"records that do not hold", qcwriter::MetafileRecords(0, 0, 0, 100, 100, bytes), {}},
+      {"an enhanced kind over Windows records", qcwriter::MetafileRecords(1, 0, 0, 100, 100, box), {}},
+  };
+  for (const Case& c : cases) {
+    MetafilePage page(c.body);
+    EXPECT_EQ(page.Count(0xFFFFFFu), 120 * 120) << c.what;
+    EXPECT_EQ(page.errors, c.errors) << c.what;
+    EXPECT_EQ(page.mapMode, MM_TEXT) << c.what;
+  }
+}
+
+TEST(Metafiles, ViewportRecordsPlayOnlyWhenTheJobAsksForThem) {
+  qcwriter::Wmf w;
+  w.objects = 1;
+  w.Record(0x020C, {100, 100}).Record(0x020D, {60, 60});  // window extent; viewport origin (60, 60)
+  w.Record(0x02FC, {0, 0xA000, 0, 0}).Record(0x012D, {0}).Record(0x041B, {50, 50, 0, 0});
+  auto body = qcwriter::MetafileRecords(0, 0, 0, 100, 100, w.Done());
+  MetafilePage kept(body), played(body, 0x4000);
+  EXPECT_EQ(kept.At(20, 20), kGreen);
+  EXPECT_EQ(kept.At(80, 80), 0xFFFFFFu);
+  EXPECT_EQ(played.At(20, 20), 0xFFFFFFu);
+  EXPECT_EQ(played.At(80, 80), kGreen);
 }
 
 TEST(PagePass, RotateRoundsToQuarterTurns) {

@@ -109,7 +109,10 @@ class PHAPI GdiGraphics : public GraphicsLibrary {
   explicit GdiGraphics(HDC dc);
   ~GdiGraphics() override;
   void SetContext(HDC dc) { dc_ = dc; }
+  HDC Context() const { return dc_; }
   const GfxMatrix& Current() const { return current_; }
+  // A point of the current drawing coordinates (spool units) on the device.
+  GfxPoint DeviceOf(double x, double y) const { return Device(x, y); }
   // The block's base transform: spool units to the device, the block origin and angle.
   void BeginBlock(int dpiX, int dpiY, double x, double y, double angle);
   void EndBlock();
@@ -248,6 +251,8 @@ class PHAPI PagePass {
   static constexpr size_t kPageBytes = size_t(256) << 20;  // records a page (and the groups) may keep
   PagePass(CQueueCodeExtractor& reader, JobContext& job) : reader_(reader), job_(job) {}
   std::function<void(uint32_t code, bool fatal)> report;
+  // A failed device call (32862) with the call's name.
+  std::function<void(const char* call)> reportCall;
   std::function<bool()> aborted;
   // Records 75, 102 and 67 met in the pass (the device's page set-up).
   std::function<void(const QueueRecord& record, const std::vector<uint8_t>& payload)> setupRecord;
@@ -277,6 +282,9 @@ class PHAPI PagePass {
               std::set<uint32_t>& visiting);
   void RawData(PrintOutput& out, const uint8_t* payload, size_t length);
   void Eps(PrintOutput& out, GdiGraphics* gfx, uint8_t code, const uint8_t* payload, size_t length);
+  // Records 89 to 91: a metafile collected over its data records and played at its end.
+  void Metafile(GdiGraphics* gfx, uint8_t code, const uint8_t* payload, size_t length);
+  void PlayMetafile(GdiGraphics* gfx);
   void DrawGroup(PrintOutput& out, uint32_t id, uint16_t flags, int32_t x, int32_t y, int depth,
                  std::set<uint32_t>& visiting);
   void Report(uint32_t code, bool fatal) {
@@ -295,7 +303,13 @@ class PHAPI PagePass {
   size_t bytes_ = 0, groupBytes_ = 0;
   QueueRecord record_;
   bool pending_ = false;  // record_ holds the next page's first record
-  bool metafileNoted_ = false;
+  struct MetafileState {
+    bool open = false;  // a start record took a buffer
+    uint8_t kind = 0;   // nonzero: enhanced
+    int32_t rect[4] = {};
+    std::vector<uint8_t> bytes;
+    size_t expected = 0;
+  } metafile_;
 };
 
 // Where pages go: a printer context, with a page started when the first object asks for it.
