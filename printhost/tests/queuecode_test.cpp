@@ -678,6 +678,210 @@ TEST(Metafiles, ViewportRecordsPlayOnlyWhenTheJobAsksForThem) {
   EXPECT_EQ(played.At(80, 80), kGreen);
 }
 
+// ---- text blocks -----------------------------------------------------------------------------
+
+// A segment of `text`, each character `advance` wide, between edges 0 and `right`.
+TextSegment Segment(const std::string& text, uint8_t justification, int32_t right, int32_t advance = 10,
+                    int32_t growth = 50, int32_t shrink = 50) {
+  TextSegment s;
+  s.justification = justification;
+  s.right = right;
+  s.growth = growth, s.shrink = shrink;
+  for (char c : text) {
+    TextChar t;
+    t.code = uint8_t(c == '_' ? 1 : c);
+    t.advance = c == '_' ? 0 : advance;
+    t.flags = c == '_' ? 1 : 0;
+    if (c == ' ') s.spaces.push_back(uint32_t(s.chars.size())), s.spaceExtra.push_back(0);
+    s.chars.push_back(t);
+  }
+  return s;
+}
+std::vector<int32_t> Extras(const TextSegment& s) {
+  std::vector<int32_t> out;
+  for (const TextChar& c : s.chars) out.push_back(c.extra);
+  return out;
+}
+
+TEST(TextJustification, WordSpacesTakeTheUnitsFromThePlaceTheBlockChooses) {
+  struct Case {
+    const char* what;
+    TextSegment segment;
+    int32_t x, y;
+    std::vector<int32_t> spaceExtra;
+  };
+  std::vector<Case> cases{
+      // "a b c d": 7 characters, 70 wide, three spaces.
+      {"one unit short: the space at (x + y) mod spaces", Segment("a b c d", 1, 71), 3, 4, {0, 1, 0}},
+      {"the same on another block position", Segment("a b c d", 1, 71), 3, 5, {0, 0, 1}},
+      {"two short: two spaces on from there, wrapping", Segment("a b c d", 1, 72), 2, 0, {1, 0, 1}},
+      {"many short: each space its share, up to its growth", Segment("a b c d", 1, 85), 0, 0, {5, 5, 5}},
+      {"one too wide: one space gives a unit", Segment("a b c d", 4, 69), 1, 0, {0, -1, 0}},
+      {"much too wide: each space down to its budget", Segment("a b c d", 1, 58), 0, 0, {-4, -4, -4}},
+  };
+  for (Case& c : cases) {
+    JustifySegment(c.segment, c.x, c.y);
+    EXPECT_EQ(c.segment.spaceExtra, c.spaceExtra) << c.what;
+  }
+  // Past what the spaces give, letters take the rest; the last character never does.
+  TextSegment s = Segment("a b c d", 1, 100);
+  JustifySegment(s, 0, 0);
+  EXPECT_EQ(s.Width(), 100);
+  EXPECT_EQ(s.spaceExtra, (std::vector<int32_t>{5, 5, 5}));
+  EXPECT_EQ(s.chars.back().extra, 0);
+  TextSegment tight = Segment("a b c d", 1, 50);
+  JustifySegment(tight, 0, 0);
+  EXPECT_EQ(tight.Width(), 50) << "spaces down by 4 each, then letters a unit at a time";
+  EXPECT_EQ(tight.chars.back().extra, 0);
+}
+
+TEST(TextJustification, AlignmentMovesTheSegmentAndPlaceholdersNeverShrink) {
+  TextSegment right = Segment("abcd", 3, 100);
+  JustifySegment(right, 0, 0);
+  EXPECT_EQ(right.start, 60);
+  TextSegment centred = Segment("abcd", 2, 100);
+  JustifySegment(centred, 0, 0);
+  EXPECT_EQ(centred.start, 30);
+  // A column whose edges are equal: half the text before the position.
+  TextSegment column = Segment("abcd", 2, 50);
+  column.left = 50;
+  JustifySegment(column, 0, 0);
+  EXPECT_EQ(column.start, -20);
+  // No spaces: letter spacing fills a full line, leaving the last character alone.
+  TextSegment letters = Segment("abcd", 1, 45);
+  JustifySegment(letters, 0, 0);
+  EXPECT_EQ(letters.Width(), 45);
+  EXPECT_EQ(Extras(letters), (std::vector<int32_t>{2, 2, 1, 0}));
+  // Spaces and placeholders only: nothing for letter spacing to shrink.
+  TextSegment holders = Segment("_ _ _", 1, 10);
+  holders.shrink = 0;
+  JustifySegment(holders, 0, 0);
+  EXPECT_EQ(Extras(holders), (std::vector<int32_t>{0, 0, 0, 0, 0}));
+  // The last character kept out: the line is fitted as if it were not there.
+  TextSegment kept = Segment("a b", 1, 21);
+  kept.lastOut = true;
+  JustifySegment(kept, 0, 0);
+  EXPECT_EQ(kept.spaceExtra, (std::vector<int32_t>{1})) << "20 of 21 without the last character's 10";
+  EXPECT_EQ(kept.Width(), 31);
+}
+
+// The records of a text block's body (payload code pairs) as a page object keeps them.
+std::vector<uint8_t> BlockRecords(const std::vector<std::pair<uint8_t, Bytes>>& body) {
+  Writer w;
+  for (const auto& r : body) w.Record(r.first, r.second);
+  return std::vector<uint8_t>(w.data.begin() + 16, w.data.end());
+}
+Bytes Header(uint8_t justification, int left, int right, int growth = 150, int shrink = 50) {
+  return Bytes().u8(justification).u16(uint32_t(left)).zeros(2).u16(uint32_t(right)).zeros(2).u16(uint32_t(growth)).u16(uint32_t(shrink));
+}
+Bytes Text(const std::string& t) { return Bytes().u8(3).text(t, false); }
+
+TEST(TextLayout, RecordsBecomeSegmentsOfMeasuredCharacters) {
+  auto measure = [](uint32_t font, uint16_t code) { return int32_t(font * 10 + (code == 'W' ? 5 : 0)); };
+  uint32_t error = 0;
+  // At 600 dpi: spool units halve.
+  TextLayout l = LayOutTextBlock(BlockRecords({{139, Header(1, 100, 2000)},
+                                               {146, Bytes().u32(1)},
+                                               {167, Bytes().u32(20).u32(4)},
+                                               {169, Text("W a")},
+                                               {87, Bytes().u32(0x4000)},
+                                               {169, Bytes().u8(0).u16('b').u16('c')},
+                                               {78, Bytes().u16(1600).zeros(6)},
+                                               {146, Bytes().u32(2)},
+                                               {169, Text("z")}}),
+                                 TextStyle{}, 600, measure, &error);
+  EXPECT_EQ(error, 0u);
+  ASSERT_EQ(l.segments.size(), 2u) << "the tab starts a segment of its own";
+  const TextSegment& s = l.segments[0];
+  EXPECT_EQ(s.left, 50);
+  EXPECT_EQ(s.right, 1000);
+  EXPECT_EQ(s.growth, 50);
+  EXPECT_EQ(s.shrink, 50);
+  ASSERT_EQ(s.chars.size(), 5u);
+  EXPECT_EQ(s.chars[0].advance, 15);
+  EXPECT_EQ(s.chars[0].extra, 2) << "letter spacing";
+  EXPECT_EQ(s.spaces, (std::vector<uint32_t>{1}));
+  EXPECT_EQ(s.spaceExtra, (std::vector<int32_t>{10})) << "word spacing";
+  EXPECT_EQ(l.styles[s.chars[3].style].attributes, 0x4000u);
+  EXPECT_EQ(s.chars[3].style, s.chars[4].style);
+  EXPECT_NE(s.chars[2].style, s.chars[3].style);
+  EXPECT_EQ(l.segments[1].left, 800);
+  EXPECT_EQ(l.segments[1].chars[0].advance, 20);
+  EXPECT_EQ(l.segments[1].chars[0].flags & 0x20, 0x20);
+
+  // A fixed pitch of 100 spool units at 150 dpi: 12.5 device units a column, exact on average.
+  TextLayout pitched = LayOutTextBlock(BlockRecords({{139, Header(0, 0, 0)}, {166, Bytes().u16(100)}, {169, Text("iiii")}}),
+                                       TextStyle{1}, 150, measure, &error);
+  std::vector<int32_t> advances;
+  for (const TextChar& c : pitched.segments[0].chars) advances.push_back(c.advance);
+  EXPECT_EQ(advances, (std::vector<int32_t>{12, 13, 12, 13}));
+  EXPECT_EQ(pitched.segments[0].chars[0].lead, 1) << "a glyph of 10 in the middle of its column of 12";
+
+  LayOutTextBlock(BlockRecords({{139, Header(0, 0, 0)}, {120, Bytes()}}), TextStyle{}, 600, measure, &error);
+  EXPECT_EQ(error, 32851u) << "a code a text block does not have";
+  Writer cut;
+  cut.Record(139, Header(0, 0, 0)).Record(169, Text("abc"));
+  std::vector<uint8_t> records(cut.data.begin() + 16, cut.data.end() - 2);
+  LayOutTextBlock(records, TextStyle{}, 600, measure, &error);
+  EXPECT_EQ(error, kErrRead) << "a record cut short";
+}
+
+TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {
+  // Two blocks of "ii ii" at 1200 dpi in a 12-point face: left-aligned and right-aligned
+  // between 0 and 1000 from the text point (100, 300).
+  struct BlockOutput : RecordingOutput {
+    using RecordingOutput::RecordingOutput;
+    GdiGraphics* BeginBlock(double x, double y, double angle) override {
+      gfx.BeginBlock(1200, 1200, x, y, angle);
+      return &gfx;
+    }
+    void EndBlock() override { gfx.EndBlock(); }
+  };
+  auto page = [](uint8_t justification) {
+    Writer w;
+    w.Record(144, qcwriter::FontDefinition(1, 200, "DejaVu Sans"));
+    w.Record(148, Bytes().u16(100).zeros(2).u16(300).zeros(2));
+    w.Record(146, Bytes().u32(1));
+    w.Record(139, Header(justification, 0, 1000)).Record(169, Text("ii ii")).Record(142);
+    w.Record(71);
+    PassFixture f(w);
+    JobFontTable fonts;
+    f.pass.fonts = &fonts;
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 1200, -400, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    auto* px = static_cast<uint32_t*>(bits);
+    std::fill(px, px + 1200 * 400, 0xFFFFFFu);
+    BlockOutput out(dc);
+    out.fonts = &fonts;
+    uint8_t end = 0;
+    EXPECT_EQ(f.pass.Collect(&end), 1);
+    EXPECT_EQ(f.pass.Layers()[0].objects.size(), 1u);
+    EXPECT_EQ(f.pass.Layers()[0].objects[0].kind, 3);
+    f.pass.Render(out);
+    EXPECT_TRUE(f.errors.empty());
+    int first = 1200, last = -1, above = 400;
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 1200; ++x)
+        if ((px[y * 1200 + x] & 0xFFFFFF) != 0xFFFFFF) first = std::min(first, x), last = std::max(last, x), above = std::min(above, y);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return std::vector<int>{first, last, above};
+  };
+  std::vector<int> left = page(0), right = page(3);
+  EXPECT_GE(left[0], 100);
+  EXPECT_LT(left[0], 200);
+  EXPECT_LT(left[2], 300) << "the text stands on its base line";
+  EXPECT_GT(left[2], 100);
+  EXPECT_GT(right[1], 1000);
+  EXPECT_LE(right[1], 1100);
+  EXPECT_NEAR(right[0] - left[0], right[1] - left[1], 2) << "moved as a whole";
+}
+
 TEST(PagePass, RotateRoundsToQuarterTurns) {
   struct Case {
     float turn;

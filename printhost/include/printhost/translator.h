@@ -110,6 +110,8 @@ class PHAPI GdiGraphics : public GraphicsLibrary {
   ~GdiGraphics() override;
   void SetContext(HDC dc) { dc_ = dc; }
   HDC Context() const { return dc_; }
+  // The device font of a job font at a height in device units, made once.
+  HFONT FontFor(const JobFont& font, long height) { return Realise(font, height); }
   const GfxMatrix& Current() const { return current_; }
   // A point of the current drawing coordinates (spool units) on the device.
   GfxPoint DeviceOf(double x, double y) const { return Device(x, y); }
@@ -219,11 +221,63 @@ struct PHAPI SheetLayout {
   Cells CellsOf(HDC dc) const;
 };
 
+// One character of a text block's line (device units): its advance and the extra that
+// justification gives or takes, flags (1 placeholder, 0x20 a tab starts here, 0x40 a shift
+// applies before it) and the style it is drawn in.
+struct TextChar {
+  uint16_t code = 0;
+  int32_t advance = 0, extra = 0;
+  uint16_t flags = 0;
+  uint32_t style = 0;  // index into the block's styles
+  int32_t shiftX = 0, shiftY = 0;
+  int32_t lead = 0;  // where the glyph sits in a fixed-pitch column
+};
+// How a run of characters is drawn: its job font, attribute word (0x4000 underline, 0x800
+// double underline, 0x2000 strike-through, 0x400 marked, 0x100000 highlighted), and packed
+// colours (red, green, blue, shade bytes).
+struct TextStyle {
+  uint32_t font = 0;
+  uint32_t attributes = 0;
+  uint32_t colour = 0x64000000, highlight = 0x64FFFF00;
+  bool operator==(const TextStyle&) const = default;
+};
+// A segment of a text block's line: the characters between its edges, justified within them.
+struct PHAPI TextSegment {
+  uint8_t justification = 0;  // 0 left, 1 and 4 full, 2 centre, 3 right
+  int32_t left = 0, right = 0;  // edges, device units from the block's origin
+  int32_t growth = 0, shrink = 0;  // word-space growth and shrink, percent
+  int32_t start = 0;  // shift of the segment's start that alignment gives
+  bool lastOut = false;  // the last character stays out of justification
+  std::vector<TextChar> chars;
+  std::vector<uint32_t> spaces;  // indexes of the spaces in chars
+  std::vector<int32_t> spaceExtra;
+  // Advances and extras of the characters, and the spaces' extras.
+  int32_t Width() const;
+};
+// Fits a segment between its edges: shrinks or widens word spaces (and, past what they give,
+// letter spacing) one unit at a time from the space (or character) that the block's position
+// chooses, (x + y) mod the count, so that the units do not gather at one place down a page;
+// centred and right-aligned segments are moved instead.
+PHAPI void JustifySegment(TextSegment& segment, int32_t blockX, int32_t blockY);
+// A text block's records laid out into its segments: 139 opens a segment, 146 selects a font,
+// 169 adds text, 167 sets spacing, 166 a fixed pitch, 87, 88 and 97 change the style, 78 a tab,
+// 79 a shift, 164 keeps the last character out. `measure` gives a character's width in a font.
+struct TextLayout {
+  std::vector<TextSegment> segments;
+  std::vector<TextStyle> styles;
+  // Records the layout does not build yet (leaders, links, embedded objects, nested blocks,
+  // column marks, baseline shifts), passed over.
+  int passedOver = 0;
+};
+PHAPI TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
+                                 const std::function<int32_t(uint32_t font, uint16_t code)>& measure,
+                                 uint32_t* error);
+
 // One object of a page (38-byte entries in the original layout; here by field).
 struct PageObject {
   uint32_t flags = 1;  // 1 active, 4 drawn on this pass
   int32_t x = 0, y = 0, angle = 0;
-  uint8_t kind = 4;  // 4 graphics, 6 group reference
+  uint8_t kind = 4;  // 3 text block, 4 graphics, 6 group reference
   uint8_t resolved = 0;
   int parent = -1;  // index in the same layer's list
   uint16_t width = 0, height = 0;
@@ -231,6 +285,7 @@ struct PageObject {
   uint32_t recordCount = 0;
   uint32_t group = 0;      // a group reference's identifier
   uint16_t refFlags = 0;   // a group reference's flags
+  TextStyle textStyle;     // a text block's style at its start
 };
 struct PageLayer {
   uint16_t id = 0;
@@ -287,6 +342,7 @@ class PHAPI PagePass {
   void PlayMetafile(GdiGraphics* gfx);
   void DrawGroup(PrintOutput& out, uint32_t id, uint16_t flags, int32_t x, int32_t y, int depth,
                  std::set<uint32_t>& visiting);
+  void DrawText(PrintOutput& out, const PageObject& object, int32_t dx, int32_t dy);
   void Report(uint32_t code, bool fatal) {
     if (report) report(code, fatal);
   }
@@ -300,6 +356,12 @@ class PHAPI PagePass {
   PageLayer* savedLayer_ = nullptr;
   int savedCurrent_ = -1;
   int32_t posX_ = 0, posY_ = 0, angle_ = 0;
+  // The text point and style that a text block starts with; the open text block.
+  int32_t textX_ = 0, textY_ = 0;
+  TextStyle textStyle_;
+  std::vector<std::pair<int32_t, int32_t>> textStack_;
+  int textBlock_ = -1;
+  bool textNoted_ = false;
   size_t bytes_ = 0, groupBytes_ = 0;
   QueueRecord record_;
   bool pending_ = false;  // record_ holds the next page's first record
