@@ -389,6 +389,9 @@ WINBASEAPI int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
 
 // Device contexts. The display is named "DISPLAY".
 WINBASEAPI HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode);
+// A printer context takes new device settings (paper, orientation, source) for the pages
+// after the current one; refused inside a page. Answers the context, or null.
+WINBASEAPI HDC WINAPI ResetDCA(HDC dc, const DEVMODEA* mode);
 WINBASEAPI HDC WINAPI CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode);
 WINBASEAPI HDC WINAPI CreateCompatibleDC(HDC dc);
 WINBASEAPI BOOL WINAPI DeleteDC(HDC dc);
