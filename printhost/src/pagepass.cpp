@@ -145,6 +145,19 @@ int PagePass::Collect(uint8_t* endCode) {
         collected = true;
         break;
       }
+      case 80: {
+        // A manual feed is an object of its own, drawn before the page starts.
+        PageObject o;
+        o.flags = 0x11;
+        o.angle = angle_;
+        layer_->objects.push_back(std::move(o));
+        int open = current_;
+        current_ = int(layer_->objects.size() - 1);
+        Copy(r, nullptr);
+        current_ = open;
+        collected = true;
+        break;
+      }
       case 87:
       case 88:
       case 97:
@@ -334,7 +347,7 @@ void PagePass::Resolve(std::vector<PageLayer>& layers, std::vector<PageGroup>& g
     for (size_t i = 0; i < layer.objects.size(); ++i) ResolveOne(layer, i, 0);
     for (PageObject& o : layer.objects)
       // An object of an object-start and one record draws nothing.
-      if (o.kind == 4 && o.recordCount <= 2) o.flags = 0;
+      if (o.kind == 4 && o.recordCount <= 2 && !(o.flags & 0x10)) o.flags = 0;
   };
   for (PageLayer& l : layers) each(l);
   for (PageGroup& g : groups) each(g.layer);
@@ -387,8 +400,11 @@ void PagePass::ResolveOne(PageLayer& layer, size_t i, int depth) {
 }
 
 void PagePass::Render(PrintOutput& out) {
-  if (!out.PageStart()) return;
   std::set<uint32_t> visiting;
+  for (const PageLayer& layer : layers_)
+    for (const PageObject& o : layer.objects)
+      if ((o.flags & 0x11) == 0x11) Replay(out, o, 0, 0, 0, visiting);
+  if (!out.PageStart()) return;
   for (const PageLayer& layer : layers_) DrawLayer(out, layer, 0, 0, 0, visiting);
 }
 
@@ -396,7 +412,7 @@ void PagePass::DrawLayer(PrintOutput& out, const PageLayer& layer, int32_t dx, i
                          std::set<uint32_t>& visiting) {
   for (const PageObject& o : layer.objects) {
     if (aborted && aborted()) return;
-    if (!(o.flags & 1)) continue;
+    if (!(o.flags & 1) || (o.flags & 0x10)) continue;
     // Graphics objects are drawn when the job asks for drawing through the graphics object.
     if (o.kind == 4 && (job_.outputFlags & 0x40)) Replay(out, o, dx, dy, depth, visiting);
     if (o.kind == 3) DrawText(out, o, dx, dy);
@@ -530,6 +546,10 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
     }
     if (code == 17 || (code >= 72 && code <= 74)) {
       Eps(out, gfx, code, payload, length);
+      continue;
+    }
+    if (code == 80) {
+      if (length >= 2) out.ManualFeed(Get16(payload));
       continue;
     }
     if (!gfx) gfx = out.BeginBlock(ox, oy, object.angle);

@@ -80,9 +80,12 @@ class QueueCode : public ::testing::Test {
     ASSERT_TRUE(w.Save(file));
     processor = std::make_unique<CQueueCodeProcessor>(spool.path);
     processor->outputName = out.path + "/job.pdf";
-    JobRecord r = PrintRecord(file, copies, client);
-    processor->Run(r);
+    record = PrintRecord(file, copies, client);
+    if (beforeRun) beforeRun(*processor);
+    processor->Run(record);
   }
+  std::function<void(CQueueCodeProcessor&)> beforeRun;
+  JobRecord record{};
   Folder spool, out;
   std::string file;
   std::unique_ptr<CQueueCodeProcessor> processor;
@@ -113,6 +116,31 @@ TEST_F(QueueCode, SetupWithoutDocumentNamePrintsNothingAndDeletesTheFile) {
   EXPECT_EQ(processor->lastPages, 0);
   EXPECT_FALSE(Exists(file));
   EXPECT_FALSE(Exists(out.path + "/job.pdf"));
+}
+
+TEST_F(QueueCode, ManualFeedAsksForItsSheetAndPagesAreReported) {
+  Writer w;
+  w.Setup("doc");
+  w.Record(80, Bytes().u16(3));
+  w.Object(100, 100, {{14, qcwriter::Colour(1, 0, 0, 0)}, {36, qcwriter::Rect(0, 0, 500, 500)}});
+  w.Record(71);
+  w.Object(100, 100, {{14, qcwriter::Colour(1, 0, 0, 0)}, {36, qcwriter::Rect(0, 0, 500, 500)}});
+  w.Record(71).Record(69);
+  std::vector<uint32_t> published;
+  std::vector<std::pair<int, int>> seen;  // (page count, current page) at each publishing
+  beforeRun = [&](CQueueCodeProcessor& p) {
+    p.publish = [&](uint32_t bit) {
+      published.push_back(bit);
+      int pages = record.pages, first = record.firstPage;  // a packed record: copied out
+      seen.push_back({pages, first});
+    };
+  };
+  RunJob(w);
+  EXPECT_TRUE(processor->errors.empty()) << processor->errors.front();
+  EXPECT_EQ(processor->warnings, (std::vector<std::string>{"Insert sheet 3 for manual feed."}));
+  EXPECT_EQ(processor->lastPages, 2);
+  EXPECT_EQ(published, (std::vector<uint32_t>{kFilterCurrentPage, kFilterPageCount, kFilterCurrentPage, kFilterPageCount}));
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {1, 2}, {2, 2}}));
 }
 
 TEST_F(QueueCode, SetupRecordsFillTheJobContext) {

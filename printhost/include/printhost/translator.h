@@ -275,7 +275,7 @@ PHAPI TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const Text
 
 // One object of a page (38-byte entries in the original layout; here by field).
 struct PageObject {
-  uint32_t flags = 1;  // 1 active, 4 drawn on this pass
+  uint32_t flags = 1;  // 1 active, 4 drawn on this pass, 0x10 drawn before the page
   int32_t x = 0, y = 0, angle = 0;
   uint8_t kind = 4;  // 3 text block, 4 graphics, 6 group reference
   uint8_t resolved = 0;
@@ -387,6 +387,9 @@ class PHAPI PrintOutput {
   virtual GdiGraphics* BeginBlock(double x, double y, double angle) = 0;
   // Record 70, and the end of an object whose block was left open.
   virtual void EndBlock() = 0;
+  // Record 80, before the page: the device takes paper from the manual feed; `sheet` is the
+  // sheet the user is asked for.
+  virtual void ManualFeed(uint16_t sheet) { (void)sheet; }
   // Raw device data straight to the device; false stops the job (the device refused it).
   virtual bool SendRaw(const std::string& bytes) {
     (void)bytes;

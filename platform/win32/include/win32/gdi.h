@@ -401,6 +401,8 @@ WINBASEAPI int WINAPI GetDeviceCaps(HDC dc, int index);
 // Printer escapes: QUERYESCSUPPORT answers whether the escape named by the input word is
 // served; no other escape is served.
 #define QUERYESCSUPPORT 8
+#define FLUSHOUTPUT 6
+#define PASSTHROUGH 19
 // DRAWPATTERNRECT: a printer context fills the rectangle of a DRAWPATRECT black (style 0),
 // white (1) or grey (2, the pattern's percentage); it is served on printer contexts only.
 #define DRAWPATTERNRECT 25
