@@ -405,7 +405,9 @@ void PagePass::Render(PrintOutput& out) {
     for (const PageObject& o : layer.objects)
       if ((o.flags & 0x11) == 0x11) Replay(out, o, 0, 0, 0, visiting);
   if (!out.PageStart()) return;
-  for (const PageLayer& layer : layers_) DrawLayer(out, layer, 0, 0, 0, visiting);
+  BindingShift(int32_t(int64_t(job_.bindingOffset) * dpiX / 1200), job_.bindingFlags, pageIndex, landscape, &shiftX_,
+               &shiftY_);
+  for (const PageLayer& layer : layers_) DrawLayer(out, layer, shiftX_, shiftY_, 0, visiting);
 }
 
 void PagePass::DrawLayer(PrintOutput& out, const PageLayer& layer, int32_t dx, int32_t dy, int depth,
@@ -432,7 +434,8 @@ void PagePass::DrawGroup(PrintOutput& out, uint32_t id, uint16_t flags, int32_t 
     if (candidate.id == id) g = &candidate;
   if (!g) return;
   visiting.insert(id);
-  int32_t dx = (flags & 4) ? x - g->anchorX : 0, dy = (flags & 4) ? y - g->anchorY : 0;
+  // The binding shift moves the anchors with the objects: the reference's position holds it.
+  int32_t dx = (flags & 4) ? x - g->anchorX : shiftX_, dy = (flags & 4) ? y - g->anchorY : shiftY_;
   DrawLayer(out, g->layer, dx, dy, depth + 1, visiting);
   visiting.erase(id);
 }

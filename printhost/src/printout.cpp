@@ -448,6 +448,8 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
       for (int t = 1; t <= layout.Tiles() && !abort; ++t) {
         out.tile = t;
         StatusReport(record, 4, uint32_t(++pageNumber), nullptr);
+        pass.pageIndex = pageNumber - 1;
+        pass.landscape = haveDevice && device.landscape;
         pass.Render(out);
         while (pause && !abort) {
           Sleep(100);

@@ -910,6 +910,48 @@ TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {
   EXPECT_NEAR(right[0] - left[0], right[1] - left[1], 2) << "moved as a whole";
 }
 
+TEST(PagePass, BindingOffsetShiftsThePageByItsSideAndParity) {
+  struct Case {
+    uint32_t flags;
+    int page;
+    bool landscape;
+    std::pair<int, int> shift;
+  };
+  const Case cases[] = {
+      {1, 0, false, {7, 0}},  {2, 0, false, {-7, 0}}, {4, 0, false, {0, 7}},  {0, 0, false, {0, -7}},
+      {0x12, 1, false, {7, 0}}, {0x12, 1, true, {0, 7}}, {0x11, 1, false, {-7, 0}}, {0x18, 1, false, {0, 7}},
+      {0x18, 1, true, {7, 0}}, {0x10, 1, false, {0, -7}}, {0x11, 2, false, {7, 0}}, {0x12, 2, true, {0, -7}},
+      {0x14, 2, false, {0, 7}}, {0x10, 2, true, {-7, 0}},
+  };
+  for (const Case& c : cases) {
+    int32_t dx = 0, dy = 0;
+    BindingShift(7, c.flags, c.page, c.landscape, &dx, &dy);
+    EXPECT_EQ(std::make_pair(int(dx), int(dy)), c.shift) << "flags " << c.flags << " page " << c.page;
+    BindingShift(0, c.flags, c.page, c.landscape, &dx, &dy);
+    EXPECT_EQ(std::make_pair(int(dx), int(dy)), std::make_pair(0, 0)) << "no offset, no shift";
+  }
+  // On the page: objects and a group drawn by reference move alike.
+  auto ref = [](uint16_t flags) { return Bytes().u16(flags).u8(1).u16(4).u32(5); };
+  Writer w;
+  w.Record(78, Bytes().u32(100).u32(100));
+  w.Record(83, Bytes().zeros(3).u8(1).u16(4).u32(5));
+  w.Object(150, 120, {{23, qcwriter::Point(0, 0)}});
+  w.Record(84);
+  w.Object(10, 20, {{23, qcwriter::Point(0, 0)}});
+  w.Record(78, Bytes().u32(400).u32(300)).Record(85, ref(4)).Record(85, ref(0));
+  w.Record(71);
+  PassFixture f(w);
+  f.job.bindingOffset = 30;
+  f.job.bindingFlags = 1;
+  uint8_t end = 0;
+  ASSERT_EQ(f.pass.Collect(&end), 1);
+  HDC dc = CreateCompatibleDC(nullptr);
+  RecordingOutput out(dc);
+  f.pass.Render(out);
+  EXPECT_EQ(out.origins, (std::vector<std::pair<int, int>>{{40, 20}, {480, 320}, {180, 120}}));
+  DeleteDC(dc);
+}
+
 TEST(PagePass, RotateRoundsToQuarterTurns) {
   struct Case {
     float turn;

@@ -313,6 +313,9 @@ class PHAPI PagePass {
   std::function<void(const QueueRecord& record, const std::vector<uint8_t>& payload)> setupRecord;
   JobFontTable* fonts = nullptr;
   int dpiX = 1200, dpiY = 1200;
+  // The page being drawn (from 0) and whether it is landscape, for the binding shift.
+  int pageIndex = 0;
+  bool landscape = false;
 
   // Collects the next page: 1 with a page (its end code in `endCode`), 0 when the job has no
   // more pages.
@@ -360,6 +363,7 @@ class PHAPI PagePass {
   int32_t textX_ = 0, textY_ = 0;
   TextStyle textStyle_;
   std::vector<std::pair<int32_t, int32_t>> textStack_;
+  int32_t shiftX_ = 0, shiftY_ = 0;  // the page's binding shift
   int textBlock_ = -1;
   bool textNoted_ = false;
   size_t bytes_ = 0, groupBytes_ = 0;
