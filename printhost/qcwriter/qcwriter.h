@@ -145,7 +145,7 @@ struct Wmf {
 inline std::vector<uint8_t> WmfBox(int r, int g, int b) {
   Wmf w;
   w.objects = 2;
-  w.Record(0x020C, {100, 100});                                  // window extent
+  w.Record(0x020B, {0, 0}).Record(0x020C, {100, 100});          // window origin and extent
   w.Record(0x02FC, {0, r | g << 8, b, 0}).Record(0x012D, {0});   // brush
   w.Record(0x02FA, {5, 0, 0, 0, 0}).Record(0x012D, {1});         // no pen
   w.Record(0x041B, {100, 100, 0, 0});

@@ -602,6 +602,31 @@ TEST(PagePass, GroupThatDrawsItselfIsBounded) {
 
 // ---- metafiles -------------------------------------------------------------------------------
 
+// A white memory surface of 32-bit pixels, top row first.
+struct Surface {
+  Surface(int w, int h) : width(w) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    old = SelectObject(dc, bitmap);
+    px = static_cast<uint32_t*>(bits);
+    std::fill(px, px + size_t(w) * h, 0xFFFFFFu);
+  }
+  ~Surface() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  uint32_t At(int x, int y) const { return px[size_t(y) * width + x] & 0xFFFFFF; }
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ old;
+  uint32_t* px;
+  int width;
+};
+
 // A job page of one object whose body is `body`, drawn on a white 120 x 120 memory surface at
 // one spool unit a pixel; the pixels as '#' where `ink` is and '.' elsewhere, a row a line.
 struct MetafilePage {
@@ -612,25 +637,15 @@ struct MetafilePage {
     PassFixture f(w);
     f.job.printOption = option;
     f.pass.reportCall = [&](const char* call) { calls.push_back(call); };
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 120, -120, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    auto* px = static_cast<uint32_t*>(bits);
-    std::fill(px, px + 120 * 120, 0xFFFFFFu);
+    Surface surface(120, 120);
     {
-      RecordingOutput out(dc);
+      RecordingOutput out(surface.dc);
       uint8_t end = 0;
       if (f.pass.Collect(&end) == 1) f.pass.Render(out);
     }
-    mapMode = GetMapMode(dc);
-    for (int i = 0; i < 120 * 120; ++i) pixels.push_back(px[i] & 0xFFFFFF);
+    mapMode = GetMapMode(surface.dc);
+    for (int i = 0; i < 120 * 120; ++i) pixels.push_back(surface.px[i] & 0xFFFFFF);
     errors = f.errors;
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
   }
   uint32_t At(int x, int y) const { return pixels[size_t(y) * 120 + x]; }
   int Count(uint32_t colour) const { return int(std::count(pixels.begin(), pixels.end(), colour)); }
@@ -875,15 +890,8 @@ TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {
     PassFixture f(w);
     JobFontTable fonts;
     f.pass.fonts = &fonts;
-    HDC dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 1200, -400, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    auto* px = static_cast<uint32_t*>(bits);
-    std::fill(px, px + 1200 * 400, 0xFFFFFFu);
-    BlockOutput out(dc);
+    Surface surface(1200, 400);
+    BlockOutput out(surface.dc);
     out.fonts = &fonts;
     uint8_t end = 0;
     EXPECT_EQ(f.pass.Collect(&end), 1);
@@ -894,10 +902,7 @@ TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {
     int first = 1200, last = -1, above = 400;
     for (int y = 0; y < 400; ++y)
       for (int x = 0; x < 1200; ++x)
-        if ((px[y * 1200 + x] & 0xFFFFFF) != 0xFFFFFF) first = std::min(first, x), last = std::max(last, x), above = std::min(above, y);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+        if (surface.At(x, y) != 0xFFFFFF) first = std::min(first, x), last = std::max(last, x), above = std::min(above, y);
     return std::vector<int>{first, last, above};
   };
   std::vector<int> left = page(0), right = page(3);
@@ -1435,6 +1440,11 @@ TEST_F(QueueCode, PdfPageMatchesThePageDrawnOnAMemoryContext) {
       inked += (p & 0xFFFFFF) != 0xFFFFFF;
     }
   EXPECT_GT(inked, 20000) << "the page has its text, rule, box and bitmap";
+  // The metafile's box: spool units 1500..2000 by 0..500 of the object at (600, 600).
+  int mx = 600 + 1750 * dpi / 1200 - offX, my = 600 + 250 * dpi / 1200 - offY;
+  EXPECT_EQ(pixels[size_t(my) * areaW + mx] & 0xFFFFFF, 0x00A000u) << "the metafile drawn on the memory context";
+  const unsigned char* m = &rgb[(size_t(my + offY) * width + mx + offX) * 3];
+  EXPECT_LT(std::abs(m[0] - 0) + std::abs(m[1] - 160) + std::abs(m[2] - 0), 24) << "and in the PDF";
   EXPECT_LT(differing, long(areaW) * areaH / 100) << differing << " differing pixels";
 }
 
