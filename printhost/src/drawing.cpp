@@ -219,11 +219,12 @@ GdiGraphics::~GdiGraphics() {
   for (const RealisedFont& f : realised_) DeleteObject(f.font);
 }
 
-HFONT GdiGraphics::Realise(const JobFont& font, long height) {
+HFONT GdiGraphics::Realise(const JobFont& font, long height, int escapement) {
   for (const RealisedFont& f : realised_)
-    if (f.height == height && f.style == font.style && f.face == font.face) return f.font;
+    if (f.height == height && f.style == font.style && f.face == font.face && f.escapement == escapement) return f.font;
   LOGFONTA lf{};
   lf.lfHeight = -height;
+  lf.lfEscapement = lf.lfOrientation = escapement;
   lf.lfWeight = (font.style & 8) ? FW_BOLD : FW_NORMAL;
   lf.lfItalic = (font.style & 4) ? 1 : 0;
   lf.lfUnderline = (font.style & 2) ? 1 : 0;
@@ -237,7 +238,7 @@ HFONT GdiGraphics::Realise(const JobFont& font, long height) {
     DeleteObject(realised_.front().font);
     realised_.erase(realised_.begin());
   }
-  realised_.push_back({font.face, font.style, height, f});
+  realised_.push_back({font.face, font.style, height, escapement, f});
   ++fontsRealised;
   return f;
 }

@@ -306,9 +306,29 @@ COLORREF ColourOf(uint32_t packed) {
   return RGB(r, g, b);
 }
 
-void Box(HDC dc, int l, int t, int r, int b, COLORREF colour) {
+// Positions along a text line turned by a multiple of 90 degrees (y down on the device): a
+// distance along the line and one below it.
+struct LineFrame {
+  int32_t ox, oy;
+  int ax, ay, dx, dy;  // along and down, unit steps
+  LineFrame(int32_t x, int32_t y, int angle) : ox(x), oy(y) {
+    switch (((angle % 360) + 360) % 360) {
+      case 90: ax = 0, ay = 1, dx = -1, dy = 0; break;
+      case 180: ax = -1, ay = 0, dx = 0, dy = -1; break;
+      case 270: ax = 0, ay = -1, dx = 1, dy = 0; break;
+      default: ax = 1, ay = 0, dx = 0, dy = 1; break;
+    }
+  }
+  POINT At(int32_t along, int32_t down) const { return POINT{ox + along * ax + down * dx, oy + along * ay + down * dy}; }
+  // The font's turn: the line runs clockwise on the device for a positive angle.
+  int Escapement() const { return ax == 1 ? 0 : ay == 1 ? 2700 : ax == -1 ? 1800 : 900; }
+};
+
+// A box between two corners given along and below the line.
+void Box(HDC dc, const LineFrame& f, int32_t a0, int32_t d0, int32_t a1, int32_t d1, COLORREF colour) {
+  POINT p = f.At(a0, d0), q = f.At(a1, d1);
   HBRUSH brush = CreateSolidBrush(colour);
-  RECT box{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+  RECT box{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
   FillRect(dc, &box, brush);
   DeleteObject(brush);
 }
@@ -320,13 +340,14 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
   if (!gfx) return;
   HDC dc = gfx->Context();
   GfxPoint origin = gfx->DeviceOf(0, 0);
+  const LineFrame frame(origin.x, origin.y, object.angle);
   // The block's fonts at the device's size, made once each.
   std::map<uint32_t, HFONT> made;
   auto fontOf = [&](uint32_t number) -> HFONT {
     auto it = made.find(number);
     if (it != made.end()) return it->second;
     const JobFont* f = fonts ? fonts->Find(number) : nullptr;
-    HFONT h = f ? gfx->FontFor(*f, std::max(1L, long(int64_t(f->size) * dpiY / 1200))) : nullptr;
+    HFONT h = f ? gfx->FontFor(*f, std::max(1L, long(int64_t(f->size) * dpiY / 1200)), frame.Escapement()) : nullptr;
     made[number] = h;
     return h;
   };
@@ -357,48 +378,50 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
   HGDIOBJ oldFont = GetCurrentObject(dc, OBJ_FONT);
   for (TextSegment& s : layout.segments) {
     JustifySegment(s, object.x + dx, object.y + dy);
-    int32_t x = origin.x + s.left + s.start, y = origin.y;
+    // The pen along the line (a) and below it (d), from the block's origin.
+    int32_t a = s.left + s.start, d = 0;
     size_t i = 0, spaceAt = 0;
     while (i < s.chars.size()) {
       // A run: one style, no shift inside it.
       size_t j = i + 1;
       while (j < s.chars.size() && s.chars[j].style == s.chars[i].style && !(s.chars[j].flags & 0x40)) ++j;
       const TextStyle& st = layout.styles[s.chars[i].style];
-      x += s.chars[i].shiftX, y += s.chars[i].shiftY;
+      a += s.chars[i].shiftX, d += s.chars[i].shiftY;
       std::string bytes;
       std::vector<INT> advances;
       int32_t runWidth = 0;
       for (size_t k = i; k < j; ++k) {
         const TextChar& c = s.chars[k];
-        int32_t a = c.advance + c.extra;
-        if (spaceAt < s.spaces.size() && s.spaces[spaceAt] == k) a += s.spaceExtra[spaceAt++];
-        runWidth += a;
+        int32_t w = c.advance + c.extra;
+        if (spaceAt < s.spaces.size() && s.spaces[spaceAt] == k) w += s.spaceExtra[spaceAt++];
+        runWidth += w;
         // A glyph set in the middle of its column: the pen moves to the next one's lead.
         bytes += char(c.code < 256 ? c.code : '?');
-        advances.push_back(a - c.lead + (k + 1 < j ? s.chars[k + 1].lead : 0));
+        advances.push_back(w - c.lead + (k + 1 < j ? s.chars[k + 1].lead : 0));
       }
-      int32_t lead = s.chars[i].lead;
       HFONT f = fontOf(st.font);
       if (f) {
         SelectObject(dc, f);
         TEXTMETRICA tm{};
         GetTextMetricsA(dc, &tm);
-        if (st.attributes & 0x100000) Box(dc, x, y - tm.tmAscent, x + runWidth, y + tm.tmDescent, ColourOf(st.highlight));
+        int32_t end = a + runWidth;
+        if (st.attributes & 0x100000) Box(dc, frame, a, d - tm.tmAscent, end, d + tm.tmDescent, ColourOf(st.highlight));
         // Marked text shows in red on the page.
         SetTextColor(dc, (st.attributes & 0x400) ? RGB(255, 0, 0) : ColourOf(st.colour));
-        if (!ExtTextOutA(dc, x + lead, y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
+        POINT at = frame.At(a + s.chars[i].lead, d);
+        if (!ExtTextOutA(dc, at.x, at.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
           reportCall("ExtTextOut");
         int thick = std::max<int>(1, tm.tmHeight / 14);
         COLORREF ink = ColourOf(st.colour);
-        if (st.attributes & 0x4000) Box(dc, x, y + tm.tmDescent / 3, x + runWidth, y + tm.tmDescent / 3 + thick, ink);
+        int32_t under = d + tm.tmDescent / 3, twice = d + tm.tmDescent / 4, strike = d - tm.tmAscent / 3;
+        if (st.attributes & 0x4000) Box(dc, frame, a, under, end, under + thick, ink);
         if (st.attributes & 0x800) {
-          Box(dc, x, y + tm.tmDescent / 4, x + runWidth, y + tm.tmDescent / 4 + thick, ink);
-          Box(dc, x, y + tm.tmDescent / 4 + 2 * thick, x + runWidth, y + tm.tmDescent / 4 + 3 * thick, ink);
+          Box(dc, frame, a, twice, end, twice + thick, ink);
+          Box(dc, frame, a, twice + 2 * thick, end, twice + 3 * thick, ink);
         }
-        if (st.attributes & 0x2000)
-          Box(dc, x, y - tm.tmAscent / 3, x + runWidth, y - tm.tmAscent / 3 + thick, ink);
+        if (st.attributes & 0x2000) Box(dc, frame, a, strike, end, strike + thick, ink);
       }
-      x += runWidth;
+      a += runWidth;
       i = j;
     }
   }

@@ -880,8 +880,9 @@ TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {
     }
     void EndBlock() override { gfx.EndBlock(); }
   };
-  auto page = [](uint8_t justification) {
+  auto page = [](uint8_t justification, float angle = 0) {
     Writer w;
+    if (angle != 0) w.Record(81, Bytes().f32(angle));
     w.Record(144, qcwriter::FontDefinition(1, 200, "DejaVu Sans"));
     w.Record(148, Bytes().u16(100).zeros(2).u16(300).zeros(2));
     w.Record(146, Bytes().u32(1));
@@ -890,7 +891,7 @@ TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {
     PassFixture f(w);
     JobFontTable fonts;
     f.pass.fonts = &fonts;
-    Surface surface(1200, 400);
+    Surface surface(1200, 800);
     BlockOutput out(surface.dc);
     out.fonts = &fonts;
     uint8_t end = 0;
@@ -899,10 +900,12 @@ TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {
     EXPECT_EQ(f.pass.Layers()[0].objects[0].kind, 3);
     f.pass.Render(out);
     EXPECT_TRUE(f.errors.empty());
-    int first = 1200, last = -1, above = 400;
-    for (int y = 0; y < 400; ++y)
+    int first = 1200, last = -1, above = 800, below = -1;
+    for (int y = 0; y < 800; ++y)
       for (int x = 0; x < 1200; ++x)
-        if (surface.At(x, y) != 0xFFFFFF) first = std::min(first, x), last = std::max(last, x), above = std::min(above, y);
+        if (surface.At(x, y) != 0xFFFFFF)
+          first = std::min(first, x), last = std::max(last, x), above = std::min(above, y), below = std::max(below, y);
+    if (angle != 0) return std::vector<int>{first, last, above, below};
     return std::vector<int>{first, last, above};
   };
   std::vector<int> left = page(0), right = page(3);
@@ -913,6 +916,14 @@ TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {
   EXPECT_GT(right[1], 1000);
   EXPECT_LE(right[1], 1100);
   EXPECT_NEAR(right[0] - left[0], right[1] - left[1], 2) << "moved as a whole";
+  // On a page turned a quarter the line runs down from the text point, the letters' tops
+  // towards the right.
+  std::vector<int> turned = page(0, 90);
+  EXPECT_GE(turned[0], 100);
+  EXPECT_LT(turned[1], 300);
+  EXPECT_GE(turned[2], 300);
+  EXPECT_GT(turned[3] - turned[2], turned[1] - turned[0]) << "taller than wide";
+  EXPECT_NEAR(turned[3] - turned[2], left[1] - left[0], 3) << "as long as the line across";
 }
 
 TEST(PagePass, BindingOffsetShiftsThePageByItsSideAndParity) {

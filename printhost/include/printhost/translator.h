@@ -110,8 +110,9 @@ class PHAPI GdiGraphics : public GraphicsLibrary {
   ~GdiGraphics() override;
   void SetContext(HDC dc) { dc_ = dc; }
   HDC Context() const { return dc_; }
-  // The device font of a job font at a height in device units, made once.
-  HFONT FontFor(const JobFont& font, long height) { return Realise(font, height); }
+  // The device font of a job font at a height in device units, its baseline turned by
+  // `escapement` tenths of a degree, made once.
+  HFONT FontFor(const JobFont& font, long height, int escapement = 0) { return Realise(font, height, escapement); }
   const GfxMatrix& Current() const { return current_; }
   // A point of the current drawing coordinates (spool units) on the device.
   GfxPoint DeviceOf(double x, double y) const { return Device(x, y); }
@@ -152,9 +153,10 @@ class PHAPI GdiGraphics : public GraphicsLibrary {
     std::u16string face;
     uint8_t style;
     long height;
+    int escapement;
     HFONT font;
   };
-  HFONT Realise(const JobFont& font, long height);
+  HFONT Realise(const JobFont& font, long height, int escapement = 0);
   std::vector<RealisedFont> realised_;
   struct Attrs {
     uint32_t line = 0, fill = 0;
