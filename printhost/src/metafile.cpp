@@ -62,7 +62,7 @@ void PagePass::Metafile(GdiGraphics* gfx, uint8_t code, const uint8_t* payload, 
         Report(kErrNoMemory, false);
         return;
       }
-      m.bytes.reserve(m.expected);
+      m.bytes.reserve(std::min<size_t>(m.expected, size_t(1) << 20));
       m.open = true;
       return;
     }

@@ -2,6 +2,7 @@
 // segment justified between its edges, and the line drawn run by run with its decorations.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "printhost/translator.h"
@@ -15,7 +16,10 @@ namespace {
 
 constexpr uint32_t kErrUnknownTextCode = 32851;
 
-int32_t Device(int64_t spool, int dpi) { return int32_t(spool * dpi / 1200); }
+// Spool units to device units. Lengths a record gives are held to a page's worth many times
+// over, so that the sums of a line stay far inside 32 bits.
+constexpr int32_t kLongest = 1 << 20;
+int32_t Device(int64_t spool, int dpi) { return int32_t(std::clamp<int64_t>(spool * dpi / 1200, -kLongest, kLongest)); }
 
 size_t Mod(int64_t a, size_t n) { return size_t(((a % int64_t(n)) + int64_t(n)) % int64_t(n)); }
 
@@ -65,7 +69,7 @@ int32_t TextSegment::Width() const {
   int64_t w = 0;
   for (const TextChar& c : chars) w += c.advance + c.extra + c.shiftX;
   for (int32_t e : spaceExtra) w += e;
-  return int32_t(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX));
+  return int32_t(std::clamp<int64_t>(w, -(int64_t(1) << 30), int64_t(1) << 30));
 }
 
 void JustifySegment(TextSegment& s, int32_t blockX, int32_t blockY) {
@@ -272,8 +276,8 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
       case 79:
       case 153:
       case 171:
-        if (length >= 2) pendingX += Device(int16_t(Get16(p)), dpi);
-        if (length >= 6 && code != 171) pendingY += Device(int16_t(Get16(p + 4)), dpi);
+        if (length >= 2) pendingX = std::clamp(pendingX + Device(int16_t(Get16(p)), dpi), -kLongest, kLongest);
+        if (length >= 6 && code != 171) pendingY = std::clamp(pendingY + Device(int16_t(Get16(p + 4)), dpi), -kLongest, kLongest);
         break;
       case 144:
       case 147:
@@ -379,7 +383,7 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
   for (TextSegment& s : layout.segments) {
     JustifySegment(s, object.x + dx, object.y + dy);
     // The pen along the line (a) and below it (d), from the block's origin.
-    int32_t a = s.left + s.start, d = 0;
+    int64_t a = int64_t(s.left) + s.start, d = 0;
     size_t i = 0, spaceAt = 0;
     while (i < s.chars.size()) {
       // A run: one style, no shift inside it.
@@ -389,7 +393,7 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
       a += s.chars[i].shiftX, d += s.chars[i].shiftY;
       std::string bytes;
       std::vector<INT> advances;
-      int32_t runWidth = 0;
+      int64_t runWidth = 0;
       for (size_t k = i; k < j; ++k) {
         const TextChar& c = s.chars[k];
         int32_t w = c.advance + c.extra;
@@ -397,29 +401,31 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
         runWidth += w;
         // A glyph set in the middle of its column: the pen moves to the next one's lead.
         bytes += char(c.code < 256 ? c.code : '?');
-        advances.push_back(w - c.lead + (k + 1 < j ? s.chars[k + 1].lead : 0));
+        advances.push_back(INT(w - c.lead + (k + 1 < j ? s.chars[k + 1].lead : 0)));
       }
       HFONT f = fontOf(st.font);
       if (f) {
         SelectObject(dc, f);
         TEXTMETRICA tm{};
         GetTextMetricsA(dc, &tm);
-        int32_t end = a + runWidth;
-        if (st.attributes & 0x100000) Box(dc, frame, a, d - tm.tmAscent, end, d + tm.tmDescent, ColourOf(st.highlight));
+        // Past the page's reach nothing shows; the frame works in 32 bits.
+        if (std::llabs(a) > kLongest * 4 || std::llabs(d) > kLongest * 4) break;
+        int32_t end = int32_t(std::clamp<int64_t>(a + runWidth, -kLongest * 8, kLongest * 8));
+        if (st.attributes & 0x100000) Box(dc, frame, int32_t(a), int32_t(d) - tm.tmAscent, end, int32_t(d) + tm.tmDescent, ColourOf(st.highlight));
         // Marked text shows in red on the page.
         SetTextColor(dc, (st.attributes & 0x400) ? RGB(255, 0, 0) : ColourOf(st.colour));
-        POINT at = frame.At(a + s.chars[i].lead, d);
+        POINT at = frame.At(int32_t(a) + s.chars[i].lead, int32_t(d));
         if (!ExtTextOutA(dc, at.x, at.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
           reportCall("ExtTextOut");
         int thick = std::max<int>(1, tm.tmHeight / 14);
         COLORREF ink = ColourOf(st.colour);
-        int32_t under = d + tm.tmDescent / 3, twice = d + tm.tmDescent / 4, strike = d - tm.tmAscent / 3;
-        if (st.attributes & 0x4000) Box(dc, frame, a, under, end, under + thick, ink);
+        int32_t under = int32_t(d) + tm.tmDescent / 3, twice = int32_t(d) + tm.tmDescent / 4, strike = int32_t(d) - tm.tmAscent / 3;
+        if (st.attributes & 0x4000) Box(dc, frame, int32_t(a), under, end, under + thick, ink);
         if (st.attributes & 0x800) {
-          Box(dc, frame, a, twice, end, twice + thick, ink);
-          Box(dc, frame, a, twice + 2 * thick, end, twice + 3 * thick, ink);
+          Box(dc, frame, int32_t(a), twice, end, twice + thick, ink);
+          Box(dc, frame, int32_t(a), twice + 2 * thick, end, twice + 3 * thick, ink);
         }
-        if (st.attributes & 0x2000) Box(dc, frame, a, strike, end, strike + thick, ink);
+        if (st.attributes & 0x2000) Box(dc, frame, int32_t(a), strike, end, strike + thick, ink);
       }
       a += runWidth;
       i = j;
