@@ -627,6 +627,43 @@ struct Surface {
   int width;
 };
 
+TEST(DrawingRecords, RegionsAreFilledOutlinedOrMadeTheClip) {
+  Surface s(40, 40);
+  GdiGraphics g(s.dc);
+  auto run = [&](uint8_t code, const Bytes& payload) { return DrawRecord(g, code, payload.b.data(), payload.b.size()); };
+  auto box = [](int l, int t, int r, int b) { return qcwriter::Rect(l, t, r, b); };
+  run(14, qcwriter::Colour(1, 0, 0, 255));  // fills blue
+  run(14, qcwriter::Colour(0, 255, 0, 0));  // lines red
+  // Two boxes into one region, filled: nothing is drawn until the region is.
+  ASSERT_EQ(run(39, Bytes()), 0);
+  run(36, box(0, 0, 9, 9));
+  run(36, box(20, 0, 29, 9));
+  EXPECT_EQ(s.At(5, 5), 0xFFFFFFu) << "a shape of an open region is not drawn";
+  ASSERT_EQ(run(40, Bytes().u16(0x2000)), 0);
+  EXPECT_EQ(s.At(5, 5), 0x0000FFu);
+  EXPECT_EQ(s.At(25, 5), 0x0000FFu);
+  EXPECT_EQ(s.At(15, 5), 0xFFFFFFu);
+  // Outlined only: the line colour on the edge, the inside left alone.
+  run(39, Bytes());
+  run(36, box(0, 20, 9, 29));
+  run(40, Bytes().u16(0x8000));
+  EXPECT_EQ(s.At(0, 25), 0xFF0000u);
+  EXPECT_EQ(s.At(5, 25), 0xFFFFFFu);
+  // A region made the clip holds until the clip saved before it comes back.
+  run(8, Bytes());
+  run(39, Bytes());
+  run(36, box(30, 0, 39, 39));
+  ASSERT_EQ(run(41, Bytes()), 0);
+  run(36, box(20, 30, 39, 39));
+  EXPECT_EQ(s.At(35, 35), 0x0000FFu);
+  EXPECT_EQ(s.At(25, 35), 0xFFFFFFu) << "outside the clip";
+  run(9, Bytes());
+  run(36, box(20, 30, 39, 39));
+  EXPECT_EQ(s.At(25, 35), 0x0000FFu) << "the clip popped";
+  EXPECT_EQ(run(40, Bytes()), int(kErrRead)) << "a draw record without its flags";
+  EXPECT_EQ(run(9, Bytes()), kGfxBadArgument) << "no clip left to pop";
+}
+
 // A job page of one object whose body is `body`, drawn on a white 120 x 120 memory surface at
 // one spool unit a pixel; the pixels as '#' where `ink` is and '.' elsewhere, a row a line.
 struct MetafilePage {

@@ -54,6 +54,14 @@ class PHAPI GraphicsLibrary {
                         const uint8_t* data, size_t size, uint8_t byte22, uint8_t byte6);
   virtual int ClipPush() { return 0; }
   virtual int ClipPop() { return 0; }
+  // Records 39 to 41: the shapes after an open make a region instead of being drawn, which is
+  // then filled (flag 0x2000) and outlined (0x8000), or made the clip.
+  virtual int RgnOpen() { return Other(39); }
+  virtual int RgnDraw(uint16_t flags) {
+    (void)flags;
+    return Other(40);
+  }
+  virtual int RgnSetClip() { return Other(41); }
   virtual int ColorSetRgbt(uint16_t r, uint16_t g, uint16_t b, uint16_t t, uint8_t flag, uint8_t target, int zero);
   virtual int LineTo(int32_t x, int32_t y);
   virtual int MoveTo(int32_t x, int32_t y);
@@ -134,6 +142,11 @@ class PHAPI GdiGraphics : public GraphicsLibrary {
   int PenSetSize(uint16_t w, uint16_t h, uint8_t which) override;
   int BitmapSet(uint8_t byte7, float scale, uint32_t width, uint32_t height, uint8_t kind, uint8_t topDown,
                 const uint8_t* data, size_t size, uint8_t byte22, uint8_t byte6) override;
+  int ClipPush() override;
+  int ClipPop() override;
+  int RgnOpen() override;
+  int RgnDraw(uint16_t flags) override;
+  int RgnSetClip() override;
   int TfmPush() override;
   int TfmPop() override;
   int TfmTranslate(uint8_t, uint8_t, double dx, double dy) override;
@@ -157,6 +170,13 @@ class PHAPI GdiGraphics : public GraphicsLibrary {
     HFONT font;
   };
   HFONT Realise(const JobFont& font, long height, int escapement = 0);
+  // While a region is open: its polygons (device points); a shape adds one, a move starts one.
+  bool Collect(const std::vector<POINT>& points, bool extend = false);
+  void CloseRegion();
+  HRGN RegionOf(bool devicePoints) const;
+  bool regionOpen_ = false;
+  std::vector<std::vector<POINT>> region_;
+  std::vector<HRGN> clips_;  // saved clips (none: no clip)
   std::vector<RealisedFont> realised_;
   struct Attrs {
     uint32_t line = 0, fill = 0;
