@@ -2,6 +2,7 @@
 // with helpers for the fields the tests set.
 #pragma once
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,7 +116,59 @@ inline Bytes TextRun(int x, int y, const std::string& text, int advance) {
   return b;
 }
 
-// A page of text in three faces, rules, a box and a bitmap.
+// A Windows metafile written record by record (16-bit parameters).
+struct Wmf {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(18, 0);
+  uint16_t objects = 0;
+  Wmf& Record(uint16_t function, const std::vector<int>& params) {
+    uint32_t words = uint32_t(3 + params.size());
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(words >> (8 * i)));
+    bytes.push_back(uint8_t(function)), bytes.push_back(uint8_t(function >> 8));
+    for (int v : params) bytes.push_back(uint8_t(v)), bytes.push_back(uint8_t(v >> 8));
+    return *this;
+  }
+  // The end record and the header; with a box, the placeable header before it.
+  std::vector<uint8_t> Done(const int* box = nullptr) {
+    Record(0, {});
+    bytes[0] = 1, bytes[2] = 9, bytes[5] = 3, bytes[10] = uint8_t(objects);
+    if (!box) return bytes;
+    Bytes head;
+    head.u32(0x9AC6CDD7).u16(0);
+    for (int i = 0; i < 4; ++i) head.u16(uint32_t(box[i]));
+    head.u16(1440).u32(0).u16(0);
+    std::vector<uint8_t> out = head.b;
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+  }
+};
+// A metafile box of one colour filling picture units 0..100 (a window of its own).
+inline std::vector<uint8_t> WmfBox(int r, int g, int b) {
+  Wmf w;
+  w.objects = 2;
+  w.Record(0x020B, {0, 0}).Record(0x020C, {100, 100});          // window origin and extent
+  w.Record(0x02FC, {0, r | g << 8, b, 0}).Record(0x012D, {0});   // brush
+  w.Record(0x02FA, {5, 0, 0, 0, 0}).Record(0x012D, {1});         // no pen
+  w.Record(0x041B, {100, 100, 0, 0});
+  return w.Done();
+}
+// The records of a metafile at the rectangle (spool units), in data records of `chunk` bytes.
+inline std::vector<std::pair<uint8_t, Bytes>> MetafileRecords(uint8_t kind, int x1, int y1, int x2, int y2,
+                                                              const std::vector<uint8_t>& bytes, size_t chunk = 64) {
+  std::vector<std::pair<uint8_t, Bytes>> out;
+  out.push_back({89, Bytes().u8(kind).u32(uint32_t(x1)).u32(uint32_t(y1)).u32(uint32_t(x2)).u32(uint32_t(y2)).u32(
+                         uint32_t(bytes.size()))});
+  for (size_t at = 0; at < bytes.size(); at += chunk) {
+    size_t n = std::min(chunk, bytes.size() - at);
+    Bytes d;
+    d.u32(uint32_t(n));
+    d.b.insert(d.b.end(), bytes.begin() + long(at), bytes.begin() + long(at + n));
+    out.push_back({90, d});
+  }
+  out.push_back({91, Bytes()});
+  return out;
+}
+
+// A page of text in three faces, rules, a box, a bitmap and a metafile.
 inline Writer SamplePage(Writer w, int pages = 1) {
   w.Record(144, FontDefinition(1, 200, "DejaVu Sans"));
   w.Record(144, FontDefinition(2, 200, "DejaVu Serif", 0x01));
@@ -125,8 +178,8 @@ inline Writer SamplePage(Writer w, int pages = 1) {
   bitmap.u8(0).u8(0).f32(40).u32(8).u32(8).u8(8).u8(0).u8(0).u8(0).u16(0).u32(8 * 8 * 3);
   for (int i = 0; i < 64; ++i) bitmap.u8(0).u8(0).u8(255);
   for (int p = 0; p < pages; ++p) {
-    w.Object(600, 600,
-             {{14, Colour(3, 0, 0, 0)},
+    std::vector<std::pair<uint8_t, Bytes>> body{
+             {14, Colour(3, 0, 0, 0)},
               {56, SelectFont(1, 200, 200)},
               {57, TextRun(0, 300, "Alpha", 130)},
               {56, SelectFont(2, 200, 200)},
@@ -138,8 +191,9 @@ inline Writer SamplePage(Writer w, int pages = 1) {
               {14, Colour(1, 0, 0, 255)},
               {36, Rect(0, 1500, 1199, 2099)},
               {23, Point(1500, 1500)},
-              {52, bitmap}},
-             2000, 2000);
+              {52, bitmap}};
+    for (auto& r : MetafileRecords(0, 1500, 0, 2000, 500, WmfBox(0, 160, 0))) body.push_back(r);
+    w.Object(600, 600, body, 2000, 2000);
     w.Record(71);
   }
   return w.Record(69);

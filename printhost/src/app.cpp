@@ -206,6 +206,10 @@ bool CPrintHostApp::InitInstance(const std::vector<std::string>& arguments) {
     if (!detail.empty()) text += " " + detail;
     MessageBoxA(GetActiveWindow(), text.c_str(), Text(32776).c_str(), MB_ICONWARNING | MB_OK | MB_TASKMODAL);
   };
+  // A manual feed's request for paper is a warning box of its own over the active window.
+  processor->warningBox = [this](const std::string& text) {
+    MessageBoxA(GetActiveWindow(), text.c_str(), Text(32776).c_str(), MB_ICONWARNING | MB_OK | MB_TASKMODAL);
+  };
   // The keep-status-file flag comes from the server's settings key.
   HKEY key;
   DWORD keep = 0;

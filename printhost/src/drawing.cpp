@@ -127,6 +127,11 @@ int DrawRecord(GraphicsLibrary& gfx, uint8_t code, const uint8_t* payload, size_
       return gfx.Other(code);
     case 8: return gfx.ClipPush();
     case 9: return gfx.ClipPop();
+    case 39: return gfx.RgnOpen();
+    case 40:
+      if (!has(8)) return int(kErrRead);
+      return gfx.RgnDraw(Get16(at(6)));
+    case 41: return gfx.RgnSetClip();
     case 14:
       if (!has(16)) return int(kErrRead);
       return gfx.ColorSetRgbt(Get16(at(8)), Get16(at(10)), Get16(at(12)), Get16(at(14)), *at(7), *at(6), 0);
@@ -217,13 +222,16 @@ const JobFont* JobFontTable::Find(uint32_t number) const {
 GdiGraphics::GdiGraphics(HDC dc) : dc_(dc) {}
 GdiGraphics::~GdiGraphics() {
   for (const RealisedFont& f : realised_) DeleteObject(f.font);
+  for (HRGN r : clips_)
+    if (r) DeleteObject(r);
 }
 
-HFONT GdiGraphics::Realise(const JobFont& font, long height) {
+HFONT GdiGraphics::Realise(const JobFont& font, long height, int escapement) {
   for (const RealisedFont& f : realised_)
-    if (f.height == height && f.style == font.style && f.face == font.face) return f.font;
+    if (f.height == height && f.style == font.style && f.face == font.face && f.escapement == escapement) return f.font;
   LOGFONTA lf{};
   lf.lfHeight = -height;
+  lf.lfEscapement = lf.lfOrientation = escapement;
   lf.lfWeight = (font.style & 8) ? FW_BOLD : FW_NORMAL;
   lf.lfItalic = (font.style & 4) ? 1 : 0;
   lf.lfUnderline = (font.style & 2) ? 1 : 0;
@@ -237,7 +245,7 @@ HFONT GdiGraphics::Realise(const JobFont& font, long height) {
     DeleteObject(realised_.front().font);
     realised_.erase(realised_.begin());
   }
-  realised_.push_back({font.face, font.style, height, f});
+  realised_.push_back({font.face, font.style, height, escapement, f});
   ++fontsRealised;
   return f;
 }
@@ -255,6 +263,12 @@ void GdiGraphics::BeginBlock(int dpiX, int dpiY, double x, double y, double angl
 
 void GdiGraphics::EndBlock() {
   if (blocks_.empty()) return;
+  // The block's clips and an open region end with it.
+  CloseRegion();
+  for (HRGN r : clips_)
+    if (r) DeleteObject(r);
+  clips_.clear();
+  SelectClipRgn(dc_, nullptr);
   Block b = blocks_.back();
   blocks_.pop_back();
   current_ = b.current;
@@ -340,11 +354,18 @@ int GdiGraphics::PenSetSize(uint16_t w, uint16_t h, uint8_t) {
 
 int GdiGraphics::MoveTo(int32_t x, int32_t y) {
   at_ = {x, y};
+  if (regionOpen_) region_.emplace_back();
   return 0;
 }
 
 int GdiGraphics::LineTo(int32_t x, int32_t y) {
   GfxPoint a = Device(at_.x, at_.y), b = Device(x, y);
+  if (regionOpen_) {
+    if (region_.empty() || region_.back().empty()) Collect({{a.x, a.y}}, true);
+    Collect({{b.x, b.y}}, true);
+    at_ = {x, y};
+    return 0;
+  }
   int width = std::max(1, int(std::lround(attrs_.penWidth * Scale())));
   HPEN pen = CreatePen(PS_SOLID, width, attrs_.line);
   HGDIOBJ old = SelectObject(dc_, pen);
@@ -429,6 +450,7 @@ int GdiGraphics::Arc(uint16_t flags, int32_t cx, int32_t cy, uint32_t rx, uint32
   for (size_t i = 0; i + 5 < curves.size(); i += 6)
     path.CurveTo(curves[i], curves[i + 1], curves[i + 2], curves[i + 3], curves[i + 4], curves[i + 5]);
   int width = std::max(1, int(std::lround(attrs_.penWidth * Scale())));
+  if (Collect(path.points)) return 0;
   return DrawShape(dc_, path.points, closed, closed && (flags & 0x2000), attrs_.fill, attrs_.line, width);
 }
 
@@ -437,17 +459,20 @@ int GdiGraphics::RectRnd(uint16_t flags, int32_t l, int32_t t, int32_t r, int32_
   int32_t cx = int32_t(std::min<uint32_t>(rx, uint32_t(std::abs(int64_t(r) - l) / 2)));
   int32_t cy = int32_t(std::min<uint32_t>(ry, uint32_t(std::abs(int64_t(b) - t) / 2)));
   RoundedRectangleOutline(path, flags, l, t, r, b, cx, cy);
+  if (Collect(path.points)) return 0;
   return DrawShape(dc_, path.points, true, true, attrs_.fill, attrs_.line, 1);
 }
 
 int GdiGraphics::LineRect(int32_t l, int32_t t, int32_t r, int32_t b, uint8_t) {
   // A rule: the box filled with the line colour, its far edges included.
   GfxPoint c[4] = {Device(l, t), Device(double(r) + 1, t), Device(double(r) + 1, double(b) + 1), Device(l, double(b) + 1)};
+  if (Collect({{c[0].x, c[0].y}, {c[1].x, c[1].y}, {c[2].x, c[2].y}, {c[3].x, c[3].y}})) return 0;
   return FillBox(dc_, c, attrs_.line);
 }
 
 int GdiGraphics::RectSqr(uint16_t, int32_t l, int32_t t, int32_t r, int32_t b) {
   GfxPoint c[4] = {Device(l, t), Device(double(r) + 1, t), Device(double(r) + 1, double(b) + 1), Device(l, double(b) + 1)};
+  if (Collect({{c[0].x, c[0].y}, {c[1].x, c[1].y}, {c[2].x, c[2].y}, {c[3].x, c[3].y}})) return 0;
   return FillBox(dc_, c, attrs_.fill);
 }
 
@@ -457,6 +482,10 @@ int GdiGraphics::Polyline(uint16_t, const GfxPoint* points, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) {
     GfxPoint d = Device(points[i].x, points[i].y);
     p[i] = {d.x, d.y};
+  }
+  if (Collect(p)) {
+    at_ = points[n - 1];
+    return 0;
   }
   int width = std::max(1, int(std::lround(attrs_.penWidth * Scale())));
   HPEN pen = CreatePen(PS_SOLID, width, attrs_.line);
@@ -478,6 +507,21 @@ int GdiGraphics::Curve(uint16_t, const GfxPoint* points, uint32_t n) {
   };
   add(points[1]);
   for (uint32_t i = 3; i + 2 < n; i += 3) add(points[i - 1]), add(points[i]), add(points[i + 1]);
+  if (regionOpen_) {
+    // The curve flattened into the region, 16 steps a piece.
+    std::vector<POINT> flat{p[0]};
+    for (size_t i = 1; i + 2 < p.size(); i += 3)
+      for (int k = 1; k <= 16; ++k) {
+        double t = k / 16.0, u = 1 - t;
+        auto mix = [&](LONG POINT::*c) {
+          return LONG(std::lround(u * u * u * (p[i - 1].*c) + 3 * u * u * t * (p[i].*c) + 3 * u * t * t * (p[i + 1].*c) +
+                                  t * t * t * (p[i + 2].*c)));
+        };
+        flat.push_back({mix(&POINT::x), mix(&POINT::y)});
+      }
+    Collect(flat);
+    return 0;
+  }
   int width = std::max(1, int(std::lround(attrs_.penWidth * Scale())));
   HPEN pen = CreatePen(PS_SOLID, width, attrs_.line);
   HGDIOBJ old = SelectObject(dc_, pen);
@@ -485,6 +529,95 @@ int GdiGraphics::Curve(uint16_t, const GfxPoint* points, uint32_t n) {
   SelectObject(dc_, old);
   DeleteObject(pen);
   return ok ? 0 : kGfxBadArgument;
+}
+
+bool GdiGraphics::Collect(const std::vector<POINT>& points, bool extend) {
+  if (!regionOpen_) return false;
+  // A region of a page's worth of shapes; past that the shapes are left out of it.
+  size_t held = 0;
+  for (const auto& polygon : region_) held += polygon.size();
+  if (held + points.size() > (size_t(1) << 20)) return true;
+  if (!extend || region_.empty()) region_.emplace_back();
+  region_.back().insert(region_.back().end(), points.begin(), points.end());
+  return true;
+}
+
+void GdiGraphics::CloseRegion() {
+  regionOpen_ = false;
+  region_.clear();
+}
+
+HRGN GdiGraphics::RegionOf(bool devicePoints) const {
+  std::vector<POINT> all;
+  std::vector<INT> counts;
+  for (const auto& polygon : region_)
+    if (polygon.size() >= 3) {
+      all.insert(all.end(), polygon.begin(), polygon.end());
+      counts.push_back(INT(polygon.size()));
+    }
+  if (counts.empty()) return nullptr;
+  // A clip is given in the device's own pixels, under any mapping the sheet's layout set.
+  if (devicePoints) LPtoDP(dc_, all.data(), int(all.size()));
+  return CreatePolyPolygonRgn(all.data(), counts.data(), int(counts.size()), ALTERNATE);
+}
+
+int GdiGraphics::RgnOpen() {
+  CloseRegion();
+  regionOpen_ = true;
+  return 0;
+}
+
+int GdiGraphics::RgnDraw(uint16_t flags) {
+  if (!regionOpen_) return 0;
+  int result = 0;
+  if (flags & 0x2000) {
+    if (HRGN shape = RegionOf(false)) {
+      HBRUSH brush = CreateSolidBrush(attrs_.fill);
+      if (!FillRgn(dc_, shape, brush)) result = kGfxBadArgument;
+      DeleteObject(brush);
+      DeleteObject(shape);
+    }
+  }
+  if (flags & 0x8000) {
+    int width = std::max(1, int(std::lround(attrs_.penWidth * Scale())));
+    for (std::vector<POINT> polygon : region_) {
+      if (polygon.size() < 2) continue;
+      polygon.push_back(polygon.front());
+      if (DrawShape(dc_, polygon, false, false, attrs_.fill, attrs_.line, width) != 0) result = kGfxBadArgument;
+    }
+  }
+  CloseRegion();
+  return result;
+}
+
+int GdiGraphics::RgnSetClip() {
+  if (!regionOpen_) return 0;
+  HRGN r = RegionOf(true);
+  CloseRegion();
+  if (!r) return 0;
+  int kind = ExtSelectClipRgn(dc_, r, RGN_AND);
+  DeleteObject(r);
+  return kind == ERROR ? kGfxBadArgument : 0;
+}
+
+int GdiGraphics::ClipPush() {
+  if (clips_.size() >= 256) return kGfxBadArgument;
+  HRGN saved = CreateRectRgn(0, 0, 0, 0);
+  if (GetClipRgn(dc_, saved) != 1) {
+    DeleteObject(saved);
+    saved = nullptr;
+  }
+  clips_.push_back(saved);
+  return 0;
+}
+
+int GdiGraphics::ClipPop() {
+  if (clips_.empty()) return kGfxBadArgument;
+  HRGN saved = clips_.back();
+  clips_.pop_back();
+  SelectClipRgn(dc_, saved);
+  if (saved) DeleteObject(saved);
+  return 0;
 }
 
 int GdiGraphics::BitmapSet(uint8_t, float scale, uint32_t width, uint32_t height, uint8_t kind, uint8_t topDown,

@@ -9,6 +9,29 @@
 
 namespace printhost {
 
+void BindingShift(int32_t o, uint32_t flags, int pageIndex, bool landscape, int32_t* dx, int32_t* dy) {
+  // (along, across): along the sheet's width for a portrait page, its height for a landscape one.
+  auto put = [&](int32_t a, int32_t b, bool turned) {
+    if (turned) *dx = b, *dy = a;
+    else *dx = a, *dy = b;
+  };
+  *dx = *dy = 0;
+  if (o == 0) return;
+  if (!(flags & 0x10)) {
+    if (flags & 1) put(o, 0, false);
+    else if (flags & 2) put(-o, 0, false);
+    else if (flags & 4) put(0, o, false);
+    else put(0, -o, false);
+    return;
+  }
+  bool odd = pageIndex % 2 != 0;
+  uint32_t toward = odd ? 2 : 1, away = odd ? 1 : 2, side = odd ? 8 : 4;
+  if (flags & toward) put(o, 0, landscape);
+  else if (flags & away) put(-o, 0, landscape);
+  else if (flags & side) put(0, o, landscape);
+  else put(0, -o, landscape);
+}
+
 SheetLayout SheetLayout::FromSettings(const uint8_t* block) {
   auto word = [&](size_t offset) { return int32_t(Get32(block + offset)); };
   SheetLayout l;

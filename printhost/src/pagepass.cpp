@@ -46,6 +46,7 @@ PageLayer& PagePass::Layer(uint16_t id) {
 
 void PagePass::Clear() {
   layers_.clear();
+  textBlock_ = -1;
   layer_ = nullptr;
   current_ = -1;
   group_ = nullptr;
@@ -100,7 +101,100 @@ int PagePass::Collect(uint8_t* endCode) {
     // Records of the pass read their fields from a loaded payload; a longer one is passed over.
     auto loaded = [&](size_t need) { return r.loaded && r.length + kRecordHead >= need; };
     const uint8_t* at = r.bytes;
+    if (textBlock_ >= 0) {
+      // A text block keeps its records up to its end; font definitions go to the job too.
+      if (code == 69 || code == 71) {
+        // A page that ends inside a block ends the block.
+        textBlock_ = -1;
+        continue;
+      }
+      if (code == 142 || code == 161) {
+        textBlock_ = -1;
+        reader_.SkipPayload(r);
+      } else if (code == 144) {
+        JobFont font;
+        if (reader_.ReadPayload(r, p, 1 << 16) && ParseFontDefinition(p.data(), p.size(), &font) && fonts)
+          fonts->Add(font);
+      } else {
+        int open = current_;
+        current_ = textBlock_;
+        Copy(r, nullptr);
+        current_ = open;
+      }
+      if (reader_.ReadRecord(record_) < 0) {
+        Resolve(layers_, groups_);
+        *endCode = 69;
+        return collected ? 1 : 0;
+      }
+      continue;
+    }
     switch (code) {
+      case 139: {
+        PageObject o;
+        o.kind = 3;
+        o.angle = angle_;
+        o.parent = current_;
+        o.x = textX_, o.y = textY_;
+        o.textStyle = textStyle_;
+        layer_->objects.push_back(std::move(o));
+        textBlock_ = int(layer_->objects.size() - 1);
+        int open = current_;
+        current_ = textBlock_;
+        Copy(r, nullptr);
+        current_ = open;
+        collected = true;
+        break;
+      }
+      case 80: {
+        // A manual feed is an object of its own, drawn before the page starts.
+        PageObject o;
+        o.flags = 0x11;
+        o.angle = angle_;
+        layer_->objects.push_back(std::move(o));
+        int open = current_;
+        current_ = int(layer_->objects.size() - 1);
+        Copy(r, nullptr);
+        current_ = open;
+        collected = true;
+        break;
+      }
+      case 87:
+      case 88:
+      case 97:
+      case 146:
+        // The style a text block starts with.
+        if (loaded(code == 87 || code == 146 ? 10 : 22)) {
+          if (code == 87) textStyle_.attributes = Get32(at + 6);
+          else if (code == 146) textStyle_.font = Get32(at + 6);
+          else (code == 88 ? textStyle_.colour : textStyle_.highlight) =
+                   uint32_t(at[6]) | uint32_t(at[10]) << 8 | uint32_t(at[14]) << 16 | uint32_t(at[18]) << 24;
+        } else {
+          reader_.SkipPayload(r);
+        }
+        break;
+      case 148:
+        if (loaded(14)) textX_ = int32_t(int64_t(Get16(at + 6)) * dpiX / 1200), textY_ = int32_t(int64_t(Get16(at + 10)) * dpiX / 1200);
+        else reader_.SkipPayload(r);
+        break;
+      case 153:
+      case 154:
+        if (loaded(14)) {
+          int32_t x, y;
+          Turned(int32_t(int64_t(int16_t(Get16(at + 6))) * dpiX / 1200), int32_t(int64_t(int16_t(Get16(at + 10))) * dpiX / 1200),
+                 angle_, &x, &y);
+          textX_ += x, textY_ += y;
+        } else {
+          reader_.SkipPayload(r);
+        }
+        break;
+      case 149:
+        if (textStack_.size() < 4096) textStack_.push_back({textX_, textY_});
+        reader_.SkipPayload(r);
+        break;
+      case 147:
+        if (!textStack_.empty()) textX_ = textStack_.back().first, textY_ = textStack_.back().second, textStack_.pop_back();
+        reader_.SkipPayload(r);
+        break;
       case 62: {
         PageObject o;
         o.angle = angle_;
@@ -253,7 +347,7 @@ void PagePass::Resolve(std::vector<PageLayer>& layers, std::vector<PageGroup>& g
     for (size_t i = 0; i < layer.objects.size(); ++i) ResolveOne(layer, i, 0);
     for (PageObject& o : layer.objects)
       // An object of an object-start and one record draws nothing.
-      if (o.kind == 4 && o.recordCount <= 2) o.flags = 0;
+      if (o.kind == 4 && o.recordCount <= 2 && !(o.flags & 0x10)) o.flags = 0;
   };
   for (PageLayer& l : layers) each(l);
   for (PageGroup& g : groups) each(g.layer);
@@ -306,18 +400,24 @@ void PagePass::ResolveOne(PageLayer& layer, size_t i, int depth) {
 }
 
 void PagePass::Render(PrintOutput& out) {
-  if (!out.PageStart()) return;
   std::set<uint32_t> visiting;
-  for (const PageLayer& layer : layers_) DrawLayer(out, layer, 0, 0, 0, visiting);
+  for (const PageLayer& layer : layers_)
+    for (const PageObject& o : layer.objects)
+      if ((o.flags & 0x11) == 0x11) Replay(out, o, 0, 0, 0, visiting);
+  if (!out.PageStart()) return;
+  BindingShift(int32_t(int64_t(job_.bindingOffset) * dpiX / 1200), job_.bindingFlags, pageIndex, landscape, &shiftX_,
+               &shiftY_);
+  for (const PageLayer& layer : layers_) DrawLayer(out, layer, shiftX_, shiftY_, 0, visiting);
 }
 
 void PagePass::DrawLayer(PrintOutput& out, const PageLayer& layer, int32_t dx, int32_t dy, int depth,
                          std::set<uint32_t>& visiting) {
   for (const PageObject& o : layer.objects) {
     if (aborted && aborted()) return;
-    if (!(o.flags & 1)) continue;
+    if (!(o.flags & 1) || (o.flags & 0x10)) continue;
     // Graphics objects are drawn when the job asks for drawing through the graphics object.
     if (o.kind == 4 && (job_.outputFlags & 0x40)) Replay(out, o, dx, dy, depth, visiting);
+    if (o.kind == 3) DrawText(out, o, dx, dy);
     if (o.kind == 6) DrawGroup(out, o.group, o.refFlags, o.x + dx, o.y + dy, depth, visiting);
   }
 }
@@ -334,7 +434,8 @@ void PagePass::DrawGroup(PrintOutput& out, uint32_t id, uint16_t flags, int32_t 
     if (candidate.id == id) g = &candidate;
   if (!g) return;
   visiting.insert(id);
-  int32_t dx = (flags & 4) ? x - g->anchorX : 0, dy = (flags & 4) ? y - g->anchorY : 0;
+  // The binding shift moves the anchors with the objects: the reference's position holds it.
+  int32_t dx = (flags & 4) ? x - g->anchorX : shiftX_, dy = (flags & 4) ? y - g->anchorY : shiftY_;
   DrawLayer(out, g->layer, dx, dy, depth + 1, visiting);
   visiting.erase(id);
 }
@@ -450,14 +551,16 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
       Eps(out, gfx, code, payload, length);
       continue;
     }
-    if (code >= 89 && code <= 91) {
-      // Metafile records wait for the system's metafile playback, which is not built yet.
-      if (!metafileNoted_) OutputDebugStringA("printhost: metafile playback not built yet; its records are passed over\n");
-      metafileNoted_ = true;
+    if (code == 80) {
+      if (length >= 2) out.ManualFeed(Get16(payload));
       continue;
     }
     if (!gfx) gfx = out.BeginBlock(ox, oy, object.angle);
     if (!gfx) break;
+    if (code >= 89 && code <= 91) {
+      Metafile(gfx, code, payload, length);
+      continue;
+    }
     if (code == 56) {
       const JobFont* font = out.fonts && length >= 4 ? out.fonts->Find(Get32(payload)) : nullptr;
       if (!font) Report(32859, false);

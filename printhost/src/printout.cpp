@@ -1,5 +1,6 @@
 // The job run: a queue-code file read record by record, its set-up taken, its pages collected
 // and drawn on the job's printer, with their copies, and the file given back at the end.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -123,9 +124,20 @@ class PrinterOutput : public PrintOutput {
     }
     return true;
   }
+  void ManualFeed(uint16_t sheet) override {
+    if (manualFeed) manualFeed(sheet);
+  }
+  HDC Context() const { return dc_; }
+  // A device set-up between pages of a started document.
+  bool Reset(const DEVMODEA* mode) {
+    if (!started_ || open_ || !mode || !ResetDCA(dc_, mode)) return false;
+    Measure();
+    return true;
+  }
   int dpiX = 600, dpiY = 600, offsetX = 0, offsetY = 0;
   int pages = 0;
   std::function<void()> abortJob;
+  std::function<void(uint16_t sheet)> manualFeed;
   SheetLayout* layout = nullptr;
   int tile = 1;
 
@@ -198,6 +210,31 @@ void CQueueCodeProcessor::Report(uint32_t code, bool fatal, const std::string& d
   errors.push_back(entry);
   if (errorBox) errorBox(code, detail);
   (void)fatal;
+}
+
+void CQueueCodeProcessor::StatusReport(JobRecord& record, int code, uint32_t value, HDC device) {
+  switch (code) {
+    case 3:
+      record.pages = uint16_t(std::min<uint32_t>(value, 0xFFFF));
+      if (publish) publish(kFilterPageCount);
+      break;
+    case 4:
+      record.firstPage = uint16_t(std::min<uint32_t>(value, 0xFFFF));
+      if (publish) publish(kFilterCurrentPage);
+      break;
+    case 9: {
+      // What was drawn so far goes out before the user is asked for paper.
+      if (device) Escape(device, FLUSHOUTPUT, 0, nullptr, nullptr);
+      std::string form = text ? text(32775) : std::string();
+      if (form.empty()) form = "Insert sheet %d for manual feed.";
+      std::string number = std::to_string(value);
+      for (size_t at; (at = form.find("%d")) != std::string::npos;) form.replace(at, 2, number);
+      warnings.push_back(form);
+      if (warningBox) warningBox(form);
+      break;
+    }
+    default: break;
+  }
 }
 
 void CQueueCodeProcessor::Run(JobRecord& record) {
@@ -342,6 +379,7 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
   out.fonts = &fonts;
   PagePass pass(reader, job);
   pass.report = [&](uint32_t code, bool fatal) { Report(code, fatal, std::string()); };
+  pass.reportCall = [&](const char* call) { Report(kErrDeviceCall, false, call); };
   pass.aborted = [&] { return bool(abort); };
   pass.fonts = &fonts;
   pass.dpiX = out.dpiX, pass.dpiY = out.dpiY;
@@ -386,13 +424,32 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
       setUpAgain();
     }
   };
+  // Record 80: the paper comes from the manual feed; once the device has taken that, the user
+  // is asked for the sheet.
+  out.manualFeed = [&](uint16_t sheet) {
+    if (mode.size() < sizeof(DEVMODEA)) {
+      mode.assign(sizeof(DEVMODEA), 0);
+      reinterpret_cast<DEVMODEA*>(mode.data())->dmSize = WORD(sizeof(DEVMODEA));
+    }
+    auto* m = reinterpret_cast<DEVMODEA*>(mode.data());
+    m->dmDefaultSource = DMBIN_MANUAL;
+    m->dmFields |= DM_DEFAULTSOURCE;
+    bool taken = out.Started() ? out.Reset(m) : out.Reopen(OpenPrinterContext(printer, job, modeOf()));
+    if (!taken) return;
+    pass.dpiX = out.dpiX, pass.dpiY = out.dpiY;
+    StatusReport(record, 9, sheet, out.Context());
+  };
   bool cancelled = false;
+  int pageNumber = 0;
   while (!abort && !cancelled) {
     uint8_t end = 0;
     if (!pass.Collect(&end)) break;
     for (uint32_t left = byDevice ? 1 : copies; left > 0 && !abort && !cancelled; --left) {
       for (int t = 1; t <= layout.Tiles() && !abort; ++t) {
         out.tile = t;
+        StatusReport(record, 4, uint32_t(++pageNumber), nullptr);
+        pass.pageIndex = pageNumber - 1;
+        pass.landscape = haveDevice && device.landscape;
         pass.Render(out);
         while (pause && !abort) {
           Sleep(100);
@@ -402,6 +459,7 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
           cancelled = true;
           break;
         }
+        StatusReport(record, 3, uint32_t(pageNumber), nullptr);
       }
     }
     if (end == 69) break;

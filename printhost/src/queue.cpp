@@ -126,10 +126,14 @@ PrintQueue::PrintQueue(CPrintJobSubmissionListener& listener, JobRunner& runner)
     : listener_(listener), runner_(runner) {
   statusMessage_ = RegisterWindowMessageA(kStatusMessageName);
   listener_.abortRunning = [this] { runner_.abort = true; };
+  runner_.publish = [this](uint32_t bit) {
+    if ((listener_.filter & kFilterPublish) && (listener_.filter & bit)) Publish();
+  };
 }
 
 PrintQueue::~PrintQueue() {
   listener_.abortRunning = nullptr;
+  runner_.publish = nullptr;
   std::lock_guard<std::mutex> guard(sentMutex);
   for (auto it = sentStatus.begin(); it != sentStatus.end();)
     it = it->second.queue == this ? sentStatus.erase(it) : std::next(it);

@@ -23,6 +23,7 @@ constexpr UINT kIcon = 134;  // the language bundle's, the shown window's large 
 
 BEGIN_MESSAGE_MAP(CPrintHostMainDlg, CDialog)
 ON_COMMAND(kAboutCommand, OnAbout)
+ON_COMMAND(kHelpCommand, OnHelp)
 ON_COMMAND(kCloseCommand, OnCloseCommand)
 ON_WM_CLOSE()
 ON_WM_DESTROY()
@@ -80,6 +81,17 @@ void CPrintHostMainDlg::OnAbout() {
   ++aboutShown;
   CPrintHostAboutDlg about(this);
   about.DoModal();
+}
+
+// The program's help goes to the class library's help, which on this system answers that no
+// help is available.
+void CPrintHostMainDlg::OnHelp() {
+  if (CWinApp* app = AfxGetApp()) {
+    app->WinHelp(0, 3 /* HELP_CONTENTS */);
+    return;
+  }
+  OutputDebugStringA("printhost: no help engine on this platform\n");
+  ::MessageBoxA(m_hWnd, "Help is not available.", kApplicationName, MB_OK | MB_ICONINFORMATION);
 }
 
 void CPrintHostMainDlg::OnCloseCommand() { CloseRequest(); }

@@ -173,6 +173,17 @@ TEST_F(Application, AboutCommandShowsTheBundlesAboutBoxModally) {
   EXPECT_TRUE(IsWindow(app.mainWindow->Window())) << "the status window stays";
 }
 
+TEST_F(Application, HelpCommandAnswersThatNoHelpIsAvailable) {
+  CPrintHostApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  vrplat::headless::TakeMessageBoxLog();
+  SendMessageA(app.mainWindow->Window(), WM_COMMAND, kHelpCommand, 0);
+  auto boxes = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Help is not available.");
+  EXPECT_TRUE(IsWindow(app.mainWindow->Window()));
+}
+
 TEST_F(Application, VisibleStatusWindowSitsAtTheWorkAreasCorner) {
   CPrintHostApp app;
   ASSERT_TRUE(app.InitInstance({"-v"}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -79,9 +80,12 @@ class QueueCode : public ::testing::Test {
     ASSERT_TRUE(w.Save(file));
     processor = std::make_unique<CQueueCodeProcessor>(spool.path);
     processor->outputName = out.path + "/job.pdf";
-    JobRecord r = PrintRecord(file, copies, client);
-    processor->Run(r);
+    record = PrintRecord(file, copies, client);
+    if (beforeRun) beforeRun(*processor);
+    processor->Run(record);
   }
+  std::function<void(CQueueCodeProcessor&)> beforeRun;
+  JobRecord record{};
   Folder spool, out;
   std::string file;
   std::unique_ptr<CQueueCodeProcessor> processor;
@@ -112,6 +116,31 @@ TEST_F(QueueCode, SetupWithoutDocumentNamePrintsNothingAndDeletesTheFile) {
   EXPECT_EQ(processor->lastPages, 0);
   EXPECT_FALSE(Exists(file));
   EXPECT_FALSE(Exists(out.path + "/job.pdf"));
+}
+
+TEST_F(QueueCode, ManualFeedAsksForItsSheetAndPagesAreReported) {
+  Writer w;
+  w.Setup("doc");
+  w.Record(80, Bytes().u16(3));
+  w.Object(100, 100, {{14, qcwriter::Colour(1, 0, 0, 0)}, {36, qcwriter::Rect(0, 0, 500, 500)}});
+  w.Record(71);
+  w.Object(100, 100, {{14, qcwriter::Colour(1, 0, 0, 0)}, {36, qcwriter::Rect(0, 0, 500, 500)}});
+  w.Record(71).Record(69);
+  std::vector<uint32_t> published;
+  std::vector<std::pair<int, int>> seen;  // (page count, current page) at each publishing
+  beforeRun = [&](CQueueCodeProcessor& p) {
+    p.publish = [&](uint32_t bit) {
+      published.push_back(bit);
+      int pages = record.pages, first = record.firstPage;  // a packed record: copied out
+      seen.push_back({pages, first});
+    };
+  };
+  RunJob(w);
+  EXPECT_TRUE(processor->errors.empty()) << processor->errors.front();
+  EXPECT_EQ(processor->warnings, (std::vector<std::string>{"Insert sheet 3 for manual feed."}));
+  EXPECT_EQ(processor->lastPages, 2);
+  EXPECT_EQ(published, (std::vector<uint32_t>{kFilterCurrentPage, kFilterPageCount, kFilterCurrentPage, kFilterPageCount}));
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {1, 2}, {2, 2}}));
 }
 
 TEST_F(QueueCode, SetupRecordsFillTheJobContext) {
@@ -568,6 +597,411 @@ TEST(PagePass, GroupThatDrawsItselfIsBounded) {
   EXPECT_EQ(out.origins.size(), 1u) << "drawn once, the inner reference refused";
   ASSERT_FALSE(f.errors.empty());
   EXPECT_EQ(f.errors[0], kErrRead);
+  DeleteDC(dc);
+}
+
+// ---- metafiles -------------------------------------------------------------------------------
+
+// A white memory surface of 32-bit pixels, top row first.
+struct Surface {
+  Surface(int w, int h) : width(w) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    old = SelectObject(dc, bitmap);
+    px = static_cast<uint32_t*>(bits);
+    std::fill(px, px + size_t(w) * h, 0xFFFFFFu);
+  }
+  ~Surface() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  uint32_t At(int x, int y) const { return px[size_t(y) * width + x] & 0xFFFFFF; }
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ old;
+  uint32_t* px;
+  int width;
+};
+
+TEST(DrawingRecords, RegionsAreFilledOutlinedOrMadeTheClip) {
+  Surface s(40, 40);
+  GdiGraphics g(s.dc);
+  auto run = [&](uint8_t code, const Bytes& payload) { return DrawRecord(g, code, payload.b.data(), payload.b.size()); };
+  auto box = [](int l, int t, int r, int b) { return qcwriter::Rect(l, t, r, b); };
+  run(14, qcwriter::Colour(1, 0, 0, 255));  // fills blue
+  run(14, qcwriter::Colour(0, 255, 0, 0));  // lines red
+  // Two boxes into one region, filled: nothing is drawn until the region is.
+  ASSERT_EQ(run(39, Bytes()), 0);
+  run(36, box(0, 0, 9, 9));
+  run(36, box(20, 0, 29, 9));
+  EXPECT_EQ(s.At(5, 5), 0xFFFFFFu) << "a shape of an open region is not drawn";
+  ASSERT_EQ(run(40, Bytes().u16(0x2000)), 0);
+  EXPECT_EQ(s.At(5, 5), 0x0000FFu);
+  EXPECT_EQ(s.At(25, 5), 0x0000FFu);
+  EXPECT_EQ(s.At(15, 5), 0xFFFFFFu);
+  // Outlined only: the line colour on the edge, the inside left alone.
+  run(39, Bytes());
+  run(36, box(0, 20, 9, 29));
+  run(40, Bytes().u16(0x8000));
+  EXPECT_EQ(s.At(0, 25), 0xFF0000u);
+  EXPECT_EQ(s.At(5, 25), 0xFFFFFFu);
+  // A region made the clip holds until the clip saved before it comes back.
+  run(8, Bytes());
+  run(39, Bytes());
+  run(36, box(30, 0, 39, 39));
+  ASSERT_EQ(run(41, Bytes()), 0);
+  run(36, box(20, 30, 39, 39));
+  EXPECT_EQ(s.At(35, 35), 0x0000FFu);
+  EXPECT_EQ(s.At(25, 35), 0xFFFFFFu) << "outside the clip";
+  run(9, Bytes());
+  run(36, box(20, 30, 39, 39));
+  EXPECT_EQ(s.At(25, 35), 0x0000FFu) << "the clip popped";
+  EXPECT_EQ(run(40, Bytes()), int(kErrRead)) << "a draw record without its flags";
+  EXPECT_EQ(run(9, Bytes()), kGfxBadArgument) << "no clip left to pop";
+}
+
+// A job page of one object whose body is `body`, drawn on a white 120 x 120 memory surface at
+// one spool unit a pixel; the pixels as '#' where `ink` is and '.' elsewhere, a row a line.
+struct MetafilePage {
+  explicit MetafilePage(const std::vector<std::pair<uint8_t, Bytes>>& body, uint32_t option = 0) {
+    Writer w;
+    w.Object(0, 0, body);
+    w.Record(71);
+    PassFixture f(w);
+    f.job.printOption = option;
+    f.pass.reportCall = [&](const char* call) { calls.push_back(call); };
+    Surface surface(120, 120);
+    {
+      RecordingOutput out(surface.dc);
+      uint8_t end = 0;
+      if (f.pass.Collect(&end) == 1) f.pass.Render(out);
+    }
+    mapMode = GetMapMode(surface.dc);
+    for (int i = 0; i < 120 * 120; ++i) pixels.push_back(surface.px[i] & 0xFFFFFF);
+    errors = f.errors;
+  }
+  uint32_t At(int x, int y) const { return pixels[size_t(y) * 120 + x]; }
+  int Count(uint32_t colour) const { return int(std::count(pixels.begin(), pixels.end(), colour)); }
+  std::vector<uint32_t> pixels;
+  std::vector<uint32_t> errors;
+  std::vector<std::string> calls;
+  int mapMode = 0;
+};
+constexpr uint32_t kGreen = 0x00A000;  // the sample box's colour as the surface holds it
+
+TEST(Metafiles, TargetCornersInEitherOrderPlayAlike) {
+  MetafilePage straight(qcwriter::MetafileRecords(0, 20, 30, 60, 90, qcwriter::WmfBox(0, 160, 0), 40));
+  MetafilePage swapped(qcwriter::MetafileRecords(0, 60, 90, 20, 30, qcwriter::WmfBox(0, 160, 0)));
+  EXPECT_TRUE(straight.errors.empty());
+  EXPECT_EQ(straight.At(40, 60), kGreen);
+  EXPECT_EQ(straight.At(10, 60), 0xFFFFFFu);
+  EXPECT_EQ(straight.At(40, 100), 0xFFFFFFu);
+  // The picture's window 0..100 onto the 40 x 60 target, less the pen-less box's last pixels.
+  EXPECT_NEAR(straight.Count(kGreen), 40 * 60, 40 + 60);
+  EXPECT_EQ(straight.pixels, swapped.pixels);
+  EXPECT_EQ(straight.mapMode, MM_TEXT) << "the context's mapping is put back";
+}
+
+TEST(Metafiles, PlaceableMetafileUsesItsOwnBox) {
+  // A box over picture units 0..25 of a picture whose placeable box is 0..50: the first half
+  // of the target each way, whatever window the records would set.
+  qcwriter::Wmf w;
+  w.objects = 1;
+  w.Record(0x02FC, {0, 0xA000, 0, 0}).Record(0x012D, {0}).Record(0x041B, {25, 25, 0, 0});
+  int box[4] = {0, 0, 50, 50};
+  MetafilePage page(qcwriter::MetafileRecords(0, 20, 20, 100, 100, w.Done(box)));
+  EXPECT_EQ(page.At(40, 40), kGreen);
+  EXPECT_EQ(page.At(70, 70), 0xFFFFFFu);
+  EXPECT_EQ(page.At(20, 20), 0u) << "the default pen outlines the box at the target's corner";
+}
+
+TEST(Metafiles, WhatPlaysNothing) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint8_t, Bytes>> body;
+    std::vector<uint32_t> errors;
+  };
+  auto box = qcwriter::WmfBox(0, 160, 0);
+  // More data than the start record announced: refused, and its end record finds no picture.
+  auto over = qcwriter::MetafileRecords(0, 0, 0, 100, 100, box);
+  over.front().second.b[17] = uint8_t(box.size() - 10);
+  auto bytes = box;
+  bytes[18] = 0xFF;  // the first record runs past the picture
+  std::vector<Case> cases{
+      {"a target of one row", qcwriter::MetafileRecords(0, 0, 50, 100, 50, box), {}},
+      {"data past the announced size", over, {kErrRead}},
+      {"records that do not hold", qcwriter::MetafileRecords(0, 0, 0, 100, 100, bytes), {}},
+      {"an enhanced kind over Windows records", qcwriter::MetafileRecords(1, 0, 0, 100, 100, box), {}},
+  };
+  for (const Case& c : cases) {
+    MetafilePage page(c.body);
+    EXPECT_EQ(page.Count(0xFFFFFFu), 120 * 120) << c.what;
+    EXPECT_EQ(page.errors, c.errors) << c.what;
+    EXPECT_EQ(page.mapMode, MM_TEXT) << c.what;
+  }
+}
+
+TEST(Metafiles, ViewportRecordsPlayOnlyWhenTheJobAsksForThem) {
+  qcwriter::Wmf w;
+  w.objects = 1;
+  w.Record(0x020C, {100, 100}).Record(0x020D, {60, 60});  // window extent; viewport origin (60, 60)
+  w.Record(0x02FC, {0, 0xA000, 0, 0}).Record(0x012D, {0}).Record(0x041B, {50, 50, 0, 0});
+  auto body = qcwriter::MetafileRecords(0, 0, 0, 100, 100, w.Done());
+  MetafilePage kept(body), played(body, 0x4000);
+  EXPECT_EQ(kept.At(20, 20), kGreen);
+  EXPECT_EQ(kept.At(80, 80), 0xFFFFFFu);
+  EXPECT_EQ(played.At(20, 20), 0xFFFFFFu);
+  EXPECT_EQ(played.At(80, 80), kGreen);
+}
+
+// ---- text blocks -----------------------------------------------------------------------------
+
+// A segment of `text`, each character `advance` wide, between edges 0 and `right`.
+TextSegment Segment(const std::string& text, uint8_t justification, int32_t right, int32_t advance = 10,
+                    int32_t growth = 50, int32_t shrink = 50) {
+  TextSegment s;
+  s.justification = justification;
+  s.right = right;
+  s.growth = growth, s.shrink = shrink;
+  for (char c : text) {
+    TextChar t;
+    t.code = uint8_t(c == '_' ? 1 : c);
+    t.advance = c == '_' ? 0 : advance;
+    t.flags = c == '_' ? 1 : 0;
+    if (c == ' ') s.spaces.push_back(uint32_t(s.chars.size())), s.spaceExtra.push_back(0);
+    s.chars.push_back(t);
+  }
+  return s;
+}
+std::vector<int32_t> Extras(const TextSegment& s) {
+  std::vector<int32_t> out;
+  for (const TextChar& c : s.chars) out.push_back(c.extra);
+  return out;
+}
+
+TEST(TextJustification, WordSpacesTakeTheUnitsFromThePlaceTheBlockChooses) {
+  struct Case {
+    const char* what;
+    TextSegment segment;
+    int32_t x, y;
+    std::vector<int32_t> spaceExtra;
+  };
+  std::vector<Case> cases{
+      // "a b c d": 7 characters, 70 wide, three spaces.
+      {"one unit short: the space at (x + y) mod spaces", Segment("a b c d", 1, 71), 3, 4, {0, 1, 0}},
+      {"the same on another block position", Segment("a b c d", 1, 71), 3, 5, {0, 0, 1}},
+      {"two short: two spaces on from there, wrapping", Segment("a b c d", 1, 72), 2, 0, {1, 0, 1}},
+      {"many short: each space its share, up to its growth", Segment("a b c d", 1, 85), 0, 0, {5, 5, 5}},
+      {"one too wide: one space gives a unit", Segment("a b c d", 4, 69), 1, 0, {0, -1, 0}},
+      {"much too wide: each space down to its budget", Segment("a b c d", 1, 58), 0, 0, {-4, -4, -4}},
+  };
+  for (Case& c : cases) {
+    JustifySegment(c.segment, c.x, c.y);
+    EXPECT_EQ(c.segment.spaceExtra, c.spaceExtra) << c.what;
+  }
+  // Past what the spaces give, letters take the rest; the last character never does.
+  TextSegment s = Segment("a b c d", 1, 100);
+  JustifySegment(s, 0, 0);
+  EXPECT_EQ(s.Width(), 100);
+  EXPECT_EQ(s.spaceExtra, (std::vector<int32_t>{5, 5, 5}));
+  EXPECT_EQ(s.chars.back().extra, 0);
+  TextSegment tight = Segment("a b c d", 1, 50);
+  JustifySegment(tight, 0, 0);
+  EXPECT_EQ(tight.Width(), 50) << "spaces down by 4 each, then letters a unit at a time";
+  EXPECT_EQ(tight.chars.back().extra, 0);
+}
+
+TEST(TextJustification, AlignmentMovesTheSegmentAndPlaceholdersNeverShrink) {
+  TextSegment right = Segment("abcd", 3, 100);
+  JustifySegment(right, 0, 0);
+  EXPECT_EQ(right.start, 60);
+  TextSegment centred = Segment("abcd", 2, 100);
+  JustifySegment(centred, 0, 0);
+  EXPECT_EQ(centred.start, 30);
+  // A column whose edges are equal: half the text before the position.
+  TextSegment column = Segment("abcd", 2, 50);
+  column.left = 50;
+  JustifySegment(column, 0, 0);
+  EXPECT_EQ(column.start, -20);
+  // No spaces: letter spacing fills a full line, leaving the last character alone.
+  TextSegment letters = Segment("abcd", 1, 45);
+  JustifySegment(letters, 0, 0);
+  EXPECT_EQ(letters.Width(), 45);
+  EXPECT_EQ(Extras(letters), (std::vector<int32_t>{2, 2, 1, 0}));
+  // Spaces and placeholders only: nothing for letter spacing to shrink.
+  TextSegment holders = Segment("_ _ _", 1, 10);
+  holders.shrink = 0;
+  JustifySegment(holders, 0, 0);
+  EXPECT_EQ(Extras(holders), (std::vector<int32_t>{0, 0, 0, 0, 0}));
+  // The last character kept out: the line is fitted as if it were not there.
+  TextSegment kept = Segment("a b", 1, 21);
+  kept.lastOut = true;
+  JustifySegment(kept, 0, 0);
+  EXPECT_EQ(kept.spaceExtra, (std::vector<int32_t>{1})) << "20 of 21 without the last character's 10";
+  EXPECT_EQ(kept.Width(), 31);
+}
+
+// The records of a text block's body (payload code pairs) as a page object keeps them.
+std::vector<uint8_t> BlockRecords(const std::vector<std::pair<uint8_t, Bytes>>& body) {
+  Writer w;
+  for (const auto& r : body) w.Record(r.first, r.second);
+  return std::vector<uint8_t>(w.data.begin() + 16, w.data.end());
+}
+Bytes Header(uint8_t justification, int left, int right, int growth = 150, int shrink = 50) {
+  return Bytes().u8(justification).u16(uint32_t(left)).zeros(2).u16(uint32_t(right)).zeros(2).u16(uint32_t(growth)).u16(uint32_t(shrink));
+}
+Bytes Text(const std::string& t) { return Bytes().u8(3).text(t, false); }
+
+TEST(TextLayout, RecordsBecomeSegmentsOfMeasuredCharacters) {
+  auto measure = [](uint32_t font, uint16_t code) { return int32_t(font * 10 + (code == 'W' ? 5 : 0)); };
+  uint32_t error = 0;
+  // At 600 dpi: spool units halve.
+  TextLayout l = LayOutTextBlock(BlockRecords({{139, Header(1, 100, 2000)},
+                                               {146, Bytes().u32(1)},
+                                               {167, Bytes().u32(20).u32(4)},
+                                               {169, Text("W a")},
+                                               {87, Bytes().u32(0x4000)},
+                                               {169, Bytes().u8(0).u16('b').u16('c')},
+                                               {78, Bytes().u16(1600).zeros(6)},
+                                               {146, Bytes().u32(2)},
+                                               {169, Text("z")}}),
+                                 TextStyle{}, 600, measure, &error);
+  EXPECT_EQ(error, 0u);
+  ASSERT_EQ(l.segments.size(), 2u) << "the tab starts a segment of its own";
+  const TextSegment& s = l.segments[0];
+  EXPECT_EQ(s.left, 50);
+  EXPECT_EQ(s.right, 1000);
+  EXPECT_EQ(s.growth, 50);
+  EXPECT_EQ(s.shrink, 50);
+  ASSERT_EQ(s.chars.size(), 5u);
+  EXPECT_EQ(s.chars[0].advance, 15);
+  EXPECT_EQ(s.chars[0].extra, 2) << "letter spacing";
+  EXPECT_EQ(s.spaces, (std::vector<uint32_t>{1}));
+  EXPECT_EQ(s.spaceExtra, (std::vector<int32_t>{10})) << "word spacing";
+  EXPECT_EQ(l.styles[s.chars[3].style].attributes, 0x4000u);
+  EXPECT_EQ(s.chars[3].style, s.chars[4].style);
+  EXPECT_NE(s.chars[2].style, s.chars[3].style);
+  EXPECT_EQ(l.segments[1].left, 800);
+  EXPECT_EQ(l.segments[1].chars[0].advance, 20);
+  EXPECT_EQ(l.segments[1].chars[0].flags & 0x20, 0x20);
+
+  // A fixed pitch of 100 spool units at 150 dpi: 12.5 device units a column, exact on average.
+  TextLayout pitched = LayOutTextBlock(BlockRecords({{139, Header(0, 0, 0)}, {166, Bytes().u16(100)}, {169, Text("iiii")}}),
+                                       TextStyle{1}, 150, measure, &error);
+  std::vector<int32_t> advances;
+  for (const TextChar& c : pitched.segments[0].chars) advances.push_back(c.advance);
+  EXPECT_EQ(advances, (std::vector<int32_t>{12, 13, 12, 13}));
+  EXPECT_EQ(pitched.segments[0].chars[0].lead, 1) << "a glyph of 10 in the middle of its column of 12";
+
+  LayOutTextBlock(BlockRecords({{139, Header(0, 0, 0)}, {120, Bytes()}}), TextStyle{}, 600, measure, &error);
+  EXPECT_EQ(error, 32851u) << "a code a text block does not have";
+  Writer cut;
+  cut.Record(139, Header(0, 0, 0)).Record(169, Text("abc"));
+  std::vector<uint8_t> records(cut.data.begin() + 16, cut.data.end() - 2);
+  LayOutTextBlock(records, TextStyle{}, 600, measure, &error);
+  EXPECT_EQ(error, kErrRead) << "a record cut short";
+}
+
+TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {
+  // Two blocks of "ii ii" at 1200 dpi in a 12-point face: left-aligned and right-aligned
+  // between 0 and 1000 from the text point (100, 300).
+  struct BlockOutput : RecordingOutput {
+    using RecordingOutput::RecordingOutput;
+    GdiGraphics* BeginBlock(double x, double y, double angle) override {
+      gfx.BeginBlock(1200, 1200, x, y, angle);
+      return &gfx;
+    }
+    void EndBlock() override { gfx.EndBlock(); }
+  };
+  auto page = [](uint8_t justification, float angle = 0) {
+    Writer w;
+    if (angle != 0) w.Record(81, Bytes().f32(angle));
+    w.Record(144, qcwriter::FontDefinition(1, 200, "DejaVu Sans"));
+    w.Record(148, Bytes().u16(100).zeros(2).u16(300).zeros(2));
+    w.Record(146, Bytes().u32(1));
+    w.Record(139, Header(justification, 0, 1000)).Record(169, Text("ii ii")).Record(142);
+    w.Record(71);
+    PassFixture f(w);
+    JobFontTable fonts;
+    f.pass.fonts = &fonts;
+    Surface surface(1200, 800);
+    BlockOutput out(surface.dc);
+    out.fonts = &fonts;
+    uint8_t end = 0;
+    EXPECT_EQ(f.pass.Collect(&end), 1);
+    EXPECT_EQ(f.pass.Layers()[0].objects.size(), 1u);
+    EXPECT_EQ(f.pass.Layers()[0].objects[0].kind, 3);
+    f.pass.Render(out);
+    EXPECT_TRUE(f.errors.empty());
+    int first = 1200, last = -1, above = 800, below = -1;
+    for (int y = 0; y < 800; ++y)
+      for (int x = 0; x < 1200; ++x)
+        if (surface.At(x, y) != 0xFFFFFF)
+          first = std::min(first, x), last = std::max(last, x), above = std::min(above, y), below = std::max(below, y);
+    if (angle != 0) return std::vector<int>{first, last, above, below};
+    return std::vector<int>{first, last, above};
+  };
+  std::vector<int> left = page(0), right = page(3);
+  EXPECT_GE(left[0], 100);
+  EXPECT_LT(left[0], 200);
+  EXPECT_LT(left[2], 300) << "the text stands on its base line";
+  EXPECT_GT(left[2], 100);
+  EXPECT_GT(right[1], 1000);
+  EXPECT_LE(right[1], 1100);
+  EXPECT_NEAR(right[0] - left[0], right[1] - left[1], 2) << "moved as a whole";
+  // On a page turned a quarter the line runs down from the text point, the letters' tops
+  // towards the right.
+  std::vector<int> turned = page(0, 90);
+  EXPECT_GE(turned[0], 100);
+  EXPECT_LT(turned[1], 300);
+  EXPECT_GE(turned[2], 300);
+  EXPECT_GT(turned[3] - turned[2], turned[1] - turned[0]) << "taller than wide";
+  EXPECT_NEAR(turned[3] - turned[2], left[1] - left[0], 3) << "as long as the line across";
+}
+
+TEST(PagePass, BindingOffsetShiftsThePageByItsSideAndParity) {
+  struct Case {
+    uint32_t flags;
+    int page;
+    bool landscape;
+    std::pair<int, int> shift;
+  };
+  const Case cases[] = {
+      {1, 0, false, {7, 0}},  {2, 0, false, {-7, 0}}, {4, 0, false, {0, 7}},  {0, 0, false, {0, -7}},
+      {0x12, 1, false, {7, 0}}, {0x12, 1, true, {0, 7}}, {0x11, 1, false, {-7, 0}}, {0x18, 1, false, {0, 7}},
+      {0x18, 1, true, {7, 0}}, {0x10, 1, false, {0, -7}}, {0x11, 2, false, {7, 0}}, {0x12, 2, true, {0, -7}},
+      {0x14, 2, false, {0, 7}}, {0x10, 2, true, {-7, 0}},
+  };
+  for (const Case& c : cases) {
+    int32_t dx = 0, dy = 0;
+    BindingShift(7, c.flags, c.page, c.landscape, &dx, &dy);
+    EXPECT_EQ(std::make_pair(int(dx), int(dy)), c.shift) << "flags " << c.flags << " page " << c.page;
+    BindingShift(0, c.flags, c.page, c.landscape, &dx, &dy);
+    EXPECT_EQ(std::make_pair(int(dx), int(dy)), std::make_pair(0, 0)) << "no offset, no shift";
+  }
+  // On the page: objects and a group drawn by reference move alike.
+  auto ref = [](uint16_t flags) { return Bytes().u16(flags).u8(1).u16(4).u32(5); };
+  Writer w;
+  w.Record(78, Bytes().u32(100).u32(100));
+  w.Record(83, Bytes().zeros(3).u8(1).u16(4).u32(5));
+  w.Object(150, 120, {{23, qcwriter::Point(0, 0)}});
+  w.Record(84);
+  w.Object(10, 20, {{23, qcwriter::Point(0, 0)}});
+  w.Record(78, Bytes().u32(400).u32(300)).Record(85, ref(4)).Record(85, ref(0));
+  w.Record(71);
+  PassFixture f(w);
+  f.job.bindingOffset = 30;
+  f.job.bindingFlags = 1;
+  uint8_t end = 0;
+  ASSERT_EQ(f.pass.Collect(&end), 1);
+  HDC dc = CreateCompatibleDC(nullptr);
+  RecordingOutput out(dc);
+  f.pass.Render(out);
+  EXPECT_EQ(out.origins, (std::vector<std::pair<int, int>>{{40, 20}, {480, 320}, {180, 120}}));
   DeleteDC(dc);
 }
 
@@ -1054,6 +1488,11 @@ TEST_F(QueueCode, PdfPageMatchesThePageDrawnOnAMemoryContext) {
       inked += (p & 0xFFFFFF) != 0xFFFFFF;
     }
   EXPECT_GT(inked, 20000) << "the page has its text, rule, box and bitmap";
+  // The metafile's box: spool units 1500..2000 by 0..500 of the object at (600, 600).
+  int mx = 600 + 1750 * dpi / 1200 - offX, my = 600 + 250 * dpi / 1200 - offY;
+  EXPECT_EQ(pixels[size_t(my) * areaW + mx] & 0xFFFFFF, 0x00A000u) << "the metafile drawn on the memory context";
+  const unsigned char* m = &rgb[(size_t(my + offY) * width + mx + offX) * 3];
+  EXPECT_LT(std::abs(m[0] - 0) + std::abs(m[1] - 160) + std::abs(m[2] - 0), 24) << "and in the PDF";
   EXPECT_LT(differing, long(areaW) * areaH / 100) << differing << " differing pixels";
 }
 

@@ -702,6 +702,29 @@ WINBASEAPI int WINAPI StartDocA(HDC dc, const DOCINFOA* info) {
 }
 
 // A page starts white, with nothing drawn; the context's state carries on from the page before.
+WINBASEAPI HDC WINAPI ResetDCA(HDC dc, const DEVMODEA* mode) {
+  Guard guard(TableLock());
+  DcObject* context;
+  PrintJob* job = JobOf(dc, context);
+  if (job == nullptr) return nullptr;
+  if (mode == nullptr || mode->dmSize < sizeof(DEVMODEA) || job->inPage) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  vrplat::gdi::PrinterGeometry geometry = job->geometry;
+  if (g_geometryHook != nullptr && !g_geometryHook(job->device.c_str(), mode, geometry)) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return nullptr;
+  }
+  job->geometry = geometry;
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(mode);
+  job->mode.assign(bytes, bytes + sizeof(DEVMODEA));
+  context->mapping.dpiX = geometry.dpiX;
+  context->mapping.dpiY = geometry.dpiY;
+  context->mapping.pictureDivisor = DivisorOf(geometry);
+  return dc;
+}
+
 WINBASEAPI int WINAPI StartPage(HDC dc) {
   Guard guard(TableLock());
   DcObject* context;

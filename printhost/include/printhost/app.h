@@ -16,6 +16,7 @@ namespace printhost {
 
 constexpr char kApplicationName[] = "Print Host 110";
 constexpr UINT kAboutCommand = 57664;
+constexpr UINT kHelpCommand = 57670;
 constexpr UINT kCloseCommand = 1006;
 
 class PHAPI CPrintHostCommandLineInfo : public CCommandLineInfo {
@@ -78,6 +79,7 @@ class PHAPI CPrintHostMainDlg : public CDialog, public StatusView {
   void OnClose();
   void OnDestroy();
   void OnAbout();
+  void OnHelp();
   void OnCloseCommand();
   LRESULT OnQueueMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnStatusMessage(WPARAM wParam, LPARAM lParam);

@@ -83,7 +83,14 @@ struct JobContext {
   int32_t keptValue = 0;
   PageSetup pageSetup;
   std::vector<uint8_t> pdfSettings;
+  // The binding offset (spool units) and its flags: 1, 2, 4 the edge it is kept free on, 0x10
+  // alternating between the sides of the sheet (8 on odd pages, 4 on even ones, choosing).
+  int32_t bindingOffset = 0;
+  uint32_t bindingFlags = 0;
 };
+
+// How far the binding offset `offset` (device units) moves page `pageIndex` (from 0).
+PHAPI void BindingShift(int32_t offset, uint32_t flags, int pageIndex, bool landscape, int32_t* dx, int32_t* dy);
 
 // A queue-code file opened through the system's file calls.
 class PHAPI CQueueCodeFile {

@@ -115,6 +115,8 @@ class PHAPI JobRunner {
   virtual void Run(JobRecord& record) = 0;
   std::atomic<bool> abort{false};
   std::atomic<bool> pause{false};
+  // Publishes the current job record for status clients whose filter has `filterBit`.
+  std::function<void(uint32_t filterBit)> publish;
 };
 
 // The queue-code processor: runs a PRINT job's queue-code file on the job's printer and
@@ -141,6 +143,11 @@ class PHAPI CQueueCodeProcessor : public JobRunner {
   int lastPages = 0;
   std::atomic<uint32_t> jobsRun{0};
   void Report(uint32_t code, bool fatal, const std::string& detail);
+  // The warnings that ask for paper (status report 9), newest last, and what shows them.
+  std::vector<std::string> warnings;
+  std::function<void(const std::string& text)> warningBox;
+  // Status reports 3 (page count), 4 (current page number) and 9 (the request for paper).
+  void StatusReport(JobRecord& record, int code, uint32_t value, HDC device);
 
  private:
   void PrintJob(JobRecord& record, CQueueCodeExtractor& reader, JobContext& job);

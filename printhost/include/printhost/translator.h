@@ -54,6 +54,14 @@ class PHAPI GraphicsLibrary {
                         const uint8_t* data, size_t size, uint8_t byte22, uint8_t byte6);
   virtual int ClipPush() { return 0; }
   virtual int ClipPop() { return 0; }
+  // Records 39 to 41: the shapes after an open make a region instead of being drawn, which is
+  // then filled (flag 0x2000) and outlined (0x8000), or made the clip.
+  virtual int RgnOpen() { return Other(39); }
+  virtual int RgnDraw(uint16_t flags) {
+    (void)flags;
+    return Other(40);
+  }
+  virtual int RgnSetClip() { return Other(41); }
   virtual int ColorSetRgbt(uint16_t r, uint16_t g, uint16_t b, uint16_t t, uint8_t flag, uint8_t target, int zero);
   virtual int LineTo(int32_t x, int32_t y);
   virtual int MoveTo(int32_t x, int32_t y);
@@ -109,7 +117,13 @@ class PHAPI GdiGraphics : public GraphicsLibrary {
   explicit GdiGraphics(HDC dc);
   ~GdiGraphics() override;
   void SetContext(HDC dc) { dc_ = dc; }
+  HDC Context() const { return dc_; }
+  // The device font of a job font at a height in device units, its baseline turned by
+  // `escapement` tenths of a degree, made once.
+  HFONT FontFor(const JobFont& font, long height, int escapement = 0) { return Realise(font, height, escapement); }
   const GfxMatrix& Current() const { return current_; }
+  // A point of the current drawing coordinates (spool units) on the device.
+  GfxPoint DeviceOf(double x, double y) const { return Device(x, y); }
   // The block's base transform: spool units to the device, the block origin and angle.
   void BeginBlock(int dpiX, int dpiY, double x, double y, double angle);
   void EndBlock();
@@ -128,6 +142,11 @@ class PHAPI GdiGraphics : public GraphicsLibrary {
   int PenSetSize(uint16_t w, uint16_t h, uint8_t which) override;
   int BitmapSet(uint8_t byte7, float scale, uint32_t width, uint32_t height, uint8_t kind, uint8_t topDown,
                 const uint8_t* data, size_t size, uint8_t byte22, uint8_t byte6) override;
+  int ClipPush() override;
+  int ClipPop() override;
+  int RgnOpen() override;
+  int RgnDraw(uint16_t flags) override;
+  int RgnSetClip() override;
   int TfmPush() override;
   int TfmPop() override;
   int TfmTranslate(uint8_t, uint8_t, double dx, double dy) override;
@@ -147,9 +166,17 @@ class PHAPI GdiGraphics : public GraphicsLibrary {
     std::u16string face;
     uint8_t style;
     long height;
+    int escapement;
     HFONT font;
   };
-  HFONT Realise(const JobFont& font, long height);
+  HFONT Realise(const JobFont& font, long height, int escapement = 0);
+  // While a region is open: its polygons (device points); a shape adds one, a move starts one.
+  bool Collect(const std::vector<POINT>& points, bool extend = false);
+  void CloseRegion();
+  HRGN RegionOf(bool devicePoints) const;
+  bool regionOpen_ = false;
+  std::vector<std::vector<POINT>> region_;
+  std::vector<HRGN> clips_;  // saved clips (none: no clip)
   std::vector<RealisedFont> realised_;
   struct Attrs {
     uint32_t line = 0, fill = 0;
@@ -216,11 +243,63 @@ struct PHAPI SheetLayout {
   Cells CellsOf(HDC dc) const;
 };
 
+// One character of a text block's line (device units): its advance and the extra that
+// justification gives or takes, flags (1 placeholder, 0x20 a tab starts here, 0x40 a shift
+// applies before it) and the style it is drawn in.
+struct TextChar {
+  uint16_t code = 0;
+  int32_t advance = 0, extra = 0;
+  uint16_t flags = 0;
+  uint32_t style = 0;  // index into the block's styles
+  int32_t shiftX = 0, shiftY = 0;
+  int32_t lead = 0;  // where the glyph sits in a fixed-pitch column
+};
+// How a run of characters is drawn: its job font, attribute word (0x4000 underline, 0x800
+// double underline, 0x2000 strike-through, 0x400 marked, 0x100000 highlighted), and packed
+// colours (red, green, blue, shade bytes).
+struct TextStyle {
+  uint32_t font = 0;
+  uint32_t attributes = 0;
+  uint32_t colour = 0x64000000, highlight = 0x64FFFF00;
+  bool operator==(const TextStyle&) const = default;
+};
+// A segment of a text block's line: the characters between its edges, justified within them.
+struct PHAPI TextSegment {
+  uint8_t justification = 0;  // 0 left, 1 and 4 full, 2 centre, 3 right
+  int32_t left = 0, right = 0;  // edges, device units from the block's origin
+  int32_t growth = 0, shrink = 0;  // word-space growth and shrink, percent
+  int32_t start = 0;  // shift of the segment's start that alignment gives
+  bool lastOut = false;  // the last character stays out of justification
+  std::vector<TextChar> chars;
+  std::vector<uint32_t> spaces;  // indexes of the spaces in chars
+  std::vector<int32_t> spaceExtra;
+  // Advances and extras of the characters, and the spaces' extras.
+  int32_t Width() const;
+};
+// Fits a segment between its edges: shrinks or widens word spaces (and, past what they give,
+// letter spacing) one unit at a time from the space (or character) that the block's position
+// chooses, (x + y) mod the count, so that the units do not gather at one place down a page;
+// centred and right-aligned segments are moved instead.
+PHAPI void JustifySegment(TextSegment& segment, int32_t blockX, int32_t blockY);
+// A text block's records laid out into its segments: 139 opens a segment, 146 selects a font,
+// 169 adds text, 167 sets spacing, 166 a fixed pitch, 87, 88 and 97 change the style, 78 a tab,
+// 79 a shift, 164 keeps the last character out. `measure` gives a character's width in a font.
+struct TextLayout {
+  std::vector<TextSegment> segments;
+  std::vector<TextStyle> styles;
+  // Records the layout does not build yet (leaders, links, embedded objects, nested blocks,
+  // column marks, baseline shifts), passed over.
+  int passedOver = 0;
+};
+PHAPI TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
+                                 const std::function<int32_t(uint32_t font, uint16_t code)>& measure,
+                                 uint32_t* error);
+
 // One object of a page (38-byte entries in the original layout; here by field).
 struct PageObject {
-  uint32_t flags = 1;  // 1 active, 4 drawn on this pass
+  uint32_t flags = 1;  // 1 active, 4 drawn on this pass, 0x10 drawn before the page
   int32_t x = 0, y = 0, angle = 0;
-  uint8_t kind = 4;  // 4 graphics, 6 group reference
+  uint8_t kind = 4;  // 3 text block, 4 graphics, 6 group reference
   uint8_t resolved = 0;
   int parent = -1;  // index in the same layer's list
   uint16_t width = 0, height = 0;
@@ -228,6 +307,7 @@ struct PageObject {
   uint32_t recordCount = 0;
   uint32_t group = 0;      // a group reference's identifier
   uint16_t refFlags = 0;   // a group reference's flags
+  TextStyle textStyle;     // a text block's style at its start
 };
 struct PageLayer {
   uint16_t id = 0;
@@ -248,11 +328,16 @@ class PHAPI PagePass {
   static constexpr size_t kPageBytes = size_t(256) << 20;  // records a page (and the groups) may keep
   PagePass(CQueueCodeExtractor& reader, JobContext& job) : reader_(reader), job_(job) {}
   std::function<void(uint32_t code, bool fatal)> report;
+  // A failed device call (32862) with the call's name.
+  std::function<void(const char* call)> reportCall;
   std::function<bool()> aborted;
   // Records 75, 102 and 67 met in the pass (the device's page set-up).
   std::function<void(const QueueRecord& record, const std::vector<uint8_t>& payload)> setupRecord;
   JobFontTable* fonts = nullptr;
   int dpiX = 1200, dpiY = 1200;
+  // The page being drawn (from 0) and whether it is landscape, for the binding shift.
+  int pageIndex = 0;
+  bool landscape = false;
 
   // Collects the next page: 1 with a page (its end code in `endCode`), 0 when the job has no
   // more pages.
@@ -277,8 +362,12 @@ class PHAPI PagePass {
               std::set<uint32_t>& visiting);
   void RawData(PrintOutput& out, const uint8_t* payload, size_t length);
   void Eps(PrintOutput& out, GdiGraphics* gfx, uint8_t code, const uint8_t* payload, size_t length);
+  // Records 89 to 91: a metafile collected over its data records and played at its end.
+  void Metafile(GdiGraphics* gfx, uint8_t code, const uint8_t* payload, size_t length);
+  void PlayMetafile(GdiGraphics* gfx);
   void DrawGroup(PrintOutput& out, uint32_t id, uint16_t flags, int32_t x, int32_t y, int depth,
                  std::set<uint32_t>& visiting);
+  void DrawText(PrintOutput& out, const PageObject& object, int32_t dx, int32_t dy);
   void Report(uint32_t code, bool fatal) {
     if (report) report(code, fatal);
   }
@@ -292,10 +381,23 @@ class PHAPI PagePass {
   PageLayer* savedLayer_ = nullptr;
   int savedCurrent_ = -1;
   int32_t posX_ = 0, posY_ = 0, angle_ = 0;
+  // The text point and style that a text block starts with; the open text block.
+  int32_t textX_ = 0, textY_ = 0;
+  TextStyle textStyle_;
+  std::vector<std::pair<int32_t, int32_t>> textStack_;
+  int32_t shiftX_ = 0, shiftY_ = 0;  // the page's binding shift
+  int textBlock_ = -1;
+  bool textNoted_ = false;
   size_t bytes_ = 0, groupBytes_ = 0;
   QueueRecord record_;
   bool pending_ = false;  // record_ holds the next page's first record
-  bool metafileNoted_ = false;
+  struct MetafileState {
+    bool open = false;  // a start record took a buffer
+    uint8_t kind = 0;   // nonzero: enhanced
+    int32_t rect[4] = {};
+    std::vector<uint8_t> bytes;
+    size_t expected = 0;
+  } metafile_;
 };
 
 // Where pages go: a printer context, with a page started when the first object asks for it.
@@ -311,6 +413,9 @@ class PHAPI PrintOutput {
   virtual GdiGraphics* BeginBlock(double x, double y, double angle) = 0;
   // Record 70, and the end of an object whose block was left open.
   virtual void EndBlock() = 0;
+  // Record 80, before the page: the device takes paper from the manual feed; `sheet` is the
+  // sheet the user is asked for.
+  virtual void ManualFeed(uint16_t sheet) { (void)sheet; }
   // Raw device data straight to the device; false stops the job (the device refused it).
   virtual bool SendRaw(const std::string& bytes) {
     (void)bytes;

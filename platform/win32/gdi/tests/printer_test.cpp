@@ -5,6 +5,7 @@
 #include <vector>
 #include "win32/errors.h"
 #include "win32/gdisurface.h"
+#include "win32/winspool.h"
 
 namespace printer_test {
 
@@ -219,6 +220,54 @@ TEST(Printer, PicturesTakeThePrintersScale) {
                 {299, 0, 0xFFFFFF}};
   for (const Probe& p : probes) EXPECT_EQ(at(p.x, p.y), p.colour) << p.x << "," << p.y;
   DeleteDC(dc);
+}
+
+}  // namespace printer_test
+
+namespace printer_test {
+
+// A spooler of the test's own: a landscape device mode gives the page the other way round.
+bool TurnedGeometry(const char*, const DEVMODEA* mode, vrplat::gdi::PrinterGeometry& g) {
+  g = vrplat::gdi::PrinterGeometry{};
+  if (mode && (mode->dmFields & DM_ORIENTATION) && mode->dmOrientation == DMORIENT_LANDSCAPE) {
+    std::swap(g.paperWidth, g.paperHeight);
+    std::swap(g.printableWidth, g.printableHeight);
+  }
+  return true;
+}
+
+TEST(Printer, ResetTakesNewSettingsBetweenPagesOnly) {
+  WithPrintPath path;
+  vrplat::gdi::SetPrinterGeometryHook(&TurnedGeometry);
+  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DEVMODEA mode{};
+  mode.dmSize = sizeof(DEVMODEA);
+  mode.dmFields = DM_ORIENTATION;
+  mode.dmOrientation = DMORIENT_LANDSCAPE;
+  DOCINFOA info{sizeof(DOCINFOA), "Turned", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  EXPECT_EQ(ResetDCA(dc, &mode), nullptr) << "not inside a page";
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 4800);
+  ASSERT_GT(EndPage(dc), 0);
+  EXPECT_EQ(ResetDCA(dc, &mode), dc);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 6300);
+  EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 4800);
+  DEVMODEA kept{};
+  ASSERT_TRUE(vrplat::gdi::PrintedDeviceMode(dc, kept));
+  EXPECT_EQ(kept.dmOrientation, DMORIENT_LANDSCAPE);
+  mode.dmSize = 4;
+  EXPECT_EQ(ResetDCA(dc, &mode), nullptr);
+  HDC memory = CreateCompatibleDC(nullptr);
+  mode.dmSize = sizeof(DEVMODEA);
+  EXPECT_EQ(ResetDCA(memory, &mode), nullptr) << "only printer contexts";
+  DeleteDC(memory);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  vrplat::gdi::SetPrinterGeometryHook(nullptr);
 }
 
 }  // namespace printer_test

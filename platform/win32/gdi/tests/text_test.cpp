@@ -1354,3 +1354,93 @@ TEST(TextOut, ATextStartingLeftOfTheSurfaceIsTheSameTextShifted) {
 }
 
 }  // namespace text_test
+
+namespace outline_test {
+
+// The outline of a character: its polygons walked record by record, each within its header's
+// size, with the on-contour points counted.
+struct Walked {
+  int polygons = 0, records = 0, splines = 0;
+  bool fits = true;
+  long minX = 1 << 30, maxX = -(1 << 30), minY = 1 << 30, maxY = -(1 << 30);
+};
+Walked Walk(const std::vector<BYTE>& bytes) {
+  Walked w;
+  size_t at = 0;
+  auto see = [&](const POINTFX& p) {
+    long x = p.x.value, y = p.y.value;
+    w.minX = std::min(w.minX, x), w.maxX = std::max(w.maxX, x), w.minY = std::min(w.minY, y), w.maxY = std::max(w.maxY, y);
+  };
+  while (at + sizeof(TTPOLYGONHEADER) <= bytes.size()) {
+    TTPOLYGONHEADER h;
+    std::memcpy(&h, &bytes[at], sizeof h);
+    if (h.dwType != TT_POLYGON_TYPE || h.cb < sizeof h || h.cb > bytes.size() - at) {
+      w.fits = false;
+      break;
+    }
+    ++w.polygons;
+    see(h.pfxStart);
+    size_t c = at + sizeof h;
+    while (c + 4 <= at + h.cb) {
+      WORD head[2];
+      std::memcpy(head, &bytes[c], 4);
+      if (c + 4 + head[1] * sizeof(POINTFX) > at + h.cb || head[1] == 0) {
+        w.fits = false;
+        break;
+      }
+      ++w.records;
+      w.splines += head[0] == TT_PRIM_QSPLINE || head[0] == TT_PRIM_CSPLINE;
+      for (WORD i = 0; i < head[1]; ++i) {
+        POINTFX p;
+        std::memcpy(&p, &bytes[c + 4 + i * sizeof(POINTFX)], sizeof p);
+        see(p);
+      }
+      c += 4 + head[1] * sizeof(POINTFX);
+    }
+    at += h.cb;
+  }
+  return w;
+}
+
+TEST(GlyphOutline, NativeOutlineOfTheSelectedFont) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateFontA(-100, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "DejaVu Sans");
+  HGDIOBJ old = SelectObject(dc, font);
+  MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  GLYPHMETRICS gm{};
+  DWORD need = GetGlyphOutlineA(dc, 'O', GGO_NATIVE, &gm, 0, nullptr, &identity);
+  ASSERT_NE(need, GDI_ERROR);
+  ASSERT_GT(need, 0u);
+  std::vector<BYTE> bytes(need);
+  ASSERT_EQ(GetGlyphOutlineA(dc, 'O', GGO_NATIVE, &gm, need, bytes.data(), &identity), need);
+  Walked o = Walk(bytes);
+  EXPECT_TRUE(o.fits);
+  EXPECT_EQ(o.polygons, 2) << "an O has its outer and inner contour";
+  EXPECT_GT(o.splines, 0);
+  // The box of the points is the black box, from the origin on the baseline, y up.
+  EXPECT_NEAR(o.minX, gm.gmptGlyphOrigin.x, 1);
+  EXPECT_NEAR(o.maxY, gm.gmptGlyphOrigin.y, 1);
+  EXPECT_NEAR(o.maxX - o.minX, long(gm.gmBlackBoxX), 2);
+  EXPECT_GT(gm.gmptGlyphOrigin.y, 50);
+  EXPECT_LT(o.minY, 2);
+  int width = 0;
+  GetCharWidth32A(dc, 'O', 'O', &width);
+  EXPECT_NEAR(gm.gmCellIncX, width, 1);
+
+  // A matrix that doubles the width doubles the box across only.
+  MAT2 wide{{0, 2}, {0, 0}, {0, 0}, {0, 1}};
+  GLYPHMETRICS gw{};
+  ASSERT_EQ(GetGlyphOutlineA(dc, 'O', GGO_METRICS, &gw, 0, nullptr, &wide), 1u);
+  EXPECT_NEAR(double(gw.gmBlackBoxX), 2.0 * gm.gmBlackBoxX, 3);
+  EXPECT_EQ(gw.gmBlackBoxY, gm.gmBlackBoxY);
+
+  // A buffer too small, no metrics, and the forms not built.
+  EXPECT_EQ(GetGlyphOutlineA(dc, 'O', GGO_NATIVE, &gm, need - 1, bytes.data(), &identity), GDI_ERROR);
+  EXPECT_EQ(GetGlyphOutlineA(dc, 'O', GGO_NATIVE, nullptr, 0, nullptr, &identity), GDI_ERROR);
+  EXPECT_EQ(GetGlyphOutlineA(dc, 'O', GGO_BITMAP, &gm, 0, nullptr, &identity), GDI_ERROR);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+}
+
+}  // namespace outline_test

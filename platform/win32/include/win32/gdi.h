@@ -389,6 +389,9 @@ WINBASEAPI int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
 
 // Device contexts. The display is named "DISPLAY".
 WINBASEAPI HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode);
+// A printer context takes new device settings (paper, orientation, source) for the pages
+// after the current one; refused inside a page. Answers the context, or null.
+WINBASEAPI HDC WINAPI ResetDCA(HDC dc, const DEVMODEA* mode);
 WINBASEAPI HDC WINAPI CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode);
 WINBASEAPI HDC WINAPI CreateCompatibleDC(HDC dc);
 WINBASEAPI BOOL WINAPI DeleteDC(HDC dc);
@@ -398,6 +401,8 @@ WINBASEAPI int WINAPI GetDeviceCaps(HDC dc, int index);
 // Printer escapes: QUERYESCSUPPORT answers whether the escape named by the input word is
 // served; no other escape is served.
 #define QUERYESCSUPPORT 8
+#define FLUSHOUTPUT 6
+#define PASSTHROUGH 19
 // DRAWPATTERNRECT: a printer context fills the rectangle of a DRAWPATRECT black (style 0),
 // white (1) or grey (2, the pattern's percentage); it is served on printer contexts only.
 #define DRAWPATTERNRECT 25

@@ -252,6 +252,49 @@ WINBASEAPI BOOL WINAPI GetCharWidthA(HDC dc, UINT first, UINT last, LPINT widths
 WINBASEAPI BOOL WINAPI GetCharWidth32A(HDC dc, UINT first, UINT last, LPINT widths);
 WINBASEAPI BOOL WINAPI GetCharABCWidthsA(HDC dc, UINT first, UINT last, LPABC widths);
 
+// Glyph outlines: 16.16 fixed-point values, the matrix the outline is taken under, and the
+// outline as polygons of line and spline records, in device units from the glyph's origin on
+// the baseline, y up.
+typedef struct _FIXED {
+  WORD fract;
+  short value;
+} FIXED;
+typedef struct _MAT2 {
+  FIXED eM11, eM12, eM21, eM22;
+} MAT2, *LPMAT2;
+typedef struct tagPOINTFX {
+  FIXED x, y;
+} POINTFX, *LPPOINTFX;
+typedef struct _GLYPHMETRICS {
+  UINT gmBlackBoxX, gmBlackBoxY;
+  POINT gmptGlyphOrigin;
+  short gmCellIncX, gmCellIncY;
+} GLYPHMETRICS, *LPGLYPHMETRICS;
+typedef struct tagTTPOLYGONHEADER {
+  DWORD cb;  // bytes of the polygon, header and curves
+  DWORD dwType;
+  POINTFX pfxStart;
+} TTPOLYGONHEADER, *LPTTPOLYGONHEADER;
+typedef struct tagTTPOLYCURVE {
+  WORD wType;
+  WORD cpfx;
+  POINTFX apfx[1];
+} TTPOLYCURVE, *LPTTPOLYCURVE;
+#define GGO_METRICS 0
+#define GGO_BITMAP 1
+#define GGO_NATIVE 2
+#define GGO_BEZIER 3
+#define GGO_GLYPH_INDEX 0x0080
+#define TT_POLYGON_TYPE 24
+#define TT_PRIM_LINE 1
+#define TT_PRIM_QSPLINE 2
+#define TT_PRIM_CSPLINE 3
+// The metrics (GGO_METRICS) or the outline (GGO_NATIVE; with no buffer, the bytes it takes)
+// of a character of the selected font under `matrix`; GDI_ERROR when the font has no outline.
+// Bitmaps and the Bézier form are not built.
+WINBASEAPI DWORD WINAPI GetGlyphOutlineA(HDC dc, UINT character, UINT format, LPGLYPHMETRICS metrics, DWORD size,
+                                         LPVOID buffer, const MAT2* matrix);
+
 // Context text state.
 WINBASEAPI UINT WINAPI SetTextAlign(HDC dc, UINT align);
 WINBASEAPI UINT WINAPI GetTextAlign(HDC dc);

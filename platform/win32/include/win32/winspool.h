@@ -79,6 +79,7 @@ typedef DEVMODEA* PDEVMODEA;
 #define DMDUP_VERTICAL 2
 #define DMDUP_HORIZONTAL 3
 #define DMBIN_AUTO 7
+#define DMBIN_MANUAL 4
 
 // DocumentPropertiesA modes.
 #define DM_OUT_BUFFER 2

@@ -1,0 +1,441 @@
+// Text blocks: the block's records laid out into segments of measured characters, each
+// segment justified between its edges, and the line drawn run by run with its decorations.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "printhost/translator.h"
+#include "win32/gdi.h"
+#include "win32/gditext.h"
+#include "win32/user.h"
+
+namespace printhost {
+
+namespace {
+
+constexpr uint32_t kErrUnknownTextCode = 32851;
+
+// Spool units to device units. Lengths a record gives are held to a page's worth many times
+// over, so that the sums of a line stay far inside 32 bits.
+constexpr int32_t kLongest = 1 << 20;
+int32_t Device(int64_t spool, int dpi) { return int32_t(std::clamp<int64_t>(spool * dpi / 1200, -kLongest, kLongest)); }
+
+size_t Mod(int64_t a, size_t n) { return size_t(((a % int64_t(n)) + int64_t(n)) % int64_t(n)); }
+
+bool IsSpace(const TextChar& c) { return c.code == 32; }
+bool IsPlaceholder(const TextChar& c) { return c.flags & 1; }
+
+int32_t SpaceAverage(const TextSegment& s) {
+  int64_t sum = 0;
+  for (uint32_t i : s.spaces) sum += s.chars[i].advance;
+  return s.spaces.empty() ? 0 : int32_t(sum / int64_t(s.spaces.size()));
+}
+
+// Adds `delta` to `count` consecutive spaces from the one the block's position chooses.
+void SpreadOverSpaces(TextSegment& s, int64_t rotation, int32_t count, int32_t delta) {
+  size_t n = s.spaces.size(), k = Mod(rotation, n);
+  for (int32_t i = 0; i < count; ++i) s.spaceExtra[(k + size_t(i)) % n] += delta;
+}
+
+// The characters letter spacing may change: all but the line's last, without placeholders
+// (and without spaces when shrinking).
+bool Adjustable(const TextSegment& s, size_t i, bool withSpaces) {
+  return i + 1 < s.chars.size() && !IsPlaceholder(s.chars[i]) && (withSpaces || !IsSpace(s.chars[i]));
+}
+
+// Adds `delta` to the extras of `count` adjustable characters round from `at`; the number
+// changed (fewer when no character can take it).
+int32_t RoundRobin(TextSegment& s, size_t& at, int32_t count, int32_t delta, bool withSpaces) {
+  size_t n = s.chars.size(), misses = 0;
+  int32_t done = 0;
+  while (done < count && misses < n) {
+    size_t i = at % n;
+    at = i + 1;
+    if (!Adjustable(s, i, withSpaces)) {
+      ++misses;
+      continue;
+    }
+    s.chars[i].extra += delta;
+    ++done;
+    misses = 0;
+  }
+  return done;
+}
+
+}  // namespace
+
+int32_t TextSegment::Width() const {
+  int64_t w = 0;
+  for (const TextChar& c : chars) w += c.advance + c.extra + c.shiftX;
+  for (int32_t e : spaceExtra) w += e;
+  return int32_t(std::clamp<int64_t>(w, -(int64_t(1) << 30), int64_t(1) << 30));
+}
+
+void JustifySegment(TextSegment& s, int32_t blockX, int32_t blockY) {
+  size_t n = s.chars.size();
+  if (s.right == 0) return;
+  if (n == 0 && s.justification != 2 && s.justification != 3) return;
+  int64_t rotation = int64_t(blockX) + blockY;
+  int32_t width = s.Width();
+  if (s.lastOut && n) {
+    const TextChar& last = s.chars.back();
+    width -= last.advance + last.extra;
+  }
+  const int32_t free = s.right - s.left;
+  size_t placeholders = size_t(std::count_if(s.chars.begin(), s.chars.end(), IsPlaceholder));
+  const int32_t spaces = int32_t(s.spaces.size());
+
+  // Too wide: word spaces give up to their budget, then letter spacing a unit at a time.
+  if (width > free && n - placeholders > 1 && s.right != s.left) {
+    if (spaces > 0 && s.shrink != 0) {
+      int32_t budget = -1;
+      while (width > free) {
+        int32_t excess = width - free;
+        if (excess == 1 || excess < spaces) {
+          SpreadOverSpaces(s, rotation, excess, -1);
+          width -= excess;
+          break;
+        }
+        if (budget < 0) {
+          int32_t a = SpaceAverage(s);
+          budget = a - a * s.shrink / 100;
+        }
+        int32_t take = std::min(excess / spaces, budget);
+        if (take <= 0) break;
+        for (int32_t& e : s.spaceExtra) e -= take;
+        width -= take * spaces;
+        budget -= take;
+      }
+    }
+    bool letters = std::any_of(s.chars.begin(), s.chars.end(), [](const TextChar& c) { return !IsSpace(c) && !IsPlaceholder(c); });
+    if (width > free && letters) {
+      size_t at = Mod(rotation, n);
+      while (width > free && RoundRobin(s, at, 1, -1, false) == 1) --width;
+    }
+  }
+
+  switch (s.justification) {
+    case 3: s.start += free - width; break;
+    case 2: s.start += (s.left == s.right ? free : free / 2) - width / 2; break;
+    case 1:
+    case 4: {
+      if (width >= free) break;
+      if (spaces > 0 && s.growth != 0) {
+        int32_t missing = free - width;
+        if (missing == 1 || missing < spaces) {
+          SpreadOverSpaces(s, rotation, missing, 1);
+          width += missing;
+        } else {
+          int32_t a = SpaceAverage(s);
+          int32_t add = std::min(missing / spaces, a * s.growth / 100);
+          for (int32_t& e : s.spaceExtra) e += add;
+          width += add * spaces;
+        }
+      }
+      int32_t k = int32_t(n - placeholders);
+      if (width < free && k >= 2) {
+        size_t at = Mod(rotation, n);
+        while (width < free) {
+          int32_t missing = free - width, given;
+          if (missing == 1) {
+            given = RoundRobin(s, at, 1, 1, true);
+          } else if (missing < k - 1) {
+            given = RoundRobin(s, at, missing, 1, true);
+          } else {
+            int32_t each = missing / (k - 1);
+            given = 0;
+            for (size_t i = 0; i < n; ++i)
+              if (Adjustable(s, i, true)) s.chars[i].extra += each, given += each;
+          }
+          if (given <= 0) break;
+          width += given;
+        }
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
+                           const std::function<int32_t(uint32_t font, uint16_t code)>& measure, uint32_t* error) {
+  TextLayout layout;
+  *error = 0;
+  TextStyle style = first;
+  auto styleIndex = [&]() -> uint32_t {
+    for (size_t i = 0; i < layout.styles.size(); ++i)
+      if (layout.styles[i] == style) return uint32_t(i);
+    layout.styles.push_back(style);
+    return uint32_t(layout.styles.size() - 1);
+  };
+  int32_t wordSpacing = 0, letterSpacing = 0, pitch = 0;
+  int64_t pitchColumn = 0;  // characters set at the fixed pitch since it was chosen
+  int32_t pendingX = 0, pendingY = 0;
+  bool pendingTab = false;
+  auto open = [&](const uint8_t* p, size_t n) {
+    TextSegment s;
+    s.justification = n >= 1 ? p[0] : 0;
+    int32_t left = n >= 3 ? Device(int16_t(Get16(p + 1)), dpi) : 0;
+    s.right = n >= 7 ? Device(Get16(p + 5), dpi) : 0;
+    s.growth = n >= 11 ? int16_t(Get16(p + 9)) - 100 : 0;
+    int32_t shrink = n >= 13 ? int16_t(Get16(p + 11)) : 0;
+    s.shrink = shrink == 100 ? 0 : shrink;
+    // A negative left edge starts the segment that far left of the block.
+    if (left < 0) s.start = left, left = 0;
+    s.left = left;
+    layout.segments.push_back(std::move(s));
+  };
+  auto add = [&](uint16_t code) {
+    if (layout.segments.empty()) open(nullptr, 0);
+    TextSegment& s = layout.segments.back();
+    TextChar c;
+    c.code = code;
+    c.style = styleIndex();
+    int32_t natural = measure(style.font, code);
+    if (pitch > 0) {
+      // Columns of the pitch, each advance rounded so that their sum stays exact.
+      int64_t step = code > 9215 ? 2 : 1;
+      int32_t from = Device(pitchColumn * pitch, dpi);
+      pitchColumn += step;
+      c.advance = Device(pitchColumn * pitch, dpi) - from;
+      // The character sits in the middle of its column.
+      c.lead = (c.advance - natural) / 2;
+    } else {
+      c.advance = natural;
+    }
+    if (pendingTab) c.flags |= 0x20;
+    if (pendingX || pendingY) c.flags |= 0x40, c.shiftX += pendingX, c.shiftY += pendingY;
+    pendingX = pendingY = 0;
+    pendingTab = false;
+    if (code == 32) {
+      s.spaces.push_back(uint32_t(s.chars.size()));
+      s.spaceExtra.push_back(wordSpacing);
+    } else {
+      c.extra += letterSpacing;
+    }
+    s.chars.push_back(c);
+  };
+  size_t at = 0;
+  while (at + kRecordHead <= records.size()) {
+    uint8_t code = records[at];
+    uint32_t length = Get32(&records[at + 2]);
+    if (length > records.size() - at - kRecordHead) {
+      *error = kErrRead;
+      break;
+    }
+    const uint8_t* p = &records[at + kRecordHead];
+    at += kRecordHead + length;
+    switch (code) {
+      case 139: open(p, length); break;
+      case 146:
+        if (length >= 4) style.font = Get32(p);
+        break;
+      case 87:
+        if (length >= 4) style.attributes = Get32(p);
+        break;
+      case 88:
+      case 97:
+        if (length >= 16) {
+          uint32_t packed = uint32_t(p[0]) | uint32_t(p[4]) << 8 | uint32_t(p[8]) << 16 | uint32_t(p[12]) << 24;
+          (code == 88 ? style.colour : style.highlight) = packed;
+        }
+        break;
+      case 101: break;  // the output colour is for rules drawn by the translator
+      case 164:
+        if (!layout.segments.empty()) layout.segments.back().lastOut = true;
+        break;
+      case 166:
+        pitch = length >= 2 ? Get16(p) : 0;
+        pitchColumn = 0;
+        break;
+      case 167:
+        if (length >= 8) wordSpacing = Device(int32_t(Get32(p)), dpi), letterSpacing = Device(int32_t(Get32(p + 4)), dpi);
+        break;
+      case 169: {
+        if (length < 1) break;
+        uint8_t form = p[0];
+        size_t width = form == 2 ? 4 : form == 3 ? 1 : 2;
+        for (size_t i = 1; i + width <= length; i += width)
+          add(width == 1 ? uint16_t(p[i]) : width == 2 ? Get16(p + i) : uint16_t(std::min<uint32_t>(Get32(p + i), 0xFFFF)));
+        break;
+      }
+      case 78:
+        // A tab: the characters after it start at its position along the line, measured from
+        // there as their own segment.
+        if (length >= 2) {
+          TextSegment s;
+          const TextSegment* before = layout.segments.empty() ? nullptr : &layout.segments.back();
+          s.justification = 0;
+          s.left = Device(Get16(p), dpi);
+          s.right = before ? std::max(before->right, s.left) : s.left;
+          layout.segments.push_back(std::move(s));
+          pendingTab = true;
+        }
+        break;
+      case 79:
+      case 153:
+      case 171:
+        if (length >= 2) pendingX = std::clamp(pendingX + Device(int16_t(Get16(p)), dpi), -kLongest, kLongest);
+        if (length >= 6 && code != 171) pendingY = std::clamp(pendingY + Device(int16_t(Get16(p + 4)), dpi), -kLongest, kLongest);
+        break;
+      case 144:
+      case 147:
+      case 149:
+      case 151:
+      case 165:
+        break;  // fonts, the position stack and character sets are the page pass's
+      case 61: case 62: case 63: case 77: case 93: case 94: case 95: case 96:
+      case 160: case 162: case 163: case 168: case 170: case 173:
+        ++layout.passedOver;
+        break;
+      default:
+        if (code < 61) break;  // drawing records are the graphics object's
+        *error = kErrUnknownTextCode;
+        return layout;
+    }
+  }
+  return layout;
+}
+
+namespace {
+
+COLORREF ColourOf(uint32_t packed) {
+  int r = packed & 0xFF, g = (packed >> 8) & 0xFF, b = (packed >> 16) & 0xFF, shade = int(packed >> 24);
+  if (shade > 0 && shade < 100) {
+    r = std::min(255, r + (255 - r) * (100 - shade) / 100);
+    g = std::min(255, g + (255 - g) * (100 - shade) / 100);
+    b = std::min(255, b + (255 - b) * (100 - shade) / 100);
+  }
+  return RGB(r, g, b);
+}
+
+// Positions along a text line turned by a multiple of 90 degrees (y down on the device): a
+// distance along the line and one below it.
+struct LineFrame {
+  int32_t ox, oy;
+  int ax, ay, dx, dy;  // along and down, unit steps
+  LineFrame(int32_t x, int32_t y, int angle) : ox(x), oy(y) {
+    switch (((angle % 360) + 360) % 360) {
+      case 90: ax = 0, ay = 1, dx = -1, dy = 0; break;
+      case 180: ax = -1, ay = 0, dx = 0, dy = -1; break;
+      case 270: ax = 0, ay = -1, dx = 1, dy = 0; break;
+      default: ax = 1, ay = 0, dx = 0, dy = 1; break;
+    }
+  }
+  POINT At(int32_t along, int32_t down) const { return POINT{ox + along * ax + down * dx, oy + along * ay + down * dy}; }
+  // The font's turn: the line runs clockwise on the device for a positive angle.
+  int Escapement() const { return ax == 1 ? 0 : ay == 1 ? 2700 : ax == -1 ? 1800 : 900; }
+};
+
+// A box between two corners given along and below the line.
+void Box(HDC dc, const LineFrame& f, int32_t a0, int32_t d0, int32_t a1, int32_t d1, COLORREF colour) {
+  POINT p = f.At(a0, d0), q = f.At(a1, d1);
+  HBRUSH brush = CreateSolidBrush(colour);
+  RECT box{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+  FillRect(dc, &box, brush);
+  DeleteObject(brush);
+}
+
+}  // namespace
+
+void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, int32_t dy) {
+  GdiGraphics* gfx = out.BeginBlock(double(object.x + dx) * 1200 / dpiX, double(object.y + dy) * 1200 / dpiY, 0);
+  if (!gfx) return;
+  HDC dc = gfx->Context();
+  GfxPoint origin = gfx->DeviceOf(0, 0);
+  const LineFrame frame(origin.x, origin.y, object.angle);
+  // The block's fonts at the device's size, made once each.
+  std::map<uint32_t, HFONT> made;
+  auto fontOf = [&](uint32_t number) -> HFONT {
+    auto it = made.find(number);
+    if (it != made.end()) return it->second;
+    const JobFont* f = fonts ? fonts->Find(number) : nullptr;
+    HFONT h = f ? gfx->FontFor(*f, std::max(1L, long(int64_t(f->size) * dpiY / 1200)), frame.Escapement()) : nullptr;
+    made[number] = h;
+    return h;
+  };
+  bool unknownFont = false;
+  auto measure = [&](uint32_t font, uint16_t code) -> int32_t {
+    HFONT f = fontOf(font);
+    if (!f) {
+      unknownFont = true;
+      return 0;
+    }
+    HGDIOBJ old = SelectObject(dc, f);
+    INT w = 0;
+    if (!GetCharWidth32A(dc, code < 256 ? code : '?', code < 256 ? code : '?', &w)) w = 0;
+    SelectObject(dc, old);
+    return w;
+  };
+  uint32_t error = 0;
+  TextLayout layout = LayOutTextBlock(object.records, object.textStyle, dpiX, measure, &error);
+  if (unknownFont) Report(32859, false);
+  if (error) Report(error, false);
+  if (layout.passedOver && !textNoted_) {
+    OutputDebugStringA("printhost: leaders, links, embedded objects and column marks in text are not built yet\n");
+    textNoted_ = true;
+  }
+  int oldMode = SetBkMode(dc, TRANSPARENT);
+  UINT oldAlign = SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+  COLORREF oldColour = GetTextColor(dc);
+  HGDIOBJ oldFont = GetCurrentObject(dc, OBJ_FONT);
+  for (TextSegment& s : layout.segments) {
+    JustifySegment(s, object.x + dx, object.y + dy);
+    // The pen along the line (a) and below it (d), from the block's origin.
+    int64_t a = int64_t(s.left) + s.start, d = 0;
+    size_t i = 0, spaceAt = 0;
+    while (i < s.chars.size()) {
+      // A run: one style, no shift inside it.
+      size_t j = i + 1;
+      while (j < s.chars.size() && s.chars[j].style == s.chars[i].style && !(s.chars[j].flags & 0x40)) ++j;
+      const TextStyle& st = layout.styles[s.chars[i].style];
+      a += s.chars[i].shiftX, d += s.chars[i].shiftY;
+      std::string bytes;
+      std::vector<INT> advances;
+      int64_t runWidth = 0;
+      for (size_t k = i; k < j; ++k) {
+        const TextChar& c = s.chars[k];
+        int32_t w = c.advance + c.extra;
+        if (spaceAt < s.spaces.size() && s.spaces[spaceAt] == k) w += s.spaceExtra[spaceAt++];
+        runWidth += w;
+        // A glyph set in the middle of its column: the pen moves to the next one's lead.
+        bytes += char(c.code < 256 ? c.code : '?');
+        advances.push_back(INT(w - c.lead + (k + 1 < j ? s.chars[k + 1].lead : 0)));
+      }
+      HFONT f = fontOf(st.font);
+      if (f) {
+        SelectObject(dc, f);
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc, &tm);
+        // Past the page's reach nothing shows; the frame works in 32 bits.
+        if (std::llabs(a) > kLongest * 4 || std::llabs(d) > kLongest * 4) break;
+        int32_t end = int32_t(std::clamp<int64_t>(a + runWidth, -kLongest * 8, kLongest * 8));
+        if (st.attributes & 0x100000) Box(dc, frame, int32_t(a), int32_t(d) - tm.tmAscent, end, int32_t(d) + tm.tmDescent, ColourOf(st.highlight));
+        // Marked text shows in red on the page.
+        SetTextColor(dc, (st.attributes & 0x400) ? RGB(255, 0, 0) : ColourOf(st.colour));
+        POINT at = frame.At(int32_t(a) + s.chars[i].lead, int32_t(d));
+        if (!ExtTextOutA(dc, at.x, at.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
+          reportCall("ExtTextOut");
+        int thick = std::max<int>(1, tm.tmHeight / 14);
+        COLORREF ink = ColourOf(st.colour);
+        int32_t under = int32_t(d) + tm.tmDescent / 3, twice = int32_t(d) + tm.tmDescent / 4, strike = int32_t(d) - tm.tmAscent / 3;
+        if (st.attributes & 0x4000) Box(dc, frame, int32_t(a), under, end, under + thick, ink);
+        if (st.attributes & 0x800) {
+          Box(dc, frame, int32_t(a), twice, end, twice + thick, ink);
+          Box(dc, frame, int32_t(a), twice + 2 * thick, end, twice + 3 * thick, ink);
+        }
+        if (st.attributes & 0x2000) Box(dc, frame, int32_t(a), strike, end, strike + thick, ink);
+      }
+      a += runWidth;
+      i = j;
+    }
+  }
+  SelectObject(dc, oldFont);
+  SetTextColor(dc, oldColour);
+  SetTextAlign(dc, oldAlign);
+  SetBkMode(dc, oldMode);
+  out.EndBlock();
+}
+
+}  // namespace printhost
