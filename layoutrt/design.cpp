@@ -263,8 +263,3 @@ void FMsetNeedsCompile(UIManager* document, int on) {
   if (FormMgr* f = FMrecord(document)) f->state = on ? f->state | kFMStNeedsCompile : f->state & ~kFMStNeedsCompile;
 }
 
-// Not built: the design window and its services; until it exists no view command or system
-// command is the design window's, and a document without one may always close.
-int DSGNhandleCmd(HWND, UIManager*, std::uint32_t) { return 0; }
-int DSGNsysCommand(HWND, WPARAM, LPARAM) { return 0; }
-int DSGNcanClose(UIManager*) { return 1; }

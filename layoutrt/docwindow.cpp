@@ -142,6 +142,12 @@ void pageDraw(UIObject* o, const LongRect* area) {
 }
 
 LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // In design mode the mouse and the keys select, move and size the objects.
+  if (const FormMgr* f = FMrecord(m); f && (f->documentFlags & kFMDocDesign) && !(m->managerFlags & 0x100)) {
+    bool handled = false;
+    const LRESULT result = FMdesignInput(m, window, message, wParam, lParam, &handled);
+    if (handled) return result;
+  }
   switch (message) {
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
