@@ -255,6 +255,7 @@ int IsAsReport() {
 }
 
 const ObjFormsEngine* objsvc::formsEngine() { return gEngine; }
+const ObjFormsEngine* ObjFormsEngineInUse() { return gEngine; }
 
 // How many starts of the runtime are not yet matched by a stop.
 extern "C" OBJAPI int ObjsvcStartCount() { return gStarts; }

@@ -325,6 +325,8 @@ struct ObjFormsEngine {
   HWND (*runExpert)(HWND desktop, const char* file, int type);
 };
 OBJAPI void ObjSetFormsEngine(const ObjFormsEngine* engine);
+// The engine that the runtime calls now (null before one is loaded).
+OBJTESTAPI const ObjFormsEngine* ObjFormsEngineInUse();
 // Opening documents from the desktop: the kind of a file by its extension (0 none), and a
 // document in run mode in a desktop child window (the window, or null; a dialog form opens as
 // its own dialog).
