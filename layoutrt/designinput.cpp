@@ -9,6 +9,7 @@
 #include "internal.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/designwin.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/selection.h"
 
@@ -137,7 +138,7 @@ void endDrag(UIManager* m, bool apply) {
   } else {
     FOBdragBy(d.object, d.part, offset);
   }
-  FMdirtyDesign(m);
+  FMsetModified(m, 1);
 }
 
 // A left press in design mode: the object under it is selected (Shift adds it or takes it away;
@@ -179,20 +180,39 @@ UIObject* FMhitTest(UIManager* document, LongPoint point, int* part) {
   hit = 0;
   if (!FMrecord(document)) return nullptr;
   // A sizing nib wins at once; the first body (or other part) is kept while later pages are
-  // asked, since a selected object's nibs may lie over another page's objects.
+  // asked, since a selected object's nibs may lie over another page's objects. A page is always
+  // searched for its objects (the outer object first goes for the objects on it, not for the
+  // page itself); a point on none of them is the page's.
   UIObject* kept = nullptr;
   int keptPart = 0;
-  for (UIObject* page = document->first; page; page = page->next) {
-    if (!placed(page) || (page->modeBits & kUIMNotDrawn)) continue;
-    int p = 0;
-    UIObject* found = UIop<FOchildAtOp>(page, kFOSlotChildAt)(page, point, &p);
-    if (!found) continue;
-    if (p != kBody && p < kFirstOtherPart && p != 0) {
+  auto consider = [&](UIObject* found, int p) {
+    if (!found) return false;
+    if (p != kBody && p != 0 && p < kFirstOtherPart) {
       hit = p;
-      return found;
+      return true;
     }
     if (!kept) kept = found, keptPart = p;
+    return false;
+  };
+  for (UIObject* page = document->first; page; page = page->next) {
+    if (!placed(page) || (page->modeBits & kUIMNotDrawn)) continue;
+    auto* c = static_cast<UIContainer*>(page);
+    for (UIObject* child = c->first ? c->first->prev : nullptr; child; child = child == c->first ? nullptr : child->prev) {
+      if ((child->modeBits & (kUIMNotDrawn | kUIMNotDrawn2)) || !placed(child)) continue;
+      int p = 0;
+      UIObject* found = UIop<FOchildAtOp>(child, kFOSlotChildAt)(child, point, &p);
+      if (consider(found, p)) return found;
+    }
   }
+  if (!kept)
+    for (UIObject* page = document->first; page; page = page->next) {
+      if (!placed(page) || (page->modeBits & kUIMNotDrawn)) continue;
+      int p = 0;
+      if (UIObject* found = UIop<FOchildAtOp>(page, kFOSlotChildAt)(page, point, &p); found == page) {
+        kept = page, keptPart = p;
+        break;
+      }
+    }
   hit = keptPart;
   return kept;
 }
@@ -345,7 +365,7 @@ int FMkeyEvent(UIManager* document, int key, int character, LPARAM lParam) {
     const LongPoint offset{key == VK_LEFT ? -sx : key == VK_RIGHT ? sx : 0, key == VK_UP ? -sy : key == VK_DOWN ? sy : 0};
     FMclearUndoStack(document);
     for (UIObject* o : moved) FOBdragBy(o, kBody, offset);
-    FMdirtyDesign(document);
+    FMsetModified(document, 1);
     return 1;
   }
   if (key == VK_DELETE && designing(f) && !selection(document).empty()) {

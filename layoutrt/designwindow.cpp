@@ -35,6 +35,7 @@ struct DesignWindowRecord {
   UIManager* document;
   std::uint32_t documentHandle;
   int openMode;
+  bool countedDesign;  // which of the two counters holds the window
   bool creating;
   DSGNsavedDocument* saved;
 };
@@ -140,14 +141,15 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       record->width = cs->cx;
       record->height = cs->cy;
       SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(record));
-      ++counterOf(creation->openMode == kModeDesign);
+      record->countedDesign = creation->openMode == kModeDesign;
+      ++counterOf(record->countedDesign);
       break;
     }
     case WM_DESTROY: {
       if (!r) break;
       EnableWindow(window, FALSE);
       UIManager* d = documentOf(r);
-      leaveCounter(d ? inDesignMode(d) : r->openMode == kModeDesign);
+      leaveCounter(r->countedDesign);
       if (HWND work = workAreaOf(window)) {
         FMdesignDocumentGone(d);
         SendMessageA(work, WM_COMMAND, kCloseDocument, 0);
@@ -224,11 +226,15 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case kSavedRecord: return reinterpret_cast<LRESULT>(DSGNsavedRecord(window));
     case kIdentify: return kHandshake;
     case kModeSwitch: {
-      // The document moved between design and run mode.
-      const bool design = wParam != 0;
-      ++counterOf(design);
-      leaveCounter(!design);
-      if (UIManager* d = documentOf(r)) FMsetTitle(d, nullptr);
+      // The document moved between design and run mode: the window changes counters when the
+      // document's mode is no longer the one it is counted in.
+      UIManager* d = documentOf(r);
+      if (r && d && inDesignMode(d) != r->countedDesign) {
+        leaveCounter(r->countedDesign);
+        r->countedDesign = !r->countedDesign;
+        ++counterOf(r->countedDesign);
+      }
+      if (d) FMsetTitle(d, nullptr);
       layOut(window);
       return 0;
     }
@@ -265,7 +271,8 @@ HWND CreateDsgnCtn(HWND desktop, UIManager* document, int mode, const FMplacemen
     f->windowState |= kHiddenDisplay | 0x200;
     if (mode == kModeRun) f->runState |= kRunStateScript;
     const FMplacement tiny{0x48000000, 1, 1, 1, 1};
-    return CreateFormMgrWindow(GetDesktop(desktop), nullptr, 1, document, mode == kModeDesign ? 2 : 0, &tiny);
+    HWND top = GetDesktop(desktop);
+    return CreateFormMgrWindow(top ? top : desktop, nullptr, 1, document, mode == kModeDesign ? 2 : 0, &tiny);
   }
   HWND client = reinterpret_cast<HWND>(SendMessageA(desktop, WM_GETMDICLIENT, 0, 0));
   if (!client) {

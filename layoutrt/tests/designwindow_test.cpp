@@ -1,0 +1,307 @@
+// Design windows: the form's design reached from the module's Open command, its window and
+// title, the mouse and keys of design mode (selecting, dragging and the arrow keys move, the hit
+// test that prefers a nib, the right button only in the active window), the saved record of
+// each mode, scripts that run without a frame and a design that cannot be edited.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/apputil.h"
+#include "docfixture.h"
+#include "layoutrt/designwin.h"
+#include "layoutrt/display.h"
+#include "layoutrt/selection.h"
+#include "uidriver/uidriver.h"
+#include "win32/headless.h"
+
+namespace designwindow_test {
+namespace ui = vrplat::uidriver;
+
+// A desktop frame with a real document area: its private messages are the test desktop's.
+HWND gTestDesktop = nullptr, gClient = nullptr;
+LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETMDICLIENT) return reinterpret_cast<LRESULT>(gClient);
+  if (message >= WM_USER && gTestDesktop) return SendMessageA(gTestDesktop, message, wParam, lParam);
+  return DefFrameProcA(window, gClient, message, wParam, lParam);
+}
+
+class DesignWindows : public docfile_test::DocFileBase {
+ protected:
+  void SetUp() override {
+    DocFileBase::SetUp();
+    static const bool registered = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = frameProc;
+      wc.lpszClassName = "VrDesignTestFrame";
+      return RegisterClassA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    gTestDesktop = desk->window();
+    frameWindow = CreateWindowExA(0, "VrDesignTestFrame", "Vandrel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 700,
+                                  nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, frameWindow);
+    CLIENTCREATESTRUCT ccs{};
+    gClient = CreateWindowExA(0, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 880, 660,
+                              frameWindow, nullptr, nullptr, &ccs);
+    ASSERT_NE(nullptr, gClient);
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    dir = std::string(temp) + "layoutrt_designwindows\\";
+    CreateDirectoryA(dir.c_str(), nullptr);
+  }
+  void TearDown() override {
+    if (gClient)
+      for (HWND w = GetWindow(gClient, GW_CHILD); w; w = GetWindow(gClient, GW_CHILD))
+        SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
+    if (frameWindow) DestroyWindow(frameWindow);
+    gClient = nullptr;
+    gTestDesktop = nullptr;
+    ui::ClearDialogRules();
+    ui::ClearPopupMenuRules();
+    vrplat::headless::ClearMessageBoxRules();
+    vrplat::headless::TakeMessageBoxLog();
+    for (const char* f : {"Orders.fsl", "Other.fsl", "Tool.ssl"}) DeleteFileA((dir + f).c_str());
+    RemoveDirectoryA(dir.c_str());
+    desk->setDesignAllowed(1);
+    DocFileBase::TearDown();
+  }
+  // A saved form with a box on its page; the document itself is gone again.
+  std::string savedForm(const char* file) {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    EXPECT_NE(nullptr, d);
+    UIObject* page = FormPageNth(d, 1);
+    UIObject* box = add(page, "Box", "Box1");
+    box->left = 1440, box->top = 1440, box->width = 1440, box->height = 720;
+    const std::string path = dir + file;
+    std::string bare = path.substr(0, path.size() - 4);
+    FMsetDocumentPath(d, bare.c_str(), bare.c_str());
+    EXPECT_EQ(1, SaveDesign(d, 0)) << lastMessage();
+    UIOdestroy(d);
+    return path;
+  }
+  // The document of a design window, opened in design from its file.
+  HWND openDesign(const std::string& path) {
+    UIManager* d = CreateDesignManager(desk->window(), path.c_str(), 0, 1, 1, nullptr, nullptr);
+    EXPECT_NE(nullptr, d);
+    return d ? DSGNopenDesign(frameWindow, d, nullptr) : nullptr;
+  }
+  static HWND workOf(HWND frame) { return reinterpret_cast<HWND>(SendMessageA(frame, 7008, 0, 0)); }
+  static UIObject* boxOf(UIManager* d) { return static_cast<UIContainer*>(FormPageNth(d, 1))->first; }
+  // A document point as the window's pixel point.
+  static LPARAM pixelOf(UIManager* d, LongPoint twips) {
+    LongPoint in{twips.x - d->scrollX, twips.y - d->scrollY}, out{};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &out, &in, 1);
+    return MAKELPARAM(out.x, out.y);
+  }
+  static LongPoint twipsOf(UIManager* d, int px, int py) {
+    LongPoint in{px, py}, out{};
+    UIop<UIMpointsOp>(d, kSlotPix2Pos)(d, &out, &in, 1);
+    return out;
+  }
+  static LongRect bounds(UIObject* o) {
+    LongRect r{};
+    GlobalObjectBounds(o, &r);
+    return r;
+  }
+  std::string dir;
+  HWND frameWindow = nullptr;
+};
+
+// Clicks a radio button of the open-document dialog's own part.
+ui::DialogStep choose(int id) {
+  return ui::Run([id](HWND dialog) {
+    HWND control = ui::FindControl(dialog, id);
+    ASSERT_NE(nullptr, control) << id;
+    SendMessageA(control, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+  });
+}
+
+TEST_F(DesignWindows, EditingTheFormDesignOpensADesignWindow) {
+  const std::string path = savedForm("Orders.fsl");
+  ui::AddDialogRule({"Open Form", 0}, {choose(7004), ui::TypeInto(1152, path.c_str()), ui::PressButton(IDOK)}, true);
+  ASSERT_EQ(1, DriftalEntry(frameWindow, 9, 7851, 0));
+  HWND frame = reinterpret_cast<HWND>(SendMessageA(gClient, WM_MDIGETACTIVE, 0, 0));
+  ASSERT_NE(nullptr, frame);
+  EXPECT_EQ(27, QueryClass(frame)) << "the form's design window";
+  EXPECT_EQ(1, DSGNisFormOrEdit(frame));
+  EXPECT_EQ(0x4D4F4455L, SendMessageA(frame, 30066, 0, 0)) << "it answers the handshake";
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  EXPECT_NE(0u, FMrecord(d)->documentFlags & kFMDocDesign);
+  EXPECT_EQ(d->window, workOf(frame));
+  char title[300] = {};
+  GetWindowTextA(frame, title, sizeof title);
+  EXPECT_EQ(0, std::strncmp(title, "Form Design : ", 14)) << title;
+  EXPECT_NE(nullptr, std::strstr(title, "Orders.fsl")) << title;
+  EXPECT_EQ(1, DSGNwindowCount(1));
+  EXPECT_EQ(0, IsAsReport());
+  SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(frame), 0);
+  EXPECT_EQ(0, DSGNwindowCount(1));
+}
+
+TEST_F(DesignWindows, AClickSelectsADragAndAnArrowKeyMove) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  HWND work = d->window;
+  UIObject* box = boxOf(d);
+  auto* placed = reinterpret_cast<FormObj*>(box);
+  const LongRect before = bounds(box);
+  const LPARAM inside = pixelOf(d, LongPoint{before.left + 200, before.top + 200});
+  SendMessageA(work, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  EXPECT_NE(0u, placed->selectState & 0x1) << "the click selects the box";
+  SendMessageA(work, WM_LBUTTONUP, 0, inside);
+  EXPECT_EQ(before.left, bounds(box).left) << "a click alone does not move";
+
+  // A drag of 30 pixels right and 15 down lands on the release.
+  SendMessageA(work, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  const LPARAM to = MAKELPARAM(LOWORD(inside) + 30, HIWORD(inside) + 15);
+  SendMessageA(work, WM_MOUSEMOVE, MK_LBUTTON, to);
+  EXPECT_EQ(before.left, bounds(box).left) << "only its outline follows the mouse";
+  SendMessageA(work, WM_LBUTTONUP, 0, to);
+  const LongPoint moved = twipsOf(d, 30, 15), origin = twipsOf(d, 0, 0);
+  const LongRect after = bounds(box);
+  EXPECT_EQ(before.left + (moved.x - origin.x), after.left);
+  EXPECT_EQ(before.top + (moved.y - origin.y), after.top);
+  EXPECT_EQ(before.right - before.left, after.right - after.left);
+
+  // The arrow key moves the selection by a pixel.
+  SendMessageA(work, WM_KEYDOWN, VK_RIGHT, 0);
+  const LongPoint pixel = twipsOf(d, 1, 1);
+  EXPECT_EQ(after.left + (pixel.x - origin.x), bounds(box).left);
+  EXPECT_NE(0u, FMrecord(d)->state & kFMStModified) << "the design changed";
+  char title[300] = {};
+  GetWindowTextA(frame, title, sizeof title);
+  EXPECT_EQ(" *", std::string(title).substr(std::strlen(title) - 2)) << title;
+
+  // A click on the page's free area takes the selection away.
+  SendMessageA(work, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  SendMessageA(work, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  EXPECT_EQ(0u, placed->selectState & 0x1);
+
+  // Saved and opened again, the box stays where it went.
+  const LongRect last = bounds(box);
+  ASSERT_EQ(1, SaveDesign(d, 0)) << lastMessage();
+  SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(frame), 0);
+  frame = openDesign(dir + "Orders.fsl");
+  ASSERT_NE(nullptr, frame);
+  d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  EXPECT_EQ(last.left, bounds(boxOf(d)).left);
+  EXPECT_EQ(last.top, bounds(boxOf(d)).top);
+}
+
+TEST_F(DesignWindows, ANibOfASelectedObjectWinsOverABodyUnderIt) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  UIObject* page = FormPageNth(d, 1);
+  UIObject* under = boxOf(d);
+  UIObject* over = add(page, "Box", "Over");
+  over->left = under->left + 300, over->top = under->top + 300, over->width = 720, over->height = 360;
+  // The box made later lies over the first; its corner nib inside the first's body wins once it
+  // is selected.
+  const LongPoint corner{bounds(over).left, bounds(over).top};
+  int part = 0;
+  EXPECT_EQ(over, FMhitTest(d, corner, &part));
+  EXPECT_EQ(1, part);
+  FOBSelect(under, 1);
+  FOBSelect(over, 1);
+  EXPECT_EQ(over, FMhitTest(d, corner, &part));
+  EXPECT_EQ(2, part) << "the top left nib";
+  FOBSelect(over, 0);
+  const LongPoint underCorner{bounds(under).right, bounds(under).bottom};
+  EXPECT_EQ(under, FMhitTest(d, underCorner, &part));
+  EXPECT_EQ(6, part) << "the bottom right nib";
+  EXPECT_EQ(nullptr, FMhitTest(d, LongPoint{-5000, -5000}, &part));
+}
+
+TEST_F(DesignWindows, TheRightButtonActsOnlyInTheActiveWindow) {
+  HWND first = openDesign(savedForm("Orders.fsl"));
+  HWND second = openDesign(savedForm("Other.fsl"));
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+  EXPECT_EQ(second, reinterpret_cast<HWND>(SendMessageA(gClient, WM_MDIGETACTIVE, 0, 0)));
+  UIManager* d = DSGNgetFormMgr(first);
+  ASSERT_NE(nullptr, d);
+  const LPARAM at = pixelOf(d, LongPoint{bounds(boxOf(d)).left + 100, bounds(boxOf(d)).top + 100});
+  (void)ui::TakeMenuLog();
+  ui::AddPopupMenuRule(ui::CancelMenu(), false);
+  SendMessageA(d->window, WM_RBUTTONDOWN, MK_RBUTTON, at);
+  SendMessageA(d->window, WM_RBUTTONUP, 0, at);
+  EXPECT_EQ(nullptr, FMrecord(d)->pressObject);
+  EXPECT_EQ(0u, reinterpret_cast<FormObj*>(boxOf(d))->selectState & 0x1);
+  EXPECT_TRUE(ui::TakeMenuLog().empty()) << "no menu";
+  // Active, the same click opens the box's property menu, with its colours and formats.
+  SendMessageA(gClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first), 0);
+  SendMessageA(d->window, WM_RBUTTONDOWN, MK_RBUTTON, at);
+  SendMessageA(d->window, WM_RBUTTONUP, 0, at);
+  EXPECT_EQ(boxOf(d), FMrecord(d)->pressObject);
+  EXPECT_EQ(1u, ui::TakeMenuLog().size());
+  EXPECT_NE(0u, reinterpret_cast<FormObj*>(boxOf(d))->selectState & 0x1);
+}
+
+TEST_F(DesignWindows, SavedRecordsCarryTheMode) {
+  const std::string path = savedForm("Orders.fsl");
+  HWND design = openDesign(path);
+  ASSERT_NE(nullptr, design);
+  DSGNsavedDocument* saved = reinterpret_cast<DSGNsavedDocument*>(SendMessageA(design, 30015, 0, 0));
+  ASSERT_NE(nullptr, saved);
+  EXPECT_EQ(2, saved->openMode);
+  EXPECT_NE(nullptr, std::strstr(saved->modulePath, "VNROBJ32.DLL")) << saved->modulePath;
+  EXPECT_NE(nullptr, std::strstr(saved->fileName, "Orders")) << saved->fileName;
+  DSGNfreeSavedRecord(saved);
+  // A document saved in design mode is not reopened by name.
+  DSGNsavedDocument record{};
+  record.fileName = const_cast<char*>(path.c_str());
+  record.openMode = 2;
+  EXPECT_EQ(0, DriftalEntry(frameWindow, 10, 0, reinterpret_cast<LPARAM>(&record)));
+
+  UIManager* viewing = CreateDesignManager(desk->window(), path.c_str(), 0, 1, 1, nullptr, nullptr);
+  ASSERT_NE(nullptr, viewing);
+  HWND run = CreateDsgnCtn(frameWindow, viewing, 1, nullptr);
+  ASSERT_NE(nullptr, run);
+  EXPECT_EQ(1, DSGNwindowCount(0));
+  saved = DSGNsavedRecord(run);
+  ASSERT_NE(nullptr, saved);
+  EXPECT_EQ(8, saved->openMode) << "viewing";
+  DSGNfreeSavedRecord(saved);
+  FMrecord(viewing)->runState |= kFMRunEditing;
+  saved = DSGNsavedRecord(run);
+  ASSERT_NE(nullptr, saved);
+  EXPECT_EQ(1, saved->openMode) << "editing data";
+  DSGNfreeSavedRecord(saved);
+  FMrecord(viewing)->runState &= ~kFMRunEditing;
+}
+
+TEST_F(DesignWindows, ALibraryRunsWithoutAFrame) {
+  UIManager* script = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
+  ASSERT_NE(nullptr, script);
+  HWND engine = CreateDsgnCtn(frameWindow, script, 1, nullptr);
+  ASSERT_NE(nullptr, engine);
+  EXPECT_EQ(nullptr, GetWindow(gClient, GW_CHILD)) << "no frame";
+  RECT r{};
+  GetWindowRect(engine, &r);
+  EXPECT_EQ(1, r.right - r.left);
+  EXPECT_EQ(1, r.bottom - r.top);
+  EXPECT_FALSE(IsWindowEnabled(engine));
+  EXPECT_FALSE(IsWindowVisible(engine));
+  SendMessageA(engine, WM_COMMAND, 7522, 0);
+  EXPECT_FALSE(IsWindow(engine)) << "the document closes with its window";
+}
+
+TEST_F(DesignWindows, ADesignThatCannotBeEditedSaysSo) {
+  const std::string path = savedForm("Orders.fsl");
+  desk->setDesignAllowed(0);
+  vrplat::headless::TakeMessageBoxLog();
+  EXPECT_EQ(nullptr, openDesign(path));
+  const auto boxes = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("The design for this Form cannot be edited.", boxes[0].text);
+  EXPECT_EQ(nullptr, GetWindow(gClient, GW_CHILD));
+}
+
+}  // namespace designwindow_test
