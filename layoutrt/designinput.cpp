@@ -124,6 +124,13 @@ void showOutline(UIManager* m) {
   toggleOutline(m);
 }
 
+// After a move the design has changed; the nibs, which reach outside the objects, are drawn
+// again where they were and where they are.
+void movedSelection(UIManager* m) {
+  FMsetModified(m, 1);
+  if (m->window) InvalidateRect(m->window, nullptr, FALSE);
+}
+
 void endDrag(UIManager* m, bool apply) {
   if (gDrag.document != m) return;
   if (gDrag.outlined) toggleOutline(m);
@@ -138,7 +145,7 @@ void endDrag(UIManager* m, bool apply) {
   } else {
     FOBdragBy(d.object, d.part, offset);
   }
-  FMsetModified(m, 1);
+  movedSelection(m);
 }
 
 // A left press in design mode: the object under it is selected (Shift adds it or takes it away;
@@ -365,7 +372,7 @@ int FMkeyEvent(UIManager* document, int key, int character, LPARAM lParam) {
     const LongPoint offset{key == VK_LEFT ? -sx : key == VK_RIGHT ? sx : 0, key == VK_UP ? -sy : key == VK_DOWN ? sy : 0};
     FMclearUndoStack(document);
     for (UIObject* o : moved) FOBdragBy(o, kBody, offset);
-    FMsetModified(document, 1);
+    movedSelection(document);
     return 1;
   }
   if (key == VK_DELETE && designing(f) && !selection(document).empty()) {

@@ -21,7 +21,7 @@
 namespace layoutrt {
 namespace lrdocwindow {
 constexpr UINT kTableOperation = 27004, kTableClosing = 27005, kTableOperationEnd = 27006;
-constexpr UINT kButtonHelp = 30040, kMenuCommand = 30012, kWantMenuEvent = 30033, kHelpKey = 30022,
+constexpr UINT kButtonHelp = 30040, kMenuCommand = 30012, kMenuEvent = 30032, kWantMenuEvent = 30033, kHelpKey = 30022,
                kErrorReport = 30031;
 constexpr std::uint32_t kOwnWindow = 0x200, kClosing = 0x2000;  // window state
 UIMwndProcOp parentWndProc() {
@@ -183,6 +183,14 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
     case lrdocwindow::kMenuCommand:
       UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);
       return 0;
+    case lrdocwindow::kMenuEvent:
+      // The desktop's menus and buttons for its active document: the window's system commands
+      // go to its frame, the others to the document's commands.
+      if (wParam >= 0xF000 && wParam <= 0xF150) {
+        const FormMgr* f = FMrecord(m);
+        return SendMessageA(f && f->frame ? f->frame : window, WM_SYSCOMMAND, wParam, lParam);
+      }
+      return UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);
     case lrdocwindow::kWantMenuEvent: return 1;
     case WM_INITMENU: FMupdateMenus(m, reinterpret_cast<HMENU>(wParam)); return 0;
     case lrdocwindow::kTableOperation:

@@ -181,9 +181,13 @@ TEST_F(DesignWindows, AClickSelectsADragAndAnArrowKeyMove) {
   SendMessageA(work, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
   EXPECT_EQ(0u, placed->selectState & 0x1);
 
-  // Saved and opened again, the box stays where it went.
+  // Saved with the desktop's Save command and opened again, the box stays where it went.
   const LongRect last = bounds(box);
-  ASSERT_EQ(1, SaveDesign(d, 0)) << lastMessage();
+  ASSERT_EQ(1, SendMessageA(frame, 30033, 30620, 0)) << "the design window takes the desktop's commands";
+  SendMessageA(frame, 30032, 30620, 0);
+  EXPECT_EQ(0u, FMrecord(d)->state & kFMStModified) << lastMessage();
+  GetWindowTextA(frame, title, sizeof title);
+  EXPECT_NE(" *", std::string(title).substr(std::strlen(title) - 2)) << title;
   SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(frame), 0);
   frame = openDesign(dir + "Orders.fsl");
   ASSERT_NE(nullptr, frame);
