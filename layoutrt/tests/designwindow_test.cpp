@@ -10,6 +10,7 @@
 #include "docfixture.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 #include "uidriver/uidriver.h"
 #include "win32/headless.h"
@@ -60,7 +61,7 @@ class DesignWindows : public docfile_test::DocFileBase {
     ui::ClearPopupMenuRules();
     vrplat::headless::ClearMessageBoxRules();
     vrplat::headless::TakeMessageBoxLog();
-    for (const char* f : {"Orders.fsl", "Other.fsl", "Tool.ssl"}) DeleteFileA((dir + f).c_str());
+    for (const char* f : {"Orders.fsl", "Other.fsl", "Tool.ssl", "Tool.sdl"}) DeleteFileA((dir + f).c_str());
     RemoveDirectoryA(dir.c_str());
     desk->setDesignAllowed(1);
     DocFileBase::TearDown();
@@ -306,6 +307,53 @@ TEST_F(DesignWindows, ADesignThatCannotBeEditedSaysSo) {
   ASSERT_EQ(1u, boxes.size());
   EXPECT_EQ("The design for this Form cannot be edited.", boxes[0].text);
   EXPECT_EQ(nullptr, GetWindow(gClient, GW_CHILD));
+}
+
+// A running form's Design command, from the desktop's menus or buttons, turns its window to the
+// form's design.
+TEST_F(DesignWindows, ARunningFormTurnsToItsDesign) {
+  const std::string path = savedForm("Orders.fsl");
+  ASSERT_NE(0, DriftalEntry(frameWindow, 2, 7802, reinterpret_cast<LPARAM>(path.c_str())));
+  HWND container = reinterpret_cast<HWND>(SendMessageA(gClient, WM_MDIGETACTIVE, 0, 0));
+  ASSERT_NE(nullptr, container);
+  HWND work = GetWindow(container, GW_CHILD);
+  ASSERT_NE(nullptr, work);
+  auto* d = reinterpret_cast<UIManager*>(GetWindowLongPtrA(work, FORM_WORD_RECORD));
+  ASSERT_TRUE(d && FMrecord(d));
+  EXPECT_EQ(0u, FMrecord(d)->documentFlags & kFMDocDesign);
+  ASSERT_NE(0, SendMessageA(container, 30033, 7400, 0));
+  SendMessageA(container, 30032, 7400, 0);
+  for (MSG m{}; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  EXPECT_NE(0u, FMrecord(d)->documentFlags & kFMDocDesign) << "in design now";
+}
+
+// An expert registered for the kind of documents runs through its feature's check, its file name
+// under the program's language, and the script's run.
+TEST_F(DesignWindows, ARegisteredExpertRuns) {
+  UIManager* s = CreateDesignManager(desk->window(), nullptr, 0, 4, 4, nullptr, nullptr);
+  ASSERT_NE(nullptr, s);
+  const char* source = "method run(var eventInfo Event)\r\n  msgInfo(\"Expert\", \"ran\")\r\nendMethod\r\n";
+  ASSERT_EQ(0, dsvtNewSource(s, kEvRun, "run", source));
+  const std::string bare = dir + "Tool";
+  FMsetDocumentPath(s, bare.c_str(), bare.c_str());
+  ASSERT_EQ(1, SaveDesign(s, 1)) << lastMessage();
+  UIOdestroy(s);
+  const char* key = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\09\\Document";
+  HKEY k = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
+  const std::string file = bare + ".ssl";
+  RegSetValueExA(k, "File Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()), DWORD(file.size() + 1));
+  RegCloseKey(k);
+  vrplat::headless::TakeMessageBoxLog();
+  RunExpert(frameWindow, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\Document", nullptr);
+  const auto boxes = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("ran", boxes[0].text);
+  EXPECT_EQ("Expert", boxes[0].caption);
+  // A key of no expert runs nothing.
+  EXPECT_EQ(nullptr, RunExpert(frameWindow, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\Nothing", nullptr));
+  EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
+  RegDeleteKeyA(HKEY_CURRENT_USER, key);
 }
 
 }  // namespace designwindow_test
