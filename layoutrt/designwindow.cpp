@@ -114,6 +114,7 @@ bool finishFrame(HWND window, UIManager* document, int mode, const FMplacement* 
   FMplacement inner = placement ? *placement : FMplacement{0x2000, kUseDefault, kUseDefault, kUseDefault, kUseDefault};
   inner.left = inner.top = kUseDefault;
   inner.width = inner.height = kUseDefault;
+  DSGNloadViewSettings(document);
   HWND work = CreateFormMgrWindow(window, nullptr, kWorkAreaId, document, mode == kModeDesign ? 2 : 0, &inner);
   if (!work) return false;
   layOut(window);

@@ -1,13 +1,15 @@
 // Design windows: the form's design reached from the module's Open command, its window and
 // title, the mouse and keys of design mode (selecting, dragging and the arrow keys move, the hit
 // test that prefers a nib, the right button only in the active window), the saved record of
-// each mode, scripts that run without a frame and a design that cannot be edited.
+// each mode, scripts that run without a frame and a design that cannot be edited; experts; the
+// designer's settings (options, grid, rulers, the screen page) and the ruler commands.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "coresvc/apputil.h"
 #include "docfixture.h"
+#include "layoutrt/commands.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
 #include "layoutrt/runmode.h"
@@ -357,3 +359,122 @@ TEST_F(DesignWindows, ARegisteredExpertRuns) {
 }
 
 }  // namespace designwindow_test
+
+namespace designsettings_test {
+
+class DesignSettings : public docfile_test::DocFileBase {
+ protected:
+  UIManager* document(int kind = 1) {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, kind, kind, nullptr, nullptr);
+    EXPECT_NE(nullptr, d);
+    if (d) docs.push_back(d);
+    return d;
+  }
+};
+
+TEST_F(DesignSettings, OptionsComeFromTheDesignerSection) {
+  UIManager* d = document();
+  FormMgr* f = FMrecord(d);
+  f->displayFlags = 0x8000 | 0x4;
+  EXPECT_EQ(0, CFGloadDsgnConfig(d));
+  EXPECT_EQ(0x8004u, f->displayFlags & 0x800E) << "no section: nothing changes";
+  desk->setSetting("Designer", "FrameObjects", "ON");
+  desk->setSetting("Designer", "SelectFromInside", "On");
+  desk->setSetting("Designer", "FlickerFreeDraw", "no");
+  EXPECT_EQ(0, CFGloadDsgnConfig(d));
+  EXPECT_NE(0u, f->displayFlags & 0x2) << "ON counts as On";
+  EXPECT_EQ(0u, f->displayFlags & 0x8000) << "selected from inside";
+  EXPECT_NE(0u, f->displayFlags & 0x4) << "another value than On";
+  EXPECT_EQ(0u, f->displayFlags & 0x8) << "a missing key leaves the option";
+  // The frame-objects choice goes back to the section.
+  EXPECT_EQ(0, CFGframePref(desk->window(), 0));
+  EXPECT_EQ("Off", desk->setting("Designer", "FrameObjects"));
+  CFGframePref(desk->window(), 1);
+  EXPECT_EQ("On", desk->setting("Designer", "FrameObjects"));
+}
+
+TEST_F(DesignSettings, GridSettingsNameAKnownUnitAndTwoDivisions) {
+  struct Case {
+    const char* text;
+    int ok, unit, major, minor;
+  } cases[] = {{"cm 2 20", 1, 2, 2, 20}, {"IN 1 16", 1, 1, 1, 16}, {"mm 2 20", 0, 0, 0, 0},
+               {"cm 2", 0, 0, 0, 0},      {"", 0, 0, 0, 0},         {"centimetresandmore 2 20", 0, 0, 0, 0}};
+  for (const Case& c : cases) {
+    int unit = 0, major = 0, minor = 0;
+    EXPECT_EQ(c.ok, CFGparseGridSettings(c.text, &unit, &major, &minor)) << c.text;
+    if (c.ok) EXPECT_EQ(c.unit * 10000 + c.major * 100 + c.minor, unit * 10000 + major * 100 + minor) << c.text;
+  }
+  // A name far longer than any unit is read no wider than its buffer and refused.
+  const std::string longName = std::string(600, 'x') + " 2 20";
+  EXPECT_EQ(0, CFGparseGridSettings(longName.c_str(), nullptr, nullptr, nullptr));
+  EXPECT_EQ(3, CFGminorPosition(2, 20));
+  EXPECT_EQ(3, CFGminorPosition(1, 16));
+  EXPECT_EQ(-1, CFGminorPosition(2, 16));
+  EXPECT_EQ(50, CFGminorAt(2, 4));
+
+  UIManager* d = document();
+  FormMgr* f = FMrecord(d);
+  desk->setSetting("Designer", "GridSettings", "cm 2 20");
+  desk->setSetting("Designer", "RulerHorz", "Off");
+  EXPECT_EQ(0, DSGNloadViewSettings(d));
+  EXPECT_EQ(2, f->gridUnits);
+  EXPECT_EQ(2, f->gridMajor);
+  EXPECT_EQ(20, f->gridSubdivisions);
+  EXPECT_EQ(0x183Du & ~0x20u, f->rulerFlags) << "the form's rulers less the horizontal one";
+  desk->setSetting("Designer", "GridSettings", "mm 5 50");
+  EXPECT_EQ(0, DSGNloadViewSettings(d));
+  EXPECT_EQ(2, f->gridMajor) << "an unknown unit is ignored";
+  EXPECT_EQ(20, f->gridSubdivisions);
+}
+
+TEST_F(DesignSettings, TheScreenPageOfTheDesktopsDocumentArea) {
+  std::int32_t size[2] = {};
+  EXPECT_EQ(0, CFGloadPageSize(desk->window(), size, 1)) << "no Properties section";
+  desk->setSetting("Properties", "ScreenPageWidth", "9000");
+  EXPECT_EQ(0, CFGloadPageSize(desk->window(), size, 1)) << "the height is missing";
+  desk->setSetting("Properties", "ScreenPageHeight", "7000");
+  ASSERT_EQ(1, CFGloadPageSize(desk->window(), size, 1));
+  EXPECT_EQ(9000, size[0]);
+  EXPECT_EQ(7000, size[1]);
+
+  desk->setSetting("Properties", "ScreenPageDesktopSize", "true");
+  MoveWindow(desk->mdiClient(), 0, 0, 1000, 700, FALSE);
+  HDC dc = GetDC(nullptr);
+  const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL), barH = GetSystemMetrics(SM_CYHSCROLL);
+  ASSERT_EQ(1, CFGloadPageSize(desk->window(), size, 1));
+  EXPECT_EQ((1000 - 2 * bar) * 1440 / dpiX, size[0]);
+  EXPECT_EQ((700 - 2 * barH) * 1440 / dpiY, size[1]);
+  if (dpiX == 96 && bar == 17) EXPECT_EQ(14490, size[0]);
+  if (dpiY == 96 && barH == 17) EXPECT_EQ(9990, size[1]);
+  desk->setSetting("Properties", "ScrollBarsInForms", "True");
+  ASSERT_EQ(1, CFGloadPageSize(desk->window(), size, 1));
+  EXPECT_EQ((1000 - 3 * bar) * 1440 / dpiX, size[0]);
+  // Less than two inches is raised to two inches.
+  MoveWindow(desk->mdiClient(), 0, 0, 100, 80, FALSE);
+  ASSERT_EQ(1, CFGloadPageSize(desk->window(), size, 1));
+  EXPECT_EQ(2880, size[0]);
+  EXPECT_EQ(2880, size[1]);
+  // Without the flag the explicit size counts.
+  ASSERT_EQ(1, CFGloadPageSize(desk->window(), size, 0));
+  EXPECT_EQ(9000, size[0]);
+}
+
+TEST_F(DesignSettings, RulerCommandsChangeTheByteOfTheMode) {
+  UIManager* d = document();
+  FormMgr* f = FMrecord(d);
+  f->rulerFlags = 0x183D;
+  ASSERT_NE(0u, f->documentFlags & kFMDocDesign);
+  EXPECT_EQ(1, DSGNhandleCmd(nullptr, d, 7309));
+  EXPECT_EQ(0x181Du, f->rulerFlags) << "design mode: the low byte";
+  f->documentFlags &= ~kFMDocDesign;
+  EXPECT_EQ(1, DSGNhandleCmd(nullptr, d, 7309));
+  EXPECT_EQ(0x381Du, f->rulerFlags) << "run mode: only the high byte";
+  EXPECT_EQ(1, DSGNhandleCmd(nullptr, d, 7319));
+  EXPECT_EQ(0x781Du, f->rulerFlags);
+  f->documentFlags |= kFMDocDesign;
+  EXPECT_EQ(0, DSGNhandleCmd(nullptr, d, 7400)) << "not a view command";
+}
+
+}  // namespace designsettings_test

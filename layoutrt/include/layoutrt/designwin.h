@@ -30,6 +30,22 @@ LRTAPI void DSGNfreeSavedRecord(DSGNsavedDocument* record);
 // How many design windows hold a document in design mode (1) or in run mode (0).
 LRTAPI int DSGNwindowCount(int design);
 
+// The designer's settings (the desktop's "Designer" and "Properties" sections). A document made
+// from a file takes the style sheet and the selection and drawing options; one whose design
+// window is made takes its kind's rulers, the rulers asked for and the grid. GridSettings is a
+// unit ("in" or "cm"), a major and a minor division: 1 with them, 0 when it does not read so.
+// The position of a minor division among its unit's five (-1 none) and back (0 none). The
+// screen page in twips (desktopSize: from the desktop's document area when it is asked for):
+// 1 with the size, 0 when the settings give none. Writing the frame-objects choice: the
+// desktop's answer.
+LRTAPI int CFGloadDsgnConfig(UIManager* document);
+LRTAPI int DSGNloadViewSettings(UIManager* document);
+LRTAPI int CFGparseGridSettings(const char* text, int* unit, int* major, int* minor);
+LRTAPI int CFGminorPosition(int unit, int minor);
+LRTAPI int CFGminorAt(int unit, int position);
+LRTAPI int CFGloadPageSize(HWND desktop, std::int32_t size[2], int desktopSize);
+LRTAPI LRESULT CFGframePref(HWND desktop, int flag);
+
 // The document's own hit test: the object under a point of the document (twips) with its part
 // (1 body, 2 to 10 sizing nibs of a selected object, 11 and above other parts).
 LRTAPI UIObject* FMhitTest(UIManager* document, LongPoint point, int* part);
