@@ -80,15 +80,9 @@ void FMscreenDimensions(HWND desktop, FMpageLayout* layout) {
     layout->pageWidth = size[0];
     layout->pageHeight = size[1];
   } else {
-    HDC dc = GetDC(desktop);
-    int dpiX = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96, dpiY = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc) ReleaseDC(desktop, dc);
-    if (dpiX <= 0) dpiX = 96;
-    if (dpiY <= 0) dpiY = 96;
-    HWND client = nullptr;
-    if (desktop) SendMessageA(desktop, WM_GETDESKINFO, DESKINFO_MDICLIENT, reinterpret_cast<LPARAM>(&client));
+    int dpiX = 96, dpiY = 96;
     RECT r{};
-    if (!client || !GetClientRect(client, &r)) GetClientRect(desktop, &r);
+    FMdesktopArea(desktop, &dpiX, &dpiY, &r);
     const std::int32_t w = std::int32_t(r.right - r.left) - 2 * GetSystemMetrics(SM_CXVSCROLL);
     const std::int32_t h = std::int32_t(r.bottom - r.top);
     layout->pageWidth = std::max<std::int32_t>(std::int32_t(std::int64_t(w) * 1440 / dpiX), 2880);

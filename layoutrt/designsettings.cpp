@@ -133,6 +133,19 @@ int DSGNloadViewSettings(UIManager* document) {
   return 0;
 }
 
+void layoutrt::FMdesktopArea(HWND desktop, int* dpiX, int* dpiY, RECT* area) {
+  HDC dc = GetDC(desktop);
+  *dpiX = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
+  *dpiY = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+  if (dc) ReleaseDC(desktop, dc);
+  if (*dpiX <= 0) *dpiX = 96;
+  if (*dpiY <= 0) *dpiY = 96;
+  HWND client = nullptr;
+  if (desktop) SendMessageA(desktop, WM_GETDESKINFO, DESKINFO_MDICLIENT, reinterpret_cast<LPARAM>(&client));
+  *area = RECT{};
+  if (!client || !GetClientRect(client, area)) GetClientRect(desktop, area);
+}
+
 int CFGloadPageSize(HWND desktop, std::int32_t size[2], int desktopSize) {
   if (!size || !sectionExists(desktop, kProperties)) return 0;
   auto isTrue = [&](const char* key) {
@@ -142,15 +155,9 @@ int CFGloadPageSize(HWND desktop, std::int32_t size[2], int desktopSize) {
     return yes;
   };
   if (desktopSize && isTrue("ScreenPageDesktopSize")) {
-    HDC dc = GetDC(nullptr);
-    int dpiX = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96, dpiY = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc) ReleaseDC(nullptr, dc);
-    if (dpiX <= 0) dpiX = 96;
-    if (dpiY <= 0) dpiY = 96;
-    HWND client = nullptr;
-    SendMessageA(desktop, WM_GETDESKINFO, DESKINFO_MDICLIENT, reinterpret_cast<LPARAM>(&client));
+    int dpiX = 96, dpiY = 96;
     RECT r{};
-    if (!client || !GetClientRect(client, &r)) GetClientRect(desktop, &r);
+    FMdesktopArea(desktop, &dpiX, &dpiY, &r);
     const int bars = isTrue("ScrollBarsInForms") ? 3 : 2;
     const std::int64_t w = std::int64_t(r.right - r.left) - bars * GetSystemMetrics(SM_CXVSCROLL);
     const std::int64_t h = std::int64_t(r.bottom - r.top) - bars * GetSystemMetrics(SM_CYHSCROLL);

@@ -15,6 +15,7 @@
 #include "layoutrt/data.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/notebook.h"
+#include "layoutrt/propmenu.h"
 #include "layoutrt/status.h"
 #include "objsvc/methods.h"
 
@@ -26,6 +27,12 @@ constexpr UINT kButtonHelp = 30040, kMenuCommand = 30012, kMenuEvent = 30032, kW
 constexpr std::uint32_t kOwnWindow = 0x200, kClosing = 0x2000;  // window state
 UIMwndProcOp parentWndProc() {
   return reinterpret_cast<UIMwndProcOp>(FindUIClassInfo("UIManager")->ops[kSlotWndProc]);
+}
+// The desktop whose menu-info tables the document's property menus use.
+HWND menuDesktop(UIManager* m) {
+  if (HWND owner = static_cast<FormDocument*>(static_cast<UIObject*>(m))->owner) return owner;
+  APInfo* app = AppGetInfo();
+  return app ? app->hwndDesktop : nullptr;
 }
 UIOdrawOp parentDrawOf(const char* cls) { return reinterpret_cast<UIOdrawOp>(FindUIClassInfo(cls)->ops[kSlotDraw]); }
 
@@ -193,6 +200,13 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       return UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);
     case lrdocwindow::kWantMenuEvent: return 1;
     case WM_INITMENU: FMupdateMenus(m, reinterpret_cast<HMENU>(wParam)); return 0;
+    // The owner-drawn items of the property menus, whose entries the desktop's tables hold.
+    case WM_MEASUREITEM:
+      if (CTRLsetMenuSize(lrdocwindow::menuDesktop(m), reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return 1;
+      return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
+    case WM_DRAWITEM:
+      if (CTRLmenuDrawItem(lrdocwindow::menuDesktop(m), reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return 1;
+      return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
     case lrdocwindow::kTableOperation:
     case lrdocwindow::kTableClosing: {
       // The desktop is about to work on a table (27005: one that must be closed for it): a

@@ -11,7 +11,9 @@
 #include "docfixture.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/designwin.h"
+#include "coresvc/fastmem.h"
 #include "layoutrt/display.h"
+#include "layoutrt/propmenu.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 #include "uidriver/uidriver.h"
@@ -478,3 +480,113 @@ TEST_F(DesignSettings, RulerCommandsChangeTheByteOfTheMode) {
 }
 
 }  // namespace designsettings_test
+
+namespace menudraw_test {
+
+class MenuDrawing : public lrttest::EngineTest {};
+
+TEST_F(MenuDrawing, TablesHoldThreeHundredEntriesAndFreeTheirOwnTexts) {
+  HWND desktop = desk->window();
+  ASSERT_EQ(0, CTRLpushMenuInfo(desktop));
+  char kept[] = "not the table's";
+  for (int i = 0; i < 300; ++i) {
+    FMmenuInfo e{37, 0, std::uintptr_t(i), 0};
+    if (i == 1) e = FMmenuInfo{5, kFMInfoOwnedText, reinterpret_cast<std::uintptr_t>(fastmalloc(16)), 0};
+    if (i == 2) e = FMmenuInfo{5, 0, reinterpret_cast<std::uintptr_t>(kept), 0};
+    ASSERT_EQ(0, CTRLaddMenuInfo(desktop, &e)) << i;
+  }
+  const FMmenuInfo extra{37, 0, 0, 0};
+  EXPECT_NE(0, CTRLaddMenuInfo(desktop, &extra)) << "the 301st entry";
+  FMmenuInfo out{};
+  EXPECT_NE(0, CTRLgetMenuInfo(desktop, 10239, &out)) << "the separator has no entry";
+  ASSERT_EQ(0, CTRLgetMenuInfo(desktop, 10240, &out));
+  EXPECT_EQ(0u, out.value);
+  ASSERT_EQ(0, CTRLgetMenuInfo(desktop, 10539, &out));
+  EXPECT_EQ(299u, out.value);
+  EXPECT_NE(0, CTRLgetMenuInfo(desktop, 10540, &out));
+  const FMmenuInfo replaced{271, 0, 7, 9};
+  EXPECT_EQ(0, CTRLsetMenuInfo(desktop, 0, &replaced));
+  ASSERT_EQ(0, CTRLgetMenuInfo(desktop, 10240, &out));
+  EXPECT_EQ(271u, out.property);
+  EXPECT_EQ(9u, out.extra);
+  EXPECT_NE(0, CTRLsetMenuInfo(desktop, 300, &replaced));
+  EXPECT_NE(0, CTRLsetMenuInfo(desktop, -1, &replaced));
+  EXPECT_NE(0, CTRLsetMenuInfo(desktop, 0, nullptr));
+  // Popping frees the owned text only (the other points into this test's own buffer).
+  CTRLpopMenuInfo(desktop);
+  EXPECT_NE(0, CTRLgetMenuInfo(desktop, 10240, &out)) << "no table left";
+  EXPECT_NE(0, CTRLsetMenuInfo(desktop, 0, &replaced));
+  EXPECT_STREQ("not the table's", kept);
+}
+
+TEST_F(MenuDrawing, SwatchesSeparatorsAndBitmapsAreMeasuredAndDrawn) {
+  HWND desktop = desk->window();
+  ASSERT_EQ(0, CTRLpushMenuInfo(desktop));
+  const FMmenuInfo colour{37, 0, 0, 0}, inactive{0x20000 | 271, 0, 0, 0}, plain{50, 0, 0, 0};
+  ASSERT_EQ(0, CTRLaddMenuInfo(desktop, &colour));
+  ASSERT_EQ(0, CTRLaddMenuInfo(desktop, &inactive));
+  ASSERT_EQ(0, CTRLaddMenuInfo(desktop, &plain));
+  HDC screen = GetDC(nullptr);
+  const unsigned x = unsigned(GetDeviceCaps(screen, LOGPIXELSX)), y = unsigned(GetDeviceCaps(screen, LOGPIXELSY));
+  ReleaseDC(nullptr, screen);
+  struct Case {
+    UINT id;
+    int answer;
+    unsigned width, height;
+  } cases[] = {{10240, 1, x / 4, y * 5 / 32}, {10241, 1, x / 4, y * 5 / 32}, {10239, 1, x / 4, y * 3 / 16},
+               {10242, 0, 0, 0},              {10300, 0, 0, 0}};
+  for (const Case& c : cases) {
+    MEASUREITEMSTRUCT m{};
+    m.CtlType = ODT_MENU;
+    m.itemID = c.id;
+    EXPECT_EQ(c.answer, CTRLsetMenuSize(desktop, &m)) << c.id;
+    EXPECT_EQ(c.width, m.itemWidth) << c.id;
+    EXPECT_EQ(c.height, m.itemHeight) << c.id;
+  }
+
+  // Swatches drawn into a picture of the item's size.
+  HDC dc = CreateCompatibleDC(nullptr);
+  screen = GetDC(nullptr);
+  HBITMAP picture = CreateCompatibleBitmap(screen, 24, 15);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, picture);
+  auto draw = [&](DWORD value, UINT state) {
+    DRAWITEMSTRUCT d{};
+    d.CtlType = ODT_MENU;
+    d.itemID = 10240;
+    d.itemAction = ODA_DRAWENTIRE;
+    d.itemState = state;
+    d.hDC = dc;
+    d.rcItem = RECT{0, 0, 24, 15};
+    d.itemData = value;
+    return CTRLmenuDrawItem(desktop, &d);
+  };
+  const COLORREF face = GetSysColor(COLOR_BTNFACE), window = GetSysColor(COLOR_WINDOW);
+  ASSERT_EQ(1, draw(0x40FFFFFF, 0));
+  EXPECT_EQ(face, GetPixel(dc, 10, 7)) << "the transparent choice is an empty box";
+  EXPECT_EQ(RGB(0, 0, 0), GetPixel(dc, 3, 7)) << "framed in black";
+  ASSERT_EQ(1, draw(0x80000005, 0));
+  EXPECT_EQ(window, GetPixel(dc, 10, 7)) << "a system colour";
+  EXPECT_EQ(face, GetPixel(dc, 1, 1));
+  ASSERT_EQ(1, draw(0x0000FF00, ODS_CHECKED));
+  EXPECT_EQ(RGB(0, 255, 0), GetPixel(dc, 10, 7));
+  EXPECT_EQ(RGB(255, 0, 0), GetPixel(dc, 1, 1)) << "a checked swatch stands on red";
+  DRAWITEMSTRUCT focus{};
+  focus.CtlType = ODT_MENU;
+  focus.itemID = 10240;
+  focus.itemAction = ODA_FOCUS;
+  focus.hDC = dc;
+  focus.rcItem = RECT{0, 0, 24, 15};
+  SetPixel(dc, 10, 7, RGB(1, 2, 3));
+  EXPECT_EQ(1, CTRLmenuDrawItem(desktop, &focus));
+  EXPECT_EQ(RGB(1, 2, 3), GetPixel(dc, 10, 7)) << "focus alone draws nothing";
+  focus.itemID = 10242;
+  focus.itemAction = ODA_DRAWENTIRE;
+  EXPECT_EQ(0, CTRLmenuDrawItem(desktop, &focus)) << "not one of its items";
+  SelectObject(dc, old);
+  DeleteObject(picture);
+  DeleteDC(dc);
+  CTRLpopMenuInfo(desktop);
+}
+
+}  // namespace menudraw_test
