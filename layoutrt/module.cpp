@@ -43,7 +43,9 @@ LONG WINAPI errorCallback(ErrorCallbackInfo* info) {
 struct StartHooks {
   static int start(HINSTANCE instance, APInfo* app, int earlier) {
     const int rc = FMinitInstance(instance, app, earlier);
+    if (!rc) return rc;
     registerLibraryDocuments(true);
+    registerDesignHandlers(app);
     return rc;
   }
   static void stop(APInfo* app) {

@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/appauto.h"
 #include "coresvc/apputil.h"
 #include "docfixture.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/designwin.h"
 #include "coresvc/fastmem.h"
 #include "layoutrt/display.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
+#include "layoutrt/status.h"
 #include "uidriver/uidriver.h"
 #include "win32/headless.h"
 
@@ -329,6 +332,46 @@ TEST_F(DesignWindows, ARunningFormTurnsToItsDesign) {
   SendMessageA(container, 30032, 7400, 0);
   for (MSG m{}; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
   EXPECT_NE(0u, FMrecord(d)->documentFlags & kFMDocDesign) << "in design now";
+}
+
+// The document actions of the design kinds, as the automation layer applies them to files.
+TEST_F(DesignWindows, DocumentActionsOpenDesignSaveAndIdentify) {
+  const std::string path = savedForm("Orders.fsl");
+  // The test desktop has no document area: the document's window stands in it.
+  HWND opened = nullptr;
+  ASSERT_EQ(0u, AppAuto_Design(app, 3, path.c_str(), &opened));
+  ASSERT_NE(nullptr, opened);
+  UIManager* d = reinterpret_cast<UIManager*>(GetWindowLongPtrA(opened, FORM_WORD_RECORD));
+  ASSERT_TRUE(d && FMrecord(d));
+  EXPECT_NE(0u, FMrecord(d)->documentFlags & kFMDocDesign);
+  LONG kind = 0;
+  EXPECT_EQ(0u, AppAuto_Identify(app, 3, opened, &kind));
+  EXPECT_EQ(3, kind);
+  EXPECT_EQ(33276u, AppAuto_Identify(app, 3, gClient, &kind)) << "not a document's window";
+  // Save without a name: under the document's own.
+  FMsetModified(d, 1);
+  EXPECT_EQ(0u, AppAuto_Save(app, 3, opened, nullptr));
+  EXPECT_EQ(0u, FMrecord(d)->state & kFMStModified) << lastMessage();
+  EXPECT_EQ(33276u, AppAuto_Save(app, 3, gClient, nullptr));
+  const std::uint32_t handle = UIOhandle(d);
+  KelDestroyDisplay(opened, 0);
+  for (MSG m{}; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  if (UIObject* still = UIOfromHandle(handle)) UIOdestroy(still);
+  if (IsWindow(opened)) DestroyWindow(opened);
+  EXPECT_EQ(33276u, AppAuto_Open(app, 3, (dir + "Missing.fsl").c_str(), &opened));
+  // A desktop that only runs: the design cannot be edited.
+  desk->setDesignAllowed(0);
+  vrplat::headless::TakeMessageBoxLog();
+  EXPECT_EQ(33276u, AppAuto_Design(app, 3, path.c_str(), &opened));
+  const auto boxes = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("The design for this Form cannot be edited.", boxes[0].text);
+  // Designing a style sheet borrows the settings and puts them back.
+  desk->setSetting("Designer", "ProtoFile", "OLD.FT");
+  desk->setSetting("Properties", "ExpertDefault", "7");
+  EXPECT_EQ(0u, AppAuto_Design(app, 26, "NEW.FT", &opened));
+  EXPECT_EQ("OLD.FT", desk->setting("Designer", "ProtoFile"));
+  EXPECT_EQ("7", desk->setting("Properties", "ExpertDefault"));
 }
 
 // An expert registered for the kind of documents runs through its feature's check, its file name
