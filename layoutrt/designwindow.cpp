@@ -6,6 +6,7 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
+#include "coresvc/closedlg.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/startup.h"
 #include "internal.h"
@@ -20,7 +21,7 @@ constexpr int kFirstClass = 27, kLastClass = 30, kEditClass = 23;
 constexpr int kWorkAreaId = 1;
 constexpr UINT kSavedRecord = 30015, kIdentify = 30066, kCloseAllQuery = 30068, kModeSwitch = 7007,
                kWorkArea = 7008, kNewFrame = 7011;
-constexpr UINT kCloseCheck = 7102, kModifiedCheck = 7101, kCloseDocument = 7522;
+constexpr UINT kCloseCheck = 7102, kCloseDocument = 7522, kSave = 30620;
 constexpr std::int32_t kUseDefault = std::int32_t(0x80000000u);
 constexpr std::uint32_t kDefaultStyle = 0x40302000u;
 constexpr std::uint32_t kHiddenDisplay = 0x4000, kRunStateScript = 0x4000;
@@ -109,6 +110,20 @@ LRESULT forward(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return work ? SendMessageA(work, message, wParam, lParam) : 0;
 }
 
+// A design with unsaved changes is saved, or left, only as the user says: true when the window
+// may close (saved, or not to be saved), false to keep it.
+bool querySave(HWND window, UIManager* d) {
+  const FormMgr* f = FMrecord(d);
+  if (!f || !(f->documentFlags & kFMDocDesign) || !(f->state & kFMStModified)) return true;
+  switch (QuerySaveDialogWithHelp(window, 1, nullptr, nullptr, 0)) {
+    case IDYES:
+      forward(window, WM_COMMAND, kSave, 0);
+      return documentOf(recordOf(window)) != d || !(FMrecord(d)->state & kFMStModified);
+    case IDNO: return true;
+    default: return false;
+  }
+}
+
 // The frame after WM_MDICREATE: the engine window of the document as work area, shown.
 bool finishFrame(HWND window, UIManager* document, int mode, const FMplacement* placement) {
   FMplacement inner = placement ? *placement : FMplacement{0x2000, kUseDefault, kUseDefault, kUseDefault, kUseDefault};
@@ -191,7 +206,7 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       return 0;
     case WM_CLOSE: {
       UIManager* d = documentOf(r);
-      if (d && !DSGNcanClose(d)) return 0;
+      if (d && (!DSGNcanClose(d) || !querySave(window, d))) return 0;
       break;
     }
     case WM_QUERYENDSESSION:
@@ -199,9 +214,8 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       UIManager* d = documentOf(r);
       if (!d) return 1;
       if (forward(window, WM_COMMAND, kCloseCheck, 0)) return 0;
-      // Not built: the save query of a document with unsaved changes (the end-of-session query).
-      (void)kModifiedCheck;
-      return 1;
+      // Not built: the saved-document record of the end of a session (the desktop keeps none).
+      return querySave(window, d) ? 1 : 0;
     }
     case WM_ERASEBKGND:
       if (!r || r->creating || workAreaOf(window)) return 1;

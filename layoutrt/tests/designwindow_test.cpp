@@ -316,6 +316,46 @@ TEST_F(DesignWindows, ADesignThatCannotBeEditedSaysSo) {
   EXPECT_EQ(nullptr, GetWindow(gClient, GW_CHILD));
 }
 
+// Closing a design with unsaved changes asks first: Cancel keeps the window, No closes without
+// saving, Yes saves and closes.
+TEST_F(DesignWindows, ClosingAChangedDesignAsksToSaveIt) {
+  const std::string path = savedForm("Orders.fsl");
+  HWND frame = openDesign(path);
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, pixelOf(d, LongPoint{bounds(boxOf(d)).left + 100, bounds(boxOf(d)).top + 100}));
+  SendMessageA(d->window, WM_LBUTTONUP, 0, 0);
+  SendMessageA(d->window, WM_KEYDOWN, VK_DOWN, 0);
+  const LongRect moved = bounds(boxOf(d));
+  ASSERT_NE(0u, FMrecord(d)->state & kFMStModified);
+  (void)ui::TakeDialogLog();
+  ui::AddDialogRule({"", 24951}, {ui::PressButton(IDCANCEL)}, true);
+  SendMessageA(frame, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(IsWindow(frame)) << "Cancel keeps the design";
+  EXPECT_EQ(1u, ui::TakeDialogLog().size());
+  EXPECT_EQ(0, SendMessageA(frame, 30068, 0, 0)) << "and refuses the desktop's close as well";
+  ui::ClearDialogRules();
+  ui::AddDialogRule({"", 24951}, {ui::PressButton(IDYES)}, true);
+  SendMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(frame)) << "saved and closed";
+  frame = openDesign(path);
+  ASSERT_NE(nullptr, frame);
+  d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  EXPECT_EQ(moved.top, bounds(boxOf(d)).top) << "the move was saved";
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, pixelOf(d, LongPoint{bounds(boxOf(d)).left + 100, bounds(boxOf(d)).top + 100}));
+  SendMessageA(d->window, WM_LBUTTONUP, 0, 0);
+  SendMessageA(d->window, WM_KEYDOWN, VK_DOWN, 0);
+  ui::ClearDialogRules();
+  ui::AddDialogRule({"", 24951}, {ui::PressButton(IDNO)}, true);
+  SendMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(frame)) << "closed without saving";
+  frame = openDesign(path);
+  ASSERT_NE(nullptr, frame);
+  EXPECT_EQ(moved.top, bounds(boxOf(DSGNgetFormMgr(frame))).top) << "the second move was not saved";
+}
+
 // A running form's Design command, from the desktop's menus or buttons, turns its window to the
 // form's design.
 TEST_F(DesignWindows, ARunningFormTurnsToItsDesign) {
