@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "coresvc/appinfo.h"
+#include "kelexec/kelexec.h"
 #include "objtest.h"
 #include "win32/headless.h"
 
@@ -51,6 +52,21 @@ TEST_F(ModuleEntry, CodesWithoutAMeaningAnswerZero) {
   EXPECT_EQ(1, ObjsvcStartCount()) << "nothing started or stopped";
   // The memory report: the module's fixed share in the low half.
   EXPECT_EQ(26288, DriftalEntry(desk->window(), 8, 0, 0) & 0xFFFF);
+}
+
+TEST_F(ModuleEntry, TheStartedCodeStartsTheBreakWatcherWhenTheApplicationAsks) {
+  ASSERT_EQ(0x4D4F4455L, DriftalEntry(desk->window(), 0, 0, 0));
+  APInfo* app = AppGetInfo();
+  ASSERT_NE(nullptr, app);
+  kelexec::DeactivateCtrlBreak(app);
+  app->desktopOptions &= ~0x200u;
+  EXPECT_EQ(0, DriftalEntry(desk->window(), 20, 0, 0));
+  EXPECT_FALSE(kelexec::kelWatcherRunning());
+  app->desktopOptions |= 0x200u;
+  EXPECT_EQ(0, DriftalEntry(desk->window(), 20, 0, 0));
+  EXPECT_TRUE(kelexec::kelWatcherRunning());
+  kelexec::DeactivateCtrlBreak(app);
+  app->desktopOptions &= ~0x200u;
 }
 
 TEST_F(ModuleEntry, TheIconTableLivesFromTheFirstStartToTheLastStop) {
