@@ -13,6 +13,7 @@
 #include <string>
 
 #include "objsvc/methods.h"
+#include "coresvc/appinfo.h"
 #include "objsvc/objsvc.h"
 #include "objsvc/props.h"
 #include "peer_run.h"
@@ -38,6 +39,8 @@ struct Objects {
   kelBasicEvent event;
 
   Objects() {
+    // The module starts for an application, as the desktop starts it.
+    APinit(nullptr);
     DriftalEntry(nullptr, 0, 0, 0);
     static UIClassInfo cls{};
     cls.className = "Bench";
@@ -58,6 +61,7 @@ struct Objects {
   ~Objects() {
     UIOdestroy(form);
     DriftalEntry(nullptr, 3, 0, 0);
+    APfini(nullptr);
   }
 
   // n dispatches, then n property reads; their CPU seconds, and the reads' sum.

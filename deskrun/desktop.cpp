@@ -59,7 +59,9 @@ namespace {
 
 constexpr int kItemMdiClient = 1, kItemSession = 2, kItemProgramFolder = 5, kItemStartupFolder = 7, kItemDesign = 8,
               kItemKeyWindow = 9, kItemIdle = 10, kItemStatusHeight = 12;
-constexpr UINT kTextTitle = 14000, kTextRefreshRate = 14121, kTextDesignLibrary = 14133, kTextExpertsMissing = 14150,
+// The design library is found among the loaded modules by its file.
+constexpr char kDesignLibraryFile[] = "VNROBJ32.DLL";
+constexpr UINT kTextTitle = 14000, kTextRefreshRate = 14121, kTextExpertsMissing = 14150,
                kTextRepairMissing = 14153, kTextDdeWaiting = 14127;
 
 template <typename T>
@@ -74,17 +76,13 @@ std::string text(UINT id, const char* fallback) {
 
 APInfo* appOf(DesktopRecord& d) { return d.app ? d.app : AppGetInfo(); }
 
-// Runs an expert of the design library: true when it ran.
-bool runExpert(HWND desktop, const char* key) {
-  std::string library = text(kTextDesignLibrary, "");
-  if (library.empty()) return false;
-  HMODULE module = LoadLibraryA(library.c_str());
+// Runs an expert of the design library (the loaded module): true when it ran.
+bool runExpert(DesktopRecord& d, const char* key) {
+  HMODULE module = d.modules ? FindModuleLibrary(*d.modules, kDesignLibraryFile) : nullptr;
   if (!module) return false;
-  typedef LONG (*RunExpertProc)(HWND, LPCSTR, LONG);
+  typedef HWND (*RunExpertProc)(HWND, LPCSTR, LPCSTR);
   auto run = reinterpret_cast<RunExpertProc>(reinterpret_cast<void (*)()>(GetProcAddress(module, "RunExpert")));
-  bool ran = run && run(desktop, key, 0) != 0;
-  FreeLibrary(module);
-  return ran;
+  return run && run(d.window, key, nullptr) != nullptr;
 }
 
 void messageBoxText(HWND owner, UINT id, const char* fallback) {
@@ -407,7 +405,7 @@ void DeferredStart(DesktopRecord& d) {
   TraceStep("add-ins: not built yet");
   ResetDesktopToolbar(d);
   // "TRO_FONT" of the design library, when it is loaded as a module.
-  if (HMODULE design = FindModuleLibrary(*d.modules, text(kTextDesignLibrary, "").c_str())) {
+  if (HMODULE design = FindModuleLibrary(*d.modules, kDesignLibraryFile)) {
     typedef void (*TroFontProc)(HWND, void*, void*, LONG, LONG, LONG);
     if (auto proc = reinterpret_cast<TroFontProc>(reinterpret_cast<void (*)()>(GetProcAddress(design, "TRO_FONT")))) {
       char buffer[256] = {0};
@@ -435,7 +433,7 @@ void DeferredStart(DesktopRecord& d) {
   APInfo* app = appOf(d);
   if (!posted && d.menuGeneration == 0) ChangeMenu(d, 1 | kChangeMenuRedraw, 0);
   if (!posted && !(d.options && d.options->quiet) && app && (app->desktopOptions & 0x4))
-    runExpert(d.window, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\CoreUI\\Startup");
+    runExpert(d, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\CoreUI\\Startup");
   if (d.mdiClient) CreateDesignServices(d);
   SetTimer(d.window, kDesktopTimerId, kDesktopTimerMilliseconds, nullptr);
   // From now on a later start hands its documents to this desktop (served as soon as it
@@ -544,11 +542,11 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
         for (HWND doc : documentWindows(d)) SendMessageA(doc, WM_CLOSE, 0, 0);
       return 0;
     case 30704:
-      if (!runExpert(w, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\CoreUI\\TableRepair"))
+      if (!runExpert(d, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\CoreUI\\TableRepair"))
         messageBoxText(w, kTextRepairMissing, "The table repair expert has not been installed.");
       return 0;
     case 30723:
-      if (!runExpert(w, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\Document"))
+      if (!runExpert(d, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\Document"))
         messageBoxText(w, kTextExpertsMissing, "The experts have not been installed.");
       return 0;
     case 30705: NotBuiltYet(w, "The add-in manager"); return 0;
@@ -1058,7 +1056,7 @@ bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       return true;
     case kMsgRunExpert:
       if (l) {
-        runExpert(d.window, reinterpret_cast<const char*>(l));
+        runExpert(d, reinterpret_cast<const char*>(l));
         fastfree(reinterpret_cast<void*>(l));
       }
       *result = 1;

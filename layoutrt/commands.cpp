@@ -10,6 +10,7 @@
 #include "internal.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/formprint.h"
 #include "layoutrt/notebook.h"
 #include "layoutrt/propmenu.h"
@@ -130,6 +131,11 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       FMzoom(d, int(command) - 7303);
       return 0;
     case 7360: scrollRepeat(d); return 0;
+    case 30620:
+      // Save the design under its name; the title loses its mark of changes.
+      if (!designMode(f)) return 0;
+      if (SaveDesign(d, 0)) FMsetModified(d, 0);
+      return 0;
     case 30623:
       KelDestroyDisplay(d->window, 0);
       return 0;

@@ -11,6 +11,7 @@
 #include "internal.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/convert.h"
+#include "layoutrt/designwin.h"
 #include "kelexec/kelexec.h"
 
 namespace layoutrt {
@@ -73,20 +74,20 @@ void FMpaperOfLanguage(LANGID language, std::int32_t* width, std::int32_t* heigh
 }
 
 void FMscreenDimensions(HWND desktop, FMpageLayout* layout) {
-  // Not built: the desktop's own screen page setting (CFGloadPageSize).
-  HDC dc = GetDC(desktop);
-  int dpiX = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96, dpiY = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-  if (dc) ReleaseDC(desktop, dc);
-  if (dpiX <= 0) dpiX = 96;
-  if (dpiY <= 0) dpiY = 96;
-  HWND client = nullptr;
-  if (desktop) SendMessageA(desktop, WM_GETDESKINFO, DESKINFO_MDICLIENT, reinterpret_cast<LPARAM>(&client));
-  RECT r{};
-  if (!client || !GetClientRect(client, &r)) GetClientRect(desktop, &r);
-  const std::int32_t w = std::int32_t(r.right - r.left) - 2 * GetSystemMetrics(SM_CXVSCROLL);
-  const std::int32_t h = std::int32_t(r.bottom - r.top);
-  layout->pageWidth = std::max<std::int32_t>(std::int32_t(std::int64_t(w) * 1440 / dpiX), 2880);
-  layout->pageHeight = std::max<std::int32_t>(std::int32_t(std::int64_t(h) * 1440 / dpiY), 2880);
+  // The desktop's own screen page setting, else the desktop's document area less its scroll bars.
+  std::int32_t size[2] = {};
+  if (CFGloadPageSize(desktop, size, 1)) {
+    layout->pageWidth = size[0];
+    layout->pageHeight = size[1];
+  } else {
+    int dpiX = 96, dpiY = 96;
+    RECT r{};
+    FMdesktopArea(desktop, &dpiX, &dpiY, &r);
+    const std::int32_t w = std::int32_t(r.right - r.left) - 2 * GetSystemMetrics(SM_CXVSCROLL);
+    const std::int32_t h = std::int32_t(r.bottom - r.top);
+    layout->pageWidth = std::max<std::int32_t>(std::int32_t(std::int64_t(w) * 1440 / dpiX), 2880);
+    layout->pageHeight = std::max<std::int32_t>(std::int32_t(std::int64_t(h) * 1440 / dpiY), 2880);
+  }
   const LongRect& m = layout->margins;
   layout->printable.left = m.left;
   layout->printable.top = m.top;
@@ -129,10 +130,10 @@ UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, i
   RegisterFormObjects(desktop);
   UIManager* document = nullptr;
   if (path && *path) {
-    // Not built: the designer settings.
     document = LoadForm(desktop, path, kFMDetect, kind, nullptr);
     document = convertToWanted(document, wantedKind);
     if (document) {
+      CFGloadDsgnConfig(document);
       if (FormMgr* f = FMrecord(document)) {
         f->windowState |= 0x800;
         const bool changed = kind != wantedKind && wantedKind != 0;
@@ -263,8 +264,3 @@ void FMsetNeedsCompile(UIManager* document, int on) {
   if (FormMgr* f = FMrecord(document)) f->state = on ? f->state | kFMStNeedsCompile : f->state & ~kFMStNeedsCompile;
 }
 
-// Not built: the design window and its services; until it exists no view command or system
-// command is the design window's, and a document without one may always close.
-int DSGNhandleCmd(HWND, UIManager*, std::uint32_t) { return 0; }
-int DSGNsysCommand(HWND, WPARAM, LPARAM) { return 0; }
-int DSGNcanClose(UIManager*) { return 1; }

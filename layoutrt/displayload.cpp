@@ -8,6 +8,7 @@
 
 #include "coresvc/appinfo.h"
 #include "internal.h"
+#include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/objsvc.h"
@@ -42,13 +43,19 @@ LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// Run mode in the desktop's document area. A desktop without a document area of its own (no
-// MDI client: a program that embeds the forms engine) gets the document in a frame of its own.
-HWND openRun(HWND desktop, UIManager* document, const FMplacement* at) {
+// Whether the desktop has a document area of its own (an MDI client); a program that embeds the
+// forms engine has none.
+bool hasDocumentArea(HWND desktop) {
   HWND client = desktop ? reinterpret_cast<HWND>(SendMessageA(desktop, WM_GETMDICLIENT, 0, 0)) : nullptr;
   char cls[32] = {};
   if (client) GetClassNameA(client, cls, int(sizeof cls));
-  if (client && strcasecmp(cls, "MDIClient") == 0) return DSGNopenRun(desktop, document, at);
+  return client && strcasecmp(cls, "MDIClient") == 0;
+}
+
+// Run mode in the desktop's document area. A desktop without a document area of its own gets
+// the document in a frame of its own.
+HWND openRun(HWND desktop, UIManager* document, const FMplacement* at) {
+  if (hasDocumentArea(desktop)) return DSGNopenRun(desktop, document, at);
   const FormMgr* f = FMrecord(document);
   if (f && (f->documentFlags & kFMDocDialog)) return FMopenAsDialog(document, nullptr);
   static const bool registered = [] {
@@ -105,8 +112,9 @@ HWND DSGNopenDesign(HWND desktop, UIManager* document, const FMplacement* placem
     UIOdestroy(document);
     return nullptr;
   }
-  // Not built: the design window (the design services' container with its rulers and tools):
-  // the document's window stands in the desktop itself.
+  // A desktop with a document area gets a design window; a program that embeds the forms engine
+  // (no document area) has the document's window in it.
+  if (lrdisplayload::hasDocumentArea(desktop)) return CreateDsgnCtn(desktop, document, 2, placement);
   return CreateFormMgrWindow(desktop, nullptr, 1, document, 2, placement);
 }
 

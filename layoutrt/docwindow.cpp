@@ -15,17 +15,24 @@
 #include "layoutrt/data.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/notebook.h"
+#include "layoutrt/propmenu.h"
 #include "layoutrt/status.h"
 #include "objsvc/methods.h"
 
 namespace layoutrt {
 namespace lrdocwindow {
 constexpr UINT kTableOperation = 27004, kTableClosing = 27005, kTableOperationEnd = 27006;
-constexpr UINT kButtonHelp = 30040, kMenuCommand = 30012, kWantMenuEvent = 30033, kHelpKey = 30022,
+constexpr UINT kButtonHelp = 30040, kMenuCommand = 30012, kMenuEvent = 30032, kWantMenuEvent = 30033, kHelpKey = 30022,
                kErrorReport = 30031;
 constexpr std::uint32_t kOwnWindow = 0x200, kClosing = 0x2000;  // window state
 UIMwndProcOp parentWndProc() {
   return reinterpret_cast<UIMwndProcOp>(FindUIClassInfo("UIManager")->ops[kSlotWndProc]);
+}
+// The desktop whose menu-info tables the document's property menus use.
+HWND menuDesktop(UIManager* m) {
+  if (HWND owner = static_cast<FormDocument*>(static_cast<UIObject*>(m))->owner) return owner;
+  APInfo* app = AppGetInfo();
+  return app ? app->hwndDesktop : nullptr;
 }
 UIOdrawOp parentDrawOf(const char* cls) { return reinterpret_cast<UIOdrawOp>(FindUIClassInfo(cls)->ops[kSlotDraw]); }
 
@@ -142,6 +149,12 @@ void pageDraw(UIObject* o, const LongRect* area) {
 }
 
 LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // In design mode the mouse and the keys select, move and size the objects.
+  if (const FormMgr* f = FMrecord(m); f && (f->documentFlags & kFMDocDesign) && !(m->managerFlags & 0x100)) {
+    bool handled = false;
+    const LRESULT result = FMdesignInput(m, window, message, wParam, lParam, &handled);
+    if (handled) return result;
+  }
   switch (message) {
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
@@ -177,6 +190,14 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
     case lrdocwindow::kMenuCommand:
       UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);
       return 0;
+    case lrdocwindow::kMenuEvent:
+      // The desktop's menus and buttons for its active document: the window's system commands
+      // go to its frame, the others to the document's commands.
+      if (wParam >= 0xF000 && wParam <= 0xF150) {
+        const FormMgr* f = FMrecord(m);
+        return SendMessageA(f && f->frame ? f->frame : window, WM_SYSCOMMAND, wParam, lParam);
+      }
+      return UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);
     case lrdocwindow::kWantMenuEvent: return 1;
     case WM_INITMENU: FMupdateMenus(m, reinterpret_cast<HMENU>(wParam)); return 0;
     case WM_SIZE:
@@ -190,6 +211,13 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
         FMnotifyObjectChange(m, 34);
       }
       return 0;
+    // The owner-drawn items of the property menus, whose entries the desktop's tables hold.
+    case WM_MEASUREITEM:
+      if (CTRLsetMenuSize(lrdocwindow::menuDesktop(m), reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return 1;
+      return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
+    case WM_DRAWITEM:
+      if (CTRLmenuDrawItem(lrdocwindow::menuDesktop(m), reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return 1;
+      return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
     case lrdocwindow::kTableOperation:
     case lrdocwindow::kTableClosing: {
       // The desktop is about to work on a table (27005: one that must be closed for it): a

@@ -214,4 +214,13 @@ void libraryErrorDefault(UIObject* o, void* event);
 // a class without one logs that its handlers are not built.
 typedef void (*FMclassEventHandler)(UIObject* o, kelBasicEvent* event);
 void FMsetClassEventHandler(std::uint32_t classKey, FMclassEventHandler handler);
+// The document window's mouse and key messages in design mode (handled set when they were its
+// own); a document going away ends any drag of its objects.
+LRESULT FMdesignInput(UIManager* document, HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+void FMdesignDocumentGone(UIManager* document);
+// The document actions of the design kinds, registered in the application record.
+void registerDesignHandlers(APInfo* app);
+// The screen's pixels per inch and the desktop's document area (its MDI client, else its own
+// client area).
+void FMdesktopArea(HWND desktop, int* dpiX, int* dpiY, RECT* area);
 }  // namespace layoutrt

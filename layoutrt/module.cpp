@@ -7,7 +7,10 @@
 #include "coresvc/errstack.h"
 #include "coresvc/startup.h"
 #include "internal.h"
+#include "layoutrt/designwin.h"
+#include "layoutrt/display.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/status.h"
 
 namespace layoutrt {
 namespace lrmodule {
@@ -40,7 +43,9 @@ LONG WINAPI errorCallback(ErrorCallbackInfo* info) {
 struct StartHooks {
   static int start(HINSTANCE instance, APInfo* app, int earlier) {
     const int rc = FMinitInstance(instance, app, earlier);
+    if (!rc) return rc;
     registerLibraryDocuments(true);
+    registerDesignHandlers(app);
     return rc;
   }
   static void stop(APInfo* app) {
@@ -62,6 +67,26 @@ struct OpenHooks {
     return f && (f->documentFlags & kFMDocDialog) ? 1 : 0;
   }
   static HWND asDialog(UIManager* document) { return FMopenAsDialog(document, nullptr); }
+  static HWND design(HWND desktop, UIManager* document, const void* placement) {
+    return DSGNopenDesign(desktop, document, static_cast<const FMplacement*>(placement));
+  }
+  // An expert's document in run mode: a script runs to its end and closes, a modal form is
+  // waited for.
+  static HWND expert(HWND desktop, const char* file, int type) {
+    UIManager* document = KelLoadDisplay(desktop, 1, file, type, nullptr, nullptr, nullptr, 0);
+    if (!document) return nullptr;
+    HWND window = document->window;
+    const std::uint32_t handle = UIOhandle(document);
+    if (type == 4) {
+      FMrunScript(document);
+      if (UIOfromHandle(handle) && document->window) KelDestroyDisplay(document->window, 0);
+      return window;
+    }
+    const FormMgr* f = FMrecord(document);
+    if (f && (f->windowState & 0x1000) && (f->windowStyle & 0x2) && !(f->windowState & 0x2000))
+      FDMmodalDialogWait(document, 0);
+    return window;
+  }
 };
 // What the scripts of a document reach through the runtime: its events and its session.
 struct ScriptHooks {
@@ -72,8 +97,9 @@ struct ScriptHooks {
     return FMrecord(document) ? static_cast<FormDocument*>(static_cast<UIObject*>(document))->session : nullptr;
   }
 };
-const ObjFormsEngine kEngine{StartHooks::start,   StartHooks::stop,    OpenHooks::create, OpenHooks::runWindow,
-                             OpenHooks::isDialog, OpenHooks::asDialog, ScriptHooks::deliver, ScriptHooks::session};
+const ObjFormsEngine kEngine{StartHooks::start,    StartHooks::stop,    OpenHooks::create,    OpenHooks::runWindow,
+                             OpenHooks::isDialog, OpenHooks::asDialog, ScriptHooks::deliver, ScriptHooks::session,
+                             OpenHooks::design,   OpenHooks::expert};
 // The engine makes itself known to the design-object runtime when it is loaded.
 [[gnu::constructor]] void announce() { ObjSetFormsEngine(&kEngine); }
 [[gnu::destructor]] void withdraw() { ObjSetFormsEngine(nullptr); }
@@ -122,6 +148,7 @@ int FMinitInstance(HINSTANCE instance, APInfo* app, int earlierStarts) {
     if (!RegisterClassA(&wc)) return 0;
     for (int i = 0; i < 5; ++i) lrmodule::gFormats[i] = RegisterClipboardFormatA(lrmodule::kFormatNames[i]);
     lrmodule::gClassRegistered = true;
+    DSGNregisterWindowClasses();
   }
   if (app) {
     RegisterErrorCallback(app, 132, lrmodule::errorCallback);

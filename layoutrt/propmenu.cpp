@@ -8,6 +8,7 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
+#include "coresvc/fastmem.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/propmenu.h"
@@ -169,6 +170,9 @@ int CTRLpushMenuInfo(HWND desktop) {
 void CTRLpopMenuInfo(HWND desktop) {
   auto it = lrpropmenu::tables().find(desktop);
   if (it == lrpropmenu::tables().end() || it->second.empty()) return;
+  // The texts that the table owns go with it.
+  for (const FMmenuInfo& e : it->second.back())
+    if ((e.flags & kFMInfoOwnedText) && e.value) fastfree(reinterpret_cast<void*>(e.value));
   it->second.pop_back();
   if (it->second.empty()) lrpropmenu::tables().erase(it);
 }
@@ -185,6 +189,14 @@ int CTRLgetMenuInfo(HWND desktop, std::uint32_t command, FMmenuInfo* out) {
   if (!t || !out || command < lrpropmenu::kFirstItem || command - lrpropmenu::kFirstItem >= t->size())
     return lrpropmenu::kInternal;
   *out = (*t)[command - lrpropmenu::kFirstItem];
+  return 0;
+}
+
+int CTRLsetMenuInfo(HWND desktop, int index, const FMmenuInfo* entry) {
+  std::vector<FMmenuInfo>* t = lrpropmenu::currentTable(desktop);
+  if (!t || !entry || index < 0 || std::uint32_t(index) >= lrpropmenu::kItems) return lrpropmenu::kInternal;
+  if (std::size_t(index) >= t->size()) t->resize(std::size_t(index) + 1);
+  (*t)[std::size_t(index)] = *entry;
   return 0;
 }
 

@@ -490,7 +490,7 @@ UIObject* headingLabel(FormTable* t, UIManager* d, std::uint32_t column) {
 }  // namespace lrtable
 }  // namespace layoutrt
 
-using layoutrt::shapeForm;
+using namespace layoutrt;
 int FormTableAttachHeader(FormTable* t) {
   if (!t) return kRCCannotAccess;
   UIManager* d = lrtable::formOf(t) ? shapeForm(t) : nullptr;

@@ -21,6 +21,8 @@ constexpr UINT kCloseAllQuery = 30068, kRefusesClose = 7102;
 // The desktop's menu commands for its active document (whether the document takes one, and the
 // command itself), and the record commands among them.
 constexpr UINT kMenuEvent = 30032, kWantMenuEvent = 30033, kFirstRecord = 7420, kLastRecord = 7425;
+// The commands that switch the document between running and its design.
+constexpr UINT kSwitchMode = 7400, kViewDataCommand = 7410, kDesignCommand = 7520;
 // The ways of opening that the open-document dialog answers.
 constexpr int kWayView = 1, kWayDesign = 2, kWayPrint = 3;
 
@@ -57,9 +59,10 @@ LRESULT CALLBACK containerProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case kWantMenuEvent:
     case kMenuEvent:
       // The desktop's record commands (its record buttons, the mouse wheel) move the records of
-      // the document shown. Not built: the design window's routing of the desktop's other
-      // commands to its document; they stay the desktop's.
-      if (LOWORD(wParam) >= kFirstRecord && LOWORD(wParam) <= kLastRecord)
+      // the document shown, and its Design command turns the document to its design. Not built:
+      // the routing of the desktop's other commands to the document; they stay the desktop's.
+      if ((LOWORD(wParam) >= kFirstRecord && LOWORD(wParam) <= kLastRecord) || LOWORD(wParam) == kSwitchMode ||
+          LOWORD(wParam) == kViewDataCommand || LOWORD(wParam) == kDesignCommand)
         if (HWND work = GetDlgItem(window, kWorkArea)) return SendMessageA(work, message, wParam, lParam);
       return 0;
     case WM_QUERYENDSESSION:
@@ -100,6 +103,17 @@ UIManager* createDocument(HWND desktop, const char* file, int kind) {
   UIManager* document = engine->createDocument(desktop, file, kind);
   if (app) CloseErrorStack(app);
   return document;
+}
+
+// The document in design mode in the forms engine's design window (the document is gone when
+// none opens).
+HWND openDesign(HWND desktop, UIManager* document) {
+  const ObjFormsEngine* engine = objsvc::formsEngine();
+  if (!engine || !engine->openDesign) {
+    UIOdestroy(document);
+    return nullptr;
+  }
+  return engine->openDesign(desktop, document, nullptr);
 }
 }  // namespace
 
@@ -239,14 +253,19 @@ LRESULT objsvc::designOpenCommand(HWND desktop, std::uint32_t command, const cha
   char file[FS_NAME_MAX] = {}, table[FS_NAME_MAX] = {};
   const int way = fcOpenDocumentDialog(desktop, file, table, &kind);
   if (way == 0 || !file[0]) return 0;
-  // Designing opens nothing in this edition. Not built: the table chosen with "Change Table"
-  // (the engine's document creation takes no table yet).
-  if (way == kWayDesign) return 0;
+  // Not built: the table chosen with "Change Table" (the engine's document creation takes no
+  // table yet).
   HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  setAsReport(kind == 2);
   const int fileKind = DesignKindOfFile(file);
   UIManager* document = createDocument(desktop, file, fileKind ? fileKind : kind);
   HWND opened = nullptr;
-  if (document) opened = way == kWayView || way == kWayPrint ? DSGNopenRun(desktop, document, nullptr) : nullptr;
+  if (document) {
+    if (way == kWayDesign)
+      opened = openDesign(desktop, document);
+    else if (way == kWayView || way == kWayPrint)
+      opened = DSGNopenRun(desktop, document, nullptr);
+  }
   SetCursor(previous);
   return opened ? 1 : 0;
 }

@@ -93,5 +93,14 @@ LRESULT designOpenByName(HWND desktop, const void* saved);
 LRESULT designOpenMenu();
 LRESULT designOpenCommand(HWND desktop, std::uint32_t command, const char* extension);
 LRESULT designClaimsKind(const void* request);
+// The icon table of code 4 (built at the first start, emptied at the last stop): its address
+// when asked for the table, else its count.
+void buildIconTable();
+void destroyIconTable();
+LRESULT iconTable(WPARAM wantTable);
+// What IsAsReport answers next (the New path sets it).
+void setAsReport(int on);
+// An outside library from the program folder only (null when it is not there).
+HMODULE loadFromProgramFolder(const char* file);
 
 }  // namespace objsvc

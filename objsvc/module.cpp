@@ -5,6 +5,7 @@
 
 #include "internal.h"
 #include "coresvc/appinfo.h"
+#include "coresvc/errstack.h"
 #include "kelcomp/kelcomp.h"
 #include "kelexec/module.h"
 #include "kelrun/ui/events.h"
@@ -13,7 +14,9 @@
 namespace objsvc {
 namespace {
 // The desktop's module protocol: the codes of the entry routine and the answer to code 0.
-constexpr UINT kModuleStart = 0, kModuleStop = 3;
+constexpr UINT kModuleStart = 0, kModuleObjectMenu = 1, kModuleRunCommand = 2, kModuleStop = 3, kModuleIcons = 4,
+               kModuleNewDesign = 6, kModuleMemory = 8, kModuleOpenMenu = 9, kModuleRestore = 10,
+               kModuleClaimsKind = 14, kModuleStarted = 20;
 constexpr LRESULT kModuleHandshake = 0x4D4F4455L;
 int gStarts = 0;
 const ObjFormsEngine* gEngine = nullptr;
@@ -152,27 +155,51 @@ void loadFormsEngine() {
     std::fprintf(stderr, "objsvc: the forms engine %s could not be loaded\n", file.c_str());
 }
 
-// Registers the runtime: base classes, built-in names, housekeeping timer and the hooks.
-int start(HWND desktop) {
+// Starts the module: on the first start the object runtime, the method catalog, the classes,
+// names and hooks of the runtime and the icon table; on every start the forms engine's start;
+// then the script run time. Later starts are counted here and end with the matching stops. 0
+// when it could not start: what this start began is undone, and the desktop frees the module.
+LRESULT start(HWND desktop) {
+  APInfo* app = AppGetInfo();
+  if (!app) return 0;
+  const bool first = gStarts == 0;
+  if (first) {
+    UIOinit(desktop);
+    if (dsvtInit() != 0) {
+      UIOexit();
+      return 0;
+    }
+    UIMregister();
+    kelexec::kelSetFormServices(&kServices);
+    kelSetObjectLookup(&kLookup);
+    eventsRegister(true);
+  }
   loadFormsEngine();
-  if (gEngine && gEngine->start)
-    gEngine->start(vrplat::ModuleOfAddress(reinterpret_cast<const void*>(&ObjSetFormsEngine)), AppGetInfo(), gStarts);
-  if (gStarts++) return 0;
-  UIMregister();
-  const int rc = dsvtInit();
-  UIOinit(desktop);
-  kelexec::kelSetFormServices(&kServices);
-  kelSetObjectLookup(&kLookup);
-  eventsRegister(true);
-  // The script run time starts with the runtime: among its start it hands over the event
-  // prototypes, so that the events raised here are working values that script methods can take.
-  kelexec::kelRTLInitialize(desktop);
-  kelReleasePropertyTables();  // the compiler's names now come from this catalog
-  return rc;
+  const HINSTANCE instance = vrplat::ModuleOfAddress(reinterpret_cast<const void*>(&ObjSetFormsEngine));
+  if (gEngine && gEngine->start && !gEngine->start(instance, app, gStarts)) {
+    if (first) {
+      eventsRegister(false);
+      kelSetObjectLookup(nullptr);
+      kelexec::kelSetFormServices(nullptr);
+      dsvtFini();
+      UIOexit();
+    }
+    return 0;
+  }
+  if (first) {
+    buildIconTable();
+    // The script run time starts with the runtime: among its start it hands over the event
+    // prototypes, so that the events raised here are working values that script methods can take.
+    kelexec::kelRTLInitialize(desktop);
+    kelReleasePropertyTables();  // the compiler's names now come from this catalog
+  }
+  ++gStarts;
+  return kModuleHandshake;
 }
 
 void stop(HWND desktop) {
   if (gStarts <= 0 || --gStarts) return;
+  destroyIconTable();
   if (gEngine && gEngine->stop) gEngine->stop(AppGetInfo());
   kelexec::kelRTLFinalize(desktop);
   eventsRegister(false);
@@ -182,6 +209,13 @@ void stop(HWND desktop) {
   UIOexit();
   dsvtFini();
 }
+
+// The memory report of code 8: the module's fixed share in the low half. This platform has no
+// local heap to compact, so the high half (its largest free block) is 0.
+constexpr LRESULT kMemoryShare = 26288;
+// The application option that asks for the script run time's Ctrl+Break watcher.
+constexpr DWORD kOptionBreakWatch = 0x200;
+int gAsReport = 0;
 }  // namespace
 }  // namespace objsvc
 
@@ -191,20 +225,37 @@ void ObjSetFormsEngine(const ObjFormsEngine* engine) { gEngine = engine; }
 
 extern "C" OBJAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam) {
   switch (code) {
-    case kModuleStart: start(desktop); return kModuleHandshake;
+    case kModuleStart: return start(desktop);
     case kModuleStop: stop(desktop); return 0;
-    case 1: return designObjectMenu(reinterpret_cast<const char*>(lParam));
-    case 2: return designFileCommand(desktop, std::uint32_t(wParam), reinterpret_cast<const char*>(lParam));
-    case 9:
+    case kModuleObjectMenu: return designObjectMenu(reinterpret_cast<const char*>(lParam));
+    case kModuleRunCommand:
+      return designFileCommand(desktop, std::uint32_t(wParam), reinterpret_cast<const char*>(lParam));
+    case kModuleIcons: return iconTable(wParam);
+    case kModuleNewDesign: return 0;  // designing new documents is not offered
+    case kModuleMemory: return kMemoryShare;
+    case kModuleOpenMenu:
       if (wParam == 0) return designOpenMenu();
       return designOpenCommand(desktop, std::uint32_t(wParam), reinterpret_cast<const char*>(lParam));
-    case 10: return designOpenByName(desktop, reinterpret_cast<const void*>(lParam));
-    case 14: return designClaimsKind(reinterpret_cast<const void*>(lParam));
+    case kModuleRestore: return designOpenByName(desktop, reinterpret_cast<const void*>(lParam));
+    case kModuleClaimsKind: return designClaimsKind(reinterpret_cast<const void*>(lParam));
+    case kModuleStarted:
+      if (APInfo* app = HWNDtoAPInfo(desktop); app && (app->desktopOptions & kOptionBreakWatch))
+        kelexec::ActivateCtrlBreak(app);
+      return 0;
     default: return 0;
   }
 }
 
+void objsvc::setAsReport(int on) { gAsReport = on ? 1 : 0; }
+
+int IsAsReport() {
+  const int was = gAsReport;
+  gAsReport = 0;
+  return was;
+}
+
 const ObjFormsEngine* objsvc::formsEngine() { return gEngine; }
+const ObjFormsEngine* ObjFormsEngineInUse() { return gEngine; }
 
 // How many starts of the runtime are not yet matched by a stop.
 extern "C" OBJAPI int ObjsvcStartCount() { return gStarts; }

@@ -194,11 +194,14 @@ int txtDestroy(UIObject* o) {
   RichTextStore kept = t->store;
   TextComposition* view = t->composition;
   const bool composed = t->textFlags & kTxComposed;
+  // A text gone waits for no idle time (taken off the list while it is still whole).
   const bool idle = t->textFlags & kTxIdleRelayout;
+  txtCancelIdleRelayout(t);
   const int rc = baseOp<UIOdestroyOp>(kSlotDestroy)(o);
   if (!rc) {
-    // Refused (the object stays): its text and pending record stay with it.
+    // Refused (the object stays): its text, pending record and re-layout stay with it.
     t->textFlags |= kTxMayEmbed;
+    if (idle) txtRequestIdleRelayout(t, kTxIdleRelayout);
     return 0;
   }
   std::free(pending);
@@ -206,9 +209,6 @@ int txtDestroy(UIObject* o) {
     releaseComposition(view);
   else
     esFreeStore(&kept);
-  // Not built: the idle re-layout call-back is never registered in this build (texts are laid
-  // out whole), so there is nothing to deregister.
-  (void)idle;
   return rc;
 }
 

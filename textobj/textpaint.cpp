@@ -481,7 +481,23 @@ void txtSetLayoutWidth(TEXTOBJ* t) {
 }
 
 int txtRelayout(TEXTOBJ* t, int from) {
-  (void)from;  // texts are laid out whole in this build; the idle re-layout of large texts is not built
+  (void)from;
+  // A large text in a window is laid out round the caret now and the rest in idle time.
+  if (t && !(t->textFlags & kTxComposed) && t->store.text.count >= kTxIdleLayoutLength && UIOmanager(t) &&
+      UIOmanager(t)->window) {
+    RichTextStore* s = &t->store;
+    if (!(s->mode & kTsWrapFixed)) txtSetLayoutWidth(t);
+    int done = 0;
+    if (const int rc = esLayoutFromCaret(s, &done)) return rc;
+    txtComputeExtent(t, nullptr);
+    if (!done) {
+      txtRequestIdleRelayout(t, kTxIdleRelayout);
+    } else {
+      s->state &= ~ES_LAYOUTPENDING;
+      txtPlaceEmbedded(t);
+    }
+    return 0;
+  }
   return txtRelayoutAll(t);
 }
 

@@ -1,5 +1,5 @@
 // Document actions by file-object kind.
-#include "appauto.h"
+#include "coresvc/appauto.h"
 
 #include <new>
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "coresvc/ansidrv.h"
-#include "appauto.h"
+#include "coresvc/appauto.h"
 #include "apprecord.h"
 #include "coresvc/appstate.h"
 #include "coresvc/errstack.h"

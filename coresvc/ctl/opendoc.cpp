@@ -1,5 +1,5 @@
 // The open-document dialog: the file dialog behind opening a form, report, script or library,
-// with the way of opening (view or print a report) and a replacement for the document's table.
+// with the way of opening (view, edit the design, or print a report) and a replacement for the document's table.
 #include <windows.h>
 
 #include <cstring>
@@ -49,17 +49,26 @@ void ShowOptions(HWND dialog, const FSDLGSTATE& s) {
     ShowDlgItem(dialog, id, SW_SHOW);
     EnableWindow(GetDlgItem(dialog, id), enable);
   };
+  // Forms, reports and scripts may be opened for viewing or for editing their design.
   if (s.variant == FSOD_FORM) {
+    show(kOptions, TRUE);
+    show(kView, TRUE);
+    show(kDesign, TRUE);
     show(kChangeTable, TRUE);
   } else if (s.variant == FSOD_REPORT) {
     show(kOptions, TRUE);
     show(kView, TRUE);
     SetTextIDS(dialog, nullptr, kView, kViewReport);
+    show(kDesign, TRUE);
     show(kPrint, PrinterAvailable());
     show(kChangeTable, TRUE);
     CheckDlgButton(dialog, kAsReport, BST_UNCHECKED);
+  } else if (s.variant == FSOD_SCRIPT) {
+    show(kOptions, TRUE);
+    show(kView, TRUE);
+    show(kDesign, TRUE);
   }
-  CheckRadioButton(dialog, kView, kPrint, s.openMode == 1 ? kView : kPrint);
+  CheckRadioButton(dialog, kView, kPrint, s.openMode == 1 ? kView : s.openMode == 2 ? kDesign : kPrint);
 }
 
 // The Change-table choice: a table, query or SQL file for the document to use instead.
@@ -86,8 +95,9 @@ void FSopenDocumentOptions(FSDLGSTATE* s) { ShowOptions(s->dialog, *s); }
 bool FSopenDocumentCommand(FSDLGSTATE* s, HWND dialog, WORD id, WORD code) {
   switch (id) {
     case kView:
+    case kDesign:
     case kPrint:
-      s->openMode = id == kView ? 1 : 3;
+      s->openMode = id == kView ? 1 : id == kDesign ? 2 : 3;
       CheckRadioButton(dialog, kView, kPrint, id);
       return true;
     case kChangeTable: ChangeTable(dialog, *s); return true;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "appauto.h"
+#include "coresvc/appauto.h"
 #include "coresvc/appinfo.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/forms.h"

@@ -65,7 +65,7 @@ ui::DialogStep Look(Shown& shown) {
   });
 }
 
-TEST_F(OpenDocument, AReportOpensForViewingOrPrintingAndAFormOnlyForViewing) {
+TEST_F(OpenDocument, AReportOpensForViewingDesignOrPrintingAndAFormForViewingOrDesign) {
   Touch(hostRoot + "/work", "SALES.rsl");
   Touch(hostRoot + "/work", "ORDERS.fsl");
   struct Case {
@@ -78,13 +78,16 @@ TEST_F(OpenDocument, AReportOpensForViewingOrPrintingAndAFormOnlyForViewing) {
       {FSOD_REPORT, ":WORK:SALES.rsl", {}, 1, "Open Report"},
       {FSOD_REPORT, ":WORK:SALES.rsl", {7005}, 3, "Open Report"},
       {FSOD_REPORT, ":WORK:SALES.rsl", {7005, 7003}, 1, "Open Report"},
+      {FSOD_REPORT, ":WORK:SALES.rsl", {7004}, 2, "Open Report"},
       {FSOD_FORM, ":WORK:ORDERS.fsl", {}, 1, "Open Form"},
+      {FSOD_FORM, ":WORK:ORDERS.fsl", {7004}, 2, "Open Form"},
+      {FSOD_FORM, ":WORK:ORDERS.fsl", {7004, 7003}, 1, "Open Form"},
   };
   for (const Case& c : cases) {
     Shown shown;
     std::vector<ui::DialogStep> steps{Look(shown)};
     for (int id : c.press) steps.push_back(Press(id));
-    if (c.press.size() == 1)
+    if (c.press.size() == 1 && c.press[0] == 7005)
       steps.push_back(ui::Run([&](HWND dialog) {
         const char* home = std::getenv("VANDREL_HOME");
         EXPECT_TRUE(ui::SavePng(dialog, std::string(home ? home : "/tmp") + "/open_report.png"));
@@ -100,26 +103,29 @@ TEST_F(OpenDocument, AReportOpensForViewingOrPrintingAndAFormOnlyForViewing) {
     EXPECT_TRUE(EndsWith(file, std::string(c.typed).substr(6))) << file;
     EXPECT_STREQ("", table);
     EXPECT_EQ(c.title, shown.title);
-    EXPECT_FALSE(shown.design) << "a document never opens for design here";
+    EXPECT_TRUE(shown.design) << "the design of a document may be edited";
     EXPECT_FALSE(shown.asReport);
     EXPECT_TRUE(shown.change);
     bool report = c.variant == FSOD_REPORT;
-    EXPECT_EQ(report, shown.options);
-    EXPECT_EQ(report, shown.view);
+    EXPECT_TRUE(shown.options);
+    EXPECT_TRUE(shown.view);
     EXPECT_EQ(report, shown.print);
     if (report) EXPECT_EQ("&View the report", shown.viewText);
   }
 
-  // A script shows no options; a cancel answers 0 with no name.
+  // A script runs or is edited; a cancel answers 0 with no name.
   Shown shown;
-  ui::AddDialogRule({"Open Script", 0}, {Look(shown), ui::TypeInto(1152, "X"), ui::PressButton(IDCANCEL)}, true);
+  ui::AddDialogRule({"Open Script", 0}, {Look(shown), Press(7004), ui::TypeInto(1152, "X"), ui::PressButton(IDCANCEL)},
+                    true);
   char file[FS_NAME_MAX] = "old", table[FS_NAME_MAX] = "old";
   int variant = FSOD_SCRIPT;
   EXPECT_EQ(0, fcOpenDocumentDialog(desk->window(), file, table, &variant));
   EXPECT_STREQ("", file);
   EXPECT_STREQ("", table);
   EXPECT_EQ("Open Script", shown.title);
-  EXPECT_FALSE(shown.options || shown.view || shown.print || shown.change);
+  EXPECT_TRUE(shown.options && shown.view && shown.design);
+  EXPECT_EQ("R&un the script", shown.viewText);
+  EXPECT_FALSE(shown.print || shown.change);
 }
 
 struct Inner {

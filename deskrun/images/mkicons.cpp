@@ -1,5 +1,6 @@
 // Draws the desktop's icons and cursors of the resource library: the program's icon (14000),
-// the icons of the file kinds that the desktop module runs (14101 to 14105), the server-busy
+// the icons of the file kinds that the desktop module runs (14101 to 14105), those of the design
+// documents (7000 to 7004), the server-busy
 // cursor (14000) and the cursor over the status window while an error can be recalled (14001),
 // and the About box's picture (bitmap 24709; the box draws the program's icon on it at 465, 110).
 //
@@ -28,7 +29,11 @@ const uint8_t kPalette[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   
                                  {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
 enum {
   kBlack = 0,
+  kMaroon = 1,
+  kDarkGreen = 2,
+  kOlive = 3,
   kDarkBlue = 4,
+  kPurple = 5,
   kTeal = 6,
   kSilver = 7,
   kGrey = 8,
@@ -263,6 +268,12 @@ std::vector<Output> everything() {
           {"deskrun_exe.ico", iconFile(fileIcon(kBlue, 3))},
           {"deskrun_com.ico", iconFile(fileIcon(kYellow, 4))},
           {"deskrun_bat.ico", iconFile(fileIcon(kRed, 5))},
+          // The design documents: form, report, mail merge, script and library.
+          {"deskrun_form.ico", iconFile(fileIcon(kDarkBlue, 1))},
+          {"deskrun_report.ico", iconFile(fileIcon(kMaroon, 2))},
+          {"deskrun_merge.ico", iconFile(fileIcon(kOlive, 3))},
+          {"deskrun_script.ico", iconFile(fileIcon(kPurple, 4))},
+          {"deskrun_library.ico", iconFile(fileIcon(kDarkGreen, 5))},
           {"deskrun_busy.cur", cursorFile(busyCursor(), 16, 16)},
           {"deskrun_recall.cur", cursorFile(recallCursor(), 0, 0)},
           {"deskrun_about.bmp", aboutPicture()}};

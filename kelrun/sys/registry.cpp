@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/dynarray.h"
 #include "kelrun/ui/display.h"
+#include "kelrun/sys/experts.h"
 #include "RTL/numeric.h"
 #include "RTL/strprocs.h"
 #include "coresvc/bitmap.h"
@@ -461,13 +463,25 @@ int searchRegistry(int, A a, D* r) {
 
 // ---- Experts --------------------------------------------------------------------------------
 
-// The program's messages are English: its language code in the experts' keys.
-constexpr char kLanguageCode[] = "09";
 constexpr char kExpertsKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??";
+constexpr char kInitKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\INIT";
 
+// The key with its language part: the first "??" becomes the program's language code.
 std::string withLanguage(std::string key) {
-  for (std::size_t at = key.find("??"); at != std::string::npos; at = key.find("??", at + 2))
-    key.replace(at, 2, kLanguageCode);
+  const std::size_t at = key.find("??");
+  if (at == std::string::npos) return key;
+  DWORD language = 9, size = sizeof language, type = 0;
+  HKEY init = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kInitKey, 0, KEY_READ, &init) == ERROR_SUCCESS) {
+    DWORD value = 0;
+    if (RegQueryValueExA(init, "LANGUAGE", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+        type == REG_DWORD && size == sizeof value)
+      language = value;
+    RegCloseKey(init);
+  }
+  char code[16];
+  std::snprintf(code, sizeof code, "%02X", unsigned(language));
+  key.replace(at, 2, code, 2);
   return key;
 }
 // The key of an expert kind: "Document", "Object" and "CoreUI" have their own below the experts'
@@ -641,6 +655,11 @@ LONG openForReading(HKEY root, const char* path, HKEY* key) { return RegOpenKeyE
 const kelRoutineBinding* kelRegistryBindings(int* count) {
   *count = int(sizeof krregistry::kBindings / sizeof krregistry::kBindings[0]);
   return krregistry::kBindings;
+}
+
+std::string kelExpertKey(const std::string& kindOrKey) { return krregistry::expertKindKey(kindOrKey); }
+std::string kelExpertFile(const std::string& kindOrKey) {
+  return krregistry::stringValue(krregistry::expertKindKey(kindOrKey), "File Name");
 }
 
 }  // namespace kelsys

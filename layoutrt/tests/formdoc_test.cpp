@@ -1184,7 +1184,7 @@ TEST_F(DocWindow, AThreePageFormPaintsItsPagesAndZooms) {
   GetWindowTextA(frame, caption, sizeof caption);
   char built[520];
   DSGNbuildTitle(d, built, sizeof built);
-  EXPECT_STREQ("Form : New", built) << "the class and a document without a file";
+  EXPECT_STREQ("Form Design : New", built) << "the design kind and a document without a file";
   EXPECT_STREQ(built, caption);
   std::int32_t yes = 1;
   UIOputProperty(d, 216, &yes);

@@ -344,4 +344,42 @@ TEST_F(Painted, TheMouseSetsCaretAndSelection) {
   EXPECT_EQ(2, esCaretPos(s)) << "an up without a down places the caret";
   EXPECT_FALSE(esHasSelection(s));
 }
+
+// A large text is laid out a portion per idle call after an edit: registered once, never for a
+// composed text, held back while a selection is dragged, and off the list when destroyed.
+TEST_F(Painted, ALargeTextIsLaidOutInIdleTime) {
+  UIManager* d = nullptr;
+  UIObject* page = nullptr;
+  ASSERT_NE(nullptr, shown(600, 400, &d, &page));
+  const int portions = 3;
+  const std::string body(std::size_t(portions * kTxIdleLayoutLength), 'w');
+  TEXTOBJ* t = text(page, body.c_str(), LongRect{720, 720, 720 + 4320, 720 + 2880});
+  ASSERT_EQ(0, txtIdleRelayoutCount());
+  esMoveCaretTo(&t->store, 0, 0);
+  ASSERT_EQ(0, txtRelayout(t, -1));
+  EXPECT_NE(0u, t->textFlags & kTxIdleRelayout) << "the rest waits";
+  EXPECT_EQ(1, txtIdleRelayoutCount());
+  ASSERT_EQ(0, txtRelayout(t, -1));
+  EXPECT_EQ(1, txtIdleRelayoutCount()) << "registered once";
+  // While the user drags a selection nothing is laid out.
+  t->editWord |= kTeSelecting;
+  EXPECT_EQ(1, txtIdleRelayout(t));
+  t->editWord &= ~kTeSelecting;
+  int calls = 0;
+  while (txtIdleRelayout(t) == 1 && calls < 100) ++calls;
+  EXPECT_LE(calls + 1, portions) << "a portion of 4096 characters per call";
+  EXPECT_EQ(0u, t->textFlags & kTxIdleRelayout);
+  EXPECT_EQ(0, txtIdleRelayoutCount());
+
+  // A composed text is never registered; a destroyed one leaves the list.
+  t->textFlags |= kTxComposed;
+  txtRequestIdleRelayout(t, kTxIdleRelayout);
+  EXPECT_EQ(0, txtIdleRelayoutCount());
+  t->textFlags &= ~(kTxComposed | kTxRelayoutDue);
+  txtRequestIdleRelayout(t, kTxIdleRelayout | kTxRelayoutDue);
+  EXPECT_EQ(1, txtIdleRelayoutCount());
+  EXPECT_EQ(0u, t->textFlags & kTxRelayoutDue) << "only the pending bit is kept";
+  UIOdestroy(t);
+  EXPECT_EQ(0, txtIdleRelayoutCount());
+}
 }  // namespace textpaint_test

@@ -11,6 +11,7 @@
 #include "sysscript.h"
 #include "win32/memory.h"
 #include "win32/registry.h"
+#include "kelrun/sys/experts.h"
 
 extern "C" LONG VdlReadRegistryValueString(HKEY root, const char* path, const char* name, char* buffer,
                                            DWORD bufferSize);
@@ -292,6 +293,36 @@ TEST_F(RegistryScript, ExpertsIntoATableWithTheirIcons) {
   EXPECT_EQ("False", run.text("run", (base + "\\Experts\\??\\Mine").c_str()));
   EXPECT_EQ(35063u, newestCode());
   EXPECT_NE(std::string::npos, NewestText().find("'Nobody'")) << NewestText();
+}
+
+// The language part of the experts' keys: the LANGUAGE value as two upper-case hexadecimal
+// digits, "09" without one; only the first "??" of a key is filled in.
+TEST_F(RegistryScript, ExpertKeysTakeTheProgramsLanguage) {
+  const char* init = "Software\\Tolvo\\Vandrel Varevur\\11.0\\INIT";
+  DWORD kept = 0, size = sizeof kept, type = 0;
+  HKEY k = nullptr;
+  bool had = false;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, init, 0, KEY_READ, &k) == ERROR_SUCCESS) {
+    had = RegQueryValueExA(k, "LANGUAGE", nullptr, &type, reinterpret_cast<BYTE*>(&kept), &size) == ERROR_SUCCESS;
+    RegCloseKey(k);
+  }
+  const std::string experts = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\";
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, init, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
+  RegDeleteValueA(k, "LANGUAGE");
+  EXPECT_EQ(experts + "09\\Object", kelsys::kelExpertKey("object"));
+  const DWORD french = 0x0C;
+  RegSetValueExA(k, "LANGUAGE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&french), sizeof french);
+  EXPECT_EQ(experts + "0C\\Document", kelsys::kelExpertKey("Document"));
+  EXPECT_EQ("Keys\\0C\\and\\??", kelsys::kelExpertKey("Keys\\??\\and\\??"));
+  EXPECT_EQ("No language", kelsys::kelExpertKey("No language"));
+  Put(experts + "0C\\Document\\Mine", "File Name", "mine.fsl");
+  EXPECT_EQ("mine.fsl", kelsys::kelExpertFile(experts + "??\\Document\\Mine"));
+  DeleteTree(experts + "0C\\Document\\Mine");
+  if (had)
+    RegSetValueExA(k, "LANGUAGE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&kept), sizeof kept);
+  else
+    RegDeleteValueA(k, "LANGUAGE");
+  RegCloseKey(k);
 }
 
 }  // namespace registry_test

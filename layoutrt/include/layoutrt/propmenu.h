@@ -51,6 +51,8 @@ struct FMmenuInfo {
 // property-sheet page to refresh.
 constexpr std::uint32_t kFMInfoValue = 0x1, kFMInfoChooser = 0x2, kFMInfoNothing = 0x4, kFMInfoPage = 0x800,
                         kFMInfoPointer = 0x1000;
+// The value is a text (fastmalloc) that the table owns and frees with it.
+constexpr std::uint32_t kFMInfoOwnedText = 0x400;
 // A chooser: offers the current value (256 bytes) of the object's property and answers 0 when
 // the user cancelled, else leaves the chosen value in the buffer.
 typedef int (*FMmenuChooser)(HWND desktop, void* value, std::uint32_t property, UIObject* object);
@@ -61,6 +63,13 @@ LRTAPI void CTRLpopMenuInfo(HWND desktop);
 LRTAPI int CTRLaddMenuInfo(HWND desktop, const FMmenuInfo* entry);
 // The entry of an item command of the current table: 0, or 33026 without a table or outside it.
 LRTAPI int CTRLgetMenuInfo(HWND desktop, std::uint32_t command, FMmenuInfo* out);
+// Replaces entry index (0 to 299) of the current table: 0, or 33026 without a table or entry,
+// or outside the table.
+LRTAPI int CTRLsetMenuInfo(HWND desktop, int index, const FMmenuInfo* entry);
+// The owner-drawn items of property menus (the separator 10239, bitmap and colour items):
+// WM_MEASUREITEM and WM_DRAWITEM answered, 1 when the item is one of them.
+LRTAPI int CTRLsetMenuSize(HWND window, MEASUREITEMSTRUCT* item);
+LRTAPI int CTRLmenuDrawItem(HWND window, const DRAWITEMSTRUCT* item);
 
 // Applies the chosen item of a property menu to the object (none: the document).
 LRTAPI int FMapplyMenuProperty(UIManager* document, UIObject* object, std::uint32_t command);

@@ -317,8 +317,16 @@ struct ObjFormsEngine {
   void (*deliverEvent)(UIObject* target, std::uint32_t method, void* event);
   // The database session of a document (null: none).
   void* (*sessionOf)(UIManager* document);
+  // The document in design mode in a design window of the desktop: the window, or null (the
+  // document is gone then).
+  HWND (*openDesign)(HWND desktop, UIManager* document, const void* placement);
+  // An expert's document of a type opened in run mode (a script run to its end, a modal form
+  // waited for): its window, or null.
+  HWND (*runExpert)(HWND desktop, const char* file, int type);
 };
 OBJAPI void ObjSetFormsEngine(const ObjFormsEngine* engine);
+// The engine that the runtime calls now (null before one is loaded).
+OBJTESTAPI const ObjFormsEngine* ObjFormsEngineInUse();
 // Opening documents from the desktop: the kind of a file by its extension (0 none), and a
 // document in run mode in a desktop child window (the window, or null; a dialog form opens as
 // its own dialog).
@@ -326,6 +334,24 @@ OBJAPI int DesignKindOfFile(const char* fileName);
 OBJAPI int DesignKindFromExtension(const char* extension);
 OBJAPI HWND DSGNopenRun(HWND desktop, UIManager* document, const void* placement);
 OBJAPI HWND DSGNopenView(HWND desktop, UIManager* document, const void* placement);
+// The document type of an extension: the first of the types 1 to 11 whose extension list holds
+// it whole (0: none).
+OBJAPI int DSGNobjTypeFromExtension(const char* extension);
+// 1 once when the document being created was asked for as a report (the New path), else 0.
+OBJAPI int IsAsReport();
+
+// Experts and installation on demand: the feature that carries an expert (by its key with the
+// language part "??", null for none), making sure that an expert's or another feature's files
+// are installed (1 present, 0 not), the application manager's feature call (its answer; 19:
+// the manager's library is missing, 20: its entry is), and running an expert: its document's
+// window, or null. The manager's library is loaded from the program folder; tests may name
+// another folder (null: the program's again).
+OBJAPI const char* ExpertFeatureByKey(const char* key);
+OBJAPI int EnsureExpertInstalled(const char* key);
+OBJAPI int EnsureFeatureInstalled(const char* feature);
+OBJAPI LONG InstallManagerCall(LONG operation, LONG argument, void* request, LONG flags);
+extern "C" OBJAPI HWND RunExpert(HWND desktop, const char* key, const char* file);
+extern "C" OBJAPI void ObjSetInstallManagerFolder(const char* folder);
 
 // Handles: every live object has one; a handle of a freed object is stale and gives null.
 OBJAPI std::uint32_t UIOhandle(const UIObject* o);

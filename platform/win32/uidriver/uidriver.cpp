@@ -421,7 +421,8 @@ DialogStep Run(std::function<void(HWND dialog)> action) {
 void Install() {
   DriverState& state = State();
   std::lock_guard<std::mutex> guard(state.mutex);
-  if (state.installed) return;
+  // The hooks are set again each time: a test that put a hook of its own in their place gets
+  // the driver back.
   state.installed = true;
   vrplat::ui::SetModalDialogHook(OnModalIdle, nullptr);
   vrplat::ui::SetPopupMenuHook(OnMenuIdle, nullptr);

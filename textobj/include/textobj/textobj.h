@@ -152,6 +152,15 @@ TXTAPI void txtSetLayoutWidth(TEXTOBJ* t);
 TXTAPI int txtRelayout(TEXTOBJ* t, int from);
 TXTAPI int txtRelayoutAll(TEXTOBJ* t);
 TXTAPI int txtComputeExtent(TEXTOBJ* t, LongPoint* needed);
+// The re-layout of a text of 4096 characters or more left to idle time (flags: 0x100, the
+// pending re-layout): registered once for the text's window; each idle call lays out the next
+// portion and answers 1 while more is left, 2 once the text is whole. A destroyed text is taken
+// off the idle list. The count of texts waiting is for tests.
+constexpr int kTxIdleLayoutLength = 4096;
+TXTAPI void txtRequestIdleRelayout(TEXTOBJ* t, std::uint32_t flags);
+TXTAPI int txtIdleRelayout(TEXTOBJ* t);
+TXTAPI void txtCancelIdleRelayout(TEXTOBJ* t);
+TXTAPI int txtIdleRelayoutCount();
 // Draws the characters of a run in pieces of at most 255 (the pieces' lengths go to a
 // recorder when one is set, for tests).
 TXTAPI void txtDrawRun(HDC dc, int x, int y, UINT options, const RECT* clip, const char* text, int count,

@@ -250,6 +250,32 @@ TEST_F(PropSheet, PagesThatCannotBeMade) {
   EXPECT_EQ(PropertySheetA(&header), -1) << "a modal sheet without a page that can be made ends";
 }
 
+// The sheet's callback: the messages it got, with whether a window came with them.
+std::vector<std::pair<UINT, bool>> sheetCalls;
+int CALLBACK SheetCallback(HWND sheet, UINT message, LPARAM) {
+  sheetCalls.push_back({message, sheet != nullptr});
+  return 0;
+}
+
+TEST_F(PropSheet, InvalidNoChangePageKeepsTheCurrentPageAndTheCallbackHearsTheStart) {
+  sheetCalls.clear();
+  header.pfnCallback = SheetCallback;
+  HWND sheet = Modeless(PSH_USECALLBACK);
+  EXPECT_EQ(sheetCalls, (std::vector<std::pair<UINT, bool>>{{PSCB_PRECREATE, false}, {PSCB_INITIALIZED, true}}));
+  SendMessageA(sheet, PSM_SETCURSEL, 1, 0);
+  SendMessageA(sheet, PSM_SETCURSEL, 0, 0);
+  // The second page refuses without asking to be shown: the sheet stays on the first page and open.
+  refuse = {{1, PSN_APPLY}};
+  refuseWith = PSNRET_INVALID_NOCHANGEPAGE;
+  seen.clear();
+  SendMessageA(sheet, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_EQ(seen, (std::vector<Seen>{{0, PSN_KILLACTIVE, 0}, {0, PSN_APPLY, TRUE}, {1, PSN_APPLY, TRUE}}));
+  EXPECT_EQ(TabCtrl_GetCurSel(reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0))), 0);
+  EXPECT_NE(Current(sheet), nullptr) << "still open";
+  EXPECT_EQ(sheetCalls.size(), 2u) << "the callback hears the start only";
+  DestroyWindow(sheet);
+}
+
 TEST_F(PropSheet, ModalOkAndCancel) {
   pressOnActive = PSBTN_OK;
   EXPECT_EQ(PropertySheetA(&header), 1);

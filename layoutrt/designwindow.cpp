@@ -1,0 +1,427 @@
+// Design windows: the desktop child window that holds a form, report, script or library with its
+// engine window as work area, in design mode or in run mode. Its record keeps the placement for
+// the desktop's saved state; the two mode counters say when the design tools may go.
+#include <cstdio>
+#include <cstring>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
+#include "coresvc/closedlg.h"
+#include "coresvc/fastmem.h"
+#include "coresvc/startup.h"
+#include "internal.h"
+#include "layoutrt/commands.h"
+#include "layoutrt/designwin.h"
+#include "layoutrt/display.h"
+#include "win32/module.h"
+
+namespace layoutrt {
+namespace lrdesignwindow {
+constexpr int kFirstClass = 27, kLastClass = 30, kEditClass = 23;
+constexpr int kWorkAreaId = 1;
+constexpr UINT kSavedRecord = 30015, kIdentify = 30066, kCloseAllQuery = 30068, kModeSwitch = 7007,
+               kWorkArea = 7008, kNewFrame = 7011;
+constexpr UINT kCloseCheck = 7102, kCloseDocument = 7522, kSave = 30620;
+constexpr std::int32_t kUseDefault = std::int32_t(0x80000000u);
+constexpr std::uint32_t kDefaultStyle = 0x40302000u;
+constexpr std::uint32_t kHiddenDisplay = 0x4000, kRunStateScript = 0x4000;
+constexpr int kModeRun = 1, kModeDesign = 2, kModeView = 8;
+constexpr int kKindScript = 4, kKindLibrary = 5;
+constexpr LRESULT kHandshake = 0x4D4F4455L;
+
+// What the window keeps about its document: the placement the desktop saves, the document and
+// its mode, and the record handed to the desktop at the end of a session.
+struct DesignWindowRecord {
+  std::int32_t left, top, width, height, maximised, minimised;
+  UIManager* document;
+  std::uint32_t documentHandle;
+  int openMode;
+  bool countedDesign;  // which of the two counters holds the window
+  bool creating;
+  DSGNsavedDocument* saved;
+};
+
+// What WM_MDICREATE hands to WM_CREATE.
+struct Creation {
+  UIManager* document;
+  int openMode;
+};
+
+int gDesignWindows = 0, gRunWindows = 0;
+
+DesignWindowRecord* recordOf(HWND window) {
+  return reinterpret_cast<DesignWindowRecord*>(GetWindowLongPtrA(window, 0));
+}
+// The record's document while it lives.
+UIManager* documentOf(const DesignWindowRecord* r) {
+  if (!r || !r->documentHandle) return nullptr;
+  UIObject* o = UIOfromHandle(r->documentHandle);
+  return o && (o->objectFlags & kUIOManager) && FMrecord(o) ? static_cast<UIManager*>(o) : nullptr;
+}
+HWND workAreaOf(HWND window) {
+  UIManager* d = documentOf(recordOf(window));
+  return d && d->window && IsWindow(d->window) && GetParent(d->window) == window ? d->window : nullptr;
+}
+bool inDesignMode(UIManager* d) {
+  const FormMgr* f = FMrecord(d);
+  return f && (f->documentFlags & kFMDocDesign);
+}
+int& counterOf(bool design) { return design ? gDesignWindows : gRunWindows; }
+void leaveCounter(bool design) {
+  int& c = counterOf(design);
+  if (c > 0) --c;
+}
+
+// The full path of the design-object runtime, the module that reopens a saved document.
+void modulePath(char* buffer, DWORD size) {
+  buffer[0] = 0;
+  HMODULE runtime = vrplat::ModuleOfAddress(reinterpret_cast<const void*>(&ObjSetFormsEngine));
+  const DWORD n = GetModuleFileNameA(runtime, buffer, size);
+  if (n == 0 || n >= size) buffer[0] = 0;
+}
+char* copyText(const char* text) {
+  const std::size_t n = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(fastmalloc(DWORD(n)));
+  if (copy) std::memcpy(copy, text, n);
+  return copy;
+}
+int modeOf(UIManager* d) {
+  const FormMgr* f = FMrecord(d);
+  if (!f) return kModeView;
+  if (f->documentFlags & kFMDocDesign) return kModeDesign;
+  return (f->runState & kFMRunEditing) ? kModeRun : kModeView;
+}
+void freeSaved(DSGNsavedDocument* s) {
+  if (!s) return;
+  fastfree(s->fileName);
+  fastfree(s->modulePath);
+  fastfree(s);
+}
+
+void layOut(HWND window) {
+  RECT r{};
+  GetClientRect(window, &r);
+  if (HWND work = workAreaOf(window)) MoveWindow(work, 0, 0, r.right, r.bottom, TRUE);
+  InvalidateRect(window, nullptr, FALSE);
+}
+
+LRESULT forward(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND work = workAreaOf(window);
+  return work ? SendMessageA(work, message, wParam, lParam) : 0;
+}
+
+// A design with unsaved changes is saved, or left, only as the user says: true when the window
+// may close (saved, or not to be saved), false to keep it.
+bool querySave(HWND window, UIManager* d) {
+  const FormMgr* f = FMrecord(d);
+  if (!f || !(f->documentFlags & kFMDocDesign) || !(f->state & kFMStModified)) return true;
+  switch (QuerySaveDialogWithHelp(window, 1, nullptr, nullptr, 0)) {
+    case IDYES:
+      forward(window, WM_COMMAND, kSave, 0);
+      return documentOf(recordOf(window)) != d || !(FMrecord(d)->state & kFMStModified);
+    case IDNO: return true;
+    default: return false;
+  }
+}
+
+// The frame after WM_MDICREATE: the engine window of the document as work area, shown.
+bool finishFrame(HWND window, UIManager* document, int mode, const FMplacement* placement) {
+  FMplacement inner = placement ? *placement : FMplacement{0x2000, kUseDefault, kUseDefault, kUseDefault, kUseDefault};
+  inner.left = inner.top = kUseDefault;
+  inner.width = inner.height = kUseDefault;
+  DSGNloadViewSettings(document);
+  HWND work = CreateFormMgrWindow(window, nullptr, kWorkAreaId, document, mode == kModeDesign ? 2 : 0, &inner);
+  if (!work) return false;
+  layOut(window);
+  if (!IsWindowVisible(work)) ShowWindow(work, SW_SHOW);
+  return true;
+}
+
+LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DesignWindowRecord* r = recordOf(window);
+  switch (message) {
+    case WM_CREATE: {
+      const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+      const auto* mdi = cs ? static_cast<const MDICREATESTRUCTA*>(cs->lpCreateParams) : nullptr;
+      const auto* creation = mdi ? reinterpret_cast<const Creation*>(mdi->lParam) : nullptr;
+      if (!creation || !creation->document) return -1;
+      auto* record = static_cast<DesignWindowRecord*>(fastmalloc(sizeof(DesignWindowRecord)));
+      if (!record) return -1;
+      std::memset(record, 0, sizeof *record);
+      record->document = creation->document;
+      record->documentHandle = UIOhandle(creation->document);
+      record->openMode = creation->openMode;
+      record->creating = true;
+      record->left = cs->x;
+      record->top = cs->y;
+      record->width = cs->cx;
+      record->height = cs->cy;
+      SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(record));
+      record->countedDesign = creation->openMode == kModeDesign;
+      ++counterOf(record->countedDesign);
+      break;
+    }
+    case WM_DESTROY: {
+      if (!r) break;
+      EnableWindow(window, FALSE);
+      UIManager* d = documentOf(r);
+      leaveCounter(r->countedDesign);
+      if (HWND work = workAreaOf(window)) {
+        FMdesignDocumentGone(d);
+        SendMessageA(work, WM_COMMAND, kCloseDocument, 0);
+      }
+      freeSaved(r->saved);
+      fastfree(r);
+      SetWindowLongPtrA(window, 0, 0);
+      break;
+    }
+    case WM_MOVE:
+      if (r && !r->maximised && !r->minimised && !IsIconic(window) && !IsZoomed(window)) {
+        RECT w{};
+        GetWindowRect(window, &w);
+        POINT at{w.left, w.top};
+        ScreenToClient(GetParent(window), &at);
+        r->left = at.x;
+        r->top = at.y;
+      }
+      break;
+    case WM_SIZE:
+      if (r) {
+        if (wParam == SIZE_MAXIMIZED || wParam == SIZE_RESTORED || wParam == SIZE_MINIMIZED) {
+          r->maximised = wParam == SIZE_MAXIMIZED;
+          r->minimised = wParam == SIZE_MINIMIZED;
+        }
+        if (wParam == SIZE_RESTORED) {
+          RECT w{};
+          GetWindowRect(window, &w);
+          r->width = w.right - w.left;
+          r->height = w.bottom - w.top;
+        }
+      }
+      layOut(window);
+      break;
+    case WM_SETFOCUS:
+      DefMDIChildProcA(window, message, wParam, lParam);
+      if (HWND work = workAreaOf(window); work && IsWindowEnabled(window) && GetFocus() != work) SetFocus(work);
+      return 0;
+    case WM_CLOSE: {
+      UIManager* d = documentOf(r);
+      if (d && (!DSGNcanClose(d) || !querySave(window, d))) return 0;
+      break;
+    }
+    case WM_QUERYENDSESSION:
+    case kCloseAllQuery: {
+      UIManager* d = documentOf(r);
+      if (!d) return 1;
+      if (forward(window, WM_COMMAND, kCloseCheck, 0)) return 0;
+      // Not built: the saved-document record of the end of a session (the desktop keeps none).
+      return querySave(window, d) ? 1 : 0;
+    }
+    case WM_ERASEBKGND:
+      if (!r || r->creating || workAreaOf(window)) return 1;
+      break;
+    case WM_SYSCOMMAND:
+      if (workAreaOf(window)) return forward(window, message, wParam, lParam);
+      DSGNsysCommand(window, wParam, lParam);
+      break;
+    case WM_INITMENU: return forward(window, message, wParam, lParam);
+    case WM_COMMAND:
+    case 27003:
+    case 27004:
+    case 27005:
+    case 27006:
+    case 30012:
+    case 30022:
+    case 30028:
+    case 30032:
+    case 30033:
+    case 30040:
+    case 30043:
+    case 30054: return forward(window, message, wParam, lParam);
+    case kSavedRecord: return reinterpret_cast<LRESULT>(DSGNsavedRecord(window));
+    case kIdentify: return kHandshake;
+    case kModeSwitch: {
+      // The document moved between design and run mode: the window changes counters when the
+      // document's mode is no longer the one it is counted in.
+      UIManager* d = documentOf(r);
+      if (r && d && inDesignMode(d) != r->countedDesign) {
+        leaveCounter(r->countedDesign);
+        r->countedDesign = !r->countedDesign;
+        ++counterOf(r->countedDesign);
+      }
+      if (d) FMsetTitle(d, nullptr);
+      layOut(window);
+      return 0;
+    }
+    case kWorkArea: return reinterpret_cast<LRESULT>(workAreaOf(window));
+    case kNewFrame: layOut(window); return 0;
+    default: break;
+  }
+  return DefMDIChildProcA(window, message, wParam, lParam);
+}
+}  // namespace lrdesignwindow
+}  // namespace layoutrt
+
+using namespace layoutrt;
+using namespace layoutrt::lrdesignwindow;
+
+void DSGNregisterWindowClasses() {
+  // Their icons are the resource library's.
+  constexpr WORD kIcons[4] = {7000, 7001, 7003, 7004};
+  for (int index = kFirstClass; index <= kLastClass; ++index)
+    StoreClassInfo(index, designWindowProc, int(sizeof(void*)), coresvc::ResourceLibrary(), kIcons[index - kFirstClass],
+                   WORD(ULONG_PTR(IDC_ARROW)), COLOR_APPWORKSPACE + 1, 0);
+}
+
+HWND CreateDsgnCtn(HWND desktop, UIManager* document, int mode, const FMplacement* placement) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !desktop) return nullptr;
+  auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(document));
+  if ((mode & 1) && (f->documentFlags & kFMDocDialog) && !(f->documentFlags & kFMDocReport))
+    return FMopenAsDialog(document, nullptr);
+  const int kind = int(d->documentType);
+  const bool frameless = (kind == kKindScript || kind == kKindLibrary) && mode == kModeRun;
+  if (frameless) {
+    // A script or a library that runs has no frame: its engine window alone, 1 x 1 and disabled.
+    f->windowState |= kHiddenDisplay | 0x200;
+    if (mode == kModeRun) f->runState |= kRunStateScript;
+    const FMplacement tiny{0x48000000, 1, 1, 1, 1};
+    HWND top = GetDesktop(desktop);
+    return CreateFormMgrWindow(top ? top : desktop, nullptr, 1, document, mode == kModeDesign ? 2 : 0, &tiny);
+  }
+  HWND client = reinterpret_cast<HWND>(SendMessageA(desktop, WM_GETMDICLIENT, 0, 0));
+  if (!client) {
+    UIOdestroy(document);
+    return nullptr;
+  }
+  char title[276] = {};
+  DSGNbuildTitle(document, title, 275);
+  const LPCSTR cls = QueryClassName(FMctnClass(document));
+  Creation creation{document, mode};
+  MDICREATESTRUCTA create{};
+  create.szClass = cls;
+  create.szTitle = title;
+  create.hOwner = reinterpret_cast<HANDLE>(GetWindowLongPtrA(desktop, GWLP_HINSTANCE));
+  const FMplacement at =
+      placement ? *placement : FMplacement{std::int32_t(kDefaultStyle), kUseDefault, kUseDefault, kUseDefault, kUseDefault};
+  std::uint32_t style = std::uint32_t(at.style);
+  const bool maximised = (style & WS_MAXIMIZE) != 0, minimised = (style & WS_MINIMIZE) != 0;
+  style = (style & 0x5ECF9FFFu) | 0x46CF0001u;
+  style &= ~std::uint32_t(WS_VISIBLE);
+  create.style = style | (maximised ? WS_MAXIMIZE : 0) | (minimised ? WS_MINIMIZE : 0);
+  create.x = at.left == kUseDefault ? CW_USEDEFAULT : at.left;
+  create.y = at.top == kUseDefault ? CW_USEDEFAULT : at.top;
+  create.cx = at.width == kUseDefault ? CW_USEDEFAULT : at.width;
+  create.cy = at.height == kUseDefault ? CW_USEDEFAULT : at.height;
+  create.lParam = reinterpret_cast<LPARAM>(&creation);
+  HWND window = cls ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)))
+                    : nullptr;
+  if (!window) {
+    UIOdestroy(document);
+    return nullptr;
+  }
+  DesignWindowRecord* r = recordOf(window);
+  if (r) {
+    r->maximised = maximised;
+    r->minimised = minimised;
+  }
+  const std::uint32_t handle = UIOhandle(document);
+  if (!finishFrame(window, document, mode, placement)) {
+    // The engine window could not be made (the document is gone with it).
+    if (r) r->documentHandle = 0;
+    SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0);
+    return nullptr;
+  }
+  if (r) r->creating = false;
+  ShowWindow(window, maximised ? SW_SHOWMAXIMIZED : minimised ? SW_SHOWMINIMIZED : SW_SHOW);
+  SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
+  if (UIOfromHandle(handle) && (kind == 1 || kind == 2)) f->designFlags2 &= ~0x20u;
+  return window;
+}
+
+int DSGNisFormOrEdit(HWND window) {
+  const int c = window ? QueryClass(window) : -1;
+  return c == kEditClass || (c >= kFirstClass && c <= kLastClass) ? 1 : 0;
+}
+
+UIManager* DSGNgetFormMgr(HWND window) {
+  const int c = window ? QueryClass(window) : -1;
+  if (c < kFirstClass || c > kLastClass) return nullptr;
+  return workAreaOf(window) ? documentOf(recordOf(window)) : nullptr;
+}
+
+DSGNsavedDocument* DSGNsavedRecord(HWND window) {
+  DesignWindowRecord* r = window ? recordOf(window) : nullptr;
+  if (!r) return nullptr;
+  auto fill = [&](DSGNsavedDocument* s) {
+    s->placement[0] = r->left;
+    s->placement[1] = r->top;
+    s->placement[2] = r->width;
+    s->placement[3] = r->height;
+    s->placement[4] = r->maximised;
+    s->placement[5] = r->minimised;
+  };
+  if (r->saved) {
+    fill(r->saved);
+    return r->saved;
+  }
+  UIManager* d = documentOf(r);
+  const auto* doc = d ? static_cast<const FormDocument*>(static_cast<UIObject*>(d)) : nullptr;
+  if (!doc || !doc->fileName || !*doc->fileName) return nullptr;
+  auto* s = static_cast<DSGNsavedDocument*>(fastmalloc(sizeof(DSGNsavedDocument)));
+  if (!s) return nullptr;
+  std::memset(s, 0, sizeof *s);
+  s->fileName = copyText(doc->fileName);
+  s->modulePath = static_cast<char*>(fastmalloc(MAX_PATH));
+  if (!s->fileName || !s->modulePath) {
+    freeSaved(s);
+    return nullptr;
+  }
+  modulePath(s->modulePath, MAX_PATH);
+  fill(s);
+  s->openMode = modeOf(d);
+  return s;
+}
+
+void DSGNfreeSavedRecord(DSGNsavedDocument* record) { freeSaved(record); }
+
+int DSGNwindowCount(int design) { return design ? gDesignWindows : gRunWindows; }
+
+int DSGNcanClose(UIManager* document) {
+  if (!document || !document->window) return 1;
+  return SendMessageA(document->window, WM_COMMAND, kCloseCheck, 0) == 0 ? 1 : 0;
+}
+
+int DSGNsysCommand(HWND window, WPARAM command, LPARAM) {
+  DesignWindowRecord* r = window ? recordOf(window) : nullptr;
+  if (!r) return 0;
+  switch (command & 0xFFF0) {
+    case SC_MINIMIZE: r->maximised = 0, r->minimised = 1; break;
+    case SC_MAXIMIZE: r->maximised = 1, r->minimised = 0; break;
+    case SC_RESTORE: r->maximised = r->minimised = 0; break;
+    default: break;
+  }
+  // Windows carries the command out.
+  return 0;
+}
+
+int DSGNhandleCmd(HWND window, UIManager* document, std::uint32_t command) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return 0;
+  const bool design = (f->documentFlags & kFMDocDesign) != 0;
+  // The ruler flags of the current mode: the low byte in design mode, the high byte in run mode.
+  auto toggle = [&](std::uint32_t bit) {
+    f->rulerFlags ^= design ? bit : bit << 8;
+    if (window) layOut(window);
+    return 1;
+  };
+  switch (command) {
+    case 7309: return toggle(0x20);
+    case 7319: return toggle(0x40);
+    default: return 0;  // Not built: the rulers' show command and the setup sheet (the rulers and pages)
+  }
+}
+
+HWND DSGNopenDesignWindow(HWND desktop, UIManager* document, const FMplacement* placement) {
+  return CreateDsgnCtn(desktop, document, kModeDesign, placement);
+}

@@ -1,0 +1,675 @@
+// Design windows: the form's design reached from the module's Open command, its window and
+// title, the mouse and keys of design mode (selecting, dragging and the arrow keys move, the hit
+// test that prefers a nib, the right button only in the active window), the saved record of
+// each mode, scripts that run without a frame and a design that cannot be edited; experts; the
+// designer's settings (options, grid, rulers, the screen page) and the ruler commands.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/appauto.h"
+#include "coresvc/apputil.h"
+#include "docfixture.h"
+#include "layoutrt/commands.h"
+#include "layoutrt/designwin.h"
+#include "coresvc/fastmem.h"
+#include "layoutrt/display.h"
+#include "layoutrt/fieldedit.h"
+#include "layoutrt/propmenu.h"
+#include "layoutrt/runmode.h"
+#include "layoutrt/selection.h"
+#include "layoutrt/status.h"
+#include "uidriver/uidriver.h"
+#include "win32/headless.h"
+
+namespace designwindow_test {
+namespace ui = vrplat::uidriver;
+
+// A desktop frame with a real document area: its private messages are the test desktop's.
+HWND gTestDesktop = nullptr, gClient = nullptr;
+LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETMDICLIENT) return reinterpret_cast<LRESULT>(gClient);
+  if (message >= WM_USER && gTestDesktop) return SendMessageA(gTestDesktop, message, wParam, lParam);
+  return DefFrameProcA(window, gClient, message, wParam, lParam);
+}
+
+class DesignWindows : public docfile_test::DocFileBase {
+ protected:
+  void SetUp() override {
+    DocFileBase::SetUp();
+    static const bool registered = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = frameProc;
+      wc.lpszClassName = "VrDesignTestFrame";
+      return RegisterClassA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    gTestDesktop = desk->window();
+    frameWindow = CreateWindowExA(0, "VrDesignTestFrame", "Vandrel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 700,
+                                  nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, frameWindow);
+    CLIENTCREATESTRUCT ccs{};
+    gClient = CreateWindowExA(0, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 880, 660,
+                              frameWindow, nullptr, nullptr, &ccs);
+    ASSERT_NE(nullptr, gClient);
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    dir = std::string(temp) + "layoutrt_designwindows\\";
+    CreateDirectoryA(dir.c_str(), nullptr);
+  }
+  void TearDown() override {
+    if (gClient)
+      for (HWND w = GetWindow(gClient, GW_CHILD); w; w = GetWindow(gClient, GW_CHILD))
+        SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
+    if (frameWindow) DestroyWindow(frameWindow);
+    gClient = nullptr;
+    gTestDesktop = nullptr;
+    ui::ClearDialogRules();
+    ui::ClearPopupMenuRules();
+    vrplat::headless::ClearMessageBoxRules();
+    vrplat::headless::TakeMessageBoxLog();
+    for (const char* f : {"Orders.fsl", "Other.fsl", "Tool.ssl", "Tool.sdl"}) DeleteFileA((dir + f).c_str());
+    RemoveDirectoryA(dir.c_str());
+    desk->setDesignAllowed(1);
+    DocFileBase::TearDown();
+  }
+  // A saved form with a box on its page; the document itself is gone again.
+  std::string savedForm(const char* file) {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    EXPECT_NE(nullptr, d);
+    UIObject* page = FormPageNth(d, 1);
+    UIObject* box = add(page, "Box", "Box1");
+    box->left = 1440, box->top = 1440, box->width = 1440, box->height = 720;
+    const std::string path = dir + file;
+    std::string bare = path.substr(0, path.size() - 4);
+    FMsetDocumentPath(d, bare.c_str(), bare.c_str());
+    EXPECT_EQ(1, SaveDesign(d, 0)) << lastMessage();
+    UIOdestroy(d);
+    return path;
+  }
+  // The document of a design window, opened in design from its file.
+  HWND openDesign(const std::string& path) {
+    UIManager* d = CreateDesignManager(desk->window(), path.c_str(), 0, 1, 1, nullptr, nullptr);
+    EXPECT_NE(nullptr, d);
+    return d ? DSGNopenDesign(frameWindow, d, nullptr) : nullptr;
+  }
+  static HWND workOf(HWND frame) { return reinterpret_cast<HWND>(SendMessageA(frame, 7008, 0, 0)); }
+  static UIObject* boxOf(UIManager* d) { return static_cast<UIContainer*>(FormPageNth(d, 1))->first; }
+  // A document point as the window's pixel point.
+  static LPARAM pixelOf(UIManager* d, LongPoint twips) {
+    LongPoint in{twips.x - d->scrollX, twips.y - d->scrollY}, out{};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &out, &in, 1);
+    return MAKELPARAM(out.x, out.y);
+  }
+  static LongPoint twipsOf(UIManager* d, int px, int py) {
+    LongPoint in{px, py}, out{};
+    UIop<UIMpointsOp>(d, kSlotPix2Pos)(d, &out, &in, 1);
+    return out;
+  }
+  static LongRect bounds(UIObject* o) {
+    LongRect r{};
+    GlobalObjectBounds(o, &r);
+    return r;
+  }
+  std::string dir;
+  HWND frameWindow = nullptr;
+};
+
+// Clicks a radio button of the open-document dialog's own part.
+ui::DialogStep choose(int id) {
+  return ui::Run([id](HWND dialog) {
+    HWND control = ui::FindControl(dialog, id);
+    ASSERT_NE(nullptr, control) << id;
+    SendMessageA(control, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+  });
+}
+
+TEST_F(DesignWindows, EditingTheFormDesignOpensADesignWindow) {
+  const std::string path = savedForm("Orders.fsl");
+  ui::AddDialogRule({"Open Form", 0}, {choose(7004), ui::TypeInto(1152, path.c_str()), ui::PressButton(IDOK)}, true);
+  ASSERT_EQ(1, DriftalEntry(frameWindow, 9, 7851, 0));
+  HWND frame = reinterpret_cast<HWND>(SendMessageA(gClient, WM_MDIGETACTIVE, 0, 0));
+  ASSERT_NE(nullptr, frame);
+  EXPECT_EQ(27, QueryClass(frame)) << "the form's design window";
+  EXPECT_EQ(1, DSGNisFormOrEdit(frame));
+  EXPECT_EQ(0x4D4F4455L, SendMessageA(frame, 30066, 0, 0)) << "it answers the handshake";
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  EXPECT_NE(0u, FMrecord(d)->documentFlags & kFMDocDesign);
+  EXPECT_EQ(d->window, workOf(frame));
+  char title[300] = {};
+  GetWindowTextA(frame, title, sizeof title);
+  EXPECT_EQ(0, std::strncmp(title, "Form Design : ", 14)) << title;
+  EXPECT_NE(nullptr, std::strstr(title, "Orders.fsl")) << title;
+  EXPECT_EQ(1, DSGNwindowCount(1));
+  EXPECT_EQ(0, IsAsReport());
+  SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(frame), 0);
+  EXPECT_EQ(0, DSGNwindowCount(1));
+}
+
+TEST_F(DesignWindows, AClickSelectsADragAndAnArrowKeyMove) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  HWND work = d->window;
+  UIObject* box = boxOf(d);
+  auto* placed = reinterpret_cast<FormObj*>(box);
+  const LongRect before = bounds(box);
+  const LPARAM inside = pixelOf(d, LongPoint{before.left + 200, before.top + 200});
+  SendMessageA(work, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  EXPECT_NE(0u, placed->selectState & 0x1) << "the click selects the box";
+  SendMessageA(work, WM_LBUTTONUP, 0, inside);
+  EXPECT_EQ(before.left, bounds(box).left) << "a click alone does not move";
+
+  // A drag of 30 pixels right and 15 down lands on the release.
+  SendMessageA(work, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  const LPARAM to = MAKELPARAM(LOWORD(inside) + 30, HIWORD(inside) + 15);
+  SendMessageA(work, WM_MOUSEMOVE, MK_LBUTTON, to);
+  EXPECT_EQ(before.left, bounds(box).left) << "only its outline follows the mouse";
+  SendMessageA(work, WM_LBUTTONUP, 0, to);
+  const LongPoint moved = twipsOf(d, 30, 15), origin = twipsOf(d, 0, 0);
+  const LongRect after = bounds(box);
+  EXPECT_EQ(before.left + (moved.x - origin.x), after.left);
+  EXPECT_EQ(before.top + (moved.y - origin.y), after.top);
+  EXPECT_EQ(before.right - before.left, after.right - after.left);
+
+  // The arrow key moves the selection by a pixel.
+  SendMessageA(work, WM_KEYDOWN, VK_RIGHT, 0);
+  const LongPoint pixel = twipsOf(d, 1, 1);
+  EXPECT_EQ(after.left + (pixel.x - origin.x), bounds(box).left);
+  EXPECT_NE(0u, FMrecord(d)->state & kFMStModified) << "the design changed";
+  char title[300] = {};
+  GetWindowTextA(frame, title, sizeof title);
+  EXPECT_EQ(" *", std::string(title).substr(std::strlen(title) - 2)) << title;
+
+  // A click on the page's free area takes the selection away.
+  SendMessageA(work, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  SendMessageA(work, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  EXPECT_EQ(0u, placed->selectState & 0x1);
+
+  // Saved with the desktop's Save command and opened again, the box stays where it went.
+  const LongRect last = bounds(box);
+  ASSERT_EQ(1, SendMessageA(frame, 30033, 30620, 0)) << "the design window takes the desktop's commands";
+  SendMessageA(frame, 30032, 30620, 0);
+  EXPECT_EQ(0u, FMrecord(d)->state & kFMStModified) << lastMessage();
+  GetWindowTextA(frame, title, sizeof title);
+  EXPECT_NE(" *", std::string(title).substr(std::strlen(title) - 2)) << title;
+  SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(frame), 0);
+  frame = openDesign(dir + "Orders.fsl");
+  ASSERT_NE(nullptr, frame);
+  d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  EXPECT_EQ(last.left, bounds(boxOf(d)).left);
+  EXPECT_EQ(last.top, bounds(boxOf(d)).top);
+}
+
+TEST_F(DesignWindows, ANibOfASelectedObjectWinsOverABodyUnderIt) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  UIObject* page = FormPageNth(d, 1);
+  UIObject* under = boxOf(d);
+  UIObject* over = add(page, "Box", "Over");
+  over->left = under->left + 300, over->top = under->top + 300, over->width = 720, over->height = 360;
+  // The box made later lies over the first; its corner nib inside the first's body wins once it
+  // is selected.
+  const LongPoint corner{bounds(over).left, bounds(over).top};
+  int part = 0;
+  EXPECT_EQ(over, FMhitTest(d, corner, &part));
+  EXPECT_EQ(1, part);
+  FOBSelect(under, 1);
+  FOBSelect(over, 1);
+  EXPECT_EQ(over, FMhitTest(d, corner, &part));
+  EXPECT_EQ(2, part) << "the top left nib";
+  FOBSelect(over, 0);
+  const LongPoint underCorner{bounds(under).right, bounds(under).bottom};
+  EXPECT_EQ(under, FMhitTest(d, underCorner, &part));
+  EXPECT_EQ(6, part) << "the bottom right nib";
+  EXPECT_EQ(nullptr, FMhitTest(d, LongPoint{-5000, -5000}, &part));
+}
+
+TEST_F(DesignWindows, TheRightButtonActsOnlyInTheActiveWindow) {
+  HWND first = openDesign(savedForm("Orders.fsl"));
+  HWND second = openDesign(savedForm("Other.fsl"));
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+  EXPECT_EQ(second, reinterpret_cast<HWND>(SendMessageA(gClient, WM_MDIGETACTIVE, 0, 0)));
+  UIManager* d = DSGNgetFormMgr(first);
+  ASSERT_NE(nullptr, d);
+  const LPARAM at = pixelOf(d, LongPoint{bounds(boxOf(d)).left + 100, bounds(boxOf(d)).top + 100});
+  (void)ui::TakeMenuLog();
+  ui::AddPopupMenuRule(ui::CancelMenu(), false);
+  SendMessageA(d->window, WM_RBUTTONDOWN, MK_RBUTTON, at);
+  SendMessageA(d->window, WM_RBUTTONUP, 0, at);
+  EXPECT_EQ(nullptr, FMrecord(d)->pressObject);
+  EXPECT_EQ(0u, reinterpret_cast<FormObj*>(boxOf(d))->selectState & 0x1);
+  EXPECT_TRUE(ui::TakeMenuLog().empty()) << "no menu";
+  // Active, the same click opens the box's property menu, with its colours and formats.
+  SendMessageA(gClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first), 0);
+  SendMessageA(d->window, WM_RBUTTONDOWN, MK_RBUTTON, at);
+  SendMessageA(d->window, WM_RBUTTONUP, 0, at);
+  EXPECT_EQ(boxOf(d), FMrecord(d)->pressObject);
+  EXPECT_EQ(1u, ui::TakeMenuLog().size());
+  EXPECT_NE(0u, reinterpret_cast<FormObj*>(boxOf(d))->selectState & 0x1);
+}
+
+TEST_F(DesignWindows, SavedRecordsCarryTheMode) {
+  const std::string path = savedForm("Orders.fsl");
+  HWND design = openDesign(path);
+  ASSERT_NE(nullptr, design);
+  DSGNsavedDocument* saved = reinterpret_cast<DSGNsavedDocument*>(SendMessageA(design, 30015, 0, 0));
+  ASSERT_NE(nullptr, saved);
+  EXPECT_EQ(2, saved->openMode);
+  EXPECT_NE(nullptr, std::strstr(saved->modulePath, "VNROBJ32.DLL")) << saved->modulePath;
+  EXPECT_NE(nullptr, std::strstr(saved->fileName, "Orders")) << saved->fileName;
+  DSGNfreeSavedRecord(saved);
+  // A document saved in design mode is not reopened by name.
+  DSGNsavedDocument record{};
+  record.fileName = const_cast<char*>(path.c_str());
+  record.openMode = 2;
+  EXPECT_EQ(0, DriftalEntry(frameWindow, 10, 0, reinterpret_cast<LPARAM>(&record)));
+
+  UIManager* viewing = CreateDesignManager(desk->window(), path.c_str(), 0, 1, 1, nullptr, nullptr);
+  ASSERT_NE(nullptr, viewing);
+  HWND run = CreateDsgnCtn(frameWindow, viewing, 1, nullptr);
+  ASSERT_NE(nullptr, run);
+  EXPECT_EQ(1, DSGNwindowCount(0));
+  saved = DSGNsavedRecord(run);
+  ASSERT_NE(nullptr, saved);
+  EXPECT_EQ(8, saved->openMode) << "viewing";
+  DSGNfreeSavedRecord(saved);
+  FMrecord(viewing)->runState |= kFMRunEditing;
+  saved = DSGNsavedRecord(run);
+  ASSERT_NE(nullptr, saved);
+  EXPECT_EQ(1, saved->openMode) << "editing data";
+  DSGNfreeSavedRecord(saved);
+  FMrecord(viewing)->runState &= ~kFMRunEditing;
+}
+
+TEST_F(DesignWindows, ALibraryRunsWithoutAFrame) {
+  UIManager* script = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
+  ASSERT_NE(nullptr, script);
+  HWND engine = CreateDsgnCtn(frameWindow, script, 1, nullptr);
+  ASSERT_NE(nullptr, engine);
+  EXPECT_EQ(nullptr, GetWindow(gClient, GW_CHILD)) << "no frame";
+  RECT r{};
+  GetWindowRect(engine, &r);
+  EXPECT_EQ(1, r.right - r.left);
+  EXPECT_EQ(1, r.bottom - r.top);
+  EXPECT_FALSE(IsWindowEnabled(engine));
+  EXPECT_FALSE(IsWindowVisible(engine));
+  SendMessageA(engine, WM_COMMAND, 7522, 0);
+  EXPECT_FALSE(IsWindow(engine)) << "the document closes with its window";
+}
+
+TEST_F(DesignWindows, ADesignThatCannotBeEditedSaysSo) {
+  const std::string path = savedForm("Orders.fsl");
+  desk->setDesignAllowed(0);
+  vrplat::headless::TakeMessageBoxLog();
+  EXPECT_EQ(nullptr, openDesign(path));
+  const auto boxes = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("The design for this Form cannot be edited.", boxes[0].text);
+  EXPECT_EQ(nullptr, GetWindow(gClient, GW_CHILD));
+}
+
+// Closing a design with unsaved changes asks first: Cancel keeps the window, No closes without
+// saving, Yes saves and closes.
+TEST_F(DesignWindows, ClosingAChangedDesignAsksToSaveIt) {
+  const std::string path = savedForm("Orders.fsl");
+  HWND frame = openDesign(path);
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, pixelOf(d, LongPoint{bounds(boxOf(d)).left + 100, bounds(boxOf(d)).top + 100}));
+  SendMessageA(d->window, WM_LBUTTONUP, 0, 0);
+  SendMessageA(d->window, WM_KEYDOWN, VK_DOWN, 0);
+  const LongRect moved = bounds(boxOf(d));
+  ASSERT_NE(0u, FMrecord(d)->state & kFMStModified);
+  (void)ui::TakeDialogLog();
+  ui::AddDialogRule({"", 24951}, {ui::PressButton(IDCANCEL)}, true);
+  SendMessageA(frame, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(IsWindow(frame)) << "Cancel keeps the design";
+  EXPECT_EQ(1u, ui::TakeDialogLog().size());
+  EXPECT_EQ(0, SendMessageA(frame, 30068, 0, 0)) << "and refuses the desktop's close as well";
+  ui::ClearDialogRules();
+  ui::AddDialogRule({"", 24951}, {ui::PressButton(IDYES)}, true);
+  SendMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(frame)) << "saved and closed";
+  frame = openDesign(path);
+  ASSERT_NE(nullptr, frame);
+  d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  EXPECT_EQ(moved.top, bounds(boxOf(d)).top) << "the move was saved";
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, pixelOf(d, LongPoint{bounds(boxOf(d)).left + 100, bounds(boxOf(d)).top + 100}));
+  SendMessageA(d->window, WM_LBUTTONUP, 0, 0);
+  SendMessageA(d->window, WM_KEYDOWN, VK_DOWN, 0);
+  ui::ClearDialogRules();
+  ui::AddDialogRule({"", 24951}, {ui::PressButton(IDNO)}, true);
+  SendMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(frame)) << "closed without saving";
+  frame = openDesign(path);
+  ASSERT_NE(nullptr, frame);
+  EXPECT_EQ(moved.top, bounds(boxOf(DSGNgetFormMgr(frame))).top) << "the second move was not saved";
+}
+
+// A running form's Design command, from the desktop's menus or buttons, turns its window to the
+// form's design.
+TEST_F(DesignWindows, ARunningFormTurnsToItsDesign) {
+  const std::string path = savedForm("Orders.fsl");
+  ASSERT_NE(0, DriftalEntry(frameWindow, 2, 7802, reinterpret_cast<LPARAM>(path.c_str())));
+  HWND container = reinterpret_cast<HWND>(SendMessageA(gClient, WM_MDIGETACTIVE, 0, 0));
+  ASSERT_NE(nullptr, container);
+  HWND work = GetWindow(container, GW_CHILD);
+  ASSERT_NE(nullptr, work);
+  auto* d = reinterpret_cast<UIManager*>(GetWindowLongPtrA(work, FORM_WORD_RECORD));
+  ASSERT_TRUE(d && FMrecord(d));
+  EXPECT_EQ(0u, FMrecord(d)->documentFlags & kFMDocDesign);
+  ASSERT_NE(0, SendMessageA(container, 30033, 7400, 0));
+  SendMessageA(container, 30032, 7400, 0);
+  for (MSG m{}; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  EXPECT_NE(0u, FMrecord(d)->documentFlags & kFMDocDesign) << "in design now";
+}
+
+// The document actions of the design kinds, as the automation layer applies them to files.
+TEST_F(DesignWindows, DocumentActionsOpenDesignSaveAndIdentify) {
+  const std::string path = savedForm("Orders.fsl");
+  // The test desktop has no document area: the document's window stands in it.
+  HWND opened = nullptr;
+  ASSERT_EQ(0u, AppAuto_Design(app, 3, path.c_str(), &opened));
+  ASSERT_NE(nullptr, opened);
+  UIManager* d = reinterpret_cast<UIManager*>(GetWindowLongPtrA(opened, FORM_WORD_RECORD));
+  ASSERT_TRUE(d && FMrecord(d));
+  EXPECT_NE(0u, FMrecord(d)->documentFlags & kFMDocDesign);
+  LONG kind = 0;
+  EXPECT_EQ(0u, AppAuto_Identify(app, 3, opened, &kind));
+  EXPECT_EQ(3, kind);
+  EXPECT_EQ(33276u, AppAuto_Identify(app, 3, gClient, &kind)) << "not a document's window";
+  // Save without a name: under the document's own.
+  FMsetModified(d, 1);
+  EXPECT_EQ(0u, AppAuto_Save(app, 3, opened, nullptr));
+  EXPECT_EQ(0u, FMrecord(d)->state & kFMStModified) << lastMessage();
+  EXPECT_EQ(33276u, AppAuto_Save(app, 3, gClient, nullptr));
+  const std::uint32_t handle = UIOhandle(d);
+  KelDestroyDisplay(opened, 0);
+  for (MSG m{}; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  if (UIObject* still = UIOfromHandle(handle)) UIOdestroy(still);
+  if (IsWindow(opened)) DestroyWindow(opened);
+  EXPECT_EQ(33276u, AppAuto_Open(app, 3, (dir + "Missing.fsl").c_str(), &opened));
+  // A desktop that only runs: the design cannot be edited.
+  desk->setDesignAllowed(0);
+  vrplat::headless::TakeMessageBoxLog();
+  EXPECT_EQ(33276u, AppAuto_Design(app, 3, path.c_str(), &opened));
+  const auto boxes = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("The design for this Form cannot be edited.", boxes[0].text);
+  // Designing a style sheet borrows the settings and puts them back.
+  desk->setSetting("Designer", "ProtoFile", "OLD.FT");
+  desk->setSetting("Properties", "ExpertDefault", "7");
+  EXPECT_EQ(0u, AppAuto_Design(app, 26, "NEW.FT", &opened));
+  EXPECT_EQ("OLD.FT", desk->setting("Designer", "ProtoFile"));
+  EXPECT_EQ("7", desk->setting("Properties", "ExpertDefault"));
+}
+
+// An expert registered for the kind of documents runs through its feature's check, its file name
+// under the program's language, and the script's run.
+TEST_F(DesignWindows, ARegisteredExpertRuns) {
+  UIManager* s = CreateDesignManager(desk->window(), nullptr, 0, 4, 4, nullptr, nullptr);
+  ASSERT_NE(nullptr, s);
+  const char* source = "method run(var eventInfo Event)\r\n  msgInfo(\"Expert\", \"ran\")\r\nendMethod\r\n";
+  ASSERT_EQ(0, dsvtNewSource(s, kEvRun, "run", source));
+  const std::string bare = dir + "Tool";
+  FMsetDocumentPath(s, bare.c_str(), bare.c_str());
+  ASSERT_EQ(1, SaveDesign(s, 1)) << lastMessage();
+  UIOdestroy(s);
+  const char* key = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\09\\Document";
+  HKEY k = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
+  const std::string file = bare + ".ssl";
+  RegSetValueExA(k, "File Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()), DWORD(file.size() + 1));
+  RegCloseKey(k);
+  vrplat::headless::TakeMessageBoxLog();
+  RunExpert(frameWindow, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\Document", nullptr);
+  const auto boxes = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("ran", boxes[0].text);
+  EXPECT_EQ("Expert", boxes[0].caption);
+  // A key of no expert runs nothing.
+  EXPECT_EQ(nullptr, RunExpert(frameWindow, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\Nothing", nullptr));
+  EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
+  RegDeleteKeyA(HKEY_CURRENT_USER, key);
+}
+
+}  // namespace designwindow_test
+
+namespace designsettings_test {
+
+class DesignSettings : public docfile_test::DocFileBase {
+ protected:
+  UIManager* document(int kind = 1) {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, kind, kind, nullptr, nullptr);
+    EXPECT_NE(nullptr, d);
+    if (d) docs.push_back(d);
+    return d;
+  }
+};
+
+TEST_F(DesignSettings, OptionsComeFromTheDesignerSection) {
+  UIManager* d = document();
+  FormMgr* f = FMrecord(d);
+  f->displayFlags = 0x8000 | 0x4;
+  EXPECT_EQ(0, CFGloadDsgnConfig(d));
+  EXPECT_EQ(0x8004u, f->displayFlags & 0x800E) << "no section: nothing changes";
+  desk->setSetting("Designer", "FrameObjects", "ON");
+  desk->setSetting("Designer", "SelectFromInside", "On");
+  desk->setSetting("Designer", "FlickerFreeDraw", "no");
+  EXPECT_EQ(0, CFGloadDsgnConfig(d));
+  EXPECT_NE(0u, f->displayFlags & 0x2) << "ON counts as On";
+  EXPECT_EQ(0u, f->displayFlags & 0x8000) << "selected from inside";
+  EXPECT_NE(0u, f->displayFlags & 0x4) << "another value than On";
+  EXPECT_EQ(0u, f->displayFlags & 0x8) << "a missing key leaves the option";
+  // The frame-objects choice goes back to the section.
+  EXPECT_EQ(0, CFGframePref(desk->window(), 0));
+  EXPECT_EQ("Off", desk->setting("Designer", "FrameObjects"));
+  CFGframePref(desk->window(), 1);
+  EXPECT_EQ("On", desk->setting("Designer", "FrameObjects"));
+}
+
+TEST_F(DesignSettings, GridSettingsNameAKnownUnitAndTwoDivisions) {
+  struct Case {
+    const char* text;
+    int ok, unit, major, minor;
+  } cases[] = {{"cm 2 20", 1, 2, 2, 20}, {"IN 1 16", 1, 1, 1, 16}, {"mm 2 20", 0, 0, 0, 0},
+               {"cm 2", 0, 0, 0, 0},      {"", 0, 0, 0, 0},         {"centimetresandmore 2 20", 0, 0, 0, 0}};
+  for (const Case& c : cases) {
+    int unit = 0, major = 0, minor = 0;
+    EXPECT_EQ(c.ok, CFGparseGridSettings(c.text, &unit, &major, &minor)) << c.text;
+    if (c.ok) EXPECT_EQ(c.unit * 10000 + c.major * 100 + c.minor, unit * 10000 + major * 100 + minor) << c.text;
+  }
+  // A name far longer than any unit is read no wider than its buffer and refused.
+  const std::string longName = std::string(600, 'x') + " 2 20";
+  EXPECT_EQ(0, CFGparseGridSettings(longName.c_str(), nullptr, nullptr, nullptr));
+  EXPECT_EQ(3, CFGminorPosition(2, 20));
+  EXPECT_EQ(3, CFGminorPosition(1, 16));
+  EXPECT_EQ(-1, CFGminorPosition(2, 16));
+  EXPECT_EQ(50, CFGminorAt(2, 4));
+
+  UIManager* d = document();
+  FormMgr* f = FMrecord(d);
+  desk->setSetting("Designer", "GridSettings", "cm 2 20");
+  desk->setSetting("Designer", "RulerHorz", "Off");
+  EXPECT_EQ(0, DSGNloadViewSettings(d));
+  EXPECT_EQ(2, f->gridUnits);
+  EXPECT_EQ(2, f->gridMajor);
+  EXPECT_EQ(20, f->gridSubdivisions);
+  EXPECT_EQ(0x183Du & ~0x20u, f->rulerFlags) << "the form's rulers less the horizontal one";
+  desk->setSetting("Designer", "GridSettings", "mm 5 50");
+  EXPECT_EQ(0, DSGNloadViewSettings(d));
+  EXPECT_EQ(2, f->gridMajor) << "an unknown unit is ignored";
+  EXPECT_EQ(20, f->gridSubdivisions);
+}
+
+TEST_F(DesignSettings, TheScreenPageOfTheDesktopsDocumentArea) {
+  std::int32_t size[2] = {};
+  EXPECT_EQ(0, CFGloadPageSize(desk->window(), size, 1)) << "no Properties section";
+  desk->setSetting("Properties", "ScreenPageWidth", "9000");
+  EXPECT_EQ(0, CFGloadPageSize(desk->window(), size, 1)) << "the height is missing";
+  desk->setSetting("Properties", "ScreenPageHeight", "7000");
+  ASSERT_EQ(1, CFGloadPageSize(desk->window(), size, 1));
+  EXPECT_EQ(9000, size[0]);
+  EXPECT_EQ(7000, size[1]);
+
+  desk->setSetting("Properties", "ScreenPageDesktopSize", "true");
+  MoveWindow(desk->mdiClient(), 0, 0, 1000, 700, FALSE);
+  HDC dc = GetDC(nullptr);
+  const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL), barH = GetSystemMetrics(SM_CYHSCROLL);
+  ASSERT_EQ(1, CFGloadPageSize(desk->window(), size, 1));
+  EXPECT_EQ((1000 - 2 * bar) * 1440 / dpiX, size[0]);
+  EXPECT_EQ((700 - 2 * barH) * 1440 / dpiY, size[1]);
+  if (dpiX == 96 && bar == 17) EXPECT_EQ(14490, size[0]);
+  if (dpiY == 96 && barH == 17) EXPECT_EQ(9990, size[1]);
+  desk->setSetting("Properties", "ScrollBarsInForms", "True");
+  ASSERT_EQ(1, CFGloadPageSize(desk->window(), size, 1));
+  EXPECT_EQ((1000 - 3 * bar) * 1440 / dpiX, size[0]);
+  // Less than two inches is raised to two inches.
+  MoveWindow(desk->mdiClient(), 0, 0, 100, 80, FALSE);
+  ASSERT_EQ(1, CFGloadPageSize(desk->window(), size, 1));
+  EXPECT_EQ(2880, size[0]);
+  EXPECT_EQ(2880, size[1]);
+  // Without the flag the explicit size counts.
+  ASSERT_EQ(1, CFGloadPageSize(desk->window(), size, 0));
+  EXPECT_EQ(9000, size[0]);
+}
+
+TEST_F(DesignSettings, RulerCommandsChangeTheByteOfTheMode) {
+  UIManager* d = document();
+  FormMgr* f = FMrecord(d);
+  f->rulerFlags = 0x183D;
+  ASSERT_NE(0u, f->documentFlags & kFMDocDesign);
+  EXPECT_EQ(1, DSGNhandleCmd(nullptr, d, 7309));
+  EXPECT_EQ(0x181Du, f->rulerFlags) << "design mode: the low byte";
+  f->documentFlags &= ~kFMDocDesign;
+  EXPECT_EQ(1, DSGNhandleCmd(nullptr, d, 7309));
+  EXPECT_EQ(0x381Du, f->rulerFlags) << "run mode: only the high byte";
+  EXPECT_EQ(1, DSGNhandleCmd(nullptr, d, 7319));
+  EXPECT_EQ(0x781Du, f->rulerFlags);
+  f->documentFlags |= kFMDocDesign;
+  EXPECT_EQ(0, DSGNhandleCmd(nullptr, d, 7400)) << "not a view command";
+}
+
+}  // namespace designsettings_test
+
+namespace menudraw_test {
+
+class MenuDrawing : public lrttest::EngineTest {};
+
+TEST_F(MenuDrawing, TablesHoldThreeHundredEntriesAndFreeTheirOwnTexts) {
+  HWND desktop = desk->window();
+  ASSERT_EQ(0, CTRLpushMenuInfo(desktop));
+  char kept[] = "not the table's";
+  for (int i = 0; i < 300; ++i) {
+    FMmenuInfo e{37, 0, std::uintptr_t(i), 0};
+    if (i == 1) e = FMmenuInfo{5, kFMInfoOwnedText, reinterpret_cast<std::uintptr_t>(fastmalloc(16)), 0};
+    if (i == 2) e = FMmenuInfo{5, 0, reinterpret_cast<std::uintptr_t>(kept), 0};
+    ASSERT_EQ(0, CTRLaddMenuInfo(desktop, &e)) << i;
+  }
+  const FMmenuInfo extra{37, 0, 0, 0};
+  EXPECT_NE(0, CTRLaddMenuInfo(desktop, &extra)) << "the 301st entry";
+  FMmenuInfo out{};
+  EXPECT_NE(0, CTRLgetMenuInfo(desktop, 10239, &out)) << "the separator has no entry";
+  ASSERT_EQ(0, CTRLgetMenuInfo(desktop, 10240, &out));
+  EXPECT_EQ(0u, out.value);
+  ASSERT_EQ(0, CTRLgetMenuInfo(desktop, 10539, &out));
+  EXPECT_EQ(299u, out.value);
+  EXPECT_NE(0, CTRLgetMenuInfo(desktop, 10540, &out));
+  const FMmenuInfo replaced{271, 0, 7, 9};
+  EXPECT_EQ(0, CTRLsetMenuInfo(desktop, 0, &replaced));
+  ASSERT_EQ(0, CTRLgetMenuInfo(desktop, 10240, &out));
+  EXPECT_EQ(271u, out.property);
+  EXPECT_EQ(9u, out.extra);
+  EXPECT_NE(0, CTRLsetMenuInfo(desktop, 300, &replaced));
+  EXPECT_NE(0, CTRLsetMenuInfo(desktop, -1, &replaced));
+  EXPECT_NE(0, CTRLsetMenuInfo(desktop, 0, nullptr));
+  // Popping frees the owned text only (the other points into this test's own buffer).
+  CTRLpopMenuInfo(desktop);
+  EXPECT_NE(0, CTRLgetMenuInfo(desktop, 10240, &out)) << "no table left";
+  EXPECT_NE(0, CTRLsetMenuInfo(desktop, 0, &replaced));
+  EXPECT_STREQ("not the table's", kept);
+}
+
+TEST_F(MenuDrawing, SwatchesSeparatorsAndBitmapsAreMeasuredAndDrawn) {
+  HWND desktop = desk->window();
+  ASSERT_EQ(0, CTRLpushMenuInfo(desktop));
+  const FMmenuInfo colour{37, 0, 0, 0}, inactive{0x20000 | 271, 0, 0, 0}, plain{50, 0, 0, 0};
+  ASSERT_EQ(0, CTRLaddMenuInfo(desktop, &colour));
+  ASSERT_EQ(0, CTRLaddMenuInfo(desktop, &inactive));
+  ASSERT_EQ(0, CTRLaddMenuInfo(desktop, &plain));
+  HDC screen = GetDC(nullptr);
+  const unsigned x = unsigned(GetDeviceCaps(screen, LOGPIXELSX)), y = unsigned(GetDeviceCaps(screen, LOGPIXELSY));
+  ReleaseDC(nullptr, screen);
+  struct Case {
+    UINT id;
+    int answer;
+    unsigned width, height;
+  } cases[] = {{10240, 1, x / 4, y * 5 / 32}, {10241, 1, x / 4, y * 5 / 32}, {10239, 1, x / 4, y * 3 / 16},
+               {10242, 0, 0, 0},              {10300, 0, 0, 0}};
+  for (const Case& c : cases) {
+    MEASUREITEMSTRUCT m{};
+    m.CtlType = ODT_MENU;
+    m.itemID = c.id;
+    EXPECT_EQ(c.answer, CTRLsetMenuSize(desktop, &m)) << c.id;
+    EXPECT_EQ(c.width, m.itemWidth) << c.id;
+    EXPECT_EQ(c.height, m.itemHeight) << c.id;
+  }
+
+  // Swatches drawn into a picture of the item's size.
+  HDC dc = CreateCompatibleDC(nullptr);
+  screen = GetDC(nullptr);
+  HBITMAP picture = CreateCompatibleBitmap(screen, 24, 15);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, picture);
+  auto draw = [&](DWORD value, UINT state) {
+    DRAWITEMSTRUCT d{};
+    d.CtlType = ODT_MENU;
+    d.itemID = 10240;
+    d.itemAction = ODA_DRAWENTIRE;
+    d.itemState = state;
+    d.hDC = dc;
+    d.rcItem = RECT{0, 0, 24, 15};
+    d.itemData = value;
+    return CTRLmenuDrawItem(desktop, &d);
+  };
+  const COLORREF face = GetSysColor(COLOR_BTNFACE), window = GetSysColor(COLOR_WINDOW);
+  ASSERT_EQ(1, draw(0x40FFFFFF, 0));
+  EXPECT_EQ(face, GetPixel(dc, 10, 7)) << "the transparent choice is an empty box";
+  EXPECT_EQ(RGB(0, 0, 0), GetPixel(dc, 3, 7)) << "framed in black";
+  ASSERT_EQ(1, draw(0x80000005, 0));
+  EXPECT_EQ(window, GetPixel(dc, 10, 7)) << "a system colour";
+  EXPECT_EQ(face, GetPixel(dc, 1, 1));
+  ASSERT_EQ(1, draw(0x0000FF00, ODS_CHECKED));
+  EXPECT_EQ(RGB(0, 255, 0), GetPixel(dc, 10, 7));
+  EXPECT_EQ(RGB(255, 0, 0), GetPixel(dc, 1, 1)) << "a checked swatch stands on red";
+  DRAWITEMSTRUCT focus{};
+  focus.CtlType = ODT_MENU;
+  focus.itemID = 10240;
+  focus.itemAction = ODA_FOCUS;
+  focus.hDC = dc;
+  focus.rcItem = RECT{0, 0, 24, 15};
+  SetPixel(dc, 10, 7, RGB(1, 2, 3));
+  EXPECT_EQ(1, CTRLmenuDrawItem(desktop, &focus));
+  EXPECT_EQ(RGB(1, 2, 3), GetPixel(dc, 10, 7)) << "focus alone draws nothing";
+  focus.itemID = 10242;
+  focus.itemAction = ODA_DRAWENTIRE;
+  EXPECT_EQ(0, CTRLmenuDrawItem(desktop, &focus)) << "not one of its items";
+  SelectObject(dc, old);
+  DeleteObject(picture);
+  DeleteDC(dc);
+  CTRLpopMenuInfo(desktop);
+}
+
+}  // namespace menudraw_test

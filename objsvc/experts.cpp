@@ -1,0 +1,178 @@
+// Experts and their installation on demand: the feature that carries each expert, the request
+// to the application manager that installs a missing feature, and running an expert's document.
+// Also the document types by extension.
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/errstack.h"
+#include "coresvc/pathutil.h"
+#include "internal.h"
+#include "kelrun/sys/experts.h"
+
+namespace objsvc {
+namespace {
+#define EXPERTS_KEY "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\"
+constexpr char kAlwaysInstalled[] = "VN_Always_Installed";
+
+struct ExpertFeature {
+  const char* key;
+  const char* button;  // null: the expert has no button
+  const char* feature;
+};
+constexpr ExpertFeature kExpertFeatures[] = {
+    {EXPERTS_KEY "Object\\Button", "Button", "VN_Exp_Button"},
+    {EXPERTS_KEY "Object\\Graph", "Graph", "VN_Exp_Chart"},
+    {EXPERTS_KEY "Document\\Graph", "Chart", "VN_Exp_Chart"},
+    {EXPERTS_KEY "Object\\Crosstab", "Crosstab", "VN_Exp_Crosstab"},
+    {EXPERTS_KEY "Document\\Crosstab", "Crosstab", "VN_Exp_Crosstab"},
+    {EXPERTS_KEY "Document\\Database", "Database", "VN_Exp_Database"},
+    {EXPERTS_KEY "Document\\Doc", "Documentation", "VN_Exp_Doc"},
+    {EXPERTS_KEY "Document\\Duplicate", "Find Duplicate", "VN_Exp_Duplicat"},
+    {EXPERTS_KEY "Object\\Field", "Field", "VN_Exp_Field"},
+    {EXPERTS_KEY "Document\\Form", "Form", "VN_Exp_Form"},
+    {EXPERTS_KEY "CoreUI\\HTMLTable", nullptr, "VN_Exp_HTML"},
+    {EXPERTS_KEY "CoreUI\\HTMLReport", nullptr, "VN_Exp_HTML"},
+    {EXPERTS_KEY "Document\\HTMLImp", "HTML Import", "VN_Exp_HTMLimp"},
+    {EXPERTS_KEY "Document\\Import", "Text Import", "VN_Exp_Import"},
+    {EXPERTS_KEY "Document\\Label", "Mailing Label", "VN_Exp_Label"},
+    {EXPERTS_KEY "Document\\Launcher", "Launcher Expert", "VN_Exp_Launcher"},
+    {EXPERTS_KEY "Document\\Launcher", "Launcher", "VN_Exp_Launcher"},
+    {EXPERTS_KEY "Document\\Merge", "Merge", "VN_Exp_Merge"},
+    {"Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\09\\UAScripts", nullptr, "VN_Exp_GWscripts1"},
+    {EXPERTS_KEY "Document\\Query", "Query", "VN_Exp_Query"},
+    {EXPERTS_KEY "Document\\Report", "Report", "VN_Exp_Report"},
+    {EXPERTS_KEY "Document\\Search", "Search & Replace", "VN_Exp_Search"},
+    {EXPERTS_KEY "CoreUI\\Startup", nullptr, "VN_Exp_Startup"},
+    {EXPERTS_KEY "Document\\Table", "Table", "VN_Exp_Table"},
+    {EXPERTS_KEY "Object\\Text", "Text", "VN_Exp_Text"},
+    {EXPERTS_KEY "Object\\Text", nullptr, "VN_Exp_Text"},
+    {EXPERTS_KEY "Document\\Utils", "Utilities", "VN_Exp_Utils"},
+    {"Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\Document", nullptr, kAlwaysInstalled},
+    {EXPERTS_KEY "CoreUI\\TableRepair", nullptr, kAlwaysInstalled},
+    {EXPERTS_KEY "CoreUI\\ImportExport", nullptr, kAlwaysInstalled},
+};
+#undef EXPERTS_KEY
+
+// The request that the application manager's feature call takes.
+constexpr std::size_t kRequestSize = 572, kFeatureAt = 133, kFeatureMax = 128;
+constexpr std::uint32_t kRequestWord = 600;
+constexpr LONG kFeaturePresent = 2, kManagerMissing = 19, kEntryMissing = 20, kRequestFlags = 128;
+constexpr UINT kHtmlImportInstalled = 30091;
+constexpr char kManagerFile[] = "FTMG11EN.dll", kManagerEntry[] = "AppMgrFeatureCB";
+
+typedef LONG(WINAPI* FeatureCall)(LONG operation, LONG argument, void* request, LONG flags);
+FeatureCall gFeatureCall = nullptr;
+std::string gManagerFolder;  // empty: the program's folder
+
+// The folder of the running program: outside libraries are loaded from there and from nowhere
+// else (never the current folder or a search path).
+std::string programFolder() {
+  if (!gManagerFolder.empty()) return gManagerFolder;
+  char path[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (n == 0 || n >= sizeof path) return std::string();
+  const char* slash = std::strrchr(path, '\\');
+  return slash ? std::string(path, std::size_t(slash - path)) : std::string();
+}
+}  // namespace
+
+HMODULE loadFromProgramFolder(const char* file) {
+  const std::string folder = programFolder();
+  if (folder.empty()) return nullptr;
+  return LoadLibraryA((folder + "\\" + file).c_str());
+}
+}  // namespace objsvc
+
+using namespace objsvc;
+
+extern "C" OBJAPI void ObjSetInstallManagerFolder(const char* folder) {
+  gManagerFolder = folder ? folder : "";
+  gFeatureCall = nullptr;
+}
+
+LONG InstallManagerCall(LONG operation, LONG argument, void* request, LONG flags) {
+  if (!gFeatureCall) {
+    static HMODULE library = nullptr;
+    HMODULE loaded = loadFromProgramFolder(kManagerFile);
+    if (!loaded) return kManagerMissing;
+    auto entry = reinterpret_cast<FeatureCall>(reinterpret_cast<void (*)()>(GetProcAddress(loaded, kManagerEntry)));
+    if (!entry) {
+      FreeLibrary(loaded);
+      return kEntryMissing;
+    }
+    // The library and its entry stay for the life of the process.
+    if (library && library != loaded) FreeLibrary(library);
+    library = loaded;
+    gFeatureCall = entry;
+  }
+  return gFeatureCall(operation, argument, request, flags);
+}
+
+int EnsureFeatureInstalled(const char* feature) {
+  if (!feature || !*feature) return 0;
+  unsigned char request[kRequestSize] = {};
+  std::memcpy(request, &kRequestWord, sizeof kRequestWord);
+  std::strncpy(reinterpret_cast<char*>(request + kFeatureAt), feature, kFeatureMax);
+  const LONG rc = InstallManagerCall(0, 0, request, kRequestFlags);
+  if (rc == kFeaturePresent) {
+    // A newly installed HTML import expert goes into the desktop's menus.
+    if (std::strcmp(feature, "VN_Exp_HTMLimp") == 0)
+      if (HWND desktop = AppGetDesktop()) SendMessageA(desktop, kHtmlImportInstalled, 0, 0);
+    return 1;
+  }
+  if (rc == kManagerMissing)
+    MessageBoxA(nullptr, "AppMgr Dll not found or wrong language version, please re-install Vandrel.", "Error", MB_OK);
+  return 0;
+}
+
+const char* ExpertFeatureByKey(const char* key) {
+  if (!key || !*key) return nullptr;
+  for (const ExpertFeature& row : kExpertFeatures)
+    if (strcasecmp(row.key, key) == 0) return row.feature;
+  return nullptr;
+}
+
+int EnsureExpertInstalled(const char* key) {
+  const char* feature = ExpertFeatureByKey(key);
+  if (!feature) return 0;
+  if (strcasecmp(feature, kAlwaysInstalled) == 0) return 1;
+  return EnsureFeatureInstalled(feature);
+}
+
+int DSGNobjTypeFromExtension(const char* extension) {
+  if (!extension || !*extension) return 0;
+  if (*extension == '.') ++extension;
+  // The type lists 7031 to 7041: the first whose list holds the whole extension.
+  for (int type = 1; type <= 11; ++type) {
+    char list[256] = {};
+    loadString(7030u + unsigned(type), list, sizeof list);
+    for (char* at = list; *at;) {
+      while (*at == ' ') ++at;
+      char* end = at;
+      while (*end && *end != ' ') ++end;
+      if (end > at && std::size_t(end - at) == std::strlen(extension) && strncasecmp(at, extension, std::size_t(end - at)) == 0)
+        return type;
+      at = end;
+    }
+  }
+  return 0;
+}
+
+extern "C" OBJAPI HWND RunExpert(HWND desktop, const char* key, const char* file) {
+  if (key && *key && !EnsureExpertInstalled(key)) return nullptr;
+  std::string name = file && *file ? std::string(file) : std::string();
+  if (name.empty() && key && *key) name = kelsys::kelExpertFile(key);
+  if (name.empty()) return nullptr;
+  const ObjFormsEngine* engine = formsEngine();
+  if (!engine || !engine->runExpert) return nullptr;
+  APInfo* app = AppGetInfo();
+  if (app) OpenErrorStack(app);
+  int type = DSGNobjTypeFromExtension(GetExtension(name.c_str()));
+  if (!type) type = 1;
+  HWND window = engine->runExpert(app && app->hwndDesktop ? app->hwndDesktop : desktop, name.c_str(), type);
+  if (app) CloseErrorStack(app);
+  return window;
+}
