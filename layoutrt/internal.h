@@ -100,6 +100,8 @@ int pageLoad(UIObject* o, BIOSTRUCT* s, int phase);
 int pageSave(UIObject* o, BIOSTRUCT* s, int phase);
 int pageResolveIds(UIObject* o, UIObject* const* table, std::uint32_t count);
 void pagesLinked(UIManager* document);
+// The built-in arrive and mouseClick of pages.
+void FMsetupPageEvents();
 void freeStringList(FormMgr* f);
 // The document window's painting.
 void fmDraw(UIObject* o, const LongRect* area);

@@ -499,6 +499,10 @@ LRTAPI int FormPageGoto(UIManager* form, int n);
 LRTAPI void ShowPage(UIManager* form, int n);
 // Switches between one page at a time (display flag 0x2000) and the tiled views (0x4000 across).
 LRTAPI void SetPageView(UIManager* form, std::uint32_t view);
+// Gives the first page the form's page size and lays the later pages out after it.
+LRTAPI void ResizeFirstPage(UIManager* form);
+// Moves the current page to the end of the page order and shows the page that takes its number.
+LRTAPI void MoveCurrentPageLast(UIManager* form);
 
 // ---------------------------------------------------------------------------------------------
 // New documents. Kinds: 1 form, 2 and 3 report, 4 script, 5 library.
