@@ -488,6 +488,14 @@ LRTAPI UIManager* FMloadFromModule(HWND owner, const char* name, const char* pat
 LRTAPI int FMwriteModule(UIManager* document, const char* extension, int force);
 // Saves the document as its saved module under its name: 1 when saved, 0 otherwise.
 LRTAPI int SaveDesign(UIManager* document, int force);
+// Delivers a document: compiled afresh and written, with its method sources hidden, to its path
+// with the extension given; the compile's errors set *compileErrors and write nothing. 0, 35001
+// for a document without a name, the compile's code, or 33026 when the file was not written.
+LRTAPI int dllDeliverForm(UIManager* document, const char* extension, int* compileErrors);
+// Delivers a document (or the one of the name, loaded for it) to its delivered-module file: 0,
+// 33871 outside design mode, 35002 when its methods have compile errors, or another code, which
+// is also logged as a warning of the document.
+LRTAPI int FMdeliverToDLL(HWND owner, UIManager* document, const char* name);
 
 // ---------------------------------------------------------------------------------------------
 // Pages: numbered from 1 in the order of the form's top-level objects.
