@@ -1650,3 +1650,45 @@ TEST_F(Delivering, RefusalsKeepTheOldFileAndEachKindHasItsExtension) {
 }
 
 }  // namespace display_test
+
+namespace display_test {
+
+// A Library value makes, saves, loads and delivers library documents of its own: a new library
+// has no file name until it is saved; unAssign lets it go; a library loaded by its name is
+// delivered, and the delivered library opens and says it is delivered.
+TEST_F(Delivering, ALibraryIsMadeSavedLoadedAndDeliveredFromAScript) {
+  UIManager* tools = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
+  ASSERT_TRUE(tools);
+  ASSERT_EQ(0, dsvtSetMethodByName(tools, "twice", "method twice(n LongInt) LongInt\r\n  return n * 2\r\nendMethod\r\n"));
+  const std::string path = dir + "\\DTOOLS";
+  FMsetDocumentPath(tools, path.c_str(), path.c_str());
+  ASSERT_EQ(1, SaveDesign(tools, 1)) << lastMessage();
+  UIOdestroy(tools);
+  saved.push_back(path + ".lsl");
+  saved.push_back(path + ".ldl");
+  const std::string fresh = dir + "\\FRESH";
+  saved.push_back(fresh + ".lsl");
+  const std::string text =
+      "if lib.getFileName() <> \"\" or lib.isAssigned() then formReturn(1) return endIf\r\n"
+      "if not lib.create() then formReturn(2) return endIf\r\n"
+      "if lib.getFileName() <> \"\" then formReturn(3) return endIf\r\n"
+      "if lib.DataType() <> \"Library\" or not lib.isFixedType() or not lib.isAssigned() then formReturn(4) return endIf\r\n"
+      "if not lib.save(" + literal(fresh) + ") then formReturn(5) return endIf\r\n"
+      "if lib.getFileName() = \"\" then formReturn(6) return endIf\r\n"
+      "lib.unAssign()\r\n"
+      "if lib.isAssigned() then formReturn(7) return endIf\r\n"
+      "if not lib.load(" + literal(path) + ") then formReturn(8) return endIf\r\n"
+      "if lib.isDelivered() then formReturn(9) return endIf\r\n"
+      "if not lib.deliver() then formReturn(10) return endIf\r\n"
+      "lib.close()\r\n"
+      "if not other.open(" + literal(path + ".ldl") + ") then formReturn(11) return endIf\r\n"
+      "if not other.isDelivered() then formReturn(12) return endIf\r\n"
+      "formReturn(42)";
+  EXPECT_EQ(42, ExecuteStringInternal(text.c_str(), "var lib Library other Library endVar")) << lastMessage();
+  EXPECT_NE("<none>", readAll(fresh + ".lsl")) << "the new library was saved";
+  EXPECT_NE("<none>", readAll(path + ".ldl"));
+  EXPECT_EQ(0, leftInFolder());
+  ClearErrorStack(app);
+}
+
+}  // namespace display_test
