@@ -474,6 +474,10 @@ enum FMFileKind : int {
   kFMNoFile = 5
 };
 LRTAPI UIManager* LoadForm(HWND owner, const char* name, int kind, int documentType, const char* tableName);
+// A data-model table given when a document opens takes the place of the saved one: a document
+// without a data model gets a master link on it (a query or an SQL file by its extension), one
+// with a data model has its master link pointed at it. 0, or the failure.
+LRTAPI int FMuseDataModelTable(UIManager* document, const char* tableName);
 LRTAPI int FMfindDocumentFile(HWND owner, int documentType, const char* name, char* fullPath);
 LRTAPI void FMextensionFromType(int documentType, int kind, char* text);
 LRTAPI int FMtypeFromExtension(const char* extension);
