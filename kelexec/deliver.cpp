@@ -89,7 +89,8 @@ int kelReplaceCompiledFile(kelDLL* module, const char* documentPath, const char*
   const std::size_t slash = target.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::size_t dot = target.find_last_of('.');
-  const std::string ext = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+  const std::string ext = state.uniqueExtension && *state.uniqueExtension ? std::string(state.uniqueExtension)
+                          : dot != std::string::npos && (slash == std::string::npos || dot > slash)
                               ? target.substr(dot + 1)
                               : std::string(kelCompiledExtension(0));
   for (int tries = 0;; ++tries) {

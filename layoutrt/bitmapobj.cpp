@@ -31,7 +31,11 @@ PRpropEntry gBitmapProperties[] = {
 const std::uint16_t kRefused[] = {53, 54, 55, 56, 97, 141, 144, 181, 187};
 constexpr std::uint32_t kPropValue = 88, kPropMagnification = 138, kPropFrame = 5, kPropStyle = 38, kPropThickness = 40;
 constexpr std::uint16_t kBlankKind = 0xFFFF;
-constexpr int kCannotCopy = 33812;
+constexpr int kCannotCopy = 33812, kCannotPaste = 33813;
+constexpr std::uint32_t kActivatable = 0x4;  // the object can be made active (it shows a picture)
+constexpr std::uint32_t kCmdPaste = 30653, kCmdPasteFrom = 30662;
+constexpr std::int32_t kPictureFiles = 7;
+constexpr unsigned kPasteFromTitle = 28111;
 
 FormBitmap* asBitmap(UIObject* o) { return static_cast<FormBitmap*>(o); }
 BitmapRec* image(UIObject* o) { return FMbitmapImage(asBitmap(o)); }
@@ -336,6 +340,25 @@ int bitmapGet(UIObject* o, std::uint32_t code, void* value) {
   }
   return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
 }
+// A new picture taken into the object: one that shows something makes the object activatable,
+// a blank one does not; the object is drawn afresh.
+void takePicture(UIObject* o, BitmapRec* picture) {
+  FormBitmap* b = asBitmap(o);
+  const bool blank = Bitmap_blank(picture) != 0;
+  FormBitmapSetImage(o, picture);
+  b->formFlags = blank ? b->formFlags & ~kActivatable : b->formFlags | kActivatable;
+  if (UIManager* m = shapeForm(o); m && m->window) {
+    UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+    UpdateWindow(m->window);
+  }
+}
+// Paste and Paste From...; other commands are the base's.
+int bitmapMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t extra) {
+  UIManager* m = shapeForm(o);
+  if (command == kCmdPaste) return FormBitmapPaste(m, o) == 0;
+  if (command == kCmdPasteFrom) return FormBitmapPasteFromFile(m, o) == 0;
+  return baseOp<UIOmenuCommandOp>(kSlotMenuCommand)(o, command, extra);
+}
 }  // namespace lrbitmapobj
 
 void setupBitmap(UIClassInfo* c) {
@@ -356,6 +379,7 @@ void setupBitmap(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapGet);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapInnerRect);
+  c->ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapMenuCommand);
   // Not built: the cached picture, size to fit, the Value
   // property, pasting and the picture files, the menus, the scanner and the publishing output
   // (the graphic fields and the design-time work that drive them).
@@ -386,5 +410,41 @@ int FormBitmapTakeImage(UIObject* o, BitmapRec* out) {
   std::memcpy(out, lrbitmapobj::image(o), sizeof(BitmapRec));
   Bitmap_init(lrbitmapobj::image(o));
   lrbitmapobj::dropCache(lrbitmapobj::asBitmap(o));
+  return 0;
+}
+
+int FormBitmapPaste(UIManager* document, UIObject* o) {
+  if (!o) return lrbitmapobj::kCannotPaste;
+  BitmapRec* picture = Bitmap_new();
+  if (!picture) return kFMOutOfMemory;
+  HWND owner = document ? document->window : nullptr;
+  if (!Bitmap_paste(picture, owner)) {
+    Bitmap_free(picture);
+    return lrbitmapobj::kCannotPaste;
+  }
+  lrbitmapobj::takePicture(o, picture);
+  return 0;
+}
+
+int FormBitmapPasteFromFile(UIManager* document, UIObject* o) {
+  if (!o) return lrbitmapobj::kCannotPaste;
+  char path[MAX_PATH + 1] = {};
+  HWND owner = document ? document->window : nullptr;
+  if (int rc = FMaskPictureFile(owner, false, lrbitmapobj::kPasteFromTitle, lrbitmapobj::kPictureFiles, path))
+    return rc;
+  if (!path[0]) return 0;
+  // The file is read through the picture readers, which check what they read; a file they
+  // refuse leaves the object's picture as it was.
+  BitmapRec* picture = Bitmap_new();
+  if (!picture) return kFMOutOfMemory;
+  if (int rc = Bitmap_readBmpFile(picture, path)) {
+    Bitmap_free(picture);
+    if (document) {
+      FMerror(document, o, rc, 1);
+      FMerror(document, o, kFMDiskReadError, 1);
+    }
+    return kFMDiskReadError;
+  }
+  lrbitmapobj::takePicture(o, picture);
   return 0;
 }

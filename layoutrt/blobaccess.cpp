@@ -1,7 +1,9 @@
 // Memo, graphic and binary values of BLOB fields: read through BLOB streams (again after
 // re-reading the record when another user changed it meanwhile) and written back through them;
 // bytes and varbytes fields through the record buffer.
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "coresvc/biostream.h"
@@ -10,6 +12,7 @@
 #include "coresvc/dbsvc.h"
 #include "dataint.h"
 #include "objsvc/props.h"
+#include "kelrun/RTL/regexp.h"
 
 namespace layoutrt {
 namespace lrblobaccess {
@@ -18,6 +21,7 @@ constexpr DWORD kNoTranslation = 0x1000, kStrictChars = 0x0800;
 constexpr DWORD kStreamRead = BIO_READ | BIO_SRC_BLOB, kStreamReadOnly = BIO_READ | BIO_SRC_BLOB | BIO_BLOB_MODE1,
                 kStreamWrite = BIO_WRITE | BIO_SRC_BLOB;
 constexpr int kRetries = 3;
+constexpr int kAtEnd = ZQE_EOF, kBlankMemo = 34833;
 constexpr WORD kSubMemo = 22, kSubFmtMemo = 24, kSubOle = 25, kSubGraphic = 26, kSubDbaseOle = 27;
 
 const ZqeFieldDesc* descOf(const TableLink* link, WORD field) {
@@ -172,6 +176,84 @@ int FPgetMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, in
   else if (result)
     m->close(result);
   return r;
+}
+
+namespace layoutrt::lrblobaccess {
+// A memo's text as ANSI: through the text library's store when it is there (every kind), else
+// the bytes of a plain or dBASE memo as they stand. 0, with *blank for an empty memo.
+int memoText(TableLink* link, WORD field, BYTE* record, const ZqeFieldDesc* d, std::string* out, bool* blank) {
+  out->clear();
+  *blank = true;
+  const int subType = memoSubType(link, d);
+  if (const PRmemoCalls* m = PRmemoCallsOf()) {
+    RichTextStore* store = nullptr;
+    std::uint32_t flags = 0;
+    int rc = FPgetMemoBlob(link, field, record, subType, &store, &flags, 1);
+    if (rc) return rc;
+    if (store && !(flags & kFDMReadBlank)) {
+      std::int32_t length = m->size(store) + 1;
+      std::vector<char> text(std::size_t(length > 0 ? length : 1), 0);
+      rc = m->toText(store, text.data(), &length);
+      if (!rc) {
+        out->assign(text.data(), std::size_t(std::max<std::int32_t>(length, 0)));
+        *blank = out->empty();
+      }
+    }
+    if (store) m->close(store);
+    return rc;
+  }
+  if (memoKind(subType) == 8) return kUIRefused;  // a formatted memo needs the text library
+  std::vector<BYTE> bytes;
+  std::uint32_t flags = 0;
+  const int rc = withRetries(link->cursor, record, &flags, [&]() {
+    Stream st;
+    int r = st.open(link->cursor, record, field, kStreamReadOnly);
+    if (r) return r;
+    r = readAll(st, bytes);
+    return st.close(r);
+  });
+  if (rc) return rc;
+  out->assign(bytes.begin(), bytes.end());
+  if (const std::size_t nul = out->find('\0'); nul != std::string::npos) out->resize(nul);
+  *blank = out->empty();
+  return 0;
+}
+}  // namespace layoutrt::lrblobaccess
+
+int FPgetMemoTuple(TableLink* link, std::uint16_t field, std::uint8_t* record, char* text) {
+  if (text) text[0] = 0;
+  if (!link || !text) return kUIRefused;
+  if (link->recordState & (kRecBof | kRecEof)) return lrblobaccess::kAtEnd;
+  const ZqeFieldDesc* d = lrblobaccess::descOf(link, field);
+  if (!d || d->type != ZQE_FLD_BLOB) return kFDMInvalidField;
+  // The part kept with the record is the memo's first characters, as many as the field's size.
+  const std::size_t room = d->units1 > 0 ? std::size_t(d->units1) : 0;
+  if (room == 0) return 0;
+  std::string all;
+  bool blank = true;
+  if (const int rc = lrblobaccess::memoText(link, field, record, d, &all, &blank)) return rc;
+  const std::size_t n = std::min(room, all.size());
+  std::memcpy(text, all.data(), n);
+  text[n] = 0;
+  return 0;
+}
+
+int FPmemoSearch(TableLink* link, std::uint16_t field, std::uint8_t* record, RegHandle* pattern,
+                 std::int32_t* position) {
+  if (position) *position = -1;
+  const ZqeFieldDesc* d = lrblobaccess::descOf(link, field);
+  if (!d || d->type != ZQE_FLD_BLOB || (d->subType != lrblobaccess::kSubMemo && d->subType != lrblobaccess::kSubFmtMemo))
+    return kFDMInvalidField;
+  if (!pattern) return kUIRefused;
+  std::string text;
+  bool blank = true;
+  if (const int rc = lrblobaccess::memoText(link, field, record, d, &text, &blank)) return rc;
+  if (blank) return lrblobaccess::kBlankMemo;
+  // The whole text from its start, matched as the pattern is set (its own ignore-case setting
+  // folds case through the language driver).
+  if (!regExecute(pattern, text.c_str())) return regGetError(pattern) ? regGetError(pattern) : 1;
+  if (position) *position = regGetGroupStart(pattern, 0);
+  return 0;
 }
 
 int FPputMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, RichTextStore* store) {

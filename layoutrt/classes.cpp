@@ -144,6 +144,7 @@ std::vector<UIClassInfo>& objectClasses() {
         c.ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(pageDraw);
         c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(pageSave);
         c.ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(pageResolveIds);
+        FMsetupPageEvents();
       }
     for (UIClassInfo& c : r) FMsetupShapeClass(&c);
     for (UIClassInfo& c : r) FMsetupRecordContainerClass(&c);

@@ -616,12 +616,18 @@ int deliver(int, kelDatum* const* a, kelDatum* r) {
   kelClearErrorStack();
   kelDisplay* v = valueOf(a);
   answer(r, false);
+  int code = kFMInternal;
   if (kelDisplay::isOpen(v, 0)) {
     UIManager* document = documentOf(v->scope);
-    // Not built: delivering a document (the forms engine's FMdeliverToDLL); it says so.
-    if (document && inDesign(document) && !runStarted(document)) warn(kelErrNotAvailableYet, "deliver");
+    if (document && inDesign(document) && !runStarted(document)) {
+      kelexec::kelSavedEnv saved{};
+      kelexec::kelSaveEnv(&saved);
+      code = FMdeliverToDLL(desktopWindow(), document, nullptr);
+      kelexec::kelRestoreEnv(&saved);
+      if (code) warn(code);
+    }
   }
-  return 1;
+  return answer(r, code == 0);
 }
 
 int close(int, kelDatum* const* a, kelDatum* r) {

@@ -121,12 +121,14 @@ HWND DSGNopenDesign(HWND desktop, UIManager* document, const FMplacement* placem
 UIManager* KelLoadDisplay(HWND desktop, int mode, const char* fileName, int kind, const FMplacement* placement,
                           const char* tableName, const char* extraText, int extraFlag) {
   if (extraText || (tableName && !*tableName)) tableName = nullptr;
-  // Not built: the master table of a document opened with one (the engine's document creation
-  // takes no table yet).
-  (void)tableName;
   UIManager* document = CreateDesignManager(desktop, fileName, 0, kind, kind, nullptr, nullptr);
   FormMgr* f = FMrecord(document);
   if (!f) return nullptr;
+  // The master table the document is opened with takes the place of its saved one.
+  if (tableName && FMuseDataModelTable(document, tableName) != 0) {
+    UIOdestroy(document);
+    return nullptr;
+  }
   if (extraText) {
     // Not built: the main form object's query or SQL text (the data model's query binding,
     // state bit 0x4000 for SQL, 8 for a query, option bit 0x10).

@@ -1,5 +1,7 @@
 // Document files: the header, the section directory, the class table, the object tree and the
 // method, ruler, font and format sections, written by SaveForm and read by FMreadStandardFile.
+#include <strings.h>
+
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -627,9 +629,14 @@ UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* s, const char* tableName) {
   fonLoadDone();
   ruLoadDone();
   FmtLoadDone();
-  // Not built: the completion of a loaded document (window, session, data-model override, mode
-  // change) belongs to the document loader; tableName is handed to it.
-  (void)tableName;
+  // A data-model table given with the open takes the place of the saved one; a document whose
+  // data model cannot take it is not opened.
+  if (document && tableName && *tableName && FMuseDataModelTable(document, tableName) != 0) {
+    UIOdestroy(document);
+    document = nullptr;
+  }
+  // Not built: the rest of the completion of a loaded document (window, session, mode change)
+  // belongs to the document loader.
   lrdocfile::gLastReadError = error;
   if (app) {
     if (const DWORD message = lrdocfile::messageFor(error)) LogErrorStack(app, message, 1);
@@ -639,3 +646,21 @@ UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* s, const char* tableName) {
 }
 
 int FMlastReadError() { return lrdocfile::gLastReadError; }
+
+int FMuseDataModelTable(UIManager* document, const char* tableName) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !tableName || !*tableName) return 0;
+  if (f->dataModel) return TLmorphTable(f->dataModel, tableName);
+  TableLink* link = FMnewTableLink(tableName);
+  if (!link) return kFMOutOfMemory;
+  auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(document));
+  link->session = d->session ? static_cast<VNMSession*>(d->session) : AppGetDefaultSession();
+  // The master link; a query or an SQL file by its extension.
+  link->linkOptions |= 0x0001;
+  const char* dot = std::strrchr(tableName, '.');
+  if (dot && strcasecmp(dot, ".qbe") == 0) link->linkOptions |= TLO_QBE;
+  if (dot && strcasecmp(dot, ".sql") == 0) link->linkOptions |= TLO_SQL;
+  FMsetLinkOwner(link, f);
+  f->dataModel = link;
+  return 0;
+}

@@ -452,6 +452,9 @@ int FFgraphicReadHandles(FormField* f, BIOSTRUCT* s) {
 // The picture files: a dialog for one file kind under a title, answering the full name, an empty
 // name when cancelled.
 static int askPictureFile(FormField* f, bool save, unsigned titleId, LONG kind, char* path) {
+  return FMaskPictureFile(ownerWindow(f), save, titleId, kind, path);
+}
+int layoutrt::FMaskPictureFile(HWND owner, bool save, unsigned titleId, std::int32_t kind, char* path) {
   path[0] = 0;
   APInfo* app = AppGetInfo();
   HWND desktop = app ? app->hwndDesktop : nullptr;
@@ -462,7 +465,6 @@ static int askPictureFile(FormField* f, bool save, unsigned titleId, LONG kind, 
   char title[128] = {};
   loadText(titleId, title, sizeof title);
   fs->title = title;
-  HWND owner = ownerWindow(f);
   const int answer = save ? FSfileSave(owner, fs) : FSfileSelect(owner, fs);
   if (answer > 0 && VNMfullPathname(fs->session, fs->fileName, path) != 0) lstrcpynA(path, fs->fileName, MAX_PATH);
   fs->title = nullptr;

@@ -100,6 +100,11 @@ int pageLoad(UIObject* o, BIOSTRUCT* s, int phase);
 int pageSave(UIObject* o, BIOSTRUCT* s, int phase);
 int pageResolveIds(UIObject* o, UIObject* const* table, std::uint32_t count);
 void pagesLinked(UIManager* document);
+// The built-in arrive and mouseClick of pages.
+void FMsetupPageEvents();
+// The picture-file dialog (open, or save) for one file kind under a title: the full name chosen,
+// an empty name when cancelled; 0 or the dialog's failure.
+int FMaskPictureFile(HWND owner, bool save, unsigned titleId, std::int32_t kind, char* path);
 void freeStringList(FormMgr* f);
 // The document window's painting.
 void fmDraw(UIObject* o, const LongRect* area);

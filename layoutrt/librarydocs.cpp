@@ -114,7 +114,94 @@ void closeEvent(std::uint32_t handle) {
   kelEventDestruct(&event);
 }
 
-const kelLibraryHooks kHooks{open, close, fullPath, kelexec::kelLibraryListHead, variables, openCompleted, closeEvent};
+// A script's own library documents: made, or loaded by name, in design mode.
+int create(std::uint32_t* out) {
+  *out = 0;
+  HWND desktop = desktopWindow();
+  kelexec::kelSavedEnv saved{};
+  kelexec::kelSaveEnv(&saved);
+  UIManager* document = CreateDesignManager(desktop, nullptr, 0, kKindLibrary, kKindLibrary, nullptr, nullptr);
+  const std::uint32_t handle = handleOf(document);
+  if (FormMgr* f = FMrecord(document)) {
+    f->run.runFlags |= kFDMLoadedByScript;
+    // A desktop that only runs refuses the design and closes the document.
+    DSGNopenDesign(desktop, document, nullptr);
+  }
+  kelexec::kelRestoreEnv(&saved);
+  kelexec::YieldNow(desktop, 50);
+  if (!documentOf(handle)) return kCannotOpen;
+  *out = handle;
+  return 0;
+}
+
+int load(const char* name, std::uint32_t* out) {
+  *out = 0;
+  const FMplacement at{kLibraryStyle, std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT),
+                       std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT)};
+  HWND desktop = desktopWindow();
+  kelexec::kelSavedEnv saved{};
+  kelexec::kelSaveEnv(&saved);
+  UIManager* document = nullptr;
+  try {
+    document = KelLoadDisplay(desktop, kLoadDisplayDesign, name, kKindLibrary, &at, nullptr, nullptr, 0);
+  } catch (...) {
+    kelexec::kelRestoreEnv(&saved);
+    throw;
+  }
+  kelexec::kelRestoreEnv(&saved);
+  const std::uint32_t handle = handleOf(document);
+  kelexec::YieldNow(desktop, 50);
+  if (!documentOf(handle)) return kCannotOpen;
+  *out = handle;
+  return 0;
+}
+
+// Saving and delivering need the document in design mode, as the Form methods do.
+bool designing(UIManager* document) {
+  const FormMgr* f = FMrecord(document);
+  return f && (f->documentFlags & kFMDocDesign) && !runStarted(document);
+}
+
+bool save(std::uint32_t handle, const char* name) {
+  UIManager* document = documentOf(handle);
+  if (!document) return false;
+  if (!designing(document)) {
+    warn(kErrSaveInViewMode);
+    return false;
+  }
+  kelexec::kelSavedEnv saved{};
+  kelexec::kelSaveEnv(&saved);
+  if (name) FMsetDocumentPath(document, name, name);
+  const bool ok = SaveDesign(document, 1) != 0;
+  kelexec::kelRestoreEnv(&saved);
+  return ok;
+}
+
+int deliver(std::uint32_t handle) {
+  UIManager* document = documentOf(handle);
+  if (!document || !designing(document)) return kFMInternal;
+  kelexec::kelSavedEnv saved{};
+  kelexec::kelSaveEnv(&saved);
+  const int rc = FMdeliverToDLL(desktopWindow(), document, nullptr);
+  kelexec::kelRestoreEnv(&saved);
+  return rc;
+}
+
+bool isDelivered(std::uint32_t handle) {
+  UIManager* document = documentOf(handle);
+  return document && (static_cast<FormDocument*>(static_cast<UIObject*>(document))->documentFlags & kFMDelivered);
+}
+
+bool fileName(std::uint32_t handle, char* out, std::size_t room) {
+  UIManager* document = documentOf(handle);
+  const char* name = document ? static_cast<FormDocument*>(static_cast<UIObject*>(document))->fileName : nullptr;
+  if (!name || !*name || std::strlen(name) >= room) return false;
+  std::memcpy(out, name, std::strlen(name) + 1);
+  return true;
+}
+
+const kelLibraryHooks kHooks{open,   close, fullPath, kelexec::kelLibraryListHead, variables, openCompleted, closeEvent,
+                             create, load,  save,     deliver,                     isDelivered, fileName};
 }  // namespace lrlibrarydocs
 
 void layoutrt::registerLibraryDocuments(bool on) {

@@ -13,6 +13,7 @@
 #include "internal.h"
 #include "kelexec/module.h"
 #include "objsvc/methods.h"
+#include "privatefile.h"
 #include "vrplat/hostpath.h"
 
 namespace layoutrt {
@@ -22,6 +23,7 @@ constexpr int kFileReplaced = 33888;
 constexpr int kSyntaxElsewhere = 35056;
 constexpr unsigned kSaveAnyway = 28653;
 constexpr unsigned kBadFileName = 28529;
+constexpr int kUnnamedDelivery = 35001, kDeliveredWithErrors = 35002, kCannotModify = 33871;
 
 FormDocument* docOf(UIManager* m) {
   return m && DescendedFrom(m, kFMTypeForm) ? static_cast<FormDocument*>(static_cast<UIObject*>(m)) : nullptr;
@@ -68,6 +70,31 @@ std::string withExtension(const char* path, const char* extension) {
   const std::size_t dot = p.find_last_of('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) p.erase(dot);
   return p + extension;
+}
+
+// Writes the compiled module of a document to the target, embedding the document as it stands
+// now: the document goes into a private file of its own (the owner's alone), the module is
+// written under a unique name beside the target and renamed over it. On any failure the target
+// keeps its old contents and nothing the call made is left behind.
+int writeCompiled(UIManager* document, kelexec::kelDLLComp* writer, const std::string& target, int force) {
+  FormDocument* d = docOf(document);
+  const char* kindExtension = kelexec::kelCompiledExtension(int(d->documentType));
+  PrivateTempFile scratch;
+  if (!scratch.make(kindExtension)) return kFMInternal;
+  bool saved = false;
+  {
+    OwnerOnlyFiles ownerOnly;
+    saved = SaveForm(document, scratch.name(), 0) != 0;
+  }
+  scratch.restrict();
+  if (!saved) return kFMInternal;
+  kelexec::kelReplaceState state;
+  state.recordedStamp = d->record->moduleStamp;
+  state.uniqueExtension = kindExtension;
+  const int rc = kelexec::kelReplaceCompiledFile(writer, scratch.host().c_str(), hostPath(target.c_str()).c_str(),
+                                                 force != 0, state);
+  if (!rc) d->record->moduleStamp = state.recordedStamp;
+  return rc;
 }
 }  // namespace lrmodulefile
 }  // namespace layoutrt
@@ -121,15 +148,10 @@ int FMwriteModule(UIManager* document, const char* extension, int force) {
   const std::string target = lrmodulefile::withExtension(d->filePath, extension);
   DsvtDocumentInfo* info = DsvtDocumentOf(document);
   if (!info) return kFMInternal;
-  // The design goes into a scratch file beside the target, which the module embeds. Writing it
-  // first gives the objects the numbers the module's directory refers to.
-  const std::string scratch =
-      lrmodulefile::withExtension(target.c_str(), "") + ".__Q." + kelexec::kelCompiledExtension(int(d->documentType));
-  APInfo* app = AppGetInfo();
-  if (!SaveForm(document, scratch.c_str(), 0)) return kFMInternal;
   info->state |= kDocNeedsCompile;
   kelexec::kelDLLComp* writer = nullptr;
   int errors = 0;
+  APInfo* app = AppGetInfo();
   int rc = dsvtCompile(document, 0, &errors, 0, &writer);
   if (rc == kFMInternal) {
     if (app) LogErrorStack(app, lrmodulefile::kSyntaxElsewhere, 1);
@@ -144,14 +166,74 @@ int FMwriteModule(UIManager* document, const char* extension, int force) {
       if (HWND desktop = d->owner ? d->owner : app ? app->hwndDesktop : nullptr)
         SendMessageA(desktop, 30005, 1, LPARAM(text));
     }
-    kelexec::kelReplaceState state;
-    state.recordedStamp = d->record->moduleStamp;
-    rc = kelexec::kelReplaceCompiledFile(writer, lrmodulefile::hostPath(scratch.c_str()).c_str(),
-                                         lrmodulefile::hostPath(target.c_str()).c_str(), force != 0, state);
-    if (!rc) d->record->moduleStamp = state.recordedStamp;
+    rc = lrmodulefile::writeCompiled(document, writer, target, force);
   }
   if (writer) writer->release();
-  DeleteFileA(scratch.c_str());
+  return rc;
+}
+
+int dllDeliverForm(UIManager* document, const char* extension, int* compileErrors) {
+  if (compileErrors) *compileErrors = 0;
+  FormDocument* d = lrmodulefile::docOf(document);
+  DsvtDocumentInfo* info = d ? DsvtDocumentOf(document) : nullptr;
+  if (!d || !info) return kFMInternal;
+  if (!d->fileName || !*d->fileName || !d->filePath || !*d->filePath) {
+    FMlogError(document, lrmodulefile::kUnnamedDelivery, 1);
+    return lrmodulefile::kUnnamedDelivery;
+  }
+  // Every method compiled afresh for the delivered file.
+  info->state |= kDocNeedsCompile;
+  kelexec::kelDLLComp* writer = nullptr;
+  int errors = 0;
+  int rc = dsvtCompile(document, 0, &errors, 0, &writer);
+  if (rc || errors || !writer) {
+    if (writer) writer->release();
+    info->state |= kDocNeedsCompile;
+    if (errors) {
+      if (compileErrors) *compileErrors = 1;
+      dsvtPostErrorReport(document);
+    }
+    return rc;
+  }
+  // The delivered file holds no method text: the design it embeds has its sources hidden and
+  // the module says it has none. The document gets both back afterwards, and keeps the time
+  // stamp of its own compiled copy.
+  const std::uint64_t stamp = d->record->moduleStamp;
+  dsvtHideSource(document);
+  writer->setSourcePresent(false);
+  rc = lrmodulefile::writeCompiled(document, writer, lrmodulefile::withExtension(d->filePath, extension), 1);
+  if (rc) rc = kFMInternal;
+  writer->setSourcePresent(true);
+  dsvtRestoreSource(document);
+  writer->release();
+  info->state |= kDocNeedsCompile;
+  d->record->moduleStamp = stamp;
+  return rc;
+}
+
+int FMdeliverToDLL(HWND owner, UIManager* document, const char* name) {
+  UIManager* loaded = nullptr;
+  if (!document) {
+    if (!name || !*name) return kFMInternal;
+    const char* dot = std::strrchr(name, '.');
+    const char kind = dot && dot[1] ? char(dot[1] | 0x20) : 'f';
+    const int type = kind == 'r' ? 2 : kind == 's' ? 4 : kind == 'l' ? 5 : 1;
+    document = loaded = LoadForm(owner, name, 0, type, nullptr);
+    if (!document) return kFMInternal;
+  }
+  FormDocument* d = lrmodulefile::docOf(document);
+  int rc = kFMInternal;
+  if (d && !(d->record->documentFlags & kFMDocDesign)) {
+    rc = lrmodulefile::kCannotModify;
+  } else if (d) {
+    char extension[16] = ".";
+    FMextensionFromType(int(d->documentType ? d->documentType : 1), kFMDeliveredModule, extension + 1);
+    int warnings = 0;
+    rc = dllDeliverForm(document, extension, &warnings);
+    if (rc == 0 && warnings) rc = lrmodulefile::kDeliveredWithErrors;
+  }
+  if (rc) FMlogError(document, rc, 0);
+  if (loaded) UIOdestroy(loaded);
   return rc;
 }
 

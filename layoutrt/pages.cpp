@@ -5,6 +5,10 @@
 
 #include "coresvc/biostream.h"
 #include "internal.h"
+#include "kelrun/ui/events.h"
+#include "layoutrt/runmode.h"
+#include "objsvc/methods.h"
+#include "objsvc/scroll_forms.h"
 
 namespace layoutrt {
 namespace lrpages {
@@ -315,22 +319,43 @@ int FormPageCurrent(UIManager* form) {
 void ShowPage(UIManager* form, int n) {
   FormDocument* d = lrpages::documentOf(form);
   if (!d || !d->record) return;
+  FormMgr* f = d->record;
   UIObject* chosen = FormPageNth(form, n);
   if (!chosen) return;
-  const bool single = !lrpages::isReportDoc(d->record) && lrpages::onePageAtATime(d->record);
-  for (UIObject* o = form->first; o; o = lrpages::nextOf(o))
-    if (lrpages::isPage(o)) lrpages::makeCurrent(static_cast<FormPage*>(o), o == chosen, single);
-  // Not built: the selection and the active object (the designer's selection), the OLE objects'
-  // visibility, the re-layout and the scroll to the page's corner come with the windows.
-  if (single) static_cast<FormObj*>(chosen)->windowState |= kFMPageDisplayed;
+  const bool single = !lrpages::isReportDoc(f) && lrpages::onePageAtATime(f);
+  const bool design = (f->documentFlags & kFMDocDesign) != 0;
+  for (UIObject* o = form->first; o; o = lrpages::nextOf(o)) {
+    if (!lrpages::isPage(o)) continue;
+    lrpages::makeCurrent(static_cast<FormPage*>(o), o == chosen, single);
+    // The designer's active object does not stay on a page that is put away. In run mode the
+    // active object is the focus, which only the focus moves change.
+    if (design && o != chosen && f->activeObject && FOBisInside(o, f->activeObject)) f->activeObject = nullptr;
+  }
+  // Not built: the designer's selection of the pages and the OLE objects' visibility.
+  if (single) {
+    // One page at a time: the chosen page is laid out and the form shows it afresh.
+    static_cast<FormObj*>(chosen)->windowState |= kFMPageDisplayed;
+    if (form->window) InvalidateRect(form->window, nullptr, TRUE);
+  } else if (form->window && f->frame) {
+    // Tiled: the form's own window scrolls to the page's top-left corner.
+    UIop<int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*)>(form, kSlotScrollBar)(
+        form, kSBHorizontal | kSBVertical | 11, chosen->left, chosen->top, nullptr);
+  }
   if (form->window) UpdateWindow(form->window);
 }
 
 int FormPageGoto(UIManager* form, int n) {
   FormDocument* d = lrpages::documentOf(form);
   if (!d || !d->record) return kFMInternal;
+  FormMgr* f = d->record;
   if (n == FormPageCurrent(form)) return 0;
-  // Not built: run mode, where going to a page moves the focus to it.
+  if (!(f->documentFlags & kFMDocDesign) && (f->runState & kFMRunMode) && (f->run.modeFlags & kFDMEventsOn)) {
+    // A running form goes to a page by moving the focus there; the page's arrive shows it and
+    // sends the focus on to its first field.
+    UIObject* page = FormPageNth(form, n < 1 ? 1 : n);
+    if (!page || FormPageByObject(form, page) == FormPageCurrent(form)) return kFDMInvalidPage;
+    return KELmoveTo(form, page, 2);
+  }
   if (lrpages::isReportDoc(d->record)) {
     // Not built: the report preview's pages.
     return (d->record->documentFlags & kFMDocDesign) ? 34055 : 34054;
@@ -382,3 +407,78 @@ void SetPageView(UIManager* form, std::uint32_t view) {
     if (lrpages::isPage(o)) static_cast<FormPage*>(o)->pageState &= ~1u;
   ShowPage(form, current ? current : 1);
 }
+
+void ResizeFirstPage(UIManager* form) {
+  FormDocument* d = lrpages::documentOf(form);
+  if (!d || !d->record) return;
+  UIObject* first = FormPageNth(form, 1);
+  if (!first) return;
+  FormMgr* f = d->record;
+  LongRect r{first->left, first->top, first->left + std::int32_t(f->pageWidth), first->top + std::int32_t(f->pageHeight)};
+  // The later pages take the first page's size, end to end after it (or on it, one page at a
+  // time); the document's own tiling is held while they are placed.
+  const std::uint32_t held = f->state & kFMStTilingHeld;
+  f->state |= kFMStTilingHeld;
+  lrpages::setBounds(d, first, r);
+  const bool tiled = lrpages::isReportDoc(f) || !lrpages::onePageAtATime(f);
+  const bool across = !lrpages::isReportDoc(f) && lrpages::acrossTiling(f);
+  for (UIObject* o = lrpages::nextOf(first); o; o = lrpages::nextOf(o)) {
+    if (!lrpages::isPage(o)) continue;
+    if (tiled) OffsetLongRect(&r, across ? f->pageWidth : 0, across ? 0 : f->pageHeight);
+    lrpages::invalidate(o);
+    lrpages::setBounds(d, o, r);
+    lrpages::invalidate(o);
+  }
+  f->state = (f->state & ~kFMStTilingHeld) | held;
+}
+
+void MoveCurrentPageLast(UIManager* form) {
+  FormDocument* d = lrpages::documentOf(form);
+  if (!d || !d->record) return;
+  const int n = FormPageCurrent(form);
+  const int count = lrpages::countPages(form);
+  if (n < 1 || n >= count) return;
+  FMclearUndoStack(form);
+  UIObject* page = FormPageNth(form, n);
+  if (UICinsertChild(d, page, 0, nullptr, 0) != 0) return;
+  // Taken out, it stops being current (its neighbour took that over); it comes back last.
+  lrpages::makeCurrent(static_cast<FormPage*>(page), false, lrpages::onePageAtATime(d->record));
+  if (UICinsertChild(d, page, 1, nullptr, 0) != 0) return;
+  // The page that now holds the old number is shown.
+  FormPageGoto(form, n);
+}
+
+namespace layoutrt {
+namespace lrpages {
+// A page that the focus reaches is shown; when it is the move's destination itself, the focus
+// goes on into its first field.
+void pageArrive(UIObject* o, void* event) {
+  auto* e = static_cast<kelBasicEvent*>(event);
+  auto* form = static_cast<UIManager*>(o->container);
+  FormMgr* f = FMrecord(form);
+  if (!f) return;
+  ShowPage(form, FormPageByObject(form, o));
+  const auto* move = reinterpret_cast<kelMoveEvent*>(e);
+  const std::int32_t reason = e->reason;
+  if (UIOfromHandle(move->destination) != o || f->activeObject != o || reason < 1 || reason > 3) return;
+  const std::uint32_t before = f->run.windowBits;
+  f->run.windowBits |= kFDMGroupMove;
+  UIop<UICrecordActionOp>(o, kSlotRecordAction)(o, nullptr, kActFieldForward);
+  f->run.windowBits = (f->run.windowBits & ~kFDMGroupMove) | (before & kFDMGroupMove);
+}
+// A click on the page itself of a tiled form brings the focus to the page.
+void pageMouseClick(UIObject* o, void* event) {
+  auto* e = static_cast<kelBasicEvent*>(event);
+  auto* form = static_cast<UIManager*>(o->container);
+  const FormMgr* f = FMrecord(form);
+  if (f && !e->errorCode && !(o->modeBits & kUIMArrived) && UIOfromHandle(e->target) == o && !onePageAtATime(f))
+    KELmoveTo(form, o, 1);
+  dsvtPass(o, e);
+}
+}  // namespace lrpages
+
+void FMsetupPageEvents() {
+  FMsetOwnHandler(kFMTypePage, kEvArrive, lrpages::pageArrive);
+  FMsetOwnHandler(kFMTypePage, kEvMouseClick, lrpages::pageMouseClick);
+}
+}  // namespace layoutrt

@@ -99,8 +99,10 @@ void FDMupdateRecordStatus(UIManager* document, TableLink* link) {
     FMcallStatus(document, focused, "");
     return;
   }
-  if (!link && focused) link = objectLink(document, focused);
-  if (!link && !focused) link = f->dataModel;
+  // The form itself holds the focus when it arrived and no object of it did; with nothing
+  // focused there is no link and the line stays empty.
+  UIObject* holder = focused ? focused : (f->run.windowBits & kFDMFormArrived) ? document : nullptr;
+  if (!link && holder) link = objectLink(document, holder);
   if (link) shown = statusOf(document, link);
   FMcallStatus(document, focused, shown.c_str());
 }

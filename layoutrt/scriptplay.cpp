@@ -17,6 +17,7 @@
 #include "displayint.h"
 #include "layoutrt/designdialogs.h"
 #include "layoutrt/status.h"
+#include "privatefile.h"
 #include "vrplat/hostpath.h"
 #include "win32/variant.h"
 #include "zqe/zqe.h"
@@ -27,58 +28,6 @@ using namespace layoutrt::display;
 
 constexpr int kOutOfMemory = 33025, kNoName = 33026;
 constexpr DWORD kAutomationRun = APF_AUTOMATION_RUN;
-
-// The private file of a text being played: created here alone (no other file of the name may
-// exist), readable by its owner only, and deleted however the play ends.
-class TemporaryScript {
- public:
-  bool make() {
-    for (int tries = 0; tries < 16; ++tries) {
-      char unique[VNM_PATH_MAX + 1] = {};
-      VNMuniquePrivName(AppGetDefaultSession(), "__Q", "SSL", unique, 0);
-      if (!unique[0]) return false;
-      // The file is the one the save writes: its full path, with the saved script's extension
-      // (the host's names keep their case).
-      char name[VNM_PATH_MAX + 1] = {};
-      if (VNMfullPathname(AppGetDefaultSession(), unique, name) != 0 || !name[0]) std::snprintf(name, sizeof name, "%s", unique);
-      if (char* dot = std::strrchr(name, '.')) FMextensionFromType(kDisplayKindScript, kFMSavedModule, dot + 1);
-      std::string host;
-      if (!vrplat::HostPathOf(name, host)) return false;
-      const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-      if (fd < 0) continue;  // somebody took the name meanwhile: another one
-      ::close(fd);
-      dos_ = name;
-      host_ = host;
-      return true;
-    }
-    return false;
-  }
-  // The save replaces the file with a new one; it stays the owner's alone.
-  void restrict() const {
-    if (!host_.empty()) ::chmod(host_.c_str(), 0600);
-  }
-  ~TemporaryScript() {
-    if (!host_.empty()) ::unlink(host_.c_str());
-  }
-  const char* name() const { return dos_.c_str(); }
-
-
- private:
-  std::string dos_, host_;
-};
-
-// While it stands, the files the process creates are their owner's alone (the save writes the
-// script anew beside its name and renames it over the name).
-class OwnerOnlyFiles {
- public:
-  OwnerOnlyFiles() : previous_(::umask(077)) {}
-  ~OwnerOnlyFiles() { ::umask(previous_); }
-  OwnerOnlyFiles(const OwnerOnlyFiles&) = delete;
-  OwnerOnlyFiles& operator=(const OwnerOnlyFiles&) = delete;
-
- private:
-  mode_t previous_;
-};
 
 bool automationRun() {
   APInfo* app = AppGetInfo();
@@ -278,14 +227,17 @@ int kelScriptCompileText(HWND frameWindow, const char* fileName, const char* tex
 
 int kelScriptExecuteString(kelDatum* result, const char* text, const char* declarations) {
   HWND frame = layoutrt::display::desktopWindow();
-  lrscriptplay::TemporaryScript file;
-  if (!file.make()) {
+  // The text is played from a private file with the saved script's extension.
+  char extension[8] = {};
+  FMextensionFromType(kDisplayKindScript, kFMSavedModule, extension);
+  layoutrt::PrivateTempFile file;
+  if (!file.make(extension)) {
     layoutrt::display::warn(kErrPlayNotFound, "__Q");
     return kErrPlayNotFound;
   }
   int code = 0;
   {
-    lrscriptplay::OwnerOnlyFiles ownerOnly;
+    layoutrt::OwnerOnlyFiles ownerOnly;
     code = kelScriptCompileText(frame, file.name(), text, declarations);
   }
   file.restrict();

@@ -36,7 +36,11 @@ int fullName(std::uint32_t object, char* buffer, int size) {
   std::snprintf(buffer, size_t(size), "%s", name);
   return name[0] != 0;
 }
-const kelEventRuntime kRuntime{initImages, runDefault, passEvent, fullName};
+int ownsWindow(std::uint32_t object) {
+  const UIObject* o = UIOfromHandle(object);
+  return o && (o->objectFlags & kUIOManager) ? 1 : 0;
+}
+const kelEventRuntime kRuntime{initImages, runDefault, passEvent, fullName, ownsWindow};
 }  // namespace
 
 void eventsRegister(bool on) { kelSetEventRuntime(on ? &kRuntime : nullptr); }

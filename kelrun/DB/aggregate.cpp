@@ -247,7 +247,8 @@ int compareAt(CursorObj* c, WORD n, WORD type, BYTE* a, BYTE* b) {
     WORD bx = 0, by = 0;
     FPgetField(c->link, n, a, x.data(), &bx);
     FPgetField(c->link, n, b, y.data(), &by);
-    const int r = std::strcoll(x.data(), y.data());
+    // The system's string comparison, which orders words as the language driver does.
+    const int r = lstrcmpA(x.data(), y.data());
     return r < 0 ? -1 : r > 0 ? 1 : 0;
   }
   if (!numericType(type) && type != ZQE_FLD_DATE && type != ZQE_FLD_TIME && type != ZQE_FLD_TIMESTAMP &&

@@ -273,7 +273,12 @@ int QueryObj::executeToCursor(DatabaseObj* d, CursorObj* c) {
   if (r == 0 && cur) {
     r = c->attachCursorHandle(cur);
     ZqeCloseCursor(&cur);
-    if (r == 0) c->firstRecord();
+    if (r == 0) {
+      c->firstRecord();
+      // The answer's link closes the database when the TCursor closes: the database is counted
+      // open once more for it, so that the Database's own use of it outlives the answer.
+      if (d->session) VNMreOpenDatabase(d->session, d->db);
+    }
   }
   freeStatement();
   VNMcloseClientDBs(d->session, krquery::clientOf(this));

@@ -56,16 +56,24 @@ int search(RegTSHandle* h, int flags, Run run) {
   if (!c->isOpen() || !h->shown->cursor) return 1;
   TableLink* l = c->link;
   const DWORD keptState = l->linkState;
+  // The search reads the records with the modify check passing (a read-only table is searched
+  // as any other); the access bits are the link's again afterwards.
+  const DWORD keptAccess = l->notifyState & TLN_PUTTING_RANGE;
+  l->notifyState |= TLN_PUTTING_RANGE;
+  const auto restore = [&] {
+    l->linkState = keptState;
+    l->notifyState = (l->notifyState & ~DWORD(TLN_PUTTING_RANGE)) | keptAccess;
+  };
   // Unless it starts from the first record, the search continues from the user's record.
   if (!(flags & REGTS_FROM_FIRST)) Engine().setToCursor(c->cursor(), h->shown->cursor);
   int err = 0, res = 1;
   try {
     res = run(c, (flags & REGTS_FROM_FIRST) != 0, (flags & REGTS_FORWARD) != 0, &err);
   } catch (const kelScriptError& e) {
-    l->linkState = keptState;
+    restore();
     return e.messageId ? e.messageId : 1;
   }
-  l->linkState = keptState;
+  restore();
   if (res == 0) {
     followFound(h->shown, c);
     return 0;

@@ -17,6 +17,7 @@
 #include "coresvc/pathutil.h"
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/slots.h"
+#include "kelrun/RTL/strings.h"
 #include "RTL/classhooks.h"
 
 namespace krlibrary {
@@ -455,11 +456,152 @@ int close(int, kelDatum* const* a, kelDatum* r) {
 // isAssigned(): whether the value designates a library.
 int isAssigned(int, kelDatum* const* a, kelDatum* r) { return setLogical(r, libraryOf(a[0])->document != 0); }
 
+// The hook a method needs; without it the method is not available yet.
+template <typename Hook>
+Hook needHook(Hook hook, const char* method) {
+  if (!gHooks || !hook) {
+    kelScriptError e{kMsgClass, kelErrNotAvailableYet};
+    e.text = method;
+    kelRaise(e);
+  }
+  return hook;
+}
+
+// A document of the script's own (made or loaded, not shared by name): held by the variable
+// alone, outside every scope list; it closes when the variable lets it go.
+void holdOwn(kelLibraryValue* l, std::uint32_t document) {
+  Shared* s = makeShared();
+  s->document = document;
+  share(s, l);
+}
+
+// create(): a new library document in design mode.
+int create(int, kelDatum* const* a, kelDatum* r) {
+  kelClearErrorStack();
+  kelLibraryValue* l = libraryOf(a[0]);
+  clearLibrary(l);
+  setLogical(r, false);
+  std::uint32_t document = 0;
+  const int rc = needHook(gHooks ? gHooks->create : nullptr, "create")(&document);
+  if (rc || !document) {
+    if (rc) keldb::kelWarnCode(keldb::kelResultClass(rc), rc);
+    return 1;
+  }
+  holdOwn(l, document);
+  return setLogical(r, true);
+}
+
+// load(name[, style[, x, y, w, h]]): the library of the name opened in design mode. The window
+// arguments must convert to numbers; a library has no window of its own to place.
+int load(int n, kelDatum* const* a, kelDatum* r) {
+  kelClearErrorStack();
+  kelLibraryValue* l = libraryOf(a[0]);
+  setLogical(r, false);
+  char name[kelLibraryNameMax + 1] = {};
+  kelDatum* nameValue = n > 1 ? kelResolveOperand(a[1]) : nullptr;
+  if (!nameValue || !kelArgToString(nameValue, name, int(sizeof name))) return 1;
+  for (int i = 2; i < n; ++i) {
+    kelDatum* v = kelResolveOperand(a[i]);
+    double d = 0;
+    if (!v || !kelIsAssigned(v) || !kelNumericPayload(v, &d) || d < -2147483648.0 || d > 2147483647.0) return 1;
+  }
+  auto loader = needHook(gHooks ? gHooks->load : nullptr, "load");
+  clearLibrary(l);
+  std::uint32_t document = 0;
+  const int rc = loader(name, &document);
+  if (rc || !document) {
+    if (rc && rc != kCannotOpen) keldb::kelWarnCode(keldb::kelResultClass(rc), rc);
+    warnCannotOpen(name);
+    return 1;
+  }
+  holdOwn(l, document);
+  return setLogical(r, true);
+}
+
+// The document a method acts on; a value that designates none warns and answers null.
+std::uint32_t designated(kelLibraryValue* l) {
+  if (!l->document) keldb::kelWarnCode(kMsgClass, kNotDesignating);
+  return l->document;
+}
+
+// save([name]): under its own name, or under the new one.
+int save(int n, kelDatum* const* a, kelDatum* r) {
+  kelClearErrorStack();
+  kelLibraryValue* l = libraryOf(a[0]);
+  setLogical(r, false);
+  char name[kelLibraryNameMax + 1] = {};
+  if (n > 1) {
+    kelDatum* v = kelResolveOperand(a[1]);
+    if (!v || !kelArgToString(v, name, int(sizeof name))) return 1;
+  }
+  const std::uint32_t document = designated(l);
+  if (!document) return 1;
+  return setLogical(r, needHook(gHooks ? gHooks->save : nullptr, "save")(document, n > 1 ? name : nullptr));
+}
+
+int deliver(int, kelDatum* const* a, kelDatum* r) {
+  kelClearErrorStack();
+  kelLibraryValue* l = libraryOf(a[0]);
+  setLogical(r, false);
+  const std::uint32_t document = designated(l);
+  if (!document) return 1;
+  const int rc = needHook(gHooks ? gHooks->deliver : nullptr, "deliver")(document);
+  if (rc) keldb::kelWarnCode(keldb::kelResultClass(rc), rc);
+  return setLogical(r, rc == 0);
+}
+
+int isDelivered(int, kelDatum* const* a, kelDatum* r) {
+  kelLibraryValue* l = libraryOf(a[0]);
+  return setLogical(r, l->document && gHooks && gHooks->isDelivered && gHooks->isDelivered(l->document));
+}
+
+// getFileName(): the document's file name; blank without a document or a name.
+int getFileName(int, kelDatum* const* a, kelDatum* r) {
+  kelLibraryValue* l = libraryOf(a[0]);
+  char name[kelLibraryNameMax + 1] = {};
+  if (!l->document || !gHooks || !gHooks->fileName || !gHooks->fileName(l->document, name, sizeof name)) name[0] = 0;
+  if (!r) return 1;
+  kelRetype(r, kelClassString);
+  kelAssignString(r, name);
+  return 1;
+}
+
+int unAssign(int, kelDatum* const* a, kelDatum*) {
+  kelClearErrorStack();
+  clearLibrary(libraryOf(a[0]));
+  return 1;
+}
+int isFixedType(int, kelDatum* const*, kelDatum* r) { return setLogical(r, true); }
+// DataType(): the class's name; a result that cannot hold a String is refused.
+int dataType(int, kelDatum* const* a, kelDatum* r) {
+  libraryOf(a[0]);
+  if (!r) return 1;
+  if (r->classId != kelClassString && r->classId != kelClassAnyType) {
+    kelScriptError e{kMsgClass, 34837};
+    kelRaise(e);
+  }
+  kelRetype(r, kelClassString);
+  kelAssignString(r, kLibraryDesc.name);
+  return 1;
+}
+
 constexpr std::uint8_t Lib = kelClassLibrary;
 const kelRoutineBinding kBindings[] = {
+    {Lib, 0, "create", create},
     {Lib, 1, "open", open},
     {Lib, 2, "open", open},
     {Lib, 3, "close", close},
+    {Lib, 4, "load", load},
+    {Lib, 5, "load", load},
+    {Lib, 6, "load", load},
+    {Lib, 7, "save", save},
+    {Lib, 8, "save", save},
+    {Lib, 9, "deliver", deliver},
+    {Lib, 10, "isDelivered", isDelivered},
+    {Lib, 19, "getFileName", getFileName},
+    {Lib, 20, "unAssign", unAssign},
+    {Lib, 21, "isFixedType", isFixedType},
+    {Lib, 22, "DataType", dataType},
     {Lib, 23, "isAssigned", isAssigned},
 };
 

@@ -294,9 +294,11 @@ int isTargetSelf(int, A a, D* r) { return storeLogical(r, ev(a[0])->target == cu
 int isFirstTime(int, A a, D* r) { return storeLogical(r, !(ev(a[0])->eventFlags & kelEventDelivered)); }
 int isFromUI(int, A a, D* r) { return storeLogical(r, (ev(a[0])->eventFlags & kelEventFromUI) != 0); }
 int isPreFilter(int, A a, D* r) {
-  // Not built: the objects' flag words are the design-object runtime's; without it no target
-  // owns a window, so a first delivery is the pre-filter one.
-  return storeLogical(r, !(ev(a[0])->eventFlags & kelEventDelivered));
+  // A first delivery is on its way to the target, unless the target is the document itself,
+  // where the event has arrived. Without a runtime no target owns a window.
+  kelBasicEvent* e = ev(a[0]);
+  const bool document = gRuntime && gRuntime->ownsWindow && gRuntime->ownsWindow(e->target);
+  return storeLogical(r, !(e->eventFlags & kelEventDelivered) && !document);
 }
 int errorCode(int, A a, D* r) { return storeSmall(r, std::int16_t(std::uint16_t(ev(a[0])->errorCode))); }
 int setErrorCode(int, A a, D*) {

@@ -7,6 +7,7 @@
 #include "coresvc/fmtcat.h"
 #include "datafixture.h"
 #include "layoutrt/clipboard.h"
+#include "layoutrt/display.h"
 #include "layoutrt/field.h"
 
 namespace data_test {
@@ -580,6 +581,60 @@ TEST_F(Linking, ByNumbersOverAGivenIndexList) {
   EXPECT_EQ(DWORD(TLO_ONE_TO_ONE), notes->linkOptions & TLO_DETAIL_KINDS);
   EXPECT_EQ(root, notes->master);
   EXPECT_TRUE(notes->linkOptions & 0x0010) << "a one-to-one detail shares its master's record";
+}
+
+}  // namespace
+}  // namespace data_test
+
+namespace data_test {
+namespace {
+
+// A table given when a document opens takes the place of the data model it was saved with, by
+// LoadForm and by the script's open (KelLoadDisplay), and the running form shows that table; a
+// document saved without a data model gets a master link on the table.
+TEST_F(DataModel, ATableGivenAtTheOpenReplacesTheSavedDataModel) {
+  Orders("ORDERS", 3);
+  Orders("OTHER", 2);
+  UIManager* d = Form("ORDERS");
+  const std::string path = Path("OVERRIDE");
+  FMsetDocumentPath(d, path.c_str(), path.c_str());
+  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+  const std::string plainPath = Path("PLAIN");
+  UIManager* plain = newDocument();
+  FMsetDocumentPath(plain, plainPath.c_str(), plainPath.c_str());
+  ASSERT_EQ(1, SaveDesign(plain, 1)) << lastMessage();
+  const auto tableOf = [](UIManager* m) {
+    const TableLink* l = m ? FMrecord(m)->dataModel : nullptr;
+    std::string name = l && l->tableName ? l->tableName : "";
+    // The name without its folder and its extension (an open table's link carries it).
+    const std::size_t slash = name.find_last_of('\\');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    return name.substr(0, name.find('.'));
+  };
+  UIManager* kept = LoadForm(desk->window(), (path + ".fsl").c_str(), 0, 1, nullptr);
+  ASSERT_TRUE(kept);
+  docs.push_back(kept);
+  EXPECT_EQ("ORDERS", tableOf(kept));
+  UIManager* loaded = LoadForm(desk->window(), (path + ".fsl").c_str(), 0, 1, Path("OTHER").c_str());
+  ASSERT_TRUE(loaded);
+  docs.push_back(loaded);
+  EXPECT_EQ("OTHER", tableOf(loaded));
+  UIManager* given = LoadForm(desk->window(), (plainPath + ".fsl").c_str(), 0, 1, Path("OTHER").c_str());
+  ASSERT_TRUE(given);
+  docs.push_back(given);
+  EXPECT_EQ("OTHER", tableOf(given));
+  EXPECT_EQ(1u, FMrecord(given)->dataModel->linkOptions & 0x0001) << "the master link";
+  UIManager* shown = KelLoadDisplay(desk->window(), kLoadDisplayDesign, (path + ".fsl").c_str(), 1, nullptr,
+                                    Path("OTHER").c_str(), nullptr, 0);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ("OTHER", tableOf(shown));
+  ASSERT_EQ(0, FDMdataMode(shown)) << lastMessage();
+  EXPECT_EQ(2, FMnumberRecords(FMrecord(shown)->dataModel)) << "the running form shows the table given";
+  EXPECT_EQ(1, FDMexitDataMode(shown, 1));
+  UIOdestroy(shown);
+  DeleteFileA((path + ".fsl").c_str());
+  DeleteFileA((plainPath + ".fsl").c_str());
+  ClearErrorStack(app);
 }
 
 }  // namespace

@@ -1504,3 +1504,191 @@ TEST_F(Displays, LeavingTheOnlyFormAsksItForTheMenuWhenItKeepsItsMenus) {
 }
 
 }  // namespace display_test
+
+namespace display_test {
+
+class Delivering : public Displays {
+ protected:
+  // A saved form with a box whose open method shows its own method text between brackets.
+  std::string savedCounter(const char* name) {
+    UIManager* f = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    EXPECT_TRUE(f);
+    UIObject* page = FormPageNth(f, 1);
+    EXPECT_TRUE(page);
+    UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+    UIOputName(box, "Box1");
+    UICinsertChild(page, box, 1, nullptr, 0);
+    EXPECT_EQ(0, dsvtNewSource(box, kEvOpen, "open", kShowsItself));
+    const std::string path = dir + "\\" + name;
+    FMsetDocumentPath(f, path.c_str(), path.c_str());
+    EXPECT_EQ(1, SaveDesign(f, 1)) << lastMessage();
+    UIOdestroy(f);
+    saved.push_back(path + ".fsl");
+    saved.push_back(path + ".fdl");
+    return path;
+  }
+  // The texts of the message boxes shown since the last look.
+  static std::vector<std::string> shown() {
+    std::vector<std::string> out;
+    for (const auto& m : vrplat::headless::TakeMessageBoxLog()) out.push_back(m.text);
+    return out;
+  }
+  // The files of the test's folder whose names start with "__Q" (left over by a delivery).
+  int leftInFolder() const {
+    std::string host;
+    if (!vrplat::HostPathOf(dir.c_str(), host)) return -1;
+    int n = 0;
+    if (DIR* d = opendir(host.c_str())) {
+      while (dirent* e = readdir(d)) n += strncasecmp(e->d_name, "__Q", 3) == 0;
+      closedir(d);
+    }
+    return n;
+  }
+  static std::string readAll(const std::string& path) {
+    std::string host;
+    if (!vrplat::HostPathOf(path.c_str(), host)) return "";
+    FILE* f = std::fopen(host.c_str(), "rb");
+    if (!f) return "<none>";
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) out.append(buffer, n);
+    std::fclose(f);
+    return out;
+  }
+  static void writeAll(const std::string& path, const std::string& bytes) {
+    std::string host;
+    ASSERT_TRUE(vrplat::HostPathOf(path.c_str(), host));
+    FILE* f = std::fopen(host.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  static constexpr const char* kShowsItself =
+      "method open(var eventInfo Event)\r\n  var t String endVar\r\n  t = Box1.methodGet(\"open\")\r\n"
+      "  msgInfo(\"box\", \"<\" + t + \">\")\r\nendMethod\r\n";
+};
+
+// A script loads a saved form, delivers it and opens what it delivered: the box's method runs
+// there and reads its own text as blank, the delivered form is delivered and refuses design,
+// and the saved form keeps its text. Nothing of the delivery is left behind.
+TEST_F(Delivering, TheDeliveredFormRunsWithItsSourcesBlanked) {
+  const std::string path = savedCounter("COUNTER");
+  shown();
+  const std::string text = "if not f.load(" + literal(path) + ") then formReturn(1) return endIf\r\n"
+                           "if not f.deliver() then formReturn(2) return endIf\r\n"
+                           "if f.isDelivered() then formReturn(3) return endIf\r\n"
+                           "f.close()\r\n"
+                           "if not g.open(" + literal(path + ".fdl") + ") then formReturn(4) return endIf\r\n"
+                           "if not g.isDelivered() then formReturn(5) return endIf\r\n"
+                           "if g.design() then formReturn(6) return endIf\r\n"
+                           "g.close()\r\n"
+                           "if not h.open(" + literal(path + ".fsl") + ") then formReturn(7) return endIf\r\n"
+                           "h.close()\r\n"
+                           "formReturn(9)";
+  EXPECT_EQ(9, ExecuteStringInternal(text.c_str(), "var f Form g Form h Form endVar"));
+  // The delivered design holds each method as a single blank.
+  EXPECT_EQ((std::vector<std::string>{"< >", std::string("<") + kShowsItself + ">"}), shown());
+  EXPECT_EQ(0, leftInFolder());
+  EXPECT_EQ(leftOver, temporaryFiles());
+  ClearErrorStack(app);
+}
+
+// The document's own checks: an unnamed document is refused before anything compiles; methods
+// with compile errors write nothing and leave an old delivered file as it was; outside design
+// mode nothing is delivered. Each kind gets its own extension, and a second delivery gives the
+// file a new time stamp.
+TEST_F(Delivering, RefusalsKeepTheOldFileAndEachKindHasItsExtension) {
+  UIManager* unnamed = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(unnamed);
+  docs.push_back(unnamed);
+  ASSERT_EQ(0, dsvtNewSource(unnamed, kEvOpen, "open", "method open(var eventInfo Event) x = endMethod"));
+  int errors = -1;
+  ClearErrorStack(app);
+  EXPECT_EQ(35001, dllDeliverForm(unnamed, ".fdl", &errors));
+  EXPECT_EQ(0, errors) << "nothing was compiled";
+  ClearErrorStack(app);
+
+  const std::string path = dir + "\\BROKEN";
+  FMsetDocumentPath(unnamed, path.c_str(), path.c_str());
+  saved.push_back(path + ".fdl");
+  writeAll(path + ".fdl", "old");
+  EXPECT_EQ(0, dllDeliverForm(unnamed, ".fdl", &errors));
+  EXPECT_EQ(1, errors);
+  EXPECT_EQ(35002, FMdeliverToDLL(desk->window(), unnamed, nullptr));
+  EXPECT_EQ("old", readAll(path + ".fdl"));
+  EXPECT_EQ(0, leftInFolder());
+  ClearErrorStack(app);
+
+  struct Kind {
+    int type;
+    const char* extension;
+  } kinds[] = {{1, ".fdl"}, {4, ".sdl"}, {5, ".ldl"}};
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.extension);
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, k.type, k.type, nullptr, nullptr);
+    ASSERT_TRUE(d);
+    docs.push_back(d);
+    ASSERT_EQ(0, dsvtSetMethodByName(d, "twice", "method twice(n LongInt) LongInt\r\n  return n * 2\r\nendMethod\r\n"));
+    const std::string name = dir + "\\KIND" + std::to_string(k.type);
+    FMsetDocumentPath(d, name.c_str(), name.c_str());
+    saved.push_back(name + k.extension);
+    ASSERT_EQ(0, FMdeliverToDLL(desk->window(), d, nullptr)) << lastMessage();
+    const std::string first = readAll(name + k.extension);
+    EXPECT_NE("<none>", first);
+    std::string host;
+    ASSERT_TRUE(vrplat::HostPathOf((name + k.extension).c_str(), host));
+    struct stat before {}, after {};
+    ASSERT_EQ(0, stat(host.c_str(), &before));
+    ASSERT_EQ(0, FMdeliverToDLL(desk->window(), d, nullptr));
+    ASSERT_EQ(0, stat(host.c_str(), &after));
+    EXPECT_TRUE(after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec);
+    EXPECT_EQ(first.size(), readAll(name + k.extension).size());
+  }
+  EXPECT_EQ(0, leftInFolder());
+  EXPECT_EQ(leftOver, temporaryFiles());
+  EXPECT_TRUE(codes().empty());
+}
+
+}  // namespace display_test
+
+namespace display_test {
+
+// A Library value makes, saves, loads and delivers library documents of its own: a new library
+// has no file name until it is saved; unAssign lets it go; a library loaded by its name is
+// delivered, and the delivered library opens and says it is delivered.
+TEST_F(Delivering, ALibraryIsMadeSavedLoadedAndDeliveredFromAScript) {
+  UIManager* tools = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
+  ASSERT_TRUE(tools);
+  ASSERT_EQ(0, dsvtSetMethodByName(tools, "twice", "method twice(n LongInt) LongInt\r\n  return n * 2\r\nendMethod\r\n"));
+  const std::string path = dir + "\\DTOOLS";
+  FMsetDocumentPath(tools, path.c_str(), path.c_str());
+  ASSERT_EQ(1, SaveDesign(tools, 1)) << lastMessage();
+  UIOdestroy(tools);
+  saved.push_back(path + ".lsl");
+  saved.push_back(path + ".ldl");
+  const std::string fresh = dir + "\\FRESH";
+  saved.push_back(fresh + ".lsl");
+  const std::string text =
+      "if lib.getFileName() <> \"\" or lib.isAssigned() then formReturn(1) return endIf\r\n"
+      "if not lib.create() then formReturn(2) return endIf\r\n"
+      "if lib.getFileName() <> \"\" then formReturn(3) return endIf\r\n"
+      "if lib.DataType() <> \"Library\" or not lib.isFixedType() or not lib.isAssigned() then formReturn(4) return endIf\r\n"
+      "if not lib.save(" + literal(fresh) + ") then formReturn(5) return endIf\r\n"
+      "if lib.getFileName() = \"\" then formReturn(6) return endIf\r\n"
+      "lib.unAssign()\r\n"
+      "if lib.isAssigned() then formReturn(7) return endIf\r\n"
+      "if not lib.load(" + literal(path) + ") then formReturn(8) return endIf\r\n"
+      "if lib.isDelivered() then formReturn(9) return endIf\r\n"
+      "if not lib.deliver() then formReturn(10) return endIf\r\n"
+      "lib.close()\r\n"
+      "if not other.open(" + literal(path + ".ldl") + ") then formReturn(11) return endIf\r\n"
+      "if not other.isDelivered() then formReturn(12) return endIf\r\n"
+      "formReturn(42)";
+  EXPECT_EQ(42, ExecuteStringInternal(text.c_str(), "var lib Library other Library endVar")) << lastMessage();
+  EXPECT_NE("<none>", readAll(fresh + ".lsl")) << "the new library was saved";
+  EXPECT_NE("<none>", readAll(path + ".ldl"));
+  EXPECT_EQ(0, leftInFolder());
+  ClearErrorStack(app);
+}
+
+}  // namespace display_test

@@ -1,7 +1,10 @@
 // The focus of a running form: the walk over the two container chains, its refusals and
 // overtaking moves, Tab through the cached tab order with explicit links and the learned next
 // object, and the reading order.
+#include <cstdlib>
+
 #include "runfixture.h"
+#include "uidriver/uidriver.h"
 
 namespace focus_test {
 using runfixture::reaction;
@@ -161,6 +164,61 @@ TEST_F(Focus, ArrowKeysMoveGeometrically) {
   EXPECT_EQ(0, FDMfieldNavigate(d, kActFieldDown, nullptr)) << "FieldDown is MoveDown";
   EXPECT_EQ(c, f->activeObject);
   EXPECT_EQ(kFDMNotSupported, FDMfieldNavigate(d, kActMoveTopRight, nullptr));
+}
+
+// A running form of three pages shown one at a time: the next-page command takes the focus to
+// the first tab stop of page 2, and the form shows page 2 in its window. Going to a page past
+// the last reaches the last page; going there again is refused.
+TEST_F(Focus, TheNextPageCommandTakesTheFocusAndTheViewToTheNextPage) {
+  page->width = f->pageWidth;
+  page->height = f->pageHeight;
+  SetPageView(d, kFMDispStacked);
+  UIObject* second = FormPageAdd(d);
+  UIObject* third = FormPageAdd(d);
+  ASSERT_TRUE(second && third);
+  UIOputName(second, "Page2");
+  UIOputName(third, "Page3");
+  static_cast<FormPage*>(second)->colour = RGB(255, 0, 0);
+  UIObject* late = box("D2", 3000, 3000, second);
+  UIObject* early = box("D1", 600, 600, second);
+  UIObject* last = box("E", 600, 600, third);
+  ASSERT_EQ(0, FormPageGoto(d, 1));
+  // The form's window in a frame of its own on the screen, so that it paints.
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr,
+                               nullptr);
+  ASSERT_TRUE(frame);
+  SetParent(d->window, frame);
+  MoveWindow(d->window, 0, 0, 400, 300, TRUE);
+  ShowWindow(d->window, SW_SHOW);
+  run();
+  // The user starts on page 1; the page the focus reaches is the one shown.
+  ASSERT_EQ(0, KELmoveTo(d, a, 1));
+  ASSERT_EQ(1, FormPageCurrent(d));
+  EXPECT_EQ(0, FDMmenuEvent(d, WM_COMMAND, 7453, 0)) << lastMessage();
+  EXPECT_EQ(early, f->activeObject) << "the first tab stop in reading order, not the first made";
+  EXPECT_NE(late, f->activeObject);
+  EXPECT_EQ(2, FormPageCurrent(d));
+  EXPECT_TRUE(page->modeBits & kFMPageHidden);
+  EXPECT_FALSE(second->modeBits & kFMPageHidden);
+  namespace ui = vrplat::uidriver;
+  InvalidateRect(d->window, nullptr, TRUE);
+  MSG m;
+  for (int i = 0; i < 50 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&m);
+  UpdateWindow(d->window);
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  EXPECT_TRUE(ui::SavePng(d->window, std::string(out ? out : ".") + "/form_run_next_page.png"));
+  LongPoint corner{early->left + early->width + 200, early->top};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &corner, &corner, 1);
+  EXPECT_EQ(RGB(255, 0, 0), ui::PixelAt(d->window, corner.x, corner.y)) << "page 2 is shown";
+  // A page past the last is the last page; the page already current is not a move.
+  EXPECT_EQ(0, FormPageGoto(d, 7));
+  EXPECT_EQ(last, f->activeObject);
+  EXPECT_EQ(3, FormPageCurrent(d));
+  EXPECT_EQ(kFDMInvalidPage, FormPageGoto(d, 7));
+  EXPECT_EQ(0, FormPageGoto(d, 0)) << "below the first: the first page";
+  EXPECT_EQ(a, f->activeObject);
+  SetParent(d->window, desk->window());
+  DestroyWindow(frame);
 }
 
 TEST(ReadingOrder, RowsCompareByOverlapAndRightEdges) {

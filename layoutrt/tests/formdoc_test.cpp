@@ -700,6 +700,45 @@ TEST_F(Pages, PagesOfADocumentAreWrittenAndReadInOrder) {
   ASSERT_TRUE(back);
   EXPECT_EQ(0u, page(back, 1)->windowState & kFMPageSeveral);
 }
+// The current page moved to the end keeps its place there in the file; the page that takes its
+// number is shown. A current page already last stays. The first page given the form's page
+// size hands that size on to the pages after it.
+TEST_F(Pages, TheCurrentPageMovesLastAndTheFirstPageTakesThePageSize) {
+  UIManager* d = threePages(0);
+  for (int n = 1; n <= 3; ++n) page(d, n)->colour = std::uint32_t(n);
+  const auto colours = [&](UIManager* m) {
+    std::vector<std::uint32_t> out;
+    for (int n = 1; n <= 3; ++n) out.push_back(page(m, n)->colour);
+    return out;
+  };
+  ASSERT_EQ(0, FormPageGoto(d, 1));
+  MoveCurrentPageLast(d);
+  EXPECT_EQ((std::vector<std::uint32_t>{2, 3, 1}), colours(d));
+  EXPECT_EQ(1, FormPageCurrent(d));
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ((n - 1) * 15840, page(d, n)->top) << n;
+  ASSERT_EQ(0, FormPageGoto(d, 2));
+  MoveCurrentPageLast(d);
+  EXPECT_EQ((std::vector<std::uint32_t>{2, 1, 3}), colours(d));
+  EXPECT_EQ(2, FormPageCurrent(d));
+  UIManager* back = read(write(d));
+  ASSERT_TRUE(back);
+  EXPECT_EQ((std::vector<std::uint32_t>{2, 1, 3}), colours(back));
+  ASSERT_EQ(0, FormPageGoto(d, 3));
+  MoveCurrentPageLast(d);
+  EXPECT_EQ((std::vector<std::uint32_t>{2, 1, 3}), colours(d)) << "the last page stays";
+  EXPECT_EQ(3, FormPageCurrent(d));
+  FormMgr* f = rec(d);
+  f->pageWidth = 10000;
+  f->pageHeight = 12000;
+  ResizeFirstPage(d);
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ((n - 1) * 12000, page(d, n)->top);
+    EXPECT_EQ(10000, page(d, n)->width);
+    EXPECT_EQ(12000, page(d, n)->height);
+  }
+}
+
 }  // namespace pages_test
 
 static bool operator==(const LongRect& a, const LongRect& b) { return EqualLongRect(&a, &b) != 0; }

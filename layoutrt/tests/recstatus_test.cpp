@@ -117,6 +117,25 @@ TEST_F(Status, AnEmptyTableShowsItsName) {
   EXPECT_EQ(1u, Seen().size());
 }
 
+// The form itself holding the focus shows its table's position; with nothing focused (between
+// the objects of a move) there is no table and the line is empty.
+TEST_F(Status, WithNothingFocusedTheLineIsEmpty) {
+  Orders("ORDERS", 5);
+  UIManager* d = Shown("ORDERS");
+  FormMgr* f = FMrecord(d);
+  ASSERT_EQ(nullptr, f->activeObject);
+  ASSERT_TRUE(f->run.windowBits & kFDMFormArrived);
+  FDMupdateRecordStatus(d, nullptr);
+  ASSERT_EQ(1u, Seen().size());
+  EXPECT_NE(std::string::npos, Seen().back().find("1 of 5")) << Seen().back();
+  f->run.windowBits &= ~kFDMFormArrived;
+  gNow += 1000;
+  FDMupdateRecordStatus(d, nullptr);
+  f->run.windowBits |= kFDMFormArrived;
+  ASSERT_EQ(2u, Seen().size());
+  EXPECT_EQ("", Seen().back());
+}
+
 TEST_F(Status, LeavingRunModeEmptiesTheLineOfAFocusedForm) {
   Orders("ORDERS", 2);
   UIManager* d = Shown("ORDERS");

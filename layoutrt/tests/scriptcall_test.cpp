@@ -8,6 +8,7 @@
 #include "kelexec/module.h"
 #include "kelrun/sys/compinfo.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/runmode.h"
 #include "objsvc/methods.h"
 #include "testsupport/scripttest.h"
 
@@ -100,6 +101,28 @@ TEST_F(ObjectMethods, AnEventMethodSetsTheErrorCodeItsRaiserSees) {
   EXPECT_NE(0, raise(box, kPushButton));
   EXPECT_EQ(77, raise(box, kOpen)) << "the object still runs after a failure";
   ClearErrorStack(app);
+}
+
+// An event on its first way down is in its pre-filter pass at the form, except when the form
+// itself is the target: there it has arrived, and the form's own branch for it runs.
+TEST_F(ObjectMethods, AnEventAimedAtTheFormIsNotInItsPreFilterPass) {
+  ASSERT_EQ(0, dsvtNewSource(d, kPushButton, "pushButton",
+                             "method pushButton(var eventInfo Event)\r\n"
+                             "  if eventInfo.isPreFilter() then eventInfo.setErrorCode(1) else eventInfo.setErrorCode(2) endIf\r\n"
+                             "endMethod"));
+  ASSERT_EQ(0, compile()) << lastMessage();
+  ASSERT_TRUE(static_cast<UIObject*>(d)->objectFlags & kUIOManager);
+  // The form's module is in place: events go through the form to their targets.
+  FMrecord(d)->run.runFlags |= kFDMModuleInit;
+  for (UIObject* target : {box, static_cast<UIObject*>(d)}) {
+    kelBasicEvent event;
+    NewBasicEvent(&event);
+    FMcallMethod(target, kPushButton, &event);
+    const int code = event.errorCode;
+    EXPECT_EQ(target == box ? 1 : 2, code) << (target == box ? "box: " : "form: ") << lastMessage();
+    kelEventDestruct(&event);
+  }
+  FMrecord(d)->run.runFlags &= ~kFDMModuleInit;
 }
 
 // Error and timer events are built from the run time's prototypes as the other kinds are, so a

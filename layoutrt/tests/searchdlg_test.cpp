@@ -7,7 +7,9 @@
 #include "coresvc/startup.h"
 #include "datafixture.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/data.h"
 #include "layoutrt/field.h"
+#include "kelrun/RTL/regexp.h"
 #include "objsvc/props.h"
 #include "uidriver/uidriver.h"
 
@@ -365,6 +367,75 @@ TEST_F(Searches, AnExactSearchOfAMemoIsAnchoredWithPeriodsAndAtSignsEscaped) {
     EXPECT_EQ(c.found, found) << c.text << " options " << c.options;
     srchEnd(h);
   }
+}
+
+// A memo of a megabyte is searched whole: the form's search finds a word in its last line, with
+// its case ignored (also for letters beyond ASCII, as the language driver folds them). The memo
+// search itself answers where the match starts, refuses a field that holds no memo and a blank
+// memo; the part of the memo kept with the record is its first characters.
+TEST_F(Searches, AMegabyteMemoIsSearchedToItsLastLine) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "LONGNOTES",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Note", ZQE_FLD_BLOB, 12, ZQE_SUB_MEMO)},
+                                              {{"", {1}}}));
+  std::string big;
+  while (big.size() < (1u << 20)) big += "an ordinary line of filler text\r\n";
+  const std::string last = "the last line holds the N\xE9" "edle";
+  const std::vector<std::string> memos = {"short and plain", big + last, ""};
+  {
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, Path("LONGNOTES").c_str(), "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+    ZqeCursorProps props;
+    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &props));
+    std::vector<BYTE> rec(props.recBufSize);
+    for (LONG id = 1; id <= LONG(memos.size()); ++id) {
+      ASSERT_EQ(ZQE_OK, ZqeInitRecord(c, rec.data()));
+      ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), &id));
+      const std::string& m = memos[std::size_t(id - 1)];
+      if (!m.empty()) {
+        ASSERT_EQ(ZQE_OK, ZqeOpenBlob(c, rec.data(), 2, ZQE_BLOB_READWRITE));
+        ASSERT_EQ(ZQE_OK, ZqePutBlob(c, rec.data(), 2, 0, DWORD(m.size()), m.data()));
+      }
+      ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+      if (!m.empty()) ZqeFreeBlob(c, rec.data(), 0);
+    }
+    ZqeCloseCursor(&c);
+  }
+  UIManager* d = Form("LONGNOTES");
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  for (const char* text : {"..N\xE9" "edle", "..n\xC9" "EDLE"}) {
+    FMsearch* h = nullptr;
+    ASSERT_EQ(0, srchPrepare(l, 2, 0, text, nullptr, 0, &h)) << text;
+    EXPECT_EQ(0, srchFind(h, 0)) << text;
+    EXPECT_EQ(2, LongOf(l, 1)) << text;
+    srchEnd(h);
+  }
+  FMsearch* exact = nullptr;
+  ASSERT_EQ(0, srchPrepare(l, 2, 0, "..n\xC9" "EDLE", nullptr, kFMSearchCase, &exact));
+  EXPECT_NE(0, srchFind(exact, 0)) << "with its case kept the word is not there";
+  srchEnd(exact);
+
+  // The memo search over the records themselves.
+  RegHandle* needle = regNew();
+  ASSERT_EQ(0, regSetStyle(needle, 1));
+  regSetWhole(needle, 0);
+  ASSERT_EQ(0, regCompile(needle, "n\xC9" "EDLE"));
+  regIgnoreCase(needle, 1);
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, 3076));  // DataBegin
+  std::int32_t at = 0;
+  EXPECT_EQ(1, FPmemoSearch(l, 2, l->recordBuffer, needle, &at));
+  EXPECT_EQ(-1, at);
+  char tuple[13] = {};
+  EXPECT_EQ(0, FPgetMemoTuple(l, 2, l->recordBuffer, tuple));
+  EXPECT_STREQ("short and pl", tuple) << "as many characters as the field's size";
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, 3072));
+  EXPECT_EQ(0, FPmemoSearch(l, 2, l->recordBuffer, needle, &at));
+  EXPECT_EQ(std::int32_t(big.size() + last.size() - 6), at);
+  EXPECT_EQ(kFDMInvalidField, FPmemoSearch(l, 1, l->recordBuffer, needle, &at));
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, 3072));
+  EXPECT_EQ(34833, FPmemoSearch(l, 2, l->recordBuffer, needle, &at));
+  regDelete(needle);
 }
 
 // ---- The form's Locate, Locate Next, Locate and Replace and Locate Record Number ------------------------

@@ -11,6 +11,8 @@
 #include "layoutrt/shapes.h"
 #include "objsvc/props.h"
 #include "uidriver/uidriver.h"
+#include "vrplat/hostpath.h"
+#include "win32/commdlg.h"
 #include "win32/testhooks.h"
 
 namespace shapes_test {
@@ -389,6 +391,56 @@ TEST_F(Shapes, APictureCrossesInMemoryAsHandlesAndOnlyHandlesOfTheDrawingLayerAr
   HPALETTE palette = static_cast<HPALETTE>(LongToHandle(LONG(handles[4] | handles[5] << 8 | handles[6] << 16 | handles[7] << 24)));
   DeleteObject(made);
   if (palette) DeleteObject(palette);
+}
+
+// Paste From... of a Bitmap object reads the file chosen in the file dialog through the picture
+// readers: a BMP, a PCX and a GIF file each show their picture in the form; a damaged file is
+// refused with the reader's error and 33042, and the object keeps the picture it had.
+TEST_F(Shapes, PasteFromAPictureFileShowsItAndADamagedFileKeepsThePicture) {
+  UIManager* d = nullptr;
+  HWND frame = nullptr;
+  HWND w = shownForm(400, 300, &d, &frame);
+  ASSERT_NE(nullptr, w);
+  UIObject* page = FormPageNth(d, 1);
+  ASSERT_NE(nullptr, page);
+  UIObject* pic = placeAt(page, "Bitmap", {300, 300, 3300, 3300}, "Pic");
+  const char* data = std::getenv("VR_TEST_DATA");
+  ASSERT_TRUE(data);
+  const auto pasteFrom = [&](const char* file) {
+    ui::AddDialogRule({"Select File", 0},
+                      {ui::TypeInto(edt1, vrplat::DosPathOf(std::string(data) + "/" + file)), ui::PressButton(IDOK)},
+                      true);
+    return UIop<UIOmenuCommandOp>(pic, kSlotMenuCommand)(pic, 30662, 0);
+  };
+  // Inside the picture, away from the object's edge.
+  LongPoint at{300, 300};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &at, &at, 1);
+  at.x += 6;
+  at.y += 6;
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  const struct {
+    const char* file;
+    COLORREF colour;
+  } files[] = {{"paste_red.bmp", RGB(255, 0, 0)}, {"paste_green.pcx", RGB(0, 255, 0)}, {"paste_blue.gif", RGB(0, 0, 255)}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    EXPECT_EQ(1, pasteFrom(f.file)) << lastMessage();
+    EXPECT_EQ(16, Bitmap_width(FMbitmapImage(static_cast<FormBitmap*>(pic))));
+    UpdateWindow(w);
+    EXPECT_TRUE(ui::SavePng(w, std::string(out ? out : ".") + "/form_bitmap_" + f.file + ".png"));
+    EXPECT_EQ(f.colour, ui::PixelAt(w, at.x, at.y));
+  }
+  ClearErrorStack(app);
+  EXPECT_EQ(0, pasteFrom("paste_damaged.pcx"));
+  // Each error was shown in a bracket of its own: the reader's reason, then the read error.
+  ASSERT_GE(app->prevErrorStack.count, 1);
+  EXPECT_EQ(33042u, app->prevErrorStack.entries[app->prevErrorStack.count - 1].code);
+  EXPECT_EQ(16, Bitmap_width(FMbitmapImage(static_cast<FormBitmap*>(pic)))) << "the picture it had";
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+  EXPECT_EQ(RGB(0, 0, 255), ui::PixelAt(w, at.x, at.y));
+  ui::ClearDialogRules();
+  DestroyWindow(frame);
 }
 
 TEST_F(Shapes, TheGridSnapsToTheNearestLineOnEitherSideOfTheOrigin) {

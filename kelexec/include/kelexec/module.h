@@ -415,6 +415,9 @@ KXAPI bool kelModuleHeaderOf(kelDLL* module, kelModuleHeader& header);
 struct kelReplaceState {
   // The time stamp of the compiled file as last written by this document (0: none recorded).
   std::uint64_t recordedStamp = 0;
+  // The extension the unique file carries while it is written (the kind's, "FTL" ...); the
+  // target's own when none is given.
+  const char* uniqueExtension = nullptr;
 };
 // Writes the module to target through a unique file in the target's folder, embedding the
 // document file `documentPath`. With force off and a recorded stamp that differs from the

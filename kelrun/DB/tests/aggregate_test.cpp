@@ -209,5 +209,22 @@ TEST_F(AggregateTest, MinAndMaxReadOneRecordOfALeadingIndex) {
   EXPECT_TRUE(Codes().empty());
 }
 
+// cMin and cMax of a text field without a leading index walk the records and compare as the
+// system compares words: "apple" comes before "Zebra" whatever the character codes say.
+TEST_F(AggregateTest, MinAndMaxOfAnUnindexedTextCompareAsWords) {
+  const std::vector<ZqeFieldDesc> f{ZqeField("Id", ZQE_FLD_LONG), ZqeField("Word", ZQE_FLD_ALPHA, 10)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "WORDS", f, {{"", {1}}},
+                                              {{"1", "Mango"}, {"2", "Zebra"}, {"3", "apple"}, {"4", "banana"}}));
+  Val tc(T), field(kelClassString), r(kelClassAnyType);
+  ASSERT_TRUE(Open(tc, "WORDS"));
+  SetText(field, "Word");
+  Call(T, tcMinAny, {tc, field}, r);
+  ASSERT_EQ(kelClassString, unsigned(r.v()->classId));
+  EXPECT_STREQ("apple", kelTextOf(r.v()));
+  Call(T, tcMaxAny, {tc, field}, r);
+  EXPECT_STREQ("Zebra", kelTextOf(r.v()));
+  EXPECT_TRUE(Codes().empty());
+}
+
 }  // namespace aggregate_test
 }  // namespace keldbtest

@@ -136,6 +136,29 @@ TEST_F(QueryScriptTest, AJoinReadFromAFileRunsIntoEachKindOfAnswer) {
   EXPECT_EQ(changed, back);
 }
 
+// A query answer held in a TCursor counts its own open of the default Database: closing the
+// answer leaves the Database open for the next queries.
+TEST_F(QueryScriptTest, ClosingAnAnswerTCursorLeavesTheDatabaseOpen) {
+  DbScript s(
+      "proc run(f String) LongInt\r\n"
+      "  var q Query tc TCursor t Table n LongInt endVar\r\n"
+      "  if not q.readFromFile(f) then return -1 endIf\r\n"
+      "  if not q.executeQBE(tc) then return -2 endIf\r\n"
+      "  n = tc.nRecords()\r\n"
+      "  tc.close()\r\n"
+      "  if not q.executeQBE(\"QANS.DB\") then return -3 endIf\r\n"
+      "  if not q.executeQBE(tc) then return -4 endIf\r\n"
+      "  tc.close()\r\n"
+      "  if not t.attach(\"QANS.DB\") then return -5 endIf\r\n"
+      "  if not q.executeQBE(t) then return -6 endIf\r\n"
+      "  return n\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ(3, s.run("RUN", "JOIN"));
+  EXPECT_EQ("Adams|2;Baker|1;Clark|1;", Rows("QANS.DB"));
+  EXPECT_TRUE(Codes().empty());
+}
+
 // The model methods from a script: ids, first-row forms, failure values and their codes.
 TEST_F(QueryScriptTest, ModelMethodsAnswerAndReport) {
   DbScript s(

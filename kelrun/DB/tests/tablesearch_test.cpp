@@ -4,6 +4,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/tablelink.h"
 #include "dbfixture.h"
+#include "DB/engine.h"
 #include "kelrun/DB/tablesearch.h"
 #include "testsupport/zqetables.h"
 
@@ -109,6 +110,41 @@ TEST_F(TableSearch, ValuesAndPatternsMoveTheShownLinkAndContinueFromItsRecord) {
   ASSERT_NE(nullptr, again);
   EXPECT_EQ(own, getpTableOfLocate(link));
   regTSDestroy(again);
+  Codes();
+}
+
+// While a search reads records, its link passes the modify check (the access bits of a script
+// search); before and after, the link's bits are its own.
+EngineOps gReal;
+TableLink* gWatched = nullptr;
+std::vector<DWORD> gAccess;
+ZqeResult WatchNext(hZqeCur c, WORD l, BYTE* r, void* p) {
+  if (gWatched) gAccess.push_back(gWatched->notifyState & TLN_PUTTING_RANGE);
+  return gReal.nextRecord(c, l, r, p);
+}
+
+TEST_F(TableSearch, TheSearchReadsWithTheModifyCheckPassing) {
+  RegTSHandle* h = regTSCreate(link);
+  ASSERT_NE(nullptr, h);
+  gWatched = getpTableOfLocate(link);
+  ASSERT_NE(gWatched, link);
+  gWatched->notifyState |= 0x80;  // one of the two bits is the link's own
+  gReal = Engine();
+  Engine().nextRecord = WatchNext;
+  gAccess.clear();
+  TextRecord dora("Dora");
+  const int byValue = regTSSearchVP(h, 2, dora.r, kFirst, 0);
+  const int byPattern = regTSSearchWithPattern(h, 3, "P..", 0, kFirst, 0, 0);
+  Engine() = gReal;
+  EXPECT_EQ(0, byValue);
+  EXPECT_EQ(0, byPattern);
+  EXPECT_EQ(6, Id());
+  ASSERT_FALSE(gAccess.empty()) << "the searches read records";
+  for (DWORD bits : gAccess) EXPECT_EQ(DWORD(TLN_PUTTING_RANGE), bits);
+  EXPECT_EQ(DWORD(0x80), gWatched->notifyState & TLN_PUTTING_RANGE);
+  gWatched->notifyState &= ~DWORD(0x80);
+  gWatched = nullptr;
+  regTSDestroy(h);
   Codes();
 }
 

@@ -50,6 +50,16 @@ LRTAPI int FPgetMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* rec
                          RichTextStore** store, std::uint32_t* flags, int readOnly);
 LRTAPI int FPputMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType,
                          RichTextStore* store);
+// The part of a memo kept with its record (its first characters, as many as the field's size),
+// as ANSI text into a buffer of that size and one more: 0, 8706 at an end of the table, 33089
+// for a field that holds no memo.
+LRTAPI int FPgetMemoTuple(TableLink* link, std::uint16_t field, std::uint8_t* record, char* text);
+// Searches a memo of the record for a compiled pattern of the script run time, from the memo's
+// start and as the pattern is set (style, whole text, ignore case): 0 found (*position where the
+// match starts), 1 not found, 33089 for a field that is no memo, 34833 for a blank memo.
+struct RegHandle;
+LRTAPI int FPmemoSearch(TableLink* link, std::uint16_t field, std::uint8_t* record, RegHandle* pattern,
+                        std::int32_t* position);
 // The graphic BLOB layout: a 16-bit entry count (1, or 2 with a 16-bit zero word first), entries
 // of a 16-bit type and a 32-bit length, then the BMP data. A read checks the header against the
 // BLOB's size (33874) and hands out a new picture (an empty one without a stream); a write of a

@@ -474,6 +474,10 @@ enum FMFileKind : int {
   kFMNoFile = 5
 };
 LRTAPI UIManager* LoadForm(HWND owner, const char* name, int kind, int documentType, const char* tableName);
+// A data-model table given when a document opens takes the place of the saved one: a document
+// without a data model gets a master link on it (a query or an SQL file by its extension), one
+// with a data model has its master link pointed at it. 0, or the failure.
+LRTAPI int FMuseDataModelTable(UIManager* document, const char* tableName);
 LRTAPI int FMfindDocumentFile(HWND owner, int documentType, const char* name, char* fullPath);
 LRTAPI void FMextensionFromType(int documentType, int kind, char* text);
 LRTAPI int FMtypeFromExtension(const char* extension);
@@ -488,6 +492,14 @@ LRTAPI UIManager* FMloadFromModule(HWND owner, const char* name, const char* pat
 LRTAPI int FMwriteModule(UIManager* document, const char* extension, int force);
 // Saves the document as its saved module under its name: 1 when saved, 0 otherwise.
 LRTAPI int SaveDesign(UIManager* document, int force);
+// Delivers a document: compiled afresh and written, with its method sources hidden, to its path
+// with the extension given; the compile's errors set *compileErrors and write nothing. 0, 35001
+// for a document without a name, the compile's code, or 33026 when the file was not written.
+LRTAPI int dllDeliverForm(UIManager* document, const char* extension, int* compileErrors);
+// Delivers a document (or the one of the name, loaded for it) to its delivered-module file: 0,
+// 33871 outside design mode, 35002 when its methods have compile errors, or another code, which
+// is also logged as a warning of the document.
+LRTAPI int FMdeliverToDLL(HWND owner, UIManager* document, const char* name);
 
 // ---------------------------------------------------------------------------------------------
 // Pages: numbered from 1 in the order of the form's top-level objects.
@@ -499,6 +511,10 @@ LRTAPI int FormPageGoto(UIManager* form, int n);
 LRTAPI void ShowPage(UIManager* form, int n);
 // Switches between one page at a time (display flag 0x2000) and the tiled views (0x4000 across).
 LRTAPI void SetPageView(UIManager* form, std::uint32_t view);
+// Gives the first page the form's page size and lays the later pages out after it.
+LRTAPI void ResizeFirstPage(UIManager* form);
+// Moves the current page to the end of the page order and shows the page that takes its number.
+LRTAPI void MoveCurrentPageLast(UIManager* form);
 
 // ---------------------------------------------------------------------------------------------
 // New documents. Kinds: 1 form, 2 and 3 report, 4 script, 5 library.

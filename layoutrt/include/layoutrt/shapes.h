@@ -97,6 +97,11 @@ inline BitmapRec* FMbitmapImage(FormBitmap* b) { return reinterpret_cast<BitmapR
 // Replaces the picture with the record handed over (its block is freed); 0.
 LRTAPI int FormBitmapSetImage(UIObject* o, BitmapRec* record);
 LRTAPI int FormBitmapTakeImage(UIObject* o, BitmapRec* out);
+// Paste (the clipboard's picture; 33813 when it holds none) and Paste From... (a picture file
+// chosen in the file dialog; a file the readers refuse is logged, then 33042) into a Bitmap
+// object; a refused picture leaves the object's own as it was.
+LRTAPI int FormBitmapPaste(UIManager* document, UIObject* bitmap);
+LRTAPI int FormBitmapPasteFromFile(UIManager* document, UIObject* bitmap);
 // Realises the picture's palette in its form's device context: the number of entries that
 // changed (0 on a device without palette).
 LRTAPI UINT FormBitmapRealizePalette(UIObject* o);

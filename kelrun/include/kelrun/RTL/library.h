@@ -47,6 +47,18 @@ struct kelLibraryHooks {
   bool (*openCompleted)(std::uint32_t document);
   // Raises the close event on a document and clears its open-completed state.
   void (*closeEvent)(std::uint32_t document);
+  // A script's own library documents, outside the scope lists. create: a new library document
+  // in design mode; load: the library of a name opened in design mode. Both answer 0 and the
+  // document, or the code of the failure.
+  int (*create)(std::uint32_t* document);
+  int (*load)(const char* name, std::uint32_t* document);
+  // Saves the document under its own name (name null) or a new one; true when saved.
+  bool (*save)(std::uint32_t document, const char* name);
+  // Delivers the document: 0 or the code of the failure.
+  int (*deliver)(std::uint32_t document);
+  bool (*isDelivered)(std::uint32_t document);
+  // The document's file name into `out` of `room` characters; false when it has none.
+  bool (*fileName)(std::uint32_t document, char* out, std::size_t room);
 };
 // Registers the hooks (null withdraws them: open then says it is not available yet).
 KELCPPAPI void kelSetLibraryHooks(const kelLibraryHooks* hooks);

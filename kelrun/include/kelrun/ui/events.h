@@ -123,6 +123,8 @@ struct kelEventRuntime {
   void (*passEvent)(std::uint32_t realSelf, kelBasicEvent* event);
   // The full name of an object into a buffer; 0 when it has none.
   int (*fullName)(std::uint32_t object, char* buffer, int size);
+  // 1 when the object owns a window of its own (a document: container walks end there).
+  int (*ownsWindow)(std::uint32_t object);
 };
 // Registers the runtime (null to take it back); when the prototypes are already handed out, it
 // receives them now.

@@ -1,0 +1,70 @@
+// Private files of the forms engine: a file of a unique name in the private directory, made
+// here alone (no other file of the name may exist), readable by its owner only and deleted
+// however the work that needed it ends; and a guard under which the files the process creates
+// are their owner's alone.
+#pragma once
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
+#include "vrplat/hostpath.h"
+
+namespace layoutrt {
+
+class PrivateTempFile {
+ public:
+  // A new file "__Q" + digits + "." + extension; the extension is given as the file is to carry it.
+  bool make(const char* extension) {
+    for (int tries = 0; tries < 16; ++tries) {
+      char unique[VNM_PATH_MAX + 1] = {};
+      VNMuniquePrivName(AppGetDefaultSession(), "__Q", extension, unique, 0);
+      if (!unique[0]) return false;
+      // The full path (the host's names keep their case).
+      char name[VNM_PATH_MAX + 1] = {};
+      if (VNMfullPathname(AppGetDefaultSession(), unique, name) != 0 || !name[0])
+        std::snprintf(name, sizeof name, "%s", unique);
+      std::string host;
+      if (!vrplat::HostPathOf(name, host)) return false;
+      const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (fd < 0) continue;  // somebody took the name meanwhile: another one
+      ::close(fd);
+      dos_ = name;
+      host_ = host;
+      return true;
+    }
+    return false;
+  }
+  // A save that replaced the file with a new one leaves it the owner's alone again.
+  void restrict() const {
+    if (!host_.empty()) ::chmod(host_.c_str(), 0600);
+  }
+  ~PrivateTempFile() {
+    if (!host_.empty()) ::unlink(host_.c_str());
+  }
+  const char* name() const { return dos_.c_str(); }
+  const std::string& host() const { return host_; }
+
+ private:
+  std::string dos_, host_;
+};
+
+// While it stands, the files the process creates are their owner's alone (a save writes the
+// file anew beside its name and renames it over the name).
+class OwnerOnlyFiles {
+ public:
+  OwnerOnlyFiles() : previous_(::umask(077)) {}
+  ~OwnerOnlyFiles() { ::umask(previous_); }
+  OwnerOnlyFiles(const OwnerOnlyFiles&) = delete;
+  OwnerOnlyFiles& operator=(const OwnerOnlyFiles&) = delete;
+
+ private:
+  mode_t previous_;
+};
+
+}  // namespace layoutrt
