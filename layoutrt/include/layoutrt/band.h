@@ -1,0 +1,104 @@
+// Report bands: the design object behind the report header and footer, the page header and
+// footer, the group bands and the record band; their records in documents, properties, labels,
+// stacking, and their behaviour as containers in the report designer.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "layoutrt/layoutrt.h"
+
+struct TableLink;
+
+namespace layoutrt {
+constexpr std::uint32_t kFMTypeBand = 16;
+
+// Band kinds, range kinds and band flags.
+constexpr std::uint32_t kBandRecord = 0, kBandPage = 1, kBandGroup = 2, kBandReport = 3;
+constexpr std::uint32_t kRangeValue = 0, kRangeNumeric = 1, kRangeDate = 2, kRangeSmallInt = 3, kRangeChars = 4,
+                        kRangeRecords = 5, kRangeInteger = 6;
+constexpr std::uint32_t kBandHeader = 0x1, kBandDescending = 0x2, kBandHeadings = 0x4, kBandStartPages = 0x8,
+                        kBandNoLabel = 0x10, kBandDrillDown = 0x20;
+// The label strip that band labels take at a band's top and bottom (twips).
+constexpr std::int32_t kBandLabelHeight = 210;
+// The report document flag that shows band labels.
+constexpr std::uint32_t kFMDocBandLabels = 0x8000;
+
+// A sort field of the record band.
+struct BandSortEntry {
+  std::uint8_t kind = 1;
+  std::uint8_t direction = 0;  // 1 descending
+  std::uint16_t valueType = 0;  // the engine field type
+  TableLink* link = nullptr;
+  std::uint16_t fieldNumber = 0;
+  std::uint8_t linkNumber = 0;  // while a document is read: the table number
+};
+struct BandSortList {
+  std::vector<BandSortEntry> entries;
+  std::int32_t current = -1;  // the entry a field-reference notice is about
+};
+
+struct ReportBand : FormObj {
+  UIObject* partnerBand;  // while a document is read: the partner's object id
+  std::uint32_t bandFlags;
+  std::uint32_t dragMark;  // 0x1: dragged together with the partner (not stored)
+  std::uint32_t bandKind;
+  std::uint32_t rangeKind;
+  TableLink* groupTable;   // group band
+  BandSortList* sortList;  // record band (owned)
+  std::uint32_t groupField;
+  std::uint8_t rangeValue[8];
+  char* labelText;  // cached, rebuilt when null
+  std::int32_t recordCount;
+  std::uint8_t groupTableNumber;  // while a document is read
+};
+LRTAPI ReportBand* FMasBand(UIObject* o);  // null for anything but a band
+
+// The range value as its kinds read it.
+LRTAPI double BandRangeDouble(const ReportBand* b);
+LRTAPI std::int32_t BandRangeLong(const ReportBand* b);
+LRTAPI std::int16_t BandRangeShort(const ReportBand* b);
+LRTAPI void BandSetRangeDouble(ReportBand* b, double v);
+LRTAPI void BandSetRangeLong(ReportBand* b, std::int32_t v);
+
+// The label text of a band of these values (a buffer of at least 80 characters).
+LRTAPI void BandLabelText(char* out, TableLink* table, std::uint32_t field, std::uint32_t kind, std::uint32_t rangeKind,
+                          std::uint32_t rangeLow, std::uint32_t rangeHigh, std::int32_t recordCount);
+// The band's cached label (built when missing).
+LRTAPI const char* BandLabel(ReportBand* b);
+// Stacks the report's bands one below the other from the top; the content height follows.
+LRTAPI void BandRelayout(UIManager* report);
+// Shows or hides the band labels of a report (the strips grow or shrink every band).
+LRTAPI void ToggleBandLables(UIManager* report);
+// 0x2 the band may group on a field, 0x4 it may use a range.
+LRTAPI std::uint32_t BandAllowedGroupings(ReportBand* b);
+LRTAPI int BandSetGroupField(ReportBand* b, TableLink* table, std::uint32_t field);
+LRTAPI int BandSetGroupFieldName(ReportBand* b, const char* text);
+LRTAPI int BandSetPositionalOrder(ReportBand* b, std::int32_t n);
+LRTAPI void BandFitRangeKind(ReportBand* b);
+// Grows the band in design so that the child lies in its usable area, then restacks.
+LRTAPI void BandGrowToFit(ReportBand* b, UIObject* child);
+// The records a copy of the record band shows (and its recordCount).
+LRTAPI std::int32_t BandRecordsPerCopy(ReportBand* b);
+// Makes two bands partners.
+LRTAPI void BandPair(ReportBand* header, ReportBand* footer);
+// The band kinds of the report in list order; its record band.
+LRTAPI ReportBand* FMrecordBand(UIManager* report);
+
+// Builds the default design of a new report: five bands (report header, page header, record
+// band, page footer, report footer). 0 or 33025.
+LRTAPI int RMdesignMode(UIManager* report);
+// The desktop's design preference word that RMdesignMode reads (0 or bit 0x1: band labels shown).
+LRTAPI void RMsetDesignPreference(std::uint32_t word);
+
+// Sets up the Band class record (registration calls it for every object class).
+LRTAPI void FMsetupBandClass(UIClassInfo* cls);
+
+// Property value of DefineGroup.
+struct BandGroupRef {
+  TableLink* link;
+  std::uint32_t field;
+};
+
+// Codes of the band operations.
+constexpr int kBandNotInPageBand = 34064, kBandBreakCrosses = 34065, kBandOutside = 33881, kBandConstraints = 33882;
+}  // namespace layoutrt

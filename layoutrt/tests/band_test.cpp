@@ -1,0 +1,522 @@
+// Report bands: the default design of a new report, the bands' records in report files, their
+// properties and checks, the band labels, stacking, groupings and the bands as containers.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "datafixture.h"
+#include "layoutrt/band.h"
+#include "objsvc/props.h"
+
+namespace band_test {
+using namespace layoutrt;
+using docfile_test::Bytes;
+
+class Bands : public data_test::DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    app->errorStack.flags |= ERRSTACK_SILENT;
+    RMsetDesignPreference(0x2);  // labels follow the data model: hidden over one
+  }
+  void TearDown() override {
+    RMsetDesignPreference(0);
+    app->errorStack.flags &= ~ERRSTACK_SILENT;
+    DataTest::TearDown();
+  }
+  // A report in design; over the table when one is named.
+  UIManager* Report(const char* root = nullptr) {
+    auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
+    docs.push_back(d);
+    if (root) {
+      static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+      FormMgr* f = FMrecord(d);
+      f->dataModel = FMcreateTableLink(session, Path(root).c_str());
+      f->dataModel->linkOptions |= 0x0001;
+      FMsetLinkOwner(f->dataModel, f);
+      EXPECT_EQ(0, FMopenAllTables(d));
+    }
+    return d;
+  }
+  // A report with its default design over Orders (Id long, Name text).
+  UIManager* Designed() {
+    if (!ordersMade) Orders("ORDERS.DB", 3);
+    ordersMade = true;
+    UIManager* d = Report("ORDERS.DB");
+    EXPECT_EQ(0, RMdesignMode(d));
+    return d;
+  }
+  bool ordersMade = false;
+  static std::vector<ReportBand*> bands(UIManager* d) {
+    std::vector<ReportBand*> out;
+    for (UIObject* o : children(d))
+      if (ReportBand* b = FMasBand(o)) out.push_back(b);
+    return out;
+  }
+  // A group pair before the record band and after it.
+  ReportBand* addGroup(UIManager* d) {
+    UIClassInfo* cls = FindUIClassInfo("Band");
+    auto* h = FMasBand(FMcreateObjectOfClass(d, cls));
+    auto* f = FMasBand(FMcreateObjectOfClass(d, cls));
+    h->bandKind = f->bandKind = kBandGroup;
+    h->rangeKind = f->rangeKind = kRangeRecords;
+    BandSetRangeLong(h, 1);
+    BandSetRangeLong(f, 1);
+    h->bandFlags |= kBandHeader;
+    BandPair(h, f);
+    h->width = f->width = 10799;
+    h->height = f->height = 720;
+    ReportBand* record = FMrecordBand(d);
+    UICinsertChild(d, h, 1, record, 0);
+    UICinsertChild(d, f, 1, record->next, 0);
+    BandRelayout(d);
+    return h;
+  }
+  static int put16(UIObject* o, std::uint32_t id, std::int16_t v) { return UIOputProperty(o, id, &v); }
+  static int put32(UIObject* o, std::uint32_t id, std::int32_t v) { return UIOputProperty(o, id, &v); }
+  static std::int32_t get32(UIObject* o, std::uint32_t id, int* rc = nullptr) {
+    std::int32_t v = 0;
+    const int r = UIOgetProperty(o, id, &v);
+    if (rc) *rc = r;
+    return v;
+  }
+  static std::string text(UIObject* o, std::uint32_t id) {
+    char t[256] = {};
+    UIOgetProperty(o, id, t);
+    return t;
+  }
+  // The tags of the records an object writes in phase 1, in order.
+  static std::vector<int> tagsOf(UIObject* o) {
+    const Bytes bytes = intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(0, UIop<UIOsaveOp>(o, kSlotSave)(o, s, 1)); });
+    // What the placed-object base writes comes first.
+    auto baseSave = reinterpret_cast<UIOsaveOp>(FindUIClassInfo("FormObj")->ops[kSlotSave]);
+    const Bytes prefix = intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(0, baseSave(o, s, 1)); });
+    return fromMemory(bytes, [&](BIOSTRUCT* s, bool*) {
+      std::vector<int> tags;
+      bioSeekForRead(s, LONG(prefix.size()));
+      while (bioGetPosition(s) < LONG(bytes.size())) {
+        BIORECORD r{};
+        if (bioOpenRecord(s, &r)) break;
+        const LONG length = r.shortLength > 0 ? r.shortLength : r.longLength;
+        const LONG n = length - (bioGetPosition(s) - r.start);
+        if (n > 0) bioSeekForRead(s, n);
+        bioCloseRecord(s, &r);
+        tags.push_back(r.tag);
+      }
+      return tags;
+    });
+  }
+
+};
+
+TEST_F(Bands, ANewReportHasFiveBandsOneBelowTheOther) {
+  struct Case {
+    const char* what;
+    bool table;
+    std::vector<std::int32_t> heights;
+  };
+  const std::int32_t printable = 15840 - 2 * 720;
+  Orders("ORDERS.DB", 1);
+  for (const Case& c : {Case{"over a table, labels hidden", true, {0, 250, printable - 500, 0, 0}},
+                        Case{"no data model, labels shown", false, {930, 930, 3090, 930, 930}}}) {
+    UIManager* d = Report(c.table ? "ORDERS.DB" : nullptr);
+    ASSERT_EQ(0, RMdesignMode(d)) << c.what;
+    const std::vector<ReportBand*> b = bands(d);
+    ASSERT_EQ(5u, b.size()) << c.what;
+    EXPECT_EQ(!c.table, (FMrecord(d)->documentFlags & kFMDocBandLabels) != 0) << c.what;
+    const std::uint32_t kinds[5] = {kBandReport, kBandPage, kBandRecord, kBandPage, kBandReport};
+    std::int32_t y = 0;
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(kinds[i], b[i]->bandKind) << c.what << " " << i;
+      EXPECT_EQ(c.heights[std::size_t(i)], b[i]->height) << c.what << " " << i;
+      EXPECT_EQ(y, b[i]->top) << c.what << " " << i;
+      EXPECT_EQ(10799, b[i]->width);
+      EXPECT_EQ(i < 3, (b[i]->bandFlags & kBandHeader) != 0) << i;
+      y += b[i]->height;
+    }
+    EXPECT_EQ(b[2], b[2]->partnerBand);
+    EXPECT_EQ(b[3], b[1]->partnerBand);
+    EXPECT_EQ(b[1], b[3]->partnerBand);
+    EXPECT_EQ(b[4], b[0]->partnerBand);
+    EXPECT_EQ(1, BandRangeLong(b[2]));
+    EXPECT_TRUE(b[1]->bandFlags & kBandHeadings) << "page bands print on the first page";
+    EXPECT_EQ(0xDu, b[0]->bandFlags & 0xD) << "the report header precedes the page header";
+    EXPECT_EQ(std::vector<std::string>({"#Report_Header", "#Page_Header", "#Record_Band", "#Page_Footer",
+                                        "#Report_Footer"}),
+              (std::vector<std::string>{nameOf(b[0]), nameOf(b[1]), nameOf(b[2]), nameOf(b[3]), nameOf(b[4])}))
+        << c.what;
+    EXPECT_EQ("#Page_Header", text(b[3], 257)) << "OtherBandName is the partner's name";
+  }
+}
+
+TEST_F(Bands, EachBandKindWritesItsRecordsAndReadsThemBack) {
+  UIManager* d = Designed();
+  ReportBand* group = addGroup(d);
+  ReportBand* record = FMrecordBand(d);
+  TableLink* master = FMrecord(d)->dataModel;
+  struct Case {
+    const char* what;
+    UIObject* band;
+    std::vector<int> tail;
+  };
+  // Without a sort list the record band writes no 47 but always 61; a records group no 7.
+  EXPECT_EQ(std::vector<int>({6, 61, 8, 0}), tagsOf(record));
+  EXPECT_EQ(std::vector<int>({6, 8, 0}), tagsOf(group));
+  EXPECT_EQ(std::vector<int>({6, 8, 0}), tagsOf(bands(d)[1]));
+  ASSERT_EQ(0, BandSetGroupField(group, master, 2));
+  EXPECT_EQ(std::vector<int>({6, 7, 8, 0}), tagsOf(group));
+  ASSERT_EQ(0, put32(group, 284, 3));
+  EXPECT_EQ(std::vector<int>({6, 7, 61, 8, 0}), tagsOf(group)) << "a drill-down value adds 61";
+  record->sortList = new BandSortList;
+  record->sortList->entries.push_back(BandSortEntry{1, 1, 6, master, 1, 0});
+  record->sortList->entries.push_back(BandSortEntry{1, 0, 1, master, 2, 0});
+  EXPECT_EQ(std::vector<int>({6, 47, 61, 8, 0}), tagsOf(record));
+
+  // Read back: pairs, grouping, sort list and values as written.
+  BandSetRangeLong(record, 1);
+  UIManager* back = read(write(d));
+  ASSERT_TRUE(back);
+  const std::vector<ReportBand*> b = bands(back);
+  ASSERT_EQ(7u, b.size());
+  ReportBand* g = b[2];
+  EXPECT_EQ(kBandGroup, g->bandKind);
+  EXPECT_EQ(b[4], g->partnerBand);
+  EXPECT_EQ(g, b[4]->partnerBand);
+  EXPECT_EQ(b[3], b[3]->partnerBand);
+  EXPECT_EQ(b[5], b[1]->partnerBand);
+  EXPECT_EQ(FMrecord(back)->dataModel, g->groupTable);
+  EXPECT_EQ(2u, g->groupField);
+  EXPECT_EQ(3, g->recordCount);
+  EXPECT_TRUE(g->bandFlags & kBandDrillDown);
+  ASSERT_TRUE(b[3]->sortList);
+  ASSERT_EQ(2u, b[3]->sortList->entries.size());
+  const BandSortEntry& e = b[3]->sortList->entries[0];
+  EXPECT_EQ(FMrecord(back)->dataModel, e.link);
+  EXPECT_EQ(1, e.direction);
+  EXPECT_EQ(1, e.fieldNumber);
+  EXPECT_EQ(6, e.valueType);
+  EXPECT_EQ(0, b[3]->sortList->entries[1].direction);
+}
+
+TEST_F(Bands, ARecordBandOfAVersionTwoFileTakesItsRecordCountFromItsRange) {
+  struct Case {
+    std::int32_t range, count;
+  };
+  UIClassInfo* cls = FindUIClassInfo("Band");
+  for (const Case& c : {Case{5, 5}, Case{1, 0}, Case{0, 0}}) {
+    UIManager* d = Designed();
+    ReportBand* record = FMrecordBand(d);
+    BandSetRangeLong(record, c.range);
+    record->recordCount = 77;
+    cls->version = 2;
+    const Bytes bytes = write(d);
+    cls->version = 3;
+    UIManager* back = read(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(c.count, FMrecordBand(back)->recordCount) << "range " << c.range;
+  }
+}
+
+TEST_F(Bands, PropertiesRefuseWhatTheBandKindOrModeDoesNotAllow) {
+  UIManager* d = Designed();
+  ReportBand* group = addGroup(d);
+  const std::vector<ReportBand*> b = bands(d);
+  ReportBand* page = b[1];
+  ReportBand* reportHeader = b[0];
+  FormMgr* f = FMrecord(d);
+  struct Case {
+    const char* what;
+    UIObject* band;
+    bool design;
+    std::uint32_t id;
+    std::int32_t value;
+    int rc;
+  };
+  const Case cases[] = {
+      {"SortOrder outside design", group, false, 74, 1, 0},
+      {"DrillDown outside design", group, false, 284, 2, 0},
+      {"Headings outside design", group, false, 73, 1, kPRCannotAccess},
+      {"Range outside design", group, false, 235, 3, kPRCannotAccess},
+      {"GroupRecords outside design", group, false, 236, 3, kPRCannotAccess},
+      {"StartPageNumbers outside design", group, false, 256, 1, kPRCannotAccess},
+      {"PositionalOrder 1", group, true, 234, 1, kPRIllegalValue},
+      {"PositionalOrder 2", group, true, 234, 2, kPRIllegalValue},
+      {"GroupRecords negative", group, true, 236, -1, kPRIllegalValue},
+      {"StartPageNumbers on a page band", page, true, 256, 1, kPRNotValid},
+      {"PrintOn1stPage on a group band", group, true, 72, 1, kPRNotValid},
+      {"Headings on a page band", page, true, 73, 1, kPRNotValid},
+      {"PrecedePageHeader on a page band", page, true, 69, 1, kPRCannotAccess},
+      {"PrecedePageHeader on the report header", reportHeader, true, 69, 0, 0},
+      {"Scroll", group, true, 33, 1, kPRNotValid},
+      {"FitHeight", page, true, 54, 1, kPRNotValid},
+      {"Position", group, true, 31, 0, kPRReadOnly},
+      {"Breakable on a page band", page, true, 56, 1, kPRNotValid},
+  };
+  for (const Case& c : cases) {
+    if (c.design)
+      f->documentFlags |= kFMDocDesign;
+    else
+      f->documentFlags &= ~kFMDocDesign;
+    const bool boolean = c.id == 74 || c.id == 73 || c.id == 256 || c.id == 72 || c.id == 69 || c.id == 56 ||
+                         c.id == 54 || c.id == 234;
+    const int rc = boolean ? put16(c.band, c.id, std::int16_t(c.value)) : put32(c.band, c.id, c.value);
+    EXPECT_EQ(c.rc, rc) << c.what;
+  }
+  f->documentFlags |= kFMDocDesign;
+  // Setters keep both halves equal.
+  ReportBand* footer = FMasBand(group->partnerBand);
+  EXPECT_TRUE(footer->bandFlags & kBandDescending);
+  EXPECT_EQ(2, footer->recordCount);
+  EXPECT_EQ(0u, reportHeader->bandFlags & kBandStartPages) << "PrecedePageHeader cleared on the header";
+  ASSERT_EQ(0, put32(group, 236, 4));
+  EXPECT_EQ(4, get32(footer, 236));
+  EXPECT_EQ(kRangeRecords, footer->rangeKind);
+  EXPECT_EQ(" Group by 4 Records", std::string(BandLabel(footer)));
+  int rc = 0;
+  EXPECT_EQ(3, std::int16_t(get32(group, 234, &rc))) << "the third top-level object";
+  EXPECT_EQ(0, rc);
+}
+
+TEST_F(Bands, LabelTextsFollowKindRangeAndValue) {
+  UIManager* d = Designed();
+  TableLink* t = FMrecord(d)->dataModel;
+  struct Case {
+    std::uint32_t kind, range, low;
+    std::int32_t count;
+    const char* text;
+  };
+  const Case cases[] = {
+      {kBandRecord, 0, 0, 0, " All Records "},
+      {kBandRecord, 0, 1, 0, " Record "},
+      {kBandRecord, 0, 1, 4, " 4 Records "},
+      {kBandPage, 0, 0, 0, " Page "},
+      {kBandReport, 0, 0, 0, " Report "},
+      {kBandGroup, kRangeRecords, 7, 0, " Group by 7 Records"},
+      {kBandGroup, kRangeValue, 0, 0, " Group on orders:Name "},
+      {kBandGroup, kRangeChars, 3, 0, " Group by 3 Characters of orders:Name "},
+      {kBandGroup, kRangeInteger, 25, 0, " Group by 25 (orders:Name) "},
+      {kBandGroup, kRangeSmallInt, 0x10005, 0, " Group by 5 (orders:Name) "},
+      {kBandGroup, kRangeDate, 3, 0, " Group by Quarter (orders:Name) "},
+      {kBandGroup, 9, 0, 0, " Group "},
+  };
+  for (const Case& c : cases) {
+    char out[96] = {};
+    BandLabelText(out, t, 2, c.kind, c.range, c.low, 0, c.count);
+    EXPECT_EQ(std::string(c.text), out) << c.kind << "/" << c.range;
+  }
+}
+
+TEST_F(Bands, GroupFieldsAndRangesAreCheckedAgainstTheFieldType) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SALES.DB",
+                                              {testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20),
+                                               testsupport::ZqeField("Day", ZQE_FLD_DATE),
+                                               testsupport::ZqeField("Amount", ZQE_FLD_NUMBER)},
+                                              {}, {}));
+  UIManager* d = Report("SALES.DB");
+  ASSERT_EQ(0, RMdesignMode(d));
+  ReportBand* group = addGroup(d);
+  ReportBand* footer = FMasBand(group->partnerBand);
+  // By name: a text field; a range on it counts characters, and 0 is refused keeping the value.
+  EXPECT_EQ(0, UIOputProperty(group, 184, const_cast<char*>("Name")));
+  EXPECT_EQ(kRangeValue, group->rangeKind);
+  EXPECT_EQ("Name", text(footer, 184));
+  EXPECT_EQ(0, put32(group, 235, 2));
+  EXPECT_EQ(kRangeChars, footer->rangeKind);
+  EXPECT_EQ(kPRIllegalValue, put32(group, 235, 0));
+  EXPECT_EQ(2, get32(footer, 235));
+  // A date field: periods 0 to 4, 5 refused.
+  EXPECT_EQ(0, UIOputProperty(group, 184, const_cast<char*>("Day")));
+  EXPECT_EQ(kRangeValue, group->rangeKind) << "a character range does not survive a date field";
+  EXPECT_EQ(kPRIllegalValue, put32(group, 235, 5));
+  EXPECT_EQ(kRangeValue, group->rangeKind);
+  const char* periods[5] = {"Day", "Week", "Month", "Quarter", "Year"};
+  for (int p = 0; p < 5; ++p) {
+    EXPECT_EQ(0, put32(group, 235, p));
+    EXPECT_EQ(kRangeDate, footer->rangeKind);
+    EXPECT_EQ(" Group by " + std::string(periods[p]) + " (sales:Day) ", std::string(BandLabel(footer)));
+  }
+  // A float field keeps a numeric range only above 0.
+  EXPECT_EQ(0, UIOputProperty(group, 184, const_cast<char*>("SALES.DB.Amount")));
+  EXPECT_EQ(0, put32(group, 235, 10));
+  EXPECT_EQ(kRangeNumeric, group->rangeKind);
+  EXPECT_DOUBLE_EQ(10.0, BandRangeDouble(footer));
+  // Refusals: no such field, a summary, a table outside the data model.
+  EXPECT_EQ(kFDMInvalidField, UIOputProperty(group, 184, const_cast<char*>("Nope")));
+  EXPECT_EQ(kPRIllegalValue, UIOputProperty(group, 184, const_cast<char*>("Sum(Amount)")));
+  EXPECT_EQ(kFDMInvalidTable, UIOputProperty(group, 184, const_cast<char*>("OTHER.DB.Name")));
+  // An empty name makes the pair a records group of one record.
+  EXPECT_EQ(0, UIOputProperty(group, 184, const_cast<char*>("")));
+  for (ReportBand* h : {group, footer}) {
+    EXPECT_EQ(kRangeRecords, h->rangeKind);
+    EXPECT_EQ(1, BandRangeLong(h));
+    EXPECT_EQ(nullptr, h->groupTable);
+  }
+}
+
+TEST_F(Bands, AnInnerRangeGroupForbidsFieldGroupsInsideIt) {
+  UIManager* d = Designed();
+  ReportBand* outer = addGroup(d);
+  TableLink* master = FMrecord(d)->dataModel;
+  ReportBand* inner = addGroup(d);  // inserted before the record band: inside the outer group
+  ASSERT_EQ(0, BandSetGroupField(outer, master, 1));
+  ASSERT_EQ(0, BandSetGroupField(inner, master, 1));
+  EXPECT_EQ(0x6u, BandAllowedGroupings(inner)) << "the innermost field group may use a range";
+  EXPECT_EQ(0x2u, BandAllowedGroupings(outer)) << "a field group inside forbids a range";
+  EXPECT_EQ(kPRCannotAccess, put32(outer, 235, 10));
+  ASSERT_EQ(0, put32(inner, 235, 10));
+  EXPECT_EQ(kRangeInteger, inner->rangeKind);
+  ReportBand* innermost = addGroup(d);
+  EXPECT_EQ(0u, BandAllowedGroupings(innermost)) << "no group inside a range group";
+  EXPECT_EQ(kPRIllegalValue, BandSetGroupField(innermost, master, 1));
+}
+
+TEST_F(Bands, AGroupPairMovesAsAMirroredPair) {
+  UIManager* d = Designed();
+  ReportBand* first = addGroup(d);
+  UIOputName(first, "FirstHeader");
+  UIOputName(first->partnerBand, "FirstFooter");
+  ReportBand* second = addGroup(d);
+  UIOputName(second, "SecondHeader");
+  UIOputName(second->partnerBand, "SecondFooter");
+  auto order = [&]() {
+    std::vector<std::string> names;
+    for (ReportBand* b : bands(d)) names.push_back(nameOf(b));
+    return names;
+  };
+  const std::vector<std::string> before = order();
+  std::int16_t position = 0;
+  ASSERT_EQ(0, UIOgetProperty(second, 234, &position));
+  EXPECT_EQ(4, position);
+  EXPECT_EQ(0, put16(second, 234, position)) << "its own position";
+  EXPECT_EQ(before, order());
+  // Position 3 puts the second group outside the first; footers mirror the headers.
+  ASSERT_EQ(0, put16(second, 234, 3));
+  EXPECT_EQ(std::vector<std::string>({"#Report_Header", "#Page_Header", "SecondHeader", "FirstHeader", "#Record_Band",
+                                      "FirstFooter", "SecondFooter", "#Page_Footer", "#Report_Footer"}),
+            order());
+  std::int32_t y = 0;
+  for (ReportBand* b : bands(d)) {
+    EXPECT_EQ(y, b->top) << nameOf(b);
+    y += b->height;
+  }
+  // A position past the page footer is refused.
+  EXPECT_EQ(kPRIllegalValue, put16(second, 234, 12));
+}
+
+TEST_F(Bands, ToggledLabelsGrowEveryBandAndKeepTheObjectsPlaces) {
+  UIManager* d = Designed();
+  const std::vector<ReportBand*> b = bands(d);
+  UIObject* inPage = add(b[1], "Box", "InPage");
+  inPage->top = 20;
+  UIObject* inRecord = add(b[2], "Box", "InRecord");
+  inRecord->top = 100;
+  UIObject* inFooter = add(b[3], "Box", "InFooter");
+  inFooter->top = 0;
+  std::vector<std::int32_t> heights;
+  for (ReportBand* x : b) heights.push_back(x->height);
+  ToggleBandLables(d);
+  EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocBandLabels);
+  for (std::size_t i = 0; i < b.size(); ++i)
+    EXPECT_EQ(heights[i] + (i == 2 ? 420 : 210), b[i]->height) << i;
+  EXPECT_EQ(230, inPage->top);
+  EXPECT_EQ(310, inRecord->top);
+  EXPECT_EQ(0, inFooter->top) << "a footer's strip is at its bottom";
+  std::int32_t y = 0;
+  for (ReportBand* x : b) {
+    EXPECT_EQ(y, x->top);
+    y += x->height;
+  }
+  ToggleBandLables(d);
+  for (std::size_t i = 0; i < b.size(); ++i) EXPECT_EQ(heights[i], b[i]->height) << i;
+  EXPECT_EQ(20, inPage->top);
+  EXPECT_EQ(100, inRecord->top);
+}
+
+TEST_F(Bands, ABandTakesObjectsWithinThePageAndGrowsAroundThem) {
+  UIManager* d = Designed();
+  std::vector<ReportBand*> b = bands(d);
+  UIObject* pageBreak = CreateObjectOfClass(0, FindUIClassInfo("PageBreak"));
+  pageBreak->top = 100;
+  pageBreak->container = d;  // a sibling of the bands, as a drop places it
+  EXPECT_EQ(kBandNotInPageBand, UIop<UICcanContainOp>(b[1], kSlotCanContain)(b[1], pageBreak, 1));
+  pageBreak->container = nullptr;
+  UIOdestroy(pageBreak);
+  UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  box->container = d;
+  box->left = 100;  // left of the page's margin
+  box->top = b[2]->top + 200;
+  box->width = 1000;
+  box->height = 300;
+  EXPECT_EQ(kBandOutside, UIop<UICcanContainOp>(b[2], kSlotCanContain)(b[2], box, 1));
+  box->left = 1440;
+  EXPECT_EQ(0, UIop<UICcanContainOp>(b[2], kSlotCanContain)(b[2], box, 1));
+  box->container = nullptr;
+  UIOdestroy(box);
+
+  // An object reaching 100 twips below the page header grows it; the bands below follow.
+  std::vector<std::int32_t> tops;
+  for (ReportBand* x : b) tops.push_back(x->top);
+  const std::int32_t height = b[1]->height;
+  UIObject* o = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  o->left = 1440;
+  o->top = 50;
+  o->width = 720;
+  o->height = height - 50 + 100;
+  UICinsertChild(b[1], o, 1, nullptr, 0);
+  EXPECT_EQ(height + 100, b[1]->height);
+  EXPECT_EQ(tops[1], b[1]->top);
+  for (std::size_t i = 2; i < b.size(); ++i) EXPECT_EQ(tops[i] + 100, b[i]->top) << i;
+}
+
+TEST_F(Bands, WithLabelsShownAnObjectInTheStripGrowsTheHeaderUpwards) {
+  UIManager* d = Report();  // no data model: labels shown
+  ASSERT_EQ(0, RMdesignMode(d));
+  ReportBand* page = bands(d)[1];
+  const std::int32_t height = page->height;
+  UIObject* o = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  o->left = 1440;
+  o->top = 100;
+  o->width = 720;
+  o->height = 200;
+  UICinsertChild(page, o, 1, nullptr, 0);
+  EXPECT_EQ(height + 110, page->height);
+  EXPECT_EQ(210, o->top) << "the object clears the label strip";
+}
+
+TEST_F(Bands, ACopyKeepsTheGroupingButNotThePartner) {
+  UIManager* d = Designed();
+  ReportBand* group = addGroup(d);
+  ASSERT_EQ(0, BandSetGroupField(group, FMrecord(d)->dataModel, 2));
+  group->bandFlags |= kBandDescending;
+  ReportBand* record = FMrecordBand(d);
+  record->sortList = new BandSortList;
+  record->sortList->entries.push_back(BandSortEntry{1, 0, 6, FMrecord(d)->dataModel, 1, 0});
+  struct Case {
+    ReportBand* band;
+    std::uint32_t flags;
+    bool sorted;
+  };
+  for (const Case& c : {Case{group, 0, false}, Case{record, 0, true}, Case{record, 0x20, false}}) {
+    auto* copy = FMasBand(UIop<UIOcloneOp>(c.band, kSlotClone)(c.band, c.flags, nullptr));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(nullptr, copy->partnerBand);
+    EXPECT_EQ(c.band->bandFlags, copy->bandFlags);
+    EXPECT_EQ(c.band->rangeKind, copy->rangeKind);
+    EXPECT_EQ(c.band->groupField, copy->groupField);
+    if (c.band == group) {
+      EXPECT_EQ(group->groupTable, copy->groupTable);
+    }
+    EXPECT_EQ(c.sorted, copy->sortList != nullptr);
+    if (c.sorted) {
+      EXPECT_NE(record->sortList, copy->sortList);
+    }
+    UIOdestroy(copy);
+  }
+  // A group header removed in design takes its footer with it.
+  const std::size_t count = bands(d).size();
+  UICremoveObject(d, group);
+  UIOdestroy(group);
+  EXPECT_EQ(count - 2, bands(d).size());
+}
+}  // namespace band_test
