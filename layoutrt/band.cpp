@@ -832,12 +832,7 @@ int BandSetGroupField(ReportBand* b, TableLink* table, std::uint32_t field) {
   });
   markChanged(b);
   // The group field is no longer a sort field of the record band.
-  if (ReportBand* record = FMrecordBand(reportOf(b)); record && record->sortList) {
-    auto& v = record->sortList->entries;
-    v.erase(std::remove_if(v.begin(), v.end(),
-                           [&](const BandSortEntry& e) { return e.link == table && e.fieldNumber == field; }),
-            v.end());
-  }
+  if (UIManager* m = reportOf(b)) RMtrimSortList(m, table, field);
   return 0;
 }
 

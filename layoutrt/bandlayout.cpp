@@ -56,7 +56,7 @@ int bandCanContain(UIObject* c, UIObject* child, int check) {
                                                           : globalOf(c);
   std::int32_t left = band.left, right = band.right;
   if (pageBreak) {
-    child->width = c->width;
+    // A page break is judged at the band's width.
     r.right = r.left + c->width;
   } else {
     pageExtent(c, &left, &right);
@@ -260,6 +260,7 @@ std::uint32_t bandNotify(UIObject* o, FOnotice* n) {
           n->report(o, &r);
         }
         b->sortList->current = -1;
+        if (m) RMtrimSortList(m, nullptr, 0);
       }
       return base();
     case 12:
@@ -276,6 +277,17 @@ std::uint32_t bandNotify(UIObject* o, FOnotice* n) {
                  std::size_t(b->sortList->current) < b->sortList->entries.size()) {
         b->sortList->entries[std::size_t(b->sortList->current)].link = nullptr;
       }
+      return base();
+    case 11:
+      if (b->bandKind == kBandRecord) {
+        if (m) RMtrimSortList(m, nullptr, 0);
+        const std::uint32_t own = base();
+        // Several records per copy follow the repeating container now in the band.
+        const std::int32_t n = BandRecordsPerCopy(b);
+        if (BandRangeLong(b) != 0) BandSetRangeLong(b, n);
+        return own;
+      }
+      // Not built: a group band's refit after its table link changed (FMtableInDataModel).
       return base();
     case 17: {
       if (f && static_cast<FormDocument*>(static_cast<UIObject*>(m))->documentType == 3) return 0;

@@ -520,3 +520,92 @@ TEST_F(Bands, ACopyKeepsTheGroupingButNotThePartner) {
   EXPECT_EQ(count - 2, bands(d).size());
 }
 }  // namespace band_test
+
+namespace band_test {
+TEST_F(Bands, ANewGroupPairStandsDirectlyAroundTheRecordBand) {
+  UIManager* none = Report();
+  ASSERT_EQ(0, RMdesignMode(none));
+  EXPECT_EQ(34072, RMaddGroupBand(none)) << "no master table";
+  EXPECT_EQ(5u, bands(none).size());
+  UIManager* d = Designed();
+  ReportBand* outer = RMcreateBand(d);
+  ASSERT_TRUE(outer);
+  ReportBand* inner = RMcreateBand(d);
+  ASSERT_TRUE(inner);
+  const std::vector<ReportBand*> b = bands(d);
+  ASSERT_EQ(9u, b.size());
+  EXPECT_EQ(outer, b[2]);
+  EXPECT_EQ(inner, b[3]);
+  EXPECT_EQ(kBandRecord, b[4]->bandKind);
+  EXPECT_EQ(inner->partnerBand, b[5]);
+  EXPECT_EQ(outer->partnerBand, b[6]);
+  for (ReportBand* g : {outer, inner}) {
+    EXPECT_EQ(kRangeRecords, g->rangeKind);
+    EXPECT_EQ(1, BandRangeLong(g));
+    EXPECT_EQ(720, g->height);
+    EXPECT_TRUE(g->bandFlags & kBandHeader);
+    EXPECT_FALSE(FMasBand(g->partnerBand)->bandFlags & kBandHeader);
+  }
+  std::int32_t y = 0;
+  for (ReportBand* x : b) {
+    EXPECT_EQ(y, x->top);
+    y += x->height;
+  }
+}
+
+TEST_F(Bands, APageBreakBelongsToTheBandItsTopLiesIn) {
+  UIManager* d = Designed();
+  const std::vector<ReportBand*> b = bands(d);
+  ReportBand* record = b[2];
+  struct Case {
+    const char* what;
+    std::int32_t y;
+    UIObject* band;  // null: refused
+    int error;
+  };
+  const Case cases[] = {
+      {"at the record band's top", record->top, record, 0},
+      {"inside the record band", record->top + 500, record, 0},
+      {"at the page header's top", b[1]->top, nullptr, kBandNotInPageBand},
+      {"below every band", b[4]->top + b[4]->height + 100, nullptr, 34063},
+  };
+  for (const Case& c : cases) {
+    ClearErrorStack(app);
+    UIObject* brk = RMaddPageBreak(d, c.y);
+    if (c.band) {
+      ASSERT_TRUE(brk) << c.what;
+      EXPECT_EQ(c.band, brk->container) << c.what;
+      EXPECT_EQ(c.y - c.band->top, brk->top) << c.what;
+      EXPECT_EQ(c.band->width - 1, brk->width) << c.what;
+    } else {
+      EXPECT_EQ(nullptr, brk) << c.what;
+      ASSERT_GT(app->prevErrorStack.count, 0) << c.what;
+      EXPECT_EQ(DWORD(c.error), app->prevErrorStack.entries[app->prevErrorStack.count - 1].code) << c.what;
+    }
+  }
+  // At the record band's top plus its height the break belongs to the page footer: refused.
+  EXPECT_EQ(nullptr, RMaddPageBreak(d, record->top + record->height));
+}
+
+TEST_F(Bands, TheSortListLosesFieldsThatLeaveTheDataModelOrBecomeGroupFields) {
+  UIManager* d = Designed();
+  ReportBand* record = FMrecordBand(d);
+  TableLink* master = FMrecord(d)->dataModel;
+  TableLink stray{};
+  record->sortList = new BandSortList;
+  record->sortList->entries = {BandSortEntry{1, 0, 6, master, 1, 0}, BandSortEntry{1, 1, 1, master, 2, 0},
+                               BandSortEntry{1, 0, 1, &stray, 1, 0}};
+  ReportBand* group = addGroup(d);
+  EXPECT_TRUE(RMfieldIsSortable(d, master, 2));
+  ASSERT_EQ(0, BandSetGroupField(group, master, 2));
+  EXPECT_FALSE(RMfieldIsSortable(d, master, 2)) << "a field group's field is not offered";
+  ASSERT_TRUE(record->sortList);
+  ASSERT_EQ(1u, record->sortList->entries.size()) << "the group field and the stray table went";
+  EXPECT_EQ(1, record->sortList->entries[0].fieldNumber);
+  EXPECT_EQ(0, RMtrimSortList(d, master, 1));
+  EXPECT_EQ(nullptr, record->sortList) << "the last entry frees the list";
+  EXPECT_EQ(0, RMsortPrecheck(d));
+  UIManager* none = Report();
+  EXPECT_EQ(34068, RMsortPrecheck(none));
+}
+}  // namespace band_test

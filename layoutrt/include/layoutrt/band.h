@@ -90,6 +90,23 @@ LRTAPI int RMdesignMode(UIManager* report);
 // The desktop's design preference word that RMdesignMode reads (0 or bit 0x1: band labels shown).
 LRTAPI void RMsetDesignPreference(std::uint32_t word);
 
+// Design operations: a group band pair around the record band (records group of one record;
+// none without a data model or with a dBASE detail, 34075 logged), the menu command that adds
+// one (34072 without a master table), a page break at a height of the report (34063 outside a
+// band, 34064 in a page band, 34065 across an object; logged), the restart options a data model
+// allows.
+LRTAPI ReportBand* RMcreateBand(UIManager* report);
+LRTAPI int RMaddGroupBand(UIManager* report);
+LRTAPI UIObject* RMaddPageBreak(UIManager* report, std::int32_t y);
+LRTAPI std::uint32_t RMdataModelCaps(TableLink* link);
+// The record band's sort list (none when empty); trimming it of entries whose table left the
+// master's chain and of the given field; whether a field may be sorted on; 0, 34068 or 34075
+// before the sort dialog opens.
+LRTAPI BandSortList* RMsortList(UIManager* report);
+LRTAPI int RMtrimSortList(UIManager* report, TableLink* link, std::uint32_t field);
+LRTAPI int RMfieldIsSortable(UIManager* report, TableLink* link, std::uint16_t field);
+LRTAPI int RMsortPrecheck(UIManager* report);
+
 // Sets up the Band class record (registration calls it for every object class).
 LRTAPI void FMsetupBandClass(UIClassInfo* cls);
 

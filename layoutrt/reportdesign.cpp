@@ -1,0 +1,201 @@
+// Design operations of reports: adding a group band pair and a page break, the record band's
+// sort list (which fields may be sorted on, trimming it when tables or fields leave the data
+// model) and the restart options a data model allows.
+#include <algorithm>
+#include <cstring>
+
+#include "coresvc/tablelink.h"
+#include "layoutrt/band.h"
+#include "layoutrt/data.h"
+#include "layoutrt/embed.h"
+#include "layoutrt/fieldedit.h"
+#include "layoutrt/selection.h"
+#include "shapeops.h"
+
+namespace layoutrt {
+namespace lrrepdesign {
+constexpr int kNoMaster = 34072, kDbaseDetail = 34075, kBreakOutside = 34063, kNoSortTable = 34068;
+
+TableLink* topOf(TableLink* l) {
+  while (l && l->master) l = l->master;
+  return l;
+}
+// Every link of a tree: the link, its details (one-to-one and one-to-many) and their siblings.
+template <typename F>
+void eachLink(TableLink* l, F&& f) {
+  for (; l; l = l->next) {
+    f(l);
+    eachLink(l->firstOneToOne, f);
+    eachLink(l->firstOneToMany, f);
+  }
+}
+bool dbaseDetail(TableLink* master) {
+  bool found = false;
+  if (!master) return false;
+  auto check = [&](TableLink* l) {
+    if (FMisDbase(l)) found = true;
+  };
+  eachLink(master->firstOneToOne, check);
+  eachLink(master->firstOneToMany, check);
+  return found;
+}
+void logError(UIManager* report, int code) { FMerror(report, nullptr, code, 1); }
+}  // namespace lrrepdesign
+
+using namespace lrrepdesign;
+
+BandSortList* RMsortList(UIManager* report) {
+  ReportBand* record = FMrecordBand(report);
+  return record ? record->sortList : nullptr;
+}
+
+int RMtrimSortList(UIManager* report, TableLink* link, std::uint32_t field) {
+  ReportBand* record = FMrecordBand(report);
+  if (!record || !record->sortList) return 0;
+  TableLink* master = FMrecord(report) ? FMrecord(report)->dataModel : nullptr;
+  auto& v = record->sortList->entries;
+  for (std::size_t i = v.size(); i-- > 0;) {
+    const BandSortEntry& e = v[i];
+    if (!e.link || topOf(e.link) != master || (e.link == link && e.fieldNumber == field))
+      v.erase(v.begin() + std::ptrdiff_t(i));
+  }
+  if (v.empty()) {
+    delete record->sortList;
+    record->sortList = nullptr;
+  }
+  return 0;
+}
+
+int RMfieldIsSortable(UIManager* report, TableLink* link, std::uint16_t field) {
+  if (!link || !field) return 0;
+  if (FMfieldRights(link, field) == 2) return 0;
+  // A detail's link fields follow its master.
+  if (link->master && link->detailFields &&
+      FMfieldInList(field, link->detailFields, int(link->linkFieldCount)))
+    return 0;
+  for (UIObject* o = report->first; o; o = o->next) {
+    ReportBand* b = FMasBand(o);
+    if (!b) continue;
+    if (b->bandKind == kBandRecord) break;
+    if (b->bandKind == kBandGroup && b->rangeKind != kRangeRecords && b->groupTable == link &&
+        b->groupField == field)
+      return 0;
+  }
+  return 1;
+}
+
+std::uint32_t RMdataModelCaps(TableLink* link) {
+  if (!link) return 0x1F0;
+  std::uint32_t caps = 0x1F0;
+  bool other = false;
+  eachLink(topOf(link), [&](TableLink* l) {
+    if (other || !(caps & 0x80)) return;
+    if (FMisDbase(l))
+      caps &= 0xB0;
+    else if (!FMisVandrel(l))
+      other = true;
+  });
+  return other ? 0x30 : caps;
+}
+
+ReportBand* RMcreateBand(UIManager* report) {
+  FormMgr* f = FMrecord(report);
+  if (!f || !f->dataModel) return nullptr;
+  if (dbaseDetail(f->dataModel)) {
+    logError(report, kDbaseDetail);
+    return nullptr;
+  }
+  UIClassInfo* cls = FindUIClassInfo("Band");
+  UIObject* a = cls ? FMcreateObjectOfClass(report, cls) : nullptr;
+  UIObject* b = cls ? FMcreateObjectOfClass(report, cls) : nullptr;
+  if (!a || !b) {
+    if (a) UIOdestroy(a);
+    if (b) UIOdestroy(b);
+    logError(report, 33025);
+    return nullptr;
+  }
+  ReportBand* header = FMasBand(a);
+  ReportBand* footer = FMasBand(b);
+  BandPair(header, footer);
+  const bool labels = (f->documentFlags & kFMDocBandLabels) != 0;
+  for (ReportBand* h : {header, footer}) {
+    h->bandKind = kBandGroup;
+    h->rangeKind = kRangeRecords;
+    BandSetRangeLong(h, 1);
+    h->groupTable = nullptr;
+    h->width = f->pageWidth;
+    h->height = labels ? 930 : 720;
+  }
+  header->bandFlags |= kBandHeader;
+  ReportBand* record = FMrecordBand(report);
+  header->top = record ? record->top : 0;
+  UICinsertChild(report, header, 1, record, 0);
+  UIObject* after = record ? record->next : nullptr;
+  footer->top = after ? after->top : 0;
+  UICinsertChild(report, footer, 1, after, 0);
+  BandRelayout(report);
+  FMsetModified(report, 1);
+  // Not built: the desktop's listeners of kind 7 (APNnotify) are not told of the new band.
+  return header;
+}
+
+int RMaddGroupBand(UIManager* report) {
+  FormMgr* f = FMrecord(report);
+  if (!f) return 0;
+  if (!f->dataModel) {
+    logError(report, kNoMaster);
+    return kNoMaster;
+  }
+  if (!RMcreateBand(report)) return 33025;
+  FMclearUndoStack(report);
+  return 0;
+}
+
+UIObject* RMaddPageBreak(UIManager* report, std::int32_t y) {
+  UIClassInfo* cls = FindUIClassInfo("PageBreak");
+  UIObject* o = cls ? FMcreateObjectOfClass(report, cls) : nullptr;
+  if (!o) {
+    logError(report, 33025);
+    return nullptr;
+  }
+  ReportBand* band = nullptr;
+  for (UIObject* c = report->first; c; c = c->next)
+    if (ReportBand* b = FMasBand(c); b && y >= c->top && y < c->top + c->height) {
+      band = b;
+      break;
+    }
+  const int refusal = !band ? kBreakOutside : band->bandKind == kBandPage ? kBandNotInPageBand : 0;
+  if (refusal) {
+    UIOdestroy(o);
+    logError(report, refusal);
+    return nullptr;
+  }
+  o->left = band->left;
+  o->top = y;
+  o->height = 1;
+  o->width = std::max(0, band->width - 1);
+  auto* placed = static_cast<FormObj*>(o);
+  placed->windowState |= 0x10;
+  UICinsertChild(report, o, 1, nullptr, 0);
+  FMautoEmbedSelf(o, 2, nullptr);
+  placed->windowState &= ~0x10u;
+  UIObject* into = o->container;
+  const bool crossing = !into || into == report || (into->modeBits & 0x2) || !FMasBand(into);
+  if (crossing) {
+    if (into) UICinsertChild(into, o, 0, nullptr, 0);
+    UIOdestroy(o);
+    logError(report, kBandBreakCrosses);
+    return nullptr;
+  }
+  FOBselectAll(report, 0, 0);
+  FOBSelect(o, 1);
+  return o;
+}
+
+int RMsortPrecheck(UIManager* report) {
+  FormMgr* f = FMrecord(report);
+  if (!f || !f->dataModel) return kNoSortTable;
+  if (dbaseDetail(f->dataModel)) return kDbaseDetail;
+  return 0;
+}
+}  // namespace layoutrt
