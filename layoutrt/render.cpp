@@ -524,6 +524,7 @@ void RendererBuilder::SetOutputLimit(char* end) {
   if (instance) instance->SetLimit(end);
 }
 bool RendererBuilder::Overflowed() { return instance && instance->overflowed(); }
+bool RendererBuilder::Fits(char* at, int n) { return instance ? instance->Fits(at, n) : at != nullptr; }
 
 Renderer* RendererBuilder::GetInstance(int director, const RenderValues& values) {
   if (!instance || !directors || director < 0 || director >= NUM_TYPES_OF_UIOBJECTS) return nullptr;

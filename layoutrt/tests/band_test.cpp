@@ -7,6 +7,7 @@
 
 #include "datafixture.h"
 #include "layoutrt/band.h"
+#include "layoutrt/render.h"
 #include "objsvc/props.h"
 
 namespace band_test {
@@ -607,5 +608,98 @@ TEST_F(Bands, TheSortListLosesFieldsThatLeaveTheDataModelOrBecomeGroupFields) {
   EXPECT_EQ(0, RMsortPrecheck(d));
   UIManager* none = Report();
   EXPECT_EQ(34068, RMsortPrecheck(none));
+}
+}  // namespace band_test
+
+namespace band_test {
+// What a child of a band writes as its HTML in these tests.
+int childHtml(UIObject*, void*, char* out, std::uint32_t flags) {
+  if (!(flags & 0x1) && out) std::memcpy(out, "<X/>", 4);
+  return 4;
+}
+
+class BandTags : public Bands {
+ protected:
+  void SetUp() override {
+    Bands::SetUp();
+    box = FindUIClassInfo("Box");
+    saved = box->ops[kFOSlotExportHtml];
+    box->ops[kFOSlotExportHtml] = reinterpret_cast<UIOpSlot>(childHtml);
+  }
+  void TearDown() override {
+    box->ops[kFOSlotExportHtml] = saved;
+    RendererBuilder::DestroyInstance();
+    Bands::TearDown();
+  }
+  // The band's tags measured, then written: the text (the lengths must agree).
+  std::string html(UIManager* d, ReportBand* b) {
+    EXPECT_TRUE(RendererBuilder::CreateInstance(2, d));
+    const int n = RMbandHtml(b, nullptr, nullptr, 0x1);
+    RendererBuilder::ResetInstance();
+    std::vector<char> buffer(std::size_t(n) + 1, '\0');
+    RendererBuilder::SetOutputLimit(buffer.data() + buffer.size());
+    const int written = RMbandHtml(b, nullptr, buffer.data(), 0);
+    EXPECT_EQ(n, written);
+    RendererBuilder::DestroyInstance();
+    return std::string(buffer.data());
+  }
+  UIClassInfo* box = nullptr;
+  UIOpSlot saved = nullptr;
+};
+
+TEST_F(BandTags, TheRecordBandScansTheMasterInItsSortOrder) {
+  UIManager* d = Designed();
+  ReportBand* record = FMrecordBand(d);
+  TableLink* master = FMrecord(d)->dataModel;
+  EXPECT_EQ("", html(d, record)) << "no content: the scan is taken back";
+  add(record, "Box", "Inside");
+  EXPECT_EQ("<ZQE_SCAN SRC=\"orders\"><X/></ZQE_SCAN>", html(d, record));
+  TableLink stray{};
+  record->sortList = new BandSortList;
+  record->sortList->entries = {BandSortEntry{1, 0, 1, &stray, 1, 0}};
+  EXPECT_EQ("<ZQE_SCAN SRC=\"orders\"><X/></ZQE_SCAN>", html(d, record)) << "sorted on another table only";
+  record->sortList->entries = {BandSortEntry{1, 0, 6, master, 1, 0}, BandSortEntry{1, 1, 1, master, 2, 0}};
+  EXPECT_EQ("<ZQE_SCAN SRC=\"orders\" FLDS=\"Id,Name\" SORT=\"+,-\"><X/></ZQE_SCAN>", html(d, record));
+  // Several records per copy: the repeating container scans for itself.
+  BandSetRangeLong(record, 4);
+  record->recordCount = 4;
+  EXPECT_EQ("<X/>", html(d, record));
+}
+
+TEST_F(BandTags, AGroupWrapsItsContentInGroupTagsByItsRangeKind) {
+  UIManager* d = Designed();
+  ReportBand* group = addGroup(d);
+  ReportBand* footer = FMasBand(group->partnerBand);
+  TableLink* master = FMrecord(d)->dataModel;
+  add(group, "Box", "Head");
+  struct Case {
+    std::uint32_t kind;
+    std::int32_t value;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {kRangeValue, 0, "<ZQE_GROUP SRC=\"orders\" FLDS=\"Name\">"},
+      {kRangeDate, 3, "<ZQE_GROUP SRC=\"orders\" FLDS=\"Name\" DATE=QUARTER>"},
+      {kRangeDate, 9, "<ZQE_GROUP SRC=\"orders\" FLDS=\"Name\">"},
+      {kRangeChars, 2, "<ZQE_GROUP SRC=\"orders\" FLDS=\"Name\" CHARS=2>"},
+      {kRangeInteger, 100, "<ZQE_GROUP SRC=\"orders\" FLDS=\"Name\" INCR=100>"},
+      {kRangeRecords, 5, "<ZQE_GROUP SRC=\"orders\" FLDS=\"#\" INCR=5>"},
+  };
+  for (const Case& c : cases) {
+    group->groupTable = master;
+    group->groupField = 2;
+    group->rangeKind = c.kind;
+    BandSetRangeLong(group, c.value);
+    EXPECT_EQ(std::string(c.tag) + "<X/>", html(d, group)) << c.kind;
+  }
+  EXPECT_EQ("</ZQE_GROUP>", html(d, footer));
+  // A drill-down value of 3: an index at the break around the group, and its field.
+  group->rangeKind = kRangeValue;
+  ASSERT_EQ(0, put32(group, 284, 3));
+  UIOputName(group, "#Customers");
+  EXPECT_EQ("<ZQE_INDEX NAME=\"Customers\" FILES=ATBREAK>\r\n<ZQE_GROUP SRC=\"orders\" FLDS=\"Name\">"
+            "<ZQE_FIELD SRC=\"orders\" INDEX=\"Name\">\r\n<X/>",
+            html(d, group));
+  EXPECT_EQ("<ZQE_BREAK></ZQE_GROUP></ZQE_INDEX>\r\n", html(d, footer));
 }
 }  // namespace band_test

@@ -107,6 +107,16 @@ LRTAPI int RMtrimSortList(UIManager* report, TableLink* link, std::uint32_t fiel
 LRTAPI int RMfieldIsSortable(UIManager* report, TableLink* link, std::uint16_t field);
 LRTAPI int RMsortPrecheck(UIManager* report);
 
+// HTML of a placed object into a buffer (slot 63: object, context, output, flags; flags bit 0x1
+// measures without writing): its length. A band writes the database server's tags around its
+// children's HTML.
+constexpr int kFOSlotExportHtml = 63;
+typedef int (*FObandHtmlOp)(UIObject* o, void* context, char* out, std::uint32_t flags);
+LRTAPI int RMbandHtml(UIObject* band, void* context, char* out, std::uint32_t flags);
+// The scan tag of a table (a record band's sort fields of that table with it): its length;
+// written when write is set. 0 without a table.
+LRTAPI int RMwriteScanTag(UIObject* object, TableLink* link, char* out, int write);
+
 // Sets up the Band class record (registration calls it for every object class).
 LRTAPI void FMsetupBandClass(UIClassInfo* cls);
 

@@ -66,6 +66,11 @@ class LRTAPI RendererImplementation {
   int WritePendingAttributes(char* end);
   void SetPendingCellSpacing() { pendingCellSpacing_ = true; }
   void SetPendingBackground() { pendingBackground_ = true; }
+  bool Fits(char* at, int n) {
+    if (at && (!limit_ || at + n <= limit_)) return true;
+    overflow_ = true;
+    return false;
+  }
   int type() const { return type_; }
   int mode() const { return mode_; }
   void SetWriteMode() { mode_ = 1; }
@@ -148,6 +153,9 @@ class LRTAPI RendererBuilder {
   // Every write of the run stays before end (null: unchecked, for callers that sized exactly).
   static void SetOutputLimit(char* end);
   static bool Overflowed();
+  // Whether n bytes may be written at the position in this run (marks the run overflowed when
+  // not); true outside a run.
+  static bool Fits(char* at, int n);
 
   // The director for an object, its values loaded into the implementation.
   static Renderer* GetInstance(int director, const RenderValues& values);
