@@ -1024,10 +1024,12 @@ void BandFitRangeKind(ReportBand* b) {
 
 namespace lrband {
 void setupBand(UIClassInfo* c);
+void setupPageBreak(UIClassInfo* c);
 }
 
 void FMsetupBandClass(UIClassInfo* cls) {
   if (cls && cls->key == kFMTypeBand) lrband::setupBand(cls);
+  if (cls && cls->key == kFMTypePageBreak) lrband::setupPageBreak(cls);
 }
 
 namespace lrband {

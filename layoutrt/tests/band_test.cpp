@@ -8,6 +8,7 @@
 #include "datafixture.h"
 #include "layoutrt/band.h"
 #include "layoutrt/render.h"
+#include "layoutrt/shapes.h"
 #include "objsvc/props.h"
 
 namespace band_test {
@@ -701,5 +702,50 @@ TEST_F(BandTags, AGroupWrapsItsContentInGroupTagsByItsRangeKind) {
             "<ZQE_FIELD SRC=\"orders\" INDEX=\"Name\">\r\n<X/>",
             html(d, group));
   EXPECT_EQ("<ZQE_BREAK></ZQE_GROUP></ZQE_INDEX>\r\n", html(d, footer));
+}
+}  // namespace band_test
+
+namespace band_test {
+TEST_F(Bands, APageBreakTakesTheRoomLeftAndIsHitAcrossThePage) {
+  UIManager* d = Designed();
+  ReportBand* record = FMrecordBand(d);
+  UIObject* brk = RMaddPageBreak(d, record->top + 1000);
+  ASSERT_TRUE(brk);
+  EXPECT_TRUE(brk->layoutFlags & kFOFitHeight);
+  EXPECT_TRUE(static_cast<FormObj*>(brk)->formFlags & 0x2);
+  // Composed with 3000 twips left on the page: a copy that fills them.
+  UIManager* form = newDocument();
+  UIObject* page = FormPageAdd(form);
+  UIObject* copy = nullptr;
+  void* continuation = reinterpret_cast<void*>(1);
+  ASSERT_EQ(0, RMcomposePageBreak(brk, nullptr, 3000, 0, 4200, page, &copy, &continuation));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(page, copy->container);
+  EXPECT_EQ(nullptr, continuation);
+  EXPECT_EQ(4200, copy->top);
+  EXPECT_EQ(3000, copy->height);
+  EXPECT_EQ(page->width - 1, copy->width);
+  // Hit two twips above its line, far outside its own width; not well above it.
+  const LongPoint above{brk->left + brk->width + 5000, brk->top - 2};
+  EXPECT_EQ(brk, UIop<UIOhitTestOp>(brk, kSlotHitTest)(brk, above));
+  EXPECT_EQ(nullptr, UIop<UIOhitTestOp>(brk, kSlotHitTest)(brk, LongPoint{brk->left, brk->top - 500}));
+  std::int16_t on = 1;
+  EXPECT_EQ(kPRCannotAccess, UIOputProperty(brk, 55, &on));
+  char html[8] = {};
+  EXPECT_EQ(4, UIop<FObandHtmlOp>(brk, kFOSlotExportHtml)(brk, nullptr, html, 0));
+  EXPECT_STREQ("<HR>", html);
+  // A file of the first version reads its page breaks as selectable.
+  static_cast<FormObj*>(brk)->formFlags &= ~0x2u;
+  UIClassInfo* cls = FindUIClassInfo("PageBreak");
+  cls->version = 1;
+  const docfile_test::Bytes bytes = write(d);
+  cls->version = 2;
+  UIManager* back = read(bytes);
+  ASSERT_TRUE(back);
+  UIObject* loaded = nullptr;
+  for (UIObject* o : children(FMrecordBand(back)))
+    if (o->cls == cls) loaded = o;
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(static_cast<FormObj*>(loaded)->formFlags & 0x2);
 }
 }  // namespace band_test

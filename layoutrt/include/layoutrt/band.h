@@ -10,7 +10,7 @@
 struct TableLink;
 
 namespace layoutrt {
-constexpr std::uint32_t kFMTypeBand = 16;
+constexpr std::uint32_t kFMTypeBand = 16, kFMTypePageBreak = 26;
 
 // Band kinds, range kinds and band flags.
 constexpr std::uint32_t kBandRecord = 0, kBandPage = 1, kBandGroup = 2, kBandReport = 3;
@@ -117,7 +117,13 @@ LRTAPI int RMbandHtml(UIObject* band, void* context, char* out, std::uint32_t fl
 // written when write is set. 0 without a table.
 LRTAPI int RMwriteScanTag(UIObject* object, TableLink* link, char* out, int write);
 
-// Sets up the Band class record (registration calls it for every object class).
+// A page break composed onto a report page: a copy at x 0 and the height y of the target, as
+// wide as the target less 1 and as high as the room left, so that what follows goes to the next
+// page. 0, the placing check's refusal, or 33025.
+LRTAPI int RMcomposePageBreak(UIObject* pageBreak, void* continuation, std::int32_t room, std::int32_t x,
+                              std::int32_t y, UIObject* target, UIObject** copy, void** outContinuation);
+
+// Sets up the Band and PageBreak class records (registration calls it for every object class).
 LRTAPI void FMsetupBandClass(UIClassInfo* cls);
 
 // Property value of DefineGroup.
