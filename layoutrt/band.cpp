@@ -346,6 +346,22 @@ void setBothFlag(ReportBand* b, std::uint32_t bit, bool on) {
 
 int bandPut(UIObject* o, std::uint32_t code, void* value);
 int bandGet(UIObject* o, std::uint32_t code, void* value);
+// Placement properties a band has none of: Scroll, the pins and fits, Invisible, Conditional,
+// ContainObjects, SizeToFit.
+bool refusedByBand(std::uint32_t id) {
+  switch (id) {
+    case 33:
+    case 51:
+    case 52:
+    case 53:
+    case 54:
+    case 55:
+    case 66:
+    case 127:
+    case 139: return true;
+    default: return false;
+  }
+}
 
 int putOwn(ReportBand* b, std::uint32_t id, void* value) {
   const bool design = inDesign(b);
@@ -467,18 +483,7 @@ int bandPut(UIObject* o, std::uint32_t code, void* value) {
   ReportBand* b = asBand(o);
   const std::uint32_t id = code & 0xFFFF;
   if (code <= 0xFFFF) {
-    switch (id) {
-      case 33:
-      case 51:
-      case 52:
-      case 53:
-      case 54:
-      case 55:
-      case 66:
-      case 127:
-      case 139: return kPRNotValid;
-      default: break;
-    }
+    if (refusedByBand(id)) return kPRNotValid;
     const int rc = putOwn(b, id, value);
     if (rc == 0) markChanged(o);
     if (rc >= 0) return rc;
@@ -495,16 +500,8 @@ int bandGet(UIObject* o, std::uint32_t code, void* value) {
   const std::uint32_t id = code & 0xFFFF;
   if (code > 0xFFFF) return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
   const bool group = b->bandKind == kBandGroup;
+  if (refusedByBand(id)) return kPRNotValid;
   switch (id) {
-    case 33:
-    case 51:
-    case 52:
-    case 53:
-    case 54:
-    case 55:
-    case 66:
-    case 127:
-    case 139: return kPRNotValid;
     case kPropOtherBand: {
       ReportBand* p = partnerOf(b);
       if (!p) {
@@ -864,15 +861,11 @@ int BandSetGroupFieldName(ReportBand* b, const char* text) {
     table[0] = 0;
   }
   if (!field[0]) return kFDMInvalidField;
-  auto chainTop = [](TableLink* l) {
-    while (l && l->master) l = l->master;
-    return l;
-  };
   TableLink* link = nullptr;
   if (table[0]) {
     link = FMtableFromName(m, table, 0);
-    if (!link || chainTop(link) != master) return kFDMInvalidTable;
-  } else if (b->groupTable && chainTop(b->groupTable) == master && FMfieldNumber(b->groupTable, field, 0)) {
+    if (!link || RMchainTop(link) != master) return kFDMInvalidTable;
+  } else if (b->groupTable && RMchainTop(b->groupTable) == master && FMfieldNumber(b->groupTable, field, 0)) {
     link = b->groupTable;
   } else {
     link = master;

@@ -36,10 +36,6 @@ std::string bandFieldName(TableLink* link, std::uint32_t field) {
   if (link) FMfieldName(link, WORD(field), name);
   return name;
 }
-TableLink* bandTopOf(TableLink* l) {
-  while (l && l->master) l = l->master;
-  return l;
-}
 // Writes the text at the position when writing (checked against the run's buffer); its length.
 int bandEmit(char* at, bool write, const std::string& text) {
   const int n = int(text.size());
@@ -78,7 +74,7 @@ int RMwriteScanTag(UIObject* object, TableLink* link, char* out, int write) {
   UIManager* m = object ? shapeForm(object) : nullptr;
   TableLink* master = FMrecord(m) ? FMrecord(m)->dataModel : nullptr;
   std::string text;
-  if (band && band->bandKind == kBandRecord && band->sortList && bandTopOf(link) == master) {
+  if (band && band->bandKind == kBandRecord && band->sortList && RMchainTop(link) == master) {
     text = "<ZQE_SCAN SRC=\"" + src + "\"";
     std::string fields, sort;
     for (const BandSortEntry& e : band->sortList->entries) {

@@ -209,6 +209,23 @@ std::int32_t recordsPerCopy(ReportBand* b) {
   return answer;
 }
 
+// A group whose table left the data model: in design, while it or its partner is the report's
+// current band, the pair becomes a records group of one record over the master.
+void loseGroup(ReportBand* b, FormMgr* f) {
+  UIObject* current = f ? f->currentSelection : nullptr;
+  if (!f || !(f->documentFlags & kFMDocDesign) || (current != b && current != b->partnerBand)) {
+    // Not built: the mark that leaves such a band for the document's structure check.
+    return;
+  }
+  for (ReportBand* h : {b, partnerOf(b)}) {
+    if (!h) continue;
+    h->rangeKind = kRangeRecords;
+    h->groupTable = nullptr;
+    BandSetRangeLong(h, 1);
+    dropLabel(h);
+  }
+}
+
 std::uint32_t bandNotify(UIObject* o, FOnotice* n) {
   ReportBand* b = asBand(o);
   auto base = [&]() { return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n); };
@@ -278,16 +295,51 @@ std::uint32_t bandNotify(UIObject* o, FOnotice* n) {
         b->sortList->entries[std::size_t(b->sortList->current)].link = nullptr;
       }
       return base();
+    case 4:
     case 11:
       if (b->bandKind == kBandRecord) {
+        if (n->code == 4) return base();
         if (m) RMtrimSortList(m, nullptr, 0);
         const std::uint32_t own = base();
         // Several records per copy follow the repeating container now in the band.
-        const std::int32_t n = BandRecordsPerCopy(b);
-        if (BandRangeLong(b) != 0) BandSetRangeLong(b, n);
+        const std::int32_t count = BandRecordsPerCopy(b);
+        if (BandRangeLong(b) != 0) BandSetRangeLong(b, count);
         return own;
       }
-      // Not built: a group band's refit after its table link changed (FMtableInDataModel).
+      if (group && b->rangeKind != kRangeRecords) {
+        TableLink* found = master && b->groupTable ? FMtableInDataModel(master, b->groupTable) : nullptr;
+        const bool lost = !master || !found || RMchainTop(found) != master ||
+                          ((master->linkOptions & 0x4008) && found != master);
+        if (lost) {
+          if (n->code == 4) return 1 | base();
+          loseGroup(b, f);
+        } else {
+          b->groupTable = found;
+          if (b->rangeKind != kRangeValue) BandFitRangeKind(b);
+        }
+      }
+      return base();
+    case 6:
+      if (b->bandKind == kBandRecord && b->sortList) {
+        auto& v = b->sortList->entries;
+        for (std::size_t i = v.size(); i-- > 0;) {
+          TableLink* mapped = master && v[i].link ? FMtableInDataModel(master, v[i].link) : nullptr;
+          if (mapped)
+            v[i].link = mapped;
+          else
+            v.erase(v.begin() + std::ptrdiff_t(i));
+        }
+        if (v.empty()) {
+          delete b->sortList;
+          b->sortList = nullptr;
+        }
+      } else if (group && b->rangeKind != kRangeRecords) {
+        TableLink* mapped = master && b->groupTable ? FMtableInDataModel(master, b->groupTable) : nullptr;
+        if (mapped)
+          b->groupTable = mapped;
+        else
+          loseGroup(b, f);
+      }
       return base();
     case 17: {
       if (f && static_cast<FormDocument*>(static_cast<UIObject*>(m))->documentType == 3) return 0;

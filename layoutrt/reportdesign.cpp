@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "coresvc/tablelink.h"
+#include "dataint.h"
 #include "layoutrt/band.h"
 #include "layoutrt/data.h"
 #include "layoutrt/embed.h"
@@ -16,33 +17,25 @@ namespace layoutrt {
 namespace lrrepdesign {
 constexpr int kNoMaster = 34072, kDbaseDetail = 34075, kBreakOutside = 34063, kNoSortTable = 34068;
 
-TableLink* topOf(TableLink* l) {
-  while (l && l->master) l = l->master;
-  return l;
-}
-// Every link of a tree: the link, its details (one-to-one and one-to-many) and their siblings.
-template <typename F>
-void eachLink(TableLink* l, F&& f) {
-  for (; l; l = l->next) {
-    f(l);
-    eachLink(l->firstOneToOne, f);
-    eachLink(l->firstOneToMany, f);
-  }
-}
 bool dbaseDetail(TableLink* master) {
   bool found = false;
   if (!master) return false;
   auto check = [&](TableLink* l) {
     if (FMisDbase(l)) found = true;
   };
-  eachLink(master->firstOneToOne, check);
-  eachLink(master->firstOneToMany, check);
+  eachTreeLink(master->firstOneToOne, check);
+  eachTreeLink(master->firstOneToMany, check);
   return found;
 }
 void logError(UIManager* report, int code) { FMerror(report, nullptr, code, 1); }
 }  // namespace lrrepdesign
 
 using namespace lrrepdesign;
+
+TableLink* RMchainTop(TableLink* link) {
+  while (link && link->master) link = link->master;
+  return link;
+}
 
 BandSortList* RMsortList(UIManager* report) {
   ReportBand* record = FMrecordBand(report);
@@ -56,7 +49,7 @@ int RMtrimSortList(UIManager* report, TableLink* link, std::uint32_t field) {
   auto& v = record->sortList->entries;
   for (std::size_t i = v.size(); i-- > 0;) {
     const BandSortEntry& e = v[i];
-    if (!e.link || topOf(e.link) != master || (e.link == link && e.fieldNumber == field))
+    if (!e.link || RMchainTop(e.link) != master || (e.link == link && e.fieldNumber == field))
       v.erase(v.begin() + std::ptrdiff_t(i));
   }
   if (v.empty()) {
@@ -88,7 +81,7 @@ std::uint32_t RMdataModelCaps(TableLink* link) {
   if (!link) return 0x1F0;
   std::uint32_t caps = 0x1F0;
   bool other = false;
-  eachLink(topOf(link), [&](TableLink* l) {
+  eachTreeLink(RMchainTop(link), [&](TableLink* l) {
     if (other || !(caps & 0x80)) return;
     if (FMisDbase(l))
       caps &= 0xB0;

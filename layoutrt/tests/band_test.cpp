@@ -749,3 +749,49 @@ TEST_F(Bands, APageBreakTakesTheRoomLeftAndIsHitAcrossThePage) {
   EXPECT_TRUE(static_cast<FormObj*>(loaded)->formFlags & 0x2);
 }
 }  // namespace band_test
+
+namespace band_test {
+TEST_F(Bands, AGroupWhoseTableLeftTheDataModelBecomesARecordsGroupInDesign) {
+  UIManager* d = Designed();
+  ReportBand* group = addGroup(d);
+  ReportBand* footer = FMasBand(group->partnerBand);
+  TableLink* master = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, BandSetGroupField(group, master, 2));
+  // Still in the data model: the group stays.
+  FOnotice kept{};
+  kept.code = 11;
+  FOnotify(group, &kept);
+  EXPECT_EQ(kRangeValue, group->rangeKind);
+  EXPECT_EQ(master, group->groupTable);
+  // A table that is gone: the change is refused beforehand (4), and afterwards the current
+  // band's pair becomes a records group of one record.
+  TableLink gone{};
+  char name[] = "Z:\\NOWHERE\\GONE.DB";
+  gone.tableName = name;
+  group->groupTable = footer->groupTable = &gone;
+  FOnotice before{};
+  before.code = 4;
+  EXPECT_EQ(1u, FOnotify(group, &before) & 1);
+  FMrecord(d)->currentSelection = footer;
+  FOnotice after{};
+  after.code = 11;
+  FOnotify(group, &after);
+  for (ReportBand* h : {group, footer}) {
+    EXPECT_EQ(kRangeRecords, h->rangeKind);
+    EXPECT_EQ(nullptr, h->groupTable);
+    EXPECT_EQ(1, BandRangeLong(h));
+  }
+  FMrecord(d)->currentSelection = nullptr;
+  // A reloaded data model maps the record band's sort entries, dropping those it lost.
+  ReportBand* record = FMrecordBand(d);
+  record->sortList = new BandSortList;
+  record->sortList->entries = {BandSortEntry{1, 0, 6, master, 1, 0}, BandSortEntry{1, 0, 1, &gone, 1, 0}};
+  FOnotice reloaded{};
+  reloaded.code = 6;
+  reloaded.link = master;
+  FOnotify(record, &reloaded);
+  ASSERT_TRUE(record->sortList);
+  ASSERT_EQ(1u, record->sortList->entries.size());
+  EXPECT_EQ(master, record->sortList->entries[0].link);
+}
+}  // namespace band_test

@@ -106,6 +106,8 @@ LRTAPI BandSortList* RMsortList(UIManager* report);
 LRTAPI int RMtrimSortList(UIManager* report, TableLink* link, std::uint32_t field);
 LRTAPI int RMfieldIsSortable(UIManager* report, TableLink* link, std::uint16_t field);
 LRTAPI int RMsortPrecheck(UIManager* report);
+// The top of a link's chain of masters (the data model's master for a link of it).
+LRTAPI TableLink* RMchainTop(TableLink* link);
 
 // HTML of a placed object into a buffer (slot 63: object, context, output, flags; flags bit 0x1
 // measures without writing): its length. A band writes the database server's tags around its
