@@ -795,3 +795,70 @@ TEST_F(Bands, AGroupWhoseTableLeftTheDataModelBecomesARecordsGroupInDesign) {
   EXPECT_EQ(master, record->sortList->entries[0].link);
 }
 }  // namespace band_test
+
+namespace band_test {
+namespace ui = vrplat::uidriver;
+// Selects lines of a list of the dialog as the user's clicks would.
+void selectInList(HWND dialog, int list, std::vector<int> lines) {
+  SendDlgItemMessageA(dialog, list, LB_SETSEL, FALSE, -1);
+  for (int i : lines) SendDlgItemMessageA(dialog, list, LB_SETSEL, TRUE, i);
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(list, LBN_SELCHANGE), LPARAM(GetDlgItem(dialog, list)));
+}
+std::vector<std::string> linesOf(HWND dialog, int list) {
+  std::vector<std::string> out;
+  const LRESULT n = SendDlgItemMessageA(dialog, list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    char text[300] = {};
+    SendDlgItemMessageA(dialog, list, LB_GETTEXT, WPARAM(i), LPARAM(text));
+    out.push_back(text);
+  }
+  return out;
+}
+
+TEST_F(Bands, TheSortDialogOffersTheFieldsAndStoresTheOrderOnOk) {
+  UIManager* d = Designed();
+  ReportBand* record = FMrecordBand(d);
+  std::vector<std::string> offered, sorted;
+  ui::AddDialogRule({"", 28010},
+                    {ui::Run([&](HWND dialog) {
+                       offered = linesOf(dialog, 258);
+                       EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 207))) << "nothing chosen yet";
+                       selectInList(dialog, 258, {1, 0});
+                       EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 207)));
+                     }),
+                     ui::PressButton(207),
+                     ui::Run([&](HWND dialog) {
+                       EXPECT_EQ(0u, linesOf(dialog, 258).size()) << "the added fields leave the field list";
+                       selectInList(dialog, 213, {1});
+                       EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 216)));
+                       EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 217))) << "the last line cannot go down";
+                     }),
+                     ui::PressButton(214), ui::PressButton(216),
+                     ui::Run([&](HWND dialog) { sorted = linesOf(dialog, 213); }), ui::PressButton(IDOK)},
+                    true);
+  ASSERT_EQ(0, RMsortDialog(record));
+  ASSERT_EQ(2u, offered.size());
+  EXPECT_NE(std::string::npos, offered[0].find("Id"));
+  EXPECT_NE(std::string::npos, offered[1].find("Name"));
+  ASSERT_EQ(2u, sorted.size());
+  EXPECT_EQ("- ", sorted[0].substr(0, 2));
+  EXPECT_NE(std::string::npos, sorted[0].find("Name")) << "moved up with its new direction";
+  ASSERT_TRUE(record->sortList);
+  ASSERT_EQ(2u, record->sortList->entries.size());
+  EXPECT_EQ(2, record->sortList->entries[0].fieldNumber);
+  EXPECT_EQ(1, record->sortList->entries[0].direction);
+  EXPECT_EQ(1, record->sortList->entries[1].fieldNumber);
+  EXPECT_EQ(0, record->sortList->entries[1].direction);
+  // Cancel keeps the list; a group's field is not offered.
+  ReportBand* group = addGroup(d);
+  ASSERT_EQ(0, BandSetGroupField(group, FMrecord(d)->dataModel, 1));
+  ui::AddDialogRule({"", 28010},
+                    {ui::Run([&](HWND dialog) { offered = linesOf(dialog, 258); }), ui::PressButton(212),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  ASSERT_EQ(0, RMsortDialog(record));
+  EXPECT_EQ(0u, offered.size()) << "Name is sorted on, Id grouped on";
+  ASSERT_TRUE(record->sortList);
+  EXPECT_EQ(1u, record->sortList->entries.size()) << "the group field left the sort list; cancel kept the rest";
+}
+}  // namespace band_test

@@ -106,6 +106,9 @@ LRTAPI BandSortList* RMsortList(UIManager* report);
 LRTAPI int RMtrimSortList(UIManager* report, TableLink* link, std::uint32_t field);
 LRTAPI int RMfieldIsSortable(UIManager* report, TableLink* link, std::uint16_t field);
 LRTAPI int RMsortPrecheck(UIManager* report);
+// The "Sort Record Band" dialog over the record band: OK stores the edited sort list. 0, 34068,
+// 34075 or 33025.
+LRTAPI int RMsortDialog(ReportBand* record);
 // The top of a link's chain of masters (the data model's master for a link of it).
 LRTAPI TableLink* RMchainTop(TableLink* link);
 
