@@ -192,3 +192,63 @@ int RMsortPrecheck(UIManager* report) {
   return 0;
 }
 }  // namespace layoutrt
+
+namespace layoutrt {
+int RMaddRunRecordsGroups(UIManager* design) {
+  FormMgr* f = FMrecord(design);
+  if (!f || !f->dataModel) return 0;
+  ReportBand* record = FMrecordBand(design);
+  if (!record || record->recordCount == 0) return 0;
+  // The smallest records group before the record band.
+  std::int32_t smallest = -1;
+  for (UIObject* o = design->first; o && o != record; o = o->next)
+    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandGroup && b->rangeKind == kRangeRecords)
+      smallest = smallest < 0 ? BandRangeLong(b) : std::min(smallest, BandRangeLong(b));
+  const std::int32_t each = BandRangeLong(record);
+  if (smallest >= 0 && each >= smallest) return 0;
+  UIClassInfo* cls = FindUIClassInfo("Band");
+  UIObject* a = cls ? FMcreateObjectOfClass(design, cls) : nullptr;
+  UIObject* b = cls ? FMcreateObjectOfClass(design, cls) : nullptr;
+  if (!a || !b) {
+    if (a) UIOdestroy(a);
+    if (b) UIOdestroy(b);
+    FMerror(design, nullptr, 34056, 1);
+    return 33025;
+  }
+  ReportBand* header = FMasBand(a);
+  ReportBand* footer = FMasBand(b);
+  BandPair(header, footer);
+  for (ReportBand* h : {header, footer}) {
+    h->bandKind = kBandGroup;
+    h->rangeKind = kRangeRecords;
+    BandSetRangeLong(h, each);
+    h->left = record->left;
+    h->top = record->top;
+    h->width = record->width;
+    h->height = 0;
+    // Made for the run only: never stored.
+    h->modeBits |= 0x6;
+  }
+  header->bandFlags = kBandHeader | kBandHeadings | kBandNoLabel;
+  footer->bandFlags = kBandNoLabel;
+  UICinsertChild(design, header, 1, record, 0);
+  UICinsertChild(design, footer, 1, record->next, 0);
+  return 0;
+}
+
+void RMremoveRunBands(UIManager* design) {
+  for (UIObject* o = design ? design->first : nullptr; o; o = o->next) {
+    ReportBand* b = FMasBand(o);
+    if (!b || !(b->bandFlags & kBandNoLabel) || b->bandKind != kBandGroup) continue;
+    ReportBand* partner = b->partnerBand ? FMasBand(b->partnerBand) : nullptr;
+    for (ReportBand* h : {b, partner}) {
+      if (!h) continue;
+      h->partnerBand = nullptr;
+      UICinsertChild(design, h, 0, nullptr, 0);
+      UIOdestroy(h);
+    }
+    BandRelayout(design);
+    return;
+  }
+}
+}  // namespace layoutrt

@@ -862,3 +862,34 @@ TEST_F(Bands, TheSortDialogOffersTheFieldsAndStoresTheOrderOnOk) {
   EXPECT_EQ(1u, record->sortList->entries.size()) << "the group field left the sort list; cancel kept the rest";
 }
 }  // namespace band_test
+
+namespace band_test {
+TEST_F(Bands, ARecordBandOfSeveralRecordsPerCopyRunsInsideHiddenRecordsGroups) {
+  UIManager* d = Designed();
+  ReportBand* record = FMrecordBand(d);
+  EXPECT_EQ(0, RMaddRunRecordsGroups(d));
+  EXPECT_EQ(5u, bands(d).size()) << "one record per copy: nothing added";
+  BandSetRangeLong(record, 3);
+  record->recordCount = 3;
+  ReportBand* outer = addGroup(d);
+  BandSetRangeLong(outer, 3);
+  EXPECT_EQ(0, RMaddRunRecordsGroups(d));
+  EXPECT_EQ(7u, bands(d).size()) << "a records group of 3 already groups as finely";
+  BandSetRangeLong(outer, 10);
+  ASSERT_EQ(0, RMaddRunRecordsGroups(d));
+  std::vector<ReportBand*> b = bands(d);
+  ASSERT_EQ(9u, b.size());
+  ReportBand* header = b[3];
+  EXPECT_EQ(record, b[4]);
+  EXPECT_EQ(header->partnerBand, b[5]);
+  EXPECT_EQ(kRangeRecords, header->rangeKind);
+  EXPECT_EQ(3, BandRangeLong(header));
+  EXPECT_EQ(0x15u, header->bandFlags);
+  EXPECT_EQ(0x10u, FMasBand(header->partnerBand)->bandFlags);
+  EXPECT_EQ(0, header->height);
+  EXPECT_TRUE(header->modeBits & kUIMNotStored) << "the run's bands are never stored";
+  RMremoveRunBands(d);
+  EXPECT_EQ(7u, bands(d).size());
+  EXPECT_EQ(record, bands(d)[3]);
+}
+}  // namespace band_test

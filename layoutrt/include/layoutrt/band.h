@@ -128,6 +128,12 @@ LRTAPI int RMwriteScanTag(UIObject* object, TableLink* link, char* out, int writ
 LRTAPI int RMcomposePageBreak(UIObject* pageBreak, void* continuation, std::int32_t room, std::int32_t x,
                               std::int32_t y, UIObject* target, UIObject** copy, void** outContinuation);
 
+// A run of a report whose record band shows several records per copy, with no records group
+// before it as fine: a pair of hidden records-group bands around the record band for the run
+// (34056 logged and 33025 without memory); the first such pair leaves again when the run ends.
+LRTAPI int RMaddRunRecordsGroups(UIManager* design);
+LRTAPI void RMremoveRunBands(UIManager* design);
+
 // Sets up the Band and PageBreak class records (registration calls it for every object class).
 LRTAPI void FMsetupBandClass(UIClassInfo* cls);
 
