@@ -2,7 +2,11 @@
 // sort list (which fields may be sorted on, trimming it when tables or fields leave the data
 // model) and the restart options a data model allows.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/errstack.h"
 
 #include "coresvc/tablelink.h"
 #include "dataint.h"
@@ -250,5 +254,48 @@ void RMremoveRunBands(UIManager* design) {
     BandRelayout(design);
     return;
   }
+}
+}  // namespace layoutrt
+
+namespace layoutrt {
+void RMfitBandsToPage(UIManager* report, std::int32_t dx, std::int32_t) {
+  FormMgr* f = FMrecord(report);
+  if (!f) return;
+  const std::int32_t right = f->printable.right > 0 ? f->printable.right : f->pageWidth;
+  const std::int32_t bottom = f->printable.bottom > 0 ? f->printable.bottom : f->pageHeight;
+  for (UIObject* o = report->first; o; o = o->next) {
+    if (!FMasBand(o)) continue;
+    const LongRect r{o->left, o->top, o->left + f->pageWidth, o->top + o->height};
+    UIop<UICsetChildBoundsOp>(report, kSlotSetChildBounds)(report, o, &r);
+  }
+  for (UIObject* band = report->first; band; band = band->next) {
+    if (!FMasBand(band)) continue;
+    for (UIObject* c = static_cast<UIContainer*>(band)->first; c;) {
+      UIObject* next = c->next;
+      if (c->cls->key == kFMTypePageBreak) {
+        c->width = std::max(0, band->width - 1);
+      } else if (c->left + dx + c->width > right || c->top + c->height > bottom) {
+        // It no longer fits: the user is told, and it goes unless the warning is cancelled.
+        LONG answer = 1;
+        if (report->window) {
+          char format[96] = {}, name[256] = {}, text[400] = {};
+          loadText(28155, format, sizeof format);
+          UIOgetName(c, name);
+          std::snprintf(text, sizeof text, format, name);
+          MessageBeep(0);
+          if (APInfo* app = AppGetInfo()) answer = ShowErrorStackDialog(app, ERRDLG_OK | ERRDLG_CANCEL, text, nullptr, nullptr, nullptr);
+        }
+        if (answer == 1) {
+          UICinsertChild(band, c, 0, nullptr, 0);
+          UIOdestroy(c);
+        }
+      } else if (dx) {
+        const LongRect r{c->left + dx, c->top, c->left + dx + c->width, c->top + c->height};
+        UIop<UICsetChildBoundsOp>(band, kSlotSetChildBounds)(band, c, &r);
+      }
+      c = next;
+    }
+  }
+  FOBSelect(report, 1);
 }
 }  // namespace layoutrt

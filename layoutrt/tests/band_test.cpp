@@ -893,3 +893,35 @@ TEST_F(Bands, ARecordBandOfSeveralRecordsPerCopyRunsInsideHiddenRecordsGroups) {
   EXPECT_EQ(record, bands(d)[3]);
 }
 }  // namespace band_test
+
+namespace band_test {
+TEST_F(Bands, AShrunkPageDeletesWhatNoLongerFitsAndMovesTheRestWithTheLeftEdge) {
+  UIManager* d = Designed();
+  ReportBand* record = FMrecordBand(d);
+  UIObject* inside = add(record, "Box", "Inside");
+  inside->left = 1440;
+  inside->width = 1440;
+  inside->height = 300;
+  UIObject* wide = add(record, "Box", "Wide");
+  wide->left = 9000;
+  wide->width = 2000;
+  wide->height = 300;
+  UIObject* brk = RMaddPageBreak(d, record->top + 2000);
+  ASSERT_TRUE(brk);
+  // A left margin 200 twips narrower moves the objects with it; a page break keeps its place.
+  std::int32_t left = FMrecord(d)->printable.left - 200;
+  ASSERT_EQ(0, UIOputProperty(d, 222, &left));
+  EXPECT_EQ(1240, inside->left);
+  EXPECT_EQ(8800, wide->left);
+  EXPECT_EQ(0, brk->left);
+  // A page 8000 twips wide: the right edge comes in to 8000 - 720.
+  std::int32_t size[2] = {8000, 15840};
+  ASSERT_EQ(0, UIOputProperty(d, 226, size));
+  std::vector<std::string> names;
+  for (UIObject* o : children(record)) names.push_back(nameOf(o));
+  EXPECT_EQ(std::vector<std::string>({"Inside", nameOf(brk)}), names) << "the wide box went";
+  for (ReportBand* b : bands(d)) EXPECT_EQ(8000, b->width);
+  EXPECT_EQ(7999, brk->width);
+  EXPECT_EQ(1240, inside->left) << "the left edge stayed";
+}
+}  // namespace band_test

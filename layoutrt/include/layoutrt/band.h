@@ -134,6 +134,11 @@ LRTAPI int RMcomposePageBreak(UIObject* pageBreak, void* continuation, std::int3
 LRTAPI int RMaddRunRecordsGroups(UIManager* design);
 LRTAPI void RMremoveRunBands(UIManager* design);
 
+// After a page or margin change: every band takes the page width, page breaks the band's width
+// less 1, the other objects move by dx; one that no longer fits the page is deleted after the
+// warning (without a window at once).
+LRTAPI void RMfitBandsToPage(UIManager* report, std::int32_t dx, std::int32_t dy);
+
 // Sets up the Band and PageBreak class records (registration calls it for every object class).
 LRTAPI void FMsetupBandClass(UIClassInfo* cls);
 
