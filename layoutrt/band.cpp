@@ -325,10 +325,6 @@ void bandBoundsChanged(UIObject* o, const LongRect* previous) {
   if (m && !isStacking(m) && !(o->modeBits & kUIMLoading) && o->container == m) BandRelayout(m);
 }
 
-void bandClipboardFormats(UIObject* o, std::uint16_t* list, int kind) {
-  baseOp<UIOclipboardFormatsOp>(kSlotClipboardFormats)(o, list, kind);
-}
-
 
 // ---- Properties ------------------------------------------------------------------------------
 bool boolIn(const void* v) {
