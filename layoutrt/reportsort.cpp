@@ -18,7 +18,7 @@
 
 namespace layoutrt {
 namespace lrreportsort {
-constexpr int kDialog = 28010, kHelpContext = 161;
+constexpr int kSortDialog = 28010, kHelpContext = 161;
 constexpr int kAvailable = 258, kAdd = 207, kRemove = 211, kClear = 212, kSorted = 213, kDirection = 214, kUp = 216,
               kDown = 217;
 constexpr char kRecordProp[] = "l";
@@ -238,7 +238,7 @@ int RMsortDialog(ReportBand* record) {
       if (!listed) d.available.push_back(BandSortEntry{1, 0, type, l, n, 0});
     }
   });
-  const INT_PTR answer = APdialogBoxParam(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(kDialog), report->window,
+  const INT_PTR answer = APdialogBoxParam(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(kSortDialog), report->window,
                                           sortProc, reinterpret_cast<LPARAM>(&d));
   if (answer != 1) return 0;
   if (d.sorted.empty()) {

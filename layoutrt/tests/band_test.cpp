@@ -8,6 +8,7 @@
 #include "datafixture.h"
 #include "layoutrt/band.h"
 #include "layoutrt/render.h"
+#include "layoutrt/reportrun.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/props.h"
 
@@ -923,5 +924,59 @@ TEST_F(Bands, AShrunkPageDeletesWhatNoLongerFitsAndMovesTheRestWithTheLeftEdge) 
   for (ReportBand* b : bands(d)) EXPECT_EQ(8000, b->width);
   EXPECT_EQ(7999, brk->width);
   EXPECT_EQ(1240, inside->left) << "the left edge stayed";
+}
+}  // namespace band_test
+
+namespace band_test {
+std::string controlText(HWND dialog, int id) {
+  char t[256] = {};
+  GetDlgItemTextA(dialog, id, t, sizeof t);
+  return t;
+}
+
+TEST_F(Bands, TheProgressWindowCancelsTheRunAndRefusesAnotherWhileUp) {
+  UIManager* d = Designed();
+  // Named by its file: the caption the whole name, the text its drive and file name.
+  FMsetDocumentPath(d, "Z:\\REPORTS\\SALES\\ORDERS.RSL", "Z:\\REPORTS\\SALES");
+  HWND first = RMshowProgress(d, 0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ("Preparing Z:\\...\\ORDERS.RSL", controlText(first, 220));
+  RMremoveProgress(d);
+  FMrecord(d)->title = strdup("Orders by customer");
+  FMrecord(d)->runState &= ~0x4000u;
+  HWND progress = RMshowProgress(d, 0);
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(progress, RMshowProgress(d, 0)) << "one window per run";
+  char caption[128] = {};
+  GetWindowTextA(progress, caption, sizeof caption);
+  EXPECT_STREQ("Orders by customer", caption);
+  EXPECT_EQ("Preparing Orders by customer", controlText(progress, 220));
+  EXPECT_EQ(34080, RMprogressBusy(d));
+  EXPECT_EQ(1, checkForCancel(d));
+  RMshowPageStatus(d, 3, 0);
+  EXPECT_EQ("Page 3", controlText(progress, 218));
+  RMshowPageStatus(d, 3, 12);
+  EXPECT_EQ("Page 3 of 12", controlText(progress, 218));
+  // Cancel: the next check stops the run.
+  SendMessageA(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_EQ(0, checkForCancel(d));
+  EXPECT_TRUE(FMrecord(d)->runState & 0x4000);
+  RMremoveProgress(d);
+  EXPECT_FALSE(IsWindow(progress));
+  EXPECT_EQ(0, RMprogressBusy(d));
+  FMrecord(d)->runState &= ~0x4000u;
+  // The page-width warning shows once a run; the clipping warnings after it lose their turn too.
+  RMstartWarnings(d);
+  RMrunRecord* run = RMrunOf(d);
+  EXPECT_EQ(1, PrintError(d, 0, 0, 28117));
+  EXPECT_TRUE(run->runFlags & 0x1000);
+  EXPECT_EQ(0x5u, run->printOnce);
+  run->runFlags = 0;
+  EXPECT_EQ(1, PrintError(d, 0, 0, 28117));
+  EXPECT_EQ(0u, run->runFlags) << "not shown a second time";
+  EXPECT_EQ(1, PrintError(d, 0, 0, 28130));
+  EXPECT_EQ(0u, run->printOnce);
+  run->runFlags |= 0x80;
+  EXPECT_EQ(0, checkForCancel(d)) << "changed data stops the run";
 }
 }  // namespace band_test
