@@ -980,3 +980,45 @@ TEST_F(Bands, TheProgressWindowCancelsTheRunAndRefusesAnotherWhileUp) {
   EXPECT_EQ(0, checkForCancel(d)) << "changed data stops the run";
 }
 }  // namespace band_test
+
+namespace band_test {
+TEST(ReportPrint, ThePagesOfARangeComeOutInOrderWithTheirCopies) {
+  using P = std::vector<std::int32_t>;
+  struct Case {
+    const char* what;
+    const char* range;
+    std::int32_t first, last, increment;
+    int backwards, copies, collate;
+    P pages;
+  };
+  const Case cases[] = {
+      {"all pages", nullptr, 0, 0, 1, 0, 1, 1, {1, 2, 3, 4, 5}},
+      {"backwards starts at the last page", nullptr, 1, 0, 1, 1, 1, 1, {5, 4, 3, 2, 1}},
+      {"three uncollated copies", nullptr, 2, 3, 1, 0, 3, 0, {2, 2, 2, 3, 3, 3}},
+      {"three collated copies", nullptr, 2, 3, 1, 0, 3, 1, {2, 3, 2, 3, 2, 3}},
+      {"every second page, backwards on the grid", nullptr, 1, 4, 2, 1, 1, 1, {3, 1}},
+      {"a last page past the end", nullptr, 4, 9, 1, 0, 1, 1, {4, 5}},
+      {"a page-range text", "2,4-5", 0, 0, 1, 0, 1, 1, {2, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    P pages;
+    ASSERT_EQ(0, layoutrt::RMprintOrder(c.range, c.first, c.last, c.increment, c.backwards, c.copies, c.collate, 5,
+                                        &pages))
+        << c.what;
+    EXPECT_EQ(c.pages, pages) << c.what;
+  }
+  P none;
+  EXPECT_EQ(34073, layoutrt::RMprintOrder(nullptr, 7, 0, 1, 0, 1, 1, 5, &none)) << "past the end";
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(ReportPrint, ThePaperNearestThePageIsChosenAndAFarOneIsNot) {
+  const std::int32_t papers[][2] = {{11906, 16838}, {12240, 15840}, {12240, 20160}};
+  int orientation = 0;
+  EXPECT_EQ(1, layoutrt::RMmatchPaper(15840, 12240, papers, 3, &orientation)) << "letter, turned";
+  EXPECT_EQ(2, orientation);
+  EXPECT_EQ(0, layoutrt::RMmatchPaper(11900, 16830, papers, 3, &orientation)) << "nearly A4";
+  EXPECT_EQ(1, orientation);
+  EXPECT_EQ(-1, layoutrt::RMmatchPaper(30000, 40000, papers, 3, &orientation)) << "nothing close: a custom paper";
+}
+}  // namespace band_test

@@ -3,6 +3,7 @@
 // progress window, the cancel check and the page status text.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "layoutrt/layoutrt.h"
 
@@ -31,4 +32,16 @@ LRTAPI void RMstartWarnings(UIManager* document);
 LRTAPI int PrintError(UIManager* document, int ignored, int beep, int id);
 // "Page n" or "Page n of m" in the progress window, else in the desktop's status line.
 LRTAPI void RMshowPageStatus(UIManager* document, std::int32_t page, std::int32_t pageCount);
+// The printer paper (width, height in twips) that best matches a page: its index, or -1 when
+// none comes within the match's limit (the page's own size is then sent as a custom paper); the
+// page's orientation (1 portrait, 2 landscape).
+LRTAPI int RMmatchPaper(std::int32_t width, std::int32_t height, const std::int32_t (*papers)[2], int count,
+                        int* orientation);
+// The page numbers a print run prints, in order, for a report of known page count: the range
+// (first and last page, 0 to the end, or a page-range text), every increment-th page, backwards
+// from the last when asked, each copy of the whole range in turn when collated, else each page
+// its copies in a row. 0, or 34073 when the range begins past the end of the report.
+LRTAPI int RMprintOrder(const char* range, std::int32_t first, std::int32_t last, std::int32_t increment,
+                        int backwards, int copies, int collate, std::int32_t pageCount,
+                        std::vector<std::int32_t>* pages);
 }  // namespace layoutrt
