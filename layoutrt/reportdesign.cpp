@@ -299,3 +299,22 @@ void RMfitBandsToPage(UIManager* report, std::int32_t dx, std::int32_t) {
   FOBSelect(report, 1);
 }
 }  // namespace layoutrt
+
+namespace layoutrt {
+int RMsetRestartOption(UIManager* report, int option) {
+  FormMgr* f = FMrecord(report);
+  if (!f) return 33026;
+  const std::uint32_t caps = RMdataModelCaps(f->dataModel);
+  std::uint32_t bits = 0;
+  switch (option) {
+    case 0: bits = 0x10; break;
+    case 1: bits = (caps & 0x80) ? 0x80 : 0x10; break;
+    case 2: bits = 0x20; break;
+    case 4: bits = 0x100; [[fallthrough]];
+    case 3: bits |= (caps & 0x40) ? 0x40 : 0x20; break;
+    default: return 33858;
+  }
+  f->documentFlags = (f->documentFlags & ~std::uint32_t(0x1F0)) | bits;
+  return 0;
+}
+}  // namespace layoutrt

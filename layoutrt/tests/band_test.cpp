@@ -1022,3 +1022,22 @@ TEST(ReportPrint, ThePaperNearestThePageIsChosenAndAFarOneIsNot) {
   EXPECT_EQ(-1, layoutrt::RMmatchPaper(30000, 40000, papers, 3, &orientation)) << "nothing close: a custom paper";
 }
 }  // namespace band_test
+
+namespace band_test {
+TEST_F(Bands, AScriptsRestartOptionBecomesTheReportsOptionBits) {
+  UIManager* d = Designed();
+  struct Case {
+    int option;
+    std::uint32_t bits;
+  };
+  // A native table allows every option.
+  ASSERT_EQ(0x1F0u, RMdataModelCaps(FMrecord(d)->dataModel));
+  for (const Case& c : {Case{0, 0x10}, Case{1, 0x80}, Case{2, 0x20}, Case{3, 0x40}, Case{4, 0x140}}) {
+    ASSERT_EQ(0, RMsetRestartOption(d, c.option)) << c.option;
+    EXPECT_EQ(c.bits, FMrecord(d)->documentFlags & 0x1F0) << c.option;
+  }
+  EXPECT_EQ(kPRIllegalValue, RMsetRestartOption(d, 5));
+  // Without a data model every option is allowed as well.
+  EXPECT_EQ(0x1F0u, RMdataModelCaps(nullptr));
+}
+}  // namespace band_test

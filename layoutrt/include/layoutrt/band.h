@@ -99,6 +99,9 @@ LRTAPI ReportBand* RMcreateBand(UIManager* report);
 LRTAPI int RMaddGroupBand(UIManager* report);
 LRTAPI UIObject* RMaddPageBreak(UIManager* report, std::int32_t y);
 LRTAPI std::uint32_t RMdataModelCaps(TableLink* link);
+// A script's restart option (0 lock, 1 run from a copy, 2 no lock, 3 restart, 4 return) as the
+// report's option bits, falling back to what the data model allows: 0, or 33858 for another.
+LRTAPI int RMsetRestartOption(UIManager* report, int option);
 // The record band's sort list (none when empty); trimming it of entries whose table left the
 // master's chain and of the given field; whether a field may be sorted on; 0, 34068 or 34075
 // before the sort dialog opens.
