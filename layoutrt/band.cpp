@@ -835,13 +835,7 @@ int BandSetGroupFieldName(ReportBand* b, const char* text) {
   UIManager* m = reportOf(b);
   TableLink* master = masterOf(b);
   if (!text || !text[0]) {
-    bothHalves(b, [&](ReportBand* h) {
-      h->rangeKind = kRangeRecords;
-      h->groupTable = nullptr;
-      BandSetRangeLong(h, 1);
-      dropLabel(h);
-      refresh(h);
-    });
+    BandMakeRecordsGroup(b);
     markChanged(b);
     unbindSummaryObjects(m, headerOf(b));
     return 0;
@@ -982,6 +976,16 @@ int BandSetPositionalOrder(ReportBand* band, std::int32_t n) {
   refresh(m);
   markChanged(band);
   return 0;
+}
+
+void BandMakeRecordsGroup(ReportBand* b) {
+  bothHalves(b, [&](ReportBand* h) {
+    h->rangeKind = kRangeRecords;
+    h->groupTable = nullptr;
+    BandSetRangeLong(h, 1);
+    dropLabel(h);
+    refresh(h);
+  });
 }
 
 void BandFitRangeKind(ReportBand* b) {

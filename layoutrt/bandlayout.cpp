@@ -217,13 +217,7 @@ void loseGroup(ReportBand* b, FormMgr* f) {
     // Not built: the mark that leaves such a band for the document's structure check.
     return;
   }
-  for (ReportBand* h : {b, partnerOf(b)}) {
-    if (!h) continue;
-    h->rangeKind = kRangeRecords;
-    h->groupTable = nullptr;
-    BandSetRangeLong(h, 1);
-    dropLabel(h);
-  }
+  BandMakeRecordsGroup(b);
 }
 
 std::uint32_t bandNotify(UIObject* o, FOnotice* n) {
@@ -283,13 +277,8 @@ std::uint32_t bandNotify(UIObject* o, FOnotice* n) {
     case 12:
       if (n->object != o) return base();
       if (group && b->rangeKind != kRangeRecords) {
-        for (ReportBand* h : {b, partnerOf(b)}) {
-          if (!h) continue;
-          h->rangeKind = kRangeRecords;
-          h->groupTable = nullptr;
-          BandSetRangeLong(h, 1);
-          dropLabel(h);
-        }
+        // Not built: outside design the band whose field goes is taken out of the report.
+        loseGroup(b, f);
       } else if (b->bandKind == kBandRecord && b->sortList && b->sortList->current >= 0 &&
                  std::size_t(b->sortList->current) < b->sortList->entries.size()) {
         b->sortList->entries[std::size_t(b->sortList->current)].link = nullptr;

@@ -75,6 +75,8 @@ LRTAPI int BandSetGroupField(ReportBand* b, TableLink* table, std::uint32_t fiel
 LRTAPI int BandSetGroupFieldName(ReportBand* b, const char* text);
 LRTAPI int BandSetPositionalOrder(ReportBand* b, std::int32_t n);
 LRTAPI void BandFitRangeKind(ReportBand* b);
+// Both halves of the pair become a records group of one record, without a table.
+LRTAPI void BandMakeRecordsGroup(ReportBand* b);
 // Grows the band in design so that the child lies in its usable area, then restacks.
 LRTAPI void BandGrowToFit(ReportBand* b, UIObject* child);
 // The records a copy of the record band shows (and its recordCount).
