@@ -131,6 +131,7 @@ UIObject* bandCreate(UIClassInfo* cls) {
   b->labelText = nullptr;
   b->recordCount = 0;
   b->groupTableNumber = 0;
+  b->partnerId = 0;
   return o;
 }
 
@@ -161,7 +162,7 @@ void readBandRecord(ReportBand* b, std::uint16_t tag, std::span<const std::uint8
   switch (tag) {
     case kTagBand:
       if (body.size() < 6) return;
-      b->partnerBand = reinterpret_cast<UIObject*>(std::uintptr_t(get16(body, 0)));
+      b->partnerId = get16(body, 0);
       b->bandFlags = get16(body, 2);
       b->bandKind = body[4];
       b->rangeKind = body[5];
@@ -227,7 +228,9 @@ int bandLoad(UIObject* o, BIOSTRUCT* s, int phase) {
 int bandResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
   int rc = resolvePlacedPart(o, table, count);
   ReportBand* b = asBand(o);
-  const std::uintptr_t id = reinterpret_cast<std::uintptr_t>(b->partnerBand);
+  // The partner is named by its id until every object of the document is read.
+  const std::uint32_t id = b->partnerId;
+  b->partnerId = 0;
   if (id) {
     b->partnerBand = id <= count ? table[id - 1] : nullptr;
     if (b->partnerBand && !isBand(b->partnerBand)) b->partnerBand = nullptr;
@@ -303,6 +306,8 @@ UIObject* bandClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   std::memcpy(b->rangeValue, a->rangeValue, 8);
   b->recordCount = a->recordCount;
   b->partnerBand = nullptr;
+  b->partnerId = 0;
+  b->groupTableNumber = 0;
   b->labelText = nullptr;
   b->sortList = nullptr;
   b->groupTable = nullptr;

@@ -1041,3 +1041,21 @@ TEST_F(Bands, AScriptsRestartOptionBecomesTheReportsOptionBits) {
   EXPECT_EQ(0x1F0u, RMdataModelCaps(nullptr));
 }
 }  // namespace band_test
+
+namespace band_test {
+TEST_F(Bands, AReportCutShortIsRefusedWhereverItEnds) {
+  // The bands of a file that is not read to its end are taken apart before their partners'
+  // ids become objects: a partner id is never taken for an object.
+  UIManager* d = Designed();
+  ReportBand* group = addGroup(d);
+  ASSERT_EQ(0, BandSetGroupField(group, FMrecord(d)->dataModel, 2));
+  const docfile_test::Bytes whole = write(d);
+  int refused = 0;
+  for (std::size_t n = 64; n < whole.size(); n += 7) {
+    UIManager* back = read(docfile_test::Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(n)));
+    if (!back) ++refused;
+  }
+  EXPECT_GT(refused, 0);
+  ClearErrorStack(app);
+}
+}  // namespace band_test

@@ -38,7 +38,7 @@ struct BandSortList {
 };
 
 struct ReportBand : FormObj {
-  UIObject* partnerBand;  // while a document is read: the partner's object id
+  UIObject* partnerBand;
   std::uint32_t bandFlags;
   std::uint32_t dragMark;  // 0x1: dragged together with the partner (not stored)
   std::uint32_t bandKind;
@@ -50,6 +50,7 @@ struct ReportBand : FormObj {
   char* labelText;  // cached, rebuilt when null
   std::int32_t recordCount;
   std::uint8_t groupTableNumber;  // while a document is read
+  std::uint16_t partnerId;        // while a document is read: the partner's object id
 };
 LRTAPI ReportBand* FMasBand(UIObject* o);  // null for anything but a band
 
