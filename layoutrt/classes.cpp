@@ -13,6 +13,8 @@
 #include "kelrun/ui/events.h"
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/band.h"
+#include "layoutrt/band.h"
 #include "layoutrt/records.h"
 #include "layoutrt/shapes.h"
 
@@ -150,6 +152,7 @@ std::vector<UIClassInfo>& objectClasses() {
     for (UIClassInfo& c : r) FMsetupRecordContainerClass(&c);
     for (UIClassInfo& c : r) FMsetupFieldClass(&c);
     for (UIClassInfo& c : r) FMsetupFieldEditingClass(&c);
+    for (UIClassInfo& c : r) FMsetupBandClass(&c);
     return r;
   }();
   return v;

@@ -9,11 +9,13 @@
 #include "coresvc/tablelink.h"
 #include "internal.h"
 #include "layoutrt/clipboard.h"
+#include "layoutrt/band.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/formprint.h"
 #include "layoutrt/notebook.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/selection.h"
 #include "layoutrt/status.h"
 #include "maker/menuflags.h"
 
@@ -181,7 +183,19 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       if (f->dataModel) FDMshowHideWalk(f->dataModel, (f->documentFlags & kShowDeleted) ? 1 : 0);
       return 0;
     case 7400: return switchModes(d, f, lParam);
-    case 7406: MessageBeep(0); return 0;
+    case 7406:
+      if (!isReport(f) || !designMode(f)) {
+        MessageBeep(0);
+        return 0;
+      }
+      if (RMaddGroupBand(d) == 0) FOBSelect(d, 1);
+      return 0;
+    case 7313:
+      if (isReport(f) && designMode(f)) {
+        ToggleBandLables(d);
+        UIop<UIOinvalidateOp>(d, kSlotInvalidate)(d, nullptr, 0);
+      }
+      return 0;
     case 7521: PostMessageA(lrcommands::frameOf(d), WM_CLOSE, 0, 0); return 0;
     case 7522: return closeDocument(d);
     case 7212: return FMpropertyMenuAt(d, nullptr, nullptr);

@@ -5,12 +5,12 @@
 
 #include "coresvc/printing.h"
 #include "internal.h"
+#include "layoutrt/band.h"
 #include "layoutrt/convert.h"
 
 namespace layoutrt {
 namespace lrconvert {
 constexpr std::uint32_t kTypeBand = 16, kTypePageBreak = 26;
-constexpr std::size_t kMostPages = 256;
 constexpr int kNoPrinter = 35845;
 
 FormDocument* docOf(UIManager* d) { return static_cast<FormDocument*>(static_cast<UIObject*>(d)); }
@@ -23,13 +23,8 @@ void moveTo(UIObject* o, UIObject* into) {
   if (o->container) UICinsertChild(o->container, o, 0, nullptr, 0);
   UICinsertChild(into, o, 1, nullptr, 0);
 }
-// The record band of a report: its first band. Not built: the band kinds (the bands' records);
-// until they are read every band counts as a record band.
-UIObject* recordBand(UIManager* report) {
-  for (UIObject* o = report->first; o; o = o->next)
-    if (o->cls->key == kTypeBand) return o;
-  return nullptr;
-}
+// The record band of a report: its first band of kind 0.
+UIObject* recordBand(UIManager* report) { return FMrecordBand(report); }
 void outOfMemory(UIManager* d) { FMerror(d, nullptr, kFMOutOfMemory, 1); }
 
 // The settings a converted document takes from its source.
@@ -143,21 +138,24 @@ UIManager* ConvertFormToReport(UIManager* form) {
       lrconvert::docOf(report)->screenLayout = 0;
     }
   }
-  // Not built: the report's design mode (RMdesignMode), which makes its bands, and the band
-  // labels; the record band is made here. Opening the form's tables (FMopenAllTables) comes with
-  // the data views.
-  UIObject* band = CreateObjectOfClass(0, FindUIClassInfo("Band"));
+  // The report's default design gives it its bands; the labels it shows without a data model
+  // are hidden again. Not built: opening the form's tables (FMopenAllTables) comes with the
+  // data views.
+  if (RMdesignMode(report)) {
+    UIOdestroy(report);
+    return nullptr;
+  }
+  ToggleBandLables(report);
+  UIObject* band = FMrecordBand(report);
   if (!band) {
     UIOdestroy(report);
     lrconvert::outOfMemory(form);
     return nullptr;
   }
-  band->width = r->pageWidth;
-  UICinsertChild(report, band, 1, nullptr, 0);
-  // The pages leave the form (256 at most).
+  // The pages leave the form, every one of them.
   std::vector<UIObject*> pages;
   for (UIObject* o : lrconvert::childrenOf(form))
-    if (o->cls->key == kFMTypePage && pages.size() < lrconvert::kMostPages) pages.push_back(o);
+    if (o->cls->key == kFMTypePage) pages.push_back(o);
   for (UIObject* p : pages) UICinsertChild(form, p, 0, nullptr, 0);
   r->dataModel = f->dataModel;
   r->lastLoaded = f->lastLoaded;
@@ -232,7 +230,7 @@ UIManager* ConvertReportToForm(UIManager* report) {
   std::vector<std::int32_t> breaks;
   for (UIObject* o : lrconvert::childrenOf(band)) {
     if (o->cls->key == lrconvert::kTypePageBreak) {
-      if (breaks.size() < lrconvert::kMostPages) breaks.push_back(o->top);
+      breaks.push_back(o->top);
       UICinsertChild(band, o, 0, nullptr, 0);
       UIOdestroy(o);
     } else {

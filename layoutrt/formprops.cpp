@@ -11,6 +11,7 @@
 #include "coresvc/tablelink.h"
 #include "coresvc/titles.h"
 #include "dataint.h"
+#include "layoutrt/band.h"
 #include "layoutrt/data.h"
 #include "internal.h"
 #include "objsvc/props.h"
@@ -300,8 +301,9 @@ int fmPutProperty(UIObject* o, std::uint32_t code, void* value) {
         if (id == 222) {
           if (v != p.left) {
             if (p.right - v < needed) return kPRIllegalValue;
-            // Not built: the bands follow the left edge (RMfitBandsToPage, reports).
+            const std::int32_t dx = v - p.left;
             p.left = v;
+            RMfitBandsToPage(d, dx, 0);
           }
         } else {
           if (f->pageWidth - v - p.left < needed) return kPRIllegalValue;
@@ -325,6 +327,7 @@ int fmPutProperty(UIObject* o, std::uint32_t code, void* value) {
       const auto* size = static_cast<const std::int32_t*>(value);
       if (size[0] < 361 || size[1] < 361) return kPRIllegalValue;
       LongRect& p = f->printable;
+      const std::int32_t oldLeft = p.left;
       const std::int32_t rightMargin = f->pageWidth - p.right, bottomMargin = f->pageHeight - p.bottom;
       p.right = std::min(std::max(p.left + 1440, size[0] - rightMargin), size[0]);
       p.bottom = std::min(std::max(p.top + 1440, size[1] - bottomMargin), size[1]);
@@ -332,7 +335,8 @@ int fmPutProperty(UIObject* o, std::uint32_t code, void* value) {
       if (p.bottom - 1440 <= p.top) p.top = std::max(p.bottom - 1440, 0);
       f->pageWidth = size[0];
       f->pageHeight = size[1];
-      // Not built: the bands follow the left edge (RMfitBandsToPage) and the zoom is applied again.
+      RMfitBandsToPage(d, p.left - oldLeft, 0);
+      // Not built: the zoom applied again after the change.
       break;
     }
     case 228:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "docfixture.h"
+#include "layoutrt/band.h"
 #include "layoutrt/convert.h"
 
 namespace convert_test {
@@ -60,8 +61,13 @@ TEST_F(Convert, AThreePageFormBecomesOneBandWithTwoBreaks) {
   FormMgr* r = FMrecord(report);
   EXPECT_TRUE(r->documentFlags & kFMDocReport);
   EXPECT_EQ(2u, static_cast<FormDocument*>(static_cast<UIObject*>(report))->documentType);
-  const std::vector<UIObject*> bands = children(report);
-  ASSERT_EQ(1u, bands.size());
+  // The default design's five bands; the pages went into the record band.
+  const std::vector<UIObject*> all = children(report);
+  ASSERT_EQ(5u, all.size());
+  EXPECT_FALSE(r->documentFlags & layoutrt::kFMDocBandLabels);
+  const std::vector<UIObject*> bands = {layoutrt::FMrecordBand(report)};
+  ASSERT_TRUE(bands[0]);
+  EXPECT_EQ(all[2], bands[0]);
   std::vector<std::int32_t> breaks;
   std::vector<std::pair<std::string, LongPoint>> boxes;
   for (UIObject* o : children(bands[0])) {
@@ -96,7 +102,7 @@ TEST_F(Convert, TheLeftmostObjectMeetsThePrintersBorder) {
   EXPECT_EQ(250, r->margins.left);
   EXPECT_EQ(250, r->printable.left);
   std::vector<std::int32_t> lefts;
-  for (UIObject* o : children(children(report)[0])) lefts.push_back(o->left);
+  for (UIObject* o : children(layoutrt::FMrecordBand(report))) lefts.push_back(o->left);
   EXPECT_EQ(std::vector<std::int32_t>({250, 3150}), lefts);
 }
 
@@ -137,5 +143,30 @@ TEST_F(Convert, AReportIsCutIntoPagesAtItsBreaksInAscendingOrder) {
   ClearErrorStack(app);
   EXPECT_EQ(nullptr, ConvertReportToForm(empty));
   EXPECT_EQ(33025u, app->prevErrorStack.entries[app->prevErrorStack.count - 1].code);
+}
+TEST_F(Convert, EveryPageAndPageBreakSurvivesBothWays) {
+  // 300 pages: more than a page count kept in a byte or a table of 256 would hold.
+  UIManager* form = newDocument();
+  for (int i = 0; i < 300; ++i) {
+    UIObject* page = FormPageAdd(form);
+    page->height = 1000;
+    box(page, 1440, 100, ("Box" + std::to_string(i)).c_str());
+  }
+  UIManager* report = adopt(form, ConvertFormToReport(form));
+  ASSERT_TRUE(report);
+  int breaks = 0, boxes = 0;
+  for (UIObject* o : children(layoutrt::FMrecordBand(report))) (std::string(o->cls->className) == "PageBreak" ? breaks : boxes)++;
+  EXPECT_EQ(299, breaks);
+  EXPECT_EQ(300, boxes);
+  UIManager* back = adopt(report, ConvertReportToForm(report));
+  ASSERT_TRUE(back);
+  const std::vector<UIObject*> pages = children(back);
+  ASSERT_EQ(300u, pages.size());
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const std::vector<UIObject*> on = children(pages[i]);
+    ASSERT_EQ(1u, on.size()) << "page " << i + 1;
+    EXPECT_EQ("Box" + std::to_string(i), nameOf(on[0]));
+    EXPECT_EQ(100, on[0]->top);
+  }
 }
 }  // namespace convert_test

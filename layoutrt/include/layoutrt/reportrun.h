@@ -1,0 +1,47 @@
+// The words of a report run that the report manager keeps beside its documents: the other
+// document of the pair, the progress window, the run flags and the once-per-run warnings; the
+// progress window, the cancel check and the page status text.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "layoutrt/layoutrt.h"
+
+namespace layoutrt {
+struct RMrunRecord {
+  UIManager* partner = nullptr;
+  HWND progress = nullptr;
+  std::uint32_t runFlags = 0;   // 0x80 data changed, 0x1000 no status text, 0x10000 file output
+  std::uint32_t printOnce = 0;  // 0x1 clipping warnings, 0x2 page-width warning
+};
+// The run record of a document (made on first use, forgotten with the document).
+LRTAPI RMrunRecord* RMrunOf(UIManager* document);
+// The progress window (dialog 28004, mode 1: a layout reset) of the document and its partner;
+// the existing one when it is up.
+LRTAPI HWND RMshowProgress(UIManager* document, int mode);
+LRTAPI void RMremoveProgress(UIManager* document);
+// 34080 while the document's progress window is up (every new run is refused then), else 0.
+LRTAPI int RMprogressBusy(UIManager* document);
+// Lets the progress window take its messages; 1 when the run may go on, 0 when it was cancelled
+// (run state 0x4000) or its data changed.
+LRTAPI int checkForCancel(UIManager* document);
+// Allows each of the clipping and page-width warnings once in a run.
+LRTAPI void RMstartWarnings(UIManager* document);
+// A warning of the run (28115, 28117, 28130) in the desktop's status line when still allowed;
+// answers checkForCancel.
+LRTAPI int PrintError(UIManager* document, int ignored, int beep, int id);
+// "Page n" or "Page n of m" in the progress window, else in the desktop's status line.
+LRTAPI void RMshowPageStatus(UIManager* document, std::int32_t page, std::int32_t pageCount);
+// The printer paper (width, height in twips) that best matches a page: its index, or -1 when
+// none comes within the match's limit (the page's own size is then sent as a custom paper); the
+// page's orientation (1 portrait, 2 landscape).
+LRTAPI int RMmatchPaper(std::int32_t width, std::int32_t height, const std::int32_t (*papers)[2], int count,
+                        int* orientation);
+// The page numbers a print run prints, in order, for a report of known page count: the range
+// (first and last page, 0 to the end, or a page-range text), every increment-th page, backwards
+// from the last when asked, each copy of the whole range in turn when collated, else each page
+// its copies in a row. 0, or 34073 when the range begins past the end of the report.
+LRTAPI int RMprintOrder(const char* range, std::int32_t first, std::int32_t last, std::int32_t increment,
+                        int backwards, int copies, int collate, std::int32_t pageCount,
+                        std::vector<std::int32_t>* pages);
+}  // namespace layoutrt
