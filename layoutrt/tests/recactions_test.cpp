@@ -36,11 +36,11 @@ TEST_F(Records, MovingPastTheLastRecordAnswers33911AndStaysThere) {
 
 // Moving past the last record still marks the position as changed: the form's objects hear of
 // the move although the record stays.
-std::vector<std::uint32_t> gNotices;
-std::uint32_t (*gPageNotify)(UIObject*, FOnotice*) = nullptr;
+std::vector<std::uint32_t> gMoveNotices;
+std::uint32_t (*gMovePageNotify)(UIObject*, FOnotice*) = nullptr;
 std::uint32_t recordNotice(UIObject* o, FOnotice* n) {
-  if (n->code == 24 || n->code == 25) gNotices.push_back(n->code);
-  return gPageNotify(o, n);
+  if (n->code == 24 || n->code == 25) gMoveNotices.push_back(n->code);
+  return gMovePageNotify(o, n);
 }
 
 TEST_F(Records, MovingPastTheLastRecordStillTellsTheFormOfTheMove) {
@@ -50,14 +50,14 @@ TEST_F(Records, MovingPastTheLastRecordStillTellsTheFormOfTheMove) {
   Run(d);
   ASSERT_EQ(0, Action(d, 3077));
   UIClassInfo* page = FindUIClassInfo("Page");
-  gPageNotify = reinterpret_cast<std::uint32_t (*)(UIObject*, FOnotice*)>(page->ops[kFOSlotNotify]);
+  gMovePageNotify = reinterpret_cast<std::uint32_t (*)(UIObject*, FOnotice*)>(page->ops[kFOSlotNotify]);
   page->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(recordNotice);
-  gNotices.clear();
+  gMoveNotices.clear();
   const int r = Action(d, 3072);
-  page->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(gPageNotify);
+  page->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(gMovePageNotify);
   EXPECT_EQ(kFDMPastEnd, r);
   EXPECT_EQ(3, LongOf(FMrecord(d)->dataModel, 1));
-  EXPECT_EQ((std::vector<std::uint32_t>{24}), gNotices) << "moved within the set, not scrolled";
+  EXPECT_EQ((std::vector<std::uint32_t>{24}), gMoveNotices) << "moved within the set, not scrolled";
 }
 
 TEST_F(Records, DataFastForwardMovesTenOnAFormOfOneRecordASet) {
