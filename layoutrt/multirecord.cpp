@@ -396,7 +396,7 @@ void setupMultiRecord(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrmulti::multiGet);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrmulti::scrollBar);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(lrmulti::multiNotify);
-  FMsetOwnHandler(38, kEvAction, rcPassEvent);
+  FMsetOwnHandler(38, kEvAction, rcContainerAction);
   c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(lrmulti::multiRecordAction);
   // Not built: the computed record properties of the cursor row, CurrentColumn and CurrentRow,
   // the master's resizing limits, the scroll bar, and report and publishing output.

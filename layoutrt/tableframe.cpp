@@ -571,10 +571,8 @@ int tableRecordAction(UIObject* o, UIObject* start, int action) {
   FormRecord* from = start && start->cls && start->cls->key == kFMTypeRecord ? static_cast<FormRecord*>(start) : nullptr;
   switch (action) {
     case kActFieldForward:
-      if (from) return send(from->nextCopy, action);
-      return send(start ? row : rcCurrentCopy(row), action);
     case kActFieldBackward:
-      if (from) return from->row > 0 ? send(FRrecordCopyAt(row, from->row - 1), action) : kUINotHandled;
+      if (from) return FRstepToAdjacentRecord(from, action == kActFieldForward);
       return send(start ? row : rcCurrentCopy(row), action);
     case kActMoveBeginLine:
     case kActFieldFirst: return send(rcCurrentCopy(row), kActFieldForward);
@@ -804,7 +802,7 @@ void setupTableFrame(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrtable::tablePut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrtable::tableGet);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrtable::scrollBar);
-  FMsetOwnHandler(kFMTypeTableFrame, kEvAction, rcPassEvent);
+  FMsetOwnHandler(kFMTypeTableFrame, kEvAction, rcContainerAction);
   // Not built: the grid drawing and scrolling, the design drags, header attach and detach, the
   // computed record properties, action routing, notifications, and report and publishing output.
 }

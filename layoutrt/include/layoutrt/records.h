@@ -11,6 +11,7 @@
 struct TableLink;
 struct FormHeader;
 struct FormTable;
+struct kelActionEvent;
 
 // Record flags.
 constexpr std::uint32_t kFRCopy = 0x01, kFRTableRow = 0x02, kFRDeleteWhenEmpty = 0x08, kFRHoldsData = 0x10,
@@ -120,6 +121,21 @@ LRTAPI FormRecord* FRenclosingRecord(UIObject* object);
 LRTAPI UIObject* FRobjectInRecord(UIObject* object, std::int32_t row);
 // 1 when the object lies inside a Record.
 LRTAPI int FRhasRecordContainer(UIObject* object);
+// The nearest TableFrame or Multirecord holding the object, or null.
+LRTAPI UIObject* FRrepeatingContainer(UIObject* object);
+// Moves the link by n records (to its first or last record with the position flags 0x08 and
+// 0x10) and the focus with it: inside the copies' window the focus goes to the same object of
+// the row reached; otherwise the table moves, the rows follow it and (arriving) the focus goes
+// to the same object of the row now current. 8706 for a forward move from a copy that shows no
+// record (or an untouched new one); else the move's answer.
+LRTAPI int FRmoveInContainer(FormRecord* copy, TableLink* link, std::int32_t n, std::uint32_t flags, int arrive);
+// The tab order past the first or last object of a copy: the neighbouring copy is entered at
+// its first object going forward, at its last going back; at the rows' edge the table steps a
+// record first (a step that fails turns back into the same copy, and its code is the answer).
+LRTAPI int FRstepToAdjacentRecord(FormRecord* copy, int forward);
+// The record moves of a repeating container's action (DataNextRecord, DataPriorRecord, the set
+// moves, DataBegin, DataEnd): 1 when handled (the event carries the answer), 0 otherwise.
+LRTAPI int FRcontainerAction(FormRecord* master, kelActionEvent* event);
 
 // ---- Table frame columns ---------------------------------------------------------------------
 // The content extent of column k (1-based): from edge(k-1) (105 for column 1) to edge(k) - 105;
