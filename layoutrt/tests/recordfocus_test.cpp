@@ -161,3 +161,52 @@ TEST_F(RecordFocus, AForwardMoveFromARowWithoutARecordAnswersEndOfTable) {
   FMdesignMode(d);
 }
 }  // namespace recordfocus_test
+
+namespace recordfocus_test {
+constexpr int kUnlock = 3081;
+TEST_F(RecordFocus, PostingAChangedKeyKeepsTheFocusOnTheFieldOfTheRowNowShowingTheRecord) {
+  runningFrame(10);
+  ASSERT_EQ(0, FDMdoAction(d, d, kBeginEdit));
+  ASSERT_EQ(0, KELmoveTo(d, nameIn(1), 1));
+  ASSERT_EQ(0, FDMdoAction(d, active(), kLock));
+  const LONG id = 20;
+  ASSERT_EQ(0, FMfieldPut(link, 1, &id));
+  // Order 2 becomes order 20, the last of the table: the rows end on it.
+  ASSERT_EQ(0, FDMdoAction(d, active(), kPost));
+  EXPECT_EQ(std::make_pair(4, std::string("Name")), focus());
+  EXPECT_EQ(4, link->currentRow);
+  EXPECT_EQ(20, LongOf(link, 1));
+  // Now to the first place, the lock given up with the post.
+  const LONG back = 0;
+  ASSERT_EQ(0, FMfieldPut(link, 1, &back));
+  ASSERT_EQ(0, FDMdoAction(d, active(), kUnlock));
+  EXPECT_EQ(link->windowRow, focus().first);
+  EXPECT_EQ("Name", focus().second);
+  EXPECT_EQ(0, LongOf(link, 1));
+  EXPECT_EQ("O2", current());
+  EXPECT_EQ("O1", shown()[std::size_t(link->windowRow) + 1]) << "order 1 follows it";
+  FMdesignMode(d);
+}
+}  // namespace recordfocus_test
+
+namespace recordfocus_test {
+// Deleting the last record leaves the row below the records empty: the focus goes up to the row
+// of the record now current. Inserting and refreshing keep it on its row and field.
+TEST_F(RecordFocus, DeletingInsertingAndRefreshingKeepTheFocusOnTheCurrentRecordsRow) {
+  runningFrame(3);
+  ASSERT_EQ(0, FDMdoAction(d, d, kBeginEdit));
+  ASSERT_EQ(0, KELmoveTo(d, nameIn(2), 1));
+  ASSERT_EQ(0, FDMdoAction(d, active(), kDelete));
+  EXPECT_EQ((std::vector<std::string>{"O1", "O2", "", "", ""}), shown());
+  EXPECT_EQ(std::make_pair(1, std::string("Name")), focus());
+  EXPECT_EQ("O2", current());
+  ASSERT_EQ(0, FDMdoAction(d, active(), kInsert));
+  EXPECT_EQ(std::make_pair(1, std::string("Name")), focus());
+  EXPECT_TRUE(link->recordState & TLR_NEW);
+  ASSERT_EQ(0, FDMdoAction(d, active(), kActDataCancelRecord));
+  ASSERT_EQ(0, FDMdoAction(d, active(), kRefresh));
+  EXPECT_EQ(std::make_pair(1, std::string("Name")), focus());
+  EXPECT_EQ("O2", current());
+  FMdesignMode(d);
+}
+}  // namespace recordfocus_test
