@@ -279,8 +279,9 @@ std::int16_t value16(const void* value) {
   std::memcpy(&v, value, sizeof v);
   return v;
 }
+int rebuildGrid(UIObject* o) { return buildGrid(asMulti(o)); }
 void rebuildIfRunning(FormMultiRecord* m) {
-  if (!designing(m)) buildGrid(m);
+  if (!designing(m)) FormMultiRecRebuild(m);
   UIop<UIOinvalidateOp>(m, kSlotInvalidate)(m, nullptr, 0);
 }
 // The rectangle fitted to the grid with the separations as margins.
@@ -402,6 +403,11 @@ void setupMultiRecord(UIClassInfo* c) {
   // the master's resizing limits, the scroll bar, and report and publishing output.
 }
 }  // namespace layoutrt
+
+int FormMultiRecRebuild(FormMultiRecord* m) {
+  if (!m || !m->master || layoutrt::lrmulti::designing(m)) return 0;
+  return layoutrt::rcRebuildKeepingFocus(m, m->master, layoutrt::lrmulti::rebuildGrid);
+}
 
 int layoutrt::lrmulti::multiRecordAction(UIObject* o, UIObject* start, int action) {
   action = FMmapMoveAction(action);

@@ -729,6 +729,40 @@ void rcHoldFocus(UIManager* d, TableLink* link, RCheldFocus* held) {
   held->focus = focus;
   held->master = master;
 }
+int rcRebuildKeepingFocus(UIObject* container, FormRecord* master, int (*build)(UIObject*)) {
+  UIManager* d = shapeForm(container);
+  TableLink* link = master ? master->link : nullptr;
+  if (!link || !runningForm(d)) return build(container);
+  UIObject* focus = focusInChain(d, master);
+  FormRecord* in = focus ? FRenclosingRecord(focus) : nullptr;
+  const int at = in && focus != in ? FOBobjectIndex(in, focus) : 0;
+  // The cursor onto the current record, whose row is kept.
+  const LONG current = link->currentRow >= 0 ? link->currentRow : link->windowRow;
+  if (FormRecord* c = FRrecordCopyAt(master, current)) FRopenRecord(c, 0);
+  const LONG row = link->windowRow;
+  // The focus leaves the copies that go for the master, which stays.
+  if (focus && in != master) KELmoveTo(d, FRobjectInRecord(focus, 0), kRefreshMove);
+  LONG moved = 0;
+  if (link->windowRow != row) lrrecord::moveCursor(link, row - link->windowRow, &moved);
+  const int rc = build(container);
+  // The current record stays on its row as far as the rows and the records before it allow.
+  LONG keep = std::min<LONG>(row, std::max<LONG>(1, link->windowSize) - 1);
+  const LONG before = FMseqNo(link) - 1;
+  if (before >= 0) keep = std::min(keep, before);
+  keep = std::max<LONG>(0, keep);
+  link->windowRow = keep;
+  link->currentRow = keep;
+  FDMlinkRun& run = linkRun(link);
+  run.copy = run.savedCopy = keep;
+  if (focus) {
+    FormRecord* now = FRrecordCopyAt(master, keep);
+    UIObject* target = !now ? nullptr : at > 0 ? FOBobjectAt(now, at) : now;
+    if (target) KELmoveTo(d, target, kRefreshMove);
+  }
+  UIop<UIOinvalidateOp>(container, kSlotInvalidate)(container, nullptr, 0);
+  return rc;
+}
+
 int rcReturnFocus(RCheldFocus* held) {
   if (!held->focus || focusOf(held->document) != held->focus || !held->master->link) return 0;
   return refocus(held->document, held->focus, held->master->link->windowRow);

@@ -71,6 +71,10 @@ struct RCheldFocus {
 };
 void rcHoldFocus(UIManager* d, TableLink* link, RCheldFocus* held);
 int rcReturnFocus(RCheldFocus* held);
+// Builds a running container's copies again (after a change of its layout, columns or size):
+// the current record keeps its row where it can, and a focus in the copies returns to the same
+// object of the copy showing that record.
+int rcRebuildKeepingFocus(UIObject* container, FormRecord* master, int (*build)(UIObject*));
 void setupRecord(UIClassInfo* c);
 void setupMultiRecord(UIClassInfo* c);
 void setupTableFrame(UIClassInfo* c);

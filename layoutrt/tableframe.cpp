@@ -288,6 +288,13 @@ int buildRows(FormTable* t) {
   rcClaimSet(link, n);
   return rc;
 }
+int rebuildRows(UIObject* o) { return buildRows(asTable(o)); }
+// A running frame of another height holds another number of rows.
+void tableBoundsChanged(UIObject* o, const LongRect* previous) {
+  baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
+  if (previous && previous->bottom - previous->top != o->height && !(asTable(o)->frameState & kTFBuildingRows))
+    FormTableRebuild(asTable(o));
+}
 std::uint32_t tableNotify(UIObject* o, FOnotice* n) {
   FormTable* t = asTable(o);
   if (running(o) && t->rowRecord && n->link && n->link == t->rowRecord->link) rcFollowCursor(o, t->rowRecord);
@@ -619,7 +626,7 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
         if (int rc = FormTableInsertColumns(t, t->columnCount + 1, 1, 1024)) return rc;
       while (t->columnCount > std::uint32_t(n))
         if (int rc = FormTableDeleteColumn(t, t->columnCount)) return rc;
-      if (running(o)) buildRows(t);
+      FormTableRebuild(t);
       changed(o, id);
       return 0;
     }
@@ -643,7 +650,7 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
       const std::int16_t n = value16(value);
       if (n < 1 || std::uint32_t(n) > t->columnCount + 1) return kRCIllegalValue;
       if (int rc = FormTableInsertColumns(t, std::uint32_t(n), 1, kTFNewColumnWidth)) return rc;
-      if (running(o)) buildRows(t);
+      FormTableRebuild(t);
       changed(o, id);
       return 0;
     }
@@ -797,6 +804,7 @@ void setupTableFrame(UIClassInfo* c) {
   c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrtable::tableClone);
   c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(lrtable::tableModeChange);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrtable::tableDraw);
+  c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(lrtable::tableBoundsChanged);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(lrtable::tableNotify);
   c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(lrtable::tableRecordAction);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrtable::tablePut);
@@ -809,6 +817,11 @@ void setupTableFrame(UIClassInfo* c) {
 }  // namespace layoutrt
 
 using namespace layoutrt;
+
+int FormTableRebuild(FormTable* frame) {
+  if (!frame || !frame->rowRecord || !lrtable::running(frame)) return 0;
+  return rcRebuildKeepingFocus(frame, frame->rowRecord, lrtable::rebuildRows);
+}
 
 void FormTableColumnExtent(const FormTable* frame, std::uint32_t column, std::int32_t* left, std::int32_t* right) {
   *left = *right = 0;

@@ -210,3 +210,61 @@ TEST_F(RecordFocus, DeletingInsertingAndRefreshingKeepTheFocusOnTheCurrentRecord
   FMdesignMode(d);
 }
 }  // namespace recordfocus_test
+
+namespace recordfocus_test {
+// Rebuilding the rows (a column added, fewer rows) keeps the current record and the focus on
+// its field; with fewer rows than the record's row it shows on the last.
+TEST_F(RecordFocus, RebuildingTheRowsKeepsTheFocusOnTheSameFieldOfTheSameRecord) {
+  FormTable* t = runningFrame(10);
+  ASSERT_EQ(0, KELmoveTo(d, nameIn(2), 1));
+  ASSERT_EQ("O3", current());
+  std::int16_t columns = 3;
+  ASSERT_EQ(0, UIOputProperty(t, 210, &columns));
+  rows.clear();
+  for (FormRecord* c = t->rowRecord; c; c = c->nextCopy) rows.push_back(c);
+  ASSERT_EQ(5u, rows.size());
+  EXPECT_EQ(std::make_pair(2, std::string("Name")), focus());
+  EXPECT_EQ("O3", current());
+  EXPECT_EQ((std::vector<std::string>{"O1", "O2", "O3", "O4", "O5"}), shown());
+  std::int16_t two = 2;
+  ASSERT_EQ(0, UIOputProperty(t, 211, &two));
+  rows.clear();
+  for (FormRecord* c = t->rowRecord; c; c = c->nextCopy) rows.push_back(c);
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ(2, link->windowSize);
+  EXPECT_EQ(std::make_pair(1, std::string("Name")), focus());
+  EXPECT_EQ("O3", current());
+  EXPECT_EQ((std::vector<std::string>{"O2", "O3"}), shown());
+  ASSERT_EQ(0, FDMdoAction(d, active(), kActDataNextRecord));
+  EXPECT_EQ("O4", current());
+  FMdesignMode(d);
+}
+}  // namespace recordfocus_test
+
+namespace recordfocus_test {
+TEST_F(RecordFocus, AMultirecordGridBuiltAgainKeepsTheFocusOnTheSameRecord) {
+  Orders("ORDERS", 10);
+  d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {300, 300, 300 + 5760, 300 + 2880}, "M"));
+  ASSERT_NE(nullptr, m->master);
+  m->master->link = FMrecord(d)->dataModel;
+  fieldOf(m->master, {50, 50, 1000, 300}, "Id", 1);
+  fieldOf(m->master, {50, 350, 1000, 600}, "Name", 2);
+  Run(d);
+  link = m->master->link;
+  for (FormRecord* c = m->master; c; c = c->nextCopy) rows.push_back(c);
+  ASSERT_EQ(4u, rows.size());
+  ASSERT_EQ(0, KELmoveTo(d, nameIn(3), 1));
+  ASSERT_EQ("O4", current());
+  std::int16_t rowsOfGrid = 1;
+  ASSERT_EQ(0, UIOputProperty(m, 211, &rowsOfGrid));
+  rows.clear();
+  for (FormRecord* c = m->master; c; c = c->nextCopy) rows.push_back(c);
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ(std::make_pair(1, std::string("Name")), focus()) << "the last cell now";
+  EXPECT_EQ("O4", current());
+  EXPECT_EQ((std::vector<std::string>{"O3", "O4"}), shown());
+  FMdesignMode(d);
+}
+}  // namespace recordfocus_test

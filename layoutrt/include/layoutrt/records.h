@@ -137,6 +137,12 @@ LRTAPI int FRstepToAdjacentRecord(FormRecord* copy, int forward);
 // moves, DataBegin, DataEnd): 1 when handled (the event carries the answer), 0 otherwise.
 LRTAPI int FRcontainerAction(FormRecord* master, kelActionEvent* event);
 
+// Builds the copies of a running table frame or multi-record again after a change of its
+// layout, columns or size: the current record keeps its row where the rows allow, and a focus
+// in the copies returns to the same object of the copy showing it. 0 or the build's code.
+LRTAPI int FormTableRebuild(FormTable* frame);
+LRTAPI int FormMultiRecRebuild(FormMultiRecord* multirecord);
+
 // ---- Table frame columns ---------------------------------------------------------------------
 // The content extent of column k (1-based): from edge(k-1) (105 for column 1) to edge(k) - 105;
 // an empty extent for a column the frame does not have.
