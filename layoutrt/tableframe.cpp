@@ -289,6 +289,11 @@ int buildRows(FormTable* t) {
   return rc;
 }
 int rebuildRows(UIObject* o) { return buildRows(asTable(o)); }
+// Nothing is placed into the frame itself (its objects go into the row record or the header),
+// and its row record does not leave it.
+int tableCanContain(UIObject* o, UIObject* child, int placing) {
+  return placing || (child && child == asTable(o)->rowRecord) ? kRCNoEmbed : 0;
+}
 // A running frame of another height holds another number of rows.
 void tableBoundsChanged(UIObject* o, const LongRect* previous) {
   baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
@@ -805,6 +810,7 @@ void setupTableFrame(UIClassInfo* c) {
   c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(lrtable::tableModeChange);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrtable::tableDraw);
   c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(lrtable::tableBoundsChanged);
+  c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(lrtable::tableCanContain);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(lrtable::tableNotify);
   c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(lrtable::tableRecordAction);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrtable::tablePut);
@@ -886,7 +892,24 @@ int FormTableMoveColumn(FormTable* frame, std::uint32_t from, std::uint32_t to) 
     for (std::uint32_t k = from; k < to; ++k) e[k - 1] = old[k] - w;
   else
     for (std::uint32_t k = to; k < from; ++k) e[k - 1] = (k == 1 ? kTFColumnBand : old[k - 2]) + w;
-  // Not built: the objects standing in the columns move with them (the layout builder).
+  // The objects of the heading row and the row record go with their columns: those of the
+  // column moved to its new place, those of the columns between by its width the other way.
+  const std::int32_t newLeft = to == 1 ? kTFColumnBand : e[to - 2];
+  const std::int32_t lo = std::min(from, to), hi = std::max(from, to);
+  UIop<UIOinvalidateOp>(frame, kSlotInvalidate)(frame, nullptr, 0);
+  frame->frameState |= kTFBuildingRows;
+  for (UIObject* part : {static_cast<UIObject*>(frame->header), static_cast<UIObject*>(frame->rowRecord)}) {
+    if (!part || !(part->objectFlags & kUIOContainer)) continue;
+    for (UIObject* c = static_cast<UIContainer*>(part)->first; c; c = c->next) {
+      const std::uint32_t k = FormTableColumnAt(frame, c->left + c->width / 2);
+      if (k == from)
+        c->left = newLeft + (c->left - left);
+      else if (k >= std::uint32_t(lo) && k <= std::uint32_t(hi))
+        c->left += from < to ? -w : w;
+    }
+    UIop<UIOinvalidateOp>(part, kSlotInvalidate)(part, nullptr, 0);
+  }
+  frame->frameState &= ~kTFBuildingRows;
   return lrtable::setColumns(frame, e, m);
 }
 

@@ -635,3 +635,35 @@ TEST_F(Containers, AHeaderIsAttachedWithALabelPerColumnAndDetachedAboveTheFrame)
   EXPECT_FALSE(inner->header->headerFlags & kTHDetached);
 }
 }  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+// Moving column 1 to 3 of columns 1000, 2000 and 500 twips wide (edges 1210, 3315, 3920): the
+// objects of the heading row and the row record go with their columns.
+TEST_F(Containers, AMovedColumnTakesItsObjectsAlongAndTheFrameTakesNoneDirectly) {
+  UIObject* page = nullptr;
+  form(&page);
+  FormTable* t = frameWith(page, {1210, 3315, 3920});
+  struct Placed {
+    UIObject* o;
+    std::int32_t left;
+  };
+  std::vector<Placed> objects;
+  const std::int32_t lefts[3] = {105, 1210, 3315};
+  for (int k = 0; k < 3; ++k) {
+    objects.push_back({placeAt(t->header, "Text", {lefts[k], 75, lefts[k] + 400, 175}, nullptr), lefts[k]});
+    objects.push_back({placeAt(t->rowRecord, "Box", {lefts[k] + 50, 20, lefts[k] + 450, 280}, nullptr), lefts[k] + 50});
+  }
+  ASSERT_EQ(0, FormTableMoveColumn(t, 1, 3));
+  EXPECT_EQ((std::vector<std::int32_t>{2210, 2815, 3920}), edges(t));
+  // Column 1 (1000 wide) now starts at 2815; columns 2 and 3 moved left by 1105.
+  const std::int32_t expected[6] = {2815, 2865, 105, 155, 2210, 2260};
+  for (std::size_t i = 0; i < objects.size(); ++i) EXPECT_EQ(expected[i], objects[i].o->left) << i;
+
+  // The frame's objects go into its row record or header; the row record stays in the frame.
+  UIObject* field = placeAt(page, "Box", {0, 0, 100, 100}, "Loose");
+  const auto canContain = UIop<UICcanContainOp>(t, kSlotCanContain);
+  EXPECT_EQ(kRCNoEmbed, canContain(t, field, 1));
+  EXPECT_EQ(kRCNoEmbed, canContain(t, t->rowRecord, 0));
+  EXPECT_EQ(0, canContain(t, t->header, 0)) << "the header may leave (detached)";
+}
+}  // namespace recordcontainers_test
