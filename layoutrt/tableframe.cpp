@@ -3,6 +3,7 @@
 // is repeated as record copies, one per row that fits. Its records in documents, the column
 // geometry and editing, the grid properties and the building of its rows.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -13,6 +14,7 @@
 #include "layoutrt/field.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/selection.h"
 #include "kelrun/ui/events.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
@@ -472,8 +474,17 @@ void moveTop(FormTable* t, std::int32_t dy) {
   t->height -= dy;
   for (UIObject* c = t->first; c; c = c->next) c->top -= dy;
 }
-// A heading label of a column: the name of the table field standing in the column, else "LABEL".
-UIObject* headingLabel(FormTable* t, UIManager* d, std::uint32_t column) {
+const FMheadingLabelCalls*& headingCalls() {
+  static const FMheadingLabelCalls* calls = nullptr;
+  return calls;
+}
+void setLabelText(UIObject* l, const char* text) { UIOputProperty(l, kPropText, &text); }
+// The text of a heading label over a column without a field: "LABEL".
+void unboundHeading(char* text, std::size_t size) {
+  if (!loadText(28204, text, int(size)) || !text[0]) std::snprintf(text, size, "LABEL");
+}
+// A heading label the builder makes: growing only, on one line, centred, marked as generated.
+UIObject* newLabel(UIManager* d, const char* text) {
   UIObject* l = FMcreateObjectOfClass(d, FMclassByName("Text"));
   if (!l) return nullptr;
   std::uint8_t sizing = 2;
@@ -481,6 +492,12 @@ UIObject* headingLabel(FormTable* t, UIManager* d, std::uint32_t column) {
   std::uint16_t wrap = 0, align = 1;
   UIOputProperty(l, kPropWordWrap, &wrap);
   UIOputProperty(l, kPropAlignment, &align);
+  setLabelText(l, text);
+  if (const FMheadingLabelCalls* c = headingCalls(); c && c->mark) c->mark(l, 1);
+  return l;
+}
+// A heading label of a column: the name of the table field standing in the column, else "LABEL".
+UIObject* headingLabel(FormTable* t, UIManager* d, std::uint32_t column) {
   char text[300] = {};
   std::int32_t left = 0, right = 0;
   FormTableColumnExtent(t, column, &left, &right);
@@ -490,9 +507,9 @@ UIObject* headingLabel(FormTable* t, UIManager* d, std::uint32_t column) {
         FFfield(c)->binding.tableLink)
       FMfieldName(FFfield(c)->binding.tableLink, FFfield(c)->binding.fieldNumber, text);
   }
-  if (!text[0]) loadText(28204, text, sizeof text);
-  const char* put = text[0] ? text : "LABEL";
-  UIOputProperty(l, kPropText, &put);
+  if (!text[0]) unboundHeading(text, sizeof text);
+  UIObject* l = newLabel(d, text);
+  if (!l) return nullptr;
   l->left = left;
   l->top = kTFGap;
   l->width = std::max(0, right - left);
@@ -938,4 +955,268 @@ std::uint32_t FMhighlightColor(std::uint32_t colour, std::uint32_t fraction) {
     out |= channel << shift;
   }
   return out == c ? 0xFFFFFF : out;
+}
+
+// ---- The layout builder ----------------------------------------------------------------------
+// The objects inside a frame in step with its columns: the heading labels and the row record's
+// fields built from a table's fields, or an empty frame's sample columns; unbinding.
+namespace layoutrt {
+namespace lrtable {
+constexpr std::int32_t kLabelTop = 75, kFirstRowHeight = 100, kBoundHeadingBand = 250, kEmptyColumnWidth = 1440;
+UIManager* documentOf(FormTable* t) { return formOf(t) ? shapeForm(t) : nullptr; }
+// The heading row and row record of a frame that has none, the frame referring to them.
+int makeParts(FormTable* t, UIManager* d, std::int32_t headerHeight) {
+  UIObject* h = FMcreateObjectOfClass(d, FindUIClassInfo("Header"));
+  UIObject* r = h ? FMcreateObjectOfClass(d, FindUIClassInfo("Record")) : nullptr;
+  if (!h || !r) {
+    if (h) UIOdestroy(h);
+    return kFMOutOfMemory;
+  }
+  auto* header = static_cast<FormHeader*>(h);
+  header->left = header->top = 0;
+  header->width = t->width;
+  header->height = headerHeight;
+  header->headerFlags &= ~kTHDetached;
+  header->formFlags = (header->formFlags & ~std::uint32_t(0x1010)) | 0x2000;
+  UICinsertChild(t, header, 1, nullptr, 0);
+  auto* row = static_cast<FormRecord*>(r);
+  row->recordFlags |= kFRTableRow;
+  row->left = 0;
+  row->top = headerHeight;
+  row->width = t->width;
+  row->height = kFirstRowHeight;
+  row->layoutFlags |= kFOFitWidth | kFOFitHeight;
+  row->formFlags = (row->formFlags & ~std::uint32_t(0x1001)) | 0x2000;
+  row->frame.thickness = std::int16_t(FMgetDefaultThickness(d));
+  row->frame.style = 0;
+  UICinsertChild(t, row, 1, nullptr, 0);
+  t->header = header;
+  header->table = t;
+  t->rowRecord = row;
+  return 0;
+}
+// The characters a new field of the binding is made wide for: an alpha field's length, else 10.
+int bindingCharacters(const FieldBinding& b) {
+  if (b.kind == kFBTable && b.tableLink && b.fieldNumber && FMfieldType(b.tableLink, b.fieldNumber) == kFTAlpha)
+    return std::max<int>(1, FMfieldLength(b.tableLink, b.fieldNumber));
+  return 10;
+}
+// The row record grows (the first column sets its height) to hold a field of the height.
+void fitRowTo(FormTable* t, std::int32_t fieldHeight, bool first) {
+  FormRecord* row = t->rowRecord;
+  const std::int32_t want = fieldHeight + 20;
+  if (first || row->height < want) {
+    const std::int32_t dy = want - row->height;
+    row->height = want;
+    t->height += dy;
+  }
+}
+}  // namespace lrtable
+}  // namespace layoutrt
+
+void FMsetHeadingLabelCalls(const FMheadingLabelCalls* calls) { lrtable::headingCalls() = calls; }
+int FMisGeneratedHeading(const UIObject* text) {
+  const FMheadingLabelCalls* c = lrtable::headingCalls();
+  return text && c && c->generated ? c->generated(text) : 0;
+}
+
+void FormTableFieldExtent(FormTable* frame, FormField* field, LongPoint* size) {
+  UIManager* d = lrtable::documentOf(frame);
+  *size = d ? FMestimateFieldSize(d, int(field->font), lrtable::bindingCharacters(field->binding)) : LongPoint{1440, 240};
+  // Enlarged by the field's frame insets.
+  LongRect inner{0, 0, 10000, 10000};
+  UIop<UICinnerRectOp>(field, kSlotInnerRect)(field, &inner);
+  size->x += inner.left + (10000 - inner.right);
+  size->y += inner.top + (10000 - inner.bottom);
+}
+
+int FormTableFindField(FormRecord* record, TableLink* link, std::uint16_t fieldNumber) {
+  for (UIObject* c = record ? record->first : nullptr; c; c = c->next)
+    if (FFisField(c)) {
+      const FieldBinding& b = FFfield(c)->binding;
+      if (b.kind == kFBTable && b.tableLink == link && b.fieldNumber == fieldNumber) return 1;
+    }
+  return 0;
+}
+
+std::int32_t FormTableAddColumn(const FieldBinding* binding, FormTable* frame, std::int32_t* edge, std::int32_t x) {
+  UIManager* d = lrtable::documentOf(frame);
+  FormRecord* row = frame->rowRecord;
+  if (!d || !row || !binding) return -1;
+  FormField* f = FFfield(FMcreateObjectOfClass(d, FMclassByName("Field")));
+  if (!f) return -1;
+  FFsetDisplayType(f, kFDEdit);
+  if (FFdefineField(f, binding)) {
+    UIOdestroy(f);
+    return -1;
+  }
+  LongPoint extent{};
+  FormTableFieldExtent(frame, f, &extent);
+  std::int32_t w = extent.x;
+  FormHeader* h = frame->header;
+  UIObject* label = nullptr;
+  if (h) {
+    char name[300] = {};
+    if (binding->kind == kFBTable && binding->tableLink) FMfieldName(binding->tableLink, binding->fieldNumber, name);
+    if (!name[0]) lrtable::unboundHeading(name, sizeof name);
+    label = lrtable::newLabel(d, name);
+    if (!label) {
+      UIOdestroy(f);
+      return -1;
+    }
+    UICinsertChild(h, label, 1, nullptr, 0);
+    label->modeBits &= ~std::uint32_t(0x4);
+    // The heading row is as high as its tallest label.
+    if (h->height < label->height + 150) {
+      const std::int32_t dy = label->height + 150 - h->height;
+      h->height += dy;
+      for (UIObject* c = frame->first; c; c = c->next)
+        if (c != h) c->top += dy;
+      frame->height += dy;
+    }
+    w = std::max(w, label->width);
+  }
+  lrtable::fitRowTo(frame, extent.y, row->first == nullptr);
+  const std::int32_t next = x + kTFColumnBand + w;
+  if (row->width < next) row->width = next + 1;
+  if (label) {
+    label->left = x;
+    label->top = lrtable::kLabelTop;
+    label->width = w;
+    label->height = h->height - 150;
+  }
+  f->left = x;
+  f->top = 0;
+  f->width = w;
+  f->height = row->height - 1;
+  f->layoutFlags &= ~kFOFitWidth;
+  UICinsertChild(row, f, 1, nullptr, 0);
+  f->dataOwner = row;
+  *edge = next;
+  return next;
+}
+
+int FormTableBuildEmpty(FormTable* frame) {
+  UIManager* d = lrtable::documentOf(frame);
+  if (!frame || !d) return kRCCannotAccess;
+  char text[300] = {};
+  lrtable::unboundHeading(text, sizeof text);
+  UIObject* sample = lrtable::newLabel(d, text);
+  if (!sample) {
+    UIOdestroy(frame);
+    return kFMOutOfMemory;
+  }
+  sample->left = sample->top = 0;
+  const std::int32_t column = std::max(lrtable::kEmptyColumnWidth, sample->width + kTFColumnBand);
+  const std::int32_t labelHeight = std::max(100, sample->height);
+  UIOdestroy(sample);
+  const std::int32_t headerHeight = labelHeight + 150;
+  LongRect inner{0, 0, frame->width, frame->height};
+  UIop<UICinnerRectOp>(frame, kSlotInnerRect)(frame, &inner);
+  const std::uint32_t n = std::uint32_t(std::max(1, frame->width / column));
+  std::vector<std::int32_t> e(n);
+  for (std::uint32_t k = 1; k < n; ++k) e[k - 1] = kTFColumnBand + std::int32_t(k) * column;
+  e[n - 1] = inner.right - inner.left;
+  if (lrtable::setColumns(frame, e, {}) || lrtable::makeParts(frame, d, headerHeight)) {
+    UIOdestroy(frame);
+    return kFMOutOfMemory;
+  }
+  std::int32_t x = kTFColumnBand;
+  for (std::uint32_t k = 0; k < n; ++k) {
+    UIObject* l = lrtable::newLabel(d, text);
+    FormField* f = l ? FFfield(FMcreateObjectOfClass(d, FMclassByName("Field"))) : nullptr;
+    if (!f) {
+      if (l) UIOdestroy(l);
+      UIOdestroy(frame);
+      return kFMOutOfMemory;
+    }
+    const std::int32_t w = e[k] - x - kTFColumnBand;
+    l->left = x;
+    l->top = lrtable::kLabelTop;
+    l->width = w;
+    l->height = 100;
+    UICinsertChild(frame->header, l, 1, nullptr, 0);
+    l->modeBits &= ~std::uint32_t(0x4);
+    FFsetDisplayType(f, kFDEdit);
+    LongPoint extent{};
+    FormTableFieldExtent(frame, f, &extent);
+    lrtable::fitRowTo(frame, extent.y, frame->rowRecord->first == nullptr);
+    f->left = x;
+    f->top = 0;
+    f->width = w;
+    f->height = extent.y;
+    UICinsertChild(frame->rowRecord, f, 1, nullptr, 0);
+    x = e[k];
+  }
+  return 0;
+}
+
+void FormTableUnbind(FormTable* frame) {
+  FormRecord* row = frame ? frame->rowRecord : nullptr;
+  if (!row || !row->link) return;
+  // The labels the builder made speak of no field any more; those the user placed stay.
+  if (FormHeader* h = frame->header) {
+    char text[300] = {};
+    lrtable::unboundHeading(text, sizeof text);
+    for (UIObject* c = h->first; c; c = c->next)
+      if (FMisGeneratedHeading(c)) lrtable::setLabelText(c, text);
+    UIop<UIOinvalidateOp>(h, kSlotInvalidate)(h, nullptr, 0);
+  }
+  for (FormRecord* r = row; r; r = r->nextCopy) r->link = nullptr;
+  UIop<UIOinvalidateOp>(frame, kSlotInvalidate)(frame, nullptr, 0);
+}
+
+int FormTableSetFields(FormTable* frame, TableLink* link, const FieldBinding* fields, std::uint32_t count, int replace) {
+  if (!frame) return kRCCannotAccess;
+  UIManager* d = lrtable::documentOf(frame);
+  if (!frame->rowRecord) {
+    if (!link || !fields || count == 0) {
+      if (int rc = FormTableBuildEmpty(frame)) return rc;
+      frame->rowRecord->link = link;
+      return 0;
+    }
+    if (!d) return kRCCannotAccess;
+    if (int rc = lrtable::makeParts(frame, d, lrtable::kBoundHeadingBand)) return rc;
+  } else if (!replace) {
+    if (!link || !fields) return 0;
+  } else {
+    if (!link || count == 0) {
+      FormTableUnbind(frame);
+      if (link) frame->rowRecord->link = link;
+      return 0;
+    }
+    if (frame->header) UICemptyContainer(frame->header);
+    UICemptyContainer(frame->rowRecord);
+  }
+  while (link->source) link = link->source;
+  frame->rowRecord->link = link;
+  // Appending shows only the fields the row does not show yet, after the present columns.
+  std::vector<std::int32_t> e = replace ? std::vector<std::int32_t>{} : lrtable::edgesOf(frame);
+  std::vector<const FieldBinding*> shown;
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (replace || !FormTableFindField(frame->rowRecord, fields[i].tableLink, fields[i].fieldNumber))
+      shown.push_back(&fields[i]);
+  std::int32_t x = e.empty() ? kTFColumnBand : e.back();
+  for (const FieldBinding* b : shown) {
+    std::int32_t edge = 0;
+    x = FormTableAddColumn(b, frame, &edge, x);
+    if (x < 0) {
+      lrtable::setColumns(frame, e, {});
+      return kFMOutOfMemory;
+    }
+    e.push_back(edge);
+  }
+  // Without SizeToFit the last column takes the frame's spare width.
+  const bool sizeToFit = (frame->layoutFlags & kFOFitWidth) != 0;
+  if (!sizeToFit && !e.empty() && e.back() < frame->width - kTFColumnBand) {
+    e.back() = frame->width - kTFColumnBand;
+    frame->rowRecord->width = e.back();
+  }
+  if (int rc = lrtable::setColumns(frame, e, {})) return rc;
+  if (frame->header && !e.empty()) {
+    frame->rowRecord->width = e.back();
+    frame->header->width = e.back();
+  }
+  UIop<UIOinvalidateOp>(frame, kSlotInvalidate)(frame, nullptr, 0);
+  return 0;
 }

@@ -12,6 +12,8 @@ struct TableLink;
 struct FormHeader;
 struct FormTable;
 struct kelActionEvent;
+struct FieldBinding;
+struct FormField;
 
 // Record flags.
 constexpr std::uint32_t kFRCopy = 0x01, kFRTableRow = 0x02, kFRDeleteWhenEmpty = 0x08, kFRHoldsData = 0x10,
@@ -168,5 +170,35 @@ LRTAPI std::uint32_t FMshadowColor(std::uint32_t colour, std::uint32_t fraction)
 // (33859 for a frame without one, or inside a Text object). 0 or an error.
 LRTAPI int FormTableAttachHeader(FormTable* frame);
 LRTAPI int FormTableDetachHeader(FormTable* frame);
+// ---- The layout builder -----------------------------------------------------------------------
+// Builds the columns of a frame from a table's fields: one column per field, a field of the
+// binding in the row record and a heading label with the field's name above it; replace 0 adds
+// only the fields the row record does not show yet, after the present columns. A frame without
+// a row record is given one (and a header); without a link or fields it is built empty. 0 or an
+// error (33025 when an object cannot be made).
+LRTAPI int FormTableSetFields(FormTable* frame, TableLink* link, const FieldBinding* fields, std::uint32_t count,
+                              int replace);
+// The columns, header and row record of a new unbound frame: as many columns as fit the frame
+// at the width of a "LABEL" heading (at least an inch), the last taking the rest. On failure
+// the frame is destroyed.
+LRTAPI int FormTableBuildEmpty(FormTable* frame);
+// One column for the binding starting at x: its field (and heading label); the x where the
+// next column starts (its edge in *edge), or -1.
+LRTAPI std::int32_t FormTableAddColumn(const FieldBinding* binding, FormTable* frame, std::int32_t* edge,
+                                       std::int32_t x);
+// The estimated size of a field with its frame insets.
+LRTAPI void FormTableFieldExtent(FormTable* frame, FormField* field, LongPoint* size);
+// 1 when the record holds a Field bound to the table field.
+LRTAPI int FormTableFindField(FormRecord* record, TableLink* link, std::uint16_t fieldNumber);
+// Removes the frame's table binding: the heading labels the builder made read "LABEL" again.
+LRTAPI void FormTableUnbind(FormTable* frame);
+// The Text objects' side of the builder's heading labels, registered by the text library when
+// it starts: marking a label as generated, and asking whether it is.
+struct FMheadingLabelCalls {
+  void (*mark)(UIObject* text, int generated);
+  int (*generated)(const UIObject* text);
+};
+LRTAPI void FMsetHeadingLabelCalls(const FMheadingLabelCalls* calls);
+LRTAPI int FMisGeneratedHeading(const UIObject* text);
 // The light edge colour of the three-dimensional grid: each channel times 256 / fraction, at most 255.
 LRTAPI std::uint32_t FMhighlightColor(std::uint32_t colour, std::uint32_t fraction);
