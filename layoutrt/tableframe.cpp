@@ -18,6 +18,8 @@
 #include "kelrun/ui/events.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
+#include "dataint.h"
+#include "layoutrt/data.h"
 #include "recordsint.h"
 #include "shapeops.h"
 
@@ -635,6 +637,55 @@ void changed(UIObject* o, std::uint32_t id) {
 const std::uint16_t kRefusedPut[] = {53, 54, 55, 127, 141, 144, 181, 187};
 const std::uint16_t kRefusedGet[] = {53, 54, 55, 127, 141, 144, 181, 187, 242, 243};
 
+// The fields of a link a frame shows: every field that may be read, but for a detail the
+// fields that link it to its master.
+std::vector<FieldBinding> readableFields(TableLink* link) {
+  std::vector<FieldBinding> out;
+  for (std::uint16_t n = 1; n <= link->cursorProps.fields; ++n) {
+    if (FMfieldRights(link, n) == kRightsNone) continue;
+    bool linking = false;
+    for (DWORD k = 0; link->master && link->detailFields && k < link->linkFieldCount; ++k)
+      linking = linking || link->detailFields[k] == n;
+    if (linking) continue;
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.valueType = FMfieldType(link, n);
+    b.tableLink = link;
+    b.fieldNumber = n;
+    out.push_back(b);
+  }
+  return out;
+}
+bool rowsInUse(FormTable* t) {
+  for (FormRecord* r = t->rowRecord; r; r = r->nextCopy)
+    if (r->inUse > 0) return true;
+  return false;
+}
+int bindToTable(FormTable* t, const char* name) {
+  UIManager* d = shapeForm(t);
+  if (!formOf(t)) return kRCCannotAccess;
+  if (rowsInUse(t)) {
+    FMerror(d, t, kRCInUse, 1);
+    return kRCInUse;
+  }
+  if (!name || !*name) {
+    FormTableUnbind(t);
+    changed(t, 134);
+    return 0;
+  }
+  TableLink* link = nullptr;
+  if (int rc = FMaddTableToDataModel(d, name, &link)) return rc;
+  while (link->source) link = link->source;
+  // The field descriptions come with the open table.
+  if (link->cursorProps.fields == 0) FMopenAllTables(d);
+  const std::vector<FieldBinding> fields = readableFields(link);
+  dropRowCopies(t);
+  if (int rc = FormTableSetFields(t, link, fields.data(), std::uint32_t(fields.size()), 1)) return rc;
+  FormTableRebuild(t);
+  changed(t, 134);
+  return 0;
+}
+
 int tablePut(UIObject* o, std::uint32_t code, void* value) {
   FormTable* t = asTable(o);
   const std::uint32_t id = code & 0xFFFF;
@@ -695,6 +746,11 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
         return kRCCannotAccess;
       }
       return kRCCannotAccess;
+    }
+    case 134: {  // TableName: the frame is built again from the table's fields
+      const char* name = nullptr;
+      std::memcpy(&name, value, sizeof name);
+      return bindToTable(t, name);
     }
     case 291: {  // AutoFitRows
       t->frameState = value16(value) ? (t->frameState | kTFAutoFitRows) : (t->frameState & ~kTFAutoFitRows);

@@ -106,4 +106,22 @@ TEST_F(TableHeadings, FieldsBecomeColumnsAndAppendingAddsOnlyThoseNotShown) {
   EXPECT_EQ((std::vector<std::uint16_t>{4, 2}), fieldNumbers(t->rowRecord));
   EXPECT_EQ((std::vector<std::string>{"Phone", "Name"}), texts(t->header));
 }
+
+
+// TableName builds the frame from every field of the table, its headings naming them; an
+// empty name unbinds it.
+TEST_F(TableHeadings, TableNameBuildsTheFrameFromTheTablesFields) {
+  auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {300, 300, 12300, 3300}, "Frame"));
+  const std::string name = work + "\\CUST.DB";
+  const char* table = name.c_str();
+  ASSERT_EQ(0, UIOputProperty(t, 134, &table));
+  ASSERT_NE(nullptr, t->rowRecord);
+  EXPECT_EQ(link(), t->rowRecord->link);
+  EXPECT_EQ((std::vector<std::uint16_t>{1, 2, 3, 4, 5}), fieldNumbers(t->rowRecord));
+  EXPECT_EQ((std::vector<std::string>{"Id", "Name", "City", "Phone", "Limit"}), texts(t->header));
+  const char* none = "";
+  ASSERT_EQ(0, UIOputProperty(t, 134, &none));
+  EXPECT_EQ(nullptr, t->rowRecord->link);
+  EXPECT_EQ(std::vector<std::string>(5, "LABEL"), texts(t->header));
+}
 }  // namespace tableheadings_test
