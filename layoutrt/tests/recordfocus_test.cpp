@@ -237,6 +237,12 @@ TEST_F(RecordFocus, RebuildingTheRowsKeepsTheFocusOnTheSameFieldOfTheSameRecord)
   EXPECT_EQ((std::vector<std::string>{"O2", "O3"}), shown());
   ASSERT_EQ(0, FDMdoAction(d, active(), kActDataNextRecord));
   EXPECT_EQ("O4", current());
+  // CurrentColumn in run mode puts the focus in that column of the same row.
+  std::int16_t column = 1;
+  ASSERT_EQ(0, UIOputProperty(t, 250, &column));
+  EXPECT_EQ(std::make_pair(1, std::string("Id")), focus());
+  column = 0;
+  EXPECT_EQ(kRCIllegalValue, UIOputProperty(t, 250, &column));
   FMdesignMode(d);
 }
 }  // namespace recordfocus_test
@@ -265,6 +271,50 @@ TEST_F(RecordFocus, AMultirecordGridBuiltAgainKeepsTheFocusOnTheSameRecord) {
   EXPECT_EQ(std::make_pair(1, std::string("Name")), focus()) << "the last cell now";
   EXPECT_EQ("O4", current());
   EXPECT_EQ((std::vector<std::string>{"O3", "O4"}), shown());
+  FMdesignMode(d);
+}
+}  // namespace recordfocus_test
+
+namespace recordfocus_test {
+// In a grid of 3 columns and 2 rows filled across, the copy of row 4 is the second cell of the
+// second grid row; CurrentColumn and CurrentRow move the focus along its grid row and column.
+TEST_F(RecordFocus, AMultirecordsCurrentColumnAndRowAreTheCellOfTheFocus) {
+  Orders("ORDERS", 10);
+  d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {300, 300, 300 + 8640, 300 + 2880}, "M"));
+  ASSERT_NE(nullptr, m->master);
+  m->master->link = FMrecord(d)->dataModel;
+  fieldOf(m->master, {50, 50, 1000, 300}, "Id", 1);
+  fieldOf(m->master, {50, 350, 1000, 600}, "Name", 2);
+  std::int16_t v = 3;
+  ASSERT_EQ(0, UIOputProperty(m, 210, &v));
+  v = 2;
+  ASSERT_EQ(0, UIOputProperty(m, 211, &v));
+  v = 1;
+  ASSERT_EQ(0, UIOputProperty(m, 221, &v));
+  EXPECT_EQ(kRCCannotAccess, UIOgetProperty(m, 250, &v)) << "in design";
+  Run(d);
+  link = m->master->link;
+  for (FormRecord* c = m->master; c; c = c->nextCopy) rows.push_back(c);
+  ASSERT_EQ(6u, rows.size());
+  ASSERT_EQ(0, KELmoveTo(d, nameIn(4), 1));
+  std::int16_t column = 0, row = 0;
+  ASSERT_EQ(0, UIOgetProperty(m, 250, &column));
+  ASSERT_EQ(0, UIOgetProperty(m, 251, &row));
+  EXPECT_EQ(2, column);
+  EXPECT_EQ(2, row);
+  v = 3;
+  ASSERT_EQ(0, UIOputProperty(m, 250, &v));
+  EXPECT_EQ(std::make_pair(5, std::string("Name")), focus());
+  v = 1;
+  ASSERT_EQ(0, UIOputProperty(m, 251, &v));
+  EXPECT_EQ(std::make_pair(2, std::string("Name")), focus());
+  EXPECT_EQ("O3", current());
+  v = 0;
+  EXPECT_EQ(kRCIllegalValue, UIOputProperty(m, 250, &v));
+  v = 4;
+  EXPECT_EQ(kRCIllegalValue, UIOputProperty(m, 250, &v));
   FMdesignMode(d);
 }
 }  // namespace recordfocus_test
