@@ -75,6 +75,8 @@ int rcReturnFocus(RCheldFocus* held);
 // the current record keeps its row where it can, and a focus in the copies returns to the same
 // object of the copy showing that record.
 int rcRebuildKeepingFocus(UIObject* container, FormRecord* master, int (*build)(UIObject*));
+// Draws a heading row of the frame (a detached one with the frame's column lines).
+void rcDrawHeader(FormHeader* h, FormTable* t, const LongRect* area);
 void setupRecord(UIClassInfo* c);
 void setupMultiRecord(UIClassInfo* c);
 void setupTableFrame(UIClassInfo* c);

@@ -366,7 +366,7 @@ void fill(HDC dc, const RECT& r, HBRUSH brush, DWORD rop) {
 
 // The grid of the frame: its column lines, row lines in design (or dividers in run mode) and
 // the outline of the band, in the grid style as it shows at this scale.
-void drawGrid(FormTable* t, UIManager* m, const LongRect& box) {
+void drawGrid(FormTable* t, UIManager* m, const LongRect& box, bool heading = false) {
   HDC dc = m->dc;
   const bool design = designing(t);
   Grid g = gridOf(m, t->gridStyle);
@@ -401,14 +401,14 @@ void drawGrid(FormTable* t, UIManager* m, const LongRect& box) {
   };
   std::int32_t top = band.top;
   // The heading line under an attached header.
-  if (t->header && !(t->header->headerFlags & kTHDetached)) {
+  if (!heading && t->header && !(t->header->headerFlags & kTHDetached)) {
     LongPoint p{0, box.top + t->header->top + t->header->height - kTFGap};
     toPixels(m, &p, 1);
     for (std::int32_t off : threeD ? std::vector<std::int32_t>{0} : lineOffsets(g)) hline(p.y + g.cy, off, lineBrush);
     top = p.y;
   }
   // Row lines: under each row that fits in design; in run mode the dividers between the rows.
-  if (t->rowRecord && t->rowRecord->height > 0 && (design || t->recordDivider)) {
+  if (!heading && t->rowRecord && t->rowRecord->height > 0 && (design || t->recordDivider)) {
     const FormRecord* row = t->rowRecord;
     std::int32_t count = 0;
     for (std::int32_t y = row->top + row->height; y + kTFGap <= t->height && count < 10000; y += row->height) {
@@ -468,6 +468,32 @@ void tableDraw(UIObject* o, const LongRect* area) {
   RestoreDC(m->dc, saved);
 }
 
+}  // namespace lrtable
+
+// The heading row's own drawing: its fill in its colour with the frame's pattern (none for the
+// three-dimensional grid, no fill for translucent white), its labels, and detached the frame's
+// column lines and outline across it.
+void rcDrawHeader(FormHeader* h, FormTable* t, const LongRect* area) {
+  UIManager* m = shapeForm(h);
+  if (!m || !m->dc) {
+    baseOp<UIOdrawOp>(kSlotDraw)(h, area);
+    return;
+  }
+  const int saved = SaveDC(m->dc);
+  const RECT px = pixelRectOf(m, *area);
+  IntersectClipRect(m->dc, px.left, px.top, px.right, px.bottom);
+  if (!(lrtable::translucentWhite(h->colour))) {
+    RECT r = px;
+    const bool threeD = t->gridStyle == kTFGrid3D;
+    DrawBox(m->dc, &r, lrtable::resolveColour(h->colour), threeD ? 0 : t->patternColour,
+            threeD ? 0 : t->patternStyle, FrameRec{5, 0xFFFFFFFFu, 1});
+  }
+  baseOp<UIOdrawOp>(kSlotDraw)(h, area);
+  if (h->headerFlags & kTHDetached) lrtable::drawGrid(t, m, *area, true);
+  RestoreDC(m->dc, saved);
+}
+
+namespace lrtable {
 // ---- The heading row -------------------------------------------------------------------------
 constexpr std::uint32_t kPropText = 188, kPropDesignSizing = 90, kPropWordWrap = 131, kPropAlignment = 84;
 // Moves the frame's top edge by dy, its children the other way, so that the rows stay in place.

@@ -24,12 +24,15 @@ UIObject* headerCreate(UIClassInfo* cls) {
   h->colour = 0xFFFFFFFFu;
   return o;
 }
+// The header's frame: its container, or beside it in the same container; else none. The frame
+// is reached only so, never through a pointer to an object that may be gone.
+FormTable* frameOf(FormHeader* h) {
+  FormTable* t = h->table;
+  UIObject* c = h->container;
+  return t && (static_cast<UIObject*>(t) == c || (c && rcHasChild(c, t))) ? t : nullptr;
+}
 int headerDestroy(UIObject* o) {
-  // The frame is reached only as the header's container or beside it, never through a pointer
-  // to an object that may be gone.
-  FormTable* frame = asHeader(o)->table;
-  UIObject* c = o->container;
-  if (!(static_cast<UIObject*>(frame) == c || (c && rcHasChild(c, frame)))) frame = nullptr;
+  FormTable* frame = frameOf(asHeader(o));
   const int rc = baseOp<UIOdestroyOp>(kSlotDestroy)(o);
   if (rc && frame && frame->header == asHeader(o)) frame->header = nullptr;
   return rc;
@@ -93,6 +96,15 @@ UIObject* headerClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   return copy;
 }
 
+// A header whose frame is gone draws nothing.
+void headerDraw(UIObject* o, const LongRect* area) {
+  FormHeader* h = asHeader(o);
+  FormTable* t = frameOf(h);
+  if (!t) return;
+  h->headerFlags &= ~kTHFollowsFrame;
+  rcDrawHeader(h, t, area);
+}
+
 const std::uint16_t kRefused[] = {33, 53, 54, 55, 56, 97, 139, 141, 144, 187};
 int headerPut(UIObject* o, std::uint32_t code, void* value) {
   const std::uint32_t id = code & 0xFFFF;
@@ -135,10 +147,10 @@ void setupHeader(UIClassInfo* c) {
   c->ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(lrheader::headerResolve);
   c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(lrheader::headerSave);
   c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrheader::headerClone);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrheader::headerDraw);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrheader::headerPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrheader::headerGet);
-  // Not built: drawing, the alignment of a detached header, its drags, and report and
-  // publishing output.
+  // Not built: the alignment of a detached header, its drags, and report and publishing output.
 }
 }  // namespace layoutrt
 

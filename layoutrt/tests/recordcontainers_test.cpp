@@ -667,3 +667,40 @@ TEST_F(Containers, AMovedColumnTakesItsObjectsAlongAndTheFrameTakesNoneDirectly)
   EXPECT_EQ(0, canContain(t, t->header, 0)) << "the header may leave (detached)";
 }
 }  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+// A detached heading row draws its fill and the frame's column lines across it; an attached
+// one its fill only inside the frame, whose grid draws the lines.
+TEST_F(Containers, ADetachedHeaderDrawsItsFillAndTheFramesColumnLines) {
+  UIManager* d = nullptr;
+  HWND frame = nullptr;
+  HWND w = shownDesign(800, 500, &d, &frame);
+  ASSERT_NE(nullptr, w);
+  UIObject* page = FormPageNth(d, 1);
+  FormTable* t = frameWith(page, {1650, 3195, 5800});
+  t->gridStyle = kTFGridSingle;
+  t->gridColour = RGB(0, 0, 255);
+  t->header->colour = RGB(0, 255, 0);
+  ASSERT_EQ(0, put16(t, 178, 0));
+  FormHeader* h = t->header;
+  ASSERT_TRUE(h->headerFlags & kTHDetached);
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  EXPECT_TRUE(ui::SavePng(w, std::string(out ? out : ".") + "/form_tableframe_header.png"));
+  LongPoint p[2] = {{h->left + 800, h->top + h->height / 2}, {h->left + t->edges[0] - 105 - 60, h->top + h->height / 2}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+  EXPECT_EQ(RGB(0, 255, 0), ui::PixelAt(w, p[0].x, p[0].y)) << "the fill";
+  bool line = false;
+  for (int x = p[1].x; x <= p[1].x + 12; ++x) line = line || ui::PixelAt(w, x, p[1].y) == RGB(0, 0, 255);
+  EXPECT_TRUE(line) << "the column line between columns 1 and 2";
+  // Without its frame the header draws nothing (and does not touch the frame that is gone).
+  h->colour = RGB(255, 0, 0);
+  h->table = nullptr;
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+  EXPECT_NE(RGB(255, 0, 0), ui::PixelAt(w, p[0].x, p[0].y));
+  h->table = t;
+  DestroyWindow(frame);
+}
+}  // namespace recordcontainers_test
