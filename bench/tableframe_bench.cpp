@@ -38,7 +38,6 @@ namespace {
 
 using benchzqe::Check;
 using benchzqe::Fld;
-using benchzqe::Now;
 
 constexpr int kDataNextRecord = 3072, kDataBeginRecord = 3076;
 constexpr int kRows = 20, kRowHeight = 300;
@@ -153,20 +152,6 @@ long rawWalk(const std::string& dir, long* sum) {
 
 long expected(long n) { return n * (n + 1) / 2; }
 
-long positive(const char* text) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  return end != text && *end == 0 && v > 0 ? v : 0;
-}
-
-void endForms(formbench::Start& start) {
-  if (start.db) ZqeCloseDatabase(&start.db);
-  VNMexit(AppGetInfo()->session);
-  ClearErrorStack(AppGetInfo());
-  DriftalEntry(nullptr, 3, 0, 0);
-  (void)std::system(("rm -rf '" + start.dir + "'").c_str());
-}
-
 // One process of the frame over the table in `folder`: the fastest of three walks.
 int runFrame(const std::string& folder, long n) {
   formbench::Start start;
@@ -204,51 +189,29 @@ int runFrame(const std::string& folder, long n) {
     FMcloseAllTables(d);
     UIOdestroy(d);
     if (frame) DestroyWindow(frame);
-    endForms(start);
+    formbench::EndForms(start);
     return 1;
   }
-  double best = 1e9;
   long seen = 0, sum = 0;
-  for (int b = 0; b < 3; ++b) {
-    sum = 0;
-    const double t0 = Now();
-    seen = frameWalk(d, window, t, &sum);
-    best = std::min(best, Now() - t0);
-  }
+  const double best = formbench::BestOfThree([&](long* s) { return frameWalk(d, window, t, s); }, &seen, &sum);
   FMcloseAllTables(d);
   UIOdestroy(d);
   DestroyWindow(frame);
-  endForms(start);
-  if (seen != n || sum != expected(n)) {
-    std::fprintf(stderr, "the frame's walk is wrong: %ld steps (sum %ld, not %ld)\n", seen, sum, expected(n));
-    return 1;
-  }
-  std::printf("%.6f %ld %ld\n", best, seen, sum);
-  return 0;
+  formbench::EndForms(start);
+  return formbench::PrintSide("the frame", best, seen, sum, n, expected(n));
 }
 
 int runSqlite(const std::string& folder, long n) {
-  double best = 1e9;
   long seen = 0, sum = 0;
-  for (int b = 0; b < 3; ++b) {
-    sum = 0;
-    const double t0 = Now();
-    seen = rawWalk(folder, &sum);
-    best = std::min(best, Now() - t0);
-  }
-  if (seen != n || sum != expected(n)) {
-    std::fprintf(stderr, "raw SQLite's walk is wrong: %ld rows (sum %ld, not %ld)\n", seen, sum, expected(n));
-    return 1;
-  }
-  std::printf("%.6f %ld %ld\n", best, seen, sum);
-  return 0;
+  const double best = formbench::BestOfThree([&](long* s) { return rawWalk(folder, s); }, &seen, &sum);
+  return formbench::PrintSide("raw SQLite", best, seen, sum, n, expected(n));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--run") == 0) {
-    const long n = argc > 4 ? positive(argv[4]) : 0;
+    const long n = argc > 4 ? formbench::Positive(argv[4]) : 0;
     const bool frame = argc > 2 && std::strcmp(argv[2], "frame") == 0;
     if (argc != 5 || n == 0 || (!frame && std::strcmp(argv[2], "sqlite") != 0)) {
       std::fprintf(stderr, "usage: tableframe_bench --run frame|sqlite <folder> <orders>\n");
@@ -256,8 +219,8 @@ int main(int argc, char** argv) {
     }
     return frame ? runFrame(argv[3], n) : runSqlite(argv[3], n);
   }
-  const long n = argc > 1 ? positive(argv[1]) : 100000;
-  const long rounds = argc > 2 ? positive(argv[2]) : 5;
+  const long n = argc > 1 ? formbench::Positive(argv[1]) : 100000;
+  const long rounds = argc > 2 ? formbench::Positive(argv[2]) : 5;
   if (argc > 3 || n == 0 || n > 10000000 || rounds == 0) {
     std::fprintf(stderr, "usage: tableframe_bench [orders [rounds]] (positive whole numbers)\n");
     return 2;
@@ -268,7 +231,7 @@ int main(int argc, char** argv) {
   const std::string folder = start.dir;
   ZqeCloseDatabase(&start.db);
   if (!filled) {
-    endForms(start);
+    formbench::EndForms(start);
     return 1;
   }
   const std::string self = benchpeer::selfPath(), count = std::to_string(n);
@@ -278,6 +241,6 @@ int main(int argc, char** argv) {
               "rounds (the fastest of three walks a process, wall seconds; aim: within 5)\n",
               n, rounds);
   benchpeer::printAlternation(a, {"table frame", "raw SQLite"});
-  endForms(start);
+  formbench::EndForms(start);
   return a.times[0].runs == int(rounds) && a.times[1].runs == int(rounds) ? 0 : 1;
 }

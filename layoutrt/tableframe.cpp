@@ -446,9 +446,10 @@ void drawGrid(FormTable* t, UIManager* m, const LongRect& box, bool heading = fa
   DeleteObject(lightBrush);
 }
 
-void tableDraw(UIObject* o, const LongRect* area) {
-  FormTable* t = asTable(o);
-  t->frameState &= ~kTFFollowsHeader;
+// Draws the frame or one of its heading rows: the fill in the colour with the frame's pattern
+// (none for the three-dimensional grid; no fill for translucent white, for the frame only
+// without a pattern), the objects, then the grid (a heading row's only when it is detached).
+void drawPart(UIObject* o, FormTable* t, std::uint32_t colour, const LongRect* area, bool heading, bool grid) {
   UIManager* m = shapeForm(o);
   if (!m || !m->dc) {
     baseOp<UIOdrawOp>(kSlotDraw)(o, area);
@@ -457,40 +458,26 @@ void tableDraw(UIObject* o, const LongRect* area) {
   const int saved = SaveDC(m->dc);
   const RECT px = pixelRectOf(m, *area);
   IntersectClipRect(m->dc, px.left, px.top, px.right, px.bottom);
-  if (!(translucentWhite(t->colour) && t->patternStyle == 0)) {
+  if (!(translucentWhite(colour) && (heading || t->patternStyle == 0))) {
     RECT r = px;
     const bool threeD = t->gridStyle == kTFGrid3D;
-    DrawBox(m->dc, &r, resolveColour(t->colour), threeD ? 0 : t->patternColour, threeD ? 0 : t->patternStyle,
+    DrawBox(m->dc, &r, resolveColour(colour), threeD ? 0 : t->patternColour, threeD ? 0 : t->patternStyle,
             FrameRec{5, 0xFFFFFFFFu, 1});
   }
   baseOp<UIOdrawOp>(kSlotDraw)(o, area);
-  drawGrid(t, m, *area);
+  if (grid) drawGrid(t, m, *area, heading);
   RestoreDC(m->dc, saved);
+}
+void tableDraw(UIObject* o, const LongRect* area) {
+  FormTable* t = asTable(o);
+  t->frameState &= ~kTFFollowsHeader;
+  drawPart(o, t, t->colour, area, false, true);
 }
 
 }  // namespace lrtable
 
-// The heading row's own drawing: its fill in its colour with the frame's pattern (none for the
-// three-dimensional grid, no fill for translucent white), its labels, and detached the frame's
-// column lines and outline across it.
 void rcDrawHeader(FormHeader* h, FormTable* t, const LongRect* area) {
-  UIManager* m = shapeForm(h);
-  if (!m || !m->dc) {
-    baseOp<UIOdrawOp>(kSlotDraw)(h, area);
-    return;
-  }
-  const int saved = SaveDC(m->dc);
-  const RECT px = pixelRectOf(m, *area);
-  IntersectClipRect(m->dc, px.left, px.top, px.right, px.bottom);
-  if (!(lrtable::translucentWhite(h->colour))) {
-    RECT r = px;
-    const bool threeD = t->gridStyle == kTFGrid3D;
-    DrawBox(m->dc, &r, lrtable::resolveColour(h->colour), threeD ? 0 : t->patternColour,
-            threeD ? 0 : t->patternStyle, FrameRec{5, 0xFFFFFFFFu, 1});
-  }
-  baseOp<UIOdrawOp>(kSlotDraw)(h, area);
-  if (h->headerFlags & kTHDetached) lrtable::drawGrid(t, m, *area, true);
-  RestoreDC(m->dc, saved);
+  lrtable::drawPart(h, t, h->colour, area, true, (h->headerFlags & kTHDetached) != 0);
 }
 
 namespace lrtable {

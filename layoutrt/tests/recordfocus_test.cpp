@@ -46,6 +46,26 @@ class RecordFocus : public DataTest {
     link = t->rowRecord->link;
     return t;
   }
+  // A form over ten orders with a multi-record of the width given whose cells hold an Id and
+  // a Name field (not running yet).
+  FormMultiRecord* multirecordOver(std::int32_t width) {
+    Orders("ORDERS", 10);
+    d = Form("ORDERS");
+    UIObject* page = FormPageAdd(d);
+    auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {300, 300, 300 + width, 300 + 2880}, "M"));
+    EXPECT_NE(nullptr, m->master);
+    if (!m->master) return nullptr;
+    m->master->link = FMrecord(d)->dataModel;
+    fieldOf(m->master, {50, 50, 1000, 300}, "Id", 1);
+    fieldOf(m->master, {50, 350, 1000, 600}, "Name", 2);
+    return m;
+  }
+  // The cells of a running multi-record.
+  void cellsOf(FormMultiRecord* m) {
+    link = m->master->link;
+    rows.clear();
+    for (FormRecord* c = m->master; c; c = c->nextCopy) rows.push_back(c);
+  }
   UIObject* active() const { return FMrecord(d)->activeObject; }
   // Where the focus is: the row of its copy and the name of its field.
   std::pair<std::int32_t, std::string> focus() const {
@@ -249,24 +269,16 @@ TEST_F(RecordFocus, RebuildingTheRowsKeepsTheFocusOnTheSameFieldOfTheSameRecord)
 
 namespace recordfocus_test {
 TEST_F(RecordFocus, AMultirecordGridBuiltAgainKeepsTheFocusOnTheSameRecord) {
-  Orders("ORDERS", 10);
-  d = Form("ORDERS");
-  UIObject* page = FormPageAdd(d);
-  auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {300, 300, 300 + 5760, 300 + 2880}, "M"));
-  ASSERT_NE(nullptr, m->master);
-  m->master->link = FMrecord(d)->dataModel;
-  fieldOf(m->master, {50, 50, 1000, 300}, "Id", 1);
-  fieldOf(m->master, {50, 350, 1000, 600}, "Name", 2);
+  FormMultiRecord* m = multirecordOver(5760);
+  ASSERT_NE(nullptr, m);
   Run(d);
-  link = m->master->link;
-  for (FormRecord* c = m->master; c; c = c->nextCopy) rows.push_back(c);
+  cellsOf(m);
   ASSERT_EQ(4u, rows.size());
   ASSERT_EQ(0, KELmoveTo(d, nameIn(3), 1));
   ASSERT_EQ("O4", current());
   std::int16_t rowsOfGrid = 1;
   ASSERT_EQ(0, UIOputProperty(m, 211, &rowsOfGrid));
-  rows.clear();
-  for (FormRecord* c = m->master; c; c = c->nextCopy) rows.push_back(c);
+  cellsOf(m);
   ASSERT_EQ(2u, rows.size());
   EXPECT_EQ(std::make_pair(1, std::string("Name")), focus()) << "the last cell now";
   EXPECT_EQ("O4", current());
@@ -279,14 +291,8 @@ namespace recordfocus_test {
 // In a grid of 3 columns and 2 rows filled across, the copy of row 4 is the second cell of the
 // second grid row; CurrentColumn and CurrentRow move the focus along its grid row and column.
 TEST_F(RecordFocus, AMultirecordsCurrentColumnAndRowAreTheCellOfTheFocus) {
-  Orders("ORDERS", 10);
-  d = Form("ORDERS");
-  UIObject* page = FormPageAdd(d);
-  auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {300, 300, 300 + 8640, 300 + 2880}, "M"));
-  ASSERT_NE(nullptr, m->master);
-  m->master->link = FMrecord(d)->dataModel;
-  fieldOf(m->master, {50, 50, 1000, 300}, "Id", 1);
-  fieldOf(m->master, {50, 350, 1000, 600}, "Name", 2);
+  FormMultiRecord* m = multirecordOver(8640);
+  ASSERT_NE(nullptr, m);
   std::int16_t v = 3;
   ASSERT_EQ(0, UIOputProperty(m, 210, &v));
   v = 2;
@@ -295,8 +301,7 @@ TEST_F(RecordFocus, AMultirecordsCurrentColumnAndRowAreTheCellOfTheFocus) {
   ASSERT_EQ(0, UIOputProperty(m, 221, &v));
   EXPECT_EQ(kRCCannotAccess, UIOgetProperty(m, 250, &v)) << "in design";
   Run(d);
-  link = m->master->link;
-  for (FormRecord* c = m->master; c; c = c->nextCopy) rows.push_back(c);
+  cellsOf(m);
   ASSERT_EQ(6u, rows.size());
   ASSERT_EQ(0, KELmoveTo(d, nameIn(4), 1));
   std::int16_t column = 0, row = 0;
