@@ -167,30 +167,10 @@ int runForm(const std::string& folder, long n) {
   int r = FMaddTableToDataModel(d, (dos + "\\ORDERS").c_str(), &orders);
   if (!r) r = FMaddTableToDataModel(d, (dos + "\\LINES").c_str(), &lines);
   if (!r) r = FMdmLinkTables(d, "ORDERS", "LINES", id, 1, order, 1, nullptr);
-  // The form in a window of its own, as the desktop shows it, then run mode entered as the
-  // desktop enters it: its actions reach the form's handler.
-  HWND frame = nullptr;
-  if (!r) {
-    frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,
-                            GetModuleHandleA(nullptr), nullptr);
-    if (!frame || !CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 0x20, nullptr)) r = -1;
-  }
-  if (!r) r = FDMdataMode(d);
-  if (r) {
-    std::fprintf(stderr, "the form could not run over its data model (%d)\n", r);
-    FMcloseAllTables(d);
-    UIOdestroy(d);
-    if (frame) DestroyWindow(frame);
-    formbench::EndForms(start);
-    return 1;
-  }
-  long seen = 0, sum = 0;
-  const double form = formbench::BestOfThree([&](long* s) { return formWalk(d, orders, lines, s); }, &seen, &sum);
-  FMcloseAllTables(d);
-  UIOdestroy(d);
-  DestroyWindow(frame);
-  formbench::EndForms(start);
-  return formbench::PrintSide("the form", form, seen, sum, n, expected(n));
+  // Its actions reach the form's handler once it runs.
+  return formbench::RunFormSide(
+      start, d, r, "the form", [] { return 0; }, [&](long* sum) { return formWalk(d, orders, lines, sum); }, n,
+      expected(n));
 }
 
 // One process of raw SQLite over the same files: the fastest of three walks.
@@ -218,23 +198,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: formdata_bench [orders [rounds]] (positive whole numbers)\n");
     return 2;
   }
-  // The tables, made once in this process's scratch folder, which it removes at its end.
-  formbench::Start start;
-  if (!formbench::StartForms("formdatabench", start)) return 1;
-  const bool filled = fill(start.db, n);
-  const std::string folder = start.dir;
-  ZqeCloseDatabase(&start.db);
-  if (!filled) {
-    formbench::EndForms(start);
-    return 1;
-  }
-  const std::string self = benchpeer::selfPath(), count = std::to_string(n);
-  const benchpeer::Alternation a = benchpeer::alternate(
-      {{self, "--run", "form", folder, count}, {self, "--run", "sqlite", folder, count}}, int(rounds));
-  std::printf("DataNextRecord through %ld orders with %d lines each beside them, %ld alternating rounds (the "
-              "fastest of three walks a process, wall seconds; aim: within 4)\n",
-              n, kLinesPerOrder, rounds);
-  benchpeer::printAlternation(a, {"form", "raw SQLite"});
-  formbench::EndForms(start);
-  return a.times[0].runs == int(rounds) && a.times[1].runs == int(rounds) ? 0 : 1;
+  const char* sides[2] = {"form", "sqlite"};
+  const char* labels[2] = {"form", "raw SQLite"};
+  char title[300];
+  std::snprintf(title, sizeof title, "DataNextRecord through %ld orders with %d lines each beside them, %ld alternating rounds (the "
+                "fastest of three walks a process, wall seconds; aim: within 4)", n, kLinesPerOrder, rounds);
+  return formbench::AlternateSides("formdatabench", fill, n, rounds, sides, labels, title);
 }

@@ -161,7 +161,6 @@ int runFrame(const std::string& folder, long n) {
   TableLink* orders = nullptr;
   int r = FMaddTableToDataModel(d, (dos + "\\ORDERS").c_str(), &orders);
   FormTable* t = nullptr;
-  HWND frame = nullptr;
   if (!r) {
     // A frame of two columns whose rows hold the order's id and name: 20 rows fit.
     UIObject* page = FormPageAdd(d);
@@ -176,29 +175,9 @@ int runFrame(const std::string& folder, long n) {
       if (!field(row, orders, {105, 20, 1900, 280}, 1) || !field(row, orders, {2210, 20, 4000, 280}, 2)) r = -1;
     }
   }
-  if (!r) {
-    frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,
-                            GetModuleHandleA(nullptr), nullptr);
-    if (!frame || !CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 0x20, nullptr)) r = -1;
-  }
-  if (!r) r = FDMdataMode(d);
-  if (!r && orders->windowSize != kRows) r = -2;
-  HWND window = d->window;
-  if (r) {
-    std::fprintf(stderr, "the form could not run with its frame (%d)\n", r);
-    FMcloseAllTables(d);
-    UIOdestroy(d);
-    if (frame) DestroyWindow(frame);
-    formbench::EndForms(start);
-    return 1;
-  }
-  long seen = 0, sum = 0;
-  const double best = formbench::BestOfThree([&](long* s) { return frameWalk(d, window, t, s); }, &seen, &sum);
-  FMcloseAllTables(d);
-  UIOdestroy(d);
-  DestroyWindow(frame);
-  formbench::EndForms(start);
-  return formbench::PrintSide("the frame", best, seen, sum, n, expected(n));
+  return formbench::RunFormSide(
+      start, d, r, "the frame", [&] { return orders->windowSize == kRows ? 0 : -2; },
+      [&](long* sum) { return frameWalk(d, d->window, t, sum); }, n, expected(n));
 }
 
 int runSqlite(const std::string& folder, long n) {
@@ -225,22 +204,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tableframe_bench [orders [rounds]] (positive whole numbers)\n");
     return 2;
   }
-  formbench::Start start;
-  if (!formbench::StartForms("tableframebench", start)) return 1;
-  const bool filled = fill(start.db, n);
-  const std::string folder = start.dir;
-  ZqeCloseDatabase(&start.db);
-  if (!filled) {
-    formbench::EndForms(start);
-    return 1;
-  }
-  const std::string self = benchpeer::selfPath(), count = std::to_string(n);
-  const benchpeer::Alternation a = benchpeer::alternate(
-      {{self, "--run", "frame", folder, count}, {self, "--run", "sqlite", folder, count}}, int(rounds));
-  std::printf("A 20-row table frame scrolled row by row through %ld orders, painted each step, %ld alternating "
-              "rounds (the fastest of three walks a process, wall seconds; aim: within 5)\n",
-              n, rounds);
-  benchpeer::printAlternation(a, {"table frame", "raw SQLite"});
-  formbench::EndForms(start);
-  return a.times[0].runs == int(rounds) && a.times[1].runs == int(rounds) ? 0 : 1;
+  const char* sides[2] = {"frame", "sqlite"};
+  const char* labels[2] = {"table frame", "raw SQLite"};
+  char title[300];
+  std::snprintf(title, sizeof title, "A 20-row table frame scrolled row by row through %ld orders, painted each step, %ld "
+                "alternating rounds (the fastest of three walks a process, wall seconds; aim: within 5)", n, rounds);
+  return formbench::AlternateSides("tableframebench", fill, n, rounds, sides, labels, title);
 }
