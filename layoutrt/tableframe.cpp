@@ -651,10 +651,11 @@ const std::uint16_t kRefusedPut[] = {53, 54, 55, 127, 141, 144, 181, 187};
 const std::uint16_t kRefusedGet[] = {53, 54, 55, 127, 141, 144, 181, 187, 242, 243};
 
 // The fields of a link a frame shows: every field that may be read, but for a detail the
-// fields that link it to its master.
+// fields that link it to its master; then those of the links that show in its records (its
+// one-to-one links and theirs).
 std::vector<FieldBinding> readableFields(TableLink* link) {
   std::vector<FieldBinding> out;
-  for (std::uint16_t n = 1; n <= link->cursorProps.fields; ++n) {
+  for (std::uint16_t n = 1; link && n <= link->cursorProps.fields; ++n) {
     if (FMfieldRights(link, n) == kRightsNone) continue;
     bool linking = false;
     for (DWORD k = 0; link->master && link->detailFields && k < link->linkFieldCount; ++k)
@@ -666,6 +667,10 @@ std::vector<FieldBinding> readableFields(TableLink* link) {
     b.tableLink = link;
     b.fieldNumber = n;
     out.push_back(b);
+  }
+  for (TableLink* a = link ? link->firstOneToOne : nullptr; a; a = a->next) {
+    const std::vector<FieldBinding> more = readableFields(a);
+    out.insert(out.end(), more.begin(), more.end());
   }
   return out;
 }
@@ -1295,4 +1300,49 @@ int FormTableSetFields(FormTable* frame, TableLink* link, const FieldBinding* fi
   }
   UIop<UIOinvalidateOp>(frame, kSlotInvalidate)(frame, nullptr, 0);
   return 0;
+}
+
+namespace {
+// One entry per link of the walk that is not shown in another's records; a link without a
+// field to show gets an empty entry and the walk goes on.
+int collectBindings(TableLink* link, std::vector<FMlinkBindings>* out) {
+  for (; link; link = link->next) {
+    if (!(link->linkOptions & TLO_ONE_TO_ONE)) {
+      const std::vector<FieldBinding> fields = lrtable::readableFields(link);
+      FMlinkBindings e{link, std::uint32_t(fields.size()), nullptr};
+      if (!fields.empty()) {
+        e.bindings = static_cast<FieldBinding*>(std::malloc(fields.size() * sizeof(FieldBinding)));
+        if (!e.bindings) return kFMOutOfMemory;
+        std::memcpy(static_cast<void*>(e.bindings), fields.data(), fields.size() * sizeof(FieldBinding));
+      }
+      out->push_back(e);
+    }
+    if (int rc = collectBindings(link->firstOneToOne, out)) return rc;
+    if (int rc = collectBindings(link->firstOneToMany, out)) return rc;
+  }
+  return 0;
+}
+}  // namespace
+
+int FMcollectLinkBindings(TableLink* link, FMlinkBindingList* list) {
+  *list = FMlinkBindingList{};
+  std::vector<FMlinkBindings> entries;
+  int rc = collectBindings(link, &entries);
+  if (!rc && !entries.empty()) {
+    list->entries = static_cast<FMlinkBindings*>(std::malloc(entries.size() * sizeof(FMlinkBindings)));
+    if (list->entries) {
+      std::memcpy(list->entries, entries.data(), entries.size() * sizeof(FMlinkBindings));
+      list->count = std::uint32_t(entries.size());
+      return 0;
+    }
+    rc = kFMOutOfMemory;
+  }
+  for (FMlinkBindings& e : entries) std::free(e.bindings);
+  return rc;
+}
+
+void FMfreeLinkBindings(FMlinkBindingList* list) {
+  for (std::uint32_t i = 0; list->entries && i < list->count; ++i) std::free(list->entries[i].bindings);
+  std::free(list->entries);
+  *list = FMlinkBindingList{};
 }

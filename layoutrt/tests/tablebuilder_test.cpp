@@ -63,3 +63,43 @@ TEST_F(TableBuilder, AnEmptyFrameGetsColumnsOfAnInchAndALastOneTakingTheRest) {
   EXPECT_EQ(3u, k);
 }
 }  // namespace tablebuilder_test
+
+namespace tablebuilder_test {
+// Orders (Id, Name) over their lines (Order, Line, Text) and a detail holding only its linking
+// field: an entry a link, the details without their linking fields, the last one empty.
+TEST_F(TableBuilder, TheBindingsOfALinkTreeLeaveOutLinkingFieldsAndKeepEmptyLinks) {
+  Orders("ORDERS", 2);
+  Lines("LINES", 2, 1);
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "KEYS", {testsupport::ZqeField("Order", ZQE_FLD_LONG)}, {{"", {1}}},
+                                               {{"1"}}));
+  UIManager* d = Form("ORDERS");
+  TableLink* orders = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, orders, "LINES");
+  TableLink* keys = Detail(d, orders, "KEYS");
+  Run(d);
+  FMlinkBindingList list{};
+  ASSERT_EQ(0, FMcollectLinkBindings(orders, &list));
+  ASSERT_EQ(3u, list.count);
+  std::vector<std::pair<TableLink*, std::vector<std::uint16_t>>> got;
+  for (std::uint32_t i = 0; i < list.count; ++i) {
+    std::vector<std::uint16_t> fields;
+    for (std::uint32_t k = 0; k < list.entries[i].count; ++k) {
+      EXPECT_EQ(kFBTable, list.entries[i].bindings[k].kind);
+      EXPECT_EQ(list.entries[i].link, list.entries[i].bindings[k].tableLink);
+      fields.push_back(list.entries[i].bindings[k].fieldNumber);
+    }
+    got.push_back({list.entries[i].link, fields});
+  }
+  FMfreeLinkBindings(&list);
+  EXPECT_EQ(orders, got[0].first);
+  EXPECT_EQ((std::vector<std::uint16_t>{1, 2}), got[0].second);
+  // The details in their list's order, whichever it is.
+  for (std::size_t i = 1; i < 3; ++i) {
+    if (got[i].first == lines) EXPECT_EQ((std::vector<std::uint16_t>{2, 3}), got[i].second);
+    else if (got[i].first == keys) EXPECT_TRUE(got[i].second.empty()) << "an empty entry, and the walk went on";
+    else ADD_FAILURE() << "entry " << i;
+  }
+  EXPECT_EQ(0u, list.count);
+  FMdesignMode(d);
+}
+}  // namespace tablebuilder_test

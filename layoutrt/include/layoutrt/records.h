@@ -192,6 +192,22 @@ LRTAPI void FormTableFieldExtent(FormTable* frame, FormField* field, LongPoint* 
 LRTAPI int FormTableFindField(FormRecord* record, TableLink* link, std::uint16_t fieldNumber);
 // Removes the frame's table binding: the heading labels the builder made read "LABEL" again.
 LRTAPI void FormTableUnbind(FormTable* frame);
+// The field bindings of a link tree, for building layouts: an entry for the link and each link
+// below it (the links that follow it, its one-to-one links, its details), but the one-to-one
+// links, whose fields join those of the link they hang from. A link's bindings are its fields
+// that may be read, without a detail's linking fields; a link without one has an empty entry.
+// 0, or 33025 with an empty list. The list is freed with FMfreeLinkBindings.
+struct FMlinkBindings {
+  TableLink* link;
+  std::uint32_t count;
+  FieldBinding* bindings;
+};
+struct FMlinkBindingList {
+  std::uint32_t count;
+  FMlinkBindings* entries;
+};
+LRTAPI int FMcollectLinkBindings(TableLink* link, FMlinkBindingList* list);
+LRTAPI void FMfreeLinkBindings(FMlinkBindingList* list);
 // The Text objects' side of the builder's heading labels, registered by the text library when
 // it starts: marking a label as generated, and asking whether it is.
 struct FMheadingLabelCalls {
