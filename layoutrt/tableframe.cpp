@@ -301,6 +301,15 @@ int tableCanContain(UIObject* o, UIObject* child, int placing) {
 // A running frame of another height holds another number of rows.
 void tableBoundsChanged(UIObject* o, const LongRect* previous) {
   baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
+  // A detached header beside the frame follows the frame that moved (not the frame following it).
+  FormTable* self = asTable(o);
+  FormHeader* h = self->header;
+  if (h && (h->headerFlags & kTHDetached) && rcHasChild(o->container, h) && !(self->frameState & kTFFollowsHeader)) {
+    h->headerFlags |= kTHFollowsFrame;
+    UIop<UIOmovedOp>(h, kSlotMoved)(h);
+    h->headerFlags &= ~kTHFollowsFrame;
+  }
+  self->frameState &= ~kTFFollowsHeader;
   if (previous && previous->bottom - previous->top != o->height && !(asTable(o)->frameState & kTFBuildingRows))
     FormTableRebuild(asTable(o));
 }

@@ -105,6 +105,30 @@ void headerDraw(UIObject* o, const LongRect* area) {
   rcDrawHeader(h, t, area);
 }
 
+// A detached header and its frame keep the same left and right in design: the frame follows its
+// header, or the header its frame while the frame is the one that moved.
+void headerMoved(UIObject* o) {
+  baseOp<UIOmovedOp>(kSlotMoved)(o);
+  FormHeader* h = asHeader(o);
+  FormTable* t = frameOf(h);
+  const FormMgr* f = FMrecord(shapeForm(o));
+  if (!t || !(h->headerFlags & kTHDetached) || (h->headerFlags & kTHAligning) || !f ||
+      !(f->documentFlags & kFMDocDesign) || static_cast<UIObject*>(t) == o->container)
+    return;
+  if (h->left == t->left && h->width == t->width) return;
+  h->headerFlags |= kTHAligning;
+  UIObject* mover = (h->headerFlags & kTHFollowsFrame) ? static_cast<UIObject*>(h) : static_cast<UIObject*>(t);
+  const UIObject* leader = mover == t ? static_cast<UIObject*>(h) : static_cast<UIObject*>(t);
+  UIop<UIOinvalidateOp>(mover, kSlotInvalidate)(mover, nullptr, 0);
+  const LongRect r{leader->left, mover->top, leader->left + leader->width, mover->top + mover->height};
+  UIObject* c = mover->container;
+  // The frame's own bounds change does not send its header back (it clears the mark).
+  if (mover == t) t->frameState |= kTFFollowsHeader;
+  UIop<UICsetChildBoundsOp>(c, kSlotSetChildBounds)(c, mover, &r);
+  UIop<UIOinvalidateOp>(mover, kSlotInvalidate)(mover, nullptr, 0);
+  h->headerFlags &= ~kTHAligning;
+}
+
 const std::uint16_t kRefused[] = {33, 53, 54, 55, 56, 97, 139, 141, 144, 187};
 int headerPut(UIObject* o, std::uint32_t code, void* value) {
   const std::uint32_t id = code & 0xFFFF;
@@ -148,9 +172,10 @@ void setupHeader(UIClassInfo* c) {
   c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(lrheader::headerSave);
   c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrheader::headerClone);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrheader::headerDraw);
+  c->ops[kSlotMoved] = reinterpret_cast<UIOpSlot>(lrheader::headerMoved);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrheader::headerPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrheader::headerGet);
-  // Not built: the alignment of a detached header, its drags, and report and publishing output.
+  // Not built: the drags of a detached header, and report and publishing output.
 }
 }  // namespace layoutrt
 

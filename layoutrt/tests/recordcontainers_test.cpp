@@ -704,3 +704,31 @@ TEST_F(Containers, ADetachedHeaderDrawsItsFillAndTheFramesColumnLines) {
   DestroyWindow(frame);
 }
 }  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+// In design a detached header and its frame keep the same left and right: the frame follows the
+// header that moved, the header the frame that moved.
+TEST_F(Containers, ADetachedHeaderAndItsFrameStayAlignedInDesign) {
+  UIManager* d = nullptr;
+  HWND frame = nullptr;
+  HWND w = shownDesign(800, 500, &d, &frame);
+  ASSERT_NE(nullptr, w);
+  UIObject* page = FormPageNth(d, 1);
+  FormTable* t = frameWith(page, {1650, 3195});
+  ASSERT_EQ(0, put16(t, 178, 0));
+  FormHeader* h = t->header;
+  const auto bounds = UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds);
+  const std::int32_t top = t->top, headerTop = h->top;
+  LongRect r{h->left + 500, h->top, h->left + h->width + 500, h->top + h->height};
+  bounds(page, h, &r);
+  EXPECT_EQ(h->left, t->left) << "the frame followed its header";
+  EXPECT_EQ(h->width, t->width);
+  EXPECT_EQ(top, t->top) << "across only";
+  r = LongRect{t->left - 200, t->top, t->left + t->width + 300, t->top + t->height};
+  bounds(page, t, &r);
+  EXPECT_EQ(t->left, h->left) << "the header followed its frame";
+  EXPECT_EQ(t->width, h->width);
+  EXPECT_EQ(headerTop, h->top);
+  DestroyWindow(frame);
+}
+}  // namespace recordcontainers_test
