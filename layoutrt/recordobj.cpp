@@ -492,8 +492,8 @@ void setupRecord(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordGet);
   FMsetOwnHandler(kFMTypeRecord, kEvAction, rcPassEvent);
   FMsetOwnHandler(kFMTypeRecord, kEvArrive, lrrecord::recordArrive);
-  // Not built: the computed record properties (TableName, NRecords,
-  // RowNo ...), notifications, navigation handlers, rebinding and page instantiation.
+  // Not built: the record properties TableName, Editing and Refresh, the notifications of
+  // records, the canArrive/canDepart/depart handlers, rebinding and page instantiation.
 }
 }  // namespace layoutrt
 

@@ -924,8 +924,8 @@ void setupTableFrame(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrtable::tableGet);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrtable::scrollBar);
   FMsetOwnHandler(kFMTypeTableFrame, kEvAction, rcContainerAction);
-  // Not built: the grid drawing and scrolling, the design drags, header attach and detach, the
-  // computed record properties, action routing, notifications, and report and publishing output.
+  // Not built: the design drags (edges, heading line) and SizeToFit fitting, scrolling rows by
+  // bit copy, the notifications, and report and publishing output.
 }
 }  // namespace layoutrt
 
