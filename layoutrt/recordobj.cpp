@@ -171,6 +171,8 @@ void recordDraw(UIObject* o, const LongRect* area) {
   r->recordFlags |= kFRDrawChildren;
   TableLink* link = r->link;
   const LONG was = link ? link->windowRow : 0;
+  // The fields read their row while the copy draws; the copy the data layer returns to stays.
+  const LONG savedCopy = link ? linkRun(link).savedCopy : 0;
   if (link && running(o) && FRopenRecord(r, 0) != 0 && r->row > 0) r->recordFlags &= ~kFRDrawChildren;
   if (m && m->dc) {
     const bool row = (r->recordFlags & kFRTableRow) != 0;
@@ -186,6 +188,7 @@ void recordDraw(UIObject* o, const LongRect* area) {
     LONG moved = 0;
     moveCursor(link, was - link->windowRow, &moved);
   }
+  if (link) linkRun(link).savedCopy = savedCopy;
   o->modeBits &= ~std::uint32_t(0x10);
 }
 

@@ -72,7 +72,9 @@ TEST_F(SavedFrame, ASavedFrameOverAHundredThousandOrdersRunsWithItsRowsAndPagesB
   ASSERT_TRUE(again);
   docs.push_back(again);
   static_cast<FormDocument*>(static_cast<UIObject*>(again))->session = session;
-  HWND w = CreateFormMgrWindow(desk->window(), nullptr, 1, again, 0, nullptr);
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 500, 300, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  HWND w = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, again, 0, nullptr);
   ASSERT_TRUE(w);
   auto* t = static_cast<FormTable*>(UICfindName(FormPageNth(again, 1), "Frame", 1, 0));
   ASSERT_TRUE(t && t->rowRecord);
@@ -83,6 +85,16 @@ TEST_F(SavedFrame, ASavedFrameOverAHundredThousandOrdersRunsWithItsRowsAndPagesB
   EXPECT_EQ(0, FDMkeyEvent(again, VK_NEXT, 0, 0, 0));
   EXPECT_EQ("O6", TextOf(link, 2));
   EXPECT_EQ(6, FMseqNo(link));
+  // Painting the rows reads every row's fields; the table stays on its current record for what
+  // positions it next (a refresh here).
+  InvalidateRect(w, nullptr, TRUE);
+  MSG m;
+  for (int i = 0; i < 50 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&m);
+  UpdateWindow(w);
+  EXPECT_EQ(0, FDMdoAction(again, FMrecord(again)->activeObject, 3104));
+  EXPECT_EQ(6, FMseqNo(link));
+  EXPECT_EQ(0, link->currentRow);
   FMdesignMode(again);
+  DestroyWindow(frame);
 }
 }  // namespace tableframe_saved_test
