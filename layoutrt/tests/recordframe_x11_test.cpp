@@ -8,7 +8,7 @@
 #include "layoutrt/records.h"
 #include "xdeskfixture.h"
 
-namespace tableframe_x11_test {
+namespace recordframe_x11_test {
 using namespace data_test;
 
 using xdesk_fixture::readText;
@@ -48,17 +48,7 @@ class FrameOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     docs.clear();
     return name;
   }
-  // The status line's last main text once it says what is asked (or after ten seconds).
-  static std::string statusSaying(const std::string& folder, const std::string& wanted) {
-    std::string last;
-    for (int tries = 0; tries < 100 && last.find(wanted) == std::string::npos; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      std::istringstream in(readText(folder + "/status.txt"));
-      for (std::string line; std::getline(in, line);)
-        if (line.rfind("0 ", 0) == 0) last = line.substr(2);
-    }
-    return last;
-  }
+
 };
 
 TEST_F(FrameOnTheDesktop, PgDnOverAFrameOfAHundredThousandOrdersBringsTheNextFive) {
@@ -86,4 +76,4 @@ TEST_F(FrameOnTheDesktop, PgDnOverAFrameOfAHundredThousandOrdersBringsTheNextFiv
   EXPECT_TRUE(png_image_write_to_file(&image, png.c_str(), 0, after.rgb.data(), 0, nullptr)) << png;
   endDesktop();
 }
-}  // namespace tableframe_x11_test
+}  // namespace recordframe_x11_test
