@@ -36,7 +36,6 @@ namespace {
 
 using benchzqe::Check;
 using benchzqe::Fld;
-using benchzqe::Now;
 
 constexpr int kLinesPerOrder = 3;
 constexpr int kDataNextRecord = 3072, kDataBeginRecord = 3076;
@@ -154,21 +153,6 @@ long expected(long n) {
   return sum;
 }
 
-// A positive whole number from the command line, or 0 when the argument is none.
-long positive(const char* text) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  return end != text && *end == 0 && v > 0 ? v : 0;
-}
-
-void endForms(formbench::Start& start) {
-  if (start.db) ZqeCloseDatabase(&start.db);
-  VNMexit(AppGetInfo()->session);
-  ClearErrorStack(AppGetInfo());
-  DriftalEntry(nullptr, 3, 0, 0);
-  (void)std::system(("rm -rf '" + start.dir + "'").c_str());
-}
-
 // One process of the form over the tables in `folder` (the engine's session over a scratch
 // folder of the process's own): the fastest of three walks.
 int runForm(const std::string& folder, long n) {
@@ -183,66 +167,24 @@ int runForm(const std::string& folder, long n) {
   int r = FMaddTableToDataModel(d, (dos + "\\ORDERS").c_str(), &orders);
   if (!r) r = FMaddTableToDataModel(d, (dos + "\\LINES").c_str(), &lines);
   if (!r) r = FMdmLinkTables(d, "ORDERS", "LINES", id, 1, order, 1, nullptr);
-  // The form in a window of its own, as the desktop shows it, then run mode entered as the
-  // desktop enters it: its actions reach the form's handler.
-  HWND frame = nullptr;
-  if (!r) {
-    frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,
-                            GetModuleHandleA(nullptr), nullptr);
-    if (!frame || !CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 0x20, nullptr)) r = -1;
-  }
-  if (!r) r = FDMdataMode(d);
-  if (r) {
-    std::fprintf(stderr, "the form could not run over its data model (%d)\n", r);
-    FMcloseAllTables(d);
-    UIOdestroy(d);
-    if (frame) DestroyWindow(frame);
-    endForms(start);
-    return 1;
-  }
-  double form = 1e9;
-  long seen = 0, sum = 0;
-  for (int b = 0; b < 3; ++b) {
-    sum = 0;
-    const double t0 = Now();
-    seen = formWalk(d, orders, lines, &sum);
-    form = std::min(form, Now() - t0);
-  }
-  FMcloseAllTables(d);
-  UIOdestroy(d);
-  DestroyWindow(frame);
-  endForms(start);
-  if (seen != n || sum != expected(n)) {
-    std::fprintf(stderr, "the form's walk is wrong: %ld orders (sum %ld, not %ld)\n", seen, sum, expected(n));
-    return 1;
-  }
-  std::printf("%.6f %ld %ld\n", form, seen, sum);
-  return 0;
+  // Its actions reach the form's handler once it runs.
+  return formbench::RunFormSide(
+      start, d, r, "the form", [] { return 0; }, [&](long* sum) { return formWalk(d, orders, lines, sum); }, n,
+      expected(n));
 }
 
 // One process of raw SQLite over the same files: the fastest of three walks.
 int runSqlite(const std::string& folder, long n) {
-  double raw = 1e9;
   long seen = 0, sum = 0;
-  for (int b = 0; b < 3; ++b) {
-    sum = 0;
-    const double t0 = Now();
-    seen = rawWalk(folder, &sum);
-    raw = std::min(raw, Now() - t0);
-  }
-  if (seen != n || sum != expected(n)) {
-    std::fprintf(stderr, "raw SQLite's walk is wrong: %ld orders (sum %ld, not %ld)\n", seen, sum, expected(n));
-    return 1;
-  }
-  std::printf("%.6f %ld %ld\n", raw, seen, sum);
-  return 0;
+  const double raw = formbench::BestOfThree([&](long* s) { return rawWalk(folder, s); }, &seen, &sum);
+  return formbench::PrintSide("raw SQLite", raw, seen, sum, n, expected(n));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--run") == 0) {
-    const long n = argc > 4 ? positive(argv[4]) : 0;
+    const long n = argc > 4 ? formbench::Positive(argv[4]) : 0;
     const bool form = argc > 2 && std::strcmp(argv[2], "form") == 0;
     if (argc != 5 || n == 0 || (!form && std::strcmp(argv[2], "sqlite") != 0)) {
       std::fprintf(stderr, "usage: formdata_bench --run form|sqlite <folder> <orders>\n");
@@ -250,29 +192,16 @@ int main(int argc, char** argv) {
     }
     return form ? runForm(argv[3], n) : runSqlite(argv[3], n);
   }
-  const long n = argc > 1 ? positive(argv[1]) : 100000;
-  const long rounds = argc > 2 ? positive(argv[2]) : 7;
+  const long n = argc > 1 ? formbench::Positive(argv[1]) : 100000;
+  const long rounds = argc > 2 ? formbench::Positive(argv[2]) : 7;
   if (argc > 3 || n == 0 || n > 10000000 || rounds == 0) {
     std::fprintf(stderr, "usage: formdata_bench [orders [rounds]] (positive whole numbers)\n");
     return 2;
   }
-  // The tables, made once in this process's scratch folder, which it removes at its end.
-  formbench::Start start;
-  if (!formbench::StartForms("formdatabench", start)) return 1;
-  const bool filled = fill(start.db, n);
-  const std::string folder = start.dir;
-  ZqeCloseDatabase(&start.db);
-  if (!filled) {
-    endForms(start);
-    return 1;
-  }
-  const std::string self = benchpeer::selfPath(), count = std::to_string(n);
-  const benchpeer::Alternation a = benchpeer::alternate(
-      {{self, "--run", "form", folder, count}, {self, "--run", "sqlite", folder, count}}, int(rounds));
-  std::printf("DataNextRecord through %ld orders with %d lines each beside them, %ld alternating rounds (the "
-              "fastest of three walks a process, wall seconds; aim: within 4)\n",
-              n, kLinesPerOrder, rounds);
-  benchpeer::printAlternation(a, {"form", "raw SQLite"});
-  endForms(start);
-  return a.times[0].runs == int(rounds) && a.times[1].runs == int(rounds) ? 0 : 1;
+  const char* sides[2] = {"form", "sqlite"};
+  const char* labels[2] = {"form", "raw SQLite"};
+  char title[300];
+  std::snprintf(title, sizeof title, "DataNextRecord through %ld orders with %d lines each beside them, %ld alternating rounds (the "
+                "fastest of three walks a process, wall seconds; aim: within 4)", n, kLinesPerOrder, rounds);
+  return formbench::AlternateSides("formdatabench", fill, n, rounds, sides, labels, title);
 }

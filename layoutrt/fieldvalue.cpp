@@ -15,6 +15,7 @@
 #include "coresvc/fmttyped.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
+#include "layoutrt/records.h"
 #include "fieldint.h"
 #include "layoutrt/data.h"
 
@@ -555,7 +556,11 @@ int FFnameFromBinding(FormField* field) {
 }
 
 std::int32_t FFrecordIndex(FormField* field) {
-  // Not built: fields that follow the record window of a repeated Record (subsystem 17).
+  // A field of a repeated record shows the row of its record copy.
+  const FormRecord* r = FRenclosingRecord(field);
+  TableLink* link = field->binding.tableLink;
+  if (r && r->link && link && FRrepeatingContainer(const_cast<FormRecord*>(r)) && tupleTop(r->link) == tupleTop(link))
+    return r->row;
   return field->binding.recordIndex;
 }
 

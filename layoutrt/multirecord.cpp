@@ -279,8 +279,9 @@ std::int16_t value16(const void* value) {
   std::memcpy(&v, value, sizeof v);
   return v;
 }
+int rebuildGrid(UIObject* o) { return buildGrid(asMulti(o)); }
 void rebuildIfRunning(FormMultiRecord* m) {
-  if (!designing(m)) buildGrid(m);
+  if (!designing(m)) FormMultiRecRebuild(m);
   UIop<UIOinvalidateOp>(m, kSlotInvalidate)(m, nullptr, 0);
 }
 // The rectangle fitted to the grid with the separations as margins.
@@ -293,12 +294,44 @@ void refit(FormMultiRecord* m) {
 }
 const std::uint16_t kRefused[] = {53, 54, 55, 127, 139, 141, 144, 181, 187};
 
+// The cell (column, grid row), from 1, of the copy of row r; and the copy of a cell.
+LongPoint cellOf(const FormMultiRecord* m, std::int32_t r) {
+  const std::int32_t n = r + 1;
+  if (m->layout & kMRByRows) return {n % m->columns ? n % m->columns : m->columns, (n + m->columns - 1) / m->columns};
+  return {(n + m->rows - 1) / m->rows, n % m->rows ? n % m->rows : m->rows};
+}
+std::int32_t rowOfCell(const FormMultiRecord* m, std::int32_t column, std::int32_t row) {
+  return (m->layout & kMRByRows) ? (row - 1) * m->columns + (column - 1) : (column - 1) * m->rows + (row - 1);
+}
+bool runningForm(UIObject* o) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && !(f->documentFlags & kFMDocDesign) && (f->runState & kFMRunMode);
+}
+// CurrentColumn and CurrentRow: the focus goes to the cell of that column (row) in the grid row
+// (column) of the copy holding it, onto the object it was on.
+int moveToCell(FormMultiRecord* m, bool column, std::int16_t v) {
+  if (!runningForm(m) || !m->master) return kRCCannotAccess;
+  if (v < 1 || v > (column ? m->columns : m->rows)) return kRCIllegalValue;
+  UIManager* d = shapeForm(m);
+  UIObject* active = FMrecord(d)->activeObject;
+  FormRecord* in = active && FOBisInside(m, active) ? FRenclosingRecord(active) : nullptr;
+  const FormRecord* from = in ? in : rcCurrentCopy(m->master);
+  const LongPoint at = cellOf(m, from ? from->row : 0);
+  FormRecord* to = FRrecordCopyAt(m->master, column ? rowOfCell(m, v, at.y) : rowOfCell(m, at.x, v));
+  if (!to) return kRCIllegalValue;
+  if (in) return KELmoveTo(d, FRobjectInRecord(active, to->row), 2);
+  const int rc = UIop<UICrecordActionOp>(to, kSlotRecordAction)(to, nullptr, kActFieldForward);
+  return rc == kUINotHandled ? kRCCannotAccess : rc;
+}
+
 int multiPut(UIObject* o, std::uint32_t code, void* value) {
   FormMultiRecord* m = asMulti(o);
   const std::uint32_t id = code & 0xFFFF;
   if (refusedId(id, kRefused, int(std::size(kRefused)))) return kPRNotValid;
   if (code >> 16) return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
   switch (id) {
+    case 250:
+    case 251: return moveToCell(m, id == 250, value16(value));
     case 210:
     case 211:
     case 219:
@@ -332,6 +365,13 @@ int multiGet(UIObject* o, std::uint32_t code, void* value) {
   if (rcIsRecordProperty(id)) return m->master ? FRgetRecordProp(rcCurrentCopy(m->master), id, value) : kRCCannotAccess;
   std::int16_t v = 0;
   switch (id) {
+    case 250:
+    case 251: {
+      if (!runningForm(const_cast<UIObject*>(o)) || !m->master) return kRCCannotAccess;
+      const LongPoint at = cellOf(m, rcCurrentCopy(m->master)->row);
+      v = std::int16_t(id == 250 ? at.x : at.y);
+      break;
+    }
     case 210: v = std::int16_t(m->columns); break;
     case 211: v = std::int16_t(m->rows); break;
     case 219: v = std::int16_t(m->xSeparation); break;
@@ -373,6 +413,8 @@ PRpropEntry gMultiProperties[] = {
     {219, 0, nullptr, 0xB03},
     {220, 0, nullptr, 0xB03},
     {221, 0, nullptr, 0xB03},
+    {250, 0, nullptr, 0x303},
+    {251, 0, nullptr, 0x303},
     {265, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x707},
 };
 #pragma GCC diagnostic pop
@@ -396,12 +438,16 @@ void setupMultiRecord(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrmulti::multiGet);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrmulti::scrollBar);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(lrmulti::multiNotify);
-  FMsetOwnHandler(38, kEvAction, rcPassEvent);
+  FMsetOwnHandler(38, kEvAction, rcContainerAction);
   c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(lrmulti::multiRecordAction);
-  // Not built: the computed record properties of the cursor row, CurrentColumn and CurrentRow,
-  // the master's resizing limits, the scroll bar, and report and publishing output.
+  // Not built: the master's resizing limits, and report and publishing output.
 }
 }  // namespace layoutrt
+
+int FormMultiRecRebuild(FormMultiRecord* m) {
+  if (!m || !m->master || layoutrt::lrmulti::designing(m)) return 0;
+  return layoutrt::rcRebuildKeepingFocus(m, m->master, layoutrt::lrmulti::rebuildGrid);
+}
 
 int layoutrt::lrmulti::multiRecordAction(UIObject* o, UIObject* start, int action) {
   action = FMmapMoveAction(action);

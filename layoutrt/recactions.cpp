@@ -9,6 +9,7 @@
 #include "dataint.h"
 #include "fieldint.h"
 #include "internal.h"
+#include "recordsint.h"
 #include "layoutrt/formprint.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/commands.h"
@@ -163,13 +164,16 @@ int filterAction(UIManager* d, UIObject* object) {
 int refreshAction(UIManager* d, TableLink* link) {
   if (!link) return 0;
   FormMgr* f = FMrecord(d);
-  // Not built: record regions and the focused field's edit state (fields); the link is put back
-  // on its current copy.
+  // The link is put back on its current copy; a focus in a repeating container stays on the
+  // same object of the row showing the record. Not built: the focused field's edit state (fields).
+  RCheldFocus held;
+  rcHoldFocus(d, link, &held);
   if (!has(link, kRecOn)) link->recordState |= kRecBof;
   int r = positionAt(d, nullptr, link, kPosUsual);
   TableLink* top = tupleTop(link);
   if (has(top, kRecNew) && has(top, kRecOn) && (linkRun(top).editState & kEditMultiMove))
     r = performAction(d, nullptr, kDataPrior, link);
+  if (const int back = rcReturnFocus(&held); r == 0) r = back;
   (void)f;
   return r;
 }
@@ -426,12 +430,16 @@ int FDMendEdit(UIManager* document, int force) {
 }
 
 int FDMpostLink(UIManager* document, TableLink* link, std::uint32_t flags) {
-  // Not built: posting through record regions.
   if (int rc = FFcommitFocusField(document)) return rc;
+  // A record whose key changed may show in another row of a repeating container: the focus
+  // follows it there.
+  RCheldFocus held;
+  rcHoldFocus(document, link, &held);
   int r = FDMpostRecord(document, link, flags);
   if (r == 0) r = positionAt(document, nullptr, link, kPosUsual);
   if (r == 0) r = FDMarriveRecord(nullptr, link);
-  return r;
+  const int back = rcReturnFocus(&held);
+  return r ? r : back;
 }
 
 int FDMinsertAction(UIManager* document, UIObject* object, TableLink* link) {
@@ -444,12 +452,15 @@ int FDMinsertAction(UIManager* document, UIObject* object, TableLink* link) {
   if (int r = FDMcommitCoeditObject(f, object, link, 0, 0)) return r;
   if (isOneToOne(link) && has(link, kRecOn) && !has(link, kRecBof | kRecEof) && !isDbase(link)) return kInsertHere;
   run.editState |= kEditInserting;
+  RCheldFocus held;
+  rcHoldFocus(document, link, &held);
   int r = FMinsertRecord(document, link);
   run.editState &= ~kEditInserting;
   if (r == 0) {
     notifyDocument(f, link, kNoticeInserted, run.copy, nullptr);
     r = FDMarriveRecord(object, link);
   }
+  if (const int back = rcReturnFocus(&held); r == 0) r = back;
   FMupdateModeWindow(document);
   return r;
 }
@@ -483,6 +494,8 @@ int FDMdeleteAction(UIManager* document, UIObject* object, TableLink* link) {
       if (r && !removes) return r;
     }
   }
+  RCheldFocus held;
+  rcHoldFocus(document, link, &held);
   int r = FDMprepareDelete(document, object, link);
   if (r == 0 && !((run.editState & kEditNoDelete) && !link->cursorProps.softDeletes))
     r = FMdeleteRecord(link, has(link, kRecEdit) ? 0 : 1);
@@ -492,6 +505,7 @@ int FDMdeleteAction(UIManager* document, UIObject* object, TableLink* link) {
     positionAt(document, object, link, kPosUsual);
     r = FDMarriveRecord(object, link);
   }
+  if (const int back = rcReturnFocus(&held); r == 0) r = back;
   FMupdateModeWindow(document);
   return r;
 }

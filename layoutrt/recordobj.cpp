@@ -12,7 +12,9 @@
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
+#include "layoutrt/commands.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/status.h"
 #include "layoutrt/selection.h"
 #include "layoutrt/data.h"
 #include "layoutrt/records.h"
@@ -148,6 +150,14 @@ UIObject* recordClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   return copy;
 }
 
+// Moves the link's cursor by n rows of its window; the data layer's current copy stays the row
+// the cursor stands on, as its own moves keep it.
+int moveCursor(TableLink* link, LONG n, LONG* moved) {
+  const int rc = FMmoveRelative(link, n, moved);
+  linkRun(link).copy = link->windowRow;
+  return rc;
+}
+
 bool running(UIObject* o) {
   const FormMgr* f = FMrecord(shapeForm(o));
   return f && !(f->documentFlags & kFMDocDesign) && (f->runState & kFMRunMode);
@@ -161,6 +171,8 @@ void recordDraw(UIObject* o, const LongRect* area) {
   r->recordFlags |= kFRDrawChildren;
   TableLink* link = r->link;
   const LONG was = link ? link->windowRow : 0;
+  // The fields read their row while the copy draws; the copy the data layer returns to stays.
+  const LONG savedCopy = link ? linkRun(link).savedCopy : 0;
   if (link && running(o) && FRopenRecord(r, 0) != 0 && r->row > 0) r->recordFlags &= ~kFRDrawChildren;
   if (m && m->dc) {
     const bool row = (r->recordFlags & kFRTableRow) != 0;
@@ -174,8 +186,9 @@ void recordDraw(UIObject* o, const LongRect* area) {
   if (r->recordFlags & kFRDrawChildren) baseOp<UIOdrawOp>(kSlotDraw)(o, area);
   if (link && link->windowRow != was) {
     LONG moved = 0;
-    FMmoveRelative(link, was - link->windowRow, &moved);
+    moveCursor(link, was - link->windowRow, &moved);
   }
+  if (link) linkRun(link).savedCopy = savedCopy;
   o->modeBits &= ~std::uint32_t(0x10);
 }
 
@@ -239,7 +252,7 @@ void passEvent(UIObject* o, void* event) { dsvtPass(o, static_cast<kelBasicEvent
 // Arriving in a record makes the row it shows the table's current record.
 void recordArrive(UIObject* o, void* event) {
   FormRecord* r = asRecord(o);
-  if (r->link && running(o) && FRopenRecord(r, 1) == 0) FDMmakeCurrent(r->link);
+  if (r->link && running(o)) rcMakeCurrent(r);
 }
 
 #pragma GCC diagnostic push
@@ -361,6 +374,16 @@ UIObject* rcClonedChild(UIObject* source, UIObject* copy, const UIObject* child)
 
 void rcPassEvent(UIObject* o, void* event) { lrrecord::passEvent(o, event); }
 
+int rcMakeCurrent(FormRecord* r) {
+  if (int rc = FRopenRecord(r, 1)) return rc;
+  FDMmakeCurrent(r->link);
+  // The data layer's moves count from the copy that shows the current record.
+  FDMlinkRun& run = linkRun(r->link);
+  run.copy = r->link->windowRow;
+  run.savedCopy = run.copy;
+  return 0;
+}
+
 bool rcIsRecordProperty(std::uint32_t id) {
   switch (id) {
     case 82: case 97: case 146: case 147: case 150: case 151: case 163: case 175: case 179: case 180: case 186:
@@ -393,6 +416,14 @@ void rcFollowCursor(UIObject* container, FormRecord* master) {
   if (link->currentRow >= 0) link->currentRow = std::clamp<LONG>(link->currentRow - shift, 0, w - 1);
   FRshiftRecordCopies(master, std::int32_t(shift));
   UIop<UIOinvalidateOp>(container, kSlotInvalidate)(container, nullptr, 0);
+  // The form hears that the rows scrolled under the link.
+  if (UIManager* d = shapeForm(container)) {
+    FOnotice n{};
+    n.link = link;
+    n.value = std::uint32_t(shift);
+    n.code = 36;
+    FMnotify(d, &n);
+  }
 }
 
 void rcClaimSet(TableLink* link, LONG rows) {
@@ -464,8 +495,8 @@ void setupRecord(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordGet);
   FMsetOwnHandler(kFMTypeRecord, kEvAction, rcPassEvent);
   FMsetOwnHandler(kFMTypeRecord, kEvArrive, lrrecord::recordArrive);
-  // Not built: the computed record properties (TableName, NRecords,
-  // RowNo ...), notifications, navigation handlers, rebinding and page instantiation.
+  // Not built: the record properties TableName, Editing and Refresh, the notifications of
+  // records, the canArrive/canDepart/depart handlers, rebinding and page instantiation.
 }
 }  // namespace layoutrt
 
@@ -496,6 +527,8 @@ void FRswapCopyContents(FormRecord* a, FormRecord* b) {
   std::swap(a->frame, b->frame);
   a->selectState = (a->selectState & ~std::uint32_t(0x400)) | (b->selectState & 0x400);
   std::swap(a->first, b->first);
+  // A cached tab order lists the children: it goes with them.
+  std::swap(a->orderList, b->orderList);
   for (FormRecord* r : {a, b})
     for (UIObject* c = r->first; c; c = c->next) c->container = r;
 }
@@ -531,7 +564,7 @@ int FRopenRecord(FormRecord* record, int arrive) {
       return 33907;
     }
     LONG moved = 0;
-    rc = FMmoveRelative(link, want - have, &moved);
+    rc = lrrecord::moveCursor(link, want - have, &moved);
     if (!rc && moved != want - have) rc = 8706;
   }
   if (!rc && !(link->recordState & TLR_CURRENT) && want > 0) rc = 8706;
@@ -621,3 +654,215 @@ int FRhasRecordContainer(UIObject* object) {
     if (c->cls && c->cls->key == kFMTypeRecord) return 1;
   return 0;
 }
+
+// ---- Moving through the records of repeating containers --------------------------------------
+// A move that stays inside the rows' window moves the focus to the same object of the row it
+// reaches, and arriving there makes that record current; a move that takes the table past the
+// window scrolls the rows and puts the focus back on the same object of the row now showing the
+// record. Posting, inserting, deleting and refreshing keep the focus on the same field of the
+// record they leave current.
+namespace layoutrt {
+namespace lrnav {
+// Focus moves of the navigation and those made for posting, inserting, deleting and refreshing.
+constexpr int kUserMove = 1, kRefreshMove = 5;
+constexpr int kEndOfTable = 8706;
+
+UIObject* focusOf(UIManager* d) {
+  if (UIObject* f = FMfocusField(d)) return f;
+  const FormMgr* f = FMrecord(d);
+  return f ? f->activeObject : nullptr;
+}
+bool blankMark(const FormRecord* r) { return (r->selectState & 0x400) != 0; }
+bool runningForm(UIManager* d) {
+  const FormMgr* f = FMrecord(d);
+  return f && !(f->documentFlags & kFMDocDesign) && (f->runState & kFMRunMode);
+}
+// The focus in a copy of the chain: the focused object, else null.
+UIObject* focusInChain(UIManager* d, const FormRecord* master) {
+  UIObject* focus = focusOf(d);
+  const FormRecord* r = focus ? FRenclosingRecord(focus) : nullptr;
+  return r && (r->master ? r->master : r) == master ? focus : nullptr;
+}
+// The focus goes to the object's counterpart in the row (the copy itself for a Record); nothing
+// when it is there already.
+int refocus(UIManager* d, UIObject* focus, std::int32_t row) {
+  UIObject* to = FRobjectInRecord(focus, row < 0 ? 0 : row);
+  if (!to || to == focus) return 0;
+  return KELmoveTo(d, to, kRefreshMove);
+}
+// Whether the copy shows a record; the table is put back on the row it stood on.
+bool showsRecord(FormRecord* copy) {
+  TableLink* link = copy->link;
+  const LONG was = link->windowRow;
+  const bool shown = FRopenRecord(copy, 0) == 0;
+  if (link->windowRow != was) {
+    LONG moved = 0;
+    lrrecord::moveCursor(link, was - link->windowRow, &moved);
+  }
+  return shown;
+}
+bool silentCode(int code) { return code >= 33902 && code <= 33927; }
+}  // namespace lrnav
+using namespace lrnav;
+
+FormRecord* rcContainerMaster(UIObject* container) {
+  if (!container || !container->cls) return nullptr;
+  if (container->cls->key == kFMTypeTableFrame) return static_cast<FormTable*>(container)->rowRecord;
+  if (container->cls->key == 38) return static_cast<FormMultiRecord*>(container)->master;
+  return nullptr;
+}
+
+// The handler of actions of table frames and multi-records: the record moves of their table go
+// with the focus; the others go on to the container.
+void rcContainerAction(UIObject* o, void* event) {
+  auto* e = static_cast<kelActionEvent*>(event);
+  FormRecord* master = rcContainerMaster(o);
+  if (!e->errorCode && master && master->link && runningForm(shapeForm(o)) && FRcontainerAction(master, e)) return;
+  rcPassEvent(o, event);
+}
+
+// Keeping the focus over an operation of the data layer.
+void rcHoldFocus(UIManager* d, TableLink* link, RCheldFocus* held) {
+  *held = RCheldFocus{};
+  if (!d || !link || !runningForm(d)) return;
+  UIObject* focus = focusOf(d);
+  FormRecord* master = rcContainerMaster(FRrepeatingContainer(focus));
+  if (!master || !master->link || tupleTop(master->link) != tupleTop(link) || !FRenclosingRecord(focus)) return;
+  held->document = d;
+  held->focus = focus;
+  held->master = master;
+}
+int rcRebuildKeepingFocus(UIObject* container, FormRecord* master, int (*build)(UIObject*)) {
+  UIManager* d = shapeForm(container);
+  TableLink* link = master ? master->link : nullptr;
+  if (!link || !runningForm(d)) return build(container);
+  UIObject* focus = focusInChain(d, master);
+  FormRecord* in = focus ? FRenclosingRecord(focus) : nullptr;
+  const int at = in && focus != in ? FOBobjectIndex(in, focus) : 0;
+  // The cursor onto the current record, whose row is kept.
+  const LONG current = link->currentRow >= 0 ? link->currentRow : link->windowRow;
+  if (FormRecord* c = FRrecordCopyAt(master, current)) FRopenRecord(c, 0);
+  const LONG row = link->windowRow;
+  // The focus leaves the copies that go for the master, which stays.
+  if (focus && in != master) KELmoveTo(d, FRobjectInRecord(focus, 0), kRefreshMove);
+  LONG moved = 0;
+  if (link->windowRow != row) lrrecord::moveCursor(link, row - link->windowRow, &moved);
+  const int rc = build(container);
+  // The current record stays on its row as far as the rows and the records before it allow.
+  LONG keep = std::min<LONG>(row, std::max<LONG>(1, link->windowSize) - 1);
+  const LONG before = FMseqNo(link) - 1;
+  if (before >= 0) keep = std::min(keep, before);
+  keep = std::max<LONG>(0, keep);
+  link->windowRow = keep;
+  link->currentRow = keep;
+  FDMlinkRun& run = linkRun(link);
+  run.copy = run.savedCopy = keep;
+  if (focus) {
+    FormRecord* now = FRrecordCopyAt(master, keep);
+    UIObject* target = !now ? nullptr : at > 0 ? FOBobjectAt(now, at) : now;
+    if (target) KELmoveTo(d, target, kRefreshMove);
+  }
+  UIop<UIOinvalidateOp>(container, kSlotInvalidate)(container, nullptr, 0);
+  return rc;
+}
+
+int rcReturnFocus(RCheldFocus* held) {
+  if (!held->focus || focusOf(held->document) != held->focus || !held->master->link) return 0;
+  return refocus(held->document, held->focus, held->master->link->windowRow);
+}
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+UIObject* FRrepeatingContainer(UIObject* object) {
+  for (UIObject* c = object ? object->container : nullptr; c; c = c->container)
+    if (c->cls && (c->cls->key == kFMTypeTableFrame || c->cls->key == 38)) return c;
+  return nullptr;
+}
+
+int FRmoveInContainer(FormRecord* copy, TableLink* link, std::int32_t n, std::uint32_t flags, int arrive) {
+  if (!copy || !link) return 0;
+  UIManager* d = shapeForm(copy);
+  FormRecord* master = copy->master ? copy->master : copy;
+  UIObject* focus = focusInChain(d, master);
+  // Nothing follows a row that shows no record or a new record left empty.
+  const bool touched = has(link, kRecChanged);
+  const bool blank = blankMark(copy) || has(link, kRecEof) || (has(link, kRecNew) && !touched);
+  if (n >= 1 && blank && !touched && !(has(link, kRecEdit) && !has(link, kRecNew))) return kEndOfTable;
+  const bool toEnd = (flags & (kPosFirst | kPosLast)) != 0;
+  const std::int32_t to = copy->row + n;
+  // Inside the window the focus moves and the table with it.
+  if (focus && !toEnd && n != 0 && to >= 0 && to < link->windowSize) {
+    FormRecord* target = FRrecordCopyAt(master, to);
+    if (target && showsRecord(target)) return KELmoveTo(d, FRobjectInRecord(focus, to), kUserMove);
+  }
+  int rc = FDMmoveRecord(d, copy, link, -1, toEnd ? 0 : n, flags & (kPosFirst | kPosLast));
+  // The rows followed the table; the focus goes back to its object in the row now current.
+  if (arrive && focus && focusOf(d) == focus) {
+    const int moved = refocus(d, focus, link->windowRow);
+    if (moved && !rc) rc = moved;
+  }
+  return rc;
+}
+
+int FRstepToAdjacentRecord(FormRecord* copy, int forward) {
+  if (!copy) return kUINotHandled;
+  TableLink* link = copy->link;
+  FormRecord* master = copy->master ? copy->master : copy;
+  int failed = 0;
+  FormRecord* to = nullptr;
+  const bool edge = !forward ? copy->row == 0 : (!copy->nextCopy || (link && copy->row >= link->windowSize - 1));
+  if (link && (edge || (forward && has(link, kRecEdit)))) {
+    // At the rows' edge the table steps a record from the copy's own: the rows scroll under the focus.
+    if (link->windowRow != copy->row)
+      if (int rc = rcMakeCurrent(copy)) return rc;
+    const bool wasNew = has(link, kRecNew);
+    const int rc = FRmoveInContainer(copy, link, forward ? 1 : -1, 0, 1);
+    if (rc && !(forward && rc == kEndOfTable && !wasNew)) {
+      failed = rc;
+      forward = !forward;
+    }
+    to = FRrecordCopyAt(master, link->windowRow);
+    if (!to) to = copy;
+  } else {
+    to = FRrecordCopyAt(master, copy->row + (forward ? 1 : -1));
+  }
+  // The copy is entered at its first field going forward, at its last going back.
+  const int entered =
+      to ? UIop<UICrecordActionOp>(to, kSlotRecordAction)(to, nullptr, forward ? kActFieldForward : kActFieldBackward)
+         : kUINotHandled;
+  return failed ? failed : entered;
+}
+
+int FRcontainerAction(FormRecord* master, kelActionEvent* event) {
+  if (!master || !event || !master->link) return 0;
+  TableLink* link = master->link;
+  FormRecord* copy = rcCurrentCopy(master);
+  const std::int32_t w = std::max<LONG>(1, link->windowSize);
+  int rc = 0;
+  switch (event->actionId & 0xFFFF) {
+    case kActDataNextRecord: rc = FRmoveInContainer(copy, link, 1, 0, 1); break;
+    case kActDataPriorRecord: rc = FRmoveInContainer(copy, link, -1, 0, 1); break;
+    case kActDataNextSet:
+    case 3100:  // DataFastForward
+      rc = FRmoveInContainer(copy, link, w, 0, 1);
+      break;
+    case kActDataPriorSet:
+    case 3101:  // DataFastBackward
+      rc = FRmoveInContainer(copy, link, -w, 0, 1);
+      break;
+    case kActDataBegin: rc = FRmoveInContainer(copy, link, 0, kPosFirst, 1); break;
+    case kActDataEnd: rc = FRmoveInContainer(copy, link, 0, kPosLast, 1); break;
+    default: return 0;
+  }
+  UIManager* d = shapeForm(master);
+  event->errorCode = rc;
+  if (rc == 0) {
+    FDMupdateRecordStatusSoon(d, nullptr);
+  } else if (!silentCode(rc) && rc != TL_CANCELLED && rc != kEndOfTable && rc != 8705) {
+    FMobjectState state{0, 0};
+    FMreportObjectErrorOnce(d, copy, &state, rc, 1);
+  }
+  return 1;
+}
+

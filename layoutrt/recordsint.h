@@ -43,6 +43,8 @@ void rcPassEvent(UIObject* o, void* event);
 // After the master's link moved: a cursor that left the copies' window takes the window with it;
 // the copies exchange their contents so that each object stays with its record, and repaint.
 void rcFollowCursor(UIObject* container, FormRecord* master);
+// Makes the record's row the link's current record (arriving in it): 0 or the positioning's code.
+int rcMakeCurrent(FormRecord* r);
 // The record properties a Record answers from its link (FRgetRecordProp), and the copy of the
 // master's chain that shows the link's current record (the master without a link or copy).
 bool rcIsRecordProperty(std::uint32_t id);
@@ -54,6 +56,27 @@ void rcClaimSet(TableLink* link, LONG rows);
 // of the master's link, its thumb stands for the whole table.
 int rcScrollBar(UIObject* o, FormRecord* master, std::uint32_t code, std::int32_t x, std::int32_t y,
                 UIScrollBarRecord* r);
+// The master of a table frame's rows or of a multi-record's cells, else null.
+FormRecord* rcContainerMaster(UIObject* container);
+// The action handler of table frames and multi-records: their table's record moves go with the
+// focus (FRcontainerAction), other actions go on to the container.
+void rcContainerAction(UIObject* o, void* event);
+// The focus in a repeating container over an operation that moves its table (posting,
+// inserting, deleting, refreshing): held before, and afterwards put on the same object of the
+// row that shows the table's record then. Nothing is held for a focus outside such containers.
+struct RCheldFocus {
+  UIManager* document;
+  UIObject* focus;
+  FormRecord* master;
+};
+void rcHoldFocus(UIManager* d, TableLink* link, RCheldFocus* held);
+int rcReturnFocus(RCheldFocus* held);
+// Builds a running container's copies again (after a change of its layout, columns or size):
+// the current record keeps its row where it can, and a focus in the copies returns to the same
+// object of the copy showing that record.
+int rcRebuildKeepingFocus(UIObject* container, FormRecord* master, int (*build)(UIObject*));
+// Draws a heading row of the frame (a detached one with the frame's column lines).
+void rcDrawHeader(FormHeader* h, FormTable* t, const LongRect* area);
 void setupRecord(UIClassInfo* c);
 void setupMultiRecord(UIClassInfo* c);
 void setupTableFrame(UIClassInfo* c);

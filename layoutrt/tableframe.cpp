@@ -3,6 +3,7 @@
 // is repeated as record copies, one per row that fits. Its records in documents, the column
 // geometry and editing, the grid properties and the building of its rows.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -13,9 +14,12 @@
 #include "layoutrt/field.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/selection.h"
 #include "kelrun/ui/events.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
+#include "dataint.h"
+#include "layoutrt/data.h"
 #include "recordsint.h"
 #include "shapeops.h"
 
@@ -288,6 +292,27 @@ int buildRows(FormTable* t) {
   rcClaimSet(link, n);
   return rc;
 }
+int rebuildRows(UIObject* o) { return buildRows(asTable(o)); }
+// Nothing is placed into the frame itself (its objects go into the row record or the header),
+// and its row record does not leave it.
+int tableCanContain(UIObject* o, UIObject* child, int placing) {
+  return placing || (child && child == asTable(o)->rowRecord) ? kRCNoEmbed : 0;
+}
+// A running frame of another height holds another number of rows.
+void tableBoundsChanged(UIObject* o, const LongRect* previous) {
+  baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
+  // A detached header beside the frame follows the frame that moved (not the frame following it).
+  FormTable* self = asTable(o);
+  FormHeader* h = self->header;
+  if (h && (h->headerFlags & kTHDetached) && rcHasChild(o->container, h) && !(self->frameState & kTFFollowsHeader)) {
+    h->headerFlags |= kTHFollowsFrame;
+    UIop<UIOmovedOp>(h, kSlotMoved)(h);
+    h->headerFlags &= ~kTHFollowsFrame;
+  }
+  self->frameState &= ~kTFFollowsHeader;
+  if (previous && previous->bottom - previous->top != o->height && !(asTable(o)->frameState & kTFBuildingRows))
+    FormTableRebuild(asTable(o));
+}
 std::uint32_t tableNotify(UIObject* o, FOnotice* n) {
   FormTable* t = asTable(o);
   if (running(o) && t->rowRecord && n->link && n->link == t->rowRecord->link) rcFollowCursor(o, t->rowRecord);
@@ -350,7 +375,7 @@ void fill(HDC dc, const RECT& r, HBRUSH brush, DWORD rop) {
 
 // The grid of the frame: its column lines, row lines in design (or dividers in run mode) and
 // the outline of the band, in the grid style as it shows at this scale.
-void drawGrid(FormTable* t, UIManager* m, const LongRect& box) {
+void drawGrid(FormTable* t, UIManager* m, const LongRect& box, bool heading = false) {
   HDC dc = m->dc;
   const bool design = designing(t);
   Grid g = gridOf(m, t->gridStyle);
@@ -385,14 +410,14 @@ void drawGrid(FormTable* t, UIManager* m, const LongRect& box) {
   };
   std::int32_t top = band.top;
   // The heading line under an attached header.
-  if (t->header && !(t->header->headerFlags & kTHDetached)) {
+  if (!heading && t->header && !(t->header->headerFlags & kTHDetached)) {
     LongPoint p{0, box.top + t->header->top + t->header->height - kTFGap};
     toPixels(m, &p, 1);
     for (std::int32_t off : threeD ? std::vector<std::int32_t>{0} : lineOffsets(g)) hline(p.y + g.cy, off, lineBrush);
     top = p.y;
   }
   // Row lines: under each row that fits in design; in run mode the dividers between the rows.
-  if (t->rowRecord && t->rowRecord->height > 0 && (design || t->recordDivider)) {
+  if (!heading && t->rowRecord && t->rowRecord->height > 0 && (design || t->recordDivider)) {
     const FormRecord* row = t->rowRecord;
     std::int32_t count = 0;
     for (std::int32_t y = row->top + row->height; y + kTFGap <= t->height && count < 10000; y += row->height) {
@@ -430,9 +455,10 @@ void drawGrid(FormTable* t, UIManager* m, const LongRect& box) {
   DeleteObject(lightBrush);
 }
 
-void tableDraw(UIObject* o, const LongRect* area) {
-  FormTable* t = asTable(o);
-  t->frameState &= ~kTFFollowsHeader;
+// Draws the frame or one of its heading rows: the fill in the colour with the frame's pattern
+// (none for the three-dimensional grid; no fill for translucent white, for the frame only
+// without a pattern), the objects, then the grid (a heading row's only when it is detached).
+void drawPart(UIObject* o, FormTable* t, std::uint32_t colour, const LongRect* area, bool heading, bool grid) {
   UIManager* m = shapeForm(o);
   if (!m || !m->dc) {
     baseOp<UIOdrawOp>(kSlotDraw)(o, area);
@@ -441,17 +467,29 @@ void tableDraw(UIObject* o, const LongRect* area) {
   const int saved = SaveDC(m->dc);
   const RECT px = pixelRectOf(m, *area);
   IntersectClipRect(m->dc, px.left, px.top, px.right, px.bottom);
-  if (!(translucentWhite(t->colour) && t->patternStyle == 0)) {
+  if (!(translucentWhite(colour) && (heading || t->patternStyle == 0))) {
     RECT r = px;
     const bool threeD = t->gridStyle == kTFGrid3D;
-    DrawBox(m->dc, &r, resolveColour(t->colour), threeD ? 0 : t->patternColour, threeD ? 0 : t->patternStyle,
+    DrawBox(m->dc, &r, resolveColour(colour), threeD ? 0 : t->patternColour, threeD ? 0 : t->patternStyle,
             FrameRec{5, 0xFFFFFFFFu, 1});
   }
   baseOp<UIOdrawOp>(kSlotDraw)(o, area);
-  drawGrid(t, m, *area);
+  if (grid) drawGrid(t, m, *area, heading);
   RestoreDC(m->dc, saved);
 }
+void tableDraw(UIObject* o, const LongRect* area) {
+  FormTable* t = asTable(o);
+  t->frameState &= ~kTFFollowsHeader;
+  drawPart(o, t, t->colour, area, false, true);
+}
 
+}  // namespace lrtable
+
+void rcDrawHeader(FormHeader* h, FormTable* t, const LongRect* area) {
+  lrtable::drawPart(h, t, h->colour, area, true, (h->headerFlags & kTHDetached) != 0);
+}
+
+namespace lrtable {
 // ---- The heading row -------------------------------------------------------------------------
 constexpr std::uint32_t kPropText = 188, kPropDesignSizing = 90, kPropWordWrap = 131, kPropAlignment = 84;
 // Moves the frame's top edge by dy, its children the other way, so that the rows stay in place.
@@ -460,8 +498,17 @@ void moveTop(FormTable* t, std::int32_t dy) {
   t->height -= dy;
   for (UIObject* c = t->first; c; c = c->next) c->top -= dy;
 }
-// A heading label of a column: the name of the table field standing in the column, else "LABEL".
-UIObject* headingLabel(FormTable* t, UIManager* d, std::uint32_t column) {
+const FMheadingLabelCalls*& headingCalls() {
+  static const FMheadingLabelCalls* calls = nullptr;
+  return calls;
+}
+void setLabelText(UIObject* l, const char* text) { UIOputProperty(l, kPropText, &text); }
+// The text of a heading label over a column without a field: "LABEL".
+void unboundHeading(char* text, std::size_t size) {
+  if (!loadText(28204, text, int(size)) || !text[0]) std::snprintf(text, size, "LABEL");
+}
+// A heading label the builder makes: growing only, on one line, centred, marked as generated.
+UIObject* newLabel(UIManager* d, const char* text) {
   UIObject* l = FMcreateObjectOfClass(d, FMclassByName("Text"));
   if (!l) return nullptr;
   std::uint8_t sizing = 2;
@@ -469,6 +516,12 @@ UIObject* headingLabel(FormTable* t, UIManager* d, std::uint32_t column) {
   std::uint16_t wrap = 0, align = 1;
   UIOputProperty(l, kPropWordWrap, &wrap);
   UIOputProperty(l, kPropAlignment, &align);
+  setLabelText(l, text);
+  if (const FMheadingLabelCalls* c = headingCalls(); c && c->mark) c->mark(l, 1);
+  return l;
+}
+// A heading label of a column: the name of the table field standing in the column, else "LABEL".
+UIObject* headingLabel(FormTable* t, UIManager* d, std::uint32_t column) {
   char text[300] = {};
   std::int32_t left = 0, right = 0;
   FormTableColumnExtent(t, column, &left, &right);
@@ -478,9 +531,9 @@ UIObject* headingLabel(FormTable* t, UIManager* d, std::uint32_t column) {
         FFfield(c)->binding.tableLink)
       FMfieldName(FFfield(c)->binding.tableLink, FFfield(c)->binding.fieldNumber, text);
   }
-  if (!text[0]) loadText(28204, text, sizeof text);
-  const char* put = text[0] ? text : "LABEL";
-  UIOputProperty(l, kPropText, &put);
+  if (!text[0]) unboundHeading(text, sizeof text);
+  UIObject* l = newLabel(d, text);
+  if (!l) return nullptr;
   l->left = left;
   l->top = kTFGap;
   l->width = std::max(0, right - left);
@@ -571,10 +624,8 @@ int tableRecordAction(UIObject* o, UIObject* start, int action) {
   FormRecord* from = start && start->cls && start->cls->key == kFMTypeRecord ? static_cast<FormRecord*>(start) : nullptr;
   switch (action) {
     case kActFieldForward:
-      if (from) return send(from->nextCopy, action);
-      return send(start ? row : rcCurrentCopy(row), action);
     case kActFieldBackward:
-      if (from) return from->row > 0 ? send(FRrecordCopyAt(row, from->row - 1), action) : kUINotHandled;
+      if (from) return FRstepToAdjacentRecord(from, action == kActFieldForward);
       return send(start ? row : rcCurrentCopy(row), action);
     case kActMoveBeginLine:
     case kActFieldFirst: return send(rcCurrentCopy(row), kActFieldForward);
@@ -608,6 +659,60 @@ void changed(UIObject* o, std::uint32_t id) {
 const std::uint16_t kRefusedPut[] = {53, 54, 55, 127, 141, 144, 181, 187};
 const std::uint16_t kRefusedGet[] = {53, 54, 55, 127, 141, 144, 181, 187, 242, 243};
 
+// The fields of a link a frame shows: every field that may be read, but for a detail the
+// fields that link it to its master; then those of the links that show in its records (its
+// one-to-one links and theirs).
+std::vector<FieldBinding> readableFields(TableLink* link) {
+  std::vector<FieldBinding> out;
+  for (std::uint16_t n = 1; link && n <= link->cursorProps.fields; ++n) {
+    if (FMfieldRights(link, n) == kRightsNone) continue;
+    bool linking = false;
+    for (DWORD k = 0; link->master && link->detailFields && k < link->linkFieldCount; ++k)
+      linking = linking || link->detailFields[k] == n;
+    if (linking) continue;
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.valueType = FMfieldType(link, n);
+    b.tableLink = link;
+    b.fieldNumber = n;
+    out.push_back(b);
+  }
+  for (TableLink* a = link ? link->firstOneToOne : nullptr; a; a = a->next) {
+    const std::vector<FieldBinding> more = readableFields(a);
+    out.insert(out.end(), more.begin(), more.end());
+  }
+  return out;
+}
+bool rowsInUse(FormTable* t) {
+  for (FormRecord* r = t->rowRecord; r; r = r->nextCopy)
+    if (r->inUse > 0) return true;
+  return false;
+}
+int bindToTable(FormTable* t, const char* name) {
+  UIManager* d = shapeForm(t);
+  if (!formOf(t)) return kRCCannotAccess;
+  if (rowsInUse(t)) {
+    FMerror(d, t, kRCInUse, 1);
+    return kRCInUse;
+  }
+  if (!name || !*name) {
+    FormTableUnbind(t);
+    changed(t, 134);
+    return 0;
+  }
+  TableLink* link = nullptr;
+  if (int rc = FMaddTableToDataModel(d, name, &link)) return rc;
+  while (link->source) link = link->source;
+  // The field descriptions come with the open table.
+  if (link->cursorProps.fields == 0) FMopenAllTables(d);
+  const std::vector<FieldBinding> fields = readableFields(link);
+  dropRowCopies(t);
+  if (int rc = FormTableSetFields(t, link, fields.data(), std::uint32_t(fields.size()), 1)) return rc;
+  FormTableRebuild(t);
+  changed(t, 134);
+  return 0;
+}
+
 int tablePut(UIObject* o, std::uint32_t code, void* value) {
   FormTable* t = asTable(o);
   const std::uint32_t id = code & 0xFFFF;
@@ -621,7 +726,7 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
         if (int rc = FormTableInsertColumns(t, t->columnCount + 1, 1, 1024)) return rc;
       while (t->columnCount > std::uint32_t(n))
         if (int rc = FormTableDeleteColumn(t, t->columnCount)) return rc;
-      if (running(o)) buildRows(t);
+      FormTableRebuild(t);
       changed(o, id);
       return 0;
     }
@@ -645,7 +750,7 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
       const std::int16_t n = value16(value);
       if (n < 1 || std::uint32_t(n) > t->columnCount + 1) return kRCIllegalValue;
       if (int rc = FormTableInsertColumns(t, std::uint32_t(n), 1, kTFNewColumnWidth)) return rc;
-      if (running(o)) buildRows(t);
+      FormTableRebuild(t);
       changed(o, id);
       return 0;
     }
@@ -664,10 +769,22 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
       }
       if (running(o)) {
         if (n == 0) return kRCIllegalValue;
-        // Not built: moving the focus to the column in the current record copy.
-        return kRCCannotAccess;
+        // The focus goes to the first object of the column in the copy holding it (or showing
+        // the current record).
+        UIManager* d = shapeForm(o);
+        UIObject* active = FMrecord(d)->activeObject;
+        FormRecord* in = active && FOBisInside(o, active) ? FRenclosingRecord(active) : nullptr;
+        FormRecord* copy = in ? in : t->rowRecord ? rcCurrentCopy(t->rowRecord) : nullptr;
+        for (UIObject* c = copy ? copy->first : nullptr; c; c = c->next)
+          if (FormTableColumnAt(t, copy->left + c->left + c->width / 2) == std::uint32_t(n)) return KELmoveTo(d, c, 2);
+        return kRCIllegalValue;
       }
       return kRCCannotAccess;
+    }
+    case 134: {  // TableName: the frame is built again from the table's fields
+      const char* name = nullptr;
+      std::memcpy(&name, value, sizeof name);
+      return bindToTable(t, name);
     }
     case 291: {  // AutoFitRows
       t->frameState = value16(value) ? (t->frameState | kTFAutoFitRows) : (t->frameState & ~kTFAutoFitRows);
@@ -799,18 +916,25 @@ void setupTableFrame(UIClassInfo* c) {
   c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrtable::tableClone);
   c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(lrtable::tableModeChange);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrtable::tableDraw);
+  c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(lrtable::tableBoundsChanged);
+  c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(lrtable::tableCanContain);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(lrtable::tableNotify);
   c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(lrtable::tableRecordAction);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrtable::tablePut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrtable::tableGet);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrtable::scrollBar);
-  FMsetOwnHandler(kFMTypeTableFrame, kEvAction, rcPassEvent);
-  // Not built: the grid drawing and scrolling, the design drags, header attach and detach, the
-  // computed record properties, action routing, notifications, and report and publishing output.
+  FMsetOwnHandler(kFMTypeTableFrame, kEvAction, rcContainerAction);
+  // Not built: the design drags (edges, heading line) and SizeToFit fitting, scrolling rows by
+  // bit copy, the notifications, and report and publishing output.
 }
 }  // namespace layoutrt
 
 using namespace layoutrt;
+
+int FormTableRebuild(FormTable* frame) {
+  if (!frame || !frame->rowRecord || !lrtable::running(frame)) return 0;
+  return rcRebuildKeepingFocus(frame, frame->rowRecord, lrtable::rebuildRows);
+}
 
 void FormTableColumnExtent(const FormTable* frame, std::uint32_t column, std::int32_t* left, std::int32_t* right) {
   *left = *right = 0;
@@ -875,7 +999,24 @@ int FormTableMoveColumn(FormTable* frame, std::uint32_t from, std::uint32_t to) 
     for (std::uint32_t k = from; k < to; ++k) e[k - 1] = old[k] - w;
   else
     for (std::uint32_t k = to; k < from; ++k) e[k - 1] = (k == 1 ? kTFColumnBand : old[k - 2]) + w;
-  // Not built: the objects standing in the columns move with them (the layout builder).
+  // The objects of the heading row and the row record go with their columns: those of the
+  // column moved to its new place, those of the columns between by its width the other way.
+  const std::int32_t newLeft = to == 1 ? kTFColumnBand : e[to - 2];
+  const std::int32_t lo = std::min(from, to), hi = std::max(from, to);
+  UIop<UIOinvalidateOp>(frame, kSlotInvalidate)(frame, nullptr, 0);
+  frame->frameState |= kTFBuildingRows;
+  for (UIObject* part : {static_cast<UIObject*>(frame->header), static_cast<UIObject*>(frame->rowRecord)}) {
+    if (!part || !(part->objectFlags & kUIOContainer)) continue;
+    for (UIObject* c = static_cast<UIContainer*>(part)->first; c; c = c->next) {
+      const std::uint32_t k = FormTableColumnAt(frame, c->left + c->width / 2);
+      if (k == from)
+        c->left = newLeft + (c->left - left);
+      else if (k >= std::uint32_t(lo) && k <= std::uint32_t(hi))
+        c->left += from < to ? -w : w;
+    }
+    UIop<UIOinvalidateOp>(part, kSlotInvalidate)(part, nullptr, 0);
+  }
+  frame->frameState &= ~kTFBuildingRows;
   return lrtable::setColumns(frame, e, m);
 }
 
@@ -904,4 +1045,313 @@ std::uint32_t FMhighlightColor(std::uint32_t colour, std::uint32_t fraction) {
     out |= channel << shift;
   }
   return out == c ? 0xFFFFFF : out;
+}
+
+// ---- The layout builder ----------------------------------------------------------------------
+// The objects inside a frame in step with its columns: the heading labels and the row record's
+// fields built from a table's fields, or an empty frame's sample columns; unbinding.
+namespace layoutrt {
+namespace lrtable {
+constexpr std::int32_t kLabelTop = 75, kFirstRowHeight = 100, kBoundHeadingBand = 250, kEmptyColumnWidth = 1440;
+UIManager* documentOf(FormTable* t) { return formOf(t) ? shapeForm(t) : nullptr; }
+// The heading row and row record of a frame that has none, the frame referring to them.
+int makeParts(FormTable* t, UIManager* d, std::int32_t headerHeight) {
+  UIObject* h = FMcreateObjectOfClass(d, FindUIClassInfo("Header"));
+  UIObject* r = h ? FMcreateObjectOfClass(d, FindUIClassInfo("Record")) : nullptr;
+  if (!h || !r) {
+    if (h) UIOdestroy(h);
+    return kFMOutOfMemory;
+  }
+  auto* header = static_cast<FormHeader*>(h);
+  header->left = header->top = 0;
+  header->width = t->width;
+  header->height = headerHeight;
+  header->headerFlags &= ~kTHDetached;
+  header->formFlags = (header->formFlags & ~std::uint32_t(0x1010)) | 0x2000;
+  UICinsertChild(t, header, 1, nullptr, 0);
+  auto* row = static_cast<FormRecord*>(r);
+  row->recordFlags |= kFRTableRow;
+  row->left = 0;
+  row->top = headerHeight;
+  row->width = t->width;
+  row->height = kFirstRowHeight;
+  row->layoutFlags |= kFOFitWidth | kFOFitHeight;
+  row->formFlags = (row->formFlags & ~std::uint32_t(0x1001)) | 0x2000;
+  row->frame.thickness = std::int16_t(FMgetDefaultThickness(d));
+  row->frame.style = 0;
+  UICinsertChild(t, row, 1, nullptr, 0);
+  t->header = header;
+  header->table = t;
+  t->rowRecord = row;
+  return 0;
+}
+// The characters a new field of the binding is made wide for: an alpha field's length, else 10.
+int bindingCharacters(const FieldBinding& b) {
+  if (b.kind == kFBTable && b.tableLink && b.fieldNumber && FMfieldType(b.tableLink, b.fieldNumber) == kFTAlpha)
+    return std::max<int>(1, FMfieldLength(b.tableLink, b.fieldNumber));
+  return 10;
+}
+// The row record grows (the first column sets its height) to hold a field of the height.
+void fitRowTo(FormTable* t, std::int32_t fieldHeight, bool first) {
+  FormRecord* row = t->rowRecord;
+  const std::int32_t want = fieldHeight + 20;
+  if (first || row->height < want) {
+    const std::int32_t dy = want - row->height;
+    row->height = want;
+    t->height += dy;
+  }
+}
+}  // namespace lrtable
+}  // namespace layoutrt
+
+void FMsetHeadingLabelCalls(const FMheadingLabelCalls* calls) { lrtable::headingCalls() = calls; }
+int FMisGeneratedHeading(const UIObject* text) {
+  const FMheadingLabelCalls* c = lrtable::headingCalls();
+  return text && c && c->generated ? c->generated(text) : 0;
+}
+
+void FormTableFieldExtent(FormTable* frame, FormField* field, LongPoint* size) {
+  UIManager* d = lrtable::documentOf(frame);
+  *size = d ? FMestimateFieldSize(d, int(field->font), lrtable::bindingCharacters(field->binding)) : LongPoint{1440, 240};
+  // Enlarged by the field's frame insets.
+  LongRect inner{0, 0, 10000, 10000};
+  UIop<UICinnerRectOp>(field, kSlotInnerRect)(field, &inner);
+  size->x += inner.left + (10000 - inner.right);
+  size->y += inner.top + (10000 - inner.bottom);
+}
+
+int FormTableFindField(FormRecord* record, TableLink* link, std::uint16_t fieldNumber) {
+  for (UIObject* c = record ? record->first : nullptr; c; c = c->next)
+    if (FFisField(c)) {
+      const FieldBinding& b = FFfield(c)->binding;
+      if (b.kind == kFBTable && b.tableLink == link && b.fieldNumber == fieldNumber) return 1;
+    }
+  return 0;
+}
+
+std::int32_t FormTableAddColumn(const FieldBinding* binding, FormTable* frame, std::int32_t* edge, std::int32_t x) {
+  UIManager* d = lrtable::documentOf(frame);
+  FormRecord* row = frame->rowRecord;
+  if (!d || !row || !binding) return -1;
+  FormField* f = FFfield(FMcreateObjectOfClass(d, FMclassByName("Field")));
+  if (!f) return -1;
+  FFsetDisplayType(f, kFDEdit);
+  if (FFdefineField(f, binding)) {
+    UIOdestroy(f);
+    return -1;
+  }
+  LongPoint extent{};
+  FormTableFieldExtent(frame, f, &extent);
+  std::int32_t w = extent.x;
+  FormHeader* h = frame->header;
+  UIObject* label = nullptr;
+  if (h) {
+    char name[300] = {};
+    if (binding->kind == kFBTable && binding->tableLink) FMfieldName(binding->tableLink, binding->fieldNumber, name);
+    if (!name[0]) lrtable::unboundHeading(name, sizeof name);
+    label = lrtable::newLabel(d, name);
+    if (!label) {
+      UIOdestroy(f);
+      return -1;
+    }
+    UICinsertChild(h, label, 1, nullptr, 0);
+    label->modeBits &= ~std::uint32_t(0x4);
+    // The heading row is as high as its tallest label.
+    if (h->height < label->height + 150) {
+      const std::int32_t dy = label->height + 150 - h->height;
+      h->height += dy;
+      for (UIObject* c = frame->first; c; c = c->next)
+        if (c != h) c->top += dy;
+      frame->height += dy;
+    }
+    w = std::max(w, label->width);
+  }
+  lrtable::fitRowTo(frame, extent.y, row->first == nullptr);
+  const std::int32_t next = x + kTFColumnBand + w;
+  if (row->width < next) row->width = next + 1;
+  if (label) {
+    label->left = x;
+    label->top = lrtable::kLabelTop;
+    label->width = w;
+    label->height = h->height - 150;
+  }
+  f->left = x;
+  f->top = 0;
+  f->width = w;
+  f->height = row->height - 1;
+  f->layoutFlags &= ~kFOFitWidth;
+  UICinsertChild(row, f, 1, nullptr, 0);
+  f->dataOwner = row;
+  *edge = next;
+  return next;
+}
+
+int FormTableBuildEmpty(FormTable* frame) {
+  UIManager* d = lrtable::documentOf(frame);
+  if (!frame || !d) return kRCCannotAccess;
+  char text[300] = {};
+  lrtable::unboundHeading(text, sizeof text);
+  UIObject* sample = lrtable::newLabel(d, text);
+  if (!sample) {
+    UIOdestroy(frame);
+    return kFMOutOfMemory;
+  }
+  sample->left = sample->top = 0;
+  const std::int32_t column = std::max(lrtable::kEmptyColumnWidth, sample->width + kTFColumnBand);
+  const std::int32_t labelHeight = std::max(100, sample->height);
+  UIOdestroy(sample);
+  const std::int32_t headerHeight = labelHeight + 150;
+  LongRect inner{0, 0, frame->width, frame->height};
+  UIop<UICinnerRectOp>(frame, kSlotInnerRect)(frame, &inner);
+  const std::uint32_t n = std::uint32_t(std::max(1, frame->width / column));
+  std::vector<std::int32_t> e(n);
+  for (std::uint32_t k = 1; k < n; ++k) e[k - 1] = kTFColumnBand + std::int32_t(k) * column;
+  e[n - 1] = inner.right - inner.left;
+  if (lrtable::setColumns(frame, e, {}) || lrtable::makeParts(frame, d, headerHeight)) {
+    UIOdestroy(frame);
+    return kFMOutOfMemory;
+  }
+  std::int32_t x = kTFColumnBand;
+  for (std::uint32_t k = 0; k < n; ++k) {
+    UIObject* l = lrtable::newLabel(d, text);
+    FormField* f = l ? FFfield(FMcreateObjectOfClass(d, FMclassByName("Field"))) : nullptr;
+    if (!f) {
+      if (l) UIOdestroy(l);
+      UIOdestroy(frame);
+      return kFMOutOfMemory;
+    }
+    const std::int32_t w = e[k] - x - kTFColumnBand;
+    l->left = x;
+    l->top = lrtable::kLabelTop;
+    l->width = w;
+    l->height = 100;
+    UICinsertChild(frame->header, l, 1, nullptr, 0);
+    l->modeBits &= ~std::uint32_t(0x4);
+    FFsetDisplayType(f, kFDEdit);
+    LongPoint extent{};
+    FormTableFieldExtent(frame, f, &extent);
+    lrtable::fitRowTo(frame, extent.y, frame->rowRecord->first == nullptr);
+    f->left = x;
+    f->top = 0;
+    f->width = w;
+    f->height = extent.y;
+    UICinsertChild(frame->rowRecord, f, 1, nullptr, 0);
+    x = e[k];
+  }
+  return 0;
+}
+
+void FormTableUnbind(FormTable* frame) {
+  FormRecord* row = frame ? frame->rowRecord : nullptr;
+  if (!row || !row->link) return;
+  // The labels the builder made speak of no field any more; those the user placed stay.
+  if (FormHeader* h = frame->header) {
+    char text[300] = {};
+    lrtable::unboundHeading(text, sizeof text);
+    for (UIObject* c = h->first; c; c = c->next)
+      if (FMisGeneratedHeading(c)) lrtable::setLabelText(c, text);
+    UIop<UIOinvalidateOp>(h, kSlotInvalidate)(h, nullptr, 0);
+  }
+  for (FormRecord* r = row; r; r = r->nextCopy) r->link = nullptr;
+  UIop<UIOinvalidateOp>(frame, kSlotInvalidate)(frame, nullptr, 0);
+}
+
+int FormTableSetFields(FormTable* frame, TableLink* link, const FieldBinding* fields, std::uint32_t count, int replace) {
+  if (!frame) return kRCCannotAccess;
+  UIManager* d = lrtable::documentOf(frame);
+  if (!frame->rowRecord) {
+    if (!link || !fields || count == 0) {
+      if (int rc = FormTableBuildEmpty(frame)) return rc;
+      frame->rowRecord->link = link;
+      return 0;
+    }
+    if (!d) return kRCCannotAccess;
+    if (int rc = lrtable::makeParts(frame, d, lrtable::kBoundHeadingBand)) return rc;
+  } else if (!replace) {
+    if (!link || !fields) return 0;
+  } else {
+    if (!link || count == 0) {
+      FormTableUnbind(frame);
+      if (link) frame->rowRecord->link = link;
+      return 0;
+    }
+    if (frame->header) UICemptyContainer(frame->header);
+    UICemptyContainer(frame->rowRecord);
+  }
+  while (link->source) link = link->source;
+  frame->rowRecord->link = link;
+  // Appending shows only the fields the row does not show yet, after the present columns.
+  std::vector<std::int32_t> e = replace ? std::vector<std::int32_t>{} : lrtable::edgesOf(frame);
+  std::vector<const FieldBinding*> shown;
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (replace || !FormTableFindField(frame->rowRecord, fields[i].tableLink, fields[i].fieldNumber))
+      shown.push_back(&fields[i]);
+  std::int32_t x = e.empty() ? kTFColumnBand : e.back();
+  for (const FieldBinding* b : shown) {
+    std::int32_t edge = 0;
+    x = FormTableAddColumn(b, frame, &edge, x);
+    if (x < 0) {
+      lrtable::setColumns(frame, e, {});
+      return kFMOutOfMemory;
+    }
+    e.push_back(edge);
+  }
+  // Without SizeToFit the last column takes the frame's spare width.
+  const bool sizeToFit = (frame->layoutFlags & kFOFitWidth) != 0;
+  if (!sizeToFit && !e.empty() && e.back() < frame->width - kTFColumnBand) {
+    e.back() = frame->width - kTFColumnBand;
+    frame->rowRecord->width = e.back();
+  }
+  if (int rc = lrtable::setColumns(frame, e, {})) return rc;
+  if (frame->header && !e.empty()) {
+    frame->rowRecord->width = e.back();
+    frame->header->width = e.back();
+  }
+  UIop<UIOinvalidateOp>(frame, kSlotInvalidate)(frame, nullptr, 0);
+  return 0;
+}
+
+namespace {
+// One entry per link of the walk that is not shown in another's records; a link without a
+// field to show gets an empty entry and the walk goes on.
+int collectBindings(TableLink* link, std::vector<FMlinkBindings>* out) {
+  for (; link; link = link->next) {
+    if (!(link->linkOptions & TLO_ONE_TO_ONE)) {
+      const std::vector<FieldBinding> fields = lrtable::readableFields(link);
+      FMlinkBindings e{link, std::uint32_t(fields.size()), nullptr};
+      if (!fields.empty()) {
+        e.bindings = static_cast<FieldBinding*>(std::malloc(fields.size() * sizeof(FieldBinding)));
+        if (!e.bindings) return kFMOutOfMemory;
+        std::memcpy(static_cast<void*>(e.bindings), fields.data(), fields.size() * sizeof(FieldBinding));
+      }
+      out->push_back(e);
+    }
+    if (int rc = collectBindings(link->firstOneToOne, out)) return rc;
+    if (int rc = collectBindings(link->firstOneToMany, out)) return rc;
+  }
+  return 0;
+}
+}  // namespace
+
+int FMcollectLinkBindings(TableLink* link, FMlinkBindingList* list) {
+  *list = FMlinkBindingList{};
+  std::vector<FMlinkBindings> entries;
+  int rc = collectBindings(link, &entries);
+  if (!rc && !entries.empty()) {
+    list->entries = static_cast<FMlinkBindings*>(std::malloc(entries.size() * sizeof(FMlinkBindings)));
+    if (list->entries) {
+      std::memcpy(list->entries, entries.data(), entries.size() * sizeof(FMlinkBindings));
+      list->count = std::uint32_t(entries.size());
+      return 0;
+    }
+    rc = kFMOutOfMemory;
+  }
+  for (FMlinkBindings& e : entries) std::free(e.bindings);
+  return rc;
+}
+
+void FMfreeLinkBindings(FMlinkBindingList* list) {
+  for (std::uint32_t i = 0; list->entries && i < list->count; ++i) std::free(list->entries[i].bindings);
+  std::free(list->entries);
+  *list = FMlinkBindingList{};
 }

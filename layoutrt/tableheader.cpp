@@ -24,12 +24,15 @@ UIObject* headerCreate(UIClassInfo* cls) {
   h->colour = 0xFFFFFFFFu;
   return o;
 }
+// The header's frame: its container, or beside it in the same container; else none. The frame
+// is reached only so, never through a pointer to an object that may be gone.
+FormTable* frameOf(FormHeader* h) {
+  FormTable* t = h->table;
+  UIObject* c = h->container;
+  return t && (static_cast<UIObject*>(t) == c || (c && rcHasChild(c, t))) ? t : nullptr;
+}
 int headerDestroy(UIObject* o) {
-  // The frame is reached only as the header's container or beside it, never through a pointer
-  // to an object that may be gone.
-  FormTable* frame = asHeader(o)->table;
-  UIObject* c = o->container;
-  if (!(static_cast<UIObject*>(frame) == c || (c && rcHasChild(c, frame)))) frame = nullptr;
+  FormTable* frame = frameOf(asHeader(o));
   const int rc = baseOp<UIOdestroyOp>(kSlotDestroy)(o);
   if (rc && frame && frame->header == asHeader(o)) frame->header = nullptr;
   return rc;
@@ -93,6 +96,39 @@ UIObject* headerClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   return copy;
 }
 
+// A header whose frame is gone draws nothing.
+void headerDraw(UIObject* o, const LongRect* area) {
+  FormHeader* h = asHeader(o);
+  FormTable* t = frameOf(h);
+  if (!t) return;
+  h->headerFlags &= ~kTHFollowsFrame;
+  rcDrawHeader(h, t, area);
+}
+
+// A detached header and its frame keep the same left and right in design: the frame follows its
+// header, or the header its frame while the frame is the one that moved.
+void headerMoved(UIObject* o) {
+  baseOp<UIOmovedOp>(kSlotMoved)(o);
+  FormHeader* h = asHeader(o);
+  FormTable* t = frameOf(h);
+  const FormMgr* f = FMrecord(shapeForm(o));
+  if (!t || !(h->headerFlags & kTHDetached) || (h->headerFlags & kTHAligning) || !f ||
+      !(f->documentFlags & kFMDocDesign) || static_cast<UIObject*>(t) == o->container)
+    return;
+  if (h->left == t->left && h->width == t->width) return;
+  h->headerFlags |= kTHAligning;
+  UIObject* mover = (h->headerFlags & kTHFollowsFrame) ? static_cast<UIObject*>(h) : static_cast<UIObject*>(t);
+  const UIObject* leader = mover == t ? static_cast<UIObject*>(h) : static_cast<UIObject*>(t);
+  UIop<UIOinvalidateOp>(mover, kSlotInvalidate)(mover, nullptr, 0);
+  const LongRect r{leader->left, mover->top, leader->left + leader->width, mover->top + mover->height};
+  UIObject* c = mover->container;
+  // The frame's own bounds change does not send its header back (it clears the mark).
+  if (mover == t) t->frameState |= kTFFollowsHeader;
+  UIop<UICsetChildBoundsOp>(c, kSlotSetChildBounds)(c, mover, &r);
+  UIop<UIOinvalidateOp>(mover, kSlotInvalidate)(mover, nullptr, 0);
+  h->headerFlags &= ~kTHAligning;
+}
+
 const std::uint16_t kRefused[] = {33, 53, 54, 55, 56, 97, 139, 141, 144, 187};
 int headerPut(UIObject* o, std::uint32_t code, void* value) {
   const std::uint32_t id = code & 0xFFFF;
@@ -135,10 +171,11 @@ void setupHeader(UIClassInfo* c) {
   c->ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(lrheader::headerResolve);
   c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(lrheader::headerSave);
   c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrheader::headerClone);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrheader::headerDraw);
+  c->ops[kSlotMoved] = reinterpret_cast<UIOpSlot>(lrheader::headerMoved);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrheader::headerPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrheader::headerGet);
-  // Not built: drawing, the alignment of a detached header, its drags, and report and
-  // publishing output.
+  // Not built: the drags of a detached header, and report and publishing output.
 }
 }  // namespace layoutrt
 

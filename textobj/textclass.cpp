@@ -11,6 +11,7 @@
 #include "internal.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/records.h"
 #include "layoutrt/shapes.h"
 #include "maker/txtlist.h"
 
@@ -366,10 +367,28 @@ static LONG WINAPI txtErrorCallback(ErrorCallbackInfo* info) {
   return 0;
 }
 
+// The heading labels a table frame's layout builder makes are marked as generated.
+// Only objects of this library's class carry its record.
+static TEXTOBJ* ownText(const UIObject* o) {
+  for (const UIClassInfo* c = o ? o->cls : nullptr; c; c = c->parent)
+    if (c == &gText) return static_cast<TEXTOBJ*>(const_cast<UIObject*>(o));
+  return nullptr;
+}
+static void markHeading(UIObject* o, int generated) {
+  if (TEXTOBJ* t = ownText(o))
+    t->textFlags = generated ? (t->textFlags | kTxHeadingLabel) : (t->textFlags & ~kTxHeadingLabel);
+}
+static int isHeading(const UIObject* o) {
+  const TEXTOBJ* t = ownText(o);
+  return t && (t->textFlags & kTxHeadingLabel) ? 1 : 0;
+}
+
 int txtInit(int startCount) {
   RegisterErrorCallback(AppGetInfo(), 0x90, txtErrorCallback);
   if (startCount != 0) return 0;
   registerMemoCalls();
+  static const FMheadingLabelCalls headings{markHeading, isHeading};
+  FMsetHeadingLabelCalls(&headings);
   return esStartup();
 }
 

@@ -635,3 +635,100 @@ TEST_F(Containers, AHeaderIsAttachedWithALabelPerColumnAndDetachedAboveTheFrame)
   EXPECT_FALSE(inner->header->headerFlags & kTHDetached);
 }
 }  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+// Moving column 1 to 3 of columns 1000, 2000 and 500 twips wide (edges 1210, 3315, 3920): the
+// objects of the heading row and the row record go with their columns.
+TEST_F(Containers, AMovedColumnTakesItsObjectsAlongAndTheFrameTakesNoneDirectly) {
+  UIObject* page = nullptr;
+  form(&page);
+  FormTable* t = frameWith(page, {1210, 3315, 3920});
+  struct Placed {
+    UIObject* o;
+    std::int32_t left;
+  };
+  std::vector<Placed> objects;
+  const std::int32_t lefts[3] = {105, 1210, 3315};
+  for (int k = 0; k < 3; ++k) {
+    objects.push_back({placeAt(t->header, "Text", {lefts[k], 75, lefts[k] + 400, 175}, nullptr), lefts[k]});
+    objects.push_back({placeAt(t->rowRecord, "Box", {lefts[k] + 50, 20, lefts[k] + 450, 280}, nullptr), lefts[k] + 50});
+  }
+  ASSERT_EQ(0, FormTableMoveColumn(t, 1, 3));
+  EXPECT_EQ((std::vector<std::int32_t>{2210, 2815, 3920}), edges(t));
+  // Column 1 (1000 wide) now starts at 2815; columns 2 and 3 moved left by 1105.
+  const std::int32_t expected[6] = {2815, 2865, 105, 155, 2210, 2260};
+  for (std::size_t i = 0; i < objects.size(); ++i) EXPECT_EQ(expected[i], objects[i].o->left) << i;
+
+  // The frame's objects go into its row record or header; the row record stays in the frame.
+  UIObject* field = placeAt(page, "Box", {0, 0, 100, 100}, "Loose");
+  const auto canContain = UIop<UICcanContainOp>(t, kSlotCanContain);
+  EXPECT_EQ(kRCNoEmbed, canContain(t, field, 1));
+  EXPECT_EQ(kRCNoEmbed, canContain(t, t->rowRecord, 0));
+  EXPECT_EQ(0, canContain(t, t->header, 0)) << "the header may leave (detached)";
+}
+}  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+// A detached heading row draws its fill and the frame's column lines across it; an attached
+// one its fill only inside the frame, whose grid draws the lines.
+TEST_F(Containers, ADetachedHeaderDrawsItsFillAndTheFramesColumnLines) {
+  UIManager* d = nullptr;
+  HWND frame = nullptr;
+  HWND w = shownDesign(800, 500, &d, &frame);
+  ASSERT_NE(nullptr, w);
+  UIObject* page = FormPageNth(d, 1);
+  FormTable* t = frameWith(page, {1650, 3195, 5800});
+  t->gridStyle = kTFGridSingle;
+  t->gridColour = RGB(0, 0, 255);
+  t->header->colour = RGB(0, 255, 0);
+  ASSERT_EQ(0, put16(t, 178, 0));
+  FormHeader* h = t->header;
+  ASSERT_TRUE(h->headerFlags & kTHDetached);
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  EXPECT_TRUE(ui::SavePng(w, std::string(out ? out : ".") + "/form_tableframe_header.png"));
+  LongPoint p[2] = {{h->left + 800, h->top + h->height / 2}, {h->left + t->edges[0] - 105 - 60, h->top + h->height / 2}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+  EXPECT_EQ(RGB(0, 255, 0), ui::PixelAt(w, p[0].x, p[0].y)) << "the fill";
+  bool line = false;
+  for (int x = p[1].x; x <= p[1].x + 12; ++x) line = line || ui::PixelAt(w, x, p[1].y) == RGB(0, 0, 255);
+  EXPECT_TRUE(line) << "the column line between columns 1 and 2";
+  // Without its frame the header draws nothing (and does not touch the frame that is gone).
+  h->colour = RGB(255, 0, 0);
+  h->table = nullptr;
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+  EXPECT_NE(RGB(255, 0, 0), ui::PixelAt(w, p[0].x, p[0].y));
+  h->table = t;
+  DestroyWindow(frame);
+}
+}  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+// In design a detached header and its frame keep the same left and right: the frame follows the
+// header that moved, the header the frame that moved.
+TEST_F(Containers, ADetachedHeaderAndItsFrameStayAlignedInDesign) {
+  UIManager* d = nullptr;
+  HWND frame = nullptr;
+  HWND w = shownDesign(800, 500, &d, &frame);
+  ASSERT_NE(nullptr, w);
+  UIObject* page = FormPageNth(d, 1);
+  FormTable* t = frameWith(page, {1650, 3195});
+  ASSERT_EQ(0, put16(t, 178, 0));
+  FormHeader* h = t->header;
+  const auto bounds = UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds);
+  const std::int32_t top = t->top, headerTop = h->top;
+  LongRect r{h->left + 500, h->top, h->left + h->width + 500, h->top + h->height};
+  bounds(page, h, &r);
+  EXPECT_EQ(h->left, t->left) << "the frame followed its header";
+  EXPECT_EQ(h->width, t->width);
+  EXPECT_EQ(top, t->top) << "across only";
+  r = LongRect{t->left - 200, t->top, t->left + t->width + 300, t->top + t->height};
+  bounds(page, t, &r);
+  EXPECT_EQ(t->left, h->left) << "the header followed its frame";
+  EXPECT_EQ(t->width, h->width);
+  EXPECT_EQ(headerTop, h->top);
+  DestroyWindow(frame);
+}
+}  // namespace recordcontainers_test

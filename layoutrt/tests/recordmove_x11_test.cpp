@@ -51,18 +51,7 @@ class RecordsFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     for (UIManager* doc : docs) UIOdestroy(doc);
     docs.clear();
   }
-  // The main area of the status line, as the program's self-test keeps it, once it says what is
-  // asked (or after ten seconds).
-  static std::string statusSaying(const std::string& folder, const std::string& wanted) {
-    std::string last;
-    for (int tries = 0; tries < 100 && last.find(wanted) == std::string::npos; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      std::istringstream in(readText(folder + "/status.txt"));
-      for (std::string line; std::getline(in, line);)
-        if (line.rfind("0 ", 0) == 0) last = line.substr(2);
-    }
-    return last;
-  }
+
 };
 
 TEST_F(RecordsFromTheDesktop, F12MovesTheOrdersWithTheirLinesAndTheStatusLineShowsTwoOfTen) {

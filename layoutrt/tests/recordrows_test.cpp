@@ -272,8 +272,13 @@ TEST_F(RecordRows, TheTabOrderGoesOnIntoTheNextRow) {
   EXPECT_EQ(2, t->rowRecord->link->currentRow) << "arriving made its record current";
   EXPECT_EQ(0, action(t, rows[2], kActFieldBackward));
   EXPECT_EQ(rows[1]->first, FMrecord(d)->activeObject);
-  EXPECT_EQ(kUINotHandled, action(t, rows[4], kActFieldForward)) << "the last row leaves it to the navigation above";
-  EXPECT_EQ(kUINotHandled, action(t, rows[0], kActFieldBackward));
+  // Past the last row the table steps a record and the rows scroll; before the first it steps back.
+  EXPECT_EQ(0, action(t, rows[4], kActFieldForward));
+  EXPECT_EQ(rows[4]->first, FMrecord(d)->activeObject);
+  EXPECT_EQ("O6", TextOf(t->rowRecord->link, 2));
+  EXPECT_EQ(0, action(t, rows[0], kActFieldBackward));
+  EXPECT_EQ(rows[0]->first, FMrecord(d)->activeObject);
+  EXPECT_EQ("O1", TextOf(t->rowRecord->link, 2));
   EXPECT_EQ(kUINotHandled, action(t, rows[1], kActMoveDown));
   EXPECT_EQ(0, action(t, nullptr, kActMoveTopLeft));
   EXPECT_EQ(rows[0]->first, FMrecord(d)->activeObject);

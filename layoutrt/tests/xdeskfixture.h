@@ -194,7 +194,18 @@ class DesktopOnXTest : public data_test::DataTest {
     XDestroyImage(image);
     return out;
   }
-  // The window's picture once it has settled: the status line and the focus draw some time
+  // The main area of the status line, as the program's self-test keeps it, once it says what is
+  // asked (or after ten seconds).
+  static std::string statusSaying(const std::string& folder, const std::string& wanted) {
+    std::string last;
+    for (int tries = 0; tries < 100 && last.find(wanted) == std::string::npos; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::istringstream in(readText(folder + "/status.txt"));
+      for (std::string line; std::getline(in, line);)
+        if (line.rfind("0 ", 0) == 0) last = line.substr(2);
+    }
+    return last;
+  }  // The window's picture once it has settled: the status line and the focus draw some time
   // after the input that changes them, so two shots 200 ms apart must agree.
   Picture settledShot(::Window xid, int width, int height) {
     Picture last = shot(xid, width, height);

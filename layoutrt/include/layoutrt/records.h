@@ -11,6 +11,9 @@
 struct TableLink;
 struct FormHeader;
 struct FormTable;
+struct kelActionEvent;
+struct FieldBinding;
+struct FormField;
 
 // Record flags.
 constexpr std::uint32_t kFRCopy = 0x01, kFRTableRow = 0x02, kFRDeleteWhenEmpty = 0x08, kFRHoldsData = 0x10,
@@ -120,6 +123,27 @@ LRTAPI FormRecord* FRenclosingRecord(UIObject* object);
 LRTAPI UIObject* FRobjectInRecord(UIObject* object, std::int32_t row);
 // 1 when the object lies inside a Record.
 LRTAPI int FRhasRecordContainer(UIObject* object);
+// The nearest TableFrame or Multirecord holding the object, or null.
+LRTAPI UIObject* FRrepeatingContainer(UIObject* object);
+// Moves the link by n records (to its first or last record with the position flags 0x08 and
+// 0x10) and the focus with it: inside the copies' window the focus goes to the same object of
+// the row reached; otherwise the table moves, the rows follow it and (arriving) the focus goes
+// to the same object of the row now current. 8706 for a forward move from a copy that shows no
+// record (or an untouched new one); else the move's answer.
+LRTAPI int FRmoveInContainer(FormRecord* copy, TableLink* link, std::int32_t n, std::uint32_t flags, int arrive);
+// The tab order past the first or last object of a copy: the neighbouring copy is entered at
+// its first object going forward, at its last going back; at the rows' edge the table steps a
+// record first (a step that fails turns back into the same copy, and its code is the answer).
+LRTAPI int FRstepToAdjacentRecord(FormRecord* copy, int forward);
+// The record moves of a repeating container's action (DataNextRecord, DataPriorRecord, the set
+// moves, DataBegin, DataEnd): 1 when handled (the event carries the answer), 0 otherwise.
+LRTAPI int FRcontainerAction(FormRecord* master, kelActionEvent* event);
+
+// Builds the copies of a running table frame or multi-record again after a change of its
+// layout, columns or size: the current record keeps its row where the rows allow, and a focus
+// in the copies returns to the same object of the copy showing it. 0 or the build's code.
+LRTAPI int FormTableRebuild(FormTable* frame);
+LRTAPI int FormMultiRecRebuild(FormMultiRecord* multirecord);
 
 // ---- Table frame columns ---------------------------------------------------------------------
 // The content extent of column k (1-based): from edge(k-1) (105 for column 1) to edge(k) - 105;
@@ -146,5 +170,51 @@ LRTAPI std::uint32_t FMshadowColor(std::uint32_t colour, std::uint32_t fraction)
 // (33859 for a frame without one, or inside a Text object). 0 or an error.
 LRTAPI int FormTableAttachHeader(FormTable* frame);
 LRTAPI int FormTableDetachHeader(FormTable* frame);
+// ---- The layout builder -----------------------------------------------------------------------
+// Builds the columns of a frame from a table's fields: one column per field, a field of the
+// binding in the row record and a heading label with the field's name above it; replace 0 adds
+// only the fields the row record does not show yet, after the present columns. A frame without
+// a row record is given one (and a header); without a link or fields it is built empty. 0 or an
+// error (33025 when an object cannot be made).
+LRTAPI int FormTableSetFields(FormTable* frame, TableLink* link, const FieldBinding* fields, std::uint32_t count,
+                              int replace);
+// The columns, header and row record of a new unbound frame: as many columns as fit the frame
+// at the width of a "LABEL" heading (at least an inch), the last taking the rest. On failure
+// the frame is destroyed.
+LRTAPI int FormTableBuildEmpty(FormTable* frame);
+// One column for the binding starting at x: its field (and heading label); the x where the
+// next column starts (its edge in *edge), or -1.
+LRTAPI std::int32_t FormTableAddColumn(const FieldBinding* binding, FormTable* frame, std::int32_t* edge,
+                                       std::int32_t x);
+// The estimated size of a field with its frame insets.
+LRTAPI void FormTableFieldExtent(FormTable* frame, FormField* field, LongPoint* size);
+// 1 when the record holds a Field bound to the table field.
+LRTAPI int FormTableFindField(FormRecord* record, TableLink* link, std::uint16_t fieldNumber);
+// Removes the frame's table binding: the heading labels the builder made read "LABEL" again.
+LRTAPI void FormTableUnbind(FormTable* frame);
+// The field bindings of a link tree, for building layouts: an entry for the link and each link
+// below it (the links that follow it, its one-to-one links, its details), but the one-to-one
+// links, whose fields join those of the link they hang from. A link's bindings are its fields
+// that may be read, without a detail's linking fields; a link without one has an empty entry.
+// 0, or 33025 with an empty list. The list is freed with FMfreeLinkBindings.
+struct FMlinkBindings {
+  TableLink* link;
+  std::uint32_t count;
+  FieldBinding* bindings;
+};
+struct FMlinkBindingList {
+  std::uint32_t count;
+  FMlinkBindings* entries;
+};
+LRTAPI int FMcollectLinkBindings(TableLink* link, FMlinkBindingList* list);
+LRTAPI void FMfreeLinkBindings(FMlinkBindingList* list);
+// The Text objects' side of the builder's heading labels, registered by the text library when
+// it starts: marking a label as generated, and asking whether it is.
+struct FMheadingLabelCalls {
+  void (*mark)(UIObject* text, int generated);
+  int (*generated)(const UIObject* text);
+};
+LRTAPI void FMsetHeadingLabelCalls(const FMheadingLabelCalls* calls);
+LRTAPI int FMisGeneratedHeading(const UIObject* text);
 // The light edge colour of the three-dimensional grid: each channel times 256 / fraction, at most 255.
 LRTAPI std::uint32_t FMhighlightColor(std::uint32_t colour, std::uint32_t fraction);

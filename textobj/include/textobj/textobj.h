@@ -34,7 +34,7 @@ constexpr int kTxtClipped = 28130;      // "Portions of the report are clipped o
 constexpr int kTxtDoesNotFit = 34049;   // a text that may not break does not fit on the page
 
 // Text flags.
-constexpr std::uint32_t kTxNoNegotiate = 0x1, kTxUniform = 0x4, kTxOpaque = 0x10, kTxBoundsStale = 0x20,
+constexpr std::uint32_t kTxNoNegotiate = 0x1, kTxUniform = 0x4, kTxHeadingLabel = 0x8, kTxOpaque = 0x10, kTxBoundsStale = 0x20,
                         kTxRelayoutDue = 0x40, kTxHitText = 0x80, kTxIdleRelayout = 0x100, kTxShowSelection = 0x200,
                         kTxTypingSnapshot = 0x400, kTxFindSnapshot = 0x800, kTxMayEmbed = 0x1000,
                         kTxComposed = 0x2000, kTxWidthChanged = 0x8000, kTxCloned = 0x10000, kTxPainting = 0x20000,

@@ -1,0 +1,105 @@
+// The table frame's layout builder: the empty frame of the design tool. (The columns built from
+// a table's fields, whose headings are Text objects, are tested with the Text library.)
+#include "datafixture.h"
+#include "layoutrt/field.h"
+#include "layoutrt/records.h"
+
+namespace tablebuilder_test {
+using data_test::DataTest;
+
+class TableBuilder : public DataTest {
+ protected:
+  // Customers: five fields; the form's root.
+  UIManager* customers() {
+    EXPECT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "CUST",
+                                                 {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                                  testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20),
+                                                  testsupport::ZqeField("City", ZQE_FLD_ALPHA, 12),
+                                                  testsupport::ZqeField("Phone", ZQE_FLD_ALPHA, 14),
+                                                  testsupport::ZqeField("Limit", ZQE_FLD_LONG)},
+                                                 {{"", {1}}}, {{"1", "A", "B", "C", "5"}}));
+    UIManager* d = Form("CUST");
+    // The field descriptions the builder names its headings from.
+    EXPECT_EQ(0, FMopenTable(FMrecord(d)->dataModel, 0));
+    return d;
+  }
+  static UIObject* placeAt(UIObject* parent, const char* cls, LongRect r, const char* name) {
+    UIObject* o = add(parent, cls, name);
+    UIop<UICsetChildBoundsOp>(parent, kSlotSetChildBounds)(parent, o, &r);
+    return o;
+  }
+  static std::vector<std::uint16_t> fieldNumbers(FormRecord* r) {
+    std::vector<std::uint16_t> out;
+    for (UIObject* c = r->first; c; c = c->next)
+      if (FFisField(c)) out.push_back(FFfield(c)->binding.fieldNumber);
+    return out;
+  }
+};
+
+// An empty frame of 5000 twips with "LABEL" headings narrower than an inch: columns of an inch
+// (edges 1545, 2985) and a last one taking the rest of the inner width.
+TEST_F(TableBuilder, AnEmptyFrameGetsColumnsOfAnInchAndALastOneTakingTheRest) {
+  UIManager* d = customers();
+  UIObject* page = FormPageAdd(d);
+  auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {300, 300, 5300, 2300}, "Frame"));
+  ASSERT_EQ(0, FormTableBuildEmpty(t));
+  LongRect inner{0, 0, t->width, t->height};
+  UIop<UICinnerRectOp>(t, kSlotInnerRect)(t, &inner);
+  ASSERT_EQ(3u, t->columnCount);
+  EXPECT_EQ(1545, t->edges[0]);
+  EXPECT_EQ(2985, t->edges[1]);
+  EXPECT_EQ(inner.right - inner.left, t->edges[2]);
+  ASSERT_NE(nullptr, t->header);
+  ASSERT_NE(nullptr, t->rowRecord);
+  EXPECT_TRUE(t->rowRecord->recordFlags & kFRTableRow);
+  EXPECT_EQ(3u, fieldNumbers(t->rowRecord).size());
+  std::uint32_t k = 0;
+  for (UIObject* l = t->header->first; l; l = l->next) {
+    std::int32_t left = 0, right = 0;
+    FormTableColumnExtent(t, ++k, &left, &right);
+    EXPECT_EQ(left, l->left) << "a heading label over each column";
+    EXPECT_EQ(right - left, l->width);
+  }
+  EXPECT_EQ(3u, k);
+}
+}  // namespace tablebuilder_test
+
+namespace tablebuilder_test {
+// Orders (Id, Name) over their lines (Order, Line, Text) and a detail holding only its linking
+// field: an entry a link, the details without their linking fields, the last one empty.
+TEST_F(TableBuilder, TheBindingsOfALinkTreeLeaveOutLinkingFieldsAndKeepEmptyLinks) {
+  Orders("ORDERS", 2);
+  Lines("LINES", 2, 1);
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "KEYS", {testsupport::ZqeField("Order", ZQE_FLD_LONG)}, {{"", {1}}},
+                                               {{"1"}}));
+  UIManager* d = Form("ORDERS");
+  TableLink* orders = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, orders, "LINES");
+  TableLink* keys = Detail(d, orders, "KEYS");
+  Run(d);
+  FMlinkBindingList list{};
+  ASSERT_EQ(0, FMcollectLinkBindings(orders, &list));
+  ASSERT_EQ(3u, list.count);
+  std::vector<std::pair<TableLink*, std::vector<std::uint16_t>>> got;
+  for (std::uint32_t i = 0; i < list.count; ++i) {
+    std::vector<std::uint16_t> fields;
+    for (std::uint32_t k = 0; k < list.entries[i].count; ++k) {
+      EXPECT_EQ(kFBTable, list.entries[i].bindings[k].kind);
+      EXPECT_EQ(list.entries[i].link, list.entries[i].bindings[k].tableLink);
+      fields.push_back(list.entries[i].bindings[k].fieldNumber);
+    }
+    got.push_back({list.entries[i].link, fields});
+  }
+  FMfreeLinkBindings(&list);
+  EXPECT_EQ(orders, got[0].first);
+  EXPECT_EQ((std::vector<std::uint16_t>{1, 2}), got[0].second);
+  // The details in their list's order, whichever it is.
+  for (std::size_t i = 1; i < 3; ++i) {
+    if (got[i].first == lines) EXPECT_EQ((std::vector<std::uint16_t>{2, 3}), got[i].second);
+    else if (got[i].first == keys) EXPECT_TRUE(got[i].second.empty()) << "an empty entry, and the walk went on";
+    else ADD_FAILURE() << "entry " << i;
+  }
+  EXPECT_EQ(0u, list.count);
+  FMdesignMode(d);
+}
+}  // namespace tablebuilder_test
