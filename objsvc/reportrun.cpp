@@ -138,7 +138,11 @@ std::uint32_t PageIndex::seek(std::uint32_t ordinal) const {
 
 ReportRun::~ReportRun() {
   for (auto& s : summaries_) FMdestroyAgg(s->aggregator);
+  summaries_.clear();
+  groups_.clear();
+  master_.reset();
   spool_.close();
+  endModel();
 }
 
 int ReportRun::start(TableLink* master, const std::vector<Group>& groups, ReportRun** out) {
@@ -146,24 +150,30 @@ int ReportRun::start(TableLink* master, const std::vector<Group>& groups, Report
   auto* run = new (std::nothrow) ReportRun();
   if (!run) return 33025;
   std::unique_ptr<ReportRun> own(run);
-  if (int rc = run->spool_.open()) return rc;
+  run->designMaster_ = run->runMaster_ = master;
+  if (int rc = run->init(master, groups)) return rc;
+  *out = own.release();
+  return 0;
+}
+
+int ReportRun::init(TableLink* master, const std::vector<Group>& groups) {
+  if (int rc = spool_.open()) return rc;
   for (const Group& g : groups) {
     GroupBreak* made = nullptr;
     if (int rc = GroupBreak::make(master, g.field, g.kind, g.range, g.descending, &made)) return rc;
-    run->groups_.emplace_back(made);
+    groups_.emplace_back(made);
   }
-  run->instances_.assign(groups.size(), 1);
+  instances_.assign(groups.size(), 1);
   if (master) {
-    run->master_.reset(new (std::nothrow) RecordSource(run, master, run->reportLevel()));
-    if (!run->master_) return 33025;
+    master_.reset(new (std::nothrow) RecordSource(this, master, reportLevel()));
+    if (!master_) return 33025;
     // An empty master is a run without records, not a failure.
-    if (int rc = run->master_->first(); rc && rc != ZQE_EOF) return rc;
+    if (int rc = master_->first(); rc && rc != ZQE_EOF) return rc;
   }
   // Page 0 starts here.
-  run->pages_.push_back(run->capture());
-  for (auto& g : run->groups_)
+  pages_.push_back(capture());
+  for (auto& g : groups_)
     if (int rc = g->storePageState()) return rc;
-  *out = own.release();
   return 0;
 }
 
@@ -174,7 +184,8 @@ int ReportRun::addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, i
   s->descriptor.summaryKind = kind;
   s->descriptor.flags = flags;
   s->descriptor.link = master_ ? master_->link() : nullptr;
-  s->descriptor.field = field;
+  // Summaries name the fields of the design master; the run may read them elsewhere.
+  s->descriptor.field = master_ ? runField(designMaster_, field) : field;
   s->level = level;
   if (int rc = FMcreateAgg(&s->descriptor, &s->aggregator)) return rc;
   s->slot.key = std::uint32_t(summaries_.size());

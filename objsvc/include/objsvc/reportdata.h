@@ -172,6 +172,7 @@ class OBJTESTAPI GroupBreak {
 OBJTESTAPI RPValue* AggregateResult(RPAggregator* aggregator);
 
 class ReportRun;
+class SummaryQuery;
 
 // Record ordinal -> the spool's write position when that record became current, so that lookups
 // start near the current record. Entry i stands for record i x step + 1; when the entries fill
@@ -238,10 +239,60 @@ class OBJTESTAPI ReportRun {
     double range;
     bool descending;
   };
+  // A field of the record band's sort.
+  struct Sort {
+    WORD field;
+    bool descending;
+  };
+  // The report's restart options: restart when data change, lock the tables, lock and copy them
+  // and run from the copies, ignore data changes (the default when none of them is set).
+  enum : DWORD { kRestartOnChange = 0x40, kLockTables = 0x10, kCopyTables = 0x80, kIgnoreChanges = 0x20 };
+  // What a report's run reads: its data model, groups and record sort, restart option and the
+  // report's session, and the question whether the user cancelled while an answer is made.
+  struct Setup {
+    TableLink* master = nullptr;  // the design master with its data model; null: no table
+    std::vector<Group> groups;    // design field numbers of the master
+    std::vector<Sort> sort;
+    DWORD restart = 0;
+    VNMSession* session = nullptr;
+    int (*cancelled)(void* data) = nullptr;  // nonzero: the run was cancelled
+    void* cancelData = nullptr;
+  };
+  // A design link and the link the run reads for it.
+  struct TableMapEntry {
+    TableLink* run = nullptr;
+    TableLink* design = nullptr;
+  };
   ~ReportRun();
   // A run over the master (null: a report without a table) with its groups: 0, 33025, or the
   // spool's code. The master stands on its first record.
   static int start(TableLink* master, const std::vector<Group>& groups, ReportRun** out);
+  // A run over a report's data model. Without groups, sort or copies it reads the design master;
+  // otherwise from temporary tables in the private folder, deleted when the run ends: a copy of
+  // the master ("__C" + hex) with kCopyTables, the answer ("__R" + hex + ".DB", ".DBF" for a
+  // dBASE master) of the master's query, or of a query over the master ordered by the group and
+  // sort fields. 0, 34077 for a query or SQL table among the top-level tables after the master,
+  // 34050 when the user cancelled while the answer was made, 33025, or the engine's code.
+  static int begin(const Setup& setup, ReportRun** out);
+  // The design master and the link the run reads as its master.
+  TableLink* designMaster() const { return designMaster_; }
+  TableLink* runMaster() const { return runMaster_; }
+  // The link the run reads for a design link (itself without a table map, or when it is a run
+  // link already), and the design link of a run link (itself when it is not in the map).
+  TableLink* runLink(TableLink* design) const;
+  TableLink* designLink(TableLink* run) const;
+  // The run's field number of a design link's field: the answer field of the master's query,
+  // else the number unchanged.
+  WORD runField(TableLink* design, WORD field) const;
+  bool hasTableMap() const { return tableMap_ != nullptr; }
+  // Makes this run refer to the other's table map; the map goes with the last run holding it.
+  void copyTableMapsRef(const ReportRun& from) { tableMap_ = from.tableMap_; }
+  long tableMapUses() const { return tableMap_.use_count(); }
+  // The answer table the run reads (empty: none) and its type.
+  const std::string& answerName() const { return answerName_; }
+  DWORD restartOption() const { return restart_; }
+  // With kRestartOnChange: whether another cursor changed records of a run table since the start.
+  bool dataChanged() const { return dataChanged_; }
   int groupCount() const { return int(groups_.size()); }
   int levelCount() const { return groupCount() + 3; }
   int pageLevel() const { return groupCount() + 1; }
@@ -302,6 +353,13 @@ class OBJTESTAPI ReportRun {
     std::uint32_t spoolOffset = 0;
   };
   ReportRun() = default;
+  int init(TableLink* master, const std::vector<Group>& groups);
+  int buildModel(const Setup& setup, std::vector<Group>* groups);
+  int copyTable(TableLink* link, TableLink** copy);
+  int runAnswer(hZqeStmt stmt, bool dbase, const std::vector<WORD>& sort);
+  int openRunLink(const std::string& name, TableLink** out);
+  void walkRunTables(TableLink* link, bool top);
+  void endModel();
   Snapshot capture() const;
   int restore(const Snapshot& s);
   std::vector<std::uint8_t> contextOf(int level) const;
@@ -322,6 +380,29 @@ class OBJTESTAPI ReportRun {
   int lookAheadLevel_ = 0;
   std::uint32_t lookAheadSummed_ = 0;
   int lookAheads_ = 0, lookAheadMoves_ = 0;
+
+  // The data model the run reads.
+  DWORD restart_ = kIgnoreChanges;
+  VNMSession* session_ = nullptr;
+  int (*cancelled_)(void*) = nullptr;
+  void* cancelData_ = nullptr;
+  TableLink* designMaster_ = nullptr;
+  TableLink* runMaster_ = nullptr;  // owned when it is not the design master
+  std::vector<TableLink*> designLinks_;  // by design link number - 1
+  std::shared_ptr<std::vector<TableMapEntry>> tableMap_;
+  std::unique_ptr<SummaryQuery> query_;
+  TableLink* queryTable_ = nullptr;  // the table the query reads (the master or its copy)
+  std::vector<TableLink*> ownedLinks_;  // copies, then the answer's link
+  struct Temporary {
+    hZqeDb db;
+    std::string name, type;
+  };
+  std::vector<Temporary> temporaries_;  // the tables the run made, deleted at its end
+  hZqeDb answerDb_ = 0;                 // the run's own database for its answer (db 0 above)
+  std::string answerName_;
+  std::vector<hZqeCur> locked_, watched_;
+  bool dataChanged_ = false;
+  bool cancelledNow_ = false;
 };
 
 // The summary query of a data model's tuple: one row of fields per table, example elements that

@@ -1,0 +1,342 @@
+// What a report run reads: the design links of a plain report, the answer of a query over the
+// master ordered by its groups and sort (of the master's own query), copies of the tables, the
+// table map, the restart option's change call-back, and nothing left in the private folder when
+// the run ends.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "coresvc/pathutil.h"
+#include "enginefixture.h"
+#include "objsvc/reportdata.h"
+
+namespace reportmodel_test {
+
+using objsvc::GroupBreak;
+using objsvc::ReportRun;
+using objsvc::ValueSpool;
+
+class ReportModels : public objtest::EngineTest {
+ protected:
+  // Temporary files go to the private folder, as in the desktop.
+  void SetUp() override {
+    objtest::EngineTest::SetUp();
+    UniquePath(vrplat::DosPathOf(hostRoot + "/priv").c_str());
+  }
+  void TearDown() override {
+    FreeUniquePath();
+    objtest::EngineTest::TearDown();
+  }
+  // SALES: Id, Region (text), Amount (long); the key keeps the regions out of order.
+  TableLink* Sales() {
+    return Table("SALES",
+                 {testsupport::ZqeField("Id", ZQE_FLD_LONG), testsupport::ZqeField("Region", ZQE_FLD_ALPHA, 10),
+                  testsupport::ZqeField("Amount", ZQE_FLD_LONG)},
+                 {{"1", "West", "10"}, {"2", "East", "5"}, {"3", "North", "1"}, {"4", "East", "7"}, {"5", "West", "20"},
+                  {"6", "West", "20"}});
+  }
+  ReportRun::Setup SetupOf(TableLink* master) {
+    ReportRun::Setup s;
+    s.master = master;
+    s.session = session;
+    return s;
+  }
+  // The files the runs made in the private folder ("__R..." and "__C..."): every one, or the
+  // tables only.
+  std::vector<std::string> Temporaries(bool tables = false) {
+    std::vector<std::string> out;
+    if (DIR* d = opendir((hostRoot + "/priv").c_str())) {
+      while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        const std::string ext = name.substr(name.find('.') + 1);
+        if ((name.rfind("__R", 0) == 0 || name.rfind("__C", 0) == 0) && ext != "OUT" &&
+            (!tables || ext == "DB" || ext == "DBF"))
+          out.push_back(name);
+      }
+      closedir(d);
+    }
+    return out;
+  }
+  static std::string Text(TableLink* l, WORD field) {
+    char text[64] = "";
+    WORD blank = 0;
+    EXPECT_EQ(0, FPgetField(l, field, l->recordBuffer, text, &blank));
+    return (blank & 1) ? "" : text;
+  }
+  static long Long(TableLink* l, WORD field) {
+    LONG v = 0;
+    WORD blank = 0;
+    EXPECT_EQ(0, FPgetField(l, field, l->recordBuffer, &v, &blank));
+    return v;
+  }
+  // Field `field` of every record the run walks, with the group breaks after each.
+  static std::string Walk(ReportRun* run, WORD field, bool number = false) {
+    std::string out;
+    TableLink* l = run->runMaster();
+    for (;;) {
+      run->aggregate();
+      out += number ? std::to_string(Long(l, field)) : Text(l, field);
+      const int b = run->groupBreak();
+      if (b == run->reportLevel() || run->recNext() != 0) break;
+      out += b ? "|" : ",";
+    }
+    return out;
+  }
+  static double Value(ReportRun* run, std::uint32_t key, std::uint32_t instance) {
+    ValueSpool::Found f;
+    if (!run->value(key, instance, &f) || f.blank) return NAN;
+    double d = 0;
+    if (f.value.size() == 8) std::memcpy(&d, f.value.data(), 8);
+    else if (f.value.size() >= 4) {
+      std::int32_t v;
+      std::memcpy(&v, f.value.data(), 4);
+      d = v;
+    }
+    return d;
+  }
+};
+
+// No group, no sort and the option to ignore changes: the run reads the design links, with no
+// table map and no temporary table.
+TEST_F(ReportModels, APlainReportReadsItsDesignLinks) {
+  TableLink* l = Sales();
+  ASSERT_NE(nullptr, l);
+  ReportRun::Setup s = SetupOf(l);
+  s.restart = ReportRun::kIgnoreChanges;
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::begin(s, &run));
+  std::unique_ptr<ReportRun> own(run);
+  EXPECT_EQ(l, run->runMaster());
+  EXPECT_FALSE(run->hasTableMap());
+  EXPECT_EQ(l, run->runLink(l));
+  EXPECT_EQ(l, run->designLink(l));
+  EXPECT_EQ(nullptr, run->runLink(nullptr));
+  EXPECT_TRUE(run->answerName().empty());
+  EXPECT_EQ(std::vector<std::string>{}, Temporaries());
+  EXPECT_EQ("1,2,3,4,5,6", Walk(run, 1, true)) << "in the table's own order";
+  // No restart option at all means ignoring changes.
+  s.restart = 0;
+  ASSERT_EQ(0, ReportRun::begin(s, &run));
+  own.reset(run);
+  EXPECT_EQ(DWORD(ReportRun::kIgnoreChanges), run->restartOption());
+}
+
+// A group on Region: the run reads "__R" + hex + ".DB" in the private folder, ordered by the
+// region (descending when the group is), every record kept, the group totals right; the design
+// link maps to the answer's link and back; the answer goes when the run ends.
+TEST_F(ReportModels, AGroupedMasterRunsFromAnOrderedAnswer) {
+  TableLink* l = Sales();
+  ASSERT_NE(nullptr, l);
+  for (bool descending : {false, true}) {
+    ReportRun::Setup s = SetupOf(l);
+    s.groups = {{2, GroupBreak::kValue, 0, descending}};
+    ReportRun* run = nullptr;
+    ASSERT_EQ(0, ReportRun::begin(s, &run));
+    std::unique_ptr<ReportRun> own(run);
+    ASSERT_NE(l, run->runMaster());
+    EXPECT_TRUE(std::regex_match(run->answerName(), std::regex(R"(.*\\__R[0-9A-F]{5}\.DB)"))) << run->answerName();
+    EXPECT_EQ(std::vector<std::string>{run->answerName().substr(run->answerName().rfind('\\') + 1)}, Temporaries(true));
+    EXPECT_TRUE(run->hasTableMap());
+    EXPECT_EQ(run->runMaster(), run->runLink(l));
+    EXPECT_EQ(run->runMaster(), run->runLink(run->runMaster())) << "a run link maps to itself";
+    EXPECT_EQ(l, run->designLink(run->runMaster()));
+    EXPECT_EQ(2, run->runField(l, 2));
+    std::uint32_t regionSum = 0, count = 0;
+    ASSERT_EQ(0, run->addSummary(3, kRPSum, 0, 1, &regionSum));
+    ASSERT_EQ(0, run->addSummary(3, kRPCount, 0, run->reportLevel(), &count));
+    EXPECT_EQ(descending ? "West,West,West|North|East,East" : "East,East|North|West,West,West", Walk(run, 2));
+    const double sums[] = {12, 1, 50};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(sums[descending ? 2 - i : i], Value(run, regionSum, std::uint32_t(i + 1)));
+    EXPECT_EQ(6, Value(run, count, 0)) << "the two equal West records are both kept";
+    own.reset();
+    EXPECT_EQ(std::vector<std::string>{}, Temporaries()) << "no answer is left after the run";
+  }
+}
+
+// A record sort alone also runs from an answer, in the sort's order.
+TEST_F(ReportModels, ARecordSortOrdersTheAnswer) {
+  TableLink* l = Sales();
+  ASSERT_NE(nullptr, l);
+  ReportRun::Setup s = SetupOf(l);
+  s.sort = {{3, true}, {1, false}};
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::begin(s, &run));
+  std::unique_ptr<ReportRun> own(run);
+  EXPECT_EQ("5,6,1,4,2,3", Walk(run, 1, true));
+}
+
+// A dBASE master's answer is a dBASE table, "__R" + hex + ".DBF".
+TEST_F(ReportModels, ADbaseMasterGetsADbaseAnswer) {
+  ZqeFieldDesc amount = testsupport::ZqeField("AMOUNT", ZQE_FLD_NUMBER, 6);
+  amount.units2 = 0;
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("REGION", ZQE_FLD_ALPHA, 8), amount};
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "SALESD.DBF");
+  std::strcpy(b.tableType, "DBASE");
+  b.fieldCount = WORD(fields.size());
+  b.fields = fields.data();
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  TableLink* l = FMcreateTableLink(session, (work + "\\SALESD.DBF").c_str());
+  ASSERT_NE(nullptr, l);
+  links.push_back(l);
+  ASSERT_EQ(0, FMopenTable(l, TLOPEN_DATA));
+  for (const char* region : {"West", "East", "West"}) {
+    ASSERT_EQ(ZQE_OK, ZqeInitRecord(l->cursor, l->recordBuffer));
+    ASSERT_EQ(ZQE_OK, ZqePutField(l->cursor, 1, l->recordBuffer, region));
+    ASSERT_EQ(ZQE_OK, ZqeInsertRecord(l->cursor, 0, l->recordBuffer));
+  }
+  ASSERT_TRUE(FMisDbase(l));
+  ReportRun::Setup s = SetupOf(l);
+  s.groups = {{1, GroupBreak::kValue, 0, false}};
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::begin(s, &run));
+  std::unique_ptr<ReportRun> own(run);
+  EXPECT_TRUE(std::regex_match(run->answerName(), std::regex(R"(.*\\__R[0-9A-F]{5}\.DBF)"))) << run->answerName();
+  EXPECT_TRUE(FMisDbase(run->runMaster()));
+  EXPECT_EQ("East|West,West", Walk(run, 1));
+  own.reset();
+  EXPECT_EQ(std::vector<std::string>{}, Temporaries());
+}
+
+// The user cancels while the answer is made: 34050, and the answer made so far is gone.
+TEST_F(ReportModels, CancellingTheAnswerStopsTheRun) {
+  TableLink* l = Sales();
+  ASSERT_NE(nullptr, l);
+  ReportRun::Setup s = SetupOf(l);
+  s.groups = {{2, GroupBreak::kValue, 0, false}};
+  int asked = 0;
+  s.cancelData = &asked;
+  s.cancelled = [](void* data) { return ++*static_cast<int*>(data); };
+  ReportRun* run = nullptr;
+  EXPECT_EQ(34050, ReportRun::begin(s, &run));
+  EXPECT_EQ(nullptr, run);
+  EXPECT_GE(asked, 1);
+  EXPECT_EQ(std::vector<std::string>{}, Temporaries());
+}
+
+// Lock and copy: the run reads a copy made before it started, so records written to the design
+// table afterwards are not in it; grouped, the answer is made from the copy; both go at the end.
+TEST_F(ReportModels, CopiesAreReadAndDeletedAtTheEnd) {
+  TableLink* l = Sales();
+  ASSERT_NE(nullptr, l);
+  for (bool grouped : {false, true}) {
+    ReportRun::Setup s = SetupOf(l);
+    s.restart = ReportRun::kCopyTables;
+    if (grouped) s.groups = {{2, GroupBreak::kValue, 0, false}};
+    ReportRun* run = nullptr;
+    ASSERT_EQ(0, ReportRun::begin(s, &run));
+    std::unique_ptr<ReportRun> own(run);
+    ASSERT_NE(l, run->runMaster());
+    std::vector<std::string> made = Temporaries(true);
+    ASSERT_EQ(grouped ? 2u : 1u, made.size());
+    bool copy = false;
+    for (const std::string& n : made) copy = copy || std::regex_match(n, std::regex(R"(__C[0-9A-F]{5}\.DB)"));
+    EXPECT_TRUE(copy);
+    EXPECT_EQ(run->runMaster(), run->runLink(l));
+    // A record written to the design table now.
+    ASSERT_EQ(ZQE_OK, ZqeInitRecord(l->cursor, l->recordBuffer));
+    const LONG id = grouped ? 8 : 7;
+    ASSERT_EQ(ZQE_OK, ZqePutField(l->cursor, 1, l->recordBuffer, &id));
+    ASSERT_EQ(ZQE_OK, ZqePutField(l->cursor, 2, l->recordBuffer, "East"));
+    ASSERT_EQ(ZQE_OK, ZqeInsertRecord(l->cursor, 0, l->recordBuffer));
+    // The grouped pass copies the record the first pass wrote, not its own.
+    EXPECT_EQ(grouped ? "East,East,East|North|West,West,West" : "West,East,North,East,West,West", Walk(run, 2))
+        << "the copy has the table as it was";
+    own.reset();
+    EXPECT_EQ(std::vector<std::string>{}, Temporaries());
+  }
+}
+
+// A query or SQL table among the top-level tables after the master refuses the run.
+TEST_F(ReportModels, AQueryAfterTheMasterIsRefused) {
+  TableLink* l = Sales();
+  ASSERT_NE(nullptr, l);
+  TableLink* q = FMnewTableLink("ANSWER.QBE");
+  ASSERT_NE(nullptr, q);
+  links.push_back(q);
+  q->linkOptions |= TLO_QBE;
+  l->next = q;
+  ReportRun* run = nullptr;
+  EXPECT_EQ(34077, ReportRun::begin(SetupOf(l), &run));
+  EXPECT_EQ(nullptr, run);
+  q->linkOptions = (q->linkOptions & ~DWORD(TLO_QBE)) | TLO_SQL;
+  EXPECT_EQ(34077, ReportRun::begin(SetupOf(l), &run));
+  l->next = nullptr;
+  EXPECT_EQ(std::vector<std::string>{}, Temporaries());
+}
+
+// A master that is itself a query runs from the answer of its statement, ordered by the group.
+TEST_F(ReportModels, AQueryMasterRunsFromItsAnswer) {
+  ASSERT_NE(nullptr, Sales());
+  hZqeStmt stmt = 0;
+  ASSERT_EQ(ZQE_OK, ZqeQryPrepare(db, ZQE_LANG_QBE,
+                                  "Query\n\nSALES.DB | Region | Amount |\n | CheckPlus | CheckPlus > 5 |\n\nEndQuery\n",
+                                  0, &stmt));
+  TableLink* q = FMnewTableLink("SALES.QBE");
+  ASSERT_NE(nullptr, q);
+  links.push_back(q);
+  q->linkOptions |= TLO_QBE;
+  q->qbeStatement = stmt;
+  ReportRun::Setup s = SetupOf(q);
+  s.groups = {{1, GroupBreak::kValue, 0, false}};
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::begin(s, &run));
+  std::unique_ptr<ReportRun> own(run);
+  EXPECT_EQ(q, run->designLink(run->runMaster()));
+  EXPECT_EQ("East|West,West,West", Walk(run, 1));
+  own.reset();
+  EXPECT_EQ(std::vector<std::string>{}, Temporaries());
+  ZqeQryFree(&stmt);
+  q->qbeStatement = 0;
+}
+
+// The table map that a second run takes over by reference is one map, counted: it lives on
+// when the first run ends and goes with the last.
+TEST_F(ReportModels, ASharedTableMapIsFreedOnce) {
+  TableLink* l = Sales();
+  ASSERT_NE(nullptr, l);
+  ReportRun::Setup grouped = SetupOf(l);
+  grouped.groups = {{2, GroupBreak::kValue, 0, false}};
+  ReportRun *first = nullptr, *second = nullptr;
+  ASSERT_EQ(0, ReportRun::begin(grouped, &first));
+  std::unique_ptr<ReportRun> a(first);
+  ASSERT_EQ(0, ReportRun::begin(SetupOf(l), &second));
+  std::unique_ptr<ReportRun> b(second);
+  ASSERT_FALSE(second->hasTableMap());
+  second->copyTableMapsRef(*first);
+  EXPECT_EQ(2, first->tableMapUses());
+  EXPECT_EQ(first->runMaster(), second->runLink(l));
+  a.reset();
+  EXPECT_EQ(1, second->tableMapUses());
+  EXPECT_TRUE(second->hasTableMap());
+}
+
+// Restart when data change: a record written through another cursor of a run table is seen.
+TEST_F(ReportModels, ChangesDuringTheRunAreSeen) {
+  TableLink* l = Sales();
+  ASSERT_NE(nullptr, l);
+  ReportRun::Setup s = SetupOf(l);
+  s.restart = ReportRun::kRestartOnChange;
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::begin(s, &run));
+  std::unique_ptr<ReportRun> own(run);
+  EXPECT_FALSE(run->dataChanged());
+  hZqeCur other = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "SALES", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &other));
+  std::vector<BYTE> rec(l->cursorProps.recBufSize);
+  ASSERT_EQ(ZQE_OK, ZqeInitRecord(other, rec.data()));
+  const LONG id = 9;
+  ASSERT_EQ(ZQE_OK, ZqePutField(other, 1, rec.data(), &id));
+  ASSERT_EQ(ZQE_OK, ZqeInsertRecord(other, 0, rec.data()));
+  EXPECT_TRUE(run->dataChanged());
+  ZqeCloseCursor(&other);
+}
+
+}  // namespace reportmodel_test
