@@ -139,9 +139,39 @@ int ReportRun::buildModel(const Setup& setup, std::vector<Group>* groups) {
     }
   }
   (*tableMap_)[1].run = runMaster_;
+  if (runMaster_ != master) {
+    if (int rc = cloneDetails(master)) return rc;
+  }
   for (Group& g : *groups) g.field = runField(master, g.field);
   walkRunTables(master, true);
   return 0;
+}
+
+// The master's details hang under the link the run reads instead, as clones linked on the run's
+// field numbers; each design detail maps to its clone.
+int ReportRun::cloneDetails(TableLink* master) {
+  for (TableLink* chain : {master->firstOneToOne, master->firstOneToMany}) {
+    if (chain && !CloneTableLink(chain, runMaster_, 0x61)) return kModelNoMemory;
+  }
+  struct Walk {
+    ReportRun* run;
+    int map(TableLink* design, TableLink* clone, bool top) {
+      for (; design && clone; design = design->next, clone = clone->next) {
+        if (top)
+          for (DWORD i = 0; i < clone->linkFieldCount && clone->masterFields; ++i)
+            clone->masterFields[i] = run->runField(run->designMaster_, clone->masterFields[i]);
+        const auto at = std::find(run->designLinks_.begin(), run->designLinks_.end(), design);
+        if (at != run->designLinks_.end()) (*run->tableMap_)[std::size_t(at - run->designLinks_.begin()) + 1].run = clone;
+        if (!clone->cursor)
+          if (int rc = FMopenTable(clone, TLOPEN_DATA)) return rc;
+        if (int rc = map(design->firstOneToOne, clone->firstOneToOne, false)) return rc;
+        if (int rc = map(design->firstOneToMany, clone->firstOneToMany, false)) return rc;
+      }
+      return 0;
+    }
+  } walk{this};
+  if (int rc = walk.map(master->firstOneToOne, runMaster_->firstOneToOne, true)) return rc;
+  return walk.map(master->firstOneToMany, runMaster_->firstOneToMany, true);
 }
 
 int ReportRun::openRunLink(const std::string& name, TableLink** out) {

@@ -27,15 +27,34 @@ int RecordSource::fill(int rc) {
   return rc;
 }
 
+// The details follow this source's current record: each stands on its first record of it (none
+// when this source has none), and so do theirs.
+void RecordSource::firstDetails() {
+  for (RecordSource* d : details_) d->first();
+}
+
 int RecordSource::first() {
   if (!link_->cursor || !link_->recordBuffer) return 33026;
   ahead_ = false;
+  // A detail's records are those of its master's current record.
+  if (masterSource_ && (link_->openState & TLS_LINKED)) {
+    // The range takes the master's values from its cursor, which a read-ahead left further on.
+    masterSource_->putBack();
+    if (int rc = FMsetRangeCursor(link_)) {
+      fill(rc);
+      counter_ = 0;
+      firstDetails();
+      return rc;
+    }
+  }
   int rc = ZqeSetToBegin(link_->cursor);
   if (!rc) rc = ZqeGetNextRecord(link_->cursor, 0, link_->recordBuffer, nullptr);
   rc = fill(rc);
   counter_ = rc ? 0 : 1;
   lastSummed_ = 0;
-  for (auto& g : run_->groups_) g->restartCount();
+  if (this == run_->master_.get())
+    for (auto& g : run_->groups_) g->restartCount();
+  firstDetails();
   return rc;
 }
 
@@ -57,8 +76,12 @@ int RecordSource::next() {
     rc = fill(ZqeGetNextRecord(link_->cursor, 0, link_->recordBuffer, nullptr));
   }
   if (!rc) ++counter_;
-  for (auto& g : run_->groups_) g->recordAdvanced();
-  if (!rc && !run_->summaries_.empty()) {
+  const bool master = this == run_->master_.get();
+  if (master)
+    for (auto& g : run_->groups_) g->recordAdvanced();
+  // Whether the move succeeded or not, the details start again.
+  firstDetails();
+  if (!rc && master && !run_->summaries_.empty()) {
     if (const int added = pageIndex_.add(counter_, run_->spool_.writePosition())) return added;
   }
   return rc;
@@ -69,7 +92,9 @@ int RecordSource::previous() {
   if (int back = putBack()) return back;
   const int rc = fill(ZqeGetPriorRecord(link_->cursor, 0, link_->recordBuffer, nullptr));
   if (!rc && counter_) --counter_;
-  for (auto& g : run_->groups_) g->recordAdvanced();
+  if (this == run_->master_.get())
+    for (auto& g : run_->groups_) g->recordAdvanced();
+  firstDetails();
   return rc;
 }
 
@@ -167,14 +192,135 @@ int ReportRun::init(TableLink* master, const std::vector<Group>& groups) {
   if (master) {
     master_.reset(new (std::nothrow) RecordSource(this, master, reportLevel()));
     if (!master_) return 33025;
+    if (master->firstOneToOne || master->firstOneToMany) {
+      // Details follow the master's record through ranges of their cursors.
+      if (int rc = TLopenLinkedTable(master)) return rc;
+      if (int rc = addDetails(master_.get(), master->firstOneToOne)) return rc;
+      if (int rc = addDetails(master_.get(), master->firstOneToMany)) return rc;
+    }
     // An empty master is a run without records, not a failure.
     if (int rc = master_->first(); rc && rc != ZQE_EOF) return rc;
   }
+  groupStarts_.assign(groups_.size(), capture());
   // Page 0 starts here.
   pages_.push_back(capture());
   for (auto& g : groups_)
     if (int rc = g->storePageState()) return rc;
   return 0;
+}
+
+int ReportRun::addDetails(RecordSource* master, TableLink* first) {
+  for (TableLink* l = first; l; l = l->next) {
+    if (!l->cursor || !l->recordBuffer) continue;  // a detail that did not open has no records to walk
+    try {
+      details_.emplace_back(new RecordSource(this, l, reportLevel() + 1 + int(details_.size())));
+      master->details_.push_back(details_.back().get());
+    } catch (...) {
+      return 33025;
+    }
+    RecordSource* d = details_.back().get();
+    d->masterSource_ = master;
+    if (int rc = addDetails(d, l->firstOneToOne)) return rc;
+    if (int rc = addDetails(d, l->firstOneToMany)) return rc;
+  }
+  return 0;
+}
+
+RecordSource* ReportRun::source(TableLink* link) const {
+  if (!link || !master_) return nullptr;
+  TableLink* run = runLink(link);
+  if (master_->link() == run) return master_.get();
+  for (auto& d : details_)
+    if (d->link() == run) return d.get();
+  return nullptr;
+}
+
+int ReportRun::recFirst(TableLink* link) {
+  RecordSource* s = source(link);
+  if (!s) return 33026;
+  return s == master_.get() ? recFirst() : s->first();
+}
+
+int ReportRun::recNext(TableLink* link) {
+  RecordSource* s = source(link);
+  if (!s) return 33026;
+  return s == master_.get() ? recNext() : s->next();
+}
+
+int ReportRun::recPrev(TableLink* link) {
+  RecordSource* s = source(link);
+  if (!s) return 33026;
+  return s->previous();
+}
+
+int ReportRun::breakLevelOf(RecordSource* s) {
+  if (!s) return 0;
+  const int rc = s->readAhead();
+  if (rc == ZQE_EOF || s->empty()) return s->level();
+  if (rc) return 0;
+  if (s != master_.get()) return 0;
+  std::vector<GroupBreak*> list;
+  for (auto& g : groups_) list.push_back(g.get());
+  return GroupBreak::breakLevel(list, s->current(), s->nextRecord());
+}
+
+int ReportRun::walkRange(TableLink* link, int bandLevel, int rangeValue) const {
+  RecordSource* s = source(link);
+  if (!s) return 0;
+  // An unlinked table walks all of its records.
+  const bool unlinked = !s->masterSource() && s != master_.get();
+  if (!unlinked) {
+    if (bandLevel != 0) return bandLevel;
+    if (groupCount()) return groupCount();
+    if (rangeValue == 1) return 0;
+  }
+  return s->level();
+}
+
+int ReportRun::gotoGroup(int level) {
+  if (level < 1 || level > groupCount()) return 33026;
+  if (int rc = restore(groupStarts_[std::size_t(level - 1)])) return rc;
+  pending_ = 0;
+  return 0;
+}
+
+int ReportRun::gmRecFirst(TableLink* link, int bandLevel, int rangeValue) {
+  RecordSource* s = source(link);
+  if (!s) return 33026;
+  const int range = walkRange(link, bandLevel, rangeValue);
+  if (range == s->level() || range == reportLevel()) {
+    // The whole table, or a detail's records of its master's current record.
+    if (s == master_.get()) return recFirst();
+    pending_ = 0;
+    for (auto& g : groups_) g->resetRange();
+    return s->first();
+  }
+  int rc = 0;
+  if (range >= 1 && range <= groupCount()) rc = gotoGroup(range);
+  else if (range == pageLevel()) rc = gotoPage(currentPage_, reversed(pending_));
+  // A detail without records of its master's first record starts with the next master's.
+  if (rc == 0 && s != master_.get() && s->empty()) return gmRecNext(link, bandLevel, rangeValue);
+  return rc;
+}
+
+int ReportRun::gmRecNext(TableLink* link, int bandLevel, int rangeValue) {
+  RecordSource* s = source(link);
+  if (!s) return 33026;
+  const int range = walkRange(link, bandLevel, rangeValue);
+  const bool master = s == master_.get();
+  // Pages are composed one master record at a time: a walk in the page band ends with it.
+  if (range == pageLevel() && master) return ZQE_EOF;
+  const int b = breakLevelOf(s);
+  if (b != 0 && range >= b) return ZQE_EOF;
+  if (b != s->level()) return master ? recNext() : s->next();
+  for (RecordSource* m = s->masterSource(); m; m = m->masterSource()) {
+    const int mb = breakLevelOf(m);
+    if (mb == range || (range == pageLevel() && m == master_.get())) return ZQE_EOF;
+    const int rc = m == master_.get() ? recNext() : m->next();
+    if (rc == 0) return 0;
+    if (rc != ZQE_EOF) return rc;
+  }
+  return ZQE_EOF;
 }
 
 int ReportRun::addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key) {
@@ -265,7 +411,11 @@ int ReportRun::recNext() {
   const int rc = master_->next();
   if (rc == 0 && pending_ >= 1 && pending_ <= groupCount()) {
     // The records from here on are the next instances of the levels that ended.
-    for (int l = pending_; l <= groupCount(); ++l) ++instances_[std::size_t(l - 1)];
+    const Snapshot here = capture();
+    for (int l = pending_; l <= groupCount(); ++l) {
+      ++instances_[std::size_t(l - 1)];
+      groupStarts_[std::size_t(l - 1)] = here;
+    }
     pending_ = 0;
   }
   return rc;
@@ -341,6 +491,7 @@ int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
   master_->ahead_ = master_->nextHolds_ = false;
   if (ZqeSetToBookMark(master_->link_->cursor, master_->bookmark_.data()) == 0)
     master_->fill(ZqeGetRecord(master_->link_->cursor, 0, master_->link_->recordBuffer, nullptr));
+  master_->firstDetails();
   master_->counter_ = counter;
   pending_ = pending;
   instances_ = instances;
@@ -367,6 +518,7 @@ int ReportRun::restore(const Snapshot& s) {
   master_->ahead_ = master_->nextHolds_ = false;
   int rc = ZqeSetToBookMark(master_->link_->cursor, master_->bookmark_.data());
   if (!rc) rc = master_->fill(ZqeGetRecord(master_->link_->cursor, 0, master_->link_->recordBuffer, nullptr));
+  master_->firstDetails();
   return rc;
 }
 

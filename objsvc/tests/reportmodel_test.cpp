@@ -339,4 +339,132 @@ TEST_F(ReportModels, ChangesDuringTheRunAreSeen) {
   ZqeCloseCursor(&other);
 }
 
+
+// ORDERS (Id, Customer) with LINES (Order, Line, Amount) as its one-to-many detail on the order.
+class RunDetails : public ReportModels {
+ protected:
+  void SetUp() override {
+    ReportModels::SetUp();
+    orders = Table("ORDERS", {testsupport::ZqeField("Id", ZQE_FLD_LONG), testsupport::ZqeField("Customer", ZQE_FLD_ALPHA, 10)},
+                   {{"1", "Ann"}, {"2", "Ann"}, {"3", "Bob"}, {"4", "Cy"}});
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "LINES",
+                                                {testsupport::ZqeField("Order", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Line", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Amount", ZQE_FLD_LONG)},
+                                                {{"", {1, 2}}}, {{"1", "1", "5"}, {"1", "2", "7"}, {"2", "1", "9"}, {"4", "1", "3"}}));
+    lines = FMcreateTableLink(session, (work + "\\LINES").c_str());
+    ASSERT_NE(nullptr, lines);
+    const WORD one = 1;
+    ASSERT_EQ(0, FMcloneFieldArray(&lines->masterFields, &one, 1));
+    ASSERT_EQ(0, FMcloneFieldArray(&lines->detailFields, &one, 1));
+    lines->linkFieldCount = 1;
+    FMaddTableLink(lines, orders, TLO_ONE_TO_MANY);
+    ASSERT_EQ(0, FMopenTable(lines, TLOPEN_DATA));
+  }
+  void TearDown() override {
+    if (orders) orders->firstOneToMany = nullptr;
+    if (lines) {
+      FMcloseTable(lines);
+      FMdestroyTableLink(lines);
+    }
+    ReportModels::TearDown();
+  }
+  // The amounts of the detail's records from where it stands, walked with next.
+  std::string Amounts(ReportRun* run) {
+    std::string out;
+    objsvc::RecordSource* d = run->source(lines);
+    if (!d || d->empty()) return out;
+    do out += (out.empty() ? "" : ",") + std::to_string(Long(d->link(), 3));
+    while (run->recNext(lines) == 0);
+    return out;
+  }
+  TableLink* orders = nullptr;
+  TableLink* lines = nullptr;
+};
+
+// The detail has a source of its own at the level after the report's; it shows its master's
+// record's lines, starts again on every move of the master (also one that fails), and is empty
+// for an order without lines.
+TEST_F(RunDetails, DetailsFollowTheirMaster) {
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::begin(SetupOf(orders), &run));
+  std::unique_ptr<ReportRun> own(run);
+  ASSERT_EQ(2, run->sourceCount());
+  objsvc::RecordSource* d = run->source(lines);
+  ASSERT_NE(nullptr, d);
+  EXPECT_EQ(run->reportLevel() + 1, d->level());
+  EXPECT_EQ(run->reportLevel() + 2, run->levelCount());
+  EXPECT_EQ(run->master(), d->masterSource());
+  EXPECT_EQ(33026, run->recNext(static_cast<TableLink*>(nullptr)));
+  EXPECT_EQ("5,7", Amounts(run));
+  EXPECT_EQ(2u, d->counter()) << "the detail's counter stays on its last record";
+  ASSERT_EQ(0, run->recNext());
+  EXPECT_EQ(1u, d->counter()) << "the master's move starts the detail again";
+  EXPECT_EQ("9", Amounts(run));
+  ASSERT_EQ(0, run->recNext());
+  EXPECT_TRUE(d->empty()) << "an order without lines";
+  EXPECT_EQ(0u, d->counter());
+  ASSERT_EQ(0, run->recNext());
+  EXPECT_EQ("3", Amounts(run));
+  EXPECT_EQ(1u, d->counter());
+  EXPECT_EQ(ZQE_EOF, run->recNext());
+  EXPECT_EQ(0u, d->counter()) << "the failed move started the detail again";
+  EXPECT_TRUE(d->empty());
+  ASSERT_EQ(0, run->recFirst());
+  EXPECT_EQ("5,7", Amounts(run));
+}
+
+// Walks of a graph: in the report header over the whole master; in a group header over the
+// group's records; in the record band over a detail, whose end moves the master on within the
+// group and ends the walk where the group ends.
+TEST_F(RunDetails, GraphWalksKeepToTheirRange) {
+  ReportRun::Setup s = SetupOf(orders);
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::begin(s, &run));
+  std::unique_ptr<ReportRun> plain(run);
+  std::string walked;
+  auto walk = [&](ReportRun* r, TableLink* l, int band, WORD field) {
+    walked.clear();
+    int rc = r->gmRecFirst(l, band, 0);
+    while (rc == 0) {
+      // The run's link of the table: a grouped run reads clones under its answer.
+      walked += (walked.empty() ? "" : ",") + std::to_string(Long(r->source(l)->link(), field));
+      rc = r->gmRecNext(l, band, 0);
+    }
+    return rc;
+  };
+  EXPECT_EQ(ZQE_EOF, walk(run, orders, run->reportLevel(), 1));
+  EXPECT_EQ("1,2,3,4", walked);
+  // Without groups a detail in the record band walks its master's record's lines only.
+  ASSERT_EQ(0, run->recFirst());
+  EXPECT_EQ(run->source(lines)->level(), run->walkRange(lines, 0, 0));
+  EXPECT_EQ(0, run->walkRange(lines, 0, 1)) << "a record band of one record";
+  EXPECT_EQ(ZQE_EOF, walk(run, lines, 0, 3));
+  EXPECT_EQ("5,7", walked);
+
+  s.groups = {{2, GroupBreak::kValue, 0, false}};
+  ASSERT_EQ(0, ReportRun::begin(s, &run));
+  std::unique_ptr<ReportRun> grouped(run);
+  EXPECT_EQ(1, run->walkRange(lines, 0, 0)) << "the innermost group";
+  ASSERT_NE(lines, run->runLink(lines)) << "the detail hangs under the answer";
+  EXPECT_EQ(lines, run->designLink(run->runLink(lines)));
+  EXPECT_EQ(run->runMaster(), run->runLink(lines)->master);
+  EXPECT_EQ(ZQE_EOF, walk(run, orders, 1, 1));
+  EXPECT_EQ("1,2", walked) << "Ann's orders";
+  EXPECT_EQ(ZQE_EOF, walk(run, lines, 0, 3));
+  EXPECT_EQ("5,7,9", walked) << "the lines of Ann's two orders";
+  // On to Bob's group, as the report's walk goes: the break, then the move.
+  ASSERT_EQ(0, run->gotoGroup(1));
+  ASSERT_EQ(0, run->recNext());
+  EXPECT_EQ(1, run->groupBreak());
+  ASSERT_EQ(0, run->recNext());
+  EXPECT_EQ(ZQE_EOF, walk(run, lines, 0, 3));
+  EXPECT_EQ("", walked) << "Bob's order has no lines";
+  EXPECT_EQ(1, run->groupBreak());
+  ASSERT_EQ(0, run->recNext());
+  EXPECT_EQ(ZQE_EOF, walk(run, lines, 0, 3));
+  EXPECT_EQ("3", walked);
+  EXPECT_EQ(33026, run->gotoGroup(2));
+}
+
 }  // namespace reportmodel_test

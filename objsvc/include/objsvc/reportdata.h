@@ -208,10 +208,17 @@ class OBJTESTAPI RecordSource {
   std::uint32_t counter() const { return counter_; }
   int level() const { return level_; }
   TableLink* link() const { return link_; }
+  // The source of the link's master (null for the run's master and unlinked tables) and the
+  // sources of its details, which every move of this source puts on their first records.
+  RecordSource* masterSource() const { return masterSource_; }
+  const std::vector<RecordSource*>& details() const { return details_; }
 
  private:
   friend class ReportRun;
   int fill(int rc);
+  void firstDetails();
+  RecordSource* masterSource_ = nullptr;
+  std::vector<RecordSource*> details_;
   ReportRun* run_;
   TableLink* link_;
   int level_;
@@ -294,7 +301,8 @@ class OBJTESTAPI ReportRun {
   // With kRestartOnChange: whether another cursor changed records of a run table since the start.
   bool dataChanged() const { return dataChanged_; }
   int groupCount() const { return int(groups_.size()); }
-  int levelCount() const { return groupCount() + 3; }
+  // The record band, the groups, the page and the report; then one level per detail source.
+  int levelCount() const { return groupCount() + 3 + int(details_.size()); }
   int pageLevel() const { return groupCount() + 1; }
   int reportLevel() const { return groupCount() + 2; }
   // The reversed numbering of group levels: group g is N - g + 1; other levels stay.
@@ -308,6 +316,29 @@ class OBJTESTAPI ReportRun {
   // The master's next record; a group break pending from the last question starts the new
   // instances of its levels here.
   int recNext();
+  // The record source of a link, design or run link: null when the run does not read it. The
+  // master's details (one-to-one, then one-to-many, depth first) have sources of their own at
+  // the levels after the report's, in that order.
+  RecordSource* source(TableLink* link) const;
+  int sourceCount() const { return master_ ? 1 + int(details_.size()) : 0; }
+  // Moves of a link's source: 0, 8706 at an end, or the engine's code; 33026 for a link the run
+  // does not read. The master's go through recFirst() and recNext().
+  int recFirst(TableLink* link);
+  int recNext(TableLink* link);
+  int recPrev(TableLink* link);
+  // The level whose instance bounds the walk of a graph or crosstab over a link's records, for
+  // the band it is placed in: the band's level (0 the record band) and its range value (1: a
+  // record band of one record).
+  int walkRange(TableLink* link, int bandLevel, int rangeValue) const;
+  // The walk itself: its first record (the start of the range's instance), and the next one, or
+  // 8706 where the range ends; a detail at its end moves its master on when the range allows it.
+  int gmRecFirst(TableLink* link, int bandLevel, int rangeValue);
+  int gmRecNext(TableLink* link, int bandLevel, int rangeValue);
+  // The level that ends after a source's current record: for the master the outermost group
+  // that breaks (the report level at its end), for a detail its own level at its end; 0 none.
+  int breakLevelOf(RecordSource* source);
+  // Back to the start of the current instance of a group level (1 .. N): 0 or the restore's code.
+  int gotoGroup(int level);
   // Adds the master's current record to the summaries, once however often it is asked.
   void aggregate();
   // Whether the next record starts new groups, in the reversed numbering (0 none, N + 2 at the
@@ -356,6 +387,7 @@ class OBJTESTAPI ReportRun {
   int init(TableLink* master, const std::vector<Group>& groups);
   int buildModel(const Setup& setup, std::vector<Group>* groups);
   int copyTable(TableLink* link, TableLink** copy);
+  int cloneDetails(TableLink* master);
   int runAnswer(hZqeStmt stmt, bool dbase, const std::vector<WORD>& sort);
   int openRunLink(const std::string& name, TableLink** out);
   void walkRunTables(TableLink* link, bool top);
@@ -369,6 +401,9 @@ class OBJTESTAPI ReportRun {
   SpoolSlot slotFor(const Summary& s, std::uint32_t instance) const;
 
   std::unique_ptr<RecordSource> master_;
+  std::vector<std::unique_ptr<RecordSource>> details_;  // in creation order
+  int addDetails(RecordSource* master, TableLink* first);
+  std::vector<Snapshot> groupStarts_;  // per group level: where its current instance started
   std::vector<std::unique_ptr<GroupBreak>> groups_;
   std::vector<std::uint32_t> instances_;  // per group level: the number of its current instance
   std::vector<std::unique_ptr<Summary>> summaries_;
