@@ -14,6 +14,11 @@
 
 #include "coresvc/pathutil.h"
 #include "enginefixture.h"
+#include "kelrun/RTL/array.h"
+#include "kelrun/RTL/datum.h"
+#include "kelrun/RTL/slots.h"
+#include "objsvc/methods.h"
+#include "objtest.h"
 #include "objsvc/reportdata.h"
 
 namespace reportmodel_test {
@@ -465,6 +470,113 @@ TEST_F(RunDetails, GraphWalksKeepToTheirRange) {
   EXPECT_EQ(ZQE_EOF, walk(run, lines, 0, 3));
   EXPECT_EQ("3", walked);
   EXPECT_EQ(33026, run->gotoGroup(2));
+}
+
+
+// A calculated field over a group's Sum and Count: its calculation (a built-in one here) gets
+// them as elements 1 and 2, in their own types, and 1 as element 0, and answers in element 0;
+// shown in the group's header, the values are read ahead. A calculation that asks for its own
+// value gets blank.
+struct Seen {
+  std::vector<ValueProp> elements;
+  bool selfBlank = false;
+};
+Seen gSeen;
+ReportRun* gCalcRun = nullptr;
+std::uint32_t gCalcId = 0;
+
+double NumberOf(const ValueProp& v) {
+  switch (v.type) {
+    case kVTShort: return VPget<std::int16_t>(&v);
+    case kVTLong: return VPget<std::int32_t>(&v);
+    case kVTNumber:
+    case kVTNumber5: return VPget<double>(&v);
+    default: return NAN;
+  }
+}
+
+ValueProp PropOf(kelDatum* d) {
+  ValueProp v;
+  NewValueProp(&v);
+  if (d) kelSlotOf<void (*)(kelDatum*, std::uint8_t*)>(d, kelSlotToValueProp)(d, reinterpret_cast<std::uint8_t*>(&v));
+  return v;
+}
+
+void SumPlusCount(UIObject*, void* result) {
+  auto* array = static_cast<kelDatum*>(result);
+  double total = 0;
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    kelDatum* e = kelArrayElementAt(array, i, 0);
+    ValueProp v = PropOf(e ? kelResolveOperand(e) : nullptr);
+    gSeen.elements.push_back(v);
+    if (i > 0) total += NumberOf(v);
+  }
+  ValueProp self;
+  NewValueProp(&self);
+  if (gCalcRun && gCalcRun->calculatedValue(gCalcId, &self) == 0) gSeen.selfBlank = (self.flags & kVPBlank) != 0;
+  FreeValueProp(&self);
+  alignas(8) std::uint8_t cell[64] = {};
+  auto* answer = reinterpret_cast<kelDatum*>(cell);
+  kelInitNumberWith(answer, total);
+  kelArrayStoreAt(array, 0, answer);
+  kelDestroy(answer);
+}
+
+class CalculatedFields : public ReportModels {
+ protected:
+  void SetUp() override {
+    ReportModels::SetUp();
+    ASSERT_EQ(0x4D4F4455L, DriftalEntry(desk->window(), 0, 0, 0));
+    static UIClassInfo cls = objtest::testClass("Calculated", 48, UICregister(), 36);
+    ASSERT_EQ(0, RegisterUIClass(&cls, nullptr));
+    form = CreateObjectOfClass(0, UIMregister());
+    field = CreateObjectOfClass(0, &cls);
+    UICinsertChild(form, field, 1, nullptr, 0);
+    ASSERT_EQ(0, dsvtAddCompiled(field, 24, DsvtNativeHandlerOf(SumPlusCount)));
+    gSeen = {};
+  }
+  void TearDown() override {
+    for (ValueProp& v : gSeen.elements) FreeValueProp(&v);
+    gSeen = {};
+    gCalcRun = nullptr;
+    if (form) UIOdestroy(form);
+    DriftalEntry(desk->window(), 3, 0, 0);
+    ReportModels::TearDown();
+  }
+  UIObject* form = nullptr;
+  UIObject* field = nullptr;
+};
+
+TEST_F(CalculatedFields, SummariesAreItsElements) {
+  TableLink* l = Sales();
+  ASSERT_NE(nullptr, l);
+  ReportRun::Setup s = SetupOf(l);
+  s.groups = {{2, GroupBreak::kValue, 0, false}};
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::begin(s, &run));
+  std::unique_ptr<ReportRun> own(run);
+  std::uint32_t sum = 0, count = 0, calc = 0;
+  ASSERT_EQ(0, run->addSummary(3, kRPSum, 0, 1, &sum));
+  ASSERT_EQ(0, run->addSummary(3, kRPCount, 0, 1, &count));
+  EXPECT_EQ(33026, run->addCalculated(field, {sum, 99}, &calc));
+  EXPECT_EQ(33026, run->addCalculated(nullptr, {sum}, &calc));
+  ASSERT_EQ(0, run->addCalculated(field, {sum, count}, &calc));
+  gCalcRun = run;
+  gCalcId = calc;
+  // East's header, before any of its records was added.
+  ValueProp v;
+  NewValueProp(&v);
+  ASSERT_EQ(0, run->calculatedValue(calc, &v));
+  ASSERT_EQ(3u, gSeen.elements.size());
+  EXPECT_EQ(std::uint32_t(kVTShort), gSeen.elements[0].type);
+  EXPECT_EQ(1, VPget<std::int16_t>(&gSeen.elements[0])) << "the selector";
+  EXPECT_EQ(12.0, NumberOf(gSeen.elements[1])) << "East's sum";
+  EXPECT_EQ(2.0, NumberOf(gSeen.elements[2])) << "East's count";
+  EXPECT_TRUE(gSeen.selfBlank) << "its own value from inside its calculation";
+  EXPECT_EQ(0u, v.flags & kVPBlank);
+  EXPECT_EQ(14.0, NumberOf(v));
+  EXPECT_EQ(33026, run->calculatedValue(calc + 1, &v));
+  FreeValueProp(&v);
 }
 
 }  // namespace reportmodel_test

@@ -339,6 +339,16 @@ class OBJTESTAPI ReportRun {
   int breakLevelOf(RecordSource* source);
   // Back to the start of the current instance of a group level (1 .. N): 0 or the restore's code.
   int gotoGroup(int level);
+  // A calculated field over summaries of the run: the design object whose calculation combines
+  // them and the keys of the summaries in the order its calculation numbers them (1 .. n): 0 and
+  // its number, or 33026 for an object missing or a key the run does not have.
+  int addCalculated(UIObject* object, const std::vector<std::uint32_t>& keys, std::uint32_t* id);
+  // Its value for the current instances: the summaries' values (read ahead when a header shows
+  // them; a small integer as a long one, a blank number as 0 with blank-as-zero) as elements
+  // 1 .. n of an array, the selector 1 as element 0, and the design object's calculation run
+  // over it; element 0 is the value. A failed calculation, or one that asks for its own value,
+  // gives blank. 0, 33025, or 33026 for an unknown number.
+  int calculatedValue(std::uint32_t id, ValueProp* out);
   // Adds the master's current record to the summaries, once however often it is asked.
   void aggregate();
   // Whether the next record starts new groups, in the reversed numbering (0 none, N + 2 at the
@@ -415,6 +425,13 @@ class OBJTESTAPI ReportRun {
   int lookAheadLevel_ = 0;
   std::uint32_t lookAheadSummed_ = 0;
   int lookAheads_ = 0, lookAheadMoves_ = 0;
+
+  struct Calculated {
+    UIObject* object;
+    std::vector<std::uint32_t> keys;
+    bool evaluating = false;
+  };
+  std::vector<Calculated> calculated_;
 
   // The data model the run reads.
   DWORD restart_ = kIgnoreChanges;

@@ -1,0 +1,119 @@
+// Calculated fields of a report whose calculation combines summaries: the summaries' current
+// values handed to the design object's calculation as the elements of an array, and its answer.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "kelexec/kelexec.h"
+#include "kelrun/RTL/array.h"
+#include "kelrun/RTL/datum.h"
+#include "kelrun/RTL/slots.h"
+#include "kelrun/kelclass.h"
+#include "objsvc/methods.h"
+#include "objsvc/reportdata.h"
+
+namespace objsvc {
+namespace {
+
+bool IsNumericType(int type) { return type >= kRPSmallInt && type <= kRPWide && type != kRPDate; }
+
+// A summary's value as its element: in the summary's type, a small integer widened to a long
+// one, a blank number made 0 when blanks count as zero.
+std::unique_ptr<RPValue> ElementValue(int type, const ValueSpool::Found* found) {
+  std::unique_ptr<RPValue> v(RPNewValue(type, 0));
+  if (!v) return nullptr;
+  if (found && !found->blank && !found->hasProp) v->readSpool(found->value.data(), int(found->value.size()));
+  if (v->type() == kRPSmallInt) {
+    std::unique_ptr<RPValue> wide(RPNewValue(kRPLongInt, 0));
+    if (!wide) return nullptr;
+    wide->assign(*v);
+    v = std::move(wide);
+  }
+  if (v->isBlank() && IsNumericType(v->type()) && kelIsBlankZero()) v->setBlank(false);
+  return v;
+}
+
+// A value property lent to a script value, which takes its own copy.
+void StoreProp(kelDatum* target, const ValueProp& v) {
+  std::uint8_t record[sizeof(ValueProp)];
+  ValueProp lent = v;
+  lent.flags &= ~kVPOwns;
+  std::memcpy(record, &lent, sizeof record);
+  kelSlotOf<int (*)(kelDatum*, std::uint8_t*, int)>(target, kelSlotAssignValueProp)(target, record, 0);
+}
+
+}  // namespace
+
+int ReportRun::addCalculated(UIObject* object, const std::vector<std::uint32_t>& keys, std::uint32_t* id) {
+  if (!object) return 33026;
+  for (std::uint32_t k : keys)
+    if (k >= summaries_.size()) return 33026;
+  try {
+    calculated_.push_back({object, keys, false});
+  } catch (...) {
+    return 33025;
+  }
+  if (id) *id = std::uint32_t(calculated_.size() - 1);
+  return 0;
+}
+
+int ReportRun::calculatedValue(std::uint32_t id, ValueProp* out) {
+  if (id >= calculated_.size()) return 33026;
+  FreeValueProp(out);
+  NewValueProp(out);
+  out->type = kVTNumber;
+  out->flags |= kVPBlank;
+  // A calculation that asks for its own value gets blank instead of running again.
+  if (calculated_[id].evaluating) return 0;
+  const std::vector<std::uint32_t> keys = calculated_[id].keys;
+  UIObject* object = calculated_[id].object;
+  // The array lies in a block the compiled calculation can address.
+  auto* block = static_cast<std::uint8_t*>(std::calloc(1, 64));
+  const std::uint32_t base = block ? kelexec::kelMapArea(block, 64, true) : 0;
+  if (!base) {
+    std::free(block);
+    return 33025;
+  }
+  auto* array = reinterpret_cast<kelDatum*>(block);
+  kelInitArrayOf(array, kelClassAnyType, std::uint32_t(keys.size() + 1));
+  alignas(8) std::uint8_t cell[64] = {};
+  auto* element = reinterpret_cast<kelDatum*>(cell);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    ValueSpool::Found found;
+    const bool has = headerValue(keys[i], &found) == 1;
+    const int type = summaries_[keys[i]]->slot.valueType;
+    kelInitAnyType(element);
+    if (has && found.hasProp) {
+      StoreProp(element, found.prop);
+    } else if (std::unique_ptr<RPValue> v = ElementValue(type, has ? &found : nullptr)) {
+      v->storeScript(element);
+    }
+    // An element that cannot be made stays untyped.
+    kelArrayStoreAt(array, std::uint32_t(i + 1), element);
+    kelDestroy(element);
+  }
+  // Element 0 selects the whole expression.
+  kelInitSmallIntWith(element, 1);
+  kelArrayStoreAt(array, 0, element);
+  kelDestroy(element);
+  calculated_[id].evaluating = true;
+  const int rc = dsvtCallCalculation(object, array);
+  calculated_[id].evaluating = false;
+  kelDatum* result = kelArrayElementAt(array, 0, 0);
+  if (result) result = kelResolveOperand(result);
+  if (rc) {
+    kelexec::kelTFClear();
+  } else if (result && kelIsAssigned(result) && !kelIsBlank(result) && !kelIsError(result)) {
+    FreeValueProp(out);
+    NewValueProp(out);
+    kelSlotOf<void (*)(kelDatum*, std::uint8_t*)>(result, kelSlotToValueProp)(result,
+                                                                             reinterpret_cast<std::uint8_t*>(out));
+  }
+  kelDestroy(array);
+  kelexec::kelUnmapArea(base);
+  std::free(block);
+  return 0;
+}
+
+}  // namespace objsvc
