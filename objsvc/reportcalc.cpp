@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "kelcomp/kelcomp.h"
 #include "kelexec/kelexec.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/datum.h"
@@ -44,6 +45,50 @@ void StoreProp(kelDatum* target, const ValueProp& v) {
 }
 
 }  // namespace
+
+int RPGuessTermType(ValueProp* value, UIObject* object) {
+  if (!value || value->type != 0 || !object) return 0;
+  const auto* info = static_cast<const AggregatorInfo*>(dsvtGetMethodParam(object, 24));
+  if (!info) return 0;
+  bool text = false, number = false, integer = false;
+  const std::size_t n = info->entries.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const AggregatorInfo::Entry& g = info->entries[i];
+    if (g.kind != 2) continue;
+    // The table fields of the summary's terms.
+    for (std::size_t k = i + 1; k < n && k <= i + g.count; ++k) {
+      const AggregatorInfo::Entry& e = info->entries[k];
+      if (e.kind != 0) continue;
+      switch (e.fieldType & 0xFFFF) {
+        case 1: text = true; break;
+        case 2: case 5: case 6: case 12: case 13: integer = true; break;
+        case 7: case 8: case 14: number = true; break;
+        default: break;
+      }
+    }
+  }
+  if (!text && !number && !integer) return 0;
+  FreeValueProp(value);
+  NewValueProp(value);
+  if (text) {
+    char* empty = static_cast<char*>(std::malloc(1));
+    if (empty) {
+      *empty = 0;
+      VPset(value, empty);
+      value->flags |= kVPOwns;
+    }
+    value->type = kVTText;
+  } else if (number) {
+    value->type = kVTNumber5;
+    VPset(value, 0.0);
+  } else {
+    value->type = kVTLong;
+    VPset(value, std::int32_t(0));
+  }
+  // Blank, and no longer marked as found without a record (the flag a term without one sets).
+  value->flags = (value->flags | kVPBlank) & ~kVPError;
+  return 1;
+}
 
 int ReportRun::addCalculated(UIObject* object, const std::vector<std::uint32_t>& keys, std::uint32_t* id) {
   if (!object) return 33026;

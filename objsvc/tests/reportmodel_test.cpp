@@ -14,6 +14,7 @@
 
 #include "coresvc/pathutil.h"
 #include "enginefixture.h"
+#include "kelcomp/kelcomp.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/datum.h"
 #include "kelrun/RTL/slots.h"
@@ -577,6 +578,66 @@ TEST_F(CalculatedFields, SummariesAreItsElements) {
   EXPECT_EQ(14.0, NumberOf(v));
   EXPECT_EQ(33026, run->calculatedValue(calc + 1, &v));
   FreeValueProp(&v);
+}
+
+
+// The guessed type of a term that found no record, by the table fields of the summaries'
+// terms: text before number before integer; fields outside a summary and other entries count
+// for nothing.
+TEST_F(CalculatedFields, AGuessedTermTypeFollowsTheSummaryFields) {
+  using Entry = AggregatorInfo::Entry;
+  auto group = [](std::uint16_t count) {
+    Entry e;
+    e.kind = 2;
+    e.count = count;
+    return e;
+  };
+  auto term = [](std::int32_t type, std::uint8_t kind = 0) {
+    Entry e;
+    e.kind = kind;
+    e.fieldType = type;
+    return e;
+  };
+  struct Case {
+    std::vector<Entry> entries;
+    std::uint32_t type;  // 0: no guess
+  } cases[] = {
+      {{group(2), term(6), term(2)}, kVTLong},
+      {{group(2), term(6), term(7)}, kVTNumber5},
+      {{group(1), term(14), group(1), term(1)}, kVTText},
+      {{term(7), group(1), term(13)}, kVTLong},  // a field outside a summary
+      {{group(1), term(7, 1)}, 0},                // an object's value, not a table field
+      {{group(1), term(3)}, 0},                   // a memo tells nothing
+      {{}, 0},
+  };
+  for (const Case& c : cases) {
+    auto* info = new AggregatorInfo();
+    info->entries = c.entries;
+    DVtrio e;
+    e.init();
+    e.id = 24;
+    e.entry = DsvtNativeHandlerOf(SumPlusCount);
+    e.parameters = info;
+    if (field->methods) deleteDVT(field->methods);
+    field->methods = createDVT();
+    ASSERT_EQ(0, field->methods->add(e));
+    e.fini();
+    ValueProp v;
+    NewValueProp(&v);
+    v.flags |= kVPError;  // found no record
+    EXPECT_EQ(c.type ? 1 : 0, objsvc::RPGuessTermType(&v, field)) << c.type;
+    EXPECT_EQ(c.type, v.type);
+    if (c.type) {
+      EXPECT_EQ(kVPBlank, v.flags & (kVPBlank | kVPError));
+      if (c.type == kVTText) EXPECT_STREQ("", VPtext(&v));
+    }
+    FreeValueProp(&v);
+  }
+  ValueProp typed;
+  NewValueProp(&typed);
+  typed.type = kVTShort;
+  EXPECT_EQ(0, objsvc::RPGuessTermType(&typed, field)) << "a value with a type is left alone";
+  EXPECT_EQ(0, objsvc::RPGuessTermType(nullptr, field));
 }
 
 }  // namespace reportmodel_test

@@ -167,6 +167,13 @@ class OBJTESTAPI GroupBreak {
   bool descending_;
 };
 
+// The type of a calculated term's value that came out without one (type 0: no record to
+// evaluate it on), guessed from the table fields of the summaries of the design object's
+// calculation: any text field an empty text, else any floating or BCD field Number 0, else any
+// date or integer field LongInt 0; each made blank. 1 when a type was set, else 0 and the value
+// unchanged.
+OBJTESTAPI int RPGuessTermType(ValueProp* value, UIObject* object);
+
 // The result value of an aggregator, prepared from its running values (reading it does not
 // disturb them); clear it once it has been written.
 OBJTESTAPI RPValue* AggregateResult(RPAggregator* aggregator);
