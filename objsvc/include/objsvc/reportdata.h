@@ -519,11 +519,21 @@ class OBJTESTAPI SummaryQuery {
   int compose(hZqeDb db, WORD answerKind, hZqeStmt* stmt, MasterValue masterValue = nullptr);
   // A value as a condition writes it: texts quoted, their quotes and backslashes escaped.
   static std::string quoted(const char* text);
+  // One query over a whole data model: the top link (its first field shown), then every detail
+  // with its link fields, one-to-one details before one-to-many ones, depth first; the link
+  // fields only join unless `showLinks`. The statement (and, when asked, its text) is handed
+  // out by the arguments. 0, 33090 without a top link, 33875 for a top that is a query or an
+  // SQL statement, 33886 for a detail with a range of its own, 33826 past 16 tables, or the
+  // composition's code.
+  static int makeTreeQuery(TableLink* top, bool showLinks, hZqeStmt* stmt, std::string* text);
 
  private:
+  int collectTree(TableLink* link, int masterTable, bool showLinks);
+  std::string nameOf(TableLink* link) const;
   std::vector<TableLink*> tables_;
   std::vector<Entry> entries_;  // grouped by table, in table order
   std::vector<std::pair<int, std::vector<std::pair<WORD, WORD>>>> masters_;  // per detail: its master and pairs
+  bool fullNames_ = false;  // tables named by their full names
 };
 
 }  // namespace objsvc
