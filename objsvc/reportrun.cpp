@@ -350,6 +350,39 @@ int ReportRun::addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, i
   return 0;
 }
 
+int ReportRun::addHeaderSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key) {
+  std::uint32_t made = 0;
+  if (int rc = addSummary(field, kind, flags, level, &made)) return rc;
+  summaries_[made]->header = level != pageLevel() && level != 0;
+  if (key) *key = made;
+  return 0;
+}
+
+// The header summaries of a level reserve their records for its instance that starts, so that
+// a lookup finds nothing until the level has ended and the finished value lies where the
+// instance's records begin.
+int ReportRun::reserveLevel(int level) {
+  if (lookingAhead_) return 0;
+  for (auto& s : summaries_) {
+    if (s->level != level || !s->header) continue;
+    s->slot.context = contextOf(level);
+    s->slot.flags |= kSpoolHeaderFlag;
+    int payload = 0;
+    if (RPValue* r = AggregateResult(s->aggregator)) {
+      payload = r->payloadSize();
+      r->clear();
+    }
+    if (int rc = spool_.reserve(s->slot, 0, payload)) return rc;
+  }
+  return 0;
+}
+
+int ReportRun::reserveStarts() {
+  for (int l = reportLevel(); l >= 1; --l)
+    if (int rc = reserveLevel(l)) return rc;
+  return 0;
+}
+
 std::vector<std::uint8_t> ReportRun::contextOf(int level) const {
   std::uint32_t v = 0;
   if (level == 0) v = master_ ? master_->counter() : 0;
@@ -416,6 +449,8 @@ int ReportRun::recNext() {
       ++instances_[std::size_t(l - 1)];
       groupStarts_[std::size_t(l - 1)] = here;
     }
+    for (int l = pending_; l <= groupCount(); ++l)
+      if (const int reserved = reserveLevel(l)) return reserved;
     pending_ = 0;
   }
   return rc;

@@ -319,6 +319,13 @@ class OBJTESTAPI ReportRun {
 
   // A summary of a field of the master at a level (kRPUnique, kRPCumulative in flags): its key.
   int addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key);
+  // The same for a summary shown in the header of its own level's band (not the page's): it
+  // reserves its spool record whenever an instance of its level starts, from the next start on
+  // (reserveStarts() reserves for the instances under way).
+  int addHeaderSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key);
+  // Every header summary reserves its record for the current instance of its level, the report's
+  // first, then the page's and the groups' from the outermost in: 0 or the spool's code.
+  int reserveStarts();
   int recFirst();
   // The master's next record; a group break pending from the last question starts the new
   // instances of its levels here.
@@ -392,8 +399,10 @@ class OBJTESTAPI ReportRun {
     RPSummaryDescriptor descriptor;
     RPAggregator* aggregator = nullptr;
     int level = 0;
+    bool header = false;  // shown in its level's header: reserved at the level's start
     SpoolSlot slot;
   };
+  int reserveLevel(int level);
   friend class RecordSource;
   struct Snapshot {
     std::vector<BYTE> bookmark;  // empty: the source had no record
