@@ -324,6 +324,41 @@ TEST_F(ReportModels, ASharedTableMapIsFreedOnce) {
   EXPECT_TRUE(second->hasTableMap());
 }
 
+// Lock the tables: another session cannot write a run table until the run ends.
+TEST_F(ReportModels, LockedTablesStayAsTheyAreForTheRun) {
+  TableLink* l = Sales();
+  ASSERT_NE(nullptr, l);
+  ReportRun::Setup s = SetupOf(l);
+  s.restart = ReportRun::kLockTables;
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::begin(s, &run));
+  std::unique_ptr<ReportRun> own(run);
+  hZqeSes first = 0, second = 0;
+  ASSERT_EQ(ZQE_OK, ZqeGetCurrentSession(&first));
+  ASSERT_EQ(ZQE_OK, ZqeNewSession("Other", &second));
+  ASSERT_EQ(ZQE_OK, ZqeSetRetryPeriod(0));  // a lock refuses at once
+  hZqeDb otherDb = 0;
+  hZqeCur other = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &otherDb));
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(otherDb, "SALES", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &other));
+  ZqeCursorProps p;
+  ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(other, &p));
+  std::vector<BYTE> rec(p.recBufSize);
+  auto insert = [&](LONG id) {
+    ZqeInitRecord(other, rec.data());
+    ZqePutField(other, 1, rec.data(), &id);
+    return ZqeInsertRecord(other, 0, rec.data());
+  };
+  EXPECT_NE(ZQE_OK, insert(20)) << "locked by the run";
+  ASSERT_EQ(ZQE_OK, ZqeSelectSession(first));
+  own.reset();
+  ASSERT_EQ(ZQE_OK, ZqeSelectSession(second));
+  EXPECT_EQ(ZQE_OK, insert(21)) << "the run's end gave the lock up";
+  ZqeCloseCursor(&other);
+  ASSERT_EQ(ZQE_OK, ZqeCloseSession(second));
+  ASSERT_EQ(ZQE_OK, ZqeSelectSession(first));
+}
+
 // Restart when data change: a record written through another cursor of a run table is seen.
 TEST_F(ReportModels, ChangesDuringTheRunAreSeen) {
   TableLink* l = Sales();
