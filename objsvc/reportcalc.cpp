@@ -12,6 +12,7 @@
 #include "kelrun/RTL/slots.h"
 #include "kelrun/kelclass.h"
 #include "objsvc/methods.h"
+#include "internal.h"
 #include "objsvc/reportdata.h"
 
 namespace objsvc {
@@ -33,15 +34,6 @@ std::unique_ptr<RPValue> ElementValue(int type, const ValueSpool::Found* found) 
   }
   if (v->isBlank() && IsNumericType(v->type()) && kelIsBlankZero()) v->setBlank(false);
   return v;
-}
-
-// A value property lent to a script value, which takes its own copy.
-void StoreProp(kelDatum* target, const ValueProp& v) {
-  std::uint8_t record[sizeof(ValueProp)];
-  ValueProp lent = v;
-  lent.flags &= ~kVPOwns;
-  std::memcpy(record, &lent, sizeof record);
-  kelSlotOf<int (*)(kelDatum*, std::uint8_t*, int)>(target, kelSlotAssignValueProp)(target, record, 0);
 }
 
 }  // namespace
@@ -130,7 +122,7 @@ int ReportRun::calculatedValue(std::uint32_t id, ValueProp* out) {
     const int type = summaries_[keys[i]]->slot.valueType;
     kelInitAnyType(element);
     if (has && found.hasProp) {
-      StoreProp(element, found.prop);
+      StoreValuePropInto(element, found.prop, false);
     } else if (std::unique_ptr<RPValue> v = ElementValue(type, has ? &found : nullptr)) {
       v->storeScript(element);
     }
