@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -673,6 +674,60 @@ TEST_F(CalculatedFields, AGuessedTermTypeFollowsTheSummaryFields) {
   typed.type = kVTShort;
   EXPECT_EQ(0, objsvc::RPGuessTermType(&typed, field)) << "a value with a type is left alone";
   EXPECT_EQ(0, objsvc::RPGuessTermType(nullptr, field));
+}
+
+
+// The order of a level's summaries: every value after the values it uses, whatever order the
+// fields came in; a cycle gets no summary; a field that names itself waits only for what it
+// used before and is still computed; items that are no dependency are not waited for.
+TEST(SummaryPlans, ValuesComeAfterWhatTheyUse) {
+  using objsvc::SummaryPlan;
+  auto object = [](std::uint32_t n) { return SummaryPlan::Requirement{1, 0, n, 88}; };
+  auto summary = [](std::uint32_t field) { return SummaryPlan::Requirement{2, 1, 1, field}; };
+  auto uses = [](SummaryPlan::Requirement r) { return SummaryPlan::Item{r, SummaryPlan::kDependency}; };
+  SummaryPlan plan;
+  int g = 0, f = 0;
+  // G = F + Sum(a), entered before F = Sum(a) + Sum(b).
+  ASSERT_EQ(0, plan.addCalculated(object(7), {uses(object(8)), uses(summary(1))}, &g));
+  ASSERT_EQ(0, plan.addCalculated(object(8), {uses(summary(1)), uses(summary(2))}, &f));
+  EXPECT_EQ(4, plan.nodeCount()) << "Sum(a) is one node however often it is used";
+  std::vector<int> order = plan.order();
+  auto at = [&](int n) { return std::find(order.begin(), order.end(), n) - order.begin(); };
+  ASSERT_EQ(4u, order.size());
+  EXPECT_LT(at(f), at(g));
+  int sa = 0, sb = 0;
+  ASSERT_EQ(0, plan.node(summary(1), &sa));
+  ASSERT_EQ(0, plan.node(summary(2), &sb));
+  EXPECT_LT(at(sa), at(f));
+  EXPECT_LT(at(sb), at(f));
+  EXPECT_EQ(object(8), plan.requirement(f));
+  EXPECT_EQ(object(8), SummaryPlan::Requirement({1, 0, 8, 5})) << "objects by their number";
+
+  // A and B use each other; C uses A. None of them gets a summary; D beside them does.
+  SummaryPlan cycle;
+  int a = 0, b = 0, c = 0, d = 0;
+  ASSERT_EQ(0, cycle.addCalculated(object(1), {uses(object(2))}, &a));
+  ASSERT_EQ(0, cycle.addCalculated(object(2), {uses(object(1))}, &b));
+  ASSERT_EQ(0, cycle.addCalculated(object(3), {uses(object(1))}, &c));
+  ASSERT_EQ(0, cycle.addCalculated(object(4), {uses(summary(1))}, &d));
+  order = cycle.order();
+  EXPECT_EQ(order.end(), std::find(order.begin(), order.end(), a));
+  EXPECT_EQ(order.end(), std::find(order.begin(), order.end(), b));
+  EXPECT_EQ(order.end(), std::find(order.begin(), order.end(), c));
+  EXPECT_NE(order.end(), std::find(order.begin(), order.end(), d));
+
+  // H = Sum(a) + H + Sum(b) + a constant: it waits for Sum(a) only, and is computed.
+  SummaryPlan self;
+  int h = 0;
+  ASSERT_EQ(0, self.addCalculated(object(9),
+                                  {uses(summary(1)), {object(9), SummaryPlan::kSelf}, uses(summary(2)),
+                                   {SummaryPlan::Requirement{2, 0, 0, 0}, SummaryPlan::kNoDependency}},
+                                  &h));
+  EXPECT_TRUE(self.selfReferencing(h));
+  EXPECT_EQ(2, self.nodeCount()) << "nothing after the field's own item is entered";
+  order = self.order();
+  ASSERT_EQ(2u, order.size()) << "the self-referencing field gets its summary";
+  EXPECT_EQ(h, order.back());
 }
 
 }  // namespace reportmodel_test

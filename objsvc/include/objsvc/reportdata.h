@@ -473,6 +473,48 @@ class OBJTESTAPI ReportRun {
   bool cancelledNow_ = false;
 };
 
+// The order in which the summaries of one band level are computed: a node per requirement (a
+// field object, a summary, a table field), edges from what a calculated field uses to the field,
+// and a topological order in which every value comes after the values it depends on. Nodes on a
+// cycle never become ready and get no summary.
+class OBJTESTAPI SummaryPlan {
+ public:
+  // What a node stands for: kind (0 table field, 1 object, 2 summary), sub-field, number and
+  // value; objects are told apart by their number alone.
+  struct Requirement {
+    std::uint32_t kind = 0, subField = 0, number = 0, value = 0;
+    bool operator==(const Requirement& o) const {
+      return kind == o.kind && subField == o.subField && number == o.number && (kind == 1 || value == o.value);
+    }
+  };
+  // How an item of a calculated field counts: not a dependency, a dependency, or the field itself.
+  enum ItemKind { kNoDependency = 0, kDependency = 1, kSelf = 2 };
+  struct Item {
+    Requirement requirement;
+    ItemKind kind;
+  };
+  // The node of a requirement, found or added (numbers from 1): 0 and its number, or 33025.
+  int node(const Requirement& r, int* number);
+  // A calculated field's node and the edges from the nodes of its items. A field that names
+  // itself is marked self-referencing and waits only for the dependencies met before that item.
+  // 0, or 33025 when a node cannot be added (nothing of the field is kept then).
+  int addCalculated(const Requirement& field, const std::vector<Item>& items, int* number);
+  // The nodes in the order their values are computed.
+  std::vector<int> order() const;
+  int nodeCount() const { return int(nodes_.size()); }
+  const Requirement& requirement(int number) const { return nodes_[std::size_t(number - 1)].requirement; }
+  bool selfReferencing(int number) const { return nodes_[std::size_t(number - 1)].self; }
+
+ private:
+  struct Node {
+    Requirement requirement;
+    int inDegree = 0;
+    std::vector<int> successors;
+    bool self = false;
+  };
+  std::vector<Node> nodes_;
+};
+
 // The summary query of a data model's tuple: one row of fields per table, example elements that
 // join each detail to its master, "calc" operators for summaries, and the master's current
 // values for a detail tuple; the map between answer fields and their tables, fields and
