@@ -253,6 +253,27 @@ int ReportRun::recPrev(TableLink* link) {
   return s->previous();
 }
 
+int ReportRun::numRecords(TableLink* link, long* count) {
+  RecordSource* s = source(link);
+  if (!s || !count) return 33026;
+  *count = FMnumberRecords(s->link());
+  return *count < 0 ? 33026 : 0;
+}
+
+int ReportRun::currentRecord(TableLink* link, DWORD* number) {
+  RecordSource* s = source(link);
+  if (!s || !number || s->empty()) return 33026;
+  // The cursor may stand on the record read ahead.
+  if (int rc = s->putBack()) return rc;
+  hZqeCur c = s->link()->cursor;
+  if (s->link()->cursorProps.seqNums < 0) return 33026;
+  if (s->link()->cursorProps.seqNums == 1) return ZqeGetSeqNo(c, number);
+  ZqeRecProps props{};
+  if (int rc = ZqeGetRecord(c, 0, nullptr, &props)) return rc;
+  *number = props.phyRecNum;
+  return 0;
+}
+
 int ReportRun::breakLevelOf(RecordSource* s) {
   if (!s) return 0;
   const int rc = s->readAhead();

@@ -325,6 +325,35 @@ TEST_F(ReportModels, ASharedTableMapIsFreedOnce) {
   EXPECT_TRUE(second->hasTableMap());
 }
 
+// The record count and the current record's number of a run table; a read-ahead of the next
+// record does not change the number.
+TEST_F(ReportModels, RecordCountAndNumbers) {
+  TableLink* l = Sales();
+  ASSERT_NE(nullptr, l);
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::begin(SetupOf(l), &run));
+  std::unique_ptr<ReportRun> own(run);
+  long count = 0;
+  ASSERT_EQ(0, run->numRecords(l, &count));
+  EXPECT_EQ(6, count);
+  DWORD n = 0;
+  ASSERT_EQ(0, run->currentRecord(l, &n));
+  EXPECT_EQ(1u, n);
+  ASSERT_EQ(0, run->recNext());
+  ASSERT_EQ(0, run->recNext());
+  EXPECT_EQ(0, run->groupBreak()) << "reads the fourth record ahead";
+  ASSERT_EQ(0, run->currentRecord(l, &n));
+  EXPECT_EQ(3u, n);
+  ASSERT_EQ(0, run->recNext());
+  ASSERT_EQ(0, run->currentRecord(l, &n));
+  EXPECT_EQ(4u, n);
+  TableLink* other = FMnewTableLink("OTHER");
+  ASSERT_NE(nullptr, other);
+  links.push_back(other);
+  EXPECT_EQ(33026, run->numRecords(other, &count));
+  EXPECT_EQ(33026, run->currentRecord(other, &n));
+}
+
 // Lock the tables: another session cannot write a run table until the run ends.
 TEST_F(ReportModels, LockedTablesStayAsTheyAreForTheRun) {
   TableLink* l = Sales();

@@ -340,6 +340,12 @@ class OBJTESTAPI ReportRun {
   int recFirst(TableLink* link);
   int recNext(TableLink* link);
   int recPrev(TableLink* link);
+  // The number of records of a link the run reads: 0, or 33026 for a link it does not read.
+  int numRecords(TableLink* link, long* count);
+  // The number of the source's current record: the engine's sequence number where the cursor
+  // keeps them, else its physical record number. 0, or 33026 for a cursor with neither, a source
+  // without a current record, or a link the run does not read.
+  int currentRecord(TableLink* link, DWORD* number);
   // The level whose instance bounds the walk of a graph or crosstab over a link's records, for
   // the band it is placed in: the band's level (0 the record band) and its range value (1: a
   // record band of one record).
