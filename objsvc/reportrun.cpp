@@ -36,6 +36,7 @@ void RecordSource::firstDetails() {
 int RecordSource::first() {
   if (!link_->cursor || !link_->recordBuffer) return 33026;
   ahead_ = false;
+  finished_ = false;
   // A detail's records are those of its master's current record.
   if (masterSource_ && (link_->openState & TLS_LINKED)) {
     // The range takes the master's values from its cursor, which a read-ahead left further on.
@@ -346,21 +347,35 @@ int ReportRun::gmRecNext(TableLink* link, int bandLevel, int rangeValue) {
 
 int ReportRun::addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key) {
   if (level < 0 || level > reportLevel()) return 33026;
+  const std::uint32_t contextKind = !master_                 ? kCtxWhole
+                                    : level == 0               ? kCtxRecord
+                                    : level <= groupCount()    ? kCtxGroup
+                                    : level == pageLevel()     ? kCtxPage
+                                                               : kCtxWhole;
+  // Summaries name the fields of the design master; the run may read them elsewhere.
+  return makeSummary(nullptr, master_ ? runField(designMaster_, field) : field, kind, flags, level, contextKind, key);
+}
+
+int ReportRun::addDetailSummary(TableLink* link, WORD field, std::uint32_t kind, std::uint32_t flags,
+                                std::uint32_t* key) {
+  RecordSource* d = source(link);
+  if (!d || d == master_.get() || d->masterSource() != master_.get()) return 33026;
+  return makeSummary(d, field, kind, flags, d->level(), kCtxDetail, key);
+}
+
+int ReportRun::makeSummary(RecordSource* source, WORD field, std::uint32_t kind, std::uint32_t flags, int level,
+                           std::uint32_t contextKind, std::uint32_t* key) {
   auto s = std::make_unique<Summary>();
   s->descriptor.kind = kRPSourceField;
   s->descriptor.summaryKind = kind;
   s->descriptor.flags = flags;
-  s->descriptor.link = master_ ? master_->link() : nullptr;
-  // Summaries name the fields of the design master; the run may read them elsewhere.
-  s->descriptor.field = master_ ? runField(designMaster_, field) : field;
+  s->descriptor.link = source ? source->link() : master_ ? master_->link() : nullptr;
+  s->descriptor.field = field;
   s->level = level;
+  s->source = source;
   if (int rc = FMcreateAgg(&s->descriptor, &s->aggregator)) return rc;
   s->slot.key = std::uint32_t(summaries_.size());
-  s->slot.contextKind = !master_                 ? kCtxWhole
-                        : level == 0               ? kCtxRecord
-                        : level <= groupCount()    ? kCtxGroup
-                        : level == pageLevel()     ? kCtxPage
-                                                   : kCtxWhole;
+  s->slot.contextKind = contextKind;
   s->slot.valueType = 0;
   if (RPValue* r = AggregateResult(s->aggregator)) {
     s->slot.valueType = r->type();
@@ -369,6 +384,66 @@ int ReportRun::addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, i
   if (key) *key = s->slot.key;
   summaries_.push_back(std::move(s));
   return 0;
+}
+
+void ReportRun::aggregate(TableLink* link) {
+  RecordSource* d = source(link);
+  if (!d || d == master_.get()) return;
+  aggregateSource(d);
+}
+
+void ReportRun::aggregateSource(RecordSource* d) {
+  if (d->empty() || d->counter() <= d->lastSummed_) return;
+  for (auto& s : summaries_)
+    if (s->source == d) FMaccumAgg(s->aggregator);
+  d->lastSummed_ = d->counter();
+}
+
+// The master's record is left: each detail with summaries is read to its end, its records added,
+// and its level finished for the master's record and reset, once for each master record.
+void ReportRun::finishDetails(bool lookAhead) {
+  if (!master_ || lookAhead) return;
+  for (RecordSource* d : master_->details_) {
+    if (d->finished_) continue;
+    bool any = false;
+    for (auto& s : summaries_) any = any || s->source == d;
+    if (!any) continue;
+    for (;;) {
+      aggregateSource(d);
+      if (d->empty() || d->next() != 0) break;
+    }
+    finishLevel(d->level());
+    resetLevel(d->level());
+    d->finished_ = true;
+  }
+}
+
+std::vector<ReportRun::DetailState> ReportRun::saveDetails() const {
+  std::vector<DetailState> out;
+  if (master_)
+    for (RecordSource* d : master_->details_)
+      out.push_back({d->bookmark_, d->counter_, d->lastSummed_, d->holds_, d->finished_});
+  return out;
+}
+
+// The details go back to the records they stood on (their ranges already follow the master).
+void ReportRun::restoreDetails(const std::vector<DetailState>& states) {
+  if (!master_) return;
+  for (std::size_t i = 0; i < states.size() && i < master_->details_.size(); ++i) {
+    RecordSource* d = master_->details_[i];
+    const DetailState& st = states[i];
+    d->counter_ = st.counter;
+    d->lastSummed_ = st.lastSummed;
+    d->finished_ = st.finished;
+    d->ahead_ = d->nextHolds_ = false;
+    if (!st.holds) {
+      d->fill(ZQE_EOF);
+      continue;
+    }
+    d->bookmark_ = st.bookmark;
+    if (ZqeSetToBookMark(d->link_->cursor, d->bookmark_.data()) == 0)
+      d->fill(ZqeGetRecord(d->link_->cursor, 0, d->link_->recordBuffer, nullptr));
+  }
 }
 
 int ReportRun::addHeaderSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key) {
@@ -409,6 +484,7 @@ std::vector<std::uint8_t> ReportRun::contextOf(int level) const {
   if (level == 0) v = master_ ? master_->counter() : 0;
   else if (level <= groupCount()) v = instances_[std::size_t(level - 1)];
   else if (level == pageLevel()) v = std::uint32_t(currentPage_);
+  else if (level > reportLevel()) v = master_ ? master_->counter() : 0;  // a detail's: the master's record
   else return {};
   std::vector<std::uint8_t> out(4);
   std::memcpy(out.data(), &v, 4);
@@ -440,7 +516,7 @@ void ReportRun::finishLevel(int level) {
 // which it finishes and resets again; never one of an outer level, which would count the records
 // twice, nor a cumulative one.
 bool ReportRun::inLookAhead(const Summary& s) const {
-  if (s.descriptor.flags & kRPCumulative) return false;
+  if ((s.descriptor.flags & kRPCumulative) || s.source) return false;
   if (lookAheadLevel_ == reportLevel()) return true;
   return s.level == 0 || (s.level >= lookAheadLevel_ && s.level <= groupCount());
 }
@@ -462,6 +538,7 @@ int ReportRun::recFirst() {
 
 int ReportRun::recNext() {
   if (!master_) return ZQE_EOF;
+  finishDetails(lookingAhead_);
   const int rc = master_->next();
   if (rc == 0 && pending_ >= 1 && pending_ <= groupCount()) {
     // The records from here on are the next instances of the levels that ended.
@@ -482,12 +559,13 @@ void ReportRun::aggregate() {
   std::uint32_t& last = lookingAhead_ ? lookAheadSummed_ : master_->lastSummed_;
   if (!master_ || master_->empty() || master_->counter() <= last) return;
   for (auto& s : summaries_)
-    if (!lookingAhead_ || inLookAhead(*s)) FMaccumAgg(s->aggregator);
+    if (!s->source && (!lookingAhead_ || inLookAhead(*s))) FMaccumAgg(s->aggregator);
   last = master_->counter();
 }
 
 int ReportRun::groupBreak() {
   if (!master_) return 0;
+  finishDetails(lookingAhead_);
   int level = 0;
   const int rc = master_->readAhead();
   if (rc == ZQE_EOF || master_->empty()) {
@@ -521,6 +599,15 @@ int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
   if (value(key, instance, found)) return 1;
   if (!master_ || master_->empty() || s.level == pageLevel() || (s.descriptor.flags & kRPCumulative)) return 0;
   ++lookAheads_;
+  if (RecordSource* d = s.source) {
+    // The detail is read to its end for the master's record, then put back.
+    if (d->finished_) return 0;
+    const std::vector<DetailState> states = saveDetails();
+    finishDetails(false);
+    restoreDetails(states);
+    return value(key, instance, found);
+  }
+  const std::vector<DetailState> details = saveDetails();
   // Read on to the end of the instance, then put everything back as it was.
   const std::vector<BYTE> bookmark = master_->bookmark_;
   const std::uint32_t counter = master_->counter_;
@@ -548,6 +635,7 @@ int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
   if (ZqeSetToBookMark(master_->link_->cursor, master_->bookmark_.data()) == 0)
     master_->fill(ZqeGetRecord(master_->link_->cursor, 0, master_->link_->recordBuffer, nullptr));
   master_->firstDetails();
+  restoreDetails(details);
   master_->counter_ = counter;
   pending_ = pending;
   instances_ = instances;

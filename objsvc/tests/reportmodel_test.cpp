@@ -485,6 +485,59 @@ TEST_F(RunDetails, DetailsFollowTheirMaster) {
   EXPECT_EQ("5,7", Amounts(run));
 }
 
+// Summaries of a detail's records per master record: finished when the master moves on (the
+// detail read to its end, whether or not the walk added its records), read ahead when shown
+// before the lines, which are put back where they stood.
+TEST_F(RunDetails, DetailSummariesPerMasterRecord) {
+  for (bool showFirst : {false, true}) {
+    SCOPED_TRACE(showFirst ? "shown before the lines" : "finished by the master's moves");
+    ReportRun* run = nullptr;
+    ASSERT_EQ(0, ReportRun::begin(SetupOf(orders), &run));
+    std::unique_ptr<ReportRun> own(run);
+    std::uint32_t sum = 0, count = 0;
+    ASSERT_EQ(0, run->addDetailSummary(lines, 3, kRPSum, 0, &sum));
+    ASSERT_EQ(0, run->addDetailSummary(lines, 3, kRPCount, 0, &count));
+    EXPECT_EQ(33026, run->addDetailSummary(orders, 1, kRPSum, 0, nullptr)) << "the master is no detail";
+    std::vector<double> shown;
+    std::string walked;
+    for (;;) {
+      if (showFirst) {
+        ValueSpool::Found f;
+        shown.push_back(run->headerValue(sum, &f) && !f.blank ? [&] {
+          double d = 0;
+          std::memcpy(&d, f.value.data(), 8);
+          return d;
+        }() : NAN);
+        // The lines are where they were: on the first.
+        objsvc::RecordSource* d = run->source(lines);
+        walked += d->empty() ? std::string("-") : std::to_string(Long(d->link(), 3));
+        walked += ";";
+        // Half the lines are added by the walk, the rest by the master's move.
+        if (!d->empty()) run->aggregate(lines);
+      }
+      run->aggregate();
+      const int b = run->groupBreak();
+      if (b == run->reportLevel() || run->recNext() != 0) break;
+    }
+    const double sums[] = {12, 9, NAN, 3};
+    for (std::uint32_t order = 1; order <= 4; ++order) {
+      const double v = Value(run, sum, order);
+      if (std::isnan(sums[order - 1])) EXPECT_TRUE(std::isnan(v)) << order;
+      else EXPECT_EQ(sums[order - 1], v) << order;
+    }
+    EXPECT_EQ(2, Value(run, count, 1));
+    EXPECT_EQ(1, Value(run, count, 4));
+    if (showFirst) {
+      ASSERT_EQ(4u, shown.size());
+      EXPECT_EQ(12, shown[0]);
+      EXPECT_EQ(9, shown[1]);
+      EXPECT_TRUE(std::isnan(shown[2]));
+      EXPECT_EQ(3, shown[3]);
+      EXPECT_EQ("5;9;-;3;", walked);
+    }
+  }
+}
+
 // Walks of a graph: in the report header over the whole master; in a group header over the
 // group's records; in the record band over a detail, whose end moves the master on within the
 // group and ends the walk where the group ends.

@@ -236,6 +236,7 @@ class OBJTESTAPI RecordSource {
   int aheadCode_ = 0;
   std::vector<BYTE> next_, bookmark_, nextBookmark_;
   std::uint32_t lastSummed_ = 0;  // the counter of the last record added to the summaries
+  bool finished_ = false;         // a detail's summaries were finished for its master's record
   PageIndex pageIndex_;
 };
 
@@ -323,6 +324,15 @@ class OBJTESTAPI ReportRun {
   // reserves its spool record whenever an instance of its level starts, from the next start on
   // (reserveStarts() reserves for the instances under way).
   int addHeaderSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key);
+  // A summary of a field of one of the master's own details over the detail's records of the
+  // current master record, at the detail's level: its key, or 33026 for a table that is not a
+  // detail of the master. Its value for a master record (value() with the master's record
+  // counter as the instance) is finished when the master moves on or its break is asked, after
+  // the detail has been read to its end; a field object showing it before (headerValue) reads
+  // the detail ahead and puts it back.
+  int addDetailSummary(TableLink* link, WORD field, std::uint32_t kind, std::uint32_t flags, std::uint32_t* key);
+  // Adds a detail's current record to its summaries, once however often it is asked.
+  void aggregate(TableLink* link);
   // Every header summary reserves its record for the current instance of its level, the report's
   // first, then the page's and the groups' from the outermost in: 0 or the spool's code.
   int reserveStarts();
@@ -406,9 +416,21 @@ class OBJTESTAPI ReportRun {
     RPAggregator* aggregator = nullptr;
     int level = 0;
     bool header = false;  // shown in its level's header: reserved at the level's start
+    RecordSource* source = nullptr;  // a detail's summary: the detail; else the master's
     SpoolSlot slot;
   };
   int reserveLevel(int level);
+  int makeSummary(RecordSource* source, WORD field, std::uint32_t kind, std::uint32_t flags, int level,
+                  std::uint32_t contextKind, std::uint32_t* key);
+  void aggregateSource(RecordSource* d);
+  void finishDetails(bool lookAhead);
+  struct DetailState {
+    std::vector<BYTE> bookmark;
+    std::uint32_t counter, lastSummed;
+    bool holds, finished;
+  };
+  std::vector<DetailState> saveDetails() const;
+  void restoreDetails(const std::vector<DetailState>& states);
   friend class RecordSource;
   struct Snapshot {
     std::vector<BYTE> bookmark;  // empty: the source had no record
