@@ -94,8 +94,11 @@ int ReportRun::buildModel(const Setup& setup, std::vector<Group>* groups) {
     for (const Group& g : *groups) sort.push_back(g.field);
     for (const Sort& s : setup.sort) sort.push_back(s.field);
     if (int rc = runAnswer(stmt, FMisDbase(master) != 0, sort)) return rc;
-  } else {
-    if (copies) {
+    // An SQL answer comes in its statement's own order: a query over it orders it.
+    if ((master->linkOptions & TLO_SQL) && !master->qbeStatement && !sort.empty()) source = runMaster_;
+  }
+  if (!IsQueryLink(master) || source != master) {
+    if (copies && !IsQueryLink(master)) {
       // Locked while it is copied, so that the copy is one state of the table.
       if (master->cursor && ZqeAcquireTableLock(master->cursor, kTableLock) == 0) locked_.push_back(master->cursor);
       TableLink* copy = nullptr;

@@ -304,6 +304,32 @@ TEST_F(ReportModels, AQueryMasterRunsFromItsAnswer) {
   q->qbeStatement = 0;
 }
 
+// An SQL master: its answer comes in the statement's order, so a grouped run reads a query over
+// it ordered by the group; both answers go at the end.
+TEST_F(ReportModels, AnSqlMasterIsOrderedByItsGroups) {
+  ASSERT_NE(nullptr, Sales());
+  hZqeStmt stmt = 0;
+  ASSERT_EQ(ZQE_OK, ZqeSqlAllocStmt(db, ZQE_LANG_SQL, &stmt));
+  ASSERT_EQ(ZQE_OK, ZqeSqlPrepare(stmt, "SELECT Region, Amount FROM \"SALES.DB\" WHERE Amount > 5"));
+  TableLink* q = FMnewTableLink("SALES.SQL");
+  ASSERT_NE(nullptr, q);
+  links.push_back(q);
+  q->linkOptions |= TLO_SQL;
+  q->sqlStatement = stmt;
+  ReportRun::Setup s = SetupOf(q);
+  s.groups = {{1, GroupBreak::kValue, 0, true}};
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::begin(s, &run));
+  std::unique_ptr<ReportRun> own(run);
+  EXPECT_EQ(q, run->designLink(run->runMaster()));
+  EXPECT_EQ("West,West,West|East", Walk(run, 1));
+  EXPECT_EQ(2u, Temporaries(true).size()) << "the statement's answer and the query's";
+  own.reset();
+  EXPECT_EQ(std::vector<std::string>{}, Temporaries());
+  ZqeSqlFreeStmt(stmt);
+  q->sqlStatement = 0;
+}
+
 // The table map that a second run takes over by reference is one map, counted: it lives on
 // when the first run ends and goes with the last.
 TEST_F(ReportModels, ASharedTableMapIsFreedOnce) {
