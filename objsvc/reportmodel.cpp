@@ -88,7 +88,13 @@ int ReportRun::buildModel(const Setup& setup, std::vector<Group>* groups) {
   TableLink* source = master;
   if (IsQueryLink(master)) {
     // The master's own query or SQL statement gives the answer the run reads.
-    const hZqeStmt stmt = master->qbeStatement ? master->qbeStatement : master->sqlStatement;
+    hZqeStmt stmt = master->qbeStatement ? master->qbeStatement : master->sqlStatement;
+    if (!stmt && (master->linkOptions & TLO_SQL) && master->queryText && master->database) {
+      // An SQL link without a statement yet: one of the run's own over its text.
+      if (int rc = ZqeSqlAllocStmt(master->database, ZQE_LANG_SQL, &ownStatement_)) return rc;
+      if (int rc = ZqeSqlPrepare(ownStatement_, master->queryText)) return rc;
+      stmt = ownStatement_;
+    }
     if (!stmt) return 33026;
     std::vector<WORD> sort;
     for (const Group& g : *groups) sort.push_back(g.field);
@@ -301,6 +307,8 @@ void ReportRun::endModel() {
   }
   temporaries_.clear();
   if (answerDb_) ZqeCloseDatabase(&answerDb_);
+  if (ownStatement_) ZqeSqlFreeStmt(ownStatement_);
+  ownStatement_ = 0;
   query_.reset();
   runMaster_ = designMaster_;
 }

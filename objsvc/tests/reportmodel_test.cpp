@@ -328,6 +328,17 @@ TEST_F(ReportModels, AnSqlMasterIsOrderedByItsGroups) {
   EXPECT_EQ(std::vector<std::string>{}, Temporaries());
   ZqeSqlFreeStmt(stmt);
   q->sqlStatement = 0;
+  // A link with its text but no statement yet gets one of the run's own.
+  char text[] = "SELECT Region, Amount FROM \"SALES.DB\" WHERE Amount > 5";
+  q->queryText = text;
+  q->database = db;
+  ASSERT_EQ(0, ReportRun::begin(s, &run));
+  own.reset(run);
+  EXPECT_EQ("West,West,West|East", Walk(run, 1));
+  own.reset();
+  q->queryText = nullptr;
+  q->database = 0;
+  EXPECT_EQ(std::vector<std::string>{}, Temporaries());
 }
 
 // The table map that a second run takes over by reference is one map, counted: it lives on

@@ -495,6 +495,7 @@ class OBJTESTAPI ReportRun {
   };
   std::vector<Temporary> temporaries_;  // the tables the run made, deleted at its end
   hZqeDb answerDb_ = 0;                 // the run's own database for its answer (db 0 above)
+  hZqeStmt ownStatement_ = 0;           // an SQL master's statement made by the run
   std::string answerName_;
   std::vector<hZqeCur> locked_, watched_;
   bool dataChanged_ = false;
