@@ -279,66 +279,56 @@ TEST_F(ReportModels, AQueryAfterTheMasterIsRefused) {
   EXPECT_EQ(std::vector<std::string>{}, Temporaries());
 }
 
-// A master that is itself a query runs from the answer of its statement, ordered by the group.
-TEST_F(ReportModels, AQueryMasterRunsFromItsAnswer) {
+// A master that is a query or an SQL statement runs from its statement's answer, ordered by the
+// group: a query's answer is ordered itself; an SQL answer comes in the statement's order, so the
+// run reads a query over it. An SQL link with its text but no statement gets one of the run's
+// own. Every answer goes at the end.
+TEST_F(ReportModels, StatementMastersRunFromTheirAnswers) {
   ASSERT_NE(nullptr, Sales());
-  hZqeStmt stmt = 0;
-  ASSERT_EQ(ZQE_OK, ZqeQryPrepare(db, ZQE_LANG_QBE,
-                                  "Query\n\nSALES.DB | Region | Amount |\n | CheckPlus | CheckPlus > 5 |\n\nEndQuery\n",
-                                  0, &stmt));
-  TableLink* q = FMnewTableLink("SALES.QBE");
-  ASSERT_NE(nullptr, q);
-  links.push_back(q);
-  q->linkOptions |= TLO_QBE;
-  q->qbeStatement = stmt;
-  ReportRun::Setup s = SetupOf(q);
-  s.groups = {{1, GroupBreak::kValue, 0, false}};
-  ReportRun* run = nullptr;
-  ASSERT_EQ(0, ReportRun::begin(s, &run));
-  std::unique_ptr<ReportRun> own(run);
-  EXPECT_EQ(q, run->designLink(run->runMaster()));
-  EXPECT_EQ("East|West,West,West", Walk(run, 1));
-  own.reset();
-  EXPECT_EQ(std::vector<std::string>{}, Temporaries());
-  ZqeQryFree(&stmt);
-  q->qbeStatement = 0;
-}
-
-// An SQL master: its answer comes in the statement's order, so a grouped run reads a query over
-// it ordered by the group; both answers go at the end.
-TEST_F(ReportModels, AnSqlMasterIsOrderedByItsGroups) {
-  ASSERT_NE(nullptr, Sales());
-  hZqeStmt stmt = 0;
-  ASSERT_EQ(ZQE_OK, ZqeSqlAllocStmt(db, ZQE_LANG_SQL, &stmt));
-  ASSERT_EQ(ZQE_OK, ZqeSqlPrepare(stmt, "SELECT Region, Amount FROM \"SALES.DB\" WHERE Amount > 5"));
-  TableLink* q = FMnewTableLink("SALES.SQL");
-  ASSERT_NE(nullptr, q);
-  links.push_back(q);
-  q->linkOptions |= TLO_SQL;
-  q->sqlStatement = stmt;
-  ReportRun::Setup s = SetupOf(q);
-  s.groups = {{1, GroupBreak::kValue, 0, true}};
-  ReportRun* run = nullptr;
-  ASSERT_EQ(0, ReportRun::begin(s, &run));
-  std::unique_ptr<ReportRun> own(run);
-  EXPECT_EQ(q, run->designLink(run->runMaster()));
-  EXPECT_EQ("West,West,West|East", Walk(run, 1));
-  EXPECT_EQ(2u, Temporaries(true).size()) << "the statement's answer and the query's";
-  own.reset();
-  EXPECT_EQ(std::vector<std::string>{}, Temporaries());
-  ZqeSqlFreeStmt(stmt);
-  q->sqlStatement = 0;
-  // A link with its text but no statement yet gets one of the run's own.
-  char text[] = "SELECT Region, Amount FROM \"SALES.DB\" WHERE Amount > 5";
-  q->queryText = text;
-  q->database = db;
-  ASSERT_EQ(0, ReportRun::begin(s, &run));
-  own.reset(run);
-  EXPECT_EQ("West,West,West|East", Walk(run, 1));
-  own.reset();
-  q->queryText = nullptr;
-  q->database = 0;
-  EXPECT_EQ(std::vector<std::string>{}, Temporaries());
+  char sql[] = "SELECT Region, Amount FROM \"SALES.DB\" WHERE Amount > 5";
+  struct Case {
+    DWORD kind;
+    bool ownStatement, descending;
+    const char* walk;
+    std::size_t answers;
+  } cases[] = {
+      {TLO_QBE, false, false, "East|West,West,West", 1},
+      {TLO_SQL, false, true, "West,West,West|East", 2},
+      {TLO_SQL, true, true, "West,West,West|East", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind == TLO_QBE ? "query" : c.ownStatement ? "SQL text" : "SQL statement");
+    hZqeStmt stmt = 0;
+    if (c.kind == TLO_QBE) {
+      ASSERT_EQ(ZQE_OK, ZqeQryPrepare(db, ZQE_LANG_QBE,
+                                      "Query\n\nSALES.DB | Region | Amount |\n | CheckPlus | CheckPlus > 5 |\n\nEndQuery\n",
+                                      0, &stmt));
+    } else if (!c.ownStatement) {
+      ASSERT_EQ(ZQE_OK, ZqeSqlAllocStmt(db, ZQE_LANG_SQL, &stmt));
+      ASSERT_EQ(ZQE_OK, ZqeSqlPrepare(stmt, sql));
+    }
+    TableLink* q = FMnewTableLink("SALES.QRY");
+    ASSERT_NE(nullptr, q);
+    links.push_back(q);
+    q->linkOptions |= c.kind;
+    (c.kind == TLO_QBE ? q->qbeStatement : q->sqlStatement) = stmt;
+    if (c.ownStatement) q->queryText = sql, q->database = db;
+    ReportRun::Setup s = SetupOf(q);
+    s.groups = {{1, GroupBreak::kValue, 0, c.descending}};
+    ReportRun* run = nullptr;
+    ASSERT_EQ(0, ReportRun::begin(s, &run));
+    std::unique_ptr<ReportRun> own(run);
+    EXPECT_EQ(q, run->designLink(run->runMaster()));
+    EXPECT_EQ(c.walk, Walk(run, 1));
+    EXPECT_EQ(c.answers, Temporaries(true).size());
+    own.reset();
+    EXPECT_EQ(std::vector<std::string>{}, Temporaries());
+    if (c.kind == TLO_QBE) ZqeQryFree(&stmt);
+    else if (stmt) ZqeSqlFreeStmt(stmt);
+    q->qbeStatement = q->sqlStatement = 0;
+    q->queryText = nullptr;
+    q->database = 0;
+  }
 }
 
 // The table map that a second run takes over by reference is one map, counted: it lives on
