@@ -8,7 +8,12 @@
 #include "objsvc/objsvc.h"
 #include "objsvc/props.h"
 
+struct kelDatum;
+
 namespace objsvc {
+
+// Assigns a script value from a value property lent to it (blank when asked), which it copies.
+void StoreValuePropInto(kelDatum* target, const ValueProp& v, bool blank);
 
 // Base operations of UIObject, UIContainer and UIManager, by slot.
 UIObject* uioCreate(UIClassInfo* cls);

@@ -27,15 +27,35 @@ int RecordSource::fill(int rc) {
   return rc;
 }
 
+// The details follow this source's current record: each stands on its first record of it (none
+// when this source has none), and so do theirs.
+void RecordSource::firstDetails() {
+  for (RecordSource* d : details_) d->first();
+}
+
 int RecordSource::first() {
   if (!link_->cursor || !link_->recordBuffer) return 33026;
   ahead_ = false;
+  finished_ = false;
+  // A detail's records are those of its master's current record.
+  if (masterSource_ && (link_->openState & TLS_LINKED)) {
+    // The range takes the master's values from its cursor, which a read-ahead left further on.
+    masterSource_->putBack();
+    if (int rc = FMsetRangeCursor(link_)) {
+      fill(rc);
+      counter_ = 0;
+      firstDetails();
+      return rc;
+    }
+  }
   int rc = ZqeSetToBegin(link_->cursor);
   if (!rc) rc = ZqeGetNextRecord(link_->cursor, 0, link_->recordBuffer, nullptr);
   rc = fill(rc);
   counter_ = rc ? 0 : 1;
   lastSummed_ = 0;
-  for (auto& g : run_->groups_) g->restartCount();
+  if (this == run_->master_.get())
+    for (auto& g : run_->groups_) g->restartCount();
+  firstDetails();
   return rc;
 }
 
@@ -57,8 +77,12 @@ int RecordSource::next() {
     rc = fill(ZqeGetNextRecord(link_->cursor, 0, link_->recordBuffer, nullptr));
   }
   if (!rc) ++counter_;
-  for (auto& g : run_->groups_) g->recordAdvanced();
-  if (!rc && !run_->summaries_.empty()) {
+  const bool master = this == run_->master_.get();
+  if (master)
+    for (auto& g : run_->groups_) g->recordAdvanced();
+  // Whether the move succeeded or not, the details start again.
+  firstDetails();
+  if (!rc && master && !run_->summaries_.empty()) {
     if (const int added = pageIndex_.add(counter_, run_->spool_.writePosition())) return added;
   }
   return rc;
@@ -69,7 +93,9 @@ int RecordSource::previous() {
   if (int back = putBack()) return back;
   const int rc = fill(ZqeGetPriorRecord(link_->cursor, 0, link_->recordBuffer, nullptr));
   if (!rc && counter_) --counter_;
-  for (auto& g : run_->groups_) g->recordAdvanced();
+  if (this == run_->master_.get())
+    for (auto& g : run_->groups_) g->recordAdvanced();
+  firstDetails();
   return rc;
 }
 
@@ -138,7 +164,11 @@ std::uint32_t PageIndex::seek(std::uint32_t ordinal) const {
 
 ReportRun::~ReportRun() {
   for (auto& s : summaries_) FMdestroyAgg(s->aggregator);
+  summaries_.clear();
+  groups_.clear();
+  master_.reset();
   spool_.close();
+  endModel();
 }
 
 int ReportRun::start(TableLink* master, const std::vector<Group>& groups, ReportRun** out) {
@@ -146,43 +176,206 @@ int ReportRun::start(TableLink* master, const std::vector<Group>& groups, Report
   auto* run = new (std::nothrow) ReportRun();
   if (!run) return 33025;
   std::unique_ptr<ReportRun> own(run);
-  if (int rc = run->spool_.open()) return rc;
-  for (const Group& g : groups) {
-    GroupBreak* made = nullptr;
-    if (int rc = GroupBreak::make(master, g.field, g.kind, g.range, g.descending, &made)) return rc;
-    run->groups_.emplace_back(made);
-  }
-  run->instances_.assign(groups.size(), 1);
-  if (master) {
-    run->master_.reset(new (std::nothrow) RecordSource(run, master, run->reportLevel()));
-    if (!run->master_) return 33025;
-    // An empty master is a run without records, not a failure.
-    if (int rc = run->master_->first(); rc && rc != ZQE_EOF) return rc;
-  }
-  // Page 0 starts here.
-  run->pages_.push_back(run->capture());
-  for (auto& g : run->groups_)
-    if (int rc = g->storePageState()) return rc;
+  run->designMaster_ = run->runMaster_ = master;
+  if (int rc = run->init(master, groups)) return rc;
   *out = own.release();
   return 0;
 }
 
+int ReportRun::init(TableLink* master, const std::vector<Group>& groups) {
+  if (int rc = spool_.open()) return rc;
+  for (const Group& g : groups) {
+    GroupBreak* made = nullptr;
+    if (int rc = GroupBreak::make(master, g.field, g.kind, g.range, g.descending, &made)) return rc;
+    groups_.emplace_back(made);
+  }
+  instances_.assign(groups.size(), 1);
+  if (master) {
+    master_.reset(new (std::nothrow) RecordSource(this, master, reportLevel()));
+    if (!master_) return 33025;
+    if (master->firstOneToOne || master->firstOneToMany) {
+      // Details follow the master's record through ranges of their cursors.
+      if (int rc = TLopenLinkedTable(master)) return rc;
+      if (int rc = addDetails(master_.get(), master->firstOneToOne)) return rc;
+      if (int rc = addDetails(master_.get(), master->firstOneToMany)) return rc;
+    }
+    // An empty master is a run without records, not a failure.
+    if (int rc = master_->first(); rc && rc != ZQE_EOF) return rc;
+  }
+  groupStarts_.assign(groups_.size(), capture());
+  // Page 0 starts here.
+  pages_.push_back(capture());
+  for (auto& g : groups_)
+    if (int rc = g->storePageState()) return rc;
+  return 0;
+}
+
+int ReportRun::addDetails(RecordSource* master, TableLink* first) {
+  for (TableLink* l = first; l; l = l->next) {
+    if (!l->cursor || !l->recordBuffer) continue;  // a detail that did not open has no records to walk
+    try {
+      details_.emplace_back(new RecordSource(this, l, reportLevel() + 1 + int(details_.size())));
+      master->details_.push_back(details_.back().get());
+    } catch (...) {
+      return 33025;
+    }
+    RecordSource* d = details_.back().get();
+    d->masterSource_ = master;
+    if (int rc = addDetails(d, l->firstOneToOne)) return rc;
+    if (int rc = addDetails(d, l->firstOneToMany)) return rc;
+  }
+  return 0;
+}
+
+RecordSource* ReportRun::source(TableLink* link) const {
+  if (!link || !master_) return nullptr;
+  TableLink* run = runLink(link);
+  if (master_->link() == run) return master_.get();
+  for (auto& d : details_)
+    if (d->link() == run) return d.get();
+  return nullptr;
+}
+
+int ReportRun::recFirst(TableLink* link) {
+  RecordSource* s = source(link);
+  if (!s) return 33026;
+  return s == master_.get() ? recFirst() : s->first();
+}
+
+int ReportRun::recNext(TableLink* link) {
+  RecordSource* s = source(link);
+  if (!s) return 33026;
+  return s == master_.get() ? recNext() : s->next();
+}
+
+int ReportRun::recPrev(TableLink* link) {
+  RecordSource* s = source(link);
+  if (!s) return 33026;
+  return s->previous();
+}
+
+int ReportRun::numRecords(TableLink* link, long* count) {
+  RecordSource* s = source(link);
+  if (!s || !count) return 33026;
+  *count = FMnumberRecords(s->link());
+  return *count < 0 ? 33026 : 0;
+}
+
+int ReportRun::currentRecord(TableLink* link, DWORD* number) {
+  RecordSource* s = source(link);
+  if (!s || !number || s->empty()) return 33026;
+  // The cursor may stand on the record read ahead.
+  if (int rc = s->putBack()) return rc;
+  hZqeCur c = s->link()->cursor;
+  if (s->link()->cursorProps.seqNums < 0) return 33026;
+  if (s->link()->cursorProps.seqNums == 1) return ZqeGetSeqNo(c, number);
+  ZqeRecProps props{};
+  if (int rc = ZqeGetRecord(c, 0, nullptr, &props)) return rc;
+  *number = props.phyRecNum;
+  return 0;
+}
+
+int ReportRun::breakLevelOf(RecordSource* s) {
+  if (!s) return 0;
+  const int rc = s->readAhead();
+  if (rc == ZQE_EOF || s->empty()) return s->level();
+  if (rc) return 0;
+  if (s != master_.get()) return 0;
+  std::vector<GroupBreak*> list;
+  for (auto& g : groups_) list.push_back(g.get());
+  return GroupBreak::breakLevel(list, s->current(), s->nextRecord());
+}
+
+int ReportRun::walkRange(TableLink* link, int bandLevel, int rangeValue) const {
+  RecordSource* s = source(link);
+  if (!s) return 0;
+  // An unlinked table walks all of its records.
+  const bool unlinked = !s->masterSource() && s != master_.get();
+  if (!unlinked) {
+    if (bandLevel != 0) return bandLevel;
+    if (groupCount()) return groupCount();
+    if (rangeValue == 1) return 0;
+  }
+  return s->level();
+}
+
+int ReportRun::gotoGroup(int level) {
+  if (level < 1 || level > groupCount()) return 33026;
+  if (int rc = restore(groupStarts_[std::size_t(level - 1)])) return rc;
+  pending_ = 0;
+  return 0;
+}
+
+int ReportRun::gmRecFirst(TableLink* link, int bandLevel, int rangeValue) {
+  RecordSource* s = source(link);
+  if (!s) return 33026;
+  const int range = walkRange(link, bandLevel, rangeValue);
+  if (range == s->level() || range == reportLevel()) {
+    // The whole table, or a detail's records of its master's current record.
+    if (s == master_.get()) return recFirst();
+    pending_ = 0;
+    for (auto& g : groups_) g->resetRange();
+    return s->first();
+  }
+  int rc = 0;
+  if (range >= 1 && range <= groupCount()) rc = gotoGroup(range);
+  else if (range == pageLevel()) rc = gotoPage(currentPage_, reversed(pending_));
+  // A detail without records of its master's first record starts with the next master's.
+  if (rc == 0 && s != master_.get() && s->empty()) return gmRecNext(link, bandLevel, rangeValue);
+  return rc;
+}
+
+int ReportRun::gmRecNext(TableLink* link, int bandLevel, int rangeValue) {
+  RecordSource* s = source(link);
+  if (!s) return 33026;
+  const int range = walkRange(link, bandLevel, rangeValue);
+  const bool master = s == master_.get();
+  // Pages are composed one master record at a time: a walk in the page band ends with it.
+  if (range == pageLevel() && master) return ZQE_EOF;
+  const int b = breakLevelOf(s);
+  if (b != 0 && range >= b) return ZQE_EOF;
+  if (b != s->level()) return master ? recNext() : s->next();
+  for (RecordSource* m = s->masterSource(); m; m = m->masterSource()) {
+    const int mb = breakLevelOf(m);
+    if (mb == range || (range == pageLevel() && m == master_.get())) return ZQE_EOF;
+    const int rc = m == master_.get() ? recNext() : m->next();
+    if (rc == 0) return 0;
+    if (rc != ZQE_EOF) return rc;
+  }
+  return ZQE_EOF;
+}
+
 int ReportRun::addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key) {
   if (level < 0 || level > reportLevel()) return 33026;
+  const std::uint32_t contextKind = !master_                 ? kCtxWhole
+                                    : level == 0               ? kCtxRecord
+                                    : level <= groupCount()    ? kCtxGroup
+                                    : level == pageLevel()     ? kCtxPage
+                                                               : kCtxWhole;
+  // Summaries name the fields of the design master; the run may read them elsewhere.
+  return makeSummary(nullptr, master_ ? runField(designMaster_, field) : field, kind, flags, level, contextKind, key);
+}
+
+int ReportRun::addDetailSummary(TableLink* link, WORD field, std::uint32_t kind, std::uint32_t flags,
+                                std::uint32_t* key) {
+  RecordSource* d = source(link);
+  if (!d || d == master_.get() || d->masterSource() != master_.get()) return 33026;
+  return makeSummary(d, field, kind, flags, d->level(), kCtxDetail, key);
+}
+
+int ReportRun::makeSummary(RecordSource* source, WORD field, std::uint32_t kind, std::uint32_t flags, int level,
+                           std::uint32_t contextKind, std::uint32_t* key) {
   auto s = std::make_unique<Summary>();
   s->descriptor.kind = kRPSourceField;
   s->descriptor.summaryKind = kind;
   s->descriptor.flags = flags;
-  s->descriptor.link = master_ ? master_->link() : nullptr;
+  s->descriptor.link = source ? source->link() : master_ ? master_->link() : nullptr;
   s->descriptor.field = field;
   s->level = level;
+  s->source = source;
   if (int rc = FMcreateAgg(&s->descriptor, &s->aggregator)) return rc;
   s->slot.key = std::uint32_t(summaries_.size());
-  s->slot.contextKind = !master_                 ? kCtxWhole
-                        : level == 0               ? kCtxRecord
-                        : level <= groupCount()    ? kCtxGroup
-                        : level == pageLevel()     ? kCtxPage
-                                                   : kCtxWhole;
+  s->slot.contextKind = contextKind;
   s->slot.valueType = 0;
   if (RPValue* r = AggregateResult(s->aggregator)) {
     s->slot.valueType = r->type();
@@ -193,11 +386,105 @@ int ReportRun::addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, i
   return 0;
 }
 
+void ReportRun::aggregate(TableLink* link) {
+  RecordSource* d = source(link);
+  if (!d || d == master_.get()) return;
+  aggregateSource(d);
+}
+
+void ReportRun::aggregateSource(RecordSource* d) {
+  if (d->empty() || d->counter() <= d->lastSummed_) return;
+  for (auto& s : summaries_)
+    if (s->source == d) FMaccumAgg(s->aggregator);
+  d->lastSummed_ = d->counter();
+}
+
+// The master's record is left: each detail with summaries is read to its end, its records added,
+// and its level finished for the master's record and reset, once for each master record.
+void ReportRun::finishDetails(bool lookAhead) {
+  if (!master_ || lookAhead) return;
+  for (RecordSource* d : master_->details_) {
+    if (d->finished_) continue;
+    bool any = false;
+    for (auto& s : summaries_) any = any || s->source == d;
+    if (!any) continue;
+    for (;;) {
+      aggregateSource(d);
+      if (d->empty() || d->next() != 0) break;
+    }
+    finishLevel(d->level());
+    resetLevel(d->level());
+    d->finished_ = true;
+  }
+}
+
+std::vector<ReportRun::DetailState> ReportRun::saveDetails() const {
+  std::vector<DetailState> out;
+  if (master_)
+    for (RecordSource* d : master_->details_)
+      out.push_back({d->bookmark_, d->counter_, d->lastSummed_, d->holds_, d->finished_});
+  return out;
+}
+
+// The details go back to the records they stood on (their ranges already follow the master).
+void ReportRun::restoreDetails(const std::vector<DetailState>& states) {
+  if (!master_) return;
+  for (std::size_t i = 0; i < states.size() && i < master_->details_.size(); ++i) {
+    RecordSource* d = master_->details_[i];
+    const DetailState& st = states[i];
+    d->counter_ = st.counter;
+    d->lastSummed_ = st.lastSummed;
+    d->finished_ = st.finished;
+    d->ahead_ = d->nextHolds_ = false;
+    if (!st.holds) {
+      d->fill(ZQE_EOF);
+      continue;
+    }
+    d->bookmark_ = st.bookmark;
+    if (ZqeSetToBookMark(d->link_->cursor, d->bookmark_.data()) == 0)
+      d->fill(ZqeGetRecord(d->link_->cursor, 0, d->link_->recordBuffer, nullptr));
+  }
+}
+
+int ReportRun::addHeaderSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key) {
+  std::uint32_t made = 0;
+  if (int rc = addSummary(field, kind, flags, level, &made)) return rc;
+  summaries_[made]->header = level != pageLevel() && level != 0;
+  if (key) *key = made;
+  return 0;
+}
+
+// The header summaries of a level reserve their records for its instance that starts, so that
+// a lookup finds nothing until the level has ended and the finished value lies where the
+// instance's records begin.
+int ReportRun::reserveLevel(int level) {
+  if (lookingAhead_) return 0;
+  for (auto& s : summaries_) {
+    if (s->level != level || !s->header) continue;
+    s->slot.context = contextOf(level);
+    s->slot.flags |= kSpoolHeaderFlag;
+    int payload = 0;
+    if (RPValue* r = AggregateResult(s->aggregator)) {
+      payload = r->payloadSize();
+      r->clear();
+    }
+    if (int rc = spool_.reserve(s->slot, 0, payload)) return rc;
+  }
+  return 0;
+}
+
+int ReportRun::reserveStarts() {
+  for (int l = reportLevel(); l >= 1; --l)
+    if (int rc = reserveLevel(l)) return rc;
+  return 0;
+}
+
 std::vector<std::uint8_t> ReportRun::contextOf(int level) const {
   std::uint32_t v = 0;
   if (level == 0) v = master_ ? master_->counter() : 0;
   else if (level <= groupCount()) v = instances_[std::size_t(level - 1)];
   else if (level == pageLevel()) v = std::uint32_t(currentPage_);
+  else if (level > reportLevel()) v = master_ ? master_->counter() : 0;  // a detail's: the master's record
   else return {};
   std::vector<std::uint8_t> out(4);
   std::memcpy(out.data(), &v, 4);
@@ -229,7 +516,7 @@ void ReportRun::finishLevel(int level) {
 // which it finishes and resets again; never one of an outer level, which would count the records
 // twice, nor a cumulative one.
 bool ReportRun::inLookAhead(const Summary& s) const {
-  if (s.descriptor.flags & kRPCumulative) return false;
+  if ((s.descriptor.flags & kRPCumulative) || s.source) return false;
   if (lookAheadLevel_ == reportLevel()) return true;
   return s.level == 0 || (s.level >= lookAheadLevel_ && s.level <= groupCount());
 }
@@ -251,10 +538,17 @@ int ReportRun::recFirst() {
 
 int ReportRun::recNext() {
   if (!master_) return ZQE_EOF;
+  finishDetails(lookingAhead_);
   const int rc = master_->next();
   if (rc == 0 && pending_ >= 1 && pending_ <= groupCount()) {
     // The records from here on are the next instances of the levels that ended.
-    for (int l = pending_; l <= groupCount(); ++l) ++instances_[std::size_t(l - 1)];
+    const Snapshot here = capture();
+    for (int l = pending_; l <= groupCount(); ++l) {
+      ++instances_[std::size_t(l - 1)];
+      groupStarts_[std::size_t(l - 1)] = here;
+    }
+    for (int l = pending_; l <= groupCount(); ++l)
+      if (const int reserved = reserveLevel(l)) return reserved;
     pending_ = 0;
   }
   return rc;
@@ -265,12 +559,13 @@ void ReportRun::aggregate() {
   std::uint32_t& last = lookingAhead_ ? lookAheadSummed_ : master_->lastSummed_;
   if (!master_ || master_->empty() || master_->counter() <= last) return;
   for (auto& s : summaries_)
-    if (!lookingAhead_ || inLookAhead(*s)) FMaccumAgg(s->aggregator);
+    if (!s->source && (!lookingAhead_ || inLookAhead(*s))) FMaccumAgg(s->aggregator);
   last = master_->counter();
 }
 
 int ReportRun::groupBreak() {
   if (!master_) return 0;
+  finishDetails(lookingAhead_);
   int level = 0;
   const int rc = master_->readAhead();
   if (rc == ZQE_EOF || master_->empty()) {
@@ -304,6 +599,15 @@ int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
   if (value(key, instance, found)) return 1;
   if (!master_ || master_->empty() || s.level == pageLevel() || (s.descriptor.flags & kRPCumulative)) return 0;
   ++lookAheads_;
+  if (RecordSource* d = s.source) {
+    // The detail is read to its end for the master's record, then put back.
+    if (d->finished_) return 0;
+    const std::vector<DetailState> states = saveDetails();
+    finishDetails(false);
+    restoreDetails(states);
+    return value(key, instance, found);
+  }
+  const std::vector<DetailState> details = saveDetails();
   // Read on to the end of the instance, then put everything back as it was.
   const std::vector<BYTE> bookmark = master_->bookmark_;
   const std::uint32_t counter = master_->counter_;
@@ -330,6 +634,8 @@ int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
   master_->ahead_ = master_->nextHolds_ = false;
   if (ZqeSetToBookMark(master_->link_->cursor, master_->bookmark_.data()) == 0)
     master_->fill(ZqeGetRecord(master_->link_->cursor, 0, master_->link_->recordBuffer, nullptr));
+  master_->firstDetails();
+  restoreDetails(details);
   master_->counter_ = counter;
   pending_ = pending;
   instances_ = instances;
@@ -356,6 +662,7 @@ int ReportRun::restore(const Snapshot& s) {
   master_->ahead_ = master_->nextHolds_ = false;
   int rc = ZqeSetToBookMark(master_->link_->cursor, master_->bookmark_.data());
   if (!rc) rc = master_->fill(ZqeGetRecord(master_->link_->cursor, 0, master_->link_->recordBuffer, nullptr));
+  master_->firstDetails();
   return rc;
 }
 

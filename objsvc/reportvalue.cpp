@@ -8,7 +8,9 @@
 #include "coresvc/bitmap.h"
 #include "coresvc/blob.h"
 #include "kelrun/RTL/datum.h"
+#include "kelrun/RTL/slots.h"
 #include "kelrun/kelclass.h"
+#include "internal.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -30,8 +32,28 @@ void RPValue::fillValueProp(ValueProp* out) {
   out->flags |= kVPBlank;
 }
 int RPValue::payloadSize() const { return 0; }
-// Not built: value properties and script values held in report values stored into a script value.
+// A class without a script form.
 int RPValue::storeScript(kelDatum*) const { return 33026; }
+
+namespace objsvc {
+
+void StoreValuePropInto(kelDatum* target, const ValueProp& v, bool blank) {
+  // An untyped value takes the class of the value property's type first.
+  const unsigned cls = kelValuePropClassIdOfType(std::int32_t(v.type), 0);
+  if (cls && target->classId < kelClassUIObject && !kelIsFixedClass(target)) {
+    if (kelIsAssigned(target)) kelClear(target);
+    kelRetype(target, cls);
+  }
+  // The value property is lent: the script value takes a copy of its own.
+  std::uint8_t record[sizeof(ValueProp)];
+  ValueProp lent = v;
+  lent.flags &= ~kVPOwns;
+  if (blank) lent.flags |= kVPBlank;
+  std::memcpy(record, &lent, sizeof record);
+  kelSlotOf<int (*)(kelDatum*, std::uint8_t*, int)>(target, kelSlotAssignValueProp)(target, record, 0);
+}
+
+}  // namespace objsvc
 void RPValue::add(const RPReadable&, const RPReadable&) {}
 void RPValue::subtract(const RPReadable&, const RPReadable&) {}
 void RPValue::multiply(const RPReadable&, const RPReadable&) {}
@@ -403,6 +425,11 @@ class PropValue : public RPValue {
   }
   void copyOut(void* buffer) const override { std::memcpy(buffer, &value_, sizeof value_); }
   int payloadSize() const override { return int(sizeof value_); }
+  int storeScript(kelDatum* t) const override {
+    if (!t) return 33026;
+    StoreValuePropInto(t, value_, isBlank());
+    return 0;
+  }
   // The value hands its contents over.
   void fillValueProp(ValueProp* out) override {
     FreeValueProp(out);
@@ -425,6 +452,104 @@ class PropValue : public RPValue {
   ValueProp value_;
 };
 
+// A script value of its own type, held in an untyped script value: it converts through value
+// properties and reads as its value does. Its arithmetic is not built (the summaries compute in
+// the typed classes).
+class ScriptValue : public RPValue {
+ public:
+  ScriptValue() { kelInitAnyType(held()); }
+  ~ScriptValue() override { kelDestroy(held()); }
+  int type() const override { return kRPScript; }
+  int payloadSize() const override { return int(sizeof(ValueProp)); }
+  int storeScript(kelDatum* t) const override {
+    if (!t) return 33026;
+    if (isBlank()) {
+      kelSetToBlankValue(t);
+      return 0;
+    }
+    kelAssign(t, const_cast<ScriptValue*>(this)->held(), 0);
+    return 0;
+  }
+  void fillValueProp(ValueProp* out) override {
+    FreeValueProp(out);
+    NewValueProp(out);
+    if (kelIsAssigned(held())) {
+      kelDatum* v = kelResolveOperand(held());
+      if (v) kelSlotOf<void (*)(kelDatum*, std::uint8_t*)>(v, kelSlotToValueProp)(v, reinterpret_cast<std::uint8_t*>(out));
+    }
+    if (isBlank()) out->flags |= kVPBlank;
+  }
+  void readSpool(const std::uint8_t* bytes, int n) override {
+    ValueProp v;
+    NewValueProp(&v);
+    std::uint32_t used = 0;
+    if (n > 0 && PRreadValuePropMem(bytes, std::uint32_t(n), &v, &used) == 0) {
+      clearPayload();
+      StoreValuePropInto(held(), v, false);
+    }
+    FreeValueProp(&v);
+    setBlank(false);
+  }
+  void assign(const RPReadable& s) override {
+    clearPayload();
+    if (const ValueProp* v = s.asValueProp()) StoreValuePropInto(held(), *v, s.isBlank());
+    else if (const char* t = s.asText()) kelAssignString(held(), t);
+    else kelAssignDouble(held(), s.asWide());
+    setBlank(s.isBlank());
+  }
+  std::int16_t asShort() const override { return std::int16_t(asLong()); }
+  std::int32_t asLong() const override {
+    const ValueProp v = read();
+    switch (v.type) {
+      case kVTLogical:
+      case kVTShort: return VPget<std::int16_t>(&v);
+      case kVTLong:
+      case kVTDate:
+      case kVTTime: return VPget<std::int32_t>(&v);
+      default: return std::int32_t(asNumber());
+    }
+  }
+  std::uint32_t asUnsigned() const override { return std::uint32_t(std::int64_t(asNumber())); }
+  double asNumber() const override {
+    ValueProp v = read();
+    switch (v.type) {
+      case kVTNumber:
+      case kVTNumber5:
+      case kVTTimestamp: return VPget<double>(&v);
+      case kVTNone: return 0;
+      default: return double(asLong());
+    }
+  }
+  double asWide() const override { return asNumber(); }
+  const char* asText() const override {
+    const kelDatum* v = kelIsAssigned(held_) ? kelResolveOperand(const_cast<kelDatum*>(held_)) : nullptr;
+    return v && v->classId == kelClassString ? kelTextOf(v) : nullptr;
+  }
+
+ protected:
+  void clearPayload() override {
+    kelDestroy(held());
+    kelInitAnyType(held());
+  }
+
+ private:
+  kelDatum* held() { return held_; }
+  // The held value as a value property, when it is a number, a date or a time (anything else is
+  // released at once and reads 0).
+  ValueProp read() const {
+    ValueProp v;
+    NewValueProp(&v);
+    const_cast<ScriptValue*>(this)->fillValueProp(&v);
+    switch (v.type) {
+      case kVTLogical: case kVTShort: case kVTLong: case kVTDate: case kVTTime:
+      case kVTNumber: case kVTNumber5: case kVTTimestamp: return v;
+      default: FreeValueProp(&v); NewValueProp(&v); return v;
+    }
+  }
+  alignas(8) std::uint8_t cell_[64] = {};
+  kelDatum* const held_ = reinterpret_cast<kelDatum*>(cell_);
+};
+
 }  // namespace
 }  // namespace objsvc
 
@@ -443,7 +568,7 @@ RPValue* RPNewValue(int type, int summaryKind) {
     case kRPProp: return new (std::nothrow) PropValue();
     case kRPTimestamp: return new (std::nothrow) TimestampValue();
     case kRPTime: return new (std::nothrow) TimeValue();
-    // Not built: the script-value class (type 0), which report nodes over scripts need.
+    case kRPScript: return new (std::nothrow) ScriptValue();
     default: return nullptr;
   }
 }

@@ -172,6 +172,15 @@ int SummaryQuery::mapFieldToQueryField(TableLink* link, WORD field, int op) cons
   return 0;
 }
 
+// A table as the query names it: the link's name, or its full name.
+std::string SummaryQuery::nameOf(TableLink* link) const {
+  if (fullNames_) {
+    char full[3 * MAX_PATH] = "";
+    if (FMfullTableName(link, full, 0) == 0 && full[0]) return full;
+  }
+  return link->tableName ? link->tableName : "";
+}
+
 int SummaryQuery::cells(std::vector<Cell>* out, MasterValue masterValue) {
   out->clear();
   if (!masterValue) masterValue = bufferValue;
@@ -188,10 +197,10 @@ int SummaryQuery::cells(std::vector<Cell>* out, MasterValue masterValue) {
     const ZqeFieldDesc* d = FMfldDesc(link, e.field);
     if (!d) return 33026;
     Cell c;
-    c.table = link->tableName ? link->tableName : "";
+    c.table = nameOf(link);
     c.occurrence = 1;
     for (std::size_t j = 0; j < e.table; ++j)
-      if (tables_[j]->tableName && strcasecmp(tables_[j]->tableName, c.table.c_str()) == 0) ++c.occurrence;
+      if (strcasecmp(nameOf(tables_[j]).c_str(), c.table.c_str()) == 0) ++c.occurrence;
     c.field = d->name;
     if (e.operators) {
       for (int o = 1; o <= 7; ++o)
@@ -247,6 +256,61 @@ int SummaryQuery::compose(hZqeDb db, WORD answerKind, hZqeStmt* stmt, MasterValu
     return rc == ((46 << 8) | 40) ? 33847 : rc;
   }
   *stmt = s;
+  return 0;
+}
+
+int SummaryQuery::collectTree(TableLink* link, int masterTable, bool showLinks) {
+  for (; link; link = link->next) {
+    if (masterTable >= 0 && link->rangeValues && link->rangeValuesSize) return 33886;
+    const int table = addTable(link);
+    if (table < 0) return -table;
+    if (masterTable < 0) {
+      // The top's first field stands for its records.
+      if (addEntry(1, 0, true, 0, table) < 0) return 33808;
+    } else if (link->linkFieldCount && link->detailFields && link->masterFields) {
+      std::vector<std::pair<WORD, WORD>> pairs;
+      for (DWORD i = 0; i < link->linkFieldCount; ++i) pairs.emplace_back(link->detailFields[i], link->masterFields[i]);
+      if (int rc = join(table, masterTable, pairs)) return rc == 33826 ? 33808 : rc;
+      if (showLinks) {
+        // Shown link fields: the join's entries lose their hidden flag.
+        for (Entry& e : entries_)
+          if ((e.table == table || e.table == masterTable) && (e.flags & (kDetailLink | kMasterLink)))
+            e.flags &= std::uint8_t(~kHidden);
+      }
+    }
+    if (int rc = collectTree(link->firstOneToOne, table, showLinks)) return rc;
+    if (int rc = collectTree(link->firstOneToMany, table, showLinks)) return rc;
+    if (masterTable < 0) break;  // the top's own tree only
+  }
+  return 0;
+}
+
+int SummaryQuery::makeTreeQuery(TableLink* top, bool showLinks, hZqeStmt* stmt, std::string* text) {
+  if (stmt) *stmt = 0;
+  if (text) text->clear();
+  if (!top) return 33090;
+  if (top->linkOptions & TLO_QUERY_KINDS) return 33875;
+  SummaryQuery q;
+  q.fullNames_ = true;
+  if (int rc = q.collectTree(top, -1, showLinks)) return rc;
+  if (q.entries_.empty()) return 33870;
+  if (!top->database) return 37377;
+  hZqeStmt s = 0;
+  if (int rc = q.compose(top->database, 0, &s)) return rc;
+  if (text) {
+    WORD length = 0;
+    int rc = ZqeQryTextLength(s, ZQE_QPROP_TEXT, 0, &length);
+    std::string t(length, '\0');
+    if (!rc && length) rc = ZqeQryText(s, ZQE_QPROP_TEXT, 0, t.data(), length);
+    if (rc) {
+      ZqeQryFree(&s);
+      return rc;
+    }
+    t.resize(std::strlen(t.c_str()));
+    *text = std::move(t);
+  }
+  if (stmt) *stmt = s;
+  else ZqeQryFree(&s);
   return 0;
 }
 

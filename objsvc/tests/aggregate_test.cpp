@@ -195,6 +195,30 @@ TEST(ReportValues, StoresIntoScriptValues) {
     if (c.classId == kelClassString) EXPECT_STREQ("Ann", kelTextOf(&v));
     kelDestroy(&v);
   }
+  // A value property held whole goes in as its own value, a text as a String; blank stays blank.
+  for (bool blank : {false, true}) {
+    ValueProp held;
+    NewValueProp(&held);
+    held.type = kVTText;
+    char* t = static_cast<char*>(std::malloc(4));
+    std::strcpy(t, "Cy");
+    VPset(&held, t);
+    held.flags |= kVPOwns;
+    if (blank) held.flags |= kVPBlank;
+    Lit h;
+    h.v = &held;
+    Value p = make(kRPProp);
+    p->assign(h);
+    p->setBlank(blank);
+    FreeValueProp(&held);
+    kelAnyType v;
+    kelInitAnyType(&v);
+    ASSERT_EQ(0, p->storeScript(&v));
+    EXPECT_EQ(unsigned(kelClassString), unsigned(v.classId));
+    EXPECT_EQ(blank, kelIsBlank(&v));
+    if (!blank) EXPECT_STREQ("Cy", kelTextOf(&v));
+    kelDestroy(&v);
+  }
   // A value fixed to its class keeps it.
   kelLongInt fixed;
   kelInitLongIntWith(&fixed, 5);
@@ -202,6 +226,56 @@ TEST(ReportValues, StoresIntoScriptValues) {
   EXPECT_EQ(unsigned(kelClassLongInt), unsigned(fixed.classId));
   EXPECT_TRUE(kelIsBlank(&fixed));
   kelDestroy(&fixed);
+}
+
+// The script value: it takes a number or a text, reads them in every width, stores them into a
+// script value as themselves, fills a value property and comes back from its spool image; blank
+// stays blank.
+TEST(ReportValues, ScriptValuesHoldTheirOwnValue) {
+  Value x = make(kRPScript);
+  ASSERT_NE(nullptr, x.get());
+  EXPECT_EQ(int(kRPScript), x->type());
+  EXPECT_TRUE(x->isBlank());
+  x->assign(of(70000));
+  EXPECT_FALSE(x->isBlank());
+  EXPECT_EQ(70000, x->asLong());
+  EXPECT_EQ(70000.0, x->asNumber());
+  EXPECT_EQ(70000u, x->asUnsigned());
+  EXPECT_EQ(nullptr, x->asText());
+  kelAnyType v;
+  kelInitAnyType(&v);
+  ASSERT_EQ(0, x->storeScript(&v));
+  EXPECT_EQ(unsigned(kelClassNumber), unsigned(v.classId));
+  EXPECT_FALSE(kelIsBlank(&v));
+  kelDestroy(&v);
+  ValueProp p;
+  NewValueProp(&p);
+  x->fillValueProp(&p);
+  EXPECT_EQ(70000.0, VPget<double>(&p));
+  // The spool's value-property image reads back.
+  std::vector<std::uint8_t> image(64);
+  std::uint32_t bytes = 0;
+  ASSERT_EQ(0, PRwriteValuePropMem(image.data(), std::uint32_t(image.size()), &p, &bytes));
+  FreeValueProp(&p);
+  Value back = make(kRPScript);
+  back->readSpool(image.data(), int(bytes));
+  EXPECT_EQ(70000, back->asLong());
+  Lit t;
+  t.t = "Ann";
+  x->assign(t);
+  EXPECT_STREQ("Ann", x->asText());
+  EXPECT_EQ(0, x->asLong());
+  kelInitAnyType(&v);
+  ASSERT_EQ(0, x->storeScript(&v));
+  EXPECT_STREQ("Ann", kelTextOf(&v));
+  kelDestroy(&v);
+  x->clear();
+  EXPECT_TRUE(x->isBlank());
+  EXPECT_EQ(nullptr, x->asText());
+  kelInitAnyType(&v);
+  ASSERT_EQ(0, x->storeScript(&v));
+  EXPECT_TRUE(kelIsBlank(&v));
+  kelDestroy(&v);
 }
 
 // A picture and a binary value are copied whole: the copy outlives its source and owns its own

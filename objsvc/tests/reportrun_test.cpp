@@ -210,6 +210,44 @@ TEST_F(ReportRuns, HeaderTotalsReadAhead) {
   }
 }
 
+
+// Header summaries reserve their records when their level starts: a lookup finds nothing until
+// the instance has ended (so a header reads ahead), and the finished value is found after it,
+// for every group and for the report.
+TEST_F(ReportRuns, HeaderSummariesReserveAtTheirLevelsStart) {
+  TableLink* l = Sales({{"East", "Ann", "5"}, {"East", "Bob", "7"}, {"West", "Cy", "10"}, {"West", "Di", "20"}});
+  ASSERT_NE(nullptr, l);
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::start(l, {{2, GroupBreak::kValue, 0, false}}, &run));
+  std::unique_ptr<ReportRun> own(run);
+  std::uint32_t group = 0, total = 0, page = 0;
+  ASSERT_EQ(0, run->addHeaderSummary(4, kRPSum, 0, 1, &group));
+  ASSERT_EQ(0, run->addHeaderSummary(4, kRPSum, 0, run->reportLevel(), &total));
+  ASSERT_EQ(0, run->addHeaderSummary(4, kRPSum, 0, run->pageLevel(), &page));
+  const std::uint32_t empty = run->spool().writePosition();
+  ASSERT_EQ(0, run->reserveStarts());
+  const std::uint32_t reserved = run->spool().writePosition();
+  EXPECT_GT(reserved, empty) << "the group's and the report's reservations";
+  ASSERT_EQ(0, run->reserveStarts());
+  EXPECT_EQ(reserved, run->spool().writePosition()) << "a reservation held is not made again";
+  EXPECT_EQ(-1, Value(run, group, 1)) << "reserved: not found";
+  EXPECT_EQ(-1, Value(run, total, 0));
+  ValueSpool::Found f;
+  ASSERT_EQ(1, run->headerValue(group, &f));
+  EXPECT_EQ(12, Value(run, group, 1)) << "the look-ahead finished the reservation";
+  EXPECT_EQ(1, run->lookAheads());
+  std::vector<int> westReserved;
+  for (;;) {
+    run->aggregate();
+    const int b = run->groupBreak();
+    if (b == run->reportLevel() || run->recNext() != 0) break;
+    if (b) westReserved.push_back(int(Value(run, group, 2)));
+  }
+  EXPECT_EQ(std::vector<int>{-1}, westReserved) << "West's reservation, made when it started";
+  EXPECT_EQ(12, Value(run, group, 1));
+  EXPECT_EQ(30, Value(run, group, 2));
+  EXPECT_EQ(42, Value(run, total, 0));
+}
 }  // namespace reportrun_test
 
 namespace reportrun_test {

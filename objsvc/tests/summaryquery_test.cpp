@@ -151,4 +151,64 @@ TEST_F(SummaryQueries, MasterValuesFindExactlyTheirRecords) {
   ZqeQryFree(&s);
 }
 
+
+// A query over a whole data model: the top's first field, the detail joined to it; the link
+// fields only join, or are shown when asked; the statement and its text come out by the
+// arguments. A top that is a query, a detail with a range of its own, and no top are refused.
+TEST_F(SummaryQueries, ATreeQueryJoinsTheWholeDataModel) {
+  TableLink* orders = Orders();
+  TableLink* lines = Lines();
+  ASSERT_TRUE(orders && lines);
+  WORD masterField = 1, detailField = 2;
+  lines->masterFields = &masterField;
+  lines->detailFields = &detailField;
+  lines->linkFieldCount = 1;
+  FMaddTableLink(lines, orders, TLO_ONE_TO_MANY);
+  struct Unlink {
+    TableLink *orders, *lines;
+    ~Unlink() {
+      orders->firstOneToMany = nullptr;
+      lines->master = nullptr;
+      lines->masterFields = lines->detailFields = nullptr;
+      lines->linkFieldCount = 0;
+    }
+  } unlink{orders, lines};
+  for (bool showLinks : {false, true}) {
+    hZqeStmt s = 0;
+    std::string text;
+    ASSERT_EQ(0, SummaryQuery::makeTreeQuery(orders, showLinks, &s, &text));
+    ASSERT_NE(0u, s);
+    EXPECT_NE(std::string::npos, text.find("_join1!")) << text;
+    EXPECT_NE(std::string::npos, text.find("_join1")) << text;
+    EXPECT_NE(std::string::npos, text.find("ORDERS")) << text;
+    EXPECT_NE(std::string::npos, text.find("LINES")) << text;
+    ZqeCursorProps p;
+    ASSERT_EQ(ZQE_OK, ZqeQryAnswerProps(s, 0, &p));
+    const WORD fields = p.fields;
+    EXPECT_EQ(showLinks ? 2 : 1, fields) << "the top's Id, and the detail's Order when shown";
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeQryExecute(s, &c));
+    DWORD n = 0;
+    ASSERT_EQ(ZQE_OK, ZqeGetRecordCount(c, &n));
+    EXPECT_EQ(2u, n) << text;
+    ZqeCloseCursor(&c);
+    ZqeQryFree(&s);
+  }
+  // Without a place for the statement it is freed; the text alone comes out.
+  std::string text;
+  ASSERT_EQ(0, SummaryQuery::makeTreeQuery(orders, false, nullptr, &text));
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(33090, SummaryQuery::makeTreeQuery(nullptr, false, nullptr, &text));
+  EXPECT_TRUE(text.empty());
+  BYTE range[] = {'1', 0};
+  lines->rangeValues = range;
+  lines->rangeValuesSize = sizeof range;
+  EXPECT_EQ(33886, SummaryQuery::makeTreeQuery(orders, false, nullptr, nullptr));
+  lines->rangeValues = nullptr;
+  lines->rangeValuesSize = 0;
+  orders->linkOptions |= TLO_QBE;
+  EXPECT_EQ(33875, SummaryQuery::makeTreeQuery(orders, false, nullptr, nullptr));
+  orders->linkOptions &= ~DWORD(TLO_QBE);
+}
+
 }  // namespace summaryquery_test

@@ -167,11 +167,19 @@ class OBJTESTAPI GroupBreak {
   bool descending_;
 };
 
+// The type of a calculated term's value that came out without one (type 0: no record to
+// evaluate it on), guessed from the table fields of the summaries of the design object's
+// calculation: any text field an empty text, else any floating or BCD field Number 0, else any
+// date or integer field LongInt 0; each made blank. 1 when a type was set, else 0 and the value
+// unchanged.
+OBJTESTAPI int RPGuessTermType(ValueProp* value, UIObject* object);
+
 // The result value of an aggregator, prepared from its running values (reading it does not
 // disturb them); clear it once it has been written.
 OBJTESTAPI RPValue* AggregateResult(RPAggregator* aggregator);
 
 class ReportRun;
+class SummaryQuery;
 
 // Record ordinal -> the spool's write position when that record became current, so that lookups
 // start near the current record. Entry i stands for record i x step + 1; when the entries fill
@@ -207,10 +215,17 @@ class OBJTESTAPI RecordSource {
   std::uint32_t counter() const { return counter_; }
   int level() const { return level_; }
   TableLink* link() const { return link_; }
+  // The source of the link's master (null for the run's master and unlinked tables) and the
+  // sources of its details, which every move of this source puts on their first records.
+  RecordSource* masterSource() const { return masterSource_; }
+  const std::vector<RecordSource*>& details() const { return details_; }
 
  private:
   friend class ReportRun;
   int fill(int rc);
+  void firstDetails();
+  RecordSource* masterSource_ = nullptr;
+  std::vector<RecordSource*> details_;
   ReportRun* run_;
   TableLink* link_;
   int level_;
@@ -221,6 +236,7 @@ class OBJTESTAPI RecordSource {
   int aheadCode_ = 0;
   std::vector<BYTE> next_, bookmark_, nextBookmark_;
   std::uint32_t lastSummed_ = 0;  // the counter of the last record added to the summaries
+  bool finished_ = false;         // a detail's summaries were finished for its master's record
   PageIndex pageIndex_;
 };
 
@@ -238,12 +254,63 @@ class OBJTESTAPI ReportRun {
     double range;
     bool descending;
   };
+  // A field of the record band's sort.
+  struct Sort {
+    WORD field;
+    bool descending;
+  };
+  // The report's restart options: restart when data change, lock the tables, lock and copy them
+  // and run from the copies, ignore data changes (the default when none of them is set).
+  enum : DWORD { kRestartOnChange = 0x40, kLockTables = 0x10, kCopyTables = 0x80, kIgnoreChanges = 0x20 };
+  // What a report's run reads: its data model, groups and record sort, restart option and the
+  // report's session, and the question whether the user cancelled while an answer is made.
+  struct Setup {
+    TableLink* master = nullptr;  // the design master with its data model; null: no table
+    std::vector<Group> groups;    // design field numbers of the master
+    std::vector<Sort> sort;
+    DWORD restart = 0;
+    VNMSession* session = nullptr;
+    int (*cancelled)(void* data) = nullptr;  // nonzero: the run was cancelled
+    void* cancelData = nullptr;
+  };
+  // A design link and the link the run reads for it.
+  struct TableMapEntry {
+    TableLink* run = nullptr;
+    TableLink* design = nullptr;
+  };
   ~ReportRun();
   // A run over the master (null: a report without a table) with its groups: 0, 33025, or the
   // spool's code. The master stands on its first record.
   static int start(TableLink* master, const std::vector<Group>& groups, ReportRun** out);
+  // A run over a report's data model. Without groups, sort or copies it reads the design master;
+  // otherwise from temporary tables in the private folder, deleted when the run ends: a copy of
+  // the master ("__C" + hex) with kCopyTables, the answer ("__R" + hex + ".DB", ".DBF" for a
+  // dBASE master) of the master's query, or of a query over the master ordered by the group and
+  // sort fields. 0, 34077 for a query or SQL table among the top-level tables after the master,
+  // 34050 when the user cancelled while the answer was made, 33025, or the engine's code.
+  static int begin(const Setup& setup, ReportRun** out);
+  // The design master and the link the run reads as its master.
+  TableLink* designMaster() const { return designMaster_; }
+  TableLink* runMaster() const { return runMaster_; }
+  // The link the run reads for a design link (itself without a table map, or when it is a run
+  // link already), and the design link of a run link (itself when it is not in the map).
+  TableLink* runLink(TableLink* design) const;
+  TableLink* designLink(TableLink* run) const;
+  // The run's field number of a design link's field: the answer field of the master's query,
+  // else the number unchanged.
+  WORD runField(TableLink* design, WORD field) const;
+  bool hasTableMap() const { return tableMap_ != nullptr; }
+  // Makes this run refer to the other's table map; the map goes with the last run holding it.
+  void copyTableMapsRef(const ReportRun& from) { tableMap_ = from.tableMap_; }
+  long tableMapUses() const { return tableMap_.use_count(); }
+  // The answer table the run reads (empty: none) and its type.
+  const std::string& answerName() const { return answerName_; }
+  DWORD restartOption() const { return restart_; }
+  // With kRestartOnChange: whether another cursor changed records of a run table since the start.
+  bool dataChanged() const { return dataChanged_; }
   int groupCount() const { return int(groups_.size()); }
-  int levelCount() const { return groupCount() + 3; }
+  // The record band, the groups, the page and the report; then one level per detail source.
+  int levelCount() const { return groupCount() + 3 + int(details_.size()); }
   int pageLevel() const { return groupCount() + 1; }
   int reportLevel() const { return groupCount() + 2; }
   // The reversed numbering of group levels: group g is N - g + 1; other levels stay.
@@ -253,10 +320,65 @@ class OBJTESTAPI ReportRun {
 
   // A summary of a field of the master at a level (kRPUnique, kRPCumulative in flags): its key.
   int addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key);
+  // The same for a summary shown in the header of its own level's band (not the page's): it
+  // reserves its spool record whenever an instance of its level starts, from the next start on
+  // (reserveStarts() reserves for the instances under way).
+  int addHeaderSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key);
+  // A summary of a field of one of the master's own details over the detail's records of the
+  // current master record, at the detail's level: its key, or 33026 for a table that is not a
+  // detail of the master. Its value for a master record (value() with the master's record
+  // counter as the instance) is finished when the master moves on or its break is asked, after
+  // the detail has been read to its end; a field object showing it before (headerValue) reads
+  // the detail ahead and puts it back.
+  int addDetailSummary(TableLink* link, WORD field, std::uint32_t kind, std::uint32_t flags, std::uint32_t* key);
+  // Adds a detail's current record to its summaries, once however often it is asked.
+  void aggregate(TableLink* link);
+  // Every header summary reserves its record for the current instance of its level, the report's
+  // first, then the page's and the groups' from the outermost in: 0 or the spool's code.
+  int reserveStarts();
   int recFirst();
   // The master's next record; a group break pending from the last question starts the new
   // instances of its levels here.
   int recNext();
+  // The record source of a link, design or run link: null when the run does not read it. The
+  // master's details (one-to-one, then one-to-many, depth first) have sources of their own at
+  // the levels after the report's, in that order.
+  RecordSource* source(TableLink* link) const;
+  int sourceCount() const { return master_ ? 1 + int(details_.size()) : 0; }
+  // Moves of a link's source: 0, 8706 at an end, or the engine's code; 33026 for a link the run
+  // does not read. The master's go through recFirst() and recNext().
+  int recFirst(TableLink* link);
+  int recNext(TableLink* link);
+  int recPrev(TableLink* link);
+  // The number of records of a link the run reads: 0, or 33026 for a link it does not read.
+  int numRecords(TableLink* link, long* count);
+  // The number of the source's current record: the engine's sequence number where the cursor
+  // keeps them, else its physical record number. 0, or 33026 for a cursor with neither, a source
+  // without a current record, or a link the run does not read.
+  int currentRecord(TableLink* link, DWORD* number);
+  // The level whose instance bounds the walk of a graph or crosstab over a link's records, for
+  // the band it is placed in: the band's level (0 the record band) and its range value (1: a
+  // record band of one record).
+  int walkRange(TableLink* link, int bandLevel, int rangeValue) const;
+  // The walk itself: its first record (the start of the range's instance), and the next one, or
+  // 8706 where the range ends; a detail at its end moves its master on when the range allows it.
+  int gmRecFirst(TableLink* link, int bandLevel, int rangeValue);
+  int gmRecNext(TableLink* link, int bandLevel, int rangeValue);
+  // The level that ends after a source's current record: for the master the outermost group
+  // that breaks (the report level at its end), for a detail its own level at its end; 0 none.
+  int breakLevelOf(RecordSource* source);
+  // Back to the start of the current instance of a group level (1 .. N): 0 or the restore's code.
+  int gotoGroup(int level);
+  // A calculated field over summaries of the run: the design object whose calculation combines
+  // them and the keys of the summaries in the order its calculation numbers them (1 .. n): 0 and
+  // its number, or 33026 for an object missing or a key the run does not have.
+  int addCalculated(UIObject* object, const std::vector<std::uint32_t>& keys, std::uint32_t* id);
+  // Its value for the current instances: the summaries' values (read ahead when a header shows
+  // them; a small integer as a long one, a blank number as 0 with blank-as-zero) as elements
+  // 1 .. n of an array, the selector 1 as element 0, and the design object's calculation run
+  // over it; element 0 is the value. A failed calculation, or one that asks for its own value,
+  // gives blank. 0, 33025, or 33026 for an unknown number.
+  int calculatedValue(std::uint32_t id, ValueProp* out);
   // Adds the master's current record to the summaries, once however often it is asked.
   void aggregate();
   // Whether the next record starts new groups, in the reversed numbering (0 none, N + 2 at the
@@ -293,8 +415,22 @@ class OBJTESTAPI ReportRun {
     RPSummaryDescriptor descriptor;
     RPAggregator* aggregator = nullptr;
     int level = 0;
+    bool header = false;  // shown in its level's header: reserved at the level's start
+    RecordSource* source = nullptr;  // a detail's summary: the detail; else the master's
     SpoolSlot slot;
   };
+  int reserveLevel(int level);
+  int makeSummary(RecordSource* source, WORD field, std::uint32_t kind, std::uint32_t flags, int level,
+                  std::uint32_t contextKind, std::uint32_t* key);
+  void aggregateSource(RecordSource* d);
+  void finishDetails(bool lookAhead);
+  struct DetailState {
+    std::vector<BYTE> bookmark;
+    std::uint32_t counter, lastSummed;
+    bool holds, finished;
+  };
+  std::vector<DetailState> saveDetails() const;
+  void restoreDetails(const std::vector<DetailState>& states);
   friend class RecordSource;
   struct Snapshot {
     std::vector<BYTE> bookmark;  // empty: the source had no record
@@ -302,6 +438,14 @@ class OBJTESTAPI ReportRun {
     std::uint32_t spoolOffset = 0;
   };
   ReportRun() = default;
+  int init(TableLink* master, const std::vector<Group>& groups);
+  int buildModel(const Setup& setup, std::vector<Group>* groups);
+  int copyTable(TableLink* link, TableLink** copy);
+  int cloneDetails(TableLink* master);
+  int runAnswer(hZqeStmt stmt, bool dbase, const std::vector<WORD>& sort);
+  int openRunLink(const std::string& name, TableLink** out);
+  void walkRunTables(TableLink* link, bool top);
+  void endModel();
   Snapshot capture() const;
   int restore(const Snapshot& s);
   std::vector<std::uint8_t> contextOf(int level) const;
@@ -311,6 +455,9 @@ class OBJTESTAPI ReportRun {
   SpoolSlot slotFor(const Summary& s, std::uint32_t instance) const;
 
   std::unique_ptr<RecordSource> master_;
+  std::vector<std::unique_ptr<RecordSource>> details_;  // in creation order
+  int addDetails(RecordSource* master, TableLink* first);
+  std::vector<Snapshot> groupStarts_;  // per group level: where its current instance started
   std::vector<std::unique_ptr<GroupBreak>> groups_;
   std::vector<std::uint32_t> instances_;  // per group level: the number of its current instance
   std::vector<std::unique_ptr<Summary>> summaries_;
@@ -322,6 +469,79 @@ class OBJTESTAPI ReportRun {
   int lookAheadLevel_ = 0;
   std::uint32_t lookAheadSummed_ = 0;
   int lookAheads_ = 0, lookAheadMoves_ = 0;
+
+  struct Calculated {
+    UIObject* object;
+    std::vector<std::uint32_t> keys;
+    bool evaluating = false;
+  };
+  std::vector<Calculated> calculated_;
+
+  // The data model the run reads.
+  DWORD restart_ = kIgnoreChanges;
+  VNMSession* session_ = nullptr;
+  int (*cancelled_)(void*) = nullptr;
+  void* cancelData_ = nullptr;
+  TableLink* designMaster_ = nullptr;
+  TableLink* runMaster_ = nullptr;  // owned when it is not the design master
+  std::vector<TableLink*> designLinks_;  // by design link number - 1
+  std::shared_ptr<std::vector<TableMapEntry>> tableMap_;
+  std::unique_ptr<SummaryQuery> query_;
+  TableLink* queryTable_ = nullptr;  // the table the query reads (the master or its copy)
+  std::vector<TableLink*> ownedLinks_;  // copies, then the answer's link
+  struct Temporary {
+    hZqeDb db;
+    std::string name, type;
+  };
+  std::vector<Temporary> temporaries_;  // the tables the run made, deleted at its end
+  hZqeDb answerDb_ = 0;                 // the run's own database for its answer (db 0 above)
+  hZqeStmt ownStatement_ = 0;           // an SQL master's statement made by the run
+  std::string answerName_;
+  std::vector<hZqeCur> locked_, watched_;
+  bool dataChanged_ = false;
+  bool cancelledNow_ = false;
+};
+
+// The order in which the summaries of one band level are computed: a node per requirement (a
+// field object, a summary, a table field), edges from what a calculated field uses to the field,
+// and a topological order in which every value comes after the values it depends on. Nodes on a
+// cycle never become ready and get no summary.
+class OBJTESTAPI SummaryPlan {
+ public:
+  // What a node stands for: kind (0 table field, 1 object, 2 summary), sub-field, number and
+  // value; objects are told apart by their number alone.
+  struct Requirement {
+    std::uint32_t kind = 0, subField = 0, number = 0, value = 0;
+    bool operator==(const Requirement& o) const {
+      return kind == o.kind && subField == o.subField && number == o.number && (kind == 1 || value == o.value);
+    }
+  };
+  // How an item of a calculated field counts: not a dependency, a dependency, or the field itself.
+  enum ItemKind { kNoDependency = 0, kDependency = 1, kSelf = 2 };
+  struct Item {
+    Requirement requirement;
+    ItemKind kind;
+  };
+  // The node of a requirement, found or added (numbers from 1): 0 and its number, or 33025.
+  int node(const Requirement& r, int* number);
+  // A calculated field's node and the edges from the nodes of its items. A field that names
+  // itself is marked self-referencing and waits only for the dependencies met before that item.
+  // 0, or 33025 when a node cannot be added (nothing of the field is kept then).
+  int addCalculated(const Requirement& field, const std::vector<Item>& items, int* number);
+  // The nodes in the order their values are computed.
+  std::vector<int> order() const;
+  int nodeCount() const { return int(nodes_.size()); }
+  const Requirement& requirement(int number) const { return nodes_[std::size_t(number - 1)].requirement; }
+  bool selfReferencing(int number) const { return nodes_[std::size_t(number - 1)].self; }
+
+ private:
+  struct Node {
+    Requirement requirement;
+    int inDegree = 0;
+    std::vector<int> successors;
+    bool self = false;
+  };
+  std::vector<Node> nodes_;
 };
 
 // The summary query of a data model's tuple: one row of fields per table, example elements that
@@ -379,11 +599,21 @@ class OBJTESTAPI SummaryQuery {
   int compose(hZqeDb db, WORD answerKind, hZqeStmt* stmt, MasterValue masterValue = nullptr);
   // A value as a condition writes it: texts quoted, their quotes and backslashes escaped.
   static std::string quoted(const char* text);
+  // One query over a whole data model: the top link (its first field shown), then every detail
+  // with its link fields, one-to-one details before one-to-many ones, depth first; the link
+  // fields only join unless `showLinks`. The statement (and, when asked, its text) is handed
+  // out by the arguments. 0, 33090 without a top link, 33875 for a top that is a query or an
+  // SQL statement, 33886 for a detail with a range of its own, 33826 past 16 tables, or the
+  // composition's code.
+  static int makeTreeQuery(TableLink* top, bool showLinks, hZqeStmt* stmt, std::string* text);
 
  private:
+  int collectTree(TableLink* link, int masterTable, bool showLinks);
+  std::string nameOf(TableLink* link) const;
   std::vector<TableLink*> tables_;
   std::vector<Entry> entries_;  // grouped by table, in table order
   std::vector<std::pair<int, std::vector<std::pair<WORD, WORD>>>> masters_;  // per detail: its master and pairs
+  bool fullNames_ = false;  // tables named by their full names
 };
 
 }  // namespace objsvc

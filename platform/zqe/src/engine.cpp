@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <set>
@@ -1682,6 +1683,38 @@ ZqeResult CopyDbaseFamily(Table& t, const std::string& from, const std::string& 
 }
 
 }  // namespace
+
+// A temporary table's name: the prefix and five hexadecimal digits that no table of the
+// database has, in either local format or on the server.
+ZQEAPI ZqeMakeTempName(hZqeDb dbh, const char* prefix, char* name) {
+  DATABASE_OR_FAIL(dbh);
+  if (!name) return Report(ZQE_INVALIDPARAM, "");
+  *name = 0;
+  if (!prefix) prefix = "";
+  if (strnlen(prefix, 9) > 8 || std::strpbrk(prefix, "\\/:.*?")) return Report(ZQE_INVALIDPARAM, prefix);
+  static DWORD serial = 0;
+  const DWORD start = (DWORD(time(nullptr)) ^ (DWORD(getpid()) << 8)) + serial++;
+  for (DWORD attempt = 0; attempt <= 0xFFFFF; ++attempt) {
+    char candidate[32];
+    std::snprintf(candidate, sizeof candidate, "%s%05lX", prefix, static_cast<unsigned long>((start + attempt) & 0xFFFFF));
+    bool taken = false;
+    if (IsServerDatabase(*db)) {
+      std::vector<std::vector<BYTE>> recs;
+      if (ZqeResult r = ServerTableList(*db, candidate, recs)) return Report(r, candidate);
+      taken = !recs.empty();
+    } else {
+      std::string path;
+      if (!TablePath(*db, candidate, path)) return Report(ZQE_INVALIDPARAM, prefix);
+      std::string dbf;
+      taken = FileExists(path) || (TablePath(*db, (std::string(candidate) + ".DBF").c_str(), dbf) && FileExists(dbf));
+    }
+    if (!taken) {
+      std::strcpy(name, candidate);
+      return Report(ZQE_OK, "");
+    }
+  }
+  return Report(ZQE_INVALIDPARAM, prefix);
+}
 
 ZQEAPI ZqeDeleteTable(hZqeDb dbh, const char* tableName, const char* type) {
   DATABASE_OR_FAIL(dbh);

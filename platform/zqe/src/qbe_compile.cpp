@@ -1380,7 +1380,8 @@ ZqeResult Compiler::Select(const std::vector<std::vector<int>>& all) {
       for (size_t i = 0; i < first.size() && !found; i++)
         if (strcasecmp(first[i].name.c_str(), n.c_str()) == 0) found = pos(i);
       if (!found) return err_.Set(ZQE_QRYFIELDNOTFOUND, ":ANSWER:", n);
-      by += (by.empty() ? " ORDER BY " : ", ") + key(found, false);
+      // A field checked descending sorts descending here too.
+      by += (by.empty() ? " ORDER BY " : ", ") + key(found, first[order[found - 1]].desc_);
     }
   } else if (anyDistinct) {
     for (size_t p = 1; p <= order.size(); p++)

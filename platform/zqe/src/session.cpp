@@ -634,3 +634,27 @@ ZQEAPI ZqeRegisterCallback(hZqeCur cur, WORD kind, ULONG_PTR client, WORD bufLen
     s->callbacks.erase(kind);
   return Report(ZQE_OK, "");
 }
+
+// The callback registered for a kind, of a cursor or, with no cursor, of the current session,
+// so that a caller may replace it for a while and put it back. No registration answers a null
+// function, a zero client and no buffer.
+ZQEAPI ZqeGetCallback(hZqeCur cur, WORD kind, ULONG_PTR* client, WORD* bufLen, void** buf, ZqeCallbackFn* fn) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  Callback cb{0, 0, nullptr, nullptr};
+  if (cur) {
+    if (!GetCursor(cur)) return Report(ZQE_INVALIDHNDL, "");
+    auto it = S().cursorCallbacks.find({cur, kind});
+    if (it != S().cursorCallbacks.end()) cb = it->second;
+  } else {
+    Session* s = CurrentSessionRec();
+    if (!s) return Report(ZQE_INVALIDHNDL, "");
+    auto it = s->callbacks.find(kind);
+    if (it != s->callbacks.end()) cb = it->second;
+  }
+  if (client) *client = cb.client;
+  if (bufLen) *bufLen = cb.bufLen;
+  if (buf) *buf = cb.buf;
+  if (fn) *fn = cb.fn;
+  return Report(ZQE_OK, "");
+}

@@ -488,6 +488,20 @@ TEST_F(StmtTest, AnswerOptionsOrderAndSort) {
   Answer again;
   ASSERT_EQ(RunQbe(text, &again), ZQE_OK);
   EXPECT_EQ(Rows(again), Rows(a));
+  // A sort field checked descending sorts descending; the other fields checked plus keep the
+  // records that have the same values.
+  hZqeStmt d = 0;
+  ASSERT_EQ(ZqeQryPrepare(db, ZQE_LANG_QBE,
+                          "Query\n\norders.db | Cust No | Amount |\n | CheckDescending | CheckPlus |\n\nEndQuery\n", 0,
+                          &d),
+            ZQE_OK);
+  const WORD bySort[] = {1, 2};
+  ASSERT_EQ(ZqeQrySetAnswer(d, ":PRIV:desc.db", nullptr, 0, nullptr, 2, bySort), ZQE_OK);
+  ASSERT_EQ(ZqeQryExecute(d, &c), ZQE_OK);
+  Answer down = Read(c);
+  ZqeCloseCursor(&c);
+  ZqeQryFree(&d);
+  EXPECT_EQ(Rows(down), "4|500;3|80;3|300;2|120;2|120;1|50;1|150;1|250;");
   EXPECT_EQ(ZqeQrySetAnswer(s, nullptr, nullptr, 1, std::vector<WORD>{9}.data(), 0, nullptr), ZQE_INVALIDFIELDNO);
   // A name that cannot be a file name is refused, and the options stay as they were.
   EXPECT_EQ(ZqeQrySetAnswer(s, ":PRIV:a\nb", nullptr, 0, nullptr, 0, nullptr), ZQE_INVALIDFILENAME);

@@ -297,6 +297,62 @@ TEST_F(TableOps, ChangeCallbacksSessionsAndDatabases) {
   ZqeCloseCursor(&b);
 }
 
+// A temporary name is the prefix and five hexadecimal digits that no table of the database has
+// (a copy made under it is a new table); a callback of a cursor or the session is read back as it
+// was registered, and nothing registered reads as a null function.
+TEST_F(TableOps, TemporaryNamesAndTheCurrentCallback) {
+  MakeTable("SRC", 3);
+  char name[261];
+  ASSERT_EQ(ZqeMakeTempName(db, "C__", name), ZQE_OK);
+  ASSERT_EQ(std::strlen(name), 8u);
+  EXPECT_EQ(std::string(name, 3), "C__");
+  EXPECT_EQ(std::string(name + 3).find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  EXPECT_FALSE(Exists(std::string(name) + ".DB"));
+  ASSERT_EQ(ZqeCopyTable(db, 0, "SRC", nullptr, name), ZQE_OK);
+  char second[261];
+  ASSERT_EQ(ZqeMakeTempName(db, "C__", second), ZQE_OK);
+  EXPECT_STRNE(name, second);
+  EXPECT_FALSE(Exists(std::string(second) + ".DB"));
+  EXPECT_EQ(Count(name), 3u);
+  EXPECT_EQ(ZqeMakeTempName(db, "TOOLONGNAME", second), ZQE_INVALIDPARAM);
+  EXPECT_EQ(ZqeMakeTempName(db, "A\\B", second), ZQE_INVALIDPARAM);
+  EXPECT_EQ(ZqeMakeTempName(db, "C__", nullptr), ZQE_INVALIDPARAM);
+  EXPECT_EQ(ZqeMakeTempName(0x7777, "C__", second), ZQE_OPENDBFIRST);
+
+  hZqeCur c = Open("SRC");
+  int calls = 0;
+  char buffer[8];
+  ULONG_PTR client = 1;
+  WORD length = 1;
+  void* buf = &client;
+  ZqeCallbackFn fn = CountCall;
+  ASSERT_EQ(ZqeGetCallback(c, ZQE_CB_RECORDSCHANGED, &client, &length, &buf, &fn), ZQE_OK);
+  EXPECT_EQ(client, 0u);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(buf, nullptr);
+  EXPECT_EQ(fn, nullptr);
+  ASSERT_EQ(ZqeRegisterCallback(c, ZQE_CB_RECORDSCHANGED, ULONG_PTR(&calls), sizeof buffer, buffer, CountCall),
+            ZQE_OK);
+  ASSERT_EQ(ZqeGetCallback(c, ZQE_CB_RECORDSCHANGED, &client, &length, &buf, &fn), ZQE_OK);
+  EXPECT_EQ(client, ULONG_PTR(&calls));
+  EXPECT_EQ(length, sizeof buffer);
+  EXPECT_EQ(buf, static_cast<void*>(buffer));
+  EXPECT_EQ(fn, CountCall);
+  // The session's registration of a kind is its own.
+  ASSERT_EQ(ZqeGetCallback(0, ZQE_CB_RECORDSCHANGED, &client, &length, &buf, &fn), ZQE_OK);
+  EXPECT_EQ(fn, nullptr);
+  ASSERT_EQ(ZqeRegisterCallback(0, 7, 42, 0, nullptr, CountCall), ZQE_OK);
+  ASSERT_EQ(ZqeGetCallback(0, 7, &client, nullptr, nullptr, &fn), ZQE_OK);
+  EXPECT_EQ(client, 42u);
+  EXPECT_EQ(fn, CountCall);
+  ASSERT_EQ(ZqeRegisterCallback(0, 7, 0, 0, nullptr, nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeGetCallback(0, 7, &client, nullptr, nullptr, &fn), ZQE_OK);
+  EXPECT_EQ(fn, nullptr);
+  EXPECT_EQ(ZqeGetCallback(0x7777, 7, &client, nullptr, nullptr, &fn), ZQE_INVALIDHNDL);
+  ASSERT_EQ(ZqeRegisterCallback(c, ZQE_CB_RECORDSCHANGED, 0, 0, nullptr, nullptr), ZQE_OK);
+  ZqeCloseCursor(&c);
+}
+
 TEST_F(TableOps, TableAndIndexTypesOfTheDriversAndTheEnginesVersion) {
   struct Case {
     const char* driver;
