@@ -339,6 +339,52 @@ TEST_F(FormScripts, ABoundFieldMovesItsFormsRecordAndEditsIt) {
   EXPECT_EQ("Changed", TextOf(FMrecord(d)->dataModel, 2));
 }
 
+// Locates search the form's table and move the form to the match: locate from the start,
+// locateNext from the record shown (not the last match), a pattern; an odd argument count warns
+// and moves nothing. The form follows record numbers and a TCursor's record.
+TEST_F(FormScripts, ABoundFieldLocatesAndFollowsCursorsAndRecordNumbers) {
+  UIObject* go = runForm(
+      "  var tc TCursor endVar\r\n"
+      "  msgInfo(\"locate\", String(Customer.locate(\"Name\", \"O3\")) + \" \" + Customer.Value)\r\n"
+      "  Customer.home()\r\n"
+      "  msgInfo(\"next\", String(Customer.locateNext(\"name\", \"O2\")) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"prior\", String(Customer.locatePrior(\"Name\", \"O3\")) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"pattern\", String(Customer.locatePattern(\"Name\", \"..3\")) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"missing\", String(Customer.locate(\"Name\", \"O9\")) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"record\", String(Customer.moveToRecord(1)) + \" \" + Customer.Value + \" \" +\r\n"
+      "          String(Customer.atFirst()) + String(Customer.atLast()) + String(Customer.isEmpty()))\r\n"
+      "  msgInfo(\"recno\", String(Customer.moveToRecNo(2)) + \" \" + Customer.Value)\r\n"
+      "  tc.attach(Customer) tc.end()\r\n"
+      "  msgInfo(\"resync\", String(OrderId.reSync(tc)) + \" \" + Customer.Value + \" \" + String(Customer.atLast()))\r\n"
+      "  tc.home()\r\n"
+      "  msgInfo(\"move\", String(Customer.moveToRecord(tc)) + \" \" + Customer.Value)\r\n");
+  EXPECT_EQ((std::vector<std::string>{"locate=True O3", "next=True O2", "prior=False O2", "pattern=True O3",
+                                      "missing=False O3", "record=True O1 TrueFalseFalse", "recno=True O2",
+                                      "resync=True O3 True", "move=True O1"}),
+            push(go));
+}
+
+TEST_F(FormScripts, ALocateWithAnOddArgumentCountWarnsTwiceAndMovesNothing) {
+  UIObject* go = runForm(
+      "  Customer.nextRecord()\r\n"
+      "  msgInfo(\"odd\", String(Customer.locate(\"Name\", \"O3\", \"Id\")) + \" \" + Customer.Value + \" \" +\r\n"
+      "          String(errorCode()))\r\n"
+      "  errorTrapOnWarnings(Yes)\r\n"
+      "  try Customer.locate(\"Name\") onFail msgInfo(\"trapped\", String(errorCode())) endTry\r\n");
+  auto code = [](int c) { return std::to_string(std::int16_t(c)); };
+  EXPECT_EQ((std::vector<std::string>{"odd=False O2 " + code(35078), "trapped=" + code(35078)}), push(go));
+}
+
+// empty() during an edit cancels the record's changes, empties the table and leaves the form,
+// still in edit mode, on its blank first record without an error.
+TEST_F(FormScripts, EmptyDuringAnEditCancelsItAndEmptiesTheTable) {
+  UIObject* go = runForm(
+      "  Customer.edit() Customer.Value = \"Changed\"\r\n"
+      "  msgInfo(\"empty\", String(Customer.empty()) + \" \" + String(Customer.nRecords()) + \" \" +\r\n"
+      "          String(Customer.isEdit()) + \" [\" + Customer.Value + \"]\")\r\n");
+  EXPECT_EQ((std::vector<std::string>{"empty=True 0 True []"}), push(go));
+}
+
 // A TCursor attached to a bound field stands on the form's record and moves on its own; a
 // StringList attached to a Form value reads that form's list.
 TEST_F(FormScripts, ATCursorAndAStringListAttachToTheFormsObjects) {

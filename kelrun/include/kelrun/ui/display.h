@@ -204,6 +204,10 @@ struct kelDisplayServices {
   // Converts a point between twips and pixels with the scale of the form that holds the object
   // (its zoom included); false when the object belongs to no form.
   bool (*convertPoint)(std::uint32_t object, bool toPixels, std::int32_t* x, std::int32_t* y);
+  // Moves the table link that governs an object, and the links depending on it, to the record
+  // of another cursor over the same table (mode: how the filter, range, index and a failed move
+  // are taken over); 0 or the code, logged on the form.
+  int (*resyncTo)(std::uint32_t object, struct TableLink* source, std::uint32_t mode);
 };
 // The facts of an object's table link.
 struct kelLinkFacts {
