@@ -125,7 +125,7 @@ constexpr int kTableNotOpen = 34999, kWrongArgCount = 35136, kLocateError = 3507
 // pattern locate); the index with the record kept (undeletes).
 constexpr std::uint32_t kResyncAll = 55, kResyncMove = 36, kResyncPattern = 4, kResyncKeepIndex = 7;
 // The TCursor's procedures these methods run on their temporary cursor.
-constexpr int kTcMoveToRecord = 18, kTcMoveToRecNo = 19, kTcEmpty = 20, kTcCancelEdit = 30, kTcAtFirst = 32,
+constexpr int kTcEdit = 28, kTcMoveToRecord = 18, kTcMoveToRecNo = 19, kTcEmpty = 20, kTcCancelEdit = 30, kTcAtFirst = 32,
               kTcAtLast = 33, kTcIsEmpty = 36, kTcLocate = 45, kTcLocateNext = 46, kTcLocatePattern = 47,
               kTcLocateNextPattern = 48, kTcLocatePrior = 49, kTcLocatePriorPattern = 50, kTcUnDelete = 109,
               kTcIsDeleted = 110, kTcLockStatus = 121, kTcEnumLocks = 124;
@@ -380,4 +380,17 @@ const kelRoutineBinding kBindings[] = {
 const kelRoutineBinding* kelRecordMoveBindings(int* count) {
   *count = int(sizeof krrecmoves::kBindings / sizeof krrecmoves::kBindings[0]);
   return krrecmoves::kBindings;
+}
+
+bool kelAttachCursorToLink(kelDatum* cursor, TableLink* link) {
+  kelDatum* v = kelResolveOperand(cursor);
+  keldb::CursorObj* c = keldb::cursorOf(v);
+  if (!link || !c->attachLink(link)) return false;
+  c->link->recordCount = -1;
+  if (link->recordState & TLR_LOCKED) krrecmoves::tcursor(krrecmoves::kTcEdit, {v});
+  return true;
+}
+TableLink* kelCursorLinkOf(kelDatum* cursor) {
+  keldb::CursorObj* c = keldb::cursorOf(kelResolveOperand(cursor));
+  return c->isOpen() ? c->link : nullptr;
 }

@@ -437,6 +437,42 @@ TEST_F(FormScripts, DataModelMethodsReachTheTablesOfTheRunningForm) {
             push(go));
 }
 
+// The links of the model: how a detail links to its master (a root table has no master), the
+// neighbours, flags and names of the links, set and read back; a name another link stores and an
+// illegal name are refused; a running form refuses relinking; a TCursor attaches to a link of the
+// model and the model follows a TCursor's record.
+TEST_F(FormScripts, DataModelMethodsReadAndChangeTheLinksOfTheModel) {
+  Lines("LINES", 3, 2);
+  UIObject* go = runForm(
+      "  var m, ix String mf, df Array[] String tc, other TCursor endVar\r\n"
+      "  msgInfo(\"detail\", String(dmEnumLinkFields(m, mf, \"LINES\", df, ix)) + \" \" + m + \" \" +\r\n"
+      "          String(mf.size()) + mf[1] + \"=\" + df[1])\r\n"
+      "  msgInfo(\"root\", String(dmEnumLinkFields(m, mf, \"ORDERS\", df, ix)) + \" [\" + m + \"] \" +\r\n"
+      "          String(mf.size()) + String(df.size()))\r\n"
+      "  msgInfo(\"props\", dmGetProperty(\"LINES\", \"LinkType\") + \" \" + dmGetProperty(\"ORDERS\", \"One-to-many\") +\r\n"
+      "          \" \" + dmGetProperty(\"LINES\", \"Parent\") + \" \" + String(dmGetProperty(\"ORDERS\", \"AutoAppend\")) +\r\n"
+      "          String(dmGetProperty(\"ORDERS\", \"StrictTranslation\")) + String(dmGetProperty(\"ORDERS\", \"Locked\")))\r\n"
+      "  msgInfo(\"named\", String(dmSetProperty(\"LINES\", \"Name\", \"Items\")) + \" \" + String(dmHasTable(\"Items\")) +\r\n"
+      "          \" \" + dmGetProperty(\"Items\", \"Name\"))\r\n"
+      "  msgInfo(\"taken\", String(dmSetProperty(\"ORDERS\", \"Name\", \"Items\")) + \" \" + String(errorCode()))\r\n"
+      "  msgInfo(\"illegal\", String(dmSetProperty(\"ORDERS\", \"Name\", \"a b\")) + \" \" + String(errorCode()))\r\n"
+      "  msgInfo(\"flag\", String(dmSetProperty(\"ORDERS\", \"AutoAppend\", False)) +\r\n"
+      "          String(dmGetProperty(\"ORDERS\", \"AutoAppend\")))\r\n"
+      "  msgInfo(\"unknown\", String(dmSetProperty(\"ORDERS\", \"Color\", 1)) + \" \" + String(errorCode()))\r\n"
+      "  msgInfo(\"unlink\", String(dmUnlink(\"ORDERS\", \"Items\")) + \" \" + String(errorCode()))\r\n"
+      "  msgInfo(\"attach\", String(dmAttach(tc, \"Items\")) + \" \" + String(tc.nRecords()) + \" \" + tc.Text)\r\n"
+      "  other.attach(Customer) other.end()\r\n"
+      "  msgInfo(\"resync\", String(dmResync(\"ORDERS\", other)) + \" \" + Customer.Value)\r\n",
+      {}, "", [&](UIManager* form) { Detail(form, FMrecord(form)->dataModel, "LINES"); });
+  auto code = [](int c) { return std::to_string(std::int16_t(c)); };
+  EXPECT_EQ((std::vector<std::string>{"detail=True orders 1Id=Order", "root=True [] 00",
+                                      "props=One-to-many lines orders TrueTrueFalse", "named=True True Items",
+                                      "taken=False " + code(33891), "illegal=False " + code(34997),
+                                      "flag=TrueFalse", "unknown=False " + code(33859),
+                                      "unlink=False " + code(34079), "attach=True 2 L1.1", "resync=True O3"}),
+            push(go));
+}
+
 // EnumObjectNames lists the form itself first, then its pages and their objects by full name.
 TEST_F(FormScripts, EnumObjectNamesListsTheFormFirst) {
   UIObject* go = runForm(

@@ -217,6 +217,11 @@ struct kelLinkFacts {
   std::int32_t records, fields, keyFields;
 };
 KELCPPAPI void kelSetDisplayServices(const kelDisplayServices* services);
+// A TCursor value put on a clone of a table link (closed first when open; counted afresh; in
+// edit mode when the link's record is locked); false when the link cannot be attached. The
+// table link of a TCursor value, null when it is not open.
+KELCPPAPI bool kelAttachCursorToLink(kelDatum* cursor, struct TableLink* link);
+KELCPPAPI struct TableLink* kelCursorLinkOf(kelDatum* cursor);
 KELCPPAPI const kelDisplayServices* kelGetDisplayServices();
 
 // The UIObject value's slots (the value class's table is built from them), its constant form
