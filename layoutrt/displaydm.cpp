@@ -363,26 +363,9 @@ int dmEnumLinkFields(int, kelDatum* const* a, kelDatum* r) {
     setText(p[0], buffer);
     const std::string index = FMisXbase(link) ? link->indexDesc.tagName : link->indexDesc.name;
     setText(p[4], index);
-    const bool throughIndex = link->indexDesc.expIdx != 0;
-    for (DWORD i = 0; i < link->linkFieldCount; ++i) {
-      std::string detailEntry, masterEntry;
-      if (throughIndex) {
-        detailEntry = "<" + std::string(link->indexDesc.name) +
-                      (link->indexDesc.tagName[0] ? ";" + std::string(link->indexDesc.tagName) : "") + ">";
-      } else {
-        char name[300] = {};
-        FMfieldName(link, link->detailFields ? link->detailFields[i] : 0, name);
-        detailEntry = name;
-      }
-      if (link->linkExpression) {
-        masterEntry = "<" + std::string(link->linkExpression).substr(0, 255) + ">";
-      } else {
-        char name[300] = {};
-        FMfieldName(master, link->masterFields ? link->masterFields[i] : 0, name);
-        masterEntry = name;
-      }
-      append(p[1], masterEntry);
-      append(p[3], detailEntry);
+    for (const auto& [masterSide, detailSide] : kelLinkFieldTexts(link)) {
+      append(p[1], masterSide);
+      append(p[3], detailSide);
     }
   }
   return answer(r, true);

@@ -473,6 +473,33 @@ TEST_F(FormScripts, DataModelMethodsReadAndChangeTheLinksOfTheModel) {
             push(go));
 }
 
+// The listings of the model: a row per link, and the properties of a one-table model in their
+// order; the field names of a bound object's table are appended to an Array.
+TEST_F(FormScripts, TheDataModelIsListedIntoTables) {
+  const std::string links = literal(Path("LINKS")), model = literal(Path("MODEL"));
+  UIObject* go = runForm(
+      "  var t TCursor s String names Array[] String endVar\r\n"
+      "  msgInfo(\"links\", String(enumTableLinks(" + links + ")))\r\n"
+      "  t.open(" + links + ") s = \"\"\r\n"
+      "  scan t: s = s + t.Table + \"|\" + t.Parent + \"|\" + t.LinkType + \";\" endScan\r\n"
+      "  t.close() msgInfo(\"rows\", s)\r\n"
+      "  msgInfo(\"model\", String(enumDataModel(" + model + ")))\r\n"
+      "  t.open(" + model + ") s = \"\"\r\n"
+      "  scan t: s = s + t.PropertyName + \"=\" + t.PropertyValue + \";\" endScan\r\n"
+      "  t.close() msgInfo(\"properties\", s)\r\n"
+      "  Customer.EnumFieldNames(names) Customer.EnumFieldNames(names)\r\n"
+      "  msgInfo(\"fields\", String(names.size()) + \" \" + names[1] + \" \" + names[4])\r\n");
+  const auto shown = push(go);
+  ASSERT_EQ(5u, shown.size());
+  EXPECT_EQ("links=True", shown[0]);
+  EXPECT_EQ("rows=orders||None;", shown[1]);
+  EXPECT_EQ("model=True", shown[2]);
+  EXPECT_EQ("properties=Name=;FullName=" + Path("ORDERS") + ".DB" +
+                ";Index=;LinkType=None;Readonly=False;AutoAppend=True;StrictTranslation=True;",
+            shown[3]);
+  EXPECT_EQ("fields=4 Id Name", shown[4]);
+}
+
 // EnumObjectNames lists the form itself first, then its pages and their objects by full name.
 TEST_F(FormScripts, EnumObjectNamesListsTheFormFirst) {
   UIObject* go = runForm(

@@ -12,6 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "kelrun/RTL/datum.h"
 
@@ -222,6 +225,10 @@ KELCPPAPI void kelSetDisplayServices(const kelDisplayServices* services);
 // table link of a TCursor value, null when it is not open.
 KELCPPAPI bool kelAttachCursorToLink(kelDatum* cursor, struct TableLink* link);
 KELCPPAPI struct TableLink* kelCursorLinkOf(kelDatum* cursor);
+// How a detail link joins its master, pair by pair: the master side ("<" expression ">" for a
+// link to a master expression, else the master's field name) and the detail side ("<" index
+// [";" tag] ">" through an expression index, else the detail's field name); none for a root.
+KELCPPAPI std::vector<std::pair<std::string, std::string>> kelLinkFieldTexts(struct TableLink* link);
 KELCPPAPI const kelDisplayServices* kelGetDisplayServices();
 
 // The UIObject value's slots (the value class's table is built from them), its constant form
@@ -259,6 +266,9 @@ const struct kelRoutineBinding* kelDisplayBindings(int* count);
 const struct kelRoutineBinding* kelObjectMethodBindings(int* count);
 // The record navigation of bound objects that goes through the form's actions and link facts.
 const struct kelRoutineBinding* kelRecordMoveBindings(int* count);
+// The listings of a form's data model (enumTableLinks, enumDataModel) and of a table's field
+// names (EnumFieldNames).
+const struct kelRoutineBinding* kelModelListingBindings(int* count);
 // The UIObject methods that simulate input (action, menu, key and mouse events, moveTo, run).
 const struct kelRoutineBinding* kelSimulateBindings(int* count);
 // Installs the display classes' constructors into the class records (done at start-up).
