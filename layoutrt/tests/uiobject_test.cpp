@@ -500,6 +500,41 @@ TEST_F(FormScripts, TheDataModelIsListedIntoTables) {
   EXPECT_EQ("fields=4 Id Name", shown[4]);
 }
 
+// Create makes an object of a tool inside a container of the running form and binds the variable
+// to it; a tool without a prototype fails with 34871; Delete destroys the object, and refuses
+// self with 34889.
+TEST_F(FormScripts, CreateMakesObjectsOfAToolAndDeleteDestroysThem) {
+  UIObject* go = runForm(
+      "  var o, p, s UIObject endVar\r\n"
+      "  o.create(BoxTool, 100, 100, 500, 300, Box1)\r\n"
+      "  msgInfo(\"created\", o.Class + \" \" + o.Container.Name + \" \" + String(o.Position) + \" \" + String(o.Size))\r\n"
+      "  o.Name = \"Made\"\r\n"
+      "  try p.create(16, 0, 0, 10, 10, Box1) onFail msgInfo(\"tool16\", String(errorCode())) endTry\r\n"
+      "  s.attach()\r\n"
+      "  try s.delete() onFail msgInfo(\"self\", String(errorCode())) endTry\r\n");
+  auto code = [](int c) { return std::to_string(std::int16_t(c)); };
+  UIObject* box1 = nullptr;
+  for (UIObject* c : children(static_cast<UIContainer*>(static_cast<UIObject*>(d))->first))
+    if (nameOf(c) == "Box1") box1 = c;
+  ASSERT_NE(nullptr, box1);
+  EXPECT_EQ((std::vector<std::string>{"created=Box Box1 (100,100) (500,300)", "tool16=" + code(34871),
+                                      "self=" + code(34889)}),
+            push(go));
+  ASSERT_EQ(1u, children(box1).size());
+  EXPECT_EQ("Made", nameOf(children(box1)[0]));
+}
+
+TEST_F(FormScripts, DeleteDestroysTheObjectAVariableDesignates) {
+  UIObject* go = runForm(
+      "  var o UIObject endVar\r\n"
+      "  o.attach(\"Box2\") o.delete()\r\n"
+      "  msgInfo(\"deleted\", \"\")\r\n");
+  const auto shown = push(go);
+  for (UIObject* c : children(static_cast<UIContainer*>(static_cast<UIObject*>(d))->first))
+    EXPECT_NE("Box2", nameOf(c));
+  EXPECT_EQ((std::vector<std::string>{"deleted="}), shown);
+}
+
 // EnumObjectNames lists the form itself first, then its pages and their objects by full name.
 TEST_F(FormScripts, EnumObjectNamesListsTheFormFirst) {
   UIObject* go = runForm(
