@@ -3,4 +3,4 @@
 vr_program(uiobject_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiobject_bench.cpp
            LIBS layoutrt objsvc kelexec kelrun coresvc winkernel winuser)
 target_compile_definitions(uiobject_bench PRIVATE UIOBJECT_BENCH_DIR="${CMAKE_CURRENT_LIST_DIR}")
-add_dependencies(uiobject_bench vrres09)
+add_dependencies(uiobject_bench vrres09 vncoed32)
