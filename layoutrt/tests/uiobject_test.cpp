@@ -357,10 +357,12 @@ TEST_F(FormScripts, ABoundFieldLocatesAndFollowsCursorsAndRecordNumbers) {
       "  tc.attach(Customer) tc.end()\r\n"
       "  msgInfo(\"resync\", String(OrderId.reSync(tc)) + \" \" + Customer.Value + \" \" + String(Customer.atLast()))\r\n"
       "  tc.home()\r\n"
-      "  msgInfo(\"move\", String(Customer.moveToRecord(tc)) + \" \" + Customer.Value)\r\n");
+      "  msgInfo(\"move\", String(Customer.moveToRecord(tc)) + \" \" + Customer.Value)\r\n"
+      "  tc.end() tc.nextRecord()\r\n"
+      "  msgInfo(\"past resync\", String(Customer.reSync(tc)) + \" \" + Customer.Value)\r\n");
   EXPECT_EQ((std::vector<std::string>{"locate=True O3", "next=True O2", "prior=False O2", "pattern=True O3",
                                       "missing=False O3", "record=True O1 TrueFalseFalse", "recno=True O2",
-                                      "resync=True O3 True", "move=True O1"}),
+                                      "resync=True O3 True", "move=True O1", "past resync=True O3"}),
             push(go));
 }
 
