@@ -129,6 +129,9 @@ constexpr int kTcEdit = 28, kTcMoveToRecord = 18, kTcMoveToRecNo = 19, kTcEmpty 
               kTcAtLast = 33, kTcIsEmpty = 36, kTcLocate = 45, kTcLocateNext = 46, kTcLocatePattern = 47,
               kTcLocateNextPattern = 48, kTcLocatePrior = 49, kTcLocatePriorPattern = 50, kTcUnDelete = 109,
               kTcIsDeleted = 110, kTcLockStatus = 121, kTcEnumLocks = 124;
+// The TCursor's switchIndex forms: (), (index), (index, stay), (index, tag), (index, tag, stay).
+constexpr int kTcSwitchPrimary = 102, kTcSwitchIndex = 100, kTcSwitchIndexStay = 98, kTcSwitchIndexTag = 101,
+              kTcSwitchIndexTagStay = 99;
 
 // Runs a procedure of the TCursor class; false when it is not there or answered False.
 bool tcursor(int number, std::vector<D*> args, D* result = nullptr) {
@@ -265,6 +268,24 @@ int empty(int, A a, D* r) {
   return logical(r, ok);
 }
 
+// switchIndex([index [, tag]] [, stay on record]): the temporary cursor switches its index, and
+// the form takes the cursor's index, filter and record.
+template <bool Receiver, int Procedure>
+int switchIndex(int n, A a, D* r) {
+  if (Receiver && (!a[0] || kelIsDisplay(a[0]))) return logical(r, false);
+  const std::uint32_t object = objectOf(Receiver ? a[0] : nullptr);
+  TempCursor tc(object);
+  if (!tc.value()) return logical(r, false);
+  std::vector<D*> args{tc.value()};
+  args.insert(args.end(), a + (Receiver ? 1 : 0), a + n);
+  if (!tcursor(Procedure, args)) {
+    keldb::kelWarnCode(keldb::kMsgClass, kUIMethodError, "switchIndex");
+    return logical(r, false);
+  }
+  if (!tableOpen(object)) return logical(r, false);
+  return logical(r, follow(object, tc.link(), kResyncAll, true));
+}
+
 // The locates: field and value pairs searched on a TCursor that starts on the record the form
 // shows (from the table's start for locate itself); the form then moves to the match.
 enum Locate { kFirst, kNext, kPrior };
@@ -343,6 +364,16 @@ const kelRoutineBinding kBindings[] = {
     {U, 47, "atLast", cursorFact<true, kTcAtLast>},
     {U, 48, "isEmpty", cursorFact<false, kTcIsEmpty>},
     {U, 49, "isEmpty", cursorFact<true, kTcIsEmpty>},
+    {U, 54, "switchIndex", switchIndex<true, kTcSwitchPrimary>},
+    {U, 55, "switchIndex", switchIndex<true, kTcSwitchIndex>},
+    {U, 56, "switchIndex", switchIndex<true, kTcSwitchIndexStay>},
+    {U, 57, "switchIndex", switchIndex<true, kTcSwitchIndexTag>},
+    {U, 58, "switchIndex", switchIndex<true, kTcSwitchIndexTagStay>},
+    {U, 59, "switchIndex", switchIndex<false, kTcSwitchPrimary>},
+    {U, 60, "switchIndex", switchIndex<false, kTcSwitchIndex>},
+    {U, 61, "switchIndex", switchIndex<false, kTcSwitchIndexStay>},
+    {U, 62, "switchIndex", switchIndex<false, kTcSwitchIndexTag>},
+    {U, 63, "switchIndex", switchIndex<false, kTcSwitchIndexTagStay>},
     {U, 64, "locate", locate<true, kFirst, false>},
     {U, 65, "locate", locate<false, kFirst, false>},
     {U, 66, "locateNext", locate<true, kNext, false>},

@@ -87,7 +87,14 @@ class FormScripts : public data_test::DataTest {
   // other methods given go on their objects, and `prepare` sees the form before it runs.
   UIObject* runForm(const std::string& body, const std::vector<ObjectMethod>& methods = {},
                     const std::string& declarations = "", const std::function<void(UIManager*)>& prepare = nullptr) {
-    Orders("ORDERS", 3);
+    if (orderRows.empty()) {
+      Orders("ORDERS", 3);
+    } else {
+      EXPECT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS",
+                                                  {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                                   testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)},
+                                                  {{"", {1}}, {"ByName", {2}}}, orderRows));
+    }
     d = Form("ORDERS");
     UIObject* page = add(d, "Page", "Page1");
     field(d, page, "OrderId", 1, 0);
@@ -133,6 +140,8 @@ class FormScripts : public data_test::DataTest {
     return out;
   }
   int pushed = 0;
+  // Rows of ORDERS with an index on their names; none: orders 1 to 3 named after their ids.
+  std::vector<std::vector<std::string>> orderRows;
   // A path as a Kelscript string literal.
   static std::string literal(const std::string& path) {
     std::string out = "\"";
@@ -363,6 +372,24 @@ TEST_F(FormScripts, ABoundFieldLocatesAndFollowsCursorsAndRecordNumbers) {
   EXPECT_EQ((std::vector<std::string>{"locate=True O3", "next=True O2", "prior=False O2", "pattern=True O3",
                                       "missing=False O3", "record=True O1 TrueFalseFalse", "recno=True O2",
                                       "resync=True O3 True", "move=True O1", "past resync=True O3"}),
+            push(go));
+}
+
+// switchIndex changes the order the form moves in, and back to the primary index; an index the
+// table lacks warns 35085 and changes nothing.
+TEST_F(FormScripts, SwitchIndexChangesTheOrderOfTheFormsMoves) {
+  orderRows = {{"1", "Cy"}, {"2", "Al"}, {"3", "Bo"}};
+  UIObject* go = runForm(
+      "  msgInfo(\"switched\", String(Customer.switchIndex(\"ByName\", True)) + \" \" + Customer.Value)\r\n"
+      "  Customer.home() Customer.nextRecord()\r\n"
+      "  msgInfo(\"by name\", Customer.Value)\r\n"
+      "  msgInfo(\"missing\", String(Customer.switchIndex(\"Nowhere\")) + \" \" + String(errorCode()))\r\n"
+      "  msgInfo(\"primary\", String(Customer.switchIndex()))\r\n"
+      "  Customer.home() Customer.nextRecord()\r\n"
+      "  msgInfo(\"by id\", Customer.Value)\r\n");
+  auto code = [](int c) { return std::to_string(std::int16_t(c)); };
+  EXPECT_EQ((std::vector<std::string>{"switched=True Cy", "by name=Bo", "missing=False " + code(35085),
+                                      "primary=True", "by id=Al"}),
             push(go));
 }
 
