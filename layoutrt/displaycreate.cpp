@@ -14,7 +14,7 @@
 #include "objsvc/props.h"
 
 namespace layoutrt::display {
-namespace {
+namespace lrcreate {
 
 constexpr int kNoPrototype = 34871, kIllegalOperator = 34819, kPageBreakOutsideBand = 34063, kNotAReport = 34055,
               kRunningReport = 35007, kOutsideContainer = 33881, kInUse = 34889;
@@ -230,5 +230,5 @@ const kelRoutineBinding kCreateBindings[] = {
   kelAddRoutineBindings(kCreateBindings, int(sizeof kCreateBindings / sizeof kCreateBindings[0]));
 }
 
-}  // namespace
+}  // namespace lrcreate
 }  // namespace layoutrt::display

@@ -139,18 +139,12 @@ int enumModel(int, A a, D* r) {
       !kelArgToString(name, buffer, int(sizeof buffer)))
     return kelsys::answerCode(r, 0);
   table = buffer;
-  const std::string field = kelsys::resultFieldName(L == kTableLinks ? kFieldTable : kTableName);
-  const int rc = L == kTableLinks
-                     ? kelsys::writeResultTable(table,
-                                                {{field, 'A', 255},
-                                                 {kelsys::resultFieldName(kFieldParent), 'A', 255},
-                                                 {kelsys::resultFieldName(kFieldLinkType), 'A', 24}},
-                                                3, tableLinkRows(root))
-                     : kelsys::writeResultTable(table,
-                                                {{field, 'A', 128},
-                                                 {kelsys::resultFieldName(kFieldProperty), 'A', 64},
-                                                 {kelsys::resultFieldName(kFieldValue), 'A', 255}},
-                                                0, dataModelRows(root));
+  const int rc = L == kTableLinks ? kelWriteEnumTable(table.c_str(),
+                                                      {{kFieldTable, 255}, {kFieldParent, 255}, {kFieldLinkType, 24}},
+                                                      3, tableLinkRows(root))
+                                  : kelWriteEnumTable(table.c_str(),
+                                                      {{kTableName, 128}, {kFieldProperty, 64}, {kFieldValue, 255}}, 0,
+                                                      dataModelRows(root));
   return kelsys::answerCode(r, rc);
 }
 
@@ -215,6 +209,13 @@ std::vector<std::pair<std::string, std::string>> kelLinkFieldTexts(TableLink* li
     pairs.emplace_back(masterSide, detailSide);
   }
   return pairs;
+}
+
+int kelWriteEnumTable(const char* tableName, const std::vector<kelEnumField>& fields, int keyFields,
+                      const std::vector<std::vector<std::string>>& rows, bool append) {
+  std::vector<kelsys::ResultField> made;
+  for (const kelEnumField& f : fields) made.push_back({kelsys::resultFieldName(f.nameId), 'A', f.size});
+  return kelsys::writeResultTable(tableName ? tableName : "", made, keyFields, rows, nullptr, nullptr, append);
 }
 
 const kelRoutineBinding* kelModelListingBindings(int* count) {

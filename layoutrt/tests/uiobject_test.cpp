@@ -564,6 +564,43 @@ TEST_F(FormScripts, DeleteDestroysTheObjectAVariableDesignates) {
   EXPECT_EQ((std::vector<std::string>{"deleted="}), shown);
 }
 
+// The listings of the form's objects: the classes with their properties (no FastText class),
+// every object with its class, the selected properties of the selected objects (appended when
+// asked), one object's properties into a DynArray, and the titles of the open forms.
+TEST_F(FormScripts, TheFormsObjectsAreListedIntoTablesAndArrays) {
+  const std::string classes = literal(Path("CLASSES")), names = literal(Path("NAMES")),
+                    props = literal(Path("PROPS"));
+  UIObject* go = runForm(
+      "  var t TCursor s String n, fast, boxes LongInt none, wanted, forms Array[] String d DynArray[] String endVar\r\n"
+      "  msgInfo(\"classes\", String(EnumUIClasses(" + classes + ")))\r\n"
+      "  t.open(" + classes + ") fast = 0 boxes = 0\r\n"
+      "  scan t: if t.ClassName = \"FastText\" then fast = fast + 1 endIf\r\n"
+      "          if t.ClassName = \"Box\" then boxes = boxes + 1 endIf endScan\r\n"
+      "  t.close() msgInfo(\"rows\", String(fast) + \" \" + String(boxes > 0))\r\n"
+      "  msgInfo(\"names\", String(Box1.EnumUIObjectNames(" + names + ")))\r\n"
+      "  t.open(" + names + ") s = \"\"\r\n"
+      "  scan t: s = s + t.ObjectName + \"=\" + t.ObjectClass + \";\" endScan\r\n"
+      "  t.close() msgInfo(\"objects\", s)\r\n"
+      "  wanted.addLast(\"Name\")\r\n"
+      "  msgInfo(\"qa\", String(Box1.QAEnumProps(" + props + ", none, wanted, True)) +\r\n"
+      "          String(Box2.QAEnumProps(" + props + ", none, wanted, False)))\r\n"
+      "  t.open(" + props + ") s = \"\"\r\n"
+      "  scan t: s = s + t.PropertyName + \"=\" + t.PropertyValue + \";\" endScan\r\n"
+      "  t.close() msgInfo(\"selected\", s)\r\n"
+      "  Box1.EnumUIObjectProperties(d) msgInfo(\"own\", d[\"Name\"])\r\n"
+      "  enumFormNames(forms) msgInfo(\"forms\", String(forms.size()))\r\n");
+  const auto shown = push(go);
+  ASSERT_EQ(8u, shown.size()) << ::testing::PrintToString(shown);
+  EXPECT_EQ("classes=True", shown[0]);
+  EXPECT_EQ("rows=0 True", shown[1]);
+  EXPECT_EQ("names=True", shown[2]);
+  EXPECT_NE(std::string::npos, shown[3].find("Box1=Box;")) << shown[3];
+  EXPECT_EQ("qa=TrueTrue", shown[4]);
+  EXPECT_EQ("selected=Name=Box1;Name=Box2;", shown[5]);
+  EXPECT_EQ("own=Box1", shown[6]);
+  EXPECT_EQ("forms=1", shown[7]);
+}
+
 // EnumObjectNames lists the form itself first, then its pages and their objects by full name.
 TEST_F(FormScripts, EnumObjectNamesListsTheFormFirst) {
   UIObject* go = runForm(

@@ -266,6 +266,16 @@ const struct kelRoutineBinding* kelDisplayBindings(int* count);
 const struct kelRoutineBinding* kelObjectMethodBindings(int* count);
 // The record navigation of bound objects that goes through the form's actions and link facts.
 const struct kelRoutineBinding* kelRecordMoveBindings(int* count);
+// Writes a listing into a new table of the standard database: alphanumeric fields (resource
+// text ids of their names and their sizes), the first keyFields of them its key, and the rows;
+// 0 or the code of the create or open that failed (warned). With append the table must exist and
+// the rows are added to it.
+struct kelEnumField {
+  int nameId;
+  int size;
+};
+KELCPPAPI int kelWriteEnumTable(const char* tableName, const std::vector<kelEnumField>& fields, int keyFields,
+                                const std::vector<std::vector<std::string>>& rows, bool append = false);
 // The listings of a form's data model (enumTableLinks, enumDataModel) and of a table's field
 // names (EnumFieldNames).
 const struct kelRoutineBinding* kelModelListingBindings(int* count);
