@@ -32,21 +32,8 @@ using benchzqe::Check;
 using benchzqe::Fld;
 
 bool makeOrders(hZqeDb db) {
-  ZqeFieldDesc fields[] = {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 20)};
-  ZqeIndexDesc ix;
-  std::memset(&ix, 0, sizeof ix);
-  ix.primary = ix.unique = ix.maintained = 1;
-  ix.keyFieldCount = 1;
-  ix.keyFields[0] = 1;
-  ZqeCreateBlock b;
-  std::memset(&b, 0, sizeof b);
-  std::strcpy(b.tableName, "ORDERS");
-  std::strcpy(b.tableType, "VANDREL");
-  b.fieldCount = 2;
-  b.fields = fields;
-  b.indexCount = 1;
-  b.indexes = &ix;
-  if (!Check(ZqeCreateTable(db, 1, &b), "create")) return false;
+  if (!formbench::MakeKeyedTable(db, "ORDERS", {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 20)}, 1))
+    return false;
   hZqeCur o = 0;
   if (!Check(ZqeOpenTable(db, "ORDERS", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &o), "open"))
     return false;
