@@ -286,6 +286,35 @@ int switchIndex(int n, A a, D* r) {
   return logical(r, follow(object, tc.link(), kResyncAll, true));
 }
 
+// Ranges, filters and the generic filters: the temporary cursor's own operation on its arguments;
+// one that changes which records the cursor sees hands its range and filter to the form with its
+// record (the ends of the table count as success). Not built: dropGenFilter, whose cursor, a
+// clone of the form's filtered link, has no filter of its own to drop.
+enum Then { kAnswer, kTakeRange, kTakeFilter };
+constexpr std::uint32_t kResyncRange = 23;
+constexpr int kGenFilterError = 35184, kMethodFailedCode = 35133;
+template <bool Receiver, int Procedure, Then T, bool PlainOnly = false>
+int onCursor(int n, A a, D* r) {
+  const char* name = Procedure >= 161 && Procedure <= 164 ? "getGenFilter" : "setGenFilter";
+  if (PlainOnly && Receiver && (!a[0] || kelIsDisplay(a[0]))) return logical(r, false);
+  const std::uint32_t object = objectOf(Receiver ? a[0] : nullptr);
+  const bool generic = Procedure >= 158 && Procedure <= 171;
+  TempCursor tc(object);
+  if (!tc.value()) {
+    if (generic) keldb::kelWarnCode(keldb::kMsgClass, kMethodFailedCode, name);
+    return logical(r, false);
+  }
+  std::vector<D*> args{tc.value()};
+  args.insert(args.end(), a + (Receiver ? 1 : 0), a + n);
+  const bool ok = tcursor(Procedure, args);
+  if (!ok && generic) keldb::kelWarnCode(keldb::kMsgClass, kGenFilterError, name);
+  if (T == kAnswer || !ok) return logical(r, ok);
+  const bool followed = follow(object, tc.link(), T == kTakeRange ? kResyncRange : kResyncAll, true);
+  // The generic filters given with an index answer whether the filter was set.
+  const bool withIndex = Procedure >= 166 && Procedure <= 171;
+  return logical(r, withIndex ? ok : followed);
+}
+
 // The locates: field and value pairs searched on a TCursor that starts on the record the form
 // shows (from the table's start for locate itself); the form then moves to the match.
 enum Locate { kFirst, kNext, kPrior };
@@ -404,6 +433,27 @@ const kelRoutineBinding kBindings[] = {
     {U, 91, "enumLocks", cursorCount<false, kTcEnumLocks>},
     {U, 92, "forceRefresh", action<kDataRecalc, true>},
     {U, 93, "forceRefresh", action<kDataRecalc, false>},
+    {U, 198, "setGenFilter", onCursor<true, 158, kTakeFilter>},
+    {U, 199, "setGenFilter", onCursor<true, 159, kTakeFilter>},
+    {U, 200, "setGenFilter", onCursor<true, 160, kTakeFilter>},
+    {U, 201, "getGenFilter", onCursor<true, 161, kAnswer>},
+    {U, 202, "getGenFilter", onCursor<true, 162, kAnswer>},
+    {U, 203, "getGenFilter", onCursor<true, 163, kAnswer>},
+    {U, 204, "getGenFilter", onCursor<true, 164, kAnswer>},
+    {U, 206, "setGenFilter", onCursor<true, 166, kTakeFilter>},
+    {U, 207, "setGenFilter", onCursor<true, 167, kTakeFilter>},
+    {U, 208, "setGenFilter", onCursor<true, 168, kTakeFilter>},
+    {U, 209, "setGenFilter", onCursor<true, 169, kTakeFilter>},
+    {U, 210, "setGenFilter", onCursor<true, 170, kTakeFilter>},
+    {U, 211, "setGenFilter", onCursor<true, 171, kTakeFilter>},
+    {U, 212, "setRange", onCursor<true, 154, kTakeRange, true>},
+    {U, 213, "setRange", onCursor<false, 154, kTakeRange>},
+    {U, 214, "getRange", onCursor<true, 157, kAnswer>},
+    {U, 215, "getRange", onCursor<false, 157, kAnswer>},
+    {U, 216, "setFilter", onCursor<true, 156, kTakeRange, true>},
+    {U, 217, "setFilter", onCursor<false, 156, kTakeRange>},
+    {U, 218, "setRange", onCursor<true, 155, kTakeRange, true>},
+    {U, 219, "setRange", onCursor<false, 155, kTakeRange>},
 };
 
 }  // namespace krrecmoves

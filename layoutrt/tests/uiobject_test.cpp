@@ -393,6 +393,24 @@ TEST_F(FormScripts, SwitchIndexChangesTheOrderOfTheFormsMoves) {
             push(go));
 }
 
+// A range or a generic filter set on a bound field limits the form's records, and an empty range
+// shows them all again; the filter reads back.
+TEST_F(FormScripts, RangesAndGenericFiltersLimitTheFormsRecords) {
+  UIObject* go = runForm(
+      "  var d DynArray[] String kept Array[] AnyType endVar\r\n"
+      "  msgInfo(\"range\", String(Customer.setRange(2, 3)) + \" \" + String(Customer.nRecords()) + \" \" +\r\n"
+      "          String(Customer.home()) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"kept\", String(Customer.getRange(kept)) + \" \" + String(kept.size()))\r\n"
+      "  msgInfo(\"whole\", String(Customer.setRange()) + \" \" + String(Customer.nRecords()))\r\n"
+      "  d[\"Name\"] = \"O3\"\r\n"
+      "  msgInfo(\"filter\", String(Customer.setGenFilter(d)) + \" \" + String(Customer.nRecords()) + \" \" +\r\n"
+      "          Customer.Value)\r\n"
+      "  msgInfo(\"read\", String(Customer.getGenFilter(d)) + \" \" + d[\"Name\"])\r\n");
+  EXPECT_EQ((std::vector<std::string>{"range=True 2 True O2", "kept=True 2", "whole=True 3", "filter=True 1 O3",
+                                      "read=True O3"}),
+            push(go));
+}
+
 TEST_F(FormScripts, ALocateWithAnOddArgumentCountWarnsTwiceAndMovesNothing) {
   UIObject* go = runForm(
       "  Customer.nextRecord()\r\n"
