@@ -124,11 +124,8 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButton
   // The saved form reads back and runs here first: a fault then shows here, not as a message
   // box that nobody answers on the virtual display.
   {
-    UIManager* again = CreateDesignManager(desk->window(), (name + ".fsl").c_str(), 0, 1, 1, nullptr, nullptr);
-    ASSERT_TRUE(again) << "the saved form reads back: " << lastMessage();
-    static_cast<FormDocument*>(static_cast<UIObject*>(again))->session = session;
-    HWND w = CreateFormMgrWindow(desk->window(), nullptr, 1, again, 0, nullptr);
-    ASSERT_TRUE(w) << "the saved form runs: " << lastMessage();
+    UIManager* again = readBackAndRun(name + ".fsl");
+    ASSERT_TRUE(again);
     ASSERT_NE(nullptr, FMrecord(again)->dataModel);
     // The reloaded fields show the first order and its first line.
     std::map<std::string, std::string> shown;

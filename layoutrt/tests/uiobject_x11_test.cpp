@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "kelexec/module.h"
-#include "kelrun/sys/compinfo.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/methods.h"
 #include "xdeskfixture.h"
@@ -115,21 +114,10 @@ TEST_F(ScriptOnTheDesktop, AButtonSetsAValueCopiesAColourMovesAndLocatesAndThePi
   for (UIManager* doc : docs) FMcloseAllTables(doc);
   for (UIManager* doc : docs) UIOdestroy(doc);
   docs.clear();
-  // The saved form reads back and runs here first: a fault then shows here, not as a message
-  // box that nobody answers on the virtual display.
-  {
-    UIManager* again = CreateDesignManager(desk->window(), (name + ".fsl").c_str(), 0, 1, 1, nullptr, nullptr);
-    ASSERT_TRUE(again) << "the saved form reads back: " << lastMessage();
-    static_cast<FormDocument*>(static_cast<UIObject*>(again))->session = session;
-    const bool runs = CreateFormMgrWindow(desk->window(), nullptr, 1, again, 0, nullptr) != nullptr;
-    std::string stack;
-    for (LONG i = 0; i < app->errorStack.count; ++i)
-      stack += std::to_string(app->errorStack.entries[i].code) + " " +
-               (app->errorStack.entries[i].text ? app->errorStack.entries[i].text : "") + "; ";
-    ASSERT_TRUE(runs) << lastMessage() << " " << stack << getCompileTimes()->ErrorMessage;
-    FMcloseAllTables(again);
-    UIOdestroy(again);
-  }
+  UIManager* again = readBackAndRun(name + ".fsl");
+  ASSERT_TRUE(again);
+  FMcloseAllTables(again);
+  UIOdestroy(again);
 
   xdesk_fixture::Started started;
   startOnDisplay(181, 270, name + ".fsl", started);

@@ -20,7 +20,9 @@
 
 #include "datafixture.h"
 #include "deskrunfixture.h"
+#include "kelrun/sys/compinfo.h"
 #include "layoutrt/field.h"
+#include "objsvc/methods.h"
 #include "testsupport/xvfb.h"
 
 extern "C" void kelFiniKelDatabase(HWND window);
@@ -100,6 +102,20 @@ class DesktopOnXTest : public data_test::DataTest {
     out.page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
     if (!out.page) out.page = add(d, "Page", "Page1");
     return out;
+  }
+  // The saved form read back and run in this process, before the desktop shows it: a fault then
+  // shows here (with the compiler's message), not as a message box that nobody answers on the
+  // virtual display. The document, which the caller closes, or null.
+  UIManager* readBackAndRun(const std::string& file) {
+    UIManager* again = CreateDesignManager(desk->window(), file.c_str(), 0, 1, 1, nullptr, nullptr);
+    EXPECT_TRUE(again) << "the saved form reads back: " << lastMessage();
+    if (!again) return nullptr;
+    static_cast<FormDocument*>(static_cast<UIObject*>(again))->session = session;
+    const bool runs = CreateFormMgrWindow(desk->window(), nullptr, 1, again, 0, nullptr) != nullptr;
+    EXPECT_TRUE(runs) << "the saved form runs: " << lastMessage() << " " << getCompileTimes()->ErrorMessage;
+    if (runs) return again;
+    UIOdestroy(again);
+    return nullptr;
   }
   // A field bound to a table field, at 200 twips from the left and `top` down, 2400 by 300.
   FormField* field(UIObject* page, const char* name, TableLink* link, std::uint16_t number, std::uint16_t type,
