@@ -125,7 +125,7 @@ constexpr int kTableNotOpen = 34999, kWrongArgCount = 35136, kLocateError = 3507
 // pattern locate); the index with the record kept (undeletes).
 constexpr std::uint32_t kResyncAll = 55, kResyncMove = 36, kResyncPattern = 4, kResyncKeepIndex = 7;
 // The TCursor's procedures these methods run on their temporary cursor.
-constexpr int kTcEdit = 28, kTcMoveToRecord = 18, kTcMoveToRecNo = 19, kTcEmpty = 20, kTcCancelEdit = 30, kTcAtFirst = 32,
+constexpr int kTcEdit = 28, kTcCopyToArray = 83, kTcMoveToRecord = 18, kTcMoveToRecNo = 19, kTcEmpty = 20, kTcCancelEdit = 30, kTcAtFirst = 32,
               kTcAtLast = 33, kTcIsEmpty = 36, kTcLocate = 45, kTcLocateNext = 46, kTcLocatePattern = 47,
               kTcLocateNextPattern = 48, kTcLocatePrior = 49, kTcLocatePriorPattern = 50, kTcUnDelete = 109,
               kTcIsDeleted = 110, kTcLockStatus = 121, kTcEnumLocks = 124;
@@ -286,6 +286,26 @@ int switchIndex(int n, A a, D* r) {
   return logical(r, follow(object, tc.link(), kResyncAll, true));
 }
 
+// copyToArray(var Array): the values of the record the form shows, unposted changes included:
+// the temporary cursor reads them through the object's own link for the call.
+template <bool Receiver>
+int copyToArray(int, A a, D* r) {
+  const std::uint32_t object = objectOf(Receiver ? a[0] : nullptr);
+  const kelDisplayServices* s = kelGetDisplayServices();
+  TableLink* shown = s && s->objectTable ? s->objectTable(object) : nullptr;
+  TempCursor tc(object);
+  if (!tc.value() || !shown) return logical(r, false);
+  keldb::CursorObj* c = keldb::cursorOf(tc.value());
+  TableLink* own = c->link;
+  struct Restore {
+    keldb::CursorObj* c;
+    TableLink* link;
+    ~Restore() { c->link = link; }
+  } restore{c, own};
+  c->link = shown;
+  return logical(r, tcursor(kTcCopyToArray, {tc.value(), a[Receiver ? 1 : 0]}));
+}
+
 // Ranges, filters and the generic filters: the temporary cursor's own operation on its arguments;
 // one that changes which records the cursor sees hands its range and filter to the form with its
 // record (the ends of the table count as success). Not built: dropGenFilter, whose cursor, a
@@ -403,6 +423,8 @@ const kelRoutineBinding kBindings[] = {
     {U, 61, "switchIndex", switchIndex<false, kTcSwitchIndexStay>},
     {U, 62, "switchIndex", switchIndex<false, kTcSwitchIndexTag>},
     {U, 63, "switchIndex", switchIndex<false, kTcSwitchIndexTagStay>},
+    {U, 50, "copyToArray", copyToArray<false>},
+    {U, 51, "copyToArray", copyToArray<true>},
     {U, 64, "locate", locate<true, kFirst, false>},
     {U, 65, "locate", locate<false, kFirst, false>},
     {U, 66, "locateNext", locate<true, kNext, false>},

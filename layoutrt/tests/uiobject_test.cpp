@@ -326,6 +326,7 @@ TEST_F(FormScripts, MethodsRunAndReadByTheirNames) {
 // written in edit mode is posted to the table.
 TEST_F(FormScripts, ABoundFieldMovesItsFormsRecordAndEditsIt) {
   UIObject* go = runForm(
+      "  var values Array[] AnyType endVar\r\n"
       "  msgInfo(\"skip\", String(Customer.skip(2.9)) + \" \" + Customer.Value)\r\n"
       "  msgInfo(\"back\", String(Customer.skip(-1)) + \" \" + Customer.Value)\r\n"
       "  msgInfo(\"zero\", String(Customer.skip(0)) + \" \" + Customer.Value)\r\n"
@@ -335,6 +336,8 @@ TEST_F(FormScripts, ABoundFieldMovesItsFormsRecordAndEditsIt) {
       "  msgInfo(\"home\", String(Customer.home()) + \" \" + Customer.Value)\r\n"
       "  msgInfo(\"edit\", String(Customer.edit()) + \" \" + String(Customer.isEdit()))\r\n"
       "  Customer.Value = \"Changed\"\r\n"
+      "  Customer.copyToArray(values)\r\n"
+      "  msgInfo(\"copied\", String(values.size()) + \" \" + String(values[1]) + \" \" + String(values[2]))\r\n"
       "  msgInfo(\"modified\", String(Customer.recordStatus(\"modified\")))\r\n"
       "  msgInfo(\"post\", String(Customer.postRecord()))\r\n"
       "  msgInfo(\"done\", String(Customer.endEdit()) + \" \" + String(Customer.isEdit()))\r\n");
@@ -343,7 +346,7 @@ TEST_F(FormScripts, ABoundFieldMovesItsFormsRecordAndEditsIt) {
   EXPECT_EQ((std::vector<std::string>{"skip=True O3", "back=True O2", "zero=True O2"}),
             std::vector<std::string>(shown.begin(), shown.begin() + 3));
   EXPECT_EQ((std::vector<std::string>{"beyond=False O3", "count=3 2 1", "home=True O1", "edit=True True",
-                                      "modified=True", "post=True", "done=True False"}),
+                                      "copied=2 1 Changed", "modified=True", "post=True", "done=True False"}),
             std::vector<std::string>(shown.begin() + 3, shown.end()));
   EXPECT_EQ("Changed", TextOf(FMrecord(d)->dataModel, 2));
 }
