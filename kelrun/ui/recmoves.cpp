@@ -8,6 +8,7 @@
 
 #include "DB/keldb.h"
 #include "coresvc/errstack.h"
+#include "coresvc/fltstruct.h"
 #include "coresvc/tablelink.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/slots.h"
@@ -308,8 +309,7 @@ int copyToArray(int, A a, D* r) {
 
 // Ranges, filters and the generic filters: the temporary cursor's own operation on its arguments;
 // one that changes which records the cursor sees hands its range and filter to the form with its
-// record (the ends of the table count as success). Not built: dropGenFilter, whose cursor, a
-// clone of the form's filtered link, has no filter of its own to drop.
+// record (the ends of the table count as success).
 enum Then { kAnswer, kTakeRange, kTakeFilter };
 constexpr std::uint32_t kResyncRange = 23;
 constexpr int kGenFilterError = 35184, kMethodFailedCode = 35133;
@@ -333,6 +333,28 @@ int onCursor(int n, A a, D* r) {
   // The generic filters given with an index answer whether the filter was set.
   const bool withIndex = Procedure >= 166 && Procedure <= 171;
   return logical(r, withIndex ? ok : followed);
+}
+
+// dropGenFilter: the object's own link drops its generic filter, and the form takes its records
+// again from a temporary cursor over the link as it now is.
+template <bool Receiver>
+int dropGenFilter(int, A a, D* r) {
+  const std::uint32_t object = objectOf(Receiver ? a[0] : nullptr);
+  const kelDisplayServices* s = kelGetDisplayServices();
+  TableLink* shown = s && s->objectTable ? s->objectTable(object) : nullptr;
+  if (!shown || !shown->cursor) {
+    keldb::kelWarnCode(keldb::kMsgClass, kMethodFailedCode, "dropGenFilter");
+    return logical(r, false);
+  }
+  if (const int code = shown->filter ? FLdropFilterStruct(shown) : 0) {
+    keldb::kelWarnResult(code);
+    keldb::kelWarnCode(keldb::kMsgClass, kGenFilterError, "dropGenFilter");
+    return logical(r, false);
+  }
+  shown->recordCount = -1;
+  TempCursor tc(object);
+  if (!tc.value()) return logical(r, false);
+  return logical(r, follow(object, tc.link(), kResyncAll, true));
 }
 
 // The locates: field and value pairs searched on a TCursor that starts on the record the form
@@ -462,6 +484,7 @@ const kelRoutineBinding kBindings[] = {
     {U, 202, "getGenFilter", onCursor<true, 162, kAnswer>},
     {U, 203, "getGenFilter", onCursor<true, 163, kAnswer>},
     {U, 204, "getGenFilter", onCursor<true, 164, kAnswer>},
+    {U, 205, "dropGenFilter", dropGenFilter<true>},
     {U, 206, "setGenFilter", onCursor<true, 166, kTakeFilter>},
     {U, 207, "setGenFilter", onCursor<true, 167, kTakeFilter>},
     {U, 208, "setGenFilter", onCursor<true, 168, kTakeFilter>},

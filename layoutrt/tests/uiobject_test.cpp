@@ -396,8 +396,8 @@ TEST_F(FormScripts, SwitchIndexChangesTheOrderOfTheFormsMoves) {
             push(go));
 }
 
-// A range or a generic filter set on a bound field limits the form's records, and an empty range
-// shows them all again; the filter reads back.
+// A range or a generic filter set on a bound field limits the form's records; an empty range and
+// dropping the filter show them all again; the filter reads back.
 TEST_F(FormScripts, RangesAndGenericFiltersLimitTheFormsRecords) {
   UIObject* go = runForm(
       "  var d DynArray[] String kept Array[] AnyType endVar\r\n"
@@ -408,9 +408,11 @@ TEST_F(FormScripts, RangesAndGenericFiltersLimitTheFormsRecords) {
       "  d[\"Name\"] = \"O3\"\r\n"
       "  msgInfo(\"filter\", String(Customer.setGenFilter(d)) + \" \" + String(Customer.nRecords()) + \" \" +\r\n"
       "          Customer.Value)\r\n"
-      "  msgInfo(\"read\", String(Customer.getGenFilter(d)) + \" \" + d[\"Name\"])\r\n");
+      "  msgInfo(\"read\", String(Customer.getGenFilter(d)) + \" \" + d[\"Name\"])\r\n"
+      "  msgInfo(\"dropped\", String(Customer.dropGenFilter()) + \" \" + String(Customer.nRecords()))\r\n"
+      "  Customer.home() msgInfo(\"first\", Customer.Value)\r\n");
   EXPECT_EQ((std::vector<std::string>{"range=True 2 True O2", "kept=True 2", "whole=True 3", "filter=True 1 O3",
-                                      "read=True O3"}),
+                                      "read=True O3", "dropped=True 3", "first=O1"}),
             push(go));
 }
 
