@@ -25,27 +25,6 @@ class ScriptOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return out + "\"";
   }
-  // The records of a table of text fields, each as its fields joined by "|".
-  std::vector<std::string> rows(const char* name, int fields) {
-    std::vector<std::string> out;
-    hZqeCur cur = 0;
-    if (ZqeOpenTable(db, Path(name).c_str(), "", "", "", 0, 1, 0, 0, 0, nullptr, &cur)) return out;
-    ZqeCursorProps props{};
-    ZqeGetCursorProps(cur, &props);
-    std::vector<BYTE> rec(props.recBufSize);
-    while (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK) {
-      std::string line;
-      for (WORD i = 1; i <= fields; ++i) {
-        char text[256] = {};
-        WORD blank = 0;
-        ZqeGetField(cur, i, rec.data(), text, &blank);
-        line += (i > 1 ? "|" : "") + std::string(blank ? "" : text);
-      }
-      out.push_back(line);
-    }
-    ZqeCloseCursor(&cur);
-    return out;
-  }
   FormBox* box(UIObject* page, const char* name, std::int32_t top, COLORREF fill) {
     auto* b = static_cast<FormBox*>(add(page, "Box", name));
     b->left = 3000, b->top = top, b->width = 1200, b->height = 600;
@@ -134,7 +113,7 @@ TEST_F(ScriptOnTheDesktop, AButtonSetsAValueCopiesAColourMovesAndLocatesAndThePi
   std::vector<std::string> answers;
   for (int tries = 0; tries < 100 && answers.size() != 3; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    answers = rows("RESULTS.DB", 2);
+    answers = rows("RESULTS.DB", "AA");
   }
   EXPECT_EQ((std::vector<std::string>{"1 written|5 True", "2 nextRecord|True O2", "3 locate|True O3"}), answers)
       << readText(started.errors);

@@ -117,6 +117,35 @@ class DesktopOnXTest : public data_test::DataTest {
     UIOdestroy(again);
     return nullptr;
   }
+  // The records of a table as the engine reads them, each as its fields' texts joined by "|"
+  // (kinds: L a long field, A a text field).
+  std::vector<std::string> rows(const char* name, const std::string& kinds) {
+    std::vector<std::string> out;
+    hZqeCur cur = 0;
+    if (ZqeOpenTable(db, Path(name).c_str(), "", "", "", 0, 1, 0, 0, 0, nullptr, &cur)) return out;
+    ZqeCursorProps props{};
+    ZqeGetCursorProps(cur, &props);
+    std::vector<BYTE> rec(props.recBufSize);
+    while (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK) {
+      std::string line;
+      for (WORD i = 1; i <= kinds.size(); ++i) {
+        if (i > 1) line += "|";
+        WORD blank = 0;
+        if (kinds[i - 1] == 'L') {
+          LONG v = 0;
+          ZqeGetField(cur, i, rec.data(), &v, &blank);
+          if (!blank) line += std::to_string(v);
+        } else {
+          char text[256] = {};
+          ZqeGetField(cur, i, rec.data(), text, &blank);
+          if (!blank) line += text;
+        }
+      }
+      out.push_back(line);
+    }
+    ZqeCloseCursor(&cur);
+    return out;
+  }
   // A field bound to a table field, at 200 twips from the left and `top` down, 2400 by 300.
   FormField* field(UIObject* page, const char* name, TableLink* link, std::uint16_t number, std::uint16_t type,
                    std::int32_t top) {
