@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
@@ -44,6 +46,25 @@ inline bool StartForms(const char* name, Start& s) {
   AppGetInfo()->session = session;
   return benchzqe::Check(ZqeOpenDatabase(s.dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &s.db),
                          "open database");
+}
+
+// Creates a table of the standard type with the fields, keyed on its first `keys` fields; false
+// (with a message) when the engine refuses it.
+inline bool MakeKeyedTable(hZqeDb db, const char* name, std::vector<ZqeFieldDesc> fields, int keys) {
+  ZqeIndexDesc ix;
+  std::memset(&ix, 0, sizeof ix);
+  ix.primary = ix.unique = ix.maintained = 1;
+  ix.keyFieldCount = WORD(keys);
+  for (int k = 0; k < keys; ++k) ix.keyFields[k] = WORD(k + 1);
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, name);
+  std::strcpy(b.tableType, "VANDREL");
+  b.fieldCount = WORD(fields.size());
+  b.fields = fields.data();
+  b.indexCount = 1;
+  b.indexes = &ix;
+  return benchzqe::Check(ZqeCreateTable(db, 1, &b), "create");
 }
 
 // Opens the data model of a form in run mode: 0, or the error of the open.

@@ -40,28 +40,12 @@ using benchzqe::Fld;
 constexpr int kLinesPerOrder = 3;
 constexpr int kDataNextRecord = 3072, kDataBeginRecord = 3076;
 
-bool makeTable(hZqeDb db, const char* name, std::vector<ZqeFieldDesc> fields, int keys) {
-  ZqeIndexDesc ix;
-  std::memset(&ix, 0, sizeof ix);
-  ix.primary = ix.unique = ix.maintained = 1;
-  ix.keyFieldCount = WORD(keys);
-  for (int k = 0; k < keys; ++k) ix.keyFields[k] = WORD(k + 1);
-  ZqeCreateBlock b;
-  std::memset(&b, 0, sizeof b);
-  std::strcpy(b.tableName, name);
-  std::strcpy(b.tableType, "VANDREL");
-  b.fieldCount = WORD(fields.size());
-  b.fields = fields.data();
-  b.indexCount = 1;
-  b.indexes = &ix;
-  return Check(ZqeCreateTable(db, 1, &b), "create");
-}
-
 // Orders 1..n named "O<id>"; lines 1..3 of each, keyed on order and line.
 bool fill(hZqeDb db, long n) {
-  if (!makeTable(db, "ORDERS", {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 20)}, 1)) return false;
-  if (!makeTable(db, "LINES",
-                 {Fld("Order", ZQE_FLD_LONG), Fld("Line", ZQE_FLD_LONG), Fld("Text", ZQE_FLD_ALPHA, 20)}, 2))
+  if (!formbench::MakeKeyedTable(db, "ORDERS", {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 20)}, 1))
+    return false;
+  if (!formbench::MakeKeyedTable(
+          db, "LINES", {Fld("Order", ZQE_FLD_LONG), Fld("Line", ZQE_FLD_LONG), Fld("Text", ZQE_FLD_ALPHA, 20)}, 2))
     return false;
   hZqeCur o = 0, l = 0;
   if (!Check(ZqeOpenTable(db, "ORDERS", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &o), "open")) return false;

@@ -41,21 +41,8 @@ using benchzqe::Now;
 
 // Amounts: Id (long, the key) and Amount (number): record i has amount (i * 7919) % 100003.
 bool fill(hZqeDb db, long n) {
-  std::vector<ZqeFieldDesc> fields = {Fld("Id", ZQE_FLD_LONG), Fld("Amount", ZQE_FLD_NUMBER)};
-  ZqeIndexDesc ix;
-  std::memset(&ix, 0, sizeof ix);
-  ix.primary = ix.unique = ix.maintained = 1;
-  ix.keyFieldCount = 1;
-  ix.keyFields[0] = 1;
-  ZqeCreateBlock b;
-  std::memset(&b, 0, sizeof b);
-  std::strcpy(b.tableName, "AMOUNTS");
-  std::strcpy(b.tableType, "VANDREL");
-  b.fieldCount = WORD(fields.size());
-  b.fields = fields.data();
-  b.indexCount = 1;
-  b.indexes = &ix;
-  if (!Check(ZqeCreateTable(db, 1, &b), "create")) return false;
+  if (!formbench::MakeKeyedTable(db, "AMOUNTS", {Fld("Id", ZQE_FLD_LONG), Fld("Amount", ZQE_FLD_NUMBER)}, 1))
+    return false;
   hZqeCur c = 0;
   if (!Check(ZqeOpenTable(db, "AMOUNTS", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c), "open"))
     return false;

@@ -408,7 +408,8 @@ const kelDisplayServices kServices{serviceDocumentOf,
                                    serviceLinkFacts,
                                    serviceObjectTable,
                                    serviceObjectNames,
-                                   serviceConvertPoint};
+                                   serviceConvertPoint,
+                                   serviceResyncTo};
 [[gnu::constructor]] void announce() { kelSetDisplayServices(&kServices); }
 
 // Arguments.

@@ -6,7 +6,9 @@
 #include <strings.h>
 
 #include "coresvc/tablelink.h"
+#include "dataint.h"
 #include "displayint.h"
+#include "kelrun/RTL/array.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/slots.h"
 #include "kelrun/RTL/strings.h"
@@ -16,7 +18,9 @@
 namespace layoutrt::display {
 namespace {
 
-constexpr int kInvalidTable = 33090, kInvalidField = 33089, kStringTooLong = 35066, kNoSuchProperty = 33859;
+constexpr int kInvalidTable = 33090, kInvalidField = 33089, kStringTooLong = 35066, kNoSuchProperty = 33859,
+              kMonikerTaken = 33891, kIllegalName = 34997;
+constexpr DWORD kLinkStrictTranslation = 0x0800;
 constexpr std::size_t kNameLimit = 260;
 
 // The document a data-model method acts on: the Form value's, or the running form's; null when
@@ -195,7 +199,205 @@ int linkProperty(TableLink* link, const std::string& name, kelDatum* out) {
     if (!link->master) return text("None");
     return text((link->linkOptions & TLO_ONE_TO_ONE) ? "One-to-one" : "One-to-many");
   }
+  // The moniker of a neighbour in the model: the next link, the first detail of a kind.
+  const struct {
+    const char* name;
+    TableLink* link;
+  } neighbours[] = {{"Next", link->next}, {"One-to-one", link->firstOneToOne}, {"One-to-many", link->firstOneToMany}};
+  for (const auto& n : neighbours)
+    if (strcasecmp(name.c_str(), n.name) == 0) {
+      if (n.link) FMgetTableMonicker(n.link, buffer);
+      return text(buffer);
+    }
+  if (strcasecmp(name.c_str(), "Index") == 0) return text(link->indexDesc.name);
+  if (strcasecmp(name.c_str(), "TagName") == 0) return text(link->indexDesc.tagName);
+  const FormMgr* owner = link->owner;
+  const struct {
+    const char* name;
+    bool value;
+  } flags[] = {
+      {"FlyAway", owner && (linkRun(link).runState & kRunEnds)},
+      {"Editing", owner && (owner->runState & kFMRunEditing)},
+      {"Touched", (link->recordState & kRecChanged) != 0},
+      {"Locked", (link->recordState & TLR_LOCKED) != 0},
+      {"Inserting", (link->recordState & kRecNew) != 0},
+      {"Refresh", owner && (linkRun(link).runState & kRunGuard)},
+      {"AutoAppend", !(link->linkOptions & kLinkNoAutoAppend)},
+      {"StrictTranslation", (link->linkOptions & kLinkStrictTranslation) != 0},
+  };
+  for (const auto& f : flags)
+    if (strcasecmp(name.c_str(), f.name) == 0) return truth(f.value);
   return kNoSuchProperty;
+}
+
+// dmSetProperty's work: the link's Name (a legal name no other link stores) or one of its
+// flags; 0 or the code.
+int setLinkProperty(TableLink* link, const std::string& name, kelDatum* value) {
+  if (strcasecmp(name.c_str(), "Name") == 0) {
+    std::string moniker;
+    if (!argText(value, moniker) || !UIOisLegalName(moniker.c_str())) {
+      static std::string shown;  // the message is written after this frame has gone
+      shown = moniker;
+      kelexec::kelTFWarning(136, kIllegalName, "Monicker", shown.c_str());
+      return kIllegalName;
+    }
+    TableLink* root = link;
+    while (root->master) root = root->master;
+    FormMgr* f = link->owner;
+    UIManager* document = f ? layoutrt::documentOf(f) : nullptr;
+    TableLink* other = document ? FMtableFromName(document, moniker.c_str(), 1) : nullptr;
+    if (other && other != link && other->moniker > 65535) return kMonikerTaken;
+    return FMputTableMonicker(root, link, moniker.c_str());
+  }
+  kelLogical yes;
+  kelInitLogical(&yes);
+  kelDatum* v = kelResolveOperand(value);
+  if (v && kelCheckAssigned(v)) kelAssign(&yes, v, 0);
+  auto set = [&](DWORD& word, DWORD bit, bool on) {
+    word = on ? (word | bit) : (word & ~bit);
+    return 0;
+  };
+  if (strcasecmp(name.c_str(), "Readonly") == 0) return set(link->linkOptions, TLO_READ_ONLY, yes.value != 0);
+  if (strcasecmp(name.c_str(), "Touched") == 0) return set(link->recordState, kRecChanged, yes.value != 0);
+  if (strcasecmp(name.c_str(), "AutoAppend") == 0) return set(link->linkOptions, kLinkNoAutoAppend, yes.value == 0);
+  if (strcasecmp(name.c_str(), "StrictTranslation") == 0)
+    return set(link->linkOptions, kLinkStrictTranslation, yes.value != 0);
+  return kNoSuchProperty;
+}
+
+template <bool WithForm>
+int dmSetProperty(int, kelDatum* const* a, kelDatum* r) {
+  kelDatum* const* p = a + (WithForm ? 1 : 0);
+  UIManager* d = modelOf(a, WithForm);
+  if (!d) return answer(r, true);
+  const std::string table = nameArg(p[0], "DMputProp", "tableName");
+  std::string property;
+  argText(p[1], property);
+  TableLink* link = FMtableFromName(d, table.c_str(), 1);
+  const int code = link ? setLinkProperty(link, property, p[2]) : kInvalidTable;
+  if (code != kIllegalName) warnCode(code);
+  return answer(r, code == 0);
+}
+
+// The texts of an Array argument's elements (an element that gives none is left empty).
+std::vector<std::string> texts(kelDatum* array) {
+  std::vector<std::string> out;
+  kelDatum* v = array ? kelResolve(array) : nullptr;
+  if (!v || v->classId != kelClassArray) return out;
+  const std::uint32_t n = kelArrayCount(v);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    std::string t;
+    kelDatum* e = kelArrayElementAt(v, i, 0);
+    if (e && kelIsPlainAssigned(kelResolveOperand(e))) argText(e, t);
+    out.push_back(t);
+  }
+  return out;
+}
+
+// dmLinkToFields, dmLinkToIndex and dmUnlink: a detail linked to its master on field lists or
+// an index, or unlinked (no master fields).
+enum LinkKind { kToFields, kToIndex, kUnlink };
+template <bool WithForm, LinkKind Kind>
+int dmLink(int, kelDatum* const* a, kelDatum* r) {
+  kelDatum* const* p = a + (WithForm ? 1 : 0);
+  UIManager* d = modelOf(a, WithForm);
+  if (!d) return answer(r, false);
+  const std::string master = nameArg(p[0], "DMLink", "masterName");
+  const std::string detail = nameArg(p[Kind == kUnlink ? 1 : 2], "DMLink", "detailName");
+  std::string index;
+  if (Kind == kToIndex) index = nameArg(p[3], "DMLink", "indexName");
+  std::vector<std::string> masterFields, detailFields;
+  if (Kind != kUnlink) masterFields = texts(p[1]);
+  if (Kind == kToFields && !masterFields.empty()) detailFields = texts(p[3]);
+  std::vector<const char*> m, dt;
+  for (const std::string& t : masterFields) m.push_back(t.c_str());
+  for (const std::string& t : detailFields) dt.push_back(t.c_str());
+  const bool link = !m.empty();
+  const int code = FMdmLinkTables(d, master.c_str(), detail.c_str(), link ? m.data() : nullptr, int(m.size()),
+                                  link && !dt.empty() ? dt.data() : nullptr, link ? int(dt.size()) : 0,
+                                  link && Kind == kToIndex ? index.c_str() : nullptr);
+  warnCode(code);
+  return answer(r, code == 0);
+}
+
+// dmEnumLinkFields(var master, var masterFields, detail, var detailFields, var index): how a
+// detail links to its master; a root table answers empty names and lists.
+void setText(kelDatum* variable, const std::string& text) {
+  kelDatum* v = kelResolve(variable);
+  if (!v) return;
+  if (!kelIsFixedClass(v)) kelRetype(v, kelClassString);
+  kelAssignString(v, text.c_str());
+}
+void emptyArray(kelDatum* variable) {
+  kelDatum* v = variable ? kelResolve(variable) : nullptr;
+  if (v && v->classId == kelClassArray && kelArrayIsResizable(v)) kelArrayReSize(v, 0);
+}
+void append(kelDatum* variable, const std::string& text) {
+  kelDatum* v = variable ? kelResolve(variable) : nullptr;
+  if (!v || v->classId != kelClassArray) return;
+  alignas(8) unsigned char storage[64] = {};
+  auto* s = reinterpret_cast<kelDatum*>(storage);
+  kelInitString(s);
+  kelAssignString(s, text.c_str());
+  kelArrayAddLast(v, s);
+  kelDestroy(s);
+}
+template <bool WithForm>
+int dmEnumLinkFields(int, kelDatum* const* a, kelDatum* r) {
+  kelDatum* const* p = a + (WithForm ? 1 : 0);
+  emptyArray(p[1]);
+  emptyArray(p[3]);
+  setText(p[0], "");
+  setText(p[4], "");
+  UIManager* d = modelOf(a, WithForm);
+  if (!d) return answer(r, false);
+  const std::string detail = nameArg(p[2], "DMEnum", "detailName");
+  TableLink* link = FMtableFromName(d, detail.c_str(), 1);
+  if (!link) {
+    warnCode(kInvalidTable);
+    return answer(r, false);
+  }
+  if (TableLink* master = link->master) {
+    char buffer[300] = {};
+    FMgetTableMonicker(master, buffer);
+    setText(p[0], buffer);
+    const std::string index = FMisXbase(link) ? link->indexDesc.tagName : link->indexDesc.name;
+    setText(p[4], index);
+    for (const auto& [masterSide, detailSide] : kelLinkFieldTexts(link)) {
+      append(p[1], masterSide);
+      append(p[3], detailSide);
+    }
+  }
+  return answer(r, true);
+}
+
+// dmAttach(tc, table): the TCursor on a clone of the model's link, in edit mode when the link's
+// record is locked; dmResync(table, tc): the link and its dependants move to the cursor's record.
+template <bool WithForm>
+int dmAttach(int, kelDatum* const* a, kelDatum* r) {
+  kelDatum* const* p = a + (WithForm ? 1 : 0);
+  UIManager* d = modelOf(a, WithForm);
+  if (!d) return answer(r, true);
+  std::string table;
+  argText(p[1], table);
+  TableLink* link = FMtableFromName(d, table.c_str(), 1);
+  const int code = !link ? kInvalidTable : kelAttachCursorToLink(p[0], link) ? 0 : kInvalidTable;
+  warnCode(code);
+  return answer(r, code == 0);
+}
+template <bool WithForm>
+int dmResync(int, kelDatum* const* a, kelDatum* r) {
+  kelDatum* const* p = a + (WithForm ? 1 : 0);
+  UIManager* d = modelOf(a, WithForm);
+  if (!d) return answer(r, true);
+  std::string table;
+  argText(p[0], table);
+  TableLink* link = FMtableFromName(d, table.c_str(), 1);
+  TableLink* source = kelCursorLinkOf(p[1]);
+  int code = !link ? kInvalidTable : FMresynchDataModel(nullptr, link, source, 23);
+  if (code == 8705 || code == 8706) code = 0;
+  warnCode(code);
+  return answer(r, code == 0);
 }
 
 template <bool WithForm, bool IntoVariable>
@@ -239,6 +441,22 @@ const kelRoutineBinding kModelBindings[] = {
     {Fm, 132, "dmGetProperty", dmGetProperty<false, false>},
     {Fm, 133, "dmGetProperty", dmGetProperty<true, true>},
     {Fm, 134, "dmGetProperty", dmGetProperty<false, true>},
+    {Fm, 123, "dmLinkToFields", dmLink<true, kToFields>},
+    {Fm, 124, "dmLinkToFields", dmLink<false, kToFields>},
+    {Fm, 125, "dmLinkToIndex", dmLink<true, kToIndex>},
+    {Fm, 126, "dmLinkToIndex", dmLink<false, kToIndex>},
+    {Fm, 127, "dmUnlink", dmLink<true, kUnlink>},
+    {Fm, 128, "dmUnlink", dmLink<false, kUnlink>},
+    {Fm, 129, "dmEnumLinkFields", dmEnumLinkFields<true>},
+    {Fm, 130, "dmEnumLinkFields", dmEnumLinkFields<false>},
+    {Fm, 135, "dmSetProperty", dmSetProperty<true>},
+    {Fm, 136, "dmSetProperty", dmSetProperty<false>},
+    {Fm, 155, "dmAttach", dmAttach<false>},
+    {Fm, 156, "dmAttach", dmAttach<true>},
+    {Fm, 157, "dmResync", dmResync<false>},
+    {Fm, 158, "dmResync", dmResync<true>},
+    {kelClassTCursor, 181, "dmAttach", dmAttach<false>},
+    {kelClassTCursor, 182, "dmResync", dmResync<false>},
 };
 [[gnu::constructor]] void bindModel() {
   kelAddRoutineBindings(kModelBindings, int(sizeof kModelBindings / sizeof kModelBindings[0]));

@@ -450,6 +450,11 @@ TableLink* serviceObjectTable(std::uint32_t object) {
   return link;
 }
 
+int serviceResyncTo(std::uint32_t object, TableLink* source, std::uint32_t mode) {
+  UIObject* o = UIOfromHandle(object);
+  return o ? FMresynchToPosition(o, source, mode) : kFDMInvalidTable;
+}
+
 bool serviceLinkFacts(std::uint32_t object, kelLinkFacts* facts) {
   UIObject* o = UIOfromHandle(object);
   UIManager* document = o ? UIOmanager(o) : nullptr;

@@ -18,6 +18,8 @@
 #include "win32/commctrl.h"
 #include "layoutrt/status.h"
 
+using namespace layoutrt;
+
 namespace {
 constexpr UINT kHelpKey = 30022, kKeyDownEvent = 30028, kMenuEvent = 30032, kWantMenuEvent = 30033, kButtonHelp = 30040,
                kStatusWarning = 30043, kWorkChange = 30054, kPrivChange = 30065;

@@ -119,6 +119,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), objectMethods, objectMethods + n);
     const kelRoutineBinding* recordMoves = kelRecordMoveBindings(&n);
     v.insert(v.end(), recordMoves, recordMoves + n);
+    const kelRoutineBinding* listings = kelModelListingBindings(&n);
+    v.insert(v.end(), listings, listings + n);
     const kelRoutineBinding* tableViews = kelTableViewBindings(&n);
     v.insert(v.end(), tableViews, tableViews + n);
     const kelRoutineBinding* streams = kelsys::kelTextStreamBindings(&n);

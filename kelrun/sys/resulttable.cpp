@@ -77,7 +77,8 @@ bool put(hZqeCur c, BYTE* rec, const ResultField& f, WORD n, const std::string& 
 }  // namespace
 
 int writeResultTable(const std::string& tableName, const std::vector<ResultField>& fields, int keyFields,
-                     const std::vector<ResultRow>& rows, keldb::CursorObj* target, const ResultIndex* secondary) {
+                     const std::vector<ResultRow>& rows, keldb::CursorObj* target, const ResultIndex* secondary,
+                     bool append) {
   keldb::DatabaseObj* db = keldb::kelGetDefaultDatabase();
   if (!db || !db->db) return 33026;
   std::vector<ZqeFieldDesc> descs;
@@ -113,7 +114,7 @@ int writeResultTable(const std::string& tableName, const std::vector<ResultField
     }
     ZqeSetProp(c, ZQE_PROP_CURXLTMODE, 2);  // the fields in their physical types, as below
   } else {
-    if (ZqeResult rc = ZqeCreateTable(db->db, 1, &b); rc != ZQE_OK) {
+    if (ZqeResult rc = append ? ZQE_OK : ZqeCreateTable(db->db, 1, &b); rc != ZQE_OK) {
       keldb::kelWarnResult(rc);
       return rc;
     }

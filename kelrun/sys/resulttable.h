@@ -35,10 +35,10 @@ struct ResultIndex {
 // any secondary index (maintained, not unique), and writes the rows. 0, or the engine's code of the create or open that failed (reported as a
 // warning); a row the engine refuses is left out and the rest are written.
 // With a target TCursor the table is a temporary one of the engine (the name is not used), opened
-// into the target, which it goes with.
+// into the target, which it goes with. With append the table must exist and the rows are added.
 int writeResultTable(const std::string& tableName, const std::vector<ResultField>& fields, int keyFields,
                      const std::vector<ResultRow>& rows, keldb::CursorObj* target = nullptr,
-                     const ResultIndex* secondary = nullptr);
+                     const ResultIndex* secondary = nullptr, bool append = false);
 
 // The information tables' texts: a constant's value as the constant table writes it, and a row
 // of the error table.

@@ -763,6 +763,10 @@ void kelEventDebugImage(kelDatum* v) {
 void kelSetEventHost(const kelEventHost* host) { krevents::gHost = host; }
 std::uint32_t kelHostCurrentSelf() { return krevents::currentSelf(); }
 HWND kelHostDesktop() { return krevents::desktop(); }
+APInfo* kelHostApp() {
+  APInfo* app = krevents::gHost && krevents::gHost->app ? krevents::gHost->app() : nullptr;
+  return app ? app : AppGetInfo();
+}
 
 void kelSetEventRuntime(const kelEventRuntime* runtime) {
   krevents::gRuntime = runtime;

@@ -41,35 +41,6 @@ class FormFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     f->colour = RGB(255, 255, 0);
     return f;
   }
-  // The records of a table as the engine reads them, each as its fields' texts joined by "|"
-  // (kinds: L a long field, A a text field).
-  std::vector<std::string> rows(const char* name, const std::string& kinds) {
-    std::vector<std::string> out;
-    hZqeCur cur = 0;
-    if (ZqeOpenTable(db, Path(name).c_str(), "", "", "", 0, 1, 0, 0, 0, nullptr, &cur)) return out;
-    ZqeCursorProps props{};
-    ZqeGetCursorProps(cur, &props);
-    std::vector<BYTE> rec(props.recBufSize);
-    while (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK) {
-      std::string line;
-      for (WORD i = 1; i <= kinds.size(); ++i) {
-        if (i > 1) line += "|";
-        WORD blank = 0;
-        if (kinds[i - 1] == 'L') {
-          LONG v = 0;
-          ZqeGetField(cur, i, rec.data(), &v, &blank);
-          if (!blank) line += std::to_string(v);
-        } else {
-          char text[256] = {};
-          ZqeGetField(cur, i, rec.data(), text, &blank);
-          if (!blank) line += text;
-        }
-      }
-      out.push_back(line);
-    }
-    ZqeCloseCursor(&cur);
-    return out;
-  }
   kelexec::kelDLLComp* writer = nullptr;
 };
 
@@ -124,11 +95,8 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButton
   // The saved form reads back and runs here first: a fault then shows here, not as a message
   // box that nobody answers on the virtual display.
   {
-    UIManager* again = CreateDesignManager(desk->window(), (name + ".fsl").c_str(), 0, 1, 1, nullptr, nullptr);
-    ASSERT_TRUE(again) << "the saved form reads back: " << lastMessage();
-    static_cast<FormDocument*>(static_cast<UIObject*>(again))->session = session;
-    HWND w = CreateFormMgrWindow(desk->window(), nullptr, 1, again, 0, nullptr);
-    ASSERT_TRUE(w) << "the saved form runs: " << lastMessage();
+    UIManager* again = readBackAndRun(name + ".fsl");
+    ASSERT_TRUE(again);
     ASSERT_NE(nullptr, FMrecord(again)->dataModel);
     // The reloaded fields show the first order and its first line.
     std::map<std::string, std::string> shown;

@@ -87,7 +87,14 @@ class FormScripts : public data_test::DataTest {
   // other methods given go on their objects, and `prepare` sees the form before it runs.
   UIObject* runForm(const std::string& body, const std::vector<ObjectMethod>& methods = {},
                     const std::string& declarations = "", const std::function<void(UIManager*)>& prepare = nullptr) {
-    Orders("ORDERS", 3);
+    if (orderRows.empty()) {
+      Orders("ORDERS", 3);
+    } else {
+      EXPECT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS",
+                                                  {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                                   testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)},
+                                                  {{"", {1}}, {"ByName", {2}}}, orderRows));
+    }
     d = Form("ORDERS");
     UIObject* page = add(d, "Page", "Page1");
     field(d, page, "OrderId", 1, 0);
@@ -133,6 +140,8 @@ class FormScripts : public data_test::DataTest {
     return out;
   }
   int pushed = 0;
+  // Rows of ORDERS with an index on their names; none: orders 1 to 3 named after their ids.
+  std::vector<std::vector<std::string>> orderRows;
   // A path as a Kelscript string literal.
   static std::string literal(const std::string& path) {
     std::string out = "\"";
@@ -317,6 +326,7 @@ TEST_F(FormScripts, MethodsRunAndReadByTheirNames) {
 // written in edit mode is posted to the table.
 TEST_F(FormScripts, ABoundFieldMovesItsFormsRecordAndEditsIt) {
   UIObject* go = runForm(
+      "  var values Array[] AnyType endVar\r\n"
       "  msgInfo(\"skip\", String(Customer.skip(2.9)) + \" \" + Customer.Value)\r\n"
       "  msgInfo(\"back\", String(Customer.skip(-1)) + \" \" + Customer.Value)\r\n"
       "  msgInfo(\"zero\", String(Customer.skip(0)) + \" \" + Customer.Value)\r\n"
@@ -326,6 +336,8 @@ TEST_F(FormScripts, ABoundFieldMovesItsFormsRecordAndEditsIt) {
       "  msgInfo(\"home\", String(Customer.home()) + \" \" + Customer.Value)\r\n"
       "  msgInfo(\"edit\", String(Customer.edit()) + \" \" + String(Customer.isEdit()))\r\n"
       "  Customer.Value = \"Changed\"\r\n"
+      "  Customer.copyToArray(values)\r\n"
+      "  msgInfo(\"copied\", String(values.size()) + \" \" + String(values[1]) + \" \" + String(values[2]))\r\n"
       "  msgInfo(\"modified\", String(Customer.recordStatus(\"modified\")))\r\n"
       "  msgInfo(\"post\", String(Customer.postRecord()))\r\n"
       "  msgInfo(\"done\", String(Customer.endEdit()) + \" \" + String(Customer.isEdit()))\r\n");
@@ -334,9 +346,95 @@ TEST_F(FormScripts, ABoundFieldMovesItsFormsRecordAndEditsIt) {
   EXPECT_EQ((std::vector<std::string>{"skip=True O3", "back=True O2", "zero=True O2"}),
             std::vector<std::string>(shown.begin(), shown.begin() + 3));
   EXPECT_EQ((std::vector<std::string>{"beyond=False O3", "count=3 2 1", "home=True O1", "edit=True True",
-                                      "modified=True", "post=True", "done=True False"}),
+                                      "copied=2 1 Changed", "modified=True", "post=True", "done=True False"}),
             std::vector<std::string>(shown.begin() + 3, shown.end()));
   EXPECT_EQ("Changed", TextOf(FMrecord(d)->dataModel, 2));
+}
+
+// Locates search the form's table and move the form to the match: locate from the start,
+// locateNext from the record shown (not the last match), a pattern; an odd argument count warns
+// and moves nothing. The form follows record numbers and a TCursor's record.
+TEST_F(FormScripts, ABoundFieldLocatesAndFollowsCursorsAndRecordNumbers) {
+  UIObject* go = runForm(
+      "  var tc TCursor endVar\r\n"
+      "  msgInfo(\"locate\", String(Customer.locate(\"Name\", \"O3\")) + \" \" + Customer.Value)\r\n"
+      "  Customer.home()\r\n"
+      "  msgInfo(\"next\", String(Customer.locateNext(\"name\", \"O2\")) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"prior\", String(Customer.locatePrior(\"Name\", \"O3\")) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"pattern\", String(Customer.locatePattern(\"Name\", \"..3\")) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"missing\", String(Customer.locate(\"Name\", \"O9\")) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"record\", String(Customer.moveToRecord(1)) + \" \" + Customer.Value + \" \" +\r\n"
+      "          String(Customer.atFirst()) + String(Customer.atLast()) + String(Customer.isEmpty()))\r\n"
+      "  msgInfo(\"recno\", String(Customer.moveToRecNo(2)) + \" \" + Customer.Value)\r\n"
+      "  tc.attach(Customer) tc.end()\r\n"
+      "  msgInfo(\"resync\", String(OrderId.reSync(tc)) + \" \" + Customer.Value + \" \" + String(Customer.atLast()))\r\n"
+      "  tc.home()\r\n"
+      "  msgInfo(\"move\", String(Customer.moveToRecord(tc)) + \" \" + Customer.Value)\r\n"
+      "  tc.end() tc.nextRecord()\r\n"
+      "  msgInfo(\"past resync\", String(Customer.reSync(tc)) + \" \" + Customer.Value)\r\n");
+  EXPECT_EQ((std::vector<std::string>{"locate=True O3", "next=True O2", "prior=False O2", "pattern=True O3",
+                                      "missing=False O3", "record=True O1 TrueFalseFalse", "recno=True O2",
+                                      "resync=True O3 True", "move=True O1", "past resync=True O3"}),
+            push(go));
+}
+
+// switchIndex changes the order the form moves in, and back to the primary index; an index the
+// table lacks warns 35085 and changes nothing.
+TEST_F(FormScripts, SwitchIndexChangesTheOrderOfTheFormsMoves) {
+  orderRows = {{"1", "Cy"}, {"2", "Al"}, {"3", "Bo"}};
+  UIObject* go = runForm(
+      "  msgInfo(\"switched\", String(Customer.switchIndex(\"ByName\", True)) + \" \" + Customer.Value)\r\n"
+      "  Customer.home() Customer.nextRecord()\r\n"
+      "  msgInfo(\"by name\", Customer.Value)\r\n"
+      "  msgInfo(\"missing\", String(Customer.switchIndex(\"Nowhere\")) + \" \" + String(errorCode()))\r\n"
+      "  msgInfo(\"primary\", String(Customer.switchIndex()))\r\n"
+      "  Customer.home() Customer.nextRecord()\r\n"
+      "  msgInfo(\"by id\", Customer.Value)\r\n");
+  auto code = [](int c) { return std::to_string(std::int16_t(c)); };
+  EXPECT_EQ((std::vector<std::string>{"switched=True Cy", "by name=Bo", "missing=False " + code(35085),
+                                      "primary=True", "by id=Al"}),
+            push(go));
+}
+
+// A range or a generic filter set on a bound field limits the form's records; an empty range and
+// dropping the filter show them all again; the filter reads back.
+TEST_F(FormScripts, RangesAndGenericFiltersLimitTheFormsRecords) {
+  UIObject* go = runForm(
+      "  var d DynArray[] String kept Array[] AnyType endVar\r\n"
+      "  msgInfo(\"range\", String(Customer.setRange(2, 3)) + \" \" + String(Customer.nRecords()) + \" \" +\r\n"
+      "          String(Customer.home()) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"kept\", String(Customer.getRange(kept)) + \" \" + String(kept.size()))\r\n"
+      "  msgInfo(\"whole\", String(Customer.setRange()) + \" \" + String(Customer.nRecords()))\r\n"
+      "  d[\"Name\"] = \"O3\"\r\n"
+      "  msgInfo(\"filter\", String(Customer.setGenFilter(d)) + \" \" + String(Customer.nRecords()) + \" \" +\r\n"
+      "          Customer.Value)\r\n"
+      "  msgInfo(\"read\", String(Customer.getGenFilter(d)) + \" \" + d[\"Name\"])\r\n"
+      "  msgInfo(\"dropped\", String(Customer.dropGenFilter()) + \" \" + String(Customer.nRecords()))\r\n"
+      "  Customer.home() msgInfo(\"first\", Customer.Value)\r\n");
+  EXPECT_EQ((std::vector<std::string>{"range=True 2 True O2", "kept=True 2", "whole=True 3", "filter=True 1 O3",
+                                      "read=True O3", "dropped=True 3", "first=O1"}),
+            push(go));
+}
+
+TEST_F(FormScripts, ALocateWithAnOddArgumentCountWarnsTwiceAndMovesNothing) {
+  UIObject* go = runForm(
+      "  Customer.nextRecord()\r\n"
+      "  msgInfo(\"odd\", String(Customer.locate(\"Name\", \"O3\", \"Id\")) + \" \" + Customer.Value + \" \" +\r\n"
+      "          String(errorCode()))\r\n"
+      "  errorTrapOnWarnings(Yes)\r\n"
+      "  try Customer.locate(\"Name\") onFail msgInfo(\"trapped\", String(errorCode())) endTry\r\n");
+  auto code = [](int c) { return std::to_string(std::int16_t(c)); };
+  EXPECT_EQ((std::vector<std::string>{"odd=False O2 " + code(35078), "trapped=" + code(35078)}), push(go));
+}
+
+// empty() during an edit cancels the record's changes, empties the table and leaves the form,
+// still in edit mode, on its blank first record without an error.
+TEST_F(FormScripts, EmptyDuringAnEditCancelsItAndEmptiesTheTable) {
+  UIObject* go = runForm(
+      "  Customer.edit() Customer.Value = \"Changed\"\r\n"
+      "  msgInfo(\"empty\", String(Customer.empty()) + \" \" + String(Customer.nRecords()) + \" \" +\r\n"
+      "          String(Customer.isEdit()) + \" [\" + Customer.Value + \"]\")\r\n");
+  EXPECT_EQ((std::vector<std::string>{"empty=True 0 True []"}), push(go));
 }
 
 // A TCursor attached to a bound field stands on the form's record and moves on its own; a
@@ -389,6 +487,141 @@ TEST_F(FormScripts, DataModelMethodsReachTheTablesOfTheRunningForm) {
   EXPECT_EQ((std::vector<std::string>{"has=True False", "get=O1", "put=True Put", "root=orders None False",
                                       "added=True True", "unlinked=|None", "long=False", "removed=True False"}),
             push(go));
+}
+
+// The links of the model: how a detail links to its master (a root table has no master), the
+// neighbours, flags and names of the links, set and read back; a name another link stores and an
+// illegal name are refused; a running form refuses relinking; a TCursor attaches to a link of the
+// model and the model follows a TCursor's record.
+TEST_F(FormScripts, DataModelMethodsReadAndChangeTheLinksOfTheModel) {
+  Lines("LINES", 3, 2);
+  UIObject* go = runForm(
+      "  var m, ix String mf, df Array[] String tc, other TCursor endVar\r\n"
+      "  msgInfo(\"detail\", String(dmEnumLinkFields(m, mf, \"LINES\", df, ix)) + \" \" + m + \" \" +\r\n"
+      "          String(mf.size()) + mf[1] + \"=\" + df[1])\r\n"
+      "  msgInfo(\"root\", String(dmEnumLinkFields(m, mf, \"ORDERS\", df, ix)) + \" [\" + m + \"] \" +\r\n"
+      "          String(mf.size()) + String(df.size()))\r\n"
+      "  msgInfo(\"props\", dmGetProperty(\"LINES\", \"LinkType\") + \" \" + dmGetProperty(\"ORDERS\", \"One-to-many\") +\r\n"
+      "          \" \" + dmGetProperty(\"LINES\", \"Parent\") + \" \" + String(dmGetProperty(\"ORDERS\", \"AutoAppend\")) +\r\n"
+      "          String(dmGetProperty(\"ORDERS\", \"StrictTranslation\")) + String(dmGetProperty(\"ORDERS\", \"Locked\")))\r\n"
+      "  msgInfo(\"named\", String(dmSetProperty(\"LINES\", \"Name\", \"Items\")) + \" \" + String(dmHasTable(\"Items\")) +\r\n"
+      "          \" \" + dmGetProperty(\"Items\", \"Name\"))\r\n"
+      "  msgInfo(\"taken\", String(dmSetProperty(\"ORDERS\", \"Name\", \"Items\")) + \" \" + String(errorCode()))\r\n"
+      "  msgInfo(\"illegal\", String(dmSetProperty(\"ORDERS\", \"Name\", \"a b\")) + \" \" + String(errorCode()))\r\n"
+      "  msgInfo(\"flag\", String(dmSetProperty(\"ORDERS\", \"AutoAppend\", False)) +\r\n"
+      "          String(dmGetProperty(\"ORDERS\", \"AutoAppend\")))\r\n"
+      "  msgInfo(\"unknown\", String(dmSetProperty(\"ORDERS\", \"Color\", 1)) + \" \" + String(errorCode()))\r\n"
+      "  msgInfo(\"unlink\", String(dmUnlink(\"ORDERS\", \"Items\")) + \" \" + String(errorCode()))\r\n"
+      "  msgInfo(\"attach\", String(dmAttach(tc, \"Items\")) + \" \" + String(tc.nRecords()) + \" \" + tc.Text)\r\n"
+      "  other.attach(Customer) other.end()\r\n"
+      "  msgInfo(\"resync\", String(dmResync(\"ORDERS\", other)) + \" \" + Customer.Value)\r\n",
+      {}, "", [&](UIManager* form) { Detail(form, FMrecord(form)->dataModel, "LINES"); });
+  auto code = [](int c) { return std::to_string(std::int16_t(c)); };
+  EXPECT_EQ((std::vector<std::string>{"detail=True orders 1Id=Order", "root=True [] 00",
+                                      "props=One-to-many lines orders TrueTrueFalse", "named=True True Items",
+                                      "taken=False " + code(33891), "illegal=False " + code(34997),
+                                      "flag=TrueFalse", "unknown=False " + code(33859),
+                                      "unlink=False " + code(34079), "attach=True 2 L1.1", "resync=True O3"}),
+            push(go));
+}
+
+// The listings of the model: a row per link, and the properties of a one-table model in their
+// order; the field names of a bound object's table are appended to an Array.
+TEST_F(FormScripts, TheDataModelIsListedIntoTables) {
+  const std::string links = literal(Path("LINKS")), model = literal(Path("MODEL"));
+  UIObject* go = runForm(
+      "  var t TCursor s String names Array[] String endVar\r\n"
+      "  msgInfo(\"links\", String(enumTableLinks(" + links + ")))\r\n"
+      "  t.open(" + links + ") s = \"\"\r\n"
+      "  scan t: s = s + t.Table + \"|\" + t.Parent + \"|\" + t.LinkType + \";\" endScan\r\n"
+      "  t.close() msgInfo(\"rows\", s)\r\n"
+      "  msgInfo(\"model\", String(enumDataModel(" + model + ")))\r\n"
+      "  t.open(" + model + ") s = \"\"\r\n"
+      "  scan t: s = s + t.PropertyName + \"=\" + t.PropertyValue + \";\" endScan\r\n"
+      "  t.close() msgInfo(\"properties\", s)\r\n"
+      "  Customer.EnumFieldNames(names) Customer.EnumFieldNames(names)\r\n"
+      "  msgInfo(\"fields\", String(names.size()) + \" \" + names[1] + \" \" + names[4])\r\n");
+  const auto shown = push(go);
+  ASSERT_EQ(5u, shown.size());
+  EXPECT_EQ("links=True", shown[0]);
+  EXPECT_EQ("rows=orders||None;", shown[1]);
+  EXPECT_EQ("model=True", shown[2]);
+  EXPECT_EQ("properties=Name=;FullName=" + Path("ORDERS") + ".DB" +
+                ";Index=;LinkType=None;Readonly=False;AutoAppend=True;StrictTranslation=True;",
+            shown[3]);
+  EXPECT_EQ("fields=4 Id Name", shown[4]);
+}
+
+// Create makes an object of a tool inside a container of the running form and binds the variable
+// to it; a tool without a prototype fails with 34871; Delete destroys the object, and refuses
+// self with 34889.
+TEST_F(FormScripts, CreateMakesObjectsOfAToolAndDeleteDestroysThem) {
+  UIObject* go = runForm(
+      "  var o, p, s UIObject endVar\r\n"
+      "  o.create(BoxTool, 100, 100, 500, 300, Box1)\r\n"
+      "  msgInfo(\"created\", o.Class + \" \" + o.Container.Name + \" \" + String(o.Position) + \" \" + String(o.Size))\r\n"
+      "  o.Name = \"Made\"\r\n"
+      "  try p.create(16, 0, 0, 10, 10, Box1) onFail msgInfo(\"tool16\", String(errorCode())) endTry\r\n"
+      "  s.attach()\r\n"
+      "  try s.delete() onFail msgInfo(\"self\", String(errorCode())) endTry\r\n");
+  auto code = [](int c) { return std::to_string(std::int16_t(c)); };
+  UIObject* box1 = nullptr;
+  for (UIObject* c : children(static_cast<UIContainer*>(static_cast<UIObject*>(d))->first))
+    if (nameOf(c) == "Box1") box1 = c;
+  ASSERT_NE(nullptr, box1);
+  EXPECT_EQ((std::vector<std::string>{"created=Box Box1 (100,100) (500,300)", "tool16=" + code(34871),
+                                      "self=" + code(34889)}),
+            push(go));
+  ASSERT_EQ(1u, children(box1).size());
+  EXPECT_EQ("Made", nameOf(children(box1)[0]));
+}
+
+TEST_F(FormScripts, DeleteDestroysTheObjectAVariableDesignates) {
+  UIObject* go = runForm(
+      "  var o UIObject endVar\r\n"
+      "  o.attach(\"Box2\") o.delete()\r\n"
+      "  msgInfo(\"deleted\", \"\")\r\n");
+  const auto shown = push(go);
+  for (UIObject* c : children(static_cast<UIContainer*>(static_cast<UIObject*>(d))->first))
+    EXPECT_NE("Box2", nameOf(c));
+  EXPECT_EQ((std::vector<std::string>{"deleted="}), shown);
+}
+
+// The listings of the form's objects: the classes with their properties (no FastText class),
+// every object with its class, the selected properties of the selected objects (appended when
+// asked), one object's properties into a DynArray, and the titles of the open forms.
+TEST_F(FormScripts, TheFormsObjectsAreListedIntoTablesAndArrays) {
+  const std::string classes = literal(Path("CLASSES")), names = literal(Path("NAMES")),
+                    props = literal(Path("PROPS"));
+  UIObject* go = runForm(
+      "  var t TCursor s String n, fast, boxes LongInt none, wanted, forms Array[] String d DynArray[] String endVar\r\n"
+      "  msgInfo(\"classes\", String(EnumUIClasses(" + classes + ")))\r\n"
+      "  t.open(" + classes + ") fast = 0 boxes = 0\r\n"
+      "  scan t: if t.ClassName = \"FastText\" then fast = fast + 1 endIf\r\n"
+      "          if t.ClassName = \"Box\" then boxes = boxes + 1 endIf endScan\r\n"
+      "  t.close() msgInfo(\"rows\", String(fast) + \" \" + String(boxes > 0))\r\n"
+      "  msgInfo(\"names\", String(Box1.EnumUIObjectNames(" + names + ")))\r\n"
+      "  t.open(" + names + ") s = \"\"\r\n"
+      "  scan t: s = s + t.ObjectName + \"=\" + t.ObjectClass + \";\" endScan\r\n"
+      "  t.close() msgInfo(\"objects\", s)\r\n"
+      "  wanted.addLast(\"Name\")\r\n"
+      "  msgInfo(\"qa\", String(Box1.QAEnumProps(" + props + ", none, wanted, True)) +\r\n"
+      "          String(Box2.QAEnumProps(" + props + ", none, wanted, False)))\r\n"
+      "  t.open(" + props + ") s = \"\"\r\n"
+      "  scan t: s = s + t.PropertyName + \"=\" + t.PropertyValue + \";\" endScan\r\n"
+      "  t.close() msgInfo(\"selected\", s)\r\n"
+      "  Box1.EnumUIObjectProperties(d) msgInfo(\"own\", d[\"Name\"])\r\n"
+      "  enumFormNames(forms) msgInfo(\"forms\", String(forms.size()))\r\n");
+  const auto shown = push(go);
+  ASSERT_EQ(8u, shown.size()) << ::testing::PrintToString(shown);
+  EXPECT_EQ("classes=True", shown[0]);
+  EXPECT_EQ("rows=0 True", shown[1]);
+  EXPECT_EQ("names=True", shown[2]);
+  EXPECT_NE(std::string::npos, shown[3].find("Box1=Box;")) << shown[3];
+  EXPECT_EQ("qa=TrueTrue", shown[4]);
+  EXPECT_EQ("selected=Name=Box1;Name=Box2;", shown[5]);
+  EXPECT_EQ("own=Box1", shown[6]);
+  EXPECT_EQ("forms=1", shown[7]);
 }
 
 // EnumObjectNames lists the form itself first, then its pages and their objects by full name.

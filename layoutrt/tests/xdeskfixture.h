@@ -20,7 +20,9 @@
 
 #include "datafixture.h"
 #include "deskrunfixture.h"
+#include "kelrun/sys/compinfo.h"
 #include "layoutrt/field.h"
+#include "objsvc/methods.h"
 #include "testsupport/xvfb.h"
 
 extern "C" void kelFiniKelDatabase(HWND window);
@@ -99,6 +101,49 @@ class DesktopOnXTest : public data_test::DataTest {
     out.lines = Detail(d, f->dataModel, "LINES.DB");
     out.page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
     if (!out.page) out.page = add(d, "Page", "Page1");
+    return out;
+  }
+  // The saved form read back and run in this process, before the desktop shows it: a fault then
+  // shows here (with the compiler's message), not as a message box that nobody answers on the
+  // virtual display. The document, which the caller closes, or null.
+  UIManager* readBackAndRun(const std::string& file) {
+    UIManager* again = CreateDesignManager(desk->window(), file.c_str(), 0, 1, 1, nullptr, nullptr);
+    EXPECT_TRUE(again) << "the saved form reads back: " << lastMessage();
+    if (!again) return nullptr;
+    static_cast<FormDocument*>(static_cast<UIObject*>(again))->session = session;
+    const bool runs = CreateFormMgrWindow(desk->window(), nullptr, 1, again, 0, nullptr) != nullptr;
+    EXPECT_TRUE(runs) << "the saved form runs: " << lastMessage() << " " << getCompileTimes()->ErrorMessage;
+    if (runs) return again;
+    UIOdestroy(again);
+    return nullptr;
+  }
+  // The records of a table as the engine reads them, each as its fields' texts joined by "|"
+  // (kinds: L a long field, A a text field).
+  std::vector<std::string> rows(const char* name, const std::string& kinds) {
+    std::vector<std::string> out;
+    hZqeCur cur = 0;
+    if (ZqeOpenTable(db, Path(name).c_str(), "", "", "", 0, 1, 0, 0, 0, nullptr, &cur)) return out;
+    ZqeCursorProps props{};
+    ZqeGetCursorProps(cur, &props);
+    std::vector<BYTE> rec(props.recBufSize);
+    while (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK) {
+      std::string line;
+      for (WORD i = 1; i <= kinds.size(); ++i) {
+        if (i > 1) line += "|";
+        WORD blank = 0;
+        if (kinds[i - 1] == 'L') {
+          LONG v = 0;
+          ZqeGetField(cur, i, rec.data(), &v, &blank);
+          if (!blank) line += std::to_string(v);
+        } else {
+          char text[256] = {};
+          ZqeGetField(cur, i, rec.data(), text, &blank);
+          if (!blank) line += text;
+        }
+      }
+      out.push_back(line);
+    }
+    ZqeCloseCursor(&cur);
     return out;
   }
   // A field bound to a table field, at 200 twips from the left and `top` down, 2400 by 300.

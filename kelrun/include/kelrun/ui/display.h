@@ -12,6 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "kelrun/RTL/datum.h"
 
@@ -204,6 +207,10 @@ struct kelDisplayServices {
   // Converts a point between twips and pixels with the scale of the form that holds the object
   // (its zoom included); false when the object belongs to no form.
   bool (*convertPoint)(std::uint32_t object, bool toPixels, std::int32_t* x, std::int32_t* y);
+  // Moves the table link that governs an object, and the links depending on it, to the record
+  // of another cursor over the same table (mode: how the filter, range, index and a failed move
+  // are taken over); 0 or the code, logged on the form.
+  int (*resyncTo)(std::uint32_t object, struct TableLink* source, std::uint32_t mode);
 };
 // The facts of an object's table link.
 struct kelLinkFacts {
@@ -213,6 +220,15 @@ struct kelLinkFacts {
   std::int32_t records, fields, keyFields;
 };
 KELCPPAPI void kelSetDisplayServices(const kelDisplayServices* services);
+// A TCursor value put on a clone of a table link (closed first when open; counted afresh; in
+// edit mode when the link's record is locked); false when the link cannot be attached. The
+// table link of a TCursor value, null when it is not open.
+KELCPPAPI bool kelAttachCursorToLink(kelDatum* cursor, struct TableLink* link);
+KELCPPAPI struct TableLink* kelCursorLinkOf(kelDatum* cursor);
+// How a detail link joins its master, pair by pair: the master side ("<" expression ">" for a
+// link to a master expression, else the master's field name) and the detail side ("<" index
+// [";" tag] ">" through an expression index, else the detail's field name); none for a root.
+KELCPPAPI std::vector<std::pair<std::string, std::string>> kelLinkFieldTexts(struct TableLink* link);
 KELCPPAPI const kelDisplayServices* kelGetDisplayServices();
 
 // The UIObject value's slots (the value class's table is built from them), its constant form
@@ -250,6 +266,19 @@ const struct kelRoutineBinding* kelDisplayBindings(int* count);
 const struct kelRoutineBinding* kelObjectMethodBindings(int* count);
 // The record navigation of bound objects that goes through the form's actions and link facts.
 const struct kelRoutineBinding* kelRecordMoveBindings(int* count);
+// Writes a listing into a new table of the standard database: alphanumeric fields (resource
+// text ids of their names and their sizes), the first keyFields of them its key, and the rows;
+// 0 or the code of the create or open that failed (warned). With append the table must exist and
+// the rows are added to it.
+struct kelEnumField {
+  int nameId;
+  int size;
+};
+KELCPPAPI int kelWriteEnumTable(const char* tableName, const std::vector<kelEnumField>& fields, int keyFields,
+                                const std::vector<std::vector<std::string>>& rows, bool append = false);
+// The listings of a form's data model (enumTableLinks, enumDataModel) and of a table's field
+// names (EnumFieldNames).
+const struct kelRoutineBinding* kelModelListingBindings(int* count);
 // The UIObject methods that simulate input (action, menu, key and mouse events, moveTo, run).
 const struct kelRoutineBinding* kelSimulateBindings(int* count);
 // Installs the display classes' constructors into the class records (done at start-up).

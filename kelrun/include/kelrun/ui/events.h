@@ -107,6 +107,9 @@ KELCPPAPI std::uint32_t kelHostCurrentSelf();
 // The desktop window the run-time environment records, else the application's, else the one
 // that owns the focus window.
 HWND kelHostDesktop();
+// The application record whose error stack the running form logs to (the process's without a
+// running form).
+APInfo* kelHostApp();
 
 // Deliver an action (as method 19, action) or a menu command (as method 20, menuAction) to an
 // object of a running form, as the user's would be; the answer is the event's error code (0:
