@@ -48,6 +48,7 @@
 #include "win32/user.h"
 #include "win32/twain.h"
 #include "kelrun/sys/twainlink.h"
+#include "deskproto/messages.h"
 
 // The script database objects' end (their library's export): the default Session and Database
 // of the application that owns the window go.
@@ -934,7 +935,7 @@ void ResetDesktopToolbar(DesktopRecord& d) {
   if (d.deskBar) SetToolbarWithId(d.deskBar, 0, 14000, nullptr, d.window, FALSE);
   SetCurrentApplicationMode(kModeNoDocument);
   LRESULT ignored = 0;
-  HandlePrivateMessage(d, 30039 /* WM_STATUSFORMAT */, 0, 0, &ignored);
+  HandlePrivateMessage(d, WM_STATUSFORMAT, 0, 0, &ignored);
 }
 
 bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LRESULT* result) {

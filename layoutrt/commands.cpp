@@ -15,6 +15,7 @@
 #include "layoutrt/propmenu.h"
 #include "layoutrt/status.h"
 #include "maker/menuflags.h"
+#include "deskproto/messages.h"
 
 namespace layoutrt {
 namespace {
@@ -29,7 +30,7 @@ bool isReport(const FormMgr* f) { return (f->documentFlags & kFMDocReport) != 0;
 bool designMode(const FormMgr* f) { return !(f->runState & kFMRunMode); }
 }  // namespace
 namespace lrcommands {
-constexpr UINT kMenuEvent = 30032;
+constexpr UINT kMenuEvent = WM_MENUEVENT;
 HWND desktopOf(UIManager* d) {
   const FormDocument* doc = docOf(d);
   if (doc->owner) return doc->owner;

@@ -17,12 +17,13 @@
 #include "layoutrt/notebook.h"
 #include "layoutrt/status.h"
 #include "objsvc/methods.h"
+#include "deskproto/messages.h"
 
 namespace layoutrt {
 namespace lrdocwindow {
 constexpr UINT kTableOperation = 27004, kTableClosing = 27005, kTableOperationEnd = 27006;
-constexpr UINT kButtonHelp = 30040, kMenuCommand = 30012, kWantMenuEvent = 30033, kHelpKey = 30022,
-               kErrorReport = 30031;
+constexpr UINT kButtonHelp = WM_BUTTONHELP, kMenuCommand = WM_DESKMENUCOMMAND, kWantMenuEvent = WM_WANTMENUEVENT, kHelpKey = WM_HELPKEY,
+               kErrorReport = WM_ERRORREPORT;
 constexpr std::uint32_t kOwnWindow = 0x200, kClosing = 0x2000;  // window state
 UIMwndProcOp parentWndProc() {
   return reinterpret_cast<UIMwndProcOp>(FindUIClassInfo("UIManager")->ops[kSlotWndProc]);

@@ -9,12 +9,11 @@
 #include "kelexec/module.h"
 #include "kelrun/ui/events.h"
 #include "win32/module.h"
+#include "deskproto/modules.h"
 
 namespace objsvc {
 namespace {
 // The desktop's module protocol: the codes of the entry routine and the answer to code 0.
-constexpr UINT kModuleStart = 0, kModuleStop = 3;
-constexpr LRESULT kModuleHandshake = 0x4D4F4455L;
 int gStarts = 0;
 const ObjFormsEngine* gEngine = nullptr;
 constexpr std::uint32_t kErrorEventMethod = 28;
@@ -191,15 +190,15 @@ void ObjSetFormsEngine(const ObjFormsEngine* engine) { gEngine = engine; }
 
 extern "C" OBJAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam) {
   switch (code) {
-    case kModuleStart: start(desktop); return kModuleHandshake;
-    case kModuleStop: stop(desktop); return 0;
-    case 1: return designObjectMenu(reinterpret_cast<const char*>(lParam));
-    case 2: return designFileCommand(desktop, std::uint32_t(wParam), reinterpret_cast<const char*>(lParam));
-    case 9:
+    case DRIFTAL_START: start(desktop); return DRIFTAL_HANDSHAKE;
+    case DRIFTAL_STOP: stop(desktop); return 0;
+    case DRIFTAL_OBJECT_MENU: return designObjectMenu(reinterpret_cast<const char*>(lParam));
+    case DRIFTAL_RUN_COMMAND: return designFileCommand(desktop, std::uint32_t(wParam), reinterpret_cast<const char*>(lParam));
+    case DRIFTAL_OPEN_MENU:
       if (wParam == 0) return designOpenMenu();
       return designOpenCommand(desktop, std::uint32_t(wParam), reinterpret_cast<const char*>(lParam));
-    case 10: return designOpenByName(desktop, reinterpret_cast<const void*>(lParam));
-    case 14: return designClaimsKind(reinterpret_cast<const void*>(lParam));
+    case DRIFTAL_RESTORE_WINDOW: return designOpenByName(desktop, reinterpret_cast<const void*>(lParam));
+    case DRIFTAL_CLAIMS_KIND: return designClaimsKind(reinterpret_cast<const void*>(lParam));
     default: return 0;
   }
 }

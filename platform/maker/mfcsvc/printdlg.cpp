@@ -13,6 +13,7 @@
 
 #include "maker/printsetup.h"
 #include "maker/tlvctl90.h"
+#include "deskproto/messages.h"
 
 namespace mfprintdlg {
 
@@ -35,7 +36,7 @@ HINSTANCE Resources() { return GetModuleHandleA("VRRES09.DLL"); }
 // Help: the desktop's help request with the dialog's help context, sent to the dialog's owner
 // (the desktop, or a window of it that passes the request on); the desktop's help key asks
 // for the same.
-constexpr UINT kDoHelp = 30027, kHelpKey = 30022;
+constexpr UINT kDoHelp = WM_DOHELP, kHelpKey = WM_HELPKEY;
 constexpr DWORD kPrintHelp = 91, kReportPrintHelp = 49, kSetupHelp = 1042, kPageSetupHelp = 217;
 
 void Help(HWND dialog, DWORD context) {

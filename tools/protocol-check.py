@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Checks that the desktop's private messages are named, not numbered: a number of the desktop's
+private range (30001 to 30099) may stand only in the protocol header
+(platform/deskproto/include/deskproto/messages.h). Anywhere else it is a message sent or answered
+by number, or one defined a second time; both drift apart from the header. The round 30000 (a
+size, a time-out) is not of the range and passes; documents (Markdown) may cite the numbers.
+
+    tools/protocol-check.py [ROOT]       checks the files git tracks under ROOT (default: the work tree)
+    tools/protocol-check.py --self-test  checks the check: 0 on clean files, 1 on planted numbers
+
+Answers 0 when nothing is found, 1 (with the places listed) when something is."""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+HEADER = "platform/deskproto/include/deskproto/messages.h"
+# A whole decimal number of the range: not part of a longer number, a hexadecimal one or a name.
+NUMBER = re.compile(r"(?<![\w.])300(0[1-9]|[1-9][0-9])(?![\w.])")
+
+
+def tracked(root):
+    out = subprocess.run(["git", "-C", root, "ls-files", "-z"], check=True, capture_output=True).stdout
+    return [p for p in out.decode().split("\0") if p]
+
+
+def check(root):
+    found = []
+    for path in tracked(root):
+        if path == HEADER or path == "tools/protocol-check.py" or path.endswith(".md"):
+            continue
+        try:
+            with open(os.path.join(root, path), "rb") as f:
+                data = f.read()
+        except OSError:
+            continue
+        if b"\0" in data:
+            continue  # images, resource libraries and other binary files
+        for n, line in enumerate(data.decode("utf-8", "replace").split("\n"), 1):
+            m = NUMBER.search(line)
+            if m:
+                found.append(f"{path}:{n}: {m.group(0)}: {line.strip()[:120]}")
+    for f in found:
+        print(f)
+    if found:
+        print(f"protocol check: {len(found)} private desktop message number(s) outside {HEADER}; "
+              "use the message's name from there (or add it there)", file=sys.stderr)
+    return 1 if found else 0
+
+
+def self_test():
+    clean = {
+        HEADER: "#define WM_DOHELP 30027\n",
+        "a.cpp": "SendMessageA(desk, WM_DOHELP, 0, 261);\nBytes data(30000);\nint x = 0x30027;\n"
+                 "double d = 1.30027;\nint y = 300270;\n",
+        "notes.md": "The help request is message 30027.\n",
+    }
+    planted = [
+        ("b.cpp", "SendMessageA(desk, 30027, 0, 261);\n"),
+        ("c.h", "constexpr UINT kDoHelp = 30027;\n"),
+        ("d_test.cpp", "  if (message == 30099) return true;\n"),
+        ("messages.txt", "30001\tWM_SOMETHING\n"),
+    ]
+
+    def run(files):
+        with tempfile.TemporaryDirectory() as d:
+            subprocess.run(["git", "init", "-q", d], check=True)
+            for name, text in files.items():
+                os.makedirs(os.path.dirname(os.path.join(d, name)), exist_ok=True)
+                with open(os.path.join(d, name), "w") as f:
+                    f.write(text)
+            subprocess.run(["git", "-C", d, "add", "."], check=True)
+            devnull = open(os.devnull, "w")
+            saved = sys.stdout, sys.stderr
+            sys.stdout = sys.stderr = devnull
+            try:
+                return check(d)
+            finally:
+                sys.stdout, sys.stderr = saved
+                devnull.close()
+
+    failures = []
+    if run(clean) != 0:
+        failures.append("the clean files are refused")
+    for name, text in planted:
+        if run({**clean, name: text}) != 1:
+            failures.append(f"the planted {name} passes")
+    for f in failures:
+        print("protocol check self-test:", f, file=sys.stderr)
+    if not failures:
+        print(f"protocol check self-test: clean files pass, {len(planted)} planted numbers refused")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1 and sys.argv[1] == "--self-test":
+        sys.exit(self_test())
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    sys.exit(check(os.path.abspath(root)))
