@@ -1148,17 +1148,9 @@ void SettingsChanged(DesktopRecord& d, UINT message, WPARAM w, LPARAM l) {
   ForwardToDocuments(d, kMsgDeskSettingChange, w, l);
 }
 
-void CompactEngineMemory() {
-  HMODULE loader = GetModuleHandleA("zqeldr");
-  if (!loader) loader = GetModuleHandleA("libzqeldr.so");
-  if (!loader) return;
-  typedef LONG(WINAPI * MemoryLowProc)(DWORD*);
-  if (auto proc = reinterpret_cast<MemoryLowProc>(
-          reinterpret_cast<void (*)()>(GetProcAddress(loader, MAKEINTRESOURCEA(292))))) {
-    DWORD value = 32;
-    proc(&value);
-  }
-}
+// Not built: the engine has no operation that hands memory back when the system runs low (no
+// operation 292 among its ordinals), so the desktop asks nothing of it.
+void CompactEngineMemory() {}
 
 namespace {
 

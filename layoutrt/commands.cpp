@@ -10,6 +10,7 @@
 #include "internal.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/formprint.h"
 #include "layoutrt/notebook.h"
 #include "layoutrt/propmenu.h"
@@ -379,9 +380,12 @@ void FMhelpKey(UIManager* d, int kind, std::uint32_t command) {
   if (topic) PostMessageA(desktop, WM_DOHELP, 0, LPARAM(topic));
 }
 
-// The spell checker belongs to the text objects' library, which is loaded with the desktop; a
-// program without it has no spell checking.
-int IsSpellCheckerAvailable() __attribute__((weak));
+// The spell checker belongs to the text objects' library, which registers it with the text
+// editor's hooks; a program without that library has no spell checking.
+static bool TextSpellCheckerAvailable() {
+  const FMtextEditorHooks* text = FMtextEditorHooksOf();
+  return text && text->spellCheckerAvailable && text->spellCheckerAvailable();
+}
 
 UIObject* FMfocusField(UIManager* d) {
   FormMgr* f = FMrecord(d);
@@ -393,7 +397,7 @@ UIObject* FMfocusField(UIManager* d) {
 
 int FormCanSpellCheck(UIManager* d) {
   FormMgr* f = FMrecord(d);
-  if (!f || !IsSpellCheckerAvailable || !IsSpellCheckerAvailable()) return 0;
+  if (!f || !TextSpellCheckerAvailable()) return 0;
   if ((f->runState & (kFMRunMemoView | kFMRunEditing)) == (kFMRunMemoView | kFMRunEditing)) return 1;
   if (designMode(f)) return 0;
   if (!FMfocusField(d)) return 0;

@@ -131,7 +131,9 @@ std::uint32_t findNameAbsolute(std::uint32_t document, const char* name) {
 // Not built: the document's active object and last clicked objects are the forms engine's.
 std::uint32_t activeObject(std::uint32_t) { return 0; }
 std::uint32_t lastClicked(std::uint32_t, int) { return 0; }
-const kelObjectLookup kLookup{findName, findNameAbsolute, activeObject, lastClicked};
+const kelObjectLookup kLookup{findName,         findNameAbsolute,     activeObject,
+                              lastClicked,      PRgetPropertyCatalogCount, PRgetKELPropName,
+                              PRgetCompilerPropertyNames};
 
 // The forms engine lies beside this library in the program folder. It stands on the runtime, so
 // it is loaded here rather than linked; loading it registers its start and stop. It stays loaded
