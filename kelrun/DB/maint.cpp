@@ -47,14 +47,7 @@ struct MaintOps {
   KELDB_MAINT_CALLS(ZQE_CALL_SLOT)
 };
 MaintOps& Ops() {
-  static MaintOps ops = [] {
-    HMODULE m = zqe::Loader();
-    MaintOps q;
-#define KELDB_MAINT_BIND(ordinal, member) zqe::Bind<ordinal>(m, q.member);
-    KELDB_MAINT_CALLS(KELDB_MAINT_BIND)
-#undef KELDB_MAINT_BIND
-    return q;
-  }();
+  static MaintOps ops = ZQE_BOUND_TABLE(MaintOps, KELDB_MAINT_CALLS);
   return ops;
 }
 

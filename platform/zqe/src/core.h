@@ -356,6 +356,13 @@ bool TablePath(const Database& db, const char* name, std::string& path);
 // The code a name that TablePath refuses answers: ZQE_INVALIDFILENAME for characters a file
 // name cannot hold, else ZQE_INVALIDPARAM.
 ZqeResult TablePathError(const char* name);
+// The host path of the table a name designates: ZQE_OK, or TablePathError's code for a name
+// TablePath refuses.
+ZqeResult NamedTablePath(const Database& db, const char* name, std::string& path);
+// The open preamble of the operations that take a table by name: its path (NamedTablePath),
+// ZQE_NOSUCHTABLE when no table is there, else the table shared (ShareTable).
+ZqeResult ShareNamedTable(const Database& db, const char* name, bool readOnly, std::shared_ptr<Table>& t,
+                          std::string* path = nullptr);
 std::string SelectList(const Table& t);
 // Lays out the record buffer of the table's fields; false when it does not fit.
 bool LayoutTable(Table& t);

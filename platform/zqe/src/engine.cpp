@@ -702,6 +702,19 @@ ZqeResult TablePathError(const char* name) {
   return name && *name && ForbiddenInFileName(name) ? ZQE_INVALIDFILENAME : ZQE_INVALIDPARAM;
 }
 
+ZqeResult NamedTablePath(const Database& db, const char* name, std::string& path) {
+  return TablePath(db, name, path) ? ZqeResult(ZQE_OK) : TablePathError(name);
+}
+
+ZqeResult ShareNamedTable(const Database& db, const char* name, bool readOnly, std::shared_ptr<Table>& t,
+                          std::string* path) {
+  std::string own;
+  std::string& p = path ? *path : own;
+  if (ZqeResult r = NamedTablePath(db, name, p)) return r;
+  if (!FileExists(p)) return ZQE_NOSUCHTABLE;
+  return ShareTable(p, readOnly, t);
+}
+
 // The name is ANSI (code page 1252); host file names are UTF-8.
 bool TablePath(const Database& db, const char* name, std::string& path) {
   if (!name || !*name || ForbiddenInFileName(name)) return false;
@@ -1601,9 +1614,7 @@ static ZqeResult TableFor(Database* db, hZqeCur curh, const char* tableName, std
     return ZQE_OK;
   }
   if (!db) return ZQE_OPENDBFIRST;
-  if (!TablePath(*db, tableName, path)) return TablePathError(tableName);
-  if (!FileExists(path)) return ZQE_NOSUCHTABLE;
-  return ShareTable(path, false, t);
+  return ShareNamedTable(*db, tableName, false, t, &path);
 }
 
 namespace {

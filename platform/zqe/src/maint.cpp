@@ -803,11 +803,7 @@ static ZqeResult MaintTable(hZqeDb dbh, hZqeCur curh, const char* tableName, std
   } else {
     Database* db = GetDb(dbh);
     if (!db) return ZQE_OPENDBFIRST;
-    std::string path;
-    if (!TablePath(*db, tableName, path)) return ZQE_INVALIDPARAM;
-    if (!FileExists(path)) return ZQE_NOSUCHTABLE;
-    ZqeResult r = ShareTable(path, false, t);
-    if (r) return r;
+    if (ZqeResult r = ShareNamedTable(*db, tableName, false, t)) return r;
   }
   if (!t->writable) return ZQE_READONLYFIELD;
   BeforeWrite(*t, nullptr);

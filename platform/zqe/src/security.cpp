@@ -771,12 +771,9 @@ ZQEAPI ZqeOpenSecurityList(hZqeDb dbh, const char* tableName, const char*, hZqeC
   if (!list) return Report(ZQE_INVALIDPARAM, "");
   *list = 0;
   NEED_DATABASE(dbh);
-  std::string path;
   const char* ctx = tableName ? tableName : "";
-  if (!TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, ctx);
-  if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
   std::shared_ptr<Table> t;
-  if (ZqeResult r = ShareTable(path, true, t)) return Report(r, ctx);
+  if (ZqeResult r = ShareNamedTable(*db, tableName, true, t)) return Report(r, ctx);
   DWORD rights;
   if (ZqeResult r = OpenRights(*t, &rights)) return Report(r, ctx);
   std::vector<SecRow> rows;
