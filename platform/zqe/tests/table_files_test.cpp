@@ -211,6 +211,14 @@ TEST_F(TableFiles, WorkFilesOfAnUnfinishedRestructureGoAtTheNextOpen) {
   EXPECT_TRUE(Exists("ORDERS.DB.keep"));
 }
 
+// The code of a list of a table by name (the list closed again).
+ZqeResult ListCode(ZqeResult (*open)(hZqeDb, const char*, const char*, hZqeCur*), hZqeDb d, const char* name) {
+  hZqeCur c = 0;
+  ZqeResult r = open(d, name, nullptr, &c);
+  if (c) ZqeCloseCursor(&c);
+  return r;
+}
+
 // Every operation that takes a table by name meets a bad name as opening does: a name no file
 // can have is ZQE_INVALIDFILENAME, an empty one ZQE_INVALIDPARAM, and (for those that read the
 // table) a name of no table ZQE_NOSUCHTABLE.
@@ -228,24 +236,9 @@ TEST_F(TableFiles, OperationsByNameAnswerABadOrMissingNameAlike) {
          if (c) ZqeCloseCursor(&c);
          return r;
        }},
-      {"index list", true, [](hZqeDb d, const char* n) {
-         hZqeCur c = 0;
-         ZqeResult r = ZqeOpenIndexList(d, n, nullptr, &c);
-         if (c) ZqeCloseCursor(&c);
-         return r;
-       }},
-      {"security list", true, [](hZqeDb d, const char* n) {
-         hZqeCur c = 0;
-         ZqeResult r = ZqeOpenSecurityList(d, n, nullptr, &c);
-         if (c) ZqeCloseCursor(&c);
-         return r;
-       }},
-      {"validity list", true, [](hZqeDb d, const char* n) {
-         hZqeCur c = 0;
-         ZqeResult r = ZqeOpenVchkList(d, n, nullptr, &c);
-         if (c) ZqeCloseCursor(&c);
-         return r;
-       }},
+      {"index list", true, [](hZqeDb d, const char* n) { return ListCode(ZqeOpenIndexList, d, n); }},
+      {"security list", true, [](hZqeDb d, const char* n) { return ListCode(ZqeOpenSecurityList, d, n); }},
+      {"validity list", true, [](hZqeDb d, const char* n) { return ListCode(ZqeOpenVchkList, d, n); }},
       {"pack", true, [](hZqeDb d, const char* n) { return ZqePackTable(d, 0, n, nullptr, 0); }},
       {"empty", true, [](hZqeDb d, const char* n) { return ZqeEmptyTable(d, 0, n, nullptr); }},
       {"sort", true, [&field](hZqeDb d, const char* n) {
