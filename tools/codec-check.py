@@ -12,9 +12,10 @@ Answers 0 when nothing is found, 1 (with the places listed) when something is.""
 
 import os
 import re
-import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import checklib  # noqa: E402
 
 CODEC = "platform/win32/include/vrplat/lebytes.h"
 # Files that keep a codec of their own for now, each left to the work on its library.
@@ -36,9 +37,6 @@ INDEXED = re.compile(r"\w+\s*\[\s*(?:[0-7]|i|\w+\s*\+\s*[0-7])\s*\]")
 SHIFT = re.compile(r"(<<|>>)\s*\(?\s*(8|16|24|32|8\s*\*\s*\w+)\b")
 
 
-def tracked(root):
-    out = subprocess.run(["git", "-C", root, "ls-files", "-z"], check=True, capture_output=True).stdout
-    return [p for p in out.decode().split("\0") if p]
 
 
 def codecs(text):
@@ -60,7 +58,7 @@ def codecs(text):
 
 def check(root):
     found = []
-    for path in tracked(root):
+    for path in checklib.tracked(root):
         if path == CODEC or path in LEFT or not path.endswith((".cpp", ".h", ".hpp", ".inc", ".c")):
             continue
         try:
@@ -93,34 +91,7 @@ def self_test():
                   "std::uint8_t(v >> (8 * i));\n}\n"),
     ]
 
-    def run(files):
-        with tempfile.TemporaryDirectory() as d:
-            subprocess.run(["git", "init", "-q", d], check=True)
-            for name, text in files.items():
-                os.makedirs(os.path.dirname(os.path.join(d, name)), exist_ok=True)
-                with open(os.path.join(d, name), "w") as f:
-                    f.write(text)
-            subprocess.run(["git", "-C", d, "add", "."], check=True)
-            devnull = open(os.devnull, "w")
-            saved = sys.stdout, sys.stderr
-            sys.stdout = sys.stderr = devnull
-            try:
-                return check(d)
-            finally:
-                sys.stdout, sys.stderr = saved
-                devnull.close()
-
-    failures = []
-    if run(clean) != 0:
-        failures.append("the clean files are refused")
-    for name, text in planted:
-        if run({**clean, name: text}) != 1:
-            failures.append(f"the planted {name} passes")
-    for f in failures:
-        print("codec check self-test:", f, file=sys.stderr)
-    if not failures:
-        print(f"codec check self-test: clean files pass, {len(planted)} planted codecs refused")
-    return 1 if failures else 0
+    return checklib.self_test(check, clean, planted, "codec check", "codecs")
 
 
 if __name__ == "__main__":

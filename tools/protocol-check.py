@@ -12,23 +12,21 @@ Answers 0 when nothing is found, 1 (with the places listed) when something is.""
 
 import os
 import re
-import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import checklib  # noqa: E402
 
 HEADER = "platform/deskproto/include/deskproto/messages.h"
 # A whole decimal number of the range: not part of a longer number, a hexadecimal one or a name.
 NUMBER = re.compile(r"(?<![\w.])300(0[1-9]|[1-9][0-9])(?![\w.])")
 
 
-def tracked(root):
-    out = subprocess.run(["git", "-C", root, "ls-files", "-z"], check=True, capture_output=True).stdout
-    return [p for p in out.decode().split("\0") if p]
 
 
 def check(root):
     found = []
-    for path in tracked(root):
+    for path in checklib.tracked(root):
         if path == HEADER or path == "tools/protocol-check.py" or path.endswith(".md"):
             continue
         try:
@@ -64,34 +62,7 @@ def self_test():
         ("messages.txt", "30001\tWM_SOMETHING\n"),
     ]
 
-    def run(files):
-        with tempfile.TemporaryDirectory() as d:
-            subprocess.run(["git", "init", "-q", d], check=True)
-            for name, text in files.items():
-                os.makedirs(os.path.dirname(os.path.join(d, name)), exist_ok=True)
-                with open(os.path.join(d, name), "w") as f:
-                    f.write(text)
-            subprocess.run(["git", "-C", d, "add", "."], check=True)
-            devnull = open(os.devnull, "w")
-            saved = sys.stdout, sys.stderr
-            sys.stdout = sys.stderr = devnull
-            try:
-                return check(d)
-            finally:
-                sys.stdout, sys.stderr = saved
-                devnull.close()
-
-    failures = []
-    if run(clean) != 0:
-        failures.append("the clean files are refused")
-    for name, text in planted:
-        if run({**clean, name: text}) != 1:
-            failures.append(f"the planted {name} passes")
-    for f in failures:
-        print("protocol check self-test:", f, file=sys.stderr)
-    if not failures:
-        print(f"protocol check self-test: clean files pass, {len(planted)} planted numbers refused")
-    return 1 if failures else 0
+    return checklib.self_test(check, clean, planted, "protocol check", "numbers")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,46 @@
+"""What the tree checks of tools/ share: the files git tracks, and the self-test that runs a
+check over clean files and over each planted fault in a scratch repository."""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+
+def tracked(root):
+    out = subprocess.run(["git", "-C", root, "ls-files", "-z"], check=True, capture_output=True).stdout
+    return [p for p in out.decode().split("\0") if p]
+
+
+def run_in_scratch(check, files):
+    """check(root) over a scratch repository holding files (name to text), its output muted."""
+    with tempfile.TemporaryDirectory() as d:
+        subprocess.run(["git", "init", "-q", d], check=True)
+        for name, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(d, name)), exist_ok=True)
+            with open(os.path.join(d, name), "w") as f:
+                f.write(text)
+        subprocess.run(["git", "-C", d, "add", "."], check=True)
+        devnull = open(os.devnull, "w")
+        saved = sys.stdout, sys.stderr
+        sys.stdout = sys.stderr = devnull
+        try:
+            return check(d)
+        finally:
+            sys.stdout, sys.stderr = saved
+            devnull.close()
+
+
+def self_test(check, clean, planted, label, what):
+    """0 when check passes the clean files and refuses each planted (name, text) added to them."""
+    failures = []
+    if run_in_scratch(check, clean) != 0:
+        failures.append("the clean files are refused")
+    for name, text in planted:
+        if run_in_scratch(check, {**clean, name: text}) != 1:
+            failures.append(f"the planted {name} passes")
+    for f in failures:
+        print(f"{label} self-test:", f, file=sys.stderr)
+    if not failures:
+        print(f"{label} self-test: clean files pass, {len(planted)} planted {what} refused")
+    return 1 if failures else 0
