@@ -44,3 +44,11 @@ def self_test(check, clean, planted, label, what):
     if not failures:
         print(f"{label} self-test: clean files pass, {len(planted)} planted {what} refused")
     return 1 if failures else 0
+
+
+def main(check, self_test, script):
+    """The command line of a check: --self-test, or the tree at ROOT (default: the work tree)."""
+    if len(sys.argv) > 1 and sys.argv[1] == "--self-test":
+        sys.exit(self_test())
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(script)), "..")
+    sys.exit(check(os.path.abspath(root)))

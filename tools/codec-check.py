@@ -90,12 +90,8 @@ def self_test():
         ("d.cpp", "void put32(std::uint8_t* p, std::uint32_t v) {\n  for (int i = 0; i < 4; ++i) p[i] = "
                   "std::uint8_t(v >> (8 * i));\n}\n"),
     ]
-
     return checklib.self_test(check, clean, planted, "codec check", "codecs")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and sys.argv[1] == "--self-test":
-        sys.exit(self_test())
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    sys.exit(check(os.path.abspath(root)))
+    checklib.main(check, self_test, __file__)

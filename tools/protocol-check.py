@@ -61,12 +61,8 @@ def self_test():
         ("d_test.cpp", "  if (message == 30099) return true;\n"),
         ("messages.txt", "30001\tWM_SOMETHING\n"),
     ]
-
     return checklib.self_test(check, clean, planted, "protocol check", "numbers")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and sys.argv[1] == "--self-test":
-        sys.exit(self_test())
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    sys.exit(check(os.path.abspath(root)))
+    checklib.main(check, self_test, __file__)

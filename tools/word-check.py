@@ -91,12 +91,8 @@ def self_test():
         ("g_test.cpp", "TEST_F(CompilerTest, MessagesOfThePartsEdgeCases) {}\n"),
         ("part_10_104_test.cpp", "// A test.\n"),
     ]
-
     return checklib.self_test(check, clean, planted, "word check", "references")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and sys.argv[1] == "--self-test":
-        sys.exit(self_test())
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    sys.exit(check(os.path.abspath(root)))
+    checklib.main(check, self_test, __file__)
