@@ -52,3 +52,13 @@ def main(check, self_test, script):
         sys.exit(self_test())
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(script)), "..")
     sys.exit(check(os.path.abspath(root)))
+
+
+def report(found, summary):
+    """Prints the places found, then the summary on the error output when there are any; the
+    check's answer: 1 when something was found, else 0."""
+    for f in found:
+        print(f)
+    if found:
+        print(summary, file=sys.stderr)
+    return 1 if found else 0

@@ -68,11 +68,7 @@ def check(root):
             continue
         for n in codecs(text):
             found.append(f"{path}:{n}: {text.split(chr(10))[n - 1].strip()[:120]}")
-    for f in found:
-        print(f)
-    if found:
-        print(f"codec check: {len(found)} little-endian codec(s) of their own; use {CODEC}", file=sys.stderr)
-    return 1 if found else 0
+    return checklib.report(found, f"codec check: {len(found)} little-endian codec(s) of their own; use {CODEC}")
 
 
 def self_test():

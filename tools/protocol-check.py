@@ -40,12 +40,8 @@ def check(root):
             m = NUMBER.search(line)
             if m:
                 found.append(f"{path}:{n}: {m.group(0)}: {line.strip()[:120]}")
-    for f in found:
-        print(f)
-    if found:
-        print(f"protocol check: {len(found)} private desktop message number(s) outside {HEADER}; "
-              "use the message's name from there (or add it there)", file=sys.stderr)
-    return 1 if found else 0
+    return checklib.report(found, f"protocol check: {len(found)} private desktop message number(s) outside {HEADER}; "
+                             "use the message's name from there (or add it there)")
 
 
 def self_test():

@@ -63,12 +63,8 @@ def check(root):
                 if m:
                     found.append(f"{path}:{n}: \"{m.group(0)}\": {line.strip()[:120]}")
                     break
-    for f in found:
-        print(f)
-    if found:
-        print(f"word check: {len(found)} reference(s) to requirement sections or work items; "
-              "say what the code does instead", file=sys.stderr)
-    return 1 if found else 0
+    return checklib.report(found, f"word check: {len(found)} reference(s) to requirement sections or work items; "
+                             "say what the code does instead")
 
 
 def self_test():
