@@ -50,6 +50,15 @@ ZqeResult zqe::IndexFromDesc(const Table& t, const ZqeIndexDesc& d, Index& ix) {
   return ZQE_OK;
 }
 
+// The table whose indexes an operation changes: the cursor's, or the table by name (a server
+// database's through its driver).
+static ZqeResult IndexedTable(hZqeDb dbh, hZqeCur curh, const char* tableName, std::shared_ptr<Table>& tp) {
+  std::string path;
+  Database* db = curh ? nullptr : GetDb(dbh);
+  return db && IsServerDatabase(*db) ? OpenServerTable(*db, tableName, false, tp)
+                                     : TableFor(GetDb(dbh), curh, tableName, tp, path);
+}
+
 ZQEAPI ZqeAddIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*, const ZqeIndexDesc* desc,
                    const char*) {
   LOCKED_STATE;
@@ -57,10 +66,7 @@ ZQEAPI ZqeAddIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*,
   const char* ctx = tableName ? tableName : "";
   if (!desc) return Report(ZQE_INVALIDPARAM, ctx);
   std::shared_ptr<Table> tp;
-  std::string path;
-  Database* db = curh ? nullptr : GetDb(dbh);
-  ZqeResult r = db && IsServerDatabase(*db) ? OpenServerTable(*db, tableName, false, tp)
-                                            : TableFor(GetDb(dbh), curh, tableName, tp, path);
+  ZqeResult r = IndexedTable(dbh, curh, tableName, tp);
   if (r) return Report(r, ctx);
   Table& t = *tp;
   ZqeIndexDesc d;
@@ -151,10 +157,7 @@ ZQEAPI ZqeDeleteIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const cha
   NEED_STARTED;
   const char* ctx = tableName ? tableName : "";
   std::shared_ptr<Table> tp;
-  std::string path;
-  Database* db = curh ? nullptr : GetDb(dbh);
-  ZqeResult r = db && IsServerDatabase(*db) ? OpenServerTable(*db, tableName, false, tp)
-                                            : TableFor(GetDb(dbh), curh, tableName, tp, path);
+  ZqeResult r = IndexedTable(dbh, curh, tableName, tp);
   if (r) return Report(r, ctx);
   Table& t = *tp;
   int x = FindIndex(t, indexName, tagName, indexId);
