@@ -19,6 +19,7 @@
 #include "miniview/miniview.h"
 #include "testsupport/testdesk.h"
 #include "vrplat/hostpath.h"
+#include "deskproto/messages.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
   double listing = 1e30;
   for (int pass = 0; pass < 3; pass++) {
     const double t0 = Now();
-    SendMessageA(viewer, 30012, 11013, 0);  // list again
+    SendMessageA(viewer, WM_DESKMENUCOMMAND, 11013, 0);  // list again
     listing = std::min(listing, Now() - t0);
   }
   ViewerState state{};

@@ -289,6 +289,12 @@ endfunction()
 
 # Whether a target reaches the kernel of the Windows substitute through what it links.
 function(vr_links_winkernel out)
+  vr_links_library(found winkernel ${ARGN})
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Whether what a target links reaches the library wanted.
+function(vr_links_library out wanted)
   set(found OFF)
   set(seen "")
   set(todo ${ARGN})
@@ -298,7 +304,7 @@ function(vr_links_winkernel out)
       continue()
     endif()
     list(APPEND seen ${lib})
-    if(lib STREQUAL "winkernel")
+    if(lib STREQUAL wanted)
       set(found ON)
       break()
     endif()
@@ -375,6 +381,11 @@ function(vr_test target)
                           Threads::Threads ${CMAKE_DL_LIBS})
   endif()
   target_link_options(${target} PRIVATE -Wl,-z,now)
+  # A test program of the engine's users asks it for the least password-hashing work.
+  vr_links_library(engine zqeldr ${A_LIBS})
+  if(engine)
+    target_link_libraries(${target} PRIVATE vrleastwork)
+  endif()
   vr_test_precompiled_headers(${target} ${A_LIBS})
   # Test files compile sixteen to a unit: each file's fixed cost (the test framework, the
   # sanitizers' instrumentation of its headers, the precompiled image) is paid once per unit,
@@ -393,7 +404,7 @@ function(vr_test target)
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES
     FIXTURES_REQUIRED testhome
-    ENVIRONMENT "VANDREL_HOME=${CMAKE_BINARY_DIR}/testhome/${target};VANDREL_HEADLESS=1;VANDREL_TEST_WEAK_TABLE_PASSWORDS=1;VR_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data;ASAN_OPTIONS=${VR_TEST_ASAN_OPTIONS};LSAN_OPTIONS=${VR_TEST_LSAN_OPTIONS}"
+    ENVIRONMENT "VANDREL_HOME=${CMAKE_BINARY_DIR}/testhome/${target};VANDREL_HEADLESS=1;VR_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data;ASAN_OPTIONS=${VR_TEST_ASAN_OPTIONS};LSAN_OPTIONS=${VR_TEST_LSAN_OPTIONS}"
     TIMEOUT 600)
 endfunction()
 

@@ -15,6 +15,7 @@
 #include "directories.h"
 #include "tableview.h"
 #include "win32/user.h"
+#include "deskproto/messages.h"
 
 namespace deskrun {
 
@@ -30,43 +31,40 @@ const MessageName kMessages[] = {
 
 // Numbers of the messages answered here (the names are the table's).
 enum : UINT {
-  kDoDefault = 30004,
-  kItemSel = 30007,
-  kSetStatus = 30005,
-  kGetDeskInfo = 30016,
-  kGetDeskInfoLen = 30017,
-  kSetDeskInfo = 30018,
-  kSetProp = 30023,
-  kGetProp = 30024,
-  kGetPropLen = 30025,
-  kEnumProjCat = 30026,
-  kAddProjItem = 30029,
-  kDelProjItem = 30030,
-  kFindProjItem = 30034,
-  kRenProjItem = 30035,
-  kSetProjVal = 30036,
-  kGetProjVal = 30037,
-  kStatusFormat = 30039,
-  kEnumProjVal = 30041,
-  kChildNotify = 30044,
-  kGetChildList = 30045,
-  kGetRealMenuId = 30050,
-  kGetFakeMenuId = 30051,
-  kSetStatus2 = 30064,
-  kGetProjVal2 = 30067,
-  kDestroyLater = 30070,
-  kIdentify = 30087,
-  kGetMdiClient = 30088,
-  kDeskSettingChange = 27003,
-  kCreateObj = 30019,
-  kReserved1 = 30076,
-  kReserved2 = 30077,
-  kReserved3 = 30078,
-  kReserved4 = 40500,
+  kDoDefault = WM_DODEFAULT,
+  kItemSel = WM_ITEMSEL,
+  kSetStatus = WM_SETSTATUS,
+  kGetDeskInfo = WM_GETDESKINFO,
+  kGetDeskInfoLen = WM_GETDESKINFOLEN,
+  kSetDeskInfo = WM_SETDESKINFO,
+  kSetProp = WM_SETPROP,
+  kGetProp = WM_GETPROP,
+  kGetPropLen = WM_GETPROPLEN,
+  kEnumProjCat = WM_ENUMPROJCAT,
+  kAddProjItem = WM_ADDPROJITEM,
+  kDelProjItem = WM_DELPROJITEM,
+  kFindProjItem = WM_FINDPROJITEM,
+  kRenProjItem = WM_RENPROJITEM,
+  kSetProjVal = WM_SETPROJVAL,
+  kGetProjVal = WM_GETPROJVAL,
+  kStatusFormat = WM_STATUSFORMAT,
+  kEnumProjVal = WM_ENUMPROJVAL,
+  kChildNotify = WM_CHILDNOTIFY,
+  kGetChildList = WM_GETCHILDLIST,
+  kGetRealMenuId = WM_GETREALMENUID,
+  kGetFakeMenuId = WM_GETFAKEMENUID,
+  kSetStatus2 = WM_SETSTATUS2,
+  kGetProjVal2 = WM_GETPROJVAL2,
+  kDestroyLater = WM_DESTROYLATER,
+  kIdentify = WM_IDENTIFY,
+  kGetMdiClient = WM_GETMDICLIENT,
+  kDeskSettingChange = WM_DESKSETTINGCHANGE,
+  kCreateObj = WM_CREATEOBJ,
+  kReserved1 = WM_RESERVED1,
+  kReserved2 = WM_RESERVED2,
+  kReserved3 = WM_RESERVED3,
+  kReserved4 = WM_RESERVED4,
 };
-
-constexpr int kItemPrivateDirectory = 4;
-constexpr int kItemWorkingDirectory = 6;
 
 struct SettingEntryRecord {
   LPCSTR section;
@@ -84,11 +82,11 @@ LPSTR copyOut(const std::string& text) {
   return out;
 }
 
-bool isTextItem(int item) { return item == kItemPrivateDirectory || item == kItemWorkingDirectory; }
+bool isTextItem(int item) { return item == DESKINFO_PRIVDIR || item == DESKINFO_WORKDIR; }
 
 std::string itemText(const DesktopRecord& d, int item) {
-  if (item == kItemPrivateDirectory && d.options) return d.options->privateDirectory;
-  if (item == kItemWorkingDirectory && d.options) return d.options->workingDirectory;
+  if (item == DESKINFO_PRIVDIR && d.options) return d.options->privateDirectory;
+  if (item == DESKINFO_WORKDIR && d.options) return d.options->workingDirectory;
   return d.deskInfo[static_cast<size_t>(item)];
 }
 
@@ -216,7 +214,7 @@ bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
     case kGetDeskInfo:
     case kGetDeskInfoLen: {
       int item = static_cast<int>(w);
-      if (item < 0 || item >= kDeskInfoItems) return true;
+      if (item < 0 || item >= DESKINFO_ITEMS) return true;
       std::string value = itemText(d, item);
       if (message == kGetDeskInfo && l)
         std::memcpy(reinterpret_cast<void*>(l), value.c_str(), value.size() + isTextItem(item));
@@ -226,12 +224,12 @@ bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
     case kSetDeskInfo: {
       int item = static_cast<int>(w);
       const auto* v = reinterpret_cast<const DeskInfoText*>(l);
-      if (item < 0 || item >= kDeskInfoItems || !v || v->length < 0) return true;
+      if (item < 0 || item >= DESKINFO_ITEMS || !v || v->length < 0) return true;
       std::string bytes = v->text ? std::string(v->text, static_cast<size_t>(v->length)) : std::string();
       if (isTextItem(item)) bytes = bytes.c_str();  // up to its terminator
-      if (item == kItemPrivateDirectory)
+      if (item == DESKINFO_PRIVDIR)
         StorePrivateDirectory(d, bytes);
-      else if (item == kItemWorkingDirectory && d.options)
+      else if (item == DESKINFO_WORKDIR && d.options)
         d.options->workingDirectory = bytes;  // only stored
       else
         d.deskInfo[static_cast<size_t>(item)] = bytes;
@@ -239,12 +237,12 @@ bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       return true;
     }
     case kGetProp:
-      if (w == 14 && l && d.options)
+      if (w == DESKPROP_WORKDIR && l && d.options)
         std::memcpy(reinterpret_cast<char*>(l), d.options->workingDirectory.c_str(),
                     d.options->workingDirectory.size() + 1);
       return true;
     case kGetPropLen:
-      *result = (w == 14 && d.options) ? static_cast<LRESULT>(d.options->workingDirectory.size()) : 0;
+      *result = (w == DESKPROP_WORKDIR && d.options) ? static_cast<LRESULT>(d.options->workingDirectory.size()) : 0;
       return true;
     case kSetProjVal: {
       const auto* writes = reinterpret_cast<const ProjVal*>(l);

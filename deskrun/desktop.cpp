@@ -48,6 +48,7 @@
 #include "win32/user.h"
 #include "win32/twain.h"
 #include "kelrun/sys/twainlink.h"
+#include "deskproto/messages.h"
 
 // The script database objects' end (their library's export): the default Session and Database
 // of the application that owns the window go.
@@ -932,7 +933,7 @@ void ResetDesktopToolbar(DesktopRecord& d) {
   if (d.deskBar) SetToolbarWithId(d.deskBar, 0, 14000, nullptr, d.window, FALSE);
   SetCurrentApplicationMode(kModeNoDocument);
   LRESULT ignored = 0;
-  HandlePrivateMessage(d, 30039 /* WM_STATUSFORMAT */, 0, 0, &ignored);
+  HandlePrivateMessage(d, WM_STATUSFORMAT, 0, 0, &ignored);
 }
 
 bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LRESULT* result) {
@@ -1145,17 +1146,9 @@ void SettingsChanged(DesktopRecord& d, UINT message, WPARAM w, LPARAM l) {
   ForwardToDocuments(d, kMsgDeskSettingChange, w, l);
 }
 
-void CompactEngineMemory() {
-  HMODULE loader = GetModuleHandleA("zqeldr");
-  if (!loader) loader = GetModuleHandleA("libzqeldr.so");
-  if (!loader) return;
-  typedef LONG(WINAPI * MemoryLowProc)(DWORD*);
-  if (auto proc = reinterpret_cast<MemoryLowProc>(
-          reinterpret_cast<void (*)()>(GetProcAddress(loader, MAKEINTRESOURCEA(292))))) {
-    DWORD value = 32;
-    proc(&value);
-  }
-}
+// Not built: the engine has no operation that hands memory back when the system runs low (no
+// operation 292 among its ordinals), so the desktop asks nothing of it.
+void CompactEngineMemory() {}
 
 namespace {
 

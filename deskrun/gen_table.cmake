@@ -1,6 +1,7 @@
 # Turns a tab-separated data file of the desktop into an include file of C++ initialisers.
 # -DKIND=switches: "letter<TAB>flag|value<TAB>effect" -> {'L', true|false},
-# -DKIND=messages: "number<TAB>name<TAB>w<TAB>l<TAB>result" -> {number, "name"},
+# -DKIND=messages: "name[=macro]<TAB>w<TAB>l<TAB>result" -> {macro, "name"} (the macro, of
+#   deskproto/messages.h, is the name unless the name is a system message's too),
 # -DKIND=cmdmap: "first<TAB>last<TAB>text" -> {first, last, text},
 # -DKIND=items: "command<TAB>companion<TAB>class<TAB>row<TAB>column" -> {command, companion, &Make<class>, row, column, 0},
 file(STRINGS ${INPUT} lines)
@@ -19,9 +20,13 @@ foreach(line IN LISTS lines)
       string(APPEND out "{'${letter}', false},\n")
     endif()
   elseif(KIND STREQUAL "messages")
-    list(GET fields 0 number)
-    list(GET fields 1 name)
-    string(APPEND out "{${number}, \"${name}\"},\n")
+    list(GET fields 0 name)
+    set(macro ${name})
+    if(name MATCHES "^([^=]+)=(.+)$")
+      set(name ${CMAKE_MATCH_1})
+      set(macro ${CMAKE_MATCH_2})
+    endif()
+    string(APPEND out "{${macro}, \"${name}\"},\n")
   elseif(KIND STREQUAL "cmdmap")
     list(GET fields 0 first)
     list(GET fields 1 last)

@@ -26,6 +26,7 @@
 #include "win32/registry.h"
 #include "win32/testhooks.h"
 #include "win32/user.h"
+#include "deskproto/messages.h"
 
 namespace deskrun {
 
@@ -425,8 +426,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case kMsgSaveNow: SaveDesktopState(*d, true, wParam != 0); return 0;
       case kMsgSetMdiAccel: d->mdiSysKeys = wParam != 0; return 0;
       case kMsgRefreshProject: ApplyDesktopProperties(*d); return 0;
-      case 30071:
-      case 30072: return 0;
+      case WM_TOOLBARCONTEXT:
+      case WM_DOCTABCHANGED: return 0;
     }
     switch (message) {
       case kMsgMenuEvent: {
@@ -480,7 +481,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
       }
     }
-    if ((message >= 30004 && message <= 30092) || message == 27003 || message == 40500 ||
+    if ((message >= WM_DODEFAULT && message <= WM_RUNEXPERT) || message == WM_DESKSETTINGCHANGE || message == WM_RESERVED4 ||
         message == kMsgGetDockManager) {
       LRESULT result = 0;
       if (HandleDesktopMessage(*d, message, wParam, lParam, &result)) return result;

@@ -19,6 +19,7 @@
 #include "win32/module.h"
 #include "win32/resource.h"
 #include "win32/user.h"
+#include "deskproto/messages.h"
 
 namespace deskrun {
 
@@ -315,7 +316,7 @@ void RunObjectCommand(HWND desktop, LONG number, ObjectMenuState& state) {
       continue;
     }
     if (e->ownerWindow)
-      SendMessageA(e->ownerWindow, 30012 /* WM_MENUCOMMAND */, e->ownId, reinterpret_cast<LPARAM>(&state));
+      SendMessageA(e->ownerWindow, WM_DESKMENUCOMMAND, e->ownId, reinterpret_cast<LPARAM>(&state));
     else if (e->ownerRoutine)
       e->ownerRoutine(desktop, DRIFTAL_RUN_COMMAND, e->ownId, reinterpret_cast<LPARAM>(file.c_str()));
   }

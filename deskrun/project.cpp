@@ -11,13 +11,12 @@
 #include "coresvc/startup.h"
 #include "win32/file.h"
 #include "win32/user.h"
+#include "deskproto/messages.h"
 
 namespace deskrun {
 
 namespace {
 
-constexpr UINT WM_WORKCHG = 30054;
-constexpr UINT WM_PRIVCHG = 30065;
 constexpr WORD kChangeAdded = 3, kChangeRemoved = 4;
 
 // Enumeration states.

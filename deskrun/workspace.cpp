@@ -9,6 +9,7 @@
 #include "toolbars.h"
 #include "win32/controls.h"
 #include "win32/user.h"
+#include "deskproto/messages.h"
 
 namespace deskrun {
 
@@ -17,7 +18,7 @@ namespace {
 constexpr char kOldProc[] = "VrWorkspaceProc";
 constexpr char kDeskProp[] = "VrWorkspaceDesk";
 constexpr char kPictureProp[] = "b";
-constexpr UINT kChildNotify = 30044;
+constexpr UINT kChildNotify = WM_CHILDNOTIFY;
 constexpr UINT kErrNoBitmapRecord = 33025, kErrNoBitmap = 36365;
 
 // The background picture record.
@@ -169,7 +170,7 @@ LRESULT CALLBACK workspaceProc(HWND client, UINT message, WPARAM w, LPARAM l) {
       if (window && d && d->window) SendMessageA(d->window, kChildNotify, 2, w);
       return r;
     }
-    case 30006:  // kMsgLoadData: the background picture
+    case WM_LOADDATA:  // kMsgLoadData: the background picture
       return loadPicture(client, reinterpret_cast<LPCSTR>(l));
     case WM_ERASEBKGND:
       if (paintPicture(client, reinterpret_cast<HDC>(w))) return 1;

@@ -10,11 +10,10 @@
 
 #include "win32/gdi.h"
 #include "win32/twain.h"
+#include "vrplat/lebytes.h"
 
 namespace {
-int word(const uint8_t* p) {
-  return int(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
+int word(const uint8_t* p) { return int(vrplat::le::Get32(p)); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

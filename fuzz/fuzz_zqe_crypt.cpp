@@ -44,7 +44,7 @@ std::vector<char> FileImage(const std::string& path) {
 CryptSetup& Made() {
   static CryptSetup* s = [] {
     auto* s = new CryptSetup;
-    setenv("VANDREL_TEST_WEAK_TABLE_PASSWORDS", "1", 1);  // a derivation per input stays quick
+    ZqeTestSetLeastHashWork(1);  // a derivation per input stays quick
     mkdir(vrplat::VandrelHome().c_str(), 0755);
     s->dir = vrplat::VandrelHome() + "/fuzz_zqe_crypt";
     mkdir(s->dir.c_str(), 0755);

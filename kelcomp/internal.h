@@ -600,6 +600,8 @@ struct KCTESTAPI Compiler {
 };
 
 std::vector<std::uint8_t> shapeImage(const TypeRef& t);
+// The lookups the design-object runtime registered, or null.
+const kelObjectLookup* RegisteredObjectLookup();
 int upperByte(int c);
 KCTESTAPI std::string upperOf(const char* s, size_t n);
 // A real in the 10-byte extended format of constant images.

@@ -103,6 +103,7 @@ std::uint32_t find(const char* name, std::uint32_t container, int deep, int walk
 }  // namespace
 
 void kelSetObjectLookup(const kelObjectLookup* lookup) { lookupServices() = lookup; }
+const kelObjectLookup* kelcomp::RegisteredObjectLookup() { return lookupServices(); }
 
 kelEnvironment* kelGetEnvironment(std::uint32_t object) {
   const kelexec::kelFormServices* s = kelexec::kelGetFormServices();

@@ -2,12 +2,10 @@
 // (a name pool with its offset table) and the hash of full dotted property names, and the
 // property-part finder the code generator uses on dotted names.
 //
-// The names come from the design-object runtime's property catalog, looked up by name in the
-// loaded libraries when the table is first needed. Until that runtime is present the table is
-// empty: no name is a property then, and property parts are refused (or late-bound on
+// The names come from the design-object runtime's property catalog, which it registers with its
+// object lookups (kelObjectLookup); the table is built when first needed after that. Until that
+// runtime has started the table is empty: no name is a property then, and property parts are refused (or late-bound on
 // automation values) by the code generator.
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -78,12 +76,6 @@ void addFull(PropertyTables& t, const std::string& name, std::uint32_t id) {
   t.tails[b] = at;
 }
 
-// The catalog's script name of a simple index, from the design-object runtime when loaded.
-using NameFn = char* (*)(int, char*);
-using CountFn = int (*)();
-// The full names the registered classes expose, handed one by one to a callback.
-using FullNamesFn = int (*)(void (*)(const char*, std::uint32_t, void*), void*);
-
 void build() {
   PropertyTables& t = tables();
   if (t.built) return;
@@ -92,16 +84,15 @@ void build() {
   t.pool.clear();
   t.offsets.assign(kSimpleCount + 1, 0);
   std::vector<std::string> names;
+  const kelObjectLookup* catalog = RegisteredObjectLookup();
   if (t.overridden) {
     names = t.overrideNames;
   } else {
-    auto count = reinterpret_cast<CountFn>(dlsym(RTLD_DEFAULT, "PRgetPropertyCatalogCount"));
-    auto name = reinterpret_cast<NameFn>(dlsym(RTLD_DEFAULT, "PRgetKELPropName"));
-    if (count && name) {
-      const int n = count();
+    if (catalog && catalog->propertyCount && catalog->propertyName) {
+      const int n = catalog->propertyCount();
       for (int i = 0; i < n && i < kSimpleCount; ++i) {
         char buffer[48] = {};
-        const char* s = name(i, buffer);
+        const char* s = catalog->propertyName(i, buffer);
         names.push_back(s ? s : "");
       }
     }
@@ -118,8 +109,8 @@ void build() {
   // the design-object runtime these are the simple names themselves.
   if (t.overridden) {
     for (const auto& [n, id] : t.overrideFull) addFull(t, n, id);
-  } else if (auto full = reinterpret_cast<FullNamesFn>(dlsym(RTLD_DEFAULT, "PRgetCompilerPropertyNames"))) {
-    full([](const char* n, std::uint32_t id, void* data) { addFull(*static_cast<PropertyTables*>(data), n, id); }, &t);
+  } else if (catalog && catalog->propertyNames) {
+    catalog->propertyNames([](const char* n, std::uint32_t id, void* data) { addFull(*static_cast<PropertyTables*>(data), n, id); }, &t);
   }
   for (size_t i = 0; i < names.size(); ++i) addFull(t, names[i], std::uint32_t(i));
 }

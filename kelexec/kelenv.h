@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "kelexec/kelexec.h"
+#include "deskproto/messages.h"
 
 namespace kelexec {
 class kelDLL;
@@ -73,5 +74,5 @@ KXAPI void kelFreeMenuDescription(kelMenuNode* node);
 KXAPI void InitMenuFlagFromMenu(HMENU menu);
 // The message that puts a script's menu bar up in the running form's window: wParam 3, lParam
 // the address of the pair (the document's default menu, the new menu).
-constexpr UINT kMsgSetScriptMenu = 30011;
+constexpr UINT kMsgSetScriptMenu = WM_CHANGEMENU;
 }  // namespace kelexec

@@ -18,6 +18,7 @@
 #include "layoutrt/selection.h"
 #include "layoutrt/status.h"
 #include "maker/menuflags.h"
+#include "deskproto/messages.h"
 
 namespace layoutrt {
 namespace {
@@ -32,7 +33,7 @@ bool isReport(const FormMgr* f) { return (f->documentFlags & kFMDocReport) != 0;
 bool designMode(const FormMgr* f) { return !(f->runState & kFMRunMode); }
 }  // namespace
 namespace lrcommands {
-constexpr UINT kMenuEvent = 30032;
+constexpr UINT kMenuEvent = WM_MENUEVENT;
 HWND desktopOf(UIManager* d) {
   const FormDocument* doc = docOf(d);
   if (doc->owner) return doc->owner;
@@ -398,9 +399,12 @@ void FMhelpKey(UIManager* d, int kind, std::uint32_t command) {
   if (topic) PostMessageA(desktop, WM_DOHELP, 0, LPARAM(topic));
 }
 
-// The spell checker belongs to the text objects' library, which is loaded with the desktop; a
-// program without it has no spell checking.
-int IsSpellCheckerAvailable() __attribute__((weak));
+// The spell checker belongs to the text objects' library, which registers it with the text
+// editor's hooks; a program without that library has no spell checking.
+static bool TextSpellCheckerAvailable() {
+  const FMtextEditorHooks* text = FMtextEditorHooksOf();
+  return text && text->spellCheckerAvailable && text->spellCheckerAvailable();
+}
 
 UIObject* FMfocusField(UIManager* d) {
   FormMgr* f = FMrecord(d);
@@ -412,7 +416,7 @@ UIObject* FMfocusField(UIManager* d) {
 
 int FormCanSpellCheck(UIManager* d) {
   FormMgr* f = FMrecord(d);
-  if (!f || !IsSpellCheckerAvailable || !IsSpellCheckerAvailable()) return 0;
+  if (!f || !TextSpellCheckerAvailable()) return 0;
   if ((f->runState & (kFMRunMemoView | kFMRunEditing)) == (kFMRunMemoView | kFMRunEditing)) return 1;
   if (designMode(f)) return 0;
   if (!FMfocusField(d)) return 0;

@@ -18,12 +18,13 @@
 #include "layoutrt/propmenu.h"
 #include "layoutrt/status.h"
 #include "objsvc/methods.h"
+#include "deskproto/messages.h"
 
 namespace layoutrt {
 namespace lrdocwindow {
 constexpr UINT kTableOperation = 27004, kTableClosing = 27005, kTableOperationEnd = 27006;
-constexpr UINT kButtonHelp = 30040, kMenuCommand = 30012, kMenuEvent = 30032, kWantMenuEvent = 30033, kHelpKey = 30022,
-               kErrorReport = 30031;
+constexpr UINT kButtonHelp = WM_BUTTONHELP, kMenuCommand = WM_DESKMENUCOMMAND, kMenuEvent = WM_MENUEVENT, kWantMenuEvent = WM_WANTMENUEVENT, kHelpKey = WM_HELPKEY,
+               kErrorReport = WM_ERRORREPORT;
 constexpr std::uint32_t kOwnWindow = 0x200, kClosing = 0x2000;  // window state
 UIMwndProcOp parentWndProc() {
   return reinterpret_cast<UIMwndProcOp>(FindUIClassInfo("UIManager")->ops[kSlotWndProc]);

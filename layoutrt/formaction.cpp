@@ -8,9 +8,10 @@
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
 #include "objsvc/scroll_forms.h"
+#include "deskproto/messages.h"
 
 namespace lrformaction {
-constexpr UINT kDoHelp = 30027, kHelpRequest = 30075;
+constexpr UINT kDoHelp = WM_DOHELP, kHelpRequest = WM_HELPMENUITEM;
 constexpr std::uint32_t kScrollVertical = 0x4000, kScrollHorizontal = 0x8000;
 
 // The scroll code of a scrolling action (0: not one).

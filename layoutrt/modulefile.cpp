@@ -15,6 +15,7 @@
 #include "objsvc/methods.h"
 #include "privatefile.h"
 #include "vrplat/hostpath.h"
+#include "deskproto/messages.h"
 
 namespace layoutrt {
 namespace lrmodulefile {
@@ -164,7 +165,7 @@ int FMwriteModule(UIManager* document, const char* extension, int force) {
       char text[128];
       loadText(27027, text, sizeof text);
       if (HWND desktop = d->owner ? d->owner : app ? app->hwndDesktop : nullptr)
-        SendMessageA(desktop, 30005, 1, LPARAM(text));
+        SendMessageA(desktop, WM_SETSTATUS, 1, LPARAM(text));
     }
     rc = lrmodulefile::writeCompiled(document, writer, target, force);
   }

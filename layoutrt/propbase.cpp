@@ -16,7 +16,7 @@
 namespace layoutrt {
 namespace {
 constexpr int kInternal = 33026;
-constexpr std::uint32_t kFirstItem = 10240, kNoProperty = 298, kPropName = 35, kPropFontHandle = 41;
+constexpr std::uint32_t kFirstItem = 10240, kNoProperty = kPRCount, kPropName = 35, kPropFontHandle = 41;
 constexpr std::uint32_t kEntryCheck = 0x1, kEntryNoCheck = 0x4, kEntryLeftOut = 0x80, kEntryReport = 0x2000,
                         kEntryHeader = 0x202;
 constexpr std::uint32_t kModeFilter = 0x2, kModeProto = 0x4, kModeReport = 0x8, kModeNoDesign = 0x20;

@@ -13,12 +13,13 @@
 #include "layoutrt/commands.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/status.h"
+#include "objsvc/props.h"
 
 namespace layoutrt {
 namespace lrpropmenu {
 constexpr int kInternal = 33026, kNoAccess = 33859, kNotForObject = 33857;
 constexpr std::uint32_t kFirstItem = 10240, kItems = 300;
-constexpr std::uint32_t kNoProperty = 298;
+constexpr std::uint32_t kNoProperty = kPRCount;
 constexpr std::uint32_t kMenuRunning = 0x80;                   // interaction flag
 constexpr std::uint32_t kBusyStates = 0x2 | 0x4 | 0x8 | 0x80;  // moving, dragging, sizing, menu
 constexpr std::uint32_t kDeferDeletes = 0x410, kDeletesLocked = 0x400;

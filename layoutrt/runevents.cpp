@@ -19,7 +19,7 @@
 
 namespace layoutrt {
 namespace {
-constexpr UINT kMenuEventMessage = 30032, kMenuCommandMessage = 30012, kDesktopMenuCommand = 30074;
+constexpr UINT kMenuEventMessage = WM_MENUEVENT, kMenuCommandMessage = WM_DESKMENUCOMMAND, kDesktopMenuCommand = WM_MENUEVENTEX;
 
 struct CommandRow {
   std::uint32_t command;
@@ -28,6 +28,7 @@ struct CommandRow {
 const CommandRow kRunCommands[] = {
 #define LRT_RUN_COMMAND(command, action) {command, action},
 #include "data/runcommands.inc"
+#include "deskproto/messages.h"
 #undef LRT_RUN_COMMAND
 };
 static_assert(sizeof kRunCommands / sizeof kRunCommands[0] == 44);

@@ -17,12 +17,13 @@
 #include "layoutrt/runmode.h"
 #include "win32/commctrl.h"
 #include "layoutrt/status.h"
+#include "deskproto/messages.h"
 
 using namespace layoutrt;
 
 namespace {
-constexpr UINT kHelpKey = 30022, kKeyDownEvent = 30028, kMenuEvent = 30032, kWantMenuEvent = 30033, kButtonHelp = 30040,
-               kStatusWarning = 30043, kWorkChange = 30054, kPrivChange = 30065;
+constexpr UINT kHelpKey = WM_HELPKEY, kKeyDownEvent = WM_KEYDNEVENT, kMenuEvent = WM_MENUEVENT, kWantMenuEvent = WM_WANTMENUEVENT, kButtonHelp = WM_BUTTONHELP,
+               kStatusWarning = WM_STATUSWARNING, kWorkChange = WM_WORKCHG, kPrivChange = WM_PRIVCHG;
 constexpr std::uint32_t kMinimisedMarker = 0x12345678;
 
 // A message of a native control placed on the form goes back to that control; only to a window

@@ -12,6 +12,7 @@
 #include "kelrun/ui/events.h"
 #include "layoutrt/designdialogs.h"
 #include "layoutrt/runmode.h"
+#include "deskproto/messages.h"
 
 namespace lrscriptdoc {
 constexpr std::uint32_t kHiddenWindow = 0x4000, kTopLevelWindow = 0x200;
@@ -107,7 +108,7 @@ UIObject* libraryCreate(UIClassInfo* cls) {
 LRESULT libraryWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_NCPAINT: return 0;
-    case 30054: return designMode(m) ? 0 : 1;
+    case WM_WORKCHG: return designMode(m) ? 0 : 1;
     default:
       if (designMode(m)) return opOf<UIMwndProcOp>(formClass(), kSlotWndProc)(m, window, message, wParam, lParam);
       return FDMwndProc(m, window, message, wParam, lParam);

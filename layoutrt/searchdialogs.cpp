@@ -12,6 +12,7 @@
 #include "coresvc/startup.h"
 #include "dataint.h"
 #include "internal.h"
+#include "deskproto/messages.h"
 
 using namespace layoutrt;
 
@@ -19,7 +20,7 @@ namespace lrsearchdialogs {
 constexpr int kRecordNumberDialog = 28301;
 constexpr int kNumberEdit = 511, kCountText = 510, kCountLabel = 248, kHelpButton = 9;
 constexpr int kFiltered = 33894, kNoSequence = 33833, kEmptyTable = 33832, kCancelled = 33091;
-constexpr UINT kHelpRequest = 30022, kHelpMessage = 30027;
+constexpr UINT kHelpRequest = WM_HELPKEY, kHelpMessage = WM_DOHELP;
 constexpr WPARAM kRecordNumberHelp = 150;
 constexpr int kDefLongFormat = 7;
 const char kRecordProp[] = "l";

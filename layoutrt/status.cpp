@@ -16,9 +16,10 @@
 #include "layoutrt/status.h"
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
+#include "deskproto/messages.h"
 
 namespace lrstatus {
-constexpr UINT kSetStatus = 30005, kStatusFormat = 30039;
+constexpr UINT kSetStatus = WM_SETSTATUS, kStatusFormat = WM_STATUSFORMAT;
 constexpr std::uint32_t kStatusMethod = 29;
 constexpr std::uint32_t kMemoWindow = 0x100;      // manager flag: a memo window keeps the status line
 constexpr std::uint32_t kLeaveStatusAlone = 0x5800;

@@ -14,13 +14,14 @@
 #include "kelcomp/kelcomp.h"
 #include "kelexec/module.h"
 #include "kelrun/sys/compinfo.h"
+#include "deskproto/messages.h"
 
 namespace objsvc {
 namespace {
 constexpr std::uint32_t kCalcField = 24, kProc = 27;
 constexpr std::uint32_t kRunCompileFailed = 0x40;
 constexpr int kStopped = 12345;  // a pass stopped at a source with errors
-constexpr UINT kSetStatus = 30005;
+constexpr UINT kSetStatus = WM_SETSTATUS;
 constexpr int kSyntaxElsewhere = 35056;
 
 bool isSection(std::uint32_t id) { return (id & 0x8000) != 0 && id != kDsvtNone; }

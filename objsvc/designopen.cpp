@@ -11,16 +11,17 @@
 #include "coresvc/fsselect.h"
 #include "coresvc/startup.h"
 #include "internal.h"
+#include "deskproto/messages.h"
 
 namespace {
 constexpr char kContainerClass[] = "VR-DesignRun";
 constexpr int kWorkArea = 1;
 constexpr UINT kViewData = 7802, kViewWith = 7804, kRunReport = 7803, kRunWith = 7805;
 constexpr UINT kOpenMenu = 7850;
-constexpr UINT kCloseAllQuery = 30068, kRefusesClose = 7102;
+constexpr UINT kCloseAllQuery = WM_CLOSEALL, kRefusesClose = 7102;
 // The desktop's menu commands for its active document (whether the document takes one, and the
 // command itself), and the record commands among them.
-constexpr UINT kMenuEvent = 30032, kWantMenuEvent = 30033, kFirstRecord = 7420, kLastRecord = 7425;
+constexpr UINT kMenuEvent = WM_MENUEVENT, kWantMenuEvent = WM_WANTMENUEVENT, kFirstRecord = 7420, kLastRecord = 7425;
 // The commands that switch the document between running and its design.
 constexpr UINT kSwitchMode = 7400, kViewDataCommand = 7410, kDesignCommand = 7520;
 // The ways of opening that the open-document dialog answers.

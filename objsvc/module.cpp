@@ -10,14 +10,11 @@
 #include "kelexec/module.h"
 #include "kelrun/ui/events.h"
 #include "win32/module.h"
+#include "deskproto/modules.h"
 
 namespace objsvc {
 namespace {
 // The desktop's module protocol: the codes of the entry routine and the answer to code 0.
-constexpr UINT kModuleStart = 0, kModuleObjectMenu = 1, kModuleRunCommand = 2, kModuleStop = 3, kModuleIcons = 4,
-               kModuleNewDesign = 6, kModuleMemory = 8, kModuleOpenMenu = 9, kModuleRestore = 10,
-               kModuleClaimsKind = 14, kModuleStarted = 20;
-constexpr LRESULT kModuleHandshake = 0x4D4F4455L;
 int gStarts = 0;
 const ObjFormsEngine* gEngine = nullptr;
 constexpr std::uint32_t kErrorEventMethod = 28;
@@ -135,7 +132,9 @@ std::uint32_t findNameAbsolute(std::uint32_t document, const char* name) {
 // Not built: the document's active object and last clicked objects are the forms engine's.
 std::uint32_t activeObject(std::uint32_t) { return 0; }
 std::uint32_t lastClicked(std::uint32_t, int) { return 0; }
-const kelObjectLookup kLookup{findName, findNameAbsolute, activeObject, lastClicked};
+const kelObjectLookup kLookup{findName,         findNameAbsolute,     activeObject,
+                              lastClicked,      PRgetPropertyCatalogCount, PRgetKELPropName,
+                              PRgetCompilerPropertyNames};
 
 // The forms engine lies beside this library in the program folder. It stands on the runtime, so
 // it is loaded here rather than linked; loading it registers its start and stop. It stays loaded
@@ -194,7 +193,7 @@ LRESULT start(HWND desktop) {
     kelReleasePropertyTables();  // the compiler's names now come from this catalog
   }
   ++gStarts;
-  return kModuleHandshake;
+  return DRIFTAL_HANDSHAKE;
 }
 
 void stop(HWND desktop) {
@@ -225,20 +224,20 @@ void ObjSetFormsEngine(const ObjFormsEngine* engine) { gEngine = engine; }
 
 extern "C" OBJAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam) {
   switch (code) {
-    case kModuleStart: return start(desktop);
-    case kModuleStop: stop(desktop); return 0;
-    case kModuleObjectMenu: return designObjectMenu(reinterpret_cast<const char*>(lParam));
-    case kModuleRunCommand:
+    case DRIFTAL_START: return start(desktop);
+    case DRIFTAL_STOP: stop(desktop); return 0;
+    case DRIFTAL_OBJECT_MENU: return designObjectMenu(reinterpret_cast<const char*>(lParam));
+    case DRIFTAL_RUN_COMMAND:
       return designFileCommand(desktop, std::uint32_t(wParam), reinterpret_cast<const char*>(lParam));
-    case kModuleIcons: return iconTable(wParam);
-    case kModuleNewDesign: return 0;  // designing new documents is not offered
-    case kModuleMemory: return kMemoryShare;
-    case kModuleOpenMenu:
+    case DRIFTAL_ICONS: return iconTable(wParam);
+    case DRIFTAL_NEW_MENU: return 0;  // designing new documents is not offered
+    case DRIFTAL_MEMORY: return kMemoryShare;
+    case DRIFTAL_OPEN_MENU:
       if (wParam == 0) return designOpenMenu();
       return designOpenCommand(desktop, std::uint32_t(wParam), reinterpret_cast<const char*>(lParam));
-    case kModuleRestore: return designOpenByName(desktop, reinterpret_cast<const void*>(lParam));
-    case kModuleClaimsKind: return designClaimsKind(reinterpret_cast<const void*>(lParam));
-    case kModuleStarted:
+    case DRIFTAL_RESTORE_WINDOW: return designOpenByName(desktop, reinterpret_cast<const void*>(lParam));
+    case DRIFTAL_CLAIMS_KIND: return designClaimsKind(reinterpret_cast<const void*>(lParam));
+    case DRIFTAL_STARTED:
       if (APInfo* app = HWNDtoAPInfo(desktop); app && (app->desktopOptions & kOptionBreakWatch))
         kelexec::ActivateCtrlBreak(app);
       return 0;

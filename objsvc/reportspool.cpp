@@ -12,6 +12,7 @@
 #include "coresvc/pathutil.h"
 #include "objsvc/reportdata.h"
 #include "vrplat/hostpath.h"
+#include "vrplat/lebytes.h"
 
 namespace objsvc {
 namespace {
@@ -23,12 +24,8 @@ constexpr std::uint32_t kHeader = 20;
 // Types whose values are stored out of place, through an offset to a complete record.
 bool throughOffset(int valueType) { return valueType == kRPScript || valueType == kRPText || valueType == kRPProp; }
 
-void put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
-}
-std::uint32_t get32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
+using vrplat::le::Get32;
+using vrplat::le::Put32;
 
 struct Header {
   std::uint32_t key, kind, contextLength, state, valueLength;
@@ -204,7 +201,7 @@ int ValueSpool::seekRead(std::int64_t offset, int origin) {
 int ValueSpool::writeHeader(std::uint32_t key, std::uint32_t kind, std::uint32_t contextLength, std::uint32_t state,
                             std::uint32_t valueLength) {
   std::uint8_t h[kHeader];
-  put32(h, key), put32(h + 4, kind), put32(h + 8, contextLength), put32(h + 12, state), put32(h + 16, valueLength);
+  Put32(h, key), Put32(h + 4, kind), Put32(h + 8, contextLength), Put32(h + 12, state), Put32(h + 16, valueLength);
   return write(h, int(kHeader));
 }
 
@@ -235,7 +232,7 @@ int ValueSpool::lookup(std::uint32_t start, const SpoolSlot& slot, Found* found)
   auto readHeader = [&](Header& h) {
     std::uint8_t b[kHeader];
     if (read(b, int(kHeader))) return false;
-    h = {get32(b), get32(b + 4), get32(b + 8), get32(b + 12), get32(b + 16)};
+    h = {Get32(b), Get32(b + 4), Get32(b + 8), Get32(b + 12), Get32(b + 16)};
     return true;
   };
   std::vector<std::uint8_t> context;
@@ -251,7 +248,7 @@ int ValueSpool::lookup(std::uint32_t start, const SpoolSlot& slot, Found* found)
     std::uint32_t resume = read_ + h.contextLength + h.valueLength;
     if (h.state == kSpoolOffset) {
       std::uint8_t to[4];
-      if (seekRead(h.contextLength, 1) || read(to, 4) || setReadPosition(get32(to)) || !readHeader(h)) return 0;
+      if (seekRead(h.contextLength, 1) || read(to, 4) || setReadPosition(Get32(to)) || !readHeader(h)) return 0;
       if (h.state != kSpoolValue && h.state != kSpoolBlank) return 0;
     } else if (h.state != kSpoolValue && h.state != kSpoolBlank) {
       return 0;
@@ -335,7 +332,7 @@ int ValueSpool::finish(SpoolSlot& slot, std::uint32_t start, RPValue* value) {
   if (setReadPosition(slot.offset)) return done(kInternal);
   std::uint8_t hb[kHeader];
   if (int rc = read(hb, int(kHeader))) return done(rc);
-  const std::uint32_t contextLength = get32(hb + 8), valueLength = get32(hb + 16);
+  const std::uint32_t contextLength = Get32(hb + 8), valueLength = Get32(hb + 16);
   const bool viaOffset = throughOffset(slot.valueType) || (slot.flags & kSpoolHeaderFlag) ||
                          (!blank && bytes.size() > valueLength);
   // A blank value whose slot has room for its context is stored in place as blank; the types
@@ -356,7 +353,7 @@ int ValueSpool::finish(SpoolSlot& slot, std::uint32_t start, RPValue* value) {
   }
   if (state == kSpoolOffset) {
     std::uint8_t to[4];
-    put32(to, target);
+    Put32(to, target);
     if (int rc = write(to, 4)) return done(rc);
   } else if (state == kSpoolValue && !bytes.empty()) {
     if (int rc = write(bytes.data(), int(bytes.size()))) return done(rc);

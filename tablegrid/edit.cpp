@@ -17,13 +17,14 @@
 #include "maker/menuflags.h"
 #include "tglookup.h"
 #include "tgviewers.h"
+#include "deskproto/messages.h"
 
 namespace tablegrid {
 
 namespace {
 
 void PostDesktop(TVWindow* v) {
-  if (v->desktop) PostMessageA(v->desktop, 30082, 0, 0);
+  if (v->desktop) PostMessageA(v->desktop, WM_UPDATEVOICE, 0, 0);
 }
 
 void NotifyParentCommand(TVWindow* v, WORD code) {

@@ -8,11 +8,7 @@ namespace tablegrid {
 namespace {
 
 EngineCalls BindAll() {
-  HMODULE m = zqe::Loader();
-  EngineCalls c;
-#define BIND(ordinal, member) zqe::Bind<ordinal>(m, c.member);
-  TG_ENGINE_CALLS(BIND)
-#undef BIND
+  EngineCalls c = ZQE_BOUND_TABLE(EngineCalls, TG_ENGINE_CALLS);
   HMODULE coed = zqe::CoedLibrary();
   zqe::BindByName(coed, c.beginCoed, "DbiBeginCoed");
   zqe::BindByName(coed, c.endCoed, "DbiEndCoed");

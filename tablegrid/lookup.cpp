@@ -14,6 +14,7 @@
 #include "tglookup.h"
 #include "tgsearch.h"
 #include "vrplat/lebytes.h"
+#include "deskproto/messages.h"
 
 namespace tablegrid {
 
@@ -144,7 +145,7 @@ namespace {
 
 constexpr UINT kLookupDialog = 10218, kMoveHelpCaption = 10220;
 constexpr int kLookupGrid = 10401, kHelpButton = 9;
-constexpr UINT kDeskHelpAsked = 30022, kDeskHelpRequest = 30027;
+constexpr UINT kDeskHelpAsked = WM_HELPKEY, kDeskHelpRequest = WM_DOHELP;
 constexpr DWORD kExactAndCase = 3;
 const char kRequestProperty[] = "l";
 

@@ -1,6 +1,7 @@
 // Window metrics: the rectangles of the grid's parts, points to rows and columns, the
 // limits of the heights and the best outer size of a view.
 #include "tgview.h"
+#include "deskproto/messages.h"
 
 namespace tablegrid {
 
@@ -171,7 +172,7 @@ SIZE BestWindowSize(TVWindow* v, LONG rows) {
       rows = 10;
     } else {
       HWND client = nullptr;
-      if (v->desktop) SendMessageA(v->desktop, 30016, 1, (LPARAM)&client);
+      if (v->desktop) SendMessageA(v->desktop, WM_GETDESKINFO, DESKINFO_MDICLIENT, (LPARAM)&client);
       RECT r{0, 0, 0, 0};
       if (client) GetClientRect(client, &r);
       rows = (r.bottom + GetSystemMetrics(SM_CYBORDER) - GetSystemMetrics(SM_CYCAPTION) -

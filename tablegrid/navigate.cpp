@@ -7,6 +7,7 @@
 #include "coresvc/fmttyped.h"
 #include "tgedit.h"
 #include "tgselect.h"
+#include "deskproto/messages.h"
 
 namespace tablegrid {
 
@@ -235,7 +236,7 @@ int GoToColumn(TVWindow* v, LONG column, bool check) {
     RECT band{0, 0, v->clientWidth, Band(v)};
     InvalidateRect(v->window, &band, FALSE);
   }
-  if (v->desktop) PostMessageA(v->desktop, 30083, 0, 0);
+  if (v->desktop) PostMessageA(v->desktop, WM_UPDATEVOICE2, 0, 0);
   return 0;
 }
 

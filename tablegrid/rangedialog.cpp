@@ -9,6 +9,7 @@
 #include "tgdatadep.h"
 #include "tgedit.h"
 #include "vrplat/lebytes.h"
+#include "deskproto/messages.h"
 
 namespace tablegrid {
 
@@ -18,7 +19,7 @@ namespace {
 
 constexpr UINT kEqualText = 10060, kFromText = 10061, kAboveText = 10062, kUpToText = 10063, kBelowText = 10064,
                kBlankText = 10065;
-constexpr UINT kDeskHelpAsked = 30022, kDeskHelpRequest = 30027;
+constexpr UINT kDeskHelpAsked = WM_HELPKEY, kDeskHelpRequest = WM_DOHELP;
 const char kStateProperty[] = "l";
 
 enum : int {

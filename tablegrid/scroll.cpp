@@ -2,6 +2,7 @@
 // the current one, fitting the rows to a short table, the scroll bars and their handlers.
 #include "coresvc/resload.h"
 #include "tgview.h"
+#include "deskproto/messages.h"
 
 namespace tablegrid {
 
@@ -257,7 +258,7 @@ void ScrollColumns(TVWindow* v, int code, int column) {
         char text[300] = "";
         APloadStringA(nullptr, 10210, text, 40);
         lstrcatA(text, v->columns[column].heading);
-        if (v->style & TV_STYLE_WINDOW) SendMessageA(v->desktop, 30005, 1, (LPARAM)text);
+        if (v->style & TV_STYLE_WINDOW) SendMessageA(v->desktop, WM_SETSTATUS, 1, (LPARAM)text);
         v->statusState = 2;
       }
       break;

@@ -12,6 +12,7 @@
 #include "zqe/binding.h"
 #include "zqe/coed.h"
 #include "zqe/zqe.h"
+#include "deskproto/messages.h"
 
 struct APInfo;
 
@@ -443,7 +444,7 @@ void ClearRecordPane(TVWindow* v);
 bool IsIconicChain(HWND window);
 // Message 1357: 1 when the view may close for the reason.
 LRESULT CloseRequest(TVWindow* v, WPARAM reason);
-// The desktop's menu commands (30012); 1 when handled.
+// The desktop's menu commands (WM_DESKMENUCOMMAND); 1 when handled.
 TGTESTAPI LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id);
 
 // ---- Layout (layout.cpp) ------------------------------------------------------------------------

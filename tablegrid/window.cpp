@@ -17,6 +17,7 @@
 #include "tgselect.h"
 #include "tgspell.h"
 #include "tgviewers.h"
+#include "deskproto/messages.h"
 
 namespace tablegrid {
 
@@ -584,9 +585,9 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MDIACTIVATE:
       // Not built: the modeless property sheet follows the view (the design-object part).
       SetTableViewActive(v, WM_MDIACTIVATE, HWND(lParam) == v->parent);
-      if (v->desktop) SendMessageA(v->desktop, 30081, wParam, lParam);
+      if (v->desktop) SendMessageA(v->desktop, WM_DOCACTIVATE, wParam, lParam);
       return 0;
-    case WM_FORMATCHANGE: FormatChanged(v, wParam); return 0;
+    case WM_DESKSETTINGCHANGE: FormatChanged(v, wParam); return 0;
     case TV_HELP_REQUEST:
       if (v->desktop)
         SendMessageA(v->desktop, WM_DOHELP, 0, (v->modeFlags & 1) && ((v->editorFlags & 0x20) || (v->viewFlags & 8)) ? 1464 : 226);

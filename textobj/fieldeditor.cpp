@@ -48,6 +48,7 @@ void txtRegisterFieldEditor() {
                                        editWordOf,
                                        txtChgFocus,
                                        textLength,
-                                       loadFile};
+                                       loadFile,
+                                       IsSpellCheckerAvailable};
   FMsetTextEditorHooks(&hooks);
 }

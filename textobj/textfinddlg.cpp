@@ -10,12 +10,13 @@
 #include "internal.h"
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
+#include "deskproto/messages.h"
 
 namespace textobj {
 
 namespace {
 
-constexpr UINT kSetStatus = 30005, kHelpRequest = 30022, kDoHelp = 30027;
+constexpr UINT kSetStatus = WM_SETSTATUS, kHelpRequest = WM_HELPKEY, kDoHelp = WM_DOHELP;
 constexpr int kFindEnd = 0, kFindCancelled = 33091;
 
 struct FindDialog {

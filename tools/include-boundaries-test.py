@@ -94,6 +94,26 @@ class Boundaries(unittest.TestCase):
         self.assertEqual(1, code, out)
         self.assertIn("links kelrun of the floor kelrun, above its floor coresvc", out)
 
+    def test_side_doors_are_refused(self):
+        # A weak symbol for a routine of the library above, and a look-up in every loaded
+        # library; each is refused with its place, and the library's tests may use them.
+        doors = [
+            ("int upper() __attribute__((weak));\n", "svc.cpp:4: a weak symbol"),
+            ("#include <dlfcn.h>\nvoid* upper = dlsym(RTLD_DEFAULT, \"run\");\n",
+             "svc.cpp:5: a look-up in every loaded library"),
+            ('void* upper = (void*)GetModuleHandleA("libkelrun.so");\n',
+             "svc.cpp:4: a look-up of a library by its file name"),
+        ]
+        for text, place in doors:
+            with self.subTest(place=place):
+                self.write("coresvc/svc.cpp", FILES["coresvc/svc.cpp"] + text)
+                code, out = self.check()
+                self.assertEqual(1, code, out)
+                self.assertIn(place, out)
+        self.write("coresvc/svc.cpp", FILES["coresvc/svc.cpp"] + "// no weak symbol: __attribute__((weak))\n")
+        code, out = self.check()
+        self.assertEqual(0, code, out)
+
     def test_library_of_a_folder_without_a_floor_is_refused(self):
         self.write("CMakeLists.txt", TOP + "add_subdirectory(elsewhere)\n")
         self.write("elsewhere/CMakeLists.txt", "add_library(stray SHARED stray.cpp)\n")

@@ -18,6 +18,11 @@ library registers when it starts. A library's floor is that of the folder it is 
 Test code (libraries whose sources all lie in `tests` folders, test support, fuzz targets,
 benchmarks) and programs are not placed on floors; no library of a floor links test code.
 
+The way up is a registered table, never a side door: a library's code (outside the kernel, whose
+module loader is what the lookups are built on) holds no weak symbol (`__attribute__((weak))`),
+no look-up in every loaded library (`dlsym(RTLD_DEFAULT`) and no look-up of a library by its
+file name (`GetModuleHandleA("lib`); each such place is refused with its line.
+
 The build is read through CMake's file API (the query is placed and CMake re-run if needed)."""
 
 import json
@@ -31,7 +36,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.M)
 # The floors, lowest first, with the folders (relative to the work tree) whose libraries stand
 # on each. Folders of libraries not built yet are listed where they will stand.
 FLOORS = [
-    ("platform", ["platform/win32", "platform/resformat", "platform/mfc", "platform/maker", "resources",
+    ("platform", ["platform/win32", "platform/resformat", "platform/deskproto", "platform/mfc", "platform/maker", "resources",
                   "tools"]),
     ("engine", ["platform/zqe"]),
     ("coresvc", ["coresvc", "richtext"]),
@@ -97,6 +102,52 @@ def check_floors(root, targets):
             print(f"{name}:")
             for w in sorted(wrong):
                 print(f"  !! {w}")
+            failed = True
+    return failed
+
+
+# The side doors into a library above, and the folders whose code may use them.
+SIDE_DOORS = [
+    (re.compile(r"__attribute__\s*\(\(\s*weak\b"), "a weak symbol"),
+    (re.compile(r"\bdlsym\s*\(\s*RTLD_DEFAULT\b"), "a look-up in every loaded library (dlsym(RTLD_DEFAULT)"),
+    (re.compile(r"\bGetModuleHandleA\s*\(\s*\"lib"), "a look-up of a library by its file name"),
+]
+SIDE_DOOR_FOLDERS = ["platform/win32/kernel"]
+
+
+def check_side_doors(root, targets):
+    """Prints the places of library code that reach another library by a side door; answers
+    whether there is any."""
+    failed = False
+    for name in sorted(targets):
+        t = targets[name]
+        if t["type"] not in LIBRARY_KINDS or is_test_code(root, t):
+            continue
+        sources = [s["path"] for s in t.get("sources", []) if not s.get("isGenerated")]
+        sources = [os.path.relpath(s, root) if os.path.isabs(s) else s for s in sources]
+        headers = set()
+        for folder in {os.path.dirname(s) for s in sources}:
+            full = os.path.join(root, folder)
+            if os.path.isdir(full):
+                headers |= {os.path.join(folder, f) for f in os.listdir(full) if f.endswith((".h", ".hpp", ".inc"))}
+        wrong = []
+        for path in sorted(set(sources) | headers):
+            if path.startswith("..") or "tests" in path.split("/")[:-1] or \
+                    any(path.startswith(f + "/") for f in SIDE_DOOR_FOLDERS):
+                continue
+            try:
+                lines = open(os.path.join(root, path), encoding="utf-8", errors="replace").read().split("\n")
+            except OSError:
+                continue
+            for n, line in enumerate(lines, 1):
+                code = line.split("//", 1)[0]
+                for rx, what in SIDE_DOORS:
+                    if rx.search(code):
+                        wrong.append(f"{path}:{n}: {what}")
+        if wrong:
+            print(f"{name}:")
+            for w in wrong:
+                print(f"  !! {w}; reach the library above through a table it registers")
             failed = True
     return failed
 
@@ -258,6 +309,7 @@ def main():
             print(f"  {mark} {header}  ({kind} of {', '.join(shown)})")
             failed |= not ok
     failed |= check_floors(root, targets)
+    failed |= check_side_doors(root, targets)
     return 1 if failed else 0
 
 

@@ -8,6 +8,10 @@ bash tools/install-deps.sh
 # Comments, tests, documents and file names speak of the system, not of the text it was built
 # from.
 python3 tools/word-check.py
+# The desktop's private messages are named from the protocol header, never numbered elsewhere.
+python3 tools/protocol-check.py
+# Little-endian numbers in bytes have one codec (vrplat/lebytes.h).
+python3 tools/codec-check.py
 
 # ccache keys on paths relative to the work tree, so a fresh clone elsewhere reuses it.
 export CCACHE_BASEDIR="$here"

@@ -11,9 +11,10 @@ Answers 0 when nothing is found, 1 (with the places listed) when something is.""
 
 import os
 import re
-import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import checklib  # noqa: E402
 
 # A section reference: a numbered section, a section that says or lists something, one named by
 # an article or a qualifier in running text, a numbered piece of the requirements.
@@ -34,14 +35,11 @@ TEXT = [
 NAME = [re.compile(r"(^|[/_.-])(piece|part)[-_]?\d+([._-]\d+)*([/_.-]|$)", re.I)]
 
 
-def tracked(root):
-    out = subprocess.run(["git", "-C", root, "ls-files", "-z"], check=True, capture_output=True).stdout
-    return [p for p in out.decode().split("\0") if p]
 
 
 def check(root):
     found = []
-    for path in tracked(root):
+    for path in checklib.tracked(root):
         # The tracker's own files may name work items and sections.
         if path.startswith("issues/"):
             continue
@@ -65,12 +63,8 @@ def check(root):
                 if m:
                     found.append(f"{path}:{n}: \"{m.group(0)}\": {line.strip()[:120]}")
                     break
-    for f in found:
-        print(f)
-    if found:
-        print(f"word check: {len(found)} reference(s) to requirement sections or work items; "
-              "say what the code does instead", file=sys.stderr)
-    return 1 if found else 0
+    return checklib.report(found, f"word check: {len(found)} reference(s) to requirement sections or work items; "
+                             "say what the code does instead")
 
 
 def self_test():
@@ -93,38 +87,8 @@ def self_test():
         ("g_test.cpp", "TEST_F(CompilerTest, MessagesOfThePartsEdgeCases) {}\n"),
         ("part_10_104_test.cpp", "// A test.\n"),
     ]
-
-    def run(files):
-        with tempfile.TemporaryDirectory() as d:
-            subprocess.run(["git", "init", "-q", d], check=True)
-            for name, text in files.items():
-                with open(os.path.join(d, name), "w") as f:
-                    f.write(text)
-            subprocess.run(["git", "-C", d, "add", "."], check=True)
-            devnull = open(os.devnull, "w")
-            saved = sys.stdout, sys.stderr
-            sys.stdout = sys.stderr = devnull
-            try:
-                return check(d)
-            finally:
-                sys.stdout, sys.stderr = saved
-                devnull.close()
-
-    failures = []
-    if run(clean) != 0:
-        failures.append("the clean files are refused")
-    for name, text in planted:
-        if run({**clean, name: text}) != 1:
-            failures.append(f"the planted {name} passes")
-    for f in failures:
-        print("word check self-test:", f, file=sys.stderr)
-    if not failures:
-        print(f"word check self-test: clean files pass, {len(planted)} planted references refused")
-    return 1 if failures else 0
+    return checklib.self_test(check, clean, planted, "word check", "references")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and sys.argv[1] == "--self-test":
-        sys.exit(self_test())
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    sys.exit(check(os.path.abspath(root)))
+    checklib.main(check, self_test, __file__)

@@ -19,14 +19,7 @@
 namespace xfer {
 
 EngineCalls& Engine() {
-  static EngineCalls calls = [] {
-    EngineCalls c;
-    HMODULE m = zqe::Loader();
-#define XFER_BIND(ordinal, member) zqe::Bind<ordinal>(m, c.member);
-    XFER_CALLS(XFER_BIND)
-#undef XFER_BIND
-    return c;
-  }();
+  static EngineCalls calls = ZQE_BOUND_TABLE(EngineCalls, XFER_CALLS);
   return calls;
 }
 

@@ -8,11 +8,12 @@
 
 #include "xfer.h"
 #include "xferlink/sheetconv.h"
+#include "vrplat/lebytes.h"
 
 namespace xfer {
 
-inline unsigned U16(const BYTE* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
-inline DWORD U32(const BYTE* p) { return DWORD(U16(p)) | DWORD(U16(p + 2)) << 16; }
+inline unsigned U16(const BYTE* p) { return vrplat::le::Get16(p); }
+inline DWORD U32(const BYTE* p) { return vrplat::le::Get32(p); }
 
 // The most sheet rows an Excel 3.0 worksheet takes.
 constexpr DWORD kExcelMaxRows = 16384;

@@ -15,6 +15,7 @@
 #include "excel.h"
 #include "sheet.h"
 #include "xfer.h"
+#include "deskproto/modules.h"
 
 using namespace xfer;
 
@@ -368,14 +369,12 @@ XFERAPI LONG BdtGetRangeText(LPSTR buffer, LONG size, const TRANSINFO* t) {
   return 1;
 }
 
-// The answer every desktop module gives to the start code (the desktop's value).
-constexpr LRESULT kModuleHandshake = 0x4D4F4455L;
 
 XFERAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM, LPARAM) {
-  if (code == 0) {
+  if (code == DRIFTAL_START) {
     RegisterErrorCallback(HWNDtoAPInfo(desktop), 143, &TransferErrorText);
-    return kModuleHandshake;
+    return DRIFTAL_HANDSHAKE;
   }
-  if (code == 8) return LRESULT((0x7FFFu << 16) | 26288u);
+  if (code == DRIFTAL_MEMORY) return LRESULT((0x7FFFu << 16) | 26288u);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "doctabint.h"
 #include "win32/errtext.h"
 #include "win32/oledrag.h"
+#include "deskproto/messages.h"
 
 using namespace coresvc::appbar;
 
@@ -431,7 +432,7 @@ SRVAPI BOOL ShowDocTab(BOOL show) {
   if (!theBar) return 0;
   ShowWindow(theBar->barWindow, show ? SW_SHOW : SW_HIDE);
   EnableWindow(theBar->barWindow, show);
-  SendMessageA(AppGetDesktop(), 30072, 0, 0);
+  SendMessageA(AppGetDesktop(), WM_DOCTABCHANGED, 0, 0);
   return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/resload.h"
+#include "win32/commctrl.h"
 #include "win32/gdi.h"
 #include "win32/gdisurface.h"
 #include "win32/module.h"
@@ -37,12 +38,8 @@ struct IconEntry {
 IconEntry g_icons[kIconEntries];
 int g_iconCount = 0;
 
-// Image lists belong to the common controls, looked up by name while they are optional.
 void destroyImageList(HANDLE list) {
-  typedef BOOL(WINAPI * F)(HANDLE);
-  HMODULE library = GetModuleHandleA("COMCTL32.DLL");
-  F f = library ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, "ImageList_Destroy"))) : nullptr;
-  if (f && list) f(list);
+  if (list) ImageList_Destroy(static_cast<HIMAGELIST>(list));
 }
 
 void freeHandle(CacheEntry& e) {

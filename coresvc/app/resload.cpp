@@ -2,8 +2,8 @@
 #include "coresvc/resload.h"
 
 #include "coresvc/appinfo.h"
-#include "latebind.h"
 #include "coresvc/startup.h"
+#include "win32/commctrl.h"
 
 namespace {
 
@@ -56,8 +56,7 @@ SRVAPI DWORD APsizeofResource(HINSTANCE, HRSRC info) { return SizeofResource(Get
 
 SRVAPI HANDLE APimageList_LoadImage(HINSTANCE instance, LPCSTR name, int width, int grow, COLORREF mask, UINT type,
                                     UINT options) {
-  return coresvc::late::ImageListLoadImage(instance ? GetResourceInst() : nullptr, name, width, grow, mask, type,
-                                           options);
+  return ImageList_LoadImageA(instance ? GetResourceInst() : nullptr, name, width, grow, mask, type, options);
 }
 
 SRVAPI HWND APcreateDialogParamA(HINSTANCE, LPCSTR name, HWND parent, DLGPROC procedure, LPARAM param) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "coresvc/appstate.h"
+#include "deskproto/messages.h"
 
 namespace {
 

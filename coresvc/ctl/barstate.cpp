@@ -10,6 +10,7 @@
 using namespace coresvc::desk;
 
 #include "coresvc/doctab.h"
+#include "deskproto/messages.h"
 
 namespace {
 
@@ -117,11 +118,11 @@ INT_PTR CALLBACK ToolbarPageProc(HWND page, UINT message, WPARAM wParam, LPARAM 
         SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
         return 1;
       }
-      if (header->code == PSN_HELP && record->bar) SendMessageA(record->bar->ownerWindow, 30027, 0, 89);
+      if (header->code == PSN_HELP && record->bar) SendMessageA(record->bar->ownerWindow, WM_DOHELP, 0, 89);
       return 0;
     }
     case WM_HELP:
-      if (record && record->bar) SendMessageA(record->bar->ownerWindow, 30027, 0, 89);
+      if (record && record->bar) SendMessageA(record->bar->ownerWindow, WM_DOHELP, 0, 89);
       return 0;
     case WM_DESTROY:
       if (record) {
@@ -219,7 +220,7 @@ SRVAPI void GetToolBarPropPage(DeskBar* bar, PROPSHEETPAGEA* page) {
   page->lParam = reinterpret_cast<LPARAM>(bar);
 }
 
-SRVAPI LRESULT IsAppBarVisible(void) { return SendMessageA(AppGetDesktop(), 30084, 22, 0); }
+SRVAPI LRESULT IsAppBarVisible(void) { return SendMessageA(AppGetDesktop(), WM_SCRIPTTOOLBAR, 22, 0); }
 
 SRVAPI BOOL IsToolBar(HWND window) {
   if (!window || !IsWindow(window)) return 0;

@@ -9,6 +9,7 @@
 #include "coresvc/resload.h"
 #include "coresvc/strutil.h"
 #include "ctlsvc.h"
+#include "deskproto/messages.h"
 
 namespace {
 
@@ -273,10 +274,10 @@ INT_PTR CALLBACK ColourDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
       switch (LOWORD(wParam)) {
         case IDOK: EndColourDialog(dialog, s, 1); return 1;
         case IDCANCEL: EndColourDialog(dialog, s, 0); return 1;
-        case 9: SendMessageA(AppGetDesktop(), 30027, 0, 261); return 1;
+        case 9: SendMessageA(AppGetDesktop(), WM_DOHELP, 0, 261); return 1;
       }
       return 0;
-    case WM_HELP: SendMessageA(AppGetDesktop(), 30027, 0, 261); return 1;
+    case WM_HELP: SendMessageA(AppGetDesktop(), WM_DOHELP, 0, 261); return 1;
     case WM_ACTIVATEAPP:
       if (wParam)
         if (HWND owner = GetWindow(dialog, GW_OWNER))

@@ -40,7 +40,7 @@ BOOL ForgetToolbar(DeskBar* bar, LONG id) {
 }
 
 void NotifyDeskBarLayout(DeskBar* bar) {
-  SendMessageA(bar->commandWindow, WM_DESKBARLAYOUT, 0, 0);
+  SendMessageA(bar->commandWindow, WM_DOCTABCHANGED, 0, 0);
   RedrawWindow(bar->commandWindow, nullptr, nullptr, RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
 }
 
@@ -68,7 +68,7 @@ void ShowToolbarProperties(DeskBar* bar, LONG id) {
     HPROPSHEETPAGE page;
   } request = {bar, 1, nullptr};
   HWND active = reinterpret_cast<HWND>(SendMessageA(bar->clientWindow, WM_MDIGETACTIVE, 0, 0));
-  if (active) SendMessageA(active, WM_TOOLBARPAGE, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&request));
+  if (active) SendMessageA(active, WM_TOOLBARCONTEXT, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&request));
   char title[256] = {};
   APloadStringA(nullptr, 14148, title, sizeof title);
   PROPSHEETHEADERA header = {};

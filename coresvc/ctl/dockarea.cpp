@@ -3,6 +3,7 @@
 // edge docks, and the docks of tab groups and hosted pages.
 #include "deskbarint.h"
 #include "coresvc/resload.h"
+#include "deskproto/messages.h"
 
 using namespace coresvc::desk;
 
@@ -217,13 +218,13 @@ void DockArea::ShowDocked(bool visible) {
 }
 
 int DockArea::StatusBarHeight() const {
-  return static_cast<int>(SendMessageA(deskBar->ownerWindow, 30016, 12, 0));
+  return static_cast<int>(SendMessageA(deskBar->ownerWindow, WM_GETDESKINFO, DESKINFO_STATUSBAR, 0));
 }
 
 void DockArea::Release(Toolbar* toolbar) {
   RemoveNode(toolbar);
   if (count == 0 && window) {
-    PostMessageA(deskBar->ownerWindow, WM_DESKBARDOCKGONE, reinterpret_cast<WPARAM>(window), 0);
+    PostMessageA(deskBar->ownerWindow, WM_DESTROYLATER, reinterpret_cast<WPARAM>(window), 0);
     SetWindowLongPtrA(window, 0, 0);
     window = nullptr;
   }

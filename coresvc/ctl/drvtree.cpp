@@ -12,11 +12,12 @@
 #include "coresvc/drvtree.h"
 #include "coresvc/startup.h"
 #include "ctlsvc.h"
+#include "deskproto/messages.h"
 
 namespace {
 
 constexpr UINT kNoTreeMapped = 24462, kNoTree = 24460;
-constexpr UINT kGetSetting = 30037;
+constexpr UINT kGetSetting = WM_GETPROJVAL;
 
 struct Node {
   std::string name;

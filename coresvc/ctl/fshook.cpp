@@ -20,6 +20,7 @@
 #include "coresvc/pathutil.h"
 #include "coresvc/startup.h"
 #include "fsdlg.h"
+#include "deskproto/messages.h"
 
 namespace csfshook {
 
@@ -28,7 +29,7 @@ constexpr int kAliasBox = 1138, kTypeBox = 1136, kTypeLabel = 1089, kFolderText 
 constexpr int kTableList = 4002, kOwnName = 4007, kOwnNewName = 4012, kTableCaption = 4009, kTableKindLabel = 4028,
               kTableKind = 4029, kDataModel = 4008, kOwnNameLabel = 4011;
 constexpr UINT kMsgInitialServer = 1025, kMsgLatch = 1026, kMsgRemoveTemps = 1027;
-constexpr UINT kDoHelp = 30027;
+constexpr UINT kDoHelp = WM_DOHELP;
 constexpr UINT kNone = 24815, kRunSql = 24816, kEditSql = 24817, kUserTables = 24850, kAllTables = 24852;
 constexpr UINT kWorkName = 24481, kPrivName = 24637, kOverwrite = 25002, kWarning = 25001;
 constexpr WORD kBadExtension = 33055, kNotFound = 33049, kBadName = 33067, kCharset = 37386;

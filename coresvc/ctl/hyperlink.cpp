@@ -9,6 +9,7 @@
 #include "coresvc/startup.h"
 #include "vrplat/hostpath.h"
 #include "vrplat/spawn.h"
+#include "deskproto/messages.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ SRVAPI LONG StartBrowser(LPCSTR link, LPCSTR browser, LONG force) {
   std::string address = PlainEmail(link) ? std::string("mailto:") + link : std::string(link);
   if (!browser || !*browser) {
     if (address.size() >= kRequestBuffer) return 0;
-    SendMessageA(AppGetDesktop(), 30085, 0, reinterpret_cast<LPARAM>(address.c_str()));
+    SendMessageA(AppGetDesktop(), WM_LAUNCHBROWSER, 0, reinterpret_cast<LPARAM>(address.c_str()));
     return 1;
   }
   std::string command = browser;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "deskbarint.h"
 #include "coresvc/fonts.h"
+#include "deskproto/messages.h"
 
 using namespace coresvc::desk;
 
@@ -117,7 +118,7 @@ SRVAPI BOOL CallToolBarCmd(DeskBar* bar, LONG id, DWORD commandId) {
     }
     word ^= kStateChecked;
     StoreToolBarButtonFlag(commandId, word);
-    fonNotifyExpertFontDialog(nullptr, 30021, commandId, static_cast<LPARAM>((word & 0xFFFF) | (DWORD(code) << 16)));
+    fonNotifyExpertFontDialog(nullptr, WM_TOOLBUTTON, commandId, static_cast<LPARAM>((word & 0xFFFF) | (DWORD(code) << 16)));
   }
   ButtonToolbar* t = ButtonsOf(bar, id);
   ToolbarItem* item = t ? t->ItemByCommand(commandId) : nullptr;

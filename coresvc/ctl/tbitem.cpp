@@ -11,6 +11,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
+#include "deskproto/messages.h"
 
 using namespace coresvc::desk;
 
@@ -91,9 +92,9 @@ void ToolbarItem::NotifyCommand(DWORD extra, bool synchronous) {
   HWND to = definition.target ? definition.target : toolbar->window;
   LPARAM l = static_cast<LPARAM>((DWORD(LOWORD(definition.style)) << 16) | LOWORD(definition.state | extra));
   if (synchronous)
-    SendMessageA(to, 30021, definition.commandId, l);
+    SendMessageA(to, WM_TOOLBUTTON, definition.commandId, l);
   else
-    PostMessageA(to, 30021, definition.commandId, l);
+    PostMessageA(to, WM_TOOLBUTTON, definition.commandId, l);
 }
 
 // ---- the button ----

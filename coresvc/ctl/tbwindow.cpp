@@ -3,6 +3,7 @@
 #include "deskbarint.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
+#include "deskproto/messages.h"
 
 using namespace coresvc::desk;
 
@@ -156,7 +157,7 @@ LRESULT CALLBACK ToolbarWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_VSCROLL:
       t->SelectPage(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam)));
       return 0;
-    case 30020:
+    case WM_SETTOOLBAR:
       SetToolbarMsg(t->deskBar, t->id, static_cast<UINT>(wParam), lParam, 0);
       return 0;
   }
@@ -284,7 +285,7 @@ BOOL TrackToolbarDrag(Toolbar* t, HWND window, int x, int y, LRESULT hit) {
   RECT client;
   GetClientRect(bar->commandWindow, &client);
   MapWindowPoints(bar->commandWindow, nullptr, reinterpret_cast<POINT*>(&client), 2);
-  int status = static_cast<int>(SendMessageA(bar->ownerWindow, 30016, 12, 0));
+  int status = static_cast<int>(SendMessageA(bar->ownerWindow, WM_GETDESKINFO, DESKINFO_STATUSBAR, 0));
   DragTargets targets = {DockTarget(bar->topDock, client, 0, status), DockTarget(bar->bottomDock, client, 1, status),
                          DockTarget(bar->leftDock, client, 2, status), DockTarget(bar->rightDock, client, 3, status)};
   RECT start;

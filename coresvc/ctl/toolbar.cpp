@@ -12,6 +12,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/fonts.h"
 #include "coresvc/resload.h"
+#include "deskproto/messages.h"
 
 using namespace coresvc::desk;
 
@@ -88,7 +89,7 @@ void Toolbar::ChangePlacement(DWORD newFlags, LONG newPosition, POINT point) {
     position = 8;
     bool floatingGroup = (flags & TBF_FLOATING) && IsTabGroup();
     HWND w = floatingGroup ? (dockArea ? dockArea->window : nullptr) : window;
-    PostMessageA(deskBar->ownerWindow, WM_DESKBARDOCKGONE, reinterpret_cast<WPARAM>(w), 0);
+    PostMessageA(deskBar->ownerWindow, WM_DESTROYLATER, reinterpret_cast<WPARAM>(w), 0);
     return;
   }
   if (newFlags != 0xFFFF) {
@@ -427,8 +428,8 @@ void ButtonToolbar::ShowStatusText(LPCSTR text) {
   bool main = (flags & TBF_MAINBAR) != 0;
   HWND to = main ? deskBar->clientWindow
                  : reinterpret_cast<HWND>(SendMessageA(deskBar->clientWindow, WM_MDIGETACTIVE, 0, 0));
-  if (to && IsWindow(to) && SendMessageA(to, 30040, 0, reinterpret_cast<LPARAM>(text))) return;
-  SendMessageA(main ? deskBar->ownerWindow : deskBar->commandWindow, 30005, 1, reinterpret_cast<LPARAM>(text));
+  if (to && IsWindow(to) && SendMessageA(to, WM_BUTTONHELP, 0, reinterpret_cast<LPARAM>(text))) return;
+  SendMessageA(main ? deskBar->ownerWindow : deskBar->commandWindow, WM_SETSTATUS, 1, reinterpret_cast<LPARAM>(text));
 }
 
 LRESULT ButtonToolbar::MouseMove(int x, int y) {

@@ -20,11 +20,7 @@ namespace coresvc::db {
 namespace csdbengine {
 
 EngineCalls BindAll() {
-  HMODULE m = zqe::Loader();
-  EngineCalls c;
-#define BIND(ordinal, member) zqe::Bind<ordinal>(m, c.member);
-  VNM_ENGINE_CALLS(BIND)
-#undef BIND
+  EngineCalls c = ZQE_BOUND_TABLE(EngineCalls, VNM_ENGINE_CALLS);
   c.openAnswerFields = zqe::NotBuilt<decltype(c.openAnswerFields)>();
   return c;
 }

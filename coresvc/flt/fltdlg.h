@@ -7,6 +7,7 @@
 #include "coresvc/coresvcapi.h"
 #include "coresvc/fltstruct.h"
 #include "coresvc/tablelink.h"
+#include "deskproto/messages.h"
 
 // Templates.
 #define IDD_FLT_TABLES 25000
@@ -44,7 +45,7 @@
 // Posted to "Filter Tables" after a field's expression was refused (wParam: the error).
 #define WM_FLT_SHOWERROR 1724
 // Posted to the filter dialogs when F1 was pressed.
-#define WM_FLT_HELP 30022
+#define WM_FLT_HELP WM_HELPKEY
 
 // The entry of the owner's operation table that the table filter dialog calls afterwards.
 #define TL_OWNER_OP_FILTERS_CHANGED 51

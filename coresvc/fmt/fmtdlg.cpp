@@ -642,7 +642,7 @@ bool Store(HWND dialog, FormatDialogData& d, bool closing) {
     if (!FmtWriteSpec(&def, spec, FALSE)) WriteSetting(dialog, name, spec);
   }
   *d.caller = handle;
-  PostMessageA(Desktop(dialog), WM_FORMATCHANGE, WPARAM(handle), 0);
+  PostMessageA(Desktop(dialog), WM_DESKSETTINGCHANGE, WPARAM(handle), 0);
   if (closing) return true;
   SelectHandle(dialog, d, handle);
   if (warned) ShowMessage(dialog, kWarningLabel, Load(kCannotUseName), false);

@@ -11,6 +11,7 @@
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
 #include "fonint.h"
+#include "deskproto/messages.h"
 
 namespace coresvc::fon {
 
@@ -639,7 +640,7 @@ SRVAPI int fonPrinterChange(HWND desktop) {
   s.designContext = s.havePrinter ? previous : FON_SCREEN;
   // Not built: the toolbar command flags; command 110's flag word reads as 0 until the
   // desk bar exists, so the notice always says the fonts changed.
-  fonNotifyExpertFontDialog(nullptr, 30064, 0, 1);
+  fonNotifyExpertFontDialog(nullptr, WM_SETSTATUS2, 0, 1);
   return 0;
 }
 

@@ -31,6 +31,17 @@ HMODULE LoadComponent() {
 typedef int(WINAPI* DisplayDialog)(HWND, PrintDialogBlock*, LONG_PTR, LPCSTR);
 typedef int(WINAPI* DisplayPageSetup)(HWND, PrintLayout*);
 typedef void(WINAPI* UpdateList)(LPCSTR);
+typedef void(WINAPI* HandServices)(const void*);
+
+// What the component's printer set-up makes a printer current with (its PrinterServices).
+struct PrinterServices {
+  int(WINAPI* setupDefaultPrinter)(HWND owner, HWND dialog, int mode, const char* text, const DEVMODEA* given);
+  PrinterRecord*(WINAPI* currentPrinter)(HWND owner);
+};
+int WINAPI SetupDefaultPrinter(HWND owner, HWND dialog, int mode, const char* text, const DEVMODEA* given) {
+  return prSetupDefaultPrinterNew(owner, dialog, mode, text, given);
+}
+const PrinterServices kPrinterServices{SetupDefaultPrinter, prGetPrinter};
 
 DialogRunner g_runner = nullptr;  // tests only: stands in for the component
 
@@ -39,6 +50,8 @@ int RunDialog(HWND owner, PrintDialogBlock* block, LONG_PTR value, LPCSTR name) 
   coresvc::RegisterTemplateClasses();  // the templates' button and edit classes
   HMODULE library = LoadComponent();
   if (library == nullptr) return -1;
+  if (auto hand = reinterpret_cast<HandServices>(GetProcAddress(library, "SetSKPSPrinterServices")))
+    hand(&kPrinterServices);
   int result = -1;
   if (auto proc = reinterpret_cast<DisplayDialog>(GetProcAddress(library, "DisplaySKPSDlg")))
     result = proc(owner, block, value, name);

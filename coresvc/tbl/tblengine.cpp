@@ -8,11 +8,7 @@ namespace coresvc::tbl {
 namespace {
 
 TableCalls BindAll() {
-  HMODULE m = zqe::Loader();
-  TableCalls c;
-#define BIND(ordinal, member) zqe::Bind<ordinal>(m, c.member);
-  TBL_ENGINE_CALLS(BIND)
-#undef BIND
+  TableCalls c = ZQE_BOUND_TABLE(TableCalls, TBL_ENGINE_CALLS);
   HMODULE coed = zqe::CoedLibrary();
   zqe::BindByName(coed, c.beginCoed, "DbiBeginCoed");
   zqe::BindByName(coed, c.endCoed, "DbiEndCoed");

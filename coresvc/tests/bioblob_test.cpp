@@ -60,14 +60,14 @@ TEST_F(BlobStream, DocumentGoesIntoTheFieldAndComesBack) {
   bioCloseOpenBlobs(reinterpret_cast<void*>(cursor), record.data());
 
   ToFirstRecord();
-  EXPECT_EQ(30006u + 8u, StoredSize());
+  EXPECT_EQ(30000u + 6u + 8u, StoredSize());  // the data, its record header, the short record
   ASSERT_EQ(0, bioOpen(7, &source, &s, BIO_READ | BIO_SRC_BLOB));
-  EXPECT_EQ(30014, bioGetSize(s));
+  EXPECT_EQ(30000 + 14, bioGetSize(s));
   EXPECT_EQ(0, s->flags & BIO_BLOB_WAS_OPEN);
   BIORECORD in{};
   ASSERT_EQ(0, bioOpenRecord(s, &in));
   EXPECT_EQ(3, in.tag);
-  EXPECT_EQ(30006, in.longLength);
+  EXPECT_EQ(30000 + 6, in.longLength);
   Bytes back(data.size());
   ASSERT_EQ(0, bioRead(s, back.data(), static_cast<LONG>(back.size())));
   EXPECT_EQ(data, back);

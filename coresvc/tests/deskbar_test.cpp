@@ -386,7 +386,7 @@ TEST_F(DeskBarTest, BarStatesInTheRegistry) {
 
 // A design window that answers the desk bar's page request with the toolbar page.
 LRESULT CALLBACK DesignWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_TOOLBARPAGE) {
+  if (message == WM_TOOLBARCONTEXT) {
     struct PageRequest {
       DeskBar* bar;
       LONG one;

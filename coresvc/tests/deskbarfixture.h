@@ -16,6 +16,7 @@
 #include "deskbarint.h"
 #include "deskfixture.h"
 #include "win32/uiinput.h"
+#include "deskproto/messages.h"
 
 namespace deskbar_fixture {
 
@@ -43,8 +44,8 @@ class DeskBarTest : public DeskTest {
     bar = CreateDeskBar(desk->window(), desk->window(), desk->mdiClient(), 0);
     ASSERT_NE(nullptr, bar);
     desk->answerMessage = [this](UINT message, WPARAM w, LPARAM, LRESULT* answer) {
-      if (message == WM_DESKBARDOCKGONE) posted.push_back(reinterpret_cast<HWND>(w));
-      if (message == 30016) return *answer = 0, true;  // no status bar
+      if (message == WM_DESTROYLATER) posted.push_back(reinterpret_cast<HWND>(w));
+      if (message == WM_GETDESKINFO) return *answer = 0, true;  // no status bar
       return false;
     };
   }

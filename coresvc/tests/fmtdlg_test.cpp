@@ -23,7 +23,7 @@ std::vector<WPARAM> formatChanges;
 WNDPROC deskProc = nullptr;
 
 LRESULT CALLBACK SpyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_FORMATCHANGE) formatChanges.push_back(wParam);
+  if (message == WM_DESKSETTINGCHANGE) formatChanges.push_back(wParam);
   return CallWindowProcA(deskProc, window, message, wParam, lParam);
 }
 

@@ -12,6 +12,7 @@
 #include "coresvc/hyperlink.h"
 #include "deskfixture.h"
 #include "win32/headless.h"
+#include "deskproto/messages.h"
 
 namespace hyperlink_test {
 
@@ -37,7 +38,7 @@ class LinkTest : public DeskTest {
   void SetUp() override {
     DeskTest::SetUp();
     desk->answerMessage = [this](UINT message, WPARAM, LPARAM l, LRESULT* answer) {
-      if (message != 30085) return false;
+      if (message != WM_LAUNCHBROWSER) return false;
       requests.push_back(reinterpret_cast<const char*>(l));
       *answer = 1;
       return true;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "coresvc/appstate.h"
+#include "deskproto/messages.h"
 
 namespace msgtrace_test {
 
@@ -21,7 +22,7 @@ TEST(MessageNames, NumberToName) {
       {0, "WM_NULL"},
       {0x400, "WM_USER"},
       {0x0111, "WM_COMMAND"},
-      {30016, "WM_UNKNOWN=0x7540"},
+      {WM_GETDESKINFO, "WM_UNKNOWN=0x7540"},
       {0x0401, "WM_UNKNOWN=0x0401"},
       {0x0ABC, "WM_UNKNOWN=0x0abc"},
   };
@@ -29,8 +30,8 @@ TEST(MessageNames, NumberToName) {
 }
 
 TEST(MessageNames, UnknownNumbersShareOneBuffer) {
-  LPCSTR first = TraceFindName(30016, 0);
-  LPCSTR second = TraceFindName(30017, 0);
+  LPCSTR first = TraceFindName(WM_GETDESKINFO, 0);
+  LPCSTR second = TraceFindName(WM_GETDESKINFOLEN, 0);
   EXPECT_EQ(first, second);
   EXPECT_STREQ("WM_UNKNOWN=0x7541", second);
 }
@@ -40,11 +41,11 @@ TEST(MessageNames, NameToNumber) {
     const char* name;
     UINT number;
   } cases[] = {
-      {"wm_getdeskinfo", 30016},
-      {"WM_SHOWTEAROFF", 30064},
-      {"WM_SETSTATUS2", 30064},
-      {"WM_CLOSEALL", 30068},
-      {"WM_GETPROJVAL2", 30067},
+      {"wm_getdeskinfo", WM_GETDESKINFO},
+      {"WM_SHOWTEAROFF", WM_SETSTATUS2},
+      {"WM_SETSTATUS2", WM_SETSTATUS2},
+      {"WM_CLOSEALL", WM_CLOSEALL},
+      {"WM_GETPROJVAL2", WM_GETPROJVAL2},
       {"WM_KEYDOWN", 256},
       {"wm_mouselast", 521},
       {"WM_WININICHANGE", 26},

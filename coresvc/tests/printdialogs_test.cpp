@@ -12,6 +12,7 @@
 #include "prnint.h"
 #include "uidriver/uidriver.h"
 #include "win32/winspool.h"
+#include "deskproto/messages.h"
 
 namespace printdialogs_test {
 
@@ -399,7 +400,7 @@ PrintLayout LetterLayout() {
 // Help, and the desktop's help key, in each dialog ask the desktop for the dialog's help; the
 // dialog stays open and Cancel then leaves everything as it was.
 TEST_F(PrintDialogs, HelpAsksTheDesktopForEachDialogsHelp) {
-  const UINT kHelpKey = 30022;
+  const UINT kHelpKey = WM_HELPKEY;
   struct Case {
     const char* caption;
     UINT id;

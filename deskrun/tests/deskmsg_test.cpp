@@ -7,6 +7,7 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/fastmem.h"
+#include "deskproto/messages.h"
 
 namespace deskmsg_test {
 
@@ -30,11 +31,11 @@ struct Desk {
 
 TEST(PrivateMessages, TheTableNamesEveryNumber) {
   EXPECT_EQ(74u, PrivateMessageCount());
-  EXPECT_STREQ("WM_DODEFAULT", PrivateMessageName(30004));
-  EXPECT_STREQ("WM_IDENTIFY", PrivateMessageName(30087));
+  EXPECT_STREQ("WM_DODEFAULT", PrivateMessageName(WM_DODEFAULT));
+  EXPECT_STREQ("WM_IDENTIFY", PrivateMessageName(WM_IDENTIFY));
   EXPECT_STREQ("WM_RESERVED4", PrivateMessageName(40500));
   EXPECT_STREQ("WM_CUSTOMIZENOTIFY", PrivateMessageName(21512));
-  EXPECT_EQ(nullptr, PrivateMessageName(30001));
+  EXPECT_EQ(nullptr, PrivateMessageName(WM_STARTDESKTOP - 1));
   Desk d;
   LRESULT r = 0;
   EXPECT_FALSE(HandlePrivateMessage(d.record, WM_USER, 0, 0, &r)) << "not a private message: the frame's default";
@@ -54,7 +55,7 @@ TEST(PrivateMessages, DesktopInformationAndIdentity) {
   EXPECT_EQ(3, d.send(WM_SETDESKINFO, 11, reinterpret_cast<LPARAM>(&bytes)));
   EXPECT_EQ(3, d.send(WM_GETDESKINFOLEN, 11));
   EXPECT_EQ(0, d.send(WM_GETDESKINFOLEN, 13)) << "no such item";
-  EXPECT_EQ(kIdentifyAnswer, d.send(30087, 5, 7));
+  EXPECT_EQ(kIdentifyAnswer, d.send(WM_IDENTIFY, 5, 7));
   EXPECT_EQ(0, d.send(WM_DODEFAULT, 0, reinterpret_cast<LPARAM>("C:\\a.fsl"))) << "no modules yet";
 }
 
@@ -73,9 +74,9 @@ TEST(PrivateMessages, SettingsThroughTheMessages) {
   fastfree(read.value);
   char buffer[8] = "keep";
   ProjVal read2{"Desktop", "Title", buffer, 0};
-  EXPECT_EQ(0, d.send(30067, 5, reinterpret_cast<LPARAM>(&read2))) << "a value of exactly w characters";
+  EXPECT_EQ(0, d.send(WM_GETPROJVAL2, 5, reinterpret_cast<LPARAM>(&read2))) << "a value of exactly w characters";
   EXPECT_STREQ("keep", buffer);
-  EXPECT_EQ(1, d.send(30067, 6, reinterpret_cast<LPARAM>(&read2)));
+  EXPECT_EQ(1, d.send(WM_GETPROJVAL2, 6, reinterpret_cast<LPARAM>(&read2)));
   EXPECT_STREQ("Hello", buffer);
   struct {
     LPCSTR section;
@@ -94,13 +95,13 @@ TEST(PrivateMessages, SettingsThroughTheMessages) {
 TEST(PrivateMessages, StatusPanesCatalogueAndWindows) {
   Desk d;
   LONG widths[2] = {10, 20};
-  d.send(30039, 2, reinterpret_cast<LPARAM>(widths));
+  d.send(WM_STATUSFORMAT, 2, reinterpret_cast<LPARAM>(widths));
   EXPECT_EQ((std::vector<LONG>{16, 26}), d.record.paneWidths);
   EXPECT_EQ(3u, d.record.paneTexts.size());
   d.send(WM_SETSTATUS, 2 << 8, reinterpret_cast<LPARAM>(std::string(200, 's').c_str()));
   EXPECT_EQ(127u, d.record.paneTexts[2].size());
   LONG wide[1] = {70};
-  d.send(30039, 1, reinterpret_cast<LPARAM>(wide));
+  d.send(WM_STATUSFORMAT, 1, reinterpret_cast<LPARAM>(wide));
   EXPECT_EQ(std::vector<LONG>{70}, d.record.paneWidths);
 
   // An empty catalogue, an empty working directory and the same private one: null at once.
@@ -111,18 +112,18 @@ TEST(PrivateMessages, StatusPanesCatalogueAndWindows) {
   std::strcpy(items[1].name, "C:\\x\\two.fsl");
   items[0].x = items[1].x = -1;
   EXPECT_EQ(2, d.send(WM_ADDPROJITEM, 2, reinterpret_cast<LPARAM>(items)));
-  auto* found = reinterpret_cast<CatalogIterator*>(d.send(30034, 0, reinterpret_cast<LPARAM>("c:\\X\\two.fsl")));
+  auto* found = reinterpret_cast<CatalogIterator*>(d.send(WM_FINDPROJITEM, 0, reinterpret_cast<LPARAM>("c:\\X\\two.fsl")));
   ASSERT_NE(nullptr, found);
   fastfree(found);
-  EXPECT_EQ(1, d.send(30030, 0, reinterpret_cast<LPARAM>("C:\\x\\one.fsl")));
-  EXPECT_EQ(0, d.send(30030, 0, reinterpret_cast<LPARAM>("C:\\x\\one.fsl")));
+  EXPECT_EQ(1, d.send(WM_DELPROJITEM, 0, reinterpret_cast<LPARAM>("C:\\x\\one.fsl")));
+  EXPECT_EQ(0, d.send(WM_DELPROJITEM, 0, reinterpret_cast<LPARAM>("C:\\x\\one.fsl")));
 
   HWND fake = reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x10001));
-  d.send(30044, 1, reinterpret_cast<LPARAM>(fake));
+  d.send(WM_CHILDNOTIFY, 1, reinterpret_cast<LPARAM>(fake));
   const HWND* list = nullptr;
   EXPECT_EQ(1, d.send(WM_GETCHILDLIST, 0, reinterpret_cast<LPARAM>(&list)));
   EXPECT_EQ(fake, list[0]);
-  d.send(30044, 16, reinterpret_cast<LPARAM>(fake));
+  d.send(WM_CHILDNOTIFY, 16, reinterpret_cast<LPARAM>(fake));
   EXPECT_EQ(0, d.send(WM_GETCHILDLIST, 0, reinterpret_cast<LPARAM>(&list)));
 }
 
@@ -138,11 +139,11 @@ TEST(PrivateMessages, MenuIdsMapBetweenOwnersAndTheDesktop) {
   item.ownId = 7;
   d.record.slotTrees[2].children.push_back(item);
   NumberTree(d.record.slotTrees[2], 23100);
-  EXPECT_EQ(7, d.send(30050, 23101));
-  EXPECT_EQ(23188, d.send(30050, 23188)) << "not found: the id itself";
-  EXPECT_EQ(25001, d.send(30051, 101));
-  EXPECT_EQ(23101, d.send(30051, 7));
-  EXPECT_EQ(555, d.send(30051, 555));
+  EXPECT_EQ(7, d.send(WM_GETREALMENUID, 23101));
+  EXPECT_EQ(23188, d.send(WM_GETREALMENUID, 23188)) << "not found: the id itself";
+  EXPECT_EQ(25001, d.send(WM_GETFAKEMENUID, 101));
+  EXPECT_EQ(23101, d.send(WM_GETFAKEMENUID, 7));
+  EXPECT_EQ(555, d.send(WM_GETFAKEMENUID, 555));
 }
 
 }  // namespace deskmsg_test

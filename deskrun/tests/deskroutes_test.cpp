@@ -33,6 +33,7 @@
 #include "win32/testhooks.h"
 #include "win32/user.h"
 #include "uidriver/uidriver.h"
+#include "deskproto/messages.h"
 
 namespace deskroutes_test {
 
@@ -223,7 +224,7 @@ TEST(DesktopMessages, ToolbarModesServicesAndHandedOverBlocks) {
   // WM_SETTOOLBAR 0 resets the desktop's mode and status panes.
   LONG widths[2] = {10, 20};
   LRESULT r = 0;
-  HandlePrivateMessage(desk.d, 30039, 2, reinterpret_cast<LPARAM>(widths), &r);
+  HandlePrivateMessage(desk.d, WM_STATUSFORMAT, 2, reinterpret_cast<LPARAM>(widths), &r);
   ASSERT_EQ(2u, desk.d.paneWidths.size());
   desk.send(kMsgSetToolbar, 0, 0);
   EXPECT_EQ(14000u, CurrentApplicationMode());
@@ -630,10 +631,10 @@ TEST(DesktopStatus, PaneTextsGoToTheApplicationRecordsSlots) {
   Desktop desk;
   LRESULT r = 0;
   auto setStatus = [&](WPARAM pane, const char* text) {
-    HandlePrivateMessage(desk.d, 30005, pane << 8, reinterpret_cast<LPARAM>(text), &r);
+    HandlePrivateMessage(desk.d, WM_SETSTATUS, pane << 8, reinterpret_cast<LPARAM>(text), &r);
   };
   LONG widths[2] = {10, 20};
-  HandlePrivateMessage(desk.d, 30039, 2, reinterpret_cast<LPARAM>(widths), &r);
+  HandlePrivateMessage(desk.d, WM_STATUSFORMAT, 2, reinterpret_cast<LPARAM>(widths), &r);
   ASSERT_EQ(3, desk.d.app->statusSlotCount);
   LONG width = 0;
   std::memcpy(&width, desk.d.app->statusSlots[2] + 128, sizeof width);
@@ -654,7 +655,7 @@ TEST(DesktopStatus, PaneTextsGoToTheApplicationRecordsSlots) {
   EXPECT_EQ(1, APhasStatusMsg(desk.d.app, 1, nullptr));
   // A new format makes new empty slots.
   setStatus(0, "zero");
-  HandlePrivateMessage(desk.d, 30039, 0, 0, &r);
+  HandlePrivateMessage(desk.d, WM_STATUSFORMAT, 0, 0, &r);
   EXPECT_EQ(1, desk.d.app->statusSlotCount);
   EXPECT_EQ(1, APhasStatusMsg(desk.d.app, 0, nullptr));
 }

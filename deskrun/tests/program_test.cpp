@@ -47,13 +47,22 @@ std::string ProgramFolder() {
   return s.substr(0, s.find_last_of('/'));
 }
 
-std::string ScratchFolder(const char* name) {
-  std::string folder = "/tmp/deskrun_program_" + std::to_string(getpid()) + "_" + name;
-  mkdir(folder.c_str(), 0700);
-  unlink((folder + "/ready").c_str());
-  unlink((folder + "/frame.png").c_str());
-  return folder;
-}
+// A test's scratch folder in the system's temporary folder: made when the test starts and
+// removed with what it holds when the test ends, however it ends.
+struct ScratchFolder : std::string {
+  explicit ScratchFolder(const char* name)
+      : std::string("/tmp/deskrun_program_" + std::to_string(getpid()) + "_" + name) {
+    mkdir(c_str(), 0700);
+    unlink((*this + "/ready").c_str());
+    unlink((*this + "/frame.png").c_str());
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(std::string(*this)), ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+};
 
 // Starts the program with extra environment settings ("NAME=value", or "-NAME" to remove one);
 // its error output goes to `errors`.
@@ -239,7 +248,7 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
   cases[1].expect[8] = "splash window";
   for (const Case& c : cases) {
     SetOwnSplash(c.ownSplash);
-    std::string folder = ScratchFolder(c.ownSplash ? "splash" : "welcome");
+    const ScratchFolder folder(c.ownSplash ? "splash" : "welcome");
     std::string errors = folder + "/errors.txt";
     pid_t pid = StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_TRACE=1", "VANDREL_DESKTOP_SELFTEST=" + folder,
                               "VANDREL_DESKTOP_SELFTEST_EXIT=1"},
@@ -279,7 +288,7 @@ void SetHandOverClass(const char* subKey, const char* value) {
 
 TEST(DesktopProgram, ASecondStartHandsItsDocumentsToTheRunningDesktop) {
   // A document whose associated program records the path it is given.
-  std::string folder = ScratchFolder("handover");
+  const ScratchFolder folder("handover");
   std::string programs, record = folder + "/opened.txt", document;
   ASSERT_TRUE(vrplat::HostPathOf("C:\\handover", programs));
   mkdir(programs.c_str(), 0755);
@@ -319,7 +328,7 @@ TEST(DesktopProgram, ASecondStartHandsItsDocumentsToTheRunningDesktop) {
 // Two desktops hold a conversation: the first serves its "System" topic, the second (which
 // finds the service taken) asks it for items as a client.
 TEST(DesktopProgram, TwoDesktopsHoldAConversationTheSecondAskingTheFirst) {
-  std::string folder = ScratchFolder("dde");
+  const ScratchFolder folder("dde");
   std::string a = folder + "/a", b = folder + "/b";
   mkdir(a.c_str(), 0700);
   mkdir(b.c_str(), 0700);
@@ -461,7 +470,7 @@ class DesktopOnX : public ::testing::Test {
 };
 
 TEST_F(DesktopOnX, FrameShowsOnTheDisplayAndFileExitEndsIt) {
-  std::string folder = ScratchFolder("x11");
+  const ScratchFolder folder("x11");
   std::string errors = folder + "/errors.txt";
   pid_t pid = StartDesktop(
       {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors);
@@ -541,7 +550,7 @@ TEST_F(DesktopOnSmallX, TheFrameIsPlacedOnTheScreenItIsShownOn) {
 
 TEST_F(DesktopOnX, ADisplayThatCannotBeReachedEndsTheProgramAtOnce) {
   // A display number that no server holds (the fixture's own server number plus a gap).
-  std::string folder = ScratchFolder("nodisplay");
+  const ScratchFolder folder("nodisplay");
   std::string errors = folder + "/errors.txt";
   pid_t pid = StartDesktop({"DISPLAY=:" + std::to_string(std::stoi(name_.substr(1)) + 97), "VANDREL_DISPLAY=x11",
                             "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder},
@@ -555,7 +564,7 @@ TEST_F(DesktopOnX, ADisplayThatCannotBeReachedEndsTheProgramAtOnce) {
 }
 
 TEST_F(DesktopOnX, AToolbarButtonShowsItsTooltipAndItsStatusPrompt) {
-  std::string folder = ScratchFolder("tips");
+  const ScratchFolder folder("tips");
   std::string errors = folder + "/errors.txt";
   pid_t pid = StartDesktop(
       {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors);
@@ -689,7 +698,7 @@ TEST(DesktopProgram, AFirstStartWorksInTheUsersDocuments) {
   }
   const std::string documents = vrplat::SystemDriveRoot() + "/My Documents";
   MakeTable(documents, "FIRST.DB");
-  std::string folder = ScratchFolder("documents");
+  const ScratchFolder folder("documents");
   std::string errors = folder + "/errors.txt";
   pid_t pid = StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_SELFTEST=" + folder, "VANDREL_DESKTOP_SELFTEST_EXIT=1"},
                            errors, {"FIRST.DB"});
@@ -706,7 +715,7 @@ TEST(DesktopProgram, AFirstStartWorksInTheUsersDocuments) {
 // A table named on the command line by its host path, as a shell passes it, opens as a
 // document: the path is not read as switches.
 TEST(DesktopProgram, ATableNamedByItsHostPathOpens) {
-  std::string folder = ScratchFolder("hostpath");
+  const ScratchFolder folder("hostpath");
   MakeTable(folder, "PEOPLE.DB");
   std::string errors = folder + "/errors.txt";
   pid_t pid = StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_SELFTEST=" + folder, "VANDREL_DESKTOP_SELFTEST_EXIT=1"},
@@ -721,7 +730,7 @@ TEST(DesktopProgram, ATableNamedByItsHostPathOpens) {
 }
 
 TEST_F(DesktopOnX, ATableOpensInAWindowOfTheFrame) {
-  std::string folder = ScratchFolder("table");
+  const ScratchFolder folder("table");
   MakeTable(folder, "PEOPLE.DB");
   std::string errors = folder + "/errors.txt";
   pid_t pid = StartDesktop(
@@ -768,7 +777,7 @@ TEST_F(DesktopOnX, ATableOpensInAWindowOfTheFrame) {
 // File | Private Directory... from the keyboard, then its Browse button: the directory
 // browser of the file dialogs opens on the display over the dialog; Escape closes both.
 TEST_F(DesktopOnX, ThePrivateDirectorysBrowseOpensTheDirectoryBrowser) {
-  std::string folder = ScratchFolder("browse");
+  const ScratchFolder folder("browse");
   std::string errors = folder + "/errors.txt";
   pid_t pid = StartDesktop(
       {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors);
@@ -848,7 +857,7 @@ TEST_F(DesktopOnX, PrinterSetupPicksAnotherPrinter) {
         << cupstest::Read(cups.folder + "/ipp.out");
   ASSERT_TRUE(cups.Ipp("Laser", std::string("{\n  NAME \"default\"\n  OPERATION CUPS-Set-Default\n") +
                                     cupstest::kHead + "  STATUS successful-ok\n}\n"));
-  std::string folder = ScratchFolder("printersetup");
+  const ScratchFolder folder("printersetup");
   std::string errors = folder + "/errors.txt";
   pid_t pid = StartDesktop({"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS",
                             "VANDREL_DESKTOP_SELFTEST=" + folder, "CUPS_SERVER=" + cups.Server()},
@@ -979,7 +988,7 @@ FirstRecord ReadFirstRecord(hZqeDb db, const char* table) {
 // each is refused the record the other holds, and shows the record the other posted.
 TEST_F(DesktopOnX, TwoDesktopsEditOneTableThroughTheGrid) {
   if (testsupport::FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
-  std::string folder = ScratchFolder("coedit");
+  const ScratchFolder folder("coedit");
   MakeTable(folder, "SHARED.DB");
   std::string table = vrplat::DosPathOf(folder) + "\\SHARED.DB";
   struct Side {
@@ -1119,7 +1128,7 @@ TEST_F(DesktopOnX, TwoDesktopsEditOneTableThroughTheGrid) {
 // An .SQL file named on the command line runs through the SQL module: the answer its block names
 // is written (its records counted with the sqlite3 shell).
 TEST_F(DesktopOnX, AnSqlFileOnTheCommandLineWritesTheAnswerItsBlockNames) {
-  std::string folder = ScratchFolder("sqlfile");
+  const ScratchFolder folder("sqlfile");
   MakeTable(folder, "PEOPLE.DB");
   const std::string dos = vrplat::DosPathOf(folder);
   unlink((folder + "/picked.db").c_str());
@@ -1162,7 +1171,7 @@ TEST_F(DesktopOnX, AnSqlFileOnTheCommandLineWritesTheAnswerItsBlockNames) {
 // View|Project Viewer from the keyboard opens the viewer inside the frame; it lists the working
 // folder's documents.
 TEST_F(DesktopOnX, ViewProjectViewerOpensTheViewer) {
-  std::string folder = ScratchFolder("viewer");
+  const ScratchFolder folder("viewer");
   std::string errors = folder + "/errors.txt";
   pid_t pid = StartDesktop(
       {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors);
@@ -1215,7 +1224,7 @@ TEST_F(DesktopOnX, ViewProjectViewerOpensTheViewer) {
 // keyboard (Tab to the object list, its first letters, Enter) runs: the answer its block names is
 // written.
 TEST_F(DesktopOnX, AnSqlFileOpenedInTheViewerWritesItsAnswer) {
-  std::string folder = ScratchFolder("viewsql");
+  const ScratchFolder folder("viewsql");
   MakeTable(folder, "PEOPLE.DB");
   const std::string dos = vrplat::DosPathOf(folder);
   unlink((folder + "/chosen.db").c_str());

@@ -22,7 +22,9 @@ constexpr std::uint32_t kReturnToken = 0x7FFFFFF0u;  // the return-address word 
 constexpr std::uint32_t kStackMargin = 256;          // pushes stop this far from the stack's end
 constexpr std::uint32_t kFrameRoom = 64 * 1024;      // room a new activation needs
 
-[[noreturn]] void internalError(int line) { kelTFError1(34818, kSource, line); }
+// An inconsistency of the code or the stack: the place is a fixed number a site (the line it
+// stood on when the numbers were given), so that what a report names does not move with edits.
+[[noreturn]] void internalError(int place) { kelTFError1(34818, kSource, place); }
 
 using Word = std::uintptr_t;
 
@@ -53,9 +55,9 @@ inline kelDatum* valueAt(std::uint32_t cell) {
   const std::uint32_t off = cell & 0x00FFFFFFu;
   const Area& a = gAreas[(cell >> 24) & 63];
   if ((cell & 0xC0000000u) != kAddressBase || !a.writable || off > a.size || a.size - off < sizeof(kelDatum))
-    internalError(__LINE__);
+    internalError(56);
   auto* v = reinterpret_cast<kelDatum*>(a.base + off);
-  if (a.size - off < gValueSizes[v->classId]) internalError(__LINE__);
+  if (a.size - off < gValueSizes[v->classId]) internalError(58);
   return v;
 }
 
@@ -64,7 +66,7 @@ const char* textAt(std::uint32_t cell) {
   const std::uint32_t off = cell & 0x00FFFFFFu;
   const Area& a = gAreas[(cell >> 24) & 63];
   if ((cell & 0xC0000000u) != kAddressBase || !a.base || off >= a.size || !std::memchr(a.base + off, 0, a.size - off))
-    internalError(__LINE__);
+    internalError(67);
   return reinterpret_cast<const char*>(a.base + off);
 }
 
@@ -138,20 +140,20 @@ inline SlotParams paramsOf(unsigned slotOffset) {
 // a text that the routine might write, is refused.
 // Refuses a call of fewer words than the slot's routine takes.
 inline void checkWords(SlotParams p, int n) {
-  if (p.words > n) internalError(__LINE__);
+  if (p.words > n) internalError(141);
 }
 inline Word nativeArg(std::uint32_t word, std::uint8_t kind, SlotParams p, int k) {
   if (k < 8 && (p.numbers >> k) & 1) return Word(std::intptr_t(std::int32_t(word)));
   if (kind == kValueCell) return reinterpret_cast<Word>(valueAt(word));
   if (kind == kCodeCell && p.text && k == 1) return reinterpret_cast<Word>(textAt(word));
-  internalError(__LINE__);
+  internalError(147);
 }
 inline Word nativeArg(std::uint32_t off, SlotParams p, int k) {
   return nativeArg(rd32(kelStackMemory + off), kelStackTags[off >> 2], p, k);
 }
 // The value of a stack word that must be a value cell.
 inline kelDatum* valueWord(std::uint32_t off) {
-  if (kelStackTags[off >> 2] != kValueCell) internalError(__LINE__);
+  if (kelStackTags[off >> 2] != kValueCell) internalError(154);
   return valueAt(rd32(kelStackMemory + off));
 }
 
@@ -226,12 +228,12 @@ NativeResult callOutside(const kelExternalEntry& e, std::uint32_t at) {
 
 // The slot routine of a value's class table; the object word must be a cell.
 inline void* slotOf(std::uint32_t objectCell, std::uint8_t kind, unsigned slotOffset) {
-  if (kind != kValueCell) internalError(__LINE__);
+  if (kind != kValueCell) internalError(229);
   const kelDatum* object = valueAt(objectCell);
   const unsigned n = slotOffset / 4;
-  if ((slotOffset & 3) || n >= kSlotExtent) internalError(__LINE__);
+  if ((slotOffset & 3) || n >= kSlotExtent) internalError(232);
   kelSlot s = object->table->slot[n];
-  if (!s) internalError(__LINE__);
+  if (!s) internalError(234);
   return reinterpret_cast<void*>(s);
 }
 
@@ -259,7 +261,7 @@ const Procedure& procedureOf(std::uint16_t selector) {
   Procedure& p = gProcedures[selector];
   if (p.state) return p;
   const kelMethodEntry* e = kelProcedureEntry(selector);
-  if (!e || e->cArgs < 0 || e->cArgs > 15) internalError(__LINE__);
+  if (!e || e->cArgs < 0 || e->cArgs > 15) internalError(262);
   p.routine = kelProcedureRoutine(selector);
   p.cArgs = e->cArgs;
   p.hasResult = kelResultIsValue(e->resultClass);
@@ -298,10 +300,10 @@ int callProcedure(std::uint16_t selector, std::uint32_t at, int* taken) {
     // The count says how many words follow; it never reaches past the stack's end.
     const std::uint32_t count = rd32(kelStackMemory + at);
     if (count < std::uint32_t(p.cArgs) || count > std::uint32_t(kMaxListWords) || 1 + count + p.hasResult > room)
-      internalError(__LINE__);
+      internalError(301);
     n = int(count), first = 1;
   } else if (std::size_t(n) + p.hasResult > room) {
-    internalError(__LINE__);
+    internalError(304);
   }
   kelDatum* args[kMaxListWords + 1];
   for (int i = 0; i < n; ++i) args[i] = valueWord(at + 4 * std::uint32_t(first + i));
@@ -399,7 +401,7 @@ int callProcedure(std::uint16_t selector, std::uint32_t at, int* taken) {
 // The native result of a conversion procedure (a script value into a C value).
 NativeResult convertToNative(std::uint16_t selector, std::uint32_t at, int* taken) {
   const Procedure& p = procedureOf(selector);
-  if (p.cArgs != 1) internalError(__LINE__);
+  if (p.cArgs != 1) internalError(402);
   kelDatum* v = valueWord(at);
   *taken = 1;  // the result class names the C type of the native result
   NativeResult r;
@@ -430,16 +432,16 @@ int gNextResult = 0;
 // procedure's result class; answers the cell address of the value.
 std::uint32_t convertFromNative(std::uint16_t selector, int kind, const NativeResult& native) {
   const kelMethodEntry* e = kelProcedureEntry(selector);
-  if (!e || e->resultClass == 0) internalError(__LINE__);
+  if (!e || e->resultClass == 0) internalError(433);
   if (!gResultArea) gResultArea = kelMapArea(gResultTemps, sizeof gResultTemps, true);
-  if (!gResultArea) internalError(__LINE__);
+  if (!gResultArea) internalError(435);
   const int n = gNextResult;
   gNextResult = (gNextResult + 1) % kResultTemps;
   auto* v = reinterpret_cast<kelDatum*>(gResultTemps[n].bytes);
   if (v->table.handle) kelDestroy(v);
   std::memset(gResultTemps[n].bytes, 0, sizeof gResultTemps[n].bytes);
   const unsigned cls = e->resultClass;
-  if (cls > 20 || cls == 0) internalError(__LINE__);
+  if (cls > 20 || cls == 0) internalError(442);
   kelInitDatum(int(cls), v, 0);
   if (kelCKindIsReal(kind))
     kelConvertFromCDouble(native.real, v);
@@ -477,7 +479,7 @@ void invokeAt(const std::uint8_t* site, int nameId, int count, const std::uint8_
 }  // namespace
 
 void kelCallSlotAt(unsigned slotOffset, std::uint32_t at, int words) {
-  if (words < 1 || words > 8 || std::size_t(kStackBytes - at) / 4 < std::size_t(words)) internalError(__LINE__);
+  if (words < 1 || words > 8 || std::size_t(kStackBytes - at) / 4 < std::size_t(words)) internalError(480);
   callWords(slotOf(rd32(kelStackMemory + at), kelStackTags[at >> 2], slotOffset), at, words, paramsOf(slotOffset));
 }
 
@@ -610,7 +612,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
   KX_REGISTER const std::uint8_t* ip KX_IN("r13") = code;
   auto frameCell = [fo, S](std::int32_t off) -> std::uint8_t* {
     const std::int64_t at = std::int64_t(fo) + off;
-    if (at < 0 || at > std::int64_t(kStackBytes) - 4) internalError(__LINE__);
+    if (at < 0 || at > std::int64_t(kStackBytes) - 4) internalError(613);
     return S + at;
   };
   auto restoreEnv = [&u] { kelRestoreEnv(&u.saved); };
@@ -911,7 +913,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       const std::uint8_t cell = KX_TAG(0);
       sp += 4;
       KX_SYNC();
-      if (cell != kValueCell) internalError(__LINE__);
+      if (cell != kValueCell) internalError(914);
       // An assigned Logical local is tested here; anything else converts in the routine.
       const kelDatum* d = stackDatum(v);
       if (d && d->classId == kelClassLogical && (d->flags & kelFlagAssigned)) {
@@ -993,7 +995,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
     h_opCallExt : {
       const kelExternalEntry* e = kelExternalAt(rd32(ip));
       ip += 4;
-      if (!e) internalError(__LINE__);
+      if (!e) internalError(996);
       KX_SYNC();
       KX_HAS(e->words);
       (void)callOutside(*e, sp);
@@ -1001,7 +1003,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       KX_NEXT();
     }
     h_opPushConRef : {
-      if (!KX_TAG(0)) internalError(__LINE__);
+      if (!KX_TAG(0)) internalError(1004);
       wr32(S + sp, rd32(kelCellOrFail(KX_TOP(), 4)));
       KX_TAG(0) = 0;
       KX_NEXT();
@@ -1011,7 +1013,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       const std::int32_t rel = std::int32_t(rd32(ip + 2));
       ip += 6;
       const std::uint32_t base = KX_TOP();
-      if (KX_TAG(0) != kValueCell) internalError(__LINE__);
+      if (KX_TAG(0) != kValueCell) internalError(1014);
       sp += 4;
       KX_SYNC();
       kelInitDatumList(ip + rel, count, base);
@@ -1021,7 +1023,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       const std::uint16_t count = rd16(ip);
       const std::uint32_t len = rd32(ip + 2);
       const std::uint32_t base = KX_TOP();
-      if (KX_TAG(0) != kValueCell) internalError(__LINE__);
+      if (KX_TAG(0) != kValueCell) internalError(1024);
       sp += 4;
       KX_SYNC();
       kelUnInitDatumList(ip + 6, count, base);
@@ -1031,7 +1033,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
     h_opSetSelf : {
       ip += 2;
       const std::uint32_t at = KX_TOP();
-      if (!KX_TAG(0)) internalError(__LINE__);
+      if (!KX_TAG(0)) internalError(1034);
       sp += 4;
       KX_SYNC();
       const std::uint32_t object = rd32(kelCellOrFail(at, 4));
@@ -1046,7 +1048,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       const std::uint16_t bytes = rd16(ip);
       const std::uint16_t slot = rd16(ip + 2);
       ip += 5;
-      if (bytes < 4 || (bytes & 3) || bytes > 32) internalError(__LINE__);
+      if (bytes < 4 || (bytes & 3) || bytes > 32) internalError(1049);
       KX_HAS(bytes / 4);
       KX_SYNC();
       callWords(slotOf(KX_WORD(bytes / 4 - 1), KX_TAG(bytes / 4 - 1), slot), sp, bytes / 4, paramsOf(slot));
@@ -1150,7 +1152,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       int k = tryCount;
       while (k > 0 && tries[k - 1].record != rec) --k;
       if (k > 0) tryCount = k - 1;
-      if (tryCount == kMaxTryBlocks) internalError(__LINE__);
+      if (tryCount == kMaxTryBlocks) internalError(1153);
       tries[tryCount++] = TryBlock{rec, onfail};
       wr32(frameCell(rec), rd32(fb + kFrameCurrentHandler));
       wr32(fb + kFrameCurrentHandler, codeCell(ip));
@@ -1164,7 +1166,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       // Ends the innermost try block of that record and those inside it.
       int k = tryCount;
       while (k > 0 && tries[k - 1].record != rec) --k;
-      if (k == 0) internalError(__LINE__);
+      if (k == 0) internalError(1167);
       tryCount = k - 1;
       wr32(fb + kFrameCurrentHandler, rd32(frameCell(rec)));
       KX_NEXT();
@@ -1180,11 +1182,11 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       // Stack: the text (top), the n values (the last one nearest the top), the Query value.
       KX_SYNC();
       kelDatum* values[64];
-      if (n > 64) internalError(__LINE__);
+      if (n > 64) internalError(1183);
       KX_HAS(n + 2);
       for (int i = 0; i < n; ++i) values[i] = valueWord(sp + 4 * std::uint32_t(n - i));
       kelDatum* query = valueWord(sp + 4 * std::uint32_t(n + 1));
-      if (!KX_TAG(0)) internalError(__LINE__);
+      if (!KX_TAG(0)) internalError(1187);
       const char* text = textAt(KX_TOP());
       kelQuery(operands, text, values, n, query);
       sp += 4 * (std::uint32_t(n) + 2);
@@ -1193,7 +1195,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
     h_opSwitchMenu : {
       const std::uint16_t n = rd16(ip);
       kelDatum* values[64];
-      if (n > 64) internalError(__LINE__);
+      if (n > 64) internalError(1196);
       KX_HAS(n);
       for (int i = 0; i < n; ++i) values[i] = valueWord(sp + 4 * std::uint32_t(n - 1 - i));
       KX_SYNC();
@@ -1229,7 +1231,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       const std::uint16_t bytes = rd16(ip);
       ip += 2;
       sp += bytes;
-      if (sp > fo - kFrameFixedBytes) internalError(__LINE__);
+      if (sp > fo - kFrameFixedBytes) internalError(1232);
       KX_NEXT();
     }
     h_opForCompare : {
@@ -1254,7 +1256,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       const std::uint8_t kind = ip[4];
       const std::uint16_t selector = rd16(ip + 5);
       ip += 7;
-      if (!e) internalError(__LINE__);
+      if (!e) internalError(1257);
       KX_SYNC();
       KX_HAS(e->words);
       // The procedure answers as its entry says; the result is read as the C result kind.
@@ -1281,7 +1283,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       const std::uint8_t bytes = ip[0];
       const std::uint16_t methodId = rd16(ip + 1);
       ip += 3;
-      if (bytes < 4 || (bytes & 3)) internalError(__LINE__);
+      if (bytes < 4 || (bytes & 3)) internalError(1284);
       KX_SYNC();
       KX_HAS(bytes / 4);
       const std::uint32_t before = KX_WORD(bytes / 4 - 1);
@@ -1398,7 +1400,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       const char* name = reinterpret_cast<const char*>(ip + 2);
       const std::size_t nameLength = len && ip[2 + len - 1] == 0 ? len - 1u : len;
       ip += 2 + len;
-      if (bytes < 4 || (bytes & 3)) internalError(__LINE__);
+      if (bytes < 4 || (bytes & 3)) internalError(1401);
       KX_SYNC();
       KX_HAS(bytes / 4);
       const std::uint32_t before = KX_WORD(bytes / 4 - 1);
@@ -1431,7 +1433,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       KX_NEXT();
     }
     bad:
-      internalError(__LINE__);
+      internalError(1434);
     } catch (const kelScriptFailure&) {
       KX_RESUME(throw);
     } catch (const kelScriptError& e) {

@@ -4,14 +4,7 @@
 namespace keldb {
 
 EngineOps& Engine() {
-  static EngineOps ops = [] {
-    HMODULE m = zqe::Loader();
-    EngineOps e;
-#define KELDB_BIND(ordinal, member) zqe::Bind<ordinal>(m, e.member);
-    KELDB_ENGINE_CALLS(KELDB_BIND)
-#undef KELDB_BIND
-    return e;
-  }();
+  static EngineOps ops = ZQE_BOUND_TABLE(EngineOps, KELDB_ENGINE_CALLS);
   return ops;
 }
 

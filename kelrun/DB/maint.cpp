@@ -24,6 +24,7 @@
 #include "vrplat/hostpath.h"
 #include "win32/user.h"
 #include "zqe/binding.h"
+#include "deskproto/messages.h"
 
 namespace keldb {
 
@@ -46,14 +47,7 @@ struct MaintOps {
   KELDB_MAINT_CALLS(ZQE_CALL_SLOT)
 };
 MaintOps& Ops() {
-  static MaintOps ops = [] {
-    HMODULE m = zqe::Loader();
-    MaintOps q;
-#define KELDB_MAINT_BIND(ordinal, member) zqe::Bind<ordinal>(m, q.member);
-    KELDB_MAINT_CALLS(KELDB_MAINT_BIND)
-#undef KELDB_MAINT_BIND
-    return q;
-  }();
+  static MaintOps ops = ZQE_BOUND_TABLE(MaintOps, KELDB_MAINT_CALLS);
   return ops;
 }
 
@@ -391,7 +385,7 @@ int tableRename(TableObj* t, const std::string& newName) {
   }
   FileSystemNotifyChange(desktop(), 0, 0, nullptr);
   const char* names[2] = {from.c_str(), dest.c_str()};
-  if (HWND w = desktop()) SendMessageA(w, 30035, 1, reinterpret_cast<LPARAM>(names));
+  if (HWND w = desktop()) SendMessageA(w, WM_RENPROJITEM, 1, reinterpret_cast<LPARAM>(names));
   DatabaseObj* db = t->database;
   return t->attach(db, newName.c_str(), t->type.c_str());
 }
@@ -423,7 +417,7 @@ int tableDelete(TableObj* t) {
   if (r == 0) {
     for (const auto& m : members) (void)unlink(m.first.c_str());
     FileSystemNotifyChange(desktop(), 2, 0, name.c_str());
-    if (HWND w = desktop()) SendMessageA(w, 30030, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    if (HWND w = desktop()) SendMessageA(w, WM_DELPROJITEM, 0, reinterpret_cast<LPARAM>(name.c_str()));
   }
   return r;
 }

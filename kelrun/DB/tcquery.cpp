@@ -36,14 +36,7 @@ struct QueryOps {
   KELDB_QUERY_CALLS(ZQE_CALL_SLOT)
 };
 QueryOps& Ops() {
-  static QueryOps ops = [] {
-    HMODULE m = zqe::Loader();
-    QueryOps q;
-#define KELDB_QUERY_BIND(ordinal, member) zqe::Bind<ordinal>(m, q.member);
-    KELDB_QUERY_CALLS(KELDB_QUERY_BIND)
-#undef KELDB_QUERY_BIND
-    return q;
-  }();
+  static QueryOps ops = ZQE_BOUND_TABLE(QueryOps, KELDB_QUERY_CALLS);
   return ops;
 }
 

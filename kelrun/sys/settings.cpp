@@ -13,6 +13,7 @@
 #include "sys/sysvalues.h"
 #include "win32/file.h"
 #include "win32/user.h"
+#include "deskproto/messages.h"
 
 namespace kelsys {
 
@@ -21,7 +22,7 @@ namespace krsettings {
 using D = kelDatum;
 using A = kelDatum* const*;
 
-constexpr UINT kMsgRefreshSettings = 30079;  // the desktop takes changed settings up
+constexpr UINT kMsgRefreshSettings = WM_REFRESHPROJECT;  // the desktop takes changed settings up
 
 // The preference names by number, 1 to 36 (36 is the empty name).
 const char* const kPreferenceNames[] = {

@@ -22,6 +22,7 @@
 #include "RTL/multitext.h"
 #include "RTL/numeric.h"
 #include "RTL/strprocs.h"
+#include "deskproto/messages.h"
 
 namespace krevents {
 using D = kelDatum;
@@ -440,7 +441,7 @@ int setActionId(int, A a, D*) {
 int actionClass(int, A a, D* r) { return storeSmall(r, action(a[0])->actionId >> 8); }
 
 constexpr int kMenuControl = 2;
-constexpr UINT kRealMenuId = 30050, kFakeMenuId = 30051;
+constexpr UINT kRealMenuId = WM_GETREALMENUID, kFakeMenuId = WM_GETFAKEMENUID;
 std::int32_t menuIdOf(const kelMenuEvent* m) {
   if (m->reason == kMenuControl && std::uint32_t(m->menuId) > 0xEFFF) return std::int16_t(m->menuId & 0xFFF0);
   HWND d = desktop();

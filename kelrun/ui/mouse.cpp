@@ -13,6 +13,7 @@
 #include "win32/file.h"
 #include "win32/gdi.h"
 #include "win32/user.h"
+#include "deskproto/messages.h"
 
 namespace kelsys {
 
@@ -21,8 +22,8 @@ namespace krmouse {
 using D = kelDatum;
 using A = kelDatum* const*;
 
-constexpr UINT kMsgChangeMenu = 30011;  // the desktop puts its own menu back
-constexpr UINT kMsgToolbars = 30084;    // the desktop's bars: 17 the text bar, 20 show, 21 hide, 22 visible?
+constexpr UINT kMsgChangeMenu = WM_CHANGEMENU;  // the desktop puts its own menu back
+constexpr UINT kMsgToolbars = WM_SCRIPTTOOLBAR;    // the desktop's bars: 17 the text bar, 20 show, 21 hide, 22 visible?
 
 // The shapes and the cursors they show: the system's (0 as module) or the resource library's.
 struct Shape {

@@ -23,6 +23,7 @@
 #include "win32/user.h"
 #include "vrplat/hostpath.h"
 #include "vrplat/spawn.h"
+#include "deskproto/messages.h"
 
 namespace kelsys {
 
@@ -537,7 +538,7 @@ const kelRoutineBinding kBindings[] = {
 // command given, started with the address as its one argument (never through a shell). A plain
 // e-mail address gets "mailto:". An address that begins with '-' would be read as an option of
 // the program and is refused. True when the link was handed on.
-constexpr UINT kMsgOpenHyperlink = 30085;  // the desktop's: opens the address it is given
+constexpr UINT kMsgOpenHyperlink = WM_LAUNCHBROWSER;  // the desktop's: opens the address it is given
 bool StartBrowser(const std::string& url, const std::string* browser, int) {
   if (url.empty() || url[0] == '-') return false;
   std::string address = url;

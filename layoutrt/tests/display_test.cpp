@@ -35,6 +35,7 @@
 #include "win32/headless.h"
 #include "win32/registry.h"
 #include "win32/variant.h"
+#include "deskproto/messages.h"
 
 namespace display_test {
 
@@ -1476,7 +1477,7 @@ LRESULT CALLBACK watchCommands(HWND w, UINT message, WPARAM wParam, LPARAM lPara
 // With no other window to activate, the desktop asks the form that stands for it to set up the
 // desktop's menu when the form keeps its own menus; otherwise it installs its own menu.
 TEST_F(Displays, LeavingTheOnlyFormAsksItForTheMenuWhenItKeepsItsMenus) {
-  constexpr UINT kChangeMenu = 30011, kSetUpMenu = 7464;
+  constexpr UINT kChangeMenu = WM_CHANGEMENU, kSetUpMenu = 7464;
   for (bool kept : {true, false}) {
     SCOPED_TRACE(kept ? "menus kept" : "standard menus");
     UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);

@@ -21,6 +21,7 @@
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
 #include "uidriver/uidriver.h"
+#include "deskproto/messages.h"
 
 namespace doccommands_test {
 namespace ui = vrplat::uidriver;
@@ -159,7 +160,7 @@ TEST_F(DocCommands, StatusTextsGoToTheLineOrToTheObjectsStatusEvent) {
 TEST_F(DocCommands, TheStatusLineIsDividedByTheDocumentsMode) {
   std::vector<std::vector<std::int32_t>> formats;
   desk->answerMessage = [&](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer) {
-    if (message != 30039) return false;
+    if (message != WM_STATUSFORMAT) return false;
     const auto* widths = reinterpret_cast<const std::int32_t*>(lParam);
     formats.emplace_back(widths, widths + wParam);
     *answer = 0;
@@ -229,12 +230,12 @@ TEST_F(DocCommands, ClosingADocumentWindowGoesThroughItsOwnClose) {
 TEST_F(DocCommands, TheWindowPassesMenuMessagesOn) {
   HWND frame = nullptr;
   UIManager* d = windowed(&frame);
-  EXPECT_EQ(1, SendMessageA(d->window, 30033, 0, 0)) << "it wants menu events";
+  EXPECT_EQ(1, SendMessageA(d->window, WM_WANTMENUEVENT, 0, 0)) << "it wants menu events";
   setFlagForTest(30620, kFMMenuDisabled);
   SendMessageA(d->window, WM_INITMENU, 0, 0);
   EXPECT_FALSE(disabled(30620)) << "Save in design mode";
   EXPECT_TRUE(disabled(7455)) << "Go To Page with one page";
-  SendMessageA(d->window, 30012, 30623, 0);
+  SendMessageA(d->window, WM_DESKMENUCOMMAND, 30623, 0);
   ui::Pump();
   EXPECT_FALSE(IsWindow(frame));
 }

@@ -6,6 +6,7 @@
 #include "layoutrt/status.h"
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
+#include "deskproto/messages.h"
 
 namespace data_test {
 namespace {
@@ -90,7 +91,7 @@ TEST_F(Status, MovesInABurstShowTheFirstAtOnceAndTheLastAtTheNextTick) {
 TEST_F(Status, AWarningHoldsTheLineUntilTheErrorsAreCleared) {
   Orders("ORDERS", 5);
   UIManager* d = Shown("ORDERS");
-  SendMessageA(d->window, 30043, 0, LPARAM("Careful."));
+  SendMessageA(d->window, WM_STATUSWARNING, 0, LPARAM("Careful."));
   ASSERT_FALSE(Seen().empty());
   EXPECT_EQ("Careful.", Seen().back());
   Seen().clear();

@@ -2,13 +2,12 @@
 // tables, its stop takes them back and closes the tracer windows.
 #include "ideshell/ideshell.h"
 #include "kelrun/ui/trace.h"
+#include "deskproto/modules.h"
 
 void ReleaseSqlTrace();
 
 namespace ideshellmodule {
 
-constexpr UINT kStart = 0, kStop = 3;
-constexpr LRESULT kHandshake = 0x4D4F4455L;
 int gStarts = 0;
 
 const kelTracerHooks kTracer = {TracerOn, TracerOff, TracerShow, TracerHide, TracerToTop, TracerClear, TracerSave};
@@ -20,14 +19,14 @@ using namespace ideshellmodule;
 
 extern "C" IDESHELLAPI LRESULT DriftalEntry(HWND, UINT code, WPARAM, LPARAM) {
   switch (code) {
-    case kStart:
+    case DRIFTAL_START:
       if (gStarts++ == 0) {
         kelSetTracerHooks(&kTracer);
         kelSetTraceSink(TracerWriteText);
         kelSetSqlTraceHooks(&kSqlTrace);
       }
-      return kHandshake;
-    case kStop:
+      return DRIFTAL_HANDSHAKE;
+    case DRIFTAL_STOP:
       if (gStarts > 0 && --gStarts == 0) {
         kelSetSqlTraceHooks(nullptr);
         kelSetTraceSink(nullptr);

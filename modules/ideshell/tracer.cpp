@@ -17,6 +17,7 @@
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
 #include "ideshell/ideshell.h"
+#include "deskproto/messages.h"
 
 namespace idetracer {
 
@@ -102,7 +103,7 @@ LRESULT CALLBACK FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (t && t->edit()) SetFocus(t->edit());
       return 0;
     case WM_COMMAND:
-    case 30012:  // WM_MENUCOMMAND of the desktop
+    case WM_DESKMENUCOMMAND:
       if (t) t->command(LOWORD(wp));
       return 0;
     case WM_INITMENU:

@@ -5,25 +5,19 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/forms.h"
 #include "viewer.h"
-
-namespace miniviewmodule {
-constexpr UINT kStart = 0, kMemory = 8, kRestore = 10;
-constexpr LRESULT kHandshake = 0x4D4F4455L;
-}  // namespace miniviewmodule
-
-using namespace miniviewmodule;
+#include "deskproto/modules.h"
 
 extern "C" MINIVIEWAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM, LPARAM lParam) {
   switch (code) {
-    case kStart:
+    case DRIFTAL_START:
       if (APInfo* app = AppGetInfo()) {
         app->projectViewerPresent = 1;
         app->hwndProjectViewer = nullptr;
         app->projectViewerProc = reinterpret_cast<void*>(&OpenViewer);
       }
-      return kHandshake;
-    case kMemory: return 26288;
-    case kRestore: {
+      return DRIFTAL_HANDSHAKE;
+    case DRIFTAL_MEMORY: return 26288;
+    case DRIFTAL_RESTORE_WINDOW: {
       const auto* reference = reinterpret_cast<const ViewerReference*>(lParam);
       if (!reference || !reference->name || std::strcmp(reference->name, "ProjectViewer") != 0) return 0;
       APInfo* app = AppGetInfo();

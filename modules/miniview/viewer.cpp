@@ -20,6 +20,7 @@
 #include "win32/module.h"
 #include "miniview/miniview.h"
 #include "viewer.h"
+#include "deskproto/messages.h"
 
 namespace miniviewer {
 
@@ -27,10 +28,10 @@ constexpr char kFrameClass[] = "TVProjectViewerForm";  // the name the close che
 constexpr char kTypesClass[] = "VrViewerTypes";
 constexpr char kObjectsClass[] = "VrViewerObjects";
 constexpr char kSection[] = "ProjectViewer";
-constexpr UINT kMsgItemSel = 30007;
-constexpr UINT kMsgMenuCommand = 30012;
-constexpr UINT kMsgToolButton = 30021;  // WM_TOOLBUTTON of the desktop
-constexpr UINT kMsgSetWorkDir = 30047, kMsgWorkChanged = 30054, kMsgSetPrivDir = 30048, kMsgPrivChanged = 30065;
+constexpr UINT kMsgItemSel = WM_ITEMSEL;
+constexpr UINT kMsgMenuCommand = WM_DESKMENUCOMMAND;
+constexpr UINT kMsgToolButton = WM_TOOLBUTTON;  // WM_TOOLBUTTON of the desktop
+constexpr UINT kMsgSetWorkDir = WM_SETWORKDIR, kMsgWorkChanged = WM_WORKCHG, kMsgSetPrivDir = WM_SETPRIVDIR, kMsgPrivChanged = WM_PRIVCHG;
 constexpr int kRowCodes[VIEWER_ROWS] = {0, 3, 4, 6};
 const char* const kRowPatterns[VIEWER_ROWS] = {nullptr, "*.fsl;*.fdl", "*.rsl;*.rdl", "*.ssl;*.sdl"};
 

@@ -7,14 +7,13 @@
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
 #include "sqlpad/sqlpad.h"
+#include "deskproto/modules.h"
+#include "deskproto/messages.h"
 
 namespace sqlpadmodule {
 
 // The module protocol's codes and handshake (the desktop's own header stands above this library).
-constexpr UINT kStart = 0, kObjectMenu = 1, kRunCommand = 2, kIcons = 4, kNewMenu = 6, kClaimsKind = 7,
-               kOpenMenu = 9, kRestore = 10, kClaimsKindToo = 14;
-constexpr UINT kMsgLoadData = 30006;
-constexpr LRESULT kHandshake = 0x4D4F4455L;
+constexpr UINT kMsgLoadData = WM_LOADDATA;
 constexpr UINT kObjectMenuId = 12300;
 constexpr UINT kRunSqlFile = 12302;
 
@@ -74,28 +73,28 @@ using namespace sqlpadmodule;
 
 extern "C" SQLPADAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam) {
   switch (code) {
-    case kStart:
+    case DRIFTAL_START:
       if (!gIcons[0].icon) gIcons[0].icon = APloadIcon(1, MAKEINTRESOURCEA(12001));
-      return kHandshake;
-    case kObjectMenu:
+      return DRIFTAL_HANDSHAKE;
+    case DRIFTAL_OBJECT_MENU:
       return IsSqlFile(reinterpret_cast<const char*>(lParam)) ? reinterpret_cast<LRESULT>(Popup(kObjectMenuId)) : 0;
-    case kRunCommand:
+    case DRIFTAL_RUN_COMMAND:
       // "&Open SQL File in editor" and "in VQB" (12301, 12303) have no editor in this edition.
       if (wParam == kRunSqlFile) CreateSQLTable(desktop, reinterpret_cast<LPCSTR>(lParam));
       return 0;
-    case kIcons: return wParam == 0 ? 1 : reinterpret_cast<LRESULT>(gIcons);
-    case kNewMenu:
+    case DRIFTAL_ICONS: return wParam == 0 ? 1 : reinterpret_cast<LRESULT>(gIcons);
+    case DRIFTAL_NEW_MENU:
       // The New SQL dialog and its menu are not in this edition's resources: no menu, no command.
       return 0;
-    case kClaimsKind:
-    case kClaimsKindToo: {
+    case DRIFTAL_CLAIMS_KIND_TOO:
+    case DRIFTAL_CLAIMS_KIND: {
       const auto* record = reinterpret_cast<const KindRecord*>(lParam);
       return record && record->kind && lstrcmpiA(record->kind, "SQL") == 0 ? 1 : 0;
     }
-    case kOpenMenu:
+    case DRIFTAL_OPEN_MENU:
       // No Open menu of its own; a request to open the kind's files runs the (empty) list.
       return wParam == 0 ? 0 : 1;
-    case kRestore: return Restore(desktop, lParam);
+    case DRIFTAL_RESTORE_WINDOW: return Restore(desktop, lParam);
     default: return 0;
   }
 }

@@ -1389,7 +1389,7 @@ TEST_F(EditTest, AChangedFormatRefreshesTheCurrentCellsEditorUnlessTypedIn) {
     WORD handle = 0;
     ASSERT_EQ(0u, FmtStr2Hdl(v->window, spec, name, &handle, FALSE));
     v->columns[id].props.format = handle;
-    SendMessageA(v->window, WM_FORMATCHANGE, handle, 0);
+    SendMessageA(v->window, WM_DESKSETTINGCHANGE, handle, 0);
   };
   changeFormat("W.2", "Two");
   EXPECT_EQ("1.00", shown());

@@ -8,13 +8,14 @@
 #include "coresvc/hyperlink.h"
 #include "tgedit.h"
 #include "tgfixture.h"
+#include "deskproto/messages.h"
 
 namespace links_test {
 
 using namespace tablegrid;
 namespace ui = vrplat::uidriver;
 
-constexpr UINT kOpenLink = 30085;  // the desktop opens a link
+constexpr UINT kOpenLink = WM_LAUNCHBROWSER;  // the desktop opens a link
 
 class Links : public ViewTest {
  protected:

@@ -8,6 +8,7 @@
 #include "tgdatadep.h"
 #include "tgfixture.h"
 #include "vrplat/lebytes.h"
+#include "deskproto/messages.h"
 
 namespace rangedialog_test {
 
@@ -172,7 +173,7 @@ TEST_F(RangeDialogTest, CancelKeepsTheColumnsListWhateverWasRemovedAndHelpAsksTh
   }
   const RangeNode* before = v->columns[id].props.ranges;
   v->layoutState = 0;
-  desk->take(30027);
+  desk->take(WM_DOHELP);
   bool ran = false;
   ui::AddDialogRule({"", DATA_DEPENDENT_DIALOG},
                     {ui::Run([&](HWND d) {
@@ -194,7 +195,7 @@ TEST_F(RangeDialogTest, CancelKeepsTheColumnsListWhateverWasRemovedAndHelpAsksTh
                        EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, DDC_SAMPLE)));
                        // Help, by the button and by the desktop's help message.
                        SendMessageA(d, WM_COMMAND, MAKEWPARAM(DDC_HELP, BN_CLICKED), 0);
-                       SendMessageA(d, 30022, 0, 0);
+                       SendMessageA(d, WM_HELPKEY, 0, 0);
                      }),
                      ui::PressButton(IDCANCEL)},
                     true);
@@ -203,7 +204,7 @@ TEST_F(RangeDialogTest, CancelKeepsTheColumnsListWhateverWasRemovedAndHelpAsksTh
   EXPECT_EQ(before, v->columns[id].props.ranges);
   EXPECT_EQ(3, Length(v->columns[id].props.ranges));
   EXPECT_FALSE(v->layoutState & 2);
-  auto help = desk->take(30027);
+  auto help = desk->take(WM_DOHELP);
   ASSERT_EQ(2u, help.size());
   EXPECT_EQ(LPARAM(DATA_DEPENDENT_HELP), help[0].lParam);
   EXPECT_EQ(LPARAM(DATA_DEPENDENT_HELP), help[1].lParam);

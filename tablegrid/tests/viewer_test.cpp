@@ -10,6 +10,7 @@
 
 #include "tgfixture.h"
 #include "tgviewer.h"
+#include "deskproto/messages.h"
 
 namespace viewer_test {
 
@@ -430,7 +431,7 @@ TEST_F(ViewTest, TheSettingsCommandsSaveLoadAndDeleteTheFile) {
   SendMessageA(v->window, TV_MENU_COMMAND, TV_CMD_SAVE_SETTINGS, 0);
   EXPECT_TRUE(std::ifstream(file).good());
   ASSERT_EQ(0, SendMessageA(v->window, TVM_SET_SPACING, 1, 0));
-  // 30021 with bit 2 of lParam does nothing.
+  // WM_TOOLBUTTON with bit 2 of lParam does nothing.
   SendMessageA(v->window, TV_MENU_COMMAND_IF, TV_CMD_LOAD_SETTINGS, 4);
   EXPECT_EQ(1, v->gridLines.spacing);
   SendMessageA(v->window, TV_MENU_COMMAND_IF, TV_CMD_LOAD_SETTINGS, 0);
@@ -473,9 +474,9 @@ TEST_F(ViewTest, AChangedDisplayFormatMarksTheSettingsAndTextRequestsFollowTheCe
   ASSERT_NE(nullptr, v);
   LONG name = v->columnCount - 1;
   v->layoutState = 0;
-  SendMessageA(v->window, WM_FORMATCHANGE, WPARAM(v->columns[name].props.format) + 1000, 0);
+  SendMessageA(v->window, WM_DESKSETTINGCHANGE, WPARAM(v->columns[name].props.format) + 1000, 0);
   EXPECT_EQ(0u, v->layoutState & 2);  // no column shows that format
-  SendMessageA(v->window, WM_FORMATCHANGE, WPARAM(v->columns[name].props.format), 0);
+  SendMessageA(v->window, WM_DESKSETTINGCHANGE, WPARAM(v->columns[name].props.format), 0);
   EXPECT_TRUE(v->layoutState & 2);
   v->currentColumn = name;  // "N1"
   char text[8];
@@ -548,7 +549,7 @@ TEST_F(ViewTest, VoiceRequestsAndViewerHintsAnswerForTheCurrentCell) {
     EXPECT_EQ(0, SendMessageA(v->window, TVM_SHOW_STATUS, c.pin, c.id));
     EXPECT_EQ(c.state, v->statusState) << c.pin << " " << c.id;
   }
-  // 1414 asks the desktop for help as 30022 does.
+  // 1414 asks the desktop for help as WM_HELPKEY does.
   desk->take(WM_DOHELP);
   EXPECT_EQ(0, SendMessageA(v->window, TVM_ASK_HELP, 0, 0));
   EXPECT_EQ(1u, desk->take(WM_DOHELP).size());

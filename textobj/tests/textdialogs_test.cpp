@@ -9,6 +9,7 @@
 #include "textfixture.h"
 #include "uidriver/uidriver.h"
 #include "win32/headless.h"
+#include "deskproto/messages.h"
 
 namespace textdialogs_test {
 namespace ui = vrplat::uidriver;
@@ -20,7 +21,7 @@ constexpr int kFind = 7511, kWith = 7513, kCase = 7514, kFindButton = 7520, kRep
 std::vector<std::string> gStatus;  // the status lines the document's window was sent
 
 LRESULT CALLBACK statusProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == 30005 && wp == 1) gStatus.emplace_back(reinterpret_cast<const char*>(lp));
+  if (m == WM_SETSTATUS && wp == 1) gStatus.emplace_back(reinterpret_cast<const char*>(lp));
   return DefWindowProcA(w, m, wp, lp);
 }
 

@@ -6,45 +6,14 @@
 #include "coresvc/coresvcapi.h"
 #include "coresvc/errstack.h"
 #include "coresvc/formwords.h"
+#include "deskproto/messages.h"
 
 class AppAuto;
 class apnArray;
 struct VNMSession;
 
-// The desktop's window class and its private messages.
+// The desktop's window class (its private messages and information items: deskproto/messages.h).
 #define DESKTOP_CLASS_NAME "VNDLRUNDESKTOP"
-#define WM_DODEFAULT 30004
-#define WM_SETSTATUS 30005
-#define WM_CHANGEMENU 30011
-#define WM_GETDESKINFO 30016
-#define WM_GETDESKINFOLEN 30017
-#define WM_SETDESKINFO 30018
-#define WM_SETTOOLBAR 30020
-#define WM_HELPKEY 30022
-#define WM_SETPROP 30023
-#define WM_GETPROP 30024
-#define WM_GETPROPLEN 30025
-#define WM_ENUMPROJCAT 30026
-#define WM_DOHELP 30027
-#define WM_ADDPROJITEM 30029
-#define WM_SETPROJVAL 30036
-#define WM_GETPROJVAL 30037
-#define WM_ENUMPROJVAL 30041
-#define WM_STATUSWARNING 30043
-#define WM_GETCHILDLIST 30045
-#define WM_SETWORKDIR 30047
-#define WM_SETPRIVDIR 30048
-#define WM_GETMDICLIENT 30088
-#define WM_FORMATCHANGE 27003
-
-// Desktop-information items.
-#define DESKINFO_MDICLIENT 1
-#define DESKINFO_SESSION 2
-#define DESKINFO_PRIVDIR 4
-#define DESKINFO_STARTUPDIR 5
-#define DESKINFO_DESIGN 8  // a LONG: 1 design allowed; another value (or none) the desktop only runs
-// Desktop property of the working directory.
-#define DESKPROP_WORKDIR 14
 
 // APInfo flags.
 #define APF_ALTKEYPAD 0x01

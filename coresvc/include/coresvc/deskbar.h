@@ -6,6 +6,7 @@
 #include <windows.h>
 #include "coresvc/coresvcapi.h"
 #include "coresvc/strutil.h"
+#include "deskproto/messages.h"
 
 struct DeskBar;  // opaque to callers
 
@@ -52,9 +53,6 @@ typedef void(CALLBACK* ToolbarLoadProc)(void* app, DWORD definitionId);
 #define TBF_HORZONLY 0x100
 
 // Private messages of the desk bar.
-#define WM_DESKBARDOCKGONE 30070
-#define WM_DESKBARLAYOUT 30072
-#define WM_TOOLBARPAGE 30071
 
 SRVAPI DeskBar* CreateDeskBar(HWND owner, HWND commandWindow, HWND client, DWORD flags);
 SRVAPI void DestroyDeskBar(DeskBar* bar);

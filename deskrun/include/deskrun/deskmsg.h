@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "deskproto/messages.h"
 #include "deskrun/modules.h"
 #include "deskrun/project.h"
 #include "deskrun/startopts.h"
@@ -21,7 +22,6 @@ namespace deskrun {
 const char* PrivateMessageName(UINT message);
 size_t PrivateMessageCount();
 
-constexpr int kDeskInfoItems = 13;
 constexpr LONG kStatusPaneTotal = 50;  // resource text 14066 gives it at start
 
 // The desktop placement: two words of the settings reader, the window's last normal left, top,
@@ -46,7 +46,7 @@ struct DesktopRecord {
   ObjectMenuState objectMenu;
   MenuEntry slotTrees[kModuleSlotCount];
   MenuEntry desktopMenu;
-  std::vector<std::string> deskInfo = std::vector<std::string>(kDeskInfoItems);  // raw bytes
+  std::vector<std::string> deskInfo = std::vector<std::string>(DESKINFO_ITEMS);  // raw bytes
   std::vector<LONG> paneWidths;                                                  // extra panes' widths
   std::vector<std::string> paneTexts;                                            // pane 0 and the extra panes
   LONG paneTotal = kStatusPaneTotal;

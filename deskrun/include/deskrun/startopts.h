@@ -6,9 +6,9 @@
 
 #include "coresvc/appinfo.h"
 #include "win32/types.h"
+#include "deskproto/messages.h"
 
 #ifndef WM_IDENTIFY
-#define WM_IDENTIFY 30087
 #endif
 
 namespace deskrun {

@@ -231,12 +231,17 @@ struct kelEnvironment;
 // What the design-object runtime supplies for object lookups by name: the name search of a
 // container (deep: the whole subtree), the absolute search of a document, the document's active
 // object and the objects last clicked (right: with the right button). Until it registers one,
-// only the object words designate objects.
+// only the object words designate objects. It also gives the property catalog the compiler
+// names properties from: the count of simple properties, the script name of one (into a 48-byte
+// buffer) and the full dotted names the registered classes expose, handed one by one to add.
 struct kelObjectLookup {
   std::uint32_t (*findName)(std::uint32_t container, const char* name, int deep);
   std::uint32_t (*findNameAbsolute)(std::uint32_t document, const char* name);
   std::uint32_t (*activeObject)(std::uint32_t document);
   std::uint32_t (*lastClicked)(std::uint32_t document, int right);
+  int (*propertyCount)();
+  char* (*propertyName)(int index, char* buffer);
+  int (*propertyNames)(void (*add)(const char* name, std::uint32_t id, void* data), void* data);
 };
 // Registers the lookups (null withdraws them).
 KCAPI void kelSetObjectLookup(const kelObjectLookup* lookup);

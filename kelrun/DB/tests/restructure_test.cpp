@@ -322,7 +322,7 @@ TEST_F(DbaseRestructureTest, AKilledReplacementLeavesOneWholeTable) {
   for (int step = 1; step <= 6; ++step) {
     SCOPED_TRACE(step);
     const std::vector<std::string> before = Files();
-    const pid_t pid = Victim("WidensTheDbaseTable", {"VANDREL_TEST_RESTRUCTURE_STOP=kill " + std::to_string(step)});
+    const pid_t pid = Victim("WidensTheDbaseTable", {"KELDB_RESTRUCTURE_KILL=" + std::to_string(step)});
     ASSERT_NE(0, pid);
     ASSERT_TRUE(Reap(pid)) << "the restructure was not stopped";
     EXPECT_EQ(step < 6 ? "NAME:10 NOTE:0" : "NAME:20 NOTE:0", Sizes("PEOPLE.DBF", "DBASE"));
@@ -346,9 +346,9 @@ TEST_F(DbaseRestructureTest, AFailedReplacementLeavesTheOldTableWhole) {
   for (int step = 1; step <= 5; ++step) {
     SCOPED_TRACE(step);
     const std::vector<std::string> before = Files();
-    setenv("VANDREL_TEST_RESTRUCTURE_STOP", ("fail " + std::to_string(step)).c_str(), 1);
+    ZqeTestSetReplacementStop('f', step);
     const ZqeResult r = WidenPeople(db, 20);
-    unsetenv("VANDREL_TEST_RESTRUCTURE_STOP");
+    ZqeTestSetReplacementStop(0, 0);
     EXPECT_NE(ZQE_OK, r);
     EXPECT_TRUE(before == Files()) << "the old files are not as they were";
     ExpectWhole(10);
@@ -398,8 +398,9 @@ TEST_F(RestructureVictim, WidensABigTable) {
 }
 
 // Restructures PEOPLE.DBF once (NAME widened), to be stopped on the way by the engine's test
-// stop.
+// stop at the step the first process names.
 TEST_F(RestructureVictim, WidensTheDbaseTable) {
+  if (const char* step = getenv("KELDB_RESTRUCTURE_KILL")) ZqeTestSetReplacementStop('k', std::atoi(step));
   hZqeDb d = 0;
   ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dir, "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &d));
   WidenPeople(d, 20);

@@ -11,6 +11,7 @@
 #include "vrplat/lebytes.h"
 #include "win32/gdi.h"
 #include "win32/user.h"
+#include "deskproto/messages.h"
 
 namespace kelsystest {
 namespace mouse_test {
@@ -79,7 +80,7 @@ TEST_F(MouseScript, DesktopBarsAndTheTextBarCommand) {
   DBSCRIPT_ASSERT_COMPILED(s);
   std::vector<std::pair<UINT, WPARAM>> got;
   desk->answerMessage = [&](UINT message, WPARAM wp, LPARAM, LRESULT*) {
-    if (message == 30084 || message == WM_COMMAND) got.emplace_back(message, wp);
+    if (message == WM_SCRIPTTOOLBAR || message == WM_COMMAND) got.emplace_back(message, wp);
     return false;
   };
   // The text-formatting bar's command reaches the desktop as its bar request 17.
@@ -89,7 +90,7 @@ TEST_F(MouseScript, DesktopBarsAndTheTextBarCommand) {
   EXPECT_EQ("True", s.text("bar", "show"));
   EXPECT_EQ("True", s.text("bar", "hide"));
   desk->answerMessage = nullptr;
-  EXPECT_EQ((std::vector<std::pair<UINT, WPARAM>>{{30084, 17}, {30084, 20}, {30084, 21}}), got);
+  EXPECT_EQ((std::vector<std::pair<UINT, WPARAM>>{{WM_SCRIPTTOOLBAR, 17}, {WM_SCRIPTTOOLBAR, 20}, {WM_SCRIPTTOOLBAR, 21}}), got);
 }
 
 

@@ -14,6 +14,7 @@
 #include "sysscript.h"
 #include "vrplat/hostpath.h"
 #include "win32/user.h"
+#include "deskproto/messages.h"
 
 namespace kelsystest {
 namespace mswindow_test {
@@ -131,7 +132,7 @@ TEST_F(WindowScript, HyperlinksGoToTheDesktopOrToTheBrowserGiven) {
   std::vector<std::string> handed;
   LRESULT answer = 1;
   desk->answerMessage = [&](UINT message, WPARAM, LPARAM l, LRESULT* out) {
-    if (message != 30085) return false;
+    if (message != WM_LAUNCHBROWSER) return false;
     handed.push_back(reinterpret_cast<const char*>(l));
     *out = answer;
     return true;

@@ -15,6 +15,7 @@
 #include "sysscript.h"
 #include "uidriver/uidriver.h"
 #include "win32/headless.h"
+#include "deskproto/messages.h"
 
 namespace kelsystest {
 namespace system_test {
@@ -397,7 +398,7 @@ TEST_F(SystemScript, DesktopPreferencesAndDefaultStyleSheets) {
 
   int refreshes = 0;
   desk->answerMessage = [&](UINT message, WPARAM, LPARAM, LRESULT*) {
-    refreshes += message == 30079;
+    refreshes += message == WM_REFRESHPROJECT;
     return false;
   };
   EXPECT_EQ("True", s.text("setPref", "Accounts"));

@@ -15,6 +15,7 @@
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
 #include "kelrun/ui/events.h"
+#include "deskproto/messages.h"
 
 namespace kctest {
 namespace events_script_test {
@@ -183,9 +184,9 @@ TEST_F(EventScriptTest, MenuEventsAskTheDesktop) {
   HMENU bar = CreateMenu();
   AppendMenuA(bar, MF_STRING, 0x77, "&Report");
   desk->answerMessage = [bar](UINT message, WPARAM w, LPARAM, LRESULT* answer) {
-    if (message == 30050)
+    if (message == WM_GETREALMENUID)
       *answer = LRESULT(w + 1000);
-    else if (message == 30051)
+    else if (message == WM_GETFAKEMENUID)
       *answer = LRESULT(w + 2000);
     else if (message == WM_CHANGEMENU && w == 4)
       *answer = reinterpret_cast<LRESULT>(bar);

@@ -48,6 +48,8 @@ struct FMtextEditorHooks {
   // Reads a stream into the text at its selection (kinds as the text's loader takes them: 3 plain
   // text, 4 native with catalogues, 5 RTF, 10 OEM plain text): 0 or the error.
   int (*loadFile)(UIObject* text, BIOSTRUCT* stream, int kind);
+  // 1 when a dictionary is there to check the spelling against.
+  int (*spellCheckerAvailable)();
 };
 LRTAPI void FMsetTextEditorHooks(const FMtextEditorHooks* hooks);
 LRTAPI const FMtextEditorHooks* FMtextEditorHooksOf();

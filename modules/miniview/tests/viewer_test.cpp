@@ -17,6 +17,7 @@
 #include "testsupport/testdesk.h"
 #include "vrplat/hostpath.h"
 #include "win32/headless.h"
+#include "deskproto/messages.h"
 
 namespace viewer_test {
 
@@ -126,7 +127,7 @@ TEST_F(Viewer, OneViewerAtATimeAndCodeTenTakesItsReference) {
   // Without a reference the saved setting counts; switching it leaves the setting alone.
   viewer = Open();
   EXPECT_TRUE(State(viewer).referencesOnly);
-  SendMessageA(viewer, 30012, 11010, 0);
+  SendMessageA(viewer, WM_DESKMENUCOMMAND, 11010, 0);
   EXPECT_FALSE(State(viewer).referencesOnly);
   DestroyWindow(viewer);
   EXPECT_EQ("True", desk->setting("ProjectViewer", "ReferencesOnly"));
@@ -164,7 +165,7 @@ TEST_F(Viewer, TheObjectMenuGetsTheSelectedNamesAndHelpOfTheirKind) {
   std::string sent;
   LPARAM help = -1;
   desk->answerMessage = [&](UINT m, WPARAM, LPARAM l, LRESULT* answer) {
-    if (m == 30007 && l) {
+    if (m == WM_ITEMSEL && l) {
       sent = reinterpret_cast<const ProjCatItem*>(l)->name;
       SendMessageA(viewer, WM_HELPKEY, 2, 99);  // F1 while the menu is asked for
       *answer = 0;
@@ -314,7 +315,7 @@ TEST_F(Viewer, TheRowsAskForTheirKindsToolButton) {
   ASSERT_NE(nullptr, types);
   std::vector<std::pair<WPARAM, LPARAM>> sent;
   desk->answerMessage = [&](UINT m, WPARAM w, LPARAM l, LRESULT*) {
-    if (m == 30021) sent.push_back({w, l});
+    if (m == WM_TOOLBUTTON) sent.push_back({w, l});
     return false;
   };
   const auto row = [](int n) { return LPARAM((n * 20 + 5) << 16); };

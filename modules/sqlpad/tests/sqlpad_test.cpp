@@ -22,6 +22,7 @@
 #include "vrplat/hostpath.h"
 #include "win32/headless.h"
 #include "win32/menus.h"
+#include "deskproto/messages.h"
 
 namespace sqlpad_test {
 
@@ -334,7 +335,7 @@ TEST_F(SqlPad, ADatabaseTheStatementNeedsIsOpenedAndThePrepareRepeatedOnce) {
 // Code 10: a hidden MDI child of class 4 that gets the saved document's data.
 LPARAM gLoaded = 0;
 LRESULT CALLBACK SavedDocumentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == 30006) gLoaded = lp;
+  if (m == WM_LOADDATA) gLoaded = lp;
   return DefMDIChildProcA(w, m, wp, lp);
 }
 

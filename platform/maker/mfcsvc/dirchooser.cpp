@@ -11,11 +11,12 @@
 
 #include "maker/mfcsvc.h"
 #include "maker/tlvctl90.h"
+#include "deskproto/messages.h"
 
 namespace {
 
 constexpr WORD kEdit = 101, kTree = 102, kHelp = 9;
-constexpr UINT kDoHelp = 30027;  // the desktop's help request: lParam the context
+constexpr UINT kDoHelp = WM_DOHELP;  // the desktop's help request: lParam the context
 
 struct ChooserState {
   std::vector<std::pair<std::string, std::string>> aliases;  // shown name ("WORK:"), directory

@@ -13,6 +13,7 @@
 
 #include "maker/printsetup.h"
 #include "maker/tlvctl90.h"
+#include "deskproto/messages.h"
 
 namespace mfprintdlg {
 
@@ -35,7 +36,7 @@ HINSTANCE Resources() { return GetModuleHandleA("VRRES09.DLL"); }
 // Help: the desktop's help request with the dialog's help context, sent to the dialog's owner
 // (the desktop, or a window of it that passes the request on); the desktop's help key asks
 // for the same.
-constexpr UINT kDoHelp = 30027, kHelpKey = 30022;
+constexpr UINT kDoHelp = WM_DOHELP, kHelpKey = WM_HELPKEY;
 constexpr DWORD kPrintHelp = 91, kReportPrintHelp = 49, kSetupHelp = 1042, kPageSetupHelp = 217;
 
 void Help(HWND dialog, DWORD context) {
@@ -61,19 +62,14 @@ std::vector<DeviceLine> DeviceLines() {
   return lines;
 }
 
-// The printing services' set-up of a printer, found by name in the loaded services library.
-// A printer made current replaces the record the block shows, which then points at the new one.
-typedef int(WINAPI* SetupPrinter)(HWND, HWND, int, const char*, const DEVMODEA*);
-typedef Record*(WINAPI* CurrentPrinter)(HWND);
+// The printing services' set-up of a printer, as the services handed it over. A printer made
+// current replaces the record the block shows, which then points at the new one.
+PrinterServices gPrinterServices{};
 int MakeCurrent(HWND owner, HWND dialog, const DeviceLine& line, Block& block) {
-  HMODULE services = GetModuleHandleA("libcoresvc.so");
-  auto setup =
-      services ? reinterpret_cast<SetupPrinter>(GetProcAddress(services, "prSetupDefaultPrinterNew")) : nullptr;
-  auto current = services ? reinterpret_cast<CurrentPrinter>(GetProcAddress(services, "prGetPrinter")) : nullptr;
-  if (setup == nullptr || current == nullptr) return kNoPrinter;
+  if (gPrinterServices.setupDefaultPrinter == nullptr || gPrinterServices.currentPrinter == nullptr) return kNoPrinter;
   std::string text = line.name + "=" + line.driver + "," + line.port;
-  int result = setup(owner, dialog, 3, text.c_str(), nullptr);
-  block.printer = current(owner);
+  int result = gPrinterServices.setupDefaultPrinter(owner, dialog, 3, text.c_str(), nullptr);
+  block.printer = gPrinterServices.currentPrinter(owner);
   return result;
 }
 
@@ -427,6 +423,11 @@ INT_PTR CALLBACK LayoutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace mfprintdlg
 
 extern "C" {
+
+__attribute__((visibility("default"))) void WINAPI SetSKPSPrinterServices(const void* services) {
+  mfprintdlg::gPrinterServices =
+      services ? *static_cast<const mfcsvc::printsetup::PrinterServices*>(services) : mfcsvc::printsetup::PrinterServices{};
+}
 
 __attribute__((visibility("default"))) int WINAPI DisplaySKPSDlg(HWND owner, void* block, LONG_PTR value, LPCSTR name) {
   if (block == nullptr || name == nullptr) return mfprintdlg::kBadParameter;

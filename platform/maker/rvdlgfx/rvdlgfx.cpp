@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include "vrplat/lebytes.h"
 
 #define RVDLGFXAPI extern "C" __attribute__((visibility("default")))
 
@@ -23,8 +24,8 @@ constexpr uint64_t kMaxImage = 256u << 20;
 constexpr uint64_t kMaxFile = 512u << 20;
 constexpr uint64_t kMaxJpegMemory = 1024u << 20;
 
-DWORD Get16(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8; }
-DWORD Get32(const BYTE* p) { return Get16(p) | Get16(p + 2) << 16; }
+using vrplat::le::Get16;
+using vrplat::le::Get32;
 DWORD RowBytes(uint64_t width, int bits) { return DWORD((width * unsigned(bits) + 31) / 32 * 4); }
 
 // The whole file through the platform's file calls; false when it cannot be read.

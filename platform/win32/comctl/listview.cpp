@@ -581,6 +581,451 @@ HIMAGELIST DragImageOf(HWND window, List& l, int index, POINT* origin) {
   return list;
 }
 
+// The longer messages of the control, one routine each.
+LRESULT ListViewDestroy(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  KillTimer(window, kEditTimer);
+  l->DropLabelEdit();  // going away with the list: no answer is asked for
+  CancelPress(window, *l);
+  ListViewProc(window, LVM_DELETEALLITEMS, 0, 0);
+  if (!(Style(window) & LVS_SHAREIMAGELISTS)) {
+    // Unless shared, the control owns its image lists.
+    for (HIMAGELIST list : {l->normal, l->small, l->stateImages})
+      if (list) ImageList_Destroy(list);
+    l->normal = l->small = l->stateImages = nullptr;
+  }
+  return 0;
+}
+
+LRESULT ListViewStyleChanged(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (wParam == static_cast<WPARAM>(GWL_STYLE)) {
+    // Another view: the report's bars do not fit it.
+    if (l->edit) EndEdit(window, *l, false);
+    if (StateOf<List>(window) != l) return 0;
+    DWORD view = View(window);
+    if (view != LVS_REPORT && view != LVS_LIST) {
+      ShowScrollBar(window, SB_BOTH, FALSE);
+      l->top = 0;
+    }
+    l->xOffset = 0;
+    Changed(window, *l);
+  }
+  return 0;
+}
+
+LRESULT ListViewInsertItem(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* from = reinterpret_cast<const LVITEMA*>(lParam);
+  if (!from || from->iItem < 0 || from->iSubItem != 0) return -1;
+  LvItem item;
+  if (from->mask & LVIF_TEXT) SetCell(item, 0, from->pszText);
+  if (from->mask & LVIF_IMAGE) item.image = from->iImage;
+  if (from->mask & LVIF_PARAM) item.lParam = from->lParam;
+  if (from->mask & LVIF_INDENT) item.indent = from->iIndent;
+  // Focus and selection come once the row is in, as changes the parent is asked about
+  // (LVN_ITEMCHANGING, LVN_ITEMCHANGED) before it hears of the insertion, so that the
+  // one-focus rules hold.
+  UINT given = (from->mask & LVIF_STATE) ? from->state & from->stateMask : 0;
+  UINT later = given & (LVIS_FOCUSED | LVIS_SELECTED);
+  item.state = given & ~later;
+  int at = std::min(from->iItem, Count(*l));
+  if (Style(window) & (LVS_SORTASCENDING | LVS_SORTDESCENDING))
+    at = SortedPosition(window, *l, item.cells[0].callback ? "" : item.cells[0].text);
+  l->items.insert(l->items.begin() + at, item);
+  ItemsMoved(window, *l, at, 1);
+  if (later) ChangeState(window, *l, at, later, later);
+  if (StateOf<List>(window) != l) return at;  // the parent destroyed the control
+  NotifyList(window, LVN_INSERTITEM, at, 0, 0, 0, 0, item.lParam);
+  if (StateOf<List>(window) != l) return at;
+  Changed(window, *l);
+  return at;
+}
+
+LRESULT ListViewDeleteItem(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  int index = static_cast<int>(wParam);
+  if (!ValidIndex(*l, index)) return FALSE;
+  // An edit of the item that goes is cancelled first.
+  if (l->edit && l->editItem == index) EndEdit(window, *l, true);
+  if (StateOf<List>(window) != l || !ValidIndex(*l, index)) return FALSE;
+  NotifyList(window, LVN_DELETEITEM, index, 0, 0, 0, 0, l->items[index].lParam);
+  if (ValidIndex(*l, index)) {
+    l->items.erase(l->items.begin() + index);
+    ItemsMoved(window, *l, index, -1);
+  }
+  Changed(window, *l);
+  return TRUE;
+}
+
+LRESULT ListViewDeleteAllItems(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (l->items.empty()) return TRUE;
+  if (l->edit) EndEdit(window, *l, true);
+  if (StateOf<List>(window) != l) return FALSE;
+  l->clickEdit = l->pressItem = -1;
+  // A parent that answers TRUE does not want one LVN_DELETEITEM per item.
+  bool quiet = NotifyList(window, LVN_DELETEALLITEMS, -1, 0, 0, 0, 0, 0) != 0;
+  while (!l->items.empty()) {
+    if (!quiet) NotifyList(window, LVN_DELETEITEM, 0, 0, 0, 0, 0, l->items.front().lParam);
+    if (!l->items.empty()) l->items.erase(l->items.begin());
+  }
+  l->top = 0;
+  Changed(window, *l);
+  return TRUE;
+}
+
+LRESULT ListViewGetItem(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* item = reinterpret_cast<LVITEMA*>(lParam);
+  if (!item || !ValidIndex(*l, item->iItem)) return FALSE;
+  Describe(window, *l, item->iItem, *item);
+  return TRUE;
+}
+
+LRESULT ListViewSetItem(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* item = reinterpret_cast<const LVITEMA*>(lParam);
+  if (!item || !ValidIndex(*l, item->iItem)) return FALSE;
+  int index = item->iItem;
+  // A new parameter is asked for and told about like a state change; a refusal
+  // leaves the whole item as it was.
+  bool newParam = item->iSubItem == 0 && (item->mask & LVIF_PARAM) && l->items[index].lParam != item->lParam;
+  if (newParam) {
+    if (NotifyList(window, LVN_ITEMCHANGING, index, 0, 0, 0, LVIF_PARAM, l->items[index].lParam)) return FALSE;
+    if (StateOf<List>(window) != l || !ValidIndex(*l, index)) return FALSE;
+  }
+  LvItem& own = l->items[index];
+  if (item->mask & LVIF_TEXT) SetCell(own, item->iSubItem, item->pszText);
+  if (item->iSubItem == 0) {
+    if (item->mask & LVIF_IMAGE) own.image = item->iImage;
+    if (item->mask & LVIF_INDENT) own.indent = item->iIndent;
+    if (newParam) {
+      own.lParam = item->lParam;
+      NotifyList(window, LVN_ITEMCHANGED, index, 0, 0, 0, LVIF_PARAM, item->lParam);
+      if (StateOf<List>(window) != l || !ValidIndex(*l, index)) return FALSE;
+    }
+    if ((item->mask & LVIF_STATE) && !ChangeState(window, *l, item->iItem, item->state, item->stateMask))
+      return FALSE;
+  }
+  Changed(window, *l);
+  return TRUE;
+}
+
+LRESULT ListViewGetItemText(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* item = reinterpret_cast<LVITEMA*>(lParam);
+  if (!item || !item->pszText || item->cchTextMax <= 0 || !ValidIndex(*l, static_cast<int>(wParam))) return 0;
+  std::string text = CellText(window, *l, static_cast<int>(wParam), item->iSubItem);
+  lstrcpynA(item->pszText, text.c_str(), item->cchTextMax);
+  return lstrlenA(item->pszText);
+}
+
+LRESULT ListViewSetItemText(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* item = reinterpret_cast<const LVITEMA*>(lParam);
+  int index = static_cast<int>(wParam);  // an item index is the word's low 32 bits
+  if (!item || !ValidIndex(*l, index)) return FALSE;
+  SetCell(l->items[static_cast<size_t>(index)], item->iSubItem, item->pszText);
+  Changed(window, *l);
+  return TRUE;
+}
+
+LRESULT ListViewSetItemState(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* item = reinterpret_cast<const LVITEMA*>(lParam);
+  if (!item) return FALSE;
+  int index = static_cast<int>(wParam);
+  if (index == -1) {
+    for (int n = 0; n < Count(*l); ++n) ChangeState(window, *l, n, item->state, item->stateMask);
+    return TRUE;
+  }
+  return ChangeState(window, *l, index, item->state, item->stateMask);
+}
+
+LRESULT ListViewFindItem(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* find = reinterpret_cast<const LVFINDINFOA*>(lParam);
+  if (!find || Count(*l) == 0) return -1;
+  int start = static_cast<int>(wParam) + 1;
+  if (start < 0 || start > Count(*l)) start = 0;
+  for (int k = 0; k < Count(*l); ++k) {
+    int n = start + k;
+    if (n >= Count(*l)) {
+      if (!(find->flags & LVFI_WRAP)) break;
+      n -= Count(*l);
+    }
+    if (find->flags & LVFI_PARAM) {
+      if (l->items[n].lParam == find->lParam) return n;
+    } else if ((find->flags & (LVFI_STRING | LVFI_PARTIAL)) && find->psz) {
+      std::string text = CellText(window, *l, n, 0);
+      if (find->flags & LVFI_PARTIAL) {
+        size_t length = static_cast<size_t>(lstrlenA(find->psz));
+        if (text.size() >= length &&
+            CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text.c_str(), static_cast<int>(length), find->psz,
+                           static_cast<int>(length)) == CSTR_EQUAL)
+          return n;
+      } else if (lstrcmpiA(text.c_str(), find->psz) == 0) {
+        return n;
+      }
+    }
+  }
+  return -1;
+}
+
+LRESULT ListViewSortItems(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
+  if (!compare) return FALSE;
+  if (l->edit) EndEdit(window, *l, true);
+  l->clickEdit = l->pressItem = -1;
+  std::stable_sort(l->items.begin(), l->items.end(), [&](const LvItem& a, const LvItem& b) {
+    return compare(a.lParam, b.lParam, static_cast<LPARAM>(wParam)) < 0;
+  });
+  Changed(window, *l);
+  return TRUE;
+}
+
+LRESULT ListViewInsertColumn(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* from = reinterpret_cast<const LVCOLUMNA*>(lParam);
+  if (!from || static_cast<int>(wParam) < 0) return -1;
+  Column column;
+  int at = std::min(static_cast<int>(wParam), static_cast<int>(l->columns.size()));
+  column.subItem = (from->mask & LVCF_SUBITEM) ? from->iSubItem : at;
+  if (from->mask & LVCF_FMT) column.fmt = from->fmt;
+  if (from->mask & LVCF_WIDTH) column.cx = from->cx;
+  if ((from->mask & LVCF_TEXT) && from->pszText && from->pszText != LPSTR_TEXTCALLBACKA)
+    column.text = from->pszText;
+  // The first column's text is always left-aligned, as on Windows.
+  if (at == 0) column.fmt &= ~LVCFMT_JUSTIFYMASK;
+  l->columns.insert(l->columns.begin() + at, column);
+  Changed(window, *l);
+  return at;
+}
+
+LRESULT ListViewColumn(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* c = reinterpret_cast<LVCOLUMNA*>(lParam);
+  if (!c || wParam >= l->columns.size()) return FALSE;
+  Column& own = l->columns[wParam];
+  if (message == LVM_GETCOLUMNA) {
+    if (c->mask & LVCF_FMT) c->fmt = own.fmt;
+    if (c->mask & LVCF_WIDTH) c->cx = own.cx;
+    if (c->mask & LVCF_SUBITEM) c->iSubItem = own.subItem;
+    if ((c->mask & LVCF_TEXT) && c->pszText && c->cchTextMax > 0)
+      lstrcpynA(c->pszText, own.text.c_str(), c->cchTextMax);
+  } else {
+    if (c->mask & LVCF_FMT) own.fmt = c->fmt;
+    if (c->mask & LVCF_WIDTH) own.cx = c->cx;
+    if (c->mask & LVCF_SUBITEM) own.subItem = c->iSubItem;
+    if ((c->mask & LVCF_TEXT) && c->pszText) own.text = c->pszText;
+    Changed(window, *l);
+  }
+  return TRUE;
+}
+
+LRESULT ListViewSetColumnWidth(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (wParam >= l->columns.size()) return FALSE;
+  Column& c = l->columns[wParam];
+  int width = static_cast<SHORT>(LOWORD(lParam));
+  if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
+    int widest = width == LVSCW_AUTOSIZE_USEHEADER ? TextWidth(l->font, c.text.c_str()) + 12 : 0;
+    for (int n = 0; n < Count(*l); ++n)
+      widest = std::max(widest, TextWidth(l->font, CellText(window, *l, n, c.subItem).c_str()) + 6 +
+                                    (wParam == 0 ? SmallIconWidth(*l) : 0));
+    width = widest;
+  }
+  c.cx = std::max(width, 0);
+  Changed(window, *l);
+  return TRUE;
+}
+
+LRESULT ListViewImageList(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  HIMAGELIST* slot = wParam == LVSIL_SMALL ? &l->small : wParam == LVSIL_STATE ? &l->stateImages : &l->normal;
+  HIMAGELIST old = *slot;
+  if (message == LVM_SETIMAGELIST) {
+    *slot = reinterpret_cast<HIMAGELIST>(lParam);
+    Changed(window, *l);
+  }
+  return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT ListViewSetExtendedStyle(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD old = l->exStyle;
+  DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFF;
+  l->exStyle = (l->exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
+  Changed(window, *l);
+  return static_cast<LRESULT>(old);
+}
+
+LRESULT ListViewGetItemRect(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* rect = reinterpret_cast<RECT*>(lParam);
+  if (!rect || !ValidIndex(*l, static_cast<int>(wParam))) return FALSE;
+  *rect = ItemBounds(window, *l, static_cast<int>(wParam), rect->left);
+  return TRUE;
+}
+
+LRESULT ListViewScrollBy(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The report view scrolls whole rows (dy rounded to rows), the list view whole columns.
+  int dx = static_cast<int>(wParam), dy = static_cast<int>(lParam);
+  DWORD view = View(window);
+  if (view == LVS_REPORT) {
+    int height = RowHeight(*l);
+    int rows = dy >= 0 ? (dy + height / 2) / height : -((-dy + height / 2) / height);
+    ScrollView(window, *l, l->top + rows, l->xOffset + dx);
+  } else if (view == LVS_LIST) {
+    int columns = dx >= 0 ? (dx + kListColumnWidth / 2) / kListColumnWidth
+                          : -((-dx + kListColumnWidth / 2) / kListColumnWidth);
+    ScrollView(window, *l, l->top + columns * PerColumn(window, *l), 0);
+  }
+  return TRUE;
+}
+
+LRESULT ListViewScroll(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD view = View(window);
+  if (view != LVS_REPORT && view != LVS_LIST) return 0;
+  bool columns = view == LVS_LIST;  // the list view scrolls its columns on either bar
+  if (message == WM_MOUSEWHEEL) {
+    int delta = static_cast<SHORT>(HIWORD(wParam));
+    int steps = -delta * 3 / 120;  // three rows a notch
+    if (columns) steps = -delta / 120;
+    ScrollView(window, *l, l->top + steps * (columns ? PerColumn(window, *l) : 1), l->xOffset);
+    return 0;
+  }
+  if (message == WM_HSCROLL && !columns) {
+    int x = 0;
+    if (!HorizontalScrollTarget(window, wParam, l->xOffset, x)) return 0;
+    ScrollView(window, *l, l->top, x);
+    return 0;
+  }
+  if (message == WM_VSCROLL && columns) return 0;
+  int unit = columns ? PerColumn(window, *l) : 1;
+  int page = columns ? std::max(unit, PerPage(window, *l)) : std::max(1, PerPage(window, *l));
+  int top = l->top;
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: top -= unit; break;
+    case SB_LINEDOWN: top += unit; break;
+    case SB_PAGEUP: top -= page; break;
+    case SB_PAGEDOWN: top += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: top = HIWORD(wParam) * unit; break;
+    case SB_TOP: top = 0; break;
+    case SB_BOTTOM: top = Count(*l); break;
+    default: return 0;
+  }
+  ScrollView(window, *l, top, l->xOffset);
+  return 0;
+}
+
+LRESULT ListViewTimer(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (wParam != kEditTimer) return DefWindowProcA(window, message, wParam, lParam);
+  KillTimer(window, kEditTimer);
+  if (ValidIndex(*l, l->clickEdit) && (l->items[l->clickEdit].state & LVIS_FOCUSED)) {
+    int index = l->clickEdit;
+    l->clickEdit = -1;
+    EditLabel(window, *l, index);
+  }
+  l->clickEdit = -1;
+  return 0;
+}
+
+LRESULT ListViewButtonDown(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  bool hadFocus = l->focused;
+  l->dragged = false;
+  KillTimer(window, kEditTimer);
+  l->clickEdit = -1;
+  SetFocus(window);  // an edit in progress loses the focus and commits
+  if (StateOf<List>(window) != l) return 0;
+  POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+  if (pt.y < HeaderHeight(window, *l)) {
+    if (message == WM_LBUTTONDOWN && !(Style(window) & LVS_NOSORTHEADER)) {
+      int x = -l->xOffset;
+      for (const Column& c : l->columns) {
+        if (pt.x >= x && pt.x < x + c.cx) {
+          NotifyList(window, LVN_COLUMNCLICK, -1, static_cast<int>(&c - l->columns.data()), 0, 0, 0, 0);
+          break;
+        }
+        x += c.cx;
+      }
+    }
+    return 0;
+  }
+  LVHITTESTINFO hit{pt, 0, -1, 0};
+  int index = HitTest(window, *l, hit);
+  if (index < 0) {
+    if (!(wParam & MK_CONTROL))
+      for (int n = 0; n < Count(*l); ++n) ChangeState(window, *l, n, 0, LVIS_SELECTED);
+    return 0;
+  }
+  UINT before = l->items[index].state;
+  bool wasCurrent = hadFocus && (before & LVIS_SELECTED) && (before & LVIS_FOCUSED) &&
+                    ListViewProc(window, LVM_GETSELECTEDCOUNT, 0, 0) == 1;
+  if ((wParam & MK_CONTROL) && !(Style(window) & LVS_SINGLESEL)) {
+    UINT now = l->items[index].state & LVIS_SELECTED;
+    ChangeState(window, *l, index, (now ? 0 : LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  } else if (!(message == WM_RBUTTONDOWN && (before & LVIS_SELECTED))) {
+    SelectOnly(window, *l, index);
+  }
+  if (StateOf<List>(window) != l || !ValidIndex(*l, index)) return 0;
+  // Held down on the item: a drag begins when the mouse leaves the drag rectangle.
+  l->pressItem = index;
+  l->pressAt = pt;
+  l->pressRight = message == WM_RBUTTONDOWN;
+  if (!l->pressRight && wasCurrent && !(wParam & (MK_CONTROL | MK_SHIFT)) && (hit.flags & LVHT_ONITEMLABEL) &&
+      (Style(window) & LVS_EDITLABELS))
+    l->clickEdit = index;
+  SetCapture(window);
+  return 0;
+}
+
+LRESULT ListViewMouseMove(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (l->pressItem < 0) return DefWindowProcA(window, message, wParam, lParam);
+  UINT button = l->pressRight ? MK_RBUTTON : MK_LBUTTON;
+  if (!(wParam & button)) {
+    CancelPress(window, *l);
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+  if (!PastDragThreshold(l->pressAt, lParam)) return DefWindowProcA(window, message, wParam, lParam);
+  int index = l->pressItem;
+  bool right = l->pressRight;
+  POINT start = l->pressAt;
+  l->clickEdit = -1;
+  CancelPress(window, *l);
+  if (!ValidIndex(*l, index)) return 0;
+  l->dragged = true;
+  NMLISTVIEW note{};
+  note.iItem = index;
+  note.ptAction = start;
+  note.lParam = l->items[index].lParam;
+  SendNotify(window, right ? LVN_BEGINRDRAG : LVN_BEGINDRAG, &note.hdr);
+  return 0;
+}
+
+LRESULT ListViewButtonUp(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  int edit = message == WM_LBUTTONUP && l->pressItem >= 0 && !l->pressRight ? l->clickEdit : -1;
+  CancelPress(window, *l);
+  l->clickEdit = -1;
+  if (l->dragged) {
+    l->dragged = false;
+    return 0;
+  }
+  SendNotify(window, message == WM_LBUTTONUP ? NM_CLICK : NM_RCLICK);
+  // A click on the current item's label edits it, unless a double click follows.
+  if (StateOf<List>(window) == l && ValidIndex(*l, edit)) {
+    l->clickEdit = edit;
+    SetTimer(window, kEditTimer, GetDoubleClickTime(), nullptr);
+  }
+  return 0;
+}
+
+LRESULT ListViewKeyDown(HWND window, List* l, UINT message, WPARAM wParam, LPARAM lParam) {
+  int focus = NextItem(window, *l, -1, LVNI_FOCUSED);
+  int target = -1;
+  int page = std::max(1, static_cast<int>(ListViewProc(window, LVM_GETCOUNTPERPAGE, 0, 0)));
+  switch (wParam) {
+    case VK_UP: target = focus < 0 ? 0 : focus - 1; break;
+    case VK_DOWN: target = focus < 0 ? 0 : focus + 1; break;
+    case VK_HOME: target = 0; break;
+    case VK_END: target = Count(*l) - 1; break;
+    case VK_PRIOR: target = std::max(0, focus - page); break;
+    case VK_NEXT: target = std::min(Count(*l) - 1, focus + page); break;
+    case VK_RETURN: SendNotify(window, NM_RETURN); return 0;
+    default: return 0;
+  }
+  if (ValidIndex(*l, target)) {
+    SelectOnly(window, *l, target);
+    ListViewProc(window, LVM_ENSUREVISIBLE, target, FALSE);
+  }
+  return 0;
+}
+
 }  // namespace
 
 LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -592,18 +1037,7 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       l->noRedraw = !wParam;
       Changed(window, *l);
       return 0;
-    case WM_DESTROY:
-      KillTimer(window, kEditTimer);
-      l->DropLabelEdit();  // going away with the list: no answer is asked for
-      CancelPress(window, *l);
-      ListViewProc(window, LVM_DELETEALLITEMS, 0, 0);
-      if (!(Style(window) & LVS_SHAREIMAGELISTS)) {
-        // Unless shared, the control owns its image lists.
-        for (HIMAGELIST list : {l->normal, l->small, l->stateImages})
-          if (list) ImageList_Destroy(list);
-        l->normal = l->small = l->stateImages = nullptr;
-      }
-      return 0;
+    case WM_DESTROY: return ListViewDestroy(window, l, message, wParam, lParam);
     case WM_NCDESTROY:
       SetState<List>(window, nullptr);
       delete l;
@@ -616,20 +1050,7 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return result;
     }
     case WM_GETFONT: return FontMessage(window, message, wParam, lParam, l->font);
-    case WM_STYLECHANGED:
-      if (wParam == static_cast<WPARAM>(GWL_STYLE)) {
-        // Another view: the report's bars do not fit it.
-        if (l->edit) EndEdit(window, *l, false);
-        if (StateOf<List>(window) != l) return 0;
-        DWORD view = View(window);
-        if (view != LVS_REPORT && view != LVS_LIST) {
-          ShowScrollBar(window, SB_BOTH, FALSE);
-          l->top = 0;
-        }
-        l->xOffset = 0;
-        Changed(window, *l);
-      }
-      return 0;
+    case WM_STYLECHANGED: return ListViewStyleChanged(window, l, message, wParam, lParam);
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
@@ -639,119 +1060,14 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return 0;
     case LVM_GETITEMCOUNT: return Count(*l);
     case LVM_SETITEMCOUNT: l->items.reserve(std::min<size_t>(wParam, 100000)); return TRUE;
-    case LVM_INSERTITEMA: {
-      auto* from = reinterpret_cast<const LVITEMA*>(lParam);
-      if (!from || from->iItem < 0 || from->iSubItem != 0) return -1;
-      LvItem item;
-      if (from->mask & LVIF_TEXT) SetCell(item, 0, from->pszText);
-      if (from->mask & LVIF_IMAGE) item.image = from->iImage;
-      if (from->mask & LVIF_PARAM) item.lParam = from->lParam;
-      if (from->mask & LVIF_INDENT) item.indent = from->iIndent;
-      // Focus and selection come once the row is in, as changes the parent is asked about
-      // (LVN_ITEMCHANGING, LVN_ITEMCHANGED) before it hears of the insertion, so that the
-      // one-focus rules hold.
-      UINT given = (from->mask & LVIF_STATE) ? from->state & from->stateMask : 0;
-      UINT later = given & (LVIS_FOCUSED | LVIS_SELECTED);
-      item.state = given & ~later;
-      int at = std::min(from->iItem, Count(*l));
-      if (Style(window) & (LVS_SORTASCENDING | LVS_SORTDESCENDING))
-        at = SortedPosition(window, *l, item.cells[0].callback ? "" : item.cells[0].text);
-      l->items.insert(l->items.begin() + at, item);
-      ItemsMoved(window, *l, at, 1);
-      if (later) ChangeState(window, *l, at, later, later);
-      if (StateOf<List>(window) != l) return at;  // the parent destroyed the control
-      NotifyList(window, LVN_INSERTITEM, at, 0, 0, 0, 0, item.lParam);
-      if (StateOf<List>(window) != l) return at;
-      Changed(window, *l);
-      return at;
-    }
-    case LVM_DELETEITEM: {
-      int index = static_cast<int>(wParam);
-      if (!ValidIndex(*l, index)) return FALSE;
-      // An edit of the item that goes is cancelled first.
-      if (l->edit && l->editItem == index) EndEdit(window, *l, true);
-      if (StateOf<List>(window) != l || !ValidIndex(*l, index)) return FALSE;
-      NotifyList(window, LVN_DELETEITEM, index, 0, 0, 0, 0, l->items[index].lParam);
-      if (ValidIndex(*l, index)) {
-        l->items.erase(l->items.begin() + index);
-        ItemsMoved(window, *l, index, -1);
-      }
-      Changed(window, *l);
-      return TRUE;
-    }
-    case LVM_DELETEALLITEMS: {
-      if (l->items.empty()) return TRUE;
-      if (l->edit) EndEdit(window, *l, true);
-      if (StateOf<List>(window) != l) return FALSE;
-      l->clickEdit = l->pressItem = -1;
-      // A parent that answers TRUE does not want one LVN_DELETEITEM per item.
-      bool quiet = NotifyList(window, LVN_DELETEALLITEMS, -1, 0, 0, 0, 0, 0) != 0;
-      while (!l->items.empty()) {
-        if (!quiet) NotifyList(window, LVN_DELETEITEM, 0, 0, 0, 0, 0, l->items.front().lParam);
-        if (!l->items.empty()) l->items.erase(l->items.begin());
-      }
-      l->top = 0;
-      Changed(window, *l);
-      return TRUE;
-    }
-    case LVM_GETITEMA: {
-      auto* item = reinterpret_cast<LVITEMA*>(lParam);
-      if (!item || !ValidIndex(*l, item->iItem)) return FALSE;
-      Describe(window, *l, item->iItem, *item);
-      return TRUE;
-    }
-    case LVM_SETITEMA: {
-      auto* item = reinterpret_cast<const LVITEMA*>(lParam);
-      if (!item || !ValidIndex(*l, item->iItem)) return FALSE;
-      int index = item->iItem;
-      // A new parameter is asked for and told about like a state change; a refusal
-      // leaves the whole item as it was.
-      bool newParam = item->iSubItem == 0 && (item->mask & LVIF_PARAM) && l->items[index].lParam != item->lParam;
-      if (newParam) {
-        if (NotifyList(window, LVN_ITEMCHANGING, index, 0, 0, 0, LVIF_PARAM, l->items[index].lParam)) return FALSE;
-        if (StateOf<List>(window) != l || !ValidIndex(*l, index)) return FALSE;
-      }
-      LvItem& own = l->items[index];
-      if (item->mask & LVIF_TEXT) SetCell(own, item->iSubItem, item->pszText);
-      if (item->iSubItem == 0) {
-        if (item->mask & LVIF_IMAGE) own.image = item->iImage;
-        if (item->mask & LVIF_INDENT) own.indent = item->iIndent;
-        if (newParam) {
-          own.lParam = item->lParam;
-          NotifyList(window, LVN_ITEMCHANGED, index, 0, 0, 0, LVIF_PARAM, item->lParam);
-          if (StateOf<List>(window) != l || !ValidIndex(*l, index)) return FALSE;
-        }
-        if ((item->mask & LVIF_STATE) && !ChangeState(window, *l, item->iItem, item->state, item->stateMask))
-          return FALSE;
-      }
-      Changed(window, *l);
-      return TRUE;
-    }
-    case LVM_GETITEMTEXTA: {
-      auto* item = reinterpret_cast<LVITEMA*>(lParam);
-      if (!item || !item->pszText || item->cchTextMax <= 0 || !ValidIndex(*l, static_cast<int>(wParam))) return 0;
-      std::string text = CellText(window, *l, static_cast<int>(wParam), item->iSubItem);
-      lstrcpynA(item->pszText, text.c_str(), item->cchTextMax);
-      return lstrlenA(item->pszText);
-    }
-    case LVM_SETITEMTEXTA: {
-      auto* item = reinterpret_cast<const LVITEMA*>(lParam);
-      int index = static_cast<int>(wParam);  // an item index is the word's low 32 bits
-      if (!item || !ValidIndex(*l, index)) return FALSE;
-      SetCell(l->items[static_cast<size_t>(index)], item->iSubItem, item->pszText);
-      Changed(window, *l);
-      return TRUE;
-    }
-    case LVM_SETITEMSTATE: {
-      auto* item = reinterpret_cast<const LVITEMA*>(lParam);
-      if (!item) return FALSE;
-      int index = static_cast<int>(wParam);
-      if (index == -1) {
-        for (int n = 0; n < Count(*l); ++n) ChangeState(window, *l, n, item->state, item->stateMask);
-        return TRUE;
-      }
-      return ChangeState(window, *l, index, item->state, item->stateMask);
-    }
+    case LVM_INSERTITEMA: return ListViewInsertItem(window, l, message, wParam, lParam);
+    case LVM_DELETEITEM: return ListViewDeleteItem(window, l, message, wParam, lParam);
+    case LVM_DELETEALLITEMS: return ListViewDeleteAllItems(window, l, message, wParam, lParam);
+    case LVM_GETITEMA: return ListViewGetItem(window, l, message, wParam, lParam);
+    case LVM_SETITEMA: return ListViewSetItem(window, l, message, wParam, lParam);
+    case LVM_GETITEMTEXTA: return ListViewGetItemText(window, l, message, wParam, lParam);
+    case LVM_SETITEMTEXTA: return ListViewSetItemText(window, l, message, wParam, lParam);
+    case LVM_SETITEMSTATE: return ListViewSetItemState(window, l, message, wParam, lParam);
     case LVM_GETITEMSTATE: {
       int index = static_cast<int>(wParam);
       return ValidIndex(*l, index) ? l->items[static_cast<size_t>(index)].state & static_cast<UINT>(lParam) : 0;
@@ -760,122 +1076,24 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return std::count_if(l->items.begin(), l->items.end(),
                            [](const LvItem& i) { return (i.state & LVIS_SELECTED) != 0; });
     case LVM_GETNEXTITEM: return NextItem(window, *l, static_cast<int>(wParam), static_cast<UINT>(lParam));
-    case LVM_FINDITEMA: {
-      auto* find = reinterpret_cast<const LVFINDINFOA*>(lParam);
-      if (!find || Count(*l) == 0) return -1;
-      int start = static_cast<int>(wParam) + 1;
-      if (start < 0 || start > Count(*l)) start = 0;
-      for (int k = 0; k < Count(*l); ++k) {
-        int n = start + k;
-        if (n >= Count(*l)) {
-          if (!(find->flags & LVFI_WRAP)) break;
-          n -= Count(*l);
-        }
-        if (find->flags & LVFI_PARAM) {
-          if (l->items[n].lParam == find->lParam) return n;
-        } else if ((find->flags & (LVFI_STRING | LVFI_PARTIAL)) && find->psz) {
-          std::string text = CellText(window, *l, n, 0);
-          if (find->flags & LVFI_PARTIAL) {
-            size_t length = static_cast<size_t>(lstrlenA(find->psz));
-            if (text.size() >= length &&
-                CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text.c_str(), static_cast<int>(length), find->psz,
-                               static_cast<int>(length)) == CSTR_EQUAL)
-              return n;
-          } else if (lstrcmpiA(text.c_str(), find->psz) == 0) {
-            return n;
-          }
-        }
-      }
-      return -1;
-    }
-    case LVM_SORTITEMS: {
-      auto compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
-      if (!compare) return FALSE;
-      if (l->edit) EndEdit(window, *l, true);
-      l->clickEdit = l->pressItem = -1;
-      std::stable_sort(l->items.begin(), l->items.end(), [&](const LvItem& a, const LvItem& b) {
-        return compare(a.lParam, b.lParam, static_cast<LPARAM>(wParam)) < 0;
-      });
-      Changed(window, *l);
-      return TRUE;
-    }
-    case LVM_INSERTCOLUMNA: {
-      auto* from = reinterpret_cast<const LVCOLUMNA*>(lParam);
-      if (!from || static_cast<int>(wParam) < 0) return -1;
-      Column column;
-      int at = std::min(static_cast<int>(wParam), static_cast<int>(l->columns.size()));
-      column.subItem = (from->mask & LVCF_SUBITEM) ? from->iSubItem : at;
-      if (from->mask & LVCF_FMT) column.fmt = from->fmt;
-      if (from->mask & LVCF_WIDTH) column.cx = from->cx;
-      if ((from->mask & LVCF_TEXT) && from->pszText && from->pszText != LPSTR_TEXTCALLBACKA)
-        column.text = from->pszText;
-      // The first column's text is always left-aligned, as on Windows.
-      if (at == 0) column.fmt &= ~LVCFMT_JUSTIFYMASK;
-      l->columns.insert(l->columns.begin() + at, column);
-      Changed(window, *l);
-      return at;
-    }
+    case LVM_FINDITEMA: return ListViewFindItem(window, l, message, wParam, lParam);
+    case LVM_SORTITEMS: return ListViewSortItems(window, l, message, wParam, lParam);
+    case LVM_INSERTCOLUMNA: return ListViewInsertColumn(window, l, message, wParam, lParam);
     case LVM_DELETECOLUMN:
       if (wParam >= l->columns.size()) return FALSE;
       l->columns.erase(l->columns.begin() + wParam);
       Changed(window, *l);
       return TRUE;
     case LVM_GETCOLUMNA:
-    case LVM_SETCOLUMNA: {
-      auto* c = reinterpret_cast<LVCOLUMNA*>(lParam);
-      if (!c || wParam >= l->columns.size()) return FALSE;
-      Column& own = l->columns[wParam];
-      if (message == LVM_GETCOLUMNA) {
-        if (c->mask & LVCF_FMT) c->fmt = own.fmt;
-        if (c->mask & LVCF_WIDTH) c->cx = own.cx;
-        if (c->mask & LVCF_SUBITEM) c->iSubItem = own.subItem;
-        if ((c->mask & LVCF_TEXT) && c->pszText && c->cchTextMax > 0)
-          lstrcpynA(c->pszText, own.text.c_str(), c->cchTextMax);
-      } else {
-        if (c->mask & LVCF_FMT) own.fmt = c->fmt;
-        if (c->mask & LVCF_WIDTH) own.cx = c->cx;
-        if (c->mask & LVCF_SUBITEM) own.subItem = c->iSubItem;
-        if ((c->mask & LVCF_TEXT) && c->pszText) own.text = c->pszText;
-        Changed(window, *l);
-      }
-      return TRUE;
-    }
+    case LVM_SETCOLUMNA: return ListViewColumn(window, l, message, wParam, lParam);
     case LVM_GETCOLUMNWIDTH:
       if (View(window) == LVS_LIST) return kListColumnWidth;
       return wParam < l->columns.size() ? l->columns[wParam].cx : 0;
-    case LVM_SETCOLUMNWIDTH: {
-      if (wParam >= l->columns.size()) return FALSE;
-      Column& c = l->columns[wParam];
-      int width = static_cast<SHORT>(LOWORD(lParam));
-      if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
-        int widest = width == LVSCW_AUTOSIZE_USEHEADER ? TextWidth(l->font, c.text.c_str()) + 12 : 0;
-        for (int n = 0; n < Count(*l); ++n)
-          widest = std::max(widest, TextWidth(l->font, CellText(window, *l, n, c.subItem).c_str()) + 6 +
-                                        (wParam == 0 ? SmallIconWidth(*l) : 0));
-        width = widest;
-      }
-      c.cx = std::max(width, 0);
-      Changed(window, *l);
-      return TRUE;
-    }
+    case LVM_SETCOLUMNWIDTH: return ListViewSetColumnWidth(window, l, message, wParam, lParam);
     case LVM_GETHEADER: return 0;  // the column header is drawn by the list view itself
     case LVM_SETIMAGELIST:
-    case LVM_GETIMAGELIST: {
-      HIMAGELIST* slot = wParam == LVSIL_SMALL ? &l->small : wParam == LVSIL_STATE ? &l->stateImages : &l->normal;
-      HIMAGELIST old = *slot;
-      if (message == LVM_SETIMAGELIST) {
-        *slot = reinterpret_cast<HIMAGELIST>(lParam);
-        Changed(window, *l);
-      }
-      return reinterpret_cast<LRESULT>(old);
-    }
-    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-      DWORD old = l->exStyle;
-      DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFF;
-      l->exStyle = (l->exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
-      Changed(window, *l);
-      return static_cast<LRESULT>(old);
-    }
+    case LVM_GETIMAGELIST: return ListViewImageList(window, l, message, wParam, lParam);
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: return ListViewSetExtendedStyle(window, l, message, wParam, lParam);
     case LVM_GETEXTENDEDLISTVIEWSTYLE: return static_cast<LRESULT>(l->exStyle);
     case LVM_SETBKCOLOR:
     case LVM_SETTEXTCOLOR:
@@ -890,12 +1108,7 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return static_cast<LRESULT>(l->text == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : l->text);
     case LVM_GETTEXTBKCOLOR:
       return static_cast<LRESULT>(l->textBack == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : l->textBack);
-    case LVM_GETITEMRECT: {
-      auto* rect = reinterpret_cast<RECT*>(lParam);
-      if (!rect || !ValidIndex(*l, static_cast<int>(wParam))) return FALSE;
-      *rect = ItemBounds(window, *l, static_cast<int>(wParam), rect->left);
-      return TRUE;
-    }
+    case LVM_GETITEMRECT: return ListViewGetItemRect(window, l, message, wParam, lParam);
     case LVM_HITTEST: {
       auto* hit = reinterpret_cast<LVHITTESTINFO*>(lParam);
       return hit ? HitTest(window, *l, *hit) : -1;
@@ -903,59 +1116,11 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case LVM_GETCOUNTPERPAGE: return PerPage(window, *l);
     case LVM_GETTOPINDEX: return View(window) == LVS_REPORT || View(window) == LVS_LIST ? l->top : 0;
     case LVM_ENSUREVISIBLE: return EnsureVisible(window, *l, static_cast<int>(wParam), lParam != 0);
-    case LVM_SCROLL: {
-      // The report view scrolls whole rows (dy rounded to rows), the list view whole columns.
-      int dx = static_cast<int>(wParam), dy = static_cast<int>(lParam);
-      DWORD view = View(window);
-      if (view == LVS_REPORT) {
-        int height = RowHeight(*l);
-        int rows = dy >= 0 ? (dy + height / 2) / height : -((-dy + height / 2) / height);
-        ScrollView(window, *l, l->top + rows, l->xOffset + dx);
-      } else if (view == LVS_LIST) {
-        int columns = dx >= 0 ? (dx + kListColumnWidth / 2) / kListColumnWidth
-                              : -((-dx + kListColumnWidth / 2) / kListColumnWidth);
-        ScrollView(window, *l, l->top + columns * PerColumn(window, *l), 0);
-      }
-      return TRUE;
-    }
+    case LVM_SCROLL: return ListViewScrollBy(window, l, message, wParam, lParam);
     case WM_SIZE: Changed(window, *l); return 0;
     case WM_VSCROLL:
     case WM_HSCROLL:
-    case WM_MOUSEWHEEL: {
-      DWORD view = View(window);
-      if (view != LVS_REPORT && view != LVS_LIST) return 0;
-      bool columns = view == LVS_LIST;  // the list view scrolls its columns on either bar
-      if (message == WM_MOUSEWHEEL) {
-        int delta = static_cast<SHORT>(HIWORD(wParam));
-        int steps = -delta * 3 / 120;  // three rows a notch
-        if (columns) steps = -delta / 120;
-        ScrollView(window, *l, l->top + steps * (columns ? PerColumn(window, *l) : 1), l->xOffset);
-        return 0;
-      }
-      if (message == WM_HSCROLL && !columns) {
-        int x = 0;
-        if (!HorizontalScrollTarget(window, wParam, l->xOffset, x)) return 0;
-        ScrollView(window, *l, l->top, x);
-        return 0;
-      }
-      if (message == WM_VSCROLL && columns) return 0;
-      int unit = columns ? PerColumn(window, *l) : 1;
-      int page = columns ? std::max(unit, PerPage(window, *l)) : std::max(1, PerPage(window, *l));
-      int top = l->top;
-      switch (LOWORD(wParam)) {
-        case SB_LINEUP: top -= unit; break;
-        case SB_LINEDOWN: top += unit; break;
-        case SB_PAGEUP: top -= page; break;
-        case SB_PAGEDOWN: top += page; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: top = HIWORD(wParam) * unit; break;
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = Count(*l); break;
-        default: return 0;
-      }
-      ScrollView(window, *l, top, l->xOffset);
-      return 0;
-    }
+    case WM_MOUSEWHEEL: return ListViewScroll(window, l, message, wParam, lParam);
     case LVM_EDITLABELA:
       if (static_cast<int>(wParam) == -1) {
         EndEdit(window, *l, true);
@@ -970,134 +1135,23 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return reinterpret_cast<LRESULT>(DragImageOf(window, *l, index, reinterpret_cast<POINT*>(lParam)));
     }
     case WM_COMMAND: l->LabelCommand(window, wParam, lParam); return 0;
-    case WM_TIMER:
-      if (wParam != kEditTimer) break;
-      KillTimer(window, kEditTimer);
-      if (ValidIndex(*l, l->clickEdit) && (l->items[l->clickEdit].state & LVIS_FOCUSED)) {
-        int index = l->clickEdit;
-        l->clickEdit = -1;
-        EditLabel(window, *l, index);
-      }
-      l->clickEdit = -1;
-      return 0;
+    case WM_TIMER: return ListViewTimer(window, l, message, wParam, lParam);
     case LVM_REDRAWITEMS:
     case LVM_UPDATE: Changed(window, *l); return TRUE;
     case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN: {
-      bool hadFocus = l->focused;
-      l->dragged = false;
-      KillTimer(window, kEditTimer);
-      l->clickEdit = -1;
-      SetFocus(window);  // an edit in progress loses the focus and commits
-      if (StateOf<List>(window) != l) return 0;
-      POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-      if (pt.y < HeaderHeight(window, *l)) {
-        if (message == WM_LBUTTONDOWN && !(Style(window) & LVS_NOSORTHEADER)) {
-          int x = -l->xOffset;
-          for (const Column& c : l->columns) {
-            if (pt.x >= x && pt.x < x + c.cx) {
-              NotifyList(window, LVN_COLUMNCLICK, -1, static_cast<int>(&c - l->columns.data()), 0, 0, 0, 0);
-              break;
-            }
-            x += c.cx;
-          }
-        }
-        return 0;
-      }
-      LVHITTESTINFO hit{pt, 0, -1, 0};
-      int index = HitTest(window, *l, hit);
-      if (index < 0) {
-        if (!(wParam & MK_CONTROL))
-          for (int n = 0; n < Count(*l); ++n) ChangeState(window, *l, n, 0, LVIS_SELECTED);
-        return 0;
-      }
-      UINT before = l->items[index].state;
-      bool wasCurrent = hadFocus && (before & LVIS_SELECTED) && (before & LVIS_FOCUSED) &&
-                        ListViewProc(window, LVM_GETSELECTEDCOUNT, 0, 0) == 1;
-      if ((wParam & MK_CONTROL) && !(Style(window) & LVS_SINGLESEL)) {
-        UINT now = l->items[index].state & LVIS_SELECTED;
-        ChangeState(window, *l, index, (now ? 0 : LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-      } else if (!(message == WM_RBUTTONDOWN && (before & LVIS_SELECTED))) {
-        SelectOnly(window, *l, index);
-      }
-      if (StateOf<List>(window) != l || !ValidIndex(*l, index)) return 0;
-      // Held down on the item: a drag begins when the mouse leaves the drag rectangle.
-      l->pressItem = index;
-      l->pressAt = pt;
-      l->pressRight = message == WM_RBUTTONDOWN;
-      if (!l->pressRight && wasCurrent && !(wParam & (MK_CONTROL | MK_SHIFT)) && (hit.flags & LVHT_ONITEMLABEL) &&
-          (Style(window) & LVS_EDITLABELS))
-        l->clickEdit = index;
-      SetCapture(window);
-      return 0;
-    }
-    case WM_MOUSEMOVE: {
-      if (l->pressItem < 0) break;
-      UINT button = l->pressRight ? MK_RBUTTON : MK_LBUTTON;
-      if (!(wParam & button)) {
-        CancelPress(window, *l);
-        break;
-      }
-      if (!PastDragThreshold(l->pressAt, lParam)) break;
-      int index = l->pressItem;
-      bool right = l->pressRight;
-      POINT start = l->pressAt;
-      l->clickEdit = -1;
-      CancelPress(window, *l);
-      if (!ValidIndex(*l, index)) return 0;
-      l->dragged = true;
-      NMLISTVIEW note{};
-      note.iItem = index;
-      note.ptAction = start;
-      note.lParam = l->items[index].lParam;
-      SendNotify(window, right ? LVN_BEGINRDRAG : LVN_BEGINDRAG, &note.hdr);
-      return 0;
-    }
+    case WM_RBUTTONDOWN: return ListViewButtonDown(window, l, message, wParam, lParam);
+    case WM_MOUSEMOVE: return ListViewMouseMove(window, l, message, wParam, lParam);
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lParam) != window) l->pressItem = -1;
       break;
     case WM_LBUTTONUP:
-    case WM_RBUTTONUP: {
-      int edit = message == WM_LBUTTONUP && l->pressItem >= 0 && !l->pressRight ? l->clickEdit : -1;
-      CancelPress(window, *l);
-      l->clickEdit = -1;
-      if (l->dragged) {
-        l->dragged = false;
-        return 0;
-      }
-      SendNotify(window, message == WM_LBUTTONUP ? NM_CLICK : NM_RCLICK);
-      // A click on the current item's label edits it, unless a double click follows.
-      if (StateOf<List>(window) == l && ValidIndex(*l, edit)) {
-        l->clickEdit = edit;
-        SetTimer(window, kEditTimer, GetDoubleClickTime(), nullptr);
-      }
-      return 0;
-    }
+    case WM_RBUTTONUP: return ListViewButtonUp(window, l, message, wParam, lParam);
     case WM_LBUTTONDBLCLK:
       KillTimer(window, kEditTimer);
       l->clickEdit = -1;
       SendNotify(window, NM_DBLCLK);
       return 0;
-    case WM_KEYDOWN: {
-      int focus = NextItem(window, *l, -1, LVNI_FOCUSED);
-      int target = -1;
-      int page = std::max(1, static_cast<int>(ListViewProc(window, LVM_GETCOUNTPERPAGE, 0, 0)));
-      switch (wParam) {
-        case VK_UP: target = focus < 0 ? 0 : focus - 1; break;
-        case VK_DOWN: target = focus < 0 ? 0 : focus + 1; break;
-        case VK_HOME: target = 0; break;
-        case VK_END: target = Count(*l) - 1; break;
-        case VK_PRIOR: target = std::max(0, focus - page); break;
-        case VK_NEXT: target = std::min(Count(*l) - 1, focus + page); break;
-        case VK_RETURN: SendNotify(window, NM_RETURN); return 0;
-        default: return 0;
-      }
-      if (ValidIndex(*l, target)) {
-        SelectOnly(window, *l, target);
-        ListViewProc(window, LVM_ENSUREVISIBLE, target, FALSE);
-      }
-      return 0;
-    }
+    case WM_KEYDOWN: return ListViewKeyDown(window, l, message, wParam, lParam);
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }

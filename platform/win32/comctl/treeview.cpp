@@ -727,6 +727,283 @@ Item* Resolve(Tree& t, HTREEITEM handle) {
   return Valid(t, handle) ? handle : nullptr;
 }
 
+// The longer messages of the control, one routine each.
+LRESULT TreeViewInsertItem(HWND window, Tree* t, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* insert = reinterpret_cast<const TVINSERTSTRUCTA*>(lParam);
+  if (!insert) return 0;
+  Item* parent = Resolve(*t, insert->hParent);
+  if (!parent) return 0;
+  auto* item = new Item;
+  item->parent = parent;
+  Store(item, insert->item);
+  auto& siblings = parent->children;
+  HTREEITEM after = Special(insert->hInsertAfter);
+  size_t at = siblings.size();
+  if (after == TVI_FIRST) {
+    at = 0;
+  } else if (after == TVI_SORT) {
+    std::string key = TextOf(window, *t, item);
+    at = 0;
+    while (at < siblings.size() && lstrcmpiA(TextOf(window, *t, siblings[at]).c_str(), key.c_str()) <= 0) ++at;
+  } else if (after != TVI_LAST && Valid(*t, after) && after->parent == parent) {
+    at = static_cast<size_t>(IndexIn(after)) + 1;
+  }
+  siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(at), item);
+  t->live.insert(item);
+  Changed(window, *t);
+  return reinterpret_cast<LRESULT>(item);
+}
+
+LRESULT TreeViewDeleteItem(HWND window, Tree* t, UINT message, WPARAM wParam, LPARAM lParam) {
+  Item* item = Resolve(*t, reinterpret_cast<HTREEITEM>(lParam));
+  if (!item) return FALSE;
+  Delete(window, *t, item);
+  return TRUE;
+}
+
+LRESULT TreeViewSetItemHeight(HWND window, Tree* t, UINT message, WPARAM wParam, LPARAM lParam) {
+  int old = RowHeight(*t);
+  t->itemHeight = static_cast<int>(static_cast<SHORT>(wParam));
+  Changed(window, *t);
+  return old;
+}
+
+LRESULT TreeViewImageList(HWND window, Tree* t, UINT message, WPARAM wParam, LPARAM lParam) {
+  HIMAGELIST& slot = wParam == TVSIL_STATE ? t->stateImages : t->images;
+  HIMAGELIST old = slot;
+  if (message == TVM_SETIMAGELIST) {
+    slot = reinterpret_cast<HIMAGELIST>(lParam);
+    Changed(window, *t);
+  }
+  return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT TreeViewGetNextItem(HWND window, Tree* t, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto handle = Special(reinterpret_cast<HTREEITEM>(lParam));
+  if (handle && handle != TVI_ROOT && !Valid(*t, handle)) return 0;
+  return reinterpret_cast<LRESULT>(
+      Next(window, *t, handle == TVI_ROOT ? nullptr : handle, static_cast<UINT>(wParam)));
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT TreeViewSelectItem(HWND window, Tree* t, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto handle = reinterpret_cast<HTREEITEM>(lParam);
+  if (handle && !Valid(*t, handle)) return FALSE;
+  switch (wParam) {
+    case TVGN_CARET: return Select(window, *t, handle, TVC_UNKNOWN);
+    case TVGN_DROPHILITE:
+      if (t->dropHilite) t->dropHilite->state &= ~TVIS_DROPHILITED;
+      t->dropHilite = handle;
+      if (handle) handle->state |= TVIS_DROPHILITED;
+      Changed(window, *t);
+      return TRUE;
+    case TVGN_FIRSTVISIBLE: {
+      // The item becomes the top row, as far as the rows allow.
+      if (!handle) return FALSE;
+      EnsureVisible(window, *t, handle);
+      if (!Valid(*t, handle)) return FALSE;
+      std::vector<Item*> visible;
+      Visible(*t, visible);
+      int at = IndexOf(visible, handle);
+      if (at >= 0) ScrollTo(window, *t, at);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+LRESULT TreeViewItem(HWND window, Tree* t, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* item = reinterpret_cast<TVITEMA*>(lParam);
+  if (!item || !Valid(*t, item->hItem)) return FALSE;
+  Item* own = item->hItem;
+  if (message == TVM_SETITEMA) {
+    Store(own, *item);
+    Changed(window, *t);
+    return TRUE;
+  }
+  if ((item->mask & TVIF_TEXT) && item->pszText && item->cchTextMax > 0)
+    lstrcpynA(item->pszText, TextOf(window, *t, own).c_str(), item->cchTextMax);
+  if (item->mask & TVIF_IMAGE) item->iImage = own->image;
+  if (item->mask & TVIF_SELECTEDIMAGE) item->iSelectedImage = own->selectedImage;
+  if (item->mask & TVIF_PARAM) item->lParam = own->lParam;
+  if (item->mask & TVIF_STATE) item->state = own->state & item->stateMask;
+  if (item->mask & TVIF_CHILDREN)
+    item->cChildren = own->cChildren == -2 ? (own->children.empty() ? 0 : 1) : own->cChildren;
+  return TRUE;
+}
+
+LRESULT TreeViewGetItemRect(HWND window, Tree* t, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* rect = reinterpret_cast<RECT*>(lParam);
+  if (!rect) return FALSE;
+  HTREEITEM handle;
+  std::memcpy(&handle, rect, sizeof handle);
+  Row row;
+  if (!Valid(*t, handle) || !RowOf(window, *t, handle, row)) return FALSE;
+  if (wParam) {
+    *rect = row.label;
+  } else {
+    RECT client;
+    GetClientRect(window, &client);
+    *rect = {0, row.top, client.right, row.top + RowHeight(*t)};
+  }
+  return TRUE;
+}
+
+LRESULT TreeViewEnsureVisible(HWND window, Tree* t, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto handle = reinterpret_cast<HTREEITEM>(lParam);
+  if (!Valid(*t, handle)) return FALSE;
+  EnsureVisible(window, *t, handle);
+  return TRUE;
+}
+
+LRESULT TreeViewSortChildren(HWND window, Tree* t, UINT message, WPARAM wParam, LPARAM lParam) {
+  Item* parent = Resolve(*t, reinterpret_cast<HTREEITEM>(lParam));
+  if (!parent) return FALSE;
+  SortChildren(window, *t, parent, wParam != 0, nullptr, 0);
+  return TRUE;
+}
+
+LRESULT TreeViewSortChildrenBy(HWND window, Tree* t, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* sort = reinterpret_cast<const TVSORTCB*>(lParam);
+  if (!sort || !sort->lpfnCompare) return FALSE;
+  Item* parent = Resolve(*t, sort->hParent);
+  if (!parent) return FALSE;
+  SortChildren(window, *t, parent, wParam != 0, sort->lpfnCompare, sort->lParam);
+  return TRUE;
+}
+
+LRESULT TreeViewTimer(HWND window, Tree* t, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (wParam != kTreeEditTimer) return DefWindowProcA(window, message, wParam, lParam);
+  KillTimer(window, kTreeEditTimer);
+  if (t->clickEdit && Valid(*t, t->clickEdit) && t->clickEdit == t->selected) {
+    Item* item = t->clickEdit;
+    t->clickEdit = nullptr;
+    EditLabel(window, *t, item);
+  }
+  t->clickEdit = nullptr;
+  return 0;
+}
+
+LRESULT TreeViewScroll(HWND window, Tree* t, UINT message, WPARAM wParam, LPARAM lParam) {
+  std::vector<Item*> visible;
+  Visible(*t, visible);
+  int top = TopIndex(window, *t, visible);
+  int page = std::max(1, PageRows(window, *t));
+  if (message == WM_MOUSEWHEEL) {
+    // Three rows a notch (120).
+    int delta = static_cast<SHORT>(HIWORD(wParam));
+    ScrollTo(window, *t, top - delta * 3 / 120);
+    return 0;
+  }
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: top -= 1; break;
+    case SB_LINEDOWN: top += 1; break;
+    case SB_PAGEUP: top -= page; break;
+    case SB_PAGEDOWN: top += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: top = HIWORD(wParam); break;
+    case SB_TOP: top = 0; break;
+    case SB_BOTTOM: top = static_cast<int>(visible.size()); break;
+    default: return 0;
+  }
+  ScrollTo(window, *t, top);
+  return 0;
+}
+
+LRESULT TreeViewScrollAcross(HWND window, Tree* t, UINT message, WPARAM wParam, LPARAM lParam) {
+  int x = 0;
+  if (!HorizontalScrollTarget(window, wParam, t->xOffset, x)) return 0;
+  if (t->edit) EndEdit(window, *t, false);
+  ScrollHorizontally(window, *t, x);
+  return 0;
+}
+
+LRESULT TreeViewKeyDown(HWND window, Tree* t, UINT message, WPARAM wParam, LPARAM lParam) {
+  alignas(4) unsigned char note[sizeof(NMTVKEYDOWN)] = {};
+  WORD vkey = static_cast<WORD>(wParam);
+  UINT flags = static_cast<UINT>(lParam);
+  std::memcpy(note + offsetof(NMTVKEYDOWN, wVKey), &vkey, sizeof vkey);
+  std::memcpy(note + offsetof(NMTVKEYDOWN, flags), &flags, sizeof flags);
+  SendNotify(window, TVN_KEYDOWN, reinterpret_cast<NMHDR*>(note));
+  if (Tree* still = StateOf<Tree>(window)) Key(window, *still, wParam);
+  return 0;
+}
+
+LRESULT TreeViewButtonDown(HWND window, Tree* t, UINT message, WPARAM wParam, LPARAM lParam) {
+  bool hadFocus = t->focused;
+  t->dragged = false;
+  KillTimer(window, kTreeEditTimer);
+  t->clickEdit = nullptr;
+  SetFocus(window);  // an edit in progress loses the focus and commits
+  if (StateOf<Tree>(window) != t) return 0;
+  TVHITTESTINFO hit{{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))}, 0, nullptr};
+  Item* item = HitTest(window, *t, hit);
+  if (!item) return 0;
+  if (message == WM_LBUTTONDBLCLK) {
+    if (SendNotify(window, NM_DBLCLK)) return 0;
+    if (Valid(*t, item)) Expand(window, *t, item, TVE_TOGGLE, true);
+    return 0;
+  }
+  bool right = message == WM_RBUTTONDOWN;
+  if (!right && (hit.flags & TVHT_ONITEMBUTTON)) {
+    Expand(window, *t, item, TVE_TOGGLE, true);
+    return 0;
+  }
+  bool wasSelected = hadFocus && item == t->selected;
+  if (!right && (hit.flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT))) Select(window, *t, item, TVC_BYMOUSE);
+  if (StateOf<Tree>(window) != t || !Valid(*t, item)) return 0;
+  if (hit.flags & TVHT_ONITEM) {
+    // Held down on the item: a drag begins when the mouse leaves the drag rectangle.
+    t->pressItem = item;
+    t->pressAt = hit.pt;
+    t->pressRight = right;
+    if (!right && wasSelected && (hit.flags & TVHT_ONITEMLABEL) && (Style(window) & TVS_EDITLABELS))
+      t->clickEdit = item;
+    SetCapture(window);
+  }
+  return 0;
+}
+
+LRESULT TreeViewMouseMove(HWND window, Tree* t, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!t->pressItem) return DefWindowProcA(window, message, wParam, lParam);
+  UINT button = t->pressRight ? MK_RBUTTON : MK_LBUTTON;
+  if (!(wParam & button)) {
+    CancelPress(window, *t);
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+  if (!PastDragThreshold(t->pressAt, lParam)) return DefWindowProcA(window, message, wParam, lParam);
+  Item* item = t->pressItem;
+  bool right = t->pressRight;
+  POINT start = t->pressAt;
+  t->clickEdit = nullptr;
+  CancelPress(window, *t);
+  if ((Style(window) & TVS_DISABLEDRAGDROP) || !Valid(*t, item)) return 0;
+  t->dragged = true;
+  NMTREEVIEWA note{};
+  Describe(window, *t, item, note.itemNew);
+  note.ptDrag = start;
+  SendNotify(window, right ? TVN_BEGINRDRAGA : TVN_BEGINDRAGA, &note.hdr);
+  return 0;
+}
+
+LRESULT TreeViewButtonUp(HWND window, Tree* t, UINT message, WPARAM wParam, LPARAM lParam) {
+  Item* edit = message == WM_LBUTTONUP && t->pressItem && !t->pressRight ? t->clickEdit : nullptr;
+  CancelPress(window, *t);
+  t->clickEdit = nullptr;
+  if (t->dragged) {
+    t->dragged = false;
+    return 0;
+  }
+  SendNotify(window, message == WM_LBUTTONUP ? NM_CLICK : NM_RCLICK);
+  Tree* still = StateOf<Tree>(window);
+  // A click on the selected item's label edits it, unless a double click follows.
+  if (still == t && edit && Valid(*t, edit) && edit == t->selected) {
+    t->clickEdit = edit;
+    SetTimer(window, kTreeEditTimer, GetDoubleClickTime(), nullptr);
+  }
+  return 0;
+}
+
 }  // namespace
 
 LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -761,37 +1038,8 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       InvalidateRect(window, nullptr, TRUE);
       SendNotify(window, message == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
       return 0;
-    case TVM_INSERTITEMA: {
-      auto* insert = reinterpret_cast<const TVINSERTSTRUCTA*>(lParam);
-      if (!insert) return 0;
-      Item* parent = Resolve(*t, insert->hParent);
-      if (!parent) return 0;
-      auto* item = new Item;
-      item->parent = parent;
-      Store(item, insert->item);
-      auto& siblings = parent->children;
-      HTREEITEM after = Special(insert->hInsertAfter);
-      size_t at = siblings.size();
-      if (after == TVI_FIRST) {
-        at = 0;
-      } else if (after == TVI_SORT) {
-        std::string key = TextOf(window, *t, item);
-        at = 0;
-        while (at < siblings.size() && lstrcmpiA(TextOf(window, *t, siblings[at]).c_str(), key.c_str()) <= 0) ++at;
-      } else if (after != TVI_LAST && Valid(*t, after) && after->parent == parent) {
-        at = static_cast<size_t>(IndexIn(after)) + 1;
-      }
-      siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(at), item);
-      t->live.insert(item);
-      Changed(window, *t);
-      return reinterpret_cast<LRESULT>(item);
-    }
-    case TVM_DELETEITEM: {
-      Item* item = Resolve(*t, reinterpret_cast<HTREEITEM>(lParam));
-      if (!item) return FALSE;
-      Delete(window, *t, item);
-      return TRUE;
-    }
+    case TVM_INSERTITEMA: return TreeViewInsertItem(window, t, message, wParam, lParam);
+    case TVM_DELETEITEM: return TreeViewDeleteItem(window, t, message, wParam, lParam);
     case TVM_EXPAND: {
       auto handle = reinterpret_cast<HTREEITEM>(lParam);
       if (!Valid(*t, handle)) return FALSE;
@@ -804,89 +1052,14 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       Changed(window, *t);
       return 0;
     case TVM_GETITEMHEIGHT: return RowHeight(*t);
-    case TVM_SETITEMHEIGHT: {
-      int old = RowHeight(*t);
-      t->itemHeight = static_cast<int>(static_cast<SHORT>(wParam));
-      Changed(window, *t);
-      return old;
-    }
+    case TVM_SETITEMHEIGHT: return TreeViewSetItemHeight(window, t, message, wParam, lParam);
     case TVM_SETIMAGELIST:
-    case TVM_GETIMAGELIST: {
-      HIMAGELIST& slot = wParam == TVSIL_STATE ? t->stateImages : t->images;
-      HIMAGELIST old = slot;
-      if (message == TVM_SETIMAGELIST) {
-        slot = reinterpret_cast<HIMAGELIST>(lParam);
-        Changed(window, *t);
-      }
-      return reinterpret_cast<LRESULT>(old);
-    }
-    case TVM_GETNEXTITEM: {
-      auto handle = Special(reinterpret_cast<HTREEITEM>(lParam));
-      if (handle && handle != TVI_ROOT && !Valid(*t, handle)) return 0;
-      return reinterpret_cast<LRESULT>(
-          Next(window, *t, handle == TVI_ROOT ? nullptr : handle, static_cast<UINT>(wParam)));
-    }
-    case TVM_SELECTITEM: {
-      auto handle = reinterpret_cast<HTREEITEM>(lParam);
-      if (handle && !Valid(*t, handle)) return FALSE;
-      switch (wParam) {
-        case TVGN_CARET: return Select(window, *t, handle, TVC_UNKNOWN);
-        case TVGN_DROPHILITE:
-          if (t->dropHilite) t->dropHilite->state &= ~TVIS_DROPHILITED;
-          t->dropHilite = handle;
-          if (handle) handle->state |= TVIS_DROPHILITED;
-          Changed(window, *t);
-          return TRUE;
-        case TVGN_FIRSTVISIBLE: {
-          // The item becomes the top row, as far as the rows allow.
-          if (!handle) return FALSE;
-          EnsureVisible(window, *t, handle);
-          if (!Valid(*t, handle)) return FALSE;
-          std::vector<Item*> visible;
-          Visible(*t, visible);
-          int at = IndexOf(visible, handle);
-          if (at >= 0) ScrollTo(window, *t, at);
-          return TRUE;
-        }
-      }
-      return FALSE;
-    }
+    case TVM_GETIMAGELIST: return TreeViewImageList(window, t, message, wParam, lParam);
+    case TVM_GETNEXTITEM: return TreeViewGetNextItem(window, t, message, wParam, lParam);
+    case TVM_SELECTITEM: return TreeViewSelectItem(window, t, message, wParam, lParam);
     case TVM_GETITEMA:
-    case TVM_SETITEMA: {
-      auto* item = reinterpret_cast<TVITEMA*>(lParam);
-      if (!item || !Valid(*t, item->hItem)) return FALSE;
-      Item* own = item->hItem;
-      if (message == TVM_SETITEMA) {
-        Store(own, *item);
-        Changed(window, *t);
-        return TRUE;
-      }
-      if ((item->mask & TVIF_TEXT) && item->pszText && item->cchTextMax > 0)
-        lstrcpynA(item->pszText, TextOf(window, *t, own).c_str(), item->cchTextMax);
-      if (item->mask & TVIF_IMAGE) item->iImage = own->image;
-      if (item->mask & TVIF_SELECTEDIMAGE) item->iSelectedImage = own->selectedImage;
-      if (item->mask & TVIF_PARAM) item->lParam = own->lParam;
-      if (item->mask & TVIF_STATE) item->state = own->state & item->stateMask;
-      if (item->mask & TVIF_CHILDREN)
-        item->cChildren = own->cChildren == -2 ? (own->children.empty() ? 0 : 1) : own->cChildren;
-      return TRUE;
-    }
-    case TVM_GETITEMRECT: {
-      auto* rect = reinterpret_cast<RECT*>(lParam);
-      if (!rect) return FALSE;
-      HTREEITEM handle;
-      std::memcpy(&handle, rect, sizeof handle);
-      Row row;
-      if (!Valid(*t, handle) || !RowOf(window, *t, handle, row)) return FALSE;
-      if (wParam) {
-        *rect = row.label;
-      } else {
-        RECT client;
-        GetClientRect(window, &client);
-        *rect = {0, row.top, client.right, row.top + RowHeight(*t)};
-      }
-      return TRUE;
-    }
+    case TVM_SETITEMA: return TreeViewItem(window, t, message, wParam, lParam);
+    case TVM_GETITEMRECT: return TreeViewGetItemRect(window, t, message, wParam, lParam);
     case TVM_GETVISIBLECOUNT: {
       RECT client;
       GetClientRect(window, &client);
@@ -897,26 +1070,9 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (!hit) return 0;
       return reinterpret_cast<LRESULT>(HitTest(window, *t, *hit));
     }
-    case TVM_ENSUREVISIBLE: {
-      auto handle = reinterpret_cast<HTREEITEM>(lParam);
-      if (!Valid(*t, handle)) return FALSE;
-      EnsureVisible(window, *t, handle);
-      return TRUE;
-    }
-    case TVM_SORTCHILDREN: {
-      Item* parent = Resolve(*t, reinterpret_cast<HTREEITEM>(lParam));
-      if (!parent) return FALSE;
-      SortChildren(window, *t, parent, wParam != 0, nullptr, 0);
-      return TRUE;
-    }
-    case TVM_SORTCHILDRENCB: {
-      auto* sort = reinterpret_cast<const TVSORTCB*>(lParam);
-      if (!sort || !sort->lpfnCompare) return FALSE;
-      Item* parent = Resolve(*t, sort->hParent);
-      if (!parent) return FALSE;
-      SortChildren(window, *t, parent, wParam != 0, sort->lpfnCompare, sort->lParam);
-      return TRUE;
-    }
+    case TVM_ENSUREVISIBLE: return TreeViewEnsureVisible(window, t, message, wParam, lParam);
+    case TVM_SORTCHILDREN: return TreeViewSortChildren(window, t, message, wParam, lParam);
+    case TVM_SORTCHILDRENCB: return TreeViewSortChildrenBy(window, t, message, wParam, lParam);
     case TVM_EDITLABELA: {
       auto handle = reinterpret_cast<HTREEITEM>(lParam);
       if (!Valid(*t, handle)) return 0;
@@ -930,138 +1086,21 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return reinterpret_cast<LRESULT>(DragImageOf(window, *t, handle));
     }
     case WM_COMMAND: t->LabelCommand(window, wParam, lParam); return 0;
-    case WM_TIMER:
-      if (wParam != kTreeEditTimer) break;
-      KillTimer(window, kTreeEditTimer);
-      if (t->clickEdit && Valid(*t, t->clickEdit) && t->clickEdit == t->selected) {
-        Item* item = t->clickEdit;
-        t->clickEdit = nullptr;
-        EditLabel(window, *t, item);
-      }
-      t->clickEdit = nullptr;
-      return 0;
+    case WM_TIMER: return TreeViewTimer(window, t, message, wParam, lParam);
     case WM_SIZE: Changed(window, *t); return 0;
     case WM_VSCROLL:
-    case WM_MOUSEWHEEL: {
-      std::vector<Item*> visible;
-      Visible(*t, visible);
-      int top = TopIndex(window, *t, visible);
-      int page = std::max(1, PageRows(window, *t));
-      if (message == WM_MOUSEWHEEL) {
-        // Three rows a notch (120).
-        int delta = static_cast<SHORT>(HIWORD(wParam));
-        ScrollTo(window, *t, top - delta * 3 / 120);
-        return 0;
-      }
-      switch (LOWORD(wParam)) {
-        case SB_LINEUP: top -= 1; break;
-        case SB_LINEDOWN: top += 1; break;
-        case SB_PAGEUP: top -= page; break;
-        case SB_PAGEDOWN: top += page; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: top = HIWORD(wParam); break;
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = static_cast<int>(visible.size()); break;
-        default: return 0;
-      }
-      ScrollTo(window, *t, top);
-      return 0;
-    }
-    case WM_HSCROLL: {
-      int x = 0;
-      if (!HorizontalScrollTarget(window, wParam, t->xOffset, x)) return 0;
-      if (t->edit) EndEdit(window, *t, false);
-      ScrollHorizontally(window, *t, x);
-      return 0;
-    }
-    case WM_KEYDOWN: {
-      alignas(4) unsigned char note[sizeof(NMTVKEYDOWN)] = {};
-      WORD vkey = static_cast<WORD>(wParam);
-      UINT flags = static_cast<UINT>(lParam);
-      std::memcpy(note + offsetof(NMTVKEYDOWN, wVKey), &vkey, sizeof vkey);
-      std::memcpy(note + offsetof(NMTVKEYDOWN, flags), &flags, sizeof flags);
-      SendNotify(window, TVN_KEYDOWN, reinterpret_cast<NMHDR*>(note));
-      if (Tree* still = StateOf<Tree>(window)) Key(window, *still, wParam);
-      return 0;
-    }
+    case WM_MOUSEWHEEL: return TreeViewScroll(window, t, message, wParam, lParam);
+    case WM_HSCROLL: return TreeViewScrollAcross(window, t, message, wParam, lParam);
+    case WM_KEYDOWN: return TreeViewKeyDown(window, t, message, wParam, lParam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN: {
-      bool hadFocus = t->focused;
-      t->dragged = false;
-      KillTimer(window, kTreeEditTimer);
-      t->clickEdit = nullptr;
-      SetFocus(window);  // an edit in progress loses the focus and commits
-      if (StateOf<Tree>(window) != t) return 0;
-      TVHITTESTINFO hit{{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))}, 0, nullptr};
-      Item* item = HitTest(window, *t, hit);
-      if (!item) return 0;
-      if (message == WM_LBUTTONDBLCLK) {
-        if (SendNotify(window, NM_DBLCLK)) return 0;
-        if (Valid(*t, item)) Expand(window, *t, item, TVE_TOGGLE, true);
-        return 0;
-      }
-      bool right = message == WM_RBUTTONDOWN;
-      if (!right && (hit.flags & TVHT_ONITEMBUTTON)) {
-        Expand(window, *t, item, TVE_TOGGLE, true);
-        return 0;
-      }
-      bool wasSelected = hadFocus && item == t->selected;
-      if (!right && (hit.flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT))) Select(window, *t, item, TVC_BYMOUSE);
-      if (StateOf<Tree>(window) != t || !Valid(*t, item)) return 0;
-      if (hit.flags & TVHT_ONITEM) {
-        // Held down on the item: a drag begins when the mouse leaves the drag rectangle.
-        t->pressItem = item;
-        t->pressAt = hit.pt;
-        t->pressRight = right;
-        if (!right && wasSelected && (hit.flags & TVHT_ONITEMLABEL) && (Style(window) & TVS_EDITLABELS))
-          t->clickEdit = item;
-        SetCapture(window);
-      }
-      return 0;
-    }
-    case WM_MOUSEMOVE: {
-      if (!t->pressItem) break;
-      UINT button = t->pressRight ? MK_RBUTTON : MK_LBUTTON;
-      if (!(wParam & button)) {
-        CancelPress(window, *t);
-        break;
-      }
-      if (!PastDragThreshold(t->pressAt, lParam)) break;
-      Item* item = t->pressItem;
-      bool right = t->pressRight;
-      POINT start = t->pressAt;
-      t->clickEdit = nullptr;
-      CancelPress(window, *t);
-      if ((Style(window) & TVS_DISABLEDRAGDROP) || !Valid(*t, item)) return 0;
-      t->dragged = true;
-      NMTREEVIEWA note{};
-      Describe(window, *t, item, note.itemNew);
-      note.ptDrag = start;
-      SendNotify(window, right ? TVN_BEGINRDRAGA : TVN_BEGINDRAGA, &note.hdr);
-      return 0;
-    }
+    case WM_RBUTTONDOWN: return TreeViewButtonDown(window, t, message, wParam, lParam);
+    case WM_MOUSEMOVE: return TreeViewMouseMove(window, t, message, wParam, lParam);
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lParam) != window) t->pressItem = nullptr;
       break;
     case WM_LBUTTONUP:
-    case WM_RBUTTONUP: {
-      Item* edit = message == WM_LBUTTONUP && t->pressItem && !t->pressRight ? t->clickEdit : nullptr;
-      CancelPress(window, *t);
-      t->clickEdit = nullptr;
-      if (t->dragged) {
-        t->dragged = false;
-        return 0;
-      }
-      SendNotify(window, message == WM_LBUTTONUP ? NM_CLICK : NM_RCLICK);
-      Tree* still = StateOf<Tree>(window);
-      // A click on the selected item's label edits it, unless a double click follows.
-      if (still == t && edit && Valid(*t, edit) && edit == t->selected) {
-        t->clickEdit = edit;
-        SetTimer(window, kTreeEditTimer, GetDoubleClickTime(), nullptr);
-      }
-      return 0;
-    }
+    case WM_RBUTTONUP: return TreeViewButtonUp(window, t, message, wParam, lParam);
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }

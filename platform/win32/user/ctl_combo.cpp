@@ -205,6 +205,179 @@ DWORD ListStyleOf(DWORD combo) {
 
 ComboState* ComboOf(HWND window) { return StateOf<ComboState>(window); }
 
+// The longer messages of the control, one routine each.
+static LRESULT ComboCreate(HWND window, ComboState& c, UINT message, WPARAM wParam, LPARAM lParam) {
+  HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+  const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+  DWORD listStyle = ListStyleOf(c.style);
+  if (Kind(c) == CBS_SIMPLE) {
+    c.list = CreateWindowExA(WS_EX_CLIENTEDGE, "ComboLBox", "", listStyle | WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
+                             window, reinterpret_cast<HMENU>(kListId), instance, window);
+  } else {
+    c.list = CreateWindowExA(WS_EX_TOOLWINDOW, "ComboLBox", "", listStyle | WS_POPUP | WS_BORDER, 0, 0, 0, 0,
+                             window, nullptr, instance, window);
+    if (c.list != nullptr) SetWindowLongA(c.list, GWL_ID, kListId);
+  }
+  if (c.list == nullptr) return -1;
+  if (Kind(c) != CBS_DROPDOWNLIST) {
+    DWORD editStyle = WS_CHILD | WS_VISIBLE | ES_LEFT;
+    if (c.style & CBS_AUTOHSCROLL) editStyle |= ES_AUTOHSCROLL;
+    if (c.style & CBS_UPPERCASE) editStyle |= ES_UPPERCASE;
+    if (c.style & CBS_LOWERCASE) editStyle |= ES_LOWERCASE;
+    c.edit = CreateWindowExA(
+        0, "Edit", create->lpszName != nullptr && !IS_INTRESOURCE(create->lpszName) ? create->lpszName : "",
+        editStyle, 0, 0, 0, 0, window, reinterpret_cast<HMENU>(kEditId), instance, nullptr);
+    if (c.edit == nullptr) return -1;
+    SetWindowLongPtrA(c.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboEditProc));
+  }
+  if (c.style & CBS_OWNERDRAWFIXED) c.itemHeight = static_cast<int>(ToList(c, LB_GETITEMHEIGHT, 0, 0));
+  // The drop-down kinds are as tall as their field; the template's height is the list's.
+  if (Kind(c) != CBS_SIMPLE) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    SetWindowPos(window, nullptr, 0, 0, rect.right - rect.left, FieldHeight(c),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  Layout(window, c);
+  return 0;
+}
+
+static LRESULT ComboGetDlgCode(HWND window, ComboState& c, UINT message, WPARAM wParam, LPARAM lParam) {
+  UINT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+  const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+  if (c.dropped && msg != nullptr && msg->message == WM_KEYDOWN &&
+      (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
+    code |= DLGC_WANTMESSAGE;
+  return code;
+}
+
+static LRESULT ComboSetText(HWND window, ComboState& c, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (c.edit != nullptr) {
+    c.quietEdit = true;
+    LRESULT result = SendMessageA(c.edit, WM_SETTEXT, wParam, lParam);
+    c.quietEdit = false;
+    return result;
+  }
+  // A drop-down list shows only its items: the text selects the item it names.
+  LRESULT found = ToList(c, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), lParam);
+  ToList(c, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
+  InvalidateRect(window, nullptr, FALSE);
+  return found == LB_ERR ? CB_ERR : TRUE;
+}
+
+static LRESULT ComboGetText(HWND window, ComboState& c, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (c.edit != nullptr) return SendMessageA(c.edit, message, wParam, lParam);
+  int selected = static_cast<int>(ToList(c, LB_GETCURSEL, 0, 0));
+  std::string text = selected >= 0 ? ItemText(c, selected) : std::string();
+  if (message == WM_GETTEXTLENGTH) return static_cast<LRESULT>(text.size());
+  char* buffer = reinterpret_cast<char*>(lParam);
+  if (buffer == nullptr || wParam == 0) return 0;
+  size_t count = std::min<size_t>(text.size(), wParam - 1);
+  std::copy(text.begin(), text.begin() + static_cast<long>(count), buffer);
+  buffer[count] = 0;
+  return static_cast<LRESULT>(count);
+}
+
+static LRESULT ComboResetContent(HWND window, ComboState& c, UINT message, WPARAM wParam, LPARAM lParam) {
+  ToList(c, LB_RESETCONTENT, 0, 0);
+  if (c.edit != nullptr) {
+    c.quietEdit = true;
+    SetWindowTextA(c.edit, "");
+    c.quietEdit = false;
+  }
+  InvalidateRect(window, nullptr, FALSE);
+  return CB_OKAY;
+}
+
+static LRESULT ComboSetItemHeight(HWND window, ComboState& c, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (static_cast<int>(wParam) == -1) {
+    // The field's height: a drop-down combo box takes the new height of its field.
+    int height = static_cast<int>(lParam);
+    if (height <= 0 || height > 0x7FFF) return CB_ERR;
+    c.itemHeight = height;
+    FitToField(window, c);
+    Layout(window, c);
+    InvalidateRect(window, nullptr, TRUE);
+    return CB_OKAY;
+  }
+  return ToList(c, LB_SETITEMHEIGHT, wParam, lParam) == LB_ERR ? CB_ERR : CB_OKAY;
+}
+
+static LRESULT ComboCommand(HWND window, ComboState& c, UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND from = reinterpret_cast<HWND>(lParam);
+  int code = HIWORD(wParam);
+  if (from != nullptr && from == c.edit) {
+    switch (code) {
+      case EN_CHANGE:
+        if (!c.quietEdit) NotifyCombo(window, CBN_EDITCHANGE);
+        break;
+      case EN_UPDATE:
+        if (!c.quietEdit) NotifyCombo(window, CBN_EDITUPDATE);
+        break;
+      case EN_SETFOCUS: NotifyCombo(window, CBN_SETFOCUS); break;
+      case EN_KILLFOCUS:
+        if (c.dropped) CloseUp(window, c, CBN_SELENDCANCEL);
+        NotifyCombo(window, CBN_KILLFOCUS);
+        break;
+      case EN_MAXTEXT: break;
+      default: break;
+    }
+    return 0;
+  }
+  if (LOWORD(wParam) == kListId) {
+    if (code == LBN_SELCHANGE) {
+      SelectionToField(window, c);
+      NotifyCombo(window, CBN_SELCHANGE);
+    } else if (code == LBN_DBLCLK) {
+      NotifyCombo(window, CBN_DBLCLK);
+    } else if (code == kListButtonUp && c.dropped) {
+      CloseUp(window, c, CBN_SELENDOK);
+    }
+  }
+  return 0;
+}
+
+static LRESULT ComboOwnerDraw(HWND window, ComboState& c, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The list's owner-draw messages go to the combo box's parent in its name.
+  HWND parent = GetParent(window);
+  if (message == WM_DRAWITEM) {
+    auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+    draw->hwndItem = window;
+  }
+  if (message == WM_DELETEITEM) reinterpret_cast<DELETEITEMSTRUCT*>(lParam)->hwndItem = window;
+  if (message == WM_COMPAREITEM) reinterpret_cast<COMPAREITEMSTRUCT*>(lParam)->hwndItem = window;
+  return parent != nullptr ? SendMessageA(parent, message, static_cast<WPARAM>(IdOf(window)), lParam) : 0;
+}
+
+static LRESULT ComboSetFocus(HWND window, ComboState& c, UINT message, WPARAM wParam, LPARAM lParam) {
+  vrdlg::ControlFocused(window);
+  if (c.edit != nullptr) {
+    SetFocus(c.edit);
+    SendMessageA(c.edit, EM_SETSEL, 0, -1);
+    return 0;
+  }
+  c.focused = true;
+  InvalidateRect(window, nullptr, FALSE);
+  NotifyCombo(window, CBN_SETFOCUS);
+  return 0;
+}
+
+static LRESULT ComboButtonDown(HWND window, ComboState& c, UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND focusTarget = c.edit != nullptr ? c.edit : window;
+  if (GetFocus() != focusTarget) SetFocus(window);
+  if (!IsWindow(window) || Kind(c) == CBS_SIMPLE) return 0;
+  int x = static_cast<short>(LOWORD(lParam));
+  bool onButton = x >= c.buttonRect.left;
+  if (Kind(c) == CBS_DROPDOWNLIST || onButton) {
+    if (c.dropped) {
+      CloseUp(window, c, CBN_SELENDCANCEL);
+    } else {
+      Drop(window, c);
+    }
+  }
+  return 0;
+}
+
 LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   ComboState* state = ComboOf(window);
   switch (message) {
@@ -229,55 +402,14 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   if (state == nullptr) return DefWindowProcA(window, message, wParam, lParam);
   ComboState& c = *state;
   c.style = StyleOf(window);
-  HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
   switch (message) {
-    case WM_CREATE: {
-      const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-      DWORD listStyle = ListStyleOf(c.style);
-      if (Kind(c) == CBS_SIMPLE) {
-        c.list = CreateWindowExA(WS_EX_CLIENTEDGE, "ComboLBox", "", listStyle | WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
-                                 window, reinterpret_cast<HMENU>(kListId), instance, window);
-      } else {
-        c.list = CreateWindowExA(WS_EX_TOOLWINDOW, "ComboLBox", "", listStyle | WS_POPUP | WS_BORDER, 0, 0, 0, 0,
-                                 window, nullptr, instance, window);
-        if (c.list != nullptr) SetWindowLongA(c.list, GWL_ID, kListId);
-      }
-      if (c.list == nullptr) return -1;
-      if (Kind(c) != CBS_DROPDOWNLIST) {
-        DWORD editStyle = WS_CHILD | WS_VISIBLE | ES_LEFT;
-        if (c.style & CBS_AUTOHSCROLL) editStyle |= ES_AUTOHSCROLL;
-        if (c.style & CBS_UPPERCASE) editStyle |= ES_UPPERCASE;
-        if (c.style & CBS_LOWERCASE) editStyle |= ES_LOWERCASE;
-        c.edit = CreateWindowExA(
-            0, "Edit", create->lpszName != nullptr && !IS_INTRESOURCE(create->lpszName) ? create->lpszName : "",
-            editStyle, 0, 0, 0, 0, window, reinterpret_cast<HMENU>(kEditId), instance, nullptr);
-        if (c.edit == nullptr) return -1;
-        SetWindowLongPtrA(c.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboEditProc));
-      }
-      if (c.style & CBS_OWNERDRAWFIXED) c.itemHeight = static_cast<int>(ToList(c, LB_GETITEMHEIGHT, 0, 0));
-      // The drop-down kinds are as tall as their field; the template's height is the list's.
-      if (Kind(c) != CBS_SIMPLE) {
-        RECT rect;
-        GetWindowRect(window, &rect);
-        SetWindowPos(window, nullptr, 0, 0, rect.right - rect.left, FieldHeight(c),
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-      }
-      Layout(window, c);
-      return 0;
-    }
+    case WM_CREATE: return ComboCreate(window, c, message, wParam, lParam);
     case WM_DESTROY:
       if (c.list != nullptr && Kind(c) != CBS_SIMPLE) DestroyWindow(c.list);
       c.list = nullptr;
       return 0;
     case WM_SIZE: Layout(window, c); return 0;
-    case WM_GETDLGCODE: {
-      UINT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
-      const MSG* msg = reinterpret_cast<const MSG*>(lParam);
-      if (c.dropped && msg != nullptr && msg->message == WM_KEYDOWN &&
-          (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
-        code |= DLGC_WANTMESSAGE;
-      return code;
-    }
+    case WM_GETDLGCODE: return ComboGetDlgCode(window, c, message, wParam, lParam);
     case WM_SETFONT:
       c.font = reinterpret_cast<HFONT>(wParam);
       if (c.edit != nullptr) SendMessageA(c.edit, WM_SETFONT, wParam, lParam);
@@ -287,32 +419,9 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (LOWORD(lParam)) InvalidateRect(window, nullptr, TRUE);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(c.font);
-    case WM_SETTEXT: {
-      if (c.edit != nullptr) {
-        c.quietEdit = true;
-        LRESULT result = SendMessageA(c.edit, WM_SETTEXT, wParam, lParam);
-        c.quietEdit = false;
-        return result;
-      }
-      // A drop-down list shows only its items: the text selects the item it names.
-      LRESULT found = ToList(c, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), lParam);
-      ToList(c, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
-      InvalidateRect(window, nullptr, FALSE);
-      return found == LB_ERR ? CB_ERR : TRUE;
-    }
+    case WM_SETTEXT: return ComboSetText(window, c, message, wParam, lParam);
     case WM_GETTEXT:
-    case WM_GETTEXTLENGTH: {
-      if (c.edit != nullptr) return SendMessageA(c.edit, message, wParam, lParam);
-      int selected = static_cast<int>(ToList(c, LB_GETCURSEL, 0, 0));
-      std::string text = selected >= 0 ? ItemText(c, selected) : std::string();
-      if (message == WM_GETTEXTLENGTH) return static_cast<LRESULT>(text.size());
-      char* buffer = reinterpret_cast<char*>(lParam);
-      if (buffer == nullptr || wParam == 0) return 0;
-      size_t count = std::min<size_t>(text.size(), wParam - 1);
-      std::copy(text.begin(), text.begin() + static_cast<long>(count), buffer);
-      buffer[count] = 0;
-      return static_cast<LRESULT>(count);
-    }
+    case WM_GETTEXTLENGTH: return ComboGetText(window, c, message, wParam, lParam);
     case CB_ADDSTRING: return ToList(c, LB_ADDSTRING, wParam, lParam);
     case CB_INSERTSTRING: return ToList(c, LB_INSERTSTRING, wParam, lParam);
     case CB_DELETESTRING: return ToList(c, LB_DELETESTRING, wParam, lParam);
@@ -330,15 +439,7 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case CB_SETLOCALE: return ToList(c, LB_SETLOCALE, wParam, lParam);
     case CB_GETLOCALE: return ToList(c, LB_GETLOCALE, wParam, lParam);
     case CB_DIR: return ToList(c, LB_DIR, wParam, lParam);
-    case CB_RESETCONTENT:
-      ToList(c, LB_RESETCONTENT, 0, 0);
-      if (c.edit != nullptr) {
-        c.quietEdit = true;
-        SetWindowTextA(c.edit, "");
-        c.quietEdit = false;
-      }
-      InvalidateRect(window, nullptr, FALSE);
-      return CB_OKAY;
+    case CB_RESETCONTENT: return ComboResetContent(window, c, message, wParam, lParam);
     case CB_SETCURSEL: {
       LRESULT result = ToList(c, LB_SETCURSEL, wParam, lParam);
       SelectionToField(window, c);
@@ -353,18 +454,7 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       // -1: the selection field's height, inside its 3-pixel frame; else the list's items.
       if (static_cast<int>(wParam) == -1) return c.itemHeight;
       return ToList(c, LB_GETITEMHEIGHT, wParam, 0);
-    case CB_SETITEMHEIGHT:
-      if (static_cast<int>(wParam) == -1) {
-        // The field's height: a drop-down combo box takes the new height of its field.
-        int height = static_cast<int>(lParam);
-        if (height <= 0 || height > 0x7FFF) return CB_ERR;
-        c.itemHeight = height;
-        FitToField(window, c);
-        Layout(window, c);
-        InvalidateRect(window, nullptr, TRUE);
-        return CB_OKAY;
-      }
-      return ToList(c, LB_SETITEMHEIGHT, wParam, lParam) == LB_ERR ? CB_ERR : CB_OKAY;
+    case CB_SETITEMHEIGHT: return ComboSetItemHeight(window, c, message, wParam, lParam);
     case CB_GETEDITSEL:
       if (c.edit == nullptr) return CB_ERR;
       return SendMessageA(c.edit, EM_GETSEL, wParam, lParam);
@@ -408,64 +498,12 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (c.dropped) PlaceDropList(window, c);
       return ComboBoxProc(window, CB_GETDROPPEDWIDTH, 0, 0);
     }
-    case WM_COMMAND: {
-      HWND from = reinterpret_cast<HWND>(lParam);
-      int code = HIWORD(wParam);
-      if (from != nullptr && from == c.edit) {
-        switch (code) {
-          case EN_CHANGE:
-            if (!c.quietEdit) NotifyCombo(window, CBN_EDITCHANGE);
-            break;
-          case EN_UPDATE:
-            if (!c.quietEdit) NotifyCombo(window, CBN_EDITUPDATE);
-            break;
-          case EN_SETFOCUS: NotifyCombo(window, CBN_SETFOCUS); break;
-          case EN_KILLFOCUS:
-            if (c.dropped) CloseUp(window, c, CBN_SELENDCANCEL);
-            NotifyCombo(window, CBN_KILLFOCUS);
-            break;
-          case EN_MAXTEXT: break;
-          default: break;
-        }
-        return 0;
-      }
-      if (LOWORD(wParam) == kListId) {
-        if (code == LBN_SELCHANGE) {
-          SelectionToField(window, c);
-          NotifyCombo(window, CBN_SELCHANGE);
-        } else if (code == LBN_DBLCLK) {
-          NotifyCombo(window, CBN_DBLCLK);
-        } else if (code == kListButtonUp && c.dropped) {
-          CloseUp(window, c, CBN_SELENDOK);
-        }
-      }
-      return 0;
-    }
+    case WM_COMMAND: return ComboCommand(window, c, message, wParam, lParam);
     case WM_MEASUREITEM:
     case WM_DRAWITEM:
     case WM_COMPAREITEM:
-    case WM_DELETEITEM: {
-      // The list's owner-draw messages go to the combo box's parent in its name.
-      HWND parent = GetParent(window);
-      if (message == WM_DRAWITEM) {
-        auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-        draw->hwndItem = window;
-      }
-      if (message == WM_DELETEITEM) reinterpret_cast<DELETEITEMSTRUCT*>(lParam)->hwndItem = window;
-      if (message == WM_COMPAREITEM) reinterpret_cast<COMPAREITEMSTRUCT*>(lParam)->hwndItem = window;
-      return parent != nullptr ? SendMessageA(parent, message, static_cast<WPARAM>(IdOf(window)), lParam) : 0;
-    }
-    case WM_SETFOCUS:
-      vrdlg::ControlFocused(window);
-      if (c.edit != nullptr) {
-        SetFocus(c.edit);
-        SendMessageA(c.edit, EM_SETSEL, 0, -1);
-        return 0;
-      }
-      c.focused = true;
-      InvalidateRect(window, nullptr, FALSE);
-      NotifyCombo(window, CBN_SETFOCUS);
-      return 0;
+    case WM_DELETEITEM: return ComboOwnerDraw(window, c, message, wParam, lParam);
+    case WM_SETFOCUS: return ComboSetFocus(window, c, message, wParam, lParam);
     case WM_KILLFOCUS:
       if (c.edit != nullptr) return 0;
       if (c.dropped && reinterpret_cast<HWND>(wParam) != c.list) CloseUp(window, c, CBN_SELENDCANCEL);
@@ -481,21 +519,7 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (c.edit != nullptr) return SendMessageA(c.edit, message, wParam, lParam);
       if (c.list != nullptr && wParam >= ' ') SendMessageA(c.list, WM_CHAR, wParam, lParam);
       return 0;
-    case WM_LBUTTONDOWN: {
-      HWND focusTarget = c.edit != nullptr ? c.edit : window;
-      if (GetFocus() != focusTarget) SetFocus(window);
-      if (!IsWindow(window) || Kind(c) == CBS_SIMPLE) return 0;
-      int x = static_cast<short>(LOWORD(lParam));
-      bool onButton = x >= c.buttonRect.left;
-      if (Kind(c) == CBS_DROPDOWNLIST || onButton) {
-        if (c.dropped) {
-          CloseUp(window, c, CBN_SELENDCANCEL);
-        } else {
-          Drop(window, c);
-        }
-      }
-      return 0;
-    }
+    case WM_LBUTTONDOWN: return ComboButtonDown(window, c, message, wParam, lParam);
     case WM_ENABLE:
       if (c.edit != nullptr) EnableWindow(c.edit, static_cast<BOOL>(wParam));
       if (c.list != nullptr) EnableWindow(c.list, static_cast<BOOL>(wParam));

@@ -651,6 +651,184 @@ LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 namespace {
 
+// A whole new text: the caret and the view at its start, no undo, not modified.
+static void TakeNewText(HWND window, EditState& e, std::string text) {
+  e.text = std::move(text);
+  e.anchor = e.caret = 0;
+  e.firstLine = 0;
+  e.scrollX = 0;
+  e.canUndo = false;
+  e.modified = false;
+  Relayout(window, e);
+  InvalidateRect(window, nullptr, TRUE);
+}
+
+// The longer messages of the control, one routine each.
+static LRESULT EditSetHandle(HWND window, EditState& e, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The control takes the object and its text; the previous object is the caller's
+  // to free (it asked for it with EM_GETHANDLE).
+  auto buffer = reinterpret_cast<HLOCAL>(wParam);
+  std::string text;
+  if (!e.Multi() || buffer == nullptr || !ReadBuffer(buffer, text)) return 0;
+  e.buffer = buffer;
+  TakeNewText(window, e, std::move(text));
+  UpdateEditCaret(window, e);
+  return 0;
+}
+
+static LRESULT EditSetText(HWND window, EditState& e, UINT message, WPARAM wParam, LPARAM lParam) {
+  const char* text = reinterpret_cast<const char*>(lParam);
+  std::string value = Filtered(e, text != nullptr ? text : "");
+  if (value.size() > e.limit) value.resize(e.limit);
+  TakeNewText(window, e, std::move(value));
+  if (!e.Multi()) {
+    Notify(window, EN_UPDATE);
+    if (IsWindow(window)) Notify(window, EN_CHANGE);
+  }
+  return TRUE;
+}
+
+static LRESULT EditGetText(HWND window, EditState& e, UINT message, WPARAM wParam, LPARAM lParam) {
+  char* buffer = reinterpret_cast<char*>(lParam);
+  if (buffer == nullptr || wParam == 0) return 0;
+  size_t count = std::min<size_t>(e.text.size(), wParam - 1);
+  std::memcpy(buffer, e.text.data(), count);
+  buffer[count] = 0;
+  return static_cast<LRESULT>(count);
+}
+
+static LRESULT EditLineLength(HWND window, EditState& e, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!e.Multi()) return static_cast<LRESULT>(e.text.size());
+  if (static_cast<LONG>(wParam) == -1) {
+    // The characters of the selection's lines that are not selected.
+    size_t first = LineOfChar(e, SelMin(e)), last = LineOfChar(e, SelMax(e));
+    size_t before = SelMin(e) - e.lines[first].start;
+    size_t after = e.lines[last].start + e.lines[last].length -
+                   std::min(SelMax(e), e.lines[last].start + e.lines[last].length);
+    return static_cast<LRESULT>(before + after);
+  }
+  size_t ch = std::min<size_t>(static_cast<size_t>(static_cast<LONG>(wParam) < 0 ? 0 : wParam), e.text.size());
+  return static_cast<LRESULT>(e.lines[LineOfChar(e, ch)].length);
+}
+
+static LRESULT EditGetLine(HWND window, EditState& e, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The buffer's first WORD gives its size; the line is copied without a final zero.
+  char* buffer = reinterpret_cast<char*>(lParam);
+  if (buffer == nullptr) return 0;
+  WORD size;
+  std::memcpy(&size, buffer, sizeof size);
+  size_t line = e.Multi() ? static_cast<size_t>(wParam) : 0;
+  if (line >= e.lines.size()) return 0;
+  const EditLine& l = e.lines[line];
+  size_t count = std::min<size_t>(l.length, size);
+  std::memcpy(buffer, e.text.data() + l.start, count);
+  if (count < size) buffer[count] = 0;
+  return static_cast<LRESULT>(count);
+}
+
+static LRESULT EditLineScroll(HWND window, EditState& e, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Characters sideways (lines that do not wrap only) and lines down; the last line
+  // may come up to the top.
+  if (!e.Multi()) return FALSE;
+  if (static_cast<LONG>(wParam) != 0 && !e.Wraps() && !(e.style & (ES_CENTER | ES_RIGHT))) {
+    int old = e.scrollX;
+    long wanted = e.scrollX + static_cast<long>(static_cast<LONG>(wParam)) * AverageCharWidth(e.font);
+    long most = std::max(0, WidestLine(e) - FormatWidth(window, e));
+    e.scrollX = static_cast<int>(std::max(0L, std::min(wanted, most)));
+    if (e.scrollX != old) {
+      InvalidateRect(window, nullptr, TRUE);
+      UpdateEditCaret(window, e);
+      Notify(window, EN_HSCROLL);
+    }
+  }
+  if (IsWindow(window)) ScrollLines(window, e, static_cast<LONG>(lParam), static_cast<long>(e.lines.size()) - 1);
+  return TRUE;
+}
+
+static LRESULT EditScroll(HWND window, EditState& e, UINT message, WPARAM wParam, LPARAM lParam) {
+  // As the scroll bar would: by a line or a page, up to the last page. The low word of
+  // the answer is the lines scrolled, the high word TRUE.
+  if (!e.Multi()) return FALSE;
+  long page = VisibleLines(window, e);
+  long delta;
+  switch (wParam) {
+    case SB_LINEUP: delta = -1; break;
+    case SB_LINEDOWN: delta = 1; break;
+    case SB_PAGEUP: delta = -page; break;
+    case SB_PAGEDOWN: delta = page; break;
+    default: return FALSE;
+  }
+  long moved = ScrollLines(window, e, delta, static_cast<long>(e.lines.size()) - page);
+  return MAKELRESULT(static_cast<WORD>(static_cast<short>(moved)), TRUE);
+}
+
+static LRESULT EditSetTabStops(HWND window, EditState& e, UINT message, WPARAM wParam, LPARAM lParam) {
+  // None: every 32 dialog units; one: every that many; more: at each.
+  if (!e.Multi()) return FALSE;
+  int count = static_cast<int>(wParam);
+  const int* stops = reinterpret_cast<const int*>(lParam);
+  if (count < 0 || (count > 0 && stops == nullptr)) return FALSE;
+  std::vector<int> chosen;
+  for (int i = 0; i < count; ++i) {
+    if (stops[i] <= 0 || (i > 0 && stops[i] <= stops[i - 1])) return FALSE;
+    chosen.push_back(stops[i]);
+  }
+  e.tabStops = chosen.empty() ? std::vector<int>{32} : chosen;
+  Relayout(window, e);
+  UpdateEditCaret(window, e);
+  return TRUE;
+}
+
+static LRESULT EditSetPasswordChar(HWND window, EditState& e, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (e.Multi()) return 0;
+  e.password = static_cast<char>(wParam);
+  {
+    DWORD style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
+    style = wParam ? (style | ES_PASSWORD) : (style & ~DWORD(ES_PASSWORD));
+    SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(style));
+  }
+  InvalidateRect(window, nullptr, TRUE);
+  return 0;
+}
+
+static LRESULT EditSetRect(HWND window, EditState& e, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Null goes back to the client area less the margins; a turned-over rectangle is
+  // refused.
+  const RECT* rect = reinterpret_cast<const RECT*>(lParam);
+  if (rect == nullptr) {
+    e.hasFormatRect = false;
+  } else {
+    if (rect->right < rect->left || rect->bottom < rect->top) return 0;
+    e.hasFormatRect = true;
+    e.formatRect = *rect;
+  }
+  Relayout(window, e);
+  ScrollCaretIntoView(window, e);
+  if (message == EM_SETRECT) InvalidateRect(window, nullptr, TRUE);
+  return 0;
+}
+
+static LRESULT EditButtonDown(HWND window, EditState& e, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (GetFocus() != window) SetFocus(window);
+  if (!IsWindow(window)) return 0;
+  size_t at = CharFromPoint(window, e, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+  Move(window, e, at, (wParam & MK_SHIFT) != 0);
+  e.selecting = true;
+  SetCapture(window);
+  return 0;
+}
+
+static LRESULT EditButtonDoubleClick(HWND window, EditState& e, UINT message, WPARAM wParam, LPARAM lParam) {
+  // A double click selects the word under the pointer.
+  size_t at = CharFromPoint(window, e, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+  size_t from = at, to = at;
+  while (from > 0 && IsWordChar(e.text[from - 1])) --from;
+  while (to < e.text.size() && IsWordChar(e.text[to])) ++to;
+  e.anchor = from;
+  Move(window, e, to, true);
+  return 0;
+}
+
 LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case EM_GETHANDLE:
@@ -658,52 +836,11 @@ LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPAR
       if (!e.Multi()) return 0;
       if (e.buffer == nullptr) e.buffer = LocalAlloc(LHND, e.text.size() + 1);
       return reinterpret_cast<LRESULT>(e.buffer);
-    case EM_SETHANDLE: {
-      // The control takes the object and its text; the previous object is the caller's
-      // to free (it asked for it with EM_GETHANDLE).
-      auto buffer = reinterpret_cast<HLOCAL>(wParam);
-      std::string text;
-      if (!e.Multi() || buffer == nullptr || !ReadBuffer(buffer, text)) return 0;
-      e.buffer = buffer;
-      e.text = std::move(text);
-      e.anchor = e.caret = 0;
-      e.firstLine = 0;
-      e.scrollX = 0;
-      e.canUndo = false;
-      e.modified = false;
-      Relayout(window, e);
-      InvalidateRect(window, nullptr, TRUE);
-      UpdateEditCaret(window, e);
-      return 0;
-    }
+    case EM_SETHANDLE: return EditSetHandle(window, e, message, wParam, lParam);
     case WM_SIZE: Relayout(window, e); return 0;
     case WM_GETDLGCODE: return DialogCode(e, reinterpret_cast<const MSG*>(lParam));
-    case WM_SETTEXT: {
-      const char* text = reinterpret_cast<const char*>(lParam);
-      std::string value = Filtered(e, text != nullptr ? text : "");
-      if (value.size() > e.limit) value.resize(e.limit);
-      e.text = value;
-      e.anchor = e.caret = 0;
-      e.firstLine = 0;
-      e.scrollX = 0;
-      e.canUndo = false;
-      e.modified = false;
-      Relayout(window, e);
-      InvalidateRect(window, nullptr, TRUE);
-      if (!e.Multi()) {
-        Notify(window, EN_UPDATE);
-        if (IsWindow(window)) Notify(window, EN_CHANGE);
-      }
-      return TRUE;
-    }
-    case WM_GETTEXT: {
-      char* buffer = reinterpret_cast<char*>(lParam);
-      if (buffer == nullptr || wParam == 0) return 0;
-      size_t count = std::min<size_t>(e.text.size(), wParam - 1);
-      std::memcpy(buffer, e.text.data(), count);
-      buffer[count] = 0;
-      return static_cast<LRESULT>(count);
-    }
+    case WM_SETTEXT: return EditSetText(window, e, message, wParam, lParam);
+    case WM_GETTEXT: return EditGetText(window, e, message, wParam, lParam);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(e.text.size());
     case WM_SETFONT:
       e.font = reinterpret_cast<HFONT>(wParam);
@@ -732,38 +869,13 @@ LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPAR
       if (line < 0 || line >= static_cast<long>(e.lines.size())) return -1;
       return static_cast<LRESULT>(e.lines[static_cast<size_t>(line)].start);
     }
-    case EM_LINELENGTH: {
-      if (!e.Multi()) return static_cast<LRESULT>(e.text.size());
-      if (static_cast<LONG>(wParam) == -1) {
-        // The characters of the selection's lines that are not selected.
-        size_t first = LineOfChar(e, SelMin(e)), last = LineOfChar(e, SelMax(e));
-        size_t before = SelMin(e) - e.lines[first].start;
-        size_t after = e.lines[last].start + e.lines[last].length -
-                       std::min(SelMax(e), e.lines[last].start + e.lines[last].length);
-        return static_cast<LRESULT>(before + after);
-      }
-      size_t ch = std::min<size_t>(static_cast<size_t>(static_cast<LONG>(wParam) < 0 ? 0 : wParam), e.text.size());
-      return static_cast<LRESULT>(e.lines[LineOfChar(e, ch)].length);
-    }
+    case EM_LINELENGTH: return EditLineLength(window, e, message, wParam, lParam);
     case EM_LINEFROMCHAR: {
       if (!e.Multi()) return 0;
       size_t ch = static_cast<LONG>(wParam) == -1 ? SelMin(e) : std::min<size_t>(wParam, e.text.size());
       return static_cast<LRESULT>(LineOfChar(e, ch));
     }
-    case EM_GETLINE: {
-      // The buffer's first WORD gives its size; the line is copied without a final zero.
-      char* buffer = reinterpret_cast<char*>(lParam);
-      if (buffer == nullptr) return 0;
-      WORD size;
-      std::memcpy(&size, buffer, sizeof size);
-      size_t line = e.Multi() ? static_cast<size_t>(wParam) : 0;
-      if (line >= e.lines.size()) return 0;
-      const EditLine& l = e.lines[line];
-      size_t count = std::min<size_t>(l.length, size);
-      std::memcpy(buffer, e.text.data() + l.start, count);
-      if (count < size) buffer[count] = 0;
-      return static_cast<LRESULT>(count);
-    }
+    case EM_GETLINE: return EditGetLine(window, e, message, wParam, lParam);
     case EM_LIMITTEXT: {
       size_t limit = static_cast<size_t>(wParam);
       if (limit == 0) limit = e.Multi() ? 0xFFFFFFFFu : 0x7FFFFFFEu;
@@ -788,40 +900,8 @@ LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPAR
       InvalidateRect(window, nullptr, FALSE);
       return TRUE;
     case EM_GETFIRSTVISIBLELINE: return e.Multi() ? e.firstLine : 0;
-    case EM_LINESCROLL: {
-      // Characters sideways (lines that do not wrap only) and lines down; the last line
-      // may come up to the top.
-      if (!e.Multi()) return FALSE;
-      if (static_cast<LONG>(wParam) != 0 && !e.Wraps() && !(e.style & (ES_CENTER | ES_RIGHT))) {
-        int old = e.scrollX;
-        long wanted = e.scrollX + static_cast<long>(static_cast<LONG>(wParam)) * AverageCharWidth(e.font);
-        long most = std::max(0, WidestLine(e) - FormatWidth(window, e));
-        e.scrollX = static_cast<int>(std::max(0L, std::min(wanted, most)));
-        if (e.scrollX != old) {
-          InvalidateRect(window, nullptr, TRUE);
-          UpdateEditCaret(window, e);
-          Notify(window, EN_HSCROLL);
-        }
-      }
-      if (IsWindow(window)) ScrollLines(window, e, static_cast<LONG>(lParam), static_cast<long>(e.lines.size()) - 1);
-      return TRUE;
-    }
-    case EM_SCROLL: {
-      // As the scroll bar would: by a line or a page, up to the last page. The low word of
-      // the answer is the lines scrolled, the high word TRUE.
-      if (!e.Multi()) return FALSE;
-      long page = VisibleLines(window, e);
-      long delta;
-      switch (wParam) {
-        case SB_LINEUP: delta = -1; break;
-        case SB_LINEDOWN: delta = 1; break;
-        case SB_PAGEUP: delta = -page; break;
-        case SB_PAGEDOWN: delta = page; break;
-        default: return FALSE;
-      }
-      long moved = ScrollLines(window, e, delta, static_cast<long>(e.lines.size()) - page);
-      return MAKELRESULT(static_cast<WORD>(static_cast<short>(moved)), TRUE);
-    }
+    case EM_LINESCROLL: return EditLineScroll(window, e, message, wParam, lParam);
+    case EM_SCROLL: return EditScroll(window, e, message, wParam, lParam);
     case EM_POSFROMCHAR: {
       // -1 for an index past the last character.
       if (static_cast<size_t>(wParam) >= e.text.size()) return -1;
@@ -835,22 +915,7 @@ LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPAR
       return MAKELRESULT(static_cast<WORD>(std::min<size_t>(at, 0xFFFF)),
                          static_cast<WORD>(std::min<size_t>(line, 0xFFFF)));
     }
-    case EM_SETTABSTOPS: {
-      // None: every 32 dialog units; one: every that many; more: at each.
-      if (!e.Multi()) return FALSE;
-      int count = static_cast<int>(wParam);
-      const int* stops = reinterpret_cast<const int*>(lParam);
-      if (count < 0 || (count > 0 && stops == nullptr)) return FALSE;
-      std::vector<int> chosen;
-      for (int i = 0; i < count; ++i) {
-        if (stops[i] <= 0 || (i > 0 && stops[i] <= stops[i - 1])) return FALSE;
-        chosen.push_back(stops[i]);
-      }
-      e.tabStops = chosen.empty() ? std::vector<int>{32} : chosen;
-      Relayout(window, e);
-      UpdateEditCaret(window, e);
-      return TRUE;
-    }
+    case EM_SETTABSTOPS: return EditSetTabStops(window, e, message, wParam, lParam);
     case EM_SETREADONLY: {
       DWORD style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
       style = wParam ? (style | ES_READONLY) : (style & ~DWORD(ES_READONLY));
@@ -858,16 +923,7 @@ LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPAR
       InvalidateRect(window, nullptr, TRUE);
       return TRUE;
     }
-    case EM_SETPASSWORDCHAR:
-      if (e.Multi()) return 0;
-      e.password = static_cast<char>(wParam);
-      {
-        DWORD style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
-        style = wParam ? (style | ES_PASSWORD) : (style & ~DWORD(ES_PASSWORD));
-        SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(style));
-      }
-      InvalidateRect(window, nullptr, TRUE);
-      return 0;
+    case EM_SETPASSWORDCHAR: return EditSetPasswordChar(window, e, message, wParam, lParam);
     case EM_GETPASSWORDCHAR: return static_cast<unsigned char>(e.password);
     case EM_SETMARGINS:
       if (wParam & EC_LEFTMARGIN)
@@ -882,22 +938,7 @@ LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPAR
       if (lParam != 0) *reinterpret_cast<RECT*>(lParam) = FormatRectOf(window, e);
       return 0;
     case EM_SETRECT:
-    case EM_SETRECTNP: {
-      // Null goes back to the client area less the margins; a turned-over rectangle is
-      // refused.
-      const RECT* rect = reinterpret_cast<const RECT*>(lParam);
-      if (rect == nullptr) {
-        e.hasFormatRect = false;
-      } else {
-        if (rect->right < rect->left || rect->bottom < rect->top) return 0;
-        e.hasFormatRect = true;
-        e.formatRect = *rect;
-      }
-      Relayout(window, e);
-      ScrollCaretIntoView(window, e);
-      if (message == EM_SETRECT) InvalidateRect(window, nullptr, TRUE);
-      return 0;
-    }
+    case EM_SETRECTNP: return EditSetRect(window, e, message, wParam, lParam);
     case WM_CUT: Cut(window, e); return 0;
     case WM_COPY: Copy(window, e); return 0;
     case WM_PASTE: Paste(window, e); return 0;
@@ -919,15 +960,7 @@ LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPAR
       InvalidateRect(window, nullptr, FALSE);
       Notify(window, EN_KILLFOCUS);
       return 0;
-    case WM_LBUTTONDOWN: {
-      if (GetFocus() != window) SetFocus(window);
-      if (!IsWindow(window)) return 0;
-      size_t at = CharFromPoint(window, e, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
-      Move(window, e, at, (wParam & MK_SHIFT) != 0);
-      e.selecting = true;
-      SetCapture(window);
-      return 0;
-    }
+    case WM_LBUTTONDOWN: return EditButtonDown(window, e, message, wParam, lParam);
     case WM_MOUSEMOVE:
       if (e.selecting) {
         size_t at = CharFromPoint(window, e, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
@@ -940,16 +973,7 @@ LRESULT EditMessage(HWND window, EditState& e, UINT message, WPARAM wParam, LPAR
         if (GetCapture() == window) ReleaseCapture();
       }
       return 0;
-    case WM_LBUTTONDBLCLK: {
-      // A double click selects the word under the pointer.
-      size_t at = CharFromPoint(window, e, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
-      size_t from = at, to = at;
-      while (from > 0 && IsWordChar(e.text[from - 1])) --from;
-      while (to < e.text.size() && IsWordChar(e.text[to])) ++to;
-      e.anchor = from;
-      Move(window, e, to, true);
-      return 0;
-    }
+    case WM_LBUTTONDBLCLK: return EditButtonDoubleClick(window, e, message, wParam, lParam);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: return PaintControlMessage(window, message, wParam, [&](HDC dc) { PaintEdit(window, dc); });

@@ -392,6 +392,213 @@ bool ItemRect(HWND window, const ListState& list, int index, RECT& rect) {
   return true;
 }
 
+// The longer messages of the control, one routine each.
+static LRESULT ListBoxAddString(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
+  ListItem item = ItemFromParam(list, lParam);
+  int index = list.Count();
+  if (list.style & LBS_SORT) {
+    // After the items that sort before it or equal to it.
+    int low = 0, high = list.Count();
+    while (low < high) {
+      int mid = (low + high) / 2;
+      if (Compare(window, list, list.items[static_cast<size_t>(mid)], mid, item, -1) <= 0) {
+        low = mid + 1;
+      } else {
+        high = mid;
+      }
+    }
+    index = low;
+  }
+  return Insert(window, list, index, std::move(item));
+}
+
+static LRESULT ListBoxDeleteString(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
+  int index = static_cast<int>(wParam);
+  if (index < 0 || index >= list.Count()) return LB_ERR;
+  SendDelete(window, list, index);
+  if (!IsWindow(window) || ListOf(window) != &list) return LB_ERR;
+  list.items.erase(list.items.begin() + index);
+  auto shift = [&](int& value) {
+    if (value == index) {
+      value = -1;
+    } else if (value > index) {
+      --value;
+    }
+  };
+  shift(list.selected);
+  if (list.caret > index || (list.caret == index && list.caret >= list.Count())) --list.caret;
+  shift(list.anchor);
+  if (list.top > 0 && list.top >= list.Count()) list.top = std::max(0, list.Count() - 1);
+  UpdateScrollBar(window, list);
+  Redraw(window);
+  return list.Count();
+}
+
+static LRESULT ListBoxGetText(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
+  int index = static_cast<int>(wParam);
+  if (index < 0 || index >= list.Count()) return LB_ERR;
+  const ListItem& item = list.items[static_cast<size_t>(index)];
+  if (lParam == 0) return LB_ERR;
+  if (!list.HasStrings()) {
+    std::memcpy(reinterpret_cast<void*>(lParam), &item.data, sizeof item.data);
+    return sizeof item.data;
+  }
+  std::memcpy(reinterpret_cast<char*>(lParam), item.text.c_str(), item.text.size() + 1);
+  return static_cast<LRESULT>(item.text.size());
+}
+
+static LRESULT ListBoxSelectString(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT found = Find(list, static_cast<int>(wParam), lParam, false);
+  if (found == LB_ERR) return LB_ERR;
+  if (list.MultiSel()) {
+    SetCaret(window, list, static_cast<int>(found));
+  } else {
+    SelectSingle(window, list, static_cast<int>(found));
+  }
+  EnsureVisible(window, list, static_cast<int>(found));
+  return found;
+}
+
+static LRESULT ListBoxSetCurSel(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (list.MultiSel()) return LB_ERR;
+  int index = static_cast<int>(wParam);
+  if (index < 0 || index >= list.Count()) {
+    list.selected = -1;
+    Redraw(window);
+    return LB_ERR;
+  }
+  SelectSingle(window, list, index);
+  EnsureVisible(window, list, index);
+  return index;
+}
+
+static LRESULT ListBoxSetSel(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!list.MultiSel()) return LB_ERR;
+  int index = static_cast<int>(lParam);
+  if (index == -1) {
+    SetRange(list, 0, list.Count() - 1, wParam != 0);
+  } else {
+    if (index < 0 || index >= list.Count()) return LB_ERR;
+    list.items[static_cast<size_t>(index)].selected = wParam != 0;
+    list.caret = index;
+    if (wParam) list.anchor = index;
+  }
+  Redraw(window);
+  return 0;
+}
+
+static LRESULT ListBoxGetSelItems(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!list.MultiSel()) return LB_ERR;
+  int* out = reinterpret_cast<int*>(lParam);
+  int max = static_cast<int>(wParam), n = 0;
+  for (int i = 0; i < list.Count() && n < max && out != nullptr; ++i) {
+    if (list.items[static_cast<size_t>(i)].selected) out[n++] = i;
+  }
+  return n;
+}
+
+static LRESULT ListBoxSelItemRange(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!list.MultiSel()) return LB_ERR;
+  int first = LOWORD(lParam), last = HIWORD(lParam);
+  if (list.Count() == 0) return 0;
+  SetRange(list, first, last, wParam != 0);
+  Redraw(window);
+  return 0;
+}
+
+static LRESULT ListBoxSelItemRangeEx(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!list.MultiSel()) return LB_ERR;
+  int first = static_cast<int>(wParam), last = static_cast<int>(lParam);
+  if (list.Count() == 0) return 0;
+  if (first <= last) {
+    SetRange(list, first, last, true);
+  } else {
+    SetRange(list, last, first, false);
+  }
+  Redraw(window);
+  return 0;
+}
+
+static LRESULT ListBoxSetItemHeight(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
+  int height = LOWORD(lParam);
+  if (height > 255) return LB_ERR;
+  int index = static_cast<int>(wParam);
+  if (list.Variable()) {
+    if (index < 0 || index >= list.Count()) return LB_ERR;
+    list.items[static_cast<size_t>(index)].height = height;
+  } else {
+    list.itemHeight = height;
+  }
+  UpdateScrollBar(window, list);
+  Redraw(window);
+  return 0;
+}
+
+static LRESULT ListBoxItemFromPoint(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
+  bool outside = false;
+  int x = static_cast<short>(LOWORD(lParam));
+  int index = ItemAt(window, list, static_cast<short>(HIWORD(lParam)), &outside);
+  RECT client;
+  GetClientRect(window, &client);
+  if (x < 0 || x >= client.right) outside = true;
+  if (index < 0) return MAKELRESULT(0, 1);
+  return MAKELRESULT(index, outside ? 1 : 0);
+}
+
+static LRESULT ListBoxSetTabStops(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!(list.style & LBS_USETABSTOPS)) return FALSE;
+  list.tabStops.clear();
+  const int* stops = reinterpret_cast<const int*>(lParam);
+  if (wParam == 1 && stops != nullptr) {
+    list.tabStops.push_back(stops[0]);
+  } else {
+    for (WPARAM i = 0; i < wParam && stops != nullptr; ++i) list.tabStops.push_back(stops[i]);
+  }
+  Redraw(window);
+  return TRUE;
+}
+
+static LRESULT ListBoxScroll(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
+  int page = VisibleCount(window, list);
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: SetTop(window, list, list.top - 1); break;
+    case SB_LINEDOWN: SetTop(window, list, list.top + 1); break;
+    case SB_PAGEUP: SetTop(window, list, list.top - page); break;
+    case SB_PAGEDOWN: SetTop(window, list, list.top + page); break;
+    case SB_TOP: SetTop(window, list, 0); break;
+    case SB_BOTTOM: SetTop(window, list, list.Count()); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: SetTop(window, list, static_cast<short>(HIWORD(wParam))); break;
+    default: break;
+  }
+  return 0;
+}
+
+static LRESULT ListBoxButtonDown(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (list.combo == nullptr && GetFocus() != window) SetFocus(window);
+  if (!IsWindow(window)) return 0;
+  bool outside = false;
+  int index = ItemAt(window, list, static_cast<short>(HIWORD(lParam)), &outside);
+  if (index >= 0 && !outside) {
+    bool extended = (list.style & LBS_EXTENDEDSEL) != 0;
+    if (Choose(window, list, index, extended && (wParam & MK_SHIFT), extended && (wParam & MK_CONTROL), true))
+      NotifyList(window, list, LBN_SELCHANGE);
+  }
+  list.tracking = true;
+  SetCapture(window);
+  return 0;
+}
+
+static LRESULT ListBoxMouseMove(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!list.tracking || list.MultiSel()) return 0;
+  bool outside = false;
+  int index = ItemAt(window, list, static_cast<short>(HIWORD(lParam)), &outside);
+  if (index >= 0 && !outside && index != list.selected) {
+    if (Choose(window, list, index, false, false, false)) NotifyList(window, list, LBN_SELCHANGE);
+  }
+  return 0;
+}
+
 LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   ListState* state = ListOf(window);
   switch (message) {
@@ -435,50 +642,13 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(list.font);
     case WM_SIZE: UpdateScrollBar(window, list); return 0;
-    case LB_ADDSTRING: {
-      ListItem item = ItemFromParam(list, lParam);
-      int index = list.Count();
-      if (list.style & LBS_SORT) {
-        // After the items that sort before it or equal to it.
-        int low = 0, high = list.Count();
-        while (low < high) {
-          int mid = (low + high) / 2;
-          if (Compare(window, list, list.items[static_cast<size_t>(mid)], mid, item, -1) <= 0) {
-            low = mid + 1;
-          } else {
-            high = mid;
-          }
-        }
-        index = low;
-      }
-      return Insert(window, list, index, std::move(item));
-    }
+    case LB_ADDSTRING: return ListBoxAddString(window, list, message, wParam, lParam);
     case LB_INSERTSTRING: {
       int index = static_cast<int>(wParam);
       if (index > list.Count() || index < -1) return LB_ERR;
       return Insert(window, list, index, ItemFromParam(list, lParam));
     }
-    case LB_DELETESTRING: {
-      int index = static_cast<int>(wParam);
-      if (index < 0 || index >= list.Count()) return LB_ERR;
-      SendDelete(window, list, index);
-      if (!IsWindow(window) || ListOf(window) != state) return LB_ERR;
-      list.items.erase(list.items.begin() + index);
-      auto shift = [&](int& value) {
-        if (value == index) {
-          value = -1;
-        } else if (value > index) {
-          --value;
-        }
-      };
-      shift(list.selected);
-      if (list.caret > index || (list.caret == index && list.caret >= list.Count())) --list.caret;
-      shift(list.anchor);
-      if (list.top > 0 && list.top >= list.Count()) list.top = std::max(0, list.Count() - 1);
-      UpdateScrollBar(window, list);
-      Redraw(window);
-      return list.Count();
-    }
+    case LB_DELETESTRING: return ListBoxDeleteString(window, list, message, wParam, lParam);
     case LB_RESETCONTENT:
       for (int i = list.Count() - 1; i >= 0; --i) SendDelete(window, list, i);
       list.items.clear();
@@ -488,18 +658,7 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       Redraw(window);
       return 0;
     case LB_GETCOUNT: return list.Count();
-    case LB_GETTEXT: {
-      int index = static_cast<int>(wParam);
-      if (index < 0 || index >= list.Count()) return LB_ERR;
-      const ListItem& item = list.items[static_cast<size_t>(index)];
-      if (lParam == 0) return LB_ERR;
-      if (!list.HasStrings()) {
-        std::memcpy(reinterpret_cast<void*>(lParam), &item.data, sizeof item.data);
-        return sizeof item.data;
-      }
-      std::memcpy(reinterpret_cast<char*>(lParam), item.text.c_str(), item.text.size() + 1);
-      return static_cast<LRESULT>(item.text.size());
-    }
+    case LB_GETTEXT: return ListBoxGetText(window, list, message, wParam, lParam);
     case LB_GETTEXTLEN: {
       int index = static_cast<int>(wParam);
       if (index < 0 || index >= list.Count()) return LB_ERR;
@@ -508,85 +667,25 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     }
     case LB_FINDSTRING: return Find(list, static_cast<int>(wParam), lParam, false);
     case LB_FINDSTRINGEXACT: return Find(list, static_cast<int>(wParam), lParam, true);
-    case LB_SELECTSTRING: {
-      LRESULT found = Find(list, static_cast<int>(wParam), lParam, false);
-      if (found == LB_ERR) return LB_ERR;
-      if (list.MultiSel()) {
-        SetCaret(window, list, static_cast<int>(found));
-      } else {
-        SelectSingle(window, list, static_cast<int>(found));
-      }
-      EnsureVisible(window, list, static_cast<int>(found));
-      return found;
-    }
+    case LB_SELECTSTRING: return ListBoxSelectString(window, list, message, wParam, lParam);
     case LB_GETCURSEL:
       if (list.MultiSel()) return list.caret >= 0 ? list.caret : LB_ERR;
       return list.selected >= 0 ? list.selected : LB_ERR;
-    case LB_SETCURSEL: {
-      if (list.MultiSel()) return LB_ERR;
-      int index = static_cast<int>(wParam);
-      if (index < 0 || index >= list.Count()) {
-        list.selected = -1;
-        Redraw(window);
-        return LB_ERR;
-      }
-      SelectSingle(window, list, index);
-      EnsureVisible(window, list, index);
-      return index;
-    }
+    case LB_SETCURSEL: return ListBoxSetCurSel(window, list, message, wParam, lParam);
     case LB_GETSEL: {
       int index = static_cast<int>(wParam);
       if (index < 0 || index >= list.Count()) return LB_ERR;
       if (!list.MultiSel()) return index == list.selected ? 1 : 0;
       return list.items[static_cast<size_t>(index)].selected ? 1 : 0;
     }
-    case LB_SETSEL: {
-      if (!list.MultiSel()) return LB_ERR;
-      int index = static_cast<int>(lParam);
-      if (index == -1) {
-        SetRange(list, 0, list.Count() - 1, wParam != 0);
-      } else {
-        if (index < 0 || index >= list.Count()) return LB_ERR;
-        list.items[static_cast<size_t>(index)].selected = wParam != 0;
-        list.caret = index;
-        if (wParam) list.anchor = index;
-      }
-      Redraw(window);
-      return 0;
-    }
+    case LB_SETSEL: return ListBoxSetSel(window, list, message, wParam, lParam);
     case LB_GETSELCOUNT: {
       if (!list.MultiSel()) return LB_ERR;
       return std::count_if(list.items.begin(), list.items.end(), [](const ListItem& i) { return i.selected; });
     }
-    case LB_GETSELITEMS: {
-      if (!list.MultiSel()) return LB_ERR;
-      int* out = reinterpret_cast<int*>(lParam);
-      int max = static_cast<int>(wParam), n = 0;
-      for (int i = 0; i < list.Count() && n < max && out != nullptr; ++i) {
-        if (list.items[static_cast<size_t>(i)].selected) out[n++] = i;
-      }
-      return n;
-    }
-    case LB_SELITEMRANGE: {
-      if (!list.MultiSel()) return LB_ERR;
-      int first = LOWORD(lParam), last = HIWORD(lParam);
-      if (list.Count() == 0) return 0;
-      SetRange(list, first, last, wParam != 0);
-      Redraw(window);
-      return 0;
-    }
-    case LB_SELITEMRANGEEX: {
-      if (!list.MultiSel()) return LB_ERR;
-      int first = static_cast<int>(wParam), last = static_cast<int>(lParam);
-      if (list.Count() == 0) return 0;
-      if (first <= last) {
-        SetRange(list, first, last, true);
-      } else {
-        SetRange(list, last, first, false);
-      }
-      Redraw(window);
-      return 0;
-    }
+    case LB_GETSELITEMS: return ListBoxGetSelItems(window, list, message, wParam, lParam);
+    case LB_SELITEMRANGE: return ListBoxSelItemRange(window, list, message, wParam, lParam);
+    case LB_SELITEMRANGEEX: return ListBoxSelItemRangeEx(window, list, message, wParam, lParam);
     case LB_GETITEMDATA: {
       int index = static_cast<int>(wParam);
       if (index < 0 || index >= list.Count()) return LB_ERR;
@@ -616,42 +715,9 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       if (list.Variable() && (index < 0 || index >= list.Count())) return list.Count() == 0 ? list.itemHeight : LB_ERR;
       return HeightOf(list, index);
     }
-    case LB_SETITEMHEIGHT: {
-      int height = LOWORD(lParam);
-      if (height > 255) return LB_ERR;
-      int index = static_cast<int>(wParam);
-      if (list.Variable()) {
-        if (index < 0 || index >= list.Count()) return LB_ERR;
-        list.items[static_cast<size_t>(index)].height = height;
-      } else {
-        list.itemHeight = height;
-      }
-      UpdateScrollBar(window, list);
-      Redraw(window);
-      return 0;
-    }
-    case LB_ITEMFROMPOINT: {
-      bool outside = false;
-      int x = static_cast<short>(LOWORD(lParam));
-      int index = ItemAt(window, list, static_cast<short>(HIWORD(lParam)), &outside);
-      RECT client;
-      GetClientRect(window, &client);
-      if (x < 0 || x >= client.right) outside = true;
-      if (index < 0) return MAKELRESULT(0, 1);
-      return MAKELRESULT(index, outside ? 1 : 0);
-    }
-    case LB_SETTABSTOPS: {
-      if (!(list.style & LBS_USETABSTOPS)) return FALSE;
-      list.tabStops.clear();
-      const int* stops = reinterpret_cast<const int*>(lParam);
-      if (wParam == 1 && stops != nullptr) {
-        list.tabStops.push_back(stops[0]);
-      } else {
-        for (WPARAM i = 0; i < wParam && stops != nullptr; ++i) list.tabStops.push_back(stops[i]);
-      }
-      Redraw(window);
-      return TRUE;
-    }
+    case LB_SETITEMHEIGHT: return ListBoxSetItemHeight(window, list, message, wParam, lParam);
+    case LB_ITEMFROMPOINT: return ListBoxItemFromPoint(window, list, message, wParam, lParam);
+    case LB_SETTABSTOPS: return ListBoxSetTabStops(window, list, message, wParam, lParam);
     case LB_GETCARETINDEX: return list.caret >= 0 ? list.caret : (list.Count() > 0 ? 0 : LB_ERR);
     case LB_SETCARETINDEX: {
       int index = static_cast<int>(wParam);
@@ -679,21 +745,7 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       list.items.reserve(list.items.size() + wParam);
       return static_cast<LRESULT>(list.items.capacity());
     case LB_DIR: return ListDirectory(window, static_cast<UINT>(wParam), reinterpret_cast<const char*>(lParam));
-    case WM_VSCROLL: {
-      int page = VisibleCount(window, list);
-      switch (LOWORD(wParam)) {
-        case SB_LINEUP: SetTop(window, list, list.top - 1); break;
-        case SB_LINEDOWN: SetTop(window, list, list.top + 1); break;
-        case SB_PAGEUP: SetTop(window, list, list.top - page); break;
-        case SB_PAGEDOWN: SetTop(window, list, list.top + page); break;
-        case SB_TOP: SetTop(window, list, 0); break;
-        case SB_BOTTOM: SetTop(window, list, list.Count()); break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: SetTop(window, list, static_cast<short>(HIWORD(wParam))); break;
-        default: break;
-      }
-      return 0;
-    }
+    case WM_VSCROLL: return ListBoxScroll(window, list, message, wParam, lParam);
     case WM_SETFOCUS:
       vrdlg::ControlFocused(window);
       list.focused = true;
@@ -709,29 +761,8 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return 0;
     case WM_KEYDOWN: KeyDown(window, list, wParam); return 0;
     case WM_CHAR: CharTyped(window, list, wParam); return 0;
-    case WM_LBUTTONDOWN: {
-      if (list.combo == nullptr && GetFocus() != window) SetFocus(window);
-      if (!IsWindow(window)) return 0;
-      bool outside = false;
-      int index = ItemAt(window, list, static_cast<short>(HIWORD(lParam)), &outside);
-      if (index >= 0 && !outside) {
-        bool extended = (list.style & LBS_EXTENDEDSEL) != 0;
-        if (Choose(window, list, index, extended && (wParam & MK_SHIFT), extended && (wParam & MK_CONTROL), true))
-          NotifyList(window, list, LBN_SELCHANGE);
-      }
-      list.tracking = true;
-      SetCapture(window);
-      return 0;
-    }
-    case WM_MOUSEMOVE: {
-      if (!list.tracking || list.MultiSel()) return 0;
-      bool outside = false;
-      int index = ItemAt(window, list, static_cast<short>(HIWORD(lParam)), &outside);
-      if (index >= 0 && !outside && index != list.selected) {
-        if (Choose(window, list, index, false, false, false)) NotifyList(window, list, LBN_SELCHANGE);
-      }
-      return 0;
-    }
+    case WM_LBUTTONDOWN: return ListBoxButtonDown(window, list, message, wParam, lParam);
+    case WM_MOUSEMOVE: return ListBoxMouseMove(window, list, message, wParam, lParam);
     case WM_LBUTTONUP:
       if (list.tracking) {
         list.tracking = false;

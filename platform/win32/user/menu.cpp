@@ -8,6 +8,7 @@
 #include "userinternal.h"
 #include "win32/resource.h"
 #include "win32/textconv.h"
+#include "vrplat/lebytes.h"
 
 #ifndef ERROR_INVALID_MENU_HANDLE
 #define ERROR_INVALID_MENU_HANDLE 1401L
@@ -183,8 +184,8 @@ bool ReadTemplateText(const BYTE*& p, const BYTE* end, std::string& text) {
   return true;
 }
 
-WORD Word(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-DWORD Dword(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24); }
+WORD Word(const BYTE* p) { return vrplat::le::Get16(p); }
+DWORD Dword(const BYTE* p) { return vrplat::le::Get32(p); }
 
 // One level of a standard template into `menu`; false on a malformed template.
 bool ParseStandard(HMENU menu, const BYTE*& p, const BYTE* end, int depth) {

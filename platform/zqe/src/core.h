@@ -356,6 +356,28 @@ bool TablePath(const Database& db, const char* name, std::string& path);
 // The code a name that TablePath refuses answers: ZQE_INVALIDFILENAME for characters a file
 // name cannot hold, else ZQE_INVALIDPARAM.
 ZqeResult TablePathError(const char* name);
+// The host path of the table a name designates: ZQE_OK, or TablePathError's code for a name
+// TablePath refuses.
+ZqeResult NamedTablePath(const Database& db, const char* name, std::string& path);
+// The open preamble of the operations that take a table by name: its path (NamedTablePath),
+// ZQE_NOSUCHTABLE when no table is there, else the table shared (ShareTable).
+ZqeResult ShareNamedTable(const Database& db, const char* name, bool readOnly, std::shared_ptr<Table>& t,
+                          std::string* path = nullptr);
+// The table of an operation given a cursor (curh) or a table's name: ZQE_INVALIDHNDL for a
+// cursor that is none or a list, ZQE_OPENDBFIRST without a database, else ShareNamedTable's.
+ZqeResult TableFor(Database* db, hZqeCur curh, const char* tableName, std::shared_ptr<Table>& t, std::string& path);
+// An index's name in the table's store, the statement that makes it, and its row of the
+// description table bound to a statement.
+std::string IndexSqlName(WORD id);
+std::string IndexDdl(const Table& t, const Index& ix);
+void BindIndexRow(sqlite3_stmt* q, const Index& ix);
+// Of records.cpp: a field's length in the record buffer (0: a type the engine does not store),
+// the column affinity its values are stored with, a table's sort-key column parsed from its
+// name, and the call that makes a text's sort key.
+WORD FieldBufferLength(WORD type, WORD subType, SHORT size);
+const char* FieldAffinity(const ZqeFieldDesc& d);
+bool ParseSortKeyColumn(const std::string& name, std::pair<int, bool>& key);
+std::string SortKeyCall(const Table& t, const std::string& arg, bool caseBlind);
 std::string SelectList(const Table& t);
 // Lays out the record buffer of the table's fields; false when it does not fit.
 bool LayoutTable(Table& t);

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "vrplat/lebytes.h"
 
 namespace zqe {
 
@@ -40,16 +41,10 @@ constexpr uint32_t kSealed = kCryptPageSize - kCryptReserve;
 // The most slots a header may claim: a damaged header must not make the layer read megabytes.
 constexpr uint32_t kMaxSlots = 4096;
 
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
-}
-void Put64(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; i++) p[i] = uint8_t(v >> (8 * i));
-}
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint64_t Get64(const uint8_t* p) { return uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32; }
+using vrplat::le::Get32;
+using vrplat::le::Get64;
+using vrplat::le::Put32;
+using vrplat::le::Put64;
 
 uint32_t HeaderSizeFor(uint32_t capacity) {
   uint64_t bytes = kHeaderFixed + uint64_t(capacity) * kSlotSize;

@@ -1466,11 +1466,8 @@ ZQEAPI ZqeOpenIndexList(hZqeDb dbh, const char* tableName, const char*, hZqeCur*
   *list = 0;
   NEED_DATABASE(dbh);
   const char* ctx = tableName ? tableName : "";
-  std::string path;
-  if (!TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, ctx);
-  if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
   std::shared_ptr<Table> t;
-  ZqeResult r = ShareTable(path, true, t);
+  ZqeResult r = ShareNamedTable(*db, tableName, true, t);
   if (r) return Report(r, ctx);
   std::vector<std::vector<BYTE>> recs;
   for (auto& ix : t->indexes) {

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <ctime>
+#include "vrplat/lebytes.h"
 
 namespace zqe::dbf {
 
@@ -22,15 +23,10 @@ namespace {
 constexpr BYTE kEof = 0x1A;
 constexpr DWORD kMaxMemo = 64u << 20;  // a memo larger than this is taken as damage
 
-WORD Le16(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
-DWORD Le32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
-void Put16(BYTE* p, WORD v) {
-  p[0] = BYTE(v);
-  p[1] = BYTE(v >> 8);
-}
-void Put32(BYTE* p, DWORD v) {
-  for (int i = 0; i < 4; i++) p[i] = BYTE(v >> (8 * i));
-}
+using vrplat::le::Get16;
+using vrplat::le::Get32;
+using vrplat::le::Put16;
+using vrplat::le::Put32;
 
 bool Known(BYTE version) {
   switch (version) {
@@ -108,9 +104,9 @@ ZqeResult ParseHeader(const BYTE* d, size_t n, uint64_t fileSize, Header& h) {
   h.year = d[1];
   h.month = d[2];
   h.day = d[3];
-  h.count = Le32(d + 4);
-  h.headerLength = Le16(d + 8);
-  h.recordLength = Le16(d + 10);
+  h.count = Get32(d + 4);
+  h.headerLength = Get16(d + 8);
+  h.recordLength = Get16(d + 10);
   h.mdx = d[28];
   h.codePage = d[29];
   if (h.headerLength < 33 || h.headerLength > fileSize || h.recordLength < 2) return ZQE_NOTATABLE;
@@ -246,10 +242,10 @@ ZqeResult File::Refresh() {
     stampSize_ = int64_t(st.st_size);
     cacheCount_ = 0;
   }
-  WORD hl = Le16(head + 8);
+  WORD hl = Get16(head + 8);
   if (!h_.fields.empty() && hl == h_.headerLength) {
     // The descriptors do not change while the table is open: only the count is read.
-    DWORD count = Le32(head + 4);
+    DWORD count = Get32(head + 4);
     if (uint64_t(hl) + uint64_t(count) * h_.recordLength > uint64_t(st.st_size)) return ZQE_NOTATABLE;
     if (count < h_.count) cacheCount_ = 0;
     h_.count = count;
@@ -279,7 +275,7 @@ ZqeResult File::OpenMemo() {
   memoIV_ = h_.version != 0x83;
   memoBlock_ = 512;
   if (memoIV_) {
-    WORD bs = Le16(head + 20);
+    WORD bs = Get16(head + 20);
     if (bs) memoBlock_ = bs;
     if (memoBlock_ < 64 || memoBlock_ % 64) return ZQE_NOTATABLE;
   }
@@ -438,15 +434,15 @@ ZqeResult ReadMemoBytes(const BYTE* file, size_t size, bool dbase4, DWORD block,
   WORD bs = 512;
   if (size < 24) return ZQE_NOTATABLE;
   if (dbase4) {
-    WORD b = Le16(file + 20);
+    WORD b = Get16(file + 20);
     if (b) bs = b;
     if (bs < 64 || bs % 64) return ZQE_NOTATABLE;
   }
   uint64_t at = uint64_t(block) * bs;
   if (block == 0 || at >= size) return ZQE_NOTATABLE;
   if (dbase4) {
-    if (at + 8 > size || Le32(file + at) != 0x0008FFFFu) return ZQE_NOTATABLE;
-    DWORD len = Le32(file + at + 4);
+    if (at + 8 > size || Get32(file + at) != 0x0008FFFFu) return ZQE_NOTATABLE;
+    DWORD len = Get32(file + at + 4);
     if (len < 8 || len - 8 > kMaxMemo || at + len > size) return ZQE_NOTATABLE;
     out.assign(reinterpret_cast<const char*>(file + at + 8), len - 8);
     return ZQE_OK;
@@ -469,8 +465,8 @@ ZqeResult File::ReadMemo(DWORD block, std::string& out) {
   if (at >= size) return ZQE_NOTATABLE;
   if (memoIV_) {
     BYTE h[8];
-    if (at + 8 > size || !FullRead(memoFd_, h, 8, off_t(at)) || Le32(h) != 0x0008FFFFu) return ZQE_NOTATABLE;
-    DWORD len = Le32(h + 4);
+    if (at + 8 > size || !FullRead(memoFd_, h, 8, off_t(at)) || Get32(h) != 0x0008FFFFu) return ZQE_NOTATABLE;
+    DWORD len = Get32(h + 4);
     if (len < 8 || len - 8 > kMaxMemo || at + len > size) return ZQE_NOTATABLE;
     out.resize(len - 8);
     return len == 8 || FullRead(memoFd_, out.data(), out.size(), off_t(at + 8)) ? ZqeResult(ZQE_OK)
@@ -499,7 +495,7 @@ ZqeResult File::WriteMemo(const std::string& data, DWORD* block) {
   if (!held.ok) return ZQE_WRITEFAILED;
   BYTE head[4];
   if (!FullRead(memoFd_, head, 4, 0)) return ZQE_NOTATABLE;
-  DWORD next = Le32(head);
+  DWORD next = Get32(head);
   struct stat st;
   if (fstat(memoFd_, &st) != 0) return ZQE_WRITEFAILED;
   // The next free block lies at or past the file's end; a smaller number is damage.

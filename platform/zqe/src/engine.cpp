@@ -1,6 +1,6 @@
-// The engine's core: start and stop, the shared state, native tables as SQLite files
-// (their description, record layout and the conversion of records), and the table
-// operations: create, delete, rename, copy, empty, temporary tables, indexes.
+// The engine's core: start and stop, the shared state, native tables as SQLite files (their
+// description), and the table operations: create, delete, rename, copy, empty, temporary
+// tables. The records of native tables are in records.cpp, the index operations in indexops.cpp.
 #define _FILE_OFFSET_BITS 64  // folders and files with 64-bit inode numbers and sizes
 #include <sqlite3.h>
 #include <fcntl.h>
@@ -302,390 +302,6 @@ void SetupConnection(sqlite3* db) {
   RegisterColumnSummary(db);
 }
 
-// ---- BCD -------------------------------------------------------------------------------
-
-// The decimal text of a BCD field record ("-123.45"); false for a malformed record.
-static bool BcdToText(const BYTE* b, std::string& out) {
-  int prec = b[0], places = b[1] & 0x3F;
-  bool neg = (b[1] & 0x80) != 0;
-  if (prec < 1 || prec > 64 || places > prec || (b[1] & 0x40)) return false;
-  std::string digits;
-  for (int i = 0; i < prec; i++) {
-    int d = (i % 2 == 0) ? b[2 + i / 2] >> 4 : b[2 + i / 2] & 0x0F;
-    if (d > 9) return false;
-    digits += char('0' + d);
-  }
-  std::string ip = digits.substr(0, size_t(prec - places)), fp = digits.substr(size_t(prec - places));
-  size_t nz = ip.find_first_not_of('0');
-  ip = nz == std::string::npos ? "0" : ip.substr(nz);
-  while (!fp.empty() && fp.back() == '0') fp.pop_back();
-  out = (neg && (ip != "0" || !fp.empty()) ? "-" : "") + ip + (fp.empty() ? "" : "." + fp);
-  return true;
-}
-
-// Fills a BCD record of the field's precision and places from decimal text.
-static bool TextToBcd(const char* text, int prec, int places, BYTE* b) {
-  std::memset(b, 0, kZqeBcdSize);
-  if (prec < 1 || prec > 64) prec = 32;
-  if (places > prec) places = prec;
-  std::string s = text ? text : "";
-  bool neg = !s.empty() && s[0] == '-';
-  if (neg || (!s.empty() && s[0] == '+')) s = s.substr(1);
-  size_t dot = s.find('.');
-  std::string ip = s.substr(0, dot), fp = dot == std::string::npos ? "" : s.substr(dot + 1);
-  for (char ch : ip + fp)
-    if (ch < '0' || ch > '9') return false;
-  while (ip.size() > 1 && ip[0] == '0') ip.erase(0, 1);
-  if (ip == "0") ip.clear();
-  if (int(ip.size()) > prec - places) return false;
-  fp.resize(size_t(places), '0');
-  std::string digits = std::string(size_t(prec - places) - ip.size(), '0') + ip + fp;
-  b[0] = BYTE(prec);
-  b[1] = BYTE(places | (neg ? 0x80 : 0));
-  for (int i = 0; i < prec; i++) {
-    int d = digits[size_t(i)] - '0';
-    b[2 + i / 2] |= BYTE(i % 2 == 0 ? d << 4 : d);
-  }
-  return true;
-}
-
-// ---- Records ---------------------------------------------------------------------------
-
-bool IsBlobType(WORD type) { return type == ZQE_FLD_BLOB; }
-bool IsMemo(const ZqeFieldDesc& d) {
-  return d.type == ZQE_FLD_BLOB && (d.subType == ZQE_SUB_MEMO || d.subType == ZQE_SUB_FMTMEMO);
-}
-
-// The record-buffer length of a field, 0 for a type the engine does not store.
-static WORD BufferLength(WORD type, WORD subType, SHORT size) {
-  switch (type) {
-    case ZQE_FLD_ALPHA: return size >= 1 && size <= 255 ? WORD(size + 1) : 0;
-    case ZQE_FLD_DATE:
-    case ZQE_FLD_TIME:
-    case ZQE_FLD_LONG:
-    case ZQE_FLD_ULONG: return 4;
-    case ZQE_FLD_SHORT:
-    case ZQE_FLD_USHORT:
-    case ZQE_FLD_LOGICAL: return 2;
-    case ZQE_FLD_NUMBER:
-    case ZQE_FLD_FLOATIEEE:
-    case ZQE_FLD_TIMESTAMP: return 8;
-    case ZQE_FLD_BCD: return kZqeBcdSize;
-    case ZQE_FLD_BYTES: return size >= 1 && size <= 255 ? WORD(size) : 0;
-    case ZQE_FLD_VARBYTES: return size >= 1 && size <= 4096 ? WORD(size + 2) : 0;
-    case ZQE_FLD_BLOB:
-      return (subType >= ZQE_SUB_MEMO && subType <= ZQE_SUB_GRAPHIC) || subType == 27 || subType == 28 ? 8 : 0;
-    default: return 0;
-  }
-}
-
-static const char* Affinity(const ZqeFieldDesc& d) {
-  switch (d.type) {
-    case ZQE_FLD_ALPHA:
-    case ZQE_FLD_BCD: return "TEXT";
-    case ZQE_FLD_NUMBER:
-    case ZQE_FLD_FLOATIEEE:
-    case ZQE_FLD_TIMESTAMP: return "REAL";
-    case ZQE_FLD_BYTES:
-    case ZQE_FLD_VARBYTES: return "BLOB";
-    case ZQE_FLD_BLOB: return IsMemo(d) ? "TEXT" : "BLOB";
-    default: return "INTEGER";
-  }
-}
-
-// Lays out the record buffer: the fields one after another, one blank byte per field,
-// then the row id of the record the buffer holds.
-static bool Layout(Table& t) {
-  DWORD off = 0;
-  for (auto& f : t.fields) {
-    WORD len = BufferLength(f.desc.type, f.desc.subType, f.desc.units1);
-    if (len == 0) return false;
-    f.desc.offset = WORD(off);
-    f.desc.length = len;
-    off += len;
-  }
-  DWORD rec = off;
-  for (auto& f : t.fields) f.desc.nullOffset = WORD(off++);
-  t.rowIdOffset = WORD(off);
-  off += 8;
-  if (off > 0xFFFF) return false;
-  t.recSize = WORD(rec);
-  t.recBufSize = WORD(off);
-  return true;
-}
-
-bool LayoutTable(Table& t) { return Layout(t); }
-
-std::string SelectList(const Table& t) {
-  std::string s = "rowid";
-  for (auto& f : t.fields) s += ", " + Quote(f.nameUtf8);
-  return s;
-}
-
-// BLOB fields keep only their blank byte (their contents come through the BLOB operations).
-// Each column is fetched once, as a value, and read (and hashed) from there.
-void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash) {
-  RowHash h;
-  std::memset(rec, 0, t.recBufSize);
-  sqlite3_int64 rowid = sqlite3_column_int64(s, 0);
-  std::memcpy(rec + t.rowIdOffset, &rowid, 8);
-  // The type is asked only for a value that could be blank.
-  for (size_t i = 0; i < t.fields.size(); i++) {
-    const ZqeFieldDesc& d = t.fields[i].desc;
-    sqlite3_value* v = sqlite3_column_value(s, int(i) + 1);
-    if (hash) h.Add(v);
-    BYTE* p = rec + d.offset;
-    switch (d.type) {
-      case ZQE_FLD_ALPHA: {
-        const char* u = (const char*)sqlite3_value_text(v);
-        if (!u)
-          rec[d.nullOffset] = 1;
-        else
-          FromUtf8(t, u, std::strlen(u), (char*)p, d.length);
-        break;
-      }
-      case ZQE_FLD_SHORT:
-      case ZQE_FLD_USHORT:
-      case ZQE_FLD_LOGICAL: {
-        sqlite3_int64 n = sqlite3_value_int64(v);
-        if (n == 0 && sqlite3_value_type(v) == SQLITE_NULL) rec[d.nullOffset] = 1;
-        WORD w = WORD(n);
-        std::memcpy(p, &w, 2);
-        break;
-      }
-      case ZQE_FLD_DATE:
-      case ZQE_FLD_TIME:
-      case ZQE_FLD_LONG:
-      case ZQE_FLD_ULONG: {
-        sqlite3_int64 n = sqlite3_value_int64(v);
-        if (n == 0 && sqlite3_value_type(v) == SQLITE_NULL) rec[d.nullOffset] = 1;
-        DWORD w = DWORD(n);
-        std::memcpy(p, &w, 4);
-        break;
-      }
-      case ZQE_FLD_NUMBER:
-      case ZQE_FLD_FLOATIEEE:
-      case ZQE_FLD_TIMESTAMP: {
-        double x = sqlite3_value_double(v);
-        if (x == 0 && sqlite3_value_type(v) == SQLITE_NULL) rec[d.nullOffset] = 1;
-        std::memcpy(p, &x, 8);
-        break;
-      }
-      case ZQE_FLD_BCD: {
-        const char* txt = (const char*)sqlite3_value_text(v);
-        if (!txt || !TextToBcd(txt, d.units1, d.units2, p)) rec[d.nullOffset] = 1;
-        break;
-      }
-      case ZQE_FLD_BYTES: {
-        const void* b = sqlite3_value_blob(v);
-        int n = std::min<int>(sqlite3_value_bytes(v), d.length);
-        if (!b && sqlite3_value_type(v) == SQLITE_NULL)
-          rec[d.nullOffset] = 1;
-        else if (b && n > 0)
-          std::memcpy(p, b, size_t(n));
-        break;
-      }
-      case ZQE_FLD_VARBYTES: {
-        const void* b = sqlite3_value_blob(v);
-        int n = std::min<int>(sqlite3_value_bytes(v), d.length - 2);
-        if (!b && sqlite3_value_type(v) == SQLITE_NULL) {
-          rec[d.nullOffset] = 1;
-          break;
-        }
-        WORD len = WORD(b ? n : 0);
-        std::memcpy(p, &len, 2);
-        if (len) std::memcpy(p + 2, b, len);
-        break;
-      }
-      default:  // BLOB kinds: only whether there is one
-        if (sqlite3_value_type(v) == SQLITE_NULL) rec[d.nullOffset] = 1;
-        break;
-    }
-  }
-  if (hash) *hash = h.Value();
-}
-
-// The value field i of a record buffer is written as, given to `to` (Null(), Int(v),
-// Double(v), Text(p, n) or Blob(p, n)); BLOB fields as null (their writer stores them).
-template <class To>
-static void FieldValue(const Table& t, size_t i, const BYTE* rec, To& to) {
-  const ZqeFieldDesc& d = t.fields[i].desc;
-  const BYTE* p = rec + d.offset;
-  if (rec[d.nullOffset] || IsBlobType(d.type)) return to.Null();
-  switch (d.type) {
-    case ZQE_FLD_ALPHA: {
-      size_t len = strnlen((const char*)p, d.length - 1);
-      if (IsAscii((const char*)p, len)) return to.Text((const char*)p, len);
-      std::string u = ToUtf8(t, (const char*)p, len);
-      return to.Text(u.data(), u.size());
-    }
-    case ZQE_FLD_SHORT: {
-      SHORT v;
-      std::memcpy(&v, p, 2);
-      return to.Int(v);
-    }
-    case ZQE_FLD_USHORT:
-    case ZQE_FLD_LOGICAL: {
-      WORD v;
-      std::memcpy(&v, p, 2);
-      return to.Int(v);
-    }
-    case ZQE_FLD_DATE:
-    case ZQE_FLD_TIME:
-    case ZQE_FLD_LONG: {
-      LONG v;
-      std::memcpy(&v, p, 4);
-      return to.Int(v);
-    }
-    case ZQE_FLD_ULONG: {
-      DWORD v;
-      std::memcpy(&v, p, 4);
-      return to.Int(v);
-    }
-    case ZQE_FLD_NUMBER:
-    case ZQE_FLD_FLOATIEEE:
-    case ZQE_FLD_TIMESTAMP: {
-      double v;
-      std::memcpy(&v, p, 8);
-      if (std::isnan(v)) return to.Null();
-      return to.Double(v);
-    }
-    case ZQE_FLD_BCD: {
-      std::string txt;
-      if (!BcdToText(p, txt)) return to.Null();
-      return to.Text(txt.data(), txt.size());
-    }
-    case ZQE_FLD_BYTES: return to.Blob(p, d.length);
-    case ZQE_FLD_VARBYTES: {
-      WORD len;
-      std::memcpy(&len, p, 2);
-      if (len > d.length - 2) len = WORD(d.length - 2);
-      return to.Blob(p + 2, len);
-    }
-    default: return to.Null();
-  }
-}
-
-// Binds field i of a record buffer to parameter n (BLOB fields are bound by their writer).
-// `inPlace`: what lies in the record is bound where it lies (SQLITE_STATIC); a text made
-// for the binding (another character set) is always copied.
-template <bool inPlace>
-static void BindValue(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec) {
-  struct Binder {
-    sqlite3_stmt* s;
-    int n;
-    const BYTE* from;
-    const BYTE* to;
-    sqlite3_destructor_type Keep(const void* p) const {
-      const BYTE* b = static_cast<const BYTE*>(p);
-      return inPlace && b >= from && b < to ? SQLITE_STATIC : SQLITE_TRANSIENT;
-    }
-    void Null() { sqlite3_bind_null(s, n); }
-    void Int(sqlite3_int64 v) { sqlite3_bind_int64(s, n, v); }
-    void Double(double v) { sqlite3_bind_double(s, n, v); }
-    void Text(const char* p, size_t len) { sqlite3_bind_text(s, n, p, int(len), Keep(p)); }
-    void Blob(const BYTE* p, size_t len) { sqlite3_bind_blob(s, n, p, int(len), Keep(p)); }
-  } to{s, n, rec, rec + t.recBufSize};
-  FieldValue(t, i, rec, to);
-}
-
-void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec) {
-  BindValue<false>(t, s, n, i, rec);
-}
-
-void BindFieldInPlace(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec) {
-  BindValue<true>(t, s, n, i, rec);
-}
-
-// A REAL column keeps a whole number as an integer and reads it back as a number: a
-// negative zero comes back as zero, so its stored value is not the one written.
-bool HashBoundField(const Table& t, size_t i, const BYTE* rec, RowHash& h) {
-  struct Hasher {
-    RowHash& h;
-    bool known = true;
-    void Null() { h.AddNull(); }
-    void Int(sqlite3_int64 v) { h.AddInt(v); }
-    void Double(double v) {
-      known = !(v == 0 && std::signbit(v));
-      h.AddDouble(v);
-    }
-    void Text(const char* p, size_t len) { h.AddBytes(SQLITE_TEXT, reinterpret_cast<const BYTE*>(p), len); }
-    void Blob(const BYTE* p, size_t len) { h.AddBytes(SQLITE_BLOB, p, len); }
-  } to{h};
-  if (!t.storesBound) return false;
-  FieldValue(t, i, rec, to);
-  return to.known;
-}
-
-// The sort-key column of a text field: a name longer than any field name can be.
-std::string SortKeyColumnName(int field, bool caseBlind) {
-  return "zqe_sort_key_of_field_" + std::to_string(field + 1) + (caseBlind ? "_case_blind" : "_case_exact");
-}
-
-static bool ParseSortKeyColumn(const std::string& name, std::pair<int, bool>& key) {
-  static const std::string head = "zqe_sort_key_of_field_";
-  if (name.compare(0, head.size(), head) != 0) return false;
-  char* end = nullptr;
-  long n = std::strtol(name.c_str() + head.size(), &end, 10);
-  if (n < 1 || n > 1024) return false;
-  std::string tail = end;
-  if (tail != "_case_blind" && tail != "_case_exact") return false;
-  key = {int(n - 1), tail == "_case_blind"};
-  return true;
-}
-
-static bool HasSortKey(const Table& t, const Index* ix, size_t k) {
-  if (!ix || k >= ix->fields.size() || !ix->keyColumn.empty()) return false;
-  int f = ix->fields[k];
-  return t.fields[size_t(f)].desc.type == ZQE_FLD_ALPHA && t.sortKeys.count({f, ix->caseInsensitive});
-}
-
-// The collation of an indexed text field: the language driver's order; a server table's
-// texts are in the server's byte order (its indexes' order), case-blind without it.
-static std::string TextCollation(const Table& t, const Index* ix) {
-  if (t.server) return ix->caseInsensitive ? " COLLATE NOCASE" : "";
-  return " COLLATE " + Quote(CollationName(t.ld, ix->caseInsensitive));
-}
-
-std::string OrderExpr(const Table& t, const Index* ix, size_t k) {
-  if (ix && !ix->keyColumn.empty()) return k == 0 ? Quote(ix->keyColumn) : "rowid";
-  if (!ix || k >= ix->fields.size()) return "rowid";
-  const Field& f = t.fields[size_t(ix->fields[k])];
-  if (HasSortKey(t, ix, k)) return Quote(SortKeyColumnName(ix->fields[k], ix->caseInsensitive));
-  std::string e = Quote(f.nameUtf8);
-  if (f.desc.type == ZQE_FLD_ALPHA) e += TextCollation(t, ix);
-  return e;
-}
-
-static std::string SortKeyCall(const Table& t, const std::string& arg, bool caseBlind) {
-  return std::string(kSortKeyFunction) + "(" + arg + ", " + std::to_string(DescriptionOf(t.ld).number) + ", " +
-         (caseBlind ? "1" : "0") + ")";
-}
-
-std::string OrderValue(const Table& t, const Index* ix, size_t k, const std::string& param) {
-  return HasSortKey(t, ix, k) ? SortKeyCall(t, param, ix->caseInsensitive) : param;
-}
-
-std::string OrderCollation(const Table& t, const Index* ix, size_t k) {
-  if (!ix || k >= ix->fields.size() || !ix->keyColumn.empty() ||
-      t.fields[size_t(ix->fields[k])].desc.type != ZQE_FLD_ALPHA)
-    return "";
-  return TextCollation(t, ix);
-}
-
-std::set<std::pair<int, bool>> NeededSortKeys(const Table& t) {
-  std::set<std::pair<int, bool>> keys;
-  for (const Index& ix : t.indexes)
-    for (int f : ix.fields)
-      if (t.fields[size_t(f)].desc.type == ZQE_FLD_ALPHA) keys.insert({f, ix.caseInsensitive});
-  return keys;
-}
-
-bool OrderDescending(const Index* ix, size_t k) {
-  if (ix && !ix->keyColumn.empty()) return k == 0 && ix->descending;
-  return ix && k < ix->desc.size() && ix->desc[k];
-}
-
 // ---- Tables ----------------------------------------------------------------------------
 
 // The host path of a table file: a name with a drive or a leading separator stands for
@@ -701,6 +317,19 @@ static bool ForbiddenInFileName(const char* name) {
 
 ZqeResult TablePathError(const char* name) {
   return name && *name && ForbiddenInFileName(name) ? ZQE_INVALIDFILENAME : ZQE_INVALIDPARAM;
+}
+
+ZqeResult NamedTablePath(const Database& db, const char* name, std::string& path) {
+  return TablePath(db, name, path) ? ZqeResult(ZQE_OK) : TablePathError(name);
+}
+
+ZqeResult ShareNamedTable(const Database& db, const char* name, bool readOnly, std::shared_ptr<Table>& t,
+                          std::string* path) {
+  std::string own;
+  std::string& p = path ? *path : own;
+  if (ZqeResult r = NamedTablePath(db, name, p)) return r;
+  if (!FileExists(p)) return ZQE_NOSUCHTABLE;
+  return ShareTable(p, readOnly, t);
 }
 
 // The name is ANSI (code page 1252); host file names are UTF-8.
@@ -724,9 +353,9 @@ bool TablePath(const Database& db, const char* name, std::string& path) {
   return true;
 }
 
-static std::string IndexSqlName(WORD id) { return "zqe_index_" + std::to_string(id); }
+std::string IndexSqlName(WORD id) { return "zqe_index_" + std::to_string(id); }
 
-static std::string IndexDdl(const Table& t, const Index& ix) {
+std::string IndexDdl(const Table& t, const Index& ix) {
   std::string sql =
       std::string("CREATE ") + (ix.unique ? "UNIQUE " : "") + "INDEX " + Quote(ix.sqlName) + " ON records(";
   for (size_t k = 0; k < ix.fields.size(); k++)
@@ -738,7 +367,7 @@ static std::string IndexDdl(const Table& t, const Index& ix) {
 static std::string RecordsDdl(const Table& t, const std::string& name) {
   std::string sql = "CREATE TABLE " + name + "(";
   for (size_t i = 0; i < t.fields.size(); i++)
-    sql += (i ? ", " : "") + Quote(t.fields[i].nameUtf8) + " " + Affinity(t.fields[i].desc);
+    sql += (i ? ", " : "") + Quote(t.fields[i].nameUtf8) + " " + FieldAffinity(t.fields[i].desc);
   for (auto& k : t.sortKeys)
     sql += ", " + Quote(SortKeyColumnName(k.first, k.second)) + " BLOB GENERATED ALWAYS AS (" +
            SortKeyCall(t, Quote(t.fields[size_t(k.first)].nameUtf8), k.second) + ") STORED";
@@ -892,7 +521,7 @@ static ZqeResult ReadDescription(Table& t) {
       f.desc.subType = WORD(v[1]);
       f.desc.units1 = SHORT(v[2]);
       f.desc.units2 = SHORT(v[3]);
-      if (BufferLength(f.desc.type, f.desc.subType, f.desc.units1) == 0) return ZQE_NOTATABLE;
+      if (FieldBufferLength(f.desc.type, f.desc.subType, f.desc.units1) == 0) return ZQE_NOTATABLE;
       if (f.desc.type == ZQE_FLD_BCD &&
           (f.desc.units1 < 1 || f.desc.units1 > 32 || f.desc.units2 < 0 || f.desc.units2 > f.desc.units1))
         return ZQE_NOTATABLE;
@@ -902,7 +531,7 @@ static ZqeResult ReadDescription(Table& t) {
     }
     if (rc != SQLITE_DONE || t.fields.empty() || t.fields.size() > 1024) return ZQE_NOTATABLE;
   }
-  if (!Layout(t)) return ZQE_NOTATABLE;
+  if (!LayoutTable(t)) return ZQE_NOTATABLE;
   {
     sqlite3_stmt* q = nullptr;
     rc = sqlite3_prepare_v2(t.db,
@@ -1074,12 +703,12 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
     rc = sqlite3_prepare_v2(t->db, ("SELECT " + SelectList(*t) + " FROM records LIMIT 0").c_str(), -1, &q, nullptr);
     bool ok = rc == SQLITE_OK && sqlite3_column_count(q) == int(t->fields.size()) + 1;
     // Each column stores what is bound to it as bound when its declared type is the one the
-    // engine gives the field's type (see Affinity) and text is kept as UTF-8.
+    // engine gives the field's type (see FieldAffinity) and text is kept as UTF-8.
     bool asBound = ok;
     for (size_t i = 0; asBound && i < t->fields.size(); i++) {
       const char* declared = sqlite3_column_decltype(q, int(i) + 1);
       asBound = !IsBlobType(t->fields[i].desc.type) && declared &&
-                strcasecmp(declared, Affinity(t->fields[i].desc)) == 0;
+                strcasecmp(declared, FieldAffinity(t->fields[i].desc)) == 0;
     }
     sqlite3_finalize(q);
     if (!ok) return ZQE_NOTATABLE;
@@ -1159,7 +788,7 @@ bool TableInUse(const std::string& path) {
 
 // Binds an index's row of the description table: id, name, tag, its flags, its fields (one-based)
 // and their directions.
-static void BindIndexRow(sqlite3_stmt* q, const Index& ix) {
+void BindIndexRow(sqlite3_stmt* q, const Index& ix) {
   std::string fl, df;
   for (size_t k = 0; k < ix.fields.size(); k++) {
     fl += (k ? "," : "") + std::to_string(ix.fields[k] + 1);
@@ -1292,13 +921,13 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
       if (f.desc.units1 < 1 || f.desc.units1 > 32) f.desc.units1 = 32;
       if (f.desc.units2 < 0 || f.desc.units2 > f.desc.units1) f.desc.units2 = 0;
     }
-    if (BufferLength(f.desc.type, f.desc.subType, f.desc.units1) == 0) return ZQE_BADFIELDTYPE;
+    if (FieldBufferLength(f.desc.type, f.desc.subType, f.desc.units1) == 0) return ZQE_BADFIELDTYPE;
     f.nameUtf8 = vrplat::AnsiToUtf8(f.desc.name);
     for (auto& o : t.fields)
       if (sqlite3_stricmp(o.nameUtf8.c_str(), f.nameUtf8.c_str()) == 0) return ZQE_INVALIDPARAM;
     t.fields.push_back(f);
   }
-  if (!Layout(t)) return ZQE_BADFIELDTYPE;
+  if (!LayoutTable(t)) return ZQE_BADFIELDTYPE;
   WORD nextId = 1;
   for (WORD x = 0; x < nIndexes; x++) {
     ZqeIndexDesc d;
@@ -1592,8 +1221,8 @@ ZQEAPI ZqeCreateTempTable(hZqeDb dbh, const ZqeCreateBlock* block, hZqeCur* cur)
 }
 
 // Opens the table a table operation names (through its cursor when one is given).
-static ZqeResult TableFor(Database* db, hZqeCur curh, const char* tableName, std::shared_ptr<Table>& t,
-                          std::string& path) {
+ZqeResult zqe::TableFor(Database* db, hZqeCur curh, const char* tableName, std::shared_ptr<Table>& t,
+                       std::string& path) {
   if (curh) {
     Cursor* c = GetCursor(curh);
     if (!c || c->isList) return ZQE_INVALIDHNDL;
@@ -1602,9 +1231,7 @@ static ZqeResult TableFor(Database* db, hZqeCur curh, const char* tableName, std
     return ZQE_OK;
   }
   if (!db) return ZQE_OPENDBFIRST;
-  if (!TablePath(*db, tableName, path)) return TablePathError(tableName);
-  if (!FileExists(path)) return ZQE_NOSUCHTABLE;
-  return ShareTable(path, false, t);
+  return ShareNamedTable(*db, tableName, false, t, &path);
 }
 
 namespace {
@@ -1899,187 +1526,5 @@ ZQEAPI ZqeEmptyTable(hZqeDb dbh, hZqeCur curh, const char* tableName, const char
     c->blobs.clear();
   }
   NotifyChanged(*t, nullptr);
-  return Report(ZQE_OK, "");
-}
-
-// ---- Indexes: add and drop ----------------------------------------------------------------
-
-// A new index joins the table's: the primary one first.
-static void KeepIndex(Table& t, const Index& ix) {
-  if (ix.primary) {
-    t.indexes.insert(t.indexes.begin(), ix);
-    t.hasPrimary = true;
-    for (Cursor* c : t.cursors)
-      if (c->index >= 0) c->index++;
-  } else {
-    t.indexes.push_back(ix);
-  }
-}
-
-// The index an index description asks for on a table's fields; the description is checked.
-ZqeResult zqe::IndexFromDesc(const Table& t, const ZqeIndexDesc& d, Index& ix) {
-  ix.primary = d.primary != 0;
-  ix.unique = ix.primary || d.unique;
-  ix.maintained = ix.primary || d.maintained;
-  ix.caseInsensitive = !ix.primary && d.caseInsensitive;
-  ix.descending = !ix.primary && d.descending;
-  ix.name = ix.primary ? "" : d.name;
-  ix.tag = d.tagName;
-  if (d.keyFieldCount == 0 || d.keyFieldCount > 16) return ZQE_INVALIDPARAM;
-  bool anyDesc = false;
-  for (WORD k = 0; k < d.keyFieldCount; k++) anyDesc = anyDesc || d.descFields[k];
-  for (WORD k = 0; k < d.keyFieldCount; k++) {
-    WORD fn = d.keyFields[k];
-    if (fn < 1 || fn > t.fields.size() || IsBlobType(t.fields[fn - 1].desc.type)) return ZQE_INVALIDPARAM;
-    if (ix.primary && fn != k + 1) return ZQE_INVALIDPARAM;
-    ix.fields.push_back(fn - 1);
-    ix.desc.push_back(!ix.primary && (anyDesc ? d.descFields[k] != 0 : d.descending != 0));
-  }
-  if (ix.primary && t.hasPrimary) return ZQE_INDEXEXISTS;
-  if (!ix.primary && ix.name.empty()) return ZQE_INVALIDPARAM;
-  return ZQE_OK;
-}
-
-ZQEAPI ZqeAddIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*, const ZqeIndexDesc* desc,
-                   const char*) {
-  LOCKED_STATE;
-  NEED_STARTED;
-  const char* ctx = tableName ? tableName : "";
-  if (!desc) return Report(ZQE_INVALIDPARAM, ctx);
-  std::shared_ptr<Table> tp;
-  std::string path;
-  Database* db = curh ? nullptr : GetDb(dbh);
-  ZqeResult r = db && IsServerDatabase(*db) ? OpenServerTable(*db, tableName, false, tp)
-                                            : TableFor(GetDb(dbh), curh, tableName, tp, path);
-  if (r) return Report(r, ctx);
-  Table& t = *tp;
-  ZqeIndexDesc d;
-  std::memcpy(&d, desc, sizeof d);
-  if (t.dbase) {
-    BeforeWrite(t, nullptr);
-    return Report(AddDbaseIndex(t, d), ctx);
-  }
-  d.name[260] = 0;
-  d.tagName[31] = 0;
-  Index ix;
-  if ((r = IndexFromDesc(t, d, ix))) return Report(r, ctx);
-  WORD id = ix.primary ? 0 : 1;
-  for (auto& o : t.indexes) {
-    if (!ix.primary && sqlite3_stricmp(o.name.c_str(), ix.name.c_str()) == 0) return Report(ZQE_INDEXEXISTS, ix.name);
-    if (!ix.primary) id = std::max<WORD>(id, WORD(o.id + 1));
-  }
-  ix.id = id;
-  ix.sqlName = IndexSqlName(id);
-  if (t.server) {
-    if ((r = AddServerIndex(t, ix))) return Report(r, ctx);
-    KeepIndex(t, ix);
-    return Report(ZQE_OK, "");
-  }
-  BeforeWrite(t, nullptr);
-  if ((r = BeginWrite(t))) return Report(r, ctx);
-  int rc;
-  // A text field the table keeps no sort key of yet gets its column: the records are
-  // rebuilt with it (within the write, so that a failure leaves them as they were).
-  auto keysBefore = t.sortKeys;
-  auto keys = t.sortKeys;
-  for (int f : ix.fields)
-    if (t.fields[size_t(f)].desc.type == ZQE_FLD_ALPHA) keys.insert({f, ix.caseInsensitive});
-  if (!r && keys != t.sortKeys) r = RebuildRecords(t, keys);
-  if (!r && !Exec(t.db, IndexDdl(t, ix), &rc)) r = MapSqlite(rc);  // a unique index over duplicates: key violation
-  if (!r) {
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(t.db, "INSERT INTO zqe_indexes VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)", -1, &q,
-                       nullptr);
-    if (q) BindIndexRow(q, ix);
-    rc = q ? sqlite3_step(q) : SQLITE_ERROR;
-    sqlite3_finalize(q);
-    if (rc != SQLITE_DONE) r = MapSqlite(rc);
-  }
-  r = EndWrite(t, r);
-  if (r) {
-    t.sortKeys = keysBefore;
-    return Report(r, ctx);
-  }
-  KeepIndex(t, ix);
-  return Report(ZQE_OK, "");
-}
-
-// The index a name, tag and id select: a name first, else a non-zero id, else the primary.
-int zqe::FindIndex(const Table& t, const char* name, const char* tag, WORD id) {
-  if (name && *name) {
-    std::string n = name;
-    size_t slash = n.find_last_of("\\/:");
-    if (slash != std::string::npos) n = n.substr(slash + 1);
-    // A dBASE production file holds many tags: the tag picks one of them; a tag's name
-    // alone also names it.
-    bool byTag = t.dbase && tag && *tag;
-    for (size_t i = 0; i < t.indexes.size(); i++) {
-      const Index& ix = t.indexes[i];
-      if (ix.primary || sqlite3_stricmp(ix.name.c_str(), n.c_str()) != 0) continue;
-      if (!byTag || ix.tag.empty() || sqlite3_stricmp(ix.tag.c_str(), tag) == 0) return int(i);
-    }
-    if (t.dbase)
-      for (size_t i = 0; i < t.indexes.size(); i++)
-        if (!t.indexes[i].tag.empty() && sqlite3_stricmp(t.indexes[i].tag.c_str(), n.c_str()) == 0) return int(i);
-    return -2;
-  }
-  if (t.dbase && tag && *tag) {
-    for (size_t i = 0; i < t.indexes.size(); i++)
-      if (sqlite3_stricmp(t.indexes[i].tag.c_str(), tag) == 0) return int(i);
-    return -2;
-  }
-  if (id == 0xFFFF) return -1;
-  if (id == 0) return t.hasPrimary ? 0 : -1;
-  for (size_t i = 0; i < t.indexes.size(); i++)
-    if (t.indexes[i].id == id) return int(i);
-  return -2;
-}
-
-ZQEAPI ZqeDeleteIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*, const char* indexName,
-                      const char* tagName, WORD indexId) {
-  LOCKED_STATE;
-  NEED_STARTED;
-  const char* ctx = tableName ? tableName : "";
-  std::shared_ptr<Table> tp;
-  std::string path;
-  Database* db = curh ? nullptr : GetDb(dbh);
-  ZqeResult r = db && IsServerDatabase(*db) ? OpenServerTable(*db, tableName, false, tp)
-                                            : TableFor(GetDb(dbh), curh, tableName, tp, path);
-  if (r) return Report(r, ctx);
-  Table& t = *tp;
-  int x = FindIndex(t, indexName, tagName, indexId);
-  if (x < 0) return Report(ZQE_INDEXNOTFOUND, indexName ? indexName : ctx);
-  for (Cursor* c : t.cursors)
-    if (c->index == x) return Report(ZQE_TABLEINUSE, indexName ? indexName : ctx);  // the active index of a cursor
-  if (t.server) {
-    if ((r = DeleteServerIndex(t, size_t(x)))) return Report(r, ctx);
-  } else {
-    BeforeWrite(t, nullptr);
-    if (t.dbase) {
-      if ((r = DeleteDbaseIndex(t, size_t(x)))) return Report(r, ctx);
-      for (Cursor* c : t.cursors) {
-        c->EndStream();
-        c->stmts.Clear();
-        if (c->index > x) c->index--;
-      }
-      return Report(ZQE_OK, "");
-    }
-    if ((r = BeginWrite(t))) return Report(r, ctx);
-    int rc;
-    if (!Exec(t.db, "DROP INDEX " + Quote(t.indexes[size_t(x)].sqlName), &rc)) r = MapSqlite(rc);
-    if (!r && !Exec(t.db, "DELETE FROM zqe_indexes WHERE id = " + std::to_string(t.indexes[size_t(x)].id), &rc))
-      r = MapSqlite(rc);
-    r = EndWrite(t, r);
-    if (r) return Report(r, ctx);
-  }
-  t.stmts.Clear();
-  t.insertStmt = nullptr;
-  for (Cursor* c : t.cursors) {
-    c->EndStream();
-    c->stmts.Clear();
-    if (c->index > x) c->index--;
-  }
-  if (t.indexes[size_t(x)].primary) t.hasPrimary = false;
-  t.indexes.erase(t.indexes.begin() + x);
   return Report(ZQE_OK, "");
 }

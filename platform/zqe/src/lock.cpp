@@ -1000,7 +1000,7 @@ ZQEAPI ZqeAcquireNameLock(hZqeDb dbh, const char* tableName, const char*) {
   Database* db = GetDb(dbh);
   if (!db) return Report(ZQE_INVALIDHNDL, "");
   std::string path;
-  if (!tableName || !TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, tableName ? tableName : "");
+  if (ZqeResult r = NamedTablePath(*db, tableName, path)) return Report(r, tableName ? tableName : "");
   DWORD ses = db->session;
   ZqeResult r = WithRetry(
       ses,
@@ -1023,7 +1023,7 @@ ZQEAPI ZqeReleaseNameLock(hZqeDb dbh, const char* tableName, const char*) {
   Database* db = GetDb(dbh);
   if (!db) return Report(ZQE_INVALIDHNDL, "");
   std::string path;
-  if (!tableName || !TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, tableName ? tableName : "");
+  if (ZqeResult r = NamedTablePath(*db, tableName, path)) return Report(r, tableName ? tableName : "");
   auto it = Files().find({db->session, LockPath(path)});
   if (it == Files().end() || it->second.nameLocks == 0) return Report(ZQE_NOTLOCKED, tableName);
   it->second.nameLocks--;

@@ -400,8 +400,8 @@ static std::vector<std::string> DbaseFamilyFiles(const std::string& table) {
 // replacement is under way. Then the new files take the table's names, the .DBF last, and the
 // index is written for its table's name. Only then does what was kept go, its .DBF first. A
 // failure on the way puts the old files back; so does the next open after a process died on
-// the way (RecoverDbaseReplacement). Between the steps the test suites may stop the process
-// (VANDREL_TEST_RESTRUCTURE_STOP="kill N") or fail the step ("fail N").
+// the way (RecoverDbaseReplacement). Between the steps the test programs may stop the process
+// or fail the step (ZqeTestSetReplacementStop).
 
 namespace {
 
@@ -438,15 +438,17 @@ struct ReplacingMark {
   }
 };
 
-// The test suites' stop between two steps: true when the step is to fail.
+// The test programs' stop between two steps: true when the step is to fail.
+struct ReplacementStop {
+  char action = 0;
+  int step = 0;
+};
+ReplacementStop gReplacementStop;
 bool StopAt(int step) {
-  const char* v = std::getenv("VANDREL_TEST_RESTRUCTURE_STOP");
-  if (!v) return false;
-  char what[8] = {};
-  int n = 0;
-  if (std::sscanf(v, "%7s %d", what, &n) != 2 || n != step) return false;
-  if (std::strcmp(what, "kill") == 0) raise(SIGKILL);
-  return std::strcmp(what, "fail") == 0;
+  const ReplacementStop stop = gReplacementStop;
+  if (stop.step != step) return false;
+  if (stop.action == 'k') raise(SIGKILL);
+  return stop.action == 'f';
 }
 
 // Forgets the kept files, the .DBF's first (the table stands whole either way); 'done' when
@@ -801,11 +803,7 @@ static ZqeResult MaintTable(hZqeDb dbh, hZqeCur curh, const char* tableName, std
   } else {
     Database* db = GetDb(dbh);
     if (!db) return ZQE_OPENDBFIRST;
-    std::string path;
-    if (!TablePath(*db, tableName, path)) return ZQE_INVALIDPARAM;
-    if (!FileExists(path)) return ZQE_NOSUCHTABLE;
-    ZqeResult r = ShareTable(path, false, t);
-    if (r) return r;
+    if (ZqeResult r = ShareNamedTable(*db, tableName, false, t)) return r;
   }
   if (!t->writable) return ZQE_READONLYFIELD;
   BeforeWrite(*t, nullptr);
@@ -862,3 +860,5 @@ ZQEAPI ZqeRegenIndexes(hZqeCur curh) {
   if (r) return Report(r, "");
   return Report(Reindex(*t, nullptr), "");
 }
+
+void ZqeTestSetReplacementStop(char action, int step) { gReplacementStop = {action, step}; }

@@ -359,11 +359,8 @@ ZQEAPI ZqeSortTable(hZqeDb dbh, const char* tableName, const char*, hZqeCur srcC
     if (!c || c->isList) return Report(ZQE_INVALIDHNDL, ctx);
     tp = c->table;
   } else {
-    std::string path;
     if (!db) return Report(ZQE_OPENDBFIRST, ctx);
-    if (!TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, ctx);
-    if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
-    ZqeResult r = ShareTable(path, false, tp);
+    ZqeResult r = ShareNamedTable(*db, tableName, false, tp);
     if (r) return Report(r, ctx);
     DWORD rights = 0;  // the session's passwords must open the table, as for an open
     if ((r = OpenRights(*tp, &rights))) return Report(r, ctx);
@@ -395,7 +392,7 @@ ZQEAPI ZqeSortTable(hZqeDb dbh, const char* tableName, const char*, hZqeCur srcC
   std::string dest = t.path;
   if (sortedName && *sortedName) {
     if (!db) return Report(ZQE_OPENDBFIRST, sortedName);
-    if (!TablePath(*db, sortedName, dest)) return Report(ZQE_INVALIDPARAM, sortedName);
+    if (ZqeResult r = NamedTablePath(*db, sortedName, dest)) return Report(r, sortedName);
   }
   char real1[4096], real2[4096];
   bool inPlace = dest == t.path ||

@@ -7,6 +7,7 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,15 +39,15 @@ constexpr int kKdfPbkdf2 = 0, kKdfArgon2id = 1;
 constexpr uint64_t kMaxArgonOps = 4, kMaxArgonMem = uint64_t(256) << 20;
 
 // The work factor of new hashes: Argon2id over 64 MiB, two passes (libsodium's interactive
-// level, above the usual recommendation of 19 MiB). The test suites ask for the least work
-// with VANDREL_TEST_WEAK_TABLE_PASSWORDS, so that their many protected tables stay quick;
-// the hashes then made are weak and serve tests only.
+// level, above the usual recommendation of 19 MiB). The test programs ask for the least work
+// (ZqeTestSetLeastHashWork), so that their many protected tables stay quick; the hashes then
+// made are weak and serve tests only.
 struct WorkFactor {
   uint64_t ops, mem;
 };
+std::atomic<int> gLeastHashWork{0};
 WorkFactor NewHashWork() {
-  if (const char* weak = std::getenv("VANDREL_TEST_WEAK_TABLE_PASSWORDS"); weak && *weak == '1')
-    return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+  if (gLeastHashWork.load()) return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
   return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
 }
 
@@ -770,12 +771,9 @@ ZQEAPI ZqeOpenSecurityList(hZqeDb dbh, const char* tableName, const char*, hZqeC
   if (!list) return Report(ZQE_INVALIDPARAM, "");
   *list = 0;
   NEED_DATABASE(dbh);
-  std::string path;
   const char* ctx = tableName ? tableName : "";
-  if (!TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, ctx);
-  if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
   std::shared_ptr<Table> t;
-  if (ZqeResult r = ShareTable(path, true, t)) return Report(r, ctx);
+  if (ZqeResult r = ShareNamedTable(*db, tableName, true, t)) return Report(r, ctx);
   DWORD rights;
   if (ZqeResult r = OpenRights(*t, &rights)) return Report(r, ctx);
   std::vector<SecRow> rows;
@@ -1132,3 +1130,5 @@ std::string ProtectedSource(const std::vector<std::string>& paths) {
 }
 
 }  // namespace zqe
+
+int ZqeTestSetLeastHashWork(int on) { return zqe::gLeastHashWork.exchange(on ? 1 : 0); }

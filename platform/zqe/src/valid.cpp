@@ -584,12 +584,9 @@ ZqeResult OpenList(hZqeDb dbh, const char* tableName, hZqeCur* list, bool refs) 
   if (!list) return Report(ZQE_INVALIDPARAM, "");
   *list = 0;
   NEED_DATABASE(dbh);
-  std::string path;
   const char* ctx = tableName ? tableName : "";
-  if (!TablePath(*db, tableName, path)) return Report(ZQE_INVALIDPARAM, ctx);
-  if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
   std::shared_ptr<Table> t;
-  if (ZqeResult r = ShareTable(path, true, t)) return Report(r, ctx);
+  if (ZqeResult r = ShareNamedTable(*db, tableName, true, t)) return Report(r, ctx);
   DWORD rights;
   WORD fam = 0;
   ZqeResult r = OpenRightsOf(*t, &rights, &fam, nullptr);

@@ -14,13 +14,14 @@
 
 #include "dbf.h"
 #include "zqe_fixture.h"
+#include "vrplat/lebytes.h"
 
 namespace dbase_pages_test {
 
 using namespace zqetest;
 
-DWORD L32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
-WORD L16(const BYTE* p) { return WORD(p[0] | p[1] << 8); }
+DWORD L32(const BYTE* p) { return vrplat::le::Get32(p); }
+WORD L16(const BYTE* p) { return vrplat::le::Get16(p); }
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

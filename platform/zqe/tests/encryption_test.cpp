@@ -482,11 +482,9 @@ TEST_F(Encryption, ATableOfTheEarlierBuildOpensAndIsEncryptedByItsRestructure) {
 }
 
 TEST_F(Encryption, NewPasswordsAreHashedWithTheStandardWorkFactor) {
-  // The test suites ask for the least work; a program without that setting gets Argon2id
+  // The test programs ask for the least work; a program without that setting gets Argon2id
   // over 64 MiB with two passes.
-  std::string weak =
-      std::getenv("VANDREL_TEST_WEAK_TABLE_PASSWORDS") ? std::getenv("VANDREL_TEST_WEAK_TABLE_PASSWORDS") : "";
-  unsetenv("VANDREL_TEST_WEAK_TABLE_PASSWORDS");
+  const int least = ZqeTestSetLeastHashWork(0);
   std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG)};
   ZqeCreateBlock b;
   std::memset(&b, 0, sizeof b);
@@ -497,7 +495,7 @@ TEST_F(Encryption, NewPasswordsAreHashedWithTheStandardWorkFactor) {
   b.fieldCount = 1;
   b.fields = f.data();
   ZqeResult made = ZqeCreateTable(db, 1, &b);
-  if (!weak.empty()) setenv("VANDREL_TEST_WEAK_TABLE_PASSWORDS", weak.c_str(), 1);
+  ZqeTestSetLeastHashWork(least);
   ASSERT_EQ(made, ZQE_OK);
   std::vector<zqe::KeySlot> slots = PasswordSlots(dir + "/STRONG.DB");
   ASSERT_EQ(slots.size(), 1u);

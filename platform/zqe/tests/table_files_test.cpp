@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,50 @@ TEST_F(TableFiles, WorkFilesOfAnUnfinishedRestructureGoAtTheNextOpen) {
   EXPECT_EQ(OpenAndRead("ORDERS"), ZQE_EOF);
   for (const char* w : work) EXPECT_FALSE(Exists(w)) << w;
   EXPECT_TRUE(Exists("ORDERS.DB.keep"));
+}
+
+// The code of a list of a table by name (the list closed again).
+ZqeResult ListCode(ZqeResult (*open)(hZqeDb, const char*, const char*, hZqeCur*), hZqeDb d, const char* name) {
+  hZqeCur c = 0;
+  ZqeResult r = open(d, name, nullptr, &c);
+  if (c) ZqeCloseCursor(&c);
+  return r;
+}
+
+// Every operation that takes a table by name meets a bad name as opening does: a name no file
+// can have is ZQE_INVALIDFILENAME, an empty one ZQE_INVALIDPARAM, and (for those that read the
+// table) a name of no table ZQE_NOSUCHTABLE.
+TEST_F(TableFiles, OperationsByNameAnswerABadOrMissingNameAlike) {
+  const WORD field = 1;
+  struct Operation {
+    const char* name;
+    bool readsTable;
+    std::function<ZqeResult(hZqeDb, const char*)> call;
+  };
+  const std::vector<Operation> operations = {
+      {"open", true, [this](hZqeDb, const char* n) {
+         hZqeCur c = 0;
+         ZqeResult r = OpenCode(n, &c);
+         if (c) ZqeCloseCursor(&c);
+         return r;
+       }},
+      {"index list", true, [](hZqeDb d, const char* n) { return ListCode(ZqeOpenIndexList, d, n); }},
+      {"security list", true, [](hZqeDb d, const char* n) { return ListCode(ZqeOpenSecurityList, d, n); }},
+      {"validity list", true, [](hZqeDb d, const char* n) { return ListCode(ZqeOpenVchkList, d, n); }},
+      {"pack", true, [](hZqeDb d, const char* n) { return ZqePackTable(d, 0, n, nullptr, 0); }},
+      {"empty", true, [](hZqeDb d, const char* n) { return ZqeEmptyTable(d, 0, n, nullptr); }},
+      {"sort", true, [&field](hZqeDb d, const char* n) {
+         return ZqeSortTable(d, n, nullptr, 0, "SORTED", 1, &field, nullptr, nullptr, 0, nullptr);
+       }},
+      {"name lock", false, [](hZqeDb d, const char* n) { return ZqeAcquireNameLock(d, n, nullptr); }},
+      {"name unlock", false, [](hZqeDb d, const char* n) { return ZqeReleaseNameLock(d, n, nullptr); }},
+  };
+  for (const Operation& op : operations) {
+    SCOPED_TRACE(op.name);
+    EXPECT_EQ(op.call(db, "a|b"), ZQE_INVALIDFILENAME);
+    EXPECT_EQ(op.call(db, ""), ZQE_INVALIDPARAM);
+    if (op.readsTable) EXPECT_EQ(op.call(db, "NOSUCH"), ZQE_NOSUCHTABLE);
+  }
 }
 
 }  // namespace table_files_test

@@ -10,6 +10,7 @@
 
 #include "printhost/phapi.h"
 #include "win32/types.h"
+#include "vrplat/lebytes.h"
 
 namespace printhost {
 
@@ -43,8 +44,8 @@ struct QueueRecord {
 };
 
 // Little-endian fields of a record or payload.
-inline uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-inline uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+using vrplat::le::Get16;
+using vrplat::le::Get32;
 
 // The page set-up of record 75 (values 1 to 17 and the set-up's name).
 struct PageSetup {

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "zqe/zqe.h"
+#include "deskproto/messages.h"
 
 #define TGAPI extern "C" __attribute__((visibility("default")))
 // Internals that the library's own tests call.
@@ -162,7 +163,7 @@ enum TableViewMessage : UINT {
   TVM_BOTTOM_ROW_FIRST = 1387,
   TVM_TOP_ROW_LAST = 1388,
   TVM_BOTTOM_ROW_LAST = 1389,
-  TVM_CLOSE_REQUEST = 1357,  // wParam the reason (WM_CLOSE, WM_QUERYENDSESSION, 30068); 1 may close
+  TVM_CLOSE_REQUEST = 1357,  // wParam the reason (WM_CLOSE, WM_QUERYENDSESSION, WM_CLOSEALL); 1 may close
   TVM_REPORT_ERROR = 1394,
   TVM_REORDER_COLUMNS = 1398,
   TVM_REFRESH_RECORD = 1399,
@@ -189,10 +190,10 @@ enum TableViewMessage : UINT {
 };
 
 // The desktop's menu command (wParam the command id) and its close-all reason.
-#define TV_MENU_COMMAND 30012
-#define TV_MENU_COMMAND_IF 30021  // as 30012 unless bit 2 of lParam is set
-#define TV_CLOSE_ALL 30068
-#define TV_HELP_REQUEST 30022  // the view asks the desktop for its help; answers 1
+#define TV_MENU_COMMAND WM_DESKMENUCOMMAND
+#define TV_MENU_COMMAND_IF WM_TOOLBUTTON  // as WM_DESKMENUCOMMAND unless bit 2 of lParam is set
+#define TV_CLOSE_ALL WM_CLOSEALL
+#define TV_HELP_REQUEST WM_HELPKEY  // the view asks the desktop for its help; answers 1
 // The settings-file commands.
 #define TV_CMD_SAVE_SETTINGS 6031
 #define TV_CMD_LOAD_SETTINGS 6032

@@ -1,5 +1,5 @@
 // The test desktop: a window of the desktop's class "VNDLRUNDESKTOP" with an MDI client
-// of its own, answering the desktop's private messages (30004 to 30088) from records the
+// of its own, answering the desktop's private messages (WM_DODEFAULT to WM_GETMDICLIENT) from records the
 // test fills: the desktop-information items, the working directory, the settings
 // sections, the child list and the project catalogue. Every message it is sent that a
 // test may want to check is logged. TestForm stands for a form window of the forms
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "coresvc/forms.h"
+#include "deskproto/messages.h"
 
 // The test desktop's export list: the classes that tests use.
 #define VRTESTDESKAPI __attribute__((visibility("default")))
@@ -46,7 +47,7 @@ class VRTESTDESKAPI TestDesktop {
   void setWorkingDir(const std::string& dir) { workingDir_ = dir; }
   const std::string& privateDir() const { return privateDir_; }
   const std::string& workingDir() const { return workingDir_; }
-  // Whether 30023 may change the working directory (the desktop could close its documents).
+  // Whether WM_SETPROP may change the working directory (the desktop could close its documents).
   void setWorkingDirChangeAllowed(bool allowed) { workingDirChangeAllowed_ = allowed; }
 
   // Settings by section and key, in insertion order per section.
@@ -66,7 +67,7 @@ class VRTESTDESKAPI TestDesktop {
   // The desktop's own project-catalogue entries (name, file-object kind).
   void addCatalogueEntry(const std::string& name, LONG kind);
 
-  // WM_DODEFAULT (30004): the window the desktop opened for a document, or null.
+  // WM_DODEFAULT: the window the desktop opened for a document, or null.
   std::function<HWND(const char* name)> openDocument;
   // Messages a test answers itself before the desktop's own handling: answers true when it did.
   std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer)> answerMessage;

@@ -3,7 +3,8 @@
 // Header only, with no part of the platform behind it, so a build-time generator can use it
 // by linking nothing but the headers (winapi).
 //
-//   Get16/Get32 and Put16/Put32   read and write in place (the caller has checked the room);
+//   Get16/Get32/Get64 and Put16/Put32/Put64   read and write in place (the caller has checked
+//                                 the room);
 //   Append16/Append32             add to the end of a byte vector or string;
 //   Writer, Reader                a record built or read field by field; the Reader reads a
 //                                 record shorter than its layout as zero past its end.
@@ -40,6 +41,11 @@ inline std::uint32_t Get32(const void* p) {
   std::memcpy(&v, p, 4);
   return detail::Swapped(v);
 }
+inline std::uint64_t Get64(const void* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return detail::Swapped(v);
+}
 inline void Put16(void* p, std::uint16_t v) {
   v = detail::Swapped(v);
   std::memcpy(p, &v, 2);
@@ -47,6 +53,10 @@ inline void Put16(void* p, std::uint16_t v) {
 inline void Put32(void* p, std::uint32_t v) {
   v = detail::Swapped(v);
   std::memcpy(p, &v, 4);
+}
+inline void Put64(void* p, std::uint64_t v) {
+  v = detail::Swapped(v);
+  std::memcpy(p, &v, 8);
 }
 
 // Bytes: a std::vector of bytes or a std::string.

@@ -28,12 +28,13 @@
 #include "win32/file.h"
 #include "vrplat/hostpath.h"
 #include "win32/sync.h"
+#include "deskproto/messages.h"
 
 namespace sync_test {
 
 // The messages and values of the hand-over as the desktop program uses them.
-constexpr UINT kDoDefault = 30004;
-constexpr UINT kIdentify = 30087;
+constexpr UINT kDoDefault = WM_DODEFAULT;
+constexpr UINT kIdentify = WM_IDENTIFY;
 constexpr UINT kStop = 0x7FFF;
 constexpr LRESULT kIdentity = 0x56524453;
 constexpr LPARAM kBlockMarker = 0x424C4B31;

@@ -1,13 +1,12 @@
 // Binding the engine's operations by ordinal, from their one list (zqe/operations.inc):
 // zqe::Fn<N> is the pointer type of operation N, and zqe::Bind takes operation N from the
 // loader, or gives a stand-in that answers "not built" (12290) when the loader lacks it.
-// A caller's table names each operation it uses once, by ordinal and member:
+// A caller's table names each operation it uses once, by ordinal and member, and is bound
+// whole by ZQE_BOUND_TABLE:
 //
 //   #define MY_CALLS(X) X(6, openTable) X(7, cursorProps)
 //   struct MyCalls { MY_CALLS(ZQE_CALL_SLOT) };
-//   ... HMODULE m = zqe::Loader(); MyCalls c;
-//   #define BIND(ordinal, member) zqe::Bind<ordinal>(m, c.member);
-//   MY_CALLS(BIND)
+//   static MyCalls calls = ZQE_BOUND_TABLE(MyCalls, MY_CALLS);
 #pragma once
 #include "win32/module.h"
 #include "zqe/zqe.h"
@@ -65,3 +64,13 @@ Fn<N> Bound(HMODULE loader) {
 
 // A member of a caller's table: the pointer type of its operation.
 #define ZQE_CALL_SLOT(ordinal, member) ::zqe::Fn<ordinal> member;
+
+// A caller's table (Table, its list CALLS) with every operation bound from the engine's loader.
+#define ZQE_BOUND_TABLE(Table, CALLS)                \
+  ([] {                                              \
+    const HMODULE zqeLoader = ::zqe::Loader();       \
+    Table zqeTable;                                  \
+    CALLS(ZQE_BIND_SLOT)                             \
+    return zqeTable;                                 \
+  }())
+#define ZQE_BIND_SLOT(ordinal, member) ::zqe::Bind<ordinal>(zqeLoader, zqeTable.member);

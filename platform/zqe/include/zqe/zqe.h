@@ -487,6 +487,14 @@ static_assert(sizeof(ZqeBlobConvRequest) == 38 && offsetof(ZqeBlobConvRequest, c
 // Internal declarations of the engine that its own tests call: exported for them, not for users.
 #define ZQETESTAPI __attribute__((visibility("default")))
 
+// Settings of the test programs (every test program that links the engine makes the first;
+// no shipped program calls either). New password hashes take the least work, so that the many
+// protected tables of the tests stay quick (the hashes are then weak): 1 on, 0 the standard
+// work; answers the setting before. A dBASE table's replacement stops between two of its
+// steps: at step (1 to 6) the process is killed ('k') or the step fails ('f'); 0 for none.
+ZQETESTAPI int ZqeTestSetLeastHashWork(int on);
+ZQETESTAPI void ZqeTestSetReplacementStop(char action, int step);
+
 // Optional parameters of a driver type (90: its defaults, DRIVERS\<type>\DB OPEN) or of a
 // configured database (91: DATABASES\<alias>\DB OPEN; a name that is no alias but a driver
 // type gives that driver's). Names are OEM text. At most 40 parameters, written as 62-byte

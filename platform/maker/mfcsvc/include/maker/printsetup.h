@@ -69,4 +69,13 @@ struct Block {
   Options options;
 };
 
+// The printing services' calls through which the printer set-up makes a printer current: the
+// set-up of the default printer (mode 3: the "name=driver,port" text) and the current printer's
+// record. The services hand them to the component (SetSKPSPrinterServices) each time they load
+// it; without them no printer can be made current.
+struct PrinterServices {
+  int(WINAPI* setupDefaultPrinter)(HWND owner, HWND dialog, int mode, const char* text, const DEVMODEA* given);
+  Record*(WINAPI* currentPrinter)(HWND owner);
+};
+
 }  // namespace mfcsvc::printsetup
