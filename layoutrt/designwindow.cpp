@@ -14,12 +14,13 @@
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
 #include "win32/module.h"
+#include "deskproto/messages.h"
 
 namespace layoutrt {
 namespace lrdesignwindow {
 constexpr int kFirstClass = 27, kLastClass = 30, kEditClass = 23;
 constexpr int kWorkAreaId = 1;
-constexpr UINT kSavedRecord = 30015, kIdentify = 30066, kCloseAllQuery = 30068, kModeSwitch = 7007,
+constexpr UINT kSavedRecord = WM_SAVESTATE, kIdentify = WM_ACCEPTTEAROFF, kCloseAllQuery = WM_CLOSEALL, kModeSwitch = 7007,
                kWorkArea = 7008, kNewFrame = 7011;
 constexpr UINT kCloseCheck = 7102, kCloseDocument = 7522, kSave = 30620;
 constexpr std::int32_t kUseDefault = std::int32_t(0x80000000u);
@@ -230,14 +231,14 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case 27004:
     case 27005:
     case 27006:
-    case 30012:
-    case 30022:
-    case 30028:
-    case 30032:
-    case 30033:
-    case 30040:
-    case 30043:
-    case 30054: return forward(window, message, wParam, lParam);
+    case WM_DESKMENUCOMMAND:
+    case WM_HELPKEY:
+    case WM_KEYDNEVENT:
+    case WM_MENUEVENT:
+    case WM_WANTMENUEVENT:
+    case WM_BUTTONHELP:
+    case WM_STATUSWARNING:
+    case WM_WORKCHG: return forward(window, message, wParam, lParam);
     case kSavedRecord: return reinterpret_cast<LRESULT>(DSGNsavedRecord(window));
     case kIdentify: return kHandshake;
     case kModeSwitch: {

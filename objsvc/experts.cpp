@@ -11,6 +11,7 @@
 #include "coresvc/pathutil.h"
 #include "internal.h"
 #include "kelrun/sys/experts.h"
+#include "deskproto/messages.h"
 
 namespace objsvc {
 namespace {
@@ -60,7 +61,7 @@ constexpr ExpertFeature kExpertFeatures[] = {
 constexpr std::size_t kRequestSize = 572, kFeatureAt = 133, kFeatureMax = 128;
 constexpr std::uint32_t kRequestWord = 600;
 constexpr LONG kFeaturePresent = 2, kManagerMissing = 19, kEntryMissing = 20, kRequestFlags = 128;
-constexpr UINT kHtmlImportInstalled = 30091;
+constexpr UINT kHtmlImportInstalled = WM_LOADADDINS;
 constexpr char kManagerFile[] = "FTMG11EN.dll", kManagerEntry[] = "AppMgrFeatureCB";
 
 typedef LONG(WINAPI* FeatureCall)(LONG operation, LONG argument, void* request, LONG flags);

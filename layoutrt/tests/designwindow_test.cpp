@@ -21,6 +21,7 @@
 #include "layoutrt/status.h"
 #include "uidriver/uidriver.h"
 #include "win32/headless.h"
+#include "deskproto/messages.h"
 
 namespace designwindow_test {
 namespace ui = vrplat::uidriver;
@@ -133,7 +134,7 @@ TEST_F(DesignWindows, EditingTheFormDesignOpensADesignWindow) {
   ASSERT_NE(nullptr, frame);
   EXPECT_EQ(27, QueryClass(frame)) << "the form's design window";
   EXPECT_EQ(1, DSGNisFormOrEdit(frame));
-  EXPECT_EQ(0x4D4F4455L, SendMessageA(frame, 30066, 0, 0)) << "it answers the handshake";
+  EXPECT_EQ(0x4D4F4455L, SendMessageA(frame, WM_ACCEPTTEAROFF, 0, 0)) << "it answers the handshake";
   UIManager* d = DSGNgetFormMgr(frame);
   ASSERT_NE(nullptr, d);
   EXPECT_NE(0u, FMrecord(d)->documentFlags & kFMDocDesign);
@@ -191,8 +192,8 @@ TEST_F(DesignWindows, AClickSelectsADragAndAnArrowKeyMove) {
 
   // Saved with the desktop's Save command and opened again, the box stays where it went.
   const LongRect last = bounds(box);
-  ASSERT_EQ(1, SendMessageA(frame, 30033, 30620, 0)) << "the design window takes the desktop's commands";
-  SendMessageA(frame, 30032, 30620, 0);
+  ASSERT_EQ(1, SendMessageA(frame, WM_WANTMENUEVENT, 30620, 0)) << "the design window takes the desktop's commands";
+  SendMessageA(frame, WM_MENUEVENT, 30620, 0);
   EXPECT_EQ(0u, FMrecord(d)->state & kFMStModified) << lastMessage();
   GetWindowTextA(frame, title, sizeof title);
   EXPECT_NE(" *", std::string(title).substr(std::strlen(title) - 2)) << title;
@@ -260,7 +261,7 @@ TEST_F(DesignWindows, SavedRecordsCarryTheMode) {
   const std::string path = savedForm("Orders.fsl");
   HWND design = openDesign(path);
   ASSERT_NE(nullptr, design);
-  DSGNsavedDocument* saved = reinterpret_cast<DSGNsavedDocument*>(SendMessageA(design, 30015, 0, 0));
+  DSGNsavedDocument* saved = reinterpret_cast<DSGNsavedDocument*>(SendMessageA(design, WM_SAVESTATE, 0, 0));
   ASSERT_NE(nullptr, saved);
   EXPECT_EQ(2, saved->openMode);
   EXPECT_NE(nullptr, std::strstr(saved->modulePath, "VNROBJ32.DLL")) << saved->modulePath;
@@ -334,7 +335,7 @@ TEST_F(DesignWindows, ClosingAChangedDesignAsksToSaveIt) {
   SendMessageA(frame, WM_CLOSE, 0, 0);
   ASSERT_TRUE(IsWindow(frame)) << "Cancel keeps the design";
   EXPECT_EQ(1u, ui::TakeDialogLog().size());
-  EXPECT_EQ(0, SendMessageA(frame, 30068, 0, 0)) << "and refuses the desktop's close as well";
+  EXPECT_EQ(0, SendMessageA(frame, WM_CLOSEALL, 0, 0)) << "and refuses the desktop's close as well";
   ui::ClearDialogRules();
   ui::AddDialogRule({"", 24951}, {ui::PressButton(IDYES)}, true);
   SendMessageA(frame, WM_CLOSE, 0, 0);
@@ -368,8 +369,8 @@ TEST_F(DesignWindows, ARunningFormTurnsToItsDesign) {
   auto* d = reinterpret_cast<UIManager*>(GetWindowLongPtrA(work, FORM_WORD_RECORD));
   ASSERT_TRUE(d && FMrecord(d));
   EXPECT_EQ(0u, FMrecord(d)->documentFlags & kFMDocDesign);
-  ASSERT_NE(0, SendMessageA(container, 30033, 7400, 0));
-  SendMessageA(container, 30032, 7400, 0);
+  ASSERT_NE(0, SendMessageA(container, WM_WANTMENUEVENT, 7400, 0));
+  SendMessageA(container, WM_MENUEVENT, 7400, 0);
   for (MSG m{}; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
   EXPECT_NE(0u, FMrecord(d)->documentFlags & kFMDocDesign) << "in design now";
 }

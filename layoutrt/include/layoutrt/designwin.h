@@ -22,7 +22,7 @@ LRTAPI void DSGNregisterWindowClasses();
 LRTAPI HWND CreateDsgnCtn(HWND desktop, UIManager* document, int mode, const FMplacement* placement);
 LRTAPI int DSGNisFormOrEdit(HWND window);
 LRTAPI UIManager* DSGNgetFormMgr(HWND window);
-// The record that message 30015 answers (the window keeps a record it built at the end of a
+// The record that WM_SAVESTATE answers (the window keeps a record it built at the end of a
 // session; another belongs to the caller, who frees it with DSGNfreeSavedRecord), null for a
 // document without a name.
 LRTAPI DSGNsavedDocument* DSGNsavedRecord(HWND window);

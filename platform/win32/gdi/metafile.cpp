@@ -13,6 +13,7 @@
 #include "gdiobj.h"
 #include "win32/errors.h"
 #include "win32/gdisurface.h"
+#include "vrplat/lebytes.h"
 
 namespace vrgdi {
 namespace {
@@ -26,8 +27,8 @@ struct MetafileObject : GdiObject {
   WORD objects = 0;  // the picture's object table
 };
 
-uint16_t U16(const BYTE* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t U32(const BYTE* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t U16(const BYTE* p) { return vrplat::le::Get16(p); }
+uint32_t U32(const BYTE* p) { return vrplat::le::Get32(p); }
 
 MetafileObject* FindMetafile(HANDLE handle, DWORD type) { return FindAs<MetafileObject>(handle, type); }
 
