@@ -625,15 +625,23 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 30933: return true;
     case 30951: return CommandHasHandler(d, OpenCommandForMode(mode), mode);
     case 30926: return OpenTableNumber(d) != 0;
-    case 30927: return LastRememberedNumbers().open != 0 && CommandHasHandler(d, LastRememberedNumbers().open, mode);
+    // The Open shortcuts (and the mode's Open commands they stand for) run the entries that
+    // the Open slot's numbering remembered.
+    case 30927:
+    case 7851: return LastRememberedNumbers().open != 0 && CommandHasHandler(d, LastRememberedNumbers().open, mode);
     // Open Query, Open SQL file and Open Library name fixed entries of the Open slot that the
     // query, SQL and library modules fill; no module of this edition serves those kinds, and
     // the entries at those numbers are other modules' (a form's, a report's).
     case 30928:
+    case 30804:
     case 30929:
-    case 30932: return false;
-    case 30930: return LastRememberedNumbers().close != 0 && CommandHasHandler(d, LastRememberedNumbers().close, mode);
-    case 30931: return LastRememberedNumbers().print != 0 && CommandHasHandler(d, LastRememberedNumbers().print, mode);
+    case 7856:
+    case 30932:
+    case 7855: return false;
+    case 30930:
+    case 7852: return LastRememberedNumbers().close != 0 && CommandHasHandler(d, LastRememberedNumbers().close, mode);
+    case 30931:
+    case 7854: return LastRememberedNumbers().print != 0 && CommandHasHandler(d, LastRememberedNumbers().print, mode);
     case 30725:
     case 30726:
     case 30727: return HelpAvailable() && !HelpFilesLocation().empty();

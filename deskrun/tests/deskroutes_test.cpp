@@ -875,6 +875,29 @@ TEST(DesktopCommands, ToolbarButtonsWithoutAHandlerAreDisabled) {
   desk.d.app->projectViewerProc = nullptr;
 }
 
+// The toolbar's Open (30951) runs the mode's Open command; with no document that is Open Form,
+// which runs the Open slot's entry numbered for it, as File|Open does.
+TEST(DesktopCommands, TheToolbarsOpenFollowsTheOpenMenusFormEntry) {
+  Desktop desk;
+  const UINT mode = CurrentApplicationMode();
+  MenuEntry form;
+  form.hasText = true;
+  form.text = "&Form...";
+  form.ownId = 7851;
+  form.ownerRoutine = DesktopModuleEntry;
+  desk.d.slotTrees[1].children.push_back(form);
+  NumberTree(desk.d.slotTrees[1], static_cast<LONG>(ModuleSlotFirstId(1)));
+  ASSERT_NE(0, LastRememberedNumbers().open);
+  EXPECT_TRUE(CommandHasHandler(desk.d, 7851, mode));
+  EXPECT_TRUE(CommandHasHandler(desk.d, 30927, mode));
+  if (OpenCommandForMode(mode) == 7851) EXPECT_TRUE(CommandHasHandler(desk.d, 30951, mode));
+  // Query, SQL and library entries are served by no module of this edition.
+  for (UINT id : {30804u, 7856u, 7855u}) EXPECT_FALSE(CommandHasHandler(desk.d, id, mode)) << id;
+  desk.d.slotTrees[1].children.clear();
+  LastRememberedNumbers() = RememberedNumbers{};
+  EXPECT_FALSE(CommandHasHandler(desk.d, 30951, mode));
+}
+
 TEST(DesktopCommands, HelpIsOfferedOnlyWhileItCanBeShown) {
   Desktop desk;
   const UINT mode = CurrentApplicationMode();
