@@ -511,6 +511,22 @@ LONG OpenTableNumber(DesktopRecord& d) {
   return e && e->ownerRoutine == DesktopModuleEntry ? e->number : 0;
 }
 
+// The Open slot (File|Open) as a menu at the pointer: what the Open button offers in the modes
+// whose documents open nothing of their own; the entry chosen runs as from File|Open.
+void ShowOpenMenu(DesktopRecord& d) {
+  if (!d.modules) return;
+  MenuEntry& slot = d.slotTrees[1];
+  HMENU menu = slot.children.empty()
+                   ? BuildModuleMenu(d.window, *d.modules, slot, kModuleSlotCodes[1], LONG(ModuleSlotFirstId(1)), true)
+                   : BuildMenu(slot, true, true);
+  if (!menu) return;
+  POINT at{};
+  GetCursorPos(&at);
+  UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_LEFTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, d.window, nullptr));
+  DestroyMenu(menu);
+  if (chosen) DispatchCommand(d, chosen, 0, nullptr);
+}
+
 LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
   if (!d.menuPrepared) PrepareMenu(d, GetMenu(d.window));
   if (id >= 40000) return -1;
@@ -575,6 +591,7 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
       if (!target) return -2;
       return SendMessageA(target, kMsgMenuCommand, id, lParam);
     case 30832: TLVUIToolBarListDialog(CWnd::FromHandle(w)); return 0;
+    case 30601: ShowOpenMenu(d); return 0;
   }
   if (id >= 16101 && id <= 16108) return 0;  // the module of resource text 14147 is absent in this edition
   if (id >= 30715 && id <= 30724) {
@@ -625,6 +642,7 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 30933: return true;
     case 30951: return CommandHasHandler(d, OpenCommandForMode(mode), mode);
     case 30926: return OpenTableNumber(d) != 0;
+    case 30601: return OpenTableNumber(d) != 0 || !d.slotTrees[1].children.empty();
     // The Open shortcuts (and the mode's Open commands they stand for) run the entries that
     // the Open slot's numbering remembered.
     case 30927:
