@@ -510,6 +510,22 @@ LONG OpenTableNumber(DesktopRecord& d) {
   return e && e->ownerRoutine == DesktopModuleEntry ? e->number : 0;
 }
 
+// The Open slot (File|Open) as a menu at the pointer: what the Open button offers in the modes
+// whose documents open nothing of their own; the entry chosen runs as from File|Open.
+void ShowOpenMenu(DesktopRecord& d) {
+  if (!d.modules) return;
+  MenuEntry& slot = d.slotTrees[1];
+  HMENU menu = slot.children.empty()
+                   ? BuildModuleMenu(d.window, *d.modules, slot, kModuleSlotCodes[1], LONG(ModuleSlotFirstId(1)), true)
+                   : BuildMenu(slot, true, true);
+  if (!menu) return;
+  POINT at{};
+  GetCursorPos(&at);
+  UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_LEFTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, d.window, nullptr));
+  DestroyMenu(menu);
+  if (chosen) DispatchCommand(d, chosen, 0, nullptr);
+}
+
 LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
   if (!d.menuPrepared) PrepareMenu(d, GetMenu(d.window));
   if (id >= 40000) return -1;
@@ -574,6 +590,7 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
       if (!target) return -2;
       return SendMessageA(target, kMsgMenuCommand, id, lParam);
     case 30832: TLVUIToolBarListDialog(CWnd::FromHandle(w)); return 0;
+    case 30601: ShowOpenMenu(d); return 0;
   }
   if (id >= 16101 && id <= 16108) return 0;  // the module of resource text 14147 is absent in this edition
   if (id >= 30715 && id <= 30724) {
@@ -624,15 +641,24 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 30933: return true;
     case 30951: return CommandHasHandler(d, OpenCommandForMode(mode), mode);
     case 30926: return OpenTableNumber(d) != 0;
-    case 30927: return LastRememberedNumbers().open != 0 && CommandHasHandler(d, LastRememberedNumbers().open, mode);
+    case 30601: return OpenTableNumber(d) != 0 || !d.slotTrees[1].children.empty();
+    // The Open shortcuts (and the mode's Open commands they stand for) run the entries that
+    // the Open slot's numbering remembered.
+    case 30927:
+    case 7851: return LastRememberedNumbers().open != 0 && CommandHasHandler(d, LastRememberedNumbers().open, mode);
     // Open Query, Open SQL file and Open Library name fixed entries of the Open slot that the
     // query, SQL and library modules fill; no module of this edition serves those kinds, and
     // the entries at those numbers are other modules' (a form's, a report's).
     case 30928:
+    case 30804:
     case 30929:
-    case 30932: return false;
-    case 30930: return LastRememberedNumbers().close != 0 && CommandHasHandler(d, LastRememberedNumbers().close, mode);
-    case 30931: return LastRememberedNumbers().print != 0 && CommandHasHandler(d, LastRememberedNumbers().print, mode);
+    case 7856:
+    case 30932:
+    case 7855: return false;
+    case 30930:
+    case 7852: return LastRememberedNumbers().close != 0 && CommandHasHandler(d, LastRememberedNumbers().close, mode);
+    case 30931:
+    case 7854: return LastRememberedNumbers().print != 0 && CommandHasHandler(d, LastRememberedNumbers().print, mode);
     case 30725:
     case 30726:
     case 30727: return HelpAvailable() && !HelpFilesLocation().empty();

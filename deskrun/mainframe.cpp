@@ -268,18 +268,27 @@ bool CMainFrame::RunFrameCommand(UINT id) {
       return true;
     }
     case 30951:
-      if (m_pDesk) DispatchCommand(*m_pDesk, OpenCommandForMode(CurrentApplicationMode()), 0, nullptr);
+      // The mode's Open command is a frame command (Open Form, Open Report, ...) or the
+      // dispatcher's.
+      if (m_pDesk && !RunFrameCommand(OpenCommandForMode(CurrentApplicationMode())))
+        DispatchCommand(*m_pDesk, OpenCommandForMode(CurrentApplicationMode()), 0, nullptr);
       return true;
     case 30926:
       if (m_pDesk)
         if (LONG number = OpenTableNumber(*m_pDesk)) SendMessage(WM_COMMAND, static_cast<WPARAM>(number), 0);
       return true;
-    case 30927: SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().open), 0); return true;
-    case 30928: SendMessage(WM_COMMAND, 23051, 0); return true;
-    case 30929: SendMessage(WM_COMMAND, 23052, 0); return true;
-    case 30930: SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().close), 0); return true;
-    case 30931: SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().print), 0); return true;
-    case 30932: SendMessage(WM_COMMAND, 23056, 0); return true;
+    case 30927:
+    case 7851: SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().open), 0); return true;
+    case 30928:
+    case 30804: SendMessage(WM_COMMAND, 23051, 0); return true;
+    case 30929:
+    case 7856: SendMessage(WM_COMMAND, 23052, 0); return true;
+    case 30930:
+    case 7852: SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().close), 0); return true;
+    case 30931:
+    case 7854: SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().print), 0); return true;
+    case 30932:
+    case 7855: SendMessage(WM_COMMAND, 23056, 0); return true;
     case 30725:
     case 30726:
     case 30727: {

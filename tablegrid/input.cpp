@@ -257,7 +257,7 @@ bool TVSysKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
       if (ctrl && shift) return true;
       if (ctrl) {
         LONG w = LONG(v->columns[v->currentColumn].props.width) + (key == VK_LEFT ? -1 : 1);
-        SetColumnWidth(v, v->currentColumn, w < 0 ? 0 : w, 1);
+        SetColumnWidth(v, v->currentColumn, w < 0 ? 0 : w, 0);
         return true;
       }
       if (!shift) {
@@ -571,7 +571,7 @@ void EndDrag(TVWindow* v) {
   switch (v->dragMode) {
     case 1: {
       LONG w = LONG(v->columns[v->dragColumn].props.width) + v->dragX - v->dragStartX;
-      SetColumnWidth(v, v->dragColumn, w < 0 ? 0 : w, 1);
+      SetColumnWidth(v, v->dragColumn, w < 0 ? 0 : w, 0);
       break;
     }
     case 2: {

@@ -28,6 +28,7 @@
 #include "maker/dsgnsvc.h"
 #include "maker/mfcsvc.h"
 #include "win32/commctrl.h"
+#include "win32/headless.h"
 #include "win32/menus.h"
 #include "win32/registry.h"
 #include "win32/testhooks.h"
@@ -876,6 +877,29 @@ TEST(DesktopCommands, ToolbarButtonsWithoutAHandlerAreDisabled) {
   desk.d.app->projectViewerProc = nullptr;
 }
 
+// The toolbar's Open (30951) runs the mode's Open command; with no document that is Open Form,
+// which runs the Open slot's entry numbered for it, as File|Open does.
+TEST(DesktopCommands, TheToolbarsOpenFollowsTheOpenMenusFormEntry) {
+  Desktop desk;
+  const UINT mode = CurrentApplicationMode();
+  MenuEntry form;
+  form.hasText = true;
+  form.text = "&Form...";
+  form.ownId = 7851;
+  form.ownerRoutine = DesktopModuleEntry;
+  desk.d.slotTrees[1].children.push_back(form);
+  NumberTree(desk.d.slotTrees[1], static_cast<LONG>(ModuleSlotFirstId(1)));
+  ASSERT_NE(0, LastRememberedNumbers().open);
+  EXPECT_TRUE(CommandHasHandler(desk.d, 7851, mode));
+  EXPECT_TRUE(CommandHasHandler(desk.d, 30927, mode));
+  if (OpenCommandForMode(mode) == 7851) EXPECT_TRUE(CommandHasHandler(desk.d, 30951, mode));
+  // Query, SQL and library entries are served by no module of this edition.
+  for (UINT id : {30804u, 7856u, 7855u}) EXPECT_FALSE(CommandHasHandler(desk.d, id, mode)) << id;
+  desk.d.slotTrees[1].children.clear();
+  LastRememberedNumbers() = RememberedNumbers{};
+  EXPECT_FALSE(CommandHasHandler(desk.d, 30951, mode));
+}
+
 TEST(DesktopCommands, HelpIsOfferedOnlyWhileItCanBeShown) {
   Desktop desk;
   const UINT mode = CurrentApplicationMode();
@@ -987,6 +1011,120 @@ TEST(DesktopCommands, PrintAndSendFollowThePrintersAndTheMail) {
     EXPECT_EQ(installed ? static_cast<DWORD>(MFLAG_GRAYED) : 0u, GetMenuFlag(7215)) << installed;
   }
   EXPECT_EQ(VDL_IsMail() ? 0u : static_cast<DWORD>(MFLAG_GRAYED), GetMenuFlag(kCmdSendMail));
+}
+
+}  // namespace deskroutes_test
+
+namespace deskroutes_test {
+
+namespace {
+
+// Every command id of the desktop menu and of the toolbar item table, once each.
+std::vector<UINT> DesktopCommandIds(HMENU menu) {
+  std::vector<UINT> ids;
+  auto add = [&](UINT id) {
+    if (id != 0 && id != static_cast<UINT>(-1) && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  };
+  std::vector<HMENU> pending{menu};
+  while (!pending.empty()) {
+    HMENU m = pending.back();
+    pending.pop_back();
+    for (int i = 0, n = GetMenuItemCount(m); i < n; i++) {
+      if (HMENU sub = GetSubMenu(m, i))
+        pending.push_back(sub);
+      else if (!(GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR))
+        add(GetMenuItemID(m, i));
+    }
+  }
+  const ItemData* items = DesktopToolbarItems();
+  for (int i = 0; i < kToolbarItemCount; i++)
+    if (items[i].pfnConstruct) add(items[i].nCommandId);
+  return ids;
+}
+
+}  // namespace
+
+// The commands of the desktop menu and the toolbars on a desktop without documents: each that
+// is enabled is in this table with what it does, and all others are greyed. Those that the
+// dispatcher carries out here are run: each opens its dialog, says why it cannot run, or closes
+// the desktop. The rest are the main frame's own, the toolbar library's, or the frame
+// procedure's panes, run where those are made.
+TEST(DesktopCommands, EveryEnabledCommandOfAnEmptyDesktopHasAnEffect) {
+  enum Effect { Closes, Dialog, Says, Frame };
+  const struct {
+    UINT id;
+    Effect effect;
+    const char* what;
+  } cases[] = {
+      {kCmdExit, Closes, "File|Exit"},
+      {kCmdWorkingDirectory, Dialog, "File|Working Directory"},
+      {kCmdPrivateDirectory, Dialog, "File|Private Directory"},
+      {kCmdPrinterSetup, Dialog, "File|Printer Setup"},
+      {kCmdPreferences, Dialog, "Tools|Preferences"},
+      {30704, Says, "Tools|Table Repair (the expert is missing)"},
+      {30723, Says, "Tools|Experts (the experts are missing)"},
+      {30832, Frame, "View|Toolbars (the toolbar library's list)"},
+      {30600, Frame, "File|New"},
+      {30708, Frame, "Data Model Designer"},
+      {30721, Frame, "Help|About"},
+      {30771, Frame, "the alias combo"},
+      {30772, Frame, "Select Alias"},
+      {21771, Frame, "reset the status bar"},
+      {53250, Frame, "View|Status Bar"},
+      {53286, Frame, "status bar on two lines"},
+      {53287, Frame, "status bar at the top"},
+      {53350, Frame, "Tools|Customize"},
+      {40001, Frame, "status pane"},
+      {40002, Frame, "status pane"},
+      {40003, Frame, "status pane"},
+      {40004, Frame, "status pane"},
+      {40005, Frame, "document tabs"},
+  };
+  Desktop desk;
+  HINSTANCE resources = LoadLibraryA("vrres09.dll");
+  ASSERT_NE(nullptr, resources);
+  HMENU menu = LoadMenuA(resources, MAKEINTRESOURCEA(14001));
+  ASSERT_NE(nullptr, menu);
+  PrepareMenu(desk.d, menu);
+  const UINT mode = CurrentApplicationMode();
+  CommandContext context;
+  context.mode = mode;
+  context.printerInstalled = desk.d.printerInstalled;
+  context.menuFlag = &GetMenuFlag;
+  std::vector<UINT> enabled;
+  for (UINT id : DesktopCommandIds(menu)) {
+    CommandState s = CommandUpdateState(id, context);
+    if (!s.unchanged && s.enabled && CommandHasHandler(desk.d, id, mode)) enabled.push_back(id);
+  }
+  std::sort(enabled.begin(), enabled.end());
+  std::vector<UINT> listed;
+  for (const auto& c : cases) listed.push_back(c.id);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, enabled) << "an enabled command without an effect here, or a listed one greyed";
+  std::vector<std::string> shown;
+  ui::AddDialogRule({"", 0}, {ui::Run([&](HWND dialog) {
+                                char title[128] = {0};
+                                GetWindowTextA(dialog, title, sizeof title);
+                                shown.push_back(title);
+                              }),
+                              ui::CloseDialog()});
+  for (const auto& c : cases) {
+    if (c.effect == Frame) continue;
+    shown.clear();
+    vrplat::headless::TakeMessageBoxLog();
+    DispatchCommand(desk.d, c.id, 0, nullptr);
+    MSG m{};
+    bool closing = PeekMessageA(&m, desk.window, WM_CLOSE, WM_CLOSE, PM_REMOVE) != 0;
+    if (c.effect == Closes)
+      EXPECT_TRUE(closing) << c.what;
+    else if (c.effect == Says)
+      EXPECT_EQ(1u, vrplat::headless::TakeMessageBoxLog().size()) << c.what;
+    else
+      EXPECT_EQ(1u, shown.size()) << c.what;
+  }
+  ui::ClearDialogRules();
+  DestroyMenu(menu);
+  FreeLibrary(resources);
 }
 
 }  // namespace deskroutes_test

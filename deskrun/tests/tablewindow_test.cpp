@@ -16,8 +16,10 @@
 #include "maker/mfcsvc.h"
 #include "tablegrid/tablegrid.h"
 #include "tables.h"
+#include "commands.h"
 #include "tableview.h"
 #include "toolbars.h"
+#include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
 #include "win32/menus.h"
 #include "win32/user.h"
@@ -145,6 +147,23 @@ TEST_F(TableWindow, OpenTableChoosesATableAndOpensItInATableWindow) {
   GetWindowTextA(frame, title, sizeof title);
   EXPECT_STREQ("PEOPLE.DB", title);
   EXPECT_EQ(10120u, CurrentApplicationMode()) << "the table window sets the table mode";
+}
+
+// With a table window active the Open button runs 30601, the File|Open slot: it shows that
+// menu, and its Table entry opens the table chosen, as File|Open|Table does.
+TEST_F(TableWindow, TheOpenButtonOfATableWindowOffersTheOpenMenu) {
+  g_choice = folder + "\\PEOPLE.DB";
+  ASSERT_NE(0, OpenTableNumber(d));
+  ASSERT_NE(nullptr, OpenTableWindow(d, g_choice));
+  const UINT mode = CurrentApplicationMode();
+  ASSERT_EQ(30601u, OpenCommandForMode(mode));
+  EXPECT_TRUE(CommandHasHandler(d, 30601, mode));
+  vrplat::uidriver::TakeMenuLog();
+  vrplat::uidriver::AddPopupMenuRule(vrplat::uidriver::ChooseText("Table..."));
+  EXPECT_EQ(0, DispatchCommand(d, 30601, 0, nullptr));
+  EXPECT_EQ(1u, vrplat::uidriver::TakeMenuLog().size()) << "the Open menu was shown";
+  EXPECT_EQ(2, tableWindows()) << "its Table entry opened the chosen table";
+  vrplat::uidriver::ClearPopupMenuRules();
 }
 
 // A menu or toolbar command goes through the table window's frame to the grid: Edit Data and

@@ -720,6 +720,39 @@ TEST_F(EditTest, TheCursorFollowsTheDragModesAndAnOverrideWins) {
   EXPECT_EQ(GridCursor(1), moveTo(border));
 }
 
+// A column's width follows its right line by the pixels it is dragged, and Alt+Ctrl+Left/Right
+// change it by one pixel: widths set by the mouse and these keys are pixels, not characters.
+TEST_F(EditTest, ColumnWidthsFollowTheDragAndTheKeysInPixels) {
+  Create("WIDTHS.DB", 3);
+  TVWindow* v = Open("WIDTHS.DB", TV_STYLE_WINDOW, 500, 300);
+  const LONG name = NameColumn(v);
+  RECT line = ColumnSeparatorRect(v, name, true);
+  RECT cell = CellRect(v, 0, name, true);
+  POINT from{line.left, (cell.top + cell.bottom) / 2 + Pitch(v)};
+  ASSERT_EQ(1, TVDragHitTest(v, from));
+  const DWORD width = v->columns[name].props.width;
+  ui::Drag(v->window, from, POINT{from.x + 17, from.y});
+  EXPECT_EQ(width + 17, v->columns[name].props.width);
+  ui::Drag(v->window, POINT{from.x + 17, from.y}, POINT{from.x + 7, from.y});
+  EXPECT_EQ(width + 7, v->columns[name].props.width);
+  ASSERT_EQ(0, GoToColumn(v, name, true));
+  // Alt+Ctrl+Left/Right as the system-key handler gets them, Ctrl held.
+  auto widen = [&](UINT key) {
+    BYTE keys[256] = {0};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageA(v->window, WM_SYSKEYDOWN, key, LPARAM(1) | (LPARAM(1) << 29));
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+  };
+  widen(VK_RIGHT);
+  EXPECT_EQ(width + 8, v->columns[name].props.width);
+  widen(VK_LEFT);
+  widen(VK_LEFT);
+  EXPECT_EQ(width + 6, v->columns[name].props.width);
+}
+
 // Dragging the record-number heading's bottom sets the heading height; dragging a heading moves
 // its column; dragging across cells selects the block between them; dragging the freeze box
 // moves the frozen-column boundary.

@@ -142,6 +142,7 @@ LRESULT CALLBACK CommandListProc(HWND list, UINT message, WPARAM wParam, LPARAM 
 void FillCommands(HWND list) {
   ToolBarSet& s = Set();
   std::vector<UINT> seen;
+  std::vector<CString> names;
   for (int i = 0; i < s.itemCount; ++i) {
     const ItemData& row = s.items[i];
     if (row.nCommandId == 0 || !row.pfnConstruct) continue;
@@ -158,7 +159,10 @@ void FillCommands(HWND list) {
       shown += text[k];
     }
     text = shown;
-    if (text.IsEmpty()) text.Format("Command %u", row.nCommandId);
+    // A user picks a command by its name: an item without one (a status pane, a command whose
+    // texts are missing) is not offered, and commands that share a name are offered once.
+    if (text.IsEmpty() || std::find(names.begin(), names.end(), text) != names.end()) continue;
+    names.push_back(text);
     LRESULT index = ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(text)));
     if (index >= 0) ::SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(index), row.nCommandId);
   }

@@ -24,7 +24,8 @@ namespace ui = vrplat::uidriver;
 
 constexpr UINT IDR_MAIN = 100;
 constexpr UINT ID_FILE_NEW = 201, ID_FILE_OPEN = 202, ID_FILE_SAVE = 203, ID_EDIT_CUT = 204, ID_EDIT_COPY = 205,
-               ID_EDIT_PASTE = 206, ID_FMT_BOLD = 207, ID_FMT_ITALIC = 208, ID_FMT_LEFT = 209, ID_FMT_RIGHT = 210;
+               ID_EDIT_PASTE = 206, ID_FMT_BOLD = 207, ID_FMT_ITALIC = 208, ID_FMT_LEFT = 209, ID_FMT_RIGHT = 210,
+               ID_EDIT_COPY2 = 211;  // a second command named "Copy"
 constexpr UINT ID_PANE_MESSAGE = 40001, ID_PANE_STATE = 40002, ID_PANE_CAPS = 32801, ID_TABS = 40005;
 constexpr UINT kDemoBar = 8, kSecondBar = 9;
 constexpr UINT kAppMenuCommand = 32768;
@@ -51,6 +52,7 @@ const ItemData kItems[] = {
     {ID_FMT_ITALIC, 0, &WTolvoToolBarAutoCheck::ConstructItem, 1, 5, 0},
     {ID_FMT_LEFT, 0, &WTolvoToolBarRadio::ConstructItem, 5, 0, 0},
     {ID_FMT_RIGHT, 0, &WTolvoToolBarRadio::ConstructItem, 5, 2, 0},
+    {ID_EDIT_COPY2, 0, &WTolvoToolBarButton::ConstructItem, 1, 1, 0},
     {ID_PANE_MESSAGE, 0, &MessagePane::Construct, 0, 0, 0},
     {ID_PANE_STATE, 0, &WTBIStatusText::ConstructItem, 0, 0, 0},
     {ID_PANE_CAPS, 0, &WTBICapsLockStatus::ConstructItem, 0, 0, 0},
@@ -835,6 +837,7 @@ TEST_F(ToolbarDemo, CommandDraggedFromTheSheetOntoAToolbar) {
   ClientToScreen(bar->m_hWnd, &target);
   int listed = 0;
   std::string firstText;
+  std::vector<std::string> names;
   ui::AddDialogRule({"Customize", 0},
                     {ui::Run([&](HWND dialog) {
                        HWND page = reinterpret_cast<HWND>(SendMessageA(dialog, PSM_GETCURRENTPAGEHWND, 0, 0));
@@ -842,8 +845,12 @@ TEST_F(ToolbarDemo, CommandDraggedFromTheSheetOntoAToolbar) {
                        ASSERT_NE(list, nullptr);
                        listed = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
                        int cut = -1;
-                       for (int i = 0; i < listed; ++i)
+                       for (int i = 0; i < listed; ++i) {
                          if (SendMessageA(list, LB_GETITEMDATA, i, 0) == ID_EDIT_CUT) cut = i;
+                         char name[64] = {};
+                         SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(name));
+                         names.push_back(name);
+                       }
                        ASSERT_GE(cut, 0);
                        char text[64] = {};
                        SendMessageA(list, LB_GETTEXT, cut, reinterpret_cast<LPARAM>(text));
@@ -865,7 +872,11 @@ TEST_F(ToolbarDemo, CommandDraggedFromTheSheetOntoAToolbar) {
   WToolPage page;
   sheet.AddPage(&page);
   EXPECT_EQ(sheet.DoModal(), IDOK);
-  EXPECT_EQ(listed, 14);        // every row with a command, the spacer not
+  // Every command once by its name: not the spacer, not the status panes and tabs (which have
+  // no name), and one "Copy" for the two commands of that name.
+  EXPECT_EQ(listed, 10);
+  EXPECT_EQ(names, (std::vector<std::string>{"New", "Open", "Save", "Cut", "Copy", "Paste", "Bold", "Italic", "Left",
+                                             "Right"}));
   EXPECT_EQ(firstText, "Cut");  // the button text without its mnemonic
   ASSERT_GT(bar->GetItemCount(), 0);
   EXPECT_EQ(bar->GetItem(0)->GetCommandId(), ID_EDIT_CUT);
