@@ -20,3 +20,10 @@ KELCPPAPI void kelOleVariantHolder(kelDatum* v, tagVARIANT* out);
 // The class of a VARTYPE's base type (0 for none) and the VARTYPE of a class (VT_EMPTY for none).
 KELCPPAPI unsigned kelOleClassOfVarType(unsigned vt);
 KELCPPAPI unsigned kelOleVarTypeOfClass(unsigned classId);
+
+struct IDispatch;
+// The OleAuto class's own slots: clearing releases its interfaces, copies share them, and its
+// VARIANT forms carry its IDispatch (or IUnknown).
+void kelFillOleAutoSlots(kelSlotTable& t);
+// The IDispatch an OleAuto value holds; null for none or another class.
+KELCPPAPI IDispatch* kelOleAutoDispatch(kelDatum* v);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "RTL/olevariant.h"
+#include "kelrun/RTL/array.h"
 #include "numeric_fixtures.h"
 #include "win32/variant.h"
 #include "zqe/zqe.h"
