@@ -200,6 +200,54 @@ int releaseRef(D*, void* p) {
   return VariantClear(&x);
 }
 
+// ---- the walk of a collection -----------------------------------------------------------
+// The enumerator of the object's collection, obtained once through its "_NewEnum" member.
+IEnumVARIANT* enumerator(D* v) {
+  if (IUnknown* e = held(v, kEnumerator)) return static_cast<IEnumVARIANT*>(e);
+  auto* d = static_cast<IDispatch*>(held(v, kDispatch));
+  if (!d) raiseNamed(38933);
+  LPOLESTR names[1] = {const_cast<LPOLESTR>(u"_NewEnum")};
+  DISPID id = DISPID_UNKNOWN;
+  VARIANT r;
+  VariantInit(&r);
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  void* p = nullptr;
+  if (SUCCEEDED(d->GetIDsOfNames(IID_NULL, names, 1, 0x0800, &id)) &&
+      SUCCEEDED(d->Invoke(id, IID_NULL, 0x0800, DISPATCH_METHOD, &none, &r, nullptr, nullptr)) &&
+      (r.vt == VT_UNKNOWN || r.vt == VT_DISPATCH) && r.punkVal &&
+      SUCCEEDED(r.punkVal->QueryInterface(IID_IEnumVARIANT, &p))) {
+    VariantClear(&r);
+    hold(v, kEnumerator, static_cast<IUnknown*>(p));
+    return static_cast<IEnumVARIANT*>(p);
+  }
+  VariantClear(&r);
+  raiseNamed(38930);
+}
+// The next element into the variable; an exhausted collection gives the empty VARIANT.
+int next(D* v, D* target) {
+  IEnumVARIANT* e = enumerator(v);
+  VARIANT x;
+  VariantInit(&x);
+  ULONG fetched = 0;
+  if (FAILED(e->Next(1, &x, &fetched)) || fetched != 1) {
+    VariantClear(&x);
+    VariantInit(&x);
+  }
+  D* t = kelResolveOperand(target);
+  try {
+    reinterpret_cast<int (*)(D*, void*)>(t->table->slot[kelSlotFromVariant])(t, &x);
+  } catch (...) {
+    VariantClear(&x);
+    throw;
+  }
+  VariantClear(&x);
+  return 1;
+}
+int first(D* v, D* target) {
+  enumerator(v)->Reset();
+  return next(v, target);
+}
+
 // ---- procedures ---------------------------------------------------------------------------
 // The value of a procedure's OleAuto argument, which must be an OleAuto.
 D* oleAutoArgument(D* a) {
@@ -281,6 +329,8 @@ void kelFillOleAutoSlots(kelSlotTable& t) {
   t.slot[kelSlotAssign] = kelAsSlot(&k::assign);
   t.slot[kelSlotConvertInto] = kelAsSlot(&k::convertInto);
   t.slot[360] = kelAsSlot(&k::copyInto);
+  t.slot[362] = kelAsSlot(&k::first);
+  t.slot[363] = kelAsSlot(&k::next);
   t.slot[kelSlotToVariant] = kelAsSlot(&k::toVariant);
   t.slot[kelSlotToVariantRef] = kelAsSlot(&k::toVariantRef);
   t.slot[kelSlotUpdateVariantRef] = kelAsSlot(&k::storeIntoRef);

@@ -7,6 +7,7 @@
 #include "kelrun/RTL/routines.h"
 #include <vector>
 #include "numeric_fixtures.h"
+#include "testsupport/autoserver.h"
 #include "win32/oleauto.h"
 
 using namespace kelnum;
@@ -151,6 +152,52 @@ TEST_F(OleAuto, VariantFormsHoldReferencesOfTheirOwn) {
   kelDestroy(a.v());
   kelDestroy(any.v());
   EXPECT_EQ(0u, thing.refs);
+}
+
+TEST_F(OleAuto, FirstAndNextWalkTheCollection) {
+  vrtest::RegisterTestServer();
+  Slot a, name, result, item;
+  kelInitOleAuto(a.v());
+  kelInitLogical(result.v());
+  ASSERT_EQ(1, call(0, {a.v(), text(name, "Vandrel.TestServer")}, result.v()));
+  IDispatch* d = kelOleAutoDispatch(a.v());
+  ASSERT_NE(nullptr, d);
+  for (const char16_t* t : {u"red", u"green"}) {
+    VARIANT arg;
+    VariantInit(&arg);
+    arg.vt = VT_BSTR;
+    arg.bstrVal = SysAllocString(t);
+    LPOLESTR names[1] = {const_cast<LPOLESTR>(u"Add")};
+    DISPID id = 0;
+    ASSERT_EQ(S_OK, d->GetIDsOfNames(IID_NULL, names, 1, 0, &id));
+    DISPPARAMS p{&arg, nullptr, 1, 0};
+    ASSERT_EQ(S_OK, d->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr));
+    VariantClear(&arg);
+  }
+  using Walk = int (*)(kelDatum*, kelDatum*);
+  auto first = reinterpret_cast<Walk>(a.v()->table->slot[362]);
+  auto next = reinterpret_cast<Walk>(a.v()->table->slot[363]);
+  kelInitAnyType(item.v());
+  std::string walked;
+  for (first(a.v(), item.v()); kelIsAssigned(item.v()) && !kelIsBlank(item.v()); next(a.v(), item.v()))
+    walked += std::string(kelTextOf(item.v())) + ";";
+  EXPECT_EQ("red;green;", walked);
+  EXPECT_EQ(kelClassAnyType, item.v()->classId) << "the exhausted walk leaves the empty value";
+  first(a.v(), item.v());
+  EXPECT_STREQ("red", kelTextOf(item.v())) << "first starts again";
+
+  // An object that is no collection.
+  Slot plain;
+  kelInitOleAuto(plain.v());
+  ASSERT_EQ(1, call(0, {plain.v(), text(name, "Vandrel.OleAutoTest")}, result.v()));
+  EXPECT_EQ(38930, kelRaised([&] { first(plain.v(), item.v()); }).messageId);
+  Slot unbound;
+  kelInitOleAuto(unbound.v());
+  EXPECT_EQ(38933, kelRaised([&] { first(unbound.v(), item.v()); }).messageId);
+  kelDestroy(a.v());
+  kelDestroy(plain.v());
+  EXPECT_EQ(0, vrtest::TestServerObjects());
+  vrtest::RevokeTestServer();
 }
 
 }  // namespace oleauto_test
