@@ -11,6 +11,7 @@
 
 #include "win32/combase.h"
 #include "win32/variant.h"
+#include "RTL/numprocs.h"
 #include "kelrun/RTL/slots.h"
 #include "zqe/zqe.h"
 
@@ -313,6 +314,11 @@ int anyReleaseRef(D*, void* p) {
   return VariantClear(&x);
 }
 int propertyByRef(D*, void*) { raise(38939); }
+// A property holder goes as the value it stands for, which it becomes in place.
+int propertyToVariant(D* v, void* p) {
+  kelValuePropResolve(v);
+  return reinterpret_cast<int (*)(D*, void*)>(v->table->slot[kelSlotToVariant])(v, p);
+}
 int arrayRefused(D* v, void*) { notConvertible(v); }
 int nothing(D*, void*) { return 0; }
 
@@ -423,7 +429,10 @@ void kelFillVariantSlots(kelSlotTable& t, unsigned classId) {
       t.slot[kelSlotToVariantRef] = kov::slotOf(&kov::anyToVariantRef);
       t.slot[kelSlotReleaseVariant] = kov::slotOf(&kov::anyReleaseRef);
       break;
-    case kelClassValueProp: t.slot[kelSlotToVariantRef] = kov::slotOf(&kov::propertyByRef); break;
+    case kelClassValueProp:
+      t.slot[kelSlotToVariant] = kov::slotOf(&kov::propertyToVariant);
+      t.slot[kelSlotToVariantRef] = kov::slotOf(&kov::propertyByRef);
+      break;
     case kelClassArray:
       t.slot[kelSlotStoreFromVariant] = kov::slotOf(&kov::arrayRefused);
       t.slot[kelSlotUpdateVariantRef] = kov::slotOf(&kov::nothing);

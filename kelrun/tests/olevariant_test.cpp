@@ -86,9 +86,14 @@ TEST_F(OleVariants, ValuesGoOutAsTheirVariants) {
   EXPECT_EQ(38924, e.messageId);
   EXPECT_EQ(152, e.category);
   EXPECT_EQ(unsigned(kelClassGraphic), e.classA);
+  // A property holder goes by value as what it stands for, never by reference.
   fresh(v, kelInitValueProp);
   e = kelRaised([&] { call(kelSlotToVariantRef, v.v(), x); });
   EXPECT_EQ(38939, e.messageId);
+  ASSERT_EQ(0, call(kelSlotToVariant, v.v(), x));
+  EXPECT_EQ(kelClassString, v.v()->classId) << "a holder of nothing is a blank String";
+  EXPECT_EQ(VT_BSTR, x.vt);
+  VariantClear(&x);
   kelInitArrayOf(fresh(v, kelInitAnyType), kelClassSmallInt, 2);
   EXPECT_EQ(38924, kelRaised([&] { call(kelSlotToVariant, v.v(), x); }).messageId);
   EXPECT_EQ(38924, kelRaised([&] { call(kelSlotToVariantRef, v.v(), x); }).messageId);
