@@ -14,6 +14,7 @@
 #include "kelrun/RTL/object.h"
 #include "kelrun/RTL/strings.h"
 #include "windows.h"
+#include "RTL/olevariant.h"
 
 namespace krarray {
 using D = kelDatum;
@@ -578,6 +579,7 @@ const kelSlotTable kArrayTable = [] {
   t.slot[kelSlotGetLinkWords] = KS(getLinks);
   t.slot[kelSlotSetLinkWords] = KS(setLinks);
   for (int n = 393; n <= 396; ++n) t.slot[n] = KS(indexRef);
+  kelFillVariantSlots(t, kelClassArray);
   return t;
 }();
 #undef KS

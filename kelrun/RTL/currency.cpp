@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include "RTL/numeric.h"
 #include "RTL/payload.h"
+#include "RTL/olevariant.h"
 
 namespace krcurrency {
 using D = kelDatum;
@@ -222,6 +223,7 @@ const kelSlotTable kCurrencyTable = [] {
   kelFillCompareSlots(t, fns, {5, 6, 7, 8});
   t.slot[kelSlotOpNegateSame] = KS(moneyNegate);
   t.slot[322] = KS(moneyNegate);
+  kelFillVariantSlots(t, kelClassCurrency);
   return t;
 }();
 #undef KS

@@ -10,6 +10,7 @@
 #include "RTL/payload.h"
 #include "RTL/numprocs.h"
 #include "zqe/zqe.h"
+#include "RTL/olevariant.h"
 
 namespace krdates {
 using D = kelDatum;
@@ -186,6 +187,7 @@ const kelSlotTable kDateTable = [] {
   kelFillCompareSlots(t, fns, {3});  // and with a Date
   t.slot[kelSlotOpNegateSame] = KS(dateNegate);
   t.slot[319] = KS(dateNegate);
+  kelFillVariantSlots(t, kelClassDate);
   return t;
 }();
 #undef KS

@@ -8,6 +8,7 @@
 #include "RTL/payload.h"
 #include "RTL/numprocs.h"
 #include "zqe/zqe.h"
+#include "RTL/olevariant.h"
 
 namespace krdatetime {
 using D = kelDatum;
@@ -158,6 +159,7 @@ const kelSlotTable kDateTimeTable = [] {
   kelFillCompareSlots(t, fns, {10});  // and with a DateTime
   t.slot[kelSlotOpNegateSame] = KS(stampNegate);
   t.slot[326] = KS(stampNegate);
+  kelFillVariantSlots(t, kelClassDateTime);
   return t;
 }();
 #undef KS

@@ -6,6 +6,7 @@
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/slots.h"
 #include "windows.h"
+#include "RTL/olevariant.h"
 
 namespace {
 using D = kelDatum;
@@ -297,29 +298,10 @@ void dGetLinkWords(D*, std::uint32_t* a, std::uint32_t* b) {
 }
 void dSetLinkWords(D*, std::uint32_t, std::uint32_t) {}
 
-// OLE conversions. The VARIANT's type word comes first in its 16 bytes.
-constexpr std::uint16_t kVtEmpty = 0, kVtNull = 1;
-std::uint16_t variantType(const void* variant) {
-  std::uint16_t vt;
-  std::memcpy(&vt, variant, 2);
-  return vt;
-}
+// OLE conversions: no VARIANT form in the base; the checked store and the release are the
+// same for every class (olevariant.cpp).
 int dToVariant(D* v, void*) { raise(38924, nullptr, v->classId, 0, 0, 152); }
 int dVariantNothing(D*, void*) { return 0; }
-int dReleaseVariant(D*, void* variant) {
-  if (variant) std::memset(variant, 0, 16);
-  return 0;
-}
-// The typed classes bring their own VARIANT conversions; the base only knows the empty types.
-int dFromVariant(D* v, void* variant) {
-  std::uint16_t vt = std::uint16_t(variantType(variant) & 0x0FFF);
-  if (vt == kVtEmpty || vt == kVtNull) {
-    if (!kelIsFixedClass(v)) kelRetype(v, kelClassAnyType);
-    kelSetToBlankValue(v);
-    return 0;
-  }
-  raise(38925, nullptr, 0, 0, vt, 152);
-}
 
 template <class F>
 void fill(kelSlotTable& t, int first, int last, F f) {
@@ -425,8 +407,8 @@ void kelFillDatumDefaults(kelSlotTable& t) {
   t.slot[kelSlotSetLinkWords] = kelAsSlot(&dSetLinkWords);
   fill(t, 354, 355, &dToVariant);
   fill(t, 356, 357, &dVariantNothing);
-  t.slot[kelSlotReleaseVariant] = kelAsSlot(&dReleaseVariant);
-  t.slot[kelSlotFromVariant] = kelAsSlot(&dFromVariant);
+  t.slot[kelSlotReleaseVariant] = kelAsSlot(&kelOleReleaseVariant);
+  t.slot[kelSlotFromVariant] = kelAsSlot(&kelOleFromVariant);
   // The class-specific slots of the containers: no other class has them.
   fill(t, 360, kelSlotCount - 1, &dNoClassSlot);
 }

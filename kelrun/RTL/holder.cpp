@@ -9,6 +9,7 @@
 #include "kelrun/RTL/object.h"
 #include "kelrun/RTL/routines.h"
 #include "windows.h"
+#include "RTL/olevariant.h"
 
 namespace krholder {
 using D = kelDatum;
@@ -130,6 +131,7 @@ const kelSlotTable kValuePropTable = [] {
   t.slot[kelSlotHasLinkWords] = KS(hasPair);
   t.slot[kelSlotGetLinkWords] = KS(getPair);
   t.slot[kelSlotSetLinkWords] = KS(setPair);
+  kelFillVariantSlots(t, kelClassValueProp);
   return t;
 }();
 #undef KS

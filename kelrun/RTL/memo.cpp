@@ -17,6 +17,7 @@
 #include "richtext/richtext.h"
 #include "RTL/strprocs.h"
 #include "windows.h"
+#include "RTL/olevariant.h"
 
 namespace krmemo {
 using D = kelDatum;
@@ -536,6 +537,7 @@ const kelSlotTable kMemoTable = [] {
   t.slot[kelSlotHasLinkWords] = KS(hasLinks);
   t.slot[kelSlotGetLinkWords] = KS(getLinks);
   t.slot[kelSlotSetLinkWords] = KS(setLinks);
+  kelFillVariantSlots(t, kelClassMemo);
   return t;
 }();
 #undef KS

@@ -11,6 +11,7 @@
 #include "kelrun/RTL/slots.h"
 #include "kelrun/RTL/strings.h"
 #include "kelrun/ui/display.h"
+#include "RTL/olevariant.h"
 
 namespace krprototypes {
 const kelClassDescription kAnyTypeDesc{kelClassAnyType, "AnyType"};
@@ -53,6 +54,7 @@ const kelSlotTable kAnyTypeTable = [] {
   t.slot[kelSlotHasLinkWords] = kelAsSlot(&atHasLinkWords);
   t.slot[kelSlotGetLinkWords] = kelAsSlot(&atGetLinkWords);
   t.slot[kelSlotSetLinkWords] = kelAsSlot(&atSetLinkWords);
+  kelFillVariantSlots(t, kelClassAnyType);
   return t;
 }();
 

@@ -13,6 +13,7 @@
 #include "coresvc/fmttyped.h"
 #include "RTL/numeric.h"
 #include "kelrun/RTL/fastops.h"
+#include "RTL/olevariant.h"
 
 namespace krscalars {
 using D = kelDatum;
@@ -550,6 +551,7 @@ const kelSlotTable kSmallIntTable = [] {
   setArithmetic(t, 77, 139, 169, KS((intOp<Long, Add, false>)), KS((intOp<Long, Sub, false>)),
                 KS((intOp<Long, Mul, false>)), KS((intOp<Long, Div, false>)));
   t.slot[324] = KS(intNegate<Small>);
+  kelFillVariantSlots(t, kelClassSmallInt);
   return t;
 }();
 const kelSlotTable kLongIntTable = [] {
@@ -563,6 +565,7 @@ const kelSlotTable kLongIntTable = [] {
   setArithmetic(t, 77, 139, 169, KS((intOp<Long, Add, true>)), KS((intOp<Long, Sub, true>)),
                 KS((intOp<Long, Mul, true>)), KS((intOp<Long, Div, true>)));
   t.slot[321] = KS(intNegate<Long>);
+  kelFillVariantSlots(t, kelClassLongInt);
   return t;
 }();
 const kelSlotTable kNumberTable = [] {
@@ -597,6 +600,7 @@ const kelSlotTable kNumberTable = [] {
   setArithmetic(t, 79, 141, 171, KS(numOp<Add>), KS(numOp<Sub>), KS(numOp<Mul>), KS(numOp<Div>));
   setArithmetic(t, 85, 147, 177, KS(numOp<Add>), KS(numOp<Sub>), KS(numOp<Mul>), KS(numOp<Div>));
   setComparisons<kelCheckComparison>(t, {5, 7, 8});
+  kelFillVariantSlots(t, kelClassNumber);
   return t;
 }();
 const kelSlotTable kLogicalTable = [] {
@@ -621,6 +625,7 @@ const kelSlotTable kLogicalTable = [] {
   t.slot[kelSlotOpNotSame] = KS(logNot);
   t.slot[316] = KS(logNot);
   t.slot[kelSlotOpNegateSame] = KS(logNot);  // the run-time negation of a Logical is NOT
+  kelFillVariantSlots(t, kelClassLogical);
   return t;
 }();
 // What the interpreter's fast path computes for each slot of the three numeric classes, read

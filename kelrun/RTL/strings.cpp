@@ -11,6 +11,7 @@
 #include "RTL/numeric.h"
 #include "kelrun/RTL/object.h"
 #include "windows.h"
+#include "RTL/olevariant.h"
 
 namespace krstrings {
 using D = kelDatum;
@@ -348,6 +349,7 @@ kelSlotTable makeTable() {
   t.slot[kelSlotHasLinkWords] = KS(hasLinks);
   t.slot[kelSlotGetLinkWords] = KS(getLinks);
   t.slot[kelSlotSetLinkWords] = KS(setLinks);
+  kelFillVariantSlots(t, kelClassString);
   return t;
 }
 const kelSlotTable kStringTable = makeTable();

@@ -8,6 +8,7 @@
 #include "RTL/payload.h"
 #include "RTL/numprocs.h"
 #include "zqe/zqe.h"
+#include "RTL/olevariant.h"
 
 namespace krtimes {
 using D = kelDatum;
@@ -185,6 +186,7 @@ const kelSlotTable kTimeTable = [] {
   kelFillCompareSlots(t, fns, {9});  // and with a Time
   t.slot[kelSlotOpNegateSame] = KS(timeNegate);
   t.slot[325] = KS(timeNegate);
+  kelFillVariantSlots(t, kelClassTime);
   return t;
 }();
 #undef KS

@@ -12,6 +12,7 @@
 #include "RTL/numprocs.h"
 #include "kelrun/RTL/slots.h"
 #include "kelrun/ui/display.h"
+#include "RTL/olevariant.h"
 
 namespace krvalueclasses {
 using D = kelDatum;
@@ -95,8 +96,11 @@ kelSlotTable makeTable(const Common& c) {
 }
 
 const kelSlotTable kOleTable = makeTable<kelOle>({&desc<&kOleDesc>, &size<kelOle>, nullptr, nullptr, nullptr, true});
-const kelSlotTable kOleAutoTable =
-    makeTable<kelOleAuto>({&desc<&kOleAutoDesc>, &size<kelOleAuto>, nullptr, nullptr, nullptr, true});
+const kelSlotTable kOleAutoTable = [] {
+  kelSlotTable t = makeTable<kelOleAuto>({&desc<&kOleAutoDesc>, &size<kelOleAuto>, nullptr, nullptr, nullptr, true});
+  kelFillOleAutoSlots(t);
+  return t;
+}();
 const kelSlotTable kUIObjectTable = [] {
   kelSlotTable t = makeTable<kelUIObject>({&desc<&kUIObjectDesc>, &size<kelUIObject>, nullptr, nullptr, nullptr, true});
   t.slot[kelSlotGetClassId] = kelAsSlot(&uiObjectClassId);

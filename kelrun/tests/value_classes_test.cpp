@@ -225,8 +225,8 @@ TEST_F(ValueClasses, DefaultSlotRefusals) {
 
   // OLE: no VARIANT form in the base; empty VARIANTs make a free value blank.
   unsigned char variant[16] = {};
-  auto toVariant = reinterpret_cast<int (*)(kelDatum*, void*)>(p.v()->table->slot[kelSlotToVariant]);
-  e = kelRaised([&] { toVariant(p.v(), variant); });
+  auto toVariant = reinterpret_cast<int (*)(kelDatum*, void*)>(pt.v()->table->slot[kelSlotToVariant]);
+  e = kelRaised([&] { toVariant(pt.v(), variant); });
   EXPECT_EQ(e.messageId, 38924);
   EXPECT_EQ(e.category, 152);
   Slot any;

@@ -321,7 +321,7 @@ KELCPPAPI void kelInitAnyType(kelDatum* storage);
 KELCPPAPI void kelInitPoint(kelDatum* storage);
 KELCPPAPI void kelInitBinary(kelDatum* storage);
 KELCPPAPI void kelInitOle(kelDatum* storage);
-void kelInitOleAuto(kelDatum* storage);
+KELCPPAPI void kelInitOleAuto(kelDatum* storage);
 KELCPPAPI void kelInitGraphic(kelDatum* storage);
 KELCPPAPI void kelInitMemo(kelDatum* storage);
 KELCPPAPI void kelInitString(kelDatum* storage);

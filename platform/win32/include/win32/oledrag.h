@@ -6,37 +6,8 @@
 #include "win32/types.h"
 #include "win32/user.h"
 
-#ifndef VR_COM_BASE_DEFINED
-#define VR_COM_BASE_DEFINED
-#include "win32/guid.h"
-typedef GUID IID;
-typedef GUID CLSID;
-typedef const GUID& REFIID;
-typedef const GUID& REFCLSID;
-inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-inline bool IsEqualIID(REFIID a, REFIID b) { return a == b; }
+#include "win32/combase.h"
 
-#define STDMETHODCALLTYPE
-#define S_OK ((HRESULT)0)
-#define S_FALSE ((HRESULT)1)
-#define E_NOTIMPL ((HRESULT)0x80004001L)
-#define E_NOINTERFACE ((HRESULT)0x80004002L)
-#define E_POINTER ((HRESULT)0x80004003L)
-#define E_FAIL ((HRESULT)0x80004005L)
-#define E_OUTOFMEMORY ((HRESULT)0x8007000EL)
-#define E_INVALIDARG ((HRESULT)0x80070057L)
-#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
-#define FAILED(hr) (((HRESULT)(hr)) < 0)
-
-struct IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) = 0;
-  virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
-  virtual ULONG STDMETHODCALLTYPE Release() = 0;
-};
-#endif
-
-WINBASEAPI const IID IID_IUnknown;
-WINBASEAPI const IID IID_IClassFactory;
 WINBASEAPI const IID IID_IDataObject;
 WINBASEAPI const IID IID_IEnumFORMATETC;
 WINBASEAPI const IID IID_IDropSource;
@@ -117,11 +88,6 @@ struct IDropTarget : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE DragOver(DWORD keyState, POINTL point, DWORD* effect) = 0;
   virtual HRESULT STDMETHODCALLTYPE DragLeave() = 0;
   virtual HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) = 0;
-};
-
-struct IClassFactory : IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) = 0;
-  virtual HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) = 0;
 };
 
 // An object of one interface I that counts its references and frees itself at zero; it

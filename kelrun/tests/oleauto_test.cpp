@@ -1,0 +1,203 @@
+// OleAuto values: opening a server by its program id, copies that share it, clearing, and the
+// value's VARIANT forms, over a small in-process server registered for the test.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "RTL/olevariant.h"
+#include "kelrun/RTL/routines.h"
+#include <vector>
+#include "numeric_fixtures.h"
+#include "testsupport/autoserver.h"
+#include "win32/oleauto.h"
+
+using namespace kelnum;
+
+namespace oleauto_test {
+
+constexpr CLSID kThing = {0x5D1A0E21, 0x7C3B, 0x4E52, {0x9A, 0x61, 0x0B, 0x2C, 0x3D, 0x4E, 0x5F, 0x60}};
+
+// An automation object that only counts its references.
+struct Thing : IDispatch {
+  ULONG refs = 0;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IDispatch) {
+      *out = static_cast<IDispatch*>(this);
+      ++refs;
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return DISP_E_UNKNOWNNAME;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+};
+// Hands out the one object, so the test can see its references.
+struct Factory : IClassFactory {
+  Thing* thing = nullptr;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID iid, void** out) override {
+    return thing->QueryInterface(iid, out);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+};
+
+class OleAuto : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kelGetInitializationArray();
+    factory.thing = &thing;
+    vrplat::ole::RegisterInProcServer(kThing, &factory);
+    const char id[] = "{5D1A0E21-7C3B-4E52-9A61-0B2C3D4E5F60}";
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(HKEY_CLASSES_ROOT, "Vandrel.OleAutoTest\\CLSID", REG_SZ, id, sizeof id - 1));
+  }
+  void TearDown() override {
+    vrplat::ole::RevokeInProcServer(kThing);
+    HKEY k = nullptr;
+    if (RegOpenKeyA(HKEY_CLASSES_ROOT, "Vandrel.OleAutoTest", &k) == ERROR_SUCCESS) {
+      RegDeleteKeyA(k, "CLSID");
+      RegCloseKey(k);
+    }
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, "Vandrel.OleAutoTest");
+  }
+  int call(int number, std::initializer_list<kelDatum*> args, kelDatum* result) {
+    kelRoutine r = kelProcedureRoutine(std::uint16_t(kelClassOleAuto * 256 + number));
+    EXPECT_NE(nullptr, r);
+    std::vector<kelDatum*> a(args);
+    return r ? r(int(a.size()), a.data(), result) : 0;
+  }
+  kelDatum* text(Slot& s, const char* t) {
+    kelInitString(s.v());
+    kelAssignString(s.v(), t);
+    return s.v();
+  }
+  Thing thing;
+  Factory factory;
+};
+
+TEST_F(OleAuto, OpenShareAndClose) {
+  Slot a, b, name, result;
+  kelInitOleAuto(a.v());
+  kelInitLogical(result.v());
+  kelScriptError e = kelRaised([&] { call(0, {a.v(), text(name, "Vandrel.NoSuchServer")}, result.v()); });
+  EXPECT_EQ(38926, e.messageId);
+  EXPECT_EQ(152, e.category);
+  EXPECT_STREQ("Vandrel.NoSuchServer", e.text);
+  EXPECT_FALSE(kelIsAssigned(a.v()));
+
+  ASSERT_EQ(1, call(0, {a.v(), text(name, "Vandrel.OleAutoTest")}, result.v()));
+  EXPECT_NE(0u, lg(result.v()));
+  EXPECT_TRUE(kelIsPlainAssigned(a.v()));
+  EXPECT_EQ(static_cast<IDispatch*>(&thing), kelOleAutoDispatch(a.v()));
+  EXPECT_EQ(2u, thing.refs) << "the object and its dispatch";
+
+  // A copy shares the server; clearing one leaves the other.
+  kelInitOleAuto(b.v());
+  ASSERT_EQ(1, kelAssign(b.v(), a.v(), 0));
+  EXPECT_EQ(4u, thing.refs);
+  ASSERT_EQ(1, call(1, {a.v()}, result.v()));
+  EXPECT_EQ(2u, thing.refs);
+  EXPECT_EQ(nullptr, kelOleAutoDispatch(a.v()));
+  EXPECT_EQ(static_cast<IDispatch*>(&thing), kelOleAutoDispatch(b.v()));
+  ASSERT_EQ(1, call(1, {a.v()}, result.v())) << "closing what is closed answers true";
+  EXPECT_NE(0u, lg(result.v()));
+  kelDestroy(b.v());
+  EXPECT_EQ(0u, thing.refs);
+}
+
+TEST_F(OleAuto, VariantFormsHoldReferencesOfTheirOwn) {
+  Slot a, any, result, name;
+  kelInitOleAuto(a.v());
+  kelInitLogical(result.v());
+  ASSERT_EQ(1, call(0, {a.v(), text(name, "Vandrel.OleAutoTest")}, result.v()));
+  VARIANT x;
+  VariantInit(&x);
+  using Form = int (*)(kelDatum*, void*);
+  reinterpret_cast<Form>(a.v()->table->slot[kelSlotToVariant])(a.v(), &x);
+  ASSERT_EQ(VT_DISPATCH, x.vt);
+  EXPECT_EQ(3u, thing.refs);
+  // An untyped value takes the VARIANT's server as an OleAuto of its own.
+  kelInitAnyType(any.v());
+  ASSERT_EQ(S_OK, reinterpret_cast<Form>(any.v()->table->slot[kelSlotFromVariant])(any.v(), &x));
+  EXPECT_EQ(kelClassOleAuto, any.v()->classId);
+  VariantClear(&x);
+  EXPECT_EQ(static_cast<IDispatch*>(&thing), kelOleAutoDispatch(any.v()));
+  EXPECT_EQ(4u, thing.refs);
+
+  // Comparisons with an OleAuto are refused, naming both classes.
+  Slot one, z;
+  kelInitLogical(z.v());
+  kelScriptError err = kelRaised([&] { kelCallBinary(kelSlotOpEqual, any.v(), smallInt(one, 1), z.v()); });
+  EXPECT_EQ(34838, err.messageId);
+  EXPECT_EQ(unsigned(kelClassOleAuto), err.classA);
+  EXPECT_EQ(unsigned(kelClassSmallInt), err.classB);
+
+  reinterpret_cast<Form>(a.v()->table->slot[kelSlotToVariantRef])(a.v(), &x);
+  ASSERT_EQ(VT_BYREF | VT_DISPATCH, x.vt);
+  EXPECT_EQ(5u, thing.refs);
+  reinterpret_cast<Form>(a.v()->table->slot[kelSlotReleaseVariant])(a.v(), &x);
+  EXPECT_EQ(4u, thing.refs);
+  kelDestroy(a.v());
+  kelDestroy(any.v());
+  EXPECT_EQ(0u, thing.refs);
+}
+
+TEST_F(OleAuto, FirstAndNextWalkTheCollection) {
+  vrtest::RegisterTestServer();
+  Slot a, name, result, item;
+  kelInitOleAuto(a.v());
+  kelInitLogical(result.v());
+  ASSERT_EQ(1, call(0, {a.v(), text(name, "Vandrel.TestServer")}, result.v()));
+  IDispatch* d = kelOleAutoDispatch(a.v());
+  ASSERT_NE(nullptr, d);
+  for (const char16_t* t : {u"red", u"green"}) {
+    VARIANT arg;
+    VariantInit(&arg);
+    arg.vt = VT_BSTR;
+    arg.bstrVal = SysAllocString(t);
+    LPOLESTR names[1] = {const_cast<LPOLESTR>(u"Add")};
+    DISPID id = 0;
+    ASSERT_EQ(S_OK, d->GetIDsOfNames(IID_NULL, names, 1, 0, &id));
+    DISPPARAMS p{&arg, nullptr, 1, 0};
+    ASSERT_EQ(S_OK, d->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr));
+    VariantClear(&arg);
+  }
+  using Walk = int (*)(kelDatum*, kelDatum*);
+  auto first = reinterpret_cast<Walk>(a.v()->table->slot[362]);
+  auto next = reinterpret_cast<Walk>(a.v()->table->slot[363]);
+  kelInitAnyType(item.v());
+  std::string walked;
+  for (first(a.v(), item.v()); kelIsAssigned(item.v()) && !kelIsBlank(item.v()); next(a.v(), item.v()))
+    walked += std::string(kelTextOf(item.v())) + ";";
+  EXPECT_EQ("red;green;", walked);
+  EXPECT_EQ(kelClassAnyType, item.v()->classId) << "the exhausted walk leaves the empty value";
+  first(a.v(), item.v());
+  EXPECT_STREQ("red", kelTextOf(item.v())) << "first starts again";
+
+  // An object that is no collection.
+  Slot plain;
+  kelInitOleAuto(plain.v());
+  ASSERT_EQ(1, call(0, {plain.v(), text(name, "Vandrel.OleAutoTest")}, result.v()));
+  EXPECT_EQ(38930, kelRaised([&] { first(plain.v(), item.v()); }).messageId);
+  Slot unbound;
+  kelInitOleAuto(unbound.v());
+  EXPECT_EQ(38933, kelRaised([&] { first(unbound.v(), item.v()); }).messageId);
+  kelDestroy(a.v());
+  kelDestroy(plain.v());
+  EXPECT_EQ(0, vrtest::TestServerObjects());
+  vrtest::RevokeTestServer();
+}
+
+}  // namespace oleauto_test

@@ -1,0 +1,106 @@
+// OLE automation: the dispatch interface that late-bound calls go through, the collection
+// enumerator, class identifiers from program ids over HKEY_CLASSES_ROOT, and the creation of
+// objects of the in-process servers this process has registered.
+#pragma once
+#include "win32/combase.h"
+#include "win32/variant.h"
+
+typedef LONG DISPID;
+typedef DISPID MEMBERID;
+
+#define DISPID_UNKNOWN (-1)
+#define DISPID_VALUE 0
+#define DISPID_PROPERTYPUT (-3)
+#define DISPID_NEWENUM (-4)
+
+// The kinds of IDispatch::Invoke.
+#define DISPATCH_METHOD 0x1
+#define DISPATCH_PROPERTYGET 0x2
+#define DISPATCH_PROPERTYPUT 0x4
+#define DISPATCH_PROPERTYPUTREF 0x8
+
+#define DISP_E_UNKNOWNINTERFACE static_cast<HRESULT>(0x80020001L)
+#define DISP_E_MEMBERNOTFOUND static_cast<HRESULT>(0x80020003L)
+#define DISP_E_PARAMNOTFOUND static_cast<HRESULT>(0x80020004L)
+#define DISP_E_UNKNOWNNAME static_cast<HRESULT>(0x80020006L)
+#define DISP_E_NONAMEDARGS static_cast<HRESULT>(0x80020007L)
+#define DISP_E_EXCEPTION static_cast<HRESULT>(0x80020009L)
+#define DISP_E_BADINDEX static_cast<HRESULT>(0x8002000BL)
+#define DISP_E_BADPARAMCOUNT static_cast<HRESULT>(0x8002000EL)
+#define DISP_E_PARAMNOTOPTIONAL static_cast<HRESULT>(0x8002000FL)
+#define REGDB_E_CLASSNOTREG static_cast<HRESULT>(0x80040154L)
+#define CLASS_E_NOAGGREGATION static_cast<HRESULT>(0x80040110L)
+#define CLASS_E_CLASSNOTAVAILABLE static_cast<HRESULT>(0x80040111L)
+#define CO_E_CLASSSTRING static_cast<HRESULT>(0x800401F3L)
+
+#define CLSCTX_INPROC_SERVER 0x1
+#define CLSCTX_INPROC_HANDLER 0x2
+#define CLSCTX_LOCAL_SERVER 0x4
+
+// The arguments of a call, last argument first; the named ones (the first cNamedArgs) carry
+// their dispatch ids in rgdispidNamedArgs.
+typedef struct tagDISPPARAMS {
+  VARIANTARG* rgvarg;
+  DISPID* rgdispidNamedArgs;
+  UINT cArgs;
+  UINT cNamedArgs;
+} DISPPARAMS;
+
+// What a server tells of an exception it raised (DISP_E_EXCEPTION); the caller frees the BSTRs.
+typedef struct tagEXCEPINFO {
+  WORD wCode;
+  WORD wReserved;
+  BSTR bstrSource;
+  BSTR bstrDescription;
+  BSTR bstrHelpFile;
+  DWORD dwHelpContext;
+  void* pvReserved;
+  HRESULT(STDMETHODCALLTYPE* pfnDeferredFillIn)(struct tagEXCEPINFO*);
+  LONG scode;
+} EXCEPINFO;
+
+struct ITypeInfo;
+
+WINBASEAPI const IID IID_NULL;
+WINBASEAPI const IID IID_IDispatch;
+WINBASEAPI const IID IID_IEnumVARIANT;
+
+struct IDispatch : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
+                                                  DISPID* ids) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
+                                           VARIANT* result, EXCEPINFO* exception, UINT* argumentError) = 0;
+};
+
+// A collection's walk, handed out by its _NewEnum member (DISPID_NEWENUM).
+struct IEnumVARIANT : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Next(ULONG count, VARIANT* items, ULONG* fetched) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Skip(ULONG count) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reset() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** copy) = 0;
+};
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" into a GUID: S_OK or CO_E_CLASSSTRING.
+WINBASEAPI HRESULT WINAPI CLSIDFromString(LPCOLESTR text, CLSID* clsid);
+// The braced text form into a buffer of `size` characters (39 with the terminator): the
+// characters written with the terminator, or 0 when the buffer is too small.
+WINBASEAPI int WINAPI StringFromGUID2(REFIID guid, LPOLESTR text, int size);
+// The class id registered for a program id: HKEY_CLASSES_ROOT\<progid>\CLSID, or the class id
+// of the program id its CurVer names. CO_E_CLASSSTRING when neither is there or is no class id.
+WINBASEAPI HRESULT WINAPI CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid);
+// An object of a class of an in-process server this process registered (vrplat::ole), asked
+// for `iid`. REGDB_E_CLASSNOTREG for every other class, and when the context leaves out
+// in-process servers; CLASS_E_NOAGGREGATION for an outer object.
+WINBASEAPI HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);
+// Lets go of servers no longer in use: the in-process servers here stay loaded.
+WINBASEAPI void WINAPI CoFreeUnusedLibraries();
+
+namespace vrplat::ole {
+// Makes a class of an in-process server known to CoCreateInstance; the table holds a
+// reference to the factory. Registering a class again replaces its factory.
+VRPLATAPI void RegisterInProcServer(REFCLSID clsid, IClassFactory* factory);
+// Forgets a class; false when it was not registered.
+VRPLATAPI bool RevokeInProcServer(REFCLSID clsid);
+}  // namespace vrplat::ole

@@ -1,0 +1,101 @@
+// Class ids and program ids over the registry, and the creation of objects of the registered
+// in-process servers.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "win32/oleauto.h"
+#include "win32/oledrag.h"
+
+namespace automation_test {
+
+constexpr CLSID kClass = {0x1A2B3C4D, 0x5E6F, 0x7081, {0x92, 0xA3, 0xB4, 0xC5, 0xD6, 0xE7, 0xF8, 0x09}};
+
+TEST(ClassIds, TextFormBothWaysAndItsRefusals) {
+  WCHAR text[39];
+  ASSERT_EQ(39, StringFromGUID2(kClass, text, 39));
+  EXPECT_EQ(std::u16string(u"{1A2B3C4D-5E6F-7081-92A3-B4C5D6E7F809}"), std::u16string(text));
+  EXPECT_EQ(0, StringFromGUID2(kClass, text, 38));
+  CLSID back{};
+  ASSERT_EQ(S_OK, CLSIDFromString(u"{1a2b3c4d-5e6f-7081-92a3-b4c5d6e7f809}", &back));
+  EXPECT_TRUE(back == kClass);
+  for (const char16_t* bad : {u"", u"1A2B3C4D-5E6F-7081-92A3-B4C5D6E7F809", u"{1A2B3C4D-5E6F-7081-92A3-B4C5D6E7F80}",
+                              u"{1A2B3C4D-5E6F-7081-92A3-B4C5D6E7F8099}", u"{1A2B3C4D+5E6F-7081-92A3-B4C5D6E7F809}",
+                              u"{1A2B3C4D-5E6F-7081-92A3-B4C5D6E7F8G9}"})
+    EXPECT_EQ(CO_E_CLASSSTRING, CLSIDFromString(bad, &back)) << std::string(bad, bad + std::char_traits<char16_t>::length(bad));
+}
+
+void setDefault(const char* key, const char* value) {
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(HKEY_CLASSES_ROOT, key, REG_SZ, value, DWORD(strlen(value))));
+}
+
+TEST(ClassIds, ProgramIdsOverTheClassesRoot) {
+  setDefault("Vandrel.TestThing\\CLSID", "{1A2B3C4D-5E6F-7081-92A3-B4C5D6E7F809}");
+  setDefault("Vandrel.Versioned\\CurVer", "Vandrel.TestThing");
+  setDefault("Vandrel.Broken\\CLSID", "not a class id");
+  CLSID id{};
+  EXPECT_EQ(S_OK, CLSIDFromProgID(u"Vandrel.TestThing", &id));
+  EXPECT_TRUE(id == kClass);
+  id = CLSID{};
+  EXPECT_EQ(S_OK, CLSIDFromProgID(u"vandrel.versioned", &id)) << "names are found in any case, through CurVer";
+  EXPECT_TRUE(id == kClass);
+  EXPECT_EQ(CO_E_CLASSSTRING, CLSIDFromProgID(u"Vandrel.Broken", &id));
+  EXPECT_EQ(CO_E_CLASSSTRING, CLSIDFromProgID(u"Vandrel.Nowhere", &id));
+  EXPECT_EQ(CO_E_CLASSSTRING, CLSIDFromProgID(u"", &id));
+  std::u16string longName(300, u'x');
+  EXPECT_EQ(CO_E_CLASSSTRING, CLSIDFromProgID(longName.c_str(), &id));
+  for (const char* key : {"Vandrel.TestThing", "Vandrel.Versioned", "Vandrel.Broken"}) {
+    HKEY k = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_CLASSES_ROOT, key, &k));
+    RegDeleteKeyA(k, key[8] == 'V' ? "CurVer" : "CLSID");
+    RegCloseKey(k);
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, key);
+  }
+}
+
+// A factory that makes counted objects and counts its own references.
+struct Object : ComObject<IUnknown> {
+  Object() : ComObject<IUnknown>(IID_IUnknown) {}
+};
+struct Factory : IClassFactory {
+  ULONG refs = 1;
+  int made = 0;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    if (outer) return CLASS_E_NOAGGREGATION;
+    ++made;
+    auto* o = new Object;
+    const HRESULT hr = o->QueryInterface(iid, out);
+    if (FAILED(hr)) delete o;
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+};
+
+TEST(InProcServers, OnlyRegisteredClassesAreCreated) {
+  void* object = reinterpret_cast<void*>(1);
+  EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(kClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object));
+  EXPECT_EQ(nullptr, object);
+
+  Factory factory;
+  vrplat::ole::RegisterInProcServer(kClass, &factory);
+  EXPECT_EQ(2u, factory.refs) << "the table holds the factory";
+  ASSERT_EQ(S_OK, CoCreateInstance(kClass, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown, &object));
+  ASSERT_NE(nullptr, object);
+  static_cast<IUnknown*>(object)->Release();
+  EXPECT_EQ(E_NOINTERFACE, CoCreateInstance(kClass, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, &object));
+  EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(kClass, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &object))
+      << "no local servers";
+  Object outer;
+  EXPECT_EQ(CLASS_E_NOAGGREGATION, CoCreateInstance(kClass, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown, &object));
+  EXPECT_EQ(2, factory.made);
+  EXPECT_TRUE(vrplat::ole::RevokeInProcServer(kClass));
+  EXPECT_FALSE(vrplat::ole::RevokeInProcServer(kClass));
+  EXPECT_EQ(1u, factory.refs);
+  EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(kClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object));
+}
+
+}  // namespace automation_test
