@@ -464,6 +464,12 @@ class DesktopOnX : public ::testing::Test {
 
   virtual const char* ScreenSize() const { return "1280x1024x24"; }
 
+  // The real desktop shown on the fixture's display, its self-test writing into `folder`.
+  pid_t StartShown(const std::string& folder, const std::string& errors) {
+    return StartDesktop(
+        {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors);
+  }
+
   testsupport::Xvfb xvfb_;
   Display* display_ = nullptr;  // the server's connection
   std::string name_;            // its display name
@@ -472,8 +478,7 @@ class DesktopOnX : public ::testing::Test {
 TEST_F(DesktopOnX, FrameShowsOnTheDisplayAndFileExitEndsIt) {
   const ScratchFolder folder("x11");
   std::string errors = folder + "/errors.txt";
-  pid_t pid = StartDesktop(
-      {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors);
+  pid_t pid = StartShown(folder, errors);
   ASSERT_GT(pid, 0);
   Reaper reaper{pid};
   ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
@@ -531,10 +536,9 @@ class DesktopOnSmallX : public DesktopOnX {
 TEST_F(DesktopOnSmallX, TheFrameIsPlacedOnTheScreenItIsShownOn) {
   // No placement kept from an earlier run.
   RegDeleteKeyA(HKEY_CURRENT_USER, (std::string(deskrun::kDesktopKey) + "\\Desktop").c_str());
-  std::string folder = ScratchFolder("x11small");
+  const ScratchFolder folder("x11small");
   std::string errors = folder + "/errors.txt";
-  pid_t pid = StartDesktop(
-      {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors);
+  pid_t pid = StartShown(folder, errors);
   ASSERT_GT(pid, 0);
   Reaper reaper{pid};
   ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
@@ -566,8 +570,7 @@ TEST_F(DesktopOnX, ADisplayThatCannotBeReachedEndsTheProgramAtOnce) {
 TEST_F(DesktopOnX, AToolbarButtonShowsItsTooltipAndItsStatusPrompt) {
   const ScratchFolder folder("tips");
   std::string errors = folder + "/errors.txt";
-  pid_t pid = StartDesktop(
-      {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors);
+  pid_t pid = StartShown(folder, errors);
   ASSERT_GT(pid, 0);
   Reaper reaper{pid};
   ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
@@ -779,8 +782,7 @@ TEST_F(DesktopOnX, ATableOpensInAWindowOfTheFrame) {
 TEST_F(DesktopOnX, ThePrivateDirectorysBrowseOpensTheDirectoryBrowser) {
   const ScratchFolder folder("browse");
   std::string errors = folder + "/errors.txt";
-  pid_t pid = StartDesktop(
-      {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors);
+  pid_t pid = StartShown(folder, errors);
   ASSERT_GT(pid, 0);
   Reaper reaper{pid};
   ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
@@ -1173,8 +1175,7 @@ TEST_F(DesktopOnX, AnSqlFileOnTheCommandLineWritesTheAnswerItsBlockNames) {
 TEST_F(DesktopOnX, ViewProjectViewerOpensTheViewer) {
   const ScratchFolder folder("viewer");
   std::string errors = folder + "/errors.txt";
-  pid_t pid = StartDesktop(
-      {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors);
+  pid_t pid = StartShown(folder, errors);
   ASSERT_GT(pid, 0);
   Reaper reaper{pid};
   ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
