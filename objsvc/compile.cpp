@@ -14,6 +14,7 @@
 #include "kelcomp/kelcomp.h"
 #include "kelexec/module.h"
 #include "kelrun/sys/compinfo.h"
+#include "objsvc/objectinfo.h"
 #include "deskproto/messages.h"
 
 namespace objsvc {
@@ -174,13 +175,9 @@ struct Run {
       kelContext c;
       c.kind = kelRequestObject;
       c.document = &unit;
-      std::vector<std::string> path;
-      for (UIObject* p = o; p; p = p == static_cast<UIObject*>(document) ? nullptr : p->container) {
-        char name[64];
-        UIOgetName(p, name);
-        path.insert(path.begin(), name);
-      }
-      c.objectPath = path;
+      UIObjectInfo info;
+      info.setUIObject(o, document);
+      c.objectPath = info.path();
       c.objectClassName = "UIOBJECT";
       c.objectMethodCount = o->sources ? std::int32_t(o->sources->count) : 0;
       if (const int rc = parser->compile(c)) return rc;

@@ -68,6 +68,13 @@ void setEnvironment(std::uint32_t document, kelEnvironment* env) {
   UIObject* o = UIOfromHandle(document);
   if (DsvtDocumentInfo* d = o ? DsvtDocumentOf(o) : nullptr) d->environment = env;
 }
+// The flag word of a document's script design-information record (word 0: bit 0 the record
+// is made, 0x02 script stops deferred, 0x04 debugger stops allowed), which the executor reads.
+std::uint32_t* designInfoFlags(std::uint32_t document) {
+  UIObject* o = UIOfromHandle(document);
+  DsvtDocumentInfo* d = o ? DsvtDocumentOf(o) : nullptr;
+  return d ? &d->designInfo[0] : nullptr;
+}
 
 // A document's application record: the program's own, whose error stack the scripts of every
 // document report on (errorCode, errorMessage and the warnings of failed methods).
@@ -116,6 +123,7 @@ const kelexec::kelFormServices kServices = [] {
   s.methodName = methodName;
   s.environmentOf = environmentOf;
   s.setEnvironment = setEnvironment;
+  s.designInfoFlags = designInfoFlags;
   s.appOf = appOf;
   s.sessionOf = sessionOf;
   s.windowOf = windowOf;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "deskrun/modules.h"
+#include "kelexec/kelexec.h"
 #include "objtest.h"
 #include "vrplat/hostpath.h"
 
@@ -36,6 +37,22 @@ TEST_F(ObjTest, TheStartLoadsTheFormsEngineFromTheProgramFolder) {
   WNDCLASSA wc{};
   EXPECT_TRUE(GetClassInfoA(nullptr, "RT-FormMgr32", &wc)) << "the forms engine's window class";
   EXPECT_NE(nullptr, GetModuleHandleA("liblayoutrt.so"));
+}
+
+TEST_F(ObjTest, TheExecutorReadsADocumentsDesignInformationFlags) {
+  const kelexec::kelFormServices* fs = kelexec::kelGetFormServices();
+  ASSERT_NE(nullptr, fs);
+  ASSERT_NE(nullptr, fs->designInfoFlags) << "the executor asks for the flags of the running form";
+  UIManager* form = manager();
+  UIObject* field = CreateObjectOfClass(0, UICregister());
+  UICinsertChild(form, field, 1, nullptr, 0);
+  std::uint32_t* flags = fs->designInfoFlags(UIOhandle(form));
+  ASSERT_NE(nullptr, flags);
+  EXPECT_EQ(1u, *flags & 1u) << "set when the record is made";
+  *flags |= 0x02;  // script stops deferred
+  EXPECT_EQ(0x03u, DsvtDocumentOf(form)->designInfo[0]);
+  EXPECT_EQ(flags, fs->designInfoFlags(UIOhandle(field))) << "an object answers its document's record";
+  EXPECT_EQ(nullptr, fs->designInfoFlags(0));
 }
 
 }  // namespace module_test
