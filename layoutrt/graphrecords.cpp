@@ -77,8 +77,10 @@ int takeRecord(Records& r, std::uint16_t tag, std::span<const std::uint8_t> body
       if (version < kCurrentLayout) return kOlderLayoutNotBuilt;
       if (body.size() < kMainSize) return kErrUnreadable;
       std::memcpy(r.main.data(), body.data(), kMainSize);
-      // The offsets follow the column count.
+      // The offsets and the bindings follow the column count: the new ones are cleared, the
+      // ones beyond it go.
       r.textOffsets.resize(std::size_t(r.columnCount()) + 3, 0);
+      std::erase_if(r.bindings, [&](const Binding& g) { return g.column >= r.bindingSlots(); });
       return 0;
     case kTagSeries:
       if (version < kCurrentLayout) return kOlderLayoutNotBuilt;
@@ -96,6 +98,9 @@ int takeRecord(Records& r, std::uint16_t tag, std::span<const std::uint8_t> body
     case kTagTextPool:
       if (body.empty() || body.front() != 0 || body.back() != 0) return kErrUnreadable;
       r.textPool.assign(body.begin(), body.end());
+      // An offset outside the new pool would name no text: it names the empty text at 0.
+      for (std::uint16_t& at : r.textOffsets)
+        if (at >= r.textPool.size()) at = 0;
       return 0;
     case kTagTextOffsets: {
       const std::size_t n = std::size_t(r.columnCount()) + 3;

@@ -163,6 +163,22 @@ TEST(GraphRecords, BindingSlotsFollowTheKindAndAFailedIdsRecordLeavesNoIds) {
   EXPECT_EQ(7, r.bindings[0].tableId);
   EXPECT_EQ(9, r.bindings[0].field);
 
+  // A later main record with fewer columns drops the bindings beyond them; a later, smaller
+  // pool leaves no offset outside it.
+  Records t = threeColumns();
+  ASSERT_EQ(0, takeRecord(t, kTagBinding, Bytes{2, 0, 4, 6, 0, 1, 0, 1, 0}, 12));
+  ASSERT_EQ(0, takeRecord(t, kTagBinding, Bytes{1, 0, 4, 6, 0, 1, 0, 1, 0}, 12));
+  ASSERT_EQ(0, takeRecord(t, kTagTextPool, Bytes{0, 'L', 'o', 'n', 'g', 0}, 12));
+  ASSERT_EQ(0, takeRecord(t, kTagTextOffsets, Bytes{5, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 12));
+  ASSERT_EQ(0, takeRecord(t, kTagTextPool, Bytes{0, 'A', 0}, 12));
+  EXPECT_EQ((std::vector<std::uint16_t>{0, 1, 0, 0, 0, 0}), t.textOffsets);
+  Records two = threeColumns();
+  two.setColumnCount(2);
+  ASSERT_EQ(0, takeRecord(t, kTagMain, two.main, 12));
+  ASSERT_EQ(1u, t.bindings.size());
+  EXPECT_EQ(1, t.bindings[0].column);
+  EXPECT_EQ(5u, t.textOffsets.size());
+
   Bytes ids(80, 0);
   ids[0] = 5;
   EXPECT_EQ(0, takeRecord(r, kTagStringIds, ids, 12));
