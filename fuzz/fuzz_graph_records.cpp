@@ -1,5 +1,6 @@
 // Fuzz target: the Graph's own document records. The first byte is the document's Graph
-// version, the rest a run of short records (tag, length with the head, body). Every record is
+// version, the rest a run of records (tag, length with the head, body; the long head
+// when the length word has its top bit). Every record is
 // taken or refused; what was taken is written, and the written records must read back at the
 // current version and write the same bytes again.
 #include <cstdint>
@@ -34,10 +35,15 @@ Bytes written(const Records& r) {
 bool take(Records& r, const std::uint8_t* data, std::size_t size, int version) {
   for (std::size_t at = 0; at + 4 <= size;) {
     const std::uint16_t tag = std::uint16_t(data[at] | data[at + 1] << 8);
-    const std::size_t length = std::size_t(data[at + 2] | data[at + 3] << 8);
-    if (length < 4 || length > size - at) return true;
+    std::size_t length = std::size_t(data[at + 2] | data[at + 3] << 8), head = 4;
+    if (length & 0x8000) {
+      if (at + 6 > size) return true;
+      length = (length & 0x7FFF) << 16 | std::size_t(data[at + 4] | data[at + 5] << 8);
+      head = 6;
+    }
+    if (length < head || length > size - at) return true;
     if (tag == 0) return true;
-    if (takeRecord(r, tag, {data + at + 4, length - 4}, version)) return false;
+    if (takeRecord(r, tag, {data + at + head, length - head}, version)) return false;
     at += length;
   }
   return true;

@@ -24,6 +24,19 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   put16(out, v >> 16);
 }
 
+// One record whole: the short head when it fits, else the long one (a pool of long texts, the
+// offsets of many columns).
+int writeWhole(BIOSTRUCT* s, std::uint16_t tag, const void* body, std::size_t n) {
+  if (n > 0x7FFFFFF0u) return BIOERR_RECLEN;
+  BIORECORD r{};
+  r.tag = SHORT(tag);
+  r.shortLength = n + 4 <= 0x7FFF ? SHORT(n + 4) : SHORT(0);
+  if (int rc = bioOpenRecord(s, &r)) return rc;
+  if (n)
+    if (int rc = bioWrite(s, body, LONG(n))) return rc;
+  return bioCloseRecord(s, &r);
+}
+
 }  // namespace
 
 bool Records::anyStringId() const {
@@ -33,21 +46,21 @@ bool Records::anyStringId() const {
 }
 
 int writeRecords(BIOSTRUCT* s, const Records& r, bool hasTopLink) {
-  if (int rc = writeClassRecord(s, kTagMain, r.main.data(), r.main.size())) return rc;
+  if (int rc = writeWhole(s, kTagMain, r.main.data(), r.main.size())) return rc;
   std::vector<std::uint8_t> b;
   put16(b, r.labelFormat);
-  if (int rc = writeClassRecord(s, kTagLabelFormat, b.data(), b.size())) return rc;
-  if (int rc = writeClassRecord(s, kTagSeries, r.series.data(), r.series.size())) return rc;
+  if (int rc = writeWhole(s, kTagLabelFormat, b.data(), b.size())) return rc;
+  if (int rc = writeWhole(s, kTagSeries, r.series.data(), r.series.size())) return rc;
   b.clear();
   for (std::uint16_t size : r.markerSizes) put16(b, size);
-  if (int rc = writeClassRecord(s, kTagMarkerSizes, b.data(), b.size())) return rc;
+  if (int rc = writeWhole(s, kTagMarkerSizes, b.data(), b.size())) return rc;
   const bool texts = !r.textPool.empty();
   if (texts)
-    if (int rc = writeClassRecord(s, kTagTextPool, r.textPool.data(), r.textPool.size())) return rc;
+    if (int rc = writeWhole(s, kTagTextPool, r.textPool.data(), r.textPool.size())) return rc;
   if (r.anyStringId()) {
     b.clear();
     for (std::size_t i = 0; i < kStringIds; ++i) put32(b, i < r.stringIds.size() ? r.stringIds[i] : 0);
-    if (int rc = writeClassRecord(s, kTagStringIds, b.data(), b.size())) return rc;
+    if (int rc = writeWhole(s, kTagStringIds, b.data(), b.size())) return rc;
   }
   if (texts) {
     // Always column count + 3 offsets, whatever the array holds, so that the reader's size
@@ -55,7 +68,7 @@ int writeRecords(BIOSTRUCT* s, const Records& r, bool hasTopLink) {
     b.clear();
     const std::size_t n = std::size_t(r.columnCount()) + 3;
     for (std::size_t i = 0; i < n; ++i) put16(b, i < r.textOffsets.size() ? r.textOffsets[i] : 0);
-    if (int rc = writeClassRecord(s, kTagTextOffsets, b.data(), b.size())) return rc;
+    if (int rc = writeWhole(s, kTagTextOffsets, b.data(), b.size())) return rc;
   }
   if (hasTopLink)
     for (const Binding& g : r.bindings) {
@@ -66,7 +79,7 @@ int writeRecords(BIOSTRUCT* s, const Records& r, bool hasTopLink) {
       put16(b, g.field);
       b.push_back(g.summary);
       b.push_back(g.summary2);
-      if (int rc = writeClassRecord(s, kTagBinding, b.data(), b.size())) return rc;
+      if (int rc = writeWhole(s, kTagBinding, b.data(), b.size())) return rc;
     }
   return 0;
 }

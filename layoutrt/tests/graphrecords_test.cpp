@@ -33,16 +33,20 @@ Bytes written(const Records& r, bool top) {
   return out;
 }
 
-// Splits a run of short records into tags and bodies.
+// Splits a run of records into tags and bodies.
 std::vector<Rec> split(const Bytes& b) {
   std::vector<Rec> out;
   for (std::size_t at = 0; at + 4 <= b.size();) {
     const std::uint16_t tag = std::uint16_t(b[at] | b[at + 1] << 8);
-    const std::size_t length = std::size_t(b[at + 2] | b[at + 3] << 8);
-    EXPECT_GE(length, 4u);
+    std::size_t length = std::size_t(b[at + 2] | b[at + 3] << 8), head = 4;
+    if (length & 0x8000) {
+      length = (length & 0x7FFF) << 16 | std::size_t(b[at + 4] | b[at + 5] << 8);
+      head = 6;
+    }
+    EXPECT_GE(length, head);
     EXPECT_LE(at + length, b.size());
-    if (length < 4 || at + length > b.size()) break;
-    out.push_back({tag, Bytes(b.begin() + long(at) + 4, b.begin() + long(at + length))});
+    if (length < head || at + length > b.size()) break;
+    out.push_back({tag, Bytes(b.begin() + long(at + head), b.begin() + long(at + length))});
     at += length;
   }
   return out;
@@ -115,6 +119,22 @@ TEST(GraphRecords, ReadBackWritesTheSameBytes) {
     EXPECT_EQ(3, back.columnCount());
     EXPECT_EQ(2u, back.bindings.size());
   }
+}
+
+TEST(GraphRecords, ManyColumnsAndLongTextsTakeTheLongRecordHead) {
+  Records r = threeColumns();
+  r.setColumnCount(20000);
+  r.textPool.assign(40000, 'x');
+  r.textPool.front() = r.textPool.back() = 0;
+  r.textOffsets.assign(20003, 1);
+  const Bytes first = written(r, false);
+  const auto recs = split(first);
+  ASSERT_EQ(6u, recs.size());
+  EXPECT_EQ(40000u, recs[4].body.size());
+  EXPECT_EQ(40006u, recs[5].body.size());
+  Records back;
+  for (const Rec& x : recs) EXPECT_EQ(0, takeRecord(back, x.tag, x.body, 12)) << x.tag;
+  EXPECT_EQ(first, written(back, false));
 }
 
 TEST(GraphRecords, RefusedRecordsAndUnknownTags) {
