@@ -42,3 +42,7 @@ target_include_directories(fuzz_xfer_notebook PRIVATE ${CMAKE_SOURCE_DIR}/xferli
 # Worksheet files: the range scan over the range record and the named ranges.
 vr_fuzz(xfer_worksheet SOURCES fuzz_xfer_worksheet.cpp LIBS xferlink coresvc winkernel winuser)
 target_include_directories(fuzz_xfer_worksheet PRIVATE ${CMAKE_SOURCE_DIR}/xferlink)
+
+# The Graph's own document records, taken, written and taken again.
+vr_fuzz(graph_records SOURCES fuzz_graph_records.cpp LIBS layoutrt coresvc winkernel winuser)
+target_include_directories(fuzz_graph_records PRIVATE ${CMAKE_SOURCE_DIR}/layoutrt)

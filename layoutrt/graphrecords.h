@@ -1,0 +1,84 @@
+// The Graph's own records in form and report documents: the main settings, the series styles,
+// the marker sizes, the text pool, the string-list ids, the text offsets and one record a
+// binding. The records are held as the bytes they are stored as, so that a Graph read from a
+// document writes itself back unchanged; the few fields that govern the other records (the
+// column count, the binding kind) are read from the main settings where needed.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "internal.h"
+
+namespace layoutrt::graphrec {
+
+enum Tag : std::uint16_t {
+  kTagMain = 23,
+  kTagSeries = 24,
+  kTagTextPool = 25,
+  kTagTextOffsets = 26,
+  kTagBinding = 27,
+  kTagLabelFormat = 45,
+  kTagMarkerSizes = 57,
+  kTagStringIds = 72,
+};
+constexpr std::size_t kMainSize = 220;
+constexpr std::size_t kSeriesCount = 16;
+constexpr std::size_t kSeriesEntry = 24;
+constexpr std::size_t kStringIds = 20;
+constexpr std::size_t kBindingSize = 9;
+// The binding kind stored in the binding word: 1 Tabular, 2 Summary, 3 2-D Summary.
+constexpr int kBind2DSummary = 3;
+// "Object could not be read. Continuing read."
+constexpr int kErrUnreadable = 33050;
+// The main settings and series records of documents before version 11 have other layouts,
+// which this reader does not convert yet: it answers this, and the object keeps its records as
+// read.
+constexpr int kOlderLayoutNotBuilt = -1;
+// The first Graph version whose readers skip a record they do not know.
+constexpr int kSkipsUnknownFrom = 12;
+
+struct Binding {
+  std::uint16_t column = 0;
+  std::uint8_t tableId = 0;  // the low byte of the table link's id; 0 unbound
+  std::uint16_t valueType = 0;
+  std::uint16_t field = 0;
+  std::uint8_t summary = 0;
+  std::uint8_t summary2 = 0;
+};
+
+struct Records {
+  std::array<std::uint8_t, kMainSize> main{};
+  std::uint16_t labelFormat = 0;
+  std::array<std::uint8_t, kSeriesCount * kSeriesEntry> series{};
+  std::array<std::uint16_t, kSeriesCount> markerSizes{};
+  std::vector<std::uint8_t> textPool;        // empty, or a leading 0 then zero-terminated texts
+  std::vector<std::uint32_t> stringIds;      // empty, or kStringIds ids (text items 0 to 19)
+  std::vector<std::uint16_t> textOffsets;    // column count + 3 offsets into the pool
+  std::vector<Binding> bindings;             // written only when the Graph has a top link
+
+  std::uint16_t columnCount() const { return std::uint16_t(main[22] | main[23] << 8); }
+  void setColumnCount(std::uint16_t n) {
+    main[22] = std::uint8_t(n);
+    main[23] = std::uint8_t(n >> 8);
+  }
+  int bindKind() const { return main[30] & 0x7; }
+  // The number of binding slots a record 27 may name: 3 for 2-D Summary, else the column count.
+  std::size_t bindingSlots() const { return bindKind() == kBind2DSummary ? 3 : columnCount(); }
+  LRTTESTAPI bool anyStringId() const;
+};
+
+// Writes the records in their stored order (the end record is the caller's). Bindings are
+// written only when hasTopLink is set.
+LRTTESTAPI int writeRecords(BIOSTRUCT* s, const Records& r, bool hasTopLink);
+
+// Takes one record read from a document of the given Graph version: 0, or kErrUnreadable for a
+// record that is refused (a wrong size, a pool not framed by zero bytes, an offset outside the
+// pool, a binding outside the slots, or an unknown tag below version 12), or
+// kOlderLayoutNotBuilt.
+LRTTESTAPI int takeRecord(Records& r, std::uint16_t tag, std::span<const std::uint8_t> body, int version);
+
+}  // namespace layoutrt::graphrec
