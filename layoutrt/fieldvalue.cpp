@@ -74,11 +74,13 @@ std::uint16_t FFsummaryType(std::uint32_t op, std::uint16_t type, std::uint16_t)
   }
 }
 
-void FFbindingType(const FieldBinding* b, std::uint16_t* type, std::uint16_t* subType) {
+namespace {
+// The type a binding reads in, from the column's type and subtype when it reads a table's column
+// (read once by the caller, which often needs them itself).
+void bindingType(const FieldBinding* b, std::uint16_t column, std::uint16_t sub, std::uint16_t* type,
+                 std::uint16_t* subType) {
   std::uint16_t t = b->valueType, s = 0;
   if (b->kind == kFBTable && b->tableLink && b->fieldNumber) {
-    const std::uint16_t column = FMfieldType(b->tableLink, b->fieldNumber);
-    const std::uint16_t sub = FMfieldSubType(b->tableLink, b->fieldNumber);
     const std::uint32_t op = b->summaryOp & kFBSummaryMask;
     if (op) {
       t = FFsummaryType(op, column, sub);
@@ -90,6 +92,20 @@ void FFbindingType(const FieldBinding* b, std::uint16_t* type, std::uint16_t* su
   }
   if (type) *type = t;
   if (subType) *subType = s;
+}
+// The column type and subtype of a binding that reads a table's column; 0 and 0 otherwise.
+std::uint16_t columnOf(const FieldBinding* b, std::uint16_t* sub) {
+  WORD column = 0;
+  *sub = 0;
+  if (b->kind == kFBTable && b->tableLink && b->fieldNumber) *sub = FMfieldTypeAndSub(b->tableLink, b->fieldNumber, &column);
+  return column;
+}
+}  // namespace
+
+void FFbindingType(const FieldBinding* b, std::uint16_t* type, std::uint16_t* subType) {
+  std::uint16_t sub = 0;
+  const std::uint16_t column = columnOf(b, &sub);
+  bindingType(b, column, sub, type, subType);
 }
 
 std::uint16_t FFbindingFormat(const FieldBinding* binding, ValueFormat* formats) {
@@ -133,11 +149,11 @@ std::uint32_t FFvalueType(FormField* field, int readingValues, std::uint16_t* su
     return kVTText;
   }
   const FieldBinding& b = field->binding;
-  if (b.kind == kFBTable && b.tableLink && b.fieldNumber) sub = FMfieldSubType(b.tableLink, b.fieldNumber);
+  const std::uint16_t column = columnOf(&b, &sub);
   if (subType) *subType = sub;
   if (b.kind == kFBUnbound || b.kind == kFBCalculated) return b.value.type ? b.value.type : kVTText;
   std::uint16_t type = 0, bsub = 0;
-  FFbindingType(&b, &type, &bsub);
+  bindingType(&b, column, sub, &type, &bsub);
   // A summary reads in the type its aggregator answers in (a Count counts in whole numbers).
   if (b.kind == kFBTable && (b.summaryOp & kFBSummaryMask) && b.valueType) type = b.valueType;
   return DB2valType(type, bsub);
@@ -355,8 +371,10 @@ int FDMfieldValue(UIManager* document, FormField* field, FieldBinding* b, void* 
 int FFgetValue(FormField* field, ValueProp* value) {
   if (!field || !value) return kFMInternal;
   FieldBinding& b = field->binding;
-  UIManager* document = fieldDocument(field);
-  const bool runMode = !fieldInDesign(field);
+  // The form's record is looked up once: it gives both the document and its mode.
+  const FormMgr* record = FMrecord(field->manager);
+  UIManager* document = record ? field->manager : nullptr;
+  const bool runMode = record && !(record->documentFlags & kFMDocDesign);
   if (runMode) {
     if (field->editorFlags & kFERefreshPending) {
       if (FFfieldParts().refreshDisplay)
@@ -438,10 +456,21 @@ int FFgetValue(FormField* field, ValueProp* value) {
     }
   } else if (t == kVTText) {
     const std::uint32_t room = (b.kind == kFBTable && size) ? size + 1 : 256;
-    char* text = static_cast<char*>(std::calloc(std::max<std::uint32_t>(room, 256), 1));
+    // The common short text is read into a zeroed buffer on the stack and copied whole into
+    // the value's own: calloc skips the allocator's per-thread cache and cost more than the
+    // read itself.
+    char* text = nullptr;
+    if (room <= 256) {
+      char local[256] = {};
+      rc = FDMfieldValue(document, field, &b, local, room, &outFlags);
+      text = static_cast<char*>(std::malloc(sizeof local));
+      if (text) std::memcpy(text, local, sizeof local);
+    } else {
+      text = static_cast<char*>(std::calloc(room, 1));
+      if (text) rc = FDMfieldValue(document, field, &b, text, room, &outFlags);
+    }
     if (!text) return kFMOutOfMemory;
     VPset(value, text);
-    rc = FDMfieldValue(document, field, &b, text, room, &outFlags);
   } else if (pointerValue) {
     void* out = nullptr;
     rc = FDMfieldValue(document, field, &b, &out, sizeof out, &outFlags);

@@ -108,6 +108,9 @@ int FMresynchDataModel(UIObject* object, TableLink* link, TableLink* source, std
   if (r == 0) FDMarriveRecord(object, link);
   if (r) FMlogError(document, r, 1);
   if (mark) fastfree(mark);
+  // A move that keeps its way back reports that it ended before the first or after the last
+  // record, so that its caller can tell an end of the table from a record reached.
+  if (r == 0 && (options & lrresync::kKeepOnFailure) && (atBeginning || atEnd)) r = atBeginning ? ZQE_BOF : ZQE_EOF;
   return r;
 }
 

@@ -40,6 +40,37 @@ TEST_F(Resync, TheLinkFollowsTheSourceToItsRecordAndToItsEnd) {
   EXPECT_EQ(kFDMInvalidTable, FMresynchDataModel(nullptr, root, nullptr, 0));
 }
 
+// A move that keeps its way back (0x20) tells an end of the table from a record reached; the
+// form still shows the first or last record. Without it the ends answer 0.
+TEST_F(Resync, AMoveThatKeepsItsWayBackReportsTheEndsOfTheTable) {
+  Orders("ORDERS", 4);
+  UIManager* d = Form("ORDERS");
+  Run(d);
+  TableLink* root = FMrecord(d)->dataModel;
+  TableLink* source = Cursor("ORDERS");
+  struct Case {
+    bool atEnd;
+    std::uint32_t options;
+    int answer;
+    LONG shown;
+  };
+  const Case cases[] = {{true, 36, ZQE_EOF, 4}, {true, 55, ZQE_EOF, 4}, {true, 23, 0, 4},
+                        {false, 36, ZQE_BOF, 1}, {false, 55, ZQE_BOF, 1}, {false, 7, 0, 1}};
+  for (const Case& c : cases) {
+    LONG moved = 0;
+    FMfirstRecord(source);
+    FMmoveRecord(source, 1, &moved);
+    ASSERT_EQ(0, FMresynchDataModel(nullptr, root, source, c.options)) << c.options;
+    EXPECT_EQ(2, LongOf(root, 1));
+    if (c.atEnd)
+      FMmoveEOF(source);
+    else
+      FMmoveBOF(source);
+    EXPECT_EQ(c.answer, FMresynchDataModel(nullptr, root, source, c.options)) << c.atEnd << " " << c.options;
+    EXPECT_EQ(c.shown, LongOf(root, 1)) << c.atEnd << " " << c.options;
+  }
+}
+
 TEST_F(Resync, TablesWithOtherRecordSizesAreNotEquivalent) {
   Orders("ORDERS", 2);
   ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "WIDE",
