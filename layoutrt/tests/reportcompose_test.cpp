@@ -188,6 +188,22 @@ TEST_F(Composing, AReportHeaderThatStartsPageNumbersComesAboveThePageHeader) {
   EXPECT_EQ(1, composer.pageCount());
 }
 
+TEST_F(Composing, ARecordBandThatStartsPageNumbersBeginsAPageNumberedOneForEachRecord) {
+  UIManager* d = Report(3);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  record->height = 500;
+  record->bandFlags |= kBandStartPages;
+  RMpageComposer composer(d, Run(d));
+  for (std::int32_t i = 0; i < 3; ++i) {
+    RMcomposedPage p;
+    ASSERT_EQ(0, composer.fetch(i, &p)) << i;
+    EXPECT_EQ(std::vector<std::uint32_t>({std::uint32_t(i + 1)}), records(p, record)) << i;
+    EXPECT_EQ(1, p.number) << i;
+  }
+  EXPECT_EQ(3, composer.pageCount());
+}
+
 TEST_F(Composing, AnEmptyMasterComposesOnePageWithBlankFields) {
   UIManager* d = Report(0);
   ASSERT_TRUE(d);
@@ -216,6 +232,19 @@ TEST_F(Composing, ABandTallerThanThePageStopsTheRunNamingIt) {
   ClearStack(app, 1);
   EXPECT_EQ(34049, composer.fetch(0, &p));
   EXPECT_EQ(0u, lastLogged()) << "logged once in a run";
+}
+
+TEST_F(Composing, ACancelledRunComposesNoFurther) {
+  UIManager* d = Report(30);
+  ASSERT_TRUE(d);
+  FMrecordBand(d)->height = 2000;
+  RMpageComposer composer(d, Run(d));
+  RMcomposedPage p;
+  ASSERT_EQ(0, composer.fetch(0, &p));
+  FMrecord(d)->runState |= 0x4000;
+  EXPECT_EQ(34050, composer.fetch(1, &p));
+  EXPECT_EQ(34050, composer.fetch(0, &p));
+  EXPECT_EQ(0, composer.pageCount());
 }
 
 TEST_F(Composing, AReportWithoutARecordBandIsEmpty) {
