@@ -1,0 +1,61 @@
+// Page composition of a running report: its bands laid out page by page over the run's record
+// source, and the page cache that lets any page be composed again from where it starts.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "layoutrt/band.h"
+
+namespace objsvc {
+class ReportRun;
+}
+
+namespace layoutrt {
+// A band placed on a composed page: its top on the page (twips), its height, and the master's
+// record counter it shows (0: none, or blank table fields).
+struct RMplacedBand {
+  ReportBand* band;
+  std::int32_t top, height;
+  std::uint32_t record;
+};
+struct RMcomposedPage {
+  std::int32_t index = 0;   // zero-based
+  std::int32_t number = 0;  // what its page-number fields show, 1 on the first page
+  std::vector<RMplacedBand> bands;
+};
+
+// Composes the pages of a report design over its run. Pages are composed when asked; each new
+// page caches where the next one starts, so that asking for a page already composed restores
+// its start and composes that page alone (summaries are added only while new pages are made).
+class LRTAPI RMpageComposer {
+ public:
+  RMpageComposer(UIManager* design, objsvc::ReportRun* run);
+  // The page of that index: 0; 33832 for a report without a record band; 34049 when a band does
+  // not fit on an empty page (logged once, naming the band); 34054 past the last page (logged;
+  // the page count is known then); 34050 when the run was cancelled; or the engine's code.
+  int fetch(std::int32_t index, RMcomposedPage* page);
+  // The number of pages once the end of the report was reached, else 0.
+  std::int32_t pageCount() const { return pageCount_; }
+  // Pages whose start is cached (the next new page starts after the last of them).
+  std::int32_t cachedPages() const { return std::int32_t(starts_.size()); }
+  // Pages composed since the run started, composed again ones included.
+  std::int32_t composedPages() const { return composed_; }
+
+ private:
+  enum Stage { kReportHeader, kRecords, kReportFooter, kDone };
+  struct Start {
+    Stage stage;
+    std::int32_t number;
+    int pending;  // the group levels ending before the page, as the run's break gave them
+  };
+  int compose(std::int32_t index, bool fresh, RMcomposedPage* page, Start* next);
+  ReportBand* bandOf(Stage stage) const;
+  UIManager* design_;
+  objsvc::ReportRun* run_;
+  ReportBand *reportHeader_ = nullptr, *pageHeader_ = nullptr, *record_ = nullptr, *pageFooter_ = nullptr,
+             *reportFooter_ = nullptr;
+  std::vector<Start> starts_;
+  std::int32_t pageCount_ = 0, composed_ = 0;
+  bool tooBigLogged_ = false;
+};
+}  // namespace layoutrt

@@ -1,0 +1,186 @@
+// Page composition of a running report over its run's record source, with its page cache.
+#include "layoutrt/reportcompose.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "coresvc/errstack.h"
+#include "internal.h"
+#include "layoutrt/reportrun.h"
+#include "objsvc/reportdata.h"
+#include "zqe/zqe.h"
+
+namespace layoutrt {
+namespace lrcompose {
+constexpr int kNoBand = 33832, kTooBig = 34049, kCancelled = 34050, kPastEnd = 34054;
+constexpr std::uint32_t kRunFailed = 0x4000;
+constexpr unsigned kTooBigText = 28138;
+
+bool isHeader(const ReportBand* b) { return b && (b->bandFlags & kBandHeader); }
+
+// "<band> is too big to fit in report." as error 34049.
+void logTooBig(UIManager* design, ReportBand* band) {
+  char format[128] = {};
+  if (loadText(kTooBigText, format, sizeof format) <= 0 || !std::strstr(format, "%s"))
+    std::snprintf(format, sizeof format, "%s", "%s is too big to fit in report.");
+  char name[256] = {};
+  UIOgetName(band, name);
+  char text[400] = {};
+  std::snprintf(text, sizeof text, format, name);
+  FMopenErrors(design);
+  if (APInfo* app = AppGetInfo()) LogErrorStackString(app, kTooBig, 1, text);
+  if (FormMgr* f = FMrecord(design)) f->errorState |= kFMErrHolding;
+  FMcloseErrors(design);
+}
+}  // namespace lrcompose
+
+using namespace lrcompose;
+
+RMpageComposer::RMpageComposer(UIManager* design, objsvc::ReportRun* run) : design_(design), run_(run) {
+  for (UIObject* o = design ? design->first : nullptr; o; o = o->next) {
+    ReportBand* b = FMasBand(o);
+    if (!b) continue;
+    if (b->bandKind == kBandRecord && !record_) record_ = b;
+    else if (b->bandKind == kBandReport) (isHeader(b) ? reportHeader_ : reportFooter_) = b;
+    else if (b->bandKind == kBandPage) (isHeader(b) ? pageHeader_ : pageFooter_) = b;
+    // Not built: group headers and footers are not composed yet; a report composes its report,
+    // page and record bands only.
+  }
+  starts_.push_back({kReportHeader, 1, 0});
+}
+
+ReportBand* RMpageComposer::bandOf(Stage stage) const {
+  switch (stage) {
+    case kReportHeader: return reportHeader_;
+    case kRecords: return record_;
+    case kReportFooter: return reportFooter_;
+    default: return nullptr;
+  }
+}
+
+int RMpageComposer::fetch(std::int32_t index, RMcomposedPage* page) {
+  if (!record_) {
+    FMerror(design_, nullptr, kNoBand, 1);
+    return kNoBand;
+  }
+  if (index < 0 || (pageCount_ && index >= pageCount_)) {
+    FMerror(design_, nullptr, kPastEnd, 1);
+    return kPastEnd;
+  }
+  // A page already begun is composed from its cached start; new ones follow the last of them.
+  std::int32_t from = index < cachedPages() ? index : cachedPages() - 1;
+  for (std::int32_t i = from;; ++i) {
+    const bool fresh = i == cachedPages() - 1;
+    if (run_) {
+      if (int rc = run_->gotoPage(i, run_->reversed(starts_[std::size_t(i)].pending))) return rc;
+    }
+    Start next{};
+    RMcomposedPage composed;
+    const int rc = compose(i, fresh, &composed, &next);
+    if (rc == kPastEnd) {
+      // The page before was the last one.
+      pageCount_ = i;
+      FMerror(design_, nullptr, kPastEnd, 1);
+      return kPastEnd;
+    }
+    if (rc) {
+      if (FormMgr* f = FMrecord(design_); f && rc != kTooBig) f->runState |= kRunFailed;
+      return rc;
+    }
+    if (fresh) {
+      if (run_) {
+        if (int prc = run_->pageBreak(i)) return prc;
+      }
+      if (next.stage == kDone) pageCount_ = i + 1;
+      else starts_.push_back(next);
+    }
+    if (i == index) {
+      *page = std::move(composed);
+      return 0;
+    }
+    if (pageCount_ && index >= pageCount_) {
+      FMerror(design_, nullptr, kPastEnd, 1);
+      return kPastEnd;
+    }
+  }
+}
+
+int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page, Start* next) {
+  FormMgr* f = FMrecord(design_);
+  if (!f) return 33025;
+  if (f->runState & kRunFailed) return kCancelled;
+  const Start start = starts_[std::size_t(index)];
+  ++composed_;
+  const std::int32_t top = f->printable.top;
+  const std::int32_t bottom = f->printable.bottom > top ? f->printable.bottom : f->pageHeight;
+  std::int32_t y = top, room = bottom - top;
+  // Page bands without their first-page flag are left off the first page.
+  ReportBand* header = pageHeader_ && (index > 0 || (pageHeader_->bandFlags & kBandHeadings)) ? pageHeader_ : nullptr;
+  ReportBand* footer = pageFooter_ && (index > 0 || (pageFooter_->bandFlags & kBandHeadings)) ? pageFooter_ : nullptr;
+  if (footer) room -= footer->height;
+  // A report header that starts the page numbers comes before the page header of its page.
+  bool headerBelow = start.stage == kReportHeader && reportHeader_ && (reportHeader_->bandFlags & kBandStartPages);
+  std::int32_t headerTop = y;
+  if (header && !headerBelow) {
+    y += header->height;
+    room -= header->height;
+  }
+  page->index = index;
+  page->number = start.number;
+  page->bands.clear();
+  Stage stage = start.stage;
+  bool placed = false, recordPlaced = false;
+  objsvc::RecordSource* master = run_ ? run_->master() : nullptr;
+  while (stage != kDone) {
+    ReportBand* b = bandOf(stage);
+    if (!b) {
+      stage = Stage(stage + 1);
+      continue;
+    }
+    const bool empty = master == nullptr || master->empty();
+    // A band that starts the page numbers, met after records on this page, begins the next one.
+    if ((b->bandFlags & kBandStartPages) && (isHeader(b) || b == record_) && placed && recordPlaced) break;
+    if (b->height > room && b->height > 0) {
+      if (!placed) {
+        if (!tooBigLogged_) logTooBig(design_, b);
+        tooBigLogged_ = true;
+        return kTooBig;
+      }
+      break;
+    }
+    if ((b->bandFlags & kBandStartPages) && (isHeader(b) || b == record_)) page->number = 1;
+    const std::uint32_t record = b == record_ && !empty ? master->counter() : 0;
+    page->bands.push_back({b, y, b->height, record});
+    y += b->height;
+    room -= b->height;
+    if (b->height > 0) placed = true;
+    if (b == record_) recordPlaced = true;
+    if (headerBelow && header) {
+      headerTop = y;
+      y += header->height;
+      room -= header->height;
+    }
+    headerBelow = false;
+    if (b == record_ && !empty) {
+      if (fresh && run_) {
+        run_->aggregate();
+        run_->groupBreak();
+      }
+      const int rc = run_->recNext();
+      if (rc == ZQE_EOF) stage = kReportFooter;
+      else if (rc) return rc;
+    } else {
+      // A record band over no records is composed once, its table fields blank.
+      stage = Stage(stage + 1);
+    }
+    if (!checkForCancel(design_)) return kCancelled;
+  }
+  if (!placed && stage == kDone && index > 0) return kPastEnd;
+  if (footer) page->bands.push_back({footer, bottom - footer->height, footer->height, 0});
+  if (header) page->bands.insert(page->bands.begin(), {header, headerTop, header->height, 0});
+  next->stage = stage;
+  next->number = page->number + 1;
+  next->pending = run_ ? run_->pendingBreak() : 0;
+  return 0;
+}
+}  // namespace layoutrt

@@ -1,0 +1,260 @@
+// Page composition of a running report: its bands laid out page by page over a real table, the
+// page numbers, the page cache that composes an earlier page alone, and the report's errors.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "coresvc/pathutil.h"
+#include "datafixture.h"
+#include "layoutrt/band.h"
+#include "layoutrt/reportcompose.h"
+#include "objsvc/reportdata.h"
+
+namespace reportcompose_test {
+using namespace layoutrt;
+
+class Composing : public data_test::DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    UniquePath(vrplat::DosPathOf(hostRoot + "/priv").c_str());  // where the run's spool goes
+    app->errorStack.flags |= ERRSTACK_SILENT;
+    RMsetDesignPreference(0x2);  // no band labels over a data model
+  }
+  void TearDown() override {
+    delete run;
+    FreeUniquePath();
+    RMsetDesignPreference(0);
+    app->errorStack.flags &= ~ERRSTACK_SILENT;
+    DataTest::TearDown();
+  }
+  // A report over Orders of that many records with its default design, written to a report
+  // file and read back, its master open for the run.
+  UIManager* Report(int records) {
+    Orders("ORDERS.DB", records);
+    auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
+    docs.push_back(d);
+    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+    FormMgr* f = FMrecord(d);
+    f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
+    f->dataModel->linkOptions |= 0x0001;
+    FMsetLinkOwner(f->dataModel, f);
+    EXPECT_EQ(0, FMopenAllTables(d));
+    EXPECT_EQ(0, RMdesignMode(d));
+    UIManager* back = read(write(d));
+    EXPECT_TRUE(back);
+    if (back) {
+      static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
+      // The run reads its master through a link opened for data.
+      EXPECT_EQ(0, FMopenTable(FMrecord(back)->dataModel, TLOPEN_DATA));
+    }
+    return back;
+  }
+  static std::vector<ReportBand*> bands(UIManager* d) {
+    std::vector<ReportBand*> out;
+    for (UIObject* o : children(d))
+      if (ReportBand* b = FMasBand(o)) out.push_back(b);
+    return out;
+  }
+  // Starts the run's data over the report's master.
+  objsvc::ReportRun* Run(UIManager* d) {
+    objsvc::ReportRun::Setup setup;
+    setup.master = FMrecord(d)->dataModel;
+    setup.session = session;
+    EXPECT_EQ(0, objsvc::ReportRun::begin(setup, &run));
+    return run;
+  }
+  // The record counters of a page's record bands.
+  static std::vector<std::uint32_t> records(const RMcomposedPage& p, ReportBand* record) {
+    std::vector<std::uint32_t> out;
+    for (const RMplacedBand& b : p.bands)
+      if (b.band == record) out.push_back(b.record);
+    return out;
+  }
+  // The code and text of the error logged last.
+  DWORD lastLogged(std::string* text = nullptr) {
+    const auto& s = app->prevErrorStack;
+    if (s.count <= 0) return 0;
+    const auto& e = s.entries[s.count - 1];
+    if (text) *text = e.text ? e.text : "";
+    return e.code;
+  }
+  objsvc::ReportRun* run = nullptr;
+};
+
+TEST_F(Composing, RecordsFillPagesBetweenThePageHeaderAndFooter) {
+  UIManager* d = Report(25);
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  ASSERT_EQ(5u, b.size());
+  ReportBand *pageHeader = b[1], *record = b[2], *pageFooter = b[3];
+  record->height = 1000;
+  pageFooter->height = 300;
+  const FormMgr* f = FMrecord(d);
+  const std::int32_t room = f->printable.bottom - f->printable.top - 250 - 300;
+  const std::uint32_t perPage = std::uint32_t(room / 1000);
+  ASSERT_GT(perPage, 2u);
+  ASSERT_LT(perPage, 25u);
+  const std::int32_t pages = std::int32_t((25 + perPage - 1) / perPage);
+
+  RMpageComposer composer(d, Run(d));
+  std::uint32_t next = 1;
+  for (std::int32_t i = 0; i < pages; ++i) {
+    RMcomposedPage p;
+    ASSERT_EQ(0, composer.fetch(i, &p)) << i;
+    EXPECT_EQ(i + 1, p.number);
+    ASSERT_GE(p.bands.size(), 2u);
+    EXPECT_EQ(pageHeader, p.bands.front().band);
+    EXPECT_EQ(f->printable.top, p.bands.front().top);
+    EXPECT_EQ(pageFooter, p.bands.back().band);
+    EXPECT_EQ(f->printable.bottom - 300, p.bands.back().top);
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t k = 0; k < perPage && next <= 25; ++k) expected.push_back(next++);
+    EXPECT_EQ(expected, records(p, record)) << "page " << i;
+    // Record bands follow the page header one below the other.
+    std::int32_t y = f->printable.top + 250;
+    for (const RMplacedBand& placed : p.bands)
+      if (placed.band == record) {
+        EXPECT_EQ(y, placed.top);
+        y += 1000;
+      }
+  }
+  EXPECT_EQ(26u, next);
+  EXPECT_EQ(pages, composer.pageCount());
+
+  // Past the end: 34054, logged, the page count kept.
+  RMcomposedPage past;
+  EXPECT_EQ(34054, composer.fetch(pages, &past));
+  EXPECT_EQ(34054u, lastLogged());
+  EXPECT_EQ(34054, composer.fetch(pages + 5, &past));
+  EXPECT_EQ(pages, composer.pageCount());
+}
+
+TEST_F(Composing, AnEarlierPageIsComposedAloneFromItsCachedStart) {
+  UIManager* d = Report(40);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  record->height = 2000;
+  RMpageComposer composer(d, Run(d));
+  std::vector<std::vector<std::uint32_t>> first;
+  for (std::int32_t i = 0; i < 3; ++i) {
+    RMcomposedPage p;
+    ASSERT_EQ(0, composer.fetch(i, &p));
+    first.push_back(records(p, record));
+  }
+  EXPECT_EQ(3, composer.composedPages());
+  EXPECT_EQ(4, composer.cachedPages());
+  RMcomposedPage back;
+  ASSERT_EQ(0, composer.fetch(1, &back));
+  EXPECT_EQ(4, composer.composedPages()) << "a page back costs one page";
+  EXPECT_EQ(first[1], records(back, record));
+  EXPECT_EQ(2, back.number);
+  // Then forward again from there, and on to a page not composed yet.
+  RMcomposedPage p;
+  ASSERT_EQ(0, composer.fetch(2, &p));
+  EXPECT_EQ(first[2], records(p, record));
+  ASSERT_EQ(0, composer.fetch(3, &p));
+  ASSERT_FALSE(records(p, record).empty());
+  EXPECT_EQ(first[2].back() + 1, records(p, record).front());
+  // Asking for a page far ahead composes every page up to it.
+  RMcomposedPage last;
+  const int rc = composer.fetch(100, &last);
+  EXPECT_EQ(34054, rc);
+  EXPECT_GT(composer.pageCount(), 3);
+  ASSERT_EQ(0, composer.fetch(composer.pageCount() - 1, &last));
+  EXPECT_EQ(40u, records(last, record).back());
+}
+
+TEST_F(Composing, AReportHeaderThatStartsPageNumbersComesAboveThePageHeader) {
+  UIManager* d = Report(3);
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  ReportBand *reportHeader = b[0], *pageHeader = b[1], *record = b[2], *reportFooter = b[4];
+  ASSERT_TRUE(reportHeader->bandFlags & kBandStartPages);
+  reportHeader->height = 700;
+  reportFooter->height = 400;
+  record->height = 500;
+  RMpageComposer composer(d, Run(d));
+  RMcomposedPage p;
+  ASSERT_EQ(0, composer.fetch(0, &p));
+  const std::int32_t top = FMrecord(d)->printable.top;
+  std::vector<std::pair<ReportBand*, std::int32_t>> got;
+  for (const RMplacedBand& placed : p.bands) got.push_back({placed.band, placed.top});
+  const std::vector<std::pair<ReportBand*, std::int32_t>> want = {
+      {pageHeader, top + 700}, {reportHeader, top}, {record, top + 950}, {record, top + 1450},
+      {record, top + 1950}, {reportFooter, top + 2450}, {b[3], FMrecord(d)->printable.bottom}};
+  EXPECT_EQ(want, got);
+  EXPECT_EQ(1, p.number);
+  EXPECT_EQ(1, composer.pageCount());
+}
+
+TEST_F(Composing, ARecordBandThatStartsPageNumbersBeginsAPageNumberedOneForEachRecord) {
+  UIManager* d = Report(3);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  record->height = 500;
+  record->bandFlags |= kBandStartPages;
+  RMpageComposer composer(d, Run(d));
+  for (std::int32_t i = 0; i < 3; ++i) {
+    RMcomposedPage p;
+    ASSERT_EQ(0, composer.fetch(i, &p)) << i;
+    EXPECT_EQ(std::vector<std::uint32_t>({std::uint32_t(i + 1)}), records(p, record)) << i;
+    EXPECT_EQ(1, p.number) << i;
+  }
+  EXPECT_EQ(3, composer.pageCount());
+}
+
+TEST_F(Composing, AnEmptyMasterComposesOnePageWithBlankFields) {
+  UIManager* d = Report(0);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  RMpageComposer composer(d, Run(d));
+  RMcomposedPage p;
+  ASSERT_EQ(0, composer.fetch(0, &p));
+  EXPECT_EQ(std::vector<std::uint32_t>({0}), records(p, record));
+  EXPECT_EQ(1, composer.pageCount());
+}
+
+TEST_F(Composing, ABandTallerThanThePageStopsTheRunNamingIt) {
+  UIManager* d = Report(5);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  const FormMgr* f = FMrecord(d);
+  record->height = f->printable.bottom - f->printable.top;  // the page header takes 250 of it
+  char name[256] = {};
+  UIOgetName(record, name);
+  RMpageComposer composer(d, Run(d));
+  RMcomposedPage p;
+  EXPECT_EQ(34049, composer.fetch(0, &p));
+  std::string text;
+  EXPECT_EQ(34049u, lastLogged(&text));
+  EXPECT_EQ(std::string(name) + " is too big to fit in report.", text);
+  ClearStack(app, 1);
+  EXPECT_EQ(34049, composer.fetch(0, &p));
+  EXPECT_EQ(0u, lastLogged()) << "logged once in a run";
+}
+
+TEST_F(Composing, ACancelledRunComposesNoFurther) {
+  UIManager* d = Report(30);
+  ASSERT_TRUE(d);
+  FMrecordBand(d)->height = 2000;
+  RMpageComposer composer(d, Run(d));
+  RMcomposedPage p;
+  ASSERT_EQ(0, composer.fetch(0, &p));
+  FMrecord(d)->runState |= 0x4000;
+  EXPECT_EQ(34050, composer.fetch(1, &p));
+  EXPECT_EQ(34050, composer.fetch(0, &p));
+  EXPECT_EQ(0, composer.pageCount());
+}
+
+TEST_F(Composing, AReportWithoutARecordBandIsEmpty) {
+  UIManager* d = Report(2);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  UICremoveObject(d, record);
+  UIOdestroy(record);
+  RMpageComposer composer(d, nullptr);
+  RMcomposedPage p;
+  EXPECT_EQ(33832, composer.fetch(0, &p));
+}
+}  // namespace reportcompose_test
