@@ -10,6 +10,8 @@
 //                text passed by value is a type mismatch on argument 0
 //   Clear()      method without a result (VT_EMPTY)
 //   Fail()       method that raises an exception: DISP_E_EXCEPTION with a description
+//   Crash()      method that faults inside the server (a C++ exception out of Invoke)
+//   Void()       method that answers VT_VOID
 //   _NewEnum     the items' enumerator (IEnumVARIANT, in a VT_UNKNOWN)
 #pragma once
 #include "win32/oleauto.h"
