@@ -230,6 +230,22 @@ TEST_F(AutomationTest, MethodCallsPassArgumentsAndAnswerResults) {
   EXPECT_EQ(b.text, "0");
 }
 
+// Properties are read and written by name; a write sends its value as the one named argument.
+TEST_F(AutomationTest, PropertiesAreReadAndWrittenByName) {
+  const Outcome a = run("o.Title = \"Shop\" + \"ping\" s = o.Title return s");
+  EXPECT_EQ(a.failure, 0u) << a.code << " " << a.text;
+  EXPECT_EQ(a.text, "Shopping");
+  EXPECT_EQ(vrtest::LastTestServerCall().flags, DISPATCH_PROPERTYGET);
+  const Outcome b = run("o.Title = \"Shopping\" return \"done\"");
+  EXPECT_EQ(b.failure, 0u) << b.code << " " << b.text;
+  EXPECT_EQ(vrtest::LastTestServerCall().flags, DISPATCH_PROPERTYPUT);
+  EXPECT_EQ(vrtest::LastTestServerCall().namedCount, 1u);
+  EXPECT_EQ(vrtest::LastTestServerCall().firstNamed, DISPID_PROPERTYPUT);
+  const Outcome c = run("s = o.Colour return s");
+  EXPECT_EQ(c.code, 38917u);
+  EXPECT_NE(c.text.find("'COLOUR'"), std::string::npos) << c.text;
+}
+
 // Every failure of the call is a run-time error of the script, naming the member whole (a
 // name is not cut at 40 or 48 characters).
 TEST_F(AutomationTest, FailuresRaiseTheirErrors) {

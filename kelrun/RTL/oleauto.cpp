@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "RTL/olevariant.h"
+#include "kelrun/RTL/cells.h"
 #include "kelrun/RTL/object.h"
 #include "kelrun/RTL/oledispatch.h"
 #include "kelrun/RTL/routines.h"
@@ -454,6 +455,37 @@ void invoke(kelOleCall& c) {
   }
 }
 
+// ---- property access --------------------------------------------------------------------
+// The member a compiled property access names: a late-bound id carries the number of the
+// program's string constant that holds the name as written (whole: names are not cut).
+const char* propertyName(std::int32_t id) {
+  static thread_local char name[256];
+  name[0] = 0;
+  const std::uint32_t u = std::uint32_t(id);
+  if (((u >> 26) & 0x1F) == 1 && ((u >> 21) & 0x1F) == 1) kelLoadStringConst(u & 0x1FFFFF, name, sizeof name);
+  return name;
+}
+int putProperty(D* v, std::int32_t id, D* value) {
+  kelDatum* args[] = {value};
+  kelOleCall c;
+  c.object = v;
+  c.kind = DISPATCH_PROPERTYPUT;
+  c.name = propertyName(id);
+  c.argCount = 1;
+  c.args = args;
+  invoke(c);
+  return 1;
+}
+int getProperty(D* v, std::int32_t id, D* result) {
+  kelOleCall c;
+  c.object = v;
+  c.kind = DISPATCH_PROPERTYGET;
+  c.name = propertyName(id);
+  c.result = result;
+  invoke(c);
+  return 1;
+}
+
 // ---- procedures ---------------------------------------------------------------------------
 // The value of a procedure's OleAuto argument, which must be an OleAuto.
 D* oleAutoArgument(D* a) {
@@ -534,6 +566,8 @@ void kelFillOleAutoSlots(kelSlotTable& t) {
   t.slot[kelSlotSetToNullValue] = kelAsSlot(&k::setToNull);
   t.slot[kelSlotAssign] = kelAsSlot(&k::assign);
   t.slot[kelSlotConvertInto] = kelAsSlot(&k::convertInto);
+  t.slot[kelSlotPutPropertyAny] = kelAsSlot(&k::putProperty);
+  t.slot[kelSlotGetPropertyAny] = kelAsSlot(&k::getProperty);
   t.slot[360] = kelAsSlot(&k::copyInto);
   t.slot[362] = kelAsSlot(&k::first);
   t.slot[363] = kelAsSlot(&k::next);
