@@ -228,6 +228,10 @@ TEST_F(AutomationTest, MethodCallsPassArgumentsAndAnswerResults) {
   const Outcome b = run("o.Add(\"x\") o.Clear() o.Void() n = o.Count() return String(n)");
   EXPECT_EQ(b.failure, 0u) << b.code << " " << b.text;
   EXPECT_EQ(b.text, "0");
+  // The member named by a text; a method without a result is no error there.
+  const Outcome c = run("invoke(o, \"A\" + \"dd\", \"gamma\") invoke(o, \"Void\") s = invoke(o, \"Item\", 1) return s");
+  EXPECT_EQ(c.failure, 0u) << c.code << " " << c.text;
+  EXPECT_EQ(c.text, "gamma");
 }
 
 // Properties are read and written by name; a write sends its value as the one named argument.

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <vector>
 
 #include "RTL/olevariant.h"
 #include "kelrun/RTL/cells.h"
@@ -549,7 +550,28 @@ int close(int, kelDatum* const* a, kelDatum* result) {
   return storeLogical(result, true);
 }
 
+// invoke(object, methodName, arguments ...): the method called by its name as a text; a
+// method without a result answers nothing and is no error.
+int invokeByName(int n, kelDatum* const* a, kelDatum* result) {
+  if (n < 2) raiseNamed(38913);
+  static thread_local char name[256];
+  name[0] = 0;
+  kelArgToString(a[1], name, sizeof name);
+  std::vector<kelDatum*> args;
+  for (int i = n - 1; i >= 2; --i) args.push_back(a[i]);
+  kelOleCall c;
+  c.object = a[0];
+  c.name = name;
+  c.argCount = n - 2;
+  c.args = args.data();
+  c.result = result;
+  c.noResultNeeded = true;
+  invoke(c);
+  return 1;
+}
+
 const kelRoutineBinding kBindings[] = {
+    {kelClassOleAuto, 17, "invoke", &invokeByName},
     {kelClassOleAuto, 0, "open", &open},
     {kelClassOleAuto, 1, "close", &close},
 };
