@@ -204,7 +204,7 @@ TEST_F(OleAuto, FirstAndNextWalkTheCollection) {
 // Arguments marked by reference go as references to the values' own cells and take the
 // server's answers; a read-only value goes by value even when marked; a property write sends
 // its value as the one named argument DISPID_PROPERTYPUT.
-TEST_F(OleAuto, ByReferenceArgumentsTakeTheServersAnswers) {
+TEST_F(OleAuto, CallsPassArgumentsAndProperties) {
   vrtest::RegisterTestServer();
   Slot a, name, result, s, any;
   kelInitOleAuto(a.v());
@@ -234,6 +234,32 @@ TEST_F(OleAuto, ByReferenceArgumentsTakeTheServersAnswers) {
   EXPECT_EQ(38914, kelRaised([&] { shout(s.v(), 1); }).messageId);
   EXPECT_STREQ("quiet", kelTextOf(s.v()));
   s.v()->flags = std::uint8_t(s.v()->flags & ~kelFlagReadOnly);
+
+  // A blank value goes as VT_NULL, but a blank String as an (empty) text; an unassigned value
+  // goes as VT_EMPTY.
+  Slot blankLong, blankText, unassigned;
+  kelInitLongInt(blankLong.v());
+  kelSetToBlankValue(blankLong.v());
+  kelInitString(blankText.v());
+  kelSetToBlankValue(blankText.v());
+  kelInitLongInt(unassigned.v());
+  const std::pair<kelDatum*, VARTYPE> kinds[] = {
+      {blankLong.v(), VT_NULL}, {blankText.v(), VT_BSTR}, {unassigned.v(), VT_EMPTY}};
+  for (auto [value, vt] : kinds) {
+    kelDatum* one[] = {value};
+    kelOleCall add;
+    add.object = a.v();
+    add.name = "Add";
+    add.argCount = 1;
+    add.args = one;
+    try {
+      kelOleInvoke(add);
+    } catch (const kelScriptError&) {
+      // the server may refuse what is not a text; only the type it received matters here
+    }
+    EXPECT_EQ(vt, vrtest::LastTestServerCall().firstType);
+  }
+  kelDestroy(blankText.v());
 
   // A property put and get.
   kelDatum* args[] = {text(name, "Shopping")};

@@ -131,6 +131,7 @@ struct Server : Counted<IDispatch> {
     gLastCall.namedCount = p->cNamedArgs;
     gLastCall.firstNamed = p->cNamedArgs ? p->rgdispidNamedArgs[0] : 0;
     gLastCall.flags = flags;
+    gLastCall.firstType = p->cArgs ? p->rgvarg[p->cArgs - 1].vt : VARTYPE(VT_EMPTY);
     VARIANT scratch;
     VariantInit(&scratch);
     if (!result) result = &scratch;

@@ -28,12 +28,13 @@ void RegisterTestServer();
 // Forgets the class and deletes its program id.
 void RevokeTestServer();
 // How many objects of the server are alive, and the named arguments of the last call made to
-// any of them (their count and the first one's id).
+// any of them (their count and the first one's id), its flags and the type of its first argument.
 int TestServerObjects();
 struct TestServerCall {
   UINT namedCount = 0;
   DISPID firstNamed = 0;
   WORD flags = 0;
+  VARTYPE firstType = VT_EMPTY;
 };
 TestServerCall LastTestServerCall();
 
