@@ -480,6 +480,13 @@ bool valueArgument(void* source, const char t[2], char* out, int size, bool* con
 void kelLogValueError(const kelScriptError& e) {
   APInfo* a = errorTarget();
   if (!a) return;
+  // An automation server's own description of its failure is the message of 38923.
+  if (e.category == 152 && e.messageId == 38923 && e.text) {
+    static char message[kMessageBytes];
+    std::snprintf(message, sizeof message, "%s", e.text);
+    logEntry(a, e.messageId, 1, message);
+    return;
+  }
   char resource[kResourceBytes];
   if (APloadStringA(nullptr, UINT(e.messageId), resource, sizeof resource) <= 0) {
     // A code of the value formats (an integer out of range) has the format catalogue's text.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
@@ -12,6 +13,7 @@
 #include "kelenv.h"
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/cells.h"
+#include "kelrun/RTL/oledispatch.h"
 #include "kelrun/RTL/slots.h"
 #include "vrplat/lebytes.h"
 
@@ -275,17 +277,46 @@ int kelSwitchMenu(int n, kelDatum* const* values) {
 }
 
 // The member name comes whole from the running module's names (a name is at most 255
-// characters; it is not cut to a fixed buffer).
-// Not built: the automation layer, which the call itself needs.
-int kelInvoke(int nameId, int, const void*) {
-  char name[256] = {};
+// characters; it is not cut to a fixed buffer). The call site's mask word lies in compiled code,
+// which stays read-only: the by-reference bits a call learns are kept here, by the site's address
+// (with the member and the argument count, so that a site of other code at a reused address does
+// not take them).
+int kelInvoke(int nameId, int argCount, const void* flags, kelDatum* const* values) {
+  struct Learned {
+    int nameId;
+    int argCount;
+    std::uint32_t mask;
+  };
+  static std::unordered_map<const void*, Learned> learned;
+  // The name travels with a failure, so it lives beyond this call.
+  static char name[256];
+  name[0] = 0;
   kelLoadStringConst(std::uint32_t(nameId), name, sizeof name);
-  // The text travels with the failure, so it lives beyond this call.
-  static char text[300];
-  std::snprintf(text, sizeof text, "The automation call of '%s'", name);
-  kelScriptError e{136, kErrNotBuilt};
-  e.text = text;
-  kelRaise(e);
+  const std::uint32_t word = vrplat::le::Get32(flags);
+  kelOleCall call;
+  call.object = values[argCount];
+  call.kind = 1;
+  call.name = name;
+  call.argCount = argCount;
+  call.args = values;
+  call.result = (word & 0x80000000u) ? values[argCount + 1] : nullptr;
+  call.mask = word;
+  const auto at = learned.find(flags);
+  if (at != learned.end() && at->second.nameId == nameId && at->second.argCount == argCount)
+    call.mask |= at->second.mask;
+  call.mayLearn = true;
+  kelSavedEnv saved;
+  kelSaveEnv(&saved);
+  try {
+    kelOleInvoke(call);
+  } catch (...) {
+    kelRestoreEnv(&saved);
+    throw;
+  }
+  kelRestoreEnv(&saved);
+  const std::uint32_t bits = call.mask & ~word & 0x7FFFFFFFu;
+  if (bits) learned[flags] = Learned{nameId, argCount, bits};
+  return 0;
 }
 
 std::string kelQueryText(const char* text, const std::uint16_t* positions, int n, const std::string* texts) {

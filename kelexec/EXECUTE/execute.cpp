@@ -473,7 +473,14 @@ void invokeAt(const std::uint8_t* site, int nameId, int count, const std::uint8_
     ~Site() { gConstantSite = saved; }
   } scope;
   gConstantSite = site;
-  kelInvoke(nameId, count, flags);
+  // The arguments from the last to the first, the OLE value, and the result when it is used.
+  kelDatum* values[258];
+  const bool used = (rd32(flags) & 0x80000000u) != 0;
+  const std::uint32_t sp = gInterp.sp;
+  const int n = count + (used ? 2 : 1);
+  if (std::uint64_t(sp) + 4 * std::uint64_t(n) > kStackBytes) internalError(480);
+  for (int i = 0; i < n; ++i) values[i] = valueWord(sp + 4 * std::uint32_t(i));
+  kelInvoke(nameId, count, flags, values);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/datum.h"
 #include "kx_support.h"
+#include "testsupport/autoserver.h"
 
 namespace kxtest {
 namespace compiled_test {
@@ -170,26 +171,124 @@ TEST_F(CompiledTest, CreateStatementsPassTheCheckerAndBind) {
   }
 }
 
-// An automation call names its member by the module's name table: the name is read whole (not
-// cut to 40 characters).
-// Not built: the automation layer itself, so the call reports that, with the member's full name.
-TEST_F(CompiledTest, AutomationMemberNamesAreReadWhole) {
-  const std::string member = "memberNameOfSixtyCharacters" + std::string(33, 'x');
-  ASSERT_EQ(member.size(), 60u);
-  CompiledModule m("proc callIt() var o OleAuto endVar o." + member + "() endProc\r\n", kForm);
-  ASSERT_EQ(m.errors, "");
-  ASSERT_EQ(m.bindCode, 0);
-  ASSERT_EQ(m.runRoutine(m.bound->initialiser, kForm), 0u);
-  const kelCompiledMethod p = m.procedure("CALLIT");
-  kelSetSelf(kForm);  // the form's script runs the procedure: its failures are logged
-  EXPECT_NE(kelCallMethodGuarded(&p, 0, nullptr, 0), 0u);
-  kelSetSelf(0);
-  EXPECT_EQ(newestCode(), DWORD(kErrNotBuilt));
-  std::string upper = member;  // the compiler keeps member names in upper case
+// Late-bound calls of compiled scripts against the test automation server.
+class AutomationTest : public CompiledTest {
+ protected:
+  void SetUp() override {
+    CompiledTest::SetUp();
+    vrtest::RegisterTestServer();
+  }
+  void TearDown() override {
+    EXPECT_EQ(vrtest::TestServerObjects(), 0);
+    vrtest::RevokeTestServer();
+    CompiledTest::TearDown();
+  }
+  // Runs procedure RUN() String of the source: its answer, or the failure's code and text.
+  struct Outcome {
+    DWORD failure = 0;
+    DWORD code = 0;
+    std::string text;
+  };
+  Outcome run(const std::string& body) {
+    const std::string source = "proc run() String var o OleAuto s String n LongInt endVar open(o, \"Vandrel.TestServer\") " +
+                               body + " endProc\r\n";
+    Outcome out;
+    CompiledModule m(source, kForm);
+    EXPECT_EQ(m.errors, "") << body;
+    EXPECT_EQ(m.bindCode, 0) << body;
+    if (!m.errors.empty() || m.bindCode) return out;
+    EXPECT_EQ(m.runRoutine(m.bound->initialiser, kForm), 0u);
+    {
+      ResultValue r;
+      const kelCompiledMethod p = m.procedure("RUN");
+      const std::uint32_t args[] = {r.cell};
+      kelSetSelf(kForm);  // the form's script runs the procedure: its failures are logged
+      out.failure = kelCallMethodGuarded(&p, 0, args, 1);
+      kelSetSelf(0);
+      if (out.failure) {
+        out.code = newestCode();
+        out.text = newestText();
+      } else {
+        out.text = r.text();
+      }
+    }
+    clearStack();
+    EXPECT_EQ(m.runRoutine(m.bound->finaliser, kForm), 0u);
+    return out;
+  }
+};
+
+// Methods take their arguments by value and answer their results; a call whose result is not
+// used drops it. The collection the calls build is what the server holds.
+TEST_F(AutomationTest, MethodCallsPassArgumentsAndAnswerResults) {
+  const Outcome a = run("o.Add(\"alpha\") o.Add(\"be\" + \"ta\") s = o.Item(2) n = o.Count() return s + \"/\" + String(n)");
+  EXPECT_EQ(a.failure, 0u) << a.code << " " << a.text;
+  EXPECT_EQ(a.text, "beta/2");
+  // A method without a result, as a statement.
+  const Outcome b = run("o.Add(\"x\") o.Clear() o.Void() n = o.Count() return String(n)");
+  EXPECT_EQ(b.failure, 0u) << b.code << " " << b.text;
+  EXPECT_EQ(b.text, "0");
+  // The member named by a text; a method without a result is no error there.
+  const Outcome c = run("invoke(o, \"A\" + \"dd\", \"gamma\") invoke(o, \"Void\") s = invoke(o, \"Item\", 1) return s");
+  EXPECT_EQ(c.failure, 0u) << c.code << " " << c.text;
+  EXPECT_EQ(c.text, "gamma");
+}
+
+// Properties are read and written by name; a write sends its value as the one named argument.
+TEST_F(AutomationTest, PropertiesAreReadAndWrittenByName) {
+  const Outcome a = run("o.Title = \"Shop\" + \"ping\" s = o.Title return s");
+  EXPECT_EQ(a.failure, 0u) << a.code << " " << a.text;
+  EXPECT_EQ(a.text, "Shopping");
+  EXPECT_EQ(vrtest::LastTestServerCall().flags, DISPATCH_PROPERTYGET);
+  const Outcome b = run("o.Title = \"Shopping\" return \"done\"");
+  EXPECT_EQ(b.failure, 0u) << b.code << " " << b.text;
+  EXPECT_EQ(vrtest::LastTestServerCall().flags, DISPATCH_PROPERTYPUT);
+  EXPECT_EQ(vrtest::LastTestServerCall().namedCount, 1u);
+  EXPECT_EQ(vrtest::LastTestServerCall().firstNamed, DISPID_PROPERTYPUT);
+  const Outcome c = run("s = o.Colour return s");
+  EXPECT_EQ(c.code, 38917u);
+  EXPECT_NE(c.text.find("'COLOUR'"), std::string::npos) << c.text;
+}
+
+// Every failure of the call is a run-time error of the script, naming the member whole (a
+// name is not cut at 40 or 48 characters).
+TEST_F(AutomationTest, FailuresRaiseTheirErrors) {
+  const std::string longName = "memberNameOfSixtyCharacters" + std::string(33, 'x');
+  std::string upper = longName;  // the compiler keeps member names in upper case
   for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-  EXPECT_NE(newestText().find("'" + upper + "'"), std::string::npos) << newestText();
-  clearStack();
-  EXPECT_EQ(m.runRoutine(m.bound->finaliser, kForm), 0u);
+  struct Case {
+    std::string body;
+    DWORD code;
+    std::string text;  // a part of the message
+  };
+  const Case cases[] = {
+      {"o." + longName + "()", 38916, "'" + upper + "'"},
+      {"o.Fail()", 38923, vrtest::kTestServerFailure},
+      {"o.Item(9)", 38922, "'ITEM'"},
+      {"o.Add()", 38913, ""},
+      {"o.Add(\"a\", \"b\")", 38913, ""},
+      {"s = o.Void()", 38918, "'VOID'"},
+      // A text by value for the server's BSTR* parameter; the server's type information, which
+      // would name the parameter as by reference, is not there to learn from.
+      {"s = \"quiet\" o.Shout(s)", 38914, "argument 1"},
+      {"close(o) o.Add(\"a\")", 34832, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const Outcome o = run(c.body + " return \"done\"");
+    EXPECT_NE(o.failure, 0u);
+    EXPECT_EQ(o.code, c.code) << o.text;
+    EXPECT_NE(o.text.find(c.text), std::string::npos) << o.text;
+  }
+}
+
+// A server that faults inside a call is let go: the call raises 38923 and the value, now
+// without a server, refuses the next call with 38933.
+TEST_F(AutomationTest, AFaultInsideTheServerLetsTheObjectGo) {
+  const Outcome crash = run("o.Crash() return \"done\"");
+  EXPECT_EQ(crash.code, 38923u) << crash.text;
+  const Outcome after = run("try o.Crash() onFail endTry o.Add(\"a\") return \"done\"");
+  EXPECT_EQ(after.code, 38933u) << after.text;
 }
 
 // A Ctrl+Break stops a loop that runs in translated form, as it stops one the interpreter

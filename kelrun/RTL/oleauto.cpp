@@ -6,9 +6,12 @@
 #include <windows.h>
 
 #include <cstring>
+#include <vector>
 
 #include "RTL/olevariant.h"
+#include "kelrun/RTL/cells.h"
 #include "kelrun/RTL/object.h"
+#include "kelrun/RTL/oledispatch.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/slots.h"
 #include "kelrun/RTL/strings.h"
@@ -248,6 +251,242 @@ int first(D* v, D* target) {
   return next(v, target);
 }
 
+// ---- the late-bound call ---------------------------------------------------------------
+using Slot2 = int (*)(D*, void*);
+int callSlot(D* v, int slot, VARIANT* x) { return reinterpret_cast<Slot2>(v->table->slot[slot])(v, x); }
+
+[[noreturn]] void raiseMember(int id, const char* name, int number = 0) {
+  kelScriptError e{kCategory, id};
+  e.text = name;
+  e.number = number;
+  kelRaise(e);
+}
+[[noreturn]] void outOfMemory() {
+  kelScriptError e{129, 33025};
+  kelRaise(e);
+}
+[[noreturn]] void raiseGeneral(HRESULT hr, int kind, const char* name) {
+  if (hr == E_NOTIMPL) raiseNamed(38931);
+  if (hr == E_OUTOFMEMORY) outOfMemory();
+  raiseMember(kind == DISPATCH_METHOD ? 38937 : 38938, name);
+}
+
+// The argument VARIANTs of one call and what each of them holds.
+struct Arguments {
+  kelOleCall& call;
+  VARIANT* v = nullptr;
+  int built = 0;  // positions n-built .. n-1 are built
+  explicit Arguments(kelOleCall& c) : call(c) {}
+  ~Arguments() { release(); }
+  void build(std::uint32_t mask) {
+    const int n = call.argCount;
+    if (n > 0) {
+      v = static_cast<VARIANT*>(std::calloc(std::size_t(n), sizeof(VARIANT)));
+      if (!v) outOfMemory();
+    }
+    std::uint32_t bit = 1;
+    for (int p = n - 1; p >= 0; --p, bit <<= 1) {
+      D* a = call.args[p];
+      VARIANT& x = v[p];
+      VariantInit(&x);
+      const bool byRef = (mask & bit) && !(a->flags & kelFlagReadOnly);
+      if (byRef && !kelIsFixedClass(a))
+        kelOleVariantHolder(a, &x);
+      else if (!kelIsAssigned(a))
+        x.vt = VT_EMPTY;
+      else if (kelIsBlank(a) && a->classId != kelClassString)
+        x.vt = VT_NULL;
+      else
+        callSlot(a, byRef ? kelSlotToVariantRef : kelSlotToVariant, &x);
+      ++built;
+    }
+  }
+  void release() {
+    const int n = call.argCount;
+    for (int p = n - built; p < n; ++p) {
+      VARIANT& x = v[p];
+      if (!(x.vt & VT_BYREF)) {
+        VariantClear(&x);
+      } else if (x.vt == (VT_BYREF | VT_VARIANT)) {
+        if (x.pvarVal) VariantClear(x.pvarVal);
+        std::free(x.pvarVal);
+        VariantInit(&x);
+      } else {
+        callSlot(call.args[p], kelSlotReleaseVariant, &x);
+      }
+    }
+    built = 0;
+    std::free(v);
+    v = nullptr;
+  }
+  // The server's answers into the by-reference arguments.
+  void writeBack() {
+    for (int p = call.argCount - 1; p >= 0; --p) {
+      VARIANT& x = v[p];
+      if (!(x.vt & VT_BYREF)) continue;
+      D* a = call.args[p];
+      const unsigned base = x.vt & VT_TYPEMASK;
+      if (base == VT_VARIANT || base == VT_EMPTY || base == VT_NULL)
+        callSlot(a, kelSlotFromVariant, &x);
+      else
+        callSlot(a, kelSlotStoreFromVariant, &x);
+    }
+  }
+};
+
+// The by-reference parameters of a method as the object's type information describes them.
+// Type information is not built yet in the automation layer: no object answers it, so nothing
+// is learned and the type mismatch is reported as it is.
+std::uint32_t learnByReference(IDispatch* d, const char*) {
+  ITypeInfo* info = nullptr;
+  if (FAILED(d->GetTypeInfo(0, 0x0800, &info)) || !info) return 0;
+  reinterpret_cast<IUnknown*>(info)->Release();
+  return 0;
+}
+
+
+void invoke(kelOleCall& c) {
+  D* object = kelResolveOperand(c.object);
+  if (object->classId != kelClassOleAuto) {
+    kelScriptError e{129, 33026};
+    kelRaise(e);
+  }
+  if (!kelIsAssigned(object)) {
+    kelScriptError e{136, 34832};
+    kelRaise(e);
+  }
+  auto* d = static_cast<IDispatch*>(held(object, kDispatch));
+  if (!d) raiseNamed(38933);
+  const char* name = c.name ? c.name : "";
+  const int kind = c.kind;
+
+  const std::size_t length = std::strlen(name);
+  std::u16string wide(length + 1, u'\0');
+  const int w = MultiByteToWideChar(CP_ACP, 0, name, int(length) + 1, reinterpret_cast<LPWSTR>(wide.data()),
+                                    int(length) + 1);
+  if (w <= 0) wide[0] = 0;
+  LPOLESTR names[1] = {reinterpret_cast<LPOLESTR>(wide.data())};
+  DISPID member = DISPID_UNKNOWN;
+  HRESULT hr = d->GetIDsOfNames(IID_NULL, names, 1, 0x0800, &member);
+  if (FAILED(hr)) {
+    if (hr == RPC_E_FAULT || hr == HRESULT(0x800706BA)) raiseNamed(38912);
+    if (hr == E_OUTOFMEMORY) outOfMemory();
+    if (hr == DISP_E_UNKNOWNNAME) raiseMember(kind == DISPATCH_METHOD ? 38916 : 38917, name);
+    raiseGeneral(hr, kind, name);
+  }
+
+  Arguments args(c);
+  args.build(c.mask);
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS params{args.v, kind == DISPATCH_PROPERTYPUT ? &named : nullptr, UINT(c.argCount),
+                    kind == DISPATCH_PROPERTYPUT ? 1u : 0u};
+  VARIANT result;
+  VariantInit(&result);
+  EXCEPINFO exception;
+  std::memset(&exception, 0, sizeof exception);
+  UINT argumentError = 0;
+  try {
+    hr = d->Invoke(member, IID_NULL, 0x0800, WORD(kind), &params, c.result ? &result : nullptr, &exception,
+                   &argumentError);
+  } catch (...) {
+    // A server that faulted inside a call is not called again: the value lets it go.
+    setToNull(object);
+    kelClearErrorStack();
+    raiseNamed(38923);
+  }
+  struct Result {
+    VARIANT& v;
+    ~Result() { VariantClear(&v); }
+  } keep{result};
+  if (FAILED(hr)) {
+    args.release();
+    if (hr == DISP_E_EXCEPTION) {
+      // The server's own description is the message of the failure.
+      static thread_local char text[512];
+      text[0] = 0;
+      if (exception.bstrDescription)
+        WideCharToMultiByte(CP_ACP, 0, exception.bstrDescription, -1, text, int(sizeof text), nullptr, nullptr);
+      text[sizeof text - 1] = 0;
+      SysFreeString(exception.bstrSource);
+      SysFreeString(exception.bstrDescription);
+      SysFreeString(exception.bstrHelpFile);
+      raiseNamed(38923, text[0] ? text : nullptr);
+    }
+    if (hr == DISP_E_TYPEMISMATCH && kind == DISPATCH_METHOD && c.argCount > 0 && c.mayLearn &&
+        (c.mask & 0x7FFFFFFFu) == 0) {
+      if (const std::uint32_t learned = learnByReference(d, name)) {
+        c.mask |= learned;
+        invoke(c);
+        return;
+      }
+    }
+    const int index = int(argumentError) + 1;
+    if (hr == RPC_E_SERVERFAULT) raiseNamed(38923);
+    if (hr == DISP_E_BADINDEX) raiseMember(38922, name);
+    if (hr == DISP_E_BADPARAMCOUNT) raiseNamed(38913);
+    if (hr == DISP_E_TYPEMISMATCH) {
+      if (kind == DISPATCH_METHOD) raiseMember(38914, name, index);
+      raiseMember(38915, name);
+    }
+    if (hr == DISP_E_OVERFLOW) {
+      if (kind == DISPATCH_METHOD) raiseMember(38919, name, index);
+      raiseMember(38921, name);
+    }
+    raiseGeneral(hr, kind, name);
+  }
+  args.writeBack();
+  args.release();
+  if (!c.result) return;
+  if (result.vt == VT_VOID) {
+    if (c.noResultNeeded) return;
+    raiseMember(38918, name);
+  }
+  D* target = kelResolveOperand(c.result);
+  const unsigned from = kelOleClassOfVarType(result.vt);
+  hr = HRESULT(callSlot(target, kelSlotFromVariant, &result));
+  if (FAILED(hr)) {
+    if (hr == DISP_E_OVERFLOW) raiseMember(kind == DISPATCH_METHOD ? 38920 : 38921, name);
+    if (hr == E_OUTOFMEMORY) outOfMemory();
+    // A result that the receiver's class cannot take is a conversion error naming both classes.
+    kelMarkFailed(target);
+    kelScriptError e{136, 34837};
+    e.classA = from;
+    e.classB = target->classId;
+    kelRaise(e);
+  }
+}
+
+// ---- property access --------------------------------------------------------------------
+// The member a compiled property access names: a late-bound id carries the number of the
+// program's string constant that holds the name as written (whole: names are not cut).
+const char* propertyName(std::int32_t id) {
+  static thread_local char name[256];
+  name[0] = 0;
+  const std::uint32_t u = std::uint32_t(id);
+  if (((u >> 26) & 0x1F) == 1 && ((u >> 21) & 0x1F) == 1) kelLoadStringConst(u & 0x1FFFFF, name, sizeof name);
+  return name;
+}
+int putProperty(D* v, std::int32_t id, D* value) {
+  kelDatum* args[] = {value};
+  kelOleCall c;
+  c.object = v;
+  c.kind = DISPATCH_PROPERTYPUT;
+  c.name = propertyName(id);
+  c.argCount = 1;
+  c.args = args;
+  invoke(c);
+  return 1;
+}
+int getProperty(D* v, std::int32_t id, D* result) {
+  kelOleCall c;
+  c.object = v;
+  c.kind = DISPATCH_PROPERTYGET;
+  c.name = propertyName(id);
+  c.result = result;
+  invoke(c);
+  return 1;
+}
+
 // ---- procedures ---------------------------------------------------------------------------
 // The value of a procedure's OleAuto argument, which must be an OleAuto.
 D* oleAutoArgument(D* a) {
@@ -311,7 +550,28 @@ int close(int, kelDatum* const* a, kelDatum* result) {
   return storeLogical(result, true);
 }
 
+// invoke(object, methodName, arguments ...): the method called by its name as a text; a
+// method without a result answers nothing and is no error.
+int invokeByName(int n, kelDatum* const* a, kelDatum* result) {
+  if (n < 2) raiseNamed(38913);
+  static thread_local char name[256];
+  name[0] = 0;
+  kelArgToString(a[1], name, sizeof name);
+  std::vector<kelDatum*> args;
+  for (int i = n - 1; i >= 2; --i) args.push_back(a[i]);
+  kelOleCall c;
+  c.object = a[0];
+  c.name = name;
+  c.argCount = n - 2;
+  c.args = args.data();
+  c.result = result;
+  c.noResultNeeded = true;
+  invoke(c);
+  return 1;
+}
+
 const kelRoutineBinding kBindings[] = {
+    {kelClassOleAuto, 17, "invoke", &invokeByName},
     {kelClassOleAuto, 0, "open", &open},
     {kelClassOleAuto, 1, "close", &close},
 };
@@ -328,6 +588,8 @@ void kelFillOleAutoSlots(kelSlotTable& t) {
   t.slot[kelSlotSetToNullValue] = kelAsSlot(&k::setToNull);
   t.slot[kelSlotAssign] = kelAsSlot(&k::assign);
   t.slot[kelSlotConvertInto] = kelAsSlot(&k::convertInto);
+  t.slot[kelSlotPutPropertyAny] = kelAsSlot(&k::putProperty);
+  t.slot[kelSlotGetPropertyAny] = kelAsSlot(&k::getProperty);
   t.slot[360] = kelAsSlot(&k::copyInto);
   t.slot[362] = kelAsSlot(&k::first);
   t.slot[363] = kelAsSlot(&k::next);
@@ -337,6 +599,8 @@ void kelFillOleAutoSlots(kelSlotTable& t) {
   t.slot[kelSlotStoreFromVariant] = kelAsSlot(&k::rawStore);
   t.slot[kelSlotReleaseVariant] = kelAsSlot(&k::releaseRef);
 }
+
+void kelOleInvoke(kelOleCall& call) { kroleauto::invoke(call); }
 
 IDispatch* kelOleAutoDispatch(kelDatum* v) {
   return v && v->classId == kelClassOleAuto ? static_cast<IDispatch*>(kroleauto::held(v, kroleauto::kDispatch))

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "RTL/olevariant.h"
+#include "kelrun/RTL/oledispatch.h"
 #include "kelrun/RTL/routines.h"
 #include <vector>
 #include "numeric_fixtures.h"
@@ -196,6 +197,103 @@ TEST_F(OleAuto, FirstAndNextWalkTheCollection) {
   EXPECT_EQ(38933, kelRaised([&] { first(unbound.v(), item.v()); }).messageId);
   kelDestroy(a.v());
   kelDestroy(plain.v());
+  EXPECT_EQ(0, vrtest::TestServerObjects());
+  vrtest::RevokeTestServer();
+}
+
+// Arguments marked by reference go as references to the values' own cells and take the
+// server's answers; a read-only value goes by value even when marked; a property write sends
+// its value as the one named argument DISPID_PROPERTYPUT.
+TEST_F(OleAuto, CallsPassArgumentsAndProperties) {
+  vrtest::RegisterTestServer();
+  Slot a, name, result, s, any;
+  kelInitOleAuto(a.v());
+  kelInitLogical(result.v());
+  ASSERT_EQ(1, call(0, {a.v(), text(name, "Vandrel.TestServer")}, result.v()));
+  auto shout = [&](kelDatum* arg, std::uint32_t mask) {
+    kelDatum* args[] = {arg};
+    kelOleCall c;
+    c.object = a.v();
+    c.name = "Shout";
+    c.argCount = 1;
+    c.args = args;
+    c.mask = mask;
+    kelOleInvoke(c);
+  };
+  // A String variable by reference.
+  text(s, "quiet");
+  kelSetFixedClass(s.v());
+  shout(s.v(), 1);
+  EXPECT_STREQ("QUIET", kelTextOf(s.v()));
+  kelAssignString(s.v(), "quiet");
+  // Unmarked, or read-only, the text goes by value, which the server's BSTR* refuses.
+  kelScriptError e = kelRaised([&] { shout(s.v(), 0); });
+  EXPECT_EQ(38914, e.messageId);
+  EXPECT_EQ(1, e.number);
+  s.v()->flags |= kelFlagReadOnly;
+  EXPECT_EQ(38914, kelRaised([&] { shout(s.v(), 1); }).messageId);
+  EXPECT_STREQ("quiet", kelTextOf(s.v()));
+  s.v()->flags = std::uint8_t(s.v()->flags & ~kelFlagReadOnly);
+
+  // A blank value goes as VT_NULL, but a blank String as an (empty) text; an unassigned value
+  // goes as VT_EMPTY.
+  Slot blankLong, blankText, unassigned;
+  kelInitLongInt(blankLong.v());
+  kelSetToBlankValue(blankLong.v());
+  kelInitString(blankText.v());
+  kelSetToBlankValue(blankText.v());
+  kelInitLongInt(unassigned.v());
+  const std::pair<kelDatum*, VARTYPE> kinds[] = {
+      {blankLong.v(), VT_NULL}, {blankText.v(), VT_BSTR}, {unassigned.v(), VT_EMPTY}};
+  for (auto [value, vt] : kinds) {
+    kelDatum* one[] = {value};
+    kelOleCall add;
+    add.object = a.v();
+    add.name = "Add";
+    add.argCount = 1;
+    add.args = one;
+    try {
+      kelOleInvoke(add);
+    } catch (const kelScriptError&) {
+      // the server may refuse what is not a text; only the type it received matters here
+    }
+    EXPECT_EQ(vt, vrtest::LastTestServerCall().firstType);
+  }
+  kelDestroy(blankText.v());
+
+  // A property put and get.
+  kelDatum* args[] = {text(name, "Shopping")};
+  kelOleCall put;
+  put.object = a.v();
+  put.kind = DISPATCH_PROPERTYPUT;
+  put.name = "Title";
+  put.argCount = 1;
+  put.args = args;
+  kelOleInvoke(put);
+  EXPECT_EQ(1u, vrtest::LastTestServerCall().namedCount);
+  EXPECT_EQ(DISPID_PROPERTYPUT, vrtest::LastTestServerCall().firstNamed);
+  kelOleCall get;
+  get.object = a.v();
+  get.kind = DISPATCH_PROPERTYGET;
+  get.name = "Title";
+  kelInitAnyType(any.v());
+  get.result = any.v();
+  kelOleInvoke(get);
+  EXPECT_STREQ("Shopping", kelTextOf(any.v()));
+  get.name = "Colour";
+  EXPECT_EQ(38917, kelRaised([&] { kelOleInvoke(get); }).messageId);
+  // A result the receiver's class cannot take is a conversion error, not a failure to open.
+  Slot number;
+  kelInitLogical(number.v());
+  kelSetFixedClass(number.v());
+  get.name = "Title";
+  get.result = number.v();
+  EXPECT_EQ(34837, kelRaised([&] { kelOleInvoke(get); }).messageId);
+
+  kelDestroy(a.v());
+  kelDestroy(s.v());
+  kelDestroy(any.v());
+  kelDestroy(name.v());
   EXPECT_EQ(0, vrtest::TestServerObjects());
   vrtest::RevokeTestServer();
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,14 @@ namespace {
 std::atomic<int> gObjects{0};
 TestServerCall gLastCall;
 
-enum : DISPID { kCount = 1, kTitle, kAdd, kItem, kShout, kClear, kFail };
+enum : DISPID { kCount = 1, kTitle, kAdd, kItem, kShout, kClear, kFail, kCrash, kVoid };
 struct Member {
   const char16_t* name;
   DISPID id;
 };
 constexpr Member kMembers[] = {{u"Count", kCount}, {u"Title", kTitle}, {u"Add", kAdd},     {u"Item", kItem},
-                               {u"Shout", kShout}, {u"Clear", kClear}, {u"Fail", kFail}, {u"_NewEnum", DISPID_NEWENUM}};
+                               {u"Shout", kShout}, {u"Clear", kClear}, {u"Fail", kFail},
+                               {u"Crash", kCrash}, {u"Void", kVoid},   {u"_NewEnum", DISPID_NEWENUM}};
 
 char16_t upper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
 bool sameName(const char16_t* a, const char16_t* b) {
@@ -129,6 +131,7 @@ struct Server : Counted<IDispatch> {
     gLastCall.namedCount = p->cNamedArgs;
     gLastCall.firstNamed = p->cNamedArgs ? p->rgdispidNamedArgs[0] : 0;
     gLastCall.flags = flags;
+    gLastCall.firstType = p->cArgs ? p->rgvarg[p->cArgs - 1].vt : VARTYPE(VT_EMPTY);
     VARIANT scratch;
     VariantInit(&scratch);
     if (!result) result = &scratch;
@@ -207,6 +210,11 @@ struct Server : Counted<IDispatch> {
           exception->bstrDescription = bstrOf(std::u16string(d.begin(), d.end()));
         }
         return DISP_E_EXCEPTION;
+      case kCrash: throw std::runtime_error("the test server faulted on purpose");
+      case kVoid:
+        if (FAILED(hr = wantArgs(0))) return hr;
+        result->vt = VT_VOID;
+        break;
       case DISPID_NEWENUM:
         if (FAILED(hr = wantArgs(0))) return hr;
         result->vt = VT_UNKNOWN;

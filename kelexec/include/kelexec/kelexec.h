@@ -420,7 +420,10 @@ typedef int (*kelMenuPresenter)(const char* const* items, int n);
 KXAPI void kelSetMenuPresenter(kelMenuPresenter presenter);
 KXAPI int kelSwitchMenu(int n, kelDatum* const* values);
 // The answer of the Ctrl+Break question (6 Yes), settable for the tests of the prompt.
-KXAPI int kelInvoke(int nameId, int argCount, const void* flags);
+// The late-bound method call of opIDispatch: values[0 .. argCount-1] are the arguments from the
+// last to the first, values[argCount] the OLE value, values[argCount+1] the result when the
+// site's mask word (at flags) has bit 31.
+KXAPI int kelInvoke(int nameId, int argCount, const void* flags, kelDatum* const* values);
 // Embedded query: sets the Query value's text from the inline text with the values' texts
 // inserted at their positions.
 // A substituted value of a query or SQL block as one constant of the statement's language.

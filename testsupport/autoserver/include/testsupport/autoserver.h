@@ -10,6 +10,8 @@
 //                text passed by value is a type mismatch on argument 0
 //   Clear()      method without a result (VT_EMPTY)
 //   Fail()       method that raises an exception: DISP_E_EXCEPTION with a description
+//   Crash()      method that faults inside the server (a C++ exception out of Invoke)
+//   Void()       method that answers VT_VOID
 //   _NewEnum     the items' enumerator (IEnumVARIANT, in a VT_UNKNOWN)
 #pragma once
 #include "win32/oleauto.h"
@@ -26,12 +28,13 @@ void RegisterTestServer();
 // Forgets the class and deletes its program id.
 void RevokeTestServer();
 // How many objects of the server are alive, and the named arguments of the last call made to
-// any of them (their count and the first one's id).
+// any of them (their count and the first one's id), its flags and the type of its first argument.
 int TestServerObjects();
 struct TestServerCall {
   UINT namedCount = 0;
   DISPID firstNamed = 0;
   WORD flags = 0;
+  VARTYPE firstType = VT_EMPTY;
 };
 TestServerCall LastTestServerCall();
 
