@@ -206,6 +206,31 @@ TEST_F(DesignWindows, AClickSelectsADragAndAnArrowKeyMove) {
   EXPECT_EQ(last.top, bounds(boxOf(d)).top);
 }
 
+// A value sent as a one-item property menu lands on the design window's selected object, as the
+// chosen item of its menu would; the caller's entry is left alone.
+TEST_F(DesignWindows, AValueSentAsAMenuCommandChangesTheSelectedObject) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  UIObject* box = boxOf(d);
+  const LPARAM inside = pixelOf(d, LongPoint{bounds(box).left + 200, bounds(box).top + 200});
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  SendMessageA(d->window, WM_LBUTTONUP, 0, inside);
+  ASSERT_NE(0u, reinterpret_cast<FormObj*>(box)->selectState & 0x1);
+  constexpr std::uint32_t kName = 35;
+  char value[256] = "Renamed";
+  const FMmenuInfo entry{kName, kFMInfoValue | kFMInfoPointer | kFMInfoOwnedText,
+                         reinterpret_cast<std::uintptr_t>(value), 0};
+  CTRLsendMenuCommand(AppGetInfo(), 0, frame, &entry);
+  char now[256] = {};
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(box, kSlotGetProperty)(box, kName, now));
+  EXPECT_STREQ("Renamed", now);
+  EXPECT_STREQ("Renamed", value) << "the caller's value is not freed with the table";
+  FMmenuInfo none{};
+  EXPECT_NE(0, CTRLgetMenuInfo(AppGetInfo()->hwndDesktop, 10240, &none)) << "the one-item table is gone";
+}
+
 TEST_F(DesignWindows, ANibOfASelectedObjectWinsOverABodyUnderIt) {
   HWND frame = openDesign(savedForm("Orders.fsl"));
   ASSERT_NE(nullptr, frame);

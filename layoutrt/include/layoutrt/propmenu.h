@@ -78,6 +78,9 @@ LRTAPI int CTRLgetMenuInfo(HWND desktop, std::uint32_t command, FMmenuInfo* out)
 // Replaces entry index (0 to 299) of the current table: 0, or 33026 without a table or entry,
 // or outside the table.
 LRTAPI int CTRLsetMenuInfo(HWND desktop, int index, const FMmenuInfo* entry);
+// Applies one value the way a chosen property-menu item does: the entry becomes the first item of a
+// table of its own while WM_COMMAND 10240 (with lParam) is sent to the window; the send's answer.
+LRTAPI std::intptr_t CTRLsendMenuCommand(APInfo* app, LPARAM lParam, HWND window, const FMmenuInfo* entries);
 // The owner-drawn items of property menus (the separator 10239, bitmap and colour items):
 // WM_MEASUREITEM and WM_DRAWITEM answered, 1 when the item is one of them.
 LRTAPI int CTRLsetMenuSize(HWND window, MEASUREITEMSTRUCT* item);
