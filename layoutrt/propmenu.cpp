@@ -12,6 +12,7 @@
 #include "internal.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/propsheet.h"
 #include "layoutrt/status.h"
 #include "objsvc/props.h"
 
@@ -343,9 +344,7 @@ int FDMinspectObject(UIManager* document, UIObject* object, const LongPoint* poi
 int FMpropertySheet(UIManager* document, UIObject* object) {
   FormMgr* f = FMrecord(document);
   if (!f || (f->runState & kFMRunMode)) return 0;
-  (void)object;
-  // Not built: the modeless property sheet of the design services.
-  return 0;
+  return PRSHTcreateModeless(AppGetInfo(), object ? object : document);
 }
 
 void FMpropertyDialogForObject(UIManager* document, UIObject* object) {

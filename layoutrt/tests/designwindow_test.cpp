@@ -16,6 +16,7 @@
 #include "layoutrt/display.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/propsheet.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 #include "layoutrt/status.h"
@@ -229,6 +230,43 @@ TEST_F(DesignWindows, AValueSentAsAMenuCommandChangesTheSelectedObject) {
   EXPECT_STREQ("Renamed", value) << "the caller's value is not freed with the table";
   FMmenuInfo none{};
   EXPECT_NE(0, CTRLgetMenuInfo(AppGetInfo()->hwndDesktop, 10240, &none)) << "the one-item table is gone";
+}
+
+// Properties opens the modeless sheet beside the design window; asked again for the same object
+// it stays as it is; a modal sheet is not opened beside it; closing it destroys its window.
+TEST_F(DesignWindows, PropertiesOpensTheModelessSheetOnce) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  UIObject* box = boxOf(d);
+  const LPARAM inside = pixelOf(d, LongPoint{bounds(box).left + 200, bounds(box).top + 200});
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  SendMessageA(d->window, WM_LBUTTONUP, 0, inside);
+  APInfo* app = AppGetInfo();
+  EXPECT_EQ(nullptr, PRSHTmodelessWindow(app));
+  SendMessageA(frame, WM_COMMAND, 7225, 0);
+  HWND sheet = PRSHTmodelessWindow(app);
+  ASSERT_NE(nullptr, sheet) << "Properties opens the sheet";
+  EXPECT_TRUE(IsWindowVisible(sheet));
+  char title[256] = {};
+  GetWindowTextA(sheet, title, sizeof title);
+  EXPECT_NE(nullptr, std::strstr(title, "Box")) << title;
+  EXPECT_EQ(1, PRSHTcreateModeless(app, box));
+  EXPECT_EQ(sheet, PRSHTmodelessWindow(app)) << "a second create shows nothing new";
+  EXPECT_EQ(1, PRSHTcreate(app, box)) << "no modal sheet beside the modeless one";
+  EXPECT_EQ(1, PRSHTupdateModeless(app, box));
+  EXPECT_EQ(1, PRSHTupdateModeless(app, d)) << "the document itself";
+  GetWindowTextA(sheet, title, sizeof title);
+  EXPECT_EQ(nullptr, std::strstr(title, "Box")) << title;
+  EXPECT_EQ(0, PRSHTupdateModeless(app, nullptr)) << "no object";
+  EXPECT_FALSE(IsWindowEnabled(sheet)) << "a sheet that shows nothing is disabled";
+  EXPECT_EQ(1, PRSHTdestroyModeless(app));
+  EXPECT_FALSE(IsWindow(sheet));
+  EXPECT_EQ(0, PRSHTdestroyModeless(app));
+  EXPECT_EQ(0, PRSHTupdateModeless(app, box));
+  EXPECT_EQ(0, PRSHTcreate(nullptr, box));
+  EXPECT_EQ(0, PRSHTcreateModeless(nullptr, box));
 }
 
 TEST_F(DesignWindows, ANibOfASelectedObjectWinsOverABodyUnderIt) {
