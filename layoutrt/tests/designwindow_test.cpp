@@ -232,6 +232,14 @@ TEST_F(DesignWindows, AValueSentAsAMenuCommandChangesTheSelectedObject) {
   EXPECT_NE(0, CTRLgetMenuInfo(AppGetInfo()->hwndDesktop, 10240, &none)) << "the one-item table is gone";
 }
 
+// The pages steps of boxes, counted.
+int gPageLists = 0;
+UIOpSlot gBoxSteps = nullptr;
+int countingSteps(UIObject* o, int n, void* request) {
+  if (n == 8) ++gPageLists;
+  return reinterpret_cast<UIOpropertyMenuOp>(gBoxSteps)(o, n, request);
+}
+
 // Properties opens the modeless sheet beside the design window; asked again for the same object
 // it stays as it is; a modal sheet is not opened beside it; closing it destroys its window.
 TEST_F(DesignWindows, PropertiesOpensTheModelessSheetOnce) {
@@ -245,7 +253,16 @@ TEST_F(DesignWindows, PropertiesOpensTheModelessSheetOnce) {
   SendMessageA(d->window, WM_LBUTTONUP, 0, inside);
   APInfo* app = AppGetInfo();
   EXPECT_EQ(nullptr, PRSHTmodelessWindow(app));
+  UIClassInfo* boxes = box->cls;
+  gBoxSteps = boxes->ops[kSlotPropertyMenu];
+  boxes->ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(countingSteps);
+  struct Restore {
+    UIClassInfo* cls;
+    ~Restore() { cls->ops[kSlotPropertyMenu] = gBoxSteps; }
+  } restore{boxes};
+  gPageLists = 0;
   SendMessageA(frame, WM_COMMAND, 7225, 0);
+  EXPECT_EQ(1, gPageLists);
   HWND sheet = PRSHTmodelessWindow(app);
   ASSERT_NE(nullptr, sheet) << "Properties opens the sheet";
   EXPECT_TRUE(IsWindowVisible(sheet));
@@ -255,7 +272,9 @@ TEST_F(DesignWindows, PropertiesOpensTheModelessSheetOnce) {
   EXPECT_EQ(1, PRSHTcreateModeless(app, box));
   EXPECT_EQ(sheet, PRSHTmodelessWindow(app)) << "a second create shows nothing new";
   EXPECT_EQ(1, PRSHTcreate(app, box)) << "no modal sheet beside the modeless one";
+  EXPECT_EQ(1, gPageLists) << "the same object is not built again";
   EXPECT_EQ(1, PRSHTupdateModeless(app, box));
+  EXPECT_EQ(2, gPageLists) << "an update rebuilds";
   EXPECT_EQ(1, PRSHTupdateModeless(app, d)) << "the document itself";
   GetWindowTextA(sheet, title, sizeof title);
   EXPECT_EQ(nullptr, std::strstr(title, "Box")) << title;
