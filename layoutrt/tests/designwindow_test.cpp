@@ -4,6 +4,7 @@
 // each mode, scripts that run without a frame and a design that cannot be edited; experts; the
 // designer's settings (options, grid, rulers, the screen page) and the ruler commands.
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -234,10 +235,24 @@ TEST_F(DesignWindows, AValueSentAsAMenuCommandChangesTheSelectedObject) {
 
 // The pages steps of boxes, counted.
 int gPageLists = 0;
-UIOpSlot gBoxSteps = nullptr;
+std::map<UIClassInfo*, UIOpSlot> gClassSteps;
+// A bare page dialog in memory, standing in for the pages' own dialogs.
+#pragma pack(push, 2)
+struct TestPage {
+  DLGTEMPLATE dialog{WS_CHILD | DS_CONTROL, 0, 0, 0, 0, 200, 120};
+  WORD menu = 0, cls = 0, title = 0;
+} gTestPage;
+#pragma pack(pop)
 int countingSteps(UIObject* o, int n, void* request) {
   if (n == 8) ++gPageLists;
-  return reinterpret_cast<UIOpropertyMenuOp>(gBoxSteps)(o, n, request);
+  const int rc = reinterpret_cast<UIOpropertyMenuOp>(gClassSteps[o->cls])(o, n, request);
+  auto* r = static_cast<FMsheetRequest*>(request);
+  if (n == 9 && rc == 0 && r->header.ppsp && r->page >= 0) {
+    auto& page = const_cast<PROPSHEETPAGEA*>(r->header.ppsp)[r->page];
+    page.dwFlags |= PSP_DLGINDIRECT;
+    page.pResource = &gTestPage.dialog;
+  }
+  return rc;
 }
 
 // Properties opens the modeless sheet beside the design window; asked again for the same object
@@ -253,19 +268,28 @@ TEST_F(DesignWindows, PropertiesOpensTheModelessSheetOnce) {
   SendMessageA(d->window, WM_LBUTTONUP, 0, inside);
   APInfo* app = AppGetInfo();
   EXPECT_EQ(nullptr, PRSHTmodelessWindow(app));
-  UIClassInfo* boxes = box->cls;
-  gBoxSteps = boxes->ops[kSlotPropertyMenu];
-  boxes->ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(countingSteps);
+  // The steps of boxes and buttons, counted and given pages of their own.
+  UIObject* button = add(FormPageNth(d, 1), "Button", "Button1");
+  for (UIClassInfo* cls : {box->cls, button->cls}) {
+    gClassSteps[cls] = cls->ops[kSlotPropertyMenu];
+    cls->ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(countingSteps);
+  }
   struct Restore {
-    UIClassInfo* cls;
-    ~Restore() { cls->ops[kSlotPropertyMenu] = gBoxSteps; }
-  } restore{boxes};
+    ~Restore() {
+      for (auto [cls, steps] : gClassSteps) cls->ops[kSlotPropertyMenu] = steps;
+      gClassSteps.clear();
+    }
+  } restore;
   gPageLists = 0;
   SendMessageA(frame, WM_COMMAND, 7225, 0);
   EXPECT_EQ(1, gPageLists);
   HWND sheet = PRSHTmodelessWindow(app);
   ASSERT_NE(nullptr, sheet) << "Properties opens the sheet";
   EXPECT_TRUE(IsWindowVisible(sheet));
+  HWND tabs = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0));
+  EXPECT_EQ(5, tabs ? TabCtrl_GetItemCount(tabs) : 0) << "one page for each page dialog of a box";
+  for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  EXPECT_TRUE(IsWindow(sheet)) << "the sheet stays open beside the design window";
   char title[256] = {};
   GetWindowTextA(sheet, title, sizeof title);
   EXPECT_NE(nullptr, std::strstr(title, "Box")) << title;
@@ -282,6 +306,22 @@ TEST_F(DesignWindows, PropertiesOpensTheModelessSheetOnce) {
   EXPECT_FALSE(IsWindowEnabled(sheet)) << "a sheet that shows nothing is disabled";
   EXPECT_EQ(1, PRSHTdestroyModeless(app));
   EXPECT_FALSE(IsWindow(sheet));
+
+  // Around the desktop's font commands the sheet opens on its fourth page; with three pages
+  // there is none, and it opens on its last.
+  struct Start {
+    UIObject* object;
+    int page;
+  };
+  b_gotofontpage = 1;
+  for (const Start& c : {Start{box, 3}, Start{button, 2}}) {
+    ASSERT_EQ(1, PRSHTcreateModeless(app, c.object));
+    HWND tabs = reinterpret_cast<HWND>(SendMessageA(PRSHTmodelessWindow(app), PSM_GETTABCONTROL, 0, 0));
+    ASSERT_NE(nullptr, tabs);
+    EXPECT_EQ(c.page, TabCtrl_GetCurSel(tabs)) << c.object->cls->className;
+    PRSHTdestroyModeless(app);
+  }
+  b_gotofontpage = 0;
   EXPECT_EQ(0, PRSHTdestroyModeless(app));
   EXPECT_EQ(0, PRSHTupdateModeless(app, box));
   EXPECT_EQ(0, PRSHTcreate(nullptr, box));
