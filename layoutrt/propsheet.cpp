@@ -68,6 +68,23 @@ void removePages(PropSheet* s) {
   s->mode &= ~kRemovingPages;
 }
 
+// Once the sheet exists: its Cancel button is Reset, and neither the caption's help button nor
+// the tabs' several rows or fixed icon and label places are used.
+int CALLBACK sheetCallback(HWND sheet, UINT message, LPARAM) {
+  if (message != PSCB_INITIALIZED || !sheet) return 0;
+  char reset[48] = {};
+  if (loadText(3128, reset, sizeof reset)) SetDlgItemTextA(sheet, IDCANCEL, reset);
+  SetWindowLongA(sheet, GWL_EXSTYLE, GetWindowLongA(sheet, GWL_EXSTYLE) & ~WS_EX_CONTEXTHELP);
+  if (HWND help = GetDlgItem(sheet, IDHELP))
+    SetWindowLongA(help, GWL_STYLE, GetWindowLongA(help, GWL_STYLE) & ~0x20000L);
+  if (HWND tabs = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0))) {
+    const LONG style = GetWindowLongA(tabs, GWL_STYLE);
+    const LONG plain = style & ~LONG(TCS_MULTILINE | TCS_FORCEICONLEFT | TCS_FORCELABELLEFT);
+    if (plain != style) SetWindowLongA(tabs, GWL_STYLE, plain);
+  }
+  return 0;
+}
+
 int build(PropSheet* s, UIObject* object, bool forced) {
   s->state &= ~kStale;
   if (!s->hwnd) {
@@ -80,6 +97,8 @@ int build(PropSheet* s, UIObject* object, bool forced) {
       return rc == 0;
     }
     takeHeader(s, r);
+    s->header.dwFlags |= PSH_USECALLBACK;
+    s->header.pfnCallback = sheetCallback;
     // With the font page asked for and enough pages, the sheet opens on its fourth page,
     // or on its last when there are only three.
     if (b_gotofontpage && s->header.nPages >= 3) s->header.nStartPage = s->header.nPages > 3 ? 3 : 2;

@@ -290,6 +290,11 @@ TEST_F(DesignWindows, PropertiesOpensTheModelessSheetOnce) {
   EXPECT_EQ(5, tabs ? TabCtrl_GetItemCount(tabs) : 0) << "one page for each page dialog of a box";
   for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
   EXPECT_TRUE(IsWindow(sheet)) << "the sheet stays open beside the design window";
+  char cancel[32] = {};
+  GetDlgItemTextA(sheet, IDCANCEL, cancel, sizeof cancel);
+  EXPECT_STREQ("&Reset", cancel);
+  EXPECT_EQ(0, GetWindowLongA(sheet, GWL_EXSTYLE) & WS_EX_CONTEXTHELP);
+  EXPECT_EQ(0, GetWindowLongA(tabs, GWL_STYLE) & TCS_MULTILINE);
   char title[256] = {};
   GetWindowTextA(sheet, title, sizeof title);
   EXPECT_NE(nullptr, std::strstr(title, "Box")) << title;
