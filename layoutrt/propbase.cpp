@@ -3,6 +3,7 @@
 // items, sub-menus of choices), showing the menu, and the value menus of the choice tables
 // that fill their own sub-menus (typefaces, font sizes and styles, thicknesses, justification).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "coresvc/appinfo.h"
@@ -208,10 +209,104 @@ int show(UIObject* o, FMmenuRequest* r) {
   while (r->window && PeekMessageA(&message, r->window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) DispatchMessageA(&message);
   return 0;
 }
+
+// The page table: by row, the property whose page it is and the page's dialog template. A
+// property's page is its first row; later rows with the same property are chosen by a class.
+const FMpageRow kPageRows[kFMNoPageRow] = {
+    {0, 3099},  {59, 3100}, {2, 3110},   {5, 3120},   {3, 3130},  {8, 3170},   {8, 3345},  {8, 3160},  {9, 3150},
+    {59, 3180}, {84, 3190}, {89, 3190},  {131, 3190}, {59, 3230}, {172, 3240}, {6, 3250},  {12, 3260}, {138, 3270},
+    {206, 3275}, {59, 3140}, {271, 3280}, {59, 3145}, {44, 3283}, {1, 3290},   {59, 3295}, {59, 3300}, {83, 3330},
+    {83, 3340}, {59, 3305}, {81, 3310},  {11, 3315},  {10, 3320}, {59, 3355},  {59, 3360}, {59, 3365}, {59, 3370},
+    {59, 3375}, {59, 3380}, {59, 3385},  {8, 3390},   {8, 3185},  {59, 3143},
+};
+constexpr std::uint32_t kPropClass = 59, kEntryOnSheet = 0x4;
+constexpr int kNoMemory = 33025, kNoPage = 33859;
+
+// Not built: the page procedures of the design-time interface; until they are, a page answers
+// nothing of its own.
+INT_PTR CALLBACK pageNotBuilt(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+int sheetBegin(UIObject* o, FMsheetRequest* r) {
+  const char* name = o->cls->displayName && o->cls->displayName[0] ? o->cls->displayName : o->cls->className;
+  std::snprintf(r->caption, sizeof r->caption, "%s", name ? name : "");
+  r->header.dwSize = sizeof(PROPSHEETHEADERA);
+  r->header.dwFlags = PSH_PROPTITLE | PSH_PROPSHEETPAGE | PSH_HASHELP;
+  r->header.hInstance = HINSTANCE(coresvc::ResourceLibrary());
+  r->header.hIcon = nullptr;
+  r->header.pszCaption = r->caption;
+  r->header.nPages = 0;
+  r->header.nStartPage = 0;
+  r->header.ppsp = nullptr;
+  return 0;
+}
+
+bool templateUsed(const FMsheetRequest* r, std::uint32_t dialog) {
+  for (UINT i = 0; i < r->header.nPages; ++i)
+    if (ULONG_PTR(r->header.ppsp[i].pszTemplate) == dialog) return true;
+  return false;
+}
+
+// Offers the property a new page through the object's own step 9; a refused page is dropped.
+int offerPage(UIObject* o, FMsheetRequest* r, std::uint32_t property) {
+  const UINT count = r->header.nPages;
+  auto* pages = static_cast<PROPSHEETPAGEA*>(
+      std::realloc(const_cast<PROPSHEETPAGEA*>(r->header.ppsp), (count + 1) * sizeof(PROPSHEETPAGEA)));
+  if (!pages) return kNoMemory;
+  std::memset(&pages[count], 0, sizeof pages[count]);
+  r->header.ppsp = pages;
+  r->page = std::int32_t(count);
+  r->property = property;
+  r->row = FMpageRowOf(property);
+  if (step(o, 9, r) != 0) {
+    r->page = -1;
+    return 0;
+  }
+  r->header.nPages = count + 1;
+  return 0;
+}
+
+// The pages of the object's class: the general page of "Class" first, then one page for each
+// further template that the properties shown on the sheet have.
+int sheetPages(UIObject* o, FMsheetRequest* r) {
+  if (int rc = offerPage(o, r, kPropClass)) return rc;
+  const PRpropEntry* entries = o->cls->properties;
+  for (int i = 0; entries && i < o->cls->propertyCount; ++i) {
+    const PRpropEntry& e = entries[i];
+    // Class was offered first; its row again would add a second general page.
+    if (!(e.flags & kEntryOnSheet) || e.id == kPropClass) continue;
+    const std::uint32_t row = FMpageRowOf(e.id);
+    if (row >= kFMNoPageRow || templateUsed(r, kPageRows[row].dialog)) continue;
+    if (int rc = offerPage(o, r, e.id)) return rc;
+  }
+  return 0;
+}
+
+int sheetFillPage(FMsheetRequest* r) {
+  if (r->row >= kFMNoPageRow) return kNoPage;
+  // Asked without a page to fill (a class checking a property's page), the row is the answer.
+  if (r->page < 0 || UINT(r->page) > r->header.nPages || !r->header.ppsp) return 0;
+  auto& page = const_cast<PROPSHEETPAGEA*>(r->header.ppsp)[r->page];
+  page = PROPSHEETPAGEA{};
+  page.dwSize = sizeof(PROPSHEETPAGEA);
+  page.dwFlags = PSP_HASHELP;
+  page.hInstance = HINSTANCE(coresvc::ResourceLibrary());
+  page.pszTemplate = MAKEINTRESOURCEA(kPageRows[r->row].dialog);
+  page.pfnDlgProc = pageNotBuilt;
+  page.lParam = LPARAM(r->parameter);
+  return 0;
+}
 }  // namespace
 }  // namespace layoutrt
 
 using namespace layoutrt;
+
+const FMpageRow* FMpageTable() { return kPageRows; }
+
+std::uint32_t FMpageRowOf(std::uint32_t property) {
+  for (std::uint32_t row = 0; row < kFMNoPageRow; ++row)
+    if (kPageRows[row].property == property) return row;
+  return kFMNoPageRow;
+}
 
 int FMbaseMenuStep(UIObject* o, int n, FMmenuRequest* r) {
   if (!o) return kInternal;
@@ -260,14 +355,21 @@ int FMbaseMenuStep(UIObject* o, int n, FMmenuRequest* r) {
       if (r->itemCount == 30662) flags = UINT(GetMenuFlag(30662));
       return AppendMenuA(r->menu, MF_STRING | flags, r->itemCount, r->text) ? 0 : kInternal;
     }
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-      // Not built: the property sheet (its pages and dialogs are the design-time interface's);
-      // a sheet has no pages and is not shown.
+    case 7: return sheetBegin(o, reinterpret_cast<FMsheetRequest*>(r));
+    case 8: return sheetPages(o, reinterpret_cast<FMsheetRequest*>(r));
+    case 9: return sheetFillPage(reinterpret_cast<FMsheetRequest*>(r));
+    case 10: {
+      auto* sheet = reinterpret_cast<FMsheetRequest*>(r);
+      if (sheet->header.nPages == 0) return 0;
+      return PropertySheetA(&sheet->header) < 0 ? kInternal : 0;
+    }
+    case 11: {
+      auto* sheet = reinterpret_cast<FMsheetRequest*>(r);
+      std::free(const_cast<PROPSHEETPAGEA*>(sheet->header.ppsp));
+      sheet->header.ppsp = nullptr;
+      sheet->header.nPages = 0;
       return 0;
+    }
     case 12: return 0;
     default: return kInternal;
   }

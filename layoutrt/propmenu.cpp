@@ -12,6 +12,7 @@
 #include "internal.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/propsheet.h"
 #include "layoutrt/status.h"
 #include "objsvc/props.h"
 
@@ -178,6 +179,19 @@ void CTRLpopMenuInfo(HWND desktop) {
   if (it->second.empty()) lrpropmenu::tables().erase(it);
 }
 
+std::intptr_t CTRLsendMenuCommand(APInfo* app, LPARAM lParam, HWND window, const FMmenuInfo* entries) {
+  if (!app || !window || !entries) return 0;
+  HWND desktop = app->hwndDesktop;
+  CTRLpushMenuInfo(desktop);
+  // The entry is the caller's: its text, if any, is not the table's to free.
+  FMmenuInfo entry = entries[0];
+  entry.flags &= ~kFMInfoOwnedText;
+  CTRLaddMenuInfo(desktop, &entry);
+  const LRESULT rc = SendMessageA(window, WM_COMMAND, WPARAM(lrpropmenu::kFirstItem), lParam);
+  CTRLpopMenuInfo(desktop);
+  return rc;
+}
+
 int CTRLaddMenuInfo(HWND desktop, const FMmenuInfo* entry) {
   std::vector<FMmenuInfo>* t = lrpropmenu::currentTable(desktop);
   if (!t || !entry || t->size() >= lrpropmenu::kItems) return lrpropmenu::kInternal;
@@ -330,9 +344,7 @@ int FDMinspectObject(UIManager* document, UIObject* object, const LongPoint* poi
 int FMpropertySheet(UIManager* document, UIObject* object) {
   FormMgr* f = FMrecord(document);
   if (!f || (f->runState & kFMRunMode)) return 0;
-  (void)object;
-  // Not built: the modeless property sheet of the design services.
-  return 0;
+  return PRSHTcreateModeless(AppGetInfo(), object ? object : document);
 }
 
 void FMpropertyDialogForObject(UIManager* document, UIObject* object) {

@@ -4,6 +4,7 @@
 // each mode, scripts that run without a frame and a design that cannot be edited; experts; the
 // designer's settings (options, grid, rulers, the screen page) and the ruler commands.
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "layoutrt/display.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/propsheet.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 #include "layoutrt/status.h"
@@ -204,6 +206,131 @@ TEST_F(DesignWindows, AClickSelectsADragAndAnArrowKeyMove) {
   ASSERT_NE(nullptr, d);
   EXPECT_EQ(last.left, bounds(boxOf(d)).left);
   EXPECT_EQ(last.top, bounds(boxOf(d)).top);
+}
+
+// A value sent as a one-item property menu lands on the design window's selected object, as the
+// chosen item of its menu would; the caller's entry is left alone.
+TEST_F(DesignWindows, AValueSentAsAMenuCommandChangesTheSelectedObject) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  UIObject* box = boxOf(d);
+  const LPARAM inside = pixelOf(d, LongPoint{bounds(box).left + 200, bounds(box).top + 200});
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  SendMessageA(d->window, WM_LBUTTONUP, 0, inside);
+  ASSERT_NE(0u, reinterpret_cast<FormObj*>(box)->selectState & 0x1);
+  constexpr std::uint32_t kName = 35;
+  char value[256] = "Renamed";
+  const FMmenuInfo entry{kName, kFMInfoValue | kFMInfoPointer | kFMInfoOwnedText,
+                         reinterpret_cast<std::uintptr_t>(value), 0};
+  CTRLsendMenuCommand(AppGetInfo(), 0, frame, &entry);
+  char now[256] = {};
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(box, kSlotGetProperty)(box, kName, now));
+  EXPECT_STREQ("Renamed", now);
+  EXPECT_STREQ("Renamed", value) << "the caller's value is not freed with the table";
+  FMmenuInfo none{};
+  EXPECT_NE(0, CTRLgetMenuInfo(AppGetInfo()->hwndDesktop, 10240, &none)) << "the one-item table is gone";
+}
+
+// The pages steps of boxes, counted.
+int gPageLists = 0;
+std::map<UIClassInfo*, UIOpSlot> gClassSteps;
+// A bare page dialog in memory, standing in for the pages' own dialogs.
+#pragma pack(push, 2)
+struct TestPage {
+  DLGTEMPLATE dialog{WS_CHILD | DS_CONTROL, 0, 0, 0, 0, 200, 120};
+  WORD menu = 0, cls = 0, title = 0;
+} gTestPage;
+#pragma pack(pop)
+int countingSteps(UIObject* o, int n, void* request) {
+  if (n == 8) ++gPageLists;
+  const int rc = reinterpret_cast<UIOpropertyMenuOp>(gClassSteps[o->cls])(o, n, request);
+  auto* r = static_cast<FMsheetRequest*>(request);
+  if (n == 9 && rc == 0 && r->header.ppsp && r->page >= 0) {
+    auto& page = const_cast<PROPSHEETPAGEA*>(r->header.ppsp)[r->page];
+    page.dwFlags |= PSP_DLGINDIRECT;
+    page.pResource = &gTestPage.dialog;
+  }
+  return rc;
+}
+
+// Properties opens the modeless sheet beside the design window; asked again for the same object
+// it stays as it is; a modal sheet is not opened beside it; closing it destroys its window.
+TEST_F(DesignWindows, PropertiesOpensTheModelessSheetOnce) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  UIObject* box = boxOf(d);
+  const LPARAM inside = pixelOf(d, LongPoint{bounds(box).left + 200, bounds(box).top + 200});
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  SendMessageA(d->window, WM_LBUTTONUP, 0, inside);
+  APInfo* app = AppGetInfo();
+  EXPECT_EQ(nullptr, PRSHTmodelessWindow(app));
+  // The steps of boxes and buttons, counted and given pages of their own.
+  UIObject* button = add(FormPageNth(d, 1), "Button", "Button1");
+  for (UIClassInfo* cls : {box->cls, button->cls}) {
+    gClassSteps[cls] = cls->ops[kSlotPropertyMenu];
+    cls->ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(countingSteps);
+  }
+  struct Restore {
+    ~Restore() {
+      for (auto [cls, steps] : gClassSteps) cls->ops[kSlotPropertyMenu] = steps;
+      gClassSteps.clear();
+    }
+  } restore;
+  gPageLists = 0;
+  SendMessageA(frame, WM_COMMAND, 7225, 0);
+  EXPECT_EQ(1, gPageLists);
+  HWND sheet = PRSHTmodelessWindow(app);
+  ASSERT_NE(nullptr, sheet) << "Properties opens the sheet";
+  EXPECT_TRUE(IsWindowVisible(sheet));
+  HWND tabs = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0));
+  EXPECT_EQ(5, tabs ? TabCtrl_GetItemCount(tabs) : 0) << "one page for each page dialog of a box";
+  for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  EXPECT_TRUE(IsWindow(sheet)) << "the sheet stays open beside the design window";
+  char cancel[32] = {};
+  GetDlgItemTextA(sheet, IDCANCEL, cancel, sizeof cancel);
+  EXPECT_STREQ("&Reset", cancel);
+  EXPECT_EQ(0, GetWindowLongA(sheet, GWL_EXSTYLE) & WS_EX_CONTEXTHELP);
+  EXPECT_EQ(0, GetWindowLongA(tabs, GWL_STYLE) & TCS_MULTILINE);
+  char title[256] = {};
+  GetWindowTextA(sheet, title, sizeof title);
+  EXPECT_NE(nullptr, std::strstr(title, "Box")) << title;
+  EXPECT_EQ(1, PRSHTcreateModeless(app, box));
+  EXPECT_EQ(sheet, PRSHTmodelessWindow(app)) << "a second create shows nothing new";
+  EXPECT_EQ(1, PRSHTcreate(app, box)) << "no modal sheet beside the modeless one";
+  EXPECT_EQ(1, gPageLists) << "the same object is not built again";
+  EXPECT_EQ(1, PRSHTupdateModeless(app, box));
+  EXPECT_EQ(2, gPageLists) << "an update rebuilds";
+  EXPECT_EQ(1, PRSHTupdateModeless(app, d)) << "the document itself";
+  GetWindowTextA(sheet, title, sizeof title);
+  EXPECT_EQ(nullptr, std::strstr(title, "Box")) << title;
+  EXPECT_EQ(0, PRSHTupdateModeless(app, nullptr)) << "no object";
+  EXPECT_FALSE(IsWindowEnabled(sheet)) << "a sheet that shows nothing is disabled";
+  EXPECT_EQ(1, PRSHTdestroyModeless(app));
+  EXPECT_FALSE(IsWindow(sheet));
+
+  // Around the desktop's font commands the sheet opens on its fourth page; with three pages
+  // there is none, and it opens on its last.
+  struct Start {
+    UIObject* object;
+    int page;
+  };
+  b_gotofontpage = 1;
+  for (const Start& c : {Start{box, 3}, Start{button, 2}}) {
+    ASSERT_EQ(1, PRSHTcreateModeless(app, c.object));
+    HWND tabs = reinterpret_cast<HWND>(SendMessageA(PRSHTmodelessWindow(app), PSM_GETTABCONTROL, 0, 0));
+    ASSERT_NE(nullptr, tabs);
+    EXPECT_EQ(c.page, TabCtrl_GetCurSel(tabs)) << c.object->cls->className;
+    PRSHTdestroyModeless(app);
+  }
+  b_gotofontpage = 0;
+  EXPECT_EQ(0, PRSHTdestroyModeless(app));
+  EXPECT_EQ(0, PRSHTupdateModeless(app, box));
+  EXPECT_EQ(0, PRSHTcreate(nullptr, box));
+  EXPECT_EQ(0, PRSHTcreateModeless(nullptr, box));
 }
 
 TEST_F(DesignWindows, ANibOfASelectedObjectWinsOverABodyUnderIt) {

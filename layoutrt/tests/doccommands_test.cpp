@@ -340,6 +340,7 @@ TEST_F(DocCommands, MenuStepsOfPlacedObjectsAndDocuments) {
   FMsheetRequest sheet{};
   EXPECT_EQ(0, stepOf(loose, 8, &sheet));
   EXPECT_STREQ("Loose", sheet.caption);
+  EXPECT_EQ(0, stepOf(loose, 11, &sheet));
   // Step 9: the pages offered.
   FMsheetRequest q{};
   q.property = 8;

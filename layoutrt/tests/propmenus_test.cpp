@@ -283,3 +283,78 @@ TEST_F(PropMenus, ValueMenusOfTypefacesStylesAndJustification) {
   CTRLpopMenuInfo(desk->window());
 }
 }  // namespace propmenus_test
+
+namespace propmenus_test {
+// The property sheet's pages as the object's own steps build them: their templates in order.
+struct SheetPages {
+  FMsheetRequest r{};
+  std::vector<unsigned> templates;
+  int begin = -1, pages = -1;
+  explicit SheetPages(UIObject* o) {
+    r.object = o;
+    r.parameter = 0x5EE7;
+    auto stepOf = UIop<UIOpropertyMenuOp>(o, kSlotPropertyMenu);
+    begin = stepOf(o, 7, &r);
+    pages = stepOf(o, 8, &r);
+    for (UINT i = 0; i < r.header.nPages; ++i) templates.push_back(unsigned(ULONG_PTR(r.header.ppsp[i].pszTemplate)));
+  }
+  ~SheetPages() { UIop<UIOpropertyMenuOp>(r.object, kSlotPropertyMenu)(r.object, 11, &r); }
+};
+
+TEST_F(PropMenus, SheetPagesOnePerTemplateClassFirstRefusedPagesDropped) {
+  UIObject* page = nullptr;
+  form(&page);
+  UIObject* loose = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  struct Case {
+    UIObject* object;
+    const char* caption;
+    std::vector<unsigned> templates;
+  };
+  const Case cases[] = {
+      // General, Pattern, Frame, Design, Run Time.
+      {add(page, "Box"), "Box", {3100, 3110, 3120, 3150, 3170}},
+      // Alignment, LineSpacing and WordWrap share the Text page: it comes once.
+      {add(page, "Field"), "Field", {3100, 3110, 3120, 3130, 3190, 3270, 3275, 3250, 3240, 3150, 3170}},
+      // Outside a form: the object's own general page, its Design and Run Time pages refused.
+      {loose, nullptr, {3305, 3110, 3120}},
+  };
+  for (const Case& c : cases) {
+    SheetPages s(c.object);
+    EXPECT_EQ(0, s.begin);
+    EXPECT_EQ(0, s.pages);
+    EXPECT_EQ(c.templates, s.templates) << c.object->cls->className;
+    if (c.caption) EXPECT_STREQ(c.caption, s.r.caption);
+    EXPECT_EQ(DWORD(sizeof(PROPSHEETHEADERA)), s.r.header.dwSize);
+    EXPECT_EQ(DWORD(0x209), s.r.header.dwFlags);
+    EXPECT_EQ(s.r.caption, s.r.header.pszCaption);
+    EXPECT_EQ(0u, s.r.header.nStartPage);
+    for (UINT i = 0; i < s.r.header.nPages; ++i) {
+      const PROPSHEETPAGEA& p = s.r.header.ppsp[i];
+      EXPECT_EQ(DWORD(sizeof(PROPSHEETPAGEA)), p.dwSize);
+      EXPECT_EQ(DWORD(PSP_HASHELP), p.dwFlags);
+      EXPECT_EQ(s.r.header.hInstance, p.hInstance);
+      EXPECT_EQ(LPARAM(0x5EE7), p.lParam) << "every page gets the sheet's parameter";
+      EXPECT_NE(nullptr, p.pfnDlgProc);
+    }
+  }
+  // A row past the table is no page; freeing empties the list; a sheet without pages is not run.
+  SheetPages s(cases[0].object);
+  auto stepOf = UIop<UIOpropertyMenuOp>(s.r.object, kSlotPropertyMenu);
+  s.r.page = 0;
+  s.r.row = kFMNoPageRow;
+  EXPECT_NE(0, FMbaseMenuStep(s.r.object, 9, reinterpret_cast<FMmenuRequest*>(&s.r)));
+  EXPECT_EQ(0, stepOf(s.r.object, 11, &s.r));
+  EXPECT_EQ(0u, s.r.header.nPages);
+  EXPECT_EQ(nullptr, s.r.header.ppsp);
+  EXPECT_EQ(0, stepOf(s.r.object, 10, &s.r));
+  UIOdestroy(loose);
+}
+
+TEST_F(PropMenus, PageTableRowsOfProperties) {
+  const std::pair<std::uint32_t, std::uint32_t> rows[] = {{0, 0}, {59, 1}, {3, 4}, {8, 5}, {84, 10}, {89, 11},
+                                                          {83, 26}, {10, 31}, {35, kFMNoPageRow}};
+  for (auto [property, row] : rows) EXPECT_EQ(row, FMpageRowOf(property)) << property;
+  EXPECT_EQ(3143u, FMpageTable()[41].dialog);
+  EXPECT_EQ(3190u, FMpageTable()[12].dialog);
+}
+}  // namespace propmenus_test

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "layoutrt/layoutrt.h"
+#include "win32/commctrl.h"
 
 // The menu record the property-menu steps of menus fill (steps 0-6).
 struct FMmenuRequest {
@@ -27,17 +28,28 @@ constexpr std::uint32_t kFMEntryLeftOut = 0x80;
 // Menu record modes: 0x4 the object is a prototype, 0x8 report items, 0x20 no design items.
 constexpr std::uint32_t kFMMenuModePrototype = 0x4, kFMMenuModeReport = 0x8, kFMMenuModeNoDesign = 0x20;
 
-// The sheet record the property-sheet steps fill (steps 7-11).
+// The sheet record the property-sheet steps fill (steps 7-11): step 7 sets up the header, step 8
+// adds one page per page template of the object's properties (asking step 9 for each), step 10
+// runs the sheet modally when it has pages, step 11 frees the page array.
 struct FMsheetRequest {
   UIObject* object;
   std::uint32_t reserved;
   std::int32_t page;      // the current page, -1 when the last page was refused
   std::uint32_t property; // the property being offered a page
   std::uint32_t row;      // the current row of the page table (42: none)
-  std::uint32_t parameter;
-  char caption[128];
+  PROPSHEETHEADERA header;
+  std::uintptr_t parameter;  // handed to every page as its parameter
+  char caption[256];
 };
 constexpr std::uint32_t kFMNoPageRow = 42;
+// The page table: the property a page belongs to and its dialog template, by row.
+struct FMpageRow {
+  std::uint16_t property;
+  std::uint32_t dialog;
+};
+LRTAPI const FMpageRow* FMpageTable();
+// The first row of a property's page, or kFMNoPageRow.
+LRTAPI std::uint32_t FMpageRowOf(std::uint32_t property);
 
 // One entry of a menu-info table: what a chosen item does.
 struct FMmenuInfo {
@@ -66,6 +78,9 @@ LRTAPI int CTRLgetMenuInfo(HWND desktop, std::uint32_t command, FMmenuInfo* out)
 // Replaces entry index (0 to 299) of the current table: 0, or 33026 without a table or entry,
 // or outside the table.
 LRTAPI int CTRLsetMenuInfo(HWND desktop, int index, const FMmenuInfo* entry);
+// Applies one value the way a chosen property-menu item does: the entry becomes the first item of a
+// table of its own while WM_COMMAND 10240 (with lParam) is sent to the window; the send's answer.
+LRTAPI std::intptr_t CTRLsendMenuCommand(APInfo* app, LPARAM lParam, HWND window, const FMmenuInfo* entries);
 // The owner-drawn items of property menus (the separator 10239, bitmap and colour items):
 // WM_MEASUREITEM and WM_DRAWITEM answered, 1 when the item is one of them.
 LRTAPI int CTRLsetMenuSize(HWND window, MEASUREITEMSTRUCT* item);
