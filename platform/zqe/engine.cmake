@@ -5,6 +5,14 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # The server driver reaches PostgreSQL through libpq; no other library sees it.
 pkg_check_modules(PQ REQUIRED IMPORTED_TARGET libpq)
 file(GLOB zqe_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+# The server driver's sources, the statements' and the cursors' name what they share from
+# their private header unqualified: they share unity units only with their own.
+file(GLOB zqe_pgsql_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/pgsql*.cpp)
+set_source_files_properties(${zqe_pgsql_sources} PROPERTIES VR_UNITY_GROUP pgsql)
+file(GLOB zqe_stmt_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/stmt*.cpp)
+set_source_files_properties(${zqe_stmt_sources} PROPERTIES VR_UNITY_GROUP statements)
+file(GLOB zqe_cursor_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/cursor*.cpp)
+set_source_files_properties(${zqe_cursor_sources} PROPERTIES VR_UNITY_GROUP cursors)
 vr_library(zqeldr SOURCES ${zqe_sources} LIBS winkernel)
 target_include_directories(zqeldr PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
 target_link_libraries(zqeldr PRIVATE SQLite::SQLite3 PkgConfig::SODIUM PkgConfig::PQ)

@@ -1,9 +1,9 @@
 // The server driver "PGSQL": a database of the engine that is a schema on a PostgreSQL
-// server, reached through libpq (no other file of the engine sees libpq). A server table
-// is exposed to SQLite as the virtual table "records" of a private connection, as a dBASE
-// table is, so cursors, filters, ranges and statements run over it unchanged; the virtual
-// table reads the server in keyed pages and writes with statements whose values are all
-// bound parameters and whose names are all quoted identifiers.
+// server, reached through libpq (no file of the engine outside the driver sees libpq). A
+// server table is exposed to SQLite as the virtual table "records" of a private connection,
+// as a dBASE table is, so cursors, filters, ranges and statements run over it unchanged;
+// the virtual table reads the server in keyed pages and writes with statements whose values
+// are all bound parameters and whose names are all quoted identifiers.
 #pragma once
 #include <memory>
 #include <string>
