@@ -43,19 +43,22 @@ RMpageComposer::RMpageComposer(UIManager* design, objsvc::ReportRun* run) : desi
     if (b->bandKind == kBandRecord && !record_) record_ = b;
     else if (b->bandKind == kBandReport) (isHeader(b) ? reportHeader_ : reportFooter_) = b;
     else if (b->bandKind == kBandPage) (isHeader(b) ? pageHeader_ : pageFooter_) = b;
-    // Not built: group headers and footers are not composed yet; a report composes its report,
-    // page and record bands only.
+    // Group headers stand before the record band, outermost first; their partners close them.
+    else if (b->bandKind == kBandGroup && isHeader(b) && !record_ && FMasBand(b->partnerBand)) headers_.push_back(b);
   }
-  starts_.push_back({kReportHeader, 1, 0});
+  walk_.push_back(reportHeader_);
+  walk_.insert(walk_.end(), headers_.begin(), headers_.end());
+  walk_.push_back(record_);
+  for (auto h = headers_.rbegin(); h != headers_.rend(); ++h) walk_.push_back(FMasBand((*h)->partnerBand));
+  walk_.push_back(reportFooter_);
+  starts_.push_back({0, 1, 0, 0});
 }
 
-ReportBand* RMpageComposer::bandOf(Stage stage) const {
-  switch (stage) {
-    case kReportHeader: return reportHeader_;
-    case kRecords: return record_;
-    case kReportFooter: return reportFooter_;
-    default: return nullptr;
-  }
+std::size_t RMpageComposer::openGroups(std::size_t at) const {
+  if (at >= 1 && at < recordAt()) return at - 1;
+  if (at == recordAt()) return groups();
+  if (at > recordAt() && at <= recordAt() + groups()) return groups() - (at - recordAt()) + 1;
+  return 0;
 }
 
 int RMpageComposer::fetch(std::int32_t index, RMcomposedPage* page) {
@@ -91,7 +94,7 @@ int RMpageComposer::fetch(std::int32_t index, RMcomposedPage* page) {
       if (run_) {
         if (int prc = run_->pageBreak(i)) return prc;
       }
-      if (next.stage == kDone) pageCount_ = i + 1;
+      if (next.at == doneAt()) pageCount_ = i + 1;
       else starts_.push_back(next);
     }
     if (i == index) {
@@ -119,7 +122,7 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
   ReportBand* footer = pageFooter_ && (index > 0 || (pageFooter_->bandFlags & kBandHeadings)) ? pageFooter_ : nullptr;
   if (footer) room -= footer->height;
   // A report header that starts the page numbers comes before the page header of its page.
-  bool headerBelow = start.stage == kReportHeader && reportHeader_ && (reportHeader_->bandFlags & kBandStartPages);
+  bool headerBelow = start.at == 0 && reportHeader_ && (reportHeader_->bandFlags & kBandStartPages);
   std::int32_t headerTop = y;
   if (header && !headerBelow) {
     y += header->height;
@@ -128,16 +131,35 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
   page->index = index;
   page->number = start.number;
   page->bands.clear();
-  Stage stage = start.stage;
+  std::size_t at = start.at;
+  int ending = start.ending;
   bool placed = false, recordPlaced = false;
   objsvc::RecordSource* master = run_ ? run_->master() : nullptr;
-  while (stage != kDone) {
-    ReportBand* b = bandOf(stage);
+  const bool empty = master == nullptr || master->empty();
+  const std::uint32_t counter = empty ? 0 : master->counter();
+  const int all = int(groups()) + 2;
+  // A page that goes on inside groups first repeats their headers, but for headings-only ones.
+  if (index > 0)
+    for (std::size_t g = 0; g < openGroups(at); ++g) {
+      ReportBand* h = headers_[g];
+      if (h->bandFlags & kBandHeadings) continue;
+      if (h->height > room) break;
+      page->bands.push_back({h, y, h->height, counter});
+      y += h->height;
+      room -= h->height;
+    }
+  // Headers met after a record band on this page wait for the next record band: a page that
+  // ends before it leaves them off and starts with them.
+  std::size_t deferredFrom = 0;
+  bool deferring = false;
+  Start deferredStart{};
+  while (at < doneAt()) {
+    ReportBand* b = walk_[at];
     if (!b) {
-      stage = Stage(stage + 1);
+      ++at;
       continue;
     }
-    const bool empty = master == nullptr || master->empty();
+    const bool groupHeader = at >= 1 && at < recordAt();
     // A band that starts the page numbers, met after records on this page, begins the next one.
     if ((b->bandFlags & kBandStartPages) && (isHeader(b) || b == record_) && placed && recordPlaced) break;
     if (b->height > room && b->height > 0) {
@@ -149,36 +171,68 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
       break;
     }
     if ((b->bandFlags & kBandStartPages) && (isHeader(b) || b == record_)) page->number = 1;
-    const std::uint32_t record = b == record_ && !empty ? master->counter() : 0;
+    if (groupHeader && recordPlaced && !deferring) {
+      deferring = true;
+      deferredFrom = page->bands.size();
+      deferredStart = {at, 0, 0, ending};
+    }
+    const std::uint32_t record = empty || b == reportHeader_ || b == reportFooter_ ? 0 : master->counter();
     page->bands.push_back({b, y, b->height, record});
     y += b->height;
     room -= b->height;
     if (b->height > 0) placed = true;
-    if (b == record_) recordPlaced = true;
+    if (b == record_) recordPlaced = true, deferring = false;
     if (headerBelow && header) {
       headerTop = y;
       y += header->height;
       room -= header->height;
     }
     headerBelow = false;
-    if (b == record_ && !empty) {
+    if (at == recordAt() && !empty) {
+      // The groups that end after this record close before the master moves on.
+      int breaks = 0;
       if (fresh && run_) {
         run_->aggregate();
-        run_->groupBreak();
+        breaks = run_->groupBreak();
+      } else if (run_) {
+        breaks = run_->reversed(run_->breakLevelOf(master));
       }
-      const int rc = run_->recNext();
-      if (rc == ZQE_EOF) stage = kReportFooter;
-      else if (rc) return rc;
+      if (breaks == 0) {
+        const int rc = run_->recNext();
+        if (rc == ZQE_EOF) ending = all, ++at;
+        else if (rc) return rc;
+      } else {
+        ending = breaks > int(groups()) ? all : breaks;
+        ++at;
+      }
+    } else if (at > recordAt() && ending < all && at - recordAt() == std::size_t(ending)) {
+      // The last footer of a break: the next record begins the groups that ended.
+      const int rc = run_ ? run_->recNext() : ZQE_EOF;
+      if (rc == ZQE_EOF) {
+        ending = all, ++at;
+      } else if (rc) {
+        return rc;
+      } else {
+        at = groups() - std::size_t(ending) + 1;
+        ending = 0;
+      }
     } else {
       // A record band over no records is composed once, its table fields blank.
-      stage = Stage(stage + 1);
+      if (at == recordAt()) ending = all;
+      ++at;
     }
     if (!checkForCancel(design_)) return kCancelled;
   }
-  if (!placed && stage == kDone && index > 0) return kPastEnd;
+  if (deferring) {
+    page->bands.resize(deferredFrom);
+    at = deferredStart.at;
+    ending = deferredStart.ending;
+  }
+  if (!placed && at == doneAt() && index > 0) return kPastEnd;
   if (footer) page->bands.push_back({footer, bottom - footer->height, footer->height, 0});
   if (header) page->bands.insert(page->bands.begin(), {header, headerTop, header->height, 0});
-  next->stage = stage;
+  next->at = at;
+  next->ending = ending;
   next->number = page->number + 1;
   next->pending = run_ ? run_->pendingBreak() : 0;
   return 0;

@@ -1,5 +1,6 @@
 // Page composition of a running report: its bands laid out page by page over a real table, the
 // page numbers, the page cache that composes an earlier page alone, and the report's errors.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,17 +31,25 @@ class Composing : public data_test::DataTest {
   }
   // A report over Orders of that many records with its default design, written to a report
   // file and read back, its master open for the run.
-  UIManager* Report(int records) {
-    Orders("ORDERS.DB", records);
+  UIManager* Report(int records) { return Report(records, "ORDERS.DB", false); }
+  // A report over a table already made (made as Orders when it is ORDERS.DB), with a group band
+  // pair on the master's first field around the record band when grouped.
+  UIManager* Report(int records, const char* table, bool grouped) {
+    if (std::string(table) == "ORDERS.DB") Orders(table, records);
     auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
     docs.push_back(d);
     static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
     FormMgr* f = FMrecord(d);
-    f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
+    f->dataModel = FMcreateTableLink(session, Path(table).c_str());
     f->dataModel->linkOptions |= 0x0001;
     FMsetLinkOwner(f->dataModel, f);
     EXPECT_EQ(0, FMopenAllTables(d));
     EXPECT_EQ(0, RMdesignMode(d));
+    if (grouped) {
+      ReportBand* group = RMcreateBand(d);
+      EXPECT_TRUE(group);
+      if (group) EXPECT_EQ(0, BandSetGroupField(group, f->dataModel, 1));
+    }
     UIManager* back = read(write(d));
     EXPECT_TRUE(back);
     if (back) {
@@ -57,8 +66,9 @@ class Composing : public data_test::DataTest {
     return out;
   }
   // Starts the run's data over the report's master.
-  objsvc::ReportRun* Run(UIManager* d) {
+  objsvc::ReportRun* Run(UIManager* d, std::vector<objsvc::ReportRun::Group> groups = {}) {
     objsvc::ReportRun::Setup setup;
+    setup.groups = std::move(groups);
     setup.master = FMrecord(d)->dataModel;
     setup.session = session;
     EXPECT_EQ(0, objsvc::ReportRun::begin(setup, &run));
@@ -79,7 +89,37 @@ class Composing : public data_test::DataTest {
     if (text) *text = e.text ? e.text : "";
     return e.code;
   }
+  // Orders of customers A (records 1-3), B (4) and C (5-8), in customer order, and a report
+  // grouped by customer over them: its run groups on the same field.
+  UIManager* GroupedReport() {
+    std::vector<std::vector<std::string>> rows;
+    const char* customers = "AAABCCCC";
+    for (int i = 0; customers[i]; ++i) rows.push_back({std::string(1, customers[i]), std::to_string(i + 1)});
+    if (!customersMade)
+      EXPECT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "CUST.DB",
+                                                {testsupport::ZqeField("Customer", ZQE_FLD_ALPHA, 10),
+                                                 testsupport::ZqeField("Id", ZQE_FLD_LONG)},
+                                                  {{"", {1, 2}}}, rows));
+    customersMade = true;
+    UIManager* d = Report(8, "CUST.DB", true);
+    if (d) {
+      std::vector<ReportBand*> b = bands(d);
+      EXPECT_EQ(7u, b.size());
+      EXPECT_EQ(kBandGroup, b[2]->bandKind);
+      EXPECT_EQ(b[4], FMasBand(b[2]->partnerBand));
+    }
+    return d;
+  }
+  std::vector<objsvc::ReportRun::Group> byCustomer() { return {{1, objsvc::GroupBreak::kValue, 0, false}}; }
+  // A page's bands other than the page bands, with the records they show.
+  static std::vector<std::pair<ReportBand*, std::uint32_t>> walk(const RMcomposedPage& p) {
+    std::vector<std::pair<ReportBand*, std::uint32_t>> out;
+    for (const RMplacedBand& b : p.bands)
+      if (b.band->bandKind != kBandPage) out.push_back({b.band, b.record});
+    return out;
+  }
   objsvc::ReportRun* run = nullptr;
+  bool customersMade = false;
 };
 
 TEST_F(Composing, RecordsFillPagesBetweenThePageHeaderAndFooter) {
@@ -256,5 +296,92 @@ TEST_F(Composing, AReportWithoutARecordBandIsEmpty) {
   RMpageComposer composer(d, nullptr);
   RMcomposedPage p;
   EXPECT_EQ(33832, composer.fetch(0, &p));
+}
+TEST_F(Composing, EachGroupHasItsHeaderBeforeItsFirstRecordAndItsFooterAfterItsLast) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  ReportBand *reportHeader = b[0], *groupHeader = b[2], *record = b[3], *groupFooter = b[4], *reportFooter = b[6];
+  groupHeader->height = 400;
+  groupFooter->height = 300;
+  record->height = 500;
+  RMpageComposer composer(d, Run(d, byCustomer()));
+  RMcomposedPage p;
+  ASSERT_EQ(0, composer.fetch(0, &p));
+  const std::vector<std::pair<ReportBand*, std::uint32_t>> want = {
+      {reportHeader, 0}, {groupHeader, 1}, {record, 1}, {record, 2}, {record, 3}, {groupFooter, 3},
+      {groupHeader, 4},  {record, 4},      {groupFooter, 4}, {groupHeader, 5}, {record, 5}, {record, 6},
+      {record, 7},       {record, 8},      {groupFooter, 8}, {reportFooter, 0}};
+  EXPECT_EQ(want, walk(p));
+  // One below the other under the page header (which is below the empty report header).
+  std::int32_t y = FMrecord(d)->printable.top + 250;
+  for (const RMplacedBand& placed : p.bands)
+    if (placed.band->bandKind != kBandPage && placed.band != reportHeader) {
+      EXPECT_EQ(y, placed.top);
+      y += placed.height;
+    }
+  EXPECT_EQ(1, composer.pageCount());
+}
+
+TEST_F(Composing, AContinuedGroupRepeatsItsHeaderUnlessItIsForHeadingsOnly) {
+  for (const std::uint32_t headings : {0u, kBandHeadings}) {
+    SCOPED_TRACE(headings);
+    UIManager* d = GroupedReport();
+    ASSERT_TRUE(d);
+    std::vector<ReportBand*> b = bands(d);
+    ReportBand *groupHeader = b[2], *record = b[3], *groupFooter = b[4];
+    const FormMgr* f = FMrecord(d);
+    const std::int32_t room = f->printable.bottom - f->printable.top - 250;
+    groupHeader->height = 400;
+    groupHeader->bandFlags |= headings;
+    groupFooter->height = 300;
+    // Group A's header and three records fill the first page but for less than its footer.
+    record->height = (room - 500) / 3;
+    ASSERT_LT(room - 400 - 3 * record->height, 300);
+    RMpageComposer composer(d, Run(d, byCustomer()));
+    RMcomposedPage first, second;
+    ASSERT_EQ(0, composer.fetch(0, &first));
+    ASSERT_EQ(0, composer.fetch(1, &second));
+    ASSERT_EQ(5u, walk(first).size());
+    EXPECT_EQ(groupHeader, walk(first)[1].first);
+    EXPECT_EQ(record, walk(first).back().first) << "group A's footer goes to the next page";
+    std::vector<std::pair<ReportBand*, std::uint32_t>> want;
+    if (!headings) want.push_back({groupHeader, 3});
+    for (const auto& band : std::vector<std::pair<ReportBand*, std::uint32_t>>{
+             {groupFooter, 3}, {groupHeader, 4}, {record, 4}, {groupFooter, 4}, {groupHeader, 5}, {record, 5}})
+      want.push_back(band);
+    std::vector<std::pair<ReportBand*, std::uint32_t>> got = walk(second);
+    got.resize(std::min(got.size(), want.size()));
+    EXPECT_EQ(want, got);
+    // Composed again from its cached start, the page is the same.
+    RMcomposedPage third, again;
+    ASSERT_EQ(0, composer.fetch(2, &third));
+    ASSERT_EQ(0, composer.fetch(1, &again));
+    EXPECT_EQ(walk(second), walk(again));
+    run = (delete run, nullptr);
+  }
+}
+
+TEST_F(Composing, AGroupHeaderThatWouldEndAPageMovesToTheNextWithItsGroup) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  ReportBand *groupHeader = b[2], *record = b[3], *groupFooter = b[4];
+  const FormMgr* f = FMrecord(d);
+  const std::int32_t room = f->printable.bottom - f->printable.top - 250;
+  groupHeader->height = 400;
+  groupFooter->height = 0;
+  // Group A and B's header fit on the first page; B's record does not.
+  record->height = (room - 800) / 3;
+  RMpageComposer composer(d, Run(d, byCustomer()));
+  RMcomposedPage first, second;
+  ASSERT_EQ(0, composer.fetch(0, &first));
+  const std::vector<std::pair<ReportBand*, std::uint32_t>> want = {
+      {b[0], 0}, {groupHeader, 1}, {record, 1}, {record, 2}, {record, 3}, {groupFooter, 3}};
+  EXPECT_EQ(want, walk(first));
+  ASSERT_EQ(0, composer.fetch(1, &second));
+  ASSERT_GE(walk(second).size(), 2u);
+  EXPECT_EQ((std::pair<ReportBand*, std::uint32_t>{groupHeader, 4}), walk(second)[0]);
+  EXPECT_EQ((std::pair<ReportBand*, std::uint32_t>{record, 4}), walk(second)[1]);
 }
 }  // namespace reportcompose_test

@@ -1,6 +1,7 @@
 // Page composition of a running report: its bands laid out page by page over the run's record
 // source, and the page cache that lets any page be composed again from where it starts.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,18 +43,26 @@ class LRTAPI RMpageComposer {
   std::int32_t composedPages() const { return composed_; }
 
  private:
-  enum Stage { kReportHeader, kRecords, kReportFooter, kDone };
+  // Where the band walk stands, as an index into walk_: the report header, the group headers
+  // (outermost first), the record band, the group footers (innermost first), the report footer,
+  // then the end.
   struct Start {
-    Stage stage;
+    std::size_t at;
     std::int32_t number;
     int pending;  // the group levels ending before the page, as the run's break gave them
+    int ending;   // while at group footers: how many end after the last record (groups + 2: all)
   };
   int compose(std::int32_t index, bool fresh, RMcomposedPage* page, Start* next);
-  ReportBand* bandOf(Stage stage) const;
+  std::size_t groups() const { return headers_.size(); }
+  std::size_t recordAt() const { return groups() + 1; }
+  std::size_t doneAt() const { return walk_.size(); }
+  // The headers of the groups still open where a walk stands.
+  std::size_t openGroups(std::size_t at) const;
   UIManager* design_;
   objsvc::ReportRun* run_;
   ReportBand *reportHeader_ = nullptr, *pageHeader_ = nullptr, *record_ = nullptr, *pageFooter_ = nullptr,
              *reportFooter_ = nullptr;
+  std::vector<ReportBand*> headers_, walk_;
   std::vector<Start> starts_;
   std::int32_t pageCount_ = 0, composed_ = 0;
   bool tooBigLogged_ = false;
