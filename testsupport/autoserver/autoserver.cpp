@@ -145,6 +145,7 @@ struct Server : Counted<IDispatch> {
                                    EXCEPINFO* exception, UINT* argumentError) override {
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     if (!p) p = &none;
+    ++gLastCall.calls;
     gLastCall.namedCount = p->cNamedArgs;
     gLastCall.firstNamed = p->cNamedArgs ? p->rgdispidNamedArgs[0] : 0;
     gLastCall.flags = flags;
