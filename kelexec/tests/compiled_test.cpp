@@ -232,6 +232,15 @@ TEST_F(AutomationTest, MethodCallsPassArgumentsAndAnswerResults) {
   const Outcome c = run("invoke(o, \"A\" + \"dd\", \"gamma\") invoke(o, \"Void\") s = invoke(o, \"Item\", 1) return s");
   EXPECT_EQ(c.failure, 0u) << c.code << " " << c.text;
   EXPECT_EQ(c.text, "gamma");
+  // A String for the server's BSTR* parameter: refused by value, then, as the server's type
+  // information tells, sent by reference; the later calls at the same site go so at once
+  // (four server calls for three at the site, not six).
+  const unsigned before = vrtest::LastTestServerCall().calls;
+  const Outcome d = run("s = \"quiet\" for n from 1 to 3 o.Shout(s) s = s + \"er\" endFor return s");
+  EXPECT_EQ(d.failure, 0u) << d.code << " " << d.text;
+  EXPECT_EQ(d.text, "QUIETERERer");
+  EXPECT_EQ(vrtest::LastTestServerCall().calls - before, 4u);
+  EXPECT_EQ(vrtest::LastTestServerCall().firstType, VT_BYREF | VT_BSTR);
 }
 
 // Properties are read and written by name; a write sends its value as the one named argument.
@@ -268,9 +277,6 @@ TEST_F(AutomationTest, FailuresRaiseTheirErrors) {
       {"o.Add()", 38913, ""},
       {"o.Add(\"a\", \"b\")", 38913, ""},
       {"s = o.Void()", 38918, "'VOID'"},
-      // A text by value for the server's BSTR* parameter; the server's type information, which
-      // would name the parameter as by reference, is not there to learn from.
-      {"s = \"quiet\" o.Shout(s)", 38914, "argument 1"},
       {"close(o) o.Add(\"a\")", 34832, ""},
   };
   for (const Case& c : cases) {

@@ -6,7 +6,10 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <strings.h>
 
 #include "RTL/olevariant.h"
 #include "kelrun/RTL/cells.h"
@@ -334,16 +337,44 @@ struct Arguments {
   }
 };
 
-// The by-reference parameters of a method as the object's type information describes them.
-// Type information is not built yet in the automation layer: no object answers it, so nothing
-// is learned and the type mismatch is reported as it is.
-std::uint32_t learnByReference(IDispatch* d, const char*) {
+// The by-reference parameters of a method as the object's type information describes them,
+// as a mask in the order Arguments::build reads it (bit 0 the last argument). 0 when the
+// object describes no such method or none of its parameters is a reference.
+std::uint32_t learnByReference(IDispatch* d, const char* name, int argCount) {
   ITypeInfo* info = nullptr;
   if (FAILED(d->GetTypeInfo(0, 0x0800, &info)) || !info) return 0;
-  reinterpret_cast<IUnknown*>(info)->Release();
+  struct Hold {
+    ITypeInfo* i;
+    ~Hold() { i->Release(); }
+  } hold{info};
+  TYPEATTR* attr = nullptr;
+  if (FAILED(info->GetTypeAttr(&attr)) || !attr) return 0;
+  const UINT functions = attr->cFuncs;
+  info->ReleaseTypeAttr(attr);
+  for (UINT f = 0; f < functions; ++f) {
+    FUNCDESC* desc = nullptr;
+    if (FAILED(info->GetFuncDesc(f, &desc)) || !desc) continue;
+    std::uint32_t mask = 0;
+    bool named = false;
+    if (desc->invkind == INVOKE_FUNC) {
+      BSTR found = nullptr;
+      UINT count = 0;
+      if (SUCCEEDED(info->GetNames(desc->memid, &found, 1, &count)) && count == 1 && found) {
+        const int need = WideCharToMultiByte(CP_ACP, 0, found, -1, nullptr, 0, nullptr, nullptr);
+        std::string text(need > 0 ? std::size_t(need) : 1u, '\0');
+        const int w = need > 0 ? WideCharToMultiByte(CP_ACP, 0, found, -1, text.data(), need, nullptr, nullptr) : 0;
+        named = w > 0 && strcasecmp(text.c_str(), name) == 0;
+      }
+      SysFreeString(found);
+      if (named && desc->lprgelemdescParam)
+        for (int p = 0; p < desc->cParams && p < argCount && argCount - 1 - p < 32; ++p)
+          if (desc->lprgelemdescParam[p].tdesc.vt == VT_PTR) mask |= 1u << (argCount - 1 - p);
+    }
+    info->ReleaseFuncDesc(desc);
+    if (named) return mask;
+  }
   return 0;
 }
-
 
 void invoke(kelOleCall& c) {
   D* object = kelResolveOperand(c.object);
@@ -414,7 +445,7 @@ void invoke(kelOleCall& c) {
     }
     if (hr == DISP_E_TYPEMISMATCH && kind == DISPATCH_METHOD && c.argCount > 0 && c.mayLearn &&
         (c.mask & 0x7FFFFFFFu) == 0) {
-      if (const std::uint32_t learned = learnByReference(d, name)) {
+      if (const std::uint32_t learned = learnByReference(d, name, c.argCount)) {
         c.mask |= learned;
         invoke(c);
         return;

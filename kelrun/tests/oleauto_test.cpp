@@ -230,6 +230,21 @@ TEST_F(OleAuto, CallsPassArgumentsAndProperties) {
   kelScriptError e = kelRaised([&] { shout(s.v(), 0); });
   EXPECT_EQ(38914, e.messageId);
   EXPECT_EQ(1, e.number);
+  // A caller that keeps what is learned: the server's type information tells that Shout takes
+  // its text by reference, the call is made again so, and the mask comes back to be kept.
+  {
+    kelDatum* args[] = {s.v()};
+    kelOleCall c;
+    c.object = a.v();
+    c.name = "shout";
+    c.argCount = 1;
+    c.args = args;
+    c.mayLearn = true;
+    kelOleInvoke(c);
+    EXPECT_STREQ("QUIET", kelTextOf(s.v()));
+    EXPECT_EQ(1u, c.mask);
+    kelAssignString(s.v(), "quiet");
+  }
   s.v()->flags |= kelFlagReadOnly;
   EXPECT_EQ(38914, kelRaised([&] { shout(s.v(), 1); }).messageId);
   EXPECT_STREQ("quiet", kelTextOf(s.v()));

@@ -25,6 +25,20 @@ constexpr Member kMembers[] = {{u"Count", kCount}, {u"Title", kTitle}, {u"Add", 
                                {u"Shout", kShout}, {u"Clear", kClear}, {u"Fail", kFail},
                                {u"Crash", kCrash}, {u"Void", kVoid},   {u"_NewEnum", DISPID_NEWENUM}};
 
+// The members as the object's type information describes them.
+constexpr char kTypeText[] =
+    "1 Count get I4\n"
+    "2 Title get BSTR\n"
+    "2 Title put VOID BSTR\n"
+    "3 Add func BOOL BSTR\n"
+    "4 Item func BSTR I4\n"
+    "5 Shout func VOID BSTR*\n"
+    "6 Clear func VOID\n"
+    "7 Fail func VOID\n"
+    "8 Crash func VOID\n"
+    "9 Void func VOID\n"
+    "-4 _NewEnum func UNKNOWN\n";
+
 char16_t upper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
 bool sameName(const char16_t* a, const char16_t* b) {
   for (; *a && *b; ++a, ++b)
@@ -96,12 +110,15 @@ struct Server : Counted<IDispatch> {
   ~Server() override { --gObjects; }
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
+    if (!count) return E_INVALIDARG;
+    *count = 1;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-    if (info) *info = nullptr;
-    return DISP_E_BADINDEX;
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
+    if (!info) return E_POINTER;
+    *info = nullptr;
+    if (index != 0) return DISP_E_BADINDEX;
+    return vrplat::ole::TypeInfoFromText(kTypeText, info);
   }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     if (!names || !ids || count == 0) return E_INVALIDARG;
@@ -128,6 +145,7 @@ struct Server : Counted<IDispatch> {
                                    EXCEPINFO* exception, UINT* argumentError) override {
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     if (!p) p = &none;
+    ++gLastCall.calls;
     gLastCall.namedCount = p->cNamedArgs;
     gLastCall.firstNamed = p->cNamedArgs ? p->rgdispidNamedArgs[0] : 0;
     gLastCall.flags = flags;

@@ -61,7 +61,113 @@ typedef struct tagEXCEPINFO {
   LONG scode;
 } EXCEPINFO;
 
-struct ITypeInfo;
+typedef LONG SCODE;
+#define TYPE_E_ELEMENTNOTFOUND static_cast<HRESULT>(0x8002802BL)
+
+// The type of a parameter or result; VT_PTR points at the type lptdesc describes.
+typedef struct tagTYPEDESC {
+  union {
+    struct tagTYPEDESC* lptdesc;
+    void* lpadesc;
+    DWORD hreftype;
+  };
+  VARTYPE vt;
+} TYPEDESC;
+#define PARAMFLAG_NONE 0
+#define PARAMFLAG_FIN 0x1
+#define PARAMFLAG_FOUT 0x2
+#define PARAMFLAG_FOPT 0x10
+typedef struct tagPARAMDESC {
+  void* pparamdescex;
+  USHORT wParamFlags;
+} PARAMDESC;
+typedef struct tagELEMDESC {
+  TYPEDESC tdesc;
+  PARAMDESC paramdesc;
+} ELEMDESC;
+typedef enum tagFUNCKIND { FUNC_VIRTUAL, FUNC_PUREVIRTUAL, FUNC_NONVIRTUAL, FUNC_STATIC, FUNC_DISPATCH } FUNCKIND;
+typedef enum tagINVOKEKIND {
+  INVOKE_FUNC = 1,
+  INVOKE_PROPERTYGET = 2,
+  INVOKE_PROPERTYPUT = 4,
+  INVOKE_PROPERTYPUTREF = 8
+} INVOKEKIND;
+typedef enum tagTYPEKIND {
+  TKIND_ENUM,
+  TKIND_RECORD,
+  TKIND_MODULE,
+  TKIND_INTERFACE,
+  TKIND_DISPATCH,
+  TKIND_COCLASS,
+  TKIND_ALIAS,
+  TKIND_UNION
+} TYPEKIND;
+// One member function of a type: its id, how it is called, its parameters and its result.
+typedef struct tagFUNCDESC {
+  MEMBERID memid;
+  SCODE* lprgscode;
+  ELEMDESC* lprgelemdescParam;
+  FUNCKIND funckind;
+  INVOKEKIND invkind;
+  int callconv;
+  SHORT cParams;
+  SHORT cParamsOpt;
+  SHORT oVft;
+  SHORT cScodes;
+  ELEMDESC elemdescFunc;
+  WORD wFuncFlags;
+} FUNCDESC;
+// What a type is and how many members it has.
+typedef struct tagTYPEATTR {
+  GUID guid;
+  LCID lcid;
+  DWORD dwReserved;
+  MEMBERID memidConstructor;
+  MEMBERID memidDestructor;
+  LPOLESTR lpstrSchema;
+  ULONG cbSizeInstance;
+  TYPEKIND typekind;
+  WORD cFuncs;
+  WORD cVars;
+  WORD cImplTypes;
+  WORD cbSizeVft;
+  WORD cbAlignment;
+  WORD wTypeFlags;
+  WORD wMajorVerNum;
+  WORD wMinorVerNum;
+  TYPEDESC tdescAlias;
+  void* idldescType;
+} TYPEATTR;
+struct tagVARDESC;
+struct ITypeComp;
+struct ITypeLib;
+
+// The description of one type. The layer answers GetTypeAttr, GetFuncDesc, GetNames,
+// GetIDsOfNames, GetDocumentation (name only) and the Release calls; the rest answer E_NOTIMPL.
+struct ITypeInfo : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR** attr) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetTypeComp(ITypeComp** comp) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetFuncDesc(UINT index, FUNCDESC** desc) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetVarDesc(UINT index, tagVARDESC** desc) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetNames(MEMBERID member, BSTR* names, UINT size, UINT* count) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetRefTypeOfImplType(UINT index, DWORD* ref) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetImplTypeFlags(UINT index, INT* flags) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Invoke(void* object, MEMBERID member, WORD flags, DISPPARAMS* params,
+                                           VARIANT* result, EXCEPINFO* exception, UINT* argumentError) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetDocumentation(MEMBERID member, BSTR* name, BSTR* doc, DWORD* context,
+                                                     BSTR* helpFile) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetDllEntry(MEMBERID member, INVOKEKIND kind, BSTR* dll, BSTR* name,
+                                                WORD* ordinal) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetRefTypeInfo(DWORD ref, ITypeInfo** info) = 0;
+  virtual HRESULT STDMETHODCALLTYPE AddressOfMember(MEMBERID member, INVOKEKIND kind, void** address) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetMops(MEMBERID member, BSTR* mops) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetContainingTypeLib(ITypeLib** lib, UINT* index) = 0;
+  virtual void STDMETHODCALLTYPE ReleaseTypeAttr(TYPEATTR* attr) = 0;
+  virtual void STDMETHODCALLTYPE ReleaseFuncDesc(FUNCDESC* desc) = 0;
+  virtual void STDMETHODCALLTYPE ReleaseVarDesc(tagVARDESC* desc) = 0;
+};
 
 WINBASEAPI const IID IID_NULL;
 WINBASEAPI const IID IID_IDispatch;
@@ -105,4 +211,9 @@ namespace vrplat::ole {
 VRPLATAPI void RegisterInProcServer(REFCLSID clsid, IClassFactory* factory);
 // Forgets a class; false when it was not registered.
 VRPLATAPI bool RevokeInProcServer(REFCLSID clsid);
+// The type information of a dispatch interface from a text description, one member a line:
+//   <dispid> <name> <func|get|put> <result type> [<parameter type>...]
+// with types by their VT_ names less the prefix (BSTR, I4, VARIANT, VOID, ...); a trailing '*'
+// makes the parameter a reference and "[...]" makes it optional. E_INVALIDARG on a malformed line.
+VRPLATAPI HRESULT TypeInfoFromText(const char* text, ITypeInfo** info);
 }  // namespace vrplat::ole

@@ -32,6 +32,7 @@ enum : VARTYPE {
   VT_UINT = 23,
   VT_VOID = 24,
   VT_HRESULT = 25,
+  VT_PTR = 26,  // in type descriptions only: a pointer to the type lptdesc names
   VT_LPSTR = 30,
   VT_LPWSTR = 31,
   // Flags over the base type.

@@ -98,4 +98,57 @@ TEST(InProcServers, OnlyRegisteredClassesAreCreated) {
   EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(kClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object));
 }
 
+// A type described in text: its members, property kinds, by-reference and optional parameters
+// as a reader of type information sees them, and the malformed descriptions refused.
+TEST(TypeInfo, FromTextDescription) {
+  ITypeInfo* info = nullptr;
+  ASSERT_EQ(S_OK, vrplat::ole::TypeInfoFromText("1 Count get I4\n"
+                                                "\n"
+                                                "5 Shout func VOID BSTR* [I4]\r\n"
+                                                "2 Title put VOID BSTR\n",
+                                                &info));
+  TYPEATTR* attr = nullptr;
+  ASSERT_EQ(S_OK, info->GetTypeAttr(&attr));
+  EXPECT_EQ(TKIND_DISPATCH, attr->typekind);
+  EXPECT_EQ(3, attr->cFuncs);
+  info->ReleaseTypeAttr(attr);
+
+  FUNCDESC* f = nullptr;
+  ASSERT_EQ(S_OK, info->GetFuncDesc(1, &f));
+  EXPECT_EQ(5, f->memid);
+  EXPECT_EQ(INVOKE_FUNC, f->invkind);
+  EXPECT_EQ(VT_VOID, f->elemdescFunc.tdesc.vt);
+  ASSERT_EQ(2, f->cParams);
+  EXPECT_EQ(1, f->cParamsOpt);
+  EXPECT_EQ(VT_PTR, f->lprgelemdescParam[0].tdesc.vt);
+  EXPECT_EQ(VT_BSTR, f->lprgelemdescParam[0].tdesc.lptdesc->vt);
+  EXPECT_EQ(VT_I4, f->lprgelemdescParam[1].tdesc.vt);
+  EXPECT_TRUE(f->lprgelemdescParam[1].paramdesc.wParamFlags & PARAMFLAG_FOPT);
+  info->ReleaseFuncDesc(f);
+  ASSERT_EQ(S_OK, info->GetFuncDesc(2, &f));
+  EXPECT_EQ(INVOKE_PROPERTYPUT, f->invkind);
+  info->ReleaseFuncDesc(f);
+  EXPECT_EQ(TYPE_E_ELEMENTNOTFOUND, info->GetFuncDesc(3, &f));
+  EXPECT_EQ(nullptr, f);
+
+  BSTR name = nullptr;
+  UINT count = 0;
+  ASSERT_EQ(S_OK, info->GetNames(5, &name, 1, &count));
+  EXPECT_EQ(std::u16string(u"Shout"), std::u16string(name, SysStringLen(name)));
+  SysFreeString(name);
+  EXPECT_EQ(TYPE_E_ELEMENTNOTFOUND, info->GetNames(99, &name, 1, &count));
+  LPOLESTR names[] = {const_cast<LPOLESTR>(reinterpret_cast<LPCOLESTR>(u"shout"))};
+  MEMBERID id = 0;
+  EXPECT_EQ(S_OK, info->GetIDsOfNames(names, 1, &id));
+  EXPECT_EQ(5, id);
+  info->Release();
+
+  for (const char* bad : {"x Count get I4", "1 Count fetch I4", "1 Count get LONG", "1 Count get",
+                          "1 A func VOID [I4] I4", "1 A func VOID STRING*"}) {
+    info = reinterpret_cast<ITypeInfo*>(1);
+    EXPECT_EQ(E_INVALIDARG, vrplat::ole::TypeInfoFromText(bad, &info)) << bad;
+    EXPECT_EQ(nullptr, info) << bad;
+  }
+}
+
 }  // namespace automation_test

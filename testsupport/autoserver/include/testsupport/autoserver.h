@@ -35,6 +35,7 @@ struct TestServerCall {
   DISPID firstNamed = 0;
   WORD flags = 0;
   VARTYPE firstType = VT_EMPTY;
+  unsigned calls = 0;  // Invoke calls since the process began, any member
 };
 TestServerCall LastTestServerCall();
 
