@@ -23,21 +23,28 @@ constexpr WPARAM kForcedClose = 7522;
 // The library documents whose close event has run.
 std::set<std::uint32_t> gClosed;
 
-int open(const char* fullName, int, std::uint32_t* out) {
-  *out = 0;
+// A library document loaded in the mode asked, the interpreter's environment kept round the load
+// (the document's own methods run while it loads).
+UIManager* loadLibrary(HWND desktop, int mode, const char* name) {
   const FMplacement at{kLibraryStyle, std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT),
                        std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT)};
-  HWND desktop = desktopWindow();
   kelexec::kelSavedEnv saved{};
   kelexec::kelSaveEnv(&saved);
   UIManager* document = nullptr;
   try {
-    document = KelLoadDisplay(desktop, kLoadDisplayRun, fullName, kKindLibrary, &at, nullptr, nullptr, 0);
+    document = KelLoadDisplay(desktop, mode, name, kKindLibrary, &at, nullptr, nullptr, 0);
   } catch (...) {
     kelexec::kelRestoreEnv(&saved);
     throw;
   }
   kelexec::kelRestoreEnv(&saved);
+  return document;
+}
+
+int open(const char* fullName, int, std::uint32_t* out) {
+  *out = 0;
+  HWND desktop = desktopWindow();
+  UIManager* document = loadLibrary(desktop, kLoadDisplayRun, fullName);
   // Pending messages may close the new document: it is found again by its handle.
   const std::uint32_t opened = handleOf(document);
   kelexec::YieldNow(desktop, 50);
@@ -136,19 +143,8 @@ int create(std::uint32_t* out) {
 
 int load(const char* name, std::uint32_t* out) {
   *out = 0;
-  const FMplacement at{kLibraryStyle, std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT),
-                       std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT)};
   HWND desktop = desktopWindow();
-  kelexec::kelSavedEnv saved{};
-  kelexec::kelSaveEnv(&saved);
-  UIManager* document = nullptr;
-  try {
-    document = KelLoadDisplay(desktop, kLoadDisplayDesign, name, kKindLibrary, &at, nullptr, nullptr, 0);
-  } catch (...) {
-    kelexec::kelRestoreEnv(&saved);
-    throw;
-  }
-  kelexec::kelRestoreEnv(&saved);
+  UIManager* document = loadLibrary(desktop, kLoadDisplayDesign, name);
   const std::uint32_t handle = handleOf(document);
   kelexec::YieldNow(desktop, 50);
   if (!documentOf(handle)) return kCannotOpen;
