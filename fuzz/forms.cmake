@@ -45,4 +45,4 @@ target_include_directories(fuzz_xfer_worksheet PRIVATE ${CMAKE_SOURCE_DIR}/xferl
 
 # The Graph's own document records, taken, written and taken again.
 vr_fuzz(graph_records SOURCES fuzz_graph_records.cpp LIBS layoutrt coresvc winkernel winuser)
-target_include_directories(fuzz_graph_records PRIVATE ${CMAKE_SOURCE_DIR}/layoutrt)
+target_include_directories(fuzz_graph_records PRIVATE ${CMAKE_SOURCE_DIR}/layoutrt ${CMAKE_SOURCE_DIR}/layoutrt/objects)

@@ -229,3 +229,7 @@ void registerDesignHandlers(APInfo* app);
 // client area).
 void FMdesktopArea(HWND desktop, int* dpiX, int* dpiY, RECT* area);
 }  // namespace layoutrt
+namespace layoutrt::display {
+// The desktop window of the running environment (or the application's).
+HWND desktopWindow();
+}  // namespace layoutrt::display

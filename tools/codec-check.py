@@ -20,10 +20,10 @@ import checklib  # noqa: E402
 CODEC = "platform/win32/include/vrplat/lebytes.h"
 # Files that keep a codec of their own for now, each left to the work on its library.
 LEFT = {
-    "layoutrt/datamodel.cpp",
-    "layoutrt/field.cpp",
-    "layoutrt/placed.cpp",
-    "layoutrt/textfiles.cpp",
+    "layoutrt/doc/datamodel.cpp",
+    "layoutrt/field/field.cpp",
+    "layoutrt/objects/placed.cpp",
+    "layoutrt/field/textfiles.cpp",
 }
 BYTE_POINTER = r"(?:const\s+)?(?:std::)?(?:uint8_t|BYTE|unsigned\s+char|char|void)\s*\*\s*\w+"
 # A free routine of one byte pointer (a reader), or of a byte pointer and a number (a writer).

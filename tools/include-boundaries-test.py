@@ -114,6 +114,39 @@ class Boundaries(unittest.TestCase):
         code, out = self.check()
         self.assertEqual(0, code, out)
 
+    def test_a_family_including_a_higher_familys_header_is_refused(self):
+        # layoutrt's families: data below run, design and script side by side above it.
+        self.write("CMakeLists.txt", TOP + "add_subdirectory(layoutrt)\n")
+        self.write("layoutrt/CMakeLists.txt",
+                   "add_library(layoutrt SHARED data/links.cpp run/runs.cpp design/moves.cpp script/plays.cpp)\n"
+                   "target_include_directories(layoutrt PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} "
+                   "${CMAKE_CURRENT_SOURCE_DIR}/data ${CMAKE_CURRENT_SOURCE_DIR}/run "
+                   "${CMAKE_CURRENT_SOURCE_DIR}/design ${CMAKE_CURRENT_SOURCE_DIR}/script)\n"
+                   "target_link_libraries(layoutrt PUBLIC kelrun)\n")
+        self.write("layoutrt/internal.h", "#pragma once\n")
+        self.write("layoutrt/data/dataint.h", "#pragma once\n")
+        self.write("layoutrt/data/links.cpp", '#include "internal.h"\n#include "dataint.h"\n')
+        self.write("layoutrt/run/runint.h", "#pragma once\n")
+        self.write("layoutrt/run/runs.cpp", '#include "dataint.h"\n#include "runint.h"\n')
+        self.write("layoutrt/design/moves.cpp", '#include "runint.h"\n')
+        self.write("layoutrt/script/scriptint.h", "#pragma once\n")
+        self.write("layoutrt/script/plays.cpp", '#include "scriptint.h"\n')
+        code, out = self.check()
+        self.assertEqual(0, code, out)
+        cases = [
+            ("layoutrt/data/links.cpp", '#include "runint.h"\n', "layoutrt/data/links.cpp includes runint.h of run/"),
+            ("layoutrt/design/moves.cpp", '#include "scriptint.h"\n',
+             "layoutrt/design/moves.cpp includes scriptint.h of script/"),
+        ]
+        for name, text, line in cases:
+            with self.subTest(name=name):
+                kept = open(os.path.join(self.src, name)).read()
+                self.write(name, kept + text)
+                code, out = self.check()
+                self.assertEqual(1, code, out)
+                self.assertIn(line, out)
+                self.write(name, kept)
+
     def test_library_of_a_folder_without_a_floor_is_refused(self):
         self.write("CMakeLists.txt", TOP + "add_subdirectory(elsewhere)\n")
         self.write("elsewhere/CMakeLists.txt", "add_library(stray SHARED stray.cpp)\n")

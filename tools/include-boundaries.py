@@ -23,6 +23,9 @@ module loader is what the lookups are built on) holds no weak symbol (`__attribu
 no look-up in every loaded library (`dlsym(RTLD_DEFAULT`) and no look-up of a library by its
 file name (`GetModuleHandleA("lib`); each such place is refused with its line.
 
+A library whose sources lie in family folders (FAMILIES) is layered inside as well: a family's
+sources include no private header of a family above their own or beside it.
+
 The build is read through CMake's file API (the query is placed and CMake re-run if needed)."""
 
 import json
@@ -46,6 +49,17 @@ FLOORS = [
     ("forms", ["featlog", "objsvc", "layoutrt", "textobj", "tablegrid", "graphkit", "xferlink"]),
     ("desktop", ["deskrun", "modules", "editcore", "printhost", "adapters"]),
 ]
+# Libraries whose sources lie in family folders, with the families lowest first (a list is of
+# families side by side). A family includes its own private headers and those of the families
+# below it; the library's headers outside every family folder (its shared header) serve all.
+FAMILIES = {
+    "layoutrt": ["data", "doc", "objects", "field", "run", ["design", "script"]],
+}
+# Test folders that test other libraries through those libraries' own test fixtures: they see the
+# private and test headers of the listed libraries (which their programs link).
+TESTS_SEE = {
+    "deskrun/tests/forms": ["layoutrt", "tablegrid"],
+}
 # Folders of test code: their libraries stand on no floor.
 TEST_FOLDERS = ["testsupport", "fuzz", "bench"]
 LIBRARY_KINDS = {"SHARED_LIBRARY", "STATIC_LIBRARY", "MODULE_LIBRARY", "OBJECT_LIBRARY"}
@@ -148,6 +162,44 @@ def check_side_doors(root, targets):
             print(f"{name}:")
             for w in wrong:
                 print(f"  !! {w}; reach the library above through a table it registers")
+            failed = True
+    return failed
+
+
+def check_families(root):
+    """Prints the sources of a library in family folders that include a private header of a
+    family above their own, or of one beside it; answers whether any does."""
+    failed = False
+    for library, order in FAMILIES.items():
+        rank = {}
+        for index, entry in enumerate(order):
+            for family in entry if isinstance(entry, list) else [entry]:
+                rank[family] = index
+        base = os.path.join(root, library)
+        homes = {}
+        for family in rank:
+            folder = os.path.join(base, family)
+            if os.path.isdir(folder):
+                for f in os.listdir(folder):
+                    if f.endswith((".h", ".hpp")):
+                        homes.setdefault(f, family)
+        wrong = []
+        for family in sorted(rank):
+            folder = os.path.join(base, family)
+            if not os.path.isdir(folder):
+                continue
+            for f in sorted(os.listdir(folder)):
+                if not f.endswith((".cpp", ".h", ".hpp", ".inc")):
+                    continue
+                text = open(os.path.join(folder, f), encoding="utf-8", errors="replace").read()
+                for inc in INCLUDE.findall(text):
+                    home = homes.get(os.path.basename(inc)) if "/" not in inc else None
+                    if home and home != family and rank[home] >= rank[family]:
+                        wrong.append(f"{library}/{family}/{f} includes {inc} of {home}/")
+        if wrong:
+            print(f"{library} (families, lowest first: {order}):")
+            for w in wrong:
+                print(f"  !! {w}; a family includes only its own and lower families' headers")
             failed = True
     return failed
 
@@ -286,6 +338,11 @@ def main():
                     continue
                 if not libs or name in libs or os.path.dirname(path) in v["dirs"]:
                     continue
+                # A folder listed in TESTS_SEE sees the headers of the libraries it tests.
+                seen = [l for f, ls in TESTS_SEE.items()
+                        if os.path.relpath(source, root).startswith(f + os.sep) for l in ls]
+                if any(os.path.relpath(path, root).startswith(l + os.sep) and l in linked(name) for l in seen):
+                    continue
                 # A library's tests (its tests folder) see the headers of the library they test.
                 if any(os.path.basename(d) == "tests" and
                        path.startswith(os.path.dirname(d) + os.sep) for d in v["dirs"]) and \
@@ -310,6 +367,7 @@ def main():
             failed |= not ok
     failed |= check_floors(root, targets)
     failed |= check_side_doors(root, targets)
+    failed |= check_families(root)
     return 1 if failed else 0
 
 

@@ -8,7 +8,6 @@
 #include "coresvc/forms.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
-#include "displayint.h"
 #include "kelexec/kelexec.h"
 #include "internal.h"
 #include "layoutrt/commands.h"

@@ -57,8 +57,6 @@ bool closeDeferred(UIManager* document);
 UIManager* openDocumentOf(kelDisplay* v);
 // The name argument as text (at most 260 characters); false when it gives none.
 bool argText(kelDatum* value, std::string& out);
-// The desktop window of the running environment (or the application's).
-HWND desktopWindow();
 // Warnings and errors of category 136 (arguments by the message's placeholders).
 void warn(int code, const char* text = nullptr);
 [[noreturn]] void fail(int code, const char* text = nullptr);

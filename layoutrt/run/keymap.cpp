@@ -18,14 +18,14 @@ struct KeyRow {
 const KeyRow kGeneralKeys[] = {
 #define LRT_GENERAL_KEY(key, a, b, c, d, e, f) {key, {a, b, c, d, e, f}},
 #define LRT_DOCUMENT_KEY(key, a, b, c, d, e, f)
-#include "data/keytables.inc"
+#include "tables/keytables.inc"
 #undef LRT_GENERAL_KEY
 #undef LRT_DOCUMENT_KEY
     {0, {}}};
 const KeyRow kDocumentKeys[] = {
 #define LRT_GENERAL_KEY(key, a, b, c, d, e, f)
 #define LRT_DOCUMENT_KEY(key, a, b, c, d, e, f) {key, {a, b, c, d, e, f}},
-#include "data/keytables.inc"
+#include "tables/keytables.inc"
 #undef LRT_GENERAL_KEY
 #undef LRT_DOCUMENT_KEY
     {0, {}}};

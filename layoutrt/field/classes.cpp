@@ -112,14 +112,14 @@ const ClassRow kObjectRows[] = {
 #define LRT_HANDLER_LIST(cls, count, own, nop)
 #define LRT_TOOL(n, cls, cursor)
 #define LRT_STYLE_SLOT(cls, type, slot)
-#include "data/formclasses.inc"
+#include "tables/formclasses.inc"
 #undef LRT_OBJECT_CLASS
 #undef LRT_DOCUMENT_CLASS
 };
 const ClassRow kDocumentRows[] = {
 #define LRT_OBJECT_CLASS(n, name, type, id, text)
 #define LRT_DOCUMENT_CLASS(n, name, type, id, text, parent) {name, type, id, parent},
-#include "data/formclasses.inc"
+#include "tables/formclasses.inc"
 #undef LRT_OBJECT_CLASS
 #undef LRT_DOCUMENT_CLASS
 #undef LRT_HANDLER_LIST
@@ -483,7 +483,7 @@ const ListRow kListRows[] = {
 #define LRT_HANDLER_LIST(cls, count, own, nop) {cls, count, own, nop},
 #define LRT_TOOL(n, cls, cursor)
 #define LRT_STYLE_SLOT(cls, type, slot)
-#include "data/formclasses.inc"
+#include "tables/formclasses.inc"
 #undef LRT_OBJECT_CLASS
 #undef LRT_DOCUMENT_CLASS
 #undef LRT_HANDLER_LIST
@@ -748,7 +748,7 @@ int RegisterFormObjects(HWND desktop) {
 #define LRT_HANDLER_LIST(cls, count, own, nop)
 #define LRT_TOOL(n, cls, cursor) {n, cls, cursor},
 #define LRT_STYLE_SLOT(cls, type, slot)
-#include "data/formclasses.inc"
+#include "tables/formclasses.inc"
 #undef LRT_OBJECT_CLASS
 #undef LRT_DOCUMENT_CLASS
 #undef LRT_HANDLER_LIST

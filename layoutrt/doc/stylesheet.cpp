@@ -24,7 +24,7 @@ const SlotMap kSlots[] = {
 #define LRT_HANDLER_LIST(cls, count, own, nop)
 #define LRT_TOOL(n, cls, cursor)
 #define LRT_STYLE_SLOT(cls, type, slot) {type, slot},
-#include "data/formclasses.inc"
+#include "tables/formclasses.inc"
 #undef LRT_OBJECT_CLASS
 #undef LRT_DOCUMENT_CLASS
 #undef LRT_HANDLER_LIST

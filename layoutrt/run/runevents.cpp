@@ -27,7 +27,7 @@ struct CommandRow {
 };
 const CommandRow kRunCommands[] = {
 #define LRT_RUN_COMMAND(command, action) {command, action},
-#include "data/runcommands.inc"
+#include "tables/runcommands.inc"
 #include "deskproto/messages.h"
 #undef LRT_RUN_COMMAND
 };

@@ -54,13 +54,27 @@ class ScriptFromTheDesktop : public docfile_test::DocFileBase {
     if (!testsupport::Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     DocFileBase::SetUp();
   }
+  void TearDown() override {
+    // The engine is stopped again when this test started it, so that the tests after it start
+    // their own sessions.
+    if (engineStarted) ZqeExit();
+    engineStarted = false;
+    DocFileBase::TearDown();
+  }
+  // Starts the engine in the test's process (it may be started already by the test program).
+  ZqeResult startEngine() {
+    const ZqeResult started = ZqeInit(nullptr);
+    engineStarted = started == ZQE_OK;
+    return started;
+  }
+  bool engineStarted = false;
 };
 
 TEST_F(ScriptFromTheDesktop, AScriptNamedOnTheCommandLineFillsATableThroughATCursor) {
   const std::string folder = "/tmp/layoutrt_scriptrun_" + std::to_string(getpid());
   (void)system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str());
   const std::string dos = vrplat::DosPathOf(folder);
-  ASSERT_EQ(ZQE_OK, ZqeInit(nullptr));
+  ASSERT_EQ(ZQE_OK, startEngine());
   {
     hZqeDb db = 0;
     ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
@@ -316,7 +330,7 @@ TEST_F(ScriptOpenedFromTheDesktop, FileOpenScriptAndTheCommandLineWriteTheSameRo
   (void)system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str());
   dos = vrplat::DosPathOf(folder);
   errors = folder + "/errors.txt";
-  const ZqeResult started = ZqeInit(nullptr);  // the engine stays started after an earlier test
+  const ZqeResult started = startEngine();
   ASSERT_TRUE(started == ZQE_OK || started == ZQE_ALREADYINIT) << started;
   emptyResults();
   std::string escaped = dos;
