@@ -21,11 +21,16 @@
 #include "objsvc/methods.h"
 #include "objsvc/objsvc.h"
 #include "testsupport/zqetables.h"
+#include "textobj/textobj.h"
 
 namespace examples {
 namespace {
 
 using testsupport::ZqeField;
+// The button's label text.
+constexpr std::uint32_t kPropLabelText = 160;
+// The designer's mark on the document while it places a new object.
+constexpr std::uint32_t kPlacingNewObject = 0x2;
 
 struct Customer {
   const char* number;
@@ -233,8 +238,17 @@ bool WriteForm(HWND desktop, const std::string& folder, std::string& error) {
             Field(page, "Amount", orders, 4, kFTNumber, 360, 3000, 3000);
   UIObject* button = ok ? Add(page, "Button", "Totals") : nullptr;
   if (button) {
-    button->left = 360, button->top = 3720, button->width = 1800, button->height = 420;
     button->objectFlags |= kUIOVisible;
+    // Placed as the designer places a new object, the button gets its label, which then reads
+    // "Totals".
+    const LongRect bounds{360, 3720, 360 + 1800, 3720 + 420};
+    FormMgr* f = FMrecord(d);
+    const std::uint32_t kept = f->interactionFlags;
+    f->interactionFlags |= kPlacingNewObject;
+    UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, button, &bounds);
+    f->interactionFlags = kept;
+    if (UIOputProperty(button, kPropLabelText, const_cast<char*>("Totals")) != 0)
+      return Fail(error, "the button's label is refused");
     const std::string push = std::string("method pushButton(var eventInfo Event)\r\n") + kTotalsBody + "endMethod\r\n";
     ok = dsvtNewSource(d, 0x8001, "uses", kUses) == 0 && dsvtNewSource(button, kEvPushButton, "pushButton", push.c_str()) == 0;
     if (!ok) error = "the form's methods are refused";
@@ -250,6 +264,11 @@ bool WriteForm(HWND desktop, const std::string& folder, std::string& error) {
 }
 
 }  // namespace
+
+bool RegisterFormClasses(HWND desktop) {
+  return txtInit(0) == 0 && FormTextRegister(desktop) && RegisterFormObjects(desktop) == 1;
+}
+void EndFormClasses() { txtExit(0); }
 
 bool WriteFirstApplication(HWND desktop, const std::string& folder, std::string& error) {
   return MakeTables(folder, error) && WriteLibrary(desktop, folder, error) && WriteScript(desktop, folder, error) &&

@@ -12,5 +12,10 @@ namespace examples {
 // desktop window `desktop` whose working directory is that folder. True when every document
 // was written and its scripts compiled; otherwise false and `error` says what failed.
 bool WriteFirstApplication(HWND desktop, const std::string& folder, std::string& error);
+// Registers the object classes of forms on the desktop window as the desktop program does: the
+// rich text engine's Text class first, then the forms engine's classes. True when both took.
+bool RegisterFormClasses(HWND desktop);
+// Undoes RegisterFormClasses' start of the rich text engine.
+void EndFormClasses();
 
 }  // namespace examples

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     DriftalEntry(window, 0, 0, 0);
     VNMSession* session = nullptr;
     std::string error;
-    if (fonInitFonts(window) != 0 || FmtInit(window) != 0 || RegisterFormObjects(window) != 1) {
+    if (fonInitFonts(window) != 0 || FmtInit(window) != 0 || !examples::RegisterFormClasses(window)) {
       error = "the desktop's catalogs cannot be made";
     } else if (desk.setWorkingDir(folder), VNMinit(&session, window, nullptr, nullptr, nullptr) != 0) {
       error = "no engine session";
@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
       VNMexit(session);
       desk.setSession(nullptr);
     }
+    examples::EndFormClasses();
     FmtExit();
     fonDeinitFonts(window);
     DriftalEntry(window, 3, 0, 0);

@@ -39,7 +39,7 @@ class FirstApplication : public ::testing::Test {
     DriftalEntry(desk->window(), 0, 0, 0);
     ASSERT_EQ(0, fonInitFonts(desk->window()));
     ASSERT_EQ(0u, FmtInit(desk->window()));
-    ASSERT_EQ(1, RegisterFormObjects(desk->window()));
+    ASSERT_TRUE(examples::RegisterFormClasses(desk->window()));
     desk->setWorkingDir(folder);
     ASSERT_EQ(0, VNMinit(&session, desk->window(), nullptr, nullptr, nullptr));
     desk->setSession(session);
@@ -50,6 +50,7 @@ class FirstApplication : public ::testing::Test {
     kelFiniKelDatabase(desk->window());  // the scripts' default database
     if (session) VNMexit(session);
     desk->setSession(nullptr);
+    examples::EndFormClasses();
     FmtExit();
     fonDeinitFonts(desk->window());
     DriftalEntry(desk->window(), 3, 0, 0);
@@ -116,7 +117,11 @@ TEST_F(FirstApplication, ItsFormShowsTheFirstCustomerAndItsScriptTotalsTheOrders
   std::map<std::string, std::string> shown;
   UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(form))->first;
   for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)
-    if (FormField* f = FFfield(o)) {
+    if (char name[64] = {}, label[256] = {}; o->cls && o->cls->key == kFMTypeButton) {
+      UIOgetName(o, name);
+      EXPECT_EQ(0, UIOgetProperty(o, 160, label));  // the label's text
+      shown[name] = label;
+    } else if (FormField* f = FFfield(o)) {
       char name[64] = {}, text[256] = {};
       UIOgetName(o, name);
       FFgetValueText(f, text);
@@ -125,6 +130,7 @@ TEST_F(FirstApplication, ItsFormShowsTheFirstCustomerAndItsScriptTotalsTheOrders
   EXPECT_EQ("1001", shown["CustNo"]);
   EXPECT_EQ("Harbour Supplies", shown["Name"]);
   EXPECT_EQ("Rope, 50 m", shown["Item"]);
+  EXPECT_EQ("Totals", shown["Totals"]) << "the button's label";
   DestroyWindow(window);
 
   // The script runs through the library; the user is told how many customers were totalled.

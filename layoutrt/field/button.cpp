@@ -182,7 +182,12 @@ int buttonResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
   b->label = nullptr;
   if (id && id <= count && table[id - 1]) {
     b->label = table[id - 1];
-    static_cast<FormObj*>(b->label)->owner = o;
+    // A label later in the file has its ids resolved after the button's: it is given the
+    // button's id, which its own resolve turns into the button.
+    std::uint32_t self = 0;
+    while (self < count && table[self] != o) ++self;
+    static_cast<FormObj*>(b->label)->owner =
+        self < count && id > self + 1 ? reinterpret_cast<UIObject*>(std::uintptr_t(self + 1)) : o;
   }
   return rc;
 }

@@ -129,6 +129,35 @@ TEST_F(TextTest, TheObjectRecordKeepsTextAndBoxAndAFirstVersionFileHasNoBox) {
   EXPECT_EQ(5, o->frame.style);
 }
 
+// A button placed as the designer places a new object gets a Text label; the document written
+// and read back keeps the label tied to its button, whichever of the two is resolved first.
+TEST_F(TextTest, AButtonsLabelComesBackWithItsButton) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  UIObject* button = CreateObjectOfClass(0, FindUIClassInfo("Button"));
+  ASSERT_TRUE(button);
+  UICinsertChild(page, button, 1, nullptr, 0);
+  FormMgr* f = FMrecord(d);
+  f->interactionFlags |= 0x2;  // placing a new object
+  const LongRect bounds{360, 360, 360 + 1800, 360 + 420};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, button, &bounds);
+  f->interactionFlags &= ~0x2u;
+  ASSERT_EQ(0, UIOputProperty(button, 160, const_cast<char*>("Totals")));
+  UIManager* back = read(write(d));
+  ASSERT_TRUE(back) << FMlastReadError();
+  UIObject* again = nullptr;
+  UIObject* p = FormPageNth(back, 1);
+  for (UIObject* o = p ? static_cast<UIContainer*>(p)->first : nullptr; o; o = o->next)
+    if (o->cls->key == kFMTypeButton) again = o;
+  ASSERT_TRUE(again);
+  char label[256] = {};
+  EXPECT_EQ(0, UIOgetProperty(again, 160, label));
+  EXPECT_STREQ("Totals", label);
+  UIObject* text = static_cast<UIContainer*>(again)->first;
+  ASSERT_TRUE(text);
+  EXPECT_EQ(again, static_cast<FormObj*>(text)->owner);
+}
+
 TEST_F(TextTest, ACopyHasItsOwnStore) {
   TEXTOBJ* t = looseText("Original");
   t->colour = 0x123456;
