@@ -230,7 +230,9 @@ bool WriteForm(HWND desktop, const std::string& folder, std::string& error) {
   if (!d) return Fail(error, "no form document");
   UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
   if (!page) page = Add(d, "Page", "Page1");
-  bool ok = page && Field(page, "CustNo", customers, 1, kFTLong, 360, 360, 2400) &&
+  // The tables are open while the fields are placed, as in the designer: a field's label names
+  // its table field.
+  bool ok = page && FMopenAllTables(d) == 0 && Field(page, "CustNo", customers, 1, kFTLong, 360, 360, 2400) &&
             Field(page, "Name", customers, 2, kFTAlpha, 360, 840, 4800) &&
             Field(page, "City", customers, 3, kFTAlpha, 360, 1320, 3600) &&
             Field(page, "OrderNo", orders, 2, kFTLong, 360, 2040, 2400) &&
