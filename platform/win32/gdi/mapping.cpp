@@ -9,8 +9,13 @@
 namespace vrgdi {
 namespace {
 
-// Rounded to the nearest integer, halves away from zero.
-int Round(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
+// Rounded to the nearest integer, halves away from zero, held inside the coordinate space: a far
+// point or a huge extent (a damaged metafile's) saturates there rather than overflowing.
+constexpr double kCoordinateLimit = double(1 << 30);
+int Round(double v) {
+  v = std::clamp(v, -kCoordinateLimit, kCoordinateLimit);
+  return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
+}
 
 }  // namespace
 
@@ -27,22 +32,22 @@ int FloorDiv(int v, int d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
 // The mapping alone, in the pixels the device reports.
 void MapToDevice(const Mapping& m, int& x, int& y) {
   if (m.windowExt.cx == m.viewportExt.cx && m.windowExt.cy == m.viewportExt.cy) {
-    x = x - m.windowOrg.x + m.viewportOrg.x;
-    y = y - m.windowOrg.y + m.viewportOrg.y;
+    x = Round(double(x) - m.windowOrg.x + m.viewportOrg.x);
+    y = Round(double(y) - m.windowOrg.y + m.viewportOrg.y);
     return;
   }
-  x = Round(double(x - m.windowOrg.x) * m.viewportExt.cx / m.windowExt.cx) + m.viewportOrg.x;
-  y = Round(double(y - m.windowOrg.y) * m.viewportExt.cy / m.windowExt.cy) + m.viewportOrg.y;
+  x = Round((double(x) - m.windowOrg.x) * m.viewportExt.cx / m.windowExt.cx + m.viewportOrg.x);
+  y = Round((double(y) - m.windowOrg.y) * m.viewportExt.cy / m.windowExt.cy + m.viewportOrg.y);
 }
 
 void MapToLogical(const Mapping& m, int& x, int& y) {
   if (m.windowExt.cx == m.viewportExt.cx && m.windowExt.cy == m.viewportExt.cy) {
-    x = x - m.viewportOrg.x + m.windowOrg.x;
-    y = y - m.viewportOrg.y + m.windowOrg.y;
+    x = Round(double(x) - m.viewportOrg.x + m.windowOrg.x);
+    y = Round(double(y) - m.viewportOrg.y + m.windowOrg.y);
     return;
   }
-  x = Round(double(x - m.viewportOrg.x) * m.windowExt.cx / m.viewportExt.cx) + m.windowOrg.x;
-  y = Round(double(y - m.viewportOrg.y) * m.windowExt.cy / m.viewportExt.cy) + m.windowOrg.y;
+  x = Round((double(x) - m.viewportOrg.x) * m.windowExt.cx / m.viewportExt.cx + m.windowOrg.x);
+  y = Round((double(y) - m.viewportOrg.y) * m.windowExt.cy / m.viewportExt.cy + m.windowOrg.y);
 }
 
 }  // namespace

@@ -108,6 +108,26 @@ TEST(Mapping, AnisotropicCases) {
   DeleteDC(dc);
 }
 
+// A point mapped far outside the coordinate space (a damaged metafile's extents) saturates at its
+// edge, on the side it lies, in both directions.
+TEST(Mapping, FarPointsSaturate) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 1, 1, nullptr);
+  SetViewportExtEx(dc, 1000000, -1000000, nullptr);
+  POINT p = ToDevice(dc, 12666400, 12666400);
+  EXPECT_EQ(1 << 30, p.x);
+  EXPECT_EQ(-(1 << 30), p.y);
+  SetViewportExtEx(dc, 1, 1, nullptr);
+  SetWindowOrgEx(dc, -2000000000, 0, nullptr);
+  SetViewportOrgEx(dc, 2000000000, 0, nullptr);
+  EXPECT_EQ(1 << 30, ToDevice(dc, 2000000000, 0).x);
+  POINT back{-2000000000, 0};
+  EXPECT_TRUE(DPtoLP(dc, &back, 1));
+  EXPECT_EQ(-(1 << 30), back.x);
+  DeleteDC(dc);
+}
+
 TEST(Mapping, IsotropicKeepsUnitsSquare) {
   HDC dc = CreateCompatibleDC(nullptr);
   SetMapMode(dc, MM_ISOTROPIC);
