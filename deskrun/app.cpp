@@ -162,6 +162,7 @@ BOOL CVandrelApp::InitInstance() {
   gStartTicks = outcome.startTicks;
   m_earlyFailure = outcome.earlyFailure;
   m_handedOver = outcome.handedOver;
+  m_exitCode = outcome.exitCode;
   if (!go) return FALSE;
   TraceStep("OLE");
   if (!AfxOleInit()) return FALSE;
@@ -371,7 +372,7 @@ int CVandrelApp::ExitInstance() {
   }
   WTolvoWinApp::ExitInstance();
   EnableFlatLook(FALSE, -1);
-  return 0;
+  return m_exitCode;
 }
 
 BOOL CVandrelApp::OnIdle(LONG count) {

@@ -165,6 +165,12 @@ bool HandleCommandLine(const std::vector<std::string>& arguments, INT processSho
       return false;
     case Verb::None: break;
   }
+  if (line.verbId < 0) {
+    std::fprintf(stderr, "deskrun: -verb: needs the dispatch id of a verb, a positive number\n");
+    outcome.verbRan = true;
+    outcome.exitCode = 2;
+    return false;
+  }
   outcome.cleanRegistryCopy = line.cleanRegistry;
   outcome.frameworkMode = line.frameworkMode;
 
@@ -174,8 +180,10 @@ bool HandleCommandLine(const std::vector<std::string>& arguments, INT processSho
   options = StartupOptions();
   ParseSwitches(haveFlags ? flags.c_str() : nullptr, line, options);
   if (options.showCommand == 0) options.showCommand = processShowCommand;
-  if (HandOverToRunningDesktop(options, mapping)) {
+  int failedVerbs = 0;
+  if (HandOverToRunningDesktop(options, mapping, &failedVerbs)) {
     outcome.handedOver = true;
+    outcome.exitCode = failedVerbs ? 1 : 0;
     return false;
   }
   return true;
