@@ -527,19 +527,6 @@ void trace(const char* format, unsigned long a, unsigned long b = 0, unsigned lo
   OutputDebugStringA(line);
 }
 
-}  // namespace
-
-struct IMalloc : IUnknown {
-  virtual void* STDMETHODCALLTYPE Alloc(SIZE_T size) = 0;
-  virtual void* STDMETHODCALLTYPE Realloc(void* block, SIZE_T size) = 0;
-  virtual void STDMETHODCALLTYPE Free(void* block) = 0;
-  virtual SIZE_T STDMETHODCALLTYPE GetSize(void* block) = 0;
-  virtual int STDMETHODCALLTYPE DidAlloc(void* block) = 0;
-  virtual void STDMETHODCALLTYPE HeapMinimize() = 0;
-};
-
-namespace {
-
 class DesktopAllocator final : public IMalloc {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {

@@ -89,7 +89,14 @@ LONG CallAutomationVerb(DISPID id, const std::string& name);
 
 // The allocator of embedded objects: blocks of at most 65535 bytes from the block allocator,
 // zero-filled. A new object with one reference; it lives until its last release.
-struct IMalloc;
+struct IMalloc : IUnknown {
+  virtual void* STDMETHODCALLTYPE Alloc(SIZE_T size) = 0;
+  virtual void* STDMETHODCALLTYPE Realloc(void* block, SIZE_T size) = 0;
+  virtual void STDMETHODCALLTYPE Free(void* block) = 0;
+  virtual SIZE_T STDMETHODCALLTYPE GetSize(void* block) = 0;  // -1 for null
+  virtual int STDMETHODCALLTYPE DidAlloc(void* block) = 0;     // -1: not known
+  virtual void STDMETHODCALLTYPE HeapMinimize() = 0;
+};
 IMalloc* NewDesktopAllocator();
 
 }  // namespace deskrun
