@@ -1,6 +1,7 @@
 // The application object: start-up step by step, the idle processing and key routing of the
 // message loop, and the end in its order.
 #include "app.h"
+#include "migration.h"
 #include "parser.h"
 
 #include <chrono>
@@ -147,7 +148,8 @@ CVandrelApp::~CVandrelApp() = default;
 
 BOOL CVandrelApp::InitInstance() {
   StartupTrace().clear();
-  // Not built: the settings-migration guard of the first start; there is nothing to migrate.
+  // The settings the suite's set-up left for every user, copied once after each set-up.
+  SettingsMigration migration;
   TraceStep("feature queue");
   if (!InitV10FeaturesQueue()) return FALSE;
   m_fullCleanup = true;
