@@ -614,6 +614,19 @@ void RevokeAutomationServer() {
   if (g_object) std::exchange(g_object, nullptr)->Release();
 }
 
+int AutomationMethodCount() {
+  ITypeInfo* info = nullptr;
+  if (FAILED(vrplat::ole::TypeInfoFromText(typeText().c_str(), &info))) return 0;
+  TYPEATTR* attr = nullptr;
+  int count = 0;
+  if (SUCCEEDED(info->GetTypeAttr(&attr)) && attr) {
+    count = attr->cFuncs;
+    info->ReleaseTypeAttr(attr);
+  }
+  info->Release();
+  return count;
+}
+
 LONG CallAutomationVerb(DISPID id, const std::string& name) {
   const Member* m = memberOf(id);
   if (!m || m->shape != Shape::Named) return kNotSupported;

@@ -87,6 +87,10 @@ void RevokeAutomationServer();
 // names no method that takes a name, or the call fails.
 LONG CallAutomationVerb(DISPID id, const std::string& name);
 
+// The number of members of the dispatch interface's type information (what its registration
+// names as the interface's methods); 0 when the type information cannot be made.
+int AutomationMethodCount();
+
 // The allocator of embedded objects: blocks of at most 65535 bytes from the block allocator,
 // zero-filled. A new object with one reference; it lives until its last release.
 struct IMalloc : IUnknown {
