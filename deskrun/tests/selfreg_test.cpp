@@ -1,5 +1,5 @@
 // The desktop's own registry entries: what /REGISTER writes and keeps, what /UNREGISTER takes
-// away, control libraries' self-registration and the add-in list.
+// away, control libraries' self-registration, the add-in list and the names of the modes.
 #include "selfreg.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "appmodes.h"
 #include "autoserver.h"
 #include "coresvc/appinfo.h"
 #include "regkeys.h"
@@ -156,6 +157,25 @@ TEST(AddInList, EachLibraryGoesUnderTheNextNumber) {
   EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
   EXPECT_EQ(2u, count);
   RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
+}
+
+TEST(ApplicationModes, EachObjectTypeNamesItsMode) {
+  HWND window = CreateWindowExA(0, "STATIC", "desk", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                nullptr);
+  APinit(window);
+  const struct {
+    UINT type;
+    UINT id;
+    const char* name;
+  } cases[] = {{7000, 39214, "Design Form"}, {7001, 39213, "Run Form"}, {10120, 39221, "Table Data"},
+               {15118, 39218, "Script"},     {14000, 39212, "Main"},    {9999, 39212, "Main"},
+               {7104, 39225, ""}};  // a mode whose text the resource library lacks
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.id, deskrun::ApplicationModeTextId(c.type)) << c.type;
+    EXPECT_EQ(c.name, deskrun::ApplicationModeName(c.type)) << c.type;
+  }
+  APfini(window);
+  DestroyWindow(window);
 }
 
 }  // namespace selfreg_test
