@@ -32,7 +32,7 @@ const SwitchEntry kSwitches[] = {
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
 void addDocument(StartupOptions& o, const std::string& name) {
-  if (o.documents.size() >= static_cast<size_t>(kMaxDocuments)) return;
+  if (o.documents.size() >= static_cast<size_t>(o.verbId > 0 ? kMaxVerbDocuments : kMaxDocuments)) return;
   if (name.size() > kMaxDocumentName) {
     o.refused.push_back(name);
     return;
@@ -212,6 +212,7 @@ void ParseSwitches(const char* flags, const CommandLine& line, StartupOptions& o
     o.quiet = true;
     o.showCommand = SW_SHOWMINNOACTIVE;
   }
+  if (line.verbId > 0) o.verbId = line.verbId;
   char pending = 0;
   for (const std::string& a : line.arguments) {
     if (pending) {
@@ -232,7 +233,6 @@ void ParseSwitches(const char* flags, const CommandLine& line, StartupOptions& o
       addDocument(o, a);
     }
   }
-  if (line.verbId > 0) o.verbId = line.verbId;
   if (line.automation) {
     o.showCommand = SW_MINIMIZE;
     o.quiet = true;

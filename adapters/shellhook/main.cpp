@@ -55,8 +55,9 @@ bool RunDesktop(const std::string& program, const std::vector<std::string>& argu
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// What one start of the desktop takes: the dispatch id and at most this many documents.
-constexpr std::size_t kFilesPerStart = 10;
+// What one start of the desktop takes: the dispatch id and a whole selection. One start, because
+// when no desktop runs that start becomes the desktop, and ends only when the user closes it.
+constexpr std::size_t kFilesPerStart = shellhook::kMaxSelection;
 
 // The verb chosen for the files: each file with an action goes, in selection order, to the
 // running desktop (`deskrun -b -verb:<dispatch id> files`), which calls that method of its

@@ -358,7 +358,15 @@ TEST(SingleInstance, AVerbHandsEachFileToItsDispatchIdInOrder) {
        {{116, "C:\\T.DB"}, {116, "C:\\BAD.DB"}, {116, "C:\\U.DB"}},
        {}},
       {{"-B", "C:\\plain.fsl"}, 0, {}, {"C:\\plain.fsl"}},  // no verb: opened as before
+      {},
   };
+  // A selection of the file manager in one start: more than the ten documents of a plain start.
+  Case& twelve = cases[3];
+  twelve.arguments = {"-B", "-verb:126"};
+  for (int i = 0; i < 12; i++) {
+    twelve.arguments.push_back("C:\\T" + std::to_string(i) + ".DB");
+    twelve.handed.emplace_back(126, twelve.arguments.back());
+  }
   for (const Case& c : cases) {
     g_verbs.clear();
     g_opened.clear();

@@ -277,8 +277,8 @@ TEST_F(Registration, TheEnvironmentsToolsKnowTheTypes) {
 }
 
 // The verb command runs the document menu over the files and hands each file with an action to
-// the desktop program beside it (`deskrun -b -verb:<dispatch id> files`, ten files a start at
-// most, no shell between); here a stand-in desktop that notes its arguments, beside a link of
+// the desktop program beside it (`deskrun -b -verb:<dispatch id> files`, the selection in one
+// start, no shell between); here a stand-in desktop that notes its arguments, beside a link of
 // the program.
 class VerbCommand : public ::testing::Test {
  protected:
@@ -317,13 +317,13 @@ TEST_F(VerbCommand, EachFileGoesToTheDesktopsActionInSelectionOrder) {
   EXPECT_EQ(0, print.first) << print.second;
   EXPECT_EQ("[-b][-verb:113][/w/a.rsl][/w/my b.RDL]\n", starts()) << "a name with a blank stays one argument";
 
-  // Twelve tables: ten in the first start, two in the second, in order.
+  // Twelve tables, a table and a dBASE table in turn: one start carries them all, in order.
   stand_in(0);
   std::string twelve, expected = "[-b][-verb:126]";
   for (int i = 1; i <= 12; i++) {
     const std::string name = "/w/t" + std::to_string(i) + (i % 2 ? ".db" : ".dbf");
     twelve += " " + name;
-    expected += "[" + name + "]" + (i == 10 ? "\n[-b][-verb:126]" : "");
+    expected += "[" + name + "]";
   }
   EXPECT_EQ(0, verb("40013" + twelve).first);
   EXPECT_EQ(expected + "\n", starts());

@@ -14,6 +14,8 @@
 namespace deskrun {
 
 constexpr int kMaxDocuments = 10;
+// A verb's files: one start carries a whole selection of the file manager.
+constexpr int kMaxVerbDocuments = 256;
 constexpr size_t kMaxDocumentName = 255;  // what the hand-over block carries
 constexpr size_t kMaxText = 259;          // directories and file names of the switches
 
@@ -34,7 +36,7 @@ struct StartupOptions {
   // "-verb:<dispatch id>": the documents are not opened but each given to that method of the
   // automation server, in order (0: none).
   LONG verbId = 0;
-  std::vector<std::string> documents;  // at most kMaxDocuments
+  std::vector<std::string> documents;  // at most kMaxDocuments (kMaxVerbDocuments with a verb)
   // Texts that were too long to take: refused whole, each named here for the user.
   std::vector<std::string> refused;
 };
