@@ -145,6 +145,7 @@ class AutomationMethods final : public IVndlAuto {
 #undef UNNAMED
 
   BSTR STDMETHODCALLTYPE PlayString(BSTR script, BSTR declarations) override {
+    if (!app_) return SysAllocStringLen(nullptr, 0);  // the desktop has gone
     VARIANT result;
     VariantInit(&result);
     const std::string text = ansiOf(script), before = ansiOf(declarations);
@@ -183,7 +184,7 @@ class AutomationMethods final : public IVndlAuto {
     if (t.empty()) t = " ";
     return MessageBoxA(nullptr, t.c_str(), c.c_str(), MB_OKCANCEL) == IDOK ? 1 : 0;
   }
-  LONG STDMETHODCALLTYPE Quit() override { return PostMessageA(desktop_, WM_CLOSE, 0, 0); }
+  LONG STDMETHODCALLTYPE Quit() override { return desktop_ ? PostMessageA(desktop_, WM_CLOSE, 0, 0) : 0; }
 
  private:
   LONG run(Action action, LONG kind, BSTR name) {
@@ -611,7 +612,11 @@ HRESULT RegisterAutomationServer(HWND desktop) {
 void RevokeAutomationServer() {
   if (g_registered) vrplat::ole::RevokeInProcServer(kAutomationClassId);
   g_registered = false;
-  if (g_object) std::exchange(g_object, nullptr)->Release();
+  if (!g_object) return;
+  // A client may hold the object longer than the desktop lives: from now on it reaches neither
+  // the window nor the application record, and every verb answers that it is not supported.
+  g_object->methods().Initialise(nullptr, nullptr);
+  std::exchange(g_object, nullptr)->Release();
 }
 
 int AutomationMethodCount() {

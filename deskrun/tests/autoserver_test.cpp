@@ -233,11 +233,21 @@ TEST_F(AutomationServer, EveryClientSharesTheObjectAndQuitPostsTheClose) {
   MSG m;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   EXPECT_EQ(1, g_closes);
-  custom->Release();
   a->Release();
   b->Release();
 
-  // After the revocation no client reaches the desktop.
+  // After the revocation no new client reaches the desktop, and one that kept the object reaches
+  // nothing through it.
+  deskrun::RevokeAutomationServer();
+  g_calls.clear();
+  EXPECT_EQ(33276, custom->OpenForm(nullptr));
+  EXPECT_EQ(0, custom->Quit());
+  EXPECT_EQ(0, custom->get_ErrorCount());
+  BSTR played = custom->PlayString(nullptr, nullptr);
+  EXPECT_EQ("", narrow(played));
+  SysFreeString(played);
+  EXPECT_TRUE(g_calls.empty());
+  custom->Release();
   deskrun::RevokeAutomationServer();
   EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_INPROC_SERVER,
                                                   IID_IUnknown, reinterpret_cast<void**>(&a)));
