@@ -74,6 +74,25 @@ BSTR wideOf(const char* text) {
   return out;
 }
 
+// The reference count of the server's objects: one reference after construction, deleted with
+// the last release.
+template <class Interface>
+class RefCounted : public Interface {
+ public:
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++count_); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG left = --count_;
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+
+ protected:
+  virtual ~RefCounted() = default;
+
+ private:
+  LONG count_ = 1;
+};
+
 class AutomationObject;
 
 // The implementation of the custom interface; its IUnknown is the owning object's.
@@ -449,7 +468,7 @@ class AutomationDispatch final : public IDispatch {
 
 // ---- the controlling object and its factory ---------------------------------------------------
 
-class AutomationObject final : public IUnknown {
+class AutomationObject final : public RefCounted<IUnknown> {
  public:
   AutomationObject() : methods_(this), dispatch_(this, &methods_) {}
   bool Load() { return dispatch_.Load(); }
@@ -469,15 +488,8 @@ class AutomationObject final : public IUnknown {
     AddRef();
     return S_OK;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++count_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    LONG left = --count_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
 
  private:
-  LONG count_ = 1;
   AutomationMethods methods_;
   AutomationDispatch dispatch_;
 };
@@ -490,7 +502,7 @@ AutomationObject* g_object = nullptr;
 bool g_registered = false;
 
 // Every client shares the one object.
-class AutomationFactory final : public IClassFactory {
+class AutomationFactory final : public RefCounted<IClassFactory> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
@@ -500,21 +512,12 @@ class AutomationFactory final : public IClassFactory {
     AddRef();
     return S_OK;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++count_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    LONG left = --count_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     return g_object ? g_object->QueryInterface(iid, out) : E_OUTOFMEMORY;
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
- private:
-  LONG count_ = 1;
 };
 
 // ---- the allocator ---------------------------------------------------------------------------
@@ -528,7 +531,7 @@ void trace(const char* format, unsigned long a, unsigned long b = 0, unsigned lo
   OutputDebugStringA(line);
 }
 
-class DesktopAllocator final : public IMalloc {
+class DesktopAllocator final : public RefCounted<IMalloc> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
@@ -537,12 +540,6 @@ class DesktopAllocator final : public IMalloc {
     *out = static_cast<IMalloc*>(this);
     AddRef();
     return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++count_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    LONG left = --count_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
   }
   void* STDMETHODCALLTYPE Alloc(SIZE_T size) override {
     if (size > kLargestBlock) {
@@ -579,9 +576,6 @@ class DesktopAllocator final : public IMalloc {
   }
   int STDMETHODCALLTYPE DidAlloc(void*) override { return -1; }
   void STDMETHODCALLTYPE HeapMinimize() override {}
-
- private:
-  LONG count_ = 1;
 };
 
 }  // namespace
