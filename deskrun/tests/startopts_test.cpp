@@ -285,6 +285,22 @@ struct EndpointWithWindow {
   HWND window = nullptr;
   deskrun::DesktopEndpoint endpoint;
   HANDLE mapping = nullptr;
+  // The fake desktop's window, of a class of its own, and the shared block a desktop makes.
+  explicit EndpointWithWindow(const char* className) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = fakeDesktopProc;
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+    window = CreateWindowExA(0, className, "desk", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                             nullptr);
+    mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, deskrun::kSharedBlockSize,
+                                 deskrun::kSharedBlockName);
+  }
+  ~EndpointWithWindow() {
+    endpoint.Close();
+    CloseHandle(mapping);
+    DestroyWindow(window);
+  }
   static void serve(void* self) {
     auto* e = static_cast<EndpointWithWindow*>(self);
     e->endpoint.Serve(e->window, 20);
@@ -298,15 +314,7 @@ struct EndpointWithWindow {
 };
 
 TEST(SingleInstance, TheDesktopsEndpointServesTheHandOver) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = fakeDesktopProc;
-  wc.lpszClassName = "DeskrunFakeDesktop";
-  RegisterClassA(&wc);
-  EndpointWithWindow e;
-  e.window = CreateWindowExA(0, "DeskrunFakeDesktop", "desk", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                             nullptr, nullptr);
-  e.mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, deskrun::kSharedBlockSize,
-                                 deskrun::kSharedBlockName);
+  EndpointWithWindow e("DeskrunFakeDesktop");
   ASSERT_TRUE(e.endpoint.Open());
   deskrun::DesktopEndpoint second;
   EXPECT_FALSE(second.Open()) << "one desktop listens per user";
@@ -328,23 +336,12 @@ TEST(SingleInstance, TheDesktopsEndpointServesTheHandOver) {
     EXPECT_EQ(Args{name}, g_opened);
   }
   g_watched = nullptr;
-  e.endpoint.Close();
-  CloseHandle(e.mapping);
-  DestroyWindow(e.window);
 }
 
 // The file manager's verbs: each file goes to the dispatch id, once, in the order given; a file
 // whose verb the desktop did not carry out makes the start end with a failure.
 TEST(SingleInstance, AVerbHandsEachFileToItsDispatchIdInOrder) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = fakeDesktopProc;
-  wc.lpszClassName = "DeskrunFakeVerbDesktop";
-  RegisterClassA(&wc);
-  EndpointWithWindow e;
-  e.window = CreateWindowExA(0, "DeskrunFakeVerbDesktop", "desk", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                             nullptr, nullptr, nullptr);
-  e.mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, deskrun::kSharedBlockSize,
-                                 deskrun::kSharedBlockName);
+  EndpointWithWindow e("DeskrunFakeVerbDesktop");
   ASSERT_TRUE(e.endpoint.Open());
   struct Case {
     std::vector<std::string> arguments;
@@ -375,9 +372,6 @@ TEST(SingleInstance, AVerbHandsEachFileToItsDispatchIdInOrder) {
     EXPECT_EQ(c.handed, g_verbs) << c.arguments[1];
     EXPECT_EQ(c.opened, g_opened) << c.arguments[1];
   }
-  e.endpoint.Close();
-  CloseHandle(e.mapping);
-  DestroyWindow(e.window);
 }
 
 TEST(CommandLineVerbs, TheVerbSwitchTakesAPositiveDispatchId) {
