@@ -1,6 +1,7 @@
 // The application object: start-up step by step, the idle processing and key routing of the
 // message loop, and the end in its order.
 #include "app.h"
+#include "migration.h"
 #include "parser.h"
 
 #include <chrono>
@@ -147,7 +148,8 @@ CVandrelApp::~CVandrelApp() = default;
 
 BOOL CVandrelApp::InitInstance() {
   StartupTrace().clear();
-  // Not built: the settings-migration guard of the first start; there is nothing to migrate.
+  // The settings the suite's set-up left for every user, copied once after each set-up.
+  SettingsMigration migration;
   TraceStep("feature queue");
   if (!InitV10FeaturesQueue()) return FALSE;
   m_fullCleanup = true;
@@ -162,6 +164,7 @@ BOOL CVandrelApp::InitInstance() {
   gStartTicks = outcome.startTicks;
   m_earlyFailure = outcome.earlyFailure;
   m_handedOver = outcome.handedOver;
+  m_exitCode = outcome.exitCode;
   if (!go) return FALSE;
   TraceStep("OLE");
   if (!AfxOleInit()) return FALSE;
@@ -371,7 +374,7 @@ int CVandrelApp::ExitInstance() {
   }
   WTolvoWinApp::ExitInstance();
   EnableFlatLook(FALSE, -1);
-  return 0;
+  return m_exitCode;
 }
 
 BOOL CVandrelApp::OnIdle(LONG count) {

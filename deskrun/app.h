@@ -44,6 +44,7 @@ class CVandrelApp : public WTolvoWinApp {
   // past the command line), which is what the end cleans up.
   bool m_earlyFailure = false, m_handedOver = false, m_classFailed = false, m_createFailed = false;
   bool m_commandLineHandled = false, m_fullCleanup = false;
+  int m_exitCode = 0;  // a verb that was refused or not carried out ends the program with 1 or 2
   HWND m_hDesktop = nullptr;
   StartupOptions* m_pOptions = nullptr;
   WAppCustomizeMgr* m_pCustomize = nullptr;

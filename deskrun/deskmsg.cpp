@@ -1,6 +1,7 @@
 // The private desktop messages: the message names, the desktop-information items, and the
 // answers of the messages that the desktop handles itself.
 #include "deskrun/deskmsg.h"
+#include "autoserver.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -197,13 +198,19 @@ bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
     case kDoDefault: {
       if (!d.modules) return true;  // before the deferred start: nothing
       std::string files;
-      if (w == 0 && l == kHandOverMarker) {
+      if ((w == 0 && l == kHandOverMarker) || (w != 0 && l == kHandOverVerbMarker)) {
         if (!ReadHandedOverName(files)) return true;
       } else if (l) {
         files = reinterpret_cast<const char*>(l);
       }
       size_t start = files.find_first_not_of(" \t");
       if (start == std::string::npos) return true;
+      // A verb (handed over, or named with the documents at start-up): that method of the
+      // automation server, its code as the answer.
+      if (w != 0) {
+        *result = CallAutomationVerb(static_cast<DISPID>(w), files.substr(start));
+        return true;
+      }
       if (IsTableName(files.substr(start))) {  // a table opens in a table window of the workspace
         *result = OpenTableWindow(d, files.substr(start)) != nullptr;
         return true;

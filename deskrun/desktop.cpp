@@ -1,6 +1,7 @@
 // The desktop window's routines: the information items, the timer tick, the properties,
 // placement tracking, the close and the shut-down, the deferred start and the command dispatcher.
 #include "desktop.h"
+#include "autoserver.h"
 #include "tableview.h"
 
 #include <cstddef>
@@ -428,7 +429,7 @@ void DeferredStart(DesktopRecord& d) {
   bool posted = false;
   if (d.options)
     for (const std::string& name : d.options->documents) {
-      PostMessageA(d.window, WM_DODEFAULT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+      PostMessageA(d.window, WM_DODEFAULT, static_cast<WPARAM>(d.options->verbId), reinterpret_cast<LPARAM>(name.c_str()));
       posted = true;
     }
   APInfo* app = appOf(d);
@@ -440,6 +441,7 @@ void DeferredStart(DesktopRecord& d) {
   // From now on a later start hands its documents to this desktop (served as soon as it
   // writes, and on the timer and when idle); a desktop that finds the channel taken runs
   // without it.
+  if (FAILED(RegisterAutomationServer(d.window))) TraceStep("automation server: not registered");
   d.endpoint = std::make_shared<DesktopEndpoint>();
   if (!d.endpoint->Open(d.window)) d.endpoint.reset();
   TraceStep(d.endpoint ? "single-instance channel" : "single-instance channel: taken");
@@ -810,6 +812,7 @@ void DestroyDesktop(DesktopRecord& d) {
   prnDeinitPrinter(d.window);
   APfini(d.window);
   d.app = nullptr;
+  RevokeAutomationServer();
   TraceStep("application record released");
   if (d.options && !d.options->keepDirectories) WriteDirectoriesBack(*d.options);
   if (d.font) DeleteObject(d.font);

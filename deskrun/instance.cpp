@@ -85,6 +85,9 @@ bool DesktopEndpoint::Serve(HWND desktop, DWORD milliseconds) {
     }
     if (message == WM_DODEFAULT && w == 0 && l == kHandOverMarker)
       return SendMessageA(desktop, WM_DODEFAULT, 0, kHandOverMarker);
+    // A verb of the file manager: the desktop calls that method of its automation server.
+    if (message == WM_DODEFAULT && w != 0 && l == kHandOverVerbMarker)
+      return SendMessageA(desktop, WM_DODEFAULT, w, kHandOverVerbMarker);
     return 0;
   });
 }

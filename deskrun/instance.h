@@ -29,7 +29,7 @@ class DesktopEndpoint {
   bool isOpen() const { return listener_ != nullptr; }
   // Serves the requests waiting (within `milliseconds`) for the desktop window. Only the
   // identify request, the come-forward request and WM_DODEFAULT with the hand-over marker
-  // are taken; a request of any other form carries nothing this process can read and is
+  // (or with a dispatch id and the verb marker) are taken; a request of any other form carries nothing this process can read and is
   // answered 0.
   bool Serve(HWND desktop, DWORD milliseconds = 0);
   void Rearm();

@@ -22,10 +22,4 @@ std::string LayoutFileName(const char* kind);  // kind "bars" or "sbar"
 // Runs the three steps; each fails silently.
 void ProvisionUser(bool cleanRegistryCopy);
 
-// The registry tree copy of the path services, between full key paths ("HKEY_LOCAL_MACHINE\\..."):
-// the source's values that the destination lacks or holds empty (all of them when
-// overwriting), then each subkey when recursing. Answers its failure bits: 1 destination key,
-// 2 source key, 4 bad source path, 8 bad destination path or a source within the destination.
-long CopyRegistryTree(const char* source, const char* destination, int recurse, int checkPaths, bool overwrite);
-
 }  // namespace deskrun

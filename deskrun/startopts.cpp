@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "regkeys.h"
@@ -30,7 +32,7 @@ const SwitchEntry kSwitches[] = {
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
 void addDocument(StartupOptions& o, const std::string& name) {
-  if (o.documents.size() >= static_cast<size_t>(kMaxDocuments)) return;
+  if (o.documents.size() >= static_cast<size_t>(o.verbId > 0 ? kMaxVerbDocuments : kMaxDocuments)) return;
   if (name.size() > kMaxDocumentName) {
     o.refused.push_back(name);
     return;
@@ -175,6 +177,13 @@ CommandLine ClassifyArguments(const std::vector<std::string>& arguments) {
     if (equalsNoCase(a, "/REGISTER")) registerSystem = true;
     if (equalsNoCase(a, "/UNREGISTER")) unregisterSystem = true;
     if (equalsNoCase(a, "/TRANSFERINI")) transfer = true;
+    if (switchForm && a.size() > 6 && equalsNoCase(a.substr(1, 5), "VERB:")) {
+      const std::string id = a.substr(6);
+      char* end = nullptr;
+      long value = std::strtol(id.c_str(), &end, 10);
+      bool number = !id.empty() && std::isdigit(static_cast<unsigned char>(id[0])) && *end == '\0';
+      line.verbId = number && value > 0 && value < 0x10000 ? static_cast<LONG>(value) : -1;
+    }
     if (!control && a.size() > 5 && upper(a.substr(0, 5)) == "/OCX:") {
       control = true;
       std::string rest = a.substr(5);
@@ -203,6 +212,7 @@ void ParseSwitches(const char* flags, const CommandLine& line, StartupOptions& o
     o.quiet = true;
     o.showCommand = SW_SHOWMINNOACTIVE;
   }
+  if (line.verbId > 0) o.verbId = line.verbId;
   char pending = 0;
   for (const std::string& a : line.arguments) {
     if (pending) {
@@ -242,7 +252,8 @@ bool ReadFlagsValue(std::string& flags) {
   return true;
 }
 
-bool HandOverToRunningDesktop(const StartupOptions& options, HANDLE* mapping) {
+bool HandOverToRunningDesktop(const StartupOptions& options, HANDLE* mapping, int* failedVerbs) {
+  if (failedVerbs) *failedVerbs = 0;
   *mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSharedBlockSize, kSharedBlockName);
   bool existed = *mapping && GetLastError() == ERROR_ALREADY_EXISTS;
   if (!*mapping || !existed || !options.useRunningDesktop) return false;
@@ -256,7 +267,21 @@ bool HandOverToRunningDesktop(const StartupOptions& options, HANDLE* mapping) {
     size_t n = name.size() < kMaxDocumentName ? name.size() : kMaxDocumentName;
     std::memcpy(block, name.data(), n);
     block[n] = '\0';
-    vrplat::SendInstanceMessage(kDesktopClass, WM_DODEFAULT, 0, kHandOverMarker, &answer);
+    if (options.verbId <= 0) {
+      vrplat::SendInstanceMessage(kDesktopClass, WM_DODEFAULT, 0, kHandOverMarker, &answer);
+      continue;
+    }
+    answer = -1;
+    bool reached = vrplat::SendInstanceMessage(kDesktopClass, WM_DODEFAULT, static_cast<WPARAM>(options.verbId),
+                                               kHandOverVerbMarker, &answer);
+    if (reached && answer == 0) continue;
+    if (failedVerbs) ++*failedVerbs;
+    if (reached)
+      std::fprintf(stderr, "deskrun: the desktop could not carry out verb %ld on %s (error %ld)\n",
+                   static_cast<long>(options.verbId), name.c_str(), static_cast<long>(answer));
+    else
+      std::fprintf(stderr, "deskrun: the desktop could not be reached for verb %ld on %s\n",
+                   static_cast<long>(options.verbId), name.c_str());
   }
   UnmapViewOfFile(block);
   return true;

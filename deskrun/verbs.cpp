@@ -11,6 +11,7 @@
 #include "coresvc/startup.h"
 #include "provision.h"
 #include "regkeys.h"
+#include "selfreg.h"
 #include "deskrun/settings.h"
 #include "win32/errors.h"
 #include "win32/module.h"
@@ -31,12 +32,6 @@ std::vector<std::string> nameList(const char* buffer, size_t limit) {
   std::vector<std::string> out;
   for (const char* p = buffer; *p && out.size() < limit; p += std::strlen(p) + 1) out.emplace_back(p);
   return out;
-}
-
-// Not built: the component registration of the system (self-registration and the OCX verb);
-// the verbs say so and end the program.
-void componentRegistrationNotBuilt(const char* verb) {
-  std::fprintf(stderr, "deskrun: %s: component registration is not built yet\n", verb);
 }
 
 }  // namespace
@@ -98,16 +93,8 @@ int RegisterAddInVerb(const std::string& library) {
             library == name)
           outcome = 1;
       }
-      if (outcome == 0) {
-        std::string slot = std::to_string(count + 1);
-        DWORD next = count + 1;
-        if (RegSetValueExA(key, slot.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
-                           static_cast<DWORD>(library.size() + 1)) != ERROR_SUCCESS ||
-            RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&next), sizeof next) !=
-                ERROR_SUCCESS)
-          outcome = 2;
-      }
       RegCloseKey(key);
+      if (outcome == 0 && !AddAddinToList(library)) outcome = 2;
     }
   }
   FreeLibrary(module);
@@ -148,15 +135,15 @@ bool HandleCommandLine(const std::vector<std::string>& arguments, INT processSho
 
   switch (line.verb) {
     case Verb::RegisterControl:
-      componentRegistrationNotBuilt("/OCX:");
+      outcome.exitCode = RegisterControlFile(line.controlPath) ? 0 : 1;
       outcome.verbRan = true;
       return false;
     case Verb::Register:
-      componentRegistrationNotBuilt("/REGISTER");
+      outcome.exitCode = RegisterSystem();
       outcome.verbRan = true;
       return false;
     case Verb::Unregister:
-      componentRegistrationNotBuilt("/UNREGISTER");
+      UnregisterSystem();
       outcome.verbRan = true;
       return false;
     case Verb::TransferIni:
@@ -164,6 +151,12 @@ bool HandleCommandLine(const std::vector<std::string>& arguments, INT processSho
       outcome.verbRan = true;
       return false;
     case Verb::None: break;
+  }
+  if (line.verbId < 0) {
+    std::fprintf(stderr, "deskrun: -verb: needs the dispatch id of a verb, a positive number\n");
+    outcome.verbRan = true;
+    outcome.exitCode = 2;
+    return false;
   }
   outcome.cleanRegistryCopy = line.cleanRegistry;
   outcome.frameworkMode = line.frameworkMode;
@@ -174,8 +167,10 @@ bool HandleCommandLine(const std::vector<std::string>& arguments, INT processSho
   options = StartupOptions();
   ParseSwitches(haveFlags ? flags.c_str() : nullptr, line, options);
   if (options.showCommand == 0) options.showCommand = processShowCommand;
-  if (HandOverToRunningDesktop(options, mapping)) {
+  int failedVerbs = 0;
+  if (HandOverToRunningDesktop(options, mapping, &failedVerbs)) {
     outcome.handedOver = true;
+    outcome.exitCode = failedVerbs ? 1 : 0;
     return false;
   }
   return true;

@@ -15,6 +15,7 @@ struct CommandLineOutcome {
   bool handedOver = false;    // the documents went to a running desktop; the program ends
   bool frameworkMode = false;
   bool cleanRegistryCopy = false;
+  int exitCode = 0;  // the program's exit code when it ends here (a verb refused or not carried out)
   DWORD startTicks = 0;
 };
 

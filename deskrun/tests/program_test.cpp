@@ -1284,3 +1284,68 @@ TEST_F(DesktopOnX, AnSqlFileOpenedInTheViewerWritesItsAnswer) {
 }
 
 }  // namespace program_test
+
+namespace program_test {
+
+// The freedesktop way in: after `shellhook --register` (under a private data folder) `gio open`
+// of a form file opens the form in the desktop that runs, and a verb of the file manager
+// (`deskrun -b -verb:<dispatch id>`) reaches the desktop's automation server there.
+TEST_F(DesktopOnX, AFormOpenedByTheFileManagerOpensInTheRunningDesktop) {
+  if (system("command -v gio >/dev/null 2>&1") != 0) GTEST_SKIP() << "gio is not installed";
+  const ScratchFolder folder("gio");
+  const std::string app = folder + "/app", examples = ProgramFolder() + "/../examples/orders";
+  mkdir(app.c_str(), 0755);
+  for (const char* file : {"CUSTOMERS.fsl", "CUSTOMER.DB", "ORDERS.DB"})
+    ASSERT_EQ(0, system(("cp '" + examples + "/" + file + "' '" + app + "/'").c_str())) << file;
+  const std::string xdg = "XDG_DATA_HOME='" + folder + "/data' XDG_CONFIG_HOME='" + folder +
+                          "/config' XDG_CURRENT_DESKTOP=GNOME DISPLAY=" + name_ + " VANDREL_DISPLAY=x11 ";
+  ASSERT_EQ(0, system((xdg + "'" + ProgramFolder() + "/shellhook' --register").c_str()));
+
+  const std::string errors = folder + "/errors.txt";
+  Reaper desktop{StartDesktop({"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS"}, errors,
+                              {"-W" + vrplat::DosPathOf(app)})};
+  ASSERT_GT(desktop.pid, 0);
+  auto waitTitle = [&](const char* title) {
+    ::Window xid = 0;
+    for (int tries = 0; tries < 1200 && !xid; ++tries) {
+      xid = FindWindow(title);
+      if (!xid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return xid;
+  };
+  ASSERT_NE(0u, waitTitle("Vandrel Varevur")) << Shown() << ReadText(errors);
+
+  // The file manager's open: the environment's own tool, with the desktop entry we registered.
+  ASSERT_EQ(0, system(("cd '" + app + "' && env -u VANDREL_HEADLESS " + xdg + "gio open CUSTOMERS.fsl").c_str()));
+  const ::Window frame = waitTitle("Vandrel Varevur - FormData : CUSTOMERS.FSL");
+  ASSERT_NE(0u, frame) << Shown() << ReadText(errors);
+  EXPECT_EQ(0, waitpid(desktop.pid, nullptr, WNOHANG)) << "one desktop, which runs on";
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(display_, frame, &a));
+  Png shown;
+  for (int tries = 0; tries < 100 && shown.width == 0; ++tries) {
+    shown = Picture(frame, unsigned(a.width), unsigned(a.height));
+    if (shown.width == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_GT(shown.width, 0);
+  if (const char* home = std::getenv("VANDREL_HOME")) WritePng(std::string(home) + "/gio-open.png", shown);
+  // The form's white field areas stand in the workspace below the bars.
+  EXPECT_GT(CountColour(shown, 80, shown.height - 40, 255, 255, 255), 500);
+
+  // A verb handed over: Design (dispatch 105) puts the same form in design, and the start ends
+  // with success; a dispatch id that is no number is refused before anything is handed over.
+  const std::string verbErrors = folder + "/verb.txt";
+  pid_t verb = StartDesktop({"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS"}, verbErrors,
+                            {"-b", "-verb:105", app + "/CUSTOMERS.fsl"});
+  EXPECT_EQ(0, WaitExit(verb, 120)) << ReadText(verbErrors);
+  EXPECT_NE(0u, waitTitle("Vandrel Varevur - Form Design : CUSTOMERS.FSL")) << Shown() << ReadText(errors);
+  verb = StartDesktop({"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS"}, verbErrors,
+                      {"-b", "-verb:print", app + "/CUSTOMERS.fsl"});
+  EXPECT_EQ(2, WaitExit(verb, 120));
+  EXPECT_NE(std::string::npos, ReadText(verbErrors).find("-verb: needs the dispatch id")) << ReadText(verbErrors);
+  kill(desktop.pid, SIGTERM);
+  WaitExit(desktop.pid, 30);
+  desktop.pid = 0;
+}
+
+}  // namespace program_test

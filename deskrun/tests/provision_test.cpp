@@ -1,5 +1,6 @@
 // Per-user provisioning: the layout files and the framework settings file.
 #include "provision.h"
+#include "regpath.h"
 
 #include <gtest/gtest.h>
 

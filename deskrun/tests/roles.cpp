@@ -43,9 +43,10 @@ int handOver() {
   bool haveFlags = deskrun::ReadFlagsValue(flags);
   deskrun::ParseSwitches(haveFlags ? flags.c_str() : nullptr, line, options);
   HANDLE mapping = nullptr;
-  bool handed = deskrun::HandOverToRunningDesktop(options, &mapping);
+  int failedVerbs = 0;
+  bool handed = deskrun::HandOverToRunningDesktop(options, &mapping, &failedVerbs);
   if (mapping) CloseHandle(mapping);
-  return handed ? 0 : 3;
+  return !handed ? 3 : failedVerbs ? 4 : 0;
 }
 
 }  // namespace

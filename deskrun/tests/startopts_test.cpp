@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "instance.h"
 #include "regkeys.h"
@@ -256,6 +258,7 @@ namespace startopts_test {
 
 std::vector<std::string> g_opened;
 deskrun::DesktopEndpoint* g_watched = nullptr;  // the endpoint that posts to the fake desktop
+std::vector<std::pair<WPARAM, std::string>> g_verbs;  // the verbs the fake desktop was handed
 
 LRESULT CALLBACK fakeDesktopProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == deskrun::kMsgServeHandOver && g_watched) {
@@ -269,6 +272,12 @@ LRESULT CALLBACK fakeDesktopProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (deskrun::ReadHandedOverName(name)) g_opened.push_back(name);
     return 1;
   }
+  if (m == WM_DODEFAULT && lp == deskrun::kHandOverVerbMarker) {
+    std::string name;
+    if (!deskrun::ReadHandedOverName(name)) return -1;
+    g_verbs.emplace_back(wp, name);
+    return name.find("BAD") == std::string::npos ? 0 : 33276;  // the code the verb answered
+  }
   return DefWindowProcA(w, m, wp, lp);
 }
 
@@ -276,6 +285,22 @@ struct EndpointWithWindow {
   HWND window = nullptr;
   deskrun::DesktopEndpoint endpoint;
   HANDLE mapping = nullptr;
+  // The fake desktop's window, of a class of its own, and the shared block a desktop makes.
+  explicit EndpointWithWindow(const char* className) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = fakeDesktopProc;
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+    window = CreateWindowExA(0, className, "desk", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                             nullptr);
+    mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, deskrun::kSharedBlockSize,
+                                 deskrun::kSharedBlockName);
+  }
+  ~EndpointWithWindow() {
+    endpoint.Close();
+    CloseHandle(mapping);
+    DestroyWindow(window);
+  }
   static void serve(void* self) {
     auto* e = static_cast<EndpointWithWindow*>(self);
     e->endpoint.Serve(e->window, 20);
@@ -289,15 +314,7 @@ struct EndpointWithWindow {
 };
 
 TEST(SingleInstance, TheDesktopsEndpointServesTheHandOver) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = fakeDesktopProc;
-  wc.lpszClassName = "DeskrunFakeDesktop";
-  RegisterClassA(&wc);
-  EndpointWithWindow e;
-  e.window = CreateWindowExA(0, "DeskrunFakeDesktop", "desk", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                             nullptr, nullptr);
-  e.mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, deskrun::kSharedBlockSize,
-                                 deskrun::kSharedBlockName);
+  EndpointWithWindow e("DeskrunFakeDesktop");
   ASSERT_TRUE(e.endpoint.Open());
   deskrun::DesktopEndpoint second;
   EXPECT_FALSE(second.Open()) << "one desktop listens per user";
@@ -319,9 +336,58 @@ TEST(SingleInstance, TheDesktopsEndpointServesTheHandOver) {
     EXPECT_EQ(Args{name}, g_opened);
   }
   g_watched = nullptr;
-  e.endpoint.Close();
-  CloseHandle(e.mapping);
-  DestroyWindow(e.window);
+}
+
+// The file manager's verbs: each file goes to the dispatch id, once, in the order given; a file
+// whose verb the desktop did not carry out makes the start end with a failure.
+TEST(SingleInstance, AVerbHandsEachFileToItsDispatchIdInOrder) {
+  EndpointWithWindow e("DeskrunFakeVerbDesktop");
+  ASSERT_TRUE(e.endpoint.Open());
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::pair<WPARAM, std::string>> handed;
+    std::vector<std::string> opened;
+  } cases[] = {
+      {{"-B", "-verb:113", "C:\\r\\a.rsl", "C:\\b.rsl"}, 0, {{113, "C:\\r\\a.rsl"}, {113, "C:\\b.rsl"}}, {}},
+      {{"-B", "/VERB:116", "C:\\T.DB", "C:\\BAD.DB", "C:\\U.DB"},
+       4,
+       {{116, "C:\\T.DB"}, {116, "C:\\BAD.DB"}, {116, "C:\\U.DB"}},
+       {}},
+      {{"-B", "C:\\plain.fsl"}, 0, {}, {"C:\\plain.fsl"}},  // no verb: opened as before
+      {},
+  };
+  // A selection of the file manager in one start: more than the ten documents of a plain start.
+  Case& twelve = cases[3];
+  twelve.arguments = {"-B", "-verb:126"};
+  for (int i = 0; i < 12; i++) {
+    twelve.arguments.push_back("C:\\T" + std::to_string(i) + ".DB");
+    twelve.handed.emplace_back(126, twelve.arguments.back());
+  }
+  for (const Case& c : cases) {
+    g_verbs.clear();
+    g_opened.clear();
+    int pid = deskrun_test::StartRole("handover", c.arguments);
+    EXPECT_EQ(c.exitCode, deskrun_test::WaitRole(pid, 60000, EndpointWithWindow::serve, &e)) << c.arguments[1];
+    EXPECT_EQ(c.handed, g_verbs) << c.arguments[1];
+    EXPECT_EQ(c.opened, g_opened) << c.arguments[1];
+  }
+}
+
+TEST(CommandLineVerbs, TheVerbSwitchTakesAPositiveDispatchId) {
+  const struct {
+    const char* argument;
+    LONG id;
+  } cases[] = {{"-verb:113", 113}, {"/VERB:126", 126}, {"-Verb:0", -1}, {"-verb:abc", -1},
+               {"-verb:12x", -1},  {"-verb:-5", -1},   {"-verbose", 0},  {"C:\\verb:1.fsl", 0}};
+  for (const auto& c : cases) {
+    deskrun::CommandLine line = deskrun::ClassifyArguments({c.argument, "C:\\R.RSL"});
+    EXPECT_EQ(c.id, line.verbId) << c.argument;
+    deskrun::StartupOptions o;
+    deskrun::ParseSwitches(nullptr, line, o);
+    EXPECT_EQ(c.id > 0 ? c.id : 0, o.verbId) << c.argument;
+    EXPECT_EQ("C:\\R.RSL", o.documents.back()) << "the switch is no document: " << c.argument;
+  }
 }
 
 }  // namespace startopts_test

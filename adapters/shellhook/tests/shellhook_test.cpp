@@ -276,19 +276,64 @@ TEST_F(Registration, TheEnvironmentsToolsKnowTheTypes) {
   EXPECT_EQ("", RunShell(home, "xdg-mime query default application/x-vandrel-form").second);
 }
 
-// The verb command runs the document menu over the files: a verb the selection does not offer is
-// refused, one it offers answers plainly that the desktop cannot perform it yet.
-TEST(VerbCommand, OfferedOrNotAndAnsweredPlainly) {
-  const auto refused = RunShell("/nonexistent", Program() + " --verb 40003 /w/a.fsl");
+// The verb command runs the document menu over the files and hands each file with an action to
+// the desktop program beside it (`deskrun -b -verb:<dispatch id> files`, the selection in one
+// start, no shell between); here a stand-in desktop that notes its arguments, beside a link of
+// the program.
+class VerbCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string bin = Program().substr(0, Program().rfind('/'));
+    folder = bin + "/shellhook_verb_test";
+    std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str());
+    ASSERT_EQ(0, link(Program().c_str(), (folder + "/shellhook").c_str()));
+    libraries = "LD_LIBRARY_PATH='" + bin + "' ";
+    stand_in(0);
+  }
+  void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+  // The stand-in desktop: one line of arguments a start, then the exit code.
+  void stand_in(int exitCode) {
+    Write(folder + "/deskrun", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> '" + folder +
+                                   "/starts'\necho >> '" + folder + "/starts'\nexit " + std::to_string(exitCode) +
+                                   "\n");
+    chmod((folder + "/deskrun").c_str(), 0755);
+    std::remove((folder + "/starts").c_str());
+  }
+  std::pair<int, std::string> verb(const std::string& arguments) {
+    return RunShell("/nonexistent", libraries + "'" + folder + "/shellhook' --verb " + arguments);
+  }
+  std::string starts() { return Read(folder + "/starts"); }
+  std::string folder, libraries;
+};
+
+TEST_F(VerbCommand, EachFileGoesToTheDesktopsActionInSelectionOrder) {
+  const auto refused = verb("40003 /w/a.fsl");
   EXPECT_EQ(2, refused.first);
   EXPECT_EQ("shellhook: the verb 40003 is not offered for these files\n", refused.second);
-  const auto print = RunShell("/nonexistent", Program() + " --verb 40003 /w/a.rsl /w/b.RDL");
-  EXPECT_EQ(3, print.first);
-  EXPECT_EQ("shellhook: &Print (action 113) on /w/a.rsl was not performed: the desktop's automation server is not "
-            "built yet\nshellhook: &Print (action 113) on /w/b.RDL was not performed: the desktop's automation server "
-            "is not built yet\n",
-            print.second);
-  EXPECT_EQ(2, RunShell("/nonexistent", Program() + " --verb print /w/a.rsl").first);
+  EXPECT_EQ(2, verb("print /w/a.rsl").first);
+  EXPECT_EQ("", starts()) << "nothing started for a refused verb";
+
+  const auto print = verb("40003 /w/a.rsl '/w/my b.RDL'");
+  EXPECT_EQ(0, print.first) << print.second;
+  EXPECT_EQ("[-b][-verb:113][/w/a.rsl][/w/my b.RDL]\n", starts()) << "a name with a blank stays one argument";
+
+  // Twelve tables, a table and a dBASE table in turn: one start carries them all, in order.
+  stand_in(0);
+  std::string twelve, expected = "[-b][-verb:126]";
+  for (int i = 1; i <= 12; i++) {
+    const std::string name = "/w/t" + std::to_string(i) + (i % 2 ? ".db" : ".dbf");
+    twelve += " " + name;
+    expected += "[" + name + "]";
+  }
+  EXPECT_EQ(0, verb("40013" + twelve).first);
+  EXPECT_EQ(expected + "\n", starts());
+
+  // A desktop that does not carry the verb out makes the command fail, and says so.
+  stand_in(1);
+  const auto failed = verb("40003 /w/a.rsl");
+  EXPECT_EQ(3, failed.first);
+  EXPECT_NE(std::string::npos, failed.second.find("&Print (action 113) was not carried out by the desktop"))
+      << failed.second;
 }
 
 }  // namespace shellhook_test

@@ -14,6 +14,8 @@
 namespace deskrun {
 
 constexpr int kMaxDocuments = 10;
+// A verb's files: one start carries a whole selection of the file manager.
+constexpr int kMaxVerbDocuments = 256;
 constexpr size_t kMaxDocumentName = 255;  // what the hand-over block carries
 constexpr size_t kMaxText = 259;          // directories and file names of the switches
 
@@ -31,7 +33,10 @@ struct StartupOptions {
   bool fixedFrame = false;
   bool started = true;
   bool useRunningDesktop = false;
-  std::vector<std::string> documents;  // at most kMaxDocuments
+  // "-verb:<dispatch id>": the documents are not opened but each given to that method of the
+  // automation server, in order (0: none).
+  LONG verbId = 0;
+  std::vector<std::string> documents;  // at most kMaxDocuments (kMaxVerbDocuments with a verb)
   // Texts that were too long to take: refused whole, each named here for the user.
   std::vector<std::string> refused;
 };
@@ -47,6 +52,9 @@ struct CommandLine {
   bool frameworkMode = false;          // "$FW"
   Verb verb = Verb::None;
   std::string controlPath;  // "/OCX:" followed by a quoted path
+  // "-verb:<dispatch id>" (or "/verb:"): the id, a positive number; -1 when the text after the
+  // colon is no such number.
+  LONG verbId = 0;
 };
 
 // Finds the verbs. Each is a whole argument (compared without case), not a part of one, so a
@@ -71,6 +79,7 @@ bool SwitchTakesValue(char letter);
 // Protocol constants that prove a peer is the desktop's own.
 constexpr LRESULT kIdentifyAnswer = 0x56524457;  // the identify answer
 constexpr LPARAM kHandOverMarker = 0x48414E44;   // WM_DODEFAULT: the name is in the block
+constexpr LPARAM kHandOverVerbMarker = 0x48415642;  // WM_DODEFAULT: w is a dispatch id, the name in the block
 constexpr char kSharedBlockName[] = "DriftalVarevur";
 constexpr DWORD kSharedBlockSize = 256;
 constexpr char kDesktopClass[] = "VNDLRUNDESKTOP";
@@ -78,9 +87,11 @@ constexpr char kDesktopClass[] = "VNDLRUNDESKTOP";
 constexpr UINT kComeForward = 0x001C;  // WM_ACTIVATEAPP
 
 // The starting side: creates the shared block (its handle is kept in *mapping until exit) and,
-// with B set and a desktop running that identifies itself, hands every document over. True
-// when the documents were handed over (the program then ends).
-bool HandOverToRunningDesktop(const StartupOptions& options, HANDLE* mapping);
+// with B set and a desktop running that identifies itself, hands every document over (with a
+// verb, each document to the verb). True when the documents were handed over (the program then
+// ends); *failedVerbs, when given, counts the documents whose verb the desktop did not carry
+// out, each of them named on the standard error.
+bool HandOverToRunningDesktop(const StartupOptions& options, HANDLE* mapping, int* failedVerbs = nullptr);
 
 // The receiving side: copies the name in the shared block (at most 260 characters).
 bool ReadHandedOverName(std::string& name);
