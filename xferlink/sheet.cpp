@@ -944,6 +944,7 @@ WORD SheetImport(TRANSINFO* t) {
   if (!t->Append) {
     // The fields, proposed from the cells of each block column.
     std::vector<ZqeFieldDesc> d(columns, ZqeFieldDesc{});
+    StatusText status(t, "Analyzing block...");
     if (WORD r = openFile()) return r;
     SheetRecord rec;
     if (!ReadSheetRecord(j.file, rec)) return ReportError(t, BDTERR_READFILE);
