@@ -465,7 +465,9 @@ void ClearCell(State& st) {
 }
 
 void WritePending(State& st) {
-  if (st.column < 0 || st.ignoredCell) {
+  // Nothing pending, a cell past the column records, or a row past the row list (whose cells
+  // would never be copied into the sheet).
+  if (st.column < 0 || st.column >= kColumns || st.ignoredCell || st.rowCount >= kRowsMost) {
     ClearCell(st);
     st.ignoredCell = false;
     return;

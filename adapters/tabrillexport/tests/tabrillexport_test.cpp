@@ -134,12 +134,17 @@ struct TableSpec {
   std::vector<unsigned> widths;
   std::u16string name;
   unsigned headingRows = 0;
+  // The first column's attribute word, justification and number type.
+  unsigned attrWord = 0, justification = 0, numType = 0;
 };
 Token TableBegin(const TableSpec& spec) {
   std::string d(1024, '\0');
   Set16(d, 1, unsigned(spec.widths.size()));
   Set16(d, 15, spec.headingRows);
   for (size_t c = 0; c < spec.widths.size(); ++c) Set16(d, 23 + 2 * c, spec.widths[c]);
+  Set16(d, 151, spec.attrWord);
+  d[279] = char(spec.justification);
+  Set16(d, 345, spec.numType);
   if (!spec.name.empty()) {
     d[537] = char(0x80);
     for (size_t k = 0; k < spec.name.size() && k < 40; ++k) Set16(d, 538 + 2 * k, spec.name[k]);
@@ -151,11 +156,17 @@ Token Columns(const std::vector<unsigned>& widths) {
   spec.widths = widths;
   return TableBegin(spec);
 }
+TableSpec Columns1() {
+  TableSpec spec;
+  spec.widths = {100};
+  return spec;
+}
 struct CellSpec {
   unsigned column;
   uint8_t flags = 0, colFlags = 0;
   double value = 0;
   unsigned numType = 0;
+  std::string shading = std::string(9, '\0');
 };
 Token CellBegin(const CellSpec& c) {
   std::string d(1100, '\0');
@@ -164,6 +175,7 @@ Token CellBegin(const CellSpec& c) {
   d[1033] = char(c.colFlags);
   d.replace(1036, 8, Double(c.value));
   Set16(d, 1044, c.numType);
+  d.replace(1047, 9, c.shading);
   return {220, 0, d, {}};
 }
 Token RowBegin(unsigned height = 0) {
@@ -362,6 +374,63 @@ TEST_F(Driver, CellsBecomeNumbersLabelsOrNothing) {
   }
 }
 
+// The attribute entry (as written, record 206) of a notebook's first cell.
+std::string FirstCellAttribute(const std::string& file) {
+  std::vector<std::string> attributes;
+  for (const Record& rec : Records(file))
+    if (rec.id == 206) attributes.push_back(rec.body);
+  const std::vector<Record> cells = Cells(file);
+  if (cells.empty()) return "";
+  const unsigned number = (uint8_t(cells[0].body[4]) | uint8_t(cells[0].body[5]) << 8) >> 3;
+  return number >= 1 && number <= attributes.size() ? attributes[number - 1] : "";
+}
+
+// Attributes of a cell: what the cell does not give comes from its column; colours, dates,
+// shading; the older layout keeps only the horizontal alignment.
+TEST_F(Driver, CellAttributesFollowCellColumnAndFont) {
+  Token red{209, 0, Bytes({255, 0, 0}) + std::string(13, '\0'), {}};
+  Token blue{209, 0, Bytes({0, 0, 255}) + std::string(13, '\0'), {}};
+  Token colourBit{195, 0, Bytes({10}), {}};
+  TableSpec column{{100}, u"", 0, 0x1000, 2, 0x0102};
+  struct Case {
+    const char* what;
+    std::vector<Token> before;
+    TableSpec table;
+    CellSpec cell;
+    uint16_t revision;
+    std::map<unsigned, int> bytes;  // byte index and value of the attribute entry
+    std::string value;              // the cell record's value, when it matters
+  } cases[] = {
+      // Justification 2, number kind 1 with decimals 2, bold: format 0x12, byte 1 vertical 16 | 2,
+      // style 5, font 4 (Arial 10 bold after the three defaults).
+      {"from the column", {}, column, {0}, 842, {{0, 0x12}, {1, 0x12}, {4, 4}, {7, 5}}, ""},
+      {"older layout", {}, column, {0}, 841, {{0, 0x12}, {1, 0x02}}, ""},
+      {"red text", {red}, Columns1(), {0}, 842, {{3, 0x40}}, ""},
+      {"colour bit over blue", {blue, colourBit}, Columns1(), {0}, 842, {{3, 0x40}}, ""},
+      {"blue text", {blue}, Columns1(), {0}, 842, {{3, 0x60}}, ""},
+      {"date of 60 and more, one day on", {}, Columns1(), {0, 0, 3, 60, 0x0801}, 842, {{0, 0x08}}, W16(61)},
+      {"date without a whole part", {}, Columns1(), {0, 0, 3, 0.5, 0x0801}, 842, {{0, 0x0C}}, Double(0.5)},
+      {"red shading", {}, Columns1(), {0, 0, 8, 0, 0, Bytes({255, 0, 0, 100, 255, 255, 255, 0, 0})}, 842,
+       {{2, 0x44}, {3, 0x31}, {6, 0x9E}}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<Token> doc = c.before;
+    doc.push_back(TableBegin(c.table));
+    doc.push_back(RowBegin());
+    doc.push_back(CellBegin(c.cell));
+    if (c.cell.colFlags != 8 && !(c.cell.colFlags & 2)) doc.push_back(Text(u"x"));
+    doc.push_back(TableEnd());
+    Result r = Convert(doc, c.revision);
+    ASSERT_EQ(0, r.finish) << c.what;
+    const std::string a = FirstCellAttribute(r.file);
+    ASSERT_FALSE(a.empty()) << c.what;
+    for (const auto& [at, value] : c.bytes) EXPECT_EQ(value, int(uint8_t(a[at]))) << c.what << " byte " << at;
+    if (!c.value.empty()) {
+      EXPECT_EQ(c.value, Cells(r.file)[0].body.substr(6)) << c.what;
+    }
+  }
+}
+
 // Table names: cut to 15 bytes and a zero byte, characters above 126 through the host's
 // conversion (two-byte results high byte first); an unnamed table after a named one has none.
 TEST_F(Driver, SheetNamesAreCutAndConverted) {
@@ -466,6 +535,37 @@ TEST_F(Driver, SuppressedTokensAreIgnored) {
   Token toggle{218, 1, std::string(4, '\0'), {}};
   Result r = Convert({toggle, Columns({100}), RowBegin(), CellBegin({0}), Text(u"1"), TableEnd(), toggle});
   EXPECT_EQ(kWcvtNothingToConvert, r.finish);
+}
+
+// A table inside a table adds no sheet and its tokens are not read; the outer table goes on
+// after its end. A table of more rows than the row list holds keeps its first 8,191.
+TEST_F(Driver, InnerTablesAndTheRowLimit) {
+  Result nested = Convert({Columns({100}), RowBegin(), CellBegin({0}), Text(u"out"), Columns({100}), RowBegin(),
+                           CellBegin({0}), Text(u"in"), TableEnd(), RowBegin(), CellBegin({0}), Text(u"on"),
+                           TableEnd()});
+  ASSERT_EQ(0, nested.finish);
+  std::vector<std::string> texts;
+  for (const Record& c : Cells(nested.file)) texts.push_back(c.body.substr(7, c.body.size() - 8));
+  EXPECT_EQ((std::vector<std::string>{"out", "on"}), texts);
+  std::vector<Token> doc = {Columns({100})};
+  for (int row = 0; row < 8192; ++row) {
+    doc.push_back(RowBegin());
+    doc.push_back(CellBegin({0}));
+    doc.push_back(Text(u"7"));
+  }
+  doc.push_back(TableEnd());
+  Result many = Convert(doc);
+  ASSERT_EQ(0, many.finish);
+  unsigned heights = 0, cells = 0;
+  std::string extents;
+  for (const Record& rec : Records(many.file)) {
+    heights += rec.id == 214;
+    cells += rec.id == 13;
+    if (rec.id == 6) extents = rec.body;
+  }
+  EXPECT_EQ(8191u, heights);
+  EXPECT_EQ(8191u, cells);
+  EXPECT_EQ(Bytes({0, 0, 0, 0, 0, 0}) + W16(8190), extents);
 }
 
 // The driver's notebook reads back through the notebook import's reader with the same cells.
