@@ -45,6 +45,7 @@ target_include_directories(fuzz_xfer_worksheet PRIVATE ${CMAKE_SOURCE_DIR}/xferl
 
 # Token streams of a conversion host turned into a notebook by the notebook writer driver.
 vr_fuzz(tabrill_tokens SOURCES fuzz_tabrill_tokens.cpp LIBS tabrillexport)
+target_include_directories(fuzz_tabrill_tokens PRIVATE ${CMAKE_SOURCE_DIR}/adapters/tabrillexport/tests)
 
 # The Graph's own document records, taken, written and taken again.
 vr_fuzz(graph_records SOURCES fuzz_graph_records.cpp LIBS layoutrt coresvc winkernel winuser)
