@@ -6,6 +6,7 @@
 #include <new>
 
 #include "tabrillexport/wcvt.h"
+#include "vrplat/lebytes.h"
 
 #define TABRILLAPI extern "C" __attribute__((visibility("default")))
 
@@ -73,7 +74,7 @@ uint16_t Nearest(const Rgb& c) {
   return code;
 }
 
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t U16(const uint8_t* p) { return vrplat::le::Get16(p); }
 
 struct FontEntry {
   const char* face;
