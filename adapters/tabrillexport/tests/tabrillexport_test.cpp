@@ -419,6 +419,40 @@ TEST_F(Driver, FarColumnsAreIgnoredAndAttributesShared) {
   EXPECT_EQ(4u, fonts);
 }
 
+// The font list holds 255 fonts: cells in fonts beyond them take font 1.
+TEST_F(Driver, AFullFontListGivesTheFirstFont) {
+  std::vector<Token> doc = {Columns({100})};
+  for (unsigned k = 0; k < 300; ++k) {
+    std::string font(200, '\0');
+    Set16(font, 21, 50 * (20 + k));  // 20 points and up
+    font.replace(156, 5, "Arial");
+    doc.push_back({209, 1, font, {}});
+    doc.push_back(RowBegin());
+    doc.push_back(CellBegin({0}));
+    doc.push_back(Text(u"x"));
+  }
+  doc.push_back(TableEnd());
+  Result r = Convert(doc);
+  ASSERT_EQ(0, r.finish);
+  std::vector<std::string> attributes;
+  unsigned fonts = 0;
+  for (const Record& rec : Records(r.file)) {
+    fonts += rec.id == 207;
+    if (rec.id == 206) attributes.push_back(rec.body);
+  }
+  EXPECT_EQ(255u, fonts);
+  const std::vector<Record> cells = Cells(r.file);
+  ASSERT_EQ(300u, cells.size());
+  auto fontOf = [&](const Record& c) {
+    const unsigned number = (uint8_t(c.body[4]) | uint8_t(c.body[5]) << 8) >> 3;
+    return int(uint8_t(attributes.at(number - 1)[4]));
+  };
+  EXPECT_EQ(4, fontOf(cells[0]));
+  EXPECT_EQ(255, fontOf(cells[251]));
+  EXPECT_EQ(1, fontOf(cells[252]));
+  EXPECT_EQ(1, fontOf(cells[299]));
+}
+
 // Without a table nothing is written and the result is 33312; a failing write keeps its
 // result, ends the file there and still gives every block back.
 TEST_F(Driver, NoTableAndFailingWrites) {
