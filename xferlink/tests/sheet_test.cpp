@@ -303,6 +303,21 @@ TEST_F(SheetTest, RefusedRecordsGoToTheirSideTables) {
             Rows(problems));
 }
 
+// With status texts asked for, a worksheet import shows the block it analyses and clears it.
+TEST_F(SheetTest, ImportShowsTheBlockItAnalyses) {
+  Write("one.wk1", Sheet(Cell(13, 0xF1, 0, 0, W16(5)), 0, 0));
+  Record();
+  SetFile("one.wk1", 35);
+  SetTable("One.db", 0);
+  t->ShowUI = BDT_UI_STATUS;
+  desk->clearLog();
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  std::vector<std::string> texts;
+  for (const vrtest::DeskMessage& m : desk->take(WM_SETSTATUS)) texts.push_back(m.text);
+  EXPECT_EQ((std::vector<std::string>{"", "Analyzing block...", "", "Import completed successfully."}), texts);
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"5"}}), Rows("One.db"));
+}
+
 // Staged records past 8,192,000 bytes go to a temporary file of their own, gone after.
 TEST_F(SheetTest, LargeBatchesStageThroughATemporaryFile) {
   ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Wide.db",
