@@ -43,6 +43,10 @@ target_include_directories(fuzz_xfer_notebook PRIVATE ${CMAKE_SOURCE_DIR}/xferli
 vr_fuzz(xfer_worksheet SOURCES fuzz_xfer_worksheet.cpp LIBS xferlink coresvc winkernel winuser)
 target_include_directories(fuzz_xfer_worksheet PRIVATE ${CMAKE_SOURCE_DIR}/xferlink)
 
+# Token streams of a conversion host turned into a notebook by the notebook writer driver.
+vr_fuzz(tabrill_tokens SOURCES fuzz_tabrill_tokens.cpp LIBS tabrillexport)
+target_include_directories(fuzz_tabrill_tokens PRIVATE ${CMAKE_SOURCE_DIR}/adapters/tabrillexport/tests)
+
 # The Graph's own document records, taken, written and taken again.
 vr_fuzz(graph_records SOURCES fuzz_graph_records.cpp LIBS layoutrt coresvc winkernel winuser)
 target_include_directories(fuzz_graph_records PRIVATE ${CMAKE_SOURCE_DIR}/layoutrt ${CMAKE_SOURCE_DIR}/layoutrt/objects)

@@ -33,24 +33,6 @@ XFERTESTAPI std::string ExcelColumnLetters(unsigned column);
 XFERTESTAPI std::string ExcelCellRefText(const char* sheet, unsigned row, unsigned column);
 XFERTESTAPI WORD ScanExcelRanges(TRANSINFO* t);
 
-// The cells of a conversion's range and their delimited text: texts enclosed in the
-// delimiter (doubled inside, zero bytes as spaces), numbers in their shortest form or as dates
-// in the given format, one line per row up to the last used one.
-struct XFERTESTAPI CellGrid {
-  using Row = std::vector<std::string>;
-  FilterRange range;
-  char delimiter = '"', decimal = '.';
-  ZqeDateFormat date{};
-  std::map<unsigned, std::vector<Row>> cells;
-  std::string Quote(std::string s) const;
-  std::string NumberText(double v, bool isDate) const;
-  void Put(int page, unsigned row, unsigned col, const std::string& text);
-  std::string Lines(char separator) const;
-};
-
-// The cells of a notebook's records (the conversion kind 845) in the grid's range; 36613 for a
-// file that does not start as a notebook.
-XFERTESTAPI WORD NotebookCells(const std::string& bytes, CellGrid& g);
 
 // The conversion's own range list of a spreadsheet of the conversion kind (1020 Excel, 845
 // notebooks): the

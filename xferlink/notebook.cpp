@@ -180,9 +180,13 @@ WORD ScanBook(TRANSINFO* t, Book& b);
 WORD BookScanForRanges(TRANSINFO* t) {
   if (t->FileType < 29 || t->FileType > 31) return ReportError(t, 36613);
   if (t->RangeList) BdtCleanUpLinkedList(nullptr, t);
+  StatusText status(t, "Analyzing file...");
+  if (t->ShowUI & BDT_UI_WAITCURSOR) SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   Book b;
-  if (WORD r = OpenBook(t, b)) return r;
-  return ScanBook(t, b);
+  WORD r = OpenBook(t, b);
+  if (!r) r = ScanBook(t, b);
+  if (t->ShowUI & BDT_UI_WAITCURSOR) SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  return r;
 }
 
 WORD NotebookCells(const std::string& bytes, CellGrid& g) {
@@ -623,6 +627,7 @@ WORD NotebookImport(TRANSINFO* t) {
   WORD result = 0;
   if (!t->Append) {
     std::vector<ZqeFieldDesc> d(columns, ZqeFieldDesc{});
+    StatusText status(t, "Analyzing block...");
     BookRecord r;
     b.pos = 0;
     if (!b.Next(r) || r.type != 0) result = ReportError(t, 36613);

@@ -34,13 +34,6 @@ void LocaleItem(LCTYPE type, char out[4]) {
   if (n > 0 && std::strlen(buffer) < 4) std::memcpy(out, buffer, std::strlen(buffer));
 }
 
-void SetStatus(TRANSINFO* t, const char* text) {
-  if (!(t->ShowUI & BDT_UI_STATUS) || !t->OwnerWindow) return;
-  HWND desk = GetAncestor(t->OwnerWindow, GA_ROOTOWNER);
-  if (!desk) desk = t->OwnerWindow;
-  SendMessageA(desk, WM_SETSTATUS, 1, (LPARAM)text);
-}
-
 void Completed(TRANSINFO* t, UINT stringId) {
   if (!(t->ShowUI & BDT_UI_STATUS)) return;
   FileSystemNotifyChange(t->OwnerWindow, 0, 0, nullptr);
@@ -58,6 +51,13 @@ LONG WINAPI TransferErrorText(ErrorCallbackInfo* info) {
 }
 
 }  // namespace
+
+void xfer::SetStatus(TRANSINFO* t, const char* text) {
+  if (!(t->ShowUI & BDT_UI_STATUS) || !t->OwnerWindow) return;
+  HWND desk = GetAncestor(t->OwnerWindow, GA_ROOTOWNER);
+  if (!desk) desk = t->OwnerWindow;
+  SendMessageA(desk, WM_SETSTATUS, 1, (LPARAM)text);
+}
 
 void xfer::SetDefaultSigns(TRANSINFO* t, const char* list, const char* currency, char decimal, char thousands,
                            BYTE fourDigitYear) {

@@ -200,6 +200,7 @@ void SheetBatch::Close() {
   hostName.clear();
   memory.clear();
   if (problems) Engine().closeCursor(&problems);
+  if (keyViols) Engine().closeCursor(&keyViols);
   if (sideDb) Engine().closeDatabase(&sideDb);
 }
 
@@ -239,50 +240,93 @@ WORD SheetBatch::Put(unsigned field, const void* value) {
   return Engine().putField(cur, WORD(field), record.data(), value);
 }
 
-WORD SheetBatch::Problem(unsigned field, WORD code, const std::string& data) {
-  ++t->ProblemsCount;
-  if (!t->Problems) return 0;
-  // The table is made on the first problem and stays open for the whole job.
-  if (!problems) {
-    if (!t->ProblemsTable[0])
-      if (WORD r = MakeSideTableName(t, t->ProblemsTable, sizeof t->ProblemsTable, 19062)) return ReportError(t, r);
-    char full[MAX_PATH + 1];
-    if (WORD r = ResolveTableName(t, t->ProblemsTable, full)) return r;
+WORD SheetBatch::OpenSideTable(char* name, size_t nameSize, UINT defaultName, const ZqeFieldDesc* fields,
+                               WORD fieldCount, hZqeCur* out) {
+  if (!name[0])
+    if (WORD r = MakeSideTableName(t, name, nameSize, defaultName)) return ReportError(t, r);
+  char full[MAX_PATH + 1];
+  if (WORD r = ResolveTableName(t, name, full)) return r;
+  if (!sideDb)
     if (WORD r = Engine().openDatabase("", "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &sideDb))
       return ReportErrors(t, r, BDTERR_OPENTABLE);
-    ZqeFieldDesc f[4] = {};
-    const char* names[4] = {"Row", "Field", "Problem", "Data"};
-    const WORD types[4] = {ZQE_FLD_LONG, ZQE_FLD_LONG, ZQE_FLD_ALPHA, ZQE_FLD_ALPHA};
-    for (int k = 0; k < 4; ++k) {
-      f[k].fieldNum = WORD(k + 1);
-      std::snprintf(f[k].name, sizeof f[k].name, "%s", names[k]);
-      f[k].type = types[k];
-      f[k].units1 = types[k] == ZQE_FLD_ALPHA ? 80 : 0;
-    }
-    ZqeCreateBlock block{};
-    std::snprintf(block.tableName, sizeof block.tableName, "%s", full);
-    std::strcpy(block.tableType, "VANDREL");
-    block.fieldCount = 4;
-    block.fields = f;
-    if (WORD r = Engine().createTable(sideDb, 1, &block)) return ReportErrors(t, r, BDTERR_CREATETABLE);
-    if (WORD r = Engine().openTable(sideDb, full, "VANDREL", nullptr, nullptr, 0, 0, 0, 1, 0, nullptr, &problems))
-      return ReportErrors(t, r, BDTERR_OPENTABLE);
+  ZqeCreateBlock block{};
+  std::snprintf(block.tableName, sizeof block.tableName, "%s", full);
+  std::strcpy(block.tableType, "VANDREL");
+  block.fieldCount = fieldCount;
+  block.fields = const_cast<ZqeFieldDesc*>(fields);
+  if (WORD r = Engine().createTable(sideDb, 1, &block)) return ReportErrors(t, r, BDTERR_CREATETABLE);
+  if (WORD r = Engine().openTable(sideDb, full, "VANDREL", nullptr, nullptr, 0, 0, 0, 1, 0, nullptr, out))
+    return ReportErrors(t, r, BDTERR_OPENTABLE);
+  return 0;
+}
+
+WORD SheetBatch::OpenProblems() {
+  // The table is made on the first problem and stays open for the whole job.
+  if (problems) return 0;
+  ZqeFieldDesc f[4] = {};
+  const char* names[4] = {"Row", "Field", "Problem", "Data"};
+  const WORD types[4] = {ZQE_FLD_LONG, ZQE_FLD_LONG, ZQE_FLD_ALPHA, ZQE_FLD_ALPHA};
+  for (int k = 0; k < 4; ++k) {
+    f[k].fieldNum = WORD(k + 1);
+    std::snprintf(f[k].name, sizeof f[k].name, "%s", names[k]);
+    f[k].type = types[k];
+    f[k].units1 = types[k] == ZQE_FLD_ALPHA ? 80 : 0;
   }
+  return OpenSideTable(t->ProblemsTable, sizeof t->ProblemsTable, 19062, f, 4, &problems);
+}
+
+// One row of the problems table; a field of 0 stays blank, and so does an empty value.
+WORD SheetBatch::InsertProblem(LONG row, LONG field, const char* text, const std::string& data) {
+  if (WORD r = OpenProblems()) return r;
   ZqeCursorProps p{};
   Engine().cursorProps(problems, &p);
   std::vector<BYTE> rec(p.recBufSize ? p.recBufSize : 1);
   Engine().initRecord(problems, rec.data());
-  const LONG row = current + 1, number = LONG(field);
-  const char* text = code == 9731    ? "Value out of range (too large or too small)"
-                     : code == 10019 ? "Source field was an unexpected type which can't be translated"
-                                     : "Unknown problem with posting field";
   char cut[81];
   std::snprintf(cut, sizeof cut, "%s", data.c_str());
   Engine().putField(problems, 1, rec.data(), &row);
-  Engine().putField(problems, 2, rec.data(), &number);
+  Engine().putField(problems, 2, rec.data(), field ? &field : nullptr);
   Engine().putField(problems, 3, rec.data(), text);
-  Engine().putField(problems, 4, rec.data(), cut);
+  Engine().putField(problems, 4, rec.data(), cut[0] ? cut : nullptr);
   if (WORD r = Engine().insertRecord(problems, 0, rec.data())) return ReportError(t, r);
+  return 0;
+}
+
+WORD SheetBatch::Problem(unsigned field, WORD code, const std::string& data) {
+  ++t->ProblemsCount;
+  if (!t->Problems) return 0;
+  const char* text = code == 9731    ? "Value out of range (too large or too small)"
+                     : code == 10019 ? "Source field was an unexpected type which can't be translated"
+                                     : "Unknown problem with posting field";
+  return InsertProblem(current + 1, LONG(field), text, data);
+}
+
+WORD SheetBatch::RecordProblem(LONG position, WORD code) {
+  const char* text = code == ZQE_MINVALERR       ? "Value too small"
+                     : code == ZQE_MAXVALERR     ? "Value too large"
+                     : code == ZQE_REQUIRED      ? "Required value has not been provided"
+                     : code == ZQE_FOREIGNKEYERR ? "Foreign key violation"
+                     : code == ZQE_NOTINLOOKUP   ? "Value does not reside in the lookup table"
+                                                 : "Unknown problem with posting record";
+  return InsertProblem(position, 0, text, std::string());
+}
+
+WORD SheetBatch::KeyViolation() {
+  if (!keyViols)
+    if (WORD r = OpenSideTable(t->KeyViolTable, sizeof t->KeyViolTable, 19061, descs.data(), WORD(descs.size()),
+                               &keyViols))
+      return r;
+  // Field by field: the destination may be of another driver than the native side table.
+  ZqeCursorProps p{};
+  Engine().cursorProps(keyViols, &p);
+  std::vector<BYTE> out(p.recBufSize ? p.recBufSize : 1), value(65536);
+  Engine().initRecord(keyViols, out.data());
+  for (size_t k = 0; k < descs.size(); ++k) {
+    WORD blank = 0;
+    if (Engine().getField(cur, WORD(k + 1), record.data(), value.data(), &blank) == 0 && !blank)
+      Engine().putField(keyViols, WORD(k + 1), out.data(), value.data());
+  }
+  if (WORD r = Engine().insertRecord(keyViols, 0, out.data())) return ReportError(t, r);
   return 0;
 }
 
@@ -348,6 +392,13 @@ WORD SheetBatch::PutConverted(unsigned field, const void* value, int valueType) 
   return put(nullptr);
 }
 
+namespace {
+bool IsPostingProblem(WORD code) {
+  return code == ZQE_MINVALERR || code == ZQE_MAXVALERR || code == ZQE_REQUIRED || code == ZQE_FOREIGNKEYERR ||
+         code == ZQE_NOTINLOOKUP;
+}
+}  // namespace
+
 WORD SheetBatch::PostStep(DWORD most, bool* done) {
   if (current >= 0) Store(current, true);
   current = -1;
@@ -357,6 +408,15 @@ WORD SheetBatch::PostStep(DWORD most, bool* done) {
     if (r == ZQE_KEYVIOL) {
       ++t->KeyViolCount;
       if (t->KeyViolAbort) return ReportError(t, r);
+      if (t->KeyViol)
+        if (WORD w = KeyViolation()) return w;
+      continue;
+    }
+    if (IsPostingProblem(r)) {
+      ++t->ProblemsCount;
+      if (t->ProblemsAbort) return ReportError(t, r);
+      if (t->Problems)
+        if (WORD w = RecordProblem(LONG(posted), r)) return w;
       continue;
     }
     if (r) return ReportError(t, r);
@@ -884,6 +944,7 @@ WORD SheetImport(TRANSINFO* t) {
   if (!t->Append) {
     // The fields, proposed from the cells of each block column.
     std::vector<ZqeFieldDesc> d(columns, ZqeFieldDesc{});
+    StatusText status(t, "Analyzing block...");
     if (WORD r = openFile()) return r;
     SheetRecord rec;
     if (!ReadSheetRecord(j.file, rec)) return ReportError(t, BDTERR_READFILE);

@@ -33,7 +33,7 @@ struct XFERTESTAPI SheetBatch {
   BdtFile* file = nullptr;
   std::string hostName;
   hZqeDb sideDb = 0;
-  hZqeCur problems = 0;
+  hZqeCur problems = 0, keyViols = 0;
 
   WORD Open(TRANSINFO* t, hZqeCur cur, DWORD records);
   bool MoveTo(LONG row);
@@ -43,6 +43,11 @@ struct XFERTESTAPI SheetBatch {
   // what does not fit is a problem (counted, recorded when asked) and leaves the field blank.
   WORD PutConverted(unsigned field, const void* value, int valueType);
   WORD Problem(unsigned field, WORD code, const std::string& data);
+  // A record the destination refused with a posting problem (9730 to 9733, 9736), recorded in
+  // the problems table at its position in the batch.
+  WORD RecordProblem(LONG position, WORD code);
+  // A record the destination refused for its key, copied into the key-violation table.
+  WORD KeyViolation();
   // Inserts the next staged records, at most `most`, into the destination; *done when all are.
   WORD PostStep(DWORD most, bool* done);
   DWORD posted = 0;
@@ -51,6 +56,12 @@ struct XFERTESTAPI SheetBatch {
 
  private:
   void Store(LONG row, bool fromStore);
+  // Makes and opens a side table of the job: its name from the record or, when empty, from the
+  // private folder and the resource text `defaultName`; open until Close.
+  WORD OpenSideTable(char* name, size_t nameSize, UINT defaultName, const ZqeFieldDesc* fields, WORD count,
+                     hZqeCur* out);
+  WORD OpenProblems();
+  WORD InsertProblem(LONG row, LONG field, const char* text, const std::string& data);
 };
 
 // One stepped transfer: its step (true while work remains), the percentage and caption it

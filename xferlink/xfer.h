@@ -43,6 +43,16 @@ XFERTESTAPI int IsVandrelTypeStrict(LONG type);
 
 // ---- The engine base ------------------------------------------------------------------------
 XFERTESTAPI WORD ReportError(TRANSINFO* t, WORD code);
+// A status-bar text of the desktop that owns the record's window, when ShowUI asks for them.
+void SetStatus(TRANSINFO* t, const char* text);
+// A status text shown while a phase of a job runs, cleared when it ends.
+struct StatusText {
+  TRANSINFO* t;
+  StatusText(TRANSINFO* tr, const char* text) : t(tr) { SetStatus(t, text); }
+  ~StatusText() { SetStatus(t, ""); }
+  StatusText(const StatusText&) = delete;
+  StatusText& operator=(const StatusText&) = delete;
+};
 XFERTESTAPI WORD ReportErrors(TRANSINFO* t, WORD engineCode, WORD transferCode);
 // The desktop's database session (asked of the owner window, else the default one).
 XFERTESTAPI VNMSession* SessionOf(const TRANSINFO* t);

@@ -83,6 +83,23 @@ TEST_F(NotebookTest, TablesGoOutAndComeBackThroughEachKind) {
   }
 }
 
+// With status texts asked for, an import tells the desktop what it analyses: the file while
+// it scans, the block while it proposes fields; each text is cleared after its phase.
+TEST_F(NotebookTest, ImportShowsItsPhasesOnTheStatusBar) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Src.db", {ZqeField("N", ZQE_FLD_SHORT)}, {}, {{"1"}, {"2"}}));
+  ASSERT_EQ(0, Export("Src.db", "src.wb1", 29, false));
+  Record();
+  SetFile("src.wb1", 29);
+  SetTable("Back.db", 0);
+  t->ShowUI = BDT_UI_STATUS;
+  desk->clearLog();
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  std::vector<std::string> texts;
+  for (const vrtest::DeskMessage& m : desk->take(WM_SETSTATUS)) texts.push_back(m.text);
+  EXPECT_EQ((std::vector<std::string>{"", "Analyzing file...", "", "Analyzing block...", "", "Import completed successfully."}),
+            texts);
+}
+
 TEST_F(NotebookTest, PagesOfEightThousandRows) {
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < 8192; ++i) rows.push_back({std::to_string(i % 30000)});

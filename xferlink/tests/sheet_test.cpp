@@ -250,6 +250,74 @@ TEST_F(SheetTest, ValuesThatDoNotFitAreProblems) {
   ZqeCloseCursor(&c);
 }
 
+// Records the destination refuses while posting: a duplicate key goes to the key-violation
+// table whole, a blank required value to the problems table at the record's batch position
+// with the engine's reason; the others are posted.
+TEST_F(SheetTest, RefusedRecordsGoToTheirSideTables) {
+  std::vector<ZqeFieldDesc> f = {ZqeField("K", ZQE_FLD_SHORT), ZqeField("V", ZQE_FLD_SHORT)};
+  f[0].fieldNum = 1;
+  f[1].fieldNum = 2;
+  ZqeValCheckDesc check;
+  std::memset(&check, 0, sizeof check);
+  check.fieldNum = 2;
+  check.required = 1;
+  ZqeIndexDesc key;
+  std::memset(&key, 0, sizeof key);
+  key.primary = key.unique = key.maintained = 1;
+  key.keyFieldCount = 1;
+  key.keyFields[0] = 1;
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::snprintf(b.tableName, sizeof b.tableName, "%s", Dos("Keyed.db").c_str());
+  std::strcpy(b.tableType, "VANDREL");
+  b.fieldCount = 2;
+  b.fields = f.data();
+  b.indexCount = 1;
+  b.indexes = &key;
+  b.valCheckCount = 1;
+  b.valChecks = &check;
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  auto row = [](unsigned r, int k, int v) {
+    std::string cells = Cell(13, 0xF1, 0, r, W16(WORD(k)));
+    if (v) cells += Cell(13, 0xF1, 1, r, W16(WORD(v)));
+    return cells;
+  };
+  Write("keys.wk1", Sheet(row(0, 1, 10) + row(1, 1, 20) + row(2, 2, 0) + row(3, 3, 30), 1, 3));
+  Record();
+  SetFile("keys.wk1", 35);
+  SetTable("Keyed.db", 0);
+  std::strcpy(t->SSFromCell, "A1");
+  std::strcpy(t->SSToCell, "B4");
+  t->Append = 1;
+  t->KeyViol = 1;
+  t->Problems = 1;
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(1, +t->KeyViolCount);
+  EXPECT_EQ(1, +t->ProblemsCount);
+  EXPECT_EQ(2, +t->RecordsMoved);
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", "10"}, {"3", "30"}}), Rows("Keyed.db"));
+  const std::string keyViols = t->KeyViolTable, problems = t->ProblemsTable;
+  ASSERT_FALSE(keyViols.empty());
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", "20"}}), Rows(keyViols));
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"2", "", "Required value has not been provided", ""}}),
+            Rows(problems));
+}
+
+// With status texts asked for, a worksheet import shows the block it analyses and clears it.
+TEST_F(SheetTest, ImportShowsTheBlockItAnalyses) {
+  Write("one.wk1", Sheet(Cell(13, 0xF1, 0, 0, W16(5)), 0, 0));
+  Record();
+  SetFile("one.wk1", 35);
+  SetTable("One.db", 0);
+  t->ShowUI = BDT_UI_STATUS;
+  desk->clearLog();
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  std::vector<std::string> texts;
+  for (const vrtest::DeskMessage& m : desk->take(WM_SETSTATUS)) texts.push_back(m.text);
+  EXPECT_EQ((std::vector<std::string>{"", "Analyzing block...", "", "Import completed successfully."}), texts);
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"5"}}), Rows("One.db"));
+}
+
 // Staged records past 8,192,000 bytes go to a temporary file of their own, gone after.
 TEST_F(SheetTest, LargeBatchesStageThroughATemporaryFile) {
   ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Wide.db",

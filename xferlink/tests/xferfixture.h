@@ -94,11 +94,13 @@ class XferTest : public ::testing::Test {
     ClearErrorStack(app);
     return codes;
   }
-  // The records of a table, each field as text ("" for blank), through the engine.
+  // The records of a table, each field as text ("" for blank), through the engine; a name
+  // without a folder is one of the work folder.
   std::vector<std::vector<std::string>> Rows(const std::string& name) {
     std::vector<std::vector<std::string>> rows;
     hZqeCur c = 0;
-    if (ZqeOpenTable(db, Dos(name).c_str(), nullptr, nullptr, nullptr, 0, 1, 0, 1, 0, nullptr, &c)) return rows;
+    const std::string full = name.find('\\') == std::string::npos ? Dos(name) : name;
+    if (ZqeOpenTable(db, full.c_str(), nullptr, nullptr, nullptr, 0, 1, 0, 1, 0, nullptr, &c)) return rows;
     ZqeCursorProps p{};
     ZqeGetCursorProps(c, &p);
     std::vector<ZqeFieldDesc> d(p.fields);

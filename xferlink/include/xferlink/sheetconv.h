@@ -2,7 +2,9 @@
 // stream of a compound file) and the conversion of a cell range of it into delimited text,
 // as the spreadsheet imports use them.
 #pragma once
+#include <map>
 #include <string>
+#include <vector>
 
 #include "xferlink/xferlink.h"
 #include "zqe/zqe.h"
@@ -29,5 +31,24 @@ XFERTESTAPI WORD ParseFilterRange(const char* text, FilterRange* out);
 XFERTESTAPI WORD ConvertBiffBytes(const BYTE* data, size_t size, bool workbookStream, const FilterRange& range,
                                   char separator, char delimiter, char decimal, const ZqeDateFormat* dates,
                                   std::string& out);
+
+// The cells of a conversion's range and their delimited text: texts enclosed in the
+// delimiter (doubled inside, zero bytes as spaces), numbers in their shortest form or as dates
+// in the given format, one line per row up to the last used one.
+struct XFERTESTAPI CellGrid {
+  using Row = std::vector<std::string>;
+  FilterRange range;
+  char delimiter = '"', decimal = '.';
+  ZqeDateFormat date{};
+  std::map<unsigned, std::vector<Row>> cells;
+  std::string Quote(std::string s) const;
+  std::string NumberText(double v, bool isDate) const;
+  void Put(int page, unsigned row, unsigned col, const std::string& text);
+  std::string Lines(char separator) const;
+};
+
+// The cells of a notebook's records (the conversion kind 845) in the grid's range; 36613 for a
+// file that does not start as a notebook.
+XFERTESTAPI WORD NotebookCells(const std::string& bytes, CellGrid& g);
 
 }  // namespace xfer
