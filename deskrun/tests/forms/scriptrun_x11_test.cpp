@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -68,11 +70,79 @@ class ScriptFromTheDesktop : public docfile_test::DocFileBase {
     return started;
   }
   bool engineStarted = false;
+  // An empty scratch folder of the test, named from `prefix` and the process.
+  static std::string scratch(const std::string& prefix) {
+    const std::string folder = prefix + std::to_string(getpid());
+    (void)system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str());
+    return folder;
+  }
+  // Saves a script document whose run method is `source` as <folder>/<name>.ssl, checks that it
+  // reads back and compiles here (a fault then shows here, not as a message box that nobody
+  // answers on the virtual display), and lets the desktop program run it from its command line
+  // under a virtual X server until `done` answers true or a minute has passed. Answers what the
+  // program wrote to its error output.
+  std::string runOnTheDesktop(const std::string& folder, const std::string& name, const std::string& source,
+                              const std::function<bool()>& done) {
+    const std::string dos = vrplat::DosPathOf(folder);
+    UIManager* script = CreateDesignManager(desk->window(), nullptr, 0, 4, 4, nullptr, nullptr);
+    if (!script) return "no script document";
+    docs.push_back(script);
+    EXPECT_EQ(0, dsvtNewSource(script, 25, "run", source.c_str()));
+    const std::string path = dos + "\\" + name;
+    FMsetDocumentPath(script, path.c_str(), path.c_str());
+    EXPECT_EQ(1, SaveDesign(script, 1)) << lastMessage();
+    EXPECT_EQ(0, access((folder + "/" + name + ".ssl").c_str(), F_OK)) << "saved as a script module";
+    {
+      UIManager* again = CreateDesignManager(desk->window(), (path + ".ssl").c_str(), 0, 4, 4, nullptr, nullptr);
+      EXPECT_TRUE(again) << "the saved script reads back: " << lastMessage();
+      if (!again) return "the saved script does not read back";
+      int errors = 0;
+      kelexec::kelDLLComp* writer = nullptr;
+      DsvtDocumentOf(again)->state |= kDocNeedsCompile;
+      const int rc = dsvtCompile(again, 0, &errors, 1, &writer);
+      EXPECT_EQ(0, errors) << getCompileTimes()->ErrorMessage;
+      EXPECT_EQ(0, rc);
+      UIOdestroy(again);
+      if (errors || rc) return "the saved script does not compile";
+    }
+    // The documents of this process let go of the file before the desktop reads it.
+    for (UIManager* d : docs) UIOdestroy(d);
+    docs.clear();
+    testsupport::Xvfb xvfb;
+    if (!xvfb.Start(173, 262, "1024x768x24")) return "Xvfb did not start";
+    const std::string errors = folder + "/errors.txt";
+    const pid_t pid = startDesktop({{"DISPLAY", xvfb.name()},
+                                    {"VANDREL_DISPLAY", "x11"},
+                                    {"VANDREL_DESKTOP_SELFTEST", folder},
+                                    {"VANDREL_DESKTOP_TRACE", "1"}},
+                                   errors, {path + ".ssl"});
+    EXPECT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (pid > 0 && std::chrono::steady_clock::now() < deadline && !done() && waitpid(pid, nullptr, WNOHANG) == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      for (int i = 0; i < 150 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+    xvfb.Stop();
+    std::string log;
+    if (FILE* e = std::fopen(errors.c_str(), "r")) {
+      char buffer[4096];
+      const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, e);
+      log.assign(buffer, n);
+      std::fclose(e);
+    }
+    return log;
+  }
 };
 
 TEST_F(ScriptFromTheDesktop, AScriptNamedOnTheCommandLineFillsATableThroughATCursor) {
-  const std::string folder = "/tmp/layoutrt_scriptrun_" + std::to_string(getpid());
-  (void)system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str());
+  const std::string folder = scratch("/tmp/layoutrt_scriptrun_");
   const std::string dos = vrplat::DosPathOf(folder);
   ASSERT_EQ(ZQE_OK, startEngine());
   {
@@ -82,10 +152,6 @@ TEST_F(ScriptFromTheDesktop, AScriptNamedOnTheCommandLineFillsATableThroughATCur
     ZqeCloseDatabase(&db);
   }
   ASSERT_EQ(0, recordCount(folder, "FILLED.DB"));
-  // The script document, saved where the desktop is told to find it.
-  UIManager* script = CreateDesignManager(desk->window(), nullptr, 0, 4, 4, nullptr, nullptr);
-  ASSERT_TRUE(script);
-  docs.push_back(script);
   std::string table = dos + "\\FILLED.DB";
   for (std::size_t at = 0; (at = table.find('\\', at)) != std::string::npos; at += 2) table.insert(at, 1, '\\');
   const std::string source =
@@ -104,62 +170,70 @@ TEST_F(ScriptFromTheDesktop, AScriptNamedOnTheCommandLineFillsATableThroughATCur
       "    tc.close()\r\n"
       "  endIf\r\n"
       "endMethod\r\n";
-  ASSERT_EQ(0, dsvtNewSource(script, 25, "run", source.c_str()));
-  const std::string name = dos + "\\FILL";
-  FMsetDocumentPath(script, name.c_str(), name.c_str());
-  ASSERT_EQ(1, SaveDesign(script, 1)) << lastMessage();
-  ASSERT_EQ(0, access((folder + "/FILL.ssl").c_str(), F_OK)) << "saved as a script module";
-  // The saved script reads back and compiles here first: a fault then shows here, not as a
-  // message box that nobody answers on the virtual display.
-  {
-    UIManager* again = CreateDesignManager(desk->window(), (name + ".ssl").c_str(), 0, 4, 4, nullptr, nullptr);
-    ASSERT_TRUE(again) << "the saved script reads back: " << lastMessage();
-    {
-      int errors = 0;
-      kelexec::kelDLLComp* writer = nullptr;
-      DsvtDocumentOf(again)->state |= kDocNeedsCompile;
-      const int rc = dsvtCompile(again, 0, &errors, 1, &writer);
-      EXPECT_EQ(0, errors) << getCompileTimes()->ErrorMessage;
-      EXPECT_EQ(0, rc);
-    }
-    UIOdestroy(again);
-  }
-  // The documents of this process let go of the file before the desktop reads it.
-  for (UIManager* d : docs) UIOdestroy(d);
-  docs.clear();
-
-  testsupport::Xvfb xvfb;
-  ASSERT_TRUE(xvfb.Start(173, 262, "1024x768x24")) << "Xvfb did not start";
-  const std::string errors = folder + "/errors.txt";
-  const pid_t pid = startDesktop({{"DISPLAY", xvfb.name()},
-                                  {"VANDREL_DISPLAY", "x11"},
-                                  {"VANDREL_DESKTOP_SELFTEST", folder},
-                                  {"VANDREL_DESKTOP_TRACE", "1"}},
-                                 errors, {name + ".ssl"});
-  ASSERT_GT(pid, 0);
-  long filled = -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline && filled != 5 && waitpid(pid, nullptr, WNOHANG) == 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    filled = recordCount(folder, "FILLED.DB");
-  }
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 150 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  if (waitpid(pid, nullptr, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  xvfb.Stop();
-  std::string log;
-  if (FILE* e = std::fopen(errors.c_str(), "r")) {
-    char buffer[4096];
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, e);
-    log.assign(buffer, n);
-    std::fclose(e);
-  }
+  const std::string log = runOnTheDesktop(folder, "FILL", source, [&] { return recordCount(folder, "FILLED.DB") == 5; });
+  const long filled = recordCount(folder, "FILLED.DB");
   EXPECT_EQ(5, filled) << log << "(the files stay in " << folder << ")";
   if (filled == 5) (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
+// A script the desktop runs from its command line sends a table out as an Excel worksheet, a
+// notebook and a worksheet file and takes each back into a table equal to it, and lists the
+// ranges of a two-sheet workbook another program made; it writes what each step answered into a
+// table.
+TEST_F(ScriptFromTheDesktop, AScriptSendsATableToEachSpreadsheetKindAndBack) {
+  const std::string folder = scratch("/tmp/deskrun_sheets_");
+  const std::string dos = vrplat::DosPathOf(folder);
+  ASSERT_EQ(ZQE_OK, startEngine());
+  hZqeDb db = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "TWO.DB",
+                                              {testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 10),
+                                               testsupport::ZqeField("N", ZQE_FLD_SHORT),
+                                               testsupport::ZqeField("Price", ZQE_FLD_NUMBER)},
+                                              {}, {{"a", "1", "2.5"}, {"b", "-2", "100"}}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ANSWERS.DB", {testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 255)}, {}));
+  ZqeCloseDatabase(&db);
+  {
+    std::ifstream in(std::string(XFER_TEST_DATA) + "/book8.xls", std::ios::binary);
+    std::ofstream(folder + "/book8.xls", std::ios::binary) << in.rdbuf();
+  }
+  std::string w = dos;
+  for (std::size_t at = 0; (at = w.find('\\', at)) != std::string::npos; at += 2) w.insert(at, 1, '\\');
+  auto in = [&](const char* file) { return "\"" + w + "\\\\" + file + "\""; };
+  const std::string source =
+      "method run(var eventInfo Event)\r\n"
+      "  var r String dt DataTransfer a Array[] String i LongInt tc TCursor endVar\r\n"
+      "  r = String(exportSpreadSheet(" + in("TWO.DB") + ", " + in("two.xls") + "))\r\n"
+      "  r = r + String(importSpreadSheet(" + in("two.xls") + ", " + in("BACK.DB") + ", \"A1\", \"C3\", True))\r\n"
+      "  r = r + String(exportSpreadSheet(" + in("TWO.DB") + ", " + in("two.wk1") + "))\r\n"
+      "  r = r + String(importSpreadSheet(" + in("two.wk1") + ", " + in("BACK1.DB") + ", \"A1\", \"C3\", True))\r\n"
+      "  r = r + String(exportSpreadSheet(" + in("TWO.DB") + ", " + in("two.wb3") + "))\r\n"
+      "  r = r + String(importSpreadSheet(" + in("two.wb3") + ", " + in("BACK3.DB") + ", \"A:A1\", \"A:C3\", True))\r\n"
+      "  dt.setSource(" + in("book8.xls") + ", dtExcel5)\r\n"
+      "  dt.enumSourceRangeList(a)\r\n"
+      "  r = r + \"|\"\r\n"
+      "  for i from 1 to a.size() r = r + a[i] + \";\" endFor\r\n"
+      "  if tc.open(" + in("ANSWERS.DB") + ") then\r\n"
+      "    tc.edit()\r\n"
+      "    tc.insertRecord()\r\n"
+      "    tc.Text = r\r\n"
+      "    tc.postRecord()\r\n"
+      "    tc.endEdit()\r\n"
+      "    tc.close()\r\n"
+      "  endIf\r\n"
+      "endMethod\r\n";
+  const std::string log =
+      runOnTheDesktop(folder, "XFER", source, [&] { return recordCount(folder, "ANSWERS.DB") == 1; });
+  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+  const std::vector<std::string> answers = testsupport::ZqeTableRows(db, dos + "\\ANSWERS.DB");
+  EXPECT_EQ(std::vector<std::string>{"TrueTrueTrueTrueTrueTrue|<all>;[Page] people.csv;[Page] cities.csv;"}, answers)
+      << log << "(the files stay in " << folder << ")";
+  const std::vector<std::string> rows = testsupport::ZqeTableRows(db, dos + "\\TWO.DB");
+  EXPECT_EQ(2u, rows.size());
+  for (const char* back : {"BACK.DB", "BACK1.DB", "BACK3.DB"})
+    EXPECT_EQ(rows, testsupport::ZqeTableRows(db, dos + "\\" + back)) << back;
+  ZqeCloseDatabase(&db);
+  if (!HasFailure()) (void)system(("rm -rf '" + folder + "'").c_str());
 }
 
 // A script opened from the desktop through File|Open|Script, the open-document dialog answered
@@ -326,8 +400,7 @@ class ScriptOpenedFromTheDesktop : public ScriptFromTheDesktop {
 };
 
 TEST_F(ScriptOpenedFromTheDesktop, FileOpenScriptAndTheCommandLineWriteTheSameRows) {
-  folder = "/tmp/layoutrt_scriptopen_" + std::to_string(getpid());
-  (void)system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str());
+  folder = scratch("/tmp/layoutrt_scriptopen_");
   dos = vrplat::DosPathOf(folder);
   errors = folder + "/errors.txt";
   const ZqeResult started = startEngine();
@@ -408,8 +481,7 @@ TEST_F(ScriptOpenedFromTheDesktop, FileOpenScriptAndTheCommandLineWriteTheSameRo
 // A script that turns the tracer on, shows it and writes two lines: the tracer window shows
 // them on the display.
 TEST_F(ScriptFromTheDesktop, AScriptsTracerLinesShowInTheTracerWindow) {
-  const std::string folder = "/tmp/layoutrt_tracer_" + std::to_string(getpid());
-  (void)system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str());
+  const std::string folder = scratch("/tmp/layoutrt_tracer_");
   const std::string dos = vrplat::DosPathOf(folder);
   UIManager* script = CreateDesignManager(desk->window(), nullptr, 0, 4, 4, nullptr, nullptr);
   ASSERT_TRUE(script);

@@ -278,38 +278,7 @@ TEST_F(DataTransferScript, SpreadsheetsOutAndBack) {
   DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ("TrueTrueTrueTrueTrueTrue", s.text("run", work.c_str()));
   EXPECT_EQ("<all>;[Page] people.csv;[Page] cities.csv;cities.csv!A1..cities.csv!B3", s.text("ranges", work.c_str()));
-  auto rows = [&](const char* table) {
-    std::vector<std::string> out;
-    hZqeCur c = 0;
-    if (ZqeOpenTable(db, (work + "\\" + table).c_str(), nullptr, nullptr, nullptr, 0, 1, 0, 1, 0, nullptr, &c))
-      return out;
-    ZqeCursorProps p{};
-    ZqeGetCursorProps(c, &p);
-    std::vector<BYTE> rec(p.recBufSize);
-    std::vector<ZqeFieldDesc> d(p.fields);
-    ZqeGetFieldDescs(c, d.data());
-    while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
-      std::string line;
-      for (WORD f = 1; f <= p.fields; ++f) {
-        BYTE v[256] = {};
-        WORD blank = 0;
-        ZqeGetField(c, f, rec.data(), v, &blank);
-        char text[300];
-        if (d[f - 1].type == ZQE_FLD_ALPHA)
-          std::snprintf(text, sizeof text, "%s", reinterpret_cast<char*>(v));
-        else if (d[f - 1].type == ZQE_FLD_SHORT)
-          std::snprintf(text, sizeof text, "%d", int(*reinterpret_cast<SHORT*>(v)));
-        else if (d[f - 1].type == ZQE_FLD_LONG)
-          std::snprintf(text, sizeof text, "%ld", long(*reinterpret_cast<LONG*>(v)));
-        else
-          std::snprintf(text, sizeof text, "%g", *reinterpret_cast<double*>(v));
-        line += std::string(f > 1 ? "|" : "") + text;
-      }
-      out.push_back(line);
-    }
-    ZqeCloseCursor(&c);
-    return out;
-  };
+  auto rows = [&](const char* table) { return testsupport::ZqeTableRows(db, work + "\\" + table); };
   EXPECT_EQ(rows("Two.db"), rows("Back.db"));
   EXPECT_EQ(rows("Two.db"), rows("Back1.db"));
   EXPECT_EQ(rows("Two.db"), rows("Back3.db"));

@@ -2,6 +2,7 @@
 // by the tests of every library that works on tables (a header only; the caller links the
 // engine).
 #pragma once
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -98,6 +99,41 @@ inline ZqeResult MakeZqeTable(hZqeDb db, const char* name, const std::vector<Zqe
   }
   ZqeCloseCursor(&c);
   return r;
+}
+
+// The records of a table as texts, one a record, its fields joined by "|": Alpha fields as they
+// stand, Short and Long fields as integers, the other numbers as %g. Empty when the table cannot
+// be opened.
+inline std::vector<std::string> ZqeTableRows(hZqeDb db, const std::string& table) {
+  std::vector<std::string> out;
+  hZqeCur c = 0;
+  if (ZqeOpenTable(db, table.c_str(), nullptr, nullptr, nullptr, 0, 1, 0, 1, 0, nullptr, &c) != ZQE_OK) return out;
+  ZqeCursorProps p{};
+  ZqeGetCursorProps(c, &p);
+  std::vector<BYTE> rec(p.recBufSize);
+  std::vector<ZqeFieldDesc> d(p.fields);
+  ZqeGetFieldDescs(c, d.data());
+  while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+    std::string line;
+    for (WORD f = 1; f <= p.fields; ++f) {
+      BYTE v[256] = {};
+      WORD blank = 0;
+      ZqeGetField(c, f, rec.data(), v, &blank);
+      char text[300];
+      if (d[f - 1].type == ZQE_FLD_ALPHA)
+        std::snprintf(text, sizeof text, "%s", reinterpret_cast<char*>(v));
+      else if (d[f - 1].type == ZQE_FLD_SHORT)
+        std::snprintf(text, sizeof text, "%d", int(*reinterpret_cast<SHORT*>(v)));
+      else if (d[f - 1].type == ZQE_FLD_LONG)
+        std::snprintf(text, sizeof text, "%ld", long(*reinterpret_cast<LONG*>(v)));
+      else
+        std::snprintf(text, sizeof text, "%g", *reinterpret_cast<double*>(v));
+      line += std::string(f > 1 ? "|" : "") + text;
+    }
+    out.push_back(line);
+  }
+  ZqeCloseCursor(&c);
+  return out;
 }
 
 }  // namespace testsupport
