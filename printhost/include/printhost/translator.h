@@ -253,9 +253,11 @@ struct TextChar {
   uint32_t style = 0;  // index into the block's styles
   int32_t shiftX = 0, shiftY = 0;
   int32_t lead = 0;  // where the glyph sits in a fixed-pitch column
+  int32_t baseline = 0;  // the line's baseline shift under the character, device units down
 };
 // How a run of characters is drawn: its job font, attribute word (0x4000 underline, 0x800
-// double underline, 0x2000 strike-through, 0x400 marked, 0x100000 highlighted), and packed
+// double underline, 0x2000 strike-through, 0x400 marked, 0x200 shadowed, 0x20000 leaders
+// underlined too, 0x100000 highlighted), and packed
 // colours (red, green, blue, shade bytes).
 struct TextStyle {
   uint32_t font = 0;
@@ -283,12 +285,28 @@ struct PHAPI TextSegment {
 PHAPI void JustifySegment(TextSegment& segment, int32_t blockX, int32_t blockY);
 // A text block's records laid out into its segments: 139 opens a segment, 146 selects a font,
 // 169 adds text, 167 sets spacing, 166 a fixed pitch, 87, 88 and 97 change the style, 78 a tab,
-// 79 a shift, 164 keeps the last character out. `measure` gives a character's width in a font.
+// 79 a shift, 163 a baseline shift, 168 a leader, 164 keeps the last character out. `measure`
+// gives a character's width in a font.
+//
+// A leader: a row of one character in cells of a grid, from past the text before it to the
+// start of the text after it (the next segment's start) or, when nothing follows, its end value.
+struct PHAPI TextLeader {
+  size_t segment = 0, at = 0;  // stands before chars[at] of that segment
+  int32_t origin = 0, end = 0;  // grid origin and end value, device units from the block
+  uint16_t code = '.';
+  uint8_t spacesPerCell = 0;
+  uint32_t style = 0;
+  int32_t charWidth = 0, spaceWidth = 0;
+  // The leader's cells for the text ending at `textEnd` and the next text at `next`: the first
+  // cell's start and the number of cells (0 draws nothing).
+  void Cells(int32_t textEnd, int32_t next, int32_t* start, int32_t* count) const;
+};
 struct TextLayout {
   std::vector<TextSegment> segments;
   std::vector<TextStyle> styles;
-  // Records the layout does not build yet (leaders, links, embedded objects, nested blocks,
-  // column marks, baseline shifts), passed over.
+  std::vector<TextLeader> leaders;
+  // Records the layout does not build yet (links, embedded objects, nested blocks, column
+  // marks), passed over.
   int passedOver = 0;
 };
 PHAPI TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
