@@ -93,6 +93,22 @@ class QueueCode : public ::testing::Test {
 
 // ---- container and set-up --------------------------------------------------------------------
 
+TEST_F(QueueCode, TheSpoolersIdIsThatOfTheOpenDocumentOfTheJobsName) {
+  HDC dc = CreateDCA("VRPDF", "PDF File", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  std::string named = out.path + "/ledger.pdf";
+  DOCINFOA info{sizeof(DOCINFOA), "Ledger", named.c_str(), nullptr, 0};
+  EXPECT_EQ(FindJobId("PDF File", "Ledger"), -1) << "not begun";
+  int id = StartDocA(dc, &info);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(FindJobId("PDF File", "Ledger"), id);
+  EXPECT_EQ(FindJobId("PDF File", "Ledger 2"), -1) << "the whole name";
+  EXPECT_EQ(FindJobId("No such printer", "Ledger"), -1);
+  ASSERT_GT(AbortDoc(dc), 0);
+  EXPECT_EQ(FindJobId("PDF File", "Ledger"), -1) << "no longer spooling";
+  DeleteDC(dc);
+}
+
 TEST_F(QueueCode, HeaderWithWrongVersionBytesIsRefusedAndFileDeleted) {
   Writer w;
   w.Setup("doc");

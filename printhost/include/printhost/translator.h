@@ -418,6 +418,10 @@ class PHAPI PagePass {
   } metafile_;
 };
 
+// The spooler's id of a document being printed: the first of the printer's first 100 jobs
+// that is spooling and has that document name; -1 when none is.
+PHAPI int FindJobId(const char* printer, const char* document);
+
 // Where pages go: a printer context, with a page started when the first object asks for it.
 class PHAPI PrintOutput {
  public:
