@@ -7,9 +7,6 @@ namespace printhost {
 
 namespace {
 
-// Rounds half up, as lengths on the page are.
-int32_t Round(double v) { return int32_t(std::floor(v + 0.5)); }
-
 // The distance between two points in whole units.
 int64_t LineLength(const GfxPoint& a, const GfxPoint& b) {
   double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
@@ -18,12 +15,14 @@ int64_t LineLength(const GfxPoint& a, const GfxPoint& b) {
 
 }  // namespace
 
+int32_t CPublisher::RoundLength(double v) { return int32_t(std::floor(v + 0.5)); }
+
 void CPublisher::ArrowheadSize(float width, int32_t limit, int32_t* notch, int32_t* length) {
   const double w = width;
-  int32_t l = Round(4.5 * w), n = Round(3.5 * w);
+  int32_t l = RoundLength(4.5 * w), n = RoundLength(3.5 * w);
   if (limit >= 0 && limit < l) {
     l = limit < 5 ? 5 : limit;
-    n = Round(3.5 * w * l / (4.5 * w));
+    n = RoundLength(3.5 * w * l / (4.5 * w));
   }
   *length = l;
   *notch = n;

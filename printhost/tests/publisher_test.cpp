@@ -1,14 +1,22 @@
 // The publishers' common part: arrowhead sizes and the polyline points arrowheads cover.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdarg>
+#include <memory>
 #include <vector>
 
+#include <cstdio>
+#include <string>
+
+#include "printhost/pdfpublisher.h"
 #include "printhost/publisher.h"
 
 namespace publisher_test {
 
 using printhost::CPublisher;
 using printhost::GfxPoint;
+using namespace printhost;
 
 TEST(Publisher, ArrowheadsAreNineToSevenHalfWidthsCappedByTheLimit) {
   struct Case {
@@ -67,6 +75,174 @@ TEST(Publisher, TrimmingKeepsTheEndsAndDropsWhatTheHeadsCover) {
     EXPECT_GE(at, pts.data()) << c.what;
     EXPECT_LE(at + n, pts.data() + pts.size()) << c.what;
   }
+}
+
+// An engine that writes down each call.
+struct RecordingEngine : PdfEngine {
+  std::vector<std::string>* calls;
+  int dashAnswer = 0;
+  explicit RecordingEngine(std::vector<std::string>* out) : calls(out) {}
+  int Put(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    char text[200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    calls->push_back(text);
+    return 0;
+  }
+  int Start() override { return Put("Start"); }
+  int Finish() override { return Put("Finish"); }
+  int SetCreator(const std::string& n) override { return Put("SetCreator %s", n.c_str()); }
+  int ApplySettings(const std::string&) override { return Put("ApplySettings"); }
+  int MoveTo(double x, double y) override { return Put("m %g %g", x, y); }
+  int LineTo(double x, double y) override { return Put("l %g %g", x, y); }
+  int CurveTo(double a, double b, double c, double d, double e, double f) override {
+    return Put("c %g %g %g %g %g %g", a, b, c, d, e, f);
+  }
+  int SetFillColor(uint32_t c) override { return Put("fill %06X", c); }
+  int SetStrokeColor(uint32_t c) override { return Put("stroke %06X", c); }
+  int SetDash(const float* p, int n, float phase) override {
+    std::string t = "dash";
+    for (int i = 0; i < n; ++i) t += " " + std::to_string(int(p[i]));
+    Put("%s / %g", t.c_str(), phase);
+    return dashAnswer;
+  }
+  int SetLineCap(int c) override { return Put("cap %d", c); }
+  int SetLineJoin(int j) override { return Put("join %d", j); }
+  int SetLineWidth(int w) override { return Put("width %d", w); }
+  int NewPath() override { return Put("newpath"); }
+  int ClosePath() override { return Put("closepath"); }
+  int Stroke() override { return Put("S"); }
+  int Fill(int rule) override { return Put("f %d", rule); }
+  int Concat(const PdfEngineMatrix& m) override { return Put("cm %g %g %g %g %g %g", m.a, m.b, m.c, m.d, m.e, m.f); }
+  int FillGradient(const PdfGradient& g) override { return Put("gradient %d %d %zu", g.kind, g.angle, g.colours.size()); }
+  int SaveState() override { return Put("q"); }
+  int RestoreState() override { return Put("Q"); }
+};
+
+// A graphics object whose state the test sets.
+struct StateGraphics : GraphicsLibrary {
+  GfxState state;
+  const GfxState* State() const override { return &state; }
+};
+
+struct PdfPublishing : ::testing::Test {
+  void SetUp() override {
+    auto engine = std::make_unique<RecordingEngine>(&calls);
+    recorder = engine.get();
+    publisher.UseEngine(std::move(engine));
+    publisher.SetGraphics(&gfx);
+  }
+  std::vector<std::string> Take() {
+    std::vector<std::string> out;
+    out.swap(calls);
+    return out;
+  }
+  std::vector<std::string> calls;
+  RecordingEngine* recorder = nullptr;
+  StateGraphics gfx;
+  CPDFPublisher publisher{nullptr, nullptr};
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(PdfPublishing, TransformsAreConcatenatedSoTheEnginesIsTheCurrentOne) {
+  // The identity writes nothing.
+  publisher.SetTransform();
+  EXPECT_EQ(Take(), Calls{});
+  // A scale of 2, then a translation of (10, 20) in its place: the second is followed by the
+  // first's inverse, so that after the engine's concatenation its transform is the translation
+  // alone ((0.5 x + 5) * 2 = x + 10).
+  gfx.state.transform = ClassifiedMatrix(2, 0, 0, 2, 0, 0);
+  publisher.SetTransform();
+  gfx.state.transform = ClassifiedMatrix(1, 0, 0, 1, 10, 20);
+  publisher.SetTransform();
+  EXPECT_EQ(Take(), (Calls{"cm 2 0 0 2 0 0", "cm 0.5 0 0 0.5 5 10"}));
+  // The same transform again: nothing to change.
+  publisher.SetTransform();
+  EXPECT_EQ(Take(), Calls{});
+  // The kept inverse goes with the engine's state.
+  publisher.SaveState();
+  gfx.state.transform = ClassifiedMatrix(1, 0, 0, 1, 0, 0);
+  publisher.SetTransform();
+  publisher.RestoreState();
+  gfx.state.transform = ClassifiedMatrix(1, 0, 0, 1, 10, 20);
+  publisher.SetTransform();
+  EXPECT_EQ(Take(), (Calls{"q", "cm 1 0 0 1 -10 -20", "Q"}));
+}
+
+TEST_F(PdfPublishing, PaintingWritesFillAndStrokeFromTheAttributeSet) {
+  GfxState& s = gfx.state;
+  s.fillColour = 0x332211, s.penColour = 0x0000FF, s.penWidth = 0, s.hasDash = true, s.dash = {30, 10},
+  s.dashPhase = 5, s.startEnd = s.endEnd = 1, s.joinsEnabled = true, s.join = 3, s.alternateFill = true;
+  publisher.PaintPath(0xA000);
+  EXPECT_EQ(Take(), (Calls{"fill 332211", "f 0", "stroke 0000FF", "dash 30 10 / 5", "cap 1", "join 1", "width 10", "S"}));
+  // Solid, square ends, joins off, winding fill, a width of its own.
+  s.hasDash = false, s.startEnd = s.endEnd = 2, s.joinsEnabled = false, s.alternateFill = false, s.penWidth = 7;
+  publisher.PaintPath(0xA000);
+  EXPECT_EQ(Take(), (Calls{"fill 332211", "f 1", "stroke 0000FF", "dash / 0", "cap 2", "width 7", "S"}));
+  // Mixed ends and a refused dash fail; the colour-suppressed set is black; a gradient fill
+  // goes to the engine's gradient.
+  s.startEnd = 1, s.endEnd = 2;
+  EXPECT_EQ(publisher.SetLineCap(), kGfxFailed);
+  recorder->dashAnswer = -1;
+  EXPECT_EQ(publisher.SetDash(), kGfxFailed);
+  s.colourSuppressed = true, s.fillGradient = true, s.gradientKind = 3, s.gradientColours = {1, 2, 3};
+  Take();
+  publisher.PaintPath(0x2000);
+  EXPECT_EQ(Take(), (Calls{"fill 000000", "gradient 3 0 3"}));
+  // Inside a region nothing is painted; a rectangle is a closed path of four sides.
+  s.regionOpen = true;
+  publisher.PaintPath(0xA000);
+  publisher.RectanglePath(1, 2, 3, 4);
+  EXPECT_EQ(Take(), (Calls{"m 1 2", "l 3 2", "l 3 4", "l 1 4", "closepath"}));
+}
+
+TEST_F(PdfPublishing, PolylinesDropRepeatsAndArrowheadsSitOnTheirEnds) {
+  GfxState& s = gfx.state;
+  s.penColour = 0x00FF00, s.fillColour = 0xFF0000, s.penWidth = 1;
+  const GfxPoint square[] = {{0, 0}, {10, 0}, {10, 0}, {10, 10}};
+  publisher.DrawPolyline(square, 4, 0x4000 | 0x2000);
+  EXPECT_EQ(Take(), (Calls{"newpath", "m 0 0", "l 10 0", "l 10 10", "closepath", "fill FF0000", "f 1"}));
+  // A head at the end of a line 2 wide: 9 long, notched 7 deep, 3 to each side, filled in the
+  // pen's colour; the line stops in the notch.
+  s.endEnd = 10;
+  const GfxPoint line[] = {{0, 0}, {100, 0}};
+  publisher.DrawPolyline(line, 2, 0x8000);
+  EXPECT_EQ(Take(), (Calls{"newpath", "m 100 0", "l 91 3", "l 93 0", "l 91 -3", "closepath", "fill 00FF00", "f 0",
+                           "newpath", "m 0 0", "l 93 0", "stroke 00FF00", "dash / 0", "width 1", "S"}));
+  // Points that the head covers go; one point alone is a dot.
+  const GfxPoint bent[] = {{0, 0}, {50, 0}, {96, 0}, {100, 0}};
+  publisher.DrawPolyline(bent, 4, 0x8000);
+  Calls c = Take();
+  EXPECT_EQ(std::count(c.begin(), c.end(), "l 96 0"), 0);
+  EXPECT_EQ(std::count(c.begin(), c.end(), "l 50 0"), 1);
+  const GfxPoint dot[] = {{5, 5}};
+  s.penWidth = 4;
+  publisher.DrawPolyline(dot, 1, 0x8000);
+  EXPECT_EQ(Take(), (Calls{"newpath", "m 3 3", "l 7 3", "l 7 7", "l 3 7", "closepath", "fill 00FF00", "f 1"}));
+}
+
+TEST(PdfPublisher, WithoutAnEngineOpenWarnsAndTheRestDoesNothing) {
+  CPDFPublisher publisher(nullptr, nullptr);
+  std::vector<uint32_t> warned;
+  publisher.warn = [&](uint32_t m) { warned.push_back(m); };
+  RegisterPdfEngine(kPdfEngineClass, nullptr);
+  EXPECT_EQ(publisher.Open(), 0);
+  EXPECT_EQ(warned, (std::vector<uint32_t>{kErrNoPdfEngine}));
+  EXPECT_EQ(publisher.Close(), 1);
+  EXPECT_EQ(publisher.MoveTo(1, 1), 0);
+  // An engine registered by its class id (in any case) is made, started and told its creator.
+  std::vector<std::string> calls;
+  std::string lower = kPdfEngineClass;
+  for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  RegisterPdfEngine(lower, [&] { return std::make_unique<RecordingEngine>(&calls); });
+  publisher.creator = "Vandrel";
+  EXPECT_EQ(publisher.Open(), 1);
+  EXPECT_EQ(publisher.Close(), 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"Start", "SetCreator Vandrel", "ApplySettings", "Finish"}));
+  RegisterPdfEngine(kPdfEngineClass, nullptr);
 }
 
 }  // namespace publisher_test

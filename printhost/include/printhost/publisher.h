@@ -48,6 +48,8 @@ class PHAPI CPublisher : public CPrintSettingsProvider {
   virtual int SaveState() = 0;
   virtual int RestoreState() = 0;
 
+  // A length on the page to whole units, halves up.
+  static int32_t RoundLength(double v);
   // An arrowhead for a pen of `width`: its overall length and the depth of its notch, 9 to 7
   // of the width halves; a `limit` not below 0 caps the length (never under 5), the notch
   // keeping its proportion.

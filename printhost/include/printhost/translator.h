@@ -33,11 +33,39 @@ struct GfxMatrix {
 // The matrix of record 48 (and of a transformed text run), its kind from its values.
 PHAPI GfxMatrix ClassifiedMatrix(double a, double b, double c, double d, double e, double f);
 
+// The drawing state a publisher writes out with each primitive: the current transform, the
+// pen, dash and joins of the current attribute set, its fill entry, and whether a region is
+// open. Colours are packed red, green, blue from the low byte.
+struct GfxState {
+  GfxMatrix transform;
+  bool colourSuppressed = false;  // everything black
+  uint32_t penColour = 0, penWidth = 0;
+  uint8_t startEnd = 0, endEnd = 0;  // line-end styles (10: an arrowhead)
+  bool segmentLimit = false;        // arrowheads no longer than their end segment
+  bool hasDash = false;
+  std::vector<float> dash;
+  float dashPhase = 0;
+  bool joinsEnabled = false;
+  uint8_t join = 0;
+  uint32_t fillColour = 0;
+  bool fillPattern = false;
+  bool alternateFill = false;
+  // A gradient fill: its kind (1 linear, 3 radial, 0 other), angle, two offsets and its
+  // colours from the last stop to the first.
+  bool fillGradient = false;
+  int32_t gradientKind = 0, gradientAngle = 0;
+  int16_t gradientOffset1 = 0, gradientOffset2 = 0;
+  std::vector<uint32_t> gradientColours;
+  bool regionOpen = false;
+};
+
 // The drawing operations that the records call, with their fields in the records' order. Each
 // answers 0 or an error code; the base answers kGfxNotBuilt for what an output does not draw.
 class PHAPI GraphicsLibrary {
  public:
   virtual ~GraphicsLibrary() = default;
+  // The state publishers write out; none where the output draws itself.
+  virtual const GfxState* State() const { return nullptr; }
   virtual int Arc(uint16_t flags, int32_t cx, int32_t cy, uint32_t rx, uint32_t ry, float start, float end,
                   float third, uint16_t word);
   virtual int AttrsPush() { return 0; }

@@ -1,0 +1,117 @@
+// The PDF publisher: the publisher's drawing operations as calls of a PDF engine, which writes
+// the file (objects, fonts, images, compression and cross-reference are the engine's). The
+// engine is found by its class id among the engines the program knows.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "printhost/phapi.h"
+#include "printhost/publisher.h"
+
+namespace printhost {
+
+// The engine's matrix: x' = a x + c y + e, y' = b x + d y + f.
+struct PdfEngineMatrix {
+  float a = 1, b = 0, c = 0, d = 1;
+  double e = 0, f = 0;
+};
+struct PdfGradient {
+  int32_t kind = 0, angle = 0;
+  int16_t offset1 = 0, offset2 = 0;
+  std::vector<uint32_t> colours;
+};
+
+// The engine's drawing operations. Colours are packed red, green, blue from the low byte; a
+// negative answer is a failure.
+class PHAPI PdfEngine {
+ public:
+  virtual ~PdfEngine() = default;
+  virtual int Start() = 0;
+  virtual int Finish() = 0;
+  virtual int SetCreator(const std::string& name) = 0;
+  virtual int ApplySettings(const std::string& settings) = 0;
+  virtual int MoveTo(double x, double y) = 0;
+  virtual int LineTo(double x, double y) = 0;
+  virtual int CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) = 0;
+  virtual int SetFillColor(uint32_t colour) = 0;
+  virtual int SetStrokeColor(uint32_t colour) = 0;
+  virtual int SetDash(const float* pattern, int count, float phase) = 0;
+  virtual int SetLineCap(int cap) = 0;
+  virtual int SetLineJoin(int join) = 0;
+  virtual int SetLineWidth(int width) = 0;
+  virtual int NewPath() = 0;
+  virtual int ClosePath() = 0;
+  virtual int Stroke() = 0;
+  // 1: nonzero winding, 0: even-odd.
+  virtual int Fill(int rule) = 0;
+  virtual int Concat(const PdfEngineMatrix& m) = 0;
+  virtual int FillGradient(const PdfGradient& gradient) = 0;
+  virtual int SaveState() = 0;
+  virtual int RestoreState() = 0;
+};
+
+// The engines the program knows, by class id ("{A2524FFA-...}", letters in any case).
+using PdfEngineFactory = std::function<std::unique_ptr<PdfEngine>()>;
+PHAPI void RegisterPdfEngine(const std::string& classId, PdfEngineFactory factory);
+PHAPI std::unique_ptr<PdfEngine> CreatePdfEngine(const std::string& classId);
+// The class id the PDF publisher asks for.
+PHAPI extern const char* const kPdfEngineClass;
+
+constexpr uint32_t kErrNoPdfEngine = 32880;
+constexpr int kGfxFailed = 0x2010001;
+
+class PHAPI CPDFPublisher : public CPublisher {
+ public:
+  CPDFPublisher(CPrintHostSettings* settings, CPDFSettings* pdf) : CPublisher(settings, pdf) {}
+  // Where a missing engine is told (the warning with its message number); none: not told.
+  std::function<void(uint32_t message)> warn;
+  // The application's name the engine writes as the file's creator.
+  std::string creator = "printhost";
+
+  int Open() override;
+  int Close() override;
+  // An engine of the caller's (tests, or one made already).
+  void UseEngine(std::unique_ptr<PdfEngine> engine) { engine_ = std::move(engine); }
+  PdfEngine* Engine() const { return engine_.get(); }
+
+  int MoveTo(int32_t x, int32_t y) override;
+  int LineTo(int32_t x, int32_t y) override;
+  int CurveTo(const GfxPoint points[3]) override;
+  // Makes the engine's transform the graphics object's current one.
+  int SetTransform() override;
+  int DrawPolyline(const GfxPoint* points, uint32_t count, uint16_t flags) override;
+  int StrokePath() override;
+  int NewPath() override;
+  int SetFillColor() override;
+  int PaintPath(uint16_t flags) override;
+  int SetPatternColor() override;
+  int FillPath() override;
+  int FillGradient() override;
+  int SetStrokeColor() override;
+  int SetDash() override;
+  int SetLineCap() override;
+  int SetLineJoin() override;
+  int SetLineWidth() override;
+  int RectanglePath(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override;
+  int ClosePath() override;
+  int SaveState() override;
+  int RestoreState() override;
+
+ private:
+  const GfxState& State() const;
+  // An arrowhead at `end`, pointing away from `from`; where the line now ends.
+  GfxPoint Arrowhead(const GfxPoint& end, const GfxPoint& from, int32_t notch, int32_t length, int32_t half);
+
+  std::unique_ptr<PdfEngine> engine_;
+  bool arrowFill_ = false;  // the next fill colour is the pen's
+  // The inverse of the transform last made the engine's, so that the next one is concatenated
+  // onto it; saved and restored with the engine's state.
+  bool haveKept_ = false;
+  GfxMatrix kept_;
+  std::vector<std::pair<bool, GfxMatrix>> keptStack_;
+};
+
+}  // namespace printhost

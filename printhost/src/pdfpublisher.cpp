@@ -1,0 +1,316 @@
+// The PDF publisher: drawing operations as PDF engine calls, with the graphics object's state
+// (transform, pen, dash, joins, fill) written out before each primitive.
+#include "printhost/pdfpublisher.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace printhost {
+
+const char* const kPdfEngineClass = "{A2524FFA-50C1-11D3-8EA3-0090271BECDD}";
+
+namespace {
+
+std::mutex& EnginesLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<std::string, PdfEngineFactory>& Engines() {
+  static std::map<std::string, PdfEngineFactory> engines;
+  return engines;
+}
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+const GfxState kNoState;
+
+bool Identity(const GfxMatrix& m) {
+  constexpr double e = 1e-12;
+  return std::fabs(m.a - 1) < e && std::fabs(m.b) < e && std::fabs(m.c) < e && std::fabs(m.d - 1) < e &&
+         std::fabs(m.e) < e && std::fabs(m.f) < e;
+}
+
+// p followed by m.
+GfxMatrix Then(const GfxMatrix& p, const GfxMatrix& m) {
+  GfxMatrix n;
+  n.kind = 4;
+  n.a = p.a * m.a + p.b * m.c;
+  n.b = p.a * m.b + p.b * m.d;
+  n.c = p.c * m.a + p.d * m.c;
+  n.d = p.c * m.b + p.d * m.d;
+  n.e = p.e * m.a + p.f * m.c + m.e;
+  n.f = p.e * m.b + p.f * m.d + m.f;
+  return n;
+}
+
+bool Inverse(const GfxMatrix& p, GfxMatrix* out) {
+  double det = p.a * p.d - p.b * p.c;
+  if (det == 0 || !std::isfinite(det)) return false;
+  out->kind = 4;
+  out->a = p.d / det;
+  out->b = -p.b / det;
+  out->c = -p.c / det;
+  out->d = p.a / det;
+  out->e = (p.c * p.f - p.d * p.e) / det;
+  out->f = (p.b * p.e - p.a * p.f) / det;
+  return true;
+}
+
+double Length(const GfxPoint& a, const GfxPoint& b) { return std::hypot(double(b.x) - a.x, double(b.y) - a.y); }
+
+}  // namespace
+
+void RegisterPdfEngine(const std::string& classId, PdfEngineFactory factory) {
+  std::lock_guard<std::mutex> guard(EnginesLock());
+  if (factory) Engines()[Upper(classId)] = std::move(factory);
+  else Engines().erase(Upper(classId));
+}
+
+std::unique_ptr<PdfEngine> CreatePdfEngine(const std::string& classId) {
+  PdfEngineFactory factory;
+  {
+    std::lock_guard<std::mutex> guard(EnginesLock());
+    auto it = Engines().find(Upper(classId));
+    if (it == Engines().end()) return nullptr;
+    factory = it->second;
+  }
+  return factory();
+}
+
+const GfxState& CPDFPublisher::State() const {
+  const GfxState* s = GetGraphics() ? GetGraphics()->State() : nullptr;
+  return s ? *s : kNoState;
+}
+
+int CPDFPublisher::Open() {
+  if (!engine_) engine_ = CreatePdfEngine(kPdfEngineClass);
+  if (!engine_) {
+    if (warn) warn(kErrNoPdfEngine);
+    return 0;
+  }
+  engine_->Start();
+  engine_->SetCreator(creator);
+  // Not built: the job's PDF settings written into the engine's settings text.
+  engine_->ApplySettings(std::string());
+  return 1;
+}
+
+int CPDFPublisher::Close() { return !engine_ || engine_->Finish() >= 0 ? 1 : 0; }
+
+int CPDFPublisher::MoveTo(int32_t x, int32_t y) { return engine_ ? (engine_->MoveTo(x, y), 0) : 0; }
+int CPDFPublisher::LineTo(int32_t x, int32_t y) { return engine_ ? (engine_->LineTo(x, y), 0) : 0; }
+int CPDFPublisher::CurveTo(const GfxPoint p[3]) {
+  if (engine_) engine_->CurveTo(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
+  return 0;
+}
+int CPDFPublisher::NewPath() { return engine_ ? (engine_->NewPath(), 0) : 0; }
+int CPDFPublisher::ClosePath() { return engine_ ? (engine_->ClosePath(), 0) : 0; }
+int CPDFPublisher::StrokePath() { return engine_ ? (engine_->Stroke(), 0) : 0; }
+
+int CPDFPublisher::SetTransform() {
+  if (!engine_) return 0;
+  const GfxMatrix& p = State().transform;
+  GfxMatrix n = haveKept_ ? Then(p, kept_) : p;
+  if (!Identity(n)) {
+    engine_->Concat(PdfEngineMatrix{float(n.a), float(n.b), float(n.c), float(n.d), n.e, n.f});
+    haveKept_ = Inverse(p, &kept_);
+  }
+  return 0;
+}
+
+int CPDFPublisher::SaveState() {
+  keptStack_.push_back({haveKept_, kept_});
+  return engine_ ? (engine_->SaveState(), 0) : 0;
+}
+
+int CPDFPublisher::RestoreState() {
+  if (!keptStack_.empty()) {
+    haveKept_ = keptStack_.back().first;
+    kept_ = keptStack_.back().second;
+    keptStack_.pop_back();
+  }
+  return engine_ ? (engine_->RestoreState(), 0) : 0;
+}
+
+int CPDFPublisher::SetFillColor() {
+  if (!engine_) return 0;
+  const GfxState& s = State();
+  uint32_t colour = arrowFill_ ? s.penColour : s.fillColour;
+  arrowFill_ = false;
+  engine_->SetFillColor(s.colourSuppressed ? 0 : colour & 0xFFFFFF);
+  return 0;
+}
+
+// A patterned fill is published in the fill entry's colour, whatever an arrowhead asked.
+int CPDFPublisher::SetPatternColor() {
+  if (!engine_) return 0;
+  const GfxState& s = State();
+  engine_->SetFillColor(s.colourSuppressed ? 0 : s.fillColour & 0xFFFFFF);
+  return 0;
+}
+
+int CPDFPublisher::SetStrokeColor() {
+  if (!engine_) return 0;
+  const GfxState& s = State();
+  engine_->SetStrokeColor(s.colourSuppressed ? 0 : s.penColour & 0xFFFFFF);
+  return 0;
+}
+
+int CPDFPublisher::FillGradient() {
+  if (!engine_) return 0;
+  const GfxState& s = State();
+  PdfGradient g{s.gradientKind, s.gradientAngle, s.gradientOffset1, s.gradientOffset2, s.gradientColours};
+  return engine_->FillGradient(g) >= 0 ? 0 : kGfxFailed;
+}
+
+int CPDFPublisher::FillPath() {
+  if (!engine_) return 0;
+  const GfxState& s = State();
+  if (s.fillGradient) return FillGradient();
+  engine_->Fill(s.alternateFill ? 0 : 1);
+  return 0;
+}
+
+int CPDFPublisher::SetDash() {
+  if (!engine_) return kGfxFailed;
+  const GfxState& s = State();
+  int r = s.hasDash ? engine_->SetDash(s.dash.data(), int(s.dash.size()), s.dashPhase) : engine_->SetDash(nullptr, 0, 0);
+  return r >= 0 ? 0 : kGfxFailed;
+}
+
+int CPDFPublisher::SetLineCap() {
+  const GfxState& s = State();
+  if (s.startEnd != s.endEnd) return kGfxFailed;
+  int cap = s.startEnd == 1 ? 1 : s.startEnd == 2 ? 2 : 0;
+  if (!engine_ || engine_->SetLineCap(cap) < 0) return kGfxFailed;
+  return 0;
+}
+
+int CPDFPublisher::SetLineJoin() {
+  const GfxState& s = State();
+  if (!s.joinsEnabled) return 0;
+  int join = s.join == 2 ? 0 : s.join == 3 ? 1 : 2;
+  if (!engine_ || engine_->SetLineJoin(join) < 0) return kGfxFailed;
+  return 0;
+}
+
+int CPDFPublisher::SetLineWidth() {
+  const GfxState& s = State();
+  uint32_t width = s.penWidth == 0 && s.hasDash ? 10 : s.penWidth;
+  if (!engine_ || engine_->SetLineWidth(int(std::min<uint32_t>(width, 0x7FFFFFFF))) < 0) return kGfxFailed;
+  return 0;
+}
+
+int CPDFPublisher::PaintPath(uint16_t flags) {
+  if (!engine_) return 0;
+  const GfxState& s = State();
+  if (s.regionOpen) return 0;
+  if (flags & 0x2000) {
+    if (s.fillPattern) SetPatternColor();
+    else SetFillColor();
+    FillPath();
+  }
+  if (flags & 0x8000) {
+    SetStrokeColor();
+    SetDash();
+    SetLineCap();
+    SetLineJoin();
+    SetLineWidth();
+    engine_->Stroke();
+  }
+  return 0;
+}
+
+int CPDFPublisher::RectanglePath(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  if (!engine_) return 0;
+  engine_->MoveTo(x1, y1);
+  engine_->LineTo(x2, y1);
+  engine_->LineTo(x2, y2);
+  engine_->LineTo(x1, y2);
+  engine_->ClosePath();
+  return 0;
+}
+
+GfxPoint CPDFPublisher::Arrowhead(const GfxPoint& end, const GfxPoint& from, int32_t notch, int32_t length,
+                                  int32_t half) {
+  const double angle = std::atan2(double(end.y) - from.y, double(end.x) - from.x);
+  const double c = std::cos(angle), s = std::sin(angle);
+  auto corner = [&](double x, double y) {
+    return GfxPoint{CPublisher::RoundLength(end.x + x * c - y * s), CPublisher::RoundLength(end.y + x * s + y * c)};
+  };
+  const GfxPoint p1 = corner(-length, half), p2 = corner(-notch, 0), p3 = corner(-length, -half);
+  const GfxState& st = State();
+  if (!st.regionOpen) engine_->NewPath();
+  engine_->MoveTo(end.x, end.y);
+  engine_->LineTo(p1.x, p1.y);
+  engine_->LineTo(p2.x, p2.y);
+  engine_->LineTo(p3.x, p3.y);
+  engine_->ClosePath();
+  if (!st.regionOpen) {
+    arrowFill_ = true;
+    SetFillColor();
+    engine_->Fill(0);
+  }
+  // The line stops in the head's notch when the segment reaches past it.
+  return notch - 1 < Length(from, end) ? p2 : end;
+}
+
+int CPDFPublisher::DrawPolyline(const GfxPoint* points, uint32_t count, uint16_t flags) {
+  if (!engine_ || !points || count == 0) return 0;
+  const GfxState& s = State();
+  std::vector<GfxPoint> line(points, points + count);
+  if (count == 1) {
+    // A single point: a dot of the pen's width.
+    const int32_t r = int32_t(std::max<uint32_t>(1, s.penWidth / 2));
+    if (!s.regionOpen) engine_->NewPath();
+    RectanglePath(line[0].x - r, line[0].y - r, line[0].x + r, line[0].y + r);
+    if (!s.regionOpen) {
+      arrowFill_ = true;
+      SetFillColor();
+      engine_->Fill(1);
+    }
+    return 0;
+  }
+  const GfxPoint first = line.front(), last = line.back();
+  const bool atStart = s.startEnd == 10, atEnd = s.endEnd == 10;
+  if ((flags & 0x8000) && !(flags & 0x4000) && (first.x != last.x || first.y != last.y) && (atStart || atEnd)) {
+    const float width = float(2.0 * s.penWidth);
+    const int32_t half = CPublisher::RoundLength(1.5 * width);
+    int32_t startN = 0, startL = 0, endN = 0, endL = 0;
+    auto limitOf = [&](const GfxPoint& a, const GfxPoint& b) {
+      if (!s.segmentLimit) return int32_t(-1);
+      double l = Length(a, b);
+      if (line.size() == 2 && atStart && atEnd) l /= 2;
+      return int32_t(std::min(l, 2147483647.0));
+    };
+    if (atStart) CPublisher::ArrowheadSize(width, limitOf(line[0], line[1]), &startN, &startL);
+    if (atEnd) CPublisher::ArrowheadSize(width, limitOf(line[line.size() - 2], line.back()), &endN, &endL);
+    // A two-point line shorter than its heads' notches: the heads alone.
+    bool headsOnly = false;
+    if (!s.segmentLimit) {
+      headsOnly = line.size() == 2 &&
+                  Length(first, last) < double(atStart ? startN - 1 : 0) + double(atEnd ? endN - 1 : 0);
+      GfxPoint* at = line.data();
+      uint32_t n = uint32_t(line.size());
+      CPublisher::TrimPolyline(startL, endL, atStart, atEnd, &at, &n);
+      line.assign(at, at + n);
+    }
+    if (atStart) line.front() = Arrowhead(line.front(), line[1], startN, startL, half);
+    if (atEnd) line.back() = Arrowhead(line.back(), line[line.size() - 2], endN, endL, half);
+    if (headsOnly) return 0;
+  }
+  line.erase(std::unique(line.begin(), line.end(), [](const GfxPoint& a, const GfxPoint& b) { return a.x == b.x && a.y == b.y; }),
+             line.end());
+  if (!s.regionOpen) engine_->NewPath();
+  engine_->MoveTo(line[0].x, line[0].y);
+  for (size_t i = 1; i < line.size(); ++i) engine_->LineTo(line[i].x, line[i].y);
+  if (flags & 0x4000) engine_->ClosePath();
+  return PaintPath(flags);
+}
+
+}  // namespace printhost
