@@ -393,6 +393,84 @@ void Box(HDC dc, const LineFrame& f, int32_t a0, int32_t d0, int32_t a1, int32_t
   DeleteObject(brush);
 }
 
+// The edges of a run's glyphs stroked in `colour`, from their outlines in the upright font
+// selected on `dc`, each glyph at its advance along the line; false when a glyph has no
+// outline, so that the run is drawn as text instead.
+bool OutlineRun(HDC dc, const LineFrame& f, int32_t along, int32_t down, const std::string& bytes,
+                const std::vector<INT>& advances, COLORREF colour) {
+  const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  std::vector<std::vector<POINT>> contours;
+  int64_t at = along;
+  for (size_t k = 0; k < bytes.size(); ++k) {
+    UINT ch = static_cast<unsigned char>(bytes[k]);
+    GLYPHMETRICS gm{};
+    if (ch != ' ') {
+      DWORD size = GetGlyphOutlineA(dc, ch, GGO_NATIVE, &gm, 0, nullptr, &identity);
+      if (size == GDI_ERROR) return false;
+      std::vector<uint8_t> buffer(size);
+      if (size && GetGlyphOutlineA(dc, ch, GGO_NATIVE, &gm, size, buffer.data(), &identity) == GDI_ERROR) return false;
+      auto fx = [](const POINTFX& p, double* x, double* y) {
+        *x = p.x.value + p.x.fract / 65536.0;
+        *y = p.y.value + p.y.fract / 65536.0;
+      };
+      auto put = [&](double x, double y) {
+        contours.back().push_back(f.At(int32_t(at + std::lround(x)), down - int32_t(std::lround(y))));
+      };
+      size_t pos = 0;
+      while (pos + sizeof(TTPOLYGONHEADER) <= buffer.size()) {
+        TTPOLYGONHEADER head;
+        std::memcpy(&head, &buffer[pos], sizeof head);
+        if (head.cb < sizeof head || head.cb > buffer.size() - pos) break;
+        const size_t end = pos + head.cb;
+        double cx, cy;
+        fx(head.pfxStart, &cx, &cy);
+        contours.emplace_back();
+        put(cx, cy);
+        const double sx = cx, sy = cy;
+        size_t c = pos + sizeof head;
+        while (c + 4 <= end) {
+          WORD type, n;
+          std::memcpy(&type, &buffer[c], 2);
+          std::memcpy(&n, &buffer[c + 2], 2);
+          if (c + 4 + size_t(n) * sizeof(POINTFX) > end) break;
+          std::vector<POINTFX> pts(n);
+          std::memcpy(pts.data(), &buffer[c + 4], size_t(n) * sizeof(POINTFX));
+          c += 4 + size_t(n) * sizeof(POINTFX);
+          for (WORD i = 0; i < n; ++i) {
+            double x, y;
+            fx(pts[i], &x, &y);
+            if (type != TT_PRIM_QSPLINE || n == 1) {
+              put(x, y), cx = x, cy = y;
+              continue;
+            }
+            if (i + 1 == n) continue;  // the spline's last point ends its last piece
+            // A quadratic piece: control at this point, ending half way to the next (or on the
+            // last point), flattened into eight lines.
+            double nx, ny;
+            fx(pts[i + 1], &nx, &ny);
+            double ex = i + 2 == n ? nx : (x + nx) / 2, ey = i + 2 == n ? ny : (y + ny) / 2;
+            for (int t = 1; t <= 8; ++t) {
+              double u = t / 8.0, v = 1 - u;
+              put(v * v * cx + 2 * u * v * x + u * u * ex, v * v * cy + 2 * u * v * y + u * u * ey);
+            }
+            cx = ex, cy = ey;
+          }
+        }
+        put(sx, sy);
+        pos = end;
+      }
+    }
+    at += advances[k];
+  }
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HGDIOBJ old = SelectObject(dc, pen);
+  for (const auto& c : contours)
+    if (c.size() > 1) Polyline(dc, c.data(), int(c.size()));
+  SelectObject(dc, old);
+  DeleteObject(pen);
+  return true;
+}
+
 }  // namespace
 
 void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, int32_t dy) {
@@ -409,6 +487,17 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
     const JobFont* f = fonts ? fonts->Find(number) : nullptr;
     HFONT h = f ? gfx->FontFor(*f, std::max(1L, long(int64_t(f->size) * dpiY / 1200)), frame.Escapement()) : nullptr;
     made[number] = h;
+    return h;
+  };
+  // Outlines are taken upright and turned with the line.
+  std::map<uint32_t, HFONT> upright;
+  auto uprightOf = [&](uint32_t number) -> HFONT {
+    if (frame.Escapement() == 0) return fontOf(number);
+    auto it = upright.find(number);
+    if (it != upright.end()) return it->second;
+    const JobFont* f = fonts ? fonts->Find(number) : nullptr;
+    HFONT h = f ? gfx->FontFor(*f, std::max(1L, long(int64_t(f->size) * dpiY / 1200)), 0) : nullptr;
+    upright[number] = h;
     return h;
   };
   bool unknownFont = false;
@@ -522,8 +611,18 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
             reportCall("ExtTextOut");
         }
         // Marked text shows in red on the page.
-        SetTextColor(dc, (st.attributes & 0x400) ? RGB(255, 0, 0) : ColourOf(st.colour));
-        if (!ExtTextOutA(dc, at.x, at.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
+        const COLORREF textColour = (st.attributes & 0x400) ? RGB(255, 0, 0) : ColourOf(st.colour);
+        SetTextColor(dc, textColour);
+        // Outlined text: the glyphs' edges alone, or the text itself where a glyph has none.
+        bool outlined = false;
+        if (st.attributes & 0x80) {
+          if (HFONT u = uprightOf(st.font)) {
+            SelectObject(dc, u);
+            outlined = OutlineRun(dc, frame, int32_t(a) + s.chars[i].lead, raised, bytes, advances, textColour);
+            SelectObject(dc, f);
+          }
+        }
+        if (!outlined && !ExtTextOutA(dc, at.x, at.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
           reportCall("ExtTextOut");
         int thick = std::max<int>(1, tm.tmHeight / 14);
         COLORREF ink = ColourOf(st.colour);

@@ -1045,7 +1045,7 @@ TEST(TextLayout, LeadersShadowsAndBaselineShiftsReachThePage) {
   // "ab", then the given records, a tab to 800 and "cd", in a 12-point face at 1200 dpi from
   // the text point (100, 300): the ink of each column band and the page's grey pixels.
   struct Drawn {
-    int gapInk = 0, grey = 0, cdTop = 800;
+    int gapInk = 0, grey = 0, cdTop = 800, ink = 0, left = 1200, right = -1;
   };
   auto draw = [](const std::vector<std::pair<uint8_t, Bytes>>& between, uint32_t attributes) {
     Writer w;
@@ -1079,6 +1079,8 @@ TEST(TextLayout, LeadersShadowsAndBaselineShiftsReachThePage) {
       for (int x = 0; x < 1200; ++x) {
         uint32_t px = surface.At(x, y);
         if (px == 0xFFFFFF) continue;
+        ++d.ink;
+        d.left = std::min(d.left, x), d.right = std::max(d.right, x);
         if (x > 350 && x < 880) ++d.gapInk;
         if (x >= 900) d.cdTop = std::min(d.cdTop, y);
         if (px == 0x7F7F7F) ++d.grey;
@@ -1094,6 +1096,13 @@ TEST(TextLayout, LeadersShadowsAndBaselineShiftsReachThePage) {
   EXPECT_EQ(raised.cdTop, plain.cdTop - 60) << "the text after the shift stands 60 higher";
   Drawn shadowed = draw({}, 0x200);
   EXPECT_GT(shadowed.grey, 20) << "a grey shadow beside the text";
+  // Outlined: the glyphs' edges alone, where the glyphs stand.
+  Drawn outlined = draw({}, 0x80);
+  EXPECT_GT(outlined.ink, 100);
+  EXPECT_LT(outlined.ink * 3, plain.ink * 2) << "edges, not filled strokes";
+  EXPECT_NEAR(outlined.left, plain.left, 3);
+  EXPECT_NEAR(outlined.right, plain.right, 3);
+  EXPECT_NEAR(outlined.cdTop, plain.cdTop, 3);
 }
 
 TEST(PagePass, BindingOffsetShiftsThePageByItsSideAndParity) {
