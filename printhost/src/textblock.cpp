@@ -393,11 +393,44 @@ void Box(HDC dc, const LineFrame& f, int32_t a0, int32_t d0, int32_t a1, int32_t
   DeleteObject(brush);
 }
 
+}  // namespace
+
+const std::vector<uint8_t>* GlyphCache::Find(uint32_t font, const Key& key) {
+  const std::vector<uint8_t>* found = nullptr;
+  for (auto& [number, f] : fonts_) {
+    if (number != font) {
+      ++f.lookups;
+      continue;
+    }
+    auto it = f.glyphs.find(key);
+    if (it == f.glyphs.end()) continue;
+    f.lookups = 0;
+    found = &it->second;
+  }
+  return found;
+}
+
+void GlyphCache::Add(uint32_t font, const Key& key, std::vector<uint8_t> outline) {
+  Font& f = fonts_[font];
+  auto& slot = f.glyphs[key];
+  bytes_ -= slot.size();
+  bytes_ += outline.size();
+  slot = std::move(outline);
+  if (bytes_ <= kLimit || fonts_.size() < 3) return;
+  auto least = fonts_.begin();
+  for (auto it = fonts_.begin(); it != fonts_.end(); ++it)
+    if (it->second.lookups > least->second.lookups) least = it;
+  for (const auto& g : least->second.glyphs) bytes_ -= g.second.size();
+  fonts_.erase(least);
+}
+
+namespace {
+
 // The edges of a run's glyphs stroked in `colour`, from their outlines in the upright font
 // selected on `dc`, each glyph at its advance along the line; false when a glyph has no
 // outline, so that the run is drawn as text instead.
 bool OutlineRun(HDC dc, const LineFrame& f, int32_t along, int32_t down, const std::string& bytes,
-                const std::vector<INT>& advances, COLORREF colour) {
+                const std::vector<INT>& advances, COLORREF colour, GlyphCache& cache, uint32_t font, int dpiX, int dpiY) {
   const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
   std::vector<std::vector<POINT>> contours;
   int64_t at = along;
@@ -405,10 +438,18 @@ bool OutlineRun(HDC dc, const LineFrame& f, int32_t along, int32_t down, const s
     UINT ch = static_cast<unsigned char>(bytes[k]);
     GLYPHMETRICS gm{};
     if (ch != ' ') {
-      DWORD size = GetGlyphOutlineA(dc, ch, GGO_NATIVE, &gm, 0, nullptr, &identity);
-      if (size == GDI_ERROR) return false;
-      std::vector<uint8_t> buffer(size);
-      if (size && GetGlyphOutlineA(dc, ch, GGO_NATIVE, &gm, size, buffer.data(), &identity) == GDI_ERROR) return false;
+      const GlyphCache::Key key{uint16_t(ch), dpiX, dpiY, 0x80};
+      const std::vector<uint8_t>* kept = cache.Find(font, key);
+      std::vector<uint8_t> fresh;
+      if (!kept) {
+        DWORD size = GetGlyphOutlineA(dc, ch, GGO_NATIVE, &gm, 0, nullptr, &identity);
+        if (size == GDI_ERROR) return false;
+        fresh.resize(size);
+        if (size && GetGlyphOutlineA(dc, ch, GGO_NATIVE, &gm, size, fresh.data(), &identity) == GDI_ERROR) return false;
+        cache.Add(font, key, fresh);
+        kept = &fresh;
+      }
+      const std::vector<uint8_t>& buffer = *kept;
       auto fx = [](const POINTFX& p, double* x, double* y) {
         *x = p.x.value + p.x.fract / 65536.0;
         *y = p.y.value + p.y.fract / 65536.0;
@@ -618,7 +659,8 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
         if (st.attributes & 0x80) {
           if (HFONT u = uprightOf(st.font)) {
             SelectObject(dc, u);
-            outlined = OutlineRun(dc, frame, int32_t(a) + s.chars[i].lead, raised, bytes, advances, textColour);
+            outlined = OutlineRun(dc, frame, int32_t(a) + s.chars[i].lead, raised, bytes, advances, textColour, glyphs_,
+                                  st.font, dpiX, dpiY);
             SelectObject(dc, f);
           }
         }

@@ -922,17 +922,19 @@ TEST(TextLayout, RecordsBecomeSegmentsOfMeasuredCharacters) {
   EXPECT_EQ(error, kErrRead) << "a record cut short";
 }
 
+// Pages drawn at 1200 dpi with each block at its origin and angle.
+struct BlockOutput : RecordingOutput {
+  using RecordingOutput::RecordingOutput;
+  GdiGraphics* BeginBlock(double x, double y, double angle) override {
+    gfx.BeginBlock(1200, 1200, x, y, angle);
+    return &gfx;
+  }
+  void EndBlock() override { gfx.EndBlock(); }
+};
+
 TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {
   // Two blocks of "ii ii" at 1200 dpi in a 12-point face: left-aligned and right-aligned
   // between 0 and 1000 from the text point (100, 300).
-  struct BlockOutput : RecordingOutput {
-    using RecordingOutput::RecordingOutput;
-    GdiGraphics* BeginBlock(double x, double y, double angle) override {
-      gfx.BeginBlock(1200, 1200, x, y, angle);
-      return &gfx;
-    }
-    void EndBlock() override { gfx.EndBlock(); }
-  };
   auto page = [](uint8_t justification, float angle = 0) {
     Writer w;
     if (angle != 0) w.Record(81, Bytes().f32(angle));
@@ -1061,14 +1063,7 @@ TEST(TextLayout, LeadersShadowsAndBaselineShiftsReachThePage) {
     JobFontTable fonts;
     f.pass.fonts = &fonts;
     Surface surface(1200, 800);
-    struct BlockOutput : RecordingOutput {
-      using RecordingOutput::RecordingOutput;
-      GdiGraphics* BeginBlock(double x, double y, double angle) override {
-        gfx.BeginBlock(1200, 1200, x, y, angle);
-        return &gfx;
-      }
-      void EndBlock() override { gfx.EndBlock(); }
-    } out(surface.dc);
+    BlockOutput out(surface.dc);
     out.fonts = &fonts;
     uint8_t end = 0;
     EXPECT_EQ(f.pass.Collect(&end), 1);
@@ -1103,6 +1098,34 @@ TEST(TextLayout, LeadersShadowsAndBaselineShiftsReachThePage) {
   EXPECT_NEAR(outlined.left, plain.left, 3);
   EXPECT_NEAR(outlined.right, plain.right, 3);
   EXPECT_NEAR(outlined.cdTop, plain.cdTop, 3);
+}
+
+TEST(TextLayout, GlyphCacheLetsGoOfTheFontLookedUpLeastLately) {
+  GlyphCache cache;
+  auto key = [](uint16_t glyph) { return GlyphCache::Key{glyph, 600, 600, 0x80}; };
+  const std::vector<uint8_t> big(30000, 7);
+  // Two fonts past the limit keep their glyphs.
+  cache.Add(1, key('a'), big);
+  cache.Add(2, key('a'), big);
+  EXPECT_EQ(cache.Bytes(), 60000u);
+  EXPECT_EQ(cache.Fonts(), 2u);
+  ASSERT_NE(cache.Find(1, key('a')), nullptr);
+  EXPECT_EQ(*cache.Find(1, key('a')), big);
+  EXPECT_EQ(cache.Find(1, key('b')), nullptr);
+  EXPECT_EQ(cache.Find(1, GlyphCache::Key{'a', 300, 300, 0x80}), nullptr) << "another resolution";
+  // Font 2 has seen four lookups of font 1 since its own last hit: a third font lets its
+  // glyphs go, and only them.
+  cache.Add(3, key('z'), std::vector<uint8_t>(100, 1));
+  EXPECT_FALSE(cache.Holds(2));
+  EXPECT_TRUE(cache.Holds(1));
+  EXPECT_TRUE(cache.Holds(3));
+  EXPECT_EQ(cache.Bytes(), 30100u);
+  // A glyph added again replaces its outline.
+  cache.Add(3, key('z'), std::vector<uint8_t>(10, 2));
+  EXPECT_EQ(cache.Bytes(), 30010u);
+  cache.Clear();
+  EXPECT_EQ(cache.Fonts(), 0u);
+  EXPECT_EQ(cache.Bytes(), 0u);
 }
 
 TEST(PagePass, BindingOffsetShiftsThePageByItsSideAndParity) {

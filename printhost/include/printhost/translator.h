@@ -368,6 +368,38 @@ struct PageGroup {
 class PrintOutput;
 
 // The page pass: the records of one page into objects, then the page drawn.
+// Glyph outlines kept between text runs, by job font and by glyph, resolution and effect. When
+// more than kLimit bytes are kept for three fonts or more, the glyphs of the font looked up
+// least lately (the most lookups of other fonts since its last hit) are let go.
+class PHAPI GlyphCache {
+ public:
+  static constexpr size_t kLimit = 50000;
+  struct Key {
+    uint16_t glyph = 0;
+    int32_t resX = 0, resY = 0;
+    uint32_t effect = 0;
+    auto operator<=>(const Key&) const = default;
+  };
+  // The outline kept for the glyph, or none.
+  const std::vector<uint8_t>* Find(uint32_t font, const Key& key);
+  void Add(uint32_t font, const Key& key, std::vector<uint8_t> outline);
+  size_t Bytes() const { return bytes_; }
+  size_t Fonts() const { return fonts_.size(); }
+  bool Holds(uint32_t font) const { return fonts_.count(font) != 0; }
+  void Clear() {
+    fonts_.clear();
+    bytes_ = 0;
+  }
+
+ private:
+  struct Font {
+    uint64_t lookups = 0;  // lookups of other fonts since this one's last hit
+    std::map<Key, std::vector<uint8_t>> glyphs;
+  };
+  std::map<uint32_t, Font> fonts_;
+  size_t bytes_ = 0;
+};
+
 class PHAPI PagePass {
  public:
   static constexpr int kGroupDepth = 8;
@@ -434,6 +466,7 @@ class PHAPI PagePass {
   int32_t shiftX_ = 0, shiftY_ = 0;  // the page's binding shift
   int textBlock_ = -1;
   bool textNoted_ = false;
+  GlyphCache glyphs_;  // outlines of outlined text, for the job
   size_t bytes_ = 0, groupBytes_ = 0;
   QueueRecord record_;
   bool pending_ = false;  // record_ holds the next page's first record
