@@ -2,9 +2,12 @@
 // (transform, pen, dash, joins, fill) written out before each primitive.
 #include "printhost/pdfpublisher.h"
 
+#include "vrplat/lebytes.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -82,6 +85,72 @@ std::unique_ptr<PdfEngine> CreatePdfEngine(const std::string& classId) {
   return factory();
 }
 
+uint32_t CPDFSettings::Read(const uint8_t* block, size_t length) {
+  using vrplat::le::Get16;
+  using vrplat::le::Get32;
+  constexpr uint32_t kBad = 32841;
+  if (!block || length < kFixed) return kBad;
+  const size_t total = Get32(block);
+  if (total < kFixed) return kBad;
+  const size_t end = std::min(total, length);
+  auto narrowAt = [&](size_t at) {
+    const char* t = reinterpret_cast<const char*>(block + at);
+    return std::string(t, strnlen(t, 260));
+  };
+  // A wide text from an offset: within the block and ended before its end.
+  auto wideAt = [&](size_t at, std::u16string* out, size_t* next) {
+    out->clear();
+    if (at < kFixed || at >= end) return false;
+    for (size_t p = at; p + 2 <= end; p += 2) {
+      char16_t c = char16_t(Get16(block + p));
+      if (c == 0) {
+        if (next) *next = p + 2;
+        return true;
+      }
+      out->push_back(c);
+    }
+    return false;
+  };
+  CPDFSettings read;
+  read.narrow[0] = narrowAt(4);
+  read.narrow[1] = narrowAt(284);
+  read.narrow[2] = narrowAt(620);
+  read.narrow[3] = narrowAt(880);
+  for (int i = 0; i < 4; ++i) {
+    size_t at = Get32(block + 264 + 4 * i);
+    if (at != 0 && !wideAt(at, &read.wide[i], nullptr)) return kBad;  // 0: no text
+  }
+  read.values[1] = int32_t(Get32(block + 280));
+  for (int i = 0; i < 16; ++i) read.values[2 + i] = int32_t(Get32(block + 544 + 4 * i));
+  read.values[18] = int32_t(Get32(block + 616));
+  for (int i = 0; i < 4; ++i) read.values[19 + i] = int32_t(Get32(block + 1140 + 4 * i));
+  read.values[23] = int32_t(Get32(block + 1156));
+  const uint32_t count = Get32(block + 608);
+  if (count > (end - kFixed) / 2) return kBad;  // every text takes its end at least
+  size_t at = Get32(block + 612);
+  for (uint32_t i = 0; i < count; ++i) {
+    std::u16string text;
+    if (!wideAt(at, &text, &at)) return kBad;
+    read.list.push_back(std::move(text));
+  }
+  if (read.list.empty()) read.values[18] = 0;
+  *this = std::move(read);
+  return 0;
+}
+
+int CPDFSettings::Apply(PdfEngineSettings& target) const {
+  int r = target.SetNarrow('A', narrow[0]);
+  for (int i = 0; i < 4; ++i) r = target.SetWide(char('B' + i), wide[i]);
+  r = target.SetValue(1, values[1]);
+  r = target.SetNarrow('F', narrow[1]);
+  for (int i = 2; i <= 18; ++i) r = target.SetValue(i, values[i]);
+  r = target.SetList(list);
+  r = target.SetNarrow('G', narrow[2]);
+  r = target.SetNarrow('H', narrow[3]);
+  for (int i = 19; i <= 23; ++i) r = target.SetValue(i, values[i]);
+  return r;
+}
+
 const GfxState& CPDFPublisher::State() const {
   const GfxState* s = GetGraphics() ? GetGraphics()->State() : nullptr;
   return s ? *s : kNoState;
@@ -95,8 +164,10 @@ int CPDFPublisher::Open() {
   }
   engine_->Start();
   engine_->SetCreator(creator);
-  // Not built: the job's PDF settings written into the engine's settings text.
-  engine_->ApplySettings(std::string());
+  if (PdfEngineSettings* settings = engine_->Settings()) {
+    if (PdfSettings()) PdfSettings()->Apply(*settings);
+    engine_->ApplySettings(settings->Text());
+  }
   return 1;
 }
 

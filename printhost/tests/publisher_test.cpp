@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "printhost/pdfpublisher.h"
@@ -241,8 +243,128 @@ TEST(PdfPublisher, WithoutAnEngineOpenWarnsAndTheRestDoesNothing) {
   publisher.creator = "Vandrel";
   EXPECT_EQ(publisher.Open(), 1);
   EXPECT_EQ(publisher.Close(), 1);
-  EXPECT_EQ(calls, (std::vector<std::string>{"Start", "SetCreator Vandrel", "ApplySettings", "Finish"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"Start", "SetCreator Vandrel", "Finish"})) << "no settings object, none applied";
   RegisterPdfEngine(kPdfEngineClass, nullptr);
+}
+
+// A settings block: texts A, F, G, H, wide texts B and D, values 1 to 23 as 100 + n, and a
+// list of two texts.
+std::vector<uint8_t> SettingsBlock() {
+  std::vector<uint8_t> b(CPDFSettings::kFixed, 0);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+  auto narrow = [&](size_t at, const char* t) { std::memcpy(&b[at], t, std::strlen(t)); };
+  auto wide = [&](const std::u16string& t) {
+    size_t at = b.size();
+    for (char16_t c : t) b.push_back(uint8_t(c)), b.push_back(uint8_t(c >> 8));
+    b.push_back(0), b.push_back(0);
+    return uint32_t(at);
+  };
+  narrow(4, "Title A");
+  narrow(284, "F");
+  narrow(620, "G");
+  narrow(880, "H");
+  put32(280, 101);
+  for (int i = 0; i < 16; ++i) put32(544 + 4 * size_t(i), uint32_t(102 + i));
+  put32(616, 118);
+  for (int i = 0; i < 4; ++i) put32(1140 + 4 * size_t(i), uint32_t(119 + i));
+  put32(1156, 123);
+  put32(264, wide(u"Bee"));
+  put32(272, wide(u"Dé"));
+  uint32_t list = wide(u"one");
+  wide(u"two");
+  put32(608, 2);
+  put32(612, list);
+  put32(0, uint32_t(b.size()));
+  return b;
+}
+
+struct RecordingSettings : PdfEngineSettings {
+  std::vector<std::string> calls;
+  int SetNarrow(char w, const std::string& t) override {
+    calls.push_back(std::string(1, w) + "=" + t);
+    return 0;
+  }
+  int SetWide(char w, const std::u16string& t) override {
+    calls.push_back(std::string(1, w) + "=" + std::to_string(t.size()));
+    return 0;
+  }
+  int SetValue(int w, int32_t v) override {
+    calls.push_back(std::to_string(w) + "=" + std::to_string(v));
+    return w == 23 ? 5 : 0;
+  }
+  int SetList(const std::vector<std::u16string>& t) override {
+    calls.push_back("list " + std::to_string(t.size()));
+    return 0;
+  }
+  std::string Text() const override { return "settings of " + std::to_string(calls.size()); }
+};
+
+TEST(PdfSettings, TheBlockIsReadWithinItsSizeAndSetInTheEnginesOrder) {
+  std::vector<uint8_t> block = SettingsBlock();
+  CPDFSettings settings;
+  ASSERT_EQ(settings.Read(block.data(), block.size()), 0u);
+  EXPECT_EQ(settings.narrow[0], "Title A");
+  EXPECT_EQ(settings.wide[0], u"Bee");
+  EXPECT_EQ(settings.wide[1], u"");
+  EXPECT_EQ(settings.wide[2], u"Dé");
+  EXPECT_EQ(settings.list, (std::vector<std::u16string>{u"one", u"two"}));
+  RecordingSettings target;
+  EXPECT_EQ(settings.Apply(target), 5) << "the last setter's answer";
+  std::vector<std::string> expected{"A=Title A", "B=3", "C=0", "D=2", "E=0", "1=101", "F=F"};
+  for (int i = 2; i <= 18; ++i) expected.push_back(std::to_string(i) + "=" + std::to_string(100 + i));
+  for (const char* c : {"list 2", "G=G", "H=H"}) expected.push_back(c);
+  for (int i = 19; i <= 23; ++i) expected.push_back(std::to_string(i) + "=" + std::to_string(100 + i));
+  EXPECT_EQ(target.calls, expected);
+
+  // Without a list value 18 is cleared.
+  std::vector<uint8_t> noList = block;
+  std::memset(&noList[608], 0, 4);
+  ASSERT_EQ(settings.Read(noList.data(), noList.size()), 0u);
+  EXPECT_EQ(settings.values[18], 0);
+  EXPECT_TRUE(settings.list.empty());
+
+  // What lies outside the block's size, or does not end within it, is refused whole.
+  struct Bad {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> spoil;
+  };
+  const Bad bad[] = {
+      {"shorter than the fixed part", [](std::vector<uint8_t>& b) { b.resize(CPDFSettings::kFixed - 1); }},
+      {"a total size below the fixed part", [](std::vector<uint8_t>& b) { b[0] = 10, b[1] = b[2] = b[3] = 0; }},
+      {"a text offset past the end", [](std::vector<uint8_t>& b) { b[265] = 0x7F; }},
+      {"a text offset inside the fixed part", [](std::vector<uint8_t>& b) { b[264] = 8, b[265] = 0; }},
+      {"the last text not ended", [](std::vector<uint8_t>& b) { b.resize(b.size() - 2); }},
+      {"a total size cutting the list", [](std::vector<uint8_t>& b) { b[0] = uint8_t(b[0] - 4); }},
+      {"more list texts than the block holds", [](std::vector<uint8_t>& b) { b[608] = 0xFF, b[609] = 0xFF; }},
+  };
+  for (const Bad& c : bad) {
+    std::vector<uint8_t> b = SettingsBlock();
+    c.spoil(b);
+    CPDFSettings kept;
+    kept.narrow[0] = "kept";
+    EXPECT_EQ(kept.Read(b.data(), b.size()), 32841u) << c.what;
+    EXPECT_EQ(kept.narrow[0], "kept") << c.what;
+  }
+}
+
+TEST(PdfSettings, OpeningTheEngineAppliesTheJobsSettings) {
+  std::vector<uint8_t> block = SettingsBlock();
+  CPDFSettings settings;
+  ASSERT_EQ(settings.Read(block.data(), block.size()), 0u);
+  std::vector<std::string> calls;
+  struct WithSettings : RecordingEngine {
+    using RecordingEngine::RecordingEngine;
+    RecordingSettings settings;
+    PdfEngineSettings* Settings() override { return &settings; }
+    int ApplySettings(const std::string& text) override { return Put("ApplySettings %s", text.c_str()); }
+  };
+  auto engine = std::make_unique<WithSettings>(&calls);
+  WithSettings* e = engine.get();
+  CPDFPublisher publisher(nullptr, &settings);
+  publisher.UseEngine(std::move(engine));
+  ASSERT_EQ(publisher.Open(), 1);
+  EXPECT_EQ(e->settings.calls.size(), 32u);
+  EXPECT_EQ(calls.back(), "ApplySettings settings of 32");
 }
 
 }  // namespace publisher_test

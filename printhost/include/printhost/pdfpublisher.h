@@ -24,6 +24,38 @@ struct PdfGradient {
   std::vector<uint32_t> colours;
 };
 
+// The engine's settings object: the job's PDF settings set one by one (the narrow texts A, F,
+// G, H; the wide texts B to E; the values 1 to 23; the list of texts), and the text they make
+// for the engine to apply. Each setter's negative answer is a failure.
+class PHAPI PdfEngineSettings {
+ public:
+  virtual ~PdfEngineSettings() = default;
+  virtual int SetNarrow(char which, const std::string& text) = 0;
+  virtual int SetWide(char which, const std::u16string& text) = 0;
+  virtual int SetValue(int which, int32_t value) = 0;
+  virtual int SetList(const std::vector<std::u16string>& texts) = 0;
+  virtual std::string Text() const = 0;
+};
+
+// The PDF settings block a job carries: a fixed part of 1160 bytes (its total size, narrow texts
+// of 260 bytes, the offsets of four wide texts, 23 values, the list's count and offset) and
+// the wide texts and the list after it.
+class PHAPI CPDFSettings {
+ public:
+  static constexpr size_t kFixed = 1160;
+  // Takes a block; 32841 (nothing taken) when it is shorter than its fixed part, or a text or
+  // the list lies outside its total size or is not ended within it.
+  uint32_t Read(const uint8_t* block, size_t length);
+  // Sets everything on the engine's settings object in the engine's order: A, B to E, value
+  // 1, F, values 2 to 18, the list, G, H, values 19 to 23. The last setter's answer.
+  int Apply(PdfEngineSettings& target) const;
+
+  std::string narrow[4];       // A, F, G, H
+  std::u16string wide[4];      // B, C, D, E
+  int32_t values[24] = {};     // 1 to 23 (0 unused)
+  std::vector<std::u16string> list;
+};
+
 // The engine's drawing operations. Colours are packed red, green, blue from the low byte; a
 // negative answer is a failure.
 class PHAPI PdfEngine {
@@ -51,6 +83,8 @@ class PHAPI PdfEngine {
   virtual int FillGradient(const PdfGradient& gradient) = 0;
   virtual int SaveState() = 0;
   virtual int RestoreState() = 0;
+  // The engine's settings object; none when it has none.
+  virtual PdfEngineSettings* Settings() { return nullptr; }
 };
 
 // The engines the program knows, by class id ("{A2524FFA-...}", letters in any case).
