@@ -30,42 +30,6 @@ std::string Upper(std::string s) {
   return s;
 }
 
-const GfxState kNoState;
-
-bool Identity(const GfxMatrix& m) {
-  constexpr double e = 1e-12;
-  return std::fabs(m.a - 1) < e && std::fabs(m.b) < e && std::fabs(m.c) < e && std::fabs(m.d - 1) < e &&
-         std::fabs(m.e) < e && std::fabs(m.f) < e;
-}
-
-// p followed by m.
-GfxMatrix Then(const GfxMatrix& p, const GfxMatrix& m) {
-  GfxMatrix n;
-  n.kind = 4;
-  n.a = p.a * m.a + p.b * m.c;
-  n.b = p.a * m.b + p.b * m.d;
-  n.c = p.c * m.a + p.d * m.c;
-  n.d = p.c * m.b + p.d * m.d;
-  n.e = p.e * m.a + p.f * m.c + m.e;
-  n.f = p.e * m.b + p.f * m.d + m.f;
-  return n;
-}
-
-bool Inverse(const GfxMatrix& p, GfxMatrix* out) {
-  double det = p.a * p.d - p.b * p.c;
-  if (det == 0 || !std::isfinite(det)) return false;
-  out->kind = 4;
-  out->a = p.d / det;
-  out->b = -p.b / det;
-  out->c = -p.c / det;
-  out->d = p.a / det;
-  out->e = (p.c * p.f - p.d * p.e) / det;
-  out->f = (p.b * p.e - p.a * p.f) / det;
-  return true;
-}
-
-double Length(const GfxPoint& a, const GfxPoint& b) { return std::hypot(double(b.x) - a.x, double(b.y) - a.y); }
-
 }  // namespace
 
 void RegisterPdfEngine(const std::string& classId, PdfEngineFactory factory) {
@@ -151,11 +115,6 @@ int CPDFSettings::Apply(PdfEngineSettings& target) const {
   return r;
 }
 
-const GfxState& CPDFPublisher::State() const {
-  const GfxState* s = GetGraphics() ? GetGraphics()->State() : nullptr;
-  return s ? *s : kNoState;
-}
-
 int CPDFPublisher::Open() {
   if (!engine_) engine_ = CreatePdfEngine(kPdfEngineClass);
   if (!engine_) {
@@ -185,26 +144,19 @@ int CPDFPublisher::StrokePath() { return engine_ ? (engine_->Stroke(), 0) : 0; }
 
 int CPDFPublisher::SetTransform() {
   if (!engine_) return 0;
-  const GfxMatrix& p = State().transform;
-  GfxMatrix n = haveKept_ ? Then(p, kept_) : p;
-  if (!Identity(n)) {
+  GfxMatrix n;
+  if (NextTransform(State().transform, &n))
     engine_->Concat(PdfEngineMatrix{float(n.a), float(n.b), float(n.c), float(n.d), n.e, n.f});
-    haveKept_ = Inverse(p, &kept_);
-  }
   return 0;
 }
 
 int CPDFPublisher::SaveState() {
-  keptStack_.push_back({haveKept_, kept_});
+  SaveKept();
   return engine_ ? (engine_->SaveState(), 0) : 0;
 }
 
 int CPDFPublisher::RestoreState() {
-  if (!keptStack_.empty()) {
-    haveKept_ = keptStack_.back().first;
-    kept_ = keptStack_.back().second;
-    keptStack_.pop_back();
-  }
+  RestoreKept();
   return engine_ ? (engine_->RestoreState(), 0) : 0;
 }
 
@@ -307,81 +259,14 @@ int CPDFPublisher::RectanglePath(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
   return 0;
 }
 
-GfxPoint CPDFPublisher::Arrowhead(const GfxPoint& end, const GfxPoint& from, int32_t notch, int32_t length,
-                                  int32_t half) {
-  const double angle = std::atan2(double(end.y) - from.y, double(end.x) - from.x);
-  const double c = std::cos(angle), s = std::sin(angle);
-  auto corner = [&](double x, double y) {
-    return GfxPoint{CPublisher::RoundLength(end.x + x * c - y * s), CPublisher::RoundLength(end.y + x * s + y * c)};
-  };
-  const GfxPoint p1 = corner(-length, half), p2 = corner(-notch, 0), p3 = corner(-length, -half);
-  const GfxState& st = State();
-  if (!st.regionOpen) engine_->NewPath();
-  engine_->MoveTo(end.x, end.y);
-  engine_->LineTo(p1.x, p1.y);
-  engine_->LineTo(p2.x, p2.y);
-  engine_->LineTo(p3.x, p3.y);
-  engine_->ClosePath();
-  if (!st.regionOpen) {
+int CPDFPublisher::DrawPolyline(const GfxPoint* points, uint32_t count, uint16_t flags) {
+  if (!engine_) return 0;
+  // Heads for twice the pen's width, filled in the pen's colour.
+  return PublishPolyline(points, count, flags, 2.0 * State().penWidth, [this] {
     arrowFill_ = true;
     SetFillColor();
     engine_->Fill(0);
-  }
-  // The line stops in the head's notch when the segment reaches past it.
-  return notch - 1 < Length(from, end) ? p2 : end;
-}
-
-int CPDFPublisher::DrawPolyline(const GfxPoint* points, uint32_t count, uint16_t flags) {
-  if (!engine_ || !points || count == 0) return 0;
-  const GfxState& s = State();
-  std::vector<GfxPoint> line(points, points + count);
-  if (count == 1) {
-    // A single point: a dot of the pen's width.
-    const int32_t r = int32_t(std::max<uint32_t>(1, s.penWidth / 2));
-    if (!s.regionOpen) engine_->NewPath();
-    RectanglePath(line[0].x - r, line[0].y - r, line[0].x + r, line[0].y + r);
-    if (!s.regionOpen) {
-      arrowFill_ = true;
-      SetFillColor();
-      engine_->Fill(1);
-    }
-    return 0;
-  }
-  const GfxPoint first = line.front(), last = line.back();
-  const bool atStart = s.startEnd == 10, atEnd = s.endEnd == 10;
-  if ((flags & 0x8000) && !(flags & 0x4000) && (first.x != last.x || first.y != last.y) && (atStart || atEnd)) {
-    const float width = float(2.0 * s.penWidth);
-    const int32_t half = CPublisher::RoundLength(1.5 * width);
-    int32_t startN = 0, startL = 0, endN = 0, endL = 0;
-    auto limitOf = [&](const GfxPoint& a, const GfxPoint& b) {
-      if (!s.segmentLimit) return int32_t(-1);
-      double l = Length(a, b);
-      if (line.size() == 2 && atStart && atEnd) l /= 2;
-      return int32_t(std::min(l, 2147483647.0));
-    };
-    if (atStart) CPublisher::ArrowheadSize(width, limitOf(line[0], line[1]), &startN, &startL);
-    if (atEnd) CPublisher::ArrowheadSize(width, limitOf(line[line.size() - 2], line.back()), &endN, &endL);
-    // A two-point line shorter than its heads' notches: the heads alone.
-    bool headsOnly = false;
-    if (!s.segmentLimit) {
-      headsOnly = line.size() == 2 &&
-                  Length(first, last) < double(atStart ? startN - 1 : 0) + double(atEnd ? endN - 1 : 0);
-      GfxPoint* at = line.data();
-      uint32_t n = uint32_t(line.size());
-      CPublisher::TrimPolyline(startL, endL, atStart, atEnd, &at, &n);
-      line.assign(at, at + n);
-    }
-    if (atStart) line.front() = Arrowhead(line.front(), line[1], startN, startL, half);
-    if (atEnd) line.back() = Arrowhead(line.back(), line[line.size() - 2], endN, endL, half);
-    if (headsOnly) return 0;
-  }
-  line.erase(std::unique(line.begin(), line.end(), [](const GfxPoint& a, const GfxPoint& b) { return a.x == b.x && a.y == b.y; }),
-             line.end());
-  if (!s.regionOpen) engine_->NewPath();
-  engine_->MoveTo(line[0].x, line[0].y);
-  for (size_t i = 1; i < line.size(); ++i) engine_->LineTo(line[i].x, line[i].y);
-  if (flags & 0x4000) engine_->ClosePath();
-  return PaintPath(flags);
+  });
 }
 
 }  // namespace printhost

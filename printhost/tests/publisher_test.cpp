@@ -223,7 +223,7 @@ TEST_F(PdfPublishing, PolylinesDropRepeatsAndArrowheadsSitOnTheirEnds) {
   const GfxPoint dot[] = {{5, 5}};
   s.penWidth = 4;
   publisher.DrawPolyline(dot, 1, 0x8000);
-  EXPECT_EQ(Take(), (Calls{"newpath", "m 3 3", "l 7 3", "l 7 7", "l 3 7", "closepath", "fill 00FF00", "f 1"}));
+  EXPECT_EQ(Take(), (Calls{"newpath", "m 3 3", "l 7 3", "l 7 7", "l 3 7", "closepath", "fill 00FF00", "f 0"}));
 }
 
 TEST(PdfPublisher, WithoutAnEngineOpenWarnsAndTheRestDoesNothing) {

@@ -135,17 +135,8 @@ class PHAPI CPDFPublisher : public CPublisher {
   int RestoreState() override;
 
  private:
-  const GfxState& State() const;
-  // An arrowhead at `end`, pointing away from `from`; where the line now ends.
-  GfxPoint Arrowhead(const GfxPoint& end, const GfxPoint& from, int32_t notch, int32_t length, int32_t half);
-
   std::unique_ptr<PdfEngine> engine_;
   bool arrowFill_ = false;  // the next fill colour is the pen's
-  // The inverse of the transform last made the engine's, so that the next one is concatenated
-  // onto it; saved and restored with the engine's state.
-  bool haveKept_ = false;
-  GfxMatrix kept_;
-  std::vector<std::pair<bool, GfxMatrix>> keptStack_;
 };
 
 }  // namespace printhost

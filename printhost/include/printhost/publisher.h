@@ -3,6 +3,9 @@
 // graphics object it draws for, and sizes and places arrowheads for both.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "printhost/phapi.h"
 #include "printhost/settings.h"
@@ -60,8 +63,30 @@ class PHAPI CPublisher : public CPrintSettingsProvider {
   static void TrimPolyline(int32_t startLength, int32_t endLength, bool trimStart, bool trimEnd, GfxPoint** points,
                            uint32_t* count);
 
+ protected:
+  // The graphics object's state, or a plain one without a graphics object.
+  const GfxState& State() const;
+  // The transform to concatenate so that the output's transform becomes `current`: false when
+  // there is none to apply. The inverse of `current` is kept for the next one, saved and
+  // restored with the output's state.
+  bool NextTransform(const GfxMatrix& current, GfxMatrix* apply);
+  void SaveKept() { keptStack_.push_back({haveKept_, kept_}); }
+  void RestoreKept();
+  bool HaveKept() const { return haveKept_; }
+  // A polyline through the path operations, repeated points dropped, with arrowheads at the
+  // ends whose pen asks for them: heads sized for a pen `headWidth` wide (their half-width
+  // 1.5 times that, rounded), each filled by `fillHead` unless a region is open.
+  int PublishPolyline(const GfxPoint* points, uint32_t count, uint16_t flags, double headWidth,
+                      const std::function<void()>& fillHead);
+
  private:
+  GfxPoint Arrowhead(const GfxPoint& end, const GfxPoint& from, int32_t notch, int32_t length, int32_t half,
+                     const std::function<void()>& fillHead);
+
   GraphicsLibrary* graphics_ = nullptr;
+  bool haveKept_ = false;
+  GfxMatrix kept_;
+  std::vector<std::pair<bool, GfxMatrix>> keptStack_;
 };
 
 }  // namespace printhost
