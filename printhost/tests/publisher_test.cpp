@@ -12,6 +12,7 @@
 #include <string>
 
 #include "printhost/pdfpublisher.h"
+#include "printhost/pspublisher.h"
 #include "printhost/publisher.h"
 
 namespace publisher_test {
@@ -365,6 +366,123 @@ TEST(PdfSettings, OpeningTheEngineAppliesTheJobsSettings) {
   ASSERT_EQ(publisher.Open(), 1);
   EXPECT_EQ(e->settings.calls.size(), 32u);
   EXPECT_EQ(calls.back(), "ApplySettings settings of 32");
+}
+
+// The PostScript a publisher writes, block by block.
+struct PostScriptPublishing : ::testing::Test {
+  void SetUp() override {
+    publisher.channel = [this](const char* bytes, size_t n) {
+      blocks.emplace_back(bytes, n);
+      return int(n);
+    };
+    publisher.SetGraphics(&gfx);
+  }
+  std::string Take() {
+    std::string all;
+    for (const std::string& b : blocks) all += b;
+    blocks.clear();
+    return all;
+  }
+  std::vector<std::string> blocks;
+  StateGraphics gfx;
+  CPostScriptPublisher publisher{nullptr, nullptr};
+};
+
+TEST_F(PostScriptPublishing, StrokesWriteWhatChangedAndFillsAreKeptApart) {
+  GfxState& s = gfx.state;
+  s.penRgb[0] = 255, s.penWidth = 3, s.startEnd = s.endEnd = 2, s.joinsEnabled = true, s.join = 3;
+  const GfxPoint line[] = {{0, 0}, {10, 5}};
+  publisher.DrawPolyline(line, 2, 0x8000);
+  publisher.DrawPolyline(line, 2, 0x8000);
+  EXPECT_EQ(Take(),
+            "np\n0 0 m\n10 5 li\n1.000000 0.000000 0.000000 setrgbcolor\n[] 0 sd\n2 lc\n1 setlinejoin\n3 w\ns bzcl\n"
+            "np\n0 0 m\n10 5 li\n[] 0 sd\ns bzcl\n");
+  // Fill and stroke of one path: the fill between gs and gr, then the stroke.
+  s.fillRgb[2] = 65535, s.colour16 = true, s.alternateFill = true;
+  publisher.PaintPath(0xA000);
+  EXPECT_EQ(Take(),
+            "0.000000 0.000000 1.000000 setrgbcolor\ngs\nf\ngr\n0.003891 0.000000 0.000000 setrgbcolor\n[] 0 sd\n"
+            "s bzcl\n");
+  s.alternateFill = false;
+  publisher.FillPath();
+  EXPECT_EQ(Take(), "fill\n");
+  // A new job tells the printer everything again; mixed ends write no cap.
+  publisher.NewJob();
+  s.endEnd = 1;
+  EXPECT_EQ(publisher.SetLineCap(), kGfxFailed);
+  publisher.SetLineWidth();
+  publisher.RectanglePath(1, 2, 3, 4);
+  EXPECT_EQ(Take(), "3 w\n1 2 m\n3 2 li\n3 4 li\n1 4 li\ncp\n");
+}
+
+TEST_F(PostScriptPublishing, TransformsAsScaleTranslationOrMatrix) {
+  GfxState& s = gfx.state;
+  publisher.SetTransform();
+  EXPECT_EQ(Take(), "") << "the identity";
+  s.transform = ClassifiedMatrix(2, 0, 0, 3, 0, 0);
+  publisher.SetTransform();
+  EXPECT_EQ(Take(), "2.000000 3.000000 sc\n");
+  publisher.SaveState();
+  s.transform = ClassifiedMatrix(2, 0, 0, 3, 10, 30);
+  publisher.SetTransform();
+  EXPECT_EQ(Take(), "gs\n5.000000 10.000000 tr\n") << "the translation in the scaled space";
+  s.transform = ClassifiedMatrix(0, 1, -1, 0, 0, 0);
+  publisher.SetTransform();
+  EXPECT_EQ(Take(), "[0.000000 0.333333 -0.500000 0.000000 -5.000000 -10.000000] concat\n");
+  // Dashes are written while a transform is kept.
+  s.hasDash = true, s.dash = {12, 4}, s.dashPhase = 2;
+  publisher.SetDash();
+  EXPECT_EQ(Take(), "[12 4 ] 2 sd\n");
+}
+
+TEST_F(PostScriptPublishing, PatternsAreTiledToASquare) {
+  GfxState& s = gfx.state;
+  s.fillPattern = true, s.patternColour = true;
+  s.patternFore[0] = 10, s.patternFore[1] = 20, s.patternFore[2] = 30, s.backTransparent = true;
+  // Two columns, three rows, a byte a row: three copies across, two down.
+  s.patternColumns = 2, s.patternRows = 3, s.patternRowBytes = 1, s.patternBits = {0xA1, 0xB2, 0xC3};
+  publisher.PaintPath(0x2000);
+  EXPECT_EQ(Take(), "10 20 30 c [null [10 20 30]]\n<A1A1A1B2B2B2C3C3C3A1A1A1B2B2B2C3C3C3>\n0 0 6 6 setpat\nfill\nunsetpat\n");
+  // A square bitmap is written once; cells are a quarter below 600 dots per inch.
+  s.patternColumns = 8, s.patternRows = 2, s.patternRowBytes = 1, s.patternBits = {0x0F, 0xF0};
+  s.patternColour = false, s.backTransparent = false, s.colourModel = 3;
+  publisher.dpiX = 300;
+  publisher.SetPatternColor();
+  std::string text = Take();
+  EXPECT_EQ(text.substr(0, text.find('<')), "[[0 0 0][10 10 10]]\n") << "grey: the first component three times";
+  EXPECT_EQ(text.substr(text.find('>')), ">\n2 2 8 8 setpat\n");
+  EXPECT_EQ(text.substr(text.find('<') + 1, 16), "0FF00FF00FF00FF0") << "the whole bitmap once a copy down";
+}
+
+TEST_F(PostScriptPublishing, LongTextsGoInChunksAndGradientsToTheirProcedure) {
+  EXPECT_TRUE(publisher.Write(std::string(1021, 'x')));
+  ASSERT_EQ(blocks.size(), 1u) << "1021 characters in one block";
+  blocks.clear();
+  EXPECT_TRUE(publisher.Write(std::string(2100, 'y')));
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[0].size(), 1019u);
+  EXPECT_EQ(blocks[1].size(), 1019u);
+  EXPECT_EQ(blocks[2].size(), 62u);
+  blocks.clear();
+  publisher.channel = [](const char*, size_t n) { return int(n) - 1; };
+  EXPECT_FALSE(publisher.Write("np\n")) << "a block not taken whole";
+
+  std::vector<std::string> got;
+  publisher.channel = [&](const char* b, size_t n) {
+    got.emplace_back(b, n);
+    return int(n);
+  };
+  GfxState& s = gfx.state;
+  s.fillGradient = true, s.gradientKind = 3, s.gradientAngle = 45, s.gradientSteps = 64;
+  s.gradientCentreX = 32768, s.gradientCentreY = 0, s.gradientStops = {{255, 0, 0}, {1, 2, 3}, {0, 0, 255}};
+  publisher.FillPath();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], "/cml 1 def\n255 0 0 0 0 255 0.500008 0.000000 2 45 64 [] gf\n");
+  s.colourModel = 255, s.gradientBox = true, s.gradientBoxValues[2] = 65536 * 2;
+  s.gradientStops = {{65535, 65535, 65535}, {0, 0, 0}};
+  got.clear();
+  publisher.FillGradient();
+  EXPECT_EQ(got[0], "/cml 0 def\n255 0 0.500008 0.000000 2 45 64 [0.000000 0.000000 2.000000 0.000000] gf\n");
 }
 
 }  // namespace publisher_test

@@ -95,7 +95,6 @@ PHAPI std::unique_ptr<PdfEngine> CreatePdfEngine(const std::string& classId);
 PHAPI extern const char* const kPdfEngineClass;
 
 constexpr uint32_t kErrNoPdfEngine = 32880;
-constexpr int kGfxFailed = 0x2010001;
 
 class PHAPI CPDFPublisher : public CPublisher {
  public:

@@ -13,6 +13,9 @@
 
 namespace printhost {
 
+// What a publisher's operation answers when the output cannot take it.
+constexpr int kGfxFailed = 0x2010001;
+
 class PHAPI CPublisher : public CPrintSettingsProvider {
  public:
   CPublisher(CPrintHostSettings* settings, CPDFSettings* pdf) : CPrintSettingsProvider(settings, pdf) {}

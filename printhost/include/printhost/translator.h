@@ -2,6 +2,7 @@
 // that turns records 1 to 102 into those calls, their drawing on a device context, the page
 // pass that collects a page's objects into layers and groups, and the printer output.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,7 +57,25 @@ struct GfxState {
   int32_t gradientKind = 0, gradientAngle = 0;
   int16_t gradientOffset1 = 0, gradientOffset2 = 0;
   std::vector<uint32_t> gradientColours;
+  // For PostScript: the stops' 16-bit red, green and blue from the first to the last, the
+  // centre (16-bit fractions), the step count and a bounding box (16.16 values) when it has one.
+  std::vector<std::array<uint16_t, 3>> gradientStops;
+  uint16_t gradientCentreX = 0, gradientCentreY = 0;
+  int32_t gradientSteps = 0;
+  bool gradientBox = false;
+  int32_t gradientBoxValues[4] = {};
   bool regionOpen = false;
+  // Colour components: 0 to 255, or 0 to 65535 with 16-bit colour.
+  bool colour16 = false;
+  uint16_t penRgb[3] = {}, fillRgb[3] = {};
+  uint8_t colourModel = 0;  // 3 and 255: grey
+  // A bitmap pattern of the fill: its colours (three 8-bit components, transparent or not),
+  // rows, columns, bytes per row and bits; `patternColour` sets the foreground as the colour.
+  bool patternColour = false;
+  uint8_t patternFore[3] = {}, patternBack[3] = {};
+  bool foreTransparent = false, backTransparent = false;
+  uint32_t patternRows = 0, patternColumns = 0, patternRowBytes = 0;
+  std::vector<uint8_t> patternBits;
 };
 
 // The drawing operations that the records call, with their fields in the records' order. Each
