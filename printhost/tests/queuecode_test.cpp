@@ -932,6 +932,21 @@ struct BlockOutput : RecordingOutput {
   void EndBlock() override { gfx.EndBlock(); }
 };
 
+// A job's one page collected and drawn on `surface` at 1200 dpi with the job's fonts; `collected`
+// looks at the page before it is drawn.
+void RenderPage(const Writer& w, Surface& surface, const std::function<void(PagePass&)>& collected = nullptr) {
+  PassFixture f(w);
+  JobFontTable fonts;
+  f.pass.fonts = &fonts;
+  BlockOutput out(surface.dc);
+  out.fonts = &fonts;
+  uint8_t end = 0;
+  EXPECT_EQ(f.pass.Collect(&end), 1);
+  if (collected) collected(f.pass);
+  f.pass.Render(out);
+  EXPECT_TRUE(f.errors.empty());
+}
+
 TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {
   // Two blocks of "ii ii" at 1200 dpi in a 12-point face: left-aligned and right-aligned
   // between 0 and 1000 from the text point (100, 300).
@@ -943,18 +958,11 @@ TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {
     w.Record(146, Bytes().u32(1));
     w.Record(139, Header(justification, 0, 1000)).Record(169, Text("ii ii")).Record(142);
     w.Record(71);
-    PassFixture f(w);
-    JobFontTable fonts;
-    f.pass.fonts = &fonts;
     Surface surface(1200, 800);
-    BlockOutput out(surface.dc);
-    out.fonts = &fonts;
-    uint8_t end = 0;
-    EXPECT_EQ(f.pass.Collect(&end), 1);
-    EXPECT_EQ(f.pass.Layers()[0].objects.size(), 1u);
-    EXPECT_EQ(f.pass.Layers()[0].objects[0].kind, 3);
-    f.pass.Render(out);
-    EXPECT_TRUE(f.errors.empty());
+    RenderPage(w, surface, [](PagePass& pass) {
+      EXPECT_EQ(pass.Layers()[0].objects.size(), 1u);
+      EXPECT_EQ(pass.Layers()[0].objects[0].kind, 3);
+    });
     int first = 1200, last = -1, above = 800, below = -1;
     for (int y = 0; y < 800; ++y)
       for (int x = 0; x < 1200; ++x)
@@ -1059,16 +1067,8 @@ TEST(TextLayout, LeadersShadowsAndBaselineShiftsReachThePage) {
     for (const auto& r : between) w.Record(r.first, r.second);
     w.Record(78, Bytes().u16(800).zeros(6)).Record(169, Text("cd")).Record(142);
     w.Record(71);
-    PassFixture f(w);
-    JobFontTable fonts;
-    f.pass.fonts = &fonts;
     Surface surface(1200, 800);
-    BlockOutput out(surface.dc);
-    out.fonts = &fonts;
-    uint8_t end = 0;
-    EXPECT_EQ(f.pass.Collect(&end), 1);
-    f.pass.Render(out);
-    EXPECT_TRUE(f.errors.empty());
+    RenderPage(w, surface);
     Drawn d;
     for (int y = 0; y < 800; ++y)
       for (int x = 0; x < 1200; ++x) {
