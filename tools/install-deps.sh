@@ -11,6 +11,7 @@ PKGS=(g++ gcc cmake ninja-build ccache pkg-config file
       libcairo2-dev libtiff-dev libgif-dev libjpeg-dev
       libcups2-dev poppler-utils  # PDFs of the print path, read back by its tests
       cups-daemon cups-ipp-utils  # the printing tests start a private scheduler
+      ghostscript t1utils  # the print server's PostScript rendered, and its Type 1 fonts decoded, by its tests
       libhunspell-dev hunspell-en-us  # spelling in the table view and the text objects
       xdotool  # tests that drive two desktop processes under Xvfb
       libgmime-3.0-dev  # outgoing mail written as MIME messages

@@ -17,6 +17,23 @@
 
 namespace printhost {
 
+int FindJobId(const char* printer, const char* document) {
+  HANDLE handle = nullptr;
+  if (!printer || !document || !OpenPrinterA(const_cast<LPSTR>(printer), &handle, nullptr)) return -1;
+  DWORD needed = 0, returned = 0;
+  std::vector<BYTE> buffer;
+  if (!EnumJobsA(handle, 0, 100, 1, nullptr, 0, &needed, &returned) && needed > 0) {
+    buffer.resize(needed);
+    if (!EnumJobsA(handle, 0, 100, 1, buffer.data(), needed, &needed, &returned)) returned = 0;
+  }
+  ClosePrinter(handle);
+  const auto* jobs = reinterpret_cast<const JOB_INFO_1A*>(buffer.data());
+  for (DWORD i = 0; i < returned; ++i)
+    if ((jobs[i].Status & JOB_STATUS_SPOOLING) && jobs[i].pDocument && std::strcmp(jobs[i].pDocument, document) == 0)
+      return int(jobs[i].JobId);
+  return -1;
+}
+
 namespace {
 
 // Pages drawn on a printer context; the block's origin comes without the unprintable margin.
@@ -50,6 +67,7 @@ class PrinterOutput : public PrintOutput {
   std::string document, output;
   uint32_t startError = kErrPrinter;
   std::string printer;
+  int spoolerJob = -1;  // the spooler's id of the document, for status
 
   bool PageStart() override {
     if (!started_) {
@@ -61,6 +79,8 @@ class PrinterOutput : public PrintOutput {
         return false;
       }
       started_ = true;
+      // A network printer's spooler is another machine's: its jobs are not asked for.
+      spoolerJob = printer.rfind("\\\\", 0) == 0 ? -1 : FindJobId(printer.c_str(), document.c_str());
     }
     if (!open_) {
       if (StartPage(dc_) <= 0) {

@@ -171,7 +171,7 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
   };
   int32_t wordSpacing = 0, letterSpacing = 0, pitch = 0;
   int64_t pitchColumn = 0;  // characters set at the fixed pitch since it was chosen
-  int32_t pendingX = 0, pendingY = 0;
+  int32_t pendingX = 0, pendingY = 0, baseline = 0;
   bool pendingTab = false;
   auto open = [&](const uint8_t* p, size_t n) {
     TextSegment s;
@@ -204,6 +204,7 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     } else {
       c.advance = natural;
     }
+    c.baseline = baseline;
     if (pendingTab) c.flags |= 0x20;
     if (pendingX || pendingY) c.flags |= 0x40, c.shiftX += pendingX, c.shiftY += pendingY;
     pendingX = pendingY = 0;
@@ -285,8 +286,40 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
       case 151:
       case 165:
         break;  // fonts, the position stack and character sets are the page pass's
+      case 163:
+        // A baseline shift holds for the characters after it until the next one.
+        if (length >= 2) baseline = std::clamp(Device(int16_t(Get16(p)), dpi), -kLongest, kLongest);
+        break;
+      case 168: {
+        if (length < 11) break;
+        if (layout.segments.empty()) open(nullptr, 0);
+        TextLeader leader;
+        leader.segment = layout.segments.size() - 1;
+        leader.at = layout.segments.back().chars.size();
+        leader.origin = Device(Get16(p), dpi);
+        leader.end = Device(Get16(p + 4), dpi);
+        leader.code = uint16_t(int16_t(Get16(p + 8)));
+        leader.spacesPerCell = p[10];
+        leader.style = styleIndex();
+        // A character the font has no width for becomes a full stop; without that either, no
+        // leader.
+        leader.charWidth = measure(style.font, leader.code);
+        if (leader.charWidth <= 0) leader.code = '.', leader.charWidth = measure(style.font, '.');
+        if (leader.charWidth <= 0) break;
+        leader.spaceWidth = measure(style.font, 32);
+        if (leader.spaceWidth <= 0) leader.spaceWidth = wordSpacing;
+        // The same leader again right behind this one only extends it.
+        if (!layout.leaders.empty()) {
+          const TextLeader& last = layout.leaders.back();
+          if (last.segment == leader.segment && last.at == leader.at && last.code == leader.code &&
+              last.spacesPerCell == leader.spacesPerCell)
+            break;
+        }
+        layout.leaders.push_back(leader);
+        break;
+      }
       case 61: case 62: case 63: case 77: case 93: case 94: case 95: case 96:
-      case 160: case 162: case 163: case 168: case 170: case 173:
+      case 160: case 162: case 170: case 173:
         ++layout.passedOver;
         break;
       default:
@@ -296,6 +329,29 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     }
   }
   return layout;
+}
+
+void TextLeader::Cells(int32_t textEnd, int32_t next, int32_t* start, int32_t* count) const {
+  *start = 0, *count = 0;
+  const int64_t cell = int64_t(charWidth) + int64_t(spacesPerCell) * std::max(0, spaceWidth);
+  if (cell <= 0 || charWidth <= 0) return;
+  // The first cell of the grid at or after a space's width past the text.
+  int64_t from = int64_t(textEnd) + std::max(0, spaceWidth) - origin;
+  int64_t k = from >= 0 ? (from + cell - 1) / cell : -((-from) / cell);
+  int64_t first = int64_t(origin) + k * cell;
+  int64_t room = int64_t(next) - first;
+  if (room <= 0) return;
+  int64_t n = room / cell;
+  int64_t after = first + n * cell;
+  if (next != end && spacesPerCell == 0 && n > 0 && after + std::max(0, spaceWidth) > next) {
+    // Against the text that follows, a space's width stays clear.
+    --n;
+  } else if (next - after >= charWidth) {
+    // Room left for the character without its spaces.
+    ++n;
+  }
+  *start = int32_t(std::clamp<int64_t>(first, -kLongest * 8, kLongest * 8));
+  *count = int32_t(std::min<int64_t>(n, 4096));
 }
 
 namespace {
@@ -339,6 +395,125 @@ void Box(HDC dc, const LineFrame& f, int32_t a0, int32_t d0, int32_t a1, int32_t
 
 }  // namespace
 
+const std::vector<uint8_t>* GlyphCache::Find(uint32_t font, const Key& key) {
+  const std::vector<uint8_t>* found = nullptr;
+  for (auto& [number, f] : fonts_) {
+    if (number != font) {
+      ++f.lookups;
+      continue;
+    }
+    auto it = f.glyphs.find(key);
+    if (it == f.glyphs.end()) continue;
+    f.lookups = 0;
+    found = &it->second;
+  }
+  return found;
+}
+
+void GlyphCache::Add(uint32_t font, const Key& key, std::vector<uint8_t> outline) {
+  Font& f = fonts_[font];
+  auto& slot = f.glyphs[key];
+  bytes_ -= slot.size();
+  bytes_ += outline.size();
+  slot = std::move(outline);
+  if (bytes_ <= kLimit || fonts_.size() < 3) return;
+  auto least = fonts_.begin();
+  for (auto it = fonts_.begin(); it != fonts_.end(); ++it)
+    if (it->second.lookups > least->second.lookups) least = it;
+  for (const auto& g : least->second.glyphs) bytes_ -= g.second.size();
+  fonts_.erase(least);
+}
+
+namespace {
+
+// The edges of a run's glyphs stroked in `colour`, from their outlines in the upright font
+// selected on `dc`, each glyph at its advance along the line; false when a glyph has no
+// outline, so that the run is drawn as text instead.
+bool OutlineRun(HDC dc, const LineFrame& f, int32_t along, int32_t down, const std::string& bytes,
+                const std::vector<INT>& advances, COLORREF colour, GlyphCache& cache, uint32_t font, int dpiX, int dpiY) {
+  const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  std::vector<std::vector<POINT>> contours;
+  int64_t at = along;
+  for (size_t k = 0; k < bytes.size(); ++k) {
+    UINT ch = static_cast<unsigned char>(bytes[k]);
+    GLYPHMETRICS gm{};
+    if (ch != ' ') {
+      const GlyphCache::Key key{uint16_t(ch), dpiX, dpiY, 0x80};
+      const std::vector<uint8_t>* kept = cache.Find(font, key);
+      std::vector<uint8_t> fresh;
+      if (!kept) {
+        DWORD size = GetGlyphOutlineA(dc, ch, GGO_NATIVE, &gm, 0, nullptr, &identity);
+        if (size == GDI_ERROR) return false;
+        fresh.resize(size);
+        if (size && GetGlyphOutlineA(dc, ch, GGO_NATIVE, &gm, size, fresh.data(), &identity) == GDI_ERROR) return false;
+        cache.Add(font, key, fresh);
+        kept = &fresh;
+      }
+      const std::vector<uint8_t>& buffer = *kept;
+      auto fx = [](const POINTFX& p, double* x, double* y) {
+        *x = p.x.value + p.x.fract / 65536.0;
+        *y = p.y.value + p.y.fract / 65536.0;
+      };
+      auto put = [&](double x, double y) {
+        contours.back().push_back(f.At(int32_t(at + std::lround(x)), down - int32_t(std::lround(y))));
+      };
+      size_t pos = 0;
+      while (pos + sizeof(TTPOLYGONHEADER) <= buffer.size()) {
+        TTPOLYGONHEADER head;
+        std::memcpy(&head, &buffer[pos], sizeof head);
+        if (head.cb < sizeof head || head.cb > buffer.size() - pos) break;
+        const size_t end = pos + head.cb;
+        double cx, cy;
+        fx(head.pfxStart, &cx, &cy);
+        contours.emplace_back();
+        put(cx, cy);
+        const double sx = cx, sy = cy;
+        size_t c = pos + sizeof head;
+        while (c + 4 <= end) {
+          WORD type, n;
+          std::memcpy(&type, &buffer[c], 2);
+          std::memcpy(&n, &buffer[c + 2], 2);
+          if (c + 4 + size_t(n) * sizeof(POINTFX) > end) break;
+          std::vector<POINTFX> pts(n);
+          std::memcpy(pts.data(), &buffer[c + 4], size_t(n) * sizeof(POINTFX));
+          c += 4 + size_t(n) * sizeof(POINTFX);
+          for (WORD i = 0; i < n; ++i) {
+            double x, y;
+            fx(pts[i], &x, &y);
+            if (type != TT_PRIM_QSPLINE || n == 1) {
+              put(x, y), cx = x, cy = y;
+              continue;
+            }
+            if (i + 1 == n) continue;  // the spline's last point ends its last piece
+            // A quadratic piece: control at this point, ending half way to the next (or on the
+            // last point), flattened into eight lines.
+            double nx, ny;
+            fx(pts[i + 1], &nx, &ny);
+            double ex = i + 2 == n ? nx : (x + nx) / 2, ey = i + 2 == n ? ny : (y + ny) / 2;
+            for (int t = 1; t <= 8; ++t) {
+              double u = t / 8.0, v = 1 - u;
+              put(v * v * cx + 2 * u * v * x + u * u * ex, v * v * cy + 2 * u * v * y + u * u * ey);
+            }
+            cx = ex, cy = ey;
+          }
+        }
+        put(sx, sy);
+        pos = end;
+      }
+    }
+    at += advances[k];
+  }
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HGDIOBJ old = SelectObject(dc, pen);
+  for (const auto& c : contours)
+    if (c.size() > 1) Polyline(dc, c.data(), int(c.size()));
+  SelectObject(dc, old);
+  DeleteObject(pen);
+  return true;
+}
+
+}  // namespace
+
 void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, int32_t dy) {
   GdiGraphics* gfx = out.BeginBlock(double(object.x + dx) * 1200 / dpiX, double(object.y + dy) * 1200 / dpiY, 0);
   if (!gfx) return;
@@ -353,6 +528,17 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
     const JobFont* f = fonts ? fonts->Find(number) : nullptr;
     HFONT h = f ? gfx->FontFor(*f, std::max(1L, long(int64_t(f->size) * dpiY / 1200)), frame.Escapement()) : nullptr;
     made[number] = h;
+    return h;
+  };
+  // Outlines are taken upright and turned with the line.
+  std::map<uint32_t, HFONT> upright;
+  auto uprightOf = [&](uint32_t number) -> HFONT {
+    if (frame.Escapement() == 0) return fontOf(number);
+    auto it = upright.find(number);
+    if (it != upright.end()) return it->second;
+    const JobFont* f = fonts ? fonts->Find(number) : nullptr;
+    HFONT h = f ? gfx->FontFor(*f, std::max(1L, long(int64_t(f->size) * dpiY / 1200)), 0) : nullptr;
+    upright[number] = h;
     return h;
   };
   bool unknownFont = false;
@@ -373,22 +559,65 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
   if (unknownFont) Report(32859, false);
   if (error) Report(error, false);
   if (layout.passedOver && !textNoted_) {
-    OutputDebugStringA("printhost: leaders, links, embedded objects and column marks in text are not built yet\n");
+    OutputDebugStringA("printhost: links, embedded objects, nested blocks and column marks in text are not built yet\n");
     textNoted_ = true;
   }
   int oldMode = SetBkMode(dc, TRANSPARENT);
   UINT oldAlign = SetTextAlign(dc, TA_BASELINE | TA_LEFT);
   COLORREF oldColour = GetTextColor(dc);
   HGDIOBJ oldFont = GetCurrentObject(dc, OBJ_FONT);
-  for (TextSegment& s : layout.segments) {
-    JustifySegment(s, object.x + dx, object.y + dy);
+  for (TextSegment& s : layout.segments) JustifySegment(s, object.x + dx, object.y + dy);
+  // A leader row: the leader character once a cell, at the device's own widths.
+  auto drawLeader = [&](const TextLeader& leader, int32_t textEnd, int32_t next, int32_t down) {
+    int32_t start = 0, count = 0;
+    leader.Cells(textEnd, next, &start, &count);
+    HFONT f = fontOf(layout.styles[leader.style].font);
+    if (count <= 0 || !f) return;
+    const TextStyle& st = layout.styles[leader.style];
+    SelectObject(dc, f);
+    SetTextColor(dc, ColourOf(st.colour));
+    std::string bytes(size_t(count), char(leader.code < 256 ? leader.code : '.'));
+    std::vector<INT> advances(size_t(count), INT(leader.charWidth + leader.spacesPerCell * std::max(0, leader.spaceWidth)));
+    POINT at = frame.At(start, down);
+    if (!ExtTextOutA(dc, at.x, at.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
+      reportCall("ExtTextOut");
+    if (st.attributes & 0x20000 && st.attributes & 0x4000) {
+      TEXTMETRICA tm{};
+      GetTextMetricsA(dc, &tm);
+      int32_t under = down + tm.tmDescent / 3;
+      Box(dc, frame, start, under, start + count * advances[0], under + std::max<int>(1, tm.tmHeight / 14), ColourOf(st.colour));
+    }
+  };
+  for (size_t si = 0; si < layout.segments.size(); ++si) {
+    TextSegment& s = layout.segments[si];
     // The pen along the line (a) and below it (d), from the block's origin.
     int64_t a = int64_t(s.left) + s.start, d = 0;
+    // The text after a leader that ends its segment starts the next segment.
+    auto leadersAt = [&](size_t at) {
+      for (const TextLeader& leader : layout.leaders) {
+        if (leader.segment != si || leader.at != at) continue;
+        int32_t next = leader.end;
+        if (at == s.chars.size() && si + 1 < layout.segments.size())
+          next = layout.segments[si + 1].left + layout.segments[si + 1].start;
+        else if (at < s.chars.size())
+          next = int32_t(std::clamp<int64_t>(a, -kLongest * 8, kLongest * 8));
+        drawLeader(leader, int32_t(std::clamp<int64_t>(a, -kLongest * 8, kLongest * 8)), next,
+                   int32_t(std::clamp<int64_t>(d, -kLongest * 8, kLongest * 8)));
+      }
+    };
+    auto leaderBefore = [&](size_t at) {
+      for (const TextLeader& leader : layout.leaders)
+        if (leader.segment == si && leader.at == at) return true;
+      return false;
+    };
     size_t i = 0, spaceAt = 0;
     while (i < s.chars.size()) {
-      // A run: one style, no shift inside it.
+      leadersAt(i);
+      // A run: one style and baseline, no shift or leader inside it.
       size_t j = i + 1;
-      while (j < s.chars.size() && s.chars[j].style == s.chars[i].style && !(s.chars[j].flags & 0x40)) ++j;
+      while (j < s.chars.size() && s.chars[j].style == s.chars[i].style && s.chars[j].baseline == s.chars[i].baseline &&
+             !(s.chars[j].flags & 0x40) && !leaderBefore(j))
+        ++j;
       const TextStyle& st = layout.styles[s.chars[i].style];
       a += s.chars[i].shiftX, d += s.chars[i].shiftY;
       std::string bytes;
@@ -411,15 +640,35 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
         // Past the page's reach nothing shows; the frame works in 32 bits.
         if (std::llabs(a) > kLongest * 4 || std::llabs(d) > kLongest * 4) break;
         int32_t end = int32_t(std::clamp<int64_t>(a + runWidth, -kLongest * 8, kLongest * 8));
-        if (st.attributes & 0x100000) Box(dc, frame, int32_t(a), int32_t(d) - tm.tmAscent, end, int32_t(d) + tm.tmDescent, ColourOf(st.highlight));
+        // The text stands on its shifted baseline; underlines stay on the line's own.
+        const int32_t base = int32_t(d), raised = int32_t(d) + s.chars[i].baseline;
+        if (st.attributes & 0x100000) Box(dc, frame, int32_t(a), raised - tm.tmAscent, end, raised + tm.tmDescent, ColourOf(st.highlight));
+        POINT at = frame.At(int32_t(a) + s.chars[i].lead, raised);
+        if (st.attributes & 0x200) {
+          // A shadow: the text in grey, up and to the left, under the text itself.
+          POINT shadow = frame.At(int32_t(a) + s.chars[i].lead - tm.tmAveCharWidth / 7, raised - tm.tmHeight / 11);
+          SetTextColor(dc, RGB(127, 127, 127));
+          if (!ExtTextOutA(dc, shadow.x, shadow.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
+            reportCall("ExtTextOut");
+        }
         // Marked text shows in red on the page.
-        SetTextColor(dc, (st.attributes & 0x400) ? RGB(255, 0, 0) : ColourOf(st.colour));
-        POINT at = frame.At(int32_t(a) + s.chars[i].lead, int32_t(d));
-        if (!ExtTextOutA(dc, at.x, at.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
+        const COLORREF textColour = (st.attributes & 0x400) ? RGB(255, 0, 0) : ColourOf(st.colour);
+        SetTextColor(dc, textColour);
+        // Outlined text: the glyphs' edges alone, or the text itself where a glyph has none.
+        bool outlined = false;
+        if (st.attributes & 0x80) {
+          if (HFONT u = uprightOf(st.font)) {
+            SelectObject(dc, u);
+            outlined = OutlineRun(dc, frame, int32_t(a) + s.chars[i].lead, raised, bytes, advances, textColour, glyphs_,
+                                  st.font, dpiX, dpiY);
+            SelectObject(dc, f);
+          }
+        }
+        if (!outlined && !ExtTextOutA(dc, at.x, at.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
           reportCall("ExtTextOut");
         int thick = std::max<int>(1, tm.tmHeight / 14);
         COLORREF ink = ColourOf(st.colour);
-        int32_t under = int32_t(d) + tm.tmDescent / 3, twice = int32_t(d) + tm.tmDescent / 4, strike = int32_t(d) - tm.tmAscent / 3;
+        int32_t under = base + tm.tmDescent / 3, twice = base + tm.tmDescent / 4, strike = raised - tm.tmAscent / 3;
         if (st.attributes & 0x4000) Box(dc, frame, int32_t(a), under, end, under + thick, ink);
         if (st.attributes & 0x800) {
           Box(dc, frame, int32_t(a), twice, end, twice + thick, ink);
@@ -430,6 +679,7 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
       a += runWidth;
       i = j;
     }
+    leadersAt(s.chars.size());
   }
   SelectObject(dc, oldFont);
   SetTextColor(dc, oldColour);

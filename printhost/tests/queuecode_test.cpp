@@ -93,6 +93,22 @@ class QueueCode : public ::testing::Test {
 
 // ---- container and set-up --------------------------------------------------------------------
 
+TEST_F(QueueCode, TheSpoolersIdIsThatOfTheOpenDocumentOfTheJobsName) {
+  HDC dc = CreateDCA("VRPDF", "PDF File", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  std::string named = out.path + "/ledger.pdf";
+  DOCINFOA info{sizeof(DOCINFOA), "Ledger", named.c_str(), nullptr, 0};
+  EXPECT_EQ(FindJobId("PDF File", "Ledger"), -1) << "not begun";
+  int id = StartDocA(dc, &info);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(FindJobId("PDF File", "Ledger"), id);
+  EXPECT_EQ(FindJobId("PDF File", "Ledger 2"), -1) << "the whole name";
+  EXPECT_EQ(FindJobId("No such printer", "Ledger"), -1);
+  ASSERT_GT(AbortDoc(dc), 0);
+  EXPECT_EQ(FindJobId("PDF File", "Ledger"), -1) << "no longer spooling";
+  DeleteDC(dc);
+}
+
 TEST_F(QueueCode, HeaderWithWrongVersionBytesIsRefusedAndFileDeleted) {
   Writer w;
   w.Setup("doc");
@@ -906,17 +922,34 @@ TEST(TextLayout, RecordsBecomeSegmentsOfMeasuredCharacters) {
   EXPECT_EQ(error, kErrRead) << "a record cut short";
 }
 
+// Pages drawn at 1200 dpi with each block at its origin and angle.
+struct BlockOutput : RecordingOutput {
+  using RecordingOutput::RecordingOutput;
+  GdiGraphics* BeginBlock(double x, double y, double angle) override {
+    gfx.BeginBlock(1200, 1200, x, y, angle);
+    return &gfx;
+  }
+  void EndBlock() override { gfx.EndBlock(); }
+};
+
+// A job's one page collected and drawn on `surface` at 1200 dpi with the job's fonts; `collected`
+// looks at the page before it is drawn.
+void RenderPage(const Writer& w, Surface& surface, const std::function<void(PagePass&)>& collected = nullptr) {
+  PassFixture f(w);
+  JobFontTable fonts;
+  f.pass.fonts = &fonts;
+  BlockOutput out(surface.dc);
+  out.fonts = &fonts;
+  uint8_t end = 0;
+  EXPECT_EQ(f.pass.Collect(&end), 1);
+  if (collected) collected(f.pass);
+  f.pass.Render(out);
+  EXPECT_TRUE(f.errors.empty());
+}
+
 TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {
   // Two blocks of "ii ii" at 1200 dpi in a 12-point face: left-aligned and right-aligned
   // between 0 and 1000 from the text point (100, 300).
-  struct BlockOutput : RecordingOutput {
-    using RecordingOutput::RecordingOutput;
-    GdiGraphics* BeginBlock(double x, double y, double angle) override {
-      gfx.BeginBlock(1200, 1200, x, y, angle);
-      return &gfx;
-    }
-    void EndBlock() override { gfx.EndBlock(); }
-  };
   auto page = [](uint8_t justification, float angle = 0) {
     Writer w;
     if (angle != 0) w.Record(81, Bytes().f32(angle));
@@ -925,18 +958,11 @@ TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {
     w.Record(146, Bytes().u32(1));
     w.Record(139, Header(justification, 0, 1000)).Record(169, Text("ii ii")).Record(142);
     w.Record(71);
-    PassFixture f(w);
-    JobFontTable fonts;
-    f.pass.fonts = &fonts;
     Surface surface(1200, 800);
-    BlockOutput out(surface.dc);
-    out.fonts = &fonts;
-    uint8_t end = 0;
-    EXPECT_EQ(f.pass.Collect(&end), 1);
-    EXPECT_EQ(f.pass.Layers()[0].objects.size(), 1u);
-    EXPECT_EQ(f.pass.Layers()[0].objects[0].kind, 3);
-    f.pass.Render(out);
-    EXPECT_TRUE(f.errors.empty());
+    RenderPage(w, surface, [](PagePass& pass) {
+      EXPECT_EQ(pass.Layers()[0].objects.size(), 1u);
+      EXPECT_EQ(pass.Layers()[0].objects[0].kind, 3);
+    });
     int first = 1200, last = -1, above = 800, below = -1;
     for (int y = 0; y < 800; ++y)
       for (int x = 0; x < 1200; ++x)
@@ -961,6 +987,145 @@ TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {
   EXPECT_GE(turned[2], 300);
   EXPECT_GT(turned[3] - turned[2], turned[1] - turned[0]) << "taller than wide";
   EXPECT_NEAR(turned[3] - turned[2], left[1] - left[0], 3) << "as long as the line across";
+}
+
+TEST(TextLayout, LeaderCellsRunOnTheirGridBetweenTheTexts) {
+  struct Case {
+    const char* what;
+    int32_t origin, end;
+    uint8_t spaces;
+    int32_t textEnd, next;
+    int32_t start, count;
+  };
+  // Character 10 wide, space 5.
+  const Case cases[] = {
+      {"from the first cell a space past the text to the text after it", 0, 100, 0, 23, 100, 30, 7},
+      {"before text that is not the end value a space stays clear", 0, 500, 0, 23, 100, 30, 6},
+      {"cells of a character and a space; the character alone fits at the end", 0, 100, 1, 23, 100, 30, 5},
+      {"the grid keeps its origin", 7, 50, 0, 0, 50, 7, 4},
+      {"the text past the origin's first cells", 20, 60, 0, 3, 60, 10, 5},
+      {"no room", 0, 100, 0, 90, 95, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TextLeader leader;
+    leader.origin = c.origin, leader.end = c.end, leader.spacesPerCell = c.spaces;
+    leader.charWidth = 10, leader.spaceWidth = 5;
+    int32_t start = -1, count = -1;
+    leader.Cells(c.textEnd, c.next, &start, &count);
+    EXPECT_EQ(count, c.count) << c.what;
+    if (c.count) EXPECT_EQ(start, c.start) << c.what;
+  }
+  TextLeader none;
+  int32_t start = 0, count = -1;
+  none.Cells(0, 1000, &start, &count);
+  EXPECT_EQ(count, 0) << "a character without width has no cells";
+
+  // In the layout: a leader stands where it comes, takes "." for a character the font lacks,
+  // and is left out when "." has no width either; a baseline shift holds for what follows.
+  auto measure = [](uint32_t font, uint16_t code) { return code == '-' || (font == 2 && code == '.') ? 0 : 10; };
+  auto leader = [](uint16_t ch) { return Bytes().u16(100).zeros(2).u16(2000).zeros(2).u16(ch).u8(1); };
+  uint32_t error = 0;
+  TextLayout l = LayOutTextBlock(BlockRecords({{139, Header(0, 0, 4000)},
+                                               {169, Text("ab")},
+                                               {168, leader('*')},
+                                               {168, leader('*')},
+                                               {163, Bytes().u16(uint32_t(-40))},
+                                               {169, Text("c")},
+                                               {168, leader('-')},
+                                               {163, Bytes().u16(0)},
+                                               {169, Text("d")},
+                                               {146, Bytes().u32(2)},
+                                               {168, leader('-')}}),
+                                 TextStyle{1}, 600, measure, &error);
+  EXPECT_EQ(error, 0u);
+  ASSERT_EQ(l.leaders.size(), 2u) << "the same leader again extends it; one without any width is dropped";
+  EXPECT_EQ(l.leaders[0].at, 2u);
+  EXPECT_EQ(l.leaders[0].code, '*');
+  EXPECT_EQ(l.leaders[0].origin, 50);
+  EXPECT_EQ(l.leaders[0].end, 1000);
+  EXPECT_EQ(l.leaders[0].spacesPerCell, 1);
+  EXPECT_EQ(l.leaders[1].at, 3u);
+  EXPECT_EQ(l.leaders[1].code, '.');
+  std::vector<int32_t> baselines;
+  for (const TextChar& c : l.segments[0].chars) baselines.push_back(c.baseline);
+  EXPECT_EQ(baselines, (std::vector<int32_t>{0, 0, -20, 0}));
+}
+
+TEST(TextLayout, LeadersShadowsAndBaselineShiftsReachThePage) {
+  // "ab", then the given records, a tab to 800 and "cd", in a 12-point face at 1200 dpi from
+  // the text point (100, 300): the ink of each column band and the page's grey pixels.
+  struct Drawn {
+    int gapInk = 0, grey = 0, cdTop = 800, ink = 0, left = 1200, right = -1;
+  };
+  auto draw = [](const std::vector<std::pair<uint8_t, Bytes>>& between, uint32_t attributes) {
+    Writer w;
+    w.Record(144, qcwriter::FontDefinition(1, 200, "DejaVu Sans"));
+    w.Record(148, Bytes().u16(100).zeros(2).u16(300).zeros(2));
+    w.Record(146, Bytes().u32(1));
+    w.Record(87, Bytes().u32(attributes));
+    w.Record(139, Header(0, 0, 1000)).Record(169, Text("ab"));
+    for (const auto& r : between) w.Record(r.first, r.second);
+    w.Record(78, Bytes().u16(800).zeros(6)).Record(169, Text("cd")).Record(142);
+    w.Record(71);
+    Surface surface(1200, 800);
+    RenderPage(w, surface);
+    Drawn d;
+    for (int y = 0; y < 800; ++y)
+      for (int x = 0; x < 1200; ++x) {
+        uint32_t px = surface.At(x, y);
+        if (px == 0xFFFFFF) continue;
+        ++d.ink;
+        d.left = std::min(d.left, x), d.right = std::max(d.right, x);
+        if (x > 350 && x < 880) ++d.gapInk;
+        if (x >= 900) d.cdTop = std::min(d.cdTop, y);
+        if (px == 0x7F7F7F) ++d.grey;
+      }
+    return d;
+  };
+  Drawn plain = draw({}, 0);
+  EXPECT_EQ(plain.gapInk, 0) << "nothing between the texts";
+  EXPECT_EQ(plain.grey, 0);
+  Drawn dotted = draw({{168, Bytes().u16(0).zeros(2).u16(1000).zeros(2).u16('.').u8(0)}}, 0);
+  EXPECT_GT(dotted.gapInk, 50) << "a row of full stops up to the tab";
+  Drawn raised = draw({{163, Bytes().u16(uint32_t(-60))}}, 0);
+  EXPECT_EQ(raised.cdTop, plain.cdTop - 60) << "the text after the shift stands 60 higher";
+  Drawn shadowed = draw({}, 0x200);
+  EXPECT_GT(shadowed.grey, 20) << "a grey shadow beside the text";
+  // Outlined: the glyphs' edges alone, where the glyphs stand.
+  Drawn outlined = draw({}, 0x80);
+  EXPECT_GT(outlined.ink, 100);
+  EXPECT_LT(outlined.ink * 3, plain.ink * 2) << "edges, not filled strokes";
+  EXPECT_NEAR(outlined.left, plain.left, 3);
+  EXPECT_NEAR(outlined.right, plain.right, 3);
+  EXPECT_NEAR(outlined.cdTop, plain.cdTop, 3);
+}
+
+TEST(TextLayout, GlyphCacheLetsGoOfTheFontLookedUpLeastLately) {
+  GlyphCache cache;
+  auto key = [](uint16_t glyph) { return GlyphCache::Key{glyph, 600, 600, 0x80}; };
+  const std::vector<uint8_t> big(30000, 7);
+  // Two fonts past the limit keep their glyphs.
+  cache.Add(1, key('a'), big);
+  cache.Add(2, key('a'), big);
+  EXPECT_EQ(cache.Bytes(), 60000u);
+  EXPECT_EQ(cache.Fonts(), 2u);
+  ASSERT_NE(cache.Find(1, key('a')), nullptr);
+  EXPECT_EQ(*cache.Find(1, key('a')), big);
+  EXPECT_EQ(cache.Find(1, key('b')), nullptr);
+  EXPECT_EQ(cache.Find(1, GlyphCache::Key{'a', 300, 300, 0x80}), nullptr) << "another resolution";
+  // Font 2 has seen four lookups of font 1 since its own last hit: a third font lets its
+  // glyphs go, and only them.
+  cache.Add(3, key('z'), std::vector<uint8_t>(100, 1));
+  EXPECT_FALSE(cache.Holds(2));
+  EXPECT_TRUE(cache.Holds(1));
+  EXPECT_TRUE(cache.Holds(3));
+  EXPECT_EQ(cache.Bytes(), 30100u);
+  // A glyph added again replaces its outline.
+  cache.Add(3, key('z'), std::vector<uint8_t>(10, 2));
+  EXPECT_EQ(cache.Bytes(), 30010u);
+  cache.Clear();
+  EXPECT_EQ(cache.Fonts(), 0u);
+  EXPECT_EQ(cache.Bytes(), 0u);
 }
 
 TEST(PagePass, BindingOffsetShiftsThePageByItsSideAndParity) {

@@ -896,6 +896,13 @@ const char* PrintedDevice(HDC printer) {
   return job ? job->device.c_str() : "";
 }
 
+int PrintedJobId(HDC printer) {
+  Guard guard(TableLock());
+  DcObject* context;
+  PrintJob* job = JobOf(printer, context);
+  return job ? job->jobId : 0;
+}
+
 const char* PrintedOutputName(HDC printer) {
   Guard guard(TableLock());
   DcObject* context;

@@ -2,7 +2,9 @@
 // printer (or only the printers tests add), their device modes, capabilities and information
 // records, and the profile's [windows] "device" and [devices] lines kept in step with them.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <set>
 #include <string>
@@ -441,6 +443,109 @@ WINBASEAPI BOOL WINAPI GetPrinterA(HANDLE printer, DWORD level, LPBYTE buffer, D
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
+  return TRUE;
+}
+
+namespace {
+
+SYSTEMTIME SystemTimeOf(long long seconds) {
+  SYSTEMTIME out{};
+  time_t t = time_t(seconds);
+  struct tm parts;
+  if (gmtime_r(&t, &parts) == nullptr) return out;
+  out.wYear = WORD(parts.tm_year + 1900);
+  out.wMonth = WORD(parts.tm_mon + 1);
+  out.wDayOfWeek = WORD(parts.tm_wday);
+  out.wDay = WORD(parts.tm_mday);
+  out.wHour = WORD(parts.tm_hour);
+  out.wMinute = WORD(parts.tm_min);
+  out.wSecond = WORD(std::min(parts.tm_sec, 59));
+  return out;
+}
+
+struct QueuedJob {
+  DWORD id = 0, status = 0, priority = 1, pages = 0;
+  std::string user, document;
+  long long submitted = 0;
+};
+
+// A scheduler's job state (IPP: 3 pending, 4 held, 5 printing, 6 stopped, 7 cancelled, 8
+// aborted, 9 completed) as the status bits of a job.
+DWORD StatusOfState(int state) {
+  switch (state) {
+    case 4: return JOB_STATUS_PAUSED;
+    case 5: return JOB_STATUS_PRINTING;
+    case 6: return JOB_STATUS_PAUSED | JOB_STATUS_ERROR;
+    case 7: return JOB_STATUS_DELETING;
+    case 8: return JOB_STATUS_ERROR;
+    case 9: return JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE;
+    default: return 0;
+  }
+}
+
+std::string OwnUser() {
+  const char* user = std::getenv("USER");
+  if (user == nullptr || *user == 0) user = std::getenv("LOGNAME");
+  return user != nullptr ? user : "";
+}
+
+}  // namespace
+
+WINBASEAPI BOOL WINAPI EnumJobsA(HANDLE printer, DWORD first, DWORD count, DWORD level, LPBYTE buffer, DWORD size,
+                                 LPDWORD needed, LPDWORD returned) {
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  const Printer* p = PrinterOfHandle(printer);
+  if (p == nullptr) return FALSE;
+  if (level != 1 || needed == nullptr || returned == nullptr) {
+    SetLastError(level != 1 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<QueuedJob> jobs;
+  for (const OpenDocument& d : OpenDocuments(p->name)) {
+    QueuedJob j;
+    j.id = DWORD(d.id), j.status = JOB_STATUS_SPOOLING, j.pages = DWORD(d.pages);
+    j.user = OwnUser(), j.document = d.document, j.submitted = d.submitted;
+    jobs.push_back(std::move(j));
+  }
+  if (p->cups) {
+    if (VrPrintOutJobsProc list = PrintOutJobs()) {
+      auto add = [](void* context, const VrPrintOutJobInfo* info) {
+        QueuedJob j;
+        j.id = DWORD(info->id), j.status = StatusOfState(info->state);
+        j.priority = DWORD(std::clamp(info->priority, 1, 99));
+        j.user = info->user, j.document = info->title, j.submitted = info->created;
+        static_cast<std::vector<QueuedJob>*>(context)->push_back(std::move(j));
+      };
+      list(p->name.c_str(), add, &jobs);
+    }
+  }
+  size_t from = std::min<size_t>(first, jobs.size());
+  size_t n = std::min<size_t>(count, jobs.size() - from);
+  DWORD head = DWORD(n * sizeof(JOB_INFO_1A));
+  Packer pack{buffer, size, head, buffer != nullptr && size >= head};
+  for (size_t i = 0; i < n; i++) {
+    const QueuedJob& j = jobs[from + i];
+    JOB_INFO_1A out{};
+    out.JobId = j.id;
+    out.pPrinterName = pack.Put(p->name);
+    out.pUserName = pack.Put(j.user);
+    out.pDocument = pack.Put(j.document);
+    out.pDatatype = pack.Put("RAW");
+    out.Status = j.status;
+    out.Priority = j.priority;
+    out.Position = DWORD(from + i + 1);
+    out.TotalPages = j.pages;
+    out.PagesPrinted = j.status & JOB_STATUS_SPOOLING ? 0 : j.pages;
+    out.Submitted = SystemTimeOf(j.submitted);
+    if (pack.fits) reinterpret_cast<JOB_INFO_1A*>(buffer)[i] = out;
+  }
+  *needed = pack.used;
+  if (pack.used > size || (buffer == nullptr && n > 0)) {
+    *returned = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  *returned = DWORD(n);
   return TRUE;
 }
 

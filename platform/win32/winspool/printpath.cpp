@@ -6,7 +6,9 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -160,10 +162,14 @@ struct Stream {
   std::string document, path, temporary;
   bool toCups = false;  // the file is a scratch file, sent to the printer at the end
   void* writer = nullptr;
+  OpenDocument open;  // what the printer's job list shows of it
 };
+// The documents begun and not yet ended or aborted, in the order begun.
+std::vector<Stream*> g_open;
 
 // Drops a stream's output: the writer ended, its files removed.
 void Discard(Stream* s) {
+  g_open.erase(std::remove(g_open.begin(), g_open.end(), s), g_open.end());
   if (s->writer != nullptr) PrintOutPdfEnd()(s->writer);
   if (!s->temporary.empty()) unlink(s->temporary.c_str());
   if (s->toCups) unlink(s->path.c_str());
@@ -232,6 +238,9 @@ void* BeginDocument(HDC dc, const char* document) {
   auto* s = new Stream(dc);
   s->printer = p;
   s->document = document != nullptr ? document : "";
+  s->open.id = vrplat::gdi::PrintedJobId(dc);
+  s->open.document = s->document;
+  s->open.submitted = std::time(nullptr);
   std::string output = vrplat::gdi::PrintedOutputName(dc);
   if (p->cups && output.empty()) {
     char name[] = "/tmp/vrprintXXXXXX";
@@ -245,6 +254,7 @@ void* BeginDocument(HDC dc, const char* document) {
     s->path = name;
     s->toCups = true;
   } else if (!p->pdf && !p->cups) {
+    g_open.push_back(s);
     return s;  // a printer that drops what it is sent
   } else if (output.empty()) {
     s->path = NewFileFor(s->document.c_str());
@@ -258,11 +268,16 @@ void* BeginDocument(HDC dc, const char* document) {
     SetLastError(ERROR_CANNOT_MAKE);
     return nullptr;
   }
+  g_open.push_back(s);
   return s;
 }
 
 int PrintPage(void* stream, HDC, int index) {
   auto* s = static_cast<Stream*>(stream);
+  {
+    std::lock_guard<std::recursive_mutex> guard(SpoolLock());
+    s->open.pages = index + 1;
+  }
   if (s->writer == nullptr) return 1;
   int written = PrintOutPdfPage()(s->writer, index);
   if (written <= 0) return written == -3 ? SP_OUTOFDISK : SP_ERROR;
@@ -274,7 +289,7 @@ int EndDocument(void* stream, HDC dc, int) {
   std::lock_guard<std::recursive_mutex> guard(SpoolLock());
   auto* s = static_cast<Stream*>(stream);
   if (s->writer == nullptr) {
-    delete s;
+    Discard(s);
     return 1;
   }
   int written = PrintOutPdfEnd()(s->writer);
@@ -333,6 +348,19 @@ VrPrintOutPdfEndProc PrintOutPdfEnd() {
 VrPrintOutSendProc PrintOutSend() {
   void* module = OutputModule();
   return module ? reinterpret_cast<VrPrintOutSendProc>(dlsym(module, "VrPrintOutSend")) : nullptr;
+}
+
+VrPrintOutJobsProc PrintOutJobs() {
+  void* module = OutputModule();
+  return module ? reinterpret_cast<VrPrintOutJobsProc>(dlsym(module, "VrPrintOutJobs")) : nullptr;
+}
+
+std::vector<OpenDocument> OpenDocuments(const std::string& printer) {
+  std::lock_guard<std::recursive_mutex> guard(SpoolLock());
+  std::vector<OpenDocument> out;
+  for (const Stream* s : g_open)
+    if (s->printer != nullptr && s->printer->name == printer) out.push_back(s->open);
+  return out;
 }
 
 }  // namespace vrspool

@@ -45,6 +45,16 @@ void BeforePrinterLinesRead(LPCSTR section, LPCSTR key);
 void DefaultMode(const Printer& p, DEVMODEA& mode);
 void MergeMode(const Printer& p, const DEVMODEA& in, DEVMODEA& mode);
 bool GeometryOf(const char* device, const DEVMODEA* mode, vrplat::gdi::PrinterGeometry& geometry);
+// A document begun on a printer's context and not yet ended: the job the printer's job list
+// shows as spooling.
+struct OpenDocument {
+  int id = 0;  // the id StartDoc answered
+  std::string document;
+  int pages = 0;  // pages ended so far
+  long long submitted = 0;  // seconds since 1970
+};
+std::vector<OpenDocument> OpenDocuments(const std::string& printer);
+
 // The printer's properties dialog over a device mode: false when the user cancels.
 bool PropertiesDialog(HWND owner, const Printer& p, DEVMODEA& mode);
 

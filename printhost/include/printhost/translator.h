@@ -2,6 +2,7 @@
 // that turns records 1 to 102 into those calls, their drawing on a device context, the page
 // pass that collects a page's objects into layers and groups, and the printer output.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -33,11 +34,57 @@ struct GfxMatrix {
 // The matrix of record 48 (and of a transformed text run), its kind from its values.
 PHAPI GfxMatrix ClassifiedMatrix(double a, double b, double c, double d, double e, double f);
 
+// The drawing state a publisher writes out with each primitive: the current transform, the
+// pen, dash and joins of the current attribute set, its fill entry, and whether a region is
+// open. Colours are packed red, green, blue from the low byte.
+struct GfxState {
+  GfxMatrix transform;
+  bool colourSuppressed = false;  // everything black
+  uint32_t penColour = 0, penWidth = 0;
+  uint8_t startEnd = 0, endEnd = 0;  // line-end styles (10: an arrowhead)
+  bool segmentLimit = false;        // arrowheads no longer than their end segment
+  bool hasDash = false;
+  std::vector<float> dash;
+  float dashPhase = 0;
+  bool joinsEnabled = false;
+  uint8_t join = 0;
+  uint32_t fillColour = 0;
+  bool fillPattern = false;
+  bool alternateFill = false;
+  // A gradient fill: its kind (1 linear, 3 radial, 0 other), angle, two offsets and its
+  // colours from the last stop to the first.
+  bool fillGradient = false;
+  int32_t gradientKind = 0, gradientAngle = 0;
+  int16_t gradientOffset1 = 0, gradientOffset2 = 0;
+  std::vector<uint32_t> gradientColours;
+  // For PostScript: the stops' 16-bit red, green and blue from the first to the last, the
+  // centre (16-bit fractions), the step count and a bounding box (16.16 values) when it has one.
+  std::vector<std::array<uint16_t, 3>> gradientStops;
+  uint16_t gradientCentreX = 0, gradientCentreY = 0;
+  int32_t gradientSteps = 0;
+  bool gradientBox = false;
+  int32_t gradientBoxValues[4] = {};
+  bool regionOpen = false;
+  // Colour components: 0 to 255, or 0 to 65535 with 16-bit colour.
+  bool colour16 = false;
+  uint16_t penRgb[3] = {}, fillRgb[3] = {};
+  uint8_t colourModel = 0;  // 3 and 255: grey
+  // A bitmap pattern of the fill: its colours (three 8-bit components, transparent or not),
+  // rows, columns, bytes per row and bits; `patternColour` sets the foreground as the colour.
+  bool patternColour = false;
+  uint8_t patternFore[3] = {}, patternBack[3] = {};
+  bool foreTransparent = false, backTransparent = false;
+  uint32_t patternRows = 0, patternColumns = 0, patternRowBytes = 0;
+  std::vector<uint8_t> patternBits;
+};
+
 // The drawing operations that the records call, with their fields in the records' order. Each
 // answers 0 or an error code; the base answers kGfxNotBuilt for what an output does not draw.
 class PHAPI GraphicsLibrary {
  public:
   virtual ~GraphicsLibrary() = default;
+  // The state publishers write out; none where the output draws itself.
+  virtual const GfxState* State() const { return nullptr; }
   virtual int Arc(uint16_t flags, int32_t cx, int32_t cy, uint32_t rx, uint32_t ry, float start, float end,
                   float third, uint16_t word);
   virtual int AttrsPush() { return 0; }
@@ -253,9 +300,11 @@ struct TextChar {
   uint32_t style = 0;  // index into the block's styles
   int32_t shiftX = 0, shiftY = 0;
   int32_t lead = 0;  // where the glyph sits in a fixed-pitch column
+  int32_t baseline = 0;  // the line's baseline shift under the character, device units down
 };
 // How a run of characters is drawn: its job font, attribute word (0x4000 underline, 0x800
-// double underline, 0x2000 strike-through, 0x400 marked, 0x100000 highlighted), and packed
+// double underline, 0x2000 strike-through, 0x400 marked, 0x200 shadowed, 0x20000 leaders
+// underlined too, 0x100000 highlighted), and packed
 // colours (red, green, blue, shade bytes).
 struct TextStyle {
   uint32_t font = 0;
@@ -283,12 +332,28 @@ struct PHAPI TextSegment {
 PHAPI void JustifySegment(TextSegment& segment, int32_t blockX, int32_t blockY);
 // A text block's records laid out into its segments: 139 opens a segment, 146 selects a font,
 // 169 adds text, 167 sets spacing, 166 a fixed pitch, 87, 88 and 97 change the style, 78 a tab,
-// 79 a shift, 164 keeps the last character out. `measure` gives a character's width in a font.
+// 79 a shift, 163 a baseline shift, 168 a leader, 164 keeps the last character out. `measure`
+// gives a character's width in a font.
+//
+// A leader: a row of one character in cells of a grid, from past the text before it to the
+// start of the text after it (the next segment's start) or, when nothing follows, its end value.
+struct PHAPI TextLeader {
+  size_t segment = 0, at = 0;  // stands before chars[at] of that segment
+  int32_t origin = 0, end = 0;  // grid origin and end value, device units from the block
+  uint16_t code = '.';
+  uint8_t spacesPerCell = 0;
+  uint32_t style = 0;
+  int32_t charWidth = 0, spaceWidth = 0;
+  // The leader's cells for the text ending at `textEnd` and the next text at `next`: the first
+  // cell's start and the number of cells (0 draws nothing).
+  void Cells(int32_t textEnd, int32_t next, int32_t* start, int32_t* count) const;
+};
 struct TextLayout {
   std::vector<TextSegment> segments;
   std::vector<TextStyle> styles;
-  // Records the layout does not build yet (leaders, links, embedded objects, nested blocks,
-  // column marks, baseline shifts), passed over.
+  std::vector<TextLeader> leaders;
+  // Records the layout does not build yet (links, embedded objects, nested blocks, column
+  // marks), passed over.
   int passedOver = 0;
 };
 PHAPI TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
@@ -322,6 +387,38 @@ struct PageGroup {
 class PrintOutput;
 
 // The page pass: the records of one page into objects, then the page drawn.
+// Glyph outlines kept between text runs, by job font and by glyph, resolution and effect. When
+// more than kLimit bytes are kept for three fonts or more, the glyphs of the font looked up
+// least lately (the most lookups of other fonts since its last hit) are let go.
+class PHAPI GlyphCache {
+ public:
+  static constexpr size_t kLimit = 50000;
+  struct Key {
+    uint16_t glyph = 0;
+    int32_t resX = 0, resY = 0;
+    uint32_t effect = 0;
+    auto operator<=>(const Key&) const = default;
+  };
+  // The outline kept for the glyph, or none.
+  const std::vector<uint8_t>* Find(uint32_t font, const Key& key);
+  void Add(uint32_t font, const Key& key, std::vector<uint8_t> outline);
+  size_t Bytes() const { return bytes_; }
+  size_t Fonts() const { return fonts_.size(); }
+  bool Holds(uint32_t font) const { return fonts_.count(font) != 0; }
+  void Clear() {
+    fonts_.clear();
+    bytes_ = 0;
+  }
+
+ private:
+  struct Font {
+    uint64_t lookups = 0;  // lookups of other fonts since this one's last hit
+    std::map<Key, std::vector<uint8_t>> glyphs;
+  };
+  std::map<uint32_t, Font> fonts_;
+  size_t bytes_ = 0;
+};
+
 class PHAPI PagePass {
  public:
   static constexpr int kGroupDepth = 8;
@@ -388,6 +485,7 @@ class PHAPI PagePass {
   int32_t shiftX_ = 0, shiftY_ = 0;  // the page's binding shift
   int textBlock_ = -1;
   bool textNoted_ = false;
+  GlyphCache glyphs_;  // outlines of outlined text, for the job
   size_t bytes_ = 0, groupBytes_ = 0;
   QueueRecord record_;
   bool pending_ = false;  // record_ holds the next page's first record
@@ -399,6 +497,10 @@ class PHAPI PagePass {
     size_t expected = 0;
   } metafile_;
 };
+
+// The spooler's id of a document being printed: the first of the printer's first 100 jobs
+// that is spooling and has that document name; -1 when none is.
+PHAPI int FindJobId(const char* printer, const char* document);
 
 // Where pages go: a printer context, with a page started when the first object asks for it.
 class PHAPI PrintOutput {

@@ -91,6 +91,21 @@ typedef int (*VrPrintOutSendProc)(const char* printer, const char* file, const c
                                   const char* media, const char* orientation, const char* sides,
                                   bool (*goOn)(void* context), void* context);
 
+// A job of a CUPS destination: its id, title, owner, state (the IPP job state, 3 pending to 9
+// completed), priority (1 to 100) and when it was made (seconds since 1970).
+struct VrPrintOutJobInfo {
+  int id;
+  const char* title;
+  const char* user;
+  int state;
+  int priority;
+  long long created;
+};
+typedef void (*VrPrintOutJobEntry)(void* context, const VrPrintOutJobInfo* job);
+// The destination's jobs not yet done, oldest first: their number, -1 when the scheduler
+// cannot be asked.
+typedef int (*VrPrintOutJobsProc)(const char* printer, VrPrintOutJobEntry add, void* context);
+
 namespace vrspool {
 // The module's entry points, loaded on first use; null when it cannot be loaded.
 VrPrintOutDestsProc PrintOutDests();
@@ -98,4 +113,5 @@ VrPrintOutPdfBeginProc PrintOutPdfBegin();
 VrPrintOutPdfPageProc PrintOutPdfPage();
 VrPrintOutPdfEndProc PrintOutPdfEnd();
 VrPrintOutSendProc PrintOutSend();
+VrPrintOutJobsProc PrintOutJobs();
 }  // namespace vrspool

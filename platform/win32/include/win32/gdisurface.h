@@ -173,6 +173,8 @@ VRPLATAPI void SetPrinterGeometryHook(PrinterGeometryHook hook);
 // resolution of its page pictures, for the print path.
 VRPLATAPI const char* PrintedDevice(HDC printer);
 VRPLATAPI const char* PrintedOutputName(HDC printer);
+// The job id StartDoc answered for the context's document (0: none begun).
+VRPLATAPI int PrintedJobId(HDC printer);
 VRPLATAPI bool PrintedGeometry(HDC printer, PrinterGeometry& geometry, int& pictureDpiX, int& pictureDpiY);
 // Runs the context's abort procedure (true when there is none or it lets the job go on).
 VRPLATAPI bool PrintingMayGoOn(HDC printer, int code);

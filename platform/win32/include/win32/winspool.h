@@ -159,6 +159,30 @@ typedef struct _DRIVER_INFO_2A {
   LPSTR pConfigFile;
 } DRIVER_INFO_2A;
 
+// A job of a printer's queue (EnumJobsA level 1). Status bits:
+#define JOB_STATUS_PAUSED 0x00000001
+#define JOB_STATUS_ERROR 0x00000002
+#define JOB_STATUS_DELETING 0x00000004
+#define JOB_STATUS_SPOOLING 0x00000008
+#define JOB_STATUS_PRINTING 0x00000010
+#define JOB_STATUS_PRINTED 0x00000080
+#define JOB_STATUS_COMPLETE 0x00001000
+typedef struct _JOB_INFO_1A {
+  DWORD JobId;
+  LPSTR pPrinterName;
+  LPSTR pMachineName;
+  LPSTR pUserName;
+  LPSTR pDocument;
+  LPSTR pDatatype;
+  LPSTR pStatus;
+  DWORD Status;
+  DWORD Priority;
+  DWORD Position;
+  DWORD TotalPages;
+  DWORD PagesPrinted;
+  SYSTEMTIME Submitted;
+} JOB_INFO_1A;
+
 typedef struct _POINTL_ {
   LONG x;
   LONG y;
@@ -171,6 +195,11 @@ WINBASEAPI BOOL WINAPI ClosePrinter(HANDLE printer);
 WINBASEAPI BOOL WINAPI GetPrinterA(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
 WINBASEAPI BOOL WINAPI GetPrinterDriverA(HANDLE printer, LPSTR environment, DWORD level, LPBYTE buffer, DWORD size,
                                          LPDWORD needed);
+// The printer's jobs from position `first` (0: the first), at most `count` of them: the
+// documents begun on its contexts and not yet ended (spooling), then, for a CUPS printer, the
+// scheduler's jobs of its queue not yet done (pending, held, printing or stopped). Level 1 only.
+WINBASEAPI BOOL WINAPI EnumJobsA(HANDLE printer, DWORD first, DWORD count, DWORD level, LPBYTE buffer, DWORD size,
+                                 LPDWORD needed, LPDWORD returned);
 // Without a mode: the size of the printer's device mode. DM_OUT_BUFFER fills out with the
 // printer's defaults merged with in (DM_IN_BUFFER); DM_IN_PROMPT shows the printer's
 // properties dialog first (IDCANCEL when the user cancels). Answers IDOK or below 0.

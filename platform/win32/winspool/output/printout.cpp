@@ -553,3 +553,22 @@ extern "C" __attribute__((visibility("default"))) int VrPrintOutSend(const char*
   cupsFreeDests(1, dest);
   return id;
 }
+
+extern "C" __attribute__((visibility("default"))) int VrPrintOutJobs(const char* printer, VrPrintOutJobEntry add,
+                                                                     void* context) {
+  if (printer == nullptr || add == nullptr) return -1;
+  cups_job_t* jobs = nullptr;
+  // Every user's jobs not yet done, as the printer's queue holds them.
+  int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer, 0, CUPS_WHICHJOBS_ACTIVE);
+  if (count < 0) return -1;
+  std::vector<const cups_job_t*> order;
+  for (int i = 0; i < count; i++) order.push_back(&jobs[i]);
+  std::stable_sort(order.begin(), order.end(), [](const cups_job_t* a, const cups_job_t* b) { return a->id < b->id; });
+  for (const cups_job_t* j : order) {
+    VrPrintOutJobInfo info{j->id, j->title ? j->title : "", j->user ? j->user : "", int(j->state), j->priority,
+                           (long long)j->creation_time};
+    add(context, &info);
+  }
+  cupsFreeJobs(count, jobs);
+  return count;
+}

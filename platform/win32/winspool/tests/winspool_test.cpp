@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "testsupport/cupsd.h"
 #include "win32/gdisurface.h"
 #include "win32/profile.h"
 #include "win32/winspool.h"
@@ -426,6 +427,139 @@ TEST_F(Spooler, PicturesOverWhatIsBeneathHaveTheDeviceModesResolution) {
   DeleteObject(picture);
   std::string clean = std::string("rm -rf '") + folder + "'";
   EXPECT_EQ(std::system(clean.c_str()), 0);
+}
+
+// A printer's jobs: the documents of its contexts while they are open, from a position and up
+// to a count, in records whose strings follow them.
+std::vector<JOB_INFO_1A> Jobs(HANDLE printer, std::vector<BYTE>& buffer, DWORD first = 0, DWORD count = 100) {
+  DWORD needed = 0, returned = 0;
+  if (!EnumJobsA(printer, first, count, 1, nullptr, 0, &needed, &returned)) {
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    buffer.assign(needed - 1, 0);
+    EXPECT_FALSE(EnumJobsA(printer, first, count, 1, buffer.data(), needed - 1, &needed, &returned)) << "one byte short";
+    buffer.assign(needed, 0);
+    EXPECT_TRUE(EnumJobsA(printer, first, count, 1, buffer.data(), needed, &needed, &returned));
+  }
+  auto* records = reinterpret_cast<JOB_INFO_1A*>(buffer.data());
+  return std::vector<JOB_INFO_1A>(records, records + returned);
+}
+
+TEST_F(Spooler, OpenDocumentsAreThePrintersSpoolingJobs) {
+  vrplat::spool::AddTestPrinter(PdfFilePrinter());
+  TestPrinter laser;
+  laser.name = "Laser";
+  vrplat::spool::AddTestPrinter(laser);
+  char folder[] = "/tmp/vrspoolXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  vrplat::spool::SetDocumentsFolder(folder);
+  HANDLE pdf = nullptr, other = nullptr;
+  ASSERT_TRUE(OpenPrinterA(const_cast<LPSTR>("PDF File"), &pdf, nullptr));
+  ASSERT_TRUE(OpenPrinterA(const_cast<LPSTR>("Laser"), &other, nullptr));
+  std::vector<BYTE> buffer;
+  EXPECT_TRUE(Jobs(pdf, buffer).empty());
+
+  HDC first = CreateDCA("VRPDF", "PDF File", nullptr, nullptr), second = CreateDCA("VRPDF", "PDF File", nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  DOCINFOA one{sizeof(DOCINFOA), "Invoices", nullptr, nullptr, 0}, two{sizeof(DOCINFOA), "Labels", nullptr, nullptr, 0};
+  int id1 = StartDocA(first, &one), id2 = StartDocA(second, &two);
+  ASSERT_GT(id1, 0);
+  ASSERT_GT(id2, id1);
+  ASSERT_GT(StartPage(first), 0);
+  ASSERT_GT(EndPage(first), 0);
+  std::vector<JOB_INFO_1A> jobs = Jobs(pdf, buffer);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].JobId, DWORD(id1)) << "the id StartDoc answered";
+  EXPECT_STREQ(jobs[0].pDocument, "Invoices");
+  EXPECT_STREQ(jobs[0].pPrinterName, "PDF File");
+  EXPECT_EQ(jobs[0].Status, DWORD(JOB_STATUS_SPOOLING));
+  EXPECT_EQ(jobs[0].TotalPages, 1u);
+  EXPECT_EQ(jobs[0].Position, 1u);
+  EXPECT_GE(jobs[0].Submitted.wYear, 2024);
+  EXPECT_EQ(jobs[1].JobId, DWORD(id2));
+  EXPECT_STREQ(jobs[1].pDocument, "Labels");
+  EXPECT_EQ(jobs[1].Position, 2u);
+  EXPECT_TRUE(Jobs(other, buffer).empty()) << "another printer's documents are not its jobs";
+  // From a position, and at most a count.
+  jobs = Jobs(pdf, buffer, 1);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_STREQ(jobs[0].pDocument, "Labels");
+  EXPECT_EQ(Jobs(pdf, buffer, 0, 1).size(), 1u);
+  EXPECT_TRUE(Jobs(pdf, buffer, 5).empty());
+  DWORD needed = 0, returned = 0;
+  EXPECT_FALSE(EnumJobsA(pdf, 0, 10, 2, nullptr, 0, &needed, &returned));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_LEVEL));
+  EXPECT_FALSE(EnumJobsA(reinterpret_cast<HANDLE>(&needed), 0, 10, 1, nullptr, 0, &needed, &returned));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+
+  // Ended or aborted, a document leaves the list.
+  ASSERT_GT(EndDoc(first), 0);
+  jobs = Jobs(pdf, buffer);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].JobId, DWORD(id2));
+  ASSERT_GT(AbortDoc(second), 0);
+  EXPECT_TRUE(Jobs(pdf, buffer).empty());
+  DeleteDC(first);
+  DeleteDC(second);
+  ClosePrinter(pdf);
+  ClosePrinter(other);
+  EXPECT_EQ(std::system((std::string("rm -rf '") + folder + "'").c_str()), 0);
+}
+
+TEST_F(Spooler, ACupsPrintersJobsComeFromItsQueue) {
+  if (!cupstest::Installed("/usr/sbin/cupsd") || !cupstest::Installed("ipptool"))
+    GTEST_SKIP() << "cupsd or ipptool is not installed";
+  cupstest::Scheduler cups;
+  ASSERT_TRUE(cups.Start()) << "the test's scheduler did not start";
+  setenv("CUPS_SERVER", cups.Server().c_str(), 1);
+  const std::string out = cups.folder + "/out";
+  cupstest::Write(out + "/vrq.ppd",
+                  "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+                  "*LanguageEncoding: ISOLatin1\n*PCFileName: \"VRQ.PPD\"\n*Manufacturer: \"Test\"\n*Product: \"(Test)\"\n"
+                  "*ModelName: \"Test\"\n*ShortNickName: \"Test\"\n*NickName: \"Test\"\n*cupsFilter: \"application/pdf 0 -\"\n"
+                  "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: A4\n"
+                  "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+                  "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"18 36 577 806\"\n"
+                  "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n");
+  ASSERT_TRUE(cups.Ipp("VRQ", std::string("{\n  NAME \"add\"\n  OPERATION CUPS-Add-Modify-Printer\n") + cupstest::kHead +
+                                  "  GROUP printer-attributes-tag\n  ATTR uri device-uri vrout:" + out +
+                                  "/job.pdf\n  ATTR boolean printer-is-accepting-jobs true\n  ATTR enum printer-state 3\n"
+                                  "  FILE " + out + "/vrq.ppd\n  STATUS successful-ok\n}\n"))
+      << cupstest::Read(cups.folder + "/ipp.out");
+  // A job held on the queue, so that it stays there.
+  cupstest::Write(out + "/held.pdf", "%PDF-1.4\n%%EOF\n");
+  ASSERT_TRUE(cups.Ipp("VRQ", std::string("{\n  NAME \"held\"\n  OPERATION Print-Job\n") + cupstest::kHead +
+                                  "  ATTR name job-name \"Held report\"\n  ATTR mimeMediaType document-format application/pdf\n"
+                                  "  GROUP job-attributes-tag\n  ATTR keyword job-hold-until indefinite\n"
+                                  "  FILE " + out + "/held.pdf\n  STATUS successful-ok\n}\n"))
+      << cupstest::Read(cups.folder + "/ipp.out");
+  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::Host);
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterA(const_cast<LPSTR>("VRQ"), &printer, nullptr));
+  std::vector<BYTE> buffer;
+  std::vector<JOB_INFO_1A> jobs = Jobs(printer, buffer);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_STREQ(jobs[0].pDocument, "Held report");
+  EXPECT_EQ(jobs[0].Status, DWORD(JOB_STATUS_PAUSED)) << "held";
+  EXPECT_GT(jobs[0].JobId, 0u);
+  EXPECT_GE(jobs[0].Submitted.wYear, 2024);
+
+  // A document open on the printer's context comes first, spooling.
+  HDC dc = CreateDCA("VRCUPS", "VRQ", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA info{sizeof(DOCINFOA), "Open one", nullptr, nullptr, 0};
+  int id = StartDocA(dc, &info);
+  ASSERT_GT(id, 0);
+  jobs = Jobs(printer, buffer);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].JobId, DWORD(id));
+  EXPECT_EQ(jobs[0].Status, DWORD(JOB_STATUS_SPOOLING));
+  EXPECT_STREQ(jobs[1].pDocument, "Held report");
+  ASSERT_GT(AbortDoc(dc), 0);
+  DeleteDC(dc);
+  ClosePrinter(printer);
+  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
+  unsetenv("CUPS_SERVER");
 }
 
 }  // namespace winspool_test
