@@ -6,6 +6,7 @@
 #include <new>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/resload.h"
+#include "maker/menuflags.h"
 #include "win32/module.h"
 #include "miniview/miniview.h"
 #include "viewer.h"
@@ -43,11 +45,14 @@ struct Item {
 struct Context {
   HWND desktop = nullptr, viewer = nullptr, dirBox = nullptr, types = nullptr, objects = nullptr, filter = nullptr;
   HWND focusWindow = nullptr;
+  HWND dirEdit = nullptr;  // the edit inside the directory box
   bool rows[VIEWER_ROWS] = {true, false, false, false};
   int anchorRow = 0, currentRow = 0;
   bool referencesOnly = false;
   bool changeMadeHere = false;
   bool helpByItem = false;
+  bool active = false;  // the viewer's menu is the desktop's
+  int widest = 0, hpos = 0;  // the widest name in pixels; the horizontal scroll position
   HFONT font = nullptr, bold = nullptr;
   int labelHeight = 13, labelWidth = 150, rowHeight = 20, rowWidth = 80, boxHeight = 22, itemHeight = 16;
   std::vector<Item> items;
@@ -131,10 +136,61 @@ void UpdateScroll(Context* c) {
   const bool needed = n && r.bottom < n * c->itemHeight;
   SetScrollRange(c->objects, SB_VERT, 0, needed ? n / c->factor : 0, FALSE);
   SetScrollPos(c->objects, SB_VERT, c->top / c->factor, TRUE);
+  // Across: on while the widest name passes the client width.
+  const int across = c->widest > r.right ? c->widest - int(r.right) : 0;
+  c->hpos = std::min(c->hpos, across);
+  SetScrollRange(c->objects, SB_HORZ, 0, across, FALSE);
+  SetScrollPos(c->objects, SB_HORZ, c->hpos, TRUE);
 }
 
 void Status(Context* c, const char* text) {
   if (c->desktop) SendMessageA(c->desktop, WM_SETSTATUS, 0, reinterpret_cast<LPARAM>(text));
+}
+
+// The desktop's File, Tools, Window and Help menus with the viewer as their owner; the document
+// commands among them are greyed while the viewer is active.
+void InstallMenu(Context* c, bool activation) {
+  struct {
+    void* owner;
+    HMENU menu;
+  } change{c->viewer, static_cast<HMENU>(APloadMenu(nullptr, MAKEINTRESOURCEA(11001)))};
+  if (!change.menu) return;
+  static const UINT kGreyed[] = {30623, 30620, 30621, 30642, 30638, 30641, 11011, 30671, 30675, 30670, 30672, 30673};
+  DWORD flags[std::size(kGreyed)];
+  for (DWORD& f : flags) f = 2;
+  CleanupMenuFlags();
+  SetMenuFlagList(kGreyed, flags, int(std::size(kGreyed)));
+  SendMessageA(c->desktop, WM_CHANGEMENU, 3, reinterpret_cast<LPARAM>(&change));
+  if (activation) {
+    const DWORD one = 1;
+    SendMessageA(c->desktop, WM_STATUSFORMAT, 1, reinterpret_cast<LPARAM>(&one));
+    SendMessageA(c->desktop, WM_SETSTATUS, 0, reinterpret_cast<LPARAM>(""));
+  }
+  c->active = true;
+}
+
+void WithdrawMenu(Context* c) {
+  SendMessageA(c->desktop, WM_CHANGEMENU, 0x10000001, 0);
+  c->active = false;
+}
+
+// After the menu changed on activation, minimising, maximising or restoring, the desktop learns
+// which window is active and puts its toolbar back.
+void TellDesktop(Context* c) {
+  SendMessageA(c->desktop, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(c->viewer), 0);
+  SendMessageA(c->desktop, WM_SETTOOLBAR, 0, 0);
+}
+
+// The horizontal scroll position kept within 0..widest - client width.
+void ScrollAcross(Context* c, int to) {
+  RECT r{};
+  GetClientRect(c->objects, &r);
+  const int range = std::max(0, c->widest - int(r.right));
+  to = std::max(0, std::min(range, to));
+  if (to == c->hpos) return;
+  c->hpos = to;
+  SetScrollPos(c->objects, SB_HORZ, to, TRUE);
+  InvalidateRect(c->objects, nullptr, TRUE);
 }
 
 }  // namespace miniviewer
@@ -191,6 +247,21 @@ void ListObjects(Context* c) {
     c->items.push_back(std::move(item));
   }
   c->typeAhead.clear();
+  // The widest name in the list's font, with the icon and a margin.
+  c->widest = 0;
+  c->hpos = 0;
+  if (c->objects && !c->items.empty()) {
+    HDC dc = GetDC(c->objects);
+    HGDIOBJ was = SelectObject(dc, c->font);
+    int widest = 0;
+    for (const Item& i : c->items) {
+      SIZE s{};
+      if (GetTextExtentPoint32A(dc, i.name.c_str(), int(i.name.size()), &s)) widest = std::max(widest, int(s.cx));
+    }
+    SelectObject(dc, was);
+    ReleaseDC(c->objects, dc);
+    c->widest = widest + 6 + 16;
+  }
   UpdateScroll(c);
   if (c->objects) InvalidateRect(c->objects, nullptr, TRUE);
   SetCursor(old);
@@ -407,7 +478,7 @@ LRESULT CALLBACK ObjectsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         RECT row{0, y - 1, r.right, y - 1 + c->itemHeight};
         if (item.selected) FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
         SetTextColor(dc, GetSysColor(item.selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-        TextOutA(dc, 19, y, item.name.c_str(), int(item.name.size()));
+        TextOutA(dc, 19 - c->hpos, y, item.name.c_str(), int(item.name.size()));
         if (int(i) == c->focus && GetFocus() == w) DrawFocusRect(dc, &row);
       }
       SelectObject(dc, oldFont);
@@ -446,7 +517,10 @@ LRESULT CALLBACK ObjectsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
           if (c->items.empty()) return 0;
           const int last = int(c->items.size()) - 1;
           const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-          if ((wp == VK_HOME || wp == VK_END) && !ctrl) return 0;  // horizontal only
+          if ((wp == VK_HOME || wp == VK_END) && !ctrl) {  // across only
+            ScrollAcross(c, wp == VK_HOME ? 0 : c->widest);
+            return 0;
+          }
           const int page = std::max(1, VisibleRows(c) - 1);
           int next = wp == VK_UP ? c->focus - 1 : wp == VK_DOWN ? c->focus + 1 : wp == VK_PRIOR ? c->focus - page
                      : wp == VK_NEXT ? c->focus + page : wp == VK_HOME ? 0 : last;
@@ -457,6 +531,8 @@ LRESULT CALLBACK ObjectsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
           EnsureVisible(c);
           return 0;
         }
+        case VK_LEFT:
+        case VK_RIGHT: ScrollAcross(c, c->hpos + (wp == VK_LEFT ? -10 : 10)); return 0;
         case VK_F5: ListObjects(c); return 0;
         case VK_TAB:
           c->typeAhead.clear();
@@ -490,6 +566,18 @@ LRESULT CALLBACK ObjectsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       InvalidateRect(w, nullptr, TRUE);
       return 0;
     }
+    case WM_HSCROLL:
+      switch (LOWORD(wp)) {
+        case SB_LINELEFT: ScrollAcross(c, c->hpos - 1); break;
+        case SB_LINERIGHT: ScrollAcross(c, c->hpos + 1); break;
+        case SB_PAGELEFT: ScrollAcross(c, c->hpos - 10); break;
+        case SB_PAGERIGHT: ScrollAcross(c, c->hpos + 10); break;
+        case SB_LEFT: ScrollAcross(c, 0); break;
+        case SB_RIGHT: ScrollAcross(c, c->widest); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: ScrollAcross(c, int(HIWORD(wp))); break;
+      }
+      return 0;
     case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
   }
   return DefWindowProcA(w, m, wp, lp);
@@ -749,7 +837,8 @@ bool Create(HWND viewer, LONG value) {
   RECT box{};
   GetWindowRect(c->dirBox, &box);
   c->boxHeight = std::max(20, int(box.bottom - box.top) > 100 ? 22 : int(box.bottom - box.top));
-  Subclass(FindWindowExA(c->dirBox, nullptr, "Edit", nullptr), DirEditProc);
+  c->dirEdit = FindWindowExA(c->dirBox, nullptr, "Edit", nullptr);
+  Subclass(c->dirEdit, DirEditProc);
   c->types = CreateWindowExA(WS_EX_CLIENTEDGE, kTypesClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, viewer, nullptr,
                              instance, nullptr);
   c->objects = CreateWindowExA(WS_EX_CLIENTEDGE, kObjectsClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0,
@@ -825,8 +914,47 @@ LRESULT CALLBACK FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       if (c) APactivateNextWindow(w);
       break;
+    case WM_MDIACTIVATE:
+      if (c) {
+        if (reinterpret_cast<HWND>(lp) == w && !IsIconic(w))
+          InstallMenu(c, true);
+        else
+          WithdrawMenu(c);
+        TellDesktop(c);
+      }
+      break;
+    case WM_SYSCOMMAND:
+      if (c) {
+        const WPARAM kind = wp & 0xFFF0;
+        if (kind == SC_MINIMIZE) {
+          WithdrawMenu(c);
+          TellDesktop(c);
+        } else if (kind == SC_RESTORE || (kind == SC_MAXIMIZE && !IsIconic(w))) {
+          InstallMenu(c, true);
+          TellDesktop(c);
+        }
+      }
+      break;
+    case WM_INITMENU:
+      if (c) {
+        const auto real = [c](UINT id) {
+          const UINT mapped = UINT(SendMessageA(c->desktop, WM_GETREALMENUID, id, 0));
+          return mapped ? mapped : id;
+        };
+        SetMenuFlag(real(11010), c->referencesOnly ? MFLAG_CHECKED : 0);
+        const DWORD none = c->focus < 0 ? MFLAG_GRAYED : 0;
+        SetMenuFlag(real(11011), none);
+        SetMenuFlag(real(11012), none);
+      }
+      break;
     case WM_COMMAND:
+      if (c && LOWORD(wp) == 7464) {
+        InstallMenu(c, false);
+        return 0;
+      }
       if (c && reinterpret_cast<HWND>(lp) == c->dirBox && HIWORD(wp) == CBN_DROPDOWN) AddAliases(c);
+      if (c && reinterpret_cast<HWND>(lp) == c->dirBox && HIWORD(wp) == CBN_SELENDOK)
+        PostMessageA(c->dirEdit ? c->dirEdit : c->dirBox, WM_KEYDOWN, VK_RETURN, 0);
       break;
     case WM_HELPKEY: {
       static const struct {

@@ -13,6 +13,7 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
+#include "maker/menuflags.h"
 #include "miniview/miniview.h"
 #include "testsupport/testdesk.h"
 #include "vrplat/hostpath.h"
@@ -327,6 +328,100 @@ TEST_F(Viewer, TheRowsAskForTheirKindsToolButton) {
   EXPECT_EQ((std::vector<std::pair<WPARAM, LPARAM>>{{4, 4}, {6, 0}, {6, 4}}), sent);
   ViewerState s = State(viewer);
   EXPECT_EQ((std::vector<bool>{false, true, true, true}), std::vector<bool>(s.rows, s.rows + 4)) << "Shift: a range";
+}
+
+}  // namespace viewer_test
+
+namespace viewer_test {
+
+// Activation installs the viewer's menu (the desktop's File, Tools, Window and Help menus, owned by
+// the viewer) with the document commands greyed; deactivation, minimising and command 7464 follow
+// the viewer's state.
+TEST_F(Viewer, ActivationInstallsItsMenuAndLeavingWithdrawsIt) {
+  struct Change {
+    WPARAM mode;
+    HWND owner;
+    std::vector<std::string> popups;
+  };
+  std::vector<Change> changes;
+  int statusFormats = 0;
+  desk->answerMessage = [&](UINT m, WPARAM w, LPARAM l, LRESULT* answer) {
+    if (m == WM_STATUSFORMAT && w == 1 && l && *reinterpret_cast<const DWORD*>(l) == 1) statusFormats++;
+    if (m != WM_CHANGEMENU) return false;
+    Change c{w, nullptr, {}};
+    if (l) {
+      const auto* pair = reinterpret_cast<const std::pair<HWND, HMENU>*>(l);
+      c.owner = pair->first;
+      for (int i = 0; i < GetMenuItemCount(pair->second); i++) {
+        char text[64] = "";
+        GetMenuStringA(pair->second, UINT(i), text, sizeof text, MF_BYPOSITION);
+        c.popups.push_back(text);
+      }
+      DestroyMenu(pair->second);  // the desktop owns the menu it is given
+    }
+    changes.push_back(c);
+    *answer = 0;
+    return true;
+  };
+  HWND viewer = Open();
+  SendMessageA(viewer, WM_MDIACTIVATE, 0, LPARAM(viewer));  // the test desktop's client is no MDI client
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(3u, changes.back().mode);
+  EXPECT_EQ(viewer, changes.back().owner);
+  EXPECT_EQ((std::vector<std::string>{"&File", "&Tools", "&Window", "&Help"}), changes.back().popups);
+  EXPECT_EQ(2u, GetMenuFlag(30623)) << "Close is greyed while the viewer is active";
+  EXPECT_EQ(2u, GetMenuFlag(30673));
+  std::vector<vrtest::DeskMessage> told = desk->take(WM_MDIACTIVATE);
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(WPARAM(viewer), told.back().wParam);
+  EXPECT_EQ(1, statusFormats);
+
+  changes.clear();
+  SendMessageA(viewer, WM_MDIACTIVATE, WPARAM(viewer), 0);  // another window becomes active
+  ASSERT_EQ(1u, changes.size());
+  EXPECT_EQ(WPARAM(0x10000001), changes[0].mode);
+  EXPECT_EQ(nullptr, changes[0].owner);
+
+  changes.clear();
+  SendMessageA(viewer, WM_COMMAND, 7464, 0);  // menu only
+  ASSERT_EQ(1u, changes.size());
+  EXPECT_EQ(3u, changes[0].mode);
+  EXPECT_EQ(1, statusFormats);
+
+  changes.clear();
+  SendMessageA(viewer, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(WPARAM(0x10000001), changes[0].mode);
+}
+
+// Names wider than the list scroll across: Home and End to the ends, Left and Right by 10 pixels,
+// the scroll bar by one pixel a line; short names leave it off.
+TEST_F(Viewer, WideNamesScrollAcrossByKeysAndBar) {
+  HWND viewer = Open();
+  HWND list = ViewerObjectList(viewer);
+  int low = -1, high = -1;
+  GetScrollRange(list, SB_HORZ, &low, &high);
+  EXPECT_EQ(0, high) << "the short names fit";
+  Touch(std::string(120, 'w') + ".fsl");
+  SendMessageA(list, WM_KEYDOWN, VK_F5, 0);
+  GetScrollRange(list, SB_HORZ, &low, &high);
+  ASSERT_GT(high, 20);
+  const struct {
+    UINT key;
+    int position;
+  } steps[] = {{VK_END, high}, {VK_LEFT, high - 10}, {VK_RIGHT, high}, {VK_RIGHT, high}, {VK_HOME, 0}, {VK_LEFT, 0},
+               {VK_RIGHT, 10}};
+  for (const auto& s : steps) {
+    SendMessageA(list, WM_KEYDOWN, s.key, 0);
+    EXPECT_EQ(s.position, GetScrollPos(list, SB_HORZ)) << "key " << s.key;
+  }
+  SendMessageA(list, WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_EQ(11, GetScrollPos(list, SB_HORZ));
+  SendMessageA(list, WM_HSCROLL, SB_PAGELEFT, 0);
+  EXPECT_EQ(1, GetScrollPos(list, SB_HORZ));
+  const int focus = State(viewer).focus;
+  SendMessageA(list, WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(focus, State(viewer).focus) << "End without Ctrl moves no focus";
 }
 
 }  // namespace viewer_test
