@@ -16,6 +16,7 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/resload.h"
 #include "maker/menuflags.h"
@@ -46,6 +47,8 @@ struct Context {
   HWND desktop = nullptr, viewer = nullptr, dirBox = nullptr, types = nullptr, objects = nullptr, filter = nullptr;
   HWND focusWindow = nullptr;
   HWND dirEdit = nullptr;  // the edit inside the directory box
+  HWND browse = nullptr;   // the button beside it that runs the directory browser
+  HBITMAP browseFace = nullptr;
   bool rows[VIEWER_ROWS] = {true, false, false, false};
   int anchorRow = 0, currentRow = 0;
   bool referencesOnly = false;
@@ -277,7 +280,8 @@ void Layout(Context* c) {
   const int W = r.right, H = r.bottom;
   const int pane = H - c->boxHeight - c->labelHeight - 44;
   const int listY = c->labelHeight + c->boxHeight + 35;
-  if (c->dirBox) MoveWindow(c->dirBox, 9, c->labelHeight + 17, W - 24, 200, TRUE);
+  if (c->dirBox) MoveWindow(c->dirBox, 9, c->labelHeight + 17, W - c->boxHeight - 22, 200, TRUE);
+  if (c->browse) MoveWindow(c->browse, W - c->boxHeight - 9, c->labelHeight + 17, c->boxHeight, c->boxHeight, TRUE);
   if (c->types) MoveWindow(c->types, 9, listY, c->rowWidth, pane, TRUE);
   const bool filter = c->rows[VIEWER_CUSTOM];
   if (c->filter) {
@@ -621,7 +625,7 @@ LRESULT CALLBACK TypesProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_KEYDOWN:
       if (wp == VK_TAB) {
-        FocusTo(c, GetKeyState(VK_SHIFT) < 0 ? c->dirBox : FilterShown(c) ? c->filter : c->objects);
+        FocusTo(c, GetKeyState(VK_SHIFT) < 0 ? (c->browse ? c->browse : c->dirBox) : FilterShown(c) ? c->filter : c->objects);
         return 0;
       }
       if (wp == VK_APPS || wp == VK_F6) {
@@ -752,7 +756,11 @@ LRESULT CALLBACK DirEditProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     }
     if (m == WM_KEYDOWN && wp == VK_TAB) {
       SendMessageA(box, CB_SHOWDROPDOWN, FALSE, 0);
-      FocusTo(c, GetKeyState(VK_SHIFT) < 0 ? (FilterShown(c) ? c->filter : c->objects) : c->types);
+      FocusTo(c, GetKeyState(VK_SHIFT) < 0 ? (FilterShown(c) ? c->filter : c->objects) : c->browse ? c->browse : c->types);
+      return 0;
+    }
+    if (m == WM_KEYDOWN && wp == VK_F5) {
+      ListObjects(c);
       return 0;
     }
     if (m == WM_CHAR && (wp == '\r' || wp == '\t' || wp == 27)) return 0;
@@ -777,6 +785,105 @@ LRESULT CALLBACK FilterProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   }
   if (m == WM_NCDESTROY) RemovePropA(w, "l");
   return old ? CallWindowProcA(old, w, m, wp, lp) : DefWindowProcA(w, m, wp, lp);
+}
+
+// The directory browser from the directory box's text; a chosen folder goes into the box and is
+// taken as if typed.
+void BrowseDirectory(Context* c) {
+  char start[MAX_PATH + 1] = "";
+  GetWindowTextA(c->dirBox, start, sizeof start);
+  LPSTR names[1] = {};
+  BrowserInfo r{};
+  r.owner = c->viewer;
+  r.instance = GetResourceInst();
+  r.dirMode = 1;
+  r.reserved = 1;
+  r.dir = start;
+  r.nameCount = 1;
+  r.names = names;
+  if (!MakeBrowser(&r) || r.nameCount < 1 || !names[0]) {
+    if (names[0]) fastfree(names[0]);
+    return;
+  }
+  std::string chosen = names[0];
+  fastfree(names[0]);
+  if (!chosen.empty() && chosen.back() == '\\') chosen.pop_back();
+  SetWindowTextA(c->dirBox, chosen.c_str());
+  PostMessageA(c->dirEdit ? c->dirEdit : c->dirBox, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+LRESULT CALLBACK BrowseProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  auto old = reinterpret_cast<WNDPROC>(GetPropA(w, "l"));
+  if (Context* c = OfChild(w)) {
+    if (m == WM_KEYDOWN && wp == VK_TAB) {
+      FocusTo(c, GetKeyState(VK_SHIFT) < 0 ? c->dirBox : c->types);
+      return 0;
+    }
+    if (m == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_SPACE)) {
+      BrowseDirectory(c);
+      return 0;
+    }
+    if (m == WM_KEYDOWN && wp == VK_F5) {
+      ListObjects(c);
+      return 0;
+    }
+    if (m == WM_KEYUP && (wp == VK_SPACE || wp == VK_RETURN || wp == VK_TAB || wp == VK_F5)) return 0;
+    if (m == WM_CHAR && (wp == '\r' || wp == '\t' || wp == ' ')) return 0;
+    if (m == WM_SETFOCUS) c->focusWindow = w;
+    if (m == WM_GETDLGCODE) return DLGC_WANTALLKEYS;
+  }
+  if (m == WM_NCDESTROY) RemovePropA(w, "l");
+  return old ? CallWindowProcA(old, w, m, wp, lp) : DefWindowProcA(w, m, wp, lp);
+}
+
+// The browse button: button face with a black frame whose corners are left out, raised or (while
+// pressed) sunken edges, the face picture, and the focus rectangle.
+void DrawBrowseButton(Context* c, const DRAWITEMSTRUCT* d) {
+  HDC dc = d->hDC;
+  RECT r = d->rcItem;
+  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+  MoveToEx(dc, r.left + 1, r.top, nullptr);
+  LineTo(dc, r.right - 1, r.top);
+  MoveToEx(dc, r.left + 1, r.bottom - 1, nullptr);
+  LineTo(dc, r.right - 1, r.bottom - 1);
+  MoveToEx(dc, r.left, r.top + 1, nullptr);
+  LineTo(dc, r.left, r.bottom - 1);
+  MoveToEx(dc, r.right - 1, r.top + 1, nullptr);
+  LineTo(dc, r.right - 1, r.bottom - 1);
+  const bool pressed = (d->itemState & ODS_SELECTED) != 0;
+  const bool focused = (d->itemState & ODS_FOCUS) != 0;
+  HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+  HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+  SelectObject(dc, pressed ? dark : light);  // inside the top and left edge
+  MoveToEx(dc, r.left + 1, r.bottom - 2, nullptr);
+  LineTo(dc, r.left + 1, r.top + 1);
+  LineTo(dc, r.right - 1, r.top + 1);
+  if (!pressed) {  // inside the bottom and right edge
+    SelectObject(dc, dark);
+    MoveToEx(dc, r.left + 1, r.bottom - 2, nullptr);
+    LineTo(dc, r.right - 2, r.bottom - 2);
+    LineTo(dc, r.right - 2, r.top);
+  }
+  SelectObject(dc, oldPen);
+  DeleteObject(light);
+  DeleteObject(dark);
+  const int shift = pressed ? 1 : 0;
+  BITMAP info{};
+  if (c->browseFace && GetObjectA(c->browseFace, sizeof info, &info)) {
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ was = SelectObject(memory, c->browseFace);
+    const int x = r.left + (r.right - r.left - info.bmWidth) / 2 + shift;
+    const int y = r.top + (r.bottom - r.top - info.bmHeight) / 2 + shift;
+    BitBlt(dc, x, y, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, was);
+    DeleteDC(memory);
+  }
+  if (focused) {
+    RECT f = pressed ? RECT{r.left + 4, r.top + 4, r.right - 3, r.bottom - 3}
+                     : RECT{r.left + 3, r.top + 3, r.right - 4, r.bottom - 4};
+    DrawFocusRect(dc, &f);
+  }
 }
 
 void Subclass(HWND w, WNDPROC proc) {
@@ -839,6 +946,10 @@ bool Create(HWND viewer, LONG value) {
   c->boxHeight = std::max(20, int(box.bottom - box.top) > 100 ? 22 : int(box.bottom - box.top));
   c->dirEdit = FindWindowExA(c->dirBox, nullptr, "Edit", nullptr);
   Subclass(c->dirEdit, DirEditProc);
+  c->browseFace = static_cast<HBITMAP>(APloadBitmap(nullptr, MAKEINTRESOURCEA(11004)));
+  c->browse = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, c->boxHeight, c->boxHeight,
+                              viewer, nullptr, instance, nullptr);
+  Subclass(c->browse, BrowseProc);
   c->types = CreateWindowExA(WS_EX_CLIENTEDGE, kTypesClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, viewer, nullptr,
                              instance, nullptr);
   c->objects = CreateWindowExA(WS_EX_CLIENTEDGE, kObjectsClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0,
@@ -877,6 +988,7 @@ void Destroy(HWND viewer) {
   FileSystemNotifyUnRegister(nullptr, Notified, reinterpret_cast<LONG_PTR>(viewer));
   if (c->font) DeleteObject(c->font);
   if (c->bold) DeleteObject(c->bold);
+  if (c->browseFace) DeleteObject(c->browseFace);
   SetWindowLongPtrA(viewer, 0, 0);
   delete c;
 }
@@ -947,7 +1059,17 @@ LRESULT CALLBACK FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         SetMenuFlag(real(11012), none);
       }
       break;
+    case WM_DRAWITEM:
+      if (c && reinterpret_cast<const DRAWITEMSTRUCT*>(lp)->hwndItem == c->browse) {
+        DrawBrowseButton(c, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+        return 1;
+      }
+      break;
     case WM_COMMAND:
+      if (c && c->browse && reinterpret_cast<HWND>(lp) == c->browse && HIWORD(wp) == BN_CLICKED) {
+        BrowseDirectory(c);
+        return 0;
+      }
       if (c && LOWORD(wp) == 7464) {
         InstallMenu(c, false);
         return 0;

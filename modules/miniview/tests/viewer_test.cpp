@@ -242,10 +242,26 @@ TEST_F(Viewer, TabMovesBetweenThePanes) {
     GetClassNameA(w, name, sizeof name);
     if (lstrcmpiA(name, "Edit") == 0) filter = w;
   }
+  HWND browse = FindWindowExA(viewer, nullptr, "Button", nullptr);
   ASSERT_NE(nullptr, edit);
   ASSERT_NE(nullptr, filter);
+  ASSERT_NE(nullptr, browse);
   SendMessageA(edit, WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(browse, GetFocus()) << "the browse button follows the directory box";
+  SendMessageA(browse, WM_KEYDOWN, VK_TAB, 0);
   EXPECT_EQ(types, GetFocus());
+  BYTE keys[256] = {};
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageA(types, WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(browse, GetFocus()) << "Shift+Tab goes back";
+  SendMessageA(browse, WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(edit, GetFocus());
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  SendMessageA(edit, WM_KEYDOWN, VK_TAB, 0);
+  SendMessageA(browse, WM_KEYDOWN, VK_TAB, 0);
+  ASSERT_EQ(types, GetFocus());
   SendMessageA(types, WM_KEYDOWN, VK_TAB, 0);
   EXPECT_EQ(filter, GetFocus()) << "the custom filter box is shown with Custom";
   SendMessageA(filter, WM_KEYDOWN, VK_TAB, 0);
