@@ -666,25 +666,48 @@ void AddAliases(Context* c) {
   }
 }
 
+// A directory or alias form as a full path through the session's aliases, without trailing
+// backslashes ("" when it cannot be expanded).
+std::string FullDirectory(Context* c, const std::string& text) {
+  VNMSession* session = VNMgetSession(c->desktop);
+  char in[VNM_PATH_MAX + 2] = "", full[VNM_PATH_MAX + 2] = "";
+  std::snprintf(in, sizeof in, "%s", text.c_str());
+  if (!session || VNMfullPathname(session, in, full) != 0) return "";
+  std::string dir = full;
+  while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+  return dir;
+}
+
 void FillDirectoryBox(Context* c) {
   c->history.clear();
   std::string work = WorkDir(c->desktop);
   if (work.size() == 2 && work[1] == ':') work += '\\';
   c->history.push_back(work);
   const std::string section = Text(11013, "History");
-  for (unsigned n = 1; n <= 9 && c->history.size() < 10; n++) {
+  const auto item = [&](unsigned n, bool* found) {
     char key[16];
     std::snprintf(key, sizeof key, "%s%u", Text(11014, "Item").c_str(), n);
     LPSTR v = coresvc::ReadDesktopSetting(c->desktop, section.c_str(), key);
-    if (!v) break;
-    std::string value = Trim(v);
-    fastfree(v);
+    *found = v != nullptr;
+    std::string value = v ? Trim(v) : "";
+    if (v) fastfree(v);
+    return value;
+  };
+  // The working directory as the history last named it (an alias form stays), when Item1 names it.
+  bool found = false;
+  const std::string first = item(1, &found);
+  const bool firstNamesWork = found && !first.empty() && lstrcmpiA(FullDirectory(c, first).c_str(), FullDirectory(c, work).c_str()) == 0;
+  if (firstNamesWork) c->history[0] = first;
+  for (unsigned n = firstNamesWork ? 2 : 1; n <= 9 && c->history.size() < 10; n++) {
+    std::string value = item(n, &found);
+    if (!found) break;
     bool known = value.empty();
     for (const std::string& h : c->history) known = known || lstrcmpiA(h.c_str(), value.c_str()) == 0;
     if (!known) c->history.push_back(value);
   }
   SendMessageA(c->dirBox, CB_RESETCONTENT, 0, 0);
   for (const std::string& h : c->history) SendMessageA(c->dirBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(h.c_str()));
+  if (!firstNamesWork) WriteHistory(c);
   AddAliases(c);
   SendMessageA(c->dirBox, CB_SETCURSEL, 0, 0);
 }

@@ -289,6 +289,22 @@ TEST_F(Viewer, TheDirectoryBoxListsTheHistoryTrimmedOnceEach) {
   }
   // Then the aliases: the private one and the session's own, not the working alias.
   EXPECT_EQ((std::vector<std::string>{work, "C:\\DATA", "D:\\OLD", ":PRIV:"}), entries);
+  // Item1 did not name the working directory: the history is written with it first.
+  EXPECT_EQ(work, desk->setting("History", "Item1"));
+  EXPECT_EQ("C:\\DATA", desk->setting("History", "Item2"));
+  EXPECT_EQ("D:\\OLD", desk->setting("History", "Item3"));
+  EXPECT_EQ("", desk->setting("History", "Item4"));
+  DestroyWindow(viewer);
+  // An Item1 that names the working directory in its alias form stands for it.
+  desk->setSetting("History", "Item1", ":WORK:");
+  desk->setSetting("History", "Item2", "D:\\OLD");
+  viewer = Open();
+  box = ViewerDirectoryBox(viewer);
+  char text[300] = "";
+  SendMessageA(box, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(":WORK:", text);
+  SendMessageA(box, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ("D:\\OLD", text);
   DestroyWindow(viewer);
   ASSERT_NE(nullptr, VNMaddAlias(session, "Sales", "", vrplat::DosPathOf(hostRoot + "/other").c_str()));
   viewer = Open();
