@@ -1260,7 +1260,7 @@ TEST_F(DesktopOnX, AnSqlFileOpenedInTheViewerWritesItsAnswer) {
   Key(frame, XK_Alt_L, false, Mod1Mask);
   press(XK_Return);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  for (int i = 0; i < 3; i++) press(XK_Tab);  // the object-type list, the filter box, the object list
+  for (int i = 0; i < 4; i++) press(XK_Tab);  // the browse button, the object-type list, the filter box, the object list
   press(XK_p);
   press(XK_i);
   press(XK_Return);

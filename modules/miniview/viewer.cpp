@@ -256,10 +256,25 @@ void ListObjects(Context* c) {
   if (c->objects && !c->items.empty()) {
     HDC dc = GetDC(c->objects);
     HGDIOBJ was = SelectObject(dc, c->font);
-    int widest = 0;
+    // The characters' advances give each name's width at once; only the names near the widest
+    // are measured whole, which also counts what the font adds to a run of characters.
+    int advance[256] = {};
+    const bool advances = GetCharWidth32A(dc, 0, 255, advance) != 0;
+    std::vector<int> sums;
+    sums.reserve(c->items.size());
+    int largest = 0;
     for (const Item& i : c->items) {
+      int sum = 0;
+      for (unsigned char ch : i.name) sum += advance[ch];
+      sums.push_back(sum);
+      largest = std::max(largest, sum);
+    }
+    int widest = 0;
+    for (size_t k = 0; k < c->items.size(); k++) {
+      if (advances && sums[k] + 8 < largest) continue;
       SIZE s{};
-      if (GetTextExtentPoint32A(dc, i.name.c_str(), int(i.name.size()), &s)) widest = std::max(widest, int(s.cx));
+      const std::string& name = c->items[k].name;
+      if (GetTextExtentPoint32A(dc, name.c_str(), int(name.size()), &s)) widest = std::max(widest, int(s.cx));
     }
     SelectObject(dc, was);
     ReleaseDC(c->objects, dc);

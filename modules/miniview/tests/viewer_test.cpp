@@ -16,6 +16,7 @@
 #include "maker/menuflags.h"
 #include "miniview/miniview.h"
 #include "testsupport/testdesk.h"
+#include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
 #include "win32/headless.h"
 #include "deskproto/messages.h"
@@ -454,6 +455,28 @@ TEST_F(Viewer, WideNamesScrollAcrossByKeysAndBar) {
   const int focus = State(viewer).focus;
   SendMessageA(list, WM_KEYDOWN, VK_END, 0);
   EXPECT_EQ(focus, State(viewer).focus) << "End without Ctrl moves no focus";
+}
+
+// The browse button runs the directory browser from the box's text; the chosen folder, its
+// trailing backslash dropped, is taken as if typed. A cancelled browser changes nothing.
+TEST_F(Viewer, TheBrowseButtonTakesTheChosenFolder) {
+  namespace ui = vrplat::uidriver;
+  HWND viewer = Open();
+  HWND browse = FindWindowExA(viewer, nullptr, "Button", nullptr);
+  ASSERT_NE(nullptr, browse);
+  const std::string other = vrplat::DosPathOf(hostRoot + "/other");
+  ui::AddDialogRule({"Directory Browser", 0}, {ui::PressButton(IDCANCEL)}, true);
+  SendMessageA(browse, WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_EQ(work, desk->workingDir());
+  ui::AddDialogRule({"Directory Browser", 0}, {ui::Run([&](HWND d) { SetDlgItemTextA(d, 101, other.c_str()); }),
+                                               ui::PressButton(IDOK)},
+                    true);
+  SendMessageA(browse, WM_KEYDOWN, VK_RETURN, 0);
+  MSG m;
+  for (int i = 0; i < 50 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); i++) DispatchMessageA(&m);
+  EXPECT_EQ(other, desk->workingDir());
+  EXPECT_EQ(other, State(viewer).workDir);
+  ui::ClearDialogRules();
 }
 
 }  // namespace viewer_test
