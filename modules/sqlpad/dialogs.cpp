@@ -179,6 +179,18 @@ void AddSelectedTable(HWND dialog, char* alias) {
   if (active) SendMessageA(active, kAddTableToText, reinterpret_cast<WPARAM>(alias), reinterpret_cast<LPARAM>(name));
 }
 
+// What the module's dialogs do alike: WM_HELPKEY sends the dialog's help context to the desktop,
+// and WM_DESTROY lets go of the creation parameter kept in the window property.
+INT_PTR SharedMessage(HWND dialog, UINT message, LPARAM helpContext) {
+  if (message == WM_HELPKEY) {
+    Help(dialog, helpContext);
+    SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 1);
+    return TRUE;
+  }
+  if (message == WM_DESTROY) RemovePropA(dialog, "l");
+  return FALSE;
+}
+
 // The query expert of the design services, when that library is present.
 void RunQueryExpert(HWND dialog) {
   HMODULE services = LoadProgramLibrary("vndsrv32.dll");
@@ -295,13 +307,8 @@ extern "C" SQLPADAPI INT_PTR CALLBACK SelectDlgProc(HWND dialog, UINT message, W
         case kHelpButton: Help(dialog, 218); return TRUE;
       }
       return FALSE;
-    case WM_HELPKEY:
-      Help(dialog, 218);
-      SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 1);
-      return TRUE;
-    case WM_DESTROY: RemovePropA(dialog, "l"); return FALSE;
   }
-  return FALSE;
+  return SharedMessage(dialog, message, 218);
 }
 
 extern "C" SQLPADAPI INT_PTR CALLBACK EditAnswerDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -375,13 +382,8 @@ extern "C" SQLPADAPI INT_PTR CALLBACK EditAnswerDlgProc(HWND dialog, UINT messag
       }
       return FALSE;
     }
-    case WM_HELPKEY:
-      Help(dialog, 1398);
-      SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 1);
-      return TRUE;
-    case WM_DESTROY: RemovePropA(dialog, "l"); return FALSE;
   }
-  return FALSE;
+  return SharedMessage(dialog, message, 1398);
 }
 
 extern "C" SQLPADAPI INT_PTR CALLBACK AddTableDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -416,13 +418,8 @@ extern "C" SQLPADAPI INT_PTR CALLBACK AddTableDlgProc(HWND dialog, UINT message,
         case kHelpButton: Help(dialog, 284); return TRUE;
       }
       return FALSE;
-    case WM_HELPKEY:
-      Help(dialog, 218);
-      SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 1);
-      return TRUE;
-    case WM_DESTROY: RemovePropA(dialog, "l"); return FALSE;
   }
-  return FALSE;
+  return SharedMessage(dialog, message, 218);
 }
 
 int SqlSelectAlias(HWND owner, char* alias) {
@@ -448,7 +445,8 @@ int SqlNewDialog(HWND desktop) {
   return int(APdialogBoxParam(nullptr, MAKEINTRESOURCEA(kNewSqlTemplate), desktop, NewSqlProc, 0));
 }
 
-void SqlRegisterDocumentActions() {
-  // The application record owns its handlers (a null one stands for the default actions).
-  if (APInfo* app = AppGetInfo()) AppAutoRegister(app, kSqlKind, new (std::nothrow) SqlAuto);
+void SqlRegisterDocumentActions(bool on) {
+  // The application record owns its handlers; the module's own goes before the module is
+  // unloaded, leaving the default actions (a null handler stands for them).
+  if (APInfo* app = AppGetInfo()) AppAutoRegister(app, kSqlKind, on ? new (std::nothrow) SqlAuto : nullptr);
 }

@@ -75,8 +75,9 @@ extern "C" SQLPADAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM wParam
   switch (code) {
     case DRIFTAL_START:
       if (!gIcons[0].icon) gIcons[0].icon = APloadIcon(1, MAKEINTRESOURCEA(12001));
-      SqlRegisterDocumentActions();
+      SqlRegisterDocumentActions(true);
       return DRIFTAL_HANDSHAKE;
+    case DRIFTAL_STOP: SqlRegisterDocumentActions(false); return 0;
     case DRIFTAL_OBJECT_MENU:
       return IsSqlFile(reinterpret_cast<const char*>(lParam)) ? reinterpret_cast<LRESULT>(Popup(kObjectMenuId)) : 0;
     case DRIFTAL_RUN_COMMAND:

@@ -529,6 +529,12 @@ TEST_F(SqlPad, OpeningAnSqlDocumentRunsIt) {
   out = reinterpret_cast<HWND>(1);
   EXPECT_EQ(0u, AppAuto_Design(app, 24, "x.sql", &out));
   EXPECT_EQ(nullptr, out);
+  // The module's stop puts the default actions back: the record never calls into a module that
+  // has gone.
+  ASSERT_EQ(0, unlink((hostRoot + "/work/opened.db").c_str()));
+  DriftalEntry(desk->window(), 3, 0, 0);
+  AppAuto_Open(app, 24, (work + "\o.sql").c_str(), &out);
+  EXPECT_NE(0, access((hostRoot + "/work/opened.db").c_str(), F_OK));
 }
 
 }  // namespace sqlpad_test

@@ -65,8 +65,9 @@ SQLPADAPI int SqlEditAnswer(HWND owner, char* block);
 SQLPADAPI int SqlAddTable(HWND owner, char* alias);
 // The New SQL dialog: 100 Blank Editor, 17031 Visual Query Builder, 101 Query Expert or 0.
 SQLPADAPI int SqlNewDialog(HWND desktop);
-// Registers the document actions of .SQL files for the application record.
-void SqlRegisterDocumentActions();
+// Registers the document actions of .SQL files for the application record (on), or puts the
+// default actions back (off) before the module goes.
+void SqlRegisterDocumentActions(bool on);
 struct VNMAlias;
 extern "C" SQLPADAPI LONG aliascb(const VNMAlias* alias, HWND box);
 extern "C" SQLPADAPI INT_PTR CALLBACK SelectDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
