@@ -16,11 +16,13 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/fsdrag.h"
 #include "coresvc/fsselect.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/resload.h"
 #include "maker/menuflags.h"
 #include "win32/module.h"
+#include "win32/shellapi.h"
 #include "miniview/miniview.h"
 #include "viewer.h"
 #include "deskproto/messages.h"
@@ -56,6 +58,8 @@ struct Context {
   bool helpByItem = false;
   bool active = false;  // the viewer's menu is the desktop's
   int widest = 0, hpos = 0;  // the widest name in pixels; the horizontal scroll position
+  bool pressed = false;       // a left press on the object list may start a drag
+  POINT pressedAt{};
   HFONT font = nullptr, bold = nullptr;
   int labelHeight = 13, labelWidth = 150, rowHeight = 20, rowWidth = 80, boxHeight = 22, itemHeight = 16;
   std::vector<Item> items;
@@ -378,6 +382,57 @@ void OpenSelected(Context* c) {
   ListObjects(c);
 }
 
+// The selected names as full paths in one file-drop block (null when none can be made).
+HGLOBAL DropBlock(Context* c) {
+  VNMSession* session = VNMgetSession(c->desktop);
+  std::string list;
+  for (const Item& i : c->items) {
+    if (!i.selected) continue;
+    char in[VNM_PATH_MAX + 2] = "", full[VNM_PATH_MAX + 2] = "";
+    std::snprintf(in, sizeof in, "%s", i.name.c_str());
+    if (!session || VNMfullPathname(session, in, full) != 0) continue;
+    list.append(full, std::strlen(full) + 1);
+  }
+  if (list.empty()) return nullptr;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size() + 1);
+  auto* p = block ? static_cast<BYTE*>(GlobalLock(block)) : nullptr;
+  if (!p) {
+    if (block) GlobalFree(block);
+    return nullptr;
+  }
+  DROPFILES head{};
+  head.pFiles = sizeof(DROPFILES);
+  std::memcpy(p, &head, sizeof head);
+  std::memcpy(p + sizeof head, list.data(), list.size());
+  GlobalUnlock(block);
+  return block;
+}
+
+// Drags the selected documents out of the viewer as a file-drop list; the listing is not
+// refreshed by what the drop does meanwhile, but once afterwards.
+void DragSelected(Context* c) {
+  const HWND viewer = c->viewer;
+  FileSystemNotifyUnRegister(nullptr, Notified, reinterpret_cast<LONG_PTR>(viewer));
+  IDataObject* data = nullptr;
+  IDropSource* source = nullptr;
+  HGLOBAL block = DropBlock(c);
+  if (block && SUCCEEDED(FSmakeFileDataObject(nullptr, &data)) && (source = FSmakeDropSource()) != nullptr) {
+    FORMATETC format = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium = {TYMED_HGLOBAL, block, nullptr};
+    if (SUCCEEDED(data->SetData(&format, &medium, TRUE))) {
+      block = nullptr;  // the data object owns it now
+      DWORD effect = DROPEFFECT_NONE;
+      DoDragDrop(data, source, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &effect);
+    }
+  }
+  if (block) GlobalFree(block);
+  if (source) source->Release();
+  if (data) data->Release();
+  if (!IsWindow(viewer) || Of(viewer) != c) return;
+  FileSystemNotifyRegister(nullptr, Notified, reinterpret_cast<LONG_PTR>(viewer));
+  ListObjects(c);
+}
+
 void ObjectMenu(Context* c, POINT at) {
   if (c->focus < 0) return;
   ProjCatItem item{};
@@ -514,8 +569,28 @@ LRESULT CALLBACK ObjectsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         SelectItem(c, row, (wp & MK_SHIFT) != 0, (wp & MK_CONTROL) != 0);
       }
       if (m == WM_RBUTTONDOWN) ObjectMenu(c, POINT{PointX(lp), PointY(lp)});
+      if (m == WM_LBUTTONDOWN && c->focus >= 0) {
+        c->pressed = true;
+        c->pressedAt = POINT{PointX(lp), PointY(lp)};
+        SetCapture(w);
+      }
       return 0;
     }
+    case WM_MOUSEMOVE:
+      // More than 2 pixels from the press point: the selected documents are dragged.
+      if (c->pressed && GetCapture() == w &&
+          std::abs(PointX(lp) - c->pressedAt.x) + std::abs(PointY(lp) - c->pressedAt.y) > 2) {
+        c->pressed = false;
+        ReleaseCapture();
+        DragSelected(c);
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      if (c->pressed) {
+        c->pressed = false;
+        if (GetCapture() == w) ReleaseCapture();
+      }
+      return 0;
     case WM_LBUTTONDBLCLK:
       if (c->focus >= 0) OpenSelected(c);
       return 0;

@@ -19,6 +19,8 @@
 #include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
 #include "win32/headless.h"
+#include "win32/oledrag.h"
+#include "win32/shellapi.h"
 #include "deskproto/messages.h"
 
 namespace viewer_test {
@@ -477,6 +479,76 @@ TEST_F(Viewer, TheBrowseButtonTakesTheChosenFolder) {
   EXPECT_EQ(other, desk->workingDir());
   EXPECT_EQ(other, State(viewer).workDir);
   ui::ClearDialogRules();
+}
+
+// A drop target that keeps every name of the file-drop list dropped on it.
+struct NamesTarget : IDropTarget {
+  std::vector<std::string> names;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* e) override {
+    *e = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* e) override {
+    *e = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* e) override {
+    FORMATETC f = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM m = {};
+    if (data->GetData(&f, &m) == S_OK) {
+      auto drop = reinterpret_cast<HDROP>(m.hGlobal);
+      for (UINT i = 0, n = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0); i < n; i++) {
+        char text[MAX_PATH] = {};
+        DragQueryFileA(drop, i, text, sizeof text);
+        names.push_back(text);
+      }
+      ReleaseStgMedium(&m);
+    }
+    *e = DROPEFFECT_COPY;
+    return S_OK;
+  }
+};
+
+// Pressing on a selected name and moving more than 2 pixels drags every selected document, by
+// its full path, in the list's order; a move of 2 pixels starts nothing.
+TEST_F(Viewer, DraggingCarriesEverySelectedName) {
+  HWND viewer = Open();
+  HWND list = ViewerObjectList(viewer);
+  ViewerState s = State(viewer);
+  ASSERT_GE(s.names.size(), 3u);
+  SendMessageA(list, WM_LBUTTONDOWN, 0, MAKELPARAM(5, 2));  // the first name
+  SendMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(5, 2));
+  SendMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+  BYTE keys[256] = {};
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageA(list, WM_KEYDOWN, VK_DOWN, 0);  // the second and third
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  const std::vector<bool> selected = State(viewer).selected;
+  ASSERT_EQ((std::vector<bool>{false, true, true}), std::vector<bool>(selected.begin(), selected.begin() + 3));
+  HWND target = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 600, 400, 80, 80, nullptr, nullptr, nullptr, nullptr);
+  NamesTarget names;
+  ASSERT_EQ(S_OK, RegisterDragDrop(target, &names));
+  // A press below the names (the selection stays), then two pixels: no drag yet.
+  SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 400));
+  SendMessageA(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(401, 401));
+  EXPECT_TRUE(names.names.empty());
+  PostMessageA(target, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, 10));
+  PostMessageA(target, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+  SendMessageA(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(404, 400));
+  ASSERT_EQ(2u, names.names.size());
+  EXPECT_EQ(work + "\\" + s.names[1], names.names[0]);
+  EXPECT_EQ(work + "\\" + s.names[2], names.names[1]);
+  RevokeDragDrop(target);
+  DestroyWindow(target);
 }
 
 }  // namespace viewer_test
