@@ -43,7 +43,12 @@ const char* const kRowPatterns[VIEWER_ROWS] = {nullptr, "*.fsl;*.fdl", "*.rsl;*.
 struct Item {
   std::string name;
   bool selected = false;
+  int icon = 0;  // the cell of the kinds' picture
 };
+
+// The documents' kinds by extension (resource texts 11015-11034 in this order) and their cells of
+// the kinds' picture; any other extension has cell 0.
+constexpr int kExtensionIcons[20] = {1, 1, 2, 11, 3, 4, 12, 5, 13, 6, 6, 7, 8, 9, 9, 9, 9, 9, 9, 10};
 
 struct Context {
   HWND desktop = nullptr, viewer = nullptr, dirBox = nullptr, types = nullptr, objects = nullptr, filter = nullptr;
@@ -51,6 +56,8 @@ struct Context {
   HWND dirEdit = nullptr;  // the edit inside the directory box
   HWND browse = nullptr;   // the button beside it that runs the directory browser
   HBITMAP browseFace = nullptr;
+  HBITMAP rowsPicture = nullptr, kindsPicture = nullptr;  // each cell a picture beside its mask
+  std::vector<std::string> extensions;                   // the kinds' extensions, in icon-table order
   bool rows[VIEWER_ROWS] = {true, false, false, false};
   int anchorRow = 0, currentRow = 0;
   bool referencesOnly = false;
@@ -126,6 +133,28 @@ bool MatchAny(const std::string& patterns, const std::string& name) {
     at = end + 1;
   }
   return false;
+}
+
+int IconOf(const Context* c, const std::string& name) {
+  const size_t dot = name.rfind('.');
+  const size_t cut = name.find_last_of("\\:");
+  if (dot == std::string::npos || (cut != std::string::npos && dot < cut)) return 0;
+  const std::string extension = name.substr(dot + 1);
+  for (size_t i = 0; i < c->extensions.size() && i < std::size(kExtensionIcons); i++)
+    if (lstrcmpiA(extension.c_str(), c->extensions[i].c_str()) == 0) return kExtensionIcons[i];
+  return 0;
+}
+
+// One cell of a picture with its mask: the mask merged in first (where the picture is), then the
+// picture ANDed over it, so that what lies around the picture shows through.
+void DrawCell(HDC dc, HBITMAP picture, int x, int y, int size, int pictureX, int maskX, int top) {
+  if (!picture) return;
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ was = SelectObject(memory, picture);
+  BitBlt(dc, x, y, size, size, memory, maskX, top, MERGEPAINT);
+  BitBlt(dc, x, y, size, size, memory, pictureX, top, SRCAND);
+  SelectObject(memory, was);
+  DeleteDC(memory);
 }
 
 std::string FilterText(Context* c) {
@@ -246,6 +275,7 @@ void ListObjects(Context* c) {
   for (std::string& n : names) {
     Item item;
     item.name = std::move(n);
+    item.icon = IconOf(c, item.name);
     for (const std::string& s : selected)
       if (s == item.name) item.selected = true;
     if (item.name == focus) c->focus = int(c->items.size());
@@ -350,9 +380,8 @@ int SelectedKind(const Context* c) {
   int kind = -1;
   for (const Item& i : c->items) {
     if (!i.selected) continue;
-    size_t dot = i.name.rfind('.');
-    std::string ext = dot == std::string::npos ? "" : i.name.substr(dot + 1);
-    int k = lstrcmpiA(ext.c_str(), "fsl") == 0 ? 1 : lstrcmpiA(ext.c_str(), "rsl") == 0 ? 2 : lstrcmpiA(ext.c_str(), "ssl") == 0 ? 3 : 0;
+    // By the kind's picture: forms, reports and scripts (not their delivered forms).
+    const int k = i.icon == 2 ? 1 : i.icon == 4 ? 2 : i.icon == 5 ? 3 : 0;
     if (kind >= 0 && kind != k) return 0;
     kind = k;
   }
@@ -552,7 +581,9 @@ LRESULT CALLBACK ObjectsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         RECT row{0, y - 1, r.right, y - 1 + c->itemHeight};
         if (item.selected) FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
         SetTextColor(dc, GetSysColor(item.selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-        TextOutA(dc, 19 - c->hpos, y, item.name.c_str(), int(item.name.size()));
+        const int x = 2 - c->hpos;
+        DrawCell(dc, c->kindsPicture, x, y + std::max(0, (c->itemHeight - 16) / 2), 16, 1, 18, 17 * item.icon + 1);
+        TextOutA(dc, x + 17, y, item.name.c_str(), int(item.name.size()));
         if (int(i) == c->focus && GetFocus() == w) DrawFocusRect(dc, &row);
       }
       SelectObject(dc, oldFont);
@@ -694,6 +725,8 @@ LRESULT CALLBACK TypesProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         if (c->rows[row]) FillRect(dc, &cell, GetSysColorBrush(COLOR_HIGHLIGHT));
         SetTextColor(dc, GetSysColor(c->rows[row] ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         std::string t = Text(UINT(11002 + row), "");
+        const int iconOffset = c->rowHeight > 20 ? (c->rowHeight - 20) / 2 : 0;
+        DrawCell(dc, c->rowsPicture, 2, int(cell.top) + iconOffset, 20, 1, 22, 21 * row + 1);
         TextOutA(dc, 24, cell.top + 2, t.c_str(), int(t.size()));
       }
       SelectObject(dc, oldFont);
@@ -1059,7 +1092,10 @@ bool Create(HWND viewer, LONG value) {
   c->boxHeight = std::max(20, int(box.bottom - box.top) > 100 ? 22 : int(box.bottom - box.top));
   c->dirEdit = FindWindowExA(c->dirBox, nullptr, "Edit", nullptr);
   Subclass(c->dirEdit, DirEditProc);
-  c->browseFace = static_cast<HBITMAP>(APloadBitmap(nullptr, MAKEINTRESOURCEA(11004)));
+  c->browseFace = static_cast<HBITMAP>(APloadBitmap(GetResourceInst(), MAKEINTRESOURCEA(11004)));
+  c->kindsPicture = static_cast<HBITMAP>(APloadBitmap(GetResourceInst(), MAKEINTRESOURCEA(11002)));
+  c->rowsPicture = static_cast<HBITMAP>(APloadBitmap(GetResourceInst(), MAKEINTRESOURCEA(11000)));
+  for (UINT id = 11015; id <= 11034; id++) c->extensions.push_back(Text(id, ""));
   c->browse = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, c->boxHeight, c->boxHeight,
                               viewer, nullptr, instance, nullptr);
   Subclass(c->browse, BrowseProc);
@@ -1101,7 +1137,8 @@ void Destroy(HWND viewer) {
   FileSystemNotifyUnRegister(nullptr, Notified, reinterpret_cast<LONG_PTR>(viewer));
   if (c->font) DeleteObject(c->font);
   if (c->bold) DeleteObject(c->bold);
-  if (c->browseFace) DeleteObject(c->browseFace);
+  for (HBITMAP b : {c->browseFace, c->kindsPicture, c->rowsPicture})
+    if (b) DeleteObject(b);
   SetWindowLongPtrA(viewer, 0, 0);
   delete c;
 }
@@ -1330,9 +1367,11 @@ MINIVIEWAPI bool ViewerGetState(HWND viewer, ViewerState* s) {
   s->referencesOnly = c->referencesOnly;
   s->names.clear();
   s->selected.clear();
+  s->icons.clear();
   for (const Item& i : c->items) {
     s->names.push_back(i.name);
     s->selected.push_back(i.selected);
+    s->icons.push_back(i.icon);
   }
   s->focus = c->focus;
   s->typeAhead = c->typeAhead;

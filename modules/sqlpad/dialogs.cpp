@@ -208,7 +208,7 @@ INT_PTR CALLBACK NewSqlProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(dialog, &ps);
       HWND frame = GetDlgItem(dialog, kPicture);
-      auto picture = static_cast<HBITMAP>(APloadBitmap(nullptr, "BMP_TABLENEW"));
+      auto picture = static_cast<HBITMAP>(APloadBitmap(GetResourceInst(), "BMP_TABLENEW"));
       BITMAP info{};
       if (frame && picture && GetObjectA(picture, sizeof info, &info)) {
         RECT r{};

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -549,6 +550,27 @@ TEST_F(Viewer, DraggingCarriesEverySelectedName) {
   EXPECT_EQ(work + "\\" + s.names[2], names.names[1]);
   RevokeDragDrop(target);
   DestroyWindow(target);
+}
+
+// Each name's picture follows its extension, in any case; other extensions and none get the
+// plain one.
+TEST_F(Viewer, EachNameShowsThePictureOfItsKind) {
+  const struct {
+    const char* name;
+    int icon;
+  } cases[] = {{"t.DB", 1}, {"t.dbf", 1}, {"t.Fdl", 11}, {"t.qbe", 3}, {"t.sdl", 13}, {"t.Sql", 7},
+               {"t.wb1", 9}, {"t.dm", 10}, {"noext", 0}, {"t.xyz", 0}};
+  for (const auto& k : cases) Touch(k.name);
+  HWND viewer = Open();
+  ViewerState s = State(viewer);
+  for (const auto& k : cases) {
+    auto at = std::find(s.names.begin(), s.names.end(), k.name);
+    ASSERT_NE(s.names.end(), at) << k.name;
+    EXPECT_EQ(k.icon, s.icons[size_t(at - s.names.begin())]) << k.name;
+  }
+  auto form = std::find(s.names.begin(), s.names.end(), "cat.fsl");
+  ASSERT_NE(s.names.end(), form);
+  EXPECT_EQ(2, s.icons[size_t(form - s.names.begin())]);
 }
 
 }  // namespace viewer_test
