@@ -119,19 +119,27 @@ bool Match(const char* pattern, const char* name) {
     return false;
   return Match(pattern + 1, name + 1);
 }
-bool MatchAny(const std::string& patterns, const std::string& name) {
+// A ';'-separated pattern list split once, "*.*" standing for every name.
+std::vector<std::string> SplitPatterns(const std::string& patterns) {
+  std::vector<std::string> out;
   size_t at = 0;
-  // The name of a file without its folder or alias.
-  size_t cut = name.find_last_of("\\:");
-  std::string bare = cut == std::string::npos ? name : name.substr(cut + 1);
   while (at <= patterns.size()) {
     size_t end = patterns.find(';', at);
     if (end == std::string::npos) end = patterns.size();
     std::string p = Trim(patterns.substr(at, end - at));
     if (p == "*.*") p = "*";
-    if (!p.empty() && Match(p.c_str(), bare.c_str())) return true;
+    if (!p.empty()) out.push_back(p);
     at = end + 1;
   }
+  return out;
+}
+bool MatchAny(const std::vector<std::string>& patterns, const char* name) {
+  // The name of a file without its folder or alias.
+  const char* bare = name;
+  for (const char* p = name; *p; p++)
+    if (*p == '\\' || *p == ':') bare = p + 1;
+  for (const std::string& p : patterns)
+    if (Match(p.c_str(), bare)) return true;
   return false;
 }
 
@@ -139,9 +147,12 @@ int IconOf(const Context* c, const std::string& name) {
   const size_t dot = name.rfind('.');
   const size_t cut = name.find_last_of("\\:");
   if (dot == std::string::npos || (cut != std::string::npos && dot < cut)) return 0;
-  const std::string extension = name.substr(dot + 1);
+  // The table's extensions are kept in upper case: one case-folding of the name's suffices.
+  std::string extension = name.substr(dot + 1);
+  if (extension.empty() || extension.size() > 8) return 0;
+  CharUpperA(extension.data());
   for (size_t i = 0; i < c->extensions.size() && i < std::size(kExtensionIcons); i++)
-    if (lstrcmpiA(extension.c_str(), c->extensions[i].c_str()) == 0) return kExtensionIcons[i];
+    if (extension == c->extensions[i]) return kExtensionIcons[i];
   return 0;
 }
 
@@ -247,7 +258,7 @@ void ListObjects(Context* c) {
   std::vector<std::string> reported;
   for (int row = 0; row < VIEWER_ROWS; row++) {
     if (!c->rows[row]) continue;
-    const std::string patterns = row == VIEWER_CUSTOM ? FilterText(c) : kRowPatterns[row];
+    const std::vector<std::string> patterns = SplitPatterns(row == VIEWER_CUSTOM ? FilterText(c) : kRowPatterns[row]);
     if (c->referencesOnly) {
       for (LRESULT at = SendMessageA(c->desktop, WM_ENUMPROJCAT, 0, 0); at;
            at = SendMessageA(c->desktop, WM_ENUMPROJCAT, 0, at)) {
@@ -1095,7 +1106,11 @@ bool Create(HWND viewer, LONG value) {
   c->browseFace = static_cast<HBITMAP>(APloadBitmap(GetResourceInst(), MAKEINTRESOURCEA(11004)));
   c->kindsPicture = static_cast<HBITMAP>(APloadBitmap(GetResourceInst(), MAKEINTRESOURCEA(11002)));
   c->rowsPicture = static_cast<HBITMAP>(APloadBitmap(GetResourceInst(), MAKEINTRESOURCEA(11000)));
-  for (UINT id = 11015; id <= 11034; id++) c->extensions.push_back(Text(id, ""));
+  for (UINT id = 11015; id <= 11034; id++) {
+    std::string extension = Text(id, "");
+    CharUpperA(extension.data());
+    c->extensions.push_back(extension);
+  }
   c->browse = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, c->boxHeight, c->boxHeight,
                               viewer, nullptr, instance, nullptr);
   Subclass(c->browse, BrowseProc);
