@@ -16,12 +16,11 @@
 #include "coresvc/dbsvc.h"
 #include "maker/menuflags.h"
 #include "miniview/miniview.h"
+#include "testsupport/droptarget.h"
 #include "testsupport/testdesk.h"
 #include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
 #include "win32/headless.h"
-#include "win32/oledrag.h"
-#include "win32/shellapi.h"
 #include "deskproto/messages.h"
 
 namespace viewer_test {
@@ -482,41 +481,6 @@ TEST_F(Viewer, TheBrowseButtonTakesTheChosenFolder) {
   ui::ClearDialogRules();
 }
 
-// A drop target that keeps every name of the file-drop list dropped on it.
-struct NamesTarget : IDropTarget {
-  std::vector<std::string> names;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* e) override {
-    *e = DROPEFFECT_COPY;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* e) override {
-    *e = DROPEFFECT_COPY;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* e) override {
-    FORMATETC f = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    STGMEDIUM m = {};
-    if (data->GetData(&f, &m) == S_OK) {
-      auto drop = reinterpret_cast<HDROP>(m.hGlobal);
-      for (UINT i = 0, n = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0); i < n; i++) {
-        char text[MAX_PATH] = {};
-        DragQueryFileA(drop, i, text, sizeof text);
-        names.push_back(text);
-      }
-      ReleaseStgMedium(&m);
-    }
-    *e = DROPEFFECT_COPY;
-    return S_OK;
-  }
-};
-
 // Pressing on a selected name and moving more than 2 pixels drags every selected document, by
 // its full path, in the list's order; a move of 2 pixels starts nothing.
 TEST_F(Viewer, DraggingCarriesEverySelectedName) {
@@ -536,7 +500,7 @@ TEST_F(Viewer, DraggingCarriesEverySelectedName) {
   const std::vector<bool> selected = State(viewer).selected;
   ASSERT_EQ((std::vector<bool>{false, true, true}), std::vector<bool>(selected.begin(), selected.begin() + 3));
   HWND target = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 600, 400, 80, 80, nullptr, nullptr, nullptr, nullptr);
-  NamesTarget names;
+  NameTarget names;
   ASSERT_EQ(S_OK, RegisterDragDrop(target, &names));
   // A press below the names (the selection stays), then two pixels: no drag yet.
   SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 400));
