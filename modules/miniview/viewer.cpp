@@ -66,6 +66,7 @@ struct Context {
   bool active = false;  // the viewer's menu is the desktop's
   int widest = 0, hpos = 0;  // the widest name in pixels; the horizontal scroll position
   bool pressed = false;       // a left press on the object list may start a drag
+  int minWidth = 0, minHeight = 0;  // the smallest the frame may be made
   POINT pressedAt{};
   HFONT font = nullptr, bold = nullptr;
   int labelHeight = 13, labelWidth = 150, rowHeight = 20, rowWidth = 80, boxHeight = 22, itemHeight = 16;
@@ -1127,6 +1128,8 @@ bool Create(HWND viewer, LONG value) {
   const int minWidth = std::max(c->labelWidth + 26, c->rowWidth + 200) + 2 * GetSystemMetrics(SM_CXFRAME);
   const int minHeight = c->labelHeight + c->boxHeight + (VIEWER_ROWS + 2) * c->rowHeight +
                         2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) + 43;
+  c->minWidth = minWidth;
+  c->minHeight = minHeight;
   MoveWindow(viewer, 0, 0, minWidth * 3 / 2, std::max(minHeight, 320), TRUE);
   Layout(c);
   FillDirectoryBox(c);
@@ -1178,6 +1181,19 @@ LRESULT CALLBACK FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         RECT r{};
         GetClientRect(w, &r);
         FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+        // A raised edge round the client.
+        const auto line = [dc](int colour, int x0, int y0, int x1, int y1) {
+          HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(colour));
+          HGDIOBJ old = SelectObject(dc, pen);
+          MoveToEx(dc, x0, y0, nullptr);
+          LineTo(dc, x1, y1);
+          SelectObject(dc, old);
+          DeleteObject(pen);
+        };
+        line(COLOR_BTNHIGHLIGHT, 0, r.bottom - 1, 0, 0);
+        line(COLOR_BTNHIGHLIGHT, 0, 0, r.right - 1, 0);
+        line(COLOR_BTNSHADOW, r.right - 1, 0, r.right - 1, r.bottom - 1);
+        line(COLOR_BTNSHADOW, 0, r.bottom - 1, r.right, r.bottom - 1);
         HGDIOBJ was = SelectObject(dc, c->bold);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
@@ -1190,6 +1206,20 @@ LRESULT CALLBACK FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_CLOSE:
       if (c) APactivateNextWindow(w);
+      break;
+    case WM_GETMINMAXINFO:
+      if (c) {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+        info->ptMinTrackSize.x = c->minWidth;
+        info->ptMinTrackSize.y = c->minHeight;
+        if (c->dirBox) SendMessageA(c->dirBox, CB_SHOWDROPDOWN, FALSE, 0);
+        return 0;
+      }
+      break;
+    case WM_ENTERIDLE:
+      // F1 while a dialog of the viewer runs: that dialog's help.
+      if (wp == MSGF_DIALOGBOX && GetKeyState(VK_F1) < 0 && lp)
+        PostMessageA(reinterpret_cast<HWND>(lp), WM_HELPKEY, 0, 0);
       break;
     case WM_MDIACTIVATE:
       if (c) {
