@@ -587,6 +587,18 @@ LRESULT CALLBACK ObjectsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
       HGDIOBJ oldFont = SelectObject(dc, c->font);
       SetBkMode(dc, TRANSPARENT);
+      // The list holding the focus of the active viewer shows where the keys act: the top item
+      // becomes the focus when there is none, an empty list shows the focus at its top.
+      const bool focused = c->active && GetFocus() == w;
+      if (focused && c->focus < 0 && !c->items.empty()) {
+        for (Item& i : c->items) i.selected = false;
+        c->focus = c->anchor = c->top;
+        c->items[size_t(c->top)].selected = true;
+      }
+      if (focused && c->items.empty()) {
+        RECT top{0, 0, r.right, c->itemHeight};
+        DrawFocusRect(dc, &top);
+      }
       int y = 1;
       for (size_t i = size_t(c->top); i < c->items.size() && y < r.bottom; i++, y += c->itemHeight) {
         const Item& item = c->items[i];
@@ -596,7 +608,7 @@ LRESULT CALLBACK ObjectsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         const int x = 2 - c->hpos;
         DrawCell(dc, c->kindsPicture, x, y + std::max(0, (c->itemHeight - 16) / 2), 16, 1, 18, 17 * item.icon + 1);
         TextOutA(dc, x + 17, y, item.name.c_str(), int(item.name.size()));
-        if (int(i) == c->focus && GetFocus() == w) DrawFocusRect(dc, &row);
+        if (int(i) == c->focus && focused) DrawFocusRect(dc, &row);
       }
       SelectObject(dc, oldFont);
       EndPaint(w, &ps);

@@ -537,4 +537,22 @@ TEST_F(Viewer, EachNameShowsThePictureOfItsKind) {
   EXPECT_EQ(2, s.icons[size_t(form - s.names.begin())]);
 }
 
+// The object list taking the focus of the active viewer with no focus item makes the top item the
+// focus, alone selected; an inactive viewer leaves the list as it is.
+TEST_F(Viewer, TheFocusedListFocusesItsTopItem) {
+  HWND viewer = Open();
+  HWND list = ViewerObjectList(viewer);
+  ASSERT_EQ(-1, State(viewer).focus);
+  SetFocus(list);
+  SendMessageA(list, WM_PAINT, 0, 0);
+  EXPECT_EQ(-1, State(viewer).focus) << "the viewer is not active";
+  SendMessageA(viewer, WM_MDIACTIVATE, 0, LPARAM(viewer));
+  SetFocus(list);
+  SendMessageA(list, WM_PAINT, 0, 0);
+  ViewerState s = State(viewer);
+  EXPECT_EQ(0, s.focus);
+  EXPECT_EQ(1, std::count(s.selected.begin(), s.selected.end(), true));
+  EXPECT_TRUE(s.selected[0]);
+}
+
 }  // namespace viewer_test
