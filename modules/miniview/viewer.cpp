@@ -752,11 +752,14 @@ LRESULT CALLBACK TypesProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         const int iconOffset = c->rowHeight > 20 ? (c->rowHeight - 20) / 2 : 0;
         DrawCell(dc, c->rowsPicture, 2, int(cell.top) + iconOffset, 20, 1, 22, 21 * row + 1);
         TextOutA(dc, 24, cell.top + 2, t.c_str(), int(t.size()));
+        if (c->rows[row] && c->active && GetFocus() == w) DrawFocusRect(dc, &cell);
       }
       SelectObject(dc, oldFont);
       EndPaint(w, &ps);
       return 0;
     }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: InvalidateRect(w, nullptr, TRUE); break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN: {
       const int row = PointY(lp) / c->rowHeight;
