@@ -11,7 +11,7 @@
 #include "coresvc/fsselect.h"
 #include "dbfixture.h"
 #include "dbprompt.h"
-#include "droptarget.h"
+#include "testsupport/droptarget.h"
 #include "testsupport/pgserver.h"
 #include "win32/commctrl.h"
 #include "win32/commdlg.h"

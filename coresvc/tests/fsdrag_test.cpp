@@ -11,7 +11,7 @@
 #include <string>
 
 #include "coresvc/fsdrag.h"
-#include "droptarget.h"
+#include "testsupport/droptarget.h"
 
 namespace fsdrag_test {
 

@@ -1212,6 +1212,16 @@ TEST_F(DesktopOnX, ViewProjectViewerOpensTheViewer) {
       if (std::memcmp(&after.rgb[i], &before.rgb[i], 3) != 0) ++differ;
   }
   EXPECT_GE(differ, 20000) << "the viewer did not show; " << ReadText(errors);
+  // The menu bar is the viewer's now (File, Tools, Window, Help: no View menu), so its strip under
+  // the title bar changed.
+  long menuBar = 0;
+  for (int py = 24; py < 42 && py < after.height && py < before.height; py++)
+    for (int px = 0; px < 300 && px < after.width; px++) {
+      const size_t at = (size_t(py) * size_t(after.width) + size_t(px)) * 3;
+      if (at + 2 < after.rgb.size() && at + 2 < before.rgb.size() && std::memcmp(&after.rgb[at], &before.rgb[at], 3) != 0)
+        ++menuBar;
+    }
+  EXPECT_GE(menuBar, 50) << "the desktop kept its own menu";
   std::string pictures = ProgramFolder() + "/../testoutput";
   mkdir(pictures.c_str(), 0755);
   EXPECT_TRUE(WritePng(pictures + "/project_viewer_x11.png", after));
@@ -1260,7 +1270,7 @@ TEST_F(DesktopOnX, AnSqlFileOpenedInTheViewerWritesItsAnswer) {
   Key(frame, XK_Alt_L, false, Mod1Mask);
   press(XK_Return);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  for (int i = 0; i < 3; i++) press(XK_Tab);  // the object-type list, the filter box, the object list
+  for (int i = 0; i < 4; i++) press(XK_Tab);  // the browse button, the object-type list, the filter box, the object list
   press(XK_p);
   press(XK_i);
   press(XK_Return);

@@ -10,6 +10,7 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/appstate.h"
+#include "coresvc/apputil.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/fsselect.h"
@@ -239,7 +240,7 @@ bool KelTracer::isVisible() const { return frame_ && IsWindow(frame_) && IsWindo
 
 void KelTracer::putText(const char* text) {
   if (!text || !*text) return;
-  std::string fixed = FixMissingCRLF(text);
+  std::string fixed = idetracer::FixMissingCRLF(text);
   if (silent_ || !edit_) {
     pending_ += fixed;
     return;
@@ -478,8 +479,99 @@ void KelTracer::command(UINT id) {
     case 15642:
       if (flags) *flags ^= TRACE_SQL;
       break;
-    default: break;  // the built-ins dialog is not built yet
+    case 15237: cmdBuiltins(); break;
+    default: break;
   }
+}
+
+namespace {
+
+constexpr UINT kBuiltinsTemplate = 15018;
+constexpr int kFirstMethodButton = 4700, kSelectAll = 15915, kSelectNone = 15916;
+const struct {
+  int button;
+  DWORD flag;
+} kFlagButtons[] = {{4732, TRACE_STRINGLIST}, {4733, TRACE_PREFILTER}, {15918, TRACE_OCX}};
+constexpr DWORD kFlagsOfTheDialog = TRACE_STRINGLIST | TRACE_PREFILTER | TRACE_OCX;
+
+void ShowBuiltins(HWND dialog, const KelTracer* t) {
+  for (int k = 0; k < 32; k++)
+    if (HWND button = GetDlgItem(dialog, kFirstMethodButton + k))
+      SendMessageA(button, BM_SETCHECK, (t->tracedMethods >> k) & 1u ? BST_CHECKED : BST_UNCHECKED, 0);
+  for (const auto& f : kFlagButtons)
+    CheckDlgButton(dialog, f.button, t->app && (t->app->traceOptions & f.flag) ? BST_CHECKED : BST_UNCHECKED);
+}
+
+INT_PTR CALLBACK BuiltinsProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
+  auto* t = reinterpret_cast<KelTracer*>(GetPropA(dialog, "l"));
+  switch (message) {
+    case WM_INITDIALOG:
+      t = reinterpret_cast<KelTracer*>(lp);
+      SetPropA(dialog, "l", reinterpret_cast<HANDLE>(lp));
+      CenterWindow(dialog);
+      if (t) ShowBuiltins(dialog, t);
+      return TRUE;
+    case WM_COMMAND: {
+      if (!t) return FALSE;
+      const int id = LOWORD(wp);
+      DWORD none = 0;
+      DWORD& options = t->app ? t->app->traceOptions : none;
+      if (id >= kFirstMethodButton && id < kFirstMethodButton + 32) {
+        t->tracedMethods ^= 1u << (id - kFirstMethodButton);
+        ShowBuiltins(dialog, t);
+        return TRUE;
+      }
+      for (const auto& f : kFlagButtons)
+        if (id == f.button) {
+          options ^= f.flag;
+          ShowBuiltins(dialog, t);
+          return TRUE;
+        }
+      switch (id) {
+        case kSelectAll:
+          t->tracedMethods = 0xFFFFFFFFu;
+          options |= kFlagsOfTheDialog;
+          ShowBuiltins(dialog, t);
+          return TRUE;
+        case kSelectNone:
+          t->tracedMethods = 0;
+          options &= ~kFlagsOfTheDialog;
+          ShowBuiltins(dialog, t);
+          return TRUE;
+        case IDOK: EndDialog(dialog, 1); return TRUE;
+        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+        case 9:
+          if (t->app && t->app->hwndDesktop) SendMessageA(t->app->hwndDesktop, WM_DOHELP, 0, 16);
+          return TRUE;
+      }
+      return FALSE;
+    }
+    case WM_HELPKEY:
+      if (t && t->app && t->app->hwndDesktop) SendMessageA(t->app->hwndDesktop, WM_DOHELP, 0, 16);
+      SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 1);
+      return TRUE;
+    case WM_DESTROY: RemovePropA(dialog, "l"); return FALSE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+int KelTracer::cmdBuiltins() {
+  HWND desktop = app ? app->hwndDesktop : nullptr;
+  HWND owner = frame_ ? frame_ : desktop;
+  // An owner outside the desktop leaves the desktop usable; it is held still while the dialog
+  // runs.
+  const bool holdDesktop = desktop && owner && owner != desktop && !IsChild(desktop, owner);
+  HWND focus = GetFocus();
+  if (holdDesktop) EnableWindow(desktop, FALSE);
+  const DWORD kept = tracedMethods;
+  const INT_PTR result =
+      APdialogBoxParam(nullptr, MAKEINTRESOURCEA(kBuiltinsTemplate), owner, BuiltinsProc, reinterpret_cast<LPARAM>(this));
+  if (result != 1) tracedMethods = kept;
+  if (holdDesktop) EnableWindow(desktop, TRUE);
+  if (focus && IsWindow(focus)) SetFocus(focus);
+  return result == 1 ? 1 : 0;
 }
 
 KelTracer* GetTracer(APInfo* app, bool enabledOnly) {

@@ -6,6 +6,7 @@
 #include <new>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,13 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/fsdrag.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/resload.h"
+#include "maker/menuflags.h"
 #include "win32/module.h"
+#include "win32/shellapi.h"
 #include "miniview/miniview.h"
 #include "viewer.h"
 #include "deskproto/messages.h"
@@ -38,16 +43,31 @@ const char* const kRowPatterns[VIEWER_ROWS] = {nullptr, "*.fsl;*.fdl", "*.rsl;*.
 struct Item {
   std::string name;
   bool selected = false;
+  int icon = 0;  // the cell of the kinds' picture
 };
+
+// The documents' kinds by extension (resource texts 11015-11034 in this order) and their cells of
+// the kinds' picture; any other extension has cell 0.
+constexpr int kExtensionIcons[20] = {1, 1, 2, 11, 3, 4, 12, 5, 13, 6, 6, 7, 8, 9, 9, 9, 9, 9, 9, 10};
 
 struct Context {
   HWND desktop = nullptr, viewer = nullptr, dirBox = nullptr, types = nullptr, objects = nullptr, filter = nullptr;
   HWND focusWindow = nullptr;
+  HWND dirEdit = nullptr;  // the edit inside the directory box
+  HWND browse = nullptr;   // the button beside it that runs the directory browser
+  HBITMAP browseFace = nullptr;
+  HBITMAP rowsPicture = nullptr, kindsPicture = nullptr;  // each cell a picture beside its mask
+  std::vector<std::string> extensions;                   // the kinds' extensions, in icon-table order
   bool rows[VIEWER_ROWS] = {true, false, false, false};
   int anchorRow = 0, currentRow = 0;
   bool referencesOnly = false;
   bool changeMadeHere = false;
   bool helpByItem = false;
+  bool active = false;  // the viewer's menu is the desktop's
+  int widest = 0, hpos = 0;  // the widest name in pixels; the horizontal scroll position
+  bool pressed = false;       // a left press on the object list may start a drag
+  int minWidth = 0, minHeight = 0;  // the smallest the frame may be made
+  POINT pressedAt{};
   HFONT font = nullptr, bold = nullptr;
   int labelHeight = 13, labelWidth = 150, rowHeight = 20, rowWidth = 80, boxHeight = 22, itemHeight = 16;
   std::vector<Item> items;
@@ -100,20 +120,53 @@ bool Match(const char* pattern, const char* name) {
     return false;
   return Match(pattern + 1, name + 1);
 }
-bool MatchAny(const std::string& patterns, const std::string& name) {
+// A ';'-separated pattern list split once, "*.*" standing for every name.
+std::vector<std::string> SplitPatterns(const std::string& patterns) {
+  std::vector<std::string> out;
   size_t at = 0;
-  // The name of a file without its folder or alias.
-  size_t cut = name.find_last_of("\\:");
-  std::string bare = cut == std::string::npos ? name : name.substr(cut + 1);
   while (at <= patterns.size()) {
     size_t end = patterns.find(';', at);
     if (end == std::string::npos) end = patterns.size();
     std::string p = Trim(patterns.substr(at, end - at));
     if (p == "*.*") p = "*";
-    if (!p.empty() && Match(p.c_str(), bare.c_str())) return true;
+    if (!p.empty()) out.push_back(p);
     at = end + 1;
   }
+  return out;
+}
+bool MatchAny(const std::vector<std::string>& patterns, const char* name) {
+  // The name of a file without its folder or alias.
+  const char* bare = name;
+  for (const char* p = name; *p; p++)
+    if (*p == '\\' || *p == ':') bare = p + 1;
+  for (const std::string& p : patterns)
+    if (Match(p.c_str(), bare)) return true;
   return false;
+}
+
+int IconOf(const Context* c, const std::string& name) {
+  const size_t dot = name.rfind('.');
+  const size_t cut = name.find_last_of("\\:");
+  if (dot == std::string::npos || (cut != std::string::npos && dot < cut)) return 0;
+  // The table's extensions are kept in upper case: one case-folding of the name's suffices.
+  std::string extension = name.substr(dot + 1);
+  if (extension.empty() || extension.size() > 8) return 0;
+  CharUpperA(extension.data());
+  for (size_t i = 0; i < c->extensions.size() && i < std::size(kExtensionIcons); i++)
+    if (extension == c->extensions[i]) return kExtensionIcons[i];
+  return 0;
+}
+
+// One cell of a picture with its mask: the mask merged in first (where the picture is), then the
+// picture ANDed over it, so that what lies around the picture shows through.
+void DrawCell(HDC dc, HBITMAP picture, int x, int y, int size, int pictureX, int maskX, int top) {
+  if (!picture) return;
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ was = SelectObject(memory, picture);
+  BitBlt(dc, x, y, size, size, memory, maskX, top, MERGEPAINT);
+  BitBlt(dc, x, y, size, size, memory, pictureX, top, SRCAND);
+  SelectObject(memory, was);
+  DeleteDC(memory);
 }
 
 std::string FilterText(Context* c) {
@@ -131,10 +184,61 @@ void UpdateScroll(Context* c) {
   const bool needed = n && r.bottom < n * c->itemHeight;
   SetScrollRange(c->objects, SB_VERT, 0, needed ? n / c->factor : 0, FALSE);
   SetScrollPos(c->objects, SB_VERT, c->top / c->factor, TRUE);
+  // Across: on while the widest name passes the client width.
+  const int across = c->widest > r.right ? c->widest - int(r.right) : 0;
+  c->hpos = std::min(c->hpos, across);
+  SetScrollRange(c->objects, SB_HORZ, 0, across, FALSE);
+  SetScrollPos(c->objects, SB_HORZ, c->hpos, TRUE);
 }
 
 void Status(Context* c, const char* text) {
   if (c->desktop) SendMessageA(c->desktop, WM_SETSTATUS, 0, reinterpret_cast<LPARAM>(text));
+}
+
+// The desktop's File, Tools, Window and Help menus with the viewer as their owner; the document
+// commands among them are greyed while the viewer is active.
+void InstallMenu(Context* c, bool activation) {
+  struct {
+    void* owner;
+    HMENU menu;
+  } change{c->viewer, static_cast<HMENU>(APloadMenu(nullptr, MAKEINTRESOURCEA(11001)))};
+  if (!change.menu) return;
+  static const UINT kGreyed[] = {30623, 30620, 30621, 30642, 30638, 30641, 11011, 30671, 30675, 30670, 30672, 30673};
+  DWORD flags[std::size(kGreyed)];
+  for (DWORD& f : flags) f = 2;
+  CleanupMenuFlags();
+  SetMenuFlagList(kGreyed, flags, int(std::size(kGreyed)));
+  SendMessageA(c->desktop, WM_CHANGEMENU, 3, reinterpret_cast<LPARAM>(&change));
+  if (activation) {
+    const DWORD one = 1;
+    SendMessageA(c->desktop, WM_STATUSFORMAT, 1, reinterpret_cast<LPARAM>(&one));
+    SendMessageA(c->desktop, WM_SETSTATUS, 0, reinterpret_cast<LPARAM>(""));
+  }
+  c->active = true;
+}
+
+void WithdrawMenu(Context* c) {
+  SendMessageA(c->desktop, WM_CHANGEMENU, 0x10000001, 0);
+  c->active = false;
+}
+
+// After the menu changed on activation, minimising, maximising or restoring, the desktop learns
+// which window is active and puts its toolbar back.
+void TellDesktop(Context* c) {
+  SendMessageA(c->desktop, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(c->viewer), 0);
+  SendMessageA(c->desktop, WM_SETTOOLBAR, 0, 0);
+}
+
+// The horizontal scroll position kept within 0..widest - client width.
+void ScrollAcross(Context* c, int to) {
+  RECT r{};
+  GetClientRect(c->objects, &r);
+  const int range = std::max(0, c->widest - int(r.right));
+  to = std::max(0, std::min(range, to));
+  if (to == c->hpos) return;
+  c->hpos = to;
+  SetScrollPos(c->objects, SB_HORZ, to, TRUE);
+  InvalidateRect(c->objects, nullptr, TRUE);
 }
 
 }  // namespace miniviewer
@@ -155,7 +259,7 @@ void ListObjects(Context* c) {
   std::vector<std::string> reported;
   for (int row = 0; row < VIEWER_ROWS; row++) {
     if (!c->rows[row]) continue;
-    const std::string patterns = row == VIEWER_CUSTOM ? FilterText(c) : kRowPatterns[row];
+    const std::vector<std::string> patterns = SplitPatterns(row == VIEWER_CUSTOM ? FilterText(c) : kRowPatterns[row]);
     if (c->referencesOnly) {
       for (LRESULT at = SendMessageA(c->desktop, WM_ENUMPROJCAT, 0, 0); at;
            at = SendMessageA(c->desktop, WM_ENUMPROJCAT, 0, at)) {
@@ -183,6 +287,7 @@ void ListObjects(Context* c) {
   for (std::string& n : names) {
     Item item;
     item.name = std::move(n);
+    item.icon = IconOf(c, item.name);
     for (const std::string& s : selected)
       if (s == item.name) item.selected = true;
     if (item.name == focus) c->focus = int(c->items.size());
@@ -191,6 +296,36 @@ void ListObjects(Context* c) {
     c->items.push_back(std::move(item));
   }
   c->typeAhead.clear();
+  // The widest name in the list's font, with the icon and a margin.
+  c->widest = 0;
+  c->hpos = 0;
+  if (c->objects && !c->items.empty()) {
+    HDC dc = GetDC(c->objects);
+    HGDIOBJ was = SelectObject(dc, c->font);
+    // The characters' advances give each name's width at once; only the names near the widest
+    // are measured whole, which also counts what the font adds to a run of characters.
+    int advance[256] = {};
+    const bool advances = GetCharWidth32A(dc, 0, 255, advance) != 0;
+    std::vector<int> sums;
+    sums.reserve(c->items.size());
+    int largest = 0;
+    for (const Item& i : c->items) {
+      int sum = 0;
+      for (unsigned char ch : i.name) sum += advance[ch];
+      sums.push_back(sum);
+      largest = std::max(largest, sum);
+    }
+    int widest = 0;
+    for (size_t k = 0; k < c->items.size(); k++) {
+      if (advances && sums[k] + 8 < largest) continue;
+      SIZE s{};
+      const std::string& name = c->items[k].name;
+      if (GetTextExtentPoint32A(dc, name.c_str(), int(name.size()), &s)) widest = std::max(widest, int(s.cx));
+    }
+    SelectObject(dc, was);
+    ReleaseDC(c->objects, dc);
+    c->widest = widest + 6 + 16;
+  }
   UpdateScroll(c);
   if (c->objects) InvalidateRect(c->objects, nullptr, TRUE);
   SetCursor(old);
@@ -206,7 +341,8 @@ void Layout(Context* c) {
   const int W = r.right, H = r.bottom;
   const int pane = H - c->boxHeight - c->labelHeight - 44;
   const int listY = c->labelHeight + c->boxHeight + 35;
-  if (c->dirBox) MoveWindow(c->dirBox, 9, c->labelHeight + 17, W - 24, 200, TRUE);
+  if (c->dirBox) MoveWindow(c->dirBox, 9, c->labelHeight + 17, W - c->boxHeight - 22, 200, TRUE);
+  if (c->browse) MoveWindow(c->browse, W - c->boxHeight - 9, c->labelHeight + 17, c->boxHeight, c->boxHeight, TRUE);
   if (c->types) MoveWindow(c->types, 9, listY, c->rowWidth, pane, TRUE);
   const bool filter = c->rows[VIEWER_CUSTOM];
   if (c->filter) {
@@ -256,9 +392,8 @@ int SelectedKind(const Context* c) {
   int kind = -1;
   for (const Item& i : c->items) {
     if (!i.selected) continue;
-    size_t dot = i.name.rfind('.');
-    std::string ext = dot == std::string::npos ? "" : i.name.substr(dot + 1);
-    int k = lstrcmpiA(ext.c_str(), "fsl") == 0 ? 1 : lstrcmpiA(ext.c_str(), "rsl") == 0 ? 2 : lstrcmpiA(ext.c_str(), "ssl") == 0 ? 3 : 0;
+    // By the kind's picture: forms, reports and scripts (not their delivered forms).
+    const int k = i.icon == 2 ? 1 : i.icon == 4 ? 2 : i.icon == 5 ? 3 : 0;
     if (kind >= 0 && kind != k) return 0;
     kind = k;
   }
@@ -284,6 +419,57 @@ void OpenSelected(Context* c) {
     SendMessageA(c->desktop, WM_DODEFAULT, 0, reinterpret_cast<LPARAM>(n.c_str()));
     if (!IsWindow(viewer) || Of(viewer) != c) return;  // the desktop closed the viewer meanwhile
   }
+  FileSystemNotifyRegister(nullptr, Notified, reinterpret_cast<LONG_PTR>(viewer));
+  ListObjects(c);
+}
+
+// The selected names as full paths in one file-drop block (null when none can be made).
+HGLOBAL DropBlock(Context* c) {
+  VNMSession* session = VNMgetSession(c->desktop);
+  std::string list;
+  for (const Item& i : c->items) {
+    if (!i.selected) continue;
+    char in[VNM_PATH_MAX + 2] = "", full[VNM_PATH_MAX + 2] = "";
+    std::snprintf(in, sizeof in, "%s", i.name.c_str());
+    if (!session || VNMfullPathname(session, in, full) != 0) continue;
+    list.append(full, std::strlen(full) + 1);
+  }
+  if (list.empty()) return nullptr;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size() + 1);
+  auto* p = block ? static_cast<BYTE*>(GlobalLock(block)) : nullptr;
+  if (!p) {
+    if (block) GlobalFree(block);
+    return nullptr;
+  }
+  DROPFILES head{};
+  head.pFiles = sizeof(DROPFILES);
+  std::memcpy(p, &head, sizeof head);
+  std::memcpy(p + sizeof head, list.data(), list.size());
+  GlobalUnlock(block);
+  return block;
+}
+
+// Drags the selected documents out of the viewer as a file-drop list; the listing is not
+// refreshed by what the drop does meanwhile, but once afterwards.
+void DragSelected(Context* c) {
+  const HWND viewer = c->viewer;
+  FileSystemNotifyUnRegister(nullptr, Notified, reinterpret_cast<LONG_PTR>(viewer));
+  IDataObject* data = nullptr;
+  IDropSource* source = nullptr;
+  HGLOBAL block = DropBlock(c);
+  if (block && SUCCEEDED(FSmakeFileDataObject(nullptr, &data)) && (source = FSmakeDropSource()) != nullptr) {
+    FORMATETC format = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium = {TYMED_HGLOBAL, block, nullptr};
+    if (SUCCEEDED(data->SetData(&format, &medium, TRUE))) {
+      block = nullptr;  // the data object owns it now
+      DWORD effect = DROPEFFECT_NONE;
+      DoDragDrop(data, source, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &effect);
+    }
+  }
+  if (block) GlobalFree(block);
+  if (source) source->Release();
+  if (data) data->Release();
+  if (!IsWindow(viewer) || Of(viewer) != c) return;
   FileSystemNotifyRegister(nullptr, Notified, reinterpret_cast<LONG_PTR>(viewer));
   ListObjects(c);
 }
@@ -401,14 +587,28 @@ LRESULT CALLBACK ObjectsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
       HGDIOBJ oldFont = SelectObject(dc, c->font);
       SetBkMode(dc, TRANSPARENT);
+      // The list holding the focus of the active viewer shows where the keys act: the top item
+      // becomes the focus when there is none, an empty list shows the focus at its top.
+      const bool focused = c->active && GetFocus() == w;
+      if (focused && c->focus < 0 && !c->items.empty()) {
+        for (Item& i : c->items) i.selected = false;
+        c->focus = c->anchor = c->top;
+        c->items[size_t(c->top)].selected = true;
+      }
+      if (focused && c->items.empty()) {
+        RECT top{0, 0, r.right, c->itemHeight};
+        DrawFocusRect(dc, &top);
+      }
       int y = 1;
       for (size_t i = size_t(c->top); i < c->items.size() && y < r.bottom; i++, y += c->itemHeight) {
         const Item& item = c->items[i];
         RECT row{0, y - 1, r.right, y - 1 + c->itemHeight};
         if (item.selected) FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
         SetTextColor(dc, GetSysColor(item.selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-        TextOutA(dc, 19, y, item.name.c_str(), int(item.name.size()));
-        if (int(i) == c->focus && GetFocus() == w) DrawFocusRect(dc, &row);
+        const int x = 2 - c->hpos;
+        DrawCell(dc, c->kindsPicture, x, y + std::max(0, (c->itemHeight - 16) / 2), 16, 1, 18, 17 * item.icon + 1);
+        TextOutA(dc, x + 17, y, item.name.c_str(), int(item.name.size()));
+        if (int(i) == c->focus && focused) DrawFocusRect(dc, &row);
       }
       SelectObject(dc, oldFont);
       EndPaint(w, &ps);
@@ -424,8 +624,28 @@ LRESULT CALLBACK ObjectsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         SelectItem(c, row, (wp & MK_SHIFT) != 0, (wp & MK_CONTROL) != 0);
       }
       if (m == WM_RBUTTONDOWN) ObjectMenu(c, POINT{PointX(lp), PointY(lp)});
+      if (m == WM_LBUTTONDOWN && c->focus >= 0) {
+        c->pressed = true;
+        c->pressedAt = POINT{PointX(lp), PointY(lp)};
+        SetCapture(w);
+      }
       return 0;
     }
+    case WM_MOUSEMOVE:
+      // More than 2 pixels from the press point: the selected documents are dragged.
+      if (c->pressed && GetCapture() == w &&
+          std::abs(PointX(lp) - c->pressedAt.x) + std::abs(PointY(lp) - c->pressedAt.y) > 2) {
+        c->pressed = false;
+        ReleaseCapture();
+        DragSelected(c);
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      if (c->pressed) {
+        c->pressed = false;
+        if (GetCapture() == w) ReleaseCapture();
+      }
+      return 0;
     case WM_LBUTTONDBLCLK:
       if (c->focus >= 0) OpenSelected(c);
       return 0;
@@ -446,7 +666,10 @@ LRESULT CALLBACK ObjectsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
           if (c->items.empty()) return 0;
           const int last = int(c->items.size()) - 1;
           const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-          if ((wp == VK_HOME || wp == VK_END) && !ctrl) return 0;  // horizontal only
+          if ((wp == VK_HOME || wp == VK_END) && !ctrl) {  // across only
+            ScrollAcross(c, wp == VK_HOME ? 0 : c->widest);
+            return 0;
+          }
           const int page = std::max(1, VisibleRows(c) - 1);
           int next = wp == VK_UP ? c->focus - 1 : wp == VK_DOWN ? c->focus + 1 : wp == VK_PRIOR ? c->focus - page
                      : wp == VK_NEXT ? c->focus + page : wp == VK_HOME ? 0 : last;
@@ -457,6 +680,8 @@ LRESULT CALLBACK ObjectsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
           EnsureVisible(c);
           return 0;
         }
+        case VK_LEFT:
+        case VK_RIGHT: ScrollAcross(c, c->hpos + (wp == VK_LEFT ? -10 : 10)); return 0;
         case VK_F5: ListObjects(c); return 0;
         case VK_TAB:
           c->typeAhead.clear();
@@ -490,6 +715,18 @@ LRESULT CALLBACK ObjectsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       InvalidateRect(w, nullptr, TRUE);
       return 0;
     }
+    case WM_HSCROLL:
+      switch (LOWORD(wp)) {
+        case SB_LINELEFT: ScrollAcross(c, c->hpos - 1); break;
+        case SB_LINERIGHT: ScrollAcross(c, c->hpos + 1); break;
+        case SB_PAGELEFT: ScrollAcross(c, c->hpos - 10); break;
+        case SB_PAGERIGHT: ScrollAcross(c, c->hpos + 10); break;
+        case SB_LEFT: ScrollAcross(c, 0); break;
+        case SB_RIGHT: ScrollAcross(c, c->widest); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: ScrollAcross(c, int(HIWORD(wp))); break;
+      }
+      return 0;
     case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
   }
   return DefWindowProcA(w, m, wp, lp);
@@ -512,12 +749,17 @@ LRESULT CALLBACK TypesProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         if (c->rows[row]) FillRect(dc, &cell, GetSysColorBrush(COLOR_HIGHLIGHT));
         SetTextColor(dc, GetSysColor(c->rows[row] ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         std::string t = Text(UINT(11002 + row), "");
+        const int iconOffset = c->rowHeight > 20 ? (c->rowHeight - 20) / 2 : 0;
+        DrawCell(dc, c->rowsPicture, 2, int(cell.top) + iconOffset, 20, 1, 22, 21 * row + 1);
         TextOutA(dc, 24, cell.top + 2, t.c_str(), int(t.size()));
+        if (c->rows[row] && c->active && GetFocus() == w) DrawFocusRect(dc, &cell);
       }
       SelectObject(dc, oldFont);
       EndPaint(w, &ps);
       return 0;
     }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: InvalidateRect(w, nullptr, TRUE); break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN: {
       const int row = PointY(lp) / c->rowHeight;
@@ -533,7 +775,7 @@ LRESULT CALLBACK TypesProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_KEYDOWN:
       if (wp == VK_TAB) {
-        FocusTo(c, GetKeyState(VK_SHIFT) < 0 ? c->dirBox : FilterShown(c) ? c->filter : c->objects);
+        FocusTo(c, GetKeyState(VK_SHIFT) < 0 ? (c->browse ? c->browse : c->dirBox) : FilterShown(c) ? c->filter : c->objects);
         return 0;
       }
       if (wp == VK_APPS || wp == VK_F6) {
@@ -574,25 +816,48 @@ void AddAliases(Context* c) {
   }
 }
 
+// A directory or alias form as a full path through the session's aliases, without trailing
+// backslashes ("" when it cannot be expanded).
+std::string FullDirectory(Context* c, const std::string& text) {
+  VNMSession* session = VNMgetSession(c->desktop);
+  char in[VNM_PATH_MAX + 2] = "", full[VNM_PATH_MAX + 2] = "";
+  std::snprintf(in, sizeof in, "%s", text.c_str());
+  if (!session || VNMfullPathname(session, in, full) != 0) return "";
+  std::string dir = full;
+  while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+  return dir;
+}
+
 void FillDirectoryBox(Context* c) {
   c->history.clear();
   std::string work = WorkDir(c->desktop);
   if (work.size() == 2 && work[1] == ':') work += '\\';
   c->history.push_back(work);
   const std::string section = Text(11013, "History");
-  for (unsigned n = 1; n <= 9 && c->history.size() < 10; n++) {
+  const auto item = [&](unsigned n, bool* found) {
     char key[16];
     std::snprintf(key, sizeof key, "%s%u", Text(11014, "Item").c_str(), n);
     LPSTR v = coresvc::ReadDesktopSetting(c->desktop, section.c_str(), key);
-    if (!v) break;
-    std::string value = Trim(v);
-    fastfree(v);
+    *found = v != nullptr;
+    std::string value = v ? Trim(v) : "";
+    if (v) fastfree(v);
+    return value;
+  };
+  // The working directory as the history last named it (an alias form stays), when Item1 names it.
+  bool found = false;
+  const std::string first = item(1, &found);
+  const bool firstNamesWork = found && !first.empty() && lstrcmpiA(FullDirectory(c, first).c_str(), FullDirectory(c, work).c_str()) == 0;
+  if (firstNamesWork) c->history[0] = first;
+  for (unsigned n = firstNamesWork ? 2 : 1; n <= 9 && c->history.size() < 10; n++) {
+    std::string value = item(n, &found);
+    if (!found) break;
     bool known = value.empty();
     for (const std::string& h : c->history) known = known || lstrcmpiA(h.c_str(), value.c_str()) == 0;
     if (!known) c->history.push_back(value);
   }
   SendMessageA(c->dirBox, CB_RESETCONTENT, 0, 0);
   for (const std::string& h : c->history) SendMessageA(c->dirBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(h.c_str()));
+  if (!firstNamesWork) WriteHistory(c);
   AddAliases(c);
   SendMessageA(c->dirBox, CB_SETCURSEL, 0, 0);
 }
@@ -664,7 +929,11 @@ LRESULT CALLBACK DirEditProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     }
     if (m == WM_KEYDOWN && wp == VK_TAB) {
       SendMessageA(box, CB_SHOWDROPDOWN, FALSE, 0);
-      FocusTo(c, GetKeyState(VK_SHIFT) < 0 ? (FilterShown(c) ? c->filter : c->objects) : c->types);
+      FocusTo(c, GetKeyState(VK_SHIFT) < 0 ? (FilterShown(c) ? c->filter : c->objects) : c->browse ? c->browse : c->types);
+      return 0;
+    }
+    if (m == WM_KEYDOWN && wp == VK_F5) {
+      ListObjects(c);
       return 0;
     }
     if (m == WM_CHAR && (wp == '\r' || wp == '\t' || wp == 27)) return 0;
@@ -689,6 +958,105 @@ LRESULT CALLBACK FilterProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   }
   if (m == WM_NCDESTROY) RemovePropA(w, "l");
   return old ? CallWindowProcA(old, w, m, wp, lp) : DefWindowProcA(w, m, wp, lp);
+}
+
+// The directory browser from the directory box's text; a chosen folder goes into the box and is
+// taken as if typed.
+void BrowseDirectory(Context* c) {
+  char start[MAX_PATH + 1] = "";
+  GetWindowTextA(c->dirBox, start, sizeof start);
+  LPSTR names[1] = {};
+  BrowserInfo r{};
+  r.owner = c->viewer;
+  r.instance = GetResourceInst();
+  r.dirMode = 1;
+  r.reserved = 1;
+  r.dir = start;
+  r.nameCount = 1;
+  r.names = names;
+  if (!MakeBrowser(&r) || r.nameCount < 1 || !names[0]) {
+    if (names[0]) fastfree(names[0]);
+    return;
+  }
+  std::string chosen = names[0];
+  fastfree(names[0]);
+  if (!chosen.empty() && chosen.back() == '\\') chosen.pop_back();
+  SetWindowTextA(c->dirBox, chosen.c_str());
+  PostMessageA(c->dirEdit ? c->dirEdit : c->dirBox, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+LRESULT CALLBACK BrowseProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  auto old = reinterpret_cast<WNDPROC>(GetPropA(w, "l"));
+  if (Context* c = OfChild(w)) {
+    if (m == WM_KEYDOWN && wp == VK_TAB) {
+      FocusTo(c, GetKeyState(VK_SHIFT) < 0 ? c->dirBox : c->types);
+      return 0;
+    }
+    if (m == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_SPACE)) {
+      BrowseDirectory(c);
+      return 0;
+    }
+    if (m == WM_KEYDOWN && wp == VK_F5) {
+      ListObjects(c);
+      return 0;
+    }
+    if (m == WM_KEYUP && (wp == VK_SPACE || wp == VK_RETURN || wp == VK_TAB || wp == VK_F5)) return 0;
+    if (m == WM_CHAR && (wp == '\r' || wp == '\t' || wp == ' ')) return 0;
+    if (m == WM_SETFOCUS) c->focusWindow = w;
+    if (m == WM_GETDLGCODE) return DLGC_WANTALLKEYS;
+  }
+  if (m == WM_NCDESTROY) RemovePropA(w, "l");
+  return old ? CallWindowProcA(old, w, m, wp, lp) : DefWindowProcA(w, m, wp, lp);
+}
+
+// The browse button: button face with a black frame whose corners are left out, raised or (while
+// pressed) sunken edges, the face picture, and the focus rectangle.
+void DrawBrowseButton(Context* c, const DRAWITEMSTRUCT* d) {
+  HDC dc = d->hDC;
+  RECT r = d->rcItem;
+  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+  MoveToEx(dc, r.left + 1, r.top, nullptr);
+  LineTo(dc, r.right - 1, r.top);
+  MoveToEx(dc, r.left + 1, r.bottom - 1, nullptr);
+  LineTo(dc, r.right - 1, r.bottom - 1);
+  MoveToEx(dc, r.left, r.top + 1, nullptr);
+  LineTo(dc, r.left, r.bottom - 1);
+  MoveToEx(dc, r.right - 1, r.top + 1, nullptr);
+  LineTo(dc, r.right - 1, r.bottom - 1);
+  const bool pressed = (d->itemState & ODS_SELECTED) != 0;
+  const bool focused = (d->itemState & ODS_FOCUS) != 0;
+  HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+  HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+  SelectObject(dc, pressed ? dark : light);  // inside the top and left edge
+  MoveToEx(dc, r.left + 1, r.bottom - 2, nullptr);
+  LineTo(dc, r.left + 1, r.top + 1);
+  LineTo(dc, r.right - 1, r.top + 1);
+  if (!pressed) {  // inside the bottom and right edge
+    SelectObject(dc, dark);
+    MoveToEx(dc, r.left + 1, r.bottom - 2, nullptr);
+    LineTo(dc, r.right - 2, r.bottom - 2);
+    LineTo(dc, r.right - 2, r.top);
+  }
+  SelectObject(dc, oldPen);
+  DeleteObject(light);
+  DeleteObject(dark);
+  const int shift = pressed ? 1 : 0;
+  BITMAP info{};
+  if (c->browseFace && GetObjectA(c->browseFace, sizeof info, &info)) {
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ was = SelectObject(memory, c->browseFace);
+    const int x = r.left + (r.right - r.left - info.bmWidth) / 2 + shift;
+    const int y = r.top + (r.bottom - r.top - info.bmHeight) / 2 + shift;
+    BitBlt(dc, x, y, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, was);
+    DeleteDC(memory);
+  }
+  if (focused) {
+    RECT f = pressed ? RECT{r.left + 4, r.top + 4, r.right - 3, r.bottom - 3}
+                     : RECT{r.left + 3, r.top + 3, r.right - 4, r.bottom - 4};
+    DrawFocusRect(dc, &f);
+  }
 }
 
 void Subclass(HWND w, WNDPROC proc) {
@@ -749,7 +1117,19 @@ bool Create(HWND viewer, LONG value) {
   RECT box{};
   GetWindowRect(c->dirBox, &box);
   c->boxHeight = std::max(20, int(box.bottom - box.top) > 100 ? 22 : int(box.bottom - box.top));
-  Subclass(FindWindowExA(c->dirBox, nullptr, "Edit", nullptr), DirEditProc);
+  c->dirEdit = FindWindowExA(c->dirBox, nullptr, "Edit", nullptr);
+  Subclass(c->dirEdit, DirEditProc);
+  c->browseFace = static_cast<HBITMAP>(APloadBitmap(GetResourceInst(), MAKEINTRESOURCEA(11004)));
+  c->kindsPicture = static_cast<HBITMAP>(APloadBitmap(GetResourceInst(), MAKEINTRESOURCEA(11002)));
+  c->rowsPicture = static_cast<HBITMAP>(APloadBitmap(GetResourceInst(), MAKEINTRESOURCEA(11000)));
+  for (UINT id = 11015; id <= 11034; id++) {
+    std::string extension = Text(id, "");
+    CharUpperA(extension.data());
+    c->extensions.push_back(extension);
+  }
+  c->browse = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, c->boxHeight, c->boxHeight,
+                              viewer, nullptr, instance, nullptr);
+  Subclass(c->browse, BrowseProc);
   c->types = CreateWindowExA(WS_EX_CLIENTEDGE, kTypesClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, viewer, nullptr,
                              instance, nullptr);
   c->objects = CreateWindowExA(WS_EX_CLIENTEDGE, kObjectsClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0,
@@ -763,6 +1143,8 @@ bool Create(HWND viewer, LONG value) {
   const int minWidth = std::max(c->labelWidth + 26, c->rowWidth + 200) + 2 * GetSystemMetrics(SM_CXFRAME);
   const int minHeight = c->labelHeight + c->boxHeight + (VIEWER_ROWS + 2) * c->rowHeight +
                         2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) + 43;
+  c->minWidth = minWidth;
+  c->minHeight = minHeight;
   MoveWindow(viewer, 0, 0, minWidth * 3 / 2, std::max(minHeight, 320), TRUE);
   Layout(c);
   FillDirectoryBox(c);
@@ -788,6 +1170,8 @@ void Destroy(HWND viewer) {
   FileSystemNotifyUnRegister(nullptr, Notified, reinterpret_cast<LONG_PTR>(viewer));
   if (c->font) DeleteObject(c->font);
   if (c->bold) DeleteObject(c->bold);
+  for (HBITMAP b : {c->browseFace, c->kindsPicture, c->rowsPicture})
+    if (b) DeleteObject(b);
   SetWindowLongPtrA(viewer, 0, 0);
   delete c;
 }
@@ -812,6 +1196,19 @@ LRESULT CALLBACK FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         RECT r{};
         GetClientRect(w, &r);
         FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+        // A raised edge round the client.
+        const auto line = [dc](int colour, int x0, int y0, int x1, int y1) {
+          HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(colour));
+          HGDIOBJ old = SelectObject(dc, pen);
+          MoveToEx(dc, x0, y0, nullptr);
+          LineTo(dc, x1, y1);
+          SelectObject(dc, old);
+          DeleteObject(pen);
+        };
+        line(COLOR_BTNHIGHLIGHT, 0, r.bottom - 1, 0, 0);
+        line(COLOR_BTNHIGHLIGHT, 0, 0, r.right - 1, 0);
+        line(COLOR_BTNSHADOW, r.right - 1, 0, r.right - 1, r.bottom - 1);
+        line(COLOR_BTNSHADOW, 0, r.bottom - 1, r.right, r.bottom - 1);
         HGDIOBJ was = SelectObject(dc, c->bold);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
@@ -825,8 +1222,71 @@ LRESULT CALLBACK FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       if (c) APactivateNextWindow(w);
       break;
+    case WM_GETMINMAXINFO:
+      if (c) {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+        info->ptMinTrackSize.x = c->minWidth;
+        info->ptMinTrackSize.y = c->minHeight;
+        if (c->dirBox) SendMessageA(c->dirBox, CB_SHOWDROPDOWN, FALSE, 0);
+        return 0;
+      }
+      break;
+    case WM_ENTERIDLE:
+      // F1 while a dialog of the viewer runs: that dialog's help.
+      if (wp == MSGF_DIALOGBOX && GetKeyState(VK_F1) < 0 && lp)
+        PostMessageA(reinterpret_cast<HWND>(lp), WM_HELPKEY, 0, 0);
+      break;
+    case WM_MDIACTIVATE:
+      if (c) {
+        if (reinterpret_cast<HWND>(lp) == w && !IsIconic(w))
+          InstallMenu(c, true);
+        else
+          WithdrawMenu(c);
+        TellDesktop(c);
+      }
+      break;
+    case WM_SYSCOMMAND:
+      if (c) {
+        const WPARAM kind = wp & 0xFFF0;
+        if (kind == SC_MINIMIZE) {
+          WithdrawMenu(c);
+          TellDesktop(c);
+        } else if (kind == SC_RESTORE || (kind == SC_MAXIMIZE && !IsIconic(w))) {
+          InstallMenu(c, true);
+          TellDesktop(c);
+        }
+      }
+      break;
+    case WM_INITMENU:
+      if (c) {
+        const auto real = [c](UINT id) {
+          const UINT mapped = UINT(SendMessageA(c->desktop, WM_GETREALMENUID, id, 0));
+          return mapped ? mapped : id;
+        };
+        SetMenuFlag(real(11010), c->referencesOnly ? MFLAG_CHECKED : 0);
+        const DWORD none = c->focus < 0 ? MFLAG_GRAYED : 0;
+        SetMenuFlag(real(11011), none);
+        SetMenuFlag(real(11012), none);
+      }
+      break;
+    case WM_DRAWITEM:
+      if (c && reinterpret_cast<const DRAWITEMSTRUCT*>(lp)->hwndItem == c->browse) {
+        DrawBrowseButton(c, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+        return 1;
+      }
+      break;
     case WM_COMMAND:
+      if (c && c->browse && reinterpret_cast<HWND>(lp) == c->browse && HIWORD(wp) == BN_CLICKED) {
+        BrowseDirectory(c);
+        return 0;
+      }
+      if (c && LOWORD(wp) == 7464) {
+        InstallMenu(c, false);
+        return 0;
+      }
       if (c && reinterpret_cast<HWND>(lp) == c->dirBox && HIWORD(wp) == CBN_DROPDOWN) AddAliases(c);
+      if (c && reinterpret_cast<HWND>(lp) == c->dirBox && HIWORD(wp) == CBN_SELENDOK)
+        PostMessageA(c->dirEdit ? c->dirEdit : c->dirBox, WM_KEYDOWN, VK_RETURN, 0);
       break;
     case WM_HELPKEY: {
       static const struct {
@@ -967,9 +1427,11 @@ MINIVIEWAPI bool ViewerGetState(HWND viewer, ViewerState* s) {
   s->referencesOnly = c->referencesOnly;
   s->names.clear();
   s->selected.clear();
+  s->icons.clear();
   for (const Item& i : c->items) {
     s->names.push_back(i.name);
     s->selected.push_back(i.selected);
+    s->icons.push_back(i.icon);
   }
   s->focus = c->focus;
   s->typeAhead = c->typeAhead;

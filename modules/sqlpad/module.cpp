@@ -75,7 +75,9 @@ extern "C" SQLPADAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM wParam
   switch (code) {
     case DRIFTAL_START:
       if (!gIcons[0].icon) gIcons[0].icon = APloadIcon(1, MAKEINTRESOURCEA(12001));
+      SqlRegisterDocumentActions(true);
       return DRIFTAL_HANDSHAKE;
+    case DRIFTAL_STOP: SqlRegisterDocumentActions(false); return 0;
     case DRIFTAL_OBJECT_MENU:
       return IsSqlFile(reinterpret_cast<const char*>(lParam)) ? reinterpret_cast<LRESULT>(Popup(kObjectMenuId)) : 0;
     case DRIFTAL_RUN_COMMAND:
@@ -84,16 +86,17 @@ extern "C" SQLPADAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM wParam
       return 0;
     case DRIFTAL_ICONS: return wParam == 0 ? 1 : reinterpret_cast<LRESULT>(gIcons);
     case DRIFTAL_NEW_MENU:
-      // The New SQL dialog and its menu are not in this edition's resources: no menu, no command.
-      return 0;
+      // The module's New menu is not in the resource library: no menu; the New SQL dialog runs.
+      return wParam == 0 ? reinterpret_cast<LRESULT>(APloadMenu(nullptr, MAKEINTRESOURCEA(12400))) : SqlNewDialog(desktop);
     case DRIFTAL_CLAIMS_KIND_TOO:
     case DRIFTAL_CLAIMS_KIND: {
       const auto* record = reinterpret_cast<const KindRecord*>(lParam);
       return record && record->kind && lstrcmpiA(record->kind, "SQL") == 0 ? 1 : 0;
     }
     case DRIFTAL_OPEN_MENU:
-      // No Open menu of its own; a request to open the kind's files runs the (empty) list.
-      return wParam == 0 ? 0 : 1;
+      // No Open menu in the resource library; a request to open the kind's files runs the (empty)
+      // list.
+      return wParam == 0 ? reinterpret_cast<LRESULT>(APloadMenu(nullptr, MAKEINTRESOURCEA(12500))) : 1;
     case DRIFTAL_RESTORE_WINDOW: return Restore(desktop, lParam);
     default: return 0;
   }

@@ -282,10 +282,11 @@ unsigned SqlData::SQLExecute(const char* sql, int keepAnswer) {
   WORD code = 0;
   hZqeDb db = 0;
   bool opened = false;
-  if (!keepAnswer && !options.alias[0]) {
-    // Not built yet: the Select Alias dialog; a run without an alias ends as when it is cancelled.
-    CloseErrorStack(app);
-    return 0;
+  while (!keepAnswer && !options.alias[0]) {
+    if (SqlSelectAlias(owner, options.alias) != 1) {
+      CloseErrorStack(app);
+      return 0;
+    }
   }
   code = session ? VNMopenDatabase(session, options.alias, nullptr, 0, 0, 0, nullptr, &db) : WORD(kInvalidAlias);
   if (code == 0) {

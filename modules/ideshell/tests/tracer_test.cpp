@@ -19,6 +19,7 @@
 #include "ideshell/ideshell.h"
 #include "kelrun/ui/trace.h"
 #include "testsupport/testdesk.h"
+#include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
 #include "win32/registry.h"
 #include "win32/winspool.h"
@@ -319,6 +320,63 @@ TEST_F(Tracer, SaveWritesTheKeptName) {
     EXPECT_EQ(expected, s.str());
     kelTraceWrite("more\n");
   }
+}
+
+
+// The built-ins dialog: a click flips a method's bit or a kind's flag; Select All and Select
+// None set and clear everything; Cancel puts the methods back but keeps the flags; the desktop
+// is held still while it runs.
+TEST_F(Tracer, TheBuiltinsDialogSelectsTheTracedMethods) {
+  namespace ui = vrplat::uidriver;
+  TracerOn();
+  TracerShow();
+  HWND frame = Frame();
+  ASSERT_NE(nullptr, frame);
+  Current()->tracedMethods = 1u << 5;  // canDepart
+  bool desktopHeld = false;
+  std::vector<bool> checks;
+  ui::AddDialogRule({"Select Built-in Event Methods for Tracing", 15018},
+                    {ui::Run([&](HWND d) {
+                       desktopHeld = !IsWindowEnabled(desk->window());
+                       for (int id : {4705, 4703, 4732})
+                         checks.push_back(IsDlgButtonChecked(d, id) == BST_CHECKED);
+                     }),
+                     ui::PressButton(4703), ui::PressButton(4705), ui::PressButton(4731), ui::PressButton(4732),
+                     ui::Run([&](HWND d) {
+                       for (int id : {4705, 4703, 4731, 4732})
+                         checks.push_back(IsDlgButtonChecked(d, id) == BST_CHECKED);
+                     }),
+                     ui::PressButton(IDOK)},
+                    true);
+  SendMessageA(frame, WM_COMMAND, 15237, 0);
+  EXPECT_TRUE(desktopHeld);
+  EXPECT_TRUE(IsWindowEnabled(desk->window()));
+  EXPECT_EQ((std::vector<bool>{true, false, false, false, true, true, true}), checks);
+  EXPECT_EQ((1u << 3) | (1u << 31), Current()->tracedMethods);
+  EXPECT_EQ(DWORD(TRACE_STRINGLIST), app->traceOptions & (TRACE_STRINGLIST | TRACE_PREFILTER | TRACE_OCX));
+
+  ui::AddDialogRule({"Select Built-in Event Methods for Tracing", 15018},
+                    {ui::PressButton(15915), ui::PressButton(IDCANCEL)}, true);
+  SendMessageA(frame, WM_COMMAND, 15237, 0);
+  EXPECT_EQ((1u << 3) | (1u << 31), Current()->tracedMethods) << "Cancel puts the methods back";
+  EXPECT_EQ(DWORD(TRACE_STRINGLIST | TRACE_PREFILTER | TRACE_OCX),
+            app->traceOptions & (TRACE_STRINGLIST | TRACE_PREFILTER | TRACE_OCX))
+      << "the kinds keep their new state";
+
+  ui::AddDialogRule({"Select Built-in Event Methods for Tracing", 15018},
+                    {ui::PressButton(15915), ui::PressButton(IDOK)}, true);
+  SendMessageA(frame, WM_COMMAND, 15237, 0);
+  EXPECT_EQ(0xFFFFFFFFu, Current()->tracedMethods);
+  ui::AddDialogRule({"Select Built-in Event Methods for Tracing", 15018},
+                    {ui::PressButton(15916), ui::PressButton(9), ui::PressButton(IDOK)}, true);
+  desk->take(WM_DOHELP);
+  SendMessageA(frame, WM_COMMAND, 15237, 0);
+  EXPECT_EQ(0u, Current()->tracedMethods);
+  EXPECT_EQ(0u, app->traceOptions & (TRACE_STRINGLIST | TRACE_PREFILTER | TRACE_OCX));
+  std::vector<vrtest::DeskMessage> help = desk->take(WM_DOHELP);
+  ASSERT_EQ(1u, help.size());
+  EXPECT_EQ(16, help[0].lParam);
+  ui::ClearDialogRules();
 }
 
 }  // namespace tracer_test

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -13,8 +14,11 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
+#include "maker/menuflags.h"
 #include "miniview/miniview.h"
+#include "testsupport/droptarget.h"
 #include "testsupport/testdesk.h"
+#include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
 #include "win32/headless.h"
 #include "deskproto/messages.h"
@@ -241,10 +245,26 @@ TEST_F(Viewer, TabMovesBetweenThePanes) {
     GetClassNameA(w, name, sizeof name);
     if (lstrcmpiA(name, "Edit") == 0) filter = w;
   }
+  HWND browse = FindWindowExA(viewer, nullptr, "Button", nullptr);
   ASSERT_NE(nullptr, edit);
   ASSERT_NE(nullptr, filter);
+  ASSERT_NE(nullptr, browse);
   SendMessageA(edit, WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(browse, GetFocus()) << "the browse button follows the directory box";
+  SendMessageA(browse, WM_KEYDOWN, VK_TAB, 0);
   EXPECT_EQ(types, GetFocus());
+  BYTE keys[256] = {};
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageA(types, WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(browse, GetFocus()) << "Shift+Tab goes back";
+  SendMessageA(browse, WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(edit, GetFocus());
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  SendMessageA(edit, WM_KEYDOWN, VK_TAB, 0);
+  SendMessageA(browse, WM_KEYDOWN, VK_TAB, 0);
+  ASSERT_EQ(types, GetFocus());
   SendMessageA(types, WM_KEYDOWN, VK_TAB, 0);
   EXPECT_EQ(filter, GetFocus()) << "the custom filter box is shown with Custom";
   SendMessageA(filter, WM_KEYDOWN, VK_TAB, 0);
@@ -272,6 +292,22 @@ TEST_F(Viewer, TheDirectoryBoxListsTheHistoryTrimmedOnceEach) {
   }
   // Then the aliases: the private one and the session's own, not the working alias.
   EXPECT_EQ((std::vector<std::string>{work, "C:\\DATA", "D:\\OLD", ":PRIV:"}), entries);
+  // Item1 did not name the working directory: the history is written with it first.
+  EXPECT_EQ(work, desk->setting("History", "Item1"));
+  EXPECT_EQ("C:\\DATA", desk->setting("History", "Item2"));
+  EXPECT_EQ("D:\\OLD", desk->setting("History", "Item3"));
+  EXPECT_EQ("", desk->setting("History", "Item4"));
+  DestroyWindow(viewer);
+  // An Item1 that names the working directory in its alias form stands for it.
+  desk->setSetting("History", "Item1", ":WORK:");
+  desk->setSetting("History", "Item2", "D:\\OLD");
+  viewer = Open();
+  box = ViewerDirectoryBox(viewer);
+  char text[300] = "";
+  SendMessageA(box, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(":WORK:", text);
+  SendMessageA(box, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ("D:\\OLD", text);
   DestroyWindow(viewer);
   ASSERT_NE(nullptr, VNMaddAlias(session, "Sales", "", vrplat::DosPathOf(hostRoot + "/other").c_str()));
   viewer = Open();
@@ -327,6 +363,196 @@ TEST_F(Viewer, TheRowsAskForTheirKindsToolButton) {
   EXPECT_EQ((std::vector<std::pair<WPARAM, LPARAM>>{{4, 4}, {6, 0}, {6, 4}}), sent);
   ViewerState s = State(viewer);
   EXPECT_EQ((std::vector<bool>{false, true, true, true}), std::vector<bool>(s.rows, s.rows + 4)) << "Shift: a range";
+}
+
+}  // namespace viewer_test
+
+namespace viewer_test {
+
+// Activation installs the viewer's menu (the desktop's File, Tools, Window and Help menus, owned by
+// the viewer) with the document commands greyed; deactivation, minimising and command 7464 follow
+// the viewer's state.
+TEST_F(Viewer, ActivationInstallsItsMenuAndLeavingWithdrawsIt) {
+  struct Change {
+    WPARAM mode;
+    HWND owner;
+    std::vector<std::string> popups;
+  };
+  std::vector<Change> changes;
+  int statusFormats = 0;
+  desk->answerMessage = [&](UINT m, WPARAM w, LPARAM l, LRESULT* answer) {
+    if (m == WM_STATUSFORMAT && w == 1 && l && *reinterpret_cast<const DWORD*>(l) == 1) statusFormats++;
+    if (m != WM_CHANGEMENU) return false;
+    Change c{w, nullptr, {}};
+    if (l) {
+      const auto* pair = reinterpret_cast<const std::pair<HWND, HMENU>*>(l);
+      c.owner = pair->first;
+      for (int i = 0; i < GetMenuItemCount(pair->second); i++) {
+        char text[64] = "";
+        GetMenuStringA(pair->second, UINT(i), text, sizeof text, MF_BYPOSITION);
+        c.popups.push_back(text);
+      }
+      DestroyMenu(pair->second);  // the desktop owns the menu it is given
+    }
+    changes.push_back(c);
+    *answer = 0;
+    return true;
+  };
+  HWND viewer = Open();
+  SendMessageA(viewer, WM_MDIACTIVATE, 0, LPARAM(viewer));  // the test desktop's client is no MDI client
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(3u, changes.back().mode);
+  EXPECT_EQ(viewer, changes.back().owner);
+  EXPECT_EQ((std::vector<std::string>{"&File", "&Tools", "&Window", "&Help"}), changes.back().popups);
+  EXPECT_EQ(2u, GetMenuFlag(30623)) << "Close is greyed while the viewer is active";
+  EXPECT_EQ(2u, GetMenuFlag(30673));
+  std::vector<vrtest::DeskMessage> told = desk->take(WM_MDIACTIVATE);
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(WPARAM(viewer), told.back().wParam);
+  EXPECT_EQ(1, statusFormats);
+
+  changes.clear();
+  SendMessageA(viewer, WM_MDIACTIVATE, WPARAM(viewer), 0);  // another window becomes active
+  ASSERT_EQ(1u, changes.size());
+  EXPECT_EQ(WPARAM(0x10000001), changes[0].mode);
+  EXPECT_EQ(nullptr, changes[0].owner);
+
+  changes.clear();
+  SendMessageA(viewer, WM_COMMAND, 7464, 0);  // menu only
+  ASSERT_EQ(1u, changes.size());
+  EXPECT_EQ(3u, changes[0].mode);
+  EXPECT_EQ(1, statusFormats);
+
+  changes.clear();
+  SendMessageA(viewer, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(WPARAM(0x10000001), changes[0].mode);
+}
+
+// Names wider than the list scroll across: Home and End to the ends, Left and Right by 10 pixels,
+// the scroll bar by one pixel a line; short names leave it off.
+TEST_F(Viewer, WideNamesScrollAcrossByKeysAndBar) {
+  HWND viewer = Open();
+  HWND list = ViewerObjectList(viewer);
+  int low = -1, high = -1;
+  GetScrollRange(list, SB_HORZ, &low, &high);
+  EXPECT_EQ(0, high) << "the short names fit";
+  Touch(std::string(120, 'w') + ".fsl");
+  SendMessageA(list, WM_KEYDOWN, VK_F5, 0);
+  GetScrollRange(list, SB_HORZ, &low, &high);
+  ASSERT_GT(high, 20);
+  const struct {
+    UINT key;
+    int position;
+  } steps[] = {{VK_END, high}, {VK_LEFT, high - 10}, {VK_RIGHT, high}, {VK_RIGHT, high}, {VK_HOME, 0}, {VK_LEFT, 0},
+               {VK_RIGHT, 10}};
+  for (const auto& s : steps) {
+    SendMessageA(list, WM_KEYDOWN, s.key, 0);
+    EXPECT_EQ(s.position, GetScrollPos(list, SB_HORZ)) << "key " << s.key;
+  }
+  SendMessageA(list, WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_EQ(11, GetScrollPos(list, SB_HORZ));
+  SendMessageA(list, WM_HSCROLL, SB_PAGELEFT, 0);
+  EXPECT_EQ(1, GetScrollPos(list, SB_HORZ));
+  const int focus = State(viewer).focus;
+  SendMessageA(list, WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(focus, State(viewer).focus) << "End without Ctrl moves no focus";
+}
+
+// The browse button runs the directory browser from the box's text; the chosen folder, its
+// trailing backslash dropped, is taken as if typed. A cancelled browser changes nothing.
+TEST_F(Viewer, TheBrowseButtonTakesTheChosenFolder) {
+  namespace ui = vrplat::uidriver;
+  HWND viewer = Open();
+  HWND browse = FindWindowExA(viewer, nullptr, "Button", nullptr);
+  ASSERT_NE(nullptr, browse);
+  const std::string other = vrplat::DosPathOf(hostRoot + "/other");
+  ui::AddDialogRule({"Directory Browser", 0}, {ui::PressButton(IDCANCEL)}, true);
+  SendMessageA(browse, WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_EQ(work, desk->workingDir());
+  ui::AddDialogRule({"Directory Browser", 0}, {ui::Run([&](HWND d) { SetDlgItemTextA(d, 101, other.c_str()); }),
+                                               ui::PressButton(IDOK)},
+                    true);
+  SendMessageA(browse, WM_KEYDOWN, VK_RETURN, 0);
+  MSG m;
+  for (int i = 0; i < 50 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); i++) DispatchMessageA(&m);
+  EXPECT_EQ(other, desk->workingDir());
+  EXPECT_EQ(other, State(viewer).workDir);
+  ui::ClearDialogRules();
+}
+
+// Pressing on a selected name and moving more than 2 pixels drags every selected document, by
+// its full path, in the list's order; a move of 2 pixels starts nothing.
+TEST_F(Viewer, DraggingCarriesEverySelectedName) {
+  HWND viewer = Open();
+  HWND list = ViewerObjectList(viewer);
+  ViewerState s = State(viewer);
+  ASSERT_GE(s.names.size(), 3u);
+  SendMessageA(list, WM_LBUTTONDOWN, 0, MAKELPARAM(5, 2));  // the first name
+  SendMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(5, 2));
+  SendMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+  BYTE keys[256] = {};
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageA(list, WM_KEYDOWN, VK_DOWN, 0);  // the second and third
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  const std::vector<bool> selected = State(viewer).selected;
+  ASSERT_EQ((std::vector<bool>{false, true, true}), std::vector<bool>(selected.begin(), selected.begin() + 3));
+  HWND target = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 600, 400, 80, 80, nullptr, nullptr, nullptr, nullptr);
+  NameTarget names;
+  ASSERT_EQ(S_OK, RegisterDragDrop(target, &names));
+  // A press below the names (the selection stays), then two pixels: no drag yet.
+  SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 400));
+  SendMessageA(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(401, 401));
+  EXPECT_TRUE(names.names.empty());
+  PostMessageA(target, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, 10));
+  PostMessageA(target, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+  SendMessageA(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(404, 400));
+  ASSERT_EQ(2u, names.names.size());
+  EXPECT_EQ(work + "\\" + s.names[1], names.names[0]);
+  EXPECT_EQ(work + "\\" + s.names[2], names.names[1]);
+  RevokeDragDrop(target);
+  DestroyWindow(target);
+}
+
+// Each name's picture follows its extension, in any case; other extensions and none get the
+// plain one.
+TEST_F(Viewer, EachNameShowsThePictureOfItsKind) {
+  const struct {
+    const char* name;
+    int icon;
+  } cases[] = {{"t.DB", 1}, {"t.dbf", 1}, {"t.Fdl", 11}, {"t.qbe", 3}, {"t.sdl", 13}, {"t.Sql", 7},
+               {"t.wb1", 9}, {"t.dm", 10}, {"noext", 0}, {"t.xyz", 0}};
+  for (const auto& k : cases) Touch(k.name);
+  HWND viewer = Open();
+  ViewerState s = State(viewer);
+  for (const auto& k : cases) {
+    auto at = std::find(s.names.begin(), s.names.end(), k.name);
+    ASSERT_NE(s.names.end(), at) << k.name;
+    EXPECT_EQ(k.icon, s.icons[size_t(at - s.names.begin())]) << k.name;
+  }
+  auto form = std::find(s.names.begin(), s.names.end(), "cat.fsl");
+  ASSERT_NE(s.names.end(), form);
+  EXPECT_EQ(2, s.icons[size_t(form - s.names.begin())]);
+}
+
+// The object list taking the focus of the active viewer with no focus item makes the top item the
+// focus, alone selected; an inactive viewer leaves the list as it is.
+TEST_F(Viewer, TheFocusedListFocusesItsTopItem) {
+  HWND viewer = Open();
+  HWND list = ViewerObjectList(viewer);
+  ASSERT_EQ(-1, State(viewer).focus);
+  SetFocus(list);
+  SendMessageA(list, WM_PAINT, 0, 0);
+  EXPECT_EQ(-1, State(viewer).focus) << "the viewer is not active";
+  SendMessageA(viewer, WM_MDIACTIVATE, 0, LPARAM(viewer));
+  SetFocus(list);
+  SendMessageA(list, WM_PAINT, 0, 0);
+  ViewerState s = State(viewer);
+  EXPECT_EQ(0, s.focus);
+  EXPECT_EQ(1, std::count(s.selected.begin(), s.selected.end(), true));
+  EXPECT_TRUE(s.selected[0]);
 }
 
 }  // namespace viewer_test

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/appauto.h"
 #include "coresvc/apputil.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
@@ -19,6 +22,7 @@
 #include "coresvc/tablelink.h"
 #include "sqlpad/sqlpad.h"
 #include "testsupport/testdesk.h"
+#include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
 #include "win32/headless.h"
 #include "win32/menus.h"
@@ -353,6 +357,184 @@ TEST_F(SqlPad, CodeTenRestoresAHiddenChildWithItsData) {
   EXPECT_FALSE(GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE);
   EXPECT_EQ(LPARAM(0x1234), gLoaded);
   DestroyWindow(frame);
+}
+
+
+namespace ui = vrplat::uidriver;
+
+// A run whose block names no alias asks for one: the chosen alias runs the statement, Cancel ends
+// the run with nothing written; the dialog lists the session's databases with the current one
+// selected.
+TEST_F(SqlPad, ARunWithoutAnAliasAsksForOne) {
+  MakeTable();
+  std::vector<std::string> listed;
+  std::string selected;
+  ui::AddDialogRule({"Select Alias", 12004}, {ui::Run([&](HWND dialog) {
+                                                HWND box = GetDlgItem(dialog, 1109);
+                                                listed.clear();
+                                                for (LRESULT i = 0; i < SendMessageA(box, CB_GETCOUNT, 0, 0); i++) {
+                                                  char name[64] = "";
+                                                  SendMessageA(box, CB_GETLBTEXT, WPARAM(i), LPARAM(name));
+                                                  listed.push_back(name);
+                                                }
+                                                const LRESULT at = SendMessageA(box, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                                                                LPARAM("WORK"));
+                                                SendMessageA(box, CB_SETCURSEL, WPARAM(at), 0);
+                                              }),
+                                              ui::PressButton(IDOK)},
+                    true);
+  {
+    SqlData run(desk->window(), 1);
+    std::snprintf(run.options.answer, sizeof run.options.answer, ":WORK:chosen.db");
+    run.options.alias[0] = 0;
+    EXPECT_EQ(0u, run.SQLExecute("select * from \"items.db\"", 0));
+    EXPECT_STREQ("WORK", run.options.alias);
+  }
+  EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), "WORK"));
+  EXPECT_EQ(3, Count(hostRoot + "/work/chosen.db"));
+  ui::AddDialogRule({"Select Alias", 12004}, {ui::PressButton(IDCANCEL)}, true);
+  {
+    SqlData run(desk->window(), 1);
+    std::snprintf(run.options.answer, sizeof run.options.answer, ":WORK:cancelled.db");
+    run.options.alias[0] = 0;
+    EXPECT_EQ(0u, run.SQLExecute("select * from \"items.db\"", 0));
+  }
+  EXPECT_NE(0, access((hostRoot + "/work/cancelled.db").c_str(), F_OK));
+  // A keep-answer run never asks.
+  ui::TakeDialogLog();
+  SqlData kept(desk->window(), 0);
+  kept.options.alias[0] = 0;
+  kept.SQLExecute("select * from \"items.db\"", 1);
+  EXPECT_TRUE(ui::TakeDialogLog().empty());
+  ui::ClearDialogRules();
+}
+
+// The New SQL dialog answers the button that ended it; the close box and Cancel answer 0; the
+// module's New and Open menus are not in the resource library.
+TEST_F(SqlPad, TheNewSqlDialogAnswersItsChoice) {
+  HWND w = desk->window();
+  EXPECT_EQ(0, DriftalEntry(w, 6, 0, 0));
+  EXPECT_EQ(0, DriftalEntry(w, 9, 0, 0));
+  const struct {
+    std::vector<ui::DialogStep> steps;
+    LRESULT answer;
+  } cases[] = {
+      {{ui::PressButton(100)}, 100},
+      {{ui::PressButton(17031)}, 17031},
+      {{ui::PressButton(101)}, 101},  // the query expert's library is absent: nothing more
+      {{ui::PressButton(IDCANCEL)}, 0},
+      {{ui::CloseDialog()}, 0},
+  };
+  for (const auto& c : cases) {
+    ui::AddDialogRule({"New SQL", 17032}, c.steps, true);
+    EXPECT_EQ(c.answer, DriftalEntry(w, 6, 1, 0));
+  }
+  ui::AddDialogRule({"New SQL", 17032}, {ui::PressButton(9), ui::Run([](HWND d) {
+                                           SendMessageA(d, WM_HELPKEY, 0, 0);
+                                         }),
+                                         ui::PressButton(IDCANCEL)},
+                    true);
+  desk->take(WM_DOHELP);
+  EXPECT_EQ(0, DriftalEntry(w, 6, 1, 0));
+  std::vector<vrtest::DeskMessage> help = desk->take(WM_DOHELP);
+  ASSERT_EQ(2u, help.size());
+  EXPECT_EQ(275, help[0].lParam);
+  EXPECT_EQ(220, help[1].lParam) << "the Blank Editor button's text is the resource's";
+  ui::ClearDialogRules();
+}
+
+// The answer name follows the type chosen: typing gives it the type's extension, another type
+// replaces it, an empty name becomes the private folder's answer table, and Cancel leaves the
+// block as it was.
+TEST_F(SqlPad, TheAnswerOptionsKeepNameAndTypeTogether) {
+  char block[520] = {};
+  std::strcpy(block, ":WORK:out.db");
+  std::strcpy(block + 260, "VANDREL");
+  std::string typed, switched;
+  bool okEnabled = false;
+  ui::AddDialogRule({"Answer Table Options", 12003},
+                    {ui::TypeInto(1105, ":WORK:res"), ui::Run([&](HWND d) {
+                       char t[260] = "";
+                       GetDlgItemTextA(d, 1105, t, sizeof t);
+                       typed = t;
+                       okEnabled = IsWindowEnabled(GetDlgItem(d, IDOK));
+                     }),
+                     ui::SetCheck(1107, BST_CHECKED), ui::Run([&](HWND d) {
+                       char t[260] = "";
+                       GetDlgItemTextA(d, 1105, t, sizeof t);
+                       switched = t;
+                     }),
+                     ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(1, SqlEditAnswer(desk->window(), block));
+  EXPECT_EQ(":WORK:res.DB", typed);
+  EXPECT_TRUE(okEnabled);
+  EXPECT_EQ(":WORK:res.DBF", switched);
+  EXPECT_STREQ("DBASE", block + 260);
+  EXPECT_NE(nullptr, std::strstr(block, "res.DBF")) << block;
+
+  ui::AddDialogRule({"Answer Table Options", 12003}, {ui::TypeInto(1105, ":NOSUCH:x"), ui::Run([&](HWND d) {
+                                                        okEnabled = IsWindowEnabled(GetDlgItem(d, IDOK));
+                                                      }),
+                                                      ui::PressButton(IDCANCEL)},
+                    true);
+  char before[520];
+  std::memcpy(before, block, sizeof before);
+  EXPECT_EQ(0, SqlEditAnswer(desk->window(), block));
+  EXPECT_FALSE(okEnabled) << "an alias the session does not know";
+  EXPECT_EQ(0, std::memcmp(before, block, sizeof block));
+
+  ui::AddDialogRule({"Answer Table Options", 12003}, {ui::Run([](HWND d) { SetDlgItemTextA(d, 1105, ""); }),
+                                                      ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(1, SqlEditAnswer(desk->window(), block));
+  EXPECT_NE(nullptr, std::strstr(block, "ANSWER.DBF")) << block;
+  ui::ClearDialogRules();
+}
+
+// The Add Table dialog lists the tables of the runner's alias.
+TEST_F(SqlPad, AddTableListsTheAliasTables) {
+  MakeTable();
+  char alias[32] = "WORK";
+  std::vector<std::string> tables;
+  ui::AddDialogRule({"Add Table", 12005}, {ui::Run([&](HWND d) {
+                                             HWND list = GetDlgItem(d, 1111);
+                                             for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); i++) {
+                                               char name[300] = "";
+                                               SendMessageA(list, LB_GETTEXT, WPARAM(i), LPARAM(name));
+                                               tables.push_back(name);
+                                             }
+                                           }),
+                                           ui::PressButton(IDCANCEL)},
+                    true);
+  EXPECT_EQ(0, SqlAddTable(desk->window(), alias));
+  ASSERT_EQ(1u, tables.size());
+  EXPECT_EQ(0, lstrcmpiA("items.db", tables[0].c_str())) << tables[0];
+  EXPECT_STREQ("WORK", alias);
+  ui::ClearDialogRules();
+}
+
+// The document actions of .SQL files: opening runs the file, a new or designed one has no window.
+TEST_F(SqlPad, OpeningAnSqlDocumentRunsIt) {
+  EXPECT_EQ(0x4D4F4455L, DriftalEntry(desk->window(), 0, 0, 0));
+  app->hwndDesktop = desk->window();
+  MakeTable();
+  Write(hostRoot + "/work/o.sql", "/*\r\nAnswer: :WORK:opened.db\r\n*/\r\nselect * from \"items.db\"");
+  HWND out = reinterpret_cast<HWND>(1);
+  EXPECT_EQ(0u, AppAuto_Open(app, 24, (work + "\\o.sql").c_str(), &out));
+  EXPECT_EQ(3, Count(hostRoot + "/work/opened.db"));
+  EXPECT_EQ(reinterpret_cast<HWND>(1), out) << "opening leaves the window alone";
+  EXPECT_EQ(0u, AppAuto_New(app, 24, &out));
+  EXPECT_EQ(nullptr, out);
+  out = reinterpret_cast<HWND>(1);
+  EXPECT_EQ(0u, AppAuto_Design(app, 24, "x.sql", &out));
+  EXPECT_EQ(nullptr, out);
+  // The module's stop puts the default actions back: the record never calls into a module that
+  // has gone.
+  ASSERT_EQ(0, unlink((hostRoot + "/work/opened.db").c_str()));
+  DriftalEntry(desk->window(), 3, 0, 0);
+  AppAuto_Open(app, 24, (work + "\o.sql").c_str(), &out);
+  EXPECT_NE(0, access((hostRoot + "/work/opened.db").c_str(), F_OK));
 }
 
 }  // namespace sqlpad_test

@@ -67,6 +67,11 @@ class IDESHELLAPI KelTracer {
   void* sqlBuffer = nullptr;
   int sqlDatabases = 0;
   DWORD savedSqlOptions = 0;
+  // The built-in event methods traced: bit (event id modulo 32) for each method.
+  DWORD tracedMethods = 0;
+  // The built-ins dialog: the methods and kinds of event traced; 1 with OK, 0 with Cancel (the
+  // methods then as they were).
+  int cmdBuiltins();
 
  private:
   void putTextToEditor(const std::string& text);

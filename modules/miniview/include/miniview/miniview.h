@@ -25,6 +25,7 @@ struct ViewerState {
   bool referencesOnly;
   std::vector<std::string> names;
   std::vector<bool> selected;
+  std::vector<int> icons;  // each name's cell of the kinds' picture
   int focus;  // -1: none
   std::string typeAhead;
   std::string workDir;  // the directory box's entry 0

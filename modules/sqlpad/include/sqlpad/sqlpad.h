@@ -56,5 +56,22 @@ class SQLPADAPI SqlData {
 extern "C" SQLPADAPI LONG CreateSQLTable(HWND window, LPCSTR fileName);
 // Applies an options block to an engine statement with the desktop's defaults.
 extern "C" SQLPADAPI int SetSqlOptions(HWND window, hZqeStmt statement, LPCSTR text);
+// The dialogs of an SQL editor window and of a run: the Select Alias dialog (1 with the chosen
+// alias, at most 31 characters, or 0), the Answer Table Options dialog over a block of answer
+// name (260 bytes) and type (260 bytes), kept unchanged when cancelled, and the Add Table dialog
+// driven by an alias of 32 bytes.
+SQLPADAPI int SqlSelectAlias(HWND owner, char* alias);
+SQLPADAPI int SqlEditAnswer(HWND owner, char* block);
+SQLPADAPI int SqlAddTable(HWND owner, char* alias);
+// The New SQL dialog: 100 Blank Editor, 17031 Visual Query Builder, 101 Query Expert or 0.
+SQLPADAPI int SqlNewDialog(HWND desktop);
+// Registers the document actions of .SQL files for the application record (on), or puts the
+// default actions back (off) before the module goes.
+void SqlRegisterDocumentActions(bool on);
+struct VNMAlias;
+extern "C" SQLPADAPI LONG aliascb(const VNMAlias* alias, HWND box);
+extern "C" SQLPADAPI INT_PTR CALLBACK SelectDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+extern "C" SQLPADAPI INT_PTR CALLBACK EditAnswerDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+extern "C" SQLPADAPI INT_PTR CALLBACK AddTableDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The module entry of .SQL files.
 extern "C" SQLPADAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam);

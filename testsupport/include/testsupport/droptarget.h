@@ -1,5 +1,5 @@
 // A drop target for the tests of dragging file objects: it takes what is dropped as a copy and
-// keeps the first name of the dropped file list.
+// keeps the names of the dropped file list (name: the first).
 #pragma once
 #include <windows.h>
 
@@ -7,9 +7,11 @@
 #include "win32/shellapi.h"
 
 #include <string>
+#include <vector>
 
 struct NameTarget : IDropTarget {
   std::string name;
+  std::vector<std::string> names;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
     *out = nullptr;
     return E_NOINTERFACE;
@@ -29,9 +31,13 @@ struct NameTarget : IDropTarget {
     FORMATETC f = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
     STGMEDIUM m = {};
     if (data->GetData(&f, &m) == S_OK) {
-      char text[MAX_PATH] = {};
-      DragQueryFileA(reinterpret_cast<HDROP>(m.hGlobal), 0, text, sizeof text);
-      name = text;
+      auto drop = reinterpret_cast<HDROP>(m.hGlobal);
+      for (UINT i = 0, n = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0); i < n; i++) {
+        char text[MAX_PATH] = {};
+        DragQueryFileA(drop, i, text, sizeof text);
+        names.push_back(text);
+      }
+      name = names.empty() ? std::string() : names[0];
       ReleaseStgMedium(&m);
     }
     *e = DROPEFFECT_COPY;
