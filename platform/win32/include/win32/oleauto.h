@@ -241,6 +241,12 @@ struct ITypeLib : IUnknown {
 WINBASEAPI const IID IID_NULL;
 WINBASEAPI const IID IID_IDispatch;
 WINBASEAPI const IID IID_IEnumVARIANT;
+WINBASEAPI const IID IID_IProvideClassInfo;
+
+// The coclass an object is an instance of, asked of the object itself.
+struct IProvideClassInfo : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) = 0;
+};
 
 struct IDispatch : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) = 0;
