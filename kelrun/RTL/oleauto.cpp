@@ -126,6 +126,8 @@ void convertInto(D* s, D* t) {
 }
 
 ITypeInfo* defaultInterface(IUnknown* object, ITypeLib* lib);
+unsigned classOfTypeDesc(ITypeInfo* ti, const TYPEDESC& td, int& flags, std::string* name);
+constexpr int kByReference = 2;
 
 // Binds the value to an object, taking over the references given (either may be null).
 void attach(D* v, IUnknown* object, IDispatch* dispatch) {
@@ -359,39 +361,43 @@ struct Arguments {
 // as a mask in the order Arguments::build reads it (bit 0 the last argument). 0 when the
 // object describes no such method or none of its parameters is a reference.
 std::uint32_t learnByReference(IDispatch* d, const char* name, int argCount) {
-  ITypeInfo* info = nullptr;
-  if (FAILED(d->GetTypeInfo(0, 0x0800, &info)) || !info) return 0;
-  struct Hold {
-    ITypeInfo* i;
-    ~Hold() { i->Release(); }
-  } hold{info};
-  TYPEATTR* attr = nullptr;
-  if (FAILED(info->GetTypeAttr(&attr)) || !attr) return 0;
-  const UINT functions = attr->cFuncs;
-  info->ReleaseTypeAttr(attr);
-  for (UINT f = 0; f < functions; ++f) {
-    FUNCDESC* desc = nullptr;
-    if (FAILED(info->GetFuncDesc(f, &desc)) || !desc) continue;
-    std::uint32_t mask = 0;
-    bool named = false;
-    if (desc->invkind == INVOKE_FUNC) {
-      BSTR found = nullptr;
-      UINT count = 0;
-      if (SUCCEEDED(info->GetNames(desc->memid, &found, 1, &count)) && count == 1 && found) {
-        const int need = WideCharToMultiByte(CP_ACP, 0, found, -1, nullptr, 0, nullptr, nullptr);
-        std::string text(need > 0 ? std::size_t(need) : 1u, '\0');
-        const int w = need > 0 ? WideCharToMultiByte(CP_ACP, 0, found, -1, text.data(), need, nullptr, nullptr) : 0;
-        named = w > 0 && strcasecmp(text.c_str(), name) == 0;
-      }
-      SysFreeString(found);
-      if (named && desc->lprgelemdescParam)
-        for (int p = 0; p < desc->cParams && p < argCount && argCount - 1 - p < 32; ++p)
-          if (desc->lprgelemdescParam[p].tdesc.vt == VT_PTR) mask |= 1u << (argCount - 1 - p);
-    }
-    info->ReleaseFuncDesc(desc);
-    if (named) return mask;
+  ITypeComp* comp = nullptr;
+  {
+    ITypeInfo* info = nullptr;
+    if (FAILED(d->GetTypeInfo(0, 0x0800, &info)) || !info) return 0;
+    if (FAILED(info->GetTypeComp(&comp))) comp = nullptr;
+    info->Release();
   }
-  return 0;
+  if (!comp) return 0;
+  const int need = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+  std::u16string wide(need > 0 ? std::size_t(need) : 1u, u'\0');
+  if (need <= 0 || MultiByteToWideChar(CP_ACP, 0, name, -1, reinterpret_cast<LPWSTR>(wide.data()), need) <= 0)
+    wide[0] = 0;
+  auto* text = reinterpret_cast<LPOLESTR>(wide.data());
+  ITypeInfo* bound = nullptr;
+  DESCKIND kind = DESCKIND_NONE;
+  BINDPTR ptr{};
+  std::uint32_t mask = 0;
+  if (SUCCEEDED(comp->Bind(text, LHashValOfNameSys(SYS_WIN32, LOCALE_SYSTEM_DEFAULT, text), INVOKE_FUNC, &bound,
+                           &kind, &ptr)) &&
+      bound) {
+    if (kind == DESCKIND_FUNCDESC && ptr.lpfuncdesc) {
+      const FUNCDESC* fd = ptr.lpfuncdesc;
+      for (int p = 0; p < fd->cParams && p < argCount && argCount - 1 - p < 32; ++p) {
+        const ELEMDESC& e = fd->lprgelemdescParam[p];
+        int flags = 0;
+        if ((e.paramdesc.wParamFlags & PARAMFLAG_FOUT) ||
+            (classOfTypeDesc(bound, e.tdesc, flags, nullptr) && flags == kByReference))
+          mask |= 1u << (argCount - 1 - p);
+      }
+      bound->ReleaseFuncDesc(ptr.lpfuncdesc);
+    } else if (kind == DESCKIND_VARDESC && ptr.lpvardesc) {
+      bound->ReleaseVarDesc(ptr.lpvardesc);
+    }
+    bound->Release();
+  }
+  comp->Release();
+  return mask;
 }
 
 void invoke(kelOleCall& c) {
@@ -583,8 +589,6 @@ std::string typeName(ITypeInfo* t) {
   if (FAILED(t->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr))) return std::string();
   return takeText(name);
 }
-
-constexpr int kByReference = 2;
 
 // The class a type description stands for (0: not supported); flags gets kByReference for a
 // pointer to the class's own type, the name the name of a type of the library.
