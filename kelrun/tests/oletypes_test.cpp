@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <unistd.h>
+
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -310,3 +315,139 @@ TEST_F(OleTypes, TheServersTypeInformation) {
 }
 
 }  // namespace oletypes_test
+
+namespace oleregistry_test {
+
+// Deletes a key of HKEY_CLASSES_ROOT with everything below it.
+void deleteTree(const std::string& path) {
+  HKEY k = nullptr;
+  if (RegOpenKeyA(HKEY_CLASSES_ROOT, path.c_str(), &k) != ERROR_SUCCESS) return;
+  std::vector<std::string> subs;
+  char name[260];
+  for (DWORD i = 0; RegEnumKeyA(k, i, name, sizeof name) == ERROR_SUCCESS; ++i) subs.push_back(name);
+  RegCloseKey(k);
+  for (const std::string& s : subs) deleteTree(path + "\\" + s);
+  RegDeleteKeyA(HKEY_CLASSES_ROOT, path.c_str());
+}
+void set(const std::string& path, const char* value) {
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(HKEY_CLASSES_ROOT, path.c_str(), REG_SZ, value, DWORD(std::strlen(value))));
+}
+
+struct Entry {
+  const char* classId;
+  const char* progId;  // null: none
+  const char* description;
+  std::vector<std::pair<const char*, const char*>> keys;
+};
+const Entry kEntries[] = {
+    {"{7E11C0DE-0001-4222-8333-444455556666}", "Vandrel.RegGrid", "Grid Control",
+     {{"Control", ""}, {"InprocServer32", "grid.so"}, {"ToolboxBitmap32", "grid.so, 1"}, {"Verbs\\0", "&Edit"}}},
+    {"{7E11C0DE-0002-4222-8333-444455556666}", "Vandrel.RegDocument", "Document",
+     {{"Insertable", ""}, {"LocalServer32", "doc.exe"}}},
+    {"{7E11C0DE-0003-4222-8333-444455556666}", "Vandrel.RegSystem", "System", {{"InProcServer32", "Ole32.Dll"}}},
+    {"{7E11C0DE-0004-4222-8333-444455556666}", "Vandrel.RegLibrary", "", {{"InProcServer32", "library.so"}}},
+    {"{7E11C0DE-0005-4222-8333-444455556666}", "Vandrel.RegOld", "Old Server", {{"InProcServer", "ole2.dll"}}},
+    {"{7E11C0DE-0006-4222-8333-444455556666}", nullptr, "Unnamed Control", {{"Control", ""}}},
+};
+
+class OleRegistry : public oletypes_test::OleTypes {
+ protected:
+  void SetUp() override {
+    OleTypes::SetUp();
+    for (const Entry& e : kEntries) {
+      const std::string key = std::string("CLSID\\") + e.classId;
+      set(key, e.description);
+      if (e.progId) {
+        set(key + "\\ProgId", e.progId);
+        set(std::string(e.progId) + "\\CLSID", e.classId);
+      }
+      for (const auto& [sub, value] : e.keys) set(key + "\\" + sub, value);
+    }
+  }
+  void TearDown() override {
+    for (const Entry& e : kEntries) {
+      deleteTree(std::string("CLSID\\") + e.classId);
+      if (e.progId) deleteTree(e.progId);
+    }
+    OleTypes::TearDown();
+  }
+  std::map<std::string, std::string> servers(int number) {
+    Slot d, r;
+    kelInitDynArrayOf(d.v(), kelClassString);
+    kelInitLogical(r.v());
+    call(number, {d.v()}, r.v());
+    EXPECT_NE(0u, lg(r.v()));
+    std::map<std::string, std::string> out;
+    for (const Entry& e : kEntries)
+      for (const char* key : {e.description, e.progId ? e.progId : ""})
+        if (kelDatum* v = key[0] ? kelDynFind(d.v(), key) : nullptr) out[key] = kelStringText(kelResolveOperand(v));
+    kelDestroy(d.v());
+    return out;
+  }
+};
+
+// Controls are listed by both listings, out-of-process and foreign in-process servers by the
+// automation one; insertable documents and the system's own OLE libraries by neither.
+TEST_F(OleRegistry, ServersAndControls) {
+  using oletypes_test::Listing;
+  EXPECT_EQ((Listing{{"Grid Control", "Vandrel.RegGrid"}}), servers(6));
+  EXPECT_EQ((Listing{{"Grid Control", "Vandrel.RegGrid"}, {"Vandrel.RegLibrary", "Vandrel.RegLibrary"}}), servers(5));
+}
+
+// A server's registration: its class id and every key below its class by its last name; the
+// toolbox picture is not read out of the module.
+TEST_F(OleRegistry, ServerInfo) {
+  Slot name, d, r;
+  kelInitDynArray(d.v());
+  kelInitLogical(r.v());
+  call(7, {text(name, "vandrel.reggrid"), d.v()}, r.v());
+  ASSERT_NE(0u, lg(r.v()));
+  std::map<std::string, std::string> items;
+  for (const char* key : {"CLSID", "ProgId", "Control", "InprocServer32", "0", "Verbs", "ToolboxBitmap32"})
+    if (kelDatum* v = kelDynFind(d.v(), key)) items[key] = kelStringText(kelResolveOperand(v));
+  EXPECT_EQ((std::map<std::string, std::string>{{"CLSID", kEntries[0].classId},
+                                                {"ProgId", "Vandrel.RegGrid"},
+                                                {"Control", ""},
+                                                {"InprocServer32", "grid.so"},
+                                                {"Verbs", ""},
+                                                {"0", "&Edit"}}),
+            items);
+  call(7, {text(name, "Vandrel.NotRegistered"), d.v()}, r.v());
+  EXPECT_EQ(0u, lg(r.v()));
+  EXPECT_EQ(0u, kelDynCount(d.v()));
+  EXPECT_TRUE(oletypes_test::gWarnings.empty());
+  for (Slot* s : {&name, &d, &r}) kelDestroy(s->v());
+}
+
+// Registering a control file: a missing file warns 35063 with its path; any other file is
+// refused with 34850 without being loaded.
+TEST_F(OleRegistry, ControlFilesAreNotRun) {
+  char dir[] = "/tmp/oleregXXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(dir));
+  const std::string file = std::string(dir) + "/control.so";
+  FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(nullptr, f);
+  std::fputs("not a module", f);
+  std::fclose(f);
+  const std::string missing = std::string(dir) + "/missing.so";
+  Slot name, r;
+  kelInitLogical(r.v());
+  for (int number : {15, 16}) {
+    oletypes_test::gWarnings.clear();
+    call(number, {text(name, missing.c_str())}, r.v());
+    EXPECT_EQ(0u, lg(r.v()));
+    call(number, {text(name, file.c_str())}, r.v());
+    EXPECT_EQ(0u, lg(r.v()));
+    ASSERT_EQ(2u, oletypes_test::gWarnings.size());
+    EXPECT_EQ(35063, oletypes_test::gWarnings[0].first);
+    EXPECT_EQ(missing, oletypes_test::gWarnings[0].second);
+    EXPECT_EQ(34850, oletypes_test::gWarnings[1].first);
+    EXPECT_EQ("This control file does not support self-registration.", oletypes_test::gWarnings[1].second);
+    kelDestroy(name.v());
+  }
+  std::remove(file.c_str());
+  rmdir(dir);
+  kelDestroy(r.v());
+}
+
+}  // namespace oleregistry_test
