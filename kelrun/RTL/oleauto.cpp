@@ -5,6 +5,7 @@
 // it, copies that share the server, and the VARIANT forms of the value.
 #include <windows.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +25,7 @@
 #include "kelrun/RTL/cells.h"
 #include "kelrun/RTL/object.h"
 #include "kelrun/RTL/oledispatch.h"
+#include "kelrun/RTL/oleevents.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/slots.h"
 #include "kelrun/RTL/strings.h"
@@ -914,6 +916,110 @@ void bindTypes(D* v, ITypeLib* lib, ITypeInfo* info) {
   kelSetPlainAssigned(v);
 }
 
+// ---- control events -----------------------------------------------------------------------
+bool eventEntry(ITypeInfo* ti, const FUNCDESC* fd, std::string& entry) {
+  entry.clear();
+  std::vector<std::string> names;
+  if (!namesOf(ti, fd, names) || names[0].empty() || fd->cParams < 0) return false;
+  entry = names[0];
+  entry += char(fd->cParams + 1);
+  for (int i = 0; i < fd->cParams; ++i) {
+    const ELEMDESC& e = fd->lprgelemdescParam[i];
+    int flags = 0;
+    const unsigned c = classOfTypeDesc(ti, e.tdesc, flags, nullptr);
+    if (!c) return false;
+    const bool reference = (e.paramdesc.wParamFlags & PARAMFLAG_FOUT) || flags == kByReference;
+    entry += char(reference ? 1 : 3);
+    entry += char(c);
+  }
+  const VARTYPE r = fd->elemdescFunc.tdesc.vt;
+  if (r != VT_VOID && r != VT_EMPTY) {
+    int flags = 0;
+    const unsigned c = classOfTypeDesc(ti, fd->elemdescFunc.tdesc, flags, nullptr);
+    if (!c) return false;
+    entry += char(c);
+  }
+  return true;  // the terminating 0 is the string's own
+}
+int eventEntryCount(const char* entry) {
+  const auto* p = reinterpret_cast<const unsigned char*>(entry);
+  while (*p > 32) ++p;
+  return int(*p) - 1;
+}
+
+// The values of one delivery: count arguments and the result, each an untyped value.
+struct EventValues {
+  std::vector<std::array<unsigned char, 72>> storage;
+  int built = 0;
+  bool resultBuilt = false;
+  explicit EventValues(int count) : storage(std::size_t(count) + 1) {
+    for (auto& s : storage) s.fill(0);
+  }
+  D* at(int i) { return reinterpret_cast<D*>(storage[std::size_t(i)].data()); }
+  D* result() { return at(int(storage.size()) - 1); }
+  ~EventValues() {
+    for (int i = 0; i < built; ++i) kelDestroy(at(i));
+    if (resultBuilt) kelDestroy(result());
+  }
+};
+
+long deliverEvent(kelOleEvent& ev) {
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  DISPPARAMS* p = ev.params ? ev.params : &none;
+  const int count = eventEntryCount(ev.entry);
+  if (count < 0 || UINT(count) != p->cArgs) return DISP_E_BADPARAMCOUNT;
+  ev.failure = kelScriptError{0, 0};
+  HRESULT outcome = S_OK;
+  EventValues values(count);
+  try {
+    kelInitAnyType(values.result());
+    values.resultBuilt = true;
+    for (int i = 0; i < count; ++i) {
+      D* v = values.at(i);
+      kelInitAnyType(v);
+      ++values.built;
+      VARIANT& x = p->rgvarg[i];
+      outcome = HRESULT(callSlot(v, kelSlotFromVariant, &x));
+      // The handler cannot change the class of an argument whose type the event fixes.
+      if ((x.vt & VT_TYPEMASK) != VT_VARIANT) kelSetFixedClass(v);
+    }
+    std::vector<D*> args(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) args[std::size_t(i)] = values.at(count - 1 - i);
+    if (ev.run) ev.run(ev.context, args.data(), count, values.result());
+    if (ev.result) {
+      VariantInit(ev.result);
+      D* r = values.result();
+      if (!kelIsAssigned(r))
+        ev.result->vt = VT_EMPTY;
+      else if (kelIsBlank(r))
+        ev.result->vt = VT_NULL;
+      else
+        callSlot(r, kelSlotToVariant, ev.result);
+    }
+    for (int i = 0; i < count; ++i) {
+      VARIANT& x = p->rgvarg[i];
+      if (!(x.vt & VT_BYREF)) continue;
+      D* v = values.at(i);
+      if ((x.vt & VT_TYPEMASK) == VT_VARIANT) {
+        if (!x.pvarVal) continue;
+        VariantClear(x.pvarVal);
+        if (kelIsAssigned(v) && !kelIsBlank(v)) callSlot(v, kelSlotToVariant, x.pvarVal);
+      } else {
+        callSlot(v, kelSlotUpdateVariantRef, &x);
+      }
+    }
+  } catch (const kelScriptError& e) {
+    if (ev.argumentError) *ev.argumentError = unsigned(values.built);
+    ev.failure = e;
+    if (SUCCEEDED(outcome)) {
+      if (e.messageId == 33025) outcome = E_OUTOFMEMORY;
+      if (e.messageId == 34834) outcome = DISP_E_OVERFLOW;
+      if (e.messageId == 38925) outcome = DISP_E_TYPEMISMATCH;
+    }
+  }
+  return outcome;
+}
+
 // ---- procedures ---------------------------------------------------------------------------
 // The value of a procedure's OleAuto argument, which must be an OleAuto.
 D* oleAutoArgument(D* a) {
@@ -1396,6 +1502,12 @@ void kelFillOleAutoSlots(kelSlotTable& t) {
 }
 
 void kelOleInvoke(kelOleCall& call) { kroleauto::invoke(call); }
+
+bool kelOleEventEntry(ITypeInfo* info, const FUNCDESC* function, std::string& entry) {
+  return info && function && kroleauto::eventEntry(info, function, entry);
+}
+int kelOleEventEntryCount(const char* entry) { return entry ? kroleauto::eventEntryCount(entry) : -1; }
+long kelOleDeliverEvent(kelOleEvent& event) { return kroleauto::deliverEvent(event); }
 
 IDispatch* kelOleAutoDispatch(kelDatum* v) {
   return v && v->classId == kelClassOleAuto ? static_cast<IDispatch*>(kroleauto::held(v, kroleauto::kDispatch))

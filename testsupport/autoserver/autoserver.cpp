@@ -15,6 +15,14 @@ namespace {
 
 std::atomic<int> gObjects{0};
 TestServerCall gLastCall;
+IDispatch* gSink = nullptr;
+
+// Fires an event of the event interface to the sink, when there is one.
+HRESULT fire(DISPID event, VARIANT* args, UINT count) {
+  if (!gSink) return S_OK;
+  DISPPARAMS p{args, nullptr, count, 0};
+  return gSink->Invoke(event, IID_NULL, 0x0800, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr);
+}
 
 enum : DISPID { kCount = 1, kTitle, kAdd, kItem, kShout, kClear, kFail, kCrash, kVoid };
 struct Member {
@@ -206,6 +214,14 @@ struct Server : Counted<IDispatch> {
             if (argumentError) *argumentError = 0;
             return DISP_E_TYPEMISMATCH;
           }
+          // Renamed(BSTR*): the handler may change the new title.
+          BSTR text = bstrOf(title);
+          VARIANT a;
+          a.vt = VT_BYREF | VT_BSTR;
+          a.pbstrVal = &text;
+          gLastCall.eventOutcome = fire(1, &a, 1);
+          title = textOf(text);
+          SysFreeString(text);
           break;
         }
         if (FAILED(hr = wantArgs(0))) return hr;
@@ -220,6 +236,12 @@ struct Server : Counted<IDispatch> {
           return DISP_E_TYPEMISMATCH;
         }
         items.push_back(item);
+        {
+          VARIANT n;
+          n.vt = VT_I4;
+          n.lVal = LONG(items.size());
+          gLastCall.eventOutcome = fire(2, &n, 1);  // Counted(I4)
+        }
         result->vt = VT_BOOL;
         result->boolVal = VARIANT_TRUE;
         break;
@@ -345,6 +367,11 @@ void RevokeTestServer() {
 }
 
 int TestServerObjects() { return gObjects.load(); }
+void SetTestServerEventSink(IDispatch* sink) {
+  if (sink) sink->AddRef();
+  if (gSink) gSink->Release();
+  gSink = sink;
+}
 TestServerCall LastTestServerCall() { return gLastCall; }
 
 }  // namespace vrtest

@@ -17,6 +17,8 @@
 // Its type library (registered under the class's TypeLib key, without a Version key) describes
 // the interface with its parameters' names, an event interface (Renamed(BSTR*), Counted(I4),
 // Picked(VARIANT*)) and the coclass; the object answers IProvideClassInfo with the coclass.
+// A title written fires Renamed with the new title by reference, and takes the text the
+// handler left; Add fires Counted with the new count.
 #pragma once
 #include "win32/oleauto.h"
 
@@ -41,7 +43,10 @@ struct TestServerCall {
   WORD flags = 0;
   VARTYPE firstType = VT_EMPTY;
   unsigned calls = 0;  // Invoke calls since the process began, any member
+  HRESULT eventOutcome = S_OK;  // what the sink answered for the last event fired
 };
+// The sink the servers fire their events to (null: none); the server holds a reference.
+void SetTestServerEventSink(IDispatch* sink);
 TestServerCall LastTestServerCall();
 
 }  // namespace vrtest
