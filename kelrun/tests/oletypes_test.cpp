@@ -39,6 +39,8 @@ constexpr char kShopText[] =
     "8 _Hidden func VOID\n"
     "9 Rows get BSTR Row:I4\n"
     "10 _Inner get I4\n"
+    "14 Cells put VOID Row:I4 Text:BSTR\n"
+    "15 Join func BSTR Glue:BSTR ...Parts:VARIANT\n"
     "var 11 Owner BSTR\n"
     "var 12 _Code I4\n"
     "var hidden 13 Concealed I2\n"
@@ -195,7 +197,9 @@ TEST_F(OleTypes, ListingsOfARegisteredLibrary) {
   ASSERT_TRUE(openTypes(o.v(), "Vandrel.TypeShop"));
   EXPECT_TRUE(gWarnings.empty());
   EXPECT_EQ("2.3", version(o.v()));
-  EXPECT_EQ((Listing{{"Find", "Find(Count LongInt, [Title String]) Logical"},
+  EXPECT_EQ((Listing{{"Cells ", "Cells(Row LongInt, Text String)"},
+                     {"Find", "Find(Count LongInt, [Title String]) Logical"},
+                     {"Join", "Join(Glue String, ...) String"},
                      {"Paint", "Paint(Shade LongInt {Shades})"},
                      {"Pick", "*"},
                      {"Rename", "Rename(var Text String)"},
@@ -226,7 +230,7 @@ TEST_F(OleTypes, ListingsOfARegisteredLibrary) {
   EXPECT_EQ((Listing{{"Sold", "Sold(Count LongInt)"}}), listing(8, events.v()));
   EXPECT_EQ("2.3", version(events.v()));
   ASSERT_TRUE(logicalCall(4, {shop.v(), o.v(), text(name, "Shop")}));
-  EXPECT_EQ(5u, listing(8, shop.v()).size());
+  EXPECT_EQ(7u, listing(8, shop.v()).size());
   EXPECT_FALSE(logicalCall(4, {shop.v(), o.v(), text(name, "Shades")}));
   EXPECT_FALSE(logicalCall(4, {shop.v(), events.v(), text(name, "Nothing")}));
 

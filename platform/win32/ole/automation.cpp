@@ -587,11 +587,16 @@ HRESULT STDMETHODCALLTYPE TextTypeInfo::GetTypeComp(ITypeComp** comp) {
   return S_OK;
 }
 
-// A parameter word: [optional], =return value, Name:, a trailing '*' for a reference.
+// A parameter word: [optional], ...variable list (the last), =return value, Name:, a trailing
+// '*' for a reference.
 bool parameterOf(std::string w, TextMember& m, size_t i) {
   ELEMDESC& e = m.params[i];
   e.paramdesc.wParamFlags = PARAMFLAG_FIN;
-  if (w.size() > 2 && w.front() == '[' && w.back() == ']') {
+  if (w.size() > 3 && w.compare(0, 3, "...") == 0) {
+    if (i + 1 != m.params.size() || m.desc.cParamsOpt) return false;
+    w.erase(0, 3);
+    m.desc.cParamsOpt = -1;
+  } else if (w.size() > 2 && w.front() == '[' && w.back() == ']') {
     w = w.substr(1, w.size() - 2);
     e.paramdesc.wParamFlags |= PARAMFLAG_FOPT;
     ++m.desc.cParamsOpt;

@@ -305,7 +305,8 @@ VRPLATAPI HRESULT TypeInfoFromText(const char* text, ITypeInfo** info);
 //   enum <name>               constants "<name> <integer>" (VT_I4)
 //   coclass <name>            "implements <type name> [default] [source]"
 // A parameter may be named ("Count:I4", "[Title:BSTR]"); "=Name:BSTR*" marks the return-value
-// parameter; "@<type name>" is a type of the library (VT_USERDEFINED).
+// parameter; "...Rest:VARIANT" as the last makes a variable argument list (cParamsOpt -1);
+// "@<type name>" is a type of the library (VT_USERDEFINED).
 VRPLATAPI HRESULT TypeLibFromText(const char* text, ITypeLib** lib);
 // Makes a library known to LoadRegTypeLib under its id; the table holds a reference.
 // Registering an id again replaces the library.

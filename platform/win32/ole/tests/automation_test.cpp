@@ -256,7 +256,8 @@ TEST(TypeLib, FromTextDescription) {
                           "library Shop 1.0\nenum E\nA x\n", "library Shop 1.0\nenum E\nA 4294967296\n",
                           "library Shop 1.0\ncoclass C\nimplements Missing\n",
                           "library Shop 1.0\ndispatch I\n1 A func VOID @Missing\n",
-                          "library Shop 1.0\ndispatch I\ndispatch I\n"}) {
+                          "library Shop 1.0\ndispatch I\ndispatch I\n",
+                          "library Shop 1.0\ndispatch I\n1 A func VOID ...R:VARIANT I4\n"}) {
     lib = reinterpret_cast<ITypeLib*>(1);
     EXPECT_EQ(E_INVALIDARG, vrplat::ole::TypeLibFromText(bad, &lib)) << bad;
     EXPECT_EQ(nullptr, lib) << bad;
