@@ -1437,6 +1437,31 @@ int registerControlFile(bool, kelDatum* const* a, kelDatum* result) {
 int registerControl(int, kelDatum* const* a, kelDatum* result) { return registerControlFile(true, a, result); }
 int unregisterControl(int, kelDatum* const* a, kelDatum* result) { return registerControlFile(false, a, result); }
 
+// ---- Ole values: the classes of document servers ---------------------------------------------------
+// enumServerClassNames(classes): description -> class name of every class with an OLE
+// document server (its protocol\StdFileEditing\server key); file extensions are skipped.
+int oleEnumServerClassNames(int, kelDatum* const* a, kelDatum* result) {
+  kelClearErrorStack();
+  storeLogical(result, false);
+  HKEY root = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, nullptr, 0, KEY_READ, &root) != ERROR_SUCCESS) return 1;
+  D* dyn = dynArgument(a[1]);
+  kelDynEmpty(dyn);
+  storeLogical(result, true);
+  char name[256];
+  for (DWORD i = 0; RegEnumKeyA(root, i, name, sizeof name) == ERROR_SUCCESS; ++i) {
+    name[sizeof name - 1] = 0;
+    if (name[0] == '.') continue;
+    std::string description;
+    if (!keyPresent(HKEY_CLASSES_ROOT, (std::string(name) + "\\protocol\\StdFileEditing\\server").c_str()) ||
+        !keyPresent(HKEY_CLASSES_ROOT, name, &description) || description.empty())
+      continue;
+    storeText(dyn, description, name);
+  }
+  RegCloseKey(root);
+  return 1;
+}
+
 // invoke(object, methodName, arguments ...): the method called by its name as a text; a
 // method without a result answers nothing and is no error.
 int invokeByName(int n, kelDatum* const* a, kelDatum* result) {
@@ -1475,6 +1500,7 @@ const kelRoutineBinding kBindings[] = {
     {kelClassOleAuto, 13, "enumObjects", &enumObjects},
     {kelClassOleAuto, 15, "registerControl", &registerControl},
     {kelClassOleAuto, 16, "unregisterControl", &unregisterControl},
+    {kelClassOle, 6, "enumServerClassNames", &oleEnumServerClassNames},
 };
 [[gnu::constructor]] void bind() { kelAddRoutineBindings(kBindings, int(sizeof kBindings / sizeof kBindings[0])); }
 

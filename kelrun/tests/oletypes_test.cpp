@@ -423,6 +423,32 @@ TEST_F(OleRegistry, ServerInfo) {
   for (Slot* s : {&name, &d, &r}) kelDestroy(s->v());
 }
 
+// The classes of document servers: keys with a protocol\StdFileEditing\server entry, by their
+// description; file extensions are skipped.
+TEST_F(OleRegistry, DocumentServerClasses) {
+  set("Vandrel.RegSheet", "Vandrel Sheet");
+  set("Vandrel.RegSheet\\protocol\\StdFileEditing\\server", "sheet.exe");
+  set("Vandrel.RegPlain", "Vandrel Plain");
+  set(".vregsheet", "Vandrel Extension");
+  set(".vregsheet\\protocol\\StdFileEditing\\server", "sheet.exe");
+  Slot ole, d, r;
+  kelInitOle(ole.v());
+  kelInitDynArrayOf(d.v(), kelClassString);
+  kelInitLogical(r.v());
+  kelRoutine list = kelProcedureRoutine(std::uint16_t(kelClassOle * 256 + 6));
+  ASSERT_NE(nullptr, list);
+  kelDatum* args[] = {ole.v(), d.v()};
+  list(2, args, r.v());
+  EXPECT_NE(0u, lg(r.v()));
+  kelDatum* sheet = kelDynFind(d.v(), "Vandrel Sheet");
+  ASSERT_NE(nullptr, sheet);
+  EXPECT_STREQ("Vandrel.RegSheet", kelStringText(kelResolveOperand(sheet)));
+  EXPECT_EQ(nullptr, kelDynFind(d.v(), "Vandrel Plain"));
+  EXPECT_EQ(nullptr, kelDynFind(d.v(), "Vandrel Extension"));
+  for (const char* k : {"Vandrel.RegSheet", "Vandrel.RegPlain", ".vregsheet"}) deleteTree(k);
+  for (Slot* s : {&ole, &d, &r}) kelDestroy(s->v());
+}
+
 // Registering a control file: a missing file warns 35063 with its path; any other file is
 // refused with 34850 without being loaded.
 TEST_F(OleRegistry, ControlFilesAreNotRun) {
