@@ -14,6 +14,7 @@
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
 #include "numeric_fixtures.h"
+#include "ole_fixtures.h"
 #include "testsupport/autoserver.h"
 #include "win32/oleauto.h"
 
@@ -24,31 +25,11 @@ namespace oleevents_test {
 using Handler = std::function<void(kelDatum* const* args, int count)>;
 
 // A sink of the server's events: the entry of each event function, and the handler run for it.
-struct Sink : IDispatch {
-  ULONG refs = 1;
+struct Sink : oletest::CountedDispatch {
   std::map<DISPID, std::string> entries;
   Handler handler;
   int runs = 0;
   kelScriptError lastFailure{0, 0};
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-      *out = static_cast<IDispatch*>(this);
-      ++refs;
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-    return DISP_E_UNKNOWNNAME;
-  }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT* result, EXCEPINFO*,
                                    UINT* argumentError) override {
     auto it = entries.find(id);

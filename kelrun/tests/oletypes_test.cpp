@@ -18,6 +18,7 @@
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
 #include "numeric_fixtures.h"
+#include "ole_fixtures.h"
 #include "testsupport/autoserver.h"
 #include "win32/oleauto.h"
 
@@ -138,16 +139,9 @@ class OleTypes : public ::testing::Test {
     kelSetInterpreterHooks(nullptr);
   }
   int call(int number, std::initializer_list<kelDatum*> args, kelDatum* result) {
-    kelRoutine r = kelProcedureRoutine(std::uint16_t(kelClassOleAuto * 256 + number));
-    EXPECT_NE(nullptr, r);
-    std::vector<kelDatum*> a(args);
-    return r ? r(int(a.size()), a.data(), result) : 0;
+    return oletest::callProcedure(kelClassOleAuto, number, args, result);
   }
-  kelDatum* text(Slot& s, const char* t) {
-    kelInitString(s.v());
-    kelAssignString(s.v(), t);
-    return s.v();
-  }
+  kelDatum* text(Slot& s, const char* t) { return oletest::textValue(s, t); }
   bool logicalCall(int number, std::initializer_list<kelDatum*> args) {
     Slot r;
     kelInitLogical(r.v());

@@ -250,10 +250,32 @@ bool typeNamed(const std::string& word, VARTYPE& vt) {
   return false;
 }
 
+// The IUnknown of the layer's type objects: they answer only IUnknown besides their own
+// interface, and count their references (the last Release deletes the object).
+template <class Derived, class I>
+struct Unknown : I {
+  std::atomic<ULONG> refs{1};
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID want, void** out) override {
+    if (!out) return E_POINTER;
+    if (want == IID_IUnknown) {
+      *out = static_cast<IUnknown*>(this);
+      this->AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG n = --refs;
+    if (n == 0) delete static_cast<Derived*>(this);
+    return n;
+  }
+};
+
 struct TextTypeLib;
 
-struct TextTypeInfo final : ITypeInfo {
-  std::atomic<ULONG> refs{1};
+struct TextTypeInfo final : Unknown<TextTypeInfo, ITypeInfo> {
   TextTypeLib* lib = nullptr;  // a type of a library lives as long as its library
   UINT index = 0;
   std::u16string name;
@@ -265,16 +287,6 @@ struct TextTypeInfo final : ITypeInfo {
 
   ~TextTypeInfo() {
     for (TextVar& v : vars) VariantClear(&v.value);
-  }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID want, void** out) override {
-    if (!out) return E_POINTER;
-    if (want == IID_IUnknown) {
-      *out = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
   }
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
@@ -397,27 +409,10 @@ struct TextTypeInfo final : ITypeInfo {
 };
 
 // Binds the names of one type.
-struct TextTypeComp final : ITypeComp {
-  std::atomic<ULONG> refs{1};
+struct TextTypeComp final : Unknown<TextTypeComp, ITypeComp> {
   TextTypeInfo* info;
   explicit TextTypeComp(TextTypeInfo* i) : info(i) { info->AddRef(); }
   ~TextTypeComp() { info->Release(); }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID want, void** out) override {
-    if (!out) return E_POINTER;
-    if (want == IID_IUnknown) {
-      *out = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs;
-    if (n == 0) delete this;
-    return n;
-  }
   HRESULT STDMETHODCALLTYPE Bind(LPOLESTR name, ULONG, WORD flags, ITypeInfo** out, DESCKIND* kind,
                                  BINDPTR* bound) override {
     if (!out || !kind || !bound) return E_INVALIDARG;
@@ -451,8 +446,7 @@ struct TextTypeComp final : ITypeComp {
   }
 };
 
-struct TextTypeLib final : ITypeLib {
-  std::atomic<ULONG> refs{1};
+struct TextTypeLib final : Unknown<TextTypeLib, ITypeLib> {
   GUID guid{};
   std::u16string name;
   WORD major = 1, minor = 0;
@@ -460,22 +454,6 @@ struct TextTypeLib final : ITypeLib {
 
   ~TextTypeLib() {
     for (TextTypeInfo* t : types) delete t;
-  }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID want, void** out) override {
-    if (!out) return E_POINTER;
-    if (want == IID_IUnknown) {
-      *out = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs;
-    if (n == 0) delete this;
-    return n;
   }
   UINT STDMETHODCALLTYPE GetTypeInfoCount() override { return UINT(types.size()); }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT at, ITypeInfo** info) override {
