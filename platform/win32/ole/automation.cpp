@@ -45,12 +45,43 @@ bool hexAt(LPCOLESTR text, int at, int count, unsigned long long& out) {
 struct GuidLess {
   bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof a) < 0; }
 };
-struct ServerTable {
+// A table of interfaces by id, each holding a reference; it lives as long as the process.
+template <class I>
+struct Table {
   std::mutex lock;
-  std::map<GUID, IClassFactory*, GuidLess> factories;
+  std::map<GUID, I*, GuidLess> entries;
+  // The entry with a reference of the caller's own, or null.
+  I* find(const GUID& id) {
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = entries.find(id);
+    if (it == entries.end()) return nullptr;
+    it->second->AddRef();
+    return it->second;
+  }
+  void put(const GUID& id, I* p) {
+    p->AddRef();
+    I* old = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      old = std::exchange(entries[id], p);
+    }
+    if (old) old->Release();
+  }
+  bool remove(const GUID& id) {
+    I* old = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      auto it = entries.find(id);
+      if (it == entries.end()) return false;
+      old = it->second;
+      entries.erase(it);
+    }
+    old->Release();
+    return true;
+  }
 };
-ServerTable& servers() {
-  static ServerTable* table = new ServerTable;  // lives as long as the process
+Table<IClassFactory>& servers() {
+  static auto* table = new Table<IClassFactory>;
   return *table;
 }
 
@@ -138,15 +169,8 @@ WINBASEAPI HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWOR
   if (!object) return E_POINTER;
   *object = nullptr;
   if (!(context & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER))) return REGDB_E_CLASSNOTREG;
-  IClassFactory* factory = nullptr;
-  {
-    ServerTable& table = servers();
-    std::lock_guard<std::mutex> hold(table.lock);
-    auto it = table.factories.find(clsid);
-    if (it == table.factories.end()) return REGDB_E_CLASSNOTREG;
-    factory = it->second;
-    factory->AddRef();
-  }
+  IClassFactory* factory = servers().find(clsid);
+  if (!factory) return REGDB_E_CLASSNOTREG;
   const HRESULT hr = outer ? CLASS_E_NOAGGREGATION : factory->CreateInstance(nullptr, iid, object);
   factory->Release();
   return hr;
@@ -156,30 +180,9 @@ WINBASEAPI void WINAPI CoFreeUnusedLibraries() {}
 
 namespace vrplat::ole {
 VRPLATAPI void RegisterInProcServer(REFCLSID clsid, IClassFactory* factory) {
-  if (!factory) return;
-  factory->AddRef();
-  IClassFactory* old = nullptr;
-  {
-    ServerTable& table = servers();
-    std::lock_guard<std::mutex> hold(table.lock);
-    IClassFactory*& slot = table.factories[clsid];
-    old = std::exchange(slot, factory);
-  }
-  if (old) old->Release();
+  if (factory) servers().put(clsid, factory);
 }
-VRPLATAPI bool RevokeInProcServer(REFCLSID clsid) {
-  IClassFactory* old = nullptr;
-  {
-    ServerTable& table = servers();
-    std::lock_guard<std::mutex> hold(table.lock);
-    auto it = table.factories.find(clsid);
-    if (it == table.factories.end()) return false;
-    old = it->second;
-    table.factories.erase(it);
-  }
-  old->Release();
-  return true;
-}
+VRPLATAPI bool RevokeInProcServer(REFCLSID clsid) { return servers().remove(clsid); }
 }  // namespace vrplat::ole
 
 // ---- type information from a text description -------------------------------------------
@@ -783,12 +786,8 @@ bool parseLibrary(const std::vector<std::string>& lines, TextTypeLib& lib) {
   return true;
 }
 
-struct LibraryTable {
-  std::mutex lock;
-  std::map<GUID, ITypeLib*, GuidLess> libraries;
-};
-LibraryTable& libraries() {
-  static LibraryTable* table = new LibraryTable;  // lives as long as the process
+Table<ITypeLib>& libraries() {
+  static auto* table = new Table<ITypeLib>;
   return *table;
 }
 
@@ -797,17 +796,19 @@ LibraryTable& libraries() {
 WINBASEAPI HRESULT WINAPI LoadRegTypeLib(REFIID guid, WORD major, WORD minor, LCID, ITypeLib** lib) {
   if (!lib) return E_INVALIDARG;
   *lib = nullptr;
-  LibraryTable& table = libraries();
-  std::lock_guard<std::mutex> hold(table.lock);
-  auto it = table.libraries.find(guid);
-  if (it == table.libraries.end()) return TYPE_E_LIBNOTREGISTERED;
+  ITypeLib* found = libraries().find(guid);
+  if (!found) return TYPE_E_LIBNOTREGISTERED;
   TLIBATTR* attr = nullptr;
-  if (FAILED(it->second->GetLibAttr(&attr)) || !attr) return TYPE_E_LIBNOTREGISTERED;
-  const bool fits = attr->wMajorVerNum == major && attr->wMinorVerNum >= minor;
-  it->second->ReleaseTLibAttr(attr);
-  if (!fits) return TYPE_E_LIBNOTREGISTERED;
-  it->second->AddRef();
-  *lib = it->second;
+  bool fits = false;
+  if (SUCCEEDED(found->GetLibAttr(&attr)) && attr) {
+    fits = attr->wMajorVerNum == major && attr->wMinorVerNum >= minor;
+    found->ReleaseTLibAttr(attr);
+  }
+  if (!fits) {
+    found->Release();
+    return TYPE_E_LIBNOTREGISTERED;
+  }
+  *lib = found;
   return S_OK;
 }
 
@@ -861,27 +862,8 @@ VRPLATAPI HRESULT TypeLibFromText(const char* text, ITypeLib** lib) {
 
 VRPLATAPI void RegisterTypeLib(REFIID guid, ITypeLib* lib) {
   if (!lib) return;
-  lib->AddRef();
   if (auto* ours = dynamic_cast<TextTypeLib*>(lib)) ours->guid = guid;
-  ITypeLib* old = nullptr;
-  {
-    LibraryTable& table = libraries();
-    std::lock_guard<std::mutex> hold(table.lock);
-    old = std::exchange(table.libraries[guid], lib);
-  }
-  if (old) old->Release();
+  libraries().put(guid, lib);
 }
-VRPLATAPI bool RevokeTypeLib(REFIID guid) {
-  ITypeLib* old = nullptr;
-  {
-    LibraryTable& table = libraries();
-    std::lock_guard<std::mutex> hold(table.lock);
-    auto it = table.libraries.find(guid);
-    if (it == table.libraries.end()) return false;
-    old = it->second;
-    table.libraries.erase(it);
-  }
-  old->Release();
-  return true;
-}
+VRPLATAPI bool RevokeTypeLib(REFIID guid) { return libraries().remove(guid); }
 }  // namespace vrplat::ole
