@@ -1416,7 +1416,7 @@ int registerControlFile(bool, kelDatum* const* a, kelDatum* result) {
   kelClearErrorStack();
   char name[260];
   name[0] = 0;
-  if (kelArgToString(a[0], name, sizeof name) < 0) return storeLogical(result, false);
+  if (!kelArgToString(a[0], name, sizeof name)) return storeLogical(result, false);  // no text: nothing to register
   char path[260];
   std::strcpy(path, name);
   if (APInfo* app = AppGetInfo(); app && app->session) {

@@ -468,6 +468,14 @@ TEST_F(OleRegistry, ControlFilesAreNotRun) {
     EXPECT_EQ(34850, oletypes_test::gWarnings[1].first);
     EXPECT_EQ("This control file does not support self-registration.", oletypes_test::gWarnings[1].second);
     kelDestroy(name.v());
+    // A name that is no text names no file: nothing is registered and nothing is said.
+    Slot unassigned;
+    kelInitString(unassigned.v());
+    oletypes_test::gWarnings.clear();
+    call(number, {unassigned.v()}, r.v());
+    EXPECT_EQ(0u, lg(r.v()));
+    EXPECT_TRUE(oletypes_test::gWarnings.empty());
+    kelDestroy(unassigned.v());
   }
   std::remove(file.c_str());
   rmdir(dir);
