@@ -411,6 +411,31 @@ struct TextTypeInfo final : Unknown<TextTypeInfo, ITypeInfo> {
   }
 };
 
+// A function (of an invoke kind in `flags`, any for 0) or a variable of the type by its name;
+// constants only: only the constants of an enumeration. False when the type has none.
+bool bindMember(TextTypeInfo* info, const char16_t* wanted, WORD flags, bool constantsOnly, ITypeInfo** out,
+                DESCKIND* kind, BINDPTR* bound) {
+  for (size_t f = 0; f < info->members.size() && !constantsOnly; ++f) {
+    const TextMember& m = info->members[f];
+    if (!sameName(wanted, m.name.c_str()) || (flags && !(flags & m.desc.invkind))) continue;
+    info->GetFuncDesc(UINT(f), &bound->lpfuncdesc);
+    *kind = DESCKIND_FUNCDESC;
+    info->AddRef();
+    *out = info;
+    return true;
+  }
+  for (size_t v = 0; v < info->vars.size(); ++v) {
+    if (!sameName(wanted, info->vars[v].name.c_str()) || (constantsOnly && info->vars[v].desc.varkind != VAR_CONST))
+      continue;
+    info->GetVarDesc(UINT(v), &bound->lpvardesc);
+    *kind = DESCKIND_VARDESC;
+    info->AddRef();
+    *out = info;
+    return true;
+  }
+  return false;
+}
+
 // Binds the names of one type.
 struct TextTypeComp final : Unknown<TextTypeComp, ITypeComp> {
   TextTypeInfo* info;
@@ -422,24 +447,7 @@ struct TextTypeComp final : Unknown<TextTypeComp, ITypeComp> {
     *out = nullptr;
     *kind = DESCKIND_NONE;
     bound->lpfuncdesc = nullptr;
-    const char16_t* wanted = reinterpret_cast<const char16_t*>(name);
-    for (size_t f = 0; f < info->members.size(); ++f) {
-      const TextMember& m = info->members[f];
-      if (!sameName(wanted, m.name.c_str()) || (flags && !(flags & m.desc.invkind))) continue;
-      info->GetFuncDesc(UINT(f), &bound->lpfuncdesc);
-      *kind = DESCKIND_FUNCDESC;
-      info->AddRef();
-      *out = info;
-      return S_OK;
-    }
-    for (size_t v = 0; v < info->vars.size(); ++v) {
-      if (!sameName(wanted, info->vars[v].name.c_str())) continue;
-      info->GetVarDesc(UINT(v), &bound->lpvardesc);
-      *kind = DESCKIND_VARDESC;
-      info->AddRef();
-      *out = info;
-      return S_OK;
-    }
+    bindMember(info, reinterpret_cast<const char16_t*>(name), flags, false, out, kind, bound);
     return S_OK;  // nothing of that name: DESCKIND_NONE
   }
   HRESULT STDMETHODCALLTYPE BindType(LPOLESTR, ULONG, ITypeInfo** out, ITypeComp** comp) override {
@@ -487,11 +495,7 @@ struct TextTypeLib final : Unknown<TextTypeLib, ITypeLib> {
     *attr = a;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetTypeComp(ITypeComp** comp) override {
-    // Not built yet in this layer: binding across a library's types.
-    if (comp) *comp = nullptr;
-    return E_NOTIMPL;
-  }
+  HRESULT STDMETHODCALLTYPE GetTypeComp(ITypeComp** comp) override;
   HRESULT STDMETHODCALLTYPE GetDocumentation(INT at, BSTR* doc, BSTR* text, DWORD* context, BSTR* helpFile) override {
     if (at >= 0 && size_t(at) >= types.size()) return TYPE_E_ELEMENTNOTFOUND;
     if (doc) *doc = bstrOf(at < 0 ? name : types[size_t(at)]->name);
@@ -539,6 +543,41 @@ struct TextTypeLib final : Unknown<TextTypeLib, ITypeLib> {
   }
   void STDMETHODCALLTYPE ReleaseTLibAttr(TLIBATTR* attr) override { delete attr; }
 };
+
+// Binds the names a library makes known: the constants of its enumerations, and its types.
+struct TextLibComp final : Unknown<TextLibComp, ITypeComp> {
+  TextTypeLib* lib;
+  explicit TextLibComp(TextTypeLib* l) : lib(l) { lib->AddRef(); }
+  ~TextLibComp() { lib->Release(); }
+  HRESULT STDMETHODCALLTYPE Bind(LPOLESTR name, ULONG, WORD, ITypeInfo** out, DESCKIND* kind,
+                                 BINDPTR* bound) override {
+    if (!out || !kind || !bound) return E_INVALIDARG;
+    *out = nullptr;
+    *kind = DESCKIND_NONE;
+    bound->lpfuncdesc = nullptr;
+    for (TextTypeInfo* t : lib->types)
+      if (t->kind == TKIND_ENUM && bindMember(t, reinterpret_cast<const char16_t*>(name), 0, true, out, kind, bound))
+        break;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE BindType(LPOLESTR name, ULONG, ITypeInfo** out, ITypeComp** comp) override {
+    if (!out) return E_INVALIDARG;
+    *out = nullptr;
+    if (comp) *comp = nullptr;
+    for (TextTypeInfo* t : lib->types)
+      if (sameName(reinterpret_cast<const char16_t*>(name), t->name.c_str())) {
+        t->AddRef();
+        *out = t;
+        break;
+      }
+    return S_OK;  // no type of that name: none bound
+  }
+};
+HRESULT STDMETHODCALLTYPE TextTypeLib::GetTypeComp(ITypeComp** comp) {
+  if (!comp) return E_INVALIDARG;
+  *comp = new TextLibComp(this);
+  return S_OK;
+}
 
 ULONG STDMETHODCALLTYPE TextTypeInfo::AddRef() { return lib ? lib->AddRef() : ++refs; }
 ULONG STDMETHODCALLTYPE TextTypeInfo::Release() {

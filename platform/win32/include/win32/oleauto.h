@@ -221,7 +221,7 @@ struct ITypeInfo : IUnknown {
   virtual void STDMETHODCALLTYPE ReleaseVarDesc(VARDESC* desc) = 0;
 };
 
-// A library of types. GetTypeComp answers E_NOTIMPL (not built yet in this layer).
+// A library of types. Its binder binds the constants of its enumerations and its types by name.
 struct ITypeLib : IUnknown {
   virtual UINT STDMETHODCALLTYPE GetTypeInfoCount() = 0;
   virtual HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, ITypeInfo** info) = 0;

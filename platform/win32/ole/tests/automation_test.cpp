@@ -264,8 +264,9 @@ TEST(TypeLib, FromTextDescription) {
   }
 }
 
-// A registered library loads by its id with its major version and at most its minor one; the
-// type binder finds functions by invoke kind and variables, whatever the case of the name.
+// A registered library loads by its id with its major version and at most its minor one; a
+// type's binder finds functions by invoke kind and variables, the library's its enumerations'
+// constants and its types, whatever the case of the name.
 TEST(TypeLib, LoadedByIdAndBoundByName) {
   ITypeLib* lib = nullptr;
   ASSERT_EQ(S_OK, vrplat::ole::TypeLibFromText(kLibrary, &lib));
@@ -284,7 +285,6 @@ TEST(TypeLib, LoadedByIdAndBoundByName) {
 
   ITypeInfo* basket = nullptr;
   ASSERT_EQ(S_OK, loaded->GetTypeInfo(0, &basket));
-  loaded->Release();
   ITypeComp* comp = nullptr;
   ASSERT_EQ(S_OK, basket->GetTypeComp(&comp));
   basket->Release();
@@ -318,6 +318,30 @@ TEST(TypeLib, LoadedByIdAndBoundByName) {
     if (bound) bound->Release();
   }
   comp->Release();
+
+  // The library's binder: the constants of its enumerations and its types.
+  ASSERT_EQ(S_OK, loaded->GetTypeComp(&comp));
+  ITypeInfo* bound = nullptr;
+  DESCKIND kind = DESCKIND_NONE;
+  BINDPTR ptr{};
+  ASSERT_EQ(S_OK, comp->Bind(wide(u"dark"), 0, 0, &bound, &kind, &ptr));
+  ASSERT_EQ(DESCKIND_VARDESC, kind);
+  EXPECT_EQ(INT32_MIN, ptr.lpvardesc->lpvarValue->lVal);
+  bound->ReleaseVarDesc(ptr.lpvardesc);
+  bound->Release();
+  ASSERT_EQ(S_OK, comp->Bind(wide(u"Count"), 0, 0, &bound, &kind, &ptr));
+  EXPECT_EQ(DESCKIND_NONE, kind);
+  ASSERT_EQ(S_OK, comp->BindType(wide(u"shades"), 0, &bound, nullptr));
+  ASSERT_NE(nullptr, bound);
+  TYPEATTR* ta = nullptr;
+  ASSERT_EQ(S_OK, bound->GetTypeAttr(&ta));
+  EXPECT_EQ(TKIND_ENUM, ta->typekind);
+  bound->ReleaseTypeAttr(ta);
+  bound->Release();
+  ASSERT_EQ(S_OK, comp->BindType(wide(u"Nothing"), 0, &bound, nullptr));
+  EXPECT_EQ(nullptr, bound);
+  comp->Release();
+  loaded->Release();
   EXPECT_TRUE(vrplat::ole::RevokeTypeLib(kShopId));
   EXPECT_FALSE(vrplat::ole::RevokeTypeLib(kShopId));
   EXPECT_EQ(TYPE_E_LIBNOTREGISTERED, LoadRegTypeLib(kShopId, 2, 1, 0, &loaded));
