@@ -519,9 +519,10 @@ struct KCTESTAPI Compiler {
     std::vector<Token> toks;
     bool method = false;
     Token methodTok;
+    bool methodLate = false;  // the method name followed a caret
     bool computedNext = false;
   };
-  NameRun gatherNames();
+  NameRun gatherNames(bool afterCaret = false);
   Value parseChain(Value v);
   Value applyNames(Value v, const NameRun& run, size_t from);
   Value parseObjectExpr(Symbol* object, const Token& t);
@@ -531,8 +532,8 @@ struct KCTESTAPI Compiler {
   Value bindKey(Value v, const Value& key);
   Value recordField(Value v, const std::string& name, const Token& at);
   Value propertyPart(Value v, const std::string& name, const Token& at, bool beforeMethod);
-  Value callOnValue(Value receiver, const Token& nameTok);
-  Value automationCall(Value receiver, const Token& nameTok, bool used);
+  Value callOnValue(Value receiver, const Token& nameTok, bool late = false);
+  Value automationCall(Value receiver, const Token& nameTok, size_t argCount);
   Value customMethodCall(Value receiver, const Token& nameTok, std::vector<Value> args);
   // Routines of the module matched by argument list; the copies of by-value arguments; a
   // custom method of a named object of the document called on it.

@@ -15,6 +15,16 @@ namespace {
 constexpr std::uint32_t kLateBoundMark = 0x4200000;
 
 bool isSeparator(int t) { return t == tDOT || t == tQUOTE || t == tCARET; }
+
+// Whether the class itself (not a class it converts to) has a method of the name.
+bool classOwnsMethod(int classId, const std::string& upperName) {
+  const kelExternalClassDefinition* c = classId >= 0 && classId < kelClassIdSlots ? GetRtlClassInfo()[classId] : nullptr;
+  if (!c) return false;
+  for (int32_t i = 0; i < c->cMethods; ++i)
+    if (c->classMethods[i].methodName && upperOf(c->classMethods[i].methodName, std::strlen(c->classMethods[i].methodName)) == upperName)
+      return true;
+  return false;
+}
 bool isMemberName(int t) { return isNameTerm(t) || t == tTYPE || t == tCREATE; }
 
 bool isUserInterfaceClass(int c) {
@@ -44,7 +54,7 @@ bool Compiler::statementCall() const {
 }
 
 // name { separator name }, up to a name followed by "(" (a method) or a computed name.
-Compiler::NameRun Compiler::gatherNames() {
+Compiler::NameRun Compiler::gatherNames(bool afterCaret) {
   NameRun run;
   for (;;) {
     if (tok.term == tSTRING) {
@@ -57,6 +67,7 @@ Compiler::NameRun Compiler::gatherNames() {
       if (tok.term == tLPAREN) {
         run.method = true;
         run.methodTok = m;
+        run.methodLate = afterCaret;
         return run;
       }
       run.names.push_back(m.upper());
@@ -65,6 +76,7 @@ Compiler::NameRun Compiler::gatherNames() {
       syntaxError({tIDENTIFIER});
     }
     if (!isSeparator(tok.term)) return run;
+    afterCaret = tok.term == tCARET;
     next();
     if (tok.term == tLPAREN) {
       run.computedNext = true;
@@ -89,10 +101,11 @@ Value Compiler::parseChain(Value v) {
     const int c = v.type.classId;
     if (tok.term == tCARET && c != kelClassOleAuto && c != kelClassAnyType && c != kelClassUIObject)
       errorAt(mOleAutoExpected, tok);
+    const bool caret = tok.term == tCARET;
     next();
     bool computed = tok.term == tLPAREN;
     if (!computed) {
-      const NameRun run = gatherNames();
+      const NameRun run = gatherNames(caret);
       v = applyNames(v, run, 0);
       computed = run.computedNext;
     }
@@ -145,7 +158,7 @@ Value Compiler::applyNames(Value v, const NameRun& run, size_t i) {
   }
   if (run.method) {
     if (hadProperty && v.type.classId != kelClassOleAuto && !v.property) errorAt(mPropertyBeforeMethod, run.methodTok);
-    v = callOnValue(v, run.methodTok);
+    v = callOnValue(v, run.methodTok, run.methodLate);
     v = parseChain(v);
   }
   return v;
@@ -339,15 +352,17 @@ Value Compiler::propertyPart(Value v, const std::string& name, const Token& at, 
 }
 
 // receiver.name(arguments): a built-in method of the receiver's class; on an automation value a
-// member called by name; on a form object a custom method found by its mangled name; on a
-// Library value a method of a script library.
-Value Compiler::callOnValue(Value receiver, const Token& nameTok) {
+// member called by name unless a built-in method of the class matches (always after a caret);
+// on a form object a custom method found by its mangled name; on a Library value a method of a
+// script library.
+Value Compiler::callOnValue(Value receiver, const Token& nameTok, bool late) {
   if (receiver.noValue) errorAt(noValueMessage(receiver), nameTok);
-  if (receiver.type.classId == kelClassOleAuto) return automationCall(receiver, nameTok, false);
+  const bool automation = receiver.type.classId == kelClassOleAuto;
   const bool saved = assignTarget;
   assignTarget = false;
   std::vector<Value> args = parseArguments();
   assignTarget = saved;
+  if (automation && late) return automationCall(receiver, nameTok, args.size());
   std::vector<std::uint8_t> classes{argClass(receiver)};
   for (const Value& a : args) classes.push_back(argClass(a));
   int dispatch = 0, result = 0, flags = 0;
@@ -362,6 +377,8 @@ Value Compiler::callOnValue(Value receiver, const Token& nameTok) {
         if (argumentsMatch(r.get(), args)) return objectMethodCall(receiver, r.get(), args);
       }
   int rc = lookupMethod(name.c_str(), classes, &dispatch, &result, &flags);
+  if (automation && (rc != 0 || !classOwnsMethod(kelClassOleAuto, name)))
+    return automationCall(receiver, nameTok, args.size());
   if (rc != 0 && customNamed) errorAt(mParamMismatch, nameTok);
   if (rc == kelErrUnknownMethod && isUserInterfaceClass(receiver.type.classId))
     return customMethodCall(receiver, nameTok, args);
@@ -497,13 +514,9 @@ Value Compiler::customMethodCall(Value receiver, const Token& nameTok, std::vect
   return v;
 }
 
-// An automation member called by name: opIDispatch over the arguments and the OLE value, with
-// an AnyType result below them when the value is used.
-Value Compiler::automationCall(Value receiver, const Token& nameTok, bool) {
-  const bool saved = assignTarget;
-  assignTarget = false;
-  std::vector<Value> args = parseArguments();
-  assignTarget = saved;
+// An automation member called by name, its arguments parsed already: opIDispatch over them and
+// the OLE value, with an AnyType result below them when the value is used.
+Value Compiler::automationCall(Value receiver, const Token& nameTok, size_t argCount) {
   const bool used = !statementCall();
   const std::uint32_t index = addName(nameTok.text());
   if (!index) error(mOutOfMemory);
@@ -514,7 +527,7 @@ Value Compiler::automationCall(Value receiver, const Token& nameTok, bool) {
     u8(opPushRefStack), u32(std::uint32_t(t));
     swapSpans(receiver.codeStart, at, here());
   }
-  u8(opIDispatch), u8(std::uint8_t(args.size())), u32(used ? 0x80000000u : 0u), u16(std::uint16_t(index));
+  u8(opIDispatch), u8(std::uint8_t(argCount)), u32(used ? 0x80000000u : 0u), u16(std::uint16_t(index));
   Value v;
   v.codeStart = receiver.codeStart;
   v.isCall = true;

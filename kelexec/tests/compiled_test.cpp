@@ -288,6 +288,20 @@ TEST_F(AutomationTest, FailuresRaiseTheirErrors) {
   }
 }
 
+// The built-in methods of the class come before the server's members: open and close act on
+// the value; after a caret every name is the server's.
+TEST_F(AutomationTest, BuiltInMethodsComeBeforeTheServersMembers) {
+  const Outcome a = run("o.Add(\"a\") o.close() o.open(\"Vandrel.TestServer\") n = o.Count() return String(n)");
+  EXPECT_EQ(a.failure, 0u) << a.code << " " << a.text;
+  EXPECT_EQ(a.text, "0");  // a new server: the first one's collection went with it
+  const Outcome b = run("o^Add(\"a\") n = o^Count() return String(n)");
+  EXPECT_EQ(b.failure, 0u) << b.code << " " << b.text;
+  EXPECT_EQ(b.text, "1");
+  const Outcome c = run("o^close() return \"done\"");
+  EXPECT_EQ(c.code, 38916u) << c.text;
+  EXPECT_NE(c.text.find("'CLOSE'"), std::string::npos) << c.text;
+}
+
 // A server that faults inside a call is let go: the call raises 38923 and the value, now
 // without a server, refuses the next call with 38933.
 TEST_F(AutomationTest, AFaultInsideTheServerLetsTheObjectGo) {

@@ -5,16 +5,27 @@
 // it, copies that share the server, and the VARIANT forms of the value.
 #include <windows.h>
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <strings.h>
 
+#include "DB/keldb.h"
+#include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/dosfile.h"
+#include "coresvc/resload.h"
 #include "RTL/olevariant.h"
+#include "kelrun/Grammar/kellibry.h"
+#include "kelrun/RTL/dynarray.h"
 #include "kelrun/RTL/cells.h"
 #include "kelrun/RTL/object.h"
 #include "kelrun/RTL/oledispatch.h"
+#include "kelrun/RTL/oleevents.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/slots.h"
 #include "kelrun/RTL/strings.h"
@@ -120,6 +131,10 @@ void convertInto(D* s, D* t) {
   copyInto(s, t);
 }
 
+ITypeInfo* defaultInterface(IUnknown* object, ITypeLib* lib);
+unsigned classOfTypeDesc(ITypeInfo* ti, const TYPEDESC& td, int& flags, std::string* name);
+constexpr int kByReference = 2;
+
 // Binds the value to an object, taking over the references given (either may be null).
 void attach(D* v, IUnknown* object, IDispatch* dispatch) {
   clear(v);
@@ -138,6 +153,17 @@ void attach(D* v, IUnknown* object, IDispatch* dispatch) {
   }
   hold(v, kObject, object);
   hold(v, kDispatch, dispatch);
+  if (dispatch) {
+    ITypeInfo* info = nullptr;
+    if (FAILED(dispatch->GetTypeInfo(0, 0x0800, &info)) || !info) info = defaultInterface(object, nullptr);
+    if (info) {
+      ITypeLib* lib = nullptr;
+      UINT index = 0;
+      if (FAILED(info->GetContainingTypeLib(&lib, &index))) lib = nullptr;
+      hold(v, kTypeInfo, info);
+      hold(v, kTypeLib, lib);
+    }
+  }
   kelSetPlainAssigned(v);
 }
 
@@ -341,39 +367,43 @@ struct Arguments {
 // as a mask in the order Arguments::build reads it (bit 0 the last argument). 0 when the
 // object describes no such method or none of its parameters is a reference.
 std::uint32_t learnByReference(IDispatch* d, const char* name, int argCount) {
-  ITypeInfo* info = nullptr;
-  if (FAILED(d->GetTypeInfo(0, 0x0800, &info)) || !info) return 0;
-  struct Hold {
-    ITypeInfo* i;
-    ~Hold() { i->Release(); }
-  } hold{info};
-  TYPEATTR* attr = nullptr;
-  if (FAILED(info->GetTypeAttr(&attr)) || !attr) return 0;
-  const UINT functions = attr->cFuncs;
-  info->ReleaseTypeAttr(attr);
-  for (UINT f = 0; f < functions; ++f) {
-    FUNCDESC* desc = nullptr;
-    if (FAILED(info->GetFuncDesc(f, &desc)) || !desc) continue;
-    std::uint32_t mask = 0;
-    bool named = false;
-    if (desc->invkind == INVOKE_FUNC) {
-      BSTR found = nullptr;
-      UINT count = 0;
-      if (SUCCEEDED(info->GetNames(desc->memid, &found, 1, &count)) && count == 1 && found) {
-        const int need = WideCharToMultiByte(CP_ACP, 0, found, -1, nullptr, 0, nullptr, nullptr);
-        std::string text(need > 0 ? std::size_t(need) : 1u, '\0');
-        const int w = need > 0 ? WideCharToMultiByte(CP_ACP, 0, found, -1, text.data(), need, nullptr, nullptr) : 0;
-        named = w > 0 && strcasecmp(text.c_str(), name) == 0;
-      }
-      SysFreeString(found);
-      if (named && desc->lprgelemdescParam)
-        for (int p = 0; p < desc->cParams && p < argCount && argCount - 1 - p < 32; ++p)
-          if (desc->lprgelemdescParam[p].tdesc.vt == VT_PTR) mask |= 1u << (argCount - 1 - p);
-    }
-    info->ReleaseFuncDesc(desc);
-    if (named) return mask;
+  ITypeComp* comp = nullptr;
+  {
+    ITypeInfo* info = nullptr;
+    if (FAILED(d->GetTypeInfo(0, 0x0800, &info)) || !info) return 0;
+    if (FAILED(info->GetTypeComp(&comp))) comp = nullptr;
+    info->Release();
   }
-  return 0;
+  if (!comp) return 0;
+  const int need = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+  std::u16string wide(need > 0 ? std::size_t(need) : 1u, u'\0');
+  if (need <= 0 || MultiByteToWideChar(CP_ACP, 0, name, -1, reinterpret_cast<LPWSTR>(wide.data()), need) <= 0)
+    wide[0] = 0;
+  auto* text = reinterpret_cast<LPOLESTR>(wide.data());
+  ITypeInfo* bound = nullptr;
+  DESCKIND kind = DESCKIND_NONE;
+  BINDPTR ptr{};
+  std::uint32_t mask = 0;
+  if (SUCCEEDED(comp->Bind(text, LHashValOfNameSys(SYS_WIN32, LOCALE_SYSTEM_DEFAULT, text), INVOKE_FUNC, &bound,
+                           &kind, &ptr)) &&
+      bound) {
+    if (kind == DESCKIND_FUNCDESC && ptr.lpfuncdesc) {
+      const FUNCDESC* fd = ptr.lpfuncdesc;
+      for (int p = 0; p < fd->cParams && p < argCount && argCount - 1 - p < 32; ++p) {
+        const ELEMDESC& e = fd->lprgelemdescParam[p];
+        int flags = 0;
+        if ((e.paramdesc.wParamFlags & PARAMFLAG_FOUT) ||
+            (classOfTypeDesc(bound, e.tdesc, flags, nullptr) && flags == kByReference))
+          mask |= 1u << (argCount - 1 - p);
+      }
+      bound->ReleaseFuncDesc(ptr.lpfuncdesc);
+    } else if (kind == DESCKIND_VARDESC && ptr.lpvardesc) {
+      bound->ReleaseVarDesc(ptr.lpvardesc);
+    }
+    bound->Release();
+  }
+  comp->Release();
+  return mask;
 }
 
 void invoke(kelOleCall& c) {
@@ -518,6 +548,478 @@ int getProperty(D* v, std::int32_t id, D* result) {
   return 1;
 }
 
+// ---- type information ---------------------------------------------------------------------
+// A wide text in the ANSI code page; the buffer is sized from the converter's own answer.
+std::string ansiOf(const OLECHAR* w) {
+  if (!w) return std::string();
+  const int need = WideCharToMultiByte(CP_ACP, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  if (need <= 0) return std::string();
+  std::string text(std::size_t(need), '\0');
+  const int n = WideCharToMultiByte(CP_ACP, 0, w, -1, text.data(), need, nullptr, nullptr);
+  text.resize(n > 0 ? std::size_t(n - 1) : 0);
+  return text;
+}
+// Takes over a BSTR: its text, the BSTR freed.
+std::string takeText(BSTR b) {
+  std::string t = ansiOf(b);
+  SysFreeString(b);
+  return t;
+}
+template <class I>
+struct Ref {  // one reference, given back with the scope
+  I* p = nullptr;
+  Ref() = default;
+  explicit Ref(I* i) : p(i) {}
+  ~Ref() {
+    if (p) p->Release();
+  }
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  I** out() { return &p; }
+  I* take() { return std::exchange(p, nullptr); }
+};
+struct Attr {
+  ITypeInfo* info;
+  TYPEATTR* a = nullptr;
+  explicit Attr(ITypeInfo* i) : info(i) {
+    if (FAILED(info->GetTypeAttr(&a))) a = nullptr;
+  }
+  ~Attr() {
+    if (a) info->ReleaseTypeAttr(a);
+  }
+  Attr(const Attr&) = delete;
+  Attr& operator=(const Attr&) = delete;
+};
+std::string typeName(ITypeInfo* t) {
+  BSTR name = nullptr;
+  if (FAILED(t->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr))) return std::string();
+  return takeText(name);
+}
+
+// The class a type description stands for (0: not supported); flags gets kByReference for a
+// pointer to the class's own type, the name the name of a type of the library.
+unsigned classOfTypeDesc(ITypeInfo* ti, const TYPEDESC& td, int& flags, std::string* name) {
+  flags = 0;
+  if (td.vt < 32)
+    if (const unsigned c = kelOleClassOfVarType(td.vt)) return c;
+  if (td.vt == VT_PTR) {
+    if (!td.lptdesc) return 0;
+    const unsigned c = classOfTypeDesc(ti, *td.lptdesc, flags, name);
+    if (c && kelOleVarTypeOfClass(c) == td.lptdesc->vt) {
+      flags = kByReference;
+      return c;
+    }
+    return 0;
+  }
+  if (td.vt != VT_USERDEFINED) return 0;
+  Ref<ITypeInfo> ref;
+  if (FAILED(ti->GetRefTypeInfo(td.hreftype, ref.out())) || !ref.p) return 0;
+  Attr attr(ref.p);
+  if (!attr.a) return 0;
+  unsigned c = 0;
+  switch (attr.a->typekind) {
+    case TKIND_ENUM: {
+      c = kelClassLongInt;
+      VARDESC* v = nullptr;
+      if (SUCCEEDED(ref.p->GetVarDesc(0, &v)) && v) {
+        if (v->varkind == VAR_CONST && v->lpvarValue) c = kelOleClassOfVarType(v->lpvarValue->vt);
+        ref.p->ReleaseVarDesc(v);
+      }
+      flags = 0;
+      break;
+    }
+    case TKIND_INTERFACE:
+    case TKIND_DISPATCH:
+    case TKIND_COCLASS: c = kelClassOleAuto; break;
+    case TKIND_ALIAS: c = classOfTypeDesc(ti, attr.a->tdescAlias, flags, nullptr); break;
+    default: break;
+  }
+  if (c && name) *name = typeName(ref.p);
+  return c;
+}
+// The class's built-in name, and " {type}" after it when the type has a name of its own.
+void appendTypeName(std::string& text, unsigned c, const std::string& type) {
+  if (!c) return;
+  const char* n = kelGetClassNameOf(c);
+  text += n ? n : "";
+  if (!type.empty()) text += " {" + type + "}";
+}
+// A parameter's text ("var Name Class" at position >= 1) or a result's type (position 0).
+bool appendParamText(std::string& text, ITypeInfo* ti, const ELEMDESC& e, const std::string* name, int position) {
+  int flags = 0;
+  std::string type;
+  const unsigned c = classOfTypeDesc(ti, e.tdesc, flags, &type);
+  if (!c) {
+    text += "*** Unsupported Type ***";
+    return false;
+  }
+  if (position) {
+    if ((e.paramdesc.wParamFlags & PARAMFLAG_FOUT) || flags == kByReference) text += "var ";
+    text += name && !name->empty() ? *name + " " : "p" + std::to_string(position) + " ";
+  }
+  appendTypeName(text, c, type);
+  return true;
+}
+// A function's names: its own first, then its parameters' (empty for those without a name).
+bool namesOf(ITypeInfo* ti, const FUNCDESC* fd, std::vector<std::string>& names) {
+  std::vector<BSTR> got(std::size_t(fd->cParams) + 1, nullptr);
+  UINT count = 0;
+  if (FAILED(ti->GetNames(fd->memid, got.data(), UINT(got.size()), &count)) || count == 0) return false;
+  names.assign(got.size(), std::string());
+  for (UINT i = 0; i < count && i < got.size(); ++i) names[i] = takeText(got[i]);
+  return true;
+}
+
+// The script prototype of a function: "Name(Count LongInt, [Title String]) Logical"; the key
+// is the name, with a blank after it for a property put. False, with the text written up to
+// there, when a type is not supported.
+bool methodPrototype(ITypeInfo* ti, const FUNCDESC* fd, std::string& proto, std::string* key) {
+  bool dual = false;
+  {
+    Attr attr(ti);
+    if (!attr.a) return false;
+    dual = attr.a->wTypeFlags & TYPEFLAG_FDUAL;
+  }
+  proto.clear();
+  if (key) key->clear();
+  std::vector<std::string> names;
+  if (!namesOf(ti, fd, names)) return false;
+  proto = names[0];
+  if (key) *key = names[0] + (fd->invkind == INVOKE_PROPERTYPUT ? " " : "");
+  proto += "(";
+  const int n = fd->cParams;
+  const int optionalFrom = fd->cParamsOpt == 0 ? -1 : fd->cParamsOpt > 0 ? n - fd->cParamsOpt : n - 1;
+  bool ok = true, skip = false;
+  int returned = -1;
+  for (int i = 0; i < n && ok; ++i) {
+    if (i > 0) {
+      if (skip)
+        skip = false;
+      else
+        proto += ", ";
+    }
+    if (i == optionalFrom) {
+      if (fd->cParamsOpt > 0) {
+        proto += "[";
+      } else {
+        proto += "...";
+        break;
+      }
+    }
+    const ELEMDESC& e = fd->lprgelemdescParam[i];
+    if (e.paramdesc.wParamFlags & PARAMFLAG_FRETVAL) {
+      returned = i;
+      skip = true;
+      continue;
+    }
+    ok = appendParamText(proto, ti, e, &names[std::size_t(i) + 1], i + 1);
+  }
+  if (!ok) return false;
+  if (fd->cParamsOpt > 0) proto += "]";
+  const VARTYPE result = fd->elemdescFunc.tdesc.vt;
+  if (result == VT_VOID || result == VT_EMPTY || (dual && n == 0 && result == VT_HRESULT)) {
+    proto += ")";
+    return true;
+  }
+  proto += ") ";
+  if (dual && result == VT_HRESULT) {
+    if (returned < 0) return false;
+    return appendParamText(proto, ti, fd->lprgelemdescParam[returned], nullptr, 0);
+  }
+  return appendParamText(proto, ti, fd->elemdescFunc, nullptr, 0);
+}
+
+// A String value held for one store into a DynArray.
+struct TextValue {
+  alignas(8) unsigned char storage[72] = {};
+  D* v() { return reinterpret_cast<D*>(storage); }
+  explicit TextValue(const std::string& t) {
+    kelInitString(v());
+    kelStringAssignText(v(), t.data(), t.size());
+  }
+  ~TextValue() { kelDestroy(v()); }
+};
+void storeText(D* dyn, const std::string& key, const std::string& text) {
+  TextValue t(text);
+  kelDynSetItem(dyn, key.c_str(), t.v());
+}
+bool hidden(const std::string& name) { return !name.empty() && name[0] == '_'; }
+
+// The coclass of the value: the object's own answer, else the library's first coclass.
+ITypeInfo* classInfo(IUnknown* object, ITypeLib* lib) {
+  if (object) {
+    void* p = nullptr;
+    if (SUCCEEDED(object->QueryInterface(IID_IProvideClassInfo, &p)) && p) {
+      Ref<IProvideClassInfo> provider(static_cast<IProvideClassInfo*>(p));
+      ITypeInfo* info = nullptr;
+      if (SUCCEEDED(provider.p->GetClassInfo(&info)) && info) return info;
+    }
+  }
+  if (!lib) return nullptr;
+  const UINT n = lib->GetTypeInfoCount();
+  for (UINT i = 0; i < n; ++i) {
+    TYPEKIND k = TKIND_MODULE;
+    if (FAILED(lib->GetTypeInfoType(i, &k)) || k != TKIND_COCLASS) continue;
+    ITypeInfo* info = nullptr;
+    if (SUCCEEDED(lib->GetTypeInfo(i, &info)) && info) return info;
+  }
+  return nullptr;
+}
+// The implemented interface of a coclass at an index, or the first with all the flags wanted.
+ITypeInfo* implemented(ITypeInfo* coclass, int wantFlags) {
+  Attr attr(coclass);
+  if (!attr.a) return nullptr;
+  for (UINT i = 0; i < attr.a->cImplTypes; ++i) {
+    INT flags = 0;
+    if (wantFlags && (FAILED(coclass->GetImplTypeFlags(i, &flags)) || (flags & wantFlags) != wantFlags)) continue;
+    DWORD ref = 0;
+    ITypeInfo* info = nullptr;
+    if (SUCCEEDED(coclass->GetRefTypeOfImplType(i, &ref)) && SUCCEEDED(coclass->GetRefTypeInfo(ref, &info)) && info)
+      return info;
+    if (!wantFlags) return nullptr;  // interface 0 only
+  }
+  return nullptr;
+}
+ITypeInfo* defaultInterface(IUnknown* object, ITypeLib* lib) {
+  Ref<ITypeInfo> coclass(classInfo(object, lib));
+  return coclass.p ? implemented(coclass.p, 0) : nullptr;
+}
+ITypeInfo* sourceInterface(D* v) {
+  Ref<ITypeInfo> coclass(classInfo(held(v, kObject), static_cast<ITypeLib*>(held(v, kTypeLib))));
+  return coclass.p ? implemented(coclass.p, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE) : nullptr;
+}
+
+// A property accessor's entry: its type, the parameters after it in brackets; the put of a
+// read-write property replaces the get's entry.
+void propertyEntry(ITypeInfo* ti, const FUNCDESC* fd, D* dyn, bool dual) {
+  std::vector<std::string> names;
+  if (!namesOf(ti, fd, names)) return;
+  std::string text;
+  int firstListed = 0;
+  const bool get = fd->invkind == INVOKE_PROPERTYGET;
+  const VARTYPE result = fd->elemdescFunc.tdesc.vt;
+  const ELEMDESC* typeOf = nullptr;
+  if (!dual) {
+    if (get) {
+      typeOf = &fd->elemdescFunc;
+    } else if (fd->cParams > 0) {
+      typeOf = &fd->lprgelemdescParam[0];
+      firstListed = 1;
+    }
+  } else if (get && result != VT_HRESULT) {
+    typeOf = &fd->elemdescFunc;
+  } else {
+    for (int i = 0; i < fd->cParams && !typeOf; ++i)
+      if (fd->lprgelemdescParam[i].paramdesc.wParamFlags & PARAMFLAG_FRETVAL) typeOf = &fd->lprgelemdescParam[i];
+  }
+  // An accessor without a type to show (a dual put without a return-value parameter) shows none.
+  if (typeOf && !appendParamText(text, ti, *typeOf, nullptr, 0)) return;
+  if (firstListed < fd->cParams) {
+    text += " [";
+    for (int i = firstListed; i < fd->cParams; ++i) {
+      if (i > firstListed) text += ", ";
+      if (!appendParamText(text, ti, fd->lprgelemdescParam[i], &names[std::size_t(i) + 1], i - firstListed + 1))
+        return;
+    }
+    text += "]";
+  }
+  if (!hidden(names[0])) storeText(dyn, names[0], text);
+}
+
+// The methods (properties clear) or the property accessors and dispatch variables (set) of a
+// type, through the interfaces of a coclass.
+void collectMembers(bool properties, D* dyn, ITypeInfo* ti) {
+  bool dual = false;
+  UINT functions = 0, variables = 0, impls = 0;
+  TYPEKIND kind = TKIND_DISPATCH;
+  {
+    Attr attr(ti);
+    if (!attr.a) return;
+    kind = attr.a->typekind;
+    dual = attr.a->wTypeFlags & TYPEFLAG_FDUAL;
+    functions = attr.a->cFuncs;
+    variables = attr.a->cVars;
+    impls = attr.a->cImplTypes;
+  }
+  if (kind == TKIND_COCLASS) {
+    for (UINT i = 0; i < impls; ++i) {
+      DWORD ref = 0;
+      Ref<ITypeInfo> info;
+      if (SUCCEEDED(ti->GetRefTypeOfImplType(i, &ref)) && SUCCEEDED(ti->GetRefTypeInfo(ref, info.out())) && info.p)
+        collectMembers(properties, dyn, info.p);
+    }
+    return;
+  }
+  for (UINT f = 0; f < functions; ++f) {
+    FUNCDESC* fd = nullptr;
+    if (FAILED(ti->GetFuncDesc(f, &fd)) || !fd) break;
+    struct Hold {
+      ITypeInfo* t;
+      FUNCDESC* d;
+      ~Hold() { t->ReleaseFuncDesc(d); }
+    } keep{ti, fd};
+    if (fd->wFuncFlags & FUNCFLAG_FRESTRICTED) continue;
+    bool method = fd->invkind == INVOKE_FUNC;
+    if (!method && !dual) {
+      const VARTYPE r = fd->elemdescFunc.tdesc.vt;
+      method = (r == VT_VOID || r == VT_EMPTY) ? fd->cParams != 1 : fd->cParams != 0;
+    }
+    try {
+      if (method && !properties) {
+        std::string proto, key;
+        const bool made = methodPrototype(ti, fd, proto, &key);
+        if (!hidden(key)) storeText(dyn, key, made ? proto : "*");
+      } else if (!method && properties) {
+        propertyEntry(ti, fd, dyn, dual);
+      }
+    } catch (const kelScriptError&) {
+      kelClearErrorStack();  // that entry is left out; the walk goes on
+    }
+  }
+  if (!properties) return;
+  for (UINT i = 0; i < variables; ++i) {
+    VARDESC* vd = nullptr;
+    if (FAILED(ti->GetVarDesc(i, &vd)) || !vd) continue;
+    if (vd->varkind == VAR_DISPATCH && !(vd->wVarFlags & VARFLAG_FHIDDEN)) {
+      BSTR name = nullptr;
+      UINT count = 0;
+      std::string text;
+      if (SUCCEEDED(ti->GetNames(vd->memid, &name, 1, &count)) && count == 1) {
+        const std::string n = takeText(name);
+        if (appendParamText(text, ti, vd->elemdescVar, nullptr, 0)) storeText(dyn, n, text);
+      }
+    }
+    ti->ReleaseVarDesc(vd);
+  }
+}
+
+// The check of what a method needs: 1 a server, 2 a type library, 4 type information.
+void require(D* v, int flags) {
+  if (!kelIsAssigned(v)) {
+    kelScriptError e{136, 34832};
+    kelRaise(e);
+  }
+  if ((flags & 1) && !held(v, kDispatch)) raiseNamed(38933);
+  if ((flags & 2) && !held(v, kTypeLib)) raiseNamed(38929);
+  if ((flags & 4) && !held(v, kTypeInfo)) raiseNamed(38932);
+}
+D* dynArgument(D* a) {
+  D* d = kelResolveOperand(a);
+  if (d->classId != kelClassDynArray) kelTFError1(34818, __FILE__, __LINE__);
+  return d;
+}
+// Binds the value to type information only: its library and one of its types.
+void bindTypes(D* v, ITypeLib* lib, ITypeInfo* info) {
+  clear(v);
+  hold(v, kTypeLib, lib);
+  hold(v, kTypeInfo, info);
+  kelSetPlainAssigned(v);
+}
+
+// ---- control events -----------------------------------------------------------------------
+bool eventEntry(ITypeInfo* ti, const FUNCDESC* fd, std::string& entry) {
+  entry.clear();
+  std::vector<std::string> names;
+  if (!namesOf(ti, fd, names) || names[0].empty() || fd->cParams < 0) return false;
+  entry = names[0];
+  entry += char(fd->cParams + 1);
+  for (int i = 0; i < fd->cParams; ++i) {
+    const ELEMDESC& e = fd->lprgelemdescParam[i];
+    int flags = 0;
+    const unsigned c = classOfTypeDesc(ti, e.tdesc, flags, nullptr);
+    if (!c) return false;
+    const bool reference = (e.paramdesc.wParamFlags & PARAMFLAG_FOUT) || flags == kByReference;
+    entry += char(reference ? 1 : 3);
+    entry += char(c);
+  }
+  const VARTYPE r = fd->elemdescFunc.tdesc.vt;
+  if (r != VT_VOID && r != VT_EMPTY) {
+    int flags = 0;
+    const unsigned c = classOfTypeDesc(ti, fd->elemdescFunc.tdesc, flags, nullptr);
+    if (!c) return false;
+    entry += char(c);
+  }
+  return true;  // the terminating 0 is the string's own
+}
+int eventEntryCount(const char* entry) {
+  const auto* p = reinterpret_cast<const unsigned char*>(entry);
+  while (*p > 32) ++p;
+  return int(*p) - 1;
+}
+
+// The values of one delivery: count arguments and the result, each an untyped value.
+struct EventValues {
+  std::vector<std::array<unsigned char, 72>> storage;
+  int built = 0;
+  bool resultBuilt = false;
+  explicit EventValues(int count) : storage(std::size_t(count) + 1) {
+    for (auto& s : storage) s.fill(0);
+  }
+  D* at(int i) { return reinterpret_cast<D*>(storage[std::size_t(i)].data()); }
+  D* result() { return at(int(storage.size()) - 1); }
+  ~EventValues() {
+    for (int i = 0; i < built; ++i) kelDestroy(at(i));
+    if (resultBuilt) kelDestroy(result());
+  }
+};
+
+long deliverEvent(kelOleEvent& ev) {
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  DISPPARAMS* p = ev.params ? ev.params : &none;
+  const int count = eventEntryCount(ev.entry);
+  if (count < 0 || UINT(count) != p->cArgs) return DISP_E_BADPARAMCOUNT;
+  ev.failure = kelScriptError{0, 0};
+  HRESULT outcome = S_OK;
+  EventValues values(count);
+  try {
+    kelInitAnyType(values.result());
+    values.resultBuilt = true;
+    for (int i = 0; i < count; ++i) {
+      D* v = values.at(i);
+      kelInitAnyType(v);
+      ++values.built;
+      VARIANT& x = p->rgvarg[i];
+      outcome = HRESULT(callSlot(v, kelSlotFromVariant, &x));
+      // The handler cannot change the class of an argument whose type the event fixes.
+      if ((x.vt & VT_TYPEMASK) != VT_VARIANT) kelSetFixedClass(v);
+    }
+    std::vector<D*> args(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) args[std::size_t(i)] = values.at(count - 1 - i);
+    if (ev.run) ev.run(ev.context, args.data(), count, values.result());
+    if (ev.result) {
+      VariantInit(ev.result);
+      D* r = values.result();
+      if (!kelIsAssigned(r))
+        ev.result->vt = VT_EMPTY;
+      else if (kelIsBlank(r))
+        ev.result->vt = VT_NULL;
+      else
+        callSlot(r, kelSlotToVariant, ev.result);
+    }
+    for (int i = 0; i < count; ++i) {
+      VARIANT& x = p->rgvarg[i];
+      if (!(x.vt & VT_BYREF)) continue;
+      D* v = values.at(i);
+      if ((x.vt & VT_TYPEMASK) == VT_VARIANT) {
+        if (!x.pvarVal) continue;
+        VariantClear(x.pvarVal);
+        if (kelIsAssigned(v) && !kelIsBlank(v)) callSlot(v, kelSlotToVariant, x.pvarVal);
+      } else {
+        callSlot(v, kelSlotUpdateVariantRef, &x);
+      }
+    }
+  } catch (const kelScriptError& e) {
+    if (ev.argumentError) *ev.argumentError = unsigned(values.built);
+    ev.failure = e;
+    if (SUCCEEDED(outcome)) {
+      if (e.messageId == 33025) outcome = E_OUTOFMEMORY;
+      if (e.messageId == 34834) outcome = DISP_E_OVERFLOW;
+      if (e.messageId == 38925) outcome = DISP_E_TYPEMISMATCH;
+    }
+  }
+  return outcome;
+}
+
 // ---- procedures ---------------------------------------------------------------------------
 // The value of a procedure's OleAuto argument, which must be an OleAuto.
 D* oleAutoArgument(D* a) {
@@ -581,6 +1083,385 @@ int close(int, kelDatum* const* a, kelDatum* result) {
   return storeLogical(result, true);
 }
 
+// version(): "major.minor" of the type library, else of the type information.
+int version(int, kelDatum* const* a, kelDatum* result) {
+  kelClearErrorStack();
+  D* v = oleAutoArgument(a[0]);
+  require(v, 4);
+  char text[16] = "1.0";
+  if (auto* lib = static_cast<ITypeLib*>(held(v, kTypeLib))) {
+    TLIBATTR* attr = nullptr;
+    const HRESULT hr = lib->GetLibAttr(&attr);
+    if (FAILED(hr) || !attr) raiseNamed(hr == E_NOTIMPL ? 38929 : 38928);
+    std::snprintf(text, sizeof text, "%hu.%hu", attr->wMajorVerNum, attr->wMinorVerNum);
+    lib->ReleaseTLibAttr(attr);
+  } else {
+    // Attributes that cannot be read leave 1.0.
+    Attr attr(static_cast<ITypeInfo*>(held(v, kTypeInfo)));
+    if (attr.a) std::snprintf(text, sizeof text, "%hu.%hu", attr.a->wMajorVerNum, attr.a->wMinorVerNum);
+  }
+  if (result) {
+    if (!kelIsFixedClass(result) || result->classId != kelClassString) kelRetype(result, kelClassString);
+    kelStringAssignText(result, text, std::strlen(text));
+  }
+  return 1;
+}
+
+// The default value of a key, bounded; false when the key or its value is missing.
+bool keyText(HKEY under, const char* sub, char* out, LONG size) {
+  out[0] = 0;
+  LONG n = size;
+  if (RegQueryValueA(under, sub, out, &n) != ERROR_SUCCESS || n <= 0) return false;
+  out[size - 1] = 0;
+  return true;
+}
+
+// openTypeInfo(serverName): the server's registered type library and its first dispatch
+// interface, without starting the server. Failures are warnings and answer False.
+int openTypeInfo(int, kelDatum* const* a, kelDatum* result) {
+  kelClearErrorStack();
+  D* v = oleAutoArgument(a[0]);
+  static thread_local char buffer[260];
+  buffer[0] = 0;
+  kelArgToString(a[1], buffer, sizeof buffer);
+  const LCID locale = GetUserDefaultLCID();
+  int code = 0;
+  WCHAR wide[260];
+  if (MultiByteToWideChar(CP_ACP, 0, buffer, -1, wide, 260) <= 0) wide[0] = 0;
+  CLSID clsid{};
+  HKEY classes = nullptr, key = nullptr;
+  if (SUCCEEDED(CLSIDFromProgID(wide, &clsid))) {
+    WCHAR id[39];
+    StringFromGUID2(clsid, id, 39);
+    for (int i = 0; i < 39; ++i) buffer[i] = char(id[i]);
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &classes) == ERROR_SUCCESS &&
+        RegOpenKeyExA(classes, buffer, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+      char library[260];
+      if (!keyText(key, "TypeLib", library, sizeof library)) {
+        code = 38934;
+      } else {
+        std::memcpy(buffer, library, sizeof library);
+        unsigned major = 1, minor = 0;
+        char versionText[260];
+        if (keyText(key, "Version", versionText, sizeof versionText)) {
+          unsigned ma = 0, mi = 0;
+          if (std::sscanf(versionText, "%u.%u", &ma, &mi) == 2 && ma <= 0xFFFF && mi <= 0xFFFF) major = ma, minor = mi;
+        }
+        WCHAR libraryWide[260];
+        if (MultiByteToWideChar(CP_ACP, 0, library, -1, libraryWide, 260) <= 0) libraryWide[0] = 0;
+        GUID libraryId{};
+        ITypeLib* lib = nullptr;
+        if (SUCCEEDED(CLSIDFromString(libraryWide, &libraryId)) &&
+            SUCCEEDED(LoadRegTypeLib(libraryId, WORD(major), WORD(minor), locale, &lib)) && lib) {
+          const UINT n = lib->GetTypeInfoCount();
+          ITypeInfo* info = nullptr;
+          for (UINT i = 0; i < n && !info; ++i) {
+            TYPEKIND k = TKIND_MODULE;
+            if (SUCCEEDED(lib->GetTypeInfoType(i, &k)) && k == TKIND_DISPATCH && FAILED(lib->GetTypeInfo(i, &info)))
+              info = nullptr;
+          }
+          if (info) {
+            RegCloseKey(key);
+            RegCloseKey(classes);
+            bindTypes(v, lib, info);
+            return storeLogical(result, true);
+          }
+          lib->Release();
+          code = 38927;
+        } else {
+          code = 38935;
+        }
+      }
+    }
+  }
+  if (key) RegCloseKey(key);
+  if (classes) RegCloseKey(classes);
+  if (!code) code = 38926;
+  keldb::kelWarnCode(kCategory, code, buffer);
+  return storeLogical(result, false);
+}
+
+// openObjectTypeInfo(library, typeName): one dispatch interface or coclass of another value's
+// library, by name.
+int openObjectTypeInfo(int, kelDatum* const* a, kelDatum* result) {
+  kelClearErrorStack();
+  D* v = oleAutoArgument(a[0]);
+  D* from = oleAutoArgument(a[1]);
+  char wanted[260];
+  wanted[0] = 0;
+  kelArgToString(a[2], wanted, sizeof wanted);
+  auto* lib = static_cast<ITypeLib*>(held(from, kTypeLib));
+  if (!lib) return storeLogical(result, false);
+  const UINT n = lib->GetTypeInfoCount();
+  for (UINT i = 0; i < n; ++i) {
+    TYPEKIND k = TKIND_MODULE;
+    if (FAILED(lib->GetTypeInfoType(i, &k)) || (k != TKIND_DISPATCH && k != TKIND_COCLASS)) continue;
+    BSTR name = nullptr;
+    if (FAILED(lib->GetDocumentation(INT(i), &name, nullptr, nullptr, nullptr))) continue;
+    if (strcasecmp(takeText(name).c_str(), wanted) != 0) continue;
+    Ref<ITypeInfo> info;
+    if (FAILED(lib->GetTypeInfo(i, info.out())) || !info.p) continue;
+    ITypeInfo* found = k == TKIND_DISPATCH ? info.take() : implemented(info.p, 0);
+    if (!found) continue;
+    lib->AddRef();
+    bindTypes(v, lib, found);
+    return storeLogical(result, true);
+  }
+  return storeLogical(result, false);
+}
+
+int enumMembers(bool properties, kelDatum* const* a, kelDatum* result) {
+  kelClearErrorStack();
+  D* v = oleAutoArgument(a[0]);
+  require(v, 4);
+  D* dyn = dynArgument(a[1]);
+  kelDynEmpty(dyn);
+  collectMembers(properties, dyn, static_cast<ITypeInfo*>(held(v, kTypeInfo)));
+  return storeLogical(result, true);
+}
+int enumMethods(int, kelDatum* const* a, kelDatum* result) { return enumMembers(false, a, result); }
+int enumProperties(int, kelDatum* const* a, kelDatum* result) { return enumMembers(true, a, result); }
+int enumEvents(int, kelDatum* const* a, kelDatum* result) {
+  kelClearErrorStack();
+  D* v = oleAutoArgument(a[0]);
+  require(v, 4);
+  D* dyn = dynArgument(a[1]);
+  kelDynEmpty(dyn);
+  Ref<ITypeInfo> source(sourceInterface(v));
+  if (!source.p) return storeLogical(result, false);
+  collectMembers(false, dyn, source.p);
+  return storeLogical(result, true);
+}
+
+// The enumerations (objects clear) or the dispatch interfaces (set) of the library, with its
+// coclasses: each type's name with the class of its values.
+int enumTypes(bool objects, kelDatum* const* a, kelDatum* result) {
+  kelClearErrorStack();
+  D* v = oleAutoArgument(a[0]);
+  require(v, 2);
+  D* dyn = dynArgument(a[1]);
+  kelDynEmpty(dyn);
+  auto* lib = static_cast<ITypeLib*>(held(v, kTypeLib));
+  const UINT n = lib->GetTypeInfoCount();
+  for (UINT i = 0; i < n; ++i) {
+    TYPEKIND k = TKIND_MODULE;
+    if (FAILED(lib->GetTypeInfoType(i, &k))) k = TKIND_MODULE;
+    if (k != TKIND_COCLASS && k != (objects ? TKIND_DISPATCH : TKIND_ENUM)) continue;
+    Ref<ITypeInfo> info;
+    if (FAILED(lib->GetTypeInfo(i, info.out())) || !info.p) break;
+    Attr attr(info.p);
+    if (!attr.a) continue;
+    BSTR nameText = nullptr;
+    if (FAILED(info.p->GetDocumentation(MEMBERID_NIL, &nameText, nullptr, nullptr, nullptr))) continue;
+    const std::string name = takeText(nameText);
+    if (hidden(name)) continue;
+    std::string className = "OleAuto";
+    if (!objects) {
+      unsigned c = 0;
+      VARDESC* vd = nullptr;
+      if (SUCCEEDED(info.p->GetVarDesc(0, &vd)) && vd) {
+        if (vd->varkind == VAR_CONST && vd->lpvarValue) c = kelOleClassOfVarType(vd->lpvarValue->vt);
+        info.p->ReleaseVarDesc(vd);
+      }
+      const char* n2 = c ? kelGetClassNameOf(c) : nullptr;
+      className = n2 ? n2 : "LongInt";
+    }
+    storeText(dyn, name, className);
+  }
+  return storeLogical(result, true);
+}
+int enumConstants(int, kelDatum* const* a, kelDatum* result) { return enumTypes(false, a, result); }
+int enumObjects(int, kelDatum* const* a, kelDatum* result) { return enumTypes(true, a, result); }
+
+// enumConstantValues(enumeration, values): every constant of the enumerations of that name.
+int enumConstantValues(int, kelDatum* const* a, kelDatum* result) {
+  kelClearErrorStack();
+  D* v = oleAutoArgument(a[0]);
+  require(v, 2);
+  char wanted[260];
+  wanted[0] = 0;
+  kelArgToString(a[1], wanted, sizeof wanted);
+  D* dyn = dynArgument(a[2]);
+  kelDynEmpty(dyn);
+  auto* lib = static_cast<ITypeLib*>(held(v, kTypeLib));
+  const UINT n = lib->GetTypeInfoCount();
+  for (UINT i = 0; i < n; ++i) {
+    TYPEKIND k = TKIND_MODULE;
+    if (FAILED(lib->GetTypeInfoType(i, &k)) || k != TKIND_ENUM) continue;
+    Ref<ITypeInfo> info;
+    if (FAILED(lib->GetTypeInfo(i, info.out())) || !info.p) continue;
+    if (strcasecmp(typeName(info.p).c_str(), wanted) != 0) continue;
+    Attr attr(info.p);
+    if (!attr.a) continue;
+    for (UINT c = 0; c < attr.a->cVars; ++c) {
+      VARDESC* vd = nullptr;
+      if (FAILED(info.p->GetVarDesc(c, &vd)) || !vd) continue;
+      BSTR name = nullptr;
+      UINT count = 0;
+      if (vd->varkind == VAR_CONST && vd->lpvarValue &&
+          SUCCEEDED(info.p->GetNames(vd->memid, &name, 1, &count)) && count == 1) {
+        const std::string key = takeText(name);
+        alignas(8) unsigned char storage[72] = {};
+        D* value = reinterpret_cast<D*>(storage);
+        kelInitAnyType(value);
+        try {
+          if (SUCCEEDED(HRESULT(callSlot(value, kelSlotFromVariant, vd->lpvarValue)))) kelDynSetItem(dyn, key.c_str(), value);
+        } catch (const kelScriptError&) {
+          kelClearErrorStack();
+        }
+        kelDestroy(value);
+      }
+      info.p->ReleaseVarDesc(vd);
+    }
+  }
+  return storeLogical(result, true);
+}
+
+// ---- what the registry lists --------------------------------------------------------------
+// Whether a subkey's default value can be read (into `value` when given).
+bool keyPresent(HKEY k, const char* sub, std::string* value = nullptr) {
+  char text[260];
+  LONG size = sizeof text;
+  if (RegQueryValueA(k, sub, text, &size) != ERROR_SUCCESS) return false;
+  text[sizeof text - 1] = 0;
+  if (value) *value = text;
+  return true;
+}
+// A class that counts as an automation server (or, controls only, as a control).
+bool listedServer(HKEY k, bool controlsOnly) {
+  if (keyPresent(k, "Control")) return true;
+  if (controlsOnly || keyPresent(k, "Insertable")) return false;
+  if (keyPresent(k, "LocalServer32") || keyPresent(k, "LocalServer")) return true;
+  std::string file;
+  if (keyPresent(k, "InProcServer32", &file)) return strcasecmp(file.c_str(), "OLE32.DLL") != 0;
+  if (keyPresent(k, "InProcServer", &file)) return strcasecmp(file.c_str(), "OLE2.DLL") != 0;
+  return false;
+}
+// Description -> program id of every listed class under HKEY_CLASSES_ROOT\CLSID.
+int enumServers(bool controlsOnly, kelDatum* const* a, kelDatum* result) {
+  kelClearErrorStack();
+  D* dyn = dynArgument(a[0]);
+  kelDynEmpty(dyn);
+  HKEY classes = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &classes) != ERROR_SUCCESS)
+    return storeLogical(result, false);
+  bool stored = false;
+  char name[260];
+  for (DWORD i = 0; RegEnumKeyA(classes, i, name, sizeof name) == ERROR_SUCCESS; ++i) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(classes, name, 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) continue;
+    std::string progId, description;
+    if (keyPresent(k, "ProgId", &progId) && listedServer(k, controlsOnly)) {
+      if (!keyPresent(k, nullptr, &description) || description.empty()) description = progId;
+      storeText(dyn, description, progId);
+      stored = true;
+    }
+    RegCloseKey(k);
+  }
+  RegCloseKey(classes);
+  return storeLogical(result, stored);
+}
+int enumAutomationServers(int, kelDatum* const* a, kelDatum* result) { return enumServers(false, a, result); }
+int enumControls(int, kelDatum* const* a, kelDatum* result) { return enumServers(true, a, result); }
+
+// Every key below `path`, depth first, each before its own subkeys.
+void keysBelow(const std::string& path, std::vector<std::string>& out, int depth = 0) {
+  HKEY k = nullptr;
+  if (depth > 32 || RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return;
+  std::vector<std::string> subs;
+  char name[260];
+  for (DWORD i = 0; RegEnumKeyA(k, i, name, sizeof name) == ERROR_SUCCESS; ++i) subs.push_back(path + "\\" + name);
+  RegCloseKey(k);
+  for (const std::string& s : subs) {
+    out.push_back(s);
+    keysBelow(s, out, depth + 1);
+  }
+}
+
+// enumServerInfo(serverName, info): the class id and every key below the class by its name.
+int enumServerInfo(int, kelDatum* const* a, kelDatum* result) {
+  kelClearErrorStack();
+  char name[260];
+  name[0] = 0;
+  kelArgToString(a[0], name, sizeof name);
+  D* dyn = dynArgument(a[1]);
+  kelDynEmpty(dyn);
+  WCHAR wide[260];
+  if (MultiByteToWideChar(CP_ACP, 0, name, -1, wide, 260) <= 0) wide[0] = 0;
+  CLSID clsid{};
+  if (FAILED(CLSIDFromProgID(wide, &clsid))) return storeLogical(result, false);
+  WCHAR id[39];
+  StringFromGUID2(clsid, id, 39);
+  std::string idText;
+  for (int i = 0; i < 38; ++i) idText += char(id[i]);
+  storeText(dyn, "CLSID", idText);
+  std::vector<std::string> paths;
+  keysBelow("CLSID\\" + idText, paths);
+  for (const std::string& path : paths) {
+    std::string value;
+    if (!keyPresent(HKEY_CLASSES_ROOT, path.c_str(), &value)) continue;
+    const std::string last = path.substr(path.rfind('\\') + 1);
+    // The toolbox picture lives in the server's module, which is not loaded to read it; no
+    // picture is listed until the module's resources can be read without loading it.
+    if (strcasecmp(last.c_str(), "ToolboxBitmap32") == 0) continue;
+    storeText(dyn, last, value);
+  }
+  return storeLogical(result, true);
+}
+
+// registerControl(fileName) / unregisterControl(fileName): a control file's own registration.
+// Only the control plug-ins of the program folder may register themselves; no file is loaded
+// otherwise.
+int registerControlFile(bool, kelDatum* const* a, kelDatum* result) {
+  kelClearErrorStack();
+  char name[260];
+  name[0] = 0;
+  if (!kelArgToString(a[0], name, sizeof name)) return storeLogical(result, false);  // no text: nothing to register
+  char path[260];
+  std::strcpy(path, name);
+  if (APInfo* app = AppGetInfo(); app && app->session) {
+    char full[260] = "";
+    if (VNMfullPathname(app->session, name, full) == 0 && full[0]) std::strcpy(path, full);
+  }
+  if (!FileExists(path)) {
+    keldb::kelWarnCode(136, 35063, path);
+  } else {
+    // No control plug-in of ours registers itself: every file is refused without being run.
+    char text[500] = "";
+    APloadStringA(nullptr, 14252, text, sizeof text - 1);
+    keldb::kelWarnCode(136, 34850, text);
+  }
+  keldb::kelMethodLeave();
+  return storeLogical(result, false);
+}
+int registerControl(int, kelDatum* const* a, kelDatum* result) { return registerControlFile(true, a, result); }
+int unregisterControl(int, kelDatum* const* a, kelDatum* result) { return registerControlFile(false, a, result); }
+
+// ---- Ole values: the classes of document servers ---------------------------------------------------
+// enumServerClassNames(classes): description -> class name of every class with an OLE
+// document server (its protocol\StdFileEditing\server key); file extensions are skipped.
+int oleEnumServerClassNames(int, kelDatum* const* a, kelDatum* result) {
+  kelClearErrorStack();
+  storeLogical(result, false);
+  HKEY root = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, nullptr, 0, KEY_READ, &root) != ERROR_SUCCESS) return 1;
+  D* dyn = dynArgument(a[1]);
+  kelDynEmpty(dyn);
+  storeLogical(result, true);
+  char name[256];
+  for (DWORD i = 0; RegEnumKeyA(root, i, name, sizeof name) == ERROR_SUCCESS; ++i) {
+    name[sizeof name - 1] = 0;
+    if (name[0] == '.') continue;
+    std::string description;
+    if (!keyPresent(HKEY_CLASSES_ROOT, (std::string(name) + "\\protocol\\StdFileEditing\\server").c_str()) ||
+        !keyPresent(HKEY_CLASSES_ROOT, name, &description) || description.empty())
+      continue;
+    storeText(dyn, description, name);
+  }
+  RegCloseKey(root);
+  return 1;
+}
+
 // invoke(object, methodName, arguments ...): the method called by its name as a text; a
 // method without a result answers nothing and is no error.
 int invokeByName(int n, kelDatum* const* a, kelDatum* result) {
@@ -605,6 +1486,21 @@ const kelRoutineBinding kBindings[] = {
     {kelClassOleAuto, 17, "invoke", &invokeByName},
     {kelClassOleAuto, 0, "open", &open},
     {kelClassOleAuto, 1, "close", &close},
+    {kelClassOleAuto, 2, "version", &version},
+    {kelClassOleAuto, 3, "openTypeInfo", &openTypeInfo},
+    {kelClassOleAuto, 4, "openObjectTypeInfo", &openObjectTypeInfo},
+    {kelClassOleAuto, 5, "enumAutomationServers", &enumAutomationServers},
+    {kelClassOleAuto, 6, "enumControls", &enumControls},
+    {kelClassOleAuto, 7, "enumServerInfo", &enumServerInfo},
+    {kelClassOleAuto, 8, "enumMethods", &enumMethods},
+    {kelClassOleAuto, 9, "enumEvents", &enumEvents},
+    {kelClassOleAuto, 10, "enumProperties", &enumProperties},
+    {kelClassOleAuto, 11, "enumConstants", &enumConstants},
+    {kelClassOleAuto, 12, "enumConstantValues", &enumConstantValues},
+    {kelClassOleAuto, 13, "enumObjects", &enumObjects},
+    {kelClassOleAuto, 15, "registerControl", &registerControl},
+    {kelClassOleAuto, 16, "unregisterControl", &unregisterControl},
+    {kelClassOle, 6, "enumServerClassNames", &oleEnumServerClassNames},
 };
 [[gnu::constructor]] void bind() { kelAddRoutineBindings(kBindings, int(sizeof kBindings / sizeof kBindings[0])); }
 
@@ -632,6 +1528,12 @@ void kelFillOleAutoSlots(kelSlotTable& t) {
 }
 
 void kelOleInvoke(kelOleCall& call) { kroleauto::invoke(call); }
+
+bool kelOleEventEntry(ITypeInfo* info, const FUNCDESC* function, std::string& entry) {
+  return info && function && kroleauto::eventEntry(info, function, entry);
+}
+int kelOleEventEntryCount(const char* entry) { return entry ? kroleauto::eventEntryCount(entry) : -1; }
+long kelOleDeliverEvent(kelOleEvent& event) { return kroleauto::deliverEvent(event); }
 
 IDispatch* kelOleAutoDispatch(kelDatum* v) {
   return v && v->classId == kelClassOleAuto ? static_cast<IDispatch*>(kroleauto::held(v, kroleauto::kDispatch))

@@ -8,6 +8,7 @@
 #include "kelrun/RTL/routines.h"
 #include <vector>
 #include "numeric_fixtures.h"
+#include "ole_fixtures.h"
 #include "testsupport/autoserver.h"
 #include "win32/oleauto.h"
 
@@ -18,31 +19,7 @@ namespace oleauto_test {
 constexpr CLSID kThing = {0x5D1A0E21, 0x7C3B, 0x4E52, {0x9A, 0x61, 0x0B, 0x2C, 0x3D, 0x4E, 0x5F, 0x60}};
 
 // An automation object that only counts its references.
-struct Thing : IDispatch {
-  ULONG refs = 0;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-      *out = static_cast<IDispatch*>(this);
-      ++refs;
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-    return DISP_E_UNKNOWNNAME;
-  }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return DISP_E_MEMBERNOTFOUND;
-  }
-};
+struct Thing : oletest::CountedDispatch {};
 // Hands out the one object, so the test can see its references.
 struct Factory : IClassFactory {
   Thing* thing = nullptr;
@@ -74,16 +51,9 @@ class OleAuto : public ::testing::Test {
     RegDeleteKeyA(HKEY_CLASSES_ROOT, "Vandrel.OleAutoTest");
   }
   int call(int number, std::initializer_list<kelDatum*> args, kelDatum* result) {
-    kelRoutine r = kelProcedureRoutine(std::uint16_t(kelClassOleAuto * 256 + number));
-    EXPECT_NE(nullptr, r);
-    std::vector<kelDatum*> a(args);
-    return r ? r(int(a.size()), a.data(), result) : 0;
+    return oletest::callProcedure(kelClassOleAuto, number, args, result);
   }
-  kelDatum* text(Slot& s, const char* t) {
-    kelInitString(s.v());
-    kelAssignString(s.v(), t);
-    return s.v();
-  }
+  kelDatum* text(Slot& s, const char* t) { return oletest::textValue(s, t); }
   Thing thing;
   Factory factory;
 };

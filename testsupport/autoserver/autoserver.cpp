@@ -15,6 +15,14 @@ namespace {
 
 std::atomic<int> gObjects{0};
 TestServerCall gLastCall;
+IDispatch* gSink = nullptr;
+
+// Fires an event of the event interface to the sink, when there is one.
+HRESULT fire(DISPID event, VARIANT* args, UINT count) {
+  if (!gSink) return S_OK;
+  DISPPARAMS p{args, nullptr, count, 0};
+  return gSink->Invoke(event, IID_NULL, 0x0800, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr);
+}
 
 enum : DISPID { kCount = 1, kTitle, kAdd, kItem, kShout, kClear, kFail, kCrash, kVoid };
 struct Member {
@@ -25,19 +33,38 @@ constexpr Member kMembers[] = {{u"Count", kCount}, {u"Title", kTitle}, {u"Add", 
                                {u"Shout", kShout}, {u"Clear", kClear}, {u"Fail", kFail},
                                {u"Crash", kCrash}, {u"Void", kVoid},   {u"_NewEnum", DISPID_NEWENUM}};
 
-// The members as the object's type information describes them.
-constexpr char kTypeText[] =
+// The server's type library: its dispatch interface, its event interface, and the coclass
+// that joins them.
+constexpr char kLibraryText[] =
+    "library VandrelTestServer 1.0\n"
+    "dispatch ITestServer\n"
     "1 Count get I4\n"
     "2 Title get BSTR\n"
-    "2 Title put VOID BSTR\n"
-    "3 Add func BOOL BSTR\n"
-    "4 Item func BSTR I4\n"
-    "5 Shout func VOID BSTR*\n"
+    "2 Title put VOID Title:BSTR\n"
+    "3 Add func BOOL Text:BSTR\n"
+    "4 Item func BSTR Index:I4\n"
+    "5 Shout func VOID Text:BSTR*\n"
     "6 Clear func VOID\n"
     "7 Fail func VOID\n"
     "8 Crash func VOID\n"
     "9 Void func VOID\n"
-    "-4 _NewEnum func UNKNOWN\n";
+    "-4 _NewEnum func UNKNOWN\n"
+    "dispatch ITestServerEvents\n"
+    "1 Renamed func VOID Title:BSTR*\n"
+    "2 Counted func VOID Count:I4\n"
+    "3 Picked func VOID Item:VARIANT*\n"
+    "coclass TestServer\n"
+    "implements ITestServer default\n"
+    "implements ITestServerEvents default source\n";
+ITypeLib* library() {
+  static ITypeLib* lib = [] {
+    ITypeLib* l = nullptr;
+    vrplat::ole::TypeLibFromText(kLibraryText, &l);
+    return l;
+  }();
+  return lib;
+}
+
 
 char16_t upper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
 bool sameName(const char16_t* a, const char16_t* b) {
@@ -103,11 +130,27 @@ struct Items : Counted<IEnumVARIANT> {
   }
 };
 
+// The coclass of the server, handed out apart from the server object.
+struct ClassInfo : Counted<IProvideClassInfo> {
+  ClassInfo() : Counted(IID_IProvideClassInfo) {}
+  HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override {
+    if (!info) return E_POINTER;
+    return library() ? library()->GetTypeInfo(2, info) : E_OUTOFMEMORY;
+  }
+};
+
 struct Server : Counted<IDispatch> {
   std::vector<std::u16string> items;
   std::u16string title = u"Untitled";
   Server() : Counted(IID_IDispatch) { ++gObjects; }
   ~Server() override { --gObjects; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID want, void** out) override {
+    if (out && want == IID_IProvideClassInfo) {
+      *out = static_cast<IProvideClassInfo*>(new ClassInfo);
+      return S_OK;
+    }
+    return Counted::QueryInterface(want, out);
+  }
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     if (!count) return E_INVALIDARG;
@@ -118,7 +161,7 @@ struct Server : Counted<IDispatch> {
     if (!info) return E_POINTER;
     *info = nullptr;
     if (index != 0) return DISP_E_BADINDEX;
-    return vrplat::ole::TypeInfoFromText(kTypeText, info);
+    return library() ? library()->GetTypeInfo(0, info) : E_OUTOFMEMORY;
   }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     if (!names || !ids || count == 0) return E_INVALIDARG;
@@ -171,6 +214,14 @@ struct Server : Counted<IDispatch> {
             if (argumentError) *argumentError = 0;
             return DISP_E_TYPEMISMATCH;
           }
+          // Renamed(BSTR*): the handler may change the new title.
+          BSTR text = bstrOf(title);
+          VARIANT a;
+          a.vt = VT_BYREF | VT_BSTR;
+          a.pbstrVal = &text;
+          gLastCall.eventOutcome = fire(1, &a, 1);
+          title = textOf(text);
+          SysFreeString(text);
           break;
         }
         if (FAILED(hr = wantArgs(0))) return hr;
@@ -185,6 +236,12 @@ struct Server : Counted<IDispatch> {
           return DISP_E_TYPEMISMATCH;
         }
         items.push_back(item);
+        {
+          VARIANT n;
+          n.vt = VT_I4;
+          n.lVal = LONG(items.size());
+          gLastCall.eventOutcome = fire(2, &n, 1);  // Counted(I4)
+        }
         result->vt = VT_BOOL;
         result->boolVal = VARIANT_TRUE;
         break;
@@ -278,10 +335,29 @@ void RegisterTestServer() {
   const std::string key = std::string(kTestServerProgId) + "\\CLSID";
   RegSetValueA(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, narrow, 38);
   vrplat::ole::RegisterInProcServer(kTestServerClass, &gFactory);
+  // The class's type library, without a version: it is 1.0.
+  WCHAR lib[39];
+  StringFromGUID2(kTestServerLibrary, lib, 39);
+  char libNarrow[39];
+  for (int i = 0; i < 39; ++i) libNarrow[i] = char(lib[i]);
+  const std::string typeLib = std::string("CLSID\\") + narrow + "\\TypeLib";
+  RegSetValueA(HKEY_CLASSES_ROOT, typeLib.c_str(), REG_SZ, libNarrow, 38);
+  if (library()) vrplat::ole::RegisterTypeLib(kTestServerLibrary, library());
 }
 
 void RevokeTestServer() {
   vrplat::ole::RevokeInProcServer(kTestServerClass);
+  vrplat::ole::RevokeTypeLib(kTestServerLibrary);
+  WCHAR id[39];
+  StringFromGUID2(kTestServerClass, id, 39);
+  std::string classKey = "CLSID\\";
+  for (int i = 0; i < 38; ++i) classKey += char(id[i]);
+  HKEY c = nullptr;
+  if (RegOpenKeyA(HKEY_CLASSES_ROOT, classKey.c_str(), &c) == ERROR_SUCCESS) {
+    RegDeleteKeyA(c, "TypeLib");
+    RegCloseKey(c);
+  }
+  RegDeleteKeyA(HKEY_CLASSES_ROOT, classKey.c_str());
   HKEY k = nullptr;
   if (RegOpenKeyA(HKEY_CLASSES_ROOT, kTestServerProgId, &k) == ERROR_SUCCESS) {
     RegDeleteKeyA(k, "CLSID");
@@ -291,6 +367,11 @@ void RevokeTestServer() {
 }
 
 int TestServerObjects() { return gObjects.load(); }
+void SetTestServerEventSink(IDispatch* sink) {
+  if (sink) sink->AddRef();
+  if (gSink) gSink->Release();
+  gSink = sink;
+}
 TestServerCall LastTestServerCall() { return gLastCall; }
 
 }  // namespace vrtest

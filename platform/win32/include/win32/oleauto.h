@@ -76,7 +76,16 @@ typedef struct tagTYPEDESC {
 #define PARAMFLAG_NONE 0
 #define PARAMFLAG_FIN 0x1
 #define PARAMFLAG_FOUT 0x2
+#define PARAMFLAG_FLCID 0x4
+#define PARAMFLAG_FRETVAL 0x8
 #define PARAMFLAG_FOPT 0x10
+#define TYPEFLAG_FDUAL 0x40
+#define FUNCFLAG_FRESTRICTED 0x1
+#define VARFLAG_FHIDDEN 0x40
+#define IMPLTYPEFLAG_FDEFAULT 0x1
+#define IMPLTYPEFLAG_FSOURCE 0x2
+#define MEMBERID_NIL DISPID_UNKNOWN
+#define TYPE_E_LIBNOTREGISTERED static_cast<HRESULT>(0x8002801DL)
 typedef struct tagPARAMDESC {
   void* pparamdescex;
   USHORT wParamFlags;
@@ -138,17 +147,60 @@ typedef struct tagTYPEATTR {
   TYPEDESC tdescAlias;
   void* idldescType;
 } TYPEATTR;
-struct tagVARDESC;
+typedef enum tagVARKIND { VAR_PERINSTANCE, VAR_STATIC, VAR_CONST, VAR_DISPATCH } VARKIND;
+// One variable of a type: a constant of an enumeration (lpvarValue) or a dispatch property.
+typedef struct tagVARDESC {
+  MEMBERID memid;
+  LPOLESTR lpstrSchema;
+  union {
+    ULONG oInst;
+    VARIANT* lpvarValue;
+  };
+  ELEMDESC elemdescVar;
+  WORD wVarFlags;
+  VARKIND varkind;
+} VARDESC;
+typedef enum tagSYSKIND { SYS_WIN16, SYS_WIN32, SYS_MAC, SYS_WIN64 } SYSKIND;
+typedef struct tagTLIBATTR {
+  GUID guid;
+  LCID lcid;
+  SYSKIND syskind;
+  WORD wMajorVerNum;
+  WORD wMinorVerNum;
+  WORD wLibFlags;
+} TLIBATTR;
+typedef enum tagDESCKIND {
+  DESCKIND_NONE,
+  DESCKIND_FUNCDESC,
+  DESCKIND_VARDESC,
+  DESCKIND_TYPECOMP,
+  DESCKIND_IMPLICITAPPOBJ
+} DESCKIND;
 struct ITypeComp;
+typedef union tagBINDPTR {
+  FUNCDESC* lpfuncdesc;
+  VARDESC* lpvardesc;
+  ITypeComp* lptcomp;
+} BINDPTR;
 struct ITypeLib;
+struct ITypeInfo;
 
-// The description of one type. The layer answers GetTypeAttr, GetFuncDesc, GetNames,
-// GetIDsOfNames, GetDocumentation (name only) and the Release calls; the rest answer E_NOTIMPL.
+// Binds a member name of a type: a function (of an invoke kind in `flags`, or any for 0) or a
+// variable. The bound description belongs to *info, which the caller releases after the
+// description (ReleaseFuncDesc or ReleaseVarDesc).
+struct ITypeComp : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Bind(LPOLESTR name, ULONG hash, WORD flags, ITypeInfo** info, DESCKIND* kind,
+                                         BINDPTR* bound) = 0;
+  virtual HRESULT STDMETHODCALLTYPE BindType(LPOLESTR name, ULONG hash, ITypeInfo** info, ITypeComp** comp) = 0;
+};
+
+// The description of one type. The layer answers everything but Invoke, GetDllEntry,
+// AddressOfMember, CreateInstance and GetMops (E_NOTIMPL).
 struct ITypeInfo : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR** attr) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetTypeComp(ITypeComp** comp) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetFuncDesc(UINT index, FUNCDESC** desc) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetVarDesc(UINT index, tagVARDESC** desc) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetVarDesc(UINT index, VARDESC** desc) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetNames(MEMBERID member, BSTR* names, UINT size, UINT* count) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetRefTypeOfImplType(UINT index, DWORD* ref) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetImplTypeFlags(UINT index, INT* flags) = 0;
@@ -166,12 +218,35 @@ struct ITypeInfo : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetContainingTypeLib(ITypeLib** lib, UINT* index) = 0;
   virtual void STDMETHODCALLTYPE ReleaseTypeAttr(TYPEATTR* attr) = 0;
   virtual void STDMETHODCALLTYPE ReleaseFuncDesc(FUNCDESC* desc) = 0;
-  virtual void STDMETHODCALLTYPE ReleaseVarDesc(tagVARDESC* desc) = 0;
+  virtual void STDMETHODCALLTYPE ReleaseVarDesc(VARDESC* desc) = 0;
+};
+
+// A library of types. Its binder binds the constants of its enumerations and its types by name.
+struct ITypeLib : IUnknown {
+  virtual UINT STDMETHODCALLTYPE GetTypeInfoCount() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, ITypeInfo** info) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetTypeInfoType(UINT index, TYPEKIND* kind) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetTypeInfoOfGuid(REFIID guid, ITypeInfo** info) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetLibAttr(TLIBATTR** attr) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetTypeComp(ITypeComp** comp) = 0;
+  // Index -1 is the library itself.
+  virtual HRESULT STDMETHODCALLTYPE GetDocumentation(INT index, BSTR* name, BSTR* doc, DWORD* context,
+                                                     BSTR* helpFile) = 0;
+  virtual HRESULT STDMETHODCALLTYPE IsName(LPOLESTR name, ULONG hash, BOOL* found) = 0;
+  virtual HRESULT STDMETHODCALLTYPE FindName(LPOLESTR name, ULONG hash, ITypeInfo** infos, MEMBERID* ids,
+                                             USHORT* found) = 0;
+  virtual void STDMETHODCALLTYPE ReleaseTLibAttr(TLIBATTR* attr) = 0;
 };
 
 WINBASEAPI const IID IID_NULL;
 WINBASEAPI const IID IID_IDispatch;
 WINBASEAPI const IID IID_IEnumVARIANT;
+WINBASEAPI const IID IID_IProvideClassInfo;
+
+// The coclass an object is an instance of, asked of the object itself.
+struct IProvideClassInfo : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) = 0;
+};
 
 struct IDispatch : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) = 0;
@@ -204,6 +279,12 @@ WINBASEAPI HRESULT WINAPI CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid);
 WINBASEAPI HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);
 // Lets go of servers no longer in use: the in-process servers here stay loaded.
 WINBASEAPI void WINAPI CoFreeUnusedLibraries();
+// A registered type library by its id and version: the library registered here (vrplat::ole)
+// with that major version and at least that minor one. TYPE_E_LIBNOTREGISTERED otherwise.
+WINBASEAPI HRESULT WINAPI LoadRegTypeLib(REFIID guid, WORD major, WORD minor, LCID locale, ITypeLib** lib);
+// The hash that ITypeComp::Bind and ITypeLib::FindName take for a name: the same for names that
+// differ only in case. The type libraries of this layer match by name and use it only as a hint.
+WINBASEAPI ULONG WINAPI LHashValOfNameSys(SYSKIND kind, LCID locale, LPCOLESTR name);
 
 namespace vrplat::ole {
 // Makes a class of an in-process server known to CoCreateInstance; the table holds a
@@ -216,4 +297,19 @@ VRPLATAPI bool RevokeInProcServer(REFCLSID clsid);
 // with types by their VT_ names less the prefix (BSTR, I4, VARIANT, VOID, ...); a trailing '*'
 // makes the parameter a reference and "[...]" makes it optional. E_INVALIDARG on a malformed line.
 VRPLATAPI HRESULT TypeInfoFromText(const char* text, ITypeInfo** info);
+// A type library from a text description: a first line "library <name> <major>.<minor>", then
+// sections of types, each begun by a header line:
+//   dispatch <name> [dual]    members as for TypeInfoFromText; a member line may begin with
+//                             "restricted"; "var <dispid> <name> <type>" is a dispatch variable
+//                             ("var hidden ..." a hidden one)
+//   enum <name>               constants "<name> <integer>" (VT_I4)
+//   coclass <name>            "implements <type name> [default] [source]"
+// A parameter may be named ("Count:I4", "[Title:BSTR]"); "=Name:BSTR*" marks the return-value
+// parameter; "...Rest:VARIANT" as the last makes a variable argument list (cParamsOpt -1);
+// "@<type name>" is a type of the library (VT_USERDEFINED).
+VRPLATAPI HRESULT TypeLibFromText(const char* text, ITypeLib** lib);
+// Makes a library known to LoadRegTypeLib under its id; the table holds a reference.
+// Registering an id again replaces the library.
+VRPLATAPI void RegisterTypeLib(REFIID guid, ITypeLib* lib);
+VRPLATAPI bool RevokeTypeLib(REFIID guid);
 }  // namespace vrplat::ole

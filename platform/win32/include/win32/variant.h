@@ -33,6 +33,9 @@ enum : VARTYPE {
   VT_VOID = 24,
   VT_HRESULT = 25,
   VT_PTR = 26,  // in type descriptions only: a pointer to the type lptdesc names
+  VT_SAFEARRAY = 27,    // in type descriptions only
+  VT_CARRAY = 28,       // in type descriptions only
+  VT_USERDEFINED = 29,  // in type descriptions only: the type hreftype names
   VT_LPSTR = 30,
   VT_LPWSTR = 31,
   // Flags over the base type.

@@ -151,4 +151,200 @@ TEST(TypeInfo, FromTextDescription) {
   }
 }
 
+std::u16string textOf(BSTR b) { return b ? std::u16string(b, SysStringLen(b)) : std::u16string(); }
+LPOLESTR wide(const char16_t* s) { return const_cast<LPOLESTR>(reinterpret_cast<LPCOLESTR>(s)); }
+
+constexpr char kLibrary[] =
+    "library Shop 2.3\n"
+    "dispatch IBasket dual\n"
+    "1 Count get I4\n"
+    "3 Add func BOOL Count:I4 [Title:BSTR]\n"
+    "restricted 4 Secret func VOID\n"
+    "5 Paint func VOID Shade:@Shades\n"
+    "var 9 Owner BSTR\n"
+    "var hidden 10 Hidden I2\n"
+    "dispatch IBasketEvents\n"
+    "1 Changed func VOID Text:BSTR*\n"
+    "enum Shades\n"
+    "Light 1\n"
+    "Dark -2147483648\n"
+    "coclass Basket\n"
+    "implements IBasket default\n"
+    "implements IBasketEvents default source\n";
+constexpr GUID kShopId = {0x11223344, 0x5566, 0x7788, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+// A library of a text description: its types and their kinds, names and members, the links of
+// a coclass and of a user-defined parameter, and the lifetime the types share with it.
+TEST(TypeLib, FromTextDescription) {
+  ITypeLib* lib = nullptr;
+  ASSERT_EQ(S_OK, vrplat::ole::TypeLibFromText(kLibrary, &lib));
+  ASSERT_EQ(4u, lib->GetTypeInfoCount());
+  const TYPEKIND kinds[] = {TKIND_DISPATCH, TKIND_DISPATCH, TKIND_ENUM, TKIND_COCLASS};
+  for (UINT i = 0; i < 4; ++i) {
+    TYPEKIND k = TKIND_MODULE;
+    EXPECT_EQ(S_OK, lib->GetTypeInfoType(i, &k));
+    EXPECT_EQ(kinds[i], k);
+  }
+  BSTR name = nullptr;
+  ASSERT_EQ(S_OK, lib->GetDocumentation(-1, &name, nullptr, nullptr, nullptr));
+  EXPECT_EQ(u"Shop", textOf(name));
+  SysFreeString(name);
+  TLIBATTR* la = nullptr;
+  ASSERT_EQ(S_OK, lib->GetLibAttr(&la));
+  EXPECT_EQ(2, la->wMajorVerNum);
+  EXPECT_EQ(3, la->wMinorVerNum);
+  lib->ReleaseTLibAttr(la);
+
+  ITypeInfo* basket = nullptr;
+  ASSERT_EQ(S_OK, lib->GetTypeInfo(0, &basket));
+  lib->Release();  // the type keeps its library
+  TYPEATTR* a = nullptr;
+  ASSERT_EQ(S_OK, basket->GetTypeAttr(&a));
+  EXPECT_EQ(TYPEFLAG_FDUAL, a->wTypeFlags);
+  EXPECT_EQ(4, a->cFuncs);
+  EXPECT_EQ(2, a->cVars);
+  basket->ReleaseTypeAttr(a);
+  BSTR names[4] = {};
+  UINT count = 0;
+  ASSERT_EQ(S_OK, basket->GetNames(3, names, 4, &count));
+  ASSERT_EQ(3u, count);
+  EXPECT_EQ(u"Add", textOf(names[0]));
+  EXPECT_EQ(u"Title", textOf(names[2]));
+  for (UINT i = 0; i < count; ++i) SysFreeString(names[i]);
+  FUNCDESC* f = nullptr;
+  ASSERT_EQ(S_OK, basket->GetFuncDesc(2, &f));
+  EXPECT_EQ(FUNCFLAG_FRESTRICTED, f->wFuncFlags);
+  basket->ReleaseFuncDesc(f);
+  ASSERT_EQ(S_OK, basket->GetFuncDesc(3, &f));
+  ASSERT_EQ(VT_USERDEFINED, f->lprgelemdescParam[0].tdesc.vt);
+  ITypeInfo* shades = nullptr;
+  ASSERT_EQ(S_OK, basket->GetRefTypeInfo(f->lprgelemdescParam[0].tdesc.hreftype, &shades));
+  basket->ReleaseFuncDesc(f);
+  VARDESC* v = nullptr;
+  ASSERT_EQ(S_OK, shades->GetVarDesc(1, &v));
+  EXPECT_EQ(VAR_CONST, v->varkind);
+  EXPECT_EQ(VT_I4, v->lpvarValue->vt);
+  EXPECT_EQ(INT32_MIN, v->lpvarValue->lVal);
+  shades->ReleaseVarDesc(v);
+  ASSERT_EQ(S_OK, shades->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr));
+  EXPECT_EQ(u"Shades", textOf(name));
+  SysFreeString(name);
+  shades->Release();
+  ASSERT_EQ(S_OK, basket->GetVarDesc(1, &v));
+  EXPECT_EQ(VAR_DISPATCH, v->varkind);
+  EXPECT_EQ(VARFLAG_FHIDDEN, v->wVarFlags);
+  basket->ReleaseVarDesc(v);
+
+  ITypeLib* back = nullptr;
+  UINT index = 9;
+  ASSERT_EQ(S_OK, basket->GetContainingTypeLib(&back, &index));
+  EXPECT_EQ(0u, index);
+  ITypeInfo* coclass = nullptr;
+  ASSERT_EQ(S_OK, back->GetTypeInfo(3, &coclass));
+  back->Release();
+  INT flags = 0;
+  DWORD ref = 0;
+  ASSERT_EQ(S_OK, coclass->GetImplTypeFlags(1, &flags));
+  EXPECT_EQ(IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE, flags);
+  ASSERT_EQ(S_OK, coclass->GetRefTypeOfImplType(1, &ref));
+  EXPECT_EQ(1u, ref);
+  EXPECT_EQ(TYPE_E_ELEMENTNOTFOUND, coclass->GetRefTypeOfImplType(2, &ref));
+  coclass->Release();
+  basket->Release();
+
+  for (const char* bad : {"", "dispatch I\n", "library Shop two\ndispatch I\n", "library Shop 1.0\n1 A get I4\n",
+                          "library Shop 1.0\nenum E\nA x\n", "library Shop 1.0\nenum E\nA 4294967296\n",
+                          "library Shop 1.0\ncoclass C\nimplements Missing\n",
+                          "library Shop 1.0\ndispatch I\n1 A func VOID @Missing\n",
+                          "library Shop 1.0\ndispatch I\ndispatch I\n",
+                          "library Shop 1.0\ndispatch I\n1 A func VOID ...R:VARIANT I4\n"}) {
+    lib = reinterpret_cast<ITypeLib*>(1);
+    EXPECT_EQ(E_INVALIDARG, vrplat::ole::TypeLibFromText(bad, &lib)) << bad;
+    EXPECT_EQ(nullptr, lib) << bad;
+  }
+}
+
+// A registered library loads by its id with its major version and at most its minor one; a
+// type's binder finds functions by invoke kind and variables, the library's its enumerations'
+// constants and its types, whatever the case of the name.
+TEST(TypeLib, LoadedByIdAndBoundByName) {
+  ITypeLib* lib = nullptr;
+  ASSERT_EQ(S_OK, vrplat::ole::TypeLibFromText(kLibrary, &lib));
+  vrplat::ole::RegisterTypeLib(kShopId, lib);
+  lib->Release();
+  ITypeLib* loaded = nullptr;
+  EXPECT_EQ(TYPE_E_LIBNOTREGISTERED, LoadRegTypeLib(kShopId, 1, 0, 0, &loaded));
+  EXPECT_EQ(TYPE_E_LIBNOTREGISTERED, LoadRegTypeLib(kShopId, 2, 4, 0, &loaded));
+  EXPECT_EQ(TYPE_E_LIBNOTREGISTERED, LoadRegTypeLib(IID_NULL, 2, 0, 0, &loaded));
+  EXPECT_EQ(nullptr, loaded);
+  ASSERT_EQ(S_OK, LoadRegTypeLib(kShopId, 2, 1, 0, &loaded));
+  TLIBATTR* la = nullptr;
+  ASSERT_EQ(S_OK, loaded->GetLibAttr(&la));
+  EXPECT_TRUE(la->guid == kShopId);
+  loaded->ReleaseTLibAttr(la);
+
+  ITypeInfo* basket = nullptr;
+  ASSERT_EQ(S_OK, loaded->GetTypeInfo(0, &basket));
+  ITypeComp* comp = nullptr;
+  ASSERT_EQ(S_OK, basket->GetTypeComp(&comp));
+  basket->Release();
+  const ULONG hash = LHashValOfNameSys(SYS_WIN32, LOCALE_SYSTEM_DEFAULT, reinterpret_cast<LPCOLESTR>(u"add"));
+  EXPECT_EQ(hash, LHashValOfNameSys(SYS_WIN32, LOCALE_SYSTEM_DEFAULT, reinterpret_cast<LPCOLESTR>(u"ADD")));
+  struct Case {
+    const char16_t* name;
+    WORD flags;
+    DESCKIND kind;
+  };
+  const Case cases[] = {{u"add", INVOKE_FUNC, DESCKIND_FUNCDESC},
+                        {u"Count", INVOKE_FUNC, DESCKIND_NONE},
+                        {u"Count", 0, DESCKIND_FUNCDESC},
+                        {u"owner", 0, DESCKIND_VARDESC},
+                        {u"Nothing", 0, DESCKIND_NONE}};
+  for (const Case& c : cases) {
+    ITypeInfo* bound = nullptr;
+    DESCKIND kind = DESCKIND_IMPLICITAPPOBJ;
+    BINDPTR ptr{};
+    ASSERT_EQ(S_OK, comp->Bind(wide(c.name), hash, c.flags, &bound, &kind, &ptr));
+    EXPECT_EQ(c.kind, kind);
+    if (kind == DESCKIND_FUNCDESC) {
+      EXPECT_EQ(c.flags ? 3 : 1, ptr.lpfuncdesc->memid);
+      bound->ReleaseFuncDesc(ptr.lpfuncdesc);
+    } else if (kind == DESCKIND_VARDESC) {
+      EXPECT_EQ(9, ptr.lpvardesc->memid);
+      bound->ReleaseVarDesc(ptr.lpvardesc);
+    } else {
+      EXPECT_EQ(nullptr, bound);
+    }
+    if (bound) bound->Release();
+  }
+  comp->Release();
+
+  // The library's binder: the constants of its enumerations and its types.
+  ASSERT_EQ(S_OK, loaded->GetTypeComp(&comp));
+  ITypeInfo* bound = nullptr;
+  DESCKIND kind = DESCKIND_NONE;
+  BINDPTR ptr{};
+  ASSERT_EQ(S_OK, comp->Bind(wide(u"dark"), 0, 0, &bound, &kind, &ptr));
+  ASSERT_EQ(DESCKIND_VARDESC, kind);
+  EXPECT_EQ(INT32_MIN, ptr.lpvardesc->lpvarValue->lVal);
+  bound->ReleaseVarDesc(ptr.lpvardesc);
+  bound->Release();
+  ASSERT_EQ(S_OK, comp->Bind(wide(u"Count"), 0, 0, &bound, &kind, &ptr));
+  EXPECT_EQ(DESCKIND_NONE, kind);
+  ASSERT_EQ(S_OK, comp->BindType(wide(u"shades"), 0, &bound, nullptr));
+  ASSERT_NE(nullptr, bound);
+  TYPEATTR* ta = nullptr;
+  ASSERT_EQ(S_OK, bound->GetTypeAttr(&ta));
+  EXPECT_EQ(TKIND_ENUM, ta->typekind);
+  bound->ReleaseTypeAttr(ta);
+  bound->Release();
+  ASSERT_EQ(S_OK, comp->BindType(wide(u"Nothing"), 0, &bound, nullptr));
+  EXPECT_EQ(nullptr, bound);
+  comp->Release();
+  loaded->Release();
+  EXPECT_TRUE(vrplat::ole::RevokeTypeLib(kShopId));
+  EXPECT_FALSE(vrplat::ole::RevokeTypeLib(kShopId));
+  EXPECT_EQ(TYPE_E_LIBNOTREGISTERED, LoadRegTypeLib(kShopId, 2, 1, 0, &loaded));
+}
+
 }  // namespace automation_test

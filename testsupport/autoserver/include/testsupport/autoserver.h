@@ -13,12 +13,19 @@
 //   Crash()      method that faults inside the server (a C++ exception out of Invoke)
 //   Void()       method that answers VT_VOID
 //   _NewEnum     the items' enumerator (IEnumVARIANT, in a VT_UNKNOWN)
+//
+// Its type library (registered under the class's TypeLib key, without a Version key) describes
+// the interface with its parameters' names, an event interface (Renamed(BSTR*), Counted(I4),
+// Picked(VARIANT*)) and the coclass; the object answers IProvideClassInfo with the coclass.
+// A title written fires Renamed with the new title by reference, and takes the text the
+// handler left; Add fires Counted with the new count.
 #pragma once
 #include "win32/oleauto.h"
 
 namespace vrtest {
 
 constexpr CLSID kTestServerClass = {0x6B0C1F42, 0x2D3E, 0x4F50, {0x81, 0x92, 0xA3, 0xB4, 0xC5, 0xD6, 0xE7, 0xF8}};
+constexpr GUID kTestServerLibrary = {0x6B0C1F43, 0x2D3E, 0x4F50, {0x81, 0x92, 0xA3, 0xB4, 0xC5, 0xD6, 0xE7, 0xF8}};
 constexpr const char* kTestServerProgId = "Vandrel.TestServer";
 constexpr const char* kTestServerFailure = "The test server failed on purpose.";
 
@@ -36,7 +43,10 @@ struct TestServerCall {
   WORD flags = 0;
   VARTYPE firstType = VT_EMPTY;
   unsigned calls = 0;  // Invoke calls since the process began, any member
+  HRESULT eventOutcome = S_OK;  // what the sink answered for the last event fired
 };
+// The sink the servers fire their events to (null: none); the server holds a reference.
+void SetTestServerEventSink(IDispatch* sink);
 TestServerCall LastTestServerCall();
 
 }  // namespace vrtest
