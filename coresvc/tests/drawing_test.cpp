@@ -12,6 +12,7 @@
 #include "coresvc/drawprim.h"
 #include "coresvc/startup.h"
 #include "deskfixture.h"
+#include "testsupport/hostfiles.h"
 #include "uidriver/uidriver.h"
 
 namespace drawing_test {
@@ -392,17 +393,6 @@ LRESULT CALLBACK SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-std::string FileBytes(const std::string& path) {
-  std::string bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
 using Sheet = DeskTest;
 
 TEST_F(Sheet, EveryPartEqualsTheReferencePicture) {
@@ -420,9 +410,9 @@ TEST_F(Sheet, EveryPartEqualsTheReferencePicture) {
   ASSERT_TRUE(vrplat::uidriver::SavePng(window, made));
   const char* data = std::getenv("VR_TEST_DATA");
   ASSERT_NE(nullptr, data);
-  std::string reference = FileBytes(std::string(data) + "/drawing_sheet.png");
+  std::string reference = vrtest::ReadHostFile(std::string(data) + "/drawing_sheet.png");
   ASSERT_FALSE(reference.empty()) << "no reference picture";
-  EXPECT_TRUE(FileBytes(made) == reference) << "the sheet differs from the reference: " << made;
+  EXPECT_TRUE(vrtest::ReadHostFile(made) == reference) << "the sheet differs from the reference: " << made;
   DestroyWindow(window);
   UnregisterClassA("DrawingSheetTest", wc.hInstance);
   ExitSRV();
