@@ -709,7 +709,7 @@ TEST(DesktopProgram, AFirstStartWorksInTheUsersDocuments) {
   ASSERT_TRUE(ReadPng(folder + "/frame.png", png)) << vrtest::ReadHostFile(errors);
   EXPECT_GT(CountColour(png, 80, png.height - 40, 255, 255, 255), 3000) << "the table's grid";
   EXPECT_EQ(0, access((documents + "/ZQEUSERS.LCK").c_str(), F_OK));
-  (void)system(("rm -rf '" + folder + "'").c_str());
+  vrtest::RemoveScratchFolder(folder);
   for (const char* f : {"FIRST.DB", "ZQEUSERS.LCK"}) unlink((documents + "/" + f).c_str());
 }
 
@@ -727,7 +727,7 @@ TEST(DesktopProgram, ATableNamedByItsHostPathOpens) {
   ASSERT_TRUE(ReadPng(folder + "/frame.png", png)) << vrtest::ReadHostFile(errors);
   // The grid's white cells stand in the grey workspace.
   EXPECT_GT(CountColour(png, 80, png.height - 40, 255, 255, 255), 3000) << vrtest::ReadHostFile(errors);
-  (void)system(("rm -rf '" + folder + "'").c_str());
+  vrtest::RemoveScratchFolder(folder);
 }
 
 TEST_F(DesktopOnX, ATableOpensInAWindowOfTheFrame) {
@@ -772,7 +772,7 @@ TEST_F(DesktopOnX, ATableOpensInAWindowOfTheFrame) {
   kill(pid, SIGTERM);
   WaitExit(pid, 30);
   reaper.pid = 0;
-  (void)system(("rm -rf '" + folder + "'").c_str());
+  vrtest::RemoveScratchFolder(folder);
 }
 
 // File | Private Directory... from the keyboard, then its Browse button: the directory
@@ -836,7 +836,7 @@ TEST_F(DesktopOnX, ThePrivateDirectorysBrowseOpensTheDirectoryBrowser) {
   kill(pid, SIGTERM);
   WaitExit(pid, 30);
   reaper.pid = 0;
-  (void)system(("rm -rf '" + folder + "'").c_str());
+  vrtest::RemoveScratchFolder(folder);
 }
 
 // File|Printer Setup on a desktop whose printers are two queues of a scheduler of the test's
@@ -943,7 +943,7 @@ TEST_F(DesktopOnX, PrinterSetupPicksAnotherPrinter) {
   kill(pid, SIGTERM);
   WaitExit(pid, 30);
   reaper.pid = 0;
-  (void)system(("rm -rf '" + folder + "'").c_str());
+  vrtest::RemoveScratchFolder(folder);
 }
 
 
@@ -1122,7 +1122,7 @@ TEST_F(DesktopOnX, TwoDesktopsEditOneTableThroughTheGrid) {
     pclose(pipe);
   }
   EXPECT_EQ("ok\n", answer);
-  (void)system(("rm -rf '" + folder + "'").c_str());
+  vrtest::RemoveScratchFolder(folder);
 }
 
 // An .SQL file named on the command line runs through the SQL module: the answer its block names
@@ -1165,7 +1165,7 @@ TEST_F(DesktopOnX, AnSqlFileOnTheCommandLineWritesTheAnswerItsBlockNames) {
   kill(pid, SIGTERM);
   WaitExit(pid, 30);
   reaper.pid = 0;
-  (void)system(("rm -rf '" + folder + "'").c_str());
+  vrtest::RemoveScratchFolder(folder);
 }
 
 // View|Project Viewer from the keyboard opens the viewer inside the frame; it lists the working
@@ -1216,7 +1216,7 @@ TEST_F(DesktopOnX, ViewProjectViewerOpensTheViewer) {
   kill(pid, SIGTERM);
   WaitExit(pid, 30);
   reaper.pid = 0;
-  (void)system(("rm -rf '" + folder + "'").c_str());
+  vrtest::RemoveScratchFolder(folder);
 }
 
 // In the Project Viewer of a desktop that works in a folder, an .SQL file chosen from the
@@ -1278,7 +1278,7 @@ TEST_F(DesktopOnX, AnSqlFileOpenedInTheViewerWritesItsAnswer) {
   kill(pid, SIGTERM);
   WaitExit(pid, 30);
   reaper.pid = 0;
-  (void)system(("rm -rf '" + folder + "'").c_str());
+  vrtest::RemoveScratchFolder(folder);
 }
 
 }  // namespace program_test

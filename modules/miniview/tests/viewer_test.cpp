@@ -14,6 +14,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
 #include "miniview/miniview.h"
+#include "testsupport/hostfiles.h"
 #include "testsupport/testdesk.h"
 #include "vrplat/hostpath.h"
 #include "win32/headless.h"
@@ -42,10 +43,8 @@ class Viewer : public ::testing::Test {
     desk = std::make_unique<vrtest::TestDesktop>();
     APinit(desk->window());
     app = AppGetInfo();
-    char pattern[] = "/tmp/vrmvXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    hostRoot = pattern;
-    ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work' '" + hostRoot + "/priv' '" + hostRoot + "/other'").c_str()));
+    hostRoot = vrtest::MakeScratchFolder("vrmv", {"work", "priv", "other"});
+    ASSERT_FALSE(hostRoot.empty());
     work = vrplat::DosPathOf(hostRoot + "/work");
     desk->setWorkingDir(work);
     desk->setPrivateDir(vrplat::DosPathOf(hostRoot + "/priv"));
@@ -60,7 +59,7 @@ class Viewer : public ::testing::Test {
     if (session) VNMexit(session);
     desk->setSession(nullptr);
     vrplat::headless::ClearMessageBoxRules();
-    (void)system(("rm -rf '" + hostRoot + "'").c_str());
+    vrtest::RemoveScratchFolder(hostRoot);
     APfini(desk->window());
     desk.reset();
   }
