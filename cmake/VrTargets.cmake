@@ -381,6 +381,8 @@ function(vr_test target)
                           Threads::Threads ${CMAKE_DL_LIBS})
   endif()
   target_link_options(${target} PRIVATE -Wl,-z,now)
+  # The whole-file and folder helpers every test may use (testsupport/hostfiles.h).
+  target_link_libraries(${target} PRIVATE vrhostfiles)
   # A test program of the engine's users asks it for the least password-hashing work.
   vr_links_library(engine zqeldr ${A_LIBS})
   if(engine)

@@ -396,10 +396,10 @@ Value Compiler::parseFieldReference(int code) {
   const std::uint32_t start = here();
   pushRef(any);
   const std::int32_t at = constant(kelClassSmallInt, element, 0, "");
-  u8(opPushRefData), u32(std::uint32_t(at));
+  emitPushRefData(at);
   int slot = 0, result = 0;
   if (!lookupOperator(23, kelClassArray, kelClassSmallInt, &slot, &result)) error(mIncompatible);
-  u8(opCallProp), u16(std::uint16_t(slot)), u8(std::uint8_t(result));
+  emitCallProp(slot, result);
   Value v{TypeRef{result, nullptr}};
   v.codeStart = start;
   return v;

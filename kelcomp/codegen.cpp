@@ -60,17 +60,19 @@ void Compiler::flushDebug() {}
 
 std::uint32_t Compiler::jumpForward(int opcode) {
   flushDebug();
-  u8(std::uint8_t(opcode));
-  const std::uint32_t at = here();
-  u32(0);
-  return at;
+  if (opcode == opJumpZ)
+    emitJumpZ(0);
+  else if (opcode == opJump)
+    emitJump(0);
+  else
+    internalError("Jump");
+  return here() - 4;
 }
 
-void Compiler::jumpBack(int opcode, std::uint32_t target) {
+void Compiler::jumpBack(std::uint32_t target) {
   flushDebug();
-  u8(std::uint8_t(opcode));
-  const std::uint32_t at = here();
-  u32(std::uint32_t(std::int32_t(target) - std::int32_t(at + 4)));
+  // The displacement counts from the end of the instruction (its opcode and four bytes).
+  emitJump(std::int32_t(target) - std::int32_t(here() + 5));
 }
 
 void Compiler::patch(std::uint32_t operand, std::uint32_t target) {
@@ -218,13 +220,12 @@ void Compiler::releaseTemps() {
 
 void Compiler::pushRef(const Symbol* v) {
   flushDebug();
-  if (v->local) {
-    u8(v->byRef ? opPushValRef : opPushRefStack);
-    u32(std::uint32_t(v->offset));
-  } else {
-    u8(opPushRefData);
-    u32(std::uint32_t(v->offset));
-  }
+  if (!v->local)
+    emitPushRefData(v->offset);
+  else if (v->byRef)
+    emitPushValRef(v->offset);
+  else
+    emitPushRefStack(v->offset);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -321,17 +322,16 @@ void Compiler::beginRoutine(Routine* r) {
   u8(0xE8);
   u32(std::uint32_t(3 - std::int32_t(rs->entry + 5)));
   if (r->method) {
-    u8(opPushRefStack), u32(std::uint32_t(rs->argBytes + 4));
-    u8(opSetSelf), u16(std::uint16_t(rs->argBytes));
+    emitPushRefStack(rs->argBytes + 4);
+    emitSetSelf(rs->argBytes);
   }
   if (debug && kind != kelRequestCalcField) {
-    u8(opDebug), u16(0), u16(0), u32(0), u32(0), u16(0);
+    emitDebug(0, 0, 0, 0, 0);
   }
-  u8(opStart);
-  rs->startOperand = here();
-  u32(0);
-  u8(opPushRefStack), u32(0);
-  u8(opInitList), u16(0), u32(0);
+  emitStart(0);
+  rs->startOperand = here() - 4;
+  emitPushRefStack(0);
+  emitInitList(0, 0);
 }
 
 void Compiler::endRoutine() {
@@ -346,7 +346,7 @@ void Compiler::endRoutine() {
   if (e && e->kind == kVar) {
     std::uint32_t skip = 0;
     if (rs->defaultFlag) {
-      u8(opPushRefStack), u32(std::uint32_t(rs->defaultFlag));
+      emitPushRefStack(rs->defaultFlag);
       skip = jumpForward(opJumpZ);
     }
     Value ev{e->type, e, true, true, false, here()};
@@ -360,8 +360,8 @@ void Compiler::endRoutine() {
     std::uint32_t length = 0;
     std::vector<std::uint8_t> list = datumBytes(rs->data, &length);
     const std::uint32_t entries = std::uint32_t(9 * rs->data.size());
-    u8(opPushRefStack), u32(0);
-    u8(opUnInitList), u16(std::uint16_t(rs->data.size())), u32(entries);
+    emitPushRefStack(0);
+    emitUnInitList(rs->data.size(), entries);
     const std::uint32_t listAt = here();
     code.insert(code.end(), list.begin(), list.begin() + entries);
     images.assign(list.begin() + entries, list.end());
@@ -376,7 +376,7 @@ void Compiler::endRoutine() {
     code[at] = opJump;
     put32(at + 1, 12);
   }
-  u8(opReturn), u16(std::uint16_t(rs->argBytes));
+  emitReturn(rs->argBytes);
   // The initial-value images follow the routine, where no path runs.
   code.insert(code.end(), images.begin(), images.end());
   images.clear();
@@ -432,7 +432,7 @@ void Compiler::emitAssign(const Value& target, const Value& value) {
         !(flags & kelMethodVirtual))
       error(mAssignProperty);
     flushDebug();
-    u8(opCallTHREE), u16(std::uint16_t(dispatch)), u8(0);
+    emitCallTHREE(dispatch, 0);
     return;
   }
   if ((tc == kelClassArray || tc == kelClassDynArray) && tc == vc) {
@@ -486,24 +486,23 @@ void Compiler::finishModule(kelModuleOutput& out) {
   // Initialiser.
   out.initStart = here();
   u8(0xE8), u32(std::uint32_t(3 - std::int32_t(out.initStart + 5)));
-  u8(opPushRefStack), u32(8);
-  u8(opSetSelf), u16(4);
-  u8(opPushRefData), u32(0);
-  u8(opInitList), u16(count);
-  const std::uint32_t initRel = here();
-  u32(0);
-  u8(opReturn), u16(4);
+  emitPushRefStack(8);
+  emitSetSelf(4);
+  emitPushRefData(0);
+  emitInitList(count, 0);
+  const std::uint32_t initRel = here() - 4;
+  emitReturn(4);
   // Release routine, with the list inline.
   out.releaseStart = here();
   u8(0xE8), u32(std::uint32_t(3 - std::int32_t(out.releaseStart + 5)));
-  u8(opPushRefStack), u32(8);
-  u8(opSetSelf), u16(4);
-  u8(opPushRefData), u32(0);
+  emitPushRefStack(8);
+  emitSetSelf(4);
+  emitPushRefData(0);
   const std::uint32_t entries = 9u * count;
-  u8(opUnInitList), u16(count), u32(entries);
+  emitUnInitList(count, entries);
   const std::uint32_t listAt = here();
   code.insert(code.end(), list.begin(), list.begin() + entries);
-  u8(opReturn), u16(4);
+  emitReturn(4);
   code.insert(code.end(), list.begin() + entries, list.end());
   put32(initRel, std::uint32_t(std::int32_t(listAt) - std::int32_t(initRel + 4)));
   out.datumCount = count;

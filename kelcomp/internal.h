@@ -9,6 +9,7 @@
 
 #include "kelrun/kelclass.h"
 #include "kelcomp/kelcomp.h"
+#include "kelexec/EXECUTE/opcodes.h"
 #include "kelexec/module.h"
 #include "vrplat/lebytes.h"
 
@@ -449,11 +450,34 @@ struct KCTESTAPI Compiler {
   }
   void u16(std::uint16_t v) { u8(std::uint8_t(v)), u8(std::uint8_t(v >> 8)); }
   void u32(std::uint32_t v) { u16(std::uint16_t(v)), u16(std::uint16_t(v >> 16)); }
+  // One emitter an instruction (emitPushRefData(data), ...), generated from the interpreter's
+  // instruction table: the opcode, then its fixed operands in the table's order and widths; an
+  // instruction's variable part (inline bytes, a datum list, repeated operands) the caller writes
+  // right after it.
+#define KX_PUT_u8(v) u8(v);
+#define KX_PUT_u16(v) u16(v);
+#define KX_PUT_s16(v) u16(std::uint16_t(v));
+#define KX_PUT_u32(v) u32(v);
+#define KX_PUT_s32(v) u32(std::uint32_t(v));
+#define KX_EMIT(name, opcode, params, puts) \
+  void emit##name params {                  \
+    u8(kelexec::opcode);                    \
+    puts                                    \
+  }
+#include "kelexec_emitters.inc"
+#undef KX_EMIT
+#undef KX_PUT_u8
+#undef KX_PUT_u16
+#undef KX_PUT_s16
+#undef KX_PUT_u32
+#undef KX_PUT_s32
   void put32(std::uint32_t at, std::uint32_t v) { vrplat::le::Put32(&code[at], v); }
   std::uint32_t get32(std::uint32_t at) const { return vrplat::le::Get32(&code[at]); }
   void flushDebug();
+  // A jump (opJump or opJumpZ) whose displacement is patched later: answers its operand.
   std::uint32_t jumpForward(int opcode);
-  void jumpBack(int opcode, std::uint32_t target);
+  // An opJump back to `target`.
+  void jumpBack(std::uint32_t target);
   void patch(std::uint32_t operand, std::uint32_t target);
   void patchHere(std::uint32_t operand) { patch(operand, here()); }
   void swapSpans(std::uint32_t a, std::uint32_t b, std::uint32_t end);

@@ -245,7 +245,7 @@ Value Compiler::hiddenObject(const std::string& text, std::uint32_t start) {
     rs->hiddenObjects[text] = at;
   }
   flushDebug();
-  u8(opPushRefStack), u32(std::uint32_t(at));
+  emitPushRefStack(at);
   Value v{TypeRef{kelClassUIObject, nullptr}};
   v.codeStart = start;
   v.assignable = true;
@@ -256,14 +256,14 @@ Value Compiler::hiddenObject(const std::string& text, std::uint32_t start) {
 Value Compiler::bindText(Value v, const std::string& text, const Token& at) {
   if (text.size() > 255) errorAt(mStringTooLong, at);
   const std::int32_t c = constant(kelClassString, 0, 0, text);
-  u8(opPushRefData), u32(std::uint32_t(c));
+  emitPushRefData(c);
   int dispatch = 0, result = 0, flags = 0;
   if (lookupMethod("KEL$BIND", {argClass(v), kelClassString, kelClassUIObject}, &dispatch, &result, &flags) != 0 ||
       !(flags & kelMethodVirtual))
     errorAt(mObjectProperty, at);
   const std::int32_t t = temp(TypeRef{kelClassUIObject, nullptr});
-  u8(opSwitchStack);
-  u8(opCallTempTWO), u32(std::uint32_t(t)), u16(std::uint16_t(dispatch)), u8(kelClassUIObject);
+  emitSwitchStack();
+  emitCallTempTWO(t, dispatch, kelClassUIObject);
   Value r{TypeRef{kelClassUIObject, nullptr}};
   r.codeStart = v.codeStart;
   r.assignable = true;
@@ -279,8 +279,8 @@ Value Compiler::bindKey(Value v, const Value& key) {
       !(flags & kelMethodVirtual))
     error(mObjectProperty);
   const std::int32_t t = temp(TypeRef{kelClassUIObject, nullptr});
-  u8(opSwitchStack);
-  u8(opCallTempTWO), u32(std::uint32_t(t)), u16(std::uint16_t(dispatch)), u8(kelClassUIObject);
+  emitSwitchStack();
+  emitCallTempTWO(t, dispatch, kelClassUIObject);
   Value r{TypeRef{kelClassUIObject, nullptr}};
   r.codeStart = v.codeStart;
   r.assignable = true;
@@ -300,11 +300,11 @@ Value Compiler::recordField(Value v, const std::string& name, const Token& at) {
     }
   if (!number) errorAt(mRecordElement, at);
   const std::int32_t c = constant(kelClassSmallInt, number, 0, "");
-  u8(opPushRefData), u32(std::uint32_t(c));
+  emitPushRefData(c);
   const bool store = assignTarget && tok.term == tEQ;
   int slot = 0, result = 0;
   if (!lookupOperator(store ? 24 : 23, kelClassRecord, kelClassSmallInt, &slot, &result)) errorAt(mRecordElement, at);
-  u8(opCallProp), u16(std::uint16_t(slot)), u8(std::uint8_t(fieldType.classId));
+  emitCallProp(slot, fieldType.classId);
   Value e{fieldType};
   e.codeStart = v.codeStart;
   e.assignable = v.assignable;
@@ -329,7 +329,7 @@ Value Compiler::propertyPart(Value v, const std::string& name, const Token& at, 
     if (!id) errorAt(mPropertyExpected, at);
     if (beforeMethod) errorAt(mPropertyBeforeMethod, at);
   }
-  u8(opPushLong), u32(id);
+  emitPushLong(id);
   if (assignTarget && tok.term == tEQ) {
     Value p{TypeRef{kelClassAnyType, nullptr}};
     p.codeStart = v.codeStart;
@@ -344,8 +344,8 @@ Value Compiler::propertyPart(Value v, const std::string& name, const Token& at, 
       !(flags & kelMethodVirtual))
     errorAt(mGetProperty, at);
   const std::int32_t t = temp(TypeRef{kelClassAnyType, nullptr});
-  u8(opSwitchStack);
-  u8(opCallTempTWO), u32(std::uint32_t(t)), u16(std::uint16_t(dispatch)), u8(kelClassAnyType);
+  emitSwitchStack();
+  emitCallTempTWO(t, dispatch, kelClassAnyType);
   Value r{TypeRef{kelClassAnyType, nullptr}};
   r.codeStart = v.codeStart;
   return r;
@@ -407,35 +407,35 @@ Value Compiler::callOnValue(Value receiver, const Token& nameTok, bool late) {
     if (hasResult) {
       t = temp(TypeRef{result, nullptr});
       const std::uint32_t at = here();
-      u8(opPushRefStack), u32(std::uint32_t(t));
+      emitPushRefStack(t);
       swapSpans(starts.front(), at, here());
     }
     // A variable list: the count of the words the procedure receives (the receiver with the
     // arguments) right before the call, which takes the count with its words.
-    if (flags & kelMethodVarArgs) u8(opPushWord), u16(std::uint16_t(words));
-    u8(opCallProc), u16(std::uint16_t(4 * words)), u16(std::uint16_t(dispatch));
-    if (hasResult) u8(opPushRefStack), u32(std::uint32_t(t));
+    if (flags & kelMethodVarArgs) emitPushWord(words);
+    emitCallProc(4 * words, dispatch);
+    if (hasResult) emitPushRefStack(t);
   } else {
     // A method called through its slot: the receiver first, the result's temporary last.
     size_t n = words;
     if (hasResult) {
       t = temp(TypeRef{result, nullptr});
-      u8(opPushRefStack), u32(std::uint32_t(t));
+      emitPushRefStack(t);
       ++n;
     }
+    const std::uint8_t kind = std::uint8_t(hasResult ? result : 0);
     if (n == 1) {
-      u8(opCallONE);
+      emitCallONE(dispatch, kind);
     } else if (n == 2) {
-      u8(opCallTWO);
+      emitCallTWO(dispatch, kind);
     } else if (n == 3) {
-      u8(opCallTHREE);
+      emitCallTHREE(dispatch, kind);
     } else {
       // More words: the slot takes them as they stand, the receiver deepest.
       if (n > 8) errorAt(mTooManyArgs, nameTok);
-      u8(opCallRun), u16(std::uint16_t(4 * n));
+      emitCallRun(4 * n, dispatch, kind);
     }
-    u16(std::uint16_t(dispatch)), u8(std::uint8_t(hasResult ? result : 0));
-    if (hasResult) u8(opPushRefStack), u32(std::uint32_t(t));
+    if (hasResult) emitPushRefStack(t);
   }
   if (hasResult)
     v.type = TypeRef{result, nullptr};
@@ -455,7 +455,7 @@ Value Compiler::objectMethodCall(const Value& receiver, Routine* r, std::vector<
     // opGetSelf right after the receiver's code.
     const std::uint32_t insertAt = args.empty() ? here() : args.front().codeStart;
     const std::uint32_t at = here();
-    u8(opGetSelf);
+    emitGetSelf();
     swapSpans(insertAt, at, here());
     for (Value& a : args) a.codeStart += 1;
   }
@@ -469,18 +469,18 @@ Value Compiler::emitMethodCall(const Value& receiver, const Routine* r, size_t a
   if (r->hasResult) {
     const std::int32_t t = temp(TypeRef{scalarOf(r->result.classId), r->result.rec});
     const std::uint32_t at = here();
-    u8(opPushRefStack), u32(std::uint32_t(t));
+    emitPushRefStack(t);
     swapSpans(receiver.codeStart, at, here());
   }
   const std::uint32_t bytes = 4 * std::uint32_t(1 + argCount);
   if (byId) {
-    u8(opCallDsvt), u8(std::uint8_t(bytes)), u16(std::uint16_t(r->requestMethodId));
+    emitCallDsvt(bytes, r->requestMethodId);
   } else {
-    u8(opCallDsvtName), u8(std::uint8_t(bytes)), u8(std::uint8_t(r->mangled.size() + 1));
+    emitCallDsvtName(bytes, r->mangled.size() + 1);
     code.insert(code.end(), r->mangled.begin(), r->mangled.end());
     u8(0);
   }
-  u8(opRestoreSelf);
+  emitRestoreSelf();
   Value v;
   v.codeStart = receiver.codeStart;
   v.isCall = true;
@@ -503,10 +503,10 @@ Value Compiler::customMethodCall(Value receiver, const Token& nameTok, std::vect
   MangleMethodName(&mangled, nameTok.upper().c_str(), classes.data(), modes.data(), int(args.size()), 0);
   if (mangled.size() + 1 > 255) errorAt(mTooManyArgs, nameTok);
   const std::uint32_t bytes = 4 * std::uint32_t(1 + args.size());
-  u8(opCallDsvtName), u8(std::uint8_t(bytes)), u8(std::uint8_t(mangled.size() + 1));
+  emitCallDsvtName(bytes, mangled.size() + 1);
   code.insert(code.end(), mangled.begin(), mangled.end());
   u8(0);
-  u8(opRestoreSelf);
+  emitRestoreSelf();
   Value v;
   v.codeStart = receiver.codeStart;
   v.isCall = true;
@@ -524,10 +524,10 @@ Value Compiler::automationCall(Value receiver, const Token& nameTok, size_t argC
   if (used) {
     t = temp(TypeRef{kelClassAnyType, nullptr});
     const std::uint32_t at = here();
-    u8(opPushRefStack), u32(std::uint32_t(t));
+    emitPushRefStack(t);
     swapSpans(receiver.codeStart, at, here());
   }
-  u8(opIDispatch), u8(std::uint8_t(argCount)), u32(used ? 0x80000000u : 0u), u16(std::uint16_t(index));
+  emitIDispatch(argCount, used ? 0x80000000u : 0u, index);
   Value v;
   v.codeStart = receiver.codeStart;
   v.isCall = true;
@@ -560,11 +560,11 @@ int Compiler::callIntrinsicProc(const char* name, const std::vector<Value>& args
   if (hasResult) {
     t = temp(TypeRef{result, nullptr});
     const std::uint32_t at = here();
-    u8(opPushRefStack), u32(std::uint32_t(t));
+    emitPushRefStack(t);
     swapSpans(start, at, here());
   }
-  u8(opCallProc), u16(std::uint16_t(4 * args.size())), u16(std::uint16_t(dispatch));
-  if (hasResult && keepResult) u8(opPushRefStack), u32(std::uint32_t(t));
+  emitCallProc(4 * args.size(), dispatch);
+  if (hasResult && keepResult) emitPushRefStack(t);
   return hasResult ? result : 0;
 }
 

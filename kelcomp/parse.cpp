@@ -728,15 +728,11 @@ void Compiler::parseStatement() {
       if (rs->loops.empty()) error(quit ? mBreakOutside : mLoopOutside);
       LoopRec& l = rs->loops.back();
       for (size_t k = rs->tries.size(); k > l.tryDepth; --k)
-        if (!rs->tries[k - 1].inOnfail) {
-          u8(opEndTry);
-          const std::int16_t rec = std::int16_t(rs->tries[k - 1].record);
-          u16(std::uint16_t(rec));
-        }
+        if (!rs->tries[k - 1].inOnfail) emitEndTry(std::int16_t(rs->tries[k - 1].record));
       if (quit) {
         l.exits.push_back(jumpForward(opJump));
       } else if (l.continueAt >= 0) {
-        jumpBack(opJump, std::uint32_t(l.continueAt));
+        jumpBack(std::uint32_t(l.continueAt));
       } else {
         l.continues.push_back(jumpForward(opJump));
       }
@@ -745,8 +741,8 @@ void Compiler::parseStatement() {
     case tRETRY: {
       next();
       if (rs->tries.empty() || !rs->tries.back().inOnfail) error(mKeyword);
-      u8(opClearErr);
-      jumpBack(opJump, rs->tries.back().tryAt);
+      emitClearErr();
+      jumpBack(rs->tries.back().tryAt);
       return;
     }
     case tENABLEDEFAULT:
@@ -769,7 +765,7 @@ void Compiler::parseStatement() {
       }
       if (tok.term == tLPAREN) {
         Value v = parseBuiltinCall(nameTok, true);
-        if (!v.noValue) u8(opPopTemp);
+        if (!v.noValue) emitPopTemp();
         return;
       }
       error(mEqualExpected);
@@ -790,7 +786,7 @@ void Compiler::parseStatement() {
       return;
     }
     if (target.isCall) {
-      if (!target.noValue) u8(opPopTemp);
+      if (!target.noValue) emitPopTemp();
       return;
     }
     error(mEqualExpected);
@@ -836,7 +832,7 @@ void Compiler::parseWhile() {
   rs->loops.back().tryDepth = rs->tries.size();
   parseStatements({});
   closeKeyword(tENDWHILE, mEndWhile);
-  jumpBack(opJump, top);
+  jumpBack(top);
   patchHere(exit);
   for (std::uint32_t at : rs->loops.back().exits) patchHere(at);
   rs->loops.pop_back();
@@ -873,7 +869,7 @@ void Compiler::parseFor() {
     TypeRef t{scalarOf(e.type.classId), nullptr};
     const std::int32_t at = allocLocal(sizeOf(t));
     rs->data.push_back(Datum{at, t.classId, {}});
-    u8(opPushRefStack), u32(std::uint32_t(at));
+    emitPushRefStack(at);
     emitStore(t.classId, e.type.classId, false);
     kept = Value{t};
     kept.sym = nullptr;
@@ -893,12 +889,11 @@ void Compiler::parseFor() {
     int dispatch = 0, result = 0, flags = 0;
     if (lookupMethod("KEL$FORCOMPARE", args, &dispatch, &result, &flags) != 0) error(mInvalidType);
     // Procedure arguments: the first on top.
-    if (hasStep) u8(opPushRefStack), u32(std::uint32_t(stepAt));
-    u8(opPushRefStack), u32(std::uint32_t(endAt));
+    if (hasStep) emitPushRefStack(stepAt);
+    emitPushRefStack(endAt);
     pushRef(v);
-    u8(opForCompare), u16(std::uint16_t(hasStep ? 12 : 8)), u16(std::uint16_t(dispatch));
-    exit = here();
-    u32(0);
+    emitForCompare(hasStep ? 12 : 8, dispatch, 0);
+    exit = here() - 4;
   }
   rs->loops.push_back(LoopRec{});
   rs->loops.back().tryDepth = rs->tries.size();
@@ -911,14 +906,14 @@ void Compiler::parseFor() {
   if (hasStep) {
     if (!lookupOperator(21, cc, stepV.type.classId, &slot, &result)) error(mIncompatible);
     pushRef(v);
-    u8(opPushRefStack), u32(std::uint32_t(stepAt));
-    u8(opCallTWO), u16(std::uint16_t(slot)), u8(0);
+    emitPushRefStack(stepAt);
+    emitCallTWO(slot, 0);
   } else {
     if (!lookupOperator(21, cc, 0, &slot, &result)) error(mIncompatible);
     pushRef(v);
-    u8(opCallONE), u16(std::uint16_t(slot)), u8(0);
+    emitCallONE(slot, 0);
   }
-  jumpBack(opJump, top);
+  jumpBack(top);
   if (hasTo) patchHere(exit);
   for (std::uint32_t at : rs->loops.back().exits) patchHere(at);
   rs->loops.pop_back();
@@ -976,9 +971,8 @@ void Compiler::parseTry() {
   TryRec t;
   t.record = allocLocal(4);
   t.tryAt = here();
-  u8(opTry), u16(std::uint16_t(std::int16_t(t.record)));
-  t.onfailOperand = here();
-  u32(0);
+  emitTry(std::int16_t(t.record), 0);
+  t.onfailOperand = here() - 4;
   rs->tries.push_back(t);
   parseStatements({});
   // A try block has no message of its own for a wrong closing keyword: the first acceptable
@@ -991,10 +985,10 @@ void Compiler::parseTry() {
   parseStatements({});
   if (tok.term != tENDTRY) syntaxError({tIDENTIFIER, tENDTRY});
   next();
-  u8(opClearErr);
-  u8(opJump), u32(3);
+  emitClearErr();
+  emitJump(3);
   patchHere(over);
-  u8(opEndTry), u16(std::uint16_t(std::int16_t(t.record)));
+  emitEndTry(std::int16_t(t.record));
   rs->tries.pop_back();
 }
 
@@ -1003,7 +997,7 @@ void Compiler::parseReturn(bool bare) {
   Routine* r = rs->routine;
   if (!bare) {
     if (!r->hasResult) error(mReturnInProc);
-    u8(opPushValRef), u32(std::uint32_t(rs->argBytes + 8));
+    emitPushValRef(rs->argBytes + 8);
     Value target{r->result, nullptr, true};
     Value value = parseExpr();
     if (value.noValue) error(noValueMessage(value));
@@ -1012,7 +1006,7 @@ void Compiler::parseReturn(bool bare) {
     rs->returned = true;
   }
   for (size_t k = rs->tries.size(); k > 0; --k)
-    if (!rs->tries[k - 1].inOnfail) u8(opEndTry), u16(std::uint16_t(std::int16_t(rs->tries[k - 1].record)));
+    if (!rs->tries[k - 1].inOnfail) emitEndTry(std::int16_t(rs->tries[k - 1].record));
   rs->returns.push_back(jumpForward(opJump));
 }
 
@@ -1042,7 +1036,7 @@ void Compiler::parseScan() {
     int slot = 0, result = 0;
     if (!lookupOperator(20, kelClassLogical, kelClassLogical, &slot, &result)) internalError("In GenScanMethodCall");
     const std::int32_t t = temp(TypeRef{result, nullptr});
-    u8(opCallTempONE), u32(std::uint32_t(t)), u16(std::uint16_t(slot)), u8(std::uint8_t(result));
+    emitCallTempONE(t, slot, result);
   }
   const std::uint32_t exit = jumpForward(opJumpZ);
   std::uint32_t skip = 0;
@@ -1072,7 +1066,7 @@ void Compiler::parseScan() {
     if (callIntrinsicProc("KEL$NEXTRECORD", {cursor()}, false, 0, at) != kelClassLogical)
       internalError("In GenScanMethodCall");
   }
-  jumpBack(opJump, top);
+  jumpBack(top);
   patchHere(exit);
   for (std::uint32_t at : rs->loops.back().exits) patchHere(at);
   rs->loops.pop_back();
@@ -1098,7 +1092,7 @@ void Compiler::parseForEach() {
   iter.assignable = true;
   {
     iter.codeStart = here();
-    u8(opPushRefStack), u32(std::uint32_t(it));
+    emitPushRefStack(it);
     Value coll{c->type, c, true, true, false, here()};
     pushRef(c);
     callIntrinsicProc("KEL$SETITERATOR", {iter, coll}, false, 0, iter.codeStart);
@@ -1112,16 +1106,15 @@ void Compiler::parseForEach() {
       (flags & kelMethodVirtual))
     error(mExpectSmallLong);
   pushRef(v);
-  u8(opPushRefStack), u32(std::uint32_t(it));
-  u8(opForCompare), u16(8), u16(std::uint16_t(dispatch));
-  const std::uint32_t exit = here();
-  u32(0);
+  emitPushRefStack(it);
+  emitForCompare(8, dispatch, 0);
+  const std::uint32_t exit = here() - 4;
   rs->loops.push_back(LoopRec{});
   rs->loops.back().continueAt = std::int32_t(top);
   rs->loops.back().tryDepth = rs->tries.size();
   parseStatements({});
   closeKeyword(tENDFOREACH, mEndForEach);
-  jumpBack(opJump, top);
+  jumpBack(top);
   patchHere(exit);
   for (std::uint32_t at : rs->loops.back().exits) patchHere(at);
   rs->loops.pop_back();
@@ -1136,7 +1129,7 @@ void Compiler::parseSort() {
     if (arg) args.push_back(std::uint8_t(arg->type.classId | (arg->assignable ? kelVarClassBit : 0)));
     int dispatch = 0, result = 0, flags = 0;
     if (lookupMethod(name, args, &dispatch, &result, &flags) != 0 || (flags & kelMethodVirtual)) internalError(name);
-    u8(opCallProc), u16(std::uint16_t(4 * args.size())), u16(std::uint16_t(dispatch));
+    emitCallProc(4 * args.size(), dispatch);
   };
   call("KEL$STARTSORT", nullptr);
   Value src = parseExpr();
@@ -1198,9 +1191,9 @@ Value Compiler::binary(int opKind, const Value& l, const Value& r) {
   if (l.pure && r.pure)
     swapSpans(l.codeStart, r.codeStart, here());
   else
-    u8(opSwitchStack);
+    emitSwitchStack();
   const std::int32_t t = temp(TypeRef{result, nullptr});
-  u8(opCallTempTWO), u32(std::uint32_t(t)), u16(std::uint16_t(slot)), u8(std::uint8_t(result));
+  emitCallTempTWO(t, slot, result);
   Value v;
   v.type = TypeRef{result, nullptr};
   v.codeStart = l.codeStart;
@@ -1283,7 +1276,7 @@ Value Compiler::parseUnary() {
     if (!lookupOperator(minus ? 19 : 20, scalarOf(v.type.classId), scalarOf(v.type.classId), &slot, &result))
       error(mUnary);
     const std::int32_t t = temp(TypeRef{result, nullptr});
-    u8(opCallTempONE), u32(std::uint32_t(t)), u16(std::uint16_t(slot)), u8(std::uint8_t(result));
+    emitCallTempONE(t, slot, result);
     Value r;
     r.type = TypeRef{result, nullptr};
     r.codeStart = start;
@@ -1368,7 +1361,7 @@ Value Compiler::parseNumber(bool negative) {
   if (rs || kind != kelRequestConst) {
     if (rs) {
       const std::int32_t at = constant(cls, iv, dv, "");
-      u8(opPushRefData), u32(std::uint32_t(at));
+      emitPushRefData(at);
     }
   }
   return v;
@@ -1423,14 +1416,14 @@ Value Compiler::parseBuiltinCall(const Token& nameTok, bool) {
   if (hasResult) {
     t = temp(TypeRef{result, nullptr});
     const std::uint32_t at = here();
-    u8(opPushRefStack), u32(std::uint32_t(t));
+    emitPushRefStack(t);
     swapSpans(start, at, here());
   }
   // A variable list: the count of its words right before the call, which takes them all.
-  if (flags & kelMethodVarArgs) u8(opPushWord), u16(std::uint16_t(args.size()));
-  u8(opCallProc), u16(std::uint16_t(4 * args.size())), u16(std::uint16_t(dispatch));
+  if (flags & kelMethodVarArgs) emitPushWord(args.size());
+  emitCallProc(4 * args.size(), dispatch);
   if (hasResult) {
-    u8(opPushRefStack), u32(std::uint32_t(t));
+    emitPushRefStack(t);
     v.type = TypeRef{result, nullptr};
   } else {
     v.noValue = true;
@@ -1470,9 +1463,9 @@ void Compiler::emitArgumentCopies(const Routine* r, std::vector<Value>& args) {
     const std::uint32_t end = i + 1 < args.size() ? args[i + 1].codeStart : here();
     const std::uint32_t at = here();
     const std::int32_t t = temp(TypeRef{scalarOf(p.type.classId), p.type.rec});
-    u8(opPushRefStack), u32(std::uint32_t(t));
+    emitPushRefStack(t);
     emitStore(scalarOf(p.type.classId), args[i].type.classId, false);
-    u8(opPushRefStack), u32(std::uint32_t(t));
+    emitPushRefStack(t);
     // Move the copy right behind its argument.
     const std::uint32_t added = here() - at;
     swapSpans(end, at, here());
@@ -1502,17 +1495,16 @@ Value Compiler::parseCall(Symbol* procs, const Token& nameTok, bool) {
   if (r->hasResult) {
     resultTemp = temp(TypeRef{scalarOf(r->result.classId), r->result.rec});
     const std::uint32_t at = here();
-    u8(opPushRefStack), u32(std::uint32_t(resultTemp));
+    emitPushRefStack(resultTemp);
     swapSpans(start, at, here());
   }
   if (r->method) {
     const std::uint32_t at = here();
-    u8(opPushRealSelf);
+    emitPushRealSelf();
     swapSpans(r->hasResult ? start + 5 : start, at, here());
   }
-  u8(opCall);
-  const std::uint32_t operand = here();
-  u32(0);
+  emitCall(0);
+  const std::uint32_t operand = here() - 4;
   // Every call is recorded, even of a routine already placed: code that is moved later (the
   // arguments of an enclosing call) carries its calls along, and kelFinish sets each displacement.
   r->callFixups.push_back(operand);
@@ -1543,7 +1535,7 @@ Value Compiler::parseIndexed(Value v) {
   const bool store = assignTarget && tok.term == tEQ;
   int slot = 0, result = 0;
   if (!lookupOperator(store ? 24 : 23, c, scalarOf(index.type.classId), &slot, &result)) error(mIncompatible);
-  u8(opCallProp), u16(std::uint16_t(slot)), u8(std::uint8_t(result));
+  emitCallProp(slot, result);
   Value e;
   e.type = TypeRef{result, nullptr};
   e.codeStart = v.codeStart;
@@ -1567,7 +1559,7 @@ Value Compiler::parseIif() {
   const std::uint32_t second = jumpForward(opJumpZ);
   Value target{TypeRef{kelClassAnyType, nullptr}, nullptr, true};
   auto branch = [&]() {
-    u8(opPushRefStack), u32(std::uint32_t(t));
+    emitPushRefStack(t);
     Value a = parseExpr();
     if (a.noValue || !canStore(kelClassAnyType, a.type.classId)) error(mIifType);
     emitAssign(target, a);
@@ -1587,7 +1579,7 @@ Value Compiler::parseIif() {
   }
   next();
   patchHere(over);
-  u8(opPushRefStack), u32(std::uint32_t(t));
+  emitPushRefStack(t);
   Value v;
   v.type = TypeRef{kelClassAnyType, nullptr};
   v.codeStart = start;
@@ -1604,7 +1596,7 @@ Value Compiler::parseOperand() {
       const std::string text = decodeString(t);
       next();
       const std::int32_t at = constant(kelClassString, 0, 0, text);
-      u8(opPushRefData), u32(std::uint32_t(at));
+      emitPushRefData(at);
       Value v{TypeRef{kelClassString, nullptr}};
       v.codeStart = start, v.pure = true, v.isConstant = true;
       return v;
@@ -1613,7 +1605,7 @@ Value Compiler::parseOperand() {
       const Symbol* c = lookup(t.upper());
       next();
       const std::int32_t at = constant(c->type.classId, c->i, c->d, c->text);
-      u8(opPushRefData), u32(std::uint32_t(at));
+      emitPushRefData(at);
       Value v{c->type};
       v.codeStart = start, v.pure = true, v.isConstant = true;
       return v;

@@ -16,7 +16,6 @@
 namespace kelcomp {
 
 namespace {
-constexpr int kSimpleCount = 298;
 constexpr int kBuckets = 1024;
 
 struct FullEntry {
@@ -28,7 +27,7 @@ struct FullEntry {
 struct PropertyTables {
   bool built = false;
   std::vector<char> pool;              // the simple names, each with its zero byte
-  std::vector<std::uint16_t> offsets;  // 299 entries: entry i starts name i
+  std::vector<std::uint16_t> offsets;  // one entry a name and one past the last: entry i starts name i
   int simpleCount = 0;
   int heads[kBuckets];
   int tails[kBuckets];
@@ -82,15 +81,15 @@ void build() {
   for (int b = 0; b < kBuckets; ++b) t.heads[b] = t.tails[b] = -1;
   t.entries.clear();
   t.pool.clear();
-  t.offsets.assign(kSimpleCount + 1, 0);
   std::vector<std::string> names;
   const kelObjectLookup* catalog = RegisteredObjectLookup();
   if (t.overridden) {
     names = t.overrideNames;
   } else {
     if (catalog && catalog->propertyCount && catalog->propertyName) {
+      // As many names as the catalog holds properties: the id of each is its place.
       const int n = catalog->propertyCount();
-      for (int i = 0; i < n && i < kSimpleCount; ++i) {
+      for (int i = 0; i < n; ++i) {
         char buffer[48] = {};
         const char* s = catalog->propertyName(i, buffer);
         names.push_back(s ? s : "");
@@ -98,12 +97,13 @@ void build() {
     }
   }
   t.simpleCount = int(names.size());
+  t.offsets.assign(names.size() + 1, 0);
   for (size_t i = 0; i < names.size(); ++i) {
     t.offsets[i] = std::uint16_t(t.pool.size());
     t.pool.insert(t.pool.end(), names[i].begin(), names[i].end());
     t.pool.push_back(0);
   }
-  for (size_t i = names.size(); i <= size_t(kSimpleCount); ++i) t.offsets[i] = std::uint16_t(t.pool.size());
+  t.offsets[names.size()] = std::uint16_t(t.pool.size());
   t.built = true;
   // The full names the classes expose, first id met winning; without the class enumeration of
   // the design-object runtime these are the simple names themselves.

@@ -34,7 +34,7 @@ void Compiler::parseEventStatement(int term) {
     Value f{TypeRef{kelClassLogical, nullptr}};
     f.codeStart = here();
     f.assignable = true;
-    u8(opPushRefStack), u32(std::uint32_t(rs->defaultFlag));
+    emitPushRefStack(rs->defaultFlag);
     return f;
   };
   auto eventInfo = [&]() {
@@ -163,8 +163,8 @@ void Compiler::parseSwitchMenu() {
   }
   closeKeyword(tENDSWITCHMENU, mEndSwitchMenu);
   patchHere(toTable);
-  for (const auto& c : cases) u8(opPushRefData), u32(std::uint32_t(c.first));
-  u8(opSwitchMenu), u16(std::uint16_t(cases.size()));
+  for (const auto& c : cases) emitPushRefData(c.first);
+  emitSwitchMenu(cases.size());
   for (const auto& c : cases) {
     const std::uint32_t entry = here();
     u32(std::uint32_t(std::int32_t(c.second) - std::int32_t(entry)));
@@ -182,7 +182,7 @@ void Compiler::parseCreate(const Value& target) {
   next();
   if (target.type.classId != kelClassTable) error(mExpectTable);
   const std::uint8_t tc = kelClassTable | kelVarClassBit;
-  auto copy = [&]() { u8(opPushLast); };
+  auto copy = [&]() { emitPushLast(); };
   auto one = [&](const char* name, int noMatch, const std::vector<int>& allowed, int typeMsg) {
     copy();
     Value v = parseExpr();
@@ -335,9 +335,9 @@ void Compiler::parseQueryBlock(const Value& target, bool sql) {
   text.push_back(0);
   if (text.size() > 65000) error(mOutOfMemory);
   flushDebug();
-  u8(opPushRefCode), u16(std::uint16_t(text.size()));
+  emitPushRefCode(text.size());
   code.insert(code.end(), text.begin(), text.end());
-  u8(opQuery), u16(std::uint16_t(subs.size()));
+  emitQuery(subs.size());
   for (std::uint16_t s : subs) u16(s);
   // The scanner goes on after the end word.
   next();

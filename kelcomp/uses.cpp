@@ -278,7 +278,7 @@ Value Compiler::emitOutsideCall(Routine* r, std::vector<Value>& args, std::uint3
     if (selector < 0) continue;
     const std::uint32_t end = i + 1 < args.size() ? starts[i + 1] : here();
     const std::uint32_t at = here();
-    u8(opConvert), u16(std::uint16_t(selector)), u8(std::uint8_t(kind));
+    emitConvert(selector, kind);
     const std::uint32_t added = here() - at;
     swapSpans(end, at, here());
     for (size_t k = i + 1; k < args.size(); ++k) starts[k] += added;

@@ -256,7 +256,7 @@ void kelTFLog(int, int code, ...) {
   if (trap) kelTFFail();
 }
 
-void kelTFXError(int, int code, ...) {
+void kelTFRecordError(int, int code, ...) {
   if (!active()) return;
   va_list ap;
   va_start(ap, code);
@@ -264,7 +264,7 @@ void kelTFXError(int, int code, ...) {
   va_end(ap);
 }
 
-void kelTFXWarning(int, int code, ...) {
+void kelTFRecordWarning(int, int code, ...) {
   if (!active()) return;
   va_list ap;
   va_start(ap, code);
@@ -272,7 +272,7 @@ void kelTFXWarning(int, int code, ...) {
   va_end(ap);
 }
 
-void kelTFXLog(int, int code, ...) {
+void kelTFRecordLog(int, int code, ...) {
   if (!active()) return;
   va_list ap;
   va_start(ap, code);

@@ -178,7 +178,7 @@ void setSelf(std::uint32_t object) {
   const kelexec::kelFormServices* s = kelexec::kelGetFormServices();
   if (object && s && s->managerOf && s->managerOf(object)) kelexec::kelSetSelf(object);
 }
-const kelInterpreterHooks kInterpreterHooks{kelexec::kelTFXWarning, kelexec::kelTFXError, kelexec::kelTFClearStack,
+const kelInterpreterHooks kInterpreterHooks{kelexec::kelTFRecordWarning, kelexec::kelTFRecordError, kelexec::kelTFClearStack,
                                             kelexec::kelTFFailOrTrap, kelexec::kelRunSession, trappingWarnings,
                                             kelexec::checkBreak, saveEnv, restoreEnv, setSelf};
 // A user break also ends a long RTF load in the rich-text engine, which lies below.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/biomemory.h"
 #include "win32/file.h"
 #include "win32/memory.h"
 #include "vrplat/lebytes.h"
@@ -18,59 +19,8 @@ using Bytes = std::vector<BYTE>;
 
 using vrplat::le::Append16;
 
-HGLOBAL blockOf(const Bytes& bytes) {
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
-  if (!bytes.empty()) {
-    std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
-    GlobalUnlock(memory);
-  }
-  return memory;
-}
-
-Bytes bytesOf(HGLOBAL memory, size_t count) {
-  Bytes out(count);
-  if (count == 0) return out;
-  std::memcpy(out.data(), GlobalLock(memory), count);
-  GlobalUnlock(memory);
-  return out;
-}
-
-// A write stream over memory; finish() closes it and answers the bytes written.
-struct Writer {
-  BIOSTRUCT* s = nullptr;
-  Writer() {
-    BIOMEMSOURCE src{nullptr};
-    EXPECT_EQ(0, bioOpen(7, &src, &s, BIO_WRITE | BIO_SRC_MEMORY));
-  }
-  Bytes finish() {
-    LONG size = bioGetPosition(s);  // the last bytes reach the block only at close
-    HGLOBAL memory = nullptr;
-    EXPECT_EQ(0, bioClose(s, &memory));
-    s = nullptr;
-    Bytes out = memory ? bytesOf(memory, size) : Bytes();
-    if (memory) GlobalFree(memory);
-    return out;
-  }
-  ~Writer() {
-    if (s) finish();
-  }
-};
-
-// A read stream over memory holding the given bytes.
-struct Reader {
-  HGLOBAL memory;
-  BIOSTRUCT* s = nullptr;
-  explicit Reader(const Bytes& bytes, int version = 3) : memory(blockOf(bytes)) {
-    BIOMEMSOURCE src{memory};
-    EXPECT_EQ(0, bioOpen(0, &src, &s, BIO_READ | BIO_SRC_MEMORY));
-    if (s) s->version = version;
-    if (s) s->sourceSize = static_cast<LONG>(bytes.size());  // the block may be rounded up
-  }
-  ~Reader() {
-    if (s) bioClose(s, nullptr);
-    GlobalFree(memory);
-  }
-};
+using Writer = vrtest::BioMemoryWriter;
+using Reader = vrtest::BioMemoryReader;
 
 TEST(BioStreamWrite, LongRecordHeaderIsPatchedLittleEndian) {
   Writer w;

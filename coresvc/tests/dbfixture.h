@@ -15,6 +15,7 @@
 #include "dbengine.h"
 #include "coresvc/dbsvc.h"
 #include "deskfixture.h"
+#include "testsupport/hostfiles.h"
 #include "uidriver/uidriver.h"
 #include "win32/headless.h"
 #include "vrplat/hostpath.h"
@@ -24,10 +25,8 @@ class DbTest : public DeskTest {
   void SetUp() override {
     DeskTest::SetUp();
     saved = coresvc::db::Engine();
-    char pattern[] = "/tmp/vrdbXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    hostRoot = pattern;
-    ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work' '" + hostRoot + "/priv' '" + hostRoot + "/other'").c_str()));
+    hostRoot = vrtest::MakeScratchFolder("vrdb", {"work", "priv", "other"});
+    ASSERT_FALSE(hostRoot.empty());
     work = vrplat::DosPathOf(hostRoot + "/work");
     priv = vrplat::DosPathOf(hostRoot + "/priv");
     other = vrplat::DosPathOf(hostRoot + "/other");
@@ -44,7 +43,7 @@ class DbTest : public DeskTest {
     coresvc::db::Engine() = saved;
     vrplat::uidriver::ClearDialogRules();
     vrplat::headless::ClearMessageBoxRules();
-    (void)system(("rm -rf '" + hostRoot + "'").c_str());
+    vrtest::RemoveScratchFolder(hostRoot);
     DeskTest::TearDown();
   }
   // Starts the engine with the desktop's folders and gives the desktop its session.

@@ -12,42 +12,25 @@
 #include "coresvc/drawprim.h"
 #include "coresvc/startup.h"
 #include "deskfixture.h"
+#include "testsupport/canvas.h"
+#include "testsupport/hostfiles.h"
 #include "uidriver/uidriver.h"
 
 namespace drawing_test {
 
 constexpr DWORD kWhite = 0xFFFFFF;
 
-// A memory context over a white 32-bit picture.
-struct Canvas {
-  HDC dc;
-  HBITMAP section;
-  DWORD* pixels;
-  int width, height;
-  Canvas(int w, int h) : width(w), height(h) {
-    dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader = {40, w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    pixels = static_cast<DWORD*>(bits);
-    SelectObject(dc, section);
-    Clear();
-  }
-  ~Canvas() {
-    DeleteDC(dc);
-    DeleteObject(section);
-  }
-  void Clear() {
-    for (int i = 0; i < width * height; ++i) pixels[i] = kWhite;
-  }
-  DWORD At(int x, int y) const { return pixels[y * width + x] & 0xFFFFFF; }
+// A memory context over a white 32-bit picture, its pixels read as the section holds them
+// (0x00RRGGBB).
+struct Canvas : vrtest::Canvas {
+  using vrtest::Canvas::Canvas;
+  DWORD At(int x, int y) const { return pixels[y * w + x] & 0xFFFFFF; }
   int Painted() const {
     int n = 0;
-    for (int i = 0; i < width * height; ++i) n += (pixels[i] & 0xFFFFFF) != kWhite;
+    for (int i = 0; i < w * h; ++i) n += (pixels[i] & 0xFFFFFF) != kWhite;
     return n;
   }
-  std::vector<DWORD> Copy() const { return std::vector<DWORD>(pixels, pixels + width * height); }
+  std::vector<DWORD> Copy() const { return std::vector<DWORD>(pixels, pixels + w * h); }
 };
 
 // A temporary rectangle for a call that takes a pointer.
@@ -392,17 +375,6 @@ LRESULT CALLBACK SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-std::string FileBytes(const std::string& path) {
-  std::string bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
 using Sheet = DeskTest;
 
 TEST_F(Sheet, EveryPartEqualsTheReferencePicture) {
@@ -420,9 +392,9 @@ TEST_F(Sheet, EveryPartEqualsTheReferencePicture) {
   ASSERT_TRUE(vrplat::uidriver::SavePng(window, made));
   const char* data = std::getenv("VR_TEST_DATA");
   ASSERT_NE(nullptr, data);
-  std::string reference = FileBytes(std::string(data) + "/drawing_sheet.png");
+  std::string reference = vrtest::ReadHostFile(std::string(data) + "/drawing_sheet.png");
   ASSERT_FALSE(reference.empty()) << "no reference picture";
-  EXPECT_TRUE(FileBytes(made) == reference) << "the sheet differs from the reference: " << made;
+  EXPECT_TRUE(vrtest::ReadHostFile(made) == reference) << "the sheet differs from the reference: " << made;
   DestroyWindow(window);
   UnregisterClassA("DrawingSheetTest", wc.hInstance);
   ExitSRV();

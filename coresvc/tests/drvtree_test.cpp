@@ -11,6 +11,7 @@
 
 #include "coresvc/drvtree.h"
 #include "deskfixture.h"
+#include "testsupport/hostfiles.h"
 #include "vrplat/hostpath.h"
 
 namespace drvtree_test {
@@ -26,9 +27,8 @@ class DriveTree : public DeskTest {
  protected:
   void SetUp() override {
     DeskTest::SetUp();
-    char pattern[] = "/tmp/vrtreeXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    host = pattern;
+    host = vrtest::MakeScratchFolder("vrtree");
+    ASSERT_FALSE(host.empty());
     WNDCLASSA wc = {};
     wc.lpfnWndProc = ParentProc;
     wc.lpszClassName = "DriveTreeTestParent";
@@ -46,7 +46,7 @@ class DriveTree : public DeskTest {
   void TearDown() override {
     DestroyWindow(parent);
     DeleteObject(font);
-    (void)system(("rm -rf '" + host + "'").c_str());
+    vrtest::RemoveScratchFolder(host);
     DeskTest::TearDown();
   }
   void Folders(std::initializer_list<const char*> names) {

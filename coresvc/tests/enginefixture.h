@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/hostfiles.h"
 #include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
 
 struct EngineFolder {
   void Start() {
-    char pattern[] = "/tmp/vrengXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    hostDir = pattern;
+    hostDir = vrtest::MakeScratchFolder("vreng");
+    ASSERT_FALSE(hostDir.empty());
     dosDir = vrplat::DosPathOf(hostDir);
     ASSERT_EQ(ZQE_OK, ZqeInit(nullptr));
     ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
@@ -43,8 +43,7 @@ struct EngineFolder {
     if (cursor) ZqeCloseCursor(&cursor);
     if (db) ZqeCloseDatabase(&db);
     ZqeExit();
-    std::string command = "rm -rf '" + hostDir + "'";
-    (void)system(command.c_str());
+    vrtest::RemoveScratchFolder(hostDir);
   }
   // Adds a record with the number id and a blank BLOB.
   void Insert(LONG id) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "stream_sample.h"
+#include "testsupport/hostfiles.h"
 #include "win32/file.h"
 #include "vrplat/hostpath.h"
 
@@ -17,13 +18,6 @@ namespace stored_formats_test {
 using streamsample::SampleRecord;
 
 std::string DataFile(const char* name) { return std::string(std::getenv("VR_TEST_DATA")) + "/" + name; }
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string TempDos(const char* name) {
   char folder[260];
@@ -64,7 +58,7 @@ TEST(StoredStreams, RecordsFileOfTheI386BuildReadsBackEqual) {
   std::string path = vrplat::DosPathOf(DataFile("records.bio"));
   BIOSTRUCT* s = nullptr;
   ASSERT_EQ(bioOpen(0, path.c_str(), &s, BIO_READ), 0);
-  EXPECT_EQ(bioGetSize(s), static_cast<LONG>(ReadBytes(DataFile("records.bio")).size()));
+  EXPECT_EQ(bioGetSize(s), static_cast<LONG>(vrtest::ReadHostFile(DataFile("records.bio")).size()));
   for (const SampleRecord& r : streamsample::Records()) ExpectRecord(s, r);
   EXPECT_EQ(bioGetRestSize(s), 0);
   EXPECT_EQ(bioClose(s, nullptr), 0);
@@ -125,7 +119,7 @@ TEST(StoredStreams, FilesWrittenByThisBuildHaveTheBytesOfTheI386Files) {
     ASSERT_EQ(c.write(dos.c_str()), 0) << c.fixture;
     std::string host;
     ASSERT_TRUE(vrplat::HostPathOf(dos.c_str(), host));
-    EXPECT_EQ(ReadBytes(host), ReadBytes(DataFile(c.fixture))) << c.fixture;
+    EXPECT_EQ(vrtest::ReadHostFile(host), vrtest::ReadHostFile(DataFile(c.fixture))) << c.fixture;
     DeleteFileA(dos.c_str());
   }
 }

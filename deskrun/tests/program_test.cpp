@@ -31,6 +31,7 @@
 #include "regkeys.h"
 #include "tables.h"
 #include "testsupport/cupsd.h"
+#include "testsupport/hostfiles.h"
 #include "testsupport/xvfb.h"
 #include "vrplat/hostpath.h"
 #include "win32/registry.h"
@@ -136,16 +137,9 @@ bool WaitFile(const std::string& path, int seconds) {
   return true;
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::map<std::string, std::string> ReadReady(const std::string& folder) {
   std::map<std::string, std::string> out;
-  std::istringstream in(ReadText(folder + "/ready"));
+  std::istringstream in(vrtest::ReadHostFile(folder + "/ready"));
   std::string line;
   while (std::getline(in, line)) {
     size_t blank = line.find(' ');
@@ -254,8 +248,8 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
                               "VANDREL_DESKTOP_SELFTEST_EXIT=1"},
                              errors);
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(0, WaitExit(pid, 120)) << ReadText(errors);
-    EXPECT_EQ(c.expect, TracedSteps(ReadText(errors))) << ReadText(errors);
+    EXPECT_EQ(0, WaitExit(pid, 120)) << vrtest::ReadHostFile(errors);
+    EXPECT_EQ(c.expect, TracedSteps(vrtest::ReadHostFile(errors))) << vrtest::ReadHostFile(errors);
     std::map<std::string, std::string> ready = ReadReady(folder);
     EXPECT_EQ("Vandrel Varevur", ready["title"]);
     EXPECT_EQ("5", ready["menu"]);  // File, View, Tools, Window, Help
@@ -307,21 +301,23 @@ TEST(DesktopProgram, ASecondStartHandsItsDocumentsToTheRunningDesktop) {
   Reaper first{StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_TRACE=1", "VANDREL_DESKTOP_SELFTEST=" + folder},
                             firstErrors)};
   ASSERT_GT(first.pid, 0);
-  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(firstErrors);
-  std::vector<std::string> steps = TracedSteps(ReadText(firstErrors));
-  ASSERT_NE(std::find(steps.begin(), steps.end(), "single-instance channel"), steps.end()) << ReadText(firstErrors);
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(firstErrors);
+  std::vector<std::string> steps = TracedSteps(vrtest::ReadHostFile(firstErrors));
+  ASSERT_NE(std::find(steps.begin(), steps.end(), "single-instance channel"), steps.end())
+      << vrtest::ReadHostFile(firstErrors);
 
   // The second start finds the first, hands over its document and ends before any window.
   pid_t second =
       StartDesktop({"VANDREL_HEADLESS=1"}, secondErrors, {"-B", "C:\\handover\\letter.hov"});
   ASSERT_GT(second, 0);
-  EXPECT_GE(WaitExit(second, 60), 0) << ReadText(secondErrors);
-  steps = TracedSteps(ReadText(secondErrors));
-  EXPECT_EQ(std::find(steps.begin(), steps.end(), "main frame"), steps.end()) << ReadText(secondErrors);
+  EXPECT_GE(WaitExit(second, 60), 0) << vrtest::ReadHostFile(secondErrors);
+  steps = TracedSteps(vrtest::ReadHostFile(secondErrors));
+  EXPECT_EQ(std::find(steps.begin(), steps.end(), "main frame"), steps.end()) << vrtest::ReadHostFile(secondErrors);
 
   // The running desktop opens what the second one named.
-  for (int i = 0; i < 500 && ReadText(record).empty(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(document + "\n", ReadText(record)) << ReadText(firstErrors);
+  for (int i = 0; i < 500 && vrtest::ReadHostFile(record).empty(); i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(document + "\n", vrtest::ReadHostFile(record)) << vrtest::ReadHostFile(firstErrors);
   EXPECT_EQ(0, waitpid(first.pid, nullptr, WNOHANG)) << "the first desktop runs on";
 }
 
@@ -337,20 +333,21 @@ TEST(DesktopProgram, TwoDesktopsHoldAConversationTheSecondAskingTheFirst) {
   Reaper server{StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_TRACE=1", "VANDREL_DESKTOP_SELFTEST=" + a},
                              a + "/errors.txt")};
   ASSERT_GT(server.pid, 0);
-  ASSERT_TRUE(WaitFile(a + "/ready", 120)) << ReadText(a + "/errors.txt");
-  std::vector<std::string> steps = TracedSteps(ReadText(a + "/errors.txt"));
-  ASSERT_NE(std::find(steps.begin(), steps.end(), "conversation server"), steps.end()) << ReadText(a + "/errors.txt");
+  ASSERT_TRUE(WaitFile(a + "/ready", 120)) << vrtest::ReadHostFile(a + "/errors.txt");
+  std::vector<std::string> steps = TracedSteps(vrtest::ReadHostFile(a + "/errors.txt"));
+  ASSERT_NE(std::find(steps.begin(), steps.end(), "conversation server"), steps.end())
+      << vrtest::ReadHostFile(a + "/errors.txt");
   Reaper client{StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_TRACE=1", "VANDREL_DESKTOP_SELFTEST=" + b,
                               "VANDREL_DESKTOP_DDEPROBE=Vandrel|System|Status|Topics|SysItems|Formats|Nothing"},
                              b + "/errors.txt")};
   ASSERT_GT(client.pid, 0);
-  ASSERT_TRUE(WaitFile(b + "/dde.txt", 120)) << ReadText(b + "/errors.txt");
-  steps = TracedSteps(ReadText(b + "/errors.txt"));
+  ASSERT_TRUE(WaitFile(b + "/dde.txt", 120)) << vrtest::ReadHostFile(b + "/errors.txt");
+  steps = TracedSteps(vrtest::ReadHostFile(b + "/errors.txt"));
   EXPECT_NE(std::find(steps.begin(), steps.end(), "conversation server: taken"), steps.end());
-  std::istringstream lines(ReadText(b + "/dde.txt"));
+  std::istringstream lines(vrtest::ReadHostFile(b + "/dde.txt"));
   std::vector<std::string> got;
   for (std::string l; std::getline(lines, l);) got.push_back(l);
-  ASSERT_EQ(5u, got.size()) << ReadText(b + "/dde.txt");
+  ASSERT_EQ(5u, got.size()) << vrtest::ReadHostFile(b + "/dde.txt");
   EXPECT_EQ("Status=Ready", got[0]);
   EXPECT_EQ("Topics=", got[1]);
   EXPECT_EQ("SysItems=Topics\tSysItems\tReturnMessage\tStatus\tFormats\tHelp", got[2]);
@@ -481,7 +478,7 @@ TEST_F(DesktopOnX, FrameShowsOnTheDisplayAndFileExitEndsIt) {
   pid_t pid = StartShown(folder, errors);
   ASSERT_GT(pid, 0);
   Reaper reaper{pid};
-  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
   std::map<std::string, std::string> ready = ReadReady(folder);
   EXPECT_EQ("Vandrel Varevur", ready["title"]);
   ::Window xid = 0;
@@ -522,7 +519,7 @@ TEST_F(DesktopOnX, FrameShowsOnTheDisplayAndFileExitEndsIt) {
   Key(xid, XK_Alt_L, false, Mod1Mask);
   Key(xid, XK_x, true, 0);
   Key(xid, XK_x, false, 0);
-  EXPECT_EQ(0, WaitExit(pid, 60)) << ReadText(errors);
+  EXPECT_EQ(0, WaitExit(pid, 60)) << vrtest::ReadHostFile(errors);
   reaper.pid = 0;
 }
 
@@ -541,7 +538,7 @@ TEST_F(DesktopOnSmallX, TheFrameIsPlacedOnTheScreenItIsShownOn) {
   pid_t pid = StartShown(folder, errors);
   ASSERT_GT(pid, 0);
   Reaper reaper{pid};
-  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
   std::map<std::string, std::string> ready = ReadReady(folder);
   std::istringstream rect(ready["rect"]);
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -563,7 +560,8 @@ TEST_F(DesktopOnX, ADisplayThatCannotBeReachedEndsTheProgramAtOnce) {
   Reaper reaper{pid};
   EXPECT_EQ(1, WaitExit(pid, 60)) << "the desktop ran on without a display";
   reaper.pid = 0;
-  EXPECT_NE(std::string::npos, ReadText(errors).find("the X display is not reachable")) << ReadText(errors);
+  EXPECT_NE(std::string::npos, vrtest::ReadHostFile(errors).find("the X display is not reachable"))
+      << vrtest::ReadHostFile(errors);
   EXPECT_FALSE(std::filesystem::exists(folder + "/ready"));
 }
 
@@ -573,7 +571,7 @@ TEST_F(DesktopOnX, AToolbarButtonShowsItsTooltipAndItsStatusPrompt) {
   pid_t pid = StartShown(folder, errors);
   ASSERT_GT(pid, 0);
   Reaper reaper{pid};
-  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
   ::Window xid = 0;
   for (int tries = 0; tries < 100 && !xid; ++tries) {
     xid = FindWindow("Vandrel Varevur");
@@ -706,12 +704,12 @@ TEST(DesktopProgram, AFirstStartWorksInTheUsersDocuments) {
   pid_t pid = StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_SELFTEST=" + folder, "VANDREL_DESKTOP_SELFTEST_EXIT=1"},
                            errors, {"FIRST.DB"});
   ASSERT_GT(pid, 0);
-  EXPECT_EQ(0, WaitExit(pid, 120)) << ReadText(errors);
+  EXPECT_EQ(0, WaitExit(pid, 120)) << vrtest::ReadHostFile(errors);
   Png png;
-  ASSERT_TRUE(ReadPng(folder + "/frame.png", png)) << ReadText(errors);
+  ASSERT_TRUE(ReadPng(folder + "/frame.png", png)) << vrtest::ReadHostFile(errors);
   EXPECT_GT(CountColour(png, 80, png.height - 40, 255, 255, 255), 3000) << "the table's grid";
   EXPECT_EQ(0, access((documents + "/ZQEUSERS.LCK").c_str(), F_OK));
-  (void)system(("rm -rf '" + folder + "'").c_str());
+  vrtest::RemoveScratchFolder(folder);
   for (const char* f : {"FIRST.DB", "ZQEUSERS.LCK"}) unlink((documents + "/" + f).c_str());
 }
 
@@ -724,12 +722,12 @@ TEST(DesktopProgram, ATableNamedByItsHostPathOpens) {
   pid_t pid = StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_SELFTEST=" + folder, "VANDREL_DESKTOP_SELFTEST_EXIT=1"},
                            errors, {folder + "/PEOPLE.DB"});
   ASSERT_GT(pid, 0);
-  EXPECT_EQ(0, WaitExit(pid, 120)) << ReadText(errors);
+  EXPECT_EQ(0, WaitExit(pid, 120)) << vrtest::ReadHostFile(errors);
   Png png;
-  ASSERT_TRUE(ReadPng(folder + "/frame.png", png)) << ReadText(errors);
+  ASSERT_TRUE(ReadPng(folder + "/frame.png", png)) << vrtest::ReadHostFile(errors);
   // The grid's white cells stand in the grey workspace.
-  EXPECT_GT(CountColour(png, 80, png.height - 40, 255, 255, 255), 3000) << ReadText(errors);
-  (void)system(("rm -rf '" + folder + "'").c_str());
+  EXPECT_GT(CountColour(png, 80, png.height - 40, 255, 255, 255), 3000) << vrtest::ReadHostFile(errors);
+  vrtest::RemoveScratchFolder(folder);
 }
 
 TEST_F(DesktopOnX, ATableOpensInAWindowOfTheFrame) {
@@ -741,11 +739,11 @@ TEST_F(DesktopOnX, ATableOpensInAWindowOfTheFrame) {
       {vrplat::DosPathOf(folder) + "\\PEOPLE.DB"});
   ASSERT_GT(pid, 0);
   Reaper reaper{pid};
-  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
   Png png;
   ASSERT_TRUE(ReadPng(folder + "/frame.png", png));
   // The grid's white cells stand in the grey workspace, below the tool bar and above the status bar.
-  EXPECT_GT(CountColour(png, 80, png.height - 40, 255, 255, 255), 3000) << ReadText(errors);
+  EXPECT_GT(CountColour(png, 80, png.height - 40, 255, 255, 255), 3000) << vrtest::ReadHostFile(errors);
   std::string title = ReadReady(folder)["title"];
   // The frame reaches the display after the program has said it is ready: on a loaded machine
   // its window may be named, mapped and painted some seconds later.
@@ -774,7 +772,7 @@ TEST_F(DesktopOnX, ATableOpensInAWindowOfTheFrame) {
   kill(pid, SIGTERM);
   WaitExit(pid, 30);
   reaper.pid = 0;
-  (void)system(("rm -rf '" + folder + "'").c_str());
+  vrtest::RemoveScratchFolder(folder);
 }
 
 // File | Private Directory... from the keyboard, then its Browse button: the directory
@@ -785,7 +783,7 @@ TEST_F(DesktopOnX, ThePrivateDirectorysBrowseOpensTheDirectoryBrowser) {
   pid_t pid = StartShown(folder, errors);
   ASSERT_GT(pid, 0);
   Reaper reaper{pid};
-  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
   std::string title = ReadReady(folder)["title"];
   auto wait = [&](const char* name) {
     ::Window found = 0;
@@ -811,13 +809,13 @@ TEST_F(DesktopOnX, ThePrivateDirectorysBrowseOpensTheDirectoryBrowser) {
   Key(frame, XK_Return, true, 0);
   Key(frame, XK_Return, false, 0);
   ::Window dialog = wait("Private Directory");
-  ASSERT_NE(0u, dialog) << "shown: " << Shown() << ReadText(errors);
+  ASSERT_NE(0u, dialog) << "shown: " << Shown() << vrtest::ReadHostFile(errors);
   Key(dialog, XK_Alt_L, true, 0);
   Key(dialog, XK_b, true, Mod1Mask);
   Key(dialog, XK_b, false, Mod1Mask);
   Key(dialog, XK_Alt_L, false, Mod1Mask);
   ::Window browser = wait("Directory Browser");
-  ASSERT_NE(0u, browser) << "shown: " << Shown() << ReadText(errors);
+  ASSERT_NE(0u, browser) << "shown: " << Shown() << vrtest::ReadHostFile(errors);
   // The browser's picture as the display shows it, once it is painted.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ::Window root;
@@ -838,7 +836,7 @@ TEST_F(DesktopOnX, ThePrivateDirectorysBrowseOpensTheDirectoryBrowser) {
   kill(pid, SIGTERM);
   WaitExit(pid, 30);
   reaper.pid = 0;
-  (void)system(("rm -rf '" + folder + "'").c_str());
+  vrtest::RemoveScratchFolder(folder);
 }
 
 // File|Printer Setup on a desktop whose printers are two queues of a scheduler of the test's
@@ -866,7 +864,7 @@ TEST_F(DesktopOnX, PrinterSetupPicksAnotherPrinter) {
                            errors);
   ASSERT_GT(pid, 0);
   Reaper reaper{pid};
-  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
   std::string title = ReadReady(folder)["title"];
   ::Window frame = 0;
   for (int tries = 0; tries < 600 && !frame; ++tries) {
@@ -920,7 +918,7 @@ TEST_F(DesktopOnX, PrinterSetupPicksAnotherPrinter) {
     return shown;
   };
   ::Window dialog = open();
-  ASSERT_NE(0u, dialog) << Shown() << ReadText(errors);
+  ASSERT_NE(0u, dialog) << Shown() << vrtest::ReadHostFile(errors);
   Png before = picture(dialog);
   Key(dialog, XK_Down, true, 0);  // the list has the focus: the next printer
   Key(dialog, XK_Down, false, 0);
@@ -936,7 +934,7 @@ TEST_F(DesktopOnX, PrinterSetupPicksAnotherPrinter) {
   ASSERT_TRUE(TopWindows("Printer Setup").empty()) << "OK did not close the dialog";
   // Open again: the printer picked is the current one.
   dialog = open();
-  ASSERT_NE(0u, dialog) << Shown() << ReadText(errors);
+  ASSERT_NE(0u, dialog) << Shown() << vrtest::ReadHostFile(errors);
   Png again = picture(dialog);
   EXPECT_EQ(again.rgb, picked.rgb) << "the dialog does not show the picked printer as the current one";
   EXPECT_NE(again.rgb, before.rgb);
@@ -945,7 +943,7 @@ TEST_F(DesktopOnX, PrinterSetupPicksAnotherPrinter) {
   kill(pid, SIGTERM);
   WaitExit(pid, 30);
   reaper.pid = 0;
-  (void)system(("rm -rf '" + folder + "'").c_str());
+  vrtest::RemoveScratchFolder(folder);
 }
 
 
@@ -1010,14 +1008,14 @@ TEST_F(DesktopOnX, TwoDesktopsEditOneTableThroughTheGrid) {
                           s->errors, {table});
     ASSERT_GT(s->pid, 0);
     reapers[s == &a ? 0 : 1].pid = s->pid;
-    ASSERT_TRUE(WaitFile(s->self + "/ready", 30)) << s->self << ReadText(s->errors);
+    ASSERT_TRUE(WaitFile(s->self + "/ready", 30)) << s->self << vrtest::ReadHostFile(s->errors);
     std::string title = ReadReady(s->self)["title"];
     for (int tries = 0; tries < 600 && !s->xid; ++tries) {
       for (::Window w : TopWindows(title.c_str()))
         if (std::find(before.begin(), before.end(), w) == before.end()) s->xid = w;
       if (!s->xid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_NE(0u, s->xid) << ReadText(s->errors);
+    ASSERT_NE(0u, s->xid) << vrtest::ReadHostFile(s->errors);
     before.push_back(s->xid);
   }
   ASSERT_EQ(ZQE_OK, ZqeInit(nullptr));
@@ -1082,15 +1080,15 @@ TEST_F(DesktopOnX, TwoDesktopsEditOneTableThroughTheGrid) {
   // A takes the first record into edit mode under its lock.
   ASSERT_EQ(0, keys(a.xid, "F9 F5"));
   FirstRecord r = waitRecord([](const FirstRecord& f) { return f.locked; });
-  ASSERT_TRUE(r.locked) << ReadText(a.errors);
+  ASSERT_TRUE(r.locked) << vrtest::ReadHostFile(a.errors);
   // B is refused the record while A holds it.
   ASSERT_EQ(0, keys(b.xid, "F9 F5"));
-  EXPECT_TRUE(refused()) << "B was not told of A's lock\n" << Shown() << ReadText(b.errors);
+  EXPECT_TRUE(refused()) << "B was not told of A's lock\n" << Shown() << vrtest::ReadHostFile(b.errors);
   // A changes the name and posts; B's grid shows the change.
   std::vector<unsigned long> shownByB = gridPixels(b);
   ASSERT_EQ(0, keys(a.xid, "Tab ctrl+BackSpace shift+a n n shift+Tab shift+F5"));
   r = waitRecord([](const FirstRecord& f) { return !f.locked && f.name == "Ann"; });
-  EXPECT_EQ("Ann", r.name) << ReadText(a.errors);
+  EXPECT_EQ("Ann", r.name) << vrtest::ReadHostFile(a.errors);
   EXPECT_FALSE(r.locked);
   // Ctrl+F3 rereads at once what the desktop's refresh tick would show within its rate.
   ASSERT_EQ(0, keys(b.xid, "ctrl+F3"));
@@ -1098,13 +1096,13 @@ TEST_F(DesktopOnX, TwoDesktopsEditOneTableThroughTheGrid) {
   // Now B holds the record and A is refused; B's post keeps A's change.
   ASSERT_EQ(0, keys(b.xid, "F5"));
   r = waitRecord([](const FirstRecord& f) { return f.locked; });
-  ASSERT_TRUE(r.locked) << Shown() << a.xid << " " << b.xid << ReadText(b.errors);
+  ASSERT_TRUE(r.locked) << Shown() << a.xid << " " << b.xid << vrtest::ReadHostFile(b.errors);
   ASSERT_EQ(0, keys(a.xid, "F5"));
-  EXPECT_TRUE(refused()) << "A was not told of B's lock\n" << Shown() << ReadText(a.errors);
+  EXPECT_TRUE(refused()) << "A was not told of B's lock\n" << Shown() << vrtest::ReadHostFile(a.errors);
   std::vector<unsigned long> shownByA = gridPixels(a);
   ASSERT_EQ(0, keys(b.xid, "ctrl+BackSpace 7 Tab shift+F5"));
   r = waitRecord([](const FirstRecord& f) { return !f.locked && f.id == 7; });
-  EXPECT_EQ(7, r.id) << ReadText(b.errors);
+  EXPECT_EQ(7, r.id) << vrtest::ReadHostFile(b.errors);
   EXPECT_EQ("Ann", r.name);
   ASSERT_EQ(0, keys(a.xid, "ctrl+F3"));
   EXPECT_TRUE(waitRepaint(a, shownByA)) << "A does not show B's change";
@@ -1124,7 +1122,7 @@ TEST_F(DesktopOnX, TwoDesktopsEditOneTableThroughTheGrid) {
     pclose(pipe);
   }
   EXPECT_EQ("ok\n", answer);
-  (void)system(("rm -rf '" + folder + "'").c_str());
+  vrtest::RemoveScratchFolder(folder);
 }
 
 // An .SQL file named on the command line runs through the SQL module: the answer its block names
@@ -1145,8 +1143,8 @@ TEST_F(DesktopOnX, AnSqlFileOnTheCommandLineWritesTheAnswerItsBlockNames) {
       {dos + "\\pick.sql"});
   ASSERT_GT(pid, 0);
   Reaper reaper{pid};
-  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
-  ASSERT_TRUE(WaitFile(folder + "/picked.db", 60)) << ReadText(errors);
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
+  ASSERT_TRUE(WaitFile(folder + "/picked.db", 60)) << vrtest::ReadHostFile(errors);
   const auto shell = [](const std::string& command) {
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
@@ -1163,11 +1161,11 @@ TEST_F(DesktopOnX, AnSqlFileOnTheCommandLineWritesTheAnswerItsBlockNames) {
     if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     count = shell(file + "'select count(*) from records' 2>/dev/null");
   }
-  EXPECT_EQ("2\n", count) << ReadText(errors);
+  EXPECT_EQ("2\n", count) << vrtest::ReadHostFile(errors);
   kill(pid, SIGTERM);
   WaitExit(pid, 30);
   reaper.pid = 0;
-  (void)system(("rm -rf '" + folder + "'").c_str());
+  vrtest::RemoveScratchFolder(folder);
 }
 
 // View|Project Viewer from the keyboard opens the viewer inside the frame; it lists the working
@@ -1178,7 +1176,7 @@ TEST_F(DesktopOnX, ViewProjectViewerOpensTheViewer) {
   pid_t pid = StartShown(folder, errors);
   ASSERT_GT(pid, 0);
   Reaper reaper{pid};
-  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
   std::string title = ReadReady(folder)["title"];
   ::Window frame = 0;
   for (int tries = 0; tries < 600 && !frame; ++tries) {
@@ -1211,7 +1209,7 @@ TEST_F(DesktopOnX, ViewProjectViewerOpensTheViewer) {
     for (size_t i = 0; i + 2 < after.rgb.size() && i + 2 < before.rgb.size(); i += 3)
       if (std::memcmp(&after.rgb[i], &before.rgb[i], 3) != 0) ++differ;
   }
-  EXPECT_GE(differ, 20000) << "the viewer did not show; " << ReadText(errors);
+  EXPECT_GE(differ, 20000) << "the viewer did not show; " << vrtest::ReadHostFile(errors);
   // The menu bar is the viewer's now (File, Tools, Window, Help: no View menu), so its strip under
   // the title bar changed.
   long menuBar = 0;
@@ -1228,7 +1226,7 @@ TEST_F(DesktopOnX, ViewProjectViewerOpensTheViewer) {
   kill(pid, SIGTERM);
   WaitExit(pid, 30);
   reaper.pid = 0;
-  (void)system(("rm -rf '" + folder + "'").c_str());
+  vrtest::RemoveScratchFolder(folder);
 }
 
 // In the Project Viewer of a desktop that works in a folder, an .SQL file chosen from the
@@ -1249,7 +1247,7 @@ TEST_F(DesktopOnX, AnSqlFileOpenedInTheViewerWritesItsAnswer) {
       {"-W" + dos});
   ASSERT_GT(pid, 0);
   Reaper reaper{pid};
-  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
   std::string title = ReadReady(folder)["title"];
   ::Window frame = 0;
   for (int tries = 0; tries < 600 && !frame; ++tries) {
@@ -1274,7 +1272,7 @@ TEST_F(DesktopOnX, AnSqlFileOpenedInTheViewerWritesItsAnswer) {
   press(XK_p);
   press(XK_i);
   press(XK_Return);
-  EXPECT_TRUE(WaitFile(folder + "/chosen.db", 60)) << ReadText(errors);
+  EXPECT_TRUE(WaitFile(folder + "/chosen.db", 60)) << vrtest::ReadHostFile(errors);
   std::string count;
   for (int tries = 0; tries < 100 && count != "3\n"; ++tries) {
     if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -1286,11 +1284,11 @@ TEST_F(DesktopOnX, AnSqlFileOpenedInTheViewerWritesItsAnswer) {
       pclose(p);
     }
   }
-  EXPECT_EQ("3\n", count) << ReadText(errors);
+  EXPECT_EQ("3\n", count) << vrtest::ReadHostFile(errors);
   kill(pid, SIGTERM);
   WaitExit(pid, 30);
   reaper.pid = 0;
-  (void)system(("rm -rf '" + folder + "'").c_str());
+  vrtest::RemoveScratchFolder(folder);
 }
 
 }  // namespace program_test

@@ -18,6 +18,7 @@
 #include "tables.h"
 #include "commands.h"
 #include "tableview.h"
+#include "testsupport/hostfiles.h"
 #include "toolbars.h"
 #include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
@@ -51,9 +52,8 @@ int chooseTable(HWND, FSINFO* fs) {
 class TableWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vrdtwXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    host = pattern;
+    host = vrtest::MakeScratchFolder("vrdtw");
+    ASSERT_FALSE(host.empty());
     folder = vrplat::DosPathOf(host);
     WNDCLASSA wc{};
     wc.lpfnWndProc = &deskProc;
@@ -93,7 +93,7 @@ class TableWindow : public ::testing::Test {
     APfini(window);
     DestroyWindow(window);
     g_desk = nullptr;
-    (void)system(("rm -rf '" + host + "'").c_str());
+    vrtest::RemoveScratchFolder(host);
   }
 
   void MakeTable() {

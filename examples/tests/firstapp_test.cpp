@@ -17,6 +17,7 @@
 #include "layoutrt/field.h"
 #include "layoutrt/layoutrt.h"
 #include "objsvc/objsvc.h"
+#include "testsupport/hostfiles.h"
 #include "testsupport/testdesk.h"
 #include "vrplat/hostpath.h"
 #include "win32/headless.h"
@@ -30,9 +31,8 @@ namespace firstapp_test {
 class FirstApplication : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vrfirstappXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    host = pattern;
+    host = vrtest::MakeScratchFolder("vrfirstapp");
+    ASSERT_FALSE(host.empty());
     folder = vrplat::DosPathOf(host);
     desk = new vrtest::TestDesktop();
     APinit(desk->window());
@@ -56,7 +56,7 @@ class FirstApplication : public ::testing::Test {
     DriftalEntry(desk->window(), 3, 0, 0);
     APfini(desk->window());
     delete desk;
-    (void)system(("rm -rf '" + host + "'").c_str());
+    vrtest::RemoveScratchFolder(host);
   }
   // The records of a table, each as its fields' texts joined by "|" (kinds: L a long field, A a
   // text field, N a number).

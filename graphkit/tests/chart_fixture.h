@@ -13,41 +13,15 @@
 #include <vector>
 
 #include "engine.h"
+#include "testsupport/canvas.h"
 #include "win32/testhooks.h"
 
 namespace chart_fixture {
 
-// A 32-bit top-down bitmap selected into a memory context.
-struct Surface {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  uint32_t* bits = nullptr;
-  int w, h;
-  Surface(int width, int height) : w(width), h(height) {
-    dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* p = nullptr;
-    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
-    bits = static_cast<uint32_t*>(p);
-    old = SelectObject(dc, bitmap);
-    std::fill(bits, bits + w * h, 0x00FF00FFu);  // magenta: not drawn
-  }
-  ~Surface() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  // The pixel as a COLORREF.
-  uint32_t at(int x, int y) const {
-    uint32_t v = bits[y * w + x];
-    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-  }
+// A 32-bit top-down bitmap selected into a memory context, magenta where nothing is drawn.
+constexpr uint32_t kNotDrawn = 0x00FF00FFu;
+struct Surface : vrtest::Canvas {
+  Surface(int width, int height) : Canvas(width, height, kNotDrawn) {}
 };
 
 inline std::vector<std::vector<double>> values;
@@ -133,7 +107,7 @@ struct Pictures : Draw {
     std::vector<uint8_t> drawn(ref.size());
     for (int y = 0; y < s.h; y++)
       for (int x = 0; x < s.w; x++) {
-        uint32_t c = s.at(x, y);
+        uint32_t c = s.At(x, y);
         uint8_t* q = &drawn[size_t(y * s.w + x) * 3];
         q[0] = GetRValue(c), q[1] = GetGValue(c), q[2] = GetBValue(c);
       }
@@ -150,7 +124,7 @@ struct Pictures : Draw {
     ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1);
     ASSERT_EQ(chartDraw(nullptr, &g, nullptr), 1);
   }
-  void clear() { std::fill(s.bits, s.bits + s.w * s.h, 0x00FF00FFu); }
+  void clear() { s.Clear(); }
 };
 
 // A recording primitive set: every call of a pass through the primitives is kept (with the area

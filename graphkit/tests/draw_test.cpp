@@ -27,14 +27,14 @@ TEST_F(Draw, BarChartDrawsBarsInSeriesColours) {
   int counted[2] = {0, 0};
   for (int y = f.top; y < f.bottom; y++)
     for (int x = f.left; x < f.right; x++) {
-      if (s.at(x, y) == g.seriesArea[0].color) counted[0]++;
-      if (s.at(x, y) == g.seriesArea[1].color) counted[1]++;
+      if (s.At(x, y) == g.seriesArea[0].color) counted[0]++;
+      if (s.At(x, y) == g.seriesArea[1].color) counted[1]++;
     }
   EXPECT_GT(counted[0], 100);
   EXPECT_GT(counted[1], 100);
   // The frame is not filled by default; its left edge is drawn with the frame's black border.
-  EXPECT_EQ(s.at(f.left + 1, f.top + 1), 0x00FF00FFu);
-  EXPECT_EQ(s.at(f.left, (f.top + f.bottom) / 2), 0u);
+  EXPECT_EQ(s.At(f.left + 1, f.top + 1), 0x00FF00FFu);
+  EXPECT_EQ(s.At(f.left, (f.top + f.bottom) / 2), 0u);
 
   // Hit the middle of the tallest bar.
   EvenSpaces slots(f.left, f.right, 3);
@@ -44,7 +44,7 @@ TEST_F(Draw, BarChartDrawsBarsInSeriesColours) {
   int found = -1;
   for (int x = x1; x < x2 && found < 0; x++) {
     int y = f.bottom - 5;
-    if (s.at(x, y) == g.seriesArea[0].color) found = x;
+    if (s.At(x, y) == g.seriesArea[0].color) found = x;
   }
   ASSERT_GE(found, 0);
   int series = -1, point = -1;
@@ -97,7 +97,7 @@ TEST_F(Draw, TitlesAndLegendHitTheirTags) {
   RECT ink{400, 300, 0, 0};
   for (int y = vt.top; y < vt.bottom; y++)
     for (int x = vt.left; x < vt.right; x++)
-      if (s.at(x, y) != 0x00FF00FFu) {
+      if (s.At(x, y) != 0x00FF00FFu) {
         ink.left = std::min<LONG>(ink.left, x), ink.right = std::max<LONG>(ink.right, x + 1);
         ink.top = std::min<LONG>(ink.top, y), ink.bottom = std::max<LONG>(ink.bottom, y + 1);
       }
@@ -112,11 +112,11 @@ TEST_F(Draw, AnErrorShowsTheErrorBoxUntilTheNextGoodCompute) {
   ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1);
   EXPECT_EQ(g.errorCode, GKERR_LOG);
   EXPECT_EQ(chartDraw(nullptr, &g, nullptr), 0);
-  EXPECT_EQ(s.at(5, 5), RGB(255, 255, 255));  // the white box over the chart
+  EXPECT_EQ(s.At(5, 5), RGB(255, 255, 255));  // the white box over the chart
   // The heading and the message of the code are written in it.
   int dark = 0;
   for (int y = 0; y < 300; y++)
-    for (int x = 0; x < 400; x++) dark += s.at(x, y) != RGB(255, 255, 255);
+    for (int x = 0; x < 400; x++) dark += s.At(x, y) != RGB(255, 255, 255);
   EXPECT_GT(dark, 50);
   char text[80];
   HMODULE engine = vrplat::ModuleOfAddress(reinterpret_cast<const void*>(&gkErrorBox));
@@ -188,7 +188,7 @@ TEST_F(Draw, DataLabelsSitByTheirBarsAndPointsAndHit) {
   int red = 0;
   for (int y = std::max(0, int(label[1].y) - 8); y <= std::min(299, int(label[1].y) + 8); y++)
     for (int x = std::max(0, int(label[1].x) - 10); x <= std::min(399, int(label[1].x) + 10); x++)
-      red += s.at(x, y) == RGB(200, 0, 0);
+      red += s.At(x, y) == RGB(200, 0, 0);
   EXPECT_GT(red, 5);
   // Without the flag nothing is labelled.
   g.dataLabels.showDataLabels = 0;
@@ -280,7 +280,7 @@ TEST_F(Draw, DeviceKeepsItsFontAndResolvesColours) {
   FillRect(s.dc, &box, d.brush);
   bool sawLowBits = false;
   for (int y = 0; y < 8; y++)
-    for (int x = 0; x < 8; x++) sawLowBits |= s.at(x, y) == 0x000005u;
+    for (int x = 0; x < 8; x++) sawLowBits |= s.At(x, y) == 0x000005u;
   EXPECT_TRUE(sawLowBits);
   // In hit-testing mode the attributes stay.
   HBRUSH kept = d.brush;

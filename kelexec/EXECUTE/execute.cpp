@@ -1447,7 +1447,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       kelLogValueError(e);
       KX_RESUME(throw kelScriptFailure{});
     } catch (const std::bad_alloc&) {
-      kelTFXError(136, 33025);
+      kelTFRecordError(136, 33025);
       KX_RESUME(throw kelScriptFailure{});
     }
   }

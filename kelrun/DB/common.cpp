@@ -154,16 +154,18 @@ void kelErrorResult(int result) {
   if (result) kelErrorCode(kelResultClass(result), result, nullptr);
 }
 
+void kelWarnContext(int context, const char* method) { kelWarnCode(kMsgClass, context, method); }
+
 void kelWarnResultIn(int result, int context) {
   if (!result) return;
   if (result != context) kelWarnCode(kelResultClass(result), result);
-  kelWarnCode(kMsgClass, context);
+  kelWarnContext(context);
 }
 
 void kelWarnMethodResult(int result, int context, const char* method) {
   if (!result) return;
   if (result != context && result != kInternal) kelWarnCode(kelResultClass(result), result, method);
-  kelWarnCode(kMsgClass, context, method);
+  kelWarnContext(context, method);
 }
 
 // ---- Field types -------------------------------------------------------------------------------

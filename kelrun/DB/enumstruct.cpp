@@ -184,7 +184,7 @@ class ResultTable {
     if (res == kCreateFailed || res == kBlankTableName)
       kelWarnResultIn(res, kCtxEnum);
     else if (res)
-      kelWarnCode(kMsgClass, kCtxEnum);
+      kelWarnContext(kCtxEnum);
     if (res) return false;
     const int opened = own_.openTable(&table_, table_.database, false);
     kelWarnResultIn(opened, kCtxEnum);
@@ -206,7 +206,7 @@ class ResultTable {
     if (res == kCreateFailed)
       kelWarnResultIn(res, kCtxEnum);
     else if (res)
-      kelWarnCode(kMsgClass, kCtxEnum);
+      kelWarnContext(kCtxEnum);
     if (res) return false;
     // The target's link closes its database when it goes: the database is counted open once more
     // for it, so that the run time's own use of it outlives the target.
@@ -425,7 +425,7 @@ bool writeAnswerFieldStruct(DatabaseObj* d, QueryObj* q, const Destination& to) 
   std::vector<ZqeFieldDesc> fields;
   const int described = q->describeAnswer(d, &fields);
   if (described) {
-    kelWarnCode(kMsgClass, kCtxEnum);
+    kelWarnContext(kCtxEnum);
     return false;
   }
   bool whole = true;
@@ -640,7 +640,7 @@ bool writeSecStruct(CursorObj* c, const Destination& to) {
 bool mayListSecurity(CursorObj* c) {
   if ((c->link->cursorProps.rights & 0x1F) == 0x1F) return true;
   kelWarnCode2(kMsgClass, kNoRights, "enumSecStruct", c->link->tableName ? c->link->tableName : "");
-  kelWarnCode(kMsgClass, kCtxEnum);
+  kelWarnContext(kCtxEnum);
   return false;
 }
 bool writeSecStructChecked(CursorObj* c, const Destination& to) { return mayListSecurity(c) && writeSecStruct(c, to); }
@@ -1055,7 +1055,7 @@ int dbEnumFamily(int, A a, D* r) {
     db = databaseOf(kelResolveOperand(a[0]));
     if (!db->isOpen()) {
       kelWarnCode(kMsgClass, kDbNotOpen);
-      kelWarnCode(kMsgClass, kCtxDatabase, "enumFamily");
+      kelWarnContext(kCtxDatabase, "enumFamily");
       return setLogical(r, false);
     }
   }

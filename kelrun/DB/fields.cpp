@@ -562,7 +562,7 @@ int CursorObj::initRecordChecked() {
   }
   if (!isNew && !hasRecordForRead()) {
     kelWarnCode(kMsgClass, kStoreNonexistent);
-    kelWarnCode(kMsgClass, kCtxTCursor, "initRecord");
+    kelWarnContext(kCtxTCursor, "initRecord");
     return kCtxTCursor;
   }
   std::vector<ZqeFieldDesc> descs(fieldCount() ? fieldCount() : 1u);
@@ -574,7 +574,7 @@ int CursorObj::initRecordChecked() {
       const bool autoInc = d && d->type == ZQE_FLD_LONG && d->subType == ZQE_SUB_AUTOINC;
       if (rights != 0 && !autoInc) {
         kelWarnCode2(kMsgClass, kNoRights, "initRecord", "");
-        kelWarnCode(kMsgClass, kCtxTCursor, "initRecord");
+        kelWarnContext(kCtxTCursor, "initRecord");
         return kCtxTCursor;
       }
     }

@@ -315,7 +315,7 @@ int tcSortTo(int, A a, D* r) {
   const std::int32_t n = longArg(a[2], "sortTo");
   if (n <= 0) {
     kelWarnCode(kMsgClass, 35119, c->link->tableName);
-    kelWarnCode(kMsgClass, kCtxTCursor, "sortTo");
+    kelWarnContext(kCtxTCursor, "sortTo");
     return setLogical(r, false);
   }
   D* fields = kelResolveOperand(a[3]);
@@ -325,7 +325,7 @@ int tcSortTo(int, A a, D* r) {
     D* f = std::uint32_t(i) < kelArrayCount(fields) ? kelArrayElementAt(fields, std::uint32_t(i), 0) : nullptr;
     WORD num = f && kelIsAssigned(kelResolveOperand(f)) ? c->fieldNumber(f, false) : 0;
     if (!num) {
-      kelWarnCode(kMsgClass, kCtxTCursor, "sortTo");
+      kelWarnContext(kCtxTCursor, "sortTo");
       return setLogical(r, false);
     }
     WORD d = 0;

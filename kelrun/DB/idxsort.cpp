@@ -81,8 +81,7 @@ int ixStart(int, A, D*) {
   kelMethodEnter();
   gIndex = std::make_unique<IndexRequest>();
   if (!gIndex) {
-    kelWarnCode(kMsgClass, kIndexStart);
-    kelWarnCode(kMsgClass, kCtxIndex);
+    kelWarnResultIn(kIndexStart, kCtxIndex);
     kelMethodLeave();
   }
   return 1;
@@ -264,7 +263,7 @@ int runIndex() {
   temp.close(false);
   own.unAttach(false);
   if (res == kIndexFailed)
-    kelWarnCode(kMsgClass, kCtxIndex);
+    kelWarnContext(kCtxIndex);
   else if (res)
     kelWarnResultIn(res, kCtxIndex);
   return res;
@@ -282,8 +281,7 @@ int soStart(int, A, D*) {
   kelMethodEnter();
   gSort = std::make_unique<SortRequest>();
   if (!gSort) {
-    kelWarnCode(kMsgClass, kSortStart);
-    kelWarnCode(kMsgClass, kCtxSort);
+    kelWarnResultIn(kSortStart, kCtxSort);
     kelMethodLeave();
   }
   return 1;
@@ -351,7 +349,7 @@ int runSort() {
   std::unique_ptr<SortRequest> r = std::move(gSort);
   if (!r) {
     kelWarnCode2(kMsgClass, kSortFailed, " ", " ");
-    kelWarnCode(kMsgClass, kCtxSort);
+    kelWarnContext(kCtxSort);
     return 1;
   }
   TableObj own;
@@ -389,7 +387,7 @@ int runSort() {
         n = FMfieldNumber(c->link, name.c_str(), 1);
         if (!n) {
           kelWarnCode2(kMsgClass, kNoFieldName, name.c_str(), c->link->tableName);
-          kelWarnCode(kMsgClass, kCtxSort);
+          kelWarnContext(kCtxSort);
           res = kSortFailed;
           continue;
         }
@@ -415,7 +413,7 @@ int runSort() {
   if (res) {
     kelWarnCode2(kMsgClass, kSortFailed, source.empty() ? " " : source.c_str(),
                  r->destination.empty() ? " " : r->destination.c_str());
-    kelWarnCode(kMsgClass, kCtxSort);
+    kelWarnContext(kCtxSort);
   }
   return res;
 }

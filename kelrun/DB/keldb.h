@@ -164,7 +164,12 @@ KELTESTAPI const kelInterpreterHooks* kelInterpreter();
 [[noreturn]] void kelRaiseCode(int cls, int code, const char* text = nullptr, std::int32_t number = 0);
 void kelWarnResult(int result);
 void kelErrorResult(int result);
+// The warning that names where a method failed: its context (kCtxTCursor, kCtxTable, ...) with
+// the method's name when the message takes it.
+void kelWarnContext(int context, const char* method = nullptr);
+// A result's own warning (unless it is the context itself), then the context's; nothing for 0.
 KELTESTAPI void kelWarnResultIn(int result, int context);
+// As kelWarnResultIn, the method's name the text of both (kInternal has no warning of its own).
 KELTESTAPI void kelWarnMethodResult(int result, int context, const char* method);
 // The message class of a result code: 0 for an engine code, kMsgClass otherwise.
 KELTESTAPI int kelResultClass(int result);

@@ -1000,13 +1000,13 @@ int tcUpdatePairs(int n, krlocate::A a, kelDatum* r) {
   bool done = false;
   if (!c->editMode) {
     kelWarnCode(kMsgClass, kNotInEdit);
-    kelWarnCode(kMsgClass, kCtxTCursor, "update");
+    kelWarnContext(kCtxTCursor, "update");
   } else if (!c->isNew && !c->hasRecordForRead()) {
     kelWarnCode(kMsgClass, kStoreNonexistent);
-    kelWarnCode(kMsgClass, kCtxTCursor, "update");
+    kelWarnContext(kCtxTCursor, "update");
   } else if (count % 2) {
     kelWarnCode(kMsgClass, krlocate::kWrongArgCount, "update");
-    kelWarnCode(kMsgClass, kCtxTCursor, "update");
+    kelWarnContext(kCtxTCursor, "update");
   } else {
     std::vector<WORD> fields;
     std::vector<kelDatum*> values;
@@ -1019,7 +1019,7 @@ int tcUpdatePairs(int n, krlocate::A a, kelDatum* r) {
       }
     }
     done = res == 0;
-    if (!done) kelWarnCode(kMsgClass, kCtxTCursor, "update");
+    if (!done) kelWarnContext(kCtxTCursor, "update");
   }
   bracket.leave();
   krlocate::setLogical(r, done);
@@ -1055,7 +1055,7 @@ int tcGetRange(int, krlocate::A a, kelDatum* r) {
       kelAssign(kelArrayElementAt(arr, i, 0), s.v(), 0);
     }
   }
-  if (!ok) kelWarnCode(kMsgClass, kCtxTCursor, "getRange");
+  if (!ok) kelWarnContext(kCtxTCursor, "getRange");
   bracket.leave();
   krlocate::setLogical(r, ok);
   return 1;

@@ -140,7 +140,7 @@ int kelBatchMove(CursorObj* src, ZqeBatTblDesc* dst, CursorObj* dstCursor, WORD 
                       keyViol, problemsTable, changedTable, &problems, &keyViols, &changed, 0, 0, nullptr, 1);
   if (r == ZQE_INVALIDPARAM && mode != ZQE_BAT_COPY) {
     kelWarnCode(kMsgClass, krmaint::kNeedsIndex);
-    kelWarnCode(kMsgClass, kCtxDatabase, mode == ZQE_BAT_SUBTRACT ? "subtract" : "add");
+    kelWarnContext(kCtxDatabase, mode == ZQE_BAT_SUBTRACT ? "subtract" : "add");
   }
   if (dstLocked) e.releaseTableLock(dstCursor->cursor(), 0, 1);
   if (srcLocked) e.releaseTableLock(clone, 0, 2);
@@ -953,7 +953,7 @@ int tcDropIndex(int, A a, D* r) {
   const std::string tag = n == 105 ? textArg(a[2], "dropIndex") : std::string();
   const int res = dropIndexOf(c, index, tag);
   if (res == kPrimaryDrop)
-    kelWarnCode(kMsgClass, kCtxTCursor, "dropIndex");
+    kelWarnContext(kCtxTCursor, "dropIndex");
   else if (res && res != kUnknownError)
     kelWarnMethodResult(res, kCtxTCursor, "dropIndex");
   return setLogical(r, res == 0);
@@ -986,7 +986,7 @@ int tbDropIndex(int, A a, D* r) {
                             d.indexId);
   }
   if (res == kPrimaryDrop)
-    kelWarnCode(kMsgClass, kCtxTable, "dropIndex");
+    kelWarnContext(kCtxTable, "dropIndex");
   else if (res && res != kUnknownError)
     kelWarnMethodResult(res, kCtxTable, "dropIndex");
   return setLogical(r, res == 0);
@@ -1007,7 +1007,7 @@ int tbSetIndex(int, A a, D* r) {
   }
   if (!found) {
     kelWarnCode2(kMsgClass, kUnknownIndex, index.c_str(), tag.c_str());
-    kelWarnCode(kMsgClass, kCtxTable, "setIndex");
+    kelWarnContext(kCtxTable, "setIndex");
     return setLogical(r, false);
   }
   t->indexName = index;

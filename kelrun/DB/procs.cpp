@@ -38,7 +38,7 @@ int tcOpenName(int, A a, D* r) {
   int res = c->openByName(name.c_str(), nullptr);
   if (res) {
     c->close(false);
-    kelWarnCode(kMsgClass, kCtxTCursor, "open");
+    kelWarnContext(kCtxTCursor, "open");
   }
   return setLogical(r, res == 0);
 }
@@ -56,7 +56,7 @@ int tcOpenNameDb(int, A a, D* r) {
   }
   if (res) {
     c->close(false);
-    kelWarnCode(kMsgClass, kCtxTCursor, "open");
+    kelWarnContext(kCtxTCursor, "open");
   }
   return setLogical(r, res == 0);
 }
@@ -67,7 +67,7 @@ int tcOpenTable(int, A a, D* r) {
   int res = c->openTable(t, t->database, true, true);
   if (res) {
     c->close(false);
-    kelWarnCode(kMsgClass, kCtxTCursor, "open");
+    kelWarnContext(kCtxTCursor, "open");
   }
   return setLogical(r, res == 0);
 }
@@ -320,7 +320,7 @@ int copyFieldsOut(CursorObj* c, bool fits, Prepare prepare, ToElement toElement,
   }
   if (!c->hasRecordForRead() && !c->isNew) {
     kelWarnCode(kMsgClass, kReadNonexistent);
-    kelWarnCode(kMsgClass, kCtxTCursor, "copyToArray");
+    kelWarnContext(kCtxTCursor, "copyToArray");
     return kCtxTCursor;
   }
   std::uint32_t n = 0;
@@ -332,7 +332,7 @@ int copyFieldsOut(CursorObj* c, bool fits, Prepare prepare, ToElement toElement,
       res = f;
     }
   }
-  if (res) kelWarnCode(kMsgClass, kCtxTCursor, "copyToArray");
+  if (res) kelWarnContext(kCtxTCursor, "copyToArray");
   return res;
 }
 
@@ -372,7 +372,7 @@ int copyFieldsIn(CursorObj* c, std::uint32_t n, Refuse refuse, ValueOf valueOf, 
       res = kArrayMismatch;
     }
   }
-  if (res) kelWarnCode(kMsgClass, kCtxTCursor, "copyFromArray");
+  if (res) kelWarnContext(kCtxTCursor, "copyFromArray");
   return res;
 }
 
@@ -493,7 +493,7 @@ int tcFieldNo(int, A a, D* r) {
   WORD n = c->fieldNumber(a[1], true, true);
   if (!n) {
     kelWarnCode(kMsgClass, 35156);
-    kelWarnCode(kMsgClass, kCtxTCursor, "fieldNo");
+    kelWarnContext(kCtxTCursor, "fieldNo");
   }
   return setSmall(r, n);
 }
@@ -504,7 +504,7 @@ int tcFieldName(int, A a, D* r) {
   std::string name;
   if (!n) {
     kelWarnCode(kMsgClass, 35156);
-    kelWarnCode(kMsgClass, kCtxTCursor, "fieldName");
+    kelWarnContext(kCtxTCursor, "fieldName");
   } else if (const char* f = FMnameOfField(c->link, n)) {
     name = f;
   }
@@ -518,7 +518,7 @@ int tcFieldType(int, A a, D* r) {
   std::string name = "unknown";
   if (!n) {
     kelWarnCode(kMsgClass, 35156);
-    kelWarnCode(kMsgClass, kCtxTCursor, "fieldType");
+    kelWarnContext(kCtxTCursor, "fieldType");
   } else if (const char* t = kelFieldTypeName(FMfieldType(c->link, n), FMfieldSubType(c->link, n))) {
     name = t;
   }
@@ -551,7 +551,7 @@ int tcFieldUnits(int, A a, D* r) {
   std::int32_t units = 0;
   if (!n) {
     kelWarnCode(kMsgClass, 35156);
-    kelWarnCode(kMsgClass, kCtxTCursor, what);
+    kelWarnContext(kCtxTCursor, what);
   } else if (ZqeFieldDesc p{}; physicalFieldDesc(c, n, &p)) {
     units = Decimals ? p.units2 : p.units1;
   } else if (const ZqeFieldDesc* d = FMfldDesc(c->link, n)) {
@@ -600,7 +600,7 @@ int tcLockRecord(int, A a, D* r) {
   int res = c->lockRecord();
   if (res) {
     kelWarnCode(kMsgClass, res);
-    kelWarnCode(kMsgClass, kCtxTCursor, "lockRecord");
+    kelWarnContext(kCtxTCursor, "lockRecord");
   }
   return setLogical(r, res == 0);
 }
@@ -610,13 +610,13 @@ int tcUnlockRecord(int, A a, D* r) {
   int res;
   if (!c->editMode) {
     kelWarnCode(kMsgClass, kNotInEdit);
-    kelWarnCode(kMsgClass, kCtxTCursor, "unlockRecord");
+    kelWarnContext(kCtxTCursor, "unlockRecord");
     res = kNotInEdit;
   } else {
     res = c->unlockRecord();
     if (res) {
       kelWarnCode(kMsgClass, res);
-      kelWarnCode(kMsgClass, kCtxTCursor, "unlockRecord");
+      kelWarnContext(kCtxTCursor, "unlockRecord");
     }
   }
   return setLogical(r, res == 0);
@@ -716,7 +716,7 @@ int openOnIndex(A a, D* r, D* nameArg, D* dbArg, D* indexArg) {
   }
   if (res) {
     c->close(false);
-    kelWarnCode(kMsgClass, kCtxTCursor, "open");
+    kelWarnContext(kCtxTCursor, "open");
   }
   return setLogical(r, res == 0);
 }
@@ -762,13 +762,13 @@ int tcGetIndexName(int, A a, D* r) {
 bool rangeReady(CursorObj* c, int n) {
   if (c->link->indexDesc.keyFieldCount == 0 && c->link->keyFieldCount == 0 && !c->link->indexDesc.name[0]) {
     kelWarnCode2(kMsgClass, 35140, "setRange", c->link->tableName);
-    kelWarnCode(kMsgClass, kCtxTCursor, "setRange");
+    kelWarnContext(kCtxTCursor, "setRange");
     return false;
   }
   const int keys = c->link->indexDesc.keyFieldCount ? c->link->indexDesc.keyFieldCount : int(c->link->keyFieldCount);
   if (n > keys + 1) {
     kelWarnCode(kMsgClass, 35136, "setRange");
-    kelWarnCode(kMsgClass, kCtxTCursor, "setRange");
+    kelWarnContext(kCtxTCursor, "setRange");
     return false;
   }
   return true;
@@ -962,7 +962,7 @@ int lockPairs(int n, A a, D* r, bool lock) {
     D* w = kelResolveOperand(a[i + 1]);
     if (w->classId > 20 && w->classId != 67) {
       kelWarnCodeTextNumber(kMsgClass, kBadLockArgument, method, i + 2);
-      kelWarnCode(kMsgClass, kCtxSession, method);
+      kelWarnContext(kCtxSession, method);
       bracket.leave();
       return setLogical(r, false);
     }
@@ -970,7 +970,7 @@ int lockPairs(int n, A a, D* r, bool lock) {
     WORD kind = kelLockKindOfWord(word.c_str());
     if (!kind && lock) {
       kelWarnCode(kMsgClass, kBadLockWord, word.c_str());
-      kelWarnCode(kMsgClass, kCtxSession, method);
+      kelWarnContext(kCtxSession, method);
       bracket.leave();
       return setLogical(r, false);
     }
@@ -985,7 +985,7 @@ int lockPairs(int n, A a, D* r, bool lock) {
     }
     if (res) {
       reportPair(pairs[done], res);
-      kelWarnCode(kMsgClass, kCtxSession, method);
+      kelWarnContext(kCtxSession, method);
       for (std::size_t i = 0; i < done; ++i) lockOne(pairs[i], false);
     }
   } else {
@@ -993,7 +993,7 @@ int lockPairs(int n, A a, D* r, bool lock) {
       int one = p.kind ? lockOne(p, false) : int(kBadLockWord);
       if (one) {
         reportPair(p, one);
-        kelWarnCode(kMsgClass, kCtxSession, method);
+        kelWarnContext(kCtxSession, method);
         res = one;
       }
     }
@@ -1070,7 +1070,7 @@ int tbCount(int, A a, D* r) {
   }
   c.close(false);
   // The open has reported its own code.
-  if (res) kelWarnCode(kMsgClass, kCtxTable, method);
+  if (res) kelWarnContext(kCtxTable, method);
   bracket.leave();
   return setLong(r, n);
 }
@@ -1113,7 +1113,7 @@ int dbOpen(A a, D* r, D* aliasArg, D* sessionArg) {
     }
   }
   int res = d->openInSession(alias.c_str(), s);
-  if (res && (aliasArg || sessionArg)) kelWarnCode(kMsgClass, kCtxDatabase, "open");
+  if (res && (aliasArg || sessionArg)) kelWarnContext(kCtxDatabase, "open");
   return setLogical(r, res == 0);
 }
 int dbOpen0(int, A a, D* r) { return dbOpen(a, r, nullptr, nullptr); }

@@ -26,7 +26,7 @@ using D = kelDatum;
 // itself), then the context with the method's name.
 void sessionFailure(int res, const char* method) {
   if (res != kCtxSession) kelWarnCode(kMsgClass, res);
-  kelWarnCode(kMsgClass, kCtxSession, method);
+  kelWarnContext(kCtxSession, method);
 }
 
 // ---- Database: driver capabilities ----------------------------------------------------------
@@ -166,7 +166,7 @@ int dbOpenParams(int, A a, D* r) {
   if (params->classId != kelClassDynArray) kelMethodFailed("open");
   if (kelDynCount(params) >= 20) {
     kelWarnCode(kMsgClass, kArrayMismatch);
-    kelWarnCode(kMsgClass, kCtxDatabase, "open");
+    kelWarnContext(kCtxDatabase, "open");
     bracket.leave();
     return setLogical(r, false);
   }
@@ -174,7 +174,7 @@ int dbOpenParams(int, A a, D* r) {
   d->owner = s;
   if (res == 0 && s && std::find(s->databases.begin(), s->databases.end(), d) == s->databases.end())
     s->databases.insert(s->databases.begin(), d);
-  if (res) kelWarnCode(kMsgClass, kCtxDatabase, "open");
+  if (res) kelWarnContext(kCtxDatabase, "open");
   bracket.leave();
   return setLogical(r, res == 0);
 }
@@ -199,7 +199,7 @@ int dbBeginWord(int n, A a, D* r) {
   } else {
     res = d->beginTransaction(d->isServer() ? ZQE_XIL_REPEATABLEREAD : ZQE_XIL_DIRTYREAD);
   }
-  if (res) kelWarnCode(kMsgClass, kCtxDatabase, method);
+  if (res) kelWarnContext(kCtxDatabase, method);
   bracket.leave();
   return setLogical(r, res == 0);
 }
@@ -211,7 +211,7 @@ int dbEndTransaction(int, A a, D* r) {
   int res = d->endTransaction(Mode);
   if (res) {
     kelWarnCode(kMsgClass, res);
-    kelWarnCode(kMsgClass, kCtxDatabase, method);
+    kelWarnContext(kCtxDatabase, method);
   }
   bracket.leave();
   return setLogical(r, res == 0);
@@ -358,7 +358,7 @@ int replaceForAdd(VNMSession* s, const std::string& alias, const std::string& ty
   const int res = removePublicAlias(s, alias.c_str());
   if (res != kAliasInUse) return 0;
   kelWarnCode(kMsgClass, res, alias.c_str());
-  kelWarnCode(kMsgClass, kCtxSession, "addAlias");
+  kelWarnContext(kCtxSession, "addAlias");
   return res;
 }
 
@@ -392,7 +392,7 @@ int seAddAliasPath(int, A a, D* r) {
     const char* argument = nullptr;
     res = addAliasCause(s->session, alias, type, fullText, &argument);
     kelWarnCode(kMsgClass, res, argument);
-    kelWarnCode(kMsgClass, kCtxSession, "addAlias");
+    kelWarnContext(kCtxSession, "addAlias");
   }
   bracket.leave();
   return setLogical(r, res == 0);
@@ -429,7 +429,7 @@ int seAddAliasParams(int, A a, D* r) {
              !VNMcheckDriverName(s->session, type.c_str())) {
     res = kUnknownDriver;
     kelWarnCode(kMsgClass, res, type.c_str());
-    kelWarnCode(kMsgClass, kCtxSession, "addAlias");
+    kelWarnContext(kCtxSession, "addAlias");
   } else {
     res = kCtxSession;  // refused without a message of its own
   }
@@ -446,7 +446,7 @@ int seRemoveAlias(int, A a, D* r) {
   int res = removePublicAlias(s->session, alias.c_str());
   if (res) {
     if (res != kCtxSession) kelWarnCode(kMsgClass, res, alias.c_str());
-    kelWarnCode(kMsgClass, kCtxSession, "removeAlias");
+    kelWarnContext(kCtxSession, "removeAlias");
   }
   return setLogical(r, res == 0);
 }
@@ -493,7 +493,7 @@ int projectAddFailed(VNMSession* s, const std::string& alias, const std::string&
   const char* argument = nullptr;
   const int res = addProjectCause(s, alias, type, path, &argument);
   kelWarnCode(kMsgClass, res, argument);
-  kelWarnCode(kMsgClass, kCtxSession, "addProjectAlias");
+  kelWarnContext(kCtxSession, "addProjectAlias");
   return res;
 }
 
@@ -586,7 +586,7 @@ int seRemoveProjectAlias(int, A a, D* r) {
   int res = removeProjectAlias(s->session, alias.c_str());
   if (res) {
     if (res != kCtxSession) kelWarnCode(kMsgClass, res, alias.c_str());
-    kelWarnCode(kMsgClass, kCtxSession, method);
+    kelWarnContext(kCtxSession, method);
   }
   bracket.leave();
   return setLogical(r, res == 0);
@@ -604,7 +604,7 @@ int seGetAliasPath(int, A a, D* r) {
   if (res == VNM_INVALID_ALIAS) res = kAliasUndefined;
   if (res) {
     kelWarnCode(kMsgClass, res, alias.c_str());
-    kelWarnCode(kMsgClass, kCtxSession, "getAliasPath");
+    kelWarnContext(kCtxSession, "getAliasPath");
   }
   bracket.leave();
   return setText(r, res == 0 ? path : "");
@@ -647,7 +647,7 @@ int seSetAliasPath(int, A a, D* r) {
   }
   if (res) {
     kelWarnCode(kMsgClass, res, res == kWorkPathFixed || res == kServerNoPath ? nullptr : argument);
-    kelWarnCode(kMsgClass, kCtxSession, method);
+    kelWarnContext(kCtxSession, method);
   }
   bracket.leave();
   return setLogical(r, res == 0);
@@ -667,7 +667,7 @@ int seSetAliasPassword(int, A a, D* r) {
   if (res == VNM_INVALID_ALIAS) res = kAliasUndefined;
   if (res) {
     kelWarnCode(kMsgClass, res, res == kAliasUndefined ? alias.c_str() : nullptr);
-    kelWarnCode(kMsgClass, kCtxSession, method);
+    kelWarnContext(kCtxSession, method);
   }
   bracket.leave();
   return setLogical(r, res == 0);
@@ -685,7 +685,7 @@ int seSetAliasProperty(int, A a, D* r) {
   int res = VNMsetDBparam(s->session, alias.c_str(), property.c_str(), value.c_str());
   if (res) {
     kelWarnCode2(kMsgClass, kUnknownProperty, property.c_str(), alias.c_str());
-    kelWarnCode(kMsgClass, kCtxSession, method);
+    kelWarnContext(kCtxSession, method);
   }
   bracket.leave();
   return setLogical(r, res == 0);
@@ -717,7 +717,7 @@ int seGetAliasProperty(int, A a, D* r) {
       kelWarnCode(kMsgClass, res, alias.c_str());
     else
       kelWarnCode2(kMsgClass, res, property.c_str(), alias.c_str());
-    kelWarnCode(kMsgClass, kCtxSession, method);
+    kelWarnContext(kCtxSession, method);
   }
   bracket.leave();
   return setText(r, answer);
@@ -827,7 +827,7 @@ int seLoadProjectAliases(int, A a, D* r) {
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     res = kFileMissing;
     kelWarnCode(kMsgClass, res, full);
-    kelWarnCode(kMsgClass, kCtxSession, method);
+    kelWarnContext(kCtxSession, method);
   } else {
     res = VNMloadSessionAliases(s->session, full);
     if (res) sessionFailure(res, method);
@@ -926,7 +926,7 @@ int tbFieldText(int, A a, D* r) {
   {
     TableCursor tc(t);
     if (tc.res) {
-      kelWarnCode(kMsgClass, kCtxTable, method);
+      kelWarnContext(kCtxTable, method);
     } else if (WORD n = fieldOfArg(&tc.c, a[1], method)) {
       const char* text = Type ? kelFieldTypeName(FMfieldType(tc.c.link, n), FMfieldSubType(tc.c.link, n))
                               : FMnameOfField(tc.c.link, n);

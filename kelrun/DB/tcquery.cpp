@@ -356,7 +356,7 @@ int tcIsValid(int, A a, D* r) {
   bool ok = false;
   if (!n) {
     kelWarnCode(kMsgClass, kNoSuchField);
-    kelWarnCode(kMsgClass, kCtxTCursor, "isValid");
+    kelWarnContext(kCtxTCursor, "isValid");
   } else {
     const int res = validValue(c, n, a[2]);
     kelWarnMethodResult(res, kCtxTCursor, "isValid");
@@ -536,7 +536,7 @@ int tbIsShared(int, A a, D* r) {
   {
     TableCursor tc(t);
     if (tc.res)
-      kelWarnCode(kMsgClass, kCtxTable, "isShared");
+      kelWarnContext(kCtxTable, "isShared");
     else
       answer = isSharedCursor(&tc.c);
   }

@@ -11,6 +11,7 @@
 #include "RTL/strprocs.h"
 #include "numeric_fixtures.h"
 #include "richtext/richtext.h"
+#include "testsupport/hostfiles.h"
 #include "windows.h"
 
 namespace memo_test {
@@ -183,15 +184,6 @@ void writeFile(const std::string& path, const std::string& bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
 }
-std::string readFile(const std::string& path) {
-  std::string out;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return out;
-  char b[4096];
-  for (std::size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) out.append(b, n);
-  std::fclose(f);
-  return out;
-}
 
 // readFromRTFFile (7) reads a document into the engine's store with its fonts and formats;
 // writeToRTFFile (8) writes the store through the engine's writer. Copies share the formatted
@@ -216,7 +208,7 @@ TEST(MemoValue, RtfFilesGoThroughTheTextEngine) {
   kelDatum* wr[2] = {m.v(), outName.v()};
   ASSERT_EQ(call(8, 2, wr, r.v()), 1);
   EXPECT_EQ(lg(r.v()), 1u);
-  const std::string written = readFile(out);
+  const std::string written = vrtest::ReadHostFile(out);
   EXPECT_EQ(0u, written.find("{\\rtf1\\ansi"));
   for (const char* kept : {"Times New Roman", "\\fs28", "\\b", "\\'E9"})
     EXPECT_NE(std::string::npos, written.find(kept)) << kept << " in " << written;
@@ -230,14 +222,14 @@ TEST(MemoValue, RtfFilesGoThroughTheTextEngine) {
   kelConvertInto(m.v(), copy.v());
   kelDatum* wc[2] = {copy.v(), outName.v()};
   call(8, 2, wc, r.v());
-  EXPECT_EQ(readFile(out), written);
+  EXPECT_EQ(vrtest::ReadHostFile(out), written);
   Slot more;
   kelInitString(more.v());
   kelAssignString(more.v(), "!");
   kelMemoAppendValue(m.v(), more.v(), 4);
   EXPECT_STREQ(kelTextOf(m.v()), "Dear reader,\r\ncaf\xe9!");
   call(8, 2, wr, r.v());
-  const std::string joined = readFile(out);
+  const std::string joined = vrtest::ReadHostFile(out);
   EXPECT_NE(std::string::npos, joined.find("Times New Roman"));
   EXPECT_NE(std::string::npos, joined.find("\\b"));
   // "+" of a plain Memo and the formatted one keeps the right operand's formatting.
@@ -248,14 +240,14 @@ TEST(MemoValue, RtfFilesGoThroughTheTextEngine) {
   EXPECT_STREQ(kelTextOf(sum.v()), "P: Dear reader,\r\ncaf\xe9");
   kelDatum* ws[2] = {sum.v(), outName.v()};
   call(8, 2, ws, r.v());
-  EXPECT_NE(std::string::npos, readFile(out).find("Times New Roman"));
+  EXPECT_NE(std::string::npos, vrtest::ReadHostFile(out).find("Times New Roman"));
   // Changing the text in place drops the formatted form: the text is written in the default font.
   kelAssignString(copy.v(), "plain now");
   call(8, 2, wc, r.v());
-  EXPECT_EQ(std::string::npos, readFile(out).find("Times New Roman"));
+  EXPECT_EQ(std::string::npos, vrtest::ReadHostFile(out).find("Times New Roman"));
   // The plain-text write is the text.
   call(1, 2, wr, r.v());
-  EXPECT_EQ(readFile(out), "Dear reader,\r\ncaf\xe9!");
+  EXPECT_EQ(vrtest::ReadHostFile(out), "Dear reader,\r\ncaf\xe9!");
   // A plain text written as RTF reads back as the same text.
   Slot text;
   memoOf(text, "line one\r\n{x}\\y\ttab \xe9");
@@ -475,7 +467,7 @@ TEST(GraphicValue, FilesAndClipboard) {
   kelDatum* wr[3] = {g.v(), str(outName, out.c_str()), kind.v()};
   ASSERT_EQ(graphicCall(2, 3, wr, r.v()), 1);
   EXPECT_EQ(lg(r.v()), 1u);
-  EXPECT_EQ(readFile(out), smallBmpAsWritten());
+  EXPECT_EQ(vrtest::ReadHostFile(out), smallBmpAsWritten());
   // The String size of a Graphic is its image data size.
   kelDatum* sz[1] = {g.v()};
   kelCallProcedure(kelClassString * 256 + 17, 1, sz, r.v());
@@ -486,7 +478,7 @@ TEST(GraphicValue, FilesAndClipboard) {
   kelDatum* wc[2] = {copy.v(), outName.v()};
   std::remove(out.c_str());
   graphicCall(1, 2, wc, r.v());
-  EXPECT_EQ(readFile(out), smallBmpAsWritten());
+  EXPECT_EQ(vrtest::ReadHostFile(out), smallBmpAsWritten());
   // Through the clipboard.
   kelDatum* wcb[1] = {g.v()};
   graphicCall(5, 1, wcb, r.v());
@@ -498,7 +490,7 @@ TEST(GraphicValue, FilesAndClipboard) {
   kelDatum* wb[2] = {back.v(), outName.v()};
   std::remove(out.c_str());
   graphicCall(1, 2, wb, r.v());
-  EXPECT_EQ(readFile(out), smallBmpAsWritten());
+  EXPECT_EQ(vrtest::ReadHostFile(out), smallBmpAsWritten());
   // "=" between pictures is refused.
   kelInitLogical(z.v());
   kelScriptError e = kelRaised([&] { kelDispatchBinary(kelOpEqual, g.v(), back.v(), z.v()); });

@@ -12,6 +12,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/tablelink.h"
+#include "testsupport/hostfiles.h"
 #include "testsupport/testdesk.h"
 #include "testsupport/zqetables.h"
 #include "vrplat/hostpath.h"
@@ -23,10 +24,8 @@ class EngineTest : public ::testing::Test {
   void SetUp() override {
     desk = std::make_unique<vrtest::TestDesktop>();
     APinit(desk->window());
-    char pattern[] = "/tmp/vrrptXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    hostRoot = pattern;
-    ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work' '" + hostRoot + "/priv'").c_str()));
+    hostRoot = vrtest::MakeScratchFolder("vrrpt", {"work", "priv"});
+    ASSERT_FALSE(hostRoot.empty());
     work = vrplat::DosPathOf(hostRoot + "/work");
     desk->setWorkingDir(work);
     desk->setPrivateDir(vrplat::DosPathOf(hostRoot + "/priv"));
@@ -41,7 +40,7 @@ class EngineTest : public ::testing::Test {
     desk->setSession(nullptr);
     APfini(desk->window());
     desk.reset();
-    (void)system(("rm -rf '" + hostRoot + "'").c_str());
+    vrtest::RemoveScratchFolder(hostRoot);
   }
   // A table of the fields and rows (texts as testsupport::MakeZqeTable takes them), keyed on its
   // first field, opened through a link that stands before its first record.

@@ -12,6 +12,7 @@
 #include "objsvc/methods.h"
 #include "objsvc/objsvc.h"
 #include "objsvc/props.h"
+#include "testsupport/biomemory.h"
 #include "testsupport/testdesk.h"
 
 extern "C" LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM, LPARAM);
@@ -96,41 +97,7 @@ struct TestWindow {
 };
 
 // Memory streams.
-struct Writer {
-  BIOSTRUCT* s = nullptr;
-  Writer() {
-    BIOMEMSOURCE src{nullptr};
-    EXPECT_EQ(0, bioOpen(7, &src, &s, BIO_WRITE | BIO_SRC_MEMORY));
-  }
-  Bytes finish() {
-    LONG size = bioGetPosition(s);
-    HGLOBAL memory = nullptr;
-    EXPECT_EQ(0, bioClose(s, &memory));
-    s = nullptr;
-    Bytes out(size_t(size > 0 ? size : 0));
-    if (memory && size > 0) std::memcpy(out.data(), GlobalLock(memory), size_t(size)), GlobalUnlock(memory);
-    if (memory) GlobalFree(memory);
-    return out;
-  }
-  ~Writer() {
-    if (s) finish();
-  }
-};
-
-struct Reader {
-  HGLOBAL memory;
-  BIOSTRUCT* s = nullptr;
-  explicit Reader(const Bytes& bytes) {
-    memory = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
-    if (!bytes.empty()) std::memcpy(GlobalLock(memory), bytes.data(), bytes.size()), GlobalUnlock(memory);
-    BIOMEMSOURCE src{memory};
-    EXPECT_EQ(0, bioOpen(0, &src, &s, BIO_READ | BIO_SRC_MEMORY));
-    if (s) s->sourceSize = LONG(bytes.size());
-  }
-  ~Reader() {
-    if (s) bioClose(s, nullptr);
-    GlobalFree(memory);
-  }
-};
+using Writer = vrtest::BioMemoryWriter;
+using Reader = vrtest::BioMemoryReader;
 
 }  // namespace objtest

@@ -12,6 +12,7 @@
 #include "coresvc/pathutil.h"
 #include "objsvc/reportvalue.h"
 #include "objsvc/reportdata.h"
+#include "testsupport/hostfiles.h"
 #include "vrplat/hostpath.h"
 
 namespace spool_test {
@@ -24,16 +25,15 @@ using Bytes = std::vector<std::uint8_t>;
 class Spool : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vrspoolXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    host = pattern;
+    host = vrtest::MakeScratchFolder("vrspool");
+    ASSERT_FALSE(host.empty());
     UniquePath(vrplat::DosPathOf(host).c_str());
     ASSERT_EQ(0, spool.open(GetParam()));
   }
   void TearDown() override {
     spool.close();
     FreeUniquePath();
-    (void)system(("rm -rf '" + host + "'").c_str());
+    vrtest::RemoveScratchFolder(host);
   }
   // The bytes from an offset to the write position.
   Bytes bytes(std::uint32_t from = 0) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "richtext/richtext.h"
+#include "testsupport/hostfiles.h"
 #include "uidriver/uidriver.h"
 
 namespace export_test {
@@ -197,13 +198,6 @@ LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream b;
-  b << in.rdbuf();
-  return b.str();
-}
-
 TEST_F(Export, PictureOfLaidOutParagraphsWithTabsAndTwoFonts) {
   RulerRecord r{};
   r.para.tabInterval = 720;
@@ -235,9 +229,9 @@ TEST_F(Export, PictureOfLaidOutParagraphsWithTabsAndTwoFonts) {
   gPainted = nullptr;
   DestroyWindow(window);
   UnregisterClassA("RichTextPictureTest", wc.hInstance);
-  std::string reference = FileBytes(std::string(RT_TEST_DATA) + "/richtext_lines.png");
+  std::string reference = vrtest::ReadHostFile(std::string(RT_TEST_DATA) + "/richtext_lines.png");
   ASSERT_FALSE(reference.empty()) << "no reference picture";
-  EXPECT_TRUE(FileBytes(made) == reference) << "the picture differs from the reference: " << made;
+  EXPECT_TRUE(vrtest::ReadHostFile(made) == reference) << "the picture differs from the reference: " << made;
 }
 
 }  // namespace export_test

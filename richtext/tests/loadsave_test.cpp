@@ -12,6 +12,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
 #include "richtext/richtext.h"
+#include "testsupport/hostfiles.h"
 #include "testsupport/testdesk.h"
 #include "vrplat/hostpath.h"
 
@@ -380,7 +381,7 @@ TEST_F(LoadSave, ATablesLanguageDriverConvertsTheCharacters) {
 
   desk->setSession(nullptr);
   VNMexit(session);
-  (void)system(("rm -rf '" + root + "'").c_str());
+  vrtest::RemoveScratchFolder(root);
   APfini(desk->window());
 }
 

@@ -13,6 +13,7 @@
 #include "coresvc/errstack.h"
 #include "coresvc/fonts.h"
 #include "tablegrid/tablegrid.h"
+#include "testsupport/hostfiles.h"
 #include "testsupport/testdesk.h"
 #include "testsupport/zqetables.h"
 #include "tgview.h"
@@ -37,10 +38,8 @@ class ViewTest : public ::testing::Test {
     static const bool fonts = fonInitFonts(nullptr) == 0;
     ASSERT_TRUE(fonts);
     ASSERT_EQ(0, txtInit(0));
-    char pattern[] = "/tmp/vrtgXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    hostRoot = pattern;
-    ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work' '" + hostRoot + "/priv'").c_str()));
+    hostRoot = vrtest::MakeScratchFolder("vrtg", {"work", "priv"});
+    ASSERT_FALSE(hostRoot.empty());
     work = vrplat::DosPathOf(hostRoot + "/work");
     priv = vrplat::DosPathOf(hostRoot + "/priv");
     desk->setWorkingDir(work);
@@ -72,7 +71,7 @@ class ViewTest : public ::testing::Test {
     desk->setSession(nullptr);
     vrplat::uidriver::ClearDialogRules();
     vrplat::headless::ClearMessageBoxRules();
-    (void)system(("rm -rf '" + hostRoot + "'").c_str());
+    vrtest::RemoveScratchFolder(hostRoot);
     APfini(desk->window());
     desk.reset();
   }

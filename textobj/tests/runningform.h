@@ -12,6 +12,7 @@
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/runmode.h"
+#include "testsupport/hostfiles.h"
 #include "testsupport/zqetables.h"
 #include "textfixture.h"
 #include "vrplat/hostpath.h"
@@ -26,10 +27,8 @@ class RunningForm : public textfixture::TextTest {
  protected:
   void SetUp() override {
     TextTest::SetUp();
-    char pattern[] = "/tmp/vrfeXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    hostRoot = pattern;
-    ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work' '" + hostRoot + "/priv'").c_str()));
+    hostRoot = vrtest::MakeScratchFolder("vrfe", {"work", "priv"});
+    ASSERT_FALSE(hostRoot.empty());
     work = vrplat::DosPathOf(hostRoot + "/work");
     desk->setWorkingDir(work);
     desk->setPrivateDir(vrplat::DosPathOf(hostRoot + "/priv"));
@@ -60,7 +59,7 @@ class RunningForm : public textfixture::TextTest {
     if (session) VNMexit(session);
     desk->setSession(nullptr);
     TextTest::TearDown();
-    (void)system(("rm -rf '" + hostRoot + "'").c_str());
+    vrtest::RemoveScratchFolder(hostRoot);
   }
   // An edit field bound to a column (bound with the table open).
   FormField* bind(FormField* f, std::uint16_t column) {

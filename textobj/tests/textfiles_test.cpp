@@ -6,6 +6,7 @@
 
 #include "coresvc/fsselect.h"
 #include "layoutrt/commands.h"
+#include "testsupport/hostfiles.h"
 #include "textfixture.h"
 #include "vrplat/hostpath.h"
 
@@ -23,16 +24,15 @@ class TextFiles : public TextTest {
  protected:
   void SetUp() override {
     TextTest::SetUp();
-    char pattern[] = "/tmp/vrtfXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    host = pattern;
+    host = vrtest::MakeScratchFolder("vrtf");
+    ASSERT_FALSE(host.empty());
     FSsetSelectSeam(chooseFile);
   }
   void TearDown() override {
     FSsetSelectSeam(nullptr);
     gChosen = nullptr;
     TextTest::TearDown();
-    (void)std::system(("rm -rf '" + host + "'").c_str());
+    vrtest::RemoveScratchFolder(host);
   }
   int command(UIManager* d, std::uint32_t id, const char* file) {
     const std::string name = vrplat::DosPathOf(host + "/" + file);

@@ -15,6 +15,7 @@
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
+#include "testsupport/hostfiles.h"
 #include "testsupport/testdesk.h"
 #include "testsupport/zqetables.h"
 #include "uidriver/uidriver.h"
@@ -28,10 +29,8 @@ class XferTest : public ::testing::Test {
     desk = std::make_unique<vrtest::TestDesktop>();
     APinit(desk->window());
     app = AppGetInfo();
-    char pattern[] = "/tmp/vrxfXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    hostRoot = pattern;
-    ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work' '" + hostRoot + "/priv'").c_str()));
+    hostRoot = vrtest::MakeScratchFolder("vrxf", {"work", "priv"});
+    ASSERT_FALSE(hostRoot.empty());
     work = vrplat::DosPathOf(hostRoot + "/work");
     priv = vrplat::DosPathOf(hostRoot + "/priv");
     desk->setWorkingDir(work);
@@ -53,7 +52,7 @@ class XferTest : public ::testing::Test {
     desk->setSession(nullptr);
     vrplat::uidriver::ClearDialogRules();
     vrplat::headless::ClearMessageBoxRules();
-    (void)system(("rm -rf '" + hostRoot + "'").c_str());
+    vrtest::RemoveScratchFolder(hostRoot);
     APfini(desk->window());
     desk.reset();
   }

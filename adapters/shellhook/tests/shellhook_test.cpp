@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "shellhook.h"
+#include "testsupport/hostfiles.h"
 
 namespace shellhook_test {
 
@@ -115,12 +116,6 @@ TEST(DocumentMenu, TheSelectionsLimitAndTheVerbsRefused) {
 
 // ---- registration ----------------------------------------------------------------------------
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 void Write(const std::string& path, const std::string& text) {
   std::string dir = path.substr(0, path.find_last_of('/'));
   std::system(("mkdir -p '" + dir + "'").c_str());
@@ -138,7 +133,8 @@ void Snapshot(const std::string& root, const std::string& below, std::map<std::s
     struct stat st{};
     stat((root + path).c_str(), &st);
     if (S_ISDIR(st.st_mode)) Snapshot(root, path, out);
-    else (*out)[path] = Read(root + path);
+    else
+      (*out)[path] = vrtest::ReadHostFile(root + path);
   }
   closedir(d);
 }
@@ -220,7 +216,7 @@ TEST_F(Registration, UnregisteringRemovesOnlyWhatIsOurs) {
         "[Added Associations]\napplication/x-vandrel-table=other.desktop;\n"
         "[Default Applications]\napplication/vnd.sqlite3=other.desktop;\n");
   ASSERT_EQ(S_OK, shellhook::RegisterTypes(module, home));
-  std::string list = Read(home + "/applications/mimeapps.list");
+  std::string list = vrtest::ReadHostFile(home + "/applications/mimeapps.list");
   EXPECT_NE(std::string::npos, list.find("application/vnd.sqlite3=other.desktop;\n"));
   EXPECT_NE(std::string::npos, list.find("application/x-vandrel-table=vandrel.desktop;\n"));
   // The user later lists another program beside ours for the reports.

@@ -350,13 +350,17 @@ constexpr int kErrStopped = 34864;
 constexpr int kErrNotRunMode = 33093;
 constexpr int kErrNotBuilt = 36001;  // "... is not available in this edition yet"
 
-// Logging and failing; arguments by the placeholders of the message text.
+// Logging and failing; arguments by the placeholders of the message text. The first family
+// fails as it logs: an error unwinds the method, a warning or a log entry does when warnings
+// are trapped.
 [[noreturn]] KXAPI void kelTFError(int category, int code, ...);
 KXAPI void kelTFWarning(int category, int code, ...);
 KXAPI void kelTFLog(int category, int code, ...);
-KXAPI void kelTFXError(int category, int code, ...);
-KXAPI void kelTFXWarning(int category, int code, ...);
-KXAPI void kelTFXLog(int category, int code, ...);
+// The recording family only puts the entry on the error stack (an error as an error, a warning
+// or a log entry as an error when warnings are trapped) and returns: its caller fails later.
+KXAPI void kelTFRecordError(int category, int code, ...);
+KXAPI void kelTFRecordWarning(int category, int code, ...);
+KXAPI void kelTFRecordLog(int category, int code, ...);
 KXAPI void kelSysWarn(int code);
 [[noreturn]] KXAPI void kelTFError1(int code, const char* file, int line);
 KXAPI void ErrorVLogNoFormat(std::uint32_t object, int severity, int code, const char* text);

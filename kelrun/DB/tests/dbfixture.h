@@ -23,6 +23,7 @@
 #include "coresvc/fmtcat.h"
 #include "kelexec/kelexec.h"
 #include "testsupport/exectest.h"
+#include "testsupport/hostfiles.h"
 #include "testsupport/zqebatch.h"
 #include "testsupport/zqetables.h"
 #include "DB/keldb.h"
@@ -63,10 +64,8 @@ class DbObjectTest : public kxtest::ExecTest {
  protected:
   void SetUp() override {
     ExecTest::SetUp();
-    char pattern[] = "/tmp/keldbXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    hostRoot = pattern;
-    ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work' '" + hostRoot + "/priv'").c_str()));
+    hostRoot = vrtest::MakeScratchFolder("keldb", {"work", "priv"});
+    ASSERT_FALSE(hostRoot.empty());
     // The engine keeps its users' file in the folder it runs in: the test's own folder, so that
     // nothing is left where the tests are started.
     char cwd[4096] = {};
@@ -93,7 +92,7 @@ class DbObjectTest : public kxtest::ExecTest {
     desk->setSession(nullptr);
     app()->session = nullptr;
     if (!startDir.empty() && chdir(startDir.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << startDir;
-    (void)system(("rm -rf '" + hostRoot + "'").c_str());
+    vrtest::RemoveScratchFolder(hostRoot);
     ExecTest::TearDown();
   }
 

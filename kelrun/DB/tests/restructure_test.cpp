@@ -11,6 +11,7 @@
 #include "dbfixture.h"
 #include "dbscript.h"
 #include "kelrun/RTL/dynarray.h"
+#include "testsupport/hostfiles.h"
 #include "testsupport/zqetables.h"
 
 namespace keldbtest {
@@ -108,7 +109,7 @@ class RestructureTest : public DbObjectTest {
     const std::string ready = hostRoot + "/ready";
     std::string own;
     std::getline(std::ifstream(ready), own);
-    if (own.rfind("/tmp/keldb", 0) == 0) (void)system(("rm -rf '" + own + "'").c_str());
+    if (own.rfind("/tmp/keldb", 0) == 0) vrtest::RemoveScratchFolder(own);
     unlink(ready.c_str());
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }

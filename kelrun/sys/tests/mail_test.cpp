@@ -14,31 +14,12 @@
 #include "coresvc/mailwrap.h"
 #include "envrecorder.h"
 #include "sysscript.h"
+#include "testsupport/hostfiles.h"
 #include "vrplat/hostpath.h"
 #include "win32/profile.h"
 
 namespace kelsystest {
 namespace mail_test {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << bytes;
-}
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> out;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') out.push_back(e->d_name);
-    closedir(d);
-  }
-  return out;
-}
 
 class MailScript : public DbObjectTest {
  protected:
@@ -61,8 +42,10 @@ class MailScript : public DbObjectTest {
     WriteProfileStringA("Mail", "From", "Office Clerk <clerk@example.org>");
   }
   void Deliver(const std::string& name, const std::string& subject, const std::string& body = "Text.\r\n") {
-    WriteAll(inbox + "/new/" + name, "From: Ann Lee <ann@example.org>\r\nTo: clerk@example.org, bob@example.org\r\n"
-                                     "Subject: " + subject + "\r\n\r\n" + body);
+    vrtest::WriteHostFile(inbox + "/new/" + name,
+                          "From: Ann Lee <ann@example.org>\r\nTo: clerk@example.org, bob@example.org\r\n"
+                          "Subject: " +
+                              subject + "\r\n\r\n" + body);
   }
   std::string outbox, inbox;
 };
@@ -144,14 +127,14 @@ TEST_F(MailScript, SendingWithoutRecipientsRaisesTheMailCode) {
   Script s(kSource);
   DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ("<failed 39197>", s.text("sendTo", ""));
-  EXPECT_TRUE(Names(outbox).empty());
+  EXPECT_TRUE(vrtest::HostFolderNames(outbox).empty());
 }
 
 TEST_F(MailScript, AttachmentPositionsAndIndexes) {
   Script s(kSource);
   DBSCRIPT_ASSERT_COMPILED(s);
   const std::string file = hostRoot + "/work/notes.txt";
-  WriteAll(file, "notes");
+  vrtest::WriteHostFile(file, "notes");
   const std::string dos = vrplat::DosPathOf(file);
   // displayPos 1 is the text's first place, 0 no place; without a moniker the path stands alone.
   EXPECT_EQ("first@1;second@0;@0;3", s.text("positions", dos.c_str()));
@@ -184,7 +167,7 @@ TEST_F(MailScript, ADuplicatedValueHasAMessageOfItsOwn) {
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
   const std::string file = hostRoot + "/work/ledger.bin";
-  WriteAll(file, "ledger");
+  vrtest::WriteHostFile(file, "ledger");
   kctest::Module& module = *s.module;
   std::uint32_t first = 0, second = 0, blank = 0, path = 0, result = 0;
   kelDatum* m = module.scratch(kelClassMail, &first);
@@ -251,34 +234,34 @@ TEST_F(MailScript, AMessageSentWithAnAttachmentIsReadBackWithTheSameBytes) {
   std::string bytes;
   for (int i = 0; i < 256; ++i) bytes += char(255 - i);
   const std::string file = hostRoot + "/work/ledger.dat";
-  WriteAll(file, bytes);
+  vrtest::WriteHostFile(file, bytes);
   {
     std::vector<std::string> marks;
     EnvRecorder saves(&marks);
     ASSERT_EQ("sent", s.text("sendFile", vrplat::DosPathOf(file).c_str()));
     EXPECT_EQ((std::vector<std::string>{"save", "restore"}), marks);  // around the send
   }
-  std::vector<std::string> written = Names(outbox);
+  std::vector<std::string> written = vrtest::HostFolderNames(outbox);
   ASSERT_EQ(1u, written.size());
-  const std::string text = ReadAll(outbox + "/" + written[0]);
+  const std::string text = vrtest::ReadHostFile(outbox + "/" + written[0]);
   EXPECT_NE(std::string::npos, text.find("Content-Type: multipart/mixed")) << text;
   EXPECT_NE(std::string::npos, text.find("filename=ledger.bin")) << text;
   EXPECT_NE(std::string::npos, text.find("From: Office Clerk <clerk@example.org>")) << text;
   // Delivered into the inbox, the message reads back with its attachment's bytes.
-  WriteAll(inbox + "/new/1700000100.D.host", text);
+  vrtest::WriteHostFile(inbox + "/new/1700000100.D.host", text);
   const std::string read = s.text("read", "1700000100.D.host");
   EXPECT_EQ(0u, read.find("Ledger|See the ledger.|Office Clerk|SMTP:clerk@example.org|1|ledger.bin|")) << read;
   std::string host;
   ASSERT_TRUE(vrplat::HostPathOf(read.substr(read.find_last_of('|') + 1).c_str(), host));
-  EXPECT_EQ(bytes, ReadAll(host));
-  EXPECT_EQ(1u, Names(inbox + "/cur").size());  // read: no longer new
+  EXPECT_EQ(bytes, vrtest::ReadHostFile(host));
+  EXPECT_EQ(1u, vrtest::HostFolderNames(inbox + "/cur").size());  // read: no longer new
 }
 
 // The mail session itself, where the script methods do not reach its answers.
 TEST_F(MailScript, TheSessionsCodesAndTheTextsTheyShow) {
   Configure();
   const std::string book = hostRoot + "/book.txt";
-  WriteAll(book, "Ann Lee <ann@example.org>\nAnna Berg <anna@example.org>\n");
+  vrtest::WriteHostFile(book, "Ann Lee <ann@example.org>\nAnna Berg <anna@example.org>\n");
   WriteProfileStringA("Mail", "AddressBook", vrplat::DosPathOf(book).c_str());
   APInfo* app = AppGetInfo();
   MAILWrapper mail(desk->window());
@@ -297,7 +280,7 @@ TEST_F(MailScript, TheSessionsCodesAndTheTextsTheyShow) {
   }
   // An attachment at the end of the note text is sent at no particular place.
   const std::string file = hostRoot + "/work/a.txt";
-  WriteAll(file, "a");
+  vrtest::WriteHostFile(file, "a");
   ASSERT_EQ(0u, mail.setMessageText("Hello"));
   ASSERT_EQ(0u, mail.addFile(vrplat::DosPathOf(file).c_str(), "a.txt", 5));
   ASSERT_EQ(0u, mail.addAddress("ann@example.org", MAPI_TO));

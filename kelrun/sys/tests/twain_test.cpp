@@ -18,17 +18,11 @@
 #include "envrecorder.h"
 #include "sys/sysvalues.h"
 #include "sysscript.h"
+#include "testsupport/hostfiles.h"
 #include "vrplat/hostpath.h"
 
 namespace kelsystest {
 namespace twain_test {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 DWORD NewestCode() {
   DWORD code = 0;
@@ -141,10 +135,10 @@ TEST_F(TwainScript, AnAcquisitionGivesAPictureOfThePagesSize) {
   // The test backend's page: 80 by 100 mm at 50 dots an inch.
   const std::string graphic = hostRoot + "/work/scan.bmp";
   ASSERT_EQ("scanned", s.text("picture", vrplat::DosPathOf(graphic).c_str()));
-  EXPECT_EQ(std::make_pair(157, 196), BmpSize(ReadAll(graphic)));
+  EXPECT_EQ(std::make_pair(157, 196), BmpSize(vrtest::ReadHostFile(graphic)));
   const std::string file = hostRoot + "/work/direct.bmp";
   EXPECT_EQ("True", s.text("toFile", vrplat::DosPathOf(file).c_str()));
-  EXPECT_EQ(std::make_pair(157, 196), BmpSize(ReadAll(file)));
+  EXPECT_EQ(std::make_pair(157, 196), BmpSize(vrtest::ReadHostFile(file)));
   EXPECT_EQ("<failed 34840>", s.text("toFile", ""));
 }
 

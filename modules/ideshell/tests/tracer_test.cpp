@@ -18,6 +18,7 @@
 #include "coresvc/printing.h"
 #include "ideshell/ideshell.h"
 #include "kelrun/ui/trace.h"
+#include "testsupport/hostfiles.h"
 #include "testsupport/testdesk.h"
 #include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
@@ -34,10 +35,8 @@ class Tracer : public ::testing::Test {
     desk = std::make_unique<vrtest::TestDesktop>();
     APinit(desk->window());
     app = AppGetInfo();
-    char pattern[] = "/tmp/vrtrXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    hostRoot = pattern;
-    ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work' '" + hostRoot + "/priv'").c_str()));
+    hostRoot = vrtest::MakeScratchFolder("vrtr", {"work", "priv"});
+    ASSERT_FALSE(hostRoot.empty());
     work = vrplat::DosPathOf(hostRoot + "/work");
     desk->setWorkingDir(work);
     desk->setPrivateDir(vrplat::DosPathOf(hostRoot + "/priv"));
@@ -50,7 +49,7 @@ class Tracer : public ::testing::Test {
     RegDeleteKeyA(HKEY_CURRENT_USER, kEngineKey);
     if (session) VNMexit(session);
     desk->setSession(nullptr);
-    (void)system(("rm -rf '" + hostRoot + "'").c_str());
+    vrtest::RemoveScratchFolder(hostRoot);
     APfini(desk->window());
     desk.reset();
   }

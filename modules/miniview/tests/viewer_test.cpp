@@ -17,6 +17,7 @@
 #include "maker/menuflags.h"
 #include "miniview/miniview.h"
 #include "testsupport/droptarget.h"
+#include "testsupport/hostfiles.h"
 #include "testsupport/testdesk.h"
 #include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
@@ -46,10 +47,8 @@ class Viewer : public ::testing::Test {
     desk = std::make_unique<vrtest::TestDesktop>();
     APinit(desk->window());
     app = AppGetInfo();
-    char pattern[] = "/tmp/vrmvXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    hostRoot = pattern;
-    ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work' '" + hostRoot + "/priv' '" + hostRoot + "/other'").c_str()));
+    hostRoot = vrtest::MakeScratchFolder("vrmv", {"work", "priv", "other"});
+    ASSERT_FALSE(hostRoot.empty());
     work = vrplat::DosPathOf(hostRoot + "/work");
     desk->setWorkingDir(work);
     desk->setPrivateDir(vrplat::DosPathOf(hostRoot + "/priv"));
@@ -64,7 +63,7 @@ class Viewer : public ::testing::Test {
     if (session) VNMexit(session);
     desk->setSession(nullptr);
     vrplat::headless::ClearMessageBoxRules();
-    (void)system(("rm -rf '" + hostRoot + "'").c_str());
+    vrtest::RemoveScratchFolder(hostRoot);
     APfini(desk->window());
     desk.reset();
   }

@@ -21,6 +21,7 @@
 #include "coresvc/sqlopts.h"
 #include "coresvc/tablelink.h"
 #include "sqlpad/sqlpad.h"
+#include "testsupport/hostfiles.h"
 #include "testsupport/testdesk.h"
 #include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
@@ -36,10 +37,8 @@ class SqlPad : public ::testing::Test {
     desk = std::make_unique<vrtest::TestDesktop>();
     APinit(desk->window());
     app = AppGetInfo();
-    char pattern[] = "/tmp/vrsqXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    hostRoot = pattern;
-    ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work' '" + hostRoot + "/priv' '" + hostRoot + "/other'").c_str()));
+    hostRoot = vrtest::MakeScratchFolder("vrsq", {"work", "priv", "other"});
+    ASSERT_FALSE(hostRoot.empty());
     work = vrplat::DosPathOf(hostRoot + "/work");
     desk->setWorkingDir(work);
     desk->setPrivateDir(vrplat::DosPathOf(hostRoot + "/priv"));
@@ -55,7 +54,7 @@ class SqlPad : public ::testing::Test {
     if (session) VNMexit(session);
     desk->setSession(nullptr);
     vrplat::headless::ClearMessageBoxRules();
-    (void)system(("rm -rf '" + hostRoot + "'").c_str());
+    vrtest::RemoveScratchFolder(hostRoot);
     APfini(desk->window());
     desk.reset();
   }

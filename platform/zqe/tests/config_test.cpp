@@ -12,6 +12,7 @@
 
 #include "../src/config.h"
 #include "param_slots.h"
+#include "testsupport/hostfiles.h"
 #include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
 
@@ -23,13 +24,6 @@ namespace config_test {
 struct Values : zqetest::ParamSlots {
   Values() : ParamSlots(128) {}
 };
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class Config : public ::testing::Test {
  protected:
@@ -163,7 +157,7 @@ TEST_F(Config, SaveRereadAndReplaceAtomically) {
   odd.Add("KEY=1", "a\\b=c\td 100% \x82t\x82");
   ASSERT_EQ(ZqeCfgAddNode(0, "DRIVERS\\ODD [1]", odd.Count(), odd.descs.data(), odd.block.data()), ZQE_OK);
   ASSERT_EQ(ZqeSaveConfigFile(0, nullptr, 1), ZQE_OK);
-  std::string text = ReadText(file);
+  std::string text = vrtest::ReadHostFile(file);
   EXPECT_NE(text.find("[DATABASES\\WORK\\DB INFO]\nTYPE=STANDARD\nPATH=C:\\WORK\\DATA\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\xC3\xA9t\xC3\xA9"), std::string::npos) << "OEM text is kept as UTF-8";
 
@@ -181,10 +175,10 @@ TEST_F(Config, SaveRereadAndReplaceAtomically) {
   ASSERT_EQ(ZqeCfgDropNode(0, "DATABASES\\WORK"), ZQE_OK);
   ASSERT_EQ(mkdir((file + ".new").c_str(), 0755), 0);
   EXPECT_EQ(ZqeSaveConfigFile(0, nullptr, 1), ZQE_CFGCANNOTWRITE);
-  EXPECT_EQ(ReadText(file), text);
+  EXPECT_EQ(vrtest::ReadHostFile(file), text);
   ASSERT_EQ(rmdir((file + ".new").c_str()), 0);
   ASSERT_EQ(ZqeSaveConfigFile(0, nullptr, 1), ZQE_OK);
-  EXPECT_EQ(ReadText(file).find("WORK"), std::string::npos);
+  EXPECT_EQ(vrtest::ReadHostFile(file).find("WORK"), std::string::npos);
   struct stat st;
   EXPECT_NE(stat((file + ".new").c_str(), &st), 0);
 
@@ -233,7 +227,7 @@ TEST_F(Config, ADamagedFileStopsTheStartAndIsNeverWritten) {
   hZqeCfg cfg = 0;
   ASSERT_EQ(ZqeOpenConfigFile(dosFile.c_str(), ZQE_CFG_WRITE, &cfg), ZQE_OK);
   EXPECT_EQ(ZqeCloseConfigFile(&cfg, 1), ZQE_CFGCANNOTWRITE);
-  EXPECT_EQ(ReadText(file), damaged);
+  EXPECT_EQ(vrtest::ReadHostFile(file), damaged);
   // Saved elsewhere, the defaults are welcome.
   std::string other = vrplat::DosPathOf(dir + "/OTHER.CFG");
   EXPECT_EQ(ZqeSaveConfigFile(0, other.c_str(), 1), ZQE_OK);
@@ -284,7 +278,7 @@ TEST_F(Config, ProjectAliasFilesAndModes) {
   EXPECT_EQ(mode, ZQE_CFGMODE_ALL);
   EXPECT_EQ(ZqeSetProp(kSystemObject, ZQE_PROP_CFGMODE, 3), ZQE_INVALIDPARAM);
   ASSERT_EQ(ZqeSaveConfigFile(0, nullptr, 1), ZQE_OK);
-  std::string text = ReadText(file);
+  std::string text = vrtest::ReadHostFile(file);
   EXPECT_NE(text.find("PUBLIC"), std::string::npos);
   EXPECT_EQ(text.find("PROJ"), std::string::npos);
   // The session's aliases go with it.

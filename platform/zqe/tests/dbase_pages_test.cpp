@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "dbf.h"
+#include "testsupport/hostfiles.h"
 #include "zqe_fixture.h"
 #include "vrplat/lebytes.h"
 
@@ -22,11 +23,6 @@ using namespace zqetest;
 
 DWORD L32(const BYTE* p) { return vrplat::le::Get32(p); }
 WORD L16(const BYTE* p) { return vrplat::le::Get16(p); }
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A tree of an index file as the format lays it out.
 struct Tree {
@@ -84,7 +80,7 @@ std::vector<DWORD> Records(const std::string& f, const Tree& t) {
 // The records of a table in the order an index on 'expr' (for those meeting 'cond') keeps.
 std::vector<DWORD> Sorted(const std::string& path, const std::string& expr, const std::string& cond = "",
                           bool unique = false, bool desc = false) {
-  std::string b = Slurp(path);
+  std::string b = vrtest::ReadHostFile(path);
   const BYTE* p = reinterpret_cast<const BYTE*>(b.data());
   zqe::dbf::Header h;
   EXPECT_EQ(zqe::dbf::ParseHeader(p, b.size(), b.size(), h), ZQE_OK);
@@ -178,7 +174,7 @@ TEST_F(DbasePages, EveryWriteKeepsTheIndexPagesInTheRecordsOrder) {
                       {"BIG", "NAME", "QTY > 500", false, false},
                       {nullptr, "UPPER(NAME)+STR(QTY,6,0)", "", false, false}};
   auto check = [&](const char* when) {
-    std::string mdx = Slurp(dir + "/P.MDX"), ndx = Slurp(dir + "/P.NDX");
+    std::string mdx = vrtest::ReadHostFile(dir + "/P.MDX"), ndx = vrtest::ReadHostFile(dir + "/P.NDX");
     for (const Tag& t : tags) {
       Tree tree = t.name ? MdxTree(mdx, t.name) : NdxTree(ndx);
       EXPECT_EQ(Records(t.name ? mdx : ndx, tree), Sorted(table, t.expr, t.cond, t.unique, t.desc))
@@ -240,12 +236,12 @@ TEST_F(DbasePages, EveryWriteKeepsTheIndexPagesInTheRecordsOrder) {
   writes(4);
   ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_COMMIT), ZQE_OK);
   check("a transaction");
-  std::string before = Slurp(table), mdxBefore = Slurp(dir + "/P.MDX");
+  std::string before = vrtest::ReadHostFile(table), mdxBefore = vrtest::ReadHostFile(dir + "/P.MDX");
   ASSERT_EQ(ZqeBeginTran(db, ZQE_XIL_READCOMMITTED, &x), ZQE_OK);
   writes(5);
   ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_ROLLBACK), ZQE_OK);
-  EXPECT_EQ(Slurp(table).substr(4), before.substr(4));
-  EXPECT_TRUE(Slurp(dir + "/P.MDX") == mdxBefore);
+  EXPECT_EQ(vrtest::ReadHostFile(table).substr(4), before.substr(4));
+  EXPECT_TRUE(vrtest::ReadHostFile(dir + "/P.MDX") == mdxBefore);
   check("a rollback");
   for (WORD i = 1; i <= 5; i++) EXPECT_EQ(Maintained(c, i), 1) << i;
   ZqeCloseCursor(&c);
@@ -264,7 +260,7 @@ TEST_F(DbasePages, AnIndexWhosePagesCannotBeKeptIsReportedOutOfDate) {
   r.PutText(1, "b");
   ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
   // Another program spoils the root page of the first tag.
-  std::string mdx = Slurp(dir + "/D.MDX");
+  std::string mdx = vrtest::ReadHostFile(dir + "/D.MDX");
   DWORD root = MdxTree(mdx, "BYNAME").root;
   ASSERT_NE(root, 0u);
   mdx[size_t(root) * 512] = char(0xFF);
@@ -276,12 +272,12 @@ TEST_F(DbasePages, AnIndexWhosePagesCannotBeKeptIsReportedOutOfDate) {
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(Maintained(c, 1), 0);
   EXPECT_EQ(Maintained(c, 2), 1);
-  std::string now = Slurp(dir + "/D.MDX");
+  std::string now = vrtest::ReadHostFile(dir + "/D.MDX");
   EXPECT_EQ(Records(now, MdxTree(now, "DESC")), (std::vector<DWORD>{1, 2}));
   // Regenerating mends it.
   ASSERT_EQ(ZqeRegenIndexes(c), ZQE_OK);
   EXPECT_EQ(Maintained(c, 1), 1);
-  now = Slurp(dir + "/D.MDX");
+  now = vrtest::ReadHostFile(dir + "/D.MDX");
   EXPECT_EQ(Records(now, MdxTree(now, "BYNAME")), (std::vector<DWORD>{2, 1}));
   ZqeCloseCursor(&c);
 }
@@ -297,7 +293,7 @@ TEST_F(DbasePages, AnAppendGivenUpAfterAnotherProgramsAppendLeavesThatRecord) {
   r.PutText(1, "mine");
   ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
   // Another program appends a record meanwhile.
-  std::string t = Slurp(dir + "/R.DBF");
+  std::string t = vrtest::ReadHostFile(dir + "/R.DBF");
   t.pop_back();
   t += " other   \x1A";
   t[4] = 2;
@@ -306,12 +302,12 @@ TEST_F(DbasePages, AnAppendGivenUpAfterAnotherProgramsAppendLeavesThatRecord) {
   ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);  // record 3
   ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_ROLLBACK), ZQE_OK);
   ZqeCloseCursor(&c);
-  std::string now = Slurp(dir + "/R.DBF");
+  std::string now = vrtest::ReadHostFile(dir + "/R.DBF");
   const size_t head = BYTE(now[8]) | BYTE(now[9]) << 8;
   EXPECT_EQ(BYTE(now[4]), 2);
   EXPECT_EQ(now.substr(head), "*mine     other   \x1A");
   // The record kept has its key, as deleted records do.
-  std::string mdx = Slurp(dir + "/R.MDX");
+  std::string mdx = vrtest::ReadHostFile(dir + "/R.MDX");
   std::vector<DWORD> got = Records(mdx, MdxTree(mdx, "BYNAME"));
   EXPECT_NE(std::find(got.begin(), got.end(), 1u), got.end());
 }
@@ -371,7 +367,7 @@ TEST_F(DbasePages, TwoProcessesAppendingAtOnceLoseNoRecordMemoOrKey) {
   ASSERT_EQ(ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db), ZQE_OK);
   std::vector<DWORD> sorted = Sorted(dir + "/TWO.DBF", "NAME");
   EXPECT_EQ(sorted.size(), 800u);
-  std::string mdx = Slurp(dir + "/TWO.MDX");
+  std::string mdx = vrtest::ReadHostFile(dir + "/TWO.MDX");
   EXPECT_EQ(Records(mdx, MdxTree(mdx, "BYNAME")), sorted);
   hZqeCur c = OpenD("TWO.DBF");
   EXPECT_EQ(Maintained(c, 1), 1);

@@ -12,21 +12,17 @@
 
 #include "dbf.h"
 #include "langdrv.h"
+#include "testsupport/hostfiles.h"
 #include "zqe_fixture.h"
 
 namespace dbase_peers_test {
 
 using namespace zqetest;
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class DbasePeers : public ZqeDir {
  protected:
   void CopyFixture(const char* name) {
-    std::string bytes = ReadBytes(std::string(std::getenv("VR_TEST_DATA")) + "/" + name);
+    std::string bytes = vrtest::ReadHostFile(std::string(std::getenv("VR_TEST_DATA")) + "/" + name);
     ASSERT_FALSE(bytes.empty()) << name;
     std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
   }
@@ -101,7 +97,7 @@ class DbasePeers : public ZqeDir {
                       ":\n print('|'.join(repr(v) if isinstance(v, float) else str(v) for v in r.values()))\" '" +
                       dir + "/" + name + "' > '" + out + "'";
     EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
-    return ReadBytes(out);
+    return vrtest::ReadHostFile(out);
   }
 };
 
@@ -156,8 +152,8 @@ TEST_F(DbasePeers, TablesOfOtherProgramsReadInTheirCodePages) {
   r.Put<double>(2, 1e10);
   EXPECT_EQ(ZqeModifyRecord(c, r.data(), 0), ZQE_INVALIDPARAM);
   ZqeCloseCursor(&c);
-  std::string bytes = ReadBytes(dir + "/GDAL1251.DBF");
-  std::string fixture = ReadBytes(std::string(std::getenv("VR_TEST_DATA")) + "/GDAL1251.DBF");
+  std::string bytes = vrtest::ReadHostFile(dir + "/GDAL1251.DBF");
+  std::string fixture = vrtest::ReadHostFile(std::string(std::getenv("VR_TEST_DATA")) + "/GDAL1251.DBF");
   const size_t headerLength = 32 + 3 * 32 + 1, recordLength = 1 + 80 + 24 + 9;
   EXPECT_EQ(bytes.substr(headerLength + 81, 24), "      12.300000000000000");
   EXPECT_EQ(bytes.substr(headerLength + recordLength, recordLength), fixture.substr(headerLength + recordLength, recordLength));
@@ -222,7 +218,7 @@ TEST_F(DbasePeers, AMemoHoldingTheEndMarkIsRefusedInDbaseIIIAndWholeInIV) {
     ASSERT_EQ(CreateD(k.table, {Fld("NAME", ZQE_FLD_ALPHA, 0, 8), Fld("NOTES", ZQE_FLD_BLOB, ZQE_SUB_MEMO)},
                       {{"LEVEL", k.level}}),
               ZQE_OK);
-    EXPECT_EQ(BYTE(ReadBytes(dir + "/" + k.table)[0]), k.version);
+    EXPECT_EQ(BYTE(vrtest::ReadHostFile(dir + "/" + k.table)[0]), k.version);
     hZqeCur c = OpenD(k.table);
     ASSERT_TRUE(c);
     Rec r(c);
@@ -279,7 +275,7 @@ TEST_F(DbasePeers, TheEngineWritesTheCodePageByteOfItsDriver) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.table);
     ASSERT_EQ(CreateD(k.table, {Fld("NAME", ZQE_FLD_ALPHA, 0, 20)}, {{"LANGDRIVER", k.driver}}), ZQE_OK);
-    EXPECT_EQ(BYTE(ReadBytes(dir + "/" + k.table)[29]), k.codePage);
+    EXPECT_EQ(BYTE(vrtest::ReadHostFile(dir + "/" + k.table)[29]), k.codePage);
     hZqeCur c = OpenD(k.table);
     ASSERT_TRUE(c);
     EXPECT_EQ(DriverOf(c), k.driver);

@@ -8,16 +8,12 @@
 #include <iterator>
 
 #include "../src/cryptvfs.h"
+#include "testsupport/hostfiles.h"
 #include "zqe_fixture.h"
 
 using namespace zqetest;
 
 namespace encryption_test {
-
-std::string FileBytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The password slots of a file's header, without the rights key's.
 std::vector<zqe::KeySlot> PasswordSlots(const std::string& path) {
@@ -114,7 +110,7 @@ TEST_F(Encryption, NoToolReadsAProtectedTableAndEachPasswordOpensIt) {
     r.Put<LONG>(1, 8);
     r.PutText(2, "LoggedSecret9");
     ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
-    std::string log = FileBytesOf(path + "-wal");
+    std::string log = vrtest::ReadHostFile(path + "-wal");
     EXPECT_GT(log.size(), size_t(zqe::kCryptPageSize));
     EXPECT_EQ(log.find("LoggedSecret9"), std::string::npos);
     ZqeCloseCursor(&c);
@@ -129,7 +125,7 @@ TEST_F(Encryption, NoToolReadsAProtectedTableAndEachPasswordOpensIt) {
     EXPECT_EQ(out.find("Confidential42"), std::string::npos);
   }
   for (const std::string& file : {path, path + "-wal"}) {
-    std::string bytes = FileBytesOf(file);
+    std::string bytes = vrtest::ReadHostFile(file);
     for (const char* text : {"Confidential42", "zqe_security", "CREATE TABLE", "Sesame1", "Peek22"})
       EXPECT_EQ(bytes.find(text), std::string::npos) << file << " holds " << text;
   }
@@ -162,7 +158,7 @@ TEST_F(Encryption, NoToolReadsAProtectedTableAndEachPasswordOpensIt) {
   // Pages changed on disk are refused, not read as data.
   ZqeExit();
   {
-    std::string bytes = FileBytesOf(path);
+    std::string bytes = vrtest::ReadHostFile(path);
     size_t header = size_t(BYTE(bytes[20])) | size_t(BYTE(bytes[21])) << 8 | size_t(BYTE(bytes[22])) << 16;
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
     for (size_t at = header + 200; at < bytes.size(); at += zqe::kCryptPageSize) {
@@ -247,7 +243,7 @@ TEST_F(Encryption, TablesMadeFromAProtectedTableAreProtectedAsItIs) {
     EXPECT_TRUE(zqe::IsEncryptedFile(path)) << t;
     std::string out = RunStockShell(path, "SELECT * FROM records");
     EXPECT_NE(out.find("file is not a database"), std::string::npos) << t << ": " << out;
-    EXPECT_EQ(FileBytesOf(path).find("Confidential42"), std::string::npos) << t;
+    EXPECT_EQ(vrtest::ReadHostFile(path).find("Confidential42"), std::string::npos) << t;
     zqe::ForgetFileKey(path);
   }
   Restart("VAULT.DB");
@@ -345,7 +341,7 @@ TEST_F(Encryption, RightsRowsChangedOutsideTheEngineAreRefused) {
   const std::string path = dir + "/VAULT.DB";
   DWORD rights = 0;
   ZqeExit();
-  const std::string original = FileBytesOf(path);
+  const std::string original = vrtest::ReadHostFile(path);
   struct Case {
     const char* what;
     const char* sql;  // run on the decrypted table
@@ -422,7 +418,7 @@ TEST_F(Encryption, PagesOfAnOlderCopyAreNotTheTables) {
   AddNote(8, "Later");
   ZqeDropPassword(nullptr);
   ZqeExit();
-  const std::string now = FileBytesOf(path), then = FileBytesOf(older);
+  const std::string now = vrtest::ReadHostFile(path), then = vrtest::ReadHostFile(older);
   auto headerOf = [](const std::string& b) {
     return size_t(BYTE(b[20])) | size_t(BYTE(b[21])) << 8 | size_t(BYTE(b[22])) << 16;
   };
@@ -447,7 +443,8 @@ TEST_F(Encryption, PagesOfAnOlderCopyAreNotTheTables) {
 TEST_F(Encryption, ATableOfTheEarlierBuildOpensAndIsEncryptedByItsRestructure) {
   // Protected by the i386 build: a plain SQLite file with PBKDF2 hashes, password "Fixture1".
   std::string path = dir + "/SECRET.DB";
-  std::ofstream(path, std::ios::binary) << FileBytesOf(std::string(std::getenv("VR_TEST_DATA")) + "/SECRET.DB");
+  std::ofstream(path, std::ios::binary) << vrtest::ReadHostFile(std::string(std::getenv("VR_TEST_DATA")) +
+                                                                "/SECRET.DB");
   ASSERT_FALSE(zqe::IsEncryptedFile(path));
   DWORD rights = 0;
   EXPECT_EQ(RightsWith("SECRET.DB", nullptr, 0, &rights), ZQE_NOTABLERIGHTS);

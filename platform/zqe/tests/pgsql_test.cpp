@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "testsupport/hostfiles.h"
 #include "testsupport/pgserver.h"
 #include "pgsql.h"
 #include "param_slots.h"
@@ -922,7 +923,7 @@ class PgStatements : public PgDriver {
   }
   void TearDown() override {
     PgDriver::TearDown();
-    (void)system(("rm -rf '" + dir + "'").c_str());
+    vrtest::RemoveScratchFolder(dir);
   }
 };
 

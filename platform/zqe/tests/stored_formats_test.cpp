@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "table_sample.h"
+#include "testsupport/hostfiles.h"
 #include "vrplat/hostpath.h"
 
 using namespace tablesample;
@@ -28,17 +29,6 @@ T Got(T value) {
 }
 
 std::string DataFile(const std::string& name) { return std::string(std::getenv("VR_TEST_DATA")) + "/" + name; }
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 // The configuration names the folder of the lock files (NET DIR), which the engine sets to
 // the home folder of the process that made the file: the i386 file named its own.
@@ -60,9 +50,9 @@ class StoredTables : public ::testing::Test {
     ASSERT_TRUE(mkdtemp(tmpl));
     dir = tmpl;
     for (const char* t : {"ALLTYPES.DB", "CUSTOMER.DB", "SECRET.DB"}) {
-      std::string bytes = ReadText(DataFile(t));
+      std::string bytes = vrtest::ReadHostFile(DataFile(t));
       ASSERT_FALSE(bytes.empty()) << t;
-      WriteText(dir + "/" + t, bytes);
+      vrtest::WriteHostFile(dir + "/" + t, bytes);
     }
     // A rule keeps the host path of the other table: the copies refer to each other.
     for (const char* t : {"ALLTYPES.DB", "CUSTOMER.DB"}) {
@@ -254,7 +244,7 @@ TEST_F(StoredTables, ChecksRulesAndPasswordOfTheI386TablesHold) {
 
 TEST(StoredConfiguration, FileOfTheI386BuildReadsBackAndIsWrittenWithItsBytes) {
   std::string file = vrplat::VandrelHome() + "/zqe.cfg";
-  std::string fixture = WithNetDir(ReadText(DataFile("zqe.cfg")), vrplat::DosPathOf(vrplat::VandrelHome()));
+  std::string fixture = WithNetDir(vrtest::ReadHostFile(DataFile("zqe.cfg")), vrplat::DosPathOf(vrplat::VandrelHome()));
   ASSERT_NE(fixture.find("[DATABASES\\FIXTURE\\DB INFO]"), std::string::npos);
 
   // Written by this build: from the defaults, the alias added and saved.
@@ -262,10 +252,10 @@ TEST(StoredConfiguration, FileOfTheI386BuildReadsBackAndIsWrittenWithItsBytes) {
   ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
   EXPECT_EQ(WriteConfiguration(), ZQE_OK);
   ZqeExit();
-  EXPECT_EQ(ReadText(file), fixture);
+  EXPECT_EQ(vrtest::ReadHostFile(file), fixture);
 
   // Read by this build.
-  WriteText(file, fixture);
+  vrtest::WriteHostFile(file, fixture);
   ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
   ZqeFieldDesc descs[40];
   BYTE values[40 * 128];

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/hostfiles.h"
 #include "zqe_fixture.h"
 
 using namespace zqetest;
@@ -17,17 +18,6 @@ using namespace zqetest;
 namespace tool_readable_test {
 
 std::string Shell(const std::string& path, const std::string& sql) { return RunStockShell(path, sql); }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 class ToolReadable : public ZqeDir {
  protected:
@@ -126,7 +116,7 @@ TEST_F(ToolReadable, StockShellChecksATableWithACaseBlindTextIndex) {
 // it is opened: its rows, row ids and order stay, and the stock shell then checks it.
 TEST_F(ToolReadable, FormerFormIsConvertedOnOpen) {
   for (const char* t : {"ALLTYPES.DB", "CUSTOMER.DB"})
-    WriteFile(PathOf(t), ReadFile(std::string(std::getenv("VR_TEST_DATA")) + "/" + t));
+    vrtest::WriteHostFile(PathOf(t), vrtest::ReadHostFile(std::string(std::getenv("VR_TEST_DATA")) + "/" + t));
   std::string path = PathOf("ALLTYPES.DB");
   EXPECT_NE(Shell(path, "PRAGMA integrity_check"), "ok");  // no such collation sequence
   std::string rows =
@@ -158,7 +148,7 @@ TEST_F(ToolReadable, FormerFormIsConvertedOnOpen) {
 // that can convert it does.
 TEST_F(ToolReadable, UnconvertedFileIsReadInItsFormerForm) {
   for (const char* t : {"ALLTYPES.DB", "CUSTOMER.DB"})
-    WriteFile(PathOf(t), ReadFile(std::string(std::getenv("VR_TEST_DATA")) + "/" + t));
+    vrtest::WriteHostFile(PathOf(t), vrtest::ReadHostFile(std::string(std::getenv("VR_TEST_DATA")) + "/" + t));
   std::string path = PathOf("ALLTYPES.DB");
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
@@ -174,14 +164,14 @@ TEST_F(ToolReadable, UnconvertedFileIsReadInItsFormerForm) {
 
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   if (access(path.c_str(), W_OK) != 0) {  // not when the tests run as root
-    std::string before = ReadFile(path);
+    std::string before = vrtest::ReadHostFile(path);
     ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
     ASSERT_EQ(ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db), ZQE_OK);
     c = Open("ALLTYPES", nullptr, 1);
     EXPECT_EQ(Walk(c, "ByName", 2), order);
     ZqeCloseCursor(&c);
     ZqeExit();
-    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(vrtest::ReadHostFile(path), before);
   }
   ASSERT_EQ(chmod(path.c_str(), 0644), 0);
 

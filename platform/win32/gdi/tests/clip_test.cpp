@@ -2,10 +2,10 @@
 // calls and their answers, a window's visible region, and saved context states.
 #include <gtest/gtest.h>
 #include <functional>
-#include "canvas.h"
+#include "testsupport/canvas.h"
 #include "win32/gdisurface.h"
 
-using namespace gditest;
+using namespace vrtest;
 
 namespace clip_test {
 

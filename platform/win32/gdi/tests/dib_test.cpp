@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 #include <windows.h>
-#include "canvas.h"
+#include "testsupport/canvas.h"
 #include "win32/gdisurface.h"
 
 namespace dib_test {
 
-using gditest::Canvas;
+using vrtest::Canvas;
 
 struct Info {
   BITMAPINFOHEADER header;
@@ -206,7 +206,7 @@ TEST(DibHeaders, ExtremeHeightsAndOffsetsAreRefused) {
               0)
         << sourceY;
   }
-  EXPECT_EQ(canvas.Count(gditest::kWhite), 4);
+  EXPECT_EQ(canvas.Count(vrtest::kWhite), 4);
 }
 
 // The reader of packed DIBs from outside: a sound picture gives where its parts lie; a header

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <string>
-#include "canvas.h"
+#include "testsupport/canvas.h"
 
-using namespace gditest;
+using namespace vrtest;
 
 namespace draw3d_test {
 

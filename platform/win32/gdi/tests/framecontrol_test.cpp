@@ -3,9 +3,9 @@
 // transparent.
 #include <gtest/gtest.h>
 #include <map>
-#include "canvas.h"
+#include "testsupport/canvas.h"
 
-using namespace gditest;
+using namespace vrtest;
 
 namespace framecontrol_test {
 

@@ -1,9 +1,9 @@
 // Mapping modes: the fixed modes at 96 dpi, window and viewport origins and extents,
 // the isotropic adjustment, and drawing through the mapping.
 #include <gtest/gtest.h>
-#include "canvas.h"
+#include "testsupport/canvas.h"
 
-using namespace gditest;
+using namespace vrtest;
 
 namespace mapping_test {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "canvas.h"
+#include "testsupport/canvas.h"
 #include "win32/metafile.h"
 
-using namespace gditest;
+using namespace vrtest;
 
 namespace metafile_test {
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
-#include "canvas.h"
+#include "testsupport/canvas.h"
 
-using namespace gditest;
+using namespace vrtest;
 
 namespace palette_test {
 

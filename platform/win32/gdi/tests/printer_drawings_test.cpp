@@ -7,7 +7,7 @@
 #include "win32/errors.h"
 #include "win32/gdisurface.h"
 #include "win32/testhooks.h"
-#include "canvas.h"
+#include "testsupport/canvas.h"
 
 namespace printer_drawings_test {
 
@@ -579,7 +579,7 @@ TEST(PrinterDrawings, TurnedTextsAreKeptAsText) {
   vrplat::gdi::PrintedPage kept;
   ASSERT_TRUE(vrplat::gdi::GetPrintedPage(painted.dc, 0, kept));
   int scale = GetDeviceCaps(painted.dc, LOGPIXELSX) / vrplat::gdi::PrinterPictureDpi();
-  gditest::Canvas same(kept.width, kept.height);
+  vrtest::Canvas same(kept.width, kept.height);
   TurnedUpAt(same.dc, scale);
   size_t differing = 0, inked = 0;
   for (size_t i = 0; i < size_t(kept.width) * size_t(kept.height); i++) {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
-#include "canvas.h"
+#include "testsupport/canvas.h"
 #include "win32/errors.h"
 
-using namespace gditest;
+using namespace vrtest;
 
 namespace region_test {
 

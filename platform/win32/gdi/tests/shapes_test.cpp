@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include <array>
-#include "canvas.h"
+#include "testsupport/canvas.h"
 
-using namespace gditest;
+using namespace vrtest;
 
 namespace shapes_test {
 

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "testsupport/hostfiles.h"
 #include "win32/errors.h"
 #include "vrplat/hostpath.h"
 #include "win32/profile.h"
@@ -22,18 +23,6 @@ std::string HostOf(const char* dos) {
   std::string host;
   EXPECT_TRUE(vrplat::HostPathOf(dos, host)) << dos;
   return host;
-}
-
-void WriteFile(const std::string& host, const std::string& text) {
-  std::ofstream f(host, std::ios::binary | std::ios::trunc);
-  f << text;
-}
-
-std::string ReadFile(const std::string& host) {
-  std::ifstream f(host, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 bool Exists(const std::string& host) {
@@ -55,21 +44,21 @@ class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     file_ = HostOf("C:\\WINDOWS\\TEST.INI");
-    WriteFile(file_,
-              "; settings of the test\r\n"
-              "[Colors]\r\n"
-              "Background = \"blue\"  \r\n"
-              "Foreground=red\n"
-              "  Quoted='single'\r\n"
-              "Empty=\r\n"
-              "NoEquals\r\n"
-              "; Comment=not a key\r\n"
-              "\r\n"
-              "[Sizes]\r\n"
-              "Width=640\r\n"
-              "Negative=-12\r\n"
-              "Junk=12abc\r\n"
-              "Hex=0x10\r\n");
+    vrtest::WriteHostFile(file_,
+                          "; settings of the test\r\n"
+                          "[Colors]\r\n"
+                          "Background = \"blue\"  \r\n"
+                          "Foreground=red\n"
+                          "  Quoted='single'\r\n"
+                          "Empty=\r\n"
+                          "NoEquals\r\n"
+                          "; Comment=not a key\r\n"
+                          "\r\n"
+                          "[Sizes]\r\n"
+                          "Width=640\r\n"
+                          "Negative=-12\r\n"
+                          "Junk=12abc\r\n"
+                          "Hex=0x10\r\n");
   }
   void TearDown() override { std::remove(file_.c_str()); }
 
@@ -152,7 +141,7 @@ TEST_F(ProfileTest, WritesKeepTheLayout) {
   ASSERT_TRUE(WritePrivateProfileStringA("Colors", "Border", "1", "test.ini"));
   ASSERT_TRUE(WritePrivateProfileStringA("Sizes", "Junk", nullptr, "test.ini"));
   ASSERT_TRUE(WritePrivateProfileStringA("Fonts", "Face", "Arial", "test.ini"));
-  EXPECT_EQ(ReadFile(file_),
+  EXPECT_EQ(vrtest::ReadHostFile(file_),
             "; settings of the test\r\n"
             "[Colors]\r\n"
             "Background = \"blue\"  \r\n"
@@ -171,7 +160,7 @@ TEST_F(ProfileTest, WritesKeepTheLayout) {
             "Face=Arial\r\n");
   EXPECT_EQ(Get("Colors", "Foreground"), "green");
   ASSERT_TRUE(WritePrivateProfileStringA("Colors", nullptr, nullptr, "test.ini"));  // the whole section
-  EXPECT_EQ(ReadFile(file_),
+  EXPECT_EQ(vrtest::ReadHostFile(file_),
             "; settings of the test\r\n"
             "[Sizes]\r\n"
             "Width=640\r\n"
@@ -204,7 +193,7 @@ TEST_F(ProfileTest, NewFilesErrorsAndTheWindowsProfile) {
   ASSERT_TRUE(WritePrivateProfileStringA("S", "k", nullptr, "Fresh.ini"));
   EXPECT_FALSE(Exists(created));
   ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "v", "Fresh.ini"));
-  EXPECT_EQ(ReadFile(created), "[S]\r\nk=v\r\n");
+  EXPECT_EQ(vrtest::ReadHostFile(created), "[S]\r\nk=v\r\n");
   EXPECT_EQ(Get("s", "K", "", "FRESH.INI"), "v");
   std::remove(created.c_str());
   // No temporary files are left beside the profiles.
@@ -235,7 +224,7 @@ TEST_F(ProfileTest, NewFilesErrorsAndTheWindowsProfile) {
 TEST(ProfileUnreadable, WritesAreRefusedAndTheFileIsLeft) {
   std::string folder = HostOf("C:\\WINDOWS\\FOLDER.INI");
   ASSERT_TRUE(mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST);
-  WriteFile(folder + "/inside.txt", "kept");
+  vrtest::WriteHostFile(folder + "/inside.txt", "kept");
   char buf[16];
   EXPECT_EQ(GetPrivateProfileStringA("S", "k", "def", buf, sizeof buf, "folder.ini"), 3u);
   EXPECT_STREQ(buf, "def");
@@ -245,19 +234,19 @@ TEST(ProfileUnreadable, WritesAreRefusedAndTheFileIsLeft) {
   SetLastError(0);
   EXPECT_FALSE(WritePrivateProfileSectionA("S", "k=v\0", "folder.ini"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-  EXPECT_EQ(ReadFile(folder + "/inside.txt"), "kept");
+  EXPECT_EQ(vrtest::ReadHostFile(folder + "/inside.txt"), "kept");
   std::remove((folder + "/inside.txt").c_str());
   EXPECT_EQ(rmdir(folder.c_str()), 0);
 }
 
 TEST(ProfileDuplicates, FirstSectionAndFirstKeyWin) {
   std::string host = HostOf("C:\\WINDOWS\\DUP.INI");
-  WriteFile(host, "[A]\nk=1\nk=2\n[a]\nk=3\nj=4\n");
+  vrtest::WriteHostFile(host, "[A]\nk=1\nk=2\n[a]\nk=3\nj=4\n");
   char buf[16];
   GetPrivateProfileStringA("A", "k", "", buf, sizeof buf, "dup.ini");
   EXPECT_STREQ(buf, "1");
   ASSERT_TRUE(WritePrivateProfileStringA("A", "k", "9", "dup.ini"));
-  EXPECT_EQ(ReadFile(host), "[A]\r\nk=9\r\nk=2\r\n[a]\r\nk=3\r\nj=4\r\n");
+  EXPECT_EQ(vrtest::ReadHostFile(host), "[A]\r\nk=9\r\nk=2\r\n[a]\r\nk=3\r\nj=4\r\n");
   std::remove(host.c_str());
 }
 

@@ -9,6 +9,7 @@
 #include "win32/errors.h"
 #include "win32/module.h"
 #include "win32/resource.h"
+#include "testsupport/resmodules.h"
 #include "vrplat/lebytes.h"
 
 namespace resources_test {
@@ -21,21 +22,7 @@ std::string Bytes(HMODULE module, HRSRC info) {
   return p ? std::string(p, SizeofResource(module, info)) : std::string("<null>");
 }
 
-class ResourcesTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    system_ = LoadLibraryA("VRRES09.DLL");
-    test_ = LoadLibraryA("VRRESTST.DLL");
-  }
-  void SetUp() override {
-    ASSERT_NE(system_, nullptr) << "VRRES09.DLL: " << GetLastError();
-    ASSERT_NE(test_, nullptr) << "VRRESTST.DLL: " << GetLastError();
-  }
-  static HMODULE system_;
-  static HMODULE test_;
-};
-HMODULE ResourcesTest::system_ = nullptr;
-HMODULE ResourcesTest::test_ = nullptr;
+class ResourcesTest : public vrtest::ResourceModulesTest {};
 
 // A control of a dialog template, as the dialog builder reads it.
 struct TemplateItem {

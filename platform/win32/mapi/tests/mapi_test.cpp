@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mailstore.h"
+#include "testsupport/hostfiles.h"
 #include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
 #include "win32/mapi.h"
@@ -22,26 +23,6 @@
 #include <gmime/gmime.h>
 
 namespace mapi_test {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << bytes;
-}
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> out;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') out.push_back(e->d_name);
-    closedir(d);
-  }
-  return out;
-}
 
 class MailLibrary : public ::testing::Test {
  protected:
@@ -60,7 +41,7 @@ class MailLibrary : public ::testing::Test {
     WriteProfileStringA("Mail", "FromName", "Office Clerk");
   }
   std::string OnlyOutboxFile() {
-    std::vector<std::string> names = Names(outbox);
+    std::vector<std::string> names = vrtest::HostFolderNames(outbox);
     EXPECT_EQ(1u, names.size());
     return names.empty() ? std::string() : outbox + "/" + names[0];
   }
@@ -94,7 +75,7 @@ TEST_F(MailLibrary, AMessageWithAnAttachmentIsWrittenAsMimeWithTheSameBytes) {
   for (int i = 0; i < 256; ++i) bytes += char(i);
   bytes += std::string("\r\n.\r\nFrom the end\n", 17);
   const std::string file = root + "/ledger.bin";
-  WriteAll(file, bytes);
+  vrtest::WriteHostFile(file, bytes);
   const std::string dos = vrplat::DosPathOf(file);
   LHANDLE session = 0;
   ASSERT_EQ(SUCCESS_SUCCESS, MAPILogon(0, nullptr, const_cast<LPSTR>("secret"), 0, 0, &session));
@@ -115,7 +96,7 @@ TEST_F(MailLibrary, AMessageWithAnAttachmentIsWrittenAsMimeWithTheSameBytes) {
   EXPECT_EQ(SUCCESS_SUCCESS, MAPILogoff(session, 0, 0, 0));
 
   const std::string written = OnlyOutboxFile();
-  const std::string text = ReadAll(written);
+  const std::string text = vrtest::ReadHostFile(written);
   EXPECT_EQ(std::string::npos, text.find("secret"));
   GMimeStream* stream = g_mime_stream_mem_new_with_buffer(text.data(), text.size());
   GMimeParser* parser = g_mime_parser_new_with_stream(stream);
@@ -153,7 +134,7 @@ TEST_F(MailLibrary, AMessageWithAnAttachmentIsWrittenAsMimeWithTheSameBytes) {
 TEST_F(MailLibrary, AttachmentsAreOpenedOnlyAsTheFilesNamed) {
   Configure();
   const std::string real = root + "/real.txt";
-  WriteAll(real, "private");
+  vrtest::WriteHostFile(real, "private");
   symlink(real.c_str(), (root + "/link.txt").c_str());
   mkdir((root + "/folder").c_str(), 0700);
   struct Case {
@@ -174,13 +155,14 @@ TEST_F(MailLibrary, AttachmentsAreOpenedOnlyAsTheFilesNamed) {
     m.lpFiles = &f;
     EXPECT_EQ(c.expected, MAPISendMail(0, 0, &m, 0, 0)) << c.file;
   }
-  EXPECT_TRUE(Names(outbox).empty());
+  EXPECT_TRUE(vrtest::HostFolderNames(outbox).empty());
 }
 
 TEST_F(MailLibrary, RecipientsMustResolveAndHaveAClass) {
   Configure();
   const std::string book = root + "/book.txt";
-  WriteAll(book, "# the office\nAnn Lee <ann@example.org>\nAnna Berg <anna@example.org>, Bob <bob@example.org>\n");
+  vrtest::WriteHostFile(
+      book, "# the office\nAnn Lee <ann@example.org>\nAnna Berg <anna@example.org>, Bob <bob@example.org>\n");
   WriteProfileStringA("Mail", "AddressBook", book.c_str());
   struct Case {
     const char* name;
@@ -210,7 +192,7 @@ TEST_F(MailLibrary, RecipientsMustResolveAndHaveAClass) {
   }
   MapiMessage none{};
   EXPECT_EQ(MAPI_E_INVALID_RECIPS, MAPISendMail(0, 0, &none, 0, 0));
-  EXPECT_TRUE(Names(outbox).empty());
+  EXPECT_TRUE(vrtest::HostFolderNames(outbox).empty());
   int local = 0;
   EXPECT_EQ(MAPI_E_FAILURE, MAPIFreeBuffer(&local));
 }
@@ -222,7 +204,7 @@ TEST_F(MailLibrary, TheAddressBookDialogFillsTheListsFromTheBook) {
   ui::Install();
   Configure();
   const std::string book = root + "/book.txt";
-  WriteAll(book, "Ann Lee <ann@example.org>\nbob@example.org\nCarl <carl@example.org>\n");
+  vrtest::WriteHostFile(book, "Ann Lee <ann@example.org>\nbob@example.org\nCarl <carl@example.org>\n");
   WriteProfileStringA("Mail", "AddressBook", book.c_str());
   auto choose = [](int entry, int button) {
     return ui::Run([entry, button](HWND d) {
@@ -277,7 +259,7 @@ TEST_F(MailLibrary, TheMailDialogSendsTheMessageAsTheUserLeftIt) {
   ui::Install();
   Configure();
   const std::string file = root + "/notes.txt";
-  WriteAll(file, "notes");
+  vrtest::WriteHostFile(file, "notes");
   const std::string dos = vrplat::DosPathOf(file);
   MapiRecipDesc to = Recipient(MAPI_TO, "Ann Lee");
   to.lpszAddress = const_cast<LPSTR>("SMTP:ann@example.org");
@@ -306,7 +288,7 @@ TEST_F(MailLibrary, TheMailDialogSendsTheMessageAsTheUserLeftIt) {
   EXPECT_EQ("Ann Lee <ann@example.org>", shownTo);
   EXPECT_EQ("notes.txt", shownFiles);
   vrmapi::Incoming sent;
-  ASSERT_TRUE(vrmapi::ParseMessage(ReadAll(OnlyOutboxFile()), true, &sent));
+  ASSERT_TRUE(vrmapi::ParseMessage(vrtest::ReadHostFile(OnlyOutboxFile()), true, &sent));
   EXPECT_EQ("Final", sent.subject);
   EXPECT_EQ("Hello", sent.text.substr(0, 5));
   ASSERT_EQ(2u, sent.recipients.size());
@@ -318,14 +300,15 @@ TEST_F(MailLibrary, TheMailDialogSendsTheMessageAsTheUserLeftIt) {
   unlink(OnlyOutboxFile().c_str());
   ui::AddDialogRule({"Draft", 0}, {ui::PressButton(IDCANCEL)}, true);
   EXPECT_EQ(ULONG(MAPI_USER_ABORT), MAPISendMail(0, 0, &m, MAPI_DIALOG, 0));
-  EXPECT_TRUE(Names(outbox).empty());
+  EXPECT_TRUE(vrtest::HostFolderNames(outbox).empty());
   ui::ClearDialogRules();
 }
 
 TEST_F(MailLibrary, TheWrittenMessageIsHandedToTheProgramOfTheSetUp) {
   Configure();
   const std::string program = root + "/deliver", args = root + "/args", input = root + "/input";
-  WriteAll(program, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + args + "'\ncat > '" + input + "'\nexit \"${DELIVER_EXIT:-0}\"\n");
+  vrtest::WriteHostFile(
+      program, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + args + "'\ncat > '" + input + "'\nexit \"${DELIVER_EXIT:-0}\"\n");
   chmod(program.c_str(), 0700);
   WriteProfileStringA("Mail", "SendMail", program.c_str());
   MapiRecipDesc to = Recipient(MAPI_TO, "ann@example.org");
@@ -334,16 +317,16 @@ TEST_F(MailLibrary, TheWrittenMessageIsHandedToTheProgramOfTheSetUp) {
   m.nRecipCount = 1;
   m.lpRecips = &to;
   ASSERT_EQ(SUCCESS_SUCCESS, MAPISendMail(0, 0, &m, 0, 0));
-  EXPECT_EQ("-t|-i|", ReadAll(args));  // nothing of the message becomes an argument
+  EXPECT_EQ("-t|-i|", vrtest::ReadHostFile(args));  // nothing of the message becomes an argument
   vrmapi::Incoming taken;
-  ASSERT_TRUE(vrmapi::ParseMessage(ReadAll(input), true, &taken));
+  ASSERT_TRUE(vrmapi::ParseMessage(vrtest::ReadHostFile(input), true, &taken));
   EXPECT_EQ("$(touch x) -oQ/tmp", taken.subject);
-  EXPECT_TRUE(Names(outbox).empty());  // the program took it
+  EXPECT_TRUE(vrtest::HostFolderNames(outbox).empty());  // the program took it
   // A message the program refuses stays in the outbox, whole.
   setenv("DELIVER_EXIT", "75", 1);
   EXPECT_EQ(MAPI_E_NETWORK_FAILURE, MAPISendMail(0, 0, &m, 0, 0));
   unsetenv("DELIVER_EXIT");
-  EXPECT_EQ(ReadAll(OnlyOutboxFile()), ReadAll(input));
+  EXPECT_EQ(vrtest::ReadHostFile(OnlyOutboxFile()), vrtest::ReadHostFile(input));
 }
 
 TEST_F(MailLibrary, TheInboxIsFoundInOrderAndReadBack) {
@@ -352,15 +335,16 @@ TEST_F(MailLibrary, TheInboxIsFoundInOrderAndReadBack) {
     return std::string("From: Ann Lee <ann@example.org>\r\nTo: clerk@example.org\r\nSubject: ") + subject +
            "\r\nDate: Tue, 15 Dec 2026 09:30:00 +0000\r\n" + extra;
   };
-  WriteAll(inbox + "/cur/1700000001.A.host:2,S", message("first", "\r\nSeen already.\r\n"));
-  WriteAll(inbox + "/new/1700000002.B.host", message("second", "\r\nNew one.\n"));
-  WriteAll(inbox + "/new/1700000003.C.host",
-           message("third",
-                   "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=XX\r\n\r\n--XX\r\n"
-                   "Content-Type: text/plain\r\n\r\nSee the file.\r\n--XX\r\nContent-Type: application/octet-stream\r\n"
-                   "Content-Disposition: attachment; filename=\"../../evil.txt\"\r\n"
-                   "Content-Transfer-Encoding: base64\r\n\r\nAAEC/w==\r\n--XX--\r\n"));
-  WriteAll(inbox + "/new/.hidden", "not a message");
+  vrtest::WriteHostFile(inbox + "/cur/1700000001.A.host:2,S", message("first", "\r\nSeen already.\r\n"));
+  vrtest::WriteHostFile(inbox + "/new/1700000002.B.host", message("second", "\r\nNew one.\n"));
+  vrtest::WriteHostFile(
+      inbox + "/new/1700000003.C.host",
+      message("third",
+              "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=XX\r\n\r\n--XX\r\n"
+              "Content-Type: text/plain\r\n\r\nSee the file.\r\n--XX\r\nContent-Type: application/octet-stream\r\n"
+              "Content-Disposition: attachment; filename=\"../../evil.txt\"\r\n"
+              "Content-Transfer-Encoding: base64\r\n\r\nAAEC/w==\r\n--XX--\r\n"));
+  vrtest::WriteHostFile(inbox + "/new/.hidden", "not a message");
   // A message of another class than the interpersonal one, sent by this library.
   MapiRecipDesc clerk = Recipient(MAPI_TO, "clerk@example.org");
   MapiMessage sync{};
@@ -369,8 +353,8 @@ TEST_F(MailLibrary, TheInboxIsFoundInOrderAndReadBack) {
   sync.lpRecips = &clerk;
   ASSERT_EQ(SUCCESS_SUCCESS, MAPISendMail(0, 0, &sync, 0, 0));
   const std::string synced = OnlyOutboxFile();
-  EXPECT_EQ(std::string::npos, ReadAll(synced).find("\nBcc:"));  // no header of its own from a class
-  WriteAll(inbox + "/cur/1700000004.D.host:2,S", ReadAll(synced));
+  EXPECT_EQ(std::string::npos, vrtest::ReadHostFile(synced).find("\nBcc:"));  // no header of its own from a class
+  vrtest::WriteHostFile(inbox + "/cur/1700000004.D.host:2,S", vrtest::ReadHostFile(synced));
 
   char id[kMapiMessageIdSize] = {};
   std::vector<std::string> all, unread;
@@ -416,14 +400,14 @@ TEST_F(MailLibrary, TheInboxIsFoundInOrderAndReadBack) {
   std::string host;
   ASSERT_TRUE(vrplat::HostPathOf(m->lpFiles[0].lpszPathName, host));
   EXPECT_EQ("evil.txt", host.substr(host.find_last_of('/') + 1));  // never outside its folder
-  EXPECT_EQ(std::string("\x00\x01\x02\xff", 4), ReadAll(host));
+  EXPECT_EQ(std::string("\x00\x01\x02\xff", 4), vrtest::ReadHostFile(host));
   EXPECT_EQ(SUCCESS_SUCCESS, MAPIFreeBuffer(m));
-  EXPECT_EQ(2u, Names(inbox + "/new").size());  // a peek leaves it unread
+  EXPECT_EQ(2u, vrtest::HostFolderNames(inbox + "/new").size());  // a peek leaves it unread
 
   ASSERT_EQ(SUCCESS_SUCCESS, MAPIReadMail(0, 0, const_cast<LPSTR>("1700000002.B.host"), 0, 0, &m));
   EXPECT_STREQ("New one.\r\n", m->lpszNoteText);  // stored with LF, read with CR LF
   MAPIFreeBuffer(m);
-  EXPECT_EQ(1u, Names(inbox + "/new").size());
+  EXPECT_EQ(1u, vrtest::HostFolderNames(inbox + "/new").size());
   struct stat st{};
   EXPECT_EQ(0, stat((inbox + "/cur/1700000002.B.host:2,S").c_str(), &st));
   ASSERT_EQ(SUCCESS_SUCCESS, MAPIReadMail(0, 0, const_cast<LPSTR>("1700000004.D.host"), MAPI_PEEK, 0, &m));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "regtest.h"
+#include "testsupport/hostfiles.h"
 
 namespace registry_file_test {
 
@@ -177,7 +178,7 @@ TEST_F(FileTest, MissingFileIsAnEmptyRegistryAndFirstChangeMakesIt) {
   EXPECT_NE(access(path.c_str(), F_OK), 0);
   key = CreateKey(HKEY_LOCAL_MACHINE, "Software");
   RegCloseKey(key);
-  std::string text = ReadFileBytes(path);
+  std::string text = vrtest::ReadHostFile(path);
   EXPECT_EQ(text.rfind("VandrelRegistry 1\n", 0), 0u) << text;
   EXPECT_NE(text.find("key \"HKEY_LOCAL_MACHINE\\Software\""), std::string::npos) << text;
   EXPECT_NE(access((path + ".new").c_str(), F_OK), 0);
@@ -186,7 +187,7 @@ TEST_F(FileTest, MissingFileIsAnEmptyRegistryAndFirstChangeMakesIt) {
 TEST_F(FileTest, FailedWriteChangesNothing) {
   WriteSample();
   const std::string path = vrplat::RegistryFilePath();
-  const std::string before = ReadFileBytes(path);
+  const std::string before = vrtest::ReadHostFile(path);
   // The new file cannot be made where a folder stands in its way.
   ASSERT_EQ(mkdir((path + ".new").c_str(), 0700), 0);
   HKEY key = CreateKey(HKEY_CURRENT_USER, kInit);
@@ -195,7 +196,7 @@ TEST_F(FileTest, FailedWriteChangesNothing) {
   HKEY made = nullptr;
   EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Unwritten", &made), ERROR_REGISTRY_IO_FAILED);
   EXPECT_NE(testing::internal::GetCapturedStderr().find(path), std::string::npos);
-  EXPECT_EQ(ReadFileBytes(path), before);
+  EXPECT_EQ(vrtest::ReadHostFile(path), before);
   // What this process sees is what the file holds.
   EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Unwritten", 0, KEY_READ, &made), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(QueryValue(key, "LANGUAGE").data, std::string("\x0a\0\0\0", 4));
@@ -238,15 +239,15 @@ void ExpectRefused(const std::string& path, const std::string& bytes) {
   EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software"), ERROR_REGISTRY_CORRUPT);
   EXPECT_EQ(RegEnumKeyA(HKEY_CURRENT_USER, 0, name, sizeof name), ERROR_REGISTRY_CORRUPT);
   EXPECT_EQ(QueryValue(HKEY_CURRENT_USER, "v").status, ERROR_REGISTRY_CORRUPT);
-  EXPECT_EQ(ReadFileBytes(path), bytes);
+  EXPECT_EQ(vrtest::ReadHostFile(path), bytes);
 }
 
 TEST_F(FileTest, FileCutInHalfIsReportedOnceAndKept) {
   WriteSample();
   const std::string path = vrplat::RegistryFilePath();
-  const std::string full = ReadFileBytes(path);
+  const std::string full = vrtest::ReadHostFile(path);
   const std::string half = full.substr(0, full.size() / 2);
-  WriteFileBytes(path, half);
+  vrtest::WriteHostFile(path, half);
 
   testing::internal::CaptureStderr();
   vrplat::RegistryReload();
@@ -256,14 +257,14 @@ TEST_F(FileTest, FileCutInHalfIsReportedOnceAndKept) {
   EXPECT_EQ(report.find(path), report.rfind(path)) << "reported more than once: " << report;
 
   // Once the file is whole again, the calls work without a restart.
-  WriteFileBytes(path, full);
+  vrtest::WriteHostFile(path, full);
   CheckSample();
 }
 
 TEST_F(FileTest, DamagedFilesAreRefused) {
   WriteSample();
   const std::string path = vrplat::RegistryFilePath();
-  const std::string good = ReadFileBytes(path);
+  const std::string good = vrtest::ReadHostFile(path);
   std::string flipped = good;
   flipped[good.find("LANGUAGE")] = 'l';
   std::string withoutEnd = good.substr(0, good.rfind("end "));
@@ -300,7 +301,7 @@ TEST_F(FileTest, DamagedFilesAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFileBytes(path, c.bytes);
+    vrtest::WriteHostFile(path, c.bytes);
     testing::internal::CaptureStderr();
     vrplat::RegistryReload();
     ExpectRefused(path, c.bytes);
@@ -308,11 +309,11 @@ TEST_F(FileTest, DamagedFilesAreRefused) {
   }
 
   // The same forms written correctly are read.
-  WriteFileBytes(path, Sealed(key + "value \"x\" sz \"\xe2\x82\xac%81\"\n"
-                                    "value \"y\" dword_be 0x01020304\n"
-                                    "# a comment\n"
-                                    "value \"z\" hex(0x80000008) 4100\n",
-                              4));
+  vrtest::WriteHostFile(path, Sealed(key + "value \"x\" sz \"\xe2\x82\xac%81\"\n"
+                                           "value \"y\" dword_be 0x01020304\n"
+                                           "# a comment\n"
+                                           "value \"z\" hex(0x80000008) 4100\n",
+                                     4));
   vrplat::RegistryReload();
   HKEY software = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &software), ERROR_SUCCESS);

@@ -1,5 +1,5 @@
 // Shared pieces of the registry tests: a fixture that starts every test on an empty
-// registry file, and small readers of values and files.
+// registry file, and small readers of values.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "testsupport/hostfiles.h"
 #include "win32/errors.h"
 #include "win32/registry.h"
 
@@ -19,18 +20,6 @@ class RegistryTest : public ::testing::Test {
   }
   void TearDown() override { vrplat::RegistryReload(); }
 };
-
-inline std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 // The type and bytes of a value, or the error of the query.
 struct ValueRead {

@@ -5,10 +5,11 @@
 
 #include "registry_sample.h"
 #include "regtest.h"
+#include "testsupport/hostfiles.h"
 
 namespace stored_formats_test {
 
-std::string Fixture() { return ReadFileBytes(std::string(std::getenv("VR_TEST_DATA")) + "/registry.txt"); }
+std::string Fixture() { return vrtest::ReadHostFile(std::string(std::getenv("VR_TEST_DATA")) + "/registry.txt"); }
 
 uint64_t FileTimeOf(const SYSTEMTIME& t) {
   FILETIME ft{};
@@ -19,7 +20,7 @@ uint64_t FileTimeOf(const SYSTEMTIME& t) {
 TEST_F(RegistryTest, FileOfTheI386BuildReadsBackEqual) {
   std::string fixture = Fixture();
   ASSERT_FALSE(fixture.empty());
-  WriteFileBytes(vrplat::RegistryFilePath(), fixture);
+  vrtest::WriteHostFile(vrplat::RegistryFilePath(), fixture);
   vrplat::RegistryReload();
 
   const uint64_t first = FileTimeOf(regsample::SampleClock());
@@ -63,7 +64,7 @@ TEST_F(RegistryTest, FileOfTheI386BuildReadsBackEqual) {
 
 TEST_F(RegistryTest, SampleWrittenByThisBuildHasTheBytesOfTheI386File) {
   ASSERT_EQ(regsample::Write(), "");
-  EXPECT_EQ(ReadFileBytes(vrplat::RegistryFilePath()), Fixture());
+  EXPECT_EQ(vrtest::ReadHostFile(vrplat::RegistryFilePath()), Fixture());
 }
 
 }  // namespace stored_formats_test

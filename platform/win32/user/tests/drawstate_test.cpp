@@ -7,30 +7,16 @@
 #include <set>
 #include <vector>
 
+#include "testsupport/canvas.h"
+
 namespace drawstate_test {
 
-struct Picture {
-  HDC dc;
-  HBITMAP section;
-  DWORD* pixels;
-  int width, height;
-  Picture(int w, int h) : width(w), height(h) {
-    dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader = {40, w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    pixels = static_cast<DWORD*>(bits);
-    SelectObject(dc, section);
-    for (int i = 0; i < w * h; ++i) pixels[i] = 0xFFFFFF;
-  }
-  ~Picture() {
-    DeleteDC(dc);
-    DeleteObject(section);
-  }
+// A white picture and the colours it holds.
+struct Picture : vrtest::Canvas {
+  using Canvas::Canvas;
   std::set<DWORD> Colours() const {
     std::set<DWORD> c;
-    for (int i = 0; i < width * height; ++i) c.insert(pixels[i] & 0xFFFFFF);
+    for (int i = 0; i < w * h; ++i) c.insert(pixels[i] & 0xFFFFFF);
     return c;
   }
 };

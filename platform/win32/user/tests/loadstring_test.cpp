@@ -5,27 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include "testsupport/resmodules.h"
 #include "win32/errors.h"
 #include "win32/module.h"
 #include "win32/resource.h"
 
 namespace loadstring_test {
 
-class LoadStringTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    system_ = LoadLibraryA("VRRES09.DLL");
-    test_ = LoadLibraryA("VRRESTST.DLL");
-  }
-  void SetUp() override {
-    ASSERT_NE(system_, nullptr) << "VRRES09.DLL: " << GetLastError();
-    ASSERT_NE(test_, nullptr) << "VRRESTST.DLL: " << GetLastError();
-  }
-  static HMODULE system_;
-  static HMODULE test_;
-};
-HMODULE LoadStringTest::system_ = nullptr;
-HMODULE LoadStringTest::test_ = nullptr;
+class LoadStringTest : public vrtest::ResourceModulesTest {};
 
 TEST_F(LoadStringTest, SystemStringsOfTheRuntimeServices) {
   char text[64];

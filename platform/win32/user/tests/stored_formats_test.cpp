@@ -13,19 +13,13 @@
 #include "clipboard_sample.h"
 #include <windows.h>
 
+#include "testsupport/hostfiles.h"
 #include "vrplat/hostpath.h"
 #include "vrplat/lebytes.h"
 
 namespace stored_formats_test {
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Fixture() { return ReadBytes(std::string(std::getenv("VR_TEST_DATA")) + "/clipboard.dat"); }
+std::string Fixture() { return vrtest::ReadHostFile(std::string(std::getenv("VR_TEST_DATA")) + "/clipboard.dat"); }
 std::string BoardFile() { return vrplat::VandrelHome() + "/clipboard.dat"; }
 
 std::string BytesOf(HANDLE h) {
@@ -87,7 +81,7 @@ TEST(ClipboardStoredFormat, FileOfTheI386BuildReadsBackEqual) {
 TEST(ClipboardStoredFormat, SampleWrittenByThisBuildHasTheBytesOfTheI386File) {
   unlink(BoardFile().c_str());
   ASSERT_EQ(clipsample::Write(), "");
-  std::string written = ReadBytes(BoardFile());
+  std::string written = vrtest::ReadHostFile(BoardFile());
   EXPECT_EQ(WithoutProcessState(written), WithoutProcessState(Fixture()));
   EXPECT_EQ(written.compare(0, 8, "VRCLIP02"), 0);
 }

@@ -1,11 +1,11 @@
-// A small drawing surface for the drawing tests: a memory context over a 32-bit top-down
-// section, all white, with pictures of its pixels.
+// A small drawing surface for the drawing tests of any library: a memory context over a 32-bit
+// top-down section, all of one colour (white unless given), with pictures of its pixels.
 #pragma once
 #include <cstdint>
 #include <string>
 #include "win32/gdi.h"
 
-namespace gditest {
+namespace vrtest {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -16,7 +16,9 @@ struct Canvas {
   HGDIOBJ old = nullptr;
   uint32_t* pixels = nullptr;
   int w, h;
-  Canvas(int width, int height) : w(width), h(height) {
+  uint32_t background;  // as the section holds it (0x00RRGGBB)
+  Canvas(int width, int height, uint32_t backgroundPixel = 0x00FFFFFF)
+      : w(width), h(height), background(backgroundPixel) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = w;
@@ -38,7 +40,7 @@ struct Canvas {
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
   void Clear() {
-    for (int i = 0; i < w * h; ++i) pixels[i] = 0x00FFFFFF;
+    for (int i = 0; i < w * h; ++i) pixels[i] = background;
   }
   // The pixel as a colour, read straight from the bits (no mapping, no clip).
   COLORREF At(int x, int y) const {
@@ -72,4 +74,4 @@ inline std::string Rows(std::initializer_list<const char*> rows) {
   return out;
 }
 
-}  // namespace gditest
+}  // namespace vrtest
