@@ -1321,12 +1321,12 @@ TEST_F(DesktopOnX, AFormOpenedByTheFileManagerOpensInTheRunningDesktop) {
     }
     return xid;
   };
-  ASSERT_NE(0u, waitTitle("Vandrel Varevur")) << Shown() << ReadText(errors);
+  ASSERT_NE(0u, waitTitle("Vandrel Varevur")) << Shown() << vrtest::ReadHostFile(errors);
 
   // The file manager's open: the environment's own tool, with the desktop entry we registered.
   ASSERT_EQ(0, system(("cd '" + app + "' && env -u VANDREL_HEADLESS " + xdg + "gio open CUSTOMERS.fsl").c_str()));
   const ::Window frame = waitTitle("Vandrel Varevur - FormData : CUSTOMERS.FSL");
-  ASSERT_NE(0u, frame) << Shown() << ReadText(errors);
+  ASSERT_NE(0u, frame) << Shown() << vrtest::ReadHostFile(errors);
   EXPECT_EQ(0, waitpid(desktop.pid, nullptr, WNOHANG)) << "one desktop, which runs on";
   XWindowAttributes a{};
   ASSERT_TRUE(XGetWindowAttributes(display_, frame, &a));
@@ -1345,12 +1345,12 @@ TEST_F(DesktopOnX, AFormOpenedByTheFileManagerOpensInTheRunningDesktop) {
   const std::string verbErrors = folder + "/verb.txt";
   pid_t verb = StartDesktop({"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS"}, verbErrors,
                             {"-b", "-verb:105", app + "/CUSTOMERS.fsl"});
-  EXPECT_EQ(0, WaitExit(verb, 120)) << ReadText(verbErrors);
-  EXPECT_NE(0u, waitTitle("Vandrel Varevur - Form Design : CUSTOMERS.FSL")) << Shown() << ReadText(errors);
+  EXPECT_EQ(0, WaitExit(verb, 120)) << vrtest::ReadHostFile(verbErrors);
+  EXPECT_NE(0u, waitTitle("Vandrel Varevur - Form Design : CUSTOMERS.FSL")) << Shown() << vrtest::ReadHostFile(errors);
   verb = StartDesktop({"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS"}, verbErrors,
                       {"-b", "-verb:print", app + "/CUSTOMERS.fsl"});
   EXPECT_EQ(2, WaitExit(verb, 120));
-  EXPECT_NE(std::string::npos, ReadText(verbErrors).find("-verb: needs the dispatch id")) << ReadText(verbErrors);
+  EXPECT_NE(std::string::npos, vrtest::ReadHostFile(verbErrors).find("-verb: needs the dispatch id")) << vrtest::ReadHostFile(verbErrors);
   kill(desktop.pid, SIGTERM);
   WaitExit(desktop.pid, 30);
   desktop.pid = 0;

@@ -298,7 +298,7 @@ class VerbCommand : public ::testing::Test {
   std::pair<int, std::string> verb(const std::string& arguments) {
     return RunShell("/nonexistent", libraries + "'" + folder + "/shellhook' --verb " + arguments);
   }
-  std::string starts() { return Read(folder + "/starts"); }
+  std::string starts() { return vrtest::ReadHostFile(folder + "/starts"); }
   std::string folder, libraries;
 };
 
