@@ -125,6 +125,7 @@ constexpr int kTableNotOpen = 34999, kWrongArgCount = 35136, kLocateError = 3507
 // switches); keeping a bookmark to return to (record moves, locates); keeping the record (a
 // pattern locate); the index with the record kept (undeletes).
 constexpr std::uint32_t kResyncAll = 55, kResyncMove = 36, kResyncPattern = 4, kResyncKeepIndex = 7;
+constexpr std::uint32_t kResyncKeepWayBack = 0x20;
 // The TCursor's procedures these methods run on their temporary cursor.
 constexpr int kTcEdit = 28, kTcCopyToArray = 83, kTcMoveToRecord = 18, kTcMoveToRecNo = 19, kTcEmpty = 20, kTcCancelEdit = 30, kTcAtFirst = 32,
               kTcAtLast = 33, kTcIsEmpty = 36, kTcLocate = 45, kTcLocateNext = 46, kTcLocatePattern = 47,
@@ -177,9 +178,12 @@ bool tableOpen(std::uint32_t object) {
 }
 // The form follows a cursor's record; the beginning and end of the table count as success
 // where the caller says so, every other code is warned.
-bool follow(std::uint32_t object, TableLink* source, std::uint32_t mode, bool endsAreSuccess) {
+// `sourceEnd` is the end (kAtBeginning or kAtEnd) at which the cursor says it stands, 0 for a
+// record: a move that keeps its way back reports it like one that found its engine cursor there.
+bool follow(std::uint32_t object, TableLink* source, std::uint32_t mode, bool endsAreSuccess, int sourceEnd = 0) {
   const kelDisplayServices* s = kelGetDisplayServices();
-  const int code = s && s->resyncTo ? s->resyncTo(object, source, mode) : kTableNotOpen;
+  int code = s && s->resyncTo ? s->resyncTo(object, source, mode) : kTableNotOpen;
+  if (code == 0 && (mode & kResyncKeepWayBack)) code = sourceEnd;
   if (code == 0 || (endsAreSuccess && (code == kAtBeginning || code == kAtEnd))) return true;
   keldb::kelWarnResult(code);
   return false;
@@ -191,13 +195,21 @@ TableLink* cursorLink(D* arg) {
   return c->link;
 }
 
+// The end at which a TCursor stands after a move ran into it (its eot or bot), 0 on a record or
+// in an empty table.
+int cursorEnd(D* arg) {
+  const std::uint32_t nav = keldb::cursorOf(kelResolveOperand(arg))->navStatus & 3u;
+  return nav == 2 ? kAtEnd : nav == 1 ? kAtBeginning : 0;
+}
+
 // reSync(tc) and moveToRecord(tc): the form moves to the TCursor's record.
 template <bool Receiver, std::uint32_t Mode>
 int toCursor(int, A a, D* r) {
   const std::uint32_t object = objectOf(Receiver ? a[0] : nullptr);
-  TableLink* source = cursorLink(a[Receiver ? 1 : 0]);
+  D* cursor = a[Receiver ? 1 : 0];
+  TableLink* source = cursorLink(cursor);
   if (!tableOpen(object)) return logical(r, false);
-  return logical(r, follow(object, source, Mode, Mode == kResyncAll));
+  return logical(r, follow(object, source, Mode, Mode == kResyncAll, cursorEnd(cursor)));
 }
 // moveToRecord(n) and moveToRecNo(n): the temporary cursor moves, then the form follows it.
 template <bool Receiver, int Procedure>

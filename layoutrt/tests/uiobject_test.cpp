@@ -199,6 +199,21 @@ TEST_F(FormScripts, ValuesDesignatingOneObjectAreEqualAndGetTargetBindsTheTarget
   EXPECT_EQ(0, pushed) << lastMessage();
 }
 
+// isAssigned of a UIObject value tells whether it designates an object, in both its forms, without
+// raising: declared only, attached, after unAssign, and naming no object of the form.
+TEST_F(FormScripts, IsAssignedTellsWhetherAValueDesignatesAnObject) {
+  UIObject* go = runForm(
+      "  var u UIObject endVar\r\n"
+      "  msgInfo(\"declared\", String(isAssigned(u)))\r\n"
+      "  u.attach(Box1)\r\n"
+      "  msgInfo(\"attached\", String(isAssigned(u)) + String(u.isAssigned()))\r\n"
+      "  unAssign(u) msgInfo(\"unassigned\", String(isAssigned(u)))\r\n"
+      "  u.attach(\"Nowhere\") msgInfo(\"nowhere\", String(isAssigned(u)))\r\n");
+  EXPECT_EQ((std::vector<std::string>{"declared=False", "attached=TrueTrue", "unassigned=False", "nowhere=False"}),
+            push(go));
+  EXPECT_EQ(0, pushed) << lastMessage();
+}
+
 // A value bound to an object whose document has gone fails on its next use with 34890, even when
 // a new object took the freed one's place; a value bound by the word self follows the running
 // self.
@@ -353,7 +368,8 @@ TEST_F(FormScripts, ABoundFieldMovesItsFormsRecordAndEditsIt) {
 
 // Locates search the form's table and move the form to the match: locate from the start,
 // locateNext from the record shown (not the last match), a pattern; an odd argument count warns
-// and moves nothing. The form follows record numbers and a TCursor's record.
+// and moves nothing. The form follows record numbers and a TCursor's record; moveToRecord from a
+// TCursor that ran past either end warns that end, where reSync counts it as success.
 TEST_F(FormScripts, ABoundFieldLocatesAndFollowsCursorsAndRecordNumbers) {
   UIObject* go = runForm(
       "  var tc TCursor endVar\r\n"
@@ -371,10 +387,20 @@ TEST_F(FormScripts, ABoundFieldLocatesAndFollowsCursorsAndRecordNumbers) {
       "  tc.home()\r\n"
       "  msgInfo(\"move\", String(Customer.moveToRecord(tc)) + \" \" + Customer.Value)\r\n"
       "  tc.end() tc.nextRecord()\r\n"
-      "  msgInfo(\"past resync\", String(Customer.reSync(tc)) + \" \" + Customer.Value)\r\n");
+      "  msgInfo(\"past resync\", String(Customer.reSync(tc)) + \" \" + Customer.Value)\r\n"
+      "  Customer.home()\r\n"
+      "  msgInfo(\"past move\", String(Customer.moveToRecord(tc)) + \" \" + String(errorCode()) + \" \" +\r\n"
+      "          Customer.Value)\r\n"
+      "  tc.home() tc.priorRecord()\r\n"
+      "  msgInfo(\"before move\", String(Customer.moveToRecord(tc)) + \" \" + String(errorCode()) + \" \" +\r\n"
+      "          Customer.Value)\r\n"
+      "  tc.nextRecord()\r\n"
+      "  msgInfo(\"back on a record\", String(Customer.moveToRecord(tc)) + \" \" + Customer.Value)\r\n");
   EXPECT_EQ((std::vector<std::string>{"locate=True O3", "next=True O2", "prior=False O2", "pattern=True O3",
                                       "missing=False O3", "record=True O1 TrueFalseFalse", "recno=True O2",
-                                      "resync=True O3 True", "move=True O1", "past resync=True O3"}),
+                                      "resync=True O3 True", "move=True O1", "past resync=True O3",
+                                      "past move=False 8706 O3", "before move=False 8705 O1",
+                                      "back on a record=True O2"}),
             push(go));
 }
 
