@@ -9,6 +9,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/tablelink.h"
 #include "layoutrt/data.h"
+#include "dataint.h"
 #include "displayint.h"
 #include "kelcomp/kelcomp.h"
 #include "kelrun/RTL/routines.h"
@@ -453,6 +454,35 @@ TableLink* serviceObjectTable(std::uint32_t object) {
 int serviceResyncTo(std::uint32_t object, TableLink* source, std::uint32_t mode) {
   UIObject* o = UIOfromHandle(object);
   return o ? FMresynchToPosition(o, source, mode) : kFDMInvalidTable;
+}
+
+// Values written into the record buffer behind the form's back: the record is readied as a typed
+// value readies it, and afterwards marked changed so that the form posts it, and the objects of
+// the running form that show it are redrawn.
+constexpr std::uint32_t kNoticeRecordRewritten = 26;  // the record shown was found changed
+int serviceBeginRecordChange(std::uint32_t object) {
+  UIObject* o = UIOfromHandle(object);
+  UIManager* document = o ? UIOmanager(o) : nullptr;
+  TableLink* link = o ? FMgetObjectTable(o) : nullptr;
+  if (!document || !link) return kFDMInvalidTable;
+  int r = FMcanModifyTable(link);
+  if (r == 0 && !(link->recordState & kRecEdit) && (link->openState & TLS_COEDIT))
+    r = (link->recordState & kRecEof) ? FMaddRecord(document, link) : FDMlockRecord(document, link);
+  return r;
+}
+
+void serviceEndRecordChange(std::uint32_t object) {
+  UIObject* o = UIOfromHandle(object);
+  TableLink* link = o ? FMgetObjectTable(o) : nullptr;
+  if (!link) return;
+  link->recordState |= kRecChanged;
+  UIManager* form = runningForm();
+  if (!form) form = UIOmanager(o);
+  FOnotice n{};
+  n.link = link;
+  n.value = std::uint32_t(link->currentRow);
+  n.code = kNoticeRecordRewritten;
+  FMnotify(form, &n);
 }
 
 bool serviceLinkFacts(std::uint32_t object, kelLinkFacts* facts) {

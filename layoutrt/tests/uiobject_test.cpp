@@ -366,6 +366,24 @@ TEST_F(FormScripts, ABoundFieldMovesItsFormsRecordAndEditsIt) {
   EXPECT_EQ("Changed", TextOf(FMrecord(d)->dataModel, 2));
 }
 
+// copyFromArray writes into the record the form shows, only in edit mode: outside it warns 35092
+// and changes nothing; in it the field shows the new value at once and the post stores it.
+TEST_F(FormScripts, CopyFromArrayFillsTheShownRecordInEditModeOnly) {
+  UIObject* go = runForm(
+      "  var values Array[2] AnyType endVar\r\n"
+      "  values[1] = 1 values[2] = \"Filled\"\r\n"
+      "  msgInfo(\"browsing\", String(Customer.copyFromArray(values)) + \" \" + String(errorCode()) + \" \" +\r\n"
+      "          Customer.Value)\r\n"
+      "  Customer.edit()\r\n"
+      "  msgInfo(\"editing\", String(Customer.copyFromArray(values)) + \" \" + Customer.Value + \" \" +\r\n"
+      "          String(Customer.recordStatus(\"Modified\")))\r\n"
+      "  msgInfo(\"posted\", String(Customer.endEdit()))\r\n");
+  const std::string notInEdit = std::to_string(std::int16_t(35092));
+  EXPECT_EQ((std::vector<std::string>{"browsing=False " + notInEdit + " O1", "editing=True Filled True", "posted=True"}),
+            push(go));
+  EXPECT_EQ("Filled", TextOf(FMrecord(d)->dataModel, 2));
+}
+
 // Locates search the form's table and move the form to the match: locate from the start,
 // locateNext from the record shown (not the last match), a pattern; an odd argument count warns
 // and moves nothing. The form follows record numbers and a TCursor's record; moveToRecord from a
