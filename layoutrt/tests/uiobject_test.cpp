@@ -533,6 +533,18 @@ TEST_F(FormScripts, DataModelMethodsReachTheTablesOfTheRunningForm) {
             push(go));
 }
 
+// dmBuildQueryString writes the query over the running form's whole model into a variable of any
+// type, which becomes a String.
+TEST_F(FormScripts, DmBuildQueryStringWritesTheQueryOfTheWholeModel) {
+  Lines("LINES", 3, 2);
+  UIObject* go = runForm(
+      "  var q AnyType endVar\r\n"
+      "  msgInfo(\"model\", String(dmBuildQueryString(q)) + \" \" + dataType(q) + \" \" +\r\n"
+      "          String(q.search(\"ORDERS\") > 0) + String(q.search(\"LINES\") > 0) + String(q.search(\"_join\") > 0))\r\n",
+      {}, "", [&](UIManager* form) { Detail(form, FMrecord(form)->dataModel, "LINES"); });
+  EXPECT_EQ((std::vector<std::string>{"model=True String TrueTrueTrue"}), push(go));
+}
+
 // The links of the model: how a detail links to its master (a root table has no master), the
 // neighbours, flags and names of the links, set and read back; a name another link stores and an
 // illegal name are refused; a running form refuses relinking; a TCursor attaches to a link of the
@@ -629,6 +641,16 @@ TEST_F(FormScripts, DeleteDestroysTheObjectAVariableDesignates) {
   for (UIObject* c : children(static_cast<UIContainer*>(static_cast<UIObject*>(d))->first))
     EXPECT_NE("Box2", nameOf(c));
   EXPECT_EQ((std::vector<std::string>{"deleted="}), shown);
+}
+
+// EnumDataPoints lists only a chart's points: on a field it answers False and leaves the Array.
+TEST_F(FormScripts, EnumDataPointsOnAFieldLeavesTheArray) {
+  UIObject* go = runForm(
+      "  var points Array[] Number endVar\r\n"
+      "  points.addLast(7)\r\n"
+      "  msgInfo(\"field\", String(Customer.EnumDataPoints(points)) + \" \" + String(points.size()) + \" \" +\r\n"
+      "          String(points[1]))\r\n");
+  EXPECT_EQ((std::vector<std::string>{"field=False 1 7.00"}), push(go));
 }
 
 // The listings of the form's objects: the classes with their properties (no FastText class),
