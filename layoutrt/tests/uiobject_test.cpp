@@ -14,6 +14,8 @@
 #include "datafixture.h"
 #include "kelexec/module.h"
 #include "kelrun/sys/compinfo.h"
+#include "kelrun/RTL/routines.h"
+#include "kelrun/RTL/strings.h"
 #include "kelrun/ui/display.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/field.h"
@@ -543,6 +545,45 @@ TEST_F(FormScripts, DmBuildQueryStringWritesTheQueryOfTheWholeModel) {
       "          String(q.search(\"ORDERS\") > 0) + String(q.search(\"LINES\") > 0) + String(q.search(\"_join\") > 0))\r\n",
       {}, "", [&](UIManager* form) { Detail(form, FMrecord(form)->dataModel, "LINES"); });
   EXPECT_EQ((std::vector<std::string>{"model=True String TrueTrueTrue"}), push(go));
+}
+
+// A Report value reaches its report's data model as a Form value reaches a form's.
+TEST_F(FormScripts, AReportValuesDataModelMethodsReachTheReportsModel) {
+  Orders("ORDERS", 2);
+  auto* report = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
+  static_cast<FormDocument*>(static_cast<UIObject*>(report))->session = session;
+  FormMgr* f = FMrecord(report);
+  f->dataModel = FMcreateTableLink(session, Path("ORDERS").c_str());
+  f->dataModel->linkOptions |= 0x0001;
+  layoutrt::FMsetLinkOwner(f->dataModel, f);
+  ASSERT_EQ(0, FMopenAllTables(report));
+  ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, report, 0x20, nullptr));
+  alignas(16) unsigned char storage[sizeof(kelDisplay)] = {};
+  auto* value = reinterpret_cast<kelDatum*>(storage);
+  kelInitDisplayFrom(value, kelClassReport, UIOhandle(report));
+  ASSERT_TRUE(kelDisplay::hasDocumentWindow(static_cast<kelDisplay*>(value)));
+  auto call = [&](int number, kelDatum* argument) {
+    kelLogical answer;
+    kelInitLogical(&answer);
+    kelDatum* args[] = {value, argument};
+    const kelRoutine routine = kelProcedureRoutine(std::uint16_t((kelClassReport << 8) | number));
+    EXPECT_NE(nullptr, routine) << number;
+    if (routine) routine(2, args, &answer);
+    return answer.value != 0;
+  };
+  alignas(16) unsigned char textStorage[64] = {};
+  auto* text = reinterpret_cast<kelDatum*>(textStorage);
+  kelInitString(text);
+  kelAssignString(text, "ORDERS");
+  EXPECT_TRUE(call(54, text)) << "dmHasTable";
+  kelAssignString(text, "NOWHERE");
+  EXPECT_FALSE(call(54, text)) << "dmHasTable";
+  EXPECT_TRUE(call(62, text)) << "dmBuildQueryString";
+  EXPECT_NE(std::string::npos, std::string(kelStringText(text)).find("ORDERS"));
+  kelDestroy(text);
+  kelDestroy(value);
+  FMcloseAllTables(report);
+  UIOdestroy(report);
 }
 
 // The links of the model: how a detail links to its master (a root table has no master), the
