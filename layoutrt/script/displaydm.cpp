@@ -59,16 +59,23 @@ int dmAddTable(int, kelDatum* const* a, kelDatum* r) {
   kelDatum* name = a[WithForm ? 1 : 0];
   std::string text;
   if (!argText(name, text)) notText("dmAddTable", "tableName");
+  // A name longer than a link holds (a link refuses it whole) or one the link cut: 35066 with
+  // the limit, and the model stays as it was.
+  auto tooLong = [&] {
+    static const std::int32_t limit = std::int32_t(kNameLimit);
+    kelexec::kelTFWarning(136, kStringTooLong, &limit);
+    return answer(r, false);
+  };
+  if (text.size() > TL_NAME_MAX) return tooLong();
   auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(d));
   TableLink* link = FMcreateTableLink(static_cast<VNMSession*>(doc->session), text.c_str());
   if (!link) {
     warnCode(kInvalidTable);
     return answer(r, false);
   }
-  if (text.size() > kNameLimit || !link->tableName || std::strlen(link->tableName) < std::strlen(text.c_str())) {
-    kelexec::kelTFWarning(136, kStringTooLong, std::int32_t(kNameLimit));
+  if (!link->tableName || std::strlen(link->tableName) < std::strlen(text.c_str())) {
     FMfreeTableLink(link);
-    return answer(r, false);
+    return tooLong();
   }
   int code = KELaddTableLink(d, nullptr, link);
   if (code == 0 && FMopenAllTables(d) != 0) {

@@ -14,6 +14,7 @@
 #include "datafixture.h"
 #include "kelexec/module.h"
 #include "kelrun/sys/compinfo.h"
+#include "kelrun/RTL/array.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
 #include "kelrun/ui/display.h"
@@ -528,10 +529,11 @@ TEST_F(FormScripts, DataModelMethodsReachTheTablesOfTheRunningForm) {
       ")) + \" \" + String(dmHasTable(\"ITEMS\")))\r\n"
       "  msgInfo(\"unlinked\", dmGetProperty(\"ITEMS\", \"Parent\") + \"|\" + dmGetProperty(\"ITEMS\", "
       "\"LinkType\"))\r\n"
-      "  msgInfo(\"long\", String(dmAddTable(long)))\r\n"
+      "  msgInfo(\"long\", String(dmAddTable(long)) + \" \" + String(errorCode()))\r\n"
       "  msgInfo(\"removed\", String(dmRemoveTable(\"ITEMS\")) + \" \" + String(dmHasTable(\"ITEMS\")))\r\n");
   EXPECT_EQ((std::vector<std::string>{"has=True False", "get=O1", "put=True Put", "root=orders None False",
-                                      "added=True True", "unlinked=|None", "long=False", "removed=True False"}),
+                                      "added=True True", "unlinked=|None", "long=False " + std::to_string(std::int16_t(35066)),
+                                      "removed=True False"}),
             push(go));
 }
 
@@ -545,6 +547,45 @@ TEST_F(FormScripts, DmBuildQueryStringWritesTheQueryOfTheWholeModel) {
       "          String(q.search(\"ORDERS\") > 0) + String(q.search(\"LINES\") > 0) + String(q.search(\"_join\") > 0))\r\n",
       {}, "", [&](UIManager* form) { Detail(form, FMrecord(form)->dataModel, "LINES"); });
   EXPECT_EQ((std::vector<std::string>{"model=True String TrueTrueTrue"}), push(go));
+}
+
+// On a form in design, dmLinkToIndex with an empty Array of master fields takes the detail off
+// its master instead of linking it.
+TEST_F(FormScripts, DmLinkToIndexWithAnEmptyArrayUnlinksTheDetail) {
+  Orders("ORDERS", 2);
+  Lines("LINES", 2, 1);
+  UIManager* form = Form("ORDERS");
+  TableLink* lines = Detail(form, FMrecord(form)->dataModel, "LINES");
+  ASSERT_TRUE(lines && lines->master);
+  ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, form, 0x20, nullptr));
+  alignas(16) unsigned char storage[sizeof(kelDisplay)] = {};
+  auto* value = reinterpret_cast<kelDatum*>(storage);
+  kelInitDisplayFrom(value, kelClassForm, UIOhandle(form));
+  alignas(16) unsigned char names[3][64] = {};
+  kelDatum* texts[3];
+  const char* words[3] = {"ORDERS", "LINES", "ByOrder"};
+  for (int i = 0; i < 3; ++i) {
+    texts[i] = reinterpret_cast<kelDatum*>(names[i]);
+    kelInitString(texts[i]);
+    kelAssignString(texts[i], words[i]);
+  }
+  alignas(16) unsigned char arrayStorage[128] = {};
+  auto* fields = reinterpret_cast<kelDatum*>(arrayStorage);
+  kelInitArrayOf(fields, kelClassString, 0);
+  kelLogical answer;
+  kelInitLogical(&answer);
+  kelDatum* args[] = {value, texts[0], fields, texts[1], texts[2]};
+  const kelRoutine routine = kelProcedureRoutine(std::uint16_t((kelClassForm << 8) | 125));
+  ASSERT_NE(nullptr, routine);
+  routine(5, args, &answer);
+  const bool unlinked = answer.value != 0;
+  EXPECT_TRUE(unlinked);
+  TableLink* after = FMtableFromName(form, "LINES", 1);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(nullptr, after->master);
+  for (kelDatum* t : texts) kelDestroy(t);
+  kelDestroy(fields);
+  kelDestroy(value);
 }
 
 // A Report value reaches its report's data model as a Form value reaches a form's.
