@@ -588,11 +588,13 @@ TEST_F(FormScripts, DmLinkToIndexWithAnEmptyArrayUnlinksTheDetail) {
   kelDestroy(value);
 }
 
-// A Report value reaches its report's data model as a Form value reaches a form's.
+// A Report value reaches its report's data model as a Form value reaches a form's; the listing
+// of open forms leaves the report out.
 TEST_F(FormScripts, AReportValuesDataModelMethodsReachTheReportsModel) {
   Orders("ORDERS", 2);
   auto* report = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
   static_cast<FormDocument*>(static_cast<UIObject*>(report))->session = session;
+  static_cast<FormDocument*>(static_cast<UIObject*>(report))->documentType = 2;  // as read from a report file
   FormMgr* f = FMrecord(report);
   f->dataModel = FMcreateTableLink(session, Path("ORDERS").c_str());
   f->dataModel->linkOptions |= 0x0001;
@@ -621,6 +623,20 @@ TEST_F(FormScripts, AReportValuesDataModelMethodsReachTheReportsModel) {
   EXPECT_FALSE(call(54, text)) << "dmHasTable";
   EXPECT_TRUE(call(62, text)) << "dmBuildQueryString";
   EXPECT_NE(std::string::npos, std::string(kelStringText(text)).find("ORDERS"));
+  // The open report is listed among the reports, not the forms.
+  auto titles = [&](int number) {
+    alignas(16) unsigned char arrayStorage[128] = {};
+    auto* list = reinterpret_cast<kelDatum*>(arrayStorage);
+    kelInitArrayOf(list, kelClassString, 0);
+    kelDatum* args[] = {list};
+    if (const kelRoutine routine = kelProcedureRoutine(std::uint16_t((kelClassSystem << 8) | number)))
+      routine(1, args, nullptr);
+    const std::uint32_t n = kelArrayCount(list);
+    kelDestroy(list);
+    return n;
+  };
+  EXPECT_EQ(0u, titles(127)) << "EnumFormNames";
+  EXPECT_EQ(1u, titles(128)) << "EnumReportNames";
   kelDestroy(text);
   kelDestroy(value);
   FMcloseAllTables(report);
