@@ -741,6 +741,37 @@ TEST_F(FormScripts, DeleteDestroysTheObjectAVariableDesignates) {
   EXPECT_EQ((std::vector<std::string>{"deleted="}), shown);
 }
 
+// An object's timer runs at 100 ms at least; a period of 0 starts none; killTimer stops them.
+TEST_F(FormScripts, ATimerRunsAtLeastEvery100msAndAZeroPeriodStartsNone) {
+  // The first push sets the timers, the second stops them.
+  UIObject* go = runForm(
+      "  if Spare.Value = \"set\" then Box1.killTimer() Spare.killTimer()\r\n"
+      "  else Box1.setTimer(50) Box2.setTimer(0) Spare.setTimer(300, False) Spare.Value = \"set\" endIf\r\n");
+  push(go);
+  auto timerOf = [](const char* name, UIObject* page) -> const UITimerEntry* {
+    UITimerTable* t = UIOtimerTable();
+    for (UIObject* c : children(page)) {
+      if (nameOf(c) != name) continue;
+      for (std::int32_t i = 0; t && i < t->used; ++i)
+        if (t->entries[i].owner == c) return &t->entries[i];
+    }
+    return nullptr;
+  };
+  UIObject* page = go->container;
+  const UITimerEntry* box1 = timerOf("Box1", page);
+  ASSERT_NE(nullptr, box1);
+  EXPECT_EQ(100u, box1->period);
+  EXPECT_EQ(1u, box1->repeating);
+  EXPECT_EQ(nullptr, timerOf("Box2", page));
+  const UITimerEntry* spare = timerOf("Spare", page);
+  ASSERT_NE(nullptr, spare);
+  EXPECT_EQ(300u, spare->period);
+  EXPECT_EQ(0u, spare->repeating);
+  push(go);
+  EXPECT_EQ(nullptr, timerOf("Box1", page));
+  EXPECT_EQ(nullptr, timerOf("Spare", page));
+}
+
 // EnumDataPoints lists only a chart's points: on a field it answers False and leaves the Array.
 TEST_F(FormScripts, EnumDataPointsOnAFieldLeavesTheArray) {
   UIObject* go = runForm(
