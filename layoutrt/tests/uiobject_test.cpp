@@ -589,7 +589,7 @@ TEST_F(FormScripts, DmLinkToIndexWithAnEmptyArrayUnlinksTheDetail) {
 }
 
 // A Report value reaches its report's data model as a Form value reaches a form's; the listing
-// of open forms leaves the report out.
+// of open forms leaves the report out, and Create into it keeps a report's rules.
 TEST_F(FormScripts, AReportValuesDataModelMethodsReachTheReportsModel) {
   Orders("ORDERS", 2);
   auto* report = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
@@ -637,6 +637,36 @@ TEST_F(FormScripts, AReportValuesDataModelMethodsReachTheReportsModel) {
   };
   EXPECT_EQ(0u, titles(127)) << "EnumFormNames";
   EXPECT_EQ(1u, titles(128)) << "EnumReportNames";
+  // Create into the report goes by the report's rules: no pages in a report.
+  auto create = [&](std::int32_t tool) {
+    alignas(16) unsigned char variableStorage[sizeof(kelReference)] = {};
+    auto* variable = reinterpret_cast<kelDatum*>(variableStorage);
+    kelInitUIObject(variable);
+    kelLongInt numbers[5];
+    const std::int32_t values[5] = {tool, 100, 100, 1000, 500};
+    kelDatum* args[7] = {variable};
+    for (int i = 0; i < 5; ++i) {
+      kelInitLongInt(&numbers[i]);
+      kelAssignLong(&numbers[i], values[i]);
+      args[i + 1] = &numbers[i];
+    }
+    args[6] = value;
+    const kelRoutine routine = kelProcedureRoutine(std::uint16_t((kelClassUIObject << 8) | 97));
+    EXPECT_NE(nullptr, routine);
+    // The refusal fails the call; its code stands on the error stack.
+    ClearErrorStack(app);
+    bool failed = false;
+    try {
+      if (routine) routine(7, args, nullptr);
+    } catch (const kelexec::kelScriptFailure&) {
+      failed = true;
+    }
+    kelDestroy(variable);
+    for (LONG i = 0; failed && i < app->errorStack.count; ++i)
+      if (app->errorStack.entries[i].code) return int(app->errorStack.entries[i].code);
+    return 0;
+  };
+  EXPECT_EQ(34819, create(17)) << "PageTool";
   kelDestroy(text);
   kelDestroy(value);
   FMcloseAllTables(report);
