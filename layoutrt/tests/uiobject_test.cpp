@@ -771,6 +771,27 @@ TEST_F(FormScripts, DeleteDestroysTheObjectAVariableDesignates) {
   EXPECT_EQ((std::vector<std::string>{"deleted="}), shown);
 }
 
+// PostAction leaves the action to the form window, which performs it when it takes the message:
+// the method sees the record unmoved, the form moves once the messages are handled; a form
+// whose window is gone takes none.
+TEST_F(FormScripts, PostActionIsPerformedWhenTheFormWindowTakesItsMessage) {
+  UIObject* go = runForm(
+      "  Customer.postAction(DataNextRecord) msgInfo(\"posted\", Customer.Value)\r\n");
+  EXPECT_EQ((std::vector<std::string>{"posted=O1"}), push(go));
+  for (MSG m{}; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  EXPECT_EQ("O2", TextOf(FMrecord(d)->dataModel, 2));
+  const kelDisplayServices* s = kelGetDisplayServices();
+  ASSERT_TRUE(s && s->postAction && s->formWindowOf);
+  HWND window = s->formWindowOf(UIOhandle(d));
+  ASSERT_TRUE(window);
+  UIObject* customer = nullptr;
+  for (UIObject* c : children(go->container))
+    if (nameOf(c) == "Customer") customer = c;
+  ASSERT_TRUE(customer);
+  DestroyWindow(window);
+  EXPECT_FALSE(s->postAction(UIOhandle(customer), 3072)) << "DataNextRecord to a form without its window";
+}
+
 // An object's timer runs at 100 ms at least; a period of 0 starts none; killTimer stops them.
 TEST_F(FormScripts, ATimerRunsAtLeastEvery100msAndAZeroPeriodStartsNone) {
   // The first push sets the timers, the second stops them.
