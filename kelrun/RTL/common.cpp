@@ -6,6 +6,7 @@
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/object.h"
 #include "kelrun/RTL/slots.h"
+#include "kelrun/ui/display.h"
 
 namespace {
 using D = kelDatum;
@@ -96,6 +97,14 @@ bool runs(double counter, double end, bool negativeStep) { return negativeStep ?
 int kelProcIsAssigned(kelDatum* value, kelDatum* result) {
   kelClearErrorStack();
   storeLogical(result, value, kelIsAssigned(value), true);
+  return 1;
+}
+
+int kelProcIsObjectAssigned(kelDatum* value, kelDatum* result) {
+  kelClearErrorStack();
+  // Attached relative to the running method's self, without raising: a name that designates no
+  // object (or an object since destroyed) is not assigned.
+  storeLogical(result, value, kelAttachReference(value, 0), true);
   return 1;
 }
 

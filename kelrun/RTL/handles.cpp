@@ -106,6 +106,14 @@ void kelSetPropertyEntry(kelValueProp* p, const void* entry) {
     return;
   }
   PropertyEntries& pe = propertyEntries();
+  // A script reading one property over and over hands the same entry each time: the handle it
+  // got last is taken again while the table still resolves it to that entry.
+  thread_local const void* lastEntry = nullptr;
+  thread_local std::uint32_t lastHandle = 0;
+  if (entry == lastEntry && pe.table.get(lastHandle) == entry) {
+    p->propEntry = lastHandle;
+    return;
+  }
   std::lock_guard<std::mutex> lock(pe.lock);
   std::uint32_t& h = pe.handles[entry];
   if (!h) h = pe.table.add(entry);
@@ -114,6 +122,8 @@ void kelSetPropertyEntry(kelValueProp* p, const void* entry) {
     badHandle(__LINE__);
   }
   p->propEntry = h;
+  lastEntry = entry;
+  lastHandle = h;
 }
 
 void kelForgetPropertyEntry(const void* entry) {

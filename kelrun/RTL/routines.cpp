@@ -26,6 +26,7 @@ namespace krroutines {
 int toHex(int, kelDatum* const* a, kelDatum* r) { return kelProcToHex(a[0], r); }
 int fromHex(int, kelDatum* const* a, kelDatum* r) { return kelProcFromHex(a[0], r); }
 int isAssigned(int, kelDatum* const* a, kelDatum* r) { return kelProcIsAssigned(a[0], r); }
+int isObjectAssigned(int, kelDatum* const* a, kelDatum* r) { return kelProcIsObjectAssigned(a[0], r); }
 int unAssign(int, kelDatum* const* a, kelDatum*) { return kelProcUnAssign(a[0]); }
 int isBlank(int, kelDatum* const* a, kelDatum* r) { return kelProcIsBlank(a[0], r); }
 int isFixedType(int, kelDatum* const* a, kelDatum* r) { return kelProcIsFixedType(a[0], r); }
@@ -45,11 +46,14 @@ const kelRoutineBinding kBindings[] = {
     {Any, 8, "FromHex", fromHex},
     {Any, 9, "FromHex", fromHex},
     {Any, 14, "isAssigned", isAssigned},
+    {Any, 15, "isAssigned", isObjectAssigned},
     {Any, 16, "unAssign", unAssign},
+    {Any, 17, "unAssign", unAssign},
     {Any, 18, "isBlank", isBlank},
     {Any, 19, "isFixedType", isFixedType},
     {Any, 20, "DataType", dataType},
     {Any, 21, "blank", blank},
+    {Any, 22, "blank", blank},
 #define KEL_FOR_COMPARE(n) \
   { Any, n, "kel$ForCompare", forCompare }
     KEL_FOR_COMPARE(52),

@@ -203,6 +203,14 @@ TEST(ValueHandles, PropertyEntriesOfValueProp) {
   EXPECT_EQ(kelPropertyEntryOf(vq), &entryB);
   kelSetPropertyEntry(vp, nullptr);
   EXPECT_EQ(std::uint32_t(vp->propEntry), 0u);
+  // The entry handed last, forgotten and handed again, gets a handle that resolves to it.
+  kelSetPropertyEntry(vp, &entryB);
+  kelForgetPropertyEntry(&entryB);
+  kelSetPropertyEntry(vq, &entryB);
+  EXPECT_EQ(kelPropertyEntryOf(vq), &entryB);
+  kelSetPropertyEntry(vp, nullptr);
+  kelSetPropertyEntry(vq, nullptr);
+  kelForgetPropertyEntry(&entryA);
   kelForgetPropertyEntry(&entryB);
 }
 

@@ -125,8 +125,9 @@ constexpr int kTableNotOpen = 34999, kWrongArgCount = 35136, kLocateError = 3507
 // switches); keeping a bookmark to return to (record moves, locates); keeping the record (a
 // pattern locate); the index with the record kept (undeletes).
 constexpr std::uint32_t kResyncAll = 55, kResyncMove = 36, kResyncPattern = 4, kResyncKeepIndex = 7;
+constexpr std::uint32_t kResyncKeepWayBack = 0x20;
 // The TCursor's procedures these methods run on their temporary cursor.
-constexpr int kTcEdit = 28, kTcCopyToArray = 83, kTcMoveToRecord = 18, kTcMoveToRecNo = 19, kTcEmpty = 20, kTcCancelEdit = 30, kTcAtFirst = 32,
+constexpr int kTcEdit = 28, kTcCopyToArray = 83, kTcCopyFromArray = 84, kTcMoveToRecord = 18, kTcMoveToRecNo = 19, kTcEmpty = 20, kTcCancelEdit = 30, kTcAtFirst = 32,
               kTcAtLast = 33, kTcIsEmpty = 36, kTcLocate = 45, kTcLocateNext = 46, kTcLocatePattern = 47,
               kTcLocateNextPattern = 48, kTcLocatePrior = 49, kTcLocatePriorPattern = 50, kTcUnDelete = 109,
               kTcIsDeleted = 110, kTcLockStatus = 121, kTcEnumLocks = 124;
@@ -177,9 +178,12 @@ bool tableOpen(std::uint32_t object) {
 }
 // The form follows a cursor's record; the beginning and end of the table count as success
 // where the caller says so, every other code is warned.
-bool follow(std::uint32_t object, TableLink* source, std::uint32_t mode, bool endsAreSuccess) {
+// `sourceEnd` is the end (kAtBeginning or kAtEnd) at which the cursor says it stands, 0 for a
+// record: a move that keeps its way back reports it like one that found its engine cursor there.
+bool follow(std::uint32_t object, TableLink* source, std::uint32_t mode, bool endsAreSuccess, int sourceEnd = 0) {
   const kelDisplayServices* s = kelGetDisplayServices();
-  const int code = s && s->resyncTo ? s->resyncTo(object, source, mode) : kTableNotOpen;
+  int code = s && s->resyncTo ? s->resyncTo(object, source, mode) : kTableNotOpen;
+  if (code == 0 && (mode & kResyncKeepWayBack)) code = sourceEnd;
   if (code == 0 || (endsAreSuccess && (code == kAtBeginning || code == kAtEnd))) return true;
   keldb::kelWarnResult(code);
   return false;
@@ -191,13 +195,21 @@ TableLink* cursorLink(D* arg) {
   return c->link;
 }
 
+// The end at which a TCursor stands after a move ran into it (its eot or bot), 0 on a record or
+// in an empty table.
+int cursorEnd(D* arg) {
+  const std::uint32_t nav = keldb::cursorOf(kelResolveOperand(arg))->navStatus & 3u;
+  return nav == 2 ? kAtEnd : nav == 1 ? kAtBeginning : 0;
+}
+
 // reSync(tc) and moveToRecord(tc): the form moves to the TCursor's record.
 template <bool Receiver, std::uint32_t Mode>
 int toCursor(int, A a, D* r) {
   const std::uint32_t object = objectOf(Receiver ? a[0] : nullptr);
-  TableLink* source = cursorLink(a[Receiver ? 1 : 0]);
+  D* cursor = a[Receiver ? 1 : 0];
+  TableLink* source = cursorLink(cursor);
   if (!tableOpen(object)) return logical(r, false);
-  return logical(r, follow(object, source, Mode, Mode == kResyncAll));
+  return logical(r, follow(object, source, Mode, Mode == kResyncAll, cursorEnd(cursor)));
 }
 // moveToRecord(n) and moveToRecNo(n): the temporary cursor moves, then the form follows it.
 template <bool Receiver, int Procedure>
@@ -287,24 +299,57 @@ int switchIndex(int n, A a, D* r) {
   return logical(r, follow(object, tc.link(), kResyncAll, true));
 }
 
-// copyToArray(var Array): the values of the record the form shows, unposted changes included:
-// the temporary cursor reads them through the object's own link for the call.
-template <bool Receiver>
-int copyToArray(int, A a, D* r) {
-  const std::uint32_t object = objectOf(Receiver ? a[0] : nullptr);
+// The temporary cursor works, for one of its procedures, through the object's own link, so that
+// it reads and writes the form's record buffer, unposted changes included. With `holdsRecord`
+// the cursor stands in edit mode on a record the form has readied (no lock of its own, no
+// reading it again) for the call.
+bool throughFormLink(std::uint32_t object, int procedure, D* array, bool holdsRecord) {
   const kelDisplayServices* s = kelGetDisplayServices();
   TableLink* shown = s && s->objectTable ? s->objectTable(object) : nullptr;
   TempCursor tc(object);
-  if (!tc.value() || !shown) return logical(r, false);
+  if (!tc.value() || !shown) return false;
   keldb::CursorObj* c = keldb::cursorOf(tc.value());
-  TableLink* own = c->link;
   struct Restore {
     keldb::CursorObj* c;
     TableLink* link;
-    ~Restore() { c->link = link; }
-  } restore{c, own};
+    bool editMode, changed;
+    ~Restore() {
+      c->link = link;
+      c->editMode = editMode;
+      c->changed = changed;
+    }
+  } restore{c, c->link, c->editMode, c->changed};
   c->link = shown;
-  return logical(r, tcursor(kTcCopyToArray, {tc.value(), a[Receiver ? 1 : 0]}));
+  if (holdsRecord) c->editMode = c->changed = true;
+  return tcursor(procedure, {tc.value(), array});
+}
+
+// copyToArray(var Array): the values of the record the form shows.
+template <bool Receiver>
+int copyToArray(int, A a, D* r) {
+  const std::uint32_t object = objectOf(Receiver ? a[0] : nullptr);
+  return logical(r, throughFormLink(object, kTcCopyToArray, a[Receiver ? 1 : 0], false));
+}
+
+// copyFromArray(Array): the values go into the record the form shows, in edit mode only; the
+// objects showing it are redrawn.
+template <bool Receiver>
+int copyFromArray(int, A a, D* r) {
+  const std::uint32_t object = objectOf(Receiver ? a[0] : nullptr);
+  kelLinkFacts f;
+  if (!facts(object, &f) || !f.editMode) {
+    keldb::kelWarnCode(keldb::kMsgClass, keldb::kNotInEdit);
+    return logical(r, false);
+  }
+  const kelDisplayServices* s = kelGetDisplayServices();
+  if (!s || !s->beginRecordChange || !s->endRecordChange) return logical(r, false);
+  if (const int code = s->beginRecordChange(object)) {
+    keldb::kelWarnResult(code);
+    return logical(r, false);
+  }
+  const bool copied = throughFormLink(object, kTcCopyFromArray, a[Receiver ? 1 : 0], true);
+  s->endRecordChange(object);
+  return logical(r, copied);
 }
 
 // Ranges, filters and the generic filters: the temporary cursor's own operation on its arguments;
@@ -447,6 +492,8 @@ const kelRoutineBinding kBindings[] = {
     {U, 63, "switchIndex", switchIndex<false, kTcSwitchIndexTagStay>},
     {U, 50, "copyToArray", copyToArray<false>},
     {U, 51, "copyToArray", copyToArray<true>},
+    {U, 52, "copyFromArray", copyFromArray<false>},
+    {U, 53, "copyFromArray", copyFromArray<true>},
     {U, 64, "locate", locate<true, kFirst, false>},
     {U, 65, "locate", locate<false, kFirst, false>},
     {U, 66, "locateNext", locate<true, kNext, false>},

@@ -409,7 +409,9 @@ const kelDisplayServices kServices{serviceDocumentOf,
                                    serviceObjectTable,
                                    serviceObjectNames,
                                    serviceConvertPoint,
-                                   serviceResyncTo};
+                                   serviceResyncTo,
+                                   serviceBeginRecordChange,
+                                   serviceEndRecordChange};
 [[gnu::constructor]] void announce() { kelSetDisplayServices(&kServices); }
 
 // Arguments.

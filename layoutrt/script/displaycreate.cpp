@@ -114,7 +114,7 @@ UIObject* createFromTool(UIManager* document, UIObject* container, int tool, con
   return o;
 }
 
-// Create(var o, tool, x, y, width, height [, container | form]).
+// Create(var o, tool, x, y, width, height [, container | form | report]).
 enum Where { kSelfsForm, kInContainer, kInForm };
 template <Where W>
 int create(int, kelDatum* const* a, kelDatum*) {
@@ -223,6 +223,7 @@ const kelRoutineBinding kCreateBindings[] = {
     {U, 94, "Create", create<kSelfsForm>},
     {U, 95, "Create", create<kInContainer>},
     {U, 96, "Create", create<kInForm>},
+    {U, 97, "Create", create<kInForm>},  // into a Report value's report
     {U, 98, "Create", createFromImage},
     {U, 99, "Delete", destroy},
 };

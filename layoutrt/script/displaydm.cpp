@@ -1,7 +1,7 @@
 // The data-model methods of forms and reports that read and change the model's tables while the
-// document runs: dmAddTable, dmRemoveTable, dmHasTable, dmPut, dmGet and dmGetProperty, each on
-// a Form value or, without one, on the running form. A table is named by its name or moniker in
-// the model.
+// document runs: dmAddTable, dmRemoveTable, dmHasTable, dmPut, dmGet, dmGetProperty and
+// dmBuildQueryString, each on a Form value (most on a Report value too) or, without one, on the
+// running form. A table is named by its name or moniker in the model.
 #include <cstring>
 #include <strings.h>
 
@@ -14,6 +14,7 @@
 #include "kelrun/RTL/strings.h"
 #include "layoutrt/data.h"
 #include "objsvc/props.h"
+#include "objsvc/reportdata.h"
 
 namespace layoutrt::display {
 namespace {
@@ -58,16 +59,23 @@ int dmAddTable(int, kelDatum* const* a, kelDatum* r) {
   kelDatum* name = a[WithForm ? 1 : 0];
   std::string text;
   if (!argText(name, text)) notText("dmAddTable", "tableName");
+  // A name longer than a link holds (a link refuses it whole) or one the link cut: 35066 with
+  // the limit, and the model stays as it was.
+  auto tooLong = [&] {
+    static const std::int32_t limit = std::int32_t(kNameLimit);
+    kelexec::kelTFWarning(136, kStringTooLong, &limit);
+    return answer(r, false);
+  };
+  if (text.size() > TL_NAME_MAX) return tooLong();
   auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(d));
   TableLink* link = FMcreateTableLink(static_cast<VNMSession*>(doc->session), text.c_str());
   if (!link) {
     warnCode(kInvalidTable);
     return answer(r, false);
   }
-  if (text.size() > kNameLimit || !link->tableName || std::strlen(link->tableName) < std::strlen(text.c_str())) {
-    kelexec::kelTFWarning(136, kStringTooLong, std::int32_t(kNameLimit));
+  if (!link->tableName || std::strlen(link->tableName) < std::strlen(text.c_str())) {
     FMfreeTableLink(link);
-    return answer(r, false);
+    return tooLong();
   }
   int code = KELaddTableLink(d, nullptr, link);
   if (code == 0 && FMopenAllTables(d) != 0) {
@@ -425,7 +433,27 @@ int dmGetProperty(int, kelDatum* const* a, kelDatum* r) {
   return IntoVariable ? answer(r, code == 0) : 1;
 }
 
-constexpr std::uint8_t Fm = kelClassForm;
+// dmBuildQueryString(var String): the query text over the document's whole data model, its
+// link fields shown.
+template <bool WithForm>
+int dmBuildQueryString(int, kelDatum* const* a, kelDatum* r) {
+  UIManager* d = modelOf(a, WithForm);
+  if (!d) return answer(r, false);
+  kelDatum* v = kelResolve(a[WithForm ? 1 : 0]);
+  if (!v) return answer(r, false);
+  kelRetype(v, kelClassString);
+  const FormMgr* f = FMrecord(d);
+  std::string text;
+  const int code = objsvc::SummaryQuery::makeTreeQuery(f ? f->dataModel : nullptr, true, nullptr, &text);
+  if (code) {
+    warnCode(code);
+    return answer(r, false);
+  }
+  kelAssignString(v, text.c_str());
+  return answer(r, true);
+}
+
+constexpr std::uint8_t Fm = kelClassForm, Rp = kelClassReport;
 const kelRoutineBinding kModelBindings[] = {
     {Fm, 113, "dmAddTable", dmAddTable<false>},
     {Fm, 114, "dmAddTable", dmAddTable<true>},
@@ -455,6 +483,20 @@ const kelRoutineBinding kModelBindings[] = {
     {Fm, 156, "dmAttach", dmAttach<true>},
     {Fm, 157, "dmResync", dmResync<false>},
     {Fm, 158, "dmResync", dmResync<true>},
+    {Fm, 137, "dmBuildQueryString", dmBuildQueryString<true>},
+    {Fm, 138, "dmBuildQueryString", dmBuildQueryString<false>},
+    // A report's data model is the same record as a form's.
+    {Rp, 52, "dmAddTable", dmAddTable<true>},
+    {Rp, 53, "dmRemoveTable", dmRemoveTable<true>},
+    {Rp, 54, "dmHasTable", dmHasTable<true>},
+    {Rp, 55, "dmLinkToFields", dmLink<true, kToFields>},
+    {Rp, 56, "dmLinkToIndex", dmLink<true, kToIndex>},
+    {Rp, 57, "dmUnlink", dmLink<true, kUnlink>},
+    {Rp, 58, "dmEnumLinkFields", dmEnumLinkFields<true>},
+    {Rp, 59, "dmGetProperty", dmGetProperty<true, true>},
+    {Rp, 60, "dmGetProperty", dmGetProperty<true, false>},
+    {Rp, 61, "dmSetProperty", dmSetProperty<true>},
+    {Rp, 62, "dmBuildQueryString", dmBuildQueryString<true>},
     {kelClassTCursor, 181, "dmAttach", dmAttach<false>},
     {kelClassTCursor, 182, "dmResync", dmResync<false>},
 };

@@ -38,6 +38,8 @@ TableLink* serviceObjectTable(std::uint32_t object);
 void serviceObjectNames(std::uint32_t object, void (*add)(void*, const char*), void* context);
 bool serviceConvertPoint(std::uint32_t object, bool toPixels, std::int32_t* x, std::int32_t* y);
 int serviceResyncTo(std::uint32_t object, TableLink* source, std::uint32_t mode);
+int serviceBeginRecordChange(std::uint32_t object);
+void serviceEndRecordChange(std::uint32_t object);
 // Set by delayScreenUpdates(Yes): property writes then leave the document window as it is.
 extern bool gScreenUpdatesDelayed;
 // The document of the interpreter's current self, and of its real self.

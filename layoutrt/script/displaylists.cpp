@@ -278,6 +278,21 @@ int enumDocumentNames(int, kelDatum* const* a, kelDatum*) {
   return 1;
 }
 
+// EnumDataPoints(var Array): the data points of a chart of a running form, appended as Numbers.
+// Anything but a chart, and a chart in design, answers False and leaves the Array.
+int enumDataPoints(int, kelDatum* const* a, kelDatum* r) {
+  kelClearErrorStack();
+  answer(r, false);
+  UIObject* o = startOf(a[0], kObjectValue);
+  if (!o || !o->cls || o->cls->key != kFMTypeGraph) return 1;
+  const FormMgr* f = FMrecord(UIOmanager(o));
+  if (!f || (f->documentFlags & kFMDocDesign)) return 1;
+  // Not built: a chart of a running form collecting its data points from its records.
+  kelScriptError e{136, kelErrNotAvailableYet};
+  e.text = "EnumDataPoints";
+  kelRaise(e);
+}
+
 constexpr std::uint8_t U = kelClassUIObject, Fm = kelClassForm, Sys = kelClassSystem;
 const kelRoutineBinding kListBindings[] = {
     {U, 171, "EnumUIClasses", enumUIClasses},
@@ -287,6 +302,7 @@ const kelRoutineBinding kListBindings[] = {
     {U, 175, "QAEnumProps", qaEnumProps<kObjectValue>},
     {U, 176, "EnumUIObjectNames", enumObjectNames<kObjectValue>},
     {U, 177, "EnumUIObjectNames", enumObjectNames<kSelfsForm>},
+    {U, 183, "EnumDataPoints", enumDataPoints},
     {Fm, 101, "EnumUIObjectProperties", enumObjectProperties<kFormValue>},
     {Fm, 102, "QAEnumProps", qaEnumProps<kFormValue>},
     {Fm, 103, "EnumUIObjectNames", enumObjectNames<kFormValue>},

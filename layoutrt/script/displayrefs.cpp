@@ -9,6 +9,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/tablelink.h"
 #include "layoutrt/data.h"
+#include "dataint.h"
 #include "displayint.h"
 #include "kelcomp/kelcomp.h"
 #include "kelrun/RTL/routines.h"
@@ -208,11 +209,47 @@ bool fetch(UIObject* o, std::uint32_t id, ValueProp* v) {
 
 }  // namespace
 
+namespace {
+
+// The last property a script read: the object (by its handle, which no other object takes), the
+// class's property list it was checked in and the entry found there. A script reading one
+// property over and over checks it once; a hit holds only while the class keeps that list and
+// the entry there still carries the id with the flags it was checked by.
+struct ReadCheck {
+  std::uint32_t object = 0, id = 0, flags = 0;
+  const PRpropEntry* list = nullptr;
+  int count = 0;
+  const PRpropEntry* entry = nullptr;
+};
+ReadCheck gLastRead;
+
+// Whether a script may read the property of the object (0, or the code of PRisValidProperty);
+// `entry` gets the property's entry.
+int checkRead(UIObject* o, std::uint32_t object, std::uint32_t id, const PRpropEntry** entry) {
+  ReadCheck& last = gLastRead;
+  const PRpropEntry* list = o->cls->properties;
+  const int count = o->cls->propertyCount;
+  if (last.entry && last.object == object && last.id == id && last.list == list && last.count == count &&
+      last.entry >= list && last.entry < list + count && last.entry->id == id && last.entry->flags == last.flags) {
+    *entry = last.entry;
+    return 0;
+  }
+  std::uint32_t access = 0;
+  const int rc = PRisValidProperty(o, id, 1, &access);
+  *entry = rc ? nullptr : PRpropInfo(o, id);
+  // Only a plain property found in the class's own list is kept (not a component of one).
+  const bool keep = *entry && id <= 0xFFFF && *entry >= list && *entry < list + count;
+  last = keep ? ReadCheck{object, id, (*entry)->flags, list, count, *entry} : ReadCheck{};
+  return rc;
+}
+
+}  // namespace
+
 int serviceGetProperty(std::uint32_t object, std::int32_t id, kelDatum* destination) {
   UIObject* o = UIOfromHandle(object);
   if (!o || !destination) return kErrInternal;
-  std::uint32_t access = 0;
-  if (const int rc = PRisValidProperty(o, std::uint32_t(id), 1, &access)) {
+  const PRpropEntry* entry = nullptr;
+  if (const int rc = checkRead(o, object, std::uint32_t(id), &entry)) {
     kelClear(destination);
     readFailed(rc, std::uint32_t(id));
   }
@@ -237,7 +274,7 @@ int serviceGetProperty(std::uint32_t object, std::int32_t id, kelDatum* destinat
   kelRetype(destination, kelClassValueProp);
   auto* p = static_cast<kelValueProp*>(destination);
   FreeValueProp(reinterpret_cast<ValueProp*>(p->record));
-  kelSetPropertyEntry(p, PRpropInfo(o, std::uint32_t(id)));
+  kelSetPropertyEntry(p, entry);
   p->propId = std::uint32_t(id);
   auto* v = reinterpret_cast<ValueProp*>(p->record);
   NewValueProp(v);
@@ -453,6 +490,35 @@ TableLink* serviceObjectTable(std::uint32_t object) {
 int serviceResyncTo(std::uint32_t object, TableLink* source, std::uint32_t mode) {
   UIObject* o = UIOfromHandle(object);
   return o ? FMresynchToPosition(o, source, mode) : kFDMInvalidTable;
+}
+
+// Values written into the record buffer behind the form's back: the record is readied as a typed
+// value readies it, and afterwards marked changed so that the form posts it, and the objects of
+// the running form that show it are redrawn.
+constexpr std::uint32_t kNoticeRecordRewritten = 26;  // the record shown was found changed
+int serviceBeginRecordChange(std::uint32_t object) {
+  UIObject* o = UIOfromHandle(object);
+  UIManager* document = o ? UIOmanager(o) : nullptr;
+  TableLink* link = o ? FMgetObjectTable(o) : nullptr;
+  if (!document || !link) return kFDMInvalidTable;
+  int r = FMcanModifyTable(link);
+  if (r == 0 && !(link->recordState & kRecEdit) && (link->openState & TLS_COEDIT))
+    r = (link->recordState & kRecEof) ? FMaddRecord(document, link) : FDMlockRecord(document, link);
+  return r;
+}
+
+void serviceEndRecordChange(std::uint32_t object) {
+  UIObject* o = UIOfromHandle(object);
+  TableLink* link = o ? FMgetObjectTable(o) : nullptr;
+  if (!link) return;
+  link->recordState |= kRecChanged;
+  UIManager* form = runningForm();
+  if (!form) form = UIOmanager(o);
+  FOnotice n{};
+  n.link = link;
+  n.value = std::uint32_t(link->currentRow);
+  n.code = kNoticeRecordRewritten;
+  FMnotify(form, &n);
 }
 
 bool serviceLinkFacts(std::uint32_t object, kelLinkFacts* facts) {

@@ -14,6 +14,9 @@
 #include "datafixture.h"
 #include "kelexec/module.h"
 #include "kelrun/sys/compinfo.h"
+#include "kelrun/RTL/array.h"
+#include "kelrun/RTL/routines.h"
+#include "kelrun/RTL/strings.h"
 #include "kelrun/ui/display.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/field.h"
@@ -199,6 +202,21 @@ TEST_F(FormScripts, ValuesDesignatingOneObjectAreEqualAndGetTargetBindsTheTarget
   EXPECT_EQ(0, pushed) << lastMessage();
 }
 
+// isAssigned of a UIObject value tells whether it designates an object, in both its forms, without
+// raising: declared only, attached, after unAssign, and naming no object of the form.
+TEST_F(FormScripts, IsAssignedTellsWhetherAValueDesignatesAnObject) {
+  UIObject* go = runForm(
+      "  var u UIObject endVar\r\n"
+      "  msgInfo(\"declared\", String(isAssigned(u)))\r\n"
+      "  u.attach(Box1)\r\n"
+      "  msgInfo(\"attached\", String(isAssigned(u)) + String(u.isAssigned()))\r\n"
+      "  unAssign(u) msgInfo(\"unassigned\", String(isAssigned(u)))\r\n"
+      "  u.attach(\"Nowhere\") msgInfo(\"nowhere\", String(isAssigned(u)))\r\n");
+  EXPECT_EQ((std::vector<std::string>{"declared=False", "attached=TrueTrue", "unassigned=False", "nowhere=False"}),
+            push(go));
+  EXPECT_EQ(0, pushed) << lastMessage();
+}
+
 // A value bound to an object whose document has gone fails on its next use with 34890, even when
 // a new object took the freed one's place; a value bound by the word self follows the running
 // self.
@@ -351,9 +369,28 @@ TEST_F(FormScripts, ABoundFieldMovesItsFormsRecordAndEditsIt) {
   EXPECT_EQ("Changed", TextOf(FMrecord(d)->dataModel, 2));
 }
 
+// copyFromArray writes into the record the form shows, only in edit mode: outside it warns 35092
+// and changes nothing; in it the field shows the new value at once and the post stores it.
+TEST_F(FormScripts, CopyFromArrayFillsTheShownRecordInEditModeOnly) {
+  UIObject* go = runForm(
+      "  var values Array[2] AnyType endVar\r\n"
+      "  values[1] = 1 values[2] = \"Filled\"\r\n"
+      "  msgInfo(\"browsing\", String(Customer.copyFromArray(values)) + \" \" + String(errorCode()) + \" \" +\r\n"
+      "          Customer.Value)\r\n"
+      "  Customer.edit()\r\n"
+      "  msgInfo(\"editing\", String(Customer.copyFromArray(values)) + \" \" + Customer.Value + \" \" +\r\n"
+      "          String(Customer.recordStatus(\"Modified\")))\r\n"
+      "  msgInfo(\"posted\", String(Customer.endEdit()))\r\n");
+  const std::string notInEdit = std::to_string(std::int16_t(35092));
+  EXPECT_EQ((std::vector<std::string>{"browsing=False " + notInEdit + " O1", "editing=True Filled True", "posted=True"}),
+            push(go));
+  EXPECT_EQ("Filled", TextOf(FMrecord(d)->dataModel, 2));
+}
+
 // Locates search the form's table and move the form to the match: locate from the start,
 // locateNext from the record shown (not the last match), a pattern; an odd argument count warns
-// and moves nothing. The form follows record numbers and a TCursor's record.
+// and moves nothing. The form follows record numbers and a TCursor's record; moveToRecord from a
+// TCursor that ran past either end warns that end, where reSync counts it as success.
 TEST_F(FormScripts, ABoundFieldLocatesAndFollowsCursorsAndRecordNumbers) {
   UIObject* go = runForm(
       "  var tc TCursor endVar\r\n"
@@ -371,10 +408,20 @@ TEST_F(FormScripts, ABoundFieldLocatesAndFollowsCursorsAndRecordNumbers) {
       "  tc.home()\r\n"
       "  msgInfo(\"move\", String(Customer.moveToRecord(tc)) + \" \" + Customer.Value)\r\n"
       "  tc.end() tc.nextRecord()\r\n"
-      "  msgInfo(\"past resync\", String(Customer.reSync(tc)) + \" \" + Customer.Value)\r\n");
+      "  msgInfo(\"past resync\", String(Customer.reSync(tc)) + \" \" + Customer.Value)\r\n"
+      "  Customer.home()\r\n"
+      "  msgInfo(\"past move\", String(Customer.moveToRecord(tc)) + \" \" + String(errorCode()) + \" \" +\r\n"
+      "          Customer.Value)\r\n"
+      "  tc.home() tc.priorRecord()\r\n"
+      "  msgInfo(\"before move\", String(Customer.moveToRecord(tc)) + \" \" + String(errorCode()) + \" \" +\r\n"
+      "          Customer.Value)\r\n"
+      "  tc.nextRecord()\r\n"
+      "  msgInfo(\"back on a record\", String(Customer.moveToRecord(tc)) + \" \" + Customer.Value)\r\n");
   EXPECT_EQ((std::vector<std::string>{"locate=True O3", "next=True O2", "prior=False O2", "pattern=True O3",
                                       "missing=False O3", "record=True O1 TrueFalseFalse", "recno=True O2",
-                                      "resync=True O3 True", "move=True O1", "past resync=True O3"}),
+                                      "resync=True O3 True", "move=True O1", "past resync=True O3",
+                                      "past move=False 8706 O3", "before move=False 8705 O1",
+                                      "back on a record=True O2"}),
             push(go));
 }
 
@@ -482,11 +529,148 @@ TEST_F(FormScripts, DataModelMethodsReachTheTablesOfTheRunningForm) {
       ")) + \" \" + String(dmHasTable(\"ITEMS\")))\r\n"
       "  msgInfo(\"unlinked\", dmGetProperty(\"ITEMS\", \"Parent\") + \"|\" + dmGetProperty(\"ITEMS\", "
       "\"LinkType\"))\r\n"
-      "  msgInfo(\"long\", String(dmAddTable(long)))\r\n"
+      "  msgInfo(\"long\", String(dmAddTable(long)) + \" \" + String(errorCode()))\r\n"
       "  msgInfo(\"removed\", String(dmRemoveTable(\"ITEMS\")) + \" \" + String(dmHasTable(\"ITEMS\")))\r\n");
   EXPECT_EQ((std::vector<std::string>{"has=True False", "get=O1", "put=True Put", "root=orders None False",
-                                      "added=True True", "unlinked=|None", "long=False", "removed=True False"}),
+                                      "added=True True", "unlinked=|None", "long=False " + std::to_string(std::int16_t(35066)),
+                                      "removed=True False"}),
             push(go));
+}
+
+// dmBuildQueryString writes the query over the running form's whole model into a variable of any
+// type, which becomes a String.
+TEST_F(FormScripts, DmBuildQueryStringWritesTheQueryOfTheWholeModel) {
+  Lines("LINES", 3, 2);
+  UIObject* go = runForm(
+      "  var q AnyType endVar\r\n"
+      "  msgInfo(\"model\", String(dmBuildQueryString(q)) + \" \" + dataType(q) + \" \" +\r\n"
+      "          String(q.search(\"ORDERS\") > 0) + String(q.search(\"LINES\") > 0) + String(q.search(\"_join\") > 0))\r\n",
+      {}, "", [&](UIManager* form) { Detail(form, FMrecord(form)->dataModel, "LINES"); });
+  EXPECT_EQ((std::vector<std::string>{"model=True String TrueTrueTrue"}), push(go));
+}
+
+// On a form in design, dmLinkToIndex with an empty Array of master fields takes the detail off
+// its master instead of linking it.
+TEST_F(FormScripts, DmLinkToIndexWithAnEmptyArrayUnlinksTheDetail) {
+  Orders("ORDERS", 2);
+  Lines("LINES", 2, 1);
+  UIManager* form = Form("ORDERS");
+  TableLink* lines = Detail(form, FMrecord(form)->dataModel, "LINES");
+  ASSERT_TRUE(lines && lines->master);
+  ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, form, 0x20, nullptr));
+  alignas(16) unsigned char storage[sizeof(kelDisplay)] = {};
+  auto* value = reinterpret_cast<kelDatum*>(storage);
+  kelInitDisplayFrom(value, kelClassForm, UIOhandle(form));
+  alignas(16) unsigned char names[3][64] = {};
+  kelDatum* texts[3];
+  const char* words[3] = {"ORDERS", "LINES", "ByOrder"};
+  for (int i = 0; i < 3; ++i) {
+    texts[i] = reinterpret_cast<kelDatum*>(names[i]);
+    kelInitString(texts[i]);
+    kelAssignString(texts[i], words[i]);
+  }
+  alignas(16) unsigned char arrayStorage[128] = {};
+  auto* fields = reinterpret_cast<kelDatum*>(arrayStorage);
+  kelInitArrayOf(fields, kelClassString, 0);
+  kelLogical answer;
+  kelInitLogical(&answer);
+  kelDatum* args[] = {value, texts[0], fields, texts[1], texts[2]};
+  const kelRoutine routine = kelProcedureRoutine(std::uint16_t((kelClassForm << 8) | 125));
+  ASSERT_NE(nullptr, routine);
+  routine(5, args, &answer);
+  const bool unlinked = answer.value != 0;
+  EXPECT_TRUE(unlinked);
+  TableLink* after = FMtableFromName(form, "LINES", 1);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(nullptr, after->master);
+  for (kelDatum* t : texts) kelDestroy(t);
+  kelDestroy(fields);
+  kelDestroy(value);
+}
+
+// A Report value reaches its report's data model as a Form value reaches a form's; the listing
+// of open forms leaves the report out, and Create into it keeps a report's rules.
+TEST_F(FormScripts, AReportValuesDataModelMethodsReachTheReportsModel) {
+  Orders("ORDERS", 2);
+  auto* report = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
+  static_cast<FormDocument*>(static_cast<UIObject*>(report))->session = session;
+  static_cast<FormDocument*>(static_cast<UIObject*>(report))->documentType = 2;  // as read from a report file
+  FormMgr* f = FMrecord(report);
+  f->dataModel = FMcreateTableLink(session, Path("ORDERS").c_str());
+  f->dataModel->linkOptions |= 0x0001;
+  layoutrt::FMsetLinkOwner(f->dataModel, f);
+  ASSERT_EQ(0, FMopenAllTables(report));
+  ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, report, 0x20, nullptr));
+  alignas(16) unsigned char storage[sizeof(kelDisplay)] = {};
+  auto* value = reinterpret_cast<kelDatum*>(storage);
+  kelInitDisplayFrom(value, kelClassReport, UIOhandle(report));
+  ASSERT_TRUE(kelDisplay::hasDocumentWindow(static_cast<kelDisplay*>(value)));
+  auto call = [&](int number, kelDatum* argument) {
+    kelLogical answer;
+    kelInitLogical(&answer);
+    kelDatum* args[] = {value, argument};
+    const kelRoutine routine = kelProcedureRoutine(std::uint16_t((kelClassReport << 8) | number));
+    EXPECT_NE(nullptr, routine) << number;
+    if (routine) routine(2, args, &answer);
+    return answer.value != 0;
+  };
+  alignas(16) unsigned char textStorage[64] = {};
+  auto* text = reinterpret_cast<kelDatum*>(textStorage);
+  kelInitString(text);
+  kelAssignString(text, "ORDERS");
+  EXPECT_TRUE(call(54, text)) << "dmHasTable";
+  kelAssignString(text, "NOWHERE");
+  EXPECT_FALSE(call(54, text)) << "dmHasTable";
+  EXPECT_TRUE(call(62, text)) << "dmBuildQueryString";
+  EXPECT_NE(std::string::npos, std::string(kelStringText(text)).find("ORDERS"));
+  // The open report is listed among the reports, not the forms.
+  auto titles = [&](int number) {
+    alignas(16) unsigned char arrayStorage[128] = {};
+    auto* list = reinterpret_cast<kelDatum*>(arrayStorage);
+    kelInitArrayOf(list, kelClassString, 0);
+    kelDatum* args[] = {list};
+    if (const kelRoutine routine = kelProcedureRoutine(std::uint16_t((kelClassSystem << 8) | number)))
+      routine(1, args, nullptr);
+    const std::uint32_t n = kelArrayCount(list);
+    kelDestroy(list);
+    return n;
+  };
+  EXPECT_EQ(0u, titles(127)) << "EnumFormNames";
+  EXPECT_EQ(1u, titles(128)) << "EnumReportNames";
+  // Create into the report goes by the report's rules: no pages in a report.
+  auto create = [&](std::int32_t tool) {
+    alignas(16) unsigned char variableStorage[sizeof(kelReference)] = {};
+    auto* variable = reinterpret_cast<kelDatum*>(variableStorage);
+    kelInitUIObject(variable);
+    kelLongInt numbers[5];
+    const std::int32_t values[5] = {tool, 100, 100, 1000, 500};
+    kelDatum* args[7] = {variable};
+    for (int i = 0; i < 5; ++i) {
+      kelInitLongInt(&numbers[i]);
+      kelAssignLong(&numbers[i], values[i]);
+      args[i + 1] = &numbers[i];
+    }
+    args[6] = value;
+    const kelRoutine routine = kelProcedureRoutine(std::uint16_t((kelClassUIObject << 8) | 97));
+    EXPECT_NE(nullptr, routine);
+    // The refusal fails the call; its code stands on the error stack.
+    ClearErrorStack(app);
+    bool failed = false;
+    try {
+      if (routine) routine(7, args, nullptr);
+    } catch (const kelexec::kelScriptFailure&) {
+      failed = true;
+    }
+    kelDestroy(variable);
+    for (LONG i = 0; failed && i < app->errorStack.count; ++i)
+      if (app->errorStack.entries[i].code) return int(app->errorStack.entries[i].code);
+    return 0;
+  };
+  EXPECT_EQ(34819, create(17)) << "PageTool";
+  kelDestroy(text);
+  kelDestroy(value);
+  FMcloseAllTables(report);
+  UIOdestroy(report);
 }
 
 // The links of the model: how a detail links to its master (a root table has no master), the
@@ -585,6 +769,68 @@ TEST_F(FormScripts, DeleteDestroysTheObjectAVariableDesignates) {
   for (UIObject* c : children(static_cast<UIContainer*>(static_cast<UIObject*>(d))->first))
     EXPECT_NE("Box2", nameOf(c));
   EXPECT_EQ((std::vector<std::string>{"deleted="}), shown);
+}
+
+// PostAction leaves the action to the form window, which performs it when it takes the message:
+// the method sees the record unmoved, the form moves once the messages are handled; a form
+// whose window is gone takes none.
+TEST_F(FormScripts, PostActionIsPerformedWhenTheFormWindowTakesItsMessage) {
+  UIObject* go = runForm(
+      "  Customer.postAction(DataNextRecord) msgInfo(\"posted\", Customer.Value)\r\n");
+  EXPECT_EQ((std::vector<std::string>{"posted=O1"}), push(go));
+  for (MSG m{}; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  EXPECT_EQ("O2", TextOf(FMrecord(d)->dataModel, 2));
+  const kelDisplayServices* s = kelGetDisplayServices();
+  ASSERT_TRUE(s && s->postAction && s->formWindowOf);
+  HWND window = s->formWindowOf(UIOhandle(d));
+  ASSERT_TRUE(window);
+  UIObject* customer = nullptr;
+  for (UIObject* c : children(go->container))
+    if (nameOf(c) == "Customer") customer = c;
+  ASSERT_TRUE(customer);
+  DestroyWindow(window);
+  EXPECT_FALSE(s->postAction(UIOhandle(customer), 3072)) << "DataNextRecord to a form without its window";
+}
+
+// An object's timer runs at 100 ms at least; a period of 0 starts none; killTimer stops them.
+TEST_F(FormScripts, ATimerRunsAtLeastEvery100msAndAZeroPeriodStartsNone) {
+  // The first push sets the timers, the second stops them.
+  UIObject* go = runForm(
+      "  if Spare.Value = \"set\" then Box1.killTimer() Spare.killTimer()\r\n"
+      "  else Box1.setTimer(50) Box2.setTimer(0) Spare.setTimer(300, False) Spare.Value = \"set\" endIf\r\n");
+  push(go);
+  auto timerOf = [](const char* name, UIObject* page) -> const UITimerEntry* {
+    UITimerTable* t = UIOtimerTable();
+    for (UIObject* c : children(page)) {
+      if (nameOf(c) != name) continue;
+      for (std::int32_t i = 0; t && i < t->used; ++i)
+        if (t->entries[i].owner == c) return &t->entries[i];
+    }
+    return nullptr;
+  };
+  UIObject* page = go->container;
+  const UITimerEntry* box1 = timerOf("Box1", page);
+  ASSERT_NE(nullptr, box1);
+  EXPECT_EQ(100u, box1->period);
+  EXPECT_EQ(1u, box1->repeating);
+  EXPECT_EQ(nullptr, timerOf("Box2", page));
+  const UITimerEntry* spare = timerOf("Spare", page);
+  ASSERT_NE(nullptr, spare);
+  EXPECT_EQ(300u, spare->period);
+  EXPECT_EQ(0u, spare->repeating);
+  push(go);
+  EXPECT_EQ(nullptr, timerOf("Box1", page));
+  EXPECT_EQ(nullptr, timerOf("Spare", page));
+}
+
+// EnumDataPoints lists only a chart's points: on a field it answers False and leaves the Array.
+TEST_F(FormScripts, EnumDataPointsOnAFieldLeavesTheArray) {
+  UIObject* go = runForm(
+      "  var points Array[] Number endVar\r\n"
+      "  points.addLast(7)\r\n"
+      "  msgInfo(\"field\", String(Customer.EnumDataPoints(points)) + \" \" + String(points.size()) + \" \" +\r\n"
+      "          String(points[1]))\r\n");
+  EXPECT_EQ((std::vector<std::string>{"field=False 1 7.00"}), push(go));
 }
 
 // The listings of the form's objects: the classes with their properties (no FastText class),

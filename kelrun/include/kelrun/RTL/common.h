@@ -7,6 +7,8 @@
 
 // Type tests: the result becomes a Logical (34835 when a fixed result cannot).
 KELCPPAPI int kelProcIsAssigned(kelDatum* value, kelDatum* result);
+// isAssigned of a UIObject value: whether it designates an object.
+KELCPPAPI int kelProcIsObjectAssigned(kelDatum* value, kelDatum* result);
 KELCPPAPI int kelProcIsBlank(kelDatum* value, kelDatum* result);
 KELCPPAPI int kelProcIsFixedType(kelDatum* value, kelDatum* result);
 // The name of the class of the value held ("AnyType" when none) into a String result.

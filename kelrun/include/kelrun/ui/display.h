@@ -211,6 +211,11 @@ struct kelDisplayServices {
   // of another cursor over the same table (mode: how the filter, range, index and a failed move
   // are taken over); 0 or the code, logged on the form.
   int (*resyncTo)(std::uint32_t object, struct TableLink* source, std::uint32_t mode);
+  // Readies the record the object's form shows for values written into its buffer, as a typed
+  // value readies it (locked, or a new record at the end); 0 or the code.
+  int (*beginRecordChange)(std::uint32_t object);
+  // Marks that record changed and tells the objects of the running form that show it.
+  void (*endRecordChange)(std::uint32_t object);
 };
 // The facts of an object's table link.
 struct kelLinkFacts {
