@@ -279,35 +279,49 @@ TEST_F(ExcelTest, ExportedWorksheetImportsBackEqual) {
   EXPECT_NE(0, system(("ls '" + folder + "'/VdlCvt*.txt >/dev/null 2>&1").c_str()));
 }
 
+// Range texts in the filters' blocks: refused texts, the text as the parse leaves it, and
+// blocks written back in the two notations.
 TEST_F(ExcelTest, RangeTextsThatAreNoRangeAreRefused) {
+  WcvtBlock flat[1] = {{0, 0, 0, 0, 0, WCVT_LAST_BLOCK}};
+  WcvtBlock deep[1] = {{0, 0, 0, 0, 0, WCVT_HAS_PAGES | WCVT_LAST_BLOCK}};
+  WcvtSsname flatList[1] = {{0, flat}}, pageList[1] = {{0, deep}};
   struct Case {
     const char* text;
+    bool pages;
     WORD code;
-    xfer::FilterRange range;
+    WcvtBlock block;
+    const char* left;  // the text as the parse leaves it
   } cases[] = {
-      {"A01..B2", 36609, {}},
-      {"A1x..B2", 36609, {}},
-      {"Sheet1!A1..B2", 36609, {}},
-      {"A1..", 36609, {}},
-      {"", 36609, {}},
-      {"b5..a1", 0, {0, 0, 0, 4, 0, 1}},
-      {"A1:C3", 0, {0, 0, 0, 2, 0, 2}},
-      {"C3", 0, {0, 0, 2, 2, 2, 2}},
-      {"A1..B2,D4..E5", 0, {0, 0, 0, 1, 0, 1}},
-      {"B:A1..A:IV5", 0, {0, 1, 0, 4, 0, 255}},
-      {"AAA1..B2", 36609, {}},
+      {"A01..B2", false, 36609, {}, nullptr},
+      {"A1x..B2", false, 36609, {}, nullptr},
+      {"Sheet1!A1..B2", false, 36609, {}, nullptr},
+      {"A1..", false, 36609, {}, nullptr},
+      {"", false, 36609, {}, nullptr},
+      {"AAA1..B2", false, 36609, {}, nullptr},
+      {"A0..B2", false, 36609, {}, nullptr},
+      {"A65537..B2", false, 36609, {}, nullptr},
+      {"b5..a1", false, 0, {0, 0, 0, 4, 1, WCVT_LAST_BLOCK}, "B5..A1"},
+      {"A1:C3", false, 0, {0, 0, 0, 2, 2, WCVT_LAST_BLOCK}, "A1:C3"},
+      {"C3", false, 0, {2, 2, 0, 2, 2, WCVT_LAST_BLOCK}, "C3.C3"},
+      {"A1..B2,D4..E5", false, 0, {0, 0, 0, 1, 1, WCVT_LAST_BLOCK}, "A1..B2"},
+      {"A1..A65536", false, 0, {0, 0, 0, 65535, 0, WCVT_LAST_BLOCK}, "A1..A65536"},
+      {"B:A1..A:IV5", true, 0, {0, 0, 0, 4, 255, 1 | WCVT_HAS_PAGES | WCVT_LAST_BLOCK}, "B:A1..A:IV5"},
   };
   for (const Case& c : cases) {
-    xfer::FilterRange r;
-    EXPECT_EQ(c.code, xfer::ParseFilterRange(c.text, &r)) << c.text;
+    std::string text = c.text;
+    WcvtBlock b{};
+    EXPECT_EQ(c.code, xfer::ParseFilterRange(text, c.pages ? pageList : flatList, &b)) << c.text;
     if (c.code) continue;
-    EXPECT_EQ(c.range.firstPage, r.firstPage) << c.text;
-    EXPECT_EQ(c.range.lastPage, r.lastPage) << c.text;
-    EXPECT_EQ(c.range.firstRow, r.firstRow) << c.text;
-    EXPECT_EQ(c.range.lastRow, r.lastRow) << c.text;
-    EXPECT_EQ(c.range.firstCol, r.firstCol) << c.text;
-    EXPECT_EQ(c.range.lastCol, r.lastCol) << c.text;
+    EXPECT_EQ(c.left, text) << c.text;
+    EXPECT_EQ(0, std::memcmp(&c.block, &b, sizeof b)) << c.text << " " << b.startRow << " " << b.startCol << " "
+                                                      << b.startPage << " " << b.endRow << " " << b.endCol << " "
+                                                      << b.endPage;
   }
+  WcvtBlock one[1] = {{0, 26, 0, 9, 255, 1 | WCVT_HAS_PAGES | WCVT_LAST_BLOCK}};
+  EXPECT_STREQ("A:AA1..B:IV10", xfer::FormatFilterRange(one, pageList));
+  EXPECT_STREQ("AA1:IV10", xfer::FormatFilterRange(one, flatList));
+  WcvtBlock two[2] = {{0, 0, 0, 1, 1, 0}, {2, 2, 0, 3, 3, WCVT_LAST_BLOCK}};
+  EXPECT_STREQ("A1:B2,C3:D4", xfer::FormatFilterRange(two, flatList));
 }
 
 }  // namespace excel_test
