@@ -568,6 +568,55 @@ TEST_F(WorkbookTest, ConversionListsPagesAndWritesText) {
   Errors();
 }
 
+// Each call into the filters runs under one link window made with the link record, gone with
+// its atom afterwards; a conversion puts the filters' delimiter settings back (first word 1)
+// whether it succeeds or not, and leaves no text of the filters behind.
+TEST_F(WorkbookTest, FiltersRunUnderTheLinkWindowAndGetTheirSettingsBack) {
+  Fixture("book8.xls");
+  WcvtDelimiters before{}, after{};
+  ASSERT_EQ(0, WcvtGetDelimiters(&before));
+  WcvtDelimiters mine = before;
+  mine.mode = 5;
+  mine.separator = ';';
+  ASSERT_EQ(0, WcvtSetupDelimiters(&mine));
+  Record();
+  SetFile("book8.xls", BDT_EXCEL4);
+  ASSERT_EQ(0, VdlScanSpreadSheetRanges(t, 1020)) << ::testing::PrintToString(Errors());
+  const std::string link = sklk::LastLinkRecord();
+  ASSERT_EQ(39u, link.size());
+  const BYTE* p = reinterpret_cast<const BYTE*>(link.data());
+  using vrplat::le::Get16;
+  using vrplat::le::Get32;
+  EXPECT_EQ((std::vector<DWORD>{1, 41, 0, 0, 0, 65531}),
+            (std::vector<DWORD>{Get32(p), Get32(p + 4), Get32(p + 8), Get32(p + 12), Get32(p + 16), Get32(p + 20)}));
+  EXPECT_EQ(std::string("EN\0", 3), link.substr(24, 3));
+  EXPECT_NE(0u, Get16(p + 27));
+  EXPECT_EQ(0u, Get16(p + 29));
+  EXPECT_EQ(0u, Get32(p + 31));
+  EXPECT_EQ(65531u, Get32(p + 35));
+  EXPECT_EQ(nullptr, FindWindowA(WCVT_LINK_CLASS, nullptr));
+  EXPECT_EQ(0, GlobalFindAtomA("Vandrel"));
+  char temp[MAX_PATH + 1] = "";
+  GetTempPathA(sizeof temp, temp);
+  std::string folder;
+  ASSERT_TRUE(vrplat::HostPathOf(temp, folder));
+  for (const char* to : {"B:B3", "B:B3x"}) {
+    std::strcpy(t->SSFromCell, "B:A2");
+    std::strcpy(t->SSToCell, to);
+    EXPECT_EQ(std::strlen(to) > 4 ? 36609 : 0, VdlCvtSpreadSheetIntoDelimtedTextFile(t, Dos("cities.txt").c_str(), 1020)) << to;
+    ASSERT_EQ(0, WcvtGetDelimiters(&after));
+    EXPECT_EQ(1u, after.mode) << to;
+    after.mode = mine.mode;
+    EXPECT_EQ(0, std::memcmp(&mine, &after, sizeof mine)) << to;
+    EXPECT_EQ(nullptr, FindWindowA(WCVT_LINK_CLASS, nullptr)) << to;
+    EXPECT_NE(0, system(("ls '" + folder + "'/vdl*.txt >/dev/null 2>&1").c_str())) << to;
+  }
+  // The text is written with the conversion's separator, not the settings of before.
+  EXPECT_EQ("\"Boston\"\x07" "650000\r\n\"Denver\"\x07" "715000\r\n", Read("cities.txt"));
+  WcvtSetupDelimiters(&before);
+  Errors();
+}
+
 // A zero byte inside a label becomes a space in the converted text.
 TEST_F(ExcelTest, ZeroBytesOfLabelsBecomeSpaces) {
   const std::string sheet = std::string("\x09\x02\x06\x00\x00\x00\x10\x00\x00\x00", 10) +
