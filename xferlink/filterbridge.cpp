@@ -346,21 +346,21 @@ WORD ConvertSpreadsheetToText(TRANSINFO* t, const char* outName, WORD kind) {
   // The filters write into a private file of their own, removed on every way out.
   const std::string between = PrivateTempFile("vdl");
   if (between.empty()) return BDTERR_READFILE;
-  struct Remove {
+  struct Unlink {
     const std::string& name;
-    ~Remove() { unlink(name.c_str()); }
-  } remove{between};
+    ~Unlink() { unlink(name.c_str()); }
+  } unlinkBetween{between};
   LinkWindow link;
   DelimiterSettings settings(t);
   WcvtSsname* entries = nullptr;
   WcvtInfo* info = nullptr;
   WORD count = 0;
   if (WcvtGetSsnames(full, kind, &entries, &count, &info)) return ReportError(t, BDTERR_FIELDDESCS);
-  struct Free {
+  struct FreeList {
     WcvtSsname* entries;
     WcvtInfo* info;
-    ~Free() { WcvtFreeSsnames(entries, info->count, info); }
-  } free{entries, info};
+    ~FreeList() { WcvtFreeSsnames(entries, info->count, info); }
+  } freeList{entries, info};
   std::string requested = std::string(t->SSFromCell) + ".." + t->SSToCell;
   WcvtBlock parsed;
   if (ParseFilterRange(requested, entries, &parsed)) return 36609;
