@@ -23,7 +23,7 @@
 
 #include "peer_run.h"
 #include "vrplat/hostpath.h"
-#include "xferlink/sheetconv.h"
+#include "maker/sklk110.h"
 #include "zqe/zqe.h"
 #include "zqe_bench_util.h"
 
@@ -62,15 +62,13 @@ double Import(const std::string& folder, DWORD* moved) {
   s << in.rdbuf();
   std::string bytes = s.str();
   LONG kind = 0;
-  if (xfer::RecordStreamOf(bytes, &kind) || kind != 44) return -1;
-  xfer::FilterRange range;
-  range.lastPage = 1;
-  range.lastRow = 65535;
-  range.lastCol = kColumns - 1;
-  std::string text;
-  if (xfer::ConvertBiffBytes(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), true, range, 7, '"', '.',
-                             nullptr, text))
-    return -1;
+  if (!sklk::ExcelRecordStream(bytes, &kind) || kind != 44) return -1;
+  sklk::CellGrid grid;
+  grid.range.lastPage = 1;
+  grid.range.lastRow = 65535;
+  grid.range.lastCol = kColumns - 1;
+  if (sklk::ExcelCells(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), true, grid)) return -1;
+  const std::string text = grid.Lines(7);
   {
     std::ofstream out(folder + "/ROWS.TXT", std::ios::binary);
     out.write(text.data(), std::streamsize(text.size()));

@@ -30,9 +30,8 @@ vr_fuzz(graphic_blob SOURCES fuzz_graphic_blob.cpp LIBS layoutrt coresvc wingdi 
 vr_fuzz(text_object SOURCES fuzz_formdoc.cpp LIBS textobj layoutrt objsvc richtext coresvc winkernel winuser)
 target_compile_definitions(fuzz_text_object PRIVATE TEXT_CLASS)
 
-# Excel worksheets and workbooks (plain and compound files): the range scan and the conversion
-# of a cell range into delimited text.
-vr_fuzz(xfer_biff SOURCES fuzz_xfer_biff.cpp LIBS xferlink coresvc winkernel winuser)
+# Excel worksheets and workbooks (plain and compound files): the range scan.
+vr_fuzz(xfer_biff SOURCES fuzz_xfer_biff.cpp LIBS xferlink sklk110 coresvc winkernel winuser)
 target_include_directories(fuzz_xfer_biff PRIVATE ${CMAKE_SOURCE_DIR}/xferlink)
 
 # Notebook record streams: the range scan, and cells proposing destination fields.

@@ -1,7 +1,6 @@
 // Fuzz target: Excel files read by the import and export library. The first byte chooses how
 // the rest is read (as a whole file, whose compound form gives its record stream, or as a
-// BIFF5 or BIFF8 stream) and the cell range; the bytes are scanned for their named ranges and
-// the range is converted into delimited text.
+// BIFF5 or BIFF8 stream); the bytes are scanned for their sheets and named ranges.
 #include <sanitizer/lsan_interface.h>
 
 #include <cstdint>
@@ -34,11 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   xfer::ScanWorkbookBytes(t, b, bytes.size(), kind);
   BdtCleanUpLinkedList(nullptr, t);
   fastfree(t);
-  xfer::FilterRange range;
-  range.lastPage = (data[0] >> 3) & 3;
-  range.lastRow = (data[0] & 0x20) ? 65535 : 20;
-  range.lastCol = (data[0] & 0x40) ? 255 : 5;
-  std::string text;
-  xfer::ConvertBiffBytes(b, bytes.size(), kind != 0, range, 7, (data[0] & 0x80) ? '"' : 0, '.', nullptr, text);
   return 0;
 }

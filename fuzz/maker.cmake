@@ -12,3 +12,7 @@ target_compile_definitions(fuzz_tlvui_layout PRIVATE TLVUI_FIXED_METRICS)
 
 # The string-list library's files.
 vr_fuzz(stringlist SOURCES fuzz_stringlist.cpp LIBS txtlist winkernel)
+
+# The conversion filters' readers: Excel record streams (plain and compound files) and
+# notebook records, a cell range of each turned into delimited text.
+vr_fuzz(sklk_cells SOURCES fuzz_sklk_cells.cpp LIBS sklk110 winkernel)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "xfer.h"
+#include "maker/sklk110.h"
 #include "xferlink/sheetconv.h"
 #include "vrplat/lebytes.h"
 
@@ -34,12 +35,22 @@ XFERTESTAPI std::string ExcelCellRefText(const char* sheet, unsigned row, unsign
 XFERTESTAPI WORD ScanExcelRanges(TRANSINFO* t);
 
 
-// The conversion's own range list of a spreadsheet of the conversion kind (1020 Excel, 845
-// notebooks): the
-// whole ("<Spreadsheet>") and each page ("<Spreadsheet A >"), in its range notation.
+// The conversion filters' range list of a spreadsheet of the conversion kind (1020 Excel, 845
+// notebooks) as the record's RangeList: the whole ("<Spreadsheet>") and each page
+// ("<Spreadsheet A >"), in the filters' range notation.
 WORD ScanSpreadsheetRanges(TRANSINFO* t, WORD kind);
-// Converts the range SSFromCell..SSToCell of FileName into the delimited text file `outName`.
+// Converts the range SSFromCell..SSToCell of FileName into the delimited text file `outName`
+// through the filters.
 WORD ConvertSpreadsheetToText(TRANSINFO* t, const char* outName, WORD kind);
+// Converts a whole file through the filters.
+WORD ConvertWholeFile(LPCSTR source, WORD sourceKind, LPCSTR dest, WORD destKind);
+// A range text in the filters' block (the source's pages from the first entry of `entries`,
+// none when null): the text is left cut at its first comma, in upper case, a single cell
+// doubled; 36609 when it is not a range.
+XFERTESTAPI WORD ParseFilterRange(std::string& text, const WcvtSsname* entries, WcvtBlock* out);
+// The range text of a block list up to its last block (A1:B5, or A:A1..B:B5 when the source
+// has pages), in a buffer that the next call overwrites.
+XFERTESTAPI const char* FormatFilterRange(const WcvtBlock* blocks, const WcvtSsname* entries);
 // Spreadsheet imports: the range converted into a private temporary file imported as
 // delimited text; the record's file, type and separator are put back afterwards.
 WORD ConvertedImport(TRANSINFO* t);

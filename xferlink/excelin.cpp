@@ -1,7 +1,6 @@
 // Excel workbooks read: the record stream of a plain worksheet file or of a compound file's
 // "Book" or "Workbook" stream, the range scan that lists a workbook's sheets and defined names
 // from its INDEX and ROW records, and the conversion of a cell range into delimited text.
-#include <gsf/gsf.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -20,31 +19,6 @@
 
 namespace xfer {
 
-namespace {
-
-// Reads a whole stream of an open compound file.
-bool ReadGsfStream(GsfInfile* storage, const char* name, std::string& bytes) {
-  GsfInput* in = gsf_infile_child_by_name(storage, name);
-  if (!in) return false;
-  bytes.clear();
-  gsf_off_t size = gsf_input_size(in);
-  bool ok = size >= 0;
-  while (ok && size > 0) {
-    size_t n = size_t(std::min<gsf_off_t>(size, 65536));
-    const guint8* p = gsf_input_read(in, n, nullptr);
-    if (!p) {
-      ok = false;
-      break;
-    }
-    bytes.append(reinterpret_cast<const char*>(p), n);
-    size -= gsf_off_t(n);
-  }
-  g_object_unref(in);
-  return ok;
-}
-
-}  // namespace
-
 WORD LoadSpreadsheet(const char* dosName, std::string& bytes, LONG* kind) {
   *kind = 0;
   bytes.clear();
@@ -58,28 +32,7 @@ WORD LoadSpreadsheet(const char* dosName, std::string& bytes, LONG* kind) {
 }
 
 WORD RecordStreamOf(std::string& bytes, LONG* kind) {
-  *kind = 0;
-  static const unsigned char kCompound[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  if (bytes.size() < 8 || std::memcmp(bytes.data(), kCompound, 8) != 0) return 0;
-  GsfInput* mem = gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), gsf_off_t(bytes.size()), FALSE);
-  if (!mem) return BDTERR_CANTOPENFILE;
-  GsfInfile* storage = gsf_infile_msole_new(mem, nullptr);
-  std::string stream;
-  WORD r = BDTERR_CANTOPENFILE;
-  if (storage) {
-    // A "Book" stream (BIFF5) is taken before a "Workbook" stream (BIFF8).
-    if (ReadGsfStream(storage, "Book", stream)) {
-      *kind = 43;
-      r = 0;
-    } else if (ReadGsfStream(storage, "Workbook", stream)) {
-      *kind = 44;
-      r = 0;
-    }
-    g_object_unref(storage);
-  }
-  g_object_unref(mem);
-  if (r == 0) bytes.swap(stream);
-  return r;
+  return sklk::ExcelRecordStream(bytes, kind) ? WORD(0) : WORD(BDTERR_CANTOPENFILE);
 }
 
 std::string ExcelColumnLetters(unsigned c) {

@@ -26,38 +26,13 @@ namespace {
 constexpr DWORD kPageRows = 8192;
 constexpr char kMainStream[] = "InkwrightOffice_MAIN";
 
-struct BookRecord {
-  unsigned type = 0, length = 0;
-  const BYTE* body = nullptr;
-};
+using BookRecord = sklk::NotebookRecord;
 
 // The record stream of a notebook in memory.
 struct Book {
   std::string bytes;
   size_t pos = 0;
-  // The next record: false at the end. Bodies above 16,384 bytes read as empty records of type
-  // 0; a group that starts with type 603 or 901 is passed over with its 603, 604 and 801-1000s.
-  bool Next(BookRecord& r) {
-    bool skipping = false;
-    while (true) {
-      if (pos + 4 > bytes.size()) return false;
-      const BYTE* p = reinterpret_cast<const BYTE*>(bytes.data()) + pos;
-      r.type = U16(p);
-      r.length = U16(p + 2);
-      if (pos + 4 + r.length > bytes.size()) return false;
-      r.body = p + 4;
-      pos += 4 + r.length;
-      if (r.type == 603 || r.type == 901) {
-        skipping = true;
-        continue;
-      }
-      if (skipping && (r.type == 604 || (r.type >= 801 && r.type <= 1000))) continue;
-      if (r.length > 16384) {
-        r.type = r.length = 0;
-      }
-      return true;
-    }
-  }
+  bool Next(BookRecord& r) { return sklk::NextNotebookRecord(bytes, &pos, &r); }
 };
 
 WORD OpenBook(TRANSINFO* t, Book& b) {
@@ -71,28 +46,10 @@ WORD OpenBook(TRANSINFO* t, Book& b) {
   while ((n = FileRead(f, buffer, sizeof buffer)) > 0) b.bytes.append(buffer, n);
   FileClose(f);
   b.pos = 0;
-  static const unsigned char kCompound[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  if (t->FileType != 31 || b.bytes.size() < 8 || std::memcmp(b.bytes.data(), kCompound, 8) != 0) return 0;
-  GsfInput* mem =
-      gsf_input_memory_new(reinterpret_cast<const guint8*>(b.bytes.data()), gsf_off_t(b.bytes.size()), FALSE);
-  GsfInfile* storage = mem ? gsf_infile_msole_new(mem, nullptr) : nullptr;
+  if (t->FileType != 31 || !sklk::IsCompoundFile(b.bytes)) return 0;
   std::string stream;
-  bool found = false;
-  if (storage) {
-    for (const char* name : {kMainStream, "VARROWLY_MAIN"}) {
-      GsfInput* in = gsf_infile_child_by_name(storage, name);
-      if (!in) continue;
-      gsf_off_t size = gsf_input_size(in);
-      const guint8* p = size > 0 ? gsf_input_read(in, size_t(size), nullptr) : nullptr;
-      if (p) stream.assign(reinterpret_cast<const char*>(p), size_t(size));
-      found = size == 0 || p;
-      g_object_unref(in);
-      if (found) break;
-    }
-    g_object_unref(storage);
-  }
-  if (mem) g_object_unref(mem);
-  if (!found) return ReportError(t, BDTERR_CANTOPENFILE);
+  if (!sklk::CompoundStream(b.bytes, kMainStream, stream) && !sklk::CompoundStream(b.bytes, "VARROWLY_MAIN", stream))
+    return ReportError(t, BDTERR_CANTOPENFILE);
   b.bytes.swap(stream);
   return 0;
 }
@@ -187,47 +144,6 @@ WORD BookScanForRanges(TRANSINFO* t) {
   if (!r) r = ScanBook(t, b);
   if (t->ShowUI & BDT_UI_WAITCURSOR) SetCursor(LoadCursorA(nullptr, IDC_ARROW));
   return r;
-}
-
-WORD NotebookCells(const std::string& bytes, CellGrid& g) {
-  Book b;
-  b.bytes = bytes;
-  BookRecord r;
-  if (!b.Next(r) || r.type != 0) return 36613;
-  std::vector<WORD> styles;
-  while (b.Next(r)) {
-    if (r.type == 206 && r.length >= 1) {
-      styles.push_back(r.body[0]);
-      continue;
-    }
-    Address a;
-    if (!CellAddress(r, &a)) continue;
-    const unsigned style = U16(r.body + 4);
-    const unsigned code = style > 7 && style / 8 - 1 < styles.size() ? styles[style / 8 - 1] : 0;
-    const unsigned kind = code & 0xF0, sub = code & 0x0F;
-    const bool date = code && (kind == 0x00 || kind == 0x60 || kind == 0x70) && sub >= 5 && sub <= 9;
-    double v = 0;
-    switch (r.type) {
-      case 13:
-        if (r.length >= 8) g.Put(int(a.page), a.row, a.col, g.NumberText(SHORT(U16(r.body + 6)), date));
-        break;
-      case 14:
-      case 16:
-        if (r.length < 14) break;
-        std::memcpy(&v, r.body + 6, 8);
-        if (r.type == 16 && (U16(r.body + 12) & 0x7FF0) == 0x7FF0) {
-          // No numeric result: an integer in its first word, or the text record after it.
-          if (U16(r.body + 10) == 3) g.Put(int(a.page), a.row, a.col, g.NumberText(SHORT(U16(r.body + 6)), false));
-          break;
-        }
-        g.Put(int(a.page), a.row, a.col, g.NumberText(v, date));
-        break;
-      case 15:
-      case 51: g.Put(int(a.page), a.row, a.col, g.Quote(BookLabel(r))); break;
-      default: break;
-    }
-  }
-  return 0;
 }
 
 WORD ScanBookBytes(TRANSINFO* t, const BYTE* data, size_t size) {

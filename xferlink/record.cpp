@@ -323,6 +323,9 @@ XFERAPI WORD WINAPI VdlScanSpreadSheetRanges(TRANSINFO* t, WORD kind) {
 XFERAPI WORD WINAPI VdlCvtSpreadSheetIntoDelimtedTextFile(TRANSINFO* t, LPCSTR outName, WORD kind) {
   return t && outName ? ConvertSpreadsheetToText(t, outName, kind) : WORD(BDTERR_INTERNAL);
 }
+XFERAPI WORD WINAPI VdlConvertFile(LPCSTR source, WORD sourceKind, LPCSTR dest, WORD destKind) {
+  return source && dest ? ConvertWholeFile(source, sourceKind, dest, destKind) : WORD(BDTERR_INTERNAL);
+}
 
 XFERAPI LONG ExcelScanForRanges(TRANSINFO* t) { return t ? LONG(ScanExcelRanges(t)) : LONG(BDTERR_INTERNAL); }
 

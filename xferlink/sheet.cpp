@@ -945,6 +945,7 @@ WORD SheetImport(TRANSINFO* t) {
     // The fields, proposed from the cells of each block column.
     std::vector<ZqeFieldDesc> d(columns, ZqeFieldDesc{});
     StatusText status(t, "Analyzing block...");
+    t->ColumnCount = WORD(columns + 1);
     if (WORD r = openFile()) return r;
     SheetRecord rec;
     if (!ReadSheetRecord(j.file, rec)) return ReportError(t, BDTERR_READFILE);

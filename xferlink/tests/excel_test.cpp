@@ -279,35 +279,49 @@ TEST_F(ExcelTest, ExportedWorksheetImportsBackEqual) {
   EXPECT_NE(0, system(("ls '" + folder + "'/VdlCvt*.txt >/dev/null 2>&1").c_str()));
 }
 
+// Range texts in the filters' blocks: refused texts, the text as the parse leaves it, and
+// blocks written back in the two notations.
 TEST_F(ExcelTest, RangeTextsThatAreNoRangeAreRefused) {
+  WcvtBlock flat[1] = {{0, 0, 0, 0, 0, WCVT_LAST_BLOCK}};
+  WcvtBlock deep[1] = {{0, 0, 0, 0, 0, WCVT_HAS_PAGES | WCVT_LAST_BLOCK}};
+  WcvtSsname flatList[1] = {{0, flat}}, pageList[1] = {{0, deep}};
   struct Case {
     const char* text;
+    bool pages;
     WORD code;
-    xfer::FilterRange range;
+    WcvtBlock block;
+    const char* left;  // the text as the parse leaves it
   } cases[] = {
-      {"A01..B2", 36609, {}},
-      {"A1x..B2", 36609, {}},
-      {"Sheet1!A1..B2", 36609, {}},
-      {"A1..", 36609, {}},
-      {"", 36609, {}},
-      {"b5..a1", 0, {0, 0, 0, 4, 0, 1}},
-      {"A1:C3", 0, {0, 0, 0, 2, 0, 2}},
-      {"C3", 0, {0, 0, 2, 2, 2, 2}},
-      {"A1..B2,D4..E5", 0, {0, 0, 0, 1, 0, 1}},
-      {"B:A1..A:IV5", 0, {0, 1, 0, 4, 0, 255}},
-      {"AAA1..B2", 36609, {}},
+      {"A01..B2", false, 36609, {}, nullptr},
+      {"A1x..B2", false, 36609, {}, nullptr},
+      {"Sheet1!A1..B2", false, 36609, {}, nullptr},
+      {"A1..", false, 36609, {}, nullptr},
+      {"", false, 36609, {}, nullptr},
+      {"AAA1..B2", false, 36609, {}, nullptr},
+      {"A0..B2", false, 36609, {}, nullptr},
+      {"A65537..B2", false, 36609, {}, nullptr},
+      {"b5..a1", false, 0, {0, 0, 0, 4, 1, WCVT_LAST_BLOCK}, "B5..A1"},
+      {"A1:C3", false, 0, {0, 0, 0, 2, 2, WCVT_LAST_BLOCK}, "A1:C3"},
+      {"C3", false, 0, {2, 2, 0, 2, 2, WCVT_LAST_BLOCK}, "C3.C3"},
+      {"A1..B2,D4..E5", false, 0, {0, 0, 0, 1, 1, WCVT_LAST_BLOCK}, "A1..B2"},
+      {"A1..A65536", false, 0, {0, 0, 0, 65535, 0, WCVT_LAST_BLOCK}, "A1..A65536"},
+      {"B:A1..A:IV5", true, 0, {0, 0, 0, 4, 255, 1 | WCVT_HAS_PAGES | WCVT_LAST_BLOCK}, "B:A1..A:IV5"},
   };
   for (const Case& c : cases) {
-    xfer::FilterRange r;
-    EXPECT_EQ(c.code, xfer::ParseFilterRange(c.text, &r)) << c.text;
+    std::string text = c.text;
+    WcvtBlock b{};
+    EXPECT_EQ(c.code, xfer::ParseFilterRange(text, c.pages ? pageList : flatList, &b)) << c.text;
     if (c.code) continue;
-    EXPECT_EQ(c.range.firstPage, r.firstPage) << c.text;
-    EXPECT_EQ(c.range.lastPage, r.lastPage) << c.text;
-    EXPECT_EQ(c.range.firstRow, r.firstRow) << c.text;
-    EXPECT_EQ(c.range.lastRow, r.lastRow) << c.text;
-    EXPECT_EQ(c.range.firstCol, r.firstCol) << c.text;
-    EXPECT_EQ(c.range.lastCol, r.lastCol) << c.text;
+    EXPECT_EQ(c.left, text) << c.text;
+    EXPECT_EQ(0, std::memcmp(&c.block, &b, sizeof b)) << c.text << " " << b.startRow << " " << b.startCol << " "
+                                                      << b.startPage << " " << b.endRow << " " << b.endCol << " "
+                                                      << b.endPage;
   }
+  WcvtBlock one[1] = {{0, 26, 0, 9, 255, 1 | WCVT_HAS_PAGES | WCVT_LAST_BLOCK}};
+  EXPECT_STREQ("A:AA1..B:IV10", xfer::FormatFilterRange(one, pageList));
+  EXPECT_STREQ("AA1:IV10", xfer::FormatFilterRange(one, flatList));
+  WcvtBlock two[2] = {{0, 0, 0, 1, 1, 0}, {2, 2, 0, 3, 3, WCVT_LAST_BLOCK}};
+  EXPECT_STREQ("A1:B2,C3:D4", xfer::FormatFilterRange(two, flatList));
 }
 
 }  // namespace excel_test
@@ -551,6 +565,55 @@ TEST_F(WorkbookTest, ConversionListsPagesAndWritesText) {
   SetFile("two.xls", BDT_EXCEL4);
   ASSERT_EQ(0, VdlScanSpreadSheetRanges(t, 1020));
   EXPECT_EQ((std::vector<std::vector<std::string>>{{"<Spreadsheet>", "", ""}}), Ranges());
+  Errors();
+}
+
+// Each call into the filters runs under one link window made with the link record, gone with
+// its atom afterwards; a conversion puts the filters' delimiter settings back (first word 1)
+// whether it succeeds or not, and leaves no text of the filters behind.
+TEST_F(WorkbookTest, FiltersRunUnderTheLinkWindowAndGetTheirSettingsBack) {
+  Fixture("book8.xls");
+  WcvtDelimiters before{}, after{};
+  ASSERT_EQ(0, WcvtGetDelimiters(&before));
+  WcvtDelimiters mine = before;
+  mine.mode = 5;
+  mine.separator = ';';
+  ASSERT_EQ(0, WcvtSetupDelimiters(&mine));
+  Record();
+  SetFile("book8.xls", BDT_EXCEL4);
+  ASSERT_EQ(0, VdlScanSpreadSheetRanges(t, 1020)) << ::testing::PrintToString(Errors());
+  const std::string link = sklk::LastLinkRecord();
+  ASSERT_EQ(39u, link.size());
+  const BYTE* p = reinterpret_cast<const BYTE*>(link.data());
+  using vrplat::le::Get16;
+  using vrplat::le::Get32;
+  EXPECT_EQ((std::vector<DWORD>{1, 41, 0, 0, 0, 65531}),
+            (std::vector<DWORD>{Get32(p), Get32(p + 4), Get32(p + 8), Get32(p + 12), Get32(p + 16), Get32(p + 20)}));
+  EXPECT_EQ(std::string("EN\0", 3), link.substr(24, 3));
+  EXPECT_NE(0u, Get16(p + 27));
+  EXPECT_EQ(0u, Get16(p + 29));
+  EXPECT_EQ(0u, Get32(p + 31));
+  EXPECT_EQ(65531u, Get32(p + 35));
+  EXPECT_EQ(nullptr, FindWindowA(WCVT_LINK_CLASS, nullptr));
+  EXPECT_EQ(0, GlobalFindAtomA("Vandrel"));
+  char temp[MAX_PATH + 1] = "";
+  GetTempPathA(sizeof temp, temp);
+  std::string folder;
+  ASSERT_TRUE(vrplat::HostPathOf(temp, folder));
+  for (const char* to : {"B:B3", "B:B3x"}) {
+    std::strcpy(t->SSFromCell, "B:A2");
+    std::strcpy(t->SSToCell, to);
+    EXPECT_EQ(std::strlen(to) > 4 ? 36609 : 0, VdlCvtSpreadSheetIntoDelimtedTextFile(t, Dos("cities.txt").c_str(), 1020)) << to;
+    ASSERT_EQ(0, WcvtGetDelimiters(&after));
+    EXPECT_EQ(1u, after.mode) << to;
+    after.mode = mine.mode;
+    EXPECT_EQ(0, std::memcmp(&mine, &after, sizeof mine)) << to;
+    EXPECT_EQ(nullptr, FindWindowA(WCVT_LINK_CLASS, nullptr)) << to;
+    EXPECT_NE(0, system(("ls '" + folder + "'/vdl*.txt >/dev/null 2>&1").c_str())) << to;
+  }
+  // The text is written with the conversion's separator, not the settings of before.
+  EXPECT_EQ("\"Boston\"\x07" "650000\r\n\"Denver\"\x07" "715000\r\n", Read("cities.txt"));
+  WcvtSetupDelimiters(&before);
   Errors();
 }
 

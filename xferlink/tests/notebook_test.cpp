@@ -180,8 +180,8 @@ TEST_F(NotebookTest, BlocksThatCannotBeImported) {
 
 namespace notebook_test {
 
-// The newer notebooks go through the conversion (kind 845) over the notebook records that the
-// export writes; other files are refused.
+// The newer notebooks go through the conversion filters (kind 845) over the notebook records
+// that the export writes; other files are refused.
 TEST_F(NotebookTest, NewerNotebooksImportThroughTheConversion) {
   ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Src.db",
                                               {ZqeField("Name", ZQE_FLD_ALPHA, 20), ZqeField("Qty", ZQE_FLD_SHORT),
@@ -205,8 +205,9 @@ TEST_F(NotebookTest, NewerNotebooksImportThroughTheConversion) {
   EXPECT_EQ((std::vector<std::vector<std::string>>{{"<Spreadsheet>", "A:B5", "AA:B5"},
                                                    {"<Spreadsheet AA>", "AA:B5", "AA:B5"}}),
             Ranges());
+  // A file the filters cannot list is refused before any table is made.
   Write("other.tkw", "not a notebook");
-  EXPECT_EQ(36613, Import("other.tkw", 32, "No.db", "A:A1", "A:C3", false));
+  EXPECT_EQ(BDTERR_FIELDDESCS, Import("other.tkw", 32, "No.db", "A:A1", "A:C3", false));
   EXPECT_FALSE(Exists("No.db"));
   Errors();
 }

@@ -318,6 +318,14 @@ TEST_F(SheetTest, ImportShowsTheBlockItAnalyses) {
   EXPECT_EQ((std::vector<std::vector<std::string>>{{"5"}}), Rows("One.db"));
 }
 
+// The guess of a new table's fields keeps the block's column count plus one in the record.
+TEST_F(SheetTest, GuessKeepsTheBlockWidthPlusOne) {
+  Write("two.wk1", Sheet(Cell(13, 0xF1, 1, 0, W16(5)) + Cell(13, 0xF1, 3, 0, W16(6)), 3, 0));
+  ASSERT_EQ(0, Import("two.wk1", 35, "Two.db", "B1", "D1", false)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(4, +t->ColumnCount);
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"5", "", "6"}}), Rows("Two.db"));
+}
+
 // Staged records past 8,192,000 bytes go to a temporary file of their own, gone after.
 TEST_F(SheetTest, LargeBatchesStageThroughATemporaryFile) {
   ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Wide.db",

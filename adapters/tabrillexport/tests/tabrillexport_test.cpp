@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "xferlink/sheetconv.h"
+#include "maker/sklk110.h"
 #include "fakehost.h"
 #include "tabrillexport/wcvt.h"
 
@@ -502,17 +502,17 @@ TEST_F(Driver, InnerTablesAndTheRowLimit) {
   EXPECT_EQ(Bytes({0, 0, 0, 0, 0, 0}) + W16(8190), extents);
 }
 
-// The driver's notebook reads back through the notebook import's reader with the same cells.
+// The driver's notebook reads back through the notebook conversion with the same cells.
 TEST_F(Driver, NotebookReadsBackWithTheSameCells) {
   Result r = Convert({Columns({100, 100, 100}), RowBegin(), CellBegin({0}), Text(u"Name"), CellBegin({1}),
                       Text(u"Count"), CellBegin({2}), Text(u"Price"), RowBegin(), CellBegin({0}), Text(u"pen"),
                       CellBegin({1}), Text(u"12"), CellBegin({2, 0, 2, 1.25}), RowBegin(), CellBegin({0}),
                       Text(u"ink"), CellBegin({1}), Text(u"40000"), CellBegin({2}), Text(u"3,5"), TableEnd()});
   ASSERT_EQ(0, r.finish);
-  xfer::CellGrid grid;
+  sklk::CellGrid grid;
   grid.range.lastRow = 2;
   grid.range.lastCol = 2;
-  ASSERT_EQ(0, xfer::NotebookCells(r.file, grid));
+  ASSERT_EQ(0, sklk::NotebookCells(r.file, grid));
   EXPECT_EQ("\"Name\",\"Count\",\"Price\"\r\n\"pen\",12,1.25\r\n\"ink\",40000,3.5\r\n", grid.Lines(','));
 }
 

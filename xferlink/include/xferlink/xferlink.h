@@ -86,6 +86,7 @@ XFERAPI LONG BdtBestGuessAscii(TRANSINFO* t);
 // range converted into a delimited text file.
 XFERAPI WORD WINAPI VdlScanSpreadSheetRanges(TRANSINFO* t, WORD kind);
 XFERAPI WORD WINAPI VdlCvtSpreadSheetIntoDelimtedTextFile(TRANSINFO* t, LPCSTR outName, WORD kind);
+XFERAPI WORD WINAPI VdlConvertFile(LPCSTR source, WORD sourceKind, LPCSTR dest, WORD destKind);
 // The sheets, defined names and used area of an Excel workbook as its named ranges.
 XFERAPI LONG ExcelScanForRanges(TRANSINFO* t);
 

@@ -1,0 +1,150 @@
+// SKLK110, the maker's conversion filters: the named ranges of a spreadsheet file and the
+// conversion of one of them into delimited text, under delimiter settings that stay in force
+// for later conversions. The filters read Excel files (kind 1020: BIFF3 and BIFF4 worksheets,
+// BIFF5 and BIFF8 workbooks in compound files) and notebook record files (kind 845).
+//
+// While the filters work, their caller keeps a hidden link window of the class
+// WCVT_LINK_CLASS, which this library registers when it loads.
+//
+// The C++ services below the filter calls are the readers they are built on, for the
+// programs that read the same files (the compound-file streams) and for tests.
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#define SKLK110API extern "C" __attribute__((visibility("default")))
+#define SKLK110CPPAPI __attribute__((visibility("default")))
+
+#define WCVT_LINK_CLASS "NWLinkWnd110"
+
+// Conversion kinds: the source formats the filters read.
+enum : WORD { WCVT_KIND_NOTEBOOK = 845, WCVT_KIND_EXCEL = 1020 };
+
+// A block of cells: rows, columns and pages from 0, bounds included. The end page word
+// carries the page in its low 9 bits and the flags of the block.
+struct WcvtBlock {
+  WORD startRow, startCol, startPage, endRow, endCol, endPage;
+};
+static_assert(sizeof(WcvtBlock) == 12);
+enum : WORD {
+  WCVT_PAGE_MASK = 0x01FF,
+  WCVT_HAS_PAGES = 0x0200,  // the source has pages (a notebook or workbook)
+  WCVT_PRINT_AREA = 0x0800,
+  WCVT_PAGE_ENTRY = 0x1000,  // the entry is one page
+  WCVT_CHOSEN = 0x4000,      // the entry to convert
+  WCVT_LAST_BLOCK = 0x8000,
+};
+
+// One entry of a range list: a value of the filters' own and the entry's blocks, the last
+// one with WCVT_LAST_BLOCK. The first entry stands for the whole spreadsheet.
+struct WcvtSsname {
+  DWORD value;
+  WcvtBlock* blocks;
+};
+
+// The filters' information record of a file: its own part, then its entry array (of the same
+// form as the one WcvtGetSsnames hands out separately) and the entry count.
+#pragma pack(push, 1)
+struct WcvtInfo {
+  DWORD signature;  // 'SKLK'
+  WORD kind;
+  BYTE own[44];
+  WcvtSsname* entries;
+  WORD count;
+};
+#pragma pack(pop)
+static_assert(offsetof(WcvtInfo, entries) == 50 && offsetof(WcvtInfo, count) == 58);
+
+// The delimiter settings of the conversions (73 bytes).
+#pragma pack(push, 1)
+struct WcvtDelimiters {
+  DWORD mode;          // 1: delimited text
+  char separator;      // between fields
+  char quote;          // around texts, doubled inside; 0: none
+  char decimal;        // decimal sign of numbers
+  BYTE dateOrder;      // 0 month-day-year, 1 day-month-year, 2 year-month-day
+  char dateSeparator[4];
+  BYTE monthZero;      // months and days below 10 with a leading zero
+  BYTE dayZero;
+  BYTE reserved[59];
+};
+#pragma pack(pop)
+static_assert(sizeof(WcvtDelimiters) == 73);
+
+// Every call answers 0 on success, else an error code of its own.
+SKLK110API WORD WINAPI WcvtGetDelimiters(WcvtDelimiters* settings);
+SKLK110API WORD WINAPI WcvtSetupDelimiters(const WcvtDelimiters* settings);
+// The range list of a file (its DOS name) of the conversion kind, allocated here until
+// WcvtFreeSsnames.
+SKLK110API WORD WINAPI WcvtGetSsnames(LPCSTR file, WORD kind, WcvtSsname** entries, WORD* count, WcvtInfo** info);
+// Writes the entry of the information record marked WCVT_CHOSEN as delimited text to `out`.
+SKLK110API WORD WINAPI WcvtConvertSpreadsheet(LPCSTR file, WORD kind, LPCSTR out, WORD format, WORD options,
+                                              DWORD reserved, WcvtInfo* info);
+SKLK110API WORD WINAPI WcvtFreeSsnames(WcvtSsname* entries, WORD count, WcvtInfo* info);
+// Converts a whole file from one format to another.
+SKLK110API WORD WINAPI WcvtConvertFile(LPCSTR source, WORD sourceKind, LPCSTR dest, WORD destKind, WORD options,
+                                       DWORD reserved);
+
+namespace sklk {
+
+// The creation record a link window is made with (39 bytes), and the bytes of the one the
+// last link window was made with (empty before the first).
+constexpr size_t kLinkRecordSize = 39;
+SKLK110CPPAPI std::string LastLinkRecord();
+
+// Whether the bytes are a compound (structured-storage) file.
+SKLK110CPPAPI bool IsCompoundFile(const std::string& bytes);
+// The whole stream `name` of a compound file in memory; false when the file or the stream
+// cannot be read.
+SKLK110CPPAPI bool CompoundStream(const std::string& bytes, const char* name, std::string& stream);
+// The record stream of an Excel file: a plain file's bytes as they are (kind 0), or the "Book"
+// stream (kind 43) or else the "Workbook" stream (kind 44) of a compound file, which replaces
+// the bytes. False for a compound file with neither.
+SKLK110CPPAPI bool ExcelRecordStream(std::string& bytes, LONG* kind);
+
+// A range of cells of a conversion: pages, rows and columns from 0, bounds included.
+struct CellRange {
+  unsigned firstPage = 0, lastPage = 0, firstRow = 0, lastRow = 0, firstCol = 0, lastCol = 0;
+};
+
+// The cells of a conversion's range and their delimited text: texts enclosed in the quote
+// (doubled inside), numbers in their shortest form or as dates in the date style, one line per
+// row up to the last used one.
+struct SKLK110CPPAPI CellGrid {
+  using Row = std::vector<std::string>;
+  CellRange range;
+  char quote = '"', decimal = '.';
+  BYTE dateOrder = 0;
+  std::string dateSeparator = "/";
+  bool monthZero = false, dayZero = false;
+  std::map<unsigned, std::vector<Row>> cells;  // by page
+
+  std::string Quote(const std::string& s) const;
+  std::string NumberText(double v, bool isDate) const;
+  void Put(int page, unsigned row, unsigned col, const std::string& text);
+  std::string Lines(char separator) const;
+};
+
+// The cells of an Excel record stream in the grid's range (`workbook`: the stream of a
+// compound file, whose sheets its globals list). 0, or 36648 for a stream that does not start
+// with a BOF record, 36614 for a protected one, 36624 for one without records.
+SKLK110CPPAPI WORD ExcelCells(const BYTE* data, size_t size, bool workbook, CellGrid& g);
+// One record of a notebook's record stream.
+struct NotebookRecord {
+  unsigned type = 0, length = 0;
+  const BYTE* body = nullptr;
+};
+// The record at *pos of a notebook's stream, and *pos moved past it; false at the end or at a
+// record cut short. Bodies above 16,384 bytes read as empty records of type 0; a group that
+// starts with type 603 or 901 is passed over with its 603, 604 and 801-1000s.
+SKLK110CPPAPI bool NextNotebookRecord(const std::string& bytes, size_t* pos, NotebookRecord* r);
+
+// The cells of a notebook's records in the grid's range; 36613 for a file that does not start
+// as a notebook.
+SKLK110CPPAPI WORD NotebookCells(const std::string& bytes, CellGrid& g);
+
+}  // namespace sklk
