@@ -221,6 +221,29 @@ TEST_F(Focus, TheNextPageCommandTakesTheFocusAndTheViewToTheNextPage) {
   DestroyWindow(frame);
 }
 
+// A form shown one page at a time lays its pages on one another, so in reading order they tie:
+// the pages that are not shown are out of reach, and entering run mode and Tab keep to the page
+// shown, even where a hidden page has a tab stop ahead of all of the shown page's.
+TEST_F(Focus, OnAFormShownOnePageAtATimeTheFocusStaysOnThePageShown) {
+  page->width = f->pageWidth;
+  page->height = f->pageHeight;
+  SetPageView(d, kFMDispStacked);
+  UIObject* second = FormPageAdd(d);
+  UIObject* third = FormPageAdd(d);
+  ASSERT_TRUE(second && third);
+  box("Early2", 0, 0, second);
+  box("Early3", 0, 0, third);
+  ASSERT_EQ(0, FormPageGoto(d, 1));
+  run();
+  EXPECT_EQ(a, f->activeObject);
+  EXPECT_EQ(1, FormPageCurrent(d));
+  for (UIObject* next : {b, c, a}) {
+    EXPECT_EQ(0, FDMfieldNavigate(d, kActFieldForward, nullptr));
+    EXPECT_EQ(next, f->activeObject);
+  }
+  EXPECT_EQ(1, FormPageCurrent(d));
+}
+
 TEST(ReadingOrder, RowsCompareByOverlapAndRightEdges) {
   UIObject x{}, y{};
   auto place = [](UIObject& o, int l, int t, int w, int h) { o.left = l, o.top = t, o.width = w, o.height = h; };
