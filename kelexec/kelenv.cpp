@@ -201,6 +201,10 @@ void kelSetEnvironmentData(kelEnvironment* env, std::uint32_t dataAddress) {
 void kelSetEnvironmentModule(kelEnvironment* env, kelDLL* module) {
   if (env) env->setModule(module);
 }
+void kelSetEnvironmentTitle(kelEnvironment* env, const char* text) {
+  if (env) env->setTitle(text);
+}
+const char* kelEnvironmentTitle(const kelEnvironment* env) { return env ? env->title : nullptr; }
 
 void kelDestroyKelEnv(std::uint32_t document) {
   const kelFormServices* fs = kelGetFormServices();

@@ -65,7 +65,8 @@ int dmAddTable(int, kelDatum* const* a, kelDatum* r) {
     return answer(r, false);
   }
   if (text.size() > kNameLimit || !link->tableName || std::strlen(link->tableName) < std::strlen(text.c_str())) {
-    kelexec::kelTFWarning(136, kStringTooLong, std::int32_t(kNameLimit));
+    const std::int32_t limit = std::int32_t(kNameLimit);  // the message reads its number through a pointer
+    kelexec::kelTFWarning(136, kStringTooLong, &limit);
     FMfreeTableLink(link);
     return answer(r, false);
   }

@@ -523,6 +523,40 @@ TEST_F(Displays, AttachFindsADocumentByTitleAndSaveOutsideDesignRefuses) {
   ClearErrorStack(app);
 }
 
+// The title a script gives its form: the form's own method titles it without a receiver, a Form
+// value titles it afterwards; the document keeps it as its Title and its scripting environment
+// keeps a copy; a title over 78 characters is refused with 35066 and the title stays.
+TEST_F(Displays, AScriptTitlesItsFormAndATitleTooLongIsRefused) {
+  const std::string orders =
+      saveForm("TITLED", {{kEvOpen, "open", "method open(var eventInfo Event)\r\n  setTitle(\"Self titled\")\r\nendMethod"}});
+  const std::string tooLong(79, 'x'), longest(78, 'y');
+  const std::string script = "f.open(" + literal(orders) + ")\r\n"
+                             "n = 0\r\n"
+                             "if f.getTitle() = \"Self titled\" then n = n + 1 endIf\r\n"
+                             "f.setTitle(\"" + longest + "\")\r\n"
+                             "if f.getTitle() = \"" + longest + "\" then n = n + 2 endIf\r\n"
+                             "f.setTitle(\"Order entry\")\r\n"
+                             "f.setTitle(\"" + tooLong + "\")\r\n"
+                             "if f.getTitle() = \"Order entry\" then n = n + 4 endIf\r\n"
+                             "formReturn(n)";
+  EXPECT_EQ(7, ExecuteStringInternal(script.c_str(), "var f Form n LongInt endVar")) << lastMessage();
+  UIManager* form = nullptr;
+  EnumChildWindows(desk->window(), [](HWND w, LPARAM found) {
+    if (UIManager* d = FDMdocumentOfWindow(w)) *reinterpret_cast<UIManager**>(found) = d;
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&form));
+  ASSERT_NE(nullptr, form);
+  ASSERT_TRUE(FMrecord(form)->title);
+  EXPECT_STREQ("Order entry", FMrecord(form)->title);
+  ASSERT_TRUE(DsvtDocumentOf(form)->environment);
+  EXPECT_STREQ("Order entry", kelexec::kelEnvironmentTitle(DsvtDocumentOf(form)->environment));
+  bool refused = false;
+  for (const ErrorStackRecord* stack : {&app->errorStack, &app->prevErrorStack})
+    for (LONG i = 0; i < stack->count; ++i) refused = refused || stack->entries[i].code == 35066u;
+  EXPECT_TRUE(refused) << "the warning of the title too long";
+  ClearErrorStack(app);
+}
+
 // Waiting.
 HWND gWaited = nullptr;
 UINT_PTR gStep = 0;

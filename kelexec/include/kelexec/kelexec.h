@@ -330,6 +330,10 @@ class kelDLL;
 // holds (null: none; the module it held is given back).
 KXAPI void kelSetEnvironmentData(kelEnvironment* env, std::uint32_t dataAddress);
 KXAPI void kelSetEnvironmentModule(kelEnvironment* env, kelDLL* module);
+// The window title a script set for its document (a copy is kept; an empty text or null leaves
+// none), and the title kept (null: none, or no environment).
+KXAPI void kelSetEnvironmentTitle(kelEnvironment* env, const char* text);
+KXAPI const char* kelEnvironmentTitle(const kelEnvironment* env);
 KXAPI void* kelRunSession();
 // The running form's window, and the desktop found from it (the application's desktop first).
 KXAPI HWND kelRunWindow();
