@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "coresvc/fastmem.h"
 #include "kelexec/module.h"
@@ -194,6 +195,17 @@ void kelSetToolbarInhibited(kelEnvironment* env, int flag) {
 }
 
 kelEnvironment* kelNewEnvironment(std::uint32_t document) { return new kelEnvironment(document); }
+
+kelDesignInfo* kelCreateKelDI() {
+  auto* info = new (std::nothrow) kelDesignInfo;
+  if (info) info->flags |= 0x01;
+  return info;
+}
+void kelDestroyKelDI(kelDesignInfo** held) {
+  if (!held) return;
+  delete *held;
+  *held = nullptr;
+}
 void kelDeleteEnvironment(kelEnvironment* env) { delete env; }
 void kelSetEnvironmentData(kelEnvironment* env, std::uint32_t dataAddress) {
   if (env) env->dataAddress = dataAddress;

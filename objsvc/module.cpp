@@ -73,7 +73,7 @@ void setEnvironment(std::uint32_t document, kelEnvironment* env) {
 std::uint32_t* designInfoFlags(std::uint32_t document) {
   UIObject* o = UIOfromHandle(document);
   DsvtDocumentInfo* d = o ? DsvtDocumentOf(o) : nullptr;
-  return d ? &d->designInfo[0] : nullptr;
+  return d && d->designInfo ? &d->designInfo->flags : nullptr;
 }
 
 // A document's application record: the program's own, whose error stack the scripts of every

@@ -50,9 +50,17 @@ TEST_F(ObjTest, TheExecutorReadsADocumentsDesignInformationFlags) {
   ASSERT_NE(nullptr, flags);
   EXPECT_EQ(1u, *flags & 1u) << "set when the record is made";
   *flags |= 0x02;  // script stops deferred
-  EXPECT_EQ(0x03u, DsvtDocumentOf(form)->designInfo[0]);
+  EXPECT_EQ(0x03u, DsvtDocumentOf(form)->designInfo->flags);
   EXPECT_EQ(flags, fs->designInfoFlags(UIOhandle(field))) << "an object answers its document's record";
   EXPECT_EQ(nullptr, fs->designInfoFlags(0));
+  // Each document holds a record of its own, which goes with the document.
+  UIManager* other = manager();
+  std::uint32_t* otherFlags = fs->designInfoFlags(UIOhandle(other));
+  ASSERT_NE(nullptr, otherFlags);
+  EXPECT_NE(flags, otherFlags);
+  EXPECT_EQ(1u, *otherFlags);
+  DsvtForgetDocument(other);
+  EXPECT_EQ(0x03u, *flags);
 }
 
 }  // namespace module_test
