@@ -5,14 +5,22 @@
 #include <cstring>
 #include <new>
 
+#include "coresvc/apputil.h"
 #include "coresvc/fastmem.h"
 #include "kelexec/module.h"
 #include "kelrun/RTL/library.h"
 #include "maker/menuflags.h"
 
-kelEnvironment::kelEnvironment(std::uint32_t doc) : document(doc) { kelInitAnyType(&returnValue); }
+// A running document's object timers are delivered; they go with its environment.
+kelEnvironment::kelEnvironment(std::uint32_t doc) : document(doc) {
+  kelInitAnyType(&returnValue);
+  const kelexec::kelFormServices* fs = kelexec::kelGetFormServices();
+  if (fs && fs->timerEnable) fs->timerEnable(GetDesktop(fs->windowOf ? fs->windowOf(doc) : nullptr), 1);
+}
 
 kelEnvironment::~kelEnvironment() {
+  const kelexec::kelFormServices* fs = kelexec::kelGetFormServices();
+  if (fs && fs->timerRelease) fs->timerRelease(document);
   // The form's private libraries stay with the variables that hold them.
   kelDetachLibraryList(&privateLibraries);
   kelDestroy(&returnValue);

@@ -63,4 +63,33 @@ TEST_F(ObjTest, TheExecutorReadsADocumentsDesignInformationFlags) {
   EXPECT_EQ(0x03u, *flags);
 }
 
+// A document's scripting environment switches object timer delivery on when it is made, and
+// takes the document's timers with it when it goes; another document's timers stay.
+TEST_F(ObjTest, AScriptingEnvironmentDeliversItsDocumentsTimersAndTakesThemAlong) {
+  UIManager* form = manager();
+  UIManager* other = manager();
+  UIObject* ticking = CreateObjectOfClass(0, UICregister());
+  UIObject* elsewhere = CreateObjectOfClass(0, UICregister());
+  UICinsertChild(form, ticking, 1, nullptr, 0);
+  UICinsertChild(other, elsewhere, 1, nullptr, 0);
+  UIOtimerSet(ticking, 200, 1);
+  UIOtimerSet(elsewhere, 200, 1);
+  const auto timed = [](void* owner) {
+    UITimerTable* t = UIOtimerTable();
+    for (int i = 0; t && i < t->used; ++i)
+      if (t->entries[i].owner == owner) return true;
+    return false;
+  };
+  const int previous = UIOtimerEnable(nullptr, 0);
+  kelEnvironment* env = kelexec::kelNewEnvironment(UIOhandle(form));
+  ASSERT_NE(nullptr, env);
+  EXPECT_EQ(1, UIOtimerIsEnabled());
+  EXPECT_TRUE(timed(ticking));
+  kelexec::kelDeleteEnvironment(env);
+  EXPECT_FALSE(timed(ticking));
+  EXPECT_TRUE(timed(elsewhere));
+  UIOtimerKill(nullptr, elsewhere, 0);
+  UIOtimerEnable(nullptr, previous);
+}
+
 }  // namespace module_test
