@@ -9,6 +9,7 @@
 #include "coresvc/fastmem.h"
 #include "kelexec/module.h"
 #include "kelrun/RTL/library.h"
+#include "kelrun/ui/menus.h"
 #include "maker/menuflags.h"
 
 // A running document's object timers are delivered; they go with its environment.
@@ -225,6 +226,12 @@ void kelSetEnvironmentTitle(kelEnvironment* env, const char* text) {
   if (env) env->setTitle(text);
 }
 const char* kelEnvironmentTitle(const kelEnvironment* env) { return env ? env->title : nullptr; }
+void kelSetEnvironmentMenu(kelEnvironment* env, HMENU menu) {
+  if (env)
+    env->setMenuPointer(menu);
+  else if (menu)
+    DestroyMenu(menu);
+}
 
 void kelDestroyKelEnv(std::uint32_t document) {
   const kelFormServices* fs = kelGetFormServices();
@@ -236,6 +243,17 @@ void kelDestroyKelEnv(std::uint32_t document) {
 }
 
 }  // namespace kelexec
+
+namespace {
+// Menu values put their menu bars up in the running form's environment.
+bool installMenuBar(HMENU menu) {
+  kelEnvironment* env = kelexec::kelRunEnvironment();
+  kelexec::kelSetEnvironmentMenu(env, menu);
+  return env != nullptr;
+}
+const kelMenuHost kMenuHost{installMenuBar, SetMenuFlag};
+[[gnu::constructor]] void registerMenuHost() { kelSetMenuHost(&kMenuHost); }
+}  // namespace
 
 namespace kelexec {
 kelDatum* kelReturnSlot(kelEnvironment* env) { return env ? &env->returnValue : nullptr; }

@@ -1,11 +1,12 @@
-// The window title of a Form value's document: setTitle and getTitle, with a Form and of the
-// running form.
+// The window title and the menu bar of a Form value's document: setTitle and getTitle, with a
+// Form and of the running form, and setMenu.
 #include <cstring>
 #include <string>
 
 #include "displayint.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
+#include "kelrun/ui/menus.h"
 
 namespace lrdisplaytitle {
 using namespace layoutrt::display;
@@ -77,12 +78,35 @@ int getTitle(int, kelDatum* const* a, kelDatum* r) {
   return 1;
 }
 
+// setMenu(menu): the Menu becomes the menu bar of the running document (a document in design
+// mode keeps its own); a Menu without items is unassigned, one that cannot be built is refused.
+int setMenu(int, kelDatum* const* a, kelDatum*) {
+  kelDisplay* v = kelDisplayOf(a[0]);
+  if (!v) kelexec::kelTFError1(34818, ".\\ui\\display", __LINE__);
+  kelDisplay::checkOpen(v, 1);
+  UIManager* document = documentOf(v->scope);
+  if (!document || inDesign(document)) return 1;
+  DsvtDocumentInfo* info = DsvtDocumentOf(document);
+  // Not built: a scripting environment made here for a document that has none (one without
+  // scripts); such a document keeps its own menu.
+  if (!info || !info->environment) return 1;
+  if (!kelMenuHasItems(a[1])) fail(34832);
+  HMENU menu = kelBuildMenuBar(a[1]);
+  if (!menu) {
+    warn(33025);
+    fail(34897);
+  }
+  kelexec::kelSetEnvironmentMenu(info->environment, menu);
+  return 1;
+}
+
 constexpr std::uint8_t Fm = kelClassForm;
 const kelRoutineBinding kBindings[] = {
     {Fm, 35, "setTitle", setTitle<true>},
     {Fm, 36, "setTitle", setTitle<false>},
     {Fm, 37, "getTitle", getTitle<true>},
     {Fm, 38, "getTitle", getTitle<false>},
+    {Fm, 39, "setMenu", setMenu},
 };
 [[gnu::constructor]] void bind() { kelAddRoutineBindings(kBindings, int(sizeof kBindings / sizeof kBindings[0])); }
 

@@ -110,6 +110,22 @@ class Displays : public docfile_test::DocFileBase {
     saved.push_back(path + ".fsl");
     return path;
   }
+  // The document of a form window on the test desktop: the one whose file name holds `named`
+  // when it is given, else the last one found.
+  UIManager* formOnDesktop(const char* named = nullptr) {
+    struct Search {
+      const char* named;
+      UIManager* found;
+    } search{named, nullptr};
+    EnumChildWindows(desk->window(), [](HWND w, LPARAM p) {
+      auto* s = reinterpret_cast<Search*>(p);
+      UIManager* d = FDMdocumentOfWindow(w);
+      const char* name = d ? static_cast<FormDocument*>(static_cast<UIObject*>(d))->fileName : nullptr;
+      if (d && (!s->named || (name && std::strstr(name, s->named)))) s->found = d;
+      return TRUE;
+    }, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
   // A path as a Kelscript string literal.
   static std::string literal(const std::string& path) {
     std::string out = "\"";
@@ -540,11 +556,7 @@ TEST_F(Displays, AScriptTitlesItsFormAndATitleTooLongIsRefused) {
                              "if f.getTitle() = \"Order entry\" then n = n + 4 endIf\r\n"
                              "formReturn(n)";
   EXPECT_EQ(7, ExecuteStringInternal(script.c_str(), "var f Form n LongInt endVar")) << lastMessage();
-  UIManager* form = nullptr;
-  EnumChildWindows(desk->window(), [](HWND w, LPARAM found) {
-    if (UIManager* d = FDMdocumentOfWindow(w)) *reinterpret_cast<UIManager**>(found) = d;
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&form));
+  UIManager* form = formOnDesktop();
   ASSERT_NE(nullptr, form);
   ASSERT_TRUE(FMrecord(form)->title);
   EXPECT_STREQ("Order entry", FMrecord(form)->title);
@@ -554,6 +566,78 @@ TEST_F(Displays, AScriptTitlesItsFormAndATitleTooLongIsRefused) {
   for (const ErrorStackRecord* stack : {&app->errorStack, &app->prevErrorStack})
     for (LONG i = 0; i < stack->count; ++i) refused = refused || stack->entries[i].code == 35066u;
   EXPECT_TRUE(refused) << "the warning of the title too long";
+  ClearErrorStack(app);
+}
+
+// A Menu a script builds becomes its form's menu bar, through setMenu or the form's own show:
+// items numbered from 20000 in the order they were added, a pop-up copied under its entry and
+// numbered on from there, texts found and removed without regard to case. A Menu without items
+// is unassigned; the item limit refuses an item past it.
+TEST_F(Displays, AScriptsMenuBecomesItsFormsMenuBar) {
+  const std::string orders =
+      saveForm("MENUED", {{kEvOpen, "open", "method open(var eventInfo Event)\r\nendMethod"}});
+  const std::string script = "f.open(" + literal(orders) + ")\r\n"
+                             "p.addText(\"Alpha\") p.addText(\"Beta\")\r\n"
+                             "m.addText(\"File\") m.addPopUp(\"Edit\", p) m.addStaticText(\"Note\")\r\n"
+                             "n = 0\r\n"
+                             "if m.count() = 3 and m.contains(\"EDIT\") and m.isAssigned() then n = n + 1 endIf\r\n"
+                             "m.remove(\"note\")\r\n"
+                             "if m.count() = 2 and not m.contains(\"Note\") then n = n + 2 endIf\r\n"
+                             "p.empty()\r\n"
+                             "if p.count() = 0 and not p.isAssigned() and m.DataType() = \"Menu\" then n = n + 4 endIf\r\n"
+                             "f.setMenu(m)\r\n"
+                             "formReturn(n)";
+  EXPECT_EQ(7, ExecuteStringInternal(script.c_str(), "var f Form m Menu p PopUpMenu n LongInt endVar")) << lastMessage();
+  UIManager* form = formOnDesktop();
+  ASSERT_NE(nullptr, form);
+  ASSERT_TRUE(DsvtDocumentOf(form)->environment);
+  HMENU bar = kelexec::kelGetMenu(DsvtDocumentOf(form)->environment);
+  ASSERT_TRUE(bar) << "the form holds the menu bar's description";
+  ASSERT_EQ(2, GetMenuItemCount(bar));
+  char text[64] = {};
+  GetMenuStringA(bar, 0, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ("File", text);
+  EXPECT_EQ(20000u, GetMenuItemID(bar, 0));
+  GetMenuStringA(bar, 1, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ("Edit", text);
+  HMENU edit = GetSubMenu(bar, 1);
+  ASSERT_TRUE(edit) << "the pop-up was copied before it was emptied";
+  ASSERT_EQ(2, GetMenuItemCount(edit));
+  GetMenuStringA(edit, 1, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ("Beta", text);
+  EXPECT_EQ((std::vector<UINT>{20002, 20003}), (std::vector<UINT>{GetMenuItemID(edit, 0), GetMenuItemID(edit, 1)}));
+  DestroyMenu(bar);
+  ClearErrorStack(app);
+  // A form's own method puts a Menu up with show.
+  const std::string shown = saveForm("SHOWN", {{kEvOpen, "open", "method open(var eventInfo Event)\r\n"
+                                                                  "  var s Menu endVar\r\n  s.addText(\"Only\")\r\n"
+                                                                  "  s.show()\r\nendMethod"}});
+  ASSERT_EQ(1, ExecuteStringInternal(("f.close() f.open(" + literal(shown) + ") formReturn(1)").c_str(),
+                                     "var f Form endVar"))
+      << lastMessage();
+  form = formOnDesktop("SHOWN");
+  ASSERT_NE(nullptr, form);
+  bar = kelexec::kelGetMenu(DsvtDocumentOf(form)->environment);
+  ASSERT_TRUE(bar);
+  ASSERT_EQ(1, GetMenuItemCount(bar));
+  GetMenuStringA(bar, 0, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ("Only", text);
+  DestroyMenu(bar);
+  // Whether a script stopped with the error given.
+  const auto stopsWith = [&](const std::string& body, DWORD code) {
+    ClearErrorStack(app);
+    ExecuteStringInternal(body.c_str(), "var f Form m Menu n LongInt endVar");
+    bool seen = false;
+    for (const ErrorStackRecord* stack : {&app->errorStack, &app->prevErrorStack})
+      for (LONG i = 0; i < stack->count; ++i) seen = seen || stack->entries[i].code == code;
+    return seen;
+  };
+  EXPECT_TRUE(stopsWith("f.open(" + literal(orders) + ") f.setMenu(m)", 34832)) << "a Menu without items";
+  EXPECT_TRUE(stopsWith("m.show()", 34832));
+  EXPECT_TRUE(stopsWith("MenuSetLimit(6) for n from 1 to 7 m.addText(\"x\") endFor", 34897));
+  EXPECT_EQ(6, ExecuteStringInternal("MenuSetLimit(6) for n from 1 to 8 try m.addText(\"x\") onFail endTry endFor "
+                                     "MenuSetLimit(32) formReturn(m.count())",
+                                     "var m Menu n LongInt endVar"));
   ClearErrorStack(app);
 }
 

@@ -348,6 +348,11 @@ KXAPI void kelSetEnvironmentModule(kelEnvironment* env, kelDLL* module);
 // none), and the title kept (null: none, or no environment).
 KXAPI void kelSetEnvironmentTitle(kelEnvironment* env, const char* text);
 KXAPI const char* kelEnvironmentTitle(const kelEnvironment* env);
+// Puts a menu bar a script built up as its document's menu (the environment owns it from then
+// on; null gives the document its default menu again), and the description of the menu bar up.
+KXAPI void kelSetEnvironmentMenu(kelEnvironment* env, HMENU menu);
+// A new menu filled from the environment's menu description; null without either.
+KXAPI HMENU kelGetMenu(kelEnvironment* env);
 KXAPI void* kelRunSession();
 // The running form's window, and the desktop found from it (the application's desktop first).
 KXAPI HWND kelRunWindow();

@@ -1,0 +1,25 @@
+// Menu and PopUpMenu values: the item lists a script builds, and the Windows menus built from
+// them. A Menu becomes the menu bar of a form; the executor, which keeps each form's scripting
+// environment, installs it there through the host it registers.
+#pragma once
+#include "kelrun/kelrunapi.h"
+#include <windows.h>
+
+#include "kelrun/RTL/datum.h"
+
+// What the executor does for menu values: installs a built menu bar as the menu of the running
+// form (null: the form's default menu again), answering false when the form has no scripting
+// environment (the menu is then destroyed); and records the state flags of a menu item built.
+struct kelMenuHost {
+  bool (*installMenuBar)(HMENU menu);
+  void (*recordMenuFlag)(UINT id, DWORD flags);
+};
+KELCPPAPI void kelSetMenuHost(const kelMenuHost* host);
+
+// Whether a value is a Menu holding items, and the Windows menu bar built from it (null when it
+// has no items or cannot be built). The caller owns the menu built.
+KELCPPAPI bool kelMenuHasItems(kelDatum* menu);
+KELCPPAPI HMENU kelBuildMenuBar(kelDatum* menu);
+
+// The registry's bindings of the Menu and PopUpMenu routines.
+const struct kelRoutineBinding* kelMenuBindings(int* count);
