@@ -9,6 +9,7 @@
 #include "coresvc/fastmem.h"
 #include "kelexec/module.h"
 #include "kelrun/RTL/library.h"
+#include "kelrun/ui/display.h"
 #include "kelrun/ui/menus.h"
 #include "maker/menuflags.h"
 
@@ -251,7 +252,45 @@ bool installMenuBar(HMENU menu) {
   kelexec::kelSetEnvironmentMenu(env, menu);
   return env != nullptr;
 }
-const kelMenuHost kMenuHost{installMenuBar, SetMenuFlag};
+// A pop-up menu of a script: shown for the running form, which offers the commands that arrive
+// while it is up to the environment's menu callback.
+kelMenuChoice gChoose = nullptr;
+void* gChoiceContext = nullptr;
+LRESULT offerChoice(kelEnvironment*, WPARAM command, LPARAM) {
+  if (UINT(command) == 7462) return 1;  // the form's menu initialisation
+  return gChoose && gChoose(gChoiceContext, UINT(command)) ? 1 : 0;
+}
+bool trackPopUp(HMENU menu, int x, int y, kelMenuChoice choose, void* context) {
+  kelEnvironment* env = kelexec::kelRunEnvironment();
+  kelexec::kelRunEnv* run = kelexec::_get_gEnv();
+  if (!env || !run) return false;
+  const kelDisplayServices* ds = kelGetDisplayServices();
+  const std::uint32_t document = ds && ds->documentOf ? ds->documentOf(run->self) : 0;
+  HWND owner = ds && ds->formWindowOf && document ? ds->formWindowOf(document) : kelexec::kelRunWindow();
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  std::int32_t px = x, py = y;
+  if (ds && ds->convertPoint) ds->convertPoint(run->self, true, &px, &py);
+  POINT at{px, py};
+  if (owner) ClientToScreen(owner, &at);
+  if (x == -1) at.x = cursor.x;
+  if (y == -1) at.y = cursor.y;
+  kelexec::kelSetPopUpMenu(env, menu, offerChoice);
+  gChoose = choose;
+  gChoiceContext = context;
+  MSG m;
+  while (PeekMessageA(&m, nullptr, WM_KEYFIRST, 0x108, PM_REMOVE)) {}
+  TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_LEFTBUTTON, at.x, at.y, 0, owner, nullptr);
+  while (PeekMessageA(&m, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  kelexec::kelSetPopUpMenu(env, nullptr, nullptr);
+  gChoose = nullptr;
+  gChoiceContext = nullptr;
+  return true;
+}
+const kelMenuHost kMenuHost{installMenuBar, SetMenuFlag, trackPopUp};
 [[gnu::constructor]] void registerMenuHost() { kelSetMenuHost(&kMenuHost); }
 }  // namespace
 

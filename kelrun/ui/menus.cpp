@@ -1,6 +1,7 @@
 // Menu and PopUpMenu values: ordered item lists (text items, static texts, breaks, bars,
 // separators and submenus) with automatic command ids from 20000, a process-wide item limit, and
-// the Windows menus built from them; a Menu is put up as the menu bar of the running form.
+// the Windows menus built from them; a Menu is put up as the menu bar of the running form, a
+// PopUpMenu is shown at a point and answers the text of the item chosen.
 #include "kelrun/ui/menus.h"
 
 #include <cstdint>
@@ -59,6 +60,7 @@ struct List {
   std::size_t capacity = 0;
   bool hasArray = false;  // an item was added since construction or the last empty
   UINT nextId = kFirstId;
+  Item* chosen = nullptr;  // the item the last show chose
 
   std::unique_ptr<List> copy() const {
     auto c = std::make_unique<List>();
@@ -397,14 +399,39 @@ int show(int, A a, D*) {
   putUp(l->buildBar());
   return 1;
 }
+// The choice of a command while a pop-up menu is up: the item of that id, a submenu's included.
+bool choose(void* context, UINT id) {
+  auto* l = static_cast<List*>(context);
+  l->chosen = l->findItem(id);
+  return l->chosen != nullptr;
+}
+// show() at the mouse, show(x, y) at a point in twips of the form window (-1: the mouse's):
+// the text of the item chosen, empty when none was.
+template <int N>
+int showPopUp(int, A a, D* r) {
+  List* l = listOf(a[0]);
+  l->chosen = nullptr;
+  std::int32_t x = -1, y = -1;
+  if (N > 1 && (!smallArg(a[1], &x) || !smallArg(a[2], &y))) return kelsys::setText(r, "");
+  if (l->items.empty()) return kelsys::setText(r, "");
+  HMENU menu = l->buildPopUp();
+  if (!menu) {
+    kelsys::warn(kErrNoMemory);
+    kelsys::raise(kErrLimit);
+  }
+  if (gHost && gHost->trackPopUp) gHost->trackPopUp(menu, x, y, choose, l);
+  DestroyMenu(menu);
+  return kelsys::setText(r, l->chosen ? l->chosen->name() : std::string());
+}
+
 int removeMenu(int, A, D*) {
   if (gHost && gHost->installMenuBar) gHost->installMenuBar(nullptr);
   return 1;
 }
 
 constexpr std::uint8_t M = kelClassMenu, P = kelClassPopUpMenu;
-// Not built: a PopUpMenu's show (tracking the menu at a point) and the Menu procedures that set
-// and read the state of an item of the desktop's current menu bar.
+// Not built: the Menu procedures that set and read the state of an item of the desktop's current
+// menu bar.
 const kelRoutineBinding kBindings[] = {
     {M, 0, "show", show},
     {M, 1, "empty", empty},
@@ -437,6 +464,8 @@ const kelRoutineBinding kBindings[] = {
     {P, 10, "contains", contains},
     {P, 11, "remove", remove},
     {P, 12, "count", count},
+    {P, 13, "show", showPopUp<1>},
+    {P, 14, "show", showPopUp<3>},
     {P, 15, "unAssign", unAssign},
     {P, 16, "isFixedType", isFixedType},
     {P, 17, "DataType", dataType},

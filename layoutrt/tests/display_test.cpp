@@ -35,6 +35,7 @@
 #include "win32/headless.h"
 #include "win32/registry.h"
 #include "win32/variant.h"
+#include "uidriver/uidriver.h"
 #include "deskproto/messages.h"
 
 namespace display_test {
@@ -638,6 +639,36 @@ TEST_F(Displays, AScriptsMenuBecomesItsFormsMenuBar) {
   EXPECT_EQ(6, ExecuteStringInternal("MenuSetLimit(6) for n from 1 to 8 try m.addText(\"x\") onFail endTry endFor "
                                      "MenuSetLimit(32) formReturn(m.count())",
                                      "var m Menu n LongInt endVar"));
+  ClearErrorStack(app);
+}
+
+// A PopUpMenu a running form's method shows answers the text of the item the user chose (an item of a
+// cascading pop-up included), or an empty text when the user chose none.
+TEST_F(Displays, APopUpMenuAnswersTheItemChosen) {
+  const std::string path = saveForm("POPPED", {{kEvAction, "action",
+                                                "method action(var eventInfo ActionEvent)\r\n"
+                                                "  var p PopUpMenu c PopUpMenu endVar\r\n"
+                                                "  c.addText(\"Deep\")\r\n"
+                                                "  p.addText(\"Red\") p.addText(\"Green\") p.addPopUp(\"More\", c)\r\n"
+                                                "  msgInfo(\"chosen\", \"<\" + p.show() + \">\")\r\n"
+                                                "  msgInfo(\"chosen\", \"<\" + p.show(100, 100) + \">\")\r\n"
+                                                "  msgInfo(\"chosen\", \"<\" + p.show(-1, 100) + \">\")\r\n"
+                                                "endMethod"}});
+  namespace ui = vrplat::uidriver;
+  ui::ClearPopupMenuRules();
+  ui::AddPopupMenuRule(ui::ChooseText("Green"));
+  ui::AddPopupMenuRule(ui::ChooseText("Deep"));
+  ui::AddPopupMenuRule(ui::CancelMenu());
+  EXPECT_EQ(1, ExecuteStringInternal(("f.open(" + literal(path) + ") formReturn(1)").c_str(), "var f Form endVar"))
+      << lastMessage();
+  UIManager* form = formOnDesktop("POPPED");
+  ASSERT_NE(nullptr, form);
+  vrplat::headless::TakeMessageBoxLog();
+  FDMdoAction(form, form, kActDataNextRecord);
+  std::vector<std::string> texts;
+  for (const auto& m : vrplat::headless::TakeMessageBoxLog()) texts.push_back(m.text);
+  EXPECT_EQ((std::vector<std::string>{"<Green>", "<Deep>", "<>"}), texts);
+  ui::ClearPopupMenuRules();
   ClearErrorStack(app);
 }
 

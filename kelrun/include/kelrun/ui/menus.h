@@ -10,9 +10,14 @@
 // What the executor does for menu values: installs a built menu bar as the menu of the running
 // form (null: the form's default menu again), answering false when the form has no scripting
 // environment (the menu is then destroyed); and records the state flags of a menu item built.
+// Shows a pop-up menu for the running form at a point in twips of its window's client area (-1
+// for either: the mouse's), offering each command that arrives while it is up to `choose`; false
+// when the form has no scripting environment (nothing is shown).
+typedef bool (*kelMenuChoice)(void* context, UINT id);
 struct kelMenuHost {
   bool (*installMenuBar)(HMENU menu);
   void (*recordMenuFlag)(UINT id, DWORD flags);
+  bool (*trackPopUp)(HMENU menu, int x, int y, kelMenuChoice choose, void* context);
 };
 KELCPPAPI void kelSetMenuHost(const kelMenuHost* host);
 
