@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "coresvc/ansidrv.h"
+#include "coresvc/appinfo.h"
+#include "deskproto/messages.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/classhooks.h"
 #include "kelrun/RTL/common.h"
@@ -424,14 +426,129 @@ int showPopUp(int, A a, D* r) {
   return kelsys::setText(r, l->chosen ? l->chosen->name() : std::string());
 }
 
+// ---- the items of the desktop's current menu bar -------------------------------------------
+
+HWND desktop() {
+  APInfo* app = AppGetInfo();
+  return app ? app->hwndDesktop : nullptr;
+}
+// The menu bar the desktop shows now.
+HMENU currentMenu() {
+  HWND d = desktop();
+  return d ? reinterpret_cast<HMENU>(SendMessageA(d, WM_CHANGEMENU, 4, 0)) : nullptr;
+}
+// The item of a text (as the menu holds it, '&' marks included; without regard to case) or of a
+// command id, depth first by position; an item without a command id is not found.
+bool findItem(HMENU menu, const std::string* text, UINT id, HMENU* in, int* at, int depth = 0) {
+  const int n = menu && depth < 16 ? GetMenuItemCount(menu) : 0;
+  for (int i = 0; i < n; ++i) {
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      if (findItem(sub, text, id, in, at, depth + 1)) return true;
+      continue;
+    }
+    const UINT itemId = GetMenuItemID(menu, i);
+    bool match = false;
+    if (text) {
+      char name[128] = {};
+      GetMenuStringA(menu, UINT(i), name, sizeof name, MF_BYPOSITION);
+      match = ansiEqi(name, text->c_str()) != 0;
+    } else {
+      match = itemId == id;
+    }
+    if (!match) continue;
+    if (itemId == 0 || itemId == UINT(-1)) return false;
+    *in = menu;
+    *at = i;
+    return true;
+  }
+  return false;
+}
+// The enable flags of the gray group of attributes.
+UINT enableFlags(UINT attributes) {
+  UINT f = (attributes & 0xF0) == 0x20 ? MF_GRAYED : 0;
+  if (attributes & 0x10) f &= ~UINT(MF_GRAYED);
+  if (attributes & 0x40) f |= MF_DISABLED;
+  return f;
+}
+void setAt(HMENU menu, int at, UINT attributes) {
+  const UINT id = GetMenuItemID(menu, at);
+  HWND frame = desktop();
+  if (attributes & 0x0F) {
+    const UINT f = ((attributes & 0x0F) == 0x01 ? MF_CHECKED : MF_UNCHECKED) | MF_BYPOSITION;
+    record(id, f);
+    CheckMenuItem(menu, UINT(at), f);
+  }
+  if (attributes & 0xF0) {
+    const UINT f = enableFlags(attributes) | MF_BYPOSITION;
+    record(id, f);
+    EnableMenuItem(menu, UINT(at), f);
+  }
+  if (attributes & 0xF00) {
+    const UINT f = ((attributes & 0xF00) == 0x200 ? MF_HILITE : MF_UNHILITE) | MF_BYPOSITION;
+    record(id, f);
+    HiliteMenuItem(frame, menu, UINT(at), f);
+  }
+  if (frame) DrawMenuBar(frame);
+}
+void setById(UINT id, UINT attributes) {
+  HMENU menu = currentMenu();
+  if (!menu) return;
+  if (attributes & 0x0F) {
+    const UINT f = (attributes & 0x0F) == 0x01 ? MF_CHECKED : MF_UNCHECKED;
+    record(id, f);
+    CheckMenuItem(menu, id, f);
+  }
+  if (attributes & 0xF0) {
+    const UINT f = enableFlags(attributes);
+    record(id, f);
+    EnableMenuItem(menu, id, f);
+  }
+  HMENU in = nullptr;
+  int at = 0;
+  if ((attributes & 0xF00) && findItem(menu, nullptr, id, &in, &at)) setAt(in, at, attributes);
+  if (HWND frame = desktop()) DrawMenuBar(frame);
+}
+// The state of an item as MenuChoiceAttributes; 0 for none.
+// Not built: the refresh of the item states by the active document before they are read.
+std::int32_t stateOf(HMENU menu, UINT item, UINT by) {
+  const UINT s = menu ? GetMenuState(menu, item, by) : UINT(-1);
+  if (s == UINT(-1)) return 0;
+  return std::int32_t(((s & MF_GRAYED) ? 0x20 : 0x10) | ((s & MF_HILITE) ? 0x200 : 0x400) |
+                      ((s & MF_CHECKED) ? 0x01 : 0x02) | ((s & MF_DISABLED) ? 0x40 : 0x80));
+}
+
+int setChoice(int, A a, D*) {
+  std::string text;
+  std::int32_t attributes = 0;
+  HMENU in = nullptr;
+  int at = 0;
+  if (kelsys::tryTextArg(a[0], &text) && smallArg(a[1], &attributes) && findItem(currentMenu(), &text, 0, &in, &at))
+    setAt(in, at, UINT(attributes));
+  return 1;
+}
+int setChoiceById(int, A a, D*) {
+  std::int32_t id = 0, attributes = 0;
+  if (smallArg(a[0], &id) && smallArg(a[1], &attributes)) setById(UINT(id) & 0xFFFF, UINT(attributes));
+  return 1;
+}
+int getChoice(int, A a, D* r) {
+  std::string text;
+  HMENU in = nullptr;
+  int at = 0;
+  const bool found = kelsys::tryTextArg(a[0], &text) && findItem(currentMenu(), &text, 0, &in, &at);
+  return kelsys::setSmall(r, found ? stateOf(in, UINT(at), MF_BYPOSITION) : 0);
+}
+int getChoiceById(int, A a, D* r) {
+  std::int32_t id = 0;
+  return kelsys::setSmall(r, smallArg(a[0], &id) ? stateOf(currentMenu(), UINT(id) & 0xFFFF, MF_BYCOMMAND) : 0);
+}
+
 int removeMenu(int, A, D*) {
   if (gHost && gHost->installMenuBar) gHost->installMenuBar(nullptr);
   return 1;
 }
 
 constexpr std::uint8_t M = kelClassMenu, P = kelClassPopUpMenu;
-// Not built: the Menu procedures that set and read the state of an item of the desktop's current
-// menu bar.
 const kelRoutineBinding kBindings[] = {
     {M, 0, "show", show},
     {M, 1, "empty", empty},
@@ -446,6 +563,10 @@ const kelRoutineBinding kBindings[] = {
     {M, 10, "remove", remove},
     {M, 11, "count", count},
     {M, 12, "removeMenu", removeMenu},
+    {M, 13, "setMenuChoiceAttribute", setChoice},
+    {M, 14, "setMenuChoiceAttributeById", setChoiceById},
+    {M, 15, "getMenuChoiceAttribute", getChoice},
+    {M, 16, "getMenuChoiceAttributeById", getChoiceById},
     {M, 17, "unAssign", unAssign},
     {M, 18, "isFixedType", isFixedType},
     {M, 19, "DataType", dataType},

@@ -672,6 +672,33 @@ TEST_F(Displays, APopUpMenuAnswersTheItemChosen) {
   ClearErrorStack(app);
 }
 
+// The item-state procedures act on the desktop's current menu bar: by text (as the menu holds
+// it, without regard to case, submenus searched) or by command id; an item not found reads 0.
+TEST_F(Displays, AScriptSetsAndReadsTheStateOfTheDesktopsMenuItems) {
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenuA(file, MF_STRING, 100, "&Open");
+  AppendMenuA(file, MF_STRING, 101, "&Save");
+  AppendMenuA(bar, MF_POPUP | MF_STRING, UINT_PTR(file), "&File");
+  desk->answerMessage = [bar](UINT message, WPARAM wParam, LPARAM, LRESULT* answer) {
+    if (message != WM_CHANGEMENU || wParam != 4) return false;
+    *answer = reinterpret_cast<LRESULT>(bar);
+    return true;
+  };
+  const auto run = [](const std::string& text) { return ExecuteStringInternal(text.c_str(), ""); };
+  ClearErrorStack(app);
+  // Checked and grayed: MenuChecked, MenuGrayed, MenuNotHilited and MenuEnabled read back.
+  EXPECT_EQ(1185, run("setMenuChoiceAttribute(\"&OPEN\", 33) formReturn(getMenuChoiceAttribute(\"&Open\"))"))
+      << lastMessage();
+  // Disabled: MenuNotGrayed, MenuDisabled, MenuNotChecked and MenuNotHilited.
+  EXPECT_EQ(1106, run("setMenuChoiceAttributeById(101, 64) formReturn(getMenuChoiceAttributeById(101))"));
+  EXPECT_EQ(0, run("formReturn(getMenuChoiceAttribute(\"Nowhere\"))"));
+  EXPECT_EQ(1170, run("setMenuChoiceAttributeById(100, 18) formReturn(getMenuChoiceAttributeById(100))"));
+  desk->answerMessage = nullptr;
+  EXPECT_TRUE(GetMenuState(file, 100, MF_BYCOMMAND) == MF_ENABLED) << "the menu itself carries the states";
+  DestroyMenu(bar);
+}
+
 // Waiting.
 HWND gWaited = nullptr;
 UINT_PTR gStep = 0;
