@@ -87,9 +87,16 @@ int setMenu(int, kelDatum* const* a, kelDatum*) {
   UIManager* document = documentOf(v->scope);
   if (!document || inDesign(document)) return 1;
   DsvtDocumentInfo* info = DsvtDocumentOf(document);
-  // Not built: a scripting environment made here for a document that has none (one without
-  // scripts); such a document keeps its own menu.
-  if (!info || !info->environment) return 1;
+  if (!info) return 1;
+  // A document without scripts gets its scripting environment now, to hold the menu bar.
+  if (!info->environment) {
+    kelexec::kelSavedEnv saved{};
+    kelexec::kelSaveEnv(&saved);
+    kelexec::kelInit(handleOf(document));
+    if (!info->environment) info->environment = kelexec::kelNewEnvironment(handleOf(document));
+    kelexec::kelRestoreEnv(&saved);
+    if (!info->environment) return 1;
+  }
   if (!kelMenuHasItems(a[1])) fail(34832);
   HMENU menu = kelBuildMenuBar(a[1]);
   if (!menu) {

@@ -570,7 +570,8 @@ TEST_F(Displays, AScriptTitlesItsFormAndATitleTooLongIsRefused) {
   ClearErrorStack(app);
 }
 
-// A Menu a script builds becomes its form's menu bar, through setMenu or the form's own show:
+// A Menu a script builds becomes its form's menu bar, through setMenu (a form without scripts
+// gets a scripting environment for it) or the form's own show:
 // items numbered from 20000 in the order they were added, a pop-up copied under its entry and
 // numbered on from there, texts found and removed without regard to case. A Menu without items
 // is unassigned; the item limit refuses an item past it.
@@ -609,6 +610,19 @@ TEST_F(Displays, AScriptsMenuBecomesItsFormsMenuBar) {
   EXPECT_EQ((std::vector<UINT>{20002, 20003}), (std::vector<UINT>{GetMenuItemID(edit, 0), GetMenuItemID(edit, 1)}));
   DestroyMenu(bar);
   ClearErrorStack(app);
+  // A form without scripts gets a scripting environment to hold the menu bar.
+  const std::string bare = saveForm("BARE", {});
+  ASSERT_EQ(1, ExecuteStringInternal(("f.open(" + literal(bare) + ") m.addText(\"Plain\") f.setMenu(m) formReturn(1)").c_str(),
+                                     "var f Form m Menu endVar"))
+      << lastMessage();
+  form = formOnDesktop("BARE");
+  ASSERT_NE(nullptr, form);
+  ASSERT_TRUE(DsvtDocumentOf(form)->environment);
+  bar = kelexec::kelGetMenu(DsvtDocumentOf(form)->environment);
+  ASSERT_TRUE(bar);
+  GetMenuStringA(bar, 0, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ("Plain", text);
+  DestroyMenu(bar);
   // A form's own method puts a Menu up with show.
   const std::string shown = saveForm("SHOWN", {{kEvOpen, "open", "method open(var eventInfo Event)\r\n"
                                                                   "  var s Menu endVar\r\n  s.addText(\"Only\")\r\n"
