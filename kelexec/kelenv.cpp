@@ -3,15 +3,26 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "coresvc/apputil.h"
 #include "coresvc/fastmem.h"
 #include "kelexec/module.h"
 #include "kelrun/RTL/library.h"
+#include "kelrun/ui/display.h"
+#include "kelrun/ui/menus.h"
 #include "maker/menuflags.h"
 
-kelEnvironment::kelEnvironment(std::uint32_t doc) : document(doc) { kelInitAnyType(&returnValue); }
+// A running document's object timers are delivered; they go with its environment.
+kelEnvironment::kelEnvironment(std::uint32_t doc) : document(doc) {
+  kelInitAnyType(&returnValue);
+  const kelexec::kelFormServices* fs = kelexec::kelGetFormServices();
+  if (fs && fs->timerEnable) fs->timerEnable(GetDesktop(fs->windowOf ? fs->windowOf(doc) : nullptr), 1);
+}
 
 kelEnvironment::~kelEnvironment() {
+  const kelexec::kelFormServices* fs = kelexec::kelGetFormServices();
+  if (fs && fs->timerRelease) fs->timerRelease(document);
   // The form's private libraries stay with the variables that hold them.
   kelDetachLibraryList(&privateLibraries);
   kelDestroy(&returnValue);
@@ -194,12 +205,33 @@ void kelSetToolbarInhibited(kelEnvironment* env, int flag) {
 }
 
 kelEnvironment* kelNewEnvironment(std::uint32_t document) { return new kelEnvironment(document); }
+
+kelDesignInfo* kelCreateKelDI() {
+  auto* info = new (std::nothrow) kelDesignInfo;
+  if (info) info->flags |= 0x01;
+  return info;
+}
+void kelDestroyKelDI(kelDesignInfo** held) {
+  if (!held) return;
+  delete *held;
+  *held = nullptr;
+}
 void kelDeleteEnvironment(kelEnvironment* env) { delete env; }
 void kelSetEnvironmentData(kelEnvironment* env, std::uint32_t dataAddress) {
   if (env) env->dataAddress = dataAddress;
 }
 void kelSetEnvironmentModule(kelEnvironment* env, kelDLL* module) {
   if (env) env->setModule(module);
+}
+void kelSetEnvironmentTitle(kelEnvironment* env, const char* text) {
+  if (env) env->setTitle(text);
+}
+const char* kelEnvironmentTitle(const kelEnvironment* env) { return env ? env->title : nullptr; }
+void kelSetEnvironmentMenu(kelEnvironment* env, HMENU menu) {
+  if (env)
+    env->setMenuPointer(menu);
+  else if (menu)
+    DestroyMenu(menu);
 }
 
 void kelDestroyKelEnv(std::uint32_t document) {
@@ -212,6 +244,55 @@ void kelDestroyKelEnv(std::uint32_t document) {
 }
 
 }  // namespace kelexec
+
+namespace {
+// Menu values put their menu bars up in the running form's environment.
+bool installMenuBar(HMENU menu) {
+  kelEnvironment* env = kelexec::kelRunEnvironment();
+  kelexec::kelSetEnvironmentMenu(env, menu);
+  return env != nullptr;
+}
+// A pop-up menu of a script: shown for the running form, which offers the commands that arrive
+// while it is up to the environment's menu callback.
+kelMenuChoice gChoose = nullptr;
+void* gChoiceContext = nullptr;
+LRESULT offerChoice(kelEnvironment*, WPARAM command, LPARAM) {
+  if (UINT(command) == 7462) return 1;  // the form's menu initialisation
+  return gChoose && gChoose(gChoiceContext, UINT(command)) ? 1 : 0;
+}
+bool trackPopUp(HMENU menu, int x, int y, kelMenuChoice choose, void* context) {
+  kelEnvironment* env = kelexec::kelRunEnvironment();
+  kelexec::kelRunEnv* run = kelexec::_get_gEnv();
+  if (!env || !run) return false;
+  const kelDisplayServices* ds = kelGetDisplayServices();
+  const std::uint32_t document = ds && ds->documentOf ? ds->documentOf(run->self) : 0;
+  HWND owner = ds && ds->formWindowOf && document ? ds->formWindowOf(document) : kelexec::kelRunWindow();
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  std::int32_t px = x, py = y;
+  if (ds && ds->convertPoint) ds->convertPoint(run->self, true, &px, &py);
+  POINT at{px, py};
+  if (owner) ClientToScreen(owner, &at);
+  if (x == -1) at.x = cursor.x;
+  if (y == -1) at.y = cursor.y;
+  kelexec::kelSetPopUpMenu(env, menu, offerChoice);
+  gChoose = choose;
+  gChoiceContext = context;
+  MSG m;
+  while (PeekMessageA(&m, nullptr, WM_KEYFIRST, 0x108, PM_REMOVE)) {}
+  TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_LEFTBUTTON, at.x, at.y, 0, owner, nullptr);
+  while (PeekMessageA(&m, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  kelexec::kelSetPopUpMenu(env, nullptr, nullptr);
+  gChoose = nullptr;
+  gChoiceContext = nullptr;
+  return true;
+}
+const kelMenuHost kMenuHost{installMenuBar, SetMenuFlag, trackPopUp};
+[[gnu::constructor]] void registerMenuHost() { kelSetMenuHost(&kMenuHost); }
+}  // namespace
 
 namespace kelexec {
 kelDatum* kelReturnSlot(kelEnvironment* env) { return env ? &env->returnValue : nullptr; }

@@ -65,8 +65,6 @@ struct KXTESTAPI kelEnvironment {
 
 namespace kelexec {
 KXAPI void kelDestroyKelEnv(std::uint32_t document);
-// A new menu filled from the environment's menu description; null without either.
-KXAPI HMENU kelGetMenu(kelEnvironment* env);
 // The description of a menu (walked position by position, submenus recursively) and its end.
 KXAPI kelMenuNode* kelDescribeMenu(HMENU menu);
 KXAPI void kelFreeMenuDescription(kelMenuNode* node);

@@ -415,7 +415,7 @@ int bKelDebugMode(UIManager*) {
 
 int bCareAboutWarnings(UIManager* document) {
   DsvtDocumentInfo* d = document ? DsvtDocumentOf(document) : nullptr;
-  return d && (d->designInfo[5] & 1) ? 1 : 0;
+  return d && d->designInfo && (d->designInfo->compileOptions & 1) ? 1 : 0;
 }
 
 int dsvtCompileErrors(UIManager* document) {
@@ -553,9 +553,10 @@ int dsvtCompile(UIManager* document, int doNotKeep, int* errorsFound, int releas
   if (errorsFound) *errorsFound = 0;
   DsvtDocumentInfo* info = document ? DsvtDocumentOf(document) : nullptr;
   if (!info || !holder) return kUIRefused;
-  if (info->designInfo[0] == 0) return 0;
+  if (!info->designInfo || info->designInfo->flags == 0) return 0;
   const bool debug = bGetDebugOption(document) != 0;
-  info->designInfo[5] = debug ? info->designInfo[5] | 0x4 : info->designInfo[5] & ~0x4u;
+  std::uint32_t& options = info->designInfo->compileOptions;
+  options = debug ? options | 0x4 : options & ~0x4u;
   if (debug) doNotKeep = 0;
   if (!*holder)
     if (const int rc = kelexec::NewKelDLLComp(1, 0, 1, holder)) return rc;
@@ -671,8 +672,10 @@ int dsvtBindModule(UIManager* document, kelexec::kelDLL* module, int delivered, 
     else if (const int added = dsvtAddCompiled(o, m.id, h))
       return added;
   }
-  info->designInfo[1] = bound->importMissing ? 1 : 0;
-  info->designInfo[2] = 1;
+  if (info->designInfo) {
+    info->designInfo->unresolved = bound->importMissing ? 1 : 0;
+    info->designInfo->libraryLoaded = 1;
+  }
   info->bound = bound.release();
   // The module's data (its constants, the variables of its Var sections) is set up once.
   if (info->bound->initialiser.entry && info->bound->dataBase)
@@ -685,5 +688,5 @@ void dsvtUnbindModule(UIManager* document) {
   if (!info || !info->bound) return;
   dropEntries(document);
   releaseBound(*info, document);
-  info->designInfo[2] = 0;
+  if (info->designInfo) info->designInfo->libraryLoaded = 0;
 }

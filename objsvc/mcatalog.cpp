@@ -261,6 +261,9 @@ void DsvtUnMangledNameForMethodId(const DsvtCatalog* c, std::uint32_t id, char* 
   if (c) dsvtUnMangleName(c->nameForMethodId(id), buffer);
 }
 
+DsvtDocumentInfo::DsvtDocumentInfo() : designInfo(kelexec::kelCreateKelDI()) {}
+DsvtDocumentInfo::~DsvtDocumentInfo() { kelexec::kelDestroyKelDI(&designInfo); }
+
 DsvtDocumentInfo* DsvtDocumentOf(UIObject* o) {
   UIManager* m = UIOmanager(o);
   if (!m) return nullptr;

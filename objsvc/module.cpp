@@ -73,7 +73,7 @@ void setEnvironment(std::uint32_t document, kelEnvironment* env) {
 std::uint32_t* designInfoFlags(std::uint32_t document) {
   UIObject* o = UIOfromHandle(document);
   DsvtDocumentInfo* d = o ? DsvtDocumentOf(o) : nullptr;
-  return d ? &d->designInfo[0] : nullptr;
+  return d && d->designInfo ? &d->designInfo->flags : nullptr;
 }
 
 // A document's application record: the program's own, whose error stack the scripts of every
@@ -108,8 +108,14 @@ void deliverErrorEvent(std::uint32_t target, int reason, int code) {
   kelEventDestruct(&event);
 }
 
+// Object timers: delivery is switched for the process; a document's timers are released.
+int timerEnable(HWND window, int on) { return UIOtimerEnable(window, on); }
+void timerRelease(std::uint32_t document) {
+  if (UIManager* m = UIOmanager(UIOfromHandle(document))) UIOtimerRelease(m);
+}
+
 // The object half of the form services, the documents' environments, application record and
-// session, window and their error events; the rest of the document half is the forms engine's.
+// session, window, error events and object timers; the rest of the document half is the forms engine's.
 // Not built: the forms engine's documents' mode, flag and menu words and their callbacks.
 const kelexec::kelFormServices kServices = [] {
   kelexec::kelFormServices s{};
@@ -128,6 +134,8 @@ const kelexec::kelFormServices kServices = [] {
   s.sessionOf = sessionOf;
   s.windowOf = windowOf;
   s.deliverErrorEvent = deliverErrorEvent;
+  s.timerEnable = timerEnable;
+  s.timerRelease = timerRelease;
   return s;
 }();
 

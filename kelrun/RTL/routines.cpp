@@ -19,6 +19,7 @@
 #include "RTL/strprocs.h"
 #include "DB/keldb.h"
 #include "kelrun/ui/events.h"
+#include "kelrun/ui/menus.h"
 #include "sys/sysvalues.h"
 
 namespace krroutines {
@@ -159,6 +160,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), sources, sources + n);
     const kelRoutineBinding* help = kelsys::kelHelpBindings(&n);
     v.insert(v.end(), help, help + n);
+    const kelRoutineBinding* menus = kelMenuBindings(&n);
+    v.insert(v.end(), menus, menus + n);
     for (auto more : {kelsys::kelDDEBindings, kelsys::kelMailBindings, kelsys::kelScannerAndTracerBindings}) {
       const kelRoutineBinding* b = more(&n);
       v.insert(v.end(), b, b + n);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "DB/keldb.h"
+#include "kelrun/RTL/strings.h"
 #include "kelrun/ui/display.h"
 #include "kelrun/ui/events.h"
 #include "sys/envsave.h"

@@ -123,7 +123,8 @@ UIManager* FMloadFromModule(HWND owner, const char* name, const char* path, int 
     std::uint32_t debugWord = 0;
     int rc = kelexec::dllLoadDebugInfo(module, dsvtHasAnyKel(document) != 0, report, &debugWord);
     if (!rc) {
-      if (DsvtDocumentInfo* info = DsvtDocumentOf(document)) info->designInfo[5] = debugWord;
+      if (DsvtDocumentInfo* info = DsvtDocumentOf(document))
+        if (info->designInfo) info->designInfo->compileOptions = debugWord;
       // The compiled methods are bound at once; the bound module holds its own reference.
       rc = dsvtBindModule(document, module, delivered ? 1 : 0, report ? 1 : 0);
     }

@@ -18,7 +18,11 @@ std::uint32_t scrollFlagsOf(const UIObject* o) {
   return isContainer(o) ? static_cast<const UIContainer*>(o)->scrollFlags : 0;
 }
 bool tabStop(const UIObject* o) { return isPlaced(o) && (static_cast<const FormObj*>(o)->formFlags & kFOTabStop); }
-bool visible(const UIObject* o) { return (o->objectFlags & kUIOVisible) != 0; }
+// A page that a form shown one page at a time does not show lies on the page shown, and it and
+// its objects are out of reach until it is shown.
+bool visible(const UIObject* o) {
+  return (o->objectFlags & kUIOVisible) && (o->modeBits & kFMPageHidden) != kFMPageHidden;
+}
 bool deleted(const UIObject* o) { return (o->objectFlags & kUIODeferred) != 0; }
 bool disabled(const UIObject* o) { return (o->modeBits & kUIMDisabled) != 0; }
 bool arrivedBit(const UIObject* o) { return (o->modeBits & kUIMArrived) != 0; }

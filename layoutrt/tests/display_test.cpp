@@ -35,6 +35,7 @@
 #include "win32/headless.h"
 #include "win32/registry.h"
 #include "win32/variant.h"
+#include "uidriver/uidriver.h"
 #include "deskproto/messages.h"
 
 namespace display_test {
@@ -109,6 +110,22 @@ class Displays : public docfile_test::DocFileBase {
     UIOdestroy(f);
     saved.push_back(path + ".fsl");
     return path;
+  }
+  // The document of a form window on the test desktop: the one whose file name holds `named`
+  // when it is given, else the last one found.
+  UIManager* formOnDesktop(const char* named = nullptr) {
+    struct Search {
+      const char* named;
+      UIManager* found;
+    } search{named, nullptr};
+    EnumChildWindows(desk->window(), [](HWND w, LPARAM p) {
+      auto* s = reinterpret_cast<Search*>(p);
+      UIManager* d = FDMdocumentOfWindow(w);
+      const char* name = d ? static_cast<FormDocument*>(static_cast<UIObject*>(d))->fileName : nullptr;
+      if (d && (!s->named || (name && std::strstr(name, s->named)))) s->found = d;
+      return TRUE;
+    }, reinterpret_cast<LPARAM>(&search));
+    return search.found;
   }
   // A path as a Kelscript string literal.
   static std::string literal(const std::string& path) {
@@ -521,6 +538,179 @@ TEST_F(Displays, AttachFindsADocumentByTitleAndSaveOutsideDesignRefuses) {
                                       "endIf formReturn(6)").c_str(), decl.c_str()))
       << "a running form is not saved (35005)";
   ClearErrorStack(app);
+}
+
+// The title a script gives its form: the form's own method titles it without a receiver, a Form
+// value titles it afterwards; the document keeps it as its Title and its scripting environment
+// keeps a copy; a title over 78 characters is refused with 35066 and the title stays.
+TEST_F(Displays, AScriptTitlesItsFormAndATitleTooLongIsRefused) {
+  const std::string orders =
+      saveForm("TITLED", {{kEvOpen, "open", "method open(var eventInfo Event)\r\n  setTitle(\"Self titled\")\r\nendMethod"}});
+  const std::string tooLong(79, 'x'), longest(78, 'y');
+  const std::string script = "f.open(" + literal(orders) + ")\r\n"
+                             "n = 0\r\n"
+                             "if f.getTitle() = \"Self titled\" then n = n + 1 endIf\r\n"
+                             "f.setTitle(\"" + longest + "\")\r\n"
+                             "if f.getTitle() = \"" + longest + "\" then n = n + 2 endIf\r\n"
+                             "f.setTitle(\"Order entry\")\r\n"
+                             "f.setTitle(\"" + tooLong + "\")\r\n"
+                             "if f.getTitle() = \"Order entry\" then n = n + 4 endIf\r\n"
+                             "formReturn(n)";
+  EXPECT_EQ(7, ExecuteStringInternal(script.c_str(), "var f Form n LongInt endVar")) << lastMessage();
+  UIManager* form = formOnDesktop();
+  ASSERT_NE(nullptr, form);
+  ASSERT_TRUE(FMrecord(form)->title);
+  EXPECT_STREQ("Order entry", FMrecord(form)->title);
+  ASSERT_TRUE(DsvtDocumentOf(form)->environment);
+  EXPECT_STREQ("Order entry", kelexec::kelEnvironmentTitle(DsvtDocumentOf(form)->environment));
+  bool refused = false;
+  for (const ErrorStackRecord* stack : {&app->errorStack, &app->prevErrorStack})
+    for (LONG i = 0; i < stack->count; ++i) refused = refused || stack->entries[i].code == 35066u;
+  EXPECT_TRUE(refused) << "the warning of the title too long";
+  ClearErrorStack(app);
+}
+
+// A Menu a script builds becomes its form's menu bar, through setMenu (a form without scripts
+// gets a scripting environment for it) or the form's own show:
+// items numbered from 20000 in the order they were added, a pop-up copied under its entry and
+// numbered on from there, texts found and removed without regard to case. A Menu without items
+// is unassigned; the item limit refuses an item past it.
+TEST_F(Displays, AScriptsMenuBecomesItsFormsMenuBar) {
+  const std::string orders =
+      saveForm("MENUED", {{kEvOpen, "open", "method open(var eventInfo Event)\r\nendMethod"}});
+  const std::string script = "f.open(" + literal(orders) + ")\r\n"
+                             "p.addText(\"Alpha\") p.addText(\"Beta\")\r\n"
+                             "m.addText(\"File\") m.addPopUp(\"Edit\", p) m.addStaticText(\"Note\")\r\n"
+                             "n = 0\r\n"
+                             "if m.count() = 3 and m.contains(\"EDIT\") and m.isAssigned() then n = n + 1 endIf\r\n"
+                             "m.remove(\"note\")\r\n"
+                             "if m.count() = 2 and not m.contains(\"Note\") then n = n + 2 endIf\r\n"
+                             "p.empty()\r\n"
+                             "if p.count() = 0 and not p.isAssigned() and m.DataType() = \"Menu\" then n = n + 4 endIf\r\n"
+                             "f.setMenu(m)\r\n"
+                             "formReturn(n)";
+  EXPECT_EQ(7, ExecuteStringInternal(script.c_str(), "var f Form m Menu p PopUpMenu n LongInt endVar")) << lastMessage();
+  UIManager* form = formOnDesktop();
+  ASSERT_NE(nullptr, form);
+  ASSERT_TRUE(DsvtDocumentOf(form)->environment);
+  HMENU bar = kelexec::kelGetMenu(DsvtDocumentOf(form)->environment);
+  ASSERT_TRUE(bar) << "the form holds the menu bar's description";
+  ASSERT_EQ(2, GetMenuItemCount(bar));
+  char text[64] = {};
+  GetMenuStringA(bar, 0, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ("File", text);
+  EXPECT_EQ(20000u, GetMenuItemID(bar, 0));
+  GetMenuStringA(bar, 1, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ("Edit", text);
+  HMENU edit = GetSubMenu(bar, 1);
+  ASSERT_TRUE(edit) << "the pop-up was copied before it was emptied";
+  ASSERT_EQ(2, GetMenuItemCount(edit));
+  GetMenuStringA(edit, 1, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ("Beta", text);
+  EXPECT_EQ((std::vector<UINT>{20002, 20003}), (std::vector<UINT>{GetMenuItemID(edit, 0), GetMenuItemID(edit, 1)}));
+  DestroyMenu(bar);
+  ClearErrorStack(app);
+  // A form without scripts gets a scripting environment to hold the menu bar.
+  const std::string bare = saveForm("BARE", {});
+  ASSERT_EQ(1, ExecuteStringInternal(("f.open(" + literal(bare) + ") m.addText(\"Plain\") f.setMenu(m) formReturn(1)").c_str(),
+                                     "var f Form m Menu endVar"))
+      << lastMessage();
+  form = formOnDesktop("BARE");
+  ASSERT_NE(nullptr, form);
+  ASSERT_TRUE(DsvtDocumentOf(form)->environment);
+  bar = kelexec::kelGetMenu(DsvtDocumentOf(form)->environment);
+  ASSERT_TRUE(bar);
+  GetMenuStringA(bar, 0, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ("Plain", text);
+  DestroyMenu(bar);
+  // A form's own method puts a Menu up with show.
+  const std::string shown = saveForm("SHOWN", {{kEvOpen, "open", "method open(var eventInfo Event)\r\n"
+                                                                  "  var s Menu endVar\r\n  s.addText(\"Only\")\r\n"
+                                                                  "  s.show()\r\nendMethod"}});
+  ASSERT_EQ(1, ExecuteStringInternal(("f.close() f.open(" + literal(shown) + ") formReturn(1)").c_str(),
+                                     "var f Form endVar"))
+      << lastMessage();
+  form = formOnDesktop("SHOWN");
+  ASSERT_NE(nullptr, form);
+  bar = kelexec::kelGetMenu(DsvtDocumentOf(form)->environment);
+  ASSERT_TRUE(bar);
+  ASSERT_EQ(1, GetMenuItemCount(bar));
+  GetMenuStringA(bar, 0, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ("Only", text);
+  DestroyMenu(bar);
+  // Whether a script stopped with the error given.
+  const auto stopsWith = [&](const std::string& body, DWORD code) {
+    ClearErrorStack(app);
+    ExecuteStringInternal(body.c_str(), "var f Form m Menu n LongInt endVar");
+    bool seen = false;
+    for (const ErrorStackRecord* stack : {&app->errorStack, &app->prevErrorStack})
+      for (LONG i = 0; i < stack->count; ++i) seen = seen || stack->entries[i].code == code;
+    return seen;
+  };
+  EXPECT_TRUE(stopsWith("f.open(" + literal(orders) + ") f.setMenu(m)", 34832)) << "a Menu without items";
+  EXPECT_TRUE(stopsWith("m.show()", 34832));
+  EXPECT_TRUE(stopsWith("MenuSetLimit(6) for n from 1 to 7 m.addText(\"x\") endFor", 34897));
+  EXPECT_EQ(6, ExecuteStringInternal("MenuSetLimit(6) for n from 1 to 8 try m.addText(\"x\") onFail endTry endFor "
+                                     "MenuSetLimit(32) formReturn(m.count())",
+                                     "var m Menu n LongInt endVar"));
+  ClearErrorStack(app);
+}
+
+// A PopUpMenu a running form's method shows answers the text of the item the user chose (an item of a
+// cascading pop-up included), or an empty text when the user chose none.
+TEST_F(Displays, APopUpMenuAnswersTheItemChosen) {
+  const std::string path = saveForm("POPPED", {{kEvAction, "action",
+                                                "method action(var eventInfo ActionEvent)\r\n"
+                                                "  var p PopUpMenu c PopUpMenu endVar\r\n"
+                                                "  c.addText(\"Deep\")\r\n"
+                                                "  p.addText(\"Red\") p.addText(\"Green\") p.addPopUp(\"More\", c)\r\n"
+                                                "  msgInfo(\"chosen\", \"<\" + p.show() + \">\")\r\n"
+                                                "  msgInfo(\"chosen\", \"<\" + p.show(100, 100) + \">\")\r\n"
+                                                "  msgInfo(\"chosen\", \"<\" + p.show(-1, 100) + \">\")\r\n"
+                                                "endMethod"}});
+  namespace ui = vrplat::uidriver;
+  ui::ClearPopupMenuRules();
+  ui::AddPopupMenuRule(ui::ChooseText("Green"));
+  ui::AddPopupMenuRule(ui::ChooseText("Deep"));
+  ui::AddPopupMenuRule(ui::CancelMenu());
+  EXPECT_EQ(1, ExecuteStringInternal(("f.open(" + literal(path) + ") formReturn(1)").c_str(), "var f Form endVar"))
+      << lastMessage();
+  UIManager* form = formOnDesktop("POPPED");
+  ASSERT_NE(nullptr, form);
+  vrplat::headless::TakeMessageBoxLog();
+  FDMdoAction(form, form, kActDataNextRecord);
+  std::vector<std::string> texts;
+  for (const auto& m : vrplat::headless::TakeMessageBoxLog()) texts.push_back(m.text);
+  EXPECT_EQ((std::vector<std::string>{"<Green>", "<Deep>", "<>"}), texts);
+  ui::ClearPopupMenuRules();
+  ClearErrorStack(app);
+}
+
+// The item-state procedures act on the desktop's current menu bar: by text (as the menu holds
+// it, without regard to case, submenus searched) or by command id; an item not found reads 0.
+TEST_F(Displays, AScriptSetsAndReadsTheStateOfTheDesktopsMenuItems) {
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenuA(file, MF_STRING, 100, "&Open");
+  AppendMenuA(file, MF_STRING, 101, "&Save");
+  AppendMenuA(bar, MF_POPUP | MF_STRING, UINT_PTR(file), "&File");
+  desk->answerMessage = [bar](UINT message, WPARAM wParam, LPARAM, LRESULT* answer) {
+    if (message != WM_CHANGEMENU || wParam != 4) return false;
+    *answer = reinterpret_cast<LRESULT>(bar);
+    return true;
+  };
+  const auto run = [](const std::string& text) { return ExecuteStringInternal(text.c_str(), ""); };
+  ClearErrorStack(app);
+  // Checked and grayed: MenuChecked, MenuGrayed, MenuNotHilited and MenuEnabled read back.
+  EXPECT_EQ(1185, run("setMenuChoiceAttribute(\"&OPEN\", 33) formReturn(getMenuChoiceAttribute(\"&Open\"))"))
+      << lastMessage();
+  // Disabled: MenuNotGrayed, MenuDisabled, MenuNotChecked and MenuNotHilited.
+  EXPECT_EQ(1106, run("setMenuChoiceAttributeById(101, 64) formReturn(getMenuChoiceAttributeById(101))"));
+  EXPECT_EQ(0, run("formReturn(getMenuChoiceAttribute(\"Nowhere\"))"));
+  EXPECT_EQ(1170, run("setMenuChoiceAttributeById(100, 18) formReturn(getMenuChoiceAttributeById(100))"));
+  desk->answerMessage = nullptr;
+  EXPECT_TRUE(GetMenuState(file, 100, MF_BYCOMMAND) == MF_ENABLED) << "the menu itself carries the states";
+  DestroyMenu(bar);
 }
 
 // Waiting.

@@ -10,7 +10,17 @@ namespace focus_test {
 using runfixture::reaction;
 using runfixture::seen;
 
-class Focus : public runfixture::RunForm {};
+class Focus : public runfixture::RunForm {
+ protected:
+  // The form shown one page at a time, its first page of the page size and two pages after it.
+  void threeStackedPages(UIObject** second, UIObject** third) {
+    page->width = f->pageWidth;
+    page->height = f->pageHeight;
+    SetPageView(d, kFMDispStacked);
+    *second = FormPageAdd(d);
+    *third = FormPageAdd(d);
+  }
+};
 
 TEST_F(Focus, EnteringRunModeGivesTheFirstObjectTheFocus) {
   run();
@@ -170,11 +180,8 @@ TEST_F(Focus, ArrowKeysMoveGeometrically) {
 // the first tab stop of page 2, and the form shows page 2 in its window. Going to a page past
 // the last reaches the last page; going there again is refused.
 TEST_F(Focus, TheNextPageCommandTakesTheFocusAndTheViewToTheNextPage) {
-  page->width = f->pageWidth;
-  page->height = f->pageHeight;
-  SetPageView(d, kFMDispStacked);
-  UIObject* second = FormPageAdd(d);
-  UIObject* third = FormPageAdd(d);
+  UIObject *second = nullptr, *third = nullptr;
+  threeStackedPages(&second, &third);
   ASSERT_TRUE(second && third);
   UIOputName(second, "Page2");
   UIOputName(third, "Page3");
@@ -219,6 +226,26 @@ TEST_F(Focus, TheNextPageCommandTakesTheFocusAndTheViewToTheNextPage) {
   EXPECT_EQ(a, f->activeObject);
   SetParent(d->window, desk->window());
   DestroyWindow(frame);
+}
+
+// A form shown one page at a time lays its pages on one another, so in reading order they tie:
+// the pages that are not shown are out of reach, and entering run mode and Tab keep to the page
+// shown, even where a hidden page has a tab stop ahead of all of the shown page's.
+TEST_F(Focus, OnAFormShownOnePageAtATimeTheFocusStaysOnThePageShown) {
+  UIObject *second = nullptr, *third = nullptr;
+  threeStackedPages(&second, &third);
+  ASSERT_TRUE(second && third);
+  box("Early2", 0, 0, second);
+  box("Early3", 0, 0, third);
+  ASSERT_EQ(0, FormPageGoto(d, 1));
+  run();
+  EXPECT_EQ(a, f->activeObject);
+  EXPECT_EQ(1, FormPageCurrent(d));
+  for (UIObject* next : {b, c, a}) {
+    EXPECT_EQ(0, FDMfieldNavigate(d, kActFieldForward, nullptr));
+    EXPECT_EQ(next, f->activeObject);
+  }
+  EXPECT_EQ(1, FormPageCurrent(d));
 }
 
 TEST(ReadingOrder, RowsCompareByOverlapAndRightEdges) {

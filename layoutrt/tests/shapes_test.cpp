@@ -393,7 +393,7 @@ TEST_F(Shapes, APictureCrossesInMemoryAsHandlesAndOnlyHandlesOfTheDrawingLayerAr
   if (palette) DeleteObject(palette);
 }
 
-// Paste From... of a Bitmap object reads the file chosen in the file dialog through the picture
+// Paste From... of a Bitmap object reads the file chosen in its "Paste From Graphic File" dialog through the picture
 // readers: a BMP, a PCX and a GIF file each show their picture in the form; a damaged file is
 // refused with the reader's error and 33042, and the object keeps the picture it had.
 TEST_F(Shapes, PasteFromAPictureFileShowsItAndADamagedFileKeepsThePicture) {
@@ -407,7 +407,7 @@ TEST_F(Shapes, PasteFromAPictureFileShowsItAndADamagedFileKeepsThePicture) {
   const char* data = std::getenv("VR_TEST_DATA");
   ASSERT_TRUE(data);
   const auto pasteFrom = [&](const char* file) {
-    ui::AddDialogRule({"Select File", 0},
+    ui::AddDialogRule({"Paste From Graphic File", 0},
                       {ui::TypeInto(edt1, vrplat::DosPathOf(std::string(data) + "/" + file)), ui::PressButton(IDOK)},
                       true);
     return UIop<UIOmenuCommandOp>(pic, kSlotMenuCommand)(pic, 30662, 0);

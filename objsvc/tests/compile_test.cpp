@@ -80,7 +80,7 @@ TEST_F(Compile, ADocumentWithoutSourcesRunsNoPass) {
   EXPECT_EQ(0u, getCompileTimes()->MethodCount);
   EXPECT_EQ(0u, DsvtDocumentOf(form)->runFlags & 0x40);
   // A document without its design-information record compiles nothing at all.
-  DsvtDocumentOf(form)->designInfo[0] = 0;
+  DsvtDocumentOf(form)->designInfo->flags = 0;
   ASSERT_EQ(0, dsvtNewSource(first, 0, "open", "method open(var eventInfo Event) endMethod"));
   EXPECT_EQ(0, compile(&errors));
   EXPECT_EQ(nullptr, first->methods);
@@ -156,7 +156,7 @@ TEST_F(Compile, AWarningStopsTheCompileOnlyWhileWarningsCount) {
     int care, errors;
   } cases[] = {{0, 0, 1}, {1, 1, 0}};
   for (const auto& c : cases) {
-    DsvtDocumentOf(form)->designInfo[5] = c.options;
+    DsvtDocumentOf(form)->designInfo->compileOptions = c.options;
     EXPECT_EQ(c.care, bCareAboutWarnings(form));
     int errors = -1;
     EXPECT_EQ(0, compile(&errors));

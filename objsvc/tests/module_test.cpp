@@ -50,9 +50,46 @@ TEST_F(ObjTest, TheExecutorReadsADocumentsDesignInformationFlags) {
   ASSERT_NE(nullptr, flags);
   EXPECT_EQ(1u, *flags & 1u) << "set when the record is made";
   *flags |= 0x02;  // script stops deferred
-  EXPECT_EQ(0x03u, DsvtDocumentOf(form)->designInfo[0]);
+  EXPECT_EQ(0x03u, DsvtDocumentOf(form)->designInfo->flags);
   EXPECT_EQ(flags, fs->designInfoFlags(UIOhandle(field))) << "an object answers its document's record";
   EXPECT_EQ(nullptr, fs->designInfoFlags(0));
+  // Each document holds a record of its own, which goes with the document.
+  UIManager* other = manager();
+  std::uint32_t* otherFlags = fs->designInfoFlags(UIOhandle(other));
+  ASSERT_NE(nullptr, otherFlags);
+  EXPECT_NE(flags, otherFlags);
+  EXPECT_EQ(1u, *otherFlags);
+  DsvtForgetDocument(other);
+  EXPECT_EQ(0x03u, *flags);
+}
+
+// A document's scripting environment switches object timer delivery on when it is made, and
+// takes the document's timers with it when it goes; another document's timers stay.
+TEST_F(ObjTest, AScriptingEnvironmentDeliversItsDocumentsTimersAndTakesThemAlong) {
+  UIManager* form = manager();
+  UIManager* other = manager();
+  UIObject* ticking = CreateObjectOfClass(0, UICregister());
+  UIObject* elsewhere = CreateObjectOfClass(0, UICregister());
+  UICinsertChild(form, ticking, 1, nullptr, 0);
+  UICinsertChild(other, elsewhere, 1, nullptr, 0);
+  UIOtimerSet(ticking, 200, 1);
+  UIOtimerSet(elsewhere, 200, 1);
+  const auto timed = [](void* owner) {
+    UITimerTable* t = UIOtimerTable();
+    for (int i = 0; t && i < t->used; ++i)
+      if (t->entries[i].owner == owner) return true;
+    return false;
+  };
+  const int previous = UIOtimerEnable(nullptr, 0);
+  kelEnvironment* env = kelexec::kelNewEnvironment(UIOhandle(form));
+  ASSERT_NE(nullptr, env);
+  EXPECT_EQ(1, UIOtimerIsEnabled());
+  EXPECT_TRUE(timed(ticking));
+  kelexec::kelDeleteEnvironment(env);
+  EXPECT_FALSE(timed(ticking));
+  EXPECT_TRUE(timed(elsewhere));
+  UIOtimerKill(nullptr, elsewhere, 0);
+  UIOtimerEnable(nullptr, previous);
 }
 
 }  // namespace module_test

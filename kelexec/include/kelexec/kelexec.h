@@ -241,6 +241,20 @@ struct kelFormServices {
   HMENU (*defaultMenu)(std::uint32_t document);
   void (*buildMenu)(std::uint32_t document, HMENU defaultMenu);
 };
+// The design-information record of a document: made with the document, held by it and freed
+// with it. The executor reads its flag word (0x01 set when the record is made, so that a document
+// with the record has scripts; 0x02 script stops deferred; 0x04 debugger stops allowed).
+struct kelDesignInfo {
+  std::uint32_t flags = 0;
+  std::uint32_t unresolved = 0;     // nonzero: the bound module left outside references unresolved
+  std::uint32_t libraryLoaded = 0;  // nonzero while a compiled module is bound to the document
+  std::uint32_t reserved[2] = {};
+  std::uint32_t compileOptions = 0;  // bit 0: warnings do not stop a compile; bit 2: debug
+};
+// A new record with bit 0 of its flag word set (null when there is no memory), and the end of
+// the record a holder holds (the holder's reference is cleared; nothing for none).
+KXAPI kelDesignInfo* kelCreateKelDI();
+KXAPI void kelDestroyKelDI(kelDesignInfo** held);
 // Registers the services (null withdraws them). What kelGetFormServices answers are these
 // services with the documents of open script libraries added (class type 42): they answer for
 // themselves, every other object as the registered services say.
@@ -330,6 +344,15 @@ class kelDLL;
 // holds (null: none; the module it held is given back).
 KXAPI void kelSetEnvironmentData(kelEnvironment* env, std::uint32_t dataAddress);
 KXAPI void kelSetEnvironmentModule(kelEnvironment* env, kelDLL* module);
+// The window title a script set for its document (a copy is kept; an empty text or null leaves
+// none), and the title kept (null: none, or no environment).
+KXAPI void kelSetEnvironmentTitle(kelEnvironment* env, const char* text);
+KXAPI const char* kelEnvironmentTitle(const kelEnvironment* env);
+// Puts a menu bar a script built up as its document's menu (the environment owns it from then
+// on; null gives the document its default menu again), and the description of the menu bar up.
+KXAPI void kelSetEnvironmentMenu(kelEnvironment* env, HMENU menu);
+// A new menu filled from the environment's menu description; null without either.
+KXAPI HMENU kelGetMenu(kelEnvironment* env);
 KXAPI void* kelRunSession();
 // The running form's window, and the desktop found from it (the application's desktop first).
 KXAPI HWND kelRunWindow();

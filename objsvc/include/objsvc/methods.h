@@ -163,14 +163,17 @@ OBJAPI void DsvtUnMangledNameForMethodId(const DsvtCatalog* c, std::uint32_t id,
 // manager; its document record is kept beside it by the runtime until the forms engine's
 // document class takes it over.
 struct DsvtDocumentInfo {
+  DsvtDocumentInfo();
+  ~DsvtDocumentInfo();
+  DsvtDocumentInfo(const DsvtDocumentInfo&) = delete;
+  DsvtDocumentInfo& operator=(const DsvtDocumentInfo&) = delete;
   DsvtCatalog* catalog = nullptr;
   std::uint32_t runFlags = 0;  // bits 0 and 2: base methods only; 0x40: the last compile failed
   std::uint32_t state = 0;     // 0x2000: methods need compiling
   std::int32_t zoom = 0;       // in 1/1024 units; 0 is 100 %
-  // The script design-information record: word 0 scripts present (set when the record is made),
-  // word 1 unresolved outside references, word 2 library loaded, word 5 the compile options
-  // (bit 0: warnings do not stop a compile; bit 2: debug).
-  std::uint32_t designInfo[6] = {1, 0, 0, 0, 0, 0};
+  // The script design-information record, made with the record and freed with it (null when it
+  // could not be made: the document then compiles nothing).
+  kelexec::kelDesignInfo* designInfo = nullptr;
   // The module initialiser and finaliser offsets of the last compile (0: none).
   std::uint32_t formInit = 0, formCleanup = 0;
   // The module bound to the document's objects (owned), and the module it came from.
