@@ -15,7 +15,9 @@
 // does not let callers set (directory, device, compressed and the like) are ignored.
 #define _FILE_OFFSET_BITS 64
 #define _TIME_BITS 64
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,6 +35,8 @@ namespace vrplat {
 namespace fs {
 
 bool WildcardMatches(const std::string& pattern, const std::string& name) {
+  // The patterns of every name, which a listing asks for most.
+  if (pattern == "*" || pattern == "*.*") return true;
   enum : int { kStar = 256, kQuestion, kDosDot, kDosStar };
   std::vector<int> pat;
   if (pattern == "*.*") {
@@ -163,8 +167,11 @@ WINBASEAPI HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
     fs::SetErrorFromErrno(errno);
     return INVALID_HANDLE_VALUE;
   }
-  std::stable_sort(listing.begin(), listing.end(),
-                   [](const fs::DirEntry& a, const fs::DirEntry& b) { return fs::Fold(a.ansi) < fs::Fold(b.ansi); });
+  // In the order of the upper-case names, each folded once.
+  std::vector<std::pair<std::string, size_t>> order(listing.size());
+  for (size_t i = 0; i < listing.size(); i++) order[i] = {fs::Fold(listing[i].ansi), i};
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   auto search = std::make_shared<FindSearch>();
   if (!dir.isRoot) {
     for (const char* dot : {".", ".."}) {
@@ -176,15 +183,21 @@ WINBASEAPI HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
       }
     }
   }
-  for (const fs::DirEntry& e : listing) {
+  search->entries.reserve(search->entries.size() + listing.size());
+  // The entries are looked up in the folder itself, not from the root each time.
+  const int folderFd = open(dir.host.empty() ? "/" : dir.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const auto& [folded, index] : order) {
+    const fs::DirEntry& e = listing[index];
     if (!fs::WildcardMatches(name, e.ansi) && (e.shortName.empty() || !fs::WildcardMatches(name, e.shortName)))
       continue;
     fs::HostInfo info;
-    if (!fs::HostInfoOf(HostChild(dir.host, e.host), info)) continue;  // gone meanwhile
+    const bool found = folderFd >= 0 ? fs::HostInfoAt(folderFd, e.host, info) : fs::HostInfoOf(HostChild(dir.host, e.host), info);
+    if (!found) continue;  // gone meanwhile
     WIN32_FIND_DATAA d;
     FillFindData(info, e.host, e.ansi, e.shortName, d);
     search->entries.push_back(d);
   }
+  if (folderFd >= 0) close(folderFd);
   if (search->entries.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;

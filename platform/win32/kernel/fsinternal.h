@@ -82,6 +82,7 @@ bool FitsShortName(const std::string& ansi);
 
 bool HostInfoOf(const std::string& hostPath, HostInfo& info);  // follows links; errno on failure
 bool HostInfoOfFd(int fd, HostInfo& info);
+bool HostInfoAt(int folder, const std::string& name, HostInfo& info);  // of a name in an open folder
 // The facts of the entry itself, a link not followed; errno on failure.
 bool EntryInfoOf(const std::string& hostPath, HostInfo& info, bool& isLink);
 

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -137,6 +138,15 @@ bool HostInfoOf(const std::string& hostPath, HostInfo& info) {
   return true;
 }
 
+bool HostInfoAt(int folder, const std::string& name, HostInfo& info) {
+  struct statx sx;
+  if (statx(folder, name.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+    if (errno != ENOENT || statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) != 0) return false;
+  }
+  FillInfo(sx, info);
+  return true;
+}
+
 bool EntryInfoOf(const std::string& hostPath, HostInfo& info, bool& isLink) {
   struct statx sx;
   if (statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
@@ -238,12 +248,13 @@ static void AssignShortNames(const std::string& hostDir, std::vector<DirEntry>& 
     if (p.base.empty()) p.base = "_";
     groups[p.base.substr(0, 6) + "." + p.ext].push_back(p);
   }
+  const int folder = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (auto& [key, group] : groups) {
     if (group.size() > 1) {
       for (Pending& p : group) {
         struct statx sx;
-        std::string path = (hostDir == "/" ? std::string() : hostDir) + "/" + entries[p.index].host;
-        if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &sx) == 0) {
+        if (folder >= 0 &&
+            statx(folder, entries[p.index].host.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &sx) == 0) {
           p.born =
               (sx.stx_mask & STATX_BTIME) ? (uint64_t)sx.stx_btime.tv_sec * 1000000000ULL + sx.stx_btime.tv_nsec : 0;
           p.inode = sx.stx_ino;
@@ -267,6 +278,7 @@ static void AssignShortNames(const std::string& hostDir, std::vector<DirEntry>& 
       entries[p.index].shortName = candidate;
     }
   }
+  if (folder >= 0) close(folder);
 }
 
 bool ListDirectory(const std::string& hostDir, std::vector<DirEntry>& entries, bool withShortNames) {
@@ -276,10 +288,13 @@ bool ListDirectory(const std::string& hostDir, std::vector<DirEntry>& entries, b
   while (struct dirent* de = readdir(d)) {
     std::string host = de->d_name;
     if (host == "." || host == "..") continue;
-    std::string ansi = Utf8ToAnsi(host.c_str(), (int)host.size());
+    bool ascii = true;
+    for (unsigned char c : host) ascii = ascii && c < 0x80;
+    // An ASCII name is the same in Windows-1252; any other takes the trip there and back.
+    std::string ansi = ascii ? host : Utf8ToAnsi(host.c_str(), (int)host.size());
     // A name that does not survive the trip to Windows-1252, or that holds a character
     // no DOS name can hold, could not be opened again; Windows would not show it.
-    if (AnsiToUtf8(ansi.c_str(), (int)ansi.size()) != host) continue;
+    if (!ascii && AnsiToUtf8(ansi.c_str(), (int)ansi.size()) != host) continue;
     bool bad = false;
     for (unsigned char c : ansi)
       if (IsBadNameChar(c) || c == '\\') bad = true;

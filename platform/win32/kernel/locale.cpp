@@ -324,7 +324,13 @@ int CompareWide(DWORD flags, const char16_t* a, int aLength, const char16_t* b, 
     SetLastError(ERROR_INVALID_FLAGS);
     return 0;
   }
-  SortKey ka, kb;
+  // The keys of the thread are kept between calls, so that a sort's many comparisons allocate
+  // nothing once they have grown to its texts.
+  thread_local SortKey ka, kb;
+  for (SortKey* k : {&ka, &kb}) {
+    k->units.clear();
+    k->specials.clear();
+  }
   BuildKey(a, text::Length(a, aLength), flags, ka);
   BuildKey(b, text::Length(b, bLength), flags, kb);
   return CSTR_EQUAL + CompareKeys(ka, kb);
