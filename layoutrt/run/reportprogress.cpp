@@ -4,6 +4,7 @@
 // are kept here by document.
 #include <cstdio>
 #include <cstring>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,9 @@ struct Entry {
   std::uint32_t handle;
   RMrunRecord run;
 };
-std::vector<Entry>& entries() {
-  static std::vector<Entry> v;
+// A list: the record of a document stays where it is while others come and go.
+std::list<Entry>& entries() {
+  static std::list<Entry> v;
   return v;
 }
 int gMode = 0;
