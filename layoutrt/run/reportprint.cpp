@@ -143,6 +143,8 @@ int RMprintRun(UIManager* page, const PrintOptions* given) {
   }
   const auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(design));
   HWND owner = page->window ? page->window : doc->owner;
+  // The application's printer is set up on its first use.
+  if (!prnPrinterInstalled()) prnInitPrinter(owner);
   if (int rc = prnSetPrintLayout(owner, &o)) {
     FMerror(page, nullptr, rc, 1);
     return rc;
