@@ -1,12 +1,13 @@
 // The desktop program under a virtual X server, given a report over orders on its command line:
 // the saved report reads back and previews in this process first, then opens in a window of the
 // desktop showing its first page (a black box and the order's name for each record), Shift+F4
-// shows the next page, and File|Print prints its pages to the "PDF File" printer, whose pages
-// pdftotext reads back with every order on them.
+// shows the next page, File|Print prints its pages to the "PDF File" printer, whose pages
+// pdftotext reads back with every order on them, and File|Open|Report opens it again.
 #include <X11/keysym.h>
 #include <dirent.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
   }
 };
 
-TEST_F(ReportFromTheDesktop, AReportNamedOnTheCommandLinePreviewsItsPagesAndPrintsThemToAPdfFile) {
+TEST_F(ReportFromTheDesktop, AReportNamedOnTheCommandLinePreviewsPrintsToAPdfFileAndOpensAgainThroughFileOpenReport) {
   Orders("ORDERS.DB", 7);
   // The report: about three records to a page, each a black box down the left and the order's name.
   UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 2, 2, nullptr, nullptr);
@@ -143,6 +144,25 @@ TEST_F(ReportFromTheDesktop, AReportNamedOnTheCommandLinePreviewsItsPagesAndPrin
   }
   for (int i = 1; i <= 7; ++i) EXPECT_NE(std::string::npos, text.find("O" + std::to_string(i))) << text;
   EXPECT_EQ(pages, std::count(text.begin(), text.end(), '\f')) << "every page, each ended by a form feed";
+  // File|Open|Report opens it again: the "Open Report" dialog takes its name, and the report
+  // shows its first page in a second window ("Page 1" in the status line's page area).
+  const Picture printedShot = settledShot(started.xid, png.width, png.height);
+  click(started.xid, 19, 31);
+  key(started.xid, XK_o);
+  key(started.xid, XK_r);
+  for (KeySym k : {XK_o, XK_r, XK_d, XK_e, XK_r, XK_r, XK_e, XK_p, XK_period, XK_r, XK_s, XK_l}) key(started.xid, k);
+  key(started.xid, XK_Return);
+  std::string pageArea;
+  for (int tries = 0; tries < 100 && pageArea != "Page 1"; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::istringstream in(readText(started.folder + "/status.txt"));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("1 ", 0) == 0) pageArea = line.substr(2);
+  }
+  EXPECT_EQ("Page 1", pageArea) << readText(started.errors);
+  const Picture reopened = settledShot(started.xid, png.width, png.height);
+  EXPECT_GT(differing(reopened, printedShot, whole), 0) << "a second report window";
+  EXPECT_GT(ink(reopened, whole), 96 * 150);
   endDesktop();
 }
 }  // namespace reportrun_x11_test
