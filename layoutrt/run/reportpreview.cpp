@@ -15,7 +15,8 @@
 
 namespace layoutrt {
 namespace lrpreview {
-constexpr int kPastEnd = 34054, kBusy = 34080;
+constexpr int kPastEnd = 34054, kBusy = 34080, kCancelled = 34050;
+constexpr std::uint32_t kRunFailed = 0x4000;
 constexpr std::uint32_t kTypeReport = 19, kTypeReportData = 20, kTypeReportPrint = 21;
 constexpr std::uint32_t kFirstPage = 7451, kLastPage = 7452, kNextPage = 7453, kPreviousPage = 7454,
                         kToolFirst = 7420, kToolPrevious = 7421, kToolPrevious2 = 7422, kToolNext = 7423,
@@ -74,6 +75,25 @@ class ShownRecord {
  private:
   TableLink* design_ = nullptr;
   std::vector<BYTE> saved_;
+};
+
+// The progress window of a page move, up while pages are composed. A move cancelled there
+// keeps the page shown, and the run may go on from it.
+class Progress {
+ public:
+  explicit Progress(UIManager* page) : page_(page) { RMshowProgress(page, 0); }
+  ~Progress() { RMremoveProgress(page_); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+  int failed(int rc) {
+    const RMrunRecord* rec = RMrunOf(page_);
+    if (FormMgr* f = rec && rec->partner ? FMrecord(rec->partner) : nullptr; f && rc == kCancelled)
+      f->runState &= ~kRunFailed;
+    return rc;
+  }
+
+ private:
+  UIManager* page_;
 };
 
 // Shows the page the run holds as shown.
@@ -204,7 +224,9 @@ int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
       FMerror(page, nullptr, lrpreview::kBusy, 1);
       return lrpreview::kBusy;
     }
-    // The last page of a report whose end is not known yet: composed up to the end.
+    // The last page of a report whose end is not known yet: composed up to the end under the
+    // progress window.
+    lrpreview::Progress progress(page);
     RMcomposedPage next;
     std::int32_t at = std::max(composer.cachedPages() - 1, 0);
     for (;; ++at) {
@@ -212,7 +234,7 @@ int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
       if (before && at >= before) break;
       const int rc = composer.fetch(at, &next);
       if (rc == lrpreview::kPastEnd) break;
-      if (rc) return rc;
+      if (rc) return progress.failed(rc);
     }
     n = composer.pageCount() - 1;
   } else if (n == -1) {
@@ -232,8 +254,10 @@ int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
     return lrpreview::kBusy;
   }
   RMcomposedPage composed;
-  const int rc = composer.fetch(n, &composed);
-  if (rc) return rc;
+  {
+    lrpreview::Progress progress(page);
+    if (int rc = composer.fetch(n, &composed)) return progress.failed(rc);
+  }
   data->shown = std::move(composed);
   data->hasShown = true;
   RMshowPageStatus(page, data->shown.number, composer.pageCount());

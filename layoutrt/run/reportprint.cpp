@@ -115,6 +115,7 @@ int composeToEnd(RMpageComposer& composer) {
   }
   return 0;
 }
+int printPages(UIManager* page, UIManager* design, RMpageComposer& composer, const PrintOptions* given);
 }  // namespace lrreportprint
 
 int RMprintRun(UIManager* page, const PrintOptions* given) {
@@ -128,13 +129,25 @@ int RMprintRun(UIManager* page, const PrintOptions* given) {
     FMerror(page, nullptr, rp::kBusyPrint, 1);
     return rp::kBusyPrint;
   }
+  RMpageComposer& composer = *data->composer;
+  // The progress window is up for the whole run; a cancel there stops it at the next page.
+  RMshowProgress(page, 0);
+  const int rc = rp::printPages(page, design, composer, given);
+  RMremoveProgress(page);
+  if (rc == rp::kCancelledPrint) f->runState &= ~0x4000u;
+  return rc;
+}
+
+namespace lrreportprint {
+int printPages(UIManager* page, UIManager* design, RMpageComposer& composer, const PrintOptions* given) {
+  namespace rp = lrreportprint;
+  FormMgr* f = FMrecord(design);
+  if (int rc = rp::composeToEnd(composer)) return rc;
   PrintOptions o;
   if (given)
     o = *given;
   else
     rp::settingsOf(f, &o);
-  RMpageComposer& composer = *data->composer;
-  if (int rc = rp::composeToEnd(composer)) return rc;
   std::vector<std::int32_t> order;
   if (int rc = RMprintOrder(o.pageRange[0] ? o.pageRange : nullptr, o.firstPage, o.lastPage, o.step,
                             (o.flags & rp::kBackwards) != 0, o.copies, o.collate != 0, composer.pageCount(), &order)) {
@@ -188,4 +201,5 @@ int RMprintRun(UIManager* page, const PrintOptions* given) {
   if (result > 0 && result != rp::kCancelledPrint) FMerror(page, nullptr, result, 1);
   return result < 0 ? 33026 : result;
 }
+}  // namespace lrreportprint
 }  // namespace layoutrt

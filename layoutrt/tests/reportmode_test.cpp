@@ -148,6 +148,25 @@ TEST_F(ReportModes, APreviewRunsFromTablesOpenForDesignAndGoesBackToDesign) {
   EXPECT_EQ(nullptr, RMpageDocument(d));
 }
 
+TEST_F(ReportModes, WhileTheProgressWindowIsUpEveryRequestOfTheRunIsRefused) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(RMshowProgress(page, 0));
+  EXPECT_EQ(34080, RMgotoPage(page, 0, 1));
+  EXPECT_EQ(34080, RMgotoPage(page, -1, 0));
+  EXPECT_EQ(34080, RMprintRun(page, nullptr));
+  EXPECT_EQ(34080, RMmodeChange(page, 0, 0, nullptr));
+  EXPECT_EQ(page, RMpageDocument(d)) << "still running";
+  EXPECT_EQ(0, shown(page));
+  RMremoveProgress(page);
+  EXPECT_EQ(0, RMgotoPage(page, 0, 1));
+  EXPECT_EQ(1, shown(page));
+  EXPECT_FALSE(RMprogressBusy(page)) << "the move's own progress window is gone";
+}
+
 TEST_F(ReportModes, ARunRefusedAtItsStartLeavesTheReportInDesign) {
   UIManager* d = Report(3);
   ASSERT_TRUE(d);
