@@ -160,6 +160,10 @@ UIManager* makePageDocument(UIManager* design) {
   p->margins = f->margins;
   p->orientation = f->orientation;
   p->zoom = f->zoom;
+  // Without a window of its own yet it draws at the design's scale, from the paper's corner.
+  page->scaleX = design->scaleX;
+  page->scaleY = design->scaleY;
+  page->scrollX = page->scrollY = 0;
   p->colour = f->colour;
   p->printCopies = f->printCopies;
   p->printFirst = f->printFirst;

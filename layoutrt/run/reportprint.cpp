@@ -169,14 +169,17 @@ int printPages(UIManager* page, UIManager* design, RMpageComposer& composer, con
     return rc;
   }
   if (!dc) return 0;
-  // The page document draws on the printer's pages at the printer's scale, from the paper's
-  // corner; its screen state comes back afterwards.
+  // The page document draws on the printer's pages at the printer's scale; the printer's page
+  // begins at its printable corner, so the paper is scrolled by that corner's offset. Its screen
+  // state comes back afterwards.
   const HDC screen = page->dc;
   const std::int32_t scaleX = page->scaleX, scaleY = page->scaleY, scrollX = page->scrollX, scrollY = page->scrollY;
   const std::uint32_t managerFlags = page->managerFlags;
   page->dc = dc;
   page->managerFlags |= kUIMgrPrinter;
-  page->scrollX = page->scrollY = 0;
+  auto twips = [](int pixels, int perInch) { return perInch > 0 ? std::int32_t(std::int64_t(pixels) * 1440 / perInch) : 0; };
+  page->scrollX = twips(GetDeviceCaps(dc, PHYSICALOFFSETX), GetDeviceCaps(dc, LOGPIXELSX));
+  page->scrollY = twips(GetDeviceCaps(dc, PHYSICALOFFSETY), GetDeviceCaps(dc, LOGPIXELSY));
   UIMcomputeScaleFactors(page, dc, 0);
   int result = 0;
   for (std::int32_t n : order) {

@@ -1,8 +1,12 @@
 // A report's modes over a real table: the preview started from a design whose tables are open
 // for design only, the page document and its window, moving between pages with keys and
 // commands, the way back to design, and the print run's pages on a test printer.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -327,5 +331,86 @@ TEST_F(ReportPrinting, PagesComeOutInTheRangesOrderWithTheirRecords) {
   EXPECT_TRUE(gDarkRows.empty());
   // The preview still shows its page.
   EXPECT_EQ(0, shown(page));
+}
+// The page printed on a "PDF File" printer and read back by pdftoppm at the screen's resolution
+// equals the page the preview draws: at most 1 % of the paper's pixels differ by more than 48
+// levels in their three channels together (the preview's paper frame and the edges of glyphs,
+// which poppler smooths; measured 0.6 %), and pdftotext finds each order's name on it.
+TEST_F(ReportPrinting, ThePrintedPdfPageEqualsThePreviewsPage) {
+  if (system("command -v pdftoppm > /dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
+  vrplat::gdi::SetPrintPath(nullptr);
+  vrplat::spool::RemoveTestPrinters();
+  vrplat::spool::TestPrinter t;
+  t.name = "PDF File";
+  t.driver = "VRPDF";
+  t.isDefault = true;
+  t.pdf = true;
+  t.dpi = t.quality = 96;
+  vrplat::spool::AddTestPrinter(t);
+  for (int i = 0; i < 3; ++i) prnDeinitPrinter(desk->window());
+  ASSERT_NE(0, prnInitPrinter(desk->window()));
+  UIManager* d = Report(5);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const FormMgr* f = FMrecord(d);
+  const int width = int(std::int64_t(f->pageWidth) * 96 / 1440), height = int(std::int64_t(f->pageHeight) * 96 / 1440);
+  // The preview's page at 96 pixels an inch.
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ kept = SelectObject(memory, bitmap);
+  const HDC shownDc = page->dc;
+  page->dc = memory;
+  RMdrawPage(page, RMrunDataOf(page)->shown);
+  page->dc = shownDc;
+  // The printed one, first page only.
+  const std::string pdf = hostRoot + "/report.pdf";
+  prnPrinterSetOutput(vrplat::DosPathOf(pdf).c_str());
+  PrintOptions o = options(1, true, false);
+  o.lastPage = 1;
+  ASSERT_EQ(0, RMprintRun(page, &o));
+  ASSERT_EQ(0, system(("pdftoppm -r 96 -f 1 -l 1 '" + pdf + "' '" + hostRoot + "/page'").c_str()));
+  std::string ppm;
+  for (const char* name : {"/page-1.ppm", "/page-01.ppm", "/page-001.ppm"})
+    if (access((hostRoot + name).c_str(), F_OK) == 0) ppm = hostRoot + name;
+  ASSERT_FALSE(ppm.empty());
+  FILE* in = std::fopen(ppm.c_str(), "rb");
+  ASSERT_TRUE(in);
+  int w = 0, h = 0, depth = 0;
+  ASSERT_EQ(3, std::fscanf(in, "P6 %d %d %d", &w, &h, &depth));
+  std::fgetc(in);
+  std::vector<unsigned char> rgb(std::size_t(w) * std::size_t(h) * 3);
+  ASSERT_EQ(rgb.size(), std::fread(rgb.data(), 1, rgb.size(), in));
+  std::fclose(in);
+  EXPECT_NEAR(width, w, 1);
+  EXPECT_NEAR(height, h, 1);
+  long differing = 0, dark = 0;
+  for (int y = 0; y < std::min(h, height); ++y)
+    for (int x = 0; x < std::min(w, width); ++x) {
+      const COLORREF c = GetPixel(memory, x, y);
+      const unsigned char* q = &rgb[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3];
+      const int levels = std::abs(int(GetRValue(c)) - q[0]) + std::abs(int(GetGValue(c)) - q[1]) +
+                         std::abs(int(GetBValue(c)) - q[2]);
+      if (levels > 48) ++differing;
+      if (q[0] < 96) ++dark;
+    }
+  EXPECT_GT(dark, 3 * 96 * 200) << "the boxes of the page's records";
+  EXPECT_LT(differing, long(width) * height / 100) << differing << " differing pixels";
+  const std::string text = [&] {
+    std::string out;
+    if (FILE* p = popen(("pdftotext '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+      pclose(p);
+    }
+    return out;
+  }();
+  for (const char* name : {"O1", "O2", "O3"}) EXPECT_NE(std::string::npos, text.find(name)) << text;
+  SelectObject(memory, kept);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
 }
 }  // namespace reportmode_test
