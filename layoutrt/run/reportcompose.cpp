@@ -14,7 +14,7 @@ namespace layoutrt {
 namespace lrcompose {
 constexpr int kNoBand = 33832, kTooBig = 34049, kCancelled = 34050, kPastEnd = 34054;
 constexpr std::uint32_t kRunFailed = 0x4000;
-constexpr unsigned kTooBigText = 28138;
+constexpr unsigned kTooBigText = 28138, kTooWideText = 28117;
 
 bool isHeader(const ReportBand* b) { return b && (b->bandFlags & kBandHeader); }
 
@@ -183,6 +183,9 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
       deferredFrom = page->bands.size();
       deferredStart = {at, 0, 0, ending};
     }
+    // A band wider than the page's printable width is clipped there: said once in a run.
+    if (b->left + b->width > f->printable.right - f->printable.left && !PrintError(design_, 0, 1, kTooWideText))
+      return kCancelled;
     const std::uint32_t record = empty || b == reportHeader_ || b == reportFooter_ ? 0 : master->counter();
     page->bands.push_back({b, y, b->height, record, record ? recordOf(master) : std::vector<std::uint8_t>{}});
     y += b->height;

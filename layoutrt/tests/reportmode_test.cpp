@@ -171,6 +171,24 @@ TEST_F(ReportModes, WhileTheProgressWindowIsUpEveryRequestOfTheRunIsRefused) {
   EXPECT_FALSE(RMprogressBusy(page)) << "the move's own progress window is gone";
 }
 
+TEST_F(ReportModes, ABandWiderThanThePageIsReportedOnceInARun) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  const FormMgr* f = FMrecord(d);
+  FMrecordBand(d)->width = f->printable.right - f->printable.left + 500;
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+    UIManager* page = RMpageDocument(d);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(0x1000u, RMrunOf(d)->runFlags & 0x1000) << "the warning took the status line";
+    EXPECT_EQ(0u, RMrunOf(d)->printOnce & 0x2) << "and is not given again in this run";
+    RMrunOf(d)->runFlags &= ~0x1000u;
+    EXPECT_EQ(0, RMgotoPage(page, 0, 1));
+    EXPECT_EQ(0u, RMrunOf(d)->runFlags & 0x1000) << "not again on the next page";
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  }
+}
+
 TEST_F(ReportModes, ARunRefusedAtItsStartLeavesTheReportInDesign) {
   UIManager* d = Report(3);
   ASSERT_TRUE(d);
