@@ -55,10 +55,12 @@ class ShownRecord {
       std::memcpy(design_->recordBuffer, values.data(), std::min(size, values.size()));
       return;
     }
-    if (!runLink->cursor || !design_->cursor || values.size() < runLink->cursorProps.recBufSize) return;
+    const std::size_t runSize = runLink->cursorProps.recBufSize;
+    if (!runLink->cursor || !design_->cursor || values.size() < runSize) return;
     std::vector<BYTE> field(values.size() + 8);
     ZqeInitRecord(design_->cursor, design_->recordBuffer);
-    const WORD fields = std::min(design_->cursorProps.fields, runLink->cursorProps.fields);
+    const WORD designFields = design_->cursorProps.fields, runFields = runLink->cursorProps.fields;
+    const WORD fields = std::min(designFields, runFields);
     for (WORD i = 1; i <= fields; ++i) {
       WORD blank = 0;
       const WORD from = run->runField(design_, i);

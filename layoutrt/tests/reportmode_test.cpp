@@ -102,6 +102,20 @@ class ReportModes : public data_test::DataTest {
     EXPECT_EQ(0, FMopenAllTables(back));
     return back;
   }
+  // A field of a band bound to a field of a table, 3000 by 400 twips at a place of the band.
+  static void addField(UIObject* band, const char* name, TableLink* link, std::uint16_t number, std::uint16_t type,
+                       std::int32_t left) {
+    UIObject* field = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+    UIOputName(field, name);
+    UICinsertChild(band, field, 1, nullptr, 0);
+    LongRect fr{left, 0, left + 3000, 400};
+    UIop<UICsetChildBoundsOp>(band, kSlotSetChildBounds)(band, field, &fr);
+    auto* ff = static_cast<FormField*>(field);
+    ff->binding.kind = kFBTable;
+    ff->binding.tableLink = link;
+    ff->binding.fieldNumber = number;
+    ff->binding.valueType = type;
+  }
   static std::string className(UIObject* o) { return o && o->cls ? o->cls->className : ""; }
   // The names of the orders a placed page shows, read from the records it was composed with.
   static std::vector<std::string> names(UIManager* page, const RMcomposedPage& p) {
@@ -169,6 +183,98 @@ TEST_F(ReportModes, WhileTheProgressWindowIsUpEveryRequestOfTheRunIsRefused) {
   EXPECT_EQ(0, RMgotoPage(page, 0, 1));
   EXPECT_EQ(1, shown(page));
   EXPECT_FALSE(RMprogressBusy(page)) << "the move's own progress window is gone";
+}
+
+// A report grouped by customer runs over an answer ordered by the group's field; the bands
+// drawn show the answer's records through the design's fields: the customer in each group's
+// header, the order's number in its records.
+TEST_F(ReportModes, AGroupedReportShowsTheRecordsOfItsAnswer) {
+  std::vector<std::vector<std::string>> rows;
+  const char* customers = "CABAC";
+  for (int i = 0; customers[i]; ++i) rows.push_back({std::string(1, customers[i]), std::to_string(i + 1)});
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "CUST.DB",
+                                              {testsupport::ZqeField("Customer", ZQE_FLD_ALPHA, 10),
+                                               testsupport::ZqeField("Id", ZQE_FLD_LONG)},
+                                              {{"", {1, 2}}}, rows));
+  auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
+  docs.push_back(d);
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+  FormMgr* f = FMrecord(d);
+  f->dataModel = FMcreateTableLink(session, Path("CUST.DB").c_str());
+  f->dataModel->linkOptions |= 0x0001;
+  FMsetLinkOwner(f->dataModel, f);
+  ASSERT_EQ(0, FMopenAllTables(d));
+  ASSERT_EQ(0, RMdesignMode(d));
+  ReportBand* group = RMcreateBand(d);
+  ASSERT_TRUE(group);
+  ASSERT_EQ(0, BandSetGroupField(group, f->dataModel, 1));
+  group->height = 500;
+  ReportBand* record = FMrecordBand(d);
+  record->height = 500;
+  BandRelayout(d);
+  addField(group, "Customer", f->dataModel, 1, kFTAlpha, 0);
+  addField(record, "Id", f->dataModel, 2, kFTLong, 1000);
+  UIManager* back = read(write(d));
+  ASSERT_TRUE(back);
+  static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
+  ASSERT_EQ(0, FMopenAllTables(back));
+  ASSERT_EQ(0, RMmodeChange(back, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(back);
+  ASSERT_TRUE(page);
+  RMrunData* data = RMrunDataOf(page);
+  EXPECT_NE(data->data->designMaster(), data->data->runMaster()) << "the run reads its answer";
+  const FormMgr* pf = FMrecord(back);
+  ReportBand* header = nullptr;
+  for (UIObject* o = back->first; o; o = o->next)
+    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandGroup && (b->bandFlags & kBandHeader)) header = b;
+  ASSERT_TRUE(header);
+  // Drawn: every header shows its customer's letter and every record its number.
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 850, 1100);
+  HGDIOBJ kept = SelectObject(memory, bitmap);
+  const HDC shownDc = page->dc;
+  page->dc = memory;
+  RMdrawPage(page, data->shown);
+  page->dc = shownDc;
+  auto px = [&](std::int32_t twips) { return int(std::int64_t(twips) * page->scaleY / 65536); };
+  auto ink = [&](std::int32_t left, std::int32_t top, std::int32_t width = 3000) {
+    int n = 0;
+    for (int y = px(top); y < px(top + 400); ++y)
+      for (int x = px(pf->printable.left + left); x < px(pf->printable.left + left + width); ++x)
+        n += (GetPixel(memory, x, y) & 0xFF) < 0x80 ? 1 : 0;
+    return n;
+  };
+  // The dark pixels of a field's text, as a picture of its own.
+  auto picture = [&](std::int32_t left, std::int32_t top) {
+    std::vector<bool> out;
+    for (int y = px(top); y < px(top + 400); ++y)
+      for (int x = px(pf->printable.left + left); x < px(pf->printable.left + left + 3000); ++x)
+        out.push_back((GetPixel(memory, x, y) & 0xFF) < 0x80);
+    return out;
+  };
+  std::vector<std::vector<bool>> headers, records;
+  for (const RMplacedBand& b : data->shown.bands) {
+    if (b.band == header) {
+      headers.push_back(picture(0, b.top));
+      EXPECT_GT(ink(0, b.top), 10) << "the customer of the header at " << b.top;
+    } else if (b.band->bandKind == kBandRecord) {
+      records.push_back(picture(1000, b.top));
+      EXPECT_GT(ink(1000, b.top), 10) << "the number of the record at " << b.top;
+      EXPECT_EQ(0, ink(0, b.top, 900)) << "nothing left of the number";
+    }
+  }
+  // Three customers and five numbers, each drawn from its own record.
+  ASSERT_EQ(3u, headers.size());
+  ASSERT_EQ(5u, records.size());
+  for (std::size_t i = 0; i < headers.size(); ++i)
+    for (std::size_t j = i + 1; j < headers.size(); ++j) EXPECT_NE(headers[i], headers[j]) << i << " " << j;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    for (std::size_t j = i + 1; j < records.size(); ++j) EXPECT_NE(records[i], records[j]) << i << " " << j;
+  SelectObject(memory, kept);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
 }
 
 TEST_F(ReportModes, ABandWiderThanThePageIsReportedOnceInARun) {
