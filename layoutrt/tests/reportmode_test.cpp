@@ -456,6 +456,25 @@ TEST_F(ReportPrinting, PagesComeOutInTheRangesOrderWithTheirRecords) {
   // The preview still shows its page.
   EXPECT_EQ(0, shown(page));
 }
+// Printing asked of a report in design runs it without a window for the print and leaves it in
+// design; asked of its page document, the preview stays.
+TEST_F(ReportPrinting, PrintingFromDesignRunsTheReportForThePrintOnly) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 1, 0, nullptr));
+  EXPECT_EQ(3u, gDarkRows.size()) << "every page once";
+  EXPECT_EQ(nullptr, RMpageDocument(d));
+  EXPECT_EQ("Report", className(d));
+  EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign);
+  gDarkRows.clear();
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(0, RMmodeChange(page, 1, 0, nullptr));
+  EXPECT_EQ(3u, gDarkRows.size());
+  EXPECT_EQ(page, RMpageDocument(d));
+}
+
 // The page printed on a "PDF File" printer and read back by pdftoppm at the screen's resolution
 // equals the page the preview draws: at most 1 % of the paper's pixels differ by more than 48
 // levels in their three channels together (the preview's paper frame and the edges of glyphs,
