@@ -41,6 +41,12 @@ bool equalNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+// The desktop's commands that a report's preview takes too: File|Print and its page moves.
+constexpr UINT kPrintCommand = 30638, kFirstPageCommand = 7451, kPreviousPageCommand = 7454;
+bool forwardedCommand(UINT id) {
+  return id == kPrintCommand || (id >= kFirstPageCommand && id <= kPreviousPageCommand);
+}
+
 LRESULT CALLBACK containerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SIZE:
@@ -63,7 +69,7 @@ LRESULT CALLBACK containerProc(HWND window, UINT message, WPARAM wParam, LPARAM 
       // the document shown, and its Design command turns the document to its design. Not built:
       // the routing of the desktop's other commands to the document; they stay the desktop's.
       if ((LOWORD(wParam) >= kFirstRecord && LOWORD(wParam) <= kLastRecord) || LOWORD(wParam) == kSwitchMode ||
-          LOWORD(wParam) == kViewDataCommand || LOWORD(wParam) == kDesignCommand)
+          LOWORD(wParam) == kViewDataCommand || LOWORD(wParam) == kDesignCommand || forwardedCommand(LOWORD(wParam)))
         if (HWND work = GetDlgItem(window, kWorkArea)) return SendMessageA(work, message, wParam, lParam);
       return 0;
     case WM_QUERYENDSESSION:

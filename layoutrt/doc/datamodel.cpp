@@ -431,7 +431,9 @@ int FMopenAllTables(UIManager* document) {
   FDMrunFields* run = documentRun(f);
   TableLink* root = f->dataModel;
   if (!root) return 0;
-  const bool data = inRunMode(f);
+  // A running form reads its records, and so does a report whose run has taken it out of
+  // design: the run reads the master's records through its record buffer.
+  const bool data = inRunMode(f) || (f->documentFlags & (kFMDocReport | kFMDocDesign)) == kFMDocReport;
   // A table that failed to open before is tried again: its own error is reported each time.
   FMopenErrors(document);
   auto retry = [](auto&& self, TableLink* l) -> void {

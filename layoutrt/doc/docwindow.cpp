@@ -17,6 +17,7 @@
 #include "layoutrt/notebook.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/status.h"
+#include "layoutrt/reportmode.h"
 #include "objsvc/methods.h"
 #include "deskproto/messages.h"
 
@@ -335,10 +336,10 @@ HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* doc
     // Not built: a report's design mode (the report engine); a report keeps the design it has.
     if (!report) rc = FMdesignMode(document);
   } else if (!(modeFlags & 0x20)) {
-    // Not built: a report's preview (the report engine); a report opens in design.
-    if (!report) rc = enterRunMode(document);
+    // A report runs as its preview, which opens the tables of its run itself.
+    rc = report ? RMmodeChange(document, 2, 0, nullptr) : enterRunMode(document);
   }
-  if (!rc && !(modeFlags & 0x20)) {
+  if (!rc && !(modeFlags & 0x20) && !(report && !(modeFlags & 2))) {
     rc = openAllTables(document);
     if (rc == 33091) rc = 0;
     if (rc && app) LogErrorStack(app, DWORD(rc), 1);

@@ -14,7 +14,7 @@
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/band.h"
-#include "layoutrt/band.h"
+#include "layoutrt/reportmode.h"
 #include "layoutrt/records.h"
 #include "layoutrt/shapes.h"
 
@@ -162,6 +162,7 @@ std::vector<UIClassInfo>& documentClasses() {
     std::vector<UIClassInfo> r;
     for (const ClassRow& row : kDocumentRows) r.push_back(makeClass(row.name, row.type, sizeof(FormDocument), 41));
     for (UIClassInfo& c : r) installRunClassOps(c);
+    for (UIClassInfo& c : r) RMsetupReportClass(&c);
     return r;
   }();
   return v;

@@ -14,9 +14,16 @@ namespace layoutrt {
 namespace lrcompose {
 constexpr int kNoBand = 33832, kTooBig = 34049, kCancelled = 34050, kPastEnd = 34054;
 constexpr std::uint32_t kRunFailed = 0x4000;
-constexpr unsigned kTooBigText = 28138;
+constexpr unsigned kTooBigText = 28138, kTooWideText = 28117;
 
 bool isHeader(const ReportBand* b) { return b && (b->bandFlags & kBandHeader); }
+
+// The master's current record buffer as the run read it.
+std::vector<std::uint8_t> recordOf(const objsvc::RecordSource* master) {
+  const TableLink* link = master ? master->link() : nullptr;
+  if (!link || !link->recordBuffer) return {};
+  return std::vector<std::uint8_t>(link->recordBuffer, link->recordBuffer + link->cursorProps.recBufSize);
+}
 
 // "<band> is too big to fit in report." as error 34049.
 void logTooBig(UIManager* design, ReportBand* band) {
@@ -144,7 +151,7 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
       ReportBand* h = headers_[g];
       if (h->bandFlags & kBandHeadings) continue;
       if (h->height > room) break;
-      page->bands.push_back({h, y, h->height, counter});
+      page->bands.push_back({h, y, h->height, counter, counter ? recordOf(master) : std::vector<std::uint8_t>{}});
       y += h->height;
       room -= h->height;
     }
@@ -176,8 +183,11 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
       deferredFrom = page->bands.size();
       deferredStart = {at, 0, 0, ending};
     }
+    // A band wider than the page's printable width is clipped there: said once in a run.
+    if (b->left + b->width > f->printable.right - f->printable.left && !PrintError(design_, 0, 1, kTooWideText))
+      return kCancelled;
     const std::uint32_t record = empty || b == reportHeader_ || b == reportFooter_ ? 0 : master->counter();
-    page->bands.push_back({b, y, b->height, record});
+    page->bands.push_back({b, y, b->height, record, record ? recordOf(master) : std::vector<std::uint8_t>{}});
     y += b->height;
     room -= b->height;
     if (b->height > 0) placed = true;
@@ -229,8 +239,8 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
     ending = deferredStart.ending;
   }
   if (!placed && at == doneAt() && index > 0) return kPastEnd;
-  if (footer) page->bands.push_back({footer, bottom - footer->height, footer->height, 0});
-  if (header) page->bands.insert(page->bands.begin(), {header, headerTop, header->height, 0});
+  if (footer) page->bands.push_back({footer, bottom - footer->height, footer->height, 0, {}});
+  if (header) page->bands.insert(page->bands.begin(), {header, headerTop, header->height, 0, {}});
   next->at = at;
   next->ending = ending;
   next->number = page->number + 1;

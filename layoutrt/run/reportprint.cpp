@@ -1,12 +1,15 @@
-// What a report's print run decides before it prints: the printer paper that best matches the
-// report's page, and the order in which the pages of a range come out (increments, page-range
-// texts, backwards printing, copies with and without collation).
+// A report's print run: the printer paper that best matches the report's page, the order in
+// which the pages of a range come out (increments, page-range texts, backwards printing, copies
+// with and without collation), and the pages composed and drawn on the printer's pages.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "coresvc/printing.h"
+#include "internal.h"
+#include "layoutrt/reportmode.h"
 #include "layoutrt/reportrun.h"
 
 namespace layoutrt {
@@ -76,4 +79,130 @@ int RMprintOrder(const char* range, std::int32_t first, std::int32_t last, std::
     for (std::int32_t p : order) pages->insert(pages->end(), std::size_t(n), p);
   return 0;
 }
+}  // namespace layoutrt
+
+namespace layoutrt {
+namespace lrreportprint {
+constexpr int kBusyPrint = 34080, kCancelledPrint = 34050, kPastEndPrint = 34054, kNotPrintedPrint = 33091;
+constexpr std::uint8_t kBackwards = 0x8;
+
+// The print settings of a report that no caller gave: the design's own.
+void settingsOf(const FormMgr* f, PrintOptions* o) {
+  std::memset(o, 0, sizeof *o);
+  o->copies = WORD(f->printCopies ? f->printCopies : 1);
+  o->step = 1;
+  o->firstPage = f->printFirst;
+  o->lastPage = f->printLast;
+  o->firstNumber = f->printFirstNumber > 0 ? f->printFirstNumber : 1;
+  if (f->printFlags & kBackwards) o->flags |= kBackwards;
+  o->marginLeft = f->margins.left;
+  o->marginTop = f->margins.top;
+  o->marginRight = f->margins.right;
+  o->marginBottom = f->margins.bottom;
+  o->pageWidth = f->pageWidth;
+  o->pageHeight = f->pageHeight;
+  o->orientation = WORD(f->orientation);
+  o->collate = 1;
+}
+
+// Composes the report to its end so that its page count is known: 0 or the composer's error.
+int composeToEnd(RMpageComposer& composer) {
+  RMcomposedPage scratch;
+  for (std::int32_t i = std::max(composer.cachedPages() - 1, 0); composer.pageCount() == 0; ++i) {
+    const int rc = composer.fetch(i, &scratch);
+    if (rc == kPastEndPrint) break;
+    if (rc) return rc;
+  }
+  return 0;
+}
+int printPages(UIManager* page, UIManager* design, RMpageComposer& composer, const PrintOptions* given);
+}  // namespace lrreportprint
+
+int RMprintRun(UIManager* page, const PrintOptions* given) {
+  namespace rp = lrreportprint;
+  RMrunData* data = RMrunDataOf(page);
+  RMrunRecord* rec = data ? RMrunOf(page) : nullptr;
+  UIManager* design = rec ? rec->partner : nullptr;
+  FormMgr* f = FMrecord(design);
+  if (!data || !data->composer || !f) return 33026;
+  if (RMprogressBusy(page)) {
+    FMerror(page, nullptr, rp::kBusyPrint, 1);
+    return rp::kBusyPrint;
+  }
+  RMpageComposer& composer = *data->composer;
+  // The progress window is up for the whole run; a cancel there stops it at the next page.
+  RMshowProgress(page, 0);
+  const int rc = rp::printPages(page, design, composer, given);
+  RMremoveProgress(page);
+  if (rc == rp::kCancelledPrint) f->runState &= ~0x4000u;
+  return rc;
+}
+
+namespace lrreportprint {
+int printPages(UIManager* page, UIManager* design, RMpageComposer& composer, const PrintOptions* given) {
+  namespace rp = lrreportprint;
+  FormMgr* f = FMrecord(design);
+  if (int rc = rp::composeToEnd(composer)) return rc;
+  PrintOptions o;
+  if (given)
+    o = *given;
+  else
+    rp::settingsOf(f, &o);
+  std::vector<std::int32_t> order;
+  if (int rc = RMprintOrder(o.pageRange[0] ? o.pageRange : nullptr, o.firstPage, o.lastPage, o.step,
+                            (o.flags & rp::kBackwards) != 0, o.copies, o.collate != 0, composer.pageCount(), &order)) {
+    FMerror(page, nullptr, rc, 1);
+    return rc;
+  }
+  const auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(design));
+  HWND owner = page->window ? page->window : doc->owner;
+  // The application's printer is set up on its first use.
+  if (!prnPrinterInstalled()) prnInitPrinter(owner);
+  if (int rc = prnSetPrintLayout(owner, &o)) {
+    FMerror(page, nullptr, rc, 1);
+    return rc;
+  }
+  HDC dc = nullptr;
+  if (int rc = prnBeginPrint(owner, 0, nullptr, nullptr, nullptr, &dc)) {
+    if (rc == PRN_ERR_CANCEL) return rp::kNotPrintedPrint;
+    FMerror(page, nullptr, rc, 1);
+    return rc;
+  }
+  if (!dc) return 0;
+  // The page document draws on the printer's pages at the printer's scale; the printer's page
+  // begins at its printable corner, so the paper is scrolled by that corner's offset. Its screen
+  // state comes back afterwards.
+  const HDC screen = page->dc;
+  const std::int32_t scaleX = page->scaleX, scaleY = page->scaleY, scrollX = page->scrollX, scrollY = page->scrollY;
+  const std::uint32_t managerFlags = page->managerFlags;
+  page->dc = dc;
+  page->managerFlags |= kUIMgrPrinter;
+  auto twips = [](int pixels, int perInch) { return perInch > 0 ? std::int32_t(std::int64_t(pixels) * 1440 / perInch) : 0; };
+  page->scrollX = twips(GetDeviceCaps(dc, PHYSICALOFFSETX), GetDeviceCaps(dc, LOGPIXELSX));
+  page->scrollY = twips(GetDeviceCaps(dc, PHYSICALOFFSETY), GetDeviceCaps(dc, LOGPIXELSY));
+  UIMcomputeScaleFactors(page, dc, 0);
+  int result = 0;
+  for (std::int32_t n : order) {
+    RMcomposedPage composed;
+    if ((result = composer.fetch(n - 1, &composed)) != 0) break;
+    if ((result = prnNewPage(dc)) < 0) break;
+    RMdrawPage(page, composed);
+    if ((result = prnEndPage(dc)) < 0) break;
+    result = 0;
+    if (!checkForCancel(design)) {
+      result = rp::kCancelledPrint;
+      break;
+    }
+  }
+  page->dc = screen;
+  page->scaleX = scaleX;
+  page->scaleY = scaleY;
+  page->scrollX = scrollX;
+  page->scrollY = scrollY;
+  page->managerFlags = managerFlags;
+  prnEndPrint(owner, dc, result < 0 ? result : 0);
+  if (result > 0 && result != rp::kCancelledPrint) FMerror(page, nullptr, result, 1);
+  return result < 0 ? 33026 : result;
+}
+}  // namespace lrreportprint
 }  // namespace layoutrt

@@ -4,6 +4,7 @@
 // are kept here by document.
 #include <cstdio>
 #include <cstring>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,13 @@ struct Entry {
   std::uint32_t handle;
   RMrunRecord run;
 };
-std::vector<Entry>& entries() {
-  static std::vector<Entry> v;
+// A list: the record of a document stays where it is while others come and go.
+std::list<Entry>& entries() {
+  static std::list<Entry> v;
   return v;
 }
 int gMode = 0;
+HWND gFocusBefore = nullptr;  // where the keys went before the progress window came up
 
 std::string text(unsigned id) {
   char t[512] = {};
@@ -140,6 +143,7 @@ HWND RMshowProgress(UIManager* document, int mode) {
   if (!run) return nullptr;
   if (run->progress && IsWindow(run->progress)) return run->progress;
   gMode = mode;
+  gFocusBefore = GetFocus();
   HWND dialog = APcreateDialogParamA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(kProgressDialog), document->window,
                                      progressProc, reinterpret_cast<LPARAM>(document));
   if (!dialog) return nullptr;
@@ -153,8 +157,16 @@ HWND RMshowProgress(UIManager* document, int mode) {
 
 void RMremoveProgress(UIManager* document) {
   RMrunRecord* run = RMrunOf(document);
-  if (run && run->progress && IsWindow(run->progress)) DestroyWindow(run->progress);
-  if (run) run->progress = nullptr;
+  if (!run || !run->progress || !IsWindow(run->progress)) {
+    if (run) run->progress = nullptr;
+    return;
+  }
+  DestroyWindow(run->progress);
+  run->progress = nullptr;
+  // The keys go back where they went before the window came up.
+  HWND focus = gFocusBefore;
+  gFocusBefore = nullptr;
+  if (focus && IsWindow(focus) && GetFocus() != focus) SetFocus(focus);
 }
 
 int RMprogressBusy(UIManager* document) {

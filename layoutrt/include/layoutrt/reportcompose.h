@@ -13,11 +13,13 @@ class ReportRun;
 
 namespace layoutrt {
 // A band placed on a composed page: its top on the page (twips), its height, and the master's
-// record counter it shows (0: none, or blank table fields).
+// record counter it shows (0: none, or blank table fields) with that record's buffer as the run
+// read it, so that the page shows its records however the run has moved since.
 struct RMplacedBand {
   ReportBand* band;
   std::int32_t top, height;
   std::uint32_t record;
+  std::vector<std::uint8_t> values;  // empty without a record
 };
 struct RMcomposedPage {
   std::int32_t index = 0;   // zero-based

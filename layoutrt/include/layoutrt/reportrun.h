@@ -3,16 +3,22 @@
 // progress window, the cancel check and the page status text.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "layoutrt/layoutrt.h"
 
 namespace layoutrt {
+struct RMrunData;
 struct RMrunRecord {
   UIManager* partner = nullptr;
   HWND progress = nullptr;
-  std::uint32_t runFlags = 0;   // 0x80 data changed, 0x1000 no status text, 0x10000 file output
+  // 0x8 page document shown in the report window, 0x80 data changed, 0x100 band labels hidden
+  // for the run, 0x1000 no status text, 0x10000 file output
+  std::uint32_t runFlags = 0;
   std::uint32_t printOnce = 0;  // 0x1 clipping warnings, 0x2 page-width warning
+  // Page document: the run's data, its page composer and the page shown.
+  std::shared_ptr<RMrunData> data;
 };
 // The run record of a document (made on first use, forgotten with the document).
 LRTAPI RMrunRecord* RMrunOf(UIManager* document);

@@ -1,0 +1,168 @@
+// The desktop program under a virtual X server, given a report over orders on its command line:
+// the saved report reads back and previews in this process first, then opens in a window of the
+// desktop showing its first page (a black box and the order's name for each record), Shift+F4
+// shows the next page, File|Print prints its pages to the "PDF File" printer, whose pages
+// pdftotext reads back with every order on them, and File|Open|Report opens it again.
+#include <X11/keysym.h>
+#include <dirent.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "layoutrt/band.h"
+#include "layoutrt/reportmode.h"
+#include "xdeskfixture.h"
+
+namespace reportrun_x11_test {
+using namespace data_test;
+
+using xdesk_fixture::Picture;
+using xdesk_fixture::readPng;
+using xdesk_fixture::readText;
+
+class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
+ protected:
+  // The PDF files of a folder.
+  static std::vector<std::string> pdfs(const std::string& folder) {
+    std::vector<std::string> out;
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") out.push_back(folder + "/" + name);
+      }
+      closedir(d);
+    }
+    return out;
+  }
+  static std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+      pclose(p);
+    }
+    return out;
+  }
+};
+
+TEST_F(ReportFromTheDesktop, AReportNamedOnTheCommandLinePreviewsPrintsToAPdfFileAndOpensAgainThroughFileOpenReport) {
+  Orders("ORDERS.DB", 7);
+  // The report: about three records to a page, each a black box down the left and the order's name.
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 2, 2, nullptr, nullptr);
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+  FormMgr* f = FMrecord(d);
+  f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
+  f->dataModel->linkOptions |= 0x0001;
+  layoutrt::FMsetLinkOwner(f->dataModel, f);
+  ASSERT_EQ(0, FMopenAllTables(d));
+  if (!layoutrt::FMrecordBand(d)) ASSERT_EQ(0, layoutrt::RMdesignMode(d));
+  layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
+  ASSERT_TRUE(record);
+  record->height = (f->printable.bottom - f->printable.top - 250) / 3 - 10;
+  layoutrt::BandRelayout(d);
+  UIObject* box = add(record, "Box");
+  LongRect r{0, 0, 1440, record->height - 200};
+  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, box, &r);
+  static_cast<FormBox*>(box)->fill = 0;
+  static_cast<FormBox*>(box)->frame.style = 5;
+  FormField* name = field(record, "Name", f->dataModel, 2, kFTAlpha, 0);
+  name->left = 2000;
+  const std::string file = work + "\\ORDERREP";
+  FMsetDocumentPath(d, file.c_str(), file.c_str());
+  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+  ASSERT_EQ(0, access((hostRoot + "/work/ORDERREP.rsl").c_str(), F_OK)) << "saved as a report";
+  for (UIManager* doc : docs) FMcloseAllTables(doc);
+  for (UIManager* doc : docs) UIOdestroy(doc);
+  docs.clear();
+  // Read back and previewed here first: its pages of so many records.
+  long records = 0;
+  int pages = 0;
+  {
+    UIManager* again = CreateDesignManager(desk->window(), (file + ".rsl").c_str(), 0, 2, 2, nullptr, nullptr);
+    ASSERT_TRUE(again) << lastMessage();
+    static_cast<FormDocument*>(static_cast<UIObject*>(again))->session = session;
+    ASSERT_EQ(0, FMopenAllTables(again));
+    ASSERT_EQ(0, layoutrt::RMmodeChange(again, 2, 0, nullptr)) << lastMessage();
+    UIManager* page = layoutrt::RMpageDocument(again);
+    ASSERT_TRUE(page);
+    const auto& bands = layoutrt::RMrunDataOf(page)->shown.bands;
+    records = std::count_if(bands.begin(), bands.end(),
+                            [](const layoutrt::RMplacedBand& b) { return b.band->bandKind == layoutrt::kBandRecord; });
+    EXPECT_GE(records, 2) << "records on the first page";
+    ASSERT_EQ(0, layoutrt::RMgotoPage(page, -1, 0));
+    pages = layoutrt::RMrunDataOf(page)->composer->pageCount();
+    EXPECT_EQ((7 + records - 1) / records, pages);
+    EXPECT_EQ(0, layoutrt::RMmodeChange(page, 0, 0, nullptr));
+    FMcloseAllTables(again);
+    UIOdestroy(again);
+  }
+
+  const std::string home = hostRoot + "/home";
+  ASSERT_EQ(0, system(("mkdir -p '" + home + "/Documents'").c_str()));
+  xdesk_fixture::Started started;
+  startOnDisplay(175, 264, file + ".rsl", started,
+                 {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
+  if (HasFatalFailure()) return;
+  Picture png;
+  ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
+  const RECT whole{0, 0, png.width, png.height};
+  // The first page's boxes: at least a box's width (96 pixels) by 150 rows of black.
+  EXPECT_GT(ink(png, whole), 96 * 150) << readText(started.errors);
+  const Picture first = settledShot(started.xid, png.width, png.height);
+
+  // Shift+F4: the next page, with other orders' names beside its boxes.
+  press(started.xid, XK_Shift_L, true, 0);
+  key(started.xid, XK_F4, ShiftMask);
+  press(started.xid, XK_Shift_L, false, ShiftMask);
+  Picture next;
+  for (int tries = 0; tries < 50; ++tries) {
+    next = shot(started.xid, png.width, png.height);
+    if (differing(next, first, whole) > 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_GT(differing(next, first, whole), 0) << "Shift+F4 shows page 2";
+  EXPECT_GT(ink(next, whole), 96 * 150);
+
+  // File|Print, the toolbar's printer button (the third, at 70, 55 of the frame), prints the
+  // report's pages to a PDF file.
+  click(started.xid, 70, 55);
+  std::vector<std::string> printed;
+  for (int tries = 0; tries < 100 && printed.empty(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    printed = pdfs(home + "/Documents");
+  }
+  ASSERT_EQ(1u, printed.size()) << readText(started.errors);
+  std::string text;
+  for (int tries = 0; tries < 50; ++tries) {
+    text = run("pdftotext -layout '" + printed[0] + "' - 2>/dev/null");
+    if (text.find("O7") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  for (int i = 1; i <= 7; ++i) EXPECT_NE(std::string::npos, text.find("O" + std::to_string(i))) << text;
+  EXPECT_EQ(pages, std::count(text.begin(), text.end(), '\f')) << "every page, each ended by a form feed";
+  // File|Open|Report opens it again: the "Open Report" dialog takes its name, and the report
+  // shows its first page in a second window ("Page 1" in the status line's page area).
+  const Picture printedShot = settledShot(started.xid, png.width, png.height);
+  click(started.xid, 19, 31);
+  key(started.xid, XK_o);
+  key(started.xid, XK_r);
+  for (KeySym k : {XK_o, XK_r, XK_d, XK_e, XK_r, XK_r, XK_e, XK_p, XK_period, XK_r, XK_s, XK_l}) key(started.xid, k);
+  key(started.xid, XK_Return);
+  std::string pageArea;
+  for (int tries = 0; tries < 100 && pageArea != "Page 1"; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::istringstream in(readText(started.folder + "/status.txt"));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("1 ", 0) == 0) pageArea = line.substr(2);
+  }
+  EXPECT_EQ("Page 1", pageArea) << readText(started.errors);
+  const Picture reopened = settledShot(started.xid, png.width, png.height);
+  EXPECT_GT(differing(reopened, printedShot, whole), 0) << "a second report window";
+  EXPECT_GT(ink(reopened, whole), 96 * 150);
+  endDesktop();
+}
+}  // namespace reportrun_x11_test

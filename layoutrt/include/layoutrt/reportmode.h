@@ -1,0 +1,55 @@
+// A report's modes: its design document and, while it runs, the page document that shows its
+// composed pages in the report window; entering and leaving a run, moving between its pages,
+// and printing them.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "layoutrt/reportcompose.h"
+#include "layoutrt/reportrun.h"
+
+struct PrintOptions;
+namespace objsvc {
+class ReportRun;
+}
+
+namespace layoutrt {
+// What a run of a report holds beside its page document: the run's data over the report's data
+// model, the composer of its pages, and the page shown.
+struct RMrunData {
+  objsvc::ReportRun* data = nullptr;  // owned
+  std::unique_ptr<RMpageComposer> composer;
+  RMcomposedPage shown;
+  bool hasShown = false;
+  RMrunData() = default;
+  RMrunData(const RMrunData&) = delete;
+  RMrunData& operator=(const RMrunData&) = delete;
+  ~RMrunData();
+};
+
+// Modes of a report: 0 design, 1 print, 2 preview (the run shown in the report window), 7
+// preview maximised, 8 nothing; 3-6 and 9-12 write files and are not built yet (33026). Called
+// on the design document in design and on the page document while the report runs. 0, 34080
+// while a progress window is up, or the run's error (logged); a failed start leaves the report
+// in design with run state 0x4000 set.
+LRTAPI int RMmodeChange(UIManager* document, int mode, int goBack, const char* file);
+// The page document of a running report's design document (the document itself when it is the
+// page document), or null outside a run.
+LRTAPI UIManager* RMpageDocument(UIManager* document);
+// The run of a page document, or null.
+LRTAPI RMrunData* RMrunDataOf(UIManager* page);
+// Shows a page of a running report: absolute pages count from 0, -1 the last one; relative 0 the
+// next page, -2 the previous one. 0, 34054 past the end (logged; the page shown stays), 34080
+// while the progress window is up, or the composer's error.
+LRTAPI int RMgotoPage(UIManager* page, std::int32_t n, int relative);
+// Draws a composed page of a run into the page document's device context: its paper, and every
+// placed band's objects at the band's place on the page with the record it was composed with.
+LRTAPI void RMdrawPage(UIManager* page, const RMcomposedPage& composed);
+// Prints a running report (called on its page document) with the options given, or the design's
+// print settings when none: each page of the range composed and drawn on a printed page in the
+// order of the range, copies and backwards printing. 0, 34050 cancelled, 34073 when the range
+// begins past the end, or the print layer's or composer's error (logged).
+LRTAPI int RMprintRun(UIManager* page, const PrintOptions* options);
+// The report document classes (Report, ReportData, ReportPrint): their own operations.
+LRTAPI void RMsetupReportClass(UIClassInfo* cls);
+}  // namespace layoutrt

@@ -1,0 +1,358 @@
+// A report's modes: the data of a run opened over its design document (tables open for data,
+// class ReportData), the page document (class ReportPrint) made for the run, holding the run's
+// data and page composer and taking the report window while the run is shown, and the way back
+// to design.
+#include "layoutrt/reportmode.h"
+
+#include <cstring>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/printing.h"
+#include "coresvc/tablelink.h"
+#include "internal.h"
+#include "layoutrt/band.h"
+#include "objsvc/reportdata.h"
+
+namespace layoutrt {
+namespace lrreportmode {
+constexpr int kBusy = 34080, kCorrupt = 34051, kTooTall = 34062, kNoInit = 34059, kCancelled = 34050,
+              kUserCancelled = 33091, kNoMemory = 33025, kNotBuilt = 33026, kNoMemoryText = 34056;
+constexpr std::uint32_t kRunFailed = 0x4000, kRebuilding = 0x80;
+constexpr std::uint32_t kShown = 0x8, kLabelsHidden = 0x100;
+constexpr std::int32_t kHeaderFooterSlack = 360;
+constexpr std::uint32_t kRunStartNotice = 30;
+
+FormDocument* docOf(UIManager* m) { return static_cast<FormDocument*>(static_cast<UIObject*>(m)); }
+bool inDesign(const FormMgr* f) { return (f->documentFlags & kFMDocDesign) != 0; }
+bool isReport(const FormMgr* f) { return (f->documentFlags & kFMDocReport) != 0; }
+
+int logged(UIManager* d, int code) {
+  FMerror(d, nullptr, code, 1);
+  return code;
+}
+
+// The run asks here whether its user cancelled.
+int cancelledRun(void* data) {
+  const FormMgr* f = FMrecord(static_cast<UIManager*>(data));
+  return f && (f->runState & kRunFailed) ? 1 : 0;
+}
+
+// The break test of a group band: its kind is the band's range kind, its parameter the band's
+// range value as that kind reads it.
+objsvc::ReportRun::Group groupOf(ReportBand* b) {
+  objsvc::ReportRun::Group g{};
+  g.field = WORD(b->groupField);
+  g.kind = int(b->rangeKind);
+  g.descending = (b->bandFlags & kBandDescending) != 0;
+  switch (b->rangeKind) {
+    case kRangeNumeric: g.range = BandRangeDouble(b); break;
+    case kRangeDate:
+    case kRangeSmallInt:
+    case kRangeChars: g.range = BandRangeShort(b); break;
+    case kRangeRecords:
+    case kRangeInteger: g.range = BandRangeLong(b); break;
+    default: g.range = 0; break;
+  }
+  return g;
+}
+
+// What the run reads: the master, the groups of the group bands before the record band (as the
+// composer walks them: headers whose partners are bands), the record band's sort on the master.
+objsvc::ReportRun::Setup setupOf(UIManager* design) {
+  FormMgr* f = FMrecord(design);
+  objsvc::ReportRun::Setup s;
+  s.master = f->dataModel;
+  s.session = static_cast<VNMSession*>(docOf(design)->session);
+  s.restart = f->documentFlags & (0x10 | 0x20 | 0x40 | 0x80);
+  s.cancelled = cancelledRun;
+  s.cancelData = design;
+  for (UIObject* o = design->first; o; o = o->next) {
+    ReportBand* b = FMasBand(o);
+    if (!b) continue;
+    if (b->bandKind == kBandRecord) {
+      if (b->sortList)
+        for (const BandSortEntry& e : b->sortList->entries)
+          if (e.link == f->dataModel) s.sort.push_back({e.fieldNumber, e.direction == 1});
+      break;
+    }
+    if (b->bandKind == kBandGroup && (b->bandFlags & kBandHeader) && FMasBand(b->partnerBand))
+      s.groups.push_back(groupOf(b));
+  }
+  return s;
+}
+
+// Opens the data of a run over the design document: out of design, tables reopened for their
+// records, class ReportData, band labels hidden for the run, the objects told that a run starts.
+int openRunData(UIManager* design) {
+  FormMgr* f = FMrecord(design);
+  RMrunRecord* rec = RMrunOf(design);
+  f->documentFlags = (f->documentFlags & ~kFMDocDesign) | kFMDocReport;
+  f->runState &= ~kRunFailed;
+  f->windowState &= ~kRebuilding;
+  f->activeObject = nullptr;
+  if (FMCheckStringList(design) && FMLoadStringList(design) == 0) FMSetSLIDTextAll(design);
+  FMcloseAllTables(design);
+  if (int rc = FMopenAllTables(design)) {
+    if (rc != kUserCancelled && !(f->runState & kRunFailed)) FMerror(design, nullptr, rc, 1);
+    f->documentFlags |= kFMDocDesign;
+    FMcloseAllTables(design);
+    FMopenAllTables(design);
+    return rc;
+  }
+  // Not built: compiling the report's calculated fields and starting its scripts for the run
+  // (the report's module); a report runs with the values its objects read.
+  if (int rc = FMchangeClass(design, FindUIClassInfo("ReportData"))) {
+    f->documentFlags |= kFMDocDesign;
+    FMchangeClass(design, FindUIClassInfo("Report"));
+    FMcloseAllTables(design);
+    FMopenAllTables(design);
+    return rc;
+  }
+  if (f->documentFlags & kFMDocBandLabels) {
+    ToggleBandLables(design);
+    rec->runFlags |= kLabelsHidden;
+  }
+  FOnotice n{};
+  n.code = kRunStartNotice;
+  FMnotify(design, &n);
+  return 0;
+}
+
+// Closes the data of a run: the design document back in design with its tables open for design
+// and its band labels as they were.
+void closeRunData(UIManager* design) {
+  FormMgr* f = FMrecord(design);
+  RMrunRecord* rec = RMrunOf(design);
+  f->documentFlags |= kFMDocDesign | kFMDocReport;
+  f->runState &= ~kRunFailed;
+  FMchangeClass(design, FindUIClassInfo("Report"));
+  FMcloseAllTables(design);
+  FMopenAllTables(design);
+  if (rec->runFlags & kLabelsHidden) {
+    rec->runFlags &= ~kLabelsHidden;
+    ToggleBandLables(design);
+  }
+  RMremoveProgress(design);
+}
+
+// The page document of a run: a document of class ReportPrint with the design's page layout,
+// zoom and session, partner of the design document.
+UIManager* makePageDocument(UIManager* design) {
+  UIClassInfo* cls = FindUIClassInfo("ReportPrint");
+  auto* page = cls ? static_cast<UIManager*>(CreateObjectOfClass(0, cls)) : nullptr;
+  FormMgr* p = FMrecord(page);
+  if (!p) {
+    if (page) UIOdestroy(page);
+    return nullptr;
+  }
+  const FormMgr* f = FMrecord(design);
+  FormDocument* from = docOf(design);
+  FormDocument* to = docOf(page);
+  to->session = from->session;
+  to->owner = from->owner;
+  to->documentType = from->documentType;
+  to->screenLayout = from->screenLayout;
+  if (from->fileName) FMsetDocumentPath(page, from->fileName, from->filePath);
+  p->documentFlags = (f->documentFlags & ~kFMDocDesign) | kFMDocReport;
+  p->pageWidth = f->pageWidth;
+  p->pageHeight = f->pageHeight;
+  p->printable = f->printable;
+  p->margins = f->margins;
+  p->orientation = f->orientation;
+  p->zoom = f->zoom;
+  // Without a window of its own yet it draws at the design's scale, from the paper's corner.
+  page->scaleX = design->scaleX;
+  page->scaleY = design->scaleY;
+  page->scrollX = page->scrollY = 0;
+  p->colour = f->colour;
+  p->printCopies = f->printCopies;
+  p->printFirst = f->printFirst;
+  p->printLast = f->printLast;
+  p->printFlags = f->printFlags;
+  p->printFirstNumber = f->printFirstNumber;
+  RMrunOf(design)->partner = page;
+  RMrunOf(page)->partner = design;
+  return page;
+}
+
+// Ends the run of a page document: its data and pages freed, the pair parted, the records
+// groups made for the run removed from the design.
+void endRun(UIManager* page) {
+  RMrunRecord* rec = RMrunOf(page);
+  UIManager* design = rec->partner;
+  rec->data.reset();
+  rec->partner = nullptr;
+  rec->runFlags &= ~kShown;
+  if (design) {
+    RMrunOf(design)->partner = nullptr;
+    RMremoveRunBands(design);
+  }
+}
+
+// The window goes to the other document of the pair.
+void moveWindow(UIManager* from, UIManager* to) {
+  HWND window = from->window;
+  if (!window) return;
+  FormMgr* a = FMrecord(from);
+  FormMgr* b = FMrecord(to);
+  UIMattachWindow(to, window);
+  from->window = nullptr;
+  from->managerFlags |= kUIMgrNoWindow;
+  b->frame = a->frame;
+  b->windowState = (b->windowState & ~0x8u) | (a->windowState & 0x8u);
+  FMzoom(to, b->zoom);
+  syncDesktopRecord(to);
+}
+
+// Starts a run: the page bands checked, the page document made, the run's data begun over the
+// data model and its pages composed on demand.
+int startRun(UIManager* design, UIManager** out) {
+  FormMgr* f = FMrecord(design);
+  *out = nullptr;
+  ReportBand *pageHeader = nullptr, *pageFooter = nullptr;
+  for (UIObject* o = design->first; o; o = o->next)
+    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandPage) {
+      pageHeader = b;
+      pageFooter = FMasBand(b->partnerBand);
+      break;
+    }
+  if (!pageHeader) return logged(design, kCorrupt);
+  const std::int32_t printable = f->printable.bottom - f->printable.top;
+  if (pageHeader->height + (pageFooter ? pageFooter->height : 0) > printable - kHeaderFooterSlack)
+    return logged(design, kTooTall);
+  f->runState &= ~kRunFailed;
+  RMrunOf(design)->runFlags &= ~0x80u;
+  if (int rc = RMaddRunRecordsGroups(design)) return rc;
+  UIManager* page = makePageDocument(design);
+  if (!page) {
+    RMremoveRunBands(design);
+    FMerror(design, nullptr, kNoMemoryText, 1);
+    return kNoMemory;
+  }
+  auto data = std::make_shared<RMrunData>();
+  RMstartWarnings(design);
+  const int rc = objsvc::ReportRun::begin(setupOf(design), &data->data);
+  if (rc) {
+    if (rc != kCancelled && !(f->runState & kRunFailed)) {
+      if (rc != kNotBuilt) FMerror(design, nullptr, rc, 1);
+      FMerror(design, nullptr, kNoInit, 1);
+    }
+    RMrunOf(page)->partner = nullptr;
+    RMrunOf(design)->partner = nullptr;
+    RMremoveRunBands(design);
+    UIOdestroy(page);
+    return (f->runState & kRunFailed) ? kCancelled : rc;
+  }
+  data->composer = std::make_unique<RMpageComposer>(design, data->data);
+  RMrunOf(page)->data = std::move(data);
+  *out = page;
+  return 0;
+}
+
+// Back to design from a run: the window back on the design document, the run ended, the page
+// document destroyed and the design's data closed.
+int leaveRun(UIManager* page) {
+  if (RMprogressBusy(page)) return logged(page, kBusy);
+  RMrunRecord* rec = RMrunOf(page);
+  UIManager* design = rec->partner;
+  if (design) moveWindow(page, design);
+  endRun(page);
+  UIOdestroy(page);
+  if (!design) return 0;
+  closeRunData(design);
+  if (design->window) {
+    FMsetTitle(design, nullptr);
+    InvalidateRect(design->window, nullptr, TRUE);
+  }
+  return 0;
+}
+
+// The preview: the run started, the window given to the page document, the first page shown.
+int preview(UIManager* design) {
+  FormMgr* f = FMrecord(design);
+  if (RMprogressBusy(design)) return logged(design, kBusy);
+  if (int rc = openRunData(design)) {
+    f->runState |= kRunFailed;
+    return rc;
+  }
+  UIManager* page = nullptr;
+  if (int rc = startRun(design, &page)) {
+    closeRunData(design);
+    f->runState |= kRunFailed;
+    return rc;
+  }
+  moveWindow(design, page);
+  RMrunOf(page)->runFlags |= kShown;
+  if (int rc = RMgotoPage(page, 0, 0)) {
+    leaveRun(page);
+    f->runState |= kRunFailed;
+    return rc;
+  }
+  if (page->window) {
+    FMsetTitle(page, nullptr);
+    InvalidateRect(page->window, nullptr, TRUE);
+  }
+  return 0;
+}
+}  // namespace lrreportmode
+
+using namespace lrreportmode;
+
+RMrunData::~RMrunData() {
+  composer.reset();
+  delete data;
+}
+
+UIManager* RMpageDocument(UIManager* document) {
+  RMrunRecord* rec = FMrecord(document) ? RMrunOf(document) : nullptr;
+  if (!rec) return nullptr;
+  if (rec->data) return document;
+  return rec->partner && RMrunOf(rec->partner)->data ? rec->partner : nullptr;
+}
+
+RMrunData* RMrunDataOf(UIManager* page) {
+  RMrunRecord* rec = FMrecord(page) ? RMrunOf(page) : nullptr;
+  return rec ? rec->data.get() : nullptr;
+}
+
+int RMmodeChange(UIManager* document, int mode, int goBack, const char* file) {
+  (void)goBack;
+  (void)file;
+  FormMgr* f = FMrecord(document);
+  if (!f) return lrreportmode::kNotBuilt;
+  UIManager* page = RMpageDocument(document);
+  switch (mode) {
+    case 0:
+      if (page) return lrreportmode::leaveRun(page);
+      if (!lrreportmode::isReport(f) && !lrreportmode::inDesign(f)) return FMdesignMode(document);
+      return 0;
+    case 2:
+    case 7:
+      if (page || !lrreportmode::inDesign(f) || !lrreportmode::isReport(f)) return 0;
+      return lrreportmode::preview(document);
+    case 8: return 0;
+    case 1: {
+      if (page) return RMprintRun(page, nullptr);
+      if (!lrreportmode::inDesign(f) || !lrreportmode::isReport(f)) return 0;
+      if (RMprogressBusy(document)) return lrreportmode::logged(document, lrreportmode::kBusy);
+      if (!prnIsPrinterAvailable()) {
+        FMerror(document, nullptr, 34057, 1);
+        return lrreportmode::kCancelled;
+      }
+      // A report printed from its design runs without a window for the print.
+      if (int rc = lrreportmode::openRunData(document)) return rc;
+      if (int rc = lrreportmode::startRun(document, &page)) {
+        lrreportmode::closeRunData(document);
+        f->runState |= lrreportmode::kRunFailed;
+        return rc;
+      }
+      const int rc = RMprintRun(page, nullptr);
+      lrreportmode::leaveRun(page);
+      return rc;
+    }
+    default:
+      // Not built: writing a report to a text, RTF or converted file (the report publisher).
+      return lrreportmode::kNotBuilt;
+  }
+}
+}  // namespace layoutrt

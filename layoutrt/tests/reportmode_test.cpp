@@ -1,0 +1,559 @@
+// A report's modes over a real table: the preview started from a design whose tables are open
+// for design only, the page document and its window, moving between pages with keys and
+// commands, the way back to design, and the print run's pages on a test printer.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "coresvc/pathutil.h"
+#include "coresvc/printing.h"
+#include "datafixture.h"
+#include "layoutrt/band.h"
+#include "layoutrt/reportmode.h"
+#include "objsvc/reportdata.h"
+#include "win32/gdisurface.h"
+#include "win32/testhooks.h"
+#include "win32/winspool.h"
+
+namespace reportmode_test {
+using namespace layoutrt;
+
+// The printed pages: for each, how many rows down its left edge are dark.
+std::vector<int> gDarkRows;
+int TakePages(HDC printer, const char*, int pages) {
+  for (int i = 0; i < pages; ++i) {
+    vrplat::gdi::PrintedPage page;
+    if (!vrplat::gdi::GetPrintedPage(printer, i, page)) {
+      gDarkRows.push_back(-1);
+      continue;
+    }
+    int dark = 0;
+    for (int y = 0; y < page.height; ++y) {
+      const std::uint32_t p = page.pixels[std::size_t(y) * std::size_t(page.width) + std::size_t(page.width / 8)];
+      if ((p & 0xFF) < 0x80) ++dark;
+    }
+    gDarkRows.push_back(dark);
+  }
+  return 1;
+}
+
+class ReportModes : public data_test::DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    UniquePath(vrplat::DosPathOf(hostRoot + "/priv").c_str());
+    app->errorStack.flags |= ERRSTACK_SILENT;
+    RMsetDesignPreference(0x2);
+  }
+  void TearDown() override {
+    for (UIManager* d : docs)
+      if (UIManager* page = RMpageDocument(d)) RMmodeChange(page, 0, 0, nullptr);
+    FreeUniquePath();
+    RMsetDesignPreference(0);
+    app->errorStack.flags &= ~ERRSTACK_SILENT;
+    DataTest::TearDown();
+  }
+  // A report over Orders of that many records, a box down the record band's left edge and a
+  // field of the order's name beside it, written and read back, its tables open for design as
+  // the desktop opens them. Each record band is a third of the page's room high.
+  UIManager* Report(int records) {
+    Orders("ORDERS.DB", records);
+    auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
+    docs.push_back(d);
+    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+    FormMgr* f = FMrecord(d);
+    f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
+    f->dataModel->linkOptions |= 0x0001;
+    FMsetLinkOwner(f->dataModel, f);
+    EXPECT_EQ(0, FMopenAllTables(d));
+    EXPECT_EQ(0, RMdesignMode(d));
+    ReportBand* record = FMrecordBand(d);
+    EXPECT_TRUE(record);
+    if (!record) return nullptr;
+    const std::int32_t room = f->printable.bottom - f->printable.top - 250;
+    record->height = room / 3 - 10;
+    BandRelayout(d);
+    UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+    UICinsertChild(record, box, 1, nullptr, 0);
+    LongRect r{0, 0, 1440, record->height - 200};
+    UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, box, &r);
+    auto* b = static_cast<FormBox*>(box);
+    b->fill = 0;
+    b->frame.style = 5;
+    UIObject* field = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+    UIOputName(field, "Name");
+    UICinsertChild(record, field, 1, nullptr, 0);
+    LongRect fr{2000, 0, 5000, 400};
+    UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, field, &fr);
+    auto* ff = static_cast<FormField*>(field);
+    ff->binding.kind = kFBTable;
+    ff->binding.tableLink = f->dataModel;
+    ff->binding.fieldNumber = 2;
+    ff->binding.valueType = kFTAlpha;
+    UIManager* back = read(write(d));
+    EXPECT_TRUE(back);
+    if (!back) return nullptr;
+    static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
+    EXPECT_EQ(0, FMopenAllTables(back));
+    return back;
+  }
+  // A field of a band bound to a field of a table, 3000 by 400 twips at a place of the band.
+  static void addField(UIObject* band, const char* name, TableLink* link, std::uint16_t number, std::uint16_t type,
+                       std::int32_t left) {
+    UIObject* field = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+    UIOputName(field, name);
+    UICinsertChild(band, field, 1, nullptr, 0);
+    LongRect fr{left, 0, left + 3000, 400};
+    UIop<UICsetChildBoundsOp>(band, kSlotSetChildBounds)(band, field, &fr);
+    auto* ff = static_cast<FormField*>(field);
+    ff->binding.kind = kFBTable;
+    ff->binding.tableLink = link;
+    ff->binding.fieldNumber = number;
+    ff->binding.valueType = type;
+  }
+  static std::string className(UIObject* o) { return o && o->cls ? o->cls->className : ""; }
+  // The names of the orders a placed page shows, read from the records it was composed with.
+  static std::vector<std::string> names(UIManager* page, const RMcomposedPage& p) {
+    std::vector<std::string> out;
+    RMrunData* data = RMrunDataOf(page);
+    TableLink* run = data && data->data && data->data->master() ? data->data->master()->link() : nullptr;
+    for (const RMplacedBand& b : p.bands) {
+      if (b.values.empty() || !run) continue;
+      char text[32] = {};
+      WORD blank = 0;
+      ZqeGetField(run->cursor, 2, b.values.data(), text, &blank);
+      out.push_back(text);
+    }
+    return out;
+  }
+  static std::int32_t shown(UIManager* page) {
+    RMrunData* data = RMrunDataOf(page);
+    return data && data->hasShown ? data->shown.index : -1;
+  }
+};
+
+TEST_F(ReportModes, APreviewRunsFromTablesOpenForDesignAndGoesBackToDesign) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  EXPECT_EQ("Report", className(d));
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page, RMpageDocument(page));
+  EXPECT_EQ("ReportPrint", className(page));
+  EXPECT_EQ("ReportData", className(d));
+  EXPECT_FALSE(FMrecord(d)->documentFlags & kFMDocDesign);
+  EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocReport);
+  EXPECT_EQ(0, shown(page));
+  EXPECT_EQ((std::vector<std::string>{"O1", "O2", "O3"}), names(page, RMrunDataOf(page)->shown));
+  // A second preview of a running report starts nothing.
+  EXPECT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  EXPECT_EQ(page, RMpageDocument(d));
+
+  ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  EXPECT_EQ(nullptr, RMpageDocument(d));
+  EXPECT_EQ("Report", className(d));
+  EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign);
+  // Its design runs again.
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  ASSERT_TRUE(RMpageDocument(d));
+  EXPECT_EQ(0, RMmodeChange(d, 0, 0, nullptr)) << "design mode asked of the design document ends the run too";
+  EXPECT_EQ(nullptr, RMpageDocument(d));
+}
+
+TEST_F(ReportModes, WhileTheProgressWindowIsUpEveryRequestOfTheRunIsRefused) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(RMshowProgress(page, 0));
+  EXPECT_EQ(34080, RMgotoPage(page, 0, 1));
+  EXPECT_EQ(34080, RMgotoPage(page, -1, 0));
+  EXPECT_EQ(34080, RMprintRun(page, nullptr));
+  EXPECT_EQ(34080, RMmodeChange(page, 0, 0, nullptr));
+  EXPECT_EQ(page, RMpageDocument(d)) << "still running";
+  EXPECT_EQ(0, shown(page));
+  RMremoveProgress(page);
+  EXPECT_EQ(0, RMgotoPage(page, 0, 1));
+  EXPECT_EQ(1, shown(page));
+  EXPECT_FALSE(RMprogressBusy(page)) << "the move's own progress window is gone";
+}
+
+// A report grouped by customer runs over an answer ordered by the group's field; the bands
+// drawn show the answer's records through the design's fields: the customer in each group's
+// header, the order's number in its records.
+TEST_F(ReportModes, AGroupedReportShowsTheRecordsOfItsAnswer) {
+  std::vector<std::vector<std::string>> rows;
+  const char* customers = "CABAC";
+  for (int i = 0; customers[i]; ++i) rows.push_back({std::string(1, customers[i]), std::to_string(i + 1)});
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "CUST.DB",
+                                              {testsupport::ZqeField("Customer", ZQE_FLD_ALPHA, 10),
+                                               testsupport::ZqeField("Id", ZQE_FLD_LONG)},
+                                              {{"", {1, 2}}}, rows));
+  auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
+  docs.push_back(d);
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+  FormMgr* f = FMrecord(d);
+  f->dataModel = FMcreateTableLink(session, Path("CUST.DB").c_str());
+  f->dataModel->linkOptions |= 0x0001;
+  FMsetLinkOwner(f->dataModel, f);
+  ASSERT_EQ(0, FMopenAllTables(d));
+  ASSERT_EQ(0, RMdesignMode(d));
+  ReportBand* group = RMcreateBand(d);
+  ASSERT_TRUE(group);
+  ASSERT_EQ(0, BandSetGroupField(group, f->dataModel, 1));
+  group->height = 500;
+  ReportBand* record = FMrecordBand(d);
+  record->height = 500;
+  BandRelayout(d);
+  addField(group, "Customer", f->dataModel, 1, kFTAlpha, 0);
+  addField(record, "Id", f->dataModel, 2, kFTLong, 1000);
+  UIManager* back = read(write(d));
+  ASSERT_TRUE(back);
+  static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
+  ASSERT_EQ(0, FMopenAllTables(back));
+  ASSERT_EQ(0, RMmodeChange(back, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(back);
+  ASSERT_TRUE(page);
+  RMrunData* data = RMrunDataOf(page);
+  EXPECT_NE(data->data->designMaster(), data->data->runMaster()) << "the run reads its answer";
+  const FormMgr* pf = FMrecord(back);
+  ReportBand* header = nullptr;
+  for (UIObject* o = back->first; o; o = o->next)
+    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandGroup && (b->bandFlags & kBandHeader)) header = b;
+  ASSERT_TRUE(header);
+  // Drawn: every header shows its customer's letter and every record its number.
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 850, 1100);
+  HGDIOBJ kept = SelectObject(memory, bitmap);
+  const HDC shownDc = page->dc;
+  page->dc = memory;
+  RMdrawPage(page, data->shown);
+  page->dc = shownDc;
+  auto px = [&](std::int32_t twips) { return int(std::int64_t(twips) * page->scaleY / 65536); };
+  auto ink = [&](std::int32_t left, std::int32_t top, std::int32_t width = 3000) {
+    int n = 0;
+    for (int y = px(top); y < px(top + 400); ++y)
+      for (int x = px(pf->printable.left + left); x < px(pf->printable.left + left + width); ++x)
+        n += (GetPixel(memory, x, y) & 0xFF) < 0x80 ? 1 : 0;
+    return n;
+  };
+  // The dark pixels of a field's text, as a picture of its own.
+  auto picture = [&](std::int32_t left, std::int32_t top) {
+    std::vector<bool> out;
+    for (int y = px(top); y < px(top + 400); ++y)
+      for (int x = px(pf->printable.left + left); x < px(pf->printable.left + left + 3000); ++x)
+        out.push_back((GetPixel(memory, x, y) & 0xFF) < 0x80);
+    return out;
+  };
+  std::vector<std::vector<bool>> headers, records;
+  for (const RMplacedBand& b : data->shown.bands) {
+    if (b.band == header) {
+      headers.push_back(picture(0, b.top));
+      EXPECT_GT(ink(0, b.top), 10) << "the customer of the header at " << b.top;
+    } else if (b.band->bandKind == kBandRecord) {
+      records.push_back(picture(1000, b.top));
+      EXPECT_GT(ink(1000, b.top), 10) << "the number of the record at " << b.top;
+      EXPECT_EQ(0, ink(0, b.top, 900)) << "nothing left of the number";
+    }
+  }
+  // Three customers and five numbers, each drawn from its own record.
+  ASSERT_EQ(3u, headers.size());
+  ASSERT_EQ(5u, records.size());
+  for (std::size_t i = 0; i < headers.size(); ++i)
+    for (std::size_t j = i + 1; j < headers.size(); ++j) EXPECT_NE(headers[i], headers[j]) << i << " " << j;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    for (std::size_t j = i + 1; j < records.size(); ++j) EXPECT_NE(records[i], records[j]) << i << " " << j;
+  SelectObject(memory, kept);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+}
+
+TEST_F(ReportModes, ABandWiderThanThePageIsReportedOnceInARun) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  const FormMgr* f = FMrecord(d);
+  FMrecordBand(d)->width = f->printable.right - f->printable.left + 500;
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+    UIManager* page = RMpageDocument(d);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(0x1000u, RMrunOf(d)->runFlags & 0x1000) << "the warning took the status line";
+    EXPECT_EQ(0u, RMrunOf(d)->printOnce & 0x2) << "and is not given again in this run";
+    RMrunOf(d)->runFlags &= ~0x1000u;
+    EXPECT_EQ(0, RMgotoPage(page, 0, 1));
+    EXPECT_EQ(0u, RMrunOf(d)->runFlags & 0x1000) << "not again on the next page";
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  }
+}
+
+TEST_F(ReportModes, ARunRefusedAtItsStartLeavesTheReportInDesign) {
+  UIManager* d = Report(3);
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> pageBands;
+  for (UIObject* o = d->first; o; o = o->next)
+    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandPage) pageBands.push_back(b);
+  ASSERT_EQ(2u, pageBands.size());
+  const FormMgr* f = FMrecord(d);
+  pageBands[0]->height = (f->printable.bottom - f->printable.top) / 2;
+  pageBands[1]->height = (f->printable.bottom - f->printable.top) / 2;
+  EXPECT_EQ(34062, RMmodeChange(d, 2, 0, nullptr));
+  EXPECT_EQ(nullptr, RMpageDocument(d));
+  EXPECT_EQ("Report", className(d));
+  EXPECT_TRUE(f->documentFlags & kFMDocDesign);
+  EXPECT_TRUE(f->runState & 0x4000);
+}
+
+TEST_F(ReportModes, KeysAndCommandsOfThePreviewMoveBetweenPages) {
+  UIManager* d = Report(40);  // three records a page: 14 pages
+  ASSERT_TRUE(d);
+  HWND window = CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0, nullptr);
+  ASSERT_TRUE(window);
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(window, page->window) << "the page document takes the report window";
+  EXPECT_EQ(nullptr, d->window);
+  EXPECT_EQ(0, shown(page));
+  SetFocus(window);
+  vrplat::uidriver::PressKey('0');
+  EXPECT_EQ(9, shown(page)) << "0 shows page 10";
+  vrplat::uidriver::PressKey(VK_F4);
+  EXPECT_EQ(9, shown(page)) << "F4 alone does nothing";
+  vrplat::uidriver::PressKey(VK_F4, vrplat::uidriver::kShift);
+  EXPECT_EQ(10, shown(page));
+  vrplat::uidriver::PressKey(VK_F3, vrplat::uidriver::kShift);
+  EXPECT_EQ(9, shown(page));
+  vrplat::uidriver::PressKey('3');
+  EXPECT_EQ(2, shown(page));
+  EXPECT_EQ((std::vector<std::string>{"O7", "O8", "O9"}), names(page, RMrunDataOf(page)->shown));
+
+  // A page back composes that page alone.
+  RMpageComposer& composer = *RMrunDataOf(page)->composer;
+  const std::int32_t before = composer.composedPages();
+  SendMessageA(window, WM_COMMAND, 7454, 0);
+  EXPECT_EQ(1, shown(page));
+  EXPECT_EQ(before + 1, composer.composedPages());
+  SendMessageA(window, WM_COMMAND, 7453, 0);
+  EXPECT_EQ(2, shown(page));
+  SendMessageA(window, WM_COMMAND, 7452, 0);
+  EXPECT_EQ(13, shown(page)) << "the last page, composed to the end";
+  EXPECT_EQ(14, composer.pageCount());
+  EXPECT_EQ((std::vector<std::string>{"O40"}), names(page, RMrunDataOf(page)->shown));
+  EXPECT_EQ(34054, RMgotoPage(page, 0, 1)) << "past the end";
+  EXPECT_EQ(13, shown(page));
+  SendMessageA(window, WM_COMMAND, 7451, 0);
+  EXPECT_EQ(0, shown(page));
+  SendMessageA(window, WM_COMMAND, 7421, 0);
+  EXPECT_EQ(0, shown(page)) << "before the first page stays on it";
+
+  // The page is drawn with its records: the three boxes down the left edge, each order's
+  // name beside its box.
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 850, 1100);
+  HGDIOBJ kept = SelectObject(memory, bitmap);
+  const HDC shownDc = page->dc;
+  page->dc = memory;
+  RMdrawPage(page, RMrunDataOf(page)->shown);
+  page->dc = shownDc;
+  const FormMgr* f = FMrecord(d);
+  const std::int32_t bandHeight = FMrecordBand(d)->height;
+  auto px = [&](std::int32_t twips) { return int(std::int64_t(twips) * page->scaleY / 65536); };
+  auto dark = [&](int x, int y) { return (GetPixel(memory, x, y) & 0xFF) < 0x80; };
+  // Inside the paper's frame, a box's width in from the left margin.
+  const int column = px(f->printable.left + 720);
+  int darkRows = 0;
+  for (int y = 1; y < px(f->pageHeight) - 1; ++y) darkRows += dark(column, y) ? 1 : 0;
+  EXPECT_NEAR(3 * px(bandHeight - 200), darkRows, 6);
+  for (int band = 0; band < 3; ++band) {
+    const std::int32_t top = f->printable.top + 250 + band * bandHeight;
+    EXPECT_TRUE(dark(column, px(top + 100))) << "box of record " << band;
+    EXPECT_FALSE(dark(column, px(top + bandHeight - 100))) << "below the box of record " << band;
+    int text = 0;
+    for (int y = px(top); y < px(top + 400); ++y)
+      for (int x = px(f->printable.left + 2000); x < px(f->printable.left + 5000); ++x) text += dark(x, y) ? 1 : 0;
+    EXPECT_GT(text, 10) << "the name of record " << band;
+  }
+  SelectObject(memory, kept);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+
+  // Closing the window ends the run and the report.
+  const std::uint32_t handle = UIOhandle(d);
+  docs.erase(std::find(docs.begin(), docs.end(), d));
+  DestroyWindow(window);
+  EXPECT_EQ(nullptr, UIOfromHandle(handle));
+}
+
+class ReportPrinting : public ReportModes {
+ protected:
+  void SetUp() override {
+    ReportModes::SetUp();
+    vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
+    vrplat::spool::RemoveTestPrinters();
+    vrplat::spool::TestPrinter t;
+    t.name = "Report Printer";
+    t.isDefault = true;
+    t.pdf = false;
+    t.dpi = t.quality = 72;
+    vrplat::spool::AddTestPrinter(t);
+    for (int i = 0; i < 3; ++i) prnDeinitPrinter(desk->window());
+    ASSERT_NE(0, prnInitPrinter(desk->window()));
+    vrplat::gdi::SetPrintPath(&TakePages);
+    gDarkRows.clear();
+  }
+  void TearDown() override {
+    vrplat::gdi::SetPrintPath(nullptr);
+    for (int i = 0; i < 3; ++i) prnDeinitPrinter(desk->window());
+    vrplat::spool::RemoveTestPrinters();
+    ReportModes::TearDown();
+  }
+  PrintOptions options(int copies, bool collate, bool backwards) {
+    PrintOptions o{};
+    o.copies = WORD(copies);
+    o.step = 1;
+    o.collate = collate ? 1 : 0;
+    if (backwards) o.flags |= 0x8;
+    return o;
+  }
+};
+
+TEST_F(ReportPrinting, PagesComeOutInTheRangesOrderWithTheirRecords) {
+  UIManager* d = Report(7);  // pages of three, three and one record
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  PrintOptions o = options(1, true, false);
+  ASSERT_EQ(0, RMprintRun(page, &o));
+  ASSERT_EQ(3u, gDarkRows.size());
+  EXPECT_GT(gDarkRows[0], 0);
+  EXPECT_EQ(gDarkRows[0], gDarkRows[1]) << "full pages alike";
+  EXPECT_GT(gDarkRows[0], gDarkRows[2] * 2) << "the last page holds one record";
+  EXPECT_GT(gDarkRows[2], 0);
+  const int full = gDarkRows[0], last = gDarkRows[2];
+
+  // Backwards starts at the last page; three uncollated copies print each page three times.
+  gDarkRows.clear();
+  o = options(3, false, true);
+  ASSERT_EQ(0, RMprintRun(page, &o));
+  EXPECT_EQ((std::vector<int>{last, last, last, full, full, full, full, full, full}), gDarkRows);
+  // A range that begins past the end prints nothing.
+  gDarkRows.clear();
+  o = options(1, true, false);
+  o.firstPage = 4;
+  EXPECT_EQ(34073, RMprintRun(page, &o));
+  EXPECT_TRUE(gDarkRows.empty());
+  // The preview still shows its page.
+  EXPECT_EQ(0, shown(page));
+}
+// Printing asked of a report in design runs it without a window for the print and leaves it in
+// design; asked of its page document, the preview stays.
+TEST_F(ReportPrinting, PrintingFromDesignRunsTheReportForThePrintOnly) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 1, 0, nullptr));
+  EXPECT_EQ(3u, gDarkRows.size()) << "every page once";
+  EXPECT_EQ(nullptr, RMpageDocument(d));
+  EXPECT_EQ("Report", className(d));
+  EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign);
+  gDarkRows.clear();
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(0, RMmodeChange(page, 1, 0, nullptr));
+  EXPECT_EQ(3u, gDarkRows.size());
+  EXPECT_EQ(page, RMpageDocument(d));
+}
+
+// The page printed on a "PDF File" printer and read back by pdftoppm at the screen's resolution
+// equals the page the preview draws: at most 1 % of the paper's pixels differ by more than 48
+// levels in their three channels together (the preview's paper frame and the edges of glyphs,
+// which poppler smooths; measured 0.6 %), and pdftotext finds each order's name on it.
+TEST_F(ReportPrinting, ThePrintedPdfPageEqualsThePreviewsPage) {
+  if (system("command -v pdftoppm > /dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
+  vrplat::gdi::SetPrintPath(nullptr);
+  vrplat::spool::RemoveTestPrinters();
+  vrplat::spool::TestPrinter t;
+  t.name = "PDF File";
+  t.driver = "VRPDF";
+  t.isDefault = true;
+  t.pdf = true;
+  t.dpi = t.quality = 96;
+  vrplat::spool::AddTestPrinter(t);
+  for (int i = 0; i < 3; ++i) prnDeinitPrinter(desk->window());
+  ASSERT_NE(0, prnInitPrinter(desk->window()));
+  UIManager* d = Report(5);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const FormMgr* f = FMrecord(d);
+  const int width = int(std::int64_t(f->pageWidth) * 96 / 1440), height = int(std::int64_t(f->pageHeight) * 96 / 1440);
+  // The preview's page at 96 pixels an inch.
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ kept = SelectObject(memory, bitmap);
+  const HDC shownDc = page->dc;
+  page->dc = memory;
+  RMdrawPage(page, RMrunDataOf(page)->shown);
+  page->dc = shownDc;
+  // The printed one, first page only.
+  const std::string pdf = hostRoot + "/report.pdf";
+  prnPrinterSetOutput(vrplat::DosPathOf(pdf).c_str());
+  PrintOptions o = options(1, true, false);
+  o.lastPage = 1;
+  ASSERT_EQ(0, RMprintRun(page, &o));
+  ASSERT_EQ(0, system(("pdftoppm -r 96 -f 1 -l 1 '" + pdf + "' '" + hostRoot + "/page'").c_str()));
+  std::string ppm;
+  for (const char* name : {"/page-1.ppm", "/page-01.ppm", "/page-001.ppm"})
+    if (access((hostRoot + name).c_str(), F_OK) == 0) ppm = hostRoot + name;
+  ASSERT_FALSE(ppm.empty());
+  FILE* in = std::fopen(ppm.c_str(), "rb");
+  ASSERT_TRUE(in);
+  int w = 0, h = 0, depth = 0;
+  ASSERT_EQ(3, std::fscanf(in, "P6 %d %d %d", &w, &h, &depth));
+  std::fgetc(in);
+  std::vector<unsigned char> rgb(std::size_t(w) * std::size_t(h) * 3);
+  ASSERT_EQ(rgb.size(), std::fread(rgb.data(), 1, rgb.size(), in));
+  std::fclose(in);
+  EXPECT_NEAR(width, w, 1);
+  EXPECT_NEAR(height, h, 1);
+  long differing = 0, dark = 0;
+  for (int y = 0; y < std::min(h, height); ++y)
+    for (int x = 0; x < std::min(w, width); ++x) {
+      const COLORREF c = GetPixel(memory, x, y);
+      const unsigned char* q = &rgb[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3];
+      const int levels = std::abs(int(GetRValue(c)) - q[0]) + std::abs(int(GetGValue(c)) - q[1]) +
+                         std::abs(int(GetBValue(c)) - q[2]);
+      if (levels > 48) ++differing;
+      if (q[0] < 96) ++dark;
+    }
+  EXPECT_GT(dark, 3 * 96 * 200) << "the boxes of the page's records";
+  EXPECT_LT(differing, long(width) * height / 100) << differing << " differing pixels";
+  const std::string text = [&] {
+    std::string out;
+    if (FILE* p = popen(("pdftotext '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+      pclose(p);
+    }
+    return out;
+  }();
+  for (const char* name : {"O1", "O2", "O3"}) EXPECT_NE(std::string::npos, text.find(name)) << text;
+  SelectObject(memory, kept);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+}
+}  // namespace reportmode_test
