@@ -82,3 +82,8 @@ LRTTESTAPI int writeRecords(BIOSTRUCT* s, const Records& r, bool hasTopLink);
 LRTTESTAPI int takeRecord(Records& r, std::uint16_t tag, std::span<const std::uint8_t> body, int version);
 
 }  // namespace layoutrt::graphrec
+
+namespace layoutrt {
+// The Graph class's document operations and versions; other classes are left as they are.
+void FMsetupGraphClass(UIClassInfo* cls);
+}  // namespace layoutrt

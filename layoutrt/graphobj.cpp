@@ -1,0 +1,83 @@
+// The Graph class: its records in form and report documents. A Graph of the current layout is
+// read through its record codec and held as the records the codec writes back; a Graph of an
+// older layout is held as read until those layouts are converted.
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "coresvc/biostream.h"
+#include "graphrecords.h"
+#include "internal.h"
+#include "layoutrt/layoutrt.h"
+#include "shapeops.h"
+
+namespace layoutrt {
+namespace {
+
+constexpr std::uint16_t kTagEnd = 0;
+constexpr std::uint16_t kGraphVersion = 11;
+constexpr std::uint16_t kOldestGraphVersion = 2;
+constexpr std::uint16_t kGraphMinReader = 9;
+
+// The records as the codec writes them, with the end record, into a memory stream.
+int encode(const graphrec::Records& r, std::vector<std::uint8_t>& out) {
+  BIOMEMSOURCE src{nullptr};
+  BIOSTRUCT* s = nullptr;
+  if (int rc = bioOpen(7, &src, &s, BIO_WRITE | BIO_SRC_MEMORY)) return rc;
+  // The binding records follow the top link once the Graph's data binding holds one; until
+  // then the bindings read are kept as they were.
+  int rc = graphrec::writeRecords(s, r, true);
+  if (!rc) rc = writeClassRecord(s, kTagEnd, nullptr, 0);
+  const LONG size = bioGetPosition(s);
+  HGLOBAL memory = nullptr;
+  bioClose(s, &memory);
+  if (!rc && size > 0 && memory) {
+    out.resize(std::size_t(size));
+    std::memcpy(out.data(), GlobalLock(memory), out.size());
+    GlobalUnlock(memory);
+  }
+  if (memory) GlobalFree(memory);
+  return rc ? rc : (size > 0 && memory ? 0 : BIOERR_WRITE);
+}
+
+int graphLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (phase != 1) return 0;
+  const int version = FMgetLoadVersion(kFMTypeGraph);
+  if (version == 0) return kFMContinueRead;
+  if (int rc = loadPlacedPart(o, s, phase)) return rc;
+  if (version < kGraphVersion) return keepRecordRest(o, s);
+  graphrec::Records records;
+  std::vector<std::uint8_t> scratch;
+  for (;;) {
+    const LONG left = recordBytesLeft(s);
+    if (left <= 0) break;  // an object record without its end record
+    std::uint16_t tag = 0;
+    std::span<const std::uint8_t> body;
+    // A record the stream cannot frame or the codec refuses loses the object, not the document.
+    if (takeRecord(s, left, scratch, &tag, &body)) return kFMContinueRead;
+    if (tag == kTagEnd) break;
+    if (graphrec::takeRecord(records, tag, body, version)) return kFMContinueRead;
+  }
+  std::vector<std::uint8_t> bytes;
+  if (int rc = encode(records, bytes)) return rc;
+  keepBytes(&static_cast<FormObj*>(o)->kept, bytes.data(), bytes.size());
+  return 0;
+}
+
+int graphSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = savePlacedPart(o, s, phase)) return rc;
+  return phase == 1 ? writeRecordRest(o, s) : 0;
+}
+
+}  // namespace
+
+void FMsetupGraphClass(UIClassInfo* cls) {
+  if (!cls || cls->key != kFMTypeGraph) return;
+  cls->version = kGraphVersion;
+  cls->oldestVersion = kOldestGraphVersion;
+  cls->minReader = kGraphMinReader;
+  cls->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(graphLoad);
+  cls->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(graphSave);
+}
+
+}  // namespace layoutrt
