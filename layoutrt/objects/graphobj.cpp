@@ -1,6 +1,7 @@
-// The Graph class: its records in form and report documents. A Graph of the current layout is
-// read through its record codec and held as the records the codec writes back; a Graph of an
-// older layout is held as read until those layouts are converted.
+// The Graph class: its records in form and report documents. A Graph is read through its record
+// codec, older versions into the current layout, and held as the records the codec writes back,
+// so that a document saved again writes its Graphs in the current layout under the current
+// version.
 #include <cstring>
 #include <span>
 #include <vector>
@@ -16,8 +17,10 @@ namespace {
 
 constexpr std::uint16_t kTagEnd = 0;
 constexpr std::uint16_t kGraphVersion = 11;
-constexpr std::uint16_t kOldestGraphVersion = 2;
+constexpr std::uint16_t kOldestGraphVersion = graphrec::kOldestVersion;
 constexpr std::uint16_t kGraphMinReader = 9;
+// The placed-object flag of a Graph bound to summaries.
+constexpr std::uint32_t kFOSummaryObject = 0x800;
 
 // The records as the codec writes them, with the end record, into a memory stream.
 int encode(const graphrec::Records& r, std::vector<std::uint8_t>& out) {
@@ -45,7 +48,6 @@ int graphLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   const int version = FMgetLoadVersion(kFMTypeGraph);
   if (version == 0) return kFMContinueRead;
   if (int rc = loadPlacedPart(o, s, phase)) return rc;
-  if (version < kGraphVersion) return keepRecordRest(o, s);
   graphrec::Records records;
   std::vector<std::uint8_t> scratch;
   for (;;) {
@@ -56,7 +58,8 @@ int graphLoad(UIObject* o, BIOSTRUCT* s, int phase) {
     // A record the stream cannot frame or the codec refuses loses the object, not the document.
     if (takeRecord(s, left, scratch, &tag, &body)) return kFMContinueRead;
     if (tag == kTagEnd) break;
-    if (graphrec::takeRecord(records, tag, body, version)) return kFMContinueRead;
+    const bool summary = (static_cast<FormObj*>(o)->formFlags & kFOSummaryObject) != 0;
+    if (graphrec::takeRecord(records, tag, body, version, summary)) return kFMContinueRead;
   }
   std::vector<std::uint8_t> bytes;
   if (int rc = encode(records, bytes)) return rc;

@@ -34,10 +34,12 @@ constexpr std::size_t kBindingSize = 9;
 constexpr int kBind2DSummary = 3;
 // "Object could not be read. Continuing read."
 constexpr int kErrUnreadable = 33050;
-// The main settings and series records of documents before version 11 have other layouts,
-// which this reader does not convert yet: it answers this, and the object keeps its records as
-// read.
-constexpr int kOlderLayoutNotBuilt = -1;
+// The oldest Graph version whose records are read. The main settings and series records of
+// versions 2 to 10 have other layouts and are read into the current one, so that a Graph read
+// from an older document is written back in the current layout; a field the older layout does
+// not hold takes the chart's own: a font id 0 (no document font: the chart keeps its font), the
+// background white, the series entries beyond the 13 of versions below 5 cleared.
+constexpr int kOldestVersion = 2;
 // The first Graph version whose readers skip a record they do not know.
 constexpr int kSkipsUnknownFrom = 12;
 
@@ -76,10 +78,12 @@ struct Records {
 LRTTESTAPI int writeRecords(BIOSTRUCT* s, const Records& r, bool hasTopLink);
 
 // Takes one record read from a document of the given Graph version: 0, or kErrUnreadable for a
-// record that is refused (a wrong size, a pool not framed by zero bytes, an offset outside the
-// pool, a binding outside the slots, or an unknown tag below version 12), or
-// kOlderLayoutNotBuilt.
-LRTTESTAPI int takeRecord(Records& r, std::uint16_t tag, std::span<const std::uint8_t> body, int version);
+// record that is refused (a wrong size or one shorter than its version's layout, a pool not
+// framed by zero bytes, an offset outside the pool, a binding outside the slots, an unknown tag
+// below version 12, a version below the oldest). Before version 3 the binding kind is 2-D
+// Summary for an object with the summary flag (summaryObject), else Tabular.
+LRTTESTAPI int takeRecord(Records& r, std::uint16_t tag, std::span<const std::uint8_t> body, int version,
+                          bool summaryObject = false);
 
 }  // namespace layoutrt::graphrec
 

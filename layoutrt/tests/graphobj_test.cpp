@@ -1,6 +1,7 @@
 // Graphs in form documents: their records written, read back through the record codec and
 // written again unchanged; a damaged Graph refused without losing the rest of the form; an
-// older Graph kept as it was read.
+// older Graph written back in the current layout.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -135,20 +136,82 @@ TEST_F(GraphDocument, ADamagedGraphIsRefusedAndTheRestOfTheFormLoads) {
   }
 }
 
-TEST_F(GraphDocument, AnOlderGraphIsKeptAsRead) {
-  // Version 10 records have other layouts: a shorter main settings record is kept, not refused.
-  Bytes old;
-  record(old, gr::kTagMain, Bytes(120, 5));
-  record(old, 60, {4, 4});
-  record(old, 0, {});
+// The records of an older Graph: main settings and series entries of the version's size with
+// distinct bytes, a point count at the main record's end, and the records of the current
+// layout that the older versions share.
+Bytes olderRecords(int version, std::size_t mainSize, std::size_t seriesSize) {
+  Bytes out;
+  Bytes main(mainSize);
+  for (std::size_t i = 0; i < main.size(); ++i) main[i] = std::uint8_t(i * 11 + 3);
+  main[22] = 2, main[23] = 0, main[30] = 1;
+  main[mainSize - 2] = 0x21, main[mainSize - 1] = 0x43;
+  record(out, gr::kTagMain, main);
+  Bytes series(seriesSize);
+  for (std::size_t i = 0; i < series.size(); ++i) series[i] = std::uint8_t(i * 5 + version);
+  record(out, gr::kTagSeries, series);
+  const char pool[] = "\0Old\0";
+  record(out, gr::kTagTextPool, Bytes(pool, pool + sizeof pool - 1));
+  record(out, gr::kTagTextOffsets, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  record(out, 0, {});
+  return out;
+}
+
+TEST_F(GraphDocument, AnOlderGraphIsWrittenBackInTheCurrentLayout) {
+  struct Case {
+    int version;
+    std::size_t mainSize, seriesSize;
+  };
   UIClassInfo* graph = FindUIClassInfo("Graph");
+  for (const Case& c : {Case{3, 175, 13 * 28}, Case{4, 213, 13 * 34}, Case{8, 220, 16 * 26}, Case{10, 258, 16 * 24}}) {
+    graph->version = std::uint16_t(c.version);
+    const Bytes older = write(form(olderRecords(c.version, c.mainSize, c.seriesSize)));
+    graph->version = 11;
+    UIManager* back = read(older);
+    ASSERT_TRUE(back) << "version " << c.version << ": " << FMlastReadError();
+    const Bytes first = write(back);
+    // Read again under the current version, the Graph writes the same bytes: nothing of it is
+    // read with another version's layout.
+    UIManager* again = read(first);
+    ASSERT_TRUE(again) << "version " << c.version << ": " << FMlastReadError();
+    EXPECT_EQ(11, FMgetLoadVersion(kFMTypeGraph));
+    const Bytes second = write(again);
+    EXPECT_EQ(first, second) << "version " << c.version << ": " << difference(first, second);
+    // The current main record, its point count from the older record's end, and the texts kept.
+    const Bytes pointCount{gr::kTagMain, 0, gr::kMainSize + 4, 0};
+    auto at = std::search(first.begin(), first.end(), pointCount.begin(), pointCount.end());
+    ASSERT_NE(first.end(), at) << "version " << c.version;
+    EXPECT_EQ(0x21, at[4 + 218]) << "version " << c.version;
+    EXPECT_EQ(0x43, at[4 + 219]) << "version " << c.version;
+    const Bytes texts{'O', 'l', 'd', 0};
+    EXPECT_NE(first.end(), std::search(first.begin(), first.end(), texts.begin(), texts.end())) << "version " << c.version;
+  }
+
+  // An older record shorter than its version's layout loses the Graph, not the form.
   graph->version = 10;
-  const Bytes first = write(form(old));
-  UIManager* back = read(first);
-  ASSERT_TRUE(back) << FMlastReadError();
-  const Bytes second = write(back);
+  const Bytes cut = write(form(olderRecords(10, 257, 16 * 24)));
   graph->version = 11;
-  EXPECT_EQ(first, second) << difference(first, second);
+  const Bytes empty = write(form({}));
+  UIManager* d = read(cut);
+  ASSERT_TRUE(d) << FMlastReadError();
+  ASSERT_EQ(2u, onPage(d).size());
+  const Bytes written = write(d);
+  EXPECT_EQ(empty, written) << difference(empty, written);
+}
+
+// The record stream passes over records tagged above 77 for every reader: such a record in a
+// Graph never reaches its reader at any version, the Graph loads and is written without it.
+TEST_F(GraphDocument, ARecordTaggedAboveTheStreamsTagsIsPassedOver) {
+  const Bytes first = write(form(graphRecords()));
+  for (std::uint16_t tag : {78, 0x1234, 0xFE0A}) {
+    Bytes withRecord = graphRecords();
+    Bytes extra;
+    record(extra, tag, {1, 2, 3});
+    withRecord.insert(withRecord.begin() + 4 + gr::kMainSize, extra.begin(), extra.end());
+    UIManager* d = read(write(form(withRecord)));
+    ASSERT_TRUE(d) << tag << ": " << FMlastReadError();
+    const Bytes again = write(d);
+    EXPECT_EQ(first, again) << tag << ": " << difference(first, again);
+  }
 }
 
 }  // namespace
