@@ -67,6 +67,66 @@ int graphLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   return 0;
 }
 
+// The Graph's records as it holds them; false when it holds none it can read.
+bool recordsOf(UIObject* o, graphrec::Records& r) {
+  const std::vector<std::uint8_t>* bytes = keptBytesOf(static_cast<FormObj*>(o)->kept);
+  return bytes && !bytes->empty() && graphrec::readRecords(r, *bytes) == 0;
+}
+
+// The frame of the main settings: style (offset 11), colour, thickness.
+FormFrame frameOf(const graphrec::Records& r) {
+  FormFrame f{};
+  f.style = r.main[11];
+  std::memcpy(&f.colour, r.main.data() + 12, 4);
+  std::memcpy(&f.thickness, r.main.data() + 16, 2);
+  return f;
+}
+
+// The rectangle inside the frame, as the box's inner rectangle takes it.
+void innerOf(UIObject* o, const FormFrame& frame, LongRect* r) {
+  std::uint8_t packed[8]{};
+  std::memcpy(packed, &frame, sizeof frame);
+  std::uint32_t first, second;
+  std::memcpy(&first, packed, 4);
+  std::memcpy(&second, packed + 4, 4);
+  FOBinnerBox(o, r, first, second);
+}
+
+void graphInnerRect(UIObject* o, LongRect* r) {
+  graphrec::Records records;
+  if (recordsOf(o, records)) innerOf(o, frameOf(records), r);
+  baseOp<UICinnerRectOp>(kSlotInnerRect)(o, r);
+}
+
+void graphDraw(UIObject* o, const LongRect* area) {
+  UIManager* m = shapeForm(o);
+  const FormMgr* f = FMrecord(m);
+  graphrec::Records records;
+  const bool readable = recordsOf(o, records);
+  if (readable) {
+    std::uint32_t colour, patternColour;
+    std::memcpy(&colour, records.main.data(), 4);
+    std::memcpy(&patternColour, records.main.data() + 4, 4);
+    FOBdrawBox(o, area, colour, patternColour, records.main[8], frameOf(records));
+  }
+  if (!m || !m->dc) {
+    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+    return;
+  }
+  LongRect inner = *area;
+  if (readable) innerOf(o, frameOf(records), &inner);
+  RECT px = pixelRectOf(m, inner), saved{};
+  if (UIMintersectClipRgn(m, &px, &saved)) {
+    // A bound Graph in a running form charts the records it collects; collecting them is not
+    // built yet, so such a Graph shows its box alone. In design, and unbound, the chart shows
+    // sample values.
+    const bool design = f && (f->documentFlags & kFMDocDesign);
+    if (readable && (design || records.bindings.empty())) graphrec::drawChart(records, m->dc, px);
+    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+  }
+  UIMrestoreClipRgn(m, &saved);
+}
+
 int graphSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = savePlacedPart(o, s, phase)) return rc;
   return phase == 1 ? writeRecordRest(o, s) : 0;
@@ -81,6 +141,8 @@ void FMsetupGraphClass(UIClassInfo* cls) {
   cls->minReader = kGraphMinReader;
   cls->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(graphLoad);
   cls->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(graphSave);
+  cls->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(graphDraw);
+  cls->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(graphInnerRect);
 }
 
 }  // namespace layoutrt

@@ -195,6 +195,23 @@ int writeRecords(BIOSTRUCT* s, const Records& r, bool hasTopLink) {
   return 0;
 }
 
+int readRecords(Records& r, std::span<const std::uint8_t> b) {
+  for (std::size_t at = 0; at + 4 <= b.size();) {
+    const std::uint16_t tag = u16At(b, at);
+    std::size_t length = u16At(b, at + 2), head = 4;
+    if (length & 0x8000) {
+      if (at + 6 > b.size()) return kErrUnreadable;
+      length = (length & 0x7FFF) << 16 | u16At(b, at + 4);
+      head = 6;
+    }
+    if (length < head || length > b.size() - at) return kErrUnreadable;
+    if (tag == 0) return 0;
+    if (int rc = takeRecord(r, tag, b.subspan(at + head, length - head), kCurrentLayout)) return rc;
+    at += length;
+  }
+  return kErrUnreadable;  // no end record
+}
+
 int takeRecord(Records& r, std::uint16_t tag, std::span<const std::uint8_t> body, int version, bool summaryObject) {
   switch (tag) {
     case kTagMain:

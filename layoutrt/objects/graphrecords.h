@@ -85,6 +85,22 @@ LRTTESTAPI int writeRecords(BIOSTRUCT* s, const Records& r, bool hasTopLink);
 LRTTESTAPI int takeRecord(Records& r, std::uint16_t tag, std::span<const std::uint8_t> body, int version,
                           bool summaryObject = false);
 
+// Reads records as writeRecords writes them, up to the end record, at the current version: 0 or
+// kErrUnreadable.
+LRTTESTAPI int readRecords(Records& r, std::span<const std::uint8_t> bytes);
+
+// The chart: the capability word of a chart type (0 outside the table), the sample value of a
+// point and series scaled to the Y axis, a value scaled to an axis the way sample values are
+// (unchanged under an automatic scale), the label texts the chart asks for (row -2 a category,
+// -1 a series name, 0 and above a value label; other rows have no text), and the chart drawn
+// into a pixel rectangle of a device context: false when the Graph has no chart to draw (a type
+// it does not take, fewer than two columns) or the chart engine refused it.
+LRTTESTAPI std::uint16_t chartCapabilities(int type);
+LRTTESTAPI double sampleValue(const Records& r, unsigned point, unsigned series);
+LRTTESTAPI double scaledToAxis(const Records& r, double v, bool xAxis);
+LRTTESTAPI int labelText(const Records& r, int row, int column, char* buffer, unsigned size);
+LRTTESTAPI bool drawChart(const Records& r, HDC dc, const RECT& px);
+
 }  // namespace layoutrt::graphrec
 
 namespace layoutrt {

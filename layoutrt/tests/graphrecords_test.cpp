@@ -277,7 +277,9 @@ TEST(GraphRecords, OlderMainSettingsAreReadIntoTheCurrentLayout) {
   for (int v = 2; v <= 10; ++v) {
     const Bytes old = olderMain(source, v);
     static const std::map<int, std::size_t> sizes{{2, 175}, {3, 175}, {4, 213}, {5, 222}, {6, 220}, {10, 258}};
-    if (auto it = sizes.find(v); it != sizes.end()) EXPECT_EQ(it->second, old.size()) << "version " << v;
+    if (auto it = sizes.find(v); it != sizes.end()) {
+      EXPECT_EQ(it->second, old.size()) << "version " << v;
+    }
     Records r;
     ASSERT_EQ(0, takeRecord(r, kTagMain, old, v)) << "version " << v;
     const Records want = olderRead(source, v);

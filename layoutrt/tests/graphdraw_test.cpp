@@ -1,0 +1,166 @@
+// The Graph's chart: the sample values and their scaling, the labels the chart engine asks for,
+// and a Graph drawn into a bitmap through its form, with its chart or without one.
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "docfixture.h"
+#include "graphrecords.h"
+#include "layoutrt/clipboard.h"
+
+namespace graphdraw_test {
+namespace {
+
+using namespace docfile_test;
+namespace gr = layoutrt::graphrec;
+
+gr::Records chart(int type, int columns) {
+  gr::Records r;
+  r.main[9] = std::uint8_t(type);
+  r.setColumnCount(std::uint16_t(columns));
+  r.main[30] = 1;                      // Tabular
+  r.main[94] = r.main[138] = 1;        // automatic scales
+  r.main[218] = 4;                     // four points
+  std::memset(r.main.data(), 0xFF, 4);  // no colour
+  r.main[11] = 5;                      // no frame
+  return r;
+}
+
+void manualScale(gr::Records& r, std::size_t axis, double low, double high) {
+  r.main[axis] = 0;
+  std::memcpy(r.main.data() + axis + 4, &low, 8);
+  std::memcpy(r.main.data() + axis + 12, &high, 8);
+}
+
+TEST(GraphChart, SampleValuesAndTheirScale) {
+  gr::Records bar = chart(1, 3);
+  EXPECT_EQ(3.0, gr::sampleValue(bar, 0, 0));
+  EXPECT_EQ(1 + 3.0 * 2 + 3, gr::sampleValue(bar, 2, 1));
+  // A manual scale of 0 to 30 shows s + 3p + 3 as twice that; the low and high swap when reversed.
+  manualScale(bar, 138, 30, 0);
+  for (unsigned p = 0; p < 4; ++p)
+    for (unsigned s = 0; s < 2; ++s) EXPECT_DOUBLE_EQ(2.0 * (s + 3 * p + 3), gr::sampleValue(bar, p, s)) << p << "," << s;
+
+  // Ribbon, surface and XY charts take the zigzag of a = p mod 8 (mirrored from 4) and
+  // c = s mod 7 (mirrored above 3): base 0, 3, 5, 6 by a, + 1 when c > 1, + c + 1.
+  struct Zig {
+    unsigned p, s;
+    double v;
+  };
+  for (int type : {12, 17, 19}) {
+    const gr::Records r = chart(type, 3);
+    for (const Zig& z : {Zig{0, 0, 1}, Zig{1, 0, 4}, Zig{3, 0, 7}, Zig{4, 0, 7}, Zig{7, 0, 1}, Zig{8, 0, 1},
+                         Zig{0, 2, 4}, Zig{0, 3, 5}, Zig{0, 4, 4}, Zig{0, 6, 1}, Zig{2, 3, 10}})
+      EXPECT_EQ(z.v, gr::sampleValue(r, z.p, z.s)) << "type " << type << ", point " << z.p << ", series " << z.s;
+  }
+
+  // A type whose samples spread over the columns divides by (columns - 1) x 15 from 3 columns on.
+  gr::Records area = chart(3, 4);
+  ASSERT_TRUE(gr::chartCapabilities(3) & 0x2000);
+  manualScale(area, 138, 0, 30);
+  EXPECT_DOUBLE_EQ(30.0 * 9 / 45, gr::sampleValue(area, 2, 0));
+  area.setColumnCount(2);
+  EXPECT_DOUBLE_EQ(30.0 * 9 / 15, gr::sampleValue(area, 2, 0));
+  // The X axis: (v - 1) / 7 of its range.
+  gr::Records xy = chart(19, 3);
+  manualScale(xy, 94, 10, 80);
+  EXPECT_DOUBLE_EQ(10 + 70.0 * 3 / 7, gr::scaledToAxis(xy, 4, true));
+  EXPECT_EQ(4.0, gr::scaledToAxis(chart(19, 3), 4, true)) << "an automatic scale keeps the value";
+
+  EXPECT_EQ(0, gr::chartCapabilities(2));
+  EXPECT_EQ(0, gr::chartCapabilities(62));
+  EXPECT_EQ(0, gr::chartCapabilities(-1));
+}
+
+TEST(GraphChart, LabelsTheChartAsksFor) {
+  gr::Records r = chart(1, 4);
+  char text[40];
+  ASSERT_EQ(1, gr::labelText(r, -2, 0, text, sizeof text));
+  EXPECT_STREQ("x1", text);
+  ASSERT_EQ(1, gr::labelText(r, -2, 11, text, sizeof text));
+  EXPECT_STREQ("x12", text);
+  ASSERT_EQ(1, gr::labelText(r, -1, 1, text, sizeof text));
+  EXPECT_STREQ("&Y-Value 2", text);
+  // A series text the user gave (text item 4 + n, its user-text bit set) is the series' name.
+  const char pool[] = "\0Sales\0";
+  r.textPool.assign(pool, pool + sizeof pool - 1);
+  r.textOffsets = {0, 0, 0, 0, 0, 1, 0};
+  ASSERT_EQ(1, gr::labelText(r, -1, 1, text, sizeof text));
+  EXPECT_STREQ("&Y-Value 2", text) << "a text without its user-text bit is a default";
+  r.main[26] = 1 << 5;
+  ASSERT_EQ(1, gr::labelText(r, -1, 1, text, sizeof text));
+  EXPECT_STREQ("Sales", text);
+  ASSERT_EQ(1, gr::labelText(r, -1, 1, text, 4));
+  EXPECT_STREQ("Sal", text) << "cut to the buffer";
+  r.main[30] = gr::kBind2DSummary;
+  ASSERT_EQ(1, gr::labelText(r, -1, 0, text, sizeof text));
+  EXPECT_STREQ("Group1", text);
+  // Value labels are the sample values; rows -4, -5 and other negative rows have no text.
+  ASSERT_EQ(1, gr::labelText(r, 2, 1, text, sizeof text));
+  EXPECT_STREQ("10", text);
+  for (int row : {-3, -4, -5, -9}) {
+    std::strcpy(text, "kept");
+    EXPECT_EQ(0, gr::labelText(r, row, 0, text, sizeof text)) << row;
+    EXPECT_STREQ("", text) << row;
+  }
+}
+
+class GraphPicture : public DocFileBase {
+ protected:
+  // The distinct colours inside a Graph of the given records drawn through its form in design.
+  std::set<COLORREF> colours(const gr::Records* r) {
+    UIManager* d = newDocument();
+    UIObject* page = add(d, "Page", "Page1");
+    UIObject* graph = add(page, "Graph", "Chart1");
+    graph->left = graph->top = 0;
+    graph->width = 4320;
+    graph->height = 2880;
+    if (r) {
+      const Bytes bytes = recordsOf(*r);
+      FMsetKeptBytes(graph, bytes.data(), bytes.size());
+    }
+    HBITMAP picture = nullptr;
+    EXPECT_EQ(0, FMobjectsToBitmap(d, &picture, 1, &graph));
+    std::set<COLORREF> seen;
+    if (!picture) return seen;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    for (int y = 10; y < 180; y += 2)
+      for (int x = 10; x < 280; x += 2) seen.insert(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(picture);
+    return seen;
+  }
+  static Bytes recordsOf(const gr::Records& r) {
+    BIOMEMSOURCE src{nullptr};
+    BIOSTRUCT* s = nullptr;
+    EXPECT_EQ(0, bioOpen(7, &src, &s, BIO_WRITE | BIO_SRC_MEMORY));
+    EXPECT_EQ(0, gr::writeRecords(s, r, true));
+    const std::uint8_t end[] = {0, 0, 4, 0};
+    EXPECT_EQ(0, bioWrite(s, end, sizeof end));
+    const LONG size = bioGetPosition(s);
+    HGLOBAL memory = nullptr;
+    bioClose(s, &memory);
+    Bytes out(std::size_t(size > 0 ? size : 0));
+    if (memory && size > 0) std::memcpy(out.data(), GlobalLock(memory), out.size()), GlobalUnlock(memory);
+    if (memory) GlobalFree(memory);
+    return out;
+  }
+};
+
+TEST_F(GraphPicture, ADesignGraphDrawsItsChartOfSampleValues) {
+  const gr::Records bar = chart(1, 3);
+  const auto drawn = colours(&bar);
+  EXPECT_GE(drawn.size(), 4u) << "the background, the text and axes, and two series of bars";
+  // Without a chart to draw (a type the Graph does not take, one column, no records) only the
+  // box shows.
+  const gr::Records refused = chart(2, 3), single = chart(1, 1);
+  for (const gr::Records* r : {&refused, &single, static_cast<const gr::Records*>(nullptr)})
+    EXPECT_EQ(1u, colours(r).size()) << (r == &refused ? "type 2" : r == &single ? "one column" : "no records");
+  // The same records draw the same chart.
+  EXPECT_EQ(drawn, colours(&bar));
+}
+
+}  // namespace
+}  // namespace graphdraw_test
