@@ -25,11 +25,9 @@ constexpr std::uint16_t kChartCapabilities[62] = {
     0,      0,      0,      0,      0,      0,      0,      0,      0,      0,
 };
 constexpr std::uint16_t kCapAllowed = 0x0001, kCapSpreadSamples = 0x2000;
-constexpr int kTypeXY = 19;
 constexpr std::size_t kXAxis = 94, kYAxis = 138;
 
-std::uint16_t u16(const Records& r, std::size_t at) { return std::uint16_t(r.main[at] | r.main[at + 1] << 8); }
-std::uint32_t u32(const Records& r, std::size_t at) { return std::uint32_t(u16(r, at)) | std::uint32_t(u16(r, at + 2)) << 16; }
+std::uint32_t u32(const Records& r, std::size_t at) { return std::uint32_t(r.word(at)) | std::uint32_t(r.word(at + 2)) << 16; }
 double real(const Records& r, std::size_t at) {
   double v = 0;
   std::memcpy(&v, r.main.data() + at, sizeof v);
@@ -46,9 +44,9 @@ void resourceText(unsigned id, char* buffer, std::size_t size) {
 std::uint16_t chartCapabilities(int type) { return type >= 0 && type < 62 ? kChartCapabilities[type] : 0; }
 
 double sampleValue(const Records& r, unsigned point, unsigned series) {
-  const int type = u16(r, 9);
+  const int type = r.chartType();
   double v;
-  if (type == 12 || type == 17 || type == kTypeXY) {
+  if (type == 12 || type == 17 || type == kChartXY) {
     unsigned a = point % 8;
     if (a >= 4) a = 7 - a;
     unsigned c = series % 7;
@@ -63,7 +61,7 @@ double sampleValue(const Records& r, unsigned point, unsigned series) {
 
 double scaledToAxis(const Records& r, double v, bool xAxis) {
   const std::size_t axis = xAxis ? kXAxis : kYAxis;
-  if (u16(r, axis) & 1) return v;  // automatic scale
+  if (r.word(axis) & 1) return v;  // automatic scale
   double low = real(r, axis + 4), high = real(r, axis + 12);
   if (low > high) std::swap(low, high);
   double share;
@@ -71,16 +69,34 @@ double scaledToAxis(const Records& r, double v, bool xAxis) {
     share = (v - 1) / 7;
   } else {
     const int columns = r.columnCount();
-    const bool spread = (chartCapabilities(u16(r, 9)) & kCapSpreadSamples) && columns >= 3;
+    const bool spread = (chartCapabilities(r.chartType()) & kCapSpreadSamples) && columns >= 3;
     share = v / (spread ? (columns - 1) * 15.0 : 15.0);
   }
   return low + (high - low) * share;
 }
 
-int labelText(const Records& r, int row, int column, char* buffer, unsigned size) {
+namespace {
+// The value of a point and series: collected, or the sample value; false when it has none.
+bool valueOf(const Records& r, const Collected* data, unsigned point, unsigned series, double* v) {
+  if (!data) {
+    *v = sampleValue(r, point, series);
+    return true;
+  }
+  if (point >= data->points || series >= data->perRow) return false;
+  *v = data->values[point * data->perRow + series];
+  return *v != kMissingValue;
+}
+}  // namespace
+
+int labelText(const Records& r, const Collected* data, int row, int column, char* buffer, unsigned size) {
   if (!buffer || size == 0) return 0;
   buffer[0] = 0;
   char word[64];
+  if (row == -2 && data) {
+    if (column >= 0 && std::size_t(column) < data->labels.size())
+      std::snprintf(buffer, size, "%s", data->labels[std::size_t(column)].c_str());
+    return 1;
+  }
   if (row == -2) {
     // Category labels of a Graph without collected labels: x1, x2 and so on.
     resourceText(28459, word, sizeof word);
@@ -102,27 +118,40 @@ int labelText(const Records& r, int row, int column, char* buffer, unsigned size
     std::snprintf(buffer, size, "%s%d", word, column + 1);
     return 1;
   }
-  if (row == -5 || row == -4 || row < 0) return 0;  // a negative row names no point of the data
-  std::snprintf(buffer, size, "%g", sampleValue(r, unsigned(row), unsigned(column)));
+  if (row == -5 || row == -4 || row < 0 || column < 0) return 0;  // a negative row names no point of the data
+  double v = 0;
+  if (!valueOf(r, data, unsigned(row), unsigned(column), &v)) return 0;
+  std::snprintf(buffer, size, "%g", v);
   return 1;
 }
 
 namespace {
 
-// The chart engine's call-backs; the data reference is the Graph's records.
-const Records& recordsOf(void* ref) { return *static_cast<const Records*>(ref); }
+// The chart engine's call-backs; the data reference is the Graph's records and data.
+struct ChartData {
+  const Records* records;
+  const Collected* data;
+};
+const ChartData& chartOf(void* ref) { return *static_cast<const ChartData*>(ref); }
 int dataValue(void* ref, unsigned point, unsigned series, double* value) {
-  *value = sampleValue(recordsOf(ref), point, series);
-  return 1;
+  const ChartData& c = chartOf(ref);
+  return valueOf(*c.records, c.data, point, series, value) ? 1 : 0;
 }
-int xValue(void* ref, unsigned point, unsigned series, double* pair) {
-  const Records& r = recordsOf(ref);
-  pair[0] = u16(r, 9) == kTypeXY ? scaledToAxis(r, point + 1.0, true) : point + 1.0;
-  pair[1] = sampleValue(r, point, series);
+// The X value of a point (one real): the last place of its collected row, else the point's
+// number, scaled to the X axis for XY charts.
+int xValue(void* ref, unsigned point, unsigned, double* x) {
+  const ChartData& c = chartOf(ref);
+  if (c.data) {
+    if (point >= c.data->points || c.data->perRow == 0) return 0;
+    *x = c.data->values[point * c.data->perRow + c.data->perRow - 1];
+    return *x != kMissingValue ? 1 : 0;
+  }
+  *x = c.records->chartType() == kChartXY ? scaledToAxis(*c.records, point + 1.0, true) : point + 1.0;
   return 1;
 }
 int label(void* ref, int row, int column, char* buffer, unsigned size, long) {
-  return labelText(recordsOf(ref), row, column, buffer, size);
+  const ChartData& c = chartOf(ref);
+  return labelText(*c.records, c.data, row, column, buffer, size);
 }
 int noRole(void*, unsigned) { return 0; }
 int numberText(void*, double value, char* buffer, long format) {
@@ -143,15 +172,16 @@ int chartError(void*, int, RECT*) {
 
 }  // namespace
 
-bool drawChart(const Records& r, HDC dc, const RECT& px) {
-  const int type = u16(r, 9);
+bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px) {
+  const int type = r.chartType();
   const int columns = r.columnCount();
   if (!dc || !(chartCapabilities(type) & kCapAllowed) || columns < 2) return false;
   GraphRec* g = newGRAPHREC(0);
   if (!g) return false;
   g->init(1, "MS Sans Serif");
   g->setType(type);
-  g->dataRef = const_cast<Records*>(&r);
+  ChartData ref{&r, data};
+  g->dataRef = &ref;
   g->cb.data = dataValue;
   g->cb.xyData = xValue;
   g->cb.label = label;
@@ -160,8 +190,8 @@ bool drawChart(const Records& r, HDC dc, const RECT& px) {
   g->cb.expand = textCopy;
   g->cb.error = chartError;
   g->setNumSeries(columns - 1);
-  const int points = u16(r, 218);
-  g->setNumData(points > 0 ? points : 10);
+  const int points = data ? int(data->points) : r.word(218);
+  g->setNumData(data || points > 0 ? points : 10);
   // The device's text alignment is the form's: the chart's own is put back after it.
   const UINT align = GetTextAlign(dc);
   bool drawn = false;

@@ -117,11 +117,15 @@ void graphDraw(UIObject* o, const LongRect* area) {
   if (readable) innerOf(o, frameOf(records), &inner);
   RECT px = pixelRectOf(m, inner), saved{};
   if (UIMintersectClipRgn(m, &px, &saved)) {
-    // A bound Graph in a running form charts the records it collects; collecting them is not
-    // built yet, so such a Graph shows its box alone. In design, and unbound, the chart shows
-    // sample values.
+    // In design, and unbound, the chart shows sample values; a bound Graph in a running form
+    // charts the records it collects, and shows its box alone when it collects none.
     const bool design = f && (f->documentFlags & kFMDocDesign);
-    if (readable && (design || records.bindings.empty())) graphrec::drawChart(records, m->dc, px);
+    if (readable && (design || records.bindings.empty())) {
+      graphrec::drawChart(records, nullptr, m->dc, px);
+    } else if (readable) {
+      graphrec::Collected data;
+      if (graphrec::collectRecords(m, records, data) == 0) graphrec::drawChart(records, &data, m->dc, px);
+    }
     baseOp<UIOdrawOp>(kSlotDraw)(o, area);
   }
   UIMrestoreClipRgn(m, &saved);

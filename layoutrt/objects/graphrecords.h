@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "internal.h"
@@ -30,6 +31,8 @@ constexpr std::size_t kSeriesCount = 16;
 constexpr std::size_t kSeriesEntry = 24;
 constexpr std::size_t kStringIds = 20;
 constexpr std::size_t kBindingSize = 9;
+// The XY chart type, whose rows end with their X value.
+constexpr int kChartXY = 19;
 // The binding kind stored in the binding word: 1 Tabular, 2 Summary, 3 2-D Summary.
 constexpr int kBind2DSummary = 3;
 // "Object could not be read. Continuing read."
@@ -62,7 +65,10 @@ struct Records {
   std::vector<std::uint16_t> textOffsets;    // column count + 3 offsets into the pool
   std::vector<Binding> bindings;             // written only when the Graph has a top link
 
-  std::uint16_t columnCount() const { return std::uint16_t(main[22] | main[23] << 8); }
+  // A 16-bit field of the main settings; the chart type at offset 9.
+  std::uint16_t word(std::size_t at) const { return std::uint16_t(main[at] | main[at + 1] << 8); }
+  int chartType() const { return word(9); }
+  std::uint16_t columnCount() const { return word(22); }
   void setColumnCount(std::uint16_t n) {
     main[22] = std::uint8_t(n);
     main[23] = std::uint8_t(n >> 8);
@@ -95,11 +101,29 @@ LRTTESTAPI int readRecords(Records& r, std::span<const std::uint8_t> bytes);
 // -1 a series name, 0 and above a value label; other rows have no text), and the chart drawn
 // into a pixel rectangle of a device context: false when the Graph has no chart to draw (a type
 // it does not take, fewer than two columns) or the chart engine refused it.
+// The data collected in a running form: values per row (the value columns, plus the X value
+// that ends the rows of XY charts), points x values per row values with kMissingValue for a
+// missing one, and one category label a point (none for XY charts).
+constexpr double kMissingValue = 2.2250738585072014e-308;
+// What a collection answers for what it does not collect yet (the summary kinds, a Graph whose
+// bindings name no table of the form): the Graph then shows its box alone.
+constexpr int kNotBuilt = -1;
+struct Collected {
+  std::size_t perRow = 0, points = 0;
+  std::vector<double> values;
+  std::vector<std::string> labels;
+};
+// The most records a collection takes for a chart type and values per row.
+LRTTESTAPI std::size_t recordLimit(int type, std::size_t perRow);
+// Collects the records of the Graph's record window in its form: 0, kNotBuilt, or an error.
+LRTTESTAPI int collectRecords(UIManager* form, const Records& r, Collected& out);
+
 LRTTESTAPI std::uint16_t chartCapabilities(int type);
 LRTTESTAPI double sampleValue(const Records& r, unsigned point, unsigned series);
 LRTTESTAPI double scaledToAxis(const Records& r, double v, bool xAxis);
-LRTTESTAPI int labelText(const Records& r, int row, int column, char* buffer, unsigned size);
-LRTTESTAPI bool drawChart(const Records& r, HDC dc, const RECT& px);
+// With collected data the values and category labels are those collected.
+LRTTESTAPI int labelText(const Records& r, const Collected* data, int row, int column, char* buffer, unsigned size);
+LRTTESTAPI bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px);
 
 }  // namespace layoutrt::graphrec
 

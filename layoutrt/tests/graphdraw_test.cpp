@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "docfixture.h"
+#include "datafixture.h"
 #include "graphrecords.h"
 #include "layoutrt/clipboard.h"
 
@@ -75,32 +75,32 @@ TEST(GraphChart, SampleValuesAndTheirScale) {
 TEST(GraphChart, LabelsTheChartAsksFor) {
   gr::Records r = chart(1, 4);
   char text[40];
-  ASSERT_EQ(1, gr::labelText(r, -2, 0, text, sizeof text));
+  ASSERT_EQ(1, gr::labelText(r, nullptr, -2, 0, text, sizeof text));
   EXPECT_STREQ("x1", text);
-  ASSERT_EQ(1, gr::labelText(r, -2, 11, text, sizeof text));
+  ASSERT_EQ(1, gr::labelText(r, nullptr, -2, 11, text, sizeof text));
   EXPECT_STREQ("x12", text);
-  ASSERT_EQ(1, gr::labelText(r, -1, 1, text, sizeof text));
+  ASSERT_EQ(1, gr::labelText(r, nullptr, -1, 1, text, sizeof text));
   EXPECT_STREQ("&Y-Value 2", text);
   // A series text the user gave (text item 4 + n, its user-text bit set) is the series' name.
   const char pool[] = "\0Sales\0";
   r.textPool.assign(pool, pool + sizeof pool - 1);
   r.textOffsets = {0, 0, 0, 0, 0, 1, 0};
-  ASSERT_EQ(1, gr::labelText(r, -1, 1, text, sizeof text));
+  ASSERT_EQ(1, gr::labelText(r, nullptr, -1, 1, text, sizeof text));
   EXPECT_STREQ("&Y-Value 2", text) << "a text without its user-text bit is a default";
   r.main[26] = 1 << 5;
-  ASSERT_EQ(1, gr::labelText(r, -1, 1, text, sizeof text));
+  ASSERT_EQ(1, gr::labelText(r, nullptr, -1, 1, text, sizeof text));
   EXPECT_STREQ("Sales", text);
-  ASSERT_EQ(1, gr::labelText(r, -1, 1, text, 4));
+  ASSERT_EQ(1, gr::labelText(r, nullptr, -1, 1, text, 4));
   EXPECT_STREQ("Sal", text) << "cut to the buffer";
   r.main[30] = gr::kBind2DSummary;
-  ASSERT_EQ(1, gr::labelText(r, -1, 0, text, sizeof text));
+  ASSERT_EQ(1, gr::labelText(r, nullptr, -1, 0, text, sizeof text));
   EXPECT_STREQ("Group1", text);
   // Value labels are the sample values; rows -4, -5 and other negative rows have no text.
-  ASSERT_EQ(1, gr::labelText(r, 2, 1, text, sizeof text));
+  ASSERT_EQ(1, gr::labelText(r, nullptr, 2, 1, text, sizeof text));
   EXPECT_STREQ("10", text);
   for (int row : {-3, -4, -5, -9}) {
     std::strcpy(text, "kept");
-    EXPECT_EQ(0, gr::labelText(r, row, 0, text, sizeof text)) << row;
+    EXPECT_EQ(0, gr::labelText(r, nullptr, row, 0, text, sizeof text)) << row;
     EXPECT_STREQ("", text) << row;
   }
 }
@@ -160,6 +160,145 @@ TEST_F(GraphPicture, ADesignGraphDrawsItsChartOfSampleValues) {
     EXPECT_EQ(1u, colours(r).size()) << (r == &refused ? "type 2" : r == &single ? "one column" : "no records");
   // The same records draw the same chart.
   EXPECT_EQ(drawn, colours(&bar));
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// Graphs over the orders table: column 0 the order's name, column 1 its number.
+class GraphData : public data_test::DataTest {
+ protected:
+  UIManager* formOver(const char* table) {
+    UIManager* d = Form(table);
+    FMrecord(d)->dataModel->linkId = 1;
+    page = add(d, "Page", "Page1");
+    return d;
+  }
+  UIObject* page = nullptr;
+  static gr::Records boundChart(int type, int minX, int maxX, std::uint16_t labelField = 2, std::uint16_t valueField = 1) {
+    gr::Records r = chart(type, 2);
+    r.main[18] = std::uint8_t(minX);
+    r.main[20] = std::uint8_t(maxX);
+    r.bindings = {{0, 1, 8, labelField, 0, 0}, {1, 1, 4, valueField, 0, 0}};
+    return r;
+  }
+  static std::vector<std::string> labels(const gr::Collected& c) { return c.labels; }
+  static std::vector<double> values(const gr::Collected& c) { return c.values; }
+};
+
+TEST_F(GraphData, TheRecordWindowIsCollectedAndFilledUpToTheFewestPoints) {
+  Orders("ORDERS", 3);
+  UIManager* d = formOver("ORDERS");
+  Run(d);
+  const double m = gr::kMissingValue;
+  gr::Collected c;
+  ASSERT_EQ(0, gr::collectRecords(d, boundChart(1, 8, 8), c));
+  EXPECT_EQ(8u, c.points) << "three records and five missing points";
+  EXPECT_EQ(1u, c.perRow);
+  EXPECT_EQ((std::vector<double>{1, 2, 3, m, m, m, m, m}), values(c));
+  EXPECT_EQ((std::vector<std::string>{"O1", "O2", "O3", "", "", "", "", ""}), labels(c));
+  // A pie shows the records it has, without filling.
+  ASSERT_EQ(0, gr::collectRecords(d, boundChart(20, 8, 8), c));
+  EXPECT_EQ(3u, c.points);
+  // XY rows end with the X value of column 0 and carry no labels.
+  ASSERT_EQ(0, gr::collectRecords(d, boundChart(gr::kChartXY, 2, 8, 1, 1), c));
+  EXPECT_EQ(2u, c.perRow);
+  EXPECT_EQ((std::vector<double>{1, 1, 2, 2, 3, 3}), values(c));
+  EXPECT_TRUE(c.labels.empty());
+  // A text column charted as a value, and a binding of no table of the form.
+  ASSERT_EQ(0, gr::collectRecords(d, boundChart(1, 1, 2, 2, 2), c));
+  EXPECT_EQ((std::vector<double>{m, m}), values(c));
+  gr::Records elsewhere = boundChart(1, 8, 8);
+  for (gr::Binding& b : elsewhere.bindings) b.tableId = 9;
+  EXPECT_EQ(gr::kNotBuilt, gr::collectRecords(d, elsewhere, c));
+  gr::Records summary = boundChart(1, 8, 8);
+  summary.main[30] = 2;
+  EXPECT_EQ(gr::kNotBuilt, gr::collectRecords(d, summary, c)) << "the summary kinds chart an answer not built yet";
+}
+
+TEST_F(GraphData, TheWindowStaysOnTheLastRecordsAtTheTablesEnd) {
+  Orders("ORDERS", 10);
+  UIManager* d = formOver("ORDERS");
+  Run(d);
+  TableLink* link = FMrecord(d)->dataModel;
+  gr::Collected c;
+  struct Case {
+    LONG current;
+    const char* first;
+  };
+  for (const Case& k : {Case{1, "O1"}, Case{3, "O3"}, Case{6, "O3"}, Case{10, "O3"}}) {
+    ASSERT_EQ(0, FMmoveSeqNo(link, k.current));
+    ASSERT_EQ(0, gr::collectRecords(d, boundChart(1, 1, 8), c)) << k.current;
+    ASSERT_EQ(8u, c.points) << k.current;
+    EXPECT_EQ(k.first, c.labels[0]) << "from record " << k.current;
+    EXPECT_EQ(k.current, FMseqNo(link)) << "the user's record stays";
+  }
+}
+
+TEST_F(GraphData, LongCategoryTextsAreCutAndTheRecordLimitsHold) {
+  const std::string forty(40, 'k');
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "LONGS",
+                                              {testsupport::ZqeField("N", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 40)},
+                                              {{"", {1}}}, {{"1", forty}}));
+  UIManager* d = formOver("LONGS");
+  Run(d);
+  gr::Collected c;
+  ASSERT_EQ(0, gr::collectRecords(d, boundChart(1, 1, 8), c));
+  ASSERT_EQ(1u, c.points);
+  EXPECT_EQ(std::string(28, 'k'), c.labels[0]);
+
+  struct Limit {
+    int type;
+    std::size_t perRow, most;
+  };
+  for (const Limit& l : {Limit{1, 4, 1918}, Limit{1, 3, 2046}, Limit{1, 1, 2046}, Limit{gr::kChartXY, 2, 3838},
+                         Limit{gr::kChartXY, 1, 7678}})
+    EXPECT_EQ(l.most, gr::recordLimit(l.type, l.perRow)) << l.type << ", " << l.perRow;
+}
+
+TEST_F(GraphData, ARunningGraphChartsItsRecords) {
+  Orders("ORDERS", 3);
+  UIManager* d = formOver("ORDERS");
+  UIObject* graph = add(page, "Graph", "Chart1");
+  graph->width = 4320;
+  graph->height = 2880;
+  BIOMEMSOURCE src{nullptr};
+  BIOSTRUCT* s = nullptr;
+  ASSERT_EQ(0, bioOpen(7, &src, &s, BIO_WRITE | BIO_SRC_MEMORY));
+  ASSERT_EQ(0, gr::writeRecords(s, boundChart(1, 3, 3), true));
+  const std::uint8_t end[] = {0, 0, 4, 0};
+  ASSERT_EQ(0, bioWrite(s, end, sizeof end));
+  const LONG size = bioGetPosition(s);
+  HGLOBAL memory = nullptr;
+  bioClose(s, &memory);
+  ASSERT_TRUE(memory);
+  FMsetKeptBytes(graph, static_cast<const std::uint8_t*>(GlobalLock(memory)), std::size_t(size));
+  GlobalUnlock(memory);
+  GlobalFree(memory);
+  auto colours = [&] {
+    HBITMAP picture = nullptr;
+    EXPECT_EQ(0, FMobjectsToBitmap(d, &picture, 1, &graph));
+    std::vector<COLORREF> px;
+    if (!picture) return px;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    for (int y = 0; y < 192; ++y)
+      for (int x = 0; x < 288; ++x) px.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(picture);
+    return px;
+  };
+  const auto design = colours();
+  Run(d);
+  const auto running = colours();
+  ASSERT_EQ(design.size(), running.size());
+  EXPECT_GE(std::set<COLORREF>(running.begin(), running.end()).size(), 3u) << "a chart is drawn";
+  EXPECT_NE(design, running) << "the records' values, not the samples";
 }
 
 }  // namespace
