@@ -86,6 +86,11 @@ int collectRecords(UIManager* form, const Records& r, Collected& out) {
   }
   if (!source || columns < 2) return kNotBuilt;
   out.perRow = std::size_t(columns - 1) + (type == kChartXY ? 1 : 0);
+  out.seriesNames.assign(std::size_t(columns - 1), std::string());
+  for (std::size_t c = 1; c < links.size(); ++c) {
+    char name[64];
+    if (links[c] && FMfieldName(links[c], fields[c], name) == 0) out.seriesNames[c - 1] = name[0] ? name : "?";
+  }
   const std::size_t limit = recordLimit(type, out.perRow);
 
   TableLink* clone = FMcreateClonedCursor(source, 1050);

@@ -113,6 +113,11 @@ int labelText(const Records& r, const Collected* data, int row, int column, char
       std::snprintf(buffer, size, "%.*s", int(strnlen(text, r.textPool.size() - r.textOffsets[item])), text);
       return 1;
     }
+    if (data && column >= 0 && std::size_t(column) < data->seriesNames.size() &&
+        !data->seriesNames[std::size_t(column)].empty()) {
+      std::snprintf(buffer, size, "%s", data->seriesNames[std::size_t(column)].c_str());
+      return 1;
+    }
     if (r.bindKind() == kBind2DSummary) resourceText(28461, word, sizeof word);
     else resourceText(28460, word, sizeof word);
     std::snprintf(buffer, size, "%s%d", word, column + 1);

@@ -108,10 +108,13 @@ constexpr double kMissingValue = 2.2250738585072014e-308;
 // What a collection answers for what it does not collect yet (the summary kinds, a Graph whose
 // bindings name no table of the form): the Graph then shows its box alone.
 constexpr int kNotBuilt = -1;
+// The series names are the field names of the value columns ("?" for an empty name, none for
+// a column not bound).
 struct Collected {
   std::size_t perRow = 0, points = 0;
   std::vector<double> values;
   std::vector<std::string> labels;
+  std::vector<std::string> seriesNames;
 };
 // The most records a collection takes for a chart type and values per row.
 LRTTESTAPI std::size_t recordLimit(int type, std::size_t perRow);

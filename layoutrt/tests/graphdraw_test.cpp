@@ -105,47 +105,49 @@ TEST(GraphChart, LabelsTheChartAsksFor) {
   }
 }
 
-class GraphPicture : public DocFileBase {
+// Graphs drawn through their form into a bitmap.
+class GraphPicture : public data_test::DataTest {
  protected:
-  // The distinct colours inside a Graph of the given records drawn through its form in design.
-  std::set<COLORREF> colours(const gr::Records* r) {
-    UIManager* d = newDocument();
-    UIObject* page = add(d, "Page", "Page1");
+  // A Graph of 216 x 144 points on the page, holding the records.
+  UIObject* graphOn(UIObject* page, const gr::Records* r) {
     UIObject* graph = add(page, "Graph", "Chart1");
     graph->left = graph->top = 0;
     graph->width = 4320;
     graph->height = 2880;
     if (r) {
-      const Bytes bytes = recordsOf(*r);
+      const Bytes bytes = intoMemory([&](BIOSTRUCT* s) {
+        EXPECT_EQ(0, gr::writeRecords(s, *r, true));
+        const std::uint8_t end[] = {0, 0, 4, 0};  // the end record
+        EXPECT_EQ(0, bioWrite(s, end, sizeof end));
+      });
       FMsetKeptBytes(graph, bytes.data(), bytes.size());
     }
+    return graph;
+  }
+  // The pixels of the Graph drawn alone, row by row.
+  static std::vector<COLORREF> pixels(UIManager* d, UIObject* graph) {
     HBITMAP picture = nullptr;
     EXPECT_EQ(0, FMobjectsToBitmap(d, &picture, 1, &graph));
-    std::set<COLORREF> seen;
-    if (!picture) return seen;
+    std::vector<COLORREF> out;
+    if (!picture) return out;
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, picture);
-    for (int y = 10; y < 180; y += 2)
-      for (int x = 10; x < 280; x += 2) seen.insert(GetPixel(dc, x, y));
+    for (int y = 0; y < 192; ++y)
+      for (int x = 0; x < 288; ++x) out.push_back(GetPixel(dc, x, y));
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(picture);
-    return seen;
-  }
-  static Bytes recordsOf(const gr::Records& r) {
-    BIOMEMSOURCE src{nullptr};
-    BIOSTRUCT* s = nullptr;
-    EXPECT_EQ(0, bioOpen(7, &src, &s, BIO_WRITE | BIO_SRC_MEMORY));
-    EXPECT_EQ(0, gr::writeRecords(s, r, true));
-    const std::uint8_t end[] = {0, 0, 4, 0};
-    EXPECT_EQ(0, bioWrite(s, end, sizeof end));
-    const LONG size = bioGetPosition(s);
-    HGLOBAL memory = nullptr;
-    bioClose(s, &memory);
-    Bytes out(std::size_t(size > 0 ? size : 0));
-    if (memory && size > 0) std::memcpy(out.data(), GlobalLock(memory), out.size()), GlobalUnlock(memory);
-    if (memory) GlobalFree(memory);
     return out;
+  }
+  // The distinct colours inside a design Graph of the records (its design frame left out).
+  std::set<COLORREF> colours(const gr::Records* r) {
+    UIManager* d = newDocument();
+    UIObject* graph = graphOn(add(d, "Page", "Page1"), r);
+    const auto all = pixels(d, graph);
+    std::set<COLORREF> seen;
+    for (std::size_t y = 10; y < 182 && !all.empty(); ++y)
+      for (std::size_t x = 10; x < 278; ++x) seen.insert(all[y * 288 + x]);
+    return seen;
   }
 };
 
@@ -169,7 +171,7 @@ namespace graphdraw_test {
 namespace {
 
 // Graphs over the orders table: column 0 the order's name, column 1 its number.
-class GraphData : public data_test::DataTest {
+class GraphData : public GraphPicture {
  protected:
   UIManager* formOver(const char* table) {
     UIManager* d = Form(table);
@@ -200,6 +202,15 @@ TEST_F(GraphData, TheRecordWindowIsCollectedAndFilledUpToTheFewestPoints) {
   EXPECT_EQ(1u, c.perRow);
   EXPECT_EQ((std::vector<double>{1, 2, 3, m, m, m, m, m}), values(c));
   EXPECT_EQ((std::vector<std::string>{"O1", "O2", "O3", "", "", "", "", ""}), labels(c));
+  // The chart's texts: the collected labels, the value field's name, the collected values.
+  char text[40];
+  ASSERT_EQ(1, gr::labelText(boundChart(1, 8, 8), &c, -2, 1, text, sizeof text));
+  EXPECT_STREQ("O2", text);
+  ASSERT_EQ(1, gr::labelText(boundChart(1, 8, 8), &c, -1, 0, text, sizeof text));
+  EXPECT_STREQ("Id", text);
+  ASSERT_EQ(1, gr::labelText(boundChart(1, 8, 8), &c, 2, 0, text, sizeof text));
+  EXPECT_STREQ("3", text);
+  EXPECT_EQ(0, gr::labelText(boundChart(1, 8, 8), &c, 3, 0, text, sizeof text)) << "a missing point has no label";
   // A pie shows the records it has, without filling.
   ASSERT_EQ(0, gr::collectRecords(d, boundChart(20, 8, 8), c));
   EXPECT_EQ(3u, c.points);
@@ -263,39 +274,11 @@ TEST_F(GraphData, LongCategoryTextsAreCutAndTheRecordLimitsHold) {
 TEST_F(GraphData, ARunningGraphChartsItsRecords) {
   Orders("ORDERS", 3);
   UIManager* d = formOver("ORDERS");
-  UIObject* graph = add(page, "Graph", "Chart1");
-  graph->width = 4320;
-  graph->height = 2880;
-  BIOMEMSOURCE src{nullptr};
-  BIOSTRUCT* s = nullptr;
-  ASSERT_EQ(0, bioOpen(7, &src, &s, BIO_WRITE | BIO_SRC_MEMORY));
-  ASSERT_EQ(0, gr::writeRecords(s, boundChart(1, 3, 3), true));
-  const std::uint8_t end[] = {0, 0, 4, 0};
-  ASSERT_EQ(0, bioWrite(s, end, sizeof end));
-  const LONG size = bioGetPosition(s);
-  HGLOBAL memory = nullptr;
-  bioClose(s, &memory);
-  ASSERT_TRUE(memory);
-  FMsetKeptBytes(graph, static_cast<const std::uint8_t*>(GlobalLock(memory)), std::size_t(size));
-  GlobalUnlock(memory);
-  GlobalFree(memory);
-  auto colours = [&] {
-    HBITMAP picture = nullptr;
-    EXPECT_EQ(0, FMobjectsToBitmap(d, &picture, 1, &graph));
-    std::vector<COLORREF> px;
-    if (!picture) return px;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, picture);
-    for (int y = 0; y < 192; ++y)
-      for (int x = 0; x < 288; ++x) px.push_back(GetPixel(dc, x, y));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(picture);
-    return px;
-  };
-  const auto design = colours();
+  const gr::Records r = boundChart(1, 3, 3);
+  UIObject* graph = graphOn(page, &r);
+  const auto design = pixels(d, graph);
   Run(d);
-  const auto running = colours();
+  const auto running = pixels(d, graph);
   ASSERT_EQ(design.size(), running.size());
   EXPECT_GE(std::set<COLORREF>(running.begin(), running.end()).size(), 3u) << "a chart is drawn";
   EXPECT_NE(design, running) << "the records' values, not the samples";
