@@ -1,8 +1,9 @@
 // The Graph on the screen and the printer: its box and frame, then its chart, made from its
 // records and drawn by the chart engine over the form's device context, then its children.
-// The chart takes its type, its series and point counts from the main settings; the values are
-// the sample values of design mode (and of a Graph that has no data of its own), the category
-// labels and series names the Graph's texts or their defaults.
+// The chart takes its type, its series and point counts from the main settings; the values and
+// category labels are those collected in a running form, else (in design, and for a Graph that
+// has no data of its own) the sample values and their default labels; the series names are the
+// user's texts, the value fields' names or their defaults.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
