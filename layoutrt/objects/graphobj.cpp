@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "coresvc/biostream.h"
+#include "kelrun/ui/events.h"
 #include "graphrecords.h"
 #include "internal.h"
 #include "layoutrt/layoutrt.h"
+#include "layoutrt/runmode.h"
 #include "shapeops.h"
 
 namespace layoutrt {
@@ -131,6 +133,20 @@ void graphDraw(UIObject* o, const LongRect* area) {
   UIMrestoreClipRgn(m, &saved);
 }
 
+// canArrive: the focus arrives only on a visible tab stop whose chart has a record window (not
+// on types that show all records at once, such as pies and XY charts).
+constexpr int kRefusedArrival = 33907;
+constexpr std::uint16_t kCapAllRecords = 0x0004;
+void graphCanArrive(UIObject* o, void* event) {
+  auto* e = static_cast<kelBasicEvent*>(event);
+  if (FMeventFailed(nullptr, e)) return;
+  graphrec::Records records;
+  const int type = recordsOf(o, records) ? records.chartType() : 1;  // a new Graph charts bars
+  const bool ok = (static_cast<FormObj*>(o)->formFlags & kFOTabStop) && (o->objectFlags & kUIOVisible) &&
+                  !(graphrec::chartCapabilities(type) & kCapAllRecords);
+  if (!ok) e->errorCode = kRefusedArrival;
+}
+
 int graphSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = savePlacedPart(o, s, phase)) return rc;
   return phase == 1 ? writeRecordRest(o, s) : 0;
@@ -147,6 +163,7 @@ void FMsetupGraphClass(UIClassInfo* cls) {
   cls->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(graphSave);
   cls->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(graphDraw);
   cls->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(graphInnerRect);
+  FMsetOwnHandler(kFMTypeGraph, kEvCanArrive, graphCanArrive);
 }
 
 }  // namespace layoutrt

@@ -7,6 +7,7 @@
 #include "datafixture.h"
 #include "graphrecords.h"
 #include "layoutrt/clipboard.h"
+#include "layoutrt/runmode.h"
 
 namespace graphdraw_test {
 namespace {
@@ -282,6 +283,27 @@ TEST_F(GraphData, ARunningGraphChartsItsRecords) {
   ASSERT_EQ(design.size(), running.size());
   EXPECT_GE(std::set<COLORREF>(running.begin(), running.end()).size(), 3u) << "a chart is drawn";
   EXPECT_NE(design, running) << "the records' values, not the samples";
+}
+
+TEST_F(GraphData, TheFocusArrivesOnlyWhereTheChartHasARecordWindow) {
+  Orders("ORDERS", 1);
+  struct Case {
+    int type;
+    bool tabStop;
+    int answer;
+  };
+  for (const Case& c : {Case{1, true, 0}, Case{5, true, 0}, Case{20, true, 33907}, Case{gr::kChartXY, true, 33907},
+                        Case{1, false, 33907}}) {
+    UIManager* d = formOver("ORDERS");
+    const gr::Records r = chart(c.type, 3);
+    UIObject* graph = graphOn(page, &r);
+    graph->objectFlags |= kUIOVisible;
+    graph->modeBits |= kFDMAcceptsFocus;
+    if (c.tabStop) static_cast<FormObj*>(graph)->formFlags |= kFOTabStop;
+    else static_cast<FormObj*>(graph)->formFlags &= ~kFOTabStop;
+    Run(d);
+    EXPECT_EQ(c.answer, KELcanArrive(graph, nullptr, 0)) << "type " << c.type << (c.tabStop ? "" : ", no tab stop");
+  }
 }
 
 }  // namespace
