@@ -64,7 +64,20 @@ std::size_t recordLimit(int type, std::size_t perRow) {
   return limit;
 }
 
-int collectRecords(UIManager* form, const Records& r, Collected& out) {
+bool windowShift(int action, const Records& r, std::int32_t start, std::int64_t* shift) {
+  const std::int64_t window = r.word(20);
+  switch (action) {
+    case 2074: case 3075: case 3101: *shift = -window; return true;
+    case 2075: case 3074: case 3100: *shift = window; return true;
+    case 3072: *shift = 1; return true;
+    case 3073: *shift = -1; return true;
+    case 3076: *shift = -std::int64_t(start) - 2147483648LL; return true;
+    case 3077: *shift = 2147483647LL - start - window; return true;
+    default: return false;
+  }
+}
+
+int collectRecords(UIManager* form, const Records& r, Collected& out, std::int32_t* windowStart) {
   out = Collected{};
   const int type = r.chartType();
   const int columns = r.columnCount();
@@ -100,8 +113,11 @@ int collectRecords(UIManager* form, const Records& r, Collected& out) {
   // The record window: MaxXValues records from the current one, moved back from the table's
   // end so that it never runs past it.
   const LONG window = std::max<LONG>(r.word(20), 1);
-  moveBy(clone, window - 1);
+  const std::int64_t start = windowStart ? *windowStart : 0;
+  const LONG ahead = LONG(std::clamp<std::int64_t>(start + window - 1, -kMostRecords * 65536LL, kMostRecords * 65536LL));
+  const LONG forward = moveBy(clone, ahead);
   const LONG back = -moveBy(clone, -(window - 1));
+  if (windowStart) *windowStart = std::int32_t(forward - back);
   std::size_t count = back == window - 1 ? std::size_t(window) : std::size_t(back) + 1;
   if (FMnumberRecords(clone) <= 0) count = 0;
   if (count > limit) count = limit;

@@ -2,6 +2,8 @@
 // codec, older versions into the current layout, and held as the records the codec writes back,
 // so that a document saved again writes its Graphs in the current layout under the current
 // version.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -11,11 +13,20 @@
 #include "graphrecords.h"
 #include "internal.h"
 #include "layoutrt/layoutrt.h"
+#include "layoutrt/data.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/status.h"
 #include "shapeops.h"
 
 namespace layoutrt {
 namespace {
+
+// The Graph's own fields after the placed object's: the offset of its record window from the
+// current record of its link (running forms).
+struct FormGraph : FormObj {
+  std::int32_t windowStart;
+};
+FormGraph* graphOf(UIObject* o) { return static_cast<FormGraph*>(o); }
 
 constexpr std::uint16_t kTagEnd = 0;
 constexpr std::uint16_t kGraphVersion = 11;
@@ -126,7 +137,8 @@ void graphDraw(UIObject* o, const LongRect* area) {
       graphrec::drawChart(records, nullptr, m->dc, px);
     } else if (readable) {
       graphrec::Collected data;
-      if (graphrec::collectRecords(m, records, data) == 0) graphrec::drawChart(records, &data, m->dc, px);
+      if (graphrec::collectRecords(m, records, data, &graphOf(o)->windowStart) == 0)
+        graphrec::drawChart(records, &data, m->dc, px);
     }
     baseOp<UIOdrawOp>(kSlotDraw)(o, area);
   }
@@ -147,6 +159,35 @@ void graphCanArrive(UIObject* o, void* event) {
   if (!ok) e->errorCode = kRefusedArrival;
 }
 
+// Actions: a bound Graph scrolls its record window (an unbound one passes the data actions on);
+// the focus moves to it first, and the active link's record is committed.
+constexpr int kDataActionClass = 12;
+void graphAction(UIObject* o, void* event) {
+  auto* e = static_cast<kelActionEvent*>(event);
+  if (FMeventFailed(nullptr, e)) return;
+  const int action = int(e->actionId & 0xFFFF);
+  graphrec::Records records;
+  const bool bound = recordsOf(o, records) && !records.bindings.empty();
+  std::int64_t shift = 0;
+  UIManager* m = shapeForm(o);
+  if (!m || (!bound && (action >> 8) == kDataActionClass) ||
+      !graphrec::windowShift(action, records, graphOf(o)->windowStart, &shift)) {
+    dsvtPass(o, e);
+    return;
+  }
+  int rc = KELmoveTo(m, o, 1);
+  FormMgr* f = FMrecord(m);
+  if (!rc && f && f->activeObject != o) rc = kRefusedArrival;
+  if (!rc) rc = FDMcommitObjectRecord(m, nullptr, 0, nullptr);
+  if (!rc) {
+    const std::int64_t start = std::clamp<std::int64_t>(graphOf(o)->windowStart + shift, INT32_MIN, INT32_MAX);
+    graphOf(o)->windowStart = std::int32_t(start);
+    UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  }
+  FMcallStatus(m, o, nullptr);
+  e->errorCode = rc;
+}
+
 int graphSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = savePlacedPart(o, s, phase)) return rc;
   return phase == 1 ? writeRecordRest(o, s) : 0;
@@ -163,7 +204,9 @@ void FMsetupGraphClass(UIClassInfo* cls) {
   cls->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(graphSave);
   cls->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(graphDraw);
   cls->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(graphInnerRect);
+  cls->objectSize = sizeof(FormGraph);
   FMsetOwnHandler(kFMTypeGraph, kEvCanArrive, graphCanArrive);
+  FMsetOwnHandler(kFMTypeGraph, kEvAction, graphAction);
 }
 
 }  // namespace layoutrt

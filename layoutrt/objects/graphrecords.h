@@ -118,8 +118,14 @@ struct Collected {
 };
 // The most records a collection takes for a chart type and values per row.
 LRTTESTAPI std::size_t recordLimit(int type, std::size_t perRow);
-// Collects the records of the Graph's record window in its form: 0, kNotBuilt, or an error.
-LRTTESTAPI int collectRecords(UIManager* form, const Records& r, Collected& out);
+// Collects the records of the Graph's record window in its form: 0, kNotBuilt, or an error. The
+// window begins windowStart records after the current record (before it when negative) and is
+// moved back inside the table; windowStart becomes where it begins.
+LRTTESTAPI int collectRecords(UIManager* form, const Records& r, Collected& out, std::int32_t* windowStart = nullptr);
+// The shift of the record window that a Graph's action asks for (MaxXValues records back or
+// forward, one record, the first or the last records), for the window start; false for an
+// action that does not scroll.
+LRTTESTAPI bool windowShift(int action, const Records& r, std::int32_t start, std::int64_t* shift);
 
 LRTTESTAPI std::uint16_t chartCapabilities(int type);
 LRTTESTAPI double sampleValue(const Records& r, unsigned point, unsigned series);

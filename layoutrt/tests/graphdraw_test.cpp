@@ -1,5 +1,7 @@
 // The Graph's chart: the sample values and their scaling, the labels the chart engine asks for,
 // and a Graph drawn into a bitmap through its form, with its chart or without one.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -304,6 +306,44 @@ TEST_F(GraphData, TheFocusArrivesOnlyWhereTheChartHasARecordWindow) {
     Run(d);
     EXPECT_EQ(c.answer, KELcanArrive(graph, nullptr, 0)) << "type " << c.type << (c.tabStop ? "" : ", no tab stop");
   }
+}
+
+TEST_F(GraphData, ActionsScrollTheRecordWindowOfABoundGraph) {
+  Orders("ORDERS", 10);
+  UIManager* d = formOver("ORDERS");
+  const gr::Records r = boundChart(1, 1, 3);
+  UIObject* graph = graphOn(page, &r);
+  graph->objectFlags |= kUIOVisible;
+  graph->modeBits |= kFDMAcceptsFocus;
+  static_cast<FormObj*>(graph)->formFlags |= kFOTabStop;
+  Run(d);
+  TableLink* link = FMrecord(d)->dataModel;
+  std::int32_t start = 0;
+  gr::Collected c;
+  auto firstShown = [&] {
+    // The window start the Graph keeps, clamped by a collection as its draw clamps it.
+    EXPECT_EQ(0, gr::collectRecords(d, r, c, &start));
+    return c.labels.empty() ? std::string() : c.labels[0];
+  };
+  struct Step {
+    int action;
+    const char* first;
+  };
+  // One record forward, MaxXValues forward, to the last records, one back, to the first.
+  for (const Step& s : {Step{3072, "O2"}, Step{3074, "O5"}, Step{3077, "O8"}, Step{3073, "O7"}, Step{3076, "O1"},
+                        Step{3100, "O4"}, Step{3101, "O1"}}) {
+    std::int64_t shift = 0;
+    ASSERT_TRUE(gr::windowShift(s.action, r, start, &shift)) << s.action;
+    start = std::int32_t(std::clamp<std::int64_t>(start + shift, INT32_MIN, INT32_MAX));
+    EXPECT_EQ(s.first, firstShown()) << "after " << s.action;
+  }
+  EXPECT_EQ(1, FMseqNo(link)) << "scrolling leaves the user's record";
+  std::int64_t shift = 0;
+  EXPECT_FALSE(gr::windowShift(2570, r, 0, &shift)) << "copying does not scroll";
+
+  // Through the form the Graph takes the focus to scroll.
+  EXPECT_EQ(0, FDMdoAction(d, graph, 3072));
+  EXPECT_EQ(graph, FMrecord(d)->activeObject);
 }
 
 }  // namespace
