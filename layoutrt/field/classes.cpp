@@ -14,6 +14,7 @@
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/band.h"
+#include "graphrecords.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/records.h"
 #include "layoutrt/shapes.h"
@@ -153,6 +154,7 @@ std::vector<UIClassInfo>& objectClasses() {
     for (UIClassInfo& c : r) FMsetupFieldClass(&c);
     for (UIClassInfo& c : r) FMsetupFieldEditingClass(&c);
     for (UIClassInfo& c : r) FMsetupBandClass(&c);
+    for (UIClassInfo& c : r) FMsetupGraphClass(&c);
     return r;
   }();
   return v;

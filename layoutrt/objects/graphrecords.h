@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "internal.h"
@@ -30,14 +31,18 @@ constexpr std::size_t kSeriesCount = 16;
 constexpr std::size_t kSeriesEntry = 24;
 constexpr std::size_t kStringIds = 20;
 constexpr std::size_t kBindingSize = 9;
+// The XY chart type, whose rows end with their X value.
+constexpr int kChartXY = 19;
 // The binding kind stored in the binding word: 1 Tabular, 2 Summary, 3 2-D Summary.
 constexpr int kBind2DSummary = 3;
 // "Object could not be read. Continuing read."
 constexpr int kErrUnreadable = 33050;
-// The main settings and series records of documents before version 11 have other layouts,
-// which this reader does not convert yet: it answers this, and the object keeps its records as
-// read.
-constexpr int kOlderLayoutNotBuilt = -1;
+// The oldest Graph version whose records are read. The main settings and series records of
+// versions 2 to 10 have other layouts and are read into the current one, so that a Graph read
+// from an older document is written back in the current layout; a field the older layout does
+// not hold takes the chart's own: a font id 0 (no document font: the chart keeps its font), the
+// background white, the series entries beyond the 13 of versions below 5 cleared.
+constexpr int kOldestVersion = 2;
 // The first Graph version whose readers skip a record they do not know.
 constexpr int kSkipsUnknownFrom = 12;
 
@@ -60,7 +65,10 @@ struct Records {
   std::vector<std::uint16_t> textOffsets;    // column count + 3 offsets into the pool
   std::vector<Binding> bindings;             // written only when the Graph has a top link
 
-  std::uint16_t columnCount() const { return std::uint16_t(main[22] | main[23] << 8); }
+  // A 16-bit field of the main settings; the chart type at offset 9.
+  std::uint16_t word(std::size_t at) const { return std::uint16_t(main[at] | main[at + 1] << 8); }
+  int chartType() const { return word(9); }
+  std::uint16_t columnCount() const { return word(22); }
   void setColumnCount(std::uint16_t n) {
     main[22] = std::uint8_t(n);
     main[23] = std::uint8_t(n >> 8);
@@ -76,9 +84,59 @@ struct Records {
 LRTTESTAPI int writeRecords(BIOSTRUCT* s, const Records& r, bool hasTopLink);
 
 // Takes one record read from a document of the given Graph version: 0, or kErrUnreadable for a
-// record that is refused (a wrong size, a pool not framed by zero bytes, an offset outside the
-// pool, a binding outside the slots, or an unknown tag below version 12), or
-// kOlderLayoutNotBuilt.
-LRTTESTAPI int takeRecord(Records& r, std::uint16_t tag, std::span<const std::uint8_t> body, int version);
+// record that is refused (a wrong size or one shorter than its version's layout, a pool not
+// framed by zero bytes, an offset outside the pool, a binding outside the slots, an unknown tag
+// below version 12, a version below the oldest). Before version 3 the binding kind is 2-D
+// Summary for an object with the summary flag (summaryObject), else Tabular.
+LRTTESTAPI int takeRecord(Records& r, std::uint16_t tag, std::span<const std::uint8_t> body, int version,
+                          bool summaryObject = false);
+
+// Reads records as writeRecords writes them, up to the end record, at the current version: 0 or
+// kErrUnreadable.
+LRTTESTAPI int readRecords(Records& r, std::span<const std::uint8_t> bytes);
+
+// The chart: the capability word of a chart type (0 outside the table), the sample value of a
+// point and series scaled to the Y axis, a value scaled to an axis the way sample values are
+// (unchanged under an automatic scale), the label texts the chart asks for (row -2 a category,
+// -1 a series name, 0 and above a value label; other rows have no text), and the chart drawn
+// into a pixel rectangle of a device context: false when the Graph has no chart to draw (a type
+// it does not take, fewer than two columns) or the chart engine refused it.
+// The data collected in a running form: values per row (the value columns, plus the X value
+// that ends the rows of XY charts), points x values per row values with kMissingValue for a
+// missing one, and one category label a point (none for XY charts).
+constexpr double kMissingValue = 2.2250738585072014e-308;
+// What a collection answers for what it does not collect yet (the summary kinds, a Graph whose
+// bindings name no table of the form): the Graph then shows its box alone.
+constexpr int kNotBuilt = -1;
+// The series names are the field names of the value columns ("?" for an empty name, none for
+// a column not bound).
+struct Collected {
+  std::size_t perRow = 0, points = 0;
+  std::vector<double> values;
+  std::vector<std::string> labels;
+  std::vector<std::string> seriesNames;
+};
+// The most records a collection takes for a chart type and values per row.
+LRTTESTAPI std::size_t recordLimit(int type, std::size_t perRow);
+// Collects the records of the Graph's record window in its form: 0, kNotBuilt, or an error. The
+// window begins windowStart records after the current record (before it when negative) and is
+// moved back inside the table; windowStart becomes where it begins.
+LRTTESTAPI int collectRecords(UIManager* form, const Records& r, Collected& out, std::int32_t* windowStart = nullptr);
+// The shift of the record window that a Graph's action asks for (MaxXValues records back or
+// forward, one record, the first or the last records), for the window start; false for an
+// action that does not scroll.
+LRTTESTAPI bool windowShift(int action, const Records& r, std::int32_t start, std::int64_t* shift);
+
+LRTTESTAPI std::uint16_t chartCapabilities(int type);
+LRTTESTAPI double sampleValue(const Records& r, unsigned point, unsigned series);
+LRTTESTAPI double scaledToAxis(const Records& r, double v, bool xAxis);
+// With collected data the values and category labels are those collected.
+LRTTESTAPI int labelText(const Records& r, const Collected* data, int row, int column, char* buffer, unsigned size);
+LRTTESTAPI bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px);
 
 }  // namespace layoutrt::graphrec
+
+namespace layoutrt {
+// The Graph class's document operations and versions; other classes are left as they are.
+void FMsetupGraphClass(UIClassInfo* cls);
+}  // namespace layoutrt

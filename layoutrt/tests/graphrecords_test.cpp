@@ -2,7 +2,9 @@
 // same bytes, and the records a reader refuses so that the document reader skips the Graph.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "coresvc/biostream.h"
@@ -205,6 +207,134 @@ TEST(GraphRecords, BindingSlotsFollowTheKindAndAFailedIdsRecordLeavesNoIds) {
   EXPECT_TRUE(r.anyStringId());
   EXPECT_EQ(kErrUnreadable, takeRecord(r, kTagStringIds, Bytes(79, 0), 12));
   EXPECT_TRUE(r.stringIds.empty());
+}
+
+// The main settings of an older version, written field by field in that version's order from
+// a current record; fields the version lacks are left out, the 32-bit fields of version 10 get
+// high bytes that the reader must drop.
+Bytes olderMain(const Records& r, int v) {
+  Bytes out;
+  auto put = [&](std::size_t at, std::size_t n) { out.insert(out.end(), r.main.begin() + long(at), r.main.begin() + long(at + n)); };
+  auto pad = [&](std::size_t n) { out.insert(out.end(), n, 0xEE); };
+  auto wide = [&](std::size_t at) { put(at, 2), pad(2); };  // a 32-bit field of version 10
+  auto font = [&](std::size_t at) {
+    if (v == 10) wide(at);
+    else put(at, 2);
+    put(at + 2, 4);
+  };
+  put(0, 32);
+  if (v < 4) pad(2);
+  put(32, 9);
+  if (v >= 4) font(41), font(47);
+  put(53, 6);
+  if (v < 4) pad(2);
+  put(59, 5);
+  if (v >= 4) font(64);
+  if (v == 10) {
+    for (std::size_t i = 0; i < 5; ++i) wide(70 + 2 * i);
+    put(80, 4);
+  } else {
+    if (v < 6) pad(2);
+    put(70, 14);
+  }
+  put(84, 4);
+  font(88);
+  for (std::size_t a : {94u, 138u}) {
+    if (v == 10) {
+      wide(a), wide(a + 2), put(a + 4, 24), wide(a + 28), put(a + 30, 2), font(a + 32);
+      pad(8);  // the axis title font, ignored
+    } else {
+      put(a, 32);
+      if (v >= 4) put(a + 32, 6), put(a + 38, 6);
+    }
+  }
+  if (v >= 5) put(182, 9);
+  put(191, 27);
+  put(218, 2);
+  return out;
+}
+
+// What an older main record reads as: the current record with the fields the version lacks as
+// the chart's own (font ids and colours 0, the background white).
+Records olderRead(Records r, int v) {
+  auto clear = [&](std::size_t at, std::size_t n) { std::fill_n(r.main.begin() + long(at), n, 0); };
+  if (v < 4) {
+    clear(41, 12), clear(64, 6);
+    for (std::size_t a : {94u, 138u}) clear(a + 32, 12);
+    for (std::size_t at : {182u, 186u}) r.main[at] = r.main[at + 1] = r.main[at + 2] = 0xFF, r.main[at + 3] = 0;
+    r.main[190] = 0;
+  } else if (v < 5) {
+    for (std::size_t at : {182u, 186u}) r.main[at] = r.main[at + 1] = r.main[at + 2] = 0xFF, r.main[at + 3] = 0;
+    r.main[190] = 0;
+  }
+  if (v == 10)
+    for (std::size_t a : {94u, 138u}) clear(a + 38, 6);
+  return r;
+}
+
+TEST(GraphRecords, OlderMainSettingsAreReadIntoTheCurrentLayout) {
+  const Records source = fullGraph();
+  for (int v = 2; v <= 10; ++v) {
+    const Bytes old = olderMain(source, v);
+    static const std::map<int, std::size_t> sizes{{2, 175}, {3, 175}, {4, 213}, {5, 222}, {6, 220}, {10, 258}};
+    if (auto it = sizes.find(v); it != sizes.end()) {
+      EXPECT_EQ(it->second, old.size()) << "version " << v;
+    }
+    Records r;
+    ASSERT_EQ(0, takeRecord(r, kTagMain, old, v)) << "version " << v;
+    const Records want = olderRead(source, v);
+    for (std::size_t i = 0; i < kMainSize; ++i)
+      EXPECT_EQ(want.main[i], r.main[i]) << "version " << v << ", offset " << i;
+    EXPECT_EQ(6u, r.textOffsets.size()) << "the offsets follow the converted column count";
+    EXPECT_EQ(kErrUnreadable, takeRecord(r, kTagMain, Bytes(old.begin(), old.end() - 1), v))
+        << "version " << v << ": a record shorter than its layout";
+  }
+  // Before version 3 the binding kind follows the object's summary flag; the word's other bits stay.
+  Records summary = fullGraph();
+  summary.main[30] = 0x41;
+  Records r;
+  ASSERT_EQ(0, takeRecord(r, kTagMain, olderMain(summary, 2), 2, true));
+  EXPECT_EQ(0x43, r.main[30]);
+  ASSERT_EQ(0, takeRecord(r, kTagMain, olderMain(summary, 3), 3, true));
+  EXPECT_EQ(0x41, r.main[30]) << "from version 3 on the stored kind counts";
+  summary.main[30] = 0x43;
+  ASSERT_EQ(0, takeRecord(r, kTagMain, olderMain(summary, 2), 2, false));
+  EXPECT_EQ(0x41, r.main[30]);
+  EXPECT_EQ(kErrUnreadable, takeRecord(r, kTagMain, Bytes(300, 0), 1)) << "below the oldest version";
+}
+
+TEST(GraphRecords, OlderSeriesEntriesAreReadIntoTheCurrentLayout) {
+  const Records source = fullGraph();
+  struct Layout {
+    int version;
+    std::size_t entries, size;
+  };
+  // 20 bytes of fields; then the marker size (8), the ignored word (below 5), the series title
+  // font (4), and the exploded-slice mask.
+  for (const Layout& l : {Layout{2, 13, 28}, Layout{3, 13, 28}, Layout{4, 13, 34}, Layout{5, 16, 24},
+                          Layout{7, 16, 24}, Layout{8, 16, 26}, Layout{9, 16, 24}, Layout{10, 16, 24}}) {
+    Bytes old;
+    for (std::size_t n = 0; n < l.entries; ++n) {
+      const auto e = source.series.begin() + long(kSeriesEntry * n);
+      old.insert(old.end(), e, e + 20);
+      if (l.version == 8) old.insert(old.end(), {std::uint8_t(n + 1), 0x70});
+      old.insert(old.end(), l.size - 24 - (l.version == 8 ? 2 : 0), 0xEE);
+      old.insert(old.end(), e + 20, e + 24);
+    }
+    ASSERT_EQ(l.entries * l.size, old.size());
+    Records r;
+    r.markerSizes.fill(3);
+    ASSERT_EQ(0, takeRecord(r, kTagSeries, old, l.version)) << "version " << l.version;
+    const std::size_t kept = l.entries * kSeriesEntry;
+    EXPECT_TRUE(std::equal(r.series.begin(), r.series.begin() + long(kept), source.series.begin())) << "version " << l.version;
+    EXPECT_TRUE(std::all_of(r.series.begin() + long(kept), r.series.end(), [](std::uint8_t b) { return b == 0; }))
+        << "version " << l.version << ": the entries the version lacks stay clear";
+    for (std::size_t n = 0; n < kSeriesCount; ++n)
+      EXPECT_EQ(l.version == 8 ? 0x7000 + n + 1 : 3u, r.markerSizes[n]) << "version " << l.version << ", series " << n;
+    Records cut;
+    EXPECT_EQ(kErrUnreadable, takeRecord(cut, kTagSeries, Bytes(old.begin(), old.end() - 1), l.version));
+    EXPECT_EQ(Records{}.series, cut.series) << "a refused record changes nothing";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+// The Graph's data in a running form: the values and category labels of the records in its
+// record window, collected through a clone of its table link so that the user's current record
+// stays where it is.
+#include <algorithm>
+#include <cstring>
+
+#include "coresvc/tablelink.h"
+#include "graphrecords.h"
+#include "layoutrt/data.h"
+#include "objsvc/props.h"
+
+namespace layoutrt::graphrec {
+namespace {
+
+constexpr std::uint16_t kCapAllRecords = 0x0004;
+constexpr int kErrOutOfMemory = 33025;
+constexpr LONG kMostRecords = 32767, kMoveStep = 32000;
+constexpr std::size_t kLabelChars = 28;
+
+
+// Moves a link n records (either way) in steps of at most 32000: the records moved.
+LONG moveBy(TableLink* link, LONG n) {
+  LONG done = 0;
+  while (n != 0) {
+    const LONG step = std::clamp(n, -kMoveStep, kMoveStep);
+    LONG moved = 0;
+    FMmoveRecord(link, step, &moved);
+    done += moved;
+    n -= step;
+    if (moved != step) break;
+  }
+  return done;
+}
+
+// One column of the current record: a number, or for the category column a text; false when
+// missing (no binding, an empty field, a value of another type or a failed conversion).
+bool readColumn(TableLink* link, std::uint16_t field, bool asText, double* number, std::string* text) {
+  if (!link || !field) return false;
+  ValueProp v{}, out{};
+  NewValueProp(&v);
+  NewValueProp(&out);
+  bool got = false;
+  if (FMfieldGetValueProp(link, field, &v) == 0 && !(v.flags & kVPEmpty) &&
+      ((v.type >= kVTLogical && v.type <= kVTText) || v.type == kVTTimestamp) &&
+      ConvertValueProp(&v, &out, asText ? kVTText : kVTNumber, 0, nullptr) == 0 && !(out.flags & kVPEmpty)) {
+    if (asText) {
+      const char* t = static_cast<const char*>(ValuePropData(&out, 1));
+      if (t) *text = t, got = true;
+    } else {
+      *number = VPget<double>(&out);
+      got = true;
+    }
+  }
+  FreeValueProp(&out);
+  FreeValueProp(&v);
+  return got;
+}
+
+}  // namespace
+
+std::size_t recordLimit(int type, std::size_t perRow) {
+  std::size_t limit = std::min<std::size_t>(kMostRecords, 7679 / std::max<std::size_t>(perRow, 1) - 1);
+  if (type != kChartXY) limit = std::min<std::size_t>(limit, 2046);
+  return limit;
+}
+
+bool windowShift(int action, const Records& r, std::int32_t start, std::int64_t* shift) {
+  const std::int64_t window = r.word(20);
+  switch (action) {
+    case 2074: case 3075: case 3101: *shift = -window; return true;
+    case 2075: case 3074: case 3100: *shift = window; return true;
+    case 3072: *shift = 1; return true;
+    case 3073: *shift = -1; return true;
+    case 3076: *shift = -std::int64_t(start) - 2147483648LL; return true;
+    case 3077: *shift = 2147483647LL - start - window; return true;
+    default: return false;
+  }
+}
+
+int collectRecords(UIManager* form, const Records& r, Collected& out, std::int32_t* windowStart) {
+  out = Collected{};
+  const int type = r.chartType();
+  const int columns = r.columnCount();
+  // The summary kinds chart a private answer of the summary maker, which is not built yet.
+  if (r.bindKind() != 1) return kNotBuilt;
+  // The columns' links and fields; the source is the link of the bindings (one table here: a
+  // column bound to a detail or master of it is not collected yet and counts as missing).
+  std::vector<TableLink*> links(std::size_t(std::max(columns, 0)), nullptr);
+  std::vector<std::uint16_t> fields(links.size(), 0);
+  TableLink* source = nullptr;
+  for (const Binding& g : r.bindings) {
+    if (g.column >= links.size()) continue;
+    TableLink* link = FMtableFromID(form, g.tableId);
+    if (!link) continue;
+    if (!source) source = link;
+    if (link != source) continue;
+    links[g.column] = link;
+    fields[g.column] = g.field;
+  }
+  if (!source || columns < 2) return kNotBuilt;
+  out.perRow = std::size_t(columns - 1) + (type == kChartXY ? 1 : 0);
+  out.seriesNames.assign(std::size_t(columns - 1), std::string());
+  for (std::size_t c = 1; c < links.size(); ++c) {
+    char name[64];
+    if (links[c] && FMfieldName(links[c], fields[c], name) == 0) out.seriesNames[c - 1] = name[0] ? name : "?";
+  }
+  const std::size_t limit = recordLimit(type, out.perRow);
+
+  TableLink* clone = FMcreateClonedCursor(source, 1050);
+  if (!clone) return kErrOutOfMemory;
+  const LONG current = FMseqNo(source);
+  if (current > 0) FMmoveSeqNo(clone, current);
+  // The record window: MaxXValues records from the current one, moved back from the table's
+  // end so that it never runs past it.
+  const LONG window = std::max<LONG>(r.word(20), 1);
+  const std::int64_t start = windowStart ? *windowStart : 0;
+  const LONG ahead = LONG(std::clamp<std::int64_t>(start + window - 1, -kMostRecords * 65536LL, kMostRecords * 65536LL));
+  const LONG forward = moveBy(clone, ahead);
+  const LONG back = -moveBy(clone, -(window - 1));
+  if (windowStart) *windowStart = std::int32_t(forward - back);
+  std::size_t count = back == window - 1 ? std::size_t(window) : std::size_t(back) + 1;
+  if (FMnumberRecords(clone) <= 0) count = 0;
+  if (count > limit) count = limit;
+
+  std::size_t points = count;
+  if (!(chartCapabilities(type) & kCapAllRecords)) points = std::max<std::size_t>(points, r.word(18));
+  points = std::min(points, limit);
+  out.values.assign(points * out.perRow, kMissingValue);
+  if (type != kChartXY) out.labels.assign(points, std::string());
+  int rc = 0;
+  for (std::size_t p = 0; p < count && p < points; ++p) {
+    double* row = out.values.data() + p * out.perRow;
+    for (int c = 0; c < columns; ++c) {
+      double v = kMissingValue;
+      std::string text;
+      TableLink* link = links[std::size_t(c)] ? clone : nullptr;
+      if (c == 0 && type != kChartXY) {
+        if (readColumn(link, fields[0], true, &v, &text)) out.labels[p] = text.substr(0, kLabelChars);
+        continue;
+      }
+      if (!readColumn(link, fields[std::size_t(c)], false, &v, &text)) v = kMissingValue;
+      // XY rows end with the X value of column 0.
+      const std::size_t place = type == kChartXY ? (c == 0 ? out.perRow - 1 : std::size_t(c - 1)) : std::size_t(c - 1);
+      row[place] = v;
+    }
+    if (p + 1 < count) {
+      LONG moved = 0;
+      const int m = FMmoveRecord(clone, 1, &moved);
+      if (m || moved != 1) {
+        rc = m ? m : kErrUnreadable;
+        break;
+      }
+    }
+  }
+  FMdeleteClonedCursor(clone);
+  if (rc) {
+    out = Collected{};
+    return rc;
+  }
+  out.points = points;
+  return 0;
+}
+
+}  // namespace layoutrt::graphrec

@@ -1,0 +1,212 @@
+// The Graph class: its records in form and report documents. A Graph is read through its record
+// codec, older versions into the current layout, and held as the records the codec writes back,
+// so that a document saved again writes its Graphs in the current layout under the current
+// version.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "coresvc/biostream.h"
+#include "kelrun/ui/events.h"
+#include "graphrecords.h"
+#include "internal.h"
+#include "layoutrt/layoutrt.h"
+#include "layoutrt/data.h"
+#include "layoutrt/runmode.h"
+#include "layoutrt/status.h"
+#include "shapeops.h"
+
+namespace layoutrt {
+namespace {
+
+// The Graph's own fields after the placed object's: the offset of its record window from the
+// current record of its link (running forms).
+struct FormGraph : FormObj {
+  std::int32_t windowStart;
+};
+FormGraph* graphOf(UIObject* o) { return static_cast<FormGraph*>(o); }
+
+constexpr std::uint16_t kTagEnd = 0;
+constexpr std::uint16_t kGraphVersion = 11;
+constexpr std::uint16_t kOldestGraphVersion = graphrec::kOldestVersion;
+constexpr std::uint16_t kGraphMinReader = 9;
+// The placed-object flag of a Graph bound to summaries.
+constexpr std::uint32_t kFOSummaryObject = 0x800;
+
+// The records as the codec writes them, with the end record, into a memory stream.
+int encode(const graphrec::Records& r, std::vector<std::uint8_t>& out) {
+  BIOMEMSOURCE src{nullptr};
+  BIOSTRUCT* s = nullptr;
+  if (int rc = bioOpen(7, &src, &s, BIO_WRITE | BIO_SRC_MEMORY)) return rc;
+  // The binding records follow the top link once the Graph's data binding holds one; until
+  // then the bindings read are kept as they were.
+  int rc = graphrec::writeRecords(s, r, true);
+  if (!rc) rc = writeClassRecord(s, kTagEnd, nullptr, 0);
+  const LONG size = bioGetPosition(s);
+  HGLOBAL memory = nullptr;
+  bioClose(s, &memory);
+  if (!rc && size > 0 && memory) {
+    out.resize(std::size_t(size));
+    std::memcpy(out.data(), GlobalLock(memory), out.size());
+    GlobalUnlock(memory);
+  }
+  if (memory) GlobalFree(memory);
+  return rc ? rc : (size > 0 && memory ? 0 : BIOERR_WRITE);
+}
+
+int graphLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (phase != 1) return 0;
+  const int version = FMgetLoadVersion(kFMTypeGraph);
+  if (version == 0) return kFMContinueRead;
+  if (int rc = loadPlacedPart(o, s, phase)) return rc;
+  graphrec::Records records;
+  std::vector<std::uint8_t> scratch;
+  for (;;) {
+    const LONG left = recordBytesLeft(s);
+    if (left <= 0) break;  // an object record without its end record
+    std::uint16_t tag = 0;
+    std::span<const std::uint8_t> body;
+    // A record the stream cannot frame or the codec refuses loses the object, not the document.
+    if (takeRecord(s, left, scratch, &tag, &body)) return kFMContinueRead;
+    if (tag == kTagEnd) break;
+    const bool summary = (static_cast<FormObj*>(o)->formFlags & kFOSummaryObject) != 0;
+    if (graphrec::takeRecord(records, tag, body, version, summary)) return kFMContinueRead;
+  }
+  std::vector<std::uint8_t> bytes;
+  if (int rc = encode(records, bytes)) return rc;
+  keepBytes(&static_cast<FormObj*>(o)->kept, bytes.data(), bytes.size());
+  return 0;
+}
+
+// The Graph's records as it holds them; false when it holds none it can read.
+bool recordsOf(UIObject* o, graphrec::Records& r) {
+  const std::vector<std::uint8_t>* bytes = keptBytesOf(static_cast<FormObj*>(o)->kept);
+  return bytes && !bytes->empty() && graphrec::readRecords(r, *bytes) == 0;
+}
+
+// The frame of the main settings: style (offset 11), colour, thickness.
+FormFrame frameOf(const graphrec::Records& r) {
+  FormFrame f{};
+  f.style = r.main[11];
+  std::memcpy(&f.colour, r.main.data() + 12, 4);
+  std::memcpy(&f.thickness, r.main.data() + 16, 2);
+  return f;
+}
+
+// The rectangle inside the frame, as the box's inner rectangle takes it.
+void innerOf(UIObject* o, const FormFrame& frame, LongRect* r) {
+  std::uint8_t packed[8]{};
+  std::memcpy(packed, &frame, sizeof frame);
+  std::uint32_t first, second;
+  std::memcpy(&first, packed, 4);
+  std::memcpy(&second, packed + 4, 4);
+  FOBinnerBox(o, r, first, second);
+}
+
+void graphInnerRect(UIObject* o, LongRect* r) {
+  graphrec::Records records;
+  if (recordsOf(o, records)) innerOf(o, frameOf(records), r);
+  baseOp<UICinnerRectOp>(kSlotInnerRect)(o, r);
+}
+
+void graphDraw(UIObject* o, const LongRect* area) {
+  UIManager* m = shapeForm(o);
+  const FormMgr* f = FMrecord(m);
+  graphrec::Records records;
+  const bool readable = recordsOf(o, records);
+  if (readable) {
+    std::uint32_t colour, patternColour;
+    std::memcpy(&colour, records.main.data(), 4);
+    std::memcpy(&patternColour, records.main.data() + 4, 4);
+    FOBdrawBox(o, area, colour, patternColour, records.main[8], frameOf(records));
+  }
+  if (!m || !m->dc) {
+    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+    return;
+  }
+  LongRect inner = *area;
+  if (readable) innerOf(o, frameOf(records), &inner);
+  RECT px = pixelRectOf(m, inner), saved{};
+  if (UIMintersectClipRgn(m, &px, &saved)) {
+    // In design, and unbound, the chart shows sample values; a bound Graph in a running form
+    // charts the records it collects, and shows its box alone when it collects none.
+    const bool design = f && (f->documentFlags & kFMDocDesign);
+    if (readable && (design || records.bindings.empty())) {
+      graphrec::drawChart(records, nullptr, m->dc, px);
+    } else if (readable) {
+      graphrec::Collected data;
+      if (graphrec::collectRecords(m, records, data, &graphOf(o)->windowStart) == 0)
+        graphrec::drawChart(records, &data, m->dc, px);
+    }
+    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+  }
+  UIMrestoreClipRgn(m, &saved);
+}
+
+// canArrive: the focus arrives only on a visible tab stop whose chart has a record window (not
+// on types that show all records at once, such as pies and XY charts).
+constexpr int kRefusedArrival = 33907;
+constexpr std::uint16_t kCapAllRecords = 0x0004;
+void graphCanArrive(UIObject* o, void* event) {
+  auto* e = static_cast<kelBasicEvent*>(event);
+  if (FMeventFailed(nullptr, e)) return;
+  graphrec::Records records;
+  const int type = recordsOf(o, records) ? records.chartType() : 1;  // a new Graph charts bars
+  const bool ok = (static_cast<FormObj*>(o)->formFlags & kFOTabStop) && (o->objectFlags & kUIOVisible) &&
+                  !(graphrec::chartCapabilities(type) & kCapAllRecords);
+  if (!ok) e->errorCode = kRefusedArrival;
+}
+
+// Actions: a bound Graph scrolls its record window (an unbound one passes the data actions on);
+// the focus moves to it first, and the active link's record is committed.
+constexpr int kDataActionClass = 12;
+void graphAction(UIObject* o, void* event) {
+  auto* e = static_cast<kelActionEvent*>(event);
+  if (FMeventFailed(nullptr, e)) return;
+  const int action = int(e->actionId & 0xFFFF);
+  graphrec::Records records;
+  const bool bound = recordsOf(o, records) && !records.bindings.empty();
+  std::int64_t shift = 0;
+  UIManager* m = shapeForm(o);
+  if (!m || (!bound && (action >> 8) == kDataActionClass) ||
+      !graphrec::windowShift(action, records, graphOf(o)->windowStart, &shift)) {
+    dsvtPass(o, e);
+    return;
+  }
+  int rc = KELmoveTo(m, o, 1);
+  FormMgr* f = FMrecord(m);
+  if (!rc && f && f->activeObject != o) rc = kRefusedArrival;
+  if (!rc) rc = FDMcommitObjectRecord(m, nullptr, 0, nullptr);
+  if (!rc) {
+    const std::int64_t start = std::clamp<std::int64_t>(graphOf(o)->windowStart + shift, INT32_MIN, INT32_MAX);
+    graphOf(o)->windowStart = std::int32_t(start);
+    UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  }
+  FMcallStatus(m, o, nullptr);
+  e->errorCode = rc;
+}
+
+int graphSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = savePlacedPart(o, s, phase)) return rc;
+  return phase == 1 ? writeRecordRest(o, s) : 0;
+}
+
+}  // namespace
+
+void FMsetupGraphClass(UIClassInfo* cls) {
+  if (!cls || cls->key != kFMTypeGraph) return;
+  cls->version = kGraphVersion;
+  cls->oldestVersion = kOldestGraphVersion;
+  cls->minReader = kGraphMinReader;
+  cls->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(graphLoad);
+  cls->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(graphSave);
+  cls->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(graphDraw);
+  cls->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(graphInnerRect);
+  cls->objectSize = sizeof(FormGraph);
+  FMsetOwnHandler(kFMTypeGraph, kEvCanArrive, graphCanArrive);
+  FMsetOwnHandler(kFMTypeGraph, kEvAction, graphAction);
+}
+
+}  // namespace layoutrt

@@ -1,0 +1,350 @@
+// The Graph's chart: the sample values and their scaling, the labels the chart engine asks for,
+// and a Graph drawn into a bitmap through its form, with its chart or without one.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "datafixture.h"
+#include "graphrecords.h"
+#include "layoutrt/clipboard.h"
+#include "layoutrt/runmode.h"
+
+namespace graphdraw_test {
+namespace {
+
+using namespace docfile_test;
+namespace gr = layoutrt::graphrec;
+
+gr::Records chart(int type, int columns) {
+  gr::Records r;
+  r.main[9] = std::uint8_t(type);
+  r.setColumnCount(std::uint16_t(columns));
+  r.main[30] = 1;                      // Tabular
+  r.main[94] = r.main[138] = 1;        // automatic scales
+  r.main[218] = 4;                     // four points
+  std::memset(r.main.data(), 0xFF, 4);  // no colour
+  r.main[11] = 5;                      // no frame
+  return r;
+}
+
+void manualScale(gr::Records& r, std::size_t axis, double low, double high) {
+  r.main[axis] = 0;
+  std::memcpy(r.main.data() + axis + 4, &low, 8);
+  std::memcpy(r.main.data() + axis + 12, &high, 8);
+}
+
+TEST(GraphChart, SampleValuesAndTheirScale) {
+  gr::Records bar = chart(1, 3);
+  EXPECT_EQ(3.0, gr::sampleValue(bar, 0, 0));
+  EXPECT_EQ(1 + 3.0 * 2 + 3, gr::sampleValue(bar, 2, 1));
+  // A manual scale of 0 to 30 shows s + 3p + 3 as twice that; the low and high swap when reversed.
+  manualScale(bar, 138, 30, 0);
+  for (unsigned p = 0; p < 4; ++p)
+    for (unsigned s = 0; s < 2; ++s) EXPECT_DOUBLE_EQ(2.0 * (s + 3 * p + 3), gr::sampleValue(bar, p, s)) << p << "," << s;
+
+  // Ribbon, surface and XY charts take the zigzag of a = p mod 8 (mirrored from 4) and
+  // c = s mod 7 (mirrored above 3): base 0, 3, 5, 6 by a, + 1 when c > 1, + c + 1.
+  struct Zig {
+    unsigned p, s;
+    double v;
+  };
+  for (int type : {12, 17, 19}) {
+    const gr::Records r = chart(type, 3);
+    for (const Zig& z : {Zig{0, 0, 1}, Zig{1, 0, 4}, Zig{3, 0, 7}, Zig{4, 0, 7}, Zig{7, 0, 1}, Zig{8, 0, 1},
+                         Zig{0, 2, 4}, Zig{0, 3, 5}, Zig{0, 4, 4}, Zig{0, 6, 1}, Zig{2, 3, 10}})
+      EXPECT_EQ(z.v, gr::sampleValue(r, z.p, z.s)) << "type " << type << ", point " << z.p << ", series " << z.s;
+  }
+
+  // A type whose samples spread over the columns divides by (columns - 1) x 15 from 3 columns on.
+  gr::Records area = chart(3, 4);
+  ASSERT_TRUE(gr::chartCapabilities(3) & 0x2000);
+  manualScale(area, 138, 0, 30);
+  EXPECT_DOUBLE_EQ(30.0 * 9 / 45, gr::sampleValue(area, 2, 0));
+  area.setColumnCount(2);
+  EXPECT_DOUBLE_EQ(30.0 * 9 / 15, gr::sampleValue(area, 2, 0));
+  // The X axis: (v - 1) / 7 of its range.
+  gr::Records xy = chart(19, 3);
+  manualScale(xy, 94, 10, 80);
+  EXPECT_DOUBLE_EQ(10 + 70.0 * 3 / 7, gr::scaledToAxis(xy, 4, true));
+  EXPECT_EQ(4.0, gr::scaledToAxis(chart(19, 3), 4, true)) << "an automatic scale keeps the value";
+
+  EXPECT_EQ(0, gr::chartCapabilities(2));
+  EXPECT_EQ(0, gr::chartCapabilities(62));
+  EXPECT_EQ(0, gr::chartCapabilities(-1));
+}
+
+TEST(GraphChart, LabelsTheChartAsksFor) {
+  gr::Records r = chart(1, 4);
+  char text[40];
+  ASSERT_EQ(1, gr::labelText(r, nullptr, -2, 0, text, sizeof text));
+  EXPECT_STREQ("x1", text);
+  ASSERT_EQ(1, gr::labelText(r, nullptr, -2, 11, text, sizeof text));
+  EXPECT_STREQ("x12", text);
+  ASSERT_EQ(1, gr::labelText(r, nullptr, -1, 1, text, sizeof text));
+  EXPECT_STREQ("&Y-Value 2", text);
+  // A series text the user gave (text item 4 + n, its user-text bit set) is the series' name.
+  const char pool[] = "\0Sales\0";
+  r.textPool.assign(pool, pool + sizeof pool - 1);
+  r.textOffsets = {0, 0, 0, 0, 0, 1, 0};
+  ASSERT_EQ(1, gr::labelText(r, nullptr, -1, 1, text, sizeof text));
+  EXPECT_STREQ("&Y-Value 2", text) << "a text without its user-text bit is a default";
+  r.main[26] = 1 << 5;
+  ASSERT_EQ(1, gr::labelText(r, nullptr, -1, 1, text, sizeof text));
+  EXPECT_STREQ("Sales", text);
+  ASSERT_EQ(1, gr::labelText(r, nullptr, -1, 1, text, 4));
+  EXPECT_STREQ("Sal", text) << "cut to the buffer";
+  r.main[30] = gr::kBind2DSummary;
+  ASSERT_EQ(1, gr::labelText(r, nullptr, -1, 0, text, sizeof text));
+  EXPECT_STREQ("Group1", text);
+  // Value labels are the sample values; rows -4, -5 and other negative rows have no text.
+  ASSERT_EQ(1, gr::labelText(r, nullptr, 2, 1, text, sizeof text));
+  EXPECT_STREQ("10", text);
+  for (int row : {-3, -4, -5, -9}) {
+    std::strcpy(text, "kept");
+    EXPECT_EQ(0, gr::labelText(r, nullptr, row, 0, text, sizeof text)) << row;
+    EXPECT_STREQ("", text) << row;
+  }
+}
+
+// Graphs drawn through their form into a bitmap.
+class GraphPicture : public data_test::DataTest {
+ protected:
+  // A Graph of 216 x 144 points on the page, holding the records.
+  UIObject* graphOn(UIObject* page, const gr::Records* r) {
+    UIObject* graph = add(page, "Graph", "Chart1");
+    graph->left = graph->top = 0;
+    graph->width = 4320;
+    graph->height = 2880;
+    if (r) {
+      const Bytes bytes = intoMemory([&](BIOSTRUCT* s) {
+        EXPECT_EQ(0, gr::writeRecords(s, *r, true));
+        const std::uint8_t end[] = {0, 0, 4, 0};  // the end record
+        EXPECT_EQ(0, bioWrite(s, end, sizeof end));
+      });
+      FMsetKeptBytes(graph, bytes.data(), bytes.size());
+    }
+    return graph;
+  }
+  // The pixels of the Graph drawn alone, row by row.
+  static std::vector<COLORREF> pixels(UIManager* d, UIObject* graph) {
+    HBITMAP picture = nullptr;
+    EXPECT_EQ(0, FMobjectsToBitmap(d, &picture, 1, &graph));
+    std::vector<COLORREF> out;
+    if (!picture) return out;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    for (int y = 0; y < 192; ++y)
+      for (int x = 0; x < 288; ++x) out.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(picture);
+    return out;
+  }
+  // The distinct colours inside a design Graph of the records (its design frame left out).
+  std::set<COLORREF> colours(const gr::Records* r) {
+    UIManager* d = newDocument();
+    UIObject* graph = graphOn(add(d, "Page", "Page1"), r);
+    const auto all = pixels(d, graph);
+    std::set<COLORREF> seen;
+    for (std::size_t y = 10; y < 182 && !all.empty(); ++y)
+      for (std::size_t x = 10; x < 278; ++x) seen.insert(all[y * 288 + x]);
+    return seen;
+  }
+};
+
+TEST_F(GraphPicture, ADesignGraphDrawsItsChartOfSampleValues) {
+  const gr::Records bar = chart(1, 3);
+  const auto drawn = colours(&bar);
+  EXPECT_GE(drawn.size(), 4u) << "the background, the text and axes, and two series of bars";
+  // Without a chart to draw (a type the Graph does not take, one column, no records) only the
+  // box shows.
+  const gr::Records refused = chart(2, 3), single = chart(1, 1);
+  for (const gr::Records* r : {&refused, &single, static_cast<const gr::Records*>(nullptr)})
+    EXPECT_EQ(1u, colours(r).size()) << (r == &refused ? "type 2" : r == &single ? "one column" : "no records");
+  // The same records draw the same chart.
+  EXPECT_EQ(drawn, colours(&bar));
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// Graphs over the orders table: column 0 the order's name, column 1 its number.
+class GraphData : public GraphPicture {
+ protected:
+  UIManager* formOver(const char* table) {
+    UIManager* d = Form(table);
+    FMrecord(d)->dataModel->linkId = 1;
+    page = add(d, "Page", "Page1");
+    return d;
+  }
+  UIObject* page = nullptr;
+  static gr::Records boundChart(int type, int minX, int maxX, std::uint16_t labelField = 2, std::uint16_t valueField = 1) {
+    gr::Records r = chart(type, 2);
+    r.main[18] = std::uint8_t(minX);
+    r.main[20] = std::uint8_t(maxX);
+    r.bindings = {{0, 1, 8, labelField, 0, 0}, {1, 1, 4, valueField, 0, 0}};
+    return r;
+  }
+  static std::vector<std::string> labels(const gr::Collected& c) { return c.labels; }
+  static std::vector<double> values(const gr::Collected& c) { return c.values; }
+};
+
+TEST_F(GraphData, TheRecordWindowIsCollectedAndFilledUpToTheFewestPoints) {
+  Orders("ORDERS", 3);
+  UIManager* d = formOver("ORDERS");
+  Run(d);
+  const double m = gr::kMissingValue;
+  gr::Collected c;
+  ASSERT_EQ(0, gr::collectRecords(d, boundChart(1, 8, 8), c));
+  EXPECT_EQ(8u, c.points) << "three records and five missing points";
+  EXPECT_EQ(1u, c.perRow);
+  EXPECT_EQ((std::vector<double>{1, 2, 3, m, m, m, m, m}), values(c));
+  EXPECT_EQ((std::vector<std::string>{"O1", "O2", "O3", "", "", "", "", ""}), labels(c));
+  // The chart's texts: the collected labels, the value field's name, the collected values.
+  char text[40];
+  ASSERT_EQ(1, gr::labelText(boundChart(1, 8, 8), &c, -2, 1, text, sizeof text));
+  EXPECT_STREQ("O2", text);
+  ASSERT_EQ(1, gr::labelText(boundChart(1, 8, 8), &c, -1, 0, text, sizeof text));
+  EXPECT_STREQ("Id", text);
+  ASSERT_EQ(1, gr::labelText(boundChart(1, 8, 8), &c, 2, 0, text, sizeof text));
+  EXPECT_STREQ("3", text);
+  EXPECT_EQ(0, gr::labelText(boundChart(1, 8, 8), &c, 3, 0, text, sizeof text)) << "a missing point has no label";
+  // A pie shows the records it has, without filling.
+  ASSERT_EQ(0, gr::collectRecords(d, boundChart(20, 8, 8), c));
+  EXPECT_EQ(3u, c.points);
+  // XY rows end with the X value of column 0 and carry no labels.
+  ASSERT_EQ(0, gr::collectRecords(d, boundChart(gr::kChartXY, 2, 8, 1, 1), c));
+  EXPECT_EQ(2u, c.perRow);
+  EXPECT_EQ((std::vector<double>{1, 1, 2, 2, 3, 3}), values(c));
+  EXPECT_TRUE(c.labels.empty());
+  // A text column charted as a value, and a binding of no table of the form.
+  ASSERT_EQ(0, gr::collectRecords(d, boundChart(1, 1, 2, 2, 2), c));
+  EXPECT_EQ((std::vector<double>{m, m}), values(c));
+  gr::Records elsewhere = boundChart(1, 8, 8);
+  for (gr::Binding& b : elsewhere.bindings) b.tableId = 9;
+  EXPECT_EQ(gr::kNotBuilt, gr::collectRecords(d, elsewhere, c));
+  gr::Records summary = boundChart(1, 8, 8);
+  summary.main[30] = 2;
+  EXPECT_EQ(gr::kNotBuilt, gr::collectRecords(d, summary, c)) << "the summary kinds chart an answer not built yet";
+}
+
+TEST_F(GraphData, TheWindowStaysOnTheLastRecordsAtTheTablesEnd) {
+  Orders("ORDERS", 10);
+  UIManager* d = formOver("ORDERS");
+  Run(d);
+  TableLink* link = FMrecord(d)->dataModel;
+  gr::Collected c;
+  struct Case {
+    LONG current;
+    const char* first;
+  };
+  for (const Case& k : {Case{1, "O1"}, Case{3, "O3"}, Case{6, "O3"}, Case{10, "O3"}}) {
+    ASSERT_EQ(0, FMmoveSeqNo(link, k.current));
+    ASSERT_EQ(0, gr::collectRecords(d, boundChart(1, 1, 8), c)) << k.current;
+    ASSERT_EQ(8u, c.points) << k.current;
+    EXPECT_EQ(k.first, c.labels[0]) << "from record " << k.current;
+    EXPECT_EQ(k.current, FMseqNo(link)) << "the user's record stays";
+  }
+}
+
+TEST_F(GraphData, LongCategoryTextsAreCutAndTheRecordLimitsHold) {
+  const std::string forty(40, 'k');
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "LONGS",
+                                              {testsupport::ZqeField("N", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 40)},
+                                              {{"", {1}}}, {{"1", forty}}));
+  UIManager* d = formOver("LONGS");
+  Run(d);
+  gr::Collected c;
+  ASSERT_EQ(0, gr::collectRecords(d, boundChart(1, 1, 8), c));
+  ASSERT_EQ(1u, c.points);
+  EXPECT_EQ(std::string(28, 'k'), c.labels[0]);
+
+  struct Limit {
+    int type;
+    std::size_t perRow, most;
+  };
+  for (const Limit& l : {Limit{1, 4, 1918}, Limit{1, 3, 2046}, Limit{1, 1, 2046}, Limit{gr::kChartXY, 2, 3838},
+                         Limit{gr::kChartXY, 1, 7678}})
+    EXPECT_EQ(l.most, gr::recordLimit(l.type, l.perRow)) << l.type << ", " << l.perRow;
+}
+
+TEST_F(GraphData, ARunningGraphChartsItsRecords) {
+  Orders("ORDERS", 3);
+  UIManager* d = formOver("ORDERS");
+  const gr::Records r = boundChart(1, 3, 3);
+  UIObject* graph = graphOn(page, &r);
+  const auto design = pixels(d, graph);
+  Run(d);
+  const auto running = pixels(d, graph);
+  ASSERT_EQ(design.size(), running.size());
+  EXPECT_GE(std::set<COLORREF>(running.begin(), running.end()).size(), 3u) << "a chart is drawn";
+  EXPECT_NE(design, running) << "the records' values, not the samples";
+}
+
+TEST_F(GraphData, TheFocusArrivesOnlyWhereTheChartHasARecordWindow) {
+  Orders("ORDERS", 1);
+  struct Case {
+    int type;
+    bool tabStop;
+    int answer;
+  };
+  for (const Case& c : {Case{1, true, 0}, Case{5, true, 0}, Case{20, true, 33907}, Case{gr::kChartXY, true, 33907},
+                        Case{1, false, 33907}}) {
+    UIManager* d = formOver("ORDERS");
+    const gr::Records r = chart(c.type, 3);
+    UIObject* graph = graphOn(page, &r);
+    graph->objectFlags |= kUIOVisible;
+    graph->modeBits |= kFDMAcceptsFocus;
+    if (c.tabStop) static_cast<FormObj*>(graph)->formFlags |= kFOTabStop;
+    else static_cast<FormObj*>(graph)->formFlags &= ~kFOTabStop;
+    Run(d);
+    EXPECT_EQ(c.answer, KELcanArrive(graph, nullptr, 0)) << "type " << c.type << (c.tabStop ? "" : ", no tab stop");
+  }
+}
+
+TEST_F(GraphData, ActionsScrollTheRecordWindowOfABoundGraph) {
+  Orders("ORDERS", 10);
+  UIManager* d = formOver("ORDERS");
+  const gr::Records r = boundChart(1, 1, 3);
+  UIObject* graph = graphOn(page, &r);
+  graph->objectFlags |= kUIOVisible;
+  graph->modeBits |= kFDMAcceptsFocus;
+  static_cast<FormObj*>(graph)->formFlags |= kFOTabStop;
+  Run(d);
+  TableLink* link = FMrecord(d)->dataModel;
+  std::int32_t start = 0;
+  gr::Collected c;
+  auto firstShown = [&] {
+    // The window start the Graph keeps, clamped by a collection as its draw clamps it.
+    EXPECT_EQ(0, gr::collectRecords(d, r, c, &start));
+    return c.labels.empty() ? std::string() : c.labels[0];
+  };
+  struct Step {
+    int action;
+    const char* first;
+  };
+  // One record forward, MaxXValues forward, to the last records, one back, to the first.
+  for (const Step& s : {Step{3072, "O2"}, Step{3074, "O5"}, Step{3077, "O8"}, Step{3073, "O7"}, Step{3076, "O1"},
+                        Step{3100, "O4"}, Step{3101, "O1"}}) {
+    std::int64_t shift = 0;
+    ASSERT_TRUE(gr::windowShift(s.action, r, start, &shift)) << s.action;
+    start = std::int32_t(std::clamp<std::int64_t>(start + shift, INT32_MIN, INT32_MAX));
+    EXPECT_EQ(s.first, firstShown()) << "after " << s.action;
+  }
+  EXPECT_EQ(1, FMseqNo(link)) << "scrolling leaves the user's record";
+  std::int64_t shift = 0;
+  EXPECT_FALSE(gr::windowShift(2570, r, 0, &shift)) << "copying does not scroll";
+
+  // Through the form the Graph takes the focus to scroll.
+  EXPECT_EQ(0, FDMdoAction(d, graph, 3072));
+  EXPECT_EQ(graph, FMrecord(d)->activeObject);
+}
+
+}  // namespace
+}  // namespace graphdraw_test
