@@ -217,6 +217,25 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     }
     s.chars.push_back(c);
   };
+  // A slot of no glyph that carries what stands in the line there.
+  auto placeholder = [&](uint16_t flags, int32_t advance, TextEmbedded e) {
+    if (layout.segments.empty()) open(nullptr, 0);
+    TextSegment& s = layout.segments.back();
+    TextChar c;
+    c.code = 1;
+    c.flags = flags;
+    c.advance = advance;
+    c.style = styleIndex();
+    c.baseline = baseline;
+    if (pendingTab) c.flags |= 0x20;
+    if (pendingX || pendingY) c.flags |= 0x40, c.shiftX += pendingX, c.shiftY += pendingY;
+    pendingX = pendingY = 0;
+    pendingTab = false;
+    e.segment = layout.segments.size() - 1;
+    e.at = s.chars.size();
+    s.chars.push_back(c);
+    layout.embedded.push_back(std::move(e));
+  };
   size_t at = 0;
   while (at + kRecordHead <= records.size()) {
     uint8_t code = records[at];
@@ -318,7 +337,57 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
         layout.leaders.push_back(leader);
         break;
       }
-      case 61: case 62: case 63: case 77: case 93: case 94: case 95: case 96:
+      case 61:
+      case 77: {
+        TextEmbedded e;
+        e.records.assign(records.begin() + ptrdiff_t(at - kRecordHead - length), records.begin() + ptrdiff_t(at));
+        placeholder(0x1001, 0, std::move(e));
+        break;
+      }
+      case 62: {
+        // The group's records up to the end of its object (objects started inside it end
+        // inside it); its slot is a column of the fixed pitch wide, else none.
+        TextEmbedded e;
+        e.group = true;
+        for (int depth = 1; at + kRecordHead <= records.size();) {
+          uint8_t inner = records[at];
+          uint32_t n = Get32(&records[at + 2]);
+          if (n > records.size() - at - kRecordHead) {
+            *error = kErrRead;
+            return layout;
+          }
+          size_t from = at;
+          at += kRecordHead + n;
+          if (inner == 62) ++depth;
+          if (inner == 141 && --depth == 0) break;
+          if (inner != 62 && inner != 141) e.records.insert(e.records.end(), records.begin() + ptrdiff_t(from), records.begin() + ptrdiff_t(at));
+        }
+        placeholder(0x0801, pitch > 0 ? Device(pitch, dpi) : 0, std::move(e));
+        break;
+      }
+      case 63: {
+        std::u16string text;
+        while (at + kRecordHead <= records.size()) {
+          uint8_t inner = records[at];
+          uint32_t n = Get32(&records[at + 2]);
+          if (n > records.size() - at - kRecordHead) {
+            *error = kErrRead;
+            return layout;
+          }
+          const uint8_t* q = &records[at + kRecordHead];
+          at += kRecordHead + n;
+          if (inner == 68) break;
+          if (inner == 170) text += u"\\t";
+          if (inner != 169 || n < 1) continue;
+          size_t width = q[0] == 2 ? 4 : q[0] == 3 ? 1 : 2;
+          for (size_t i = 1; i + width <= n; i += width)
+            text += char16_t(width == 1 ? uint16_t(q[i]) : width == 2 ? Get16(q + i) : uint16_t(std::min<uint32_t>(Get32(q + i), 0xFFFF)));
+          text += u' ';
+        }
+        layout.nested.push_back(std::move(text));
+        break;
+      }
+      case 93: case 94: case 95: case 96:
       case 160: case 162: case 170: case 173:
         ++layout.passedOver;
         break;
@@ -559,7 +628,7 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
   if (unknownFont) Report(32859, false);
   if (error) Report(error, false);
   if (layout.passedOver && !textNoted_) {
-    OutputDebugStringA("printhost: links, embedded objects, nested blocks and column marks in text are not built yet\n");
+    OutputDebugStringA("printhost: links, column marks and drawn tabs in text are not built yet\n");
     textNoted_ = true;
   }
   int oldMode = SetBkMode(dc, TRANSPARENT);
@@ -613,10 +682,37 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
     size_t i = 0, spaceAt = 0;
     while (i < s.chars.size()) {
       leadersAt(i);
-      // A run: one style and baseline, no shift or leader inside it.
+      if (IsPlaceholder(s.chars[i])) {
+        // No glyph: what stands here is drawn (a group from the pen, an object after the
+        // slot) and the pen moves by the slot's width.
+        const TextChar& c = s.chars[i];
+        a += c.shiftX, d += c.shiftY;
+        const TextEmbedded* e = nullptr;
+        for (const TextEmbedded& candidate : layout.embedded)
+          if (candidate.segment == si && candidate.at == i) e = &candidate;
+        if (e && e->group && !e->records.empty() && (job_.outputFlags & 0x40) && std::llabs(a) <= kLongest * 4 &&
+            std::llabs(d) <= kLongest * 4) {
+          POINT p = frame.At(int32_t(a), int32_t(d));
+          PageObject g;
+          g.x = object.x + dx + (p.x - origin.x), g.y = object.y + dy + (p.y - origin.y);
+          g.angle = object.angle;
+          g.records = e->records;
+          std::set<uint32_t> visiting;
+          Replay(out, g, 0, 0, 0, visiting);
+          SetBkMode(dc, TRANSPARENT);
+          SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+        }
+        a += c.advance + c.extra;
+        if (spaceAt < s.spaces.size() && s.spaces[spaceAt] == i) a += s.spaceExtra[spaceAt++];
+        if (e && !e->group && e->records.size() >= kRecordHead && e->records[0] == 61)
+          RawData(out, e->records.data() + kRecordHead, e->records.size() - kRecordHead);
+        ++i;
+        continue;
+      }
+      // A run: one style and baseline, no shift, leader or placeholder inside it.
       size_t j = i + 1;
       while (j < s.chars.size() && s.chars[j].style == s.chars[i].style && s.chars[j].baseline == s.chars[i].baseline &&
-             !(s.chars[j].flags & 0x40) && !leaderBefore(j))
+             !(s.chars[j].flags & 0x41) && !leaderBefore(j))
         ++j;
       const TextStyle& st = layout.styles[s.chars[i].style];
       a += s.chars[i].shiftX, d += s.chars[i].shiftY;

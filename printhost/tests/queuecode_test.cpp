@@ -1100,6 +1100,111 @@ TEST(TextLayout, LeadersShadowsAndBaselineShiftsReachThePage) {
   EXPECT_NEAR(outlined.cdTop, plain.cdTop, 3);
 }
 
+TEST(TextLayout, EmbeddedObjectsGroupsAndNestedBlocksTakeTheirPlaceInTheLine) {
+  auto measure = [](uint32_t, uint16_t) { return int32_t(10); };
+  uint32_t error = 0;
+  Bytes box = Bytes().u32(0).u32(uint32_t(-100)).u32(100).u32(100).u32(1);
+  TextLayout l = LayOutTextBlock(BlockRecords({{139, Header(0, 0, 4000)},
+                                               {169, Text("ab")},
+                                               {62, Bytes().zeros(10)},
+                                               {82, box},
+                                               {62, Bytes().zeros(10)},
+                                               {23, qcwriter::Point(0, 0)},
+                                               {141, Bytes().zeros(16)},
+                                               {141, Bytes().zeros(16)},
+                                               {169, Text("c")},
+                                               {61, Bytes().u8(1).text("RAW", false)},
+                                               {63, Bytes()},
+                                               {169, Text("x y")},
+                                               {170, Bytes().zeros(8)},
+                                               {169, Text("z")},
+                                               {68, Bytes()},
+                                               {166, Bytes().u16(100)},
+                                               {62, Bytes().zeros(10)},
+                                               {82, box},
+                                               {141, Bytes().zeros(16)},
+                                               {169, Text("d")}}),
+                                 TextStyle{}, 600, measure, &error);
+  EXPECT_EQ(error, 0u);
+  ASSERT_EQ(l.segments.size(), 1u);
+  std::u16string codes;
+  std::vector<uint16_t> flags;
+  std::vector<int32_t> advances;
+  for (const TextChar& c : l.segments[0].chars) codes += char16_t(c.code), flags.push_back(c.flags), advances.push_back(c.advance);
+  EXPECT_EQ(codes, u"ab\x01" u"c\x01\x01" u"d") << "the nested block's text is not in the line";
+  EXPECT_EQ(flags, (std::vector<uint16_t>{0, 0, 0x801, 0, 0x1001, 0x801, 0}));
+  EXPECT_EQ(advances[2], 0) << "a group's slot without a fixed pitch";
+  EXPECT_EQ(advances[5], 50) << "a group's slot a column of the pitch wide";
+  ASSERT_EQ(l.embedded.size(), 3u);
+  EXPECT_TRUE(l.embedded[0].group);
+  EXPECT_EQ(l.embedded[0].at, 2u);
+  std::vector<uint8_t> inner;
+  for (size_t at = 0; at + kRecordHead <= l.embedded[0].records.size(); at += kRecordHead + Get32(&l.embedded[0].records[at + 2]))
+    inner.push_back(l.embedded[0].records[at]);
+  EXPECT_EQ(inner, (std::vector<uint8_t>{82, 23})) << "up to the group's own end, past the object inside it";
+  EXPECT_FALSE(l.embedded[1].group);
+  EXPECT_EQ(l.embedded[1].records[0], 61);
+  EXPECT_EQ(l.nested, (std::vector<std::u16string>{u"x y \\tz "}));
+
+  LayOutTextBlock(BlockRecords({{139, Header(0, 0, 0)}, {62, Bytes()}, {82, box}}), TextStyle{}, 600, measure, &error);
+  EXPECT_EQ(error, 0u) << "a group the block ends inside holds what there is";
+  Writer cut;
+  cut.Record(139, Header(0, 0, 0)).Record(63).Record(169, Text("abc"));
+  std::vector<uint8_t> records(cut.data.begin() + 16, cut.data.end() - 2);
+  LayOutTextBlock(records, TextStyle{}, 600, measure, &error);
+  EXPECT_EQ(error, kErrRead) << "a nested record cut short";
+}
+
+TEST(TextLayout, EmbeddedGroupDrawsFromThePenAndRawDataGoesOutAfterItsCharacter) {
+  // "ab", a group of one black box 100 x 100 standing on the line, "cd", raw data, "e" in a
+  // 12-point face from the text point (100, 300) at 1200 dpi.
+  auto draw = [](bool embedded, std::vector<std::string>* raw) {
+    Writer w;
+    w.Record(144, qcwriter::FontDefinition(1, 200, "DejaVu Sans"));
+    w.Record(148, Bytes().u16(100).zeros(2).u16(300).zeros(2));
+    w.Record(146, Bytes().u32(1));
+    w.Record(139, Header(0, 0, 1000)).Record(169, Text("ab"));
+    if (embedded)
+      w.Record(62, Bytes().zeros(10)).Record(82, Bytes().u32(0).u32(uint32_t(-100)).u32(100).u32(100).u32(1)).Record(141, Bytes().zeros(16));
+    w.Record(169, Text("cd"));
+    if (embedded) w.Record(61, Bytes().u8(1).text("RAW", false));
+    w.Record(169, Text("e")).Record(142);
+    w.Record(71);
+    Surface surface(1200, 800);
+    PassFixture f(w);
+    JobFontTable fonts;
+    f.pass.fonts = &fonts;
+    BlockOutput out(surface.dc);
+    out.fonts = &fonts;
+    uint8_t end = 0;
+    EXPECT_EQ(f.pass.Collect(&end), 1);
+    f.pass.Render(out);
+    EXPECT_TRUE(f.errors.empty());
+    if (raw) *raw = out.raw;
+    std::vector<uint32_t> pixels(1200 * 800);
+    for (int y = 0; y < 800; ++y)
+      for (int x = 0; x < 1200; ++x) pixels[size_t(y) * 1200 + size_t(x)] = surface.At(x, y);
+    return pixels;
+  };
+  std::vector<std::string> raw;
+  std::vector<uint32_t> plain = draw(false, nullptr), with = draw(true, &raw);
+  EXPECT_EQ(raw, (std::vector<std::string>{"RAW"}));
+  // Where the pages differ: the box, from the end of "ab" up from the base line.
+  int left = 1200, right = -1, top = 800, bottom = -1, filled = 0;
+  for (int y = 0; y < 800; ++y)
+    for (int x = 0; x < 1200; ++x)
+      if (plain[size_t(y) * 1200 + size_t(x)] != with[size_t(y) * 1200 + size_t(x)])
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  for (int y = 210; y < 290; ++y)
+    for (int x = left + 10; x < left + 90; ++x) filled += with[size_t(y) * 1200 + size_t(x)] == 0;
+  EXPECT_GT(left, 250) << "past the text before it";
+  EXPECT_LT(left, 450);
+  EXPECT_NEAR(right - left, 99, 2) << "a slot of no width: the text after it is where it was";
+  EXPECT_NEAR(top, 200, 2);
+  EXPECT_NEAR(bottom, 299, 2);
+  EXPECT_EQ(filled, 80 * 80);
+}
+
 TEST(TextLayout, GlyphCacheLetsGoOfTheFontLookedUpLeastLately) {
   GlyphCache cache;
   auto key = [](uint16_t glyph) { return GlyphCache::Key{glyph, 600, 600, 0x80}; };

@@ -348,12 +348,25 @@ struct PHAPI TextLeader {
   // cell's start and the number of cells (0 draws nothing).
   void Cells(int32_t textEnd, int32_t next, int32_t* start, int32_t* count) const;
 };
+// What stands in a line at a placeholder character (chars[at] of its segment, flags 0x1001 or
+// 0x0801): an object, its one record (raw device data 61, or 77) dispatched there after the
+// character, or a group, the graphics records from its start (62) to its end (141), drawn
+// from the pen's point before it.
+struct TextEmbedded {
+  size_t segment = 0, at = 0;
+  bool group = false;
+  std::vector<uint8_t> records;  // head and payload each
+};
 struct TextLayout {
   std::vector<TextSegment> segments;
   std::vector<TextStyle> styles;
   std::vector<TextLeader> leaders;
-  // Records the layout does not build yet (links, embedded objects, nested blocks, column
-  // marks), passed over.
+  std::vector<TextEmbedded> embedded;
+  // The texts of nested blocks (63 to 68), each in a buffer of its own: their characters and a
+  // space for each text record, a backslash and "t" for each tab of kind 170.
+  std::vector<std::u16string> nested;
+  // Records the layout does not build yet (links, column marks, tabs of kinds 170 and 173),
+  // passed over.
   int passedOver = 0;
 };
 PHAPI TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
