@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "printhost/support.h"
 #include "printhost/translator.h"
 #include "win32/gdi.h"
 #include "win32/gditext.h"
@@ -453,13 +454,10 @@ struct LineFrame {
   int Escapement() const { return ax == 1 ? 0 : ay == 1 ? 2700 : ax == -1 ? 1800 : 900; }
 };
 
-// A box between two corners given along and below the line.
+// A solid rule from a0 to a1 along the line, d0 to d1 below it.
 void Box(HDC dc, const LineFrame& f, int32_t a0, int32_t d0, int32_t a1, int32_t d1, COLORREF colour) {
-  POINT p = f.At(a0, d0), q = f.At(a1, d1);
-  HBRUSH brush = CreateSolidBrush(colour);
-  RECT box{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
-  FillRect(dc, &box, brush);
-  DeleteObject(brush);
+  POINT p = f.At(a0, 0);
+  DrawTextRule(dc, p.x, p.y, a1 - a0, d0, d1 - d0, 0, f.Escapement(), colour);
 }
 
 }  // namespace
@@ -584,7 +582,7 @@ bool OutlineRun(HDC dc, const LineFrame& f, int32_t along, int32_t down, const s
 }  // namespace
 
 void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, int32_t dy) {
-  GdiGraphics* gfx = out.BeginBlock(double(object.x + dx) * 1200 / dpiX, double(object.y + dy) * 1200 / dpiY, 0);
+  GdiGraphics* gfx = BeginBlock(out, double(object.x + dx) * 1200 / dpiX, double(object.y + dy) * 1200 / dpiY, 0);
   if (!gfx) return;
   HDC dc = gfx->Context();
   GfxPoint origin = gfx->DeviceOf(0, 0);
@@ -738,7 +736,11 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
         int32_t end = int32_t(std::clamp<int64_t>(a + runWidth, -kLongest * 8, kLongest * 8));
         // The text stands on its shifted baseline; underlines stay on the line's own.
         const int32_t base = int32_t(d), raised = int32_t(d) + s.chars[i].baseline;
-        if (st.attributes & 0x100000) Box(dc, frame, int32_t(a), raised - tm.tmAscent, end, raised + tm.tmDescent, ColourOf(st.highlight));
+        if (st.attributes & 0x100000) {
+          POINT from = frame.At(int32_t(a), 0);
+          DrawHighlightBox(dc, from.x, from.y, end - int32_t(a), raised - tm.tmAscent, raised + tm.tmDescent, frame.Escapement(),
+                           ColourOf(st.highlight));
+        }
         POINT at = frame.At(int32_t(a) + s.chars[i].lead, raised);
         if (st.attributes & 0x200) {
           // A shadow: the text in grey, up and to the left, under the text itself.

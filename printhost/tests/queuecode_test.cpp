@@ -12,6 +12,7 @@
 #include "printhost/app.h"
 #include "printhost/queuecode.h"
 #include "printhost/server.h"
+#include "printhost/support.h"
 #include "printhost/translator.h"
 #include "qcwriter.h"
 #include "uidriver/uidriver.h"
@@ -1203,6 +1204,58 @@ TEST(TextLayout, EmbeddedGroupDrawsFromThePenAndRawDataGoesOutAfterItsCharacter)
   EXPECT_NEAR(top, 200, 2);
   EXPECT_NEAR(bottom, 299, 2);
   EXPECT_EQ(filled, 80 * 80);
+}
+
+TEST(TextOutput, RulesAndHighlightBoxesFollowTheTextDirection) {
+  // A rule 48 long, 2 thick, 3 below the line from (100, 100), by style and angle: its ink and
+  // bounds on the device.
+  struct Case {
+    const char* what;
+    uint32_t style;
+    int angle;
+    int ink, left, top, right, bottom;
+  };
+  const Case cases[] = {
+      {"solid along x", 0, 0, 96, 100, 103, 147, 104},
+      {"doubled", 3072, 0, 192, 100, 103, 147, 106},
+      {"a segment of four where the pattern's bit is 0", 512, 0, 48, 104, 103, 147, 104},
+      {"down the page, below is to the left", 0, 2700, 96, 95, 100, 96, 147},
+      {"up the page, below is to the right", 0, 900, 96, 103, 52, 104, 99},
+      {"leftwards, below is up", 0, 1800, 96, 52, 95, 99, 96},
+  };
+  for (const Case& c : cases) {
+    Surface surface(200, 200);
+    ASSERT_TRUE(DrawTextRule(surface.dc, 100, 100, 48, 3, 2, c.style, c.angle, RGB(0, 0, 0))) << c.what;
+    int ink = 0, left = 200, top = 200, right = -1, bottom = -1;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (surface.At(x, y) == 0) ++ink, left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    EXPECT_EQ(std::vector<int>({ink, left, top, right, bottom}), std::vector<int>({c.ink, c.left, c.top, c.right, c.bottom})) << c.what;
+  }
+  Surface wavy(200, 200);
+  ASSERT_TRUE(DrawTextRule(wavy.dc, 100, 100, 48, 3, 2, 2560, 0, RGB(0, 0, 0)));
+  EXPECT_EQ(wavy.At(101, 103), 0u);
+  EXPECT_EQ(wavy.At(103, 101), 0u) << "up a step";
+  EXPECT_EQ(wavy.At(107, 105), 0u) << "down a step";
+  Surface box(200, 200);
+  ASSERT_TRUE(DrawHighlightBox(box.dc, 100, 100, 20, -10, 4, 0, RGB(255, 255, 0)));
+  EXPECT_EQ(box.At(100, 90), 0xFFFF00u);
+  EXPECT_EQ(box.At(119, 103), 0xFFFF00u);
+  EXPECT_EQ(box.At(120, 103), 0xFFFFFFu);
+  EXPECT_EQ(box.At(100, 104), 0xFFFFFFu);
+
+  // The translator's state holds the origin and angle of the block drawn last.
+  Writer w;
+  w.Record(81, Bytes().f32(90));
+  w.Object(300, 600, {{82, Bytes().u32(0).u32(0).u32(10).u32(10).u32(1)}, {23, qcwriter::Point(0, 0)}});
+  w.Record(71);
+  Surface page(800, 800);
+  RenderPage(w, page);
+  double x = 0, y = 0;
+  BlockOrigin(&x, &y);
+  EXPECT_EQ(x, -600) << "the object's position turned with the page";
+  EXPECT_EQ(y, 300);
+  EXPECT_EQ(BlockAngle(), 90);
 }
 
 TEST(TextLayout, GlyphCacheLetsGoOfTheFontLookedUpLeastLately) {

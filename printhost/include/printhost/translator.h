@@ -470,6 +470,8 @@ class PHAPI PagePass {
                  std::set<uint32_t>& visiting);
   void Replay(PrintOutput& out, const PageObject& object, int32_t dx, int32_t dy, int depth,
               std::set<uint32_t>& visiting);
+  // The output's block at an origin (spool units) and angle, which the translator's state keeps.
+  GdiGraphics* BeginBlock(PrintOutput& out, double x, double y, double angle);
   void RawData(PrintOutput& out, const uint8_t* payload, size_t length);
   void Eps(PrintOutput& out, GdiGraphics* gfx, uint8_t code, const uint8_t* payload, size_t length);
   // Records 89 to 91: a metafile collected over its data records and played at its end.
