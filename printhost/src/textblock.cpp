@@ -218,6 +218,8 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     }
     s.chars.push_back(c);
   };
+  int openLink = -1;         // the link started and not yet ended
+  std::vector<int> waiting;  // destinations waiting for their reference
   // A slot of no glyph that carries what stands in the line there.
   auto placeholder = [&](uint16_t flags, int32_t advance, TextEmbedded e) {
     if (layout.segments.empty()) open(nullptr, 0);
@@ -388,7 +390,41 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
         layout.nested.push_back(std::move(text));
         break;
       }
-      case 93: case 94: case 95: case 96:
+      case 93:
+      case 94:
+      case 95:
+      case 96: {
+        TextLink link;
+        if (uint32_t bad = ReadTextLink(code, p, length, &link)) {
+          *error = bad;
+          return layout;
+        }
+        if (!link.kind) break;
+        if (layout.segments.empty()) open(nullptr, 0);
+        link.segment = layout.segments.size() - 1;
+        link.at = layout.segments.back().chars.size();
+        if (link.kind == 1) {
+          openLink = int(layout.links.size());
+        } else if (link.kind == 2) {
+          // An end without an open link ends nothing.
+          if (openLink < 0) break;
+          link.match = openLink;
+          openLink = -1;
+        } else if (link.kind == 3) {
+          waiting.push_back(int(layout.links.size()));
+        } else {
+          // A reference finds the waiting destination of its name (its first 50 characters).
+          for (auto it = waiting.begin(); it != waiting.end(); ++it)
+            if (layout.links[size_t(*it)].name == link.name) {
+              link.match = *it;
+              waiting.erase(it);
+              break;
+            }
+          if (link.match < 0) break;
+        }
+        layout.links.push_back(std::move(link));
+        break;
+      }
       case 160: case 162: case 170: case 173:
         ++layout.passedOver;
         break;
@@ -399,6 +435,90 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     }
   }
   return layout;
+}
+
+namespace {
+
+uint32_t ReadLinkFields(uint8_t code, const uint8_t* p, size_t n, TextLink* link) {
+  // Two-byte text of `count` characters (or up to a zero or the record's end when count is
+  // none) from `at`; at most the name's length is kept.
+  auto name = [&](size_t at, size_t count, bool counted) {
+    for (size_t i = 0; counted ? i < count : at + 2 * i + 2 <= n; ++i) {
+      char16_t c = char16_t(Get16(p + at + 2 * i));
+      if (!counted && c == 0) break;
+      if (link->name.size() < kLinkNameChars) link->name += c;
+    }
+  };
+  switch (code) {
+    case 93: {
+      if (n < 7) return kErrRead;
+      link->kind = 1;
+      link->flags = p[0];
+      if (link->flags & 1) link->colour[0] = p[2], link->colour[1] = p[3], link->colour[2] = p[4];
+      size_t chars = Get16(p + 5);
+      if (chars > (n - 7) / 2) return kErrRead;
+      name(7, chars, true);
+      if (link->flags & 0x80) {
+        size_t from = 7 + 2 * chars;
+        if (n - from < kLinkTargetBytes) return kErrRead;
+        link->target.assign(p + from, p + from + kLinkTargetBytes);
+      }
+      return 0;
+    }
+    case 94: link->kind = 2; return 0;
+    case 95: {
+      if (n < 8) return kErrRead;
+      size_t chars = Get16(p + 6);
+      if (chars == 0) return 0;
+      if (chars > (n - 8) / 2) return kErrRead;
+      link->kind = 3;
+      link->bytes[0] = p[0], link->bytes[1] = p[1];
+      link->value = int32_t(Get32(p + 2));
+      name(8, chars, true);
+      return 0;
+    }
+    case 96:
+      if (n < 2) return kErrRead;
+      link->kind = 4;
+      name(2, 0, false);
+      return 0;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+uint32_t ReadTextLink(uint8_t code, const uint8_t* payload, size_t length, TextLink* link) {
+  *link = TextLink{};
+  uint32_t error = ReadLinkFields(code, payload, length, link);
+  // A record refused stands for nothing.
+  if (error) *link = TextLink{};
+  return error;
+}
+
+std::string LinkTargetName(const TextLink& start, int page) {
+  if (start.target.size() >= 640 + 256) {
+    const char* named = reinterpret_cast<const char*>(start.target.data() + 640);
+    return std::string(named, strnlen(named, 255));
+  }
+  std::string out = "_PAGE" + std::to_string(page) + "#";
+  for (char16_t c : start.name) {
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
+    } else {
+      // Halves of a pair stand for themselves: names are compared, not shown.
+      out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+    }
+  }
+  if (out.size() > 255) {
+    // Cut before the character the limit falls in.
+    size_t n = 255;
+    while (n > 0 && (static_cast<unsigned char>(out[n]) & 0xC0) == 0x80) --n;
+    out.resize(n);
+  }
+  return out;
 }
 
 void TextLeader::Cells(int32_t textEnd, int32_t next, int32_t* start, int32_t* count) const {

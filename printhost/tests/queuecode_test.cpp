@@ -1206,6 +1206,71 @@ TEST(TextLayout, EmbeddedGroupDrawsFromThePenAndRawDataGoesOutAfterItsCharacter)
   EXPECT_EQ(filled, 80 * 80);
 }
 
+TEST(TextLayout, LinkRecordsPairUpAndAreReadWithinTheirLength) {
+  auto wide = [](Bytes b, const std::string& t) {
+    for (char c : t) b.u16(uint8_t(c));
+    return b;
+  };
+  Bytes target = Bytes().zeros(640).text("https://example.com/", false).zeros(960 - 640 - 20);
+  struct Case {
+    const char* what;
+    uint8_t code;
+    Bytes payload;
+    uint32_t error;
+    uint8_t kind;
+  };
+  const Case cases[] = {
+      {"a start with its colour", 93, wide(Bytes().u8(1).u8(0).u8(10).u8(20).u8(30).u16(3), "abc"), 0, 1},
+      {"a start whose name runs past the record", 93, wide(Bytes().u8(0).zeros(4).u16(4), "abc"), kErrRead, 0},
+      {"a start whose target block is cut", 93, wide(Bytes().u8(0x80).zeros(4).u16(1), "a").zeros(959), kErrRead, 0},
+      {"a start shorter than its fields", 93, Bytes().u8(0).zeros(3), kErrRead, 0},
+      {"a destination without a name is none", 95, Bytes().zeros(6).u16(0), 0, 0},
+      {"a destination whose name runs past the record", 95, wide(Bytes().zeros(6).u16(9), "t"), kErrRead, 0},
+      {"a reference up to its zero", 96, wide(Bytes().zeros(2), "t").u16(0).u16('x'), 0, 4},
+  };
+  for (const Case& c : cases) {
+    TextLink link;
+    EXPECT_EQ(ReadTextLink(c.code, c.payload.b.data(), c.payload.b.size(), &link), c.error) << c.what;
+    EXPECT_EQ(link.kind, c.kind) << c.what;
+  }
+  TextLink start;
+  Bytes withTarget = wide(Bytes().u8(0x80).zeros(4).u16(2), "ab");
+  for (uint8_t byte : target.b) withTarget.u8(byte);
+  ASSERT_EQ(ReadTextLink(93, withTarget.b.data(), withTarget.b.size(), &start), 0u);
+  EXPECT_EQ(LinkTargetName(start, 0), "https://example.com/") << "the target block names where it leads";
+  start.target.clear();
+  EXPECT_EQ(LinkTargetName(start, 0), "_PAGE0#ab");
+  start.name = std::u16string(50, u'\u00e9');
+  std::string cut = LinkTargetName(start, 0);
+  EXPECT_EQ(cut.size(), 7u + 100u) << "within 255 bytes, whole characters";
+
+  // In a line: an end closes the open start, a reference finds its destination by name; an
+  // end with nothing open and a reference to no destination stand for nothing.
+  auto measure = [](uint32_t, uint16_t) { return int32_t(10); };
+  uint32_t error = 0;
+  TextLayout l = LayOutTextBlock(BlockRecords({{139, Header(0, 0, 4000)},
+                                               {94, Bytes()},
+                                               {93, wide(Bytes().u8(0).zeros(4).u16(1), "x")},
+                                               {169, Text("ab")},
+                                               {94, Bytes()},
+                                               {95, wide(Bytes().u8(1).u8(2).u32(7).u16(3), "sum")},
+                                               {96, wide(Bytes().zeros(2), "other")},
+                                               {169, Text("c")},
+                                               {96, wide(Bytes().zeros(2), "sum")}}),
+                                 TextStyle{}, 600, measure, &error);
+  EXPECT_EQ(error, 0u);
+  std::vector<int> kinds, at, match;
+  for (const TextLink& k : l.links) kinds.push_back(k.kind), at.push_back(int(k.at)), match.push_back(k.match);
+  EXPECT_EQ(kinds, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(at, (std::vector<int>{0, 2, 2, 3}));
+  EXPECT_EQ(match, (std::vector<int>{-1, 0, -1, 2}));
+  EXPECT_EQ(l.links[2].value, 7);
+  EXPECT_EQ(l.links[2].bytes[1], 2);
+  LayOutTextBlock(BlockRecords({{139, Header(0, 0, 0)}, {93, Bytes().u8(0x80).zeros(4).u16(0)}}), TextStyle{}, 600,
+                  measure, &error);
+  EXPECT_EQ(error, kErrRead) << "a start without room for its target block";
+}
+
 TEST(TextOutput, RulesAndHighlightBoxesFollowTheTextDirection) {
   // A rule 48 long, 2 thick, 3 below the line from (100, 100), by style and angle: its ink and
   // bounds on the device.

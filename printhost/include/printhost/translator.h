@@ -357,16 +357,39 @@ struct TextEmbedded {
   bool group = false;
   std::vector<uint8_t> records;  // head and payload each
 };
+// A link record of a text line (records 93 to 96): 1 a link's start, 2 its end, 3 a
+// destination, 4 a reference to one. Names are two-byte text of at most 50 characters.
+struct TextLink {
+  size_t segment = 0, at = 0;  // stands before chars[at] of that segment
+  uint8_t kind = 0;
+  uint8_t flags = 0;          // a start's: 1 with its colour, 0x80 with its target block
+  uint8_t colour[3] = {};     // red, green, blue
+  std::u16string name;
+  std::vector<uint8_t> target;  // a start's 960-byte target block, or none
+  uint8_t bytes[2] = {};      // a destination's two bytes and its value
+  int32_t value = 0;
+  int match = -1;             // an end's start, a reference's destination (index in links)
+};
+constexpr size_t kLinkTargetBytes = 960;
+constexpr size_t kLinkNameChars = 50;
+// Reads a link record's payload: 0, or kErrRead when its name or target block lies past the
+// record; a destination without a name is none (kind 0).
+PHAPI uint32_t ReadTextLink(uint8_t code, const uint8_t* payload, size_t length, TextLink* link);
+// Where a link's start leads: the name at offset 640 of its target block, or "_PAGE<page>#"
+// and its own name (UTF-8), in at most 255 bytes.
+PHAPI std::string LinkTargetName(const TextLink& start, int page);
+
 struct TextLayout {
   std::vector<TextSegment> segments;
   std::vector<TextStyle> styles;
   std::vector<TextLeader> leaders;
   std::vector<TextEmbedded> embedded;
+  std::vector<TextLink> links;
   // The texts of nested blocks (63 to 68), each in a buffer of its own: their characters and a
   // space for each text record, a backslash and "t" for each tab of kind 170.
   std::vector<std::u16string> nested;
-  // Records the layout does not build yet (links, column marks, tabs of kinds 170 and 173),
-  // passed over.
+  // Records the layout does not build yet (column marks, tabs of kinds 170 and 173), passed
+  // over.
   int passedOver = 0;
 };
 PHAPI TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
