@@ -3,9 +3,13 @@
 #include "printhost/psfonts.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "vrplat/lebytes.h"
+#include "win32/gdi.h"
+#include "win32/gditext.h"
 
 namespace printhost {
 
@@ -153,6 +157,197 @@ void Type1Encrypt(std::string& bytes, uint16_t& r) {
     r = uint16_t((c + r) * 52845u + 22719u);
     ch = char(c);
   }
+}
+
+namespace {
+
+// Charstring commands.
+enum : uint8_t { kVlineto = 7, kRlineto = 5, kHlineto = 6, kRrcurveto = 8, kClosepath = 9, kHsbw = 13, kEndchar = 14,
+                 kRmoveto = 21, kHmoveto = 22, kVmoveto = 4, kVhcurveto = 30, kHvcurveto = 31 };
+
+// Numbers past the encoding's ordinary reach are left out.
+void Num(std::string& out, int32_t v) {
+  if (v > 31999) return;
+  AppendCharstringNumber(out, v);
+}
+
+struct Pen {
+  std::string& out;
+  int32_t x = 0, y = 0;
+  void Move(int32_t nx, int32_t ny, bool line) {
+    int32_t dx = nx - x, dy = ny - y;
+    x = nx, y = ny;
+    if (dx == 0 && dy == 0) return;
+    if (dy == 0) Num(out, dx), out += char(line ? kHlineto : kHmoveto);
+    else if (dx == 0) Num(out, dy), out += char(line ? kVlineto : kVmoveto);
+    else Num(out, dx), Num(out, dy), out += char(line ? kRlineto : kRmoveto);
+  }
+  void Curve(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3) {
+    int32_t d1x = x1 - x, d1y = y1 - y, d2x = x2 - x1, d2y = y2 - y1, d3x = x3 - x2, d3y = y3 - y2;
+    x = x3, y = y3;
+    if (d1y == 0 && d3x == 0) {
+      Num(out, d1x), Num(out, d2x), Num(out, d2y), Num(out, d3y), out += char(kHvcurveto);
+    } else if (d1x == 0 && d3y == 0) {
+      Num(out, d1y), Num(out, d2x), Num(out, d2y), Num(out, d3x), out += char(kVhcurveto);
+    } else {
+      Num(out, d1x), Num(out, d1y), Num(out, d2x), Num(out, d2y), Num(out, d3x), Num(out, d3y), out += char(kRrcurveto);
+    }
+  }
+};
+
+int32_t Whole(const POINTFX& p, bool y) {
+  const FIXED& f = y ? p.y : p.x;
+  return int32_t(std::lround(f.value + f.fract / 65536.0));
+}
+
+}  // namespace
+
+std::string Type1Charstring(const uint8_t* outline, size_t size, int32_t sideBearing, int32_t width) {
+  std::string out;
+  Num(out, sideBearing), Num(out, width), out += char(kHsbw);
+  Pen pen{out};
+  pen.x = sideBearing;
+  size_t pos = 0;
+  while (pos + sizeof(TTPOLYGONHEADER) <= size) {
+    TTPOLYGONHEADER head;
+    std::memcpy(&head, outline + pos, sizeof head);
+    if (head.cb < sizeof head || head.cb > size - pos) break;
+    const size_t end = pos + head.cb;
+    const int32_t sx = Whole(head.pfxStart, false), sy = Whole(head.pfxStart, true);
+    pen.Move(sx, sy, false);
+    for (size_t c = pos + sizeof head; c + 4 <= end;) {
+      WORD type, n;
+      std::memcpy(&type, outline + c, 2);
+      std::memcpy(&n, outline + c + 2, 2);
+      if (c + 4 + size_t(n) * sizeof(POINTFX) > end) break;
+      std::vector<POINTFX> pts(n);
+      std::memcpy(pts.data(), outline + c + 4, size_t(n) * sizeof(POINTFX));
+      c += 4 + size_t(n) * sizeof(POINTFX);
+      if (type != TT_PRIM_QSPLINE || n < 2) {
+        for (const POINTFX& p : pts) pen.Move(Whole(p, false), Whole(p, true), true);
+        continue;
+      }
+      // Control points with on-curve points half way between them; each quadratic piece a
+      // cubic with its controls two thirds of the way to the quadratic's.
+      double ax = pen.x, ay = pen.y;
+      for (WORD i = 0; i + 1 < n; ++i) {
+        double qx = Whole(pts[i], false), qy = Whole(pts[i], true);
+        double bx = i + 2 == n ? Whole(pts[i + 1], false) : (qx + Whole(pts[i + 1], false)) / 2;
+        double by = i + 2 == n ? Whole(pts[i + 1], true) : (qy + Whole(pts[i + 1], true)) / 2;
+        pen.Curve(int32_t(std::lround(ax + 2 * (qx - ax) / 3)), int32_t(std::lround(ay + 2 * (qy - ay) / 3)),
+                  int32_t(std::lround(bx + 2 * (qx - bx) / 3)), int32_t(std::lround(by + 2 * (qy - by) / 3)),
+                  int32_t(std::lround(bx)), int32_t(std::lround(by)));
+        ax = bx, ay = by;
+      }
+    }
+    // The contour's last run ends at its start.
+    pen.Move(sx, sy, true);
+    pos = end;
+  }
+  out += char(kEndchar);
+  return out;
+}
+
+std::string Type1NotdefCharstring() {
+  std::string out;
+  Num(out, 10), Num(out, 520), out += char(kHsbw);
+  Num(out, 0), out += char(kHmoveto);
+  Num(out, 500), out += char(kHlineto), Num(out, 500), out += char(kVlineto);
+  Num(out, -500), out += char(kHlineto), Num(out, -500), out += char(kVlineto);
+  Num(out, 500), out += char(kVlineto), Num(out, 500), out += char(kHlineto);
+  Num(out, -500), out += char(kVlineto), Num(out, -500), out += char(kHlineto);
+  out += char(kEndchar);
+  return out;
+}
+
+std::vector<uint8_t> BuildType1Font(HDC dc, HFONT font, const std::string& name, int first, int last,
+                                    const std::vector<uint8_t>& codes, bool define) {
+  std::vector<uint8_t> file;
+  if (!dc || !font) return file;
+  LOGFONTA lf{};
+  if (!GetObjectA(font, sizeof lf, &lf)) return file;
+  lf.lfHeight = -kType1Em, lf.lfWidth = 0, lf.lfEscapement = lf.lfOrientation = 0;
+  HFONT em = CreateFontIndirectA(&lf);
+  if (!em) return file;
+  HGDIOBJ old = SelectObject(dc, em);
+  auto segment = [&](uint8_t type, const std::string& bytes) {
+    uint32_t n = uint32_t(bytes.size());
+    file.insert(file.end(), {0x80, type, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)});
+    file.insert(file.end(), bytes.begin(), bytes.end());
+  };
+  char line[256];
+  int low = std::min(first, last), high = std::max(first, last);
+  if (first == 0 && last == 0) low = 0, high = 255;
+  const int entries = first != last ? 256 - low : first != 0 ? first : 255;
+  const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  uint16_t key = 4330;
+  auto charstring = [&](const std::string& label, const std::string& body, std::string& to) {
+    std::string cs = std::string(4, '\0') + body;
+    key = 4330;
+    Type1Encrypt(cs, key);
+    std::snprintf(line, sizeof line, "%s %zu RD ", label.c_str(), cs.size());
+    to += line + cs + " ND\n";
+  };
+  std::string body = std::string(4, '\0');
+  bool ok = true;
+  if (define) {
+    std::string head;
+    std::snprintf(line, sizeof line, "%%!PS-Adobe-3.0 Resource-Font: %s 001.001\r", name.c_str());
+    head += line;
+    head += "%%Creator: Tolvo VU-ZOD PostScript Engine\r8 dict begin\r";
+    std::snprintf(line, sizeof line, "/FontName /%s def\r/PaintType 0 def\r/FontType 1 def\r", name.c_str());
+    head += line;
+    std::snprintf(line, sizeof line, "/FontMatrix [1 %d div 0 0 1 %d div 0 0] readonly def\r", kType1Em, kType1Em);
+    head += line;
+    head += "/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for\r";
+    for (int c = low; c <= high; ++c) std::snprintf(line, sizeof line, "dup %d /c%d put\r", c, c), head += line;
+    head += "readonly def\r/FontBBox {0 0 0 0} readonly def\rcurrentdict end\rcurrentfile eexec\r";
+    segment(1, head);
+    body += "dup /Private 9 dict dup begin\r/RD {string currentfile exch readstring pop} executeonly def\r"
+            "/ND {noaccess def} executeonly def\r/NP {noaccess put} executeonly def\r/BlueValues [] def\r"
+            "/MinFeature {16 16} def\r/password 5839 def\r/lenIV 4 def\r/BlueFuzz 0 def\r";
+    std::snprintf(line, sizeof line, "2 index /CharStrings %d dict dup begin\r", entries + 1);
+    body += line;
+    charstring("/.notdef", Type1NotdefCharstring(), body);
+    INT space = 0;
+    GetCharWidth32A(dc, 32, 32, &space);
+    std::string sp;
+    Num(sp, 0), Num(sp, space), sp += char(kHsbw), sp += char(kEndchar);
+    charstring("/c32", sp, body);
+  } else {
+    segment(1, "currentfile eexec\r");
+    std::snprintf(line, sizeof line, "/%s findfont dup\r/Private get begin /CharStrings get begin\r", name.c_str());
+    body += line;
+  }
+  for (uint8_t c : codes) {
+    if (c == 32) continue;
+    GLYPHMETRICS gm{};
+    DWORD size = GetGlyphOutlineA(dc, c, GGO_NATIVE, &gm, 0, nullptr, &identity);
+    if (size == GDI_ERROR) {
+      ok = false;
+      break;
+    }
+    std::vector<uint8_t> outline(size);
+    if (size && GetGlyphOutlineA(dc, c, GGO_NATIVE, &gm, size, outline.data(), &identity) == GDI_ERROR) {
+      ok = false;
+      break;
+    }
+    charstring("/c" + std::to_string(c), Type1Charstring(outline.data(), outline.size(), gm.gmptGlyphOrigin.x, gm.gmCellIncX),
+               body);
+  }
+  SelectObject(dc, old);
+  DeleteObject(em);
+  if (!ok) return {};
+  body += define ? "end end put readonly put\rdup /FontName get exch definefont pop\rmark currentfile closefile\r"
+                 : "end end\rmark currentfile closefile\r";
+  uint16_t eexec = 55665;
+  Type1Encrypt(body, eexec);
+  segment(2, body);
+  std::string trailer;
+  for (int i = 0; i < 8; ++i) trailer += std::string(64, '0') + "\r";
+  segment(1, trailer + "cleartomark\r");
+  file.insert(file.end(), {0x80, 0x03});
+  return file;
 }
 
 }  // namespace printhost

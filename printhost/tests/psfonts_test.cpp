@@ -2,10 +2,19 @@
 // sent as text and the Type 1 format's numbers and encryption.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "printhost/psfonts.h"
+#include "win32/gdi.h"
+#include "win32/gditext.h"
 
 using namespace printhost;
 
@@ -138,4 +147,94 @@ TEST(PostScriptFonts, Type1NumbersAndEncryption) {
   }
   EXPECT_EQ(back, plain);
   EXPECT_EQ(r, k) << "the key runs on across calls";
+}
+
+namespace {
+
+// A charstring's numbers and commands as text, as t1disasm shows them.
+std::vector<std::string> Disassembled(const std::string& cs) {
+  static const std::map<int, std::string> names = {{4, "vmoveto"},  {5, "rlineto"},   {6, "hlineto"},   {7, "vlineto"},
+                                                   {8, "rrcurveto"}, {9, "closepath"}, {13, "hsbw"},     {14, "endchar"},
+                                                   {21, "rmoveto"},  {22, "hmoveto"},  {30, "vhcurveto"}, {31, "hvcurveto"}};
+  std::vector<std::string> out;
+  std::string line;
+  for (size_t i = 0; i < cs.size();) {
+    int v = uint8_t(cs[i]);
+    if (v >= 32) {
+      int32_t n;
+      if (v <= 246) n = v - 139, i += 1;
+      else if (v <= 250) n = (v - 247) * 256 + uint8_t(cs[i + 1]) + 108, i += 2;
+      else if (v <= 254) n = -(v - 251) * 256 - uint8_t(cs[i + 1]) - 108, i += 2;
+      else n = int32_t(uint32_t(uint8_t(cs[i + 1])) << 24 | uint32_t(uint8_t(cs[i + 2])) << 16 | uint32_t(uint8_t(cs[i + 3])) << 8 | uint8_t(cs[i + 4])), i += 5;
+      line += std::to_string(n) + " ";
+    } else {
+      out.push_back(line + names.at(v));
+      line.clear();
+      ++i;
+    }
+  }
+  return out;
+}
+
+// The lines of the charstring `label` in t1disasm's listing.
+std::vector<std::string> Listed(const std::string& listing, const std::string& label) {
+  std::vector<std::string> out;
+  size_t at = listing.find(label + " {");
+  if (at == std::string::npos) return out;
+  std::istringstream in(listing.substr(at + label.size() + 2));
+  for (std::string l; std::getline(in, l);) {
+    size_t s = l.find_first_not_of(" \t");
+    if (s == std::string::npos) continue;
+    l = l.substr(s);
+    if (l.rfind("}", 0) == 0) break;
+    out.push_back(l);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(PostScriptFonts, Type1FontBuiltFromOutlinesDecodesToItsCharstrings) {
+  if (std::system("command -v t1disasm > /dev/null 2>&1") != 0) GTEST_SKIP() << "t1utils is not installed";
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateFontA(-200, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+  ASSERT_TRUE(font);
+  std::vector<uint8_t> file = BuildType1Font(dc, font, "DejaVuSans", 0, 0, {'A', 'o', ' '}, true);
+  ASSERT_FALSE(file.empty());
+  std::string pfb = "/tmp/phtype1." + std::to_string(getpid()) + ".pfb";
+  { std::ofstream(pfb, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size())); }
+  std::string listing;
+  if (FILE* p = popen(("t1disasm '" + pfb + "'").c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) listing.append(buffer, n);
+    pclose(p);
+  }
+  std::remove(pfb.c_str());
+  EXPECT_NE(listing.find("/FontName /DejaVuSans def"), std::string::npos) << listing.substr(0, 400);
+  EXPECT_NE(listing.find("/lenIV 4 def"), std::string::npos);
+  EXPECT_NE(listing.find("dup 65 /c65 put"), std::string::npos);
+  EXPECT_EQ(Listed(listing, "/.notdef"), Disassembled(Type1NotdefCharstring()));
+  EXPECT_EQ(Listed(listing, "/.notdef").front(), "10 520 hsbw");
+  // The letters as the outlines give them: the same charstrings come out of the file.
+  SelectObject(dc, CreateFontA(-kType1Em, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans"));
+  const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  for (char c : std::string("Ao")) {
+    GLYPHMETRICS gm{};
+    DWORD size = GetGlyphOutlineA(dc, UINT(uint8_t(c)), GGO_NATIVE, &gm, 0, nullptr, &identity);
+    ASSERT_NE(size, GDI_ERROR);
+    std::vector<uint8_t> outline(size);
+    GetGlyphOutlineA(dc, UINT(uint8_t(c)), GGO_NATIVE, &gm, size, outline.data(), &identity);
+    std::vector<std::string> built = Disassembled(Type1Charstring(outline.data(), size, gm.gmptGlyphOrigin.x, gm.gmCellIncX));
+    EXPECT_EQ(Listed(listing, "/c" + std::to_string(int(uint8_t(c)))), built) << c;
+    EXPECT_GT(built.size(), 4u) << c << ": its contours";
+  }
+  EXPECT_EQ(Listed(listing, "/c32").size(), 2u) << "the space: its width and endchar";
+  // A character added later: the font is found in the printer and extended.
+  std::vector<uint8_t> more = BuildType1Font(dc, font, "DejaVuSans", 0, 0, {'x'}, false);
+  std::string added(more.begin(), more.end());
+  EXPECT_NE(added.find("currentfile eexec"), std::string::npos);
+  EXPECT_EQ(added.find("/FontType"), std::string::npos);
+  DeleteObject(SelectObject(dc, GetStockObject(SYSTEM_FONT)));
+  DeleteObject(font);
+  DeleteDC(dc);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "printhost/phapi.h"
+#include "win32/types.h"
 
 namespace printhost {
 
@@ -67,5 +68,20 @@ PHAPI bool SendPrinterFontBinary(const std::vector<uint8_t>& file, const std::fu
 PHAPI void AppendCharstringNumber(std::string& out, int32_t value);
 // The Type 1 encryption in place from key r (55665 for eexec, 4330 for charstrings).
 PHAPI void Type1Encrypt(std::string& bytes, uint16_t& r);
+
+// The em of the Type 1 fonts built from a device font's outlines, in font units.
+constexpr int kType1Em = 1000;
+// A Type 1 charstring of a glyph outline (GGO_NATIVE data at kType1Em) after its side bearing
+// and width: the contours' lines and quadratic splines (as cubic curves) relative to the
+// current point, then endchar; not yet encrypted and without its four filler bytes.
+PHAPI std::string Type1Charstring(const uint8_t* outline, size_t size, int32_t sideBearing, int32_t width);
+// The .notdef charstring of the fonts built here (a box of 500 units).
+PHAPI std::string Type1NotdefCharstring();
+// A printer-font-binary file of a Type 1 font named `name` from the outlines of `font` on
+// `dc`: when `define`, the whole font of the range first to last with the characters `codes`;
+// else the characters added to the font already in the printer. Empty when a glyph has no
+// outline or the font cannot be made.
+PHAPI std::vector<uint8_t> BuildType1Font(HDC dc, HFONT font, const std::string& name, int first, int last,
+                                          const std::vector<uint8_t>& codes, bool define);
 
 }  // namespace printhost
