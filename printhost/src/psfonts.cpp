@@ -350,4 +350,13 @@ std::vector<uint8_t> BuildType1Font(HDC dc, HFONT font, const std::string& name,
   return file;
 }
 
+bool DownloadType1Font(HDC dc, HFONT font, const std::string& name, int first, int last,
+                       const std::vector<uint8_t>& codes, bool define,
+                       const std::function<bool(const std::string&)>& write) {
+  std::vector<uint8_t> file = BuildType1Font(dc, font, name, first, last, codes, define);
+  if (file.empty()) return false;
+  if (define) return SendPrinterFontBinary(file, write);
+  return write("%%BeginFont: " + name + "\r") && SendPrinterFontBinary(file, write) && write("%%EndFont: " + name + "\r");
+}
+
 }  // namespace printhost

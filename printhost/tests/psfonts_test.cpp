@@ -238,3 +238,54 @@ TEST(PostScriptFonts, Type1FontBuiltFromOutlinesDecodesToItsCharstrings) {
   DeleteObject(font);
   DeleteDC(dc);
 }
+
+TEST(PostScriptFonts, DownloadedType1FontShowsItsTextInAnInterpreter) {
+  if (std::system("command -v gs > /dev/null 2>&1") != 0) GTEST_SKIP() << "ghostscript is not installed";
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateFontA(-200, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+  std::string job;
+  auto write = [&](const std::string& s) {
+    job += s;
+    return true;
+  };
+  job += "%!PS\n";
+  ASSERT_TRUE(DownloadType1Font(dc, font, "DejaVuSans", 0, 0, {'H', 'I'}, true, write));
+  ASSERT_TRUE(DownloadType1Font(dc, font, "DejaVuSans", 0, 0, {'L'}, false, write));
+  // Three letters 100 points high along a 300 x 150 page: H and I from the font, L added.
+  job += "<< /PageSize [300 150] >> setpagedevice /DejaVuSans findfont 100 scalefont setfont 10 30 moveto (HIL) show showpage\n";
+  DeleteObject(font);
+  DeleteDC(dc);
+  std::string base = "/tmp/phtype1gs." + std::to_string(getpid());
+  { std::ofstream(base + ".ps", std::ios::binary) << job; }
+  int rc = std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r72 -sOutputFile='" + base + ".pgm' '" + base +
+                        ".ps' > '" + base + ".log' 2>&1")
+                           .c_str());
+  std::ifstream in(base + ".pgm", std::ios::binary);
+  // The header's fields, past the comments ghostscript puts in it.
+  auto field = [&](auto& value) {
+    while (in >> std::ws && in.peek() == '#') in.ignore(1 << 16, '\n');
+    in >> value;
+  };
+  std::string magic;
+  int width = 0, height = 0, maxval = 0;
+  field(magic), field(width), field(height), field(maxval);
+  in.get();
+  std::vector<unsigned char> grey(size_t(width) * size_t(height));
+  in.read(reinterpret_cast<char*>(grey.data()), std::streamsize(grey.size()));
+  std::ifstream logIn(base + ".log");
+  std::string log((std::istreambuf_iterator<char>(logIn)), std::istreambuf_iterator<char>());
+  std::remove((base + ".ps").c_str()), std::remove((base + ".pgm").c_str()), std::remove((base + ".log").c_str());
+  ASSERT_EQ(rc, 0) << log;
+  ASSERT_EQ(width, 300);
+  // Ink in each letter's band: H, I and L each leave dark columns.
+  auto inked = [&](int from, int to) {
+    int n = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = from; x < to; ++x) n += grey[size_t(y) * size_t(width) + size_t(x)] < 128;
+    return n;
+  };
+  EXPECT_GT(inked(10, 80), 500) << "H";
+  EXPECT_GT(inked(90, 120), 300) << "I";
+  EXPECT_GT(inked(125, 190), 300) << "L";
+  EXPECT_EQ(inked(260, 300), 0);
+}

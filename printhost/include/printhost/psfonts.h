@@ -84,4 +84,11 @@ PHAPI std::string Type1NotdefCharstring();
 PHAPI std::vector<uint8_t> BuildType1Font(HDC dc, HFONT font, const std::string& name, int first, int last,
                                           const std::vector<uint8_t>& codes, bool define);
 
+// Downloads a Type 1 font built from the outlines through `write` (the PostScript channel):
+// the whole font as its file; characters added to it between the font's begin and end
+// comments. False when the font cannot be built or a write fails.
+PHAPI bool DownloadType1Font(HDC dc, HFONT font, const std::string& name, int first, int last,
+                             const std::vector<uint8_t>& codes, bool define,
+                             const std::function<bool(const std::string&)>& write);
+
 }  // namespace printhost
