@@ -7,6 +7,7 @@
 #include <string>
 
 #include "printhost/pdfpublisher.h"
+#include "win32/textconv.h"
 #include "vrpdfengine.h"
 
 namespace printhost {
@@ -28,31 +29,7 @@ const VrPdfEngineOps* EngineTable() {
   return table;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F)), out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    else if (c >= 0xD800 && c < 0xE000)
-      c = 0xFFFD;
-    AppendUtf8(out, c);
-  }
-  return out;
-}
+std::string Utf8(const std::u16string& text) { return vrplat::Utf16ToUtf8(text.c_str(), int(text.size())); }
 
 // The settings object: what the job's settings set, as lines "<name>=<value>" of UTF-8 (line
 // breaks in a text become spaces) for the engine to apply.

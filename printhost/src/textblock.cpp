@@ -9,6 +9,7 @@
 #include "printhost/translator.h"
 #include "win32/gdi.h"
 #include "win32/gditext.h"
+#include "win32/textconv.h"
 #include "win32/user.h"
 
 namespace printhost {
@@ -501,17 +502,7 @@ std::string LinkTargetName(const TextLink& start, int page) {
     const char* named = reinterpret_cast<const char*>(start.target.data() + 640);
     return std::string(named, strnlen(named, 255));
   }
-  std::string out = "_PAGE" + std::to_string(page) + "#";
-  for (char16_t c : start.name) {
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
-    } else {
-      // Halves of a pair stand for themselves: names are compared, not shown.
-      out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
-    }
-  }
+  std::string out = "_PAGE" + std::to_string(page) + "#" + vrplat::Utf16ToUtf8(start.name.c_str(), int(start.name.size()));
   if (out.size() > 255) {
     // Cut before the character the limit falls in.
     size_t n = 255;
