@@ -2,6 +2,8 @@
 // files and the Type 1 format's numbers and encryption.
 #include "printhost/psfonts.h"
 
+#include "printhost/support.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -348,6 +350,114 @@ std::vector<uint8_t> BuildType1Font(HDC dc, HFONT font, const std::string& name,
   segment(1, trailer + "cleartomark\r");
   file.insert(file.end(), {0x80, 0x03});
   return file;
+}
+
+namespace {
+
+// The character's glyph on the font's device: a W x H bitmap of its pixels (1) from the bottom
+// row up, rows of (W + 7) / 8 bytes padded to four; false when it cannot be drawn.
+bool GlyphBits(HDC dc, HFONT font, uint8_t code, int advance, const TEXTMETRICA& tm, int* width,
+               std::vector<uint8_t>* bits) {
+  const int w = std::max(1, advance + int(tm.tmOverhang)), h = std::max(1, int(tm.tmHeight));
+  if (w > 4096 || h > 4096) return false;
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = memory ? CreateBitmap(w, h, 1, 1, nullptr) : nullptr;
+  if (!bitmap) {
+    if (memory) DeleteDC(memory);
+    return false;
+  }
+  HGDIOBJ oldBitmap = SelectObject(memory, bitmap), oldFont = SelectObject(memory, font);
+  RECT all{0, 0, w, h};
+  FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(memory, OPAQUE);
+  SetBkColor(memory, RGB(255, 255, 255));
+  SetTextColor(memory, RGB(0, 0, 0));
+  SetTextAlign(memory, TA_TOP | TA_LEFT);
+  char ch = char(code);
+  INT dx = advance;
+  bool ok = ExtTextOutA(memory, 0, 0, 0, nullptr, &ch, 1, &dx) != 0;
+  PatBlt(memory, 0, 0, w, h, DSTINVERT);
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[2];
+  } info{};
+  info.header = {sizeof(BITMAPINFOHEADER), w, h, 1, 1, BI_RGB, 0, 0, 0, 0, 0};
+  const size_t stride = (size_t(w) + 31) / 32 * 4;
+  bits->assign(stride * size_t(h), 0);
+  SelectObject(memory, oldBitmap);
+  ok = ok && GetDIBits(memory, bitmap, 0, UINT(h), bits->data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) == h;
+  // The colour table says which index is black: glyph pixels are the inverted black ones.
+  if (ok && info.colours[1].rgbRed == 0 && info.colours[0].rgbRed == 255)
+    for (uint8_t& b : *bits) b = uint8_t(~b);
+  SelectObject(memory, oldFont);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  *width = w;
+  return ok;
+}
+
+}  // namespace
+
+std::string BuildType3Font(HDC dc, HFONT font, const std::string& name, int first, int last,
+                           const std::vector<uint8_t>& codes, bool define, int dpiX, int dpiY, bool hex) {
+  if (!dc || !font) return std::string();
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  char line[512];
+  std::string out = "%%BeginFont: " + name + "\r";
+  int low = std::min(first, last), high = std::max(first, last);
+  if (first == 0 && last == 0) low = 0, high = 255;
+  const int entries = first != last ? 256 - low : first != 0 ? first : 255;
+  bool ok = true;
+  auto glyph = [&](uint8_t c) {
+    INT advance = 0;
+    GetCharWidth32A(dc, c, c, &advance);
+    int w = 0;
+    std::vector<uint8_t> bits;
+    if (!GlyphBits(dc, font, c, advance, tm, &w, &bits)) return false;
+    std::snprintf(line, sizeof line, "CharProcs begin /c%d {%d %d true [1 0 0 1 0 0]", c, w, int(tm.tmHeight));
+    out += line;
+    std::vector<char> text(bits.size() * 2 + bits.size() / 2 + 64);
+    std::memcpy(text.data(), bits.data(), bits.size());
+    if (hex) {
+      HexInPlace(text.data(), bits.size() * 2);
+      out += " {<" + std::string(text.data()) + ">} ";
+    } else {
+      size_t n = Ascii85InPlace(text.data(), text.size(), bits.size());
+      out += " {<~\n" + std::string(text.data(), n) + "\n~>} ";
+    }
+    out += "imagemask} def end\r";
+    std::snprintf(line, sizeof line, "Widths begin /c%d [%d 0 %d %d %d %d] def end\r", c, int(advance), -int(tm.tmOverhang),
+                  -int(tm.tmDescent), w, int(tm.tmHeight));
+    out += line;
+    return true;
+  };
+  if (define) {
+    out += "%%Creator: Tolvo VU-ZOD PostScript Engine\r9 dict begin\r/FontType 3 def\r";
+    std::snprintf(line, sizeof line, "/FontMatrix [1200 %d div 0 0 1200 %d div 0 0] readonly def\r", dpiX, dpiY);
+    out += line;
+    out += "/FontBBox {0 0 0 0} readonly def\r/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for\r";
+    for (int c = low; c <= high; ++c) std::snprintf(line, sizeof line, "dup %d /c%d put\r", c, c), out += line;
+    std::snprintf(line, sizeof line, "readonly def\r/Widths %d dict def\r/CharProcs %d dict def\r", entries, entries + 1);
+    out += line;
+    out += "CharProcs begin /.notdef {} def end\r";
+    ok = glyph(32);
+  } else {
+    out += "/" + name + " findfont begin\r";
+  }
+  for (uint8_t c : codes)
+    if (ok && c != 32) ok = glyph(c);
+  SelectObject(dc, old);
+  if (!ok) return std::string();
+  if (define)
+    out += "/BuildGlyph {\r2 copy exch /Widths get exch\r2 copy known not\r{pop pop [0 0 0 0 0 0] setcachedevice}\r"
+           "{get {} forall setcachedevice} ifelse\rexch /CharProcs get exch\r2 copy known not {pop /.notdef} if\r"
+           "get exec\r} bind def\r/BuildChar {\r1 index /Encoding get exch get\r1 index /BuildGlyph get exec\r"
+           "} bind def\rcurrentdict end\r/" + name + " exch definefont pop\r";
+  else
+    out += "end\r";
+  return out + "%%EndFont: " + name + "\r";
 }
 
 bool DownloadType1Font(HDC dc, HFONT font, const std::string& name, int first, int last,

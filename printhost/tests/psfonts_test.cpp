@@ -289,3 +289,58 @@ TEST(PostScriptFonts, DownloadedType1FontShowsItsTextInAnInterpreter) {
   EXPECT_GT(inked(125, 190), 300) << "L";
   EXPECT_EQ(inked(260, 300), 0);
 }
+
+TEST(PostScriptFonts, Type3FontOfGlyphBitmapsShowsItsTextInAnInterpreter) {
+  if (std::system("command -v gs > /dev/null 2>&1") != 0) GTEST_SKIP() << "ghostscript is not installed";
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateFontA(-60, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+  // The device at 72 dots per inch: a glyph pixel is a point once the font is scaled by 72 / 1200.
+  for (bool hex : {false, true}) {
+    std::string job = "%!PS\n<< /PageSize [300 100] >> setpagedevice\n";
+    std::string defined = BuildType3Font(dc, font, "DejaVuSans-Bold-720", 0, 0, {'H', 'I'}, true, 72, 72, hex);
+    std::string added = BuildType3Font(dc, font, "DejaVuSans-Bold-720", 0, 0, {'L'}, false, 72, 72, hex);
+    ASSERT_FALSE(defined.empty());
+    EXPECT_EQ(defined.rfind("%%BeginFont: DejaVuSans-Bold-720\r", 0), 0u);
+    EXPECT_NE(defined.find(hex ? " {<" : " {<~\n"), std::string::npos);
+    EXPECT_NE(added.find("/DejaVuSans-Bold-720 findfont begin\r"), std::string::npos);
+    EXPECT_EQ(added.find("/FontType"), std::string::npos);
+    job += defined + added;
+    job += "/DejaVuSans-Bold-720 findfont 0.06 scalefont setfont 10 20 moveto (HIL) show showpage\n";
+    std::string base = "/tmp/phtype3gs." + std::to_string(getpid());
+    { std::ofstream(base + ".ps", std::ios::binary) << job; }
+    int rc = std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r72 -sOutputFile='" + base + ".pgm' '" + base +
+                          ".ps' > '" + base + ".log' 2>&1")
+                             .c_str());
+    std::ifstream in(base + ".pgm", std::ios::binary);
+    auto field = [&](auto& value) {
+      while (in >> std::ws && in.peek() == '#') in.ignore(1 << 16, '\n');
+      in >> value;
+    };
+    std::string magic;
+    int width = 0, height = 0, maxval = 0;
+    field(magic), field(width), field(height), field(maxval);
+    in.get();
+    std::vector<unsigned char> grey(size_t(width) * size_t(height));
+    in.read(reinterpret_cast<char*>(grey.data()), std::streamsize(grey.size()));
+    std::ifstream logIn(base + ".log");
+    std::string log((std::istreambuf_iterator<char>(logIn)), std::istreambuf_iterator<char>());
+    std::remove((base + ".ps").c_str()), std::remove((base + ".pgm").c_str()), std::remove((base + ".log").c_str());
+    ASSERT_EQ(rc, 0) << log;
+    ASSERT_EQ(width, 300);
+    // Each letter's columns, from its advance on the device.
+    int ink = 0, left = width, right = -1;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (grey[size_t(y) * size_t(width) + size_t(x)] < 128) ++ink, left = std::min(left, x), right = std::max(right, x);
+    SelectObject(dc, font);
+    INT advances[3] = {};
+    GetCharWidth32A(dc, 'H', 'H', &advances[0]);
+    GetCharWidth32A(dc, 'I', 'I', &advances[1]);
+    GetCharWidth32A(dc, 'L', 'L', &advances[2]);
+    EXPECT_GT(ink, 600) << (hex ? "hex" : "ascii85");
+    EXPECT_NEAR(left, 10, 8);
+    EXPECT_NEAR(right, 10 + advances[0] + advances[1] + advances[2], 12) << "the L added after the font was made";
+  }
+  DeleteObject(SelectObject(dc, GetStockObject(SYSTEM_FONT)));
+  DeleteDC(dc);
+}

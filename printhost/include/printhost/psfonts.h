@@ -91,4 +91,11 @@ PHAPI bool DownloadType1Font(HDC dc, HFONT font, const std::string& name, int fi
                              const std::vector<uint8_t>& codes, bool define,
                              const std::function<bool(const std::string&)>& write);
 
+// A Type 3 font of glyph bitmaps of `font` as drawn on `dc` (the device's resolution
+// dpiX by dpiY): when `define`, the font named `name` with the range first to last, the space
+// and the characters `codes`; else those characters added to it. The glyphs' bits in ASCII85,
+// or hexadecimal with `hex`. Empty when a glyph cannot be drawn.
+PHAPI std::string BuildType3Font(HDC dc, HFONT font, const std::string& name, int first, int last,
+                                 const std::vector<uint8_t>& codes, bool define, int dpiX, int dpiY, bool hex);
+
 }  // namespace printhost
