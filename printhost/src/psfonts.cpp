@@ -460,6 +460,19 @@ std::string BuildType3Font(HDC dc, HFONT font, const std::string& name, int firs
   return out + "%%EndFont: " + name + "\r";
 }
 
+void FontDownloader::UseDevice(HDC dc, std::function<HFONT(const PsFont&)> fontOf,
+                               std::function<bool(const std::string&)> write, int dpiX, int dpiY) {
+  send = [this, dc, fontOf = std::move(fontOf), write = std::move(write), dpiX, dpiY](
+             const PsFont& font, const std::string& name, const std::vector<uint8_t>& codes, bool define, bool type1) {
+    HFONT device = fontOf ? fontOf(font) : nullptr;
+    if (!device) return false;
+    if (type1) return DownloadType1Font(dc, device, name, font.first, font.last, codes, define, write);
+    std::string text = BuildType3Font(dc, device, name, font.first, font.last, codes, define, dpiX, dpiY,
+                                      (options & kPsHexBitmaps) != 0);
+    return !text.empty() && write(text);
+  };
+}
+
 bool DownloadType1Font(HDC dc, HFONT font, const std::string& name, int first, int last,
                        const std::vector<uint8_t>& codes, bool define,
                        const std::function<bool(const std::string&)>& write) {

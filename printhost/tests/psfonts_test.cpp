@@ -344,3 +344,59 @@ TEST(PostScriptFonts, Type3FontOfGlyphBitmapsShowsItsTextInAnInterpreter) {
   DeleteObject(SelectObject(dc, GetStockObject(SYSTEM_FONT)));
   DeleteDC(dc);
 }
+
+TEST(PostScriptFonts, DownloaderSendsEachTextsNewCharactersToTheInterpreter) {
+  if (std::system("command -v gs > /dev/null 2>&1") != 0) GTEST_SKIP() << "ghostscript is not installed";
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT outline = CreateFontA(-200, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+  HFONT bitmap = CreateFontA(-60, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+  std::string job = "%!PS\n<< /PageSize [400 100] >> setpagedevice\n";
+  size_t writes = 0;
+  FontDownloader d;
+  d.UseDevice(dc, [&](const PsFont& f) { return f.kind == 4 ? outline : bitmap; },
+              [&](const std::string& s) {
+                ++writes;
+                job += s;
+                return true;
+              },
+              72, 72);
+  PsFont type1{4, "DejaVu Sans", 400, false, 200}, type3{2, "DejaVu Sans", 400, false, 720};
+  EXPECT_EQ(d.Prepare(type1, "Hi"), 1);
+  EXPECT_EQ(d.Prepare(type1, "Hit"), 1);
+  size_t before = writes;
+  EXPECT_EQ(d.Prepare(type1, "it Hi"), 1);
+  EXPECT_EQ(writes, before) << "known characters send nothing";
+  EXPECT_EQ(d.Prepare(type3, "ok"), 1);
+  job += "/DejaVuSans findfont 60 scalefont setfont 10 20 moveto (Hit) show\n";
+  job += "/DejaVuSans-720 findfont 0.06 scalefont setfont 200 20 moveto (ok) show showpage\n";
+  DeleteObject(outline);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  std::string base = "/tmp/phdownload." + std::to_string(getpid());
+  { std::ofstream(base + ".ps", std::ios::binary) << job; }
+  int rc = std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r72 -sOutputFile='" + base + ".pgm' '" + base +
+                        ".ps' > '" + base + ".log' 2>&1")
+                           .c_str());
+  std::ifstream in(base + ".pgm", std::ios::binary);
+  auto field = [&](auto& value) {
+    while (in >> std::ws && in.peek() == '#') in.ignore(1 << 16, '\n');
+    in >> value;
+  };
+  std::string magic;
+  int width = 0, height = 0, maxval = 0;
+  field(magic), field(width), field(height), field(maxval);
+  in.get();
+  std::vector<unsigned char> grey(size_t(width) * size_t(height));
+  in.read(reinterpret_cast<char*>(grey.data()), std::streamsize(grey.size()));
+  std::remove((base + ".ps").c_str()), std::remove((base + ".pgm").c_str()), std::remove((base + ".log").c_str());
+  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(width, 400);
+  auto inked = [&](int from, int to) {
+    int n = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = from; x < to; ++x) n += grey[size_t(y) * size_t(width) + size_t(x)] < 128;
+    return n;
+  };
+  EXPECT_GT(inked(80, 140), 100) << "the t sent with the second text";
+  EXPECT_GT(inked(200, 280), 300) << "the bitmap font's text";
+}

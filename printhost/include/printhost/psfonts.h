@@ -28,6 +28,7 @@ struct PsFont {
   std::string driverName;
 };
 constexpr uint32_t kPsOutlinesAsBitmaps = 0x200;
+constexpr uint32_t kPsHexBitmaps = 0x800;
 
 // The font's PostScript name (at most 63 characters; none for kinds without one). Only the
 // characters a PostScript name may hold are taken from a face or driver name, so that no name
@@ -44,6 +45,11 @@ class PHAPI FontDownloader {
   std::function<bool(const PsFont& font, const std::string& name, const std::vector<uint8_t>& codes, bool define,
                      bool type1)>
       send;
+  // Sends through `write` (the PostScript channel) fonts built on `dc` at its resolution
+  // dpiX by dpiY, each job font's device font given by `fontOf`: Type 1 fonts from the
+  // outlines, Type 3 fonts of glyph bitmaps (in hexadecimal with option 0x800, else ASCII85).
+  void UseDevice(HDC dc, std::function<HFONT(const PsFont&)> fontOf, std::function<bool(const std::string&)> write,
+                 int dpiX, int dpiY);
   // Makes the characters of `text` available in the printer: 1 when the text can be drawn.
   int Prepare(const PsFont& font, const std::string& text);
   // Whether the font's character was sent (space always counts).
