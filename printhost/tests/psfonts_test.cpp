@@ -192,6 +192,41 @@ std::vector<std::string> Listed(const std::string& listing, const std::string& l
   return out;
 }
 
+// The page a PostScript job shows, rendered by ghostscript at 72 dpi in grey: its width and
+// pixels; false with the interpreter's messages in `log` when it fails.
+bool Rendered(const std::string& job, int* width, int* height, std::vector<unsigned char>* grey, std::string* log) {
+  std::string base = "/tmp/phpsfonts." + std::to_string(getpid());
+  { std::ofstream(base + ".ps", std::ios::binary) << job; }
+  int rc = std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r72 -sOutputFile='" + base + ".pgm' '" + base +
+                        ".ps' > '" + base + ".log' 2>&1")
+                           .c_str());
+  std::ifstream in(base + ".pgm", std::ios::binary);
+  // The header's fields, past the comments ghostscript puts in it.
+  auto field = [&](auto& value) {
+    while (in >> std::ws && in.peek() == '#') in.ignore(1 << 16, '\n');
+    in >> value;
+  };
+  std::string magic;
+  int maxval = 0;
+  *width = *height = 0;
+  field(magic), field(*width), field(*height), field(maxval);
+  in.get();
+  grey->assign(size_t(std::max(0, *width)) * size_t(std::max(0, *height)), 0);
+  in.read(reinterpret_cast<char*>(grey->data()), std::streamsize(grey->size()));
+  std::ifstream logIn(base + ".log");
+  log->assign((std::istreambuf_iterator<char>(logIn)), std::istreambuf_iterator<char>());
+  std::remove((base + ".ps").c_str()), std::remove((base + ".pgm").c_str()), std::remove((base + ".log").c_str());
+  return rc == 0 && in.good();
+}
+
+// Dark pixels in the columns from `from` to `to`.
+int Inked(const std::vector<unsigned char>& grey, int width, int height, int from, int to) {
+  int n = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = from; x < to; ++x) n += grey[size_t(y) * size_t(width) + size_t(x)] < 128;
+  return n;
+}
+
 }  // namespace
 
 TEST(PostScriptFonts, Type1FontBuiltFromOutlinesDecodesToItsCharstrings) {
@@ -255,39 +290,16 @@ TEST(PostScriptFonts, DownloadedType1FontShowsItsTextInAnInterpreter) {
   job += "<< /PageSize [300 150] >> setpagedevice /DejaVuSans findfont 100 scalefont setfont 10 30 moveto (HIL) show showpage\n";
   DeleteObject(font);
   DeleteDC(dc);
-  std::string base = "/tmp/phtype1gs." + std::to_string(getpid());
-  { std::ofstream(base + ".ps", std::ios::binary) << job; }
-  int rc = std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r72 -sOutputFile='" + base + ".pgm' '" + base +
-                        ".ps' > '" + base + ".log' 2>&1")
-                           .c_str());
-  std::ifstream in(base + ".pgm", std::ios::binary);
-  // The header's fields, past the comments ghostscript puts in it.
-  auto field = [&](auto& value) {
-    while (in >> std::ws && in.peek() == '#') in.ignore(1 << 16, '\n');
-    in >> value;
-  };
-  std::string magic;
-  int width = 0, height = 0, maxval = 0;
-  field(magic), field(width), field(height), field(maxval);
-  in.get();
-  std::vector<unsigned char> grey(size_t(width) * size_t(height));
-  in.read(reinterpret_cast<char*>(grey.data()), std::streamsize(grey.size()));
-  std::ifstream logIn(base + ".log");
-  std::string log((std::istreambuf_iterator<char>(logIn)), std::istreambuf_iterator<char>());
-  std::remove((base + ".ps").c_str()), std::remove((base + ".pgm").c_str()), std::remove((base + ".log").c_str());
-  ASSERT_EQ(rc, 0) << log;
+  int width = 0, height = 0;
+  std::vector<unsigned char> grey;
+  std::string log;
+  ASSERT_TRUE(Rendered(job, &width, &height, &grey, &log)) << log;
   ASSERT_EQ(width, 300);
   // Ink in each letter's band: H, I and L each leave dark columns.
-  auto inked = [&](int from, int to) {
-    int n = 0;
-    for (int y = 0; y < height; ++y)
-      for (int x = from; x < to; ++x) n += grey[size_t(y) * size_t(width) + size_t(x)] < 128;
-    return n;
-  };
-  EXPECT_GT(inked(10, 80), 500) << "H";
-  EXPECT_GT(inked(90, 120), 300) << "I";
-  EXPECT_GT(inked(125, 190), 300) << "L";
-  EXPECT_EQ(inked(260, 300), 0);
+  EXPECT_GT(Inked(grey, width, height, 10, 80), 500) << "H";
+  EXPECT_GT(Inked(grey, width, height, 90, 120), 300) << "I";
+  EXPECT_GT(Inked(grey, width, height, 125, 190), 300) << "L";
+  EXPECT_EQ(Inked(grey, width, height, 260, 300), 0);
 }
 
 TEST(PostScriptFonts, Type3FontOfGlyphBitmapsShowsItsTextInAnInterpreter) {
@@ -306,26 +318,10 @@ TEST(PostScriptFonts, Type3FontOfGlyphBitmapsShowsItsTextInAnInterpreter) {
     EXPECT_EQ(added.find("/FontType"), std::string::npos);
     job += defined + added;
     job += "/DejaVuSans-Bold-720 findfont 0.06 scalefont setfont 10 20 moveto (HIL) show showpage\n";
-    std::string base = "/tmp/phtype3gs." + std::to_string(getpid());
-    { std::ofstream(base + ".ps", std::ios::binary) << job; }
-    int rc = std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r72 -sOutputFile='" + base + ".pgm' '" + base +
-                          ".ps' > '" + base + ".log' 2>&1")
-                             .c_str());
-    std::ifstream in(base + ".pgm", std::ios::binary);
-    auto field = [&](auto& value) {
-      while (in >> std::ws && in.peek() == '#') in.ignore(1 << 16, '\n');
-      in >> value;
-    };
-    std::string magic;
-    int width = 0, height = 0, maxval = 0;
-    field(magic), field(width), field(height), field(maxval);
-    in.get();
-    std::vector<unsigned char> grey(size_t(width) * size_t(height));
-    in.read(reinterpret_cast<char*>(grey.data()), std::streamsize(grey.size()));
-    std::ifstream logIn(base + ".log");
-    std::string log((std::istreambuf_iterator<char>(logIn)), std::istreambuf_iterator<char>());
-    std::remove((base + ".ps").c_str()), std::remove((base + ".pgm").c_str()), std::remove((base + ".log").c_str());
-    ASSERT_EQ(rc, 0) << log;
+    int width = 0, height = 0;
+    std::vector<unsigned char> grey;
+    std::string log;
+    ASSERT_TRUE(Rendered(job, &width, &height, &grey, &log)) << log;
     ASSERT_EQ(width, 300);
     // Each letter's columns, from its advance on the device.
     int ink = 0, left = width, right = -1;
@@ -372,31 +368,11 @@ TEST(PostScriptFonts, DownloaderSendsEachTextsNewCharactersToTheInterpreter) {
   DeleteObject(outline);
   DeleteObject(bitmap);
   DeleteDC(dc);
-  std::string base = "/tmp/phdownload." + std::to_string(getpid());
-  { std::ofstream(base + ".ps", std::ios::binary) << job; }
-  int rc = std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r72 -sOutputFile='" + base + ".pgm' '" + base +
-                        ".ps' > '" + base + ".log' 2>&1")
-                           .c_str());
-  std::ifstream in(base + ".pgm", std::ios::binary);
-  auto field = [&](auto& value) {
-    while (in >> std::ws && in.peek() == '#') in.ignore(1 << 16, '\n');
-    in >> value;
-  };
-  std::string magic;
-  int width = 0, height = 0, maxval = 0;
-  field(magic), field(width), field(height), field(maxval);
-  in.get();
-  std::vector<unsigned char> grey(size_t(width) * size_t(height));
-  in.read(reinterpret_cast<char*>(grey.data()), std::streamsize(grey.size()));
-  std::remove((base + ".ps").c_str()), std::remove((base + ".pgm").c_str()), std::remove((base + ".log").c_str());
-  ASSERT_EQ(rc, 0);
+  int width = 0, height = 0;
+  std::vector<unsigned char> grey;
+  std::string log;
+  ASSERT_TRUE(Rendered(job, &width, &height, &grey, &log)) << log;
   ASSERT_EQ(width, 400);
-  auto inked = [&](int from, int to) {
-    int n = 0;
-    for (int y = 0; y < height; ++y)
-      for (int x = from; x < to; ++x) n += grey[size_t(y) * size_t(width) + size_t(x)] < 128;
-    return n;
-  };
-  EXPECT_GT(inked(80, 140), 100) << "the t sent with the second text";
-  EXPECT_GT(inked(200, 280), 300) << "the bitmap font's text";
+  EXPECT_GT(Inked(grey, width, height, 80, 140), 100) << "the t sent with the second text";
+  EXPECT_GT(Inked(grey, width, height, 200, 280), 300) << "the bitmap font's text";
 }
