@@ -162,6 +162,30 @@ class CairoEngine : public PdfEngine {
 
 }  // namespace
 
+void PdfLinkWriter::Start(const TextLink& start, int32_t x, int32_t y, int32_t fontHeight) {
+  area_ = PdfLinkArea{};
+  area_.left = x, area_.right = double(x) + 1200;
+  area_.top = height_ - (double(y) - fontHeight), area_.bottom = height_ - y;
+  // A target block names an outside address; otherwise the link leads to a name of the file.
+  std::string target = LinkTargetName(start, 0);
+  (start.target.empty() ? area_.destination : area_.uri) = target;
+  open_ = true;
+}
+
+int PdfLinkWriter::End(int32_t x) {
+  if (!open_ || !engine_) return -1;
+  open_ = false;
+  area_.right = std::max<double>(x, area_.left);
+  return engine_->AddLink(area_);
+}
+
+int PdfLinkWriter::Destination(const TextLink& destination, int32_t x, int32_t y) {
+  if (!engine_ || destination.name.empty()) return -1;
+  TextLink named = destination;
+  named.target.clear();
+  return engine_->AddDestination(LinkTargetName(named, 0), x, height_ - (double(y) - 120));
+}
+
 std::unique_ptr<PdfEngine> MakeCairoPdfEngine() {
   const VrPdfEngineOps* ops = EngineTable();
   if (!ops) return nullptr;

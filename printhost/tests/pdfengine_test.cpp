@@ -151,3 +151,42 @@ TEST(CairoPdfEngine, PublishedPageHasItsPathsTextPictureLinksAndDestination) {
   EXPECT_NE(file.find("/Dest (_PAGE0#totals)"), std::string::npos);
   std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
+
+TEST(CairoPdfEngine, TextLinksLeadToTheirDestinationsAndAddresses) {
+  if (!PopplerTool("pdfinfo")) GTEST_SKIP() << "poppler-utils is not installed";
+  char folder[] = "/tmp/phpdfXXXXXX";
+  ASSERT_TRUE(mkdtemp(folder));
+  const std::string pdf = std::string(folder) + "/links.pdf";
+  std::unique_ptr<PdfEngine> engine = MakeCairoPdfEngine();
+  ASSERT_TRUE(engine);
+  ASSERT_EQ(engine->ApplySettings("A=" + pdf + "\n"), 0);
+  ASSERT_EQ(engine->SetPageSize(4800, 4800), 0);
+  ASSERT_EQ(engine->BeginPage(), 0);
+  // The page's text: a box where the first link's words stand.
+  engine->MoveTo(1200, 2400), engine->LineTo(2400, 2400), engine->LineTo(2400, 1800), engine->LineTo(1200, 1800);
+  engine->Fill(1);
+  PdfLinkWriter links(engine.get(), 4800);
+  EXPECT_LT(links.End(100), 0) << "no link open";
+  TextLink start, away, destination;
+  start.kind = 1, start.name = u"totals";
+  away.kind = 1, away.target.assign(kLinkTargetBytes, 0);
+  const std::string address = "https://example.com/";
+  std::copy(address.begin(), address.end(), away.target.begin() + 640);
+  destination.kind = 3, destination.name = u"totals";
+  // A link from x 1200 to 2400 on a line at 2400 down, in a font 600 high.
+  links.Start(start, 1200, 2400, 600);
+  EXPECT_TRUE(links.Open());
+  EXPECT_EQ(links.End(2400), 0);
+  EXPECT_FALSE(links.Open());
+  links.Start(away, 0, 4800, 600);
+  EXPECT_EQ(links.End(1200), 0);
+  EXPECT_EQ(links.Destination(destination, 0, 1320), 0);
+  EXPECT_EQ(engine->EndPage(), 0);
+  EXPECT_EQ(engine->Finish(), 0);
+  std::string file = FileBytes(pdf);
+  EXPECT_NE(file.find("/Rect [ 72 144 144 180 ]"), std::string::npos) << "the area in points up from the bottom";
+  EXPECT_NE(file.find("/Dest (_PAGE0#totals)"), std::string::npos);
+  EXPECT_NE(file.find("/URI (https://example.com/)"), std::string::npos);
+  EXPECT_NE(CommandOutput("pdfinfo -dests '" + pdf + "'").find("_PAGE0#totals"), std::string::npos);
+  std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+}

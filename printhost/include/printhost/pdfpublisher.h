@@ -135,6 +135,27 @@ class PHAPI PdfEngine {
   }
 };
 
+// The links of a PDF page's text lines on the engine, from their records (positions in spool
+// units down from the page's top, as the text output places them): a link's area runs from its
+// start, a font height above the line, to the point its end is met (1200 wide until then); a
+// destination is named where it stands. Names are those of LinkTargetName for page 0, so that a
+// link and the destination of the same name meet.
+class PHAPI PdfLinkWriter {
+ public:
+  PdfLinkWriter(PdfEngine* engine, double pageHeight) : engine_(engine), height_(pageHeight) {}
+  void Start(const TextLink& start, int32_t x, int32_t y, int32_t fontHeight);
+  // The open link's end: its area added; -1 when none is open or the engine refuses it.
+  int End(int32_t x);
+  int Destination(const TextLink& destination, int32_t x, int32_t y);
+  bool Open() const { return open_; }
+
+ private:
+  PdfEngine* engine_;
+  double height_;
+  bool open_ = false;
+  PdfLinkArea area_;
+};
+
 // The program's own engine, over cairo's PDF surface in the module libvrpdfengine.so beside
 // the server's library; none when the module is not there. Its settings: text A is the file
 // the PDF is written to, the wide texts B to E its title, author, subject and keywords.
