@@ -26,6 +26,7 @@ struct Engine {
   cairo_t* cr = nullptr;
   double width = 0, height = 0;  // the open page's, page units
   bool page = false, failed = false;
+  bool drawn = false;  // the open page has a drawing
   uint32_t fill = 0, stroke = 0;
   vrprintout::Faces faces;
 };
@@ -90,6 +91,7 @@ int SetInfo(void* engine, int key, const char* text) {
 int EndPage(void* engine) {
   Engine* e = Of(engine);
   if (!e->page) return -1;
+  e->drawn = false;
   cairo_show_page(e->cr);
   e->page = false;
   return cairo_status(e->cr) == CAIRO_STATUS_SUCCESS ? 0 : -3;
@@ -195,6 +197,7 @@ int Stroke(void* engine) {
   OPEN(e);
   Source(e->cr, e->stroke);
   cairo_stroke(e->cr);
+  e->drawn = true;
   return 0;
 }
 int Fill(void* engine, int evenOdd) {
@@ -202,6 +205,7 @@ int Fill(void* engine, int evenOdd) {
   Source(e->cr, e->fill);
   cairo_set_fill_rule(e->cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
   cairo_fill(e->cr);
+  e->drawn = true;
   return 0;
 }
 int Concat(void* engine, const double m[6]) {
@@ -247,6 +251,7 @@ int FillGradient(void* engine, int kind, double angle, const uint32_t* colours, 
   cairo_set_source(e->cr, p);
   cairo_fill(e->cr);
   cairo_pattern_destroy(p);
+  e->drawn = true;
   return 0;
 }
 
@@ -261,6 +266,7 @@ int DrawTexts(void* engine, const VrPrintOutText* texts, int count) {
   cairo_set_matrix(e->cr, &down);
   vrprintout::SetTexts(e->cr, e->faces, runs.data(), count, int(e->width), int(e->height));
   cairo_restore(e->cr);
+  e->drawn = e->drawn || count > 0;
   return 0;
 }
 
@@ -288,7 +294,20 @@ int DrawImage(void* engine, const uint32_t* pixels, int width, int height, const
   cairo_paint(e->cr);
   cairo_restore(e->cr);
   cairo_surface_destroy(image);
+  e->drawn = true;
   return 0;
+}
+
+// The surface writes no links or destinations for a page that has no drawing before them: such
+// a page gets its white ground painted first.
+void Ground(Engine& e) {
+  if (e.drawn) return;
+  cairo_save(e.cr);
+  cairo_identity_matrix(e.cr);
+  cairo_set_source_rgb(e.cr, 1, 1, 1);
+  cairo_paint(e.cr);
+  cairo_restore(e.cr);
+  e.drawn = true;
 }
 
 int AddLink(void* engine, const VrPdfLink* link) {
@@ -301,6 +320,7 @@ int AddLink(void* engine, const VrPdfLink* link) {
   std::string attributes = "rect=[" + Number(left) + " " + Number(top) + " " + Number(right - left) + " " +
                            Number(bottom - top) + "] " +
                            (link->uri ? "uri=" + Quoted(link->uri) : "dest=" + Quoted(link->destination));
+  Ground(*e);
   cairo_save(e->cr);
   cairo_identity_matrix(e->cr);
   cairo_tag_begin(e->cr, CAIRO_TAG_LINK, attributes.c_str());
@@ -313,6 +333,7 @@ int AddDestination(void* engine, const char* name, double x, double y) {
   OPEN(e);
   if (!name || !*name) return -1;
   std::string attributes = "name=" + Quoted(name) + " x=" + Number(x * kPoints) + " y=" + Number((e->height - y) * kPoints);
+  Ground(*e);
   cairo_save(e->cr);
   cairo_identity_matrix(e->cr);
   cairo_tag_begin(e->cr, CAIRO_TAG_DEST, attributes.c_str());

@@ -162,9 +162,7 @@ TEST(CairoPdfEngine, TextLinksLeadToTheirDestinationsAndAddresses) {
   ASSERT_EQ(engine->ApplySettings("A=" + pdf + "\n"), 0);
   ASSERT_EQ(engine->SetPageSize(4800, 4800), 0);
   ASSERT_EQ(engine->BeginPage(), 0);
-  // The page's text: a box where the first link's words stand.
-  engine->MoveTo(1200, 2400), engine->LineTo(2400, 2400), engine->LineTo(2400, 1800), engine->LineTo(1200, 1800);
-  engine->Fill(1);
+  // A page of links alone: they are kept although nothing is drawn.
   PdfLinkWriter links(engine.get(), 4800);
   EXPECT_LT(links.End(100), 0) << "no link open";
   TextLink start, away, destination;
