@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "printhost/support.h"
 #include "printhost/translator.h"
 #include "win32/user.h"
 
@@ -504,6 +505,11 @@ void PagePass::Eps(PrintOutput& out, GdiGraphics* gfx, uint8_t code, const uint8
   }
 }
 
+GdiGraphics* PagePass::BeginBlock(PrintOutput& out, double x, double y, double angle) {
+  SetBlockOrigin(x, y, angle);
+  return out.BeginBlock(x, y, angle);
+}
+
 void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, int32_t dy, int depth,
                       std::set<uint32_t>& visiting) {
   // The block origin in spool units, from the object's position in device units.
@@ -524,7 +530,7 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
       case 62: continue;
       case 65:
         if (gfx) out.EndBlock();
-        gfx = out.BeginBlock(ox, oy, object.angle);
+        gfx = BeginBlock(out, ox, oy, object.angle);
         continue;
       case 70:
         if (gfx) out.EndBlock();
@@ -555,7 +561,7 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
       if (length >= 2) out.ManualFeed(Get16(payload));
       continue;
     }
-    if (!gfx) gfx = out.BeginBlock(ox, oy, object.angle);
+    if (!gfx) gfx = BeginBlock(out, ox, oy, object.angle);
     if (!gfx) break;
     if (code >= 89 && code <= 91) {
       Metafile(gfx, code, payload, length);

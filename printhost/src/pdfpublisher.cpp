@@ -21,13 +21,13 @@ std::mutex& EnginesLock() {
   static std::mutex lock;
   return lock;
 }
-std::map<std::string, PdfEngineFactory>& Engines() {
-  static std::map<std::string, PdfEngineFactory> engines;
-  return engines;
-}
 std::string Upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
   return s;
+}
+std::map<std::string, PdfEngineFactory>& Engines() {
+  static std::map<std::string, PdfEngineFactory> engines{{Upper(kPdfEngineClass), MakeCairoPdfEngine}};
+  return engines;
 }
 
 }  // namespace

@@ -169,6 +169,7 @@ class PrinterOutput : public PrintOutput {
     if (dpiY <= 0) dpiY = 600;
     offsetX = GetDeviceCaps(dc_, PHYSICALOFFSETX);
     offsetY = GetDeviceCaps(dc_, PHYSICALOFFSETY);
+    SetPrintableOffset(offsetX, offsetY);
   }
   bool EndSheet() {
     open_ = false;

@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
+
 #include "mfc/object.h"
 #include "win32/file.h"
+#include "win32/gdi.h"
 #include "win32/resource.h"
 #include "win32/string.h"
 
@@ -393,6 +396,86 @@ SYSTEMTIME SystemTimeOfOleDate(double date) {
   t.wSecond = WORD(ms / 1000 % 60);
   t.wMilliseconds = WORD(ms % 1000);
   return t;
+}
+
+TranslatorState& Translator() {
+  static TranslatorState state;
+  return state;
+}
+void SetBlockOrigin(double x, double y, double angle) {
+  Translator().blockX = x, Translator().blockY = y, Translator().blockAngle = angle;
+}
+void BlockOrigin(double* x, double* y) { *x = Translator().blockX, *y = Translator().blockY; }
+double BlockAngle() { return Translator().blockAngle; }
+void SetPrintableOffset(int32_t x, int32_t y) { Translator().printableX = x, Translator().printableY = y; }
+void PrintableOffset(int32_t* x, int32_t* y) { *x = Translator().printableX, *y = Translator().printableY; }
+
+namespace {
+
+// Steps along the text and below it on the device for a text angle.
+struct TextAxes {
+  int ax, ay, dx, dy;
+  explicit TextAxes(int angle) {
+    switch (((angle % 3600) + 3600) % 3600) {
+      case 900: ax = 0, ay = -1, dx = 1, dy = 0; break;
+      case 1800: ax = -1, ay = 0, dx = 0, dy = -1; break;
+      case 2700: ax = 0, ay = 1, dx = -1, dy = 0; break;
+      default: ax = 1, ay = 0, dx = 0, dy = 1; break;
+    }
+  }
+};
+
+// Values kept to a page's reach many times over, so that the sums stay inside 32 bits.
+int32_t Held(int64_t v) { return int32_t(std::clamp<int64_t>(v, -(1 << 24), 1 << 24)); }
+
+bool Fill(HDC dc, int32_t x, int32_t y, const TextAxes& t, int32_t a0, int32_t d0, int32_t a1, int32_t d1,
+          HBRUSH brush) {
+  int32_t px = Held(x + int64_t(a0) * t.ax + int64_t(d0) * t.dx), py = Held(y + int64_t(a0) * t.ay + int64_t(d0) * t.dy);
+  int32_t qx = Held(x + int64_t(a1) * t.ax + int64_t(d1) * t.dx), qy = Held(y + int64_t(a1) * t.ay + int64_t(d1) * t.dy);
+  RECT box{std::min(px, qx), std::min(py, qy), std::max(px, qx), std::max(py, qy)};
+  return FillRect(dc, &box, brush) != 0;
+}
+
+}  // namespace
+
+bool DrawTextRule(HDC dc, int32_t x, int32_t y, int32_t length, int32_t offset, int32_t thickness, uint32_t style,
+                  int angle, COLORREF colour) {
+  if (length == 0 || thickness <= 0) return true;
+  const TextAxes t(angle);
+  length = Held(length), offset = Held(offset), thickness = Held(thickness);
+  if (style == 3072) thickness *= 2;
+  HBRUSH brush = CreateSolidBrush(colour);
+  if (!brush) return false;
+  bool ok = true;
+  const int32_t step = 2 * thickness;
+  const int32_t sign = length < 0 ? -1 : 1, reach = length * sign;
+  if (style >= 1 && style <= 2559) {
+    uint32_t pattern = style == 512 ? 0xAAAAAA : style == 1024 ? 0xEEEEEE : style == 1536 ? 0xEBAEBA
+                     : style == 2048 ? 0xEAEAEA : style;
+    for (int32_t at = 0, bit = 23; at < reach && ok; at += step, bit = bit == 0 ? 23 : bit - 1)
+      if (!(pattern >> bit & 1))
+        ok = Fill(dc, x, y, t, sign * at, offset, sign * std::min(reach, at + step), offset + thickness, brush);
+  } else if (style == 2560) {
+    // Steps a thickness long, up and down by a thickness in turn.
+    for (int32_t at = 0, k = 0; at < reach && ok; at += thickness, ++k) {
+      int32_t lift = (k % 4 == 1) ? -thickness : (k % 4 == 3) ? thickness : 0;
+      ok = Fill(dc, x, y, t, sign * at, offset + lift, sign * std::min(reach, at + thickness), offset + lift + thickness, brush);
+    }
+  } else {
+    ok = Fill(dc, x, y, t, 0, offset, length, offset + thickness, brush);
+  }
+  DeleteObject(brush);
+  return ok;
+}
+
+bool DrawHighlightBox(HDC dc, int32_t x, int32_t y, int32_t length, int32_t top, int32_t bottom, int angle,
+                      COLORREF colour) {
+  if (length == 0 || top == bottom) return true;
+  HBRUSH brush = CreateSolidBrush(colour);
+  if (!brush) return false;
+  bool ok = Fill(dc, x, y, TextAxes(angle), 0, Held(top), Held(length), Held(bottom), brush);
+  DeleteObject(brush);
+  return ok;
 }
 
 }  // namespace printhost

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "printhost/support.h"
 #include "printhost/translator.h"
 #include "win32/gdi.h"
 #include "win32/gditext.h"
+#include "win32/textconv.h"
 #include "win32/user.h"
 
 namespace printhost {
@@ -217,6 +219,27 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     }
     s.chars.push_back(c);
   };
+  int openLink = -1;         // the link started and not yet ended
+  std::vector<int> waiting;  // destinations waiting for their reference
+  // A slot of no glyph that carries what stands in the line there.
+  auto placeholder = [&](uint16_t flags, int32_t advance, TextEmbedded e) {
+    if (layout.segments.empty()) open(nullptr, 0);
+    TextSegment& s = layout.segments.back();
+    TextChar c;
+    c.code = 1;
+    c.flags = flags;
+    c.advance = advance;
+    c.style = styleIndex();
+    c.baseline = baseline;
+    if (pendingTab) c.flags |= 0x20;
+    if (pendingX || pendingY) c.flags |= 0x40, c.shiftX += pendingX, c.shiftY += pendingY;
+    pendingX = pendingY = 0;
+    pendingTab = false;
+    e.segment = layout.segments.size() - 1;
+    e.at = s.chars.size();
+    s.chars.push_back(c);
+    layout.embedded.push_back(std::move(e));
+  };
   size_t at = 0;
   while (at + kRecordHead <= records.size()) {
     uint8_t code = records[at];
@@ -318,7 +341,91 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
         layout.leaders.push_back(leader);
         break;
       }
-      case 61: case 62: case 63: case 77: case 93: case 94: case 95: case 96:
+      case 61:
+      case 77: {
+        TextEmbedded e;
+        e.records.assign(records.begin() + ptrdiff_t(at - kRecordHead - length), records.begin() + ptrdiff_t(at));
+        placeholder(0x1001, 0, std::move(e));
+        break;
+      }
+      case 62: {
+        // The group's records up to the end of its object (objects started inside it end
+        // inside it); its slot is a column of the fixed pitch wide, else none.
+        TextEmbedded e;
+        e.group = true;
+        for (int depth = 1; at + kRecordHead <= records.size();) {
+          uint8_t inner = records[at];
+          uint32_t n = Get32(&records[at + 2]);
+          if (n > records.size() - at - kRecordHead) {
+            *error = kErrRead;
+            return layout;
+          }
+          size_t from = at;
+          at += kRecordHead + n;
+          if (inner == 62) ++depth;
+          if (inner == 141 && --depth == 0) break;
+          if (inner != 62 && inner != 141) e.records.insert(e.records.end(), records.begin() + ptrdiff_t(from), records.begin() + ptrdiff_t(at));
+        }
+        placeholder(0x0801, pitch > 0 ? Device(pitch, dpi) : 0, std::move(e));
+        break;
+      }
+      case 63: {
+        std::u16string text;
+        while (at + kRecordHead <= records.size()) {
+          uint8_t inner = records[at];
+          uint32_t n = Get32(&records[at + 2]);
+          if (n > records.size() - at - kRecordHead) {
+            *error = kErrRead;
+            return layout;
+          }
+          const uint8_t* q = &records[at + kRecordHead];
+          at += kRecordHead + n;
+          if (inner == 68) break;
+          if (inner == 170) text += u"\\t";
+          if (inner != 169 || n < 1) continue;
+          size_t width = q[0] == 2 ? 4 : q[0] == 3 ? 1 : 2;
+          for (size_t i = 1; i + width <= n; i += width)
+            text += char16_t(width == 1 ? uint16_t(q[i]) : width == 2 ? Get16(q + i) : uint16_t(std::min<uint32_t>(Get32(q + i), 0xFFFF)));
+          text += u' ';
+        }
+        layout.nested.push_back(std::move(text));
+        break;
+      }
+      case 93:
+      case 94:
+      case 95:
+      case 96: {
+        TextLink link;
+        if (uint32_t bad = ReadTextLink(code, p, length, &link)) {
+          *error = bad;
+          return layout;
+        }
+        if (!link.kind) break;
+        if (layout.segments.empty()) open(nullptr, 0);
+        link.segment = layout.segments.size() - 1;
+        link.at = layout.segments.back().chars.size();
+        if (link.kind == 1) {
+          openLink = int(layout.links.size());
+        } else if (link.kind == 2) {
+          // An end without an open link ends nothing.
+          if (openLink < 0) break;
+          link.match = openLink;
+          openLink = -1;
+        } else if (link.kind == 3) {
+          waiting.push_back(int(layout.links.size()));
+        } else {
+          // A reference finds the waiting destination of its name (its first 50 characters).
+          for (auto it = waiting.begin(); it != waiting.end(); ++it)
+            if (layout.links[size_t(*it)].name == link.name) {
+              link.match = *it;
+              waiting.erase(it);
+              break;
+            }
+          if (link.match < 0) break;
+        }
+        layout.links.push_back(std::move(link));
+        break;
+      }
       case 160: case 162: case 170: case 173:
         ++layout.passedOver;
         break;
@@ -329,6 +436,80 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     }
   }
   return layout;
+}
+
+namespace {
+
+uint32_t ReadLinkFields(uint8_t code, const uint8_t* p, size_t n, TextLink* link) {
+  // Two-byte text of `count` characters (or up to a zero or the record's end when count is
+  // none) from `at`; at most the name's length is kept.
+  auto name = [&](size_t at, size_t count, bool counted) {
+    for (size_t i = 0; counted ? i < count : at + 2 * i + 2 <= n; ++i) {
+      char16_t c = char16_t(Get16(p + at + 2 * i));
+      if (!counted && c == 0) break;
+      if (link->name.size() < kLinkNameChars) link->name += c;
+    }
+  };
+  switch (code) {
+    case 93: {
+      if (n < 7) return kErrRead;
+      link->kind = 1;
+      link->flags = p[0];
+      if (link->flags & 1) link->colour[0] = p[2], link->colour[1] = p[3], link->colour[2] = p[4];
+      size_t chars = Get16(p + 5);
+      if (chars > (n - 7) / 2) return kErrRead;
+      name(7, chars, true);
+      if (link->flags & 0x80) {
+        size_t from = 7 + 2 * chars;
+        if (n - from < kLinkTargetBytes) return kErrRead;
+        link->target.assign(p + from, p + from + kLinkTargetBytes);
+      }
+      return 0;
+    }
+    case 94: link->kind = 2; return 0;
+    case 95: {
+      if (n < 8) return kErrRead;
+      size_t chars = Get16(p + 6);
+      if (chars == 0) return 0;
+      if (chars > (n - 8) / 2) return kErrRead;
+      link->kind = 3;
+      link->bytes[0] = p[0], link->bytes[1] = p[1];
+      link->value = int32_t(Get32(p + 2));
+      name(8, chars, true);
+      return 0;
+    }
+    case 96:
+      if (n < 2) return kErrRead;
+      link->kind = 4;
+      name(2, 0, false);
+      return 0;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+uint32_t ReadTextLink(uint8_t code, const uint8_t* payload, size_t length, TextLink* link) {
+  *link = TextLink{};
+  uint32_t error = ReadLinkFields(code, payload, length, link);
+  // A record refused stands for nothing.
+  if (error) *link = TextLink{};
+  return error;
+}
+
+std::string LinkTargetName(const TextLink& start, int page) {
+  if (start.target.size() >= 640 + 256) {
+    const char* named = reinterpret_cast<const char*>(start.target.data() + 640);
+    return std::string(named, strnlen(named, 255));
+  }
+  std::string out = "_PAGE" + std::to_string(page) + "#" + vrplat::Utf16ToUtf8(start.name.c_str(), int(start.name.size()));
+  if (out.size() > 255) {
+    // Cut before the character the limit falls in.
+    size_t n = 255;
+    while (n > 0 && (static_cast<unsigned char>(out[n]) & 0xC0) == 0x80) --n;
+    out.resize(n);
+  }
+  return out;
 }
 
 void TextLeader::Cells(int32_t textEnd, int32_t next, int32_t* start, int32_t* count) const {
@@ -384,13 +565,10 @@ struct LineFrame {
   int Escapement() const { return ax == 1 ? 0 : ay == 1 ? 2700 : ax == -1 ? 1800 : 900; }
 };
 
-// A box between two corners given along and below the line.
+// A solid rule from a0 to a1 along the line, d0 to d1 below it.
 void Box(HDC dc, const LineFrame& f, int32_t a0, int32_t d0, int32_t a1, int32_t d1, COLORREF colour) {
-  POINT p = f.At(a0, d0), q = f.At(a1, d1);
-  HBRUSH brush = CreateSolidBrush(colour);
-  RECT box{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
-  FillRect(dc, &box, brush);
-  DeleteObject(brush);
+  POINT p = f.At(a0, 0);
+  DrawTextRule(dc, p.x, p.y, a1 - a0, d0, d1 - d0, 0, f.Escapement(), colour);
 }
 
 }  // namespace
@@ -515,7 +693,7 @@ bool OutlineRun(HDC dc, const LineFrame& f, int32_t along, int32_t down, const s
 }  // namespace
 
 void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, int32_t dy) {
-  GdiGraphics* gfx = out.BeginBlock(double(object.x + dx) * 1200 / dpiX, double(object.y + dy) * 1200 / dpiY, 0);
+  GdiGraphics* gfx = BeginBlock(out, double(object.x + dx) * 1200 / dpiX, double(object.y + dy) * 1200 / dpiY, 0);
   if (!gfx) return;
   HDC dc = gfx->Context();
   GfxPoint origin = gfx->DeviceOf(0, 0);
@@ -559,7 +737,7 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
   if (unknownFont) Report(32859, false);
   if (error) Report(error, false);
   if (layout.passedOver && !textNoted_) {
-    OutputDebugStringA("printhost: links, embedded objects, nested blocks and column marks in text are not built yet\n");
+    OutputDebugStringA("printhost: links, column marks and drawn tabs in text are not built yet\n");
     textNoted_ = true;
   }
   int oldMode = SetBkMode(dc, TRANSPARENT);
@@ -613,10 +791,37 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
     size_t i = 0, spaceAt = 0;
     while (i < s.chars.size()) {
       leadersAt(i);
-      // A run: one style and baseline, no shift or leader inside it.
+      if (IsPlaceholder(s.chars[i])) {
+        // No glyph: what stands here is drawn (a group from the pen, an object after the
+        // slot) and the pen moves by the slot's width.
+        const TextChar& c = s.chars[i];
+        a += c.shiftX, d += c.shiftY;
+        const TextEmbedded* e = nullptr;
+        for (const TextEmbedded& candidate : layout.embedded)
+          if (candidate.segment == si && candidate.at == i) e = &candidate;
+        if (e && e->group && !e->records.empty() && (job_.outputFlags & 0x40) && std::llabs(a) <= kLongest * 4 &&
+            std::llabs(d) <= kLongest * 4) {
+          POINT p = frame.At(int32_t(a), int32_t(d));
+          PageObject g;
+          g.x = object.x + dx + (p.x - origin.x), g.y = object.y + dy + (p.y - origin.y);
+          g.angle = object.angle;
+          g.records = e->records;
+          std::set<uint32_t> visiting;
+          Replay(out, g, 0, 0, 0, visiting);
+          SetBkMode(dc, TRANSPARENT);
+          SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+        }
+        a += c.advance + c.extra;
+        if (spaceAt < s.spaces.size() && s.spaces[spaceAt] == i) a += s.spaceExtra[spaceAt++];
+        if (e && !e->group && e->records.size() >= kRecordHead && e->records[0] == 61)
+          RawData(out, e->records.data() + kRecordHead, e->records.size() - kRecordHead);
+        ++i;
+        continue;
+      }
+      // A run: one style and baseline, no shift, leader or placeholder inside it.
       size_t j = i + 1;
       while (j < s.chars.size() && s.chars[j].style == s.chars[i].style && s.chars[j].baseline == s.chars[i].baseline &&
-             !(s.chars[j].flags & 0x40) && !leaderBefore(j))
+             !(s.chars[j].flags & 0x41) && !leaderBefore(j))
         ++j;
       const TextStyle& st = layout.styles[s.chars[i].style];
       a += s.chars[i].shiftX, d += s.chars[i].shiftY;
@@ -642,7 +847,11 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
         int32_t end = int32_t(std::clamp<int64_t>(a + runWidth, -kLongest * 8, kLongest * 8));
         // The text stands on its shifted baseline; underlines stay on the line's own.
         const int32_t base = int32_t(d), raised = int32_t(d) + s.chars[i].baseline;
-        if (st.attributes & 0x100000) Box(dc, frame, int32_t(a), raised - tm.tmAscent, end, raised + tm.tmDescent, ColourOf(st.highlight));
+        if (st.attributes & 0x100000) {
+          POINT from = frame.At(int32_t(a), 0);
+          DrawHighlightBox(dc, from.x, from.y, end - int32_t(a), raised - tm.tmAscent, raised + tm.tmDescent, frame.Escapement(),
+                           ColourOf(st.highlight));
+        }
         POINT at = frame.At(int32_t(a) + s.chars[i].lead, raised);
         if (st.attributes & 0x200) {
           // A shadow: the text in grey, up and to the left, under the text itself.

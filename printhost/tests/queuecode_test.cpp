@@ -12,6 +12,7 @@
 #include "printhost/app.h"
 #include "printhost/queuecode.h"
 #include "printhost/server.h"
+#include "printhost/support.h"
 #include "printhost/translator.h"
 #include "qcwriter.h"
 #include "uidriver/uidriver.h"
@@ -1098,6 +1099,228 @@ TEST(TextLayout, LeadersShadowsAndBaselineShiftsReachThePage) {
   EXPECT_NEAR(outlined.left, plain.left, 3);
   EXPECT_NEAR(outlined.right, plain.right, 3);
   EXPECT_NEAR(outlined.cdTop, plain.cdTop, 3);
+}
+
+TEST(TextLayout, EmbeddedObjectsGroupsAndNestedBlocksTakeTheirPlaceInTheLine) {
+  auto measure = [](uint32_t, uint16_t) { return int32_t(10); };
+  uint32_t error = 0;
+  Bytes box = Bytes().u32(0).u32(uint32_t(-100)).u32(100).u32(100).u32(1);
+  TextLayout l = LayOutTextBlock(BlockRecords({{139, Header(0, 0, 4000)},
+                                               {169, Text("ab")},
+                                               {62, Bytes().zeros(10)},
+                                               {82, box},
+                                               {62, Bytes().zeros(10)},
+                                               {23, qcwriter::Point(0, 0)},
+                                               {141, Bytes().zeros(16)},
+                                               {141, Bytes().zeros(16)},
+                                               {169, Text("c")},
+                                               {61, Bytes().u8(1).text("RAW", false)},
+                                               {63, Bytes()},
+                                               {169, Text("x y")},
+                                               {170, Bytes().zeros(8)},
+                                               {169, Text("z")},
+                                               {68, Bytes()},
+                                               {166, Bytes().u16(100)},
+                                               {62, Bytes().zeros(10)},
+                                               {82, box},
+                                               {141, Bytes().zeros(16)},
+                                               {169, Text("d")}}),
+                                 TextStyle{}, 600, measure, &error);
+  EXPECT_EQ(error, 0u);
+  ASSERT_EQ(l.segments.size(), 1u);
+  std::u16string codes;
+  std::vector<uint16_t> flags;
+  std::vector<int32_t> advances;
+  for (const TextChar& c : l.segments[0].chars) codes += char16_t(c.code), flags.push_back(c.flags), advances.push_back(c.advance);
+  EXPECT_EQ(codes, u"ab\x01" u"c\x01\x01" u"d") << "the nested block's text is not in the line";
+  EXPECT_EQ(flags, (std::vector<uint16_t>{0, 0, 0x801, 0, 0x1001, 0x801, 0}));
+  EXPECT_EQ(advances[2], 0) << "a group's slot without a fixed pitch";
+  EXPECT_EQ(advances[5], 50) << "a group's slot a column of the pitch wide";
+  ASSERT_EQ(l.embedded.size(), 3u);
+  EXPECT_TRUE(l.embedded[0].group);
+  EXPECT_EQ(l.embedded[0].at, 2u);
+  std::vector<uint8_t> inner;
+  for (size_t at = 0; at + kRecordHead <= l.embedded[0].records.size(); at += kRecordHead + Get32(&l.embedded[0].records[at + 2]))
+    inner.push_back(l.embedded[0].records[at]);
+  EXPECT_EQ(inner, (std::vector<uint8_t>{82, 23})) << "up to the group's own end, past the object inside it";
+  EXPECT_FALSE(l.embedded[1].group);
+  EXPECT_EQ(l.embedded[1].records[0], 61);
+  EXPECT_EQ(l.nested, (std::vector<std::u16string>{u"x y \\tz "}));
+
+  LayOutTextBlock(BlockRecords({{139, Header(0, 0, 0)}, {62, Bytes()}, {82, box}}), TextStyle{}, 600, measure, &error);
+  EXPECT_EQ(error, 0u) << "a group the block ends inside holds what there is";
+  Writer cut;
+  cut.Record(139, Header(0, 0, 0)).Record(63).Record(169, Text("abc"));
+  std::vector<uint8_t> records(cut.data.begin() + 16, cut.data.end() - 2);
+  LayOutTextBlock(records, TextStyle{}, 600, measure, &error);
+  EXPECT_EQ(error, kErrRead) << "a nested record cut short";
+}
+
+TEST(TextLayout, EmbeddedGroupDrawsFromThePenAndRawDataGoesOutAfterItsCharacter) {
+  // "ab", a group of one black box 100 x 100 standing on the line, "cd", raw data, "e" in a
+  // 12-point face from the text point (100, 300) at 1200 dpi.
+  auto draw = [](bool embedded, std::vector<std::string>* raw) {
+    Writer w;
+    w.Record(144, qcwriter::FontDefinition(1, 200, "DejaVu Sans"));
+    w.Record(148, Bytes().u16(100).zeros(2).u16(300).zeros(2));
+    w.Record(146, Bytes().u32(1));
+    w.Record(139, Header(0, 0, 1000)).Record(169, Text("ab"));
+    if (embedded)
+      w.Record(62, Bytes().zeros(10)).Record(82, Bytes().u32(0).u32(uint32_t(-100)).u32(100).u32(100).u32(1)).Record(141, Bytes().zeros(16));
+    w.Record(169, Text("cd"));
+    if (embedded) w.Record(61, Bytes().u8(1).text("RAW", false));
+    w.Record(169, Text("e")).Record(142);
+    w.Record(71);
+    Surface surface(1200, 800);
+    PassFixture f(w);
+    JobFontTable fonts;
+    f.pass.fonts = &fonts;
+    BlockOutput out(surface.dc);
+    out.fonts = &fonts;
+    uint8_t end = 0;
+    EXPECT_EQ(f.pass.Collect(&end), 1);
+    f.pass.Render(out);
+    EXPECT_TRUE(f.errors.empty());
+    if (raw) *raw = out.raw;
+    std::vector<uint32_t> pixels(1200 * 800);
+    for (int y = 0; y < 800; ++y)
+      for (int x = 0; x < 1200; ++x) pixels[size_t(y) * 1200 + size_t(x)] = surface.At(x, y);
+    return pixels;
+  };
+  std::vector<std::string> raw;
+  std::vector<uint32_t> plain = draw(false, nullptr), with = draw(true, &raw);
+  EXPECT_EQ(raw, (std::vector<std::string>{"RAW"}));
+  // Where the pages differ: the box, from the end of "ab" up from the base line.
+  int left = 1200, right = -1, top = 800, bottom = -1, filled = 0;
+  for (int y = 0; y < 800; ++y)
+    for (int x = 0; x < 1200; ++x)
+      if (plain[size_t(y) * 1200 + size_t(x)] != with[size_t(y) * 1200 + size_t(x)])
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  for (int y = 210; y < 290; ++y)
+    for (int x = left + 10; x < left + 90; ++x) filled += with[size_t(y) * 1200 + size_t(x)] == 0;
+  EXPECT_GT(left, 250) << "past the text before it";
+  EXPECT_LT(left, 450);
+  EXPECT_NEAR(right - left, 99, 2) << "a slot of no width: the text after it is where it was";
+  EXPECT_NEAR(top, 200, 2);
+  EXPECT_NEAR(bottom, 299, 2);
+  EXPECT_EQ(filled, 80 * 80);
+}
+
+TEST(TextLayout, LinkRecordsPairUpAndAreReadWithinTheirLength) {
+  auto wide = [](Bytes b, const std::string& t) {
+    for (char c : t) b.u16(uint8_t(c));
+    return b;
+  };
+  Bytes target = Bytes().zeros(640).text("https://example.com/", false).zeros(960 - 640 - 20);
+  struct Case {
+    const char* what;
+    uint8_t code;
+    Bytes payload;
+    uint32_t error;
+    uint8_t kind;
+  };
+  const Case cases[] = {
+      {"a start with its colour", 93, wide(Bytes().u8(1).u8(0).u8(10).u8(20).u8(30).u16(3), "abc"), 0, 1},
+      {"a start whose name runs past the record", 93, wide(Bytes().u8(0).zeros(4).u16(4), "abc"), kErrRead, 0},
+      {"a start whose target block is cut", 93, wide(Bytes().u8(0x80).zeros(4).u16(1), "a").zeros(959), kErrRead, 0},
+      {"a start shorter than its fields", 93, Bytes().u8(0).zeros(3), kErrRead, 0},
+      {"a destination without a name is none", 95, Bytes().zeros(6).u16(0), 0, 0},
+      {"a destination whose name runs past the record", 95, wide(Bytes().zeros(6).u16(9), "t"), kErrRead, 0},
+      {"a reference up to its zero", 96, wide(Bytes().zeros(2), "t").u16(0).u16('x'), 0, 4},
+  };
+  for (const Case& c : cases) {
+    TextLink link;
+    EXPECT_EQ(ReadTextLink(c.code, c.payload.b.data(), c.payload.b.size(), &link), c.error) << c.what;
+    EXPECT_EQ(link.kind, c.kind) << c.what;
+  }
+  TextLink start;
+  Bytes withTarget = wide(Bytes().u8(0x80).zeros(4).u16(2), "ab");
+  for (uint8_t byte : target.b) withTarget.u8(byte);
+  ASSERT_EQ(ReadTextLink(93, withTarget.b.data(), withTarget.b.size(), &start), 0u);
+  EXPECT_EQ(LinkTargetName(start, 0), "https://example.com/") << "the target block names where it leads";
+  start.target.clear();
+  EXPECT_EQ(LinkTargetName(start, 0), "_PAGE0#ab");
+  start.name = std::u16string(50, u'\u00e9');
+  std::string cut = LinkTargetName(start, 0);
+  EXPECT_EQ(cut.size(), 7u + 100u) << "within 255 bytes, whole characters";
+
+  // In a line: an end closes the open start, a reference finds its destination by name; an
+  // end with nothing open and a reference to no destination stand for nothing.
+  auto measure = [](uint32_t, uint16_t) { return int32_t(10); };
+  uint32_t error = 0;
+  TextLayout l = LayOutTextBlock(BlockRecords({{139, Header(0, 0, 4000)},
+                                               {94, Bytes()},
+                                               {93, wide(Bytes().u8(0).zeros(4).u16(1), "x")},
+                                               {169, Text("ab")},
+                                               {94, Bytes()},
+                                               {95, wide(Bytes().u8(1).u8(2).u32(7).u16(3), "sum")},
+                                               {96, wide(Bytes().zeros(2), "other")},
+                                               {169, Text("c")},
+                                               {96, wide(Bytes().zeros(2), "sum")}}),
+                                 TextStyle{}, 600, measure, &error);
+  EXPECT_EQ(error, 0u);
+  std::vector<int> kinds, at, match;
+  for (const TextLink& k : l.links) kinds.push_back(k.kind), at.push_back(int(k.at)), match.push_back(k.match);
+  EXPECT_EQ(kinds, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(at, (std::vector<int>{0, 2, 2, 3}));
+  EXPECT_EQ(match, (std::vector<int>{-1, 0, -1, 2}));
+  EXPECT_EQ(l.links[2].value, 7);
+  EXPECT_EQ(l.links[2].bytes[1], 2);
+  LayOutTextBlock(BlockRecords({{139, Header(0, 0, 0)}, {93, Bytes().u8(0x80).zeros(4).u16(0)}}), TextStyle{}, 600,
+                  measure, &error);
+  EXPECT_EQ(error, kErrRead) << "a start without room for its target block";
+}
+
+TEST(TextOutput, RulesAndHighlightBoxesFollowTheTextDirection) {
+  // A rule 48 long, 2 thick, 3 below the line from (100, 100), by style and angle: its ink and
+  // bounds on the device.
+  struct Case {
+    const char* what;
+    uint32_t style;
+    int angle;
+    int ink, left, top, right, bottom;
+  };
+  const Case cases[] = {
+      {"solid along x", 0, 0, 96, 100, 103, 147, 104},
+      {"doubled", 3072, 0, 192, 100, 103, 147, 106},
+      {"a segment of four where the pattern's bit is 0", 512, 0, 48, 104, 103, 147, 104},
+      {"down the page, below is to the left", 0, 2700, 96, 95, 100, 96, 147},
+      {"up the page, below is to the right", 0, 900, 96, 103, 52, 104, 99},
+      {"leftwards, below is up", 0, 1800, 96, 52, 95, 99, 96},
+  };
+  for (const Case& c : cases) {
+    Surface surface(200, 200);
+    ASSERT_TRUE(DrawTextRule(surface.dc, 100, 100, 48, 3, 2, c.style, c.angle, RGB(0, 0, 0))) << c.what;
+    int ink = 0, left = 200, top = 200, right = -1, bottom = -1;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (surface.At(x, y) == 0) ++ink, left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    EXPECT_EQ(std::vector<int>({ink, left, top, right, bottom}), std::vector<int>({c.ink, c.left, c.top, c.right, c.bottom})) << c.what;
+  }
+  Surface wavy(200, 200);
+  ASSERT_TRUE(DrawTextRule(wavy.dc, 100, 100, 48, 3, 2, 2560, 0, RGB(0, 0, 0)));
+  EXPECT_EQ(wavy.At(101, 103), 0u);
+  EXPECT_EQ(wavy.At(103, 101), 0u) << "up a step";
+  EXPECT_EQ(wavy.At(107, 105), 0u) << "down a step";
+  Surface box(200, 200);
+  ASSERT_TRUE(DrawHighlightBox(box.dc, 100, 100, 20, -10, 4, 0, RGB(255, 255, 0)));
+  EXPECT_EQ(box.At(100, 90), 0xFFFF00u);
+  EXPECT_EQ(box.At(119, 103), 0xFFFF00u);
+  EXPECT_EQ(box.At(120, 103), 0xFFFFFFu);
+  EXPECT_EQ(box.At(100, 104), 0xFFFFFFu);
+
+  // The translator's state holds the origin and angle of the block drawn last.
+  Writer w;
+  w.Record(81, Bytes().f32(90));
+  w.Object(300, 600, {{82, Bytes().u32(0).u32(0).u32(10).u32(10).u32(1)}, {23, qcwriter::Point(0, 0)}});
+  w.Record(71);
+  Surface page(800, 800);
+  RenderPage(w, page);
+  double x = 0, y = 0;
+  BlockOrigin(&x, &y);
+  EXPECT_EQ(x, -600) << "the object's position turned with the page";
+  EXPECT_EQ(y, 300);
+  EXPECT_EQ(BlockAngle(), 90);
 }
 
 TEST(TextLayout, GlyphCacheLetsGoOfTheFontLookedUpLeastLately) {

@@ -56,6 +56,29 @@ class PHAPI CPDFSettings {
   std::vector<std::u16string> list;
 };
 
+// A run of glyphs of a FreeType face, laid out by the text output: sizes and positions in page
+// units (1/1200 inch) measured down from the page's top.
+struct PdfGlyph {
+  uint32_t index = 0;
+  char32_t unicode = 0;
+  int32_t x = 0, y = 0;
+};
+struct PdfTextRun {
+  std::string facePath;
+  int faceIndex = 0;
+  int32_t sizeX = 0, sizeY = 0;
+  bool embolden = false, oblique = false;
+  uint32_t colour = 0;
+  int escapement = 0;  // tenths of a degree, counter-clockwise
+  std::vector<PdfGlyph> glyphs;
+};
+// A link's area (page space) and where it leads: a named destination of the file or an outside
+// address.
+struct PdfLinkArea {
+  double left = 0, bottom = 0, right = 0, top = 0;
+  std::string destination, uri;
+};
+
 // The engine's drawing operations. Colours are packed red, green, blue from the low byte; a
 // negative answer is a failure.
 class PHAPI PdfEngine {
@@ -85,9 +108,61 @@ class PHAPI PdfEngine {
   virtual int RestoreState() = 0;
   // The engine's settings object; none when it has none.
   virtual PdfEngineSettings* Settings() { return nullptr; }
+  // Pages (their size in page units, 1/1200 inch, y upwards from the lower left corner),
+  // texts, pictures (0x00RRGGBB, rows top down, over a box left, bottom, right, top) and links;
+  // an engine without them answers -1.
+  virtual int SetPageSize(double width, double height) {
+    (void)width, (void)height;
+    return -1;
+  }
+  virtual int BeginPage() { return -1; }
+  virtual int EndPage() { return -1; }
+  virtual int DrawTexts(const std::vector<PdfTextRun>& runs) {
+    (void)runs;
+    return -1;
+  }
+  virtual int DrawImage(const uint32_t* pixels, int width, int height, const double box[4]) {
+    (void)pixels, (void)width, (void)height, (void)box;
+    return -1;
+  }
+  virtual int AddLink(const PdfLinkArea& link) {
+    (void)link;
+    return -1;
+  }
+  virtual int AddDestination(const std::string& name, double x, double y) {
+    (void)name, (void)x, (void)y;
+    return -1;
+  }
 };
 
-// The engines the program knows, by class id ("{A2524FFA-...}", letters in any case).
+// The links of a PDF page's text lines on the engine, from their records (positions in spool
+// units down from the page's top, as the text output places them): a link's area runs from its
+// start, a font height above the line, to the point its end is met (1200 wide until then); a
+// destination is named where it stands. Names are those of LinkTargetName for page 0, so that a
+// link and the destination of the same name meet.
+class PHAPI PdfLinkWriter {
+ public:
+  PdfLinkWriter(PdfEngine* engine, double pageHeight) : engine_(engine), height_(pageHeight) {}
+  void Start(const TextLink& start, int32_t x, int32_t y, int32_t fontHeight);
+  // The open link's end: its area added; -1 when none is open or the engine refuses it.
+  int End(int32_t x);
+  int Destination(const TextLink& destination, int32_t x, int32_t y);
+  bool Open() const { return open_; }
+
+ private:
+  PdfEngine* engine_;
+  double height_;
+  bool open_ = false;
+  PdfLinkArea area_;
+};
+
+// The program's own engine, over cairo's PDF surface in the module libvrpdfengine.so beside
+// the server's library; none when the module is not there. Its settings: text A is the file
+// the PDF is written to, the wide texts B to E its title, author, subject and keywords.
+PHAPI std::unique_ptr<PdfEngine> MakeCairoPdfEngine();
+
+// The engines the program knows, by class id ("{A2524FFA-...}", letters in any case); the
+// publisher's class is the cairo engine's until another is registered for it.
 using PdfEngineFactory = std::function<std::unique_ptr<PdfEngine>()>;
 PHAPI void RegisterPdfEngine(const std::string& classId, PdfEngineFactory factory);
 PHAPI std::unique_ptr<PdfEngine> CreatePdfEngine(const std::string& classId);

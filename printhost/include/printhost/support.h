@@ -87,9 +87,34 @@ PHAPI int ArcToCurves(double cx, double cy, double rx, double ry, double start, 
 PHAPI int RoundedRectangleOutline(PathSink& sink, uint32_t flags, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                   int32_t rx, int32_t ry);
 
-// Not built: the accessors of the translator's state and the forwarders to the program's text
-// output object, which the PDF and PostScript translators reach; the printer output keeps the
-// block origin and angle in the page pass and the printable-area offset with its device.
+// The translator's state, one set for the program (one job at a time): the origin (spool
+// units) and angle (degrees) of the block being drawn, which the page pass sets before each
+// object, and the device's printable-area offset (device units), which the printer output sets
+// when it opens its device.
+struct TranslatorState {
+  double blockX = 0, blockY = 0, blockAngle = 0;
+  int32_t printableX = 0, printableY = 0;
+};
+PHAPI TranslatorState& Translator();
+PHAPI void SetBlockOrigin(double x, double y, double angle);
+PHAPI void BlockOrigin(double* x, double* y);
+PHAPI double BlockAngle();
+PHAPI void SetPrintableOffset(int32_t x, int32_t y);
+PHAPI void PrintableOffset(int32_t* x, int32_t* y);
+
+// The text output's decorations on a device context, in the text's direction (`angle` in
+// tenths of a degree: 0 along x, 900 up the page, 1800 leftwards, 2700 down the page) from the
+// point (x, y) on the line, in device units:
+// a rule `length` long, from `offset` to `offset` + `thickness` below the line; style 3072
+// doubles the thickness, 1 to 2559 dash it by a 24-bit pattern of segments twice the thickness
+// long (512, 1024, 1536 and 2048 name patterns, another value is the pattern; a segment is
+// drawn where its bit is 0, from the top bit down), 2560 makes it wavy, any other is solid;
+PHAPI bool DrawTextRule(HDC dc, int32_t x, int32_t y, int32_t length, int32_t offset, int32_t thickness, uint32_t style,
+                        int angle, COLORREF colour);
+// and the highlight box over `length` from `top` to `bottom` below the line (top negative:
+// above it). False when a device call fails.
+PHAPI bool DrawHighlightBox(HDC dc, int32_t x, int32_t y, int32_t length, int32_t top, int32_t bottom, int angle,
+                            COLORREF colour);
 
 // SYSTEMTIME to OLE date (days since 30 December 1899) and back.
 PHAPI double OleDateOf(const SYSTEMTIME& time);

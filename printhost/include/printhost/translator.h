@@ -348,12 +348,48 @@ struct PHAPI TextLeader {
   // cell's start and the number of cells (0 draws nothing).
   void Cells(int32_t textEnd, int32_t next, int32_t* start, int32_t* count) const;
 };
+// What stands in a line at a placeholder character (chars[at] of its segment, flags 0x1001 or
+// 0x0801): an object, its one record (raw device data 61, or 77) dispatched there after the
+// character, or a group, the graphics records from its start (62) to its end (141), drawn
+// from the pen's point before it.
+struct TextEmbedded {
+  size_t segment = 0, at = 0;
+  bool group = false;
+  std::vector<uint8_t> records;  // head and payload each
+};
+// A link record of a text line (records 93 to 96): 1 a link's start, 2 its end, 3 a
+// destination, 4 a reference to one. Names are two-byte text of at most 50 characters.
+struct TextLink {
+  size_t segment = 0, at = 0;  // stands before chars[at] of that segment
+  uint8_t kind = 0;
+  uint8_t flags = 0;          // a start's: 1 with its colour, 0x80 with its target block
+  uint8_t colour[3] = {};     // red, green, blue
+  std::u16string name;
+  std::vector<uint8_t> target;  // a start's 960-byte target block, or none
+  uint8_t bytes[2] = {};      // a destination's two bytes and its value
+  int32_t value = 0;
+  int match = -1;             // an end's start, a reference's destination (index in links)
+};
+constexpr size_t kLinkTargetBytes = 960;
+constexpr size_t kLinkNameChars = 50;
+// Reads a link record's payload: 0, or kErrRead when its name or target block lies past the
+// record; a destination without a name is none (kind 0).
+PHAPI uint32_t ReadTextLink(uint8_t code, const uint8_t* payload, size_t length, TextLink* link);
+// Where a link's start leads: the name at offset 640 of its target block, or "_PAGE<page>#"
+// and its own name (UTF-8), in at most 255 bytes.
+PHAPI std::string LinkTargetName(const TextLink& start, int page);
+
 struct TextLayout {
   std::vector<TextSegment> segments;
   std::vector<TextStyle> styles;
   std::vector<TextLeader> leaders;
-  // Records the layout does not build yet (links, embedded objects, nested blocks, column
-  // marks), passed over.
+  std::vector<TextEmbedded> embedded;
+  std::vector<TextLink> links;
+  // The texts of nested blocks (63 to 68), each in a buffer of its own: their characters and a
+  // space for each text record, a backslash and "t" for each tab of kind 170.
+  std::vector<std::u16string> nested;
+  // Records the layout does not build yet (column marks, tabs of kinds 170 and 173), passed
+  // over.
   int passedOver = 0;
 };
 PHAPI TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
@@ -457,6 +493,8 @@ class PHAPI PagePass {
                  std::set<uint32_t>& visiting);
   void Replay(PrintOutput& out, const PageObject& object, int32_t dx, int32_t dy, int depth,
               std::set<uint32_t>& visiting);
+  // The output's block at an origin (spool units) and angle, which the translator's state keeps.
+  GdiGraphics* BeginBlock(PrintOutput& out, double x, double y, double angle);
   void RawData(PrintOutput& out, const uint8_t* payload, size_t length);
   void Eps(PrintOutput& out, GdiGraphics* gfx, uint8_t code, const uint8_t* payload, size_t length);
   // Records 89 to 91: a metafile collected over its data records and played at its end.

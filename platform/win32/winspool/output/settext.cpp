@@ -1,0 +1,83 @@
+// Texts set as text through cairo's FreeType faces.
+#include "settext.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace vrprintout {
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count, int width, int height) {
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<cairo_text_cluster_t> clusters;
+  std::string utf8;
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_save(cr);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  auto same = [](const VrPrintOutText& a, const VrPrintOutText& b) {
+    return std::strcmp(a.facePath, b.facePath) == 0 && a.faceIndex == b.faceIndex && a.ppemX == b.ppemX &&
+           a.ppemY == b.ppemY && a.embolden == b.embolden && a.oblique == b.oblique &&
+           a.escapement == b.escapement && a.colour == b.colour &&
+           a.clip[0] == b.clip[0] && a.clip[1] == b.clip[1] && a.clip[2] == b.clip[2] && a.clip[3] == b.clip[3];
+  };
+  const VrPrintOutText* set = nullptr;  // the face, size, colour and clip in force
+  bool clipped = false;
+  for (int t = 0; t < count; t++) {
+    const VrPrintOutText& text = texts[t];
+    cairo_font_face_t* face = faces.Of(text);
+    glyphs.clear();
+    clusters.clear();
+    utf8.clear();
+    for (int g = 0; g < text.count; g++) {
+      glyphs.push_back({text.glyphs[g].index, double(text.glyphs[g].x), double(text.glyphs[g].y)});
+      size_t before = utf8.size();
+      AppendUtf8(utf8, text.glyphs[g].unicode);
+      clusters.push_back({int(utf8.size() - before), 1});
+    }
+    if (face == nullptr || glyphs.empty()) continue;
+    if (set == nullptr || !same(*set, text)) {
+      bool whole = text.clip[0] <= 0 && text.clip[1] <= 0 && text.clip[2] >= width && text.clip[3] >= height;
+      if (clipped) cairo_reset_clip(cr);
+      clipped = !whole;
+      if (clipped) {
+        cairo_rectangle(cr, text.clip[0], text.clip[1], text.clip[2] - text.clip[0], text.clip[3] - text.clip[1]);
+        cairo_clip(cr);
+      }
+      cairo_set_font_face(cr, face);
+      // Scaled, then turned counter-clockwise on the page (whose y axis points down).
+      cairo_matrix_t size;
+      cairo_matrix_init_rotate(&size, -text.escapement * M_PI / 1800.0);
+      cairo_matrix_scale(&size, text.ppemX, text.ppemY);
+      cairo_set_font_matrix(cr, &size);
+      cairo_set_source_rgb(cr, ((text.colour >> 16) & 255) / 255.0, ((text.colour >> 8) & 255) / 255.0,
+                           (text.colour & 255) / 255.0);
+      set = &text;
+    }
+    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()), clusters.data(),
+                           int(clusters.size()), cairo_text_cluster_flags_t(0));
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace vrprintout

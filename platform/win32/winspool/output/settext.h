@@ -1,0 +1,61 @@
+// Texts set as text on a cairo surface from FreeType faces: what the spooler's output module
+// and the print server's PDF engine share, so that both write a run's glyphs the same way.
+#pragma once
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <map>
+#include <string>
+
+#include "vrplat/printout.h"
+
+namespace vrprintout {
+
+// The faces one PDF sets its texts in, open until the PDF is finished (cairo embeds them then).
+class Faces {
+ public:
+  ~Faces() {
+    for (auto& [key, face] : faces_) cairo_font_face_destroy(face);
+    for (auto& [key, face] : ft_) FT_Done_Face(face);
+    if (library_ != nullptr) FT_Done_FreeType(library_);
+  }
+  // The cairo face of a file, with bold or slant made where the face has none; null when
+  // the file does not open.
+  cairo_font_face_t* Of(const VrPrintOutText& text) {
+    std::string file = std::string(text.facePath) + "#" + std::to_string(text.faceIndex);
+    std::string key = file + (text.embolden ? "b" : "") + (text.oblique ? "i" : "");
+    auto found = faces_.find(key);
+    if (found != faces_.end()) return found->second;
+    FT_Face ft = nullptr;
+    auto open = ft_.find(file);
+    if (open != ft_.end()) {
+      ft = open->second;
+    } else {
+      if (library_ == nullptr && FT_Init_FreeType(&library_) != 0) return nullptr;
+      if (FT_New_Face(library_, text.facePath, text.faceIndex, &ft) != 0) return nullptr;
+      ft_[file] = ft;
+    }
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, 0);
+    unsigned int synthesize =
+        (text.embolden ? CAIRO_FT_SYNTHESIZE_BOLD : 0) | (text.oblique ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
+    if (synthesize != 0) cairo_ft_font_face_set_synthesize(face, synthesize);
+    faces_[key] = face;
+    return face;
+  }
+
+ private:
+  FT_Library library_ = nullptr;
+  std::map<std::string, FT_Face> ft_;
+  std::map<std::string, cairo_font_face_t*> faces_;
+};
+
+// The UTF-8 form of one character.
+void AppendUtf8(std::string& out, uint32_t c);
+// Texts as text: each glyph of its face where the layout placed it, one cluster a character,
+// so that the PDF's readers find the characters; a turned run's glyphs turned with its
+// baseline. Face, size, turn, colour and clip are set again only when a run changes them; a
+// clip that holds the whole page is none.
+void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count, int width, int height);
+
+}  // namespace vrprintout
