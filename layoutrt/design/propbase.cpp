@@ -13,6 +13,7 @@
 #include "layoutrt/propmenu.h"
 #include "maker/menuflags.h"
 #include "objsvc/props.h"
+#include "propint.h"
 
 namespace layoutrt {
 namespace {
@@ -222,10 +223,6 @@ const FMpageRow kPageRows[kFMNoPageRow] = {
 constexpr std::uint32_t kPropClass = 59, kEntryOnSheet = 0x4;
 constexpr int kNoMemory = 33025, kNoPage = 33859;
 
-// Not built: the page procedures of the design-time interface; until they are, a page answers
-// nothing of its own.
-INT_PTR CALLBACK pageNotBuilt(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-
 int sheetBegin(UIObject* o, FMsheetRequest* r) {
   const char* name = o->cls->displayName && o->cls->displayName[0] ? o->cls->displayName : o->cls->className;
   std::snprintf(r->caption, sizeof r->caption, "%s", name ? name : "");
@@ -291,7 +288,7 @@ int sheetFillPage(FMsheetRequest* r) {
   page.dwFlags = PSP_HASHELP;
   page.hInstance = HINSTANCE(coresvc::ResourceLibrary());
   page.pszTemplate = MAKEINTRESOURCEA(kPageRows[r->row].dialog);
-  page.pfnDlgProc = pageNotBuilt;
+  page.pfnDlgProc = pageProcedureOfRow(r->row);
   page.lParam = LPARAM(r->parameter);
   return 0;
 }
