@@ -1126,6 +1126,16 @@ TEST_F(StringLists, NewObjectsCopyThePrototypeAndCachesAreDropped) {
 namespace window_test {
 class DocWindow : public formdoc_test::FormDoc {};
 
+// A document that gets no window is destroyed, as one whose window cannot be made is: without a
+// parent there is nothing to show it in.
+TEST_F(DocWindow, ADocumentWithoutAParentIsDestroyed) {
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(d);
+  const std::uint32_t handle = UIOhandle(d);
+  EXPECT_EQ(nullptr, CreateFormMgrWindow(nullptr, GetModuleHandleA(nullptr), 1, d, 2, nullptr));
+  EXPECT_EQ(nullptr, UIOfromHandle(handle)) << "the document is gone";
+}
+
 // A window made larger or smaller takes the document along: its extent is the new client
 // area's, and a zoom that fits the width is worked out again for the new width.
 TEST_F(DocWindow, TheDocumentFollowsItsWindowsSize) {
