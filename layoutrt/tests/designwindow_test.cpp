@@ -12,7 +12,9 @@
 #include "coresvc/appauto.h"
 #include "coresvc/apputil.h"
 #include "docfixture.h"
+#include "layoutrt/clipboard.h"
 #include "layoutrt/commands.h"
+#include "maker/menuflags.h"
 #include "layoutrt/designwin.h"
 #include "coresvc/fastmem.h"
 #include "layoutrt/display.h"
@@ -562,6 +564,32 @@ TEST_F(DesignWindows, TheRightButtonActsOnlyInTheActiveWindow) {
   EXPECT_EQ(boxOf(d), FMrecord(d)->pressObject);
   EXPECT_EQ(1u, ui::TakeMenuLog().size());
   EXPECT_NE(0u, reinterpret_cast<FormObj*>(boxOf(d))->selectState & 0x1);
+}
+
+// The right button on an object that was not selected selects it, and its menu offers Cut and
+// Copy for it, whatever the states were before (worked out when nothing was selected); a box,
+// which has no clipboard formats of its own, goes to the clipboard as a form object.
+TEST_F(DesignWindows, AnObjectsMenuOffersCutAndCopyOfTheObject) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  FMupdateMenus(d, nullptr);
+  ASSERT_NE(0u, GetMenuFlag(30652) & MFLAG_GRAYED) << "nothing selected: nothing to copy";
+  const LPARAM at = pixelOf(d, LongPoint{bounds(boxOf(d)).left + 100, bounds(boxOf(d)).top + 100});
+  (void)ui::TakeMenuLog();
+  for (UINT command : {30652u, 30651u}) {
+    ui::AddPopupMenuRule(ui::ChooseCommand(command));
+    SendMessageA(d->window, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    SendMessageA(d->window, WM_RBUTTONUP, 0, at);
+    const auto menus = ui::TakeMenuLog();
+    ASSERT_EQ(1u, menus.size()) << command;
+    EXPECT_TRUE(menus[0].answered) << command << " is offered";
+    EXPECT_EQ(command, menus[0].command);
+    EXPECT_TRUE(IsClipboardFormatAvailable(FMclipboardFormat(1))) << command << ": the box is on the clipboard";
+    if (command == 30652) OpenClipboard(nullptr), EmptyClipboard(), CloseClipboard();
+  }
+  EXPECT_EQ(nullptr, boxOf(d)) << "the cut took the box";
 }
 
 TEST_F(DesignWindows, SavedRecordsCarryTheMode) {
