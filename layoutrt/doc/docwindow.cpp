@@ -347,6 +347,9 @@ HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* doc
     rc = openAllTables(document);
     if (rc == 33091) rc = 0;
     if (rc && app) LogErrorStack(app, DWORD(rc), 1);
+    // A design stays open after a table that cannot be opened is reported: there its data model
+    // can be put right.
+    if (rc && (modeFlags & 2)) rc = 0;
     if (!rc && !f->dataModel) f->state &= ~kFMStModified;
   }
   if (app) CloseErrorStack(app);
