@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "coresvc/appinfo.h"
+#include "deskproto/messages.h"
 #include "internal.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/propsheet.h"
@@ -20,6 +21,20 @@ constexpr int kShownText = 47;
 HWND sheetWindowOf(const PropPage* p) { return p->sheet && p->sheet->hwnd ? p->sheet->hwnd : GetParent(p->hwnd); }
 
 void setResult(HWND window, LRESULT result) { SetWindowLongPtrA(window, DWLP_MSGRESULT, result); }
+
+// Help on a page: the desktop shows the topic of the page's dialog, when it has one.
+void pageHelp(const PropPage* p) {
+  PropSheet* sheet = p->sheet;
+  if (!sheet || !sheet->app || !sheet->header.ppsp || p->index < 0 || UINT(p->index) >= sheet->header.nPages) return;
+  const ULONG_PTR dialog = ULONG_PTR(sheet->header.ppsp[p->index].pszTemplate);
+  const FMpageRow* rows = FMpageTable();
+  for (std::uint32_t row = 0; row < kFMNoPageRow; ++row)
+    if (rows[row].dialog == dialog) {
+      if (rows[row].help && sheet->app->hwndDesktop)
+        SendMessageA(sheet->app->hwndDesktop, WM_DOHELP, 0, LPARAM(rows[row].help));
+      return;
+    }
+}
 
 // An edit bound to a text property.
 class TextControl : public PropControl {
@@ -336,6 +351,7 @@ INT_PTR pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       SendMessageA(lrproppage::sheetWindowOf(p), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
       return TRUE;
     case PSM_QUERYSIBLINGS: p->OnSiblingQuery(std::uint32_t(wParam)); return FALSE;
+    case WM_HELP: lrproppage::pageHelp(p); return TRUE;
     case WM_NOTIFY: {
       const auto* note = reinterpret_cast<const PSHNOTIFY*>(lParam);
       if (!note) return FALSE;
@@ -352,6 +368,7 @@ INT_PTR pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case PSN_RESET: p->OnReset(note->lParam != 0); lrproppage::setResult(window, 0); return TRUE;
         case PSN_QUERYCANCEL: lrproppage::setResult(window, p->OnQueryCancel() ? FALSE : TRUE); return TRUE;
+        case PSN_HELP: lrproppage::pageHelp(p); lrproppage::setResult(window, 0); return TRUE;
       }
       lrproppage::setResult(window, 0);
       return FALSE;

@@ -420,6 +420,20 @@ TEST_F(DesignWindows, TheGeneralPageRenamesTheObjectAndResetReloadsIt) {
   EXPECT_EQ("Renamed", textOf(name)) << "Reset reloads the page";
   EXPECT_EQ("Renamed", nameOf(box));
   EXPECT_EQ(page, pageOfSheet(sheet)) << "the sheet stays on the page Reset was pressed on";
+
+  // Help on the page asks the desktop for the General page's topic.
+  static WNDPROC gDesktopProc = nullptr;
+  static std::vector<LPARAM> gTopics;
+  gTopics.clear();
+  HWND desktop = app->hwndDesktop;
+  gDesktopProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+      desktop, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_DOHELP) gTopics.push_back(lp);
+        return CallWindowProcA(gDesktopProc, w, m, wp, lp);
+      })));
+  pressSheetButton(sheet, IDHELP);
+  SetWindowLongPtrA(desktop, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gDesktopProc));
+  EXPECT_EQ(std::vector<LPARAM>{177}, gTopics);
   EXPECT_EQ(1, PRSHTdestroyModeless(app));
 }
 
