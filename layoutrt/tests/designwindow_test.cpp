@@ -368,7 +368,8 @@ void typeText(HWND edit, const char* text) {
 // Properties on a box: its General page shows the name. A new name typed there enables Apply and
 // Reset together; an illegal one is refused when the page is applied, and the page stays; Apply
 // renames the box and leaves both buttons disabled. Reset reloads the page from the object and
-// keeps the sheet open on its page.
+// keeps the sheet open on its page; Help asks for the page's topic; OK on a field's page renames
+// the field and closes the sheet.
 TEST_F(DesignWindows, TheGeneralPageRenamesTheObjectAndResetReloadsIt) {
   HWND frame = openDesign(savedForm("Orders.fsl"));
   ASSERT_NE(nullptr, frame);
@@ -434,7 +435,27 @@ TEST_F(DesignWindows, TheGeneralPageRenamesTheObjectAndResetReloadsIt) {
   pressSheetButton(sheet, IDHELP);
   SetWindowLongPtrA(desktop, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gDesktopProc));
   EXPECT_EQ(std::vector<LPARAM>{177}, gTopics);
-  EXPECT_EQ(1, PRSHTdestroyModeless(app));
+
+  // A field clicked shows its own General page; a name typed there and OK rename it, and the
+  // sheet closes: the desktop is asked to destroy its window.
+  UIObject* field = add(FormPageNth(d, 1), "Field", "Field1");
+  field->left = 4320, field->top = 2880, field->width = 1440, field->height = 360;
+  const LPARAM onField = pixelOf(d, LongPoint{bounds(field).left + 100, bounds(field).top + 100});
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, onField);
+  SendMessageA(d->window, WM_LBUTTONUP, 0, onField);
+  pumpSheet(app);
+  page = pageOfSheet(sheet);
+  name = GetDlgItem(page, 3102);
+  EXPECT_EQ("Field1", textOf(name));
+  typeText(name, "Amount");
+  pressSheetButton(sheet, IDOK);
+  EXPECT_EQ("Amount", nameOf(field));
+  EXPECT_EQ(nullptr, PRSHTmodelessWindow(app)) << "OK closes the sheet";
+  bool asked = false;
+  for (MSG m; PeekMessageA(&m, desktop, WM_DESTROYLATER, WM_DESTROYLATER, PM_REMOVE);)
+    asked = asked || reinterpret_cast<HWND>(m.wParam) == sheet;
+  EXPECT_TRUE(asked);
+  DestroyWindow(sheet);
 }
 
 // The modeless sheet follows the document: a click on another object shows that object; a name
