@@ -207,7 +207,9 @@ void documentNotice(PropSheet* s, LONG source, LONG subKind, UIObject* object) {
   if (s->mode & kSheetClosing) return;
   if (subKind != 0) {
     if (!object || object != static_cast<UIObject*>(s->document)) return;
+    // The document's objects may go with it: the sheet shows none of them any more.
     s->document = nullptr;
+    s->object = nullptr;
   } else {
     const bool document = source == kTypeForm || source == kTypeRunForm || source == kTypeReport;
     s->document = document && object ? PRSHTfindDocument(object) : nullptr;
@@ -222,7 +224,7 @@ void documentNotice(PropSheet* s, LONG source, LONG subKind, UIObject* object) {
 }
 
 // An object was selected (sub-kind 1), deselected or destroyed (sub-kind 0).
-void selectionNotice(PropSheet* s, const APNotifyInfo& n) {
+void selectionNotice(PropSheet* s, const APNotifyInfo& n, bool destroyed = false) {
   if ((s->mode & kSheetClosing) || !s->document) return;
   UIObject* object = objectOf(&n);
   if (!object || PRSHTfindDocument(object) != s->document) return;
@@ -237,6 +239,8 @@ void selectionNotice(PropSheet* s, const APNotifyInfo& n) {
   }
   const bool held = (s->state & kSheetHeld) && objectOf(&s->pending) == object;
   if (object != s->object && !held) return;
+  // An object that goes is not shown again, nor asked anything by the pages.
+  if (destroyed && object == s->object) s->object = nullptr;
   if (s->mode & kSheetApplying) {
     s->state |= kSheetHeld;
     s->pending = APNotifyInfo{n.source, 0, n.object, 0};
@@ -255,7 +259,7 @@ void onSelected(APNotifyInfo* n, HWND listener) {
   if (PropSheet* s = sheetOfWindow(listener)) selectionNotice(s, *n);
 }
 void onDestroyed(APNotifyInfo* n, HWND listener) {
-  if (PropSheet* s = sheetOfWindow(listener)) selectionNotice(s, APNotifyInfo{n->source, 0, n->object, 0});
+  if (PropSheet* s = sheetOfWindow(listener)) selectionNotice(s, APNotifyInfo{n->source, 0, n->object, 0}, true);
 }
 // A property of the shown object changed elsewhere: the pages that show it reload it.
 void onChanged(APNotifyInfo* n, HWND listener) {

@@ -550,6 +550,44 @@ TEST_F(DesignWindows, TheSheetFollowsTheSelectionAndClosesAfterItsDocument) {
   DestroyWindow(sheet);
 }
 
+// What the sheet shows may go: a box cut from the design leaves the sheet showing the document;
+// a design window closed takes its document along, and the sheet closes 500 ms later.
+TEST_F(DesignWindows, TheSheetLetsGoOfObjectsAndDocumentsThatGo) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  UIObject* box = boxOf(d);
+  const LPARAM inside = pixelOf(d, LongPoint{bounds(box).left + 200, bounds(box).top + 200});
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  SendMessageA(d->window, WM_LBUTTONUP, 0, inside);
+  SendMessageA(frame, WM_COMMAND, 7225, 0);
+  APInfo* app = AppGetInfo();
+  HWND sheet = pumpSheet(app);
+  ASSERT_NE(nullptr, sheet);
+  char title[256] = {};
+  GetWindowTextA(sheet, title, sizeof title);
+  ASSERT_NE(nullptr, std::strstr(title, "Box")) << title;
+  SendMessageA(frame, WM_COMMAND, 30651, 0);
+  ASSERT_EQ(nullptr, boxOf(d)) << "the box was cut";
+  pumpSheet(app);
+  GetWindowTextA(sheet, title, sizeof title);
+  EXPECT_EQ(nullptr, std::strstr(title, "Box")) << title;
+  EXPECT_TRUE(IsWindowEnabled(sheet)) << "the sheet shows the document";
+
+  vrplat::SetClock(SYSTEMTIME{2026, 12, 0, 20, 10, 0, 0, 0});
+  struct Clock {
+    ~Clock() { vrplat::UseRealClock(); }
+  } clock;
+  SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(frame), 0);
+  EXPECT_EQ(sheet, pumpSheet(app));
+  EXPECT_FALSE(IsWindowEnabled(sheet));
+  vrplat::AdvanceClock(500);
+  EXPECT_EQ(nullptr, pumpSheet(app)) << "500 ms after its document the sheet closes";
+  for (MSG m; PeekMessageA(&m, sheet, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  DestroyWindow(sheet);
+}
+
 TEST_F(DesignWindows, ANibOfASelectedObjectWinsOverABodyUnderIt) {
   HWND frame = openDesign(savedForm("Orders.fsl"));
   ASSERT_NE(nullptr, frame);
