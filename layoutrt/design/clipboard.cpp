@@ -70,6 +70,13 @@ void formatsOf(UIObject* o, int operation, std::uint16_t list[14]) {
   list[13] = 0;
 }
 
+// The formats an object is cut or copied in. In design a placed object that offers none of its
+// own (a box, a line) goes as itself, a form object, as several selected objects do.
+void copyFormatsOf(const FormMgr* f, UIObject* o, int operation, std::uint16_t list[14]) {
+  formatsOf(o, operation, list);
+  if (!list[0] && operation != 2 && designMode(f) && !memoWindow(f) && placed(o)) list[0] = kKindFormObject;
+}
+
 // The checks of a selection of several objects for cut (0) or copy (1): 0 or the reason.
 int checkSelection(const std::vector<UIObject*>& selection, int operation) {
   bool removable = false;
@@ -506,7 +513,7 @@ int FMcutCopyPaste(UIManager* document, int operation) {
     return lrclipboard::kNoObject;
   }
   std::uint16_t list[14];
-  lrclipboard::formatsOf(o, operation, list);
+  lrclipboard::copyFormatsOf(f, o, operation, list);
   if (!list[0]) return operation == 2 ? lrclipboard::kCannotEmbed : refused;
   if (operation != 2) {
     const FormObj* p = lrclipboard::placed(o);
@@ -555,7 +562,7 @@ int FMcopyToClipboard(UIManager* document, int operation, UIObject* object) {
   }
   EmptyClipboard();
   std::uint16_t list[14] = {lrclipboard::kKindObjectsPicture, lrclipboard::kKindFormObject, 0};
-  if (choice.single) lrclipboard::formatsOf(choice.objects.front(), operation, list);
+  if (choice.single) lrclipboard::copyFormatsOf(f, choice.objects.front(), operation, list);
   if (!list[0]) rc = lrclipboard::refusedFor(operation);
   // Not built: an OLE object's list (kind 11) goes to the OLE object's own data transfer.
   for (int i = 0; !rc && i < 13 && list[i]; ++i) rc = lrclipboard::copyKind(document, choice, operation, list[i]);

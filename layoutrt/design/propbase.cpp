@@ -13,6 +13,7 @@
 #include "layoutrt/propmenu.h"
 #include "maker/menuflags.h"
 #include "objsvc/props.h"
+#include "propint.h"
 
 namespace layoutrt {
 namespace {
@@ -210,21 +211,20 @@ int show(UIObject* o, FMmenuRequest* r) {
   return 0;
 }
 
-// The page table: by row, the property whose page it is and the page's dialog template. A
-// property's page is its first row; later rows with the same property are chosen by a class.
+// The page table: by row, the property whose page it is, the page's dialog template and its help
+// topic (0: none). A property's page is its first row; later rows with the same property are
+// chosen by a class.
 const FMpageRow kPageRows[kFMNoPageRow] = {
-    {0, 3099},  {59, 3100}, {2, 3110},   {5, 3120},   {3, 3130},  {8, 3170},   {8, 3345},  {8, 3160},  {9, 3150},
-    {59, 3180}, {84, 3190}, {89, 3190},  {131, 3190}, {59, 3230}, {172, 3240}, {6, 3250},  {12, 3260}, {138, 3270},
-    {206, 3275}, {59, 3140}, {271, 3280}, {59, 3145}, {44, 3283}, {1, 3290},   {59, 3295}, {59, 3300}, {83, 3330},
-    {83, 3340}, {59, 3305}, {81, 3310},  {11, 3315},  {10, 3320}, {59, 3355},  {59, 3360}, {59, 3365}, {59, 3370},
-    {59, 3375}, {59, 3380}, {59, 3385},  {8, 3390},   {8, 3185},  {59, 3143},
+    {0, 3099, 0}, {59, 3100, 177}, {2, 3110, 198}, {5, 3120, 176}, {3, 3130, 174}, {8, 3170, 202},
+    {8, 3345, 203}, {8, 3160, 204}, {9, 3150, 170}, {59, 3180, 184}, {84, 3190, 209}, {89, 3190, 209},
+    {131, 3190, 209}, {59, 3230, 188}, {172, 3240, 199}, {6, 3250, 175}, {12, 3260, 193}, {138, 3270, 197},
+    {206, 3275, 200}, {59, 3140, 191}, {271, 3280, 194}, {59, 3145, 189}, {44, 3283, 207}, {1, 3290, 208},
+    {59, 3295, 187}, {59, 3300, 190}, {83, 3330, 195}, {83, 3340, 196}, {59, 3305, 182}, {81, 3310, 169},
+    {11, 3315, 192}, {10, 3320, 201}, {59, 3355, 178}, {59, 3360, 179}, {59, 3365, 180}, {59, 3370, 183},
+    {59, 3375, 186}, {59, 3380, 185}, {59, 3385, 181}, {8, 3390, 205}, {8, 3185, 206}, {59, 3143, 177},
 };
 constexpr std::uint32_t kPropClass = 59, kEntryOnSheet = 0x4;
 constexpr int kNoMemory = 33025, kNoPage = 33859;
-
-// Not built: the page procedures of the design-time interface; until they are, a page answers
-// nothing of its own.
-INT_PTR CALLBACK pageNotBuilt(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
 int sheetBegin(UIObject* o, FMsheetRequest* r) {
   const char* name = o->cls->displayName && o->cls->displayName[0] ? o->cls->displayName : o->cls->className;
@@ -291,7 +291,7 @@ int sheetFillPage(FMsheetRequest* r) {
   page.dwFlags = PSP_HASHELP;
   page.hInstance = HINSTANCE(coresvc::ResourceLibrary());
   page.pszTemplate = MAKEINTRESOURCEA(kPageRows[r->row].dialog);
-  page.pfnDlgProc = pageNotBuilt;
+  page.pfnDlgProc = pageProcedureOfRow(r->row);
   page.lParam = LPARAM(r->parameter);
   return 0;
 }

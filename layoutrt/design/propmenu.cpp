@@ -265,6 +265,9 @@ int FMpropertyMenu(UIManager* document, UIObject* object, int kind, int, const P
   if (object->cls && object->cls->key == kFMTypeGraph) {
     // Not built: a graph inspects its own part first (FGinspectPart, the graph objects).
   }
+  // The clipboard items take the command states: those of the selection the menu is for, not of
+  // the one the states were last worked out for.
+  FMupdateMenus(document, nullptr);
   FMmenuRequest request{};
   request.window = document->window;
   if (point) request.point[0] = point->x, request.point[1] = point->y;

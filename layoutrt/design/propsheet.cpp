@@ -6,30 +6,36 @@
 #include <map>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/forms.h"
+#include "deskproto/messages.h"
 #include "internal.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/propsheet.h"
+#include "propint.h"
+#include "win32/module.h"
+
+SRVAPI void APNregisterFct(APInfo* app, HINSTANCE instance, HWND window, int kind,
+                           void (*callback)(APNotifyInfo* info, HWND listener));
+SRVAPI void APNunregister(APInfo* app, HINSTANCE instance, HWND window, int kind);
 
 namespace lrpropsheet {
 namespace {
-constexpr std::uint32_t kStale = 0x2;
-constexpr std::uint32_t kModal = 0x4, kRemovingPages = 0x8;
+using namespace layoutrt;
+constexpr char kSheetProperty[] = "vdl";
+constexpr UINT_PTR kRefreshTimer = 1;
+constexpr UINT kRefreshDelay = 500;
+constexpr int kApplyButton = 12321;
+constexpr LONG kTypeForm = 17, kTypeRunForm = 18, kTypeReport = 19;
 
-struct PropSheet {
-  PROPSHEETHEADERA header{};
-  APInfo* app = nullptr;
-  UIManager* document = nullptr;
-  UIObject* object = nullptr;
-  HWND hwnd = nullptr;
-  std::uint32_t state = kStale, mode = 0, requestFlags = 0;
-  char caption[256] = {};
-};
+void release(PropSheet* s);
 
 // The modeless sheet of each application record (the record's own slots are 32-bit words).
 std::map<APInfo*, PropSheet*>& modeless() {
   static std::map<APInfo*, PropSheet*> sheets;
   return sheets;
 }
+
+HINSTANCE moduleInstance() { return HINSTANCE(vrplat::ModuleOfAddress(reinterpret_cast<const void*>(&PRSHTcreate))); }
 
 int sheetStep(UIObject* o, int n, FMsheetRequest* r) {
   return UIop<UIOpropertyMenuOp>(o, kSlotPropertyMenu)(o, n, r);
@@ -52,7 +58,7 @@ void takeHeader(PropSheet* s, const FMsheetRequest& r) {
 }
 
 void removePages(PropSheet* s) {
-  s->mode |= kRemovingPages;
+  s->mode |= kSheetRemovingPages;
   if (s->hwnd) {
     SendMessageA(s->hwnd, WM_SETREDRAW, FALSE, 0);
     EnableWindow(s->hwnd, FALSE);
@@ -60,12 +66,23 @@ void removePages(PropSheet* s) {
     for (int i = tabs ? TabCtrl_GetItemCount(tabs) - 1 : -1; i >= 0; --i)
       SendMessageA(s->hwnd, PSM_REMOVEPAGE, WPARAM(i), 0);
   }
+  s->activePages = 0;
   // The page list is the base steps' array; it is freed here rather than through the shown
   // object, which may have gone by now.
   std::free(const_cast<PROPSHEETPAGEA*>(s->header.ppsp));
   s->header.ppsp = nullptr;
   s->header.nPages = 0;
-  s->mode &= ~kRemovingPages;
+  s->mode &= ~kSheetRemovingPages;
+}
+
+// Stops the refresh timer and drops the refreshes already queued.
+void stopTimer(PropSheet* s) {
+  if (!s->hwnd) return;
+  if (s->state & kSheetTimer) KillTimer(s->hwnd, kRefreshTimer);
+  s->state &= ~kSheetTimer;
+  MSG m;
+  while (PeekMessageA(&m, s->hwnd, WM_TIMER, WM_TIMER, PM_REMOVE)) {}
+  while (PeekMessageA(&m, s->hwnd, kSheetRefresh, kSheetRefresh, PM_REMOVE)) {}
 }
 
 // Once the sheet exists: its Cancel button is Reset, and neither the caption's help button nor
@@ -86,12 +103,12 @@ int CALLBACK sheetCallback(HWND sheet, UINT message, LPARAM) {
 }
 
 int build(PropSheet* s, UIObject* object, bool forced) {
-  s->state &= ~kStale;
+  s->state &= ~kSheetStale;
   if (!s->hwnd) {
     s->object = object;
     FMsheetRequest r = requestFor(s, object);
     sheetStep(object, 7, &r);
-    if (!(s->mode & kModal)) r.header.dwFlags |= PSH_MODELESS;
+    if (!(s->mode & kSheetModal)) r.header.dwFlags |= PSH_MODELESS;
     if (int rc = sheetStep(object, 8, &r)) {
       takeHeader(s, r);
       return rc == 0;
@@ -103,11 +120,16 @@ int build(PropSheet* s, UIObject* object, bool forced) {
     // or on its last when there are only three.
     if (b_gotofontpage && s->header.nPages >= 3) s->header.nStartPage = s->header.nPages > 3 ? 3 : 2;
     const INT_PTR result = PropertySheetA(&s->header);
-    if (s->mode & kModal) return result >= 0 ? 1 : 0;
+    if (s->mode & kSheetModal) {
+      // The run is over and its window gone.
+      s->hwnd = nullptr;
+      return result >= 0 ? 1 : 0;
+    }
     if (result == -1 || result == 0) return 0;
     s->hwnd = reinterpret_cast<HWND>(result);
     return 1;
   }
+  stopTimer(s);
   if (s->header.nPages) {
     if (object == s->object && !forced) {
       EnableWindow(s->hwnd, TRUE);
@@ -129,14 +151,24 @@ int build(PropSheet* s, UIObject* object, bool forced) {
   return 1;
 }
 
+// The pages no longer show the selection: the sheet is disabled until its next refresh.
+void markStale(PropSheet* s) {
+  s->state |= kSheetStale;
+  if (s->hwnd) EnableWindow(s->hwnd, FALSE);
+}
+
+void postRefresh(PropSheet* s, bool forced) {
+  if (s->hwnd) PostMessageA(s->hwnd, kSheetRefresh, forced ? 1 : 0, 0);
+}
+
 int setSelection(PropSheet* s, UIObject* object, bool forced) {
   UIManager* document = object ? PRSHTfindDocument(object) : nullptr;
   if (!object || !document) {
     s->document = nullptr;
     removePages(s);
     s->object = nullptr;
-    s->state |= kStale;
-    if (s->hwnd) EnableWindow(s->hwnd, FALSE);
+    markStale(s);
+    postRefresh(s, true);
     return 0;
   }
   if (document != s->document) {
@@ -146,26 +178,204 @@ int setSelection(PropSheet* s, UIObject* object, bool forced) {
   return build(s, object, forced);
 }
 
-void release(PropSheet* s) {
-  removePages(s);
-  if (s->hwnd) SendMessageA(s->hwnd, WM_SETREDRAW, TRUE, 0);
+// The refresh: the sheet shows the selection of its document, or the document itself; without
+// a document it waits once for another to become active, and then closes.
+void onTick(PropSheet* s, bool forced) {
+  if (s->document) {
+    if (!s->object || (s->state & kSheetStale))
+      build(s, s->document, false);
+    else
+      build(s, s->object, forced);
+    return;
+  }
+  if (s->state & kSheetTimer) {
+    stopTimer(s);
+    removePages(s);
+    sheetClose(s);
+    return;
+  }
+  stopTimer(s);
+  if (s->hwnd && SetTimer(s->hwnd, kRefreshTimer, kRefreshDelay, nullptr)) s->state |= kSheetTimer;
+}
+
+UIObject* objectOf(const APNotifyInfo* n) { return UIOfromHandle(std::uint32_t(n->object)); }
+
+PropSheet* sheetOfWindow(HWND window) { return static_cast<PropSheet*>(GetPropA(window, kSheetProperty)); }
+
+// A document window was activated (sub-kind 0) or a document left.
+void documentNotice(PropSheet* s, LONG source, LONG subKind, UIObject* object) {
+  if (s->mode & kSheetClosing) return;
+  if (subKind != 0) {
+    if (!object || object != static_cast<UIObject*>(s->document)) return;
+    // The document's objects may go with it: the sheet shows none of them any more.
+    s->document = nullptr;
+    s->object = nullptr;
+  } else {
+    const bool document = source == kTypeForm || source == kTypeRunForm || source == kTypeReport;
+    s->document = document && object ? PRSHTfindDocument(object) : nullptr;
+  }
+  if (s->mode & kSheetApplying) {
+    s->state |= kSheetHeld;
+    s->pending = APNotifyInfo{source, 0, LONG(UIOhandle(s->object)), 0};
+  } else {
+    markStale(s);
+  }
+  postRefresh(s, false);
+}
+
+// An object was selected (sub-kind 1), deselected or destroyed (sub-kind 0).
+void selectionNotice(PropSheet* s, const APNotifyInfo& n, bool destroyed = false) {
+  if ((s->mode & kSheetClosing) || !s->document) return;
+  UIObject* object = objectOf(&n);
+  if (!object || PRSHTfindDocument(object) != s->document) return;
+  if (n.detail != 0) {
+    if (s->mode & kSheetApplying) {
+      s->state |= kSheetHeld;
+      s->pending = n;
+      return;
+    }
+    build(s, object, false);
+    return;
+  }
+  const bool held = (s->state & kSheetHeld) && objectOf(&s->pending) == object;
+  if (object != s->object && !held) return;
+  // An object that goes is not shown again, nor asked anything by the pages.
+  if (destroyed && object == s->object) s->object = nullptr;
+  if (s->mode & kSheetApplying) {
+    s->state |= kSheetHeld;
+    s->pending = APNotifyInfo{n.source, 0, n.object, 0};
+  }
+  markStale(s);
+  postRefresh(s, false);
+}
+
+void onDocument(APNotifyInfo* n, HWND listener) {
+  if (PropSheet* s = sheetOfWindow(listener)) documentNotice(s, n->source, n->detail, objectOf(n));
+}
+void onTornDown(APNotifyInfo* n, HWND listener) {
+  if (PropSheet* s = sheetOfWindow(listener)) documentNotice(s, n->source, 3, objectOf(n));
+}
+void onSelected(APNotifyInfo* n, HWND listener) {
+  if (PropSheet* s = sheetOfWindow(listener)) selectionNotice(s, *n);
+}
+void onDestroyed(APNotifyInfo* n, HWND listener) {
+  if (PropSheet* s = sheetOfWindow(listener)) selectionNotice(s, APNotifyInfo{n->source, 0, n->object, 0}, true);
+}
+// A property of the shown object changed elsewhere: the pages that show it reload it.
+void onChanged(APNotifyInfo* n, HWND listener) {
+  PropSheet* s = sheetOfWindow(listener);
+  if (!s || (s->mode & (kSheetClosing | kSheetApplying)) || (s->state & kSheetStale)) return;
+  if (!s->object || objectOf(n) != s->object) return;
+  SendMessageA(s->hwnd, PSM_QUERYSIBLINGS, WPARAM(std::uint32_t(n->extra)), 0);
+}
+
+struct Notice {
+  int kind;
+  void (*callback)(APNotifyInfo*, HWND);
+};
+constexpr Notice kNotices[] = {{2, onDocument}, {1, onTornDown}, {5, onSelected}, {4, onDestroyed}, {11, onChanged}};
+
+LRESULT CALLBACK sheetWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  PropSheet* s = sheetOfWindow(window);
+  if (!s) return DefWindowProcA(window, message, wParam, lParam);
+  const WNDPROC previous = s->oldWndProc;
+  switch (message) {
+    case WM_TIMER:
+      if (wParam != kRefreshTimer) break;
+      onTick(s, false);
+      return 0;
+    case kSheetRefresh: onTick(s, wParam == 1); return 0;
+    case kSheetHeldNotice:
+      if (s->state & kSheetHeld) {
+        s->state &= ~kSheetHeld;
+        const APNotifyInfo held = s->pending;
+        selectionNotice(s, held);
+      }
+      return 0;
+    case PSM_CHANGED:
+    case PSM_UNCHANGED: {
+      const LRESULT r = CallWindowProcA(previous, window, message, wParam, lParam);
+      // Reset goes with Apply: both are there exactly while a page holds a change.
+      HWND apply = GetDlgItem(window, kApplyButton);
+      EnableWindow(GetDlgItem(window, IDCANCEL), apply && IsWindowEnabled(apply));
+      return r;
+    }
+    case WM_DESTROY: {
+      // The window goes before the sheet was let go (the desktop ending): the sheet follows it.
+      s->mode |= kSheetClosing;
+      s->hwnd = nullptr;
+      const LRESULT r = CallWindowProcA(previous, window, message, wParam, lParam);
+      if (PropSheet* still = sheetOfWindow(window)) {
+        still->hwnd = window;
+        release(still);
+      }
+      return r;
+    }
+  }
+  return CallWindowProcA(previous, window, message, wParam, lParam);
+}
+
+// Lets go of the sheet: its pages, and for a modeless sheet its timer, window property,
+// notifications and window procedure; the window itself stays.
+void detach(PropSheet* s) {
+  const bool modal = (s->mode & kSheetModal) != 0;
+  if (!(s->mode & kSheetClosing)) removePages(s);
+  std::free(const_cast<PROPSHEETPAGEA*>(s->header.ppsp));
+  s->header.ppsp = nullptr;
+  s->header.nPages = 0;
+  for (PropPage* page : s->pages) page->sheet = nullptr;
+  s->pages.clear();
+  if (s->hwnd && !(s->mode & kSheetClosing)) SendMessageA(s->hwnd, WM_SETREDRAW, TRUE, 0);
+  if (!modal && s->oldWndProc) {
+    stopTimer(s);
+    for (const Notice& n : kNotices) APNunregister(s->app, moduleInstance(), s->hwnd, n.kind);
+    if (GetPropA(s->hwnd, kSheetProperty) == s) {
+      RemovePropA(s->hwnd, kSheetProperty);
+      SetWindowLongPtrA(s->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s->oldWndProc));
+    }
+    s->oldWndProc = nullptr;
+  }
   auto& sheets = modeless();
   if (auto it = sheets.find(s->app); it != sheets.end() && it->second == s) sheets.erase(it);
+}
+
+void release(PropSheet* s) {
+  detach(s);
   delete s;
 }
 
-// The application's modeless sheet; one whose window the user has closed is let go first.
+// The application's modeless sheet; one whose window has gone is let go first.
 PropSheet* modelessOf(APInfo* app) {
   auto it = modeless().find(app);
   if (it == modeless().end()) return nullptr;
   if (!IsWindow(it->second->hwnd)) {
+    it->second->mode |= kSheetClosing;
     release(it->second);
     return nullptr;
   }
   return it->second;
 }
+
+// A modeless sheet that shows its window follows the application's notifications through its
+// own window procedure.
+void attach(PropSheet* s) {
+  SetPropA(s->hwnd, kSheetProperty, s);
+  for (const Notice& n : kNotices) APNregisterFct(s->app, moduleInstance(), s->hwnd, n.kind, n.callback);
+  s->oldWndProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(s->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sheetWindowProc)));
+  SendMessageA(s->hwnd, PSM_UNCHANGED, reinterpret_cast<WPARAM>(s->hwnd), 0);
+}
 }  // namespace
 }  // namespace lrpropsheet
+
+void layoutrt::sheetClose(PropSheet* s) {
+  s->mode |= kSheetClosing;
+  if (s->mode & kSheetModal) return;
+  // The desktop destroys the window once the page that closed the sheet has returned.
+  if (s->hwnd && s->app && s->app->hwndDesktop)
+    PostMessageA(s->app->hwndDesktop, WM_DESTROYLATER, reinterpret_cast<WPARAM>(s->hwnd), 0);
+  lrpropsheet::release(s);
+}
 
 int b_gotofontpage = 0;
 
@@ -186,7 +396,7 @@ int PRSHTcreate(APInfo* app, UIObject* object) {
   if (modelessOf(app)) return 1;
   auto* s = new PropSheet;
   s->app = app;
-  s->mode = kModal;
+  s->mode = kSheetModal;
   setSelection(s, object, false);
   release(s);
   return 1;
@@ -203,6 +413,7 @@ int PRSHTcreateModeless(APInfo* app, UIObject* object) {
     return 0;
   }
   modeless()[app] = s;
+  attach(s);
   return 1;
 }
 
@@ -223,4 +434,12 @@ int PRSHTdestroyModeless(APInfo* app) {
 HWND PRSHTmodelessWindow(APInfo* app) {
   PropSheet* s = modelessOf(app);
   return s ? s->hwnd : nullptr;
+}
+
+HWND PRSHTgetTargetWindow(APInfo* app) {
+  if (!app || !app->hwndDesktop) return nullptr;
+  HWND active = APgetActiveChild(app->hwndDesktop);
+  if (active && IsWindow(active) && IsWindowVisible(active)) return active;
+  if (FormMgrView* form = APgetForm(app->hwndDesktop)) return form->frameWindow ? form->frameWindow : form->formWindow;
+  return active;
 }

@@ -284,7 +284,12 @@ using namespace layoutrt;
 HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* document, int modeFlags,
                          const FMplacement* placement) {
   FormMgr* f = FMrecord(document);
-  if (!f || !parent) return nullptr;
+  if (!f) return nullptr;
+  // Without a parent no window can be made: the document goes, as it does when its window fails.
+  if (!parent) {
+    UIOdestroy(document);
+    return nullptr;
+  }
   const HWND desktop = GetDesktop(parent);
   FMplacement at = placement ? *placement : FMplacement{0x2000, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
   const bool hidden = (f->windowState & 0x4000) != 0;
@@ -343,6 +348,9 @@ HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* doc
     rc = openAllTables(document);
     if (rc == 33091) rc = 0;
     if (rc && app) LogErrorStack(app, DWORD(rc), 1);
+    // A design stays open after a table that cannot be opened is reported: there its data model
+    // can be put right.
+    if (rc && (modeFlags & 2)) rc = 0;
     if (!rc && !f->dataModel) f->state &= ~kFMStModified;
   }
   if (app) CloseErrorStack(app);

@@ -11,7 +11,6 @@ namespace lrmodes {
 constexpr std::uint32_t kDefClassSwitch = 0x100, kDefNotifying = 0x4000;
 constexpr std::uint32_t kSuspendPaint = 0x2000;
 constexpr std::uint32_t kSwitching = 0x20000;  // window state: the mode is being switched
-constexpr int kCancelled = 33091;
 constexpr UINT kSaveCommand = 30620, kRulerName = 7007;
 
 // A run started from design ends by saving the document and closing its display.
@@ -140,8 +139,9 @@ int FMdesignMode(UIManager* document) {
   }
   document->managerFlags |= kUIMgrShowHidden;
   layoutrt::closeAllTables(document);
-  int reopened = layoutrt::openAllTables(document);
-  if (reopened == lrmodes::kCancelled) reopened = 0;  // a cancel while the tables reopen is not an error
+  // A table that cannot be opened again is reported by the reopening; the design stands, so that
+  // its data model can be put right.
+  layoutrt::openAllTables(document);
   document->objectFlags &= ~lrmodes::kSuspendPaint;
   FMloadToolbarObjects(document);
   if (f->frame && !IsWindowVisible(f->frame) && !(f->runState & 0x10)) ShowWindow(f->frame, SW_SHOW);
@@ -150,7 +150,6 @@ int FMdesignMode(UIManager* document) {
   char shown[264] = {};
   if (d->fileName) std::snprintf(shown, sizeof shown, "%s", d->fileName);
   FMframeMessage(document, lrmodes::kRulerName, 0, reinterpret_cast<LPARAM>(shown));
-  if (reopened) return reopened;
   if (f->runState & kFMRunFromDesign) return lrmodes::fromDesign(document, f, rc);
   return rc;
 }

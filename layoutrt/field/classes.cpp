@@ -19,6 +19,8 @@
 #include "layoutrt/records.h"
 #include "layoutrt/shapes.h"
 
+SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG object, LONG extra);
+
 namespace layoutrt {
 namespace lrclasses {
 bool gRegistered = false;
@@ -347,6 +349,9 @@ int fmSave(UIObject* o, BIOSTRUCT* s, int phase) {
 }
 int fmDestroy(UIObject* o) {
   auto* d = static_cast<FormDocument*>(o);
+  // Those who follow the document (the property sheet) let go of it and its objects.
+  if (APInfo* app = AppGetInfo(); app && d->record && !(d->record->state & kFMStNotifyHeld))
+    APNnotifyEx(app, 1, LONG(o->cls->key), 0, LONG(UIOhandle(o)), 0);
   if (FormMgr* f = d->record; f && f->dataModel) {
     // The objects let go of the data model (code 6 with its root) before its tables close and
     // its links are freed with the record.

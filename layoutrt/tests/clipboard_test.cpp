@@ -96,7 +96,9 @@ TEST_F(Clipboard, WhatASelectionAllowsToCutCopyOrPaste) {
   };
   const Case cases[] = {
       {"nothing selected", {}, 0, 0, 33819, 33819},
-      {"one box: it offers no format", {a}, 0, 0, 33811, 33812},
+      {"one box: it goes as a form object", {a}, 0, 0, 0, 0},
+      {"one box not copyable", {a}, 0x1, 0, 33811, 33812},
+      {"one box not removable: copy only", {a}, 0, 0x1, 33811, 0},
       {"two boxes side by side", {a, b}, 0, 0, 0, 0},
       {"one of two not copyable", {a, b}, 0x2, 0, 33811, 33812},
       {"neither removable: copy only", {a, b}, 0, 0x3, 33811, 0},

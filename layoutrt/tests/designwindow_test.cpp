@@ -6,12 +6,15 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coresvc/appauto.h"
 #include "coresvc/apputil.h"
 #include "docfixture.h"
+#include "layoutrt/clipboard.h"
 #include "layoutrt/commands.h"
+#include "maker/menuflags.h"
 #include "layoutrt/designwin.h"
 #include "coresvc/fastmem.h"
 #include "layoutrt/display.h"
@@ -23,7 +26,10 @@
 #include "layoutrt/status.h"
 #include "uidriver/uidriver.h"
 #include "win32/headless.h"
+#include "win32/testhooks.h"
 #include "deskproto/messages.h"
+
+SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG object, LONG extra);
 
 namespace designwindow_test {
 namespace ui = vrplat::uidriver;
@@ -333,6 +339,255 @@ TEST_F(DesignWindows, PropertiesOpensTheModelessSheetOnce) {
   EXPECT_EQ(0, PRSHTcreateModeless(nullptr, box));
 }
 
+// The sheet's window and its current page, once the messages posted to it have been handled.
+HWND pumpSheet(APInfo* app) {
+  HWND sheet = PRSHTmodelessWindow(app);
+  for (MSG m; sheet && PeekMessageA(&m, sheet, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  return PRSHTmodelessWindow(app);
+}
+HWND pageOfSheet(HWND sheet) { return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+std::string textOf(HWND window) {
+  char text[256] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+std::string nameOf(UIObject* o) {
+  char name[256] = {};
+  UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, 35, name);
+  return name;
+}
+void pressSheetButton(HWND sheet, int id) {
+  SendMessageA(sheet, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(sheet, id)));
+}
+// Types a text into an edit as the user would: the edit has the focus while it changes.
+void typeText(HWND edit, const char* text) {
+  SetFocus(edit);
+  SetWindowTextA(edit, text);
+}
+
+// Properties on a box: its General page shows the name. A new name typed there enables Apply and
+// Reset together; an illegal one is refused when the page is applied, and the page stays; Apply
+// renames the box and leaves both buttons disabled. Reset reloads the page from the object and
+// keeps the sheet open on its page; Help asks for the page's topic; OK on a field's page renames
+// the field and closes the sheet.
+TEST_F(DesignWindows, TheGeneralPageRenamesTheObjectAndResetReloadsIt) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  UIObject* box = boxOf(d);
+  const LPARAM inside = pixelOf(d, LongPoint{bounds(box).left + 200, bounds(box).top + 200});
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  SendMessageA(d->window, WM_LBUTTONUP, 0, inside);
+  SendMessageA(frame, WM_COMMAND, 7225, 0);
+  APInfo* app = AppGetInfo();
+  HWND sheet = pumpSheet(app);
+  ASSERT_NE(nullptr, sheet);
+  HWND page = pageOfSheet(sheet);
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ("General", textOf(page));
+  HWND name = GetDlgItem(page, 3102), apply = GetDlgItem(sheet, 12321), reset = GetDlgItem(sheet, IDCANCEL);
+  ASSERT_NE(nullptr, name);
+  EXPECT_EQ("Box1", textOf(name));
+  EXPECT_FALSE(IsWindowEnabled(apply));
+  EXPECT_FALSE(IsWindowEnabled(reset)) << "Reset goes with Apply";
+
+  typeText(name, "Renamed");
+  EXPECT_TRUE(IsWindowEnabled(apply));
+  EXPECT_TRUE(IsWindowEnabled(reset));
+  EXPECT_EQ("Box1", nameOf(box)) << "nothing is written before Apply";
+
+  vrplat::headless::TakeMessageBoxLog();
+  typeText(name, "Bad name!");
+  pressSheetButton(sheet, 12321);
+  EXPECT_EQ("Box1", nameOf(box)) << "an illegal name is not applied";
+  const auto boxes = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("Name contains invalid characters.", boxes[0].text);
+  EXPECT_EQ(page, pageOfSheet(sheet));
+
+  typeText(name, "Renamed");
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  EXPECT_EQ("Renamed", nameOf(box));
+  EXPECT_FALSE(IsWindowEnabled(apply));
+  EXPECT_FALSE(IsWindowEnabled(reset));
+  EXPECT_EQ(sheet, PRSHTmodelessWindow(app)) << "Apply leaves the sheet open";
+
+  typeText(name, "Unwanted");
+  ASSERT_TRUE(IsWindowEnabled(reset));
+  pressSheetButton(sheet, IDCANCEL);
+  pumpSheet(app);
+  EXPECT_EQ("Renamed", textOf(name)) << "Reset reloads the page";
+  EXPECT_EQ("Renamed", nameOf(box));
+  EXPECT_EQ(page, pageOfSheet(sheet)) << "the sheet stays on the page Reset was pressed on";
+
+  // Help on the page asks the desktop for the General page's topic.
+  static WNDPROC gDesktopProc = nullptr;
+  static std::vector<LPARAM> gTopics;
+  gTopics.clear();
+  HWND desktop = app->hwndDesktop;
+  gDesktopProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+      desktop, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_DOHELP) gTopics.push_back(lp);
+        return CallWindowProcA(gDesktopProc, w, m, wp, lp);
+      })));
+  pressSheetButton(sheet, IDHELP);
+  SetWindowLongPtrA(desktop, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gDesktopProc));
+  EXPECT_EQ(std::vector<LPARAM>{177}, gTopics);
+
+  // A field clicked shows its own General page; a name typed there and OK rename it, and the
+  // sheet closes: the desktop is asked to destroy its window.
+  UIObject* field = add(FormPageNth(d, 1), "Field", "Field1");
+  field->left = 4320, field->top = 2880, field->width = 1440, field->height = 360;
+  const LPARAM onField = pixelOf(d, LongPoint{bounds(field).left + 100, bounds(field).top + 100});
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, onField);
+  SendMessageA(d->window, WM_LBUTTONUP, 0, onField);
+  pumpSheet(app);
+  page = pageOfSheet(sheet);
+  name = GetDlgItem(page, 3102);
+  EXPECT_EQ("Field1", textOf(name));
+  typeText(name, "Amount");
+  pressSheetButton(sheet, IDOK);
+  EXPECT_EQ("Amount", nameOf(field));
+  EXPECT_EQ(nullptr, PRSHTmodelessWindow(app)) << "OK closes the sheet";
+  bool asked = false;
+  for (MSG m; PeekMessageA(&m, desktop, WM_DESTROYLATER, WM_DESTROYLATER, PM_REMOVE);)
+    asked = asked || reinterpret_cast<HWND>(m.wParam) == sheet;
+  EXPECT_TRUE(asked);
+  DestroyWindow(sheet);
+}
+
+// The modeless sheet follows the document: a click on another object shows that object; a name
+// changed elsewhere reaches the page of the object shown, and one of another object does not; a
+// selection made while the sheet applies is shown once the apply is over. When a window that is
+// no document becomes active the sheet waits 500 ms for a document and then asks the desktop to
+// destroy it; a document activated meanwhile keeps it open, showing that document.
+TEST_F(DesignWindows, TheSheetFollowsTheSelectionAndClosesAfterItsDocument) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  UIObject* box = boxOf(d);
+  UIObject* button = add(FormPageNth(d, 1), "Button", "Button1");
+  button->left = 4320, button->top = 2880, button->width = 1440, button->height = 720;
+  auto click = [&](UIObject* o) {
+    const LPARAM at = pixelOf(d, LongPoint{bounds(o).left + 200, bounds(o).top + 200});
+    SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(d->window, WM_LBUTTONUP, 0, at);
+  };
+  click(box);
+  SendMessageA(frame, WM_COMMAND, 7225, 0);
+  APInfo* app = AppGetInfo();
+  HWND sheet = pumpSheet(app);
+  ASSERT_NE(nullptr, sheet);
+  auto shownName = [&] { return textOf(GetDlgItem(pageOfSheet(sheet), 3102)); };
+  EXPECT_EQ("Box1", shownName());
+
+  click(button);
+  pumpSheet(app);
+  EXPECT_EQ("Button1", shownName()) << "the sheet shows the object clicked";
+  EXPECT_TRUE(IsWindowEnabled(sheet));
+
+  char other[256] = "Elsewhere";
+  UIop<UIOpropertyOp>(box, kSlotPutProperty)(box, 35, other);
+  EXPECT_EQ("Button1", shownName()) << "another object's change is not shown";
+  char renamed[256] = "Pressed";
+  UIop<UIOpropertyOp>(button, kSlotPutProperty)(button, 35, renamed);
+  EXPECT_EQ("Pressed", shownName()) << "the shown object's change reaches its page";
+
+  // A write of the sheet that selects another object: the selection waits for the apply.
+  static UIObject* gSelectOnWrite = nullptr;
+  static UIOpSlot gPut = nullptr;
+  gSelectOnWrite = box;
+  gPut = button->cls->ops[kSlotPutProperty];
+  button->cls->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(+[](UIObject* o, std::uint32_t code, void* value) {
+    const int rc = reinterpret_cast<UIOpropertyOp>(gPut)(o, code, value);
+    if (gSelectOnWrite) FOBSelect(std::exchange(gSelectOnWrite, nullptr), 1);
+    return rc;
+  });
+  struct Restore {
+    UIClassInfo* cls;
+    ~Restore() { cls->ops[kSlotPutProperty] = gPut; }
+  } restore{button->cls};
+  typeText(GetDlgItem(pageOfSheet(sheet), 3102), "Applied");
+  pressSheetButton(sheet, 12321);
+  EXPECT_EQ("Applied", nameOf(button));
+  pumpSheet(app);
+  EXPECT_EQ("Elsewhere", shownName()) << "the selection made during the apply is shown after it";
+
+  vrplat::SetClock(SYSTEMTIME{2026, 12, 0, 20, 10, 0, 0, 0});
+  struct Clock {
+    ~Clock() { vrplat::UseRealClock(); }
+  } clock;
+  auto activate = [&](LONG type, UIObject* o) { APNnotifyEx(app, 2, type, 0, LONG(UIOhandle(o)), 0); };
+  auto destroyAsked = [&] {
+    MSG m;
+    bool asked = false;
+    while (PeekMessageA(&m, desk->window(), WM_DESTROYLATER, WM_DESTROYLATER, PM_REMOVE))
+      asked = asked || reinterpret_cast<HWND>(m.wParam) == sheet;
+    return asked;
+  };
+  activate(kFMTypeBox, box);
+  pumpSheet(app);
+  EXPECT_FALSE(IsWindowEnabled(sheet)) << "without a document the sheet is disabled";
+  vrplat::AdvanceClock(499);
+  EXPECT_EQ(sheet, pumpSheet(app));
+  activate(kFMTypeForm, d);
+  pumpSheet(app);
+  EXPECT_TRUE(IsWindowEnabled(sheet)) << "the sheet shows the document activated";
+  vrplat::AdvanceClock(1000);
+  EXPECT_EQ(sheet, pumpSheet(app)) << "a document activated in time keeps the sheet";
+  EXPECT_FALSE(destroyAsked());
+
+  activate(kFMTypeBox, box);
+  pumpSheet(app);
+  vrplat::AdvanceClock(500);
+  EXPECT_EQ(nullptr, pumpSheet(app)) << "500 ms without a document close the sheet";
+  for (MSG m; PeekMessageA(&m, sheet, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  EXPECT_TRUE(destroyAsked());
+  EXPECT_EQ(0, PRSHTdestroyModeless(app));
+  DestroyWindow(sheet);
+}
+
+// What the sheet shows may go: a box cut from the design leaves the sheet showing the document;
+// a design window closed takes its document along, and the sheet closes 500 ms later.
+TEST_F(DesignWindows, TheSheetLetsGoOfObjectsAndDocumentsThatGo) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  UIObject* box = boxOf(d);
+  const LPARAM inside = pixelOf(d, LongPoint{bounds(box).left + 200, bounds(box).top + 200});
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  SendMessageA(d->window, WM_LBUTTONUP, 0, inside);
+  SendMessageA(frame, WM_COMMAND, 7225, 0);
+  APInfo* app = AppGetInfo();
+  HWND sheet = pumpSheet(app);
+  ASSERT_NE(nullptr, sheet);
+  char title[256] = {};
+  GetWindowTextA(sheet, title, sizeof title);
+  ASSERT_NE(nullptr, std::strstr(title, "Box")) << title;
+  SendMessageA(frame, WM_COMMAND, 30651, 0);
+  ASSERT_EQ(nullptr, boxOf(d)) << "the box was cut";
+  pumpSheet(app);
+  GetWindowTextA(sheet, title, sizeof title);
+  EXPECT_EQ(nullptr, std::strstr(title, "Box")) << title;
+  EXPECT_TRUE(IsWindowEnabled(sheet)) << "the sheet shows the document";
+
+  vrplat::SetClock(SYSTEMTIME{2026, 12, 0, 20, 10, 0, 0, 0});
+  struct Clock {
+    ~Clock() { vrplat::UseRealClock(); }
+  } clock;
+  SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(frame), 0);
+  EXPECT_EQ(sheet, pumpSheet(app));
+  EXPECT_FALSE(IsWindowEnabled(sheet));
+  vrplat::AdvanceClock(500);
+  EXPECT_EQ(nullptr, pumpSheet(app)) << "500 ms after its document the sheet closes";
+  for (MSG m; PeekMessageA(&m, sheet, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  DestroyWindow(sheet);
+}
+
 TEST_F(DesignWindows, ANibOfASelectedObjectWinsOverABodyUnderIt) {
   HWND frame = openDesign(savedForm("Orders.fsl"));
   ASSERT_NE(nullptr, frame);
@@ -382,6 +637,32 @@ TEST_F(DesignWindows, TheRightButtonActsOnlyInTheActiveWindow) {
   EXPECT_EQ(boxOf(d), FMrecord(d)->pressObject);
   EXPECT_EQ(1u, ui::TakeMenuLog().size());
   EXPECT_NE(0u, reinterpret_cast<FormObj*>(boxOf(d))->selectState & 0x1);
+}
+
+// The right button on an object that was not selected selects it, and its menu offers Cut and
+// Copy for it, whatever the states were before (worked out when nothing was selected); a box,
+// which has no clipboard formats of its own, goes to the clipboard as a form object.
+TEST_F(DesignWindows, AnObjectsMenuOffersCutAndCopyOfTheObject) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  FMupdateMenus(d, nullptr);
+  ASSERT_NE(0u, GetMenuFlag(30652) & MFLAG_GRAYED) << "nothing selected: nothing to copy";
+  const LPARAM at = pixelOf(d, LongPoint{bounds(boxOf(d)).left + 100, bounds(boxOf(d)).top + 100});
+  (void)ui::TakeMenuLog();
+  for (UINT command : {30652u, 30651u}) {
+    ui::AddPopupMenuRule(ui::ChooseCommand(command));
+    SendMessageA(d->window, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    SendMessageA(d->window, WM_RBUTTONUP, 0, at);
+    const auto menus = ui::TakeMenuLog();
+    ASSERT_EQ(1u, menus.size()) << command;
+    EXPECT_TRUE(menus[0].answered) << command << " is offered";
+    EXPECT_EQ(command, menus[0].command);
+    EXPECT_TRUE(IsClipboardFormatAvailable(FMclipboardFormat(1))) << command << ": the box is on the clipboard";
+    if (command == 30652) OpenClipboard(nullptr), EmptyClipboard(), CloseClipboard();
+  }
+  EXPECT_EQ(nullptr, boxOf(d)) << "the cut took the box";
 }
 
 TEST_F(DesignWindows, SavedRecordsCarryTheMode) {

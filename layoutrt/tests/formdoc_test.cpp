@@ -1126,6 +1126,43 @@ TEST_F(StringLists, NewObjectsCopyThePrototypeAndCachesAreDropped) {
 namespace window_test {
 class DocWindow : public formdoc_test::FormDoc {};
 
+// A document that gets no window is destroyed, as one whose window cannot be made is: without a
+// parent there is nothing to show it in.
+TEST_F(DocWindow, ADocumentWithoutAParentIsDestroyed) {
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(d);
+  const std::uint32_t handle = UIOhandle(d);
+  EXPECT_EQ(nullptr, CreateFormMgrWindow(nullptr, GetModuleHandleA(nullptr), 1, d, 2, nullptr));
+  EXPECT_EQ(nullptr, UIOfromHandle(handle)) << "the document is gone";
+}
+
+// A form whose table cannot be opened still opens in design, where its data model can be put
+// right: the error is shown and the window stays. In run mode the same form does not open.
+TEST_F(DocWindow, AFormWhoseTableIsMissingOpensInDesignOnly) {
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 400, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(frame);
+  const FMplacement fill{0x2000, 0, 0, 400, 400};
+  struct Case {
+    int mode;
+    bool opens;
+  };
+  for (const Case& c : {Case{2, true}, Case{0, false}}) {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    ASSERT_TRUE(d);
+    TableLink* root = FMnewTableLink("C:\\NOWHERE\\missing");
+    std::strcpy(root->tableType, "VANDREL");
+    rec(d)->dataModel = root;
+    const std::uint32_t handle = UIOhandle(d);
+    vrplat::uidriver::TakeDialogLog();
+    HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, c.mode, &fill);
+    EXPECT_EQ(1u, vrplat::uidriver::TakeDialogLog().size()) << "mode " << c.mode << ": the error is shown";
+    EXPECT_EQ(c.opens, window != nullptr && IsWindow(window)) << "mode " << c.mode;
+    if (UIOfromHandle(handle)) docs.push_back(d);
+  }
+  DestroyWindow(frame);
+}
+
 // A window made larger or smaller takes the document along: its extent is the new client
 // area's, and a zoom that fits the width is worked out again for the new width.
 TEST_F(DocWindow, TheDocumentFollowsItsWindowsSize) {

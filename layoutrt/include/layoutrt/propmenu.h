@@ -42,10 +42,12 @@ struct FMsheetRequest {
   char caption[256];
 };
 constexpr std::uint32_t kFMNoPageRow = 42;
-// The page table: the property a page belongs to and its dialog template, by row.
+// The page table: the property a page belongs to, its dialog template and the help topic of the
+// page (0: none), by row.
 struct FMpageRow {
   std::uint16_t property;
   std::uint32_t dialog;
+  std::uint32_t help;
 };
 LRTAPI const FMpageRow* FMpageTable();
 // The first row of a property's page, or kFMNoPageRow.

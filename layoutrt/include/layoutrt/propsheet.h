@@ -22,3 +22,6 @@ LRTAPI int PRSHTupdateModeless(APInfo* app, UIObject* object);
 LRTAPI int PRSHTdestroyModeless(APInfo* app);
 // The window of the modeless sheet, null when none is open.
 LRTAPI HWND PRSHTmodelessWindow(APInfo* app);
+// The window that the sheet's values are sent to as property-menu commands: the desktop's
+// active document window when it is shown, else the form window of the desktop's record.
+LRTAPI HWND PRSHTgetTargetWindow(APInfo* app);
