@@ -295,7 +295,7 @@ bool IsFormatCode(std::uint32_t code, std::uint32_t* kind) {
 WORD FontWith(WORD id, std::uint32_t component, const void* value) {
   if (id == 0) id = WORD(fonGetDefaultFont(FON_SCREEN));
   switch (component) {
-    case kPFontHandle: return WORD(In<DWORD>(value));
+    case kPFontHandle: return In<WORD>(value);  // font-catalogue ids are 16-bit
     case kPTypeface: return WORD(fonPutFaceName(id, static_cast<const char*>(value)));
     case kPFontSize: return WORD(fonPutSize(id, In<WORD>(value)));
     case kPFontStyle: return WORD(fonPutAttributes(id, In<BYTE>(value)));
@@ -306,7 +306,7 @@ int FontComponentOut(WORD id, DWORD color, std::uint32_t component, void* value)
   if (id == 0) id = WORD(fonGetDefaultFont(FON_SCREEN));
   switch (component) {
     case kPColor: return Out(value, color);
-    case kPFontHandle: return Out<DWORD>(value, id);
+    case kPFontHandle: return Out<WORD>(value, id);
     case kPTypeface: return OutText(value, fonGetFaceName(id));
     case kPFontSize: return Out<WORD>(value, WORD(fonGetPointSize(id)));
     case kPFontStyle: return Out<BYTE>(value, BYTE(fonGetAttributes(id)));
@@ -574,13 +574,13 @@ int GridPut(UIObject* o, std::uint32_t code, void* value) {
     }
     case kPColor: {
       const DWORD color = In<DWORD>(value);
-      Message(v, TVM_SET_GRID_COLOR, 0, color);
-      Message(v, TVM_SET_BACK_COLOR, 0, color);
+      Message(v, TVM_SET_GRID_COLOR, LONG(color), 0);
+      Message(v, TVM_SET_BACK_COLOR, LONG(color), 0);
       v->highlightColor = color;
       return 0;
     }
     case kPLineStyle:
-    case Code(kPGridLines, kPLineStyle): return SetLineStyle(v, TVM_SET_LINE_STYLE, In<DWORD>(value));
+    case Code(kPGridLines, kPLineStyle): return SetLineStyle(v, TVM_SET_LINE_STYLE, In<WORD>(value));
     case Code(kPGridLines, kPColor): return int(Message(v, TVM_SET_LINE_COLOR, 0, In<DWORD>(value)));
     case Code(kPGridLines, kPSpacing): return SetGridSpacing(v, SHORT(In<WORD>(value)));
     // The line switches take the value given (0 off, 1 on, 2 toggles).
@@ -597,7 +597,7 @@ int GridPut(UIObject* o, std::uint32_t code, void* value) {
       return 0;
     }
     case Code(kPMarker, kPColor): return int(Message(v, TVM_SET_MARKER_COLOR, 0, In<DWORD>(value)));
-    case Code(kPMarker, kPLineStyle): return SetLineStyle(v, TVM_SET_MARKER_STYLE, In<DWORD>(value));
+    case Code(kPMarker, kPLineStyle): return SetLineStyle(v, TVM_SET_MARKER_STYLE, In<WORD>(value));
     case Code(kPMarker, kPShow): return int(Message(v, TVM_SET_MARKER, In<WORD>(value) ? 1 : 0, 0));
     case kPRowHeight: return SetHeight(v, false, DWORD(TwipsToPixels(In<LONG>(value), true)));
     case kPHeadingHeight: return SetHeight(v, true, DWORD(TwipsToPixels(In<LONG>(value), true)));
@@ -799,7 +799,10 @@ int AddPropertyItems(UIObject* o, FMmenuRequest* r) {
     item.menu = popup;
     for (std::uint32_t k = 0; k < parts; ++k) {
       const std::uint32_t code = Code(e.id, components[k].id);
-      if (Offered(o, code)) continue;
+      // A component the object does not keep (the font's script, a format of another type)
+      // is not offered.
+      alignas(8) BYTE current[256] = {};
+      if (Offered(o, code) || UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, code, current) != 0) continue;
       item.property = code;
       item.choices = components[k].choices;
       item.entryFlags = 0;
@@ -993,6 +996,8 @@ int TVOpenPropertySheet(TVWindow* v, int kind, LONG column) {
   v->sheetSite = o;
   APInfo* app = AppGetInfo();
   if (!o || !app) return 0;
+  // Not built: the design-time sheet shows the objects of a document only; the grid's objects
+  // belong to none, so it stays closed for them until it takes objects of other containers.
   const int context = fonSetDesignContext(nullptr, FON_SCREEN);
   const int shown = PRSHTcreateModeless(app, o);
   fonSetDesignContext(nullptr, context);
