@@ -31,13 +31,7 @@ struct ViewObject : FormObj {
   LONG allColumns;  // 1: the object of all columns
 };
 
-struct DataDependentRecord : FormObj {
-  DWORD color;
-  DWORD font;
-  DWORD fontColor;
-  HWND menuWindow;
-  HWND sample;
-};
+using DataDependentRecord = DataDependent;
 
 // Property ids.
 enum : std::uint32_t {
@@ -908,6 +902,18 @@ int RegisterTableViewClasses(HWND desktop) {
   if (int r = RegisterOne(desktop, gGrid, 10047)) return r;
   if (int r = RegisterOne(desktop, gHeading, 10048)) return r;
   return RegisterOne(desktop, gData, 10045);
+}
+
+DataDependent* NewDataDependentObject(HWND sample) {
+  if (RegisterTableViewClasses(nullptr) != 0) return nullptr;
+  auto* o = static_cast<DataDependent*>(CreateObjectOfClass(0, &gDataDependent));
+  if (!o) return nullptr;
+  o->sample = sample;
+  o->menuWindow = nullptr;
+  char name[32] = "";
+  APloadStringA(nullptr, 10066, name, sizeof name);
+  UIOputName(o, name[0] ? name : "FontSample");
+  return o;
 }
 
 int MakeDesignObjects(TVWindow* v) {

@@ -8,6 +8,7 @@
 #include "layoutrt/propmenu.h"
 #include "layoutrt/propsheet.h"
 #include "objsvc/props.h"
+#include "tgdatadep.h"
 #include "tgdesign.h"
 #include "tgedit.h"
 #include "tgfixture.h"
@@ -408,6 +409,31 @@ TEST_F(Design, CommandsPointThePropertyUserInterfaceAtTheCurrentColumnsObjects) 
   v->quietFlags |= 1;
   SendMessageA(v->window, TV_MENU_COMMAND, 6011, 0);
   EXPECT_EQ(Data(kBorn), v->sheetSite);
+}
+
+TEST_F(Design, TheFontSamplesObjectTakesTheChosenColourAndFontColourAndRepaints) {
+  HWND host = CreateWindowExA(0, "TGTESTPARENT", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 100, nullptr,
+                              nullptr, nullptr, nullptr);
+  windows.push_back(host);
+  HWND sample = CreateWindowExA(0, FONT_SAMPLE_CLASS, "Sample", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, host, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(nullptr, sample);
+  windows.push_back(sample);
+  auto* o = reinterpret_cast<DataDependent*>(SendMessageA(sample, FSM_GET_OBJECT, 0, 0));
+  ASSERT_NE(nullptr, o);
+  EXPECT_EQ(kTVDataDependentKey, o->cls->key);
+  HWND desktop = app->hwndDesktop;
+  ASSERT_EQ(0, CTRLpushMenuInfo(desktop));
+  const FMmenuInfo entries[] = {{37, kFMInfoValue, RGB(255, 255, 0), 0}, {0x30025, kFMInfoValue, RGB(0, 0, 255), 0}};
+  for (const FMmenuInfo& e : entries) ASSERT_EQ(0, CTRLaddMenuInfo(desktop, &e));
+  UpdateWindow(sample);
+  SendMessageA(sample, WM_COMMAND, 10240, 0);
+  EXPECT_EQ(DWORD(RGB(255, 255, 0)), DWORD(SendMessageA(sample, FSM_GET_COLOR, 0, 0)));
+  UpdateWindow(sample);
+  EXPECT_EQ(RGB(255, 255, 0), vrplat::uidriver::PixelAt(sample, 2, 2));  // repainted
+  SendMessageA(sample, WM_COMMAND, 10241, 0);
+  EXPECT_EQ(DWORD(RGB(0, 0, 255)), DWORD(SendMessageA(sample, FSM_GET_TEXT_COLOR, 0, 0)));
+  CTRLpopMenuInfo(desktop);
 }
 
 }  // namespace design_test
