@@ -7,9 +7,11 @@
 #include <string>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/blob.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/fonts.h"
 #include "coresvc/resload.h"
+#include "layoutrt/data.h"
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/propsheet.h"
@@ -367,6 +369,74 @@ ValueFormat FormatOf(const TVColumn& c) {
 
 BYTE* RecordShown(TVWindow* v) { return v->pendingRecord ? v->pendingRecord : v->record; }
 
+// A BLOB field's value: a memo's rich-text store, a binary value or a picture, owned by the value.
+int GetBlobValue(TVWindow* v, const TVColumn& col, std::uint32_t type, ValueProp* out) {
+  TableLink* link = v->link;
+  BYTE* record = RecordShown(v);
+  const WORD field = col.fieldNumber;
+  std::uint32_t flags = 0;
+  int r = 0;
+  void* held = nullptr;
+  switch (type) {
+    case kVTMemo: {
+      RichTextStore* store = nullptr;
+      r = FPgetMemoBlob(link, field, record, col.desc.subType, &store, &flags, 1);
+      held = store;
+      break;
+    }
+    case kVTBinary: {
+      Blob* blob = nullptr;
+      r = FBreadBinaryBlob(std::uint32_t(link->cursor), record, field, col.desc.subType, &blob, &flags, 1, link);
+      held = blob;
+      break;
+    }
+    case kVTGraphic: {
+      BitmapRec* picture = nullptr;
+      r = FBreadBitmapBlob(std::uint32_t(link->cursor), record, field, col.desc.subType, &picture, &flags, 1);
+      held = picture;
+      break;
+    }
+    default:
+      // Not built: OLE storages in values (the OLE field's reader).
+      return 33026;
+  }
+  if (r == kFDMBlobChanged) r = 0;  // read again from the table: the value is current
+  const ValueFormat format = out->format;
+  NewValueProp(out);
+  out->type = type;
+  out->format = format;
+  VPset(out, held);
+  if (held) out->flags |= kVPOwns;
+  if (r) {
+    FreeValueProp(out);
+    return r;
+  }
+  bool blank = (flags & 0x01) || !held;
+  if (!blank && type == kVTBinary) blank = Blob_blank(static_cast<Blob*>(held)) || !static_cast<Blob*>(held)->size;
+  if (!blank && type == kVTGraphic) blank = Bitmap_blank(static_cast<BitmapRec*>(held)) != 0;
+  if (!blank && type == kVTMemo && PRmemoCallsOf()) blank = PRmemoCallsOf()->blank(static_cast<RichTextStore*>(held)) != 0;
+  if (blank) out->flags |= kVPBlank;
+  return 0;
+}
+
+// Writes a BLOB value (converted to the field's type) into the edit buffer's field.
+int PutBlobValue(TVWindow* v, const TVColumn& col, ValueProp* value) {
+  TableLink* link = v->link;
+  const bool blank = (value->flags & kVPBlank) != 0;
+  void* held = blank ? nullptr : VPget<void*>(value);
+  switch (value->type) {
+    case kVTMemo:
+      return FPputMemoBlob(link, col.fieldNumber, v->pendingRecord, col.desc.subType, static_cast<RichTextStore*>(held));
+    case kVTBinary:
+      return FBwriteBinaryBlob(std::uint32_t(link->cursor), v->pendingRecord, col.fieldNumber, col.desc.subType,
+                               static_cast<const Blob*>(held), link);
+    case kVTGraphic:
+      return FBwriteBitmapBlob(std::uint32_t(link->cursor), v->pendingRecord, col.fieldNumber, col.desc.subType,
+                               static_cast<const BitmapRec*>(held));
+    default: return 33026;
+  }
+}
+
 // Reads the current record's field into a value record.
 int GetColumnValue(TVWindow* v, LONG c, ValueProp* out) {
   const TVColumn& col = v->columns[c];
@@ -381,11 +451,8 @@ int GetColumnValue(TVWindow* v, LONG c, ValueProp* out) {
     if (!n) out->flags |= kVPBlank;
     return 0;
   }
-  if (col.desc.type == ZQE_FLD_BLOB) {
-    // Not built: BLOB values of the design objects (memo, binary, graphic and OLE readers).
-    return 33026;
-  }
   if (!v->pendingRecord) Engine().getRecord(v->cursor, 0, v->record, nullptr);
+  if (col.desc.type == ZQE_FLD_BLOB) return GetBlobValue(v, col, type, out);
   BYTE buffer[512] = {};
   WORD blank = 0;
   if (WORD r = FPgetField(v->link, col.fieldNumber, RecordShown(v), buffer, &blank)) return r;
@@ -404,21 +471,32 @@ int PutColumnValue(TVWindow* v, LONG c, ValueProp* given) {
   std::uint32_t type = 0;
   if (int r = ValueTypeOf(col.desc, &type)) return r;
   if (col.desc.type == 0) return TV_CANNOT_EDIT_FIELD;
-  if (col.desc.type == ZQE_FLD_BLOB) {
-    // Not built: BLOB values of the design objects (memo, binary, graphic and OLE writers).
+  if (type == kVTOle) {
+    // Not built: OLE storages in values (the OLE field's writer).
     return 33026;
   }
   ValueProp converted{};
   NewValueProp(&converted);
   const WORD format = WORD(col.props.format);
-  if (int r = ConvertValueProp(given, &converted, type, format, v->window)) return r;
+  if (given->type == type) {
+    // A value of the field's own type is written as it is (the converter knows no pictures or
+    // binary values); the copy does not own what it points to.
+    std::memcpy(&converted, given, sizeof converted);
+    converted.flags &= ~(kVPOwns | kVPShared);
+  } else if (int r = ConvertValueProp(given, &converted, type, format, v->window)) {
+    return r;
+  }
   int r = LockRecord(v);
   if (r == 0) {
     v->viewFlags |= RS_CHANGED;
-    BYTE buffer[512] = {};
     const bool blank = (converted.flags & kVPBlank) != 0;
-    if (!blank) PRvaluePropToBuffer(&converted, buffer);
-    r = FPputField(v->link, col.fieldNumber, v->pendingRecord, blank ? nullptr : buffer);
+    if (col.desc.type == ZQE_FLD_BLOB) {
+      r = PutBlobValue(v, col, &converted);
+    } else {
+      BYTE buffer[512] = {};
+      if (!blank) PRvaluePropToBuffer(&converted, buffer);
+      r = FPputField(v->link, col.fieldNumber, v->pendingRecord, blank ? nullptr : buffer);
+    }
     InvalidateCell(v, v->currentRow, c);
     if (v->child && c == v->currentColumn) ReloadEditor(v);
   }

@@ -7,6 +7,7 @@
 
 #include "layoutrt/propmenu.h"
 #include "layoutrt/propsheet.h"
+#include "coresvc/blob.h"
 #include "objsvc/props.h"
 #include "tgdatadep.h"
 #include "tgdesign.h"
@@ -18,7 +19,7 @@ namespace design_test {
 using namespace tablegrid;
 
 // Columns of the fixture (the record-number column is 0).
-constexpr LONG kId = 1, kName = 2, kBorn = 3, kNotes = 4, kPic = 5, kObj = 6;
+constexpr LONG kId = 1, kName = 2, kBorn = 3, kNotes = 4, kPic = 5, kObj = 6, kBin = 7;
 
 class Design : public ViewTest {
  protected:
@@ -29,14 +30,15 @@ class Design : public ViewTest {
                                         testsupport::ZqeField("Born", ZQE_FLD_DATE),
                                         testsupport::ZqeField("Notes", ZQE_FLD_BLOB, 10, 22),
                                         testsupport::ZqeField("Pic", ZQE_FLD_BLOB, 0, 26),
-                                        testsupport::ZqeField("Obj", ZQE_FLD_BLOB, 0, 25)};
+                                        testsupport::ZqeField("Obj", ZQE_FLD_BLOB, 0, 25),
+                                        testsupport::ZqeField("Bin", ZQE_FLD_BLOB, 0, 23)};
     ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "LOOK.DB", fields, {{"", {1}}},
-                                                {{"1", "Ann", "", "", "", ""}, {"2", "Bob", "", "", "", ""}}));
+                                                {{"1", "Ann", "", "", "", "", ""}, {"2", "Bob", "", "", "", "", ""}}));
     HWND frame = desk->addChild("table");
     desk->setActiveChild(frame);
     v = BindChild(frame, "LOOK.DB");
     ASSERT_NE(nullptr, v);
-    ASSERT_EQ(7, v->columnCount);
+    ASSERT_EQ(8, v->columnCount);
     v->active = 1;
   }
   UIObject* Data(LONG c) { return TVDesignObject(v, kTVDataKey, c); }
@@ -78,7 +80,7 @@ TEST_F(Design, TheObjectsOfTheGridAndOfEveryColumnAreMadeAtBindingAndNamedAfterT
   EXPECT_EQ(kName, DesignObjectColumn(Data(kName)));
   EXPECT_EQ(-1, DesignObjectColumn(Data(-1)));
   EXPECT_EQ(nullptr, TVDesignObject(v, 32, 0));
-  EXPECT_EQ(nullptr, Data(7));
+  EXPECT_EQ(nullptr, Data(8));
   // A moved column keeps its objects, which follow it.
   UIObject* name = Data(kName);
   ASSERT_EQ(0, MoveColumn(v, kName, kBorn, 0));
@@ -171,7 +173,7 @@ TEST_F(Design, LookPropertiesReachTheColumnsAndTheGrid) {
   EXPECT_EQ(3, v->gridLines.lineStyle);
   WORD count = 0;
   ASSERT_EQ(0, Get(Grid(), 210, &count));
-  EXPECT_EQ(7, count);
+  EXPECT_EQ(8, count);
   char name[256] = "";
   ASSERT_EQ(0, Get(Grid(), 134, name));
   EXPECT_NE(nullptr, std::strstr(name, "LOOK"));
@@ -246,6 +248,48 @@ TEST_F(Design, ValueReadsAndWritesTheCurrentRecordsField) {
   EXPECT_EQ("Zed", StoredTexts("LOOK.DB", 2)[0]);
   // A number given for a date is converted; the record-number column is not written.
   EXPECT_EQ(TV_CANNOT_EDIT_FIELD, Put(Data(0), 88, &text));
+}
+
+TEST_F(Design, BlobValuesGoThroughTheFieldsReadersAndWriters) {
+  ValueProp value{};
+  NewValueProp(&value);
+  // A blank binary field reads as a blank binary value; a memo as a store.
+  ASSERT_EQ(0, Get(Data(kBin), 88, &value));
+  EXPECT_EQ(kVTBinary, value.type);
+  EXPECT_NE(0u, value.flags & kVPBlank);
+  FreeValueProp(&value);
+  ASSERT_EQ(0, Get(Data(kNotes), 88, &value));
+  EXPECT_EQ(kVTMemo, value.type);
+  FreeValueProp(&value);
+  ASSERT_EQ(0, Get(Data(kPic), 88, &value));
+  EXPECT_EQ(kVTGraphic, value.type);
+  FreeValueProp(&value);
+
+  // Four bytes written through the binary writer come back.
+  Blob* blob = Blob_newOfSize(4);
+  ASSERT_NE(nullptr, blob);
+  auto* bytes = static_cast<BYTE*>(GlobalLock(blob->memory));
+  std::memcpy(bytes, "\x01\x02\x03\x04", 4);
+  GlobalUnlock(blob->memory);
+  ValueProp given{};
+  NewValueProp(&given);
+  given.type = kVTBinary;
+  VPset(&given, blob);
+  given.flags = kVPOwns;
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, Put(Data(kBin), 88, &given));
+  ASSERT_EQ(0, PostAndUnlock(v));
+  FreeValueProp(&given);
+  ASSERT_EQ(0, Get(Data(kBin), 88, &value));
+  ASSERT_EQ(kVTBinary, value.type);
+  EXPECT_EQ(0u, value.flags & kVPBlank);
+  Blob* read = VPget<Blob*>(&value);
+  ASSERT_NE(nullptr, read);
+  ASSERT_EQ(4u, read->size);
+  auto* got = static_cast<BYTE*>(GlobalLock(read->memory));
+  EXPECT_EQ(0, std::memcmp(got, "\x01\x02\x03\x04", 4));
+  GlobalUnlock(read->memory);
+  FreeValueProp(&value);
 }
 
 TEST_F(Design, MenuStepsLeaveOutItemsAndRefuseProperties) {
