@@ -72,6 +72,14 @@ enum : std::uint32_t {
   kPTouched = 151,
   kPLocked = 163,
   kPFieldType = 164,
+  kPFieldRights = 165,
+  kPRequired = 168,
+  kPMinimum = 169,
+  kPMaximum = 170,
+  kPDefault = 171,
+  kPPicture = 172,
+  kPLookupTable = 173,
+  kPLookupType = 174,
   kPFieldView = 166,
   kPMemoView = 167,
   kPRecNo = 175,
@@ -104,14 +112,14 @@ PRpropEntry gDataProps[] = {
     {kPAlignment, 0, nullptr, 0x307},     {kPColor, 0, nullptr, 0x307},           {kPFont, 0, nullptr, 0x307},
     {kPWidth, 0, nullptr, 0x303},         {kPBlankRecord, 0, nullptr, 0x101},     {kPSeqNo, 0, nullptr, 0x303},
     {kPRecNo, 0, nullptr, 0x303},         {kPEditing, 0, nullptr, 0x101},         {kPFieldUnits2, 0, nullptr, 0x101},
-    {kPFieldName, 0, nullptr, 0x101},     {kPFieldNo, 0, nullptr, 0x101},         {165, 0, nullptr, 0x101},
+    {kPFieldName, 0, nullptr, 0x101},     {kPFieldNo, 0, nullptr, 0x101},         {kPFieldRights, 0, nullptr, 0x101},
     {kPFieldSize, 0, nullptr, 0x101},     {kPFieldType, 0, nullptr, 0x101},       {kPIndexField, 0, nullptr, 0x101},
     {kPInserting, 0, nullptr, 0x101},     {kPKeyField, 0, nullptr, 0x101},        {kPNRecords, 0, nullptr, 0x101},
     {kPDeleted, 0, nullptr, 0x101},       {kPLocked, 0, nullptr, 0x101},          {kPRowNo, 0, nullptr, 0x101},
     {208, 0, nullptr, 0x101},             {kPTableName, 0, nullptr, 0x101},       {kPTouched, 0, nullptr, 0x303},
-    {kPValue, 0, nullptr, 0x303},         {171, 0, nullptr, 0x101},               {173, 0, nullptr, 0x101},
-    {174, 0, nullptr, 0x101},             {170, 0, nullptr, 0x101},               {169, 0, nullptr, 0x101},
-    {172, 0, nullptr, 0x101},             {168, 0, nullptr, 0x101},
+    {kPValue, 0, nullptr, 0x303},         {kPDefault, 0, nullptr, 0x101},         {kPLookupTable, 0, nullptr, 0x101},
+    {kPLookupType, 0, nullptr, 0x101},    {kPMaximum, 0, nullptr, 0x101},         {kPMinimum, 0, nullptr, 0x101},
+    {kPPicture, 0, nullptr, 0x101},       {kPRequired, 0, nullptr, 0x101},
 };
 PRpropEntry gGridProps[] = {
     {kPColor, 0, nullptr, 0x307},      {kPGridLines, 0, nullptr, 0x307}, {kPMarker, 0, nullptr, 0x307},
@@ -518,6 +526,41 @@ int SetTouched(TVWindow* v, LONG c, bool on) {
   return 0;
 }
 
+// A bound of a validity check as text: empty for none, the special date and time texts, else the
+// stored value in the column's format.
+int BoundText(const TVColumn& col, WORD kind, const BYTE* stored, void* out) {
+  if (kind == ZQE_VCHK_NONE) return OutText(out, "");
+  if (kind != ZQE_VCHK_VALUE) {
+    char text[256] = "";
+    FFvChkDateTime(text, kind);
+    return OutText(out, text);
+  }
+  std::uint32_t type = 0;
+  if (ValueTypeOf(col.desc, &type) || col.desc.type == ZQE_FLD_BLOB) return OutText(out, "");
+  ValueProp bound{};
+  PRbufferToValueProp(type, &bound, stored);
+  bound.format = FormatOf(col);
+  char text[256] = "";
+  PRgetValueAsText(&bound, text, sizeof text);
+  FreeValueProp(&bound);
+  return OutText(out, text);
+}
+
+// The validity items of a column: all empty or false when its field has no check.
+int ValidityItem(TVWindow* v, const TVColumn& col, std::uint32_t code, void* out) {
+  const ZqeValCheckDesc* check = col.fieldNumber ? Validity(v, col.fieldNumber) : nullptr;
+  if (code == kPRequired) return OutLogical(out, check && check->required);
+  if (!check) return OutText(out, "");
+  switch (code) {
+    case kPMinimum: return BoundText(col, check->hasMin, check->minValue, out);
+    case kPMaximum: return BoundText(col, check->hasMax, check->maxValue, out);
+    case kPDefault: return BoundText(col, check->hasDefault, check->defaultValue, out);
+    case kPPicture: return OutText(out, check->picture);
+    case kPLookupTable: return OutText(out, check->lookupType ? check->lookupTable : "");
+    default: return OutText(out, GetLkupTypeString(int(check->lookupType)));
+  }
+}
+
 // ---- TVData ---------------------------------------------------------------------------------
 int DataPut(UIObject* o, std::uint32_t code, void* value) {
   if (code == kPName) return ParentOp<UIOpropertyOp>(o, kSlotPutProperty)(o, code, value);
@@ -605,9 +648,21 @@ int DataGet(UIObject* o, std::uint32_t code, void* value) {
     case kPFieldSize: return Out<WORD>(value, WORD(col.desc.units1));
     case kPFieldUnits2: return Out<WORD>(value, WORD(col.desc.units2));
     case kPValue: return GetColumnValue(v, c, static_cast<ValueProp*>(value));
+    case kPFieldRights: {
+      const char* text = col.desc.type == 0 ? "" : GetFldRightsString(int(vrplat::le::Get32(col.desc.reserved + 4)));
+      return OutText(value, text);
+    }
+    case kPKeyField: return OutLogical(value, col.fieldNumber && v->link && FMisKeyField(v->link, col.fieldNumber));
+    case kPIndexField: return OutLogical(value, col.fieldNumber && v->link && FMisIndexField(v->link, col.fieldNumber));
+    case kPRequired:
+    case kPMinimum:
+    case kPMaximum:
+    case kPDefault:
+    case kPPicture:
+    case kPLookupTable:
+    case kPLookupType: return ValidityItem(v, col, code, value);
     default:
-      // Not built: the field's type name, rights, key and index membership and its validity
-      // texts (Default, Minimum, Maximum, Picture, Lookup), which the driver's descriptions give.
+      // Not built: the driver's name of the field's type (164).
       return TV_BAD_PROPERTY;
   }
 }

@@ -292,6 +292,48 @@ TEST_F(Design, BlobValuesGoThroughTheFieldsReadersAndWriters) {
   FreeValueProp(&value);
 }
 
+TEST_F(Design, FieldStructureAndValidityItemsOfAColumn) {
+  ZqeValCheckDesc check{};
+  check.fieldNum = 1;
+  check.required = 1;
+  check.hasMin = ZQE_VCHK_VALUE;
+  const LONG least = 5;
+  std::memcpy(check.minValue, &least, sizeof least);
+  check.hasMax = ZQE_VCHK_NONE;
+  std::strcpy(check.picture, "###");
+  ZqeValCheckDesc* checks[1] = {&check};
+  ZqeValCheckDesc** savedChecks = v->link->validityChecks;
+  const DWORD savedCount = v->link->validityCheckCount;
+  v->link->validityChecks = checks;
+  v->link->validityCheckCount = 1;
+  struct Case {
+    LONG column;
+    std::uint32_t code;
+    const char* text;
+  } texts[] = {
+      {kId, 169, "5"}, {kId, 170, ""}, {kId, 172, "###"}, {kId, 173, ""}, {kName, 169, ""}, {kName, 172, ""},
+  };
+  for (const Case& c : texts) {
+    char text[256] = "?";
+    ASSERT_EQ(0, Get(Data(c.column), c.code, text)) << c.code;
+    EXPECT_STREQ(c.text, text) << c.column << " " << c.code;
+  }
+  WORD on = 9;
+  ASSERT_EQ(0, Get(Data(kId), 168, &on));
+  EXPECT_EQ(1, on);
+  ASSERT_EQ(0, Get(Data(kName), 168, &on));
+  EXPECT_EQ(0, on);
+  ASSERT_EQ(0, Get(Data(kId), 201, &on));  // Id is the key
+  EXPECT_EQ(1, on);
+  ASSERT_EQ(0, Get(Data(kName), 201, &on));
+  EXPECT_EQ(0, on);
+  char rights[256] = "";
+  ASSERT_EQ(0, Get(Data(kName), 165, rights));
+  EXPECT_STRNE("", rights);
+  v->link->validityChecks = savedChecks;
+  v->link->validityCheckCount = savedCount;
+}
+
 TEST_F(Design, MenuStepsLeaveOutItemsAndRefuseProperties) {
   // Kind 6: the grid and the headings keep only their Properties item.
   for (UIObject* o : {Grid(), Heading(kName)}) {
