@@ -760,8 +760,8 @@ int GridGet(UIObject* o, std::uint32_t code, void* value) {
       POINT at{r.left, r.top};
       if (HWND outer = GetParent(v->parent)) ScreenToClient(outer, &at);
       const LONG x = code == kPPosition ? at.x : r.right - r.left, y = code == kPPosition ? at.y : r.bottom - r.top;
-      Out<LONG>(value, PixelsToTwips(x, false));
-      std::memcpy(static_cast<BYTE*>(value) + 4, &(const LONG&)PixelsToTwips(y, true), 4);
+      const LONG twips[2] = {PixelsToTwips(x, false), PixelsToTwips(y, true)};
+      std::memcpy(value, twips, sizeof twips);
       return 0;
     }
     case kPColor: return Out(value, v->backgroundColor);
@@ -1088,8 +1088,8 @@ void DropColumnObjects(TVWindow* v) {
 
 void DestroyDesignObjects(TVWindow* v) {
   if (!v->designObjects) return;
-  APInfo* app = AppGetInfo();
-  if (app && v->sheetSite && PRSHTmodelessWindow(app)) PRSHTdestroyModeless(app);
+  // The design-time sheet never holds the grid's objects (it shows objects of documents only),
+  // so nothing of it needs closing here.
   v->sheetSite = nullptr;
   DropColumnObjects(v);
   Destroy(v->allData);
