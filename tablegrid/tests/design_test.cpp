@@ -476,6 +476,29 @@ TEST_F(Design, TheRightButtonMenuOfAColumnSetsTheColourChosenAndMarksTheLook) {
   EXPECT_TRUE(vrplat::uidriver::TakeMenuLog().empty());
 }
 
+TEST_F(Design, AColourChosenOnTheMenuIsOfferedForSavingAndComesBackFromTheSettingsFile) {
+  vrplat::uidriver::ClearPopupMenuRules();
+  vrplat::uidriver::AddPopupMenuRule(vrplat::uidriver::ChooseText("Green"));
+  const RECT cell = CellRect(v, 0, kName, true);
+  const LPARAM at = MAKELPARAM(cell.left + 3, cell.top + 2);
+  SendMessageA(v->window, WM_RBUTTONDOWN, MK_RBUTTON, at);
+  SendMessageA(v->window, WM_RBUTTONUP, 0, at);
+  ASSERT_EQ(DWORD(RGB(0, 255, 0)), v->columns[kName].props.dataColor);
+  bool asked = false;
+  vrplat::uidriver::AddDialogRule({"Vandrel", 24951},
+                                  {vrplat::uidriver::Run([&](HWND) { asked = true; }),
+                                   vrplat::uidriver::PressButton(IDYES)},
+                                  true);
+  EXPECT_TRUE(QuerySaveOnClose(v));
+  EXPECT_TRUE(asked);
+  HWND frame = desk->addChild("again");
+  desk->setActiveChild(frame);
+  TVWindow* again = BindChild(frame, "LOOK.DB");
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ(DWORD(RGB(0, 255, 0)), again->columns[kName].props.dataColor);
+  EXPECT_NE(DWORD(RGB(0, 255, 0)), again->columns[kBorn].props.dataColor);
+}
+
 TEST_F(Design, CommandsPointThePropertyUserInterfaceAtTheCurrentColumnsObjects) {
   v->currentColumn = kName;
   // 6013 and 6012 point it at the current column's heading and data objects, 6011 at the grid.
