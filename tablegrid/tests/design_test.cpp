@@ -514,10 +514,13 @@ TEST_F(Design, CommandsPointThePropertyUserInterfaceAtTheCurrentColumnsObjects) 
   // 1432: the font style of that object.
   ASSERT_EQ(0, PutValue<BYTE>(Data(kBorn), 0x30080, FONATTR_ITALIC));
   EXPECT_EQ(FONATTR_ITALIC, SendMessageA(v->window, 1432, 0, 0) & FONATTR_ITALIC);
+  // A move points it at the new current column's data.
+  ASSERT_EQ(0, GoToColumn(v, kNotes, true));
+  EXPECT_EQ(Data(kNotes), v->sheetSite);
   // An embedded view is not pointed.
   v->quietFlags |= 1;
   SendMessageA(v->window, TV_MENU_COMMAND, 6011, 0);
-  EXPECT_EQ(Data(kBorn), v->sheetSite);
+  EXPECT_EQ(Data(kNotes), v->sheetSite);
 }
 
 TEST_F(Design, TheFontSamplesObjectTakesTheChosenColourAndFontColourAndRepaints) {
