@@ -19,6 +19,7 @@
 #include "tgdatadep.h"
 #include "tgdesign.h"
 #include "tgedit.h"
+#include "tgspell.h"
 #include "vrplat/lebytes.h"
 
 // The application's notices (the desktop's services).
@@ -865,9 +866,7 @@ int DataMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t lParam) {
     // Not built: the filter dialog of one column (the view's filter dialog serves the table).
     return TableFilter(v);
   }
-  if (command == 30767) {
-    // Not built: the spell check started from a column's menu.
-  }
+  if (command == 30767 && c >= 0 && c == v->currentColumn) RunGridSpellCheck(v);
   return ViewMenuCommand(o, command, lParam);
 }
 
@@ -976,8 +975,9 @@ int ViewMenuStep(UIObject* o, int step, void* request) {
       if (int rc = FMbaseMenuStep(o, 6, r)) return rc;
       const bool ranges = FieldAllowsRanges(d);
       if (int rc = AddDataItem(o, r, 2521, 10070, !ranges)) return rc;
-      // Not built: the spell checker's availability; the item stays greyed.
-      return AddDataItem(o, r, 30767, 10072, true);
+      const bool spell = IsSpellCheckerAvailable() && InEditMode(v) && ColumnEditable(v, c) &&
+                         (d.type == ZQE_FLD_ALPHA || IsMemoColumn(d));
+      return AddDataItem(o, r, 30767, 10072, !spell);
     }
     if (r->itemCount == 30653 && c >= 0 && v && c < v->columnCount && IsBlobSub(v->columns[c].desc, {25, 27})) {
       // Not built: pasting an OLE object (no OLE site): the item is greyed.

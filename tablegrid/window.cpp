@@ -323,7 +323,9 @@ LRESULT RouteTableViewCommand(TVWindow* v, WPARAM wParam, LPARAM lParam) {
       if (app && site) PRSHTcreateModeless(app, site);
       return 0;
     }
-    if (id < 10240 && id != 2521 && id != 7470) return 0;
+    // The items a column's property menu adds go to its object too (the speller's as well, so
+    // that the item it shows enabled does something).
+    if (id < 10240 && id != 2521 && id != 7470 && id != 30767) return 0;
   }
   DesignCommand(v, wParam, lParam);
   return 0;

@@ -12,6 +12,7 @@
 #include "tgdatadep.h"
 #include "tgdesign.h"
 #include "tgedit.h"
+#include "tgspell.h"
 #include "tgfixture.h"
 
 namespace design_test {
@@ -359,7 +360,20 @@ TEST_F(Design, MenuStepsLeaveOutItemsAndRefuseProperties) {
   ASSERT_EQ(4, GetMenuItemCount(r.menu));
   const UINT order[4] = {7470, 7225, 2521, 30767};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(order[i], GetMenuItemID(r.menu, i)) << i;
+  EXPECT_NE(0u, GetMenuState(r.menu, 30767, MF_BYCOMMAND) & MF_GRAYED);  // not in edit mode
   DestroyMenu(r.menu);
+  // In edit mode the speller's item is offered on an alpha column when the speller is there.
+  ASSERT_EQ(0, BeginEdit(v));
+  for (LONG column : {kName, kBorn}) {
+    r = FMmenuRequest{};
+    r.menu = CreatePopupMenu();
+    r.itemCount = 7225;
+    ASSERT_EQ(0, UIop<UIOpropertyMenuOp>(Data(column), kSlotPropertyMenu)(Data(column), 6, &r));
+    const bool offered = !(GetMenuState(r.menu, 30767, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_EQ(column == kName && IsSpellCheckerAvailable(), offered) << column;
+    DestroyMenu(r.menu);
+  }
+  ASSERT_EQ(0, EndEdit(v));
   r = FMmenuRequest{};
   r.menu = CreatePopupMenu();
   r.itemCount = 7225;
