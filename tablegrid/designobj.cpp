@@ -44,6 +44,7 @@ enum : std::uint32_t {
   kPGridLines = 11,
   kPPosition = 31,
   kPSize = 32,
+  kPScroll = 33,
   kPName = 35,
   kPColor = 37,
   kPFontHandle = 41,
@@ -97,6 +98,7 @@ enum : std::uint32_t {
   kPHeadingHeight = 200,
   kPKeyField = 201,
   kPIndexField = 202,
+  kPRefresh = 208,
   kPPersistView = 209,
   kPNCols = 210,
   kPNRows = 211,
@@ -117,7 +119,7 @@ PRpropEntry gDataProps[] = {
     {kPFieldSize, 0, nullptr, 0x101},     {kPFieldType, 0, nullptr, 0x101},       {kPIndexField, 0, nullptr, 0x101},
     {kPInserting, 0, nullptr, 0x101},     {kPKeyField, 0, nullptr, 0x101},        {kPNRecords, 0, nullptr, 0x101},
     {kPDeleted, 0, nullptr, 0x101},       {kPLocked, 0, nullptr, 0x101},          {kPRowNo, 0, nullptr, 0x101},
-    {208, 0, nullptr, 0x101},             {kPTableName, 0, nullptr, 0x101},       {kPTouched, 0, nullptr, 0x303},
+    {kPRefresh, 0, nullptr, 0x101},       {kPTableName, 0, nullptr, 0x101},       {kPTouched, 0, nullptr, 0x303},
     {kPValue, 0, nullptr, 0x303},         {kPDefault, 0, nullptr, 0x101},         {kPLookupTable, 0, nullptr, 0x101},
     {kPLookupType, 0, nullptr, 0x101},    {kPMaximum, 0, nullptr, 0x101},         {kPMinimum, 0, nullptr, 0x101},
     {kPPicture, 0, nullptr, 0x101},       {kPRequired, 0, nullptr, 0x101},
@@ -130,7 +132,7 @@ PRpropEntry gGridProps[] = {
     {kPEditing, 0, nullptr, 0x101},    {kPFieldView, 0, nullptr, 0x101}, {kPInserting, 0, nullptr, 0x101},
     {kPNCols, 0, nullptr, 0x101},      {kPNRecords, 0, nullptr, 0x101},  {kPNRows, 0, nullptr, 0x101},
     {kPPersistView, 0, nullptr, 0x101}, {kPReadonly, 0, nullptr, 0x101}, {kPDeleted, 0, nullptr, 0x101},
-    {kPLocked, 0, nullptr, 0x101},     {kPRowNo, 0, nullptr, 0x303},     {208, 0, nullptr, 0x101},
+    {kPLocked, 0, nullptr, 0x101},     {kPRowNo, 0, nullptr, 0x303},     {kPRefresh, 0, nullptr, 0x101},
     {kPTableName, 0, nullptr, 0x101},  {kPTouched, 0, nullptr, 0x303},
 };
 PRpropEntry gHeadingProps[] = {
@@ -614,6 +616,7 @@ int DataGet(UIObject* o, std::uint32_t code, void* value) {
     case kPDeleted:
     case kPLocked:
     case kPRowNo:
+    case kPRefresh:
     case kPTableName: return GridGet(v->gridObject, code, value);
     case kPTouched: return OutLogical(value, c >= 0 && c == v->currentColumn && (v->editorFlags & ES_CHANGED));
     default: break;
@@ -803,9 +806,18 @@ int GridGet(UIObject* o, std::uint32_t code, void* value) {
     case kPPersistView: return OutLogical(value, v->editorFlags & ES_PERSISTENT);
     case kPNCols: return Out<WORD>(value, WORD(v->columnCount));
     case kPNRows: return Out<WORD>(value, WORD(v->rowsInView));
-    default:
-      // Not built: the scroll position (33) and the table link's refresh flag (208).
-      return TV_BAD_PROPERTY;
+    case kPRefresh: return OutLogical(value, v->link && (v->link->openState & TLS_REFRESH));
+    case kPScroll: {
+      // The columns scrolled out to the left and the rows above the top row, in twips.
+      const DWORD number = CurrentNumber(v);
+      const LONG above = number > DWORD(v->currentRow) ? LONG(number) - v->currentRow - 1 : 0;
+      long long y = static_cast<long long>(above) * Pitch(v);
+      if (y > 32767) y = 32767;
+      const LONG twips[2] = {PixelsToTwips(-v->scrollOffset, false), PixelsToTwips(LONG(y), true)};
+      std::memcpy(value, twips, sizeof twips);
+      return 0;
+    }
+    default: return TV_BAD_PROPERTY;
   }
 }
 

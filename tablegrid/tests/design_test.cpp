@@ -221,6 +221,18 @@ TEST_F(Design, FieldNameAndFieldNoOfTheGridMoveToTheColumn) {
   WORD row = 0;
   ASSERT_EQ(0, Get(Grid(), 150, &row));
   EXPECT_EQ(1, row);
+  // Scroll: nothing scrolled at the top; one row further down after the first record leaves.
+  LONG scroll[2] = {-1, -1};
+  ASSERT_EQ(0, Get(Grid(), 33, scroll));
+  EXPECT_EQ(0, scroll[0]);
+  EXPECT_EQ(0, scroll[1]);
+  ASSERT_EQ(0, NextRecord(v, 0, true, false));
+  v->currentRow = 0;  // the second record shown as the top row
+  ASSERT_EQ(0, Get(Grid(), 33, scroll));
+  HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  EXPECT_EQ(Pitch(v) * 1440 / dpi, scroll[1]);
 }
 
 TEST_F(Design, ValueReadsAndWritesTheCurrentRecordsField) {
