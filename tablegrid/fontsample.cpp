@@ -3,30 +3,27 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "coresvc/appinfo.h"
 #include "coresvc/resload.h"
+#include "layoutrt/propmenu.h"
+#include "layoutrt/propsheet.h"
 #include "tgdatadep.h"
 
 namespace tablegrid {
 
 namespace {
 
-constexpr UINT kSampleName = 10066;
 // A new sample shows window text on the window colour.
 constexpr DWORD kSystemColor = 0x80000000;
 
 DataDependent* ObjectOf(HWND window) { return reinterpret_cast<DataDependent*>(GetWindowLongPtrA(window, 0)); }
 
 DataDependent* CreateSampleObject(HWND window) {
-  auto* o = static_cast<DataDependent*>(std::calloc(1, sizeof(DataDependent)));
+  DataDependent* o = NewDataDependentObject(window);
   if (!o) return nullptr;
-  // Not built: the object is a plain record until the design-object classes of the table
-  // view exist; its name is the one they would give it.
-  APloadStringA(nullptr, kSampleName, o->name, sizeof o->name);
   o->color = kSystemColor | COLOR_WINDOW;
   o->textColor = kSystemColor | COLOR_WINDOWTEXT;
   o->font = 0;  // the default screen font
-  o->sample = window;
-  o->menuWindow = nullptr;
   return o;
 }
 
@@ -40,7 +37,7 @@ void PaintSample(HWND window, DataDependent* o) {
   GetWindowTextA(window, text, sizeof text);
   int mode = SetBkMode(dc, TRANSPARENT);
   COLORREF color = SetTextColor(dc, ResolveColor(o->textColor));
-  HGDIOBJ font = SelectObject(dc, ScreenFont(o->font));
+  HGDIOBJ font = SelectObject(dc, ScreenFont(WORD(o->font)));
   DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc, font);
   SetTextColor(dc, color);
@@ -63,7 +60,7 @@ LRESULT WINAPI FontSampleProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return 0;
     case WM_DESTROY:
       SetWindowLongPtrA(window, 0, 0);
-      std::free(o);
+      if (o) UIOdestroy(o);
       return 0;
     default: break;
   }
@@ -83,12 +80,16 @@ LRESULT WINAPI FontSampleProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case FSM_GET_OBJECT: return LRESULT(o);
     case FSM_PROPERTIES:
     case WM_RBUTTONUP:
-      // Not built: the design-time property sheet that would open on the object (its Color
-      // and Font properties); the sample's look changes through its messages until then.
+      // Not built: the design-time sheet shows the objects of a document only, and the sample's
+      // object belongs to none, so no sheet opens for it yet.
+      if (APInfo* app = AppGetInfo()) PRSHTcreate(app, o);
       return 0;
+    case WM_MEASUREITEM: return CTRLsetMenuSize(o->menuWindow ? o->menuWindow : window, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+    case WM_DRAWITEM:
+      return CTRLmenuDrawItem(o->menuWindow ? o->menuWindow : window, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     case WM_COMMAND:
-      // Not built: the object's property-menu commands (the owner-drawn menus and the menu
-      // command of the design objects).
+      // A chosen property-menu item: the object applies it and the sample is repainted.
+      UIop<UIOmenuCommandOp>(o, kSlotMenuCommand)(o, LOWORD(wParam), std::uint32_t(lParam));
       return 0;
     default: return DefWindowProcA(window, message, wParam, lParam);
   }

@@ -9,6 +9,7 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
 #include "coresvc/resload.h"
+#include "tgdesign.h"
 #include "tglookup.h"
 #include "tgview.h"
 #include "tgviewer.h"
@@ -434,6 +435,7 @@ void InitLookDefaults(TVWindow* v) {
 
 void BuildColumns(TVWindow* v) {
   FreeMasterLinks(v);
+  DropColumnObjects(v);
   LONG n = 0;
   if (v->hasRecordNumberColumn) {
     TVColumn& c = v->columns[n++];
@@ -472,11 +474,13 @@ void BuildColumns(TVWindow* v) {
   }
   v->columnCount = n;
   v->currentColumn = v->hasRecordNumberColumn && n > 1 ? 1 : 0;
+  MakeColumnObjects(v);
 }
 
 void FreeColumns(TVWindow* v) {
   if (!v->columns) return;
   FreeMasterLinks(v);
+  DropColumnObjects(v);
   for (LONG i = 0; i < v->columnCapacity; ++i) v->columns[i].props.ranges = RangeListFree(v->columns[i].props.ranges);
   free(v->columns);
   v->columns = nullptr;

@@ -341,17 +341,17 @@ bool RegisterEditor() {
   return RegisterClassA(&wc) != 0;
 }
 
-void CloseStore(RichTextStore* s) {
+}  // namespace
+
+void CloseMemoStore(RichTextStore* s) {
   if (const PRmemoCalls* calls = PRmemoCallsOf(); calls && s) calls->close(s);
 }
-
-}  // namespace
 
 MemoEditor* TVbeginEditMemo(HWND parent, const RECT* area, RichTextStore* store, int editable, COLORREF background,
                             const char* name, int subType, const MemoFontAttributes* look, HWND desktop) {
   (void)desktop;
   if (!store || !area || !RegisterEditor()) {
-    CloseStore(store);
+    CloseMemoStore(store);
     return nullptr;
   }
   auto* e = new MemoEditor{};
@@ -369,7 +369,7 @@ MemoEditor* TVbeginEditMemo(HWND parent, const RECT* area, RichTextStore* store,
                            area->right - area->left, area->bottom - area->top, parent, (HMENU)(INT_PTR)kEditorId,
                            nullptr, e);
   if (!w) {
-    CloseStore(store);
+    CloseMemoStore(store);
     delete e;
     return nullptr;
   }
@@ -383,9 +383,9 @@ HWND TVmemoEditorWindow(MemoEditor* e) { return e ? e->window : nullptr; }
 RichTextStore* TVmemoEditorStore(MemoEditor* e) { return e ? e->store : nullptr; }
 
 void TVsetMemo(MemoEditor* e, RichTextStore* store, int keepCaret) {
-  if (!e) return CloseStore(store);
+  if (!e) return CloseMemoStore(store);
   const std::int32_t caret = e->store ? esCaretPos(e->store) : 0, anchor = e->store ? esAnchorPos(e->store) : 0;
-  CloseStore(e->store);
+  CloseMemoStore(e->store);
   e->store = store;
   ApplyPlainLook(e);
   if (store) {
@@ -405,7 +405,7 @@ int TVendEditMemo(MemoEditor* e) {
     if (e->caret && GetFocus() == w) DestroyCaret();
     DestroyWindow(w);
   }
-  CloseStore(e->store);
+  CloseMemoStore(e->store);
   delete e;
   return 1;
 }

@@ -34,10 +34,6 @@ RichTextStore* Duplicate(RichTextStore* store) {
   return copy;
 }
 
-void CloseStore(RichTextStore* store) {
-  if (store && Calls()) Calls()->close(store);
-}
-
 MemoFontAttributes PlainLook(ViewerState* s) {
   return MemoFontAttributes{ScreenFont(WORD(s->info.fontId)), s->info.fontId, ResolveColor(s->info.textColor)};
 }
@@ -72,7 +68,7 @@ void CloseMemoView(ViewerState* s) {
   // What was edited stays the viewer's value until it is written.
   if (s->editBegun) {
     if (RichTextStore* edited = Duplicate(TVmemoEditorStore(m->editor))) {
-      CloseStore(Value(s));
+      CloseMemoStore(Value(s));
       s->value = edited;
     }
   }
@@ -119,7 +115,7 @@ bool SetUp(ViewerState* s) {
 
 void Release(ViewerState* s) {
   CloseMemoView(s);
-  CloseStore(Value(s));
+  CloseMemoStore(Value(s));
   s->value = nullptr;
 }
 
@@ -146,7 +142,7 @@ int Read(ViewerState* s, const ViewerRecordArgs& args, bool readOnly, void** val
 }
 
 void Replace(ViewerState* s, void* value) {
-  CloseStore(Value(s));
+  CloseMemoStore(Value(s));
   s->value = value;
   if (InMemoView(s)) TVsetMemo(Memo(s)->editor, Duplicate(Value(s)), s->editBegun ? 0 : 1);
 }
@@ -157,7 +153,7 @@ int Write(ViewerState* s, const ViewerRecordArgs& args) {
   RichTextStore* store = InMemoView(s) ? Duplicate(TVmemoEditorStore(Memo(s)->editor)) : Value(s);
   if (!store) return 0;
   const int r = FPputMemoBlob(args.link, s->info.fieldNumber, args.record, s->info.field.subType, store);
-  if (store != Value(s)) CloseStore(store);
+  if (store != Value(s)) CloseMemoStore(store);
   return r;
 }
 
@@ -244,13 +240,13 @@ LRESULT Message(ViewerState* s, UINT message, WPARAM wParam, LPARAM lParam, bool
       if (!Calls() || Calls()->load(nullptr, 7, 0, 0, &store, nullptr) != 0) return 0;
       const char* text = reinterpret_cast<const char*>(lParam);
       if (text && *text && Calls()->fromText(store, text, -1) != 0) {
-        CloseStore(store);
+        CloseMemoStore(store);
         return 0;
       }
       if (InMemoView(s)) {
         TVsetMemo(Memo(s)->editor, store, 0);
       } else {
-        CloseStore(Value(s));
+        CloseMemoStore(Value(s));
         s->value = store;
         InvalidateRect(s->window, nullptr, TRUE);
       }

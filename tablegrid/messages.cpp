@@ -4,6 +4,7 @@
 
 #include "coresvc/dbsvc.h"
 #include "tgdatadep.h"
+#include "tgdesign.h"
 #include "tgedit.h"
 #include "tglookup.h"
 #include "tgsearch.h"
@@ -132,6 +133,14 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       return SetLook(v, wParam, &TVColumnProps::dataTextFlags, 0x820 | (DWORD(lParam) & 15), false);
     case TVM_GET_DATA_ALIGN: return GetLook(v, wParam, lParam, &TVColumnProps::dataTextFlags, true);
     case TVM_GET_DATABASE: return LRESULT(v->database);
+    case 1413: TVPointPropertySheet(v, kTVDataKey, v->currentColumn); return 0;
+    case 1432: {
+      // The font style of the object the property sheet shows, for the desktop's check marks.
+      BYTE style[256] = {};
+      UIObject* site = v->sheetSite;
+      if (!site || UIop<UIOpropertyOp>(site, kSlotGetProperty)(site, 0x30080, style) != 0) return 0;
+      return style[0];
+    }
     case TVM_SET_HEADING_HEIGHT: return SetHeight(v, true, DWORD(wParam));
     case TVM_GET_HEADING_HEIGHT: return LRESULT(v->headingHeight);
     case TVM_SET_ROW_HEIGHT: return SetHeight(v, false, DWORD(wParam));

@@ -5,6 +5,7 @@
 
 #include "coresvc/dbsvc.h"
 #include "coresvc/fmttyped.h"
+#include "tgdesign.h"
 #include "tgedit.h"
 #include "tgselect.h"
 #include "deskproto/messages.h"
@@ -79,6 +80,8 @@ namespace {
 void AfterMoveNotify(TVWindow* v) {
   if (v->rowsInView <= 0) return;
   Notify(v, TVN_MOVED);
+  // The property user interface follows the current column unless the editor covers the grid.
+  if (!(v->editorFlags & ES_COVERS)) TVPointPropertySheet(v, kTVDataKey, v->currentColumn);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
+#include "tgdesign.h"
 #include "tgedit.h"
 #include "tglookup.h"
 #include "tgsearch.h"
@@ -141,7 +142,7 @@ int FinishOpening(TVWindow* v) {
   if (r != 0 && r != ZQE_BOF && r != ZQE_EOF) return r;
   v->rowsInView = r == 0 ? 1 : 0;
   if (r == 0) NumberFirstRecord(v);
-  // Not built: the design objects of the view and its columns (the design-object part).
+  if (int made = MakeDesignObjects(v)) return made;
   RelayoutColumns(v);
   v->firstVisibleColumn = v->frozenCount;
   v->scrollOffset = 0;
@@ -195,7 +196,7 @@ int OpenBoundTable(HWND window, HWND desktop, const TableViewBind* bind) {
     return int(TV_CANNOT_OPEN_TABLE);
   };
   if (!bind) return fail(33026);
-  // Not built: the design-object classes of the view (the design-object part).
+  if (int registered = RegisterTableViewClasses(desktop)) return fail(registered);
   LoadViewFonts(nullptr);
   if (!LoadGridCursors() || !LoadGridBitmaps()) return fail(33025);
   v = Injected(0) ? nullptr : new (std::nothrow) TVWindow{};
@@ -355,6 +356,7 @@ void CloseBoundTable(HWND window) {
     v->memoryDc = nullptr;
   }
   if (state >= 14) free(v->selectedColumns);
+  DestroyDesignObjects(v);
   if (state >= 13) FreeColumns(v);
   if (state >= 12) free(v->work2);
   if (state >= 11) free(v->work1);

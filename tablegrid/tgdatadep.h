@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include "layoutrt/layoutrt.h"
 #include "tgview.h"
 
 namespace tablegrid {
@@ -21,16 +22,18 @@ enum FontSampleMessage : UINT {
   FSM_GET_OBJECT = 1832,       // the sample's DataDependent object
 };
 
-// The object a sample shows and edits: its background colour (property Color), its font and
-// font colour (property Font), the window that draws its property menus, the sample window.
-struct DataDependent {
-  char name[31];
+// The design object a sample shows and edits (class DataDependent): its background colour
+// (property Color), its font and font colour (property Font), the window that draws its property
+// menus, the sample window.
+struct DataDependent : FormObj {
   DWORD color;
-  WORD font;
+  DWORD font;  // a font-catalogue id
   DWORD textColor;
   HWND menuWindow;
   HWND sample;
 };
+// A sample's new object, named after the sample (string 10066); null without memory or classes.
+DataDependent* NewDataDependentObject(HWND sample);
 // The sample shows at most this many characters of its window text.
 #define FONT_SAMPLE_TEXT_MAX 20
 TGTESTAPI bool RegisterFontSampleClass(HINSTANCE instance);

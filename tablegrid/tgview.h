@@ -14,6 +14,9 @@
 #include "zqe/zqe.h"
 #include "deskproto/messages.h"
 
+struct UIObject;
+struct UIContainer;
+
 struct APInfo;
 
 struct FMsearch;
@@ -188,6 +191,9 @@ struct TVColumn {
   TVColumnProps props;
   LONG visibility;
   MasterLink* master;  // the master table this column's field links to, or none
+  // The column's design objects (designobj.cpp), made while the view's container lives.
+  UIObject* dataObject;
+  UIObject* headingObject;
 };
 
 // What a BLOB cell's renderer reads its value through.
@@ -323,6 +329,16 @@ struct TVWindow {
   // cursor's record follows it), NEW_ROW_AFTER_CURSOR (an append: the cursor's record precedes
   // it), NEW_ROW_ALONE (the table holds no record); 0 while there is no such row.
   LONG newRowSide;
+  // Design objects (designobj.cpp): the window's container, the grid's object and the objects
+  // of all columns; the object the property sheet shows, the column of the last property
+  // request and whether a property menu runs.
+  UIContainer* designObjects;
+  UIObject* gridObject;
+  UIObject* allHeadings;
+  UIObject* allData;
+  UIObject* sheetSite;
+  LONG propertyColumn;
+  LONG propertyMenuActive;
 };
 #define NEW_ROW_BEFORE_CURSOR 1
 #define NEW_ROW_AFTER_CURSOR 2

@@ -155,6 +155,8 @@ TGTESTAPI int ReadMemoText(TableLink* link, std::uint16_t field, std::uint8_t* r
                            std::string* text);
 // The plain text of a memo store (empty when it cannot be had).
 TGTESTAPI std::string MemoPlainText(RichTextStore* store);
+// Releases a memo's store (none: nothing).
+void CloseMemoStore(RichTextStore* store);
 
 // The font and text colour a plain memo is painted in (the font opened, for painting) and
 // edited in (its font-catalogue id).

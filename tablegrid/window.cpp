@@ -12,7 +12,9 @@
 #include "coresvc/fonts.h"
 #include "coresvc/resload.h"
 #include "maker/menuflags.h"
+#include "layoutrt/propsheet.h"
 #include "tgdatadep.h"
+#include "tgdesign.h"
 #include "tgsearch.h"
 #include "tgselect.h"
 #include "tgspell.h"
@@ -303,8 +305,9 @@ void DesignCommand(TVWindow* v, WPARAM wParam, LPARAM lParam) {
     SendMessageA(v->child, WM_COMMAND, wParam, lParam);
     return;
   }
-  // Not built: the command entry of the design-object site that the property sheet shows (the
-  // design-object part).
+  // Otherwise the object the property user interface shows takes it (a chosen menu item).
+  if (UIObject* site = v->sheetSite)
+    UIop<UIOmenuCommandOp>(site, kSlotMenuCommand)(site, id, std::uint32_t(lParam));
 }
 
 // WM_COMMAND from the view's menus, accelerators and child windows.
@@ -313,8 +316,16 @@ LRESULT RouteTableViewCommand(TVWindow* v, WPARAM wParam, LPARAM lParam) {
   if (id == VIEWER_CONTROL_ID && lParam) return ViewerNotice(v, HIWORD(wParam), HWND(lParam));
   if (HIWORD(wParam) == 0) {
     if (id == 65535) return 0;
-    // Not built: 7225 opens the modeless property sheet on the design-object site.
-    if (id < 10240 && id != 2521 && id != 7470) return 0;
+    if (id == 7225) {
+      // The sheet of the object the last menu was for, else of the current column's data.
+      APInfo* app = AppGetInfo();
+      UIObject* site = v->sheetSite ? v->sheetSite : TVDesignObject(v, kTVDataKey, v->currentColumn);
+      if (app && site) PRSHTcreateModeless(app, site);
+      return 0;
+    }
+    // The items a column's property menu adds go to its object too (the speller's as well, so
+    // that the item it shows enabled does something).
+    if (id < 10240 && id != 2521 && id != 7470 && id != 30767) return 0;
   }
   DesignCommand(v, wParam, lParam);
   return 0;
@@ -442,15 +453,70 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
         if (v->child && SendMessageA(v->child, FVM_COMMAND_AVAILABLE, id, 1)) SendMessageA(v->child, TV_MENU_COMMAND, id, 0);
       }
       return 1;
-    default:
-      // Not built: 6011 to 6013 point the property sheet at the view's design objects (the
-      // design-object part).
-      return 0;
+    case 6011: TVPointPropertySheet(v, kTVTableViewKey, -1); return 1;
+    case 6012:
+    case 6013:
+      LeaveFieldInPlace(v);
+      TVPointPropertySheet(v, id == 6012 ? kTVDataKey : kTVHeadingKey, v->currentColumn);
+      return 1;
+    default: return 0;
   }
 }
 
 // ---- Activation ----------------------------------------------------------------------------------------
 namespace {
+
+// The answer of a design window to WM_ACCEPTTEAROFF.
+constexpr LRESULT kDesignWindowMark = 0x4D4F4455;
+
+// The modeless property sheet follows MDI activation: it shows the current column's data while
+// the view's window is active (closed while a viewer covers the grid), and closes for windows
+// that are not design windows.
+void FollowMdiActivation(TVWindow* v, HWND activated) {
+  APInfo* app = v->app ? v->app : AppGetInfo();
+  if (!app || !PRSHTmodelessWindow(app)) return;
+  if (activated && activated == v->parent) {
+    if (v->editorFlags & ES_COVERS) {
+      PRSHTdestroyModeless(app);
+      return;
+    }
+    TVPointPropertySheet(v, kTVDataKey, v->currentColumn);
+    if (v->sheetSite) PRSHTupdateModeless(app, v->sheetSite);
+    return;
+  }
+  if (activated && activated != v->parent && SendMessageA(activated, WM_ACCEPTTEAROFF, WPARAM(v->parent), 0) != kDesignWindowMark)
+    PRSHTdestroyModeless(app);
+}
+
+// The right button in a desktop table window: the property menu of the heading, the data cell
+// (made current first) or the grid under the mouse, on release. Table frames and dialog
+// controls take the mouse for their editors.
+void RightButton(TVWindow* v, UINT message, LPARAM lParam) {
+  const bool allowed = v->active && !v->propertyMenuActive && v->dragMode < 0;
+  if (!allowed) return;
+  if (message != WM_RBUTTONUP) {
+    SetCapture(v->window);
+    return;
+  }
+  if (GetCapture() == v->window) ReleaseCapture();
+  if (v->style & (TV_STYLE_FORM | TV_STYLE_DIALOG_BITS)) {
+    // Not built: the editor of a table frame's or dialog control's cell taking the right button.
+    return;
+  }
+  const LONG x = SHORT(LOWORD(lParam)), y = SHORT(HIWORD(lParam));
+  const LONG column = TVColumnAt(v, true, x, false);
+  if (column < 0 || column >= v->columnCount) {
+    TVPropertyMenu(v, lParam, kTVTableViewKey, -1);
+    return;
+  }
+  if (y < Band(v)) {
+    TVPropertyMenu(v, lParam, kTVHeadingKey, column);
+    return;
+  }
+  const LONG row = TVRowAt(v, y, false);
+  if (row >= 0 && (row != v->currentRow || column != v->currentColumn) && GoToRowColumn(v, row, column) != 0) return;
+  TVPropertyMenu(v, lParam, kTVDataKey, column);
+}
 
 void SetTableViewActive(TVWindow* v, UINT reason, bool active) {
   if (LONG(active) != v->active) {
@@ -583,7 +649,7 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       if (v->style & TV_STYLE_FORM) SendMessageA(window, WM_ACTIVATE, 1, 0);
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_MDIACTIVATE:
-      // Not built: the modeless property sheet follows the view (the design-object part).
+      FollowMdiActivation(v, HWND(lParam));
       SetTableViewActive(v, WM_MDIACTIVATE, HWND(lParam) == v->parent);
       if (v->desktop) SendMessageA(v->desktop, WM_DOCACTIVATE, wParam, lParam);
       return 0;
@@ -647,9 +713,16 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDBLCLK: TVLButtonDblClk(v, wParam, POINT{SHORT(LOWORD(lParam)), SHORT(HIWORD(lParam))}); return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
       RelayToTips(window, message, wParam, lParam);
-      // Not built: the right button opens the property menus (the design-object part).
+      if (message == WM_RBUTTONDOWN && v->child && SendMessageA(v->child, 1504, 0, 0)) {
+        SendMessageA(v->child, 1494, 0, 0);
+        return 0;
+      }
+      RightButton(v, message, lParam);
+      return 0;
+    case WM_RBUTTONDBLCLK:
+      if (v->child && SendMessageA(v->child, 1504, 0, 0)) return 0;
+      RightButton(v, message, lParam);
       return 0;
     case WM_TIMER:
       if (wParam == TV_AUTOSCROLL_TIMER) {

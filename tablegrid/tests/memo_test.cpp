@@ -362,6 +362,45 @@ TEST_F(MemoTest, AnotherMemoInTheEditorKeepsTheCaretWhenAsked) {
   EXPECT_EQ(TV_ACTION_DOES_NOT_APPLY, TVactionMemo(nullptr, 0x920, 0, 0));
 }
 
+// Enter in the memo editor of a minimised table window asks the MDI client to restore the
+// window and types nothing.
+WNDPROC gClientProc = nullptr;
+HWND gRestored = nullptr;
+LRESULT CALLBACK RestoringClient(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_MDIRESTORE) {
+    gRestored = HWND(wp);
+    ShowWindow(HWND(wp), SW_RESTORE);
+    return 0;
+  }
+  return CallWindowProcA(gClientProc, w, m, wp, lp);
+}
+
+TEST_F(MemoTest, EnterRestoresAMinimisedTableWindow) {
+  HWND frame = desk->addChild("table");
+  desk->setActiveChild(frame);
+  HWND client = desk->mdiClient();
+  gClientProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(client, GWLP_WNDPROC, LONG_PTR(&RestoringClient)));
+  ASSERT_NE(nullptr, gClientProc);
+  HWND host = CreateWindowExA(0, "TGTESTPARENT", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 100, frame, nullptr, nullptr,
+                              nullptr);
+  windows.push_back(host);
+  RECT r{0, 0, 300, 100};
+  MemoEditor* e = TVbeginEditMemo(host, &r, MakeStore(8, "abc", {}), 1, RGB(255, 255, 255), "Notes", 24, nullptr,
+                                  nullptr);
+  ASSERT_NE(nullptr, e);
+  ShowWindow(frame, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(frame));
+  SendMessageA(TVmemoEditorWindow(e), WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(frame, gRestored);
+  EXPECT_FALSE(IsIconic(frame));
+  EXPECT_EQ("abc", MemoPlainText(TVmemoEditorStore(e)));
+  // Restored, Enter starts a new line.
+  SendMessageA(TVmemoEditorWindow(e), WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_NE("abc", MemoPlainText(TVmemoEditorStore(e)));
+  TVendEditMemo(e);
+  SetWindowLongPtrA(client, GWLP_WNDPROC, LONG_PTR(gClientProc));
+}
+
 // Complete display shows a formatted memo in full off the current cell; it and magnification
 // are BLOB columns' (magnification of the graphic and OLE kinds alone), set for one column or
 // all of them.

@@ -393,7 +393,9 @@ TEST_F(RangeDialogTest, TheFontSampleShowsUpToTwentyCharactersInItsObjectsLook) 
   ASSERT_NE(nullptr, longer);
   auto* o = reinterpret_cast<DataDependent*>(SendMessageA(longer, FSM_GET_OBJECT, 0, 0));
   ASSERT_NE(nullptr, o);
-  EXPECT_STREQ("Font Sample", o->name);
+  char name[32] = "";
+  UIOgetName(o, name);
+  EXPECT_STREQ("Font_Sample", name);  // the runtime keeps names legal
   EXPECT_EQ(longer, o->sample);
   EXPECT_EQ(nullptr, o->menuWindow);
   SendMessageA(longer, FSM_SET_MENU_WINDOW, WPARAM(desk->window()), 0);
