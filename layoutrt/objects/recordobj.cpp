@@ -222,6 +222,10 @@ int recordPut(UIObject* o, std::uint32_t code, void* value) {
   const std::uint32_t id = code & 0xFFFF;
   FormRecord* r = asRecord(o);
   if ((r->recordFlags & kFRTableRow) && id == 31 && (code >> 16) == 0) return kRCReadOnly;
+  // A frame's row is bound through its frame, which builds its columns from the table.
+  if ((r->recordFlags & kFRTableRow) && id == 134 && (code >> 16) == 0 && o->container &&
+      o->container->cls->key == kFMTypeTableFrame)
+    return UIOputProperty(o->container, code, value);
   if (id == 68 && (code >> 16) == 0) {
     std::int16_t on = 0;
     std::memcpy(&on, value, sizeof on);
@@ -386,7 +390,7 @@ int rcMakeCurrent(FormRecord* r) {
 
 bool rcIsRecordProperty(std::uint32_t id) {
   switch (id) {
-    case 82: case 97: case 146: case 147: case 150: case 151: case 163: case 175: case 179: case 180: case 186:
+    case 82: case 97: case 134: case 146: case 147: case 150: case 151: case 163: case 175: case 179: case 180: case 186:
     case 214: return true;
     default: return false;
   }
@@ -609,6 +613,12 @@ int FRgetRecordProp(FormRecord* record, std::uint32_t id, void* value) {
   switch (id) {
     case 82: return logical(state & (TLR_BOF | TLR_EOF));
     case 97: return logical(link && (link->linkOptions & TLO_READ_ONLY));
+    case 134: {  // TableName: the link's own name when it was given one, else its table's whole name
+      char* out = static_cast<char*>(value);
+      out[0] = 0;
+      if (link) FMfmtTable(link, out, 256, 0xC21);
+      return 0;
+    }
     case 146: return number(link ? FMnumberRecords(link) : 0);
     case 147: return number(link ? FMseqNo(link) : 0);
     case 150: {

@@ -781,11 +781,8 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
       }
       return kRCCannotAccess;
     }
-    case 134: {  // TableName: the frame is built again from the table's fields
-      const char* name = nullptr;
-      std::memcpy(&name, value, sizeof name);
-      return bindToTable(t, name);
-    }
+    case 134:  // TableName (the text itself, as every text property): the frame is built again
+      return bindToTable(t, static_cast<const char*>(value));
     case 291: {  // AutoFitRows
       t->frameState = value16(value) ? (t->frameState | kTFAutoFitRows) : (t->frameState & ~kTFAutoFitRows);
       changed(o, id);
