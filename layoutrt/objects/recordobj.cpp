@@ -256,7 +256,54 @@ void passEvent(UIObject* o, void* event) { dsvtPass(o, static_cast<kelBasicEvent
 // Arriving in a record makes the row it shows the table's current record.
 void recordArrive(UIObject* o, void* event) {
   FormRecord* r = asRecord(o);
-  if (r->link && running(o)) rcMakeCurrent(r);
+  if (!r->link || !running(o)) return;
+  rcMakeCurrent(r);
+  // The thumb of the repeating container's bar shows where the table is now.
+  if (UIObject* c = FRrepeatingContainer(o)) UICneedPaintScrollBar(c, kSBVertical, nullptr);
+}
+
+// The vertical bar of a repeating container: the container's bar with a thumb that stands for
+// the master's table (the share of its records the rows show, where the current one is), a
+// centred thumb of 10 pixels when the table is not counted.
+int barGeometry(UIObject* o, FormRecord* master, std::uint32_t code, UIScrollBarRecord* r) {
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  const int rc = baseOp<ScrollOp>(kSlotScrollBar)(o, code, 0, 0, r);
+  const std::int32_t track = (r->bottom - r->top) - 2 * r->arrow;
+  TableLink* link = master ? master->link : nullptr;
+  const bool counted = link && running(o) && link->cursor && !link->filter;
+  if (!counted) {
+    r->thumbLength = 10;
+    r->thumbPosition = track / 2 - 5;
+    return rc;
+  }
+  const LONG n = FMnumberRecords(link);
+  const LONG p = FMseqNo(link) - link->windowRow + link->currentRow;
+  if (link->windowSize < n) {
+    r->range = std::int32_t(std::min<std::int64_t>(INT32_MAX, std::int64_t(n) * master->height));
+    FormTableThumb(track, link->windowSize, n, p, &r->thumbLength, &r->thumbPosition);
+  }
+  return rc;
+}
+// A point of the document (position units) in pixels along the vertical bar from its top.
+std::int32_t alongBar(UIObject* o, const UIScrollBarRecord& r, std::int32_t y) {
+  LongPoint p{0, y};
+  if (UIManager* m = UIOmanager(o)) UIop<UIMpointsOp>(m, kSlotPos2Pix)(m, &p, &p, 1);
+  return p.y - r.top;
+}
+// The part of the vertical bar under a point of the document, with the axis bit; 0 off the bar.
+std::uint32_t barPart(UIObject* o, const UIScrollBarRecord& r, std::int32_t x, std::int32_t y) {
+  auto* c = static_cast<UIContainer*>(o);
+  if ((c->scrollFlags & 0x28) != 0x28) return 0;
+  LongPoint p{x, y};
+  if (UIManager* m = UIOmanager(o)) UIop<UIMpointsOp>(m, kSlotPos2Pix)(m, &p, &p, 1);
+  if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom) return 0;
+  const std::int32_t at = p.y - r.top, length = r.bottom - r.top;
+  if (at < r.arrow) return kSBVertical | kSBFirstArrow;
+  if (at >= length - r.arrow) return kSBVertical | kSBSecondArrow;
+  const std::int32_t thumb = r.arrow - 1 + r.thumbPosition;
+  if (at < thumb) return kSBVertical | kSBPageBefore;
+  if (at < thumb + r.thumbLength) return kSBVertical | kSBThumb;
+  return kSBVertical | kSBPageAfter;
 }
 
 #pragma GCC diagnostic push
@@ -420,6 +467,7 @@ void rcFollowCursor(UIObject* container, FormRecord* master) {
   if (link->currentRow >= 0) link->currentRow = std::clamp<LONG>(link->currentRow - shift, 0, w - 1);
   FRshiftRecordCopies(master, std::int32_t(shift));
   UIop<UIOinvalidateOp>(container, kSlotInvalidate)(container, nullptr, 0);
+  UICneedPaintScrollBar(container, kSBVertical, nullptr);
   // The form hears that the rows scrolled under the link.
   if (UIManager* d = shapeForm(container)) {
     FOnotice n{};
@@ -454,27 +502,55 @@ int rcScrollBar(UIObject* o, FormRecord* master, std::uint32_t code, std::int32_
       FormRecord* at = master && master->link ? FRrecordCopyAt(master, master->link->windowRow) : nullptr;
       return FDMdoAction(d, at ? static_cast<UIObject*>(at) : o, kActions[part]);
     }
-    if (part == 5) return parent(o, code, x, y, r);
+    if (part == 5) {
+      // The thumb follows the pointer; the bar keeps the table's thumb between the moves.
+      const int rc = parent(o, code, x, y, r);
+      if (r) {
+        const UIScrollBarRecord kept = *r;
+        lrrecord::barGeometry(o, master, kSBVertical | 15, r);
+        r->code = kept.code, r->pressed = kept.pressed, r->state = kept.state;
+        r->dragOffset = kept.dragOffset, r->framePosition = kept.framePosition;
+      }
+      return rc;
+    }
     OutputDebugStringA("unknown scroll\r\n");
     return 0;
   }
-  if (op != 15 || !r) return parent(o, code, x, y, r);
-  const int rc = parent(o, code, x, y, r);
-  const std::int32_t track = (r->bottom - r->top) - 2 * r->arrow;
-  TableLink* link = master ? master->link : nullptr;
-  const bool counted = link && lrrecord::running(o) && link->cursor && !link->filter;
-  if (!counted) {
-    r->thumbLength = 10;
-    r->thumbPosition = track / 2 - 5;
-    return rc;
+  if (op == 4 && master && master->link && lrrecord::running(o)) {
+    // The thumb stands for the whole table: let go at x of a free track of y pixels, the
+    // table goes to that share of its records (the rows keep no scroll offset of their own).
+    const std::int32_t free = y > 0 ? y : 1;
+    const std::int32_t fraction = std::int32_t(std::int64_t(std::max(0, x)) * 1024 / free);
+    FormRecord* at = rcCurrentCopy(master);
+    return FMresynchToFraction(at ? static_cast<UIObject*>(at) : o, master->link, fraction);
   }
-  const LONG n = FMnumberRecords(link);
-  const LONG p = FMseqNo(link) - link->windowRow + link->currentRow;
-  if (link->windowSize < n) {
-    r->range = std::int32_t(std::min<std::int64_t>(INT32_MAX, std::int64_t(n) * master->height));
-    FormTableThumb(track, link->windowSize, n, p, &r->thumbLength, &r->thumbPosition);
+  // The bar's geometry with the thumb standing for the table: painting, hit tests and presses
+  // all go by it (the frame's own scroll offset stays 0).
+  if (op == 15 && r) return lrrecord::barGeometry(o, master, code, r);
+  if (op == 13 && !r) {
+    UIScrollBarRecord own;
+    lrrecord::barGeometry(o, master, kSBVertical | 15, &own);
+    return parent(o, code, x, y, &own);
   }
-  return rc;
+  if (op == 12 && (code & kSBVertical)) {
+    UIScrollBarRecord own;
+    lrrecord::barGeometry(o, master, kSBVertical | 15, &own);
+    if (const std::uint32_t part = lrrecord::barPart(o, own, x, y)) return int(part);
+    return parent(o, code & ~kSBVertical, x, y, r);
+  }
+  if (op == 9 && r && lrrecord::running(o)) {
+    UIScrollBarRecord own;
+    lrrecord::barGeometry(o, master, kSBVertical | 15, &own);
+    const std::uint32_t part = lrrecord::barPart(o, own, x, y);
+    if (!part) return parent(o, code & ~kSBVertical, x, y, r);
+    *r = own;
+    r->code = part;
+    r->state = 0x4;
+    if ((part & 0xF) == kSBThumb) r->dragOffset = lrrecord::alongBar(o, own, y) - own.thumbPosition;
+    static_cast<UIContainer*>(o)->state |= 0x1;  // the mouse tracks the bar until the release
+    return rcScrollBar(o, master, kSBVertical | 14, x, y, r);
+  }
+  return parent(o, code, x, y, r);
 }
 
 void setupRecord(UIClassInfo* c) {

@@ -871,6 +871,53 @@ int scrollBar(UIObject* o, std::uint32_t code, std::int32_t x, std::int32_t y, U
   return rcScrollBar(o, t->rowRecord, kSBHorizontal | 11, to, 0, r);
 }
 
+// The frame's action: the line, page and corner moves of the keyboard become moves of its
+// table (Up and Down a record, the screen and page moves a set of rows), the horizontal scroll
+// moves go to its bar by columns; the rest goes on to its container.
+void tableAction(UIObject* o, void* event) {
+  auto* e = static_cast<kelActionEvent*>(event);
+  FormTable* t = asTable(o);
+  FormRecord* row = t->rowRecord;
+  if (e->errorCode || !row || !row->link || !running(o)) return rcPassEvent(o, event);
+  const int id = e->actionId & 0xFFFF;
+  if ((id >= kActMoveBeginLine && id <= kActMoveBottomRight) || id == kActFieldFirst || id == kActFieldLast) {
+    const int rc = tableRecordAction(o, nullptr, id);
+    if (rc != kUINotHandled) {
+      e->errorCode = rc;
+      return;
+    }
+  }
+  if (FRcontainerAction(row, e) || e->errorCode) return;
+  int data = 0;
+  std::uint32_t horizontal = 0;
+  switch (id) {
+    case kActMoveUp:
+    case kActMoveScrollUp:
+    case kActFieldUp: data = kActDataPriorRecord; break;
+    case kActMoveDown:
+    case kActMoveScrollDown:
+    case kActFieldDown: data = kActDataNextRecord; break;
+    case kActMoveScrollScreenUp:
+    case kActMoveScrollPageUp: data = kActDataPriorSet; break;
+    case kActMoveScrollScreenDown:
+    case kActMoveScrollPageDown: data = kActDataNextSet; break;
+    case kActMoveScrollLeft: horizontal = kSBHorizontal | 0; break;
+    case kActMoveScrollRight: horizontal = kSBHorizontal | 1; break;
+    case kActMoveScrollScreenLeft:
+    case kActMoveScrollPageLeft: horizontal = kSBHorizontal | 2; break;
+    case kActMoveScrollScreenRight:
+    case kActMoveScrollPageRight: horizontal = kSBHorizontal | 3; break;
+    default: return rcPassEvent(o, event);
+  }
+  if (horizontal) {
+    scrollBar(o, horizontal, 0, 0, nullptr);
+    e->errorCode = 0;
+    return;
+  }
+  UIObject* target = UIOfromHandle(e->target);
+  e->errorCode = FDMdoAction(shapeForm(o), target ? target : static_cast<UIObject*>(rcCurrentCopy(row)), data);
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 PRpropEntry gTableProperties[] = {
@@ -920,7 +967,7 @@ void setupTableFrame(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrtable::tablePut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrtable::tableGet);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrtable::scrollBar);
-  FMsetOwnHandler(kFMTypeTableFrame, kEvAction, rcContainerAction);
+  FMsetOwnHandler(kFMTypeTableFrame, kEvAction, lrtable::tableAction);
   // Not built: the design drags (edges, heading line) and SizeToFit fitting, scrolling rows by
   // bit copy, the notifications, and report and publishing output.
 }
