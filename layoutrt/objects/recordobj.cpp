@@ -192,10 +192,30 @@ void recordDraw(UIObject* o, const LongRect* area) {
   o->modeBits &= ~std::uint32_t(0x10);
 }
 
-// A copy is never hit: the pointer reaches the objects it shows through the container.
+// The innermost shown object of a container under a point of the container's area, or null.
+UIObject* objectUnder(UIObject* container, LongPoint p) {
+  auto* c = static_cast<UIContainer*>(container);
+  UIObject* last = c->first ? c->first->prev : nullptr;
+  for (UIObject* child = last; child; child = child == c->first ? nullptr : child->prev) {
+    if (!(child->objectFlags & kUIOVisible)) continue;
+    UIObject* hit = UIop<UIOhitTestOp>(child, kSlotHitTest)(child, p);
+    if (!hit) continue;
+    if (hit == child && (child->objectFlags & kUIOContainer)) {
+      auto* cc = static_cast<UIContainer*>(child);
+      if (UIObject* deeper = objectUnder(child, {p.x - child->left + cc->scrollX, p.y - child->top + cc->scrollY}))
+        return deeper;
+    }
+    return hit;
+  }
+  return nullptr;
+}
+// A copy itself is never hit: the pointer reaches only the objects it shows (a click on a
+// field of another row goes to that field).
 UIObject* recordHitTest(UIObject* o, LongPoint p) {
-  if (asRecord(o)->recordFlags & kFRCopy) return nullptr;
-  return baseOp<UIOhitTestOp>(kSlotHitTest)(o, p);
+  if (!(asRecord(o)->recordFlags & kFRCopy)) return baseOp<UIOhitTestOp>(kSlotHitTest)(o, p);
+  if (!baseOp<UIOhitTestOp>(kSlotHitTest)(o, p)) return nullptr;
+  auto* c = static_cast<UIContainer*>(o);
+  return objectUnder(o, {p.x - o->left + c->scrollX, p.y - o->top + c->scrollY});
 }
 
 int recordCanContain(UIObject* o, UIObject* child, int check) {
@@ -304,6 +324,76 @@ std::uint32_t barPart(UIObject* o, const UIScrollBarRecord& r, std::int32_t x, s
   if (at < thumb) return kSBVertical | kSBPageBefore;
   if (at < thumb + r.thumbLength) return kSBVertical | kSBThumb;
   return kSBVertical | kSBPageAfter;
+}
+
+// Moving the focus into and out of records. A record whose row differs from the one being
+// edited commits that edit first; a row without a record takes the focus only when it is the
+// one after the last record (for a record to be appended there).
+constexpr int kRefreshReason = 5, kCannotMoveThere = 33905;
+bool locked(const TableLink* l) {
+  for (; l; l = l->next)
+    if ((l->recordState & TLR_LOCKED) || locked(l->firstOneToOne) || locked(l->firstOneToMany)) return true;
+  return false;
+}
+bool anyLocked(UIObject* o) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && locked(f->dataModel);
+}
+bool blankCopy(const FormRecord* r) { return r->row > 0 && (r->selectState & 0x400); }
+// Whether a commit on leaving the record keeps the record locked: the destination's table is
+// part of the record's walk and lies outside the record's repeating container.
+int keepLocked(FormRecord* r, UIObject* destination, TableLink* to) {
+  UIObject* container = FRrepeatingContainer(r);
+  return to && TLpartOfVtuple(to, r->link) && !(container && FOBisInside(container, destination)) ? 1 : 0;
+}
+void recordCanArrive(UIObject* o, void* event) {
+  auto* e = static_cast<kelMoveEvent*>(event);
+  FormRecord* r = asRecord(o);
+  TableLink* link = r->link;
+  if (!link || !running(o) || e->errorCode) return;
+  FormRecord* master = r->master ? r->master : r;
+  if (e->reason != kRefreshReason && r->row != link->currentRow && anyLocked(o))
+    if ((e->errorCode = FDMcommitCoeditObject(FMrecord(shapeForm(o)), r, link, 0, 0))) return;
+  FormRecord* back = rcCurrentCopy(master);
+  int rc = FRopenRecord(r, 0);
+  if (rc && r->row > 0 && (rc == 8705 || rc == 8706)) {
+    // A row without a record: only the one right after the last record may be entered.
+    FormRecord* above = FRrecordCopyAt(master, r->row - 1);
+    rc = above && FRopenRecord(above, 0) == 0 && !blankCopy(above) ? 0 : 8706;
+    if (rc == 0) FRopenRecord(r, 0);
+  }
+  if (rc) {
+    e->errorCode = rc;
+    if (back) FRopenRecord(back, 0);
+  }
+}
+void recordCanDepart(UIObject* o, void* event) {
+  auto* e = static_cast<kelMoveEvent*>(event);
+  FormRecord* r = asRecord(o);
+  TableLink* link = r->link;
+  if (!link || !running(o) || e->errorCode || e->reason == kRefreshReason || FMlinkTreeRefreshing(link) ||
+      !anyLocked(o))
+    return;
+  UIObject* to = UIOfromHandle(e->destination);
+  TableLink* toLink = to ? FMgetObjectTable(to) : nullptr;
+  UIManager* d = shapeForm(o);
+  if (toLink && toLink != link && FMdependsOnTable(toLink, link) > 0)
+    e->errorCode = FDMpostObjectRecord(d, toLink, to, 1);
+  else
+    e->errorCode = FDMcommitCoeditObject(FMrecord(d), r, link, keepLocked(r, to, toLink), 0);
+}
+void recordDepart(UIObject* o, void* event) {
+  auto* e = static_cast<kelMoveEvent*>(event);
+  FormRecord* r = asRecord(o);
+  TableLink* link = r->link;
+  if (!link || !running(o) || e->errorCode) return;
+  if (e->reason != kRefreshReason && !FMlinkTreeRefreshing(link) && anyLocked(o)) {
+    UIObject* to = UIOfromHandle(e->destination);
+    TableLink* toLink = to ? FMgetObjectTable(to) : nullptr;
+    e->errorCode = FDMcommitCoeditObject(FMrecord(shapeForm(o)), r, link, keepLocked(r, to, toLink), 0);
+  }
+  // A row left without a record shows as blank again.
+  if (blankCopy(r)) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
 }
 
 #pragma GCC diagnostic push
@@ -575,8 +665,11 @@ void setupRecord(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordGet);
   FMsetOwnHandler(kFMTypeRecord, kEvAction, rcPassEvent);
   FMsetOwnHandler(kFMTypeRecord, kEvArrive, lrrecord::recordArrive);
-  // Not built: the record properties TableName, Editing and Refresh, the notifications of
-  // records, the canArrive/canDepart/depart handlers, rebinding and page instantiation.
+  FMsetOwnHandler(kFMTypeRecord, kEvCanArrive, lrrecord::recordCanArrive);
+  FMsetOwnHandler(kFMTypeRecord, kEvCanDepart, lrrecord::recordCanDepart);
+  FMsetOwnHandler(kFMTypeRecord, kEvDepart, lrrecord::recordDepart);
+  // Not built: the record properties Editing and Refresh, the notifications of records,
+  // rebinding and page instantiation.
 }
 }  // namespace layoutrt
 

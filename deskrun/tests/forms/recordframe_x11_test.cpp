@@ -212,6 +212,9 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
   EXPECT_EQ("1 of 6", statusOr(started, "1 of 6"));
   key(xid, XK_Right);
   EXPECT_EQ("2 of 6", statusOr(started, "2 of 6"));
+  const RECT cell3 = twips(200 + 2 * 144 + 1944, 2600 + 2 * 144 + 504, 200 + 2 * 144 + 2 * 1944, 2600 + 2 * 144 + 2 * 504);
+  click(xid, cell3.left + 30, cell3.top + 10);
+  EXPECT_EQ("4 of 6", statusOr(started, "4 of 6"));
   click(xid, text0.left + 20, text0.top + 8);
   EXPECT_EQ("1 of 8", statusOr(started, "1 of 8"));
   // A value typed into the line (edit mode, the whole value replaced) posts when Down leaves it
