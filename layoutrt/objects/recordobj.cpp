@@ -326,6 +326,39 @@ std::uint32_t barPart(UIObject* o, const UIScrollBarRecord& r, std::int32_t x, s
   return kSBVertical | kSBPageAfter;
 }
 
+// After a table frame's rows moved by fewer rows than it shows: the window's pixels of the rows
+// move by as many row heights and only the rows that came in are painted (not erased). False
+// when the rows must be painted whole: no window, a multi-record, an object over the rows, or
+// a part of them waiting to be painted already (its stale pixels would move with the rest).
+bool scrollRowBits(UIObject* container, FormRecord* master, std::int32_t shift) {
+  UIManager* d = shapeForm(container);
+  FormRecord* second = master->nextCopy;
+  if (!d || !d->window || container->cls->key != kFMTypeTableFrame || !second) return false;
+  std::int32_t rows = 0;
+  LongRect area{};
+  for (FormRecord* r = master; r; r = r->nextCopy, ++rows) {
+    LongRect b;
+    GlobalObjectBounds(r, &b);
+    if (r == master) area = b;
+    area.bottom = std::max(area.bottom, b.bottom);
+  }
+  if (shift <= -rows || shift >= rows) return false;
+  LongRect frame;
+  GlobalObjectBounds(container, &frame);
+  if (!IntersectLongRect(&area, &area, &frame) || ObjectAbove(d, container, &area)) return false;
+  LongPoint corners[3] = {{area.left, area.top}, {area.right, area.bottom}, {0, second->top - master->top}};
+  LongPoint origin{0, 0};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, corners, corners, 3);
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &origin, &origin, 1);
+  const int pitch = corners[2].y - origin.y;
+  const RECT px{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  RECT pending{}, meet{};
+  if (pitch <= 0 || (GetUpdateRect(d->window, &pending, FALSE) && IntersectRect(&meet, &pending, &px))) return false;
+  if (ScrollWindowEx(d->window, 0, -shift * pitch, &px, &px, nullptr, nullptr, SW_INVALIDATE) == ERROR)
+    InvalidateRect(d->window, &px, FALSE);
+  return true;
+}
+
 // Moving the focus into and out of records. A record whose row differs from the one being
 // edited commits that edit first; a row without a record takes the focus only when it is the
 // one after the last record (for a record to be appended there).
@@ -540,23 +573,24 @@ FormRecord* rcCurrentCopy(FormRecord* master) {
   return r ? r : master;
 }
 
-void rcFollowCursor(UIObject* container, FormRecord* master) {
+std::int32_t rcFollowCursor(UIObject* container, FormRecord* master) {
   TableLink* link = master ? master->link : nullptr;
-  if (!link || link->windowSize <= 1) return;
+  if (!link || link->windowSize <= 1) return 0;
   const LONG w = link->windowSize, r = link->windowRow;
-  if ((r >= 0 && r < w) || (r < 0 && (link->recordState & TLR_BOF))) return;
+  if ((r >= 0 && r < w) || (r < 0 && (link->recordState & TLR_BOF))) return 0;
   // A move that left the set keeps the current copy where it was (a set move keeps its row,
   // a step past the edge stays on the edge row).
   const FDMlinkRun& run = linkRun(link);
   const LONG edge = r >= w ? w - 1 : 0;
   const LONG target = run.setSize == w && run.copy >= 0 && run.copy < w ? run.copy : edge;
   const LONG shift = r - target;
-  if (shift == 0) return;
+  if (shift == 0) return 0;
   link->windowRow -= shift;
   // The current record moved with the window when the move made it current.
   if (link->currentRow >= 0) link->currentRow = std::clamp<LONG>(link->currentRow - shift, 0, w - 1);
   FRshiftRecordCopies(master, std::int32_t(shift));
-  UIop<UIOinvalidateOp>(container, kSlotInvalidate)(container, nullptr, 0);
+  const bool bits = lrrecord::scrollRowBits(container, master, std::int32_t(shift));
+  if (!bits) UIop<UIOinvalidateOp>(container, kSlotInvalidate)(container, nullptr, 0);
   UICneedPaintScrollBar(container, kSBVertical, nullptr);
   // The form hears that the rows scrolled under the link.
   if (UIManager* d = shapeForm(container)) {
@@ -566,6 +600,7 @@ void rcFollowCursor(UIObject* container, FormRecord* master) {
     n.code = 36;
     FMnotify(d, &n);
   }
+  return bits ? std::int32_t(shift) : 0;
 }
 
 void rcClaimSet(TableLink* link, LONG rows) {

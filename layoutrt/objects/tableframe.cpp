@@ -313,9 +313,27 @@ void tableBoundsChanged(UIObject* o, const LongRect* previous) {
   if (previous && previous->bottom - previous->top != o->height && !(asTable(o)->frameState & kTFBuildingRows))
     FormTableRebuild(asTable(o));
 }
+// Tells the rows that came in when the rows moved by `shift` (the others kept their records,
+// their objects moved with them); false when the shift is not within the rows.
+bool noticeRowsIn(FormTable* t, std::int32_t shift, FOnotice* n) {
+  std::int32_t rows = 0;
+  for (FormRecord* r = t->rowRecord; r; r = r->nextCopy) ++rows;
+  if (shift <= -rows || shift >= rows) return false;
+  for (FormRecord* r = t->rowRecord; r; r = r->nextCopy)
+    if (shift > 0 ? r->row >= rows - shift : r->row < -shift) FOnotify(r, n);
+  return true;
+}
+constexpr std::uint32_t kNoticeMoved = 24, kNoticeScrolled = 25, kNoticeRowsScrolled = 36;
 std::uint32_t tableNotify(UIObject* o, FOnotice* n) {
   FormTable* t = asTable(o);
-  if (running(o) && t->rowRecord && n->link && n->link == t->rowRecord->link) rcFollowCursor(o, t->rowRecord);
+  const bool own = running(o) && t->rowRecord && n->link && n->link == t->rowRecord->link;
+  if (own && n->code == kNoticeRowsScrolled && noticeRowsIn(t, std::int32_t(n->value), n)) return 0;
+  if (own) {
+    // A move whose rows were scrolled by their pixels: only the rows that came in show other
+    // records.
+    const std::int32_t shift = rcFollowCursor(o, t->rowRecord);
+    if (shift && (n->code == kNoticeMoved || n->code == kNoticeScrolled) && noticeRowsIn(t, shift, n)) return 0;
+  }
   return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n);
 }
 

@@ -297,6 +297,41 @@ TEST_F(RecordRows, ThePageAndArrowOfTheBarBringBackFullRows) {
   FMdesignMode(d);
 }
 
+// In a window, a step past the last row moves the rows' pixels up by a row and leaves only the
+// row that came in to be painted; a set move paints them all.
+TEST_F(RecordRows, AStepPastTheLastRowScrollsThePixelsAndPaintsOneRow) {
+  Orders("ORDERS", 20);
+  UIManager* d = Form("ORDERS");
+  FormTable* t = frameOver(d, 1500);
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(frame);
+  HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 0, nullptr);
+  ASSERT_TRUE(window);
+  if (!(FMrecord(d)->runState & kFMRunMode)) Run(d);
+  UpdateWindow(window);
+  const std::vector<FormRecord*> rows = chain(t);
+  ASSERT_EQ(5u, rows.size());
+  ASSERT_EQ(0, KELmoveTo(d, rows[4]->first, 1));
+  UpdateWindow(window);
+  RECT pending{};
+  ASSERT_FALSE(GetUpdateRect(window, &pending, FALSE)) << "all painted";
+  LongPoint pitch[2] = {{0, 0}, {0, rows[1]->top - rows[0]->top}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, pitch, pitch, 2);
+  const int row = pitch[1].y - pitch[0].y;
+  ASSERT_GT(row, 0);
+  ASSERT_EQ(0, FDMdoAction(d, rows[4]->first, kActDataNextRecord));
+  ASSERT_EQ("O6", TextOf(t->rowRecord->link, 2));
+  ASSERT_TRUE(GetUpdateRect(window, &pending, FALSE));
+  EXPECT_LE(pending.bottom - pending.top, 2 * row) << "the row that came in (and the focus moving onto it)";
+  UpdateWindow(window);
+  ASSERT_EQ(0, FDMdoAction(d, FMrecord(d)->activeObject, kActDataNextSet));
+  ASSERT_TRUE(GetUpdateRect(window, &pending, FALSE));
+  EXPECT_GE(pending.bottom - pending.top, 5 * row) << "a set of rows paints them all";
+  FMdesignMode(d);
+  DestroyWindow(frame);
+}
+
 TEST(RecordThumb, TheThumbIsTheShareOfTheRowsAndAtLeastTenPixels) {
   const struct {
     std::int32_t track, window, records, position, length, at;
