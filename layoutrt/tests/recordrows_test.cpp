@@ -266,14 +266,26 @@ TEST_F(RecordRows, TheThumbShowsWhereTheTableIsAndDraggingItMovesTheTable) {
   FMdesignMode(d);
 }
 
-// Over eight records in five rows: down a record, a set on, then the page above the thumb and
-// the first arrow come back to the first record, every row showing a record again.
+// Over eight records in five rows (a root's, and a detail's): down a record, a set on, then the
+// page above the thumb and the first arrow come back to the first record, every row showing a
+// record again.
 TEST_F(RecordRows, ThePageAndArrowOfTheBarBringBackFullRows) {
   Orders("ORDERS", 8);
-  UIManager* d = Form("ORDERS");
+  Orders("MASTERS", 2);
+  Lines("LINES", 2, 8);
+  for (const bool detail : {false, true}) {
+  UIManager* d = Form(detail ? "MASTERS" : "ORDERS");
+  TableLink* lines = detail ? Detail(d, FMrecord(d)->dataModel, "LINES") : nullptr;
   FormTable* t = frameOver(d, 1500);
+  if (detail) {
+    t->rowRecord->link = lines;
+    FFfield(t->rowRecord->first)->binding.tableLink = lines;
+    FFfield(t->rowRecord->first)->binding.fieldNumber = 3;
+  }
   Run(d);
   TableLink* link = t->rowRecord->link;
+  const std::string p = detail ? "L1." : "O";
+  const WORD column = detail ? 3 : 2;
   using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
   const ScrollOp bar = UIop<ScrollOp>(t, kSlotScrollBar);
   ASSERT_EQ(0, Action(d, kActDataNextRecord, t->rowRecord));
@@ -281,20 +293,21 @@ TEST_F(RecordRows, ThePageAndArrowOfTheBarBringBackFullRows) {
   EXPECT_EQ(7, FMseqNo(link));
   auto shown = [&] {
     std::vector<std::string> out;
-    for (FormRecord* r : chain(t)) out.push_back(FRopenRecord(r, 0) == 0 ? TextOf(link, 2) : "");
+    for (FormRecord* r : chain(t)) out.push_back(FRopenRecord(r, 0) == 0 ? TextOf(link, column) : "");
     return out;
   };
   UIScrollBarRecord r{};
   r.code = kSBVertical | kSBPageBefore;
   EXPECT_EQ(0, bar(t, kSBVertical | 14, 0, 0, &r));
   FRopenRecord(FRrecordCopyAt(t->rowRecord, link->currentRow), 0);
-  EXPECT_EQ("O2", TextOf(link, 2));
+  EXPECT_EQ(p + "2", TextOf(link, column));
   r.code = kSBVertical | kSBFirstArrow;
   EXPECT_EQ(0, bar(t, kSBVertical | 14, 0, 0, &r));
   FRopenRecord(FRrecordCopyAt(t->rowRecord, link->currentRow), 0);
-  EXPECT_EQ("O1", TextOf(link, 2));
-  EXPECT_EQ((std::vector<std::string>{"O1", "O2", "O3", "O4", "O5"}), shown());
+  EXPECT_EQ(p + "1", TextOf(link, column));
+  EXPECT_EQ((std::vector<std::string>{p + "1", p + "2", p + "3", p + "4", p + "5"}), shown()) << detail;
   FMdesignMode(d);
+  }
 }
 
 // In a window, a step past the last row moves the rows' pixels up by a row and leaves only the
