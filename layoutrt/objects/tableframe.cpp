@@ -801,6 +801,20 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
     }
     case 134:  // TableName (the text itself, as every text property): the frame is built again
       return bindToTable(t, static_cast<const char*>(value));
+    case 139:  // SizeToFit: the frame takes the width of its columns, when its container lets it
+      if (!value16(value)) {
+        t->formFlags &= ~kTFSizeToFit;
+        changed(o, id);
+        return 0;
+      }
+      t->formFlags |= kTFSizeToFit;
+      FormTableFitWidth(t, 0);
+      changed(o, id);
+      if (!(t->formFlags & kTFSizeToFit)) return kRCIllegalValue;
+      {
+        std::int16_t off = 0;
+        return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, 57, &off);  // no horizontal scroll bar then
+      }
     case 291: {  // AutoFitRows
       t->frameState = value16(value) ? (t->frameState | kTFAutoFitRows) : (t->frameState & ~kTFAutoFitRows);
       changed(o, id);
@@ -986,8 +1000,8 @@ void setupTableFrame(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrtable::tableGet);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrtable::scrollBar);
   FMsetOwnHandler(kFMTypeTableFrame, kEvAction, lrtable::tableAction);
-  // Not built: the design drags (edges, heading line) and SizeToFit fitting, scrolling rows by
-  // bit copy, the notifications, and report and publishing output.
+  // Not built: the design drags (edges, heading line), the fitting of the frame after its
+  // columns change, the notifications, and report and publishing output.
 }
 }  // namespace layoutrt
 
@@ -1416,4 +1430,42 @@ void FMfreeLinkBindings(FMlinkBindingList* list) {
   for (std::uint32_t i = 0; list->entries && i < list->count; ++i) std::free(list->entries[i].bindings);
   std::free(list->entries);
   *list = FMlinkBindingList{};
+}
+
+int FormTableFitWidth(FormTable* frame, int growLeft) {
+  if (!frame || (frame->frameState & kTFFitting)) return 0;
+  frame->frameState |= kTFFitting;
+  LongRect inner{0, 0, 0, 0};
+  UIop<UICinnerRectOp>(frame, kSlotInnerRect)(frame, &inner);
+  // The insets: a zero rectangle's inner rectangle gives the left and top, and the negated right
+  // and bottom.
+  const std::int32_t insets = inner.left - inner.right;
+  const std::int32_t columns = frame->columnCount && frame->edges ? frame->edges[frame->columnCount - 1] : 0;
+  auto* c = static_cast<UIContainer*>(static_cast<UIObject*>(frame));
+  c->extentW = columns;
+  for (UIObject* child = c->first; child; child = child->next) {
+    if (child == frame->header && (frame->header->headerFlags & kTHDetached)) continue;
+    if (child->objectFlags & kUIOContainer) static_cast<UIContainer*>(child)->extentW = columns - 1;
+    child->width = columns - 1;
+  }
+  const std::int32_t want = columns + insets;
+  if (!(frame->formFlags & kTFSizeToFit) && frame->width <= want) {
+    if (c->scrollX > 0 && columns - c->scrollX < frame->width - insets)
+      c->scrollX = std::max(0, columns - frame->width + insets);
+  } else if (frame->width != want && columns > 0) {
+    LongRect b{frame->left, frame->top, frame->left + frame->width, frame->top + frame->height};
+    if (growLeft)
+      b.left = b.right - want;
+    else
+      b.right = b.left + want;
+    UIObject* parent = frame->container;
+    UIop<UIOinvalidateOp>(frame, kSlotInvalidate)(frame, nullptr, 0);
+    if (parent) UIop<UICsetChildBoundsOp>(parent, kSlotSetChildBounds)(parent, frame, &b);
+    UIop<UIOinvalidateOp>(frame, kSlotInvalidate)(frame, nullptr, 0);
+    // A container that keeps the frame narrower ends its fitting to the columns.
+    if (frame->width != want) frame->formFlags &= ~kTFSizeToFit;
+    c->scrollX = std::clamp(c->scrollX, 0, std::max(0, columns - (frame->width - insets)));
+  }
+  frame->frameState &= ~kTFFitting;
+  return 0;
 }
