@@ -627,17 +627,8 @@ int rcScrollBar(UIObject* o, FormRecord* master, std::uint32_t code, std::int32_
       FormRecord* at = master && master->link ? FRrecordCopyAt(master, master->link->windowRow) : nullptr;
       return FDMdoAction(d, at ? static_cast<UIObject*>(at) : o, kActions[part]);
     }
-    if (part == 5) {
-      // The thumb follows the pointer; the bar keeps the table's thumb between the moves.
-      const int rc = parent(o, code, x, y, r);
-      if (r) {
-        const UIScrollBarRecord kept = *r;
-        lrrecord::barGeometry(o, master, kSBVertical | 15, r);
-        r->code = kept.code, r->pressed = kept.pressed, r->state = kept.state;
-        r->dragOffset = kept.dragOffset, r->framePosition = kept.framePosition;
-      }
-      return rc;
-    }
+    // The thumb positions the table where it is let go (the release), not while it is dragged.
+    if (part == 5) return 0;
     OutputDebugStringA("unknown scroll\r\n");
     return 0;
   }
@@ -671,8 +662,12 @@ int rcScrollBar(UIObject* o, FormRecord* master, std::uint32_t code, std::int32_
     *r = own;
     r->code = part;
     r->state = 0x4;
-    if ((part & 0xF) == kSBThumb) r->dragOffset = lrrecord::alongBar(o, own, y) - own.thumbPosition;
     static_cast<UIContainer*>(o)->state |= 0x1;  // the mouse tracks the bar until the release
+    if ((part & 0xF) == kSBThumb) {
+      r->dragOffset = lrrecord::alongBar(o, own, y) - own.thumbPosition;
+      r->pressed = 1;
+      return 0;
+    }
     return rcScrollBar(o, master, kSBVertical | 14, x, y, r);
   }
   return parent(o, code, x, y, r);

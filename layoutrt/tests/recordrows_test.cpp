@@ -255,7 +255,9 @@ TEST_F(RecordRows, TheThumbShowsWhereTheTableIsAndDraggingItMovesTheTable) {
     f->mouseObject = t;
     f->scrollHit = std::uint32_t(bar(t, kSBVertical | 12, from.x, from.y, nullptr));
     ASSERT_EQ(kSBVertical | kSBThumb, f->scrollHit);
+    const LONG before = FMseqNo(link);
     FMscrolling(d, from, 0);
+    EXPECT_EQ(before, FMseqNo(link)) << "pressing the thumb does not move the table";
     FMscrolling(d, toDocument(now.left + 2, drag.toY), 2);
     FormRecord* current = FRrecordCopyAt(t->rowRecord, link->currentRow);
     ASSERT_NE(nullptr, current);
