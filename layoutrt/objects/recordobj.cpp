@@ -192,10 +192,30 @@ void recordDraw(UIObject* o, const LongRect* area) {
   o->modeBits &= ~std::uint32_t(0x10);
 }
 
-// A copy is never hit: the pointer reaches the objects it shows through the container.
+// The innermost shown object of a container under a point of the container's area, or null.
+UIObject* objectUnder(UIObject* container, LongPoint p) {
+  auto* c = static_cast<UIContainer*>(container);
+  UIObject* last = c->first ? c->first->prev : nullptr;
+  for (UIObject* child = last; child; child = child == c->first ? nullptr : child->prev) {
+    if (!(child->objectFlags & kUIOVisible)) continue;
+    UIObject* hit = UIop<UIOhitTestOp>(child, kSlotHitTest)(child, p);
+    if (!hit) continue;
+    if (hit == child && (child->objectFlags & kUIOContainer)) {
+      auto* cc = static_cast<UIContainer*>(child);
+      if (UIObject* deeper = objectUnder(child, {p.x - child->left + cc->scrollX, p.y - child->top + cc->scrollY}))
+        return deeper;
+    }
+    return hit;
+  }
+  return nullptr;
+}
+// A copy itself is never hit: the pointer reaches only the objects it shows (a click on a
+// field of another row goes to that field).
 UIObject* recordHitTest(UIObject* o, LongPoint p) {
-  if (asRecord(o)->recordFlags & kFRCopy) return nullptr;
-  return baseOp<UIOhitTestOp>(kSlotHitTest)(o, p);
+  if (!(asRecord(o)->recordFlags & kFRCopy)) return baseOp<UIOhitTestOp>(kSlotHitTest)(o, p);
+  if (!baseOp<UIOhitTestOp>(kSlotHitTest)(o, p)) return nullptr;
+  auto* c = static_cast<UIContainer*>(o);
+  return objectUnder(o, {p.x - o->left + c->scrollX, p.y - o->top + c->scrollY});
 }
 
 int recordCanContain(UIObject* o, UIObject* child, int check) {
@@ -222,6 +242,10 @@ int recordPut(UIObject* o, std::uint32_t code, void* value) {
   const std::uint32_t id = code & 0xFFFF;
   FormRecord* r = asRecord(o);
   if ((r->recordFlags & kFRTableRow) && id == 31 && (code >> 16) == 0) return kRCReadOnly;
+  // A frame's row is bound through its frame, which builds its columns from the table.
+  if ((r->recordFlags & kFRTableRow) && id == 134 && (code >> 16) == 0 && o->container &&
+      o->container->cls->key == kFMTypeTableFrame)
+    return UIOputProperty(o->container, code, value);
   if (id == 68 && (code >> 16) == 0) {
     std::int16_t on = 0;
     std::memcpy(&on, value, sizeof on);
@@ -252,7 +276,157 @@ void passEvent(UIObject* o, void* event) { dsvtPass(o, static_cast<kelBasicEvent
 // Arriving in a record makes the row it shows the table's current record.
 void recordArrive(UIObject* o, void* event) {
   FormRecord* r = asRecord(o);
-  if (r->link && running(o)) rcMakeCurrent(r);
+  if (!r->link || !running(o)) return;
+  rcMakeCurrent(r);
+  // The thumb of the repeating container's bar shows where the table is now.
+  if (UIObject* c = FRrepeatingContainer(o)) UICneedPaintScrollBar(c, kSBVertical, nullptr);
+}
+
+// The vertical bar of a repeating container: the container's bar with a thumb that stands for
+// the master's table (the share of its records the rows show, where the current one is), a
+// centred thumb of 10 pixels when the table is not counted.
+int barGeometry(UIObject* o, FormRecord* master, std::uint32_t code, UIScrollBarRecord* r) {
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  const int rc = baseOp<ScrollOp>(kSlotScrollBar)(o, code, 0, 0, r);
+  const std::int32_t track = (r->bottom - r->top) - 2 * r->arrow;
+  TableLink* link = master ? master->link : nullptr;
+  const bool counted = link && running(o) && link->cursor && !link->filter;
+  if (!counted) {
+    r->thumbLength = 10;
+    r->thumbPosition = track / 2 - 5;
+    return rc;
+  }
+  const LONG n = FMnumberRecords(link);
+  const LONG p = FMseqNo(link) - link->windowRow + link->currentRow;
+  if (link->windowSize < n) {
+    r->range = std::int32_t(std::min<std::int64_t>(INT32_MAX, std::int64_t(n) * master->height));
+    FormTableThumb(track, link->windowSize, n, p, &r->thumbLength, &r->thumbPosition);
+  }
+  return rc;
+}
+// A point of the document (position units) in pixels along the vertical bar from its top.
+std::int32_t alongBar(UIObject* o, const UIScrollBarRecord& r, std::int32_t y) {
+  LongPoint p{0, y};
+  if (UIManager* m = UIOmanager(o)) UIop<UIMpointsOp>(m, kSlotPos2Pix)(m, &p, &p, 1);
+  return p.y - r.top;
+}
+// The part of the vertical bar under a point of the document, with the axis bit; 0 off the bar.
+std::uint32_t barPart(UIObject* o, const UIScrollBarRecord& r, std::int32_t x, std::int32_t y) {
+  auto* c = static_cast<UIContainer*>(o);
+  if ((c->scrollFlags & 0x28) != 0x28) return 0;
+  LongPoint p{x, y};
+  if (UIManager* m = UIOmanager(o)) UIop<UIMpointsOp>(m, kSlotPos2Pix)(m, &p, &p, 1);
+  if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom) return 0;
+  const std::int32_t at = p.y - r.top, length = r.bottom - r.top;
+  if (at < r.arrow) return kSBVertical | kSBFirstArrow;
+  if (at >= length - r.arrow) return kSBVertical | kSBSecondArrow;
+  const std::int32_t thumb = r.arrow - 1 + r.thumbPosition;
+  if (at < thumb) return kSBVertical | kSBPageBefore;
+  if (at < thumb + r.thumbLength) return kSBVertical | kSBThumb;
+  return kSBVertical | kSBPageAfter;
+}
+
+// After a table frame's rows moved by fewer rows than it shows: the window's pixels of the rows
+// move by as many row heights and only the rows that came in are painted (not erased). False
+// when the rows must be painted whole: no window, a multi-record, an object over the rows, or
+// a part of them waiting to be painted already (its stale pixels would move with the rest).
+bool scrollRowBits(UIObject* container, FormRecord* master, std::int32_t shift) {
+  UIManager* d = shapeForm(container);
+  FormRecord* second = master->nextCopy;
+  if (!d || !d->window || container->cls->key != kFMTypeTableFrame || !second) return false;
+  std::int32_t rows = 0;
+  LongRect area{};
+  for (FormRecord* r = master; r; r = r->nextCopy, ++rows) {
+    LongRect b;
+    GlobalObjectBounds(r, &b);
+    if (r == master) area = b;
+    area.bottom = std::max(area.bottom, b.bottom);
+  }
+  if (shift <= -rows || shift >= rows) return false;
+  LongRect frame;
+  GlobalObjectBounds(container, &frame);
+  if (!IntersectLongRect(&area, &area, &frame) || ObjectAbove(d, container, &area)) return false;
+  LongPoint corners[3] = {{area.left, area.top}, {area.right, area.bottom}, {0, second->top - master->top}};
+  LongPoint origin{0, 0};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, corners, corners, 3);
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &origin, &origin, 1);
+  const int pitch = corners[2].y - origin.y;
+  const RECT px{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  RECT pending{}, meet{};
+  if (pitch <= 0 || (GetUpdateRect(d->window, &pending, FALSE) && IntersectRect(&meet, &pending, &px))) return false;
+  if (ScrollWindowEx(d->window, 0, -shift * pitch, &px, &px, nullptr, nullptr, SW_INVALIDATE) == ERROR)
+    InvalidateRect(d->window, &px, FALSE);
+  return true;
+}
+
+// Moving the focus into and out of records. A record whose row differs from the one being
+// edited commits that edit first; a row without a record takes the focus only when it is the
+// one after the last record (for a record to be appended there).
+constexpr int kRefreshReason = 5, kCannotMoveThere = 33905;
+bool locked(const TableLink* l) {
+  for (; l; l = l->next)
+    if ((l->recordState & TLR_LOCKED) || locked(l->firstOneToOne) || locked(l->firstOneToMany)) return true;
+  return false;
+}
+bool anyLocked(UIObject* o) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && locked(f->dataModel);
+}
+bool blankCopy(const FormRecord* r) { return r->row > 0 && (r->selectState & 0x400); }
+// Whether a commit on leaving the record keeps the record locked: the destination's table is
+// part of the record's walk and lies outside the record's repeating container.
+int keepLocked(FormRecord* r, UIObject* destination, TableLink* to) {
+  UIObject* container = FRrepeatingContainer(r);
+  return to && TLpartOfVtuple(to, r->link) && !(container && FOBisInside(container, destination)) ? 1 : 0;
+}
+void recordCanArrive(UIObject* o, void* event) {
+  auto* e = static_cast<kelMoveEvent*>(event);
+  FormRecord* r = asRecord(o);
+  TableLink* link = r->link;
+  if (!link || !running(o) || e->errorCode) return;
+  FormRecord* master = r->master ? r->master : r;
+  if (e->reason != kRefreshReason && r->row != link->currentRow && anyLocked(o))
+    if ((e->errorCode = FDMcommitCoeditObject(FMrecord(shapeForm(o)), r, link, 0, 0))) return;
+  FormRecord* back = rcCurrentCopy(master);
+  int rc = FRopenRecord(r, 0);
+  if (rc && r->row > 0 && (rc == 8705 || rc == 8706)) {
+    // A row without a record: only the one right after the last record may be entered.
+    FormRecord* above = FRrecordCopyAt(master, r->row - 1);
+    rc = above && FRopenRecord(above, 0) == 0 && !blankCopy(above) ? 0 : 8706;
+    if (rc == 0) FRopenRecord(r, 0);
+  }
+  if (rc) {
+    e->errorCode = rc;
+    if (back) FRopenRecord(back, 0);
+  }
+}
+void recordCanDepart(UIObject* o, void* event) {
+  auto* e = static_cast<kelMoveEvent*>(event);
+  FormRecord* r = asRecord(o);
+  TableLink* link = r->link;
+  if (!link || !running(o) || e->errorCode || e->reason == kRefreshReason || FMlinkTreeRefreshing(link) ||
+      !anyLocked(o))
+    return;
+  UIObject* to = UIOfromHandle(e->destination);
+  TableLink* toLink = to ? FMgetObjectTable(to) : nullptr;
+  UIManager* d = shapeForm(o);
+  if (toLink && toLink != link && FMdependsOnTable(toLink, link) > 0)
+    e->errorCode = FDMpostObjectRecord(d, toLink, to, 1);
+  else
+    e->errorCode = FDMcommitCoeditObject(FMrecord(d), r, link, keepLocked(r, to, toLink), 0);
+}
+void recordDepart(UIObject* o, void* event) {
+  auto* e = static_cast<kelMoveEvent*>(event);
+  FormRecord* r = asRecord(o);
+  TableLink* link = r->link;
+  if (!link || !running(o) || e->errorCode) return;
+  if (e->reason != kRefreshReason && !FMlinkTreeRefreshing(link) && anyLocked(o)) {
+    UIObject* to = UIOfromHandle(e->destination);
+    TableLink* toLink = to ? FMgetObjectTable(to) : nullptr;
+    e->errorCode = FDMcommitCoeditObject(FMrecord(shapeForm(o)), r, link, keepLocked(r, to, toLink), 0);
+  }
+  // A row left without a record shows as blank again.
+  if (blankCopy(r)) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
 }
 
 #pragma GCC diagnostic push
@@ -386,7 +560,7 @@ int rcMakeCurrent(FormRecord* r) {
 
 bool rcIsRecordProperty(std::uint32_t id) {
   switch (id) {
-    case 82: case 97: case 146: case 147: case 150: case 151: case 163: case 175: case 179: case 180: case 186:
+    case 82: case 97: case 134: case 146: case 147: case 150: case 151: case 163: case 175: case 179: case 180: case 186:
     case 214: return true;
     default: return false;
   }
@@ -399,23 +573,25 @@ FormRecord* rcCurrentCopy(FormRecord* master) {
   return r ? r : master;
 }
 
-void rcFollowCursor(UIObject* container, FormRecord* master) {
+std::int32_t rcFollowCursor(UIObject* container, FormRecord* master) {
   TableLink* link = master ? master->link : nullptr;
-  if (!link || link->windowSize <= 1) return;
+  if (!link || link->windowSize <= 1) return 0;
   const LONG w = link->windowSize, r = link->windowRow;
-  if ((r >= 0 && r < w) || (r < 0 && (link->recordState & TLR_BOF))) return;
+  if ((r >= 0 && r < w) || (r < 0 && (link->recordState & TLR_BOF))) return 0;
   // A move that left the set keeps the current copy where it was (a set move keeps its row,
   // a step past the edge stays on the edge row).
   const FDMlinkRun& run = linkRun(link);
   const LONG edge = r >= w ? w - 1 : 0;
   const LONG target = run.setSize == w && run.copy >= 0 && run.copy < w ? run.copy : edge;
   const LONG shift = r - target;
-  if (shift == 0) return;
+  if (shift == 0) return 0;
   link->windowRow -= shift;
   // The current record moved with the window when the move made it current.
   if (link->currentRow >= 0) link->currentRow = std::clamp<LONG>(link->currentRow - shift, 0, w - 1);
   FRshiftRecordCopies(master, std::int32_t(shift));
-  UIop<UIOinvalidateOp>(container, kSlotInvalidate)(container, nullptr, 0);
+  const bool bits = lrrecord::scrollRowBits(container, master, std::int32_t(shift));
+  if (!bits) UIop<UIOinvalidateOp>(container, kSlotInvalidate)(container, nullptr, 0);
+  UICneedPaintScrollBar(container, kSBVertical, nullptr);
   // The form hears that the rows scrolled under the link.
   if (UIManager* d = shapeForm(container)) {
     FOnotice n{};
@@ -424,6 +600,7 @@ void rcFollowCursor(UIObject* container, FormRecord* master) {
     n.code = 36;
     FMnotify(d, &n);
   }
+  return bits ? std::int32_t(shift) : 0;
 }
 
 void rcClaimSet(TableLink* link, LONG rows) {
@@ -450,27 +627,50 @@ int rcScrollBar(UIObject* o, FormRecord* master, std::uint32_t code, std::int32_
       FormRecord* at = master && master->link ? FRrecordCopyAt(master, master->link->windowRow) : nullptr;
       return FDMdoAction(d, at ? static_cast<UIObject*>(at) : o, kActions[part]);
     }
-    if (part == 5) return parent(o, code, x, y, r);
+    // The thumb positions the table where it is let go (the release), not while it is dragged.
+    if (part == 5) return 0;
     OutputDebugStringA("unknown scroll\r\n");
     return 0;
   }
-  if (op != 15 || !r) return parent(o, code, x, y, r);
-  const int rc = parent(o, code, x, y, r);
-  const std::int32_t track = (r->bottom - r->top) - 2 * r->arrow;
-  TableLink* link = master ? master->link : nullptr;
-  const bool counted = link && lrrecord::running(o) && link->cursor && !link->filter;
-  if (!counted) {
-    r->thumbLength = 10;
-    r->thumbPosition = track / 2 - 5;
-    return rc;
+  if (op == 4 && master && master->link && lrrecord::running(o)) {
+    // The thumb stands for the whole table: let go at x of a free track of y pixels, the
+    // table goes to that share of its records (the rows keep no scroll offset of their own).
+    const std::int32_t free = y > 0 ? y : 1;
+    const std::int32_t fraction = std::int32_t(std::int64_t(std::max(0, x)) * 1024 / free);
+    FormRecord* at = rcCurrentCopy(master);
+    return FMresynchToFraction(at ? static_cast<UIObject*>(at) : o, master->link, fraction);
   }
-  const LONG n = FMnumberRecords(link);
-  const LONG p = FMseqNo(link) - link->windowRow + link->currentRow;
-  if (link->windowSize < n) {
-    r->range = std::int32_t(std::min<std::int64_t>(INT32_MAX, std::int64_t(n) * master->height));
-    FormTableThumb(track, link->windowSize, n, p, &r->thumbLength, &r->thumbPosition);
+  // The bar's geometry with the thumb standing for the table: painting, hit tests and presses
+  // all go by it (the frame's own scroll offset stays 0).
+  if (op == 15 && r) return lrrecord::barGeometry(o, master, code, r);
+  if (op == 13 && !r) {
+    UIScrollBarRecord own;
+    lrrecord::barGeometry(o, master, kSBVertical | 15, &own);
+    return parent(o, code, x, y, &own);
   }
-  return rc;
+  if (op == 12 && (code & kSBVertical)) {
+    UIScrollBarRecord own;
+    lrrecord::barGeometry(o, master, kSBVertical | 15, &own);
+    if (const std::uint32_t part = lrrecord::barPart(o, own, x, y)) return int(part);
+    return parent(o, code & ~kSBVertical, x, y, r);
+  }
+  if (op == 9 && r && lrrecord::running(o)) {
+    UIScrollBarRecord own;
+    lrrecord::barGeometry(o, master, kSBVertical | 15, &own);
+    const std::uint32_t part = lrrecord::barPart(o, own, x, y);
+    if (!part) return parent(o, code & ~kSBVertical, x, y, r);
+    *r = own;
+    r->code = part;
+    r->state = 0x4;
+    static_cast<UIContainer*>(o)->state |= 0x1;  // the mouse tracks the bar until the release
+    if ((part & 0xF) == kSBThumb) {
+      r->dragOffset = lrrecord::alongBar(o, own, y) - own.thumbPosition;
+      r->pressed = 1;
+      return 0;
+    }
+    return rcScrollBar(o, master, kSBVertical | 14, x, y, r);
+  }
+  return parent(o, code, x, y, r);
 }
 
 void setupRecord(UIClassInfo* c) {
@@ -495,8 +695,11 @@ void setupRecord(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordGet);
   FMsetOwnHandler(kFMTypeRecord, kEvAction, rcPassEvent);
   FMsetOwnHandler(kFMTypeRecord, kEvArrive, lrrecord::recordArrive);
-  // Not built: the record properties TableName, Editing and Refresh, the notifications of
-  // records, the canArrive/canDepart/depart handlers, rebinding and page instantiation.
+  FMsetOwnHandler(kFMTypeRecord, kEvCanArrive, lrrecord::recordCanArrive);
+  FMsetOwnHandler(kFMTypeRecord, kEvCanDepart, lrrecord::recordCanDepart);
+  FMsetOwnHandler(kFMTypeRecord, kEvDepart, lrrecord::recordDepart);
+  // Not built: the record properties Editing and Refresh, the notifications of records,
+  // rebinding and page instantiation.
 }
 }  // namespace layoutrt
 
@@ -609,6 +812,12 @@ int FRgetRecordProp(FormRecord* record, std::uint32_t id, void* value) {
   switch (id) {
     case 82: return logical(state & (TLR_BOF | TLR_EOF));
     case 97: return logical(link && (link->linkOptions & TLO_READ_ONLY));
+    case 134: {  // TableName: the link's own name when it was given one, else its table's whole name
+      char* out = static_cast<char*>(value);
+      out[0] = 0;
+      if (link) FMfmtTable(link, out, 256, 0xC21);
+      return 0;
+    }
     case 146: return number(link ? FMnumberRecords(link) : 0);
     case 147: return number(link ? FMseqNo(link) : 0);
     case 150: {

@@ -42,7 +42,9 @@ UIObject* rcClonedChild(UIObject* source, UIObject* copy, const UIObject* child)
 void rcPassEvent(UIObject* o, void* event);
 // After the master's link moved: a cursor that left the copies' window takes the window with it;
 // the copies exchange their contents so that each object stays with its record, and repaint.
-void rcFollowCursor(UIObject* container, FormRecord* master);
+// The rows the window moved by when their pixels were moved with them (only the rows that came
+// in are painted), else 0.
+std::int32_t rcFollowCursor(UIObject* container, FormRecord* master);
 // Makes the record's row the link's current record (arriving in it): 0 or the positioning's code.
 int rcMakeCurrent(FormRecord* r);
 // The record properties a Record answers from its link (FRgetRecordProp), and the copy of the

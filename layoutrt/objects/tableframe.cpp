@@ -313,9 +313,27 @@ void tableBoundsChanged(UIObject* o, const LongRect* previous) {
   if (previous && previous->bottom - previous->top != o->height && !(asTable(o)->frameState & kTFBuildingRows))
     FormTableRebuild(asTable(o));
 }
+// Tells the rows that came in when the rows moved by `shift` (the others kept their records,
+// their objects moved with them); false when the shift is not within the rows.
+bool noticeRowsIn(FormTable* t, std::int32_t shift, FOnotice* n) {
+  std::int32_t rows = 0;
+  for (FormRecord* r = t->rowRecord; r; r = r->nextCopy) ++rows;
+  if (shift <= -rows || shift >= rows) return false;
+  for (FormRecord* r = t->rowRecord; r; r = r->nextCopy)
+    if (shift > 0 ? r->row >= rows - shift : r->row < -shift) FOnotify(r, n);
+  return true;
+}
+constexpr std::uint32_t kNoticeMoved = 24, kNoticeScrolled = 25, kNoticeRowsScrolled = 36;
 std::uint32_t tableNotify(UIObject* o, FOnotice* n) {
   FormTable* t = asTable(o);
-  if (running(o) && t->rowRecord && n->link && n->link == t->rowRecord->link) rcFollowCursor(o, t->rowRecord);
+  const bool own = running(o) && t->rowRecord && n->link && n->link == t->rowRecord->link;
+  if (own && n->code == kNoticeRowsScrolled && noticeRowsIn(t, std::int32_t(n->value), n)) return 0;
+  if (own) {
+    // A move whose rows were scrolled by their pixels: only the rows that came in show other
+    // records.
+    const std::int32_t shift = rcFollowCursor(o, t->rowRecord);
+    if (shift && (n->code == kNoticeMoved || n->code == kNoticeScrolled) && noticeRowsIn(t, shift, n)) return 0;
+  }
   return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n);
 }
 
@@ -781,11 +799,22 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
       }
       return kRCCannotAccess;
     }
-    case 134: {  // TableName: the frame is built again from the table's fields
-      const char* name = nullptr;
-      std::memcpy(&name, value, sizeof name);
-      return bindToTable(t, name);
-    }
+    case 134:  // TableName (the text itself, as every text property): the frame is built again
+      return bindToTable(t, static_cast<const char*>(value));
+    case 139:  // SizeToFit: the frame takes the width of its columns, when its container lets it
+      if (!value16(value)) {
+        t->formFlags &= ~kTFSizeToFit;
+        changed(o, id);
+        return 0;
+      }
+      t->formFlags |= kTFSizeToFit;
+      FormTableFitWidth(t, 0);
+      changed(o, id);
+      if (!(t->formFlags & kTFSizeToFit)) return kRCIllegalValue;
+      {
+        std::int16_t off = 0;
+        return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, 57, &off);  // no horizontal scroll bar then
+      }
     case 291: {  // AutoFitRows
       t->frameState = value16(value) ? (t->frameState | kTFAutoFitRows) : (t->frameState & ~kTFAutoFitRows);
       changed(o, id);
@@ -874,6 +903,53 @@ int scrollBar(UIObject* o, std::uint32_t code, std::int32_t x, std::int32_t y, U
   return rcScrollBar(o, t->rowRecord, kSBHorizontal | 11, to, 0, r);
 }
 
+// The frame's action: the line, page and corner moves of the keyboard become moves of its
+// table (Up and Down a record, the screen and page moves a set of rows), the horizontal scroll
+// moves go to its bar by columns; the rest goes on to its container.
+void tableAction(UIObject* o, void* event) {
+  auto* e = static_cast<kelActionEvent*>(event);
+  FormTable* t = asTable(o);
+  FormRecord* row = t->rowRecord;
+  if (e->errorCode || !row || !row->link || !running(o)) return rcPassEvent(o, event);
+  const int id = e->actionId & 0xFFFF;
+  if ((id >= kActMoveBeginLine && id <= kActMoveBottomRight) || id == kActFieldFirst || id == kActFieldLast) {
+    const int rc = tableRecordAction(o, nullptr, id);
+    if (rc != kUINotHandled) {
+      e->errorCode = rc;
+      return;
+    }
+  }
+  if (FRcontainerAction(row, e) || e->errorCode) return;
+  int data = 0;
+  std::uint32_t horizontal = 0;
+  switch (id) {
+    case kActMoveUp:
+    case kActMoveScrollUp:
+    case kActFieldUp: data = kActDataPriorRecord; break;
+    case kActMoveDown:
+    case kActMoveScrollDown:
+    case kActFieldDown: data = kActDataNextRecord; break;
+    case kActMoveScrollScreenUp:
+    case kActMoveScrollPageUp: data = kActDataPriorSet; break;
+    case kActMoveScrollScreenDown:
+    case kActMoveScrollPageDown: data = kActDataNextSet; break;
+    case kActMoveScrollLeft: horizontal = kSBHorizontal | 0; break;
+    case kActMoveScrollRight: horizontal = kSBHorizontal | 1; break;
+    case kActMoveScrollScreenLeft:
+    case kActMoveScrollPageLeft: horizontal = kSBHorizontal | 2; break;
+    case kActMoveScrollScreenRight:
+    case kActMoveScrollPageRight: horizontal = kSBHorizontal | 3; break;
+    default: return rcPassEvent(o, event);
+  }
+  if (horizontal) {
+    scrollBar(o, horizontal, 0, 0, nullptr);
+    e->errorCode = 0;
+    return;
+  }
+  UIObject* target = UIOfromHandle(e->target);
+  e->errorCode = FDMdoAction(shapeForm(o), target ? target : static_cast<UIObject*>(rcCurrentCopy(row)), data);
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 PRpropEntry gTableProperties[] = {
@@ -923,9 +999,9 @@ void setupTableFrame(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrtable::tablePut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrtable::tableGet);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrtable::scrollBar);
-  FMsetOwnHandler(kFMTypeTableFrame, kEvAction, rcContainerAction);
-  // Not built: the design drags (edges, heading line) and SizeToFit fitting, scrolling rows by
-  // bit copy, the notifications, and report and publishing output.
+  FMsetOwnHandler(kFMTypeTableFrame, kEvAction, lrtable::tableAction);
+  // Not built: the design drags (edges, heading line), the fitting of the frame after its
+  // columns change, the notifications, and report and publishing output.
 }
 }  // namespace layoutrt
 
@@ -1354,4 +1430,42 @@ void FMfreeLinkBindings(FMlinkBindingList* list) {
   for (std::uint32_t i = 0; list->entries && i < list->count; ++i) std::free(list->entries[i].bindings);
   std::free(list->entries);
   *list = FMlinkBindingList{};
+}
+
+int FormTableFitWidth(FormTable* frame, int growLeft) {
+  if (!frame || (frame->frameState & kTFFitting)) return 0;
+  frame->frameState |= kTFFitting;
+  LongRect inner{0, 0, 0, 0};
+  UIop<UICinnerRectOp>(frame, kSlotInnerRect)(frame, &inner);
+  // The insets: a zero rectangle's inner rectangle gives the left and top, and the negated right
+  // and bottom.
+  const std::int32_t insets = inner.left - inner.right;
+  const std::int32_t columns = frame->columnCount && frame->edges ? frame->edges[frame->columnCount - 1] : 0;
+  auto* c = static_cast<UIContainer*>(static_cast<UIObject*>(frame));
+  c->extentW = columns;
+  for (UIObject* child = c->first; child; child = child->next) {
+    if (child == frame->header && (frame->header->headerFlags & kTHDetached)) continue;
+    if (child->objectFlags & kUIOContainer) static_cast<UIContainer*>(child)->extentW = columns - 1;
+    child->width = columns - 1;
+  }
+  const std::int32_t want = columns + insets;
+  if (!(frame->formFlags & kTFSizeToFit) && frame->width <= want) {
+    if (c->scrollX > 0 && columns - c->scrollX < frame->width - insets)
+      c->scrollX = std::max(0, columns - frame->width + insets);
+  } else if (frame->width != want && columns > 0) {
+    LongRect b{frame->left, frame->top, frame->left + frame->width, frame->top + frame->height};
+    if (growLeft)
+      b.left = b.right - want;
+    else
+      b.right = b.left + want;
+    UIObject* parent = frame->container;
+    UIop<UIOinvalidateOp>(frame, kSlotInvalidate)(frame, nullptr, 0);
+    if (parent) UIop<UICsetChildBoundsOp>(parent, kSlotSetChildBounds)(parent, frame, &b);
+    UIop<UIOinvalidateOp>(frame, kSlotInvalidate)(frame, nullptr, 0);
+    // A container that keeps the frame narrower ends its fitting to the columns.
+    if (frame->width != want) frame->formFlags &= ~kTFSizeToFit;
+    c->scrollX = std::clamp(c->scrollX, 0, std::max(0, columns - (frame->width - insets)));
+  }
+  frame->frameState &= ~kTFFitting;
+  return 0;
 }

@@ -314,9 +314,15 @@ TEST_F(Containers, CopiesAreFoundByRowShiftedAndKeptApartFromDesign) {
   FRshiftRecordCopies(m->master, -1);
   for (int i = 0; i < 5; ++i) EXPECT_EQ("B" + std::to_string(i), nameOf(rows[std::size_t(i)]->first));
 
-  // A copy is never hit and takes no objects; the master does.
-  LongPoint inside{rows[2]->left + 10, rows[2]->top + 10};
-  EXPECT_EQ(nullptr, UIop<UIOhitTestOp>(rows[2], kSlotHitTest)(rows[2], inside));
+  // A copy itself is never hit, the objects it shows are; it takes no objects, the master does.
+  rows[2]->left = 0, rows[2]->top = 2000, rows[2]->width = 3000, rows[2]->height = 1000;
+  rows[2]->objectFlags |= kUIOVisible;
+  UIObject* shown = rows[2]->first;
+  shown->left = 100, shown->top = 100, shown->width = 500, shown->height = 300;
+  shown->objectFlags |= kUIOVisible;
+  auto hit = [&](LongPoint p) { return UIop<UIOhitTestOp>(rows[2], kSlotHitTest)(rows[2], p); };
+  EXPECT_EQ(shown, hit({rows[2]->left + 150, rows[2]->top + 150})) << "on the object it shows";
+  EXPECT_EQ(nullptr, hit({rows[2]->left + 2000, rows[2]->top + 800})) << "on the copy itself";
   UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
   EXPECT_EQ(kRCNoEmbed, UIop<UICcanContainOp>(rows[2], kSlotCanContain)(rows[2], box, 1));
   EXPECT_NE(kRCNoEmbed, UIop<UICcanContainOp>(m->master, kSlotCanContain)(m->master, box, 0));

@@ -323,3 +323,26 @@ TEST_F(RecordFocus, AMultirecordsCurrentColumnAndRowAreTheCellOfTheFocus) {
   FMdesignMode(d);
 }
 }  // namespace recordfocus_test
+
+namespace recordfocus_test {
+// The focus going from a row being edited to another row commits the edit first and takes the
+// other row's record; a row without a record is entered only right after the last record.
+TEST_F(RecordFocus, EnteringAnotherRowCommitsTheEditedOneAndRowsPastTheLastRecordRefuse) {
+  runningFrame(3);
+  ASSERT_EQ(0, FDMdoAction(d, d, kBeginEdit));
+  ASSERT_EQ(0, KELmoveTo(d, nameIn(0), 1));
+  ASSERT_EQ(0, FDMdoAction(d, active(), kLock));
+  ASSERT_EQ(0, FMfieldPut(link, 2, const_cast<char*>("Zed")));
+  ASSERT_TRUE(link->recordState & TLR_LOCKED);
+  ASSERT_EQ(0, KELmoveTo(d, nameIn(2), 1));
+  EXPECT_EQ(std::make_pair(2, std::string("Name")), focus());
+  EXPECT_FALSE(link->recordState & TLR_LOCKED) << "the edited record was committed";
+  EXPECT_EQ("O3", current());
+  EXPECT_EQ((std::vector<std::string>{"Zed", "O2", "O3", "", ""}), shown());
+  // Row 4 lies two rows past the last record: refused, the focus and the table stay.
+  EXPECT_EQ(8706, KELmoveTo(d, nameIn(4), 1));
+  EXPECT_EQ(std::make_pair(2, std::string("Name")), focus());
+  EXPECT_EQ("O3", current());
+  FMdesignMode(d);
+}
+}  // namespace recordfocus_test

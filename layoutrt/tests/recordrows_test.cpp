@@ -209,6 +209,144 @@ TEST_F(RecordRows, TheVerticalBarMovesThroughTheTableAndItsThumbStandsForIt) {
   FMdesignMode(d);
 }
 
+// The thumb of the frame's bar stands where the current record is among the table's; it is
+// hit and pressed there, and let go at the top or the bottom of the track it brings the first
+// or the last record.
+TEST_F(RecordRows, TheThumbShowsWhereTheTableIsAndDraggingItMovesTheTable) {
+  Orders("ORDERS", 100);
+  UIManager* d = Form("ORDERS");
+  FormTable* t = frameOver(d, 1500);
+  std::int16_t on = 1;
+  ASSERT_EQ(0, UIOputProperty(t, 58, &on));
+  Run(d);
+  TableLink* link = t->rowRecord->link;
+  FormMgr* f = FMrecord(d);
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  const ScrollOp bar = UIop<ScrollOp>(t, kSlotScrollBar);
+  auto geometry = [&] {
+    UIScrollBarRecord g{};
+    bar(t, kSBVertical | 15, 0, 0, &g);
+    return g;
+  };
+  auto toDocument = [&](std::int32_t x, std::int32_t y) {
+    LongPoint px{x, y}, at{};
+    UIop<UIMpointsOp>(d, kSlotPix2Pos)(d, &at, &px, 1);
+    return at;
+  };
+  const UIScrollBarRecord first = geometry();
+  EXPECT_EQ(0, first.thumbPosition) << "on the first record";
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(0, Action(d, kActDataNextSet, t->rowRecord));
+  ASSERT_EQ("O51", TextOf(link, 2));
+  const UIScrollBarRecord g = geometry();
+  const std::int32_t track = g.bottom - g.top - 2 * g.arrow;
+  EXPECT_NEAR(51 * (track - g.thumbLength) / 100, g.thumbPosition, 1) << "half-way down its track";
+  const LongPoint thumb = toDocument(g.left + 2, g.top + g.arrow + g.thumbPosition + g.thumbLength / 2);
+  ASSERT_EQ(kSBVertical | kSBThumb, std::uint32_t(bar(t, kSBVertical | 12, thumb.x, thumb.y, nullptr)));
+  const LongPoint above = toDocument(g.left + 2, g.top + 1);
+  EXPECT_EQ(kSBVertical | kSBPageBefore,
+            std::uint32_t(bar(t, kSBVertical | 12, above.x, toDocument(0, g.top + g.arrow + 1).y, nullptr)));
+  struct Drag {
+    std::int32_t toY;
+    const char* shows;
+  };
+  for (const Drag& drag : {Drag{g.top - 50, "O1"}, Drag{g.bottom + 50, "O100"}}) {
+    const UIScrollBarRecord now = geometry();
+    const LongPoint from = toDocument(now.left + 2, now.top + now.arrow + now.thumbPosition + now.thumbLength / 2);
+    f->mouseObject = t;
+    f->scrollHit = std::uint32_t(bar(t, kSBVertical | 12, from.x, from.y, nullptr));
+    ASSERT_EQ(kSBVertical | kSBThumb, f->scrollHit);
+    const LONG before = FMseqNo(link);
+    FMscrolling(d, from, 0);
+    EXPECT_EQ(before, FMseqNo(link)) << "pressing the thumb does not move the table";
+    FMscrolling(d, toDocument(now.left + 2, drag.toY), 2);
+    FormRecord* current = FRrecordCopyAt(t->rowRecord, link->currentRow);
+    ASSERT_NE(nullptr, current);
+    FRopenRecord(current, 0);
+    EXPECT_EQ(drag.shows, TextOf(link, 2)) << "let go at " << drag.toY;
+  }
+  EXPECT_EQ(0, t->scrollY) << "the rows keep no offset of their own";
+  FMdesignMode(d);
+}
+
+// Over eight records in five rows (a root's, and a detail's): down a record, a set on, then the
+// page above the thumb and the first arrow come back to the first record, every row showing a
+// record again.
+TEST_F(RecordRows, ThePageAndArrowOfTheBarBringBackFullRows) {
+  Orders("ORDERS", 8);
+  Orders("MASTERS", 2);
+  Lines("LINES", 2, 8);
+  for (const bool detail : {false, true}) {
+  UIManager* d = Form(detail ? "MASTERS" : "ORDERS");
+  TableLink* lines = detail ? Detail(d, FMrecord(d)->dataModel, "LINES") : nullptr;
+  FormTable* t = frameOver(d, 1500);
+  if (detail) {
+    t->rowRecord->link = lines;
+    FFfield(t->rowRecord->first)->binding.tableLink = lines;
+    FFfield(t->rowRecord->first)->binding.fieldNumber = 3;
+  }
+  Run(d);
+  TableLink* link = t->rowRecord->link;
+  const std::string p = detail ? "L1." : "O";
+  const WORD column = detail ? 3 : 2;
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  const ScrollOp bar = UIop<ScrollOp>(t, kSlotScrollBar);
+  ASSERT_EQ(0, Action(d, kActDataNextRecord, t->rowRecord));
+  ASSERT_EQ(0, Action(d, kActDataNextSet, t->rowRecord));
+  EXPECT_EQ(7, FMseqNo(link));
+  auto shown = [&] {
+    std::vector<std::string> out;
+    for (FormRecord* r : chain(t)) out.push_back(FRopenRecord(r, 0) == 0 ? TextOf(link, column) : "");
+    return out;
+  };
+  UIScrollBarRecord r{};
+  r.code = kSBVertical | kSBPageBefore;
+  EXPECT_EQ(0, bar(t, kSBVertical | 14, 0, 0, &r));
+  FRopenRecord(FRrecordCopyAt(t->rowRecord, link->currentRow), 0);
+  EXPECT_EQ(p + "2", TextOf(link, column));
+  r.code = kSBVertical | kSBFirstArrow;
+  EXPECT_EQ(0, bar(t, kSBVertical | 14, 0, 0, &r));
+  FRopenRecord(FRrecordCopyAt(t->rowRecord, link->currentRow), 0);
+  EXPECT_EQ(p + "1", TextOf(link, column));
+  EXPECT_EQ((std::vector<std::string>{p + "1", p + "2", p + "3", p + "4", p + "5"}), shown()) << detail;
+  FMdesignMode(d);
+  }
+}
+
+// In a window, a step past the last row moves the rows' pixels up by a row and leaves only the
+// row that came in to be painted; a set move paints them all.
+TEST_F(RecordRows, AStepPastTheLastRowScrollsThePixelsAndPaintsOneRow) {
+  Orders("ORDERS", 20);
+  UIManager* d = Form("ORDERS");
+  FormTable* t = frameOver(d, 1500);
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(frame);
+  HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 0, nullptr);
+  ASSERT_TRUE(window);
+  if (!(FMrecord(d)->runState & kFMRunMode)) Run(d);
+  UpdateWindow(window);
+  const std::vector<FormRecord*> rows = chain(t);
+  ASSERT_EQ(5u, rows.size());
+  ASSERT_EQ(0, KELmoveTo(d, rows[4]->first, 1));
+  UpdateWindow(window);
+  RECT pending{};
+  ASSERT_FALSE(GetUpdateRect(window, &pending, FALSE)) << "all painted";
+  LongPoint pitch[2] = {{0, 0}, {0, rows[1]->top - rows[0]->top}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, pitch, pitch, 2);
+  const int row = pitch[1].y - pitch[0].y;
+  ASSERT_GT(row, 0);
+  ASSERT_EQ(0, FDMdoAction(d, rows[4]->first, kActDataNextRecord));
+  ASSERT_EQ("O6", TextOf(t->rowRecord->link, 2));
+  ASSERT_TRUE(GetUpdateRect(window, &pending, FALSE));
+  EXPECT_LE(pending.bottom - pending.top, 2 * row) << "the row that came in (and the focus moving onto it)";
+  UpdateWindow(window);
+  ASSERT_EQ(0, FDMdoAction(d, FMrecord(d)->activeObject, kActDataNextSet));
+  ASSERT_TRUE(GetUpdateRect(window, &pending, FALSE));
+  EXPECT_GE(pending.bottom - pending.top, 5 * row) << "a set of rows paints them all";
+  FMdesignMode(d);
+  DestroyWindow(frame);
+}
+
 TEST(RecordThumb, TheThumbIsTheShareOfTheRowsAndAtLeastTenPixels) {
   const struct {
     std::int32_t track, window, records, position, length, at;

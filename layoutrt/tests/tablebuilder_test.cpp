@@ -103,3 +103,36 @@ TEST_F(TableBuilder, TheBindingsOfALinkTreeLeaveOutLinkingFieldsAndKeepEmptyLink
   FMdesignMode(d);
 }
 }  // namespace tablebuilder_test
+
+namespace tablebuilder_test {
+// SizeToFit makes the frame as wide as its columns and its insets; its row record takes the
+// columns' width. Switched off, the frame keeps the width it has.
+TEST_F(TableBuilder, SizeToFitMakesTheFrameAsWideAsItsColumns) {
+  UIManager* d = customers();
+  UIObject* page = FormPageAdd(d);
+  auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {300, 300, 8300, 1800}, "Frame"));
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 2, 2000));
+  auto* row = static_cast<FormRecord*>(placeAt(t, "Record", {0, 0, 5000, 300}, "Row"));
+  row->recordFlags |= kFRTableRow;
+  t->rowRecord = row;
+  std::int16_t off = 0, on = 1;
+  ASSERT_EQ(0, UIOputProperty(t, 139, &off));
+  EXPECT_EQ(8000, t->width) << "off: unchanged";
+  EXPECT_FALSE(t->formFlags & kTFSizeToFit);
+  LongRect inner{0, 0, 0, 0};
+  UIop<UICinnerRectOp>(t, kSlotInnerRect)(t, &inner);
+  const std::int32_t columns = t->edges[t->columnCount - 1];
+  ASSERT_EQ(0, UIOputProperty(t, 139, &on));
+  EXPECT_TRUE(t->formFlags & kTFSizeToFit);
+  EXPECT_EQ(columns + inner.left - inner.right, t->width);
+  EXPECT_EQ(300, t->left) << "grown or shrunk at its right";
+  EXPECT_EQ(columns - 1, row->width);
+  // Made narrower, fitted growing at the left: the right edge stays.
+  LongRect narrow{300, 300, 2300, 1800};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, t, &narrow);
+  ASSERT_EQ(2000, t->width);
+  ASSERT_EQ(0, FormTableFitWidth(t, 1));
+  EXPECT_EQ(columns + inner.left - inner.right, t->width);
+  EXPECT_EQ(2300, t->left + t->width) << "grown at its left";
+}
+}  // namespace tablebuilder_test

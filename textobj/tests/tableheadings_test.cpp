@@ -113,14 +113,21 @@ TEST_F(TableHeadings, FieldsBecomeColumnsAndAppendingAddsOnlyThoseNotShown) {
 TEST_F(TableHeadings, TableNameBuildsTheFrameFromTheTablesFields) {
   auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {300, 300, 12300, 3300}, "Frame"));
   const std::string name = work + "\\CUST.DB";
-  const char* table = name.c_str();
-  ASSERT_EQ(0, UIOputProperty(t, 134, &table));
+  ASSERT_EQ(0, UIOputProperty(t, 134, const_cast<char*>(name.c_str())));
   ASSERT_NE(nullptr, t->rowRecord);
   EXPECT_EQ(link(), t->rowRecord->link);
   EXPECT_EQ((std::vector<std::uint16_t>{1, 2, 3, 4, 5}), fieldNumbers(t->rowRecord));
   EXPECT_EQ((std::vector<std::string>{"Id", "Name", "City", "Phone", "Limit"}), texts(t->header));
-  const char* none = "";
-  ASSERT_EQ(0, UIOputProperty(t, 134, &none));
+  // Read back as the text of its table's name.
+  char shown[256] = {};
+  ASSERT_EQ(0, UIOgetProperty(t, 134, shown));
+  EXPECT_STREQ(name.c_str(), shown);
+  // The row record names its frame's table; the name given to the row binds the frame.
+  ASSERT_EQ(0, UIOgetProperty(t->rowRecord, 134, shown));
+  EXPECT_STREQ(name.c_str(), shown);
+  ASSERT_EQ(0, UIOputProperty(t->rowRecord, 134, const_cast<char*>("")));
+  ASSERT_EQ(0, UIOgetProperty(t, 134, shown));
+  EXPECT_STREQ("", shown);
   EXPECT_EQ(nullptr, t->rowRecord->link);
   EXPECT_EQ(std::vector<std::string>(5, "LABEL"), texts(t->header));
 }

@@ -1,16 +1,24 @@
 // The desktop program under a virtual X server, given a form over 100 000 orders whose table
 // frame shows five of them at a time: the frame's rows show, PgDn brings the next five and the
-// status line says where the table is; the X server's picture is kept as a PNG.
+// status line says where the table is; the X server's picture is kept as a PNG. A form over the
+// orders with a frame of each order's lines and a multi-record of its customers, named on the
+// command line and opened through File|Open|Form: both show their records, the X server's
+// picture equals the program's own, the arrows, PgDn and the thumb move the lines, and a value
+// typed into a line posts to the table.
 #include <X11/keysym.h>
 
 #include <string>
+#include <vector>
 
+#include "layoutrt/field.h"
 #include "layoutrt/records.h"
 #include "xdeskfixture.h"
 
 namespace recordframe_x11_test {
 using namespace data_test;
 
+using xdesk_fixture::Picture;
+using xdesk_fixture::readPng;
 using xdesk_fixture::readText;
 
 constexpr int kOrders = 100000;
@@ -48,7 +56,101 @@ class FrameOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     docs.clear();
     return name;
   }
-
+  // An edit field of a record bound to a column of its link.
+  static FormField* editField(FormRecord* r, LongRect at, const char* name, WORD column) {
+    FormField* f = FFfield(placeAt(r, "Field", at, name));
+    f->formFlags &= ~kFFOptSizeToFit;
+    EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = r->link;
+    b.fieldNumber = column;
+    EXPECT_EQ(0, FFdefineField(f, &b));
+    UIOputName(f, name);
+    UIop<UICsetChildBoundsOp>(r, kSlotSetChildBounds)(r, f, &at);
+    return f;
+  }
+  // The orders, eight lines and six customers for each of the first three, and a saved form:
+  // the order's Name, a frame of five lines (Line, Text) with a vertical scroll bar, and a
+  // multi-record of 2 x 2 customers (Name); its path without the extension.
+  std::string saveLinesForm() {
+    Orders("ORDERS.DB", kOrders);
+    Lines("LINES.DB", 3, 8);
+    std::vector<std::vector<std::string>> customers;
+    for (int o = 1; o <= 3; ++o)
+      for (int c = 1; c <= 6; ++c)
+        customers.push_back({std::to_string(o), std::to_string(c), "C" + std::to_string(o) + "." + std::to_string(c)});
+    EXPECT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "CUSTS.DB",
+                                                 {testsupport::ZqeField("Order", ZQE_FLD_LONG),
+                                                  testsupport::ZqeField("No", ZQE_FLD_LONG),
+                                                  testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)},
+                                                 {{"", {1, 2}}}, customers));
+    const OrdersForm form = ordersForm();
+    EXPECT_TRUE(form.document);
+    if (!form.document) return {};
+    TableLink* custs = Detail(form.document, form.orders, "CUSTS.DB");
+    field(form.page, "Order", form.orders, 2, kFTAlpha, 200);
+    auto* t = static_cast<FormTable*>(placeAt(form.page, "TableFrame", {200, 700, 5200, 2200}, "Lines"));
+    EXPECT_EQ(0, FormTableInsertColumns(t, 1, 2, 2000));
+    auto* row = static_cast<FormRecord*>(placeAt(t, "Record", {0, 0, 5000, 300}, "Row"));
+    row->recordFlags |= kFRTableRow;
+    row->link = form.lines;
+    t->rowRecord = row;
+    editField(row, {105, 20, 1900, 280}, "Line", 2);
+    editField(row, {2210, 20, 4000, 280}, "Text", 3);
+    std::int16_t on = 1;
+    EXPECT_EQ(0, UIOputProperty(t, 58, &on)) << "the vertical scroll bar";
+    auto* m = static_cast<FormMultiRecord*>(placeAt(form.page, "Multirecord", {200, 2600, 4520, 4040}, "Custs"));
+    EXPECT_NE(nullptr, m->master);
+    if (!m->master) return {};
+    m->master->link = custs;
+    editField(m->master, {50, 50, 1800, 350}, "Customer", 3);
+    const std::string name = work + "\\LINESFORM";
+    FMsetDocumentPath(form.document, name.c_str(), name.c_str());
+    EXPECT_EQ(1, SaveDesign(form.document, 1)) << lastMessage();
+    for (UIManager* doc : docs) FMcloseAllTables(doc);
+    for (UIManager* doc : docs) UIOdestroy(doc);
+    docs.clear();
+    return name;
+  }
+  // The pixels of the window at twips of the form (its client area begins at 9, 93 of the frame).
+  static RECT twips(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    return RECT{9 + left / 15, 93 + top / 15, 9 + right / 15, 93 + bottom / 15};
+  }
+  // The lines of the first order as the engine reads them (Line|Text).
+  std::vector<std::string> firstLines() {
+    std::vector<std::string> out;
+    for (const std::string& r : rows("LINES.DB", "LLA"))
+      if (r.rfind("1|", 0) == 0) out.push_back(r.substr(2));
+    return out;
+  }
+  // The status line once it says what is asked, with what the program wrote when it does not.
+  std::string statusOr(const xdesk_fixture::Started& s, const std::string& wanted) {
+    const std::string last = statusSaying(s.folder, wanted);
+    return last.find(wanted) != std::string::npos ? wanted : last + "\n" + readText(s.errors);
+  }
+  // The rows' cells (Text column) and the customers' cells show values.
+  void showsRecords(const Picture& p, const char* when) {
+    for (int k = 0; k < 5; ++k) {
+      const std::int32_t top = 700 + 300 * k;
+      EXPECT_GT(ink(p, twips(200 + 2210 + 30, top + 40, 200 + 4000, top + 260)), 10) << when << ": line row " << k;
+    }
+    // The 2 x 2 cells of 1944 x 504 twips after gaps of 144.
+    for (int cell = 0; cell < 4; ++cell) {
+      const std::int32_t left = 200 + 144 + (cell % 2) * (1944 + 144), top = 2600 + 144 + (cell / 2) * (504 + 144);
+      EXPECT_GT(ink(p, twips(left + 80, top + 80, left + 1800, top + 330)), 10) << when << ": customer cell " << cell;
+    }
+  }
+  // The picture as a PNG of the test's output folder: whether it was written.
+  static bool savePng(const Picture& p, const char* name) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = unsigned(p.width), image.height = unsigned(p.height);
+    image.format = PNG_FORMAT_RGB;
+    const char* out = std::getenv("VR_TEST_OUTPUT");
+    const std::string path = std::string(out ? out : ".") + "/" + name + ".png";
+    return png_image_write_to_file(&image, path.c_str(), 0, p.rgb.data(), 0, nullptr) != 0;
+  }
 };
 
 TEST_F(FrameOnTheDesktop, PgDnOverAFrameOfAHundredThousandOrdersBringsTheNextFive) {
@@ -67,13 +169,145 @@ TEST_F(FrameOnTheDesktop, PgDnOverAFrameOfAHundredThousandOrdersBringsTheNextFiv
       << readText(started.folder + "/status.txt") << "\n" << readText(started.errors);
   const xdesk_fixture::Picture after = settledShot(started.xid, started.width, started.height);
   ASSERT_FALSE(after.rgb.empty());
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = unsigned(started.width), image.height = unsigned(started.height);
-  image.format = PNG_FORMAT_RGB;
-  const char* out = std::getenv("VR_TEST_OUTPUT");
-  const std::string png = std::string(out ? out : ".") + "/form_tableframe_desktop.png";
-  EXPECT_TRUE(png_image_write_to_file(&image, png.c_str(), 0, after.rgb.data(), 0, nullptr)) << png;
+  EXPECT_TRUE(savePng(after, "form_tableframe_desktop"));
+  endDesktop();
+}
+
+TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheCommandLineAndFileOpenForm) {
+  const std::string name = saveLinesForm();
+  if (HasFailure()) return;
+  // Read back and run here first: the frame's first row shows the first line, a cell the
+  // first customer.
+  {
+    UIManager* again = readBackAndRun(name + ".fsl");
+    ASSERT_TRUE(again);
+    FMcloseAllTables(again);
+    UIOdestroy(again);
+  }
+  xdesk_fixture::Started started;
+  startOnDisplay(181, 270, name + ".fsl", started);
+  if (HasFatalFailure()) return;
+  const ::Window xid = started.xid;
+  // The X server's picture equals the program's own picture of its frame with the form in it.
+  Picture png;
+  ASSERT_TRUE(readPng(started.folder + "/frame.png", png)) << readText(started.errors);
+  const RECT whole{0, 0, png.width, png.height};
+  long differ = -1;
+  for (int tries = 0; tries < 300 && differ != 0; ++tries) {
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    differ = differing(shot(xid, png.width, png.height), png, whole);
+  }
+  EXPECT_EQ(0, differ) << "pixels differ between the X display and the program's picture";
+  showsRecords(png, "opened from the command line");
+
+  // Into the first line's Text: the status line counts the first order's lines; then into a
+  // customer's cell and back; Down goes to the second line, PgDn a set of five on.
+  const RECT text0 = twips(200 + 2210, 700, 200 + 4000, 1000);
+  click(xid, text0.left + 20, text0.top + 8);
+  EXPECT_EQ("1 of 8", statusOr(started, "1 of 8"));
+  // Into the first customer's cell: the customers of the first order; Right goes to the
+  // second; back to the lines.
+  const RECT cell0 = twips(200 + 144, 2600 + 144, 200 + 144 + 1944, 2600 + 144 + 504);
+  click(xid, cell0.left + 30, cell0.top + 10);
+  EXPECT_EQ("1 of 6", statusOr(started, "1 of 6"));
+  key(xid, XK_Right);
+  EXPECT_EQ("2 of 6", statusOr(started, "2 of 6"));
+  const RECT cell3 = twips(200 + 2 * 144 + 1944, 2600 + 2 * 144 + 504, 200 + 2 * 144 + 2 * 1944, 2600 + 2 * 144 + 2 * 504);
+  click(xid, cell3.left + 30, cell3.top + 10);
+  EXPECT_EQ("4 of 6", statusOr(started, "4 of 6"));
+  click(xid, text0.left + 20, text0.top + 8);
+  EXPECT_EQ("1 of 8", statusOr(started, "1 of 8"));
+  // A value typed into the line (edit mode, the whole value replaced) posts when Down leaves it
+  // for the second line.
+  key(xid, XK_F9);
+  for (KeySym k : {XK_z, XK_e, XK_d}) key(xid, k);
+  key(xid, XK_Down);
+  std::vector<std::string> lines;
+  for (int tries = 0; tries < 50 && (lines.empty() || lines[0] != "1|zed"); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    lines = firstLines();
+  }
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ("1|zed", lines[0]) << "read back by the engine";
+  EXPECT_EQ("2 of 8", statusOr(started, "2 of 8"));
+  key(xid, XK_F9);
+  const Picture before = settledShot(xid, png.width, png.height);
+  key(xid, XK_Next);
+  EXPECT_EQ("7 of 8", statusOr(started, "7 of 8"));
+  const Picture paged = settledShot(xid, png.width, png.height);
+  EXPECT_NE(0, differing(before, paged, twips(200, 700, 5200, 2200))) << "the rows show other lines";
+  // The thumb of the frame's bar (at its right edge) stands low on its track; the page above
+  // it goes back a set of rows, the first arrow a line.
+  const RECT bar = twips(5200 - 24 * 15, 700, 5200 + 4 * 15, 2200);
+  int x = -1, thumbTop = -1, thumbBottom = -1;
+  for (int col = bar.left; col < bar.right; ++col) {
+    // The longest run of the thumb's face colour below the first arrow.
+    int top = -1, run = 0, best = 0, bestTop = -1;
+    for (int y = bar.top + 18; y < bar.bottom - 18; ++y) {
+      const std::uint8_t* q = &paged.rgb[(std::size_t(y) * paged.width + col) * 3];
+      if (q[0] == 0xD4 && q[1] == 0xD0 && q[2] == 0xC8) {
+        if (run++ == 0) top = y;
+        if (run > best) best = run, bestTop = top;
+      } else {
+        run = 0;
+      }
+    }
+    if (best >= 10 && best > thumbBottom - thumbTop + 1) x = col, thumbTop = bestTop, thumbBottom = bestTop + best - 1;
+  }
+  ASSERT_GE(x, 0) << "the thumb shows on the bar";
+  EXPECT_GT(thumbTop, bar.top + 30) << "the seventh of eight lines";
+  click(xid, x, thumbTop - 4);
+  EXPECT_EQ("2 of 8", statusOr(started, "2 of 8"));
+  click(xid, x, bar.top + 5);
+  EXPECT_EQ("1 of 8", statusOr(started, "1 of 8"));
+  endDesktop();
+
+  // The same form through File | Open | Form (the first kind of the Open popup), the dialog
+  // answered from the keyboard: its rows and cells show.
+  (void)unlink((started.folder + "/ready").c_str());
+  pid = deskrun_fixture::startDesktop({{"DISPLAY", xvfb.name()},
+                                       {"VANDREL_DISPLAY", "x11"},
+                                       {"VANDREL_DESKTOP_SELFTEST", started.folder},
+                                       {"VANDREL_DESKTOP_TRACE", "1"}},
+                                      started.errors, {"-w" + work});
+  ASSERT_GT(pid, 0);
+  for (int tries = 0; tries < 2400 && access((started.folder + "/ready").c_str(), F_OK) != 0; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::string title;
+  {
+    std::istringstream in(readText(started.folder + "/ready"));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("title ", 0) == 0) title = line.substr(6);
+  }
+  ::Window frame = 0;
+  for (int tries = 0; tries < 600 && !frame; ++tries) {
+    frame = findWindow(title);
+    if (!frame) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(0u, frame) << readText(started.errors);
+  key(frame, XK_Alt_L);
+  key(frame, XK_f, Mod1Mask);
+  key(frame, XK_Right);
+  key(frame, XK_Return);
+  ::Window dialog = 0;
+  for (int tries = 0; tries < 600 && !dialog; ++tries) {
+    dialog = findWindow("Open Form");
+    if (!dialog) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(0u, dialog) << readText(started.errors);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  press(dialog, XK_Alt_L, true, 0);
+  key(dialog, XK_n, Mod1Mask);
+  press(dialog, XK_Alt_L, false, Mod1Mask);
+  for (char c : std::string("linesform.fsl")) key(dialog, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
+  key(dialog, XK_Return);
+  Picture opened;
+  for (int tries = 0; tries < 100; ++tries) {
+    opened = settledShot(frame, started.width, started.height);
+    if (ink(opened, twips(200 + 2210 + 30, 740, 200 + 4000, 960)) > 10) break;
+  }
+  showsRecords(opened, "opened through File|Open|Form");
+  savePng(opened, "form_lines_desktop");
   endDesktop();
 }
 }  // namespace recordframe_x11_test

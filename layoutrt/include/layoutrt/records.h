@@ -49,7 +49,7 @@ struct FormMultiRecord : FormObj {
 };
 
 // Table frame state bits.
-constexpr std::uint32_t kTFNoAutoRedraw = 0x002, kTFDeleteWhenEmpty = 0x008, kTFFollowsHeader = 0x040,
+constexpr std::uint32_t kTFNoAutoRedraw = 0x002, kTFDeleteWhenEmpty = 0x008, kTFFitting = 0x020, kTFFollowsHeader = 0x040,
                         kTFBuildingRows = 0x080, kTFNoRebind = 0x100, kTFAutoFitRows = 0x200;
 // Grid styles.
 constexpr std::uint32_t kTFGridSingle = 0, kTFGridDouble = 1, kTFGridTriple = 2, kTFGrid3D = 3, kTFGridNone = 4;
@@ -157,6 +157,12 @@ LRTAPI std::uint32_t FormTableColumnAt(const FormTable* frame, std::int32_t x);
 LRTAPI int FormTableInsertColumns(FormTable* frame, std::uint32_t at, std::uint32_t count, std::int32_t width);
 // Deletes column k (1-based): 0, or 33859 when it is the only one, 33858 for one the frame lacks.
 LRTAPI int FormTableDeleteColumn(FormTable* frame, std::uint32_t column);
+// The frame's SizeToFit bit (of its FormObj flags).
+constexpr std::uint32_t kTFSizeToFit = 0x4000;
+// Fits the frame to its columns: its children take the columns' width; with SizeToFit, or when
+// it is wider, the frame takes the columns' width and its insets, growing or shrinking at its
+// left (growLeft) or its right; when its container keeps it at another width SizeToFit goes off.
+LRTAPI int FormTableFitWidth(FormTable* frame, int growLeft);
 // Moves column `from` to the place of column `to` (1-based), the other columns keeping their widths.
 LRTAPI int FormTableMoveColumn(FormTable* frame, std::uint32_t from, std::uint32_t to);
 // The grid style a frame shows with gaps of gx and gy pixels: triple lines need 5 pixels, double
