@@ -8,6 +8,7 @@
 #include "datafixture.h"
 #include "kelrun/sys/picturetarget.h"
 #include "kelrun/ui/display.h"
+#include "objsvc/props.h"
 
 namespace picturetarget_test {
 namespace {
