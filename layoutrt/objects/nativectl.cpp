@@ -627,6 +627,32 @@ int ControlEvents::deliver(UINT message, int code, WPARAM wParam, LPARAM lParam)
   return 1;
 }
 
+ITypeInfo* ControlEventsTypeInfo() {
+  // The events of the five controls share one interface; a position or key rides along.
+  static constexpr const char* kEvents =
+      "600 Change func VOID\n"
+      "700 DoubleClick func VOID\n"
+      "701 SelectionChange func VOID\n"
+      "703 KeyPress func VOID Key:I4\n"
+      "800 Bottom func VOID\n"
+      "801 EndTrack func VOID\n"
+      "802 LineDown func VOID\n"
+      "803 LineUp func VOID\n"
+      "804 PageDown func VOID\n"
+      "805 PageUp func VOID\n"
+      "806 ThumbPosition func VOID Position:I4\n"
+      "807 ThumbTrack func VOID Position:I4\n"
+      "808 Top func VOID\n"
+      "809 Changed func VOID\n"
+      "900 ListSelectionChange func VOID\n";
+  static ITypeInfo* info = [] {
+    ITypeInfo* made = nullptr;
+    return SUCCEEDED(vrplat::ole::TypeInfoFromText(kEvents, &made)) ? made : nullptr;
+  }();
+  if (info) info->AddRef();
+  return info;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The native-control site.
 NativeSite::NativeSite(void* owner) : ComObject("NWCSite", nullptr), owner_(owner) {}

@@ -298,6 +298,10 @@ class LRTAPI NativeSite final : public com::ComObject {
   IUnknown* sink_ = nullptr;
 };
 
+// The type information of the events interface every native control fires (a new reference),
+// or null when it cannot be made.
+LRTAPI ITypeInfo* ControlEventsTypeInfo();
+
 // The window procedure of native controls (run family): hooking ties a window to its site.
 LRTAPI void HookNativeWindow(HWND window, NativeSite* site);
 LRTAPI void UnhookNativeWindow(HWND window, NativeSite* site);

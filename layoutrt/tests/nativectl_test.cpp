@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coresvc/biostream.h"
+#include "eventsink.h"
 #include "nativectl.h"
 #include "objsvc/props.h"
 #include "runfixture.h"
@@ -323,6 +324,35 @@ TEST_F(NativeControlTest, ListBoxNotificationsFireEvents) {
   p->designMode = true;
   EXPECT_EQ(HTTRANSPARENT, SendMessageA(p->driver()->window(), WM_NCHITTEST, 0, 0));
   p->disconnect();
+}
+
+TEST_F(NativeControlTest, ListBoxDoubleClickRunsTheFormObjectsMethod) {
+  NativeSite* s = site("listbox", RECT{0, 0, 100, 100});
+  static std::vector<std::string> ran;
+  ran.clear();
+  static const SinkServices services = {
+      [](void*) { return true; },
+      [](void*, ITypeInfo* info, const FUNCDESC* d) -> void* {
+        BSTR name = nullptr;
+        UINT n = 0;
+        info->GetNames(d->memid, &name, 1, &n);
+        std::string text;
+        for (const WCHAR* p = name; p && *p; ++p) text += char(*p);
+        SysFreeString(name);
+        // The object has methods for a double click and a key press only.
+        return text == "DoubleClick" || text == "KeyPress" ? new std::string(text) : nullptr;
+      },
+      [](const SinkCall& c) { ran.push_back(*static_cast<std::string*>(c.method)); },
+  };
+  EventSink* sink = ConnectFormEvents(s, nullptr, &services);
+  ASSERT_NE(nullptr, sink);
+  EXPECT_EQ(15u, sink->entries().size());
+  HWND w = s->driver()->window();
+  SendMessageA(w, WM_COMMAND, MAKEWPARAM(1, LBN_SELCHANGE), LPARAM(w));
+  SendMessageA(w, WM_COMMAND, MAKEWPARAM(1, LBN_DBLCLK), LPARAM(w));
+  EXPECT_EQ(std::vector<std::string>{"DoubleClick"}, ran);
+  for (const EventSink::Entry& e : sink->entries()) delete static_cast<std::string*>(e.method);
+  s->disconnect();
 }
 
 namespace {
