@@ -64,21 +64,23 @@ int advance(int position, Full full) {
   return position;
 }
 
-class EnumConnections final : public ComObject, public IEnumConnections {
+// The walk shared by both enumerators: the entries of a 25-entry table that hold something,
+// with the table's owner kept alive while the walk exists. Hand(source, index, item) writes
+// the entry into the caller's array (or, for a null array, drops what it would hand out).
+template <typename Interface, typename Item, typename Source, typename Traits>
+class Enumerator final : public ComObject, public Interface {
  public:
-  EnumConnections(ConnectionPoint* point, int position)
-      : ComObject("TEnumConnections", nullptr), point_(point), position_(position) {
-    point_->AddRef();
+  Enumerator(Source* source, int position) : ComObject(Traits::kName, nullptr), source_(source), position_(position) {
+    source_->AddRef();
   }
-  ~EnumConnections() override { point_->Release(); }
+  ~Enumerator() override { source_->Release(); }
   VR_COM_FORWARD_UNKNOWN
-  HRESULT STDMETHODCALLTYPE Next(ULONG count, CONNECTDATA* items, ULONG* fetched) override {
+  HRESULT STDMETHODCALLTYPE Next(ULONG count, Item* items, ULONG* fetched) override {
     ULONG n = 0;
     for (ULONG i = 0; i < count; ++i) {
       position_ = step();
       if (position_ >= kConnectionSlots) break;
-      // The sinks are lent, not counted: the caller does not release them.
-      if (items) items[n] = point_->entry(position_);
+      Traits::hand(source_, position_, items ? &items[n] : nullptr);
       ++n;
     }
     if (fetched) *fetched = n;
@@ -92,9 +94,9 @@ class EnumConnections final : public ComObject, public IEnumConnections {
     position_ = -1;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Clone(IEnumConnections** copy) override {
+  HRESULT STDMETHODCALLTYPE Clone(Interface** copy) override {
     if (!copy) return E_POINTER;
-    auto* c = new (std::nothrow) EnumConnections(point_, position_);
+    auto* c = new (std::nothrow) Enumerator(source_, position_);
     if (!c) return E_FAIL;
     *copy = c;
     return S_OK;
@@ -102,73 +104,41 @@ class EnumConnections final : public ComObject, public IEnumConnections {
 
  protected:
   HRESULT match(REFIID iid, void** out) override {
-    if (iid != IID_IEnumConnections) return E_NOINTERFACE;
+    if (iid != Traits::iid()) return E_NOINTERFACE;
     AddRef();
-    *out = static_cast<IEnumConnections*>(this);
+    *out = static_cast<Interface*>(this);
     return S_OK;
   }
 
  private:
   int step() const {
-    return advance(position_, [this](int i) { return point_->entry(i).pUnk != nullptr; });
+    return advance(position_, [this](int i) { return Traits::taken(source_, i); });
   }
-  ConnectionPoint* point_;
+  Source* source_;
   int position_;
 };
 
-class EnumPoints final : public ComObject, public IEnumConnectionPoints {
- public:
-  EnumPoints(CPContainer* container, int position)
-      : ComObject("TEnumPoints", nullptr), container_(container), position_(position) {
-    container_->AddRef();
+struct ConnectionTraits {
+  static constexpr const char* kName = "TEnumConnections";
+  static const IID& iid() { return IID_IEnumConnections; }
+  static bool taken(const ConnectionPoint* p, int i) { return p->entry(i).pUnk != nullptr; }
+  // The sinks are lent, not counted: the caller does not release them.
+  static void hand(const ConnectionPoint* p, int i, CONNECTDATA* out) {
+    if (out) *out = p->entry(i);
   }
-  ~EnumPoints() override { container_->Release(); }
-  VR_COM_FORWARD_UNKNOWN
-  HRESULT STDMETHODCALLTYPE Next(ULONG count, IConnectionPoint** items, ULONG* fetched) override {
-    ULONG n = 0;
-    for (ULONG i = 0; i < count; ++i) {
-      position_ = step();
-      if (position_ >= kConnectionSlots) break;
-      ConnectionPoint* p = container_->point(position_);
-      p->AddRef();
-      if (items) items[n] = p;
-      else p->Release();
-      ++n;
-    }
-    if (fetched) *fetched = n;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-    for (ULONG i = 0; i < count && position_ < kConnectionSlots; ++i) position_ = step();
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Reset() override {
-    position_ = -1;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Clone(IEnumConnectionPoints** copy) override {
-    if (!copy) return E_POINTER;
-    auto* c = new (std::nothrow) EnumPoints(container_, position_);
-    if (!c) return E_FAIL;
-    *copy = c;
-    return S_OK;
-  }
-
- protected:
-  HRESULT match(REFIID iid, void** out) override {
-    if (iid != IID_IEnumConnectionPoints) return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IEnumConnectionPoints*>(this);
-    return S_OK;
-  }
-
- private:
-  int step() const {
-    return advance(position_, [this](int i) { return container_->point(i) != nullptr; });
-  }
-  CPContainer* container_;
-  int position_;
 };
+struct PointTraits {
+  static constexpr const char* kName = "TEnumPoints";
+  static const IID& iid() { return IID_IEnumConnectionPoints; }
+  static bool taken(const CPContainer* c, int i) { return c->point(i) != nullptr; }
+  static void hand(const CPContainer* c, int i, IConnectionPoint** out) {
+    if (!out) return;
+    c->point(i)->AddRef();
+    *out = c->point(i);
+  }
+};
+using EnumConnections = Enumerator<IEnumConnections, CONNECTDATA, ConnectionPoint, ConnectionTraits>;
+using EnumPoints = Enumerator<IEnumConnectionPoints, IConnectionPoint*, CPContainer, PointTraits>;
 }  // namespace
 
 ConnectionPoint::ConnectionPoint(IUnknown* outer, const IID& iid) : ComObject("TConnectionPoint", outer), iid_(iid) {}

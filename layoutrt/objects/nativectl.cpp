@@ -80,6 +80,20 @@ void setLong(ValueProp* v, std::int32_t n) {
   VPset(v, n);
 }
 void setEmpty(ValueProp* v) { *v = ValueProp{}; }
+// The value of a control with a range: empty while the range is 0 to 0, else the position.
+bool rangedGet(ValueProp* v, int minimum, int maximum, int position) {
+  if (!minimum && !maximum) return setEmpty(v), false;
+  setLong(v, position);
+  return true;
+}
+// A value for such a control: a long (or, with convert, one that converts to a long) inside
+// the range.
+bool rangedSet(ValueProp* v, int minimum, int maximum, bool convert, std::int32_t* n) {
+  if (!minimum && !maximum) return false;
+  if (convert ? !longValue(v, n) : (v->type != kVTLong || (v->flags & kVPEmpty))) return false;
+  if (!convert) *n = VPget<std::int32_t>(v);
+  return *n >= minimum && *n <= maximum;
+}
 bool setText(ValueProp* v, const std::string& t) {
   char* copy = static_cast<char*>(std::malloc(t.size() + 1));
   if (!copy) return false;
@@ -179,16 +193,10 @@ int ProgressBar::setRange(int minimum, int maximum, int step) {
   return int(send(PBM_SETSTEP, WPARAM(step_)));
 }
 int ProgressBar::stepIt() { return int(send(PBM_STEPIT)); }
-bool ProgressBar::getValue(ValueProp* v) {
-  if (!min_ && !max_) return setEmpty(v), false;
-  setLong(v, position());
-  return true;
-}
+bool ProgressBar::getValue(ValueProp* v) { return rangedGet(v, min_, max_, position()); }
 bool ProgressBar::setValue(ValueProp* v) {
   std::int32_t n = 0;
-  if ((!min_ && !max_) || !longValue(v, &n) || n < min_ || n > max_) return false;
-  setPosition(n);
-  return true;
+  return rangedSet(v, min_, max_, true, &n) && (setPosition(n), true);
 }
 int ProgressBar::loadOwn(BIOSTRUCT* s, LONG bytes) {
   // Files written before the range was kept end after the text.
@@ -411,16 +419,10 @@ int Trackbar::setOrientation(int o) {
 int Trackbar::setSelectionRangeEnabled(int flag) {
   return setStyle(flag ? style_ | TBS_ENABLESELRANGE : style_ & ~TBS_ENABLESELRANGE) & TBS_ENABLESELRANGE;
 }
-bool Trackbar::getValue(ValueProp* v) {
-  if (!min_ && !max_) return setEmpty(v), false;
-  setLong(v, position());
-  return true;
-}
+bool Trackbar::getValue(ValueProp* v) { return rangedGet(v, min_, max_, position()); }
 bool Trackbar::setValue(ValueProp* v) {
   std::int32_t n = 0;
-  if ((!min_ && !max_) || !longValue(v, &n) || n < min_ || n > max_) return false;
-  setPosition(n);
-  return true;
+  return rangedSet(v, min_, max_, true, &n) && (setPosition(n), true);
 }
 int Trackbar::loadOwn(BIOSTRUCT* s, LONG bytes) {
   if (int rc = readInts(s, &bytes, &style_, &min_, &max_, &selStart_, &selEnd_, &line_, &page_, &ticFreq_)) return rc;
@@ -492,18 +494,11 @@ void SpinBox::setRange(int minimum, int maximum) {
   if (window_) send(UDM_SETRANGE, 0, MAKELPARAM(max_, min_));
 }
 int SpinBox::position() const { return int(std::int16_t(LOWORD(send(UDM_GETPOS)))); }
-bool SpinBox::getValue(ValueProp* v) {
-  if (!min_ && !max_) return setEmpty(v), false;
-  setLong(v, position());
-  return true;
-}
+bool SpinBox::getValue(ValueProp* v) { return rangedGet(v, min_, max_, position()); }
 bool SpinBox::setValue(ValueProp* v) {
-  // A long value inside the range, 0 as well as any other.
-  if ((!min_ && !max_) || v->type != kVTLong || (v->flags & kVPEmpty)) return false;
-  const std::int32_t n = VPget<std::int32_t>(v);
-  if (n < min_ || n > max_) return false;
-  send(UDM_SETPOS, 0, MAKELPARAM(n, 0));
-  return true;
+  // Only a long value, 0 as well as any other.
+  std::int32_t n = 0;
+  return rangedSet(v, min_, max_, false, &n) && (send(UDM_SETPOS, 0, MAKELPARAM(n, 0)), true);
 }
 int SpinBox::loadOwn(BIOSTRUCT* s, LONG bytes) { return readInts(s, &bytes, &min_, &max_); }
 int SpinBox::saveOwn(BIOSTRUCT* s) const { return writeInts(s, min_, max_); }

@@ -106,18 +106,22 @@ int EventSink::build(ITypeInfo* info) {
       // What a reference or an array points at belongs to the released description.
       if (t.vt == VT_PTR || t.vt == VT_CARRAY) e.descs[j].lptdesc = nullptr;
     }
-    e.method = services_ && services_->method ? services_->method(object_, info, d) : nullptr;
+    e.method = methodOf(e, d);
     info->ReleaseFuncDesc(d);
     entries_.push_back(std::move(e));
   }
   return 1;
+}
+void* EventSink::methodOf(const Entry& e, const FUNCDESC* d) const {
+  if (!services_ || !services_->method) return nullptr;
+  return services_->method(object_, e.names.empty() ? "" : e.names[0].c_str(), info_, d);
 }
 void EventSink::refresh() {
   if (!info_) return;
   for (Entry& e : entries_) {
     FUNCDESC* d = nullptr;
     if (FAILED(info_->GetFuncDesc(e.index, &d)) || !d) continue;
-    e.method = services_ && services_->method ? services_->method(object_, info_, d) : nullptr;
+    e.method = methodOf(e, d);
     info_->ReleaseFuncDesc(d);
   }
 }

@@ -12,7 +12,8 @@
 namespace layoutrt::nwc {
 
 // What a sink asks of the form: whether the form runs (not in design mode, running), the
-// script method of its object for an event (null: none), and the call of that method.
+// script method of its object for an event, by the event's name and description (null: none),
+// and the call of that method.
 struct SinkCall {
   void* object;
   void* method;
@@ -23,7 +24,7 @@ struct SinkCall {
 };
 struct SinkServices {
   bool (*running)(void* object);
-  void* (*method)(void* object, ITypeInfo* info, const FUNCDESC* desc);
+  void* (*method)(void* object, const char* name, ITypeInfo* info, const FUNCDESC* desc);
   void (*invoke)(const SinkCall& call);
 };
 
@@ -61,6 +62,7 @@ class LRTAPI EventSink final : public IDispatch {
 
  private:
   ~EventSink();
+  void* methodOf(const Entry& e, const FUNCDESC* d) const;
   ULONG refs_ = 1;
   IID events_;
   void* object_;

@@ -19,15 +19,9 @@ struct Form {
 Form* gForm = nullptr;
 const SinkServices kServices = {
     [](void* o) { return static_cast<Form*>(o)->running; },
-    [](void* o, ITypeInfo* info, const FUNCDESC* d) -> void* {
-      BSTR name = nullptr;
-      UINT n = 0;
-      info->GetNames(d->memid, &name, 1, &n);
-      std::string text;
-      for (const WCHAR* p = name; p && *p; ++p) text += char(*p);
-      SysFreeString(name);
+    [](void* o, const char* name, ITypeInfo*, const FUNCDESC* d) -> void* {
       for (const std::string& m : static_cast<Form*>(o)->methods)
-        if (m == text) return reinterpret_cast<void*>(std::uintptr_t(d->memid));
+        if (m == name) return reinterpret_cast<void*>(std::uintptr_t(d->memid));
       return nullptr;
     },
     [](const SinkCall& c) { gForm->calls.push_back({c.method, c.params ? c.params->cArgs : 0}); },

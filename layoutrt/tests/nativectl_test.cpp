@@ -17,7 +17,7 @@
 using namespace layoutrt::nwc;
 
 namespace {
-using Bytes = std::vector<std::uint8_t>;
+using docfile_test::Bytes;
 
 // An event sink recording what it is called with.
 struct Sink : IDispatch {
@@ -56,32 +56,6 @@ struct Sink : IDispatch {
   }
 };
 
-template <typename Write>
-Bytes written(Write write) {
-  BIOMEMSOURCE src{nullptr};
-  BIOSTRUCT* s = nullptr;
-  EXPECT_EQ(0, bioOpen(0, &src, &s, BIO_WRITE | BIO_SRC_MEMORY));
-  EXPECT_EQ(0, write(s));
-  const LONG size = bioGetPosition(s);
-  HGLOBAL memory = nullptr;
-  bioClose(s, &memory);
-  Bytes out(std::size_t(size > 0 ? size : 0));
-  if (memory && size > 0) std::memcpy(out.data(), GlobalLock(memory), out.size()), GlobalUnlock(memory);
-  if (memory) GlobalFree(memory);
-  return out;
-}
-template <typename Read>
-int readBack(const Bytes& bytes, Read read) {
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size() ? bytes.size() : 1);
-  if (!bytes.empty()) std::memcpy(GlobalLock(memory), bytes.data(), bytes.size()), GlobalUnlock(memory);
-  BIOMEMSOURCE src{memory};
-  BIOSTRUCT* s = nullptr;
-  EXPECT_EQ(0, bioOpen(0, &src, &s, BIO_READ | BIO_SRC_MEMORY));
-  const int rc = read(s, LONG(bytes.size()));
-  bioClose(s, nullptr);
-  GlobalFree(memory);
-  return rc;
-}
 Bytes le32(std::initializer_list<std::int32_t> v) {
   Bytes out;
   for (std::int32_t n : v)
@@ -101,9 +75,10 @@ ValueProp longProp(std::int32_t n) {
   return v;
 }
 
-class NativeControlTest : public ::testing::Test {
+class NativeControlTest : public docfile_test::DocFileBase {
  protected:
   void SetUp() override {
+    DocFileBase::SetUp();
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "VrNativeControlTestForm";
@@ -115,6 +90,11 @@ class NativeControlTest : public ::testing::Test {
   void TearDown() override {
     for (NativeSite* s : sites) s->inner()->Release();
     DestroyWindow(form);
+    DocFileBase::TearDown();
+  }
+  template <typename Read>
+  static int readBack(const Bytes& bytes, Read read) {
+    return fromMemory(bytes, [&](BIOSTRUCT* b, bool*) { return read(b, LONG(bytes.size())); });
   }
   // A site attached in the form, optionally loaded from a stored form first.
   NativeSite* site(const char* cls, RECT r, const Bytes* stored = nullptr) {
@@ -125,7 +105,7 @@ class NativeControlTest : public ::testing::Test {
     return s;
   }
   static Bytes saved(NativeSite* s) {
-    return written([&](BIOSTRUCT* b) { return s->save(b); });
+    return intoMemory([&](BIOSTRUCT* b) { EXPECT_EQ(0, s->save(b)); });
   }
   HWND form = nullptr;
   std::vector<NativeSite*> sites;
@@ -332,14 +312,9 @@ TEST_F(NativeControlTest, ListBoxDoubleClickRunsTheFormObjectsMethod) {
   ran.clear();
   static const SinkServices services = {
       [](void*) { return true; },
-      [](void*, ITypeInfo* info, const FUNCDESC* d) -> void* {
-        BSTR name = nullptr;
-        UINT n = 0;
-        info->GetNames(d->memid, &name, 1, &n);
-        std::string text;
-        for (const WCHAR* p = name; p && *p; ++p) text += char(*p);
-        SysFreeString(name);
+      [](void*, const char* name, ITypeInfo*, const FUNCDESC*) -> void* {
         // The object has methods for a double click and a key press only.
+        const std::string text = name;
         return text == "DoubleClick" || text == "KeyPress" ? new std::string(text) : nullptr;
       },
       [](const SinkCall& c) { ran.push_back(*static_cast<std::string*>(c.method)); },
