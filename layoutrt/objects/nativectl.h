@@ -281,6 +281,8 @@ class LRTAPI NativeSite final : public com::ComObject {
   std::uint32_t state = 0;      // kOwnerShown
   std::uint32_t modeBits = 0;   // 0x80000: the keyboard goes to the form
   bool designMode = false;
+  // The object's text and background colours: RGB, or 0x80000000 and a system colour index.
+  std::uint32_t textColour = 0x80000008, backColour = 0x80000005;
   bool getValue(ValueProp* v) { return driver_ && driver_->getValue(v); }
   bool setValue(ValueProp* v) { return driver_ && driver_->setValue(v); }
   // "Trackbar", "List Box", ... of the control window's class, or "".

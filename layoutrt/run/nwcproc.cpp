@@ -7,6 +7,7 @@
 #include "win32/commctrl.h"
 #include "win32/controls.h"
 #include "win32/dialogs.h"
+#include "win32/gdi.h"
 
 namespace layoutrt::nwc {
 namespace {
@@ -67,6 +68,20 @@ LRESULT validate(HWND w) {
   return 0;
 }
 
+COLORREF colourOf(std::uint32_t c) {
+  return (c & 0xB0000000u) == 0x80000000u ? GetSysColor(int(c & 0xFFFFFF)) : COLORREF(c & 0xFFFFFF);
+}
+// The device context of a control part in the object's colours; the brushes are made once a
+// window and deleted with the site.
+LRESULT colours(NativeSite* site, HWND w, HDC dc) {
+  if (!GetPropA(w, "fb")) SetPropA(w, "fb", CreateSolidBrush(colourOf(site->textColour)));
+  if (!GetPropA(w, "bb")) SetPropA(w, "bb", CreateSolidBrush(colourOf(site->backColour)));
+  SelectObject(dc, static_cast<HBRUSH>(GetPropA(w, "fb")));
+  SetTextColor(dc, colourOf(site->textColour));
+  SetBkColor(dc, colourOf(site->backColour));
+  return reinterpret_cast<LRESULT>(GetPropA(w, "bb"));
+}
+
 LRESULT CALLBACK nativeProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   auto* site = static_cast<NativeSite*>(GetPropA(w, "UIO_OLE"));
   if (!site) return passOn(w, m, wp, lp);
@@ -121,6 +136,10 @@ LRESULT CALLBACK nativeProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (h && int(h->code) == int(UDN_DELTAPOS) && site->events()) site->events()->deliver(WM_NOTIFY, int(UDN_DELTAPOS), wp, lp);
       return 0;
     }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
+      return colours(site, w, reinterpret_cast<HDC>(wp));
     case kTooltipUpdate:
       return 0;
     default:

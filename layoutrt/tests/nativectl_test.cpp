@@ -243,6 +243,36 @@ TEST_F(NativeControlTest, SpinBoxKeepsItsRangeAndStepsOncePerKey) {
   EXPECT_EQ(stored, saved(s));
 }
 
+TEST_F(NativeControlTest, ControlPartsTakeTheObjectsColours) {
+  const Bytes stored = named("spinbox", le32({10, 10, 80, 24, 1, 0, 0, 100}));
+  NativeSite* s = site(nullptr, RECT{10, 10, 90, 34}, &stored);
+  s->textColour = 0x0000FF;
+  s->backColour = 0x80000000u | COLOR_WINDOW;
+  HWND edit = s->driver()->buddy();
+  HDC dc = GetDC(edit);
+  const LRESULT brush = SendMessageA(edit, WM_CTLCOLOREDIT, WPARAM(dc), LPARAM(edit));
+  EXPECT_NE(0, brush);
+  EXPECT_EQ(reinterpret_cast<HANDLE>(brush), GetPropA(edit, "bb"));
+  EXPECT_EQ(COLORREF(0x0000FF), GetTextColor(dc));
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), GetBkColor(dc));
+  EXPECT_EQ(brush, SendMessageA(edit, WM_CTLCOLOREDIT, WPARAM(dc), LPARAM(edit)));  // made once
+  ReleaseDC(edit, dc);
+}
+
+TEST_F(NativeControlTest, DisplayNamesFollowTheWindowClass) {
+  struct Case {
+    const char* cls;
+    const char* name;
+  };
+  for (const Case& c : {Case{"msctls_trackbar32", "Trackbar"}, Case{"listbox", "List Box"},
+                        Case{"combobox", "Combo Box"}, Case{"spinbox", "Spin Box"},
+                        Case{"msctls_progress32", "Progress Bar"}})
+    EXPECT_EQ(c.name, site(c.cls, RECT{0, 0, 60, 60})->displayName()) << c.cls;
+  auto* none = new NativeSite(nullptr);
+  EXPECT_EQ("", none->displayName());
+  none->inner()->Release();
+}
+
 TEST_F(NativeControlTest, ClassNamesSelectTheDriver) {
   // Any case selects the driver; an unknown name loads without error and shows nothing.
   struct Case {
