@@ -16,7 +16,8 @@ namespace layoutrt::nwc {
 
 constexpr std::int32_t kNotSet = INT32_MIN;  // a trackbar setting taken from the control
 constexpr std::size_t kClassNameMax = 259;
-constexpr std::uint32_t kOwnerShown = 0x40;  // the control window is shown
+constexpr std::uint32_t kOwnerShown = 0x40;     // the control window is shown
+constexpr std::uint32_t kOwnerNoFocus = 0x200;  // the object refuses focus changes
 
 // Drives one control window; owned by its site. Lifetime is the site's, not COM's.
 class LRTAPI ControlDriver {

@@ -3,6 +3,7 @@
 // notifications become the events of its site.
 #include <strings.h>
 
+#include "layoutrt/runmode.h"
 #include "nativectl.h"
 #include "win32/commctrl.h"
 #include "win32/controls.h"
@@ -96,11 +97,15 @@ LRESULT CALLBACK nativeProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_SYSCHAR:
       return (site->modeBits & kKeysToForm) ? toForm(site, m, wp, lp) : passOn(w, m, wp, lp);
     case WM_SETFOCUS:
-      // The spin box's edit never takes the focus.
-      if (isClass(w, "edit") && !isClass(GetParent(w), "combobox")) {
+      // Refused while the object refuses focus changes; the spin box's edit never takes it.
+      if ((site->state & kOwnerNoFocus) || (isClass(w, "edit") && !isClass(GetParent(w), "combobox"))) {
         SetFocus(reinterpret_cast<HWND>(wp));
         return 0;
       }
+      return passOn(w, m, wp, lp);
+    case WM_ENABLE:
+      // A control's own child windows follow it.
+      if (GetParent(w) == site->form()) FMenableChildWindows(w, int(wp));
       return passOn(w, m, wp, lp);
     case WM_PAINT:
       return mayPaint(site) ? passOn(w, m, wp, lp) : validate(w);

@@ -259,6 +259,18 @@ TEST_F(NativeControlTest, ControlPartsTakeTheObjectsColours) {
   ReleaseDC(edit, dc);
 }
 
+TEST_F(NativeControlTest, FocusFollowsTheObject) {
+  NativeSite* list = site("listbox", RECT{0, 40, 100, 140});
+  HWND l = list->driver()->window();
+  SetFocus(form);
+  list->state |= kOwnerNoFocus;
+  SetFocus(l);
+  EXPECT_NE(l, GetFocus());
+  list->state &= ~kOwnerNoFocus;
+  SetFocus(l);
+  EXPECT_EQ(l, GetFocus());
+}
+
 TEST_F(NativeControlTest, DisplayNamesFollowTheWindowClass) {
   struct Case {
     const char* cls;
