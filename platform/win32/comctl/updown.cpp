@@ -318,6 +318,9 @@ LRESULT CALLBACK UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                      reinterpret_cast<LPARAM>(window));
       return 0;
     }
+    case WM_GETDLGCODE:
+      // With arrow keys the control takes the arrows from dialog navigation.
+      return (Style(window) & UDS_ARROWKEYS) ? DLGC_WANTARROWS : 0;
     case WM_KEYDOWN:
       if ((Style(window) & UDS_ARROWKEYS) && (wParam == VK_UP || wParam == VK_DOWN)) {
         u->pressedAt = GetTickCount();

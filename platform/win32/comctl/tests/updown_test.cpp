@@ -111,6 +111,11 @@ TEST_F(UpDown, ClickNotifiesThenScrollsAndTheParentCanVeto) {
   EXPECT_EQ(EditText(), "10");  // stops at the top without UDS_WRAP
 }
 
+TEST_F(UpDown, ArrowKeysStyleWantsTheArrows) {
+  EXPECT_EQ(DLGC_WANTARROWS, SendMessageA(MakePair(UDS_ARROWKEYS), WM_GETDLGCODE, 0, 0));
+  EXPECT_EQ(0, SendMessageA(MakePair(0), WM_GETDLGCODE, 0, 0));
+}
+
 TEST_F(UpDown, ReversedRangeAndWrap) {
   HWND updown = MakePair(UDS_SETBUDDYINT | UDS_AUTOBUDDY | UDS_WRAP);
   // The default range runs from 100 down to 0: the up arrow lowers the number.
