@@ -83,14 +83,15 @@ class IDESHELLAPI KelTracer {
   bool silent_ = false;
 };
 
-// The tracer of an application record (the current one when null), made on first use; with
-// enabledOnly, none while tracing is off.
-IDESHELLAPI KelTracer* GetTracer(APInfo* app, bool enabledOnly);
 // Forgets every tracer and its window (at the module's stop).
 IDESHELLAPI void ReleaseTracers();
 
-// Entry points the script run time reaches through its hook tables.
 extern "C" {
+// The tracer of an application record (the current one when null), made on first use; with
+// enabledOnly, none while tracing is off.
+IDESHELLAPI KelTracer* GetTracer(APInfo* app, bool enabledOnly);
+
+// Entry points the script run time reaches through its hook tables.
 IDESHELLAPI void TracerToTop();
 IDESHELLAPI void TracerShow();
 IDESHELLAPI void TracerHide();
