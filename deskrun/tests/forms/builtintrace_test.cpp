@@ -4,6 +4,7 @@
 // option. The tracer module is loaded as the desktop loads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,43 @@ TEST_F(BuiltInTrace, TracedMethodsWriteTheirLineAndThePreFilterPassOnlyWhenAsked
   runfixture::seen().clear();
   FMcallStatus(d, a, "Untraced");
   EXPECT_EQ((std::vector<std::string>{"A"}), events(kEvStatus));
+}
+
+// Which ids are traced: the id modulo 32 picks the bit of the choice, the stringList change event
+// has its own option, ids past the choice are never traced; a missing form or self writes nothing.
+TEST_F(BuiltInTrace, TheChoiceDecidesByEventId) {
+  run();
+  const kelTracerHooks* hooks = kelGetTracerHooks();
+  ASSERT_TRUE(hooks && hooks->builtIn);
+  const struct {
+    std::uint32_t id;
+    DWORD methods, options;
+    bool traced;
+  } cases[] = {
+      {kEvOpen, 1u, 0, true},
+      {kEvOpen, ~1u, 0, false},
+      {kEvStringListChange, 0xFFFFFFFFu, 0, false},
+      {kEvStringListChange, 0, TRACE_STRINGLIST, true},
+      {4700, 1u << (4700 % 32), 0, true},
+      {4732, 0xFFFFFFFFu, TRACE_STRINGLIST, false},
+  };
+  for (const auto& c : cases) {
+    kelGetTracerHooks()->clear();
+    app->traceOptions = (app->traceOptions & ~DWORD(TRACE_PREFILTER | TRACE_STRINGLIST)) | TRACE_ENABLED | c.options;
+    tracer->tracedMethods = c.methods;
+    kelBasicEvent e;
+    NewBasicEvent(&e);
+    e.eventFlags = kEvfPassed;  // delivered: not a pre-filter pass
+    e.target = UIOhandle(a);
+    hooks->builtIn(UIOhandle(d), UIOhandle(a), c.id, &e);
+    hooks->builtIn(0, UIOhandle(a), c.id, &e);
+    hooks->builtIn(UIOhandle(d), 0, c.id, &e);
+    kelEventDestruct(&e);
+    const std::string text = tracer->pending();
+    EXPECT_EQ(c.traced ? 1 : 0, std::count(text.begin(), text.end(), '\n')) << c.id << ": " << text;
+    if (c.traced) EXPECT_EQ(0u, text.find("A:")) << c.id << ": " << text;
+  }
+  app->traceOptions &= ~DWORD(TRACE_STRINGLIST);
 }
 
 }  // namespace builtintrace_test
