@@ -295,11 +295,7 @@ int isTargetSelf(int, A a, D* r) { return storeLogical(r, ev(a[0])->target == cu
 int isFirstTime(int, A a, D* r) { return storeLogical(r, !(ev(a[0])->eventFlags & kelEventDelivered)); }
 int isFromUI(int, A a, D* r) { return storeLogical(r, (ev(a[0])->eventFlags & kelEventFromUI) != 0); }
 int isPreFilter(int, A a, D* r) {
-  // A first delivery is on its way to the target, unless the target is the document itself,
-  // where the event has arrived. Without a runtime no target owns a window.
-  kelBasicEvent* e = ev(a[0]);
-  const bool document = gRuntime && gRuntime->ownsWindow && gRuntime->ownsWindow(e->target);
-  return storeLogical(r, !(e->eventFlags & kelEventDelivered) && !document);
+  return storeLogical(r, kelEventIsPreFilter(ev(a[0])) != 0);
 }
 int errorCode(int, A a, D* r) { return storeSmall(r, std::int16_t(std::uint16_t(ev(a[0])->errorCode))); }
 int setErrorCode(int, A a, D*) {
@@ -677,6 +673,14 @@ const kelRoutineBinding* kelEventBindings(int* count) {
   }();
   *count = int(all.size());
   return all.data();
+}
+
+int kelEventIsPreFilter(const kelBasicEvent* e) {
+  // A first delivery is on its way to the target, unless the target is the document itself,
+  // where the event has arrived. Without a runtime no target owns a window.
+  if (!e) return 0;
+  const bool document = krevents::gRuntime && krevents::gRuntime->ownsWindow && krevents::gRuntime->ownsWindow(e->target);
+  return !(e->eventFlags & kelEventDelivered) && !document ? 1 : 0;
 }
 
 void kelEventDebugImage(kelDatum* v) {

@@ -9,6 +9,7 @@
 #include "coresvc/errstack.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
+#include "kelrun/ui/trace.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/propmenu.h"
@@ -44,6 +45,20 @@ std::vector<PendingTarget>& pendingTargets() {
   return v;
 }
 
+// The tracer's line for a built-in event method about to run on an object of the form; nothing
+// while no tracer is registered.
+void traceBuiltIn(UIManager* form, UIObject* self, std::uint32_t method, kelBasicEvent* event) {
+  const kelTracerHooks* t = kelGetTracerHooks();
+  if (t && t->builtIn) t->builtIn(UIOhandle(form), UIOhandle(self), method, event);
+}
+
+// The target's own method for an event that the form passes on.
+void callOnTarget(UIObject* target, kelBasicEvent* event) {
+  const auto method = std::uint32_t(event->methodId);
+  traceBuiltIn(UIOmanager(target), target, method, event);
+  dsvtCallMethod(target, method, event);
+}
+
 // The form's own method for the event, with the target kept.
 void callOnForm(UIManager* form, std::uint32_t method, kelBasicEvent* event, UIObject* target) {
   pendingTargets().push_back({event, UIOhandle(target)});
@@ -58,6 +73,7 @@ void callOnForm(UIManager* form, std::uint32_t method, kelBasicEvent* event, UIO
   }
   if (h) {
     event->target = UIOhandle(target);
+    traceBuiltIn(form, form, method, event);
     UIop<UIOcallHandlerOp>(form, kSlotCallHandler)(form, h, event, fromScript);
   }
   pendingTargets().pop_back();
@@ -88,7 +104,7 @@ bool passOnce(UIManager* form, kelBasicEvent* e) {
   e->eventFlags = flagsOf(e) | kEvfPassed;
   UIObject* target = UIOfromHandle(realTarget(e));
   if (!target || target == form) return false;
-  dsvtCallMethod(target, std::uint32_t(e->methodId), e);
+  callOnTarget(target, e);
   return true;
 }
 
@@ -363,7 +379,7 @@ void FDMpassToTarget(kelBasicEvent* e) {
   e->eventFlags = flagsOf(e) | kEvfPassed;
   UIObject* target = UIOfromHandle(realTarget(e));
   if (!target || (target->objectFlags & kUIOManager)) return;
-  dsvtCallMethod(target, std::uint32_t(e->methodId), e);
+  callOnTarget(target, e);
 }
 
 int FDMerrorIsSilent(int code, int) {

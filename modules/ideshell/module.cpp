@@ -10,7 +10,8 @@ namespace ideshellmodule {
 
 int gStarts = 0;
 
-const kelTracerHooks kTracer = {TracerOn, TracerOff, TracerShow, TracerHide, TracerToTop, TracerClear, TracerSave};
+const kelTracerHooks kTracer = {TracerOn, TracerOff, TracerShow, TracerHide, TracerToTop, TracerClear, TracerSave,
+                               TraceBuiltIn};
 const kelSqlTraceHooks kSqlTrace = {registerSqlTrace, setSqlTraceOptions};
 
 }  // namespace ideshellmodule

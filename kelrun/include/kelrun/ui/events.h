@@ -152,6 +152,9 @@ KELAPI void* kelErrorEventConstruct(void* storage);
 KELAPI void* kelTimerEventConstruct(void* storage);
 KELAPI void kelEventDestruct(void* event);
 
+// 1 when the event is in its pre-filter pass: not yet delivered, on its way to a target other
+// than the document itself.
+KELAPI int kelEventIsPreFilter(const kelBasicEvent* event);
 // Appends the event's debug image to the trace line (after the tracer's "object:method").
 KELAPI void kelEventDebugImage(kelDatum* event);
 

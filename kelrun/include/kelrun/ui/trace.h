@@ -3,6 +3,10 @@
 #include "kelrun/Grammar/kellibry.h"
 #include "zqe/zqe.h"
 
+#include <cstdint>
+
+struct kelBasicEvent;
+
 // Appends printf-style text to the tracer's current line.
 KELAPI void kelTraceWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Where the appended text goes (the tracer window registers here; null takes it back).
@@ -18,6 +22,10 @@ struct kelTracerHooks {
   void (*toTop)();
   void (*clear)();
   void (*save)(const char* fileName);
+  // A built-in event method that the forms engine runs on an object of a running form (self),
+  // before it runs: the tracer writes its "object:method" line when the method is traced. Null
+  // when the tracer traces no built-in methods.
+  void (*builtIn)(std::uint32_t form, std::uint32_t self, std::uint32_t eventId, kelBasicEvent* event);
 };
 KELAPI void kelSetTracerHooks(const kelTracerHooks* hooks);
 KELAPI const kelTracerHooks* kelGetTracerHooks();

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "zqe/zqe.h"
@@ -10,6 +11,7 @@
 #define IDESHELLAPI __attribute__((visibility("default")))
 
 struct APInfo;
+struct kelBasicEvent;
 
 // Trace flags of the application record's trace-options word.
 enum : DWORD {
@@ -81,14 +83,15 @@ class IDESHELLAPI KelTracer {
   bool silent_ = false;
 };
 
-// The tracer of an application record (the current one when null), made on first use; with
-// enabledOnly, none while tracing is off.
-IDESHELLAPI KelTracer* GetTracer(APInfo* app, bool enabledOnly);
 // Forgets every tracer and its window (at the module's stop).
 IDESHELLAPI void ReleaseTracers();
 
-// Entry points the script run time reaches through its hook tables.
 extern "C" {
+// The tracer of an application record (the current one when null), made on first use; with
+// enabledOnly, none while tracing is off.
+IDESHELLAPI KelTracer* GetTracer(APInfo* app, bool enabledOnly);
+
+// Entry points the script run time reaches through its hook tables.
 IDESHELLAPI void TracerToTop();
 IDESHELLAPI void TracerShow();
 IDESHELLAPI void TracerHide();
@@ -98,6 +101,9 @@ IDESHELLAPI void TracerClear();
 IDESHELLAPI void TracerSave(const char* fileName);
 IDESHELLAPI void TracerSilent(int flag);
 IDESHELLAPI void TracerWriteText(const char* text);
+// A built-in event method about to run on an object (self) of a running form: its line goes to
+// the tracer when the built-ins choice traces it.
+IDESHELLAPI void TraceBuiltIn(std::uint32_t form, std::uint32_t self, std::uint32_t eventId, kelBasicEvent* event);
 // The SQL trace of a database: registered before a database opens (db 0, on 1), its options set
 // after the open, removed at its close (db, on 0). Counted per database.
 IDESHELLAPI void registerSqlTrace(hZqeDb db, int on);
