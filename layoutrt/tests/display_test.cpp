@@ -713,6 +713,121 @@ TEST_F(Displays, AScriptSetsAndReadsTheStateOfTheDesktopsMenuItems) {
   DestroyMenu(bar);
 }
 
+// The windows of a script's forms: placed and sized in twips (a form relative to the desktop's
+// document area, a dialog on the screen), maximized, minimized, hidden and shown, their handles
+// and file names; a position that does not convert does nothing.
+TEST_F(Displays, AScriptPlacesSizesAndShowsItsFormsWindows) {
+  const std::string placed = saveForm("PLACED", {}, "Placed");
+  // A dialog answers screen coordinates.
+  const std::string dialog = saveForm("DIALOGED", {});
+  const long dialogAt = ExecuteStringInternal(("if not f.open(" + literal(dialog) + ", WinStyleDialog) then formReturn(-1) "
+                                               "endIf f.setPosition(2880, 1440, 4320, 2880) f.getPosition(x, y, w, h) "
+                                               "formReturn(x + y * 10000)").c_str(),
+                                              "var f Form x, y, w, h LongInt endVar");
+  // The dialog is a window of its own, outside the desktop.
+  UIManager* dialogForm = nullptr;
+  static const WNDENUMPROC match = [](HWND w, LPARAM found) {
+    char cls[32] = {};
+    GetClassNameA(w, cls, int(sizeof cls));
+    UIManager* d = std::strcmp(cls, "RT-FormMgr32") == 0 ? FDMdocumentOfWindow(w) : nullptr;
+    const char* name = d ? static_cast<FormDocument*>(static_cast<UIObject*>(d))->fileName : nullptr;
+    if (name && std::strstr(name, "DIALOGED")) *reinterpret_cast<UIManager**>(found) = d;
+    return TRUE;
+  };
+  EnumWindows([](HWND w, LPARAM found) {
+    match(w, found);
+    EnumChildWindows(w, match, found);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&dialogForm));
+  ASSERT_NE(nullptr, dialogForm) << dialogAt;
+  ASSERT_TRUE(FMrecord(dialogForm)->windowState & 0x1000) << "opened as a dialog";
+  RECT rc{};
+  GetWindowRect(FMrecord(dialogForm)->frame ? FMrecord(dialogForm)->frame : dialogForm->window, &rc);
+  EXPECT_EQ(rc.left * 15 + rc.top * 15 * 10000, dialogAt);
+  EXPECT_EQ(2880 + 1440 * 10000, dialogAt);
+  ASSERT_EQ(1, ExecuteStringInternal(("f.open(" + literal(placed) + ") formReturn(1)").c_str(), "var f Form endVar"))
+      << lastMessage();
+  UIManager* form = formOnDesktop("PLACED");
+  ASSERT_NE(nullptr, form);
+  // The test desktop is hidden: shown, its forms' windows are visible.
+  ShowWindow(desk->window(), SW_SHOW);
+  HWND frame = FMrecord(form)->frame ? FMrecord(form)->frame : form->window;
+  const auto run = [](const std::string& body) {
+    return ExecuteStringInternal(("f.attach(\"Placed\")\r\n" + body).c_str(),
+                                 "var f Form x, y, w, h LongInt v AnyType n LongInt endVar");
+  };
+  // 96 pixels to the inch: 1440 twips are 96 pixels.
+  ASSERT_EQ(1, run("f.setPosition(1440, 720, 4320, \"2880\") formReturn(1)")) << lastMessage();
+  GetWindowRect(frame, &rc);
+  POINT corner{rc.left, rc.top};
+  ScreenToClient(desk->mdiClient(), &corner);
+  EXPECT_EQ((std::vector<long>{96, 48, 288, 192}), (std::vector<long>{corner.x, corner.y, rc.right - rc.left, rc.bottom - rc.top}));
+  EXPECT_EQ(1440 + 720 * 10 + 4320 * 100 + 2880 * 1000,
+            run("f.getPosition(x, y, w, h) formReturn(x + y * 10 + w * 100 + h * 1000)"));
+  // A value that is not a number: nothing happens.
+  ASSERT_EQ(1, run("f.setPosition(0, 0, \"wide\", 1000) formReturn(1)"));
+  RECT same{};
+  GetWindowRect(frame, &same);
+  EXPECT_TRUE(EqualRect(&rc, &same)) << "a value that does not convert moves nothing";
+  // Maximized, then placed: the window is restored before it moves.
+  EXPECT_EQ(3, run("f.maximize() n = 0 if f.isMaximized() then n = 1 endIf "
+                   "f.setPosition(1440, 720, 4320, 2880) if not f.isMaximized() then n = n + 2 endIf formReturn(n)"));
+  EXPECT_FALSE(IsZoomed(frame));
+  // Minimized: isIconic and isMinimized agree.
+  EXPECT_EQ(3, run("f.minimize() n = 0 if f.isIconic() then n = 1 endIf if f.isMinimized() then n = n + 2 endIf "
+                   "formReturn(n)"));
+  EXPECT_TRUE(IsIconic(frame));
+  // Hidden and shown again.
+  EXPECT_EQ(3, run("f.hide() n = 0 if not f.isVisible() then n = 1 endIf f.show() "
+                   "if f.isVisible() and not f.isIconic() then n = n + 2 endIf formReturn(n)"));
+  EXPECT_TRUE(IsWindowVisible(frame));
+  EXPECT_FALSE(IsIconic(frame));
+  // The handles and the file name.
+  EXPECT_EQ(long(HandleToLong(frame)), run("formReturn(f.windowHandle())"));
+  EXPECT_EQ(long(HandleToLong(form->window)), run("formReturn(f.windowClientHandle())"));
+  const std::string fileName = static_cast<FormDocument*>(static_cast<UIObject*>(form))->fileName;
+  EXPECT_EQ(long(fileName.find("layoutrt_display") + 1), run("formReturn(f.getFileName().search(\"layoutrt_display\"))"))
+      << fileName;
+  EXPECT_EQ(long(fileName.size()), run("formReturn(f.getFileName().size())"));
+  ShowWindow(desk->window(), SW_HIDE);
+  ClearErrorStack(app);
+}
+
+// The desktop's standard toolbar asked for by name from a form's own method; a page number that
+// is not assigned raises 34832.
+TEST_F(Displays, AFormAsksForTheDesktopsToolbarAndTurnsToAssignedPagesOnly) {
+  const std::string path = saveForm("ACTED", {{kEvOpen, "open",
+                                               "method open(var eventInfo Event)\r\n"
+                                               "  hideToolBar() showSpeedBar()\r\n"
+                                               "  msgInfo(\"bar\", String(isToolBarShowing()))\r\n"
+                                               "endMethod"}},
+                                    "Acted");
+  std::vector<std::pair<WPARAM, std::string>> asked;
+  desk->answerMessage = [&asked](UINT message, WPARAM wParam, LPARAM lParam, LRESULT*) {
+    if (message != WM_SCRIPTTOOLBAR) return false;
+    if (wParam == 0) {
+      void* const* words = reinterpret_cast<void* const*>(lParam);
+      *static_cast<std::int32_t*>(words[0]) = 1;
+      asked.emplace_back(wParam, static_cast<const char*>(words[1]));
+    } else {
+      asked.emplace_back(wParam, reinterpret_cast<const char*>(lParam));
+    }
+    return true;
+  };
+  vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1, ExecuteStringInternal(("f.open(" + literal(path) + ") formReturn(1)").c_str(), "var f Form endVar"))
+      << lastMessage();
+  desk->answerMessage = nullptr;
+  EXPECT_EQ((std::vector<std::pair<WPARAM, std::string>>{{2, "Standard"}, {1, "Standard"}, {0, "Standard"}}), asked);
+  EXPECT_EQ(34832 - 65536,
+            ExecuteStringInternal("try f.attach(\"Acted\") f.MoveToPage(n) onFail formReturn(errorCode()) endTry",
+                                  "var f Form n SmallInt endVar"));
+  std::vector<std::string> texts;
+  for (const auto& m : vrplat::headless::TakeMessageBoxLog()) texts.push_back(m.text);
+  EXPECT_EQ((std::vector<std::string>{"True"}), texts);
+  ClearErrorStack(app);
+}
+
 // Waiting.
 HWND gWaited = nullptr;
 UINT_PTR gStep = 0;
