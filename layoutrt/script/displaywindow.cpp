@@ -1,16 +1,18 @@
 // The windows of a Form value's document as scripts move, size, show, hide and query them, with
 // a Form and of the running form: positions in twips, the window states, bringing a document to
-// the front, turning its pages, its file name and window handles, the desktop's standard toolbar,
-// and the user-interface commands sent to the form as a whole.
+// the front, turning its pages, its file name, icon and window handles, the desktop's standard
+// toolbar, and the user-interface commands sent to the form as a whole.
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/forms.h"
 #include "deskproto/messages.h"
 #include "displayint.h"
@@ -18,6 +20,8 @@
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
 #include "layoutrt/status.h"
+#include "win32/shellapi.h"
+#include "win32/user.h"
 
 #ifndef WM_MDIACTIVATE
 #define WM_MDIACTIVATE 0x0222
@@ -31,7 +35,7 @@ constexpr std::uint32_t kWinStyleMaximize = 0x01000000, kWinStyleMinimize = 0x20
 constexpr std::uint32_t kOpenedAsDialog = 0x1000, kHiddenDocument = 0x4000;  // the document's window state
 constexpr std::uint32_t kShowPending = 0x4000;                              // the document's show word
 constexpr std::uint32_t kChildVisibility = 24;  // WM_CHILDNOTIFY: a document window changed visibility
-constexpr int kUnassigned = 34832, kCannotConvert = 34837;
+constexpr int kUnassigned = 34832, kCannotConvert = 34837, kErrFileNotFound = 35063;
 
 // Set only while minimize shows the window: the form window is not activated then.
 bool gMinimizing = false;
@@ -374,6 +378,36 @@ int getFileName(int, A a, kelDatum* r) {
   return stringResult(r, name);
 }
 
+// setIcon(file[, index]): the icon read from the file (its name taken in the desktop's session)
+// becomes the icon of the frame window's class; a file without icons warns that it is missing.
+// The answer is True.
+template <bool WithForm>
+int setIcon(int n, A a, kelDatum* r) {
+  const Target t = targetOf<WithForm>(a);
+  kelDatum* const* in = a + (WithForm ? 1 : 0);
+  const int given = n - (WithForm ? 1 : 0);
+  std::string name;
+  if (!argText(in[0], name)) return answer(r, true);
+  std::int32_t index = 0;
+  if (given > 1 && in[1]) {
+    kelDatum* v = kelResolveOperand(in[1]);
+    if (v && kelIsAssigned(v) && !toLong(v, index)) index = 0;
+  }
+  if (t.value && t.document && t.classId != kelClassForm && t.classId != kelClassReport) return answer(r, true);
+  HWND desktop = desktopOf(t);
+  char path[VNM_PATH_MAX + 1] = {};
+  VNMSession* session = desktop ? VNMgetSession(desktop) : nullptr;
+  if (!session || VNMfullPathname(session, name.data(), path) != 0 || !path[0])
+    std::snprintf(path, sizeof path, "%s", name.c_str());
+  HINSTANCE module = desktop ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(desktop, GWLP_HINSTANCE)) : nullptr;
+  HICON icon = ExtractIconA(module, path, UINT(index));
+  if (icon == reinterpret_cast<HICON>(std::uintptr_t(1)))
+    warn(kErrFileNotFound, path);
+  else if (icon && alive(t.frame))
+    SetClassLongPtrA(t.frame, GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
+  return answer(r, true);
+}
+
 template <bool Client, bool WithForm>
 int windowHandle(int, A a, kelDatum* r) {
   const Target t = targetOf<WithForm>(a);
@@ -431,6 +465,9 @@ const kelRoutineBinding kBindings[] = {
     {Fm, 32, "setPosition", setPosition<false>},
     {Fm, 33, "getPosition", getPosition<true>},
     {Fm, 34, "getPosition", getPosition<false>},
+    {Fm, 40, "setIcon", setIcon<true>},
+    {Fm, 41, "setIcon", setIcon<true>},
+    {Fm, 42, "setIcon", setIcon<false>},
     {Fm, 43, "getFileName", getFileName<true>},
     {Fm, 44, "getFileName", getFileName<false>},
     {Fm, 46, "isIconic", isIconic<true>},

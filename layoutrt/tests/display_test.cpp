@@ -793,8 +793,66 @@ TEST_F(Displays, AScriptPlacesSizesAndShowsItsFormsWindows) {
   ClearErrorStack(app);
 }
 
-// The desktop's standard toolbar asked for by name from a form's own method; a page number that
-// is not assigned raises 34832.
+// A form's icon from an icon file becomes its window class's icon; a file without icons warns
+// 35063 with its name, and both answer True.
+TEST_F(Displays, AScriptSetsItsFormsIconFromAnIconFile) {
+  const std::string path = saveForm("ICONED", {}, "Iconed");
+  ASSERT_EQ(1, ExecuteStringInternal(("f.open(" + literal(path) + ") formReturn(1)").c_str(), "var f Form endVar"))
+      << lastMessage();
+  UIManager* form = formOnDesktop("ICONED");
+  ASSERT_NE(nullptr, form);
+  HWND frame = FMrecord(form)->frame ? FMrecord(form)->frame : form->window;
+  // One 16 x 16 image of 32 bits a pixel, its mask after the pixels.
+  constexpr DWORD kImage = 40 + 16 * 16 * 4 + 16 * 4;
+  std::vector<BYTE> ico(6 + 16 + kImage, 0);
+  ico[2] = 1;
+  ico[4] = 1;
+  ico[6] = ico[7] = 16;
+  ico[10] = 1;
+  ico[12] = 32;
+  ico[14] = BYTE(kImage & 0xFF);
+  ico[15] = BYTE(kImage >> 8);
+  ico[18] = 22;
+  BYTE* header = &ico[22];
+  header[0] = 40;
+  header[4] = 16;
+  header[8] = 32;
+  header[12] = 1;
+  header[14] = 32;
+  const std::string iconPath = dir + "\\FORM.ICO", textPath = dir + "\\PLAIN.TXT";
+  for (const auto& [file, bytes] : {std::pair{iconPath, ico}, std::pair{textPath, std::vector<BYTE>{'n', 'o'}}}) {
+    HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    DWORD written = 0;
+    WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+    saved.push_back(file);
+  }
+  const ULONG_PTR before = GetClassLongPtrA(frame, GCLP_HICON);
+  ClearErrorStack(app);
+  EXPECT_EQ(1, ExecuteStringInternal(("f.attach(\"Iconed\") if f.setIcon(" + literal(textPath) +
+                                      ") then formReturn(1) return endIf formReturn(0)").c_str(),
+                                     "var f Form endVar"));
+  bool warned = false;
+  for (const ErrorStackRecord* stack : {&app->errorStack, &app->prevErrorStack})
+    for (LONG i = 0; i < stack->count; ++i) warned = warned || stack->entries[i].code == 35063u;
+  EXPECT_TRUE(warned) << "a file without icons";
+  EXPECT_EQ(before, GetClassLongPtrA(frame, GCLP_HICON));
+  EXPECT_EQ(1, ExecuteStringInternal(("f.attach(\"Iconed\") if f.setIcon(" + literal(iconPath) +
+                                      ", 0) then formReturn(1) return endIf formReturn(0)").c_str(),
+                                     "var f Form endVar"))
+      << lastMessage();
+  const ULONG_PTR after = GetClassLongPtrA(frame, GCLP_HICON);
+  EXPECT_NE(before, after);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(reinterpret_cast<HICON>(after), &info));
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  ClearErrorStack(app);
+}
+
+// The desktop's standard toolbar asked for by name from a form's own method; a form's page
+// turned (page 0 turns none), a page number that is not assigned raising 34832.
 TEST_F(Displays, AFormAsksForTheDesktopsToolbarAndTurnsToAssignedPagesOnly) {
   const std::string path = saveForm("ACTED", {{kEvOpen, "open",
                                                "method open(var eventInfo Event)\r\n"
@@ -819,6 +877,9 @@ TEST_F(Displays, AFormAsksForTheDesktopsToolbarAndTurnsToAssignedPagesOnly) {
       << lastMessage();
   desk->answerMessage = nullptr;
   EXPECT_EQ((std::vector<std::pair<WPARAM, std::string>>{{2, "Standard"}, {1, "Standard"}, {0, "Standard"}}), asked);
+  EXPECT_EQ(1, ExecuteStringInternal("f.attach(\"Acted\") f.MoveToPage(0) if f.MoveToPage(1) then formReturn(1) return "
+                                     "endIf formReturn(0)",
+                                     "var f Form endVar"));
   EXPECT_EQ(34832 - 65536,
             ExecuteStringInternal("try f.attach(\"Acted\") f.MoveToPage(n) onFail formReturn(errorCode()) endTry",
                                   "var f Form n SmallInt endVar"));
