@@ -715,7 +715,8 @@ TEST_F(Displays, AScriptSetsAndReadsTheStateOfTheDesktopsMenuItems) {
 
 // The windows of a script's forms: placed and sized in twips (a form relative to the desktop's
 // document area, a dialog on the screen), maximized, minimized, hidden and shown, their handles
-// and file names; a position that does not convert does nothing.
+// and file names; a position that is not assigned raises 34832, one that does not convert does
+// nothing; a form opened maximized is shown maximized when it is minimized.
 TEST_F(Displays, AScriptPlacesSizesAndShowsItsFormsWindows) {
   const std::string placed = saveForm("PLACED", {}, "Placed");
   // A dialog answers screen coordinates.
@@ -764,7 +765,9 @@ TEST_F(Displays, AScriptPlacesSizesAndShowsItsFormsWindows) {
   EXPECT_EQ((std::vector<long>{96, 48, 288, 192}), (std::vector<long>{corner.x, corner.y, rc.right - rc.left, rc.bottom - rc.top}));
   EXPECT_EQ(1440 + 720 * 10 + 4320 * 100 + 2880 * 1000,
             run("f.getPosition(x, y, w, h) formReturn(x + y * 10 + w * 100 + h * 1000)"));
-  // A value that is not a number: nothing happens.
+  // A value that is not assigned raises 34832; one that is not a number moves nothing.
+  EXPECT_EQ(34832 - 65536,
+            run("try f.setPosition(v, 0, 100, 100) onFail formReturn(errorCode()) return endTry formReturn(0)"));
   ASSERT_EQ(1, run("f.setPosition(0, 0, \"wide\", 1000) formReturn(1)"));
   RECT same{};
   GetWindowRect(frame, &same);
@@ -782,6 +785,14 @@ TEST_F(Displays, AScriptPlacesSizesAndShowsItsFormsWindows) {
                    "if f.isVisible() and not f.isIconic() then n = n + 2 endIf formReturn(n)"));
   EXPECT_TRUE(IsWindowVisible(frame));
   EXPECT_FALSE(IsIconic(frame));
+  // Opened maximized, a minimize shows it maximized.
+  const std::string big = saveForm("BIG", {}, "Big");
+  EXPECT_EQ(1, ExecuteStringInternal(("if not f.open(" + literal(big) + ", WinStyleDefault + WinStyleMaximize) then "
+                                      "formReturn(-1) return endIf f.minimize() if f.isMaximized() and not "
+                                      "f.isMinimized() then formReturn(1) return endIf formReturn(0)")
+                                         .c_str(),
+                                     "var f Form endVar"))
+      << lastMessage();
   // The handles and the file name.
   EXPECT_EQ(long(HandleToLong(frame)), run("formReturn(f.windowHandle())"));
   EXPECT_EQ(long(HandleToLong(form->window)), run("formReturn(f.windowClientHandle())"));
