@@ -439,17 +439,38 @@ int showOrHideToolBar(int, A, kelDatum*) {
 
 // Commands to the whole form run the UIObject method of the same name on the value.
 constexpr std::uint16_t uiObjectMethod(int number) { return std::uint16_t(kelClassUIObject * 256 + number); }
+// The form's document as a UIObject value of its own, for the UIObject methods: they attach
+// their receiver as an object of a form, which a Form value is not.
+struct DocumentObject {
+  alignas(8) unsigned char storage[sizeof(kelReference)];
+  kelReference* ref() { return reinterpret_cast<kelReference*>(storage); }
+  explicit DocumentObject(UIManager* document) {
+    kelInitUIObject(ref());
+    if (document) kelReference::attachTo(ref(), nullptr, 0, handleOf(document), 0);
+  }
+  ~DocumentObject() { kelDestroy(ref()); }
+  DocumentObject(const DocumentObject&) = delete;
+  DocumentObject& operator=(const DocumentObject&) = delete;
+};
+int onDocument(std::uint16_t method, int n, A a, kelDatum* r) {
+  const Target t = formTarget(a);
+  DocumentObject receiver(t.document);
+  kelDatum* args[8] = {};
+  const int count = n < 8 ? n : 8;
+  for (int i = 0; i < count; ++i) args[i] = a[i];
+  args[0] = receiver.ref();
+  return kelCallProcedure(method, count, args, r);
+}
 template <int Number>
 int asUIObject(int n, A a, kelDatum* r) {
-  formTarget(a);
-  return kelCallProcedure(uiObjectMethod(Number), n, a, r);
+  return onDocument(uiObjectMethod(Number), n, a, r);
 }
 constexpr int kUIObjectAction = 114, kUIObjectMenuAction = 115, kUIObjectPostAction = 116,
               kUIObjectKeyPhysical = 122, kUIObjectMouseEnter = 123;
 // menuAction: in design mode the command goes to the form window as a menu command.
 int menuAction(int n, A a, kelDatum* r) {
   const Target t = formTarget(a);
-  if (!t.document || !inDesign(t.document)) return kelCallProcedure(uiObjectMethod(kUIObjectMenuAction), n, a, r);
+  if (!t.document || !inDesign(t.document)) return onDocument(uiObjectMethod(kUIObjectMenuAction), n, a, r);
   std::int32_t command = 0;
   if (!toLong(a[1] ? kelResolveOperand(a[1]) : nullptr, command) || command < INT16_MIN || command > INT16_MAX)
     return answer(r, false);

@@ -869,6 +869,10 @@ TEST_F(Displays, AFormAsksForTheDesktopsToolbarAndTurnsToAssignedPagesOnly) {
                                                "method open(var eventInfo Event)\r\n"
                                                "  hideToolBar() showSpeedBar()\r\n"
                                                "  msgInfo(\"bar\", String(isToolBarShowing()))\r\n"
+                                               "endMethod"},
+                                              {kEvAction, "action",
+                                               "method action(var eventInfo ActionEvent)\r\n"
+                                               "  msgInfo(\"acted\", String(eventInfo.id() = DataNextRecord))\r\n"
                                                "endMethod"}},
                                     "Acted");
   std::vector<std::pair<WPARAM, std::string>> asked;
@@ -894,9 +898,13 @@ TEST_F(Displays, AFormAsksForTheDesktopsToolbarAndTurnsToAssignedPagesOnly) {
   EXPECT_EQ(34832 - 65536,
             ExecuteStringInternal("try f.attach(\"Acted\") f.MoveToPage(n) onFail formReturn(errorCode()) endTry",
                                   "var f Form n SmallInt endVar"));
+  // An action sent to the whole form reaches the form's own action method.
+  EXPECT_EQ(1, ExecuteStringInternal("try f.attach(\"Acted\") f.action(DataNextRecord) onFail formReturn(errorCode()) "
+                                     "return endTry formReturn(1)",
+                                     "var f Form endVar"));
   std::vector<std::string> texts;
   for (const auto& m : vrplat::headless::TakeMessageBoxLog()) texts.push_back(m.text);
-  EXPECT_EQ((std::vector<std::string>{"True"}), texts);
+  EXPECT_EQ((std::vector<std::string>{"True", "True"}), texts);
   ClearErrorStack(app);
 }
 
