@@ -716,7 +716,8 @@ TEST_F(Displays, AScriptSetsAndReadsTheStateOfTheDesktopsMenuItems) {
 // The windows of a script's forms: placed and sized in twips (a form relative to the desktop's
 // document area, a dialog on the screen), maximized, minimized, hidden and shown, their handles
 // and file names; a position that is not assigned raises 34832, one that does not convert does
-// nothing; a form opened maximized is shown maximized when it is minimized.
+// nothing; a form opened maximized is shown maximized when it is minimized; bringToTop does
+// nothing while a dialog box of the desktop is up.
 TEST_F(Displays, AScriptPlacesSizesAndShowsItsFormsWindows) {
   const std::string placed = saveForm("PLACED", {}, "Placed");
   // A dialog answers screen coordinates.
@@ -785,6 +786,14 @@ TEST_F(Displays, AScriptPlacesSizesAndShowsItsFormsWindows) {
                    "if f.isVisible() and not f.isIconic() then n = n + 2 endIf formReturn(n)"));
   EXPECT_TRUE(IsWindowVisible(frame));
   EXPECT_FALSE(IsIconic(frame));
+  // bringToTop does nothing while a dialog box of the desktop is up; else it shows a hidden form.
+  ASSERT_EQ(1, run("f.hide() formReturn(1)"));
+  app->flags |= APF_MODAL;
+  EXPECT_EQ(1, run("f.bringToTop() formReturn(1)"));
+  app->flags &= ~DWORD(APF_MODAL);
+  EXPECT_FALSE(IsWindowVisible(frame));
+  EXPECT_EQ(1, run("f.bringToTop() formReturn(1)"));
+  EXPECT_TRUE(IsWindowVisible(frame));
   // Opened maximized, a minimize shows it maximized.
   const std::string big = saveForm("BIG", {}, "Big");
   EXPECT_EQ(1, ExecuteStringInternal(("if not f.open(" + literal(big) + ", WinStyleDefault + WinStyleMaximize) then "
