@@ -713,6 +713,210 @@ TEST_F(Displays, AScriptSetsAndReadsTheStateOfTheDesktopsMenuItems) {
   DestroyMenu(bar);
 }
 
+// The windows of a script's forms: placed and sized in twips (a form relative to the desktop's
+// document area, a dialog on the screen), maximized, minimized, hidden and shown, their handles
+// and file names; a position that is not assigned raises 34832, one that does not convert does
+// nothing; a form opened maximized is shown maximized when it is minimized; bringToTop does
+// nothing while a dialog box of the desktop is up.
+TEST_F(Displays, AScriptPlacesSizesAndShowsItsFormsWindows) {
+  const std::string placed = saveForm("PLACED", {}, "Placed");
+  // A dialog answers screen coordinates.
+  const std::string dialog = saveForm("DIALOGED", {});
+  const long dialogAt = ExecuteStringInternal(("if not f.open(" + literal(dialog) + ", WinStyleDialog) then formReturn(-1) "
+                                               "endIf f.setPosition(2880, 1440, 4320, 2880) f.getPosition(x, y, w, h) "
+                                               "formReturn(x + y * 10000)").c_str(),
+                                              "var f Form x, y, w, h LongInt endVar");
+  // The dialog is a window of its own, outside the desktop.
+  UIManager* dialogForm = nullptr;
+  static const WNDENUMPROC match = [](HWND w, LPARAM found) {
+    char cls[32] = {};
+    GetClassNameA(w, cls, int(sizeof cls));
+    UIManager* d = std::strcmp(cls, "RT-FormMgr32") == 0 ? FDMdocumentOfWindow(w) : nullptr;
+    const char* name = d ? static_cast<FormDocument*>(static_cast<UIObject*>(d))->fileName : nullptr;
+    if (name && std::strstr(name, "DIALOGED")) *reinterpret_cast<UIManager**>(found) = d;
+    return TRUE;
+  };
+  EnumWindows([](HWND w, LPARAM found) {
+    match(w, found);
+    EnumChildWindows(w, match, found);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&dialogForm));
+  ASSERT_NE(nullptr, dialogForm) << dialogAt;
+  ASSERT_TRUE(FMrecord(dialogForm)->windowState & 0x1000) << "opened as a dialog";
+  RECT rc{};
+  GetWindowRect(FMrecord(dialogForm)->frame ? FMrecord(dialogForm)->frame : dialogForm->window, &rc);
+  EXPECT_EQ(rc.left * 15 + rc.top * 15 * 10000, dialogAt);
+  EXPECT_EQ(2880 + 1440 * 10000, dialogAt);
+  ASSERT_EQ(1, ExecuteStringInternal(("f.open(" + literal(placed) + ") formReturn(1)").c_str(), "var f Form endVar"))
+      << lastMessage();
+  UIManager* form = formOnDesktop("PLACED");
+  ASSERT_NE(nullptr, form);
+  // The test desktop is hidden: shown, its forms' windows are visible.
+  ShowWindow(desk->window(), SW_SHOW);
+  HWND frame = FMrecord(form)->frame ? FMrecord(form)->frame : form->window;
+  const auto run = [](const std::string& body) {
+    return ExecuteStringInternal(("f.attach(\"Placed\")\r\n" + body).c_str(),
+                                 "var f Form x, y, w, h LongInt v AnyType n LongInt endVar");
+  };
+  // 96 pixels to the inch: 1440 twips are 96 pixels.
+  ASSERT_EQ(1, run("f.setPosition(1440, 720, 4320, \"2880\") formReturn(1)")) << lastMessage();
+  GetWindowRect(frame, &rc);
+  POINT corner{rc.left, rc.top};
+  ScreenToClient(desk->mdiClient(), &corner);
+  EXPECT_EQ((std::vector<long>{96, 48, 288, 192}), (std::vector<long>{corner.x, corner.y, rc.right - rc.left, rc.bottom - rc.top}));
+  EXPECT_EQ(1440 + 720 * 10 + 4320 * 100 + 2880 * 1000,
+            run("f.getPosition(x, y, w, h) formReturn(x + y * 10 + w * 100 + h * 1000)"));
+  // A value that is not assigned raises 34832; one that is not a number moves nothing.
+  EXPECT_EQ(34832 - 65536,
+            run("try f.setPosition(v, 0, 100, 100) onFail formReturn(errorCode()) return endTry formReturn(0)"));
+  ASSERT_EQ(1, run("f.setPosition(0, 0, \"wide\", 1000) formReturn(1)"));
+  RECT same{};
+  GetWindowRect(frame, &same);
+  EXPECT_TRUE(EqualRect(&rc, &same)) << "a value that does not convert moves nothing";
+  // Maximized, then placed: the window is restored before it moves.
+  EXPECT_EQ(3, run("f.maximize() n = 0 if f.isMaximized() then n = 1 endIf "
+                   "f.setPosition(1440, 720, 4320, 2880) if not f.isMaximized() then n = n + 2 endIf formReturn(n)"));
+  EXPECT_FALSE(IsZoomed(frame));
+  // Minimized: isIconic and isMinimized agree.
+  EXPECT_EQ(3, run("f.minimize() n = 0 if f.isIconic() then n = 1 endIf if f.isMinimized() then n = n + 2 endIf "
+                   "formReturn(n)"));
+  EXPECT_TRUE(IsIconic(frame));
+  // Hidden and shown again.
+  EXPECT_EQ(3, run("f.hide() n = 0 if not f.isVisible() then n = 1 endIf f.show() "
+                   "if f.isVisible() and not f.isIconic() then n = n + 2 endIf formReturn(n)"));
+  EXPECT_TRUE(IsWindowVisible(frame));
+  EXPECT_FALSE(IsIconic(frame));
+  // bringToTop does nothing while a dialog box of the desktop is up; else it shows a hidden form.
+  ASSERT_EQ(1, run("f.hide() formReturn(1)"));
+  app->flags |= APF_MODAL;
+  EXPECT_EQ(1, run("f.bringToTop() formReturn(1)"));
+  app->flags &= ~DWORD(APF_MODAL);
+  EXPECT_FALSE(IsWindowVisible(frame));
+  EXPECT_EQ(1, run("f.bringToTop() formReturn(1)"));
+  EXPECT_TRUE(IsWindowVisible(frame));
+  // Opened maximized, a minimize shows it maximized.
+  const std::string big = saveForm("BIG", {}, "Big");
+  EXPECT_EQ(1, ExecuteStringInternal(("if not f.open(" + literal(big) + ", WinStyleDefault + WinStyleMaximize) then "
+                                      "formReturn(-1) return endIf f.minimize() if f.isMaximized() and not "
+                                      "f.isMinimized() then formReturn(1) return endIf formReturn(0)")
+                                         .c_str(),
+                                     "var f Form endVar"))
+      << lastMessage();
+  // The handles and the file name.
+  EXPECT_EQ(long(HandleToLong(frame)), run("formReturn(f.windowHandle())"));
+  EXPECT_EQ(long(HandleToLong(form->window)), run("formReturn(f.windowClientHandle())"));
+  const std::string fileName = static_cast<FormDocument*>(static_cast<UIObject*>(form))->fileName;
+  EXPECT_EQ(long(fileName.find("layoutrt_display") + 1), run("formReturn(f.getFileName().search(\"layoutrt_display\"))"))
+      << fileName;
+  EXPECT_EQ(long(fileName.size()), run("formReturn(f.getFileName().size())"));
+  ShowWindow(desk->window(), SW_HIDE);
+  ClearErrorStack(app);
+}
+
+// A form's icon from an icon file becomes its window class's icon; a file without icons warns
+// 35063 with its name, and both answer True.
+TEST_F(Displays, AScriptSetsItsFormsIconFromAnIconFile) {
+  const std::string path = saveForm("ICONED", {}, "Iconed");
+  ASSERT_EQ(1, ExecuteStringInternal(("f.open(" + literal(path) + ") formReturn(1)").c_str(), "var f Form endVar"))
+      << lastMessage();
+  UIManager* form = formOnDesktop("ICONED");
+  ASSERT_NE(nullptr, form);
+  HWND frame = FMrecord(form)->frame ? FMrecord(form)->frame : form->window;
+  // One 16 x 16 image of 32 bits a pixel, its mask after the pixels.
+  constexpr DWORD kImage = 40 + 16 * 16 * 4 + 16 * 4;
+  std::vector<BYTE> ico(6 + 16 + kImage, 0);
+  ico[2] = 1;
+  ico[4] = 1;
+  ico[6] = ico[7] = 16;
+  ico[10] = 1;
+  ico[12] = 32;
+  ico[14] = BYTE(kImage & 0xFF);
+  ico[15] = BYTE(kImage >> 8);
+  ico[18] = 22;
+  BYTE* header = &ico[22];
+  header[0] = 40;
+  header[4] = 16;
+  header[8] = 32;
+  header[12] = 1;
+  header[14] = 32;
+  const std::string iconPath = dir + "\\FORM.ICO", textPath = dir + "\\PLAIN.TXT";
+  for (const auto& [file, bytes] : {std::pair{iconPath, ico}, std::pair{textPath, std::vector<BYTE>{'n', 'o'}}}) {
+    HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    DWORD written = 0;
+    WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+    saved.push_back(file);
+  }
+  const ULONG_PTR before = GetClassLongPtrA(frame, GCLP_HICON);
+  ClearErrorStack(app);
+  EXPECT_EQ(1, ExecuteStringInternal(("f.attach(\"Iconed\") if f.setIcon(" + literal(textPath) +
+                                      ") then formReturn(1) return endIf formReturn(0)").c_str(),
+                                     "var f Form endVar"));
+  bool warned = false;
+  for (const ErrorStackRecord* stack : {&app->errorStack, &app->prevErrorStack})
+    for (LONG i = 0; i < stack->count; ++i) warned = warned || stack->entries[i].code == 35063u;
+  EXPECT_TRUE(warned) << "a file without icons";
+  EXPECT_EQ(before, GetClassLongPtrA(frame, GCLP_HICON));
+  EXPECT_EQ(1, ExecuteStringInternal(("f.attach(\"Iconed\") if f.setIcon(" + literal(iconPath) +
+                                      ", 0) then formReturn(1) return endIf formReturn(0)").c_str(),
+                                     "var f Form endVar"))
+      << lastMessage();
+  const ULONG_PTR after = GetClassLongPtrA(frame, GCLP_HICON);
+  EXPECT_NE(before, after);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(reinterpret_cast<HICON>(after), &info));
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  ClearErrorStack(app);
+}
+
+// The desktop's standard toolbar asked for by name from a form's own method; a form's page
+// turned (page 0 turns none), a page number that is not assigned raising 34832.
+TEST_F(Displays, AFormAsksForTheDesktopsToolbarAndTurnsToAssignedPagesOnly) {
+  const std::string path = saveForm("ACTED", {{kEvOpen, "open",
+                                               "method open(var eventInfo Event)\r\n"
+                                               "  hideToolBar() showSpeedBar()\r\n"
+                                               "  msgInfo(\"bar\", String(isToolBarShowing()))\r\n"
+                                               "endMethod"},
+                                              {kEvAction, "action",
+                                               "method action(var eventInfo ActionEvent)\r\n"
+                                               "  msgInfo(\"acted\", String(eventInfo.id() = DataNextRecord))\r\n"
+                                               "endMethod"}},
+                                    "Acted");
+  std::vector<std::pair<WPARAM, std::string>> asked;
+  desk->answerMessage = [&asked](UINT message, WPARAM wParam, LPARAM lParam, LRESULT*) {
+    if (message != WM_SCRIPTTOOLBAR) return false;
+    if (wParam == 0) {
+      void* const* words = reinterpret_cast<void* const*>(lParam);
+      *static_cast<std::int32_t*>(words[0]) = 1;
+      asked.emplace_back(wParam, static_cast<const char*>(words[1]));
+    } else {
+      asked.emplace_back(wParam, reinterpret_cast<const char*>(lParam));
+    }
+    return true;
+  };
+  vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1, ExecuteStringInternal(("f.open(" + literal(path) + ") formReturn(1)").c_str(), "var f Form endVar"))
+      << lastMessage();
+  desk->answerMessage = nullptr;
+  EXPECT_EQ((std::vector<std::pair<WPARAM, std::string>>{{2, "Standard"}, {1, "Standard"}, {0, "Standard"}}), asked);
+  EXPECT_EQ(1, ExecuteStringInternal("f.attach(\"Acted\") f.MoveToPage(0) if f.MoveToPage(1) then formReturn(1) return "
+                                     "endIf formReturn(0)",
+                                     "var f Form endVar"));
+  EXPECT_EQ(34832 - 65536,
+            ExecuteStringInternal("try f.attach(\"Acted\") f.MoveToPage(n) onFail formReturn(errorCode()) endTry",
+                                  "var f Form n SmallInt endVar"));
+  // An action sent to the whole form reaches the form's own action method.
+  EXPECT_EQ(1, ExecuteStringInternal("try f.attach(\"Acted\") f.action(DataNextRecord) onFail formReturn(errorCode()) "
+                                     "return endTry formReturn(1)",
+                                     "var f Form endVar"));
+  std::vector<std::string> texts;
+  for (const auto& m : vrplat::headless::TakeMessageBoxLog()) texts.push_back(m.text);
+  EXPECT_EQ((std::vector<std::string>{"True", "True"}), texts);
+  ClearErrorStack(app);
+}
+
 // Waiting.
 HWND gWaited = nullptr;
 UINT_PTR gStep = 0;

@@ -3,8 +3,10 @@
 
 #include "win32/commctrl.h"
 #include "win32/shellapi.h"
+#include "vrplat/lebytes.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -59,6 +61,35 @@ BOOL CALLBACK CollectIcon(HMODULE, LPCSTR, LPSTR name, LONG_PTR param) {
   return TRUE;
 }
 
+// The icon resources of an .ICO file: its directory (reserved 0, type 1, a count of entries of 16
+// bytes, each ending with the image's size and offset) and the images it names. Answers false
+// for a file that is not an icon file.
+struct IconFileImage {
+  DWORD size, offset;
+};
+bool ReadIconFile(LPCSTR file, std::vector<BYTE>& bytes, std::vector<IconFileImage>& images) {
+  HANDLE h = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const DWORD size = GetFileSize(h, nullptr);
+  bool read = size != INVALID_FILE_SIZE && size >= 6 && size <= (64u << 20);
+  if (read) {
+    bytes.resize(size);
+    DWORD got = 0;
+    read = ReadFile(h, bytes.data(), size, &got, nullptr) && got == size;
+  }
+  CloseHandle(h);
+  if (!read || vrplat::le::Get16(&bytes[0]) != 0 || vrplat::le::Get16(&bytes[2]) != 1) return false;
+  const std::size_t count = vrplat::le::Get16(&bytes[4]);
+  if (6 + 16 * count > bytes.size()) return false;
+  for (std::size_t i = 0; i < count; i++) {
+    const BYTE* entry = &bytes[6 + 16 * i];
+    const IconFileImage image{vrplat::le::Get32(entry + 8), vrplat::le::Get32(entry + 12)};
+    if (image.size == 0 || image.offset > bytes.size() || image.size > bytes.size() - image.offset) return false;
+    images.push_back(image);
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -77,6 +108,27 @@ WINBASEAPI DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR path, DWORD, SHFILEINFOA* info
   if (!list) return 0;
   info->iIcon = 0;
   return reinterpret_cast<DWORD_PTR>(list);
+}
+
+// An icon of an .ICO file or of a library's resources by its index; index -1 counts them. A file
+// that is neither answers 1; an index past the last icon answers none.
+WINBASEAPI HICON WINAPI ExtractIconA(HINSTANCE, LPCSTR file, UINT index) {
+  const HICON kNotAnIconFile = reinterpret_cast<HICON>(std::uintptr_t(1));
+  if (!file) return kNotAnIconFile;
+  std::vector<BYTE> bytes;
+  std::vector<IconFileImage> images;
+  if (ReadIconFile(file, bytes, images)) {
+    if (index == UINT(-1)) return reinterpret_cast<HICON>(images.size());
+    if (index >= images.size()) return nullptr;
+    const IconFileImage& image = images[index];
+    return CreateIconFromResourceEx(bytes.data() + image.offset, image.size, TRUE, 0x00030000, 0, 0, 0);
+  }
+  const UINT count = ExtractIconExA(file, -1, nullptr, nullptr, 0);
+  if (count == 0) return kNotAnIconFile;
+  if (index == UINT(-1)) return reinterpret_cast<HICON>(std::uintptr_t(count));
+  HICON icon = nullptr;
+  if (index >= count || ExtractIconExA(file, int(index), &icon, nullptr, 1) != 1) return nullptr;
+  return icon;
 }
 
 WINBASEAPI UINT WINAPI ExtractIconExA(LPCSTR file, int index, HICON* large, HICON* small, UINT count) {

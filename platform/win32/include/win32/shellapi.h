@@ -45,4 +45,7 @@ WINBASEAPI HRESULT WINAPI SHGetDesktopFolder(IShellFolder** folder);
 WINBASEAPI DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR path, DWORD attributes, SHFILEINFOA* info, UINT size, UINT flags);
 // With index -1 and no arrays the number of icons of the file; else up to `count` icons from
 // `index` on, large and small; the number extracted.
+// An icon of an .ICO file or of a library's resources (index -1: how many); 1 for a file that
+// is neither, null for an index past the last. The caller destroys the icon.
+WINBASEAPI HICON WINAPI ExtractIconA(HINSTANCE instance, LPCSTR file, UINT index);
 WINBASEAPI UINT WINAPI ExtractIconExA(LPCSTR file, int index, HICON* large, HICON* small, UINT count);
