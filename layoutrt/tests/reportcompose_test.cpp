@@ -389,7 +389,7 @@ TEST_F(Composing, AGroupHeaderThatWouldEndAPageMovesToTheNextWithItsGroup) {
 }  // namespace reportcompose_test
 
 namespace reportcompose_test {
-// Summary fields of group and report bands: a footer shows its group's total, a header the same
+// Summary fields of group, page and report bands: a footer shows its group's total, a header the same
 // total read ahead, the report footer the whole report's; Sum and Count of the orders' ids.
 TEST_F(Composing, SummaryFieldsShowTheTotalsOfTheirBandsInstance) {
   UIManager* d = GroupedReport();
@@ -411,6 +411,9 @@ TEST_F(Composing, SummaryFieldsShowTheTotalsOfTheirBandsInstance) {
   FormField* count = summary(groupFooter, "Count", kFBCount);
   FormField* total = summary(reportFooter, "Total", kFBSum);
   FormField* allCount = summary(reportFooter, "All", kFBCount);
+  ReportBand* pageFooter = b[5];
+  pageFooter->height = 300;
+  FormField* pageSum = summary(pageFooter, "PageSum", kFBSum);
   Run(d, byCustomer());
   RMpageComposer composer(d, run);
   // The numbers each placed band's summary fields show, in the bands' order.
@@ -434,7 +437,12 @@ TEST_F(Composing, SummaryFieldsShowTheTotalsOfTheirBandsInstance) {
     if (rc == 34054) break;
     ASSERT_EQ(0, rc);
     pages.push_back(shown(page));
-    all.insert(all.end(), pages.back().begin(), pages.back().end());
+    // The page footer's Sum adds the ids of the page's records (an order's id is its number).
+    double ids = 0;
+    for (std::uint32_t r : records(page, record)) ids += r;
+    ASSERT_FALSE(pages.back().empty());
+    EXPECT_EQ((std::pair<FormField*, double>{pageSum, ids}), pages.back().back()) << "page " << i + 1;
+    all.insert(all.end(), pages.back().begin(), pages.back().end() - 1);
   }
   ASSERT_GE(pages.size(), 3u);
   // Group C goes on over a page, its header repeated there with the same total.
