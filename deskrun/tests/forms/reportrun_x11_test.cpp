@@ -37,6 +37,39 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     }
     return out;
   }
+  // A new report over ORDERS.DB in design, its tables open (null when it fails).
+  UIManager* newReport() {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 2, 2, nullptr, nullptr);
+    if (!d) return nullptr;
+    docs.push_back(d);
+    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+    FormMgr* f = FMrecord(d);
+    f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
+    f->dataModel->linkOptions |= 0x0001;
+    layoutrt::FMsetLinkOwner(f->dataModel, f);
+    int rc = FMopenAllTables(d);
+    if (!rc && !layoutrt::FMrecordBand(d)) rc = layoutrt::RMdesignMode(d);
+    EXPECT_EQ(0, rc);
+    return rc ? nullptr : d;
+  }
+  // Clicks File|Print, the toolbar's printer button (the third, at 70, 55 of the frame), and
+  // reads the one PDF file the "PDF File" printer writes into the home's Documents once its text
+  // holds `last`.
+  void printToPdf(const xdesk_fixture::Started& started, const std::string& home, const char* last,
+                  std::string* text) {
+    click(started.xid, 70, 55);
+    std::vector<std::string> printed;
+    for (int tries = 0; tries < 100 && printed.empty(); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      printed = pdfs(home + "/Documents");
+    }
+    ASSERT_EQ(1u, printed.size()) << readText(started.errors);
+    for (int tries = 0; tries < 50; ++tries) {
+      *text = run("pdftotext -layout '" + printed[0] + "' - 2>/dev/null");
+      if (text->find(last) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
   static std::string run(const std::string& command) {
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
@@ -51,16 +84,9 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
 TEST_F(ReportFromTheDesktop, AReportNamedOnTheCommandLinePreviewsPrintsToAPdfFileAndOpensAgainThroughFileOpenReport) {
   Orders("ORDERS.DB", 7);
   // The report: about three records to a page, each a black box down the left and the order's name.
-  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 2, 2, nullptr, nullptr);
+  UIManager* d = newReport();
   ASSERT_TRUE(d);
-  docs.push_back(d);
-  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
   FormMgr* f = FMrecord(d);
-  f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
-  f->dataModel->linkOptions |= 0x0001;
-  layoutrt::FMsetLinkOwner(f->dataModel, f);
-  ASSERT_EQ(0, FMopenAllTables(d));
-  if (!layoutrt::FMrecordBand(d)) ASSERT_EQ(0, layoutrt::RMdesignMode(d));
   layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
   ASSERT_TRUE(record);
   record->height = (f->printable.bottom - f->printable.top - 250) / 3 - 10;
@@ -130,19 +156,9 @@ TEST_F(ReportFromTheDesktop, AReportNamedOnTheCommandLinePreviewsPrintsToAPdfFil
 
   // File|Print, the toolbar's printer button (the third, at 70, 55 of the frame), prints the
   // report's pages to a PDF file.
-  click(started.xid, 70, 55);
-  std::vector<std::string> printed;
-  for (int tries = 0; tries < 100 && printed.empty(); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    printed = pdfs(home + "/Documents");
-  }
-  ASSERT_EQ(1u, printed.size()) << readText(started.errors);
   std::string text;
-  for (int tries = 0; tries < 50; ++tries) {
-    text = run("pdftotext -layout '" + printed[0] + "' - 2>/dev/null");
-    if (text.find("O7") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  printToPdf(started, home, "O7", &text);
+  if (HasFatalFailure()) return;
   for (int i = 1; i <= 7; ++i) EXPECT_NE(std::string::npos, text.find("O" + std::to_string(i))) << text;
   EXPECT_EQ(pages, std::count(text.begin(), text.end(), '\f')) << "every page, each ended by a form feed";
   // File|Open|Report opens it again: the "Open Report" dialog takes its name, and the report
@@ -178,16 +194,9 @@ TEST_F(ReportFromTheDesktop, AGroupedReportWithSumAndCountPrintsEveryGroupTotal)
                                               {{"", {1, 2}}},
                                               {{"A", "1", "111"}, {"A", "2", "222"}, {"B", "3", "4000"},
                                                {"C", "4", "5005"}, {"C", "5", "6006"}, {"C", "6", "7007"}}));
-  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 2, 2, nullptr, nullptr);
+  UIManager* d = newReport();
   ASSERT_TRUE(d);
-  docs.push_back(d);
-  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
   FormMgr* f = FMrecord(d);
-  f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
-  f->dataModel->linkOptions |= 0x0001;
-  layoutrt::FMsetLinkOwner(f->dataModel, f);
-  ASSERT_EQ(0, FMopenAllTables(d));
-  if (!layoutrt::FMrecordBand(d)) ASSERT_EQ(0, layoutrt::RMdesignMode(d));
   layoutrt::ReportBand* group = layoutrt::RMcreateBand(d);
   ASSERT_TRUE(group);
   ASSERT_EQ(0, layoutrt::BandSetGroupField(group, f->dataModel, 1));
@@ -229,20 +238,10 @@ TEST_F(ReportFromTheDesktop, AGroupedReportWithSumAndCountPrintsEveryGroupTotal)
   Picture png;
   ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
   settledShot(started.xid, png.width, png.height);
-  // File|Print, the toolbar's printer button.
-  click(started.xid, 70, 55);
-  std::vector<std::string> printed;
-  for (int tries = 0; tries < 100 && printed.empty(); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    printed = pdfs(home + "/Documents");
-  }
-  ASSERT_EQ(1u, printed.size()) << readText(started.errors);
+  // File|Print prints it to a PDF file.
   std::string text;
-  for (int tries = 0; tries < 50; ++tries) {
-    text = run("pdftotext -layout '" + printed[0] + "' - 2>/dev/null");
-    if (text.find("22351") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  printToPdf(started, home, "22351", &text);
+  if (HasFatalFailure()) return;
   // The lines of two numbers, their runs of spaces made one: the totals in the groups' order.
   std::vector<std::string> totals;
   std::istringstream in(text);
