@@ -590,6 +590,13 @@ int ReportRun::groupBreak() {
   return reversed(level);
 }
 
+int ReportRun::replayBreak() {
+  if (!master_) return 0;
+  const int level = breakLevelOf(master_.get());
+  if (level) pending_ = level;
+  return reversed(level);
+}
+
 int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
   if (key >= summaries_.size()) return 0;
   const Summary& s = *summaries_[key];
@@ -647,6 +654,7 @@ int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
 ReportRun::Snapshot ReportRun::capture() const {
   Snapshot s;
   s.spoolOffset = spool_.writePosition();
+  s.instances = instances_;
   if (master_) {
     s.counter = master_->counter_;
     if (master_->holds_) s.bookmark = master_->bookmark_;
@@ -685,6 +693,8 @@ int ReportRun::gotoPage(int page, int endingGroups) {
   spool_.setReadPosition(pages_[std::size_t(page)].spoolOffset);
   const int rc = restore(pages_[std::size_t(page)]);
   if (rc) currentPage_ = was;
+  // The page's summaries are found for the group instances it was composed in.
+  if (!rc && pages_[std::size_t(page)].instances.size() == instances_.size()) instances_ = pages_[std::size_t(page)].instances;
   // The groups that ended before the page start their new instances with its first record.
   pending_ = page > 0 ? reversed(endingGroups) : 0;
   if (rc) return rc;

@@ -243,7 +243,9 @@ int RMaddRunRecordsGroups(UIManager* design) {
 void RMremoveRunBands(UIManager* design) {
   for (UIObject* o = design ? design->first : nullptr; o; o = o->next) {
     ReportBand* b = FMasBand(o);
-    if (!b || !(b->bandFlags & kBandNoLabel) || b->bandKind != kBandGroup) continue;
+    // Only the pair made for the run (both run-only mode bits): a user's own group band may be
+    // unlabelled too.
+    if (!b || !(b->bandFlags & kBandNoLabel) || b->bandKind != kBandGroup || (b->modeBits & 0x6) != 0x6) continue;
     ReportBand* partner = b->partnerBand ? FMasBand(b->partnerBand) : nullptr;
     for (ReportBand* h : {b, partner}) {
       if (!h) continue;

@@ -350,7 +350,12 @@ void redrawField(UIObject* o) {
 int summaryValue(FormField* f, void* target, std::uint32_t* flags) {
   SummaryEntry* e = f->binding.summaryEntry;
   int blank = 1;
-  if (e && e->aggregator) FMgetAggValue(e->aggregator, target, &blank);
+  if (e && (e->flags & kSummaryShown)) {
+    // A report band's summary: the value its run kept for the band's instance.
+    if (!e->shown.empty()) std::memcpy(target, e->shown.data(), e->shown.size()), blank = 0;
+  } else if (e && e->aggregator) {
+    FMgetAggValue(e->aggregator, target, &blank);
+  }
   if (blank) *flags |= kVPBlank;
   return 0;
 }

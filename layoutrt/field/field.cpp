@@ -491,7 +491,7 @@ int fieldModeChange(UIObject* o, int phase) {
   } else {
     if (f->binding.kind == kFBTable && (f->binding.summaryOp & kFBSummaryMask)) {
       f->binding.summaryEntry = nullptr;
-      // Not built: a report's container that supplies the summary (the report bands).
+      // In a report the run computes the summary; each band gives its value while it draws.
     }
     f->editorFlags &= ~std::uint32_t(0x1F8);
     f->eventState &= ~std::uint32_t(0x30);

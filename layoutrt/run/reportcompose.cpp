@@ -6,6 +6,7 @@
 
 #include "coresvc/errstack.h"
 #include "internal.h"
+#include "layoutrt/field.h"
 #include "layoutrt/reportrun.h"
 #include "objsvc/reportdata.h"
 #include "zqe/zqe.h"
@@ -59,6 +60,65 @@ RMpageComposer::RMpageComposer(UIManager* design, objsvc::ReportRun* run) : desi
   for (auto h = headers_.rbegin(); h != headers_.rend(); ++h) walk_.push_back(FMasBand((*h)->partnerBand));
   walk_.push_back(reportFooter_);
   starts_.push_back({0, 1, 0, 0});
+  if (!run_) return;
+  // Levels of the run: 0 the record band, 1 .. N the groups (outermost first), then the page
+  // and the report.
+  for (std::size_t g = 0; g < headers_.size(); ++g) {
+    addSummaries(headers_[g], headers_[g], int(g) + 1);
+    addSummaries(FMasBand(headers_[g]->partnerBand), headers_[g]->partnerBand, int(g) + 1);
+  }
+  addSummaries(record_, record_, 0);
+  addSummaries(pageHeader_, pageHeader_, run_->pageLevel());
+  addSummaries(pageFooter_, pageFooter_, run_->pageLevel());
+  addSummaries(reportHeader_, reportHeader_, run_->reportLevel());
+  addSummaries(reportFooter_, reportFooter_, run_->reportLevel());
+  // Header summaries reserve their values for the instances already begun.
+  if (!summaryError_) summaryError_ = run_->reserveStarts();
+}
+
+void RMpageComposer::addSummaries(ReportBand* band, UIObject* parent, int level) {
+  if (!band || !parent || !(parent->objectFlags & kUIOContainer)) return;
+  for (UIObject* o = static_cast<UIContainer*>(parent)->first; o; o = o->next) {
+    if (o->objectFlags & kUIOContainer) addSummaries(band, o, level);
+    FormField* f = FFfield(o);
+    if (!f || f->binding.kind != kFBTable || !(f->binding.summaryOp & kFBSummaryMask)) continue;
+    const FieldBinding& b = f->binding;
+    BandSummary s{band, f, false, 0};
+    // Not built: summaries of a detail table's fields (the run's detail summaries); they show blank.
+    if (b.tableLink && b.tableLink == run_->designMaster()) {
+      const std::uint32_t kind = b.summaryOp & kFBSummaryMask;
+      const std::uint32_t flags = (b.summaryModifiers & kFBUnique ? kRPUnique : 0) |
+                                  (b.summaryModifiers & kFBCumulative ? kRPCumulative : 0);
+      const int rc = isHeader(band) ? run_->addHeaderSummary(b.fieldNumber, kind, flags, level, &s.key)
+                                    : run_->addSummary(b.fieldNumber, kind, flags, level, &s.key);
+      if (rc && !summaryError_) summaryError_ = rc;
+      s.registered = rc == 0;
+    }
+    summaries_.push_back(s);
+  }
+}
+
+void RMpageComposer::capture(RMplacedBand* placed) {
+  for (const BandSummary& s : summaries_) {
+    if (s.band != placed->band) continue;
+    RMshownSummary shown{s.field, {}};
+    objsvc::ValueSpool::Found found;
+    // Values kept as value properties (memo summaries) are not shown from the spool: blank.
+    if (s.registered && run_->headerValue(s.key, &found) && !found.blank && !found.hasProp) {
+      shown.value = std::move(found.value);
+      if (shown.value.size() > 256) shown.value.resize(256), shown.value.back() = 0;
+      // A count is kept as an unsigned whole number; the field reads it as a Number.
+      const FieldBinding& b = s.field->binding;
+      if ((b.summaryOp & kFBSummaryMask) == kFBCount && b.valueType == kFTNumber && shown.value.size() == 4) {
+        std::uint32_t n = 0;
+        std::memcpy(&n, shown.value.data(), 4);
+        const double number = n;
+        shown.value.resize(sizeof number);
+        std::memcpy(shown.value.data(), &number, sizeof number);
+      }
+    }
+    placed->summaries.push_back(std::move(shown));
+  }
 }
 
 std::size_t RMpageComposer::openGroups(std::size_t at) const {
@@ -72,6 +132,10 @@ int RMpageComposer::fetch(std::int32_t index, RMcomposedPage* page) {
   if (!record_) {
     FMerror(design_, nullptr, kNoBand, 1);
     return kNoBand;
+  }
+  if (summaryError_) {
+    FMerror(design_, nullptr, summaryError_, 1);
+    return summaryError_;
   }
   if (index < 0 || (pageCount_ && index >= pageCount_)) {
     FMerror(design_, nullptr, kPastEnd, 1);
@@ -101,6 +165,9 @@ int RMpageComposer::fetch(std::int32_t index, RMcomposedPage* page) {
       if (run_) {
         if (int prc = run_->pageBreak(i)) return prc;
       }
+      // The page's summaries are finished with it: its footer shows them from here.
+      for (RMplacedBand& placed : composed.bands)
+        if (placed.band == pageFooter_ && run_) placed.summaries.clear(), capture(&placed);
       if (next.at == doneAt()) pageCount_ = i + 1;
       else starts_.push_back(next);
     }
@@ -152,6 +219,7 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
       if (h->bandFlags & kBandHeadings) continue;
       if (h->height > room) break;
       page->bands.push_back({h, y, h->height, counter, counter ? recordOf(master) : std::vector<std::uint8_t>{}});
+      capture(&page->bands.back());
       y += h->height;
       room -= h->height;
     }
@@ -188,6 +256,7 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
       return kCancelled;
     const std::uint32_t record = empty || b == reportHeader_ || b == reportFooter_ ? 0 : master->counter();
     page->bands.push_back({b, y, b->height, record, record ? recordOf(master) : std::vector<std::uint8_t>{}});
+    capture(&page->bands.back());
     y += b->height;
     room -= b->height;
     if (b->height > 0) placed = true;
@@ -205,7 +274,7 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
         run_->aggregate();
         breaks = run_->groupBreak();
       } else if (run_) {
-        breaks = run_->reversed(run_->breakLevelOf(master));
+        breaks = run_->replayBreak();
       }
       if (breaks == 0) {
         const int rc = run_->recNext();
@@ -239,8 +308,14 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
     ending = deferredStart.ending;
   }
   if (!placed && at == doneAt() && index > 0) return kPastEnd;
-  if (footer) page->bands.push_back({footer, bottom - footer->height, footer->height, 0, {}});
-  if (header) page->bands.insert(page->bands.begin(), {header, headerTop, header->height, 0, {}});
+  if (footer) {
+    page->bands.push_back({footer, bottom - footer->height, footer->height, 0, {}});
+    capture(&page->bands.back());
+  }
+  if (header) {
+    page->bands.insert(page->bands.begin(), {header, headerTop, header->height, 0, {}});
+    capture(&page->bands.front());
+  }
   next->at = at;
   next->ending = ending;
   next->number = page->number + 1;

@@ -4,12 +4,15 @@
 // document classes.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "coresvc/tablelink.h"
 #include "internal.h"
 #include "layoutrt/band.h"
+#include "layoutrt/field.h"
 #include "layoutrt/reportmode.h"
+#include "layoutrt/summary.h"
 #include "objsvc/reportdata.h"
 #include "zqe/zqe.h"
 
@@ -77,6 +80,31 @@ class ShownRecord {
  private:
   TableLink* design_ = nullptr;
   std::vector<BYTE> saved_;
+};
+
+// While a band is drawn, its summary fields show the values the run kept for the instances the
+// band was composed in; their own entries come back afterwards.
+class ShownSummaries {
+ public:
+  explicit ShownSummaries(const std::vector<RMshownSummary>& summaries) : entries_(summaries.size()) {
+    saved_.reserve(summaries.size());
+    for (std::size_t i = 0; i < summaries.size(); ++i) {
+      FormField* f = summaries[i].field;
+      entries_[i].flags = kSummaryShown;
+      entries_[i].shown = summaries[i].value;
+      saved_.push_back({f, f->binding.summaryEntry});
+      f->binding.summaryEntry = &entries_[i];
+    }
+  }
+  ~ShownSummaries() {
+    for (auto& [field, entry] : saved_) field->binding.summaryEntry = entry;
+  }
+  ShownSummaries(const ShownSummaries&) = delete;
+  ShownSummaries& operator=(const ShownSummaries&) = delete;
+
+ private:
+  std::vector<SummaryEntry> entries_;
+  std::vector<std::pair<FormField*, SummaryEntry*>> saved_;
 };
 
 // The progress window of a page move, up while pages are composed. A move cancelled there
@@ -295,6 +323,7 @@ void RMdrawPage(UIManager* page, const RMcomposedPage& composed) {
     const std::int32_t left = p->printable.left + b->left - page->scrollX;
     const LongRect area{left, placed.top - page->scrollY, left + b->width, placed.top + placed.height - page->scrollY};
     lrpreview::ShownRecord record(data ? data->data : nullptr, placed.values);
+    lrpreview::ShownSummaries summaries(placed.summaries);
     UIop<UIOdrawOp>(placed.band, kSlotDraw)(placed.band, &area);
   }
   design->dc = dc;

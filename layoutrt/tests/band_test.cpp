@@ -889,9 +889,14 @@ TEST_F(Bands, ARecordBandOfSeveralRecordsPerCopyRunsInsideHiddenRecordsGroups) {
   EXPECT_EQ(0x10u, FMasBand(header->partnerBand)->bandFlags);
   EXPECT_EQ(0, header->height);
   EXPECT_TRUE(header->modeBits & kUIMNotStored) << "the run's bands are never stored";
+  // The user's own group, unlabelled too, stands before the run's pair: only the run's pair goes.
+  outer->bandFlags |= kBandNoLabel;
   RMremoveRunBands(d);
-  EXPECT_EQ(7u, bands(d).size());
-  EXPECT_EQ(record, bands(d)[3]);
+  b = bands(d);
+  ASSERT_EQ(7u, b.size());
+  EXPECT_EQ(outer, b[2]);
+  EXPECT_EQ(record, b[3]);
+  EXPECT_EQ(outer->partnerBand, b[4]);
 }
 }  // namespace band_test
 

@@ -2,12 +2,14 @@
 // page numbers, the page cache that composes an earlier page alone, and the report's errors.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "coresvc/pathutil.h"
 #include "datafixture.h"
 #include "layoutrt/band.h"
+#include "layoutrt/field.h"
 #include "layoutrt/reportcompose.h"
 #include "objsvc/reportdata.h"
 
@@ -383,5 +385,76 @@ TEST_F(Composing, AGroupHeaderThatWouldEndAPageMovesToTheNextWithItsGroup) {
   ASSERT_GE(walk(second).size(), 2u);
   EXPECT_EQ((std::pair<ReportBand*, std::uint32_t>{groupHeader, 4}), walk(second)[0]);
   EXPECT_EQ((std::pair<ReportBand*, std::uint32_t>{record, 4}), walk(second)[1]);
+}
+}  // namespace reportcompose_test
+
+namespace reportcompose_test {
+// Summary fields of group, page and report bands: a footer shows its group's total, a header the same
+// total read ahead, the report footer the whole report's; Sum and Count of the orders' ids.
+TEST_F(Composing, SummaryFieldsShowTheTotalsOfTheirBandsInstance) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  ReportBand *groupHeader = b[2], *record = b[3], *groupFooter = b[4], *reportFooter = b[6];
+  TableLink* master = FMrecord(d)->dataModel;
+  auto summary = [&](ReportBand* band, const char* name, std::uint32_t op) {
+    FormField* f = FFfield(add(band, "Field", name));
+    f->binding.kind = kFBTable;
+    f->binding.tableLink = master;
+    f->binding.fieldNumber = 2;
+    f->binding.summaryOp = op;
+    f->binding.valueType = kFTNumber;
+    return f;
+  };
+  FormField* headerSum = summary(groupHeader, "HeaderSum", kFBSum);
+  FormField* sum = summary(groupFooter, "Sum", kFBSum);
+  FormField* count = summary(groupFooter, "Count", kFBCount);
+  FormField* total = summary(reportFooter, "Total", kFBSum);
+  FormField* allCount = summary(reportFooter, "All", kFBCount);
+  ReportBand* pageFooter = b[5];
+  pageFooter->height = 300;
+  FormField* pageSum = summary(pageFooter, "PageSum", kFBSum);
+  Run(d, byCustomer());
+  RMpageComposer composer(d, run);
+  // The numbers each placed band's summary fields show, in the bands' order.
+  auto shown = [](const RMcomposedPage& p) {
+    std::vector<std::pair<FormField*, double>> out;
+    for (const RMplacedBand& placed : p.bands)
+      for (const RMshownSummary& s : placed.summaries) {
+        double v = -1;
+        if (s.value.size() == sizeof(double)) std::memcpy(&v, s.value.data(), sizeof v);
+        out.push_back({s.field, v});
+      }
+    return out;
+  };
+  // Records 3000 twips high: the groups run over three pages.
+  record->height = 3000;
+  std::vector<std::vector<std::pair<FormField*, double>>> pages;
+  std::vector<std::pair<FormField*, double>> all;
+  for (std::int32_t i = 0;; ++i) {
+    RMcomposedPage page;
+    const int rc = composer.fetch(i, &page);
+    if (rc == 34054) break;
+    ASSERT_EQ(0, rc);
+    pages.push_back(shown(page));
+    // The page footer's Sum adds the ids of the page's records (an order's id is its number).
+    double ids = 0;
+    for (std::uint32_t r : records(page, record)) ids += r;
+    ASSERT_FALSE(pages.back().empty());
+    EXPECT_EQ((std::pair<FormField*, double>{pageSum, ids}), pages.back().back()) << "page " << i + 1;
+    all.insert(all.end(), pages.back().begin(), pages.back().end() - 1);
+  }
+  ASSERT_GE(pages.size(), 3u);
+  // Group C goes on over a page, its header repeated there with the same total.
+  const std::vector<std::pair<FormField*, double>> want{
+      {headerSum, 6}, {sum, 6},  {count, 3}, {headerSum, 4}, {sum, 4},    {count, 1},    {headerSum, 26},
+      {headerSum, 26}, {sum, 26}, {count, 4}, {total, 36},   {allCount, 8}};
+  EXPECT_EQ(want, all);
+  // Composed again from their cached starts, last page first, the pages show the same totals.
+  for (std::size_t i = pages.size(); i-- > 0;) {
+    RMcomposedPage again;
+    ASSERT_EQ(0, composer.fetch(std::int32_t(i), &again));
+    EXPECT_EQ(pages[i], shown(again)) << "page " << i + 1;
+  }
 }
 }  // namespace reportcompose_test

@@ -58,20 +58,28 @@ class ReportModes : public data_test::DataTest {
     app->errorStack.flags &= ~ERRSTACK_SILENT;
     DataTest::TearDown();
   }
+  // A new report over a table, its tables open for design, in design mode (null when it fails).
+  UIManager* NewReport(const char* table) {
+    auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
+    docs.push_back(d);
+    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+    FormMgr* f = FMrecord(d);
+    f->dataModel = FMcreateTableLink(session, Path(table).c_str());
+    f->dataModel->linkOptions |= 0x0001;
+    FMsetLinkOwner(f->dataModel, f);
+    const int opened = FMopenAllTables(d), designed = opened ? opened : RMdesignMode(d);
+    EXPECT_EQ(0, opened);
+    EXPECT_EQ(0, designed);
+    return opened || designed ? nullptr : d;
+  }
   // A report over Orders of that many records, a box down the record band's left edge and a
   // field of the order's name beside it, written and read back, its tables open for design as
   // the desktop opens them. Each record band is a third of the page's room high.
   UIManager* Report(int records) {
     Orders("ORDERS.DB", records);
-    auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
-    docs.push_back(d);
-    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+    UIManager* d = NewReport("ORDERS.DB");
+    if (!d) return nullptr;
     FormMgr* f = FMrecord(d);
-    f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
-    f->dataModel->linkOptions |= 0x0001;
-    FMsetLinkOwner(f->dataModel, f);
-    EXPECT_EQ(0, FMopenAllTables(d));
-    EXPECT_EQ(0, RMdesignMode(d));
     ReportBand* record = FMrecordBand(d);
     EXPECT_TRUE(record);
     if (!record) return nullptr;
@@ -196,15 +204,9 @@ TEST_F(ReportModes, AGroupedReportShowsTheRecordsOfItsAnswer) {
                                               {testsupport::ZqeField("Customer", ZQE_FLD_ALPHA, 10),
                                                testsupport::ZqeField("Id", ZQE_FLD_LONG)},
                                               {{"", {1, 2}}}, rows));
-  auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
-  docs.push_back(d);
-  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+  UIManager* d = NewReport("CUST.DB");
+  ASSERT_TRUE(d);
   FormMgr* f = FMrecord(d);
-  f->dataModel = FMcreateTableLink(session, Path("CUST.DB").c_str());
-  f->dataModel->linkOptions |= 0x0001;
-  FMsetLinkOwner(f->dataModel, f);
-  ASSERT_EQ(0, FMopenAllTables(d));
-  ASSERT_EQ(0, RMdesignMode(d));
   ReportBand* group = RMcreateBand(d);
   ASSERT_TRUE(group);
   ASSERT_EQ(0, BandSetGroupField(group, f->dataModel, 1));
@@ -417,6 +419,32 @@ class ReportPrinting : public ReportModes {
     vrplat::spool::RemoveTestPrinters();
     ReportModes::TearDown();
   }
+  // The "PDF File" printer at 96 dots an inch as the only and default printer, pages no longer
+  // taken by the test: false when it cannot be set up.
+  bool usePdfPrinter() {
+    vrplat::gdi::SetPrintPath(nullptr);
+    vrplat::spool::RemoveTestPrinters();
+    vrplat::spool::TestPrinter t;
+    t.name = "PDF File";
+    t.driver = "VRPDF";
+    t.isDefault = true;
+    t.pdf = true;
+    t.dpi = t.quality = 96;
+    vrplat::spool::AddTestPrinter(t);
+    for (int i = 0; i < 3; ++i) prnDeinitPrinter(desk->window());
+    return prnInitPrinter(desk->window()) != 0;
+  }
+  // What pdftotext reads from a PDF file (with -layout when asked).
+  static std::string pdfText(const std::string& pdf, bool layout) {
+    std::string out;
+    const std::string command = std::string("pdftotext ") + (layout ? "-layout '" : "'") + pdf + "' - 2>/dev/null";
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+      pclose(p);
+    }
+    return out;
+  }
   PrintOptions options(int copies, bool collate, bool backwards) {
     PrintOptions o{};
     o.copies = WORD(copies);
@@ -481,17 +509,7 @@ TEST_F(ReportPrinting, PrintingFromDesignRunsTheReportForThePrintOnly) {
 // which poppler smooths; measured 0.6 %), and pdftotext finds each order's name on it.
 TEST_F(ReportPrinting, ThePrintedPdfPageEqualsThePreviewsPage) {
   if (system("command -v pdftoppm > /dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
-  vrplat::gdi::SetPrintPath(nullptr);
-  vrplat::spool::RemoveTestPrinters();
-  vrplat::spool::TestPrinter t;
-  t.name = "PDF File";
-  t.driver = "VRPDF";
-  t.isDefault = true;
-  t.pdf = true;
-  t.dpi = t.quality = 96;
-  vrplat::spool::AddTestPrinter(t);
-  for (int i = 0; i < 3; ++i) prnDeinitPrinter(desk->window());
-  ASSERT_NE(0, prnInitPrinter(desk->window()));
+  ASSERT_TRUE(usePdfPrinter());
   UIManager* d = Report(5);
   ASSERT_TRUE(d);
   ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
@@ -541,19 +559,82 @@ TEST_F(ReportPrinting, ThePrintedPdfPageEqualsThePreviewsPage) {
     }
   EXPECT_GT(dark, 3 * 96 * 200) << "the boxes of the page's records";
   EXPECT_LT(differing, long(width) * height / 100) << differing << " differing pixels";
-  const std::string text = [&] {
-    std::string out;
-    if (FILE* p = popen(("pdftotext '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-      pclose(p);
-    }
-    return out;
-  }();
+  const std::string text = pdfText(pdf, false);
   for (const char* name : {"O1", "O2", "O3"}) EXPECT_NE(std::string::npos, text.find(name)) << text;
   SelectObject(memory, kept);
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
+}
+}  // namespace reportmode_test
+
+namespace reportmode_test {
+// A report over orders grouped by customer with the Sum and Count of the amounts in the group
+// footer and the report footer, printed to a "PDF File": pdftotext finds every group's total and
+// count, and the whole report's, in the order the groups run.
+TEST_F(ReportPrinting, AGroupedReportPrintsEveryGroupsSumAndCount) {
+  if (system("command -v pdftotext > /dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
+  ASSERT_TRUE(usePdfPrinter());
+  const std::vector<std::vector<std::string>> rows{{"A", "1", "111"},  {"A", "2", "222"},  {"B", "3", "4000"},
+                                                   {"C", "4", "5005"}, {"C", "5", "6006"}, {"C", "6", "7007"}};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS.DB",
+                                              {testsupport::ZqeField("Customer", ZQE_FLD_ALPHA, 10),
+                                               testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Amount", ZQE_FLD_LONG)},
+                                              {{"", {1, 2}}}, rows));
+  UIManager* d = NewReport("ORDERS.DB");
+  ASSERT_TRUE(d);
+  FormMgr* f = FMrecord(d);
+  ReportBand* group = RMcreateBand(d);
+  ASSERT_TRUE(group);
+  ASSERT_EQ(0, BandSetGroupField(group, f->dataModel, 1));
+  ReportBand* groupFooter = FMasBand(group->partnerBand);
+  ReportBand* record = FMrecordBand(d);
+  ReportBand* reportFooter = nullptr;
+  for (UIObject* o = d->first; o; o = o->next)
+    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandReport && !(b->bandFlags & kBandHeader)) reportFooter = b;
+  ASSERT_TRUE(groupFooter && record && reportFooter);
+  group->height = groupFooter->height = record->height = reportFooter->height = 500;
+  BandRelayout(d);
+  addField(group, "Customer", f->dataModel, 1, kFTAlpha, 0);
+  addField(record, "Amount", f->dataModel, 3, kFTLong, 1000);
+  auto summary = [&](ReportBand* band, const char* name, std::uint32_t op, std::int32_t left) {
+    addField(band, name, f->dataModel, 3, kFTNumber, left);
+    for (UIObject* o = static_cast<UIContainer*>(static_cast<UIObject*>(band))->first; o; o = o->next)
+      if (FormField* ff = FFfield(o); ff && ff->binding.summaryOp == 0 && ff->binding.valueType == kFTNumber)
+        ff->binding.summaryOp = op;
+  };
+  summary(groupFooter, "Sum", kFBSum, 1000);
+  summary(groupFooter, "Count", kFBCount, 5000);
+  summary(reportFooter, "Total", kFBSum, 1000);
+  summary(reportFooter, "Orders", kFBCount, 5000);
+  UIManager* back = read(write(d));
+  ASSERT_TRUE(back);
+  static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
+  ASSERT_EQ(0, FMopenAllTables(back));
+  ASSERT_EQ(0, RMmodeChange(back, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(back);
+  ASSERT_TRUE(page);
+  const std::string pdf = hostRoot + "/grouped.pdf";
+  prnPrinterSetOutput(vrplat::DosPathOf(pdf).c_str());
+  PrintOptions o = options(1, true, false);
+  ASSERT_EQ(0, RMprintRun(page, &o));
+  const std::string text = pdfText(pdf, true);
+  // The page's lines, their runs of spaces made one.
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text + "\n") {
+    if (c == '\n' || c == '\f') {
+      if (!line.empty() && line.back() == ' ') line.pop_back();
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+    } else if (c != ' ' || (!line.empty() && line.back() != ' ')) {
+      line += c;
+    }
+  }
+  EXPECT_EQ((std::vector<std::string>{"A", "111", "222", "333.00 2.00", "B", "4000", "4,000.00 1.00", "C", "5005",
+                                      "6006", "7007", "18,018.00 3.00", "22,351.00 6.00"}),
+            lines)
+      << text;
 }
 }  // namespace reportmode_test

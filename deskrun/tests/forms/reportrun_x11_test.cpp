@@ -2,7 +2,8 @@
 // the saved report reads back and previews in this process first, then opens in a window of the
 // desktop showing its first page (a black box and the order's name for each record), Shift+F4
 // shows the next page, File|Print prints its pages to the "PDF File" printer, whose pages
-// pdftotext reads back with every order on them, and File|Open|Report opens it again.
+// pdftotext reads back with every order on them, and File|Open|Report opens it again. A report
+// grouped by customer prints each group's Sum and Count and the report's.
 #include <X11/keysym.h>
 #include <dirent.h>
 
@@ -36,6 +37,39 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     }
     return out;
   }
+  // A new report over ORDERS.DB in design, its tables open (null when it fails).
+  UIManager* newReport() {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 2, 2, nullptr, nullptr);
+    if (!d) return nullptr;
+    docs.push_back(d);
+    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+    FormMgr* f = FMrecord(d);
+    f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
+    f->dataModel->linkOptions |= 0x0001;
+    layoutrt::FMsetLinkOwner(f->dataModel, f);
+    int rc = FMopenAllTables(d);
+    if (!rc && !layoutrt::FMrecordBand(d)) rc = layoutrt::RMdesignMode(d);
+    EXPECT_EQ(0, rc);
+    return rc ? nullptr : d;
+  }
+  // Clicks File|Print, the toolbar's printer button (the third, at 70, 55 of the frame), and
+  // reads the one PDF file the "PDF File" printer writes into the home's Documents once its text
+  // holds `last`.
+  void printToPdf(const xdesk_fixture::Started& started, const std::string& home, const char* last,
+                  std::string* text) {
+    click(started.xid, 70, 55);
+    std::vector<std::string> printed;
+    for (int tries = 0; tries < 100 && printed.empty(); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      printed = pdfs(home + "/Documents");
+    }
+    ASSERT_EQ(1u, printed.size()) << readText(started.errors);
+    for (int tries = 0; tries < 50; ++tries) {
+      *text = run("pdftotext -layout '" + printed[0] + "' - 2>/dev/null");
+      if (text->find(last) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
   static std::string run(const std::string& command) {
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
@@ -50,16 +84,9 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
 TEST_F(ReportFromTheDesktop, AReportNamedOnTheCommandLinePreviewsPrintsToAPdfFileAndOpensAgainThroughFileOpenReport) {
   Orders("ORDERS.DB", 7);
   // The report: about three records to a page, each a black box down the left and the order's name.
-  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 2, 2, nullptr, nullptr);
+  UIManager* d = newReport();
   ASSERT_TRUE(d);
-  docs.push_back(d);
-  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
   FormMgr* f = FMrecord(d);
-  f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
-  f->dataModel->linkOptions |= 0x0001;
-  layoutrt::FMsetLinkOwner(f->dataModel, f);
-  ASSERT_EQ(0, FMopenAllTables(d));
-  if (!layoutrt::FMrecordBand(d)) ASSERT_EQ(0, layoutrt::RMdesignMode(d));
   layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
   ASSERT_TRUE(record);
   record->height = (f->printable.bottom - f->printable.top - 250) / 3 - 10;
@@ -129,19 +156,9 @@ TEST_F(ReportFromTheDesktop, AReportNamedOnTheCommandLinePreviewsPrintsToAPdfFil
 
   // File|Print, the toolbar's printer button (the third, at 70, 55 of the frame), prints the
   // report's pages to a PDF file.
-  click(started.xid, 70, 55);
-  std::vector<std::string> printed;
-  for (int tries = 0; tries < 100 && printed.empty(); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    printed = pdfs(home + "/Documents");
-  }
-  ASSERT_EQ(1u, printed.size()) << readText(started.errors);
   std::string text;
-  for (int tries = 0; tries < 50; ++tries) {
-    text = run("pdftotext -layout '" + printed[0] + "' - 2>/dev/null");
-    if (text.find("O7") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  printToPdf(started, home, "O7", &text);
+  if (HasFatalFailure()) return;
   for (int i = 1; i <= 7; ++i) EXPECT_NE(std::string::npos, text.find("O" + std::to_string(i))) << text;
   EXPECT_EQ(pages, std::count(text.begin(), text.end(), '\f')) << "every page, each ended by a form feed";
   // File|Open|Report opens it again: the "Open Report" dialog takes its name, and the report
@@ -163,6 +180,80 @@ TEST_F(ReportFromTheDesktop, AReportNamedOnTheCommandLinePreviewsPrintsToAPdfFil
   const Picture reopened = settledShot(started.xid, png.width, png.height);
   EXPECT_GT(differing(reopened, printedShot, whole), 0) << "a second report window";
   EXPECT_GT(ink(reopened, whole), 96 * 150);
+  endDesktop();
+}
+
+// A report over orders grouped by customer with the Sum and Count of the amounts in each group's
+// footer and the report's, named on the command line: File|Print prints it to the "PDF File"
+// printer, and pdftotext reads every group's total and count, and the report's, in order.
+TEST_F(ReportFromTheDesktop, AGroupedReportWithSumAndCountPrintsEveryGroupTotal) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS.DB",
+                                              {testsupport::ZqeField("Customer", ZQE_FLD_ALPHA, 10),
+                                               testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Amount", ZQE_FLD_LONG)},
+                                              {{"", {1, 2}}},
+                                              {{"A", "1", "111"}, {"A", "2", "222"}, {"B", "3", "4000"},
+                                               {"C", "4", "5005"}, {"C", "5", "6006"}, {"C", "6", "7007"}}));
+  UIManager* d = newReport();
+  ASSERT_TRUE(d);
+  FormMgr* f = FMrecord(d);
+  layoutrt::ReportBand* group = layoutrt::RMcreateBand(d);
+  ASSERT_TRUE(group);
+  ASSERT_EQ(0, layoutrt::BandSetGroupField(group, f->dataModel, 1));
+  layoutrt::ReportBand* footer = layoutrt::FMasBand(group->partnerBand);
+  layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
+  layoutrt::ReportBand* reportFooter = nullptr;
+  for (UIObject* o = d->first; o; o = o->next)
+    if (layoutrt::ReportBand* b = layoutrt::FMasBand(o);
+        b && b->bandKind == layoutrt::kBandReport && !(b->bandFlags & layoutrt::kBandHeader))
+      reportFooter = b;
+  ASSERT_TRUE(footer && record && reportFooter);
+  group->height = footer->height = record->height = reportFooter->height = 500;
+  layoutrt::BandRelayout(d);
+  field(group, "Customer", f->dataModel, 1, kFTAlpha, 0);
+  field(record, "Amount", f->dataModel, 3, kFTLong, 0);
+  auto summary = [&](layoutrt::ReportBand* band, const char* name, std::uint32_t op, std::int32_t left) {
+    FormField* s = field(band, name, f->dataModel, 3, kFTNumber, 0);
+    s->binding.summaryOp = op;
+    s->binding.valueType = kFTNumber;
+    s->left = left;
+  };
+  summary(footer, "Sum", kFBSum, 200);
+  summary(footer, "Count", kFBCount, 4000);
+  summary(reportFooter, "Total", kFBSum, 200);
+  summary(reportFooter, "Orders", kFBCount, 4000);
+  const std::string file = work + "\\GROUPREP";
+  FMsetDocumentPath(d, file.c_str(), file.c_str());
+  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+  for (UIManager* doc : docs) FMcloseAllTables(doc);
+  for (UIManager* doc : docs) UIOdestroy(doc);
+  docs.clear();
+
+  const std::string home = hostRoot + "/home";
+  ASSERT_EQ(0, system(("mkdir -p '" + home + "/Documents'").c_str()));
+  xdesk_fixture::Started started;
+  startOnDisplay(175, 264, file + ".rsl", started,
+                 {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
+  if (HasFatalFailure()) return;
+  Picture png;
+  ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
+  settledShot(started.xid, png.width, png.height);
+  // File|Print prints it to a PDF file.
+  std::string text;
+  printToPdf(started, home, "22351", &text);
+  if (HasFatalFailure()) return;
+  // The lines of two numbers, their runs of spaces made one: the totals in the groups' order.
+  std::vector<std::string> totals;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::string squeezed;
+    for (char c : line)
+      if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed += c;
+    if (!squeezed.empty() && squeezed.back() == ' ') squeezed.pop_back();
+    if (std::count(squeezed.begin(), squeezed.end(), ' ') == 1) totals.push_back(squeezed);
+  }
+  EXPECT_EQ((std::vector<std::string>{"333 2", "4000 1", "18018 3", "22351 6"}), totals)
+      << text;
   endDesktop();
 }
 }  // namespace reportrun_x11_test

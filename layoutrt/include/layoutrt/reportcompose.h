@@ -7,6 +7,7 @@
 
 #include "layoutrt/band.h"
 
+struct FormField;
 namespace objsvc {
 class ReportRun;
 }
@@ -15,11 +16,18 @@ namespace layoutrt {
 // A band placed on a composed page: its top on the page (twips), its height, and the master's
 // record counter it shows (0: none, or blank table fields) with that record's buffer as the run
 // read it, so that the page shows its records however the run has moved since.
+// A summary field's value for the instance of its band's level that the band was composed in:
+// the value's bytes as the field reads them (empty: blank).
+struct RMshownSummary {
+  FormField* field;
+  std::vector<std::uint8_t> value;
+};
 struct RMplacedBand {
   ReportBand* band;
   std::int32_t top, height;
   std::uint32_t record;
   std::vector<std::uint8_t> values;  // empty without a record
+  std::vector<RMshownSummary> summaries = {};
 };
 struct RMcomposedPage {
   std::int32_t index = 0;   // zero-based
@@ -55,6 +63,18 @@ class LRTAPI RMpageComposer {
     int ending;   // while at group footers: how many end after the last record (groups + 2: all)
   };
   int compose(std::int32_t index, bool fresh, RMcomposedPage* page, Start* next);
+  // The summary fields of the bands, each registered with the run at its band's level.
+  struct BandSummary {
+    ReportBand* band;
+    FormField* field;
+    bool registered;  // false: a summary the run does not compute; it shows blank
+    std::uint32_t key;
+  };
+  void addSummaries(ReportBand* band, UIObject* parent, int level);
+  // The values of the band's summary fields, as they stand in the run now.
+  void capture(RMplacedBand* placed);
+  std::vector<BandSummary> summaries_;
+  int summaryError_ = 0;
   std::size_t groups() const { return headers_.size(); }
   std::size_t recordAt() const { return groups() + 1; }
   std::size_t doneAt() const { return walk_.size(); }

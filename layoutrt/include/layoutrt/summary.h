@@ -22,8 +22,10 @@ struct SummaryEntry {
   RPAggregator* aggregator = nullptr;
   std::uint32_t flags = 0;       // kSummaryDirty, kSummaryLazy
   std::int32_t paramIndex = 0;   // a calculated field's summary: its expression reference (from 1)
+  // With kSummaryShown: the value a report band shows (its bytes; empty: blank), no aggregator.
+  std::vector<std::uint8_t> shown;
 };
-constexpr std::uint32_t kSummaryDirty = 0x1, kSummaryLazy = 0x2;
+constexpr std::uint32_t kSummaryDirty = 0x1, kSummaryLazy = 0x2, kSummaryShown = 0x4;
 // A form field's summary with the Unique or cumulative modifier: refused (those modifiers are
 // the report bands'), "Attempted to assign an illegal value to the property."
 constexpr int kSummaryModifierRefused = 33858;

@@ -384,6 +384,9 @@ class OBJTESTAPI ReportRun {
   // Whether the next record starts new groups, in the reversed numbering (0 none, N + 2 at the
   // end); the levels that end are finished into the spool and reset.
   int groupBreak();
+  // The same answer for a page composed again, nothing finished or reset: the groups that end
+  // start their next instances with the next record, as when the page was first composed.
+  int replayBreak();
   // The spool's value of a summary for an instance of its level (the group instance number, the
   // record counter; nothing for the report level): 1 found, 0 not.
   int value(std::uint32_t key, std::uint32_t instance, ValueSpool::Found* found);
@@ -436,6 +439,7 @@ class OBJTESTAPI ReportRun {
     std::vector<BYTE> bookmark;  // empty: the source had no record
     std::uint32_t counter = 0;
     std::uint32_t spoolOffset = 0;
+    std::vector<std::uint32_t> instances;  // the group instances under way (a page's start)
   };
   ReportRun() = default;
   int init(TableLink* master, const std::vector<Group>& groups);
