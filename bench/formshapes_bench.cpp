@@ -53,15 +53,7 @@ LongRect textCell(int i) {
 
 // A whole number in [least, most] from an argument, or false with a message.
 bool Whole(const char* text, long least, long most, const char* what, long* out) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (!*text || *end || v < least || v > most) {
-    std::fprintf(stderr, "formshapes_bench: %s must be a whole number from %ld to %ld, not \"%s\"\n", what, least,
-                 most, text);
-    return false;
-  }
-  *out = v;
-  return true;
+  return benchpeer::wholeArgument("formshapes_bench", text, least, most, what, out);
 }
 
 // The page of shapes in the form's window, the pixel rectangles the objects cover, and the

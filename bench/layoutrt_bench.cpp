@@ -40,15 +40,7 @@ double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 
 // A whole number in [least, most] from an argument, or false with a message.
 bool Whole(const char* text, long least, long most, const char* what, long* out) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (!*text || *end || v < least || v > most) {
-    std::fprintf(stderr, "layoutrt_bench: %s must be a whole number from %ld to %ld, not \"%s\"\n", what, least, most,
-                 text);
-    return false;
-  }
-  *out = v;
-  return true;
+  return benchpeer::wholeArgument("layoutrt_bench", text, least, most, what, out);
 }
 
 // Writes the form into a memory block of its own; the size in *n.

@@ -76,6 +76,21 @@ inline int roundsOf(const char* text) {
   return end != text && *end == 0 && n >= 1 && n <= 1000 ? int(n) : -1;
 }
 
+// A whole number in [least, most] from an argument into *out, or false with a message naming
+// the program and what the number is.
+inline bool wholeArgument(const char* program, const char* text, long least, long most, const char* what,
+                          long* out) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (!*text || *end || v < least || v > most) {
+    std::fprintf(stderr, "%s: %s must be a whole number from %ld to %ld, not \"%s\"\n", program, what, least, most,
+                 text);
+    return false;
+  }
+  *out = v;
+  return true;
+}
+
 // The path of the running program, to start it again on one measurement.
 inline std::string selfPath() {
   char path[4096];

@@ -41,15 +41,7 @@ constexpr int kBatches = 5, kPages = 12, kGeneralDialog = 3100;
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 bool Whole(const char* text, long least, long most, const char* what, long* out) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (!*text || *end || v < least || v > most) {
-    std::fprintf(stderr, "propsheet_bench: %s must be a whole number from %ld to %ld, not \"%s\"\n", what, least,
-                 most, text);
-    return false;
-  }
-  *out = v;
-  return true;
+  return benchpeer::wholeArgument("propsheet_bench", text, least, most, what, out);
 }
 
 void pump() {

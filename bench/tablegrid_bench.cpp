@@ -70,15 +70,7 @@ std::string TableName(long n) {
 
 // A whole number in [least, most] from an argument, or false with a message.
 bool Whole(const char* text, long least, long most, const char* what, long* out) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (!*text || *end || v < least || v > most) {
-    std::fprintf(stderr, "tablegrid_bench: %s must be a whole number from %ld to %ld, not \"%s\"\n", what, least,
-                 most, text);
-    return false;
-  }
-  *out = v;
-  return true;
+  return benchpeer::wholeArgument("tablegrid_bench", text, least, most, what, out);
 }
 
 // The test desktop with a session and the engine's database in a folder, and a parent window
