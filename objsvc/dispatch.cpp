@@ -38,9 +38,12 @@ const DsvtHandler* lookup(UIObject* o, std::uint32_t id, int* fromScript) {
 
 void record(kelBasicEvent* event, UIObject* o, std::uint32_t id, const DsvtHandler* h) {
   event->methodId = std::int32_t(id);
+  // The object is the handling object (the method's self) as well as the target; the entry
+  // found is kept as a token so that the default does not run the same method twice.
   event->target = o->handle;
+  event->handler = o->handle;
   event->defaultOwner = o->handle;
-  event->handler = h ? h->token : 0;
+  event->defaultMethod = h ? h->token : 0;
 }
 
 void callHandler(UIObject* target, const DsvtHandler* h, kelBasicEvent* event, int fromScript) {
@@ -134,7 +137,7 @@ const DsvtHandler* dsvtFindBaseMethod(UIObject* o, std::uint32_t id, kelBasicEve
 
 const DsvtHandler* dsvtDefault(UIObject* o, kelBasicEvent* event) {
   if (!o || !event) return nullptr;
-  const std::uint32_t remembered = event->handler;
+  const std::uint32_t remembered = event->defaultMethod;
   const DsvtHandler* base = dsvtFindBaseMethod(o, std::uint32_t(event->methodId), event);
   if (base && base->token != remembered) callHandler(o, base, event, 0);
   return base;

@@ -55,6 +55,8 @@ void traceBuiltIn(UIManager* form, UIObject* self, std::uint32_t method, kelBasi
 // The target's own method for an event that the form passes on.
 void callOnTarget(UIObject* target, kelBasicEvent* event) {
   const auto method = std::uint32_t(event->methodId);
+  // The target handles it from here: the trace's self is the target, not the form.
+  event->handler = UIOhandle(target);
   traceBuiltIn(UIOmanager(target), target, method, event);
   dsvtCallMethod(target, method, event);
 }

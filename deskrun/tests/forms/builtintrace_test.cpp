@@ -64,6 +64,11 @@ TEST_F(BuiltInTrace, TracedMethodsWriteTheirLineAndThePreFilterPassOnlyWhenAsked
   // way to it is left out.
   const std::string own = traceOfStatus(TRACE_ENABLED, status);
   EXPECT_EQ(0u, own.find(line)) << own;
+  // The self of the line is the object whose method runs, by its full name.
+  char self[256] = "";
+  UIOfullName(a, nullptr, self);
+  ASSERT_NE('\0', self[0]);
+  EXPECT_EQ(0u, own.find(line + self + "\"")) << own;
   EXPECT_NE(std::string::npos, own.find("target=\"")) << own;
   EXPECT_EQ(own.size() - 2, own.find("\r\n")) << "one line: " << own;
   // With the form-prefilter option the form's line comes first.
