@@ -330,7 +330,9 @@ bool MemoryImage(Session* s) {
   // it, and no more than the buffer; any other fails the image.
   const std::size_t length = std::size_t(info.ImageLength);
   const bool swap = info.PixelType == TWPT_RGB && info.BitsPerPixel == 24;
-  std::memset(bits, 0, image);
+  // Rows the source never delivers are zeroed at the end (not the whole image first: a page
+  // is megabytes of fresh memory, and the blocks write every row of it).
+  std::vector<std::uint8_t> delivered(length, 0);
   std::vector<std::uint8_t> stage(buffer);
   SourceCall(s, DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup);
   TW_UINT16 rc = TWRC_SUCCESS;
@@ -348,6 +350,7 @@ bool MemoryImage(Session* s) {
     for (std::size_t r = 0; r < rows; ++r) {
       const std::uint8_t* in = stage.data() + r * rowBytes;
       std::uint8_t* out = bits + (length - 1 - (top + r)) * stride;
+      delivered[top + r] = 1;
       if (!swap) {
         std::memcpy(out, in, stride);
         continue;
@@ -360,6 +363,8 @@ bool MemoryImage(Session* s) {
       }
     }
   }
+  for (std::size_t y = 0; y < length; ++y)
+    if (!delivered[y]) std::memset(bits + (length - 1 - y) * stride, 0, stride);
   std::memset(bits + image, 0, std::size_t(block + kHead + room - (bits + image)));
   GlobalUnlock(g);
   SetCursor(was);
