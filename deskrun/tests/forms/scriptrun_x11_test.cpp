@@ -82,7 +82,8 @@ class ScriptFromTheDesktop : public docfile_test::DocFileBase {
   // under a virtual X server until `done` answers true or a minute has passed. Answers what the
   // program wrote to its error output.
   std::string runOnTheDesktop(const std::string& folder, const std::string& name, const std::string& source,
-                              const std::function<bool()>& done) {
+                              const std::function<bool()>& done,
+                              const std::map<std::string, std::string>& settings = {}) {
     const std::string dos = vrplat::DosPathOf(folder);
     UIManager* script = CreateDesignManager(desk->window(), nullptr, 0, 4, 4, nullptr, nullptr);
     if (!script) return "no script document";
@@ -111,11 +112,12 @@ class ScriptFromTheDesktop : public docfile_test::DocFileBase {
     testsupport::Xvfb xvfb;
     if (!xvfb.Start(173, 262, "1024x768x24")) return "Xvfb did not start";
     const std::string errors = folder + "/errors.txt";
-    const pid_t pid = startDesktop({{"DISPLAY", xvfb.name()},
-                                    {"VANDREL_DISPLAY", "x11"},
-                                    {"VANDREL_DESKTOP_SELFTEST", folder},
-                                    {"VANDREL_DESKTOP_TRACE", "1"}},
-                                   errors, {path + ".ssl"});
+    std::map<std::string, std::string> env = settings;
+    env.insert({{"DISPLAY", xvfb.name()},
+                {"VANDREL_DISPLAY", "x11"},
+                {"VANDREL_DESKTOP_SELFTEST", folder},
+                {"VANDREL_DESKTOP_TRACE", "1"}});
+    const pid_t pid = startDesktop(env, errors, {path + ".ssl"});
     EXPECT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (pid > 0 && std::chrono::steady_clock::now() < deadline && !done() && waitpid(pid, nullptr, WNOHANG) == 0)
@@ -233,6 +235,59 @@ TEST_F(ScriptFromTheDesktop, AScriptSendsATableToEachSpreadsheetKindAndBack) {
   for (const char* back : {"BACK.DB", "BACK1.DB", "BACK3.DB"})
     EXPECT_EQ(rows, testsupport::ZqeTableRows(db, dos + "\\" + back)) << back;
   ZqeCloseDatabase(&db);
+  if (!HasFailure()) (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
+// The desktop started with the scanner library's test backend has scanning: a script it runs
+// from its command line opens a Twain session, which goes through the desktop's scanner link,
+// acquires a page into a Graphic and writes the picture to a file.
+TEST_F(ScriptFromTheDesktop, AScriptAcquiresAPageIntoAGraphicThroughTheDesktopsScannerLink) {
+  const std::string folder = scratch("/tmp/deskrun_scan_");
+  const std::string dos = vrplat::DosPathOf(folder);
+  ASSERT_EQ(ZQE_OK, startEngine());
+  hZqeDb db = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ANSWERS.DB", {testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 255)}, {}));
+  ZqeCloseDatabase(&db);
+  const std::string sane = folder + "/sane";
+  mkdir(sane.c_str(), 0700);
+  std::ofstream(sane + "/dll.conf") << "test\n";
+  std::ofstream(sane + "/test.conf") << "resolution 50.0\nbr_x 40.0\nbr_y 20.0\n";
+  std::string w = dos;
+  for (std::size_t at = 0; (at = w.find('\\', at)) != std::string::npos; at += 2) w.insert(at, 1, '\\');
+  auto in = [&](const char* file) { return "\"" + w + "\\\\" + file + "\""; };
+  const std::string source =
+      "method run(var eventInfo Event)\r\n"
+      "  var t Twain g Graphic r String tc TCursor endVar\r\n"
+      "  r = String(t.open()) + String(t.getSourceCount() > 0)\r\n"
+      "  r = r + String(t.acquire(g, False))\r\n"
+      "  r = r + String(g.writeToFile(" + in("page.bmp") + "))\r\n"
+      "  t.close()\r\n"
+      "  if tc.open(" + in("ANSWERS.DB") + ") then\r\n"
+      "    tc.edit()\r\n"
+      "    tc.insertRecord()\r\n"
+      "    tc.Text = r\r\n"
+      "    tc.postRecord()\r\n"
+      "    tc.endEdit()\r\n"
+      "    tc.close()\r\n"
+      "  endIf\r\n"
+      "endMethod\r\n";
+  const std::string log = runOnTheDesktop(
+      folder, "SCAN", source, [&] { return recordCount(folder, "ANSWERS.DB") == 1; }, {{"SANE_CONFIG_DIR", sane}});
+  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+  EXPECT_EQ(std::vector<std::string>{"TrueTrueTrueTrue"}, testsupport::ZqeTableRows(db, dos + "\\ANSWERS.DB"))
+      << log << "(the files stay in " << folder << ")";
+  ZqeCloseDatabase(&db);
+  // The page as the backend made it: 40 by 20 mm at 50 dots an inch.
+  std::ifstream bmp(folder + "/page.bmp", std::ios::binary);
+  unsigned char head[26] = {};
+  bmp.read(reinterpret_cast<char*>(head), sizeof head);
+  ASSERT_TRUE(bmp) << "no picture written";
+  EXPECT_EQ('B', head[0]);
+  EXPECT_EQ('M', head[1]);
+  const auto word = [&](int at) { return int(head[at] | head[at + 1] << 8 | head[at + 2] << 16 | head[at + 3] << 24); };
+  EXPECT_EQ(78, word(18));
+  EXPECT_EQ(39, std::abs(word(22)));
   if (!HasFailure()) (void)system(("rm -rf '" + folder + "'").c_str());
 }
 
