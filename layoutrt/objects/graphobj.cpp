@@ -195,6 +195,17 @@ int graphSave(UIObject* o, BIOSTRUCT* s, int phase) {
 
 }  // namespace
 
+bool FMgraphDataPoints(UIObject* o, std::vector<double>* points) {
+  UIManager* m = o ? shapeForm(o) : nullptr;
+  graphrec::Records records;
+  if (!m || !recordsOf(o, records) || records.bindings.empty()) return false;
+  graphrec::Collected data;
+  if (graphrec::collectRecords(m, records, data, &graphOf(o)->windowStart) != 0) return false;
+  for (double v : data.values)
+    if (v != graphrec::kMissingValue) points->push_back(v);
+  return true;
+}
+
 void FMsetupGraphClass(UIClassInfo* cls) {
   if (!cls || cls->key != kFMTypeGraph) return;
   cls->version = kGraphVersion;

@@ -139,4 +139,8 @@ LRTTESTAPI bool drawChart(const Records& r, const Collected* data, HDC dc, const
 namespace layoutrt {
 // The Graph class's document operations and versions; other classes are left as they are.
 void FMsetupGraphClass(UIClassInfo* cls);
+// The values a bound Graph of a running form charts from its records now, point by point and
+// each point's columns in order (missing values left out); false when it charts none (unbound,
+// unreadable, a collection not built yet or refused).
+LRTTESTAPI bool FMgraphDataPoints(UIObject* o, std::vector<double>* points);
 }  // namespace layoutrt

@@ -12,6 +12,7 @@
 #include "coresvc/forms.h"
 #include "coresvc/tablelink.h"
 #include "displayint.h"
+#include "graphrecords.h"
 #include "kelcomp/kelcomp.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/dynarray.h"
@@ -287,10 +288,16 @@ int enumDataPoints(int, kelDatum* const* a, kelDatum* r) {
   if (!o || !o->cls || o->cls->key != kFMTypeGraph) return 1;
   const FormMgr* f = FMrecord(UIOmanager(o));
   if (!f || (f->documentFlags & kFMDocDesign)) return 1;
-  // Not built: a chart of a running form collecting its data points from its records.
-  kelScriptError e{136, kelErrNotAvailableYet};
-  e.text = "EnumDataPoints";
-  kelRaise(e);
+  std::vector<double> points;
+  kelDatum* array = kelResolve(a[1]);
+  if (!array || array->classId != kelClassArray || !FMgraphDataPoints(o, &points)) return 1;
+  for (double v : points) {
+    kelNumber number;
+    kelInitNumberWith(&number, v);
+    kelArrayAddLast(array, &number);
+    kelDestroy(&number);
+  }
+  return answer(r, true);
 }
 
 constexpr std::uint8_t U = kelClassUIObject, Fm = kelClassForm, Sys = kelClassSystem;

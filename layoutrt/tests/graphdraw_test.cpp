@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "datafixture.h"
+#include "kelexec/module.h"
+#include "kelrun/sys/compinfo.h"
+#include "layoutrt/listbutton.h"
+#include "objsvc/methods.h"
 #include "graphrecords.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/runmode.h"
@@ -344,6 +348,51 @@ TEST_F(GraphData, ActionsScrollTheRecordWindowOfABoundGraph) {
   // Through the form the Graph takes the focus to scroll.
   EXPECT_EQ(0, FDMdoAction(d, graph, 3072));
   EXPECT_EQ(graph, FMrecord(d)->activeObject);
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// A script of the running form lists a bound Graph's data points: the values it charts from the
+// record window, appended to the Array it is given; a field answers False.
+TEST_F(GraphData, AScriptListsTheDataPointsOfARunningGraph) {
+  Orders("ORDERS", 3);
+  vrplat::headless::TakeMessageBoxLog();
+  UIManager* d = formOver("ORDERS");
+  const gr::Records r = boundChart(1, 8, 8);
+  UIObject* graph = graphOn(page, &r);
+  graph->objectFlags |= kUIOVisible;
+  UIObject* button = add(page, "Button", "Go");
+  button->top = 4000;
+  button->width = 1000;
+  button->height = 400;
+  button->objectFlags |= kUIOVisible;
+  const std::string source =
+      "method pushButton(var eventInfo Event)\r\n"
+      "  var points Array[] Number s String i SmallInt endVar\r\n"
+      "  points.addLast(9)\r\n"
+      "  s = String(Chart1.EnumDataPoints(points))\r\n"
+      "  for i from 1 to points.size() s = s + \" \" + String(points[i]) endFor\r\n"
+      "  msgInfo(\"points\", s)\r\n"
+      "endMethod\r\n";
+  ASSERT_EQ(0, dsvtNewSource(button, kEvPushButton, "pushButton", source.c_str()));
+  ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
+  int errors = 0;
+  kelexec::kelDLLComp* writer = nullptr;
+  DsvtDocumentOf(d)->state |= kDocNeedsCompile;
+  ASSERT_EQ(0, dsvtCompile(d, 0, &errors, 0, &writer));
+  ASSERT_EQ(0, errors) << getCompileTimes()->ErrorMessage;
+  Run(d);
+  ButtonPush(button);
+  std::vector<std::string> shown;
+  for (const auto& m : vrplat::headless::TakeMessageBoxLog()) shown.push_back(m.caption + "=" + m.text);
+  // The three records' values after the Array's own element; the filled-in points are missing.
+  EXPECT_EQ((std::vector<std::string>{"points=True 9.00 1.00 2.00 3.00"}), shown);
+  kelFiniKelDatabase(desk->window());
+  if (writer) writer->release();
 }
 
 }  // namespace
