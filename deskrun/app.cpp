@@ -26,6 +26,7 @@
 #include "provision.h"
 #include "regkeys.h"
 #include "verbs.h"
+#include "winclasses.h"
 #include "featlog/featlog.h"
 #include "maker/dsgnsvc.h"
 #include "maker/mfcsvc.h"
@@ -239,8 +240,11 @@ bool CVandrelApp::StartUp() {
   TraceStep("services");
   LoadDesktopModuleIcons();
   // The desktop-information table starts empty with the desktop record.
-  // Not built: the desktop's own control classes (buttons, edits and combo boxes of its
-  // dialogs); the dialogs use the platform's classes.
+  // The desktop's own control classes, which the dialogs of every module name.
+  RegisterVandrelButton(m_hInstance);
+  RegisterVandrelCombo(m_hInstance);
+  RegisterVandrelEdit(m_hInstance);
+  m_controlClasses = true;
   InitBitmapCache();
   m_bitmapCacheStarted = true;
   InitCommonControls();
@@ -340,6 +344,12 @@ void CVandrelApp::Cleanup() {
     m_bitmapCacheStarted = false;
   }
   ExitSRV();
+  if (m_controlClasses) {
+    UnregisterVandrelEdit(m_hInstance);
+    UnregisterVandrelCombo(m_hInstance);
+    UnregisterVandrelButton(m_hInstance);
+    m_controlClasses = false;
+  }
   CleanupMenuFlags();
   CleanupToolBarButtonFlags();
   OldFontComboBox_ResetContent(OFC_SIZES);

@@ -58,6 +58,7 @@ class CVandrelApp : public WTolvoWinApp {
   std::string m_helpPath;
   bool m_helpPathReplaced = false;
   bool m_bitmapCacheStarted = false;
+  bool m_controlClasses = false;  // the desktop's own control classes are registered
 };
 
 // The framework's message loop with a fault guard around each pump: a processor fault or a

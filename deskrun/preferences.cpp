@@ -15,6 +15,7 @@
 #include "coresvc/startup.h"
 #include "coresvc/strutil.h"
 #include "desktop.h"
+#include "winclasses.h"
 #include "win32/commctrl.h"
 #include "win32/user.h"
 
@@ -128,7 +129,7 @@ int CALLBACK sheetCallback(HWND sheet, UINT message, LPARAM) {
     SetWindowLongA(sheet, GWL_EXSTYLE, GetWindowLongA(sheet, GWL_EXSTYLE) & ~WS_EX_CONTEXTHELP);
     if (HWND help = GetDlgItem(sheet, IDHELP))
       SetWindowLongA(help, GWL_STYLE, GetWindowLongA(help, GWL_STYLE) & ~WS_GROUP);
-    // Not built: the desktop's own push buttons in place of the sheet's; the sheet keeps its own.
+    ReplaceSheetButtons(sheet, message, 0);
   }
   return 1;
 }

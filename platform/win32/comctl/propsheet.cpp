@@ -144,7 +144,8 @@ struct Sheet {
   int current = -1;
   HWND dialog = nullptr;
   HWND tab = nullptr;
-  HWND ok = nullptr, cancel = nullptr, apply = nullptr, help = nullptr;
+  // OK, Cancel, Apply Now and Help are found by their ids when they are used: a sheet's
+  // callback may put buttons of its own in their places.
   HWND back = nullptr, next = nullptr, finish = nullptr;
   RECT pageArea{};
   bool modeless = false;
@@ -277,7 +278,7 @@ bool Enter(Sheet& s, int index, int direction = 0) {
     s.finished = false;
     SendMessageA(s.tab, TCM_SETCURSEL, index, 0);
     ShowWindow(s.pages[index].window, SW_SHOW);
-    if (s.help) EnableWindow(s.help, (s.pages[index].handle->page.dwFlags & PSP_HASHELP) != 0);
+    if (HWND help = GetDlgItem(s.dialog, IDHELP)) EnableWindow(help, (s.pages[index].handle->page.dwFlags & PSP_HASHELP) != 0);
     MoveFocus(s, old, s.pages[index].window);
     return true;
   }
@@ -359,9 +360,10 @@ int IndexOfWindow(const Sheet& s, HWND window) {
 }
 
 void UpdateApply(Sheet& s) {
-  if (!s.apply) return;
+  HWND apply = GetDlgItem(s.dialog, ID_APPLY_NOW);
+  if (!apply) return;
   bool any = std::any_of(s.pages.begin(), s.pages.end(), [](const PageSlot& p) { return p.changed; });
-  EnableWindow(s.apply, any);
+  EnableWindow(apply, any);
 }
 
 // The OK and Apply path: the current page validates, then every page made so far applies.
@@ -506,13 +508,7 @@ void Build(Sheet& s) {
     bool isDefault = spec.id == IDOK || spec.id == ID_WIZNEXT;
     HWND b = Button(s, spec.text, spec.id, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, x, buttonY, bw, bh);
     switch (spec.id) {
-      case IDOK: s.ok = b; break;
-      case IDCANCEL: s.cancel = b; break;
-      case ID_APPLY_NOW:
-        s.apply = b;
-        EnableWindow(b, FALSE);
-        break;
-      case IDHELP: s.help = b; break;
+      case ID_APPLY_NOW: EnableWindow(b, FALSE); break;
       case ID_WIZBACK: s.back = b; break;
       case ID_WIZNEXT:
         s.next = b;
@@ -673,8 +669,8 @@ INT_PTR CALLBACK SheetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
       return Reply(dialog, 0);
     case PSM_CANCELTOCLOSE:
-      if (s->ok) SetWindowTextA(s->ok, "Close");
-      if (s->cancel) EnableWindow(s->cancel, FALSE);
+      if (HWND ok = GetDlgItem(dialog, IDOK)) SetWindowTextA(ok, "Close");
+      if (HWND cancel = GetDlgItem(dialog, IDCANCEL)) EnableWindow(cancel, FALSE);
       return Reply(dialog, 0);
     case PSM_GETTABCONTROL: return Reply(dialog, reinterpret_cast<LRESULT>(s->tab));
     case PSM_GETCURRENTPAGEHWND:
@@ -700,7 +696,7 @@ INT_PTR CALLBACK SheetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       }
       return FALSE;
     case WM_CLOSE:
-      if (s->cancel && IsWindowEnabled(s->cancel) && !s->finished) Cancel(*s, true);
+      if (HWND cancel = GetDlgItem(dialog, IDCANCEL); cancel && IsWindowEnabled(cancel) && !s->finished) Cancel(*s, true);
       return TRUE;
     case PSM_SETWIZBUTTONS: SetWizardButtons(*s, static_cast<DWORD>(lParam)); return Reply(dialog, 0);
     case PSM_SETFINISHTEXTA:
