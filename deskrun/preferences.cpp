@@ -2,6 +2,7 @@
 // of the system, its script, hyperlinks) and the database services' two settings pages.
 #include "preferences.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "desktop.h"
 #include "winclasses.h"
 #include "win32/commctrl.h"
+#include "win32/commdlg.h"
 #include "win32/user.h"
 
 namespace deskrun {
@@ -26,7 +28,9 @@ namespace {
 constexpr int kGeneralPage = 14004;
 constexpr UINT kCaptionText = 14149;
 constexpr int kFaceText = 30, kChangeButton = 31, kHyperlinksBox = 22, kScriptText = 74, kCharSetText = 75;
-constexpr LPARAM kGeneralHelp = 85;
+constexpr LPARAM kGeneralHelp = 85, kFontHelp = 55;
+constexpr int kFontDialog = 14300, kFontDialogNew = 14301;
+constexpr UINT kWarningCaption = 14138, kRestartWarning = 14139;
 const char kDesktopProperty[] = "d";
 const char kSection[] = "Properties";
 
@@ -86,6 +90,38 @@ std::string controlText(HWND page, int id) {
   return text;
 }
 
+// The Change button: the font dialog from the shown face and character set; a font chosen is
+// shown (and saved with the page), after the warning that it takes effect at the next start.
+void chooseFont(HWND page) {
+  auto* font = static_cast<LOGFONTA*>(fastmalloc(sizeof(LOGFONTA)));
+  if (!font) return;
+  std::memset(font, 0, sizeof *font);
+  font->lfHeight = 10;
+  std::snprintf(font->lfFaceName, sizeof font->lfFaceName, "%s", controlText(page, kFaceText).c_str());
+  BOOL number = FALSE;
+  const UINT set = GetDlgItemInt(page, kCharSetText, &number, FALSE);
+  font->lfCharSet = number ? BYTE(set) : BYTE(1);
+  CHOOSEFONTA c{};
+  c.lStructSize = sizeof c;
+  c.hwndOwner = page;
+  c.hDC = fonGetIC(FON_PRINTER);
+  c.lpLogFont = font;
+  c.Flags = CF_BOTH | CF_SHOWHELP | CF_INITTOLOGFONTSTRUCT | CF_WYSIWYG | CF_FORCEFONTEXIST | CF_ENABLETEMPLATE;
+  c.hInstance = GetResourceInst();
+  c.lpTemplateName = MAKEINTRESOURCEA(IsNewShell() == 1 ? kFontDialogNew : kFontDialog);
+  if (ChooseFontA(&c)) {
+    // Both texts come through the one shared buffer: the caption is copied first.
+    const std::string caption = GetRCString(nullptr, kWarningCaption);
+    MessageBoxA(page, GetRCString(nullptr, kRestartWarning), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+    SetDlgItemTextA(page, kFaceText, font->lfFaceName);
+    SetDlgItemInt(page, kCharSetText, font->lfCharSet, FALSE);
+    char script[64] = {};
+    if (IsNewShell() == 1 && fonGetScriptName(font->lfFaceName, font->lfCharSet, script) && script[0])
+      SetDlgItemTextA(page, kScriptText, script);
+  }
+  fastfree(font);
+}
+
 void savePage(HWND page) {
   ProjVal writes[3] = {
       {kSection, "SystemFont", newValue(controlText(page, kFaceText)), 1},
@@ -102,9 +138,6 @@ INT_PTR CALLBACK generalPageProc(HWND page, UINT message, WPARAM wParam, LPARAM 
       const auto* sheetPage = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
       SetPropA(page, kDesktopProperty, sheetPage ? reinterpret_cast<HANDLE>(sheetPage->lParam) : nullptr);
       loadPage(page);
-      // Not built: the system's font dialog; until it exists the default font is not chosen
-      // here, and the Change button is disabled.
-      EnableWindow(GetDlgItem(page, kChangeButton), FALSE);
       return TRUE;
     }
     case WM_NOTIFY: {
@@ -118,9 +151,15 @@ INT_PTR CALLBACK generalPageProc(HWND page, UINT message, WPARAM wParam, LPARAM 
       if (note->code == static_cast<UINT>(PSN_HELP)) SendMessageA(desktopOf(page), WM_DOHELP, 0, kGeneralHelp);
       return FALSE;
     }
+    case WM_COMMAND:
+      if (LOWORD(wParam) != kChangeButton) return FALSE;
+      chooseFont(page);
+      return TRUE;
     case WM_HELP: SendMessageA(desktopOf(page), WM_DOHELP, 0, kGeneralHelp); return TRUE;
     case WM_DESTROY: RemovePropA(page, kDesktopProperty); return FALSE;
   }
+  // The font dialog's Help button.
+  if (message == RegisterWindowMessageA(HELPMSGSTRINGA)) SendMessageA(desktopOf(page), WM_DOHELP, 0, kFontHelp);
   return FALSE;
 }
 

@@ -775,7 +775,8 @@ TEST(DesktopDialogs, PreferencesShowTheSettingsAndSaveThemOnOK) {
   std::string shot = std::string(std::getenv("VANDREL_HOME") ? std::getenv("VANDREL_HOME") : "/tmp") + "/preferences.png";
   std::string face;
   int pages = 0;
-  bool boxClear = false, changeDisabled = false;
+  bool boxClear = false, changeEnabled = false;
+  std::string chosen;
   auto general = [](HWND sheet) {
     return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
   };
@@ -786,21 +787,35 @@ TEST(DesktopDialogs, PreferencesShowTheSettingsAndSaveThemOnOK) {
                        GetDlgItemTextA(page, 30, text, sizeof text);
                        face = text;
                        boxClear = IsDlgButtonChecked(page, 22) == BST_UNCHECKED;
-                       changeDisabled = !IsWindowEnabled(GetDlgItem(page, 31));
+                       changeEnabled = IsWindowEnabled(GetDlgItem(page, 31)) != 0;
                        pages = TabCtrl_GetItemCount(reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0)));
                        CheckDlgButton(page, 22, BST_CHECKED);
                        EXPECT_TRUE(vrplat::ui::CaptureWindowPng(sheet, shot.c_str()));
+                       // Change, twice to the same face: the font dialog, and the restart
+                       // warning each time.
+                       for (int i = 0; i < 2; ++i)
+                         SendMessageA(page, WM_COMMAND, MAKEWPARAM(31, BN_CLICKED),
+                                      reinterpret_cast<LPARAM>(GetDlgItem(page, 31)));
+                       GetDlgItemTextA(page, 30, text, sizeof text);
+                       chosen = text;
                      }),
                      ui::PressButton(IDOK)},
                     true);
+  ui::AddDialogRule({"Font", 0}, {ui::TypeInto(1136, "DejaVu Sans"), ui::TypeInto(1138, "12"), ui::PressButton(IDOK)});
+  vrplat::headless::TakeMessageBoxLog();
   log().clear();
   EXPECT_EQ(0, DispatchCommand(desk.d, kCmdPreferences, 0, nullptr));
   EXPECT_EQ("A face name longer than thirty", face) << "cut to 30 characters";
+  EXPECT_EQ("DejaVu Sans", chosen);
+  int warnings = 0;
+  for (const auto& m : vrplat::headless::TakeMessageBoxLog())
+    if (m.caption == "Warning" && m.text.find("restart") != std::string::npos) ++warnings;
+  EXPECT_EQ(2, warnings) << "the warning also when the same font is chosen again";
   EXPECT_EQ(3, pages) << "General, the database page and the engine page";
   EXPECT_TRUE(boxClear) << "\"false\" in any case is not \"True\"";
-  EXPECT_TRUE(changeDisabled);
+  EXPECT_TRUE(changeEnabled);
   EXPECT_EQ("True", settings.Get("Properties", "DisableHyperlinks").value_or(""));
-  EXPECT_EQ("A face name longer than thirty", settings.Get("Properties", "SystemFont").value_or(""));
+  EXPECT_EQ("DejaVu Sans", settings.Get("Properties", "SystemFont").value_or("")) << "the chosen font is saved";
   EXPECT_TRUE(got(kMsgSaveNow, 1)) << "the settings are saved at once";
   // Cancel keeps what was there and saves nothing.
   ui::AddDialogRule({"Preferences", 0},

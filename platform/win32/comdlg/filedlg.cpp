@@ -7,6 +7,8 @@
 // message of the dialog before the dialog does.
 #include <windows.h>
 
+#include "cdlgerror.h"
+
 #include "win32/commctrl.h"
 #include "win32/commdlg.h"
 #include "win32/dlgtemplate.h"
@@ -690,6 +692,11 @@ BOOL Run(OPENFILENAMEA* ofn, bool save) {
 WINBASEAPI BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA ofn) { return Run(ofn, false); }
 WINBASEAPI BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA ofn) { return Run(ofn, true); }
 WINBASEAPI DWORD WINAPI CommDlgExtendedError(void) { return g_error; }
+
+namespace vrplat::dialogs {
+void SetCommonDialogError(DWORD code) { g_error = code; }
+DWORD CommonDialogError() { return g_error; }
+}  // namespace vrplat::dialogs
 
 WINBASEAPI short WINAPI GetFileTitleA(LPCSTR file, LPSTR title, WORD size) {
   if (!file) return -1;

@@ -1,7 +1,9 @@
-// The common file dialogs: a file to open or to save, chosen in a dialog of folders and files
-// whose look and templates a caller may extend with a hook and a template of its own.
+// The common dialogs: a file to open or to save, chosen in a dialog of folders and files
+// whose look and templates a caller may extend with a hook and a template of its own; and a
+// font, chosen by face, style, size and script.
 #pragma once
 #include <cstddef>
+#include "win32/gdi.h"
 #include "win32/types.h"
 #include "win32/user.h"
 
@@ -100,8 +102,11 @@ typedef struct {
 #define stc32 1119
 #define lst1 1120
 #define lst2 1121
+#define stc5 1092
 #define cmb1 1136
 #define cmb2 1137
+#define cmb3 1138
+#define cmb5 1140
 #define edt1 1152
 
 // Extended errors.
@@ -120,10 +125,57 @@ typedef struct {
 #define FNERR_SUBCLASSFAILURE 0x3001
 #define FNERR_INVALIDFILENAME 0x3002
 #define FNERR_BUFFERTOOSMALL 0x3003
+#define CFERR_NOFONTS 0x2001
 
 // Registered messages a hook may also see.
 #define FILEOKSTRINGA "commdlg_FileNameOK"
 #define HELPMSGSTRINGA "commdlg_help"
+
+// The font dialog.
+typedef UINT_PTR(CALLBACK* LPCFHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef struct tagCHOOSEFONTA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HDC hDC;  // the device whose fonts are offered (printer fonts); null: the screen's
+  LPLOGFONTA lpLogFont;
+  INT iPointSize;  // tenths of a point
+  DWORD Flags;
+  COLORREF rgbColors;
+  LPARAM lCustData;
+  LPCFHOOKPROC lpfnHook;
+  LPCSTR lpTemplateName;
+  HINSTANCE hInstance;
+  LPSTR lpszStyle;
+  WORD nFontType;
+  WORD reserved;
+  INT nSizeMin;
+  INT nSizeMax;
+} CHOOSEFONTA, *LPCHOOSEFONTA;
+typedef CHOOSEFONTA CHOOSEFONT;
+static_assert(sizeof(CHOOSEFONTA) == 104 && offsetof(CHOOSEFONTA, Flags) == 36 &&
+                  offsetof(CHOOSEFONTA, hInstance) == 72 && offsetof(CHOOSEFONTA, nFontType) == 88,
+              "CHOOSEFONTA layout");
+#define CF_SCREENFONTS 0x00000001
+#define CF_PRINTERFONTS 0x00000002
+#define CF_BOTH (CF_SCREENFONTS | CF_PRINTERFONTS)
+#define CF_SHOWHELP 0x00000004
+#define CF_ENABLEHOOK 0x00000008
+#define CF_ENABLETEMPLATE 0x00000010
+#define CF_ENABLETEMPLATEHANDLE 0x00000020
+#define CF_INITTOLOGFONTSTRUCT 0x00000040
+#define CF_LIMITSIZE 0x00002000
+#define CF_WYSIWYG 0x00008000
+#define CF_FORCEFONTEXIST 0x00010000
+#define CF_NOSCRIPTSEL 0x00800000
+#define BOLD_FONTTYPE 0x0100
+#define ITALIC_FONTTYPE 0x0200
+#define REGULAR_FONTTYPE 0x0400
+#define SCREEN_FONTTYPE 0x2000
+#define PRINTER_FONTTYPE 0x4000
+// A font chosen: TRUE, with the font description, its size and its kind filled in; FALSE when
+// cancelled (extended error 0) or when no font could be offered (CFERR_NOFONTS).
+WINBASEAPI BOOL WINAPI ChooseFontA(LPCHOOSEFONTA cf);
+#define ChooseFont ChooseFontA
 
 WINBASEAPI BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA ofn);
 WINBASEAPI BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA ofn);

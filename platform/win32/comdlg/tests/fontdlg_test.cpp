@@ -1,0 +1,110 @@
+// The font dialog: it starts from the caller's font, answers the face, style, size and script
+// chosen at the caller's resolution, refuses a face the device does not have, tells the owner
+// of Help, and takes a caller's template.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "uidriver/uidriver.h"
+#include "win32/commdlg.h"
+
+namespace fontdlg_test {
+
+namespace ui = vrplat::uidriver;
+
+UINT gHelpAsked = 0;
+LRESULT CALLBACK ownerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == RegisterWindowMessageA(HELPMSGSTRINGA)) ++gHelpAsked;
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+class FontDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::Install();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ownerProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "FontDialogOwner";
+    RegisterClassA(&wc);
+    owner = CreateWindowExA(0, "FontDialogOwner", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
+    gHelpAsked = 0;
+  }
+  void TearDown() override {
+    ui::ClearDialogRules();
+    DestroyWindow(owner);
+  }
+  CHOOSEFONTA request(DWORD flags) {
+    CHOOSEFONTA c{};
+    c.lStructSize = sizeof c;
+    c.hwndOwner = owner;
+    c.lpLogFont = &font;
+    c.Flags = flags;
+    return c;
+  }
+  static std::string text(HWND dialog, int id) {
+    char t[64] = {};
+    GetDlgItemTextA(dialog, id, t, sizeof t);
+    return t;
+  }
+  HWND owner = nullptr;
+  LOGFONTA font{};
+};
+
+TEST_F(FontDialogs, TheCallersFontIsTheStartAndTheChoiceComesBack) {
+  std::strcpy(font.lfFaceName, "DejaVu Sans");
+  font.lfWeight = FW_BOLD;
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  font.lfHeight = -(12 * dpi / 72);
+  font.lfCharSet = ANSI_CHARSET;
+  std::string face, style, size;
+  ui::AddDialogRule({"Font", 0}, {ui::Run([&](HWND d) {
+                                    face = text(d, cmb1);
+                                    style = text(d, cmb2);
+                                    size = text(d, cmb3);
+                                  }),
+                                  ui::TypeInto(cmb1, "Liberation Serif"), ui::TypeInto(cmb3, "20"),
+                                  ui::PressButton(IDOK)},
+                    true);
+  CHOOSEFONTA c = request(CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_FORCEFONTEXIST);
+  ASSERT_TRUE(ChooseFontA(&c)) << CommDlgExtendedError();
+  EXPECT_EQ("DejaVu Sans", face);
+  EXPECT_EQ("Bold", style);
+  EXPECT_EQ("12", size);
+  EXPECT_STREQ("Liberation Serif", font.lfFaceName);
+  EXPECT_EQ(200, c.iPointSize);
+  EXPECT_EQ(-(20 * dpi + 36) / 72, font.lfHeight);
+  EXPECT_EQ(FW_BOLD, font.lfWeight);
+  EXPECT_TRUE(c.nFontType & BOLD_FONTTYPE);
+  EXPECT_TRUE(c.nFontType & SCREEN_FONTTYPE);
+}
+
+TEST_F(FontDialogs, AFaceTheDeviceLacksIsRefusedAndCancelAnswersNoError) {
+  std::strcpy(font.lfFaceName, "Before");
+  ui::AnswerMessageBox("no font with that name", "", IDOK);
+  ui::AddDialogRule({"Font", 0},
+                    {ui::TypeInto(cmb1, "No Such Face At All"), ui::PressButton(IDOK), ui::PressButton(pshHelp),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  CHOOSEFONTA c = request(CF_SCREENFONTS | CF_FORCEFONTEXIST | CF_SHOWHELP);
+  EXPECT_FALSE(ChooseFontA(&c));
+  EXPECT_EQ(0u, CommDlgExtendedError());
+  EXPECT_STREQ("Before", font.lfFaceName) << "nothing is written on a cancel";
+  EXPECT_EQ(1u, gHelpAsked) << "Help tells the owner";
+  // A record of the wrong size, or a template without its instance, is refused at once.
+  CHOOSEFONTA bad = request(0);
+  bad.lStructSize = 10;
+  EXPECT_FALSE(ChooseFontA(&bad));
+  EXPECT_EQ(DWORD(CDERR_STRUCTSIZE), CommDlgExtendedError());
+  CHOOSEFONTA noInstance = request(CF_ENABLETEMPLATE);
+  noInstance.lpTemplateName = MAKEINTRESOURCEA(14300);
+  EXPECT_FALSE(ChooseFontA(&noInstance));
+  EXPECT_EQ(DWORD(CDERR_NOHINSTANCE), CommDlgExtendedError());
+}
+
+}  // namespace fontdlg_test
