@@ -5,6 +5,7 @@
 #include <cstring>
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/slots.h"
+#include "kelrun/ui/view.h"
 #include "windows.h"
 #include "RTL/olevariant.h"
 
@@ -279,17 +280,10 @@ int dFormatValue(D* v, const char*, char* buffer, int size) {
   if (buffer && size > 0) buffer[0] = '\0';
   return 0;
 }
-int viewRefused(D* v) {
-  const kelClassDescription* d = kelClassDescriptionOf(v);
-  const char* name = d && d->name ? d->name : "";
-  char text[160];
-  std::snprintf(text, sizeof text, "The Kelscript type '%s' cannot be viewed.", name);
-  MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONWARNING);
-  return 0;
-}
-int dView(D* v) { return viewRefused(v); }
-int dViewWithTitle(D* v, const char*) { return viewRefused(v); }
-int dViewWithTitleValue(D* v, D*) { return viewRefused(v); }
+// The view operations: the dialog of the value's class, or the message that it has none.
+int dView(D* v) { return kelViewValue(v, kelViewPlain, nullptr, nullptr); }
+int dViewWithTitle(D* v, const char* title) { return kelViewValue(v, kelViewTitle, title, nullptr); }
+int dViewWithTitleValue(D* v, D* title) { return kelViewValue(v, kelViewTitleValue, nullptr, title); }
 
 int dHasLinkWords(D*) { return 0; }
 void dGetLinkWords(D*, std::uint32_t* a, std::uint32_t* b) {

@@ -332,6 +332,12 @@ kelDatum* kelRecordFieldAt(kelDatum* v, std::uint32_t index) {
   return b->values[index];
 }
 
+const char* kelRecordFieldName(kelDatum* v, std::uint32_t index) {
+  kelRecordBlock* b = krrecord::blockOf(v);
+  if (!b || index >= krrecord::rec(v)->count) kelTFError1(34818, __FILE__, __LINE__);
+  return b->names[index];
+}
+
 kelDatum* kelRecordFieldByNumber(kelDatum* v, std::int16_t number) {
   std::int32_t n = number;
   if (n < 1 || std::uint32_t(n) > krrecord::rec(v)->count) {

@@ -18,6 +18,8 @@ KELTESTAPI int kelInitRecordFrom(kelDatum* storage, const void* descriptor);
 KELTESTAPI std::uint32_t kelRecordFieldCount(kelDatum* record);
 // Field by 0-based index (outside: the internal error 34818).
 KELTESTAPI kelDatum* kelRecordFieldAt(kelDatum* record, std::uint32_t index);
+// The name of field index (outside: the internal error 34818).
+KELTESTAPI const char* kelRecordFieldName(kelDatum* record, std::uint32_t index);
 // The [] operator: field number 1 to n; any other number raises 34960 with the number.
 KELTESTAPI kelDatum* kelRecordFieldByNumber(kelDatum* record, std::int16_t number);
 // The first field whose name matches without regard to case; null when none does.

@@ -3,6 +3,7 @@
 // Not built: the parts to which the entries without a routine here belong; those entries say so
 // when called.
 #include "kelrun/RTL/routines.h"
+#include "kelrun/ui/view.h"
 
 #include <cstdio>
 #include <cstring>
@@ -116,6 +117,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), libraries, libraries + n);
     const kelRoutineBinding* events = kelEventBindings(&n);
     v.insert(v.end(), events, events + n);
+    const kelRoutineBinding* views = kelViewBindings(&n);
+    v.insert(v.end(), views, views + n);
     const kelRoutineBinding* displays = kelDisplayBindings(&n);
     v.insert(v.end(), displays, displays + n);
     const kelRoutineBinding* simulated = kelSimulateBindings(&n);

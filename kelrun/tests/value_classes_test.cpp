@@ -6,6 +6,7 @@
 #include "kelrun/RTL/datum.h"
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/object.h"
+#include "win32/headless.h"
 
 namespace value_classes_test {
 
@@ -417,12 +418,18 @@ TEST_F(ValueClasses, TextOperandsAndMismatchedClasses) {
   EXPECT_EQ(e.classB, unsigned(kelClassTime));
 }
 
-// The view defaults show the warning box captioned "Error"; a value holder without a record
-// type has no class.
+// A class without a view dialog shows the warning box captioned "Error" naming the class, and
+// answers the box's answer; a value holder without a record type has no class.
 TEST_F(ValueClasses, ViewRefusalAndValuePropTypes) {
-  Slot n;
-  number(n, 1);
-  EXPECT_EQ(kelView(n.v()), 0);
+  Slot memo;
+  kelInitMemo(memo.v());
+  vrplat::headless::TakeMessageBoxLog();
+  EXPECT_EQ(IDOK, kelView(memo.v()));
+  const auto boxes = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("Error", boxes[0].caption);
+  EXPECT_EQ("The Kelscript type 'Memo' cannot be viewed.", boxes[0].text);
+  kelDestroy(memo.v());
   struct Case {
     int type, subtype;
     unsigned cls;

@@ -773,6 +773,8 @@ APInfo* kelHostApp() {
   return app ? app : AppGetInfo();
 }
 
+const kelEventRuntime* kelCurrentEventRuntime() { return krevents::gRuntime; }
+
 void kelSetEventRuntime(const kelEventRuntime* runtime) {
   krevents::gRuntime = runtime;
   if (krevents::gRuntime && krevents::gRuntime->initImages && krevents::gHandedOut)

@@ -25,6 +25,9 @@ struct kelInterpreterHooks {
   void (*saveEnv)(kelEnvImage* image);
   void (*restoreEnv)(const kelEnvImage* image);
   void (*setSelf)(std::uint32_t object);  // makes an object of a document the current self
+  // Logs a value-layer fault on the running form's error stack, formatted as a raised one is
+  // (may be null: the fault is then not logged).
+  void (*valueError)(const struct kelScriptError& e);
 };
 // Registers the hooks (null withdraws them). All are given, or none.
 KELCPPAPI void kelSetInterpreterHooks(const kelInterpreterHooks* hooks);

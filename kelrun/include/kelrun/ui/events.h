@@ -132,6 +132,8 @@ struct kelEventRuntime {
 // Registers the runtime (null to take it back); when the prototypes are already handed out, it
 // receives them now.
 KELAPI void kelSetEventRuntime(const kelEventRuntime* runtime);
+// The runtime registered (null without one).
+KELCPPAPI const kelEventRuntime* kelCurrentEventRuntime();
 
 // Run-time start and stop: build the prototypes once and hand them over, or hand over none.
 KELAPI int RTLInit();
