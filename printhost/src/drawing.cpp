@@ -9,6 +9,7 @@
 #include "printhost/translator.h"
 #include "win32/gdi.h"
 #include "win32/gditext.h"
+#include "win32/user.h"
 
 namespace printhost {
 
@@ -215,6 +216,35 @@ const JobFont* JobFontTable::Find(uint32_t number) const {
   auto it = std::lower_bound(fonts_.begin(), fonts_.end(), number,
                              [](const JobFont& f, uint32_t n) { return f.number < n; });
   return it != fonts_.end() && it->number == number ? &*it : nullptr;
+}
+
+bool KerningTable::Load(HDC printer, HFONT font) {
+  pairs_.clear();
+  if (!font) return false;
+  HDC display = GetDC(nullptr);
+  if (!display) return false;
+  // The display context measures as the printer does: its mapping mode and the font.
+  if (printer) SetMapMode(display, GetMapMode(printer));
+  HGDIOBJ old = SelectObject(display, font);
+  std::vector<KERNINGPAIR> got(GetKerningPairsA(display, 0, nullptr));
+  if (!got.empty()) got.resize(GetKerningPairsA(display, DWORD(got.size()), got.data()));
+  SelectObject(display, old);
+  SetMapMode(display, MM_TEXT);
+  ReleaseDC(nullptr, display);
+  for (const KERNINGPAIR& k : got)
+    if (k.wFirst < 256 && k.wSecond < 256) pairs_.push_back({k.wSecond, k.wFirst, k.iKernAmount});
+  std::sort(pairs_.begin(), pairs_.end(),
+            [](const Pair& a, const Pair& b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+  if (pairs_.size() > kMost) pairs_.resize(kMost);
+  return !pairs_.empty();
+}
+
+int32_t KerningTable::Amount(uint16_t first, uint16_t second) const {
+  if (first > 255 || second > 255) return 0;
+  auto it = std::lower_bound(pairs_.begin(), pairs_.end(), Pair{second, first, 0}, [](const Pair& a, const Pair& b) {
+    return a.second != b.second ? a.second < b.second : a.first < b.first;
+  });
+  return it != pairs_.end() && it->second == second && it->first == first ? it->amount : 0;
 }
 
 // ---- drawing on a device context -------------------------------------------------------------

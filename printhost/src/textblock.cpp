@@ -161,7 +161,8 @@ void JustifySegment(TextSegment& s, int32_t blockX, int32_t blockY) {
 }
 
 TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
-                           const std::function<int32_t(uint32_t font, uint16_t code)>& measure, uint32_t* error) {
+                           const std::function<int32_t(uint32_t font, uint16_t code)>& measure, uint32_t* error,
+                           const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern) {
   TextLayout layout;
   *error = 0;
   TextStyle style = first;
@@ -175,7 +176,11 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
   int64_t pitchColumn = 0;  // characters set at the fixed pitch since it was chosen
   int32_t pendingX = 0, pendingY = 0, baseline = 0;
   bool pendingTab = false;
+  // The character before, for kerning: none at a segment's start or a font's change.
+  int64_t kernFont = -1;
+  uint16_t kernBefore = 0;
   auto open = [&](const uint8_t* p, size_t n) {
+    kernFont = -1;
     TextSegment s;
     s.justification = n >= 1 ? p[0] : 0;
     int32_t left = n >= 3 ? Device(int16_t(Get16(p + 1)), dpi) : 0;
@@ -210,6 +215,11 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     if (pendingTab) c.flags |= 0x20;
     if (pendingX || pendingY) c.flags |= 0x40, c.shiftX += pendingX, c.shiftY += pendingY;
     pendingX = pendingY = 0;
+    if (kern && kernFont == int64_t(style.font) && !pendingTab) {
+      int32_t amount = std::clamp(kern(style.font, kernBefore, code), -kLongest, kLongest);
+      if (amount != 0) c.flags |= 0x100, c.shiftX += amount;
+    }
+    kernFont = int64_t(style.font), kernBefore = code;
     pendingTab = false;
     if (code == 32) {
       s.spaces.push_back(uint32_t(s.chars.size()));
@@ -224,6 +234,7 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
   // A slot of no glyph that carries what stands in the line there.
   auto placeholder = [&](uint16_t flags, int32_t advance, TextEmbedded e) {
     if (layout.segments.empty()) open(nullptr, 0);
+    kernFont = -1;
     TextSegment& s = layout.segments.back();
     TextChar c;
     c.code = 1;
@@ -732,8 +743,19 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
     SelectObject(dc, old);
     return w;
   };
+  // Each font's kerning pairs, loaded when its first run is laid out.
+  std::map<uint32_t, KerningTable> kerned;
+  auto kern = [&](uint32_t font, uint16_t first, uint16_t second) -> int32_t {
+    auto it = kerned.find(font);
+    if (it == kerned.end()) {
+      it = kerned.emplace(font, KerningTable()).first;
+      it->second.Load(dc, fontOf(font));
+    }
+    return it->second.Amount(first, second);
+  };
   uint32_t error = 0;
-  TextLayout layout = LayOutTextBlock(object.records, object.textStyle, dpiX, measure, &error);
+  TextLayout layout = LayOutTextBlock(object.records, object.textStyle, dpiX, measure, &error,
+                                      kerning ? std::function<int32_t(uint32_t, uint16_t, uint16_t)>(kern) : nullptr);
   if (unknownFont) Report(32859, false);
   if (error) Report(error, false);
   if (layout.passedOver && !textNoted_) {

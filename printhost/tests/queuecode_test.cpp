@@ -923,6 +923,56 @@ TEST(TextLayout, RecordsBecomeSegmentsOfMeasuredCharacters) {
   EXPECT_EQ(error, kErrRead) << "a record cut short";
 }
 
+TEST(TextLayout, KerningShiftsTheSecondOfAPairWithinAFontRun) {
+  // The pairs of a real face, as the job font's device font gives them.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT face = CreateFontA(-200, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "DejaVu Sans");
+  KerningTable table;
+  ASSERT_TRUE(table.Load(dc, face));
+  EXPECT_LE(table.Size(), KerningTable::kMost);
+  HGDIOBJ old = SelectObject(dc, face);
+  std::vector<KERNINGPAIR> pairs(GetKerningPairsA(dc, 0, nullptr));
+  GetKerningPairsA(dc, DWORD(pairs.size()), pairs.data());
+  SelectObject(dc, old);
+  ASSERT_FALSE(pairs.empty());
+  for (const KERNINGPAIR& k : pairs) ASSERT_EQ(table.Amount(k.wFirst, k.wSecond), k.iKernAmount) << k.wFirst << " " << k.wSecond;
+  EXPECT_LT(table.Amount('A', 'V'), 0);
+  EXPECT_EQ(table.Amount('1', '1'), 0);
+  EXPECT_EQ(table.Amount('A' + 256, 'V'), 0) << "codes above 255 are not kerned";
+  EXPECT_FALSE(KerningTable().Load(dc, nullptr));
+  DeleteObject(face);
+  DeleteDC(dc);
+
+  // In a line: each pair of one font run; not across a font change, a tab or an embedded object.
+  auto measure = [](uint32_t, uint16_t) { return int32_t(10); };
+  auto kern = [](uint32_t font, uint16_t first, uint16_t second) {
+    return font == 1 && first == 'A' && second == 'V' ? -3 : font == 2 && first == 'V' && second == 'A' ? -5 : 0;
+  };
+  uint32_t error = 0;
+  auto records = BlockRecords({{139, Header(0, 0, 2000)},
+                               {146, Bytes().u32(1)},
+                               {169, Text("AVA")},
+                               {146, Bytes().u32(2)},
+                               {169, Text("VA")},
+                               {78, Bytes().u16(1600).zeros(6)},
+                               {169, Text("A")}});
+  TextLayout l = LayOutTextBlock(records, TextStyle{}, 1200, measure, &error, kern);
+  ASSERT_EQ(error, 0u);
+  ASSERT_EQ(l.segments.size(), 2u);
+  const std::vector<TextChar>& c = l.segments[0].chars;
+  ASSERT_EQ(c.size(), 5u);
+  std::vector<int32_t> shifts;
+  for (const TextChar& ch : c) shifts.push_back(ch.shiftX);
+  EXPECT_EQ(shifts, (std::vector<int32_t>{0, -3, 0, 0, -5})) << "A|V in font 1; A|V across the change none; V|A in 2";
+  EXPECT_EQ(c[1].flags & 0x100, 0x100);
+  EXPECT_EQ(c[3].flags & 0x100, 0);
+  EXPECT_EQ(l.segments[0].Width(), 50 - 8) << "the line's width takes the kerning";
+  EXPECT_EQ(l.segments[1].chars[0].shiftX, 0) << "the first character after a tab";
+  // Without kerning nothing moves.
+  TextLayout plain = LayOutTextBlock(records, TextStyle{}, 1200, measure, &error);
+  EXPECT_EQ(plain.segments[0].Width(), 50);
+}
+
 // Pages drawn at 1200 dpi with each block at its origin and angle.
 struct BlockOutput : RecordingOutput {
   using RecordingOutput::RecordingOutput;

@@ -158,6 +158,27 @@ class PHAPI JobFontTable {
   std::vector<JobFont> fonts_;
 };
 
+// The kerning pairs of a job font as realised: at most kMost, sorted by second character,
+// then first. They are asked of a display context under the printer context's mapping mode,
+// not of the printer context itself.
+class PHAPI KerningTable {
+ public:
+  static constexpr size_t kMost = 4096;
+  // The pairs of `font` under the mapping mode of `printer`; false when the font has none or
+  // no display context could be had.
+  bool Load(HDC printer, HFONT font);
+  // The amount (device units) of the pair, 0 when it is not kerned or a code is above 255.
+  int32_t Amount(uint16_t first, uint16_t second) const;
+  size_t Size() const { return pairs_.size(); }
+
+ private:
+  struct Pair {
+    uint16_t second, first;
+    int32_t amount;
+  };
+  std::vector<Pair> pairs_;
+};
+
 // Draws on a device context: spool units through the block's transform to device pixels.
 class PHAPI GdiGraphics : public GraphicsLibrary {
  public:
@@ -292,7 +313,7 @@ struct PHAPI SheetLayout {
 
 // One character of a text block's line (device units): its advance and the extra that
 // justification gives or takes, flags (1 placeholder, 0x20 a tab starts here, 0x40 a shift
-// applies before it) and the style it is drawn in.
+// applies before it, 0x100 a kerning shift does) and the style it is drawn in.
 struct TextChar {
   uint16_t code = 0;
   int32_t advance = 0, extra = 0;
@@ -392,9 +413,13 @@ struct TextLayout {
   // over.
   int passedOver = 0;
 };
+// With `kern`, kerning is on: the amount of each pair of characters of one font run becomes a
+// shift before the second (flag 0x0100), which the line's width takes.
 PHAPI TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
                                  const std::function<int32_t(uint32_t font, uint16_t code)>& measure,
-                                 uint32_t* error);
+                                 uint32_t* error,
+                                 const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern =
+                                     nullptr);
 
 // One object of a page (38-byte entries in the original layout; here by field).
 struct PageObject {
@@ -468,6 +493,9 @@ class PHAPI PagePass {
   std::function<void(const QueueRecord& record, const std::vector<uint8_t>& payload)> setupRecord;
   JobFontTable* fonts = nullptr;
   int dpiX = 1200, dpiY = 1200;
+  // Text kerned by its fonts' kerning pairs. No record or setting of a job turns it on, so
+  // it is off unless the caller sets it.
+  bool kerning = false;
   // The page being drawn (from 0) and whether it is landscape, for the binding shift.
   int pageIndex = 0;
   bool landscape = false;
