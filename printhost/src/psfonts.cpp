@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "maker/gfxi110.h"
 #include "vrplat/lebytes.h"
 #include "win32/gdi.h"
 #include "win32/gditext.h"
@@ -229,18 +230,14 @@ std::string Type1Charstring(const uint8_t* outline, size_t size, int32_t sideBea
         for (const POINTFX& p : pts) pen.Move(Whole(p, false), Whole(p, true), true);
         continue;
       }
-      // Control points with on-curve points half way between them; each quadratic piece a
-      // cubic with its controls two thirds of the way to the quadratic's.
-      double ax = pen.x, ay = pen.y;
-      for (WORD i = 0; i + 1 < n; ++i) {
-        double qx = Whole(pts[i], false), qy = Whole(pts[i], true);
-        double bx = i + 2 == n ? Whole(pts[i + 1], false) : (qx + Whole(pts[i + 1], false)) / 2;
-        double by = i + 2 == n ? Whole(pts[i + 1], true) : (qy + Whole(pts[i + 1], true)) / 2;
-        pen.Curve(int32_t(std::lround(ax + 2 * (qx - ax) / 3)), int32_t(std::lround(ay + 2 * (qy - ay) / 3)),
-                  int32_t(std::lround(bx + 2 * (qx - bx) / 3)), int32_t(std::lround(by + 2 * (qy - by) / 3)),
-                  int32_t(std::lround(bx)), int32_t(std::lround(by)));
-        ax = bx, ay = by;
-      }
+      // The spline's cubic curves as the graphics library makes them, at whole units.
+      std::vector<double> spline(size_t(n) * 2), curves;
+      for (WORD i = 0; i < n; ++i) spline[2 * i] = Whole(pts[i], false), spline[2 * i + 1] = Whole(pts[i], true);
+      giBSplineToCurve(pen.x, pen.y, spline.data(), n, &curves);
+      for (size_t i = 0; i + 5 < curves.size(); i += 6)
+        pen.Curve(int32_t(std::lround(curves[i])), int32_t(std::lround(curves[i + 1])), int32_t(std::lround(curves[i + 2])),
+                  int32_t(std::lround(curves[i + 3])), int32_t(std::lround(curves[i + 4])),
+                  int32_t(std::lround(curves[i + 5])));
     }
     // The contour's last run ends at its start.
     pen.Move(sx, sy, true);

@@ -739,7 +739,8 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
     }
     HGDIOBJ old = SelectObject(dc, f);
     INT w = 0;
-    if (!GetCharWidth32A(dc, code < 256 ? code : '?', code < 256 ? code : '?', &w)) w = 0;
+    UINT glyph = GlyphOf(code) ? GlyphOf(code) : '?';
+    if (!GetCharWidth32A(dc, glyph, glyph, &w)) w = 0;
     SelectObject(dc, old);
     return w;
   };
@@ -854,9 +855,11 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
         const TextChar& c = s.chars[k];
         int32_t w = c.advance + c.extra;
         if (spaceAt < s.spaces.size() && s.spaces[spaceAt] == k) w += s.spaceExtra[spaceAt++];
+        // Inside a run only a kerning shift moves a character: the pen goes that much less far.
+        if (k + 1 < j) w += s.chars[k + 1].shiftX;
         runWidth += w;
         // A glyph set in the middle of its column: the pen moves to the next one's lead.
-        bytes += char(c.code < 256 ? c.code : '?');
+        bytes += char(GlyphOf(c.code) ? GlyphOf(c.code) : '?');
         advances.push_back(INT(w - c.lead + (k + 1 < j ? s.chars[k + 1].lead : 0)));
       }
       HFONT f = fontOf(st.font);

@@ -359,6 +359,21 @@ TEST(JobFonts, KeptSortedAndASecondWithOneNumberSitsBehind) {
   EXPECT_EQ(f.face, u"Arial");
 }
 
+TEST(JobFonts, GlyphOfADocumentCharacterGoesByItsSet) {
+  struct Case {
+    uint16_t character;
+    uint8_t glyph;
+  } cases[] = {
+      {0x0041, 'A'}, {0x00E9, 0xE9}, {0x001F, 0},  // set 0 from its index 32 on
+      {0x0C41, 0x41},                              // set 12: its index
+      {0x0F41, 0},   {0x2341, 0},                  // sets 15 to 35: none
+      {0x2441, 0},   {0x2655, 0},                  // sets above 35: their ANSI form, which the file library has none of
+      {0x0141, 0},                                 // a set without a glyph table
+  };
+  for (const Case& c : cases) EXPECT_EQ(GlyphOf(c.character), c.glyph) << std::hex << c.character;
+  EXPECT_EQ(AnsiOf(u"Caf\u00E9 \u0141"), "Caf\xE9 ?");
+}
+
 TEST(JobFonts, FontAskedForAgainTheSameWayIsNotRealisedAgain) {
   HDC dc = CreateCompatibleDC(nullptr);
   GdiGraphics g(dc);
@@ -996,6 +1011,32 @@ void RenderPage(const Writer& w, Surface& surface, const std::function<void(Page
   if (collected) collected(f.pass);
   f.pass.Render(out);
   EXPECT_TRUE(f.errors.empty());
+}
+
+TEST(TextLayout, KernedTextIsDrawnCloserOnThePage) {
+  // "AVAVAV" in a 12-point face at 1200 dpi, drawn plain and kerned: the kerned line ends
+  // further left.
+  auto inkRight = [](bool kerning) {
+    Writer w;
+    w.Record(144, qcwriter::FontDefinition(1, 200, "DejaVu Sans"));
+    w.Record(148, Bytes().u16(100).zeros(2).u16(600).zeros(2));
+    w.Record(146, Bytes().u32(1));
+    w.Record(139, Header(0, 0, 3000)).Record(169, Text("AVAVAV")).Record(142);
+    w.Record(71);
+    Surface surface(1600, 800);
+    RenderPage(w, surface, [kerning](PagePass& pass) { pass.kerning = kerning; });
+    int last = -1;
+    for (int y = 0; y < 800; ++y)
+      for (int x = 0; x < 1600; ++x)
+        if (surface.At(x, y) != 0xFFFFFF) last = std::max(last, x);
+    return last;
+  };
+  int plain = inkRight(false), kerned = inkRight(true);
+  ASSERT_GT(plain, 600);
+  ASSERT_LT(plain, 1500);
+  // Five pairs, each about a sixteenth of the em (200 pixels) at this size.
+  EXPECT_LT(kerned, plain - 5 * 8);
+  EXPECT_GT(kerned, plain - 5 * 30);
 }
 
 TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {
