@@ -666,24 +666,25 @@ bool OutlineRun(HDC dc, const LineFrame& f, int32_t along, int32_t down, const s
           std::vector<POINTFX> pts(n);
           std::memcpy(pts.data(), &buffer[c + 4], size_t(n) * sizeof(POINTFX));
           c += 4 + size_t(n) * sizeof(POINTFX);
-          for (WORD i = 0; i < n; ++i) {
-            double x, y;
-            fx(pts[i], &x, &y);
-            if (type != TT_PRIM_QSPLINE || n == 1) {
-              put(x, y), cx = x, cy = y;
-              continue;
+          if (type != TT_PRIM_QSPLINE || n == 1) {
+            for (WORD i = 0; i < n; ++i) {
+              fx(pts[i], &cx, &cy);
+              put(cx, cy);
             }
-            if (i + 1 == n) continue;  // the spline's last point ends its last piece
-            // A quadratic piece: control at this point, ending half way to the next (or on the
-            // last point), flattened into eight lines.
-            double nx, ny;
-            fx(pts[i + 1], &nx, &ny);
-            double ex = i + 2 == n ? nx : (x + nx) / 2, ey = i + 2 == n ? ny : (y + ny) / 2;
-            for (int t = 1; t <= 8; ++t) {
-              double u = t / 8.0, v = 1 - u;
-              put(v * v * cx + 2 * u * v * x + u * u * ex, v * v * cy + 2 * u * v * y + u * u * ey);
-            }
-            cx = ex, cy = ey;
+            continue;
+          }
+          // The spline as the graphics library's cubic curves, flattened within a quarter
+          // of a pixel.
+          std::vector<double> spline(size_t(n) * 2), curves;
+          for (WORD i = 0; i < n; ++i) fx(pts[i], &spline[2 * i], &spline[2 * i + 1]);
+          giBSplineToCurve(cx, cy, spline.data(), n, &curves);
+          std::vector<POINT> flat;
+          for (size_t i = 0; i + 5 < curves.size(); i += 6) {
+            const double p0[2] = {cx, cy};
+            flat.clear();
+            giCurveToPolyline(p0, &curves[i], &curves[i + 2], &curves[i + 4], 0.25, &flat);
+            for (const POINT& q : flat) put(q.x, q.y);
+            cx = curves[i + 4], cy = curves[i + 5];
           }
         }
         put(sx, sy);
