@@ -123,6 +123,8 @@ int DrawRecord(GraphicsLibrary& gfx, uint8_t code, const uint8_t* payload, size_
       return code == 16 ? gfx.Curve(Get16(at(6)) | 1, list.data(), uint32_t(list.size()))
                         : gfx.Polyline(Get16(at(6)) | 1, list.data(), uint32_t(list.size()));
     case 7:
+      if (!points(&list)) return int(kErrRead);
+      return gfx.BSpline(Get16(at(6)) | 1, list.data(), uint32_t(list.size()));
     case 34:
       if (!points(&list)) return int(kErrRead);
       return gfx.Other(code);
@@ -325,6 +327,10 @@ int GdiGraphics::Polyline(uint16_t flags, const GfxPoint* points, uint32_t n) {
 
 int GdiGraphics::Curve(uint16_t flags, const GfxPoint* points, uint32_t n) {
   return CGIWINPRINTER::Curve(flags, reinterpret_cast<const WTFMPOINT*>(points), n);
+}
+
+int GdiGraphics::BSpline(uint16_t flags, const GfxPoint* points, uint32_t n) {
+  return CGIWINPRINTER::BSpline(flags, reinterpret_cast<const WTFMPOINT*>(points), n);
 }
 
 int GdiGraphics::BitmapSet(uint8_t, float scale, uint32_t width, uint32_t height, uint8_t kind, uint8_t topDown,

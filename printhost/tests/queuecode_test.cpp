@@ -694,6 +694,11 @@ TEST(DrawingRecords, RegionsAreFilledOutlinedOrMadeTheClip) {
   EXPECT_EQ(s.At(25, 35), 0x0000FFu) << "the clip popped";
   EXPECT_EQ(run(40, Bytes()), int(kErrRead)) << "a draw record without its flags";
   EXPECT_EQ(run(9, Bytes()), kGfxBadArgument) << "no clip left to pop";
+  // A B-spline record draws its curve in the line colour, not through its control point.
+  ASSERT_EQ(run(7, Bytes().u16(0).u32(3).u32(2).u32(38).u32(20).u32(22).u32(38).u32(38)), 0);
+  EXPECT_EQ(s.At(20, 30), 0xFF0000u);
+  EXPECT_EQ(s.At(20, 23), 0xFFFFFFu);
+  EXPECT_EQ(run(7, Bytes().u16(0).u32(3).u32(2).u32(38)), int(kErrRead)) << "fewer points than it counts";
 }
 
 // A job page of one object whose body is `body`, drawn on a white 120 x 120 memory surface at

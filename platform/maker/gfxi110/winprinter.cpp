@@ -327,6 +327,18 @@ int CGIWINPRINTER::Curve(uint16_t, const WTFMPOINT* points, uint32_t n) {
   return DrawShape(path.points, false, false);
 }
 
+int CGIWINPRINTER::BSpline(uint16_t, const WTFMPOINT* points, uint32_t n) {
+  if (n < 3 || !points) return GIERR_ARGUMENT;
+  std::vector<double> spline, curves;
+  for (uint32_t i = 1; i < n; ++i) spline.push_back(points[i].x), spline.push_back(points[i].y);
+  if (giBSplineToCurve(points[0].x, points[0].y, spline.data(), n - 1, &curves) != 0) return GIERR_CURVE;
+  DevicePath path{current_};
+  path.Move(points[0].x, points[0].y);
+  for (size_t i = 0; i + 5 < curves.size(); i += 6) path.Curve(&curves[i]);
+  at_ = points[n - 1];
+  return DrawShape(path.points, false, false);
+}
+
 // ---- regions and clips --------------------------------------------------------------------------
 
 bool CGIWINPRINTER::Collect(const std::vector<POINT>& points, bool extend) {

@@ -118,6 +118,11 @@ class PHAPI GraphicsLibrary {
   virtual int RectRnd(uint16_t flags, int32_t l, int32_t t, int32_t r, int32_t b, uint32_t rx, uint32_t ry);
   virtual int Polyline(uint16_t flags, const GfxPoint* points, uint32_t n);
   virtual int Curve(uint16_t flags, const GfxPoint* points, uint32_t n);
+  // Record 7: a quadratic B-spline through its points.
+  virtual int BSpline(uint16_t flags, const GfxPoint* points, uint32_t n) {
+    (void)flags, (void)points, (void)n;
+    return Other(7);
+  }
   virtual int PenSetSize(uint16_t w, uint16_t h, uint8_t which);
   virtual int TfmPush();
   virtual int TfmPop();
@@ -214,6 +219,7 @@ class PHAPI GdiGraphics : public GraphicsLibrary, public CGIWINPRINTER {
           uint16_t word) override;
   int Polyline(uint16_t flags, const GfxPoint* points, uint32_t n) override;
   int Curve(uint16_t flags, const GfxPoint* points, uint32_t n) override;
+  int BSpline(uint16_t flags, const GfxPoint* points, uint32_t n) override;
   int PenSetSize(uint16_t w, uint16_t h, uint8_t) override { return CGIBASE::PenSetSize(w, h); }
   int BitmapSet(uint8_t byte7, float scale, uint32_t width, uint32_t height, uint8_t kind, uint8_t topDown,
                 const uint8_t* data, size_t size, uint8_t byte22, uint8_t byte6) override;

@@ -222,6 +222,15 @@ TEST(WinPrinter, ShapesRegionsAndClipsOnTheContext) {
   EXPECT_EQ(canvas.At(142, 142), 0x008000u);
   EXPECT_EQ(g.ClipPop(), GIERR_ARGUMENT) << "no clip left";
 
+  // A B-spline runs through its curve, not its control point.
+  g.ColorSetRgbt(0, 0, 0, 0, 0, 0);
+  const WTFMPOINT spline[] = {{100, 190}, {140, 130}, {180, 190}};
+  ASSERT_EQ(g.BSpline(1, spline, 3), 0);
+  EXPECT_EQ(canvas.At(140, 160), 0u) << "the curve's middle";
+  EXPECT_EQ(canvas.At(140, 130), 0xFFFFFFu) << "its control";
+  EXPECT_EQ(g.PointQuery().x, 180);
+  EXPECT_EQ(g.BSpline(1, spline, 2), GIERR_ARGUMENT);
+
   // Arguments a shape cannot have.
   EXPECT_EQ(g.Arc(0, 50, 50, 0, 10, 0, 90), GIERR_ARGUMENT);
   WTFMPOINT four[4] = {};

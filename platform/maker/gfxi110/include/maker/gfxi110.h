@@ -165,6 +165,9 @@ class GFXI110API CGIWINPRINTER : public CGIWINBASE {
   int Polyline(uint16_t flags, const WTFMPOINT* points, uint32_t n);
   // Triplets of in-control, anchor and out-control: one cubic from each anchor to the next.
   int Curve(uint16_t flags, const WTFMPOINT* points, uint32_t n);
+  // A quadratic B-spline from the first point through the others (controls with the on-curve
+  // points half way between them implied, the last on the curve), in the line colour.
+  int BSpline(uint16_t flags, const WTFMPOINT* points, uint32_t n);
   // A rule: the box with its far edges, in the line colour.
   int LineRect(int32_t l, int32_t t, int32_t r, int32_t b);
   // A box with its far edges in the fill colour.
