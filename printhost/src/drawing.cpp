@@ -235,8 +235,9 @@ bool KerningTable::Load(HDC printer, HFONT font) {
   ReleaseDC(nullptr, display);
   for (const KERNINGPAIR& k : got)
     if (k.wFirst < 256 && k.wSecond < 256) pairs_.push_back({k.wSecond, k.wFirst, k.iKernAmount});
-  std::sort(pairs_.begin(), pairs_.end(),
-            [](const Pair& a, const Pair& b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+  std::sort(pairs_.begin(), pairs_.end(), [](const Pair& a, const Pair& b) {
+    return a.second != b.second ? a.second < b.second : a.first < b.first;
+  });
   if (pairs_.size() > kMost) pairs_.resize(kMost);
   return !pairs_.empty();
 }

@@ -235,9 +235,9 @@ std::string Type1Charstring(const uint8_t* outline, size_t size, int32_t sideBea
       for (WORD i = 0; i < n; ++i) spline[2 * i] = Whole(pts[i], false), spline[2 * i + 1] = Whole(pts[i], true);
       giBSplineToCurve(pen.x, pen.y, spline.data(), n, &curves);
       for (size_t i = 0; i + 5 < curves.size(); i += 6)
-        pen.Curve(int32_t(std::lround(curves[i])), int32_t(std::lround(curves[i + 1])), int32_t(std::lround(curves[i + 2])),
-                  int32_t(std::lround(curves[i + 3])), int32_t(std::lround(curves[i + 4])),
-                  int32_t(std::lround(curves[i + 5])));
+        pen.Curve(int32_t(std::lround(curves[i])), int32_t(std::lround(curves[i + 1])),
+                  int32_t(std::lround(curves[i + 2])), int32_t(std::lround(curves[i + 3])),
+                  int32_t(std::lround(curves[i + 4])), int32_t(std::lround(curves[i + 5])));
     }
     // The contour's last run ends at its start.
     pen.Move(sx, sy, true);

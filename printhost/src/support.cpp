@@ -310,8 +310,10 @@ int RoundedRectangleOutline(PathSink& sink, uint32_t flags, int32_t x1, int32_t 
   sink.NewPath();
   sink.MoveTo(from[0], from[1]);
   for (const GIPATHPIECE& p : pieces)
-    if (p.curve) sink.CurveTo(p.p[0], p.p[1], p.p[2], p.p[3], p.p[4], p.p[5]);
-    else sink.LineTo(p.p[0], p.p[1]);
+    if (p.curve)
+      sink.CurveTo(p.p[0], p.p[1], p.p[2], p.p[3], p.p[4], p.p[5]);
+    else
+      sink.LineTo(p.p[0], p.p[1]);
   sink.ClosePath();
   sink.Paint(flags);
   return 0;

@@ -364,11 +364,11 @@ TEST(JobFonts, GlyphOfADocumentCharacterGoesByItsSet) {
     uint16_t character;
     uint8_t glyph;
   } cases[] = {
-      {0x0041, 'A'}, {0x00E9, 0xE9}, {0x001F, 0},  // set 0 from its index 32 on
-      {0x0C41, 0x41},                              // set 12: its index
-      {0x0F41, 0},   {0x2341, 0},                  // sets 15 to 35: none
-      {0x2441, 0},   {0x2655, 0},                  // sets above 35: their ANSI form, which the file library has none of
-      {0x0141, 0},                                 // a set without a glyph table
+      {0x0041, 'A'},  {0x00E9, 0xE9}, {0x001F, 0},  // set 0 from its index 32 on
+      {0x0C41, 0x41},                               // set 12: its index
+      {0x0F41, 0},    {0x2341, 0},                  // sets 15 to 35: none
+      {0x2441, 0},    {0x2655, 0},  // sets above 35: their ANSI form, which the file library has none of
+      {0x0141, 0},                  // a set without a glyph table
   };
   for (const Case& c : cases) EXPECT_EQ(GlyphOf(c.character), c.glyph) << std::hex << c.character;
   EXPECT_EQ(AnsiOf(u"Caf\u00E9 \u0141"), "Caf\xE9 ?");
@@ -955,7 +955,8 @@ TEST(TextLayout, KerningShiftsTheSecondOfAPairWithinAFontRun) {
   GetKerningPairsA(dc, DWORD(pairs.size()), pairs.data());
   SelectObject(dc, old);
   ASSERT_FALSE(pairs.empty());
-  for (const KERNINGPAIR& k : pairs) ASSERT_EQ(table.Amount(k.wFirst, k.wSecond), k.iKernAmount) << k.wFirst << " " << k.wSecond;
+  for (const KERNINGPAIR& k : pairs)
+    ASSERT_EQ(table.Amount(k.wFirst, k.wSecond), k.iKernAmount) << k.wFirst << " " << k.wSecond;
   EXPECT_LT(table.Amount('A', 'V'), 0);
   EXPECT_EQ(table.Amount('1', '1'), 0);
   EXPECT_EQ(table.Amount('A' + 256, 'V'), 0) << "codes above 255 are not kerned";

@@ -196,7 +196,9 @@ class PHAPI GdiGraphics : public GraphicsLibrary, public CGIWINPRINTER {
   // The device font of a job font at a height in device units, its baseline turned by
   // `escapement` tenths of a degree, made once.
   HFONT FontFor(const JobFont& font, long height, int escapement = 0) { return Realise(font, height, escapement); }
-  GfxMatrix Current() const { return GfxMatrix{4, current_.a, current_.b, current_.c, current_.d, current_.e, current_.f}; }
+  GfxMatrix Current() const {
+    return GfxMatrix{4, current_.a, current_.b, current_.c, current_.d, current_.e, current_.f};
+  }
   // A point of the current drawing coordinates (spool units) on the device.
   GfxPoint DeviceOf(double x, double y) const {
     WTFMPOINT p = PointToDevice(x, y);
@@ -210,8 +212,12 @@ class PHAPI GdiGraphics : public GraphicsLibrary, public CGIWINPRINTER {
   int AttrsPop() override { return CGIBASE::AttrsPop(); }
   int LineTo(int32_t x, int32_t y) override { return CGIWINPRINTER::LineTo(x, y); }
   int MoveTo(int32_t x, int32_t y) override { return CGIWINPRINTER::MoveTo(x, y); }
-  int LineRect(int32_t l, int32_t t, int32_t r, int32_t b, uint8_t) override { return CGIWINPRINTER::LineRect(l, t, r, b); }
-  int RectSqr(uint16_t, int32_t l, int32_t t, int32_t r, int32_t b) override { return CGIWINPRINTER::RectSqr(l, t, r, b); }
+  int LineRect(int32_t l, int32_t t, int32_t r, int32_t b, uint8_t) override {
+    return CGIWINPRINTER::LineRect(l, t, r, b);
+  }
+  int RectSqr(uint16_t, int32_t l, int32_t t, int32_t r, int32_t b) override {
+    return CGIWINPRINTER::RectSqr(l, t, r, b);
+  }
   int RectRnd(uint16_t flags, int32_t l, int32_t t, int32_t r, int32_t b, uint32_t rx, uint32_t ry) override {
     return CGIWINPRINTER::RectRnd(flags, l, t, r, b, rx, ry);
   }
@@ -409,11 +415,10 @@ struct TextLayout {
 };
 // With `kern`, kerning is on: the amount of each pair of characters of one font run becomes a
 // shift before the second (flag 0x0100), which the line's width takes.
-PHAPI TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
-                                 const std::function<int32_t(uint32_t font, uint16_t code)>& measure,
-                                 uint32_t* error,
-                                 const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern =
-                                     nullptr);
+PHAPI TextLayout
+LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
+                const std::function<int32_t(uint32_t font, uint16_t code)>& measure, uint32_t* error,
+                const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern = nullptr);
 
 // One object of a page (38-byte entries in the original layout; here by field).
 struct PageObject {

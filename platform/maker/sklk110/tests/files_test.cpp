@@ -60,13 +60,12 @@ TEST_F(FileCalls, ReadSeekAndMeasureByTheNameForm) {
     int origin;
     LONGLONG answer, position;
   } seeks[] = {
-      {2, 1, 6, 6},     // from the position
-      {-3, 2, 7, 7},    // from the end
-      {1, 0, 1, 1},     // from the start
-      {-5, 1, -1, 1},   // before the start: refused, the position stays
-      {0, 3, -1, 1},    // no such origin
-      {LLONG_MAX, 2, -1, 1},
-      {20, 0, 20, 20},  // past the end: reads nothing there
+      {2, 1, 6, 6},                            // from the position
+      {-3, 2, 7, 7},                           // from the end
+      {1, 0, 1, 1},                            // from the start
+      {-5, 1, -1, 1},                          // before the start: refused, the position stays
+      {0, 3, -1, 1},                           // no such origin
+      {LLONG_MAX, 2, -1, 1}, {20, 0, 20, 20},  // past the end: reads nothing there
   };
   for (const Seek& s : seeks) {
     EXPECT_EQ(wseek(f, s.offset, s.origin), s.answer) << s.offset << " from " << s.origin;
@@ -104,8 +103,9 @@ TEST_F(FileCalls, ModesAndNamesThatCannotOpen) {
   struct Case {
     WORD mode;
     bool opens;
-  } modes[] = {{WOPEN_READ, true}, {WOPEN_READ | WOPEN_SHARED, true}, {WOPEN_READ | WOPEN_WRITE, true},
-               {WOPEN_SHARED, false}, {0, false}, {WOPEN_READ | 0x04, false}};
+  } modes[] = {
+      {WOPEN_READ, true}, {WOPEN_READ | WOPEN_SHARED, true}, {WOPEN_READ | WOPEN_WRITE, true}, {WOPEN_SHARED, false},
+      {0, false},         {WOPEN_READ | 0x04, false}};
   for (const Case& c : modes) {
     HWFILE f = Open(path, c.mode);
     EXPECT_EQ(f != nullptr, c.opens) << "mode " << c.mode;
@@ -125,8 +125,8 @@ TEST(DocumentCharacters, AnsiFormIsSetZerosIndexFromSpaceOn) {
   struct Case {
     WORD character;
     BYTE ansi;
-  } cases[] = {{0x0041, 'A'}, {0x0020, ' '}, {0x00E9, 0xE9}, {0x00FF, 0xFF}, {0x001F, 0}, {0x0000, 0},
-               {0x0141, 0},   {0x0C41, 0},   {0x2441, 0}, {0x2641, 0}};
+  } cases[] = {{0x0041, 'A'}, {0x0020, ' '}, {0x00E9, 0xE9}, {0x00FF, 0xFF}, {0x001F, 0},
+               {0x0000, 0},   {0x0141, 0},   {0x0C41, 0},    {0x2441, 0},    {0x2641, 0}};
   for (const Case& c : cases) EXPECT_EQ(TpiGetAnsi(c.character), c.ansi) << std::hex << c.character;
 }
 

@@ -1506,7 +1506,8 @@ TEST(KerningPairs, ComeFromTheFacesKerningTableAtTheFontsSize) {
 }
 
 TEST(OutlineTextMetrics, FiguresOfTheFacesTablesAndItsNames) {
-  FontContext regular("DejaVu Sans", 400), bold("DejaVu Sans", 400, FW_BOLD), oblique("DejaVu Sans", 400, FW_NORMAL, true);
+  FontContext regular("DejaVu Sans", 400), bold("DejaVu Sans", 400, FW_BOLD),
+      oblique("DejaVu Sans", 400, FW_NORMAL, true);
   UINT need = GetOutlineTextMetricsA(regular.dc, 0, nullptr);
   ASSERT_GT(need, sizeof(OUTLINETEXTMETRICA));
   std::vector<BYTE> buffer(need);
@@ -1546,7 +1547,8 @@ TEST(OutlineTextMetrics, FiguresOfTheFacesTablesAndItsNames) {
   auto* b = reinterpret_cast<OUTLINETEXTMETRICA*>(boldBuffer.data());
   ASSERT_GT(GetOutlineTextMetricsA(bold.dc, UINT(boldBuffer.size()), b), 0u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(boldBuffer.data() + size_t(b->otmpStyleName))), "Bold");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(boldBuffer.data() + size_t(b->otmpFaceName))), "DejaVu Sans Bold");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(boldBuffer.data() + size_t(b->otmpFaceName))),
+            "DejaVu Sans Bold");
   OUTLINETEXTMETRICA o{};
   ASSERT_GT(GetOutlineTextMetricsA(oblique.dc, sizeof o, &o), 0u);
   EXPECT_LT(o.otmItalicAngle, -50) << "an oblique face leans right";

@@ -310,8 +310,8 @@ WINBASEAPI DWORD WINAPI GetKerningPairsA(HDC dc, DWORD count, LPKERNINGPAIR pair
 // size in logical units, the em square in font units, and the face's names as offsets from
 // the record's start to texts that follow it in the buffer.
 typedef struct tagPANOSE {
-  BYTE bFamilyType, bSerifStyle, bWeight, bProportion, bContrast, bStrokeVariation, bArmStyle, bLetterform,
-      bMidline, bXHeight;
+  BYTE bFamilyType, bSerifStyle, bWeight, bProportion, bContrast, bStrokeVariation, bArmStyle, bLetterform, bMidline,
+      bXHeight;
 } PANOSE, *LPPANOSE;
 static_assert(sizeof(PANOSE) == 10, "PANOSE layout");
 typedef struct _OUTLINETEXTMETRICA {

@@ -1,7 +1,8 @@
 // SKLK110, the maker's conversion filters and file calls. The filters: the named ranges of a
 // spreadsheet file and the conversion of one of them into delimited text, under delimiter
-// settings that stay in force for later conversions. The filters read Excel files (kind 1020: BIFF3 and BIFF4 worksheets,
-// BIFF5 and BIFF8 workbooks in compound files) and notebook record files (kind 845).
+// settings that stay in force for later conversions. The filters read Excel files (kind 1020:
+// BIFF3 and BIFF4 worksheets, BIFF5 and BIFF8 workbooks in compound files) and notebook record
+// files (kind 845).
 //
 // While the filters work, their caller keeps a hidden link window of the class
 // WCVT_LINK_CLASS, which this library registers when it loads.
