@@ -157,7 +157,11 @@ int CGIBASE::RestoreState() {
 
 // ---- drawing on the device context --------------------------------------------------------------
 
-CGIWINPRINTER::~CGIWINPRINTER() { ClipReset(); }
+CGIWINPRINTER::~CGIWINPRINTER() {
+  // The saved clips go; the context, which may be gone already, is not touched.
+  for (HRGN r : clips_)
+    if (r) DeleteObject(r);
+}
 
 int CGIWINPRINTER::Initialize(HDC dc, int colours, int value) {
   if (!dc) return 0;
