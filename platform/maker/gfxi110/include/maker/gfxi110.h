@@ -80,11 +80,12 @@ class GFXI110API CGIBASE {
   CGIBASE(const CGIBASE&) = delete;
   CGIBASE& operator=(const CGIBASE&) = delete;
 
+  // The object's flags word; 0x100 is set while a region is open.
   void FlagsSet(int on, uint32_t mask) { flags_ = on ? flags_ | mask : flags_ & ~mask; }
   uint32_t FlagsQuery() const { return flags_; }
 
-  // Drawing units to device units: 1200 units an inch on a device of dpiX by dpiY, the
-  // transform then starting again from there with its stack emptied.
+  // Drawing units to device units: 1200 units an inch on a device of dpiX by dpiY; the current
+  // transform starts again from there (the stack is left as it is).
   int PageSetUnits(int dpiX, int dpiY);
   int DpiQuery(int* dpiX, int* dpiY) const;
   // The transform calls (their first argument 1: on the current transform). A push beyond
