@@ -170,6 +170,10 @@ class PrinterOutput : public PrintOutput {
     offsetX = GetDeviceCaps(dc_, PHYSICALOFFSETX);
     offsetY = GetDeviceCaps(dc_, PHYSICALOFFSETY);
     SetPrintableOffset(offsetX, offsetY);
+    // The graphics library takes the context and the colours the printer shows (256 for one
+    // that counts none); the printer here is not a PCL device.
+    int colours = GetDeviceCaps(dc_, NUMCOLORS);
+    if (dc_) gfx_.Initialize(dc_, colours > 0 ? colours : 256, 0);
   }
   bool EndSheet() {
     open_ = false;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "maker/gfxi110.h"
 #include "vrplat/lebytes.h"
 #include "win32/gdi.h"
 #include "win32/gditext.h"
@@ -229,18 +230,14 @@ std::string Type1Charstring(const uint8_t* outline, size_t size, int32_t sideBea
         for (const POINTFX& p : pts) pen.Move(Whole(p, false), Whole(p, true), true);
         continue;
       }
-      // Control points with on-curve points half way between them; each quadratic piece a
-      // cubic with its controls two thirds of the way to the quadratic's.
-      double ax = pen.x, ay = pen.y;
-      for (WORD i = 0; i + 1 < n; ++i) {
-        double qx = Whole(pts[i], false), qy = Whole(pts[i], true);
-        double bx = i + 2 == n ? Whole(pts[i + 1], false) : (qx + Whole(pts[i + 1], false)) / 2;
-        double by = i + 2 == n ? Whole(pts[i + 1], true) : (qy + Whole(pts[i + 1], true)) / 2;
-        pen.Curve(int32_t(std::lround(ax + 2 * (qx - ax) / 3)), int32_t(std::lround(ay + 2 * (qy - ay) / 3)),
-                  int32_t(std::lround(bx + 2 * (qx - bx) / 3)), int32_t(std::lround(by + 2 * (qy - by) / 3)),
-                  int32_t(std::lround(bx)), int32_t(std::lround(by)));
-        ax = bx, ay = by;
-      }
+      // The spline's cubic curves as the graphics library makes them, at whole units.
+      std::vector<double> spline(size_t(n) * 2), curves;
+      for (WORD i = 0; i < n; ++i) spline[2 * i] = Whole(pts[i], false), spline[2 * i + 1] = Whole(pts[i], true);
+      giBSplineToCurve(pen.x, pen.y, spline.data(), n, &curves);
+      for (size_t i = 0; i + 5 < curves.size(); i += 6)
+        pen.Curve(int32_t(std::lround(curves[i])), int32_t(std::lround(curves[i + 1])),
+                  int32_t(std::lround(curves[i + 2])), int32_t(std::lround(curves[i + 3])),
+                  int32_t(std::lround(curves[i + 4])), int32_t(std::lround(curves[i + 5])));
     }
     // The contour's last run ends at its start.
     pen.Move(sx, sy, true);
@@ -262,16 +259,37 @@ std::string Type1NotdefCharstring() {
   return out;
 }
 
+HFONT Type1EmFont(HDC dc, HFONT font, MAT2* matrix, int* em) {
+  LOGFONTA lf{};
+  if (!dc || !font || !GetObjectA(font, sizeof lf, &lf)) return nullptr;
+  HGDIOBJ was = SelectObject(dc, font);
+  OUTLINETEXTMETRICA otm{};
+  int e = GetOutlineTextMetricsA(dc, sizeof otm, &otm) && otm.otmEMSquare > 0 && otm.otmEMSquare <= 16384
+              ? int(otm.otmEMSquare)
+              : kType1Em;
+  SelectObject(dc, was);
+  // The font at E / k pixels an em (k a power of two) and the outlines scaled by k.
+  int k = 1;
+  while (e / k > 1000) k *= 2;
+  lf.lfHeight = -((e + k / 2) / k), lf.lfWidth = 0, lf.lfEscapement = lf.lfOrientation = 0;
+  HFONT made = CreateFontIndirectA(&lf);
+  if (!made) return nullptr;
+  int32_t scale = int32_t(std::lround(double(e) / -lf.lfHeight * 65536.0));
+  FIXED f{WORD(scale & 0xFFFF), short(scale >> 16)};
+  *matrix = MAT2{f, {0, 0}, {0, 0}, f};
+  *em = e;
+  SelectObject(dc, made);
+  return made;
+}
+
 std::vector<uint8_t> BuildType1Font(HDC dc, HFONT font, const std::string& name, int first, int last,
                                     const std::vector<uint8_t>& codes, bool define) {
   std::vector<uint8_t> file;
-  if (!dc || !font) return file;
-  LOGFONTA lf{};
-  if (!GetObjectA(font, sizeof lf, &lf)) return file;
-  lf.lfHeight = -kType1Em, lf.lfWidth = 0, lf.lfEscapement = lf.lfOrientation = 0;
-  HFONT em = CreateFontIndirectA(&lf);
+  HGDIOBJ old = dc ? GetCurrentObject(dc, OBJ_FONT) : nullptr;
+  MAT2 matrix{};
+  int emSquare = kType1Em;
+  HFONT em = Type1EmFont(dc, font, &matrix, &emSquare);
   if (!em) return file;
-  HGDIOBJ old = SelectObject(dc, em);
   auto segment = [&](uint8_t type, const std::string& bytes) {
     uint32_t n = uint32_t(bytes.size());
     file.insert(file.end(), {0x80, type, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)});
@@ -281,7 +299,6 @@ std::vector<uint8_t> BuildType1Font(HDC dc, HFONT font, const std::string& name,
   int low = std::min(first, last), high = std::max(first, last);
   if (first == 0 && last == 0) low = 0, high = 255;
   const int entries = first != last ? 256 - low : first != 0 ? first : 255;
-  const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
   uint16_t key = 4330;
   auto charstring = [&](const std::string& label, const std::string& body, std::string& to) {
     std::string cs = std::string(4, '\0') + body;
@@ -299,7 +316,7 @@ std::vector<uint8_t> BuildType1Font(HDC dc, HFONT font, const std::string& name,
     head += "%%Creator: Tolvo VU-ZOD PostScript Engine\r8 dict begin\r";
     std::snprintf(line, sizeof line, "/FontName /%s def\r/PaintType 0 def\r/FontType 1 def\r", name.c_str());
     head += line;
-    std::snprintf(line, sizeof line, "/FontMatrix [1 %d div 0 0 1 %d div 0 0] readonly def\r", kType1Em, kType1Em);
+    std::snprintf(line, sizeof line, "/FontMatrix [1 %d div 0 0 1 %d div 0 0] readonly def\r", emSquare, emSquare);
     head += line;
     head += "/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for\r";
     for (int c = low; c <= high; ++c) std::snprintf(line, sizeof line, "dup %d /c%d put\r", c, c), head += line;
@@ -311,10 +328,10 @@ std::vector<uint8_t> BuildType1Font(HDC dc, HFONT font, const std::string& name,
     std::snprintf(line, sizeof line, "2 index /CharStrings %d dict dup begin\r", entries + 1);
     body += line;
     charstring("/.notdef", Type1NotdefCharstring(), body);
-    INT space = 0;
-    GetCharWidth32A(dc, 32, 32, &space);
+    GLYPHMETRICS space{};
+    GetGlyphOutlineA(dc, 32, GGO_METRICS, &space, 0, nullptr, &matrix);
     std::string sp;
-    Num(sp, 0), Num(sp, space), sp += char(kHsbw), sp += char(kEndchar);
+    Num(sp, 0), Num(sp, space.gmCellIncX), sp += char(kHsbw), sp += char(kEndchar);
     charstring("/c32", sp, body);
   } else {
     segment(1, "currentfile eexec\r");
@@ -324,13 +341,13 @@ std::vector<uint8_t> BuildType1Font(HDC dc, HFONT font, const std::string& name,
   for (uint8_t c : codes) {
     if (c == 32) continue;
     GLYPHMETRICS gm{};
-    DWORD size = GetGlyphOutlineA(dc, c, GGO_NATIVE, &gm, 0, nullptr, &identity);
+    DWORD size = GetGlyphOutlineA(dc, c, GGO_NATIVE, &gm, 0, nullptr, &matrix);
     if (size == GDI_ERROR) {
       ok = false;
       break;
     }
     std::vector<uint8_t> outline(size);
-    if (size && GetGlyphOutlineA(dc, c, GGO_NATIVE, &gm, size, outline.data(), &identity) == GDI_ERROR) {
+    if (size && GetGlyphOutlineA(dc, c, GGO_NATIVE, &gm, size, outline.data(), &matrix) == GDI_ERROR) {
       ok = false;
       break;
     }

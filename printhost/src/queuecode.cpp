@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "maker/sklk110.h"
+#include "maker/wtxt11.h"
 #include "printhost/layouts.h"
 #include "win32/file.h"
 #include "win32/user.h"
@@ -16,42 +18,33 @@ namespace printhost {
 
 bool CQueueCodeFile::Open(const std::string& path, bool deleteOnClose) {
   Close();
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ | (deleteOnClose ? DELETE : 0), FILE_SHARE_READ | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, deleteOnClose ? FILE_FLAG_DELETE_ON_CLOSE : 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  handle_ = f;
+  name_ = ByteToNWFNAME(path.c_str());
+  if (!name_) return false;
+  file_ = wopen(name_, WOPEN_READ | WOPEN_SHARED);
+  if (!file_) {
+    Close();
+    return false;
+  }
+  if (deleteOnClose) wSetFlags(file_, wflags(file_) | WFLAG_DELETE_ON_CLOSE);
   return true;
 }
 
-bool CQueueCodeFile::Seek(int64_t offset) {
-  if (!handle_ || offset < 0) return false;
-  LARGE_INTEGER to;
-  to.QuadPart = offset;
-  return SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0;
-}
+bool CQueueCodeFile::Seek(int64_t offset) { return file_ && offset >= 0 && wseek(file_, offset, 0) == offset; }
 
 long CQueueCodeFile::Read(void* buffer, size_t size) {
-  if (!handle_) return -1;
-  DWORD got = 0;
-  if (!ReadFile(handle_, buffer, DWORD(size), &got, nullptr)) return -1;
-  return long(got);
+  if (!file_ || size > 0x7FFFFFFF) return -1;
+  return long(wread(file_, buffer, DWORD(size)));
 }
 
-int64_t CQueueCodeFile::Size() const {
-  LARGE_INTEGER size{};
-  if (!handle_ || !GetFileSizeEx(handle_, &size)) return -1;
-  return size.QuadPart;
-}
+int64_t CQueueCodeFile::Size() const { return file_ ? wfsize(file_) : -1; }
 
-int64_t CQueueCodeFile::Position() const {
-  LARGE_INTEGER zero{}, at{};
-  if (!handle_ || !SetFilePointerEx(handle_, zero, &at, FILE_CURRENT)) return -1;
-  return at.QuadPart;
-}
+int64_t CQueueCodeFile::Position() const { return file_ ? wtell(file_) : -1; }
 
 void CQueueCodeFile::Close() {
-  if (handle_) CloseHandle(handle_);
-  handle_ = nullptr;
+  if (file_) wclose(file_);
+  file_ = nullptr;
+  if (name_) wfreeNWFNAME(name_);
+  name_ = nullptr;
 }
 
 void LetMessagesThrough(int most) {
@@ -86,9 +79,19 @@ std::u16string DocumentNameOf(const uint8_t* payload, size_t length, const std::
 }
 
 std::string AnsiOf(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) out += (c >> 8) == 0 ? char(c) : '?';
+  std::vector<WORD> wz(text.begin(), text.end());
+  wz.push_back(0);
+  std::string out(size_t(W6wzToaz(wz.data(), nullptr, 0)) + 1, '\0');
+  out.resize(size_t(W6wzToaz(wz.data(), out.data(), int(out.size()))));
   return out;
+}
+
+uint8_t GlyphOf(uint16_t character) {
+  unsigned set = character >> 8;
+  if (set == 12) return uint8_t(character);
+  if (set >= 15 && set <= 35) return 0;
+  if (set > 35) return TpiGetAnsi(character);
+  return set == 0 ? TpiGetAnsi(character) : 0;
 }
 
 std::string DecodeRawData(const uint8_t* data, size_t length) {

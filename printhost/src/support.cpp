@@ -2,6 +2,8 @@
 // array, the rounded-rectangle outline and OLE dates.
 #include "printhost/support.h"
 
+#include "maker/gfxi110.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -296,54 +298,22 @@ void BlockArray::Clear() {
 // ---- rounded rectangle ------------------------------------------------------------------------
 
 int ArcToCurves(double cx, double cy, double rx, double ry, double start, double end, std::vector<double>* points) {
-  points->clear();
-  double sweep = end - start;
-  if (sweep == 0) return 1;
-  int pieces = int(std::ceil(std::fabs(sweep) / 90.0 - 1e-9));
-  if (pieces < 1) pieces = 1;
-  double step = sweep / pieces * M_PI / 180.0;
-  double k = 4.0 / 3.0 * std::tan(step / 4.0);
-  double a = start * M_PI / 180.0;
-  for (int i = 0; i < pieces; ++i) {
-    double b = a + step;
-    double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
-    double pts[6] = {cx + rx * (ca - k * sa),
-                     cy + ry * (sa + k * ca),
-                     cx + rx * (cb + k * sb),
-                     cy + ry * (sb - k * cb),
-                     cx + rx * cb,
-                     cy + ry * sb};
-    points->insert(points->end(), pts, pts + 6);
-    a = b;
-  }
-  return 0;
+  return giArcToCurve(cx, cy, rx, ry, start, end, points) == 0 ? 0 : 1;
 }
 
 int RoundedRectangleOutline(PathSink& sink, uint32_t flags, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t rx,
                             int32_t ry) {
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  const double corner[4][2] = {
-      {double(x2), double(y2)}, {double(x1), double(y2)}, {double(x1), double(y1)}, {double(x2), double(y1)}};
-  const double inward[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  const double side[4][2] = {{double(x2 - rx), double(y2)},
-                             {double(x1), double(y2 - ry)},
-                             {double(x1 + rx), double(y1)},
-                             {double(x2), double(y1 + ry)}};
+  double from[2];
+  std::vector<GIPATHPIECE> pieces;
+  int error = giRoundRectToPath(x1, y1, x2, y2, rx, ry, from, &pieces);
+  if (error) return error;
   sink.NewPath();
-  sink.MoveTo(side[3][0], side[3][1]);
-  std::vector<double> points;
-  for (int k = 3; k >= 0; --k) {
-    if (rx != 0 || ry != 0) {
-      double cx = corner[k][0] + inward[k][0] * rx, cy = corner[k][1] + inward[k][1] * ry;
-      // the corner's quarter from 90k + 90 down to 90k degrees, the way round the outline runs
-      int error = ArcToCurves(cx, cy, rx, ry, 90.0 * k + 90.0, 90.0 * k, &points);
-      if (error) return error;
-      for (size_t i = 0; i + 5 < points.size(); i += 6)
-        sink.CurveTo(points[i], points[i + 1], points[i + 2], points[i + 3], points[i + 4], points[i + 5]);
-    }
-    if (k > 0) sink.LineTo(side[k - 1][0], side[k - 1][1]);
-  }
+  sink.MoveTo(from[0], from[1]);
+  for (const GIPATHPIECE& p : pieces)
+    if (p.curve)
+      sink.CurveTo(p.p[0], p.p[1], p.p[2], p.p[3], p.p[4], p.p[5]);
+    else
+      sink.LineTo(p.p[0], p.p[1]);
   sink.ClosePath();
   sink.Paint(flags);
   return 0;

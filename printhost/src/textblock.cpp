@@ -161,7 +161,8 @@ void JustifySegment(TextSegment& s, int32_t blockX, int32_t blockY) {
 }
 
 TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
-                           const std::function<int32_t(uint32_t font, uint16_t code)>& measure, uint32_t* error) {
+                           const std::function<int32_t(uint32_t font, uint16_t code)>& measure, uint32_t* error,
+                           const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern) {
   TextLayout layout;
   *error = 0;
   TextStyle style = first;
@@ -175,7 +176,11 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
   int64_t pitchColumn = 0;  // characters set at the fixed pitch since it was chosen
   int32_t pendingX = 0, pendingY = 0, baseline = 0;
   bool pendingTab = false;
+  // The character before, for kerning: none at a segment's start or a font's change.
+  int64_t kernFont = -1;
+  uint16_t kernBefore = 0;
   auto open = [&](const uint8_t* p, size_t n) {
+    kernFont = -1;
     TextSegment s;
     s.justification = n >= 1 ? p[0] : 0;
     int32_t left = n >= 3 ? Device(int16_t(Get16(p + 1)), dpi) : 0;
@@ -210,6 +215,11 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     if (pendingTab) c.flags |= 0x20;
     if (pendingX || pendingY) c.flags |= 0x40, c.shiftX += pendingX, c.shiftY += pendingY;
     pendingX = pendingY = 0;
+    if (kern && kernFont == int64_t(style.font) && !pendingTab) {
+      int32_t amount = std::clamp(kern(style.font, kernBefore, code), -kLongest, kLongest);
+      if (amount != 0) c.flags |= 0x100, c.shiftX += amount;
+    }
+    kernFont = int64_t(style.font), kernBefore = code;
     pendingTab = false;
     if (code == 32) {
       s.spaces.push_back(uint32_t(s.chars.size()));
@@ -224,6 +234,7 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
   // A slot of no glyph that carries what stands in the line there.
   auto placeholder = [&](uint16_t flags, int32_t advance, TextEmbedded e) {
     if (layout.segments.empty()) open(nullptr, 0);
+    kernFont = -1;
     TextSegment& s = layout.segments.back();
     TextChar c;
     c.code = 1;
@@ -655,24 +666,25 @@ bool OutlineRun(HDC dc, const LineFrame& f, int32_t along, int32_t down, const s
           std::vector<POINTFX> pts(n);
           std::memcpy(pts.data(), &buffer[c + 4], size_t(n) * sizeof(POINTFX));
           c += 4 + size_t(n) * sizeof(POINTFX);
-          for (WORD i = 0; i < n; ++i) {
-            double x, y;
-            fx(pts[i], &x, &y);
-            if (type != TT_PRIM_QSPLINE || n == 1) {
-              put(x, y), cx = x, cy = y;
-              continue;
+          if (type != TT_PRIM_QSPLINE || n == 1) {
+            for (WORD i = 0; i < n; ++i) {
+              fx(pts[i], &cx, &cy);
+              put(cx, cy);
             }
-            if (i + 1 == n) continue;  // the spline's last point ends its last piece
-            // A quadratic piece: control at this point, ending half way to the next (or on the
-            // last point), flattened into eight lines.
-            double nx, ny;
-            fx(pts[i + 1], &nx, &ny);
-            double ex = i + 2 == n ? nx : (x + nx) / 2, ey = i + 2 == n ? ny : (y + ny) / 2;
-            for (int t = 1; t <= 8; ++t) {
-              double u = t / 8.0, v = 1 - u;
-              put(v * v * cx + 2 * u * v * x + u * u * ex, v * v * cy + 2 * u * v * y + u * u * ey);
-            }
-            cx = ex, cy = ey;
+            continue;
+          }
+          // The spline as the graphics library's cubic curves, flattened within a quarter
+          // of a pixel.
+          std::vector<double> spline(size_t(n) * 2), curves;
+          for (WORD i = 0; i < n; ++i) fx(pts[i], &spline[2 * i], &spline[2 * i + 1]);
+          giBSplineToCurve(cx, cy, spline.data(), n, &curves);
+          std::vector<POINT> flat;
+          for (size_t i = 0; i + 5 < curves.size(); i += 6) {
+            const double p0[2] = {cx, cy};
+            flat.clear();
+            giCurveToPolyline(p0, &curves[i], &curves[i + 2], &curves[i + 4], 0.25, &flat);
+            for (const POINT& q : flat) put(q.x, q.y);
+            cx = curves[i + 4], cy = curves[i + 5];
           }
         }
         put(sx, sy);
@@ -728,12 +740,24 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
     }
     HGDIOBJ old = SelectObject(dc, f);
     INT w = 0;
-    if (!GetCharWidth32A(dc, code < 256 ? code : '?', code < 256 ? code : '?', &w)) w = 0;
+    UINT glyph = GlyphOf(code) ? GlyphOf(code) : '?';
+    if (!GetCharWidth32A(dc, glyph, glyph, &w)) w = 0;
     SelectObject(dc, old);
     return w;
   };
+  // Each font's kerning pairs, loaded when its first run is laid out.
+  std::map<uint32_t, KerningTable> kerned;
+  auto kern = [&](uint32_t font, uint16_t first, uint16_t second) -> int32_t {
+    auto it = kerned.find(font);
+    if (it == kerned.end()) {
+      it = kerned.emplace(font, KerningTable()).first;
+      it->second.Load(dc, fontOf(font));
+    }
+    return it->second.Amount(first, second);
+  };
   uint32_t error = 0;
-  TextLayout layout = LayOutTextBlock(object.records, object.textStyle, dpiX, measure, &error);
+  TextLayout layout = LayOutTextBlock(object.records, object.textStyle, dpiX, measure, &error,
+                                      kerning ? std::function<int32_t(uint32_t, uint16_t, uint16_t)>(kern) : nullptr);
   if (unknownFont) Report(32859, false);
   if (error) Report(error, false);
   if (layout.passedOver && !textNoted_) {
@@ -832,9 +856,11 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
         const TextChar& c = s.chars[k];
         int32_t w = c.advance + c.extra;
         if (spaceAt < s.spaces.size() && s.spaces[spaceAt] == k) w += s.spaceExtra[spaceAt++];
+        // Inside a run only a kerning shift moves a character: the pen goes that much less far.
+        if (k + 1 < j) w += s.chars[k + 1].shiftX;
         runWidth += w;
         // A glyph set in the middle of its column: the pen moves to the next one's lead.
-        bytes += char(c.code < 256 ? c.code : '?');
+        bytes += char(GlyphOf(c.code) ? GlyphOf(c.code) : '?');
         advances.push_back(INT(w - c.lead + (k + 1 < j ? s.chars[k + 1].lead : 0)));
       }
       HFONT f = fontOf(st.font);

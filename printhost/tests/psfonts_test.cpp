@@ -251,8 +251,14 @@ TEST(PostScriptFonts, Type1FontBuiltFromOutlinesDecodesToItsCharstrings) {
   EXPECT_EQ(Listed(listing, "/.notdef"), Disassembled(Type1NotdefCharstring()));
   EXPECT_EQ(Listed(listing, "/.notdef").front(), "10 520 hsbw");
   // The letters as the outlines give them: the same charstrings come out of the file.
-  SelectObject(dc, CreateFontA(-kType1Em, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans"));
-  const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  // The face's em square is the font's: 2048 units, outlines at 512 pixels scaled by 4.
+  EXPECT_NE(listing.find("/FontMatrix [1 2048 div 0 0 1 2048 div 0 0]"), std::string::npos);
+  MAT2 identity{};
+  int em = 0;
+  HFONT emFont = Type1EmFont(dc, font, &identity, &em);
+  ASSERT_NE(emFont, nullptr);
+  EXPECT_EQ(em, 2048);
+  EXPECT_EQ(identity.eM11.value, 4);
   for (char c : std::string("Ao")) {
     GLYPHMETRICS gm{};
     DWORD size = GetGlyphOutlineA(dc, UINT(uint8_t(c)), GGO_NATIVE, &gm, 0, nullptr, &identity);

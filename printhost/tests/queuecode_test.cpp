@@ -359,6 +359,21 @@ TEST(JobFonts, KeptSortedAndASecondWithOneNumberSitsBehind) {
   EXPECT_EQ(f.face, u"Arial");
 }
 
+TEST(JobFonts, GlyphOfADocumentCharacterGoesByItsSet) {
+  struct Case {
+    uint16_t character;
+    uint8_t glyph;
+  } cases[] = {
+      {0x0041, 'A'},  {0x00E9, 0xE9}, {0x001F, 0},  // set 0 from its index 32 on
+      {0x0C41, 0x41},                               // set 12: its index
+      {0x0F41, 0},    {0x2341, 0},                  // sets 15 to 35: none
+      {0x2441, 0},    {0x2655, 0},  // sets above 35: their ANSI form, which the file library has none of
+      {0x0141, 0},                  // a set without a glyph table
+  };
+  for (const Case& c : cases) EXPECT_EQ(GlyphOf(c.character), c.glyph) << std::hex << c.character;
+  EXPECT_EQ(AnsiOf(u"Caf\u00E9 \u0141"), "Caf\xE9 ?");
+}
+
 TEST(JobFonts, FontAskedForAgainTheSameWayIsNotRealisedAgain) {
   HDC dc = CreateCompatibleDC(nullptr);
   GdiGraphics g(dc);
@@ -679,6 +694,11 @@ TEST(DrawingRecords, RegionsAreFilledOutlinedOrMadeTheClip) {
   EXPECT_EQ(s.At(25, 35), 0x0000FFu) << "the clip popped";
   EXPECT_EQ(run(40, Bytes()), int(kErrRead)) << "a draw record without its flags";
   EXPECT_EQ(run(9, Bytes()), kGfxBadArgument) << "no clip left to pop";
+  // A B-spline record draws its curve in the line colour, not through its control point.
+  ASSERT_EQ(run(7, Bytes().u16(0).u32(3).u32(2).u32(38).u32(20).u32(22).u32(38).u32(38)), 0);
+  EXPECT_EQ(s.At(20, 30), 0xFF0000u);
+  EXPECT_EQ(s.At(20, 23), 0xFFFFFFu);
+  EXPECT_EQ(run(7, Bytes().u16(0).u32(3).u32(2).u32(38)), int(kErrRead)) << "fewer points than it counts";
 }
 
 // A job page of one object whose body is `body`, drawn on a white 120 x 120 memory surface at
@@ -923,6 +943,57 @@ TEST(TextLayout, RecordsBecomeSegmentsOfMeasuredCharacters) {
   EXPECT_EQ(error, kErrRead) << "a record cut short";
 }
 
+TEST(TextLayout, KerningShiftsTheSecondOfAPairWithinAFontRun) {
+  // The pairs of a real face, as the job font's device font gives them.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT face = CreateFontA(-200, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "DejaVu Sans");
+  KerningTable table;
+  ASSERT_TRUE(table.Load(dc, face));
+  EXPECT_LE(table.Size(), KerningTable::kMost);
+  HGDIOBJ old = SelectObject(dc, face);
+  std::vector<KERNINGPAIR> pairs(GetKerningPairsA(dc, 0, nullptr));
+  GetKerningPairsA(dc, DWORD(pairs.size()), pairs.data());
+  SelectObject(dc, old);
+  ASSERT_FALSE(pairs.empty());
+  for (const KERNINGPAIR& k : pairs)
+    ASSERT_EQ(table.Amount(k.wFirst, k.wSecond), k.iKernAmount) << k.wFirst << " " << k.wSecond;
+  EXPECT_LT(table.Amount('A', 'V'), 0);
+  EXPECT_EQ(table.Amount('1', '1'), 0);
+  EXPECT_EQ(table.Amount('A' + 256, 'V'), 0) << "codes above 255 are not kerned";
+  EXPECT_FALSE(KerningTable().Load(dc, nullptr));
+  DeleteObject(face);
+  DeleteDC(dc);
+
+  // In a line: each pair of one font run; not across a font change, a tab or an embedded object.
+  auto measure = [](uint32_t, uint16_t) { return int32_t(10); };
+  auto kern = [](uint32_t font, uint16_t first, uint16_t second) {
+    return font == 1 && first == 'A' && second == 'V' ? -3 : font == 2 && first == 'V' && second == 'A' ? -5 : 0;
+  };
+  uint32_t error = 0;
+  auto records = BlockRecords({{139, Header(0, 0, 2000)},
+                               {146, Bytes().u32(1)},
+                               {169, Text("AVA")},
+                               {146, Bytes().u32(2)},
+                               {169, Text("VA")},
+                               {78, Bytes().u16(1600).zeros(6)},
+                               {169, Text("A")}});
+  TextLayout l = LayOutTextBlock(records, TextStyle{}, 1200, measure, &error, kern);
+  ASSERT_EQ(error, 0u);
+  ASSERT_EQ(l.segments.size(), 2u);
+  const std::vector<TextChar>& c = l.segments[0].chars;
+  ASSERT_EQ(c.size(), 5u);
+  std::vector<int32_t> shifts;
+  for (const TextChar& ch : c) shifts.push_back(ch.shiftX);
+  EXPECT_EQ(shifts, (std::vector<int32_t>{0, -3, 0, 0, -5})) << "A|V in font 1; A|V across the change none; V|A in 2";
+  EXPECT_EQ(c[1].flags & 0x100, 0x100);
+  EXPECT_EQ(c[3].flags & 0x100, 0);
+  EXPECT_EQ(l.segments[0].Width(), 50 - 8) << "the line's width takes the kerning";
+  EXPECT_EQ(l.segments[1].chars[0].shiftX, 0) << "the first character after a tab";
+  // Without kerning nothing moves.
+  TextLayout plain = LayOutTextBlock(records, TextStyle{}, 1200, measure, &error);
+  EXPECT_EQ(plain.segments[0].Width(), 50);
+}
+
 // Pages drawn at 1200 dpi with each block at its origin and angle.
 struct BlockOutput : RecordingOutput {
   using RecordingOutput::RecordingOutput;
@@ -946,6 +1017,32 @@ void RenderPage(const Writer& w, Surface& surface, const std::function<void(Page
   if (collected) collected(f.pass);
   f.pass.Render(out);
   EXPECT_TRUE(f.errors.empty());
+}
+
+TEST(TextLayout, KernedTextIsDrawnCloserOnThePage) {
+  // "AVAVAV" in a 12-point face at 1200 dpi, drawn plain and kerned: the kerned line ends
+  // further left.
+  auto inkRight = [](bool kerning) {
+    Writer w;
+    w.Record(144, qcwriter::FontDefinition(1, 200, "DejaVu Sans"));
+    w.Record(148, Bytes().u16(100).zeros(2).u16(600).zeros(2));
+    w.Record(146, Bytes().u32(1));
+    w.Record(139, Header(0, 0, 3000)).Record(169, Text("AVAVAV")).Record(142);
+    w.Record(71);
+    Surface surface(1600, 800);
+    RenderPage(w, surface, [kerning](PagePass& pass) { pass.kerning = kerning; });
+    int last = -1;
+    for (int y = 0; y < 800; ++y)
+      for (int x = 0; x < 1600; ++x)
+        if (surface.At(x, y) != 0xFFFFFF) last = std::max(last, x);
+    return last;
+  };
+  int plain = inkRight(false), kerned = inkRight(true);
+  ASSERT_GT(plain, 600);
+  ASSERT_LT(plain, 1500);
+  // Five pairs, each about a sixteenth of the em (200 pixels) at this size.
+  EXPECT_LT(kerned, plain - 5 * 8);
+  EXPECT_GT(kerned, plain - 5 * 30);
 }
 
 TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {

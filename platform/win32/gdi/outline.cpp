@@ -1,10 +1,14 @@
 // Glyph outlines of the selected font, taken from its face file at the font's size under the
 // caller's matrix and written in the polygon form: a header per contour, then runs of lines
-// and of quadratic (or cubic) splines whose last point is on the contour.
+// and of quadratic (or cubic) splines whose last point is on the contour. And the figures
+// that printing takes from the same face file: its kerning pairs and its outline metrics.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -166,4 +170,145 @@ WINBASEAPI DWORD WINAPI GetGlyphOutlineA(HDC dc, UINT character, UINT format, LP
   }
   std::memcpy(buffer, polygons.data(), polygons.size());
   return DWORD(polygons.size());
+}
+
+namespace vrgdi {
+namespace {
+
+// The face file of the context's font, and the font; none (with the last error) when the
+// context, its font or the face is not there.
+FT_Face SelectedFace(HDC dc, DcObject** context, FontRealization** font) {
+  *context = FindDc(dc);
+  *font = *context ? RealizeFont(*context) : nullptr;
+  std::string path;
+  int index = 0;
+  if (!*font || !(*font)->FaceFile(path, index)) return nullptr;
+  FT_Face face = OutlineFace(path, index);
+  if (!face) SetLastError(ERROR_INVALID_PARAMETER);
+  return face;
+}
+
+// Font units at the font's size in device pixels, rounded to the nearest.
+long Scaled(long units, int ppem, int upem) {
+  long long v = (long long)units * ppem;
+  return long(v >= 0 ? (v + upem / 2) / upem : -((-v + upem / 2) / upem));
+}
+
+}  // namespace
+}  // namespace vrgdi
+
+WINBASEAPI DWORD WINAPI GetKerningPairsA(HDC dc, DWORD count, LPKERNINGPAIR pairs) {
+  Guard guard(TableLock());
+  DcObject* context = nullptr;
+  FontRealization* font = nullptr;
+  FT_Face face = SelectedFace(dc, &context, &font);
+  if (!face) return 0;
+  if (pairs && count == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // The pairs of the face's kerning table between the characters of the code page that the
+  // face has, first by first character, then by second.
+  std::vector<KERNINGPAIR> found;
+  if (FT_HAS_KERNING(face) && face->units_per_EM > 0) {
+    for (unsigned first = 0; first < 256; ++first) {
+      unsigned a = font->GlyphIndexOf((unsigned char)first);
+      if (a == 0) continue;
+      for (unsigned second = 0; second < 256; ++second) {
+        unsigned b = font->GlyphIndexOf((unsigned char)second);
+        FT_Vector k{0, 0};
+        if (b == 0 || FT_Get_Kerning(face, a, b, FT_KERNING_UNSCALED, &k) != 0 || k.x == 0) continue;
+        int amount = LengthToLogicalX(context, int(Scaled(k.x, font->ppemX, face->units_per_EM)));
+        if (amount != 0) found.push_back(KERNINGPAIR{WORD(first), WORD(second), amount});
+      }
+    }
+  }
+  if (!pairs) return DWORD(found.size());
+  DWORD n = std::min<DWORD>(count, DWORD(found.size()));
+  std::copy_n(found.begin(), n, pairs);
+  return n;
+}
+
+WINBASEAPI UINT WINAPI GetOutlineTextMetricsA(HDC dc, UINT size, LPOUTLINETEXTMETRICA metrics) {
+  Guard guard(TableLock());
+  DcObject* context = nullptr;
+  FontRealization* font = nullptr;
+  FT_Face face = SelectedFace(dc, &context, &font);
+  if (!face) return 0;
+  // A face without outlines (a bitmap face) has no outline metrics.
+  if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const int upem = face->units_per_EM;
+  auto x = [&](long units) { return LengthToLogicalX(context, int(Scaled(units, font->ppemX, upem))); };
+  auto y = [&](long units) { return LengthToLogicalY(context, int(Scaled(units, font->ppemY, upem))); };
+  OUTLINETEXTMETRICA m{};
+  TEXTMETRICA& tm = m.otmTextMetrics;
+  GetTextMetricsA(dc, &tm);
+  m.otmEMSquare = UINT(upem);
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+  const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+  if (os2 && os2->version != 0xFFFF) {
+    static_assert(sizeof(PANOSE) == sizeof(os2->panose));
+    std::memcpy(&m.otmPanoseNumber, os2->panose, sizeof(PANOSE));
+    m.otmfsSelection = os2->fsSelection;
+    m.otmfsType = os2->fsType;
+    m.otmAscent = y(os2->sTypoAscender);
+    m.otmDescent = y(os2->sTypoDescender);
+    m.otmLineGap = UINT(std::max(0, y(os2->sTypoLineGap)));
+    if (os2->version >= 2) {
+      m.otmsCapEmHeight = UINT(std::max(0, y(os2->sCapHeight)));
+      m.otmsXHeight = UINT(std::max(0, y(os2->sxHeight)));
+    }
+    m.otmptSubscriptSize = POINT{x(os2->ySubscriptXSize), y(os2->ySubscriptYSize)};
+    m.otmptSubscriptOffset = POINT{x(os2->ySubscriptXOffset), y(os2->ySubscriptYOffset)};
+    m.otmptSuperscriptSize = POINT{x(os2->ySuperscriptXSize), y(os2->ySuperscriptYSize)};
+    m.otmptSuperscriptOffset = POINT{x(os2->ySuperscriptXOffset), y(os2->ySuperscriptYOffset)};
+    m.otmsStrikeoutSize = UINT(std::max(0, y(os2->yStrikeoutSize)));
+    m.otmsStrikeoutPosition = y(os2->yStrikeoutPosition);
+  } else {
+    m.otmAscent = y(face->ascender);
+    m.otmDescent = y(face->descender);
+  }
+  if (hhea) {
+    m.otmsCharSlopeRise = hhea->caret_Slope_Rise;
+    m.otmsCharSlopeRun = hhea->caret_Slope_Run;
+    m.otmMacAscent = y(hhea->Ascender);
+    m.otmMacDescent = y(hhea->Descender);
+    m.otmMacLineGap = UINT(std::max(0, y(hhea->Line_Gap)));
+  }
+  if (post) {
+    // 16.16 degrees to tenths of a degree.
+    m.otmItalicAngle = int(std::lround(double(post->italicAngle) * 10 / 65536.0));
+    m.otmsUnderscoreSize = y(post->underlineThickness);
+    m.otmsUnderscorePosition = y(post->underlinePosition);
+  }
+  if (head) m.otmusMinimumPPEM = head->Lowest_Rec_PPEM;
+  m.otmrcFontBox = RECT{x(face->bbox.xMin), y(face->bbox.yMax), x(face->bbox.xMax), y(face->bbox.yMin)};
+  // The names behind the record: the family as the font was asked for, its style, and the two
+  // together as the face's full name.
+  std::string family = font->faceName;
+  std::string style = font->styleName;
+  std::string full = style == "Regular" ? family : family + " " + style;
+  std::vector<BYTE> out(sizeof m);
+  auto name = [&](const std::string& text) {
+    size_t at = out.size();
+    out.insert(out.end(), text.begin(), text.end());
+    out.push_back(0);
+    return reinterpret_cast<PSTR>(at);
+  };
+  m.otmpFamilyName = name(family);
+  m.otmpFaceName = name(full);
+  m.otmpStyleName = name(style);
+  m.otmpFullName = name(full);
+  m.otmSize = UINT(out.size());
+  if (!metrics) return m.otmSize;
+  if (size < m.otmSize) m.otmpFamilyName = m.otmpFaceName = m.otmpStyleName = m.otmpFullName = nullptr;
+  std::memcpy(out.data(), &m, sizeof m);
+  UINT copied = std::min<UINT>(size, m.otmSize);
+  std::memcpy(metrics, out.data(), copied);
+  return copied;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "printhost/phapi.h"
+#include "win32/gditext.h"
 #include "win32/types.h"
 
 namespace printhost {
@@ -75,9 +76,15 @@ PHAPI void AppendCharstringNumber(std::string& out, int32_t value);
 // The Type 1 encryption in place from key r (55665 for eexec, 4330 for charstrings).
 PHAPI void Type1Encrypt(std::string& bytes, uint16_t& r);
 
-// The em of the Type 1 fonts built from a device font's outlines, in font units.
+// The em of the Type 1 fonts built from a device font's outlines, in font units, when the
+// face gives no em square of its own.
 constexpr int kType1Em = 1000;
-// A Type 1 charstring of a glyph outline (GGO_NATIVE data at kType1Em) after its side bearing
+// The font that a Type 1 font's outlines are taken from: `font` at its em square E (the
+// outline text metrics' em, else kType1Em) in font units, selected into `dc`. The outlines
+// are asked under `matrix`, which scales a font of at most 1000 pixels an em up to E, so
+// that faces of large ems keep their precision. Null when the font cannot be made.
+PHAPI HFONT Type1EmFont(HDC dc, HFONT font, MAT2* matrix, int* em);
+// A Type 1 charstring of a glyph outline (GGO_NATIVE data at the font's em) after its side bearing
 // and width: the contours' lines and quadratic splines (as cubic curves) relative to the
 // current point, then endchar; not yet encrypted and without its four filler bytes.
 PHAPI std::string Type1Charstring(const uint8_t* outline, size_t size, int32_t sideBearing, int32_t width);

@@ -12,6 +12,9 @@
 #include "win32/types.h"
 #include "vrplat/lebytes.h"
 
+// An open file of the file library.
+struct tagWFILE;
+
 namespace printhost {
 
 // Job error codes (text identifiers of the language bundle).
@@ -93,26 +96,27 @@ struct JobContext {
 // How far the binding offset `offset` (device units) moves page `pageIndex` (from 0).
 PHAPI void BindingShift(int32_t offset, uint32_t flags, int pageIndex, bool landscape, int32_t* dx, int32_t* dy);
 
-// A queue-code file opened through the system's file calls.
+// A queue-code file opened through the file calls of the file library, by the library's name
+// form of its path, which the file keeps while it is open.
 class PHAPI CQueueCodeFile {
  public:
   CQueueCodeFile() = default;
   ~CQueueCodeFile() { Close(); }
   CQueueCodeFile(const CQueueCodeFile&) = delete;
   CQueueCodeFile& operator=(const CQueueCodeFile&) = delete;
-  // Opens for reading; `deleteOnClose` gives the file back as its handle closes.
+  // Opens for reading, others sharing it; `deleteOnClose` gives the file back as it closes.
   bool Open(const std::string& path, bool deleteOnClose);
-  bool IsOpen() const { return handle_ != nullptr; }
+  bool IsOpen() const { return file_ != nullptr; }
   bool Seek(int64_t offset);
   // Bytes read, -1 when the read fails.
   long Read(void* buffer, size_t size);
   int64_t Size() const;
   int64_t Position() const;
   void Close();
-  HANDLE Handle() const { return handle_; }
 
  private:
-  HANDLE handle_ = nullptr;
+  ::tagWFILE* file_ = nullptr;
+  uint16_t* name_ = nullptr;
 };
 
 // Reads the records of an open file, and the set-up records before the first page.
@@ -201,7 +205,11 @@ PHAPI DeviceSetup DeviceSetupOf(const PageSetup& page, bool landscape, int32_t d
 // user-interface thread); a quit message is left for the message loop.
 PHAPI void LetMessagesThrough(int most = 100);
 
-// The ANSI form of document characters (other sets as '?').
+// The ANSI form of document characters (characters without one as '?').
 PHAPI std::string AnsiOf(const std::u16string& text);
+// The single-byte glyph code of a document character: set 12 gives its index, sets 15 to 35
+// none (0), sets above 35 their ANSI character, set 0 its index from 32 on; the other sets have
+// no glyph table (0).
+PHAPI uint8_t GlyphOf(uint16_t character);
 
 }  // namespace printhost

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "maker/gfxi110.h"
 #include "printhost/phapi.h"
 #include "printhost/queuecode.h"
 #include "win32/types.h"
@@ -117,6 +118,11 @@ class PHAPI GraphicsLibrary {
   virtual int RectRnd(uint16_t flags, int32_t l, int32_t t, int32_t r, int32_t b, uint32_t rx, uint32_t ry);
   virtual int Polyline(uint16_t flags, const GfxPoint* points, uint32_t n);
   virtual int Curve(uint16_t flags, const GfxPoint* points, uint32_t n);
+  // Record 7: a quadratic B-spline through its points.
+  virtual int BSpline(uint16_t flags, const GfxPoint* points, uint32_t n) {
+    (void)flags, (void)points, (void)n;
+    return Other(7);
+  }
   virtual int PenSetSize(uint16_t w, uint16_t h, uint8_t which);
   virtual int TfmPush();
   virtual int TfmPop();
@@ -158,53 +164,88 @@ class PHAPI JobFontTable {
   std::vector<JobFont> fonts_;
 };
 
-// Draws on a device context: spool units through the block's transform to device pixels.
-class PHAPI GdiGraphics : public GraphicsLibrary {
+// The kerning pairs of a job font as realised: at most kMost, sorted by second character,
+// then first. They are asked of a display context under the printer context's mapping mode,
+// not of the printer context itself.
+class PHAPI KerningTable {
+ public:
+  static constexpr size_t kMost = 4096;
+  // The pairs of `font` under the mapping mode of `printer`; false when the font has none or
+  // no display context could be had.
+  bool Load(HDC printer, HFONT font);
+  // The amount (device units) of the pair, 0 when it is not kerned or a code is above 255.
+  int32_t Amount(uint16_t first, uint16_t second) const;
+  size_t Size() const { return pairs_.size(); }
+
+ private:
+  struct Pair {
+    uint16_t second, first;
+    int32_t amount;
+  };
+  std::vector<Pair> pairs_;
+};
+
+// Draws on a device context through the graphics library: spool units through the block's
+// transform to device pixels.
+class PHAPI GdiGraphics : public GraphicsLibrary, public CGIWINPRINTER {
  public:
   explicit GdiGraphics(HDC dc);
   ~GdiGraphics() override;
-  void SetContext(HDC dc) { dc_ = dc; }
-  HDC Context() const { return dc_; }
+  void SetContext(HDC dc) { DCSet(dc); }
+  HDC Context() const { return DCQuery(); }
   // The device font of a job font at a height in device units, its baseline turned by
   // `escapement` tenths of a degree, made once.
   HFONT FontFor(const JobFont& font, long height, int escapement = 0) { return Realise(font, height, escapement); }
-  const GfxMatrix& Current() const { return current_; }
+  GfxMatrix Current() const {
+    return GfxMatrix{4, current_.a, current_.b, current_.c, current_.d, current_.e, current_.f};
+  }
   // A point of the current drawing coordinates (spool units) on the device.
-  GfxPoint DeviceOf(double x, double y) const { return Device(x, y); }
+  GfxPoint DeviceOf(double x, double y) const {
+    WTFMPOINT p = PointToDevice(x, y);
+    return {p.x, p.y};
+  }
   // The block's base transform: spool units to the device, the block origin and angle.
   void BeginBlock(int dpiX, int dpiY, double x, double y, double angle);
   void EndBlock();
   int ColorSetRgbt(uint16_t r, uint16_t g, uint16_t b, uint16_t t, uint8_t flag, uint8_t target, int zero) override;
-  int AttrsPush() override;
-  int AttrsPop() override;
-  int LineTo(int32_t x, int32_t y) override;
-  int MoveTo(int32_t x, int32_t y) override;
-  int LineRect(int32_t l, int32_t t, int32_t r, int32_t b, uint8_t horizontal) override;
-  int RectSqr(uint16_t flags, int32_t l, int32_t t, int32_t r, int32_t b) override;
-  int RectRnd(uint16_t flags, int32_t l, int32_t t, int32_t r, int32_t b, uint32_t rx, uint32_t ry) override;
+  int AttrsPush() override { return CGIBASE::AttrsPush(); }
+  int AttrsPop() override { return CGIBASE::AttrsPop(); }
+  int LineTo(int32_t x, int32_t y) override { return CGIWINPRINTER::LineTo(x, y); }
+  int MoveTo(int32_t x, int32_t y) override { return CGIWINPRINTER::MoveTo(x, y); }
+  int LineRect(int32_t l, int32_t t, int32_t r, int32_t b, uint8_t) override {
+    return CGIWINPRINTER::LineRect(l, t, r, b);
+  }
+  int RectSqr(uint16_t, int32_t l, int32_t t, int32_t r, int32_t b) override {
+    return CGIWINPRINTER::RectSqr(l, t, r, b);
+  }
+  int RectRnd(uint16_t flags, int32_t l, int32_t t, int32_t r, int32_t b, uint32_t rx, uint32_t ry) override {
+    return CGIWINPRINTER::RectRnd(flags, l, t, r, b, rx, ry);
+  }
   int Arc(uint16_t flags, int32_t cx, int32_t cy, uint32_t rx, uint32_t ry, float start, float end, float third,
           uint16_t word) override;
   int Polyline(uint16_t flags, const GfxPoint* points, uint32_t n) override;
   int Curve(uint16_t flags, const GfxPoint* points, uint32_t n) override;
-  int PenSetSize(uint16_t w, uint16_t h, uint8_t which) override;
+  int BSpline(uint16_t flags, const GfxPoint* points, uint32_t n) override;
+  int PenSetSize(uint16_t w, uint16_t h, uint8_t) override { return CGIBASE::PenSetSize(w, h); }
   int BitmapSet(uint8_t byte7, float scale, uint32_t width, uint32_t height, uint8_t kind, uint8_t topDown,
                 const uint8_t* data, size_t size, uint8_t byte22, uint8_t byte6) override;
-  int ClipPush() override;
-  int ClipPop() override;
-  int RgnOpen() override;
-  int RgnDraw(uint16_t flags) override;
-  int RgnSetClip() override;
-  int TfmPush() override;
+  int ClipPush() override { return CGIWINPRINTER::ClipPush(); }
+  int ClipPop() override { return CGIWINPRINTER::ClipPop(); }
+  int RgnOpen() override { return CGIWINPRINTER::RgnOpen(); }
+  int RgnDraw(uint16_t flags) override { return CGIWINPRINTER::RgnDraw(flags); }
+  int RgnSetClip() override { return CGIWINPRINTER::RgnSetClip(); }
+  int TfmPush() override { return CGIBASE::TfmPush(1); }
   int TfmPop() override;
-  int TfmTranslate(uint8_t, uint8_t, double dx, double dy) override;
-  int TfmScale(uint8_t, uint8_t, double sx, double sy) override;
-  int TfmRotateAngle(uint8_t, uint8_t, double degrees) override;
-  int TfmSet(uint8_t, uint8_t, const GfxMatrix& m) override;
+  int TfmTranslate(uint8_t, uint8_t, double dx, double dy) override { return CGIBASE::TfmTranslate(1, dx, dy); }
+  int TfmScale(uint8_t, uint8_t, double sx, double sy) override { return CGIBASE::TfmScale(1, sx, sy); }
+  int TfmRotateAngle(uint8_t, uint8_t, double degrees) override { return CGIBASE::TfmRotateAngle(1, degrees); }
+  int TfmSet(uint8_t, uint8_t, const GfxMatrix& m) override {
+    return CGIBASE::TfmSet(1, CTFMMATRIX(m.a, m.b, m.c, m.d, m.e, m.f));
+  }
   // A run of characters with their advances (spool units) at (x, y) in the block, in `font`,
   // under the matrix of the run (record 57).
   int TextRun(const JobFont& font, int32_t x, int32_t y, const GfxMatrix& m, const std::u16string& text,
               const std::vector<int32_t>& advances);
-  uint32_t textColour = 0;  // COLORREF
   // Device fonts made so far: a font asked for again the same way is the one made before.
   int fontsRealised = 0;
 
@@ -217,35 +258,15 @@ class PHAPI GdiGraphics : public GraphicsLibrary {
     HFONT font;
   };
   HFONT Realise(const JobFont& font, long height, int escapement = 0);
-  // While a region is open: its polygons (device points); a shape adds one, a move starts one.
-  bool Collect(const std::vector<POINT>& points, bool extend = false);
-  void CloseRegion();
-  HRGN RegionOf(bool devicePoints) const;
-  bool regionOpen_ = false;
-  std::vector<std::vector<POINT>> region_;
-  std::vector<HRGN> clips_;  // saved clips (none: no clip)
   std::vector<RealisedFont> realised_;
-  struct Attrs {
-    uint32_t line = 0, fill = 0;
-    double penWidth = 1;
-  };
-  GfxPoint Device(double x, double y) const;
-  double Scale() const;
-  void Concat(const GfxMatrix& m);
+  // A block's saved state: the transform, its stack's depth and the attributes before it.
   struct Block {
-    GfxMatrix current;
+    CTFMMATRIX current;
     size_t depth;
-    Attrs attrs;
+    Attributes attrs;
   };
-  HDC dc_;
   std::vector<Block> blocks_;
-  GfxMatrix current_;
-  std::vector<GfxMatrix> stack_;
-  size_t base_ = 0;
-  Attrs attrs_;
-  std::vector<Attrs> attrStack_;
-  GfxPoint at_{0, 0};
-  int dpiX_ = 1200, dpiY_ = 1200;
+  size_t base_ = 0;  // the block's base on the transform stack, which records do not pop
 };
 
 // How the job's pages sit on the sheets, from the layout fields of the server settings: one
@@ -292,7 +313,7 @@ struct PHAPI SheetLayout {
 
 // One character of a text block's line (device units): its advance and the extra that
 // justification gives or takes, flags (1 placeholder, 0x20 a tab starts here, 0x40 a shift
-// applies before it) and the style it is drawn in.
+// applies before it, 0x100 a kerning shift does) and the style it is drawn in.
 struct TextChar {
   uint16_t code = 0;
   int32_t advance = 0, extra = 0;
@@ -392,9 +413,12 @@ struct TextLayout {
   // over.
   int passedOver = 0;
 };
-PHAPI TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
-                                 const std::function<int32_t(uint32_t font, uint16_t code)>& measure,
-                                 uint32_t* error);
+// With `kern`, kerning is on: the amount of each pair of characters of one font run becomes a
+// shift before the second (flag 0x0100), which the line's width takes.
+PHAPI TextLayout
+LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
+                const std::function<int32_t(uint32_t font, uint16_t code)>& measure, uint32_t* error,
+                const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern = nullptr);
 
 // One object of a page (38-byte entries in the original layout; here by field).
 struct PageObject {
@@ -468,6 +492,9 @@ class PHAPI PagePass {
   std::function<void(const QueueRecord& record, const std::vector<uint8_t>& payload)> setupRecord;
   JobFontTable* fonts = nullptr;
   int dpiX = 1200, dpiY = 1200;
+  // Text kerned by its fonts' kerning pairs. No record or setting of a job turns it on, so
+  // it is off unless the caller sets it.
+  bool kerning = false;
   // The page being drawn (from 0) and whether it is landscape, for the binding shift.
   int pageIndex = 0;
   bool landscape = false;

@@ -295,6 +295,67 @@ typedef struct tagTTPOLYCURVE {
 WINBASEAPI DWORD WINAPI GetGlyphOutlineA(HDC dc, UINT character, UINT format, LPGLYPHMETRICS metrics, DWORD size,
                                          LPVOID buffer, const MAT2* matrix);
 
+// Kerning pairs of the selected font: the characters (bytes of the code page) and the
+// amount the second moves towards the first, in logical units. With no buffer the answer is
+// the number of pairs the font has; else the number copied, at most `count`.
+typedef struct tagKERNINGPAIR {
+  WORD wFirst;
+  WORD wSecond;
+  int iKernAmount;
+} KERNINGPAIR, *LPKERNINGPAIR;
+static_assert(sizeof(KERNINGPAIR) == 8, "KERNINGPAIR layout");
+WINBASEAPI DWORD WINAPI GetKerningPairsA(HDC dc, DWORD count, LPKERNINGPAIR pairs);
+
+// The outline metrics of the selected font: figures of the face's own tables at the font's
+// size in logical units, the em square in font units, and the face's names as offsets from
+// the record's start to texts that follow it in the buffer.
+typedef struct tagPANOSE {
+  BYTE bFamilyType, bSerifStyle, bWeight, bProportion, bContrast, bStrokeVariation, bArmStyle, bLetterform, bMidline,
+      bXHeight;
+} PANOSE, *LPPANOSE;
+static_assert(sizeof(PANOSE) == 10, "PANOSE layout");
+typedef struct _OUTLINETEXTMETRICA {
+  UINT otmSize;
+  TEXTMETRICA otmTextMetrics;
+  BYTE otmFiller;
+  PANOSE otmPanoseNumber;
+  UINT otmfsSelection;
+  UINT otmfsType;
+  int otmsCharSlopeRise;
+  int otmsCharSlopeRun;
+  int otmItalicAngle;  // tenths of a degree, counter-clockwise from upright
+  UINT otmEMSquare;
+  int otmAscent;
+  int otmDescent;
+  UINT otmLineGap;
+  UINT otmsCapEmHeight;
+  UINT otmsXHeight;
+  RECT otmrcFontBox;
+  int otmMacAscent;
+  int otmMacDescent;
+  UINT otmMacLineGap;
+  UINT otmusMinimumPPEM;
+  POINT otmptSubscriptSize;
+  POINT otmptSubscriptOffset;
+  POINT otmptSuperscriptSize;
+  POINT otmptSuperscriptOffset;
+  UINT otmsStrikeoutSize;
+  int otmsStrikeoutPosition;
+  int otmsUnderscoreSize;
+  int otmsUnderscorePosition;
+  PSTR otmpFamilyName;
+  PSTR otmpFaceName;
+  PSTR otmpStyleName;
+  PSTR otmpFullName;
+} OUTLINETEXTMETRICA, *LPOUTLINETEXTMETRICA;
+static_assert(offsetof(OUTLINETEXTMETRICA, otmPanoseNumber) == 61 && offsetof(OUTLINETEXTMETRICA, otmEMSquare) == 92 &&
+                  offsetof(OUTLINETEXTMETRICA, otmpFamilyName) == 200 && sizeof(OUTLINETEXTMETRICA) == 232,
+              "OUTLINETEXTMETRICA layout");
+// With no buffer the answer is the bytes the record and its names take. Else as much of it as
+// `size` holds is copied and the bytes copied are the answer; a buffer too small for the
+// names gets their offsets as 0. 0 on failure.
+WINBASEAPI UINT WINAPI GetOutlineTextMetricsA(HDC dc, UINT size, LPOUTLINETEXTMETRICA metrics);
+
 // Context text state.
 WINBASEAPI UINT WINAPI SetTextAlign(HDC dc, UINT align);
 WINBASEAPI UINT WINAPI GetTextAlign(HDC dc);
@@ -329,6 +390,8 @@ WINBASEAPI int WINAPI DrawTextExA(HDC dc, LPSTR text, int count, LPRECT rect, UI
 #define GetCharWidth GetCharWidthA
 #define GetCharWidth32 GetCharWidth32A
 #define GetCharABCWidths GetCharABCWidthsA
+#define GetKerningPairs GetKerningPairsA
+#define GetOutlineTextMetrics GetOutlineTextMetricsA
 #define TextOut TextOutA
 #define ExtTextOut ExtTextOutA
 #define TabbedTextOut TabbedTextOutA

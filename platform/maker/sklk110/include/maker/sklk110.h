@@ -1,10 +1,13 @@
-// SKLK110, the maker's conversion filters: the named ranges of a spreadsheet file and the
-// conversion of one of them into delimited text, under delimiter settings that stay in force
-// for later conversions. The filters read Excel files (kind 1020: BIFF3 and BIFF4 worksheets,
-// BIFF5 and BIFF8 workbooks in compound files) and notebook record files (kind 845).
+// SKLK110, the maker's conversion filters and file calls. The filters: the named ranges of a
+// spreadsheet file and the conversion of one of them into delimited text, under delimiter
+// settings that stay in force for later conversions. The filters read Excel files (kind 1020:
+// BIFF3 and BIFF4 worksheets, BIFF5 and BIFF8 workbooks in compound files) and notebook record
+// files (kind 845).
 //
 // While the filters work, their caller keeps a hidden link window of the class
 // WCVT_LINK_CLASS, which this library registers when it loads.
+//
+// The file calls open, read and seek files by the library's name form of their paths.
 //
 // The C++ services below the filter calls are the readers they are built on, for the
 // programs that read the same files (the compound-file streams) and for tests.
@@ -88,6 +91,43 @@ SKLK110API WORD WINAPI WcvtFreeSsnames(WcvtSsname* entries, WORD count, WcvtInfo
 // Converts a whole file from one format to another.
 SKLK110API WORD WINAPI WcvtConvertFile(LPCSTR source, WORD sourceKind, LPCSTR dest, WORD destKind, WORD options,
                                        DWORD reserved);
+
+// ---- the file calls --------------------------------------------------------------------------
+// Files by the library's own name form: a path of document characters (high byte the character
+// set, low byte the index in it; the bytes of an ANSI path are set 0), zero-terminated, made by
+// ByteToNWFNAME and freed by wfreeNWFNAME.
+typedef WORD* LPNWFNAME;
+// An open file of the file calls.
+typedef struct tagWFILE* HWFILE;
+// Open modes: reading, writing (both: reading and writing), and shared: others may open,
+// change or delete the file while it is open. A queue-code file is opened 0x81.
+enum : WORD { WOPEN_READ = 0x01, WOPEN_WRITE = 0x02, WOPEN_SHARED = 0x80 };
+// File flags: the file is given back (deleted) when it is closed.
+enum : DWORD { WFLAG_DELETE_ON_CLOSE = 0x200 };
+
+// The name form of an ANSI path; null for no path or no memory.
+SKLK110API LPNWFNAME WINAPI ByteToNWFNAME(LPCSTR path);
+SKLK110API void WINAPI wfreeNWFNAME(LPNWFNAME name);
+// Opens an existing file; null (with the last error) when it cannot be opened, the mode has no
+// access or other bits, or a character of the name has no ANSI form.
+SKLK110API HWFILE WINAPI wopen(LPNWFNAME name, WORD mode);
+// The bytes read (0 at the end), -1 when the read fails.
+SKLK110API LONG WINAPI wread(HWFILE file, LPVOID buffer, DWORD size);
+// Moves to `offset` from the start (origin 0), the position (1) or the end (2); the new
+// position, or -1 (the position stays) for another origin or a position before the start.
+SKLK110API LONGLONG WINAPI wseek(HWFILE file, LONGLONG offset, int origin);
+// The position and the size, -1 for no file.
+SKLK110API LONGLONG WINAPI wtell(HWFILE file);
+SKLK110API LONGLONG WINAPI wfsize(HWFILE file);
+// Closes the file (and with WFLAG_DELETE_ON_CLOSE deletes it): 0, or -1 for no file.
+SKLK110API int WINAPI wclose(HWFILE file);
+// The file's flags; wSetFlags answers the flags before.
+SKLK110API DWORD WINAPI wflags(HWFILE file);
+SKLK110API DWORD WINAPI wSetFlags(HWFILE file, DWORD flags);
+
+// The ANSI character of a document character: the index of set 0 from 32 on. The other sets
+// have no ANSI table in this library and give 0, as characters below 32 do.
+SKLK110API BYTE WINAPI TpiGetAnsi(WORD character);
 
 namespace sklk {
 
