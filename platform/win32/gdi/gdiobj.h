@@ -163,6 +163,7 @@ using PrintStreamHandle = std::unique_ptr<void, StreamCloser>;
 
 struct PrintJob {
   bool information = false;  // CreateICA of a printer: asks, never prints
+  bool recorder = false;     // CreatePageRecorderDC: its pages go to no print path
   bool inDocument = false;
   bool inPage = false;
   int jobId = 0;

@@ -169,6 +169,12 @@ struct PrinterGeometry {
 typedef bool (*PrinterGeometryHook)(const char* device, const DEVMODEA* mode, PrinterGeometry& geometry);
 VRPLATAPI void SetPrinterGeometryHook(PrinterGeometryHook hook);
 
+// A printer context of `geometry` whose documents go to no print path: its pages are kept as
+// drawings and texts as a printer's are, for its owner to read with GetPrintedDrawings and
+// GetPrintedTexts once each has ended (only the last page stays); EndDoc answers the page
+// count. Null with ERROR_INVALID_PARAMETER for a geometry without a page. Freed by DeleteDC.
+VRPLATAPI HDC CreatePageRecorderDC(const PrinterGeometry& geometry);
+
 // The printer context's device name, document output name (empty: none), geometry and the
 // resolution of its page pictures, for the print path.
 VRPLATAPI const char* PrintedDevice(HDC printer);
