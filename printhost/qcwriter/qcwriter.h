@@ -169,7 +169,8 @@ inline std::vector<std::pair<uint8_t, Bytes>> MetafileRecords(uint8_t kind, int 
 }
 
 // A page of text in three faces, rules, a box, a bitmap and a metafile.
-inline Writer SamplePage(Writer w, int pages = 1) {
+// `at` is the object's position in device units.
+inline Writer SamplePage(Writer w, int pages = 1, int at = 600) {
   w.Record(144, FontDefinition(1, 200, "DejaVu Sans"));
   w.Record(144, FontDefinition(2, 200, "DejaVu Serif", 0x01));
   w.Record(144, FontDefinition(3, 200, "DejaVu Sans Mono", 0x40));
@@ -193,7 +194,7 @@ inline Writer SamplePage(Writer w, int pages = 1) {
               {23, Point(1500, 1500)},
               {52, bitmap}};
     for (auto& r : MetafileRecords(0, 1500, 0, 2000, 500, WmfBox(0, 160, 0))) body.push_back(r);
-    w.Object(600, 600, body, 2000, 2000);
+    w.Object(at, at, body, 2000, 2000);
     w.Record(71);
   }
   return w.Record(69);

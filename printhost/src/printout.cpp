@@ -306,9 +306,13 @@ void CQueueCodeProcessor::Run(JobRecord& record) {
     return;
   }
   std::snprintf(settings.documentName, sizeof(settings.documentName), "%s", job.ansiName.c_str());
-  if (settings.IsPdf() || settings.IsPostScript()) {
-    // Publishing as PDF or PostScript comes with the publishers.
-    Report(kErrNoTranslator, false, settings.IsPdf() ? "PDF output is not built yet" : "PostScript output is not built yet");
+  if (settings.IsPdf()) {
+    PublishPdf(record, reader, job);
+    settings.documentName[0] = 0;
+    return;
+  }
+  if (settings.IsPostScript()) {
+    Report(kErrNoTranslator, false, "PostScript output is not built yet");
     settings.documentName[0] = 0;
     return;
   }

@@ -151,6 +151,9 @@ class PHAPI CQueueCodeProcessor : public JobRunner {
 
  private:
   void PrintJob(JobRecord& record, CQueueCodeExtractor& reader, JobContext& job);
+  // A job whose settings ask for PDF: published through the PDF engine to the file its PDF
+  // settings name (the output file when they name none).
+  void PublishPdf(JobRecord& record, CQueueCodeExtractor& reader, JobContext& job);
   std::string spool_;
 };
 
