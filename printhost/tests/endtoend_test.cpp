@@ -134,6 +134,26 @@ TEST_F(EndToEnd, SubmittedJobComesOutOnThePdfFilePrinter) {
   for (const char* word : {"Alpha", "Bravo", "Charlie"}) EXPECT_NE(words.find(word), std::string::npos) << word;
 }
 
+// A job whose settings ask for PDF comes out where its PDF settings say, with their title.
+TEST_F(EndToEnd, SubmittedPdfJobIsPublishedWhereItsSettingsSay) {
+  if (!cupstest::Installed("pdftotext") || !cupstest::Installed("pdfinfo")) GTEST_SKIP() << "poppler-utils is not installed";
+  std::string pdf = home + "/out/ledger.pdf";
+  ASSERT_EQ(mkdir((home + "/out").c_str(), 0700), 0);
+  qcwriter::Writer w;
+  qcwriter::PdfSettings(w, pdf, "Quarterly Ledger");
+  w.Setup("Sample Report");
+  ASSERT_TRUE(qcwriter::SamplePage(w, 1, 150).Save(job));
+  std::vector<std::string> lines = Submit({"HOME=" + home, "CUPS_SERVER=127.0.0.1:1"}, "1");
+  ASSERT_GE(lines.size(), 3u);
+  ASSERT_TRUE(Eventually([&] { return access(pdf.c_str(), F_OK) == 0; })) << pdf;
+  std::string words = Words(pdf);
+  for (const char* word : {"Alpha", "Bravo", "Charlie"}) EXPECT_NE(words.find(word), std::string::npos) << word;
+  std::string info = home + "/info.txt";
+  ASSERT_EQ(std::system(("pdfinfo '" + pdf + "' > '" + info + "'").c_str()), 0);
+  EXPECT_NE(cupstest::Read(info).find("Quarterly Ledger"), std::string::npos) << cupstest::Read(info);
+  EXPECT_EQ(access((home + "/Documents/Sample Report.pdf").c_str(), F_OK), -1) << "not printed as well";
+}
+
 TEST_F(EndToEnd, SubmittedJobReachesASchedulersQueueWithItsCopies) {
   using namespace cupstest;
   if (!Installed("/usr/sbin/cupsd") || !Installed("ipptool") || !Installed("pdftotext"))

@@ -169,16 +169,7 @@ TEST(PdfTranslator, RecordedPageReachesTheEngineInItsOrder) {
 // file, B the title) when `pdf` is set.
 Writer PdfJob(const std::string& file, bool pdf = true) {
   Writer w;
-  if (pdf) {
-    Bytes block;
-    block.zeros(264).u32(2).to(2579);
-    w.Record(0xAE, block);
-    Bytes settings;
-    settings.u32(0).text(file).to(264).u32(1160).zeros(12).to(1160).wide("Ledger");
-    uint32_t total = uint32_t(settings.b.size());
-    for (int i = 0; i < 4; ++i) settings.b[size_t(i)] = uint8_t(total >> (8 * i));
-    w.Record(0xB0, settings);
-  }
+  if (pdf) qcwriter::PdfSettings(w, file, "Ledger");
   w.Setup("Ledger");
   return w;
 }
