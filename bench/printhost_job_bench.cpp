@@ -1,6 +1,6 @@
 // Speed of the print server's job run: a 100-page queue-code job of text, boxes and a bitmap
-// read, laid out and printed on a 300 dpi "PDF File" printer, against cairo drawing the same
-// pages into a PDF surface. Each side runs in processes of its own, alternating (peer_run.h):
+// read, laid out and printed on a 300 dpi "PDF File" printer, and the same job published as PDF
+// through the PDF engine, each against cairo drawing the same pages into a PDF surface. Each side runs in processes of its own, alternating (peer_run.h):
 // a process runs once to warm up, then five times, and prints the processor time of the
 // fastest of the five. Prints the median and spread of each side and of the ratio by round
 // (job run / cairo; aim: at most 2).
@@ -32,9 +32,11 @@ double Now() {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// The job: per page one object of 40 lines of text, 20 boxes and a 200 x 150 grey picture.
-void WriteJob(const std::string& path, int pages) {
+// The job: per page one object of 40 lines of text, 20 boxes and a 200 x 150 grey picture;
+// published as PDF to `pdf` when one is given.
+void WriteJob(const std::string& path, int pages, const std::string& pdf = std::string()) {
   qcwriter::Writer w;
+  if (!pdf.empty()) qcwriter::PdfSettings(w, pdf, "bench");
   w.Setup("bench");
   w.Record(144, qcwriter::FontDefinition(1, 168, "Arial"));
   qcwriter::Bytes picture;
@@ -110,10 +112,14 @@ double Cairo(const std::string& file, int pages) {
 }
 
 int RunSide(const char* side, const std::string& folder, int pages) {
-  const bool job = std::strcmp(side, "job") == 0;
+  const bool published = std::strcmp(side, "pdf") == 0;
+  const bool job = published || std::strcmp(side, "job") == 0;
   if (!job && std::strcmp(side, "cairo") != 0) return 2;
-  const std::string jobFile = folder + "/bench.qc", pdf = folder + (job ? "/job.pdf" : "/cairo.pdf");
-  if (job) {
+  const std::string jobFile = folder + (published ? "/published.qc" : "/bench.qc");
+  const std::string pdf = folder + (published ? "/published.pdf" : job ? "/job.pdf" : "/cairo.pdf");
+  if (published) {
+    WriteJob(jobFile, pages, pdf);
+  } else if (job) {
     vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
     vrplat::spool::TestPrinter t;
     t.name = "PDF File";
@@ -140,8 +146,9 @@ int RunSide(const char* side, const std::string& folder, int pages) {
 
 }  // namespace
 
-// printhost_job_bench [rounds [pages]]: both sides alternating (9 rounds of 100 pages).
-// printhost_job_bench --run job|cairo <folder> <pages>: one process of a side.
+// printhost_job_bench [rounds [pages]]: the printed job and cairo alternating, then the
+// published job and cairo (9 rounds of 100 pages each).
+// printhost_job_bench --run job|pdf|cairo <folder> <pages>: one process of a side.
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--run") == 0) {
     if (argc != 5 || std::atoi(argv[4]) < 1) return 2;
@@ -161,7 +168,13 @@ int main(int argc, char** argv) {
   std::printf("%d pages of text, boxes and a bitmap as a queue-code job on the PDF File printer / cairo, %d rounds\n",
               pages, rounds);
   benchpeer::printAlternation(a, {"job run", "cairo"});
-  std::printf("aim: a ratio of at most 2\n");
+  const benchpeer::Alternation p =
+      benchpeer::alternate({{self, "--run", "pdf", folder, count}, {self, "--run", "cairo", folder, count}}, rounds);
+  std::printf("the same job published as PDF through the PDF engine / cairo, %d rounds\n", rounds);
+  benchpeer::printAlternation(p, {"published", "cairo"});
+  std::printf("aim: ratios of at most 2\n");
   std::system(("rm -rf '" + std::string(folder) + "'").c_str());
-  return a.times[0].runs == rounds && a.times[1].runs == rounds ? 0 : 1;
+  bool all = true;
+  for (const benchpeer::Alternation* x : {&a, &p}) all = all && x->times[0].runs == rounds && x->times[1].runs == rounds;
+  return all ? 0 : 1;
 }
