@@ -755,6 +755,8 @@ WINBASEAPI int WINAPI StartPage(HDC dc) {
   job->settledTexts = 0;
   job->overBox = job->textsBox = RECT{0, 0, 0, 0};
   job->paintings = 0;
+  job->psPage = std::move(job->psPending);
+  job->psPending.clear();
   job->inPage = true;
   return 1;
 }
@@ -769,6 +771,23 @@ WINBASEAPI int WINAPI EndPage(HDC dc) {
     return SP_ERROR;
   }
   Settle(*job);
+  if (job->geometry.postScript) {
+    // What GDI drew goes out as a picture of the box it drew in, its texts painted in.
+    RECT box = job->drawnBox;
+    Grow(box, job->textsBox);
+    BitmapImage picture;
+    const uint32_t* pixels = nullptr;
+    if (!job->page.bits.empty()) {
+      box = RECT{0, 0, job->pageWidth, job->pageHeight};
+      pixels = reinterpret_cast<const uint32_t*>(job->page.bits.data());
+    } else if (box.right > box.left && box.bottom > box.top) {
+      PaintPicture(picture, box, job->pageDrawings, 1, job);
+      pixels = reinterpret_cast<const uint32_t*>(picture.bits.data());
+    }
+    job->psPages.push_back(PostScriptPage(*job, job->pagesGone + int(job->pages.size()) + 1, pixels, box,
+                                          context->mapping.pictureDivisor));
+    job->psPage.clear();
+  }
   job->retired.clear();
   job->retired.shrink_to_fit();
   job->pages.push_back(std::move(job->page));
@@ -790,6 +809,7 @@ WINBASEAPI int WINAPI EndPage(HDC dc) {
       job->pages.erase(job->pages.begin(), job->pages.begin() + gone);
       job->drawings.erase(job->drawings.begin(), job->drawings.begin() + gone);
       job->texts.erase(job->texts.begin(), job->texts.begin() + gone);
+      if (job->psPages.size() > 1) job->psPages.erase(job->psPages.begin(), job->psPages.end() - 1);
       job->pagesGone += gone;
     }
     if (job->recorder) {
@@ -1025,6 +1045,18 @@ bool GetPrintedTexts(HDC printer, int index, const std::vector<PrintedText>*& te
   PrintJob* job = FinishedPageJob(printer, index);
   if (job == nullptr) return false;
   texts = &job->texts[size_t(index - job->pagesGone)];
+  return true;
+}
+
+bool GetPrintedPostScript(HDC printer, int index, std::string& page) {
+  Guard guard(TableLock());
+  PrintJob* job = FinishedPageJob(printer, index);
+  if (job == nullptr || !job->geometry.postScript) return false;
+  size_t kept = size_t(index - job->pagesGone);
+  // The PostScript pages are kept beside the pages, the last ones of each.
+  size_t fromEnd = job->pages.size() - kept;
+  if (fromEnd > job->psPages.size()) return false;
+  page = job->psPages[job->psPages.size() - fromEnd];
   return true;
 }
 
