@@ -297,6 +297,7 @@ bool GeometryOf(const char* device, const DEVMODEA* given, vrplat::gdi::PrinterG
   g.offsetY = px(top, dpiY);
   g.printableWidth = std::max(1, g.paperWidth - g.offsetX - px(right, dpiX));
   g.printableHeight = std::max(1, g.paperHeight - g.offsetY - px(bottom, dpiY));
+  g.postScript = p->postScript;
   return true;
 }
 
@@ -693,6 +694,7 @@ void AddTestPrinter(const TestPrinter& t) {
   p.marginLeft = t.marginLeft, p.marginTop = t.marginTop, p.marginRight = t.marginRight,
   p.marginBottom = t.marginBottom;
   p.pdf = t.pdf;
+  p.postScript = t.postScript;
   p.forcedOrientation = t.forcedOrientation;
   std::vector<Printer>& list = S().tests;
   if (p.isDefault)

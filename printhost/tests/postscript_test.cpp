@@ -1,0 +1,103 @@
+// Jobs on a PostScript printer: the raw device data a job carries goes into the page through
+// PASSTHROUGH, and the document is written as PostScript, which ghostscript renders.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "printhost/server.h"
+#include "qcwriter.h"
+#include "win32/winspool.h"
+
+namespace postscript_test {
+
+using namespace printhost;
+using qcwriter::Bytes;
+using qcwriter::Writer;
+
+// The pixels of a PostScript file's page rendered at `dpi`, 0x00RRGGBB.
+std::vector<uint32_t> Rendered(const std::string& ps, int dpi, int* width, int* height) {
+  std::vector<uint32_t> pixels;
+  const std::string ppm = ps + ".ppm";
+  if (std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r" + std::to_string(dpi) + " -sOutputFile='" + ppm +
+                   "' '" + ps + "' > /dev/null 2>&1")
+                      .c_str()) != 0)
+    return pixels;
+  std::ifstream in(ppm, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic;
+  while (in >> std::ws && in.peek() == '#') in.ignore(1 << 10, '\n');
+  in >> *width >> *height >> maxval;
+  in.get();
+  pixels.resize(size_t(*width) * size_t(*height));
+  for (uint32_t& p : pixels) {
+    unsigned char rgb[3] = {};
+    in.read(reinterpret_cast<char*>(rgb), 3);
+    p = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+  }
+  return pixels;
+}
+
+// A job printed on a PostScript printer to a file: what the job draws is in the page (a
+// picture of it) and its raw data record's PostScript is sent into the page as it stands, in
+// the printer's coordinates (device pixels of the printable area, y downwards).
+TEST(PostScriptPrinting, RawDataReachesThePageAndTheDocumentIsPostScript) {
+  if (std::system("command -v gs > /dev/null 2>&1") != 0) GTEST_SKIP() << "ghostscript is not installed";
+  char name[] = "/tmp/phpsXXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string folder = name, job = folder + "/JOB.QC", ps = folder + "/job.ps";
+  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
+  vrplat::spool::RemoveTestPrinters();
+  vrplat::spool::TestPrinter t;
+  t.name = "Laser PS";
+  t.driver = "VRPS";
+  t.dpi = 300;
+  t.quality = 300;
+  t.isDefault = true;
+  t.postScript = true;
+  vrplat::spool::AddTestPrinter(t);
+  Writer w;
+  w.Setup("Raw", "Laser PS");
+  // A blue inch from (300, 300) device pixels, and raw PostScript: a green box beside it.
+  w.Object(300, 300,
+           {{14, qcwriter::Colour(1, 0, 0, 255)},
+            {36, qcwriter::Rect(0, 0, 1199, 1199)},
+            {61, Bytes().u8(1).text("0 255 0 c np 900 300 m 1200 300 li 1200 600 li 900 600 li cp fill\n", false)}});
+  w.Record(71).Record(69);
+  ASSERT_TRUE(w.Save(job));
+  CQueueCodeProcessor processor(folder);
+  processor.outputName = ps;
+  JobRecord r{};
+  std::snprintf(r.path, sizeof(r.path), "%s", job.c_str());
+  r.copies = 1;
+  r.clientCode = ClientCode("NW9");
+  processor.Run(r);
+  vrplat::spool::RemoveTestPrinters();
+  EXPECT_TRUE(processor.errors.empty()) << processor.errors.front();
+  std::ifstream in(ps, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+  EXPECT_NE(text.find("%%Title: (Raw)"), std::string::npos);
+  EXPECT_NE(text.find("0 255 0 c np 900 300 m"), std::string::npos);
+  EXPECT_NE(text.find("%%Pages: 1\n%%EOF"), std::string::npos);
+  int width = 0, height = 0;
+  std::vector<uint32_t> page = Rendered(ps, 30, &width, &height);
+  ASSERT_EQ(width, 255);
+  ASSERT_EQ(height, 330);
+  // At 30 dpi a device pixel is a tenth of a pixel; the printable area starts 64 tenths of a
+  // millimetre in (7.6 device pixels).
+  auto at = [&](int deviceX, int deviceY) {
+    return page[size_t((deviceY + 76) / 10) * size_t(width) + size_t((deviceX + 76) / 10)];
+  };
+  EXPECT_EQ(at(450, 450), 0x0000FFu) << "the job's blue inch";
+  EXPECT_EQ(at(1050, 450), 0x00FF00u) << "the raw data's green box";
+  EXPECT_EQ(at(1400, 450), 0xFFFFFFu);
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+}  // namespace postscript_test
