@@ -100,4 +100,95 @@ TEST(PostScriptPrinting, RawDataReachesThePageAndTheDocumentIsPostScript) {
   std::system(("rm -rf '" + folder + "'").c_str());
 }
 
+// A job whose settings ask for PostScript, on a 300 dpi PostScript printer, against the same
+// job published as PDF (laid out for the display's 96 dpi: its object an inch in either way):
+// both rendered at 100 dpi and averaged over cells of 8 by 8 pixels, at most 1 % of the cells
+// inked on either page differ by more than 96 levels in their three channels together. (Pixel
+// by pixel they differ at glyph edges, the PostScript page's texts being in its picture and the
+// PDF's set in their faces, and a thin rule in a picture may fall between an interpreter's
+// samples.)
+TEST(PostScriptPrinting, APostScriptJobsPageIsThePdfPageOfTheSameJob) {
+  if (std::system("command -v gs > /dev/null 2>&1") != 0 || std::system("command -v pdftoppm > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ghostscript or poppler-utils is not installed";
+  char name[] = "/tmp/phpsXXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string folder = name, job = folder + "/JOB.QC", ps = folder + "/job.ps", pdf = folder + "/job.pdf";
+  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
+  vrplat::spool::RemoveTestPrinters();
+  vrplat::spool::TestPrinter t;
+  t.name = "Laser PS";
+  t.driver = "VRPS";
+  t.dpi = t.quality = 300;
+  t.isDefault = true;
+  t.postScript = true;
+  vrplat::spool::AddTestPrinter(t);
+  auto run = [&](bool asPdf) {
+    Writer w;
+    if (asPdf) {
+      qcwriter::PdfSettings(w, pdf, "Same");
+    } else {
+      Bytes block;
+      block.zeros(264).u32(1).to(2579);
+      w.Record(0xAE, block);
+    }
+    w.Setup("Same", "Laser PS");
+    ASSERT_TRUE(qcwriter::SamplePage(w, 1, asPdf ? 96 : 300).Save(job));
+    CQueueCodeProcessor processor(folder);
+    processor.outputName = ps;
+    JobRecord r{};
+    std::snprintf(r.path, sizeof(r.path), "%s", job.c_str());
+    r.copies = 1;
+    r.clientCode = ClientCode("NW9");
+    processor.Run(r);
+    EXPECT_TRUE(processor.errors.empty()) << processor.errors.front();
+  };
+  run(false);
+  run(true);
+  vrplat::spool::RemoveTestPrinters();
+  int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  std::vector<uint32_t> printed = Rendered(ps, 100, &w1, &h1);
+  ASSERT_EQ(std::system(("pdftoppm -r 100 -singlefile '" + pdf + "' '" + pdf + "' > /dev/null 2>&1").c_str()), 0);
+  std::vector<uint32_t> published;
+  {
+    std::ifstream in(pdf + ".ppm", std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> w2 >> h2 >> maxval;
+    in.get();
+    published.resize(size_t(w2) * size_t(h2));
+    for (uint32_t& p : published) {
+      unsigned char rgb[3] = {};
+      in.read(reinterpret_cast<char*>(rgb), 3);
+      p = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+    }
+  }
+  ASSERT_EQ(w1, w2);
+  ASSERT_EQ(h1, h2);
+  ASSERT_FALSE(printed.empty());
+  constexpr int kCell = 8;
+  size_t inked = 0, differing = 0;
+  for (int cy = 0; cy + kCell <= h1; cy += kCell)
+    for (int cx = 0; cx + kCell <= w1; cx += kCell) {
+      int sum[2][3] = {};
+      bool ink = false;
+      for (int y = cy; y < cy + kCell; ++y)
+        for (int x = cx; x < cx + kCell; ++x) {
+          size_t i = size_t(y) * size_t(w1) + size_t(x);
+          ink = ink || printed[i] != 0xFFFFFF || published[i] != 0xFFFFFF;
+          for (int k = 0; k < 3; ++k) {
+            sum[0][k] += int((printed[i] >> (8 * k)) & 255);
+            sum[1][k] += int((published[i] >> (8 * k)) & 255);
+          }
+        }
+      if (!ink) continue;
+      ++inked;
+      int d = 0;
+      for (int k = 0; k < 3; ++k) d += std::abs(sum[0][k] - sum[1][k]);
+      differing += d > 96 * kCell * kCell;
+    }
+  EXPECT_GT(inked, 100u);
+  EXPECT_LE(differing * 100, inked) << differing << " of " << inked << " cells";
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+
 }  // namespace postscript_test

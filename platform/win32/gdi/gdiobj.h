@@ -215,8 +215,10 @@ struct PrintJob {
 // is one of them, with its answer.
 bool PostScriptEscape(DcObject* dc, int escape, int inSize, LPCSTR in, void* out, int& answer);
 // The finished page's PostScript, with a picture of `picture` (its pixels, 0x00RRGGBB, top row
-// first) over `box` of the page's picture pixels, at `divisor` device pixels a picture pixel.
-std::string PostScriptPage(const PrintJob& job, int number, const uint32_t* picture, const RECT& box, int divisor);
+// first, `scale` of them each way a picture pixel) over `box` of the page's picture pixels, at
+// `divisor` device pixels a picture pixel.
+std::string PostScriptPage(const PrintJob& job, int number, const uint32_t* picture, const RECT& box, int divisor,
+                           int scale);
 
 // Every call of the drawing layer holds this lock while it works on the table.
 std::recursive_mutex& TableLock();

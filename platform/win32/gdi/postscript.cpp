@@ -163,7 +163,8 @@ bool PostScriptEscape(DcObject* dc, int escape, int inSize, LPCSTR in, void* out
   }
 }
 
-std::string PostScriptPage(const PrintJob& job, int number, const uint32_t* picture, const RECT& box, int divisor) {
+std::string PostScriptPage(const PrintJob& job, int number, const uint32_t* picture, const RECT& box, int divisor,
+                           int scale) {
   const vrplat::gdi::PrinterGeometry& g = job.geometry;
   char line[256];
   std::string out;
@@ -172,19 +173,18 @@ std::string PostScriptPage(const PrintJob& job, int number, const uint32_t* pict
                 "0 %.4f translate %.6f %.6f scale %d %d translate\n%%%%EndPageSetup\n",
                 number, number, g.paperHeight * 72.0 / g.dpiY, 72.0 / g.dpiX, -72.0 / g.dpiY, g.offsetX, g.offsetY);
   out += line;
-  const LONG w = box.right - box.left, h = box.bottom - box.top;
+  const LONG bw = box.right - box.left, bh = box.bottom - box.top;
+  const LONG w = bw * std::max(1, scale), h = bh * std::max(1, scale);
   if (picture != nullptr && w > 0 && h > 0) {
     // GDI's drawing: the picture of its box, its rows from the top.
     std::snprintf(line, sizeof line,
                   "gsave %ld %ld translate %ld %ld scale /vrrow %ld string def\n"
                   "%ld %ld 8 [%ld 0 0 %ld 0 0] {currentfile vrrow readhexstring pop} false 3 colorimage\n",
-                  long(box.left) * divisor, long(box.top) * divisor, long(w) * divisor, long(h) * divisor, long(w) * 3,
+                  long(box.left) * divisor, long(box.top) * divisor, long(bw) * divisor, long(bh) * divisor, long(w) * 3,
                   long(w), long(h), long(w), long(h));
     out += line;
     static const char kHex[] = "0123456789abcdef";
-    const LONG stride = job.page.bits.empty() || picture != reinterpret_cast<const uint32_t*>(job.page.bits.data())
-                            ? w
-                            : job.pageWidth;
+    const LONG stride = w;
     std::string row;
     for (LONG y = 0; y < h; ++y) {
       row.clear();

@@ -772,20 +772,25 @@ WINBASEAPI int WINAPI EndPage(HDC dc) {
   }
   Settle(*job);
   if (job->geometry.postScript) {
-    // What GDI drew goes out as a picture of the box it drew in, its texts painted in.
+    // What GDI drew goes out as a picture of the box it drew in, its texts painted in, at the
+    // device's resolution (or the largest whole fraction of it within a picture's bound).
     RECT box = job->drawnBox;
     Grow(box, job->textsBox);
     BitmapImage picture;
     const uint32_t* pixels = nullptr;
+    int scale = context->mapping.pictureDivisor;
     if (!job->page.bits.empty()) {
       box = RECT{0, 0, job->pageWidth, job->pageHeight};
       pixels = reinterpret_cast<const uint32_t*>(job->page.bits.data());
+      scale = 1;
     } else if (box.right > box.left && box.bottom > box.top) {
-      PaintPicture(picture, box, job->pageDrawings, 1, job);
+      const long long area = (long long)(box.right - box.left) * (box.bottom - box.top);
+      while (scale > 1 && area * scale * scale > kMaxBoxPixels) --scale;
+      PaintPicture(picture, box, job->pageDrawings, scale, job);
       pixels = reinterpret_cast<const uint32_t*>(picture.bits.data());
     }
     job->psPages.push_back(PostScriptPage(*job, job->pagesGone + int(job->pages.size()) + 1, pixels, box,
-                                          context->mapping.pictureDivisor));
+                                          context->mapping.pictureDivisor, scale));
     job->psPage.clear();
   }
   job->retired.clear();
