@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <zlib.h>
 #include "gdiobj.h"
 #include "win32/gdisurface.h"
 
@@ -93,6 +95,28 @@ std::string PsFaceNameOf(DcObject* dc) {
   return name;
 }
 
+// Bytes in ASCII85, in lines of at most 75 characters, ended by "~>".
+void PsAscii85(const unsigned char* bytes, size_t n, std::string& out) {
+  size_t column = 0;
+  auto put = [&](char c) {
+    out += c;
+    if (++column == 75) out += '\n', column = 0;
+  };
+  for (size_t at = 0; at < n; at += 4) {
+    size_t k = std::min<size_t>(4, n - at);
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | (i < k ? bytes[at + i] : 0);
+    if (v == 0 && k == 4) {
+      put('z');
+      continue;
+    }
+    char group[5];
+    for (int i = 4; i >= 0; --i) group[i] = char('!' + v % 85), v /= 85;
+    for (size_t i = 0; i < k + 1; ++i) put(group[i]);
+  }
+  out += "~>\n";
+}
+
 }  // namespace
 
 bool PostScriptEscape(DcObject* dc, int escape, int inSize, LPCSTR in, void* out, int& answer) {
@@ -176,31 +200,24 @@ std::string PostScriptPage(const PrintJob& job, int number, const uint32_t* pict
   const LONG bw = box.right - box.left, bh = box.bottom - box.top;
   const LONG w = bw * std::max(1, scale), h = bh * std::max(1, scale);
   if (picture != nullptr && w > 0 && h > 0) {
-    // GDI's drawing: the picture of its box, its rows from the top.
+    // GDI's drawing: the picture of its box, its rows from the top, compressed and in ASCII85.
     std::snprintf(line, sizeof line,
-                  "gsave %ld %ld translate %ld %ld scale /vrrow %ld string def\n"
-                  "%ld %ld 8 [%ld 0 0 %ld 0 0] {currentfile vrrow readhexstring pop} false 3 colorimage\n",
-                  long(box.left) * divisor, long(box.top) * divisor, long(bw) * divisor, long(bh) * divisor, long(w) * 3,
-                  long(w), long(h), long(w), long(h));
+                  "gsave %ld %ld translate %ld %ld scale\n"
+                  "%ld %ld 8 [%ld 0 0 %ld 0 0] currentfile /ASCII85Decode filter /FlateDecode filter false 3 "
+                  "colorimage\n",
+                  long(box.left) * divisor, long(box.top) * divisor, long(bw) * divisor, long(bh) * divisor, long(w),
+                  long(h), long(w), long(h));
     out += line;
-    static const char kHex[] = "0123456789abcdef";
-    const LONG stride = w;
-    std::string row;
-    for (LONG y = 0; y < h; ++y) {
-      row.clear();
-      for (LONG x = 0; x < w; ++x) {
-        uint32_t p = picture[size_t(y) * size_t(stride) + size_t(x)];
-        for (int shift : {16, 8, 0}) {
-          row += kHex[(p >> (shift + 4)) & 15];
-          row += kHex[(p >> shift) & 15];
-        }
-        if (row.size() >= 72) {
-          out += row + "\n";
-          row.clear();
-        }
-      }
-      if (!row.empty()) out += row + "\n";
+    std::vector<unsigned char> rgb(size_t(w) * size_t(h) * 3);
+    unsigned char* to = rgb.data();
+    for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i) {
+      uint32_t p = picture[i];
+      *to++ = (unsigned char)(p >> 16), *to++ = (unsigned char)(p >> 8), *to++ = (unsigned char)p;
     }
+    uLongf packed = compressBound(uLong(rgb.size()));
+    std::vector<unsigned char> deflated(packed);
+    if (compress2(deflated.data(), &packed, rgb.data(), uLong(rgb.size()), Z_BEST_SPEED) != Z_OK) packed = 0;
+    PsAscii85(deflated.data(), size_t(packed), out);
     out += "grestore\n";
   }
   out += job.psPage;
@@ -218,7 +235,7 @@ std::string PostScriptDocumentHead(const char* title, const PrinterGeometry& geo
   const double w = geometry.dpiX > 0 ? geometry.paperWidth * 72.0 / geometry.dpiX : 612;
   const double h = geometry.dpiY > 0 ? geometry.paperHeight * 72.0 / geometry.dpiY : 792;
   std::snprintf(line, sizeof line,
-                "%%!PS-Adobe-3.0\n%%%%Title: (%s)\n%%%%BoundingBox: 0 0 %d %d\n%%%%LanguageLevel: 2\n"
+                "%%!PS-Adobe-3.0\n%%%%Title: (%s)\n%%%%BoundingBox: 0 0 %d %d\n%%%%LanguageLevel: 3\n"
                 "%%%%Pages: (atend)\n%%%%EndComments\n%%%%BeginProlog\n",
                 vrgdi::PsCommentText(title).c_str(), int(w + 0.5), int(h + 0.5));
   std::string head = std::string(line) + vrgdi::kProcedureSet + "%%EndProlog\n%%BeginSetup\n";
