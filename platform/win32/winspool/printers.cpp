@@ -103,6 +103,7 @@ void AddDestination(std::vector<Printer>& list, const VrPrintOutDestInfo& d) {
   if (d.maxCopies > 0) p.copies = std::min(d.maxCopies, 32767);
   p.colour = d.colour != 0;
   p.twoSided = d.twoSided != 0;
+  p.postScript = d.postScript != 0;
   if (!p.colour) p.fields &= ~DWORD(DM_COLOR);
   if (!p.twoSided) p.fields &= ~DWORD(DM_DUPLEX);
   list.push_back(std::move(p));

@@ -261,8 +261,7 @@ void* BeginDocument(HDC dc, const char* document) {
   s->open.document = s->document;
   s->open.submitted = std::time(nullptr);
   std::string output = vrplat::gdi::PrintedOutputName(dc);
-  // Sending PostScript to a CUPS destination is not built: those take the PDF.
-  const bool postScript = p->postScript && !p->cups;
+  const bool postScript = p->postScript;
   if (p->cups && output.empty()) {
     char name[] = "/tmp/vrprintXXXXXX";
     int fd = mkstemp(name);
@@ -321,7 +320,9 @@ int EndDocument(void* stream, HDC dc, int pages) {
     written = fclose(s->postScript) == 0 && written;
     s->postScript = nullptr;
     int result = written && rename(s->temporary.c_str(), s->path.c_str()) == 0 ? 1 : SP_OUTOFDISK;
-    if (result > 0) s->temporary.clear(), g_lastOutput = s->path;
+    if (result > 0) s->temporary.clear();
+    if (result > 0 && s->toCups) result = SendToCups(dc, *s->printer, s->document.c_str(), s->path);
+    else if (result > 0) g_lastOutput = s->path;
     Discard(s);
     return result;
   }
