@@ -364,4 +364,35 @@ TEST_F(PdfJobs, PagesReachTheEngineWithTheirSize) {
   EXPECT_EQ(processor->lastPages, 2);
 }
 
+// Underlined and struck-through text reaches the engine as its text and two rules more than the
+// same text plain; marked text its red.
+TEST_F(PdfJobs, DecoratedTextReachesTheEngineWithItsRules) {
+  auto published = [&](uint32_t attributes) {
+    Calls calls;
+    RegisterPdfEngine(kPdfEngineClass, [&calls] { return std::make_unique<Recorder>(&calls); });
+    Writer w = PdfJob(out.path + "/any.pdf");
+    w.Record(144, qcwriter::FontDefinition(1, 200, "DejaVu Sans"));
+    w.Record(148, Bytes().u16(600).zeros(2).u16(1200).zeros(2));
+    w.Record(146, Bytes().u32(1));
+    w.Record(87, Bytes().u32(attributes));
+    w.Record(139, Header(6000)).Record(169, Text("Ruled")).Record(142);
+    w.Record(71).Record(69);
+    Run(w);
+    EXPECT_TRUE(processor->errors.empty()) << processor->errors.front();
+    int fills = 0, texts = 0, red = 0;  // shapes filled, text calls, red text calls
+    for (const std::string& c : calls) {
+      fills += c == "closepath";  // a rectangle or polygon each
+      texts += c.rfind("texts", 0) == 0;
+      red += c.rfind("texts", 0) == 0 && c.find(" 255 ") != std::string::npos;
+    }
+    return std::vector<int>{fills, texts, red};
+  };
+  std::vector<int> plain = published(0), ruled = published(0x4000 | 0x2000), marked = published(0x400);
+  EXPECT_EQ(plain[1], 1);
+  EXPECT_EQ(ruled[1], 1);
+  EXPECT_EQ(ruled[0], plain[0] + 2) << "an underline and a strike-through";
+  EXPECT_EQ(plain[2], 0);
+  EXPECT_EQ(marked[2], 1) << "marked text in red";
+}
+
 }  // namespace pdftranslator_test
