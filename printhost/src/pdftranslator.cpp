@@ -322,6 +322,7 @@ void CQueueCodeProcessor::PublishPdf(JobRecord& record, CQueueCodeExtractor& rea
   int32_t width = 10200, height = 13200;
   if (job.pageSetup.valid) PageSizeOf(DeviceSetupOf(job.pageSetup, landscapeOf(job.pageSetup), 0), &width, &height);
   PdfPageOutput out(publisher, width, height, dpiX > 0 ? dpiX : 96, dpiY > 0 ? dpiY : 96);
+  SetPrintableOffset(0, 0);  // a PDF page is printable to its edges
   out.report = [this](uint32_t code, const char* detail) { Report(code, false, detail ? detail : ""); };
   JobFontTable fonts;
   out.fonts = &fonts;
