@@ -191,4 +191,56 @@ TEST(PostScriptPrinting, APostScriptJobsPageIsThePdfPageOfTheSameJob) {
   std::system(("rm -rf '" + folder + "'").c_str());
 }
 
+// A PostScript job that follows a printer job and a PDF job in the same processor starts from
+// nothing they left: its document is the one the job gives on its own.
+TEST(PostScriptPrinting, APostScriptJobAfterOtherJobsIsAsOnItsOwn) {
+  char name[] = "/tmp/phpsXXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string folder = name;
+  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
+  vrplat::spool::RemoveTestPrinters();
+  vrplat::spool::TestPrinter t;
+  t.name = "Laser PS";
+  t.driver = "VRPS";
+  t.dpi = t.quality = 300;
+  t.isDefault = true;
+  t.postScript = true;
+  vrplat::spool::AddTestPrinter(t);
+  vrplat::spool::TestPrinter pdfPrinter;
+  pdfPrinter.name = "PDF File";
+  pdfPrinter.driver = "VRPDF";
+  pdfPrinter.dpi = pdfPrinter.quality = 600;
+  vrplat::spool::AddTestPrinter(pdfPrinter);
+  // kind 0 printed on the PDF File printer, 1 asking for PostScript, 2 asking for PDF.
+  auto run = [&](CQueueCodeProcessor& processor, int kind, const std::string& output) {
+    Writer w;
+    if (kind == 2) qcwriter::PdfSettings(w, output, "Other");
+    if (kind == 1) w.Record(0xAE, Bytes().zeros(264).u32(1).to(2579));
+    w.Setup(kind == 1 ? "Same" : "Other", kind == 0 ? "PDF File" : "Laser PS");
+    const std::string job = folder + "/JOB.QC";
+    ASSERT_TRUE(qcwriter::SamplePage(w, 1, 300).Save(job));
+    processor.outputName = output;
+    JobRecord r{};
+    std::snprintf(r.path, sizeof(r.path), "%s", job.c_str());
+    r.copies = 1;
+    r.clientCode = ClientCode("NW9");
+    processor.Run(r);
+    EXPECT_TRUE(processor.errors.empty()) << kind << " " << processor.errors.front();
+  };
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  CQueueCodeProcessor alone(folder), after(folder);
+  run(alone, 1, folder + "/alone.ps");
+  run(after, 0, folder + "/printed.pdf");
+  run(after, 2, folder + "/published.pdf");
+  run(after, 1, folder + "/after.ps");
+  vrplat::spool::RemoveTestPrinters();
+  std::string first = bytes(folder + "/alone.ps"), second = bytes(folder + "/after.ps");
+  EXPECT_GT(first.size(), 1000u);
+  EXPECT_TRUE(first == second) << "the documents differ";
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+
 }  // namespace postscript_test
