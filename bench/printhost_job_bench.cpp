@@ -1,10 +1,13 @@
 // Speed of the print server's job run: a 100-page queue-code job of text, boxes and a bitmap
-// read, laid out and printed on a 300 dpi "PDF File" printer, against cairo drawing the same
-// pages into a PDF surface. Each side runs in processes of its own, alternating (peer_run.h):
+// read, laid out and printed on a 300 dpi "PDF File" printer, and the same job published as PDF
+// through the PDF engine, each against cairo drawing the same pages into a PDF surface; and
+// the job asking for PostScript on a 300 dpi PostScript printer, against cairo drawing the
+// same pages into a PostScript surface. Each side runs in processes of its own, alternating (peer_run.h):
 // a process runs once to warm up, then five times, and prints the processor time of the
 // fastest of the five. Prints the median and spread of each side and of the ratio by round
 // (job run / cairo; aim: at most 2).
 #include <cairo-pdf.h>
+#include <cairo-ps.h>
 #include <cairo.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -32,9 +35,12 @@ double Now() {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// The job: per page one object of 40 lines of text, 20 boxes and a 200 x 150 grey picture.
-void WriteJob(const std::string& path, int pages) {
+// The job: per page one object of 40 lines of text, 20 boxes and a 200 x 150 grey picture;
+// published as PDF to `pdf` when one is given, or asking for PostScript.
+void WriteJob(const std::string& path, int pages, const std::string& pdf = std::string(), bool postScript = false) {
   qcwriter::Writer w;
+  if (!pdf.empty()) qcwriter::PdfSettings(w, pdf, "bench");
+  if (postScript) w.Record(0xAE, qcwriter::Bytes().zeros(264).u32(1).to(2579));
   w.Setup("bench");
   w.Record(144, qcwriter::FontDefinition(1, 168, "Arial"));
   qcwriter::Bytes picture;
@@ -61,10 +67,11 @@ void WriteJob(const std::string& path, int pages) {
   w.Save(path);
 }
 
-double JobRun(const std::string& job, const std::string& pdf) {
+double JobRun(const std::string& job, const std::string& pdf, const char* printer) {
   double start = Now();
   printhost::CQueueCodeProcessor processor("/nonexistent-spool");
   processor.outputName = pdf;
+  processor.defaultPrinter = printer;
   printhost::JobRecord record{};
   std::snprintf(record.path, sizeof(record.path), "%s", job.c_str());
   record.copies = 1;
@@ -74,9 +81,10 @@ double JobRun(const std::string& job, const std::string& pdf) {
   return took;
 }
 
-double Cairo(const std::string& file, int pages) {
+double Cairo(const std::string& file, int pages, bool postScript) {
   double start = Now();
-  cairo_surface_t* pdf = cairo_pdf_surface_create(file.c_str(), 612, 792);
+  cairo_surface_t* pdf =
+      postScript ? cairo_ps_surface_create(file.c_str(), 612, 792) : cairo_pdf_surface_create(file.c_str(), 612, 792);
   cairo_t* cr = cairo_create(pdf);
   cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 150);
   cairo_t* pc = cairo_create(picture);
@@ -110,22 +118,34 @@ double Cairo(const std::string& file, int pages) {
 }
 
 int RunSide(const char* side, const std::string& folder, int pages) {
-  const bool job = std::strcmp(side, "job") == 0;
-  if (!job && std::strcmp(side, "cairo") != 0) return 2;
-  const std::string jobFile = folder + "/bench.qc", pdf = folder + (job ? "/job.pdf" : "/cairo.pdf");
-  if (job) {
+  const bool published = std::strcmp(side, "pdf") == 0, ps = std::strcmp(side, "ps") == 0;
+  const bool cairoPs = std::strcmp(side, "cairops") == 0;
+  const bool job = published || ps || std::strcmp(side, "job") == 0;
+  if (!job && !cairoPs && std::strcmp(side, "cairo") != 0) return 2;
+  const std::string jobFile = folder + (published ? "/published.qc" : ps ? "/ps.qc" : "/bench.qc");
+  const char* printer = ps ? "Laser PS" : "PDF File";
+  const std::string pdf = folder + (published ? "/published.pdf"
+                                    : ps      ? "/job.ps"
+                                    : job     ? "/job.pdf"
+                                    : cairoPs ? "/cairo.ps"
+                                              : "/cairo.pdf");
+  if (published) {
+    WriteJob(jobFile, pages, pdf);
+  } else if (job) {
     vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
     vrplat::spool::TestPrinter t;
-    t.name = "PDF File";
-    t.driver = "VRPDF";
+    t.name = printer;
+    t.driver = ps ? "VRPS" : "VRPDF";
     t.dpi = 300;
     t.quality = 300;
+    t.postScript = ps;
+    t.isDefault = true;
     vrplat::spool::AddTestPrinter(t);
-    WriteJob(jobFile, pages);  // before the clock
+    WriteJob(jobFile, pages, std::string(), ps);  // before the clock
   }
   double best = 1e300;
   for (int run = 0; run < 6; run++) {
-    const double ms = job ? JobRun(jobFile, pdf) : Cairo(pdf, pages);
+    const double ms = job ? JobRun(jobFile, pdf, printer) : Cairo(pdf, pages, cairoPs);
     if (run > 0) best = std::min(best, ms);
   }
   struct stat written {};
@@ -140,8 +160,10 @@ int RunSide(const char* side, const std::string& folder, int pages) {
 
 }  // namespace
 
-// printhost_job_bench [rounds [pages]]: both sides alternating (9 rounds of 100 pages).
-// printhost_job_bench --run job|cairo <folder> <pages>: one process of a side.
+// printhost_job_bench [rounds [pages]]: the printed job and cairo alternating, then the
+// published job and cairo, then the PostScript job and cairo's PostScript (9 rounds of 100
+// pages each).
+// printhost_job_bench --run job|pdf|ps|cairo|cairops <folder> <pages>: one process of a side.
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--run") == 0) {
     if (argc != 5 || std::atoi(argv[4]) < 1) return 2;
@@ -161,7 +183,17 @@ int main(int argc, char** argv) {
   std::printf("%d pages of text, boxes and a bitmap as a queue-code job on the PDF File printer / cairo, %d rounds\n",
               pages, rounds);
   benchpeer::printAlternation(a, {"job run", "cairo"});
-  std::printf("aim: a ratio of at most 2\n");
+  const benchpeer::Alternation p =
+      benchpeer::alternate({{self, "--run", "pdf", folder, count}, {self, "--run", "cairo", folder, count}}, rounds);
+  std::printf("the same job published as PDF through the PDF engine / cairo, %d rounds\n", rounds);
+  benchpeer::printAlternation(p, {"published", "cairo"});
+  const benchpeer::Alternation s =
+      benchpeer::alternate({{self, "--run", "ps", folder, count}, {self, "--run", "cairops", folder, count}}, rounds);
+  std::printf("the job asking for PostScript on a PostScript printer / cairo's PostScript surface, %d rounds\n", rounds);
+  benchpeer::printAlternation(s, {"PostScript", "cairo ps"});
+  std::printf("aim: ratios of at most 2\n");
   std::system(("rm -rf '" + std::string(folder) + "'").c_str());
-  return a.times[0].runs == rounds && a.times[1].runs == rounds ? 0 : 1;
+  bool all = true;
+  for (const benchpeer::Alternation* x : {&a, &p, &s}) all = all && x->times[0].runs == rounds && x->times[1].runs == rounds;
+  return all ? 0 : 1;
 }

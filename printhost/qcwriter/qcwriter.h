@@ -168,8 +168,22 @@ inline std::vector<std::pair<uint8_t, Bytes>> MetafileRecords(uint8_t kind, int 
   return out;
 }
 
+// The set-up records of a job published as PDF: the server settings block asking for PDF, then
+// the PDF settings block with its file (text A) and title (text B).
+inline Writer& PdfSettings(Writer& w, const std::string& file, const std::string& title) {
+  Bytes block;
+  block.zeros(264).u32(2).to(2579);
+  w.Record(0xAE, block);
+  Bytes settings;
+  settings.u32(0).text(file).to(264).u32(1160).zeros(12).to(1160).wide(title);
+  uint32_t total = uint32_t(settings.b.size());
+  for (int i = 0; i < 4; ++i) settings.b[size_t(i)] = uint8_t(total >> (8 * i));
+  return w.Record(0xB0, settings);
+}
+
 // A page of text in three faces, rules, a box, a bitmap and a metafile.
-inline Writer SamplePage(Writer w, int pages = 1) {
+// `at` is the object's position in device units.
+inline Writer SamplePage(Writer w, int pages = 1, int at = 600) {
   w.Record(144, FontDefinition(1, 200, "DejaVu Sans"));
   w.Record(144, FontDefinition(2, 200, "DejaVu Serif", 0x01));
   w.Record(144, FontDefinition(3, 200, "DejaVu Sans Mono", 0x40));
@@ -193,7 +207,7 @@ inline Writer SamplePage(Writer w, int pages = 1) {
               {23, Point(1500, 1500)},
               {52, bitmap}};
     for (auto& r : MetafileRecords(0, 1500, 0, 2000, 500, WmfBox(0, 160, 0))) body.push_back(r);
-    w.Object(600, 600, body, 2000, 2000);
+    w.Object(at, at, body, 2000, 2000);
     w.Record(71);
   }
   return w.Record(69);

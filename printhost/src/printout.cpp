@@ -11,6 +11,7 @@
 #include "printhost/translator.h"
 #include "win32/commdlg.h"
 #include "win32/gdi.h"
+#include "win32/gdisurface.h"
 #include "win32/gditext.h"
 #include "win32/user.h"
 #include "win32/winspool.h"
@@ -310,17 +311,16 @@ void CQueueCodeProcessor::Run(JobRecord& record) {
     return;
   }
   std::snprintf(settings.documentName, sizeof(settings.documentName), "%s", job.ansiName.c_str());
-  if (settings.IsPdf() || settings.IsPostScript()) {
-    // Publishing as PDF or PostScript comes with the publishers.
-    Report(kErrNoTranslator, false, settings.IsPdf() ? "PDF output is not built yet" : "PostScript output is not built yet");
+  if (settings.IsPdf()) {
+    PublishPdf(record, reader, job);
     settings.documentName[0] = 0;
     return;
   }
-  PrintJob(record, reader, job);
+  PrintJob(record, reader, job, settings.IsPostScript());
   settings.documentName[0] = 0;
 }
 
-void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reader, JobContext& job) {
+void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reader, JobContext& job, bool postScript) {
   std::string printer = job.printerTexts[0].empty() ? defaultPrinter : job.printerTexts[0];
   uint32_t copies = record.copies ? record.copies : 1;
   std::vector<uint8_t> mode = job.deviceSettings;
@@ -391,6 +391,19 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
       return;
     }
     output = file;
+  }
+  if (postScript) {
+    // A PostScript printer takes the job's EPS as it stands when it prints EPS; one that takes
+    // PostScript without it has the job's EPS told so (output flag 0x4000).
+    auto serves = [dc](int escape) {
+      return Escape(dc, QUERYESCSUPPORT, sizeof escape, reinterpret_cast<LPCSTR>(&escape), nullptr) > 0;
+    };
+    if (serves(PASSTHROUGH) && serves(EPSPRINTING)) {
+      uint16_t on = 1;
+      Escape(dc, EPSPRINTING, sizeof on, reinterpret_cast<LPCSTR>(&on), nullptr);
+    } else if (serves(PASSTHROUGH)) {
+      job.outputFlags |= 0x4000;
+    }
   }
   PrinterOutput out(dc, record.clientCode, [&](uint32_t code, const char* call) { Report(code, false, call ? call : ""); });
   out.document = settings.documentName;

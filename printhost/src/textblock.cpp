@@ -810,11 +810,25 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
     auto leaderBefore = [&](size_t at) {
       for (const TextLeader& leader : layout.leaders)
         if (leader.segment == si && leader.at == at) return true;
+      for (const TextLink& link : layout.links)
+        if (link.segment == si && link.at == at) return true;
       return false;
+    };
+    // The links standing before chars[at], at the pen, in the font of the text there.
+    auto linksAt = [&](size_t at) {
+      for (const TextLink& link : layout.links) {
+        if (link.segment != si || link.at != at || s.chars.empty()) continue;
+        if (std::llabs(a) > kLongest * 4 || std::llabs(d) > kLongest * 4) continue;
+        const TextStyle& st = layout.styles[s.chars[std::min(at, s.chars.size() - 1)].style];
+        const JobFont* f = fonts ? fonts->Find(st.font) : nullptr;
+        POINT p = frame.At(int32_t(a), int32_t(d));
+        out.TextLinkAt(link, double(p.x) * 1200 / dpiX, double(p.y) * 1200 / dpiY, f ? int32_t(f->size) : 0);
+      }
     };
     size_t i = 0, spaceAt = 0;
     while (i < s.chars.size()) {
       leadersAt(i);
+      linksAt(i);
       if (IsPlaceholder(s.chars[i])) {
         // No glyph: what stands here is drawn (a group from the pen, an object after the
         // slot) and the pen moves by the slot's width.
@@ -915,6 +929,7 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
       i = j;
     }
     leadersAt(s.chars.size());
+    linksAt(s.chars.size());
   }
   SelectObject(dc, oldFont);
   SetTextColor(dc, oldColour);

@@ -134,6 +134,26 @@ TEST_F(EndToEnd, SubmittedJobComesOutOnThePdfFilePrinter) {
   for (const char* word : {"Alpha", "Bravo", "Charlie"}) EXPECT_NE(words.find(word), std::string::npos) << word;
 }
 
+// A job whose settings ask for PDF comes out where its PDF settings say, with their title.
+TEST_F(EndToEnd, SubmittedPdfJobIsPublishedWhereItsSettingsSay) {
+  if (!cupstest::Installed("pdftotext") || !cupstest::Installed("pdfinfo")) GTEST_SKIP() << "poppler-utils is not installed";
+  std::string pdf = home + "/out/ledger.pdf";
+  ASSERT_EQ(mkdir((home + "/out").c_str(), 0700), 0);
+  qcwriter::Writer w;
+  qcwriter::PdfSettings(w, pdf, "Quarterly Ledger");
+  w.Setup("Sample Report");
+  ASSERT_TRUE(qcwriter::SamplePage(w, 1, 150).Save(job));
+  std::vector<std::string> lines = Submit({"HOME=" + home, "CUPS_SERVER=127.0.0.1:1"}, "1");
+  ASSERT_GE(lines.size(), 3u);
+  ASSERT_TRUE(Eventually([&] { return access(pdf.c_str(), F_OK) == 0; })) << pdf;
+  std::string words = Words(pdf);
+  for (const char* word : {"Alpha", "Bravo", "Charlie"}) EXPECT_NE(words.find(word), std::string::npos) << word;
+  std::string info = home + "/info.txt";
+  ASSERT_EQ(std::system(("pdfinfo '" + pdf + "' > '" + info + "'").c_str()), 0);
+  EXPECT_NE(cupstest::Read(info).find("Quarterly Ledger"), std::string::npos) << cupstest::Read(info);
+  EXPECT_EQ(access((home + "/Documents/Sample Report.pdf").c_str(), F_OK), -1) << "not printed as well";
+}
+
 TEST_F(EndToEnd, SubmittedJobReachesASchedulersQueueWithItsCopies) {
   using namespace cupstest;
   if (!Installed("/usr/sbin/cupsd") || !Installed("ipptool") || !Installed("pdftotext"))
@@ -170,6 +190,51 @@ TEST_F(EndToEnd, SubmittedJobReachesASchedulersQueueWithItsCopies) {
   EXPECT_NE(sent.find("copies=2\n"), std::string::npos) << sent;
   std::string words = Words(out);
   for (const char* word : {"Alpha", "Bravo", "Charlie"}) EXPECT_NE(words.find(word), std::string::npos) << word;
+}
+
+// A job whose settings ask for PostScript, on the scheduler's PostScript queue (its PPD takes
+// PostScript as it is): the document the queue's device keeps is the PostScript the server
+// wrote, with its procedure set, title and page.
+TEST_F(EndToEnd, SubmittedPostScriptJobReachesAPostScriptQueue) {
+  using namespace cupstest;
+  if (!Installed("/usr/sbin/cupsd") || !Installed("ipptool")) GTEST_SKIP() << "cupsd or ipptool is not installed";
+  Scheduler cups;
+  ASSERT_TRUE(cups.Start()) << "the test's scheduler did not start";
+  std::string out = cups.folder + "/out/job.ps";
+  Write(cups.folder + "/out/vrps.ppd",
+        "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+        "*LanguageEncoding: ISOLatin1\n*PCFileName: \"VRPS.PPD\"\n*Manufacturer: \"Test\"\n*Product: \"(Test)\"\n"
+        "*ModelName: \"Test PS\"\n*ShortNickName: \"Test PS\"\n*NickName: \"Test PS\"\n"
+        "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: True\n*DefaultColorSpace: RGB\n"
+        "*FileSystem: False\n*Throughput: \"1\"\n*cupsFilter: \"application/postscript 0 -\"\n"
+        "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: Letter\n"
+        "*PageSize Letter/Letter: \"<</PageSize[612 792]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+        "*DefaultImageableArea: Letter\n*ImageableArea Letter/Letter: \"18 18 594 774\"\n"
+        "*DefaultPaperDimension: Letter\n*PaperDimension Letter/Letter: \"612 792\"\n"
+        "*OpenUI *Resolution/Resolution: PickOne\n*DefaultResolution: 300dpi\n*Resolution 300dpi/300 DPI: \"\"\n"
+        "*CloseUI: *Resolution\n");
+  ASSERT_TRUE(cups.Ipp("vrps", std::string("{\n  NAME \"add\"\n  OPERATION CUPS-Add-Modify-Printer\n") + kHead +
+                                   "  GROUP printer-attributes-tag\n  ATTR uri device-uri vrout:" + out +
+                                   "\n  ATTR boolean printer-is-accepting-jobs true\n  ATTR enum printer-state 3\n"
+                                   "  FILE " + cups.folder + "/out/vrps.ppd\n  STATUS successful-ok\n}\n"))
+      << Read(cups.folder + "/ipp.out");
+  ASSERT_TRUE(cups.Ipp("vrps", std::string("{\n  NAME \"default\"\n  OPERATION CUPS-Set-Default\n") + kHead +
+                                   "  STATUS successful-ok\n}\n"));
+  qcwriter::Writer w;
+  w.Record(0xAE, qcwriter::Bytes().zeros(264).u32(1).to(2579));
+  w.Setup("PS Report");
+  ASSERT_TRUE(qcwriter::SamplePage(w).Save(job));
+  std::vector<std::string> lines = Submit({"HOME=" + home, "CUPS_SERVER=" + cups.Server()}, "1");
+  ASSERT_GE(lines.size(), 3u);
+  struct stat st;
+  ASSERT_TRUE(cupstest::Eventually([&] { return stat((out + ".job").c_str(), &st) == 0 && st.st_size > 0; }))
+      << Read(cups.folder + "/logs/error_log");
+  std::string sent = Read(out);
+  EXPECT_EQ(sent.rfind("%!PS-Adobe-3.0", 0), 0u) << sent.substr(0, 200);
+  EXPECT_NE(sent.find("%%Title: (PS Report)"), std::string::npos);
+  EXPECT_NE(sent.find("/vrdict 64 dict def"), std::string::npos) << "the procedure set";
+  EXPECT_NE(sent.find("%%Page: 1 1"), std::string::npos);
+  EXPECT_NE(sent.find("colorimage"), std::string::npos) << "the page's picture";
 }
 
 }  // namespace endtoend_test

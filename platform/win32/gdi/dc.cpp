@@ -217,12 +217,14 @@ WINBASEAPI HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type) {
   }
 }
 
-// No escape is served; QUERYESCSUPPORT says so for every escape asked about.
+// A printer's pattern rectangles, and a PostScript printer's escapes; QUERYESCSUPPORT says
+// which are served.
 WINBASEAPI int WINAPI Escape(HDC dc, int escape, int inSize, LPCSTR in, void* out) {
   std::lock_guard<std::recursive_mutex> guard(TableLock());
   if (FindDc(dc) == nullptr) return -1;
   DcObject* context = FindDc(dc);
   bool printer = context->kind == DcKind::Printer && context->print;
+  if (int answer = 0; printer && PostScriptEscape(context, escape, inSize, in, out, answer)) return answer;
   if (escape == QUERYESCSUPPORT) {
     if (in == nullptr || inSize < int(sizeof(int))) return -1;
     int asked;

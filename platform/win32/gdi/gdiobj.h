@@ -163,6 +163,7 @@ using PrintStreamHandle = std::unique_ptr<void, StreamCloser>;
 
 struct PrintJob {
   bool information = false;  // CreateICA of a printer: asks, never prints
+  bool recorder = false;     // CreatePageRecorderDC: its pages go to no print path
   bool inDocument = false;
   bool inPage = false;
   int jobId = 0;
@@ -202,7 +203,22 @@ struct PrintJob {
   std::vector<RECT> textBoxes;
   size_t settledTexts = 0;
   RECT overBox{0, 0, 0, 0}, textsBox{0, 0, 0, 0};
+  // A PostScript printer's (geometry.postScript): the bytes its escapes sent for the page being
+  // drawn and, before the first page, for the document's set-up; whether EPS printing is on;
+  // the finished pages' PostScript, beside `pages`.
+  std::string psPage, psPending;
+  bool epsPrinting = false;
+  std::vector<std::string> psPages;
 };
+
+// A PostScript printer's escapes (see vrplat::gdi::GetPrintedPostScript): true when `escape`
+// is one of them, with its answer.
+bool PostScriptEscape(DcObject* dc, int escape, int inSize, LPCSTR in, void* out, int& answer);
+// The finished page's PostScript, with a picture of `picture` (its pixels, 0x00RRGGBB, top row
+// first, `scale` of them each way a picture pixel) over `box` of the page's picture pixels, at
+// `divisor` device pixels a picture pixel.
+std::string PostScriptPage(const PrintJob& job, int number, const uint32_t* picture, const RECT& box, int divisor,
+                           int scale);
 
 // Every call of the drawing layer holds this lock while it works on the table.
 std::recursive_mutex& TableLock();

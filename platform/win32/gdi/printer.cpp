@@ -73,7 +73,7 @@ PrintJob* JobOf(HDC dc, DcObject*& context) {
 // path to take what it would print.
 PrintJob* PrintingJobOf(HDC dc, DcObject*& context) {
   PrintJob* job = JobOf(dc, context);
-  if (job != nullptr && g_printPath == nullptr && g_printStream == nullptr) {
+  if (job != nullptr && !job->recorder && g_printPath == nullptr && g_printStream == nullptr) {
     SetLastError(ERROR_CALL_NOT_IMPLEMENTED);  // Not built: the print path.
     return nullptr;
   }
@@ -684,12 +684,13 @@ WINBASEAPI int WINAPI StartDocA(HDC dc, const DOCINFOA* info) {
   fresh.geometry = job->geometry;
   fresh.abort = job->abort;
   fresh.mode = job->mode;
+  fresh.recorder = job->recorder;
   *job = std::move(fresh);
   job->inDocument = true;
   job->jobId = g_nextJob++;
   if (info != nullptr && info->lpszDocName != nullptr) job->document = info->lpszDocName;
   if (info != nullptr && info->lpszOutput != nullptr) job->output = info->lpszOutput;
-  if (g_printStream != nullptr && g_printPath == nullptr) {
+  if (g_printStream != nullptr && g_printPath == nullptr && !job->recorder) {
     const vrplat::gdi::PrintStream* path = g_printStream;
     void* stream = path->begin(dc, job->document.c_str());
     if (stream == nullptr) {
@@ -734,7 +735,7 @@ WINBASEAPI int WINAPI StartPage(HDC dc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
-  if (job->stream) {  // the pages taken are let go, and what they held with them
+  if (job->stream || job->recorder) {  // the pages taken are let go, and what they held with them
     job->pictures = 0;
     job->changedPixels = job->finePixels = 0;
   }
@@ -754,6 +755,8 @@ WINBASEAPI int WINAPI StartPage(HDC dc) {
   job->settledTexts = 0;
   job->overBox = job->textsBox = RECT{0, 0, 0, 0};
   job->paintings = 0;
+  job->psPage = std::move(job->psPending);
+  job->psPending.clear();
   job->inPage = true;
   return 1;
 }
@@ -768,6 +771,28 @@ WINBASEAPI int WINAPI EndPage(HDC dc) {
     return SP_ERROR;
   }
   Settle(*job);
+  if (job->geometry.postScript) {
+    // What GDI drew goes out as a picture of the box it drew in, its texts painted in, at the
+    // device's resolution (or the largest whole fraction of it within a picture's bound).
+    RECT box = job->drawnBox;
+    Grow(box, job->textsBox);
+    BitmapImage picture;
+    const uint32_t* pixels = nullptr;
+    int scale = context->mapping.pictureDivisor;
+    if (!job->page.bits.empty()) {
+      box = RECT{0, 0, job->pageWidth, job->pageHeight};
+      pixels = reinterpret_cast<const uint32_t*>(job->page.bits.data());
+      scale = 1;
+    } else if (box.right > box.left && box.bottom > box.top) {
+      const long long area = (long long)(box.right - box.left) * (box.bottom - box.top);
+      while (scale > 1 && area * scale * scale > kMaxBoxPixels) --scale;
+      PaintPicture(picture, box, job->pageDrawings, scale, job);
+      pixels = reinterpret_cast<const uint32_t*>(picture.bits.data());
+    }
+    job->psPages.push_back(PostScriptPage(*job, job->pagesGone + int(job->pages.size()) + 1, pixels, box,
+                                          context->mapping.pictureDivisor, scale));
+    job->psPage.clear();
+  }
   job->retired.clear();
   job->retired.shrink_to_fit();
   job->pages.push_back(std::move(job->page));
@@ -781,16 +806,20 @@ WINBASEAPI int WINAPI EndPage(HDC dc) {
   job->settledTexts = 0;
   job->inPage = false;
   int taken = 1;
-  if (job->stream) {
-    // The page goes to the stream; those before it were taken already.
+  if (job->stream || job->recorder) {
+    // The page goes to the stream (or its recorder's owner reads it); those before it were
+    // taken already.
     if (job->pages.size() > 1) {
       int gone = int(job->pages.size()) - 1;
       job->pages.erase(job->pages.begin(), job->pages.begin() + gone);
       job->drawings.erase(job->drawings.begin(), job->drawings.begin() + gone);
       job->texts.erase(job->texts.begin(), job->texts.begin() + gone);
+      if (job->psPages.size() > 1) job->psPages.erase(job->psPages.begin(), job->psPages.end() - 1);
       job->pagesGone += gone;
     }
-    if (job->streamFailed == 0) {
+    if (job->recorder) {
+      // Nothing takes the page: its owner reads it before the next.
+    } else if (job->streamFailed == 0) {
       taken = job->stream.get_deleter().path->page(job->stream.get(), dc, job->pagesGone + int(job->pages.size()) - 1);
       if (taken == SP_APPABORT) {  // the abort procedure stopped it while the page was written
         AbortDoc(dc);
@@ -825,6 +854,7 @@ WINBASEAPI int WINAPI EndDoc(HDC dc) {
   job->inDocument = false;
   std::shared_ptr<PrintJob> keep = context->print;  // the print path may ask about the context
   int pages = keep->pagesGone + int(keep->pages.size());
+  if (keep->recorder) return pages > 0 ? pages : 1;
   if (keep->stream) {
     // A page the stream did not take: the document is dropped, with what was written of it.
     if (keep->streamFailed != 0) {
@@ -852,6 +882,7 @@ WINBASEAPI int WINAPI AbortDoc(HDC dc) {
   fresh.geometry = job->geometry;
   fresh.abort = job->abort;
   fresh.mode = job->mode;
+  fresh.recorder = job->recorder;
   *job = std::move(fresh);
   return 1;
 }
@@ -883,6 +914,27 @@ int DrawPatternRect(HDC dc, LPCSTR in, int inSize) {
 }  // namespace vrgdi
 
 namespace vrplat::gdi {
+
+HDC CreatePageRecorderDC(const PrinterGeometry& geometry) {
+  Guard guard(TableLock());
+  if (geometry.dpiX <= 0 || geometry.dpiY <= 0 || geometry.printableWidth <= 0 || geometry.printableHeight <= 0 ||
+      geometry.dpiX > 4800 || geometry.dpiY > 4800 || geometry.printableWidth > 1000000 ||
+      geometry.printableHeight > 1000000) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HDC handle = NewDc(DcKind::Printer, nullptr);
+  if (DcObject* dc = FindDc(handle)) {
+    dc->print = std::make_shared<PrintJob>();
+    dc->print->recorder = true;
+    dc->print->device = "page recorder";
+    dc->print->geometry = geometry;
+    dc->mapping.dpiX = geometry.dpiX;
+    dc->mapping.dpiY = geometry.dpiY;
+    dc->mapping.pictureDivisor = DivisorOf(geometry);
+  }
+  return handle;
+}
 
 void SetPrinterGeometryHook(PrinterGeometryHook hook) {
   Guard guard(TableLock());
@@ -998,6 +1050,18 @@ bool GetPrintedTexts(HDC printer, int index, const std::vector<PrintedText>*& te
   PrintJob* job = FinishedPageJob(printer, index);
   if (job == nullptr) return false;
   texts = &job->texts[size_t(index - job->pagesGone)];
+  return true;
+}
+
+bool GetPrintedPostScript(HDC printer, int index, std::string& page) {
+  Guard guard(TableLock());
+  PrintJob* job = FinishedPageJob(printer, index);
+  if (job == nullptr || !job->geometry.postScript) return false;
+  size_t kept = size_t(index - job->pagesGone);
+  // The PostScript pages are kept beside the pages, the last ones of each.
+  size_t fromEnd = job->pages.size() - kept;
+  if (fromEnd > job->psPages.size()) return false;
+  page = job->psPages[job->psPages.size() - fromEnd];
   return true;
 }
 

@@ -103,6 +103,7 @@ void AddDestination(std::vector<Printer>& list, const VrPrintOutDestInfo& d) {
   if (d.maxCopies > 0) p.copies = std::min(d.maxCopies, 32767);
   p.colour = d.colour != 0;
   p.twoSided = d.twoSided != 0;
+  p.postScript = d.postScript != 0;
   if (!p.colour) p.fields &= ~DWORD(DM_COLOR);
   if (!p.twoSided) p.fields &= ~DWORD(DM_DUPLEX);
   list.push_back(std::move(p));
@@ -297,6 +298,7 @@ bool GeometryOf(const char* device, const DEVMODEA* given, vrplat::gdi::PrinterG
   g.offsetY = px(top, dpiY);
   g.printableWidth = std::max(1, g.paperWidth - g.offsetX - px(right, dpiX));
   g.printableHeight = std::max(1, g.paperHeight - g.offsetY - px(bottom, dpiY));
+  g.postScript = p->postScript;
   return true;
 }
 
@@ -693,6 +695,7 @@ void AddTestPrinter(const TestPrinter& t) {
   p.marginLeft = t.marginLeft, p.marginTop = t.marginTop, p.marginRight = t.marginRight,
   p.marginBottom = t.marginBottom;
   p.pdf = t.pdf;
+  p.postScript = t.postScript;
   p.forcedOrientation = t.forcedOrientation;
   std::vector<Printer>& list = S().tests;
   if (p.isDefault)

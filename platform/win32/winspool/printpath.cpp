@@ -2,11 +2,13 @@
 // over a picture of the page where one was needed, with its texts set as text), become a PDF
 // through cairo, written to the job's output name or a new file in the documents folder
 // ("PDF File"), or sent at the end to a CUPS printer as a job with its copies, medium,
-// orientation and sides.
+// orientation and sides. A PostScript printer's pages, kept as PostScript, are written as a
+// PostScript document instead.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
@@ -39,7 +41,7 @@ bool Exists(const std::string& path) {
 
 // A document name made a file name: no path separators or control characters, never empty,
 // and a new file beside those already there.
-std::string NewFileFor(const char* document) {
+std::string NewFileFor(const char* document, const char* extension = ".pdf") {
   std::string base;
   for (const char* c = document; c != nullptr && *c != 0; c++) {
     unsigned char ch = static_cast<unsigned char>(*c);
@@ -48,8 +50,8 @@ std::string NewFileFor(const char* document) {
   while (!base.empty() && (base.back() == ' ' || base.back() == '.')) base.pop_back();
   if (base.empty() || base == "." || base == "..") base = "Document";
   std::string folder = DocumentsFolder();
-  std::string path = folder + "/" + base + ".pdf";
-  for (int n = 2; Exists(path) && n < 10000; n++) path = folder + "/" + base + " (" + std::to_string(n) + ").pdf";
+  std::string path = folder + "/" + base + extension;
+  for (int n = 2; Exists(path) && n < 10000; n++) path = folder + "/" + base + " (" + std::to_string(n) + ")" + extension;
   return path;
 }
 
@@ -162,6 +164,7 @@ struct Stream {
   std::string document, path, temporary;
   bool toCups = false;  // the file is a scratch file, sent to the printer at the end
   void* writer = nullptr;
+  FILE* postScript = nullptr;  // a PostScript printer's document being written
   OpenDocument open;  // what the printer's job list shows of it
 };
 // The documents begun and not yet ended or aborted, in the order begun.
@@ -171,6 +174,7 @@ std::vector<Stream*> g_open;
 void Discard(Stream* s) {
   g_open.erase(std::remove(g_open.begin(), g_open.end(), s), g_open.end());
   if (s->writer != nullptr) PrintOutPdfEnd()(s->writer);
+  if (s->postScript != nullptr) fclose(s->postScript);
   if (!s->temporary.empty()) unlink(s->temporary.c_str());
   if (s->toCups) unlink(s->path.c_str());
   delete s;
@@ -199,6 +203,21 @@ bool BeginPdf(HDC dc, Stream& s) {
   s.writer = begin(&job);
   if (s.writer == nullptr) s.temporary.clear();
   return s.writer != nullptr;
+}
+
+// A PostScript document begun for the stream: its head written to the file beside its place.
+bool BeginPostScript(HDC dc, Stream& s) {
+  vrplat::gdi::PrinterGeometry g;
+  int pdx = 0, pdy = 0;
+  if (!vrplat::gdi::PrintedGeometry(dc, g, pdx, pdy)) return false;
+  s.temporary = s.path + ".~vr";
+  s.postScript = fopen(s.temporary.c_str(), "wb");
+  if (s.postScript == nullptr) {
+    s.temporary.clear();
+    return false;
+  }
+  std::string head = vrplat::gdi::PostScriptDocumentHead(s.document.c_str(), g);
+  return fwrite(head.data(), 1, head.size(), s.postScript) == head.size();
 }
 
 // The CUPS job's options from the device mode the job's context was made with (the printer's
@@ -242,6 +261,7 @@ void* BeginDocument(HDC dc, const char* document) {
   s->open.document = s->document;
   s->open.submitted = std::time(nullptr);
   std::string output = vrplat::gdi::PrintedOutputName(dc);
+  const bool postScript = p->postScript;
   if (p->cups && output.empty()) {
     char name[] = "/tmp/vrprintXXXXXX";
     int fd = mkstemp(name);
@@ -257,13 +277,13 @@ void* BeginDocument(HDC dc, const char* document) {
     g_open.push_back(s);
     return s;  // a printer that drops what it is sent
   } else if (output.empty()) {
-    s->path = NewFileFor(s->document.c_str());
+    s->path = NewFileFor(s->document.c_str(), postScript ? ".ps" : ".pdf");
   } else if (!HostPath(output, s->path)) {
     delete s;
     SetLastError(ERROR_PATH_NOT_FOUND);
     return nullptr;
   }
-  if (!BeginPdf(dc, *s)) {
+  if (!(postScript ? BeginPostScript(dc, *s) : BeginPdf(dc, *s))) {
     Discard(s);
     SetLastError(ERROR_CANNOT_MAKE);
     return nullptr;
@@ -278,6 +298,12 @@ int PrintPage(void* stream, HDC, int index) {
     std::lock_guard<std::recursive_mutex> guard(SpoolLock());
     s->open.pages = index + 1;
   }
+  if (s->postScript != nullptr) {
+    std::string page;
+    if (!vrplat::gdi::GetPrintedPostScript(s->source.dc, index, page)) return SP_ERROR;
+    if (fwrite(page.data(), 1, page.size(), s->postScript) != page.size()) return SP_OUTOFDISK;
+    return vrplat::gdi::PrintingMayGoOn(s->source.dc, 0) ? 1 : SP_APPABORT;
+  }
   if (s->writer == nullptr) return 1;
   int written = PrintOutPdfPage()(s->writer, index);
   if (written <= 0) return written == -3 ? SP_OUTOFDISK : SP_ERROR;
@@ -285,9 +311,21 @@ int PrintPage(void* stream, HDC, int index) {
   return vrplat::gdi::PrintingMayGoOn(s->source.dc, 0) ? 1 : SP_APPABORT;
 }
 
-int EndDocument(void* stream, HDC dc, int) {
+int EndDocument(void* stream, HDC dc, int pages) {
   std::lock_guard<std::recursive_mutex> guard(SpoolLock());
   auto* s = static_cast<Stream*>(stream);
+  if (s->postScript != nullptr) {
+    std::string tail = vrplat::gdi::PostScriptDocumentTail(pages);
+    bool written = fwrite(tail.data(), 1, tail.size(), s->postScript) == tail.size();
+    written = fclose(s->postScript) == 0 && written;
+    s->postScript = nullptr;
+    int result = written && rename(s->temporary.c_str(), s->path.c_str()) == 0 ? 1 : SP_OUTOFDISK;
+    if (result > 0) s->temporary.clear();
+    if (result > 0 && s->toCups) result = SendToCups(dc, *s->printer, s->document.c_str(), s->path);
+    else if (result > 0) g_lastOutput = s->path;
+    Discard(s);
+    return result;
+  }
   if (s->writer == nullptr) {
     Discard(s);
     return 1;

@@ -14,6 +14,7 @@ struct Printer {
   bool isDefault = false;
   bool pdf = false;   // writes a PDF file (the "PDF File" printer and test printers)
   bool cups = false;  // a CUPS destination: the PDF goes to it as a job
+  bool postScript = false;  // takes PostScript: its documents are written as PostScript
   std::vector<WORD> ids;
   std::vector<std::string> names;
   std::vector<SPOOLPOINT> sizes;   // tenths of a millimetre

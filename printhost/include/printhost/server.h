@@ -150,7 +150,12 @@ class PHAPI CQueueCodeProcessor : public JobRunner {
   void StatusReport(JobRecord& record, int code, uint32_t value, HDC device);
 
  private:
-  void PrintJob(JobRecord& record, CQueueCodeExtractor& reader, JobContext& job);
+  // A job on its printer; for PostScript output the printer's PostScript context is set up for
+  // the job's EPS first.
+  void PrintJob(JobRecord& record, CQueueCodeExtractor& reader, JobContext& job, bool postScript = false);
+  // A job whose settings ask for PDF: published through the PDF engine to the file its PDF
+  // settings name (the output file when they name none).
+  void PublishPdf(JobRecord& record, CQueueCodeExtractor& reader, JobContext& job);
   std::string spool_;
 };
 

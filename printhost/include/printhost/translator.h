@@ -588,6 +588,11 @@ class PHAPI PrintOutput {
     (void)bytes;
     return true;
   }
+  // A link record of a text line met at the pen (spool units from the page's top left), in a
+  // font `fontHeight` spool units high; outputs without links pass it over.
+  virtual void TextLinkAt(const TextLink& link, double x, double y, int32_t fontHeight) {
+    (void)link, (void)x, (void)y, (void)fontHeight;
+  }
   const JobFont* currentFont = nullptr;
   JobFontTable* fonts = nullptr;
 };

@@ -591,4 +591,51 @@ TEST(PrinterDrawings, TurnedTextsAreKeptAsText) {
   vrplat::gdi::SetPrintPath(nullptr);
 }
 
+// A page recorder keeps each page's drawings and texts for its owner, with no print path
+// registered, letting the page before go as the next one ends; a geometry without a page
+// makes none.
+TEST(PrinterDrawings, APageRecorderKeepsItsLastPageWithoutAPrintPath) {
+  vrplat::gdi::PrinterGeometry none;
+  none.printableWidth = 0;
+  SetLastError(0);
+  EXPECT_EQ(vrplat::gdi::CreatePageRecorderDC(none), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+
+  vrplat::gdi::PrinterGeometry g;
+  g.dpiX = g.dpiY = 1200;
+  g.paperWidth = g.printableWidth = 10200;
+  g.paperHeight = g.printableHeight = 13200;
+  g.offsetX = g.offsetY = 0;
+  HDC dc = vrplat::gdi::CreatePageRecorderDC(g);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 1200);
+  DOCINFOA info{sizeof(DOCINFOA), "recorded", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_GT(StartPage(dc), 0);
+    RECT r{800, 800, 1600 + 800 * page, 1600};
+    FillRect(dc, &r, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    TextOutA(dc, 2000, 2000, "Kept", 4);
+    ASSERT_GT(EndPage(dc), 0);
+    EXPECT_EQ(vrplat::gdi::PrintedPageCount(dc), page + 1);
+    vrplat::gdi::PrintedPage picture;
+    const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
+    const std::vector<vrplat::gdi::PrintedText>* texts = nullptr;
+    ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, page, picture, drawn));
+    ASSERT_TRUE(vrplat::gdi::GetPrintedTexts(dc, page, texts));
+    EXPECT_EQ(picture.pixels, nullptr);
+    ASSERT_EQ(drawn->size(), 1u);
+    EXPECT_EQ((*drawn)[0].colour, 0u);
+    // Picture pixels at 150 dpi: an eighth of the device's.
+    EXPECT_EQ((*drawn)[0].rects[0].right, (1600 + 800 * page) / 8);
+    ASSERT_EQ(texts->size(), 1u);
+    EXPECT_EQ((*texts)[0].glyphs.size(), 4u);
+    if (page == 1) {
+      EXPECT_FALSE(vrplat::gdi::GetPrintedTexts(dc, 0, texts)) << "the first page has gone";
+    }
+  }
+  EXPECT_EQ(EndDoc(dc), 2);
+  DeleteDC(dc);
+}
+
 }  // namespace printer_drawings_test

@@ -21,6 +21,7 @@ struct VrPrintOutDestInfo {
   int maxCopies;           // 0: not reported
   int colour;              // 1 when it prints in colour
   int twoSided;            // 1 when it prints on both sides
+  int postScript;          // 1 when it takes PostScript as it is (see VrPrintOutSend)
 };
 typedef void (*VrPrintOutDest)(void* context, const VrPrintOutDestInfo* info);
 // A run of glyphs on a page, in picture pixels (see vrplat::gdi::PrintedText).
@@ -84,7 +85,8 @@ typedef int (*VrPrintOutDestsProc)(VrPrintOutDest add, void* context);
 typedef void* (*VrPrintOutPdfBeginProc)(const VrPrintOutJob* job);
 typedef int (*VrPrintOutPdfPageProc)(void* writer, int index);
 typedef int (*VrPrintOutPdfEndProc)(void* writer);
-// The file as a job on a CUPS destination (created, then sent as its document): the job id,
+// The file as a job on a CUPS destination (created, then sent as its document: PostScript when
+// it begins "%!PS", else PDF): the job id,
 // 0 when the job was refused, -2 when `goOn` stopped it while it was sent (the job is then
 // cancelled).
 typedef int (*VrPrintOutSendProc)(const char* printer, const char* file, const char* title, int copies,

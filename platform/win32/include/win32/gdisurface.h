@@ -8,6 +8,13 @@
 #include <vector>
 #include "win32/gdi.h"
 
+// The escapes a PostScript printer's context serves beside PASSTHROUGH and QUERYESCSUPPORT
+// (see vrplat::gdi::GetPrintedPostScript); DOWNLOADFACE is asked about and not served.
+#define EPSPRINTING 33
+#define POSTSCRIPT_DATA 37
+#define GETFACENAME 513
+#define DOWNLOADFACE 514
+
 namespace vrplat::gdi {
 
 // A packed device-independent bitmap from outside the program (a clipboard block, a file, a
@@ -165,9 +172,32 @@ struct PrinterGeometry {
   int paperWidth = 5100, paperHeight = 6600;
   int offsetX = 150, offsetY = 150;
   int printableWidth = 4800, printableHeight = 6300;
+  // A PostScript printer: its context keeps each page as PostScript (GetPrintedPostScript).
+  bool postScript = false;
 };
 typedef bool (*PrinterGeometryHook)(const char* device, const DEVMODEA* mode, PrinterGeometry& geometry);
 VRPLATAPI void SetPrinterGeometryHook(PrinterGeometryHook hook);
+
+// A printer context of `geometry` whose documents go to no print path: its pages are kept as
+// drawings and texts as a printer's are, for its owner to read with GetPrintedDrawings and
+// GetPrintedTexts once each has ended (only the last page stays); EndDoc answers the page
+// count. Null with ERROR_INVALID_PARAMETER for a geometry without a page. Freed by DeleteDC.
+VRPLATAPI HDC CreatePageRecorderDC(const PrinterGeometry& geometry);
+
+// A PostScript printer's context takes the PASSTHROUGH and POSTSCRIPT_DATA escapes (a 16-bit
+// count, then the bytes), EPSPRINTING, GETFACENAME (the selected font's PostScript name in
+// 64 bytes) and DOWNLOADFACE (4 bytes), and says so to QUERYESCSUPPORT. Each finished page is
+// PostScript: its page comments and set-up (device pixels of the printable area, y downwards),
+// a picture of what GDI drew on it over its drawn box, the bytes the escapes sent in their
+// order, and showpage; bytes sent before the first page go to the first page's set-up. The
+// document is PostScriptDocumentHead, the pages, PostScriptDocumentTail. False when the page
+// is not kept or the context is no PostScript printer's.
+VRPLATAPI bool GetPrintedPostScript(HDC printer, int index, std::string& page);
+// The head of a PostScript document of `pages` pages (-1: counted at its end) named
+// `title`: its comments and the prologue with the procedure set the print server's pages call
+// (m, li, cv, np, cp, s, bzcl, f, c, g, gs, gr, sd, lc, w, tr, sc, setpat, unsetpat, gf).
+VRPLATAPI std::string PostScriptDocumentHead(const char* title, const PrinterGeometry& geometry);
+VRPLATAPI std::string PostScriptDocumentTail(int pages);
 
 // The printer context's device name, document output name (empty: none), geometry and the
 // resolution of its page pictures, for the print path.

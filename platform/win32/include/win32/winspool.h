@@ -239,6 +239,7 @@ struct TestPrinter {
                  DM_DEFAULTSOURCE | DM_PRINTQUALITY | DM_COLOR | DM_DUPLEX | DM_YRESOLUTION | DM_TTOPTION | DM_COLLATE;
   int marginLeft = 64, marginTop = 64, marginRight = 64, marginBottom = 64;  // unprintable, tenths of a mm
   bool pdf = true;  // prints a PDF to the job's output name (false: drops the pages)
+  bool postScript = false;  // takes PostScript: its documents are written as PostScript instead
   // Each call of DocumentPropertiesA that merges a device mode answers these instead of the
   // given ones when set (a driver that decides), for the tests of the settings' rules.
   short forcedOrientation = 0;

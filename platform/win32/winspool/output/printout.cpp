@@ -6,8 +6,10 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cups/cups.h>
+#include <cups/ppd.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -247,8 +249,33 @@ struct DestCaps {
   std::vector<VrPrintOutMedium> media;
   std::vector<std::string> names;  // the media's names, which `media` points into
   std::vector<int> resolutions;
-  int defaultMedium = -1, maxCopies = 0, colour = 1, twoSided = 0;
+  int defaultMedium = -1, maxCopies = 0, colour = 1, twoSided = 0, postScript = 0;
 };
+
+// A PostScript printer's queue: its PPD names a PostScript printer and either has no filters of
+// its own or takes PostScript through one.
+int TakesPostScript(const char* name) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  const char* ppd = cupsGetPPD2(CUPS_HTTP_DEFAULT, name);
+#pragma GCC diagnostic pop
+  if (ppd == nullptr) return 0;
+  bool postScript = false, filters = false, takesIt = false;
+  if (FILE* f = std::fopen(ppd, "r")) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+      if (std::strncmp(line, "*PSVersion:", 11) == 0) postScript = true;
+      if (std::strncmp(line, "*cupsFilter", 11) == 0) {
+        filters = true;
+        const char* quote = std::strchr(line, '"');
+        if (quote != nullptr && std::strncmp(quote + 1, "application/postscript ", 23) == 0) takesIt = true;
+      }
+    }
+    std::fclose(f);
+  }
+  unlink(ppd);
+  return postScript && (!filters || takesIt) ? 1 : 0;
+}
 
 void ReadCaps(cups_dest_t* dest, DestCaps& caps) {
   cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
@@ -315,7 +342,8 @@ extern "C" __attribute__((visibility("default"))) int VrPrintOutDests(VrPrintOut
                             caps.resolutions.data(),
                             caps.maxCopies,
                             caps.colour,
-                            caps.twoSided};
+                            caps.twoSided,
+                            TakesPostScript(dests[i].name)};
     add(context, &info);
   }
   cupsFreeDests(count, dests);
@@ -410,7 +438,11 @@ extern "C" __attribute__((visibility("default"))) int VrPrintOutSend(const char*
   if (id > 0) {
     bool sent = false;
     if (FILE* in = std::fopen(file, "rb")) {
-      if (cupsStartDestDocument(http, dest, info, id, title, CUPS_FORMAT_PDF, 0, nullptr, 1) == HTTP_STATUS_CONTINUE) {
+      char magic[4] = {};
+      const bool postScript = std::fread(magic, 1, 4, in) == 4 && std::memcmp(magic, "%!PS", 4) == 0;
+      std::rewind(in);
+      const char* format = postScript ? CUPS_FORMAT_POSTSCRIPT : CUPS_FORMAT_PDF;
+      if (cupsStartDestDocument(http, dest, info, id, title, format, 0, nullptr, 1) == HTTP_STATUS_CONTINUE) {
         sent = true;
         char buffer[65536];
         size_t n;

@@ -1,0 +1,246 @@
+// Jobs on a PostScript printer: the raw device data a job carries goes into the page through
+// PASSTHROUGH, and the document is written as PostScript, which ghostscript renders.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "printhost/server.h"
+#include "qcwriter.h"
+#include "win32/winspool.h"
+
+namespace postscript_test {
+
+using namespace printhost;
+using qcwriter::Bytes;
+using qcwriter::Writer;
+
+// The pixels of a PostScript file's page rendered at `dpi`, 0x00RRGGBB.
+std::vector<uint32_t> Rendered(const std::string& ps, int dpi, int* width, int* height) {
+  std::vector<uint32_t> pixels;
+  const std::string ppm = ps + ".ppm";
+  if (std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r" + std::to_string(dpi) + " -sOutputFile='" + ppm +
+                   "' '" + ps + "' > /dev/null 2>&1")
+                      .c_str()) != 0)
+    return pixels;
+  std::ifstream in(ppm, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic;
+  while (in >> std::ws && in.peek() == '#') in.ignore(1 << 10, '\n');
+  in >> *width >> *height >> maxval;
+  in.get();
+  pixels.resize(size_t(*width) * size_t(*height));
+  for (uint32_t& p : pixels) {
+    unsigned char rgb[3] = {};
+    in.read(reinterpret_cast<char*>(rgb), 3);
+    p = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+  }
+  return pixels;
+}
+
+// A job printed on a PostScript printer to a file: what the job draws is in the page (a
+// picture of it) and its raw data record's PostScript is sent into the page as it stands, in
+// the printer's coordinates (device pixels of the printable area, y downwards).
+TEST(PostScriptPrinting, RawDataReachesThePageAndTheDocumentIsPostScript) {
+  if (std::system("command -v gs > /dev/null 2>&1") != 0) GTEST_SKIP() << "ghostscript is not installed";
+  char name[] = "/tmp/phpsXXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string folder = name, job = folder + "/JOB.QC", ps = folder + "/job.ps";
+  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
+  vrplat::spool::RemoveTestPrinters();
+  vrplat::spool::TestPrinter t;
+  t.name = "Laser PS";
+  t.driver = "VRPS";
+  t.dpi = 300;
+  t.quality = 300;
+  t.isDefault = true;
+  t.postScript = true;
+  vrplat::spool::AddTestPrinter(t);
+  Writer w;
+  w.Setup("Raw", "Laser PS");
+  // A blue inch from (300, 300) device pixels, and raw PostScript: a green box beside it.
+  w.Object(300, 300,
+           {{14, qcwriter::Colour(1, 0, 0, 255)},
+            {36, qcwriter::Rect(0, 0, 1199, 1199)},
+            {61, Bytes().u8(1).text("0 255 0 c np 900 300 m 1200 300 li 1200 600 li 900 600 li cp fill\n", false)}});
+  w.Record(71).Record(69);
+  ASSERT_TRUE(w.Save(job));
+  CQueueCodeProcessor processor(folder);
+  processor.outputName = ps;
+  JobRecord r{};
+  std::snprintf(r.path, sizeof(r.path), "%s", job.c_str());
+  r.copies = 1;
+  r.clientCode = ClientCode("NW9");
+  processor.Run(r);
+  vrplat::spool::RemoveTestPrinters();
+  EXPECT_TRUE(processor.errors.empty()) << processor.errors.front();
+  std::ifstream in(ps, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+  EXPECT_NE(text.find("%%Title: (Raw)"), std::string::npos);
+  EXPECT_NE(text.find("0 255 0 c np 900 300 m"), std::string::npos);
+  EXPECT_NE(text.find("%%Pages: 1\n%%EOF"), std::string::npos);
+  int width = 0, height = 0;
+  std::vector<uint32_t> page = Rendered(ps, 30, &width, &height);
+  ASSERT_EQ(width, 255);
+  ASSERT_EQ(height, 330);
+  // At 30 dpi a device pixel is a tenth of a pixel; the printable area starts 64 tenths of a
+  // millimetre in (7.6 device pixels).
+  auto at = [&](int deviceX, int deviceY) {
+    return page[size_t((deviceY + 76) / 10) * size_t(width) + size_t((deviceX + 76) / 10)];
+  };
+  EXPECT_EQ(at(450, 450), 0x0000FFu) << "the job's blue inch";
+  EXPECT_EQ(at(1050, 450), 0x00FF00u) << "the raw data's green box";
+  EXPECT_EQ(at(1400, 450), 0xFFFFFFu);
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// A job whose settings ask for PostScript, on a 300 dpi PostScript printer, against the same
+// job published as PDF (laid out for the display's 96 dpi: its object an inch in either way):
+// both rendered at 100 dpi and averaged over cells of 8 by 8 pixels, at most 1 % of the cells
+// inked on either page differ by more than 96 levels in their three channels together. (Pixel
+// by pixel they differ at glyph edges, the PostScript page's texts being in its picture and the
+// PDF's set in their faces, and a thin rule in a picture may fall between an interpreter's
+// samples.)
+TEST(PostScriptPrinting, APostScriptJobsPageIsThePdfPageOfTheSameJob) {
+  if (std::system("command -v gs > /dev/null 2>&1") != 0 || std::system("command -v pdftoppm > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ghostscript or poppler-utils is not installed";
+  char name[] = "/tmp/phpsXXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string folder = name, job = folder + "/JOB.QC", ps = folder + "/job.ps", pdf = folder + "/job.pdf";
+  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
+  vrplat::spool::RemoveTestPrinters();
+  vrplat::spool::TestPrinter t;
+  t.name = "Laser PS";
+  t.driver = "VRPS";
+  t.dpi = t.quality = 300;
+  t.isDefault = true;
+  t.postScript = true;
+  vrplat::spool::AddTestPrinter(t);
+  auto run = [&](bool asPdf) {
+    Writer w;
+    if (asPdf) {
+      qcwriter::PdfSettings(w, pdf, "Same");
+    } else {
+      Bytes block;
+      block.zeros(264).u32(1).to(2579);
+      w.Record(0xAE, block);
+    }
+    w.Setup("Same", "Laser PS");
+    ASSERT_TRUE(qcwriter::SamplePage(w, 1, asPdf ? 96 : 300).Save(job));
+    CQueueCodeProcessor processor(folder);
+    processor.outputName = ps;
+    JobRecord r{};
+    std::snprintf(r.path, sizeof(r.path), "%s", job.c_str());
+    r.copies = 1;
+    r.clientCode = ClientCode("NW9");
+    processor.Run(r);
+    EXPECT_TRUE(processor.errors.empty()) << processor.errors.front();
+  };
+  run(false);
+  run(true);
+  vrplat::spool::RemoveTestPrinters();
+  int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  std::vector<uint32_t> printed = Rendered(ps, 100, &w1, &h1);
+  ASSERT_EQ(std::system(("pdftoppm -r 100 -singlefile '" + pdf + "' '" + pdf + "' > /dev/null 2>&1").c_str()), 0);
+  std::vector<uint32_t> published;
+  {
+    std::ifstream in(pdf + ".ppm", std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> w2 >> h2 >> maxval;
+    in.get();
+    published.resize(size_t(w2) * size_t(h2));
+    for (uint32_t& p : published) {
+      unsigned char rgb[3] = {};
+      in.read(reinterpret_cast<char*>(rgb), 3);
+      p = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+    }
+  }
+  ASSERT_EQ(w1, w2);
+  ASSERT_EQ(h1, h2);
+  ASSERT_FALSE(printed.empty());
+  constexpr int kCell = 8;
+  size_t inked = 0, differing = 0;
+  for (int cy = 0; cy + kCell <= h1; cy += kCell)
+    for (int cx = 0; cx + kCell <= w1; cx += kCell) {
+      int sum[2][3] = {};
+      bool ink = false;
+      for (int y = cy; y < cy + kCell; ++y)
+        for (int x = cx; x < cx + kCell; ++x) {
+          size_t i = size_t(y) * size_t(w1) + size_t(x);
+          ink = ink || printed[i] != 0xFFFFFF || published[i] != 0xFFFFFF;
+          for (int k = 0; k < 3; ++k) {
+            sum[0][k] += int((printed[i] >> (8 * k)) & 255);
+            sum[1][k] += int((published[i] >> (8 * k)) & 255);
+          }
+        }
+      if (!ink) continue;
+      ++inked;
+      int d = 0;
+      for (int k = 0; k < 3; ++k) d += std::abs(sum[0][k] - sum[1][k]);
+      differing += d > 96 * kCell * kCell;
+    }
+  EXPECT_GT(inked, 100u);
+  EXPECT_LE(differing * 100, inked) << differing << " of " << inked << " cells";
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// A PostScript job that follows a printer job and a PDF job in the same processor starts from
+// nothing they left: its document is the one the job gives on its own.
+TEST(PostScriptPrinting, APostScriptJobAfterOtherJobsIsAsOnItsOwn) {
+  char name[] = "/tmp/phpsXXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string folder = name;
+  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
+  vrplat::spool::RemoveTestPrinters();
+  vrplat::spool::TestPrinter t;
+  t.name = "Laser PS";
+  t.driver = "VRPS";
+  t.dpi = t.quality = 300;
+  t.isDefault = true;
+  t.postScript = true;
+  vrplat::spool::AddTestPrinter(t);
+  vrplat::spool::TestPrinter pdfPrinter;
+  pdfPrinter.name = "PDF File";
+  pdfPrinter.driver = "VRPDF";
+  pdfPrinter.dpi = pdfPrinter.quality = 600;
+  vrplat::spool::AddTestPrinter(pdfPrinter);
+  // kind 0 printed on the PDF File printer, 1 asking for PostScript, 2 asking for PDF.
+  auto run = [&](CQueueCodeProcessor& processor, int kind, const std::string& output) {
+    Writer w;
+    if (kind == 2) qcwriter::PdfSettings(w, output, "Other");
+    if (kind == 1) w.Record(0xAE, Bytes().zeros(264).u32(1).to(2579));
+    w.Setup(kind == 1 ? "Same" : "Other", kind == 0 ? "PDF File" : "Laser PS");
+    const std::string job = folder + "/JOB.QC";
+    ASSERT_TRUE(qcwriter::SamplePage(w, 1, 300).Save(job));
+    processor.outputName = output;
+    JobRecord r{};
+    std::snprintf(r.path, sizeof(r.path), "%s", job.c_str());
+    r.copies = 1;
+    r.clientCode = ClientCode("NW9");
+    processor.Run(r);
+    EXPECT_TRUE(processor.errors.empty()) << kind << " " << processor.errors.front();
+  };
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  CQueueCodeProcessor alone(folder), after(folder);
+  run(alone, 1, folder + "/alone.ps");
+  run(after, 0, folder + "/printed.pdf");
+  run(after, 2, folder + "/published.pdf");
+  run(after, 1, folder + "/after.ps");
+  vrplat::spool::RemoveTestPrinters();
+  std::string first = bytes(folder + "/alone.ps"), second = bytes(folder + "/after.ps");
+  EXPECT_GT(first.size(), 1000u);
+  EXPECT_TRUE(first == second) << "the documents differ";
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+}  // namespace postscript_test
