@@ -8,6 +8,16 @@
 #include "objsvc/reportdata.h"
 
 namespace objsvc {
+namespace {
+
+// The instance a slot's context names (0: a context of none).
+std::uint32_t instanceOf(const SpoolSlot& slot) {
+  std::uint32_t v = 0;
+  if (slot.context.size() == 4) std::memcpy(&v, slot.context.data(), 4);
+  return v;
+}
+
+}  // namespace
 
 RecordSource::RecordSource(ReportRun* run, TableLink* link, int level) : run_(run), link_(link), level_(level) {
   next_.assign(link->cursorProps.recBufSize ? link->cursorProps.recBufSize : 1, 0);
@@ -190,6 +200,7 @@ int ReportRun::init(TableLink* master, const std::vector<Group>& groups) {
     groups_.emplace_back(made);
   }
   instances_.assign(groups.size(), 1);
+  instanceStarts_.assign(groups.size(), {spool_.writePosition()});
   if (master) {
     master_.reset(new (std::nothrow) RecordSource(this, master, reportLevel()));
     if (!master_) return 33025;
@@ -468,7 +479,7 @@ int ReportRun::reserveLevel(int level) {
       payload = r->payloadSize();
       r->clear();
     }
-    if (int rc = spool_.reserve(s->slot, 0, payload)) return rc;
+    if (int rc = spool_.reserve(s->slot, lookupStart(level, instanceOf(s->slot)), payload)) return rc;
   }
   return 0;
 }
@@ -491,6 +502,31 @@ std::vector<std::uint8_t> ReportRun::contextOf(int level) const {
   return out;
 }
 
+std::uint32_t ReportRun::lookupStart(int level, std::uint32_t instance) const {
+  if (level >= 1 && level <= groupCount()) {
+    const std::vector<std::uint32_t>& starts = instanceStarts_[std::size_t(level - 1)];
+    if (instance == 0 || starts.empty()) return 0;
+    // An instance not begun yet starts no earlier than the last one that has.
+    return instance <= starts.size() ? starts[instance - 1] : starts.back();
+  }
+  if (level == pageLevel() && master_ && instance < pages_.size()) return pages_[instance].spoolOffset;
+  return 0;
+}
+
+// Instances are numbered in the order they begin; one begun again (a page composed again, a
+// look-ahead) keeps where it first began, before any of its records.
+void ReportRun::noteInstanceStart(int level, std::uint32_t instance, std::uint32_t offset) {
+  std::vector<std::uint32_t>& starts = instanceStarts_[std::size_t(level - 1)];
+  if (instance == 0) return;
+  if (instance <= starts.size()) {
+    starts[instance - 1] = std::min(starts[instance - 1], offset);
+    return;
+  }
+  const std::uint32_t last = starts.empty() ? 0 : starts.back();
+  while (starts.size() + 1 < instance) starts.push_back(last);
+  starts.push_back(offset);
+}
+
 SpoolSlot ReportRun::slotFor(const Summary& s, std::uint32_t instance) const {
   SpoolSlot slot = s.slot;
   slot.context.clear();
@@ -507,7 +543,7 @@ void ReportRun::finishLevel(int level) {
     if (s->level != level || (lookingAhead_ && !inLookAhead(*s))) continue;
     s->slot.context = contextOf(level);
     RPValue* r = AggregateResult(s->aggregator);
-    spool_.finish(s->slot, 0, r);
+    spool_.finish(s->slot, lookupStart(level, instanceOf(s->slot)), r);
     if (r) r->clear();
   }
 }
@@ -546,6 +582,7 @@ int ReportRun::recNext() {
     for (int l = pending_; l <= groupCount(); ++l) {
       ++instances_[std::size_t(l - 1)];
       groupStarts_[std::size_t(l - 1)] = here;
+      noteInstanceStart(l, instances_[std::size_t(l - 1)], here.spoolOffset);
     }
     for (int l = pending_; l <= groupCount(); ++l)
       if (const int reserved = reserveLevel(l)) return reserved;
@@ -731,7 +768,8 @@ int ReportRun::clearAllPositions() {
 
 int ReportRun::value(std::uint32_t key, std::uint32_t instance, ValueSpool::Found* found) {
   if (key >= summaries_.size()) return 0;
-  return spool_.lookup(0, slotFor(*summaries_[key], instance), found);
+  const Summary& s = *summaries_[key];
+  return spool_.lookup(lookupStart(s.level, instance), slotFor(s, instance), found);
 }
 
 }  // namespace objsvc

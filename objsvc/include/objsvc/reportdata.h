@@ -457,6 +457,10 @@ class OBJTESTAPI ReportRun {
   void resetLevel(int level);
   bool inLookAhead(const Summary& s) const;
   SpoolSlot slotFor(const Summary& s, std::uint32_t instance) const;
+  // Where the spool records of a level's instance begin (a lookup of them scans from there): a
+  // group instance's or a page's start, else the spool's start.
+  std::uint32_t lookupStart(int level, std::uint32_t instance) const;
+  void noteInstanceStart(int level, std::uint32_t instance, std::uint32_t offset);
 
   std::unique_ptr<RecordSource> master_;
   std::vector<std::unique_ptr<RecordSource>> details_;  // in creation order
@@ -464,6 +468,8 @@ class OBJTESTAPI ReportRun {
   std::vector<Snapshot> groupStarts_;  // per group level: where its current instance started
   std::vector<std::unique_ptr<GroupBreak>> groups_;
   std::vector<std::uint32_t> instances_;  // per group level: the number of its current instance
+  // Per group level, by instance number - 1: the spool's end when the instance first began.
+  std::vector<std::vector<std::uint32_t>> instanceStarts_;
   std::vector<std::unique_ptr<Summary>> summaries_;
   ValueSpool spool_;
   int pending_ = 0;
