@@ -63,8 +63,11 @@ int RecordSource::first() {
   rc = fill(rc);
   counter_ = rc ? 0 : 1;
   lastSummed_ = 0;
-  if (this == run_->master_.get())
+  if (this == run_->master_.get()) {
     for (auto& g : run_->groups_) g->restartCount();
+    // A walk from the first record adds every record again, the details' too.
+    for (auto& d : run_->details_) d->outerSummed_ = 0;
+  }
   firstDetails();
   return rc;
 }
@@ -368,10 +371,13 @@ int ReportRun::addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, i
 }
 
 int ReportRun::addDetailSummary(TableLink* link, WORD field, std::uint32_t kind, std::uint32_t flags,
-                                std::uint32_t* key) {
+                                std::uint32_t* key, int level) {
   RecordSource* d = source(link);
   if (!d || d == master_.get() || d->masterSource() != master_.get()) return 33026;
-  return makeSummary(d, field, kind, flags, d->level(), kCtxDetail, key);
+  if (level <= 0) return makeSummary(d, field, kind, flags, d->level(), kCtxDetail, key);
+  if (level > reportLevel()) return 33026;
+  const std::uint32_t contextKind = level <= groupCount() ? kCtxGroup : level == pageLevel() ? kCtxPage : kCtxWhole;
+  return makeSummary(d, field, kind, flags, level, contextKind, key);
 }
 
 int ReportRun::makeSummary(RecordSource* source, WORD field, std::uint32_t kind, std::uint32_t flags, int level,
@@ -405,8 +411,11 @@ void ReportRun::aggregate(TableLink* link) {
 
 void ReportRun::aggregateSource(RecordSource* d) {
   if (d->empty() || d->counter() <= d->lastSummed_) return;
+  // The summaries of outer levels take a master record's details once, however often they are
+  // walked (a page composed again, a value shown before the lines).
+  const bool outer = master_ && master_->counter() > d->outerSummed_;
   for (auto& s : summaries_)
-    if (s->source == d) FMaccumAgg(s->aggregator);
+    if (s->source == d && (s->level == d->level() || outer)) FMaccumAgg(s->aggregator);
   d->lastSummed_ = d->counter();
 }
 
@@ -423,6 +432,7 @@ void ReportRun::finishDetails(bool lookAhead) {
       aggregateSource(d);
       if (d->empty() || d->next() != 0) break;
     }
+    d->outerSummed_ = std::max(d->outerSummed_, master_->counter());
     finishLevel(d->level());
     resetLevel(d->level());
     d->finished_ = true;
@@ -644,8 +654,9 @@ int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
   if (!master_ || master_->empty() || s.level == pageLevel() || (s.descriptor.flags & kRPCumulative)) return 0;
   ++lookAheads_;
   if (RecordSource* d = s.source) {
-    // The detail is read to its end for the master's record, then put back.
-    if (d->finished_) return 0;
+    // The detail is read to its end for the master's record, then put back; a summary of an
+    // outer level is not read ahead.
+    if (d->finished_ || s.level != d->level()) return 0;
     const std::vector<DetailState> states = saveDetails();
     finishDetails(false);
     restoreDetails(states);

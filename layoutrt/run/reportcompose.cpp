@@ -92,11 +92,12 @@ void RMpageComposer::addSummaries(ReportBand* band, UIObject* parent, int level)
                                     : run_->addSummary(b.fieldNumber, kind, flags, level, &s.key);
       if (rc && !summaryError_) summaryError_ = rc;
       s.registered = rc == 0;
-    } else if (b.tableLink && level == 0) {
-      // A field of one of the master's details in the record band sums the detail's records of
-      // each master record. Not built: deeper details and details summed over a group, the page
-      // or the report (33026 from the run); those show blank.
-      const int rc = run_->addDetailSummary(b.tableLink, b.fieldNumber, kind, flags, &s.key);
+    } else if (b.tableLink && (level == 0 || !isHeader(band))) {
+      // A field of one of the master's details sums the detail's records of each master record
+      // in the record band, and of all the master records of its band's instance in a footer.
+      // Not built: such a summary in a header, and deeper details (33026 from the run); those
+      // show blank.
+      const int rc = run_->addDetailSummary(b.tableLink, b.fieldNumber, kind, flags, &s.key, level);
       if (rc && rc != 33026 && !summaryError_) summaryError_ = rc;
       s.registered = rc == 0;
     }

@@ -463,9 +463,10 @@ TEST_F(Composing, SummaryFieldsShowTheTotalsOfTheirBandsInstance) {
 namespace reportcompose_test {
 // A summary of a detail's field in the record band: each order shows the Sum and Count of its
 // own lines, read ahead for the order before its lines are walked; an order without lines shows
-// a blank Sum and Count (as a Count of no records is). A summary of the detail in the report footer is not
-// one the run builds yet and stays blank without failing the report.
-TEST_F(Composing, DetailSummariesInTheRecordBandShowEachMastersLines) {
+// a blank Sum and Count (as a Count of no records is). The report footer sums every order's
+// lines; the same summary in the report header is not read ahead yet and shows blank without
+// failing the report.
+TEST_F(Composing, DetailSummariesShowEachMastersLinesAndTheReportsTotal) {
   Orders("ORDERS.DB", 3);
   ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "LINES.DB",
                                               {testsupport::ZqeField("Order", ZQE_FLD_LONG),
@@ -481,12 +482,12 @@ TEST_F(Composing, DetailSummariesInTheRecordBandShowEachMastersLines) {
   TableLink* lines = Detail(d, f->dataModel, "LINES.DB");
   ASSERT_EQ(0, FMopenAllTables(d));
   ASSERT_EQ(0, RMdesignMode(d));
-  ReportBand *record = nullptr, *reportFooter = nullptr;
+  ReportBand *record = nullptr, *reportHeader = nullptr, *reportFooter = nullptr;
   for (ReportBand* b : bands(d)) {
     if (b->bandKind == kBandRecord) record = b;
-    if (b->bandKind == kBandReport && !(b->bandFlags & kBandHeader)) reportFooter = b;
+    if (b->bandKind == kBandReport) ((b->bandFlags & kBandHeader) ? reportHeader : reportFooter) = b;
   }
-  ASSERT_TRUE(record && reportFooter);
+  ASSERT_TRUE(record && reportHeader && reportFooter);
   auto summary = [&](ReportBand* band, const char* name, std::uint32_t op) {
     FormField* s = FFfield(add(band, "Field", name));
     s->binding.kind = kFBTable;
@@ -497,6 +498,7 @@ TEST_F(Composing, DetailSummariesInTheRecordBandShowEachMastersLines) {
   };
   summary(record, "LineSum", kFBSum);
   summary(record, "LineCount", kFBCount);
+  summary(reportHeader, "LinesAhead", kFBSum);
   summary(reportFooter, "AllLines", kFBSum);
   UIManager* back = read(write(d));
   ASSERT_TRUE(back);
@@ -508,18 +510,29 @@ TEST_F(Composing, DetailSummariesInTheRecordBandShowEachMastersLines) {
   ASSERT_TRUE(page);
   EXPECT_EQ(0, lastLogged()) << "a summary the run does not build fails nothing";
   // Every page in turn (the default design gives each order's lines a table of their own).
-  std::vector<std::string> shown;
-  for (int i = 0; i < 10; ++i) {
+  auto values = [&] {
+    std::vector<std::string> out;
     for (const RMplacedBand& placed : RMrunDataOf(page)->shown.bands)
       for (const RMshownSummary& s : placed.summaries) {
         double v = 0;
         if (s.value.size() == sizeof v) std::memcpy(&v, s.value.data(), sizeof v);
-        shown.push_back(s.value.empty() ? "-" : std::to_string(int(v)));
+        out.push_back(s.value.empty() ? "-" : std::to_string(int(v)));
       }
+    return out;
+  };
+  std::vector<std::string> shown, lastPage;
+  for (int i = 0; i < 10; ++i) {
+    lastPage = values();
+    shown.insert(shown.end(), lastPage.begin(), lastPage.end());
     if (RMgotoPage(page, i + 1, 0) != 0) break;
   }
-  EXPECT_EQ((std::vector<std::string>{"6", "3", "-", "-", "5", "1", "-"}), shown);
+  EXPECT_EQ((std::vector<std::string>{"-", "6", "3", "-", "-", "5", "1", "11"}), shown);
   EXPECT_EQ(34054u, lastLogged()) << "only the end of the pages";
+  // The last page composed again from its cached start shows the same total.
+  ASSERT_EQ(0, RMgotoPage(page, 0, 0));
+  ASSERT_EQ(0, RMgotoPage(page, -1, 0));
+  EXPECT_EQ(lastPage, values());
+  EXPECT_EQ("11", lastPage.empty() ? "" : lastPage.back());
   EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 }  // namespace reportcompose_test

@@ -237,6 +237,9 @@ class OBJTESTAPI RecordSource {
   std::vector<BYTE> next_, bookmark_, nextBookmark_;
   std::uint32_t lastSummed_ = 0;  // the counter of the last record added to the summaries
   bool finished_ = false;         // a detail's summaries were finished for its master's record
+  // A detail's: the master's counter up to which its records were added to the summaries of
+  // outer levels (a group, the page, the report), so that a walk over them again adds nothing.
+  std::uint32_t outerSummed_ = 0;
   PageIndex pageIndex_;
 };
 
@@ -329,8 +332,11 @@ class OBJTESTAPI ReportRun {
   // detail of the master. Its value for a master record (value() with the master's record
   // counter as the instance) is finished when the master moves on or its break is asked, after
   // the detail has been read to its end; a field object showing it before (headerValue) reads
-  // the detail ahead and puts it back.
-  int addDetailSummary(TableLink* link, WORD field, std::uint32_t kind, std::uint32_t flags, std::uint32_t* key);
+  // the detail ahead and puts it back. With a level of a group, the page or the report (1 ..
+  // reportLevel()) it sums the detail's records of every master record of that level's instance
+  // instead, finished with the level; it is not read ahead (a header shows it blank).
+  int addDetailSummary(TableLink* link, WORD field, std::uint32_t kind, std::uint32_t flags, std::uint32_t* key,
+                       int level = 0);
   // Adds a detail's current record to its summaries, once however often it is asked.
   void aggregate(TableLink* link);
   // Every header summary reserves its record for the current instance of its level, the report's
