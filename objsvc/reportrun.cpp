@@ -563,7 +563,8 @@ void ReportRun::finishLevel(int level) {
 // twice, nor a cumulative one.
 bool ReportRun::inLookAhead(const Summary& s) const {
   if ((s.descriptor.flags & kRPCumulative) || s.source) return false;
-  if (lookAheadLevel_ == reportLevel()) return true;
+  // A page's summaries end with the page the composer ends, never in a look-ahead.
+  if (lookAheadLevel_ == reportLevel()) return s.level != pageLevel();
   return s.level == 0 || (s.level >= lookAheadLevel_ && s.level <= groupCount());
 }
 

@@ -211,6 +211,32 @@ TEST_F(ReportRuns, HeaderTotalsReadAhead) {
 }
 
 
+// A report total read ahead in the report header adds the records to nothing else that the
+// walk adds them to: the page's total and a record band's value count each record once.
+TEST_F(ReportRuns, AReportLookAheadLeavesThePagesTotalsAlone) {
+  TableLink* l = Sales({{"East", "Ann", "5"}, {"East", "Bob", "7"}, {"West", "Cy", "10"}});
+  ASSERT_NE(nullptr, l);
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::start(l, {{2, GroupBreak::kValue, 0, false}}, &run));
+  std::unique_ptr<ReportRun> own(run);
+  std::uint32_t total = 0, page = 0, group = 0;
+  ASSERT_EQ(0, run->addHeaderSummary(4, kRPSum, 0, run->reportLevel(), &total));
+  ASSERT_EQ(0, run->addSummary(4, kRPSum, 0, run->pageLevel(), &page));
+  ASSERT_EQ(0, run->addSummary(4, kRPSum, 0, 1, &group));
+  ASSERT_EQ(0, run->reserveStarts());
+  ValueSpool::Found f;
+  ASSERT_EQ(1, run->headerValue(total, &f));
+  for (;;) {
+    run->aggregate();
+    if (run->groupBreak() == run->reportLevel() || run->recNext() != 0) break;
+  }
+  ASSERT_EQ(0, run->pageBreak(0));
+  EXPECT_EQ(22, Value(run, total, 0));
+  EXPECT_EQ(22, Value(run, page, 0)) << "the page's records once";
+  EXPECT_EQ(12, Value(run, group, 1));
+  EXPECT_EQ(10, Value(run, group, 2));
+}
+
 // Lookups of a group's values scan the spool from where its instance began: over a hundred
 // groups, each header total read ahead at its group's start, every group's total and count are
 // found afterwards, and the page totals by their pages.
