@@ -562,10 +562,34 @@ void ReportRun::finishLevel(int level) {
 // which it finishes and resets again; never one of an outer level, which would count the records
 // twice, nor a cumulative one.
 bool ReportRun::inLookAhead(const Summary& s) const {
-  if ((s.descriptor.flags & kRPCumulative) || s.source) return false;
+  // A detail's summary per master record is read ahead through its detail alone.
+  if ((s.descriptor.flags & kRPCumulative) || (s.source && !outerOf(s, s.source))) return false;
   // A page's summaries end with the page the composer ends, never in a look-ahead.
   if (lookAheadLevel_ == reportLevel()) return s.level != pageLevel();
   return s.level == 0 || (s.level >= lookAheadLevel_ && s.level <= groupCount());
+}
+
+bool ReportRun::outerOf(const Summary& s, const RecordSource* d) const { return s.source == d && s.level != d->level(); }
+
+void ReportRun::aggregateDetailsAhead() {
+  if (!master_ || master_->empty() || master_->counter() <= lookAheadDetailsSummed_) return;
+  lookAheadDetailsSummed_ = master_->counter();
+  for (RecordSource* d : master_->details_) {
+    if (master_->counter() <= d->outerSummed_) continue;  // its records are in already
+    bool any = false;
+    for (auto& s : summaries_) any = any || (outerOf(*s, d) && inLookAhead(*s));
+    if (!any) continue;
+    // The records already added (the walk's, before the look-ahead) are not added again; the
+    // marks and places the walk moves here are put back when the look-ahead ends.
+    while (!d->empty()) {
+      if (d->counter() > d->lastSummed_) {
+        for (auto& s : summaries_)
+          if (outerOf(*s, d) && inLookAhead(*s)) FMaccumAgg(s->aggregator);
+        d->lastSummed_ = d->counter();
+      }
+      if (d->next() != 0) break;
+    }
+  }
 }
 
 void ReportRun::resetLevel(int level) {
@@ -654,10 +678,9 @@ int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
   if (value(key, instance, found)) return 1;
   if (!master_ || master_->empty() || s.level == pageLevel() || (s.descriptor.flags & kRPCumulative)) return 0;
   ++lookAheads_;
-  if (RecordSource* d = s.source) {
-    // The detail is read to its end for the master's record, then put back; a summary of an
-    // outer level is not read ahead.
-    if (d->finished_ || s.level != d->level()) return 0;
+  if (RecordSource* d = s.source; d && !outerOf(s, d)) {
+    // The detail is read to its end for the master's record, then put back.
+    if (d->finished_) return 0;
     const std::vector<DetailState> states = saveDetails();
     finishDetails(false);
     restoreDetails(states);
@@ -673,9 +696,11 @@ int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
   lookingAhead_ = true;
   lookAheadLevel_ = s.level;
   lookAheadSummed_ = master_->lastSummed_;
+  lookAheadDetailsSummed_ = 0;
   int rc = 0;
   for (;;) {
     aggregate();
+    aggregateDetailsAhead();
     const int answer = groupBreak();
     if (answer > levelCount()) break;  // an engine error
     // Back in level numbering: the reversed answer of a group level names the same group.

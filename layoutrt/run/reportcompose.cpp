@@ -92,10 +92,10 @@ void RMpageComposer::addSummaries(ReportBand* band, UIObject* parent, int level)
                                     : run_->addSummary(b.fieldNumber, kind, flags, level, &s.key);
       if (rc && !summaryError_) summaryError_ = rc;
       s.registered = rc == 0;
-    } else if (b.tableLink && (level == 0 || !isHeader(band))) {
+    } else if (b.tableLink) {
       // A field of one of the master's details sums the detail's records of each master record
-      // in the record band, and of all the master records of its band's instance in a footer.
-      // Not built: such a summary in a header, and deeper details (33026 from the run); those
+      // in the record band, and of all the master records of its band's instance in the other
+      // bands (a header reads them ahead). Not built: deeper details (33026 from the run); those
       // show blank.
       const int rc = run_->addDetailSummary(b.tableLink, b.fieldNumber, kind, flags, &s.key, level);
       if (rc && rc != 33026 && !summaryError_) summaryError_ = rc;

@@ -464,8 +464,7 @@ namespace reportcompose_test {
 // A summary of a detail's field in the record band: each order shows the Sum and Count of its
 // own lines, read ahead for the order before its lines are walked; an order without lines shows
 // a blank Sum and Count (as a Count of no records is). The report footer sums every order's
-// lines; the same summary in the report header is not read ahead yet and shows blank without
-// failing the report.
+// lines, and so does the report header, read ahead through every order's lines.
 TEST_F(Composing, DetailSummariesShowEachMastersLinesAndTheReportsTotal) {
   Orders("ORDERS.DB", 3);
   ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "LINES.DB",
@@ -526,7 +525,7 @@ TEST_F(Composing, DetailSummariesShowEachMastersLinesAndTheReportsTotal) {
     shown.insert(shown.end(), lastPage.begin(), lastPage.end());
     if (RMgotoPage(page, i + 1, 0) != 0) break;
   }
-  EXPECT_EQ((std::vector<std::string>{"-", "6", "3", "-", "-", "5", "1", "11"}), shown);
+  EXPECT_EQ((std::vector<std::string>{"11", "6", "3", "-", "-", "5", "1", "11"}), shown);
   EXPECT_EQ(34054u, lastLogged()) << "only the end of the pages";
   // The last page composed again from its cached start shows the same total.
   ASSERT_EQ(0, RMgotoPage(page, 0, 0));

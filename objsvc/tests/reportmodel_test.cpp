@@ -566,8 +566,9 @@ TEST_F(RunDetails, DetailSummariesPerMasterRecord) {
 }
 
 // Summaries of a detail's records over a group of masters and over the report: every line of
-// the group's orders once, however often the lines are walked or shown first per order; an
-// order without lines adds nothing; a group without lines has a blank Sum.
+// the group's orders once, however often the lines are walked or shown first per order, also
+// when the group's header reads its total ahead; an order without lines adds nothing; a group
+// without lines has a blank Sum.
 TEST_F(RunDetails, DetailSummariesOfAGroupAndTheReport) {
   for (bool showFirst : {false, true}) {
     SCOPED_TRACE(showFirst ? "each order's total shown before its lines" : "the lines left to the master's moves");
@@ -583,8 +584,10 @@ TEST_F(RunDetails, DetailSummariesOfAGroupAndTheReport) {
     ASSERT_EQ(0, run->addDetailSummary(lines, 3, kRPSum, 0, &total, run->reportLevel()));
     EXPECT_EQ(33026, run->addDetailSummary(lines, 3, kRPSum, 0, nullptr, run->reportLevel() + 1));
     ValueSpool::Found f;
-    EXPECT_EQ(0, run->headerValue(group, &f)) << "a group's detail total is not read ahead";
+    std::vector<double> headers;
+    bool starts = true;
     for (;;) {
+      if (starts) headers.push_back(run->headerValue(group, &f) == 1 ? Value(run, group, std::uint32_t(headers.size() + 1)) : -1);
       if (showFirst) {
         run->headerValue(perOrder, &f);
         objsvc::RecordSource* d = run->source(lines);
@@ -598,8 +601,13 @@ TEST_F(RunDetails, DetailSummariesOfAGroupAndTheReport) {
       run->aggregate();
       const int b = run->groupBreak();
       if (b == run->reportLevel() || run->recNext() != 0) break;
+      starts = b != 0;
     }
     // Ann: orders 1 and 2 (5 + 7 + 9); Bob: order 3 without lines; Cy: order 4 (3).
+    ASSERT_EQ(3u, headers.size());
+    EXPECT_EQ(21, headers[0]) << "read ahead through both orders' lines";
+    EXPECT_TRUE(std::isnan(headers[1]));
+    EXPECT_EQ(3, headers[2]);
     EXPECT_EQ(21, Value(run, group, 1));
     EXPECT_EQ(3, Value(run, groupCount, 1));
     EXPECT_TRUE(std::isnan(Value(run, group, 2)));

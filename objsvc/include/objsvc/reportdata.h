@@ -334,7 +334,8 @@ class OBJTESTAPI ReportRun {
   // the detail has been read to its end; a field object showing it before (headerValue) reads
   // the detail ahead and puts it back. With a level of a group, the page or the report (1 ..
   // reportLevel()) it sums the detail's records of every master record of that level's instance
-  // instead, finished with the level; it is not read ahead (a header shows it blank).
+  // instead, finished with the level; shown before (headerValue), the master is read ahead to
+  // the instance's end with the details of each of its records (never for the page level).
   int addDetailSummary(TableLink* link, WORD field, std::uint32_t kind, std::uint32_t flags, std::uint32_t* key,
                        int level = 0);
   // Adds a detail's current record to its summaries, once however often it is asked.
@@ -484,6 +485,11 @@ class OBJTESTAPI ReportRun {
   bool lookingAhead_ = false;
   int lookAheadLevel_ = 0;
   std::uint32_t lookAheadSummed_ = 0;
+  std::uint32_t lookAheadDetailsSummed_ = 0;  // the master's counter whose details a look-ahead added
+  // In a look-ahead: the details of the master's current record, read from where they stand to
+  // their ends, added to the summaries of outer levels that the look-ahead takes.
+  void aggregateDetailsAhead();
+  bool outerOf(const Summary& s, const RecordSource* d) const;
   int lookAheads_ = 0, lookAheadMoves_ = 0;
 
   struct Calculated {
