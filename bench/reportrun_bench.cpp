@@ -4,10 +4,11 @@
 // SUM, AVG, COUNT and COUNT(DISTINCT) over the same table file. The table is made once in a
 // scratch folder; then each side runs in processes of its own, alternating (peer_run.h): each
 // process runs its side twice and prints its fastest (wall seconds). Prints the median and
-// spread of each side and of the ratio (run / SQLite) by round.
+// spread of each side and of the ratio (run / SQLite) by round. Fewer records to a customer give
+// more groups, each of whose values the run finishes into the spool and looks up there.
 //
-//   reportrun_bench [records [rounds]]
-//   reportrun_bench --run report|sqlite <folder> <records>: one process of a side
+//   reportrun_bench [records [rounds [records-per-customer]]]   (1000 records to a customer)
+//   reportrun_bench --run report|sqlite <folder> <records> <records-per-customer>: one process
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -34,10 +35,12 @@ using benchzqe::Check;
 using benchzqe::Fld;
 using benchzqe::Now;
 
-// Record i: Region (i - 1) / 100 000, Customer (i - 1) / 1000, Amount (i * 7919) % 100003, Code
-// i % 700 (so that a customer's thousand records hold 700 distinct codes).
-long regionOf(long i) { return (i - 1) / 100000; }
-long customerOf(long i) { return (i - 1) / 1000; }
+// Record i, with p records to a customer: Region (i - 1) / 100p, Customer (i - 1) / p, Amount
+// (i * 7919) % 100003, Code i % 700 (so that a customer of a thousand records holds 700 distinct
+// codes).
+long gPerCustomer = 1000;
+long regionOf(long i) { return (i - 1) / (100 * gPerCustomer); }
+long customerOf(long i) { return (i - 1) / gPerCustomer; }
 double amountOf(long i) { return double((long long)i * 7919 % 100003); }
 long codeOf(long i) { return i % 700; }
 
@@ -215,17 +218,19 @@ int runSqlite(const std::string& folder, long n) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--run") == 0) {
     const long n = argc > 4 ? positive(argv[4]) : 0;
+    gPerCustomer = argc > 5 ? positive(argv[5]) : 0;
     const bool report = argc > 2 && std::strcmp(argv[2], "report") == 0;
-    if (argc != 5 || n == 0 || (!report && std::strcmp(argv[2], "sqlite") != 0)) {
-      std::fprintf(stderr, "usage: reportrun_bench --run report|sqlite <folder> <records>\n");
+    if (argc != 6 || n == 0 || gPerCustomer == 0 || (!report && std::strcmp(argv[2], "sqlite") != 0)) {
+      std::fprintf(stderr, "usage: reportrun_bench --run report|sqlite <folder> <records> <records-per-customer>\n");
       return 2;
     }
     return report ? runReport(argv[3], n) : runSqlite(argv[3], n);
   }
   const long n = argc > 1 ? positive(argv[1]) : 1000000;
   const long rounds = argc > 2 ? positive(argv[2]) : 5;
-  if (argc > 3 || n == 0 || n > 100000000 || rounds == 0) {
-    std::fprintf(stderr, "usage: reportrun_bench [records [rounds]] (positive whole numbers)\n");
+  gPerCustomer = argc > 3 ? positive(argv[3]) : 1000;
+  if (argc > 4 || n == 0 || n > 100000000 || rounds == 0 || gPerCustomer == 0 || gPerCustomer > 1000000) {
+    std::fprintf(stderr, "usage: reportrun_bench [records [rounds [records-per-customer]]] (positive whole numbers)\n");
     return 2;
   }
   formbench::Start start;
@@ -237,12 +242,12 @@ int main(int argc, char** argv) {
     endForms(start);
     return 1;
   }
-  const std::string self = benchpeer::selfPath(), count = std::to_string(n);
+  const std::string self = benchpeer::selfPath(), count = std::to_string(n), per = std::to_string(gPerCustomer);
   const benchpeer::Alternation a = benchpeer::alternate(
-      {{self, "--run", "report", folder, count}, {self, "--run", "sqlite", folder, count}}, int(rounds));
-  std::printf("a run with two group levels, Sum, Avg, Count and a Unique Count over %ld records, %ld alternating "
-              "rounds (the fastest of two a process, wall seconds; aim: within 4)\n",
-              n, rounds);
+      {{self, "--run", "report", folder, count, per}, {self, "--run", "sqlite", folder, count, per}}, int(rounds));
+  std::printf("a run with two group levels, Sum, Avg, Count and a Unique Count over %ld records, %ld to a customer, "
+              "%ld alternating rounds (the fastest of two a process, wall seconds; aim: within 4)\n",
+              n, gPerCustomer, rounds);
   benchpeer::printAlternation(a, {"report run", "SQLite GROUP BY"});
   endForms(start);
   return a.times[0].runs == int(rounds) && a.times[1].runs == int(rounds) ? 0 : 1;

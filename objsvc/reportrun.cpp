@@ -8,6 +8,16 @@
 #include "objsvc/reportdata.h"
 
 namespace objsvc {
+namespace {
+
+// The instance a slot's context names (0: a context of none).
+std::uint32_t instanceOf(const SpoolSlot& slot) {
+  std::uint32_t v = 0;
+  if (slot.context.size() == 4) std::memcpy(&v, slot.context.data(), 4);
+  return v;
+}
+
+}  // namespace
 
 RecordSource::RecordSource(ReportRun* run, TableLink* link, int level) : run_(run), link_(link), level_(level) {
   next_.assign(link->cursorProps.recBufSize ? link->cursorProps.recBufSize : 1, 0);
@@ -53,8 +63,11 @@ int RecordSource::first() {
   rc = fill(rc);
   counter_ = rc ? 0 : 1;
   lastSummed_ = 0;
-  if (this == run_->master_.get())
+  if (this == run_->master_.get()) {
     for (auto& g : run_->groups_) g->restartCount();
+    // A walk from the first record adds every record again, the details' too.
+    for (auto& d : run_->details_) d->outerSummed_ = 0;
+  }
   firstDetails();
   return rc;
 }
@@ -190,6 +203,7 @@ int ReportRun::init(TableLink* master, const std::vector<Group>& groups) {
     groups_.emplace_back(made);
   }
   instances_.assign(groups.size(), 1);
+  instanceStarts_.assign(groups.size(), {spool_.writePosition()});
   if (master) {
     master_.reset(new (std::nothrow) RecordSource(this, master, reportLevel()));
     if (!master_) return 33025;
@@ -357,10 +371,13 @@ int ReportRun::addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, i
 }
 
 int ReportRun::addDetailSummary(TableLink* link, WORD field, std::uint32_t kind, std::uint32_t flags,
-                                std::uint32_t* key) {
+                                std::uint32_t* key, int level) {
   RecordSource* d = source(link);
   if (!d || d == master_.get() || d->masterSource() != master_.get()) return 33026;
-  return makeSummary(d, field, kind, flags, d->level(), kCtxDetail, key);
+  if (level <= 0) return makeSummary(d, field, kind, flags, d->level(), kCtxDetail, key);
+  if (level > reportLevel()) return 33026;
+  const std::uint32_t contextKind = level <= groupCount() ? kCtxGroup : level == pageLevel() ? kCtxPage : kCtxWhole;
+  return makeSummary(d, field, kind, flags, level, contextKind, key);
 }
 
 int ReportRun::makeSummary(RecordSource* source, WORD field, std::uint32_t kind, std::uint32_t flags, int level,
@@ -394,8 +411,11 @@ void ReportRun::aggregate(TableLink* link) {
 
 void ReportRun::aggregateSource(RecordSource* d) {
   if (d->empty() || d->counter() <= d->lastSummed_) return;
+  // The summaries of outer levels take a master record's details once, however often they are
+  // walked (a page composed again, a value shown before the lines).
+  const bool outer = master_ && master_->counter() > d->outerSummed_;
   for (auto& s : summaries_)
-    if (s->source == d) FMaccumAgg(s->aggregator);
+    if (s->source == d && (s->level == d->level() || outer)) FMaccumAgg(s->aggregator);
   d->lastSummed_ = d->counter();
 }
 
@@ -412,6 +432,7 @@ void ReportRun::finishDetails(bool lookAhead) {
       aggregateSource(d);
       if (d->empty() || d->next() != 0) break;
     }
+    d->outerSummed_ = std::max(d->outerSummed_, master_->counter());
     finishLevel(d->level());
     resetLevel(d->level());
     d->finished_ = true;
@@ -468,7 +489,7 @@ int ReportRun::reserveLevel(int level) {
       payload = r->payloadSize();
       r->clear();
     }
-    if (int rc = spool_.reserve(s->slot, 0, payload)) return rc;
+    if (int rc = spool_.reserve(s->slot, lookupStart(level, instanceOf(s->slot)), payload)) return rc;
   }
   return 0;
 }
@@ -491,6 +512,31 @@ std::vector<std::uint8_t> ReportRun::contextOf(int level) const {
   return out;
 }
 
+std::uint32_t ReportRun::lookupStart(int level, std::uint32_t instance) const {
+  if (level >= 1 && level <= groupCount()) {
+    const std::vector<std::uint32_t>& starts = instanceStarts_[std::size_t(level - 1)];
+    if (instance == 0 || starts.empty()) return 0;
+    // An instance not begun yet starts no earlier than the last one that has.
+    return instance <= starts.size() ? starts[instance - 1] : starts.back();
+  }
+  if (level == pageLevel() && master_ && instance < pages_.size()) return pages_[instance].spoolOffset;
+  return 0;
+}
+
+// Instances are numbered in the order they begin; one begun again (a page composed again, a
+// look-ahead) keeps where it first began, before any of its records.
+void ReportRun::noteInstanceStart(int level, std::uint32_t instance, std::uint32_t offset) {
+  std::vector<std::uint32_t>& starts = instanceStarts_[std::size_t(level - 1)];
+  if (instance == 0) return;
+  if (instance <= starts.size()) {
+    starts[instance - 1] = std::min(starts[instance - 1], offset);
+    return;
+  }
+  const std::uint32_t last = starts.empty() ? 0 : starts.back();
+  while (starts.size() + 1 < instance) starts.push_back(last);
+  starts.push_back(offset);
+}
+
 SpoolSlot ReportRun::slotFor(const Summary& s, std::uint32_t instance) const {
   SpoolSlot slot = s.slot;
   slot.context.clear();
@@ -507,7 +553,7 @@ void ReportRun::finishLevel(int level) {
     if (s->level != level || (lookingAhead_ && !inLookAhead(*s))) continue;
     s->slot.context = contextOf(level);
     RPValue* r = AggregateResult(s->aggregator);
-    spool_.finish(s->slot, 0, r);
+    spool_.finish(s->slot, lookupStart(level, instanceOf(s->slot)), r);
     if (r) r->clear();
   }
 }
@@ -516,9 +562,34 @@ void ReportRun::finishLevel(int level) {
 // which it finishes and resets again; never one of an outer level, which would count the records
 // twice, nor a cumulative one.
 bool ReportRun::inLookAhead(const Summary& s) const {
-  if ((s.descriptor.flags & kRPCumulative) || s.source) return false;
-  if (lookAheadLevel_ == reportLevel()) return true;
+  // A detail's summary per master record is read ahead through its detail alone.
+  if ((s.descriptor.flags & kRPCumulative) || (s.source && !outerOf(s, s.source))) return false;
+  // A page's summaries end with the page the composer ends, never in a look-ahead.
+  if (lookAheadLevel_ == reportLevel()) return s.level != pageLevel();
   return s.level == 0 || (s.level >= lookAheadLevel_ && s.level <= groupCount());
+}
+
+bool ReportRun::outerOf(const Summary& s, const RecordSource* d) const { return s.source == d && s.level != d->level(); }
+
+void ReportRun::aggregateDetailsAhead() {
+  if (!master_ || master_->empty() || master_->counter() <= lookAheadDetailsSummed_) return;
+  lookAheadDetailsSummed_ = master_->counter();
+  for (RecordSource* d : master_->details_) {
+    if (master_->counter() <= d->outerSummed_) continue;  // its records are in already
+    bool any = false;
+    for (auto& s : summaries_) any = any || (outerOf(*s, d) && inLookAhead(*s));
+    if (!any) continue;
+    // The records already added (the walk's, before the look-ahead) are not added again; the
+    // marks and places the walk moves here are put back when the look-ahead ends.
+    while (!d->empty()) {
+      if (d->counter() > d->lastSummed_) {
+        for (auto& s : summaries_)
+          if (outerOf(*s, d) && inLookAhead(*s)) FMaccumAgg(s->aggregator);
+        d->lastSummed_ = d->counter();
+      }
+      if (d->next() != 0) break;
+    }
+  }
 }
 
 void ReportRun::resetLevel(int level) {
@@ -546,6 +617,7 @@ int ReportRun::recNext() {
     for (int l = pending_; l <= groupCount(); ++l) {
       ++instances_[std::size_t(l - 1)];
       groupStarts_[std::size_t(l - 1)] = here;
+      noteInstanceStart(l, instances_[std::size_t(l - 1)], here.spoolOffset);
     }
     for (int l = pending_; l <= groupCount(); ++l)
       if (const int reserved = reserveLevel(l)) return reserved;
@@ -606,7 +678,7 @@ int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
   if (value(key, instance, found)) return 1;
   if (!master_ || master_->empty() || s.level == pageLevel() || (s.descriptor.flags & kRPCumulative)) return 0;
   ++lookAheads_;
-  if (RecordSource* d = s.source) {
+  if (RecordSource* d = s.source; d && !outerOf(s, d)) {
     // The detail is read to its end for the master's record, then put back.
     if (d->finished_) return 0;
     const std::vector<DetailState> states = saveDetails();
@@ -624,9 +696,11 @@ int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
   lookingAhead_ = true;
   lookAheadLevel_ = s.level;
   lookAheadSummed_ = master_->lastSummed_;
+  lookAheadDetailsSummed_ = 0;
   int rc = 0;
   for (;;) {
     aggregate();
+    aggregateDetailsAhead();
     const int answer = groupBreak();
     if (answer > levelCount()) break;  // an engine error
     // Back in level numbering: the reversed answer of a group level names the same group.
@@ -731,7 +805,8 @@ int ReportRun::clearAllPositions() {
 
 int ReportRun::value(std::uint32_t key, std::uint32_t instance, ValueSpool::Found* found) {
   if (key >= summaries_.size()) return 0;
-  return spool_.lookup(0, slotFor(*summaries_[key], instance), found);
+  const Summary& s = *summaries_[key];
+  return spool_.lookup(lookupStart(s.level, instance), slotFor(s, instance), found);
 }
 
 }  // namespace objsvc

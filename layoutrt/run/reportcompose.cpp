@@ -84,14 +84,21 @@ void RMpageComposer::addSummaries(ReportBand* band, UIObject* parent, int level)
     if (!f || f->binding.kind != kFBTable || !(f->binding.summaryOp & kFBSummaryMask)) continue;
     const FieldBinding& b = f->binding;
     BandSummary s{band, f, false, 0};
-    // Not built: summaries of a detail table's fields (the run's detail summaries); they show blank.
+    const std::uint32_t kind = b.summaryOp & kFBSummaryMask;
+    const std::uint32_t flags = (b.summaryModifiers & kFBUnique ? kRPUnique : 0) |
+                                (b.summaryModifiers & kFBCumulative ? kRPCumulative : 0);
     if (b.tableLink && b.tableLink == run_->designMaster()) {
-      const std::uint32_t kind = b.summaryOp & kFBSummaryMask;
-      const std::uint32_t flags = (b.summaryModifiers & kFBUnique ? kRPUnique : 0) |
-                                  (b.summaryModifiers & kFBCumulative ? kRPCumulative : 0);
       const int rc = isHeader(band) ? run_->addHeaderSummary(b.fieldNumber, kind, flags, level, &s.key)
                                     : run_->addSummary(b.fieldNumber, kind, flags, level, &s.key);
       if (rc && !summaryError_) summaryError_ = rc;
+      s.registered = rc == 0;
+    } else if (b.tableLink) {
+      // A field of one of the master's details sums the detail's records of each master record
+      // in the record band, and of all the master records of its band's instance in the other
+      // bands (a header reads them ahead). Not built: deeper details (33026 from the run); those
+      // show blank.
+      const int rc = run_->addDetailSummary(b.tableLink, b.fieldNumber, kind, flags, &s.key, level);
+      if (rc && rc != 33026 && !summaryError_) summaryError_ = rc;
       s.registered = rc == 0;
     }
     summaries_.push_back(s);

@@ -11,6 +11,7 @@
 #include "layoutrt/band.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportcompose.h"
+#include "layoutrt/reportmode.h"
 #include "objsvc/reportdata.h"
 
 namespace reportcompose_test {
@@ -456,5 +457,81 @@ TEST_F(Composing, SummaryFieldsShowTheTotalsOfTheirBandsInstance) {
     ASSERT_EQ(0, composer.fetch(std::int32_t(i), &again));
     EXPECT_EQ(pages[i], shown(again)) << "page " << i + 1;
   }
+}
+}  // namespace reportcompose_test
+
+namespace reportcompose_test {
+// A summary of a detail's field in the record band: each order shows the Sum and Count of its
+// own lines, read ahead for the order before its lines are walked; an order without lines shows
+// a blank Sum and Count (as a Count of no records is). The report footer sums every order's
+// lines, and so does the report header, read ahead through every order's lines.
+TEST_F(Composing, DetailSummariesShowEachMastersLinesAndTheReportsTotal) {
+  Orders("ORDERS.DB", 3);
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "LINES.DB",
+                                              {testsupport::ZqeField("Order", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Line", ZQE_FLD_LONG)},
+                                              {{"", {1, 2}}}, {{"1", "1"}, {"1", "2"}, {"1", "3"}, {"3", "5"}}));
+  auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
+  docs.push_back(d);
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+  FormMgr* f = FMrecord(d);
+  f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
+  f->dataModel->linkOptions |= 0x0001;
+  FMsetLinkOwner(f->dataModel, f);
+  TableLink* lines = Detail(d, f->dataModel, "LINES.DB");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  ASSERT_EQ(0, RMdesignMode(d));
+  ReportBand *record = nullptr, *reportHeader = nullptr, *reportFooter = nullptr;
+  for (ReportBand* b : bands(d)) {
+    if (b->bandKind == kBandRecord) record = b;
+    if (b->bandKind == kBandReport) ((b->bandFlags & kBandHeader) ? reportHeader : reportFooter) = b;
+  }
+  ASSERT_TRUE(record && reportHeader && reportFooter);
+  auto summary = [&](ReportBand* band, const char* name, std::uint32_t op) {
+    FormField* s = FFfield(add(band, "Field", name));
+    s->binding.kind = kFBTable;
+    s->binding.tableLink = lines;
+    s->binding.fieldNumber = 2;
+    s->binding.summaryOp = op;
+    s->binding.valueType = kFTNumber;
+  };
+  summary(record, "LineSum", kFBSum);
+  summary(record, "LineCount", kFBCount);
+  summary(reportHeader, "LinesAhead", kFBSum);
+  summary(reportFooter, "AllLines", kFBSum);
+  UIManager* back = read(write(d));
+  ASSERT_TRUE(back);
+  static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
+  ASSERT_EQ(0, FMopenAllTables(back));
+  // Previewed as the desktop previews it: the run over the data model, its first page composed.
+  ASSERT_EQ(0, RMmodeChange(back, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(back);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(0, lastLogged()) << "a summary the run does not build fails nothing";
+  // Every page in turn (the default design gives each order's lines a table of their own).
+  auto values = [&] {
+    std::vector<std::string> out;
+    for (const RMplacedBand& placed : RMrunDataOf(page)->shown.bands)
+      for (const RMshownSummary& s : placed.summaries) {
+        double v = 0;
+        if (s.value.size() == sizeof v) std::memcpy(&v, s.value.data(), sizeof v);
+        out.push_back(s.value.empty() ? "-" : std::to_string(int(v)));
+      }
+    return out;
+  };
+  std::vector<std::string> shown, lastPage;
+  for (int i = 0; i < 10; ++i) {
+    lastPage = values();
+    shown.insert(shown.end(), lastPage.begin(), lastPage.end());
+    if (RMgotoPage(page, i + 1, 0) != 0) break;
+  }
+  EXPECT_EQ((std::vector<std::string>{"11", "6", "3", "-", "-", "5", "1", "11"}), shown);
+  EXPECT_EQ(34054u, lastLogged()) << "only the end of the pages";
+  // The last page composed again from its cached start shows the same total.
+  ASSERT_EQ(0, RMgotoPage(page, 0, 0));
+  ASSERT_EQ(0, RMgotoPage(page, -1, 0));
+  EXPECT_EQ(lastPage, values());
+  EXPECT_EQ("11", lastPage.empty() ? "" : lastPage.back());
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 }  // namespace reportcompose_test

@@ -565,6 +565,59 @@ TEST_F(RunDetails, DetailSummariesPerMasterRecord) {
   }
 }
 
+// Summaries of a detail's records over a group of masters and over the report: every line of
+// the group's orders once, however often the lines are walked or shown first per order, also
+// when the group's header reads its total ahead; an order without lines adds nothing; a group
+// without lines has a blank Sum.
+TEST_F(RunDetails, DetailSummariesOfAGroupAndTheReport) {
+  for (bool showFirst : {false, true}) {
+    SCOPED_TRACE(showFirst ? "each order's total shown before its lines" : "the lines left to the master's moves");
+    ReportRun::Setup s = SetupOf(orders);
+    s.groups = {{2, GroupBreak::kValue, 0, false}};
+    ReportRun* run = nullptr;
+    ASSERT_EQ(0, ReportRun::begin(s, &run));
+    std::unique_ptr<ReportRun> own(run);
+    std::uint32_t perOrder = 0, group = 0, groupCount = 0, total = 0;
+    ASSERT_EQ(0, run->addDetailSummary(lines, 3, kRPSum, 0, &perOrder));
+    ASSERT_EQ(0, run->addDetailSummary(lines, 3, kRPSum, 0, &group, 1));
+    ASSERT_EQ(0, run->addDetailSummary(lines, 3, kRPCount, 0, &groupCount, 1));
+    ASSERT_EQ(0, run->addDetailSummary(lines, 3, kRPSum, 0, &total, run->reportLevel()));
+    EXPECT_EQ(33026, run->addDetailSummary(lines, 3, kRPSum, 0, nullptr, run->reportLevel() + 1));
+    ValueSpool::Found f;
+    std::vector<double> headers;
+    bool starts = true;
+    for (;;) {
+      if (starts) headers.push_back(run->headerValue(group, &f) == 1 ? Value(run, group, std::uint32_t(headers.size() + 1)) : -1);
+      if (showFirst) {
+        run->headerValue(perOrder, &f);
+        objsvc::RecordSource* d = run->source(lines);
+        while (!d->empty()) {
+          run->aggregate(lines);
+          run->aggregate(lines);
+          if (run->recNext(lines) != 0) break;
+        }
+        run->headerValue(perOrder, &f);
+      }
+      run->aggregate();
+      const int b = run->groupBreak();
+      if (b == run->reportLevel() || run->recNext() != 0) break;
+      starts = b != 0;
+    }
+    // Ann: orders 1 and 2 (5 + 7 + 9); Bob: order 3 without lines; Cy: order 4 (3).
+    ASSERT_EQ(3u, headers.size());
+    EXPECT_EQ(21, headers[0]) << "read ahead through both orders' lines";
+    EXPECT_TRUE(std::isnan(headers[1]));
+    EXPECT_EQ(3, headers[2]);
+    EXPECT_EQ(21, Value(run, group, 1));
+    EXPECT_EQ(3, Value(run, groupCount, 1));
+    EXPECT_TRUE(std::isnan(Value(run, group, 2)));
+    EXPECT_EQ(3, Value(run, group, 3));
+    EXPECT_EQ(1, Value(run, groupCount, 3));
+    EXPECT_EQ(24, Value(run, total, 0));
+    EXPECT_EQ(12, Value(run, perOrder, 1)) << "the order's own total beside them";
+  }
+}
+
 // Walks of a graph: in the report header over the whole master; in a group header over the
 // group's records; in the record band over a detail, whose end moves the master on within the
 // group and ends the walk where the group ends.

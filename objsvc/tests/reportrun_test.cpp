@@ -211,6 +211,71 @@ TEST_F(ReportRuns, HeaderTotalsReadAhead) {
 }
 
 
+// A report total read ahead in the report header adds the records to nothing else that the
+// walk adds them to: the page's total and a record band's value count each record once.
+TEST_F(ReportRuns, AReportLookAheadLeavesThePagesTotalsAlone) {
+  TableLink* l = Sales({{"East", "Ann", "5"}, {"East", "Bob", "7"}, {"West", "Cy", "10"}});
+  ASSERT_NE(nullptr, l);
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::start(l, {{2, GroupBreak::kValue, 0, false}}, &run));
+  std::unique_ptr<ReportRun> own(run);
+  std::uint32_t total = 0, page = 0, group = 0;
+  ASSERT_EQ(0, run->addHeaderSummary(4, kRPSum, 0, run->reportLevel(), &total));
+  ASSERT_EQ(0, run->addSummary(4, kRPSum, 0, run->pageLevel(), &page));
+  ASSERT_EQ(0, run->addSummary(4, kRPSum, 0, 1, &group));
+  ASSERT_EQ(0, run->reserveStarts());
+  ValueSpool::Found f;
+  ASSERT_EQ(1, run->headerValue(total, &f));
+  for (;;) {
+    run->aggregate();
+    if (run->groupBreak() == run->reportLevel() || run->recNext() != 0) break;
+  }
+  ASSERT_EQ(0, run->pageBreak(0));
+  EXPECT_EQ(22, Value(run, total, 0));
+  EXPECT_EQ(22, Value(run, page, 0)) << "the page's records once";
+  EXPECT_EQ(12, Value(run, group, 1));
+  EXPECT_EQ(10, Value(run, group, 2));
+}
+
+// Lookups of a group's values scan the spool from where its instance began: over a hundred
+// groups, each header total read ahead at its group's start, every group's total and count are
+// found afterwards, and the page totals by their pages.
+TEST_F(ReportRuns, EveryInstanceIsFoundFromWhereItBegan) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 200; ++i) rows.push_back({"R" + std::to_string(1000 + i / 2), "C", std::to_string(i)});
+  TableLink* l = Sales(rows);
+  ASSERT_NE(nullptr, l);
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::start(l, {{2, GroupBreak::kValue, 0, false}}, &run));
+  std::unique_ptr<ReportRun> own(run);
+  std::uint32_t header = 0, count = 0, page = 0;
+  ASSERT_EQ(0, run->addHeaderSummary(4, kRPSum, 0, 1, &header));
+  ASSERT_EQ(0, run->addSummary(4, kRPCount, 0, 1, &count));
+  ASSERT_EQ(0, run->addSummary(4, kRPCount, 0, run->pageLevel(), &page));
+  ASSERT_EQ(0, run->reserveStarts());
+  std::vector<double> headers;
+  bool starts = true;
+  for (int record = 1;; ++record) {
+    ValueSpool::Found f;
+    if (starts) headers.push_back(run->headerValue(header, &f) == 1 ? Value(run, header, std::uint32_t(headers.size() + 1)) : -1);
+    run->aggregate();
+    const int b = run->groupBreak();
+    if (b == run->reportLevel()) break;
+    ASSERT_EQ(0, run->recNext());
+    starts = b != 0;
+    if (record % 50 == 0) ASSERT_EQ(0, run->pageBreak(run->pageCount() - 1));
+  }
+  ASSERT_EQ(0, run->pageBreak(run->pageCount() - 1));
+  ASSERT_EQ(100u, headers.size());
+  for (std::uint32_t g = 1; g <= 100; ++g) {
+    const double sum = 2.0 * (2 * g - 2) + 1;  // records 2g - 2 and 2g - 1
+    EXPECT_EQ(sum, headers[g - 1]) << g;
+    EXPECT_EQ(sum, Value(run, header, g)) << g;
+    EXPECT_EQ(2, Value(run, count, g)) << g;
+  }
+  for (std::uint32_t p = 0; p < 4; ++p) EXPECT_EQ(50, Value(run, page, p)) << p;
+}
+
 // Header summaries reserve their records when their level starts: a lookup finds nothing until
 // the instance has ended (so a header reads ahead), and the finished value is found after it,
 // for every group and for the report.

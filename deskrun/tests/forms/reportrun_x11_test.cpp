@@ -70,6 +70,24 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
+  // The printed text's lines that hold anything, their runs of spaces made one.
+  static std::vector<std::string> squeezedLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      std::string squeezed;
+      for (char c : line)
+        if ((c != ' ' && c != '\f') || (!squeezed.empty() && squeezed.back() != ' ')) squeezed += c == '\f' ? ' ' : c;
+      while (!squeezed.empty() && squeezed.back() == ' ') squeezed.pop_back();
+      if (!squeezed.empty()) out.push_back(squeezed);
+    }
+    return out;
+  }
+  // The files of the run's temporary tables and spool ("__R", "__C", the engine's "_zqe") under
+  // a folder, at any depth.
+  static std::string runFiles(const std::string& folder) {
+    return run("find '" + folder + "' \\( -name '__R*' -o -name '__C*' -o -name '_zqe*' \\) -print 2>/dev/null");
+  }
   static std::string run(const std::string& command) {
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
@@ -244,16 +262,109 @@ TEST_F(ReportFromTheDesktop, AGroupedReportWithSumAndCountPrintsEveryGroupTotal)
   if (HasFatalFailure()) return;
   // The lines of two numbers, their runs of spaces made one: the totals in the groups' order.
   std::vector<std::string> totals;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::string squeezed;
-    for (char c : line)
-      if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed += c;
-    if (!squeezed.empty() && squeezed.back() == ' ') squeezed.pop_back();
-    if (std::count(squeezed.begin(), squeezed.end(), ' ') == 1) totals.push_back(squeezed);
-  }
+  for (const std::string& line : squeezedLines(text))
+    if (std::count(line.begin(), line.end(), ' ') == 1) totals.push_back(line);
   EXPECT_EQ((std::vector<std::string>{"333 2", "4000 1", "18018 3", "22351 6"}), totals)
       << text;
+  endDesktop();
+}
+
+// A report over orders grouped by customer, each group's Sum of the amounts in its header, the
+// amounts in the record band and a Unique Count of them in the group's footer, and the report's Unique Count and Count in the report's
+// footer, opened through File|Open|Report in a desktop started without a document: File|Print
+// of its window prints what the preview composes, the header's totals read ahead, and each
+// amount counted once per group and once over the report. Closing the report's window leaves
+// none of the run's temporary files (answer, spool, unique filters).
+TEST_F(ReportFromTheDesktop, AGroupedReportOpenedThroughFileOpenShowsHeaderTotalsAndUniqueCounts) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS.DB",
+                                              {testsupport::ZqeField("Customer", ZQE_FLD_ALPHA, 10),
+                                               testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Amount", ZQE_FLD_LONG)},
+                                              {{"", {1, 2}}},
+                                              {{"A", "1", "111"}, {"A", "2", "222"}, {"B", "3", "4000"},
+                                               {"C", "4", "111"}, {"C", "5", "4000"}, {"C", "6", "7007"}}));
+  UIManager* d = newReport();
+  ASSERT_TRUE(d);
+  FormMgr* f = FMrecord(d);
+  layoutrt::ReportBand* group = layoutrt::RMcreateBand(d);
+  ASSERT_TRUE(group);
+  ASSERT_EQ(0, layoutrt::BandSetGroupField(group, f->dataModel, 1));
+  layoutrt::ReportBand* footer = layoutrt::FMasBand(group->partnerBand);
+  layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
+  layoutrt::ReportBand* reportFooter = nullptr;
+  for (UIObject* o = d->first; o; o = o->next)
+    if (layoutrt::ReportBand* b = layoutrt::FMasBand(o);
+        b && b->bandKind == layoutrt::kBandReport && !(b->bandFlags & layoutrt::kBandHeader))
+      reportFooter = b;
+  ASSERT_TRUE(footer && record && reportFooter);
+  group->height = footer->height = record->height = reportFooter->height = 500;
+  layoutrt::BandRelayout(d);
+  field(record, "Amount", f->dataModel, 3, kFTLong, 0);
+  auto summary = [&](layoutrt::ReportBand* band, const char* name, std::uint32_t op, std::uint32_t modifiers,
+                     std::int32_t left) {
+    FormField* s = field(band, name, f->dataModel, 3, kFTNumber, 0);
+    s->binding.summaryOp = op;
+    s->binding.summaryModifiers = modifiers;
+    s->binding.valueType = kFTNumber;
+    s->left = left;
+  };
+  summary(group, "HeadSum", kFBSum, 0, 200);
+  summary(footer, "Kinds", kFBCount, kFBUnique, 200);
+  summary(reportFooter, "AllKinds", kFBCount, kFBUnique, 200);
+  summary(reportFooter, "Orders", kFBCount, 0, 4000);
+  const std::string file = work + "\\UNIQREP";
+  FMsetDocumentPath(d, file.c_str(), file.c_str());
+  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+  for (UIManager* doc : docs) FMcloseAllTables(doc);
+  for (UIManager* doc : docs) UIOdestroy(doc);
+  docs.clear();
+
+  const std::string home = hostRoot + "/home";
+  ASSERT_EQ(0, system(("mkdir -p '" + home + "/Documents'").c_str()));
+  xdesk_fixture::Started started;
+  startOnDisplay(175, 264, "", started,
+                 {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
+  if (HasFatalFailure()) return;
+  Picture png;
+  ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
+  settledShot(started.xid, png.width, png.height);
+  // File|Open|Report, the report's name in the "Open Report" dialog.
+  click(started.xid, 19, 31);
+  key(started.xid, XK_o);
+  key(started.xid, XK_r);
+  for (KeySym k : {XK_u, XK_n, XK_i, XK_q, XK_r, XK_e, XK_p, XK_period, XK_r, XK_s, XK_l}) key(started.xid, k);
+  key(started.xid, XK_Return);
+  // The report's window names it in the frame's title.
+  std::string title;
+  for (int tries = 0; tries < 100 && title.find("UNIQREP.RSL") == std::string::npos; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    char* name = nullptr;
+    if (XFetchName(display, started.xid, &name) && name) {
+      title = name;
+      XFree(name);
+    }
+  }
+  ASSERT_NE(std::string::npos, title.find("UNIQREP.RSL")) << title << readText(started.errors);
+  settledShot(started.xid, png.width, png.height);
+  std::string text;
+  printToPdf(started, home, "4 6", &text);
+  if (HasFatalFailure()) return;
+  // Each group: its header's total, its amounts, its footer's Unique Count; then the report's.
+  EXPECT_EQ((std::vector<std::string>{"333", "111", "222", "2", "4000", "4000", "1", "11118", "111", "4000", "7007",
+                                      "3", "4 6"}),
+            squeezedLines(text))
+      << text;
+  EXPECT_NE("", runFiles(hostRoot)) << "the run's answer, spool and filters while it is open";
+  // Ctrl+F4 closes the report's window, and the run's files go with it.
+  press(started.xid, XK_Control_L, true, 0);
+  key(started.xid, XK_F4, ControlMask);
+  press(started.xid, XK_Control_L, false, ControlMask);
+  std::string left = runFiles(hostRoot);
+  for (int tries = 0; tries < 50 && !left.empty(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    left = runFiles(hostRoot);
+  }
+  EXPECT_EQ("", left) << readText(started.errors);
   endDesktop();
 }
 }  // namespace reportrun_x11_test

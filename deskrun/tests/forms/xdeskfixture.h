@@ -164,7 +164,7 @@ class DesktopOnXTest : public data_test::DataTest {
     return f;
   }
   // Starts the virtual display and the desktop on it with the working folder and a document
-  // named on its command line (and further settings of its environment), and waits for its frame
+  // (when one is given) named on its command line (and further settings of its environment), and waits for its frame
   // on the display.
   void startOnDisplay(int displayFrom, int displayTo, const std::string& document, Started& s,
                       const std::map<std::string, std::string>& more = {}) {
@@ -180,7 +180,9 @@ class DesktopOnXTest : public data_test::DataTest {
                                                    {"VANDREL_DESKTOP_SELFTEST", s.folder},
                                                    {"VANDREL_DESKTOP_TRACE", "1"}};
     for (const auto& [k, v] : more) settings[k] = v;
-    pid = deskrun_fixture::startDesktop(settings, s.errors, {"-w" + work, document});
+    std::vector<std::string> arguments = {"-w" + work};
+    if (!document.empty()) arguments.push_back(document);  // none: the desktop alone
+    pid = deskrun_fixture::startDesktop(settings, s.errors, arguments);
     ASSERT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (access((s.folder + "/ready").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline &&

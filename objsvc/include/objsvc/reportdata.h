@@ -237,6 +237,9 @@ class OBJTESTAPI RecordSource {
   std::vector<BYTE> next_, bookmark_, nextBookmark_;
   std::uint32_t lastSummed_ = 0;  // the counter of the last record added to the summaries
   bool finished_ = false;         // a detail's summaries were finished for its master's record
+  // A detail's: the master's counter up to which its records were added to the summaries of
+  // outer levels (a group, the page, the report), so that a walk over them again adds nothing.
+  std::uint32_t outerSummed_ = 0;
   PageIndex pageIndex_;
 };
 
@@ -329,8 +332,12 @@ class OBJTESTAPI ReportRun {
   // detail of the master. Its value for a master record (value() with the master's record
   // counter as the instance) is finished when the master moves on or its break is asked, after
   // the detail has been read to its end; a field object showing it before (headerValue) reads
-  // the detail ahead and puts it back.
-  int addDetailSummary(TableLink* link, WORD field, std::uint32_t kind, std::uint32_t flags, std::uint32_t* key);
+  // the detail ahead and puts it back. With a level of a group, the page or the report (1 ..
+  // reportLevel()) it sums the detail's records of every master record of that level's instance
+  // instead, finished with the level; shown before (headerValue), the master is read ahead to
+  // the instance's end with the details of each of its records (never for the page level).
+  int addDetailSummary(TableLink* link, WORD field, std::uint32_t kind, std::uint32_t flags, std::uint32_t* key,
+                       int level = 0);
   // Adds a detail's current record to its summaries, once however often it is asked.
   void aggregate(TableLink* link);
   // Every header summary reserves its record for the current instance of its level, the report's
@@ -457,6 +464,10 @@ class OBJTESTAPI ReportRun {
   void resetLevel(int level);
   bool inLookAhead(const Summary& s) const;
   SpoolSlot slotFor(const Summary& s, std::uint32_t instance) const;
+  // Where the spool records of a level's instance begin (a lookup of them scans from there): a
+  // group instance's or a page's start, else the spool's start.
+  std::uint32_t lookupStart(int level, std::uint32_t instance) const;
+  void noteInstanceStart(int level, std::uint32_t instance, std::uint32_t offset);
 
   std::unique_ptr<RecordSource> master_;
   std::vector<std::unique_ptr<RecordSource>> details_;  // in creation order
@@ -464,6 +475,8 @@ class OBJTESTAPI ReportRun {
   std::vector<Snapshot> groupStarts_;  // per group level: where its current instance started
   std::vector<std::unique_ptr<GroupBreak>> groups_;
   std::vector<std::uint32_t> instances_;  // per group level: the number of its current instance
+  // Per group level, by instance number - 1: the spool's end when the instance first began.
+  std::vector<std::vector<std::uint32_t>> instanceStarts_;
   std::vector<std::unique_ptr<Summary>> summaries_;
   ValueSpool spool_;
   int pending_ = 0;
@@ -472,6 +485,11 @@ class OBJTESTAPI ReportRun {
   bool lookingAhead_ = false;
   int lookAheadLevel_ = 0;
   std::uint32_t lookAheadSummed_ = 0;
+  std::uint32_t lookAheadDetailsSummed_ = 0;  // the master's counter whose details a look-ahead added
+  // In a look-ahead: the details of the master's current record, read from where they stand to
+  // their ends, added to the summaries of outer levels that the look-ahead takes.
+  void aggregateDetailsAhead();
+  bool outerOf(const Summary& s, const RecordSource* d) const;
   int lookAheads_ = 0, lookAheadMoves_ = 0;
 
   struct Calculated {

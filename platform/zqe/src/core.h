@@ -510,10 +510,12 @@ ZqeResult RowPassesFilters(Cursor& c, sqlite3_int64 rowid, bool* passes);
 // Builds a table file from a create block (written beside the path, then renamed). A table
 // that is not durable (a private answer, made again by every run) is written without waiting
 // for the disk and is in the write-ahead mode from the start. fill, when given, writes the
-// new table's first records over its connection before it is put in place.
+// new table's first records over its connection before it is put in place. A private table
+// (a temporary table of one user) is the owner's alone (mode 0600) and is put in place only
+// where no file of its name is, atomically: a name that is taken answers ZQE_FILEEXISTS.
 ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCreateBlock* block,
                           const std::string& nameForErrors, bool durable = true,
-                          const std::function<ZqeResult(sqlite3*)>& fill = nullptr);
+                          const std::function<ZqeResult(sqlite3*)>& fill = nullptr, bool privateFile = false);
 
 // The companion files of a table's family that follow it when it is renamed, copied or
 // deleted: its view-settings files and the members entered by their ending (not its lock

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -876,7 +877,7 @@ void NotifyChanged(Table& t, Cursor* writer) {
 // failed create leaves nothing behind. 'path' is the host path.
 ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCreateBlock* block,
                           const std::string& nameForErrors, bool durable,
-                          const std::function<ZqeResult(sqlite3*)>& fill) {
+                          const std::function<ZqeResult(sqlite3*)>& fill, bool privateFile) {
   WORD nFields = block->fieldCount;
   const ZqeFieldDesc* fieldsPtr = block->fields;
   const ZqeIndexDesc* indexPtr = block->indexes;
@@ -994,7 +995,7 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
     }
     image = KeptTableImage(imageKey);
     if (image) {
-      int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privateFile ? 0600 : 0644);
       bool written = fd >= 0 && write(fd, image->data(), image->size()) == ssize_t(image->size());
       if (fd >= 0) close(fd);
       if (!written) {
@@ -1002,6 +1003,13 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
         image.reset();
       }
     }
+  }
+  // The database library gives the file of a new table (and later its log files, which take
+  // the table file's mode) the default mode; a private table's file is made empty first.
+  if (privateFile && !image) {
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return ZQE_OPENFAILED;
+    close(fd);
   }
   sqlite3* sdb = nullptr;
   int rc = sqlite3_open_v2(tmp.c_str(), &sdb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -1099,7 +1107,14 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
   }
   sqlite3_close_v2(sdb);
   sdb = nullptr;
-  if (rename(tmp.c_str(), path.c_str()) != 0) return fail(ZQE_WRITEFAILED);
+  if (privateFile) {
+    // A link is made only where the name is free; a file that came there since the name was
+    // chosen is kept and the table goes nowhere near it.
+    if (link(tmp.c_str(), path.c_str()) != 0) return fail(errno == EEXIST ? ZQE_FILEEXISTS : ZQE_WRITEFAILED);
+    unlink(tmp.c_str());
+  } else if (rename(tmp.c_str(), path.c_str()) != 0) {
+    return fail(ZQE_WRITEFAILED);
+  }
   NoteMadeFrom(path, imageKey);  // "" for a table made otherwise: it is described when loaded
   return ZQE_OK;
 }
@@ -1201,12 +1216,18 @@ ZQEAPI ZqeCreateTempTable(hZqeDb dbh, const ZqeCreateBlock* block, hZqeCur* cur)
   std::string dir = ses && !ses->privateDir.empty() ? ses->privateDir : db->dir;
   static unsigned counter = 0;
   std::string path;
+  ZqeResult r;
+  int tries = 0;
   do {
-    char name[64];
-    std::snprintf(name, sizeof name, "/_zqe%u_%u.DB", unsigned(getpid()), ++counter);
-    path = dir + name;
-  } while (FileExists(path));
-  ZqeResult r = CreateTableFile(path, 0, block, block->tableName);
+    do {
+      char name[64];
+      std::snprintf(name, sizeof name, "/_zqe%u_%u.DB", unsigned(getpid()), ++counter);
+      path = dir + name;
+    } while (FileExists(path));
+    // Made exclusively, the user's alone: a name taken between the choice and the make is
+    // passed over for the next.
+    r = CreateTableFile(path, 0, block, block->tableName, true, nullptr, true);
+  } while (r == ZQE_FILEEXISTS && ++tries < 1000);
   if (r) return Report(r, block->tableName);
   std::string dos = vrplat::DosPathOf(path);
   r = ZqeOpenTable(dbh, dos.c_str(), nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, cur);

@@ -1,6 +1,7 @@
 // Table operations: rename, copy, empty, temporary tables, the table list, batches and
 // failed writes, damaged data, sessions, databases and change callbacks; field descriptors in
 // the driver's own types when the cursor does not translate.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -102,6 +103,22 @@ TEST_F(TableOps, TemporaryTablesLiveInThePrivateDirectory) {
   ASSERT_EQ(ZqeGetCursorProps(t, &p), ZQE_OK);
   EXPECT_EQ(+p.tempTable, 1);
   EXPECT_EQ(+p.indexed, 0);
+  // The table and its log files are the user's alone.
+  {
+    DIR* d = opendir(priv.c_str());
+    ASSERT_NE(d, nullptr);
+    int tables = 0;
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.rfind("_zqe", 0) != 0 || name.find(".LCK") != std::string::npos) continue;
+      struct stat st;
+      ASSERT_EQ(stat((priv + "/" + name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+      tables += name.size() > 3 && name.compare(name.size() - 3, 3, ".DB") == 0;
+    }
+    closedir(d);
+    EXPECT_EQ(tables, 1);
+  }
   // Every file of the table (its lock file too); the folder's user file is the session's.
   std::string cmd = "ls '" + priv + "' | grep -vc ZQEUSERS > '" + dir + "/count'";
   (void)system(cmd.c_str());
