@@ -4,21 +4,24 @@
 // to design.
 #include "layoutrt/reportmode.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/printing.h"
 #include "coresvc/tablelink.h"
 #include "internal.h"
 #include "layoutrt/band.h"
+#include "layoutrt/reportpublish.h"
 #include "objsvc/reportdata.h"
 
 namespace layoutrt {
 namespace lrreportmode {
 constexpr int kBusy = 34080, kCorrupt = 34051, kTooTall = 34062, kNoInit = 34059, kCancelled = 34050,
-              kUserCancelled = 33091, kNoMemory = 33025, kNotBuilt = 33026, kNoMemoryText = 34056;
+              kUserCancelled = 33091, kNoMemory = 33025, kNotBuilt = 33026, kNoFile = 33026, kNoMemoryText = 34056;
 constexpr std::uint32_t kRunFailed = 0x4000, kRebuilding = 0x80;
-constexpr std::uint32_t kShown = 0x8, kLabelsHidden = 0x100;
+constexpr std::uint32_t kShown = 0x8, kLabelsHidden = 0x100, kFileOutput = 0x10000;
 constexpr std::int32_t kHeaderFooterSlack = 360;
 constexpr std::uint32_t kRunStartNotice = 30;
 
@@ -294,6 +297,48 @@ int preview(UIManager* design) {
   }
   return 0;
 }
+
+// A report written to a file (modes 3 text, 4 RTF, the others the export document type set
+// before): while it runs, from its page document with the page shown kept; in design, from a
+// run made for the output and ended afterwards. 0, 34080 while a progress window is up, or the
+// writer's or run's error.
+int fileOutput(UIManager* document, UIManager* page, int mode, const char* file) {
+  FormMgr* f = FMrecord(document);
+  const int type = mode == 3 ? kExportText : mode == 4 ? kExportRtf : GetExportDocType();
+  char path[MAX_PATH + 1] = {};
+  if (!file || !*file) return kNoFile;
+  VNMfullPathname(static_cast<VNMSession*>(docOf(document)->session), const_cast<char*>(file), path);
+  if (!path[0]) std::snprintf(path, sizeof path, "%s", file);
+  if (RMprogressBusy(document)) return logged(document, kBusy);
+  if (page) {
+    UIManager* design = RMrunOf(page)->partner;
+    RMrunOf(page)->runFlags |= kFileOutput;
+    if (design) RMrunOf(design)->runFlags |= kFileOutput;
+    const int rc = RMwriteReportFile(page, design, path, type);
+    RMrunOf(page)->runFlags &= ~kFileOutput;
+    if (design) RMrunOf(design)->runFlags &= ~kFileOutput;
+    if (FormMgr* d = FMrecord(design)) d->runState &= ~kRunFailed;
+    if (rc && rc != kCancelled) FMerror(page, nullptr, rc, 1);
+    return rc;
+  }
+  if (!inDesign(f) || !isReport(f)) return 0;
+  if (int rc = openRunData(document)) {
+    f->runState |= kRunFailed;
+    return rc;
+  }
+  if (int rc = startRun(document, &page)) {
+    closeRunData(document);
+    f->runState |= kRunFailed;
+    return rc;
+  }
+  RMrunOf(page)->runFlags |= kFileOutput;
+  RMrunOf(document)->runFlags |= kFileOutput;
+  const int rc = RMwriteReportFile(page, document, path, type);
+  RMrunOf(document)->runFlags &= ~kFileOutput;
+  if (rc && rc != kCancelled) FMerror(document, nullptr, rc, 1);
+  leaveRun(page);
+  return rc;
+}
 }  // namespace lrreportmode
 
 using namespace lrreportmode;
@@ -350,9 +395,15 @@ int RMmodeChange(UIManager* document, int mode, int goBack, const char* file) {
       lrreportmode::leaveRun(page);
       return rc;
     }
-    default:
-      // Not built: writing a report to a text, RTF or converted file (the report publisher).
-      return lrreportmode::kNotBuilt;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 9:
+    case 10:
+    case 11:
+    case 12: return lrreportmode::fileOutput(document, page, mode, file);
+    default: return 0;
   }
 }
 }  // namespace layoutrt

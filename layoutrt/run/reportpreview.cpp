@@ -12,7 +12,7 @@
 #include "layoutrt/band.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportmode.h"
-#include "layoutrt/summary.h"
+#include "reportshown.h"
 #include "objsvc/reportdata.h"
 #include "zqe/zqe.h"
 
@@ -42,70 +42,6 @@ RECT pixelsOf(UIManager* m, const LongRect& r) {
   UIop<UIMpointsOp>(m, kSlotPos2Pix)(m, out, in, 2);
   return RECT{out[0].x, out[0].y, out[1].x, out[1].y};
 }
-
-// While a band is drawn, the design's master shows the record the band was composed with; the
-// master's own record comes back afterwards. A run that reads its own copy or answer of the
-// master gives its fields to the design master field by field.
-class ShownRecord {
- public:
-  ShownRecord(objsvc::ReportRun* run, const std::vector<std::uint8_t>& values) {
-    TableLink* runLink = run && run->master() ? run->master()->link() : nullptr;
-    design_ = run ? run->designMaster() : nullptr;
-    if (!runLink || !design_ || !design_->recordBuffer || values.empty()) return;
-    const std::size_t size = design_->cursorProps.recBufSize;
-    saved_.assign(design_->recordBuffer, design_->recordBuffer + size);
-    if (runLink == design_) {
-      std::memcpy(design_->recordBuffer, values.data(), std::min(size, values.size()));
-      return;
-    }
-    const std::size_t runSize = runLink->cursorProps.recBufSize;
-    if (!runLink->cursor || !design_->cursor || values.size() < runSize) return;
-    std::vector<BYTE> field(values.size() + 8);
-    ZqeInitRecord(design_->cursor, design_->recordBuffer);
-    const WORD designFields = design_->cursorProps.fields, runFields = runLink->cursorProps.fields;
-    const WORD fields = std::min(designFields, runFields);
-    for (WORD i = 1; i <= fields; ++i) {
-      WORD blank = 0;
-      const WORD from = run->runField(design_, i);
-      if (ZqeGetField(runLink->cursor, from, values.data(), field.data(), &blank) != ZQE_OK) continue;
-      ZqePutField(design_->cursor, i, design_->recordBuffer, blank ? nullptr : field.data());
-    }
-  }
-  ~ShownRecord() {
-    if (!saved_.empty()) std::memcpy(design_->recordBuffer, saved_.data(), saved_.size());
-  }
-  ShownRecord(const ShownRecord&) = delete;
-  ShownRecord& operator=(const ShownRecord&) = delete;
-
- private:
-  TableLink* design_ = nullptr;
-  std::vector<BYTE> saved_;
-};
-
-// While a band is drawn, its summary fields show the values the run kept for the instances the
-// band was composed in; their own entries come back afterwards.
-class ShownSummaries {
- public:
-  explicit ShownSummaries(const std::vector<RMshownSummary>& summaries) : entries_(summaries.size()) {
-    saved_.reserve(summaries.size());
-    for (std::size_t i = 0; i < summaries.size(); ++i) {
-      FormField* f = summaries[i].field;
-      entries_[i].flags = kSummaryShown;
-      entries_[i].shown = summaries[i].value;
-      saved_.push_back({f, f->binding.summaryEntry});
-      f->binding.summaryEntry = &entries_[i];
-    }
-  }
-  ~ShownSummaries() {
-    for (auto& [field, entry] : saved_) field->binding.summaryEntry = entry;
-  }
-  ShownSummaries(const ShownSummaries&) = delete;
-  ShownSummaries& operator=(const ShownSummaries&) = delete;
-
- private:
-  std::vector<SummaryEntry> entries_;
-  std::vector<std::pair<FormField*, SummaryEntry*>> saved_;
-};
 
 // The progress window of a page move, up while pages are composed. A move cancelled there
 // keeps the page shown, and the run may go on from it.
@@ -322,8 +258,8 @@ void RMdrawPage(UIManager* page, const RMcomposedPage& composed) {
     // Bands stand from the page's left margin, as their tops from its top margin.
     const std::int32_t left = p->printable.left + b->left - page->scrollX;
     const LongRect area{left, placed.top - page->scrollY, left + b->width, placed.top + placed.height - page->scrollY};
-    lrpreview::ShownRecord record(data ? data->data : nullptr, placed.values);
-    lrpreview::ShownSummaries summaries(placed.summaries);
+    RMshownRecord record(data ? data->data : nullptr, placed.values);
+    RMshownSummaries summaries(placed.summaries);
     UIop<UIOdrawOp>(placed.band, kSlotDraw)(placed.band, &area);
   }
   design->dc = dc;

@@ -1,0 +1,203 @@
+// A report written to files: RTF (read back through the rich-text reader), text converted from
+// it, XML of the composed pages, the file kinds of the publish dialog and the modes they become,
+// and a target that keeps its old contents when the output does not complete.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "layoutrt/reportpublish.h"
+#include "reportfixture.h"
+#include "vrplat/hostpath.h"
+
+namespace reportpublish_test {
+using namespace layoutrt;
+using namespace report_test;
+
+class Publishing : public ReportModes {
+ protected:
+  void TearDown() override {
+    SetExportDocType(kExportText);
+    ReportModes::TearDown();
+  }
+  std::string host(const char* name) const { return hostRoot + "/" + name; }
+  std::string dos(const char* name) const { return vrplat::DosPathOf(host(name)); }
+  static std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static bool exists(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0;
+  }
+  // The lines of a text, runs of blanks and tabs made one blank, empty lines left out.
+  static std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : text + "\n") {
+      if (c == '\r') continue;
+      if (c == '\n') {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (!line.empty()) out.push_back(line);
+        line.clear();
+      } else if ((c != ' ' && c != '\t') || (!line.empty() && line.back() != ' ')) {
+        line += (c == '\t') ? ' ' : c;
+      }
+    }
+    return out;
+  }
+  static std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+  }
+  const std::vector<std::string> groupedLines{"A",    "111",  "222",  "333.00 2.00",    "B",
+                                              "4000", "4,000.00 1.00", "C", "5005", "6006",
+                                              "7007", "18,018.00 3.00", "22,351.00 6.00"};
+};
+
+// The grouped report written as RTF from its design: the document head with its tables, the
+// page header and footer groups, every record and total in the body; read back through the
+// rich-text reader (the text output) it gives the lines the printed page shows.
+TEST_F(Publishing, AGroupedReportWrittenAsRtfReadsBackWithEveryTotal) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("grouped.rtf").c_str()));
+  EXPECT_FALSE(RMpageDocument(d)) << "the run made for the output ends with it";
+  const std::string rtf = slurp(host("grouped.rtf"));
+  EXPECT_EQ(0u, rtf.find("{\\rtf1\\ansi\\deff0\r\n\r\n{\\fonttbl{\\f0")) << rtf.substr(0, 80);
+  const FormMgr* f = FMrecord(d);
+  EXPECT_NE(std::string::npos, rtf.find("\\paperw" + std::to_string(f->pageWidth) + "\\paperh" +
+                                        std::to_string(f->pageHeight) + "\\margl" + std::to_string(f->printable.left)));
+  // The body from the empty page header and footer on, the line heights of the font aside: one
+  // paragraph a row, the amounts and totals at their fields' tab stops, the gaps between the
+  // bands as space before.
+  const std::size_t header = rtf.find("{\\header");
+  ASSERT_NE(std::string::npos, header);
+  const std::string body = std::regex_replace(rtf.substr(header), std::regex("\\\\sl[1-9][0-9]*"), "\\sl#");
+  auto text = [](const char* t) { return "\\plain\\sl#\\f0\\fs20\\cf1{" + std::string(t) + "}\\sl0\\slmult0\r\n"; };
+  auto one = [&](const char* gap, const char* t) { return "\\sb0\\par\\pard\\plain\\sb" + std::string(gap) + text(t); };
+  auto amount = [&](const char* t) { return "\\sb0\\par\\pard\\plain\\tx1000\\sb100\\tab" + text(t); };
+  auto totals = [&](const char* sum, const char* n) {
+    return "\\sb0\\par\\pard\\plain\\tx1000\\tx5000\\sb100\\tab" + text(sum) + "\\tab" + text(n);
+  };
+  const std::string expected = "{\\header\\pard\\plain\r\n}\r\n{\\footer\\pard\\plain\r\n}\r\n\r\n\\pard\\plain\\sb250" +
+                               text("A") + amount("111") + amount("222") + totals("333.00", "2.00") + one("100", "B") +
+                               amount("4000") + totals("4,000.00", "1.00") + one("100", "C") + amount("5005") +
+                               amount("6006") + amount("7007") + totals("18,018.00", "3.00") +
+                               totals("22,351.00", "6.00") + "\\sb0\\par}";
+  EXPECT_EQ(expected, body);
+
+  ASSERT_EQ(0, VdlConvertFile(dos("grouped.rtf").c_str(), kConvertRtf, dos("readback.txt").c_str(), kConvertText));
+  EXPECT_EQ(groupedLines, lines(slurp(host("readback.txt"))));
+
+  ASSERT_EQ(0, RMmodeChange(d, 3, 1, dos("grouped.txt").c_str()));
+  EXPECT_EQ(groupedLines, lines(slurp(host("grouped.txt"))));
+}
+
+// A report of seven records in pages of three: three pages give four PAGE elements, the last
+// empty; each page's records are its fields' DATA values; xmllint reads the document.
+TEST_F(Publishing, TheXmlOfAReportHasAPageElementPerPageAndAnEmptyLastOne) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  SetExportDocType(kExportXml);
+  ASSERT_EQ(0, RMmodeChange(d, 5, 1, dos("orders.xml").c_str()));
+  const std::string xml = slurp(host("orders.xml"));
+  EXPECT_EQ(0u, xml.find("<?xml version=\"1.0\" ?>\n<REPORT>\n\t<PAGE>\n"));
+  EXPECT_EQ(4u, count(xml, "\t<PAGE>\n"));
+  EXPECT_EQ(xml.size() - std::strlen("\t<PAGE>\n\t</PAGE>\n</REPORT>\n"), xml.rfind("\t<PAGE>\n\t</PAGE>\n</REPORT>\n"));
+  EXPECT_EQ(7u, count(xml, "\t\t<FIELD BackColor="));
+  EXPECT_EQ(7u, count(xml, "\t\t<BOX BackColor="));
+  EXPECT_NE(std::string::npos, xml.find("\t\t\t<DATA Align=\"LEFT\" Value=\"O1\">\n\t\t\t\t<FONT Name=\""));
+  // The second page begins with the fourth order.
+  const std::size_t second = xml.find("\t<PAGE>\n", xml.find("\t</PAGE>\n"));
+  EXPECT_LT(xml.find("Value=\"O3\""), second);
+  EXPECT_GT(xml.find("Value=\"O4\""), second);
+  if (system("command -v xmllint > /dev/null 2>&1") == 0)
+    EXPECT_EQ(0, system(("xmllint --noout '" + host("orders.xml") + "'").c_str()));
+}
+
+// What each file mode writes: RTF and text by the report, XML by the export type, nothing for
+// type 5, and the word-processor and spreadsheet formats only through a conversion that is not
+// offered (36705, no file made).
+TEST_F(Publishing, EachFileModeWritesItsOutputOrAnswersThatItsConversionIsNotOffered) {
+  struct Case {
+    int mode, type;
+    const char* file;
+    int answer;
+    const char* begins;  // null: no file
+  } cases[] = {
+      {3, -1, "m3.txt", 0, "\tO1"},         {4, -1, "m4.rtf", 0, "{\\rtf1"},
+      {5, kExportXml, "m5.xml", 0, "<?xml"},   {5, kExportNothing, "m5.none", 0, nullptr},
+      {5, 3, "m5.nwd", 36705, nullptr},        {6, 4, "m6.doc", 36705, nullptr},
+      {6, 9, "m6b.doc", 36705, nullptr},       {9, 7, "m9.sam", 36705, nullptr},
+      {10, 8, "m10.wk4", 36705, nullptr},      {11, 10, "m11.xls", 36705, nullptr},
+      {12, 11, "m12.wb2", 36705, nullptr},     {8, -1, "m8.any", 0, nullptr},
+  };
+  UIManager* d = Report(2);
+  ASSERT_TRUE(d);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (c.type >= 0) SetExportDocType(c.type);
+    EXPECT_EQ(c.answer, RMmodeChange(d, c.mode, 1, dos(c.file).c_str()));
+    EXPECT_FALSE(RMpageDocument(d));
+    EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign) << "back in design";
+    if (c.begins)
+      EXPECT_EQ(0u, slurp(host(c.file)).find(c.begins));
+    else
+      EXPECT_FALSE(exists(host(c.file)));
+  }
+  // No file of the outputs stays behind under a temporary name.
+  for (const auto& e : std::filesystem::directory_iterator(hostRoot))
+    EXPECT_NE('~', e.path().filename().string()[0]) << e.path();
+}
+
+// The publish dialog's kinds and what they become.
+TEST_F(Publishing, EachFileKindBecomesItsModeAndExportType) {
+  const int table[][3] = {{5, 3, -1}, {35, 4, -1}, {36, 11, 10}, {40, 12, 11}, {45, 5, 3},
+                          {46, 6, 4}, {47, 9, 7},  {48, 10, 8},  {49, 6, 9},   {51, 8, -1}};
+  for (const auto& row : table) {
+    int mode = -2, type = -2;
+    EXPECT_EQ(1, RMpublishKindMode(row[0], &mode, &type)) << row[0];
+    EXPECT_EQ(row[1], mode) << row[0];
+    EXPECT_EQ(row[2], type) << row[0];
+  }
+  EXPECT_EQ(0, RMpublishKindMode(50, nullptr, nullptr));
+  EXPECT_EQ(4, RMexportFormatCode(3));
+  EXPECT_EQ(842, RMexportFormatCode(11));
+  EXPECT_EQ(-1, RMexportFormatCode(kExportRtf));
+  EXPECT_EQ(46, RMpublishKinds(30645, true)[0]);
+  EXPECT_EQ(49, RMpublishKinds(30645, false)[0]);
+  EXPECT_FALSE(RMpublishKinds(30612, false));
+}
+
+// Written from the preview, the output leaves the page shown as it was; a cancelled output
+// keeps the file that was there before and leaves nothing else beside it.
+TEST_F(Publishing, AnOutputFromThePreviewKeepsThePageShownAndACancelKeepsTheOldFile) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+  ASSERT_EQ(0, RMmodeChange(page, 4, 1, dos("shown.rtf").c_str()));
+  EXPECT_EQ(page, RMpageDocument(d));
+  EXPECT_EQ(1, shown(page));
+  EXPECT_NE(std::string::npos, slurp(host("shown.rtf")).find("O7"));
+
+  {
+    std::ofstream old(host("kept.rtf"), std::ios::binary);
+    old << "the user's file";
+  }
+  FMrecord(d)->runState |= 0x4000;  // cancelled at the progress window
+  EXPECT_EQ(34050, RMmodeChange(page, 4, 1, dos("kept.rtf").c_str()));
+  EXPECT_EQ("the user's file", slurp(host("kept.rtf")));
+  EXPECT_EQ(page, RMpageDocument(d)) << "the run goes on after a cancelled output";
+  for (const auto& e : std::filesystem::directory_iterator(hostRoot))
+    EXPECT_NE('~', e.path().filename().string()[0]) << e.path();
+}
+}  // namespace reportpublish_test
