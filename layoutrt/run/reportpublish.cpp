@@ -26,6 +26,7 @@
 #include "layoutrt/reportmode.h"
 #include "layoutrt/rtfdoc.h"
 #include "layoutrt/shapes.h"
+#include "reportfiles.h"
 #include "reportshown.h"
 #include "richtext/richtext.h"
 #include "vrplat/hostpath.h"
@@ -42,76 +43,6 @@ constexpr std::int32_t kRowTolerance = 75;
 constexpr std::int32_t kInlineGap = 480;
 
 int gExportType = kExportText;
-
-// ---- Files written beside their target ------------------------------------------------------
-// The output goes to a file made exclusively in the target's folder (readable as the target
-// would be) and replaces the target only when complete; otherwise it is removed.
-class TargetFile {
- public:
-  explicit TargetFile(const char* dosTarget) {
-    if (!dosTarget || !*dosTarget || !vrplat::HostPathOf(dosTarget, host_)) return;
-    const std::size_t slash = host_.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : host_.substr(0, slash);
-    const std::string base = slash == std::string::npos ? host_ : host_.substr(slash + 1);
-    std::string pattern = folder + "/~" + base + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return;
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    temp_ = name.data();
-    dos_ = vrplat::DosPathOf(temp_);
-  }
-  ~TargetFile() {
-    if (!temp_.empty() && !committed_) unlink(temp_.c_str());
-  }
-  TargetFile(const TargetFile&) = delete;
-  TargetFile& operator=(const TargetFile&) = delete;
-  bool made() const { return !temp_.empty(); }
-  const char* dos() const { return dos_.c_str(); }
-  const std::string& host() const { return temp_; }
-  int commit() {
-    if (temp_.empty() || std::rename(temp_.c_str(), host_.c_str()) != 0) return kFailed;
-    committed_ = true;
-    return 0;
-  }
-
- private:
-  std::string host_, temp_, dos_;
-  bool committed_ = false;
-};
-
-// A private scratch file in the system's temporary folder (owner only), removed with it.
-class ScratchFile {
- public:
-  ScratchFile() {
-    std::error_code ec;
-    std::string pattern = std::filesystem::temp_directory_path(ec).string();
-    if (ec || pattern.empty()) pattern = "/tmp";
-    pattern += "/vrpub.XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return;
-    close(fd);
-    host_ = name.data();
-    dos_ = vrplat::DosPathOf(host_);
-  }
-  ~ScratchFile() {
-    if (!host_.empty()) unlink(host_.c_str());
-  }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-  bool made() const { return !host_.empty(); }
-  const char* dos() const { return dos_.c_str(); }
-  const std::string& host() const { return host_; }
-
- private:
-  std::string host_, dos_;
-};
 
 // Appends one host file to another in blocks: 0 or 33026.
 int appendFile(const std::string& to, const std::string& from) {
@@ -353,7 +284,7 @@ int writeRtfInto(UIManager* page, UIManager* design, const char* dosFile) {
   const FormMgr* p = FMrecord(page);
   RtfDoc* doc = CreateRtfDoc();
   if (!doc) return 33025;
-  ScratchFile body;
+  RMscratchFile body;
   BIOSTRUCT* head = nullptr;
   BIOSTRUCT* s = nullptr;
   int rc = body.made() ? 0 : kFailed;
@@ -621,7 +552,7 @@ int VdlConvertFile(const char* source, int sourceFormat, const char* target, int
     }
   }
   if (!lines.empty() && lines.back() != '\n') lines += "\r\n";
-  lrpublish::TargetFile out(target);
+  RMtargetFile out(target);
   if (!out.made()) return lrpublish::kFailed;
   std::FILE* f = std::fopen(out.host().c_str(), "wb");
   if (!f) return lrpublish::kFailed;
@@ -631,14 +562,14 @@ int VdlConvertFile(const char* source, int sourceFormat, const char* target, int
 }
 
 int RMwriteRtf(UIManager* page, UIManager* design, const char* file) {
-  lrpublish::TargetFile out(file);
+  RMtargetFile out(file);
   if (!out.made()) return lrpublish::kFailed;
   const int rc = lrpublish::writeRtfInto(page, design, out.dos());
   return rc ? rc : out.commit();
 }
 
 int RMwriteXml(UIManager* page, UIManager* design, const char* file) {
-  lrpublish::TargetFile out(file);
+  RMtargetFile out(file);
   if (!out.made()) return lrpublish::kFailed;
   const int rc = lrpublish::writeXmlInto(page, design, out.host());
   lrpublish::setRunFlags(page, design, lrpublish::kFileOutput, false);
@@ -666,7 +597,7 @@ int RMwriteReportFile(UIManager* page, UIManager* design, const char* file, int 
   const int code = RMexportFormatCode(type);
   if (code < 0) return 0;
   // The report's RTF in a private scratch file, converted into the target.
-  lrpublish::ScratchFile rtf;
+  RMscratchFile rtf;
   if (!rtf.made()) return lrpublish::kFailed;
   int rc;
   {

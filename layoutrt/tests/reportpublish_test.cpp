@@ -156,6 +156,40 @@ TEST_F(Publishing, EachFileModeWritesItsOutputOrAnswersThatItsConversionIsNotOff
     EXPECT_NE('~', e.path().filename().string()[0]) << e.path();
 }
 
+// The grouped report as a JSP page: the three directives each followed by an empty line, the
+// group's query of its distinct customers and the field reference of the current one, the scan
+// that repeats the group, the record band's sub-query of the current customer's orders (the
+// customer's value quoted for SQL), and each field as a column of its query.
+TEST_F(Publishing, TheJspPageOfAGroupedReportScansItsGroupsAndQueriesEachGroupsRecords) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  SetExportDocType(kExportJsp);
+  ASSERT_EQ(0, RMmodeChange(d, 5, 1, dos("grouped.jsp").c_str()));
+  const std::string jsp = slurp(host("grouped.jsp"));
+  const std::string head = "<%@ page language=\"java\" %>\r\n\r\n<%@ taglib uri=\"/WEB-INF/lib/vdltags.jar\" prefix=\"vdl\" %>\r\n\r\n<vdl:database id=\"";
+  EXPECT_EQ(0u, jsp.find(head)) << jsp;
+  const std::size_t database = jsp.find("\n", head.size());
+  EXPECT_EQ(";SM=SessionMgr\" />\r\n\r\n", jsp.substr(jsp.rfind(";SM=", database), database + 3 - jsp.rfind(";SM=", database)));
+  EXPECT_NE(std::string::npos, jsp.find("\" url=\"jdbc:zqea://"));
+  const std::string group = "Query_orders_GroupQuery";
+  EXPECT_EQ(1u, count(jsp, "<vdl:query database=")) << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("\">\r\n   SELECT DISTINCT \"Customer\" FROM ")) << jsp;
+  EXPECT_NE(std::string::npos,
+            jsp.find("<vdl:fieldRef id=\"fieldRef_" + group + "_Customer\" fieldname=\"Customer\" query=\"" + group + "\"/>"))
+      << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("<vdl:scan query=\"" + group + "\">")) << jsp;
+  EXPECT_EQ(1u, count(jsp, "</vdl:scan>"));
+  EXPECT_NE(std::string::npos,
+            jsp.find("<vdl:query id=\"Query_orders_subGroupOnCustomer\" database=")) << jsp;
+  EXPECT_NE(std::string::npos, jsp.find(" WHERE \"Customer\" = '<%= String.valueOf(fieldRef_" + group +
+                                        "_Customer).replace(\"'\", \"''\") %>'\n</vdl:query>\n"))
+      << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("<vdl:field fieldName=\"Amount\" query=\"Query_orders_subGroupOnCustomer\"/>"))
+      << jsp;
+  EXPECT_LT(jsp.find("<HTML>"), jsp.find("<BODY>"));
+  EXPECT_NE(std::string::npos, jsp.find("</HTML>\r\n"));
+}
+
 // The publish dialog's kinds and what they become.
 TEST_F(Publishing, EachFileKindBecomesItsModeAndExportType) {
   const int table[][3] = {{5, 3, -1}, {35, 4, -1}, {36, 11, 10}, {40, 12, 11}, {45, 5, 3},
