@@ -237,6 +237,7 @@ void RMdrawPage(UIManager* page, const RMcomposedPage& composed) {
   UIManager* design = rec ? rec->partner : nullptr;
   FormMgr* p = FMrecord(page);
   if (!design || !p || !page->dc) return;
+  rec->pageNumber = composed.number;
   // The paper.
   const RECT paper = lrpreview::pixelsOf(page, LongRect{0, 0, p->pageWidth, p->pageHeight});
   FillRect(page->dc, &paper, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));

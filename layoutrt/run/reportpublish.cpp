@@ -98,13 +98,14 @@ void collect(UIObject* parent, const RMplacedBand* placed, std::int32_t x, std::
 }
 
 // Which placed bands a pass writes: the page header's, the page footer's, or the rest.
-enum class Pass { Body, Header, Footer };
+enum class Pass { Body, Header, Footer, All };
 bool inPass(const ReportBand* b, Pass pass) {
   const bool pageBand = b->bandKind == kBandPage;
   switch (pass) {
     case Pass::Header: return pageBand && (b->bandFlags & kBandHeader);
     case Pass::Footer: return pageBand && !(b->bandFlags & kBandHeader);
     case Pass::Body: return !pageBand;
+    case Pass::All: return true;
   }
   return false;
 }
@@ -113,6 +114,7 @@ bool inPass(const ReportBand* b, Pass pass) {
 // than the tolerance joins it; each row's objects from left to right.
 std::vector<PageRow> rowsOf(UIManager* page, const RMcomposedPage& composed, Pass pass) {
   const FormMgr* p = FMrecord(page);
+  RMrunOf(page)->pageNumber = composed.number;
   std::vector<PageObject> objects;
   for (const RMplacedBand& placed : composed.bands) {
     if (placed.height <= 0 || !inPass(placed.band, pass)) continue;
@@ -449,12 +451,8 @@ int writeXmlInto(UIManager* page, UIManager* design, const std::string& host) {
       break;
     }
     if (rc) break;
-    for (const PageRow& row : rowsOf(page, composed, Pass::Body))
-      for (const PageObject& o : row.objects) text += xmlObject(page, sc, o);
-    // Every band of a page is written, page bands included.
-    for (const PageRow& row : rowsOf(page, composed, Pass::Header))
-      for (const PageObject& o : row.objects) text += xmlObject(page, sc, o);
-    for (const PageRow& row : rowsOf(page, composed, Pass::Footer))
+    // Every band of the page, page bands included, in reading order.
+    for (const PageRow& row : rowsOf(page, composed, Pass::All))
       for (const PageObject& o : row.objects) text += xmlObject(page, sc, o);
     text += "\t</PAGE>\n";
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) rc = kFailed;

@@ -121,6 +121,42 @@ TEST_F(Publishing, TheXmlOfAReportHasAPageElementPerPageAndAnEmptyLastOne) {
     EXPECT_EQ(0, system(("xmllint --noout '" + host("orders.xml") + "'").c_str()));
 }
 
+// Page Number and Number of Pages fields in the page header: every page shows its number and
+// the number of pages, known from the start since the report composes its pages first; the
+// numbers count from the report's first page number.
+TEST_F(Publishing, PageNumberFieldsShowTheirPageAndTheNumberOfPages) {
+  UIManager* d = Report(7);  // three pages
+  ASSERT_TRUE(d);
+  ReportBand* pageHeader = nullptr;
+  for (UIObject* o = d->first; o; o = o->next)
+    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandPage && (b->bandFlags & kBandHeader)) pageHeader = b;
+  ASSERT_TRUE(pageHeader);
+  for (std::uint32_t code : {kFSPageNumber, kFSPageCount}) {
+    UIObject* field = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+    UICinsertChild(pageHeader, field, 1, nullptr, 0);
+    const std::int32_t left = code == kFSPageNumber ? 0 : 4000;
+    LongRect r{left, 0, left + 2000, 240};
+    UIop<UICsetChildBoundsOp>(pageHeader, kSlotSetChildBounds)(pageHeader, field, &r);
+    auto* ff = static_cast<FormField*>(field);
+    ff->binding.kind = kFBSpecial;
+    ff->binding.specialCode = code;
+    ff->binding.valueType = kFTShort;
+  }
+  auto values = [&](const char* file) {
+    SetExportDocType(kExportXml);
+    EXPECT_EQ(0, RMmodeChange(d, 5, 1, dos(file).c_str()));
+    std::vector<std::string> out;
+    const std::string xml = slurp(host(file));
+    const std::regex value("Value=\"([0-9]+)\"");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), value); it != std::sregex_iterator(); ++it)
+      out.push_back((*it)[1]);
+    return out;
+  };
+  EXPECT_EQ((std::vector<std::string>{"1", "3", "2", "3", "3", "3"}), values("numbers.xml"));
+  FMrecord(d)->printFirstNumber = 5;
+  EXPECT_EQ((std::vector<std::string>{"5", "3", "6", "3", "7", "3"}), values("from5.xml"));
+}
+
 // What each file mode writes: RTF and text by the report, XML by the export type, nothing for
 // type 5, and the word-processor and spreadsheet formats only through a conversion that is not
 // offered (36705, no file made).
