@@ -608,7 +608,8 @@ int RMwriteReportFile(UIManager* page, UIManager* design, const char* file, int 
 
 const int* RMpublishKinds(std::uint32_t command, bool preview) {
   static const int rtf[] = {35, 0}, nwd[] = {45, 0}, wordPreview[] = {46, 49, 0}, wordDesign[] = {49, 46, 0},
-                   xls[] = {36, 0}, sam[] = {47, 0}, wb2[] = {40, 0}, wk4[] = {48, 0}, none[] = {51, 0};
+                   xls[] = {36, 0}, sam[] = {47, 0}, wb2[] = {40, 0}, wk4[] = {48, 0}, none[] = {51, 0},
+                   text[] = {5, 0};
   switch (command) {
     case 30643: return rtf;
     case 30644: return nwd;
@@ -618,6 +619,7 @@ const int* RMpublishKinds(std::uint32_t command, bool preview) {
     case 30649: return wb2;
     case 30618: return wk4;
     case 30613: return none;
+    case 7105: return text;
     default: return nullptr;
   }
 }

@@ -8,6 +8,8 @@
 #include <regex>
 #include <sstream>
 
+#include "coresvc/fsselect.h"
+#include "layoutrt/commands.h"
 #include "layoutrt/reportpublish.h"
 #include "reportfixture.h"
 #include "vrplat/hostpath.h"
@@ -224,6 +226,65 @@ TEST_F(Publishing, TheJspPageOfAGroupedReportScansItsGroupsAndQueriesEachGroupsR
       << jsp;
   EXPECT_LT(jsp.find("<HTML>"), jsp.find("<BODY>"));
   EXPECT_NE(std::string::npos, jsp.find("</HTML>\r\n"));
+}
+
+// The user of the publish dialog: sees the name offered, answers with a file and a kind.
+std::string gOffered, gAnswer;
+int gAnswerKind = 0;
+int AnswerPublish(HWND, FSINFO* fs) {
+  gOffered = fs->fileName;
+  if (gAnswer.empty()) return 0;
+  std::snprintf(fs->fileName, sizeof fs->fileName, "%s", gAnswer.c_str());
+  fs->curKind = gAnswerKind;
+  return 1;
+}
+
+// The preview's publishing commands ask for the file with the report's name and the kind's
+// extension offered, write it and keep the preview; a cancelled dialog writes nothing. Saving
+// from the preview ends the run and saves the design under its name.
+TEST_F(Publishing, ThePreviewsCommandsPublishAskingForTheFileAndSaveTheDesign) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  FMsetDocumentPath(d, dos("ORDERS.rsl").c_str(), dos("ORDERS.rsl").c_str());
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  FSsetSelectSeam(AnswerPublish);
+  auto command = [&](std::uint32_t c) { return UIop<UIOmenuCommandOp>(page, kSlotMenuCommand)(page, c, 0); };
+  gAnswer.clear();
+  EXPECT_EQ(0, command(30643)) << "cancelled";
+  EXPECT_EQ("ORDERS.rtf", gOffered);
+  gAnswer = dos("fromPreview.rtf");
+  gAnswerKind = 35;
+  EXPECT_EQ(1, command(30643));
+  EXPECT_EQ(0u, slurp(host("fromPreview.rtf")).find("{\\rtf1"));
+  gAnswer = dos("fromPreview.txt");
+  gAnswerKind = 5;
+  EXPECT_EQ(1, command(7105)) << "text is written by the report itself";
+  EXPECT_NE(std::string::npos, slurp(host("fromPreview.txt")).find("O7"));
+  gAnswer = dos("fromPreview.doc");
+  gAnswerKind = 46;
+  EXPECT_EQ(0, command(30645)) << "a conversion that is not offered";
+  EXPECT_FALSE(exists(host("fromPreview.doc")));
+  FSsetSelectSeam(nullptr);
+  EXPECT_EQ(page, RMpageDocument(d)) << "the preview goes on";
+
+  EXPECT_EQ(1, command(30620));
+  EXPECT_FALSE(RMpageDocument(d));
+  EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign);
+  bool saved = false;
+  for (const auto& e : std::filesystem::directory_iterator(hostRoot))
+    saved = saved || e.path().filename().string().rfind("ORDERS.", 0) == 0;
+  EXPECT_TRUE(saved);
+
+  // From the design window, the run is made for the output.
+  FSsetSelectSeam(AnswerPublish);
+  gAnswer = dos("fromDesign.rtf");
+  gAnswerKind = 35;
+  EXPECT_EQ(1, FMformCommand(d, 30643, 0));
+  FSsetSelectSeam(nullptr);
+  EXPECT_NE(std::string::npos, slurp(host("fromDesign.rtf")).find("O7"));
+  EXPECT_FALSE(RMpageDocument(d));
 }
 
 // The publish dialog's kinds and what they become.

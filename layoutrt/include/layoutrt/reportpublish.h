@@ -32,7 +32,8 @@ LRTAPI int RMpublishKindMode(int kind, int* mode, int* exportType);
 // name, at most size - 1 characters, when one is given), 0 when the user cancelled, the file is
 // in use or the output failed.
 LRTAPI int RMpublishToFile(UIManager* document, char* name, int size, int* kinds);
-// The kinds a publishing command of the design window (preview false) or the preview offers,
+// The kinds a publishing command (or the text command 7105) of the design window (preview
+// false) or the preview offers,
 // ending with 0; null for other commands.
 LRTAPI const int* RMpublishKinds(std::uint32_t command, bool preview);
 // The writer of an export document type over a run (page document, design document): 0 or the
