@@ -101,6 +101,27 @@ TEST_F(Publishing, AGroupedReportWrittenAsRtfReadsBackWithEveryTotal) {
   EXPECT_EQ(groupedLines, lines(slurp(host("grouped.txt"))));
 }
 
+// A record band holding a multi-record object: the RTF has no page header or footer groups and
+// its pages are parted by page breaks.
+TEST_F(Publishing, TheRtfOfAReportWithAMultiRecordObjectPartsItsPagesWithPageBreaks) {
+  UIManager* d = Report(7);  // three pages
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  ASSERT_TRUE(record);
+  UIObject* multi = CreateObjectOfClass(0, FindUIClassInfo("Multirecord"));
+  ASSERT_TRUE(multi);
+  UICinsertChild(record, multi, 1, nullptr, 0);
+  LongRect r{6000, 0, 8000, 300};
+  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, multi, &r);
+  ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("multi.rtf").c_str()));
+  const std::string rtf = slurp(host("multi.rtf"));
+  EXPECT_EQ(std::string::npos, rtf.find("{\\header"));
+  EXPECT_EQ(std::string::npos, rtf.find("{\\footer"));
+  EXPECT_EQ(2u, count(rtf, "\\page\r\n\r\n"));
+  EXPECT_LT(rtf.find("{O3}"), rtf.find("\\page\r\n"));
+  EXPECT_GT(rtf.find("{O4}"), rtf.find("\\page\r\n"));
+}
+
 // A report of seven records in pages of three: three pages give four PAGE elements, the last
 // empty; each page's records are its fields' DATA values; xmllint reads the document.
 TEST_F(Publishing, TheXmlOfAReportHasAPageElementPerPageAndAnEmptyLastOne) {
