@@ -16,10 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
 #include "coresvc/biostream.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/fonts.h"
 #include "coresvc/fsselect.h"
+#include "deskproto/messages.h"
 #include "internal.h"
 #include "layoutrt/band.h"
 #include "layoutrt/field.h"
@@ -281,9 +284,32 @@ bool recordBandHoldsMultiRecord(UIManager* design) {
   return false;
 }
 
+// The desktop's status line while an output is written: "Writing", cleared afterwards.
+class WritingStatus {
+ public:
+  explicit WritingStatus(UIManager* document) {
+    const APInfo* app = AppGetInfo();
+    desktop_ = document && document->window ? GetDesktop(document->window) : app ? app->hwndDesktop : nullptr;
+    char text[64] = {};
+    if (loadText(28961, text, sizeof text) <= 0) std::strcpy(text, "Writing");
+    show("");
+    show(text);
+  }
+  ~WritingStatus() { show(""); }
+  WritingStatus(const WritingStatus&) = delete;
+  WritingStatus& operator=(const WritingStatus&) = delete;
+
+ private:
+  void show(const char* text) {
+    if (desktop_) SendMessageA(desktop_, WM_SETSTATUS, 257, LPARAM(text));
+  }
+  HWND desktop_ = nullptr;
+};
+
 // The RTF of the report into a file given by its DOS path (written directly, no replacing).
 int writeRtfInto(UIManager* page, UIManager* design, const char* dosFile) {
   const FormMgr* p = FMrecord(page);
+  const WritingStatus status(design);
   RtfDoc* doc = CreateRtfDoc();
   if (!doc) return 33025;
   RMscratchFile body;

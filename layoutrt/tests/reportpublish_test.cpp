@@ -196,6 +196,9 @@ TEST_F(Publishing, EachFileModeWritesItsOutputOrAnswersThatItsConversionIsNotOff
       {6, 9, "m6b.doc", 36705, nullptr},       {9, 7, "m9.sam", 36705, nullptr},
       {10, 8, "m10.wk4", 36705, nullptr},      {11, 10, "m11.xls", 36705, nullptr},
       {12, 11, "m12.wb2", 36705, nullptr},     {8, -1, "m8.any", 0, nullptr},
+      // A file that cannot be made is an error, whoever writes it.
+      {4, -1, "none/m4.rtf", 33026, nullptr},  {5, kExportXml, "none/m5.xml", 33026, nullptr},
+      {5, kExportJsp, "none/m5.jsp", 33026, nullptr}, {3, -1, "none/m3.txt", 33026, nullptr},
   };
   UIManager* d = Report(2);
   ASSERT_TRUE(d);
