@@ -43,18 +43,7 @@ std::string format(const char* f, const char* a = "", const char* b = "", const 
   return out;
 }
 std::string decimal(long v) { return std::to_string(v); }
-// A text inside an attribute's double quotes.
-std::string attributeText(const char* text) {
-  std::string out;
-  for (const char* p = text; *p; ++p) switch (*p) {
-      case '"': out += "&quot;"; break;
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += *p;
-    }
-  return out;
-}
+
 char* advance(char* p, int n) { return p ? p + n : nullptr; }
 
 // What the style-sheet kinds share for the run: where the sheet is written, its length counted
@@ -365,8 +354,8 @@ class Html40Renderer : public RendererImplementation {
       const char* face = fonGetFaceName(v_.font);
       const char* family = fonGetFamilyName(v_.font, 0);
       // Face names come from the font catalogue, which holds any name a document gave.
-      out += std::string(" FACE=\"") + attributeText(face ? face : "") +
-             (family && *family ? ", " + attributeText(family) : std::string()) + "\"";
+      out += std::string(" FACE=\"") + RMattributeText(face ? face : "") +
+             (family && *family ? ", " + RMattributeText(family) : std::string()) + "\"";
     }
     out += ">";
     fontTags_ = true;
@@ -641,4 +630,15 @@ Renderer* RMselectBandRenderer(ReportBand* band) {
 int RMbandGenerateHead(char* buffer) { return gBandRenderer ? gBandRenderer->GenerateHead(buffer) : 0; }
 int RMbandGenerateTail(char* buffer) { return gBandRenderer ? gBandRenderer->GenerateTail(buffer) : 0; }
 int RMbandCloseBlockElement(char* buffer) { return gBandRenderer ? gBandRenderer->CloseBlockElement(buffer) : 0; }
+std::string RMattributeText(const char* text) {
+  std::string out;
+  for (const char* p = text ? text : ""; *p; ++p) switch (*p) {
+      case '"': out += "&quot;"; break;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += *p;
+    }
+  return out;
+}
 }  // namespace layoutrt

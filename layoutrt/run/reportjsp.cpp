@@ -18,6 +18,7 @@
 #include "internal.h"
 #include "layoutrt/band.h"
 #include "layoutrt/field.h"
+#include "layoutrt/render.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportpublish.h"
 #include "reportfiles.h"
@@ -43,17 +44,7 @@ struct JspRun {
 };
 
 // A value inside an attribute's double quotes.
-std::string attrQuoted(const std::string& text) {
-  std::string out;
-  for (char c : text) switch (c) {
-      case '"': out += "&quot;"; break;
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  return out;
-}
+std::string attrQuoted(const std::string& text) { return RMattributeText(text.c_str()); }
 // An identifier of the query's SQL in double quotes (inner quotes doubled).
 std::string sqlName(const std::string& name) {
   std::string out = "\"";

@@ -111,15 +111,19 @@ class ReportModes : public data_test::DataTest {
     EXPECT_EQ(0, FMopenAllTables(back));
     return back;
   }
+  // A new field of a band, named when a name is given, at a place of the band.
+  static FormField* placeField(UIObject* band, const char* name, const LongRect& at) {
+    UIObject* field = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+    if (name) UIOputName(field, name);
+    UICinsertChild(band, field, 1, nullptr, 0);
+    LongRect r = at;
+    UIop<UICsetChildBoundsOp>(band, kSlotSetChildBounds)(band, field, &r);
+    return static_cast<FormField*>(field);
+  }
   // A field of a band bound to a field of a table, 3000 by 400 twips at a place of the band.
   static void addField(UIObject* band, const char* name, TableLink* link, std::uint16_t number, std::uint16_t type,
                        std::int32_t left) {
-    UIObject* field = CreateObjectOfClass(0, FindUIClassInfo("Field"));
-    UIOputName(field, name);
-    UICinsertChild(band, field, 1, nullptr, 0);
-    LongRect fr{left, 0, left + 3000, 400};
-    UIop<UICsetChildBoundsOp>(band, kSlotSetChildBounds)(band, field, &fr);
-    auto* ff = static_cast<FormField*>(field);
+    FormField* ff = placeField(band, name, LongRect{left, 0, left + 3000, 400});
     ff->binding.kind = kFBTable;
     ff->binding.tableLink = link;
     ff->binding.fieldNumber = number;

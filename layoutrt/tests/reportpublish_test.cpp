@@ -155,12 +155,8 @@ TEST_F(Publishing, PageNumberFieldsShowTheirPageAndTheNumberOfPages) {
     if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandPage && (b->bandFlags & kBandHeader)) pageHeader = b;
   ASSERT_TRUE(pageHeader);
   for (std::uint32_t code : {kFSPageNumber, kFSPageCount}) {
-    UIObject* field = CreateObjectOfClass(0, FindUIClassInfo("Field"));
-    UICinsertChild(pageHeader, field, 1, nullptr, 0);
     const std::int32_t left = code == kFSPageNumber ? 0 : 4000;
-    LongRect r{left, 0, left + 2000, 240};
-    UIop<UICsetChildBoundsOp>(pageHeader, kSlotSetChildBounds)(pageHeader, field, &r);
-    auto* ff = static_cast<FormField*>(field);
+    FormField* ff = placeField(pageHeader, nullptr, LongRect{left, 0, left + 2000, 240});
     ff->binding.kind = kFBSpecial;
     ff->binding.specialCode = code;
     ff->binding.valueType = kFTShort;
