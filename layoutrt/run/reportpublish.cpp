@@ -45,8 +45,6 @@ constexpr std::int32_t kRowTolerance = 75;
 // A gap below this before a row is the row's space before; a larger one empty paragraphs.
 constexpr std::int32_t kInlineGap = 480;
 
-int gExportType = kExportText;
-
 // Appends one host file to another in blocks: 0 or 33026.
 int appendFile(const std::string& to, const std::string& from) {
   std::FILE* in = std::fopen(from.c_str(), "rb");
@@ -510,8 +508,6 @@ class OutputProgress {
 
 using namespace lrpublish;
 
-void SetExportDocType(int type) { lrpublish::gExportType = type; }
-int GetExportDocType() { return lrpublish::gExportType; }
 
 int RMexportFormatCode(int type) {
   switch (type) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kelrun/FORM/exportdoc.h"  // the export document type that modes 5, 6 and 9-12 write
 #include "layoutrt/layoutrt.h"
 
 namespace layoutrt {
@@ -18,9 +19,6 @@ constexpr int kExportText = 0, kExportRtf = 1, kExportJsp = 2, kExportNothing = 
 // Format codes of the conversion: the report's own RTF and plain text.
 constexpr int kConvertRtf = 150, kConvertText = 160;
 
-// The export document type that modes 5, 6 and 9-12 write (set before the mode is used).
-LRTAPI void SetExportDocType(int type);
-LRTAPI int GetExportDocType();
 // The conversion format code of an export document type, or -1 when the report writes it itself
 // or writes nothing.
 LRTAPI int RMexportFormatCode(int type);
