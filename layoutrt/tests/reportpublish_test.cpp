@@ -140,8 +140,8 @@ TEST_F(Publishing, TheXmlOfAReportHasAPageElementPerPageAndAnEmptyLastOne) {
   const std::size_t second = xml.find("\t<PAGE>\n", xml.find("\t</PAGE>\n"));
   EXPECT_LT(xml.find("Value=\"O3\""), second);
   EXPECT_GT(xml.find("Value=\"O4\""), second);
-  if (system("command -v xmllint > /dev/null 2>&1") == 0)
-    EXPECT_EQ(0, system(("xmllint --noout '" + host("orders.xml") + "'").c_str()));
+  if (system("command -v xmllint > /dev/null 2>&1") != 0) GTEST_SKIP() << "libxml2-utils is not installed";
+  EXPECT_EQ(0, system(("xmllint --noout '" + host("orders.xml") + "'").c_str()));
 }
 
 // Page Number and Number of Pages fields in the page header: every page shows its number and
