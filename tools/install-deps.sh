@@ -14,6 +14,7 @@ PKGS=(g++ gcc cmake ninja-build ccache pkg-config file
       ghostscript t1utils  # the print server's PostScript rendered, and its Type 1 fonts decoded, by its tests
       libhunspell-dev hunspell-en-us  # spelling in the table view and the text objects
       xdotool  # tests that drive two desktop processes under Xvfb
+      libxml2-utils  # the XML of published reports is read back with xmllint
       libgmime-3.0-dev  # outgoing mail written as MIME messages
       libsane-dev sane-utils  # scanners, and the test backend the scanner tests use
       xdg-utils desktop-file-utils  # the document types' registration and its tests

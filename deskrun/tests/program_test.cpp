@@ -1325,7 +1325,7 @@ TEST_F(DesktopOnX, AFormOpenedByTheFileManagerOpensInTheRunningDesktop) {
 
   // The file manager's open: the environment's own tool, with the desktop entry we registered.
   ASSERT_EQ(0, system(("cd '" + app + "' && env -u VANDREL_HEADLESS " + xdg + "gio open CUSTOMERS.fsl").c_str()));
-  const ::Window frame = waitTitle("Vandrel Varevur - FormData : CUSTOMERS.FSL");
+  const ::Window frame = waitTitle("Vandrel Varevur - Form : CUSTOMERS.FSL");
   ASSERT_NE(0u, frame) << Shown() << vrtest::ReadHostFile(errors);
   EXPECT_EQ(0, waitpid(desktop.pid, nullptr, WNOHANG)) << "one desktop, which runs on";
   XWindowAttributes a{};

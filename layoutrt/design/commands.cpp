@@ -8,6 +8,8 @@
 #include "coresvc/errstack.h"
 #include "coresvc/tablelink.h"
 #include "internal.h"
+#include "layoutrt/reportmode.h"
+#include "layoutrt/reportpublish.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/band.h"
 #include "layoutrt/commands.h"
@@ -120,6 +122,18 @@ int fmMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t extra) {
 
 using namespace layoutrt;
 
+namespace layoutrt::lrcommands {
+// A report published from its design window: the kinds of the command offered in the save
+// dialog, the file written through a run made for it.
+int publishReport(UIManager* d, std::uint32_t command) {
+  const int* offered = RMpublishKinds(command, false);
+  if (!offered) return 0;
+  int kinds[4] = {};
+  for (int i = 0; i < 3 && offered[i]; ++i) kinds[i] = offered[i];
+  return RMpublishToFile(d, nullptr, 0, kinds);
+}
+}  // namespace layoutrt::lrcommands
+
 int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
   FormMgr* f = FMrecord(d);
   if (!f) return kFMInternal;
@@ -143,9 +157,11 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       KelDestroyDisplay(d->window, 0);
       return 0;
     case 30638:
-      // Not built: a report's print mode (the report engine).
       if (!isReport(f)) FMprint(d);
+      else if (designMode(f)) RMmodeChange(d, 1, 0, nullptr);
       return 0;
+    case 30643: case 30644: case 30645: case 30647: case 30648: case 30649: case 30618: case 30613:
+      return isReport(f) ? lrcommands::publishReport(d, command) : 0;
     case 30651:
       FMclearUndoStack(d);
       return FDMcutObject(d, nullptr);
@@ -217,8 +233,7 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
     }
     case 7105:
       if (!isReport(f)) return FMwriteTextFileCommand(d);
-      // Not built: publishing a report to a text file (the report publisher).
-      return 0;
+      return lrcommands::publishReport(d, command);
     case 2501:
       if (lParam) *reinterpret_cast<LongPoint*>(lParam) = f->lastMouse;
       return 1;

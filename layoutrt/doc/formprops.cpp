@@ -563,9 +563,16 @@ int DSGNbuildTitle(UIManager* document, char* buffer, int size) {
     return int(std::strlen(buffer));
   }
   const auto* d = static_cast<const FormDocument*>(static_cast<UIObject*>(document));
-  // The kind: its design name in design mode, else the engine's class name of the document.
+  // The kind: its design name in design mode, else the name of the document's kind ("Form",
+  // "Report", "Mail Merge", "Library") whatever class it runs as; a kind without such a name
+  // (a script) shows its class.
   char kind[64] = {};
-  if (!(f->documentFlags & kFMDocDesign) || loadText(7000 + d->documentType, kind, sizeof kind) <= 0)
+  const bool designing = (f->documentFlags & kFMDocDesign) != 0;
+  int type = d->documentType;
+  if (type != 3 && type != 4 && type != 5) type = (f->documentFlags & kFMDocReport) ? 2 : 1;
+  const bool named = designing ? loadText(7000 + d->documentType, kind, sizeof kind) > 0
+                               : FMgetObjectClassNameFromType(type, kind, 40) == 0 && kind[0];
+  if (!named)
     std::snprintf(kind, 40, "%s", document->cls && document->cls->className ? document->cls->className : "");
   char name[MAX_PATH + 1] = {};
   if (d->fileName) {

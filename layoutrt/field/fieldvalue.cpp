@@ -16,6 +16,7 @@
 #include "coresvc/tablelink.h"
 #include "dataint.h"
 #include "layoutrt/records.h"
+#include "layoutrt/reportrun.h"
 #include "fieldint.h"
 #include "layoutrt/data.h"
 
@@ -347,6 +348,12 @@ int FDMfieldValue(UIManager* document, FormField* field, FieldBinding* b, void* 
     case kFSPageNumber:
     case kFSPageCount: {
       const FormMgr* f = FMrecord(document);
+      // A running report's pages are those it composes.
+      if (const std::int32_t v = f && (f->documentFlags & kFMDocReport) ? RMreportPageValue(document, b->specialCode == kFSPageCount) : -1;
+          v >= 0) {
+        put16(std::int16_t(v));
+        return 0;
+      }
       int pages = 0, at = -1;
       UIContainer* d = static_cast<UIContainer*>(static_cast<UIObject*>(document));
       for (UIObject* o = d ? d->first : nullptr; o;) {

@@ -15,17 +15,7 @@
 namespace layoutrt {
 namespace lrbandhtml {
 // A value inside an attribute's double quotes.
-std::string bandQuoted(const char* text) {
-  std::string out;
-  for (const char* p = text ? text : ""; *p; ++p) switch (*p) {
-      case '"': out += "&quot;"; break;
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += *p;
-    }
-  return out;
-}
+std::string bandQuoted(const char* text) { return RMattributeText(text); }
 std::string bandMoniker(TableLink* link) {
   char name[260] = {};
   if (link) FMgetTableMonicker(link, name);

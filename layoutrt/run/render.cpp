@@ -43,6 +43,7 @@ std::string format(const char* f, const char* a = "", const char* b = "", const 
   return out;
 }
 std::string decimal(long v) { return std::to_string(v); }
+
 char* advance(char* p, int n) { return p ? p + n : nullptr; }
 
 // What the style-sheet kinds share for the run: where the sheet is written, its length counted
@@ -352,7 +353,9 @@ class Html40Renderer : public RendererImplementation {
     if (type_ == 2) {
       const char* face = fonGetFaceName(v_.font);
       const char* family = fonGetFamilyName(v_.font, 0);
-      out += std::string(" FACE=\"") + (face ? face : "") + (family && *family ? std::string(", ") + family : "") + "\"";
+      // Face names come from the font catalogue, which holds any name a document gave.
+      out += std::string(" FACE=\"") + RMattributeText(face ? face : "") +
+             (family && *family ? ", " + RMattributeText(family) : std::string()) + "\"";
     }
     out += ">";
     fontTags_ = true;
@@ -627,4 +630,15 @@ Renderer* RMselectBandRenderer(ReportBand* band) {
 int RMbandGenerateHead(char* buffer) { return gBandRenderer ? gBandRenderer->GenerateHead(buffer) : 0; }
 int RMbandGenerateTail(char* buffer) { return gBandRenderer ? gBandRenderer->GenerateTail(buffer) : 0; }
 int RMbandCloseBlockElement(char* buffer) { return gBandRenderer ? gBandRenderer->CloseBlockElement(buffer) : 0; }
+std::string RMattributeText(const char* text) {
+  std::string out;
+  for (const char* p = text ? text : ""; *p; ++p) switch (*p) {
+      case '"': out += "&quot;"; break;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += *p;
+    }
+  return out;
+}
 }  // namespace layoutrt

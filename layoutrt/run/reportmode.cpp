@@ -4,21 +4,25 @@
 // to design.
 #include "layoutrt/reportmode.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/printing.h"
 #include "coresvc/tablelink.h"
 #include "internal.h"
 #include "layoutrt/band.h"
+#include "layoutrt/field.h"
+#include "layoutrt/reportpublish.h"
 #include "objsvc/reportdata.h"
 
 namespace layoutrt {
 namespace lrreportmode {
 constexpr int kBusy = 34080, kCorrupt = 34051, kTooTall = 34062, kNoInit = 34059, kCancelled = 34050,
-              kUserCancelled = 33091, kNoMemory = 33025, kNotBuilt = 33026, kNoMemoryText = 34056;
+              kUserCancelled = 33091, kNoMemory = 33025, kNotBuilt = 33026, kNoFile = 33026, kPastEnd = 34054, kNoMemoryText = 34056;
 constexpr std::uint32_t kRunFailed = 0x4000, kRebuilding = 0x80;
-constexpr std::uint32_t kShown = 0x8, kLabelsHidden = 0x100;
+constexpr std::uint32_t kShown = 0x8, kLabelsHidden = 0x100, kFileOutput = 0x10000;
 constexpr std::int32_t kHeaderFooterSlack = 360;
 constexpr std::uint32_t kRunStartNotice = 30;
 
@@ -204,6 +208,25 @@ void moveWindow(UIManager* from, UIManager* to) {
   syncDesktopRecord(to);
 }
 
+// The Number of Pages fields of the report's bands.
+int pageCountFields(UIManager* design) {
+  int n = 0;
+  struct Walk {
+    static void in(UIObject* parent, int* n) {
+      for (UIObject* c = static_cast<UIContainer*>(parent)->first; c; c = c->next) {
+        if (FormField* f = FFfield(c)) {
+          if (f->binding.kind == kFBSpecial && f->binding.specialCode == kFSPageCount) ++*n;
+          continue;
+        }
+        in(c, n);
+      }
+    }
+  };
+  for (UIObject* o = design->first; o; o = o->next)
+    if (FMasBand(o)) Walk::in(o, &n);
+  return n;
+}
+
 // Starts a run: the page bands checked, the page document made, the run's data begun over the
 // data model and its pages composed on demand.
 int startRun(UIManager* design, UIManager** out) {
@@ -245,6 +268,21 @@ int startRun(UIManager* design, UIManager** out) {
   }
   data->composer = std::make_unique<RMpageComposer>(design, data->data);
   RMrunOf(page)->data = std::move(data);
+  // A report that shows its number of pages composes them all first, under the progress window.
+  if (pageCountFields(design)) {
+    RMshowProgress(page, 0);
+    RMpageComposer& composer = *RMrunDataOf(page)->composer;
+    RMcomposedPage scratch;
+    int rc = 0;
+    for (std::int32_t i = 0; !rc && composer.pageCount() == 0; ++i)
+      if ((rc = composer.fetch(i, &scratch)) == kPastEnd) rc = 0;
+    RMremoveProgress(page);
+    if (rc) {
+      endRun(page);
+      UIOdestroy(page);
+      return rc;
+    }
+  }
   *out = page;
   return 0;
 }
@@ -294,6 +332,48 @@ int preview(UIManager* design) {
   }
   return 0;
 }
+
+// A report written to a file (modes 3 text, 4 RTF, the others the export document type set
+// before): while it runs, from its page document with the page shown kept; in design, from a
+// run made for the output and ended afterwards. 0, 34080 while a progress window is up, or the
+// writer's or run's error.
+int fileOutput(UIManager* document, UIManager* page, int mode, const char* file) {
+  FormMgr* f = FMrecord(document);
+  const int type = mode == 3 ? kExportText : mode == 4 ? kExportRtf : GetExportDocType();
+  char path[MAX_PATH + 1] = {};
+  if (!file || !*file) return kNoFile;
+  VNMfullPathname(static_cast<VNMSession*>(docOf(document)->session), const_cast<char*>(file), path);
+  if (!path[0]) std::snprintf(path, sizeof path, "%s", file);
+  if (RMprogressBusy(document)) return logged(document, kBusy);
+  if (page) {
+    UIManager* design = RMrunOf(page)->partner;
+    RMrunOf(page)->runFlags |= kFileOutput;
+    if (design) RMrunOf(design)->runFlags |= kFileOutput;
+    const int rc = RMwriteReportFile(page, design, path, type);
+    RMrunOf(page)->runFlags &= ~kFileOutput;
+    if (design) RMrunOf(design)->runFlags &= ~kFileOutput;
+    if (FormMgr* d = FMrecord(design)) d->runState &= ~kRunFailed;
+    if (rc && rc != kCancelled) FMerror(page, nullptr, rc, 1);
+    return rc;
+  }
+  if (!inDesign(f) || !isReport(f)) return 0;
+  if (int rc = openRunData(document)) {
+    f->runState |= kRunFailed;
+    return rc;
+  }
+  if (int rc = startRun(document, &page)) {
+    closeRunData(document);
+    f->runState |= kRunFailed;
+    return rc;
+  }
+  RMrunOf(page)->runFlags |= kFileOutput;
+  RMrunOf(document)->runFlags |= kFileOutput;
+  const int rc = RMwriteReportFile(page, document, path, type);
+  RMrunOf(document)->runFlags &= ~kFileOutput;
+  if (rc && rc != kCancelled) FMerror(document, nullptr, rc, 1);
+  leaveRun(page);
+  return rc;
+}
 }  // namespace lrreportmode
 
 using namespace lrreportmode;
@@ -308,6 +388,17 @@ UIManager* RMpageDocument(UIManager* document) {
   if (!rec) return nullptr;
   if (rec->data) return document;
   return rec->partner && RMrunOf(rec->partner)->data ? rec->partner : nullptr;
+}
+
+std::int32_t RMreportPageValue(UIManager* design, bool count) {
+  const FormMgr* f = FMrecord(design);
+  if (!f || !(f->documentFlags & kFMDocReport) || (f->documentFlags & kFMDocDesign)) return -1;
+  UIManager* page = RMpageDocument(design);
+  RMrunData* data = page ? RMrunDataOf(page) : nullptr;
+  if (!data || !data->composer) return -1;
+  if (count) return data->composer->pageCount();
+  const std::int32_t first = f->printFirstNumber > 0 ? f->printFirstNumber : 1;
+  return RMrunOf(page)->pageNumber + first - 1;
 }
 
 RMrunData* RMrunDataOf(UIManager* page) {
@@ -350,9 +441,15 @@ int RMmodeChange(UIManager* document, int mode, int goBack, const char* file) {
       lrreportmode::leaveRun(page);
       return rc;
     }
-    default:
-      // Not built: writing a report to a text, RTF or converted file (the report publisher).
-      return lrreportmode::kNotBuilt;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 9:
+    case 10:
+    case 11:
+    case 12: return lrreportmode::fileOutput(document, page, mode, file);
+    default: return 0;
   }
 }
 }  // namespace layoutrt

@@ -7,12 +7,16 @@
 #include <utility>
 #include <vector>
 
+#include "coresvc/apputil.h"
 #include "coresvc/tablelink.h"
 #include "internal.h"
 #include "layoutrt/band.h"
 #include "layoutrt/field.h"
+#include "deskproto/messages.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/reportmode.h"
-#include "layoutrt/summary.h"
+#include "layoutrt/reportpublish.h"
+#include "reportshown.h"
 #include "objsvc/reportdata.h"
 #include "zqe/zqe.h"
 
@@ -24,7 +28,10 @@ constexpr std::uint32_t kTypeReport = 19, kTypeReportData = 20, kTypeReportPrint
 constexpr std::uint32_t kFirstPage = 7451, kLastPage = 7452, kNextPage = 7453, kPreviousPage = 7454,
                         kToolFirst = 7420, kToolPrevious = 7421, kToolPrevious2 = 7422, kToolNext = 7423,
                         kToolNext2 = 7424, kToolLast = 7425, kClose = 7522, kPrint = 30638, kNothing = 7101;
-constexpr UINT kPageShownQuery = 7013;
+constexpr std::uint32_t kSave = 30620, kSaveAs = 30621, kMaximise = 30646, kPublishNothing = 30612;
+constexpr std::uint32_t kMaximised = 0x100000;
+constexpr int kLargestZoom = 5;
+constexpr UINT kPageShownQuery = 7013, kFrameToolbar = 7014;
 
 UIOpSlot parentOp(UIObject* o, int slot) {
   for (UIClassInfo* c = o->cls ? o->cls->parent : nullptr; c; c = c->parent)
@@ -42,70 +49,6 @@ RECT pixelsOf(UIManager* m, const LongRect& r) {
   UIop<UIMpointsOp>(m, kSlotPos2Pix)(m, out, in, 2);
   return RECT{out[0].x, out[0].y, out[1].x, out[1].y};
 }
-
-// While a band is drawn, the design's master shows the record the band was composed with; the
-// master's own record comes back afterwards. A run that reads its own copy or answer of the
-// master gives its fields to the design master field by field.
-class ShownRecord {
- public:
-  ShownRecord(objsvc::ReportRun* run, const std::vector<std::uint8_t>& values) {
-    TableLink* runLink = run && run->master() ? run->master()->link() : nullptr;
-    design_ = run ? run->designMaster() : nullptr;
-    if (!runLink || !design_ || !design_->recordBuffer || values.empty()) return;
-    const std::size_t size = design_->cursorProps.recBufSize;
-    saved_.assign(design_->recordBuffer, design_->recordBuffer + size);
-    if (runLink == design_) {
-      std::memcpy(design_->recordBuffer, values.data(), std::min(size, values.size()));
-      return;
-    }
-    const std::size_t runSize = runLink->cursorProps.recBufSize;
-    if (!runLink->cursor || !design_->cursor || values.size() < runSize) return;
-    std::vector<BYTE> field(values.size() + 8);
-    ZqeInitRecord(design_->cursor, design_->recordBuffer);
-    const WORD designFields = design_->cursorProps.fields, runFields = runLink->cursorProps.fields;
-    const WORD fields = std::min(designFields, runFields);
-    for (WORD i = 1; i <= fields; ++i) {
-      WORD blank = 0;
-      const WORD from = run->runField(design_, i);
-      if (ZqeGetField(runLink->cursor, from, values.data(), field.data(), &blank) != ZQE_OK) continue;
-      ZqePutField(design_->cursor, i, design_->recordBuffer, blank ? nullptr : field.data());
-    }
-  }
-  ~ShownRecord() {
-    if (!saved_.empty()) std::memcpy(design_->recordBuffer, saved_.data(), saved_.size());
-  }
-  ShownRecord(const ShownRecord&) = delete;
-  ShownRecord& operator=(const ShownRecord&) = delete;
-
- private:
-  TableLink* design_ = nullptr;
-  std::vector<BYTE> saved_;
-};
-
-// While a band is drawn, its summary fields show the values the run kept for the instances the
-// band was composed in; their own entries come back afterwards.
-class ShownSummaries {
- public:
-  explicit ShownSummaries(const std::vector<RMshownSummary>& summaries) : entries_(summaries.size()) {
-    saved_.reserve(summaries.size());
-    for (std::size_t i = 0; i < summaries.size(); ++i) {
-      FormField* f = summaries[i].field;
-      entries_[i].flags = kSummaryShown;
-      entries_[i].shown = summaries[i].value;
-      saved_.push_back({f, f->binding.summaryEntry});
-      f->binding.summaryEntry = &entries_[i];
-    }
-  }
-  ~ShownSummaries() {
-    for (auto& [field, entry] : saved_) field->binding.summaryEntry = entry;
-  }
-  ShownSummaries(const ShownSummaries&) = delete;
-  ShownSummaries& operator=(const ShownSummaries&) = delete;
-
- private:
-  std::vector<SummaryEntry> entries_;
-  std::vector<std::pair<FormField*, SummaryEntry*>> saved_;
-};
 
 // The progress window of a page move, up while pages are composed. A move cancelled there
 // keeps the page shown, and the run may go on from it.
@@ -143,6 +86,68 @@ int pageKey(UIManager* page, WPARAM key) {
   return 0;
 }
 
+// Saving the report from its preview: the run ends and the design is saved under its name.
+// 1 when saved, else 0.
+int savePreviewed(UIManager* page, std::uint32_t command) {
+  UIManager* design = RMrunOf(page)->partner;
+  const auto* doc = design ? static_cast<FormDocument*>(static_cast<UIObject*>(design)) : nullptr;
+  // Not built yet: saving under a name asked for (the design window's save dialog); the preview
+  // stays as it is.
+  if (!doc || command == kSaveAs || !doc->fileName || !*doc->fileName) return 0;
+  if (RMmodeChange(page, 0, 0, nullptr)) return 0;
+  if (!SaveDesign(design, 0)) return 0;
+  FMsetModified(design, 0);
+  char format[128] = {}, kind[64] = {}, line[320] = {};
+  if (loadText(28195, format, sizeof format) <= 0) std::strcpy(format, "%s successfully saved.");
+  if (loadText(doc->documentType == 3 ? 28313 : 28312, kind, sizeof kind) <= 0)
+    std::strcpy(kind, doc->documentType == 3 ? "Mail Merge" : "Report");
+  std::snprintf(line, sizeof line, format, kind);
+  if (HWND desktop = design->window ? GetDesktop(design->window) : nullptr)
+    SendMessageA(desktop, WM_SETSTATUS, 257, LPARAM(line));
+  RMrunOf(design)->runFlags &= ~0x1000u;
+  return 1;
+}
+
+// The maximised preview: the report window maximised at the largest zoom, or back as it was.
+int gKeptZoom = 0;
+bool gWasMaximised = false;
+void togglePreviewMaximised(UIManager* page) {
+  RMrunRecord* rec = RMrunOf(page);
+  FormMgr* p = FMrecord(page);
+  HWND frame = p ? p->frame : nullptr;
+  if (rec->runFlags & kMaximised) {
+    if (frame && !gWasMaximised) ShowWindow(frame, SW_RESTORE);
+    FMzoom(page, gKeptZoom);
+    rec->runFlags &= ~kMaximised;
+  } else {
+    gKeptZoom = p ? p->zoom : 0;
+    gWasMaximised = frame && IsZoomed(frame);
+    if (frame) ShowWindow(frame, SW_SHOWMAXIMIZED);
+    FMzoom(page, kLargestZoom);
+    rec->runFlags |= kMaximised;
+  }
+  if (frame) SendMessageA(frame, kFrameToolbar, 1, 0);
+}
+
+// The help context of a command of the preview, or 0 for a command that has none.
+int previewHelpContext(std::uint32_t command) {
+  if (command >= 7301 && command <= 7308) return 1350;
+  if (command >= 7451 && command <= 7455) return 1351;
+  switch (command) {
+    case 0: return 1338;
+    case 7105: return 1058;
+    case 7215: return 1039;
+    case 7322: return 1346;
+    case 7327: return 1344;
+    case 7329: return 1353;
+    case 7416: return 1361;
+    case 7520: return 1358;
+    case 30638: return 1040;
+    case 30642: return 1021;
+    default: return 0;
+  }
+}
+
 // ---- ReportPrint ---------------------------------------------------------------------------
 void pageDraw(UIObject* o, const LongRect* area) {
   auto* page = static_cast<UIManager*>(o);
@@ -172,6 +177,18 @@ LRESULT pageWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPAR
       if (design) UIOdestroy(design);
       return 0;
     }
+    case WM_HELPKEY: {
+      // The desktop shows the help page of the command asked about; other kinds of request
+      // get the general page.
+      HWND desktop = GetDesktop(window);
+      if (!desktop) return 0;
+      if (wParam > 1) {
+        SendMessageA(desktop, WM_DOHELP, 0, 216);
+      } else if (const int context = previewHelpContext(std::uint32_t(lParam))) {
+        SendMessageA(desktop, WM_DOHELP, 0, context);
+      }
+      return 1;
+    }
     case kPageShownQuery: {
       const RMrunRecord* rec = RMrunOf(m);
       return rec && (rec->runFlags & 0x8) ? 1 : 4;
@@ -196,6 +213,10 @@ int pageMenu(UIObject* o, std::uint32_t command, std::uint32_t b) {
     case kToolPrevious2: return RMgotoPage(page, -2, 1);
     case kNothing: return 0;
     case kPrint: return RMprintRun(page, nullptr);
+    case kSave:
+    case kSaveAs: return savePreviewed(page, command);
+    case kMaximise: togglePreviewMaximised(page); return 0;
+    case kPublishNothing: return 0;  // a kind with neither name nor output
     case kClose: {
       // The report closes: back to design, then the design document goes with the window.
       UIManager* design = RMrunOf(page)->partner;
@@ -204,6 +225,11 @@ int pageMenu(UIObject* o, std::uint32_t command, std::uint32_t b) {
       return 0;
     }
     default: break;
+  }
+  if (const int* offered = RMpublishKinds(command, true)) {
+    int kinds[4] = {};
+    for (int i = 0; i < 3 && offered[i]; ++i) kinds[i] = offered[i];
+    return RMpublishToFile(page, nullptr, 0, kinds);
   }
   return parent<UIOmenuCommandOp>(o, kSlotMenuCommand)(o, command, b);
 }
@@ -301,6 +327,7 @@ void RMdrawPage(UIManager* page, const RMcomposedPage& composed) {
   UIManager* design = rec ? rec->partner : nullptr;
   FormMgr* p = FMrecord(page);
   if (!design || !p || !page->dc) return;
+  rec->pageNumber = composed.number;
   // The paper.
   const RECT paper = lrpreview::pixelsOf(page, LongRect{0, 0, p->pageWidth, p->pageHeight});
   FillRect(page->dc, &paper, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -322,8 +349,8 @@ void RMdrawPage(UIManager* page, const RMcomposedPage& composed) {
     // Bands stand from the page's left margin, as their tops from its top margin.
     const std::int32_t left = p->printable.left + b->left - page->scrollX;
     const LongRect area{left, placed.top - page->scrollY, left + b->width, placed.top + placed.height - page->scrollY};
-    lrpreview::ShownRecord record(data ? data->data : nullptr, placed.values);
-    lrpreview::ShownSummaries summaries(placed.summaries);
+    RMshownRecord record(data ? data->data : nullptr, placed.values);
+    RMshownSummaries summaries(placed.summaries);
     UIop<UIOdrawOp>(placed.band, kSlotDraw)(placed.band, &area);
   }
   design->dc = dc;

@@ -1,149 +1,11 @@
 // A report's modes over a real table: the preview started from a design whose tables are open
 // for design only, the page document and its window, moving between pages with keys and
 // commands, the way back to design, and the print run's pages on a test printer.
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <vector>
-
-#include "coresvc/pathutil.h"
-#include "coresvc/printing.h"
-#include "datafixture.h"
-#include "layoutrt/band.h"
-#include "layoutrt/reportmode.h"
-#include "objsvc/reportdata.h"
-#include "win32/gdisurface.h"
-#include "win32/testhooks.h"
-#include "win32/winspool.h"
+#include "reportfixture.h"
 
 namespace reportmode_test {
 using namespace layoutrt;
-
-// The printed pages: for each, how many rows down its left edge are dark.
-std::vector<int> gDarkRows;
-int TakePages(HDC printer, const char*, int pages) {
-  for (int i = 0; i < pages; ++i) {
-    vrplat::gdi::PrintedPage page;
-    if (!vrplat::gdi::GetPrintedPage(printer, i, page)) {
-      gDarkRows.push_back(-1);
-      continue;
-    }
-    int dark = 0;
-    for (int y = 0; y < page.height; ++y) {
-      const std::uint32_t p = page.pixels[std::size_t(y) * std::size_t(page.width) + std::size_t(page.width / 8)];
-      if ((p & 0xFF) < 0x80) ++dark;
-    }
-    gDarkRows.push_back(dark);
-  }
-  return 1;
-}
-
-class ReportModes : public data_test::DataTest {
- protected:
-  void SetUp() override {
-    DataTest::SetUp();
-    UniquePath(vrplat::DosPathOf(hostRoot + "/priv").c_str());
-    app->errorStack.flags |= ERRSTACK_SILENT;
-    RMsetDesignPreference(0x2);
-  }
-  void TearDown() override {
-    for (UIManager* d : docs)
-      if (UIManager* page = RMpageDocument(d)) RMmodeChange(page, 0, 0, nullptr);
-    FreeUniquePath();
-    RMsetDesignPreference(0);
-    app->errorStack.flags &= ~ERRSTACK_SILENT;
-    DataTest::TearDown();
-  }
-  // A new report over a table, its tables open for design, in design mode (null when it fails).
-  UIManager* NewReport(const char* table) {
-    auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
-    docs.push_back(d);
-    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
-    FormMgr* f = FMrecord(d);
-    f->dataModel = FMcreateTableLink(session, Path(table).c_str());
-    f->dataModel->linkOptions |= 0x0001;
-    FMsetLinkOwner(f->dataModel, f);
-    const int opened = FMopenAllTables(d), designed = opened ? opened : RMdesignMode(d);
-    EXPECT_EQ(0, opened);
-    EXPECT_EQ(0, designed);
-    return opened || designed ? nullptr : d;
-  }
-  // A report over Orders of that many records, a box down the record band's left edge and a
-  // field of the order's name beside it, written and read back, its tables open for design as
-  // the desktop opens them. Each record band is a third of the page's room high.
-  UIManager* Report(int records) {
-    Orders("ORDERS.DB", records);
-    UIManager* d = NewReport("ORDERS.DB");
-    if (!d) return nullptr;
-    FormMgr* f = FMrecord(d);
-    ReportBand* record = FMrecordBand(d);
-    EXPECT_TRUE(record);
-    if (!record) return nullptr;
-    const std::int32_t room = f->printable.bottom - f->printable.top - 250;
-    record->height = room / 3 - 10;
-    BandRelayout(d);
-    UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
-    UICinsertChild(record, box, 1, nullptr, 0);
-    LongRect r{0, 0, 1440, record->height - 200};
-    UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, box, &r);
-    auto* b = static_cast<FormBox*>(box);
-    b->fill = 0;
-    b->frame.style = 5;
-    UIObject* field = CreateObjectOfClass(0, FindUIClassInfo("Field"));
-    UIOputName(field, "Name");
-    UICinsertChild(record, field, 1, nullptr, 0);
-    LongRect fr{2000, 0, 5000, 400};
-    UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, field, &fr);
-    auto* ff = static_cast<FormField*>(field);
-    ff->binding.kind = kFBTable;
-    ff->binding.tableLink = f->dataModel;
-    ff->binding.fieldNumber = 2;
-    ff->binding.valueType = kFTAlpha;
-    UIManager* back = read(write(d));
-    EXPECT_TRUE(back);
-    if (!back) return nullptr;
-    static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
-    EXPECT_EQ(0, FMopenAllTables(back));
-    return back;
-  }
-  // A field of a band bound to a field of a table, 3000 by 400 twips at a place of the band.
-  static void addField(UIObject* band, const char* name, TableLink* link, std::uint16_t number, std::uint16_t type,
-                       std::int32_t left) {
-    UIObject* field = CreateObjectOfClass(0, FindUIClassInfo("Field"));
-    UIOputName(field, name);
-    UICinsertChild(band, field, 1, nullptr, 0);
-    LongRect fr{left, 0, left + 3000, 400};
-    UIop<UICsetChildBoundsOp>(band, kSlotSetChildBounds)(band, field, &fr);
-    auto* ff = static_cast<FormField*>(field);
-    ff->binding.kind = kFBTable;
-    ff->binding.tableLink = link;
-    ff->binding.fieldNumber = number;
-    ff->binding.valueType = type;
-  }
-  static std::string className(UIObject* o) { return o && o->cls ? o->cls->className : ""; }
-  // The names of the orders a placed page shows, read from the records it was composed with.
-  static std::vector<std::string> names(UIManager* page, const RMcomposedPage& p) {
-    std::vector<std::string> out;
-    RMrunData* data = RMrunDataOf(page);
-    TableLink* run = data && data->data && data->data->master() ? data->data->master()->link() : nullptr;
-    for (const RMplacedBand& b : p.bands) {
-      if (b.values.empty() || !run) continue;
-      char text[32] = {};
-      WORD blank = 0;
-      ZqeGetField(run->cursor, 2, b.values.data(), text, &blank);
-      out.push_back(text);
-    }
-    return out;
-  }
-  static std::int32_t shown(UIManager* page) {
-    RMrunData* data = RMrunDataOf(page);
-    return data && data->hasShown ? data->shown.index : -1;
-  }
-};
+using namespace report_test;
 
 TEST_F(ReportModes, APreviewRunsFromTablesOpenForDesignAndGoesBackToDesign) {
   UIManager* d = Report(7);
@@ -396,65 +258,6 @@ TEST_F(ReportModes, KeysAndCommandsOfThePreviewMoveBetweenPages) {
   EXPECT_EQ(nullptr, UIOfromHandle(handle));
 }
 
-class ReportPrinting : public ReportModes {
- protected:
-  void SetUp() override {
-    ReportModes::SetUp();
-    vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
-    vrplat::spool::RemoveTestPrinters();
-    vrplat::spool::TestPrinter t;
-    t.name = "Report Printer";
-    t.isDefault = true;
-    t.pdf = false;
-    t.dpi = t.quality = 72;
-    vrplat::spool::AddTestPrinter(t);
-    for (int i = 0; i < 3; ++i) prnDeinitPrinter(desk->window());
-    ASSERT_NE(0, prnInitPrinter(desk->window()));
-    vrplat::gdi::SetPrintPath(&TakePages);
-    gDarkRows.clear();
-  }
-  void TearDown() override {
-    vrplat::gdi::SetPrintPath(nullptr);
-    for (int i = 0; i < 3; ++i) prnDeinitPrinter(desk->window());
-    vrplat::spool::RemoveTestPrinters();
-    ReportModes::TearDown();
-  }
-  // The "PDF File" printer at 96 dots an inch as the only and default printer, pages no longer
-  // taken by the test: false when it cannot be set up.
-  bool usePdfPrinter() {
-    vrplat::gdi::SetPrintPath(nullptr);
-    vrplat::spool::RemoveTestPrinters();
-    vrplat::spool::TestPrinter t;
-    t.name = "PDF File";
-    t.driver = "VRPDF";
-    t.isDefault = true;
-    t.pdf = true;
-    t.dpi = t.quality = 96;
-    vrplat::spool::AddTestPrinter(t);
-    for (int i = 0; i < 3; ++i) prnDeinitPrinter(desk->window());
-    return prnInitPrinter(desk->window()) != 0;
-  }
-  // What pdftotext reads from a PDF file (with -layout when asked).
-  static std::string pdfText(const std::string& pdf, bool layout) {
-    std::string out;
-    const std::string command = std::string("pdftotext ") + (layout ? "-layout '" : "'") + pdf + "' - 2>/dev/null";
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-      pclose(p);
-    }
-    return out;
-  }
-  PrintOptions options(int copies, bool collate, bool backwards) {
-    PrintOptions o{};
-    o.copies = WORD(copies);
-    o.step = 1;
-    o.collate = collate ? 1 : 0;
-    if (backwards) o.flags |= 0x8;
-    return o;
-  }
-};
-
 TEST_F(ReportPrinting, PagesComeOutInTheRangesOrderWithTheirRecords) {
   UIManager* d = Report(7);  // pages of three, three and one record
   ASSERT_TRUE(d);
@@ -569,49 +372,15 @@ TEST_F(ReportPrinting, ThePrintedPdfPageEqualsThePreviewsPage) {
 }  // namespace reportmode_test
 
 namespace reportmode_test {
+using namespace report_test;
 // A report over orders grouped by customer with the Sum and Count of the amounts in the group
 // footer and the report footer, printed to a "PDF File": pdftotext finds every group's total and
 // count, and the whole report's, in the order the groups run.
 TEST_F(ReportPrinting, AGroupedReportPrintsEveryGroupsSumAndCount) {
   if (system("command -v pdftotext > /dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
   ASSERT_TRUE(usePdfPrinter());
-  const std::vector<std::vector<std::string>> rows{{"A", "1", "111"},  {"A", "2", "222"},  {"B", "3", "4000"},
-                                                   {"C", "4", "5005"}, {"C", "5", "6006"}, {"C", "6", "7007"}};
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS.DB",
-                                              {testsupport::ZqeField("Customer", ZQE_FLD_ALPHA, 10),
-                                               testsupport::ZqeField("Id", ZQE_FLD_LONG),
-                                               testsupport::ZqeField("Amount", ZQE_FLD_LONG)},
-                                              {{"", {1, 2}}}, rows));
-  UIManager* d = NewReport("ORDERS.DB");
-  ASSERT_TRUE(d);
-  FormMgr* f = FMrecord(d);
-  ReportBand* group = RMcreateBand(d);
-  ASSERT_TRUE(group);
-  ASSERT_EQ(0, BandSetGroupField(group, f->dataModel, 1));
-  ReportBand* groupFooter = FMasBand(group->partnerBand);
-  ReportBand* record = FMrecordBand(d);
-  ReportBand* reportFooter = nullptr;
-  for (UIObject* o = d->first; o; o = o->next)
-    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandReport && !(b->bandFlags & kBandHeader)) reportFooter = b;
-  ASSERT_TRUE(groupFooter && record && reportFooter);
-  group->height = groupFooter->height = record->height = reportFooter->height = 500;
-  BandRelayout(d);
-  addField(group, "Customer", f->dataModel, 1, kFTAlpha, 0);
-  addField(record, "Amount", f->dataModel, 3, kFTLong, 1000);
-  auto summary = [&](ReportBand* band, const char* name, std::uint32_t op, std::int32_t left) {
-    addField(band, name, f->dataModel, 3, kFTNumber, left);
-    for (UIObject* o = static_cast<UIContainer*>(static_cast<UIObject*>(band))->first; o; o = o->next)
-      if (FormField* ff = FFfield(o); ff && ff->binding.summaryOp == 0 && ff->binding.valueType == kFTNumber)
-        ff->binding.summaryOp = op;
-  };
-  summary(groupFooter, "Sum", kFBSum, 1000);
-  summary(groupFooter, "Count", kFBCount, 5000);
-  summary(reportFooter, "Total", kFBSum, 1000);
-  summary(reportFooter, "Orders", kFBCount, 5000);
-  UIManager* back = read(write(d));
+  UIManager* back = GroupedReport();
   ASSERT_TRUE(back);
-  static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
-  ASSERT_EQ(0, FMopenAllTables(back));
   ASSERT_EQ(0, RMmodeChange(back, 2, 0, nullptr));
   UIManager* page = RMpageDocument(back);
   ASSERT_TRUE(page);

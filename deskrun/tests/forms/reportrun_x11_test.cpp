@@ -152,6 +152,8 @@ TEST_F(ReportFromTheDesktop, AReportNamedOnTheCommandLinePreviewsPrintsToAPdfFil
   startOnDisplay(175, 264, file + ".rsl", started,
                  {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
   if (HasFatalFailure()) return;
+  // The preview's window names the document's kind, not the class its page document runs as.
+  EXPECT_EQ("Vandrel Varevur - Report : ORDERREP.RSL", started.title);
   Picture png;
   ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
   const RECT whole{0, 0, png.width, png.height};

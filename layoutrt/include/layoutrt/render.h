@@ -8,6 +8,7 @@
 // (SetOutputLimit): what would not fit is not written and the run is marked overflowed.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "coresvc/fonts.h"
 #include "layoutrt/layoutrt.h"
@@ -178,6 +179,10 @@ class LRTAPI RendererBuilder {
   RendererBuilder() = default;
   ~RendererBuilder() = default;
 };
+
+// A text inside an attribute's double quotes: the quote, the ampersand and the angle brackets
+// as character references.
+LRTAPI std::string RMattributeText(const char* text);
 
 // The band tag writer's current renderer: the band's director, its head, tail and close.
 LRTAPI Renderer* RMselectBandRenderer(ReportBand* band);

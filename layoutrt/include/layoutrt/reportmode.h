@@ -28,7 +28,8 @@ struct RMrunData {
 };
 
 // Modes of a report: 0 design, 1 print, 2 preview (the run shown in the report window), 7
-// preview maximised, 8 nothing; 3-6 and 9-12 write files and are not built yet (33026). Called
+// preview maximised, 8 nothing; 3 a text file, 4 an RTF file, 5, 6 and 9-12 the export document
+// type set before (SetExportDocType) into the file named. Called
 // on the design document in design and on the page document while the report runs. 0, 34080
 // while a progress window is up, or the run's error (logged); a failed start leaves the report
 // in design with run state 0x4000 set.

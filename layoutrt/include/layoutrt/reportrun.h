@@ -17,11 +17,19 @@ struct RMrunRecord {
   // for the run, 0x1000 no status text, 0x10000 file output
   std::uint32_t runFlags = 0;
   std::uint32_t printOnce = 0;  // 0x1 clipping warnings, 0x2 page-width warning
+  // Page document: the number (1 on the first page) of the page being drawn or written, which
+  // the report's page-number fields show.
+  std::int32_t pageNumber = 0;
   // Page document: the run's data, its page composer and the page shown.
   std::shared_ptr<RMrunData> data;
 };
 // The run record of a document (made on first use, forgotten with the document).
 LRTAPI RMrunRecord* RMrunOf(UIManager* document);
+// What a running report's Page Number (false) or Number of Pages (true) field shows, for the
+// report's design document: the page being drawn or written counted from the report's first
+// page number, or the number of pages once known (0 before); -1 when the document is not a
+// running report.
+LRTAPI std::int32_t RMreportPageValue(UIManager* design, bool count);
 // The progress window (dialog 28004, mode 1: a layout reset) of the document and its partner;
 // the existing one when it is up.
 LRTAPI HWND RMshowProgress(UIManager* document, int mode);

@@ -1,0 +1,705 @@
+// Publishing a running report: its composed pages written as RTF (the body first into a private
+// scratch file while the fonts and colours it uses are collected, then the head with their
+// tables), as text converted from that RTF, or as XML; its bands written once as a JSP page
+// (reportjsp.cpp). The file kinds of the publish dialog, the export document type they set, and
+// the conversion of the report's RTF.
+#include "layoutrt/reportpublish.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
+#include "coresvc/biostream.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/fonts.h"
+#include "coresvc/fsselect.h"
+#include "deskproto/messages.h"
+#include "internal.h"
+#include "layoutrt/band.h"
+#include "layoutrt/field.h"
+#include "layoutrt/reportmode.h"
+#include "layoutrt/rtfdoc.h"
+#include "layoutrt/shapes.h"
+#include "reportfiles.h"
+#include "reportshown.h"
+#include "richtext/richtext.h"
+#include "vrplat/hostpath.h"
+
+namespace layoutrt {
+namespace lrpublish {
+constexpr int kPastEnd = 34054, kCancelled = 34050, kNoConverter = 36705, kFailed = 33026;
+constexpr std::uint32_t kFileOutput = 0x10000, kMultiRecordPages = 0x20000, kHeaderPass = 0x40000,
+                        kFooterPass = 0x80000;
+constexpr std::uint32_t kMultiRecordClass = 38;
+// Objects closer than this vertically stand in one row of a page.
+constexpr std::int32_t kRowTolerance = 75;
+// A gap below this before a row is the row's space before; a larger one empty paragraphs.
+constexpr std::int32_t kInlineGap = 480;
+
+// Appends one host file to another in blocks: 0 or 33026.
+int appendFile(const std::string& to, const std::string& from) {
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  std::FILE* out = in ? std::fopen(to.c_str(), "ab") : nullptr;
+  int rc = in && out ? 0 : kFailed;
+  char block[1024];
+  for (std::size_t n; !rc && (n = std::fread(block, 1, sizeof block, in)) > 0;)
+    if (std::fwrite(block, 1, n, out) != n) rc = kFailed;
+  if (in && std::ferror(in)) rc = kFailed;
+  if (out && std::fclose(out) != 0) rc = kFailed;
+  if (in) std::fclose(in);
+  return rc;
+}
+
+int put(BIOSTRUCT* s, const std::string& text) {
+  return text.empty() ? 0 : bioWrite(s, text.data(), LONG(text.size()));
+}
+std::string num(long long v) { return std::to_string(v); }
+
+// Both documents of the run carry the output's flags.
+void setRunFlags(UIManager* page, UIManager* design, std::uint32_t bits, bool on) {
+  for (UIManager* d : {page, design})
+    if (d) {
+      if (on)
+        RMrunOf(d)->runFlags |= bits;
+      else
+        RMrunOf(d)->runFlags &= ~bits;
+    }
+}
+
+// ---- The objects of a composed page -----------------------------------------------------------
+// An object of a placed band where it stands on the page (twips from the paper's corner), and
+// the band it was composed in.
+struct PageObject {
+  UIObject* object;
+  const RMplacedBand* placed;
+  std::int32_t left, top, right, bottom;
+};
+struct PageRow {
+  std::int32_t top, bottom;
+  std::vector<PageObject> objects;
+};
+
+void collect(UIObject* parent, const RMplacedBand* placed, std::int32_t x, std::int32_t y, std::vector<PageObject>* out) {
+  for (UIObject* c = static_cast<UIContainer*>(parent)->first; c; c = c->next) {
+    if (!(c->objectFlags & kUIOVisible) || (c->objectFlags & kUIODestroyed)) continue;
+    const std::int32_t left = x + c->left, top = y + c->top;
+    out->push_back({c, placed, left, top, left + c->width, top + c->height});
+    // A field's parts (label, editor) are the field's; other containers' children stand on their own.
+    if (!FFfield(c)) collect(c, placed, left, top, out);
+  }
+}
+
+// Which placed bands a pass writes: the page header's, the page footer's, or the rest.
+enum class Pass { Body, Header, Footer, All };
+bool inPass(const ReportBand* b, Pass pass) {
+  const bool pageBand = b->bandKind == kBandPage;
+  switch (pass) {
+    case Pass::Header: return pageBand && (b->bandFlags & kBandHeader);
+    case Pass::Footer: return pageBand && !(b->bandFlags & kBandHeader);
+    case Pass::Body: return !pageBand;
+    case Pass::All: return true;
+  }
+  return false;
+}
+
+// The page's objects in rows from top to bottom: an object whose top lies inside a row by more
+// than the tolerance joins it; each row's objects from left to right.
+std::vector<PageRow> rowsOf(UIManager* page, const RMcomposedPage& composed, Pass pass) {
+  const FormMgr* p = FMrecord(page);
+  RMrunOf(page)->pageNumber = composed.number;
+  std::vector<PageObject> objects;
+  for (const RMplacedBand& placed : composed.bands) {
+    if (placed.height <= 0 || !inPass(placed.band, pass)) continue;
+    collect(placed.band, &placed, p->printable.left + placed.band->left, placed.top, &objects);
+  }
+  std::stable_sort(objects.begin(), objects.end(),
+                   [](const PageObject& a, const PageObject& b) { return a.top < b.top; });
+  std::vector<PageRow> rows;
+  for (const PageObject& o : objects) {
+    if (rows.empty() || o.top >= rows.back().bottom - kRowTolerance)
+      rows.push_back({o.top, o.bottom, {}});
+    PageRow& row = rows.back();
+    row.bottom = std::max(row.bottom, o.bottom);
+    row.objects.push_back(o);
+  }
+  for (PageRow& r : rows)
+    std::stable_sort(r.objects.begin(), r.objects.end(),
+                     [](const PageObject& a, const PageObject& b) { return a.left < b.left; });
+  return rows;
+}
+
+// What a field shows for the band it was composed in.
+std::string fieldText(UIManager* page, FormField* field, const RMplacedBand& placed) {
+  RMrunData* data = RMrunDataOf(page);
+  RMshownRecord record(data ? data->data : nullptr, placed.values);
+  RMshownSummaries summaries(placed.summaries);
+  char text[256] = {};
+  if (FFgetValueText(field, text)) return {};
+  return text;
+}
+
+// The bottom of the page's last placed band below the printable top: the height the page used.
+std::int32_t usedHeight(UIManager* page, const RMcomposedPage& composed) {
+  const FormMgr* p = FMrecord(page);
+  std::int32_t bottom = p->printable.top;
+  for (const RMplacedBand& b : composed.bands) bottom = std::max(bottom, b.top + b.height);
+  return bottom - p->printable.top;
+}
+
+// The page of the run at the index: 0, 34054 past the end of a report whose end is known
+// (nothing logged then), or the composer's error.
+int pageAt(UIManager* page, std::int32_t index, RMcomposedPage* out) {
+  RMrunData* data = RMrunDataOf(page);
+  if (!data || !data->composer) return kFailed;
+  RMpageComposer& composer = *data->composer;
+  if (composer.pageCount() && index >= composer.pageCount()) return kPastEnd;
+  return composer.fetch(index, out);
+}
+
+// ---- RTF ----------------------------------------------------------------------------------------
+// A text inside an RTF group: tabs and line feeds as their control words, the group and escape
+// characters escaped, carriage returns left out.
+std::string rtfText(const std::string& text) {
+  std::string out;
+  bool word = false;
+  for (char c : text) {
+    if (c == '\r') continue;
+    if (c == '\t' || c == '\n') {
+      out += c == '\t' ? "\\tab" : "\\line";
+      word = true;
+      continue;
+    }
+    if (word) {
+      out += ' ';
+      word = false;
+    }
+    if (c == '\\' || c == '{' || c == '}') out += '\\';
+    out += c;
+  }
+  if (word) out += ' ';
+  return out;
+}
+
+// A field's text in its font, colour and line height.
+int rtfField(BIOSTRUCT* s, RtfDoc* doc, FormField* field, const std::string& text) {
+  const std::int32_t line = GetLineHeight(FontId(field->font));
+  int rc = put(s, "\\plain\\sl" + num(line));
+  if (!rc) rc = ApplyRtfStyleBegin(s, doc, nullptr, FontId(field->font), field->fontColour, 0);
+  if (!rc) rc = put(s, "{" + rtfText(text) + "}");
+  if (!rc) rc = EndApplyRtfStyle(s);
+  if (!rc) rc = put(s, "\\sl0\\slmult0");
+  return rc;
+}
+
+// The rows of a page as RTF paragraphs: each row one paragraph with a tab stop at each of its
+// objects (right tabs for right-aligned fields, centre tabs for centred ones), the gap above it
+// as its space before or as empty paragraphs.
+// Not built yet: the export grid of placed objects (nested grids, table rows for wrapping
+// texts, table frames in their own paragraphs) and the writers of text objects and pictures;
+// fields write their text and the other objects take their place in the row.
+int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& composed, Pass pass, bool multi) {
+  const FormMgr* p = FMrecord(page);
+  const std::int32_t refLeft = p->printable.left;
+  std::int32_t previous = pass == Pass::Body ? p->printable.top : 0;
+  const std::vector<PageRow> rows = rowsOf(page, composed, pass);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const PageRow& row = rows[r];
+    std::string head = "\\pard\\plain";
+    for (const PageObject& o : row.objects) {
+      FormField* f = FFfield(o.object);
+      const int align = f ? f->alignment : 0;
+      std::int32_t at = o.left - refLeft;
+      const char* kind = "";
+      if (align == 2) {
+        kind = "\\tqr";
+        at = o.right - refLeft;
+      } else if (align == 1) {
+        kind = "\\tqc";
+        at = (o.left + o.right) / 2 - refLeft;
+      }
+      if (at > 0) head += std::string(kind) + "\\tx" + num(at);
+    }
+    int rc = put(s, head);
+    const std::int32_t gap = row.top - std::max(previous, pass == Pass::Body ? p->printable.top : row.top);
+    if (!rc) rc = gap <= 0 ? put(s, "\\sb0") : gap < kInlineGap ? put(s, "\\sb" + num(gap)) : WriteRtfVerticalSpace(s, doc, gap);
+    for (const PageObject& o : row.objects) {
+      if (rc) break;
+      const std::int32_t align = FFfield(o.object) ? FFfield(o.object)->alignment : 0;
+      const std::int32_t stop = align == 2 ? o.right : align == 1 ? (o.left + o.right) / 2 : o.left;
+      if (stop > refLeft) rc = put(s, "\\tab");
+      if (!rc)
+        if (FormField* f = FFfield(o.object)) rc = rtfField(s, doc, f, fieldText(page, f, *o.placed));
+      if (!rc) rc = put(s, "\r\n");
+    }
+    if (!rc && !(multi && r + 1 == rows.size())) rc = put(s, "\\sb0\\par");
+    if (rc) return rc;
+    previous = std::max(previous, row.bottom);
+  }
+  return 0;
+}
+
+// Writes the run's pages: every page in the body pass (a page break or the rest of the previous
+// page's room between them), the first page's page header or footer in the other passes. A page
+// past the end completes the output; a cancel answers 34050; a composition error (logged by the
+// composer) ends it with what was written.
+int rtfPages(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, UIManager* design, Pass pass, bool multi) {
+  const FormMgr* p = FMrecord(page);
+  const std::int32_t room = p->printable.bottom - p->printable.top;
+  std::int32_t previousUsed = -1;
+  for (std::int32_t i = 0;; ++i) {
+    RMcomposedPage composed;
+    const int rc = pageAt(page, i, &composed);
+    if (rc == kPastEnd) return 0;
+    if (rc) return rc;
+    int wrc = 0;
+    if (pass == Pass::Body && i > 0) {
+      // Each page begins where the printed report begins it.
+      wrc = multi ? put(s, "\\page\r\n\r\n") : WriteRtfVerticalSpace(s, doc, std::max(room - previousUsed, 0));
+    }
+    previousUsed = usedHeight(page, composed);
+    if (!wrc) wrc = rtfPage(s, doc, page, composed, pass, multi);
+    if (wrc) return wrc;
+    if (!checkForCancel(design)) return kCancelled;
+    if (pass != Pass::Body) return 0;
+  }
+}
+
+// Whether the design's record band holds a multi-record object.
+bool recordBandHoldsMultiRecord(UIManager* design) {
+  ReportBand* record = FMrecordBand(design);
+  if (!record) return false;
+  for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(record))->first; c; c = c->next)
+    if (c->cls && c->cls->key == kMultiRecordClass) return true;
+  return false;
+}
+
+// The desktop's status line while an output is written: "Writing", cleared afterwards.
+class WritingStatus {
+ public:
+  explicit WritingStatus(UIManager* document) {
+    const APInfo* app = AppGetInfo();
+    desktop_ = document && document->window ? GetDesktop(document->window) : app ? app->hwndDesktop : nullptr;
+    char text[64] = {};
+    if (loadText(28961, text, sizeof text) <= 0) std::strcpy(text, "Writing");
+    show("");
+    show(text);
+  }
+  ~WritingStatus() { show(""); }
+  WritingStatus(const WritingStatus&) = delete;
+  WritingStatus& operator=(const WritingStatus&) = delete;
+
+ private:
+  void show(const char* text) {
+    if (desktop_) SendMessageA(desktop_, WM_SETSTATUS, 257, LPARAM(text));
+  }
+  HWND desktop_ = nullptr;
+};
+
+// The RTF of the report into a file given by its DOS path (written directly, no replacing).
+int writeRtfInto(UIManager* page, UIManager* design, const char* dosFile) {
+  const FormMgr* p = FMrecord(page);
+  const WritingStatus status(design);
+  RtfDoc* doc = CreateRtfDoc();
+  if (!doc) return 33025;
+  RMscratchFile body;
+  BIOSTRUCT* head = nullptr;
+  BIOSTRUCT* s = nullptr;
+  int rc = body.made() ? 0 : kFailed;
+  if (!rc) rc = bioOpen(0, dosFile, &head, BIO_WRITE);
+  if (!rc) rc = bioOpen(0, body.dos(), &s, BIO_WRITE);
+  const bool multi = recordBandHoldsMultiRecord(design);
+  if (multi) setRunFlags(page, design, kMultiRecordPages, true);
+  if (!rc)
+    rc = put(s, "\\paperw" + num(p->pageWidth) + "\\paperh" + num(p->pageHeight) + "\\margl" +
+                    num(p->printable.left) + "\\margr" + num(p->pageWidth - p->printable.right) + "\\margt" +
+                    num(p->printable.top) + "\\margb" + num(p->pageHeight - p->printable.bottom) +
+                    "\\widowctrl\r\n\r\n\\sectd\r\n\r\n");
+  if (!rc && !multi) {
+    rc = put(s, "{\\header\\pard\\plain\r\n");
+    setRunFlags(page, design, kHeaderPass, true);
+    if (!rc) rc = rtfPages(s, doc, page, design, Pass::Header, false);
+    setRunFlags(page, design, kHeaderPass, false);
+    if (!rc) rc = put(s, "}\r\n{\\footer\\pard\\plain\r\n");
+    setRunFlags(page, design, kFooterPass, true);
+    if (!rc) rc = rtfPages(s, doc, page, design, Pass::Footer, false);
+    setRunFlags(page, design, kFooterPass, false);
+    if (!rc) rc = put(s, "}\r\n\r\n");
+  }
+  if (!rc) rc = rtfPages(s, doc, page, design, Pass::Body, multi);
+  if (!rc) rc = put(s, "}");
+  if (!rc) rc = put(head, "{\\rtf1\\ansi\\deff0\r\n\r\n");
+  if (!rc) rc = WriteRtfDocTables(doc, head);
+  for (BIOSTRUCT** stream : {&head, &s})
+    if (*stream) {
+      const int closed = bioClose(*stream, nullptr);
+      if (!rc) rc = closed;
+      *stream = nullptr;
+    }
+  std::string headHost;
+  if (!rc && !vrplat::HostPathOf(dosFile, headHost)) rc = kFailed;
+  if (!rc) rc = appendFile(headHost, body.host());
+  FreeRtfDoc(doc);
+  setRunFlags(page, design, kFileOutput | kMultiRecordPages, false);
+  return rc;
+}
+
+// ---- XML ----------------------------------------------------------------------------------------
+// Pixels at the screen's resolution (its horizontal one for every length), to the nearest.
+class XmlScale {
+ public:
+  XmlScale() {
+    int perInch = 96;
+    if (HDC ic = CreateICA("DISPLAY", nullptr, nullptr, nullptr)) {
+      if (const int p = GetDeviceCaps(ic, LOGPIXELSX); p > 0) perInch = p;
+      DeleteDC(ic);
+    }
+    scale_ = std::int64_t(perInch) * 65536 / 1440;
+  }
+  int px(std::int32_t twips) const { return int((std::int64_t(twips) * scale_ + 0x8000) >> 16); }
+
+ private:
+  std::int64_t scale_ = 0;
+};
+
+// A value inside an attribute's double quotes: the characters XML reserves as references, the
+// characters above 127 (Windows-1252) as the references of their Unicode characters, control
+// characters left out, so that the document stays well formed.
+std::string xmlQuoted(const std::string& text) {
+  static const std::uint16_t k1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                          0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '<')
+      out += "&lt;";
+    else if (c == '&')
+      out += "&amp;";
+    else if (c == '"')
+      out += "&quot;";
+    else if (c >= 0x80) {
+      const unsigned code = c < 0xA0 ? k1252[c - 0x80] : c;
+      if (code) out += "&#" + std::to_string(code) + ";";
+    } else if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+      out += char(c);
+  }
+  return out;
+}
+
+std::string xmlColour(std::uint32_t colour) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%06X", unsigned(colour & 0xFFFFFF));
+  return text;
+}
+
+const char* xmlFrameStyle(unsigned style) {
+  static const char* const names[] = {"SOLID_LINE",   "DASH_LINE",          "DOT_LINE",           "DASHDOT_LINE",
+                                      "DASHDOTDOT_LINE", "NONE",            "DOUBLE_LINE",        "DOUBLEWIDEEXT_LINE",
+                                      "DOUBLEWIDEINT_LINE", "SHADOW_FRAME", "INSIDE_3D",          "OUTSIDE_3D",
+                                      "CTL_3D",       "GROUPCTL_3D",        "CTL_FLAT",           "FLAT"};
+  return style < 16 ? names[style] : "NONE";
+}
+
+std::string xmlPositionSize(const XmlScale& sc, const PageObject& o) {
+  char text[160];
+  std::snprintf(text, sizeof text, "\t\t\t<POSITION X=\"%d\" Y=\"%d\"/>\n\t\t\t<SIZE width=\"%d\" height=\"%d\"/>\n",
+                sc.px(o.left), sc.px(o.top), sc.px(o.right - o.left), sc.px(o.bottom - o.top));
+  return text;
+}
+std::string xmlFrame(const XmlScale& sc, const FormFrame& f) {
+  return std::string("\t\t\t<FRAME style=\"") + xmlFrameStyle(f.style) + "\" COLOR=\"" + xmlColour(f.colour) +
+         "\" THICKNESS=\"" + std::to_string(sc.px(f.thickness)) + "\"/>\n";
+}
+std::string xmlPattern(std::uint32_t colour) {
+  return "\t\t\t<PATTERN style=\"NONE\" COLOR=\"" + xmlColour(colour) + "\"/>\n";
+}
+std::string xmlFont(FontId font) {
+  const DWORD a = fonGetAttributes(font);
+  std::string style;
+  if (a & FONATTR_REGULAR) {
+    style = "Regular";
+  } else {
+    if (a & FONATTR_BOLDITALIC)
+      style = "BoldItalic";
+    else if (a & FONATTR_ITALIC)
+      style = "Italic";
+    else if (a & FONATTR_BOLD)
+      style = "Bold";
+    if (a & FONATTR_UNDERLINE) style = "Underline";
+    if (a & FONATTR_STRIKEOUT) style = "Strikeout";
+  }
+  const LOGFONTA* lf = fonGetLogFont(nullptr, font);
+  return "\t\t\t\t<FONT Name=\"" + xmlQuoted(lf ? lf->lfFaceName : "") + "\" Size=\"" +
+         std::to_string(fonGetPointSize(font)) + "\" Style=\"" + style + "\"/>\n";
+}
+
+// The element of a page object: fields with their text, boxes; other objects write none yet.
+std::string xmlObject(UIManager* page, const XmlScale& sc, const PageObject& o) {
+  if (FormField* f = FFfield(o.object)) {
+    const char* align = f->alignment == 1 ? "CENTER" : f->alignment == 2 ? "RIGHT" : "LEFT";
+    return "\t\t<FIELD BackColor=\"" + xmlColour(f->colour) + "\">\n" + xmlPositionSize(sc, o) + xmlFrame(sc, f->frame) +
+           xmlPattern(f->pattern.colour) + "\t\t\t<DATA Align=\"" + align + "\" Value=\"" +
+           xmlQuoted(fieldText(page, f, *o.placed)) + "\">\n" + xmlFont(FontId(f->font)) + "\t\t\t</DATA>\n" +
+           "\t\t</FIELD>\n";
+  }
+  if (o.object->cls && std::strcmp(o.object->cls->className, "Box") == 0) {
+    const auto* b = static_cast<const FormBox*>(o.object);
+    return "\t\t<BOX BackColor=\"" + xmlColour(b->fill) + "\">\n" + xmlPositionSize(sc, o) + xmlFrame(sc, b->frame) +
+           xmlPattern(b->pattern.colour) + "\t\t</BOX>\n";
+  }
+  return {};
+}
+
+int writeXmlInto(UIManager* page, UIManager* design, const std::string& host) {
+  std::FILE* out = std::fopen(host.c_str(), "wb");
+  if (!out) return kFailed;
+  const XmlScale sc;
+  std::string text = "<?xml version=\"1.0\" ?>\n<REPORT>\n";
+  int rc = 0;
+  for (std::int32_t i = 0;; ++i) {
+    text += "\t<PAGE>\n";
+    RMcomposedPage composed;
+    rc = pageAt(page, i, &composed);
+    if (rc == kPastEnd) {
+      text += "\t</PAGE>\n";
+      rc = 0;
+      break;
+    }
+    if (rc) break;
+    // Every band of the page, page bands included, in reading order.
+    for (const PageRow& row : rowsOf(page, composed, Pass::All))
+      for (const PageObject& o : row.objects) text += xmlObject(page, sc, o);
+    text += "\t</PAGE>\n";
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) rc = kFailed;
+    text.clear();
+    if (rc) break;
+    if (!checkForCancel(design)) {
+      rc = kCancelled;
+      break;
+    }
+  }
+  if (!rc) text += "</REPORT>\n";
+  if (!rc && std::fwrite(text.data(), 1, text.size(), out) != text.size()) rc = kFailed;
+  if (std::fclose(out) != 0 && !rc) rc = kFailed;
+  return rc;
+}
+
+// The progress window of an output, up while it is written.
+class OutputProgress {
+ public:
+  explicit OutputProgress(UIManager* document) : document_(document) { RMshowProgress(document, 0); }
+  ~OutputProgress() { RMremoveProgress(document_); }
+  OutputProgress(const OutputProgress&) = delete;
+  OutputProgress& operator=(const OutputProgress&) = delete;
+
+ private:
+  UIManager* document_;
+};
+}  // namespace lrpublish
+
+using namespace lrpublish;
+
+
+int RMexportFormatCode(int type) {
+  switch (type) {
+    case kExportText: return kConvertText;
+    case 3: return 4;
+    case 4: return 69;
+    case 7: return 205;
+    case 8: return 831;
+    case 9: return 67;
+    case 10: return 807;
+    case 11: return 842;
+    default: return -1;
+  }
+}
+
+int RMpublishKindMode(int kind, int* mode, int* exportType) {
+  static const struct {
+    int kind, mode, type;
+  } kinds[] = {{5, 3, -1}, {35, 4, -1}, {36, 11, 10}, {40, 12, 11}, {45, 5, 3},
+               {46, 6, 4}, {47, 9, 7},  {48, 10, 8},  {49, 6, 9},   {51, 8, -1}};
+  for (const auto& k : kinds)
+    if (k.kind == kind) {
+      if (mode) *mode = k.mode;
+      if (exportType) *exportType = k.type;
+      return 1;
+    }
+  return 0;
+}
+
+int VdlConvertFile(const char* source, int sourceFormat, const char* target, int targetFormat) {
+  if (sourceFormat != kConvertRtf || targetFormat != kConvertText) return lrpublish::kNoConverter;
+  if (int rc = esStartup()) return rc;
+  struct Started {
+    ~Started() { esShutdown(); }
+  } started;
+  RichTextStore store{};
+  if (int rc = esInitStore(&store, nullptr)) return rc;
+  BIOSTRUCT* in = nullptr;
+  int rc = bioOpen(0, source, &in, BIO_READ);
+  if (!rc) {
+    rc = rtfRead(&store, in, 0x7FFFFFFF);
+    bioClose(in, nullptr);
+  }
+  std::string text;
+  if (!rc) {
+    const std::int32_t size = esTextSize(&store);
+    text.resize(std::size_t(std::max(size, 0)) + 1);
+    const std::int32_t got = esGetText(&store, 0, text.data(), size);
+    text.resize(std::size_t(std::clamp(got, 0, size)));
+  }
+  esFreeStore(&store);
+  if (rc) return rc;
+  // Lines end with CR LF, the last one too.
+  std::string lines;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines += "\r\n";
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      lines += c;
+    }
+  }
+  if (!lines.empty() && lines.back() != '\n') lines += "\r\n";
+  RMtargetFile out(target);
+  if (!out.made()) return lrpublish::kFailed;
+  std::FILE* f = std::fopen(out.host().c_str(), "wb");
+  if (!f) return lrpublish::kFailed;
+  rc = std::fwrite(lines.data(), 1, lines.size(), f) == lines.size() ? 0 : lrpublish::kFailed;
+  if (std::fclose(f) != 0) rc = lrpublish::kFailed;
+  return rc ? rc : out.commit();
+}
+
+int RMwriteRtf(UIManager* page, UIManager* design, const char* file) {
+  RMtargetFile out(file);
+  if (!out.made()) return lrpublish::kFailed;
+  const int rc = lrpublish::writeRtfInto(page, design, out.dos());
+  return rc ? rc : out.commit();
+}
+
+int RMwriteXml(UIManager* page, UIManager* design, const char* file) {
+  RMtargetFile out(file);
+  if (!out.made()) return lrpublish::kFailed;
+  const int rc = lrpublish::writeXmlInto(page, design, out.host());
+  lrpublish::setRunFlags(page, design, lrpublish::kFileOutput, false);
+  return rc ? rc : out.commit();
+}
+
+int RMwriteReportFile(UIManager* page, UIManager* design, const char* file, int type) {
+  if (!page || !design || !RMrunDataOf(page)) return lrpublish::kFailed;
+  switch (type) {
+    case kExportRtf: {
+      lrpublish::OutputProgress progress(design);
+      return RMwriteRtf(page, design, file);
+    }
+    case kExportJsp: {
+      lrpublish::OutputProgress progress(design);
+      return RMwriteJsp(page, design, file);
+    }
+    case kExportXml: {
+      lrpublish::OutputProgress progress(page);
+      return RMwriteXml(page, design, file);
+    }
+    case kExportNothing: return 0;
+    default: break;
+  }
+  const int code = RMexportFormatCode(type);
+  if (code < 0) return 0;
+  // The report's RTF in a private scratch file, converted into the target.
+  RMscratchFile rtf;
+  if (!rtf.made()) return lrpublish::kFailed;
+  int rc;
+  {
+    lrpublish::OutputProgress progress(page);
+    rc = lrpublish::writeRtfInto(page, design, rtf.dos());
+  }
+  if (!rc) rc = VdlConvertFile(rtf.dos(), kConvertRtf, file, code);
+  return rc;
+}
+
+const int* RMpublishKinds(std::uint32_t command, bool preview) {
+  static const int rtf[] = {35, 0}, nwd[] = {45, 0}, wordPreview[] = {46, 49, 0}, wordDesign[] = {49, 46, 0},
+                   xls[] = {36, 0}, sam[] = {47, 0}, wb2[] = {40, 0}, wk4[] = {48, 0}, none[] = {51, 0},
+                   text[] = {5, 0};
+  switch (command) {
+    case 30643: return rtf;
+    case 30644: return nwd;
+    case 30645: return preview ? wordPreview : wordDesign;
+    case 30647: return xls;
+    case 30648: return sam;
+    case 30649: return wb2;
+    case 30618: return wk4;
+    case 30613: return none;
+    case 7105: return text;
+    default: return nullptr;
+  }
+}
+
+int RMpublishToFile(UIManager* document, char* name, int size, int* kinds) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !kinds || !kinds[0]) return 0;
+  UIManager* target = (f->documentFlags & kFMDocDesign) ? document : RMrunOf(document)->partner;
+  if (!target) return 0;
+  auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(target));
+  DWORD count = 0;
+  while (kinds[count]) ++count;
+  HWND owner = document->window ? document->window : doc->owner;
+  FSINFO* fs = FScreateFSinfo(owner, 6, count, 0, 0);
+  if (!fs) return 0;
+  for (DWORD i = 0; i < count; ++i) fs->types[i] = kinds[i];
+  fs->curKind = kinds[0];
+  fs->session = static_cast<VNMSession*>(doc->session);
+  // The default name: the design's base name with the first kind's extension.
+  if (doc->fileName && *doc->fileName) {
+    char ext[64] = {};
+    VNMfileObjExtension(kinds[0], ext);
+    std::string base = doc->fileName;
+    if (const std::size_t slash = base.find_last_of("\\/:"); slash != std::string::npos) base = base.substr(slash + 1);
+    if (const std::size_t dot = base.find_last_of('.'); dot != std::string::npos) base.resize(dot);
+    const char* e = ext[0] == '*' ? ext + 1 : ext;
+    std::snprintf(fs->fileName, sizeof fs->fileName, "%s%s", base.c_str(), e);
+  }
+  char chosen[MAX_PATH + 1] = {};
+  const int answer = FSfileSave(owner, fs);
+  int kind = kinds[0];
+  if (answer > 0) {
+    std::snprintf(chosen, sizeof chosen, "%s", fs->fileName);
+    kind = fs->curKind;
+  }
+  FSdestroyFSinfo(fs);
+  if (answer <= 0 || !chosen[0]) return 0;
+  kinds[0] = kind;
+  char path[MAX_PATH + 1] = {};
+  VNMfullPathname(static_cast<VNMSession*>(doc->session), chosen, path);
+  // A file that another program holds open is not overwritten.
+  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+  } else if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+    char caption[128] = {}, text[256] = {};
+    if (loadText(28956, caption, sizeof caption) <= 0) std::strcpy(caption, "Publishing Operation Failed");
+    if (loadText(28957, text, sizeof text) <= 0)
+      std::strcpy(text, "Cannot save file. The file may be in use by another application.");
+    const std::string message = std::string(path) + "\r\n" + text;
+    MessageBoxA(owner, message.c_str(), caption, MB_OK | MB_ICONWARNING);
+    return 0;
+  }
+  int mode = 0, type = -1;
+  if (!RMpublishKindMode(kind, &mode, &type)) return 0;
+  if (type >= 0) SetExportDocType(type);
+  if (RMmodeChange(document, mode, 1, path)) return 0;
+  if (name && size > 0) std::snprintf(name, std::size_t(size), "%s", path);
+  return 1;
+}
+}  // namespace layoutrt

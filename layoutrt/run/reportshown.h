@@ -1,0 +1,81 @@
+// What a band placed on a composed page shows while it is drawn or published: the record it
+// was composed with in the design's master, and its summary fields' values for its instance.
+#pragma once
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "coresvc/tablelink.h"
+#include "internal.h"
+#include "layoutrt/reportcompose.h"
+#include "layoutrt/summary.h"
+#include "objsvc/reportdata.h"
+#include "zqe/zqe.h"
+
+namespace layoutrt {
+// While a band is drawn, the design's master shows the record the band was composed with; the
+// master's own record comes back afterwards. A run that reads its own copy or answer of the
+// master gives its fields to the design master field by field.
+class RMshownRecord {
+ public:
+  RMshownRecord(objsvc::ReportRun* run, const std::vector<std::uint8_t>& values) {
+    TableLink* runLink = run && run->master() ? run->master()->link() : nullptr;
+    design_ = run ? run->designMaster() : nullptr;
+    if (!runLink || !design_ || !design_->recordBuffer || values.empty()) return;
+    const std::size_t size = design_->cursorProps.recBufSize;
+    saved_.assign(design_->recordBuffer, design_->recordBuffer + size);
+    if (runLink == design_) {
+      std::memcpy(design_->recordBuffer, values.data(), std::min(size, values.size()));
+      return;
+    }
+    const std::size_t runSize = runLink->cursorProps.recBufSize;
+    if (!runLink->cursor || !design_->cursor || values.size() < runSize) return;
+    std::vector<BYTE> field(values.size() + 8);
+    ZqeInitRecord(design_->cursor, design_->recordBuffer);
+    const WORD designFields = design_->cursorProps.fields, runFields = runLink->cursorProps.fields;
+    const WORD fields = std::min(designFields, runFields);
+    for (WORD i = 1; i <= fields; ++i) {
+      WORD blank = 0;
+      const WORD from = run->runField(design_, i);
+      if (ZqeGetField(runLink->cursor, from, values.data(), field.data(), &blank) != ZQE_OK) continue;
+      ZqePutField(design_->cursor, i, design_->recordBuffer, blank ? nullptr : field.data());
+    }
+  }
+  ~RMshownRecord() {
+    if (!saved_.empty()) std::memcpy(design_->recordBuffer, saved_.data(), saved_.size());
+  }
+  RMshownRecord(const RMshownRecord&) = delete;
+  RMshownRecord& operator=(const RMshownRecord&) = delete;
+
+ private:
+  TableLink* design_ = nullptr;
+  std::vector<BYTE> saved_;
+};
+
+// While a band is drawn, its summary fields show the values the run kept for the instances the
+// band was composed in; their own entries come back afterwards.
+class RMshownSummaries {
+ public:
+  explicit RMshownSummaries(const std::vector<RMshownSummary>& summaries) : entries_(summaries.size()) {
+    saved_.reserve(summaries.size());
+    for (std::size_t i = 0; i < summaries.size(); ++i) {
+      FormField* f = summaries[i].field;
+      entries_[i].flags = kSummaryShown;
+      entries_[i].shown = summaries[i].value;
+      saved_.push_back({f, f->binding.summaryEntry});
+      f->binding.summaryEntry = &entries_[i];
+    }
+  }
+  ~RMshownSummaries() {
+    for (auto& [field, entry] : saved_) field->binding.summaryEntry = entry;
+  }
+  RMshownSummaries(const RMshownSummaries&) = delete;
+  RMshownSummaries& operator=(const RMshownSummaries&) = delete;
+
+ private:
+  std::vector<SummaryEntry> entries_;
+  std::vector<std::pair<FormField*, SummaryEntry*>> saved_;
+};
+
+}  // namespace layoutrt

@@ -1,0 +1,354 @@
+// A report written to files: RTF (read back through the rich-text reader), text converted from
+// it, XML of the composed pages, the file kinds of the publish dialog and the modes they become,
+// and a target that keeps its old contents when the output does not complete.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "coresvc/fsselect.h"
+#include "layoutrt/commands.h"
+#include "layoutrt/reportpublish.h"
+#include "reportfixture.h"
+#include "vrplat/hostpath.h"
+
+namespace reportpublish_test {
+using namespace layoutrt;
+using namespace report_test;
+
+class Publishing : public ReportModes {
+ protected:
+  void TearDown() override {
+    SetExportDocType(kExportText);
+    ReportModes::TearDown();
+  }
+  std::string host(const char* name) const { return hostRoot + "/" + name; }
+  std::string dos(const char* name) const { return vrplat::DosPathOf(host(name)); }
+  static std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static bool exists(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0;
+  }
+  // The lines of a text, runs of blanks and tabs made one blank, empty lines left out.
+  static std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : text + "\n") {
+      if (c == '\r') continue;
+      if (c == '\n') {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (!line.empty()) out.push_back(line);
+        line.clear();
+      } else if ((c != ' ' && c != '\t') || (!line.empty() && line.back() != ' ')) {
+        line += (c == '\t') ? ' ' : c;
+      }
+    }
+    return out;
+  }
+  static std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+  }
+  const std::vector<std::string> groupedLines{"A",    "111",  "222",  "333.00 2.00",    "B",
+                                              "4000", "4,000.00 1.00", "C", "5005", "6006",
+                                              "7007", "18,018.00 3.00", "22,351.00 6.00"};
+};
+
+// The grouped report written as RTF from its design: the document head with its tables, the
+// page header and footer groups, every record and total in the body; read back through the
+// rich-text reader (the text output) it gives the lines the printed page shows.
+TEST_F(Publishing, AGroupedReportWrittenAsRtfReadsBackWithEveryTotal) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("grouped.rtf").c_str()));
+  EXPECT_FALSE(RMpageDocument(d)) << "the run made for the output ends with it";
+  const std::string rtf = slurp(host("grouped.rtf"));
+  EXPECT_EQ(0u, rtf.find("{\\rtf1\\ansi\\deff0\r\n\r\n{\\fonttbl{\\f0")) << rtf.substr(0, 80);
+  const FormMgr* f = FMrecord(d);
+  EXPECT_NE(std::string::npos, rtf.find("\\paperw" + std::to_string(f->pageWidth) + "\\paperh" +
+                                        std::to_string(f->pageHeight) + "\\margl" + std::to_string(f->printable.left)));
+  // The body from the empty page header and footer on, the line heights of the font aside: one
+  // paragraph a row, the amounts and totals at their fields' tab stops, the gaps between the
+  // bands as space before.
+  const std::size_t header = rtf.find("{\\header");
+  ASSERT_NE(std::string::npos, header);
+  const std::string body = std::regex_replace(rtf.substr(header), std::regex("\\\\sl[1-9][0-9]*"), "\\sl#");
+  auto text = [](const char* t) { return "\\plain\\sl#\\f0\\fs20\\cf1{" + std::string(t) + "}\\sl0\\slmult0\r\n"; };
+  auto one = [&](const char* gap, const char* t) { return "\\sb0\\par\\pard\\plain\\sb" + std::string(gap) + text(t); };
+  auto amount = [&](const char* t) { return "\\sb0\\par\\pard\\plain\\tx1000\\sb100\\tab" + text(t); };
+  auto totals = [&](const char* sum, const char* n) {
+    return "\\sb0\\par\\pard\\plain\\tx1000\\tx5000\\sb100\\tab" + text(sum) + "\\tab" + text(n);
+  };
+  const std::string expected = "{\\header\\pard\\plain\r\n}\r\n{\\footer\\pard\\plain\r\n}\r\n\r\n\\pard\\plain\\sb250" +
+                               text("A") + amount("111") + amount("222") + totals("333.00", "2.00") + one("100", "B") +
+                               amount("4000") + totals("4,000.00", "1.00") + one("100", "C") + amount("5005") +
+                               amount("6006") + amount("7007") + totals("18,018.00", "3.00") +
+                               totals("22,351.00", "6.00") + "\\sb0\\par}";
+  EXPECT_EQ(expected, body);
+
+  ASSERT_EQ(0, VdlConvertFile(dos("grouped.rtf").c_str(), kConvertRtf, dos("readback.txt").c_str(), kConvertText));
+  EXPECT_EQ(groupedLines, lines(slurp(host("readback.txt"))));
+
+  ASSERT_EQ(0, RMmodeChange(d, 3, 1, dos("grouped.txt").c_str()));
+  EXPECT_EQ(groupedLines, lines(slurp(host("grouped.txt"))));
+}
+
+// A record band holding a multi-record object: the RTF has no page header or footer groups and
+// its pages are parted by page breaks.
+TEST_F(Publishing, TheRtfOfAReportWithAMultiRecordObjectPartsItsPagesWithPageBreaks) {
+  UIManager* d = Report(7);  // three pages
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  ASSERT_TRUE(record);
+  UIObject* multi = CreateObjectOfClass(0, FindUIClassInfo("Multirecord"));
+  ASSERT_TRUE(multi);
+  UICinsertChild(record, multi, 1, nullptr, 0);
+  LongRect r{6000, 0, 8000, 300};
+  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, multi, &r);
+  ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("multi.rtf").c_str()));
+  const std::string rtf = slurp(host("multi.rtf"));
+  EXPECT_EQ(std::string::npos, rtf.find("{\\header"));
+  EXPECT_EQ(std::string::npos, rtf.find("{\\footer"));
+  EXPECT_EQ(2u, count(rtf, "\\page\r\n\r\n"));
+  EXPECT_LT(rtf.find("{O3}"), rtf.find("\\page\r\n"));
+  EXPECT_GT(rtf.find("{O4}"), rtf.find("\\page\r\n"));
+}
+
+// A report of seven records in pages of three: three pages give four PAGE elements, the last
+// empty; each page's records are its fields' DATA values; xmllint reads the document.
+TEST_F(Publishing, TheXmlOfAReportHasAPageElementPerPageAndAnEmptyLastOne) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  SetExportDocType(kExportXml);
+  ASSERT_EQ(0, RMmodeChange(d, 5, 1, dos("orders.xml").c_str()));
+  const std::string xml = slurp(host("orders.xml"));
+  EXPECT_EQ(0u, xml.find("<?xml version=\"1.0\" ?>\n<REPORT>\n\t<PAGE>\n"));
+  EXPECT_EQ(4u, count(xml, "\t<PAGE>\n"));
+  EXPECT_EQ(xml.size() - std::strlen("\t<PAGE>\n\t</PAGE>\n</REPORT>\n"), xml.rfind("\t<PAGE>\n\t</PAGE>\n</REPORT>\n"));
+  EXPECT_EQ(7u, count(xml, "\t\t<FIELD BackColor="));
+  EXPECT_EQ(7u, count(xml, "\t\t<BOX BackColor="));
+  EXPECT_NE(std::string::npos, xml.find("\t\t\t<DATA Align=\"LEFT\" Value=\"O1\">\n\t\t\t\t<FONT Name=\""));
+  // The second page begins with the fourth order.
+  const std::size_t second = xml.find("\t<PAGE>\n", xml.find("\t</PAGE>\n"));
+  EXPECT_LT(xml.find("Value=\"O3\""), second);
+  EXPECT_GT(xml.find("Value=\"O4\""), second);
+  if (system("command -v xmllint > /dev/null 2>&1") != 0) GTEST_SKIP() << "libxml2-utils is not installed";
+  EXPECT_EQ(0, system(("xmllint --noout '" + host("orders.xml") + "'").c_str()));
+}
+
+// Page Number and Number of Pages fields in the page header: every page shows its number and
+// the number of pages, known from the start since the report composes its pages first; the
+// numbers count from the report's first page number.
+TEST_F(Publishing, PageNumberFieldsShowTheirPageAndTheNumberOfPages) {
+  UIManager* d = Report(7);  // three pages
+  ASSERT_TRUE(d);
+  ReportBand* pageHeader = nullptr;
+  for (UIObject* o = d->first; o; o = o->next)
+    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandPage && (b->bandFlags & kBandHeader)) pageHeader = b;
+  ASSERT_TRUE(pageHeader);
+  for (std::uint32_t code : {kFSPageNumber, kFSPageCount}) {
+    const std::int32_t left = code == kFSPageNumber ? 0 : 4000;
+    FormField* ff = placeField(pageHeader, nullptr, LongRect{left, 0, left + 2000, 240});
+    ff->binding.kind = kFBSpecial;
+    ff->binding.specialCode = code;
+    ff->binding.valueType = kFTShort;
+  }
+  auto values = [&](const char* file) {
+    SetExportDocType(kExportXml);
+    EXPECT_EQ(0, RMmodeChange(d, 5, 1, dos(file).c_str()));
+    std::vector<std::string> out;
+    const std::string xml = slurp(host(file));
+    const std::regex value("Value=\"([0-9]+)\"");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), value); it != std::sregex_iterator(); ++it)
+      out.push_back((*it)[1]);
+    return out;
+  };
+  EXPECT_EQ((std::vector<std::string>{"1", "3", "2", "3", "3", "3"}), values("numbers.xml"));
+  FMrecord(d)->printFirstNumber = 5;
+  EXPECT_EQ((std::vector<std::string>{"5", "3", "6", "3", "7", "3"}), values("from5.xml"));
+}
+
+// What each file mode writes: RTF and text by the report, XML by the export type, nothing for
+// type 5, and the word-processor and spreadsheet formats only through a conversion that is not
+// offered (36705, no file made).
+TEST_F(Publishing, EachFileModeWritesItsOutputOrAnswersThatItsConversionIsNotOffered) {
+  struct Case {
+    int mode, type;
+    const char* file;
+    int answer;
+    const char* begins;  // null: no file
+  } cases[] = {
+      {3, -1, "m3.txt", 0, "\tO1"},         {4, -1, "m4.rtf", 0, "{\\rtf1"},
+      {5, kExportXml, "m5.xml", 0, "<?xml"},   {5, kExportNothing, "m5.none", 0, nullptr},
+      {5, 3, "m5.nwd", 36705, nullptr},        {6, 4, "m6.doc", 36705, nullptr},
+      {6, 9, "m6b.doc", 36705, nullptr},       {9, 7, "m9.sam", 36705, nullptr},
+      {10, 8, "m10.wk4", 36705, nullptr},      {11, 10, "m11.xls", 36705, nullptr},
+      {12, 11, "m12.wb2", 36705, nullptr},     {8, -1, "m8.any", 0, nullptr},
+      // A file that cannot be made is an error, whoever writes it.
+      {4, -1, "none/m4.rtf", 33026, nullptr},  {5, kExportXml, "none/m5.xml", 33026, nullptr},
+      {5, kExportJsp, "none/m5.jsp", 33026, nullptr}, {3, -1, "none/m3.txt", 33026, nullptr},
+  };
+  UIManager* d = Report(2);
+  ASSERT_TRUE(d);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (c.type >= 0) SetExportDocType(c.type);
+    EXPECT_EQ(c.answer, RMmodeChange(d, c.mode, 1, dos(c.file).c_str()));
+    EXPECT_FALSE(RMpageDocument(d));
+    EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign) << "back in design";
+    if (c.begins)
+      EXPECT_EQ(0u, slurp(host(c.file)).find(c.begins));
+    else
+      EXPECT_FALSE(exists(host(c.file)));
+  }
+  // No file of the outputs stays behind under a temporary name.
+  for (const auto& e : std::filesystem::directory_iterator(hostRoot))
+    EXPECT_NE('~', e.path().filename().string()[0]) << e.path();
+}
+
+// The grouped report as a JSP page: the three directives each followed by an empty line, the
+// group's query of its distinct customers and the field reference of the current one, the scan
+// that repeats the group, the record band's sub-query of the current customer's orders (the
+// customer's value quoted for SQL), and each field as a column of its query.
+TEST_F(Publishing, TheJspPageOfAGroupedReportScansItsGroupsAndQueriesEachGroupsRecords) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  SetExportDocType(kExportJsp);
+  ASSERT_EQ(0, RMmodeChange(d, 5, 1, dos("grouped.jsp").c_str()));
+  const std::string jsp = slurp(host("grouped.jsp"));
+  const std::string head = "<%@ page language=\"java\" %>\r\n\r\n<%@ taglib uri=\"/WEB-INF/lib/vdltags.jar\" prefix=\"vdl\" %>\r\n\r\n<vdl:database id=\"";
+  EXPECT_EQ(0u, jsp.find(head)) << jsp;
+  const std::size_t database = jsp.find("\n", head.size());
+  EXPECT_EQ(";SM=SessionMgr\" />\r\n\r\n", jsp.substr(jsp.rfind(";SM=", database), database + 3 - jsp.rfind(";SM=", database)));
+  EXPECT_NE(std::string::npos, jsp.find("\" url=\"jdbc:zqea://"));
+  const std::string group = "Query_orders_GroupQuery";
+  EXPECT_EQ(1u, count(jsp, "<vdl:query database=")) << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("\">\r\n   SELECT DISTINCT \"Customer\" FROM ")) << jsp;
+  EXPECT_NE(std::string::npos,
+            jsp.find("<vdl:fieldRef id=\"fieldRef_" + group + "_Customer\" fieldname=\"Customer\" query=\"" + group + "\"/>"))
+      << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("<vdl:scan query=\"" + group + "\">")) << jsp;
+  EXPECT_EQ(1u, count(jsp, "</vdl:scan>"));
+  EXPECT_NE(std::string::npos,
+            jsp.find("<vdl:query id=\"Query_orders_subGroupOnCustomer\" database=")) << jsp;
+  EXPECT_NE(std::string::npos, jsp.find(" WHERE \"Customer\" = '<%= String.valueOf(fieldRef_" + group +
+                                        "_Customer).replace(\"'\", \"''\") %>'\n</vdl:query>\n"))
+      << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("<vdl:field fieldName=\"Amount\" query=\"Query_orders_subGroupOnCustomer\"/>"))
+      << jsp;
+  EXPECT_LT(jsp.find("<HTML>"), jsp.find("<BODY>"));
+  EXPECT_NE(std::string::npos, jsp.find("</HTML>\r\n"));
+}
+
+// The user of the publish dialog: sees the name offered, answers with a file and a kind.
+std::string gOffered, gAnswer;
+int gAnswerKind = 0;
+int AnswerPublish(HWND, FSINFO* fs) {
+  gOffered = fs->fileName;
+  if (gAnswer.empty()) return 0;
+  std::snprintf(fs->fileName, sizeof fs->fileName, "%s", gAnswer.c_str());
+  fs->curKind = gAnswerKind;
+  return 1;
+}
+
+// The preview's publishing commands ask for the file with the report's name and the kind's
+// extension offered, write it and keep the preview; a cancelled dialog writes nothing. Saving
+// from the preview ends the run and saves the design under its name.
+TEST_F(Publishing, ThePreviewsCommandsPublishAskingForTheFileAndSaveTheDesign) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  FMsetDocumentPath(d, dos("ORDERS.rsl").c_str(), dos("ORDERS.rsl").c_str());
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  FSsetSelectSeam(AnswerPublish);
+  auto command = [&](std::uint32_t c) { return UIop<UIOmenuCommandOp>(page, kSlotMenuCommand)(page, c, 0); };
+  gAnswer.clear();
+  EXPECT_EQ(0, command(30643)) << "cancelled";
+  EXPECT_EQ("ORDERS.rtf", gOffered);
+  gAnswer = dos("fromPreview.rtf");
+  gAnswerKind = 35;
+  EXPECT_EQ(1, command(30643));
+  EXPECT_EQ(0u, slurp(host("fromPreview.rtf")).find("{\\rtf1"));
+  gAnswer = dos("fromPreview.txt");
+  gAnswerKind = 5;
+  EXPECT_EQ(1, command(7105)) << "text is written by the report itself";
+  EXPECT_NE(std::string::npos, slurp(host("fromPreview.txt")).find("O7"));
+  gAnswer = dos("fromPreview.doc");
+  gAnswerKind = 46;
+  EXPECT_EQ(0, command(30645)) << "a conversion that is not offered";
+  EXPECT_FALSE(exists(host("fromPreview.doc")));
+  FSsetSelectSeam(nullptr);
+  EXPECT_EQ(page, RMpageDocument(d)) << "the preview goes on";
+
+  EXPECT_EQ(1, command(30620));
+  EXPECT_FALSE(RMpageDocument(d));
+  EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign);
+  bool saved = false;
+  for (const auto& e : std::filesystem::directory_iterator(hostRoot))
+    saved = saved || e.path().filename().string().rfind("ORDERS.", 0) == 0;
+  EXPECT_TRUE(saved);
+
+  // From the design window, the run is made for the output.
+  FSsetSelectSeam(AnswerPublish);
+  gAnswer = dos("fromDesign.rtf");
+  gAnswerKind = 35;
+  EXPECT_EQ(1, FMformCommand(d, 30643, 0));
+  FSsetSelectSeam(nullptr);
+  EXPECT_NE(std::string::npos, slurp(host("fromDesign.rtf")).find("O7"));
+  EXPECT_FALSE(RMpageDocument(d));
+}
+
+// The publish dialog's kinds and what they become.
+TEST_F(Publishing, EachFileKindBecomesItsModeAndExportType) {
+  const int table[][3] = {{5, 3, -1}, {35, 4, -1}, {36, 11, 10}, {40, 12, 11}, {45, 5, 3},
+                          {46, 6, 4}, {47, 9, 7},  {48, 10, 8},  {49, 6, 9},   {51, 8, -1}};
+  for (const auto& row : table) {
+    int mode = -2, type = -2;
+    EXPECT_EQ(1, RMpublishKindMode(row[0], &mode, &type)) << row[0];
+    EXPECT_EQ(row[1], mode) << row[0];
+    EXPECT_EQ(row[2], type) << row[0];
+  }
+  EXPECT_EQ(0, RMpublishKindMode(50, nullptr, nullptr));
+  EXPECT_EQ(4, RMexportFormatCode(3));
+  EXPECT_EQ(842, RMexportFormatCode(11));
+  EXPECT_EQ(-1, RMexportFormatCode(kExportRtf));
+  EXPECT_EQ(46, RMpublishKinds(30645, true)[0]);
+  EXPECT_EQ(49, RMpublishKinds(30645, false)[0]);
+  EXPECT_FALSE(RMpublishKinds(30612, false));
+}
+
+// Written from the preview, the output leaves the page shown as it was; a cancelled output
+// keeps the file that was there before and leaves nothing else beside it.
+TEST_F(Publishing, AnOutputFromThePreviewKeepsThePageShownAndACancelKeepsTheOldFile) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+  ASSERT_EQ(0, RMmodeChange(page, 4, 1, dos("shown.rtf").c_str()));
+  EXPECT_EQ(page, RMpageDocument(d));
+  EXPECT_EQ(1, shown(page));
+  EXPECT_NE(std::string::npos, slurp(host("shown.rtf")).find("O7"));
+
+  {
+    std::ofstream old(host("kept.rtf"), std::ios::binary);
+    old << "the user's file";
+  }
+  FMrecord(d)->runState |= 0x4000;  // cancelled at the progress window
+  EXPECT_EQ(34050, RMmodeChange(page, 4, 1, dos("kept.rtf").c_str()));
+  EXPECT_EQ("the user's file", slurp(host("kept.rtf")));
+  EXPECT_EQ(page, RMpageDocument(d)) << "the run goes on after a cancelled output";
+  for (const auto& e : std::filesystem::directory_iterator(hostRoot))
+    EXPECT_NE('~', e.path().filename().string()[0]) << e.path();
+}
+}  // namespace reportpublish_test
