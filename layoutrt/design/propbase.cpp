@@ -592,11 +592,11 @@ int PRfillChoiceList(HWND dialog, int id, const PRchoiceRow* table) {
   for (const PRchoiceRow* row = table; row && row->textId >= 0; ++row) {
     if (row->flags & kPRRowHidden) continue;
     char text[48] = {};
-    if (row->label) std::snprintf(text, sizeof text, "%s", row->label);
+    if (row->label && row->label[0]) std::snprintf(text, sizeof text, "%s", row->label);
     else textId(unsigned(row->textId), text, sizeof text);
-    // A swatch goes in by its value; a list that keeps texts takes its name instead.
-    if ((row->flags & kPRRowSwatch) && !keepsText) SendMessageA(list, LB_ADDSTRING, 0, LPARAM(row->value));
-    else SendMessageA(list, LB_ADDSTRING, 0, keepsText ? LPARAM(text) : LPARAM(row->label));
+    // An owner-drawn list of swatches keeps the rows' values, which its drawing shows; a list
+    // of texts their names.
+    SendMessageA(list, LB_ADDSTRING, 0, keepsText ? LPARAM(text) : LPARAM(row->value));
   }
   SendMessageA(list, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list, nullptr, TRUE);

@@ -502,10 +502,11 @@ class FrameStyleListControl : public GridListControl {
   FrameStyleListControl(PropPage* p, int id, std::uint32_t key, const PRchoiceRow* rows)
       : GridListControl(p, id, key, rows, 7, 2, true) {}
   void OnCommand(int code) override {
-    GridListControl::OnCommand(code);
     if (code != LBN_SELCHANGE) return;
+    // The width chosen before the style changed is the one given back.
     HWND thickness = GetDlgItem(pageWindow, 3122);
     if (!(flags & kChanged) && thickness) saved = std::int32_t(SendMessageA(thickness, CB_GETCURSEL, 0, 0));
+    GridListControl::OnCommand(code);
     if (thickness) EnableWindow(thickness, TRUE);
     const std::int32_t style = int32Of(value);
     if (!(flags & kUpdating) && (flags & kChanged) && style >= 1 && style <= 4 && thickness) {

@@ -116,7 +116,7 @@ LRTAPI int FMbaseMenuStep(UIObject* o, int step, FMmenuRequest* request);
 // or a failed append.
 LRTAPI int FMvalueMenu(UIObject* o, FMmenuRequest* request, const void* current, HMENU popup);
 // Fills the list box of a dialog with the rows of a choice table (the special rows left out):
-// their names, or their values in an owner-drawn list of swatches. 0 when the list is missing.
+// their names, or their values in an owner-drawn list that keeps no texts. 0 when the list is missing.
 LRTAPI int PRfillChoiceList(HWND dialog, int id, const PRchoiceRow* table);
 // The typeface items of a list of faces (at most 20, then "More Typefaces...").
 LRTAPI int FMtypefaceItems(FMmenuRequest* request, HMENU popup, const char* current, const char* const* faces,
