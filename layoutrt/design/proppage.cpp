@@ -212,10 +212,6 @@ INT_PTR pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case WM_COMMAND:
-      if (LOWORD(wParam) == 3112 && HIWORD(wParam) == 0) {
-        // Not built: the colour list's custom colours come with the colour list.
-        return FALSE;
-      }
       if (PropControl* c = p->control(LOWORD(wParam))) c->OnCommand(HIWORD(wParam));
       return FALSE;
     case WM_MOUSEMOVE:

@@ -13,6 +13,8 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/appstate.h"
+#include "coresvc/colour.h"
+#include "coresvc/drawprim.h"
 #include "coresvc/fmtcat.h"
 #include "coresvc/fmttyped.h"
 #include "internal.h"
@@ -697,9 +699,265 @@ void FormatKindControl::OnCommand(int code) {
   if (PropControl* list = page->control(3256)) list->Activate();
 }
 
-// Not built: the colour lists, the font face, style, size and script lists, the picture
-// chooser, the display types and the next-tab list come with the choosers of the design-time
-// interface. Until then their items are shown disabled and nothing is written through them.
+// The colours of the colour lists: the 16 named colours of the colour table and 8 custom slots
+// that every colour list of the process shares.
+constexpr int kNamedColours = 16, kColourItems = 24;
+const PRchoiceRow* colourRows() {
+  // The colour table's first row is its special head.
+  const PRchoiceRow* rows = PRchoiceTable("PRcolorValue");
+  return rows ? rows + 1 : nullptr;
+}
+std::uint32_t* customColours() {
+  static std::uint32_t slots[kColourItems - kNamedColours] = {};
+  static const bool filled = [] {
+    const PRchoiceRow* rows = colourRows();
+    for (int i = 0; rows && i < kColourItems - kNamedColours; ++i) slots[i] = std::uint32_t(rows[kNamedColours + i].value);
+    return true;
+  }();
+  (void)filled;
+  return slots;
+}
+std::uint32_t colourAt(int item) {
+  if (item < kNamedColours) {
+    const PRchoiceRow* rows = colourRows();
+    return rows ? std::uint32_t(rows[item].value) : 0;
+  }
+  return customColours()[item - kNamedColours];
+}
+// A system colour: bit 31 with bits 28 and 29 clear, its index in the low bits.
+bool isSystemColour(std::uint32_t c) { return (c & 0x80000000u) && !(c & 0x30000000u); }
+COLORREF shownColour(std::uint32_t c) {
+  return isSystemColour(c) ? GetSysColor(int(c & 0xFFFF)) : COLORREF(c & 0xFFFFFF);
+}
+
+constexpr char kDialogProperty[] = "DIALOGHWND", kResourceProperty[] = "RESOURCEID";
+LRESULT CALLBACK tooltipRelay(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A grid of 24 colour swatches, 8 rows by 3 columns, with a tooltip naming the colour under
+// the mouse and one naming the colour just chosen; choosing a colour clears the partner
+// "Transparent" box.
+class ColorControl : public PropControl {
+ public:
+  ColorControl(PropPage* p, int id, std::uint32_t key, PropControl* transparent) : PropControl(p, id, key), partner(transparent) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    for (HWND* tip : {&hover, &tracking}) {
+      *tip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, pageWindow, nullptr, instance, nullptr);
+      if (*tip) SetWindowPos(*tip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    if (hover && tracking && window) {
+      SetWindowLongPtrA(window, GWLP_USERDATA, SetWindowLongPtrA(window, GWLP_WNDPROC, LONG_PTR(tooltipRelay)));
+      SetPropA(window, kDialogProperty, pageWindow);
+      SetPropA(window, kResourceProperty, reinterpret_cast<HANDLE>(std::intptr_t(id)));
+    }
+  }
+  ~ColorControl() override {
+    if (hover) DestroyWindow(hover);
+    if (tracking) DestroyWindow(tracking);
+  }
+  // The name of a colour item: its own for the named colours, the system colour's, or its red,
+  // green and blue.
+  static void tipText(int item, char* text, int size) {
+    const std::uint32_t c = colourAt(item);
+    text[0] = 0;
+    if (item < kNamedColours) {
+      const PRchoiceRow* rows = colourRows();
+      if (rows && rows[item].label) std::snprintf(text, std::size_t(size), "%s", rows[item].label);
+      else if (rows) loadText(unsigned(rows[item].textId), text, size);
+    } else if (isSystemColour(c)) {
+      std::snprintf(text, std::size_t(size), "%s", GetSysColorString(int(c & 0x7FFFFFFF)));
+    } else {
+      std::snprintf(text, std::size_t(size), "%u, %u, %u", unsigned(c & 0xFF), unsigned((c >> 8) & 0xFF),
+                    unsigned((c >> 16) & 0xFF));
+    }
+  }
+  void tool(HWND tip, UINT message, int item, UINT toolFlags) {
+    if (!tip || !window) return;
+    char text[32] = {};
+    tipText(item, text, sizeof text);
+    TTTOOLINFOA info{};
+    info.cbSize = sizeof info;
+    info.uFlags = toolFlags;
+    info.hwnd = window;
+    info.uId = UINT_PTR(item + 1);
+    info.hinst = GetModuleHandleA(nullptr);
+    info.lpszText = text;
+    SendMessageA(window, LB_GETITEMRECT, WPARAM(item), LPARAM(&info.rect));
+    SendMessageA(tip, message, 0, LPARAM(&info));
+  }
+  bool Activate() override {
+    if (window) {
+      sizeListToGrid(window, 8, 3);
+      SendMessageA(window, WM_SETREDRAW, FALSE, 0);
+      SendMessageA(window, LB_RESETCONTENT, 0, 0);
+      for (int i = 0; i < kColourItems; ++i) {
+        SendMessageA(window, LB_ADDSTRING, 0, LPARAM(colourAt(i)));
+        tool(hover, TTM_ADDTOOLA, i, TTF_SUBCLASS);
+        tool(tracking, TTM_ADDTOOLA, i, TTF_TRACK);
+      }
+      SendMessageA(window, WM_SETREDRAW, TRUE, 0);
+      InvalidateRect(window, nullptr, TRUE);
+    }
+    return PropControl::Activate();
+  }
+  bool ReadControl() override {
+    const LRESULT at = window ? SendMessageA(window, LB_GETCURSEL, 0, 0) : -1;
+    if (at < 0) return false;
+    std::memset(value, 0, sizeof value);
+    const std::uint32_t c = std::uint32_t(SendMessageA(window, LB_GETITEMDATA, WPARAM(at), 0)) & 0x80FFFFFFu;
+    std::memcpy(value, &c, sizeof c);
+    return true;
+  }
+  bool Refresh() override {
+    return reload(this, false, [&](const std::uint8_t* p) {
+      const std::uint32_t c = std::uint32_t(int32Of(p));
+      for (int i = 0; i < kColourItems; ++i)
+        if (colourAt(i) == (c & 0x80FFFFFFu) || colourAt(i) == (c & 0xFFFFFFu)) {
+          selectIndex(i, false);
+          break;
+        }
+    });
+  }
+  void selectIndex(int item, bool force) {
+    if (force || SendMessageA(window, LB_GETCURSEL, 0, 0) != item) SendMessageA(window, LB_SETCURSEL, WPARAM(item), 0);
+    updateCustomButton();
+  }
+  // "Add Custom Color..." applies to the custom slots only.
+  void updateCustomButton() {
+    const LRESULT at = window ? SendMessageA(window, LB_GETCURSEL, 0, 0) : -1;
+    enableItem(pageWindow, 3112, at > 15);
+  }
+  void stopTracking() {
+    TTTOOLINFOA info{};
+    info.cbSize = sizeof info;
+    info.hwnd = window;
+    info.uId = UINT_PTR(tracked + 1);
+    SendMessageA(tracking, TTM_TRACKACTIVATE, FALSE, LPARAM(&info));
+    SendMessageA(tracking, TTM_ACTIVATE, FALSE, 0);
+    tracked = -1;
+    SendMessageA(hover, TTM_ACTIVATE, TRUE, 0);
+  }
+  void OnCommand(int code) override {
+    if (flags & kUpdating) return;
+    if (code == LBN_KILLFOCUS) {
+      if (tracked >= 0) stopTracking();
+      return;
+    }
+    if (code != LBN_SELCHANGE) return;
+    alignas(8) std::uint8_t property[256] = {};
+    SetChanged(GetPropertyValue(property) && ReadControl());
+    updateCustomButton();
+    const LRESULT at = SendMessageA(window, LB_GETCURSEL, 0, 0);
+    if (at >= 0 && hover && tracking) {
+      RECT r{};
+      SendMessageA(window, LB_GETITEMRECT, WPARAM(at), LPARAM(&r));
+      POINT corner{r.right - 4, r.bottom - 4};
+      ClientToScreen(window, &corner);
+      TTTOOLINFOA info{};
+      info.cbSize = sizeof info;
+      info.hwnd = window;
+      if (tracked >= 0) {
+        info.uId = UINT_PTR(tracked + 1);
+        SendMessageA(tracking, TTM_TRACKACTIVATE, FALSE, LPARAM(&info));
+      } else {
+        SendMessageA(hover, TTM_ACTIVATE, FALSE, 0);
+        SendMessageA(tracking, TTM_ACTIVATE, TRUE, 0);
+      }
+      tracked = int(at);
+      info.uId = UINT_PTR(tracked + 1);
+      SendMessageA(tracking, TTM_TRACKPOSITION, 0, MAKELPARAM(corner.x, corner.y));
+      SendMessageA(tracking, TTM_TRACKACTIVATE, TRUE, LPARAM(&info));
+    }
+    if (flags & kChanged) {
+      // A colour chosen is no longer transparent.
+      if (partner && partner->window) {
+        SendMessageA(partner->window, BM_SETCHECK, BST_UNCHECKED, 0);
+        partner->OnCommand(BN_CLICKED);
+      }
+      Changed();
+    }
+  }
+  void OnMouseMove(WPARAM, POINT at) override {
+    if (tracked >= 0 && !(flags & kUpdating) && (at.x != last.x || at.y != last.y)) stopTracking();
+    last = at;
+  }
+  bool Apply() override {
+    if ((flags & kChanged) && partner) {
+      std::uint32_t c = std::uint32_t(int32Of(value));
+      c = isChecked(partner->window) ? c | 0xFF000000u : c & 0x80FFFFFFu;
+      std::memcpy(value, &c, sizeof c);
+    }
+    return PropControl::Apply();
+  }
+  void DrawItem(const DRAWITEMSTRUCT* item) override {
+    if (int(item->itemID) < 0 || int(item->itemID) >= kColourItems || !(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)))
+      return;
+    RECT r = item->rcItem;
+    UIdraw3dFrame(item->hDC, 10, &r, 1);
+    const int at = int(item->itemID);
+    std::uint32_t c = std::uint32_t(item->itemData);
+    if (c != colourAt(at)) {
+      // Another list changed this custom slot.
+      c = colourAt(at);
+      SendMessageA(window, LB_SETITEMDATA, WPARAM(at), LPARAM(c));
+      tool(hover, TTM_UPDATETIPTEXTA, at, TTF_SUBCLASS);
+      tool(tracking, TTM_UPDATETIPTEXTA, at, TTF_TRACK);
+    }
+    if (item->itemState & ODS_SELECTED) {
+      RECT mark = r;
+      InflateRect(&mark, -1, -1);
+      HBRUSH brush = CreateSolidBrush(shownColour(c) == 0x0000FF ? 0xFFFF00 : 0x0000FF);
+      FrameRect(item->hDC, &mark, brush);
+      DeleteObject(brush);
+    }
+    InflateRect(&r, -2, -2);
+    UIpaintRect(item->hDC, &r, shownColour(c));
+  }
+  // A colour of the colour dialog for the chosen custom slot, shared with every colour list.
+  void addCustomColour() {
+    HWND sheetWindow = page->sheet ? page->sheet->hwnd : nullptr;
+    if (sheetWindow) EnableWindow(sheetWindow, FALSE);
+    DWORD c = DWORD(std::uint32_t(int32Of(value)));
+    const BOOL chosen = DLGrgbDialog(pageWindow, &c);
+    if (sheetWindow) EnableWindow(sheetWindow, TRUE);
+    const LRESULT at = window ? SendMessageA(window, LB_GETCURSEL, 0, 0) : -1;
+    if (!chosen || at < 0) return;
+    SendMessageA(window, LB_SETITEMDATA, WPARAM(at), LPARAM(c));
+    const std::uint32_t v = std::uint32_t(c);
+    std::memcpy(value, &v, sizeof v);
+    // Not built: keeping the custom colours in the desktop settings (the custom-colour store of
+    // the text formatting toolbar); they last while the program runs.
+    if (at >= kNamedColours) customColours()[at - kNamedColours] = v;
+    tool(hover, TTM_UPDATETIPTEXTA, int(at), TTF_SUBCLASS);
+    tool(tracking, TTM_UPDATETIPTEXTA, int(at), TTF_TRACK);
+    InvalidateRect(window, nullptr, TRUE);
+  }
+  PropControl* partner;
+  HWND hover = nullptr, tracking = nullptr;
+  int tracked = -1;
+  POINT last{-1, -1};
+};
+
+// The colour list's window procedure while it has tooltips: its mouse moves go to the control.
+LRESULT CALLBACK tooltipRelay(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto old = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(list, GWLP_USERDATA));
+  if (message == WM_MOUSEMOVE) {
+    HWND dialog = static_cast<HWND>(GetPropA(list, kDialogProperty));
+    PropPage* p = dialog ? pageOf(dialog) : nullptr;
+    const int id = int(reinterpret_cast<std::intptr_t>(GetPropA(list, kResourceProperty)));
+    if (PropControl* c = p ? p->control(id) : nullptr) c->OnMouseMove(wParam, POINT{short(LOWORD(lParam)), short(HIWORD(lParam))});
+    return 1;
+  }
+  if (message == WM_DESTROY) {
+    SetWindowLongPtrA(list, GWLP_WNDPROC, LONG_PTR(old));
+    RemovePropA(list, kDialogProperty);
+    RemovePropA(list, kResourceProperty);
+  }
+  return old ? CallWindowProcA(old, list, message, wParam, lParam) : DefWindowProcA(list, message, wParam, lParam);
+}
+
+// Not built: the font face, style, size and script lists, the picture chooser, the display
+// types and the next-tab list come with the choosers of the design-time interface. Until then their items are shown disabled and nothing is written through them.
 class PendingControl : public PropControl {
  public:
   using PropControl::PropControl;
@@ -1124,6 +1382,7 @@ PropControl* makeControl(PropPage* p, const PageItem& item) {
     case kFrameStyleList: return new FrameStyleListControl(p, item.id, item.key, table("PRframeStyleValue"));
     case kThickness: return new ThicknessControl(p, item.id, item.key);
     case kFormatList: return new FormatListControl(p, item.id, item.key);
+    case kColor: return new ColorControl(p, item.id, item.key, partner);
     default: return new PendingControl(p, item.id, item.key);
   }
 }
@@ -1207,7 +1466,13 @@ INT_PTR CALLBACK rowPage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   }
   if constexpr (Row == 29) keepGroupTabStops(window);
   PropPage* p = pageOf(window);
-  if (p && message == WM_COMMAND) rowCommand(window, p, Row, LOWORD(wParam), HIWORD(wParam));
+  if (p && message == WM_COMMAND) {
+    if (LOWORD(wParam) == 3112 && HIWORD(wParam) == 0) {
+      if (auto* colours = dynamic_cast<ColorControl*>(p->control(3111))) colours->addCustomColour();
+      return TRUE;
+    }
+    rowCommand(window, p, Row, LOWORD(wParam), HIWORD(wParam));
+  }
   const INT_PTR answer = pageProcedure(window, message, wParam, lParam);
   if constexpr (Row == 6) {
     // After an apply or a reset the next-tab list and its box reload.

@@ -1128,6 +1128,57 @@ TEST_F(DesignWindows, RowPagesAddTheirOwnBehaviour) {
   EXPECT_FALSE(page.visible(3149));
 }
 
+// The General page's colour grid: 24 swatches with the shown colour selected; a colour chosen
+// clears "Transparent", and applied with "Transparent" checked again it carries 0xFF in its
+// high byte; "Add Custom Color..." goes with the custom slots only.
+TEST_F(DesignWindows, TheColourGridChoosesAColourAndClearsTransparent) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  UIObject* box = boxOf(d);
+  std::int32_t on = 1;
+  alignas(8) std::uint8_t v[256] = {};
+  std::memcpy(v, &on, sizeof on);
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(box, kSlotPutProperty)(box, 0x24, v));
+  APInfo* app = AppGetInfo();
+  ASSERT_EQ(1, PRSHTcreateModeless(app, box));
+  HWND sheet = pumpSheet(app);
+  ASSERT_NE(nullptr, sheet);
+  HWND general = pageOfSheet(sheet);
+  HWND colours = GetDlgItem(general, 3111), transparent = GetDlgItem(general, 3114), custom = GetDlgItem(general, 3112);
+  ASSERT_EQ(24, SendMessageA(colours, LB_GETCOUNT, 0, 0));
+  EXPECT_EQ(0x0000FF, SendMessageA(colours, LB_GETITEMDATA, 10, 0)) << "Red";
+  const std::uint32_t shown = std::uint32_t(propertyOf(box, 0x25));
+  const LRESULT at = SendMessageA(colours, LB_GETCURSEL, 0, 0);
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(shown & 0xFFFFFF, std::uint32_t(SendMessageA(colours, LB_GETITEMDATA, WPARAM(at), 0)) & 0xFFFFFF);
+  EXPECT_EQ(BST_CHECKED, SendMessageA(transparent, BM_GETCHECK, 0, 0));
+
+  choose(colours, 10);
+  EXPECT_EQ(BST_UNCHECKED, SendMessageA(transparent, BM_GETCHECK, 0, 0)) << "a colour is not transparent";
+  EXPECT_FALSE(IsWindowEnabled(custom));
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  EXPECT_EQ(0x0000FF, propertyOf(box, 0x25) & 0xFFFFFF);
+  EXPECT_EQ(0, propertyOf(box, 0x24));
+
+  choose(colours, 12);  // Blue
+  SendMessageA(transparent, BM_CLICK, 0, 0);
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  alignas(8) std::uint8_t written[256] = {};
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(box, kSlotGetProperty)(box, 0x25, written));
+  std::uint32_t colour = 0;
+  std::memcpy(&colour, written, sizeof colour);
+  EXPECT_EQ(0xFFFF0000u, colour) << "blue, marked transparent";
+
+  choose(colours, 16);
+  EXPECT_TRUE(IsWindowEnabled(custom));
+  choose(colours, 15);
+  EXPECT_FALSE(IsWindowEnabled(custom));
+  PRSHTdestroyModeless(app);
+}
+
 }  // namespace designwindow_test
 
 namespace designsettings_test {
