@@ -1179,6 +1179,72 @@ TEST_F(DesignWindows, TheColourGridChoosesAColourAndClearsTransparent) {
   PRSHTdestroyModeless(app);
 }
 
+std::string comboChoice(HWND combo) {
+  const LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  char text[256] = {};
+  if (at >= 0) SendMessageA(combo, CB_GETLBTEXT, WPARAM(at), LPARAM(text));
+  return text;
+}
+std::string textProperty(UIObject* o, std::uint32_t key) {
+  alignas(8) char text[256] = {};
+  EXPECT_EQ(0, UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, key, text)) << std::hex << key;
+  return text;
+}
+
+// A field's Font page shows its typeface, style and size; another face and a typed size (two
+// digits at most) are written by Apply, and the size list follows the face chosen.
+TEST_F(DesignWindows, TheFontPageShowsAndAppliesTheFieldsFont) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  UIObject* field = add(FormPageNth(d, 1), "Field", "Field1");
+  APInfo* app = AppGetInfo();
+  ASSERT_EQ(1, PRSHTcreateModeless(app, field));
+  HWND sheet = pumpSheet(app);
+  ASSERT_NE(nullptr, sheet);
+  HWND font = showPage(sheet, "Font");
+  ASSERT_NE(nullptr, font);
+  HWND faces = GetDlgItem(font, 3131), styles = GetDlgItem(font, 3132), sizes = GetDlgItem(font, 3133);
+  const std::string face = textProperty(field, 0x3002A);
+  ASSERT_FALSE(face.empty());
+  ASSERT_GE(SendMessageA(faces, CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(face, comboChoice(faces));
+  EXPECT_GE(SendMessageA(styles, CB_GETCURSEL, 0, 0), 0);
+  const int size = propertyOf(field, 0x3002B);
+  EXPECT_EQ(std::to_string(size), comboChoice(sizes));
+
+  // Another face: Apply writes it.
+  LRESULT other = 0;
+  for (; other < SendMessageA(faces, CB_GETCOUNT, 0, 0); ++other) {
+    char text[256] = {};
+    SendMessageA(faces, CB_GETLBTEXT, WPARAM(other), LPARAM(text));
+    if (face != text) break;
+  }
+  char chosen[256] = {};
+  SendMessageA(faces, CB_GETLBTEXT, WPARAM(other), LPARAM(chosen));
+  SendMessageA(faces, CB_SETCURSEL, WPARAM(other), 0);
+  SendMessageA(font, WM_COMMAND, MAKEWPARAM(3131, CBN_SELCHANGE), reinterpret_cast<LPARAM>(faces));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, 12321)));
+  EXPECT_GT(SendMessageA(sizes, CB_GETCOUNT, 0, 0), 0) << "the sizes of the face chosen";
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  EXPECT_EQ(std::string(chosen), textProperty(field, 0x3002A));
+
+  // A size typed in the size box is written when the box loses the focus and the page applies.
+  // The largest size of the face.
+  ASSERT_GE(SendMessageA(sizes, CB_GETCOUNT, 0, 0), 2);
+  char largest[16] = {};
+  SendMessageA(sizes, CB_GETLBTEXT, WPARAM(SendMessageA(sizes, CB_GETCOUNT, 0, 0) - 1), LPARAM(largest));
+  const int typed = std::atoi(largest);
+  ASSERT_NE(propertyOf(field, 0x3002B), typed);
+  SetWindowTextA(sizes, std::to_string(typed).c_str());
+  SendMessageA(font, WM_COMMAND, MAKEWPARAM(3133, CBN_KILLFOCUS), reinterpret_cast<LPARAM>(sizes));
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  EXPECT_EQ(typed, propertyOf(field, 0x3002B));
+  PRSHTdestroyModeless(app);
+}
+
 }  // namespace designwindow_test
 
 namespace designsettings_test {
