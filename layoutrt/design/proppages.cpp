@@ -740,7 +740,11 @@ LRESULT CALLBACK tooltipRelay(HWND list, UINT message, WPARAM wParam, LPARAM lPa
 // "Transparent" box.
 class ColorControl : public PropControl {
  public:
-  ColorControl(PropPage* p, int id, std::uint32_t key, PropControl* transparent) : PropControl(p, id, key), partner(transparent) {
+  ColorControl(PropPage* p, int id, std::uint32_t key, PropControl* transparent)
+      : PropControl(p, id, key), partner(transparent) {}
+  // The tooltips are made when the page is first shown: a sheet makes all its pages, and most
+  // are never looked at.
+  void makeTooltips() {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     for (HWND* tip : {&hover, &tracking}) {
       *tip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -788,15 +792,13 @@ class ColorControl : public PropControl {
     SendMessageA(tip, message, 0, LPARAM(&info));
   }
   bool Activate() override {
+    if (!hover && !tracking) makeTooltips();
     if (window) {
       sizeListToGrid(window, 8, 3);
       SendMessageA(window, WM_SETREDRAW, FALSE, 0);
       SendMessageA(window, LB_RESETCONTENT, 0, 0);
-      for (int i = 0; i < kColourItems; ++i) {
-        SendMessageA(window, LB_ADDSTRING, 0, LPARAM(colourAt(i)));
-        tool(hover, TTM_ADDTOOLA, i, TTF_SUBCLASS);
-        tool(tracking, TTM_ADDTOOLA, i, TTF_TRACK);
-      }
+      for (int i = 0; i < kColourItems; ++i) SendMessageA(window, LB_ADDSTRING, 0, LPARAM(colourAt(i)));
+      toolsAdded = false;
       SendMessageA(window, WM_SETREDRAW, TRUE, 0);
       InvalidateRect(window, nullptr, TRUE);
     }
@@ -819,6 +821,16 @@ class ColorControl : public PropControl {
           break;
         }
     });
+  }
+  // The tooltips' tools, one for each swatch, are added when the mouse or a choice first needs
+  // them.
+  void addTools() {
+    if (toolsAdded || !window) return;
+    toolsAdded = true;
+    for (int i = 0; i < kColourItems && i < SendMessageA(window, LB_GETCOUNT, 0, 0); ++i) {
+      tool(hover, TTM_ADDTOOLA, i, TTF_SUBCLASS);
+      tool(tracking, TTM_ADDTOOLA, i, TTF_TRACK);
+    }
   }
   void selectIndex(int item, bool force) {
     if (force || SendMessageA(window, LB_GETCURSEL, 0, 0) != item) SendMessageA(window, LB_SETCURSEL, WPARAM(item), 0);
@@ -851,6 +863,7 @@ class ColorControl : public PropControl {
     updateCustomButton();
     const LRESULT at = SendMessageA(window, LB_GETCURSEL, 0, 0);
     if (at >= 0 && hover && tracking) {
+      addTools();
       RECT r{};
       SendMessageA(window, LB_GETITEMRECT, WPARAM(at), LPARAM(&r));
       POINT corner{r.right - 4, r.bottom - 4};
@@ -880,6 +893,7 @@ class ColorControl : public PropControl {
     }
   }
   void OnMouseMove(WPARAM, POINT at) override {
+    addTools();
     if (tracked >= 0 && !(flags & kUpdating) && (at.x != last.x || at.y != last.y)) stopTracking();
     last = at;
   }
@@ -902,8 +916,10 @@ class ColorControl : public PropControl {
       // Another list changed this custom slot.
       c = colourAt(at);
       SendMessageA(window, LB_SETITEMDATA, WPARAM(at), LPARAM(c));
-      tool(hover, TTM_UPDATETIPTEXTA, at, TTF_SUBCLASS);
-      tool(tracking, TTM_UPDATETIPTEXTA, at, TTF_TRACK);
+      if (toolsAdded) {
+        tool(hover, TTM_UPDATETIPTEXTA, at, TTF_SUBCLASS);
+        tool(tracking, TTM_UPDATETIPTEXTA, at, TTF_TRACK);
+      }
     }
     if (item->itemState & ODS_SELECTED) {
       RECT mark = r;
@@ -930,14 +946,17 @@ class ColorControl : public PropControl {
     // Not built: keeping the custom colours in the desktop settings (the custom-colour store of
     // the text formatting toolbar); they last while the program runs.
     if (at >= kNamedColours) customColours()[at - kNamedColours] = v;
-    tool(hover, TTM_UPDATETIPTEXTA, int(at), TTF_SUBCLASS);
-    tool(tracking, TTM_UPDATETIPTEXTA, int(at), TTF_TRACK);
+    if (toolsAdded) {
+      tool(hover, TTM_UPDATETIPTEXTA, int(at), TTF_SUBCLASS);
+      tool(tracking, TTM_UPDATETIPTEXTA, int(at), TTF_TRACK);
+    }
     InvalidateRect(window, nullptr, TRUE);
   }
   PropControl* partner;
   HWND hover = nullptr, tracking = nullptr;
   int tracked = -1;
   POINT last{-1, -1};
+  bool toolsAdded = false;
 };
 
 // The colour list's window procedure while it has tooltips: its mouse moves go to the control.
