@@ -348,6 +348,47 @@ TEST_F(PropMenus, TheFormatMenuListsTwentyFormatsOfItsKindAndMoreFormats) {
   CTRLpopMenuInfo(menuDesktop(box));
 }
 
+// "More Formats..." runs the format dialog of its property's kind: the format chosen there is
+// the value; Cancel leaves the value; a property of no format kind opens no dialog.
+TEST_F(PropMenus, MoreFormatsRunsTheFormatDialogOfItsKind) {
+  UIObject* page = nullptr;
+  form(&page);
+  UIObject* box = add(page, "Box", "Box1");
+  CTRLpushMenuInfo(menuDesktop(box));
+  FMmenuRequest r = request();
+  r.property = 0x60057;  // Format.NumberFormat
+  r.choices = PRchoiceTable("PRformatValue");
+  HMENU popup = CreatePopupMenu();
+  ASSERT_EQ(0, FMvalueMenu(box, &r, nullptr, popup));
+  FMmenuInfo more{};
+  ASSERT_EQ(0, CTRLgetMenuInfo(menuDesktop(box), GetMenuItemID(popup, GetMenuItemCount(popup) - 1), &more));
+  DestroyMenu(popup);
+  CTRLpopMenuInfo(menuDesktop(box));
+  auto picker = reinterpret_cast<FMmenuChooser>(more.value);
+  ASSERT_NE(nullptr, picker);
+  WORD comma = 0;
+  ASSERT_NE(0u, FmtGetFormatOfName("Comma", 0, &comma));
+  constexpr int kNumberFormats = 24200, kFormatList = 311;
+  auto chooseComma = ui::Run([](HWND d) {
+    HWND list = ui::FindControl(d, kFormatList);
+    const LRESULT at = SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Comma"));
+    ASSERT_GE(at, 0);
+    SendMessageA(list, LB_SETCURSEL, WPARAM(at), 0);
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(kFormatList, LBN_SELCHANGE), LPARAM(list));
+  });
+  alignas(8) std::uint8_t value[256] = {};
+  ui::AddDialogRule({"", kNumberFormats}, {ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(0, picker(menuDesktop(box), value, r.property, box));
+  EXPECT_EQ(0, value[0] | value[1]) << "Cancel leaves the value";
+  ui::AddDialogRule({"", kNumberFormats}, {chooseComma, ui::PressButton(IDOK)}, true);
+  EXPECT_EQ(1, picker(menuDesktop(box), value, r.property, box));
+  WORD chosen = 0;
+  std::memcpy(&chosen, value, sizeof chosen);
+  EXPECT_EQ(comma, chosen);
+  EXPECT_EQ(0, picker(menuDesktop(box), value, 0x60025, box)) << "Color has no format dialog";
+  ui::ClearDialogRules();
+}
+
 // A choice list of a dialog holds the names of its table's rows, the special rows left out; an
 // owner-drawn list of swatches their values; a dialog without the list is left alone.
 TEST_F(PropMenus, AChoiceListHoldsTheRowsOfItsTable) {
