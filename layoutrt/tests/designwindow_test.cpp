@@ -895,7 +895,7 @@ void choose(HWND list, int index) {
 }
 
 // Each kind of object gets the pages of the properties its class shows on the sheet, General
-// first, each page once, every page from its own dialog.
+// first, each page once, every page from its own dialog; the title names the object's class.
 TEST_F(DesignWindows, EachKindOfObjectGetsThePagesOfItsProperties) {
   HWND frame = openDesign(savedForm("Orders.fsl"));
   ASSERT_NE(nullptr, frame);
@@ -921,6 +921,8 @@ TEST_F(DesignWindows, EachKindOfObjectGetsThePagesOfItsProperties) {
     HWND sheet = pumpSheet(app);
     ASSERT_NE(nullptr, sheet) << c.cls;
     EXPECT_EQ(c.pages, pageCaptions(sheet)) << c.cls;
+    const char* shown = o->cls->displayName && o->cls->displayName[0] ? o->cls->displayName : o->cls->className;
+    EXPECT_EQ(std::string("Properties for ") + shown, textOf(sheet)) << "the title follows the object";
   }
   PRSHTdestroyModeless(app);
 }
