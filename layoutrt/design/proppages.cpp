@@ -22,6 +22,7 @@
 #include "internal.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/propsheet.h"
+#include "layoutrt/runmode.h"
 #include "objsvc/props.h"
 #include "propint.h"
 
@@ -1306,8 +1307,68 @@ class FontScriptControl : public PropControl {
   }
 };
 
-// Not built: the picture chooser, the display types and the next-tab list come with the
-// choosers of the design-time interface. Until then their items are shown disabled and nothing is written through them.
+// The objects that can be the shown object's next tab stop, by their path names.
+class NextTabControl : public PropControl {
+ public:
+  using PropControl::PropControl;
+  ~NextTabControl() override { std::free(block.list); }
+  bool Activate() override {
+    if (window) SendMessageA(window, LB_RESETCONTENT, 0, 0);
+    if (!page || !page->sheet) return false;
+    block.object = page->sheet->object;
+    block.length = 0;
+    std::free(block.list);
+    block.list = nullptr;
+    block.current = -1;
+    if (block.object && FOBgetNextTabList(&block) == 0 && window) {
+      SendMessageA(window, LB_SETHORIZONTALEXTENT, 0, 0);
+      LONG widest = 0;
+      HDC dc = GetDC(window);
+      for (int i = 0; i < block.length && block.list; ++i) {
+        char path[256] = {};
+        UIObject* o = block.list[i];
+        UIOpathName(o, UIOmanager(o), path);
+        SendMessageA(window, LB_ADDSTRING, 0, LPARAM(path));
+        SIZE extent{};
+        if (dc && GetTextExtentPoint32A(dc, path, int(std::strlen(path)), &extent) && extent.cx > widest) widest = extent.cx;
+      }
+      if (dc) ReleaseDC(window, dc);
+      SendMessageA(window, LB_SETHORIZONTALEXTENT, WPARAM(widest), 0);
+    }
+    return PropControl::Activate();
+  }
+  bool Refresh() override {
+    if (!(flags & kChanged)) return true;
+    flags |= kUpdating;
+    alignas(8) std::uint8_t property[256] = {};
+    const bool ok = GetPropertyValue(property);
+    UIObject* next = ok ? UIOfromHandle(std::uint32_t(int32Of(property))) : nullptr;
+    if (window) {
+      EnableWindow(window, next ? TRUE : FALSE);
+      for (int i = 0; next && i < block.length && block.list; ++i)
+        if (block.list[i] == next) SendMessageA(window, LB_SETCURSEL, WPARAM(i), 0);
+    }
+    flags &= ~(kUpdating | kChanged);
+    return ok;
+  }
+  bool ReadControl() override {
+    const LRESULT at = window ? SendMessageA(window, LB_GETCURSEL, 0, 0) : -1;
+    if (at < 0 || at >= block.length || !block.list) return false;
+    std::memset(value, 0, sizeof value);
+    const std::uint32_t handle = UIOhandle(block.list[at]);
+    std::memcpy(value, &handle, sizeof handle);
+    return true;
+  }
+  void OnCommand(int code) override {
+    if (code != LBN_SELCHANGE || (flags & kUpdating)) return;
+    compare(this, [&](const std::uint8_t* p) { return int32Of(p) != int32Of(value); });
+  }
+  FOBnextTabRequest block{nullptr, 0, -1, nullptr};
+};
+
+// Not built: the picture chooser (its picture library is not part of the system) and the
+// display types (the field class has no table of them yet) come with the choosers of the
+// design-time interface. Until then their items are shown disabled and nothing is written through them.
 class PendingControl : public PropControl {
  public:
   using PropControl::PropControl;
@@ -1737,6 +1798,7 @@ PropControl* makeControl(PropPage* p, const PageItem& item) {
     case kFontStyle: return new FontStyleControl(p, item.id, item.key);
     case kFontSize: return new FontSizeControl(p, item.id, item.key);
     case kFontScript: return new FontScriptControl(p, item.id, item.key);
+    case kNextTab: return new NextTabControl(p, item.id, item.key);
     default: return new PendingControl(p, item.id, item.key);
   }
 }

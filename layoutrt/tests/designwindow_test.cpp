@@ -1098,8 +1098,8 @@ struct RowPage {
 };
 
 // The pages of single rows add their own behaviour: the General page with scroll bars shows no
-// colour for a bitmap, and the button's page shows the label centring for push buttons and the
-// styles for the others.
+// colour for a bitmap, the Run Time page with the tab order lists the other tab stops, and the
+// button's page shows the label centring for push buttons and the styles for the others.
 TEST_F(DesignWindows, RowPagesAddTheirOwnBehaviour) {
   HWND frame = openDesign(savedForm("Orders.fsl"));
   ASSERT_NE(nullptr, frame);
@@ -1112,6 +1112,18 @@ TEST_F(DesignWindows, RowPagesAddTheirOwnBehaviour) {
     ShowWindow(page.window, SW_SHOW);
     EXPECT_EQ("General", textOf(page.window));
     for (int id : {3111, 3116, 3114, 3112}) EXPECT_EQ(o != bitmap, page.visible(id)) << id;
+  }
+  // The Run Time page with the tab order lists the other tab stops by their paths.
+  UIObject* first = add(FormPageNth(d, 1), "Field", "First");
+  add(FormPageNth(d, 1), "Field", "Second");
+  {
+    RowPage runTime(first, 6, frameWindow);
+    ASSERT_NE(nullptr, runTime.window);
+    HWND next = GetDlgItem(runTime.window, 3346);
+    ASSERT_EQ(1, SendMessageA(next, LB_GETCOUNT, 0, 0));
+    char path[256] = {};
+    SendMessageA(next, LB_GETTEXT, 0, LPARAM(path));
+    EXPECT_NE(nullptr, std::strstr(path, "Second")) << path;
   }
   UIObject* button = add(FormPageNth(d, 1), "Button", nullptr);
   RowPage page(button, 21, frameWindow);
