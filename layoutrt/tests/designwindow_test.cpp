@@ -125,6 +125,18 @@ class DesignWindows : public docfile_test::DocFileBase {
     GlobalObjectBounds(o, &r);
     return r;
   }
+  // A field put on the form of a new design window, shown in the modeless sheet.
+  HWND sheetOfNewField(UIObject** field) {
+    HWND frame = openDesign(savedForm("Orders.fsl"));
+    UIManager* d = frame ? DSGNgetFormMgr(frame) : nullptr;
+    if (!d) return nullptr;
+    *field = add(FormPageNth(d, 1), "Field", "Field1");
+    APInfo* app = AppGetInfo();
+    if (PRSHTcreateModeless(app, *field) != 1) return nullptr;
+    HWND sheet = PRSHTmodelessWindow(app);
+    for (MSG m; sheet && PeekMessageA(&m, sheet, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+    return PRSHTmodelessWindow(app);
+  }
   std::string dir;
   HWND frameWindow = nullptr;
 };
@@ -1012,14 +1024,10 @@ TEST_F(DesignWindows, PageControlsShowAndApplyTheirProperties) {
 // A field's Format page chooses the first data type the field has and lists that type's
 // formats; another format chosen is written by Apply. Its Text page writes the alignment.
 TEST_F(DesignWindows, TheFormatAndTextPagesOfAFieldApplyTheirChoices) {
-  HWND frame = openDesign(savedForm("Orders.fsl"));
-  ASSERT_NE(nullptr, frame);
-  UIManager* d = DSGNgetFormMgr(frame);
-  UIObject* field = add(FormPageNth(d, 1), "Field", "Field1");
-  APInfo* app = AppGetInfo();
-  ASSERT_EQ(1, PRSHTcreateModeless(app, field));
-  HWND sheet = pumpSheet(app);
+  UIObject* field = nullptr;
+  HWND sheet = sheetOfNewField(&field);
   ASSERT_NE(nullptr, sheet);
+  APInfo* app = AppGetInfo();
   HWND format = showPage(sheet, "Format");
   ASSERT_NE(nullptr, format);
   const int kinds[] = {3251, 3252, 3253, 3254, 3255};
@@ -1208,14 +1216,10 @@ std::string textProperty(UIObject* o, std::uint32_t key) {
 // A field's Font page shows its typeface, style and size; another face and a typed size (two
 // digits at most) are written by Apply, and the size list follows the face chosen.
 TEST_F(DesignWindows, TheFontPageShowsAndAppliesTheFieldsFont) {
-  HWND frame = openDesign(savedForm("Orders.fsl"));
-  ASSERT_NE(nullptr, frame);
-  UIManager* d = DSGNgetFormMgr(frame);
-  UIObject* field = add(FormPageNth(d, 1), "Field", "Field1");
-  APInfo* app = AppGetInfo();
-  ASSERT_EQ(1, PRSHTcreateModeless(app, field));
-  HWND sheet = pumpSheet(app);
+  UIObject* field = nullptr;
+  HWND sheet = sheetOfNewField(&field);
   ASSERT_NE(nullptr, sheet);
+  APInfo* app = AppGetInfo();
   HWND font = showPage(sheet, "Font");
   ASSERT_NE(nullptr, font);
   HWND faces = GetDlgItem(font, 3131), styles = GetDlgItem(font, 3132), sizes = GetDlgItem(font, 3133);
