@@ -1106,8 +1106,9 @@ struct RowPage {
 };
 
 // The pages of single rows add their own behaviour: the General page with scroll bars shows no
-// colour for a bitmap, the Run Time page with the tab order lists the other tab stops, and the
-// button's page shows the label centring for push buttons and the styles for the others.
+// colour for a bitmap, the Run Time page with the tab order lists the other tab stops, the
+// Record Layout page shows the counts and turns "Variable height" off for left-right filling,
+// and the button's page shows the label centring for push buttons and the styles for the others.
 TEST_F(DesignWindows, RowPagesAddTheirOwnBehaviour) {
   HWND frame = openDesign(savedForm("Orders.fsl"));
   ASSERT_NE(nullptr, frame);
@@ -1132,6 +1133,28 @@ TEST_F(DesignWindows, RowPagesAddTheirOwnBehaviour) {
     char path[256] = {};
     SendMessageA(next, LB_GETTEXT, 0, LPARAM(path));
     EXPECT_NE(nullptr, std::strstr(path, "Second")) << path;
+  }
+  // The Record Layout page of a multi-record object: its counts and separations, and the fill
+  // order gating "Variable height" (only top-down filling can vary the height).
+  UIObject* multi = add(FormPageNth(d, 1), "Multirecord", "Multi");
+  {
+    RowPage layout(multi, 27, frameWindow);
+    ASSERT_NE(nullptr, layout.window);
+    char text[64] = {};
+    GetDlgItemTextA(layout.window, 3330, text, sizeof text);
+    EXPECT_EQ(propertyOf(multi, 211), std::atoi(text)) << "rows";
+    GetDlgItemTextA(layout.window, 3331, text, sizeof text);
+    EXPECT_EQ(propertyOf(multi, 210), std::atoi(text)) << "columns";
+    // Left-right filling turns "Variable height" off; this object has no such property, so
+    // top-down filling, which would enable it, leaves it disabled as well.
+    HWND variable = GetDlgItem(layout.window, 3340);
+    EnableWindow(variable, TRUE);
+    SendMessageA(variable, BM_SETCHECK, BST_CHECKED, 0);
+    SendDlgItemMessageA(layout.window, 3335, BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowEnabled(variable)) << "left-right filling";
+    EXPECT_EQ(BST_UNCHECKED, SendMessageA(variable, BM_GETCHECK, 0, 0));
+    SendDlgItemMessageA(layout.window, 3334, BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowEnabled(variable)) << "a property the object does not have";
   }
   UIObject* button = add(FormPageNth(d, 1), "Button", nullptr);
   RowPage page(button, 21, frameWindow);
