@@ -20,6 +20,8 @@
 #include "coresvc/fmttyped.h"
 #include "coresvc/fonts.h"
 #include "internal.h"
+#include "layoutrt/field.h"
+#include "layoutrt/listbutton.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/propsheet.h"
 #include "layoutrt/runmode.h"
@@ -1366,9 +1368,100 @@ class NextTabControl : public PropControl {
   FOBnextTabRequest block{nullptr, 0, -1, nullptr};
 };
 
-// Not built: the picture chooser (its picture library is not part of the system) and the
-// display types (the field class has no table of them yet) come with the choosers of the
-// design-time interface. Until then their items are shown disabled and nothing is written through them.
+// The display types of a field, from the choices its class lists for the property.
+class DisplayTypeControl : public PropControl {
+ public:
+  DisplayTypeControl(PropPage* p, int id, std::uint32_t key) : PropControl(p, id, key) {
+    UIObject* o = p->sheet ? p->sheet->object : nullptr;
+    const PRpropEntry* entries = o && o->cls ? o->cls->properties : nullptr;
+    for (int i = 0; entries && i < o->cls->propertyCount; ++i)
+      if (entries[i].id == (key & 0xFFFF)) {
+        table = entries[i].choices;
+        // A table that starts with its special head row lists its types after it.
+        if (table && table->textId >= 0 && (table->flags & kPRRowHidden)) ++table;
+        break;
+      }
+  }
+  int count() const {
+    int n = 0;
+    for (const PRchoiceRow* row = table; row && row->textId >= 0; ++row) ++n;
+    return n;
+  }
+  bool Activate() override {
+    if (window) {
+      SendMessageA(window, CB_RESETCONTENT, 0, 0);
+      for (const PRchoiceRow* row = table; row && row->textId >= 0; ++row) {
+        char text[48] = {};
+        if (row->label && row->label[0]) std::snprintf(text, sizeof text, "%s", row->label);
+        else loadText(unsigned(row->textId), text, sizeof text);
+        SendMessageA(window, CB_ADDSTRING, 0, LPARAM(text));
+      }
+    }
+    return PropControl::Activate();
+  }
+  // "Define Values..." applies to the display types that list values.
+  void enableDefineValues(std::int32_t type) { enableItem(pageWindow, 3233, type >= 1 && type <= 4); }
+  bool Refresh() override {
+    return reload(this, true, [&](const std::uint8_t* p) {
+      const std::int32_t type = p[0];
+      const int n = count();
+      for (int i = 0; i < n; ++i)
+        if (std::int32_t(table[i].value) == type) {
+          if (SendMessageA(window, CB_GETCURSEL, 0, 0) != i) SendMessageA(window, CB_SETCURSEL, WPARAM(i), 0);
+          break;
+        }
+      enableDefineValues(type);
+    });
+  }
+  bool ReadControl() override {
+    const LRESULT at = window ? SendMessageA(window, CB_GETCURSEL, 0, 0) : -1;
+    if (at < 0 || at >= count()) return false;
+    std::memset(value, 0, sizeof value);
+    value[0] = std::uint8_t(table[at].value);
+    return true;
+  }
+  void OnCommand(int code) override {
+    if (code != CBN_SELCHANGE || (flags & kUpdating)) return;
+    compare(this, [&](const std::uint8_t* p) { return p[0] != value[0]; });
+    if (ReadControl()) enableDefineValues(value[0]);
+  }
+  // Radio buttons need at least one value to show.
+  bool Validate() override {
+    if (value[0] != 3) return true;
+    UIObject* o = page->sheet ? page->sheet->object : nullptr;
+    if (!o) return true;
+    auto values = [&] {
+      PRlistValue list{};
+      if (FCcontrolsList(o, &list) != 0) return 0u;
+      const std::uint32_t n = list.count;
+      PRfreeListProp(&list);
+      return n;
+    };
+    bool valid = values() > 0;
+    if (!valid && o->cls && o->cls->key == kFMTypeField) {
+      HWND sheetWindow = page->sheet->hwnd;
+      if (sheetWindow) EnableWindow(sheetWindow, FALSE);
+      const int rc = FFsetDisplayType(static_cast<FormField*>(o), 3);
+      if (sheetWindow) EnableWindow(sheetWindow, TRUE);
+      valid = rc == 0 && values() > 0;
+    }
+    if (valid) return true;
+    char text[256] = {};
+    loadText(28329, text, sizeof text);
+    MessageBoxA(pageWindow, text, nullptr, MB_OK);
+    return false;
+  }
+  // Another display type gives the field other pages: the sheet builds them again.
+  bool Apply() override {
+    if (!(flags & kChanged)) return true;
+    PutPropertyValue(value);
+    if (page->sheet && page->sheet->hwnd) PostMessageA(page->sheet->hwnd, kSheetRefresh, 1, 0);
+    return true;
+  }
+  const PRchoiceRow* table = nullptr;
+};
+
+// Not built: the picture chooser; its picture library is not part of the system. Until then their items are shown disabled and nothing is written through them.
 class PendingControl : public PropControl {
  public:
   using PropControl::PropControl;
@@ -1799,6 +1892,7 @@ PropControl* makeControl(PropPage* p, const PageItem& item) {
     case kFontSize: return new FontSizeControl(p, item.id, item.key);
     case kFontScript: return new FontScriptControl(p, item.id, item.key);
     case kNextTab: return new NextTabControl(p, item.id, item.key);
+    case kDisplayType: return new DisplayTypeControl(p, item.id, item.key);
     default: return new PendingControl(p, item.id, item.key);
   }
 }
@@ -1840,6 +1934,8 @@ void rowCommand(HWND window, PropPage* p, std::uint32_t row, int id, int code) {
       if (PropControl* none = p->control(3286)) none->OnCommand(0);
     }
   }
+  // Not built: "Define Values..." (3233, rows 13 and 35) runs the value-list dialog of the field's
+  // display type, which the field's list objects do not have yet; the button does nothing.
   if (row == 15 && id == 3257 && code == BN_CLICKED) {
     // A new format of the chosen data type, made with the format dialog, becomes its value.
     FormatKindControl* radio = nullptr;

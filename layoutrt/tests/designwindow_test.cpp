@@ -1134,6 +1134,14 @@ TEST_F(DesignWindows, RowPagesAddTheirOwnBehaviour) {
     SendMessageA(next, LB_GETTEXT, 0, LPARAM(path));
     EXPECT_NE(nullptr, std::strstr(path, "Second")) << path;
   }
+  // The field's General page: "Define Values..." goes with the display types that list values.
+  {
+    RowPage fieldGeneral(first, 13, frameWindow);
+    ASSERT_NE(nullptr, fieldGeneral.window);
+    const std::int32_t type = propertyOf(first, 70);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(fieldGeneral.window, 3232)));
+    EXPECT_EQ(type >= 1 && type <= 4, IsWindowEnabled(GetDlgItem(fieldGeneral.window, 3233)) != FALSE) << type;
+  }
   // The Record Layout page of a multi-record object: its counts and separations, and the fill
   // order gating "Variable height" (only top-down filling can vary the height).
   UIObject* multi = add(FormPageNth(d, 1), "Multirecord", "Multi");
