@@ -5,8 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
 #include "coresvc/startup.h"
 #include "internal.h"
@@ -96,6 +101,14 @@ bool sameValue(const void* a, std::uintptr_t b, std::uint32_t size) {
 }
 bool isFlagProperty(std::uint32_t id) { return id < std::uint32_t(kPRCount) && PRgetPropertyCatalog()[id].accessor == 3; }
 
+// A table with a row whose routine fills the sub-menu itself (the formats' follows their
+// picker row).
+bool hasMenuRoutine(const PRchoiceRow* rows) {
+  for (const PRchoiceRow* row = rows; row->textId >= 0; ++row)
+    if (row->flags & kPRRowMenuRoutine) return true;
+  return false;
+}
+
 // The sub-menu of a choice table.
 int choiceMenu(UIObject* o, FMmenuRequest* r) {
   const auto* rows = static_cast<const PRchoiceRow*>(r->choices);
@@ -104,7 +117,7 @@ int choiceMenu(UIObject* o, FMmenuRequest* r) {
   const bool known = UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, r->property, current) == 0;
   HMENU popup = CreatePopupMenu();
   if (!popup) return kInternal;
-  if (rows[0].textId >= 0 && (rows[0].flags & kPRRowMenuRoutine)) {
+  if (hasMenuRoutine(rows)) {
     const int rc = FMvalueMenu(o, r, known ? current : nullptr, popup);
     if (rc) {
       DestroyMenu(popup);
@@ -294,6 +307,32 @@ int sheetFillPage(FMsheetRequest* r) {
   page.pfnDlgProc = pageProcedureOfRow(r->row);
   page.lParam = LPARAM(r->parameter);
   return 0;
+}
+// The format kind of a format property: date 1, time 4, number 0, logical 3, timestamp 2.
+int formatKindOf(std::uint32_t property) {
+  switch (property & 0xFFFF) {
+    case 85: return 1;
+    case 86: return 4;
+    case 87:
+    case 158: return 0;
+    case 142: return 3;
+    case 143: return 2;
+    default: return -1;
+  }
+}
+
+// "More Formats...": the format dialog makes a new format of the property's kind, owned by the
+// window that has the focus in the desktop.
+int formatPicker(HWND desktop, void* value, std::uint32_t property, UIObject* o) {
+  const int kind = formatKindOf(property);
+  if (kind < 0 || !value) return 0;
+  HWND from = o ? desktopOfObject(o) : desktop;
+  HWND owner = VNMgetFocusWindow(from ? GetDesktop(from) : desktop);
+  WORD handle = 0;
+  std::memcpy(&handle, value, sizeof handle);
+  if (FmtAddFormat(owner ? owner : from, kind, &handle) != 0) return 0;
+  std::memcpy(value, &handle, sizeof handle);
+  return 1;
 }
 }  // namespace
 }  // namespace layoutrt
@@ -492,6 +531,74 @@ int FMvalueMenu(UIObject* o, FMmenuRequest* r, const void* current, HMENU popup)
     }
     return 0;
   }
-  // Not built: the format lists of the format service and the scripts of a face.
+  if (table == PRchoiceTable("PRformatValue")) {
+    const int kind = formatKindOf(r->property);
+    if (kind < 0) return kInternal;
+    WORD now = 0;
+    if (current) std::memcpy(&now, current, sizeof now);
+    LONG position = 0, next = 0;
+    for (int listed = 0; listed < kListed; ++listed) {
+      char name[256] = {};
+      FmtEnumPickList(&position, kind, name, &next);
+      if (!name[0]) break;
+      // The pick list's position is the format's handle.
+      const WORD handle = WORD(next);
+      if (int rc = item(current && handle == now ? MF_CHECKED : 0, name, handle, entry, 0)) return rc;
+      position = next;
+    }
+    if (!AppendMenuA(popup, MF_SEPARATOR, 0, nullptr)) return kInternal;
+    char more[48] = {};
+    textId(4819, more, sizeof more);
+    return item(0, more, reinterpret_cast<std::uintptr_t>(&formatPicker), kFMInfoChooser | (entry & kEntryReport), 0);
+  }
+  if (table == PRchoiceTable("font_script")) {
+    std::uint16_t font = 0;
+    if (!o || UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, (r->property & ~0xFFFFu) | kPropFontHandle, &font) != 0)
+      return 0;
+    FontScriptList list{};
+    if (int rc = fonGetScripts(font, 1, &list)) return rc;
+    const char* face = fonGetFaceName(font);
+    // The names stay valid until the menu's command is handled: they are kept until the next
+    // script menu.
+    static std::vector<std::string> names;
+    names.clear();
+    for (LONG i = 0; i < list.count && list.scripts; ++i) {
+      char name[64] = {};
+      fonGetScriptName(face ? face : "", BYTE(list.scripts[i]), name);
+      names.emplace_back(name);
+    }
+    const char* shown = static_cast<const char*>(current);
+    for (std::size_t i = 0; i < names.size() && i < std::size_t(kListed); ++i)
+      if (int rc = item(shown && names[i] == shown ? MF_CHECKED : 0, names[i].c_str(),
+                        reinterpret_cast<std::uintptr_t>(names[i].c_str()), 0x1001 | (entry & kEntryReport), 0))
+        return rc;
+    if (names.size() <= std::size_t(kListed)) return 0;
+    AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
+    char more[48] = {};
+    textId(4820, more, sizeof more);
+    // Not built: the font page of the design-time interface that "More Typefaces..." opens.
+    return item(0, more, 0, 0x802, 0);
+  }
   return kInternal;
+}
+
+int PRfillChoiceList(HWND dialog, int id, const PRchoiceRow* table) {
+  HWND list = dialog ? GetDlgItem(dialog, id) : nullptr;
+  if (!list) return 0;
+  SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  const LONG style = GetWindowLongA(list, GWL_STYLE);
+  const bool keepsText = !(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (style & LBS_HASSTRINGS);
+  for (const PRchoiceRow* row = table; row && row->textId >= 0; ++row) {
+    if (row->flags & kPRRowHidden) continue;
+    char text[48] = {};
+    if (row->label && row->label[0]) std::snprintf(text, sizeof text, "%s", row->label);
+    else textId(unsigned(row->textId), text, sizeof text);
+    // An owner-drawn list of swatches keeps the rows' values, which its drawing shows; a list
+    // of texts their names.
+    SendMessageA(list, LB_ADDSTRING, 0, keepsText ? LPARAM(text) : LPARAM(row->value));
+  }
+  SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list, nullptr, TRUE);
+  return 1;
 }

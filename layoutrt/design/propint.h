@@ -113,8 +113,10 @@ class PropControl {
 INT_PTR pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The page record of a page window.
 PropPage* pageOf(HWND window);
-// The dialog procedure of a row of the page table; the "Undefined" page's for a row without
-// a page of its own.
+// The dialog procedure of a row of the page table; the common procedure for the "Undefined"
+// page and a row past the table.
 DLGPROC pageProcedureOfRow(std::uint32_t row);
+// The item height of an owner-drawn list of a page (false: not one of the pages' own lists).
+bool measurePageItem(HWND page, MEASUREITEMSTRUCT* item);
 
 }  // namespace layoutrt

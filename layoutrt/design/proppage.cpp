@@ -1,6 +1,5 @@
 // The pages of the designer's property sheets: the page record every page dialog keeps, the
-// procedure all pages share, the controls that bind a dialog item to a property of the shown
-// object (texts, names and check boxes), and the page dialogs' own procedures.
+// procedure all pages share and the two property operations of the controls.
 #include <cstdio>
 #include <cstring>
 
@@ -15,8 +14,6 @@ namespace layoutrt {
 namespace lrproppage {
 constexpr char kPageProperty[] = "pSD";
 constexpr int kStepMayEdit = 12;
-constexpr std::uint32_t kRequestPrototype = 0x4;
-constexpr int kShownText = 47;
 
 HWND sheetWindowOf(const PropPage* p) { return p->sheet && p->sheet->hwnd ? p->sheet->hwnd : GetParent(p->hwnd); }
 
@@ -36,138 +33,7 @@ void pageHelp(const PropPage* p) {
     }
 }
 
-// An edit bound to a text property.
-class TextControl : public PropControl {
- public:
-  using PropControl::PropControl;
-  bool ReadControl() override {
-    std::memset(value, 0, sizeof value);
-    if (window) GetWindowTextA(window, reinterpret_cast<char*>(value), 255);
-    return true;
-  }
-  void OnCommand(int code) override {
-    if (code != EN_CHANGE || (flags & kUpdating) || !window || GetFocus() != window) return;
-    SetChanged(ReadControl());
-    if (flags & kChanged) Changed();
-  }
-  bool Refresh() override {
-    if (!(flags & kChanged)) return true;
-    flags |= kUpdating;
-    bool ok = true;
-    PropSheet* sheet = page->sheet;
-    if (sheet && (sheet->requestFlags & kRequestPrototype) && sheet->object) {
-      // A prototype shows its class, not a name of its own, and cannot be renamed.
-      const UIClassInfo* cls = sheet->object->cls;
-      const char* name = cls->displayName && cls->displayName[0] ? cls->displayName : cls->className;
-      char format[32] = {}, text[kShownText + 1] = {};
-      loadText(4823, format, sizeof format);
-      std::snprintf(text, sizeof text, format[0] ? format : "PROTO:%s", name ? name : "");
-      if (window) {
-        SetWindowTextA(window, text);
-        EnableWindow(window, FALSE);
-      }
-    } else {
-      char text[256] = {};
-      ok = GetPropertyValue(text);
-      if (ok && window) {
-        text[kShownText] = 0;
-        SetWindowTextA(window, text);
-        EnableWindow(window, TRUE);
-      }
-    }
-    flags &= ~(kUpdating | kChanged);
-    return ok;
-  }
-};
-
-// The name of an object: legal characters and unique in its container.
-class NameControl : public TextControl {
- public:
-  using TextControl::TextControl;
-  bool Validate() override {
-    const char* name = reinterpret_cast<const char*>(value);
-    unsigned problem = 0;
-    if (!UIOisLegalName(name)) {
-      problem = 28293;
-    } else if (PropSheet* sheet = page->sheet; sheet && sheet->object) {
-      UIObject* o = sheet->object;
-      UIObject* container = (o->objectFlags & kUIOManager) ? nullptr : o->container;
-      if (container && !UICisUniqueName(container, o, name)) problem = 28266;
-    }
-    if (!problem) return true;
-    char text[256] = {};
-    loadText(problem, text, sizeof text);
-    MessageBoxA(pageWindow, text, nullptr, MB_OK);
-    return false;
-  }
-};
-
-// A check box bound to a logical property.
-class CheckControl : public PropControl {
- public:
-  using PropControl::PropControl;
-  bool ReadControl() override {
-    if (!window || !IsWindowEnabled(window)) return false;
-    const std::int32_t on = SendMessageA(window, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
-    std::memcpy(value, &on, sizeof on);
-    return true;
-  }
-  void OnCommand(int code) override {
-    if (code != BN_CLICKED || (flags & kUpdating)) return;
-    std::int32_t current = 0;
-    alignas(8) std::uint8_t property[256] = {};
-    const bool read = GetPropertyValue(property) && ReadControl();
-    std::memcpy(&current, property, sizeof current);
-    std::int32_t shown = 0;
-    std::memcpy(&shown, value, sizeof shown);
-    SetChanged(read && (current != 0) != (shown != 0));
-    if (flags & kChanged) Changed();
-  }
-  bool Refresh() override {
-    if (!(flags & kChanged)) return true;
-    flags |= kUpdating;
-    alignas(8) std::uint8_t property[256] = {};
-    const bool ok = GetPropertyValue(property);
-    if (window) {
-      if (ok) {
-        std::int32_t on = 0;
-        std::memcpy(&on, property, sizeof on);
-        SendMessageA(window, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
-        EnableWindow(window, TRUE);
-      } else if (!(flags & kKeepEnabled)) {
-        EnableWindow(window, FALSE);
-      }
-    }
-    flags &= ~(kUpdating | kChanged);
-    return ok;
-  }
-};
-
-constexpr std::uint32_t kGeneralName = 35, kGeneralTranslucent = 36;
-
-INT_PTR CALLBACK generalPage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// The page record of a page dialog at its start: a bare page, or the page of its procedure.
-PropPage* makePage(HWND window, LPARAM lParam, DLGPROC procedure) {
-  const auto* description = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
-  auto* sheet = description ? reinterpret_cast<PropSheet*>(description->lParam) : nullptr;
-  return new PropPage(window, sheet, procedure);
-}
-
-INT_PTR CALLBACK generalPage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_INITDIALOG) return pageProcedure(window, message, wParam, lParam);
-  PropPage* p = makePage(window, lParam, generalPage);
-  p->add(new NameControl(p, 3102, kGeneralName));
-  p->add(new CheckControl(p, 3114, kGeneralTranslucent));
-  // Not built: the colour list 3111 and its custom colours come with the colour controls.
-  return TRUE;
-}
-
-INT_PTR CALLBACK undefinedPage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return pageProcedure(window, message, wParam, lParam);
-}
 }  // namespace lrproppage
-
 
 PropPage::PropPage(HWND window, PropSheet* owner, DLGPROC procedure) : sheet(owner), hwnd(window) {
   SetPropA(window, lrproppage::kPageProperty, this);
@@ -321,15 +187,19 @@ void PropControl::PutPropertyValue(const void* buffer) {
 
 PropPage* pageOf(HWND window) { return static_cast<PropPage*>(GetPropA(window, lrproppage::kPageProperty)); }
 
-DLGPROC pageProcedureOfRow(std::uint32_t row) {
-  // Not built: the pages of the other rows come with their controls; until then they are
-  // bare pages.
-  return row == 1 ? lrproppage::generalPage : lrproppage::undefinedPage;
-}
-
 INT_PTR pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    if (!pageOf(window)) lrproppage::makePage(window, lParam, lrproppage::undefinedPage);
+    // A page without controls of its own.
+    if (!pageOf(window)) {
+      const auto* description = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
+      new PropPage(window, description ? reinterpret_cast<PropSheet*>(description->lParam) : nullptr,
+                   DLGPROC(pageProcedure));
+    }
+    return TRUE;
+  }
+  if (message == WM_MEASUREITEM) {
+    auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    if (item) measurePageItem(window, item);
     return TRUE;
   }
   PropPage* p = pageOf(window);

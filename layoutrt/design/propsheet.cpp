@@ -2,6 +2,7 @@
 // application that stays beside the design windows and is rebuilt when it is given another
 // object. The pages are the ones the object's class lists through its property-sheet steps.
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -139,6 +140,10 @@ int build(PropSheet* s, UIObject* object, bool forced) {
   }
   s->object = object;
   FMsheetRequest r = requestFor(s, object);
+  // The title names the class of the object shown, as the sheet's start step gives it.
+  const UIClassInfo* cls = object->cls;
+  const char* name = cls && cls->displayName && cls->displayName[0] ? cls->displayName : cls ? cls->className : nullptr;
+  std::snprintf(r.caption, sizeof r.caption, "%s", name ? name : "");
   sheetStep(object, 8, &r);
   takeHeader(s, r);
   SendMessageA(s->hwnd, PSM_SETTITLEA, PSH_PROPTITLE, reinterpret_cast<LPARAM>(s->caption));

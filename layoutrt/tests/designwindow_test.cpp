@@ -17,10 +17,13 @@
 #include "maker/menuflags.h"
 #include "layoutrt/designwin.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/fmtcat.h"
+#include "objsvc/props.h"
 #include "layoutrt/display.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/propsheet.h"
+#include "propint.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 #include "layoutrt/status.h"
@@ -67,6 +70,8 @@ class DesignWindows : public docfile_test::DocFileBase {
     CreateDirectoryA(dir.c_str(), nullptr);
   }
   void TearDown() override {
+    // A sheet a failed test left open goes before the desktop it belongs to.
+    if (APInfo* app = AppGetInfo()) PRSHTdestroyModeless(app);
     if (gClient)
       for (HWND w = GetWindow(gClient, GW_CHILD); w; w = GetWindow(gClient, GW_CHILD))
         SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
@@ -119,6 +124,18 @@ class DesignWindows : public docfile_test::DocFileBase {
     LongRect r{};
     GlobalObjectBounds(o, &r);
     return r;
+  }
+  // A field put on the form of a new design window, shown in the modeless sheet.
+  HWND sheetOfNewField(UIObject** field) {
+    HWND frame = openDesign(savedForm("Orders.fsl"));
+    UIManager* d = frame ? DSGNgetFormMgr(frame) : nullptr;
+    if (!d) return nullptr;
+    *field = add(FormPageNth(d, 1), "Field", "Field1");
+    APInfo* app = AppGetInfo();
+    if (PRSHTcreateModeless(app, *field) != 1) return nullptr;
+    HWND sheet = PRSHTmodelessWindow(app);
+    for (MSG m; sheet && PeekMessageA(&m, sheet, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+    return PRSHTmodelessWindow(app);
   }
   std::string dir;
   HWND frameWindow = nullptr;
@@ -850,6 +867,431 @@ TEST_F(DesignWindows, ARegisteredExpertRuns) {
   EXPECT_EQ(nullptr, RunExpert(frameWindow, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\Nothing", nullptr));
   EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
   RegDeleteKeyA(HKEY_CURRENT_USER, key);
+}
+
+// The pages of a sheet, by caption, and a page shown by its caption.
+std::vector<std::string> pageCaptions(HWND sheet) {
+  std::vector<std::string> out;
+  HWND tabs = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0));
+  const int n = int(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    SendMessageA(sheet, PSM_SETCURSEL, WPARAM(i), 0);
+    out.push_back(textOf(pageOfSheet(sheet)));
+  }
+  SendMessageA(sheet, PSM_SETCURSEL, 0, 0);
+  return out;
+}
+HWND showPage(HWND sheet, const std::string& caption) {
+  const std::vector<std::string> captions = pageCaptions(sheet);
+  for (std::size_t i = 0; i < captions.size(); ++i)
+    if (captions[i] == caption) {
+      SendMessageA(sheet, PSM_SETCURSEL, WPARAM(i), 0);
+      return pageOfSheet(sheet);
+    }
+  return nullptr;
+}
+std::size_t catalogBytes(std::uint32_t key) {
+  const std::uint32_t size = PRgetPropertyCatalog()[key & 0xFFFF].size;
+  return size == 0 || size > 4 ? 4 : size;
+}
+std::int32_t propertyOf(UIObject* o, std::uint32_t key) {
+  alignas(8) std::uint8_t value[256] = {};
+  EXPECT_EQ(0, UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, key, value)) << std::hex << key;
+  std::int32_t v = 0;
+  std::memcpy(&v, value, catalogBytes(key));
+  return v;
+}
+void choose(HWND list, int index) {
+  SendMessageA(list, LB_SETCURSEL, WPARAM(index), 0);
+  SendMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+}
+
+// Each kind of object gets the pages of the properties its class shows on the sheet, General
+// first, each page once, every page from its own dialog; the title names the object's class.
+TEST_F(DesignWindows, EachKindOfObjectGetsThePagesOfItsProperties) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  APInfo* app = AppGetInfo();
+  struct Case {
+    const char* cls;
+    std::vector<std::string> pages;
+  } cases[] = {
+      {"Box", {"General", "Pattern", "Frame", "Design", "Run Time"}},
+      {"Field",
+       {"General", "Pattern", "Frame", "Font", "Text", "Magnification", "Raster Operation", "Format", "Picture", "Design",
+        "Run Time"}},
+      {"Line", {"General", "Style", "Design", "Run Time"}},
+      {"Ellipse", {"General", "Line Style", "Pattern", "Design", "Run Time"}},
+      {"Bitmap", {"General", "Magnification", "Raster Operation", "Frame", "Design", "Run Time"}},
+      {"Form", {"General", "Pattern"}},
+  };
+  for (const Case& c : cases) {
+    UIObject* o = std::string(c.cls) == "Form" ? static_cast<UIObject*>(d) : add(FormPageNth(d, 1), c.cls, nullptr);
+    if (PRSHTmodelessWindow(app)) PRSHTupdateModeless(app, o);
+    else ASSERT_EQ(1, PRSHTcreateModeless(app, o));
+    HWND sheet = pumpSheet(app);
+    ASSERT_NE(nullptr, sheet) << c.cls;
+    EXPECT_EQ(c.pages, pageCaptions(sheet)) << c.cls;
+    const char* shown = o->cls->displayName && o->cls->displayName[0] ? o->cls->displayName : o->cls->className;
+    EXPECT_EQ(std::string("Properties for ") + shown, textOf(sheet)) << "the title follows the object";
+  }
+  PRSHTdestroyModeless(app);
+}
+
+// The controls of the pages show the properties of the shown object and write what the user
+// changes: check boxes, a choice list that locks the thickness of dotted frames and gives it
+// back for solid ones, and radio buttons of which Curved turns the arrows off.
+TEST_F(DesignWindows, PageControlsShowAndApplyTheirProperties) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  UIObject* box = boxOf(d);
+  APInfo* app = AppGetInfo();
+  ASSERT_EQ(1, PRSHTcreateModeless(app, box));
+  HWND sheet = pumpSheet(app);
+  ASSERT_NE(nullptr, sheet);
+  HWND apply = GetDlgItem(sheet, 12321);
+
+  // General: the check box shows the property; a click enables Apply, a click back disables it
+  // again, and Apply writes the box's state.
+  HWND general = showPage(sheet, "General");
+  ASSERT_NE(nullptr, general);
+  const bool transparent = propertyOf(box, 0x24) != 0;
+  EXPECT_EQ(transparent, SendDlgItemMessageA(general, 3114, BM_GETCHECK, 0, 0) == BST_CHECKED);
+  EXPECT_FALSE(IsWindowEnabled(apply));
+  SendDlgItemMessageA(general, 3114, BM_CLICK, 0, 0);
+  EXPECT_TRUE(IsWindowEnabled(apply));
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  EXPECT_EQ(!transparent, propertyOf(box, 0x24) != 0);
+  EXPECT_FALSE(IsWindowEnabled(apply));
+  // Design: a property the box does not give leaves its item disabled.
+  HWND design = showPage(sheet, "Design");
+  ASSERT_NE(nullptr, design);
+  alignas(8) std::uint8_t unread[256] = {};
+  ASSERT_NE(0, UIop<UIOpropertyOp>(box, kSlotGetProperty)(box, 0x90081, unread));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(design, 3151)));
+
+  // Frame: a dotted style locks the thickness at its first width; Apply writes the style, and
+  // a solid one frees the thickness again.
+  HWND framePage = showPage(sheet, "Frame");
+  ASSERT_NE(nullptr, framePage);
+  HWND styles = GetDlgItem(framePage, 3121), thickness = GetDlgItem(framePage, 3122);
+  ASSERT_EQ(14, SendMessageA(styles, LB_GETCOUNT, 0, 0)) << "the special row is not listed";
+  EXPECT_EQ(7, SendMessageA(thickness, CB_GETCOUNT, 0, 0));
+  SendMessageA(thickness, CB_SETCURSEL, 3, 0);
+  const std::int32_t width = propertyOf(box, 0x50028);
+  choose(styles, 3);  // Dot
+  EXPECT_FALSE(IsWindowEnabled(thickness));
+  EXPECT_EQ(0, SendMessageA(thickness, CB_GETCURSEL, 0, 0));
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  EXPECT_EQ(2, propertyOf(box, 0x50026));
+  EXPECT_EQ(width, propertyOf(box, 0x50028)) << "the locked width is not written";
+  EXPECT_EQ(3, SendMessageA(thickness, CB_GETCURSEL, 0, 0)) << "the width shown before is given back";
+  EXPECT_TRUE(IsWindowEnabled(thickness));
+  choose(styles, 1);  // Solid
+  EXPECT_TRUE(IsWindowEnabled(thickness));
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  EXPECT_EQ(0, propertyOf(box, 0x50026));
+
+  // A line's Style page: Curved checks "No arrow" and turns the ends off; Straight turns them on.
+  UIObject* line = add(FormPageNth(d, 1), "Line", "Line1");
+  PRSHTupdateModeless(app, line);
+  pumpSheet(app);
+  HWND style = showPage(sheet, "Style");
+  ASSERT_NE(nullptr, style);
+  SendDlgItemMessageA(style, 3287, BM_CLICK, 0, 0);
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  EXPECT_EQ(1, propertyOf(line, 0x2E)) << "an arrow on one end";
+  SendDlgItemMessageA(style, 3285, BM_CLICK, 0, 0);
+  for (int id : {3286, 3287, 3298}) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(style, id))) << id;
+  EXPECT_EQ(BST_CHECKED, SendDlgItemMessageA(style, 3286, BM_GETCHECK, 0, 0));
+  EXPECT_EQ(BST_UNCHECKED, SendDlgItemMessageA(style, 3287, BM_GETCHECK, 0, 0));
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  EXPECT_EQ(2, propertyOf(line, 0x2D)) << "curved";
+  EXPECT_EQ(0, propertyOf(line, 0x2E)) << "no arrows";
+  for (int id : {3286, 3287, 3298}) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(style, id))) << "reloaded curved: " << id;
+  SendDlgItemMessageA(style, 3284, BM_CLICK, 0, 0);
+  for (int id : {3286, 3287, 3298}) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(style, id))) << id;
+  PRSHTdestroyModeless(app);
+}
+
+// A field's Format page chooses the first data type the field has and lists that type's
+// formats; another format chosen is written by Apply. Its Text page writes the alignment.
+TEST_F(DesignWindows, TheFormatAndTextPagesOfAFieldApplyTheirChoices) {
+  UIObject* field = nullptr;
+  HWND sheet = sheetOfNewField(&field);
+  ASSERT_NE(nullptr, sheet);
+  APInfo* app = AppGetInfo();
+  HWND format = showPage(sheet, "Format");
+  ASSERT_NE(nullptr, format);
+  const int kinds[] = {3251, 3252, 3253, 3254, 3255};
+  int chosen = 0;
+  for (int id : kinds)
+    if (SendDlgItemMessageA(format, id, BM_GETCHECK, 0, 0) == BST_CHECKED) ++chosen;
+  ASSERT_EQ(1, chosen) << "one data type is chosen";
+  ASSERT_EQ(BST_CHECKED, SendDlgItemMessageA(format, 3251, BM_GETCHECK, 0, 0)) << "dates come first";
+  HWND list = GetDlgItem(format, 3256);
+  LONG at = 0, next = 0;
+  int dates = 0;
+  for (char name[256]; FmtEnumPickList(&at, 1, name, &next), name[0]; at = next) ++dates;
+  ASSERT_EQ(dates, SendMessageA(list, LB_GETCOUNT, 0, 0));
+  ASSERT_GE(dates, 2);
+  const std::int32_t before = propertyOf(field, 0x60055);
+  int other = 0;
+  for (; other < dates; ++other) {
+    char name[256] = {};
+    SendMessageA(list, LB_GETTEXT, WPARAM(other), LPARAM(name));
+    WORD handle = 0;
+    if (FmtGetFormatOfName(name, 1, &handle) && handle != WORD(before)) break;
+  }
+  ASSERT_LT(other, dates);
+  choose(list, other);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, 12321)));
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  char name[256] = {};
+  SendMessageA(list, LB_GETTEXT, WPARAM(other), LPARAM(name));
+  WORD expected = 0;
+  FmtGetFormatOfName(name, 1, &expected);
+  EXPECT_EQ(expected, WORD(propertyOf(field, 0x60055)));
+
+  HWND text = showPage(sheet, "Text");
+  ASSERT_NE(nullptr, text);
+  SendDlgItemMessageA(text, 3194, BM_CLICK, 0, 0);
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  EXPECT_EQ(2, propertyOf(field, 0x54)) << "right aligned";
+  EXPECT_EQ(BST_CHECKED, SendDlgItemMessageA(text, 3194, BM_GETCHECK, 0, 0));
+  EXPECT_EQ(BST_UNCHECKED, SendDlgItemMessageA(text, 3192, BM_GETCHECK, 0, 0));
+  PRSHTdestroyModeless(app);
+}
+
+// A page of a row of the page table for an object, made as the object's class fills it and
+// activated as the sheet would.
+struct RowPage {
+  layoutrt::PropSheet sheet;
+  PROPSHEETPAGEA description{};
+  HWND window = nullptr;
+  RowPage(UIObject* o, std::uint32_t row, HWND parent) {
+    sheet.app = AppGetInfo();
+    sheet.object = o;
+    FMsheetRequest r{};
+    r.object = o;
+    r.row = row;
+    r.page = 0;
+    r.parameter = reinterpret_cast<std::uintptr_t>(&sheet);
+    r.header.ppsp = &description;
+    r.header.nPages = 0;
+    EXPECT_EQ(0, FMbaseMenuStep(o, 9, reinterpret_cast<FMmenuRequest*>(&r)));
+    sheet.header.ppsp = &description;
+    sheet.header.nPages = 1;
+    window = CreateDialogParamA(description.hInstance, description.pszTemplate, parent, description.pfnDlgProc,
+                                reinterpret_cast<LPARAM>(&description));
+    EXPECT_NE(nullptr, window) << row;
+    PSHNOTIFY note{};
+    note.hdr.hwndFrom = parent;
+    note.hdr.code = PSN_SETACTIVE;
+    if (window) SendMessageA(window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&note));
+  }
+  ~RowPage() {
+    if (window) DestroyWindow(window);
+  }
+  bool visible(int id) const { return IsWindowVisible(GetDlgItem(window, id)) != FALSE; }
+};
+
+// The pages of single rows add their own behaviour: the General page with scroll bars shows no
+// colour for a bitmap, the Run Time page with the tab order lists the other tab stops, the
+// Record Layout page shows the counts and turns "Variable height" off for left-right filling,
+// and the button's page shows the label centring for push buttons and the styles for the others.
+TEST_F(DesignWindows, RowPagesAddTheirOwnBehaviour) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  UIObject* bitmap = add(FormPageNth(d, 1), "Bitmap", nullptr);
+  UIObject* box = boxOf(d);
+  for (UIObject* o : {bitmap, box}) {
+    RowPage page(o, 9, frameWindow);
+    ASSERT_NE(nullptr, page.window);
+    ShowWindow(page.window, SW_SHOW);
+    EXPECT_EQ("General", textOf(page.window));
+    for (int id : {3111, 3116, 3114, 3112}) EXPECT_EQ(o != bitmap, page.visible(id)) << id;
+  }
+  // The Run Time page with the tab order lists the other tab stops by their paths.
+  UIObject* first = add(FormPageNth(d, 1), "Field", "First");
+  add(FormPageNth(d, 1), "Field", "Second");
+  {
+    RowPage runTime(first, 6, frameWindow);
+    ASSERT_NE(nullptr, runTime.window);
+    HWND next = GetDlgItem(runTime.window, 3346);
+    ASSERT_EQ(1, SendMessageA(next, LB_GETCOUNT, 0, 0));
+    char path[256] = {};
+    SendMessageA(next, LB_GETTEXT, 0, LPARAM(path));
+    EXPECT_NE(nullptr, std::strstr(path, "Second")) << path;
+  }
+  // The field's General page: "Define Values..." goes with the display types that list values.
+  {
+    RowPage fieldGeneral(first, 13, frameWindow);
+    ASSERT_NE(nullptr, fieldGeneral.window);
+    const std::int32_t type = propertyOf(first, 70);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(fieldGeneral.window, 3232)));
+    EXPECT_EQ(type >= 1 && type <= 4, IsWindowEnabled(GetDlgItem(fieldGeneral.window, 3233)) != FALSE) << type;
+  }
+  // The Record Layout page of a multi-record object: its counts and separations, and the fill
+  // order gating "Variable height" (only top-down filling can vary the height).
+  UIObject* multi = add(FormPageNth(d, 1), "Multirecord", "Multi");
+  {
+    RowPage layout(multi, 27, frameWindow);
+    ASSERT_NE(nullptr, layout.window);
+    char text[64] = {};
+    GetDlgItemTextA(layout.window, 3330, text, sizeof text);
+    EXPECT_EQ(propertyOf(multi, 211), std::atoi(text)) << "rows";
+    GetDlgItemTextA(layout.window, 3331, text, sizeof text);
+    EXPECT_EQ(propertyOf(multi, 210), std::atoi(text)) << "columns";
+    // Left-right filling turns "Variable height" off; this object has no such property, so
+    // top-down filling, which would enable it, leaves it disabled as well.
+    HWND variable = GetDlgItem(layout.window, 3340);
+    EnableWindow(variable, TRUE);
+    SendMessageA(variable, BM_SETCHECK, BST_CHECKED, 0);
+    SendDlgItemMessageA(layout.window, 3335, BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowEnabled(variable)) << "left-right filling";
+    EXPECT_EQ(BST_UNCHECKED, SendMessageA(variable, BM_GETCHECK, 0, 0));
+    SendDlgItemMessageA(layout.window, 3334, BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowEnabled(variable)) << "a property the object does not have";
+  }
+  UIObject* button = add(FormPageNth(d, 1), "Button", nullptr);
+  RowPage page(button, 21, frameWindow);
+  ASSERT_NE(nullptr, page.window);
+  ShowWindow(page.window, SW_SHOW);
+  alignas(8) std::uint8_t type[256] = {};
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(button, kSlotGetProperty)(button, 39, type));
+  EXPECT_EQ(BST_CHECKED, SendDlgItemMessageA(page.window, 3145 + type[0], BM_GETCHECK, 0, 0));
+  SendDlgItemMessageA(page.window, 3146, BM_CLICK, 0, 0);
+  EXPECT_FALSE(page.visible(3150));
+  EXPECT_TRUE(page.visible(3148));
+  EXPECT_TRUE(page.visible(3149));
+  SendDlgItemMessageA(page.window, 3145, BM_CLICK, 0, 0);
+  EXPECT_TRUE(page.visible(3150));
+  EXPECT_FALSE(page.visible(3148));
+  EXPECT_FALSE(page.visible(3149));
+}
+
+// The General page's colour grid: 24 swatches with the shown colour selected; a colour chosen
+// clears "Transparent", and applied with "Transparent" checked again it carries 0xFF in its
+// high byte; "Add Custom Color..." goes with the custom slots only.
+TEST_F(DesignWindows, TheColourGridChoosesAColourAndClearsTransparent) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  UIObject* box = boxOf(d);
+  std::int32_t on = 1;
+  alignas(8) std::uint8_t v[256] = {};
+  std::memcpy(v, &on, sizeof on);
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(box, kSlotPutProperty)(box, 0x24, v));
+  APInfo* app = AppGetInfo();
+  ASSERT_EQ(1, PRSHTcreateModeless(app, box));
+  HWND sheet = pumpSheet(app);
+  ASSERT_NE(nullptr, sheet);
+  HWND general = pageOfSheet(sheet);
+  HWND colours = GetDlgItem(general, 3111), transparent = GetDlgItem(general, 3114), custom = GetDlgItem(general, 3112);
+  ASSERT_EQ(24, SendMessageA(colours, LB_GETCOUNT, 0, 0));
+  EXPECT_EQ(0x0000FF, SendMessageA(colours, LB_GETITEMDATA, 10, 0)) << "Red";
+  const std::uint32_t shown = std::uint32_t(propertyOf(box, 0x25));
+  const LRESULT at = SendMessageA(colours, LB_GETCURSEL, 0, 0);
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(shown & 0xFFFFFF, std::uint32_t(SendMessageA(colours, LB_GETITEMDATA, WPARAM(at), 0)) & 0xFFFFFF);
+  EXPECT_EQ(BST_CHECKED, SendMessageA(transparent, BM_GETCHECK, 0, 0));
+
+  choose(colours, 10);
+  EXPECT_EQ(BST_UNCHECKED, SendMessageA(transparent, BM_GETCHECK, 0, 0)) << "a colour is not transparent";
+  EXPECT_FALSE(IsWindowEnabled(custom));
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  EXPECT_EQ(0x0000FF, propertyOf(box, 0x25) & 0xFFFFFF);
+  EXPECT_EQ(0, propertyOf(box, 0x24));
+
+  choose(colours, 12);  // Blue
+  SendMessageA(transparent, BM_CLICK, 0, 0);
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  alignas(8) std::uint8_t written[256] = {};
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(box, kSlotGetProperty)(box, 0x25, written));
+  std::uint32_t colour = 0;
+  std::memcpy(&colour, written, sizeof colour);
+  EXPECT_EQ(0xFFFF0000u, colour) << "blue, marked transparent";
+
+  choose(colours, 16);
+  EXPECT_TRUE(IsWindowEnabled(custom));
+  choose(colours, 15);
+  EXPECT_FALSE(IsWindowEnabled(custom));
+  PRSHTdestroyModeless(app);
+}
+
+std::string comboChoice(HWND combo) {
+  const LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  char text[256] = {};
+  if (at >= 0) SendMessageA(combo, CB_GETLBTEXT, WPARAM(at), LPARAM(text));
+  return text;
+}
+std::string textProperty(UIObject* o, std::uint32_t key) {
+  alignas(8) char text[256] = {};
+  EXPECT_EQ(0, UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, key, text)) << std::hex << key;
+  return text;
+}
+
+// A field's Font page shows its typeface, style and size; another face and a typed size (two
+// digits at most) are written by Apply, and the size list follows the face chosen.
+TEST_F(DesignWindows, TheFontPageShowsAndAppliesTheFieldsFont) {
+  UIObject* field = nullptr;
+  HWND sheet = sheetOfNewField(&field);
+  ASSERT_NE(nullptr, sheet);
+  APInfo* app = AppGetInfo();
+  HWND font = showPage(sheet, "Font");
+  ASSERT_NE(nullptr, font);
+  HWND faces = GetDlgItem(font, 3131), styles = GetDlgItem(font, 3132), sizes = GetDlgItem(font, 3133);
+  const std::string face = textProperty(field, 0x3002A);
+  ASSERT_FALSE(face.empty());
+  ASSERT_GE(SendMessageA(faces, CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(face, comboChoice(faces));
+  EXPECT_GE(SendMessageA(styles, CB_GETCURSEL, 0, 0), 0);
+  const int size = propertyOf(field, 0x3002B);
+  EXPECT_EQ(std::to_string(size), comboChoice(sizes));
+
+  // Another face: Apply writes it.
+  LRESULT other = 0;
+  for (; other < SendMessageA(faces, CB_GETCOUNT, 0, 0); ++other) {
+    char text[256] = {};
+    SendMessageA(faces, CB_GETLBTEXT, WPARAM(other), LPARAM(text));
+    if (face != text) break;
+  }
+  char chosen[256] = {};
+  SendMessageA(faces, CB_GETLBTEXT, WPARAM(other), LPARAM(chosen));
+  SendMessageA(faces, CB_SETCURSEL, WPARAM(other), 0);
+  SendMessageA(font, WM_COMMAND, MAKEWPARAM(3131, CBN_SELCHANGE), reinterpret_cast<LPARAM>(faces));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, 12321)));
+  EXPECT_GT(SendMessageA(sizes, CB_GETCOUNT, 0, 0), 0) << "the sizes of the face chosen";
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  EXPECT_EQ(std::string(chosen), textProperty(field, 0x3002A));
+
+  // A size typed in the size box is written when the box loses the focus and the page applies.
+  // The largest size of the face.
+  ASSERT_GE(SendMessageA(sizes, CB_GETCOUNT, 0, 0), 2);
+  char largest[16] = {};
+  SendMessageA(sizes, CB_GETLBTEXT, WPARAM(SendMessageA(sizes, CB_GETCOUNT, 0, 0) - 1), LPARAM(largest));
+  const int typed = std::atoi(largest);
+  ASSERT_NE(propertyOf(field, 0x3002B), typed);
+  SetWindowTextA(sizes, std::to_string(typed).c_str());
+  SendMessageA(font, WM_COMMAND, MAKEWPARAM(3133, CBN_KILLFOCUS), reinterpret_cast<LPARAM>(sizes));
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  EXPECT_EQ(typed, propertyOf(field, 0x3002B));
+  PRSHTdestroyModeless(app);
 }
 
 }  // namespace designwindow_test

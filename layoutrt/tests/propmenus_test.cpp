@@ -1,12 +1,14 @@
 // Property menus: the base steps (the header, the fixed object menu, items from properties,
 // showing the menu), the menu-info table behind the items, and the value menus of typefaces,
 // font styles, sizes and justification.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "coresvc/fmtcat.h"
 #include "docfixture.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/shapes.h"
@@ -281,6 +283,137 @@ TEST_F(PropMenus, ValueMenusOfTypefacesStylesAndJustification) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(0u, stateAt(popup, i) & MF_CHECKED);
   DestroyMenu(popup);
   CTRLpopMenuInfo(desk->window());
+}
+
+// The format menu lists the formats of its property's kind, at most 20 with the current one
+// checked, then a separator and "More Formats...", whose entry runs the format dialog. A
+// property of no format kind has no format menu.
+TEST_F(PropMenus, TheFormatMenuListsTwentyFormatsOfItsKindAndMoreFormats) {
+  auto formatsOf = [](int kind) {
+    std::vector<std::pair<std::string, WORD>> out;
+    LONG at = 0, next = 0;
+    for (char name[256]; FmtEnumPickList(&at, kind, name, &next), name[0]; at = next) out.emplace_back(name, WORD(next));
+    return out;
+  };
+  // More date formats than a menu shows.
+  for (int i = static_cast<int>(formatsOf(1).size()); i < 24; ++i) {
+    WORD handle = 0;
+    const std::string name = "dd.mm.yy " + std::to_string(i);
+    ASSERT_EQ(0u, FmtStr2Hdl(desk->window(), "DD2M2Y3O(%D.%M.%Y)", name.c_str(), &handle, FALSE)) << i;
+  }
+  UIObject* page = nullptr;
+  form(&page);
+  UIObject* box = add(page, "Box", "Box1");
+  CTRLpushMenuInfo(menuDesktop(box));
+  struct Case {
+    std::uint32_t property;
+    int kind;
+  } cases[] = {{0x60055, 1}, {0x6008E, 3}, {0x60057, 0}};
+  for (const Case& c : cases) {
+    const auto formats = formatsOf(c.kind);
+    ASSERT_FALSE(formats.empty()) << c.kind;
+    const std::size_t listed = std::min<std::size_t>(formats.size(), 20);
+    if (c.kind == 1) ASSERT_EQ(20u, listed);
+    FMmenuRequest r = request();
+    r.property = c.property;
+    r.choices = PRchoiceTable("PRformatValue");
+    r.itemCount = 0;
+    HMENU popup = CreatePopupMenu();
+    const WORD current = formats[1 % formats.size()].second;
+    ASSERT_EQ(0, FMvalueMenu(box, &r, &current, popup)) << c.kind;
+    ASSERT_EQ(int(listed) + 2, GetMenuItemCount(popup)) << c.kind;
+    for (std::size_t i = 0; i < listed; ++i) {
+      EXPECT_EQ(formats[i].first, textOf(popup, int(i))) << c.kind << " " << i;
+      EXPECT_EQ(formats[i].second == current, (stateAt(popup, int(i)) & MF_CHECKED) != 0) << c.kind << " " << i;
+    }
+    EXPECT_NE(0u, stateAt(popup, int(listed)) & MF_SEPARATOR);
+    EXPECT_EQ("More Formats...", textOf(popup, int(listed) + 1));
+    FMmenuInfo first{}, more{};
+    ASSERT_EQ(0, CTRLgetMenuInfo(menuDesktop(box), GetMenuItemID(popup, 0), &first));
+    EXPECT_EQ(kFMInfoValue, first.flags & 0xFFF);
+    EXPECT_EQ(formats[0].second, first.value);
+    ASSERT_EQ(0, CTRLgetMenuInfo(menuDesktop(box), GetMenuItemID(popup, int(listed) + 1), &more));
+    EXPECT_EQ(kFMInfoChooser, more.flags & 0xFFF);
+    EXPECT_NE(0u, more.value);
+    DestroyMenu(popup);
+    CTRLpopMenuInfo(menuDesktop(box));
+    CTRLpushMenuInfo(menuDesktop(box));
+  }
+  FMmenuRequest r = request();
+  r.property = 0x60025;
+  r.choices = PRchoiceTable("PRformatValue");
+  HMENU popup = CreatePopupMenu();
+  EXPECT_EQ(33026, FMvalueMenu(box, &r, nullptr, popup)) << "Color has no format kind";
+  DestroyMenu(popup);
+  CTRLpopMenuInfo(menuDesktop(box));
+}
+
+// "More Formats..." runs the format dialog of its property's kind: the format chosen there is
+// the value; Cancel leaves the value; a property of no format kind opens no dialog.
+TEST_F(PropMenus, MoreFormatsRunsTheFormatDialogOfItsKind) {
+  UIObject* page = nullptr;
+  form(&page);
+  UIObject* box = add(page, "Box", "Box1");
+  CTRLpushMenuInfo(menuDesktop(box));
+  FMmenuRequest r = request();
+  r.property = 0x60057;  // Format.NumberFormat
+  r.choices = PRchoiceTable("PRformatValue");
+  HMENU popup = CreatePopupMenu();
+  ASSERT_EQ(0, FMvalueMenu(box, &r, nullptr, popup));
+  FMmenuInfo more{};
+  ASSERT_EQ(0, CTRLgetMenuInfo(menuDesktop(box), GetMenuItemID(popup, GetMenuItemCount(popup) - 1), &more));
+  DestroyMenu(popup);
+  CTRLpopMenuInfo(menuDesktop(box));
+  auto picker = reinterpret_cast<FMmenuChooser>(more.value);
+  ASSERT_NE(nullptr, picker);
+  WORD comma = 0;
+  ASSERT_NE(0u, FmtGetFormatOfName("Comma", 0, &comma));
+  constexpr int kNumberFormats = 24200, kFormatList = 311;
+  auto chooseComma = ui::Run([](HWND d) {
+    HWND list = ui::FindControl(d, kFormatList);
+    const LRESULT at = SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Comma"));
+    ASSERT_GE(at, 0);
+    SendMessageA(list, LB_SETCURSEL, WPARAM(at), 0);
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(kFormatList, LBN_SELCHANGE), LPARAM(list));
+  });
+  alignas(8) std::uint8_t value[256] = {};
+  ui::AddDialogRule({"", kNumberFormats}, {ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(0, picker(menuDesktop(box), value, r.property, box));
+  EXPECT_EQ(0, value[0] | value[1]) << "Cancel leaves the value";
+  ui::AddDialogRule({"", kNumberFormats}, {chooseComma, ui::PressButton(IDOK)}, true);
+  EXPECT_EQ(1, picker(menuDesktop(box), value, r.property, box));
+  WORD chosen = 0;
+  std::memcpy(&chosen, value, sizeof chosen);
+  EXPECT_EQ(comma, chosen);
+  EXPECT_EQ(0, picker(menuDesktop(box), value, 0x60025, box)) << "Color has no format dialog";
+  ui::ClearDialogRules();
+}
+
+// A choice list of a dialog holds the names of its table's rows, the special rows left out; an
+// owner-drawn list of swatches their values; a dialog without the list is left alone.
+TEST_F(PropMenus, AChoiceListHoldsTheRowsOfItsTable) {
+  HWND dialog = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND names = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | LBS_NOTIFY, 0, 0, 100, 100, dialog, HMENU(7), nullptr, nullptr);
+  HWND swatches = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | LBS_OWNERDRAWFIXED, 0, 0, 100, 100, dialog, HMENU(8),
+                                  nullptr, nullptr);
+  ASSERT_NE(nullptr, names);
+  ASSERT_NE(nullptr, swatches);
+  SendMessageA(names, LB_ADDSTRING, 0, LPARAM("left over"));
+  ASSERT_EQ(1, PRfillChoiceList(dialog, 7, PRchoiceTable("PRbmpMagValue")));
+  const char* expected[] = {"Best Fit", "25%", "50%", "100%", "200%", "400%"};
+  ASSERT_EQ(6, SendMessageA(names, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < 6; ++i) {
+    char text[32] = {};
+    SendMessageA(names, LB_GETTEXT, WPARAM(i), LPARAM(text));
+    EXPECT_STREQ(expected[i], text);
+  }
+  // The pattern table's head row is special: 24 patterns, by value.
+  ASSERT_EQ(1, PRfillChoiceList(dialog, 8, PRchoiceTable("PRpatternStyleValue")));
+  ASSERT_EQ(24, SendMessageA(swatches, LB_GETCOUNT, 0, 0));
+  EXPECT_EQ(70, SendMessageA(swatches, LB_GETITEMDATA, 1, 0));
+  EXPECT_EQ(66, SendMessageA(swatches, LB_GETITEMDATA, 23, 0));
+  EXPECT_EQ(0, PRfillChoiceList(dialog, 9, PRchoiceTable("PRbmpMagValue")));
+  DestroyWindow(dialog);
 }
 }  // namespace propmenus_test
 

@@ -7,6 +7,8 @@
 #include "layoutrt/layoutrt.h"
 #include "win32/commctrl.h"
 
+struct PRchoiceRow;
+
 // The menu record the property-menu steps of menus fill (steps 0-6).
 struct FMmenuRequest {
   HMENU menu;
@@ -109,10 +111,13 @@ LRTAPI void FMpropertyDialogForObject(UIManager* document, UIObject* object);
 // the item the record describes (a check item, a plain item or a sub-menu of its choices), 4
 // show, 5 end, 6 a plain command item, 7-11 the property sheet, 12 nothing; others 33026.
 LRTAPI int FMbaseMenuStep(UIObject* o, int step, FMmenuRequest* request);
-// The value menus of the choice tables whose first row is a routine: typefaces, font sizes and
-// styles, line thicknesses and the combined justification. 0, or 33026 for a table of no menu
+// The value menus of the choice tables with a routine row: formats, typefaces, scripts, font
+// sizes and styles, line thicknesses and the combined justification. 0, or 33026 for a table of no menu
 // or a failed append.
 LRTAPI int FMvalueMenu(UIObject* o, FMmenuRequest* request, const void* current, HMENU popup);
+// Fills the list box of a dialog with the rows of a choice table (the special rows left out):
+// their names, or their values in an owner-drawn list that keeps no texts. 0 when the list is missing.
+LRTAPI int PRfillChoiceList(HWND dialog, int id, const PRchoiceRow* table);
 // The typeface items of a list of faces (at most 20, then "More Typefaces...").
 LRTAPI int FMtypefaceItems(FMmenuRequest* request, HMENU popup, const char* current, const char* const* faces,
                            int count);
