@@ -15,6 +15,7 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/forms.h"
 #include "deskproto/messages.h"
+#include "deskproto/scripttoolbar.h"
 #include "displayint.h"
 #include "kelrun/RTL/common.h"
 #include "kelrun/RTL/routines.h"
@@ -425,8 +426,9 @@ int isToolBarShowing(int, A, kelDatum* r) {
   std::int32_t showing = 0;
   char name[sizeof kStandardToolbar];
   std::memcpy(name, kStandardToolbar, sizeof name);
-  void* words[2] = {&showing, name};
-  if (HWND d = desktopOf(selfTarget())) SendMessageA(d, WM_SCRIPTTOOLBAR, 0, reinterpret_cast<LPARAM>(words));
+  deskproto::ToolbarQuery query{&showing, name};
+  if (HWND d = desktopOf(selfTarget()))
+    SendMessageA(d, WM_SCRIPTTOOLBAR, deskproto::kToolbarIsVisible, reinterpret_cast<LPARAM>(&query));
   return answer(r, showing != 0);
 }
 template <int Code>
