@@ -917,6 +917,66 @@ TEST_F(Displays, AFormAsksForTheDesktopsToolbarAndTurnsToAssignedPagesOnly) {
   ClearErrorStack(app);
 }
 
+// An Application value stands for the desktop window: its handles, its place and size in twips,
+// its title and its window states.
+TEST_F(Displays, AnApplicationValueMovesTitlesAndShowsTheDesktopWindow) {
+  HWND window = desk->window();
+  const auto handle = [](HWND w) { return long(std::int32_t(HandleToLong(w))); };
+  EXPECT_EQ(handle(window), ExecuteStringInternal("formReturn(a.windowHandle())", "var a Application endVar"));
+  EXPECT_EQ(handle(desk->mdiClient()),
+            ExecuteStringInternal("formReturn(a.windowClientHandle())", "var a Application endVar"));
+  EXPECT_NE(handle(window), handle(desk->mdiClient()));
+
+  ShowWindow(window, SW_SHOWNORMAL);
+  EXPECT_EQ(1, ExecuteStringInternal("a.setPosition(1440, 720, 7200, 5760)\r\n"
+                                     "a.getPosition(x, y, w, h)\r\n"
+                                     "if abs(x - 1440) > 15 or abs(y - 720) > 15 or abs(w - 7200) > 15 or "
+                                     "abs(h - 5760) > 15 then formReturn(0) return endIf formReturn(1)",
+                                     "var a Application x, y, w, h LongInt endVar"));
+  RECT r{};
+  GetWindowRect(window, &r);
+  HDC dc = GetDC(window);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  ReleaseDC(window, dc);
+  EXPECT_EQ(dpi, r.left) << "an inch from the screen's left edge";
+
+  const std::string title78(78, 'T');
+  ClearErrorStack(app);
+  ExecuteStringInternal(("a.setTitle(\"" + title78 + "\")").c_str(), "var a Application endVar");
+  char text[200] = {};
+  GetWindowTextA(window, text, sizeof text);
+  EXPECT_EQ(title78, text);
+  ExecuteStringInternal(("a.setTitle(\"" + title78 + "U\")").c_str(), "var a Application endVar");
+  GetWindowTextA(window, text, sizeof text);
+  EXPECT_EQ(title78, text) << "79 characters change nothing";
+  bool warned = false;
+  for (const ErrorStackRecord* stack : {&app->errorStack, &app->prevErrorStack})
+    for (LONG i = 0; i < stack->count; ++i) warned = warned || stack->entries[i].code == 35066u;
+  EXPECT_TRUE(warned);
+  ClearErrorStack(app);
+  EXPECT_EQ(1, ExecuteStringInternal(("if a.getTitle() = \"" + title78 + "\" then formReturn(1) return endIf formReturn(0)").c_str(),
+                                     "var a Application endVar"));
+
+  // show leaves a maximized window maximized and restores a minimized one; isIconic and
+  // isMinimized agree.
+  ExecuteStringInternal("a.maximize() a.show()", "var a Application endVar");
+  EXPECT_TRUE(IsZoomed(window));
+  EXPECT_EQ(1, ExecuteStringInternal("formReturn(iif(a.isMaximized() and a.isVisible(), 1, 0))",
+                                     "var a Application endVar"));
+  ShowWindow(window, SW_RESTORE);
+  ExecuteStringInternal("a.minimize()", "var a Application endVar");
+  EXPECT_TRUE(IsIconic(window));
+  EXPECT_EQ(1, ExecuteStringInternal("formReturn(iif(a.isIconic() and a.isMinimized(), 1, 0))",
+                                     "var a Application endVar"));
+  ExecuteStringInternal("a.show()", "var a Application endVar");
+  EXPECT_FALSE(IsIconic(window));
+  EXPECT_FALSE(IsZoomed(window));
+  ExecuteStringInternal("a.hide()", "var a Application endVar");
+  EXPECT_FALSE(IsWindowVisible(window));
+  ExecuteStringInternal("a.show()", "var a Application endVar");
+  EXPECT_TRUE(IsWindowVisible(window));
+}
+
 // Waiting.
 HWND gWaited = nullptr;
 UINT_PTR gStep = 0;
