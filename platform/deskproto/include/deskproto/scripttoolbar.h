@@ -1,4 +1,4 @@
-// The records of WM_SCRIPTTOOLBAR (30084): the desktop's toolbars and status bar as scripts, the
+// The records of WM_SCRIPTTOOLBAR: the desktop's toolbars and status bar as scripts, the
 // forms engine and the design libraries ask for them. wParam is the sub-code below, lParam its
 // record (or a toolbar name, or nothing). Toolbars are addressed by name.
 #pragma once
