@@ -977,6 +977,67 @@ TEST_F(Displays, AnApplicationValueMovesTitlesAndShowsTheDesktopWindow) {
   EXPECT_TRUE(IsWindowVisible(window));
 }
 
+// A form's style sheet: the default name without one, a sheet saved and loaded back by its name
+// without extension, refused names; the prototypes of the design tools' classes read and
+// changed, a tool without a prototype refused.
+TEST_F(Displays, AScriptSavesAndLoadsItsFormsStyleSheetAndChangesAPrototype) {
+  const std::string path = saveForm("STYLED", {}, "Styled");
+  const std::string sheet = dir + "\\SHEET";
+  saved.push_back(sheet + ".ft");
+  ASSERT_EQ(1, ExecuteStringInternal(("f.open(" + literal(path) + ") formReturn(1)").c_str(), "var f Form endVar"));
+  const auto warned = [this](DWORD code) {
+    bool found = false;
+    for (const ErrorStackRecord* stack : {&app->errorStack, &app->prevErrorStack})
+      for (LONG i = 0; i < stack->count; ++i) found = found || stack->entries[i].code == code;
+    return found;
+  };
+  EXPECT_EQ(1, ExecuteStringInternal("f.attach(\"Styled\") formReturn(iif(f.getStyleSheet() = \"VUDOZUV.AD\", 1, 0))",
+                                     "var f Form endVar"));
+  ClearErrorStack(app);
+  EXPECT_EQ(0, ExecuteStringInternal(("f.attach(\"Styled\") formReturn(iif(f.setStyleSheet(" + literal(dir + "\\x.txt") +
+                                      "), 1, 0))").c_str(),
+                                     "var f Form endVar"));
+  EXPECT_TRUE(warned(35012));
+  ClearErrorStack(app);
+  EXPECT_EQ(0, ExecuteStringInternal(("f.attach(\"Styled\") formReturn(iif(f.setStyleSheet(" + literal(dir + "\\NONE") +
+                                      "), 1, 0))").c_str(),
+                                     "var f Form endVar"));
+  EXPECT_TRUE(warned(35063));
+  ClearErrorStack(app);
+
+  // The prototype of the Multirecord class is RecordTool's, apart from the Box's.
+  EXPECT_EQ(1, ExecuteStringInternal("f.attach(\"Styled\")\r\n"
+                                     "if not f.setProtoProperty(RecordTool, \"color\", Red) then formReturn(2) return endIf\r\n"
+                                     "if f.getProtoProperty(RecordTool, \"color\") <> Red then formReturn(3) return endIf\r\n"
+                                     "if f.getProtoProperty(BoxTool, \"color\") = Red then formReturn(4) return endIf\r\n"
+                                     "formReturn(1)",
+                                     "var f Form endVar"))
+      << lastMessage();
+  for (const char* code : {"try f.attach(\"Styled\") f.getProtoProperty(SelectionTool, \"color\") onFail "
+                           "formReturn(errorCode()) return endTry formReturn(0)",
+                           "try f.attach(\"Styled\") f.selectCurrentTool(13) onFail formReturn(errorCode()) return endTry "
+                           "formReturn(0)"})
+    EXPECT_EQ(34871 - 65536, ExecuteStringInternal(code, "var f Form endVar")) << code;
+
+  // Saved, refused over an existing file without overwrite, and loaded by the name alone.
+  EXPECT_EQ(1, ExecuteStringInternal(("f.attach(\"Styled\") formReturn(iif(f.saveStyleSheet(" + literal(sheet) +
+                                      ", True), 1, 0))").c_str(),
+                                     "var f Form endVar"))
+      << lastMessage();
+  ClearErrorStack(app);
+  EXPECT_EQ(0, ExecuteStringInternal(("f.attach(\"Styled\") formReturn(iif(f.saveStyleSheet(" + literal(sheet + ".ft") +
+                                      ", False), 1, 0))").c_str(),
+                                     "var f Form endVar"));
+  EXPECT_TRUE(warned(34876));
+  ClearErrorStack(app);
+  EXPECT_EQ(1, ExecuteStringInternal(("f.attach(\"Styled\") if not f.setStyleSheet(" + literal(sheet) +
+                                      ") then formReturn(0) return endIf s = f.getStyleSheet() "
+                                      "formReturn(iif(s.upper().search(\"SHEET.FT\") > 0, 1, 0))").c_str(),
+                                     "var f Form s String endVar"))
+      << lastMessage();
+  ClearErrorStack(app);
+}
+
 // Waiting.
 HWND gWaited = nullptr;
 UINT_PTR gStep = 0;
