@@ -37,6 +37,7 @@
 #include "win32/variant.h"
 #include "uidriver/uidriver.h"
 #include "deskproto/messages.h"
+#include "deskproto/scripttoolbar.h"
 
 namespace display_test {
 
@@ -1036,6 +1037,47 @@ TEST_F(Displays, AScriptSavesAndLoadsItsFormsStyleSheetAndChangesAPrototype) {
                                      "var f Form s String endVar"))
       << lastMessage();
   ClearErrorStack(app);
+}
+
+// A form that empties the desktop's "Standard" toolbar asks for its form's toolbar no more;
+// emptying another toolbar leaves that as it was.
+TEST_F(Displays, EmptyingTheStandardToolbarInhibitsTheFormsToolbar) {
+  // A desktop with the toolbars "Standard" (id 8) and "Other" (id 9).
+  desk->answerMessage = [](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer) {
+    if (message != WM_SCRIPTTOOLBAR) return false;
+    *answer = 0;
+    if (wParam == deskproto::kToolbarIdFromName) {
+      const auto* q = reinterpret_cast<const deskproto::IdFromName*>(lParam);
+      const std::uint32_t id = std::strcmp(q->name, "Standard") == 0 ? 8 : std::strcmp(q->name, "Other") == 0 ? 9 : 0;
+      if (id) *q->id = id;
+      *answer = id != 0;
+    } else if (wParam == deskproto::kToolbarNameFromId) {
+      const auto* q = reinterpret_cast<const deskproto::NameFromId*>(lParam);
+      const char* name = *q->id == 8 ? "Standard" : *q->id == 9 ? "Other" : nullptr;
+      if (name) std::snprintf(q->buffer, q->size, "%s", name);
+      *answer = name != nullptr;
+    } else if (wParam == deskproto::kToolbarEmpty) {
+      *answer = 1;
+    }
+    return true;
+  };
+  for (const char* toolbar : {"Other", "Standard"}) {
+    const std::string name = std::string("EMPTIES") + toolbar;
+    const std::string path =
+        saveForm(name.c_str(),
+                 {{kEvOpen, "open",
+                   std::string("method open(var eventInfo Event)\r\n  var t Toolbar endVar\r\n  t.attach(\"") + toolbar +
+                       "\") t.empty()\r\nendMethod"}},
+                 name.c_str());
+    ASSERT_EQ(1, ExecuteStringInternal(("f.open(" + literal(path) + ") formReturn(1)").c_str(), "var f Form endVar"))
+        << lastMessage();
+    UIManager* d = formOnDesktop(name.c_str());
+    ASSERT_TRUE(d && DsvtDocumentOf(d) && DsvtDocumentOf(d)->environment);
+    EXPECT_EQ(std::strcmp(toolbar, "Standard") == 0 ? 1 : 0,
+              kelexec::kelIsToolbarInhibited(DsvtDocumentOf(d)->environment))
+        << toolbar;
+  }
+  desk->answerMessage = nullptr;
 }
 
 // Waiting.
