@@ -59,33 +59,26 @@ struct Fields {
   std::optional<std::string> fileFilters, customFilter, title, defaultExt, alias, path, drive;
 };
 
-std::optional<std::int32_t> smallField(D* record, const char* name) {
-  Temp t(kelInitSmallInt);
+// A field of the record converted to a class, when the record has it assigned; the conversion
+// error of the value model is raised for one that will not convert.
+template <typename T>
+std::optional<T> field(D* record, const char* name, void (*init)(D*), T (*read)(const D*)) {
+  Temp t(init);
   int found = 0;
   kelRecordReadField(record, name, t.v(), &found);
   if (!found) return std::nullopt;
-  return kelSmallIntValue(t.v());
+  return read(t.v());
 }
-std::optional<std::int32_t> longField(D* record, const char* name) {
-  Temp t(kelInitLongInt);
-  int found = 0;
-  kelRecordReadField(record, name, t.v(), &found);
-  if (!found) return std::nullopt;
-  return kelLongIntValue(t.v());
-}
+std::int32_t smallOf(const D* v) { return kelSmallIntValue(v); }
+std::int32_t longOf(const D* v) { return kelLongIntValue(v); }
+bool logicalOf(const D* v) { return static_cast<const kelLogical*>(v)->value != 0; }
+std::string textOf(const D* v) { return kelTextOf(v); }
+std::optional<std::int32_t> smallField(D* record, const char* name) { return field(record, name, kelInitSmallInt, smallOf); }
+std::optional<std::int32_t> longField(D* record, const char* name) { return field(record, name, kelInitLongInt, longOf); }
 bool logicalField(D* record, const char* name) {
-  Temp t(kelInitLogical);
-  int found = 0;
-  kelRecordReadField(record, name, t.v(), &found);
-  return found && static_cast<kelLogical*>(t.v())->value != 0;
+  return field(record, name, kelInitLogical, logicalOf).value_or(false);
 }
-std::optional<std::string> textField(D* record, const char* name) {
-  Temp t(kelInitString);
-  int found = 0;
-  kelRecordReadField(record, name, t.v(), &found);
-  if (!found) return std::nullopt;
-  return std::string(kelTextOf(t.v()));
-}
+std::optional<std::string> textField(D* record, const char* name) { return field(record, name, kelInitString, textOf); }
 
 // The record's fields in the order they are read; the multiple info form reads fewer.
 Fields readFields(D* record, Form form) {

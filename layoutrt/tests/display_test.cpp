@@ -169,6 +169,13 @@ class Displays : public docfile_test::DocFileBase {
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     }
   }
+  // Whether the error stack, or the one shown before it, holds an entry of the code.
+  bool logged(DWORD code) const {
+    for (const ErrorStackRecord* stack : {&app->errorStack, &app->prevErrorStack})
+      for (LONG i = 0; i < stack->count; ++i)
+        if (stack->entries[i].code == code) return true;
+    return false;
+  }
   std::string dir;
   std::vector<std::string> saved;
   int leftOver = 0;  // temporary files of others before the test
@@ -854,10 +861,7 @@ TEST_F(Displays, AScriptSetsItsFormsIconFromAnIconFile) {
   EXPECT_EQ(1, ExecuteStringInternal(("f.attach(\"Iconed\") if f.setIcon(" + literal(textPath) +
                                       ") then formReturn(1) return endIf formReturn(0)").c_str(),
                                      "var f Form endVar"));
-  bool warned = false;
-  for (const ErrorStackRecord* stack : {&app->errorStack, &app->prevErrorStack})
-    for (LONG i = 0; i < stack->count; ++i) warned = warned || stack->entries[i].code == 35063u;
-  EXPECT_TRUE(warned) << "a file without icons";
+  EXPECT_TRUE(logged(35063)) << "a file without icons";
   EXPECT_EQ(before, GetClassLongPtrA(frame, GCLP_HICON));
   EXPECT_EQ(1, ExecuteStringInternal(("f.attach(\"Iconed\") if f.setIcon(" + literal(iconPath) +
                                       ", 0) then formReturn(1) return endIf formReturn(0)").c_str(),
@@ -950,10 +954,7 @@ TEST_F(Displays, AnApplicationValueMovesTitlesAndShowsTheDesktopWindow) {
   ExecuteStringInternal(("a.setTitle(\"" + title78 + "U\")").c_str(), "var a Application endVar");
   GetWindowTextA(window, text, sizeof text);
   EXPECT_EQ(title78, text) << "79 characters change nothing";
-  bool warned = false;
-  for (const ErrorStackRecord* stack : {&app->errorStack, &app->prevErrorStack})
-    for (LONG i = 0; i < stack->count; ++i) warned = warned || stack->entries[i].code == 35066u;
-  EXPECT_TRUE(warned);
+  EXPECT_TRUE(logged(35066));
   ClearErrorStack(app);
   EXPECT_EQ(1, ExecuteStringInternal(("if a.getTitle() = \"" + title78 + "\" then formReturn(1) return endIf formReturn(0)").c_str(),
                                      "var a Application endVar"));
@@ -986,24 +987,18 @@ TEST_F(Displays, AScriptSavesAndLoadsItsFormsStyleSheetAndChangesAPrototype) {
   const std::string sheet = dir + "\\SHEET";
   saved.push_back(sheet + ".ft");
   ASSERT_EQ(1, ExecuteStringInternal(("f.open(" + literal(path) + ") formReturn(1)").c_str(), "var f Form endVar"));
-  const auto warned = [this](DWORD code) {
-    bool found = false;
-    for (const ErrorStackRecord* stack : {&app->errorStack, &app->prevErrorStack})
-      for (LONG i = 0; i < stack->count; ++i) found = found || stack->entries[i].code == code;
-    return found;
-  };
   EXPECT_EQ(1, ExecuteStringInternal("f.attach(\"Styled\") formReturn(iif(f.getStyleSheet() = \"VUDOZUV.AD\", 1, 0))",
                                      "var f Form endVar"));
   ClearErrorStack(app);
   EXPECT_EQ(0, ExecuteStringInternal(("f.attach(\"Styled\") formReturn(iif(f.setStyleSheet(" + literal(dir + "\\x.txt") +
                                       "), 1, 0))").c_str(),
                                      "var f Form endVar"));
-  EXPECT_TRUE(warned(35012));
+  EXPECT_TRUE(logged(35012));
   ClearErrorStack(app);
   EXPECT_EQ(0, ExecuteStringInternal(("f.attach(\"Styled\") formReturn(iif(f.setStyleSheet(" + literal(dir + "\\NONE") +
                                       "), 1, 0))").c_str(),
                                      "var f Form endVar"));
-  EXPECT_TRUE(warned(35063));
+  EXPECT_TRUE(logged(35063));
   ClearErrorStack(app);
 
   // The prototype of the Multirecord class is RecordTool's, apart from the Box's.
@@ -1029,7 +1024,7 @@ TEST_F(Displays, AScriptSavesAndLoadsItsFormsStyleSheetAndChangesAPrototype) {
   EXPECT_EQ(0, ExecuteStringInternal(("f.attach(\"Styled\") formReturn(iif(f.saveStyleSheet(" + literal(sheet + ".ft") +
                                       ", False), 1, 0))").c_str(),
                                      "var f Form endVar"));
-  EXPECT_TRUE(warned(34876));
+  EXPECT_TRUE(logged(34876));
   ClearErrorStack(app);
   EXPECT_EQ(1, ExecuteStringInternal(("f.attach(\"Styled\") if not f.setStyleSheet(" + literal(sheet) +
                                       ") then formReturn(0) return endIf s = f.getStyleSheet() "
