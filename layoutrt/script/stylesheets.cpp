@@ -1,6 +1,7 @@
 // A form's style sheet and prototypes as scripts reach them: the style sheet's name, loading and
 // saving one, reading and changing a property of the prototype of a design tool's object class,
-// choosing the current design tool, and reloading the form's string list. Each method works on
+// choosing the current design tool, reading and setting the selected objects, and reloading the
+// form's string list. Each method works on
 // the Form value's document, or on the running form's in the forms without a Form.
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "coresvc/dosfile.h"
 #include "coresvc/pathutil.h"
 #include "displayint.h"
+#include "kelrun/RTL/array.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
 #include "objsvc/props.h"
@@ -277,6 +279,73 @@ int selectCurrentTool(int, A a, kelDatum* r) {
   return answer(r, true);
 }
 
+// getSelectedObjects(var objects): the document's selected objects, in the order of its object
+// tree, as UIObject values bound to them for an Array of UIObject, else as their full names.
+struct Selection {
+  kelDatum* array;
+  bool bound;
+};
+std::uint16_t addSelected(UIObject* o, void* data) {
+  auto* s = static_cast<Selection*>(data);
+  if ((o->objectFlags & kUIOManager) || !DescendedFrom(o, kFMTypeFormObj) ||
+      !(static_cast<FormObj*>(o)->selectState & 0x1))
+    return 0;
+  if (s->bound) {
+    const std::uint32_t n = kelArrayCount(s->array);
+    kelArrayReSize(s->array, n + 1);
+    auto* element = static_cast<kelReference*>(kelArrayElementAt(s->array, n, 0));
+    kelReference::attachTo(element, nullptr, 0, UIOhandle(o), 0);
+  } else {
+    char path[256] = {};
+    UIOpathName(o, nullptr, path);
+    kelAnnn text;
+    kelInitString(&text);
+    kelAssignString(&text, path);
+    kelArrayAddLast(s->array, &text);
+    kelDestroy(&text);
+  }
+  return 0;
+}
+int getSelectedObjects(int, A a, kelDatum* r) {
+  UIManager* d = documentFor<true>(a);
+  kelDatum* array = a[1] ? kelResolveOperand(a[1]) : nullptr;
+  if (!array || array->classId != kelClassArray) kelexec::kelTFError1(34818, ".\\ui\\display", __LINE__);
+  kelArrayClearElements(array);
+  Selection s{array, static_cast<kelArray*>(array)->elementClass == kelClassUIObject};
+  if (d) UIOenumerate(d, addSelected, &s, 0, 1);
+  if (r) {
+    kelRetype(r, kelClassSmallInt);
+    kelAssignLong(r, std::int32_t(kelArrayCount(array)));
+  }
+  return 1;
+}
+
+// setSelectedObjects(objects, select): each element's object (a UIObject's designation, else the
+// object a name designates from the current self) takes the select value as its Select property.
+int setSelectedObjects(int, A a, kelDatum*) {
+  documentFor<true>(a);
+  kelDatum* array = a[1] ? kelResolveOperand(a[1]) : nullptr;
+  kelDatum* select = a[2] ? kelResolveOperand(a[2]) : nullptr;
+  if (!array || array->classId != kelClassArray || !select) return 1;
+  constexpr std::int32_t kSelect = 217;
+  for (std::uint32_t i = 0; i < kelArrayCount(array); ++i) {
+    kelDatum* element = kelArrayElementAt(array, i, 0);
+    std::uint32_t object = 0;
+    if (element && element->classId == kelClassUIObject) {
+      object = resolveReference(element);
+    } else if (std::string name; element && argText(element, name)) {
+      alignas(8) unsigned char storage[sizeof(kelReference)];
+      auto* named = reinterpret_cast<kelReference*>(storage);
+      kelInitUIObject(named);
+      kelReference::setName(named, name.c_str());
+      object = resolveReference(named);
+      kelDestroy(named);
+    }
+    if (object) serviceSetProperty(object, kSelect, select);
+  }
+  return 1;
+}
+
 int stringListRefresh(int, A a, kelDatum* r) {
   answer(r, false);
   kelDisplay* v = kelDisplayOf(a[0]);
@@ -299,6 +368,8 @@ const kelRoutineBinding kBindings[] = {
     {Fm, 146, "setProtoProperty", setProtoProperty<false>},
     {Fm, 147, "saveStyleSheet", saveStyleSheet},
     {Fm, 148, "selectCurrentTool", selectCurrentTool},
+    {Fm, 111, "getSelectedObjects", getSelectedObjects},
+    {Fm, 112, "setSelectedObjects", setSelectedObjects},
     {Fm, 160, "stringListRefresh", stringListRefresh},
 };
 [[gnu::constructor]] void bind() { kelAddRoutineBindings(kBindings, int(sizeof kBindings / sizeof kBindings[0])); }

@@ -26,6 +26,7 @@
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/library.h"
 #include "kelrun/RTL/slots.h"
+#include "kelrun/sys/compinfo.h"
 #include "kelrun/ui/display.h"
 #include "layoutrt/status.h"
 #include "layoutrt/display.h"
@@ -1073,6 +1074,41 @@ TEST_F(Displays, EmptyingTheStandardToolbarInhibitsTheFormsToolbar) {
         << toolbar;
   }
   desk->answerMessage = nullptr;
+}
+
+// The selected objects of a form: read as their full names and as UIObject values bound to them,
+// and deselected through those values.
+TEST_F(Displays, AScriptSelectsObjectsOfItsFormAndReadsThemBack) {
+  UIManager* f = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(f);
+  UIObject* page = add(f, "Page", "Page1");
+  add(page, "Box", "Box1");
+  add(page, "Box", "Box2");
+  std::free(FMrecord(f)->title);
+  FMrecord(f)->title = strdup("Picked");
+  const std::string path = dir + "\\PICKED";
+  FMsetDocumentPath(f, path.c_str(), path.c_str());
+  ASSERT_EQ(1, SaveDesign(f, 1)) << lastMessage();
+  UIOdestroy(f);
+  saved.push_back(path + ".fsl");
+  ASSERT_EQ(1, ExecuteStringInternal(("f.open(" + literal(path) + ") formReturn(1)").c_str(), "var f Form endVar"));
+  UIManager* d = formOnDesktop("PICKED");
+  ASSERT_TRUE(d);
+  UIObject* box2 = nullptr;
+  for (UIObject* p : children(d))
+    for (UIObject* o : children(p))
+      if (nameOf(o) == "Box2") box2 = o;
+  ASSERT_TRUE(box2);
+  static_cast<FormObj*>(box2)->selectState |= 0x1;  // the user selected it
+  EXPECT_EQ(1, ExecuteStringInternal("f.attach(\"Picked\")\r\n"
+                                     "n = f.getSelectedObjects(names)\r\n"
+                                     "m = f.getSelectedObjects(bound)\r\n"
+                                     "if n <> 1 or m <> 1 or names[1].search(\"Box2\") = 0 then formReturn(0) return endIf\r\n"
+                                     "f.setSelectedObjects(bound, False)\r\n"
+                                     "formReturn(iif(f.getSelectedObjects(names) = 0 and names.size() = 0, 1, 0))",
+                                     "var f Form bound Array[] UIObject names Array[] String n, m SmallInt endVar"))
+      << lastMessage() << kelCompileTimes()->ErrorMessage;
+  EXPECT_EQ(0u, static_cast<FormObj*>(box2)->selectState & 0x1) << "deselected through its value";
 }
 
 // Waiting.
