@@ -452,11 +452,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case WM_COMPACTING: CompactEngineMemory(); return 0;
       case WM_WININICHANGE:
       case WM_DEVMODECHANGE: SettingsChanged(*d, message, wParam, lParam); break;
-      case WM_FONTCHANGE:
       case WM_SYSCOLORCHANGE:
         m_scriptToolbars.SysColorChange();
         ForwardToDocuments(*d, message, wParam, lParam);
         break;
+      case WM_FONTCHANGE:
       case WM_TIMECHANGE:
       case WM_SPOOLERSTATUS: ForwardToDocuments(*d, message, wParam, lParam); break;
       case WM_PALETTECHANGED: {

@@ -267,6 +267,36 @@ TEST_F(ScriptToolbars, ControlButtonsJoinTheControlsToolbarOncePerId) {
   ImageList_Destroy(images);
 }
 
+// A button's picture is drawn over the button face colour, and takes the new face colour when
+// the system colours change.
+TEST_F(ScriptToolbars, AButtonsPictureFollowsTheButtonFaceColour) {
+  ASSERT_EQ(1, request(kToolbarCreate, "Pictures"));
+  ScriptToolbarItem item{"Pictures", 0, 4321, kToolbarPush, 24282 /* the Exit button's image */, "Exit", "Exit"};
+  ASSERT_NE(0, request(kToolbarAddImage, &item));
+  auto* button = dynamic_cast<WTolvoToolBarButton*>(bar("Pictures")->GetItem(0));
+  ASSERT_TRUE(button);
+  HBITMAP picture = button->GetButtonBitmap(TBS_SMALL);
+  ASSERT_TRUE(picture);
+  const auto corner = [picture] {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    const COLORREF c = GetPixel(dc, 0, 0);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return c;
+  };
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  EXPECT_EQ(face, corner()) << "the light grey behind the image is the button face";
+  const INT index = COLOR_BTNFACE;
+  const COLORREF pink = RGB(250, 10, 200);
+  ASSERT_TRUE(SetSysColors(1, &index, &pink));
+  frame->toolbars.SysColorChange();
+  EXPECT_EQ(pink, corner());
+  SetSysColors(1, &index, &face);
+  frame->toolbars.SysColorChange();
+  EXPECT_EQ(face, corner());
+}
+
 // A script's toolbar: created, shown, placed and filled with a button that runs its command;
 // attaching to a missing toolbar fails and so does what follows; unknown states and the
 // standard toolbar's removal ask nothing of the desktop.
