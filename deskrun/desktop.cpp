@@ -28,6 +28,7 @@
 #include "win32/winspool.h"
 #include "app.h"
 #include "commands.h"
+#include "addins.h"
 #include "deskrun/menutree.h"
 #include "provision.h"
 #include "deskrun/deskstate.h"
@@ -402,9 +403,8 @@ void DeferredStart(DesktopRecord& d) {
   // The Text class of forms and reports, before the forms engine registers its classes.
   txtInit(0);
   FormTextRegister(d.window);
-  // Not built: the add-in interface (the add-ins of the registry and their menus); no add-in
-  // is loaded.
-  TraceStep("add-ins: not built yet");
+  StartAddins();
+  TraceStep("add-ins loaded");
   ResetDesktopToolbar(d);
   // "TRO_FONT" of the design library, when it is loaded as a module.
   if (HMODULE design = FindModuleLibrary(*d.modules, kDesignLibraryFile)) {
@@ -796,6 +796,7 @@ void DestroyDesktop(DesktopRecord& d) {
   StopDdeServer();
   if (d.modules) FreeModules(d.window, *d.modules);
   d.modules = nullptr;
+  UnloadAddins();
   d.moduleTable.reset();
   TraceStep("modules freed");
   EndTwain(d.twainAvailable);
@@ -995,7 +996,12 @@ bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       if (child && SendMessageA(child, message, w, l)) return true;
       return HandleDesktopMessage(d, kMsgHelpMenuItem, w, l, result);
     case kMsgHelpMenuItem: {
-      // Add-in entries of the module slots would give their own help; no add-in is loaded.
+      // An add-in entry of a module slot gives its own help.
+      if (l >= 23000 && l <= 23399) {
+        const int slot = ModuleSlotOfCommand(static_cast<UINT>(l));
+        MenuEntry* e = slot >= 0 ? FindByNumber(d.slotTrees[slot], static_cast<LONG>(l), nullptr) : nullptr;
+        if (e && RunAddinHelp(*e)) return true;
+      }
       DWORD context = 0xFFFFFFFF;
       if (w == 2) {
         DWORD id = MenuIdToHelpId(static_cast<DWORD>(l));
@@ -1080,9 +1086,7 @@ bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       *result = 1;
       return true;
     case kMsgLoadAddins:
-      // Not built: the add-in interface; no add-in of the registry is loaded, and the answer
-      // says so (0, nothing loaded).
-      *result = 0;
+      *result = LoadAddinsFromRegistry();
       return true;
     case kMsgRunExpert:
       if (l) {

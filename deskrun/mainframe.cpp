@@ -175,12 +175,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   m_pDesk->deskBar = CreateDeskBar(m_hWnd, m_hWnd, m_hWndMDIClient, 0);
   if (m_pDesk->deskBar) AddToolbar(m_pDesk->deskBar, 0, GetRCString(nullptr, 14140), 0, 0, nullptr);
   if (WCustomizeMgr* manager = TLVUIGetCustomizeMgr()) RegisterCustomizeModes(*manager);
-  if (!InitTolvoToolBars(DesktopToolbarItems(), kToolbarItemCount, kLargeGrid, kSmallGrid, 0, 0, "", nullptr, 0,
-                         nullptr, 0, 0))
-    return -1;
+  if (!InitDesktopToolbarSet()) return -1;
   m_toolbarsCreated = true;
   if (!m_statusBar.Create(this)) return -1;
-  m_statusBar.LoadTolvoStatusBar(kStatusBarLayout, 14, 1, 32, nullptr);
+  LoadDesktopStatusBar(m_statusBar, true);
   m_pDesk->statusWindow = m_statusBar.GetSafeHwnd();
   InstallErrorRecall(m_pDesk->statusWindow);
   m_pDesk->statusHeight = m_statusBar.GetBarHeight();
@@ -189,10 +187,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   // Without document windows the workspace's scroll bars have nothing to scroll: they go.
   ::PostMessageA(m_hWndMDIClient, kWorkspaceEndScroll, 0, 0);
   ::PostMessageA(m_hWndMDIClient, kWorkspaceEndScroll, 1, 0);
-  if (!m_frameworkMode) {
-    AddDefaultToolbars();
-    LoadTolvoToolBars(this, nullptr, 1, nullptr);
-  }
+  if (!m_frameworkMode) LoadDesktopToolbars(this);
   if (!m_docking.Initialize(this)) return -1;
   m_docking.SetDocTabDataSource(new WDocTabCtrlDataSrc);
   RecalcLayout();
@@ -256,7 +251,7 @@ bool CMainFrame::RunFrameCommand(UINT id) {
       RecalcLayout();
       return true;
     case 21771:
-      m_statusBar.LoadTolvoStatusBar(kStatusBarLayout, 14, 0, 32, nullptr);
+      LoadDesktopStatusBar(m_statusBar, false);
       RecalcLayout();
       return true;
     case 53350:
@@ -437,6 +432,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case kMsgRefreshProject: ApplyDesktopProperties(*d); return 0;
       case WM_TOOLBARCONTEXT:
       case WM_DOCTABCHANGED: return 0;
+      case WM_SCRIPTTOOLBAR: return m_scriptToolbars.Handle(this, &m_statusBar, wParam, lParam);
+      case WM_CUSTOMIZENOTIFY:
+        if (wParam == CZN_TOOLBARSHOWN && lParam)
+          m_scriptToolbars.ToolbarShown(this, reinterpret_cast<const WCZNToolBar*>(lParam)->nToolBarId);
+        break;
     }
     switch (message) {
       case kMsgMenuEvent: {
@@ -452,8 +452,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case WM_COMPACTING: CompactEngineMemory(); return 0;
       case WM_WININICHANGE:
       case WM_DEVMODECHANGE: SettingsChanged(*d, message, wParam, lParam); break;
-      case WM_FONTCHANGE:
       case WM_SYSCOLORCHANGE:
+        m_scriptToolbars.SysColorChange();
+        ForwardToDocuments(*d, message, wParam, lParam);
+        break;
+      case WM_FONTCHANGE:
       case WM_TIMECHANGE:
       case WM_SPOOLERSTATUS: ForwardToDocuments(*d, message, wParam, lParam); break;
       case WM_PALETTECHANGED: {

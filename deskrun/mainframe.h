@@ -4,6 +4,7 @@
 #pragma once
 #include "commands.h"
 #include "desktop.h"
+#include "deskrun/deskbars.h"
 #include "toolbars.h"
 #include "maker/tlvctl90.h"
 #include "maker/tlvui90.h"
@@ -26,6 +27,7 @@ class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
 
   DesktopRecord* Desk() const { return m_pDesk; }
   WTolvoStatusBar& StatusBar() { return m_statusBar; }
+  ScriptToolbars& Toolbars() { return m_scriptToolbars; }
 
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
@@ -52,6 +54,7 @@ class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
   DECLARE_MESSAGE_MAP()
   DesktopRecord* m_pDesk = nullptr;
   WTolvoStatusBar m_statusBar;
+  ScriptToolbars m_scriptToolbars;
   WTolvoDockingManager m_docking;
   CMenu m_menu;
   bool m_toolbarsCreated = false;

@@ -2,6 +2,7 @@
 // the calls through which the desktop reaches them, among them the object action menu of files.
 #include "deskrun/modules.h"
 #include "textcase.h"
+#include "addins.h"
 
 #include <cctype>
 #include <cstring>
@@ -142,7 +143,9 @@ HMENU BuildModuleMenu(HWND desktop, const ModuleTable& table, MenuEntry& tree, U
     DestroyMenu(menu);
     AppendTree(tree, std::move(copy));
   }
-  // Add-in menus join here once add-ins are loaded; none are in this edition yet.
+  // The add-ins' entries of the slot's menu kind follow the modules'.
+  for (int kind = 0; kind < kModuleSlotCount; ++kind)
+    if (kModuleSlotCodes[kind] == code) AppendAddinMenus(tree, kind);
   if (tree.children.empty()) return nullptr;
   NumberTree(tree, firstId);
   if (sort) {
@@ -260,7 +263,8 @@ LRESULT DesktopModuleEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam
 
 int RunSlotCommand(HWND desktop, LONG number, MenuEntry& slotTree, UINT slotCode) {
   MenuEntry* e = FindByNumber(slotTree, number, nullptr);
-  if (!e || !e->ownerRoutine) return 0;  // add-in entries run once add-ins are loaded
+  if (!e) return 0;
+  if (!e->ownerRoutine) return RunAddinCommand(*e) ? 1 : 0;
   e->ownerRoutine(desktop, slotCode, e->ownId, 0);
   return 1;
 }

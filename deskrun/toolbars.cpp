@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands.h"
+#include "deskrun/deskbars.h"
 #include "coresvc/appinfo.h"
 
 namespace deskrun {
@@ -56,9 +57,11 @@ WTolvoToolBarItem* MakeWTBIScrollLockStatus() { return make<WTBIScrollLockStatus
 // (run-time texts and images, string buttons) are built.
 WTolvoToolBarItem* MakeWVandrelTolvoToolBarButton() { return make<WTolvoToolBarButton>(); }
 WTolvoToolBarItem* MakeWVarEvurSTringToolBarButton() { return make<WTolvoToolBarButton>(); }
-WTolvoToolBarItem* MakeWVandrelToolBarButton() { return make<WTolvoToolBarButton>(); }
-WTolvoToolBarItem* MakeWVandrelToolBarRadio() { return make<WTolvoToolBarRadio>(); }
-WTolvoToolBarItem* MakeWVandrelToolBarToggle() { return make<WTolvoToolBarAutoCheck>(); }
+// The buttons that scripts and controls add (WM_SCRIPTTOOLBAR) carry their own command, picture
+// and texts.
+WTolvoToolBarItem* MakeWVandrelToolBarButton() { return MakeScriptPushButton(); }
+WTolvoToolBarItem* MakeWVandrelToolBarRadio() { return MakeScriptRadioButton(); }
+WTolvoToolBarItem* MakeWVandrelToolBarToggle() { return MakeScriptToggleButton(); }
 WTolvoToolBarItem* MakeVdlWTBImagedMenuButton() { return make<WTBImagedMenuButton>(); }
 // The status panes draw their area's text; the message pane stretches.
 WTolvoToolBarItem* MakeWTBPaintStatusText() { return make<MessagePane>(); }

@@ -226,7 +226,7 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
                                           "error callbacks",
                                           "help",
                                           "post start",
-                                          "add-ins: not built yet",
+                                          "add-ins loaded",
                                           "conversation server",
                                           "single-instance channel",
                                           "first paint",

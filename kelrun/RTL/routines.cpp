@@ -165,7 +165,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), help, help + n);
     const kelRoutineBinding* menus = kelMenuBindings(&n);
     v.insert(v.end(), menus, menus + n);
-    for (auto more : {kelsys::kelDDEBindings, kelsys::kelMailBindings, kelsys::kelScannerAndTracerBindings}) {
+    for (auto more : {kelsys::kelDDEBindings, kelsys::kelMailBindings, kelsys::kelScannerAndTracerBindings,
+                      kelsys::kelFileBrowserBindings}) {
       const kelRoutineBinding* b = more(&n);
       v.insert(v.end(), b, b + n);
     }

@@ -76,6 +76,7 @@ const kelRoutineBinding* kelHelpBindings(int* count);
 const kelRoutineBinding* kelDDEBindings(int* count);
 const kelRoutineBinding* kelMailBindings(int* count);
 const kelRoutineBinding* kelScannerAndTracerBindings(int* count);
+const kelRoutineBinding* kelFileBrowserBindings(int* count);
 // Where the scanner link is looked for: the program folder, or (for the tests) the folder given;
 // the link is bound afresh at its next use.
 KELTESTAPI void kelTwainSetLinkFolder(const char* folder);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "coresvc/appinfo.h"
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/slots.h"
@@ -53,10 +54,12 @@ bool isDisplayClass(std::uint8_t c) {
 const kelClassDescription kFormDesc{kelClassForm, "Form"};
 const kelClassDescription kReportDesc{kelClassReport, "Report"};
 const kelClassDescription kScriptDesc{kelClassScript, "Script"};
+const kelClassDescription kApplicationDesc{kelClassApplication, "Application"};
 const kelClassDescription* descOf(D* v) {
   switch (v->classId) {
     case kelClassReport: return &kReportDesc;
     case kelClassScript: return &kScriptDesc;
+    case kelClassApplication: return &kApplicationDesc;
     default: return &kFormDesc;
   }
 }
@@ -75,8 +78,10 @@ void destructor(D* v, int flags) {
   if (flags & 1) std::free(v);
 }
 int sizeOf(D*) { return kDisplaySize; }
-// The class-id operation answers the display value's 26 except for Report.
-int classIdOf(D* v) { return v->classId == kelClassReport ? kelClassReport : kelClassForm; }
+// The class-id operation answers the display value's 26 except for Report and Application.
+int classIdOf(D* v) {
+  return v->classId == kelClassReport || v->classId == kelClassApplication ? v->classId : kelClassForm;
+}
 D* refuseCopy(D*, void*) { kelTFError1(34818, "display", __LINE__); }
 int refuseProperty(D*, std::int32_t, D*) { kelTFError1(34818, "display", __LINE__); }
 // Attach: the open check, then whether a document is designated.
@@ -111,6 +116,13 @@ int displayDupSlot(D* source, D* destination) {
 template <std::uint8_t Id>
 void* construct(void* storage, std::uintptr_t) {
   kelInitDisplay(static_cast<D*>(storage), Id);
+  // An Application value stands for the desktop window of the running environment.
+  if constexpr (Id == kelClassApplication) {
+    HWND desktop = gServices && gServices->runDesktop ? gServices->runDesktop() : nullptr;
+    if (!desktop)
+      if (APInfo* app = AppGetInfo()) desktop = app->hwndDesktop;
+    static_cast<kelDisplay*>(storage)->frameWindow = wordOf(desktop);
+  }
   return storage;
 }
 template <std::uint8_t Id>
@@ -311,7 +323,7 @@ void kelDisplay::bindDocument(kelDisplay* v, std::uint32_t document) {
 }
 
 bool kelDisplay::isOpen(kelDisplay* v, int raise) {
-  const bool open = v->scope && krdisplay::windowAlive(v->frameWindow);
+  const bool open = (v->scope || v->classId == kelClassApplication) && krdisplay::windowAlive(v->frameWindow);
   if (!open && raise) krdisplay::raise(kErrDocumentNotOpen);
   return open;
 }
@@ -409,4 +421,5 @@ void kelInstallDisplayClasses() {
   krdisplay::install<kelClassForm>();
   krdisplay::install<kelClassReport>();
   krdisplay::install<kelClassScript>();
+  krdisplay::install<kelClassApplication>();
 }

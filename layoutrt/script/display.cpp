@@ -411,7 +411,8 @@ const kelDisplayServices kServices{serviceDocumentOf,
                                    serviceConvertPoint,
                                    serviceResyncTo,
                                    serviceBeginRecordChange,
-                                   serviceEndRecordChange};
+                                   serviceEndRecordChange,
+                                   desktopWindow};
 [[gnu::constructor]] void announce() { kelSetDisplayServices(&kServices); }
 
 // Arguments.

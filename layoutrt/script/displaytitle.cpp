@@ -114,6 +114,8 @@ const kelRoutineBinding kBindings[] = {
     {Fm, 37, "getTitle", getTitle<true>},
     {Fm, 38, "getTitle", getTitle<false>},
     {Fm, 39, "setMenu", setMenu},
+    {kelClassApplication, 3, "setTitle", setTitle<true>},
+    {kelClassApplication, 4, "getTitle", getTitle<true>},
 };
 [[gnu::constructor]] void bind() { kelAddRoutineBindings(kBindings, int(sizeof kBindings / sizeof kBindings[0])); }
 

@@ -15,6 +15,7 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/forms.h"
 #include "deskproto/messages.h"
+#include "deskproto/scripttoolbar.h"
 #include "displayint.h"
 #include "kelrun/RTL/common.h"
 #include "kelrun/RTL/routines.h"
@@ -160,6 +161,11 @@ int stringResult(kelDatum* r, const char* text) {
 // The show operation of display values: the window shown with a show command (0 hides it), the
 // command taken from the style the document was opened with unless it asks for a state itself.
 void showWindow(const Target& t, int command) {
+  // The desktop window of an Application value has no document to show.
+  if (t.classId == kelClassApplication) {
+    if (alive(t.frame)) ShowWindow(t.frame, command);
+    return;
+  }
   kelexec::kelSavedEnv saved{};
   kelexec::kelSaveEnv(&saved);
   HWND frame = t.frame;
@@ -309,7 +315,7 @@ int getPosition(int, A a, kelDatum*) {
   const bool dialog = f && (f->windowState & kOpenedAsDialog);
   HWND desktop = desktopOf(selfTarget());
   if (!desktop) desktop = desktopOf(t);
-  if (t.classId == kelClassTableView || !dialog)
+  if (t.classId != kelClassApplication && (t.classId == kelClassTableView || !dialog))
     if (HWND client = mdiClientOf(desktop)) ScreenToClient(client, &corner);
   const Scale s(desktop);
   assignLong(out[0], Scale::toTwips(corner.x, s.x));
@@ -419,14 +425,40 @@ int windowHandle(int, A a, kelDatum* r) {
   return 1;
 }
 
+// An Application value's window handles: the desktop window of the running environment (no
+// open check), and the MDI client inside it as the desktop's information item 1 gives it.
+int applicationHandle(int, A, kelDatum* r) {
+  kelClearErrorStack();
+  HWND desktop = desktopOf(Target{});
+  if (r) {
+    kelRetype(r, kelClassLongInt);
+    kelAssignLong(r, std::int32_t(HandleToLong(desktop)));
+  }
+  return 1;
+}
+int applicationClientHandle(int, A a, kelDatum* r) {
+  kelClearErrorStack();
+  const Target t = formTarget(a);
+  HWND client = nullptr;
+  if (alive(t.frame) && SendMessageA(t.frame, WM_GETDESKINFOLEN, DESKINFO_MDICLIENT, 0) == LRESULT(sizeof client))
+    SendMessageA(t.frame, WM_GETDESKINFO, DESKINFO_MDICLIENT, reinterpret_cast<LPARAM>(&client));
+  if (!client) client = mdiClientOf(t.frame);
+  if (r) {
+    kelRetype(r, kelClassLongInt);
+    kelAssignLong(r, std::int32_t(HandleToLong(client)));
+  }
+  return 1;
+}
+
 // The desktop's standard toolbar.
 constexpr char kStandardToolbar[] = "Standard";
 int isToolBarShowing(int, A, kelDatum* r) {
   std::int32_t showing = 0;
   char name[sizeof kStandardToolbar];
   std::memcpy(name, kStandardToolbar, sizeof name);
-  void* words[2] = {&showing, name};
-  if (HWND d = desktopOf(selfTarget())) SendMessageA(d, WM_SCRIPTTOOLBAR, 0, reinterpret_cast<LPARAM>(words));
+  deskproto::ToolbarQuery query{&showing, name};
+  if (HWND d = desktopOf(selfTarget()))
+    SendMessageA(d, WM_SCRIPTTOOLBAR, deskproto::kToolbarIsVisible, reinterpret_cast<LPARAM>(&query));
   return answer(r, showing != 0);
 }
 template <int Code>
@@ -479,7 +511,7 @@ int menuAction(int n, A a, kelDatum* r) {
   return answer(r, true);
 }
 
-constexpr std::uint8_t Fm = kelClassForm;
+constexpr std::uint8_t Fm = kelClassForm, Ap = kelClassApplication;
 const kelRoutineBinding kBindings[] = {
     {Fm, 30, "setPosition", setPosition<true>},
     {Fm, 31, "setPosition", setPosition<true>},
@@ -535,6 +567,23 @@ const kelRoutineBinding kBindings[] = {
     {Fm, 150, "windowHandle", windowHandle<false, false>},
     {Fm, 151, "windowClientHandle", windowHandle<true, true>},
     {Fm, 152, "windowClientHandle", windowHandle<true, false>},
+    // The Application runs the Form's window methods on the desktop window.
+    {Ap, 0, "setPosition", setPosition<true>},
+    {Ap, 1, "setPosition", setPosition<true>},
+    {Ap, 2, "getPosition", getPosition<true>},
+    {Ap, 5, "setIcon", setIcon<true>},
+    {Ap, 6, "setIcon", setIcon<true>},
+    {Ap, 7, "isIconic", isIconic<true>},
+    {Ap, 8, "isMaximized", isMaximized<true>},
+    {Ap, 9, "isMinimized", isIconic<true>},
+    {Ap, 10, "isVisible", isVisible<true>},
+    {Ap, 11, "minimize", minimize<true>},
+    {Ap, 12, "maximize", maximize<true>},
+    {Ap, 13, "show", show<true>},
+    {Ap, 14, "hide", hide<true>},
+    {Ap, 15, "bringToTop", bringToTop<true>},
+    {Ap, 16, "windowHandle", applicationHandle},
+    {Ap, 17, "windowClientHandle", applicationClientHandle},
 };
 [[gnu::constructor]] void bind() { kelAddRoutineBindings(kBindings, int(sizeof kBindings / sizeof kBindings[0])); }
 

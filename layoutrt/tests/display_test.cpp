@@ -26,6 +26,7 @@
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/library.h"
 #include "kelrun/RTL/slots.h"
+#include "kelrun/sys/compinfo.h"
 #include "kelrun/ui/display.h"
 #include "layoutrt/status.h"
 #include "layoutrt/display.h"
@@ -37,6 +38,7 @@
 #include "win32/variant.h"
 #include "uidriver/uidriver.h"
 #include "deskproto/messages.h"
+#include "deskproto/scripttoolbar.h"
 
 namespace display_test {
 
@@ -167,6 +169,13 @@ class Displays : public docfile_test::DocFileBase {
       for (int i = 0; i < 5; ++i)
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     }
+  }
+  // Whether the error stack, or the one shown before it, holds an entry of the code.
+  bool logged(DWORD code) const {
+    for (const ErrorStackRecord* stack : {&app->errorStack, &app->prevErrorStack})
+      for (LONG i = 0; i < stack->count; ++i)
+        if (stack->entries[i].code == code) return true;
+    return false;
   }
   std::string dir;
   std::vector<std::string> saved;
@@ -853,10 +862,7 @@ TEST_F(Displays, AScriptSetsItsFormsIconFromAnIconFile) {
   EXPECT_EQ(1, ExecuteStringInternal(("f.attach(\"Iconed\") if f.setIcon(" + literal(textPath) +
                                       ") then formReturn(1) return endIf formReturn(0)").c_str(),
                                      "var f Form endVar"));
-  bool warned = false;
-  for (const ErrorStackRecord* stack : {&app->errorStack, &app->prevErrorStack})
-    for (LONG i = 0; i < stack->count; ++i) warned = warned || stack->entries[i].code == 35063u;
-  EXPECT_TRUE(warned) << "a file without icons";
+  EXPECT_TRUE(logged(35063)) << "a file without icons";
   EXPECT_EQ(before, GetClassLongPtrA(frame, GCLP_HICON));
   EXPECT_EQ(1, ExecuteStringInternal(("f.attach(\"Iconed\") if f.setIcon(" + literal(iconPath) +
                                       ", 0) then formReturn(1) return endIf formReturn(0)").c_str(),
@@ -915,6 +921,194 @@ TEST_F(Displays, AFormAsksForTheDesktopsToolbarAndTurnsToAssignedPagesOnly) {
   for (const auto& m : vrplat::headless::TakeMessageBoxLog()) texts.push_back(m.text);
   EXPECT_EQ((std::vector<std::string>{"True", "True"}), texts);
   ClearErrorStack(app);
+}
+
+// An Application value stands for the desktop window: its handles, its place and size in twips,
+// its title and its window states.
+TEST_F(Displays, AnApplicationValueMovesTitlesAndShowsTheDesktopWindow) {
+  HWND window = desk->window();
+  const auto handle = [](HWND w) { return long(std::int32_t(HandleToLong(w))); };
+  EXPECT_EQ(handle(window), ExecuteStringInternal("formReturn(a.windowHandle())", "var a Application endVar"));
+  EXPECT_EQ(handle(desk->mdiClient()),
+            ExecuteStringInternal("formReturn(a.windowClientHandle())", "var a Application endVar"));
+  EXPECT_NE(handle(window), handle(desk->mdiClient()));
+
+  ShowWindow(window, SW_SHOWNORMAL);
+  EXPECT_EQ(1, ExecuteStringInternal("a.setPosition(1440, 720, 7200, 5760)\r\n"
+                                     "a.getPosition(x, y, w, h)\r\n"
+                                     "if abs(x - 1440) > 15 or abs(y - 720) > 15 or abs(w - 7200) > 15 or "
+                                     "abs(h - 5760) > 15 then formReturn(0) return endIf formReturn(1)",
+                                     "var a Application x, y, w, h LongInt endVar"));
+  RECT r{};
+  GetWindowRect(window, &r);
+  HDC dc = GetDC(window);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  ReleaseDC(window, dc);
+  EXPECT_EQ(dpi, r.left) << "an inch from the screen's left edge";
+
+  const std::string title78(78, 'T');
+  ClearErrorStack(app);
+  ExecuteStringInternal(("a.setTitle(\"" + title78 + "\")").c_str(), "var a Application endVar");
+  char text[200] = {};
+  GetWindowTextA(window, text, sizeof text);
+  EXPECT_EQ(title78, text);
+  ExecuteStringInternal(("a.setTitle(\"" + title78 + "U\")").c_str(), "var a Application endVar");
+  GetWindowTextA(window, text, sizeof text);
+  EXPECT_EQ(title78, text) << "79 characters change nothing";
+  EXPECT_TRUE(logged(35066));
+  ClearErrorStack(app);
+  EXPECT_EQ(1, ExecuteStringInternal(("if a.getTitle() = \"" + title78 + "\" then formReturn(1) return endIf formReturn(0)").c_str(),
+                                     "var a Application endVar"));
+
+  // show leaves a maximized window maximized and restores a minimized one; isIconic and
+  // isMinimized agree.
+  ExecuteStringInternal("a.maximize() a.show()", "var a Application endVar");
+  EXPECT_TRUE(IsZoomed(window));
+  EXPECT_EQ(1, ExecuteStringInternal("formReturn(iif(a.isMaximized() and a.isVisible(), 1, 0))",
+                                     "var a Application endVar"));
+  ShowWindow(window, SW_RESTORE);
+  ExecuteStringInternal("a.minimize()", "var a Application endVar");
+  EXPECT_TRUE(IsIconic(window));
+  EXPECT_EQ(1, ExecuteStringInternal("formReturn(iif(a.isIconic() and a.isMinimized(), 1, 0))",
+                                     "var a Application endVar"));
+  ExecuteStringInternal("a.show()", "var a Application endVar");
+  EXPECT_FALSE(IsIconic(window));
+  EXPECT_FALSE(IsZoomed(window));
+  ExecuteStringInternal("a.hide()", "var a Application endVar");
+  EXPECT_FALSE(IsWindowVisible(window));
+  ExecuteStringInternal("a.show()", "var a Application endVar");
+  EXPECT_TRUE(IsWindowVisible(window));
+}
+
+// A form's style sheet: the default name without one, a sheet saved and loaded back by its name
+// without extension, refused names; the prototypes of the design tools' classes read and
+// changed, a tool without a prototype refused.
+TEST_F(Displays, AScriptSavesAndLoadsItsFormsStyleSheetAndChangesAPrototype) {
+  const std::string path = saveForm("STYLED", {}, "Styled");
+  const std::string sheet = dir + "\\SHEET";
+  saved.push_back(sheet + ".ft");
+  ASSERT_EQ(1, ExecuteStringInternal(("f.open(" + literal(path) + ") formReturn(1)").c_str(), "var f Form endVar"));
+  EXPECT_EQ(1, ExecuteStringInternal("f.attach(\"Styled\") formReturn(iif(f.getStyleSheet() = \"VUDOZUV.AD\", 1, 0))",
+                                     "var f Form endVar"));
+  ClearErrorStack(app);
+  EXPECT_EQ(0, ExecuteStringInternal(("f.attach(\"Styled\") formReturn(iif(f.setStyleSheet(" + literal(dir + "\\x.txt") +
+                                      "), 1, 0))").c_str(),
+                                     "var f Form endVar"));
+  EXPECT_TRUE(logged(35012));
+  ClearErrorStack(app);
+  EXPECT_EQ(0, ExecuteStringInternal(("f.attach(\"Styled\") formReturn(iif(f.setStyleSheet(" + literal(dir + "\\NONE") +
+                                      "), 1, 0))").c_str(),
+                                     "var f Form endVar"));
+  EXPECT_TRUE(logged(35063));
+  ClearErrorStack(app);
+
+  // The prototype of the Multirecord class is RecordTool's, apart from the Box's.
+  EXPECT_EQ(1, ExecuteStringInternal("f.attach(\"Styled\")\r\n"
+                                     "if not f.setProtoProperty(RecordTool, \"color\", Red) then formReturn(2) return endIf\r\n"
+                                     "if f.getProtoProperty(RecordTool, \"color\") <> Red then formReturn(3) return endIf\r\n"
+                                     "if f.getProtoProperty(BoxTool, \"color\") = Red then formReturn(4) return endIf\r\n"
+                                     "formReturn(1)",
+                                     "var f Form endVar"))
+      << lastMessage();
+  for (const char* code : {"try f.attach(\"Styled\") f.getProtoProperty(SelectionTool, \"color\") onFail "
+                           "formReturn(errorCode()) return endTry formReturn(0)",
+                           "try f.attach(\"Styled\") f.selectCurrentTool(13) onFail formReturn(errorCode()) return endTry "
+                           "formReturn(0)"})
+    EXPECT_EQ(34871 - 65536, ExecuteStringInternal(code, "var f Form endVar")) << code;
+
+  // Saved, refused over an existing file without overwrite, and loaded by the name alone.
+  EXPECT_EQ(1, ExecuteStringInternal(("f.attach(\"Styled\") formReturn(iif(f.saveStyleSheet(" + literal(sheet) +
+                                      ", True), 1, 0))").c_str(),
+                                     "var f Form endVar"))
+      << lastMessage();
+  ClearErrorStack(app);
+  EXPECT_EQ(0, ExecuteStringInternal(("f.attach(\"Styled\") formReturn(iif(f.saveStyleSheet(" + literal(sheet + ".ft") +
+                                      ", False), 1, 0))").c_str(),
+                                     "var f Form endVar"));
+  EXPECT_TRUE(logged(34876));
+  ClearErrorStack(app);
+  EXPECT_EQ(1, ExecuteStringInternal(("f.attach(\"Styled\") if not f.setStyleSheet(" + literal(sheet) +
+                                      ") then formReturn(0) return endIf s = f.getStyleSheet() "
+                                      "formReturn(iif(s.upper().search(\"SHEET.FT\") > 0, 1, 0))").c_str(),
+                                     "var f Form s String endVar"))
+      << lastMessage();
+  ClearErrorStack(app);
+}
+
+// A form that empties the desktop's "Standard" toolbar asks for its form's toolbar no more;
+// emptying another toolbar leaves that as it was.
+TEST_F(Displays, EmptyingTheStandardToolbarInhibitsTheFormsToolbar) {
+  // A desktop with the toolbars "Standard" (id 8) and "Other" (id 9).
+  desk->answerMessage = [](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer) {
+    if (message != WM_SCRIPTTOOLBAR) return false;
+    *answer = 0;
+    if (wParam == deskproto::kToolbarIdFromName) {
+      const auto* q = reinterpret_cast<const deskproto::IdFromName*>(lParam);
+      const std::uint32_t id = std::strcmp(q->name, "Standard") == 0 ? 8 : std::strcmp(q->name, "Other") == 0 ? 9 : 0;
+      if (id) *q->id = id;
+      *answer = id != 0;
+    } else if (wParam == deskproto::kToolbarNameFromId) {
+      const auto* q = reinterpret_cast<const deskproto::NameFromId*>(lParam);
+      const char* name = *q->id == 8 ? "Standard" : *q->id == 9 ? "Other" : nullptr;
+      if (name) std::snprintf(q->buffer, q->size, "%s", name);
+      *answer = name != nullptr;
+    } else if (wParam == deskproto::kToolbarEmpty) {
+      *answer = 1;
+    }
+    return true;
+  };
+  for (const char* toolbar : {"Other", "Standard"}) {
+    const std::string name = std::string("EMPTIES") + toolbar;
+    const std::string path =
+        saveForm(name.c_str(),
+                 {{kEvOpen, "open",
+                   std::string("method open(var eventInfo Event)\r\n  var t Toolbar endVar\r\n  t.attach(\"") + toolbar +
+                       "\") t.empty()\r\nendMethod"}},
+                 name.c_str());
+    ASSERT_EQ(1, ExecuteStringInternal(("f.open(" + literal(path) + ") formReturn(1)").c_str(), "var f Form endVar"))
+        << lastMessage();
+    UIManager* d = formOnDesktop(name.c_str());
+    ASSERT_TRUE(d && DsvtDocumentOf(d) && DsvtDocumentOf(d)->environment);
+    EXPECT_EQ(std::strcmp(toolbar, "Standard") == 0 ? 1 : 0,
+              kelexec::kelIsToolbarInhibited(DsvtDocumentOf(d)->environment))
+        << toolbar;
+  }
+  desk->answerMessage = nullptr;
+}
+
+// The selected objects of a form: read as their full names and as UIObject values bound to them,
+// and deselected through those values.
+TEST_F(Displays, AScriptSelectsObjectsOfItsFormAndReadsThemBack) {
+  UIManager* f = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(f);
+  UIObject* page = add(f, "Page", "Page1");
+  add(page, "Box", "Box1");
+  add(page, "Box", "Box2");
+  std::free(FMrecord(f)->title);
+  FMrecord(f)->title = strdup("Picked");
+  const std::string path = dir + "\\PICKED";
+  FMsetDocumentPath(f, path.c_str(), path.c_str());
+  ASSERT_EQ(1, SaveDesign(f, 1)) << lastMessage();
+  UIOdestroy(f);
+  saved.push_back(path + ".fsl");
+  ASSERT_EQ(1, ExecuteStringInternal(("f.open(" + literal(path) + ") formReturn(1)").c_str(), "var f Form endVar"));
+  UIManager* d = formOnDesktop("PICKED");
+  ASSERT_TRUE(d);
+  UIObject* box2 = nullptr;
+  for (UIObject* p : children(d))
+    for (UIObject* o : children(p))
+      if (nameOf(o) == "Box2") box2 = o;
+  ASSERT_TRUE(box2);
+  static_cast<FormObj*>(box2)->selectState |= 0x1;  // the user selected it
+  EXPECT_EQ(1, ExecuteStringInternal("f.attach(\"Picked\")\r\n"
+                                     "n = f.getSelectedObjects(names)\r\n"
+                                     "m = f.getSelectedObjects(bound)\r\n"
+                                     "if n <> 1 or m <> 1 or names[1].search(\"Box2\") = 0 then formReturn(0) return endIf\r\n"
+                                     "f.setSelectedObjects(bound, False)\r\n"
+                                     "formReturn(iif(f.getSelectedObjects(names) = 0 and names.size() = 0, 1, 0))",
+                                     "var f Form bound Array[] UIObject names Array[] String n, m SmallInt endVar"))
+      << lastMessage() << kelCompileTimes()->ErrorMessage;
+  EXPECT_EQ(0u, static_cast<FormObj*>(box2)->selectState & 0x1) << "deselected through its value";
 }
 
 // Waiting.

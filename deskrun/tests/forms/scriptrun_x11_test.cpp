@@ -178,6 +178,35 @@ TEST_F(ScriptFromTheDesktop, AScriptNamedOnTheCommandLineFillsATableThroughATCur
   if (filled == 5) (void)system(("rm -rf '" + folder + "'").c_str());
 }
 
+// A script the desktop runs from its command line makes a toolbar of the desktop's with a button,
+// docks it at the left and lists the visible toolbars; what each step answered goes into a file.
+TEST_F(ScriptFromTheDesktop, AScriptMakesADesktopToolbarWithAButton) {
+  const std::string folder = scratch("/tmp/deskrun_toolbar_");
+  std::string answers = vrplat::DosPathOf(folder) + "\\ANSWERS.TXT";
+  for (std::size_t at = 0; (at = answers.find('\\', at)) != std::string::npos; at += 2) answers.insert(at, 1, '\\');
+  const std::string source =
+      "method run(var eventInfo Event)\r\n"
+      "  var t Toolbar ts TextStream s String names Array[] String i SmallInt endVar\r\n"
+      "  s = \"created=\" + String(t.create(\"Script bar\"))\r\n"
+      "  s = s + \" button=\" + String(t.addButton(0, ToolbarButtonPush, 1234, BitmapExit, \"Leave\"))\r\n"
+      "  s = s + \" visible=\" + String(t.isVisible())\r\n"
+      "  t.setState(ToolbarStateLeft)\r\n"
+      "  s = s + \" state=\" + String(t.getState())\r\n"
+      "  enumToolbarNames(names)\r\n"
+      "  for i from 1 to names.size() s = s + \" [\" + names[i] + \"]\" endFor\r\n"
+      "  ts.open(\"" + answers + "\", \"w\") ts.writeString(s) ts.close()\r\n"
+      "endMethod\r\n";
+  const std::string file = folder + "/ANSWERS.TXT";
+  const std::string log = runOnTheDesktop(folder, "TOOLS", source, [&] { return access(file.c_str(), F_OK) == 0; });
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(0u, line.find("created=True button=True visible=True state=1")) << line << "\n" << log;
+  EXPECT_NE(std::string::npos, line.find("[Standard]")) << line;
+  EXPECT_NE(std::string::npos, line.find("[Script bar]")) << line;
+  if (line.find("state=1") != std::string::npos) (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
 // A script the desktop runs from its command line sends a table out as an Excel worksheet, a
 // notebook and a worksheet file and takes each back into a table equal to it, and lists the
 // ranges of a two-sheet workbook another program made; it writes what each step answered into a

@@ -56,7 +56,7 @@ int kelArrayInsertAt(kelDatum* a, std::uint32_t i, std::uint32_t k);
 KELCPPAPI int kelArrayCopyFrom(kelDatum* a, kelDatum* other);
 int kelArrayAppend(kelDatum* a, kelDatum* other);
 // "Empty": clears the elements; a resizable Array also gives up its storage.
-void kelArrayClearElements(kelDatum* a);
+KELCPPAPI void kelArrayClearElements(kelDatum* a);
 // Indexing by a script value (1-based): the element, or 34832 / 34948.
 KELCPPAPI kelDatum* kelArrayIndex(kelDatum* a, kelDatum* index);
 // The same element as a cell of the executor (kelReferenceCell), for compiled code.

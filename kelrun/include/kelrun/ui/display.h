@@ -73,8 +73,9 @@ struct KELCPPAPI kelDisplay : kelReference {
   std::int32_t style, left, top, width, height;
   std::uint32_t openStyle;  // the document's window style word as last read
 
-  // The open check: true when a document is designated and its frame window still exists;
-  // false with raise set raises 34995.
+  // The open check: true when a document is designated and its frame window still exists (an
+  // Application value, which designates no document, only needs its window); false with raise
+  // set raises 34995.
   static bool isOpen(kelDisplay* v, int raise);
   // 0 when open, 1 when not; a derived class whose isOpen answers false without raising gets
   // 34994, raised (flag 1) or logged (flag 0).
@@ -216,6 +217,8 @@ struct kelDisplayServices {
   int (*beginRecordChange)(std::uint32_t object);
   // Marks that record changed and tells the objects of the running form that show it.
   void (*endRecordChange)(std::uint32_t object);
+  // The desktop window of the running environment (an Application value's window), or null.
+  HWND (*runDesktop)();
 };
 // The facts of an object's table link.
 struct kelLinkFacts {
