@@ -24,8 +24,6 @@ constexpr std::uint32_t kNoProperty = kPRCount;
 constexpr std::uint32_t kMenuRunning = 0x80;                   // interaction flag
 constexpr std::uint32_t kBusyStates = 0x2 | 0x4 | 0x8 | 0x80;  // moving, dragging, sizing, menu
 constexpr std::uint32_t kDeferDeletes = 0x410, kDeletesLocked = 0x400;
-constexpr std::uint32_t kPropPattern = 2, kPropVarEvur = 8, kPropDesign = 9, kPropName = 35, kPropClass = 59,
-                        kPropDialogForm = 189;
 
 // The menu-info tables of each desktop, the newest last.
 std::map<HWND, std::vector<std::vector<FMmenuInfo>>>& tables() {
@@ -107,7 +105,7 @@ int foPropertyMenu(UIObject* o, int n, void* request) {
     if (form) return rc;
     auto* r = static_cast<FMsheetRequest*>(request);
     char name[256] = {};
-    const int read = UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, lrpropmenu::kPropName, name);
+    const int read = UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, kPRidName, name);
     if (read == 0) {
       std::strncpy(r->caption, name, sizeof r->caption - 1);
       r->caption[sizeof r->caption - 1] = 0;
@@ -116,11 +114,11 @@ int foPropertyMenu(UIObject* o, int n, void* request) {
   } else if (n == 9) {
     auto* r = static_cast<FMsheetRequest*>(request);
     if (form) {
-      if (r->property == lrpropmenu::kPropVarEvur && r->row == 5 && lrpropmenu::isReport(form)) r->row = 7;
+      if (r->property == kPRidVarEvur && r->row == 5 && lrpropmenu::isReport(form)) r->row = 7;
     } else {
-      if (r->property == lrpropmenu::kPropVarEvur || r->property == lrpropmenu::kPropDesign)
+      if (r->property == kPRidVarEvur || r->property == kPRidDesign)
         return lrpropmenu::kNoAccess;
-      if (r->property == lrpropmenu::kPropClass && !(o->objectFlags & kUIOPrototype)) r->row = 28;
+      if (r->property == kPRidClass && !(o->objectFlags & kUIOPrototype)) r->row = 28;
     }
   }
   return parent(o, n, request);
@@ -153,10 +151,10 @@ int fmPropertyMenu(UIObject* o, int n, void* request) {
     if (library && (id == 7213 || (id >= 30651 && id <= 30653) || id == 7225)) r->entryFlags |= kFMEntryLeftOut;
   } else if (n == 9) {
     auto* r = static_cast<FMsheetRequest*>(request);
-    if ((r->property == lrpropmenu::kPropPattern && lrpropmenu::isReport(d)) ||
-        r->property == lrpropmenu::kPropDialogForm)
+    if ((r->property == kPRidPattern && lrpropmenu::isReport(d)) ||
+        r->property == kPRidDialogForm)
       return lrpropmenu::kNoAccess;
-    if (r->property == lrpropmenu::kPropClass) r->row = lrpropmenu::isReport(d) ? 38 : 34;
+    if (r->property == kPRidClass) r->row = lrpropmenu::isReport(d) ? 38 : 34;
   }
   return parent(o, n, request);
 }

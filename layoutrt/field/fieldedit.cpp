@@ -10,11 +10,9 @@
 #include "layoutrt/listbutton.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/status.h"
+#include "objsvc/propids.h"
 
 namespace layoutrt {
-namespace lrfieldedit {
-constexpr std::uint32_t kPropValue = 88;
-}  // namespace lrfieldedit
 namespace {
 constexpr int kRecordDeletedMeanwhile = 8708;  // the record moved; the engine's own code for a deletion is ZQE_DELETED
 constexpr DWORD kLinkRestricted = TLN_READ_ONLY, kLinkBulk = TLN_PUTTING_RANGE;
@@ -220,13 +218,13 @@ void FFrefreshDisplay(FormField* f) {
     if (rc == 0) {
       value.flags |= kVPShared;
       if (value.type == kVTMemo || value.type == kVTGraphic) {
-        UIOputProperty(editor, lrfieldedit::kPropValue, &value);
+        UIOputProperty(editor, kPRidValue, &value);
       } else {
         ValueProp text{};
         NewValueProp(&text);
         if (ConvertValueProp(&value, &text, kVTText, 0, nullptr) == 0) {
           KELeditSelect(f, 1, 0);
-          UIOputProperty(editor, lrfieldedit::kPropValue, &text);
+          UIOputProperty(editor, kPRidValue, &text);
         }
         FreeValueProp(&text);
       }
