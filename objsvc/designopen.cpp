@@ -12,6 +12,7 @@
 #include "coresvc/startup.h"
 #include "internal.h"
 #include "deskproto/messages.h"
+#include "deskproto/commands.h"
 
 namespace {
 constexpr char kContainerClass[] = "VR-DesignRun";
@@ -42,7 +43,7 @@ bool equalNoCase(const std::string& a, const std::string& b) {
 }
 
 // The desktop's commands that a report's preview takes too: File|Print and its page moves.
-constexpr UINT kPrintCommand = 30638, kFirstPageCommand = 7451, kPreviousPageCommand = 7454;
+constexpr UINT kPrintCommand = DESKCMD_FILE_PRINT, kFirstPageCommand = 7451, kPreviousPageCommand = 7454;
 bool forwardedCommand(UINT id) {
   return id == kPrintCommand || (id >= kFirstPageCommand && id <= kPreviousPageCommand);
 }

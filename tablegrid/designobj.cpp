@@ -21,6 +21,7 @@
 #include "tgedit.h"
 #include "tgspell.h"
 #include "vrplat/lebytes.h"
+#include "deskproto/commands.h"
 
 // The application's notices (the desktop's services).
 SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG object, LONG extra);
@@ -43,29 +44,52 @@ constexpr int kCannotAccess = 33859;
 
 // The property tables, in enumeration order; the choice tables are filled at registration.
 PRpropEntry gDataProps[] = {
-    {kPRidFormat, 0, nullptr, 0x307},        {kPRidCompleteDisplay, 0, nullptr, 0x307}, {kPRidMagnification, 0, nullptr, 0x307},
-    {kPRidAlignment, 0, nullptr, 0x307},     {kPRidColor, 0, nullptr, 0x307},           {kPRidFont, 0, nullptr, 0x307},
-    {kPRidWidth, 0, nullptr, 0x303},         {kPRidBlankRecord, 0, nullptr, 0x101},     {kPRidSeqNo, 0, nullptr, 0x303},
-    {kPRidRecNo, 0, nullptr, 0x303},         {kPRidEditing, 0, nullptr, 0x101},         {kPRidFieldUnits2, 0, nullptr, 0x101},
-    {kPRidFieldName, 0, nullptr, 0x101},     {kPRidFieldNo, 0, nullptr, 0x101},         {kPRidFieldRights, 0, nullptr, 0x101},
-    {kPRidFieldSize, 0, nullptr, 0x101},     {kPRidFieldType, 0, nullptr, 0x101},       {kPRidIndexField, 0, nullptr, 0x101},
-    {kPRidInserting, 0, nullptr, 0x101},     {kPRidKeyField, 0, nullptr, 0x101},        {kPRidNRecords, 0, nullptr, 0x101},
-    {kPRidDeleted, 0, nullptr, 0x101},       {kPRidLocked, 0, nullptr, 0x101},          {kPRidRowNo, 0, nullptr, 0x101},
-    {kPRidRefresh, 0, nullptr, 0x101},       {kPRidTableName, 0, nullptr, 0x101},       {kPRidTouched, 0, nullptr, 0x303},
-    {kPRidValue, 0, nullptr, 0x303},         {kPRidDefault, 0, nullptr, 0x101},         {kPRidLookupTable, 0, nullptr, 0x101},
-    {kPRidLookupType, 0, nullptr, 0x101},    {kPRidMaximum, 0, nullptr, 0x101},         {kPRidMinimum, 0, nullptr, 0x101},
-    {kPRidPicture, 0, nullptr, 0x101},       {kPRidRequired, 0, nullptr, 0x101},
+    {kPRidFormat, 0, nullptr, 0x307},        {kPRidCompleteDisplay, 0, nullptr, 0x307},
+    {kPRidMagnification, 0, nullptr, 0x307}, {kPRidAlignment, 0, nullptr, 0x307},
+    {kPRidColor, 0, nullptr, 0x307},         {kPRidFont, 0, nullptr, 0x307},
+    {kPRidWidth, 0, nullptr, 0x303},         {kPRidBlankRecord, 0, nullptr, 0x101},
+    {kPRidSeqNo, 0, nullptr, 0x303},         {kPRidRecNo, 0, nullptr, 0x303},
+    {kPRidEditing, 0, nullptr, 0x101},       {kPRidFieldUnits2, 0, nullptr, 0x101},
+    {kPRidFieldName, 0, nullptr, 0x101},     {kPRidFieldNo, 0, nullptr, 0x101},
+    {kPRidFieldRights, 0, nullptr, 0x101},   {kPRidFieldSize, 0, nullptr, 0x101},
+    {kPRidFieldType, 0, nullptr, 0x101},     {kPRidIndexField, 0, nullptr, 0x101},
+    {kPRidInserting, 0, nullptr, 0x101},     {kPRidKeyField, 0, nullptr, 0x101},
+    {kPRidNRecords, 0, nullptr, 0x101},      {kPRidDeleted, 0, nullptr, 0x101},
+    {kPRidLocked, 0, nullptr, 0x101},        {kPRidRowNo, 0, nullptr, 0x101},
+    {kPRidRefresh, 0, nullptr, 0x101},       {kPRidTableName, 0, nullptr, 0x101},
+    {kPRidTouched, 0, nullptr, 0x303},       {kPRidValue, 0, nullptr, 0x303},
+    {kPRidDefault, 0, nullptr, 0x101},       {kPRidLookupTable, 0, nullptr, 0x101},
+    {kPRidLookupType, 0, nullptr, 0x101},    {kPRidMaximum, 0, nullptr, 0x101},
+    {kPRidMinimum, 0, nullptr, 0x101},       {kPRidPicture, 0, nullptr, 0x101},
+    {kPRidRequired, 0, nullptr, 0x101},
 };
 PRpropEntry gGridProps[] = {
-    {kPRidColor, 0, nullptr, 0x307},      {kPRidGridLines, 0, nullptr, 0x307}, {kPRidCurrentRecordMarker, 0, nullptr, 0x307},
-    {kPRidLineStyle, 0, nullptr, 0x304},  {kPRidFieldName, 0, nullptr, 0x303}, {kPRidFieldNo, 0, nullptr, 0x303},
-    {kPRidRowHeight, 0, nullptr, 0x303},  {kPRidHeadingHeight, 0, nullptr, 0x303}, {kPRidBlankRecord, 0, nullptr, 0x101},
-    {kPRidSeqNo, 0, nullptr, 0x303},      {kPRidRecNo, 0, nullptr, 0x303},     {kPRidMemoView, 0, nullptr, 0x101},
-    {kPRidEditing, 0, nullptr, 0x101},    {kPRidFieldView, 0, nullptr, 0x101}, {kPRidInserting, 0, nullptr, 0x101},
-    {kPRidNCols, 0, nullptr, 0x101},      {kPRidNRecords, 0, nullptr, 0x101},  {kPRidNRows, 0, nullptr, 0x101},
-    {kPRidPersistView, 0, nullptr, 0x101}, {kPRidReadonly, 0, nullptr, 0x101}, {kPRidDeleted, 0, nullptr, 0x101},
-    {kPRidLocked, 0, nullptr, 0x101},     {kPRidRowNo, 0, nullptr, 0x303},     {kPRidRefresh, 0, nullptr, 0x101},
-    {kPRidTableName, 0, nullptr, 0x101},  {kPRidTouched, 0, nullptr, 0x303},
+    {kPRidColor, 0, nullptr, 0x307},
+    {kPRidGridLines, 0, nullptr, 0x307},
+    {kPRidCurrentRecordMarker, 0, nullptr, 0x307},
+    {kPRidLineStyle, 0, nullptr, 0x304},
+    {kPRidFieldName, 0, nullptr, 0x303},
+    {kPRidFieldNo, 0, nullptr, 0x303},
+    {kPRidRowHeight, 0, nullptr, 0x303},
+    {kPRidHeadingHeight, 0, nullptr, 0x303},
+    {kPRidBlankRecord, 0, nullptr, 0x101},
+    {kPRidSeqNo, 0, nullptr, 0x303},
+    {kPRidRecNo, 0, nullptr, 0x303},
+    {kPRidMemoView, 0, nullptr, 0x101},
+    {kPRidEditing, 0, nullptr, 0x101},
+    {kPRidFieldView, 0, nullptr, 0x101},
+    {kPRidInserting, 0, nullptr, 0x101},
+    {kPRidNCols, 0, nullptr, 0x101},
+    {kPRidNRecords, 0, nullptr, 0x101},
+    {kPRidNRows, 0, nullptr, 0x101},
+    {kPRidPersistView, 0, nullptr, 0x101},
+    {kPRidReadonly, 0, nullptr, 0x101},
+    {kPRidDeleted, 0, nullptr, 0x101},
+    {kPRidLocked, 0, nullptr, 0x101},
+    {kPRidRowNo, 0, nullptr, 0x303},
+    {kPRidRefresh, 0, nullptr, 0x101},
+    {kPRidTableName, 0, nullptr, 0x101},
+    {kPRidTouched, 0, nullptr, 0x303},
 };
 PRpropEntry gHeadingProps[] = {
     {kPRidAlignment, 0, nullptr, 0x307},
@@ -214,7 +238,8 @@ bool FormatSuits(std::uint32_t kind, WORD type) {
     case kPRidLogicalFormat: return type == 4;
     case kPRidTimeStampFormat: return type == 11;
     case kPRidFormat:
-      for (std::uint32_t k : {kPRidDateFormat, kPRidTimeFormat, kPRidNumberFormat, kPRidLogicalFormat, kPRidTimeStampFormat})
+      for (std::uint32_t k :
+           {kPRidDateFormat, kPRidTimeFormat, kPRidNumberFormat, kPRidLogicalFormat, kPRidTimeStampFormat})
         if (FormatSuits(k, type)) return true;
       return false;
     default: return false;
@@ -259,7 +284,8 @@ int SetFontComponent(TVWindow* v, LONG c, bool heading, std::uint32_t component,
   if (c >= v->columnCount) return TV_BAD_COLUMN;
   if (component == kPRidColor)
     return int(Message(v, heading ? TVM_SET_HEADING_TEXT_COLOR : TVM_SET_DATA_TEXT_COLOR, c, In<DWORD>(value)));
-  if (component != kPRidFontHandle && component != kPRidTypeface && component != kPRidFontSize && component != kPRidFontStyle)
+  if (component != kPRidFontHandle && component != kPRidTypeface && component != kPRidFontSize &&
+      component != kPRidFontStyle)
     return TV_BAD_PROPERTY;
   const LONG first = c < 0 ? 0 : c, last = c < 0 ? v->columnCount - 1 : c;
   for (LONG i = first; i <= last; ++i) {
@@ -589,7 +615,8 @@ int DataGet(UIObject* o, std::uint32_t code, void* value) {
       return OutText(value, text);
     }
     case kPRidKeyField: return OutLogical(value, col.fieldNumber && v->link && FMisKeyField(v->link, col.fieldNumber));
-    case kPRidIndexField: return OutLogical(value, col.fieldNumber && v->link && FMisIndexField(v->link, col.fieldNumber));
+    case kPRidIndexField:
+      return OutLogical(value, col.fieldNumber && v->link && FMisIndexField(v->link, col.fieldNumber));
     case kPRidRequired:
     case kPRidMinimum:
     case kPRidMaximum:
@@ -659,9 +686,12 @@ int GridPut(UIObject* o, std::uint32_t code, void* value) {
       }
       return 0;
     }
-    case PRcomponentCode(kPRidCurrentRecordMarker, kPRidColor): return int(Message(v, TVM_SET_MARKER_COLOR, 0, In<DWORD>(value)));
-    case PRcomponentCode(kPRidCurrentRecordMarker, kPRidLineStyle): return SetLineStyle(v, TVM_SET_MARKER_STYLE, In<WORD>(value));
-    case PRcomponentCode(kPRidCurrentRecordMarker, kPRidShow): return int(Message(v, TVM_SET_MARKER, In<WORD>(value) ? 1 : 0, 0));
+    case PRcomponentCode(kPRidCurrentRecordMarker, kPRidColor):
+      return int(Message(v, TVM_SET_MARKER_COLOR, 0, In<DWORD>(value)));
+    case PRcomponentCode(kPRidCurrentRecordMarker, kPRidLineStyle):
+      return SetLineStyle(v, TVM_SET_MARKER_STYLE, In<WORD>(value));
+    case PRcomponentCode(kPRidCurrentRecordMarker, kPRidShow):
+      return int(Message(v, TVM_SET_MARKER, In<WORD>(value) ? 1 : 0, 0));
     case kPRidRowHeight: return SetHeight(v, false, DWORD(TwipsToPixels(In<LONG>(value), true)));
     case kPRidHeadingHeight: return SetHeight(v, true, DWORD(TwipsToPixels(In<LONG>(value), true)));
     case kPRidSeqNo: return GoToSequenceNumber(v, In<LONG>(value));
@@ -695,7 +725,8 @@ int GridGet(UIObject* o, std::uint32_t code, void* value) {
       GetWindowRect(v->parent, &r);
       POINT at{r.left, r.top};
       if (HWND outer = GetParent(v->parent)) ScreenToClient(outer, &at);
-      const LONG x = code == kPRidPosition ? at.x : r.right - r.left, y = code == kPRidPosition ? at.y : r.bottom - r.top;
+      const LONG x = code == kPRidPosition ? at.x : r.right - r.left,
+                 y = code == kPRidPosition ? at.y : r.bottom - r.top;
       const LONG twips[2] = {PixelsToTwips(x, false), PixelsToTwips(y, true)};
       std::memcpy(value, twips, sizeof twips);
       return 0;
@@ -923,7 +954,8 @@ int ViewMenuStep(UIObject* o, int step, void* request) {
                          (d.type == ZQE_FLD_ALPHA || IsMemoColumn(d));
       return AddDataItem(o, r, 30767, 10072, !spell);
     }
-    if (r->itemCount == 30653 && c >= 0 && v && c < v->columnCount && IsBlobSub(v->columns[c].desc, {25, 27})) {
+    if (r->itemCount == DESKCMD_EDIT_PASTE && c >= 0 && v && c < v->columnCount &&
+        IsBlobSub(v->columns[c].desc, {25, 27})) {
       // Not built: pasting an OLE object (no OLE site): the item is greyed.
       r->itemFlags |= MF_GRAYED;
     }

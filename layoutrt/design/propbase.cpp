@@ -14,6 +14,7 @@
 #include "maker/menuflags.h"
 #include "objsvc/props.h"
 #include "propint.h"
+#include "deskproto/commands.h"
 
 namespace layoutrt {
 namespace {
@@ -55,7 +56,13 @@ struct FixedItem {
   int kind;  // 0 plain, 1 off for prototypes, 2 the command's state, 3 a separator
 };
 const FixedItem kFixedMenu[] = {
-    {7225, 3133, 0}, {7342, 28392, 1}, {0, 0, 3}, {30651, 3130, 2}, {30652, 3131, 2}, {30653, 3132, 2}, {7213, 3134, 1},
+    {7225, 3133, 0},
+    {7342, 28392, 1},
+    {0, 0, 3},
+    {DESKCMD_EDIT_CUT, 3130, 2},
+    {DESKCMD_EDIT_COPY, 3131, 2},
+    {DESKCMD_EDIT_PASTE, 3132, 2},
+    {7213, 3134, 1},
 };
 
 int header(UIObject* o, FMmenuRequest* r) {
@@ -352,7 +359,7 @@ int FMbaseMenuStep(UIObject* o, int n, FMmenuRequest* r) {
       if (r->entryFlags & kEntryLeftOut) return 0;
       if (r->itemCount == 0) return AppendMenuA(r->menu, MF_SEPARATOR, 0, nullptr) ? 0 : kInternal;
       UINT flags = r->itemFlags;
-      if (r->itemCount == 30662) flags = UINT(GetMenuFlag(30662));
+      if (r->itemCount == DESKCMD_EDIT_PASTE_FROM) flags = UINT(GetMenuFlag(DESKCMD_EDIT_PASTE_FROM));
       return AppendMenuA(r->menu, MF_STRING | flags, r->itemCount, r->text) ? 0 : kInternal;
     }
     case 7: return sheetBegin(o, reinterpret_cast<FMsheetRequest*>(r));

@@ -15,6 +15,7 @@
 #include "layoutrt/propsheet.h"
 #include "layoutrt/status.h"
 #include "objsvc/props.h"
+#include "deskproto/commands.h"
 
 namespace layoutrt {
 namespace lrpropmenu {
@@ -50,7 +51,7 @@ FormObj* placed(UIObject* o) {
 }
 UIObject* firstSelected(UIObject* c) {
   for (UIObject* o = static_cast<UIContainer*>(c)->first; o; o = o->next) {
-    if (const FormObj* p = placed(o); p && (p->selectState & 0x1)) return o;
+    if (const FormObj* p = placed(o); p && (p->selectState & kFOSelSelected)) return o;
     if (o->objectFlags & kUIOContainer)
       if (UIObject* inner = firstSelected(o)) return inner;
   }
@@ -129,7 +130,7 @@ int fmPropertyMenu(UIObject* o, int n, void* request) {
   auto parent = [](UIObject* object, int step, void* r) { return FMbaseMenuStep(object, step, static_cast<FMmenuRequest*>(r)); };
   auto* d = static_cast<UIManager*>(o);
   const auto* doc = static_cast<FormDocument*>(o);
-  const bool library = doc->documentType == 5;
+  const bool library = doc->documentType == DOCKIND_LIBRARY;
   if (n == 6) {
     auto* r = static_cast<FMmenuRequest*>(request);
     if (r->itemCount == 0) {
@@ -138,7 +139,8 @@ int fmPropertyMenu(UIObject* o, int n, void* request) {
       item.itemCount = 7328;
       loadText(4189, item.text, 48);
       if (int rc = parent(o, n, &item)) return rc;
-      if (doc->documentType == 1 || doc->documentType == 2 || doc->documentType == 3) {
+      if (doc->documentType == DOCKIND_FORM || doc->documentType == DOCKIND_REPORT ||
+          doc->documentType == DOCKIND_MAIL_MERGE) {
         item = *r;
         item.itemCount = 7312;
         loadText(28260, item.text, 48);
@@ -148,7 +150,8 @@ int fmPropertyMenu(UIObject* o, int n, void* request) {
       return 0;
     }
     const std::uint32_t id = r->itemCount;
-    if (library && (id == 7213 || (id >= 30651 && id <= 30653) || id == 7225)) r->entryFlags |= kFMEntryLeftOut;
+    if (library && (id == 7213 || (id >= DESKCMD_EDIT_CUT && id <= DESKCMD_EDIT_PASTE) || id == 7225))
+      r->entryFlags |= kFMEntryLeftOut;
   } else if (n == 9) {
     auto* r = static_cast<FMsheetRequest*>(request);
     if ((r->property == kPRidPattern && lrpropmenu::isReport(d)) ||
@@ -256,7 +259,7 @@ int FMpropertyMenu(UIManager* document, UIObject* object, int kind, int, const P
   f->pressObject = object;
   f->interactionFlags |= lrpropmenu::kMenuRunning;
   if (FormObj* p = lrpropmenu::placed(object);
-      p && !(p->selectState & 0x1) && (p->formFlags & kFOSelectable) && !(kind & 0x4)) {
+      p && !(p->selectState & kFOSelSelected) && (p->formFlags & kFOSelectable) && !(kind & 0x4)) {
     lrpropmenu::deselectAll(document);
     selectPlaced(p, 3);
   }

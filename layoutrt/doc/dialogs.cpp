@@ -70,7 +70,7 @@ FMplacement* FMwinSizeAndStyle(UIManager* document, FMplacement* at, HWND parent
       h += GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
     if ((document->scrollFlags & (0x04 | 0x10)) == (0x04 | 0x10)) h += GetSystemMetrics(SM_CYHSCROLL);
     if ((document->scrollFlags & (0x08 | 0x20)) == (0x08 | 0x20)) w += GetSystemMetrics(SM_CXVSCROLL);
-    if (d->documentType == 5 && !document->first) {
+    if (d->documentType == DOCKIND_LIBRARY && !document->first) {
       char title[80];
       UIOgetName(document, title);
       const LONG units = GetDialogBaseUnits();

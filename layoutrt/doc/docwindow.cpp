@@ -20,6 +20,7 @@
 #include "layoutrt/reportmode.h"
 #include "objsvc/methods.h"
 #include "deskproto/messages.h"
+#include "deskproto/commands.h"
 
 namespace layoutrt {
 namespace lrdocwindow {
@@ -270,7 +271,7 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_KEYDOWN:
       // Ctrl+C and Ctrl+X: copy and cut.
       if ((GetKeyState(VK_CONTROL) & 0x8000) && (wParam == 'C' || wParam == 'X')) {
-        UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, wParam == 'C' ? 30652 : 30651, 0);
+        UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, wParam == 'C' ? DESKCMD_EDIT_COPY : DESKCMD_EDIT_CUT, 0);
         return 0;
       }
       return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);

@@ -14,6 +14,7 @@
 #include "dataint.h"
 #include "layoutrt/band.h"
 #include "layoutrt/data.h"
+#include "layoutrt/field.h"
 #include "internal.h"
 #include "objsvc/props.h"
 
@@ -258,14 +259,19 @@ int putAutoAppend(const FormCall& c) {
   return changed(c);
 }
 int getAutoAppend(const FormCall& c) { return c.flag(c.link && !(c.link->linkOptions & layoutrt::kLinkNoAutoAppend)); }
-int getFlyAway(const FormCall& c) { return c.flag(c.link && (layoutrt::linkRun(c.link).runState & layoutrt::kRunEnds)); }
+int getFlyAway(const FormCall& c) {
+  return c.flag(c.link && (layoutrt::linkRun(c.link).runState & layoutrt::kRunEnds));
+}
 int getLocked(const FormCall& c) { return c.flag(c.link && (c.link->recordState & TLR_LOCKED)); }
 int getInserting(const FormCall& c) { return c.flag(c.link && layoutrt::FMlinkTreeHasFlag(c.link)); }
 int getDeleted(const FormCall& c) { return c.flag(c.link && FMrecDeleted(c.link)); }
-int getRefresh(const FormCall& c) { return c.flag(c.link && (layoutrt::linkRun(c.link).runState & layoutrt::kRunGuard)); }
+int getRefresh(const FormCall& c) {
+  return c.flag(c.link && (layoutrt::linkRun(c.link).runState & layoutrt::kRunGuard));
+}
 // The active object's own mark: it shows no record (a field past the last record).
 int getBlankRecord(const FormCall& c) {
-  return c.flag(c.link && c.f->activeObject && (static_cast<UIContainer*>(c.f->activeObject)->state & 0x400));
+  return c.flag(c.link && c.f->activeObject &&
+                (static_cast<UIContainer*>(c.f->activeObject)->state & kFFStateNoRecord));
 }
 int getNRecords(const FormCall& c) {
   *c.numbers() = c.link ? std::int32_t(FMnumberRecords(c.link)) : 0;
@@ -340,7 +346,9 @@ int getTitle(const FormCall& c) {
   return 0;
 }
 
-int getMouseActivate(const FormCall& c) { return c.flag(!(c.dialog() && (c.f->documentFlags & kFMDocNoMouseActivate))); }
+int getMouseActivate(const FormCall& c) {
+  return c.flag(!(c.dialog() && (c.f->documentFlags & kFMDocNoMouseActivate)));
+}
 // Not built: rebuilding the active document's menu (DSGNbuildMenu).
 int putStandardMenu(const FormCall& c) { return putBit<&FormMgr::documentFlags, kFMDocNoStandardMenu, true>(c); }
 

@@ -16,7 +16,6 @@ namespace layoutrt {
 namespace {
 constexpr int kRecordDeletedMeanwhile = 8708;  // the record moved; the engine's own code for a deletion is ZQE_DELETED
 constexpr DWORD kLinkRestricted = TLN_READ_ONLY, kLinkBulk = TLN_PUTTING_RANGE;
-constexpr std::uint32_t kNoRecordHere = 0x400;  // object state: no record at the field's position
 // The editor's edit word: modified since the last clear.
 constexpr std::uint32_t kEditorChanged = 0x40;
 
@@ -49,7 +48,7 @@ int bindingRefusal(FormField* f) {
   TableLink* link = f->binding.tableLink;
   if (tableField(f) && link) {
     if (int rc = FMcanModifyTable(link)) return rc;
-    if ((link->notifyState & kLinkRestricted) && !(link->notifyState & kLinkBulk) && (f->state & kNoRecordHere))
+    if ((link->notifyState & kLinkRestricted) && !(link->notifyState & kLinkBulk) && (f->state & kFFStateNoRecord))
       return kFFCannotInsertHere;
   }
   return 0;

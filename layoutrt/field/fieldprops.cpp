@@ -22,6 +22,7 @@
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
+#include "deskproto/commands.h"
 
 namespace layoutrt {
 namespace {
@@ -416,7 +417,9 @@ int putReadonly(FormField* f, std::uint32_t, void* value) {
     if (int rc = FDMdoAction(fieldDocument(f), f, 2574)) return rc;
   return bitProperty(f, kFFReadOnly, value, true);
 }
-int getReadonly(FormField* f, std::uint32_t, void* value) { return intOut(value, (f->fieldFlags & kFFReadOnly) ? 1 : 0); }
+int getReadonly(FormField* f, std::uint32_t, void* value) {
+  return intOut(value, (f->fieldFlags & kFFReadOnly) ? 1 : 0);
+}
 int putNoEcho(FormField* f, std::uint32_t, void* value) { return bitProperty(f, kFFNoEcho, value, true); }
 int getNoEcho(FormField* f, std::uint32_t, void* value) { return intOut(value, (f->fieldFlags & kFFNoEcho) ? 1 : 0); }
 int putCompleteDisplay(FormField* f, std::uint32_t, void* value) {
@@ -431,7 +434,9 @@ int putWordWrap(FormField* f, std::uint32_t, void* value) {
   if (fieldIsBlob(f)) return kPRCannotAccess;
   return bitProperty(f, kFFWordWrap, value, true);
 }
-int getWordWrap(FormField* f, std::uint32_t, void* value) { return intOut(value, (f->fieldFlags & kFFWordWrap) ? 1 : 0); }
+int getWordWrap(FormField* f, std::uint32_t, void* value) {
+  return intOut(value, (f->fieldFlags & kFFWordWrap) ? 1 : 0);
+}
 
 // An alignment that the field cannot fit its height to ends the fitting of the height.
 int putAlignment(FormField* f, std::uint32_t id, void* value) {
@@ -450,8 +455,10 @@ int getFieldType(FormField* f, std::uint32_t, void* value) {
 }
 int getFieldRights(FormField* f, std::uint32_t, void* value) {
   int rights = 0;
-  if (f->fieldFlags & kFFReadOnly) rights = 1;
-  else if (tableBound(f)) rights = FMfieldRights(f->binding.tableLink, f->binding.fieldNumber);
+  if (f->fieldFlags & kFFReadOnly)
+    rights = 1;
+  else if (tableBound(f))
+    rights = FMfieldRights(f->binding.tableLink, f->binding.fieldNumber);
   std::snprintf(static_cast<char*>(value), 64, "%s", GetFldRightsString(rights));
   return 0;
 }
@@ -523,7 +530,9 @@ int getFromTable(FormField* f, std::uint32_t id, void* value) {
   if (!tableBound(f)) return kPRCannotAccess;
   return getBase(f, id, value);
 }
-int getBlankRecord(FormField* f, std::uint32_t, void* value) { return intOut(value, (f->state & 0x400) ? 1 : 0); }
+int getBlankRecord(FormField* f, std::uint32_t, void* value) {
+  return intOut(value, (f->state & kFFStateNoRecord) ? 1 : 0);
+}
 // Not built: the repeated Record objects that number their rows.
 int getRowNo(FormField*, std::uint32_t, void* value) { return intOut(value, 0); }
 int getAvgCharSize(FormField* f, std::uint32_t, void* value) {
@@ -628,8 +637,8 @@ int fieldGet(UIObject* o, std::uint32_t code, void* value) {
 
 // The field's object menu: while the form runs, Filter and Spell Checker come first (at the
 // separator, item 0), and the items for pages, the explorer and the toolbar are left out.
-constexpr std::uint32_t kCmdFilter = 7470, kCmdSpellCheck = 30766, kCmdGoToPage = 7225, kCmdToolbar = 7213,
-                        kCmdExplorer = 7342;
+constexpr std::uint32_t kCmdFilter = 7470, kCmdSpellCheck = DESKCMD_SPELL_CHECK, kCmdGoToPage = 7225,
+                        kCmdToolbar = 7213, kCmdExplorer = 7342;
 int addMenuCommand(UIObject* o, const FMmenuRequest* r, std::uint32_t command, unsigned textId, bool unavailable) {
   FMmenuRequest item = *r;
   item.itemCount = command;

@@ -168,8 +168,8 @@ int listPutProperty(UIObject* o, std::uint32_t code, void* value) {
     if (!rc) lrlistsel::redraw(o);
     return rc;
   }
-  if (code != kPRidList && code != PRcomponentCode(kPRidList, kPRidCount) && code != PRcomponentCode(kPRidList, kPRidSelection) &&
-      code != PRcomponentCode(kPRidList, kPRidValue))
+  if (code != kPRidList && code != PRcomponentCode(kPRidList, kPRidCount) &&
+      code != PRcomponentCode(kPRidList, kPRidSelection) && code != PRcomponentCode(kPRidList, kPRidValue))
     return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
   if (int rc = lrlistsel::ownItems(l)) return rc;
   const std::uint32_t oldCount = l->items.count, oldSelection = l->items.current;
@@ -211,7 +211,8 @@ int listPutProperty(UIObject* o, std::uint32_t code, void* value) {
     l->items.currentCopy.flags = kVPBlank;
   }
   // The other components that the set changed are reported.
-  if (code != PRcomponentCode(kPRidList, kPRidCount) && l->items.count != oldCount) FOBnotify(l, 11, kFMTypeList, PRcomponentCode(kPRidList, kPRidCount));
+  if (code != PRcomponentCode(kPRidList, kPRidCount) && l->items.count != oldCount)
+    FOBnotify(l, 11, kFMTypeList, PRcomponentCode(kPRidList, kPRidCount));
   if (code != PRcomponentCode(kPRidList, kPRidSelection) && l->items.current != oldSelection)
     FOBnotify(l, 11, kFMTypeList, PRcomponentCode(kPRidList, kPRidSelection));
   lrlistsel::followUp(o, code, oldCount);
@@ -225,8 +226,12 @@ int listGetProperty(UIObject* o, std::uint32_t code, void* value) {
   switch (code) {
     case kPRidDataSource: static_cast<char*>(value)[0] = 0; return 0;
     case kPRidList: return PRcloneListProp(static_cast<PRlistValue*>(value), &l->items);
-    case PRcomponentCode(kPRidList, kPRidCount): *static_cast<std::uint16_t*>(value) = std::uint16_t(l->items.count); return 0;
-    case PRcomponentCode(kPRidList, kPRidSelection): *static_cast<std::uint16_t*>(value) = std::uint16_t(l->items.current); return 0;
+    case PRcomponentCode(kPRidList, kPRidCount):
+      *static_cast<std::uint16_t*>(value) = std::uint16_t(l->items.count);
+      return 0;
+    case PRcomponentCode(kPRidList, kPRidSelection):
+      *static_cast<std::uint16_t*>(value) = std::uint16_t(l->items.current);
+      return 0;
     case PRcomponentCode(kPRidList, kPRidValue): {
       auto* v = static_cast<ValueProp*>(value);
       NewValueProp(v);

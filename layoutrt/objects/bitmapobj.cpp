@@ -11,6 +11,7 @@
 #include "coresvc/drawprim.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
+#include "deskproto/commands.h"
 
 namespace layoutrt {
 namespace lrbitmapobj {
@@ -32,7 +33,7 @@ const std::uint16_t kRefused[] = {53, 54, 55, 56, 97, 141, 144, 181, 187};
 constexpr std::uint16_t kBlankKind = 0xFFFF;
 constexpr int kCannotCopy = 33812, kCannotPaste = 33813;
 constexpr std::uint32_t kActivatable = 0x4;  // the object can be made active (it shows a picture)
-constexpr std::uint32_t kCmdPaste = 30653, kCmdPasteFrom = 30662;
+constexpr std::uint32_t kCmdPaste = DESKCMD_EDIT_PASTE, kCmdPasteFrom = DESKCMD_EDIT_PASTE_FROM;
 constexpr std::int32_t kPictureFiles = 7;
 constexpr unsigned kPasteFromTitle = 28111;
 

@@ -579,12 +579,12 @@ UIObject* notebookChildAt(UIObject* o, LongPoint point, int* part) {
   GlobalObjectBounds(o, &r);
   const bool inside = LongPtInRect(&point, &r) != 0;
   const LongPoint inner{point.x - r.left, point.y - r.top};
-  if ((inside && NotebookArrowAt(o, inner)) || (!inside && (p->selectState & 0x2000))) {
+  if ((inside && NotebookArrowAt(o, inner)) || (!inside && (p->selectState & kFOSelHitOutside))) {
     hit = design ? kArrowPart : 1;
     return o;
   }
   // The nibs of a selected notebook, which lie half outside it.
-  if (design && (p->selectState & 0x1)) {
+  if (design && (p->selectState & kFOSelSelected)) {
     int nib = 0;
     if (UIObject* found = FOBchildAtPoint(o, point, &nib); found == o && nib >= 2 && nib <= 9) {
       hit = nib;
@@ -592,7 +592,7 @@ UIObject* notebookChildAt(UIObject* o, LongPoint point, int* part) {
     }
   }
   if (!inside) return nullptr;
-  if (!(f && (f->displayFlags & 0x8000)) || (p->selectState & 0x10) || !design) {
+  if (!(f && (f->displayFlags & 0x8000)) || (p->selectState & kFOSelInside) || !design) {
     std::vector<UIObject*> pages = pagesOf(o);
     if (UIObject* c = NotebookCurrentPage(o)) {
       pages.erase(std::remove(pages.begin(), pages.end(), c), pages.end());
@@ -1566,7 +1566,7 @@ int FMfocusInNotebook(UIManager* m) {
     auto first = [](auto&& self, UIObject* c) -> UIObject* {
       if (!(c->objectFlags & kUIOContainer)) return nullptr;
       for (UIObject* k = static_cast<UIContainer*>(c)->first; k; k = k->next) {
-        if (DescendedFrom(k, kFMTypeFormObj) && (static_cast<FormObj*>(k)->selectState & 0x1)) return k;
+        if (DescendedFrom(k, kFMTypeFormObj) && (static_cast<FormObj*>(k)->selectState & kFOSelSelected)) return k;
         if (UIObject* inner = self(self, k)) return inner;
       }
       return nullptr;

@@ -471,9 +471,9 @@ UIObject* layoutrt::foHitTest(UIObject* object, LongPoint point) {
   ObjectBounds(object, &r);
   if (!LongPtInRect(&point, &r)) return nullptr;
   if (!(o->formFlags & kFOTabTarget)) {
-    if (o->selectState & 0x1) return object;
+    if (o->selectState & kFOSelSelected) return object;
     const FormMgr* f = FMrecord(lrplacedops::formOf(o));
-    if (!(o->selectState & 0x10) && f && (f->displayFlags & 0x8000)) return object;
+    if (!(o->selectState & kFOSelInside) && f && (f->displayFlags & 0x8000)) return object;
   }
   return lrplacedops::parentOf<UIOhitTestOp>(kSlotHitTest)(object, point);
 }
@@ -485,14 +485,14 @@ void layoutrt::foDraw(UIObject* object, const LongRect* area) {
   UIManager* m = lrplacedops::formOf(object);
   const FormMgr* f = FMrecord(m);
   if (f && (f->documentFlags & kFMDocDesign) && !(m->managerFlags & kUIMgrPrinter) && m->dc &&
-      (lrplacedops::asPlaced(object)->selectState & 0x1))
+      (lrplacedops::asPlaced(object)->selectState & kFOSelSelected))
     FOBdrawNibs(object);
 }
 
 int layoutrt::foModeChange(UIObject* object, int phase) {
   if (phase) {
     FormObj* o = lrplacedops::asPlaced(object);
-    o->selectState &= ~std::uint32_t(0x4F);
+    o->selectState &= ~kFOSelModeBits;
     object->modeBits &= ~(kUIMArrived | kUIMFocus);
     object->objectFlags |= kUIORepaintAsked;
     // Not built: the record-region mark of run mode (FOBsetLink2Current).
@@ -578,10 +578,10 @@ int layoutrt::placedDestroy(UIObject* object, int (*parentDestroy)(UIObject*)) {
     }
     if (!(m->managerFlags & kUIMgrDestroyed)) {
       object->objectFlags |= kUIODestroyed;
-      if (!(object->modeBits & (0x2 | 0x20 | 0x40)) && !(o->selectState & 0x800)) FMsetNeedsCompile(m, 1);
+      if (!(object->modeBits & (0x2 | 0x20 | 0x40)) && !(o->selectState & kFOSelInternal)) FMsetNeedsCompile(m, 1);
     }
     const bool run = (f->runState & kFMRunMode) != 0;
-    if (!run && (o->selectState & 0x1) && !(object->modeBits & 0x60) && object->container)
+    if (!run && (o->selectState & kFOSelSelected) && !(object->modeBits & 0x60) && object->container)
       lrplacedops::selectObject(o, 0);
     // Not built: the report's page cache, and the data-bound objects outside the object that
     // follow a record object inside it (data binding); focus leaving the object in run mode.

@@ -15,15 +15,16 @@
 #include "layoutrt/summary.h"
 #include "objsvc/reportdata.h"
 #include "zqe/zqe.h"
+#include "deskproto/commands.h"
 
 namespace layoutrt {
 namespace lrpreview {
 constexpr int kPastEnd = 34054, kBusy = 34080, kCancelled = 34050;
 constexpr std::uint32_t kRunFailed = 0x4000;
 constexpr std::uint32_t kTypeReport = 19, kTypeReportData = 20, kTypeReportPrint = 21;
-constexpr std::uint32_t kFirstPage = 7451, kLastPage = 7452, kNextPage = 7453, kPreviousPage = 7454,
-                        kToolFirst = 7420, kToolPrevious = 7421, kToolPrevious2 = 7422, kToolNext = 7423,
-                        kToolNext2 = 7424, kToolLast = 7425, kClose = 7522, kPrint = 30638, kNothing = 7101;
+constexpr std::uint32_t kFirstPage = 7451, kLastPage = 7452, kNextPage = 7453, kPreviousPage = 7454, kToolFirst = 7420,
+                        kToolPrevious = 7421, kToolPrevious2 = 7422, kToolNext = 7423, kToolNext2 = 7424,
+                        kToolLast = 7425, kClose = 7522, kPrint = DESKCMD_FILE_PRINT, kNothing = 7101;
 constexpr UINT kPageShownQuery = 7013;
 
 UIOpSlot parentOp(UIObject* o, int slot) {

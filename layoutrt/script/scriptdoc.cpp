@@ -55,7 +55,7 @@ UIObject* scriptCreate(UIClassInfo* cls) {
   FormMgr* f = o ? FMrecord(o) : nullptr;
   if (!f) return o;
   auto* d = static_cast<FormDocument*>(o);
-  d->documentType = 4;
+  d->documentType = DOCKIND_SCRIPT;
   // The window opens hidden and stands on its own.
   f->windowState |= kHiddenWindow | kTopLevelWindow;
   d->scrollFlags &= ~0xFu;
@@ -100,7 +100,7 @@ UIObject* libraryCreate(UIClassInfo* cls) {
   FormMgr* f = o ? FMrecord(o) : nullptr;
   if (!f) return o;
   auto* d = static_cast<FormDocument*>(o);
-  d->documentType = 5;
+  d->documentType = DOCKIND_LIBRARY;
   f->windowState |= kHiddenWindow;
   d->scrollFlags &= ~0xFu;
   return o;
