@@ -572,8 +572,8 @@ LRESULT RunCommand(FieldEditorState* s, WPARAM id) {
       return 1;
     case DESKCMD_EDIT_PASTE_LINK: return PasteLink(s);
     default:
-      // Not built: the file commands (DESKCMD_EDIT_CUT_TO, DESKCMD_EDIT_COPY_TO, DESKCMD_EDIT_PASTE_FROM), which ask for the file through
-      // the text-file dialog of the file services.
+      // Not built: the file commands (DESKCMD_EDIT_CUT_TO, DESKCMD_EDIT_COPY_TO, DESKCMD_EDIT_PASTE_FROM),
+      // which ask for the file through the text-file dialog of the file services.
       return 0;
   }
 }

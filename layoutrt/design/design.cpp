@@ -160,7 +160,7 @@ UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, i
   d->session = AppGetDefaultSession();
   d->window = desktop;
   d->managerFlags |= kUIMgrNoWindow;
-  f->windowState |= 0x804;
+  f->windowState |= kFMWinDocument;
   f->documentFlags |= kFMDocDesign;
   d->documentType = std::uint32_t(kind);
   applyScrollBarSetting(desktop, d);

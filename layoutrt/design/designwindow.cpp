@@ -26,7 +26,7 @@ constexpr UINT kSavedRecord = WM_SAVESTATE, kIdentify = WM_ACCEPTTEAROFF, kClose
 constexpr UINT kCloseCheck = 7102, kCloseDocument = 7522, kSave = DESKCMD_FILE_SAVE;
 constexpr std::int32_t kUseDefault = std::int32_t(0x80000000u);
 constexpr std::uint32_t kDefaultStyle = 0x40302000u;
-constexpr std::uint32_t kHiddenDisplay = 0x4000, kRunStateScript = 0x4000;
+constexpr std::uint32_t kRunStateScript = 0x4000;
 constexpr int kModeRun = 1, kModeDesign = 2, kModeView = 8;
 constexpr LRESULT kHandshake = 0x4D4F4455L;
 
@@ -284,7 +284,7 @@ HWND CreateDsgnCtn(HWND desktop, UIManager* document, int mode, const FMplacemen
   const bool frameless = (kind == DOCKIND_SCRIPT || kind == DOCKIND_LIBRARY) && mode == kModeRun;
   if (frameless) {
     // A script or a library that runs has no frame: its engine window alone, 1 x 1 and disabled.
-    f->windowState |= kHiddenDisplay | 0x200;
+    f->windowState |= kFMWinHidden | kFMWinTopLevel;
     if (mode == kModeRun) f->runState |= kRunStateScript;
     const FMplacement tiny{0x48000000, 1, 1, 1, 1};
     HWND top = GetDesktop(desktop);

@@ -148,7 +148,7 @@ LRESULT command(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPa
       FDMexitDataMode(m, 1);
       return passOn(m, window, WM_COMMAND, wParam, lParam);
     case 7522: {
-      const bool topLevel = (f->windowState & 0x200) != 0;
+      const bool topLevel = (f->windowState & kFMWinTopLevel) != 0;
       HWND owner = GetWindow(window, GW_OWNER);
       FDMexitDataMode(m, 1);
       KelExitModal(m);
@@ -221,7 +221,7 @@ LRESULT paint(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPara
 
 LRESULT keyDown(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lParam) {
   if (wParam == VK_SHIFT || wParam == VK_CONTROL || wParam == VK_MENU) return 0;
-  if (wParam == VK_RETURN && f->frame && IsIconic(f->frame) && !(f->windowState & 0x200)) {
+  if (wParam == VK_RETURN && f->frame && IsIconic(f->frame) && !(f->windowState & kFMWinTopLevel)) {
     ShowWindow(f->frame, SW_RESTORE);
     return 0;
   }

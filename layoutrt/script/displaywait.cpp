@@ -210,7 +210,7 @@ kelDatum* waitOn(kelDisplay* v) {
     const int drawing = caller ? kelReleaseDrawing(caller) : 0;
     const LONG nesting = app ? ResetErrorStackCount(app, 0) : 0;
     try {
-      if ((wf->windowState & 0x1000) && (wf->windowStyle & kWinStyleModal)) {
+      if ((wf->windowState & kFMWinPopup) && (wf->windowStyle & kWinStyleModal)) {
         if (!debugDialog) FDMmodalDialogWait(waited, 0);
       } else {
         byReturn = lrdisplaywait::runLoop(caller, callerWindow, waitedWindow);

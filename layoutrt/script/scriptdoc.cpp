@@ -15,7 +15,6 @@
 #include "deskproto/messages.h"
 
 namespace lrscriptdoc {
-constexpr std::uint32_t kHiddenWindow = 0x4000, kTopLevelWindow = 0x200;
 constexpr int kMaxScriptSource = 65500;
 constexpr int kCannotAccess = 33859;
 
@@ -57,7 +56,7 @@ UIObject* scriptCreate(UIClassInfo* cls) {
   auto* d = static_cast<FormDocument*>(o);
   d->documentType = DOCKIND_SCRIPT;
   // The window opens hidden and stands on its own.
-  f->windowState |= kHiddenWindow | kTopLevelWindow;
+  f->windowState |= kFMWinHidden | kFMWinTopLevel;
   d->scrollFlags &= ~0xFu;
   return o;
 }
@@ -101,7 +100,7 @@ UIObject* libraryCreate(UIClassInfo* cls) {
   if (!f) return o;
   auto* d = static_cast<FormDocument*>(o);
   d->documentType = DOCKIND_LIBRARY;
-  f->windowState |= kHiddenWindow;
+  f->windowState |= kFMWinHidden;
   d->scrollFlags &= ~0xFu;
   return o;
 }

@@ -225,6 +225,14 @@ struct FDMrunFields {
   FMsearch* preparedSearch;
   std::int32_t lastError;
 };
+// The document's window-state word (FormMgr::windowState).
+constexpr std::uint32_t kFMWinDocument = 0x804;      // set for every document
+constexpr std::uint32_t kFMWinMade = 0x8;            // the document's window is made
+constexpr std::uint32_t kFMWinTopLevel = 0x200;      // a top-level window of its own (a dialog)
+constexpr std::uint32_t kFMWinPopup = 0x1000;        // the form opens as a pop-up dialog
+constexpr std::uint32_t kFMWinDestroying = 0x2000;   // the document is being destroyed
+constexpr std::uint32_t kFMWinHidden = 0x4000;       // the window opens hidden
+constexpr std::uint32_t kFMWinCreating = 0x8000;     // the window is being created
 struct FormMgr {
   std::uint32_t documentFlags;
   std::uint32_t state;
@@ -264,7 +272,7 @@ struct FormMgr {
   TableLink* dataModel;   // the root of the data model's table links
   TableLink* lastLoaded;  // the link read last: the records after it belong to it
   LongRect margins;
-  std::uint32_t windowState;  // 0x4 and 0x800 for every document
+  std::uint32_t windowState;  // kFMWinDocument ...
   std::int32_t zoomScale;     // 1024: 100 %
   std::int32_t errorDepth;    // open error brackets, never below 0
   std::uint32_t errorState;   // kFMErrShowing ...
