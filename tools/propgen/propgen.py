@@ -20,7 +20,7 @@ def id_names(props, comps):
         for pid, _, _, _ in comps[cid]:
             first.setdefault(pid, cid)
     groups = {}
-    for pid in range(COUNT):
+    for pid in sorted(props):
         if props[pid][6] != '-':
             groups.setdefault(props[pid][6], []).append(pid)
     upper = lambda s: s[0].upper() + s[1:]
@@ -144,5 +144,34 @@ def main(src, out, ids=None):
     if ids:
         open(ids, 'w', encoding='utf-8').write(header(props, comps))
 
+def self_test():
+    """The naming rule over a planted catalog: a plain name, compound prefixes, an id suffix, an
+    unnamed property, and the refusal of two equal names."""
+    def prop(name):
+        return [0, 0, 0, 0, 0, 0, name]
+    props = {1: prop('Font'), 2: prop('Marker'), 10: prop('Size'), 11: prop('Size'), 12: prop('Size'),
+             13: prop('Text'), 14: prop('Text'), 15: prop('-'), 16: prop('style')}
+    comps = {1: [(11, 0, 0, '-'), (16, 0, 0, '-')], 2: [(12, 0, 0, '-'), (11, 0, 0, '-')]}
+    got = id_names(props, comps)
+    want = {1: 'Font', 2: 'Marker', 10: 'Size', 11: 'FontSize', 12: 'MarkerSize', 13: 'Text', 14: 'Text14',
+            16: 'Style'}
+    if got != want:
+        sys.exit('naming rule: %r, expected %r' % (got, want))
+    # Every one of a name's properties in a compound: the lowest id keeps the plain name.
+    got = id_names({1: prop('Font'), 5: prop('Size'), 6: prop('Size')}, {1: [(6, 0, 0, '-'), (5, 0, 0, '-')]})
+    if got != {1: 'Font', 5: 'Size', 6: 'FontSize'}:
+        sys.exit('naming rule, all in compounds: %r' % got)
+    try:
+        id_names({1: prop('Font'), 2: prop('FontSize'), 3: prop('Size'), 4: prop('Size')}, {1: [(4, 0, 0, '-')]})
+    except SystemExit as e:
+        if 'both named FontSize' not in str(e):
+            sys.exit('naming rule: wrong refusal %s' % e)
+    else:
+        sys.exit('naming rule: two properties named FontSize were not refused')
+    print('propgen self-test passed')
+
 if __name__ == '__main__':
-    main(*sys.argv[1:4])
+    if sys.argv[1:] == ['--self-test']:
+        self_test()
+    else:
+        main(*sys.argv[1:4])
