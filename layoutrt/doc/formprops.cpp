@@ -1,7 +1,6 @@
 // The properties of a document: its class's property list and the rules its set and get
 // operations apply (window style, title, grid, page tiling, publishing, string list ...).
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,6 +192,12 @@ struct FormCall {
   }
   std::int32_t number() const { return *static_cast<const std::int32_t*>(value); }
   std::int32_t* numbers() const { return static_cast<std::int32_t*>(value); }
+  // A value of two numbers (a size, a grid).
+  int pair(std::int32_t x, std::int32_t y) const {
+    numbers()[0] = x;
+    numbers()[1] = y;
+    return 0;
+  }
   bool dialog() const { return (f->documentFlags & kFMDocDialog) != 0; }
 };
 using FormPropertyFn = int (*)(const FormCall& c);
@@ -233,8 +238,10 @@ int putScrollBar(const FormCall& c) {
   return rc;
 }
 
-int putShowGrid(const FormCall& c) {
-  setBit(c.f->displayFlags, kFMDispShowGrid, c.on());
+// A logical of the display bits that the document's whole window shows.
+template <std::uint32_t Bit>
+int putShownBit(const FormCall& c) {
+  setBit(c.f->displayFlags, Bit, c.on());
   invalidateAll(c.d);
   return changed(c);
 }
@@ -431,11 +438,7 @@ int putPageSize(const FormCall& c) {
   // Not built: the zoom applied again after the change.
   return changed(c);
 }
-int getPageSize(const FormCall& c) {
-  c.numbers()[0] = c.f->pageWidth;
-  c.numbers()[1] = c.f->pageHeight;
-  return 0;
-}
+int getPageSize(const FormCall& c) { return c.pair(c.f->pageWidth, c.f->pageHeight); }
 
 // Not built: the report's refresh options need the report engine's data-model caps.
 int putRefreshOption(const FormCall&) { return kPRCannotAccess; }
@@ -470,20 +473,11 @@ int putGridValue(const FormCall& c) {
   if (f->displayFlags & kFMDispShowGrid) invalidateAll(c.d);
   return changed(c);
 }
-int getGridValue(const FormCall& c) {
-  c.numbers()[0] = c.f->gridX;
-  c.numbers()[1] = c.f->gridY;
-  return 0;
-}
+int getGridValue(const FormCall& c) { return c.pair(c.f->gridX, c.f->gridY); }
 // Not built: grouping the selection (the designer's selection and groups).
 int putGroupObjects(const FormCall&) { return kPRCannotAccess; }
 int getGroupObjects(const FormCall&) { return kPRWriteOnly; }
-// Not built: saving the designer preference (CFGframePref).
-int putFrameObjects(const FormCall& c) {
-  setBit(c.f->displayFlags, kFMDispFrameObjects, c.on());
-  invalidateAll(c.d);
-  return changed(c);
-}
+// Not built: saving the designer preference (CFGframePref) when FrameObjects is put.
 int getFrameObjects(const FormCall& c) {
   *static_cast<std::int16_t*>(c.value) = std::int16_t(c.f->displayFlags & kFMDispFrameObjects);
   return 0;
@@ -572,7 +566,7 @@ const FormAccess kFormAccess[] = {
     {kPRidName, putName, nullptr},
     {kPRidHorizontalScrollBar, putScrollBar, nullptr},
     {kPRidVerticalScrollBar, putScrollBar, nullptr},
-    {kPRidShowGrid, putShowGrid, getShowGrid},
+    {kPRidShowGrid, putShownBit<kFMDispShowGrid>, getShowGrid},
     {kPRidSizeToFit, putSizeToFit, getBit<&FormMgr::documentFlags, kFMDocSizeToFit>},
     {kPRidTouched, putTouched, getTouched},
     {kPRidAutoAppend, putAutoAppend, getAutoAppend},
@@ -600,7 +594,7 @@ const FormAccess kFormAccess[] = {
     {kPRidSnapToGrid, putBit<&FormMgr::displayFlags, kFMDispSnap>, getSnapToGrid},
     {kPRidGridValue, putGridValue, getGridValue},
     {kPRidGroupObjects, putGroupObjects, getGroupObjects},
-    {kPRidFrameObjects, putFrameObjects, getFrameObjects},
+    {kPRidFrameObjects, putShownBit<kFMDispFrameObjects>, getFrameObjects},
     {kPRidPageTiling, putPageTiling, getPageTiling},
     {kPRidStandardToolbar, putBit<&FormMgr::optionFlags, kFMOptToolbar>, getBit<&FormMgr::optionFlags, kFMOptToolbar>},
     {kPRidSeeMouseMove, putBit<&FormMgr::optionFlags, kFMOptMouseMove>, getBit<&FormMgr::optionFlags, kFMOptMouseMove>},
@@ -630,15 +624,6 @@ const FormAccess kFormAccess[] = {
     {kPRidTableName, readOnly, getTableName},
     {kPRidRefresh, readOnly, getRefresh},
 };
-
-const FormAccess* formAccessOf(std::uint32_t id) {
-  static const auto byId = [] {
-    std::array<const FormAccess*, kPRCount> t{};
-    for (const FormAccess& a : kFormAccess) t[a.id] = &a;
-    return t;
-  }();
-  return id < byId.size() ? byId[id] : nullptr;
-}
 }  // namespace
 
 std::uint32_t catalogSize(std::uint32_t id) {
@@ -666,7 +651,7 @@ int fmPutProperty(UIObject* o, std::uint32_t code, void* value) {
   auto* d = static_cast<FormDocument*>(o);
   FormMgr* f = d->record;
   if (!f || code > 0xFFFF) return parentPut()(o, code, value);
-  const FormAccess* a = formAccessOf(code);
+  const FormAccess* a = propertyRowOf<kFormAccess>(code);
   if (!a || !a->put) return parentPut()(o, code, value);
   return a->put(FormCall{d, f, code, value, currentLink(d, f)});
 }
@@ -675,7 +660,7 @@ int fmGetProperty(UIObject* o, std::uint32_t code, void* value) {
   auto* d = static_cast<FormDocument*>(o);
   FormMgr* f = d->record;
   if (!f || code > 0xFFFF) return parentGet()(o, code, value);
-  const FormAccess* a = formAccessOf(code);
+  const FormAccess* a = propertyRowOf<kFormAccess>(code);
   if (!a || !a->get) return parentGet()(o, code, value);
   return a->get(FormCall{d, f, code, value, currentLink(d, f)});
 }

@@ -2,7 +2,6 @@
 // setting and reading them, the path of a new value to the table, and the replacement of a
 // field's binding.
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -608,21 +607,12 @@ const FieldAccess kFieldAccess[] = {
     {kPRidAvgCharSize, nullptr, getAvgCharSize},
 };
 
-const FieldAccess* fieldAccessOf(std::uint32_t id) {
-  static const auto byId = [] {
-    std::array<const FieldAccess*, kPRCount> t{};
-    for (const FieldAccess& a : kFieldAccess) t[a.id] = &a;
-    return t;
-  }();
-  return id < byId.size() ? byId[id] : nullptr;
-}
-
 int fieldPut(UIObject* o, std::uint32_t code, void* value) {
   FormField* f = static_cast<FormField*>(o);
   if (code > 0xFFFF) return putBase(f, code, value);
   const std::uint32_t effect = FFpropertyEffect(f, code);
   if ((effect & kFPEEditor) && fieldRunning(f)) FFopenEditor(f);
-  if (const FieldAccess* a = fieldAccessOf(code); a && a->put) return a->put(f, code, value);
+  if (const FieldAccess* a = propertyRowOf<kFieldAccess>(code); a && a->put) return a->put(f, code, value);
   if (effect & kFPEOwn) return putBase(f, code, value);
   return kPRCannotAccess;
 }
@@ -630,7 +620,7 @@ int fieldPut(UIObject* o, std::uint32_t code, void* value) {
 int fieldGet(UIObject* o, std::uint32_t code, void* value) {
   FormField* f = static_cast<FormField*>(o);
   if (code <= 0xFFFF)
-    if (const FieldAccess* a = fieldAccessOf(code); a && a->get) return a->get(f, code, value);
+    if (const FieldAccess* a = propertyRowOf<kFieldAccess>(code); a && a->get) return a->get(f, code, value);
   return getBase(f, code, value);
 }
 }  // namespace
