@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include <initializer_list>
+#include "deskproto/commands.h"
 
 namespace deskrun {
 
@@ -26,7 +27,7 @@ bool modeRequirement(UINT id, const CommandContext& c, bool& met) {
   UINT m = c.mode;
   if (in(id, {7449, 7431, 7432, 7433, 7444}) || between(id, 7420, 7425)) return met = in(m, {7001, 10120}), true;
   if (id == 7402) return met = in(m, {7000, 7002}), true;
-  if (id == 30638) return met = c.printerInstalled && m != 7007, true;
+  if (id == DESKCMD_FILE_PRINT) return met = c.printerInstalled && m != 7007, true;
   if (id == 15164) return met = in(m, {15118, 12000, 7000}), true;
   if (id == 7465) return met = in(m, {10120, 7002, 7000, 7001}), true;
   if (in(id, {13101, 13102, 13103, 13106, 13107, 13110, 13114})) return met = m == 13000, true;
@@ -38,7 +39,7 @@ bool modeRequirement(UINT id, const CommandContext& c, bool& met) {
   if (in(id, {15138, 15170, 15171})) return met = in(m, {15118, 15119}), true;
   if (id == 7455) return met = in(m, {7004, 7000, 7001}), true;
   if (id == 15155) return met = in(m, {7000, 7002, 7007, 15118, 15119}), true;
-  if (id == 30833) return met = in(m, {7000, 7002}), true;
+  if (id == DESKCMD_FIELD_PALETTE) return met = in(m, {7000, 7002}), true;
   return false;
 }
 
@@ -64,7 +65,7 @@ UINT OpenCommandForMode(UINT mode) {
     case 7104: return 7852;
     case 7007:
     case 10120:
-    case 15118: return 30601;
+    case 15118: return DESKCMD_FILE_OPEN;
     case 10679: return 39224;
     case 10680: return 39223;
     case 12000: return 7856;
@@ -96,7 +97,7 @@ UINT CustomizeModeFor(UINT mode) {
 CommandState CommandUpdateState(UINT id, const CommandContext& c) {
   CommandState s;
   // Commands with handlers of their own.
-  if (in(id, {30600, 30610, 30707, 30708, 30725, 30726, 30727, 30771, 30772, 30821, 30822, 30951}) ||
+  if (in(id, {DESKCMD_FILE_NEW, 30610, 30707, 30708, 30725, 30726, 30727, 30771, 30772, 30821, 30822, 30951}) ||
       between(id, 30926, 30932))
     return s;
   if (id == 59393) {
@@ -132,7 +133,7 @@ CommandState CommandUpdateState(UINT id, const CommandContext& c) {
   // The design tools mirror buttons of the desk bar's toolbars, which have none yet.
   if (between(id, 30935, 30950) || between(id, 30952, 31950)) return disabled();
   // The shared rules.
-  if (in(id, {30642, 30643, 7105})) return disabled();
+  if (in(id, {DESKCMD_FILE_PUBLISH_HTML, 30643, 7105})) return disabled();
   bool met = false;
   if (modeRequirement(id, c, met) && !met) return disabled();
   if (in(id, {7404, 7239, 7241})) return c.mode == 7000 ? s : disabled();
@@ -146,7 +147,7 @@ CommandState CommandUpdateState(UINT id, const CommandContext& c) {
     }
     return s;
   }
-  if (id == 30740) return s;
+  if (id == DESKCMD_GUIDEWELL) return s;
   if (!in(c.mode, {7000, 7002}) &&
       (between(id, 7201, 7210) || in(id, {7217, 7218, 7220, 7221, 7223, 7224, 7300, 7317})))
     return disabled();

@@ -51,6 +51,7 @@
 #include "win32/twain.h"
 #include "kelrun/sys/twainlink.h"
 #include "deskproto/messages.h"
+#include "deskproto/commands.h"
 
 // The script database objects' end (their library's export): the default Session and Database
 // of the application that owns the window go.
@@ -591,8 +592,8 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
     case 12254:
       if (!target) return -2;
       return SendMessageA(target, kMsgMenuCommand, id, lParam);
-    case 30832: TLVUIToolBarListDialog(CWnd::FromHandle(w)); return 0;
-    case 30601: ShowOpenMenu(d); return 0;
+    case DESKCMD_TOOLBARS: TLVUIToolBarListDialog(CWnd::FromHandle(w)); return 0;
+    case DESKCMD_FILE_OPEN: ShowOpenMenu(d); return 0;
   }
   if (id >= 16101 && id <= 16108) return 0;  // the module of resource text 14147 is absent in this edition
   if (id >= 30715 && id <= 30724) {
@@ -643,7 +644,7 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 30933: return true;
     case 30951: return CommandHasHandler(d, OpenCommandForMode(mode), mode);
     case 30926: return OpenTableNumber(d) != 0;
-    case 30601: return OpenTableNumber(d) != 0 || !d.slotTrees[1].children.empty();
+    case DESKCMD_FILE_OPEN: return OpenTableNumber(d) != 0 || !d.slotTrees[1].children.empty();
     // The Open shortcuts (and the mode's Open commands they stand for) run the entries that
     // the Open slot's numbering remembered.
     case 30927:
@@ -683,9 +684,9 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 30723:
     case 30705:
     case 13114:
-    case 30832: return true;
+    case DESKCMD_TOOLBARS: return true;
     // Commands whose handlers are the main frame's message-map entries.
-    case 30600:
+    case DESKCMD_FILE_NEW:
     case 30610:
     case 30707:
     case 30708:
@@ -886,8 +887,21 @@ void installOwnMenu(DesktopRecord& d) {
     DestroyMenu(menu);
   }
   CleanupMenuFlags();
-  static const UINT kDisabled[] = {30623, 30620, 30621, 30642, 30638, 30641, 30650, 30651,
-                                   30652, 30653, 30671, 30675, 30670, 30672, 30673};
+  static const UINT kDisabled[] = {DESKCMD_FILE_CLOSE,
+                                   DESKCMD_FILE_SAVE,
+                                   DESKCMD_FILE_SAVE_AS,
+                                   DESKCMD_FILE_PUBLISH_HTML,
+                                   DESKCMD_FILE_PRINT,
+                                   DESKCMD_FILE_SEND,
+                                   DESKCMD_EDIT_UNDO,
+                                   DESKCMD_EDIT_CUT,
+                                   DESKCMD_EDIT_COPY,
+                                   DESKCMD_EDIT_PASTE,
+                                   DESKCMD_WINDOW_CASCADE,
+                                   DESKCMD_WINDOW_TILE_HORIZONTAL,
+                                   DESKCMD_WINDOW_TILE_VERTICAL,
+                                   DESKCMD_WINDOW_ARRANGE_ICONS,
+                                   DESKCMD_WINDOW_CLOSE_ALL};
   for (UINT id : kDisabled) SetMenuFlag(id, MFLAG_DISABLED);
   d.menuGeneration++;
 }
@@ -981,7 +995,7 @@ bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       if (LOWORD(l) == 4) return true;
       if ((l & (1 << 24)) && w < 8) {
         if (d.modules) *result = CreateNewDocumentOfKind(d.window, *d.modules, static_cast<int>(w));
-      } else if (w == 30620 || w == 30807) {
+      } else if (w == DESKCMD_FILE_SAVE || w == 30807) {
         *result = DispatchCommand(d, static_cast<UINT>(w), 0, nullptr);
       } else if (child) {
         *result = SendMessageA(child, message, w, l);

@@ -9,6 +9,7 @@
 #include "deskrun/deskmsg.h"
 #include "win32/types.h"
 #include "deskproto/messages.h"
+#include "deskproto/commands.h"
 
 class DSDesignServices;
 
@@ -83,20 +84,20 @@ enum : UINT {
 
 // Desktop commands of the dispatcher and the frame.
 enum : UINT {
-  kCmdExit = 30622,
-  kCmdCloseWindow = 30623,
-  kCmdWorkingDirectory = 30625,
-  kCmdPrivateDirectory = 30626,
-  kCmdPrinterSetup = 30633,
-  kCmdPrint = 30638,
+  kCmdExit = DESKCMD_FILE_EXIT,
+  kCmdCloseWindow = DESKCMD_FILE_CLOSE,
+  kCmdWorkingDirectory = DESKCMD_FILE_WORKING_DIR,
+  kCmdPrivateDirectory = DESKCMD_FILE_PRIVATE_DIR,
+  kCmdPrinterSetup = DESKCMD_FILE_PRINTER_SETUP,
+  kCmdPrint = DESKCMD_FILE_PRINT,
   kCmdPreferences = 30636,
   kCmdAliasManager = 30637,
-  kCmdSendMail = 30641,
-  kCmdTileVertical = 30670,
-  kCmdCascade = 30671,
-  kCmdArrangeIcons = 30672,
-  kCmdCloseAll = 30673,
-  kCmdTileHorizontal = 30675,
+  kCmdSendMail = DESKCMD_FILE_SEND,
+  kCmdTileVertical = DESKCMD_WINDOW_TILE_VERTICAL,
+  kCmdCascade = DESKCMD_WINDOW_CASCADE,
+  kCmdArrangeIcons = DESKCMD_WINDOW_ARRANGE_ICONS,
+  kCmdCloseAll = DESKCMD_WINDOW_CLOSE_ALL,
+  kCmdTileHorizontal = DESKCMD_WINDOW_TILE_HORIZONTAL,
   kCmdAbout = 30721,
   kCmdQuickTour = 30722,
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "win32/types.h"
+#include "deskproto/commands.h"
 
 namespace deskrun {
 
@@ -11,7 +12,7 @@ namespace deskrun {
 bool AskRunParameters(HWND owner, const std::string& fileName, std::string& parameters);
 
 struct DesktopRecord;
-// The private-directory dialog (command 30626): OK only for a text that names a directory; OK
+// The private-directory dialog (command DESKCMD_FILE_PRIVATE_DIR): OK only for a text that names a directory; OK
 // with a text that validates changes the private directory when it differs. A close of the
 // desktop while it is up waits for its end. True for OK.
 bool RunPrivateDirectoryDialog(DesktopRecord& desk);

@@ -27,6 +27,7 @@
 #include "win32/testhooks.h"
 #include "win32/user.h"
 #include "deskproto/messages.h"
+#include "deskproto/commands.h"
 
 namespace deskrun {
 
@@ -304,7 +305,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     case 12205:
     case 96310: wParam = 30774; break;
     case 12254: wParam = 77790; break;
-    case 30610: wParam = 30600; break;
+    case 30610: wParam = DESKCMD_FILE_NEW; break;
     case 96308: wParam = 77738; break;
     case 72930: wParam = 7394; break;
   }

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "deskrun/deskbars.h"
 #include "coresvc/appinfo.h"
+#include "deskproto/commands.h"
 
 namespace deskrun {
 
@@ -81,7 +82,8 @@ const ItemData kItems[] = {
 };
 static_assert(std::size(kItems) == kToolbarItemCount, "the item table has 163 rows");
 
-const UINT kStandard[] = {30951, 30620, 30638, 30651, 30652, 30653, 0, 30807};
+const UINT kStandard[] = {
+    30951, DESKCMD_FILE_SAVE, DESKCMD_FILE_PRINT, DESKCMD_EDIT_CUT, DESKCMD_EDIT_COPY, DESKCMD_EDIT_PASTE, 0, 30807};
 const UINT kProperty[] = {30927,
                           30930,
                           30931,

@@ -20,6 +20,7 @@
 #include "layoutrt/runmode.h"
 #include "objsvc/methods.h"
 #include "objsvc/objsvc.h"
+#include "objsvc/propids.h"
 #include "testsupport/zqetables.h"
 #include "textobj/textobj.h"
 
@@ -27,8 +28,6 @@ namespace examples {
 namespace {
 
 using testsupport::ZqeField;
-// The button's label text.
-constexpr std::uint32_t kPropLabelText = 160;
 // The designer's mark on the document while it places a new object.
 constexpr std::uint32_t kPlacingNewObject = 0x2;
 
@@ -249,7 +248,7 @@ bool WriteForm(HWND desktop, const std::string& folder, std::string& error) {
     f->interactionFlags |= kPlacingNewObject;
     UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, button, &bounds);
     f->interactionFlags = kept;
-    if (UIOputProperty(button, kPropLabelText, const_cast<char*>("Totals")) != 0)
+    if (UIOputProperty(button, kPRidLabelText, const_cast<char*>("Totals")) != 0)
       return Fail(error, "the button's label is refused");
     const std::string push = std::string("method pushButton(var eventInfo Event)\r\n") + kTotalsBody + "endMethod\r\n";
     ok = dsvtNewSource(d, 0x8001, "uses", kUses) == 0 && dsvtNewSource(button, kEvPushButton, "pushButton", push.c_str()) == 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "deskproto/documents.h"
 #include "kelexec/module.h"
 
 namespace kelexec {
@@ -49,10 +50,10 @@ bool touch(const std::string& path) {
 
 const char* kelCompiledExtension(int kind) {
   switch (kind) {
-    case 2: return "RTL";
-    case 3: return "MTL";
-    case 4: return "STL";
-    case 5: return "LTL";
+    case DOCKIND_REPORT: return "RTL";
+    case DOCKIND_MAIL_MERGE: return "MTL";
+    case DOCKIND_SCRIPT: return "STL";
+    case DOCKIND_LIBRARY: return "LTL";
     default: return "FTL";
   }
 }

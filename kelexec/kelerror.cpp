@@ -287,7 +287,7 @@ void kelSysWarn(int code) {
   if (trap || code == kErrStopped) kelTFFail();
 }
 
-void kelTFError1(int code, const char* file, int line) {
+void kelTFInternalError(int code, const char* file, int line) {
   gInternalFile = file;
   gInternalLine = line;
   if (APInfo* a = errorTarget()) {

@@ -202,7 +202,7 @@ const kelCompiledMethod* kelGetMethodPtrByName(std::uint32_t* slot, const char* 
 
 int kelTestLogicalZero(kelDatum* value) {
   if (gBreakFlag.load(std::memory_order_relaxed)) kelCheckBreak();
-  if (!(value->flags & kelFlagAssigned)) kelTFError1(kErrUnassigned, ".\\EXECUTE\\rtlcmds", 892);
+  if (!(value->flags & kelFlagAssigned)) kelTFInternalError(kErrUnassigned, ".\\EXECUTE\\rtlcmds", 892);
   if (value->classId == kelClassLogical) return static_cast<kelLogical*>(value)->value == 0;
   alignas(8) unsigned char storage[sizeof(kelLogical)] = {};
   auto* temp = reinterpret_cast<kelDatum*>(storage);
@@ -362,7 +362,7 @@ std::string kelQueryLiteral(const std::string& text, bool sql) {
 }
 
 void kelQuery(const std::uint8_t* operands, const char* text, kelDatum* const* values, int n, kelDatum* query) {
-  if (n < 0 || n > 64 || !operands || !text || !query) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+  if (n < 0 || n > 64 || !operands || !text || !query) kelTFInternalError(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
   // Query mode while the values are turned into text; restored on every way out.
   struct Mode {
     int previous = fmtSetQueryMode(1);

@@ -1,19 +1,34 @@
 // What the forms engine's sources share: the module state and small helpers.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "coresvc/biostream.h"
 #include "layoutrt/layoutrt.h"
+#include "objsvc/propids.h"
 
 namespace layoutrt {
 // A write of the record stream as bioWrite makes it, copied into the stream's buffer without a
 // call where it has room.
 inline int writeStream(BIOSTRUCT* s, const void* from, LONG count) {
   return bioWriteBuffered(s, from, count) ? 0 : bioWrite(s, from, count);
+}
+// The row for a property id of a table of rows by property id (each row with its `id`), through an
+// index made at the first call; null for an id that has no row.
+template <const auto& Rows>
+const auto* propertyRowOf(std::uint32_t id) {
+  using Row = std::remove_cvref_t<decltype(Rows[0])>;
+  static const auto byId = [] {
+    std::array<const Row*, kPRCount> index{};
+    for (const Row& r : Rows) index[r.id] = &r;
+    return index;
+  }();
+  return id < byId.size() ? byId[id] : nullptr;
 }
 // Loads a text of the resource library into a buffer (empty when it is missing).
 int loadText(unsigned id, char* buffer, int size);

@@ -12,6 +12,8 @@
 #include "coresvc/startup.h"
 #include "internal.h"
 #include "deskproto/messages.h"
+#include "deskproto/commands.h"
+#include "deskproto/documents.h"
 
 namespace {
 constexpr char kContainerClass[] = "VR-DesignRun";
@@ -32,7 +34,8 @@ struct KindList {
   unsigned textId;
   int kind;
 };
-constexpr KindList kKindLists[] = {{7031, 1}, {7032, 2}, {7034, 4}, {7035, 5}};
+constexpr KindList kKindLists[] = {
+    {7031, DOCKIND_FORM}, {7032, DOCKIND_REPORT}, {7034, DOCKIND_SCRIPT}, {7035, DOCKIND_LIBRARY}};
 
 bool equalNoCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -42,7 +45,7 @@ bool equalNoCase(const std::string& a, const std::string& b) {
 }
 
 // The desktop's commands that a report's preview takes too: File|Print and its page moves.
-constexpr UINT kPrintCommand = 30638, kFirstPageCommand = 7451, kPreviousPageCommand = 7454;
+constexpr UINT kPrintCommand = DESKCMD_FILE_PRINT, kFirstPageCommand = 7451, kPreviousPageCommand = 7454;
 bool forwardedCommand(UINT id) {
   return id == kPrintCommand || (id >= kFirstPageCommand && id <= kPreviousPageCommand);
 }
@@ -199,7 +202,7 @@ HWND DSGNopenView(HWND desktop, UIManager* document, const void* placement) {
 
 LRESULT objsvc::designObjectMenu(const char* file) {
   const int kind = DesignKindOfFile(file);
-  const unsigned id = kind == 1 ? 7800 : kind == 2 ? 7820 : kind == 4 ? 7830 : 0;
+  const unsigned id = kind == DOCKIND_FORM ? 7800 : kind == DOCKIND_REPORT ? 7820 : kind == DOCKIND_SCRIPT ? 7830 : 0;
   if (!id) return 0;
   HMENU loaded = LoadMenuA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(id));
   if (!loaded) return 0;
@@ -237,7 +240,7 @@ LRESULT objsvc::designOpenByName(HWND desktop, const void* saved) {
   if (!record || !record->name || !*record->name) return 0;
   if (!(record->openMode & 0x1) && !(record->openMode & 0x8)) return 0;
   int kind = DesignKindOfFile(record->name);
-  if (!kind) kind = 1;
+  if (!kind) kind = DOCKIND_FORM;
   UIManager* document = createDocument(desktop, record->name, kind);
   if (!document) return 0;
   HWND opened =
@@ -256,14 +259,14 @@ LRESULT objsvc::designOpenMenu() {
 
 LRESULT objsvc::designOpenCommand(HWND desktop, std::uint32_t command, const char* extension) {
   int kind = extension ? DesignKindFromExtension(extension) : int(command) - int(kOpenMenu);
-  if (kind != 1 && kind != 2 && kind != 4 && kind != 5) return 0;
+  if (kind != DOCKIND_FORM && kind != DOCKIND_REPORT && kind != DOCKIND_SCRIPT && kind != DOCKIND_LIBRARY) return 0;
   char file[FS_NAME_MAX] = {}, table[FS_NAME_MAX] = {};
   const int way = fcOpenDocumentDialog(desktop, file, table, &kind);
   if (way == 0 || !file[0]) return 0;
   // Not built: the table chosen with "Change Table" (the engine's document creation takes no
   // table yet).
   HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-  setAsReport(kind == 2);
+  setAsReport(kind == DOCKIND_REPORT);
   const int fileKind = DesignKindOfFile(file);
   UIManager* document = createDocument(desktop, file, fileKind ? fileKind : kind);
   HWND opened = nullptr;

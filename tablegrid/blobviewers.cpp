@@ -15,6 +15,7 @@
 #include "layoutrt/data.h"
 #include "tgedit.h"
 #include "tgviewers.h"
+#include "deskproto/commands.h"
 
 namespace tablegrid {
 
@@ -120,7 +121,7 @@ int ChooseFile(ViewerState* s, LONG kind, UINT title, LONG option, bool save, ch
   return r;
 }
 
-// Copy to file (30660) and cut to file (30659).
+// Copy to file (DESKCMD_EDIT_COPY_TO) and cut to file (DESKCMD_EDIT_CUT_TO).
 int ToFile(ViewerState* s, const FileCommands& f, bool cut) {
   if (cut && !s->info.editable) {
     ViewerNotify(s, VN_READ_ONLY);
@@ -143,7 +144,7 @@ int ToFile(ViewerState* s, const FileCommands& f, bool cut) {
   return 0;
 }
 
-// Paste from file (30662).
+// Paste from file (DESKCMD_EDIT_PASTE_FROM).
 int FromFile(ViewerState* s, const FileCommands& f) {
   if (!s->info.editable) {
     ViewerNotify(s, VN_READ_ONLY);
@@ -260,20 +261,20 @@ const FileCommands kBinaryFiles = {0, 0, 10128, 10129, 10127, 19, 115, 78,
 
 LRESULT BinaryCommand(ViewerState* s, WPARAM id) {
   switch (id) {
-    case 30654: return BinaryClear(s);
-    case 30659: return ToFile(s, kBinaryFiles, true);
-    case 30660: return ToFile(s, kBinaryFiles, false);
-    case 30662: return FromFile(s, kBinaryFiles);
+    case DESKCMD_EDIT_DELETE: return BinaryClear(s);
+    case DESKCMD_EDIT_CUT_TO: return ToFile(s, kBinaryFiles, true);
+    case DESKCMD_EDIT_COPY_TO: return ToFile(s, kBinaryFiles, false);
+    case DESKCMD_EDIT_PASTE_FROM: return FromFile(s, kBinaryFiles);
     default: return 0;
   }
 }
 
 LRESULT BinaryAvailable(ViewerState* s, WPARAM id) {
   switch (id) {
-    case 30654:
-    case 30659: return s->info.editable && !BinaryBlank(s);
-    case 30660: return !BinaryBlank(s);
-    case 30662: return s->info.editable && s->value != nullptr;
+    case DESKCMD_EDIT_DELETE:
+    case DESKCMD_EDIT_CUT_TO: return s->info.editable && !BinaryBlank(s);
+    case DESKCMD_EDIT_COPY_TO: return !BinaryBlank(s);
+    case DESKCMD_EDIT_PASTE_FROM: return s->info.editable && s->value != nullptr;
     default: return 0;
   }
 }
@@ -412,10 +413,10 @@ const FileCommands kGraphicFiles = {23, 7, 10125, 10126, 10124, 23, 23, 79,
 LRESULT GraphicCommand(ViewerState* s, WPARAM id) {
   GraphicState* g = reinterpret_cast<GraphicState*>(s);
   switch (id) {
-    case 30652:
+    case DESKCMD_EDIT_COPY:
       if (!GraphicBlank(s)) Bitmap_copy(Picture(s), s->window, 1);
       return 0;
-    case 30651:
+    case DESKCMD_EDIT_CUT:
       if (!s->info.editable) {
         ViewerNotify(s, VN_READ_ONLY);
         return 0;
@@ -426,7 +427,7 @@ LRESULT GraphicCommand(ViewerState* s, WPARAM id) {
       UpdateScrollBars(g, -1, -1);
       InvalidateRect(s->window, nullptr, TRUE);
       return 0;
-    case 30653:
+    case DESKCMD_EDIT_PASTE:
       if (!s->info.editable) {
         ViewerNotify(s, VN_READ_ONLY);
         return 0;
@@ -436,26 +437,26 @@ LRESULT GraphicCommand(ViewerState* s, WPARAM id) {
       UpdateScrollBars(g, -1, -1);
       InvalidateRect(s->window, nullptr, TRUE);
       return 0;
-    case 30654: return GraphicClear(s);
-    case 30659: return ToFile(s, kGraphicFiles, true);
-    case 30660: return ToFile(s, kGraphicFiles, false);
-    case 30662: return FromFile(s, kGraphicFiles);
+    case DESKCMD_EDIT_DELETE: return GraphicClear(s);
+    case DESKCMD_EDIT_CUT_TO: return ToFile(s, kGraphicFiles, true);
+    case DESKCMD_EDIT_COPY_TO: return ToFile(s, kGraphicFiles, false);
+    case DESKCMD_EDIT_PASTE_FROM: return FromFile(s, kGraphicFiles);
     default: return 0;
   }
 }
 
 LRESULT GraphicAvailable(ViewerState* s, WPARAM id, LPARAM report) {
   switch (id) {
-    case 30651:
-    case 30654:
-    case 30659: return s->info.editable && !GraphicBlank(s);
-    case 30652:
-    case 30660: return !GraphicBlank(s);
-    case 30653:
+    case DESKCMD_EDIT_CUT:
+    case DESKCMD_EDIT_DELETE:
+    case DESKCMD_EDIT_CUT_TO: return s->info.editable && !GraphicBlank(s);
+    case DESKCMD_EDIT_COPY:
+    case DESKCMD_EDIT_COPY_TO: return !GraphicBlank(s);
+    case DESKCMD_EDIT_PASTE:
       if (s->info.editable && Picture(s) && Bitmap_canPaste(s->window)) return 1;
       if (report) Report(s, 33071);
       return 0;
-    case 30662: return s->info.editable && Picture(s);
+    case DESKCMD_EDIT_PASTE_FROM: return s->info.editable && Picture(s);
     default: return 0;
   }
 }

@@ -16,6 +16,7 @@
 #include "coresvc/resload.h"
 #include "tglookup.h"
 #include "tgselect.h"
+#include "deskproto/commands.h"
 
 namespace tablegrid {
 
@@ -134,9 +135,10 @@ int HelpCommand(TVWindow* v, bool master) {
 }
 
 LRESULT PassToCellWindow(TVWindow* v, WPARAM id) {
-  if (!InEditMode(v) && (id == 30656 || (id >= 30662 && id <= 30664))) return ReportViewError(v, TV_NOT_IN_EDIT), 1;
-  if (id >= 30665 && id <= 30669) {
-    if (v->child) SendMessageA(v->child, 1500, id - 30665, 0);
+  if (!InEditMode(v) && (id == DESKCMD_EDIT_PASTE_LINK || (id >= DESKCMD_EDIT_PASTE_FROM && id <= 30664)))
+    return ReportViewError(v, TV_NOT_IN_EDIT), 1;
+  if (id >= DESKCMD_EDIT_FIRST_VERB && id <= DESKCMD_EDIT_LAST_VERB) {
+    if (v->child) SendMessageA(v->child, 1500, id - DESKCMD_EDIT_FIRST_VERB, 0);
     return 0;
   }
   if (CommitFieldEdit(v) != 0) return 1;

@@ -21,6 +21,7 @@
 #include "tgedit.h"
 #include "tgspell.h"
 #include "vrplat/lebytes.h"
+#include "deskproto/commands.h"
 
 // The application's notices (the desktop's services).
 SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG object, LONG extra);
@@ -36,115 +37,70 @@ struct ViewObject : FormObj {
 
 using DataDependentRecord = DataDependent;
 
-// Property ids.
-enum : std::uint32_t {
-  kPFont = 3,
-  kPFormat = 6,
-  kPMarker = 10,
-  kPGridLines = 11,
-  kPPosition = 31,
-  kPSize = 32,
-  kPScroll = 33,
-  kPName = 35,
-  kPColor = 37,
-  kPFontHandle = 41,
-  kPTypeface = 42,
-  kPFontSize = 43,
-  kPLineStyle = 44,
-  kPSpacing = 76,
-  kPHeadingLines = 77,
-  kPColumnLines = 78,
-  kPRowLines = 79,
-  kPShow = 80,
-  kPAlignment = 81,
-  kPDateFormat = 85,
-  kPTimeFormat = 86,
-  kPNumberFormat = 87,
-  kPValue = 88,
-  kPReadonly = 97,
-  kPFontStyle = 128,
-  kPTableName = 134,
-  kPMagnification = 138,
-  kPLogicalFormat = 142,
-  kPTimeStampFormat = 143,
-  kPEditing = 145,
-  kPNRecords = 146,
-  kPSeqNo = 147,
-  kPRowNo = 150,
-  kPTouched = 151,
-  kPLocked = 163,
-  kPFieldType = 164,
-  kPFieldRights = 165,
-  kPRequired = 168,
-  kPMinimum = 169,
-  kPMaximum = 170,
-  kPDefault = 171,
-  kPPicture = 172,
-  kPLookupTable = 173,
-  kPLookupType = 174,
-  kPFieldView = 166,
-  kPMemoView = 167,
-  kPRecNo = 175,
-  kPBlankRecord = 179,
-  kPInserting = 180,
-  kPFieldSize = 182,
-  kPFieldUnits2 = 183,
-  kPFieldName = 184,
-  kPFieldNo = 185,
-  kPDeleted = 186,
-  kPCompleteDisplay = 187,
-  kPWidth = 198,
-  kPRowHeight = 199,
-  kPHeadingHeight = 200,
-  kPKeyField = 201,
-  kPIndexField = 202,
-  kPRefresh = 208,
-  kPPersistView = 209,
-  kPNCols = 210,
-  kPNRows = 211,
-  kPQueryLook = 227,
-  kPNone = 298,
-};
-constexpr std::uint32_t Code(std::uint32_t compound, std::uint32_t component) { return component | compound << 16; }
+// The id that names no property.
+constexpr std::uint32_t kPNone = kPRCount;
 
 constexpr int kCannotAccess = 33859;
 
 // The property tables, in enumeration order; the choice tables are filled at registration.
 PRpropEntry gDataProps[] = {
-    {kPFormat, 0, nullptr, 0x307},        {kPCompleteDisplay, 0, nullptr, 0x307}, {kPMagnification, 0, nullptr, 0x307},
-    {kPAlignment, 0, nullptr, 0x307},     {kPColor, 0, nullptr, 0x307},           {kPFont, 0, nullptr, 0x307},
-    {kPWidth, 0, nullptr, 0x303},         {kPBlankRecord, 0, nullptr, 0x101},     {kPSeqNo, 0, nullptr, 0x303},
-    {kPRecNo, 0, nullptr, 0x303},         {kPEditing, 0, nullptr, 0x101},         {kPFieldUnits2, 0, nullptr, 0x101},
-    {kPFieldName, 0, nullptr, 0x101},     {kPFieldNo, 0, nullptr, 0x101},         {kPFieldRights, 0, nullptr, 0x101},
-    {kPFieldSize, 0, nullptr, 0x101},     {kPFieldType, 0, nullptr, 0x101},       {kPIndexField, 0, nullptr, 0x101},
-    {kPInserting, 0, nullptr, 0x101},     {kPKeyField, 0, nullptr, 0x101},        {kPNRecords, 0, nullptr, 0x101},
-    {kPDeleted, 0, nullptr, 0x101},       {kPLocked, 0, nullptr, 0x101},          {kPRowNo, 0, nullptr, 0x101},
-    {kPRefresh, 0, nullptr, 0x101},       {kPTableName, 0, nullptr, 0x101},       {kPTouched, 0, nullptr, 0x303},
-    {kPValue, 0, nullptr, 0x303},         {kPDefault, 0, nullptr, 0x101},         {kPLookupTable, 0, nullptr, 0x101},
-    {kPLookupType, 0, nullptr, 0x101},    {kPMaximum, 0, nullptr, 0x101},         {kPMinimum, 0, nullptr, 0x101},
-    {kPPicture, 0, nullptr, 0x101},       {kPRequired, 0, nullptr, 0x101},
+    {kPRidFormat, 0, nullptr, 0x307},        {kPRidCompleteDisplay, 0, nullptr, 0x307},
+    {kPRidMagnification, 0, nullptr, 0x307}, {kPRidAlignment, 0, nullptr, 0x307},
+    {kPRidColor, 0, nullptr, 0x307},         {kPRidFont, 0, nullptr, 0x307},
+    {kPRidWidth, 0, nullptr, 0x303},         {kPRidBlankRecord, 0, nullptr, 0x101},
+    {kPRidSeqNo, 0, nullptr, 0x303},         {kPRidRecNo, 0, nullptr, 0x303},
+    {kPRidEditing, 0, nullptr, 0x101},       {kPRidFieldUnits2, 0, nullptr, 0x101},
+    {kPRidFieldName, 0, nullptr, 0x101},     {kPRidFieldNo, 0, nullptr, 0x101},
+    {kPRidFieldRights, 0, nullptr, 0x101},   {kPRidFieldSize, 0, nullptr, 0x101},
+    {kPRidFieldType, 0, nullptr, 0x101},     {kPRidIndexField, 0, nullptr, 0x101},
+    {kPRidInserting, 0, nullptr, 0x101},     {kPRidKeyField, 0, nullptr, 0x101},
+    {kPRidNRecords, 0, nullptr, 0x101},      {kPRidDeleted, 0, nullptr, 0x101},
+    {kPRidLocked, 0, nullptr, 0x101},        {kPRidRowNo, 0, nullptr, 0x101},
+    {kPRidRefresh, 0, nullptr, 0x101},       {kPRidTableName, 0, nullptr, 0x101},
+    {kPRidTouched, 0, nullptr, 0x303},       {kPRidValue, 0, nullptr, 0x303},
+    {kPRidDefault, 0, nullptr, 0x101},       {kPRidLookupTable, 0, nullptr, 0x101},
+    {kPRidLookupType, 0, nullptr, 0x101},    {kPRidMaximum, 0, nullptr, 0x101},
+    {kPRidMinimum, 0, nullptr, 0x101},       {kPRidPicture, 0, nullptr, 0x101},
+    {kPRidRequired, 0, nullptr, 0x101},
 };
 PRpropEntry gGridProps[] = {
-    {kPColor, 0, nullptr, 0x307},      {kPGridLines, 0, nullptr, 0x307}, {kPMarker, 0, nullptr, 0x307},
-    {kPLineStyle, 0, nullptr, 0x304},  {kPFieldName, 0, nullptr, 0x303}, {kPFieldNo, 0, nullptr, 0x303},
-    {kPRowHeight, 0, nullptr, 0x303},  {kPHeadingHeight, 0, nullptr, 0x303}, {kPBlankRecord, 0, nullptr, 0x101},
-    {kPSeqNo, 0, nullptr, 0x303},      {kPRecNo, 0, nullptr, 0x303},     {kPMemoView, 0, nullptr, 0x101},
-    {kPEditing, 0, nullptr, 0x101},    {kPFieldView, 0, nullptr, 0x101}, {kPInserting, 0, nullptr, 0x101},
-    {kPNCols, 0, nullptr, 0x101},      {kPNRecords, 0, nullptr, 0x101},  {kPNRows, 0, nullptr, 0x101},
-    {kPPersistView, 0, nullptr, 0x101}, {kPReadonly, 0, nullptr, 0x101}, {kPDeleted, 0, nullptr, 0x101},
-    {kPLocked, 0, nullptr, 0x101},     {kPRowNo, 0, nullptr, 0x303},     {kPRefresh, 0, nullptr, 0x101},
-    {kPTableName, 0, nullptr, 0x101},  {kPTouched, 0, nullptr, 0x303},
+    {kPRidColor, 0, nullptr, 0x307},
+    {kPRidGridLines, 0, nullptr, 0x307},
+    {kPRidCurrentRecordMarker, 0, nullptr, 0x307},
+    {kPRidLineStyle, 0, nullptr, 0x304},
+    {kPRidFieldName, 0, nullptr, 0x303},
+    {kPRidFieldNo, 0, nullptr, 0x303},
+    {kPRidRowHeight, 0, nullptr, 0x303},
+    {kPRidHeadingHeight, 0, nullptr, 0x303},
+    {kPRidBlankRecord, 0, nullptr, 0x101},
+    {kPRidSeqNo, 0, nullptr, 0x303},
+    {kPRidRecNo, 0, nullptr, 0x303},
+    {kPRidMemoView, 0, nullptr, 0x101},
+    {kPRidEditing, 0, nullptr, 0x101},
+    {kPRidFieldView, 0, nullptr, 0x101},
+    {kPRidInserting, 0, nullptr, 0x101},
+    {kPRidNCols, 0, nullptr, 0x101},
+    {kPRidNRecords, 0, nullptr, 0x101},
+    {kPRidNRows, 0, nullptr, 0x101},
+    {kPRidPersistView, 0, nullptr, 0x101},
+    {kPRidReadonly, 0, nullptr, 0x101},
+    {kPRidDeleted, 0, nullptr, 0x101},
+    {kPRidLocked, 0, nullptr, 0x101},
+    {kPRidRowNo, 0, nullptr, 0x303},
+    {kPRidRefresh, 0, nullptr, 0x101},
+    {kPRidTableName, 0, nullptr, 0x101},
+    {kPRidTouched, 0, nullptr, 0x303},
 };
 PRpropEntry gHeadingProps[] = {
-    {kPAlignment, 0, nullptr, 0x307},
-    {kPColor, 0, nullptr, 0x307},
-    {kPFont, 0, nullptr, 0x307},
+    {kPRidAlignment, 0, nullptr, 0x307},
+    {kPRidColor, 0, nullptr, 0x307},
+    {kPRidFont, 0, nullptr, 0x307},
 };
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 PRpropEntry gDataDependentProps[] = {
-    {kPColor, std::uint32_t(offsetof(DataDependentRecord, color)), nullptr, 0x307},
-    {kPFont, std::uint32_t(offsetof(DataDependentRecord, font)), nullptr, 0x307},
+    {kPRidColor, std::uint32_t(offsetof(DataDependentRecord, color)), nullptr, 0x307},
+    {kPRidFont, std::uint32_t(offsetof(DataDependentRecord, font)), nullptr, 0x307},
 };
 #pragma GCC diagnostic pop
 static_assert(sizeof gDataProps / sizeof gDataProps[0] == 35 && sizeof gGridProps / sizeof gGridProps[0] == 26);
@@ -276,13 +232,14 @@ bool IsPictureColumn(const ZqeFieldDesc& d) { return IsBlobSub(d, {25, 26, 27});
 // Whether a format kind suits a field type.
 bool FormatSuits(std::uint32_t kind, WORD type) {
   switch (kind) {
-    case kPDateFormat: return type == 2;
-    case kPTimeFormat: return type == 10;
-    case kPNumberFormat: return type == 5 || type == 6 || type == 7 || type == 8 || type == 12 || type == 13;
-    case kPLogicalFormat: return type == 4;
-    case kPTimeStampFormat: return type == 11;
-    case kPFormat:
-      for (std::uint32_t k : {kPDateFormat, kPTimeFormat, kPNumberFormat, kPLogicalFormat, kPTimeStampFormat})
+    case kPRidDateFormat: return type == 2;
+    case kPRidTimeFormat: return type == 10;
+    case kPRidNumberFormat: return type == 5 || type == 6 || type == 7 || type == 8 || type == 12 || type == 13;
+    case kPRidLogicalFormat: return type == 4;
+    case kPRidTimeStampFormat: return type == 11;
+    case kPRidFormat:
+      for (std::uint32_t k :
+           {kPRidDateFormat, kPRidTimeFormat, kPRidNumberFormat, kPRidLogicalFormat, kPRidTimeStampFormat})
         if (FormatSuits(k, type)) return true;
       return false;
     default: return false;
@@ -290,9 +247,9 @@ bool FormatSuits(std::uint32_t kind, WORD type) {
 }
 bool IsFormatCode(std::uint32_t code, std::uint32_t* kind) {
   const std::uint32_t id = code & 0xFFFF, outer = code >> 16;
-  if (outer != 0 && outer != kPFormat) return false;
-  if (id != kPDateFormat && id != kPTimeFormat && id != kPNumberFormat && id != kPLogicalFormat &&
-      id != kPTimeStampFormat)
+  if (outer != 0 && outer != kPRidFormat) return false;
+  if (id != kPRidDateFormat && id != kPRidTimeFormat && id != kPRidNumberFormat && id != kPRidLogicalFormat &&
+      id != kPRidTimeStampFormat)
     return false;
   *kind = id;
   return true;
@@ -302,21 +259,21 @@ bool IsFormatCode(std::uint32_t code, std::uint32_t* kind) {
 WORD FontWith(WORD id, std::uint32_t component, const void* value) {
   if (id == 0) id = WORD(fonGetDefaultFont(FON_SCREEN));
   switch (component) {
-    case kPFontHandle: return In<WORD>(value);  // font-catalogue ids are 16-bit
-    case kPTypeface: return WORD(fonPutFaceName(id, static_cast<const char*>(value)));
-    case kPFontSize: return WORD(fonPutSize(id, In<WORD>(value)));
-    case kPFontStyle: return WORD(fonPutAttributes(id, In<BYTE>(value)));
+    case kPRidFontHandle: return In<WORD>(value);  // font-catalogue ids are 16-bit
+    case kPRidTypeface: return WORD(fonPutFaceName(id, static_cast<const char*>(value)));
+    case kPRidFontSize: return WORD(fonPutSize(id, In<WORD>(value)));
+    case kPRidFontStyle: return WORD(fonPutAttributes(id, In<BYTE>(value)));
     default: return id;
   }
 }
 int FontComponentOut(WORD id, DWORD color, std::uint32_t component, void* value) {
   if (id == 0) id = WORD(fonGetDefaultFont(FON_SCREEN));
   switch (component) {
-    case kPColor: return Out(value, color);
-    case kPFontHandle: return Out<WORD>(value, id);
-    case kPTypeface: return OutText(value, fonGetFaceName(id));
-    case kPFontSize: return Out<WORD>(value, WORD(fonGetPointSize(id)));
-    case kPFontStyle: return Out<BYTE>(value, BYTE(fonGetAttributes(id)));
+    case kPRidColor: return Out(value, color);
+    case kPRidFontHandle: return Out<WORD>(value, id);
+    case kPRidTypeface: return OutText(value, fonGetFaceName(id));
+    case kPRidFontSize: return Out<WORD>(value, WORD(fonGetPointSize(id)));
+    case kPRidFontStyle: return Out<BYTE>(value, BYTE(fonGetAttributes(id)));
     default: return TV_BAD_PROPERTY;
   }
 }
@@ -325,9 +282,10 @@ int FontComponentOut(WORD id, DWORD color, std::uint32_t component, void* value)
 // columns whose font differs.
 int SetFontComponent(TVWindow* v, LONG c, bool heading, std::uint32_t component, const void* value) {
   if (c >= v->columnCount) return TV_BAD_COLUMN;
-  if (component == kPColor)
+  if (component == kPRidColor)
     return int(Message(v, heading ? TVM_SET_HEADING_TEXT_COLOR : TVM_SET_DATA_TEXT_COLOR, c, In<DWORD>(value)));
-  if (component != kPFontHandle && component != kPTypeface && component != kPFontSize && component != kPFontStyle)
+  if (component != kPRidFontHandle && component != kPRidTypeface && component != kPRidFontSize &&
+      component != kPRidFontStyle)
     return TV_BAD_PROPERTY;
   const LONG first = c < 0 ? 0 : c, last = c < 0 ? v->columnCount - 1 : c;
   for (LONG i = first; i <= last; ++i) {
@@ -552,21 +510,21 @@ int BoundText(const TVColumn& col, WORD kind, const BYTE* stored, void* out) {
 // The validity items of a column: all empty or false when its field has no check.
 int ValidityItem(TVWindow* v, const TVColumn& col, std::uint32_t code, void* out) {
   const ZqeValCheckDesc* check = col.fieldNumber ? Validity(v, col.fieldNumber) : nullptr;
-  if (code == kPRequired) return OutLogical(out, check && check->required);
+  if (code == kPRidRequired) return OutLogical(out, check && check->required);
   if (!check) return OutText(out, "");
   switch (code) {
-    case kPMinimum: return BoundText(col, check->hasMin, check->minValue, out);
-    case kPMaximum: return BoundText(col, check->hasMax, check->maxValue, out);
-    case kPDefault: return BoundText(col, check->hasDefault, check->defaultValue, out);
-    case kPPicture: return OutText(out, check->picture);
-    case kPLookupTable: return OutText(out, check->lookupType ? check->lookupTable : "");
+    case kPRidMinimum: return BoundText(col, check->hasMin, check->minValue, out);
+    case kPRidMaximum: return BoundText(col, check->hasMax, check->maxValue, out);
+    case kPRidDefault: return BoundText(col, check->hasDefault, check->defaultValue, out);
+    case kPRidPicture: return OutText(out, check->picture);
+    case kPRidLookupTable: return OutText(out, check->lookupType ? check->lookupTable : "");
     default: return OutText(out, GetLkupTypeString(int(check->lookupType)));
   }
 }
 
 // ---- TVData ---------------------------------------------------------------------------------
 int DataPut(UIObject* o, std::uint32_t code, void* value) {
-  if (code == kPName) return ParentOp<UIOpropertyOp>(o, kSlotPutProperty)(o, code, value);
+  if (code == kPRidName) return ParentOp<UIOpropertyOp>(o, kSlotPutProperty)(o, code, value);
   TVWindow* v = ViewOfObject(o);
   if (!v || !value) return 33026;
   const LONG c = DesignObjectColumn(o);
@@ -582,43 +540,43 @@ int DataPut(UIObject* o, std::uint32_t code, void* value) {
     return int(Message(v, TVM_SET_FORMAT, c, format));
   }
   switch (code) {
-    case kPColor: return int(Message(v, TVM_SET_DATA_COLOR, c, In<DWORD>(value)));
-    case kPAlignment: return int(Message(v, TVM_SET_DATA_ALIGN, c, In<WORD>(value)));
-    case kPCompleteDisplay: return TVSetCompleteDisplay(v->window, c, In<WORD>(value) != 0);
-    case kPMagnification: return TVSetMagnification(v->window, c, In<LONG>(value));
-    case kPWidth: return SetColumnWidth(v, c, TwipsToPixels(In<LONG>(value), false), 0);
-    case kPSeqNo:
-    case kPRecNo: return GridPut(v->gridObject, code, value);
-    case kPTouched:
+    case kPRidColor: return int(Message(v, TVM_SET_DATA_COLOR, c, In<DWORD>(value)));
+    case kPRidAlignment: return int(Message(v, TVM_SET_DATA_ALIGN, c, In<WORD>(value)));
+    case kPRidCompleteDisplay: return TVSetCompleteDisplay(v->window, c, In<WORD>(value) != 0);
+    case kPRidMagnification: return TVSetMagnification(v->window, c, In<LONG>(value));
+    case kPRidWidth: return SetColumnWidth(v, c, TwipsToPixels(In<LONG>(value), false), 0);
+    case kPRidSeqNo:
+    case kPRidRecNo: return GridPut(v->gridObject, code, value);
+    case kPRidTouched:
       if (c < 0) return TV_NOT_CURRENT_FIELD;
       return SetTouched(v, c, In<WORD>(value) != 0);
-    case kPValue:
+    case kPRidValue:
       if (c < 0) return TV_BAD_COLUMN;
       return PutColumnValue(v, c, static_cast<ValueProp*>(value));
     default:
-      if ((code >> 16) == kPFont) return SetFontComponent(v, c, false, code & 0xFFFF, value);
+      if ((code >> 16) == kPRidFont) return SetFontComponent(v, c, false, code & 0xFFFF, value);
       return TV_BAD_PROPERTY;
   }
 }
 
 int DataGet(UIObject* o, std::uint32_t code, void* value) {
-  if (code == kPName) return ParentOp<UIOpropertyOp>(o, kSlotGetProperty)(o, code, value);
+  if (code == kPRidName) return ParentOp<UIOpropertyOp>(o, kSlotGetProperty)(o, code, value);
   TVWindow* v = ViewOfObject(o);
   if (!v || !value) return 33026;
   const LONG c = DesignObjectColumn(o);
   switch (code) {
-    case kPSeqNo:
-    case kPRecNo:
-    case kPBlankRecord:
-    case kPEditing:
-    case kPInserting:
-    case kPNRecords:
-    case kPDeleted:
-    case kPLocked:
-    case kPRowNo:
-    case kPRefresh:
-    case kPTableName: return GridGet(v->gridObject, code, value);
-    case kPTouched: return OutLogical(value, c >= 0 && c == v->currentColumn && (v->editorFlags & ES_CHANGED));
+    case kPRidSeqNo:
+    case kPRidRecNo:
+    case kPRidBlankRecord:
+    case kPRidEditing:
+    case kPRidInserting:
+    case kPRidNRecords:
+    case kPRidDeleted:
+    case kPRidLocked:
+    case kPRidRowNo:
+    case kPRidRefresh:
+    case kPRidTableName: return GridGet(v->gridObject, code, value);
+    case kPRidTouched: return OutLogical(value, c >= 0 && c == v->currentColumn && (v->editorFlags & ES_CHANGED));
     default: break;
   }
   // The rest describe one column.
@@ -630,41 +588,42 @@ int DataGet(UIObject* o, std::uint32_t code, void* value) {
     if (!FormatSuits(kind, col.desc.type)) return TV_BAD_FIELD_TYPE;
     return Out<WORD>(value, WORD(p.format));
   }
-  if (code == kPFont) {
+  if (code == kPRidFont) {
     Out<DWORD>(value, p.dataFontId ? p.dataFontId : WORD(fonGetDefaultFont(FON_SCREEN)));
     std::memcpy(static_cast<BYTE*>(value) + 4, &p.dataTextColor, 4);
     return 0;
   }
-  if ((code >> 16) == kPFont) return FontComponentOut(p.dataFontId, p.dataTextColor, code & 0xFFFF, value);
+  if ((code >> 16) == kPRidFont) return FontComponentOut(p.dataFontId, p.dataTextColor, code & 0xFFFF, value);
   switch (code) {
-    case kPColor: return Out(value, p.dataColor);
-    case kPAlignment: return Out<WORD>(value, WORD(p.dataTextFlags & 0x0F));
-    case kPCompleteDisplay:
+    case kPRidColor: return Out(value, p.dataColor);
+    case kPRidAlignment: return Out<WORD>(value, WORD(p.dataTextFlags & 0x0F));
+    case kPRidCompleteDisplay:
       if (col.desc.type != ZQE_FLD_BLOB) return TV_BAD_FIELD_TYPE;
       return OutLogical(value, p.completeDisplay != 0);
-    case kPMagnification:
+    case kPRidMagnification:
       if (col.desc.type != ZQE_FLD_BLOB) return TV_BAD_FIELD_TYPE;
       if (!IsPictureColumn(col.desc)) return TV_NOT_MAGNIFIABLE;
       return Out<LONG>(value, p.magnification);
-    case kPWidth: return Out<LONG>(value, PixelsToTwips(LONG(p.width), false));
-    case kPFieldName: return OutText(value, col.desc.name);
-    case kPFieldNo: return Out<WORD>(value, col.fieldNumber);
-    case kPFieldSize: return Out<WORD>(value, WORD(col.desc.units1));
-    case kPFieldUnits2: return Out<WORD>(value, WORD(col.desc.units2));
-    case kPValue: return GetColumnValue(v, c, static_cast<ValueProp*>(value));
-    case kPFieldRights: {
+    case kPRidWidth: return Out<LONG>(value, PixelsToTwips(LONG(p.width), false));
+    case kPRidFieldName: return OutText(value, col.desc.name);
+    case kPRidFieldNo: return Out<WORD>(value, col.fieldNumber);
+    case kPRidFieldSize: return Out<WORD>(value, WORD(col.desc.units1));
+    case kPRidFieldUnits2: return Out<WORD>(value, WORD(col.desc.units2));
+    case kPRidValue: return GetColumnValue(v, c, static_cast<ValueProp*>(value));
+    case kPRidFieldRights: {
       const char* text = col.desc.type == 0 ? "" : GetFldRightsString(int(vrplat::le::Get32(col.desc.reserved + 4)));
       return OutText(value, text);
     }
-    case kPKeyField: return OutLogical(value, col.fieldNumber && v->link && FMisKeyField(v->link, col.fieldNumber));
-    case kPIndexField: return OutLogical(value, col.fieldNumber && v->link && FMisIndexField(v->link, col.fieldNumber));
-    case kPRequired:
-    case kPMinimum:
-    case kPMaximum:
-    case kPDefault:
-    case kPPicture:
-    case kPLookupTable:
-    case kPLookupType: return ValidityItem(v, col, code, value);
+    case kPRidKeyField: return OutLogical(value, col.fieldNumber && v->link && FMisKeyField(v->link, col.fieldNumber));
+    case kPRidIndexField:
+      return OutLogical(value, col.fieldNumber && v->link && FMisIndexField(v->link, col.fieldNumber));
+    case kPRidRequired:
+    case kPRidMinimum:
+    case kPRidMaximum:
+    case kPRidDefault:
+    case kPRidPicture:
+    case kPRidLookupTable:
+    case kPRidLookupType: return ValidityItem(v, col, code, value);
     default:
       // Not built: the driver's name of the field's type (164).
       return TV_BAD_PROPERTY;
@@ -688,37 +647,37 @@ int FindColumn(TVWindow* v, bool byName, const void* value) {
 }
 
 int GridPut(UIObject* o, std::uint32_t code, void* value) {
-  if (code == kPName) return ParentOp<UIOpropertyOp>(o, kSlotPutProperty)(o, code, value);
+  if (code == kPRidName) return ParentOp<UIOpropertyOp>(o, kSlotPutProperty)(o, code, value);
   TVWindow* v = ViewOfObject(o);
   if (!v || !value) return 33026;
   switch (code) {
-    case kPPosition:
-    case kPSize: {
+    case kPRidPosition:
+    case kPRidSize: {
       if (v->quietFlags & 1) return 0;
       HWND frame = v->parent;
       if (!frame) return 0;
       const LONG x = TwipsToPixels(In<LONG>(value), false);
       const LONG y = TwipsToPixels(In<LONG>(static_cast<BYTE*>(value) + 4), true);
-      const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (code == kPPosition ? SWP_NOSIZE : SWP_NOMOVE);
+      const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (code == kPRidPosition ? SWP_NOSIZE : SWP_NOMOVE);
       SetWindowPos(frame, nullptr, x, y, x, y, flags);
       return 0;
     }
-    case kPColor: {
+    case kPRidColor: {
       const DWORD color = In<DWORD>(value);
       Message(v, TVM_SET_GRID_COLOR, LONG(color), 0);
       Message(v, TVM_SET_BACK_COLOR, LONG(color), 0);
       v->highlightColor = color;
       return 0;
     }
-    case kPLineStyle:
-    case Code(kPGridLines, kPLineStyle): return SetLineStyle(v, TVM_SET_LINE_STYLE, In<WORD>(value));
-    case Code(kPGridLines, kPColor): return int(Message(v, TVM_SET_LINE_COLOR, 0, In<DWORD>(value)));
-    case Code(kPGridLines, kPSpacing): return SetGridSpacing(v, SHORT(In<WORD>(value)));
+    case kPRidLineStyle:
+    case PRcomponentCode(kPRidGridLines, kPRidLineStyle): return SetLineStyle(v, TVM_SET_LINE_STYLE, In<WORD>(value));
+    case PRcomponentCode(kPRidGridLines, kPRidColor): return int(Message(v, TVM_SET_LINE_COLOR, 0, In<DWORD>(value)));
+    case PRcomponentCode(kPRidGridLines, kPRidSpacing): return SetGridSpacing(v, SHORT(In<WORD>(value)));
     // The line switches take the value given (0 off, 1 on, 2 toggles).
-    case Code(kPGridLines, kPHeadingLines): return SetGridLines(v, 0, In<WORD>(value));
-    case Code(kPGridLines, kPRowLines): return SetGridLines(v, 1, In<WORD>(value));
-    case Code(kPGridLines, kPColumnLines): return SetGridLines(v, 2, In<WORD>(value));
-    case Code(kPGridLines, kPQueryLook): {
+    case PRcomponentCode(kPRidGridLines, kPRidHeadingLines): return SetGridLines(v, 0, In<WORD>(value));
+    case PRcomponentCode(kPRidGridLines, kPRidRowLines): return SetGridLines(v, 1, In<WORD>(value));
+    case PRcomponentCode(kPRidGridLines, kPRidColumnLines): return SetGridLines(v, 2, In<WORD>(value));
+    case PRcomponentCode(kPRidGridLines, kPRidQueryLook): {
       const LONG on = In<WORD>(value) ? 1 : 0;
       if (v->gridLines.queryLook != on) {
         v->gridLines.queryLook = on;
@@ -727,15 +686,18 @@ int GridPut(UIObject* o, std::uint32_t code, void* value) {
       }
       return 0;
     }
-    case Code(kPMarker, kPColor): return int(Message(v, TVM_SET_MARKER_COLOR, 0, In<DWORD>(value)));
-    case Code(kPMarker, kPLineStyle): return SetLineStyle(v, TVM_SET_MARKER_STYLE, In<WORD>(value));
-    case Code(kPMarker, kPShow): return int(Message(v, TVM_SET_MARKER, In<WORD>(value) ? 1 : 0, 0));
-    case kPRowHeight: return SetHeight(v, false, DWORD(TwipsToPixels(In<LONG>(value), true)));
-    case kPHeadingHeight: return SetHeight(v, true, DWORD(TwipsToPixels(In<LONG>(value), true)));
-    case kPSeqNo: return GoToSequenceNumber(v, In<LONG>(value));
-    case kPRecNo: return GoToRecordNumber(v, In<LONG>(value));
-    case kPRowNo: return GoToRowColumn(v, LONG(In<WORD>(value)) - 1, v->currentColumn);
-    case kPTouched:
+    case PRcomponentCode(kPRidCurrentRecordMarker, kPRidColor):
+      return int(Message(v, TVM_SET_MARKER_COLOR, 0, In<DWORD>(value)));
+    case PRcomponentCode(kPRidCurrentRecordMarker, kPRidLineStyle):
+      return SetLineStyle(v, TVM_SET_MARKER_STYLE, In<WORD>(value));
+    case PRcomponentCode(kPRidCurrentRecordMarker, kPRidShow):
+      return int(Message(v, TVM_SET_MARKER, In<WORD>(value) ? 1 : 0, 0));
+    case kPRidRowHeight: return SetHeight(v, false, DWORD(TwipsToPixels(In<LONG>(value), true)));
+    case kPRidHeadingHeight: return SetHeight(v, true, DWORD(TwipsToPixels(In<LONG>(value), true)));
+    case kPRidSeqNo: return GoToSequenceNumber(v, In<LONG>(value));
+    case kPRidRecNo: return GoToRecordNumber(v, In<LONG>(value));
+    case kPRidRowNo: return GoToRowColumn(v, LONG(In<WORD>(value)) - 1, v->currentColumn);
+    case kPRidTouched:
       if (In<WORD>(value)) {
         if (int r = LockRecord(v)) return r;
         v->viewFlags |= RS_CHANGED;
@@ -743,71 +705,72 @@ int GridPut(UIObject* o, std::uint32_t code, void* value) {
         v->viewFlags &= ~DWORD(RS_CHANGED | RS_POST_FAILED);
       }
       return 0;
-    case kPFieldName: return FindColumn(v, true, value);
-    case kPFieldNo: return FindColumn(v, false, value);
+    case kPRidFieldName: return FindColumn(v, true, value);
+    case kPRidFieldNo: return FindColumn(v, false, value);
     default: return TV_BAD_PROPERTY;
   }
 }
 
 int GridGet(UIObject* o, std::uint32_t code, void* value) {
-  if (code == kPName) return ParentOp<UIOpropertyOp>(o, kSlotGetProperty)(o, code, value);
+  if (code == kPRidName) return ParentOp<UIOpropertyOp>(o, kSlotGetProperty)(o, code, value);
   TVWindow* v = ViewOfObject(o);
   if (!v || !value) return 33026;
   const LONG c = v->currentColumn;
   const bool haveColumn = c >= 0 && c < v->columnCount;
   switch (code) {
-    case kPPosition:
-    case kPSize: {
+    case kPRidPosition:
+    case kPRidSize: {
       if ((v->quietFlags & 1) || !v->parent) return 0;
       RECT r;
       GetWindowRect(v->parent, &r);
       POINT at{r.left, r.top};
       if (HWND outer = GetParent(v->parent)) ScreenToClient(outer, &at);
-      const LONG x = code == kPPosition ? at.x : r.right - r.left, y = code == kPPosition ? at.y : r.bottom - r.top;
+      const LONG x = code == kPRidPosition ? at.x : r.right - r.left,
+                 y = code == kPRidPosition ? at.y : r.bottom - r.top;
       const LONG twips[2] = {PixelsToTwips(x, false), PixelsToTwips(y, true)};
       std::memcpy(value, twips, sizeof twips);
       return 0;
     }
-    case kPColor: return Out(value, v->backgroundColor);
-    case kPLineStyle:
-    case Code(kPGridLines, kPLineStyle): return Out<WORD>(value, WORD(v->gridLines.lineStyle));
-    case Code(kPGridLines, kPColor): return Out(value, v->gridLines.color);
-    case Code(kPGridLines, kPSpacing): return Out<WORD>(value, WORD(SHORT(v->gridLines.spacing)));
-    case Code(kPGridLines, kPHeadingLines): return OutLogical(value, v->gridLines.headingLines != 0);
-    case Code(kPGridLines, kPRowLines): return OutLogical(value, v->gridLines.rowLines != 0);
-    case Code(kPGridLines, kPColumnLines): return OutLogical(value, v->gridLines.columnLines != 0);
-    case Code(kPGridLines, kPQueryLook): return OutLogical(value, v->gridLines.queryLook != 0);
-    case Code(kPMarker, kPColor): return Out(value, v->marker.color);
-    case Code(kPMarker, kPLineStyle): return Out<WORD>(value, WORD(v->marker.lineStyle));
-    case Code(kPMarker, kPShow): return OutLogical(value, v->marker.show != 0);
-    case kPReadonly: {
+    case kPRidColor: return Out(value, v->backgroundColor);
+    case kPRidLineStyle:
+    case PRcomponentCode(kPRidGridLines, kPRidLineStyle): return Out<WORD>(value, WORD(v->gridLines.lineStyle));
+    case PRcomponentCode(kPRidGridLines, kPRidColor): return Out(value, v->gridLines.color);
+    case PRcomponentCode(kPRidGridLines, kPRidSpacing): return Out<WORD>(value, WORD(SHORT(v->gridLines.spacing)));
+    case PRcomponentCode(kPRidGridLines, kPRidHeadingLines): return OutLogical(value, v->gridLines.headingLines != 0);
+    case PRcomponentCode(kPRidGridLines, kPRidRowLines): return OutLogical(value, v->gridLines.rowLines != 0);
+    case PRcomponentCode(kPRidGridLines, kPRidColumnLines): return OutLogical(value, v->gridLines.columnLines != 0);
+    case PRcomponentCode(kPRidGridLines, kPRidQueryLook): return OutLogical(value, v->gridLines.queryLook != 0);
+    case PRcomponentCode(kPRidCurrentRecordMarker, kPRidColor): return Out(value, v->marker.color);
+    case PRcomponentCode(kPRidCurrentRecordMarker, kPRidLineStyle): return Out<WORD>(value, WORD(v->marker.lineStyle));
+    case PRcomponentCode(kPRidCurrentRecordMarker, kPRidShow): return OutLogical(value, v->marker.show != 0);
+    case kPRidReadonly: {
       bool any = false;
       for (LONG i = 0; i < v->columnCount && !any; ++i) any = ColumnEditable(v, i);
       return OutLogical(value, (v->link && (v->link->linkOptions & TLO_READ_ONLY)) || !any);
     }
-    case kPTableName: return OutText(value, v->link && v->link->tableName ? v->link->tableName : "");
-    case kPEditing: return OutLogical(value, InEditMode(v));
-    case kPNRecords: return Out<LONG>(value, RecordCount(v));
-    case kPSeqNo: return Out<LONG>(value, GetSequenceNumber(v));
-    case kPRecNo: return Out<LONG>(value, LONG(CurrentNumber(v)));
-    case kPRowNo: return Out<WORD>(value, WORD(v->currentRow + 1));
-    case kPTouched: return OutLogical(value, v->viewFlags & RS_CHANGED);
-    case kPLocked: return OutLogical(value, v->pendingRecord != nullptr);
-    case kPFieldView: return OutLogical(value, v->editorFlags & ES_FIELD_VIEW);
-    case kPMemoView:
+    case kPRidTableName: return OutText(value, v->link && v->link->tableName ? v->link->tableName : "");
+    case kPRidEditing: return OutLogical(value, InEditMode(v));
+    case kPRidNRecords: return Out<LONG>(value, RecordCount(v));
+    case kPRidSeqNo: return Out<LONG>(value, GetSequenceNumber(v));
+    case kPRidRecNo: return Out<LONG>(value, LONG(CurrentNumber(v)));
+    case kPRidRowNo: return Out<WORD>(value, WORD(v->currentRow + 1));
+    case kPRidTouched: return OutLogical(value, v->viewFlags & RS_CHANGED);
+    case kPRidLocked: return OutLogical(value, v->pendingRecord != nullptr);
+    case kPRidFieldView: return OutLogical(value, v->editorFlags & ES_FIELD_VIEW);
+    case kPRidMemoView:
       return OutLogical(value, (v->editorFlags & ES_FIELD_VIEW) && haveColumn && IsMemoColumn(v->columns[c].desc));
-    case kPBlankRecord: return OutLogical(value, (v->viewFlags & RS_INSERTED) && !(v->viewFlags & RS_CHANGED));
-    case kPInserting: return OutLogical(value, (v->viewFlags & RS_INSERTED) && !(v->viewFlags & RS_APPENDED));
-    case kPFieldName: return OutText(value, haveColumn ? v->columns[c].desc.name : "");
-    case kPFieldNo: return Out<WORD>(value, haveColumn ? v->columns[c].fieldNumber : 0);
-    case kPDeleted: return OutLogical(value, v->link && v->link->cursorProps.softDeletes && v->recordProps.deleted);
-    case kPRowHeight: return Out<LONG>(value, PixelsToTwips(LONG(v->rowHeight), true));
-    case kPHeadingHeight: return Out<LONG>(value, PixelsToTwips(LONG(v->headingHeight), true));
-    case kPPersistView: return OutLogical(value, v->editorFlags & ES_PERSISTENT);
-    case kPNCols: return Out<WORD>(value, WORD(v->columnCount));
-    case kPNRows: return Out<WORD>(value, WORD(v->rowsInView));
-    case kPRefresh: return OutLogical(value, v->link && (v->link->openState & TLS_REFRESH));
-    case kPScroll: {
+    case kPRidBlankRecord: return OutLogical(value, (v->viewFlags & RS_INSERTED) && !(v->viewFlags & RS_CHANGED));
+    case kPRidInserting: return OutLogical(value, (v->viewFlags & RS_INSERTED) && !(v->viewFlags & RS_APPENDED));
+    case kPRidFieldName: return OutText(value, haveColumn ? v->columns[c].desc.name : "");
+    case kPRidFieldNo: return Out<WORD>(value, haveColumn ? v->columns[c].fieldNumber : 0);
+    case kPRidDeleted: return OutLogical(value, v->link && v->link->cursorProps.softDeletes && v->recordProps.deleted);
+    case kPRidRowHeight: return Out<LONG>(value, PixelsToTwips(LONG(v->rowHeight), true));
+    case kPRidHeadingHeight: return Out<LONG>(value, PixelsToTwips(LONG(v->headingHeight), true));
+    case kPRidPersistView: return OutLogical(value, v->editorFlags & ES_PERSISTENT);
+    case kPRidNCols: return Out<WORD>(value, WORD(v->columnCount));
+    case kPRidNRows: return Out<WORD>(value, WORD(v->rowsInView));
+    case kPRidRefresh: return OutLogical(value, v->link && (v->link->openState & TLS_REFRESH));
+    case kPRidScroll: {
       // The columns scrolled out to the left and the rows above the top row, in twips.
       const DWORD number = CurrentNumber(v);
       const LONG above = number > DWORD(v->currentRow) ? LONG(number) - v->currentRow - 1 : 0;
@@ -823,37 +786,37 @@ int GridGet(UIObject* o, std::uint32_t code, void* value) {
 
 // ---- TVHeading -------------------------------------------------------------------------------
 int HeadingPut(UIObject* o, std::uint32_t code, void* value) {
-  if (code == kPName) return ParentOp<UIOpropertyOp>(o, kSlotPutProperty)(o, code, value);
+  if (code == kPRidName) return ParentOp<UIOpropertyOp>(o, kSlotPutProperty)(o, code, value);
   TVWindow* v = ViewOfObject(o);
   if (!v || !value) return 33026;
   const LONG c = DesignObjectColumn(o);
   if (c >= v->columnCount) return TV_BAD_COLUMN;
   switch (code) {
-    case kPColor: return int(Message(v, TVM_SET_HEADING_COLOR, c, In<DWORD>(value)));
-    case kPAlignment: return int(Message(v, TVM_SET_HEADING_ALIGN, c, In<WORD>(value)));
+    case kPRidColor: return int(Message(v, TVM_SET_HEADING_COLOR, c, In<DWORD>(value)));
+    case kPRidAlignment: return int(Message(v, TVM_SET_HEADING_ALIGN, c, In<WORD>(value)));
     default:
-      if ((code >> 16) == kPFont) return SetFontComponent(v, c, true, code & 0xFFFF, value);
+      if ((code >> 16) == kPRidFont) return SetFontComponent(v, c, true, code & 0xFFFF, value);
       return TV_BAD_PROPERTY;
   }
 }
 
 int HeadingGet(UIObject* o, std::uint32_t code, void* value) {
-  if (code == kPName) return ParentOp<UIOpropertyOp>(o, kSlotGetProperty)(o, code, value);
+  if (code == kPRidName) return ParentOp<UIOpropertyOp>(o, kSlotGetProperty)(o, code, value);
   TVWindow* v = ViewOfObject(o);
   if (!v || !value) return 33026;
   LONG c = DesignObjectColumn(o);
   if (c < 0) c = 0;
   if (c >= v->columnCount) return TV_BAD_COLUMN;
   const TVColumnProps& p = v->columns[c].props;
-  if (code == kPFont) {
+  if (code == kPRidFont) {
     Out<DWORD>(value, p.headingFontId ? p.headingFontId : WORD(fonGetDefaultFont(FON_SCREEN)));
     std::memcpy(static_cast<BYTE*>(value) + 4, &p.headingTextColor, 4);
     return 0;
   }
-  if ((code >> 16) == kPFont) return FontComponentOut(p.headingFontId, p.headingTextColor, code & 0xFFFF, value);
+  if ((code >> 16) == kPRidFont) return FontComponentOut(p.headingFontId, p.headingTextColor, code & 0xFFFF, value);
   switch (code) {
-    case kPColor: return Out(value, p.headingColor);
-    case kPAlignment: return Out<WORD>(value, WORD(p.headingTextFlags & 0x0F));
+    case kPRidColor: return Out(value, p.headingColor);
+    case kPRidAlignment: return Out<WORD>(value, WORD(p.headingTextFlags & 0x0F));
     default: return TV_BAD_PROPERTY;
   }
 }
@@ -897,18 +860,18 @@ int DataDependentDestroy(UIObject* o) {
 
 // Whether the object offers a property on its menu and sheet: 0, or 33859.
 int Offered(UIObject* o, std::uint32_t code) {
-  if (o->cls == &gGrid) return (code & 0xFFFF) == kPLineStyle && (code >> 16) == 0 ? kCannotAccess : 0;
+  if (o->cls == &gGrid) return (code & 0xFFFF) == kPRidLineStyle && (code >> 16) == 0 ? kCannotAccess : 0;
   if (o->cls != &gData) return 0;
   TVWindow* v = ViewOfObject(o);
   const LONG c = DesignObjectColumn(o);
   if (!v || c < 0 || c >= v->columnCount) return 0;
   const ZqeFieldDesc& d = v->columns[c].desc;
   const std::uint32_t id = code & 0xFFFF;
-  if (id == kPFormat && !FormatSuits(kPFormat, d.type)) return kCannotAccess;
-  if (id == kPAlignment && IsMemoColumn(d) && d.units1 != 0) return kCannotAccess;
-  if (id == kPMagnification && !IsPictureColumn(d)) return kCannotAccess;
-  bool font = id == kPFont || id == kPAlignment;
-  for (std::uint32_t level = code; level && !font; level >>= 16) font = (level & 0xFFFF) == kPFont;
+  if (id == kPRidFormat && !FormatSuits(kPRidFormat, d.type)) return kCannotAccess;
+  if (id == kPRidAlignment && IsMemoColumn(d) && d.units1 != 0) return kCannotAccess;
+  if (id == kPRidMagnification && !IsPictureColumn(d)) return kCannotAccess;
+  bool font = id == kPRidFont || id == kPRidAlignment;
+  for (std::uint32_t level = code; level && !font; level >>= 16) font = (level & 0xFFFF) == kPRidFont;
   if (font && d.type == 0 && d.subType == 0) return kCannotAccess;
   return 0;
 }
@@ -936,7 +899,7 @@ int AddPropertyItems(UIObject* o, FMmenuRequest* r) {
     if (!popup) return 33026;
     item.menu = popup;
     for (std::uint32_t k = 0; k < parts; ++k) {
-      const std::uint32_t code = Code(e.id, components[k].id);
+      const std::uint32_t code = PRcomponentCode(e.id, components[k].id);
       // A component the object does not keep (the font's script, a format of another type)
       // is not offered.
       alignas(8) BYTE current[256] = {};
@@ -991,7 +954,8 @@ int ViewMenuStep(UIObject* o, int step, void* request) {
                          (d.type == ZQE_FLD_ALPHA || IsMemoColumn(d));
       return AddDataItem(o, r, 30767, 10072, !spell);
     }
-    if (r->itemCount == 30653 && c >= 0 && v && c < v->columnCount && IsBlobSub(v->columns[c].desc, {25, 27})) {
+    if (r->itemCount == DESKCMD_EDIT_PASTE && c >= 0 && v && c < v->columnCount &&
+        IsBlobSub(v->columns[c].desc, {25, 27})) {
       // Not built: pasting an OLE object (no OLE site): the item is greyed.
       r->itemFlags |= MF_GRAYED;
     }
@@ -1014,7 +978,7 @@ UIObject* NewObject(TVWindow* v, UIClassInfo& cls, bool all, const char* name) {
   UICaddObject(v->designObjects, o, 1);
   char legal[100];
   lstrcpynA(legal, name, sizeof legal);
-  UIop<UIOpropertyOp>(o, kSlotPutProperty)(o, kPName, legal);
+  UIop<UIOpropertyOp>(o, kSlotPutProperty)(o, kPRidName, legal);
   return o;
 }
 

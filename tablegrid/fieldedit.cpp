@@ -16,6 +16,7 @@
 #include "layoutrt/data.h"
 #include "layoutrt/runmode.h"
 #include "tgedit.h"
+#include "deskproto/commands.h"
 
 namespace tablegrid {
 
@@ -548,7 +549,7 @@ LRESULT PasteLink(FieldEditorState* s) {
 
 LRESULT RunCommand(FieldEditorState* s, WPARAM id) {
   switch (id) {
-    case 30651:  // Cut
+    case DESKCMD_EDIT_CUT:  // Cut
       if (!s->base.info.editable) {
         ViewerNotify(&s->base, VN_READ_ONLY);
         return 0;
@@ -558,9 +559,9 @@ LRESULT RunCommand(FieldEditorState* s, WPARAM id) {
       DeleteSelection(s);
       Repaint(s);
       return 1;
-    case 30652: return CopySelection(s);
-    case 30653: return Paste(s);
-    case 30654:
+    case DESKCMD_EDIT_COPY: return CopySelection(s);
+    case DESKCMD_EDIT_PASTE: return Paste(s);
+    case DESKCMD_EDIT_DELETE:
       if (!s->base.info.editable) {
         ViewerNotify(&s->base, VN_READ_ONLY);
         return 0;
@@ -569,10 +570,10 @@ LRESULT RunCommand(FieldEditorState* s, WPARAM id) {
       DeleteSelection(s);
       Repaint(s);
       return 1;
-    case 30656: return PasteLink(s);
+    case DESKCMD_EDIT_PASTE_LINK: return PasteLink(s);
     default:
-      // Not built: the file commands (30659, 30660, 30662), which ask for the file through
-      // the text-file dialog of the file services.
+      // Not built: the file commands (DESKCMD_EDIT_CUT_TO, DESKCMD_EDIT_COPY_TO, DESKCMD_EDIT_PASTE_FROM),
+      // which ask for the file through the text-file dialog of the file services.
       return 0;
   }
 }
@@ -580,11 +581,11 @@ LRESULT RunCommand(FieldEditorState* s, WPARAM id) {
 LRESULT CommandPossible(FieldEditorState* s, WPARAM id) {
   bool selection = s->anchor != s->caret;
   switch (id) {
-    case 30651:
-    case 30654: return s->base.info.editable && selection;
-    case 30652: return selection;
-    case 30653: return s->base.info.editable && IsClipboardFormatAvailable(CF_TEXT);
-    case 30656: return PasteLinkPossible(s);
+    case DESKCMD_EDIT_CUT:
+    case DESKCMD_EDIT_DELETE: return s->base.info.editable && selection;
+    case DESKCMD_EDIT_COPY: return selection;
+    case DESKCMD_EDIT_PASTE: return s->base.info.editable && IsClipboardFormatAvailable(CF_TEXT);
+    case DESKCMD_EDIT_PASTE_LINK: return PasteLinkPossible(s);
     default: return 0;
   }
 }

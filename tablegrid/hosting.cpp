@@ -7,6 +7,7 @@
 #include "coresvc/dbsvc.h"
 #include "tgedit.h"
 #include "tgselect.h"
+#include "deskproto/commands.h"
 
 namespace tablegrid {
 
@@ -212,8 +213,8 @@ LRESULT DispatchEditMessage(TVWindow* v, UINT message, WPARAM wParam, LPARAM lPa
       const bool entered = !(v->editorFlags & ES_FIELD_VIEW);
       EnterFieldView(v);
       int r = kCannotSearchField;
-      if (v->child && SendMessageA(v->child, FVM_COMMAND_AVAILABLE, 30661, 1)) {
-        SendMessageA(v->child, TV_MENU_COMMAND, 30661, 0);
+      if (v->child && SendMessageA(v->child, FVM_COMMAND_AVAILABLE, DESKCMD_EDIT_SEARCH_TEXT, 1)) {
+        SendMessageA(v->child, TV_MENU_COMMAND, DESKCMD_EDIT_SEARCH_TEXT, 0);
         r = 0;
       }
       if (entered && (v->editorFlags & ES_FIELD_VIEW)) LeaveFieldView(v);

@@ -8,6 +8,7 @@
 #include "tglookup.h"
 #include "tgsearch.h"
 #include "tgselect.h"
+#include "deskproto/commands.h"
 
 namespace tablegrid {
 
@@ -115,11 +116,11 @@ bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
       return true;
     case VK_INSERT:
       if (ctrl && shift) return false;
-      Command(v, ctrl ? 30652 : shift ? 30653 : 7431);
+      Command(v, ctrl ? DESKCMD_EDIT_COPY : shift ? DESKCMD_EDIT_PASTE : 7431);
       return true;
     case VK_DELETE:
       if (ctrl && shift) return false;
-      Command(v, ctrl ? 7432 : shift ? 30651 : 30654);
+      Command(v, ctrl ? 7432 : shift ? DESKCMD_EDIT_CUT : DESKCMD_EDIT_DELETE);
       return true;
     case VK_SPACE:
       if (!ctrl || !(v->style & TV_STYLE_WINDOW)) return false;
@@ -137,7 +138,7 @@ bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
     case 'V':
     case 'X':
       if (!ctrl || shift) return false;
-      Command(v, key == 'C' ? 30652 : key == 'V' ? 30653 : 30651);
+      Command(v, key == 'C' ? DESKCMD_EDIT_COPY : key == 'V' ? DESKCMD_EDIT_PASTE : DESKCMD_EDIT_CUT);
       return true;
     case 'D':
       if (!ctrl || shift) return false;
@@ -153,7 +154,7 @@ bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
       return true;
     case 'P':
       if (!ctrl) return false;
-      if (v->desktop) SendMessageA(v->desktop, WM_COMMAND, 30638, 0);
+      if (v->desktop) SendMessageA(v->desktop, WM_COMMAND, DESKCMD_FILE_PRINT, 0);
       return true;
     case 'R':
       if (!ctrl || shift || !Styles(v, 0x1b)) return false;

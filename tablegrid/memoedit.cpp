@@ -11,6 +11,7 @@
 #include "richtext/richtext.h"
 #include "textobj/textobj.h"
 #include "tgviewer.h"
+#include "deskproto/commands.h"
 
 namespace tablegrid {
 
@@ -121,10 +122,50 @@ void Paste(MemoEditor* e) {
 
 // Commands that need edit mode, and those never taken in a memo.
 bool CommandDropped(const MemoEditor* e, WORD id) {
-  static const WORD kEditOnly[] = {2000, 2002, 7212, 30650, 30651, 30653, 30654, 30656, 30659, 30662};
-  static const WORD kNever[] = {7201, 7202, 7213, 7214, 7215, 7217, 7218, 7220, 7221, 7223, 7224, 7300,
-                                7317, 7318, 7328, 7341, 7400, 7402, 7404, 7405, 7408, 7451, 7452, 7453,
-                                7454, 7455, 7456, 7457, 7458, 7462, 7520, 7610, 30638, 30658};
+  static const WORD kEditOnly[] = {2000,
+                                   2002,
+                                   7212,
+                                   DESKCMD_EDIT_UNDO,
+                                   DESKCMD_EDIT_CUT,
+                                   DESKCMD_EDIT_PASTE,
+                                   DESKCMD_EDIT_DELETE,
+                                   DESKCMD_EDIT_PASTE_LINK,
+                                   DESKCMD_EDIT_CUT_TO,
+                                   DESKCMD_EDIT_PASTE_FROM};
+  static const WORD kNever[] = {7201,
+                                7202,
+                                7213,
+                                7214,
+                                7215,
+                                7217,
+                                7218,
+                                7220,
+                                7221,
+                                7223,
+                                7224,
+                                7300,
+                                7317,
+                                7318,
+                                7328,
+                                7341,
+                                7400,
+                                7402,
+                                7404,
+                                7405,
+                                7408,
+                                7451,
+                                7452,
+                                7453,
+                                7454,
+                                7455,
+                                7456,
+                                7457,
+                                7458,
+                                7462,
+                                7520,
+                                7610,
+                                DESKCMD_FILE_PRINT,
+                                DESKCMD_EDIT_SELECT_ALL};
   if (id >= 7203 && id <= 7210) return true;
   for (WORD n : kNever)
     if (n == id) return true;
@@ -138,14 +179,14 @@ bool CommandDropped(const MemoEditor* e, WORD id) {
 LRESULT Command(MemoEditor* e, WORD id) {
   if (CommandDropped(e, id)) return 0;
   switch (id) {
-    case 30652: CopySelection(e); return 0;
-    case 30651:
+    case DESKCMD_EDIT_COPY: CopySelection(e); return 0;
+    case DESKCMD_EDIT_CUT:
       if (CopySelection(e)) txtDeleteSelection(e->store);
       break;
-    case 30654:
+    case DESKCMD_EDIT_DELETE:
       if (esHasSelection(e->store)) txtDeleteSelection(e->store);
       break;
-    case 30653: Paste(e); break;
+    case DESKCMD_EDIT_PASTE: Paste(e); break;
     default: return 0;
   }
   Changed(e);

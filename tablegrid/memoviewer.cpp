@@ -9,6 +9,7 @@
 #include "objsvc/props.h"
 #include "richtext/richtext.h"
 #include "tgviewers.h"
+#include "deskproto/commands.h"
 
 namespace tablegrid {
 
@@ -184,31 +185,31 @@ bool EditorAllows(ViewerState* s, int what) {
 LRESULT Available(ViewerState* s, WPARAM id) {
   const bool editing = s->info.editable && InMemoView(s) && s->editBegun;
   switch (id) {
-    case 30651:
-    case 30654: return editing && EditorAllows(s, 0);
-    case 30652: return InMemoView(s) && EditorAllows(s, 1);
-    case 30653: return editing && EditorAllows(s, 2);
-    case 30658: return InMemoView(s);
+    case DESKCMD_EDIT_CUT:
+    case DESKCMD_EDIT_DELETE: return editing && EditorAllows(s, 0);
+    case DESKCMD_EDIT_COPY: return InMemoView(s) && EditorAllows(s, 1);
+    case DESKCMD_EDIT_PASTE: return editing && EditorAllows(s, 2);
+    case DESKCMD_EDIT_SELECT_ALL: return InMemoView(s);
     // Not built: the memo's file commands (cut to, copy to and paste from a text file).
-    case 30659:
-    case 30660:
-    case 30662: return 0;
-    case 30661: return 1;
+    case DESKCMD_EDIT_CUT_TO:
+    case DESKCMD_EDIT_COPY_TO:
+    case DESKCMD_EDIT_PASTE_FROM: return 0;
+    case DESKCMD_EDIT_SEARCH_TEXT: return 1;
     default: return 0;
   }
 }
 
 LRESULT MenuCommand(ViewerState* s, WPARAM id, bool* handled) {
   switch (id) {
-    case 30651:
-    case 30653:
-    case 30654:
+    case DESKCMD_EDIT_CUT:
+    case DESKCMD_EDIT_PASTE:
+    case DESKCMD_EDIT_DELETE:
       if (BeginEditing(s)) SendMessageA(EditorWindow(s), WM_COMMAND, id, 0);
       return 1;
-    case 30652:
+    case DESKCMD_EDIT_COPY:
       if (InMemoView(s)) SendMessageA(EditorWindow(s), WM_COMMAND, id, 0);
       return 1;
-    case 30658:
+    case DESKCMD_EDIT_SELECT_ALL:
       if (InMemoView(s)) TVactionMemo(Memo(s)->editor, 2336, 0, 0);
       return 1;
     default: *handled = false; return 0;

@@ -14,6 +14,7 @@
 #include "tgedit.h"
 #include "tgviewer.h"
 #include "vrplat/lebytes.h"
+#include "deskproto/commands.h"
 
 namespace tablegrid {
 
@@ -570,31 +571,38 @@ bool ClipboardHas(UINT format) { return IsClipboardFormatAvailable(format) != 0;
 int TextTest(const CellCommandRecord* r) {
   if (r->message == WM_SETTEXT || r->message == WM_LBUTTONDOWN || r->message == WM_LBUTTONDBLCLK) return 1;
   if (r->message != FVM_COMMAND_AVAILABLE) return 0;
-  if (OneOf(r->wParam, {30651, 30652, 30654, 30659, 30660, 30662})) return 1;
-  if (r->wParam == 30653) return ClipboardHas(CF_TEXT);
-  if (r->wParam == 30656) return r->field && r->field->type == ZQE_FLD_ALPHA && ClipboardHas(RegisterClipboardFormatA("Link"));
+  if (OneOf(r->wParam, {DESKCMD_EDIT_CUT, DESKCMD_EDIT_COPY, DESKCMD_EDIT_DELETE, DESKCMD_EDIT_CUT_TO,
+                        DESKCMD_EDIT_COPY_TO, DESKCMD_EDIT_PASTE_FROM}))
+    return 1;
+  if (r->wParam == DESKCMD_EDIT_PASTE) return ClipboardHas(CF_TEXT);
+  if (r->wParam == DESKCMD_EDIT_PASTE_LINK)
+    return r->field && r->field->type == ZQE_FLD_ALPHA && ClipboardHas(RegisterClipboardFormatA("Link"));
   return 0;
 }
 
 int MemoTest(const CellCommandRecord* r) {
   if (r->message == WM_SETTEXT || r->message == WM_LBUTTONDOWN || r->message == WM_LBUTTONDBLCLK) return 1;
-  return r->message == FVM_COMMAND_AVAILABLE && OneOf(r->wParam, {30652, 30661});
+  return r->message == FVM_COMMAND_AVAILABLE && OneOf(r->wParam, {DESKCMD_EDIT_COPY, DESKCMD_EDIT_SEARCH_TEXT});
 }
 
 int BinaryTest(const CellCommandRecord* r) {
-  return r->message == FVM_COMMAND_AVAILABLE && OneOf(r->wParam, {30654, 30659, 30660, 30662});
+  return r->message == FVM_COMMAND_AVAILABLE &&
+         OneOf(r->wParam, {DESKCMD_EDIT_DELETE, DESKCMD_EDIT_CUT_TO, DESKCMD_EDIT_COPY_TO, DESKCMD_EDIT_PASTE_FROM});
 }
 
 int OleTest(const CellCommandRecord* r) {
   if (OneOf(r->message, {WM_LBUTTONDBLCLK, 1499, 1502, 1505})) return 1;
-  return r->message == FVM_COMMAND_AVAILABLE && OneOf(r->wParam, {30651, 30652, 30653, 30654, 30656, 30663, 30664});
+  return r->message == FVM_COMMAND_AVAILABLE &&
+         OneOf(r->wParam, {DESKCMD_EDIT_CUT, DESKCMD_EDIT_COPY, DESKCMD_EDIT_PASTE, DESKCMD_EDIT_DELETE,
+                           DESKCMD_EDIT_PASTE_LINK, DESKCMD_EDIT_INSERT_OBJECT, 30664});
 }
 
 int GraphicTest(const CellCommandRecord* r) {
   if (r->message == WM_LBUTTONDBLCLK) return 1;
   if (r->message != FVM_COMMAND_AVAILABLE) return 0;
-  if (r->wParam == 30653) return Bitmap_canPaste(r->view);
-  return OneOf(r->wParam, {30651, 30652, 30654, 30659, 30660, 30662});
+  if (r->wParam == DESKCMD_EDIT_PASTE) return Bitmap_canPaste(r->view);
+  return OneOf(r->wParam, {DESKCMD_EDIT_CUT, DESKCMD_EDIT_COPY, DESKCMD_EDIT_DELETE, DESKCMD_EDIT_CUT_TO,
+                           DESKCMD_EDIT_COPY_TO, DESKCMD_EDIT_PASTE_FROM});
 }
 
 }  // namespace

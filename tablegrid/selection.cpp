@@ -13,6 +13,7 @@
 #include "coresvc/resload.h"
 #include "maker/menuflags.h"
 #include "tgselect.h"
+#include "deskproto/commands.h"
 
 namespace tablegrid {
 
@@ -305,7 +306,7 @@ int CopySelection(TVWindow* v) {
     if (hNative) GlobalFree(hNative);
     if (hText) GlobalFree(hText);
     if (bitmap) DeleteObject(bitmap);
-    SetMenuFlag(30653, 0);
+    SetMenuFlag(DESKCMD_EDIT_PASTE, 0);
     return 0;
   }
   EmptyClipboard();

@@ -20,6 +20,7 @@
 #include "tgspell.h"
 #include "tgviewers.h"
 #include "deskproto/messages.h"
+#include "deskproto/commands.h"
 
 namespace tablegrid {
 
@@ -263,22 +264,22 @@ namespace {
 void ClipboardCommand(TVWindow* v, WPARAM id) {
   bool records = v->selectionMode == 3 || v->selectionMode == 4;
   bool block = v->selectionMode != 0 && v->selectionMode != 5;
-  if (id != 30652 && !InEditMode(v)) {
+  if (id != DESKCMD_EDIT_COPY && !InEditMode(v)) {
     ReportViewError(v, TV_NOT_IN_EDIT);
     return;
   }
-  if (id == 30652 && block) {
+  if (id == DESKCMD_EDIT_COPY && block) {
     HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     CopySelection(v);
     SetCursor(old);
     return;
   }
-  if ((id == 30651 || id == 30654) && records) {
-    if (id == 30654 || CopySelection(v)) DeleteSelectedRecords(v);
+  if ((id == DESKCMD_EDIT_CUT || id == DESKCMD_EDIT_DELETE) && records) {
+    if (id == DESKCMD_EDIT_DELETE || CopySelection(v)) DeleteSelectedRecords(v);
     return;
   }
   if (CommitFieldEdit(v) != 0) return;
-  if (id == 30653 && v->selectionMode != 2 && !records) {
+  if (id == DESKCMD_EDIT_PASTE && v->selectionMode != 2 && !records) {
     if (OpenClipboard(v->window)) {
       HANDLE h = GetClipboardData(CF_TEXT);
       std::string text = h ? static_cast<const char*>(GlobalLock(h)) : "";
@@ -300,7 +301,7 @@ void ClipboardCommand(TVWindow* v, WPARAM id) {
 // covers the grid gets the command.
 void DesignCommand(TVWindow* v, WPARAM wParam, LPARAM lParam) {
   const WORD id = LOWORD(wParam);
-  if (id >= 30651 && id <= 30653) ClipboardCommand(v, id);
+  if (id >= DESKCMD_EDIT_CUT && id <= DESKCMD_EDIT_PASTE) ClipboardCommand(v, id);
   if ((v->editorFlags & ES_COVERS) && v->child) {
     SendMessageA(v->child, WM_COMMAND, wParam, lParam);
     return;
@@ -382,10 +383,10 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
     case 7425: LastRecord(v, 1); return 1;
     case 7421: PageUp(v); return 1;
     case 7424: PageDown(v); return 1;
-    case 30651:
-    case 30652:
-    case 30653:
-    case 30654: ClipboardCommand(v, id); return 1;
+    case DESKCMD_EDIT_CUT:
+    case DESKCMD_EDIT_COPY:
+    case DESKCMD_EDIT_PASTE:
+    case DESKCMD_EDIT_DELETE: ClipboardCommand(v, id); return 1;
     case 30767: RunGridSpellCheck(v); return 1;
     case 7447: ReportViewError(v, ShowDeletedRecords(v, 2)); return 1;
     case 7409:
@@ -399,7 +400,7 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
         ToggleFieldView(v);  // memo view is field view of a memo
       }
       return 1;
-    case 30650: CancelRecord(v); return 1;
+    case DESKCMD_EDIT_UNDO: CancelRecord(v); return 1;
     case 7465:
       if (CommitFieldEdit(v) == 0) TableFilter(v);
       return 1;
@@ -409,16 +410,16 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
     case 6022:
     case 6023:
     case 6024: ChoosePreferredDocument(v, int(id - 6021)); return 1;
-    case 30656:
-    case 30660:
-    case 30662:
-    case 30663:
+    case DESKCMD_EDIT_PASTE_LINK:
+    case DESKCMD_EDIT_COPY_TO:
+    case DESKCMD_EDIT_PASTE_FROM:
+    case DESKCMD_EDIT_INSERT_OBJECT:
     case 30664:
-    case 30665:
+    case DESKCMD_EDIT_FIRST_VERB:
     case 30666:
     case 30667:
     case 30668:
-    case 30669: return PassToCellWindow(v, id);
+    case DESKCMD_EDIT_LAST_VERB: return PassToCellWindow(v, id);
     case 4021:
     case 4022:
     case 4023:
@@ -431,13 +432,13 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
     case 4034:
     case 4035:
     case 4041:
-    case 30638: return 1;
+    case DESKCMD_FILE_PRINT: return 1;
     case 7433: LocateValue(v); return 1;
     case 7444: LocateNext(v); return 1;
     case 7434: LocateAndReplace(v); return 1;
     case 7445: LocateRecordNumber(v); return 1;
     case 5011: LocateField(v); return 1;
-    case 30658:
+    case DESKCMD_EDIT_SELECT_ALL:
       if (!(v->style & 0x15)) return 0;
       if (v->editorFlags & ES_COVERS) {
         if (v->child) SendMessageA(v->child, TV_MENU_COMMAND, id, 0);
@@ -445,7 +446,7 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
         SelectAll(v);
       }
       return 1;
-    case 30661:
+    case DESKCMD_EDIT_SEARCH_TEXT:
       // Find and Replace in a memo is the memo editor's, in field view.
       if (CommitFieldEdit(v) == 0 && v->currentColumn >= 0 && v->currentColumn < v->columnCount &&
           IsMemo(v->columns[v->currentColumn].desc)) {
@@ -557,7 +558,13 @@ void SetTableViewActive(TVWindow* v, UINT reason, bool active) {
 LONG MenuHelpContext(WPARAM id) {
   static const struct {
     WORD id, context;
-  } kContexts[] = {{30651, 1016}, {30652, 1014}, {30653, 1035}, {7470, 1379}, {2521, 1373}, {7225, 1386}, {7342, 1382}};
+  } kContexts[] = {{DESKCMD_EDIT_CUT, 1016},
+                   {DESKCMD_EDIT_COPY, 1014},
+                   {DESKCMD_EDIT_PASTE, 1035},
+                   {7470, 1379},
+                   {2521, 1373},
+                   {7225, 1386},
+                   {7342, 1382}};
   for (const auto& c : kContexts)
     if (c.id == id) return c.context;
   return 0;

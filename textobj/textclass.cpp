@@ -14,6 +14,7 @@
 #include "layoutrt/records.h"
 #include "layoutrt/shapes.h"
 #include "maker/txtlist.h"
+#include "deskproto/commands.h"
 
 namespace textobj {
 namespace {
@@ -602,15 +603,15 @@ int txtPropertyMenu(UIObject* o, int step, void* request) {
   UIManager* d = documentOf(o);
   char text[48] = {};
   APloadStringA(nullptr, 7521, text, sizeof text);
-  AppendMenuA(r->menu, MF_STRING, 30661, text);
+  AppendMenuA(r->menu, MF_STRING, DESKCMD_EDIT_SEARCH_TEXT, text);
   APloadStringA(nullptr, 7536, text, sizeof text);
-  AppendMenuA(r->menu, MF_STRING | (d && FormCanSpellCheck(d) ? 0 : MF_GRAYED), 30766, text);
+  AppendMenuA(r->menu, MF_STRING | (d && FormCanSpellCheck(d) ? 0 : MF_GRAYED), DESKCMD_SPELL_CHECK, text);
   if (int rc = base(o, step, request)) return rc;
   // Not built: the document's design lock (its flag 0x100) and its permission to edit embedded
   // text, under which Cut, Paste and Paste From are off; until they exist a text may be edited.
-  const int paste = menuPosition(r->menu, 30653);
+  const int paste = menuPosition(r->menu, DESKCMD_EDIT_PASTE);
   APloadStringA(nullptr, 7520, text, sizeof text);
-  if (paste >= 0) InsertMenuA(r->menu, UINT(paste + 1), MF_BYPOSITION | MF_STRING, 30662, text);
+  if (paste >= 0) InsertMenuA(r->menu, UINT(paste + 1), MF_BYPOSITION | MF_STRING, DESKCMD_EDIT_PASTE_FROM, text);
   if (!inDesign(o)) {
     EnableMenuItem(r->menu, 7213, MF_BYCOMMAND | MF_GRAYED);
     EnableMenuItem(r->menu, 7342, MF_BYCOMMAND | MF_GRAYED);

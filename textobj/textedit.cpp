@@ -8,6 +8,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/pix.h"
 #include "internal.h"
+#include "deskproto/commands.h"
 
 namespace textobj {
 namespace {
@@ -782,16 +783,16 @@ int txtMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t data) {
   TEXTOBJ* t = asText(o);
   RichTextStore* s = &t->store;
   switch (command) {
-    case 30661: return txtSearch(o, nullptr);
-    case 30766: return txtSpellCheck(o, nullptr);
-    case 30658: {
+    case DESKCMD_EDIT_SEARCH_TEXT: return txtSearch(o, nullptr);
+    case DESKCMD_SPELL_CHECK: return txtSpellCheck(o, nullptr);
+    case DESKCMD_EDIT_SELECT_ALL: {
       DcScope dc(t);
       highlight(t, 0);
       selectAll(s);
       highlight(t, 1);
       return 1;
     }
-    case 30654: {
+    case DESKCMD_EDIT_DELETE: {
       const int rc = txtDeleteSelection(s);
       relayout(t);
       return rc ? rc : 1;

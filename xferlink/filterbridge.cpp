@@ -404,7 +404,7 @@ std::string PageLettersOf(TRANSINFO* t, const std::string& cell) {
 }  // namespace
 
 WORD ConvertedImport(TRANSINFO* t) {
-  const WORD kind = t->FileType == 32 ? WCVT_KIND_NOTEBOOK : WCVT_KIND_EXCEL;
+  const WORD kind = t->FileType == BDT_TKW9 ? WCVT_KIND_NOTEBOOK : WCVT_KIND_EXCEL;
   char full[MAX_PATH + 1];
   if (WORD r = ResolveFileName(t, t->FileName, full)) return r;
   // Sheet names of a workbook's range need the workbook's pages.

@@ -84,7 +84,8 @@ GuessClass GuessClassOf(BYTE b) {
 }  // namespace
 
 LONG GuessTextLayout(TRANSINFO* t, const BYTE* sample, size_t size, bool full) {
-  if (t->FileType != 0 && t->FileType != 14 && t->FileType != 15 && t->FileType != 17) return 0;
+  if (t->FileType != BDT_AUTO && t->FileType != BDT_TEXT && t->FileType != BDT_DELIMITED && t->FileType != BDT_FIXED)
+    return 0;
   const size_t mark = MarkLength(sample, size);
   sample += mark;
   size -= mark;
@@ -197,7 +198,8 @@ LONG GuessTextLayout(TRANSINFO* t, const BYTE* sample, size_t size, bool full) {
 XFERAPI LONG BdtBestGuessAscii(TRANSINFO* t) {
   using namespace xfer;
   if (!t) return 0;
-  if (t->FileType != 0 && t->FileType != 14 && t->FileType != 15 && t->FileType != 17) return 0;
+  if (t->FileType != BDT_AUTO && t->FileType != BDT_TEXT && t->FileType != BDT_DELIMITED && t->FileType != BDT_FIXED)
+    return 0;
   char full[MAX_PATH + 1];
   if (WORD r = ResolveFileName(t, t->FileName, full)) return r;
   HANDLE h = CreateFileA(full, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -446,7 +448,7 @@ void ResolveFieldTypes(const TRANSINFO* t, ZqeFieldDesc* fields, int count) {
     }
     const int floatWidth = [&] {
       int w = std::max(width, int(d.length) + d.units2);
-      if (dbase && w > 19) w = t->TableType == 2 ? 19 : 20;
+      if (dbase && w > 19) w = t->TableType == BDT_DBASE3 ? 19 : 20;
       return w;
     }();
     const WORD cls = d.type;

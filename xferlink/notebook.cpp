@@ -46,7 +46,7 @@ WORD OpenBook(TRANSINFO* t, Book& b) {
   while ((n = FileRead(f, buffer, sizeof buffer)) > 0) b.bytes.append(buffer, n);
   FileClose(f);
   b.pos = 0;
-  if (t->FileType != 31 || !sklk::IsCompoundFile(b.bytes)) return 0;
+  if (t->FileType != BDT_TKW7 || !sklk::IsCompoundFile(b.bytes)) return 0;
   std::string stream;
   if (!sklk::CompoundStream(b.bytes, kMainStream, stream) && !sklk::CompoundStream(b.bytes, "VARROWLY_MAIN", stream))
     return ReportError(t, BDTERR_CANTOPENFILE);
@@ -460,7 +460,7 @@ WORD NotebookExport(TRANSINFO* t) {
   };
   if (WORD r = RunSteps(t, steps)) return r;
   out += Head(1, 0);
-  if (t->FileType == 31) {
+  if (t->FileType == BDT_TKW7) {
     std::string host;
     if (!vrplat::HostPathOf(fileFull, host) || !WriteCompound(host, out)) {
       DeleteFileA(fileFull);

@@ -139,10 +139,10 @@ XFERAPI LONG BdtDoImportEngine(TRANSINFO* t) {
   if (!t) return BDTERR_INTERNAL;
   t->IsImport = 1;
   SetStatus(t, "");
-  if (t->FileType == 0) BdtFileTypeByName(t);
-  if (t->TableType == 0) {
+  if (t->FileType == BDT_AUTO) BdtFileTypeByName(t);
+  if (t->TableType == BDT_AUTO) {
     t->TableType = BdtFileTypeFromName(t->TableName);
-    if (!BdtIsTableType(t->TableType)) t->TableType = 10;
+    if (!BdtIsTableType(t->TableType)) t->TableType = BDT_VANDREL7;
   }
   WORD r;
   switch (t->FileType) {
@@ -187,8 +187,8 @@ XFERAPI LONG BdtDoExportEngine(TRANSINFO* t) {
   if (!t) return BDTERR_INTERNAL;
   t->IsImport = 0;
   SetStatus(t, "");
-  if (t->FileType == 0) BdtFileTypeByName(t);
-  if (t->FileType == 14) t->FileType = 17;
+  if (t->FileType == BDT_AUTO) BdtFileTypeByName(t);
+  if (t->FileType == BDT_TEXT) t->FileType = BDT_FIXED;
   WORD r;
   switch (t->FileType) {
     case 1:
@@ -224,7 +224,7 @@ XFERAPI LONG BdtDoExportEngine(TRANSINFO* t) {
 
 XFERAPI LONG BdtScanForFields(TRANSINFO* t, LONG lines, LONG, LONG options) {
   if (!t) return BDTERR_INTERNAL;
-  if (t->FileType == 14 || t->FileType == 15) {
+  if (t->FileType == BDT_TEXT || t->FileType == BDT_DELIMITED) {
     fastfree(t->FieldDescs);
     t->FieldDescs = nullptr;
     t->FieldCount = 0;
@@ -239,7 +239,7 @@ XFERAPI LONG BdtScanForFields(TRANSINFO* t, LONG lines, LONG, LONG options) {
     t->FieldCount = SHORT(count);
     return 0;
   }
-  if (t->FileType == 17) {
+  if (t->FileType == BDT_FIXED) {
     if (options & 1) {
       fastfree(t->FieldDescs);
       t->FieldDescs = nullptr;
@@ -298,7 +298,7 @@ XFERAPI LONG BdtScanForFields(TRANSINFO* t, LONG lines, LONG, LONG options) {
 
 XFERAPI LONG BdtScanForRanges(TRANSINFO* t) {
   if (!t) return BDTERR_INTERNAL;
-  if (t->FileType == 0) BdtFileTypeByName(t);
+  if (t->FileType == BDT_AUTO) BdtFileTypeByName(t);
   if (t->RangeList) BdtCleanUpLinkedList(nullptr, t);
   switch (t->FileType) {
     case 27:

@@ -666,7 +666,7 @@ WORD ScanSheetFile(TRANSINFO* t, const char* full) {
       names = true;
       if (r.length < 24) continue;
       std::string name;
-      if (t->FileType == 28)
+      if (t->FileType == BDT_TABRILLPRO)
         name.assign(reinterpret_cast<const char*>(r.body.data() + 1), std::min<unsigned>(r.body[0], 15));
       else
         name.assign(reinterpret_cast<const char*>(r.body.data()),
@@ -771,7 +771,7 @@ WORD SheetExport(TRANSINFO* t) {
   word(0), word(2), word(StartVersion(t->FileType));
   word(6), word(8), word(0), word(0), word(lastCol), word(rows ? rows - 1 : 0);
   const bool tableOem = IsOemDriver(props.langDriver);
-  const bool fileAnsi = t->FileType == 35;
+  const bool fileAnsi = t->FileType == BDT_LOTUS2;
   TextConversion convert = ChooseTextConversion(!tableOem, fileAnsi);
   auto converted = [&](const char* text) {
     std::vector<char> buffer(std::strlen(text) + 1);

@@ -290,7 +290,7 @@ WORD SpecToFieldDescs(TRANSINFO* t, const std::vector<SpecEntry>& entries, std::
     ZqeFieldDesc& d = out[i];
     const SHORT width = SHORT(e.typeWidth ? e.typeWidth : (e.length > 0 ? e.length : 1));
     SHORT dbWidth = SHORT(e.length);
-    if (dbWidth >= 20) dbWidth = t->TableType == 2 ? 19 : 20;
+    if (dbWidth >= 20) dbWidth = t->TableType == BDT_DBASE3 ? 19 : 20;
     char letter = isExport ? 0 : e.letter;
     if (!letter) letter = dbase ? 'C' : 'A';
     switch (letter) {

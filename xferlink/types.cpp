@@ -62,43 +62,44 @@ XFERAPI LONG BdtIsdBaseType(LONG type) { return type >= 2 && type <= 6; }
 XFERAPI LONG BdtIsDestType(LONG type) {
   if (DWORD(type) > 50) return 1;
   switch (type) {
-    case 2:
-    case 3:
-    case 4:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 15:
-    case 17:
-    case 25:
-    case 26:
-    case 27:
-    case 28:
-    case 29:
-    case 30:
-    case 34:
-    case 35:
-    case 41:
-    case 44:
-    case 46: return 1;
+    case BDT_DBASE3:
+    case BDT_DBASE4:
+    case BDT_DBASE5:
+    case BDT_VANDREL3:
+    case BDT_VANDREL4:
+    case BDT_VANDREL5:
+    case BDT_VANDREL7:
+    case BDT_DELIMITED:
+    case BDT_FIXED:
+    case BDT_NWWIN8:
+    case BDT_NWMRG8:
+    case BDT_TABRILL:
+    case BDT_TABRILLPRO:
+    case BDT_TKW1:
+    case BDT_TKW6:
+    case BDT_LOTUS1:
+    case BDT_LOTUS2:
+    case BDT_EXCEL4:
+    case BDT_EXCEL97:
+    case BDT_EXCELW: return 1;
     default: return 0;
   }
 }
 
 XFERAPI LONG BdtIsFileExtValid(LPCSTR name, LONG type) {
-  if (type == 0 || type == 1 || type == 14 || type == 15 || type == 17) return 1;
+  if (type == BDT_AUTO || type == BDT_ANYTABLE || type == BDT_TEXT || type == BDT_DELIMITED || type == BDT_FIXED)
+    return 1;
   return strcasecmp(ExtensionOf(name), BdtFileExtFromType(type)) == 0 ? 1 : 0;
 }
 
 namespace xfer {
 
 LPCSTR DriverNameOfType(LONG* type, LPCSTR tableName) {
-  if (*type == 0) {
+  if (*type == BDT_AUTO) {
     *type = BdtFileTypeFromName(tableName);
-    if (*type == 0) {
+    if (*type == BDT_AUTO) {
       LPCSTR dot = tableName ? GetExtensionDot(tableName) : nullptr;
-      if (!dot || !*dot) *type = 10;
+      if (!dot || !*dot) *type = BDT_VANDREL7;
     }
   }
   if (BdtIsVandrelType(*type)) return "VANDREL";

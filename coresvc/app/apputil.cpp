@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "coresvc/appinfo.h"
+#include "deskproto/commands.h"
 #include "coresvc/biostream.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/pathutil.h"
@@ -384,12 +385,13 @@ SRVAPI LONG ProfEnable(LPCSTR key) {
 }
 
 SRVAPI BOOL RemoveVerbMenu(HMENU menu) {
-  // The object-verb submenu: its first item is one of the verb commands 30665 to 30669.
+  // The object-verb submenu: its first item is one of the verb commands (DESKCMD_EDIT_FIRST_VERB to
+  // DESKCMD_EDIT_LAST_VERB).
   for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) {
     HMENU sub = GetSubMenu(menu, i);
     if (!sub) continue;
     UINT first = GetMenuItemID(sub, 0);
-    if (first >= 30665 && first <= 30669) return DeleteMenu(menu, i, MF_BYPOSITION);
+    if (first >= DESKCMD_EDIT_FIRST_VERB && first <= DESKCMD_EDIT_LAST_VERB) return DeleteMenu(menu, i, MF_BYPOSITION);
   }
   return FALSE;
 }

@@ -377,13 +377,13 @@ SRVAPI LONG APcanCloseNonMDIs(void) {
 
 SRVAPI UINT APhasExitMsg(HWND window, MSG* message, LONG repost) {
   APInfo* app = AppGetInfo();
-  if (app && (app->flags & APF_CLOSING)) return DESKTOP_CMD_EXIT;
+  if (app && (app->flags & APF_CLOSING)) return DESKCMD_FILE_EXIT;
   if (!message) return 0;
   bool exitCommand = (!window || message->hwnd == window) && message->message == WM_COMMAND &&
-                     message->wParam == DESKTOP_CMD_EXIT && !(GetKeyState(VK_SHIFT) & 0x8000);
+                     message->wParam == DESKCMD_FILE_EXIT && !(GetKeyState(VK_SHIFT) & 0x8000);
   if (exitCommand) {
-    if (repost) PostMessageA(message->hwnd, WM_COMMAND, DESKTOP_CMD_EXIT, message->lParam);
-    return DESKTOP_CMD_EXIT;
+    if (repost) PostMessageA(message->hwnd, WM_COMMAND, DESKCMD_FILE_EXIT, message->lParam);
+    return DESKCMD_FILE_EXIT;
   }
   if (message->message == SCRIPT_EXIT_REQUEST) {
     if (repost) PostMessageA(message->hwnd, SCRIPT_EXIT_REQUEST, message->wParam, message->lParam);

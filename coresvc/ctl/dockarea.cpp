@@ -4,6 +4,7 @@
 #include "deskbarint.h"
 #include "coresvc/resload.h"
 #include "deskproto/messages.h"
+#include "deskproto/commands.h"
 
 using namespace coresvc::desk;
 
@@ -59,7 +60,7 @@ LRESULT CALLBACK DockbarWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
       break;
     case WM_COMMAND:
       if (dock && wParam < 0x10000) {
-        if (LOWORD(wParam) == 30832)
+        if (LOWORD(wParam) == DESKCMD_TOOLBARS)
           ShowToolbarProperties(dock->deskBar, -1);
         else
           SendMessageA(dock->deskBar->ownerWindow, WM_COMMAND, wParam, lParam);

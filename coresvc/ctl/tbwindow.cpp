@@ -4,6 +4,7 @@
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
 #include "deskproto/messages.h"
+#include "deskproto/commands.h"
 
 using namespace coresvc::desk;
 
@@ -132,7 +133,7 @@ LRESULT CALLBACK ToolbarWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_COMMAND:
       if (lParam && HIWORD(wParam) == 0) {
-        if (LOWORD(wParam) == 30832)
+        if (LOWORD(wParam) == DESKCMD_TOOLBARS)
           ShowToolbarProperties(t->deskBar, t->id);
         else
           SendMessageA(t->deskBar->ownerWindow, WM_COMMAND, wParam, lParam);

@@ -125,15 +125,15 @@ TEST_F(FormRegistry, FocusAndChildTests) {
 }
 
 TEST_F(FormRegistry, ExitMessagesAndStatusSlots) {
-  MSG exit = {desk->window(), WM_COMMAND, DESKTOP_CMD_EXIT, 0, 0, {}};
-  EXPECT_EQ((UINT)DESKTOP_CMD_EXIT, APhasExitMsg(desk->window(), &exit, 0));
+  MSG exit = {desk->window(), WM_COMMAND, DESKCMD_FILE_EXIT, 0, 0, {}};
+  EXPECT_EQ((UINT)DESKCMD_FILE_EXIT, APhasExitMsg(desk->window(), &exit, 0));
   BYTE keys[256] = {};
   GetKeyboardState(keys);
   keys[VK_SHIFT] = 0x80;
   SetKeyboardState(keys);
   EXPECT_EQ(0u, APhasExitMsg(desk->window(), &exit, 0));
   app->flags |= APF_CLOSING;
-  EXPECT_EQ((UINT)DESKTOP_CMD_EXIT, APhasExitMsg(desk->window(), &exit, 0));
+  EXPECT_EQ((UINT)DESKCMD_FILE_EXIT, APhasExitMsg(desk->window(), &exit, 0));
   app->flags &= ~APF_CLOSING;
   keys[VK_SHIFT] = 0;
   SetKeyboardState(keys);

@@ -24,7 +24,7 @@ constexpr std::uint32_t kFrameRoom = 64 * 1024;      // room a new activation ne
 
 // An inconsistency of the code or the stack: the place is a fixed number a site (the line it
 // stood on when the numbers were given), so that what a report names does not move with edits.
-[[noreturn]] void internalError(int place) { kelTFError1(34818, kSource, place); }
+[[noreturn]] void internalError(int place) { kelTFInternalError(34818, kSource, place); }
 
 using Word = std::uintptr_t;
 

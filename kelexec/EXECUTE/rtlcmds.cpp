@@ -96,13 +96,13 @@ std::uint8_t* kelStackBase() {
 
 void* kelCellOrFail(std::uint32_t address, std::uint32_t bytes) {
   void* p = kelCellPointer(address, bytes);
-  if (!p) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+  if (!p) kelTFInternalError(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
   return p;
 }
 
 void* kelWritableCellOrFail(std::uint32_t address, std::uint32_t bytes) {
   void* p = kelCellPointer(address, bytes);
-  if (!p || !gAreas[(address >> 24) & 63].writable) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+  if (!p || !gAreas[(address >> 24) & 63].writable) kelTFInternalError(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
   return p;
 }
 
@@ -168,15 +168,16 @@ namespace {
 }  // namespace
 
 void kelInitDatum(int classId, kelDatum* destination, std::uint32_t extra) {
-  if (classId < 0 || classId > 255) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+  if (classId < 0 || classId > 255) kelTFInternalError(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
   if (classId <= 20) {
     kelInitEntry* protos = kelPrototypes();
-    if (!protos || !protos[classId].value) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+    if (!protos || !protos[classId].value) kelTFInternalError(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
     std::memcpy(destination, protos[classId].value, protos[classId].size);
     return;
   }
   const kelExternalClassDefinition* c = classId < kelClassIdSlots ? GetRtlClassInfo()[classId] : nullptr;
-  if (!c || c->cConstructors < 1 || !c->classConstructors[0]) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+  if (!c || c->cConstructors < 1 || !c->classConstructors[0])
+    kelTFInternalError(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
   // The classes above the value classes bring their constructors with them.
   if (c->classConstructors == kelNotBuiltConstructors) notBuilt(c->className);
   reinterpret_cast<void (*)(void*, std::uintptr_t)>(c->classConstructors[0])(destination, extra);
@@ -185,7 +186,8 @@ void kelInitDatum(int classId, kelDatum* destination, std::uint32_t extra) {
 void kelNewConstant(int classId, kelDatum* destination, const void* image) {
   const kelExternalClassDefinition* c =
       classId >= 0 && classId < kelClassIdSlots ? GetRtlClassInfo()[classId] : nullptr;
-  if (!c || c->cConstructors < 2 || !c->classConstructors[1]) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+  if (!c || c->cConstructors < 2 || !c->classConstructors[1])
+    kelTFInternalError(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
   // Not built: the constant forms (the constant pool's) of some classes; their constructors
   // answer 0.
   auto ctor = reinterpret_cast<int (*)(void*, const void*)>(c->classConstructors[1]);
@@ -221,7 +223,7 @@ std::uint32_t bytesLeftInArea(const std::uint8_t* at) {
 void kelInitDatumList(const std::uint8_t* list, int count, std::uint32_t base) {
   // The list and every constant image it names lie in the area of the code that holds them.
   const std::uint32_t listBytes = bytesLeftInArea(list);
-  if (count < 0 || std::uint64_t(count) * 9 > listBytes) kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+  if (count < 0 || std::uint64_t(count) * 9 > listBytes) kelTFInternalError(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
   for (int i = 0; i < count; ++i) {
     const std::uint8_t* e = list + 9 * i;
     const std::int32_t offset = rdS32(e);
@@ -240,10 +242,10 @@ void kelInitDatumList(const std::uint8_t* list, int count, std::uint32_t base) {
       const std::int64_t at = std::int64_t(9) * i + 5 + init;  // from the list's start
       if (at < 0 || at >= std::int64_t(listBytes) ||
           std::int64_t(listBytes) - at < std::int64_t(constantImageBytes(classId)))
-        kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+        kelTFInternalError(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
       // A UIObject constant is its object's name with its zero, which must end inside the area.
       if (classId == kelClassUIObject && !std::memchr(list + at, 0, std::size_t(std::int64_t(listBytes) - at)))
-        kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+        kelTFInternalError(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
       kelNewConstant(classId, v, list + at);
       v->flags |= kelFlagReadOnly;
     }

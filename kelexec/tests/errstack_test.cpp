@@ -76,7 +76,7 @@ TEST_F(ErrorStackTest, OnlyFailuresAreLoggedWithoutAScriptContext) {
   EXPECT_EQ(stackCount(), 1);
   EXPECT_EQ(newestCode(), DWORD(kErrStackOverflow));
   clearStack();
-  EXPECT_TRUE(fails([] { kelexec::kelTFError1(34818, "here", 7); }));
+  EXPECT_TRUE(fails([] { kelexec::kelTFInternalError(34818, "here", 7); }));
   EXPECT_EQ(newestCode(), 34818u);
 }
 

@@ -622,7 +622,7 @@ class StructTable {
   // Moves on; false at the end.
   bool next() {
     const int m = c_->nextRecord();
-    return at_ = m == 0 && !(c_->navStatus & 2u);
+    return at_ = m == 0 && !(c_->navStatus & kNavEnd);
   }
   bool atRecord() const { return at_; }
   bool has(const char* name) const { return numberOf(name) != 0; }
@@ -1371,7 +1371,7 @@ int kelAddStructureRules(TableObj* t, kelDatum* structure, bool byName, bool che
   if (s.result()) return s.result();
   CursorObj* c = s.cursor();
   auto yes = [&](WORD n) { return strcasecmp(fieldText(c, n).c_str(), "Y") == 0; };
-  auto atRecord = [&](int m) { return m == 0 && !(c->navStatus & 2u); };
+  auto atRecord = [&](int m) { return m == 0 && !(c->navStatus & kNavEnd); };
   if (c->fieldCount() != (checks ? 13 : 10) || !atRecord(c->firstRecord())) {
     kelWarnCode(kMsgClass, kIllegal);
     return kIllegal;

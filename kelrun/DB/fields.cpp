@@ -524,7 +524,7 @@ int CursorObj::putBytes(WORD n, BYTE* rec, const ZqeFieldDesc* d, kelDatum* v) {
 // the smaller of the two field counts. A failing field is the result and the copy goes on.
 int CursorObj::copyRecord(CursorObj* target) {
   if (!isOpen() || !target->isOpen()) return kCursorNotOpen;
-  if (!hasRecordForRead() || (navStatus & 3) == 3) return kReadNonexistent;
+  if (!hasRecordForRead() || (navStatus & kNavBothEdges) == kNavBothEdges) return kReadNonexistent;
   if (!target->isNew && !target->hasRecordForRead()) return kStoreNonexistent;
   const WORD n = std::min(fieldCount(), target->fieldCount());
   const bool wasChanged = target->changed;

@@ -101,7 +101,7 @@ int CursorObj::switchIndex(const char* name, const char* tag, bool stay) {
     int m = firstRecord();
     if (m && m != ZQE_BOF && m != ZQE_EOF) r = m;
   }
-  navStatus &= ~0xFu;
+  navStatus &= ~kNavMoveBits;
   return r;
 }
 
@@ -227,7 +227,7 @@ int CursorObj::setRangeValues(kelDatum* const* values, int n) {
   setRangeText(values, n);
   endLocate();
   if (stay && e.setToBookmark(cursor(), mark.data()) == 0 && reread() == 0) {
-    navStatus &= ~0xFu;
+    navStatus &= ~kNavMoveBits;
     return 0;
   }
   int m = firstRecord();

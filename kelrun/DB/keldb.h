@@ -362,6 +362,9 @@ enum : std::uint32_t {
   kCfNoBlobs = 0x4000,
 };
 
+// The cursor's navigation status (navStatus): where the last move ended. Its move bits are cleared
+// before each move; an empty move sets both edges.
+constexpr std::uint32_t kNavBegin = 0x1, kNavEnd = 0x2, kNavBothEdges = 0x3, kNavNotReread = 0x4, kNavMoveBits = 0xF;
 struct KELTESTAPI CursorObj {
   TableLink* link = nullptr;
   bool linkIsClone = false;

@@ -523,7 +523,7 @@ static void installSearchFilters(CursorObj* c, LocateState* st, krlocate::Search
 static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* const* values, bool fromStart,
                      bool forward, bool ignoreCase, const krlocate::PatternSearch* pattern, int* compareError) {
   *compareError = 0;
-  c->navStatus &= ~0xFu;
+  c->navStatus &= ~kNavMoveBits;
   int r = c->post(true);
   if (r) {
     kelWarnResult(r);
@@ -692,7 +692,7 @@ static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* co
       r = e.setToCursor(c->cursor(), st->search);
       if (r) return r;
       c->reread();
-      c->navStatus &= ~0xFu;
+      c->navStatus &= ~kNavMoveBits;
       return 0;
     }
     if (r != ZQE_NOTFOUND) *compareError = r;
@@ -749,7 +749,7 @@ static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* co
   r = weigh ? e.setToBookmark(c->cursor(), best.data()) : e.setToCursor(c->cursor(), st->search);
   if (r) return r;
   c->reread();
-  c->navStatus &= ~0xFu;
+  c->navStatus &= ~kNavMoveBits;
   return 0;
 }
 
@@ -950,7 +950,7 @@ int tcQLocate(int n, krlocate::A a, kelDatum* r) {
       }
     }
     if (res == 0) {
-      c->navStatus &= ~0xFu;
+      c->navStatus &= ~kNavMoveBits;
       res = c->post(true);
       if (res) {
         kelWarnResult(res);
@@ -973,7 +973,7 @@ int tcQLocate(int n, krlocate::A a, kelDatum* r) {
       if (!found && marked) e.setToBookmark(c->cursor(), mark.data());
       c->reread();
       if (found)
-        c->navStatus &= ~0xFu;
+        c->navStatus &= ~kNavMoveBits;
       else
         kelWarnResult(res);
     } else {

@@ -205,10 +205,10 @@ int tcAtLast(int, A a, D* r) {
   return cursorTruth(a, r, "atLast", [](CursorObj* c) { return c->atEdge(false) == 1; });
 }
 int tcEot(int, A a, D* r) {
-  return cursorTruth(a, r, "eot", [](CursorObj* c) { return (c->navStatus & 2) != 0; });
+  return cursorTruth(a, r, "eot", [](CursorObj* c) { return (c->navStatus & kNavEnd) != 0; });
 }
 int tcBot(int, A a, D* r) {
-  return cursorTruth(a, r, "bot", [](CursorObj* c) { return (c->navStatus & 1) != 0; });
+  return cursorTruth(a, r, "bot", [](CursorObj* c) { return (c->navStatus & kNavBegin) != 0; });
 }
 int tcIsEmpty(int, A a, D* r) {
   return cursorTruth(a, r, "isEmpty", [](CursorObj* c) {
@@ -780,7 +780,7 @@ bool scalar(D* v) {
 int applyRange(CursorObj* c, std::vector<D*>& values) {
   int res = c->post(true);
   if (res == 0) {
-    c->navStatus &= ~0xFu;
+    c->navStatus &= ~kNavMoveBits;
     res = c->setRangeValues(values.data(), int(values.size()));
   }
   kelWarnMethodResult(res, kCtxTCursor, "setRange");

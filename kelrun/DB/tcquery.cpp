@@ -903,7 +903,7 @@ int intoArray(D* value, D* target) {
   if (!kelCheckSelf(value, target)) return 0;
   CursorObj* c = operandCursor(value);
   D* arr = kelResolveOperand(target);
-  if (arr->classId != kelClassArray) kelTFError1(34818, "reftbl", __LINE__);
+  if (arr->classId != kelClassArray) kelTFInternalError(34818, "reftbl", __LINE__);
   if (recordToArray(c, arr)) kelArrayClearElements(arr);
   return 1;
 }
@@ -911,7 +911,7 @@ int intoDynArray(D* value, D* target) {
   if (!kelCheckSelf(value, target)) return 0;
   CursorObj* c = operandCursor(value);
   D* d = kelResolveOperand(target);
-  if (d->classId != kelClassDynArray) kelTFError1(34818, "reftbl", __LINE__);
+  if (d->classId != kelClassDynArray) kelTFInternalError(34818, "reftbl", __LINE__);
   if (recordToDynArray(c, d)) kelDynEmpty(d);
   return 1;
 }
@@ -919,7 +919,7 @@ int intoRecord(D* value, D* target) {
   if (!kelCheckSelf(value, target)) return 0;
   CursorObj* c = operandCursor(value);
   D* rec = kelResolveOperand(target);
-  if (rec->classId != kelClassRecord) kelTFError1(34818, "reftbl", __LINE__);
+  if (rec->classId != kelClassRecord) kelTFInternalError(34818, "reftbl", __LINE__);
   recordToRecord(c, rec);
   return 1;
 }

@@ -165,7 +165,7 @@ int CursorObj::attachLink(TableLink* l) {
   database->registerCursor(this);
   if (l->tableName) tableName = l->tableName;
   Engine().cursorProps(link->cursor, &link->cursorProps);
-  if (FMresynchRecord(link, 0) != 0) navStatus |= 3;
+  if (FMresynchRecord(link, 0) != 0) navStatus |= kNavBothEdges;
   return 1;
 }
 
@@ -191,7 +191,7 @@ int CursorObj::attachCursor(CursorObj* other) {
   // The clone stands where the other cursor stands.
   Engine().setToCursor(link->cursor, other->cursor());
   int r = FMresynchRecord(link, 0);
-  navStatus = r == 0 ? 0 : isEndCode(r) ? 3 : 4;
+  navStatus = r == 0 ? 0 : isEndCode(r) ? kNavBothEdges : kNavNotReread;
   // Only a forms engine's edit mode of the link passes on; a script cursor's own edit mode is
   // its own (there is no form in this edition, so the clone starts outside edit mode).
   return 0;
@@ -274,9 +274,9 @@ int CursorObj::close(bool keepRegistration) {
 int CursorObj::firstRecord() {
   int r = FMfirstRecord(link);
   if (r == 0) {
-    navStatus &= ~0xFu;
+    navStatus &= ~kNavMoveBits;
   } else if (isEndCode(r)) {
-    navStatus = (navStatus & ~0xFu) | 3;
+    navStatus = (navStatus & ~kNavMoveBits) | kNavBothEdges;
   } else {
     kelWarnResult(r);
   }
@@ -286,9 +286,9 @@ int CursorObj::firstRecord() {
 int CursorObj::lastRecord() {
   int r = FMlastRecord(link);
   if (r == 0) {
-    navStatus &= ~0xFu;
+    navStatus &= ~kNavMoveBits;
   } else if (isEndCode(r)) {
-    navStatus = (navStatus & ~0xFu) | 3;
+    navStatus = (navStatus & ~kNavMoveBits) | kNavBothEdges;
     r = 0;
   } else {
     kelWarnResult(r);
@@ -297,31 +297,31 @@ int CursorObj::lastRecord() {
 }
 
 int CursorObj::nextRecord() {
-  navStatus &= ~0xFu;
+  navStatus &= ~kNavMoveBits;
   LONG moved = 0;
   int r = FMmoveRelative(link, 1, &moved);
   if (r == 0 && moved == 0)
-    navStatus |= 2;
+    navStatus |= kNavEnd;
   else if (r == ZQE_BOF)
-    navStatus |= 3;
+    navStatus |= kNavBothEdges;
   else if (r)
-    navStatus |= 2;
+    navStatus |= kNavEnd;
   return r;
 }
 
 int CursorObj::priorRecord() {
-  navStatus &= ~0xFu;
+  navStatus &= ~kNavMoveBits;
   LONG moved = 0;
   int r = FMmoveRelative(link, -1, &moved);
   if (r == 0 && moved == 0) {
     r = ZQE_BOF;
-    navStatus |= 1;
+    navStatus |= kNavBegin;
   } else if (r == ZQE_BOF) {
-    navStatus |= 1;
+    navStatus |= kNavBegin;
   } else if (r == ZQE_EOF) {
-    navStatus |= 3;
+    navStatus |= kNavBothEdges;
   } else if (r) {
-    navStatus |= 1;
+    navStatus |= kNavBegin;
   }
   return r;
 }
@@ -332,44 +332,44 @@ int CursorObj::reread() {
   cursorFlags &= ~kCfRefused;
   link->recordState &= ~DWORD(TLR_CURRENT);
   int r = FMresynchRecord(link, 0);
-  if (r) navStatus |= 3;
+  if (r) navStatus |= kNavBothEdges;
   return r;
 }
 
 int CursorObj::skip(LONG n) {
-  navStatus &= ~0xFu;
+  navStatus &= ~kNavMoveBits;
   LONG moved = 0;
   int r = FMmoveRelative(link, n, &moved);
   const LONG want = n < 0 ? -n : n;
   if (r == 0 && moved < want)
-    navStatus |= n <= 0 ? 1 : 2;
+    navStatus |= n <= 0 ? kNavBegin : kNavEnd;
   else if (r == ZQE_BOF)
-    navStatus |= 1;
+    navStatus |= kNavBegin;
   else if (r == ZQE_EOF)
-    navStatus |= 2;
+    navStatus |= kNavEnd;
   else if (r)
-    navStatus = n <= 0 ? 1 : 2;
+    navStatus = n <= 0 ? kNavBegin : kNavEnd;
   if (r == 0 && moved < want) r = n < 0 ? ZQE_BOF : ZQE_EOF;
   return r;
 }
 
 int CursorObj::moveToSeqNo(LONG n) {
-  navStatus &= ~0xFu;
+  navStatus &= ~kNavMoveBits;
   int r = FMmoveSeqNo(link, n);
   if (r == ZQE_BOF)
-    navStatus |= 3;
+    navStatus |= kNavBothEdges;
   else if (r)
-    navStatus |= 2;
+    navStatus |= kNavEnd;
   return r;
 }
 
 int CursorObj::moveToRecNo(LONG n) {
-  navStatus &= ~0xFu;
+  navStatus &= ~kNavMoveBits;
   int r = FMmoveRecNo(link, n);
   if (r == ZQE_BOF)
-    navStatus |= 1;
+    navStatus |= kNavBegin;
   else if (r)
-    navStatus |= 2;
+    navStatus |= kNavEnd;
   return r;
 }
 
@@ -547,9 +547,9 @@ int CursorObj::post(bool release) {
     const WORD keep = release ? 0 : 1;
     int r;
     if (isNew) {
-      if (navStatus & 2) {
+      if (navStatus & kNavEnd) {
         e.nextRecord(cursor(), 0, nullptr, nullptr);
-        navStatus &= ~0xFu;
+        navStatus &= ~kNavMoveBits;
       }
       r = e.insertRecord(cursor(), keep, link->recordBuffer);
       if (r == 0) {
@@ -649,11 +649,11 @@ int CursorObj::blankInsert(bool after, bool append) {
   if (r) return r;
   EngineOps& e = Engine();
   if (append) {
-    navStatus &= ~0xFu;
+    navStatus &= ~kNavMoveBits;
     int m = e.nextRecord(cursor(), 0, nullptr, nullptr);
     if (m) {
-      navStatus |= m == ZQE_BOF ? 3 : 2;
-      if (m == ZQE_EOF && e.priorRecord(cursor(), 0, nullptr, nullptr) == ZQE_BOF) navStatus = 3;
+      navStatus |= m == ZQE_BOF ? kNavBothEdges : kNavEnd;
+      if (m == ZQE_EOF && e.priorRecord(cursor(), 0, nullptr, nullptr) == ZQE_BOF) navStatus = kNavBothEdges;
       // Past the last record the engine stands at the end again.
       if (m == ZQE_EOF) e.setToEnd(cursor());
     }
@@ -695,9 +695,9 @@ int CursorObj::deleteCurrent() {
     int m = FMresynchRecord(link, 0);
     if (m == ZQE_EOF || m == ZQE_BOF || (link->recordState & TLR_EOF)) {
       int p = priorRecord();
-      navStatus |= 2;
+      navStatus |= kNavEnd;
       if (isEndCode(p))
-        navStatus |= 3;
+        navStatus |= kNavBothEdges;
       else if (p)
         kelWarnResult(p);
     }

@@ -37,7 +37,7 @@ Blocks* blocksOf(const D* v) {
   std::uint32_t h = arr(v)->table;
   if (!h) return nullptr;
   Blocks* b = tables().get(h);
-  if (!b) kelTFError1(34818, __FILE__, __LINE__);
+  if (!b) kelTFInternalError(34818, __FILE__, __LINE__);
   return b;
 }
 
@@ -148,11 +148,11 @@ void kelArrayAllocate(kelDatum* a, unsigned c, std::uint32_t n) {
   kelArrayReleaseStorage(a);
   krarray::Init init = krarray::checkedInit(c);
   std::uint32_t s = std::uint32_t(kelDatumSize(c));
-  if (!s) kelTFError1(34818, __FILE__, __LINE__);
+  if (!s) kelTFInternalError(34818, __FILE__, __LINE__);
   std::uint32_t per, last;
   std::uint64_t blocks;
   krarray::layout(s, n, &per, &blocks, &last);
-  if (blocks > kelArrayBlockLimit) kelTFError1(34944, __FILE__, __LINE__);
+  if (blocks > kelArrayBlockLimit) kelTFInternalError(34944, __FILE__, __LINE__);
   krarray::Ar* x = krarray::arr(a);
   x->elementSize = s;
   x->elementClass = c;
@@ -172,7 +172,7 @@ void kelArrayAllocate(kelDatum* a, unsigned c, std::uint32_t n) {
   if (!b->block.back()) {
     for (unsigned char* p : b->block) std::free(p);
     delete b;
-    kelTFError1(34945, __FILE__, __LINE__);
+    kelTFInternalError(34945, __FILE__, __LINE__);
   }
   x->table = krarray::tables().add(b);
   if (!x->table) {
@@ -226,11 +226,11 @@ int kelArrayReSize(kelDatum* a, std::uint32_t n) {
   }
   if (n > x->allocated) {
     std::uint32_t s = x->elementSize;
-    if (std::uint64_t(n) * s > 0x7FFFFFFFu) kelTFError1(34944, __FILE__, __LINE__);
+    if (std::uint64_t(n) * s > 0x7FFFFFFFu) kelTFInternalError(34944, __FILE__, __LINE__);
     std::uint32_t per, last;
     std::uint64_t blocks;
     krarray::layout(s, n, &per, &blocks, &last);
-    if (blocks > kelArrayBlockLimit) kelTFError1(34944, __FILE__, __LINE__);
+    if (blocks > kelArrayBlockLimit) kelTFInternalError(34944, __FILE__, __LINE__);
     krarray::Blocks* b = krarray::blocksOf(a);
     // The last block becomes a full one (its elements move with it: images hold handles).
     std::size_t lastIndex = b->block.size() - 1;
@@ -257,7 +257,7 @@ int kelArrayReSize(kelDatum* a, std::uint32_t n) {
 
 int kelArrayGrow(kelDatum* a, std::int64_t k) {
   std::int64_t n = std::int64_t(krarray::arr(a)->count) + k;
-  if (n < 0 || n > 0x7FFFFFFF) kelTFError1(34944, __FILE__, __LINE__);
+  if (n < 0 || n > 0x7FFFFFFF) kelTFInternalError(34944, __FILE__, __LINE__);
   return kelArrayReSize(a, std::uint32_t(n));
 }
 
@@ -383,14 +383,14 @@ int kelArrayCopyFrom(kelDatum* a, kelDatum* other) {
   krarray::Ar* y = krarray::arr(other);
   if (x == y || (x->table && x->table == y->table)) return 1;
   if (x->count != y->count) {
-    if (!kelArrayIsResizable(a)) kelTFError1(34949, __FILE__, __LINE__);
+    if (!kelArrayIsResizable(a)) kelTFInternalError(34949, __FILE__, __LINE__);
     kelArrayClearElements(a);
     if (y->count) kelArrayAllocate(a, x->elementClass, y->count);
   }
   for (std::uint32_t i = 0; i < y->count; ++i) {
     krarray::D* s = krarray::place(other, i);
     krarray::D* t = krarray::place(a, i);
-    if (s->classId > kelClassUIObject) kelTFError1(34961, __FILE__, __LINE__);
+    if (s->classId > kelClassUIObject) kelTFInternalError(34961, __FILE__, __LINE__);
     if (kelIsAssigned(s))
       kelConvertInto(kelResolveOperand(s), t);
     else
@@ -428,7 +428,7 @@ namespace krarray {
 // The 0-based element number of a script index (1-based), raising 34832 / 34948.
 std::uint32_t scriptIndex(kelDatum* a, kelDatum* index) {
   D* v = kelResolveOperand(index);
-  if (!kelIsAssigned(v)) kelTFError1(34832, __FILE__, __LINE__);
+  if (!kelIsAssigned(v)) kelTFInternalError(34832, __FILE__, __LINE__);
   std::int64_t i;
   if (v->classId == kelClassNumber) {
     double d = static_cast<kelNumber*>(v)->value - 1.0;
@@ -437,7 +437,7 @@ std::uint32_t scriptIndex(kelDatum* a, kelDatum* index) {
   } else {
     kelLongInt n;
     kelInitLongInt(&n);
-    if (!kelAssign(&n, v, 0)) kelTFError1(34832, __FILE__, __LINE__);
+    if (!kelAssign(&n, v, 0)) kelTFInternalError(34832, __FILE__, __LINE__);
     i = std::int64_t(n.value) - 1;
   }
   if (i < 0 || i >= std::int64_t(arr(a)->count)) raiseNumbers(34948, int(i + 1), int(arr(a)->count));
@@ -517,9 +517,9 @@ int elementwise(D* a, D* b, D* r) {
     kelTFError(136, 34836);
   }
   std::uint32_t n = arr(a)->count;
-  if (arr(b)->count != n) kelTFError1(34949, __FILE__, __LINE__);
+  if (arr(b)->count != n) kelTFInternalError(34949, __FILE__, __LINE__);
   if (arr(r)->count != n) {
-    if (!kelArrayIsResizable(r)) kelTFError1(34949, __FILE__, __LINE__);
+    if (!kelArrayIsResizable(r)) kelTFInternalError(34949, __FILE__, __LINE__);
     kelArrayClearElements(r);
     kelArrayAllocate(r, arr(r)->elementClass, n);
   }
@@ -533,7 +533,7 @@ int compareAll(D* a, D* b, D* r) {
     kelTFError(136, 34836);
   }
   std::uint32_t n = arr(a)->count;
-  if (arr(b)->count != n) kelTFError1(34949, __FILE__, __LINE__);
+  if (arr(b)->count != n) kelTFInternalError(34949, __FILE__, __LINE__);
   for (std::uint32_t i = 0; i < n; ++i) {
     kelCallBinary(Generic, place(a, i), place(b, i), r);
     if (r->classId == kelClassLogical && static_cast<kelLogical*>(r)->value == 0) break;
@@ -610,7 +610,7 @@ void requireResizable(D* a, const char* name) {
 }
 [[noreturn]] void parameterError(const char* method, const char* parameter, int reason) {
   kelParameterError("Array", "Method", method, parameter, reason, 0);
-  kelTFError1(34818, __FILE__, __LINE__);
+  kelTFInternalError(34818, __FILE__, __LINE__);
 }
 std::int32_t readLong(D* v, const char* method, const char* parameter) {
   kelLongInt n;

@@ -283,7 +283,7 @@ D* copyImageTo(D* v, void* storage) {
 using A = kelDatum* const*;
 [[noreturn]] void parameterError(const char* method, const char* parameter, int reason) {
   kelParameterError("Binary", "Method", method, parameter, reason, 0);
-  kelTFError1(34818, __FILE__, __LINE__);
+  kelTFInternalError(34818, __FILE__, __LINE__);
 }
 bool begin(D* r, unsigned c) {
   kelClearErrorStack();
@@ -359,7 +359,7 @@ int sizeOf(int, A a, D* r) {
 // Graphic procedures ------------------------------------------------------------------------------
 [[noreturn]] void graphicParameterError(const char* method, const char* parameter, int reason) {
   kelParameterError("Graphic", "Method", method, parameter, reason, 0);
-  kelTFError1(34818, __FILE__, __LINE__);
+  kelTFInternalError(34818, __FILE__, __LINE__);
 }
 int graphicReadFromFile(int, A a, D* r) {
   if (!begin(r, kelClassLogical)) return 0;

@@ -84,7 +84,7 @@ void showBlock(int i, const unsigned char* b, std::uint32_t size) {
     gSlots[i] = gSlots[--gCount];
     gSlots[gCount] = Mapping{};
     gLast = 0;
-    kelTFError1(34818, __FILE__, __LINE__);
+    kelTFInternalError(34818, __FILE__, __LINE__);
   }
   m = Mapping{b, size, cell, 0, size};
 }
@@ -99,7 +99,7 @@ int freeSlot() {
   for (int i = 0; i < gCount; ++i)
     if (!isHeld(held, gSlots[i]) && (victim < 0 || gSlots[i].used < gSlots[victim].used)) victim = i;
   if (victim < 0) {
-    if (gCount == kelMaxReferenceAreas) kelTFError1(34818, __FILE__, __LINE__);
+    if (gCount == kelMaxReferenceAreas) kelTFInternalError(34818, __FILE__, __LINE__);
     return gCount++;
   }
   for (int i = gCount - 1; i >= 0 && gCount > kelReferenceAreas; --i) {
@@ -117,7 +117,7 @@ int kelLoadStringConst(std::uint32_t id, char* buffer, int size) {
   if (buffer && size > 0) buffer[0] = '\0';
   if (!buffer || size <= 0 || id == 0 || !gLoader || gLoader(id, buffer, size) < 0) {
     if (buffer && size > 0) buffer[0] = '\0';
-    kelTFError1(34818, __FILE__, __LINE__);
+    kelTFInternalError(34818, __FILE__, __LINE__);
   }
   return 1;
 }
@@ -136,7 +136,7 @@ void kelSetCellKeeper(kelLiveWords live, kelAreaRepointer repoint) {
 std::uint32_t kelReferenceCell(void* base, std::uint32_t size, const void* at) {
   const auto* b = static_cast<const unsigned char*>(base);
   const auto* p = static_cast<const unsigned char*>(at);
-  if (!b || p < b || p >= b + size) kelTFError1(34818, __FILE__, __LINE__);
+  if (!b || p < b || p >= b + size) kelTFInternalError(34818, __FILE__, __LINE__);
   const std::uint64_t now = ++gClock;
   if (gLast < gCount && gSlots[gLast].base == b && gSlots[gLast].size >= size) {
     gSlots[gLast].used = now;

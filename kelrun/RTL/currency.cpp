@@ -37,7 +37,7 @@ double scaledOperand(D* r) {
     case kelClassNumber: return kelMoneyEncode(static_cast<kelNumber*>(r)->value);
     default: {
       std::int64_t n;
-      if (!kelIntegerPayload(r, &n)) kelTFError1(34818, __FILE__, __LINE__);
+      if (!kelIntegerPayload(r, &n)) kelTFInternalError(34818, __FILE__, __LINE__);
       return double(n) * kScale;
     }
   }

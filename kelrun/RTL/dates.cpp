@@ -27,7 +27,7 @@ std::int32_t truncated(double d) {
 }
 std::int64_t integerOf(D* v) {
   std::int64_t n;
-  if (!kelIntegerPayload(v, &n)) kelTFError1(34818, __FILE__, __LINE__);
+  if (!kelIntegerPayload(v, &n)) kelTFInternalError(34818, __FILE__, __LINE__);
   return n;
 }
 

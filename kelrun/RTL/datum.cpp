@@ -131,11 +131,11 @@ int callAssignValueProp(D* t, std::uint8_t* record, int flags) {
 int dAssignValueProp(D* t, std::uint8_t* p, int flags) {
   if (kelIsFixedClass(t)) {
     kelSetErrorState(t);
-    kelTFError1(34818, __FILE__, __LINE__);
+    kelTFInternalError(34818, __FILE__, __LINE__);
   }
   kelRetype(t, kelClassValueProp);
   if (t->table->slot[kelSlotAssignValueProp] == kelDatumTable()->slot[kelSlotAssignValueProp])
-    kelTFError1(34818, __FILE__, __LINE__);
+    kelTFInternalError(34818, __FILE__, __LINE__);
   std::uint8_t work[32];
   std::memcpy(work, p, 32);
   if (recWord(p, kRecType) == 0) {
@@ -258,19 +258,19 @@ template <int Kind>
 int dRefuseUnary(D* x, D*) {
   raise(34838, kelOperatorName(Kind), x->classId, x->classId);
 }
-int dInternalBinary(D*, D*, D*) { kelTFError1(34818, __FILE__, __LINE__); }
+int dInternalBinary(D*, D*, D*) { kelTFInternalError(34818, __FILE__, __LINE__); }
 // A container slot called on a value of another class.
-std::intptr_t dNoClassSlot() { kelTFError1(34818, __FILE__, __LINE__); }
+std::intptr_t dNoClassSlot() { kelTFInternalError(34818, __FILE__, __LINE__); }
 
 // Properties and binding.
-int dPutPropertyAny(D*, std::int32_t, D*) { kelTFError1(34818, __FILE__, __LINE__); }
+int dPutPropertyAny(D*, std::int32_t, D*) { kelTFInternalError(34818, __FILE__, __LINE__); }
 int dPropertyRefused(D* v, std::int32_t id, D*) { raise(34887, nullptr, v->classId, 0, id); }
 int dPutPropertyObject(D* v, std::int32_t id, D* value) { return kelCallProperty(kelSlotPutPropertyAny, v, id, value); }
 int dGetPropertyObject(D* v, std::int32_t id, D* result) {
   return kelCallProperty(kelSlotGetPropertyAny, v, id, result);
 }
 int dBindRefused(D* v, D*) { raise(34841, nullptr, v->classId, 0); }
-int dBindInternal(D*, D*) { kelTFError1(34818, __FILE__, __LINE__); }
+int dBindInternal(D*, D*) { kelTFInternalError(34818, __FILE__, __LINE__); }
 
 // Formatting and viewing.
 int dFormatValue(D* v, const char*, char* buffer, int size) {
@@ -539,7 +539,7 @@ int kelRetype(kelDatum* v, unsigned c) {
 int kelCheckAssigned(kelDatum* v) {
   if (kelIsError(v)) return 0;
   if (kelIsAssigned(v)) return 1;
-  kelTFError1(34832, __FILE__, __LINE__);
+  kelTFInternalError(34832, __FILE__, __LINE__);
 }
 
 int kelResolveOperandStates(kelDatum* l, kelDatum* r, kelDatum* z, int kind) {

@@ -252,7 +252,7 @@ Item makeItem(D* d) {
     e.text = "A DynArray of objects";
     kelRaise(e);
   }
-  if (dyn(d)->elementSize > sizeof(Item::bytes)) kelTFError1(34818, __FILE__, __LINE__);
+  if (dyn(d)->elementSize > sizeof(Item::bytes)) kelTFInternalError(34818, __FILE__, __LINE__);
   Item item;
   std::memset(item.bytes, 0, sizeof item.bytes);
   init(item.value());
@@ -311,7 +311,7 @@ void kelDynEmpty(kelDatum* d) {
 
 namespace krdynarray {
 kelDatum* itemForWriting(D* d, const std::string& key, int line) {
-  if (key.empty()) kelTFError1(34832, "RTL\\dynarray", line);
+  if (key.empty()) kelTFInternalError(34832, "RTL\\dynarray", line);
   Tree& t = ensureTree(d);
   const MappedKey mapped(key);
   const std::string_view sk = mapped.view();
@@ -327,7 +327,7 @@ kelDatum* itemForWriting(D* d, const std::string& key, int line) {
 
 kelDatum* kelDynItemForWriting(kelDatum* d, kelDatum* key) {
   krdynarray::D* k = kelResolveOperand(key);
-  if (!kelCheckAssigned(k)) kelTFError1(34832, "RTL\\dynarray", k->classId == kelClassString ? 916 : 883);
+  if (!kelCheckAssigned(k)) kelTFInternalError(34832, "RTL\\dynarray", k->classId == kelClassString ? 916 : 883);
   return krdynarray::itemForWriting(d, krdynarray::keyText(k), k->classId == kelClassString ? 916 : 883);
 }
 
@@ -344,7 +344,7 @@ void kelDynAssignFrom(kelDatum* d, kelDatum* source, bool merge) {
   if (!merge) kelDynEmpty(d);
   krdynarray::Tree* from = krdynarray::treeOf(source);
   if (!from) return;
-  if (krdynarray::dyn(d)->elementClass > kelClassUIObject) kelTFError1(34961, __FILE__, __LINE__);
+  if (krdynarray::dyn(d)->elementClass > kelClassUIObject) kelTFInternalError(34961, __FILE__, __LINE__);
   // The source may be the target's own store under another handle only through a copy of the
   // image; items are copied first, then inserted.
   for (auto& [key, item] : *from) {

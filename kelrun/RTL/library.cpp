@@ -88,7 +88,7 @@ void unlink(Shared* s) {
 }
 
 kelLibraryValue* libraryOf(kelDatum* v) {
-  if (!v || v->classId != kelClassLibrary) kelTFError1(34818, "library", __LINE__);
+  if (!v || v->classId != kelClassLibrary) kelTFInternalError(34818, "library", __LINE__);
   return static_cast<kelLibraryValue*>(v);
 }
 
@@ -362,8 +362,8 @@ void destructor(kelDatum* v, int flags) {
   v->table = kelDatumTable();
   if (flags & 1) std::free(v);
 }
-kelDatum* refuseCopy(kelDatum*, void*) { kelTFError1(34818, "library", __LINE__); }
-int refuseProperty(kelDatum*, std::int32_t, kelDatum*) { kelTFError1(34818, "library", __LINE__); }
+kelDatum* refuseCopy(kelDatum*, void*) { kelTFInternalError(34818, "library", __LINE__); }
+int refuseProperty(kelDatum*, std::int32_t, kelDatum*) { kelTFInternalError(34818, "library", __LINE__); }
 int classIdOf(kelDatum*) { return kelClassLibrary; }
 int sizeOf(kelDatum*) { return kLibrarySize; }
 int hasLinks(kelDatum*) { return 0; }

@@ -546,7 +546,7 @@ const kelSlotTable kMemoTable = [] {
 using A = kelDatum* const*;
 [[noreturn]] void parameterError(const char* method, const char* parameter, int reason, const char* kind = "Method") {
   kelParameterError("Memo", kind, method, parameter, reason, 0);
-  kelTFError1(34818, __FILE__, __LINE__);
+  kelTFInternalError(34818, __FILE__, __LINE__);
 }
 bool begin(D* r, unsigned c) {
   kelClearErrorStack();
@@ -583,7 +583,7 @@ int memoOfPoint(int, A a, D* r) {
 }
 int memoMulti(int cArgs, A a, D* r) {
   if (cArgs == 0) return 1;
-  if (cArgs < 0 || cArgs > 64) kelTFError1(34818, __FILE__, __LINE__);
+  if (cArgs < 0 || cArgs > 64) kelTFInternalError(34818, __FILE__, __LINE__);
   if (!begin(r, kelClassMemo)) return 0;
   kelClear(r);
   for (int i = 0; i < cArgs; ++i) {

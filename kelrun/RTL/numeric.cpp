@@ -459,12 +459,12 @@ double kelDoubleOf(const kelDatum* v) {
     case kelClassNumber: return static_cast<const kelNumber*>(v)->value;
     case kelClassDateTime: return static_cast<const kelDateTime*>(v)->value;
     case kelClassCurrency: return static_cast<const kelMoney*>(v)->value / 1000000.0;
-    default: kelTFError1(34818, __FILE__, __LINE__);
+    default: kelTFInternalError(34818, __FILE__, __LINE__);
   }
 }
 
 void kelExpectClass(const kelDatum* v, unsigned classId) {
-  if (v->classId != classId) kelTFError1(34818, __FILE__, __LINE__);
+  if (v->classId != classId) kelTFInternalError(34818, __FILE__, __LINE__);
 }
 
 bool kelStartBinary(kelDatum* l, kelDatum* r, kelDatum* z, int kind) {
@@ -511,7 +511,7 @@ int kelConvertStart(kelDatum* s, kelDatum* t) {
 
 void kelConvertRefused(kelDatum* s, kelDatum* t) {
   kelResultConversionError(t, s, t->classId, 0);
-  kelTFError1(34818, __FILE__, __LINE__);  // not reached: flags 0 raise
+  kelTFInternalError(34818, __FILE__, __LINE__);  // not reached: flags 0 raise
 }
 
 int kelConvertIntoUIObject(kelDatum* s, kelDatum* t) { return kelCallProperty(kelSlotPutPropertyAny, t, 88, s); }

@@ -905,7 +905,7 @@ void require(D* v, int flags) {
 }
 D* dynArgument(D* a) {
   D* d = kelResolveOperand(a);
-  if (d->classId != kelClassDynArray) kelTFError1(34818, __FILE__, __LINE__);
+  if (d->classId != kelClassDynArray) kelTFInternalError(34818, __FILE__, __LINE__);
   return d;
 }
 // Binds the value to type information only: its library and one of its types.
@@ -1025,7 +1025,7 @@ long deliverEvent(kelOleEvent& ev) {
 D* oleAutoArgument(D* a) {
   D* v = kelResolveOperand(a);
   if (v->classId != kelClassOleAuto) {
-    if (kelIsFixedClass(v)) kelTFError1(34832, __FILE__, __LINE__);
+    if (kelIsFixedClass(v)) kelTFInternalError(34832, __FILE__, __LINE__);
     kelRetype(v, kelClassOleAuto);
   }
   return v;

@@ -36,7 +36,7 @@ kelRecordBlock* blockOf(D* v) {
   std::uint32_t h = rec(v)->values;
   if (!h) return nullptr;
   kelRecordBlock* b = kelRecordFields().get(h);
-  if (!b) kelTFError1(34818, __FILE__, __LINE__);  // a stale image
+  if (!b) kelTFInternalError(34818, __FILE__, __LINE__);  // a stale image
   return b;
 }
 
@@ -75,7 +75,7 @@ D* newField(unsigned classId) {
     kelRaise(e);
   }
   int size = kelDatumSize(classId);
-  if (classId == 0 || size <= 0) kelTFError1(34818, __FILE__, __LINE__);
+  if (classId == 0 || size <= 0) kelTFInternalError(34818, __FILE__, __LINE__);
   D* v = static_cast<D*>(fastmalloc(DWORD(size)));
   if (!v) kelTFError(136, 34822);
   const kelInitEntry& e = kelGetInitializationArray()[classId];
@@ -241,10 +241,10 @@ void setPair(D* v, std::uint32_t a, std::uint32_t b) {
 // of the field.
 std::intptr_t fieldRef(D* v, D* number) {
   D* n = kelResolveOperand(number);
-  if (!kelCheckAssigned(n)) kelTFError1(34832, __FILE__, __LINE__);
+  if (!kelCheckAssigned(n)) kelTFInternalError(34832, __FILE__, __LINE__);
   kelSmallInt index;
   kelInitSmallInt(&index);
-  if (!kelAssign(&index, n, 0)) kelTFError1(34832, __FILE__, __LINE__);
+  if (!kelAssign(&index, n, 0)) kelTFInternalError(34832, __FILE__, __LINE__);
   D* field = kelRecordFieldByNumber(v, index.value);
   // The field's storage is of its declared class (an AnyType field holds any value class).
   const std::uint32_t size = std::uint32_t(kelDatumSize(blockOf(v)->classes[index.value - 1]));
@@ -278,14 +278,14 @@ void initEmpty(D* v) { kelInitHeader(v, &kRecordTable, kelClassRecord, 0x13, siz
 void kelInitRecord(kelDatum* v) { krrecord::initEmpty(v); }
 
 int kelInitRecordFrom(kelDatum* v, const void* descriptor) {
-  if (!descriptor) kelTFError1(34818, __FILE__, __LINE__);
+  if (!descriptor) kelTFInternalError(34818, __FILE__, __LINE__);
   krrecord::initEmpty(v);
   const auto* p = static_cast<const unsigned char*>(descriptor);
   std::uint32_t n;
   std::memcpy(&n, p, 4);
   p += 4;
   if (n == 0) return 1;
-  if (n > 0x10000) kelTFError1(34818, __FILE__, __LINE__);
+  if (n > 0x10000) kelTFInternalError(34818, __FILE__, __LINE__);
   auto* b = new (std::nothrow) kelRecordBlock;
   if (!b) kelTFError(136, 34822);
   b->values = static_cast<krrecord::D**>(fastmalloc(DWORD(n * sizeof(krrecord::D*))));
@@ -328,13 +328,13 @@ std::uint32_t kelRecordFieldCount(kelDatum* v) { return krrecord::rec(v)->count;
 
 kelDatum* kelRecordFieldAt(kelDatum* v, std::uint32_t index) {
   kelRecordBlock* b = krrecord::blockOf(v);
-  if (!b || index >= krrecord::rec(v)->count) kelTFError1(34818, __FILE__, __LINE__);
+  if (!b || index >= krrecord::rec(v)->count) kelTFInternalError(34818, __FILE__, __LINE__);
   return b->values[index];
 }
 
 const char* kelRecordFieldName(kelDatum* v, std::uint32_t index) {
   kelRecordBlock* b = krrecord::blockOf(v);
-  if (!b || index >= krrecord::rec(v)->count) kelTFError1(34818, __FILE__, __LINE__);
+  if (!b || index >= krrecord::rec(v)->count) kelTFInternalError(34818, __FILE__, __LINE__);
   return b->names[index];
 }
 

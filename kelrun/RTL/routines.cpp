@@ -218,7 +218,7 @@ const kelMethodEntry* kelProcedureEntry(std::uint16_t dispatchId) {
 
 int kelCallProcedure(std::uint16_t dispatchId, int cArgs, kelDatum* const* args, kelDatum* result) {
   const kelMethodEntry* e = kelProcedureEntry(dispatchId);
-  if (!e) kelTFError1(34818, __FILE__, __LINE__);
+  if (!e) kelTFInternalError(34818, __FILE__, __LINE__);
   kelRoutine r = kelProcedureRoutine(dispatchId);
   if (!r) {
     kelScriptError err{136, kelErrNotAvailableYet};

@@ -48,7 +48,7 @@ struct Long {
 // The integer value of a SmallInt or LongInt operand (a LongInt variant may get either).
 std::int64_t intOf(const D* v) {
   std::int64_t n;
-  if (!kelIntegerPayload(v, &n)) kelTFError1(34818, __FILE__, __LINE__);
+  if (!kelIntegerPayload(v, &n)) kelTFInternalError(34818, __FILE__, __LINE__);
   return n;
 }
 // Two's-complement narrowing, defined for every 64-bit value.

@@ -443,7 +443,7 @@ char* kelStringText(const kelDatum* v) { return krstrings::buffer(v); }
 std::size_t kelStringLength(const kelDatum* v) { return std::size_t(krstrings::str(v)->length); }
 void kelStringSetLength(kelDatum* v, std::size_t n) {
   char* b = krstrings::buffer(v);
-  if (!b || n > std::size_t(krstrings::str(v)->capacity)) kelTFError1(34818, __FILE__, __LINE__);
+  if (!b || n > std::size_t(krstrings::str(v)->capacity)) kelTFInternalError(34818, __FILE__, __LINE__);
   b[n] = '\0';
   krstrings::str(v)->length = std::int32_t(n);
 }

@@ -26,7 +26,7 @@ bool begin(D* result, unsigned classId) {
 }
 [[noreturn]] void parameterError(const char* method, const char* parameter, int reason) {
   kelParameterError("String", "Method", method, parameter, reason, 0);
-  kelTFError1(34818, __FILE__, __LINE__);  // not reached: flags 0 raise
+  kelTFInternalError(34818, __FILE__, __LINE__);  // not reached: flags 0 raise
 }
 
 // Matching ----------------------------------------------------------------------------------

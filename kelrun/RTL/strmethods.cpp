@@ -30,7 +30,7 @@ bool begin(D* result, unsigned classId) {
 }
 [[noreturn]] void parameterError(const char* method, const char* parameter, int reason, const char* kind = "Method") {
   kelParameterError("String", kind, method, parameter, reason, 0);
-  kelTFError1(34818, __FILE__, __LINE__);  // not reached: flags 0 raise
+  kelTFInternalError(34818, __FILE__, __LINE__);  // not reached: flags 0 raise
 }
 // Integers and logicals are read into local values through the general conversion.
 std::int32_t readLong(D* v, const char* method, const char* parameter) {
@@ -119,7 +119,7 @@ int reverse(int, A a, D* r) {
 // and DDE) clear the result and raise 34837 naming the value's class and String.
 int stringMulti(int cArgs, A a, D* r) {
   if (cArgs == 0) return 1;
-  if (cArgs < 0 || cArgs > 64) kelTFError1(34818, __FILE__, __LINE__);
+  if (cArgs < 0 || cArgs > 64) kelTFInternalError(34818, __FILE__, __LINE__);
   if (!begin(r, kelClassString)) return 0;
   kelClear(r);
   kelStringMultiText joined(kelHostCurrentSelf());

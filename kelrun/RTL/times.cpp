@@ -94,7 +94,7 @@ int step(D* v, D* s) {
     return 1;
   }
   std::int64_t n;
-  if (!kelIntegerPayload(s, &n)) kelTFError1(34818, __FILE__, __LINE__);
+  if (!kelIntegerPayload(s, &n)) kelTFInternalError(34818, __FILE__, __LINE__);
   setMs(v, wrap(std::int64_t(ms(v)) + Sign * n));
   return 1;
 }

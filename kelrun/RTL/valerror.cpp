@@ -42,7 +42,7 @@ void kelRaiseOrLog(const kelScriptError& e, int flags) {
 void kelTFError(int category, int messageId) { kelRaise(kelScriptError{category, messageId}); }
 
 // The internal error carries the value layer's source position.
-void kelTFError1(int messageId, const char* file, int line) {
+void kelTFInternalError(int messageId, const char* file, int line) {
   kelScriptError e{136, messageId};
   e.text = file;
   e.number = line;
@@ -141,7 +141,7 @@ const kelScriptError& kelWarningAt(int index) { return gWarnings.at(std::size_t(
 // lookup always ends in the internal error.
 extern "C" int kelLoadStringConst(int, char* buffer, int size) {
   if (buffer && size > 0) buffer[0] = '\0';
-  kelTFError1(34818, __FILE__, __LINE__);
+  kelTFInternalError(34818, __FILE__, __LINE__);
 }
 
 // Least form. Not built: the application record that carries this setting.

@@ -69,7 +69,7 @@ const kelTransferHooks& hooks(const char* method) {
 
 Job* jobOf(D* v) {
   v = kelResolveOperand(v);
-  if (!v || v->classId != kelClassDataTransfer) kelTFError1(34818, "keldt", __LINE__);
+  if (!v || v->classId != kelClassDataTransfer) kelTFInternalError(34818, "keldt", __LINE__);
   auto* s = static_cast<kelDataTransferValue*>(v);
   Job* j = s->object ? gJobs.get(s->object) : nullptr;
   if (!j) {
@@ -77,7 +77,7 @@ Job* jobOf(D* v) {
     s->object = gJobs.add(j);
     if (!s->object) {
       delete j;
-      kelTFError1(33025, "keldt", __LINE__);
+      kelTFInternalError(33025, "keldt", __LINE__);
     }
   }
   return j;
@@ -147,7 +147,7 @@ void setSide(Job* j, bool source, const std::string& name, std::int32_t type, co
   } else {
     type = h.fileTypeFromName(name.c_str());
     storedType = type;
-    if (type == 0 || type == 14) {
+    if (type == BDT_AUTO || type == BDT_TEXT) {
       TRANSINFO* t = recordOf(j, method);
       copyText(t->FileName, sizeof t->FileName, name);
       t->FileType = type;
@@ -292,7 +292,7 @@ TRANSINFO* sourceIntoFile(Job* j, const char* method, int missing) {
   const kelTransferHooks& h = hooks(method);
   TRANSINFO* t = recordOf(j, method);
   if (!j->hasSource) raise(missing);
-  if (j->sourceType == 0) j->sourceType = h.fileTypeFromName(j->source.c_str());
+  if (j->sourceType == BDT_AUTO) j->sourceType = h.fileTypeFromName(j->source.c_str());
   copyText(t->FileName, sizeof t->FileName, j->source);
   t->FileType = j->sourceType;
   return t;
@@ -496,7 +496,7 @@ TRANSINFO* listRanges(Job* j, const char* method, bool force) {
   if (j->rangesScanned && !force) return t;
   if (!j->hasSource) raise(36674);
   const kelTransferHooks& h = hooks(method);
-  if (j->sourceType == 0) j->sourceType = h.fileTypeFromName(j->source.c_str());
+  if (j->sourceType == BDT_AUTO) j->sourceType = h.fileTypeFromName(j->source.c_str());
   copyText(t->FileName, sizeof t->FileName, j->source);
   t->FileType = j->sourceType;
   if (LONG r = h.scanForRanges(t)) raise(int(r));
@@ -560,8 +560,8 @@ int transferData(int, A a, D*) {
   const kelTransferHooks& h = hooks("transferData");
   if (!j->hasSource) raise(36613);
   if (!j->hasDest) raise(36698);
-  if (j->sourceType == 0) j->sourceType = h.fileTypeFromName(j->source.c_str());
-  if (j->destType == 0) j->destType = h.fileTypeFromName(j->dest.c_str());
+  if (j->sourceType == BDT_AUTO) j->sourceType = h.fileTypeFromName(j->source.c_str());
+  if (j->destType == BDT_AUTO) j->destType = h.fileTypeFromName(j->dest.c_str());
   TRANSINFO* t = recordOf(j, "transferData");
   LONG r;
   if (h.isTableType(j->sourceType)) {
@@ -614,14 +614,14 @@ int procedure(int n, A a, D* r) {
     case Proc::ExportFix:
     case Proc::ImportFix:
     case Proc::AppendFix:
-      t->FileType = 17;
+      t->FileType = BDT_FIXED;
       copyText(t->SpecTable, sizeof t->SpecTable, optText(a[2]));
       t->TextCharSet = flag(3, false);
       break;
     case Proc::ExportVar:
     case Proc::ImportVar:
     case Proc::AppendVar: {
-      t->FileType = 15;
+      t->FileType = BDT_DELIMITED;
       std::string sep = n > 2 ? optText(a[2]) : ",";
       std::string delim = n > 3 ? optText(a[3]) : "\"";
       t->Separator = sep.empty() ? ',' : sep[0];
@@ -631,7 +631,7 @@ int procedure(int n, A a, D* r) {
       break;
     }
     case Proc::ExportSheet: t->FieldNamesFromFirst = flag(2, true); break;
-    case Proc::ExportDos: t->FileType = 8; break;
+    case Proc::ExportDos: t->FileType = BDT_VANDREL4; break;
     case Proc::ImportSheet:
       copyText(t->SSFromCell, sizeof t->SSFromCell, optText(a[2]).substr(0, 80));
       copyText(t->SSToCell, sizeof t->SSToCell, optText(a[3]).substr(0, 80));
@@ -696,8 +696,8 @@ void setLinks(D* v, std::uint32_t x, std::uint32_t y) {
   auto* s = static_cast<kelDataTransferValue*>(v);
   s->pair[0] = x, s->pair[1] = y;
 }
-kelDatum* refuseCopy(D*, void*) { kelTFError1(34818, "keldt", __LINE__); }
-int refuseProperty(D*, std::int32_t, D*) { kelTFError1(34818, "keldt", __LINE__); }
+kelDatum* refuseCopy(D*, void*) { kelTFInternalError(34818, "keldt", __LINE__); }
+int refuseProperty(D*, std::int32_t, D*) { kelTFInternalError(34818, "keldt", __LINE__); }
 int classIdOf(D*) { return kelClassDataTransfer; }
 int sizeOfValue(D*) { return int(sizeof(kelDataTransferValue)); }
 const kelClassDescription kDesc{kelClassDataTransfer, "DataTransfer"};

@@ -186,7 +186,7 @@ void destructor(D* v, int flags) {
   if (flags & 1) std::free(v);
 }
 int size(D*) { return int(sizeof(kelDDEPort)); }
-D* refuseCopy(D*, void*) { kelTFError1(34818, "keldde", __LINE__); }
+D* refuseCopy(D*, void*) { kelTFInternalError(34818, "keldde", __LINE__); }
 int classId(D*) { return kelClassDDE; }
 int attached(D* v) { return port(v)->conversation != 0; }
 void markAssigned(D* v) { poke(v); }

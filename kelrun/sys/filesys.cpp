@@ -56,7 +56,7 @@ kelHandleTable<FileSystemState> gStates;
 // The value's state; null once unAssign dropped it (every operation then answers False).
 FileSystemState* stateOf(D* v) {
   v = kelResolveOperand(v);
-  if (!v || v->classId != kelClassFileSystem) kelTFError1(34818, "kelfsys", __LINE__);
+  if (!v || v->classId != kelClassFileSystem) kelTFInternalError(34818, "kelfsys", __LINE__);
   auto* f = static_cast<kelFileSystemValue*>(v);
   return f->object ? gStates.get(f->object) : nullptr;
 }
@@ -421,7 +421,7 @@ int enumToArray(int, A a, D*) {
   std::string pattern;
   if (!st || !tryTextArg(a[1], &pattern)) return 1;
   D* arr = kelResolveOperand(a[2]);
-  if (arr->classId != kelClassArray) kelTFError1(34818, "kelfsys", __LINE__);
+  if (arr->classId != kelClassArray) kelTFInternalError(34818, "kelfsys", __LINE__);
   kelArrayClearElements(arr);
   st->endSearch();
   Temp t(kelInitString);
@@ -940,8 +940,8 @@ int dup(D* source, D* target) {
   }
   return 1;
 }
-kelDatum* refuseCopy(D*, void*) { kelTFError1(34818, "kelfsys", __LINE__); }
-int refuseProperty(D*, std::int32_t, D*) { kelTFError1(34818, "kelfsys", __LINE__); }
+kelDatum* refuseCopy(D*, void*) { kelTFInternalError(34818, "kelfsys", __LINE__); }
+int refuseProperty(D*, std::int32_t, D*) { kelTFInternalError(34818, "kelfsys", __LINE__); }
 int classIdOf(D*) { return kelClassFileSystem; }
 int sizeOf(D*) { return int(sizeof(kelFileSystemValue)); }
 int hasLinks(D*) { return 1; }

@@ -328,7 +328,7 @@ void pump(HeldExit* exit) {
       PostQuitMessage(int(m.wParam));
       return;
     }
-    if (m.message == WM_COMMAND && APhasExitMsg(nullptr, &m, 0) == DESKTOP_CMD_EXIT) {
+    if (m.message == WM_COMMAND && APhasExitMsg(nullptr, &m, 0) == DESKCMD_FILE_EXIT) {
       exit->message = m;
       exit->held = true;
       continue;

@@ -595,7 +595,7 @@ bool runExpertFile(const std::string& file) {
   request.name = name.c_str();
   request.left = request.top = request.width = request.height = kWinNotSet;
   request.mode = 1;  // run
-  request.kind = script ? kDisplayKindScript : kDisplayKindForm;
+  request.kind = script ? DOCKIND_SCRIPT : DOCKIND_FORM;
   if (!script) {
     request.asDialog = 1;
     request.style = std::int32_t(kWinStyleDialogDefault | kWinStyleModal);

@@ -145,19 +145,19 @@ void pace() {
 
 TextFile* fileOf(kelDatum* v) {
   v = kelResolveOperand(v);
-  if (!v || v->classId != kelClassTextStream) kelTFError1(34818, "kelstream", __LINE__);
+  if (!v || v->classId != kelClassTextStream) kelTFInternalError(34818, "kelstream", __LINE__);
   auto* t = static_cast<kelTextStreamValue*>(v);
   if (!t->object) {
     auto* f = new TextFile;
     t->object = gFiles.add(f);
     if (!t->object) {
       delete f;
-      kelTFError1(33025, "kelstream", __LINE__);
+      kelTFInternalError(33025, "kelstream", __LINE__);
     }
     return f;
   }
   TextFile* f = gFiles.get(t->object);
-  if (!f) kelTFError1(34818, "kelstream", __LINE__);
+  if (!f) kelTFInternalError(34818, "kelstream", __LINE__);
   return f;
 }
 // Mirrors the stream's state into the value's image, where the value model reads it.
@@ -457,7 +457,7 @@ int readLineValue(int, A a, D* r) {
 int readLineArray(int, A a, D* r) {
   TextFile* f = openFile(a[0], "readLine");
   kelDatum* arr = kelResolveOperand(a[1]);
-  if (arr->classId != kelClassArray) kelTFError1(34818, "kelstream", __LINE__);
+  if (arr->classId != kelClassArray) kelTFInternalError(34818, "kelstream", __LINE__);
   std::string line;
   Temp t(kelInitString);
   if (kelArrayIsResizable(arr)) {
@@ -668,8 +668,8 @@ void destructor(kelDatum* v, int flags) {
   v->table = kelDatumTable();
   if (flags & 1) std::free(v);
 }
-kelDatum* refuseCopy(kelDatum*, void*) { kelTFError1(34818, "kelstream", __LINE__); }
-int refuseProperty(kelDatum*, std::int32_t, kelDatum*) { kelTFError1(34818, "kelstream", __LINE__); }
+kelDatum* refuseCopy(kelDatum*, void*) { kelTFInternalError(34818, "kelstream", __LINE__); }
+int refuseProperty(kelDatum*, std::int32_t, kelDatum*) { kelTFInternalError(34818, "kelstream", __LINE__); }
 int classIdOf(kelDatum*) { return kelClassTextStream; }
 int sizeOf(kelDatum*) { return int(sizeof(kelTextStreamValue)); }
 int hasLinks(kelDatum*) { return 1; }

@@ -82,8 +82,8 @@ int sizeOf(D*) { return kDisplaySize; }
 int classIdOf(D* v) {
   return v->classId == kelClassReport || v->classId == kelClassApplication ? v->classId : kelClassForm;
 }
-D* refuseCopy(D*, void*) { kelTFError1(34818, "display", __LINE__); }
-int refuseProperty(D*, std::int32_t, D*) { kelTFError1(34818, "display", __LINE__); }
+D* refuseCopy(D*, void*) { kelTFInternalError(34818, "display", __LINE__); }
+int refuseProperty(D*, std::int32_t, D*) { kelTFInternalError(34818, "display", __LINE__); }
 // Attach: the open check, then whether a document is designated.
 int attachSlot(D* v, std::uint32_t, int) {
   auto* d = static_cast<kelDisplay*>(v);
@@ -159,7 +159,7 @@ int setLogical(D* r, bool b) {
 }
 kelDisplay* receiver(D* const* a) {
   kelDisplay* d = kelDisplayOf(a[0]);
-  if (!d) kelTFError1(34818, "display", __LINE__);
+  if (!d) kelTFInternalError(34818, "display", __LINE__);
   return d;
 }
 int unAssign(int, D* const* a, D*) {
@@ -359,11 +359,11 @@ void kelDisplay::clear(kelDisplay* v) {
 
 int kelDisplay::documentKind(const kelDisplay* v) {
   switch (v->classId) {
-    case kelClassReport: return kDisplayKindReport;
-    case kelClassMailMerge: return kDisplayKindMailMerge;
-    case kelClassScript: return kDisplayKindScript;
-    case kelClassLibrary: return kDisplayKindLibrary;
-    default: return kDisplayKindForm;
+    case kelClassReport: return DOCKIND_REPORT;
+    case kelClassMailMerge: return DOCKIND_MAIL_MERGE;
+    case kelClassScript: return DOCKIND_SCRIPT;
+    case kelClassLibrary: return DOCKIND_LIBRARY;
+    default: return DOCKIND_FORM;
   }
 }
 

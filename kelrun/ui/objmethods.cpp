@@ -41,12 +41,12 @@ int answer(D* r, bool b) {
 }
 // The receiver, attached (raising).
 std::uint32_t receiver(D* v) {
-  if (!v || !kelAttachReference(v, 2)) kelTFError1(34818, "objmethods", __LINE__);
+  if (!v || !kelAttachReference(v, 2)) kelTFInternalError(34818, "objmethods", __LINE__);
   return ref(v)->object;
 }
 // The UIObject variable a method binds (its by-reference argument).
 kelReference* variable(D* v) {
-  if (!v || kelReferenceKindOf(v) < 0) kelTFError1(34818, "objmethods", __LINE__);
+  if (!v || kelReferenceKindOf(v) < 0) kelTFInternalError(34818, "objmethods", __LINE__);
   return ref(v);
 }
 bool text(D* arg, char* buffer, int size) {
@@ -309,7 +309,7 @@ int convert(int, A a, D* r) {
   const std::uint32_t object = receiver(a[0]);
   D* p = kelResolveOperand(a[1]);
   if (!kelCheckAssigned(p)) return 1;
-  if (p->classId != kelClassPoint) kelTFError1(34818, "objmethods", __LINE__);
+  if (p->classId != kelClassPoint) kelTFInternalError(34818, "objmethods", __LINE__);
   std::int32_t x = static_cast<kelPoint*>(p)->x, y = static_cast<kelPoint*>(p)->y;
   const kelDisplayServices* f = forms();
   if (!f || !f->convertPoint) notBuilt(ToPixels ? "twipsToPixels" : "pixelsToTwips");
@@ -329,7 +329,7 @@ void listNames(std::uint32_t object, D* arrayArg) {
   const kelDisplayServices* f = forms();
   if (!f || !f->objectNames) notBuilt("EnumObjectNames");
   D* array = kelResolve(arrayArg);
-  if (!array || array->classId != kelClassArray) kelTFError1(34818, "objmethods", __LINE__);
+  if (!array || array->classId != kelClassArray) kelTFInternalError(34818, "objmethods", __LINE__);
   kelArrayReSize(array, 0);
   f->objectNames(
       object, [](void* a, const char* name) { kelArrayAddText(static_cast<D*>(a), name); }, array);

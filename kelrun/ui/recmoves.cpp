@@ -41,7 +41,7 @@ int longInt(D* r, std::int32_t n) {
 // The object of the receiver (attached, raising), or the running self for the procedure form.
 std::uint32_t objectOf(D* receiver) {
   if (!receiver) return kelHostCurrentSelf();
-  if (!kelAttachReference(receiver, 2)) kelTFError1(34818, "recmoves", __LINE__);
+  if (!kelAttachReference(receiver, 2)) kelTFInternalError(34818, "recmoves", __LINE__);
   return static_cast<kelReference*>(receiver)->object;
 }
 bool act(std::uint32_t object, unsigned action) { return UI_ddt_action(object, action) == 0; }
@@ -198,8 +198,8 @@ TableLink* cursorLink(D* arg) {
 // The end at which a TCursor stands after a move ran into it (its eot or bot), 0 on a record or
 // in an empty table.
 int cursorEnd(D* arg) {
-  const std::uint32_t nav = keldb::cursorOf(kelResolveOperand(arg))->navStatus & 3u;
-  return nav == 2 ? kAtEnd : nav == 1 ? kAtBeginning : 0;
+  const std::uint32_t nav = keldb::cursorOf(kelResolveOperand(arg))->navStatus & keldb::kNavBothEdges;
+  return nav == keldb::kNavEnd ? kAtEnd : nav == keldb::kNavBegin ? kAtBeginning : 0;
 }
 
 // reSync(tc) and moveToRecord(tc): the form moves to the TCursor's record.

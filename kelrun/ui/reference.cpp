@@ -242,7 +242,7 @@ int bindSlot(D* receiver, D* name, D* result) {
     kelClearAssigned(result);
     return 0;
   }
-  if (!result || result->classId != kelClassUIObject) kelTFError1(34818, "reference", __LINE__);
+  if (!result || result->classId != kelClassUIObject) kelTFInternalError(34818, "reference", __LINE__);
   auto* r = ref(result);
   if (r->valueCache.table.handle) kelClear(&r->valueCache);
   kelReference::retypeAs(kelClassUIObject, r);

@@ -101,7 +101,7 @@ int answer(D* r, bool b) {
 }
 // The receiver attached (raising); its object.
 std::uint32_t receiver(D* v) {
-  if (!v || !kelAttachReference(v, 2)) kelTFError1(34818, "simulate", __LINE__);
+  if (!v || !kelAttachReference(v, 2)) kelTFInternalError(34818, "simulate", __LINE__);
   return static_cast<kelReference*>(v)->object;
 }
 // An argument converted to a whole number; unassigned raises 34832, one that does not convert
@@ -133,10 +133,10 @@ int keyCharCode(std::uint32_t object, std::int32_t code) {
   if (scan == 0x7FFF) scan = SHORT(code);
   const unsigned high = (unsigned(std::uint16_t(scan)) >> 8) & 0xFF;
   std::uint32_t state = 0;
-  if (high & 0x01) state |= 0x04;
-  if (high & 0x02) state |= 0x08;
-  if (high & 0x40) state |= 0x28;
-  if (high & 0x80) state |= 0x2C;
+  if (high & 0x01) state |= kelStateShift;
+  if (high & 0x02) state |= kelStateControl;
+  if (high & 0x40) state |= kelStateAlt | kelStateControl;
+  if (high & 0x80) state |= kelStateAlt | kelStateControl | kelStateShift;
   kelKeyEvent e;
   kelKeyEventConstruct(&e);
   e.virtualKey = std::uint8_t(scan & 0xFF);

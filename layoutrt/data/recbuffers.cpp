@@ -23,7 +23,6 @@ constexpr DWORD kNoTranslation = 0x1000, kStrictChars = 0x0800;
 constexpr int kNoticeFieldChanged = 21, kNoticeKeyChanged = 42;
 constexpr UINT kRedisplayRecord = 7459;
 constexpr int kPictureFailed = -1;
-constexpr std::uint32_t kPropValueOfField = 88;
 
 const ZqeFieldDesc* descOf(const TableLink* link, WORD field) {
   if (!link || !link->fieldDescs || field < 1 || field > link->cursorProps.fields) return nullptr;
@@ -198,7 +197,7 @@ int FMditto(UIObject* object, TableLink* link, std::uint16_t field) {
           if (r == 0) r = KELeditSetText(f, VPtext(&text) ? VPtext(&text) : "");
           FreeValueProp(&text);
         } else {
-          r = UIOputProperty(f, kPropValueOfField, &value);
+          r = UIOputProperty(f, kPRidValue, &value);
         }
         if (r == 0) FFsetModified(f, 1);
       }

@@ -46,7 +46,7 @@ FormObj* placed(UIObject* o) {
 }
 bool isSelected(UIObject* o) {
   const FormObj* p = placed(o);
-  return p && (p->selectState & 0x1);
+  return p && (p->selectState & kFOSelSelected);
 }
 std::uint32_t typeOf(const UIObject* o) { return o->cls ? o->cls->key : 0; }
 bool designMode(const FormMgr* f) { return !(f->runState & kFMRunMode); }
@@ -100,7 +100,7 @@ UIObject* defaultPasteTarget(UIManager* d, const FormMgr* f) {
     return nullptr;
   }
   const auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(d));
-  if (doc->documentType != 0 && doc->documentType != 1) return nullptr;
+  if (doc->documentType != DOCKIND_NONE && doc->documentType != DOCKIND_FORM) return nullptr;
   const int current = FormPageCurrent(d);
   return current ? FormPageNth(d, current) : nullptr;
 }
@@ -833,7 +833,7 @@ int FMinsertPastedObject(UIManager* document, UIObject* target, UIObject* o, int
   if (type == lrclipboard::kTypeNotePage && lrclipboard::typeOf(target) != lrclipboard::kTypeNotebook)
     return refuse(lrclipboard::kOutside);
   if (type == kFMTypePage) {
-    if (lrclipboard::isReport(f) || doc->documentType > 1) return refuse(lrclipboard::kPageOnlyIntoForm);
+    if (lrclipboard::isReport(f) || doc->documentType > DOCKIND_FORM) return refuse(lrclipboard::kPageOnlyIntoForm);
     if (lrclipboard::typeOf(target) != kFMTypePage) return refuse(lrclipboard::kPageBeforePage);
     // A page goes before the selected page.
     UICinsertChild(document, o, 1, target, 0);
@@ -889,14 +889,14 @@ int FMinsertPastedObject(UIManager* document, UIObject* target, UIObject* o, int
         continue;
       }
       lrclipboard::moveInto(target, o, child);
-      if (FormObj* c = lrclipboard::placed(child)) c->selectState |= 0x1;
+      if (FormObj* c = lrclipboard::placed(child)) c->selectState |= kFOSelSelected;
     }
     UICinsertChild(target, o, 0, nullptr, 0);
     UIOdestroy(o);
     pasted = target;
   } else {
     o->objectFlags &= ~lrclipboard::kUIOTemporaryGroup;
-    if (p) p->selectState |= 0x1;
+    if (p) p->selectState |= kFOSelSelected;
   }
   // Not built: the target's content extent (automatic extents of containers) and the object's
   // set-display-type operation come with the containers' layout.

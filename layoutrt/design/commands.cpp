@@ -21,6 +21,7 @@
 #include "layoutrt/status.h"
 #include "maker/menuflags.h"
 #include "deskproto/messages.h"
+#include "deskproto/commands.h"
 
 namespace layoutrt {
 namespace {
@@ -52,7 +53,7 @@ namespace {
 UIObject* firstSelected(UIObject* c) {
   for (UIObject* o = static_cast<UIContainer*>(c)->first; o; o = o->next) {
     if (!(o->objectFlags & kUIOManager) && DescendedFrom(o, kFMTypeFormObj) &&
-        (static_cast<FormObj*>(o)->selectState & 0x1))
+        (static_cast<FormObj*>(o)->selectState & kFOSelSelected))
       return o;
     if (o->objectFlags & kUIOContainer)
       if (UIObject* inner = firstSelected(o)) return inner;
@@ -148,30 +149,30 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       FMzoom(d, int(command) - 7303);
       return 0;
     case 7360: scrollRepeat(d); return 0;
-    case 30620:
+    case DESKCMD_FILE_SAVE:
       // Save the design under its name; the title loses its mark of changes.
       if (!designMode(f)) return 0;
       if (SaveDesign(d, 0)) FMsetModified(d, 0);
       return 0;
-    case 30623:
+    case DESKCMD_FILE_CLOSE:
       KelDestroyDisplay(d->window, 0);
       return 0;
-    case 30638:
+    case DESKCMD_FILE_PRINT:
       if (!isReport(f)) FMprint(d);
       else if (designMode(f)) RMmodeChange(d, 1, 0, nullptr);
       return 0;
     case 30643: case 30644: case 30645: case 30647: case 30648: case 30649: case 30618: case 30613:
       return isReport(f) ? lrcommands::publishReport(d, command) : 0;
-    case 30651:
+    case DESKCMD_EDIT_CUT:
       FMclearUndoStack(d);
       return FDMcutObject(d, nullptr);
-    case 30652: return FDMcopyObject(d, nullptr);
-    case 30653:
+    case DESKCMD_EDIT_COPY: return FDMcopyObject(d, nullptr);
+    case DESKCMD_EDIT_PASTE:
       if (tableOperationPending(f)) return 0;
       FMclearUndoStack(d);
       // Not built: the OLE target's own paste (the OLE objects), which would be offered first.
       return FDMpasteIntoObject(d);
-    case 30656: case 30663:
+    case DESKCMD_EDIT_PASTE_LINK: case DESKCMD_EDIT_INSERT_OBJECT:
       FMclearUndoStack(d);
       return 0;  // Not built: the OLE target's paste link and insert object (the OLE objects)
     case 7520: case 7410:
@@ -220,14 +221,15 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       UIObject* o = f->pressObject ? f->pressObject : firstSelected(d);
       return FMpropertySheet(d, o ? o : static_cast<UIObject*>(d));
     }
-    case 30659:
-    case 30660:
-    case 30662: {
+    case DESKCMD_EDIT_CUT_TO:
+    case DESKCMD_EDIT_COPY_TO:
+    case DESKCMD_EDIT_PASTE_FROM: {
       // Cut to, copy to and paste from a file: the active Text object's text file.
-      if (command != 30660) FMclearUndoStack(d);
+      if (command != DESKCMD_EDIT_COPY_TO) FMclearUndoStack(d);
       UIObject* active = f->activeObject;
       if (active && active->cls && active->cls->key == kFMTypeText)
-        return command == 30662 ? FMreadTextFile(d, active) : FMwriteTextFile(d, active, command == 30659);
+        return command == DESKCMD_EDIT_PASTE_FROM ? FMreadTextFile(d, active)
+                                                  : FMwriteTextFile(d, active, command == DESKCMD_EDIT_CUT_TO);
       // Not built: the bitmap files of a graphic or of the selected object.
       return 0;
     }
@@ -238,8 +240,16 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       if (lParam) *reinterpret_cast<LongPoint*>(lParam) = f->lastMouse;
       return 1;
     case 7101: return 0;
-    case 30700: case 30701: case 30740: case 30741: case 30833: case 30600: case 30601: case 7851: case 7852: {
-      const std::uint32_t sent = command == 30700 ? 30701 : command == 30601 ? 7855 : command;
+    case 30700:
+    case 30701:
+    case DESKCMD_GUIDEWELL:
+    case 30741:
+    case DESKCMD_FIELD_PALETTE:
+    case DESKCMD_FILE_NEW:
+    case DESKCMD_FILE_OPEN:
+    case 7851:
+    case 7852: {
+      const std::uint32_t sent = command == 30700 ? 30701 : command == DESKCMD_FILE_OPEN ? 7855 : command;
       return int(SendMessageA(lrcommands::desktopOf(d), lrcommands::kMenuEvent, WPARAM(sent), 0));
     }
     default: break;
@@ -260,8 +270,8 @@ void FMupdateMenus(UIManager* d, HMENU menu) {
   const bool blocked = (f->commandFlags & kFMCmdBlocked) != 0;
   if (!design && ((f->commandFlags & kFMCmdMenusKept) || (f->documentFlags & kFMDocNoStandardMenu))) return;
   // Undo needs a locked record of a run-mode form (Not built: the record lock of the data views).
-  setFlag(30650, kFMMenuDisabled);
-  for (UINT id : {30620u, 30621u, 7311u}) setFlag(id, design ? kFMMenuEnabled : kFMMenuDisabled);
+  setFlag(DESKCMD_EDIT_UNDO, kFMMenuDisabled);
+  for (UINT id : {UINT(DESKCMD_FILE_SAVE), UINT(DESKCMD_FILE_SAVE_AS), 7311u}) setFlag(id, design ? kFMMenuEnabled : kFMMenuDisabled);
   if (!design) {
     setFlag(7410, kFMMenuChosen);
     setFlag(7416, IsNewShell() ? kFMMenuChosen : kFMMenuChecked);
@@ -310,9 +320,9 @@ void FMupdateMenus(UIManager* d, HMENU menu) {
   const bool cut = !blocked && FMcutCopyPaste(d, 0) == 0;
   const bool copy = !blocked && FMcutCopyPaste(d, 1) == 0;
   const bool paste = !blocked && FMcutCopyPaste(d, 2) == 0;
-  setFlag(30653, paste && !tableOperationPending(f) ? kFMMenuEnabled : kFMMenuDisabled);
-  setFlag(30651, cut ? kFMMenuEnabled : kFMMenuDisabled);
-  setFlag(30652, copy ? kFMMenuEnabled : kFMMenuDisabled);
+  setFlag(DESKCMD_EDIT_PASTE, paste && !tableOperationPending(f) ? kFMMenuEnabled : kFMMenuDisabled);
+  setFlag(DESKCMD_EDIT_CUT, cut ? kFMMenuEnabled : kFMMenuDisabled);
+  setFlag(DESKCMD_EDIT_COPY, copy ? kFMMenuEnabled : kFMMenuDisabled);
   // Not built: Paste Link, Insert Object and Links ask the OLE target.
   for (UINT id : {30656u, 30663u, 30664u}) setFlag(id, kFMMenuDisabled);
   if (runForm) {
@@ -325,15 +335,15 @@ void FMupdateMenus(UIManager* d, HMENU menu) {
   }
   UIObject* first = firstSelected(d);
   const bool bandFirst = report && design && !(f->runState & kFMRunMemoView) && first && first->cls->key == kTypeBand;
-  setFlag(30654, cut || bandFirst ? kFMMenuEnabled : kFMMenuDisabled);
+  setFlag(DESKCMD_EDIT_DELETE, cut || bandFirst ? kFMMenuEnabled : kFMMenuDisabled);
   const bool selectAll = design || (runForm && (f->runState & (kFMRunFieldView | kFMRunMemoView)) && !blocked);
-  setFlag(30658, selectAll ? kFMMenuEnabled : kFMMenuDisabled);
-  setFlag(30766, FormCanSpellCheck(d) ? kFMMenuEnabled : kFMMenuDisabled);
+  setFlag(DESKCMD_EDIT_SELECT_ALL, selectAll ? kFMMenuEnabled : kFMMenuDisabled);
+  setFlag(DESKCMD_SPELL_CHECK, FormCanSpellCheck(d) ? kFMMenuEnabled : kFMMenuDisabled);
   if (runForm && f->activeObject) {
     const std::uint32_t type = f->activeObject->cls->key;
     // Not built: a field's display type (the field classes); a field counts as display type 0.
     const bool findable = type == kFMTypeText || type == kFMTypeField;
-    setFlag(30661, !blocked && findable ? kFMMenuEnabled : kFMMenuDisabled);
+    setFlag(DESKCMD_EDIT_SEARCH_TEXT, !blocked && findable ? kFMMenuEnabled : kFMMenuDisabled);
   }
   const bool data = f->dataModel && !blocked;
   setFlag(7465, data ? kFMMenuEnabled : kFMMenuDisabled);
@@ -347,7 +357,7 @@ void FMupdateMenus(UIManager* d, HMENU menu) {
     setFlag(7449, kFMMenuDisabled);
     // Not built: a focus field's flags, its binding and its lookups (the field classes): Delete,
     // Record Number, Lookup Help and Move Help need them.
-    setFlag(30654, kFMMenuDisabled);
+    setFlag(DESKCMD_EDIT_DELETE, kFMMenuDisabled);
     setFlag(7445, kFMMenuDisabled);
     setFlag(7460, kFMMenuDisabled);
     setFlag(7461, kFMMenuDisabled);
@@ -382,13 +392,13 @@ int FMcommandHelpId(UIManager* d, std::uint32_t command) {
         default: return 0;
       }
     }
-    case 30638: return 1038;
-    case 30651: return 1016;
-    case 30652: return 1014;
-    case 30653: return 1035;
-    case 30660: return 1015;
-    case 30662: return 1036;
-    case 30661: return isReport(f) ? 1282 : 1045;
+    case DESKCMD_FILE_PRINT: return 1038;
+    case DESKCMD_EDIT_CUT: return 1016;
+    case DESKCMD_EDIT_COPY: return 1014;
+    case DESKCMD_EDIT_PASTE: return 1035;
+    case DESKCMD_EDIT_COPY_TO: return 1015;
+    case DESKCMD_EDIT_PASTE_FROM: return 1036;
+    case DESKCMD_EDIT_SEARCH_TEXT: return isReport(f) ? 1282 : 1045;
     case 7212:
     case 7228: return 1086;
     default: return 0;
@@ -405,9 +415,9 @@ void FMhelpKey(UIManager* d, int kind, std::uint32_t command) {
     if (d->window) PostMessageA(d->window, WM_KEYDOWN, VK_ESCAPE, 0);
   } else {
     switch (docOf(d)->documentType) {
-      case 2: topic = 1365; break;
-      case 4: topic = 1368; break;
-      case 5: topic = 159; break;
+      case DOCKIND_REPORT: topic = 1365; break;
+      case DOCKIND_SCRIPT: topic = 1368; break;
+      case DOCKIND_LIBRARY: topic = 159; break;
       default: topic = designMode(f) ? 145 : 144; break;
     }
   }

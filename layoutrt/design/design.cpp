@@ -103,10 +103,10 @@ UIManager* convertToWanted(UIManager* document, int wantedKind) {
   const std::uint32_t type = static_cast<FormDocument*>(static_cast<UIObject*>(document))->documentType;
   const bool report = (f->documentFlags & kFMDocReport) != 0;
   UIManager* converted = document;
-  if (wantedKind == 1 && report) {
+  if (wantedKind == DOCKIND_FORM && report) {
     converted = ConvertReportToForm(document);
-  } else if (wantedKind == 2 && !report) {
-    if (type != 0 && type != 1) {
+  } else if (wantedKind == DOCKIND_REPORT && !report) {
+    if (type != DOCKIND_NONE && type != DOCKIND_FORM) {
       FMerror(document, nullptr, 34066, 1);
       UIOdestroy(document);
       return nullptr;
@@ -160,7 +160,7 @@ UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, i
   d->session = AppGetDefaultSession();
   d->window = desktop;
   d->managerFlags |= kUIMgrNoWindow;
-  f->windowState |= 0x804;
+  f->windowState |= kFMWinDocument;
   f->documentFlags |= kFMDocDesign;
   d->documentType = std::uint32_t(kind);
   applyScrollBarSetting(desktop, d);
@@ -175,7 +175,7 @@ UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, i
     f->pageHeight = spec->layout.pageHeight;
     f->printable = spec->layout.printable;
     f->margins = spec->layout.margins;
-    if (kind == 2) {
+    if (kind == DOCKIND_REPORT) {
       PrinterSettings settings{};
       f->orientation = prnGetPrinterSettings(desktop, &settings) == 0 ? settings.orientation : 1;
     }
@@ -185,7 +185,7 @@ UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, i
   } else {
     FMpageLayout layout{};
     int printer = PRN_ERR_NOPRINTER;
-    if (kind == 2 || kind == 3) {
+    if (kind == DOCKIND_REPORT || kind == DOCKIND_MAIL_MERGE) {
       PrintLayout pl{};
       printer = prnGetPrintLayout(desktop, &pl);
       if (printer == 0) {
@@ -203,7 +203,7 @@ UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, i
       setScreenLayout(d, true);
     }
     d->styleSheet = 0xFFFF;
-    if (kind == 2 || kind == 3) {
+    if (kind == DOCKIND_REPORT || kind == DOCKIND_MAIL_MERGE) {
       PrinterSettings settings{};
       f->orientation = prnGetPrinterSettings(desktop, &settings) == 0 ? settings.orientation : 1;
       if (printer == PRN_ERR_NOPRINTER) {
@@ -213,7 +213,7 @@ UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, i
       }
     }
   }
-  if (kind == 1) {
+  if (kind == DOCKIND_FORM) {
     if (!FormPageAdd(d)) {
       UIOdestroy(d);
       SetCursor(cursor);
@@ -222,17 +222,18 @@ UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, i
   }
   // Not built: report design mode (RMdesignMode) for reports.
   if (DsvtDocumentInfo* info = DsvtDocumentOf(d)) info->state |= kDocNeedsCompile;
-  if (kind == 1 || kind == 2 || kind == 3) d->documentType = (f->documentFlags & kFMDocReport) ? 2 : 1;
+  if (kind == DOCKIND_FORM || kind == DOCKIND_REPORT || kind == DOCKIND_MAIL_MERGE)
+    d->documentType = (f->documentFlags & kFMDocReport) ? DOCKIND_REPORT : DOCKIND_FORM;
   SetCursor(cursor);
   return d;
 }
 
 int FMdesignToFileType(int documentType) {
   switch (documentType) {
-    case 1: return 3;
-    case 2: return 4;
-    case 4: return 6;
-    case 5: return 22;
+    case DOCKIND_FORM: return 3;
+    case DOCKIND_REPORT: return 4;
+    case DOCKIND_SCRIPT: return 6;
+    case DOCKIND_LIBRARY: return 22;
     default: return 0;
   }
 }
@@ -241,19 +242,19 @@ int FMtoolBarResId(UIManager* document, int mode) {
   const auto* d = static_cast<const FormDocument*>(static_cast<UIObject*>(document));
   const std::uint32_t type = d ? d->documentType : 0;
   switch (mode) {
-    case 2: return type == 1 ? 7000 : type == 2 ? 7002 : type == 5 ? 7007 : 0;
-    case 1: return type == 1 ? 7001 : type == 2 ? 7004 : 0;
-    case 3: return type == 2 ? 7003 : 0;
+    case 2: return type == DOCKIND_FORM ? 7000 : type == DOCKIND_REPORT ? 7002 : type == DOCKIND_LIBRARY ? 7007 : 0;
+    case 1: return type == DOCKIND_FORM ? 7001 : type == DOCKIND_REPORT ? 7004 : 0;
+    case 3: return type == DOCKIND_REPORT ? 7003 : 0;
     default: return 0;
   }
 }
 
 int FMctnClass(UIManager* document) {
   const auto* d = static_cast<const FormDocument*>(static_cast<UIObject*>(document));
-  switch (d ? d->documentType : 0) {
-    case 2: return 28;
-    case 4: return 29;
-    case 5: return 30;
+  switch (d ? d->documentType : DOCKIND_NONE) {
+    case DOCKIND_REPORT: return 28;
+    case DOCKIND_SCRIPT: return 29;
+    case DOCKIND_LIBRARY: return 30;
     default: return 27;
   }
 }

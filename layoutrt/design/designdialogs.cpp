@@ -55,7 +55,8 @@ int DSGNgiveName(UIManager* document) {
   char name[FS_NAME_MAX] = {};
   if (f->title) copyName(name, f->title, sizeof name);
   HWND desktop = d->owner;
-  if (!SaveDesignDocumentDialog(desktop, desktop, name, int(d->documentType ? d->documentType : 1))) return 0;
+  if (!SaveDesignDocumentDialog(desktop, desktop, name, int(d->documentType ? d->documentType : DOCKIND_FORM)))
+    return 0;
   FMsetDocumentPath(document, name, name);
   return 2;
 }

@@ -12,6 +12,7 @@
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/selection.h"
+#include "deskproto/commands.h"
 
 namespace layoutrt {
 namespace lrdesigninput {
@@ -20,7 +21,8 @@ constexpr std::uint32_t kCaptured = 0x1, kCursorHidden = 0x100, kMoving = 0x4, k
 constexpr int kBody = 1, kFirstOtherPart = 11;
 constexpr int kKindLeftDown = 0x8002, kKindLeftUp = 2, kKindLeftDouble = 0xC002, kKindLeftUpAfterDouble = 0x4002,
               kKindRightDown = 0x8001, kKindRightUp = 1, kKindRightDouble = 0xC001;
-constexpr UINT kCopy = 30652, kCut = 30651, kPaste = 30653, kUndo = 30650, kSelectAll = 30658;
+constexpr UINT kCopy = DESKCMD_EDIT_COPY, kCut = DESKCMD_EDIT_CUT, kPaste = DESKCMD_EDIT_PASTE,
+               kUndo = DESKCMD_EDIT_UNDO, kSelectAll = DESKCMD_EDIT_SELECT_ALL;
 
 // The drag under way: the object and part pressed, where the press was, where the mouse is,
 // and whether it has moved far enough to count as a drag.
@@ -55,7 +57,7 @@ bool selectable(UIObject* o) {
 }
 bool selected(UIObject* o) {
   FormObj* p = placed(o);
-  return p && (p->selectState & 0x1);
+  return p && (p->selectState & kFOSelSelected);
 }
 
 // A window point (pixels) in the document's own coordinates.
@@ -376,7 +378,7 @@ int FMkeyEvent(UIManager* document, int key, int character, LPARAM lParam) {
     return 1;
   }
   if (key == VK_DELETE && designing(f) && !selection(document).empty()) {
-    UIop<UIOmenuCommandOp>(document, kSlotMenuCommand)(document, 30654, 0);
+    UIop<UIOmenuCommandOp>(document, kSlotMenuCommand)(document, DESKCMD_EDIT_DELETE, 0);
     return 1;
   }
   return UIop<UIOkeyboardOp>(document, kSlotKeyboard)(document, key, int(lParam), &character);
@@ -390,7 +392,7 @@ int FMactivate(UIManager* document, UIObject* object, LongPoint point) {
   if (UIObject* active = f->activeObject) {
     if (!inPlace(active, 0, point)) return 2;
     if (f->activeObject) {
-      if (FormObj* p = placed(active)) p->selectState &= ~0x4u;
+      if (FormObj* p = placed(active)) p->selectState &= ~kFOSelEditing;
     } else {
       result = 1;
     }
@@ -401,7 +403,7 @@ int FMactivate(UIManager* document, UIObject* object, LongPoint point) {
   if (!p || !(p->formFlags & kFOEditsText)) return 3;
   if (designing(f) && !(p->formFlags & kFOSelectable) && !(document->managerFlags & 0x100)) return 3;
   if (!inPlace(object, 1, point)) {
-    p->selectState &= ~0x4u;
+    p->selectState &= ~kFOSelEditing;
     return 3;
   }
   f->activeObject = object;

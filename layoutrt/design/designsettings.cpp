@@ -116,7 +116,7 @@ int DSGNloadViewSettings(UIManager* document) {
   f->rulerFlags = initialRulers(d->documentType, f->rulerFlags);
   const HWND desktop = desktopOf(document);
   if (!sectionExists(desktop, kDesigner)) return 0;
-  if (d->documentType != 5) {
+  if (d->documentType != DOCKIND_LIBRARY) {
     if (int on = onOff(desktop, "RulerVert"); on >= 0) f->rulerFlags = withBit(f->rulerFlags, kRulerVertical, on);
     if (int on = onOff(desktop, "RulerHorz"); on >= 0) f->rulerFlags = withBit(f->rulerFlags, kRulerHorizontal, on);
     if (int on = onOff(desktop, "RulerExtd"); on >= 0) f->rulerFlags = withBit(f->rulerFlags, kRulerExtended, on);

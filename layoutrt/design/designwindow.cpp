@@ -15,6 +15,7 @@
 #include "layoutrt/display.h"
 #include "win32/module.h"
 #include "deskproto/messages.h"
+#include "deskproto/commands.h"
 
 namespace layoutrt {
 namespace lrdesignwindow {
@@ -22,12 +23,11 @@ constexpr int kFirstClass = 27, kLastClass = 30, kEditClass = 23;
 constexpr int kWorkAreaId = 1;
 constexpr UINT kSavedRecord = WM_SAVESTATE, kIdentify = WM_ACCEPTTEAROFF, kCloseAllQuery = WM_CLOSEALL, kModeSwitch = 7007,
                kWorkArea = 7008, kNewFrame = 7011;
-constexpr UINT kCloseCheck = 7102, kCloseDocument = 7522, kSave = 30620;
+constexpr UINT kCloseCheck = 7102, kCloseDocument = 7522, kSave = DESKCMD_FILE_SAVE;
 constexpr std::int32_t kUseDefault = std::int32_t(0x80000000u);
 constexpr std::uint32_t kDefaultStyle = 0x40302000u;
-constexpr std::uint32_t kHiddenDisplay = 0x4000, kRunStateScript = 0x4000;
+constexpr std::uint32_t kRunStateScript = 0x4000;
 constexpr int kModeRun = 1, kModeDesign = 2, kModeView = 8;
-constexpr int kKindScript = 4, kKindLibrary = 5;
 constexpr LRESULT kHandshake = 0x4D4F4455L;
 
 // What the window keeps about its document: the placement the desktop saves, the document and
@@ -281,10 +281,10 @@ HWND CreateDsgnCtn(HWND desktop, UIManager* document, int mode, const FMplacemen
   if ((mode & 1) && (f->documentFlags & kFMDocDialog) && !(f->documentFlags & kFMDocReport))
     return FMopenAsDialog(document, nullptr);
   const int kind = int(d->documentType);
-  const bool frameless = (kind == kKindScript || kind == kKindLibrary) && mode == kModeRun;
+  const bool frameless = (kind == DOCKIND_SCRIPT || kind == DOCKIND_LIBRARY) && mode == kModeRun;
   if (frameless) {
     // A script or a library that runs has no frame: its engine window alone, 1 x 1 and disabled.
-    f->windowState |= kHiddenDisplay | 0x200;
+    f->windowState |= kFMWinHidden | kFMWinTopLevel;
     if (mode == kModeRun) f->runState |= kRunStateScript;
     const FMplacement tiny{0x48000000, 1, 1, 1, 1};
     HWND top = GetDesktop(desktop);

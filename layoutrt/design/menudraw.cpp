@@ -4,11 +4,12 @@
 #include "coresvc/drawprim.h"
 #include "internal.h"
 #include "layoutrt/propmenu.h"
+#include "objsvc/propids.h"
 
 namespace layoutrt {
 namespace lrmenudraw {
 constexpr UINT kSeparator = 10239;
-constexpr std::uint32_t kPropColor = 37, kPropInactiveColor = 271, kBitmapItem = 0x2;
+constexpr std::uint32_t kBitmapItem = 0x2;
 constexpr DWORD kButtonFace = 0x8000000F, kTransparent = 0x40FFFFFF;
 
 enum class Kind { None, Separator, Bitmap, Colour };
@@ -20,7 +21,7 @@ Kind kindOf(HWND window, UINT id) {
   if (CTRLgetMenuInfo(window, id, &info) != 0) return Kind::None;
   if (info.flags & kBitmapItem) return Kind::Bitmap;
   const std::uint32_t property = info.property & 0xFFFF;
-  return property == kPropColor || property == kPropInactiveColor ? Kind::Colour : Kind::None;
+  return property == kPRidColor || property == kPRidInactiveColor ? Kind::Colour : Kind::None;
 }
 
 int screenPixels(int index) {

@@ -100,7 +100,7 @@ void foBoundsChanged(UIObject* o, const LongRect* previous) {
       if (s == o || !p || !(p->formFlags & kFOAutoEmbed) ||
           (s->objectFlags & (lrmoving::kDesignPinX | lrmoving::kDesignPinY)))
         return;
-      if ((p->selectState & 0x1) && (f->interactionFlags & 0x4)) return;
+      if ((p->selectState & kFOSelSelected) && (f->interactionFlags & 0x4)) return;
       siblings.push_back(s);
     });
     for (UIObject* s : siblings) FMautoEmbedSelf(s, 2, o);
@@ -287,7 +287,7 @@ namespace layoutrt::lrmoving {
 template <typename F>
 bool numbered(UIObject* o, int& position, F&& f) {
   const FormObj* p = placed(o);
-  if (!(p && (p->selectState & 0x800))) {
+  if (!(p && (p->selectState & kFOSelInternal))) {
     ++position;
     if (f(o, position)) return true;
   }

@@ -19,11 +19,12 @@
 #include "maker/menuflags.h"
 #include "objsvc/props.h"
 #include "propint.h"
+#include "deskproto/commands.h"
 
 namespace layoutrt {
 namespace {
 constexpr int kInternal = 33026;
-constexpr std::uint32_t kFirstItem = 10240, kNoProperty = kPRCount, kPropName = 35, kPropFontHandle = 41;
+constexpr std::uint32_t kFirstItem = 10240, kNoProperty = kPRCount;
 constexpr std::uint32_t kEntryCheck = 0x1, kEntryNoCheck = 0x4, kEntryLeftOut = 0x80, kEntryReport = 0x2000,
                         kEntryHeader = 0x202;
 constexpr std::uint32_t kModeFilter = 0x2, kModeProto = 0x4, kModeReport = 0x8, kModeNoDesign = 0x20;
@@ -60,7 +61,13 @@ struct FixedItem {
   int kind;  // 0 plain, 1 off for prototypes, 2 the command's state, 3 a separator
 };
 const FixedItem kFixedMenu[] = {
-    {7225, 3133, 0}, {7342, 28392, 1}, {0, 0, 3}, {30651, 3130, 2}, {30652, 3131, 2}, {30653, 3132, 2}, {7213, 3134, 1},
+    {7225, 3133, 0},
+    {7342, 28392, 1},
+    {0, 0, 3},
+    {DESKCMD_EDIT_CUT, 3130, 2},
+    {DESKCMD_EDIT_COPY, 3131, 2},
+    {DESKCMD_EDIT_PASTE, 3132, 2},
+    {7213, 3134, 1},
 };
 
 int header(UIObject* o, FMmenuRequest* r) {
@@ -79,9 +86,9 @@ int header(UIObject* o, FMmenuRequest* r) {
     item.itemFlags = MF_DISABLED;
   } else {
     char name[256] = {};
-    UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, kPropName, name);
+    UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, kPRidName, name);
     std::snprintf(item.text, sizeof item.text, "%s", name);
-    item.property = kPropName;
+    item.property = kPRidName;
     item.entryFlags = kEntryHeader;
     if (o->cls->key == kFMTypeGraph && o->cls->displayName && std::strcmp(o->cls->displayName, "Chart") == 0)
       item.itemFlags = MF_GRAYED;
@@ -236,7 +243,7 @@ const FMpageRow kPageRows[kFMNoPageRow] = {
     {11, 3315, 192}, {10, 3320, 201}, {59, 3355, 178}, {59, 3360, 179}, {59, 3365, 180}, {59, 3370, 183},
     {59, 3375, 186}, {59, 3380, 185}, {59, 3385, 181}, {8, 3390, 205}, {8, 3185, 206}, {59, 3143, 177},
 };
-constexpr std::uint32_t kPropClass = 59, kEntryOnSheet = 0x4;
+constexpr std::uint32_t kEntryOnSheet = 0x4;
 constexpr int kNoMemory = 33025, kNoPage = 33859;
 
 int sheetBegin(UIObject* o, FMsheetRequest* r) {
@@ -281,12 +288,12 @@ int offerPage(UIObject* o, FMsheetRequest* r, std::uint32_t property) {
 // The pages of the object's class: the general page of "Class" first, then one page for each
 // further template that the properties shown on the sheet have.
 int sheetPages(UIObject* o, FMsheetRequest* r) {
-  if (int rc = offerPage(o, r, kPropClass)) return rc;
+  if (int rc = offerPage(o, r, kPRidClass)) return rc;
   const PRpropEntry* entries = o->cls->properties;
   for (int i = 0; entries && i < o->cls->propertyCount; ++i) {
     const PRpropEntry& e = entries[i];
     // Class was offered first; its row again would add a second general page.
-    if (!(e.flags & kEntryOnSheet) || e.id == kPropClass) continue;
+    if (!(e.flags & kEntryOnSheet) || e.id == kPRidClass) continue;
     const std::uint32_t row = FMpageRowOf(e.id);
     if (row >= kFMNoPageRow || templateUsed(r, kPageRows[row].dialog)) continue;
     if (int rc = offerPage(o, r, e.id)) return rc;
@@ -391,7 +398,7 @@ int FMbaseMenuStep(UIObject* o, int n, FMmenuRequest* r) {
       if (r->entryFlags & kEntryLeftOut) return 0;
       if (r->itemCount == 0) return AppendMenuA(r->menu, MF_SEPARATOR, 0, nullptr) ? 0 : kInternal;
       UINT flags = r->itemFlags;
-      if (r->itemCount == 30662) flags = UINT(GetMenuFlag(30662));
+      if (r->itemCount == DESKCMD_EDIT_PASTE_FROM) flags = UINT(GetMenuFlag(DESKCMD_EDIT_PASTE_FROM));
       return AppendMenuA(r->menu, MF_STRING | flags, r->itemCount, r->text) ? 0 : kInternal;
     }
     case 7: return sheetBegin(o, reinterpret_cast<FMsheetRequest*>(r));
@@ -429,7 +436,7 @@ int FMtypefaceItems(FMmenuRequest* r, HMENU popup, const char* current, const ch
   textId(4820, more, sizeof more);
   const UINT command = kFirstItem + r->itemCount;
   // Not built: the font page of the design-time interface that "More Typefaces..." opens.
-  if (addEntry(desktop, r, (r->property & ~0xFFFFu) | kPropFontHandle, 0x802, 0)) return kInternal;
+  if (addEntry(desktop, r, (r->property & ~0xFFFFu) | kPRidFontHandle, 0x802, 0)) return kInternal;
   return AppendMenuA(popup, MF_STRING, command, more) ? 0 : kInternal;
 }
 
@@ -473,7 +480,7 @@ int FMvalueMenu(UIObject* o, FMmenuRequest* r, const void* current, HMENU popup)
     WORD now = 0;
     if (o) {
       std::uint16_t font = 0;
-      if (UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, (r->property & ~0xFFFFu) | kPropFontHandle, &font) == 0 &&
+      if (UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, (r->property & ~0xFFFFu) | kPRidFontHandle, &font) == 0 &&
           fonGetSizes(font, 1, &list) == 0 && list.count > 0) {
         sizes = list.sizes;
         n = list.count;

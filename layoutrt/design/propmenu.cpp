@@ -15,6 +15,7 @@
 #include "layoutrt/propsheet.h"
 #include "layoutrt/status.h"
 #include "objsvc/props.h"
+#include "deskproto/commands.h"
 
 namespace layoutrt {
 namespace lrpropmenu {
@@ -24,8 +25,6 @@ constexpr std::uint32_t kNoProperty = kPRCount;
 constexpr std::uint32_t kMenuRunning = 0x80;                   // interaction flag
 constexpr std::uint32_t kBusyStates = 0x2 | 0x4 | 0x8 | 0x80;  // moving, dragging, sizing, menu
 constexpr std::uint32_t kDeferDeletes = 0x410, kDeletesLocked = 0x400;
-constexpr std::uint32_t kPropPattern = 2, kPropVarEvur = 8, kPropDesign = 9, kPropName = 35, kPropClass = 59,
-                        kPropDialogForm = 189;
 
 // The menu-info tables of each desktop, the newest last.
 std::map<HWND, std::vector<std::vector<FMmenuInfo>>>& tables() {
@@ -52,7 +51,7 @@ FormObj* placed(UIObject* o) {
 }
 UIObject* firstSelected(UIObject* c) {
   for (UIObject* o = static_cast<UIContainer*>(c)->first; o; o = o->next) {
-    if (const FormObj* p = placed(o); p && (p->selectState & 0x1)) return o;
+    if (const FormObj* p = placed(o); p && (p->selectState & kFOSelSelected)) return o;
     if (o->objectFlags & kUIOContainer)
       if (UIObject* inner = firstSelected(o)) return inner;
   }
@@ -107,7 +106,7 @@ int foPropertyMenu(UIObject* o, int n, void* request) {
     if (form) return rc;
     auto* r = static_cast<FMsheetRequest*>(request);
     char name[256] = {};
-    const int read = UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, lrpropmenu::kPropName, name);
+    const int read = UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, kPRidName, name);
     if (read == 0) {
       std::strncpy(r->caption, name, sizeof r->caption - 1);
       r->caption[sizeof r->caption - 1] = 0;
@@ -116,11 +115,11 @@ int foPropertyMenu(UIObject* o, int n, void* request) {
   } else if (n == 9) {
     auto* r = static_cast<FMsheetRequest*>(request);
     if (form) {
-      if (r->property == lrpropmenu::kPropVarEvur && r->row == 5 && lrpropmenu::isReport(form)) r->row = 7;
+      if (r->property == kPRidVarEvur && r->row == 5 && lrpropmenu::isReport(form)) r->row = 7;
     } else {
-      if (r->property == lrpropmenu::kPropVarEvur || r->property == lrpropmenu::kPropDesign)
+      if (r->property == kPRidVarEvur || r->property == kPRidDesign)
         return lrpropmenu::kNoAccess;
-      if (r->property == lrpropmenu::kPropClass && !(o->objectFlags & kUIOPrototype)) r->row = 28;
+      if (r->property == kPRidClass && !(o->objectFlags & kUIOPrototype)) r->row = 28;
     }
   }
   return parent(o, n, request);
@@ -131,7 +130,7 @@ int fmPropertyMenu(UIObject* o, int n, void* request) {
   auto parent = [](UIObject* object, int step, void* r) { return FMbaseMenuStep(object, step, static_cast<FMmenuRequest*>(r)); };
   auto* d = static_cast<UIManager*>(o);
   const auto* doc = static_cast<FormDocument*>(o);
-  const bool library = doc->documentType == 5;
+  const bool library = doc->documentType == DOCKIND_LIBRARY;
   if (n == 6) {
     auto* r = static_cast<FMmenuRequest*>(request);
     if (r->itemCount == 0) {
@@ -140,7 +139,8 @@ int fmPropertyMenu(UIObject* o, int n, void* request) {
       item.itemCount = 7328;
       loadText(4189, item.text, 48);
       if (int rc = parent(o, n, &item)) return rc;
-      if (doc->documentType == 1 || doc->documentType == 2 || doc->documentType == 3) {
+      if (doc->documentType == DOCKIND_FORM || doc->documentType == DOCKIND_REPORT ||
+          doc->documentType == DOCKIND_MAIL_MERGE) {
         item = *r;
         item.itemCount = 7312;
         loadText(28260, item.text, 48);
@@ -150,13 +150,14 @@ int fmPropertyMenu(UIObject* o, int n, void* request) {
       return 0;
     }
     const std::uint32_t id = r->itemCount;
-    if (library && (id == 7213 || (id >= 30651 && id <= 30653) || id == 7225)) r->entryFlags |= kFMEntryLeftOut;
+    if (library && (id == 7213 || (id >= DESKCMD_EDIT_CUT && id <= DESKCMD_EDIT_PASTE) || id == 7225))
+      r->entryFlags |= kFMEntryLeftOut;
   } else if (n == 9) {
     auto* r = static_cast<FMsheetRequest*>(request);
-    if ((r->property == lrpropmenu::kPropPattern && lrpropmenu::isReport(d)) ||
-        r->property == lrpropmenu::kPropDialogForm)
+    if ((r->property == kPRidPattern && lrpropmenu::isReport(d)) ||
+        r->property == kPRidDialogForm)
       return lrpropmenu::kNoAccess;
-    if (r->property == lrpropmenu::kPropClass) r->row = lrpropmenu::isReport(d) ? 38 : 34;
+    if (r->property == kPRidClass) r->row = lrpropmenu::isReport(d) ? 38 : 34;
   }
   return parent(o, n, request);
 }
@@ -258,7 +259,7 @@ int FMpropertyMenu(UIManager* document, UIObject* object, int kind, int, const P
   f->pressObject = object;
   f->interactionFlags |= lrpropmenu::kMenuRunning;
   if (FormObj* p = lrpropmenu::placed(object);
-      p && !(p->selectState & 0x1) && (p->formFlags & kFOSelectable) && !(kind & 0x4)) {
+      p && !(p->selectState & kFOSelSelected) && (p->formFlags & kFOSelectable) && !(kind & 0x4)) {
     lrpropmenu::deselectAll(document);
     selectPlaced(p, 3);
   }

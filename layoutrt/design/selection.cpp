@@ -16,7 +16,7 @@ UIManager* formOf(UIObject* o) {
 FormObj* placed(UIObject* o) { return o && DescendedFrom(o, kFMTypeFormObj) ? static_cast<FormObj*>(o) : nullptr; }
 bool isSelected(UIObject* o) {
   const FormObj* p = placed(o);
-  return p && (p->selectState & 0x1);
+  return p && (p->selectState & kFOSelSelected);
 }
 int selectOp(UIObject* o, int mode) { return UIop<FOselectOp>(o, kFOSlotSelect)(o, mode); }
 bool design(const FormMgr* f) { return f && (f->documentFlags & kFMDocDesign); }
@@ -118,7 +118,7 @@ int FOBSelect(UIObject* o, int mode) {
     }
     // Not built: the desktop's tear-off property palette (FOBrefreshTearOff) is not shown yet.
     lrselection::repaint(m);
-  } else if ((p->selectState & 0x1) && f) {
+  } else if ((p->selectState & kFOSelSelected) && f) {
     f->currentSelection = o;
   }
   FOBmarkSelectedAncestors(o, mode & 0x1);
@@ -129,8 +129,8 @@ void FOBselectAll(UIObject* container, int mode, int toggle) {
   if (!container) return;
   lrselection::eachBelow(container, [&](UIObject* o) {
     FormObj* p = lrselection::placed(o);
-    if (!p || !(p->selectState & 0x1)) return;
-    if (toggle && (p->selectState & 0x2) == (std::uint32_t(mode) & 0x2)) p->selectState ^= 0x2;
+    if (!p || !(p->selectState & kFOSelSelected)) return;
+    if (toggle && (p->selectState & kFOSelSecond) == (std::uint32_t(mode) & 0x2)) p->selectState ^= kFOSelSecond;
     lrselection::selectOp(o, mode);
   });
 }
@@ -140,14 +140,14 @@ void FOBmarkSelectedAncestors(UIObject* o, int on) {
     FormObj* p = lrselection::placed(x);
     if (!p || (x->objectFlags & 0x40)) return;
     if (on) {
-      p->selectState |= 0x10;
+      p->selectState |= kFOSelInside;
       continue;
     }
-    if (p->selectState & 0x1) return;
+    if (p->selectState & kFOSelSelected) return;
     if (x->objectFlags & kUIOContainer)
       for (UIObject* c = p->first; c; c = c->next)
-        if (lrselection::placed(c) && (lrselection::placed(c)->selectState & 0x10)) return;
-    p->selectState &= ~0x10u;
+        if (lrselection::placed(c) && (lrselection::placed(c)->selectState & kFOSelInside)) return;
+    p->selectState &= ~kFOSelInside;
   }
 }
 
@@ -164,7 +164,7 @@ UIObject* FOBchildAtPoint(UIObject* o, LongPoint point, int* part) {
   GlobalObjectBounds(o, &r);
   const bool inside = LongPtInRect(&point, &r) != 0;
   // The nibs of a selected object lie half outside it.
-  if (lrselection::design(f) && (p->selectState & 0x1) && m) {
+  if (lrselection::design(f) && (p->selectState & kFOSelSelected) && m) {
     const std::int32_t n = f->minInvalidW > 0 ? f->minInvalidW : 60, half = n / 2;
     const std::int32_t xs[3] = {r.left, (r.left + r.right) / 2, r.right};
     const std::int32_t ys[3] = {r.top, (r.top + r.bottom) / 2, r.bottom};
@@ -180,7 +180,7 @@ UIObject* FOBchildAtPoint(UIObject* o, LongPoint point, int* part) {
       }
   }
   // Not built: the parts of the object's scroll bars (its scroll-bar operation's hit test).
-  const bool outerFirst = f && (f->displayFlags & 0x8000) && !(p->selectState & 0x10) &&
+  const bool outerFirst = f && (f->displayFlags & 0x8000) && !(p->selectState & kFOSelInside) &&
                           (p->formFlags & kFOSelectable) && lrselection::design(f) && !(o->objectFlags & 0x40);
   if (!outerFirst && (o->objectFlags & kUIOContainer) && p->first) {
     UIObject* remembered = nullptr;
@@ -203,7 +203,7 @@ UIObject* FOBchildAtPoint(UIObject* o, LongPoint point, int* part) {
       return remembered;
     }
   }
-  if (!inside && !(p->selectState & 0x2000)) return nullptr;
+  if (!inside && !(p->selectState & kFOSelHitOutside)) return nullptr;
   hit = 1;
   return o;
 }
@@ -214,7 +214,7 @@ int FOBsetCursor(UIObject* o, int part) {
   LPCSTR id = nullptr;
   switch (part) {
     case 1:
-      if ((p->formFlags & kFOEditsText) && (p->selectState & 0x5)) id = IDC_IBEAM;
+      if ((p->formFlags & kFOEditsText) && (p->selectState & (kFOSelSelected | kFOSelEditing))) id = IDC_IBEAM;
       break;
     case 2:
     case 6: id = IDC_SIZENWSE; break;
@@ -238,7 +238,7 @@ void FOBdrawNibs(UIObject* o) {
   FormObj* p = lrselection::placed(o);
   UIManager* m = lrselection::formOf(o);
   const FormMgr* f = FMrecord(m);
-  if (!p || !m || !m->dc || (p->selectState & (0x4 | 0x20))) return;
+  if (!p || !m || !m->dc || (p->selectState & (kFOSelEditing | kFOSelNoNibs))) return;
   LongRect r;
   GlobalObjectBounds(o, &r);
   LongPoint pts[3] = {{r.left, r.top}, {r.right, r.bottom}, {f->minInvalidW > 0 ? f->minInvalidW : 60, 0}};
@@ -259,5 +259,5 @@ void FOBdrawNibs(UIObject* o) {
   }
   SelectObject(m->dc, old);
   DeleteObject(brush);
-  p->selectState &= ~0x20u;
+  p->selectState &= ~kFOSelNoNibs;
 }

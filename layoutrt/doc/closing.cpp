@@ -13,7 +13,6 @@
 namespace lrclosing {
 constexpr int kManagerWord = FORM_WORD_RECORD, kModalWord = FORM_WORD_MODAL;
 constexpr UINT kCloseCommand = 7521;
-constexpr std::uint32_t kTopLevel = 0x200, kBeingDestroyed = 0x2000;
 constexpr std::uint32_t kInModalWait = 0x1;  // run state of a form waiting in its modal loop
 
 UIManager* documentOfWindow(HWND window) {
@@ -36,7 +35,7 @@ int KelDestroyDisplay(HWND window, int find) {
     return 1;
   }
   FormMgr* f = FMrecord(d);
-  if (f->windowState & lrclosing::kBeingDestroyed) return 1;
+  if (f->windowState & kFMWinDestroying) return 1;
   if (!DSGNcanClose(d)) return 0;
   if (f->runState & lrclosing::kInModalWait) {
     // Not built: the windows the modal wait disabled (the data views' FDMdisableOtherWindows).
@@ -45,12 +44,12 @@ int KelDestroyDisplay(HWND window, int find) {
     if (record->opener && IsWindow(record->opener)) {
       UIManager* opener = lrclosing::documentOfWindow(record->opener);
       const FormMgr* of = FMrecord(opener);
-      if (of && !(of->windowState & lrclosing::kBeingDestroyed))
+      if (of && !(of->windowState & kFMWinDestroying))
         EnableWindow(of->frame ? of->frame : record->opener, TRUE);
     }
   }
   const HWND desktop = GetDesktop(window);
-  const HWND close = (f->windowState & lrclosing::kTopLevel) ? window : GetParent(window);
+  const HWND close = (f->windowState & kFMWinTopLevel) ? window : GetParent(window);
   const HWND frame = f->frame ? f->frame : window;
   const HWND focus = GetFocus();
   HWND client = nullptr;
@@ -59,7 +58,7 @@ int KelDestroyDisplay(HWND window, int find) {
   if (close && IsWindow(close)) {
     EnableWindow(frame, FALSE);
     EnableWindow(window, FALSE);
-    f->windowState |= lrclosing::kBeingDestroyed;
+    f->windowState |= kFMWinDestroying;
     syncDesktopRecord(d);
     // Not built: the partner document of a report's printing (the report engine) and the notice
     // 3028 of a run-mode form (the data views).
@@ -77,7 +76,7 @@ int closeDocument(UIManager* d) {
   FormMgr* f = FMrecord(d);
   if (!f) return 0;
   const HWND window = d->window;
-  const bool ownWindow = (f->windowState & lrclosing::kTopLevel) != 0;
+  const bool ownWindow = (f->windowState & kFMWinTopLevel) != 0;
   const bool focused = window && APhasFocus(window);
   HWND owner = window ? GetWindow(window, GW_OWNER) : nullptr;
   KelExitModal(d);

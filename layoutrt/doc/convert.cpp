@@ -40,7 +40,7 @@ void copySettings(UIManager* from, UIManager* to, std::uint32_t type) {
   t->screenLayout = s->screenLayout;
   t->scaleX = s->scaleX;
   t->scaleY = s->scaleY;
-  b->windowState |= 0x804;
+  b->windowState |= kFMWinDocument;
   b->zoom = a->zoom;
   b->zoomScale = a->zoomScale;
   b->state = (b->state & ~0x1u) | (a->state & 0x1u);

@@ -10,7 +10,6 @@
 
 namespace lrdialogs {
 constexpr std::uint32_t kFromDocument = 0x2000, kHidden = 0x4000;
-constexpr std::uint32_t kPopupDialog = 0x1000, kTopLevel = 0x200, kCreating = 0x8000;
 constexpr std::uint32_t kModalFrame = 0x80, kModal = 0x2;
 constexpr std::int32_t kDefault = std::int32_t(CW_USEDEFAULT);
 
@@ -30,7 +29,7 @@ FMplacement* FMwinSizeAndStyle(UIManager* document, FMplacement* at, HWND parent
   FormMgr* f = d->record;
   const std::uint32_t style = FMwinStyle(document, std::uint32_t(at->style));
   at->style = std::int32_t(style);
-  const bool popup = (f->windowState & lrdialogs::kPopupDialog) != 0;
+  const bool popup = (f->windowState & kFMWinPopup) != 0;
   // The contents: the origin and every top-level object.
   LongRect all{0, 0, 0, 0}, b;
   for (UIObject* c = document->first; c; c = c->next) {
@@ -70,7 +69,7 @@ FMplacement* FMwinSizeAndStyle(UIManager* document, FMplacement* at, HWND parent
       h += GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
     if ((document->scrollFlags & (0x04 | 0x10)) == (0x04 | 0x10)) h += GetSystemMetrics(SM_CYHSCROLL);
     if ((document->scrollFlags & (0x08 | 0x20)) == (0x08 | 0x20)) w += GetSystemMetrics(SM_CXVSCROLL);
-    if (d->documentType == 5 && !document->first) {
+    if (d->documentType == DOCKIND_LIBRARY && !document->first) {
       char title[80];
       UIOgetName(document, title);
       const LONG units = GetDialogBaseUnits();
@@ -115,7 +114,7 @@ FMplacement* FMwinSizeAndStyle(UIManager* document, FMplacement* at, HWND parent
 
 void TrimDialogSystemMenu(UIManager* document, std::uint32_t style) {
   FormMgr* f = FMrecord(document);
-  if (!f || !(f->windowState & lrdialogs::kPopupDialog) || !(style & WS_SYSMENU) || !document->window) return;
+  if (!f || !(f->windowState & kFMWinPopup) || !(style & WS_SYSMENU) || !document->window) return;
   HMENU menu = GetSystemMenu(document->window, FALSE);
   if (!menu) return;
   if (!(style & WS_MINIMIZEBOX)) DeleteMenu(menu, SC_MINIMIZE, MF_BYCOMMAND);
@@ -130,14 +129,14 @@ HWND CreateDialogWindow(UIManager* document, const FMplacement* placement, FMpla
   FormDocument* d = lrdialogs::docOf(document);
   if (!d) return nullptr;
   FormMgr* f = d->record;
-  f->windowState |= lrdialogs::kPopupDialog | lrdialogs::kTopLevel;
+  f->windowState |= kFMWinPopup | kFMWinTopLevel;
   FMplacement at = placement ? *placement
                              : FMplacement{std::int32_t(lrdialogs::kFromDocument), lrdialogs::kDefault,
                                            lrdialogs::kDefault, lrdialogs::kDefault, lrdialogs::kDefault};
   FMwinSizeAndStyle(document, &at, d->owner, 1);
   at.style &= ~std::int32_t(WS_HSCROLL | WS_VSCROLL | lrdialogs::kModal);
   if (copy) *copy = at;
-  f->windowState |= lrdialogs::kCreating;
+  f->windowState |= kFMWinCreating;
   f->showWord |= lrdialogs::kHidden;
   char title[128] = {};
   if (f->title) std::snprintf(title, sizeof title, "%s", f->title);
@@ -145,7 +144,7 @@ HWND CreateDialogWindow(UIManager* document, const FMplacement* placement, FMpla
   HWND window =
       CreateWindowExA((f->windowStyle & lrdialogs::kModalFrame) ? WS_EX_DLGMODALFRAME : 0, "RT-FormMgr32", title, style,
                       at.left, at.top, at.width, at.height, d->owner, nullptr, GetModuleHandleA(nullptr), nullptr);
-  f->windowState &= ~lrdialogs::kCreating;
+  f->windowState &= ~kFMWinCreating;
   if (window && !(DWORD(at.style) & WS_MAXIMIZE))
     SetWindowPos(window, nullptr, at.left, at.top, at.width, at.height, SWP_NOOWNERZORDER | SWP_NOZORDER);
   return window;
@@ -163,11 +162,11 @@ HWND FMopenAsDialog(UIManager* document, const FMplacement* placement) {
     return nullptr;
   }
   // Not built: the table links' session.
-  f->windowState |= lrdialogs::kPopupDialog | lrdialogs::kTopLevel;
+  f->windowState |= kFMWinPopup | kFMWinTopLevel;
   UIMattachWindow(document, window);
   f->frame = window;
   layoutrt::registerWithDesktop(document, window);
-  f->windowState |= 0x8;
+  f->windowState |= kFMWinMade;
   FMzoom(document, 0);
   TrimDialogSystemMenu(document, std::uint32_t(used.style));
   SetWindowLongPtrA(window, FORM_WORD_MODAL, 0);  // no modal-dialog record yet

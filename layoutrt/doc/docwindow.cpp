@@ -20,6 +20,7 @@
 #include "layoutrt/reportmode.h"
 #include "objsvc/methods.h"
 #include "deskproto/messages.h"
+#include "deskproto/commands.h"
 
 namespace layoutrt {
 namespace lrdocwindow {
@@ -46,7 +47,7 @@ RECT pixelsOf(UIManager* m, const LongRect& r) {
 }  // namespace lrdocwindow
 
 namespace {
-constexpr std::uint32_t kDialogModal = 0x2, kPopupDialog = 0x1000;
+constexpr std::uint32_t kDialogModal = 0x2;
 
 UIManager* documentOfRecord(void* record) {
   auto* view = static_cast<FormMgrView*>(record);
@@ -109,7 +110,7 @@ void syncDesktopRecord(UIManager* document) {
   // run mode turns its records under the wheel.
   view->stateFlags = (f->windowState & (FORM_STATE_NOT_MDI | FORM_STATE_CLOSING)) |
                      ((f->runState & kFMRunMode) ? FORM_STATE_RECORD_WHEEL : 0);
-  view->modalFlag = ((f->windowState & kPopupDialog) && (f->windowStyle & kDialogModal)) ? FORM_MODAL_SHOWN : 0;
+  view->modalFlag = ((f->windowState & kFMWinPopup) && (f->windowStyle & kDialogModal)) ? FORM_MODAL_SHOWN : 0;
   // A form whose menus the data views keep sets up the desktop's menu itself (command 7464).
   // Not built: a form standing for the desktop's document, and a form refusing the desktop's
   // close by its flags; the form answers command 7102 itself.
@@ -206,7 +207,7 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       // The document follows its window: zoomed again at its zoom, so that its extent and
       // scroll bars are those of the new client area.
       if (FormMgr* f = FMrecord(m)) {
-        f->windowState &= ~0x8u;
+        f->windowState &= ~kFMWinMade;
         FMzoom(m, f->zoom);
         // Not built: the OLE container's layout refresh (no OLE container is made yet).
         FMnotifyObjectChange(m, 32);
@@ -270,7 +271,7 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_KEYDOWN:
       // Ctrl+C and Ctrl+X: copy and cut.
       if ((GetKeyState(VK_CONTROL) & 0x8000) && (wParam == 'C' || wParam == 'X')) {
-        UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, wParam == 'C' ? 30652 : 30651, 0);
+        UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, wParam == 'C' ? DESKCMD_EDIT_COPY : DESKCMD_EDIT_CUT, 0);
         return 0;
       }
       return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
@@ -292,7 +293,7 @@ HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* doc
   }
   const HWND desktop = GetDesktop(parent);
   FMplacement at = placement ? *placement : FMplacement{0x2000, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
-  const bool hidden = (f->windowState & 0x4000) != 0;
+  const bool hidden = (f->windowState & kFMWinHidden) != 0;
   std::uint32_t style = (at.style & 0x2000) ? FMwinStyle(document, std::uint32_t(at.style)) : std::uint32_t(at.style);
   if (!(at.style & 0x2000) && (at.style & 0x4000)) style &= ~std::uint32_t(WS_VISIBLE);
   const bool report = (f->documentFlags & kFMDocReport) != 0;
@@ -305,7 +306,7 @@ HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* doc
     style = std::uint32_t(at.style);
   }
   style &= ~std::uint32_t(WS_HSCROLL | WS_VSCROLL);
-  if (!((f->windowState & 0x200) && parent == desktop) && !hidden) style |= WS_VISIBLE;
+  if (!((f->windowState & kFMWinTopLevel) && parent == desktop) && !hidden) style |= WS_VISIBLE;
   HWND window = nullptr;
   if (dialog) {
     at.style = std::int32_t(style);
@@ -317,19 +318,19 @@ HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* doc
     const int w = at.width == int(CW_USEDEFAULT) ? client.right - x : at.width;
     const int h = at.height == int(CW_USEDEFAULT) ? client.bottom - y : at.height;
     const DWORD childStyle = (style & (WS_CHILD | WS_VISIBLE | WS_DISABLED)) | WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-    f->windowState |= 0x8000;
+    f->windowState |= kFMWinCreating;
     window = CreateWindowExA(0, "RT-FormMgr32", nullptr, childStyle, x, y, w, h, parent,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-    f->windowState &= ~0x8000u;
+    f->windowState &= ~kFMWinCreating;
   }
   if (!window) {
     UIOdestroy(document);
     return nullptr;
   }
   UIMattachWindow(document, window);
-  f->frame = (parent != desktop && !(f->windowState & 0x200)) ? parent : window;
+  f->frame = (parent != desktop && !(f->windowState & kFMWinTopLevel)) ? parent : window;
   registerWithDesktop(document, window);
-  f->windowState |= 0x8;
+  f->windowState |= kFMWinMade;
   SetWindowLongPtrA(window, FORM_WORD_MODAL, 0);
   FMzoom(document, f->zoom);
   APInfo* app = AppGetInfo();
@@ -355,7 +356,7 @@ HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* doc
   }
   if (app) CloseErrorStack(app);
   if (rc) {
-    f->windowState |= 0x4008;
+    f->windowState |= kFMWinHidden | kFMWinMade;
     // Not built: KelDestroyDisplay (the document's agreement and the desktop's next window).
     DestroyWindow(window);
     return nullptr;
@@ -399,7 +400,7 @@ std::uint32_t FMwinStyle(UIManager* document, std::uint32_t style) {
   if (!f) return style;
   constexpr std::uint32_t kFromDocument = 0x2000, kHidden = 0x4000;
   constexpr std::uint32_t pairH = 0x04 | 0x10, pairV = 0x08 | 0x20;
-  const bool popup = (f->windowState & 0x1000) != 0;
+  const bool popup = (f->windowState & kFMWinPopup) != 0;
   if (!(style & ~std::uint32_t(WS_CHILD | kHidden))) style |= kFromDocument;
   if (!(style & kFromDocument)) {
     document->scrollFlags = (style & WS_HSCROLL) ? document->scrollFlags | pairH : document->scrollFlags & ~pairH;
@@ -413,7 +414,7 @@ std::uint32_t FMwinStyle(UIManager* document, std::uint32_t style) {
     else
       style |= WS_CHILD;
   }
-  if ((style & kHidden) || (f->windowState & 0x4000)) style &= ~std::uint32_t(WS_VISIBLE);
+  if ((style & kHidden) || (f->windowState & kFMWinHidden)) style &= ~std::uint32_t(WS_VISIBLE);
   if (popup) style |= WS_POPUP;
   return style;
 }

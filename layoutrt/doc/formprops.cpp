@@ -13,6 +13,7 @@
 #include "dataint.h"
 #include "layoutrt/band.h"
 #include "layoutrt/data.h"
+#include "layoutrt/field.h"
 #include "internal.h"
 #include "objsvc/props.h"
 
@@ -24,60 +25,60 @@ constexpr std::uint32_t kStringListMissing = 39426;
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 // The 54 entries of the Form's property list, in their order.
 PRpropEntry gFormProperties[] = {
-    {277, 0, nullptr, 0x901},
-    {146, 0, nullptr, 0xD01},
-    {147, 0, nullptr, 0xD01},
-    {175, 0, nullptr, 0xD01},
-    {145, 0, nullptr, 0xD01},
-    {151, 0, nullptr, 0xF03},
-    {82, 0, nullptr, 0x501},
-    {163, 0, nullptr, 0xD01},
-    {166, 0, nullptr, 0x501},
-    {167, 0, nullptr, 0x501},
-    {209, 0, nullptr, 0x501},
-    {189, 0, nullptr, 0x787},
-    {179, 0, nullptr, 0xD01},
-    {180, 0, nullptr, 0xD01},
-    {186, 0, nullptr, 0xD01},
-    {57, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x307},
-    {58, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x307},
-    {37, 0, nullptr, 0xB07},
-    {2, 0, nullptr, 0xB07},
-    {134, 0, nullptr, 0x101},
-    {190, 0, nullptr, 0x703},
-    {191, 0, nullptr, 0x703},
-    {192, 0, nullptr, 0x703},
-    {193, 0, nullptr, 0x703},
-    {194, 0, nullptr, 0x703},
-    {195, 0, nullptr, 0x703},
-    {196, 0, nullptr, 0x703},
-    {197, 0, nullptr, 0xB03},
-    {139, 0, nullptr, 0x307},
-    {204, 0, nullptr, 0x703},
-    {207, 0, nullptr, 0x703},
-    {208, 0, nullptr, 0x501},
-    {212, 0, nullptr, 0x307},
-    {75, 0, nullptr, 0x303},
-    {214, 0, nullptr, 0x303},
-    {216, 0, nullptr, 0x303},
-    {218, 0, nullptr, 0x327},
-    {7, 0, nullptr, 0x323},
-    {226, 0, nullptr, 0x323},
-    {246, 0, nullptr, 0xF03},
-    {233, 0, nullptr, 0x303},
-    {232, 0, nullptr, 0x303},
-    {231, 0, nullptr, 0x303},
-    {230, 0, nullptr, 0x303},
-    {106, 0, nullptr, 0x303},
-    {229, 0, nullptr, 0x303},
-    {228, 0, nullptr, 0x303},
-    {258, 0, nullptr, 0x703},
-    {285, 0, nullptr, 0x703},
-    {286, 0, nullptr, 0x703},
-    {287, 0, nullptr, 0x703},
-    {292, 0, nullptr, 0x303},
-    {293, 0, nullptr, 0x303},
-    {296, 0, nullptr, 0x303},
+    {kPRidCurrentPage, 0, nullptr, 0x901},
+    {kPRidNRecords, 0, nullptr, 0xD01},
+    {kPRidSeqNo, 0, nullptr, 0xD01},
+    {kPRidRecNo, 0, nullptr, 0xD01},
+    {kPRidEditing, 0, nullptr, 0xD01},
+    {kPRidTouched, 0, nullptr, 0xF03},
+    {kPRidFlyAway, 0, nullptr, 0x501},
+    {kPRidLocked, 0, nullptr, 0xD01},
+    {kPRidFieldView, 0, nullptr, 0x501},
+    {kPRidMemoView, 0, nullptr, 0x501},
+    {kPRidPersistView, 0, nullptr, 0x501},
+    {kPRidDialogForm, 0, nullptr, 0x787},
+    {kPRidBlankRecord, 0, nullptr, 0xD01},
+    {kPRidInserting, 0, nullptr, 0xD01},
+    {kPRidDeleted, 0, nullptr, 0xD01},
+    {kPRidHorizontalScrollBar, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x307},
+    {kPRidVerticalScrollBar, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x307},
+    {kPRidColor, 0, nullptr, 0xB07},
+    {kPRidPattern, 0, nullptr, 0xB07},
+    {kPRidTableName, 0, nullptr, 0x101},
+    {kPRidMinimizeButton, 0, nullptr, 0x703},
+    {kPRidMaximizeButton, 0, nullptr, 0x703},
+    {kPRidBorder, 0, nullptr, 0x703},
+    {kPRidCaption, 0, nullptr, 0x703},
+    {kPRidDialogFrame, 0, nullptr, 0x703},
+    {kPRidControlMenu, 0, nullptr, 0x703},
+    {kPRidThickFrame, 0, nullptr, 0x703},
+    {kPRidTitle, 0, nullptr, 0xB03},
+    {kPRidSizeToFit, 0, nullptr, 0x307},
+    {kPRidModal, 0, nullptr, 0x703},
+    {kPRidMouseActivate, 0, nullptr, 0x703},
+    {kPRidRefresh, 0, nullptr, 0x501},
+    {kPRidStandardMenu, 0, nullptr, 0x307},
+    {kPRidDesktopForm, 0, nullptr, 0x303},
+    {kPRidAutoAppend, 0, nullptr, 0x303},
+    {kPRidDesignModified, 0, nullptr, 0x303},
+    {kPRidRemoveGroupRepeats, 0, nullptr, 0x327},
+    {kPRidMargins, 0, nullptr, 0x323},
+    {kPRidPageSize, 0, nullptr, 0x323},
+    {kPRidPageTiling, 0, nullptr, 0xF03},
+    {kPRidFrameObjects, 0, nullptr, 0x303},
+    {kPRidGroupObjects, 0, nullptr, 0x303},
+    {kPRidGridValue, 0, nullptr, 0x303},
+    {kPRidSnapToGrid, 0, nullptr, 0x303},
+    {kPRidShowGrid, 0, nullptr, 0x303},
+    {kPRidPrinterDocument, 0, nullptr, 0x303},
+    {kPRidRefreshOption, 0, nullptr, 0x303},
+    {kPRidSeeMouseMove, 0, nullptr, 0x703},
+    {kPRidHTMLAction, 0, nullptr, 0x703},
+    {kPRidHTMLMethod, 0, nullptr, 0x703},
+    {kPRidHTMLFormParams, 0, nullptr, 0x703},
+    {kPRidStringListFileName, 0, nullptr, 0x303},
+    {kPRidTitleStringID, 0, nullptr, 0x303},
+    {kPRidStringListForceRefresh, 0, nullptr, 0x303},
 };
 #pragma GCC diagnostic pop
 static_assert(sizeof gFormProperties / sizeof gFormProperties[0] == 54);
@@ -159,7 +160,7 @@ int putStringListFile(FormDocument* d, const char* text) {
   }
   std::free(f->stringListFile);
   f->stringListFile = name;
-  notifyChanged(d, 292);
+  notifyChanged(d, kPRidStringListFileName);
   if (FMCheckStringList(d)) {
     int rc = FMLoadStringList(d);
     if (!rc) rc = FMSetSLIDTextAll(d);
@@ -174,6 +175,455 @@ int putStringListFile(FormDocument* d, const char* text) {
   }
   return 0;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The document's own properties, one setter and one getter each; the table at the end says which
+// property takes which. Each is called with a property id of the catalog (no component code).
+struct FormCall {
+  FormDocument* d;
+  FormMgr* f;
+  std::uint32_t id;
+  void* value;
+  TableLink* link;  // the record properties' table link (currentLink)
+  bool on() const { return logicalIn(value, id); }
+  int flag(bool v) const {
+    logicalOut(value, id, v);
+    return 0;
+  }
+  std::int32_t number() const { return *static_cast<const std::int32_t*>(value); }
+  std::int32_t* numbers() const { return static_cast<std::int32_t*>(value); }
+  // A value of two numbers (a size, a grid).
+  int pair(std::int32_t x, std::int32_t y) const {
+    numbers()[0] = x;
+    numbers()[1] = y;
+    return 0;
+  }
+  bool dialog() const { return (f->documentFlags & kFMDocDialog) != 0; }
+};
+using FormPropertyFn = int (*)(const FormCall& c);
+
+// A put that took: those who follow the document are told.
+int changed(const FormCall& c) {
+  notifyChanged(c.d, c.id);
+  return 0;
+}
+int readOnly(const FormCall&) { return kPRReadOnly; }
+
+// A logical kept as one bit of the document's words (Inverted: the bit marks false).
+template <std::uint32_t FormMgr::*Word, std::uint32_t Bit, bool Inverted = false>
+int putBit(const FormCall& c) {
+  setBit(c.f->*Word, Bit, c.on() != Inverted);
+  return changed(c);
+}
+template <std::uint32_t FormMgr::*Word, std::uint32_t Bit, bool Inverted = false>
+int getBit(const FormCall& c) {
+  return c.flag(((c.f->*Word & Bit) != 0) != Inverted);
+}
+// The window-style logicals read true only on a dialog.
+template <std::uint32_t Bit>
+int getDialogStyle(const FormCall& c) {
+  return c.flag(c.dialog() && (c.f->windowStyle & Bit));
+}
+
+int putName(const FormCall& c) {
+  const int rc = parentPut()(c.d, c.id, c.value);
+  if (!rc)
+    if (DsvtDocumentInfo* info = DsvtDocumentOf(c.d)) info->state |= kDocNeedsCompile;
+  return rc;
+}
+int putScrollBar(const FormCall& c) {
+  const int rc = parentPut()(c.d, c.id, c.value);
+  // Not built: the design frame and the zoom are laid out again with the document windows.
+  if (!rc) notifyChanged(c.d, c.id);
+  return rc;
+}
+
+// A logical of the display bits that the document's whole window shows.
+template <std::uint32_t Bit>
+int putShownBit(const FormCall& c) {
+  setBit(c.f->displayFlags, Bit, c.on());
+  invalidateAll(c.d);
+  return changed(c);
+}
+int getShowGrid(const FormCall& c) {
+  *c.numbers() = std::int32_t(c.f->displayFlags & kFMDispShowGrid);
+  return 0;
+}
+// Not built: fitting the window to the document comes with the document windows.
+int putSizeToFit(const FormCall& c) { return putBit<&FormMgr::documentFlags, kFMDocSizeToFit>(c); }
+
+// Record properties: false without a current table link (in design mode there is none).
+int putTouched(const FormCall& c) {
+  if (c.link) setBit(c.link->recordState, layoutrt::kRecChanged, c.on());
+  return changed(c);
+}
+int getTouched(const FormCall& c) {
+  return c.flag(c.link && (c.link->recordState & layoutrt::kRecChanged) && (c.link->recordState & TLR_LOCKED));
+}
+int putAutoAppend(const FormCall& c) {
+  if (c.link)
+    if (int rc = FMsetLinkFlag(c.f->activeObject, c.link, c.on() ? 1 : 0)) return rc;
+  return changed(c);
+}
+int getAutoAppend(const FormCall& c) { return c.flag(c.link && !(c.link->linkOptions & layoutrt::kLinkNoAutoAppend)); }
+int getFlyAway(const FormCall& c) {
+  return c.flag(c.link && (layoutrt::linkRun(c.link).runState & layoutrt::kRunEnds));
+}
+int getLocked(const FormCall& c) { return c.flag(c.link && (c.link->recordState & TLR_LOCKED)); }
+int getInserting(const FormCall& c) { return c.flag(c.link && layoutrt::FMlinkTreeHasFlag(c.link)); }
+int getDeleted(const FormCall& c) { return c.flag(c.link && FMrecDeleted(c.link)); }
+int getRefresh(const FormCall& c) {
+  return c.flag(c.link && (layoutrt::linkRun(c.link).runState & layoutrt::kRunGuard));
+}
+// The active object's own mark: it shows no record (a field past the last record).
+int getBlankRecord(const FormCall& c) {
+  return c.flag(c.link && c.f->activeObject &&
+                (static_cast<UIContainer*>(c.f->activeObject)->state & kFFStateNoRecord));
+}
+int getNRecords(const FormCall& c) {
+  *c.numbers() = c.link ? std::int32_t(FMnumberRecords(c.link)) : 0;
+  return 0;
+}
+int getSeqNo(const FormCall& c) {
+  *c.numbers() = c.link ? std::int32_t(FMseqNo(c.link)) : 0;
+  return 0;
+}
+int getRecNo(const FormCall& c) {
+  *c.numbers() = c.link ? std::int32_t(FMrecNo(c.link)) : 0;
+  return 0;
+}
+int getTableName(const FormCall& c) {
+  textOut(c.value, c.f->dataModel && c.f->dataModel->tableName ? c.f->dataModel->tableName : "");
+  return 0;
+}
+
+// The window's border: Border, Caption and DialogFrame share the border bits.
+int putBorder(const FormCall& c) {
+  std::uint32_t& ws = c.f->windowStyle;
+  if (!c.on()) {
+    if ((ws & kFMWsBorderKind) == kFMWsBorder) ws &= ~kFMWsBorderKind;
+  } else {
+    ws = (ws & ~(kFMWsBorderKind | kFMWsDialogFrame)) | kFMWsBorder;
+  }
+  return changed(c);
+}
+int getBorder(const FormCall& c) { return c.flag(c.dialog() && (c.f->windowStyle & kFMWsBorderKind) == kFMWsBorder); }
+int putCaption(const FormCall& c) {
+  std::uint32_t& ws = c.f->windowStyle;
+  ws = (ws & ~kFMWsBorderKind) | (c.on() ? kFMWsCaption : 0);
+  return changed(c);
+}
+int getCaption(const FormCall& c) { return c.flag(c.dialog() && (c.f->windowStyle & kFMWsBorderKind) == kFMWsCaption); }
+int putDialogFrame(const FormCall& c) {
+  std::uint32_t& ws = c.f->windowStyle;
+  if (!c.on()) {
+    ws &= ~kFMWsDialogFrame;
+    if (!(ws & kFMWsBorderKind)) ws |= kFMWsBorder;
+  } else {
+    ws |= kFMWsDialogFrame;
+    if ((ws & kFMWsBorderKind) == kFMWsBorder) ws &= ~kFMWsBorderKind;
+  }
+  return changed(c);
+}
+
+int putTitle(const FormCall& c) {
+  FormMgr* f = c.f;
+  if (f->titleStringId) return 0;
+  const char* text = static_cast<const char*>(c.value);
+  std::free(f->title);
+  f->title = nullptr;
+  if (text && *text) {
+    char kept[128];
+    std::snprintf(kept, sizeof kept, "%s", text);
+    f->title = static_cast<char*>(std::malloc(std::strlen(kept) + 1));
+    if (!f->title) return kFMOutOfMemory;
+    std::strcpy(f->title, kept);
+  }
+  FMsetTitle(c.d, nullptr);
+  return changed(c);
+}
+int getTitle(const FormCall& c) {
+  if (c.f->title) {
+    textOut(c.value, c.f->title);
+  } else {
+    char caption[256] = {};
+    if (c.f->frame) GetWindowTextA(c.f->frame, caption, sizeof caption);
+    textOut(c.value, caption);
+  }
+  return 0;
+}
+
+int getMouseActivate(const FormCall& c) {
+  return c.flag(!(c.dialog() && (c.f->documentFlags & kFMDocNoMouseActivate)));
+}
+// Not built: rebuilding the active document's menu (DSGNbuildMenu).
+int putStandardMenu(const FormCall& c) { return putBit<&FormMgr::documentFlags, kFMDocNoStandardMenu, true>(c); }
+
+int putDesignModified(const FormCall& c) {
+  const std::uint32_t before = c.f->state & kFMStModified;
+  setBit(c.f->state, kFMStModified, c.on());
+  if ((c.f->state & kFMStModified) != before) FMsetTitle(c.d, nullptr);
+  return changed(c);
+}
+int putRemoveGroupRepeats(const FormCall& c) {
+  if (!isReport(c.d)) return kPRNotValid;
+  return putBit<&FormMgr::displayFlags, kFMDispNoGroupRepeats>(c);
+}
+int getRemoveGroupRepeats(const FormCall& c) {
+  if (!isReport(c.d)) return kPRNotValid;
+  return c.flag(c.f->displayFlags & kFMDispNoGroupRepeats);
+}
+
+// The report's margins: each keeps the objects on the pages inside the printable area and at
+// least a quarter inch (361) of height.
+int putMargin(const FormCall& c) {
+  FormDocument* d = c.d;
+  FormMgr* f = c.f;
+  if (d->cls->key != 19) return kPRCannotAccess;
+  const std::int32_t v = c.number();
+  if (v < 0) return kPRIllegalValue;
+  LongRect& p = f->printable;
+  if (c.id == kPRidLeft || c.id == kPRidRight) {
+    const std::int32_t needed = pagesExtent(d);
+    if (c.id == kPRidLeft) {
+      if (v != p.left) {
+        if (p.right - v < needed) return kPRIllegalValue;
+        const std::int32_t dx = v - p.left;
+        p.left = v;
+        RMfitBandsToPage(d, dx, 0);
+      }
+    } else {
+      if (f->pageWidth - v - p.left < needed) return kPRIllegalValue;
+      p.right = f->pageWidth - v;
+    }
+  } else if (c.id == kPRidTop) {
+    if (p.bottom - v < 361) return kPRIllegalValue;
+    p.top = v;
+  } else {
+    if (f->pageHeight - v - p.top < 361) return kPRIllegalValue;
+    p.bottom = f->pageHeight - v;
+  }
+  return changed(c);
+}
+int getMargin(const FormCall& c) {
+  if (!isReport(c.d)) return kPRNotValid;
+  const FormMgr* f = c.f;
+  *c.numbers() = c.id == kPRidLeft    ? f->printable.left
+                 : c.id == kPRidRight ? f->pageWidth - f->printable.right
+                 : c.id == kPRidTop   ? f->printable.top
+                                      : f->pageHeight - f->printable.bottom;
+  return 0;
+}
+
+int putPageSize(const FormCall& c) {
+  FormDocument* d = c.d;
+  FormMgr* f = c.f;
+  if (!isReport(d)) {
+    UIObject* page = firstPage(d);
+    return page ? parentPutOf(page)(page, kPRidSize, c.value) : kPRCannotAccess;
+  }
+  if (d->cls->key != 19) return kPRCannotAccess;
+  const std::int32_t* size = c.numbers();
+  if (size[0] < 361 || size[1] < 361) return kPRIllegalValue;
+  LongRect& p = f->printable;
+  const std::int32_t oldLeft = p.left;
+  const std::int32_t rightMargin = f->pageWidth - p.right, bottomMargin = f->pageHeight - p.bottom;
+  p.right = std::min(std::max(p.left + 1440, size[0] - rightMargin), size[0]);
+  p.bottom = std::min(std::max(p.top + 1440, size[1] - bottomMargin), size[1]);
+  if (p.right - 1440 <= p.left) p.left = std::max(p.right - 1440, 0);
+  if (p.bottom - 1440 <= p.top) p.top = std::max(p.bottom - 1440, 0);
+  f->pageWidth = size[0];
+  f->pageHeight = size[1];
+  RMfitBandsToPage(d, p.left - oldLeft, 0);
+  // Not built: the zoom applied again after the change.
+  return changed(c);
+}
+int getPageSize(const FormCall& c) { return c.pair(c.f->pageWidth, c.f->pageHeight); }
+
+// Not built: the report's refresh options need the report engine's data-model caps.
+int putRefreshOption(const FormCall&) { return kPRCannotAccess; }
+int getRefreshOption(const FormCall& c) {
+  if (!isReport(c.d)) return kPRNotValid;
+  const std::uint32_t bits = c.f->documentFlags & kFMDocRefreshBits;
+  const std::int16_t n = bits == 0x80 ? 1 : bits == 0x20 ? 2 : bits == 0x40 ? 3 : bits == 0x140 ? 4 : 0;
+  *static_cast<std::int16_t*>(c.value) = n;
+  return 0;
+}
+
+int putPrinterDocument(const FormCall& c) {
+  if (!(c.f->documentFlags & kFMDocDesign)) return kPRCannotAccess;
+  setBit(c.f->displayFlags, kFMDispScreen, !c.on());
+  c.d->screenLayout = c.on() ? 0 : 1;
+  invalidateAll(c.d);
+  return changed(c);
+}
+int getSnapToGrid(const FormCall& c) {
+  *static_cast<std::int16_t*>(c.value) = std::int16_t(c.f->displayFlags & kFMDispSnap);
+  return 0;
+}
+int putGridValue(const FormCall& c) {
+  const std::int32_t* p = c.numbers();
+  FormMgr* f = c.f;
+  // Not built: the desktop's screen page size (CFGloadPageSize); the document's own size bounds
+  // the grid.
+  const std::int32_t maxX = f->pageWidth / 2, maxY = f->pageHeight / 2;
+  if (p[0] < 2 || p[1] < 2 || p[0] > maxX || p[1] > maxY) return kPRIllegalValue;
+  f->gridX = p[0];
+  f->gridY = p[1];
+  if (f->displayFlags & kFMDispShowGrid) invalidateAll(c.d);
+  return changed(c);
+}
+int getGridValue(const FormCall& c) { return c.pair(c.f->gridX, c.f->gridY); }
+// Not built: grouping the selection (the designer's selection and groups).
+int putGroupObjects(const FormCall&) { return kPRCannotAccess; }
+int getGroupObjects(const FormCall&) { return kPRWriteOnly; }
+// Not built: saving the designer preference (CFGframePref) when FrameObjects is put.
+int getFrameObjects(const FormCall& c) {
+  *static_cast<std::int16_t*>(c.value) = std::int16_t(c.f->displayFlags & kFMDispFrameObjects);
+  return 0;
+}
+
+int putPageTiling(const FormCall& c) {
+  if (isReport(c.d)) return kPRNotValid;
+  const std::uint16_t tiling = *static_cast<const std::uint16_t*>(c.value);
+  std::uint32_t flags = c.f->displayFlags;
+  if (tiling == 0)
+    flags &= ~(kFMDispStacked | kFMDispHorizontal);
+  else if (tiling == 8192)
+    flags = (flags & ~kFMDispHorizontal) | kFMDispStacked;
+  else if (tiling == 16384)
+    flags = (flags & ~kFMDispStacked) | kFMDispHorizontal;
+  else
+    return kPRIllegalValue;
+  SetPageView(c.d, flags);
+  return changed(c);
+}
+int getPageTiling(const FormCall& c) {
+  const std::uint32_t flags = c.f->displayFlags;
+  *static_cast<std::uint16_t*>(c.value) = (flags & kFMDispHorizontal) ? 16384 : (flags & kFMDispStacked) ? 8192 : 0;
+  return 0;
+}
+
+int putHtml(const FormCall& c) {
+  char* field = c.id == kPRidHTMLAction ? c.f->htmlAction : c.f->htmlMethod;
+  if (int rc = putText(field, 128, c.value)) return rc;
+  return changed(c);
+}
+int getHtml(const FormCall& c) {
+  textOut(c.value, c.id == kPRidHTMLAction ? c.f->htmlAction : c.f->htmlMethod, 128);
+  return 0;
+}
+int putStringList(const FormCall& c) { return putStringListFile(c.d, static_cast<const char*>(c.value)); }
+int getStringList(const FormCall& c) {
+  textOut(c.value, c.f->stringListFile, 261);
+  return 0;
+}
+int putTitleStringId(const FormCall& c) {
+  const std::int32_t n = c.number();
+  if (n < 0) return kPRIllegalValue;
+  c.f->titleStringId = std::uint32_t(n);
+  notifyChanged(c.d, c.id);
+  return FMapplyStringListText(c.d);
+}
+int getTitleStringId(const FormCall& c) {
+  *c.numbers() = std::int32_t(c.f->titleStringId);
+  return 0;
+}
+int putColor(const FormCall& c) {
+  c.f->colour = *static_cast<const std::uint32_t*>(c.value);
+  return changed(c);
+}
+int getColor(const FormCall& c) {
+  *static_cast<std::uint32_t*>(c.value) = c.f->colour;
+  return 0;
+}
+// The pattern compound: pattern number and its style byte.
+int putPattern(const FormCall& c) {
+  const auto* b = static_cast<const std::uint8_t*>(c.value);
+  std::memcpy(&c.f->pattern, b, 4);
+  c.f->patternStyle = b[4];
+  return changed(c);
+}
+int getPattern(const FormCall& c) {
+  auto* b = static_cast<std::uint8_t*>(c.value);
+  std::memcpy(b, &c.f->pattern, 4);
+  b[4] = c.f->patternStyle;
+  return 0;
+}
+// Not built: the current page (pages).
+int getCurrentPage(const FormCall& c) {
+  textOut(c.value, "");
+  return 0;
+}
+
+struct FormAccess {
+  std::uint32_t id;
+  FormPropertyFn put;  // null: the UIManager class
+  FormPropertyFn get;  // null: the UIManager class
+};
+const FormAccess kFormAccess[] = {
+    {kPRidSize, readOnly, nullptr},
+    {kPRidName, putName, nullptr},
+    {kPRidHorizontalScrollBar, putScrollBar, nullptr},
+    {kPRidVerticalScrollBar, putScrollBar, nullptr},
+    {kPRidShowGrid, putShownBit<kFMDispShowGrid>, getShowGrid},
+    {kPRidSizeToFit, putSizeToFit, getBit<&FormMgr::documentFlags, kFMDocSizeToFit>},
+    {kPRidTouched, putTouched, getTouched},
+    {kPRidAutoAppend, putAutoAppend, getAutoAppend},
+    {kPRidDialogForm, putBit<&FormMgr::documentFlags, kFMDocDialog>, getBit<&FormMgr::documentFlags, kFMDocDialog>},
+    {kPRidMinimizeButton, putBit<&FormMgr::windowStyle, kFMWsMinimize>, getDialogStyle<kFMWsMinimize>},
+    {kPRidMaximizeButton, putBit<&FormMgr::windowStyle, kFMWsMaximize>, getDialogStyle<kFMWsMaximize>},
+    {kPRidControlMenu, putBit<&FormMgr::windowStyle, kFMWsControlMenu>, getDialogStyle<kFMWsControlMenu>},
+    {kPRidThickFrame, putBit<&FormMgr::windowStyle, kFMWsThickFrame>, getDialogStyle<kFMWsThickFrame>},
+    {kPRidModal, putBit<&FormMgr::windowStyle, kFMWsModal>, getDialogStyle<kFMWsModal>},
+    {kPRidBorder, putBorder, getBorder},
+    {kPRidCaption, putCaption, getCaption},
+    {kPRidDialogFrame, putDialogFrame, getDialogStyle<kFMWsDialogFrame>},
+    {kPRidTitle, putTitle, getTitle},
+    {kPRidMouseActivate, putBit<&FormMgr::documentFlags, kFMDocNoMouseActivate, true>, getMouseActivate},
+    {kPRidStandardMenu, putStandardMenu, getBit<&FormMgr::documentFlags, kFMDocNoStandardMenu, true>},
+    {kPRidDesignModified, putDesignModified, getBit<&FormMgr::state, kFMStModified>},
+    {kPRidRemoveGroupRepeats, putRemoveGroupRepeats, getRemoveGroupRepeats},
+    {kPRidLeft, putMargin, getMargin},
+    {kPRidRight, putMargin, getMargin},
+    {kPRidTop, putMargin, getMargin},
+    {kPRidBottom, putMargin, getMargin},
+    {kPRidPageSize, putPageSize, getPageSize},
+    {kPRidRefreshOption, putRefreshOption, getRefreshOption},
+    {kPRidPrinterDocument, putPrinterDocument, getBit<&FormMgr::displayFlags, kFMDispScreen, true>},
+    {kPRidSnapToGrid, putBit<&FormMgr::displayFlags, kFMDispSnap>, getSnapToGrid},
+    {kPRidGridValue, putGridValue, getGridValue},
+    {kPRidGroupObjects, putGroupObjects, getGroupObjects},
+    {kPRidFrameObjects, putShownBit<kFMDispFrameObjects>, getFrameObjects},
+    {kPRidPageTiling, putPageTiling, getPageTiling},
+    {kPRidStandardToolbar, putBit<&FormMgr::optionFlags, kFMOptToolbar>, getBit<&FormMgr::optionFlags, kFMOptToolbar>},
+    {kPRidSeeMouseMove, putBit<&FormMgr::optionFlags, kFMOptMouseMove>, getBit<&FormMgr::optionFlags, kFMOptMouseMove>},
+    {kPRidHTMLAction, putHtml, getHtml},
+    {kPRidHTMLMethod, putHtml, getHtml},
+    {kPRidHTMLFormParams, putBit<&FormMgr::optionFlags, 0x10>, getBit<&FormMgr::optionFlags, 0x10>},
+    {kPRidStringListFileName, putStringList, getStringList},
+    {kPRidTitleStringID, putTitleStringId, getTitleStringId},
+    {kPRidStringListForceRefresh, putBit<&FormMgr::optionFlags, kFMOptStringListRefresh>,
+     getBit<&FormMgr::optionFlags, kFMOptStringListRefresh>},
+    {kPRidColor, putColor, getColor},
+    {kPRidPattern, putPattern, getPattern},
+    {kPRidDesktopForm, putBit<&FormMgr::documentFlags, 0x2000>, getBit<&FormMgr::documentFlags, 0x2000>},
+    {kPRidCurrentPage, readOnly, getCurrentPage},
+    {kPRidNRecords, readOnly, getNRecords},
+    {kPRidSeqNo, readOnly, getSeqNo},
+    {kPRidRecNo, readOnly, getRecNo},
+    {kPRidEditing, readOnly, getBit<&FormMgr::runState, kFMRunEditing>},
+    {kPRidFlyAway, readOnly, getFlyAway},
+    {kPRidLocked, readOnly, getLocked},
+    {kPRidFieldView, readOnly, getBit<&FormMgr::runState, kFMRunFieldView>},
+    {kPRidMemoView, readOnly, getBit<&FormMgr::runState, kFMRunMemoView>},
+    {kPRidPersistView, readOnly, getBit<&FormMgr::runState, kFMRunPersistView>},
+    {kPRidBlankRecord, readOnly, getBlankRecord},
+    {kPRidInserting, readOnly, getInserting},
+    {kPRidDeleted, readOnly, getDeleted},
+    {kPRidTableName, readOnly, getTableName},
+    {kPRidRefresh, readOnly, getRefresh},
+};
 }  // namespace
 
 std::uint32_t catalogSize(std::uint32_t id) {
@@ -193,361 +643,26 @@ void logicalOut(void* value, std::uint32_t id, bool on) {
 const PRpropEntry* formPropertyList(int* count) {
   *count = int(sizeof gFormProperties / sizeof gFormProperties[0]);
   for (PRpropEntry& e : gFormProperties)
-    if (e.id == 37) e.choices = PRchoiceTable("PRcolorValue");
+    if (e.id == kPRidColor) e.choices = PRchoiceTable("PRcolorValue");
   return gFormProperties;
 }
 
 int fmPutProperty(UIObject* o, std::uint32_t code, void* value) {
   auto* d = static_cast<FormDocument*>(o);
   FormMgr* f = d->record;
-  const std::uint32_t id = code & 0xFFFF;
   if (!f || code > 0xFFFF) return parentPut()(o, code, value);
-  auto on = [&] { return logicalIn(value, id); };
-  TableLink* link = currentLink(d, f);
-  std::uint32_t& ws = f->windowStyle;
-  switch (id) {
-    case 32: return kPRReadOnly;
-    case 35: {
-      const int rc = parentPut()(o, code, value);
-      if (!rc)
-        if (DsvtDocumentInfo* info = DsvtDocumentOf(d)) info->state |= kDocNeedsCompile;
-      return rc;
-    }
-    case 57:
-    case 58: {
-      const int rc = parentPut()(o, code, value);
-      // Not built: the design frame and the zoom are laid out again with the document windows.
-      if (!rc) notifyChanged(d, id);
-      return rc;
-    }
-    case 106:
-      setBit(f->displayFlags, kFMDispShowGrid, on());
-      invalidateAll(d);
-      break;
-    case 139:
-      // Not built: fitting the window to the document comes with the document windows.
-      setBit(f->documentFlags, kFMDocSizeToFit, on());
-      break;
-    case 151:
-      if (link) setBit(link->recordState, layoutrt::kRecChanged, on());
-      break;
-    case 214:
-      if (link)
-        if (int rc = FMsetLinkFlag(f->activeObject, link, on() ? 1 : 0)) return rc;
-      break;
-    case 189: setBit(f->documentFlags, kFMDocDialog, on()); break;
-    case 190: setBit(ws, kFMWsMinimize, on()); break;
-    case 191: setBit(ws, kFMWsMaximize, on()); break;
-    case 195: setBit(ws, kFMWsControlMenu, on()); break;
-    case 196: setBit(ws, kFMWsThickFrame, on()); break;
-    case 204: setBit(ws, kFMWsModal, on()); break;
-    case 192:
-      if (!on()) {
-        if ((ws & kFMWsBorderKind) == kFMWsBorder) ws &= ~kFMWsBorderKind;
-      } else {
-        ws = (ws & ~(kFMWsBorderKind | kFMWsDialogFrame)) | kFMWsBorder;
-      }
-      break;
-    case 193: ws = (ws & ~kFMWsBorderKind) | (on() ? kFMWsCaption : 0); break;
-    case 194:
-      if (!on()) {
-        ws &= ~kFMWsDialogFrame;
-        if (!(ws & kFMWsBorderKind)) ws |= kFMWsBorder;
-      } else {
-        ws |= kFMWsDialogFrame;
-        if ((ws & kFMWsBorderKind) == kFMWsBorder) ws &= ~kFMWsBorderKind;
-      }
-      break;
-    case 197: {
-      if (f->titleStringId) return 0;
-      const char* text = static_cast<const char*>(value);
-      std::free(f->title);
-      f->title = nullptr;
-      if (text && *text) {
-        char kept[128];
-        std::snprintf(kept, sizeof kept, "%s", text);
-        f->title = static_cast<char*>(std::malloc(std::strlen(kept) + 1));
-        if (!f->title) return kFMOutOfMemory;
-        std::strcpy(f->title, kept);
-      }
-      FMsetTitle(d, nullptr);
-      break;
-    }
-    case 207: setBit(f->documentFlags, kFMDocNoMouseActivate, !on()); break;
-    case 212:
-      // Not built: rebuilding the active document's menu (DSGNbuildMenu).
-      setBit(f->documentFlags, kFMDocNoStandardMenu, !on());
-      break;
-    case 216: {
-      const std::uint32_t before = f->state & kFMStModified;
-      setBit(f->state, kFMStModified, on());
-      if ((f->state & kFMStModified) != before) FMsetTitle(d, nullptr);
-      break;
-    }
-    case 218:
-      if (!isReport(d)) return kPRNotValid;
-      setBit(f->displayFlags, kFMDispNoGroupRepeats, on());
-      break;
-    case 222:
-    case 223:
-    case 224:
-    case 225: {
-      if (d->cls->key != 19) return kPRCannotAccess;
-      const std::int32_t v = *static_cast<const std::int32_t*>(value);
-      if (v < 0) return kPRIllegalValue;
-      LongRect& p = f->printable;
-      if (id == 222 || id == 223) {
-        const std::int32_t needed = pagesExtent(d);
-        if (id == 222) {
-          if (v != p.left) {
-            if (p.right - v < needed) return kPRIllegalValue;
-            const std::int32_t dx = v - p.left;
-            p.left = v;
-            RMfitBandsToPage(d, dx, 0);
-          }
-        } else {
-          if (f->pageWidth - v - p.left < needed) return kPRIllegalValue;
-          p.right = f->pageWidth - v;
-        }
-      } else if (id == 224) {
-        if (p.bottom - v < 361) return kPRIllegalValue;
-        p.top = v;
-      } else {
-        if (f->pageHeight - v - p.top < 361) return kPRIllegalValue;
-        p.bottom = f->pageHeight - v;
-      }
-      break;
-    }
-    case 226: {
-      if (!isReport(d)) {
-        UIObject* page = firstPage(d);
-        return page ? parentPutOf(page)(page, 32, value) : kPRCannotAccess;
-      }
-      if (d->cls->key != 19) return kPRCannotAccess;
-      const auto* size = static_cast<const std::int32_t*>(value);
-      if (size[0] < 361 || size[1] < 361) return kPRIllegalValue;
-      LongRect& p = f->printable;
-      const std::int32_t oldLeft = p.left;
-      const std::int32_t rightMargin = f->pageWidth - p.right, bottomMargin = f->pageHeight - p.bottom;
-      p.right = std::min(std::max(p.left + 1440, size[0] - rightMargin), size[0]);
-      p.bottom = std::min(std::max(p.top + 1440, size[1] - bottomMargin), size[1]);
-      if (p.right - 1440 <= p.left) p.left = std::max(p.right - 1440, 0);
-      if (p.bottom - 1440 <= p.top) p.top = std::max(p.bottom - 1440, 0);
-      f->pageWidth = size[0];
-      f->pageHeight = size[1];
-      RMfitBandsToPage(d, p.left - oldLeft, 0);
-      // Not built: the zoom applied again after the change.
-      break;
-    }
-    case 228:
-      // Not built: the report's refresh options need the report engine's data-model caps.
-      if ((f->documentFlags & (kFMDocReport | kFMDocDesign)) != (kFMDocReport | kFMDocDesign)) return kPRCannotAccess;
-      return kPRCannotAccess;
-    case 229:
-      if (!(f->documentFlags & kFMDocDesign)) return kPRCannotAccess;
-      setBit(f->displayFlags, kFMDispScreen, !on());
-      d->screenLayout = on() ? 0 : 1;
-      invalidateAll(d);
-      break;
-    case 230: setBit(f->displayFlags, kFMDispSnap, on()); break;
-    case 231: {
-      const auto* p = static_cast<const std::int32_t*>(value);
-      // Not built: the desktop's screen page size (CFGloadPageSize); the document's own size
-      // bounds the grid.
-      const std::int32_t maxX = f->pageWidth / 2, maxY = f->pageHeight / 2;
-      if (p[0] < 2 || p[1] < 2 || p[0] > maxX || p[1] > maxY) return kPRIllegalValue;
-      f->gridX = p[0];
-      f->gridY = p[1];
-      if (f->displayFlags & kFMDispShowGrid) invalidateAll(d);
-      break;
-    }
-    case 232:
-      // Not built: grouping the selection (the designer's selection and groups).
-      return kPRCannotAccess;
-    case 233:
-      // Not built: saving the designer preference (CFGframePref).
-      setBit(f->displayFlags, kFMDispFrameObjects, on());
-      invalidateAll(d);
-      break;
-    case 246: {
-      if (isReport(d)) return kPRNotValid;
-      const std::uint16_t tiling = *static_cast<const std::uint16_t*>(value);
-      std::uint32_t flags = f->displayFlags;
-      if (tiling == 0)
-        flags &= ~(kFMDispStacked | kFMDispHorizontal);
-      else if (tiling == 8192)
-        flags = (flags & ~kFMDispHorizontal) | kFMDispStacked;
-      else if (tiling == 16384)
-        flags = (flags & ~kFMDispStacked) | kFMDispHorizontal;
-      else
-        return kPRIllegalValue;
-      SetPageView(d, flags);
-      break;
-    }
-    case 254: setBit(f->optionFlags, kFMOptToolbar, on()); break;
-    case 258: setBit(f->optionFlags, kFMOptMouseMove, on()); break;
-    case 285:
-    case 286: {
-      char* field = id == 285 ? f->htmlAction : f->htmlMethod;
-      if (int rc = putText(field, 128, value)) return rc;
-      break;
-    }
-    case 292: return putStringListFile(d, static_cast<const char*>(value));
-    case 293: {
-      const std::int32_t n = *static_cast<const std::int32_t*>(value);
-      if (n < 0) return kPRIllegalValue;
-      f->titleStringId = std::uint32_t(n);
-      notifyChanged(d, id);
-      return FMapplyStringListText(d);
-    }
-    case 37: f->colour = *static_cast<const std::uint32_t*>(value); break;
-    case 2: {
-      // The pattern compound: pattern number and its style byte.
-      const auto* b = static_cast<const std::uint8_t*>(value);
-      std::memcpy(&f->pattern, b, 4);
-      f->patternStyle = b[4];
-      break;
-    }
-    case 75: setBit(f->documentFlags, 0x2000, on()); break;
-    case 287: setBit(f->optionFlags, 0x10, on()); break;
-    case 296: setBit(f->optionFlags, kFMOptStringListRefresh, on()); break;
-    case 277:
-    case 146:
-    case 147:
-    case 175:
-    case 145:
-    case 82:
-    case 163:
-    case 166:
-    case 167:
-    case 209:
-    case 179:
-    case 180:
-    case 186:
-    case 134:
-    case 208: return kPRReadOnly;
-    default: return parentPut()(o, code, value);
-  }
-  notifyChanged(d, id);
-  return 0;
+  const FormAccess* a = propertyRowOf<kFormAccess>(code);
+  if (!a || !a->put) return parentPut()(o, code, value);
+  return a->put(FormCall{d, f, code, value, currentLink(d, f)});
 }
 
 int fmGetProperty(UIObject* o, std::uint32_t code, void* value) {
   auto* d = static_cast<FormDocument*>(o);
   FormMgr* f = d->record;
-  const std::uint32_t id = code & 0xFFFF;
   if (!f || code > 0xFFFF) return parentGet()(o, code, value);
-  const std::uint32_t ws = f->windowStyle;
-  const bool dialog = (f->documentFlags & kFMDocDialog) != 0;
-  TableLink* link = currentLink(d, f);
-  auto flag = [&](bool v) {
-    logicalOut(value, id, v);
-    return 0;
-  };
-  switch (id) {
-    // Record properties: false without a current table link (in design mode there is none).
-    case 82: return flag(link && (layoutrt::linkRun(link).runState & layoutrt::kRunEnds));
-    case 151: return flag(link && (link->recordState & layoutrt::kRecChanged) && (link->recordState & TLR_LOCKED));
-    case 163: return flag(link && (link->recordState & TLR_LOCKED));
-    case 180: return flag(link && layoutrt::FMlinkTreeHasFlag(link));
-    case 186: return flag(link && FMrecDeleted(link));
-    case 208: return flag(link && (layoutrt::linkRun(link).runState & layoutrt::kRunGuard));
-    case 214: return flag(link && !(link->linkOptions & layoutrt::kLinkNoAutoAppend));
-    // The active object's own mark: it shows no record (a field past the last record).
-    case 179: return flag(link && f->activeObject && (static_cast<UIContainer*>(f->activeObject)->state & 0x400));
-    case 146: *static_cast<std::int32_t*>(value) = link ? std::int32_t(FMnumberRecords(link)) : 0; return 0;
-    case 147: *static_cast<std::int32_t*>(value) = link ? std::int32_t(FMseqNo(link)) : 0; return 0;
-    case 175: *static_cast<std::int32_t*>(value) = link ? std::int32_t(FMrecNo(link)) : 0; return 0;
-    case 134: textOut(value, f->dataModel && f->dataModel->tableName ? f->dataModel->tableName : ""); return 0;
-    case 106: *static_cast<std::int32_t*>(value) = std::int32_t(f->displayFlags & kFMDispShowGrid); return 0;
-    case 139: return flag(f->documentFlags & kFMDocSizeToFit);
-    case 145: return flag(f->runState & kFMRunEditing);
-    case 166: return flag(f->runState & kFMRunFieldView);
-    case 167: return flag(f->runState & kFMRunMemoView);
-    case 209: return flag(f->runState & kFMRunPersistView);
-    case 189: return flag(dialog);
-    case 190: return flag(dialog && (ws & kFMWsMinimize));
-    case 191: return flag(dialog && (ws & kFMWsMaximize));
-    case 192: return flag(dialog && (ws & kFMWsBorderKind) == kFMWsBorder);
-    case 193: return flag(dialog && (ws & kFMWsBorderKind) == kFMWsCaption);
-    case 194: return flag(dialog && (ws & kFMWsDialogFrame));
-    case 195: return flag(dialog && (ws & kFMWsControlMenu));
-    case 196: return flag(dialog && (ws & kFMWsThickFrame));
-    case 204: return flag(dialog && (ws & kFMWsModal));
-    case 197:
-      if (f->title) {
-        textOut(value, f->title);
-      } else {
-        char caption[256] = {};
-        if (f->frame) GetWindowTextA(f->frame, caption, sizeof caption);
-        textOut(value, caption);
-      }
-      return 0;
-    case 207: return flag(!(dialog && (f->documentFlags & kFMDocNoMouseActivate)));
-    case 212: return flag(!(f->documentFlags & kFMDocNoStandardMenu));
-    case 216: return flag(f->state & kFMStModified);
-    case 218:
-      if (!isReport(d)) return kPRNotValid;
-      return flag(f->displayFlags & kFMDispNoGroupRepeats);
-    case 222:
-    case 223:
-    case 224:
-    case 225: {
-      if (!isReport(d)) return kPRNotValid;
-      const std::int32_t v = id == 222   ? f->printable.left
-                             : id == 223 ? f->pageWidth - f->printable.right
-                             : id == 224 ? f->printable.top
-                                         : f->pageHeight - f->printable.bottom;
-      *static_cast<std::int32_t*>(value) = v;
-      return 0;
-    }
-    case 226: {
-      auto* p = static_cast<std::int32_t*>(value);
-      p[0] = f->pageWidth;
-      p[1] = f->pageHeight;
-      return 0;
-    }
-    case 228: {
-      if (!isReport(d)) return kPRNotValid;
-      const std::uint32_t bits = f->documentFlags & kFMDocRefreshBits;
-      const std::int16_t n = bits == 0x80 ? 1 : bits == 0x20 ? 2 : bits == 0x40 ? 3 : bits == 0x140 ? 4 : 0;
-      *static_cast<std::int16_t*>(value) = n;
-      return 0;
-    }
-    case 229: return flag(!(f->displayFlags & kFMDispScreen));
-    case 230: *static_cast<std::int16_t*>(value) = std::int16_t(f->displayFlags & kFMDispSnap); return 0;
-    case 231: {
-      auto* p = static_cast<std::int32_t*>(value);
-      p[0] = f->gridX;
-      p[1] = f->gridY;
-      return 0;
-    }
-    case 232: return kPRWriteOnly;
-    case 233: *static_cast<std::int16_t*>(value) = std::int16_t(f->displayFlags & kFMDispFrameObjects); return 0;
-    case 246:
-      *static_cast<std::uint16_t*>(value) = (f->displayFlags & kFMDispHorizontal) ? 16384
-                                            : (f->displayFlags & kFMDispStacked)  ? 8192
-                                                                                  : 0;
-      return 0;
-    case 254: return flag(f->optionFlags & kFMOptToolbar);
-    case 258: return flag(f->optionFlags & kFMOptMouseMove);
-    case 277: textOut(value, ""); return 0;  // Not built: the current page (pages).
-    case 285: textOut(value, f->htmlAction, 128); return 0;
-    case 286: textOut(value, f->htmlMethod, 128); return 0;
-    case 287: return flag(f->optionFlags & 0x10);
-    case 292: textOut(value, f->stringListFile, 261); return 0;
-    case 293: *static_cast<std::int32_t*>(value) = std::int32_t(f->titleStringId); return 0;
-    case 296: return flag(f->optionFlags & kFMOptStringListRefresh);
-    case 37: *static_cast<std::uint32_t*>(value) = f->colour; return 0;
-    case 2: {
-      auto* b = static_cast<std::uint8_t*>(value);
-      std::memcpy(b, &f->pattern, 4);
-      b[4] = f->patternStyle;
-      return 0;
-    }
-    case 75: return flag(f->documentFlags & 0x2000);
-    default: return parentGet()(o, code, value);
-  }
+  const FormAccess* a = propertyRowOf<kFormAccess>(code);
+  if (!a || !a->get) return parentGet()(o, code, value);
+  return a->get(FormCall{d, f, code, value, currentLink(d, f)});
 }
 }  // namespace layoutrt
 

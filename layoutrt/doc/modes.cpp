@@ -4,6 +4,7 @@
 
 #include "coresvc/appinfo.h"
 #include "internal.h"
+#include "deskproto/commands.h"
 
 SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG object, LONG extra);
 
@@ -11,7 +12,7 @@ namespace lrmodes {
 constexpr std::uint32_t kDefClassSwitch = 0x100, kDefNotifying = 0x4000;
 constexpr std::uint32_t kSuspendPaint = 0x2000;
 constexpr std::uint32_t kSwitching = 0x20000;  // window state: the mode is being switched
-constexpr UINT kSaveCommand = 30620, kRulerName = 7007;
+constexpr UINT kSaveCommand = DESKCMD_FILE_SAVE, kRulerName = 7007;
 
 // A run started from design ends by saving the document and closing its display.
 int fromDesign(UIManager* document, FormMgr* f, int rc) {
@@ -105,7 +106,9 @@ int FMdesignMode(UIManager* document) {
   FormDocument* d = lrmodes::docOf(document);
   if (!d) return kFMInternal;
   FormMgr* f = d->record;
-  const char* name = d->documentType == 4 ? "Script" : d->documentType == 5 ? "Library" : "Form";
+  const char* name = d->documentType == DOCKIND_SCRIPT    ? "Script"
+                     : d->documentType == DOCKIND_LIBRARY ? "Library"
+                                                          : "Form";
   UIClassInfo* design = FindUIClassInfo(name);
   if (!design) return kFMInternal;
   document->objectFlags |= lrmodes::kSuspendPaint;
@@ -113,7 +116,7 @@ int FMdesignMode(UIManager* document) {
   // Not built: the document's script environment (the run-mode layer makes it when the document
   // runs); the module bound to the objects stays for the next run.
   f->documentFlags = (f->documentFlags & ~kFMDocReport) | kFMDocDesign;
-  if (d->documentType == 2) f->documentFlags |= kFMDocReport;
+  if (d->documentType == DOCKIND_REPORT) f->documentFlags |= kFMDocReport;
   f->runState &= ~kFMRunMode;
   layoutrt::syncDesktopRecord(document);
   f->windowState |= lrmodes::kSwitching;
@@ -132,7 +135,7 @@ int FMdesignMode(UIManager* document) {
   f->activeObject = f->mouseObject = f->currentSelection = nullptr;
   f->selectionCount = 0;
   lrmodes::deselectTree(document);
-  if (d->documentType == 4) {
+  if (d->documentType == DOCKIND_SCRIPT) {
     document->objectFlags &= ~lrmodes::kSuspendPaint;
     if (!(f->runState & kFMRunFromDesign)) return (f->runState & 0x10) ? 0 : kFMInternal;
     return lrmodes::fromDesign(document, f, rc);

@@ -83,7 +83,7 @@ struct OpenHooks {
       return window;
     }
     const FormMgr* f = FMrecord(document);
-    if (f && (f->windowState & 0x1000) && (f->windowStyle & 0x2) && !(f->windowState & 0x2000))
+    if (f && (f->windowState & kFMWinPopup) && (f->windowStyle & 0x2) && !(f->windowState & kFMWinDestroying))
       FDMmodalDialogWait(document, 0);
     return window;
   }

@@ -229,7 +229,7 @@ int FMdeliverToDLL(HWND owner, UIManager* document, const char* name) {
     rc = lrmodulefile::kCannotModify;
   } else if (d) {
     char extension[16] = ".";
-    FMextensionFromType(int(d->documentType ? d->documentType : 1), kFMDeliveredModule, extension + 1);
+    FMextensionFromType(int(d->documentType ? d->documentType : DOCKIND_FORM), kFMDeliveredModule, extension + 1);
     int warnings = 0;
     rc = dllDeliverForm(document, extension, &warnings);
     if (rc == 0 && warnings) rc = lrmodulefile::kDeliveredWithErrors;
@@ -250,7 +250,7 @@ int SaveDesign(UIManager* document, int force) {
   } else {
     FMclearUndoStack(document);
     char extension[16] = ".";
-    FMextensionFromType(int(d->documentType ? d->documentType : 1), kFMSavedModule, extension + 1);
+    FMextensionFromType(int(d->documentType ? d->documentType : DOCKIND_FORM), kFMSavedModule, extension + 1);
     const std::string name = lrmodulefile::withExtension(d->fileName, extension);
     char path[300] = {};
     char work[264];

@@ -20,9 +20,6 @@
 namespace layoutrt {
 namespace lrbutton {
 constexpr std::uint16_t kTagButton = 16;
-constexpr std::uint32_t kPropValue = 88, kPropLabelText = 160, kPropCenterLabel = 161, kPropButtonType = 39,
-                        kPropContainObjects = 127, kPropChecked = 263, kPropUnchecked = 264, kPropText = 188,
-                        kPropDesignSizing = 90, kPropWordWrap = 131, kPropName = 35, kPropHotKeyTarget = 297;
 constexpr int kFieldRadio = 3, kFieldCheck = 4;
 
 #pragma GCC diagnostic push
@@ -292,13 +289,13 @@ void ButtonMakeLabel(UIObject* o) {
   UICinsertChild(o, l, 1, nullptr, 0);
   static_cast<FormObj*>(l)->state &= ~std::uint32_t(0x4);
   std::uint8_t sizing = 1;
-  UIOputProperty(l, kPropDesignSizing, &sizing);
+  UIOputProperty(l, kPRidDesignSizing, &sizing);
   std::uint16_t wrap = 0;
-  UIOputProperty(l, kPropWordWrap, &wrap);
+  UIOputProperty(l, kPRidWordWrap, &wrap);
   char text[64] = {};
   loadText(28204, text, sizeof text);
   const char* put = text[0] ? text : "LABEL";
-  UIOputProperty(l, kPropText, &put);
+  UIOputProperty(l, kPRidText, &put);
   b->label = l;
   static_cast<FormObj*>(l)->owner = o;
   b->buttonState |= kBtnCenterLabel;
@@ -315,7 +312,7 @@ int labelText(FormButton* b, char* out) {
   out[0] = 0;
   if (!b->label) return kPRCannotAccess;
   char* text = nullptr;
-  if (UIOgetProperty(b->label, kPropText, &text) == 0 && text) {
+  if (UIOgetProperty(b->label, kPRidText, &text) == 0 && text) {
     std::snprintf(out, 256, "%s", text);
     std::free(text);
   }
@@ -328,12 +325,12 @@ int buttonPut(UIObject* o, std::uint32_t code, void* value) {
   const std::uint32_t id = code & 0xFFFF;
   if (code > 0xFFFF) return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
   switch (id) {
-    case kPropName: {
+    case kPRidName: {
       const int rc = baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
       if (!rc) giveLabelTarget(o, true);
       return rc;
     }
-    case kPropValue: {
+    case kPRidValue: {
       ValueProp truth;
       NewValueProp(&truth);
       UIManager* m = UIOmanager(o);
@@ -342,17 +339,17 @@ int buttonPut(UIObject* o, std::uint32_t code, void* value) {
       const bool on = !(truth.flags & kVPEmpty) && VPget<std::uint16_t>(&truth) != 0;
       FreeValueProp(&truth);
       if (on != ((b->buttonState & kBtnOn) != 0)) ButtonToggle(o);
-      FMnotifyObjectChange(b, kPropValue);
+      FMnotifyObjectChange(b, kPRidValue);
       return 0;
     }
-    case kPropLabelText: {
+    case kPRidLabelText: {
       if (!b->label) return kPRCannotAccess;
       const char* text = static_cast<const char*>(value);
-      const int rc = UIOputProperty(b->label, kPropText, &text);
-      if (!rc) FMnotifyObjectChange(b, kPropLabelText);
+      const int rc = UIOputProperty(b->label, kPRidText, &text);
+      if (!rc) FMnotifyObjectChange(b, kPRidLabelText);
       return rc;
     }
-    case kPropCenterLabel: {
+    case kPRidCenterLabel: {
       if (b->buttonType != kBtnPush) return kPRCannotAccess;
       const bool on = *static_cast<const std::uint16_t*>(value) != 0;
       b->buttonState = on ? b->buttonState | kBtnCenterLabel : b->buttonState & ~kBtnCenterLabel;
@@ -361,12 +358,12 @@ int buttonPut(UIObject* o, std::uint32_t code, void* value) {
         ButtonCenterLabel(o);
         redraw(b->label);
       }
-      FMnotifyObjectChange(b, kPropCenterLabel);
+      FMnotifyObjectChange(b, kPRidCenterLabel);
       return 0;
     }
-    case kPropChecked:
-    case kPropUnchecked: {
-      ValueProp* slot = id == kPropChecked ? &b->checkedValue : &b->uncheckedValue;
+    case kPRidCheckedValue:
+    case kPRidUncheckedValue: {
+      ValueProp* slot = id == kPRidCheckedValue ? &b->checkedValue : &b->uncheckedValue;
       if (!(b->objectFlags & 0x10)) FreeValueProp(slot);
       NewValueProp(slot);
       auto* from = static_cast<ValueProp*>(value);
@@ -383,8 +380,8 @@ int buttonPut(UIObject* o, std::uint32_t code, void* value) {
     default: break;
   }
   const int rc = baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
-  if (!rc && id == kPropButtonType && (b->buttonState & kBtnCenterLabel) && !tornDown(o)) ButtonCenterLabel(o);
-  if (!rc && id == kPropContainObjects && !tornDown(o) && !(b->formFlags & kFOContainObjects)) detachLabel(b);
+  if (!rc && id == kPRidButtonType && (b->buttonState & kBtnCenterLabel) && !tornDown(o)) ButtonCenterLabel(o);
+  if (!rc && id == kPRidContainObjects && !tornDown(o) && !(b->formFlags & kFOContainObjects)) detachLabel(b);
   return rc;
 }
 int buttonGet(UIObject* o, std::uint32_t code, void* value) {
@@ -392,7 +389,7 @@ int buttonGet(UIObject* o, std::uint32_t code, void* value) {
   if (refusedProperty(code)) return kPRNotValid;
   if (code > 0xFFFF) return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
   switch (code) {
-    case kPropValue: {
+    case kPRidValue: {
       // A button of a field shows the field's current value first.
       if (UIObject* field = fieldOf(o); field && gHooks && gHooks->refreshDisplay) gHooks->refreshDisplay(field);
       auto* v = static_cast<ValueProp*>(value);
@@ -401,15 +398,15 @@ int buttonGet(UIObject* o, std::uint32_t code, void* value) {
       VPset<std::uint16_t>(v, (b->buttonState & kBtnOn) ? 1 : 0);
       return 0;
     }
-    case kPropLabelText: return labelText(b, static_cast<char*>(value));
-    case kPropCenterLabel:
+    case kPRidLabelText: return labelText(b, static_cast<char*>(value));
+    case kPRidCenterLabel:
       if (b->buttonType != kBtnPush || !b->label) return kPRCannotAccess;
       *static_cast<std::uint16_t*>(value) = std::uint16_t(b->buttonState & kBtnCenterLabel);
       return 0;
-    case kPropChecked:
-    case kPropUnchecked: {
+    case kPRidCheckedValue:
+    case kPRidUncheckedValue: {
       auto* v = static_cast<ValueProp*>(value);
-      ValueProp* from = code == kPropChecked ? &b->checkedValue : &b->uncheckedValue;
+      ValueProp* from = code == kPRidCheckedValue ? &b->checkedValue : &b->uncheckedValue;
       NewValueProp(v);
       if (from->type == kVTNone || (from->flags & kVPEmpty)) {
         v->type = kVTText;
@@ -550,8 +547,8 @@ void GiveLabelTarget(UIObject* o, UIObject* label, bool force) {
   char name[257] = {}, target[257] = {};
   UIOgetName(o, name);
   if (!name[0]) return;
-  if (!force && UIOgetProperty(label, lrbutton::kPropHotKeyTarget, target) == 0 && target[0]) return;
-  UIOputProperty(label, lrbutton::kPropHotKeyTarget, name);
+  if (!force && UIOgetProperty(label, kPRidHotKeyTarget, target) == 0 && target[0]) return;
+  UIOputProperty(label, kPRidHotKeyTarget, name);
 }
 
 void setupButton(UIClassInfo* c) {

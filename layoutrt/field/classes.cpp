@@ -326,7 +326,7 @@ UIObject* fmCreate(UIClassInfo* cls) {
   auto* d = static_cast<FormDocument*>(o);
   d->styleSheet = 0xFFFF;                                                // none chosen: the default sheet
   d->screenLayout = cls->key != 19 && cls->key != 20 && cls->key != 21;  // reports lay out for the printer
-  d->documentType = 1;
+  d->documentType = DOCKIND_FORM;
   d->record = newFormRecord(d, cls);
   if (!d->record) {
     UIOdestroy(o);

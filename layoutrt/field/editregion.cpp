@@ -51,9 +51,6 @@ PRpropEntry gRegionProperties[] = {
 #pragma GCC diagnostic pop
 static_assert(std::size(gRegionProperties) == 28, "the region's property count");
 
-constexpr std::uint32_t kPropFont = 3, kPropFrame = 5, kPropFormat = 6, kPropSize = 32, kPropStyle = 38,
-                        kPropThickness = 40, kPropDisplayType = 70, kPropValue = 88, kPropColor = 37,
-                        kPropAlignment = 84, kPropMagnification = 138, kPropPicture = 172, kPropRasterOperation = 206;
 // The field's option that lets a formatted memo take the region's font and alignment.
 constexpr std::uint32_t kFieldOwnDisplay = 0x80;
 constexpr std::uint32_t kFontColour = 0x30025;  // the font's colour, answered by the field
@@ -74,7 +71,7 @@ bool fieldAnswersGet(std::uint32_t code) {
                                       128, 131, 134, 135, 138, 139, 141, 142, 143, 144, 187, 188, 206, 252, 283};
   if (code == kFontColour) return true;
   const std::uint32_t outer = code >> 16;
-  if (outer == kPropFont || outer == kPropFormat) return true;
+  if (outer == kPRidFont || outer == kPRidFormat) return true;
   return outer == 0 && isIn(code, ids, std::size(ids));
 }
 bool fieldTakesPut(std::uint32_t code) {
@@ -82,14 +79,14 @@ bool fieldTakesPut(std::uint32_t code) {
                                       131, 134, 135, 138, 139, 141, 142, 143, 144, 187, 188, 206, 283};
   if (code == kFontColour) return true;
   const std::uint32_t outer = code >> 16;
-  if (outer == kPropFont || outer == kPropFormat) return true;
+  if (outer == kPRidFont || outer == kPRidFormat) return true;
   return outer == 0 && isIn(code, ids, std::size(ids));
 }
 bool refusedProperty(std::uint32_t code) { return code == 55 || code == 127 || code == 181; }
 bool isFrameCode(std::uint32_t code) {
   const std::uint32_t id = code & 0xFFFF, outer = code >> 16;
-  return (outer == 0 && (id == kPropFrame || id == kPropStyle || id == kPropThickness)) ||
-         (outer == kPropFrame && (id == kPropStyle || id == kPropThickness));
+  return (outer == 0 && (id == kPRidFrame || id == kPRidStyle || id == kPRidThickness)) ||
+         (outer == kPRidFrame && (id == kPRidStyle || id == kPRidThickness));
 }
 
 // The frame as the two words the frame helpers take.
@@ -219,9 +216,9 @@ void regionDraw(UIObject* o, const LongRect* area) {
 int regionGet(UIObject* o, std::uint32_t code, void* value) {
   if (refusedProperty(code)) return kPRNotValid;
   UIObject* field = fieldOf(o);
-  if (code == kPropDisplayType) {
+  if (code == kPRidDisplayType) {
     if (!field) return kPRCannotAccess;
-    const std::uint32_t size = std::max<std::uint32_t>(1, std::min<std::uint32_t>(4, catalogSize(kPropDisplayType)));
+    const std::uint32_t size = std::max<std::uint32_t>(1, std::min<std::uint32_t>(4, catalogSize(kPRidDisplayType)));
     const std::uint32_t five = 5;
     std::memcpy(value, &five, size);
     return 0;
@@ -266,7 +263,7 @@ int regionPut(UIObject* o, std::uint32_t code, void* value) {
     return refit(o, code, value);
   }
   if (code == 57 || code == 58 || code == 265) return refit(o, code, value);
-  if (code == kPropSize && field) {
+  if (code == kPRidSize && field) {
     // A field editing in the region hands a new size to its editor first.
     UIObject* editor = nullptr;
     for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next)
@@ -278,7 +275,7 @@ int regionPut(UIObject* o, std::uint32_t code, void* value) {
 }
 int regionPropertyType(UIObject* o, std::uint32_t code) {
   UIObject* field = fieldOf(o);
-  if (code == kPropValue && field) return UIop<UIOpropertyTypeOp>(field, kSlotPropertyType)(field, code);
+  if (code == kPRidValue && field) return UIop<UIOpropertyTypeOp>(field, kSlotPropertyType)(field, code);
   return baseOp<UIOpropertyTypeOp>(kSlotPropertyType)(o, code);
 }
 void regionInnerRect(UIObject* o, LongRect* r) {
@@ -302,16 +299,16 @@ int regionPropertyMenu(UIObject* o, int n, void* request) {
   const FormMgr* m = FMrecord(shapeForm(o));
   const bool report = m && (m->documentFlags & kFMDocReport);
   switch (static_cast<FMsheetRequest*>(request)->property & 0xFFFF) {
-    case kPropFont:
-    case kPropAlignment:
+    case kPRidFont:
+    case kPRidAlignment84:
       if (blob && sub == kFSubFormattedMemo && !(f->formFlags & kFieldOwnDisplay) && !report) return kPRCannotAccess;
       break;
-    case kPropFormat:
-    case kPropPicture: return parent();
-    case kPropMagnification:
+    case kPRidFormat:
+    case kPRidPicture: return parent();
+    case kPRidMagnification:
       if (!blob || (sub != kFSubGraphic && sub != kFSubOle && sub != kFSubOle2)) return kPRCannotAccess;
       break;
-    case kPropRasterOperation:
+    case kPRidRasterOperation:
       if (!(f->binding.kind == kFBUnbound || (f->binding.kind == kFBTable && blob && sub == kFSubGraphic)))
         return kPRCannotAccess;
       break;

@@ -16,11 +16,11 @@
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
+#include "objsvc/propids.h"
 
 namespace layoutrt {
 namespace {
 constexpr std::int32_t kButtonWidth = 360;
-constexpr std::uint32_t kPropHotKeyTarget = 297;
 // The document's mark while a field resizes itself around its children.
 constexpr std::uint32_t kUIMgrResizingField = 0x800;
 
@@ -241,8 +241,8 @@ void FFsetHotKeyTargets(FormField* f, int force) {
   char name[257] = {}, target[257] = {};
   UIOgetName(region, name);
   if (!name[0]) return;
-  if (!force && UIOgetProperty(label, kPropHotKeyTarget, target) == 0 && target[0]) return;
-  UIOputProperty(label, kPropHotKeyTarget, name);
+  if (!force && UIOgetProperty(label, kPRidHotKeyTarget, target) == 0 && target[0]) return;
+  UIOputProperty(label, kPRidHotKeyTarget, name);
 }
 
 UIObject* FFupdateLabel(FormField* f) {

@@ -10,15 +10,12 @@
 #include "layoutrt/listbutton.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/status.h"
+#include "objsvc/propids.h"
 
 namespace layoutrt {
-namespace lrfieldedit {
-constexpr std::uint32_t kPropValue = 88;
-}  // namespace lrfieldedit
 namespace {
 constexpr int kRecordDeletedMeanwhile = 8708;  // the record moved; the engine's own code for a deletion is ZQE_DELETED
 constexpr DWORD kLinkRestricted = TLN_READ_ONLY, kLinkBulk = TLN_PUTTING_RANGE;
-constexpr std::uint32_t kNoRecordHere = 0x400;  // object state: no record at the field's position
 // The editor's edit word: modified since the last clear.
 constexpr std::uint32_t kEditorChanged = 0x40;
 
@@ -51,7 +48,7 @@ int bindingRefusal(FormField* f) {
   TableLink* link = f->binding.tableLink;
   if (tableField(f) && link) {
     if (int rc = FMcanModifyTable(link)) return rc;
-    if ((link->notifyState & kLinkRestricted) && !(link->notifyState & kLinkBulk) && (f->state & kNoRecordHere))
+    if ((link->notifyState & kLinkRestricted) && !(link->notifyState & kLinkBulk) && (f->state & kFFStateNoRecord))
       return kFFCannotInsertHere;
   }
   return 0;
@@ -220,13 +217,13 @@ void FFrefreshDisplay(FormField* f) {
     if (rc == 0) {
       value.flags |= kVPShared;
       if (value.type == kVTMemo || value.type == kVTGraphic) {
-        UIOputProperty(editor, lrfieldedit::kPropValue, &value);
+        UIOputProperty(editor, kPRidValue, &value);
       } else {
         ValueProp text{};
         NewValueProp(&text);
         if (ConvertValueProp(&value, &text, kVTText, 0, nullptr) == 0) {
           KELeditSelect(f, 1, 0);
-          UIOputProperty(editor, lrfieldedit::kPropValue, &text);
+          UIOputProperty(editor, kPRidValue, &text);
         }
         FreeValueProp(&text);
       }

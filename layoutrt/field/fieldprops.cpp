@@ -21,14 +21,10 @@
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
+#include "deskproto/commands.h"
 
 namespace layoutrt {
 namespace {
-constexpr std::uint32_t kPicture = 172, kDisplayType = 70, kFieldNo = 185, kFieldName = 184, kTableName = 134,
-                        kText = 65, kTextRef = 188, kValue = 88, kDefineField = 135, kSpecialField = 248,
-                        kReadonly = 97, kNoEcho = 144, kWordWrap = 131, kDeleteWhenEmpty = 68, kTouched = 151,
-                        kLabelText = 160, kCalculatedField = 249, kCompleteDisplay = 187;
-
 // The value type of each special value.
 constexpr std::uint16_t kSpecialTypes[9] = {kFTDate, kFTTime, kFTAlpha, kFTLong, kFTLong,
                                             kFTShort, kFTShort, kFTShort, kFTTimestamp};
@@ -101,436 +97,538 @@ int bitProperty(FormField* f, std::uint32_t bit, const void* value, bool put) {
 
 // A text value for a put of Text (65: the text itself) or Text (188: a pointer to the text).
 void textValue(std::uint32_t id, const void* value, ValueProp* out) {
-  const char* text = id == kTextRef ? *static_cast<const char* const*>(value) : static_cast<const char*>(value);
+  const char* text = id == kPRidText ? *static_cast<const char* const*>(value) : static_cast<const char*>(value);
   NewValueProp(out);
   out->type = kVTText;
   VPset(out, strdup(text ? text : ""));
   out->flags = kVPOwns;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The field's own properties, one setter and one getter each; the table at the end says which
+// property takes which. Each is called with a property id of the catalog (no component code).
+using FieldPropertyFn = int (*)(FormField* f, std::uint32_t id, void* value);
+
+int putBase(FormField* f, std::uint32_t id, void* value) {
+  return baseOp<UIOpropertyOp>(kSlotPutProperty)(f, id, value);
+}
+int getBase(FormField* f, std::uint32_t id, void* value) {
+  return baseOp<UIOpropertyOp>(kSlotGetProperty)(f, id, value);
+}
+int intOut(void* value, std::int32_t v) {
+  *static_cast<std::int32_t*>(value) = v;
+  return 0;
+}
+bool tableBound(const FormField* f) { return f->binding.kind == kFBTable && f->binding.tableLink; }
+// A put that changed the field's definition: the document is changed and told.
+int defined(FormField* f, std::uint32_t id, int rc) {
+  if (!rc) {
+    markDirty(f);
+    FMnotifyObjectChange(f, id);
+  }
+  return rc;
+}
+int told(FormField* f, std::uint32_t id, int rc) {
+  if (!rc) FMnotifyObjectChange(f, id);
+  return rc;
+}
+
+// Value and Text: the new value goes through the open editor, a list's selection or the
+// buttons of a radio or check-box display, else straight to the field.
+int putValue(FormField* f, std::uint32_t id, void* value) {
+  if (int rc = canEdit(f, 0)) return rc;
+  ValueProp own;
+  ValueProp* v = static_cast<ValueProp*>(value);
+  bool made = false;
+  if (id != kPRidValue) {
+    textValue(id, value, &own);
+    v = &own;
+    made = true;
+  }
+  v->format = f->formats;
+  if (f->binding.kind == kFBUnbound)
+    if (int rc = FFacceptValueKind(f, v)) {
+      if (made) FreeValueProp(&own);
+      return rc;
+    }
+  if ((FFpropertyEffect(f, id) & kFPEEditor) && fieldRunning(f)) FFopenEditor(f);
+  int rc = 0;
+  const bool editing = active(f) && (f->state & kFFStateEdited) && !(f->editorFlags & kFEReading);
+  const int real = FFrealDisplayType(f);
+  if (editing && real == kFDList && FFfieldParts().selectListValue) {
+    rc = FFfieldParts().selectListValue(f, v);
+    if (!rc) {
+      setModified(f, 1);
+      FFnotifyFieldChange(f, 0);
+    }
+  } else if (editing && (real == kFDRadio || real == kFDCheckBox) && FFfieldParts().syncButtonsTo) {
+    rc = FFfieldParts().syncButtonsTo(f, v);
+    if (!rc) {
+      setModified(f, 1);
+      FFnotifyFieldChange(f, 0);
+      FFcallNewValue(f, 1);
+    }
+  } else if (editing && (f->editorFlags & kFEEditorMask) && f->editor) {
+    rc = UIop<UIOpropertyOp>(f->editor, kSlotPutProperty)(f->editor, kPRidValue, v);
+    if (!rc) {
+      if (f->editorFlags & kFEGraphicEditor) KELgraphicReplaced(f);
+      if (FFfieldParts().setFieldView) FFfieldParts().setFieldView(f, 1);
+      setModified(f, 1);
+      f->editorFlags &= ~kFERefreshPending;
+      FFinvalidate(f, 0);
+      FFnotifyFieldChange(f, 0);
+      FFcallNewValue(f, 1);
+    } else {
+      FMerror(fieldDocument(f), f, rc, 1);
+    }
+  } else if (real == kFDList && FFfieldParts().selectListValue && f->linked) {
+    // A list shows the value by selecting its entry, also outside an edit.
+    rc = FFfieldParts().selectListValue(f, v);
+    if (!rc) rc = FFsetValue(f, v);
+  } else {
+    rc = FFsetValue(f, v);
+  }
+  if (made) FreeValueProp(&own);
+  return told(f, id, rc);
+}
+int getValue(FormField* f, std::uint32_t, void* value) { return FFgetValue(f, static_cast<ValueProp*>(value)); }
+int getText(FormField* f, std::uint32_t id, void* value) {
+  char text[256];
+  const int rc = FFgetValueText(f, text);
+  if (id == kPRidText) {
+    char* copy = strdup(text);
+    if (!copy) return kFMOutOfMemory;
+    *static_cast<char**>(value) = copy;
+  } else {
+    std::memcpy(value, text, std::strlen(text) + 1);
+  }
+  return rc;
+}
+
+// The formats apply only where they fit the field's type.
+int putFormat(FormField* f, std::uint32_t id, void* value) {
+  if (!FFpropertyFitsType(f, id, 0)) return kPRCannotAccess;
+  return putBase(f, id, value);
+}
+int getFormat(FormField* f, std::uint32_t id, void* value) {
+  if (!FFpropertyFitsType(f, id, 0)) return kPRCannotAccess;
+  return getBase(f, id, value);
+}
+
+int putTableName(FormField* f, std::uint32_t id, void* value) {
+  if (runningReport(f)) return kPRCannotAccess;
+  return told(f, id, FFsetTableName(f, static_cast<const char*>(value)));
+}
+int getTableName(FormField* f, std::uint32_t, void* value) {
+  const FieldBinding& b = f->binding;
+  char* out = static_cast<char*>(value);
+  out[0] = 0;
+  const bool special = b.kind == kFBSpecial && b.specialCode >= kFSTableName && b.specialCode <= kFSFieldCount;
+  if ((tableBound(f) || special) && b.tableLink) FMfmtTable(b.tableLink, out, 256, 0xA0);
+  return 0;
+}
+int putDefineField(FormField* f, std::uint32_t id, void* value) {
+  if (runningReport(f)) return kPRCannotAccess;
+  return defined(f, id, FFdefineField(f, *static_cast<FieldBinding* const*>(value)));
+}
+int getDefineField(FormField* f, std::uint32_t, void* value) {
+  *static_cast<const FieldBinding**>(value) = &f->binding;
+  return 0;
+}
+int putFieldName(FormField* f, std::uint32_t id, void* value) {
+  if (runningReport(f)) return kPRCannotAccess;
+  return told(f, id, FFsetFieldName(f, static_cast<const char*>(value)));
+}
+int getFieldName(FormField* f, std::uint32_t, void* value) {
+  const FieldBinding& b = f->binding;
+  char* out = static_cast<char*>(value);
+  out[0] = 0;
+  if (b.kind == kFBTable && (b.summaryOp & kFBSummaryMask)) {
+    FMbindingName(f, &b, out, 256, 0x04);
+  } else if (tableBound(f)) {
+    FMfieldName(b.tableLink, b.fieldNumber, out);
+  }
+  return 0;
+}
+int putFieldNo(FormField* f, std::uint32_t id, void* value) {
+  if (runningReport(f)) return kPRCannotAccess;
+  return told(f, id, FFsetFieldNo(f, *static_cast<const std::int32_t*>(value)));
+}
+int getFieldNo(FormField* f, std::uint32_t, void* value) {
+  if (!tableBound(f)) return kPRCannotAccess;
+  return intOut(value, f->binding.fieldNumber);
+}
+
+int putTouched(FormField* f, std::uint32_t id, void* value) {
+  setModified(f, *static_cast<const std::int32_t*>(value) ? 1 : 0);
+  FMnotifyObjectChange(f, id);
+  return 0;
+}
+int getTouched(FormField* f, std::uint32_t, void* value) {
+  const bool touched = (f->state & kFFStateModified) ||
+                       (f->editor && (static_cast<UIContainer*>(f->editor)->state & kFFStateModified)) ||
+                       (f->linked && (static_cast<UIContainer*>(f->linked)->state & kFFStateModified));
+  return intOut(value, touched ? 1 : 0);
+}
+
+// The editor's own properties (cursor, marker, selection, overstrike) need an open editor.
+int putToEditor(FormField* f, std::uint32_t id, void* value) {
+  if (!(f->editorFlags & kFEEditorMask) || !f->editor) return kPRCannotAccess;
+  return UIop<UIOpropertyOp>(f->editor, kSlotPutProperty)(f->editor, id, value);
+}
+
+// The label of a labeled field is the text of its label object.
+UIObject* labelOf(FormField* f) {
+  if (f->displayType != kFDLabeled || !f->linked) {
+    if (f->displayType == kFDLabeled && !(f->state & kFFStateLayout)) FFsetDisplayType(f, kFDEdit);
+    return nullptr;
+  }
+  return f->linked;
+}
+int putLabelText(FormField* f, std::uint32_t, void* value) {
+  UIObject* label = labelOf(f);
+  return label ? UIop<UIOpropertyOp>(label, kSlotPutProperty)(label, kPRidGraph_TitleText, value) : kPRCannotAccess;
+}
+int getLabelText(FormField* f, std::uint32_t, void* value) {
+  UIObject* label = labelOf(f);
+  return label ? UIop<UIOpropertyOp>(label, kSlotGetProperty)(label, kPRidGraph_TitleText, value) : kPRCannotAccess;
+}
+
+int putPicture(FormField* f, std::uint32_t id, void* value) {
+  if (tablePicture(f) || f->binding.kind == kFBCalculated || f->binding.kind == kFBSpecial) return kPRReadOnly;
+  const char* text = static_cast<const char*>(value);
+  if (std::strlen(text) > 255) return kPRIllegalValue;
+  if (f->binding.picture && !(f->marks & kFFSharedPicture)) std::free(f->binding.picture);
+  f->marks &= ~kFFSharedPicture;
+  f->binding.picture = text[0] ? strdup(text) : nullptr;
+  markDirty(f);
+  FMnotifyObjectChange(f, id);
+  return 0;
+}
+int getPicture(FormField* f, std::uint32_t, void* value) {
+  const FieldBinding& b = f->binding;
+  const char* p = tablePicture(f);
+  if (!p && (b.kind == kFBUnbound || b.kind == kFBTable)) p = b.picture;
+  std::snprintf(static_cast<char*>(value), 257, "%s", p ? p : "");
+  return 0;
+}
+
+int putSpecialField(FormField* f, std::uint32_t id, void* value) {
+  if (runningReport(f)) return kPRCannotAccess;
+  const std::uint32_t special = *static_cast<const std::uint32_t*>(value);
+  if (special > kFSTimestamp) return kPRIllegalValue;
+  FieldBinding b{};
+  b.kind = kFBSpecial;
+  b.specialCode = special;
+  if (special >= kFSTableName && special <= kFSFieldCount) {
+    b.tableLink = f->binding.tableLink;
+    if (!b.tableLink) {
+      const FormMgr* m = FMrecord(fieldDocument(f));
+      b.tableLink = m ? m->dataModel : nullptr;
+    }
+    if (!b.tableLink) return kPRIllegalValue;
+  }
+  b.valueType = kSpecialTypes[special];
+  return defined(f, id, FFrebind(f, &b));
+}
+int getSpecialField(FormField* f, std::uint32_t, void* value) {
+  return intOut(value, f->binding.kind == kFBSpecial ? std::int32_t(f->binding.specialCode) : -1);
+}
+int putCalculatedField(FormField* f, std::uint32_t id, void* value) {
+  if (!fieldInDesign(f)) return kPRCannotAccess;
+  int rc = 0;
+  if (*static_cast<const std::int32_t*>(value)) {
+    if (f->binding.kind == kFBCalculated) return 0;
+    // A table field's calculation is its own column, any other field's the number 1.
+    std::string expression = "1";
+    char table[300] = "", column[300] = "";
+    if (f->binding.kind == kFBTable && f->binding.tableLink &&
+        FMfieldName(f->binding.tableLink, f->binding.fieldNumber, column) == 0 && column[0]) {
+      FMfmtTable(f->binding.tableLink, table, sizeof table, 0xA0);
+      expression = "[" + std::string(table) + "." + column + "]";
+      if (expression.size() > 294) expression.resize(294);
+    }
+    // Not built: the copies of a field in a repeated Record (subsystem 17).
+    rc = FFmakeCalculated(f, expression.c_str(), 0);
+  } else if (f->binding.kind == kFBCalculated) {
+    FieldBinding b{};
+    b.kind = kFBUnbound;
+    b.value.type = kVTText;
+    rc = FFdefineField(f, &b);
+  }
+  return defined(f, id, rc);
+}
+int getCalculatedField(FormField* f, std::uint32_t, void* value) {
+  return intOut(value, f->binding.kind == kFBCalculated ? 1 : 0);
+}
+
+int putDeleteWhenEmpty(FormField* f, std::uint32_t id, void* value) {
+  if (f->binding.kind != kFBUnbound && f->binding.kind != kFBTable) return kPRCannotAccess;
+  bitProperty(f, kFFDeleteWhenEmpty, value, true);
+  markDirty(f);
+  FMnotifyObjectChange(f, id);
+  return 0;
+}
+int getDeleteWhenEmpty(FormField* f, std::uint32_t, void* value) {
+  return intOut(value, (f->fieldFlags & kFFDeleteWhenEmpty) ? 1 : 0);
+}
+
+int putDisplayType(FormField* f, std::uint32_t id, void* value) {
+  const std::int32_t type = *static_cast<const std::int32_t*>(value);
+  if (type < 0 || type >= 8) return kPRIllegalValue;
+  if (fieldRunning(f) && (active(f) || UICinUse(f))) return kPRCannotAccess;
+  if (f->state & kFFStateLayout) {
+    f->displayType = type;
+    return 0;
+  }
+  if (fieldIsBlob(f) && type != kFDEdit && type != kFDLabeled) return kPRIllegalValue;
+  FFinvalidate(f, 0);
+  return defined(f, id, FFsetDisplayType(f, type));
+}
+int getDisplayType(FormField* f, std::uint32_t, void* value) { return intOut(value, f->displayType); }
+
+// The scroll bars: edit, labeled, graphic and OLE displays; across only without WordWrap on an
+// edit display. An open editor takes them first (its bars are the field's while it is open); a
+// labeled field's edit region takes them too.
+int putScrollBar(FormField* f, std::uint32_t id, void* value) {
+  const int type = f->displayType;
+  if (type != kFDEdit && type != kFDLabeled && type != kFDGraphic && type != kFDOle) return kPRCannotAccess;
+  if (id == kPRidHorizontalScrollBar && (f->fieldFlags & kFFWordWrap) && FFrealDisplayType(f) == kFDEdit)
+    return kPRCannotAccess;
+  const std::uint32_t fit = f->formFlags & kFFOptSizeToFit;
+  if (!fieldInDesign(f)) f->formFlags &= ~kFFOptSizeToFit;
+  int rc = 0;
+  const bool editor = f->editor && (f->editorFlags & kFEEditorMask);
+  if (editor) rc = UIop<UIOpropertyOp>(f->editor, kSlotPutProperty)(f->editor, id, value);
+  if (!rc) rc = putBase(f, id, value);
+  if (!rc && editor) f->scrollFlags &= ~std::uint32_t(0x10 | 0x20);
+  if (!rc && f->displayType == kFDLabeled)
+    if (UIObject* region = FFgetEditRegion(f)) rc = UIop<UIOpropertyOp>(region, kSlotPutProperty)(region, id, value);
+  f->formFlags |= fit;
+  if (!rc) FFinvalidate(f, 0);
+  return rc;
+}
+
+int notValid(FormField*, std::uint32_t, void*) { return kPRNotValid; }
+
+int putReadonly(FormField* f, std::uint32_t, void* value) {
+  if (*static_cast<const std::int32_t*>(value) && fieldRunning(f) && (f->state & kFFStateModified))
+    if (int rc = FDMdoAction(fieldDocument(f), f, 2574)) return rc;
+  return bitProperty(f, kFFReadOnly, value, true);
+}
+int getReadonly(FormField* f, std::uint32_t, void* value) {
+  return intOut(value, (f->fieldFlags & kFFReadOnly) ? 1 : 0);
+}
+int putNoEcho(FormField* f, std::uint32_t, void* value) { return bitProperty(f, kFFNoEcho, value, true); }
+int getNoEcho(FormField* f, std::uint32_t, void* value) { return intOut(value, (f->fieldFlags & kFFNoEcho) ? 1 : 0); }
+int putCompleteDisplay(FormField* f, std::uint32_t, void* value) {
+  return bitProperty(f, kFFCompleteDisplay, value, true);
+}
+int getCompleteDisplay(FormField* f, std::uint32_t, void* value) {
+  return intOut(value, (f->fieldFlags & kFFCompleteDisplay) ? 1 : 0);
+}
+int putWordWrap(FormField* f, std::uint32_t, void* value) {
+  if (f->state & kFFStateLayout) return bitProperty(f, kFFWordWrap, value, true);
+  if (f->displayType != kFDEdit && f->displayType != kFDLabeled) return kPRCannotAccess;
+  if (fieldIsBlob(f)) return kPRCannotAccess;
+  return bitProperty(f, kFFWordWrap, value, true);
+}
+int getWordWrap(FormField* f, std::uint32_t, void* value) {
+  return intOut(value, (f->fieldFlags & kFFWordWrap) ? 1 : 0);
+}
+
+// An alignment that the field cannot fit its height to ends the fitting of the height.
+int putAlignment(FormField* f, std::uint32_t id, void* value) {
+  const int rc = putBase(f, id, value);
+  const std::uint8_t a = f->alignment;
+  if (!rc && (a == 1 || a == 2 || a == 8 || a == 9 || a == 11 || a == 12 || a == 14 || a == 15))
+    f->layoutFlags &= ~std::uint32_t(0x4);
+  return rc;
+}
+
+// The values that the field's table describes: none without a table field.
+int getFieldType(FormField* f, std::uint32_t, void* value) {
+  if (!tableBound(f)) return kPRCannotAccess;
+  FMfieldTypeString(f->binding.tableLink, f->binding.fieldNumber, static_cast<char*>(value));
+  return 0;
+}
+int getFieldRights(FormField* f, std::uint32_t, void* value) {
+  int rights = 0;
+  if (f->fieldFlags & kFFReadOnly)
+    rights = 1;
+  else if (tableBound(f))
+    rights = FMfieldRights(f->binding.tableLink, f->binding.fieldNumber);
+  std::snprintf(static_cast<char*>(value), 64, "%s", GetFldRightsString(rights));
+  return 0;
+}
+int getRecordNumber(FormField* f, std::uint32_t id, void* value) {
+  if (!tableBound(f)) return kPRCannotAccess;
+  FFmakeRecordCurrent(f, 0);
+  TableLink* link = f->binding.tableLink;
+  return intOut(value, id == kPRidRecNo ? FMrecNo(link) : FMseqNo(link));
+}
+int getNRecords(FormField* f, std::uint32_t, void* value) {
+  if (!tableBound(f)) return kPRCannotAccess;
+  return intOut(value, FMnumberRecords(f->binding.tableLink));
+}
+int getFieldSize(FormField* f, std::uint32_t, void* value) {
+  if (!tableBound(f)) return kPRCannotAccess;
+  return intOut(value, FMfieldLength(f->binding.tableLink, f->binding.fieldNumber));
+}
+int getDeleted(FormField* f, std::uint32_t, void* value) {
+  if (!tableBound(f)) return kPRCannotAccess;
+  return intOut(value, FMrecDeleted(f->binding.tableLink) ? 1 : 0);
+}
+int getInserting(FormField* f, std::uint32_t, void* value) {
+  if (!tableBound(f)) return kPRCannotAccess;
+  return intOut(value, (tupleTop(f->binding.tableLink)->recordState & 0x8) ? 1 : 0);
+}
+int getKeyField(FormField* f, std::uint32_t, void* value) {
+  if (!tableBound(f)) return kPRCannotAccess;
+  return intOut(value, FMisKeyField(f->binding.tableLink, f->binding.fieldNumber) ? 1 : 0);
+}
+int getIndexField(FormField* f, std::uint32_t, void* value) {
+  if (!tableBound(f)) return kPRCannotAccess;
+  return intOut(value, FMisIndexField(f->binding.tableLink, f->binding.fieldNumber) ? 1 : 0);
+}
+int getRequired(FormField* f, std::uint32_t, void* value) {
+  if (!tableBound(f)) return kPRCannotAccess;
+  const ZqeValCheckDesc* check = checkOf(f);
+  return intOut(value, check && check->required ? 1 : 0);
+}
+int getCheckValue(FormField* f, std::uint32_t id, void* value) {
+  if (!tableBound(f)) return kPRCannotAccess;
+  const ZqeValCheckDesc* check = checkOf(f);
+  char* out = static_cast<char*>(value);
+  out[0] = 0;
+  if (!check) return 0;
+  if (id == kPRidMinimum) checkValueText(f, check->hasMin, check->minValue, out);
+  if (id == kPRidMaximum) checkValueText(f, check->hasMax, check->maxValue, out);
+  if (id == kPRidDefault) checkValueText(f, check->hasDefault, check->defaultValue, out);
+  return 0;
+}
+int getLookupTable(FormField* f, std::uint32_t, void* value) {
+  if (!tableBound(f)) return kPRCannotAccess;
+  const ZqeValCheckDesc* check = checkOf(f);
+  std::snprintf(static_cast<char*>(value), 256, "%s", check && check->lookupType ? check->lookupTable : "");
+  return 0;
+}
+int getLookupType(FormField* f, std::uint32_t, void* value) {
+  if (!tableBound(f)) return kPRCannotAccess;
+  const ZqeValCheckDesc* check = checkOf(f);
+  std::snprintf(static_cast<char*>(value), 64, "%s", GetLkupTypeString(check ? int(check->lookupType) : 0));
+  return 0;
+}
+int getFieldUnits2(FormField* f, std::uint32_t, void* value) {
+  if (!tableBound(f)) return kPRCannotAccess;
+  const ZqeFieldDesc* desc = FMfldDesc(f->binding.tableLink, f->binding.fieldNumber);
+  return intOut(value, desc ? desc->units2 : 0);
+}
+// The other table-derived values: the base class answers them for a table field.
+int getFromTable(FormField* f, std::uint32_t id, void* value) {
+  if (!tableBound(f)) return kPRCannotAccess;
+  return getBase(f, id, value);
+}
+int getBlankRecord(FormField* f, std::uint32_t, void* value) {
+  return intOut(value, (f->state & kFFStateNoRecord) ? 1 : 0);
+}
+// Not built: the repeated Record objects that number their rows.
+int getRowNo(FormField*, std::uint32_t, void* value) { return intOut(value, 0); }
+int getAvgCharSize(FormField* f, std::uint32_t, void* value) {
+  UIManager* d = fieldDocument(f);
+  return intOut(value, d ? FMestimateFieldSize(d, int(f->font), 1).x : 0);
+}
+
+struct FieldAccess {
+  std::uint32_t id;
+  FieldPropertyFn put;  // null: the field's own storage where it has one (FFpropertyEffect)
+  FieldPropertyFn get;  // null: the base class
+};
+const FieldAccess kFieldAccess[] = {
+    {kPRidGraph_TitleText, putValue, getText},
+    {kPRidText, putValue, getText},
+    {kPRidValue, putValue, getValue},
+    {kPRidDateFormat, putFormat, getFormat},
+    {kPRidTimeFormat, putFormat, getFormat},
+    {kPRidNumberFormat, putFormat, getFormat},
+    {kPRidLogicalFormat, putFormat, getFormat},
+    {kPRidTimeStampFormat, putFormat, getFormat},
+    {kPRidTableName, putTableName, getTableName},
+    {kPRidDefineField, putDefineField, getDefineField},
+    {kPRidFieldName, putFieldName, getFieldName},
+    {kPRidFieldNo, putFieldNo, getFieldNo},
+    {kPRidTouched, putTouched, getTouched},
+    {kPRidCursorLine, putToEditor, nullptr},
+    {kPRidCursorColumn, putToEditor, nullptr},
+    {kPRidCursorPos, putToEditor, nullptr},
+    {kPRidMarkerPos, putToEditor, nullptr},
+    {kPRidTopLine, putToEditor, nullptr},
+    {kPRidSelectedText, putToEditor, nullptr},
+    {kPRidOverStrike, putToEditor, nullptr},
+    {kPRidLabelText, putLabelText, getLabelText},
+    {kPRidPicture, putPicture, getPicture},
+    {kPRidSpecialField, putSpecialField, getSpecialField},
+    {kPRidCalculatedField, putCalculatedField, getCalculatedField},
+    {kPRidDeleteWhenEmpty, putDeleteWhenEmpty, getDeleteWhenEmpty},
+    {kPRidDisplayType, putDisplayType, getDisplayType},
+    {266, putDisplayType, getDisplayType},
+    {kPRidHorizontalScrollBar, putScrollBar, nullptr},
+    {kPRidVerticalScrollBar, putScrollBar, nullptr},
+    {kPRidWideScrollBar, putScrollBar, nullptr},
+    {kPRidInvisible, notValid, nullptr},
+    {kPRidContainObjects, notValid, nullptr},
+    {kPRidShrinkable, nullptr, notValid},
+    {kPRidReadonly, putReadonly, getReadonly},
+    {kPRidNoEcho, putNoEcho, getNoEcho},
+    {kPRidCompleteDisplay, putCompleteDisplay, getCompleteDisplay},
+    {kPRidWordWrap, putWordWrap, getWordWrap},
+    {kPRidAlignment84, putAlignment, nullptr},
+    {kPRidFieldType, nullptr, getFieldType},
+    {kPRidFieldRights, nullptr, getFieldRights},
+    {kPRidRecNo, nullptr, getRecordNumber},
+    {kPRidSeqNo, nullptr, getRecordNumber},
+    {kPRidNRecords, nullptr, getNRecords},
+    {kPRidFieldSize, nullptr, getFieldSize},
+    {kPRidDeleted, nullptr, getDeleted},
+    {kPRidInserting, nullptr, getInserting},
+    {kPRidKeyField, nullptr, getKeyField},
+    {kPRidIndexField, nullptr, getIndexField},
+    {kPRidRequired, nullptr, getRequired},
+    {kPRidMinimum, nullptr, getCheckValue},
+    {kPRidMaximum, nullptr, getCheckValue},
+    {kPRidDefault, nullptr, getCheckValue},
+    {kPRidLookupTable, nullptr, getLookupTable},
+    {kPRidLookupType, nullptr, getLookupType},
+    {kPRidFieldUnits2, nullptr, getFieldUnits2},
+    {kPRidLocked, nullptr, getFromTable},
+    {kPRidFieldValid, nullptr, getFromTable},
+    {kPRidBlankRecord, nullptr, getBlankRecord},
+    {kPRidRowNo, nullptr, getRowNo},
+    {kPRidAvgCharSize, nullptr, getAvgCharSize},
+};
+
 int fieldPut(UIObject* o, std::uint32_t code, void* value) {
   FormField* f = static_cast<FormField*>(o);
-  auto base = baseOp<UIOpropertyOp>(kSlotPutProperty);
-  if (code > 0xFFFF) return base(o, code, value);
-  const std::uint32_t id = code;
-  const std::uint32_t effect = FFpropertyEffect(f, id);
+  if (code > 0xFFFF) return putBase(f, code, value);
+  const std::uint32_t effect = FFpropertyEffect(f, code);
   if ((effect & kFPEEditor) && fieldRunning(f)) FFopenEditor(f);
-  if (id == kText || id == kValue || id == kTextRef) {
-    if (int rc = canEdit(f, 0)) return rc;
-    ValueProp own;
-    ValueProp* v = static_cast<ValueProp*>(value);
-    bool made = false;
-    if (id != kValue) {
-      textValue(id, value, &own);
-      v = &own;
-      made = true;
-    }
-    v->format = f->formats;
-    if (f->binding.kind == kFBUnbound)
-      if (int rc = FFacceptValueKind(f, v)) {
-        if (made) FreeValueProp(&own);
-        return rc;
-      }
-    if ((effect & kFPEEditor) && fieldRunning(f)) FFopenEditor(f);
-    int rc = 0;
-    const bool editing = active(f) && (f->state & kFFStateEdited) && !(f->editorFlags & kFEReading);
-    const int real = FFrealDisplayType(f);
-    if (editing && real == kFDList && FFfieldParts().selectListValue) {
-      rc = FFfieldParts().selectListValue(f, v);
-      if (!rc) {
-        setModified(f, 1);
-        FFnotifyFieldChange(f, 0);
-      }
-    } else if (editing && (real == kFDRadio || real == kFDCheckBox) && FFfieldParts().syncButtonsTo) {
-      rc = FFfieldParts().syncButtonsTo(f, v);
-      if (!rc) {
-        setModified(f, 1);
-        FFnotifyFieldChange(f, 0);
-        FFcallNewValue(f, 1);
-      }
-    } else if (editing && (f->editorFlags & kFEEditorMask) && f->editor) {
-      rc = UIop<UIOpropertyOp>(f->editor, kSlotPutProperty)(f->editor, kValue, v);
-      if (!rc) {
-        if (f->editorFlags & kFEGraphicEditor) KELgraphicReplaced(f);
-        if (FFfieldParts().setFieldView) FFfieldParts().setFieldView(f, 1);
-        setModified(f, 1);
-        f->editorFlags &= ~kFERefreshPending;
-        FFinvalidate(f, 0);
-        FFnotifyFieldChange(f, 0);
-        FFcallNewValue(f, 1);
-      } else {
-        FMerror(fieldDocument(f), f, rc, 1);
-      }
-    } else if (real == kFDList && FFfieldParts().selectListValue && f->linked) {
-      // A list shows the value by selecting its entry, also outside an edit.
-      rc = FFfieldParts().selectListValue(f, v);
-      if (!rc) rc = FFsetValue(f, v);
-    } else {
-      rc = FFsetValue(f, v);
-    }
-    if (made) FreeValueProp(&own);
-    if (!rc) FMnotifyObjectChange(f, id);
-    return rc;
-  }
-  switch (id) {
-    case 85:
-    case 86:
-    case 87:
-    case 142:
-    case 143:
-      if (!FFpropertyFitsType(f, id, 0)) return kPRCannotAccess;
-      return base(o, code, value);
-    case kTableName: {
-      if (runningReport(f)) return kPRCannotAccess;
-      const int rc = FFsetTableName(f, static_cast<const char*>(value));
-      if (!rc) FMnotifyObjectChange(f, id);
-      return rc;
-    }
-    case kDefineField: {
-      if (runningReport(f)) return kPRCannotAccess;
-      const int rc = FFdefineField(f, *static_cast<FieldBinding* const*>(value));
-      if (!rc) {
-        markDirty(f);
-        FMnotifyObjectChange(f, id);
-      }
-      return rc;
-    }
-    case kTouched:
-      setModified(f, *static_cast<const std::int32_t*>(value) ? 1 : 0);
-      FMnotifyObjectChange(f, id);
-      return 0;
-    case 152:
-    case 153:
-    case 154:
-    case 155:
-    case 156:
-    case 157:
-    case 100:
-      if (!(f->editorFlags & kFEEditorMask) || !f->editor) return kPRCannotAccess;
-      return UIop<UIOpropertyOp>(f->editor, kSlotPutProperty)(f->editor, code, value);
-    case kLabelText:
-      if (f->displayType != kFDLabeled || !f->linked) {
-        if (f->displayType == kFDLabeled && !(f->state & kFFStateLayout)) FFsetDisplayType(f, kFDEdit);
-        return kPRCannotAccess;
-      }
-      return UIop<UIOpropertyOp>(f->linked, kSlotPutProperty)(f->linked, kText, value);
-    case kPicture: {
-      if (tablePicture(f) || f->binding.kind == kFBCalculated || f->binding.kind == kFBSpecial) return kPRReadOnly;
-      const char* text = static_cast<const char*>(value);
-      if (std::strlen(text) > 255) return kPRIllegalValue;
-      if (f->binding.picture && !(f->marks & kFFSharedPicture)) std::free(f->binding.picture);
-      f->marks &= ~kFFSharedPicture;
-      f->binding.picture = text[0] ? strdup(text) : nullptr;
-      markDirty(f);
-      FMnotifyObjectChange(f, id);
-      return 0;
-    }
-    case kFieldName: {
-      if (runningReport(f)) return kPRCannotAccess;
-      const int rc = FFsetFieldName(f, static_cast<const char*>(value));
-      if (!rc) FMnotifyObjectChange(f, id);
-      return rc;
-    }
-    case kFieldNo: {
-      if (runningReport(f)) return kPRCannotAccess;
-      const int rc = FFsetFieldNo(f, *static_cast<const std::int32_t*>(value));
-      if (!rc) FMnotifyObjectChange(f, id);
-      return rc;
-    }
-    case kSpecialField: {
-      if (runningReport(f)) return kPRCannotAccess;
-      const std::uint32_t special = *static_cast<const std::uint32_t*>(value);
-      if (special > kFSTimestamp) return kPRIllegalValue;
-      FieldBinding b{};
-      b.kind = kFBSpecial;
-      b.specialCode = special;
-      if (special >= kFSTableName && special <= kFSFieldCount) {
-        b.tableLink = f->binding.tableLink;
-        if (!b.tableLink) {
-          const FormMgr* m = FMrecord(fieldDocument(f));
-          b.tableLink = m ? m->dataModel : nullptr;
-        }
-        if (!b.tableLink) return kPRIllegalValue;
-      }
-      b.valueType = kSpecialTypes[special];
-      const int rc = FFrebind(f, &b);
-      if (!rc) {
-        markDirty(f);
-        FMnotifyObjectChange(f, id);
-      }
-      return rc;
-    }
-    case kCalculatedField: {
-      if (!fieldInDesign(f)) return kPRCannotAccess;
-      int rc = 0;
-      if (*static_cast<const std::int32_t*>(value)) {
-        if (f->binding.kind == kFBCalculated) return 0;
-        // A table field's calculation is its own column, any other field's the number 1.
-        std::string expression = "1";
-        char table[300] = "", column[300] = "";
-        if (f->binding.kind == kFBTable && f->binding.tableLink &&
-            FMfieldName(f->binding.tableLink, f->binding.fieldNumber, column) == 0 && column[0]) {
-          FMfmtTable(f->binding.tableLink, table, sizeof table, 0xA0);
-          expression = "[" + std::string(table) + "." + column + "]";
-          if (expression.size() > 294) expression.resize(294);
-        }
-        // Not built: the copies of a field in a repeated Record (subsystem 17).
-        rc = FFmakeCalculated(f, expression.c_str(), 0);
-      } else if (f->binding.kind == kFBCalculated) {
-        FieldBinding b{};
-        b.kind = kFBUnbound;
-        b.value.type = kVTText;
-        rc = FFdefineField(f, &b);
-      }
-      if (!rc) {
-        markDirty(f);
-        FMnotifyObjectChange(f, id);
-      }
-      return rc;
-    }
-    case kDeleteWhenEmpty:
-      if (f->binding.kind != kFBUnbound && f->binding.kind != kFBTable) return kPRCannotAccess;
-      bitProperty(f, kFFDeleteWhenEmpty, value, true);
-      markDirty(f);
-      FMnotifyObjectChange(f, id);
-      return 0;
-    case kDisplayType:
-    case 266: {
-      const std::int32_t type = *static_cast<const std::int32_t*>(value);
-      if (type < 0 || type >= 8) return kPRIllegalValue;
-      if (fieldRunning(f) && (active(f) || UICinUse(f))) return kPRCannotAccess;
-      if (f->state & kFFStateLayout) {
-        f->displayType = type;
-        return 0;
-      }
-      if (fieldIsBlob(f) && type != kFDEdit && type != kFDLabeled) return kPRIllegalValue;
-      FFinvalidate(f, 0);
-      const int rc = FFsetDisplayType(f, type);
-      if (!rc) {
-        markDirty(f);
-        FMnotifyObjectChange(f, id);
-      }
-      return rc;
-    }
-    case 57:
-    case 58:
-    case 265: {
-      // The scroll bars: edit, labeled, graphic and OLE displays; across only without WordWrap
-      // on an edit display. An open editor takes them first (its bars are the field's while it
-      // is open); a labeled field's edit region takes them too.
-      const int type = f->displayType;
-      if (type != kFDEdit && type != kFDLabeled && type != kFDGraphic && type != kFDOle) return kPRCannotAccess;
-      if (id == 57 && (f->fieldFlags & kFFWordWrap) && FFrealDisplayType(f) == kFDEdit) return kPRCannotAccess;
-      const std::uint32_t fit = f->formFlags & kFFOptSizeToFit;
-      if (!fieldInDesign(f)) f->formFlags &= ~kFFOptSizeToFit;
-      int rc = 0;
-      const bool editor = f->editor && (f->editorFlags & kFEEditorMask);
-      if (editor) rc = UIop<UIOpropertyOp>(f->editor, kSlotPutProperty)(f->editor, code, value);
-      if (!rc) rc = base(o, code, value);
-      if (!rc && editor) f->scrollFlags &= ~std::uint32_t(0x10 | 0x20);
-      if (!rc && f->displayType == kFDLabeled)
-        if (UIObject* region = FFgetEditRegion(f)) rc = UIop<UIOpropertyOp>(region, kSlotPutProperty)(region, code, value);
-      f->formFlags |= fit;
-      if (!rc) FFinvalidate(f, 0);
-      return rc;
-    }
-    case 55:
-    case 127: return kPRNotValid;
-    case kReadonly:
-      if (*static_cast<const std::int32_t*>(value) && fieldRunning(f) && (f->state & kFFStateModified))
-        if (int rc = FDMdoAction(fieldDocument(f), f, 2574)) return rc;
-      return bitProperty(f, kFFReadOnly, value, true);
-    case kNoEcho: return bitProperty(f, kFFNoEcho, value, true);
-    case kCompleteDisplay: return bitProperty(f, kFFCompleteDisplay, value, true);
-    case kWordWrap:
-      if (f->state & kFFStateLayout) return bitProperty(f, kFFWordWrap, value, true);
-      if (f->displayType != kFDEdit && f->displayType != kFDLabeled) return kPRCannotAccess;
-      if (fieldIsBlob(f)) return kPRCannotAccess;
-      return bitProperty(f, kFFWordWrap, value, true);
-    case 84: {
-      const int rc = base(o, code, value);
-      const std::uint8_t a = f->alignment;
-      if (!rc && (a == 1 || a == 2 || a == 8 || a == 9 || a == 11 || a == 12 || a == 14 || a == 15))
-        f->layoutFlags &= ~std::uint32_t(0x4);
-      return rc;
-    }
-    default: break;
-  }
-  if (effect & kFPEOwn) return base(o, code, value);
+  if (const FieldAccess* a = propertyRowOf<kFieldAccess>(code); a && a->put) return a->put(f, code, value);
+  if (effect & kFPEOwn) return putBase(f, code, value);
   return kPRCannotAccess;
 }
 
 int fieldGet(UIObject* o, std::uint32_t code, void* value) {
   FormField* f = static_cast<FormField*>(o);
-  auto base = baseOp<UIOpropertyOp>(kSlotGetProperty);
-  if (code > 0xFFFF) return base(o, code, value);
-  const std::uint32_t id = code;
-  const FieldBinding& b = f->binding;
-  const bool table = b.kind == kFBTable && b.tableLink;
-  auto putInt = [&](std::int32_t v) {
-    *static_cast<std::int32_t*>(value) = v;
-    return 0;
-  };
-  switch (id) {
-    case 85:
-    case 86:
-    case 87:
-    case 142:
-    case 143:
-      if (!FFpropertyFitsType(f, id, 0)) return kPRCannotAccess;
-      return base(o, code, value);
-    case kValue: return FFgetValue(f, static_cast<ValueProp*>(value));
-    case kText:
-    case kTextRef: {
-      char text[256];
-      const int rc = FFgetValueText(f, text);
-      if (id == kTextRef) {
-        char* copy = strdup(text);
-        if (!copy) return kFMOutOfMemory;
-        *static_cast<char**>(value) = copy;
-      } else {
-        std::memcpy(value, text, std::strlen(text) + 1);
-      }
-      return rc;
-    }
-    case 164:
-      if (!table) return kPRCannotAccess;
-      FMfieldTypeString(b.tableLink, b.fieldNumber, static_cast<char*>(value));
-      return 0;
-    case 165: {
-      int rights = 0;
-      if (f->fieldFlags & kFFReadOnly) rights = 1;
-      else if (table) rights = FMfieldRights(b.tableLink, b.fieldNumber);
-      std::snprintf(static_cast<char*>(value), 64, "%s", GetFldRightsString(rights));
-      return 0;
-    }
-    case kPicture: {
-      const char* p = tablePicture(f);
-      if (!p && (b.kind == kFBUnbound || b.kind == kFBTable)) p = b.picture;
-      std::snprintf(static_cast<char*>(value), 257, "%s", p ? p : "");
-      return 0;
-    }
-    case 175:
-    case 147:
-      if (!table) return kPRCannotAccess;
-      FFmakeRecordCurrent(f, 0);
-      return putInt(id == 175 ? FMrecNo(b.tableLink) : FMseqNo(b.tableLink));
-    case 146:
-      if (!table) return kPRCannotAccess;
-      return putInt(FMnumberRecords(b.tableLink));
-    case 182:
-      if (!table) return kPRCannotAccess;
-      return putInt(FMfieldLength(b.tableLink, b.fieldNumber));
-    case 186:
-      if (!table) return kPRCannotAccess;
-      return putInt(FMrecDeleted(b.tableLink) ? 1 : 0);
-    case 180:
-      if (!table) return kPRCannotAccess;
-      return putInt((tupleTop(b.tableLink)->recordState & 0x8) ? 1 : 0);
-    case 201:
-      if (!table) return kPRCannotAccess;
-      return putInt(FMisKeyField(b.tableLink, b.fieldNumber) ? 1 : 0);
-    case 202:
-      if (!table) return kPRCannotAccess;
-      return putInt(FMisIndexField(b.tableLink, b.fieldNumber) ? 1 : 0);
-    case kFieldName: {
-      char* out = static_cast<char*>(value);
-      out[0] = 0;
-      if (b.kind == kFBTable && (b.summaryOp & kFBSummaryMask)) {
-        FMbindingName(f, &b, out, 256, 0x04);
-      } else if (table) {
-        FMfieldName(b.tableLink, b.fieldNumber, out);
-      }
-      return 0;
-    }
-    case kFieldNo:
-      if (!table) return kPRCannotAccess;
-      return putInt(b.fieldNumber);
-    case kTableName: {
-      char* out = static_cast<char*>(value);
-      out[0] = 0;
-      const bool special = b.kind == kFBSpecial && b.specialCode >= kFSTableName && b.specialCode <= kFSFieldCount;
-      if ((table || special) && b.tableLink) FMfmtTable(b.tableLink, out, 256, 0xA0);
-      return 0;
-    }
-    case kDefineField: *static_cast<const FieldBinding**>(value) = &f->binding; return 0;
-    case kTouched: {
-      const bool touched = (f->state & kFFStateModified) ||
-                           (f->editor && (static_cast<UIContainer*>(f->editor)->state & kFFStateModified)) ||
-                           (f->linked && (static_cast<UIContainer*>(f->linked)->state & kFFStateModified));
-      return putInt(touched ? 1 : 0);
-    }
-    case kLabelText:
-      if (f->displayType != kFDLabeled || !f->linked) {
-        if (f->displayType == kFDLabeled && !(f->state & kFFStateLayout)) FFsetDisplayType(f, kFDEdit);
-        return kPRCannotAccess;
-      }
-      return UIop<UIOpropertyOp>(f->linked, kSlotGetProperty)(f->linked, kText, value);
-    case kDisplayType:
-    case 266: return putInt(f->displayType);
-    case kReadonly: return putInt((f->fieldFlags & kFFReadOnly) ? 1 : 0);
-    case kNoEcho: return putInt((f->fieldFlags & kFFNoEcho) ? 1 : 0);
-    case kWordWrap: return putInt((f->fieldFlags & kFFWordWrap) ? 1 : 0);
-    case kCompleteDisplay: return putInt((f->fieldFlags & kFFCompleteDisplay) ? 1 : 0);
-    case kDeleteWhenEmpty: return putInt((f->fieldFlags & kFFDeleteWhenEmpty) ? 1 : 0);
-    case kSpecialField: return putInt(b.kind == kFBSpecial ? std::int32_t(b.specialCode) : -1);
-    case kCalculatedField: return putInt(b.kind == kFBCalculated ? 1 : 0);
-    case 181: return kPRNotValid;
-    case 168: {
-      if (!table) return kPRCannotAccess;
-      const ZqeValCheckDesc* check = checkOf(f);
-      return putInt(check && check->required ? 1 : 0);
-    }
-    case 169:
-    case 170:
-    case 171: {
-      if (!table) return kPRCannotAccess;
-      const ZqeValCheckDesc* check = checkOf(f);
-      char* out = static_cast<char*>(value);
-      out[0] = 0;
-      if (!check) return 0;
-      if (id == 169) checkValueText(f, check->hasMin, check->minValue, out);
-      if (id == 170) checkValueText(f, check->hasMax, check->maxValue, out);
-      if (id == 171) checkValueText(f, check->hasDefault, check->defaultValue, out);
-      return 0;
-    }
-    case 173: {
-      if (!table) return kPRCannotAccess;
-      const ZqeValCheckDesc* check = checkOf(f);
-      std::snprintf(static_cast<char*>(value), 256, "%s", check && check->lookupType ? check->lookupTable : "");
-      return 0;
-    }
-    case 174: {
-      if (!table) return kPRCannotAccess;
-      const ZqeValCheckDesc* check = checkOf(f);
-      std::snprintf(static_cast<char*>(value), 64, "%s", GetLkupTypeString(check ? int(check->lookupType) : 0));
-      return 0;
-    }
-    case 183: {
-      if (!table) return kPRCannotAccess;
-      const ZqeFieldDesc* desc = FMfldDesc(b.tableLink, b.fieldNumber);
-      return putInt(desc ? desc->units2 : 0);
-    }
-    case 179: return putInt((f->state & 0x400) ? 1 : 0);
-    case 150: return putInt(0);  // Not built: the repeated Record objects that number their rows
-    case 252: {
-      UIManager* d = fieldDocument(f);
-      return putInt(d ? FMestimateFieldSize(d, int(f->font), 1).x : 0);
-    }
-    default: break;
-  }
-  // The other table-derived values need a table field.
-  static const std::uint16_t kTableIds[] = {163, 203};
-  for (std::uint16_t t : kTableIds)
-    if (id == t && !table) return kPRCannotAccess;
-  return base(o, code, value);
+  if (code <= 0xFFFF)
+    if (const FieldAccess* a = propertyRowOf<kFieldAccess>(code); a && a->get) return a->get(f, code, value);
+  return getBase(f, code, value);
 }
 }  // namespace
 
 // The field's object menu: while the form runs, Filter and Spell Checker come first (at the
 // separator, item 0), and the items for pages, the explorer and the toolbar are left out.
-constexpr std::uint32_t kCmdFilter = 7470, kCmdSpellCheck = 30766, kCmdGoToPage = 7225, kCmdToolbar = 7213,
-                        kCmdExplorer = 7342;
+constexpr std::uint32_t kCmdFilter = 7470, kCmdSpellCheck = DESKCMD_SPELL_CHECK, kCmdGoToPage = 7225,
+                        kCmdToolbar = 7213, kCmdExplorer = 7342;
 int addMenuCommand(UIObject* o, const FMmenuRequest* r, std::uint32_t command, unsigned textId, bool unavailable) {
   FMmenuRequest item = *r;
   item.itemCount = command;
@@ -572,36 +670,36 @@ using namespace layoutrt;
 
 std::uint32_t FFpropertyEffect(FormField* f, std::uint32_t id) {
   switch (id) {
-    case 3:
-    case 41:
-    case 42:
-    case 43:
-    case 84:
-    case 89:
-    case 128:
-    case 283:
-    case 0x30025: {
+    case kPRidFont:
+    case kPRidFontHandle:
+    case kPRidTypeface:
+    case kPRidFontSize:
+    case kPRidAlignment84:
+    case kPRidLineSpacing:
+    case kPRidFontStyle:
+    case kPRidScript:
+    case PRcomponentCode(kPRidFont, kPRidColor): {
       std::uint16_t sub = 0;
       const bool own = f->binding.kind == kFBUnbound || (fieldIsBlob(f, &sub) && sub == kFSubFormattedMemo);
       if (own && active(f)) return kFPEEditor | kFPEValue;
-      return id == 89 ? 0 : kFPEOwn | kFPEEditor;
+      return id == kPRidLineSpacing ? 0 : kFPEOwn | kFPEEditor;
     }
-    case 2:
-    case 32:
-    case 36:
-    case 37:
-    case 138:
-    case 206: return kFPEOwn | kFPEEditor;
-    case 65:
-    case 188:
-    case 88:
-    case 157: return kFPEEditor | kFPEValue;
-    case 100:
-    case 152:
-    case 153:
-    case 154:
-    case 155:
-    case 156: return kFPEEditor;
+    case kPRidPattern:
+    case kPRidSize:
+    case kPRidTranslucent:
+    case kPRidColor:
+    case kPRidMagnification:
+    case kPRidRasterOperation: return kFPEOwn | kFPEEditor;
+    case kPRidGraph_TitleText:
+    case kPRidText:
+    case kPRidValue:
+    case kPRidSelectedText: return kFPEEditor | kFPEValue;
+    case kPRidOverStrike:
+    case kPRidCursorLine:
+    case kPRidCursorColumn:
+    case kPRidCursorPos:
+    case kPRidMarkerPos:
+    case kPRidTopLine: return kFPEEditor;
     default: return kFPEOwn;
   }
 }
@@ -613,12 +711,12 @@ int FFpropertyFitsType(FormField* f, std::uint32_t id, std::uint16_t format) {
   if (format && !FmtFormatMatch(type, format)) return 0;
   const int kind = FmtGetVdlType(type);
   switch (id) {
-    case 6: return kind != 6;
-    case 85: return type == kFTDate;
-    case 86: return kind == 4;
-    case 87: return kind == 0;
-    case 142: return kind == 3;
-    case 143: return kind == 2;
+    case kPRidFormat: return kind != 6;
+    case kPRidDateFormat: return type == kFTDate;
+    case kPRidTimeFormat: return kind == 4;
+    case kPRidNumberFormat: return kind == 0;
+    case kPRidLogicalFormat: return kind == 3;
+    case kPRidTimeStampFormat: return kind == 2;
     default: return 1;
   }
 }

@@ -614,9 +614,9 @@ int FFmakeRecordCurrent(FormField* field, int full) {
   const int rc = (index || full) ? FDMpositionLink(d, field, link, index, 0, full ? 0x307 : 1) : 0;
   const bool none = rc != 0 || !(link->recordState & TLR_CURRENT);
   if (none)
-    field->state |= 0x400;
+    field->state |= kFFStateNoRecord;
   else
-    field->state &= ~std::uint32_t(0x400);
+    field->state &= ~kFFStateNoRecord;
   if (full && none) {
     // No record here: the link goes onto its first record, or onto the row after its last.
     const std::uint32_t more = (index == 0 && (link->recordState & TLR_BOF)) ? 0x8 : 0x80;

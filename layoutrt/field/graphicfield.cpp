@@ -25,8 +25,6 @@ namespace layoutrt {
 namespace {
 constexpr std::uint16_t kEntryPicture = 0x0100, kEntryPictureWord = 0x0101;
 constexpr int kCannotCut = 33811, kCannotCopy = 33812, kCannotPaste = 33813, kFieldBlank = 34316, kUnable = 34366;
-constexpr std::uint32_t kPropValue = 88, kPropMagnification = 138, kPropRasterOp = 206,
-                        kPropFrameStyle = (5u << 16) | 38;
 // Bits of the display object's edit-state word: active; changed since the field took its value.
 constexpr std::uint32_t kDisplayActive = 0x4, kDisplayModified = 0x40;
 // The display object's base option word: it may become the document's active object.
@@ -370,7 +368,7 @@ int KELcommitGraphic(FormField* f, int asData) {
     VPset(&value, copy);
     value.flags = kVPOwns | (Bitmap_blank(copy) ? kVPBlank : 0);
   } else {
-    rc = UIOgetProperty(b, kPropValue, &value);
+    rc = UIOgetProperty(b, kPRidValue, &value);
   }
   if (!rc) {
     rc = FFsetValue(f, &value);

@@ -22,12 +22,6 @@ namespace layoutrt {
 namespace lrinplace {
 FMtextEditorHooks gTextHooks{};
 bool gHaveTextHooks = false;
-
-// Property ids of the catalog that the editor is set up with.
-constexpr std::uint32_t kPropDesignSizing = 90, kPropWordWrap = 131, kPropValue = 88, kPropAlignment = 84,
-                        kPropFontHandle = (3u << 16) | 41, kPropFontColour = 0x30025, kPropColor = 37,
-                        kPropTranslucent = 36, kPropPattern = 2, kPropFrameStyle = (5u << 16) | 38,
-                        kPropHorizontalBar = 57, kPropVerticalBar = 58, kPropWideBar = 265, kPropPicture = 172;
 constexpr std::int32_t kDropDownButton = 360;
 // The editor's edit word: modified since the last clear.
 constexpr std::uint32_t kEditorChanged = 0x40;
@@ -152,29 +146,29 @@ int KELopenEdit(FormField* f, UIObject* region) {
   if (read == 0 && f->binding.kind == kFBTable && link && recordHeldHere(link)) bits |= lrinplace::kEdLockedSource;
 
   std::uint8_t sizing = 0;
-  UIOputProperty(editor, lrinplace::kPropDesignSizing, &sizing);
+  UIOputProperty(editor, kPRidDesignSizing, &sizing);
   std::uint16_t wrap = (f->fieldFlags & kFFWordWrap) ? 1 : 0;
-  UIOputProperty(editor, lrinplace::kPropWordWrap, &wrap);
+  UIOputProperty(editor, kPRidWordWrap, &wrap);
   UICinsertChild(host, editor, 1, nullptr, 0);
   UIop<UICsetChildBoundsOp>(host, kSlotSetChildBounds)(host, editor, &bounds);
 
   // The scroll bars the field (or region) wants are drawn by the editor.
   const bool vertical = hc->scrollFlags & 0x8, horizontal = hc->scrollFlags & 0x4;
   std::uint16_t on = 1;
-  if (vertical) hc->scrollFlags &= ~std::uint32_t(0x20), UIOputProperty(editor, lrinplace::kPropVerticalBar, &on);
-  if (horizontal) hc->scrollFlags &= ~std::uint32_t(0x10), UIOputProperty(editor, lrinplace::kPropHorizontalBar, &on);
-  if ((vertical || horizontal) && (hc->scrollFlags & 0x40)) UIOputProperty(editor, lrinplace::kPropWideBar, &on);
+  if (vertical) hc->scrollFlags &= ~std::uint32_t(0x20), UIOputProperty(editor, kPRidVerticalScrollBar, &on);
+  if (horizontal) hc->scrollFlags &= ~std::uint32_t(0x10), UIOputProperty(editor, kPRidHorizontalScrollBar, &on);
+  if ((vertical || horizontal) && (hc->scrollFlags & 0x40)) UIOputProperty(editor, kPRidWideScrollBar, &on);
 
   if (read == 0 && !(value.flags & kVPEmpty)) {
     if (value.type == kVTMemo) {
       // The editor takes the memo's store over.
       value.flags |= kVPShared;
-      UIOputProperty(editor, lrinplace::kPropValue, &value);
+      UIOputProperty(editor, kPRidValue, &value);
     } else {
       ValueProp text{};
       NewValueProp(&text);
       if (ConvertValueProp(&value, &text, kVTText, FFgetFormat(f), nullptr) == 0)
-        UIOputProperty(editor, lrinplace::kPropValue, &text);
+        UIOputProperty(editor, kPRidValue, &text);
       FreeValueProp(&text);
     }
   }
@@ -185,25 +179,25 @@ int KELopenEdit(FormField* f, UIObject* region) {
 
   if (f->displayType == kFDCombo || lrinplace::blobSubType(f) != kFSubFormattedMemo) {
     std::uint8_t alignment = f->alignment;
-    UIOputProperty(editor, lrinplace::kPropAlignment, &alignment);
+    UIOputProperty(editor, kPRidAlignment84, &alignment);
     if (f->font) {
       std::uint32_t font = f->font;
-      UIOputProperty(editor, lrinplace::kPropFontHandle, &font);
+      UIOputProperty(editor, PRcomponentCode(kPRidFont, kPRidFontHandle), &font);
     }
     std::uint32_t fontColour = f->fontColour;
-    UIOputProperty(editor, lrinplace::kPropFontColour, &fontColour);
+    UIOputProperty(editor, PRcomponentCode(kPRidFont, kPRidColor), &fontColour);
     if (f->displayType == kFDCombo || bound) bits |= lrinplace::kEdAligned;
   }
   std::uint32_t colour = f->colour;
-  if (region) UIOgetProperty(region, lrinplace::kPropColor, &colour);
-  UIOputProperty(editor, lrinplace::kPropColor, &colour);
+  if (region) UIOgetProperty(region, kPRidColor, &colour);
+  UIOputProperty(editor, kPRidColor, &colour);
   if (!region) {
     FormPattern pattern = f->pattern;
-    UIOputProperty(editor, lrinplace::kPropPattern, &pattern);
+    UIOputProperty(editor, kPRidPattern, &pattern);
   }
-  if (lrinplace::translucent(colour)) UIOputProperty(editor, lrinplace::kPropTranslucent, &on);
+  if (lrinplace::translucent(colour)) UIOputProperty(editor, kPRidTranslucent, &on);
   std::uint8_t style = 5;
-  UIOputProperty(editor, lrinplace::kPropFrameStyle, &style);
+  UIOputProperty(editor, PRcomponentCode(kPRidFrame, kPRidStyle), &style);
 
   f->editor = editor;
   f->editorFlags = (f->editorFlags & ~(kFEEditorMask | kFERefreshPending)) | kFETextEditor;
@@ -234,7 +228,7 @@ int KELcanCloseEdit(FormField* f, int asInteger, int keepView) {
   NewValueProp(&value);
   int rc = 0;
   if (!asInteger && lrinplace::isMemoColumn(f) && !(bits & lrinplace::kEdAligned)) {
-    rc = UIOgetProperty(f->editor, lrinplace::kPropValue, &value);
+    rc = UIOgetProperty(f->editor, kPRidValue, &value);
   } else {
     const std::string text = FFeditorText(f->editor);
     value.type = kVTText;
@@ -368,7 +362,6 @@ void FFsetFormFieldView(FormField* f, int on) {
 }
 namespace layoutrt {
 namespace lrinplace {
-constexpr std::uint32_t kPropDateFormat = 85, kPropTimeFormat = 86, kPropTimeStampFormat = 143;
 constexpr std::uint32_t kShift = 0x4, kControl = 0x8, kAlt = 0x20;
 constexpr int kAnyKey = 0xFFFF, kKeyConsumedBadChar = 33912;
 constexpr int kActEditCommitField = 2574, kActEditProperties = 2577, kActEditTextSearch = 2593,
@@ -399,11 +392,11 @@ int fillIn(FormField* field, UIObject* editor, int kind) {
   char text[256] = {};
   DWORD flag = 1, rc = 0;
   switch (kind) {
-    case 1: rc = FormatDate(text, &flag, FmtGetToday(), formatOf(field, kPropDateFormat, 8)); break;
-    case 2: rc = FormatTime(text, &flag, FmtGetNow(), formatOf(field, kPropTimeFormat, 11)); break;
+    case 1: rc = FormatDate(text, &flag, FmtGetToday(), formatOf(field, kPRidDateFormat, 8)); break;
+    case 2: rc = FormatTime(text, &flag, FmtGetNow(), formatOf(field, kPRidTimeFormat, 11)); break;
     default: {
       const double stamp = double(FmtGetToday()) * 86400000.0 + double(FmtGetNow());
-      rc = FormatTimeStamp(text, &flag, stamp, formatOf(field, kPropTimeStampFormat, 15));
+      rc = FormatTimeStamp(text, &flag, stamp, formatOf(field, kPRidTimeStampFormat, 15));
       break;
     }
   }
@@ -501,13 +494,13 @@ int KELkeyEdit(FormField* field, kelKeyEvent* event) {
     if (check && check->picture[0]) picture = check->picture;
     if (picture.empty()) {
       char own[256] = {};
-      if (UIOgetProperty(field, lrinplace::kPropPicture, own) == 0) picture = own;
+      if (UIOgetProperty(field, kPRidPicture, own) == 0) picture = own;
     }
     if (picture.empty() && lrinplace::fillInKind(desc) && c == ' ' && !(mods & (lrinplace::kShift | lrinplace::kControl | lrinplace::kAlt))) fill = true;
     if (picture.empty()) picture = lrinplace::numberPicture(field, desc);
   } else {
     char own[256] = {};
-    if (UIOgetProperty(field, lrinplace::kPropPicture, own) == 0) picture = own;
+    if (UIOgetProperty(field, kPRidPicture, own) == 0) picture = own;
   }
   const bool functionKey = event->virtualKey >= VK_F1 && event->virtualKey <= VK_F12 && c == 0;
   if (!((mods & lrinplace::kAlt) && c) && !functionKey) {
@@ -583,7 +576,7 @@ int KELactionEdit(FormField* field, kelActionEvent* event) {
     case kActMoveUp:
     case kActMoveDown: {
       std::uint16_t wrap = 0;
-      UIOgetProperty(field, lrinplace::kPropWordWrap, &wrap);
+      UIOgetProperty(field, kPRidWordWrap, &wrap);
       if (!wrap) {
         lrinplace::passOn(field, event);
         break;
@@ -666,12 +659,6 @@ void KELeditMouseMove(FormField* field, kelMouseEvent* event) {
                  int(event->mouseState));
 }
 
-namespace layoutrt {
-namespace lrinplace {
-constexpr std::uint32_t kPropCursorPos = 154, kPropMarkerPos = 155;
-}  // namespace lrinplace
-}  // namespace layoutrt
-
 int FFsaveEditState(UIObject* o, FFeditSnapshot* s, int keepValue) {
   std::memset(s, 0, sizeof *s);
   NewValueProp(&s->value);
@@ -691,7 +678,7 @@ int FFsaveEditState(UIObject* o, FFeditSnapshot* s, int keepValue) {
     ValueProp v{};
     NewValueProp(&v);
     if (lrinplace::isMemoColumn(f)) {
-      if (UIOgetProperty(f->editor, lrinplace::kPropValue, &v) == 0) s->value = v, s->valueKept = 1;
+      if (UIOgetProperty(f->editor, kPRidValue, &v) == 0) s->value = v, s->valueKept = 1;
     } else {
       const std::string text = FFeditorText(f->editor);
       s->value.type = kVTText;
@@ -708,8 +695,8 @@ int FFsaveEditState(UIObject* o, FFeditSnapshot* s, int keepValue) {
   s->memoView = lrinplace::formFlag(d, kFMRunMemoView) ? 1 : 0;
   s->textEditor = FFhasTextEditor(f);
   if (s->textEditor) {
-    UIOgetProperty(f->editor, lrinplace::kPropCursorPos, &s->cursor);
-    UIOgetProperty(f->editor, lrinplace::kPropMarkerPos, &s->marker);
+    UIOgetProperty(f->editor, kPRidCursorPos, &s->cursor);
+    UIOgetProperty(f->editor, kPRidMarkerPos, &s->marker);
     const auto* e = static_cast<const UIContainer*>(f->editor);
     s->scroll[0] = e->scrollX;
     s->scroll[1] = e->scrollY;
@@ -727,7 +714,7 @@ void FFrestoreEditState(UIObject* o, FFeditSnapshot* s) {
     if (!(f->editorFlags & kFEReading) && (f->state & kFFStateEdited) && f->editor) {
       if (s->valueKept) {
         if (s->value.type == kVTMemo) {
-          UIOputProperty(f->editor, lrinplace::kPropValue, &s->value);
+          UIOputProperty(f->editor, kPRidValue, &s->value);
         } else if (const FMtextEditorHooks* h = lrinplace::hooks()) {
           h->select(lrinplace::storeOf(f->editor), 1, 0);
           h->replace(lrinplace::storeOf(f->editor), VPtext(&s->value) ? VPtext(&s->value) : "", 0);
@@ -740,8 +727,8 @@ void FFrestoreEditState(UIObject* o, FFeditSnapshot* s) {
       else if (s->fieldView)
         FDMdoAction(d, f, kActEditEnterFieldView);
       if (s->textEditor && FFhasTextEditor(f)) {
-        UIOputProperty(f->editor, lrinplace::kPropMarkerPos, &s->marker);
-        UIOputProperty(f->editor, lrinplace::kPropCursorPos, &s->cursor);
+        UIOputProperty(f->editor, kPRidMarkerPos, &s->marker);
+        UIOputProperty(f->editor, kPRidCursorPos, &s->cursor);
         auto* e = static_cast<UIContainer*>(f->editor);
         e->scrollX = s->scroll[0];
         e->scrollY = s->scroll[1];

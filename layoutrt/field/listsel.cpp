@@ -21,8 +21,6 @@
 
 namespace layoutrt {
 namespace lrlistsel {
-constexpr std::uint32_t kPropList = 4, kPropCount = 0x4002F, kPropSelection = 0x40030, kPropValue = 0x40058,
-                        kPropDataSource = 205, kPropSelectable = 159;
 constexpr int kActEditCommitField = 2574, kActEditDropDownList = 2585, kActDataEndEdit = 3079,
               kActDataPostRecord = 3094;
 constexpr int kFieldCombo = 1;
@@ -89,17 +87,17 @@ std::uint32_t itemUnder(UIObject* o, std::int32_t y) {
 void followUp(UIObject* o, std::uint32_t code, std::uint32_t oldCount) {
   FormList* l = asList(o);
   switch (code) {
-    case kPropValue:
+    case PRcomponentCode(kPRidList, kPRidValue):
       if (l->measuredWidth)
         FormListFitText(o, nullptr, &l->items.currentCopy);
       else
         FormListMeasure(o, nullptr);
       break;
-    case kPropSelection:
+    case PRcomponentCode(kPRidList, kPRidSelection):
       FormListScrollIntoView(o, l->items.current, 0, 0);
       if (l->items.count > oldCount) FormListMeasure(o, nullptr);
       break;
-    case kPropCount:
+    case PRcomponentCode(kPRidList, kPRidCount):
       if (l->items.count == 0) {
         l->measuredWidth = 0;
         l->scrollY = 0;
@@ -157,35 +155,35 @@ int listPutProperty(UIObject* o, std::uint32_t code, void* value) {
   FormList* l = lrlistsel::asList(o);
   const std::uint32_t id = code & 0xFFFF, outer = code >> 16;
   const std::uint16_t refused[] = {55, 56, 97, 127, 129, 130, 139, 141, 144, 181, 187};
-  if ((outer == 9 && id != lrlistsel::kPropSelectable) || (code <= 0xFFFF && refusedId(code, refused, 11)))
+  if ((outer == 9 && id != kPRidSelectable) || (code <= 0xFFFF && refusedId(code, refused, 11)))
     return kPRNotValid;
-  if (id == lrlistsel::kPropSelectable) {
+  if (id == kPRidSelectable) {
     UIObject* field = lrlistsel::fieldOf(o);
     const int type =
         field && lrlistsel::hooks() && lrlistsel::hooks()->displayType ? lrlistsel::hooks()->displayType(field) : 0;
     if (!field || type == lrlistsel::kFieldCombo) return kPRCannotAccess;
   }
-  if (code == lrlistsel::kPropDataSource) {
+  if (code == kPRidDataSource) {
     const int rc = FormListFillFromSource(o, static_cast<const char*>(value));
     if (!rc) lrlistsel::redraw(o);
     return rc;
   }
-  if (code != lrlistsel::kPropList && code != lrlistsel::kPropCount && code != lrlistsel::kPropSelection &&
-      code != lrlistsel::kPropValue)
+  if (code != kPRidList && code != PRcomponentCode(kPRidList, kPRidCount) &&
+      code != PRcomponentCode(kPRidList, kPRidSelection) && code != PRcomponentCode(kPRidList, kPRidValue))
     return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
   if (int rc = lrlistsel::ownItems(l)) return rc;
   const std::uint32_t oldCount = l->items.count, oldSelection = l->items.current;
   int rc = 0;
-  if (code == lrlistsel::kPropList) {
+  if (code == kPRidList) {
     PRlistValue copy{};
     rc = PRcloneListProp(&copy, static_cast<const PRlistValue*>(value));
     if (!rc) {
       PRfreeListProp(&l->items);
       l->items = copy;
     }
-  } else if (code == lrlistsel::kPropCount) {
+  } else if (code == PRcomponentCode(kPRidList, kPRidCount)) {
     rc = lrlistsel::setCount(l, *static_cast<const std::uint16_t*>(value));
-  } else if (code == lrlistsel::kPropSelection) {
+  } else if (code == PRcomponentCode(kPRidList, kPRidSelection)) {
     const std::uint32_t s = *static_cast<const std::uint16_t*>(value);
     if (s > l->items.count) return kPRIllegalValue;
     l->items.current = s;
@@ -213,9 +211,10 @@ int listPutProperty(UIObject* o, std::uint32_t code, void* value) {
     l->items.currentCopy.flags = kVPBlank;
   }
   // The other components that the set changed are reported.
-  if (code != lrlistsel::kPropCount && l->items.count != oldCount) FOBnotify(l, 11, kFMTypeList, lrlistsel::kPropCount);
-  if (code != lrlistsel::kPropSelection && l->items.current != oldSelection)
-    FOBnotify(l, 11, kFMTypeList, lrlistsel::kPropSelection);
+  if (code != PRcomponentCode(kPRidList, kPRidCount) && l->items.count != oldCount)
+    FOBnotify(l, 11, kFMTypeList, PRcomponentCode(kPRidList, kPRidCount));
+  if (code != PRcomponentCode(kPRidList, kPRidSelection) && l->items.current != oldSelection)
+    FOBnotify(l, 11, kFMTypeList, PRcomponentCode(kPRidList, kPRidSelection));
   lrlistsel::followUp(o, code, oldCount);
   return 0;
 }
@@ -225,11 +224,15 @@ int listGetProperty(UIObject* o, std::uint32_t code, void* value) {
   const std::uint16_t refused[] = {55, 56, 97, 127, 129, 130, 139, 141, 144, 181, 187};
   if (code <= 0xFFFF && refusedId(code, refused, 11)) return kPRNotValid;
   switch (code) {
-    case lrlistsel::kPropDataSource: static_cast<char*>(value)[0] = 0; return 0;
-    case lrlistsel::kPropList: return PRcloneListProp(static_cast<PRlistValue*>(value), &l->items);
-    case lrlistsel::kPropCount: *static_cast<std::uint16_t*>(value) = std::uint16_t(l->items.count); return 0;
-    case lrlistsel::kPropSelection: *static_cast<std::uint16_t*>(value) = std::uint16_t(l->items.current); return 0;
-    case lrlistsel::kPropValue: {
+    case kPRidDataSource: static_cast<char*>(value)[0] = 0; return 0;
+    case kPRidList: return PRcloneListProp(static_cast<PRlistValue*>(value), &l->items);
+    case PRcomponentCode(kPRidList, kPRidCount):
+      *static_cast<std::uint16_t*>(value) = std::uint16_t(l->items.count);
+      return 0;
+    case PRcomponentCode(kPRidList, kPRidSelection):
+      *static_cast<std::uint16_t*>(value) = std::uint16_t(l->items.current);
+      return 0;
+    case PRcomponentCode(kPRidList, kPRidValue): {
       auto* v = static_cast<ValueProp*>(value);
       NewValueProp(v);
       return PRcloneValueProp(v, &l->items.currentCopy);
@@ -455,7 +458,7 @@ int FormListFillFromSource(UIObject* o, const char* reference) {
   FormList* l = lrlistsel::asList(o);
   if (!reference || !reference[0]) {
     PRlistValue none{};
-    return listPutProperty(o, lrlistsel::kPropList, &none);
+    return listPutProperty(o, kPRidList, &none);
   }
   char table[kFMRefTextMax + 1] = {}, field[kFMRefTextMax + 1] = {};
   int summary = 0;
@@ -494,7 +497,7 @@ int FormListFillFromSource(UIObject* o, const char* reference) {
     TLfreeTableLink(temporary);
   }
   if (rc) return rc;
-  rc = listPutProperty(o, lrlistsel::kPropList, &filled);
+  rc = listPutProperty(o, kPRidList, &filled);
   PRfreeListProp(&filled);
   (void)l;
   return rc;

@@ -20,11 +20,6 @@
 namespace layoutrt {
 namespace lrband {
 constexpr std::uint16_t kTagBand = 6, kTagGroup = 7, kTagRange = 8, kTagSort = 47, kTagCount = 61;
-constexpr std::uint32_t kPropPosition = 31, kPropName = 35, kPropPrecede = 69, kPropFirstPage = 72,
-                        kPropHeadings = 73, kPropSortOrder = 74, kPropBreakable = 56, kPropShrinkable = 181,
-                        kPropDefineGroup = 137, kPropFieldName = 184, kPropPositional = 234, kPropRange = 235,
-                        kPropGroupRecords = 236, kPropStartPages = 256, kPropOtherBand = 257, kPropDrillDown = 284,
-                        kPropTableName = 134;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -368,40 +363,40 @@ int putOwn(ReportBand* b, std::uint32_t id, void* value) {
   const bool design = inDesign(b);
   const bool group = b->bandKind == kBandGroup;
   switch (id) {
-    case kPropPosition:
-    case kPropOtherBand: return kPRReadOnly;
-    case kPropBreakable:
-    case kPropShrinkable:
+    case kPRidPosition:
+    case kPRidOtherBandName: return kPRReadOnly;
+    case kPRidBreakable:
+    case kPRidShrinkable:
       if (b->bandKind == kBandPage) return kPRNotValid;
       if (!design) return kPRCannotAccess;
       return -1;
-    case kPropPrecede:
+    case kPRidPrecedePageHeader:
       if (!(b->bandKind == kBandReport && (b->bandFlags & kBandHeader)) || !design) return kPRCannotAccess;
       return -1;
-    case kPropFirstPage:
+    case kPRidPrintOn1stPage:
       if (b->bandKind != kBandPage) return kPRNotValid;
       if (!design) return kPRCannotAccess;
       return -1;
-    case kPropHeadings:
+    case kPRidHeadings:
       if (!group) return kPRNotValid;
       if (!design) return kPRCannotAccess;
       setBothFlag(b, kBandHeadings, boolIn(value));
       return 0;
-    case kPropSortOrder:
+    case kPRidSortOrder:
       if (!group) return kPRNotValid;
       setBothFlag(b, kBandDescending, boolIn(value));
       return 0;
-    case kPropDefineGroup: {
+    case kPRidDefineGroup: {
       const auto* ref = static_cast<const BandGroupRef*>(value);
       return BandSetGroupField(b, ref ? ref->link : nullptr, ref ? ref->field : 0);
     }
-    case kPropFieldName: return BandSetGroupFieldName(b, static_cast<const char*>(value));
-    case kPropPositional: {
+    case kPRidFieldName: return BandSetGroupFieldName(b, static_cast<const char*>(value));
+    case kPRidPositionalOrder: {
       std::int16_t n = 0;
       if (value) std::memcpy(&n, value, 2);
       return BandSetPositionalOrder(b, n);
     }
-    case kPropRange: {
+    case kPRidRange: {
       if (!group) return kPRNotValid;
       if (!design || !(BandAllowedGroupings(b) & 0x4)) return kPRCannotAccess;
       std::int32_t v = 0;
@@ -446,7 +441,7 @@ int putOwn(ReportBand* b, std::uint32_t id, void* value) {
       });
       return 0;
     }
-    case kPropGroupRecords: {
+    case kPRidGroupRecords: {
       if (!group) return kPRNotValid;
       std::int32_t v = 0;
       if (value) std::memcpy(&v, value, 4);
@@ -460,12 +455,12 @@ int putOwn(ReportBand* b, std::uint32_t id, void* value) {
       });
       return 0;
     }
-    case kPropStartPages:
+    case kPRidStartPageNumbers:
       if (b->bandKind == kBandReport || b->bandKind == kBandPage) return kPRNotValid;
       if (!design) return kPRCannotAccess;
       setBothFlag(b, kBandStartPages, boolIn(value));
       return 0;
-    case kPropDrillDown:
+    case kPRidDrillDown:
       if (!group) return kPRNotValid;
       bothHalves(b, [&](ReportBand* h) {
         if (value) {
@@ -491,7 +486,7 @@ int bandPut(UIObject* o, std::uint32_t code, void* value) {
   }
   const int rc = baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
   if (rc == 0 && code <= 0xFFFF &&
-      (id == kPropPrecede || id == kPropFirstPage || id == kPropBreakable || id == kPropShrinkable))
+      (id == kPRidPrecedePageHeader || id == kPRidPrintOn1stPage || id == kPRidBreakable || id == kPRidShrinkable))
     markChanged(o);
   return rc;
 }
@@ -503,46 +498,46 @@ int bandGet(UIObject* o, std::uint32_t code, void* value) {
   const bool group = b->bandKind == kBandGroup;
   if (refusedByBand(id)) return kPRNotValid;
   switch (id) {
-    case kPropOtherBand: {
+    case kPRidOtherBandName: {
       ReportBand* p = partnerOf(b);
       if (!p) {
         static_cast<char*>(value)[0] = 0;
         return 0;
       }
-      return UIOgetProperty(p, kPropName, value);
+      return UIOgetProperty(p, kPRidName, value);
     }
-    case kPropBreakable:
-    case kPropShrinkable:
+    case kPRidBreakable:
+    case kPRidShrinkable:
       if (b->bandKind == kBandPage) return kPRNotValid;
       break;
-    case kPropPrecede:
+    case kPRidPrecedePageHeader:
       if (!(b->bandKind == kBandReport && (b->bandFlags & kBandHeader)) || !inDesign(o)) return kPRCannotAccess;
       break;
-    case kPropFirstPage:
+    case kPRidPrintOn1stPage:
       if (b->bandKind != kBandPage) return kPRNotValid;
       break;
-    case kPropHeadings:
-    case kPropSortOrder: {
-      const std::uint32_t bit = id == kPropHeadings ? kBandHeadings : kBandDescending;
+    case kPRidHeadings:
+    case kPRidSortOrder: {
+      const std::uint32_t bit = id == kPRidHeadings ? kBandHeadings : kBandDescending;
       const std::uint16_t v = std::uint16_t(b->bandFlags & bit);
       std::memcpy(value, &v, 2);
       return 0;
     }
-    case kPropDefineGroup: {
+    case kPRidDefineGroup: {
       auto* ref = static_cast<BandGroupRef*>(value);
       *ref = BandGroupRef{nullptr, 0};
       if (!group) return kPRNotValid;
       if (b->rangeKind != kRangeRecords) *ref = BandGroupRef{b->groupTable, b->groupField};
       return 0;
     }
-    case kPropFieldName: {
+    case kPRidFieldName: {
       auto* out = static_cast<char*>(value);
       out[0] = 0;
       if (!group) return kPRNotValid;
       if (b->rangeKind != kRangeRecords && b->groupTable) FMfieldName(b->groupTable, WORD(b->groupField), out);
       return 0;
     }
-    case kPropPositional: {
+    case kPRidPositionalOrder: {
       UIManager* m = reportOf(o);
       std::int16_t n = 0;
       for (UIObject* c = m ? m->first : nullptr; c; c = c->next) {
@@ -554,7 +549,7 @@ int bandGet(UIObject* o, std::uint32_t code, void* value) {
       }
       return kPRCannotAccess;
     }
-    case kPropRange: {
+    case kPRidRange: {
       std::int32_t v = 0;
       switch (b->rangeKind) {
         case kRangeNumeric: v = std::int32_t(BandRangeDouble(b)); break;
@@ -568,17 +563,17 @@ int bandGet(UIObject* o, std::uint32_t code, void* value) {
       std::memcpy(value, &v, 4);
       return 0;
     }
-    case kPropGroupRecords: {
+    case kPRidGroupRecords: {
       if (!group) return kPRNotValid;
       if (b->rangeKind != kRangeRecords) return kPRCannotAccess;
       const std::int32_t v = BandRangeLong(b);
       std::memcpy(value, &v, 4);
       return 0;
     }
-    case kPropStartPages:
+    case kPRidStartPageNumbers:
       if (b->bandKind == kBandReport || b->bandKind == kBandPage) return kPRNotValid;
       break;
-    case kPropDrillDown: {
+    case kPRidDrillDown: {
       if (!group) return kPRNotValid;
       // None is answered as -1 (no drill-down value is negative).
       const std::int32_t v = (b->bandFlags & kBandDrillDown) ? b->recordCount : -1;
@@ -628,9 +623,9 @@ void unbindSummaryObjects(UIManager* m, ReportBand* first) {
       if ((type == 33 || (type == 10 && (static_cast<UIContainer*>(c)->scrollFlags & 0x800))) && master) {
         char none[256] = {};
         char table[256] = {};
-        if (UIOgetProperty(c, kPropTableName, table) == 0 && table[0]) {
+        if (UIOgetProperty(c, kPRidTableName, table) == 0 && table[0]) {
           TableLink* link = FMtableFromName(m, table, 0);
-          if (link == master) UIOputProperty(c, kPropTableName, none);
+          if (link == master) UIOputProperty(c, kPRidTableName, none);
         }
       }
     });

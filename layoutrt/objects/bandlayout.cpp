@@ -148,7 +148,7 @@ UIObject* bandChildAt(UIObject* o, LongPoint p, int* zone) {
   if (!inDesign(o)) return baseOp<FOchildAtOp>(kFOSlotChildAt)(o, p, zone);
   if (p.x < o->left || p.x >= o->left + o->width) return nullptr;
   const std::int32_t tolerance = 60;  // half the designer's hit tolerance, in twips
-  if (static_cast<FormObj*>(o)->selectState & 0x1) {
+  if (static_cast<FormObj*>(o)->selectState & kFOSelSelected) {
     if (std::abs(p.y - o->top) <= tolerance) {
       *zone = 3;
       return o;
@@ -331,7 +331,7 @@ std::uint32_t bandNotify(UIObject* o, FOnotice* n) {
       }
       return base();
     case 17: {
-      if (f && static_cast<FormDocument*>(static_cast<UIObject*>(m))->documentType == 3) return 0;
+      if (f && static_cast<FormDocument*>(static_cast<UIObject*>(m))->documentType == DOCKIND_MAIL_MERGE) return 0;
       if (b->bandKind == kBandRecord) {
         std::int32_t v = std::int32_t(n->value);
         if (v == 1) {
@@ -414,7 +414,7 @@ int RMdesignMode(UIManager* report) {
   }
   auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(report));
   f->documentFlags &= ~kFMDocBandLabels;
-  if (d->documentType != 3 && (gDesignPreference == 0 || (gDesignPreference & 0x1) || !f->dataModel))
+  if (d->documentType != DOCKIND_MAIL_MERGE && (gDesignPreference == 0 || (gDesignPreference & 0x1) || !f->dataModel))
     f->documentFlags |= kFMDocBandLabels;
   const bool labels = (f->documentFlags & kFMDocBandLabels) != 0;
   const std::int32_t printableW = f->printable.right - f->printable.left;

@@ -11,6 +11,7 @@
 #include "coresvc/drawprim.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
+#include "deskproto/commands.h"
 
 namespace layoutrt {
 namespace lrbitmapobj {
@@ -29,11 +30,10 @@ PRpropEntry gBitmapProperties[] = {
 };
 #pragma GCC diagnostic pop
 const std::uint16_t kRefused[] = {53, 54, 55, 56, 97, 141, 144, 181, 187};
-constexpr std::uint32_t kPropValue = 88, kPropMagnification = 138, kPropFrame = 5, kPropStyle = 38, kPropThickness = 40;
 constexpr std::uint16_t kBlankKind = 0xFFFF;
 constexpr int kCannotCopy = 33812, kCannotPaste = 33813;
 constexpr std::uint32_t kActivatable = 0x4;  // the object can be made active (it shows a picture)
-constexpr std::uint32_t kCmdPaste = 30653, kCmdPasteFrom = 30662;
+constexpr std::uint32_t kCmdPaste = DESKCMD_EDIT_PASTE, kCmdPasteFrom = DESKCMD_EDIT_PASTE_FROM;
 constexpr std::int32_t kPictureFiles = 7;
 constexpr unsigned kPasteFromTitle = 28111;
 
@@ -311,20 +311,20 @@ int bitmapPut(UIObject* o, std::uint32_t code, void* value) {
     if (!FOBputFrameProperty(o, &b->frame, code, value, 3)) return kPRIllegalValue;
     return base(o, code, value);
   }
-  if (code == kPropMagnification) {
+  if (code == kPRidMagnification) {
     const int rc = base(o, code, value);
     if (rc) return rc;
     b->scrollX = b->scrollY = 0;
     dropCache(b);
     return 0;
   }
-  if (code == kPropValue) return putValue(o, static_cast<ValueProp*>(value));
+  if (code == kPRidValue) return putValue(o, static_cast<ValueProp*>(value));
   // Not built: Design.SizeToFit refits the box to the picture with the designer's sizing.
   return base(o, code, value);
 }
 int bitmapGet(UIObject* o, std::uint32_t code, void* value) {
   if (code > 0xFFFF && refusedId(code, kRefused, int(std::size(kRefused)))) return kPRNotValid;
-  if (code == kPropValue) {
+  if (code == kPRidValue) {
     auto* v = static_cast<ValueProp*>(value);
     BitmapRec* copy = Bitmap_new();
     if (!copy) return kFMOutOfMemory;

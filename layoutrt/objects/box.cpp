@@ -31,7 +31,6 @@ PRpropEntry gBoxProperties[] = {
     {55, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
 };
 #pragma GCC diagnostic pop
-constexpr std::uint32_t kPropFrame = 5, kPropStyle = 38, kPropThickness = 40;
 
 FormBox* asBox(UIObject* o) { return static_cast<FormBox*>(o); }
 

@@ -102,8 +102,9 @@ UIObject* FMautoEmbedSelf(UIObject* object, int flags, UIObject* first) {
   object->top = at.top - into.top;
   UICinsertChild(s.found, object, 1, nullptr, 0);
   for (UIObject* c = object->container; c; c = c->container)
-    if (!(c->objectFlags & kUIOManager) && DescendedFrom(c, kFMTypeFormObj) && (static_cast<FormObj*>(c)->selectState & 0x1)) {
-      static_cast<FormObj*>(object)->selectState &= ~0x1u;
+    if (!(c->objectFlags & kUIOManager) && DescendedFrom(c, kFMTypeFormObj) &&
+        (static_cast<FormObj*>(c)->selectState & kFOSelSelected)) {
+      static_cast<FormObj*>(object)->selectState &= ~kFOSelSelected;
       break;
     }
   return s.found;

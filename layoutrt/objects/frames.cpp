@@ -8,13 +8,12 @@
 #include "coresvc/printing.h"
 #include "coresvc/startup.h"
 #include "internal.h"
+#include "objsvc/propids.h"
 
 namespace layoutrt {
 namespace lrframes {
 constexpr std::uint8_t kStyleNone = 5, kStyleFlat = 15;
 constexpr std::uint32_t kFlatLook = 0x10000;
-constexpr std::uint32_t kPropLine = 1, kPropFrame = 5, kPropColor = 37, kPropStyle = 38, kPropThickness = 40,
-                        kPropLineStyle = 44;
 
 UIManager* formOf(UIObject* o) {
   UIManager* m = static_cast<UIContainer*>(o)->manager;
@@ -52,14 +51,14 @@ bool thicknessAllowed(UIObject* o, std::uint8_t style, std::int32_t thickness) {
 bool newFrame(const FormFrame& current, std::uint32_t id, const FormFrame& value, FormFrame* out) {
   *out = FormFrame{};
   switch (id) {
-    case kPropFrame:
-    case kPropLine: *out = value; return true;
-    case kPropStyle:
-    case kPropLineStyle:
+    case kPRidFrame:
+    case kPRidLine: *out = value; return true;
+    case kPRidStyle:
+    case kPRidLineStyle:
       *out = current;
       out->style = value.style;
       return true;
-    case kPropThickness:
+    case kPRidThickness:
       *out = current;
       out->thickness = value.thickness;
       return true;
@@ -170,7 +169,7 @@ int layoutrt::FOBputFrameProperty(UIObject* o, const FormFrame* current, std::ui
 
 int FOBframeChanged(UIObject* o, const FormFrame* current, std::uint32_t id, const FormFrame* value, int options) {
   if (o->objectFlags & kUIOPrototype) return 1;
-  if (id == lrframes::kPropColor) return 1;
+  if (id == kPRidColor) return 1;
   FormFrame next{};
   lrframes::newFrame(*current, id, *value, &next);
   auto words = [](const FormFrame& f, std::uint32_t* a, std::uint32_t* b) {
@@ -218,7 +217,7 @@ void FOBcheckFrameValues(UIObject* o, const FormFrame* current, std::uint32_t id
       } else {
         enabled = FOBframeChanged(o, current, id, &i->value, 0x1) != 0;
       }
-      if (id == lrframes::kPropThickness) {
+      if (id == kPRidThickness) {
         const bool broken = current->style >= 1 && current->style <= 4;
         const std::int32_t pixel = 1440 / std::max(1, ScreenLogPixelsX ? ScreenLogPixelsX : 96);
         const bool thin = lrframes::printerDesign(o) ? current->thickness < 6 : current->thickness <= pixel;

@@ -50,7 +50,7 @@ int groupGet(UIObject* o, std::uint32_t code, void* value) {
 }
 
 bool selected(const UIObject* o) {
-  return DescendedFrom(o, kFMTypeFormObj) && (static_cast<const FormObj*>(o)->selectState & 0x1);
+  return DescendedFrom(o, kFMTypeFormObj) && (static_cast<const FormObj*>(o)->selectState & kFOSelSelected);
 }
 bool passedOver(const UIObject* o) { return (o->modeBits & 0x2) || !selected(o); }
 

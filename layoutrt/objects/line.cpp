@@ -35,8 +35,6 @@ PRpropEntry gLineProperties[] = {
 };
 #pragma GCC diagnostic pop
 const std::uint16_t kRefused[] = {33, 53, 54, 97, 127, 139, 141, 144, 181, 187};
-constexpr std::uint32_t kPropThickness = 40, kPropType = 45, kPropEnds = 46, kPropBreakable = 56, kPropStart = 176,
-                        kPropEnd = 177;
 constexpr std::uint8_t kCurved = 2;
 constexpr std::int64_t kHead = 225, kBarb = 75;
 
@@ -153,7 +151,7 @@ int moveEndPoint(UIObject* o, bool start, LongPoint p) {
   }
   if (f) f->interactionFlags = (f->interactionFlags & ~0x18u) | kept;
   UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
-  FOBnotify(l, 11, 0, start ? kPropStart : kPropEnd);
+  FOBnotify(l, 11, 0, start ? kPRidStart : kPRidEnd);
   return 0;
 }
 
@@ -163,45 +161,45 @@ int linePut(UIObject* o, std::uint32_t code, void* value) {
   auto base = baseOp<UIOpropertyOp>(kSlotPutProperty);
   if (code > 0xFFFF) return base(o, code, value);
   switch (code) {
-    case kPropThickness:
+    case kPRidThickness:
       if (std::int16_t v; std::memcpy(&v, value, 2), v < l->pen.thickness)
         UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
       return base(o, code, value);
-    case kPropType:
+    case kPRidLineType:
       if (*static_cast<const std::uint8_t*>(value) == kCurved) {
         std::uint8_t none = 0;
-        if (int rc = base(o, kPropEnds, &none)) return rc;
+        if (int rc = base(o, kPRidLineEnds, &none)) return rc;
       }
       return base(o, code, value);
-    case kPropEnds: {
+    case kPRidLineEnds: {
       const std::uint8_t v = *static_cast<const std::uint8_t*>(value);
       if (l->type == kCurved && (v == 1 || v == 2)) return kPRIllegalValue;
       return base(o, code, value);
     }
-    case kPropBreakable:
+    case kPRidBreakable:
       if (l->type == kCurved) {
         o->layoutFlags &= ~kFOBreakable;
         return kPRCannotAccess;
       }
       return base(o, code, value);
-    case kPropStart:
-    case kPropEnd: {
+    case kPRidStart:
+    case kPRidEnd: {
       if (o->modeBits & 0x20) return 0;
       LongPoint p;
       std::memcpy(&p, value, sizeof p);
-      return moveEndPoint(o, code == kPropStart, p);
+      return moveEndPoint(o, code == kPRidStart, p);
     }
     default: return base(o, code, value);
   }
 }
 int lineGet(UIObject* o, std::uint32_t code, void* value) {
   if (refusedId(code, kRefused, int(std::size(kRefused)))) return kPRNotValid;
-  if (code == kPropStart || code == kPropEnd) {
+  if (code == kPRidStart || code == kPRidEnd) {
     LongRect r;
     ObjectBounds(o, &r);
     LongPoint s{}, e{};
     LNendPoints(asLine(o), &r, &s, &e);
-    std::memcpy(value, code == kPropStart ? &s : &e, sizeof s);
+    std::memcpy(value, code == kPRidStart ? &s : &e, sizeof s);
     return 0;
   }
   return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);

@@ -23,10 +23,6 @@ namespace layoutrt {
 namespace lrnotebook {
 constexpr int kInvalidPage = 33834, kCannotMove = 33878, kCannotEmbed = 33883;
 constexpr std::uint16_t kTagNotebook = 58, kTagNotePage = 59;
-constexpr std::uint32_t kPropText = 188, kPropPosition = 31, kPropSize = 32, kPropColour = 37, kPropHScroll = 57,
-                        kPropLabelText = 160, kPropCenterLabel = 161, kPropOrder = 234, kPropInactive = 271,
-                        kPropTabsAcross = 272, kPropTabsOnTop = 273, kPropNumberPages = 274, kPropSquareTabs = 275,
-                        kPropTabHeight = 276, kPropCurrentPage = 277, kPropName = 35, kPropHotKeyTarget = 297;
 constexpr std::int32_t kSlant = 45;
 // The arrows of the scrolling row repeat on a posted command, at most every 300 ms.
 constexpr std::uint32_t kRepeatDelay = 300;
@@ -118,11 +114,11 @@ void makeLabel(UIObject* page) {
   std::snprintf(text, sizeof text, "%s%d", format[0] ? format : "LABEL", NotePageIndex(page));
   // The Text object's text goes as a pointer to the characters; what it gives is the caller's.
   char* now = nullptr;
-  const bool has = UIop<UIOpropertyOp>(p->label, kSlotGetProperty)(p->label, kPropText, &now) == 0;
+  const bool has = UIop<UIOpropertyOp>(p->label, kSlotGetProperty)(p->label, kPRidText, &now) == 0;
   const bool empty = !now || !now[0];
   std::free(now);
   const char* put = text;
-  if (!has || empty) UIop<UIOpropertyOp>(p->label, kSlotPutProperty)(p->label, kPropText, &put);
+  if (!has || empty) UIop<UIOpropertyOp>(p->label, kSlotPutProperty)(p->label, kPRidText, &put);
   giveLabelTarget(page, false);
   centreLabel(page);
 }
@@ -387,9 +383,9 @@ void notebookBoundsChanged(UIObject* o, const LongRect* previous) {
     for (UIObject* p : pagesOf(o))
       if (UIObject* l = asPage(p)->label) {
         char* text = nullptr;
-        if (UIop<UIOpropertyOp>(l, kSlotGetProperty)(l, kPropText, &text) == 0 && text) {
+        if (UIop<UIOpropertyOp>(l, kSlotGetProperty)(l, kPRidText, &text) == 0 && text) {
           const char* again = text;
-          UIop<UIOpropertyOp>(l, kSlotPutProperty)(l, kPropText, &again);
+          UIop<UIOpropertyOp>(l, kSlotPutProperty)(l, kPRidText, &again);
         }
         std::free(text);
       }
@@ -583,12 +579,12 @@ UIObject* notebookChildAt(UIObject* o, LongPoint point, int* part) {
   GlobalObjectBounds(o, &r);
   const bool inside = LongPtInRect(&point, &r) != 0;
   const LongPoint inner{point.x - r.left, point.y - r.top};
-  if ((inside && NotebookArrowAt(o, inner)) || (!inside && (p->selectState & 0x2000))) {
+  if ((inside && NotebookArrowAt(o, inner)) || (!inside && (p->selectState & kFOSelHitOutside))) {
     hit = design ? kArrowPart : 1;
     return o;
   }
   // The nibs of a selected notebook, which lie half outside it.
-  if (design && (p->selectState & 0x1)) {
+  if (design && (p->selectState & kFOSelSelected)) {
     int nib = 0;
     if (UIObject* found = FOBchildAtPoint(o, point, &nib); found == o && nib >= 2 && nib <= 9) {
       hit = nib;
@@ -596,7 +592,7 @@ UIObject* notebookChildAt(UIObject* o, LongPoint point, int* part) {
     }
   }
   if (!inside) return nullptr;
-  if (!(f && (f->displayFlags & 0x8000)) || (p->selectState & 0x10) || !design) {
+  if (!(f && (f->displayFlags & 0x8000)) || (p->selectState & kFOSelInside) || !design) {
     std::vector<UIObject*> pages = pagesOf(o);
     if (UIObject* c = NotebookCurrentPage(o)) {
       pages.erase(std::remove(pages.begin(), pages.end(), c), pages.end());
@@ -708,25 +704,25 @@ int notebookPut(UIObject* o, std::uint32_t code, void* value) {
     case 139:
     case 141:
     case 159: return kPRNotValid;
-    case kPropSize:
+    case kPRidSize:
       rc = base(o, code, value);
       NotebookLayout(o, 1);
       return rc;
-    case kPropHScroll:
+    case kPRidHorizontalScrollBar:
       nb->notebookFlags = logical() ? nb->notebookFlags | kNBScrolling : nb->notebookFlags & ~kNBScrolling;
       nb->firstVisible = 0;
       NotebookLayout(o, 1);
       repaint(o);
       break;
-    case kPropTabsAcross: {
+    case kPRidTabsAcross: {
       const int shown = std::max(1, NotePageIndex(NotebookCurrentPage(o)));
       nb->tabsAcross = std::clamp(number(), 1, 100);
       NotebookLayout(o, 1);
       NotebookShowPage(o, shown);
       break;
     }
-    case kPropNumberPages: rc = setPageCount(o, number()); break;
-    case kPropTabsOnTop: {
+    case kPRidNumberPages: rc = setPageCount(o, number()); break;
+    case kPRidTabsOnTop: {
       const bool top = logical(), was = (nb->notebookFlags & kNBTabsOnTop) != 0;
       // The pages' body objects keep their place below the tabs, or above them.
       if (top != was) shiftBodies(o, top ? nb->tabHeight : -nb->tabHeight);
@@ -734,15 +730,15 @@ int notebookPut(UIObject* o, std::uint32_t code, void* value) {
       NotebookLayout(o, 0);
       break;
     }
-    case kPropSquareTabs:
+    case kPRidSquareTabs:
       nb->notebookFlags = logical() ? nb->notebookFlags | kNBSquareTabs : nb->notebookFlags & ~kNBSquareTabs;
       NotebookLayout(o, 0);
       break;
-    case kPropTabHeight:
+    case kPRidTabHeight:
       nb->tabHeight = std::max(0, number());
       NotebookLayout(o, 0);
       break;
-    case kPropCurrentPage: {
+    case kPRidCurrentPage: {
       const char* name = static_cast<const char*>(value);
       UIObject* found = UICfindName(o, name, 1, 0);
       for (UIObject* c = o->container; !found && c; c = c->container) found = UICfindName(c, name, 1, 0);
@@ -770,13 +766,13 @@ int notebookGet(UIObject* o, std::uint32_t code, void* value) {
     case 127:
     case 139:
     case 159: return kPRNotValid;
-    case kPropHScroll: logical(single(nb)); return 0;
-    case kPropTabsAcross: *static_cast<std::int32_t*>(value) = nb->tabsAcross; return 0;
-    case kPropTabsOnTop: logical(nb->notebookFlags & kNBTabsOnTop); return 0;
-    case kPropNumberPages: *static_cast<std::int32_t*>(value) = nb->pageCount; return 0;
-    case kPropSquareTabs: logical(nb->notebookFlags & kNBSquareTabs); return 0;
-    case kPropTabHeight: *static_cast<std::int32_t*>(value) = nb->tabHeight; return 0;
-    case kPropCurrentPage: {
+    case kPRidHorizontalScrollBar: logical(single(nb)); return 0;
+    case kPRidTabsAcross: *static_cast<std::int32_t*>(value) = nb->tabsAcross; return 0;
+    case kPRidTabsOnTop: logical(nb->notebookFlags & kNBTabsOnTop); return 0;
+    case kPRidNumberPages: *static_cast<std::int32_t*>(value) = nb->pageCount; return 0;
+    case kPRidSquareTabs: logical(nb->notebookFlags & kNBSquareTabs); return 0;
+    case kPRidTabHeight: *static_cast<std::int32_t*>(value) = nb->tabHeight; return 0;
+    case kPRidCurrentPage: {
       char* out = static_cast<char*>(value);
       out[0] = 0;
       if (UIObject* c = NotebookCurrentPage(o)) UIOfullName(c, nullptr, out);
@@ -799,8 +795,8 @@ int npgPut(UIObject* o, std::uint32_t code, void* value) {
     case 130:
     case 139:
     case 159: return kPRNotValid;
-    case kPropPosition: return kPRReadOnly;
-    case kPropSize: {
+    case kPRidPosition: return kPRReadOnly;
+    case kPRidSize: {
       // The notebook takes the page's size as its own.
       if (int rc = base(o, code, value)) return rc;
       if (FormNotebook* nb = notebookOf(o)) {
@@ -812,30 +808,30 @@ int npgPut(UIObject* o, std::uint32_t code, void* value) {
       }
       return 0;
     }
-    case kPropName: {
+    case kPRidName: {
       if (int rc = base(o, code, value)) return rc;
       giveLabelTarget(o, true);
       return 0;
     }
-    case kPropColour:
-    case kPropInactive: {
+    case kPRidColor:
+    case kPRidInactiveColor: {
       std::uint32_t v;
       std::memcpy(&v, value, 4);
-      (id == kPropColour ? p->colour : p->inactiveColour) = v;
+      (id == kPRidColor ? p->colour : p->inactiveColour) = v;
       repaint(o);
       break;
     }
-    case kPropLabelText:
+    case kPRidLabelText:
       if (!p->label) return kPRCannotAccess;
-      if (int rc = UIop<UIOpropertyOp>(p->label, kSlotPutProperty)(p->label, kPropText, value)) return rc;
+      if (int rc = UIop<UIOpropertyOp>(p->label, kSlotPutProperty)(p->label, kPRidText, value)) return rc;
       break;
-    case kPropCenterLabel:
+    case kPRidCenterLabel:
       p->pageFlags = *static_cast<const std::uint16_t*>(value) ? p->pageFlags | kNPCenterLabel
                                                                 : p->pageFlags & ~kNPCenterLabel;
       centreLabel(o);
       repaint(o);
       break;
-    case kPropOrder: {
+    case kPRidPositionalOrder: {
       FormNotebook* nb = notebookOf(o);
       if (!nb) return kInvalidPage;
       const std::int32_t n = *static_cast<const std::int32_t*>(value);
@@ -874,11 +870,10 @@ int npgHotKey(UIObject* o) {
 }
 // The label stays on its tab, 45 twips in from its sides: a drag is held on the side where it
 // would leave; any other move that leaves is refused unless the label wraps its words.
-constexpr std::uint32_t kPropWordWrap = 131;
 constexpr std::int32_t kLabelInset = 45;
 bool wraps(UIObject* label) {
   std::uint16_t on = 0;
-  return UIOgetProperty(label, kPropWordWrap, &on) == 0 && on;
+  return UIOgetProperty(label, kPRidWordWrap, &on) == 0 && on;
 }
 int npgChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect* r, int keep) {
   FormNotePage* p = asPage(o);
@@ -922,7 +917,7 @@ void npgSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
   if (!label) return;
   if (child->width > nb->tabWidth - 2 * kLabelInset && !wraps(child)) {
     std::uint16_t on = 1;
-    UIOputProperty(child, kPropWordWrap, &on);
+    UIOputProperty(child, kPRidWordWrap, &on);
   }
   if (child->height > nb->tabHeight) {
     nb->tabHeight = child->height + kLabelInset;
@@ -950,13 +945,13 @@ int npgGet(UIObject* o, std::uint32_t code, void* value) {
     case 130:
     case 139:
     case 159: return kPRNotValid;
-    case kPropColour: std::memcpy(value, &p->colour, 4); return 0;
-    case kPropInactive: std::memcpy(value, &p->inactiveColour, 4); return 0;
-    case kPropLabelText:
+    case kPRidColor: std::memcpy(value, &p->colour, 4); return 0;
+    case kPRidInactiveColor: std::memcpy(value, &p->inactiveColour, 4); return 0;
+    case kPRidLabelText:
       if (!p->label) return kPRCannotAccess;
-      return UIop<UIOpropertyOp>(p->label, kSlotGetProperty)(p->label, kPropText, value);
-    case kPropCenterLabel: *static_cast<std::uint16_t*>(value) = (p->pageFlags & kNPCenterLabel) ? 1 : 0; return 0;
-    case kPropOrder: *static_cast<std::uint16_t*>(value) = std::uint16_t(NotePageIndex(o)); return 0;
+      return UIop<UIOpropertyOp>(p->label, kSlotGetProperty)(p->label, kPRidText, value);
+    case kPRidCenterLabel: *static_cast<std::uint16_t*>(value) = (p->pageFlags & kNPCenterLabel) ? 1 : 0; return 0;
+    case kPRidPositionalOrder: *static_cast<std::uint16_t*>(value) = std::uint16_t(NotePageIndex(o)); return 0;
     default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
   }
 }
@@ -1571,7 +1566,7 @@ int FMfocusInNotebook(UIManager* m) {
     auto first = [](auto&& self, UIObject* c) -> UIObject* {
       if (!(c->objectFlags & kUIOContainer)) return nullptr;
       for (UIObject* k = static_cast<UIContainer*>(c)->first; k; k = k->next) {
-        if (DescendedFrom(k, kFMTypeFormObj) && (static_cast<FormObj*>(k)->selectState & 0x1)) return k;
+        if (DescendedFrom(k, kFMTypeFormObj) && (static_cast<FormObj*>(k)->selectState & kFOSelSelected)) return k;
         if (UIObject* inner = self(self, k)) return inner;
       }
       return nullptr;

@@ -22,51 +22,24 @@ SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG ob
 
 namespace layoutrt {
 namespace lrplacedops {
-enum : std::uint32_t {
-  kPropVarEvur = 8,
-  kPropDesign = 9,
-  kPropPosition = 31,
-  kPropSize = 32,
-  kPropName = 35,
-  kPropVisible = 50,
-  kPropFitHeight = 54,
-  kPropClass = 59,
-  kPropConditional = 66,
-  kPropOwner = 95,
-  kPropDataOwner = 96,
-  kPropContainObjects = 127,
-  kPropTabStop = 141,
-  kPropSelectable = 159,
-  kPropSelect = 217,
-  kPropNextTab = 253,
-  kPropNextTabStop = 255,
-  kPropTopBorder = 267,
-  kPropLeftBorder = 268,
-  kPropRightBorder = 269,
-  kPropBottomBorder = 270,
-  kPropEnabled = 278,
-  kPropToolTip = 289,
-  kPropToolTipText = 290,
-  kPropToolTipStringId = 294,
-};
 constexpr std::uint32_t kHasNextTab = 0x8000, kCondAlternate = 0x100, kCondNotAlternate = 0x200;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 // The twelve entries of the placed objects' property list, in their order.
 PRpropEntry gPlacedProperties[] = {
-    {kPropDesign, 0, nullptr, 0x307},
-    {kPropConditional, std::uint32_t(offsetof(FormObj, formFlags)), nullptr, 0x324},
-    {kPropVarEvur, 0, nullptr, 0x304},
-    {kPropOwner, std::uint32_t(offsetof(FormObj, owner)), nullptr, 0x101},
-    {kPropDataOwner, std::uint32_t(offsetof(FormObj, dataOwner)), nullptr, 0x100},
-    {kPropSelect, std::uint32_t(offsetof(FormObj, selectState)), nullptr, 0x303},
-    {kPropNextTabStop, 0, nullptr, 0x703},
-    {kPropLeftBorder, 0, nullptr, 0x101},
-    {kPropRightBorder, 0, nullptr, 0x101},
-    {kPropTopBorder, 0, nullptr, 0x101},
-    {kPropBottomBorder, 0, nullptr, 0x101},
-    {kPropToolTipStringId, std::uint32_t(offsetof(FormObj, toolTipStringId)), nullptr, 0x703},
+    {kPRidDesign, 0, nullptr, 0x307},
+    {kPRidConditional, std::uint32_t(offsetof(FormObj, formFlags)), nullptr, 0x324},
+    {kPRidVarEvur, 0, nullptr, 0x304},
+    {kPRidOwner, std::uint32_t(offsetof(FormObj, owner)), nullptr, 0x101},
+    {kPRidDataOwner, std::uint32_t(offsetof(FormObj, dataOwner)), nullptr, 0x100},
+    {kPRidSelect, std::uint32_t(offsetof(FormObj, selectState)), nullptr, 0x303},
+    {kPRidNextTabStop, 0, nullptr, 0x703},
+    {kPRidLeftBorder, 0, nullptr, 0x101},
+    {kPRidRightBorder, 0, nullptr, 0x101},
+    {kPRidTopBorder, 0, nullptr, 0x101},
+    {kPRidBottomBorder, 0, nullptr, 0x101},
+    {kPRidToolTipStringID, std::uint32_t(offsetof(FormObj, toolTipStringId)), nullptr, 0x703},
 };
 #pragma GCC diagnostic pop
 
@@ -171,20 +144,20 @@ void movedRect(UIObject* o, int kind, LongPoint offset, LongRect* r) {
 }
 
 int putPlace(FormObj* o, std::uint32_t id, const LongPoint& value) {
-  if (id == kPropSize && (value.x < 0 || value.y < 0)) return kPRIllegalValue;
+  if (id == kPRidSize && (value.x < 0 || value.y < 0)) return kPRIllegalValue;
   UIManager* m = formOf(o);
   FormMgr* f = FMrecord(m);
   const std::uint32_t interaction = f ? f->interactionFlags : 0;
   UIObject* mouse = f ? f->mouseObject : nullptr;
   if (f) {
-    if (id == kPropSize) f->interactionFlags |= 0x8;
+    if (id == kPRidSize) f->interactionFlags |= 0x8;
     f->mouseObject = o;
   }
-  const LongPoint offset = id == kPropPosition ? LongPoint{value.x - o->left, value.y - o->top}
+  const LongPoint offset = id == kPRidPosition ? LongPoint{value.x - o->left, value.y - o->top}
                                                : LongPoint{value.x - o->width, value.y - o->height};
   UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
   LongRect r;
-  movedRect(o, id == kPropPosition ? 1 : 6, offset, &r);
+  movedRect(o, id == kPRidPosition ? 1 : 6, offset, &r);
   if (UIObject* c = o->container) {
     LongPoint delta = offset;
     UIop<UICchildMoveRequestOp>(c, kSlotChildMoveRequest)(c, o, &delta, &r, 1);
@@ -209,7 +182,7 @@ int putNextTabStop(FormObj* o, const char* name) {
   unlinkTab(o);
   if (!name || !*name) {
     o->formFlags &= ~kHasNextTab;
-    FOBnotify(o, 11, 0, kPropNextTabStop);
+    FOBnotify(o, 11, 0, kPRidNextTabStop);
     return 0;
   }
   UIObject* found = nullptr;
@@ -227,7 +200,7 @@ int putNextTabStop(FormObj* o, const char* name) {
   } else {
     linkTab(o, found);
   }
-  FOBnotify(o, 11, 0, kPropNextTabStop);
+  FOBnotify(o, 11, 0, kPRidNextTabStop);
   return rc;
 }
 
@@ -236,9 +209,9 @@ std::int32_t borderOf(UIObject* o, std::uint32_t id) {
   LongRect r{0, 0, 0, 0};
   UIop<UICinnerRectOp>(o, kSlotInnerRect)(o, &r);
   switch (id) {
-    case kPropTopBorder: return r.top;
-    case kPropLeftBorder: return r.left;
-    case kPropRightBorder: return -r.right;
+    case kPRidTopBorder: return r.top;
+    case kPRidLeftBorder: return r.left;
+    case kPRidRightBorder: return -r.right;
     default: return -r.bottom;
   }
 }
@@ -273,7 +246,7 @@ int layoutrt::foPutProperty(UIObject* object, std::uint32_t code, void* value) {
   if (code > 0xFFFF) return parent(object, code, value);
   int rc = 0;
   switch (id) {
-    case lrplacedops::kPropSelect:
+    case kPRidSelect:
       if (logicalIn(value, id)) {
         // Not built: deactivating the run-mode active object (the run-mode layer).
         if (f && f->activeObject && f->activeObject != object) f->activeObject = nullptr;
@@ -283,7 +256,7 @@ int layoutrt::foPutProperty(UIObject* object, std::uint32_t code, void* value) {
       }
       FOBnotify(o, 11, 0, id);
       break;
-    case lrplacedops::kPropNextTab: {
+    case kPRidNextTab: {
       if (!(o->formFlags & kFOTabStop)) return kPRCannotAccess;
       UIObject* target = UIOfromHandle(*static_cast<const std::uint32_t*>(value));
       if (target && !lrplacedops::isTabStop(target)) return kPRIllegalValue;
@@ -292,21 +265,21 @@ int layoutrt::foPutProperty(UIObject* object, std::uint32_t code, void* value) {
       FOBnotify(o, 11, 0, id);
       break;
     }
-    case lrplacedops::kPropNextTabStop: rc = lrplacedops::putNextTabStop(o, static_cast<const char*>(value)); break;
-    case lrplacedops::kPropEnabled:
-    case lrplacedops::kPropVisible:
+    case kPRidNextTabStop: rc = lrplacedops::putNextTabStop(o, static_cast<const char*>(value)); break;
+    case kPRidEnabled:
+    case kPRidVisible:
     case 51:
     case 52:
     case 53:
-    case lrplacedops::kPropFitHeight:
-    case lrplacedops::kPropTabStop:
+    case kPRidFitHeight:
+    case kPRidTabStop:
       if (m) FMdiscardObjectCaches(m, nullptr);
       rc = parent(object, code, value);
       break;
-    case lrplacedops::kPropToolTipText:
+    case kPRidToolTipText:
       if (o->toolTipStringId == 0) rc = parent(object, code, value);
       break;
-    case lrplacedops::kPropToolTipStringId: {
+    case kPRidToolTipStringID: {
       const std::int32_t given = *static_cast<const std::int32_t*>(value);
       if (given < 0) return kPRIllegalValue;
       o->toolTipStringId = given;
@@ -314,7 +287,7 @@ int layoutrt::foPutProperty(UIObject* object, std::uint32_t code, void* value) {
       FOBnotify(o, 11, 0, id);
       break;
     }
-    case lrplacedops::kPropSelectable:
+    case kPRidSelectable:
       if (logicalIn(value, id)) {
         o->formFlags |= kFOSelectable;
       } else {
@@ -323,35 +296,35 @@ int layoutrt::foPutProperty(UIObject* object, std::uint32_t code, void* value) {
       }
       FOBnotify(o, 11, 0, id);
       break;
-    case lrplacedops::kPropPosition:
-    case lrplacedops::kPropSize: {
+    case kPRidPosition:
+    case kPRidSize: {
       LongPoint p;
       std::memcpy(&p, value, sizeof p);
       rc = lrplacedops::putPlace(o, id, p);
       break;
     }
-    case lrplacedops::kPropName:
+    case kPRidName:
       rc = parent(object, code, value);
       if (m) {
         FMsetNeedsCompile(m, 1);
         if (!(m->managerFlags & 0x800)) FOBnotify(o, 7, 0, 0);
       }
       break;
-    case lrplacedops::kPropConditional: {
+    case kPRidConditional: {
       const std::uint32_t bits = *static_cast<const std::uint16_t*>(value);
       for (std::uint32_t bit : {lrplacedops::kCondAlternate, lrplacedops::kCondNotAlternate})
         o->formFlags = (bits & bit) ? o->formFlags | bit : o->formFlags & ~bit;
       FOBnotify(o, 11, 0, id);
       break;
     }
-    case lrplacedops::kPropContainObjects:
+    case kPRidContainObjects:
       lrplacedops::containObjects(o, logicalIn(value, id));
       FOBnotify(o, 11, 0, id);
       break;
     default: rc = parent(object, code, value); break;
   }
   // The shared tooltip shows the old text: it goes, and the next entry builds it again.
-  if ((id == lrplacedops::kPropToolTip || id == lrplacedops::kPropToolTipText) && !rc) KELdestroyToolTips();
+  if ((id == kPRidToolTip || id == kPRidToolTipText) && !rc) KELdestroyToolTips();
   return rc;
 }
 
@@ -361,30 +334,30 @@ int layoutrt::foGetProperty(UIObject* object, std::uint32_t code, void* value) {
   auto parent = lrplacedops::parentOf<UIOpropertyOp>(kSlotGetProperty);
   if (code > 0xFFFF) return parent(object, code, value);
   switch (id) {
-    case lrplacedops::kPropConditional: {
+    case kPRidConditional: {
       const FormMgr* f = FMrecord(lrplacedops::formOf(o));
       if (!f || !(f->documentFlags & kFMDocReport)) return kPRCannotAccess;
       // Not built: the bands of reports (their kind and flags); no object lies in a band of
       // kind 2 until they stand.
       return kPRCannotAccess;
     }
-    case lrplacedops::kPropSelectable: logicalOut(value, id, (o->formFlags & kFOSelectable) != 0); return 0;
-    case lrplacedops::kPropNextTab:
+    case kPRidSelectable: logicalOut(value, id, (o->formFlags & kFOSelectable) != 0); return 0;
+    case kPRidNextTab:
       if (!(o->formFlags & kFOTabStop)) return kPRCannotAccess;
       *static_cast<std::uint32_t*>(value) = o->nextTab ? UIOhandle(o->nextTab) : 0;
       return 0;
-    case lrplacedops::kPropNextTabStop: {
+    case kPRidNextTabStop: {
       if (!(o->formFlags & kFOTabStop)) return kPRCannotAccess;
       char* out = static_cast<char*>(value);
       out[0] = 0;
       if (o->nextTab) UIOpathName(o->nextTab, nullptr, out);
       return 0;
     }
-    case lrplacedops::kPropTopBorder:
-    case lrplacedops::kPropLeftBorder:
-    case lrplacedops::kPropRightBorder:
-    case lrplacedops::kPropBottomBorder: *static_cast<std::int32_t*>(value) = lrplacedops::borderOf(o, id); return 0;
-    case lrplacedops::kPropToolTipStringId: *static_cast<std::int32_t*>(value) = o->toolTipStringId; return 0;
+    case kPRidTopBorder:
+    case kPRidLeftBorder:
+    case kPRidRightBorder:
+    case kPRidBottomBorder: *static_cast<std::int32_t*>(value) = lrplacedops::borderOf(o, id); return 0;
+    case kPRidToolTipStringID: *static_cast<std::int32_t*>(value) = o->toolTipStringId; return 0;
     default: return parent(object, code, value);
   }
 }
@@ -447,7 +420,7 @@ int FOBloadToolTip(FormObj* o) {
   } else {
     const std::int32_t id = o->toolTipStringId;
     o->toolTipStringId = 0;
-    answer = UIOputProperty(o, lrplacedops::kPropToolTipText, text);
+    answer = UIOputProperty(o, kPRidToolTipText, text);
     o->toolTipStringId = id;
   }
   std::free(text);
@@ -498,9 +471,9 @@ UIObject* layoutrt::foHitTest(UIObject* object, LongPoint point) {
   ObjectBounds(object, &r);
   if (!LongPtInRect(&point, &r)) return nullptr;
   if (!(o->formFlags & kFOTabTarget)) {
-    if (o->selectState & 0x1) return object;
+    if (o->selectState & kFOSelSelected) return object;
     const FormMgr* f = FMrecord(lrplacedops::formOf(o));
-    if (!(o->selectState & 0x10) && f && (f->displayFlags & 0x8000)) return object;
+    if (!(o->selectState & kFOSelInside) && f && (f->displayFlags & 0x8000)) return object;
   }
   return lrplacedops::parentOf<UIOhitTestOp>(kSlotHitTest)(object, point);
 }
@@ -512,14 +485,14 @@ void layoutrt::foDraw(UIObject* object, const LongRect* area) {
   UIManager* m = lrplacedops::formOf(object);
   const FormMgr* f = FMrecord(m);
   if (f && (f->documentFlags & kFMDocDesign) && !(m->managerFlags & kUIMgrPrinter) && m->dc &&
-      (lrplacedops::asPlaced(object)->selectState & 0x1))
+      (lrplacedops::asPlaced(object)->selectState & kFOSelSelected))
     FOBdrawNibs(object);
 }
 
 int layoutrt::foModeChange(UIObject* object, int phase) {
   if (phase) {
     FormObj* o = lrplacedops::asPlaced(object);
-    o->selectState &= ~std::uint32_t(0x4F);
+    o->selectState &= ~kFOSelModeBits;
     object->modeBits &= ~(kUIMArrived | kUIMFocus);
     object->objectFlags |= kUIORepaintAsked;
     // Not built: the record-region mark of run mode (FOBsetLink2Current).
@@ -605,10 +578,10 @@ int layoutrt::placedDestroy(UIObject* object, int (*parentDestroy)(UIObject*)) {
     }
     if (!(m->managerFlags & kUIMgrDestroyed)) {
       object->objectFlags |= kUIODestroyed;
-      if (!(object->modeBits & (0x2 | 0x20 | 0x40)) && !(o->selectState & 0x800)) FMsetNeedsCompile(m, 1);
+      if (!(object->modeBits & (0x2 | 0x20 | 0x40)) && !(o->selectState & kFOSelInternal)) FMsetNeedsCompile(m, 1);
     }
     const bool run = (f->runState & kFMRunMode) != 0;
-    if (!run && (o->selectState & 0x1) && !(object->modeBits & 0x60) && object->container)
+    if (!run && (o->selectState & kFOSelSelected) && !(object->modeBits & 0x60) && object->container)
       lrplacedops::selectObject(o, 0);
     // Not built: the report's page cache, and the data-bound objects outside the object that
     // follow a record object inside it (data binding); focus leaving the object in run mode.

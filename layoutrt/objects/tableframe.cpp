@@ -509,7 +509,6 @@ void rcDrawHeader(FormHeader* h, FormTable* t, const LongRect* area) {
 
 namespace lrtable {
 // ---- The heading row -------------------------------------------------------------------------
-constexpr std::uint32_t kPropText = 188, kPropDesignSizing = 90, kPropWordWrap = 131, kPropAlignment = 84;
 // Moves the frame's top edge by dy, its children the other way, so that the rows stay in place.
 void moveTop(FormTable* t, std::int32_t dy) {
   t->top += dy;
@@ -520,7 +519,7 @@ const FMheadingLabelCalls*& headingCalls() {
   static const FMheadingLabelCalls* calls = nullptr;
   return calls;
 }
-void setLabelText(UIObject* l, const char* text) { UIOputProperty(l, kPropText, &text); }
+void setLabelText(UIObject* l, const char* text) { UIOputProperty(l, kPRidText, &text); }
 // The text of a heading label over a column without a field: "LABEL".
 void unboundHeading(char* text, std::size_t size) {
   if (!loadText(28204, text, int(size)) || !text[0]) std::snprintf(text, size, "LABEL");
@@ -530,10 +529,10 @@ UIObject* newLabel(UIManager* d, const char* text) {
   UIObject* l = FMcreateObjectOfClass(d, FMclassByName("Text"));
   if (!l) return nullptr;
   std::uint8_t sizing = 2;
-  UIOputProperty(l, kPropDesignSizing, &sizing);
+  UIOputProperty(l, kPRidDesignSizing, &sizing);
   std::uint16_t wrap = 0, align = 1;
-  UIOputProperty(l, kPropWordWrap, &wrap);
-  UIOputProperty(l, kPropAlignment, &align);
+  UIOputProperty(l, kPRidWordWrap, &wrap);
+  UIOputProperty(l, kPRidAlignment84, &align);
   setLabelText(l, text);
   if (const FMheadingLabelCalls* c = headingCalls(); c && c->mark) c->mark(l, 1);
   return l;

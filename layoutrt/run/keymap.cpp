@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "coresvc/appinfo.h"
+#include "deskproto/commands.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/runmode.h"
@@ -32,7 +33,7 @@ const KeyRow kDocumentKeys[] = {
 static_assert(sizeof kGeneralKeys / sizeof kGeneralKeys[0] == 41 && sizeof kDocumentKeys / sizeof kDocumentKeys[0] == 14);
 
 constexpr std::uint32_t kShift = 0x4, kCtrl = 0x8, kAlt = 0x20;
-constexpr UINT kPrintCommand = 30638;
+constexpr UINT kPrintCommand = DESKCMD_FILE_PRINT;
 constexpr std::uint32_t kTextProperty = 65, kHotKeyTargetProperty = 297;
 
 int column(std::uint32_t m) {

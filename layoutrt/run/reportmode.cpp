@@ -203,7 +203,7 @@ void moveWindow(UIManager* from, UIManager* to) {
   from->window = nullptr;
   from->managerFlags |= kUIMgrNoWindow;
   b->frame = a->frame;
-  b->windowState = (b->windowState & ~0x8u) | (a->windowState & 0x8u);
+  b->windowState = (b->windowState & ~kFMWinMade) | (a->windowState & kFMWinMade);
   FMzoom(to, b->zoom);
   syncDesktopRecord(to);
 }

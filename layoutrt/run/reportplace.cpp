@@ -4,7 +4,6 @@
 #include "objsvc/props.h"
 
 namespace lrreportplace {
-constexpr std::uint32_t kPropFitHeight = 54, kPropBreakable = 56, kPropShrinkable = 181;
 constexpr std::uint32_t kCondAlternate = 0x100, kCondNotAlternate = 0x200, kNeverPlaced = 0x80000000u;
 
 bool logical(UIObject* o, std::uint32_t id) {
@@ -25,10 +24,10 @@ int Can_Instantiate(UIObject* object, UIObject* target, std::int32_t height) {
     if ((conditional & lrreportplace::kCondNotAlternate) && !alternate) return kFONeverPlaced;
   }
   if (height < 0) return kFOTooLarge;
-  if (lrreportplace::logical(object, lrreportplace::kPropFitHeight) ||
-      lrreportplace::logical(object, lrreportplace::kPropShrinkable) ||
-      lrreportplace::logical(object, lrreportplace::kPropBreakable))
+  if (lrreportplace::logical(object, kPRidFitHeight) ||
+      lrreportplace::logical(object, kPRidShrinkable) ||
+      lrreportplace::logical(object, kPRidBreakable))
     return 0;
-  if (height >= object->height || !lrreportplace::logical(target, lrreportplace::kPropFitHeight)) return 0;
+  if (height >= object->height || !lrreportplace::logical(target, kPRidFitHeight)) return 0;
   return kFOTooLarge;
 }

@@ -19,6 +19,7 @@
 #include "reportshown.h"
 #include "objsvc/reportdata.h"
 #include "zqe/zqe.h"
+#include "deskproto/commands.h"
 
 namespace layoutrt {
 namespace lrpreview {
@@ -27,8 +28,8 @@ constexpr std::uint32_t kRunFailed = 0x4000;
 constexpr std::uint32_t kTypeReport = 19, kTypeReportData = 20, kTypeReportPrint = 21;
 constexpr std::uint32_t kFirstPage = 7451, kLastPage = 7452, kNextPage = 7453, kPreviousPage = 7454,
                         kToolFirst = 7420, kToolPrevious = 7421, kToolPrevious2 = 7422, kToolNext = 7423,
-                        kToolNext2 = 7424, kToolLast = 7425, kClose = 7522, kPrint = 30638, kNothing = 7101;
-constexpr std::uint32_t kSave = 30620, kSaveAs = 30621, kMaximise = 30646, kPublishNothing = 30612;
+                        kToolNext2 = 7424, kToolLast = 7425, kClose = 7522, kPrint = DESKCMD_FILE_PRINT, kNothing = 7101;
+constexpr std::uint32_t kSave = DESKCMD_FILE_SAVE, kSaveAs = DESKCMD_FILE_SAVE_AS, kMaximise = 30646, kPublishNothing = 30612;
 constexpr std::uint32_t kMaximised = 0x100000;
 constexpr int kLargestZoom = 5;
 constexpr UINT kPageShownQuery = 7013, kFrameToolbar = 7014;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "coresvc/appinfo.h"
+#include "deskproto/commands.h"
 #include "coresvc/apputil.h"
 #include "coresvc/errstack.h"
 #include "internal.h"
@@ -297,13 +298,13 @@ int menuDefault(UIManager* document, kelMenuEvent* e) {
       return errorOf(e);
     case 7400:
     case 7522:
-    case 30620:
-    case 30621:
+    case DESKCMD_FILE_SAVE:
+    case DESKCMD_FILE_SAVE_AS:
       if (window) PostMessageA(window, WM_COMMAND, command, parameter);
       return 0;
-    case 30625:
-    case 30626:
-    case 30673:
+    case DESKCMD_FILE_WORKING_DIR:
+    case DESKCMD_FILE_PRIVATE_DIR:
+    case DESKCMD_WINDOW_CLOSE_ALL:
       if (APInfo* app = AppGetInfo(); app && app->hwndDesktop)
         PostMessageA(app->hwndDesktop, kMenuEventMessage, command, 0);
       return 0;

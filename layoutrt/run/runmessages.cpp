@@ -17,6 +17,7 @@
 #include "win32/commctrl.h"
 #include "layoutrt/status.h"
 #include "deskproto/messages.h"
+#include "deskproto/commands.h"
 
 using namespace layoutrt;
 
@@ -147,7 +148,7 @@ LRESULT command(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPa
       FDMexitDataMode(m, 1);
       return passOn(m, window, WM_COMMAND, wParam, lParam);
     case 7522: {
-      const bool topLevel = (f->windowState & 0x200) != 0;
+      const bool topLevel = (f->windowState & kFMWinTopLevel) != 0;
       HWND owner = GetWindow(window, GW_OWNER);
       FDMexitDataMode(m, 1);
       KelExitModal(m);
@@ -160,8 +161,8 @@ LRESULT command(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPa
     case 7523:
       if (UIObject* o = UIOfromHandle(std::uint32_t(lParam))) UIop<UIOmenuCommandOp>(o, kSlotMenuCommand)(o, id, 0);
       return 0;
-    case 30620:
-    case 30621:
+    case DESKCMD_FILE_SAVE:
+    case DESKCMD_FILE_SAVE_AS:
       if (static_cast<FormDocument*>(static_cast<UIObject*>(m))->documentFlags & kFMDelivered) {
         FMerror(m, nullptr, 33871, 1);
         return 33871;
@@ -220,7 +221,7 @@ LRESULT paint(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPara
 
 LRESULT keyDown(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lParam) {
   if (wParam == VK_SHIFT || wParam == VK_CONTROL || wParam == VK_MENU) return 0;
-  if (wParam == VK_RETURN && f->frame && IsIconic(f->frame) && !(f->windowState & 0x200)) {
+  if (wParam == VK_RETURN && f->frame && IsIconic(f->frame) && !(f->windowState & kFMWinTopLevel)) {
     ShowWindow(f->frame, SW_RESTORE);
     return 0;
   }
@@ -415,7 +416,8 @@ LRESULT FDMwndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARA
     case kMenuEvent: {
       FDMclearErrors(m);
       std::uint32_t id = std::uint32_t(wParam) & 0xFFFF;
-      if (id == 7521 || id == 7522 || id == 30622 || id == 30623) return passOn(m, window, message, wParam, lParam);
+      if (id == 7521 || id == 7522 || id == DESKCMD_FILE_EXIT || id == DESKCMD_FILE_CLOSE)
+        return passOn(m, window, message, wParam, lParam);
       if (id == 7394) {
         if (f->runState & kFMRunEditing) return 0;
         id = 7409;

@@ -27,7 +27,6 @@ constexpr int kModalWord = FORM_WORD_MODAL;
 constexpr UINT kEndModalWait = 7372;
 constexpr std::uint32_t kFromDocument = 0x2000;
 constexpr std::int32_t kDefault = std::int32_t(CW_USEDEFAULT);
-constexpr std::uint32_t kTopLevel = 0x200;
 }  // namespace
 
 int enterRunMode(UIManager* document) { return FDMdataMode(document); }
@@ -115,7 +114,7 @@ void ResizeDocumentWindow(UIManager* document) {
   GetWindowRect(f->frame, &r);
   POINT corner{r.left, r.top};
   HWND parent = GetParent(f->frame);
-  if (!(f->windowState & kTopLevel)) {
+  if (!(f->windowState & kFMWinTopLevel)) {
     at.style |= std::int32_t(WS_CHILD);
     HWND client = nullptr;
     if (d->owner) SendMessageA(d->owner, WM_GETDESKINFO, DESKINFO_MDICLIENT, reinterpret_cast<LPARAM>(&client));
@@ -132,7 +131,7 @@ namespace layoutrt {
 namespace {
 constexpr int kManagerWord = FORM_WORD_RECORD;
 constexpr UINT kRulerName = 7007, kShowRunToolbar = 7464, kCloseCommand = 7400, kExitCommand = 7521;
-constexpr std::uint32_t kPopupDialog = 0x1000, kHiddenWaiting = 0x6000;
+constexpr std::uint32_t kHiddenWaiting = kFMWinHidden | kFMWinDestroying;
 constexpr std::uint32_t kDesignOpened = 0x10, kNoWait = 0x2000;  // run state: the caller waits itself
 
 std::uint32_t& documentMode(UIManager* d) { return d->objectFlags; }
@@ -254,7 +253,8 @@ int FDMdataMode(UIManager* document) {
     rc = KELopenAll(document);
   }
   f->run.modeFlags &= ~kFDMOpening;
-  if (!rc && ((f->windowState & 0x2000) && document->window && !IsWindow(document->window))) rc = kFDMCancelled;
+  if (!rc && ((f->windowState & kFMWinDestroying) && document->window && !IsWindow(document->window)))
+    rc = kFDMCancelled;
   if (!rc && (f->run.runWord & kFDMCancelledRun)) rc = kFDMCancelled;
   if (!rc && !(f->run.runFlags & kFDMTablesOpen)) rc = FDMopenForRun(document);
   if (rc) return failEntry(document, f, rc);
@@ -319,7 +319,7 @@ int FDMdataMode(UIManager* document) {
       SendMessageA(document->window, WM_COMMAND, kShowRunToolbar, 0);
     FMupdateModeWindow(document);
   }
-  if ((f->windowState & kPopupDialog) && (f->windowStyle & kFMWsModal) && !(f->runState & (kDesignOpened | kNoWait)) &&
+  if ((f->windowState & kFMWinPopup) && (f->windowStyle & kFMWsModal) && !(f->runState & (kDesignOpened | kNoWait)) &&
       !(runFlagsBefore & (kFDMLoadedByScript | kFDMSkipWait)))
     FDMmodalDialogWait(document, 1);
   return 0;
@@ -465,7 +465,7 @@ LONG CALLBACK visitForm(HWND w, LONG_PTR user) {
   if (w == v->own) return 1;
   UIManager* d = FDMdocumentOfWindow(w);
   const FormMgr* f = FMrecord(d);
-  if (f && !(f->windowState & kTopLevel)) return 1;  // blocked with the desktop
+  if (f && !(f->windowState & kFMWinTopLevel)) return 1;  // blocked with the desktop
   disableOne(v->record, w);
   return 1;
 }
@@ -568,7 +568,7 @@ bool mouseHasLeft(UIManager* document, FormMgr* f) {
   RECT client{};
   GetClientRect(window, &client);
   if (!within(client, p)) return true;
-  if (f->windowState & kTopLevel) return false;
+  if (f->windowState & kFMWinTopLevel) return false;
   const APInfo* app = AppGetInfo();
   RECT desktop{};
   if (app && app->hwndDesktop && GetWindowRect(app->hwndDesktop, &desktop) && !within(desktop, screen)) return true;

@@ -97,7 +97,7 @@ void FMscrolling(UIManager* document, LongPoint point, int phase) {
       FMendScrollUpdate(document, kFMDefScrollUpdate);
       if ((f->documentFlags & kFMDocDesign) && target != document && DescendedFrom(target, kFMTypeFormObj)) {
         auto* o = static_cast<FormObj*>(target);
-        layoutrt::selectPlaced(o, (o->selectState & 0x4) ? 1 : 3);
+        layoutrt::selectPlaced(o, (o->selectState & kFOSelEditing) ? 1 : 3);
         if (f->displayFlags & kFMDispShowGrid) UIop<UIOinvalidateOp>(target, kSlotInvalidate)(target, nullptr, 0);
       }
       f->mouseObject = nullptr;

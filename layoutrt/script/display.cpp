@@ -418,7 +418,7 @@ const kelDisplayServices kServices{serviceDocumentOf,
 // Arguments.
 kelDisplay* valueOf(kelDatum* const* a) {
   kelDisplay* v = kelDisplayOf(a[0]);
-  if (!v) kelexec::kelTFError1(34818, ".\\ui\\display", __LINE__);
+  if (!v) kelexec::kelTFInternalError(34818, ".\\ui\\display", __LINE__);
   return v;
 }
 bool longArg(kelDatum* value, std::int32_t& out) {

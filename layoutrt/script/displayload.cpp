@@ -16,7 +16,6 @@
 namespace lrdisplayload {
 constexpr std::uint32_t kScriptLoaded = 0x10;  // run state: a script opened the document
 constexpr std::uint32_t kHiddenWindow = 0x4000;
-constexpr int kKindLibrary = 5, kKindScript = 4;
 
 // The document a handle still designates, or null once it is gone.
 UIManager* alive(std::uint32_t handle) {
@@ -85,10 +84,10 @@ using namespace layoutrt;
 
 void CantEditMessage(HWND window, int kind) {
   char name[80] = {};
-  if (kind == 1 || kind == 2 || kind == lrdisplayload::kKindLibrary)
+  if (kind == DOCKIND_FORM || kind == DOCKIND_REPORT || kind == DOCKIND_LIBRARY)
     FMgetObjectClassNameFromType(kind, name, int(sizeof name));
   else
-    loadText(kind == lrdisplayload::kKindScript ? 7004 : 7021, name, int(sizeof name));
+    loadText(kind == DOCKIND_SCRIPT ? 7004 : 7021, name, int(sizeof name));
   char format[256] = {};
   loadText(7022, format, int(sizeof format));
   char text[400] = {};
@@ -147,7 +146,7 @@ UIManager* KelLoadDisplay(HWND desktop, int mode, const char* fileName, int kind
   (void)report;
   switch (mode) {
     case kLoadDisplayRun:
-      if (kind == lrdisplayload::kKindLibrary) {
+      if (kind == DOCKIND_LIBRARY) {
         // A library runs hidden; Not built: the toolbar option it clears (the run toolbar).
         f->windowState |= lrdisplayload::kHiddenWindow;
       }

@@ -121,7 +121,7 @@ bool serviceAttach(kelReference* r, int kind, int flags) {
   r->objectId = 0;
   const char* name = kelReference::nameOf(r);
   if (!name || !*name) {
-    if (flags & 2) kelexec::kelTFError1(34832, "reference", __LINE__);
+    if (flags & 2) kelexec::kelTFInternalError(34832, "reference", __LINE__);
     return false;
   }
   const std::uint32_t scope = r->scope ? r->scope : currentSelf();
@@ -164,13 +164,13 @@ const char* propertyName(std::uint32_t id, char* buffer) {
   kelexec::kelTFLog(136, code);
   static char name[64];
   kelGetPropertyError(nullptr, propertyName(id, name), std::int32_t(id));
-  kelexec::kelTFError1(kErrUnexpected, "reference", __LINE__);  // not reached: the error above raises
+  kelexec::kelTFInternalError(kErrUnexpected, "reference", __LINE__);  // not reached: the error above raises
 }
 [[noreturn]] void writeFailed(int code, std::uint32_t id) {
   kelexec::kelTFLog(136, code);
   static char name[64];
   kelSetPropertyError(nullptr, propertyName(id, name), std::int32_t(id));
-  kelexec::kelTFError1(kErrUnexpected, "reference", __LINE__);
+  kelexec::kelTFInternalError(kErrUnexpected, "reference", __LINE__);
 }
 bool success(int code) { return code == 0 || code == 8705 || code == 8706; }
 
@@ -201,7 +201,7 @@ bool fetch(UIObject* o, std::uint32_t id, ValueProp* v) {
   const int rc = PRgetPropValue(o, id, v);
   if (!success(rc)) readFailed(rc, id);
   if (!(v->flags & (kVPBlank | kVPError | kVPNA)) && (v->type == kVTText || v->type == kVTMemo) && !VPtext(v))
-    kelexec::kelTFError1(kErrUnexpected, "reference", __LINE__);
+    kelexec::kelTFInternalError(kErrUnexpected, "reference", __LINE__);
   if (v->type == kVTText && VPtext(v) && !VPtext(v)[0]) v->flags |= kVPBlank;
   if (v->type == 0) v->flags |= kVPBlank;
   return (v->flags & (kVPBlank | kVPNA)) != 0;

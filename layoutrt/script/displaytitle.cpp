@@ -26,7 +26,7 @@ Target targetOf(kelDatum* const* a, bool withForm) {
   Target t;
   if (withForm) {
     kelDisplay* v = kelDisplayOf(a[0]);
-    if (!v) kelexec::kelTFError1(34818, ".\\ui\\display", __LINE__);
+    if (!v) kelexec::kelTFInternalError(34818, ".\\ui\\display", __LINE__);
     kelDisplay::checkOpen(v, 1);
     t.document = documentOf(v->scope);
     t.frame = t.document ? frameOf(t.document) : kelDisplay::frameOf(v);
@@ -82,7 +82,7 @@ int getTitle(int, kelDatum* const* a, kelDatum* r) {
 // mode keeps its own); a Menu without items is unassigned, one that cannot be built is refused.
 int setMenu(int, kelDatum* const* a, kelDatum*) {
   kelDisplay* v = kelDisplayOf(a[0]);
-  if (!v) kelexec::kelTFError1(34818, ".\\ui\\display", __LINE__);
+  if (!v) kelexec::kelTFInternalError(34818, ".\\ui\\display", __LINE__);
   kelDisplay::checkOpen(v, 1);
   UIManager* document = documentOf(v->scope);
   if (!document || inDesign(document)) return 1;

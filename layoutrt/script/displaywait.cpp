@@ -13,10 +13,11 @@
 #include "displayint.h"
 #include "layoutrt/status.h"
 #include "maker/pretranslate.h"
+#include "deskproto/commands.h"
 
 namespace lrdisplaywait {
 constexpr int kWaitWord = FORM_WORD_WAIT;
-constexpr UINT kDesktopExit = 30622;
+constexpr UINT kDesktopExit = DESKCMD_FILE_EXIT;
 
 using namespace layoutrt;
 using namespace layoutrt::display;
@@ -195,7 +196,7 @@ kelDatum* waitOn(kelDisplay* v) {
   bool byReturn = false;
   FormMgr* wf = FMrecord(waited);
   const bool debugDialog = false;  // no document of this edition is compiled with trace or debug options
-  if (static_cast<FormDocument*>(static_cast<UIObject*>(waited))->documentType == 4) {
+  if (static_cast<FormDocument*>(static_cast<UIObject*>(waited))->documentType == DOCKIND_SCRIPT) {
     const LONG nesting = app ? ResetErrorStackCount(app, 0) : 0;
     FMrunScript(waited);
     if (app) ResetErrorStackCount(app, nesting);
@@ -209,7 +210,7 @@ kelDatum* waitOn(kelDisplay* v) {
     const int drawing = caller ? kelReleaseDrawing(caller) : 0;
     const LONG nesting = app ? ResetErrorStackCount(app, 0) : 0;
     try {
-      if ((wf->windowState & 0x1000) && (wf->windowStyle & kWinStyleModal)) {
+      if ((wf->windowState & kFMWinPopup) && (wf->windowStyle & kWinStyleModal)) {
         if (!debugDialog) FDMmodalDialogWait(waited, 0);
       } else {
         byReturn = lrdisplaywait::runLoop(caller, callerWindow, waitedWindow);

@@ -52,7 +52,7 @@ struct Target {
 Target formTarget(A a) {
   Target t;
   t.value = kelDisplayOf(a[0]);
-  if (!t.value) kelexec::kelTFError1(34818, ".\\ui\\display", __LINE__);
+  if (!t.value) kelexec::kelTFInternalError(34818, ".\\ui\\display", __LINE__);
   kelDisplay::checkOpen(t.value, 1);
   t.document = documentOf(t.value->scope);
   t.frame = t.document ? frameOf(t.document) : kelDisplay::frameOf(t.value);

@@ -15,7 +15,6 @@ namespace lrlibrarydocs {
 using namespace layoutrt;
 using namespace layoutrt::display;
 
-constexpr int kKindLibrary = 5;
 constexpr int kCompileErrors = 35002, kCannotOpen = 35003;
 constexpr std::uint32_t kLibraryStyle = 0x6000;
 constexpr WPARAM kForcedClose = 7522;
@@ -32,7 +31,7 @@ UIManager* loadLibrary(HWND desktop, int mode, const char* name) {
   kelexec::kelSaveEnv(&saved);
   UIManager* document = nullptr;
   try {
-    document = KelLoadDisplay(desktop, mode, name, kKindLibrary, &at, nullptr, nullptr, 0);
+    document = KelLoadDisplay(desktop, mode, name, DOCKIND_LIBRARY, &at, nullptr, nullptr, 0);
   } catch (...) {
     kelexec::kelRestoreEnv(&saved);
     throw;
@@ -87,7 +86,7 @@ bool close(std::uint32_t handle) {
 // (whose open then fails).
 bool fullPath(const char* name, char* out, std::size_t room) {
   char found[300] = {};
-  const int kind = FMfindDocumentFile(desktopWindow(), kKindLibrary, name, found);
+  const int kind = FMfindDocumentFile(desktopWindow(), DOCKIND_LIBRARY, name, found);
   const char* path = kind == kFMSavedModule || kind == kFMDeliveredModule ? found : name;
   const std::size_t n = std::strlen(path);
   if (n >= room) return false;
@@ -127,7 +126,7 @@ int create(std::uint32_t* out) {
   HWND desktop = desktopWindow();
   kelexec::kelSavedEnv saved{};
   kelexec::kelSaveEnv(&saved);
-  UIManager* document = CreateDesignManager(desktop, nullptr, 0, kKindLibrary, kKindLibrary, nullptr, nullptr);
+  UIManager* document = CreateDesignManager(desktop, nullptr, 0, DOCKIND_LIBRARY, DOCKIND_LIBRARY, nullptr, nullptr);
   const std::uint32_t handle = handleOf(document);
   if (FormMgr* f = FMrecord(document)) {
     f->run.runFlags |= kFDMLoadedByScript;

@@ -11,7 +11,6 @@
 namespace layoutrt {
 namespace lrpicturetarget {
 
-constexpr std::uint32_t kPropValue = 88;
 
 std::uint32_t attach(kelDatum* value) { return display::resolveReference(value); }
 int objectType(std::uint32_t object) {
@@ -40,7 +39,7 @@ bool putPicture(std::uint32_t object, const BitmapRec* picture) {
   v.type = kVTGraphic;
   VPset(&v, copy);
   v.flags = kVPOwns | kVPShared;
-  const int rc = UIOputProperty(o, kPropValue, &v);
+  const int rc = UIOputProperty(o, kPRidValue, &v);
   FreeValueProp(&v);
   return rc == 0;
 }

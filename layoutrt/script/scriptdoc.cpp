@@ -15,7 +15,6 @@
 #include "deskproto/messages.h"
 
 namespace lrscriptdoc {
-constexpr std::uint32_t kHiddenWindow = 0x4000, kTopLevelWindow = 0x200;
 constexpr int kMaxScriptSource = 65500;
 constexpr int kCannotAccess = 33859;
 
@@ -55,9 +54,9 @@ UIObject* scriptCreate(UIClassInfo* cls) {
   FormMgr* f = o ? FMrecord(o) : nullptr;
   if (!f) return o;
   auto* d = static_cast<FormDocument*>(o);
-  d->documentType = 4;
+  d->documentType = DOCKIND_SCRIPT;
   // The window opens hidden and stands on its own.
-  f->windowState |= kHiddenWindow | kTopLevelWindow;
+  f->windowState |= kFMWinHidden | kFMWinTopLevel;
   d->scrollFlags &= ~0xFu;
   return o;
 }
@@ -100,8 +99,8 @@ UIObject* libraryCreate(UIClassInfo* cls) {
   FormMgr* f = o ? FMrecord(o) : nullptr;
   if (!f) return o;
   auto* d = static_cast<FormDocument*>(o);
-  d->documentType = 5;
-  f->windowState |= kHiddenWindow;
+  d->documentType = DOCKIND_LIBRARY;
+  f->windowState |= kFMWinHidden;
   d->scrollFlags &= ~0xFu;
   return o;
 }

@@ -170,7 +170,7 @@ int kelScriptPlay(kelDatum* result, const char* name) {
   request.name = name;
   request.left = request.top = request.width = request.height = kWinNotSet;
   request.mode = kLoadDisplayRun;
-  request.kind = kDisplayKindScript;
+  request.kind = DOCKIND_SCRIPT;
   int code = 0;
   try {
     if (kelDisplay::openDocument(&script, &request)) {
@@ -229,7 +229,7 @@ int kelScriptExecuteString(kelDatum* result, const char* text, const char* decla
   HWND frame = layoutrt::display::desktopWindow();
   // The text is played from a private file with the saved script's extension.
   char extension[8] = {};
-  FMextensionFromType(kDisplayKindScript, kFMSavedModule, extension);
+  FMextensionFromType(DOCKIND_SCRIPT, kFMSavedModule, extension);
   layoutrt::PrivateTempFile file;
   if (!file.make(extension)) {
     layoutrt::display::warn(kErrPlayNotFound, "__Q");

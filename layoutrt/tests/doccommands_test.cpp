@@ -255,7 +255,7 @@ TEST_F(DocCommands, PropertyMenuItemsApplyTheirValues) {
       {66, kFMInfoChooser, reinterpret_cast<std::uintptr_t>(&choose), 0},  // 10242
       {66, kFMInfoChooser, reinterpret_cast<std::uintptr_t>(&cancel), 0},  // 10243
       {66, 0, 0, 0},                                                // 10244: neither value nor chooser
-      {298, kFMInfoValue, 1, 0},                                    // 10245: no property
+      {kPRCount, kFMInfoValue, 1, 0},                               // 10245: no property
   };
   for (const FMmenuInfo& e : entries) ASSERT_EQ(0, CTRLaddMenuInfo(desktop, &e));
   EXPECT_EQ(33026, FMapplyMenuProperty(nullptr, box, 10240));

@@ -19,6 +19,7 @@
 #include "coresvc/startup.h"
 #include "ideshell/ideshell.h"
 #include "deskproto/messages.h"
+#include "deskproto/commands.h"
 
 namespace idetracer {
 
@@ -120,8 +121,16 @@ LRESULT CALLBACK FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_HELPKEY: {
       static const struct {
         UINT id, context;
-      } kHelp[] = {{30620, 1484}, {30621, 1485}, {30623, 1481}, {30638, 1482}, {30633, 1483},
-                   {15207, 262},  {30655, 1480}, {15236, 1488}, {15237, 1486}, {15238, 1487}};
+      } kHelp[] = {{DESKCMD_FILE_SAVE, 1484},
+                   {DESKCMD_FILE_SAVE_AS, 1485},
+                   {DESKCMD_FILE_CLOSE, 1481},
+                   {DESKCMD_FILE_PRINT, 1482},
+                   {DESKCMD_FILE_PRINTER_SETUP, 1483},
+                   {15207, 262},
+                   {30655, 1480},
+                   {15236, 1488},
+                   {15237, 1486},
+                   {15238, 1487}};
       LPARAM context = 156;
       if (wp == 2)
         for (const auto& h : kHelp)
@@ -441,13 +450,13 @@ bool KelTracer::print(const TracerPrintLayout& layout) {
 void KelTracer::command(UINT id) {
   DWORD* flags = app ? &app->traceOptions : nullptr;
   switch (id) {
-    case 30620:
+    case DESKCMD_FILE_SAVE:
       if (fileName[0]) {
         writeToFile(fileName);
         break;
       }
       [[fallthrough]];
-    case 30621: {
+    case DESKCMD_FILE_SAVE_AS: {
       // Save As: the text-file dialog, with the tracer's frame disabled meanwhile.
       char name[VNM_PATH_MAX + 2] = "";
       int oem = 0;
@@ -461,12 +470,12 @@ void KelTracer::command(UINT id) {
       if (writeToFile(fileName) && frame_) SetWindowTextA(frame_, ("Tracer - [" + std::string(fileName) + "]").c_str());
       break;
     }
-    case 30623:
+    case DESKCMD_FILE_CLOSE:
       if (frame_) DestroyWindow(frame_);
       break;
     case 30655: cmdClear(); break;
-    case 30638: print(printLayout); break;  // the layout dialog is not built yet: the kept layout
-    case 30633: prnPrinterSetup(app ? app->hwndDesktop : frame_); break;
+    case DESKCMD_FILE_PRINT: print(printLayout); break;  // the layout dialog is not built yet: the kept layout
+    case DESKCMD_FILE_PRINTER_SETUP: prnPrinterSetup(app ? app->hwndDesktop : frame_); break;
     case 15236:
       if (flags) *flags ^= TRACE_ENABLED;
       break;

@@ -26,6 +26,7 @@
 #include "miniview/miniview.h"
 #include "viewer.h"
 #include "deskproto/messages.h"
+#include "deskproto/commands.h"
 
 namespace miniviewer {
 
@@ -203,7 +204,18 @@ void InstallMenu(Context* c, bool activation) {
     HMENU menu;
   } change{c->viewer, static_cast<HMENU>(APloadMenu(nullptr, MAKEINTRESOURCEA(11001)))};
   if (!change.menu) return;
-  static const UINT kGreyed[] = {30623, 30620, 30621, 30642, 30638, 30641, 11011, 30671, 30675, 30670, 30672, 30673};
+  static const UINT kGreyed[] = {DESKCMD_FILE_CLOSE,
+                                 DESKCMD_FILE_SAVE,
+                                 DESKCMD_FILE_SAVE_AS,
+                                 DESKCMD_FILE_PUBLISH_HTML,
+                                 DESKCMD_FILE_PRINT,
+                                 DESKCMD_FILE_SEND,
+                                 11011,
+                                 DESKCMD_WINDOW_CASCADE,
+                                 DESKCMD_WINDOW_TILE_HORIZONTAL,
+                                 DESKCMD_WINDOW_TILE_VERTICAL,
+                                 DESKCMD_WINDOW_ARRANGE_ICONS,
+                                 DESKCMD_WINDOW_CLOSE_ALL};
   DWORD flags[std::size(kGreyed)];
   for (DWORD& f : flags) f = 2;
   CleanupMenuFlags();
@@ -1331,7 +1343,7 @@ LRESULT CALLBACK FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
           if (c->focus >= 0) OpenSelected(c);
           return 0;
         case 11012: ObjectMenu(c, POINT{0, (c->focus - c->top + 1) * c->itemHeight}); return 0;
-        case 30623: PostMessageA(GetParent(w), WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0); return 0;
+        case DESKCMD_FILE_CLOSE: PostMessageA(GetParent(w), WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0); return 0;
       }
       return 0;
     case kMsgSetWorkDir:

@@ -427,7 +427,7 @@ TEST_F(Design, AChosenMenuItemSetsItsValueButTheNoPropertyEntryOnlyRunsItsChoose
   HWND desktop = app->hwndDesktop;
   ASSERT_EQ(0, CTRLpushMenuInfo(desktop));
   const FMmenuInfo entries[] = {{37, kFMInfoValue, RGB(0, 255, 0), 0},
-                                {298, kFMInfoChooser, std::uintptr_t(&Chooser), 0},
+                                {kPRCount, kFMInfoChooser, std::uintptr_t(&Chooser), 0},
                                 {37, kFMInfoChooser, std::uintptr_t(&Chooser), 0},
                                 {37, kFMInfoNothing, RGB(9, 9, 9), 0}};
   for (const FMmenuInfo& e : entries) ASSERT_EQ(0, CTRLaddMenuInfo(desktop, &e));

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include "coresvc/coresvcapi.h"
 #include "coresvc/formwords.h"
+#include "deskproto/commands.h"
 
 struct APInfo;
 
@@ -35,10 +36,9 @@ struct FormMgrView {
   void* document;  // the forms engine's document this record stands for
 };
 
-// Form commands and desktop commands used here.
+// Form commands used here (the desktop's own are in deskproto/commands.h).
 #define FORM_CMD_REFUSES_CLOSE 7102
 #define FORM_CMD_SETUP_MENU 7464
-#define DESKTOP_CMD_EXIT 30622
 #define SCRIPT_EXIT_REQUEST 7372
 
 typedef LONG (*APEnumProc)(HWND window, LONG_PTR user);

@@ -7,6 +7,43 @@
 struct APInfo;
 struct ZqeFieldDesc;
 
+// The file types of a transfer (FileType, TableType): the scripts' DataTransferFileTypes
+// constants and the types the import and export library tells apart beyond them.
+enum : LONG {
+  BDT_AUTO = 0,  // by the file name's extension
+  BDT_ANYTABLE = 1,
+  BDT_DBASE3 = 2,
+  BDT_DBASE4 = 3,
+  BDT_DBASE5 = 4,
+  BDT_VANDREL3 = 7,
+  BDT_VANDREL4 = 8,
+  BDT_VANDREL5 = 9,
+  BDT_VANDREL7 = 10,
+  BDT_TEXT = 14,       // a text file of unknown layout
+  BDT_DELIMITED = 15,  // text with separated, delimited fields
+  BDT_RTF = 16,
+  BDT_FIXED = 17,  // text with fields of fixed width
+  BDT_NWWIN8 = 25,
+  BDT_NWMRG8 = 26,
+  BDT_TABRILL = 27,
+  BDT_TABRILLPRO = 28,
+  BDT_TKW1 = 29,
+  BDT_TKW6 = 30,
+  BDT_TKW7 = 31,
+  BDT_TKW9 = 32,
+  BDT_LOTUS1 = 34,  // 1-2-3 version 1 (wks)
+  BDT_LOTUS2 = 35,  // 1-2-3 version 2 (wk1)
+  BDT_EXCEL4 = 41,
+  BDT_EXCEL5 = 42,
+  BDT_EXCEL95 = 43,
+  BDT_EXCEL97 = 44,
+  BDT_EXCELW = 46,  // an Excel workbook (xlw)
+  BDT_ACCESS1 = 47,
+  BDT_ACCESS2 = 48,
+  BDT_ACCESS95 = 49,
+  BDT_ACCESSN = 50,
+};
+
 #pragma pack(push, 1)
 // A named range of a spreadsheet source: a node of the record's doubly linked range list.
 struct RangeNode {

@@ -9,6 +9,7 @@
 #include "deskrun/menutree.h"
 #include "deskrun/modproto.h"
 #include "win32/types.h"
+#include "deskproto/commands.h"
 
 namespace deskrun {
 
@@ -51,7 +52,7 @@ void FreeModules(HWND desktop, ModuleTable& table);
 LRESULT DesktopModuleEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam);
 // The desktop module's own id of its Open menu's Table entry (the Open Table button's id).
 constexpr UINT kOpenTableCommand = 30926;
-// The menu items that slots 0 to 4 fill (30600 + slot) and their titles (resource texts 14015
+// The menu items that slots 0 to 4 fill (DESKCMD_FILE_NEW + slot) and their titles (resource texts 14015
 // + slot).
 constexpr int kModuleSlotTitled = 5;
 constexpr UINT kModuleSlotItems[kModuleSlotTitled] = {30600, 30601, 30602, 30603, 30604};

@@ -385,7 +385,9 @@ KXAPI void kelTFRecordError(int category, int code, ...);
 KXAPI void kelTFRecordWarning(int category, int code, ...);
 KXAPI void kelTFRecordLog(int category, int code, ...);
 KXAPI void kelSysWarn(int code);
-[[noreturn]] KXAPI void kelTFError1(int code, const char* file, int line);
+// An internal error of the run time: logs the message of the code (the source position is kept
+// for the error record, not shown) and unwinds.
+[[noreturn]] KXAPI void kelTFInternalError(int code, const char* file, int line);
 KXAPI void ErrorVLogNoFormat(std::uint32_t object, int severity, int code, const char* text);
 KXAPI void kelTFObjectLog(std::uint32_t object, int code, ...);
 KXAPI int kelTFFail();
@@ -410,7 +412,7 @@ KXAPI int kelFormatMessage(const char* text, char* buffer, int size, va_list arg
 KXAPI LONG WINAPI kelMessageCallback(ErrorCallbackInfo* info);
 // Turns a fault that the value layer raised into an entry on the error stack.
 KXAPI void kelLogValueError(const kelScriptError& e);
-// Where the last internal error (kelTFError1) was raised.
+// Where the last internal error (kelTFInternalError) was raised.
 KXAPI void kelTFLastInternalError(const char** file, int* line);
 // Runs native code that may fail as script code fails, guarded as callers of script methods
 // guard them: answers 0, or the failure code (its messages are then on the error stack).

@@ -424,7 +424,8 @@ struct kelReplaceState {
 // target's, 33888. Answers 0 or an error code; the new stamp is recorded on success.
 KXAPI int kelReplaceCompiledFile(kelDLL* module, const char* documentPath, const char* targetPath, bool force,
                                  kelReplaceState& state);
-// The extension of compiled files by document kind: 2 "RTL", 3 "MTL", 4 "STL", 5 "LTL", else "FTL".
+// The extension of compiled files by document kind (deskproto/documents.h): report "RTL", mail merge
+// "MTL", script "STL", library "LTL", else "FTL".
 KXAPI const char* kelCompiledExtension(int documentKind);
 
 }  // namespace kelexec

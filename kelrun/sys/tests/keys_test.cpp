@@ -107,12 +107,12 @@ TEST_F(KeysScript, KeysTypedIntoAnEditOfTheProgram) {
   EXPECT_STREQ("Help", text);
   EXPECT_EQ("False", s.text("send", "{TAB 0}"));
   // The program's exit command, come while the keys play, is held back and posted again after.
-  PostMessageA(desk->window(), WM_COMMAND, DESKTOP_CMD_EXIT, 0);
+  PostMessageA(desk->window(), WM_COMMAND, DESKCMD_FILE_EXIT, 0);
   EXPECT_EQ("True", s.text("send", "{DELAY 10}x"));
   EXPECT_STREQ("Helpx", (GetWindowTextA(edit, text, sizeof text), text));
   MSG exit{};
   ASSERT_TRUE(PeekMessageA(&exit, desk->window(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
-  EXPECT_EQ(WPARAM(DESKTOP_CMD_EXIT), exit.wParam);
+  EXPECT_EQ(WPARAM(DESKCMD_FILE_EXIT), exit.wParam);
   EXPECT_EQ("ok", s.text("speed"));
   EXPECT_EQ(1.0, kelsys::kelKeySpeed());
   // A delay, halved, stays for the playbacks after its own.

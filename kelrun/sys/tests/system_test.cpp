@@ -200,12 +200,12 @@ TEST_F(SystemScript, AnExitRequestBeforeABoxReachesTheDesktopOnce) {
     SCOPED_TRACE(request);
     int seen = 0;
     desk->answerMessage = [&](UINT message, WPARAM wParam, LPARAM, LRESULT* answer) {
-      if (message != request || (message == WM_COMMAND && wParam != DESKTOP_CMD_EXIT)) return false;
+      if (message != request || (message == WM_COMMAND && wParam != DESKCMD_FILE_EXIT)) return false;
       ++seen;
       *answer = 0;
       return true;
     };
-    PostMessageA(desk->window(), request, request == WM_COMMAND ? DESKTOP_CMD_EXIT : 0, 0);
+    PostMessageA(desk->window(), request, request == WM_COMMAND ? DESKCMD_FILE_EXIT : 0, 0);
     EXPECT_EQ("shown", s.text("box", "Exit waiting"));
     EXPECT_EQ(1u, hl::TakeMessageBoxLog().size());
     MSG msg;

@@ -72,7 +72,8 @@ constexpr std::uint32_t kFFSharedPicture = 0x1, kFFComputed = 0x2;
 // (0x8 being edited, 0x40 modified, 0x80 layout in progress), scroll word scrollFlags (0x4 and 0x8
 // the scroll-bar properties, 0x10 and 0x20 shown, 0x40 wide).
 constexpr std::uint32_t kFFOptSizeToFit = 0x4000, kFFOptFlatLook = 0x10000, kFFOptMouseOver = 0x20000;
-constexpr std::uint32_t kFFStateEdited = 0x8, kFFStateModified = 0x40, kFFStateLayout = 0x80;
+constexpr std::uint32_t kFFStateEdited = 0x8, kFFStateModified = 0x40, kFFStateLayout = 0x80,
+                        kFFStateNoRecord = 0x400;  // no record at the field's position (BlankRecord)
 
 struct FormField : FormObj {
   std::int32_t displayType;

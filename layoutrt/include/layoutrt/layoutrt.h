@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "deskproto/documents.h"
 #include "layoutrt/layoutrtapi.h"
 #include "objsvc/methods.h"
 #include "objsvc/objsvc.h"
@@ -85,6 +86,16 @@ constexpr std::uint32_t kFOLayoutEnd = 0x4;
 constexpr std::uint32_t kFODesignFrame = 0x1, kFOSelectable = 0x2, kFOEditsText = 0x4, kFOContainObjects = 0x8,
                         kFOAutoEmbed = 0x10, kFONewBit = 0x20, kFOTabTarget = 0x40, kFOTabStop = 0x80,
                         kFORemovable = 0x1000, kFONew = 0x103B;
+// The selection and editing state of a placed object (selectState; never stored). A mode change
+// clears kFOSelModeBits.
+constexpr std::uint32_t kFOSelSelected = 0x1;       // the property Select
+constexpr std::uint32_t kFOSelSecond = 0x2;         // the second selection bit of the select operation
+constexpr std::uint32_t kFOSelEditing = 0x4;        // in-place editing is active
+constexpr std::uint32_t kFOSelInside = 0x10;        // a descendant is selected
+constexpr std::uint32_t kFOSelNoNibs = 0x20;        // the selection nibs are not drawn
+constexpr std::uint32_t kFOSelInternal = 0x800;     // made by the engine: no export, compile mark or position
+constexpr std::uint32_t kFOSelHitOutside = 0x2000;  // hit tests outside the bounds are answered
+constexpr std::uint32_t kFOSelModeBits = 0x4F;
 
 // A frame value: style (0 solid ... 5 none ... 15 flat), colour, thickness in twips.
 #pragma pack(push, 1)
@@ -214,6 +225,14 @@ struct FDMrunFields {
   FMsearch* preparedSearch;
   std::int32_t lastError;
 };
+// The document's window-state word (FormMgr::windowState).
+constexpr std::uint32_t kFMWinDocument = 0x804;      // set for every document
+constexpr std::uint32_t kFMWinMade = 0x8;            // the document's window is made
+constexpr std::uint32_t kFMWinTopLevel = 0x200;      // a top-level window of its own (a dialog)
+constexpr std::uint32_t kFMWinPopup = 0x1000;        // the form opens as a pop-up dialog
+constexpr std::uint32_t kFMWinDestroying = 0x2000;   // the document is being destroyed
+constexpr std::uint32_t kFMWinHidden = 0x4000;       // the window opens hidden
+constexpr std::uint32_t kFMWinCreating = 0x8000;     // the window is being created
 struct FormMgr {
   std::uint32_t documentFlags;
   std::uint32_t state;
@@ -253,7 +272,7 @@ struct FormMgr {
   TableLink* dataModel;   // the root of the data model's table links
   TableLink* lastLoaded;  // the link read last: the records after it belong to it
   LongRect margins;
-  std::uint32_t windowState;  // 0x4 and 0x800 for every document
+  std::uint32_t windowState;  // kFMWinDocument ...
   std::int32_t zoomScale;     // 1024: 100 %
   std::int32_t errorDepth;    // open error brackets, never below 0
   std::uint32_t errorState;   // kFMErrShowing ...
@@ -342,7 +361,7 @@ struct FormDocument : UIManager {
   BIOSTRUCT* stream;    // the stream being written, while a save runs
   char* fileName;       // the name and full path the document was saved as or read from
   char* filePath;
-  std::uint32_t documentType;   // 1 form, 2 report, 3 mail merge, 4 script, 5 library
+  std::uint32_t documentType;   // DOCKIND_FORM ... DOCKIND_LIBRARY
   std::uint32_t documentFlags;  // kFMDelivered ...
   std::uint16_t styleSheet;     // number in the application record's file list, 65535: none
   std::uint16_t screenLayout;   // laid out for the screen (else for the printer)

@@ -327,9 +327,9 @@ struct ObjFormsEngine {
 OBJAPI void ObjSetFormsEngine(const ObjFormsEngine* engine);
 // The engine that the runtime calls now (null before one is loaded).
 OBJTESTAPI const ObjFormsEngine* ObjFormsEngineInUse();
-// Opening documents from the desktop: the kind of a file by its extension (0 none), and a
-// document in run mode in a desktop child window (the window, or null; a dialog form opens as
-// its own dialog).
+// Opening documents from the desktop: the kind of a file by its extension (DOCKIND_..., 0 none),
+// and a document in run mode in a desktop child window (the window, or null; a dialog form opens
+// as its own dialog).
 OBJAPI int DesignKindOfFile(const char* fileName);
 OBJAPI int DesignKindFromExtension(const char* extension);
 OBJAPI HWND DSGNopenRun(HWND desktop, UIManager* document, const void* placement);

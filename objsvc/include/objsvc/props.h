@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "objsvc/objsvc.h"
+#include "objsvc/propids.h"
 
 // ---------------------------------------------------------------------------------------------
 // ValueProp: 32 bytes; inline data, or a pointer in the first bytes of the data field.
@@ -121,7 +122,6 @@ OBJAPI void PRfreeListProp(PRlistValue* list);
 
 // ---------------------------------------------------------------------------------------------
 // The catalog.
-constexpr int kPRCount = 298;
 // Entry flags.
 constexpr std::uint32_t kPRScriptRead = 0x1, kPRScriptWrite = 0x2, kPRInMenus = 0x4, kPRIndirect = 0x8,
                         kPRRunOuter = 0x10, kPRNotInForms = 0x20, kPRDefaultGet = 0x100, kPRDefaultPut = 0x200,

@@ -8,28 +8,6 @@
 #define XFERAPI extern "C" __attribute__((visibility("default")))
 #define XFERTESTAPI __attribute__((visibility("default")))
 
-// Transfer file types.
-enum : LONG {
-  BDT_AUTO = 0,
-  BDT_ANYTABLE = 1,
-  BDT_DBASE3 = 2,
-  BDT_DBASE4 = 3,
-  BDT_DBASE5 = 4,
-  BDT_VANDREL3 = 7,
-  BDT_VANDREL4 = 8,
-  BDT_VANDREL5 = 9,
-  BDT_VANDREL7 = 10,
-  BDT_TEXT = 14,
-  BDT_DELIMITED = 15,
-  BDT_RTF = 16,
-  BDT_FIXED = 17,
-  BDT_EXCEL4 = 41,
-  BDT_EXCEL5 = 42,
-  BDT_EXCELW = 46,
-  BDT_ACCESS1 = 47,
-  BDT_ACCESSN = 50,
-};
-
 // Error codes of the transfers (category 143); the text of each is the resource string of
 // the same id.
 enum : WORD {

@@ -447,7 +447,7 @@ KELCPPAPI unsigned kelMessageClassOf(kelDatum* v);
 void kelLogWarning(const kelScriptError& e);
 void kelRaiseOrLog(const kelScriptError& e, int flags);
 [[noreturn]] void kelTFError(int category, int messageId);
-[[noreturn]] KELCPPAPI void kelTFError1(int messageId, const char* file, int line);
+[[noreturn]] KELCPPAPI void kelTFInternalError(int messageId, const char* file, int line);
 void kelTFWarning(int category, int messageId);
 void kelReport(int messageId, int flags);
 void kelConversionError(kelDatum* v, std::int32_t typeA, std::int32_t typeB, int flags);

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "deskproto/documents.h"
 #include "kelrun/RTL/datum.h"
 
 // Window styles a script gives (WinStyle constants) and the two the open operation adds.
@@ -26,9 +27,6 @@ constexpr std::uint32_t kWinStyleDialogDefault = 0x90C82000u;
 // A coordinate that is not set.
 constexpr std::int32_t kWinNotSet = std::int32_t(0x80000000u);
 
-// Document kinds of the display classes.
-constexpr int kDisplayKindForm = 1, kDisplayKindReport = 2, kDisplayKindMailMerge = 3, kDisplayKindScript = 4,
-              kDisplayKindLibrary = 5;
 constexpr std::uint8_t kelClassMailMerge = 71;
 
 // Messages of the display values (category 136).
