@@ -560,7 +560,7 @@ int FMvalueMenu(UIObject* o, FMmenuRequest* r, const void* current, HMENU popup)
   }
   if (table == PRchoiceTable("font_script")) {
     std::uint16_t font = 0;
-    if (!o || UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, (r->property & ~0xFFFFu) | kPropFontHandle, &font) != 0)
+    if (!o || UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, (r->property & ~0xFFFFu) | kPRidFontHandle, &font) != 0)
       return 0;
     FontScriptList list{};
     if (int rc = fonGetScripts(font, 1, &list)) return rc;

@@ -34,7 +34,7 @@ template <bool WithForm>
 UIManager* documentFor(A a) {
   if (!WithForm) return runningForm();
   kelDisplay* v = kelDisplayOf(a[0]);
-  if (!v) kelexec::kelTFError1(34818, ".\\ui\\display", __LINE__);
+  if (!v) kelexec::kelTFInternalError(34818, ".\\ui\\display", __LINE__);
   kelDisplay::checkOpen(v, 1);
   return documentOf(v->scope);
 }
@@ -189,7 +189,7 @@ void notCreated(const std::string& name, int reason) {
 int saveStyleSheet(int, A a, kelDatum* r) {
   answer(r, false);
   kelDisplay* v = kelDisplayOf(a[0]);
-  if (!v) kelexec::kelTFError1(34818, ".\\ui\\display", __LINE__);
+  if (!v) kelexec::kelTFInternalError(34818, ".\\ui\\display", __LINE__);
   if (!kelDisplay::isOpen(v, 0)) {
     warn(kDocumentNotOpen);
     return 1;
@@ -309,7 +309,7 @@ std::uint16_t addSelected(UIObject* o, void* data) {
 int getSelectedObjects(int, A a, kelDatum* r) {
   UIManager* d = documentFor<true>(a);
   kelDatum* array = a[1] ? kelResolveOperand(a[1]) : nullptr;
-  if (!array || array->classId != kelClassArray) kelexec::kelTFError1(34818, ".\\ui\\display", __LINE__);
+  if (!array || array->classId != kelClassArray) kelexec::kelTFInternalError(34818, ".\\ui\\display", __LINE__);
   kelArrayClearElements(array);
   Selection s{array, static_cast<kelArray*>(array)->elementClass == kelClassUIObject};
   if (d) UIOenumerate(d, addSelected, &s, 0, 1);
