@@ -163,6 +163,15 @@ bool running(UIObject* o) {
   return f && !(f->documentFlags & kFMDocDesign) && (f->runState & kFMRunMode);
 }
 
+// The objects of a row that shows no record are not drawn, but what they asked to repaint is
+// done with the row: a request left pending would hold back their next one, and the row would
+// stay blank when a record comes into it.
+void repaintDone(UIObject* o) {
+  o->modeBits &= ~kUIMRepaintPending;
+  if (o->objectFlags & kUIOContainer)
+    for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) repaintDone(c);
+}
+
 // Draws the record's box and, unless its row shows no record, its objects; in run mode the
 // link is positioned on the record's row for the drawing and put back afterwards.
 void recordDraw(UIObject* o, const LongRect* area) {
@@ -183,13 +192,16 @@ void recordDraw(UIObject* o, const LongRect* area) {
       DrawBox(m->dc, &px, r->colour & 0xFFFFFF, r->pattern.colour, r->pattern.style, FrameRec{5, 0xFFFFFFFFu, 1});
     }
   }
-  if (r->recordFlags & kFRDrawChildren) baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+  if (r->recordFlags & kFRDrawChildren)
+    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+  else
+    repaintDone(o);
   if (link && link->windowRow != was) {
     LONG moved = 0;
     moveCursor(link, was - link->windowRow, &moved);
   }
   if (link) linkRun(link).savedCopy = savedCopy;
-  o->modeBits &= ~std::uint32_t(0x10);
+  o->modeBits &= ~kUIMRepaintPending;
 }
 
 // The innermost shown object of a container under a point of the container's area, or null.

@@ -6,6 +6,7 @@
 #include "layoutrt/records.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/scroll_forms.h"
+#include "uidriver/uidriver.h"
 #include "win32/sysinfo.h"
 
 namespace recordrows_test {
@@ -343,6 +344,62 @@ TEST_F(RecordRows, AStepPastTheLastRowScrollsThePixelsAndPaintsOneRow) {
   ASSERT_EQ(0, FDMdoAction(d, FMrecord(d)->activeObject, kActDataNextSet));
   ASSERT_TRUE(GetUpdateRect(window, &pending, FALSE));
   EXPECT_GE(pending.bottom - pending.top, 5 * row) << "a set of rows paints them all";
+  FMdesignMode(d);
+  DestroyWindow(frame);
+}
+
+// Rows past the last record draw none of their objects; when a set move brings records into
+// them, their objects are painted again.
+TEST_F(RecordRows, RowsThatShowedNoRecordArePaintedWhenRecordsComeIntoThem) {
+  Orders("ORDERS", 8);
+  UIManager* d = Form("ORDERS");
+  FormTable* t = frameOver(d, 1500);
+  t->colour = RGB(255, 255, 255);
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(frame);
+  HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 0, nullptr);
+  ASSERT_TRUE(window);
+  if (!(FMrecord(d)->runState & kFMRunMode)) Run(d);
+  // What the window shows once its queue is empty (a deferred update paints from it).
+  auto settle = [&] {
+    MSG msg;
+    for (int i = 0; i < 100 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&msg);
+    UpdateWindow(window);
+  };
+  settle();
+  const std::vector<FormRecord*> rows = chain(t);
+  ASSERT_EQ(5u, rows.size());
+  // The dark pixels inside each row's field (its text), away from the frame's edges.
+  auto ink = [&] {
+    std::vector<int> out;
+    for (FormRecord* r : rows) {
+      LongRect b;
+      GlobalObjectBounds(r->first, &b);
+      LongPoint corners[2] = {{b.left, b.top}, {b.right, b.bottom}};
+      UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, corners, corners, 2);
+      int n = 0;
+      for (int y = corners[0].y + 3; y < corners[1].y - 3; ++y)
+        for (int x = corners[0].x + 1; x < corners[1].x - 1; ++x)
+          if (GetRValue(vrplat::uidriver::PixelAt(window, x, y)) < 0x80) ++n;
+      out.push_back(n);
+    }
+    return out;
+  };
+  ASSERT_EQ(0, KELmoveTo(d, rows[0]->first, 1));
+  ASSERT_EQ(0, FDMdoAction(d, rows[0]->first, kActDataNextRecord));
+  ASSERT_EQ(0, FDMdoAction(d, FMrecord(d)->activeObject, kActDataNextSet));
+  ASSERT_EQ("O7", TextOf(t->rowRecord->link, 2));
+  settle();
+  std::vector<int> shown = ink();
+  EXPECT_GT(shown[2], 0) << "the last record's row";
+  EXPECT_EQ(0, shown[3]) << "the rows after the last record show none";
+  EXPECT_EQ(0, shown[4]);
+  ASSERT_EQ(0, FDMdoAction(d, FMrecord(d)->activeObject, kActDataPriorSet));
+  ASSERT_EQ("O2", TextOf(t->rowRecord->link, 2));
+  settle();
+  shown = ink();
+  for (int k = 0; k < 5; ++k) EXPECT_GT(shown[std::size_t(k)], 0) << "row " << k << " shows its record";
   FMdesignMode(d);
   DestroyWindow(frame);
 }

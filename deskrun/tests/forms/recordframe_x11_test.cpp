@@ -129,12 +129,16 @@ class FrameOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     const std::string last = statusSaying(s.folder, wanted);
     return last.find(wanted) != std::string::npos ? wanted : last + "\n" + readText(s.errors);
   }
-  // The rows' cells (Text column) and the customers' cells show values.
-  void showsRecords(const Picture& p, const char* when) {
+  // The rows' cells (Text column) show values.
+  void rowsShow(const Picture& p, const char* when) {
     for (int k = 0; k < 5; ++k) {
       const std::int32_t top = 700 + 300 * k;
-      EXPECT_GT(ink(p, twips(200 + 2210 + 30, top + 40, 200 + 4000, top + 260)), 10) << when << ": line row " << k;
+      EXPECT_GT(ink(p, twips(200 + 2210 + 30, top + 40, 200 + 4000, top + 220)), 10) << when << ": line row " << k;
     }
+  }
+  // The rows' cells and the customers' cells show values.
+  void showsRecords(const Picture& p, const char* when) {
+    rowsShow(p, when);
     // The 2 x 2 cells of 1944 x 504 twips after gaps of 144.
     for (int cell = 0; cell < 4; ++cell) {
       const std::int32_t left = 200 + 144 + (cell % 2) * (1944 + 144), top = 2600 + 144 + (cell / 2) * (504 + 144);
@@ -258,8 +262,11 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
   EXPECT_GT(thumbTop, bar.top + 30) << "the seventh of eight lines";
   click(xid, x, thumbTop - 4);
   EXPECT_EQ("2 of 8", statusOr(started, "2 of 8"));
+  // Every row shows its line again, the two that showed none after the last line as well.
+  rowsShow(settledShot(xid, png.width, png.height), "the page above the thumb");
   click(xid, x, bar.top + 5);
   EXPECT_EQ("1 of 8", statusOr(started, "1 of 8"));
+  rowsShow(settledShot(xid, png.width, png.height), "the first arrow");
   endDesktop();
 
   // The same form through File | Open | Form (the first kind of the Open popup), the dialog
