@@ -685,6 +685,20 @@ int rcScrollBar(UIObject* o, FormRecord* master, std::uint32_t code, std::int32_
   return parent(o, code, x, y, r);
 }
 
+// The notifications a record answers itself; the others go to FormObj's handling.
+std::uint32_t recordNotify(UIObject* o, FOnotice* n) {
+  constexpr std::uint32_t kNoticeLinkOfObject = 3;
+  if (n->code == kNoticeLinkOfObject) {
+    // The table link that governs the record's objects: its own, at its row.
+    FormRecord* r = lrrecord::asRecord(o);
+    n->link = r->link;
+    n->field = 0;
+    n->value = std::uint32_t(r->row);
+    return 0;
+  }
+  return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n);
+}
+
 void setupRecord(UIClassInfo* c) {
   c->objectSize = sizeof(FormRecord);
   c->flags = 0x801;
@@ -705,13 +719,14 @@ void setupRecord(UIClassInfo* c) {
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(lrrecord::recordCanContain);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordGet);
+  c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(recordNotify);
   FMsetOwnHandler(kFMTypeRecord, kEvAction, rcPassEvent);
   FMsetOwnHandler(kFMTypeRecord, kEvArrive, lrrecord::recordArrive);
   FMsetOwnHandler(kFMTypeRecord, kEvCanArrive, lrrecord::recordCanArrive);
   FMsetOwnHandler(kFMTypeRecord, kEvCanDepart, lrrecord::recordCanDepart);
   FMsetOwnHandler(kFMTypeRecord, kEvDepart, lrrecord::recordDepart);
-  // Not built: the record properties Editing and Refresh, the notifications of records,
-  // rebinding and page instantiation.
+  // Not built: the record properties Editing and Refresh, the notifications of records other
+  // than the link of an object, rebinding and page instantiation.
 }
 }  // namespace layoutrt
 

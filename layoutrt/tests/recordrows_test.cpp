@@ -271,7 +271,7 @@ TEST_F(RecordRows, TheThumbShowsWhereTheTableIsAndDraggingItMovesTheTable) {
 
 // Over eight records in five rows (a root's, and a detail's): down a record, a set on, then the
 // page above the thumb and the first arrow come back to the first record, every row showing a
-// record again.
+// record again; the thumb let go at the bottom goes to the last record.
 TEST_F(RecordRows, ThePageAndArrowOfTheBarBringBackFullRows) {
   Orders("ORDERS", 8);
   Orders("MASTERS", 2);
@@ -280,6 +280,8 @@ TEST_F(RecordRows, ThePageAndArrowOfTheBarBringBackFullRows) {
   UIManager* d = Form(detail ? "MASTERS" : "ORDERS");
   TableLink* lines = detail ? Detail(d, FMrecord(d)->dataModel, "LINES") : nullptr;
   FormTable* t = frameOver(d, 1500);
+  std::int16_t on = 1;
+  ASSERT_EQ(0, UIOputProperty(t, 58, &on)) << "the vertical bar";
   if (detail) {
     t->rowRecord->link = lines;
     FFfield(t->rowRecord->first)->binding.tableLink = lines;
@@ -309,6 +311,20 @@ TEST_F(RecordRows, ThePageAndArrowOfTheBarBringBackFullRows) {
   FRopenRecord(FRrecordCopyAt(t->rowRecord, link->currentRow), 0);
   EXPECT_EQ(p + "1", TextOf(link, column));
   EXPECT_EQ((std::vector<std::string>{p + "1", p + "2", p + "3", p + "4", p + "5"}), shown()) << detail;
+  // The thumb let go below its track: the last record, a detail's as well (the link that
+  // governs a row is the row's own).
+  UIScrollBarRecord g{};
+  bar(t, kSBVertical | 15, 0, 0, &g);
+  LongPoint ends[2] = {{g.left + 2, g.top + g.arrow + g.thumbPosition + g.thumbLength / 2}, {g.left + 2, g.bottom + 50}};
+  UIop<UIMpointsOp>(d, kSlotPix2Pos)(d, ends, ends, 2);
+  FormMgr* f = FMrecord(d);
+  f->mouseObject = t;
+  f->scrollHit = std::uint32_t(bar(t, kSBVertical | 12, ends[0].x, ends[0].y, nullptr));
+  ASSERT_EQ(kSBVertical | kSBThumb, f->scrollHit);
+  FMscrolling(d, ends[0], 0);
+  FMscrolling(d, ends[1], 2);
+  FRopenRecord(FRrecordCopyAt(t->rowRecord, link->currentRow), 0);
+  EXPECT_EQ(p + "8", TextOf(link, column)) << detail;
   FMdesignMode(d);
   }
 }

@@ -129,6 +129,40 @@ class FrameOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     const std::string last = statusSaying(s.folder, wanted);
     return last.find(wanted) != std::string::npos ? wanted : last + "\n" + readText(s.errors);
   }
+  // A drag with the left button from one point of the window to another, in a few moves.
+  void drag(::Window xid, int x0, int y0, int x1, int y1) {
+    auto button = [&](bool down, int x, int y) {
+      XEvent event{};
+      event.xbutton.type = down ? ButtonPress : ButtonRelease;
+      event.xbutton.display = display;
+      event.xbutton.window = xid;
+      event.xbutton.root = DefaultRootWindow(display);
+      event.xbutton.time = CurrentTime;
+      event.xbutton.x = x, event.xbutton.y = y;
+      event.xbutton.button = Button1;
+      event.xbutton.state = down ? 0 : Button1Mask;
+      event.xbutton.same_screen = True;
+      XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
+      XSync(display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    button(true, x0, y0);
+    for (int step = 1; step <= 4; ++step) {
+      XEvent event{};
+      event.xmotion.type = MotionNotify;
+      event.xmotion.display = display;
+      event.xmotion.window = xid;
+      event.xmotion.root = DefaultRootWindow(display);
+      event.xmotion.time = CurrentTime;
+      event.xmotion.x = x0 + (x1 - x0) * step / 4, event.xmotion.y = y0 + (y1 - y0) * step / 4;
+      event.xmotion.state = Button1Mask;
+      event.xmotion.same_screen = True;
+      XSendEvent(display, xid, False, PointerMotionMask | ButtonMotionMask, &event);
+      XSync(display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    button(false, x1, y1);
+  }
   // The rows' cells (Text column) show values.
   void rowsShow(const Picture& p, const char* when) {
     for (int k = 0; k < 5; ++k) {
@@ -267,6 +301,10 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
   click(xid, x, bar.top + 5);
   EXPECT_EQ("1 of 8", statusOr(started, "1 of 8"));
   rowsShow(settledShot(xid, png.width, png.height), "the first arrow");
+  // The thumb, now at the top of its track, dragged to the bottom and let go there: the last
+  // line.
+  drag(xid, x, bar.top + 20, x, bar.bottom - 20);
+  EXPECT_EQ("8 of 8", statusOr(started, "8 of 8"));
   endDesktop();
 
   // The same form through File | Open | Form (the first kind of the Open popup), the dialog
