@@ -375,15 +375,7 @@ bool scrollRowBits(UIObject* container, FormRecord* master, std::int32_t shift) 
 // edited commits that edit first; a row without a record takes the focus only when it is the
 // one after the last record (for a record to be appended there).
 constexpr int kRefreshReason = 5, kCannotMoveThere = 33905;
-bool locked(const TableLink* l) {
-  for (; l; l = l->next)
-    if ((l->recordState & TLR_LOCKED) || locked(l->firstOneToOne) || locked(l->firstOneToMany)) return true;
-  return false;
-}
-bool anyLocked(UIObject* o) {
-  const FormMgr* f = FMrecord(shapeForm(o));
-  return f && locked(f->dataModel);
-}
+bool anyLocked(UIObject* o) { return FDManyLocked(shapeForm(o)) != 0; }
 bool blankCopy(const FormRecord* r) { return r->row > 0 && (r->selectState & 0x400); }
 // Whether a commit on leaving the record keeps the record locked: the destination's table is
 // part of the record's walk and lies outside the record's repeating container.

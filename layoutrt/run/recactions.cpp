@@ -604,8 +604,7 @@ int FDMrecordLocked(UIManager* document) {
 }
 
 int FDManyLocked(UIManager* document) {
+  // Any link of the whole tree: every detail of every master, not only the first of each.
   FormMgr* f = FMrecord(document);
-  for (TableLink* l = f ? f->dataModel : nullptr; l; l = l->firstOneToOne ? l->firstOneToOne : l->firstOneToMany)
-    if (has(l, kRecEdit)) return 1;
-  return 0;
+  return f && FMfindEditedLink(f->dataModel) ? 1 : 0;
 }

@@ -251,10 +251,13 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
   key(xid, XK_Right);
   EXPECT_EQ("2 of 6", statusOr(started, "2 of 6"));
   const RECT cell3 = twips(200 + 2 * 144 + 1944, 2600 + 2 * 144 + 504, 200 + 2 * 144 + 2 * 1944, 2600 + 2 * 144 + 2 * 504);
+  savePng(settledShot(xid, png.width, png.height), "dbg_right");
   click(xid, cell3.left + 30, cell3.top + 10);
   EXPECT_EQ("4 of 6", statusOr(started, "4 of 6"));
+  savePng(settledShot(xid, png.width, png.height), "dbg_cell3");
   click(xid, text0.left + 20, text0.top + 8);
   EXPECT_EQ("1 of 8", statusOr(started, "1 of 8"));
+  savePng(settledShot(xid, png.width, png.height), "dbg_back");
   // A value typed into the line (edit mode, the whole value replaced) posts when Down leaves it
   // for the second line.
   key(xid, XK_F9);
@@ -268,6 +271,7 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ("1|zed", lines[0]) << "read back by the engine";
   EXPECT_EQ("2 of 8", statusOr(started, "2 of 8"));
+  savePng(settledShot(xid, png.width, png.height), "dbg_posted");
   key(xid, XK_F9);
   const Picture before = settledShot(xid, png.width, png.height);
   key(xid, XK_Next);
