@@ -251,13 +251,10 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
   key(xid, XK_Right);
   EXPECT_EQ("2 of 6", statusOr(started, "2 of 6"));
   const RECT cell3 = twips(200 + 2 * 144 + 1944, 2600 + 2 * 144 + 504, 200 + 2 * 144 + 2 * 1944, 2600 + 2 * 144 + 2 * 504);
-  savePng(settledShot(xid, png.width, png.height), "dbg_right");
   click(xid, cell3.left + 30, cell3.top + 10);
   EXPECT_EQ("4 of 6", statusOr(started, "4 of 6"));
-  savePng(settledShot(xid, png.width, png.height), "dbg_cell3");
   click(xid, text0.left + 20, text0.top + 8);
   EXPECT_EQ("1 of 8", statusOr(started, "1 of 8"));
-  savePng(settledShot(xid, png.width, png.height), "dbg_back");
   // A value typed into the line (edit mode, the whole value replaced) posts when Down leaves it
   // for the second line.
   key(xid, XK_F9);
@@ -271,7 +268,10 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ("1|zed", lines[0]) << "read back by the engine";
   EXPECT_EQ("2 of 8", statusOr(started, "2 of 8"));
-  savePng(settledShot(xid, png.width, png.height), "dbg_posted");
+  // The customers' cells show the first four customers again, as when the form opened (the
+  // customers' table made current anew when the order's line was posted).
+  const RECT customers = twips(200, 2600, 4520, 4040);
+  EXPECT_EQ(0, differing(png, settledShot(xid, png.width, png.height), customers));
   key(xid, XK_F9);
   const Picture before = settledShot(xid, png.width, png.height);
   key(xid, XK_Next);
