@@ -950,7 +950,7 @@ void rcContainerAction(UIObject* o, void* event) {
 }
 
 // Keeping the focus over an operation of the data layer.
-void rcHoldFocus(UIManager* d, TableLink* link, RCheldFocus* held) {
+void rcHoldFocus(UIManager* d, TableLink* link, RCheldFocus* held, bool keepEdit) {
   *held = RCheldFocus{};
   if (!d || !link || !runningForm(d)) return;
   UIObject* focus = focusOf(d);
@@ -959,6 +959,9 @@ void rcHoldFocus(UIManager* d, TableLink* link, RCheldFocus* held) {
   held->document = d;
   held->focus = focus;
   held->master = master;
+  // Before the first record there is nothing being edited to keep.
+  if (keepEdit && !(master->link->recordState & TLR_BOF))
+    held->editKept = FFsaveEditState(focus, &held->edit, 1) != 0;
 }
 int rcRebuildKeepingFocus(UIObject* container, FormRecord* master, int (*build)(UIObject*)) {
   UIManager* d = shapeForm(container);
@@ -995,8 +998,14 @@ int rcRebuildKeepingFocus(UIObject* container, FormRecord* master, int (*build)(
 }
 
 int rcReturnFocus(RCheldFocus* held) {
-  if (!held->focus || focusOf(held->document) != held->focus || !held->master->link) return 0;
-  return refocus(held->document, held->focus, held->master->link->windowRow);
+  int rc = 0;
+  if (held->focus && focusOf(held->document) == held->focus && held->master->link)
+    rc = refocus(held->document, held->focus, held->master->link->windowRow);
+  // The editing state goes to the field now focused when it shows the same column (the kept
+  // value is given up otherwise).
+  if (held->editKept) FFrestoreEditState(focusOf(held->document), &held->edit);
+  held->editKept = false;
+  return rc;
 }
 }  // namespace layoutrt
 
