@@ -564,8 +564,8 @@ int rcMakeCurrent(FormRecord* r) {
 
 bool rcIsRecordProperty(std::uint32_t id) {
   switch (id) {
-    case 82: case 97: case 134: case 146: case 147: case 150: case 151: case 163: case 175: case 179: case 180: case 186:
-    case 214: return true;
+    case 82: case 97: case 134: case 145: case 146: case 147: case 150: case 151: case 163: case 175: case 179: case 180:
+    case 186: case 208: case 214: return true;
     default: return false;
   }
 }
@@ -831,6 +831,11 @@ int FRgetRecordProp(FormRecord* record, std::uint32_t id, void* value) {
   switch (id) {
     case 82: return logical(state & (TLR_BOF | TLR_EOF));
     case 97: return logical(link && (link->linkOptions & TLO_READ_ONLY));
+    case 145: {  // Editing: the form of the record is in edit mode
+      const FormMgr* f = FMrecord(shapeForm(record));
+      return logical(f && (f->runState & kFMRunEditing));
+    }
+    case 208: return logical(link && (linkRun(link).runState & kRunGuard));  // Refresh: being refreshed
     case 134: {  // TableName: the link's own name when it was given one, else its table's whole name
       char* out = static_cast<char*>(value);
       out[0] = 0;

@@ -168,6 +168,20 @@ TEST_F(RecordRows, NextRecordOnTheLastRowScrollsTheRowsByOne) {
   EXPECT_EQ(5, row) << "CurrentRow";
   ASSERT_EQ(0, UIOgetProperty(t, 179, &blank));
   EXPECT_EQ(0, blank) << "BlankRecord";
+  // Editing follows the form's edit mode; Refresh holds while the table is being refreshed.
+  std::int16_t editing = -1, refresh = -1;
+  ASSERT_EQ(0, UIOgetProperty(rows[4], 145, &editing));
+  EXPECT_EQ(0, editing);
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, UIOgetProperty(t, 145, &editing));
+  EXPECT_EQ(1, editing) << "Editing";
+  ASSERT_EQ(0, FDMendEdit(d, 0));
+  ASSERT_EQ(0, UIOgetProperty(t, 208, &refresh));
+  EXPECT_EQ(0, refresh);
+  layoutrt::linkRun(link).runState |= layoutrt::kRunGuard;
+  ASSERT_EQ(0, UIOgetProperty(rows[4], 208, &refresh));
+  layoutrt::linkRun(link).runState &= ~layoutrt::kRunGuard;
+  EXPECT_EQ(1, refresh) << "Refresh";
   // Back up past the top row: the rows scroll down again.
   for (int i = 0; i < 5; ++i) EXPECT_EQ(0, FDMdoAction(d, field, kActDataPriorRecord)) << i;
   EXPECT_EQ("O1", TextOf(link, 2));
