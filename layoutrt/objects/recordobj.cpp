@@ -679,14 +679,43 @@ int rcScrollBar(UIObject* o, FormRecord* master, std::uint32_t code, std::int32_
 
 // The notifications a record answers itself; the others go to FormObj's handling.
 std::uint32_t recordNotify(UIObject* o, FOnotice* n) {
-  constexpr std::uint32_t kNoticeLinkOfObject = 3;
-  if (n->code == kNoticeLinkOfObject) {
-    // The table link that governs the record's objects: its own, at its row.
-    FormRecord* r = lrrecord::asRecord(o);
-    n->link = r->link;
-    n->field = 0;
-    n->value = std::uint32_t(r->row);
-    return 0;
+  constexpr std::uint32_t kNoticeLinkOfObject = 3, kNoticeRebind = 4, kNoticeBoundObjects = 5, kNoticeRelink = 11,
+                          kNoticeScope = 13;
+  FormRecord* r = lrrecord::asRecord(o);
+  const bool copy = r->master && r->master != r;
+  switch (n->code) {
+    case kNoticeLinkOfObject:
+      // The table link that governs the record's objects: its own, at its row.
+      n->link = r->link;
+      n->field = 0;
+      n->value = std::uint32_t(r->row);
+      return 0;
+    case kNoticeBoundObjects:
+    case kNoticeScope:
+      // The record answers for what it holds: it is the data-bound object a search finds (a
+      // copy stands for its master and is passed over) and the scope its objects bind in.
+      if (n->code == kNoticeBoundObjects) {
+        if (copy) return 0;
+        if (n->object == o) {
+          n->object = nullptr, n->link = nullptr, n->field = 0, n->value = 0;
+          return 0;
+        }
+      }
+      n->object = o;
+      n->link = r->link;
+      return (copy ? 0x80u : 0x100u) | (r->link ? 0u : 0x800u);
+    case kNoticeRebind:
+    case kNoticeRelink:
+      // Bound again (4: into the data model): the record's link is the top of its alias chain;
+      // its objects hear the notice after it.
+      if (r->link && !(n->code == kNoticeRebind && copy)) {
+        if (n->code == kNoticeRebind)
+          if (const FormMgr* f = FMrecord(shapeForm(o)); f && f->dataModel)
+            if (TableLink* in = FMtableInDataModel(f->dataModel, r->link)) r->link = in;
+        while (r->link->source) r->link = r->link->source;
+      }
+      break;
+    default: break;
   }
   return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n);
 }
@@ -717,8 +746,8 @@ void setupRecord(UIClassInfo* c) {
   FMsetOwnHandler(kFMTypeRecord, kEvCanArrive, lrrecord::recordCanArrive);
   FMsetOwnHandler(kFMTypeRecord, kEvCanDepart, lrrecord::recordCanDepart);
   FMsetOwnHandler(kFMTypeRecord, kEvDepart, lrrecord::recordDepart);
-  // Not built: the record properties Editing and Refresh, the notifications of records other
-  // than the link of an object, rebinding and page instantiation.
+  // Not built: the notifications of records other than the link of an object, rebinding and
+  // page instantiation.
 }
 }  // namespace layoutrt
 

@@ -434,6 +434,37 @@ TEST_F(RecordRows, RowsThatShowedNoRecordArePaintedWhenRecordsComeIntoThem) {
   DestroyWindow(frame);
 }
 
+// A record is the scope its objects bind in (a copy as well as the master) and, for a search of
+// the data-bound objects, the object found in its place; the copies are passed over.
+TEST_F(RecordRows, ARecordIsTheBindingScopeOfItsObjectsAndWhatASearchFinds) {
+  UIManager* d = nullptr;
+  FormTable* t = runningFrame(&d);
+  ASSERT_NE(nullptr, t);
+  const std::vector<FormRecord*> rows = chain(t);
+  ASSERT_EQ(5u, rows.size());
+  TableLink* link = t->rowRecord->link;
+  FOnotice scope{nullptr, 0, 0, nullptr, 13};
+  EXPECT_EQ(0x100u, FOnotify(rows[0], &scope)) << "a bound master";
+  EXPECT_EQ(static_cast<UIObject*>(rows[0]), scope.object);
+  EXPECT_EQ(link, scope.link);
+  scope = FOnotice{nullptr, 0, 0, nullptr, 13};
+  EXPECT_EQ(0x80u, FOnotify(rows[2], &scope)) << "a copy";
+  EXPECT_EQ(static_cast<UIObject*>(rows[2]), scope.object);
+  // The search from the frame finds the row record, then, asked again, nothing more.
+  FOnotice found{nullptr, 0, 0, nullptr, 5};
+  FOnotify(t, &found);
+  EXPECT_EQ(static_cast<UIObject*>(rows[0]), found.object);
+  EXPECT_EQ(link, found.link);
+  found.link = nullptr;
+  FOnotify(t, &found);
+  EXPECT_EQ(nullptr, found.object) << "the copies are passed over";
+  // Unbound, the record says so.
+  FMdesignMode(d);
+  t->rowRecord->link = nullptr;
+  scope = FOnotice{nullptr, 0, 0, nullptr, 13};
+  EXPECT_EQ(0x900u, FOnotify(t->rowRecord, &scope));
+}
+
 TEST(RecordThumb, TheThumbIsTheShareOfTheRowsAndAtLeastTenPixels) {
   const struct {
     std::int32_t track, window, records, position, length, at;
