@@ -858,7 +858,7 @@ int FRgetRecordProp(FormRecord* record, std::uint32_t id, void* value) {
     return 0;
   };
   switch (id) {
-    case 82: return logical(state & (TLR_BOF | TLR_EOF));
+    case 82: return logical(link && (linkRun(link).runState & kRunEnds));  // FlyAway: posted out of the range
     case 97: return logical(link && (link->linkOptions & TLO_READ_ONLY));
     case 145: {  // Editing: the form of the record is in edit mode
       const FormMgr* f = FMrecord(shapeForm(record));
@@ -981,6 +981,35 @@ void rcContainerAction(UIObject* o, void* event) {
   FormRecord* master = rcContainerMaster(o);
   if (!e->errorCode && master && master->link && runningForm(shapeForm(o)) && FRcontainerAction(master, e)) return;
   rcPassEvent(o, event);
+}
+
+// A repeating container about to take the focus: refused while its table is refreshed, else the
+// record of its table is posted first.
+constexpr int kDuringRefresh = 33092;
+void rcContainerCanArrive(UIObject* o, void* event) {
+  auto* e = static_cast<kelMoveEvent*>(event);
+  if (FMeventFailed(nullptr, e)) return;
+  FormRecord* master = rcContainerMaster(o);
+  TableLink* link = master ? master->link : nullptr;
+  if (link && (link->recordState & TLR_BRACKET))
+    e->errorCode = kDuringRefresh;
+  else
+    e->errorCode = FDMpostObjectRecord(shapeForm(o), link, o, 1);
+}
+// Entered itself by the user or a script, the container sends the focus on into the first
+// field of the row showing the current record.
+void rcContainerArrive(UIObject* o, void* event) {
+  auto* e = static_cast<kelMoveEvent*>(event);
+  if (UIOfromHandle(e->destination) != o || (e->reason != kUserMove && e->reason != 2)) return;
+  if (FormRecord* master = rcContainerMaster(o); master && master->link)
+    if (FormRecord* copy = rcCurrentCopy(master))
+      UIop<UICrecordActionOp>(copy, kSlotRecordAction)(copy, nullptr, kActFieldForward);
+}
+// A click on the container gives it the focus when it has not got it.
+void rcContainerMouseClick(UIObject* o, void* event) {
+  auto* e = static_cast<kelBasicEvent*>(event);
+  UIManager* d = shapeForm(o);
+  if (!e->errorCode && d && !(o->modeBits & kUIMArrived)) KELmoveTo(d, o, kUserMove);
 }
 
 // Keeping the focus over an operation of the data layer.

@@ -76,6 +76,10 @@ struct RCheldFocus {
 };
 // With keepEdit (a refresh) the focused field's editing state goes with the focus: what is
 // typed, the caret and the views come back in the field that has the focus afterwards.
+// The built-in canArrive, arrive and mouseClick of table frames and multi-records.
+void rcContainerCanArrive(UIObject* o, void* event);
+void rcContainerArrive(UIObject* o, void* event);
+void rcContainerMouseClick(UIObject* o, void* event);
 void rcHoldFocus(UIManager* d, TableLink* link, RCheldFocus* held, bool keepEdit = false);
 int rcReturnFocus(RCheldFocus* held);
 // Builds a running container's copies again (after a change of its layout, columns or size):

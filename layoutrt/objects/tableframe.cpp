@@ -1000,6 +1000,9 @@ void setupTableFrame(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrtable::tableGet);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrtable::scrollBar);
   FMsetOwnHandler(kFMTypeTableFrame, kEvAction, lrtable::tableAction);
+  FMsetOwnHandler(kFMTypeTableFrame, kEvCanArrive, rcContainerCanArrive);
+  FMsetOwnHandler(kFMTypeTableFrame, kEvArrive, rcContainerArrive);
+  FMsetOwnHandler(kFMTypeTableFrame, kEvMouseClick, rcContainerMouseClick);
   // Not built: the design drags (edges, heading line), the fitting of the frame after its
   // columns change, the notifications, and report and publishing output.
 }

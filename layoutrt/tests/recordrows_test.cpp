@@ -182,6 +182,16 @@ TEST_F(RecordRows, NextRecordOnTheLastRowScrollsTheRowsByOne) {
   ASSERT_EQ(0, UIOgetProperty(rows[4], 208, &refresh));
   layoutrt::linkRun(link).runState &= ~layoutrt::kRunGuard;
   EXPECT_EQ(1, refresh) << "Refresh";
+  // FlyAway: the record left the range by being posted, not the table standing at an end.
+  std::int16_t flyAway = -1;
+  link->recordState |= TLR_EOF;
+  ASSERT_EQ(0, UIOgetProperty(t, 82, &flyAway));
+  link->recordState &= ~DWORD(TLR_EOF);
+  EXPECT_EQ(0, flyAway);
+  layoutrt::linkRun(link).runState |= layoutrt::kRunEndAfter;
+  ASSERT_EQ(0, UIOgetProperty(t, 82, &flyAway));
+  layoutrt::linkRun(link).runState &= ~layoutrt::kRunEndAfter;
+  EXPECT_EQ(1, flyAway) << "FlyAway";
   // Back up past the top row: the rows scroll down again.
   for (int i = 0; i < 5; ++i) EXPECT_EQ(0, FDMdoAction(d, field, kActDataPriorRecord)) << i;
   EXPECT_EQ("O1", TextOf(link, 2));
