@@ -395,3 +395,35 @@ TEST_F(RecordFocus, EnteringAMultirecordItselfGoesIntoTheCurrentCellsFirstField)
   FMdesignMode(d);
 }
 }  // namespace recordfocus_test
+
+namespace recordfocus_test {
+// FieldRotate in the first of two columns takes the focus on to the second and moves the first
+// column to the end; in the last column the frame passes it on and nothing moves.
+TEST_F(RecordFocus, FieldRotateMovesTheFocusedColumnToTheEnd) {
+  FormTable* t = runningFrame(10);
+  ASSERT_EQ(5u, rows.size());
+  ASSERT_EQ(0, KELmoveTo(d, rows[2]->first, 1));
+  ASSERT_EQ(std::make_pair(std::int32_t(2), std::string("Id")), focus());
+  const std::int32_t idLeft = rows[2]->first->left, nameLeft = rows[2]->first->next->left;
+  EXPECT_EQ(0, FDMdoAction(d, active(), kActFieldRotate));
+  EXPECT_EQ(std::make_pair(std::int32_t(2), std::string("Name")), focus()) << "the focus goes on";
+  FormRecord* row = FRenclosingRecord(active());
+  ASSERT_NE(nullptr, row);
+  UIObject* id = row->first;
+  UIObject* name = row->first->next;
+  EXPECT_LT(name->left, id->left) << "the Id column stands after the Name column";
+  EXPECT_EQ(idLeft, name->left);
+  EXPECT_EQ(nameLeft, id->left);
+  for (FormRecord* r : rows) EXPECT_EQ(idLeft, r->first->next->left) << "every row, row " << r->row;
+  // The Id field now stands in the last column.
+  ASSERT_EQ(0, KELmoveTo(d, id, 1));
+  const std::int32_t movedName = name->left, movedId = id->left;
+  FDMdoAction(d, active(), kActFieldRotate);
+  EXPECT_EQ(std::make_pair(std::int32_t(2), std::string("Id")), focus());
+  row = FRenclosingRecord(active());
+  EXPECT_EQ(movedId, row->first->left) << "the last column stays";
+  EXPECT_EQ(movedName, row->first->next->left);
+  EXPECT_EQ(2u, t->columnCount);
+  FMdesignMode(d);
+}
+}  // namespace recordfocus_test
