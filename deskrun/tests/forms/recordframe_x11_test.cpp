@@ -309,6 +309,9 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
   // line.
   drag(xid, x, bar.top + 20, x, bar.bottom - 20);
   EXPECT_EQ("8 of 8", statusOr(started, "8 of 8"));
+  // Up goes back a line.
+  key(xid, XK_Up);
+  EXPECT_EQ("7 of 8", statusOr(started, "7 of 8"));
   endDesktop();
 
   // The same form through File | Open | Form (the first kind of the Open popup), the dialog
