@@ -108,6 +108,8 @@ int Step(TableLink* link, LONG sign, LONG* moved, bool* dependents) {
       if (Has(link, TLR_ENGINE_BOF)) Set(link, TLR_BOF);
     } else {
       Clear(link, TLR_BOF);
+      // From before the first record onto it: the first row of the window.
+      if (link->windowRow < 0) link->windowRow = 0;
     }
     return r;
   }

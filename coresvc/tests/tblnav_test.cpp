@@ -111,6 +111,26 @@ TEST_F(Links, MovesAtTheEndsOfTheTable) {
   TLfreeTableLink(r);
 }
 
+// Reading the current record of a link before its first record puts it on the first record at
+// the first row of its window (a detail made current after its master moved), as a step
+// forward does.
+TEST_F(Links, TheCurrentRecordReadFromBeforeTheFirstIsOnTheFirstRow) {
+  Create("ORDERS", 3);
+  TableLink* l = Link("ORDERS");
+  ASSERT_EQ(0, FMopenTable(l, TLOPEN_DATA));
+  l->windowSize = 4;
+  ASSERT_EQ(0, FMmoveBOF(l));
+  EXPECT_EQ(-1, l->windowRow);
+  LONG moved = 5;
+  EXPECT_EQ(0, FMmoveRecord(l, 0, &moved));
+  EXPECT_EQ(1, Id(l));
+  EXPECT_EQ(0, l->windowRow);
+  EXPECT_EQ(0, FMmoveRecord(l, 1, &moved));
+  EXPECT_EQ(2, Id(l));
+  EXPECT_EQ(1, l->windowRow) << "rows count on from there";
+  TLfreeTableLink(l);
+}
+
 TEST_F(Links, EmptyTables) {
   Create("EMPTY", 0);
   TableLink* l = Link("EMPTY");

@@ -13,6 +13,7 @@
 #include "kelrun/ui/events.h"
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/records.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
 #include <unordered_map>
@@ -664,8 +665,8 @@ int FFsaveEditState(UIObject* o, FFeditSnapshot* s, int keepValue) {
   NewValueProp(&s->value);
   FormField* f = FFfield(o);
   if (!f) return 0;
-  // Not built: undefined fields inside repeated records (record containers).
-  if (f->binding.kind == kFBUnbound) return 0;
+  // An undefined field keeps its state only inside a record (whose rows the focus may change).
+  if (f->binding.kind == kFBUnbound && !FRenclosingRecord(f)) return 0;
   if (!(f->state & kFFStateEdited) || (f->editorFlags & kFEReading) || !FFgetEditor(f)) return 0;
   UIManager* d = lrinplace::documentOfField(f);
   s->objectState = f->state;

@@ -439,6 +439,9 @@ void setupMultiRecord(UIClassInfo* c) {
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrmulti::scrollBar);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(lrmulti::multiNotify);
   FMsetOwnHandler(38, kEvAction, rcContainerAction);
+  FMsetOwnHandler(38, kEvCanArrive, rcContainerCanArrive);
+  FMsetOwnHandler(38, kEvArrive, rcContainerArrive);
+  FMsetOwnHandler(38, kEvMouseClick, rcContainerMouseClick);
   c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(lrmulti::multiRecordAction);
   // Not built: the master's resizing limits, and report and publishing output.
 }

@@ -163,6 +163,15 @@ bool running(UIObject* o) {
   return f && !(f->documentFlags & kFMDocDesign) && (f->runState & kFMRunMode);
 }
 
+// The objects of a row that shows no record are not drawn, but what they asked to repaint is
+// done with the row: a request left pending would hold back their next one, and the row would
+// stay blank when a record comes into it.
+void repaintDone(UIObject* o) {
+  o->modeBits &= ~kUIMRepaintPending;
+  if (o->objectFlags & kUIOContainer)
+    for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) repaintDone(c);
+}
+
 // Draws the record's box and, unless its row shows no record, its objects; in run mode the
 // link is positioned on the record's row for the drawing and put back afterwards.
 void recordDraw(UIObject* o, const LongRect* area) {
@@ -183,13 +192,16 @@ void recordDraw(UIObject* o, const LongRect* area) {
       DrawBox(m->dc, &px, r->colour & 0xFFFFFF, r->pattern.colour, r->pattern.style, FrameRec{5, 0xFFFFFFFFu, 1});
     }
   }
-  if (r->recordFlags & kFRDrawChildren) baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+  if (r->recordFlags & kFRDrawChildren)
+    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+  else
+    repaintDone(o);
   if (link && link->windowRow != was) {
     LONG moved = 0;
     moveCursor(link, was - link->windowRow, &moved);
   }
   if (link) linkRun(link).savedCopy = savedCopy;
-  o->modeBits &= ~std::uint32_t(0x10);
+  o->modeBits &= ~kUIMRepaintPending;
 }
 
 // The innermost shown object of a container under a point of the container's area, or null.
@@ -363,15 +375,7 @@ bool scrollRowBits(UIObject* container, FormRecord* master, std::int32_t shift) 
 // edited commits that edit first; a row without a record takes the focus only when it is the
 // one after the last record (for a record to be appended there).
 constexpr int kRefreshReason = 5, kCannotMoveThere = 33905;
-bool locked(const TableLink* l) {
-  for (; l; l = l->next)
-    if ((l->recordState & TLR_LOCKED) || locked(l->firstOneToOne) || locked(l->firstOneToMany)) return true;
-  return false;
-}
-bool anyLocked(UIObject* o) {
-  const FormMgr* f = FMrecord(shapeForm(o));
-  return f && locked(f->dataModel);
-}
+bool anyLocked(UIObject* o) { return FDManyLocked(shapeForm(o)) != 0; }
 bool blankCopy(const FormRecord* r) { return r->row > 0 && (r->selectState & 0x400); }
 // Whether a commit on leaving the record keeps the record locked: the destination's table is
 // part of the record's walk and lies outside the record's repeating container.
@@ -560,8 +564,8 @@ int rcMakeCurrent(FormRecord* r) {
 
 bool rcIsRecordProperty(std::uint32_t id) {
   switch (id) {
-    case 82: case 97: case 134: case 146: case 147: case 150: case 151: case 163: case 175: case 179: case 180: case 186:
-    case 214: return true;
+    case 82: case 97: case 134: case 145: case 146: case 147: case 150: case 151: case 163: case 175: case 179: case 180:
+    case 186: case 208: case 214: return true;
     default: return false;
   }
 }
@@ -673,6 +677,49 @@ int rcScrollBar(UIObject* o, FormRecord* master, std::uint32_t code, std::int32_
   return parent(o, code, x, y, r);
 }
 
+// The notifications a record answers itself; the others go to FormObj's handling.
+std::uint32_t recordNotify(UIObject* o, FOnotice* n) {
+  constexpr std::uint32_t kNoticeLinkOfObject = 3, kNoticeRebind = 4, kNoticeBoundObjects = 5, kNoticeRelink = 11,
+                          kNoticeScope = 13;
+  FormRecord* r = lrrecord::asRecord(o);
+  const bool copy = r->master && r->master != r;
+  switch (n->code) {
+    case kNoticeLinkOfObject:
+      // The table link that governs the record's objects: its own, at its row.
+      n->link = r->link;
+      n->field = 0;
+      n->value = std::uint32_t(r->row);
+      return 0;
+    case kNoticeBoundObjects:
+    case kNoticeScope:
+      // The record answers for what it holds: it is the data-bound object a search finds (a
+      // copy stands for its master and is passed over) and the scope its objects bind in.
+      if (n->code == kNoticeBoundObjects) {
+        if (copy) return 0;
+        if (n->object == o) {
+          n->object = nullptr, n->link = nullptr, n->field = 0, n->value = 0;
+          return 0;
+        }
+      }
+      n->object = o;
+      n->link = r->link;
+      return (copy ? 0x80u : 0x100u) | (r->link ? 0u : 0x800u);
+    case kNoticeRebind:
+    case kNoticeRelink:
+      // Bound again (4: into the data model): the record's link is the top of its alias chain;
+      // its objects hear the notice after it.
+      if (r->link && !(n->code == kNoticeRebind && copy)) {
+        if (n->code == kNoticeRebind)
+          if (const FormMgr* f = FMrecord(shapeForm(o)); f && f->dataModel)
+            if (TableLink* in = FMtableInDataModel(f->dataModel, r->link)) r->link = in;
+        while (r->link->source) r->link = r->link->source;
+      }
+      break;
+    default: break;
+  }
+  return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n);
+}
+
 void setupRecord(UIClassInfo* c) {
   c->objectSize = sizeof(FormRecord);
   c->flags = 0x801;
@@ -693,13 +740,14 @@ void setupRecord(UIClassInfo* c) {
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(lrrecord::recordCanContain);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordGet);
+  c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(recordNotify);
   FMsetOwnHandler(kFMTypeRecord, kEvAction, rcPassEvent);
   FMsetOwnHandler(kFMTypeRecord, kEvArrive, lrrecord::recordArrive);
   FMsetOwnHandler(kFMTypeRecord, kEvCanArrive, lrrecord::recordCanArrive);
   FMsetOwnHandler(kFMTypeRecord, kEvCanDepart, lrrecord::recordCanDepart);
   FMsetOwnHandler(kFMTypeRecord, kEvDepart, lrrecord::recordDepart);
-  // Not built: the record properties Editing and Refresh, the notifications of records,
-  // rebinding and page instantiation.
+  // Not built: the notifications of records other than the link of an object, rebinding and
+  // page instantiation.
 }
 }  // namespace layoutrt
 
@@ -810,8 +858,13 @@ int FRgetRecordProp(FormRecord* record, std::uint32_t id, void* value) {
     return 0;
   };
   switch (id) {
-    case 82: return logical(state & (TLR_BOF | TLR_EOF));
+    case 82: return logical(link && (linkRun(link).runState & kRunEnds));  // FlyAway: posted out of the range
     case 97: return logical(link && (link->linkOptions & TLO_READ_ONLY));
+    case 145: {  // Editing: the form of the record is in edit mode
+      const FormMgr* f = FMrecord(shapeForm(record));
+      return logical(f && (f->runState & kFMRunEditing));
+    }
+    case 208: return logical(link && (linkRun(link).runState & kRunGuard));  // Refresh: being refreshed
     case 134: {  // TableName: the link's own name when it was given one, else its table's whole name
       char* out = static_cast<char*>(value);
       out[0] = 0;
@@ -930,8 +983,37 @@ void rcContainerAction(UIObject* o, void* event) {
   rcPassEvent(o, event);
 }
 
+// A repeating container about to take the focus: refused while its table is refreshed, else the
+// record of its table is posted first.
+constexpr int kDuringRefresh = 33092;
+void rcContainerCanArrive(UIObject* o, void* event) {
+  auto* e = static_cast<kelMoveEvent*>(event);
+  if (FMeventFailed(nullptr, e)) return;
+  FormRecord* master = rcContainerMaster(o);
+  TableLink* link = master ? master->link : nullptr;
+  if (link && (link->recordState & TLR_BRACKET))
+    e->errorCode = kDuringRefresh;
+  else
+    e->errorCode = FDMpostObjectRecord(shapeForm(o), link, o, 1);
+}
+// Entered itself by the user or a script, the container sends the focus on into the first
+// field of the row showing the current record.
+void rcContainerArrive(UIObject* o, void* event) {
+  auto* e = static_cast<kelMoveEvent*>(event);
+  if (UIOfromHandle(e->destination) != o || (e->reason != kUserMove && e->reason != 2)) return;
+  if (FormRecord* master = rcContainerMaster(o); master && master->link)
+    if (FormRecord* copy = rcCurrentCopy(master))
+      UIop<UICrecordActionOp>(copy, kSlotRecordAction)(copy, nullptr, kActFieldForward);
+}
+// A click on the container gives it the focus when it has not got it.
+void rcContainerMouseClick(UIObject* o, void* event) {
+  auto* e = static_cast<kelBasicEvent*>(event);
+  UIManager* d = shapeForm(o);
+  if (!e->errorCode && d && !(o->modeBits & kUIMArrived)) KELmoveTo(d, o, kUserMove);
+}
+
 // Keeping the focus over an operation of the data layer.
-void rcHoldFocus(UIManager* d, TableLink* link, RCheldFocus* held) {
+void rcHoldFocus(UIManager* d, TableLink* link, RCheldFocus* held, bool keepEdit) {
   *held = RCheldFocus{};
   if (!d || !link || !runningForm(d)) return;
   UIObject* focus = focusOf(d);
@@ -940,6 +1022,9 @@ void rcHoldFocus(UIManager* d, TableLink* link, RCheldFocus* held) {
   held->document = d;
   held->focus = focus;
   held->master = master;
+  // Before the first record there is nothing being edited to keep.
+  if (keepEdit && !(master->link->recordState & TLR_BOF))
+    held->editKept = FFsaveEditState(focus, &held->edit, 1) != 0;
 }
 int rcRebuildKeepingFocus(UIObject* container, FormRecord* master, int (*build)(UIObject*)) {
   UIManager* d = shapeForm(container);
@@ -976,8 +1061,14 @@ int rcRebuildKeepingFocus(UIObject* container, FormRecord* master, int (*build)(
 }
 
 int rcReturnFocus(RCheldFocus* held) {
-  if (!held->focus || focusOf(held->document) != held->focus || !held->master->link) return 0;
-  return refocus(held->document, held->focus, held->master->link->windowRow);
+  int rc = 0;
+  if (held->focus && focusOf(held->document) == held->focus && held->master->link)
+    rc = refocus(held->document, held->focus, held->master->link->windowRow);
+  // The editing state goes to the field now focused when it shows the same column (the kept
+  // value is given up otherwise).
+  if (held->editKept) FFrestoreEditState(focusOf(held->document), &held->edit);
+  held->editKept = false;
+  return rc;
 }
 }  // namespace layoutrt
 

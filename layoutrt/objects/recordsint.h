@@ -7,6 +7,7 @@
 
 #include "coresvc/biostream.h"
 
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/records.h"
 
 struct UIScrollBarRecord;
@@ -70,8 +71,16 @@ struct RCheldFocus {
   UIManager* document;
   UIObject* focus;
   FormRecord* master;
+  bool editKept;         // the focused field's editing state is in `edit`
+  FFeditSnapshot edit;
 };
-void rcHoldFocus(UIManager* d, TableLink* link, RCheldFocus* held);
+// With keepEdit (a refresh) the focused field's editing state goes with the focus: what is
+// typed, the caret and the views come back in the field that has the focus afterwards.
+// The built-in canArrive, arrive and mouseClick of table frames and multi-records.
+void rcContainerCanArrive(UIObject* o, void* event);
+void rcContainerArrive(UIObject* o, void* event);
+void rcContainerMouseClick(UIObject* o, void* event);
+void rcHoldFocus(UIManager* d, TableLink* link, RCheldFocus* held, bool keepEdit = false);
 int rcReturnFocus(RCheldFocus* held);
 // Builds a running container's copies again (after a change of its layout, columns or size):
 // the current record keeps its row where it can, and a focus in the copies returns to the same

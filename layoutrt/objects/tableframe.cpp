@@ -902,6 +902,33 @@ int scrollBar(UIObject* o, std::uint32_t code, std::int32_t x, std::int32_t y, U
   return rcScrollBar(o, t->rowRecord, kSBHorizontal | 11, to, 0, r);
 }
 
+// The column of the frame in which an object of one of its rows stands; 0 outside them.
+std::uint32_t columnOfObject(FormTable* t, UIObject* o) {
+  FormRecord* in = o ? FRenclosingRecord(o) : nullptr;
+  if (!in || o == in || (in->master ? in->master : in) != t->rowRecord) return 0;
+  return FormTableColumnAt(t, in->left + o->left + o->width / 2);
+}
+// FieldRotate: from a column other than the last the focus goes on to the next field; when that
+// left the column, the column moves to the end (in every row, the focus staying on its field); when
+// the column holds more fields the focus comes back and nothing moves. False in the last column
+// or outside the columns (the action goes on).
+bool rotateColumn(FormTable* t) {
+  UIManager* d = shapeForm(t);
+  const FormMgr* f = FMrecord(d);
+  UIObject* active = f ? f->activeObject : nullptr;
+  const std::uint32_t c = columnOfObject(t, active);
+  if (c < 1 || c >= t->columnCount) return false;
+  FormRecord* copy = FRenclosingRecord(active);
+  const int forward = UIop<UICrecordActionOp>(copy, kSlotRecordAction)(copy, active, kActFieldForward);
+  UIObject* now = FMrecord(d)->activeObject;
+  if (forward != kUINotHandled && columnOfObject(t, now) == c) {
+    UIop<UICrecordActionOp>(copy, kSlotRecordAction)(copy, now, kActFieldBackward);
+    return true;
+  }
+  FormTableMoveColumn(t, c, t->columnCount);
+  return true;
+}
+
 // The frame's action: the line, page and corner moves of the keyboard become moves of its
 // table (Up and Down a record, the screen and page moves a set of rows), the horizontal scroll
 // moves go to its bar by columns; the rest goes on to its container.
@@ -938,6 +965,10 @@ void tableAction(UIObject* o, void* event) {
     case kActMoveScrollPageLeft: horizontal = kSBHorizontal | 2; break;
     case kActMoveScrollScreenRight:
     case kActMoveScrollPageRight: horizontal = kSBHorizontal | 3; break;
+    case kActFieldRotate:
+      if (!rotateColumn(t)) return rcPassEvent(o, event);
+      e->errorCode = 0;
+      return;
     default: return rcPassEvent(o, event);
   }
   if (horizontal) {
@@ -999,6 +1030,9 @@ void setupTableFrame(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrtable::tableGet);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrtable::scrollBar);
   FMsetOwnHandler(kFMTypeTableFrame, kEvAction, lrtable::tableAction);
+  FMsetOwnHandler(kFMTypeTableFrame, kEvCanArrive, rcContainerCanArrive);
+  FMsetOwnHandler(kFMTypeTableFrame, kEvArrive, rcContainerArrive);
+  FMsetOwnHandler(kFMTypeTableFrame, kEvMouseClick, rcContainerMouseClick);
   // Not built: the design drags (edges, heading line), the fitting of the frame after its
   // columns change, the notifications, and report and publishing output.
 }
@@ -1074,13 +1108,16 @@ int FormTableMoveColumn(FormTable* frame, std::uint32_t from, std::uint32_t to) 
     for (std::uint32_t k = from; k < to; ++k) e[k - 1] = old[k] - w;
   else
     for (std::uint32_t k = to; k < from; ++k) e[k - 1] = (k == 1 ? kTFColumnBand : old[k - 2]) + w;
-  // The objects of the heading row and the row record go with their columns: those of the
-  // column moved to its new place, those of the columns between by its width the other way.
+  // The objects of the heading row and the row record (and of its copies in a running form) go
+  // with their columns: those of the column moved to its new place, those of the columns
+  // between by its width the other way.
   const std::int32_t newLeft = to == 1 ? kTFColumnBand : e[to - 2];
   const std::int32_t lo = std::min(from, to), hi = std::max(from, to);
   UIop<UIOinvalidateOp>(frame, kSlotInvalidate)(frame, nullptr, 0);
   frame->frameState |= kTFBuildingRows;
-  for (UIObject* part : {static_cast<UIObject*>(frame->header), static_cast<UIObject*>(frame->rowRecord)}) {
+  std::vector<UIObject*> parts{frame->header, frame->rowRecord};
+  for (FormRecord* r = frame->rowRecord ? frame->rowRecord->nextCopy : nullptr; r; r = r->nextCopy) parts.push_back(r);
+  for (UIObject* part : parts) {
     if (!part || !(part->objectFlags & kUIOContainer)) continue;
     for (UIObject* c = static_cast<UIContainer*>(part)->first; c; c = c->next) {
       const std::uint32_t k = FormTableColumnAt(frame, c->left + c->width / 2);

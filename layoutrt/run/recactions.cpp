@@ -165,9 +165,9 @@ int refreshAction(UIManager* d, TableLink* link) {
   if (!link) return 0;
   FormMgr* f = FMrecord(d);
   // The link is put back on its current copy; a focus in a repeating container stays on the
-  // same object of the row showing the record. Not built: the focused field's edit state (fields).
+  // same object of the row showing the record and keeps its field's editing state.
   RCheldFocus held;
-  rcHoldFocus(d, link, &held);
+  rcHoldFocus(d, link, &held, true);
   if (!has(link, kRecOn)) link->recordState |= kRecBof;
   int r = positionAt(d, nullptr, link, kPosUsual);
   TableLink* top = tupleTop(link);
@@ -604,8 +604,7 @@ int FDMrecordLocked(UIManager* document) {
 }
 
 int FDManyLocked(UIManager* document) {
+  // Any link of the whole tree: every detail of every master, not only the first of each.
   FormMgr* f = FMrecord(document);
-  for (TableLink* l = f ? f->dataModel : nullptr; l; l = l->firstOneToOne ? l->firstOneToOne : l->firstOneToMany)
-    if (has(l, kRecEdit)) return 1;
-  return 0;
+  return f && FMfindEditedLink(f->dataModel) ? 1 : 0;
 }

@@ -71,6 +71,30 @@ TEST_F(Records, DataFastForwardMovesTenOnAFormOfOneRecordASet) {
   EXPECT_EQ(20, LongOf(l, 1));
 }
 
+// A record locked in any branch of the link tree counts: the second detail of the root and a
+// detail of it as well as the first.
+TEST_F(Records, AnyLockedLooksAtEveryBranchOfTheLinkTree) {
+  Orders("ORDERS", 2);
+  Lines("LINES", 2, 3);
+  Lines("NOTES", 2, 2);
+  Lines("MARKS", 2, 2);
+  UIManager* d = Form("ORDERS");
+  TableLink* root = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, root, "LINES");
+  TableLink* notes = Detail(d, root, "NOTES");
+  TableLink* marks = Detail(d, notes, "MARKS");
+  Run(d);
+  ASSERT_EQ(lines, root->firstOneToMany);
+  ASSERT_EQ(notes, lines->next) << "two branches under the root";
+  EXPECT_EQ(0, FDManyLocked(d));
+  for (TableLink* l : {root, lines, notes, marks}) {
+    l->recordState |= TLR_LOCKED;
+    EXPECT_EQ(1, FDManyLocked(d)) << l->tableName;
+    l->recordState &= ~DWORD(TLR_LOCKED);
+  }
+  EXPECT_EQ(0, FDManyLocked(d));
+}
+
 int gCommits = 0, gUndos = 0;
 decltype(layoutrt::FMengineCalls::commitCoed) gRealCommit;
 decltype(layoutrt::FMengineCalls::undoCoed) gRealUndo;

@@ -18,6 +18,12 @@ class RecordFocus : public DataTest {
     UIop<UICsetChildBoundsOp>(parent, kSlotSetChildBounds)(parent, o, &r);
     return o;
   }
+  static UIObject* unboundField(UIObject* page, LongRect at) {
+    FormField* f = FFfield(placeAt(page, "Field", at, "Outside"));
+    f->formFlags &= ~kFFOptSizeToFit;
+    EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
+    return f;
+  }
   static void fieldOf(FormRecord* r, LongRect at, const char* name, WORD column) {
     FormField* f = FFfield(placeAt(r, "Field", at, name));
     f->formFlags &= ~kFFOptSizeToFit;
@@ -41,6 +47,8 @@ class RecordFocus : public DataTest {
     t->rowRecord = r;
     fieldOf(r, {105, 20, 1900, 280}, "Id", 1);
     fieldOf(r, {2210, 20, 4000, 280}, "Name", 2);
+    // A field of the form outside the frame (not bound: it leaves the table where it is).
+    outside = unboundField(page, {300, 2000, 2300, 2300});
     Run(d);
     for (FormRecord* c = t->rowRecord; c; c = c->nextCopy) rows.push_back(c);
     link = t->rowRecord->link;
@@ -58,6 +66,7 @@ class RecordFocus : public DataTest {
     m->master->link = FMrecord(d)->dataModel;
     fieldOf(m->master, {50, 50, 1000, 300}, "Id", 1);
     fieldOf(m->master, {50, 350, 1000, 600}, "Name", 2);
+    outside = unboundField(page, {300, 3500, 2300, 3800});
     return m;
   }
   // The cells of a running multi-record.
@@ -92,6 +101,7 @@ class RecordFocus : public DataTest {
   UIManager* d = nullptr;
   TableLink* link = nullptr;
   std::vector<FormRecord*> rows;
+  UIObject* outside = nullptr;
 };
 
 std::vector<std::uint32_t> gScrolled;
@@ -343,6 +353,77 @@ TEST_F(RecordFocus, EnteringAnotherRowCommitsTheEditedOneAndRowsPastTheLastRecor
   EXPECT_EQ(8706, KELmoveTo(d, nameIn(4), 1));
   EXPECT_EQ(std::make_pair(2, std::string("Name")), focus());
   EXPECT_EQ("O3", current());
+  FMdesignMode(d);
+}
+}  // namespace recordfocus_test
+
+namespace recordfocus_test {
+// The container itself entered by a script goes on into the first field of the row showing the
+// current record, for a table frame and a multi-record alike; while its table is refreshed it
+// refuses the focus; a click on it gives it the focus.
+TEST_F(RecordFocus, EnteringTheContainerItselfGoesIntoTheCurrentRowsFirstField) {
+  FormTable* t = runningFrame(10);
+  ASSERT_EQ(5u, rows.size());
+  ASSERT_EQ(0, KELmoveTo(d, nameIn(2), 1));
+  ASSERT_EQ(0, KELmoveTo(d, outside, 2));
+  ASSERT_EQ(outside, active());
+  ASSERT_EQ(0, KELmoveTo(d, t, 2));
+  EXPECT_EQ(std::make_pair(std::int32_t(2), std::string("Id")), focus()) << "the first field of the current row";
+  ASSERT_EQ(0, KELmoveTo(d, outside, 2));
+  link->recordState |= TLR_BRACKET;
+  EXPECT_EQ(33092, KELmoveTo(d, t, 2)) << "while the table is refreshed";
+  link->recordState &= ~DWORD(TLR_BRACKET);
+  EXPECT_EQ(outside, active());
+  kelBasicEvent click{};
+  click.methodId = kEvMouseClick;
+  click.target = UIOhandle(t);
+  FMcallMethod(t, kEvMouseClick, &click);
+  EXPECT_EQ(std::make_pair(std::int32_t(2), std::string("Id")), focus()) << "a click enters it";
+  FMdesignMode(d);
+}
+
+TEST_F(RecordFocus, EnteringAMultirecordItselfGoesIntoTheCurrentCellsFirstField) {
+  FormMultiRecord* m = multirecordOver(5760);
+  ASSERT_NE(nullptr, m);
+  Run(d);
+  cellsOf(m);
+  ASSERT_EQ(4u, rows.size());
+  ASSERT_EQ(0, KELmoveTo(d, nameIn(3), 1));
+  ASSERT_EQ(0, KELmoveTo(d, outside, 2));
+  ASSERT_EQ(0, KELmoveTo(d, m, 2));
+  EXPECT_EQ(std::make_pair(std::int32_t(3), std::string("Id")), focus());
+  FMdesignMode(d);
+}
+}  // namespace recordfocus_test
+
+namespace recordfocus_test {
+// FieldRotate in the first of two columns takes the focus on to the second and moves the first
+// column to the end; in the last column the frame passes it on and nothing moves.
+TEST_F(RecordFocus, FieldRotateMovesTheFocusedColumnToTheEnd) {
+  FormTable* t = runningFrame(10);
+  ASSERT_EQ(5u, rows.size());
+  ASSERT_EQ(0, KELmoveTo(d, rows[2]->first, 1));
+  ASSERT_EQ(std::make_pair(std::int32_t(2), std::string("Id")), focus());
+  const std::int32_t idLeft = rows[2]->first->left, nameLeft = rows[2]->first->next->left;
+  EXPECT_EQ(0, FDMdoAction(d, active(), kActFieldRotate));
+  EXPECT_EQ(std::make_pair(std::int32_t(2), std::string("Name")), focus()) << "the focus goes on";
+  FormRecord* row = FRenclosingRecord(active());
+  ASSERT_NE(nullptr, row);
+  UIObject* id = row->first;
+  UIObject* name = row->first->next;
+  EXPECT_LT(name->left, id->left) << "the Id column stands after the Name column";
+  EXPECT_EQ(idLeft, name->left);
+  EXPECT_EQ(nameLeft, id->left);
+  for (FormRecord* r : rows) EXPECT_EQ(idLeft, r->first->next->left) << "every row, row " << r->row;
+  // The Id field now stands in the last column.
+  ASSERT_EQ(0, KELmoveTo(d, id, 1));
+  const std::int32_t movedName = name->left, movedId = id->left;
+  FDMdoAction(d, active(), kActFieldRotate);
+  EXPECT_EQ(std::make_pair(std::int32_t(2), std::string("Id")), focus());
+  row = FRenclosingRecord(active());
+  EXPECT_EQ(movedId, row->first->left) << "the last column stays";
+  EXPECT_EQ(movedName, row->first->next->left);
+  EXPECT_EQ(2u, t->columnCount);
   FMdesignMode(d);
 }
 }  // namespace recordfocus_test

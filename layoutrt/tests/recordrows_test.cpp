@@ -6,6 +6,7 @@
 #include "layoutrt/records.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/scroll_forms.h"
+#include "uidriver/uidriver.h"
 #include "win32/sysinfo.h"
 
 namespace recordrows_test {
@@ -167,6 +168,30 @@ TEST_F(RecordRows, NextRecordOnTheLastRowScrollsTheRowsByOne) {
   EXPECT_EQ(5, row) << "CurrentRow";
   ASSERT_EQ(0, UIOgetProperty(t, 179, &blank));
   EXPECT_EQ(0, blank) << "BlankRecord";
+  // Editing follows the form's edit mode; Refresh holds while the table is being refreshed.
+  std::int16_t editing = -1, refresh = -1;
+  ASSERT_EQ(0, UIOgetProperty(rows[4], 145, &editing));
+  EXPECT_EQ(0, editing);
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, UIOgetProperty(t, 145, &editing));
+  EXPECT_EQ(1, editing) << "Editing";
+  ASSERT_EQ(0, FDMendEdit(d, 0));
+  ASSERT_EQ(0, UIOgetProperty(t, 208, &refresh));
+  EXPECT_EQ(0, refresh);
+  layoutrt::linkRun(link).runState |= layoutrt::kRunGuard;
+  ASSERT_EQ(0, UIOgetProperty(rows[4], 208, &refresh));
+  layoutrt::linkRun(link).runState &= ~layoutrt::kRunGuard;
+  EXPECT_EQ(1, refresh) << "Refresh";
+  // FlyAway: the record left the range by being posted, not the table standing at an end.
+  std::int16_t flyAway = -1;
+  link->recordState |= TLR_EOF;
+  ASSERT_EQ(0, UIOgetProperty(t, 82, &flyAway));
+  link->recordState &= ~DWORD(TLR_EOF);
+  EXPECT_EQ(0, flyAway);
+  layoutrt::linkRun(link).runState |= layoutrt::kRunEndAfter;
+  ASSERT_EQ(0, UIOgetProperty(t, 82, &flyAway));
+  layoutrt::linkRun(link).runState &= ~layoutrt::kRunEndAfter;
+  EXPECT_EQ(1, flyAway) << "FlyAway";
   // Back up past the top row: the rows scroll down again.
   for (int i = 0; i < 5; ++i) EXPECT_EQ(0, FDMdoAction(d, field, kActDataPriorRecord)) << i;
   EXPECT_EQ("O1", TextOf(link, 2));
@@ -270,7 +295,7 @@ TEST_F(RecordRows, TheThumbShowsWhereTheTableIsAndDraggingItMovesTheTable) {
 
 // Over eight records in five rows (a root's, and a detail's): down a record, a set on, then the
 // page above the thumb and the first arrow come back to the first record, every row showing a
-// record again.
+// record again; the thumb let go at the bottom goes to the last record.
 TEST_F(RecordRows, ThePageAndArrowOfTheBarBringBackFullRows) {
   Orders("ORDERS", 8);
   Orders("MASTERS", 2);
@@ -279,6 +304,8 @@ TEST_F(RecordRows, ThePageAndArrowOfTheBarBringBackFullRows) {
   UIManager* d = Form(detail ? "MASTERS" : "ORDERS");
   TableLink* lines = detail ? Detail(d, FMrecord(d)->dataModel, "LINES") : nullptr;
   FormTable* t = frameOver(d, 1500);
+  std::int16_t on = 1;
+  ASSERT_EQ(0, UIOputProperty(t, 58, &on)) << "the vertical bar";
   if (detail) {
     t->rowRecord->link = lines;
     FFfield(t->rowRecord->first)->binding.tableLink = lines;
@@ -308,6 +335,20 @@ TEST_F(RecordRows, ThePageAndArrowOfTheBarBringBackFullRows) {
   FRopenRecord(FRrecordCopyAt(t->rowRecord, link->currentRow), 0);
   EXPECT_EQ(p + "1", TextOf(link, column));
   EXPECT_EQ((std::vector<std::string>{p + "1", p + "2", p + "3", p + "4", p + "5"}), shown()) << detail;
+  // The thumb let go below its track: the last record, a detail's as well (the link that
+  // governs a row is the row's own).
+  UIScrollBarRecord g{};
+  bar(t, kSBVertical | 15, 0, 0, &g);
+  LongPoint ends[2] = {{g.left + 2, g.top + g.arrow + g.thumbPosition + g.thumbLength / 2}, {g.left + 2, g.bottom + 50}};
+  UIop<UIMpointsOp>(d, kSlotPix2Pos)(d, ends, ends, 2);
+  FormMgr* f = FMrecord(d);
+  f->mouseObject = t;
+  f->scrollHit = std::uint32_t(bar(t, kSBVertical | 12, ends[0].x, ends[0].y, nullptr));
+  ASSERT_EQ(kSBVertical | kSBThumb, f->scrollHit);
+  FMscrolling(d, ends[0], 0);
+  FMscrolling(d, ends[1], 2);
+  FRopenRecord(FRrecordCopyAt(t->rowRecord, link->currentRow), 0);
+  EXPECT_EQ(p + "8", TextOf(link, column)) << detail;
   FMdesignMode(d);
   }
 }
@@ -345,6 +386,93 @@ TEST_F(RecordRows, AStepPastTheLastRowScrollsThePixelsAndPaintsOneRow) {
   EXPECT_GE(pending.bottom - pending.top, 5 * row) << "a set of rows paints them all";
   FMdesignMode(d);
   DestroyWindow(frame);
+}
+
+// Rows past the last record draw none of their objects; when a set move brings records into
+// them, their objects are painted again.
+TEST_F(RecordRows, RowsThatShowedNoRecordArePaintedWhenRecordsComeIntoThem) {
+  Orders("ORDERS", 8);
+  UIManager* d = Form("ORDERS");
+  FormTable* t = frameOver(d, 1500);
+  t->colour = RGB(255, 255, 255);
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(frame);
+  HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 0, nullptr);
+  ASSERT_TRUE(window);
+  if (!(FMrecord(d)->runState & kFMRunMode)) Run(d);
+  // What the window shows once its queue is empty (a deferred update paints from it).
+  auto settle = [&] {
+    MSG msg;
+    for (int i = 0; i < 100 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&msg);
+    UpdateWindow(window);
+  };
+  settle();
+  const std::vector<FormRecord*> rows = chain(t);
+  ASSERT_EQ(5u, rows.size());
+  // The dark pixels inside each row's field (its text), away from the frame's edges.
+  auto ink = [&] {
+    std::vector<int> out;
+    for (FormRecord* r : rows) {
+      LongRect b;
+      GlobalObjectBounds(r->first, &b);
+      LongPoint corners[2] = {{b.left, b.top}, {b.right, b.bottom}};
+      UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, corners, corners, 2);
+      int n = 0;
+      for (int y = corners[0].y + 3; y < corners[1].y - 3; ++y)
+        for (int x = corners[0].x + 1; x < corners[1].x - 1; ++x)
+          if (GetRValue(vrplat::uidriver::PixelAt(window, x, y)) < 0x80) ++n;
+      out.push_back(n);
+    }
+    return out;
+  };
+  ASSERT_EQ(0, KELmoveTo(d, rows[0]->first, 1));
+  ASSERT_EQ(0, FDMdoAction(d, rows[0]->first, kActDataNextRecord));
+  ASSERT_EQ(0, FDMdoAction(d, FMrecord(d)->activeObject, kActDataNextSet));
+  ASSERT_EQ("O7", TextOf(t->rowRecord->link, 2));
+  settle();
+  std::vector<int> shown = ink();
+  EXPECT_GT(shown[2], 0) << "the last record's row";
+  EXPECT_EQ(0, shown[3]) << "the rows after the last record show none";
+  EXPECT_EQ(0, shown[4]);
+  ASSERT_EQ(0, FDMdoAction(d, FMrecord(d)->activeObject, kActDataPriorSet));
+  ASSERT_EQ("O2", TextOf(t->rowRecord->link, 2));
+  settle();
+  shown = ink();
+  for (int k = 0; k < 5; ++k) EXPECT_GT(shown[std::size_t(k)], 0) << "row " << k << " shows its record";
+  FMdesignMode(d);
+  DestroyWindow(frame);
+}
+
+// A record is the scope its objects bind in (a copy as well as the master) and, for a search of
+// the data-bound objects, the object found in its place; the copies are passed over.
+TEST_F(RecordRows, ARecordIsTheBindingScopeOfItsObjectsAndWhatASearchFinds) {
+  UIManager* d = nullptr;
+  FormTable* t = runningFrame(&d);
+  ASSERT_NE(nullptr, t);
+  const std::vector<FormRecord*> rows = chain(t);
+  ASSERT_EQ(5u, rows.size());
+  TableLink* link = t->rowRecord->link;
+  FOnotice scope{nullptr, 0, 0, nullptr, 13};
+  EXPECT_EQ(0x100u, FOnotify(rows[0], &scope)) << "a bound master";
+  EXPECT_EQ(static_cast<UIObject*>(rows[0]), scope.object);
+  EXPECT_EQ(link, scope.link);
+  scope = FOnotice{nullptr, 0, 0, nullptr, 13};
+  EXPECT_EQ(0x80u, FOnotify(rows[2], &scope)) << "a copy";
+  EXPECT_EQ(static_cast<UIObject*>(rows[2]), scope.object);
+  // The search from the frame finds the row record, then, asked again, nothing more.
+  FOnotice found{nullptr, 0, 0, nullptr, 5};
+  FOnotify(t, &found);
+  EXPECT_EQ(static_cast<UIObject*>(rows[0]), found.object);
+  EXPECT_EQ(link, found.link);
+  found.link = nullptr;
+  FOnotify(t, &found);
+  EXPECT_EQ(nullptr, found.object) << "the copies are passed over";
+  // Unbound, the record says so.
+  FMdesignMode(d);
+  t->rowRecord->link = nullptr;
+  scope = FOnotice{nullptr, 0, 0, nullptr, 13};
+  EXPECT_EQ(0x900u, FOnotify(t->rowRecord, &scope));
 }
 
 TEST(RecordThumb, TheThumbIsTheShareOfTheRowsAndAtLeastTenPixels) {

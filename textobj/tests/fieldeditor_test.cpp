@@ -12,8 +12,10 @@
 #include "coresvc/fmtdef.h"
 #include "coresvc/fmttyped.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/commands.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/records.h"
 #include "layoutrt/status.h"
 #include "objsvc/scroll_forms.h"
 #include "runningform.h"
@@ -1041,5 +1043,62 @@ TEST_F(FieldEditor, AnUndefinedFieldHoldingAPictureTakesATextWithTheTextEditor) 
   EXPECT_EQ(kFDEdit, FFrealDisplayType(loose));
   EXPECT_EQ(kVTText, loose->binding.value.type) << "the text is the field's own value now";
   EXPECT_EQ("plain", editorText(loose));
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// A frame of rows over the orders, its fields made by the frame's layout builder.
+class RowEditor : public runningform::RunningForm {
+ protected:
+  void makeTable() override {
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS.DB",
+                                                {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)},
+                                                {{"", {1}}}, {{"1", "Ann"}, {"2", "Bob"}, {"3", "Cy"}, {"4", "Di"}}));
+  }
+};
+
+// A refresh of the table keeps what is being typed into a field of a row: the text, its caret
+// and the modified mark come back in the field that has the focus afterwards.
+TEST_F(RowEditor, ARefreshKeepsWhatIsTypedIntoAFieldOfARow) {
+  UIObject* t = CreateObjectOfClass(0, FindUIClassInfo("TableFrame"));
+  UICinsertChild(page, t, 1, nullptr, 0);
+  LongRect r{300, 300, 6300, 1800};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, t, &r);
+  const std::string table = work + "\\ORDERS.DB";
+  ASSERT_EQ(0, UIOputProperty(t, 134, const_cast<char*>(table.c_str())));
+  FormRecord* row = static_cast<FormTable*>(t)->rowRecord;
+  ASSERT_NE(nullptr, row);
+  ASSERT_NE(nullptr, row->nextCopy) << "the rows of the running form";
+  UIObject* first = nullptr;
+  for (UIObject* c = row->first; c && !first; c = c->next)
+    if (FFisField(c) && FFfield(c)->binding.fieldNumber == 2) first = c;
+  ASSERT_NE(nullptr, first);
+  FormField* name = FFfield(FRobjectInRecord(first, 1));
+  ASSERT_NE(nullptr, name);
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, FFcanEdit(name, 0));
+  KELeditSelect(name, 1, 0);
+  for (char c : std::string("Carla")) {
+    kelKeyEvent e{};
+    e.methodId = kEvKeyChar;
+    e.target = UIOhandle(name);
+    e.charCode = c;
+    ASSERT_EQ(0, KELkeyEdit(name, &e));
+  }
+  std::int32_t caret = 3;
+  ASSERT_EQ(0, UIOputProperty(name->editor, 155, &caret));
+  ASSERT_EQ(0, UIOputProperty(name->editor, 154, &caret));
+  ASSERT_EQ(0, FDMdoAction(d, name, 3104)) << "DataRefresh";
+  FormField* now = FFfield(FMfocusField(d));
+  ASSERT_NE(nullptr, now);
+  EXPECT_EQ(FRobjectInRecord(first, 1), static_cast<UIObject*>(now)) << "the same field of the same row";
+  ASSERT_TRUE(FFhasTextEditor(now));
+  EXPECT_EQ("Carla", all(&static_cast<TEXTOBJ*>(static_cast<FormObj*>(now->editor))->store));
+  std::int32_t cursor = -1;
+  ASSERT_EQ(0, UIOgetProperty(now->editor, 154, &cursor));
+  EXPECT_EQ(3, cursor);
+  EXPECT_EQ(1, FFisModified(now));
 }
 }  // namespace fieldeditor_test

@@ -129,12 +129,50 @@ class FrameOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     const std::string last = statusSaying(s.folder, wanted);
     return last.find(wanted) != std::string::npos ? wanted : last + "\n" + readText(s.errors);
   }
-  // The rows' cells (Text column) and the customers' cells show values.
-  void showsRecords(const Picture& p, const char* when) {
+  // A drag with the left button from one point of the window to another, in a few moves.
+  void drag(::Window xid, int x0, int y0, int x1, int y1) {
+    auto button = [&](bool down, int x, int y) {
+      XEvent event{};
+      event.xbutton.type = down ? ButtonPress : ButtonRelease;
+      event.xbutton.display = display;
+      event.xbutton.window = xid;
+      event.xbutton.root = DefaultRootWindow(display);
+      event.xbutton.time = CurrentTime;
+      event.xbutton.x = x, event.xbutton.y = y;
+      event.xbutton.button = Button1;
+      event.xbutton.state = down ? 0 : Button1Mask;
+      event.xbutton.same_screen = True;
+      XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
+      XSync(display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    button(true, x0, y0);
+    for (int step = 1; step <= 4; ++step) {
+      XEvent event{};
+      event.xmotion.type = MotionNotify;
+      event.xmotion.display = display;
+      event.xmotion.window = xid;
+      event.xmotion.root = DefaultRootWindow(display);
+      event.xmotion.time = CurrentTime;
+      event.xmotion.x = x0 + (x1 - x0) * step / 4, event.xmotion.y = y0 + (y1 - y0) * step / 4;
+      event.xmotion.state = Button1Mask;
+      event.xmotion.same_screen = True;
+      XSendEvent(display, xid, False, PointerMotionMask | ButtonMotionMask, &event);
+      XSync(display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    button(false, x1, y1);
+  }
+  // The rows' cells (Text column) show values.
+  void rowsShow(const Picture& p, const char* when) {
     for (int k = 0; k < 5; ++k) {
       const std::int32_t top = 700 + 300 * k;
-      EXPECT_GT(ink(p, twips(200 + 2210 + 30, top + 40, 200 + 4000, top + 260)), 10) << when << ": line row " << k;
+      EXPECT_GT(ink(p, twips(200 + 2210 + 30, top + 40, 200 + 4000, top + 220)), 10) << when << ": line row " << k;
     }
+  }
+  // The rows' cells and the customers' cells show values.
+  void showsRecords(const Picture& p, const char* when) {
+    rowsShow(p, when);
     // The 2 x 2 cells of 1944 x 504 twips after gaps of 144.
     for (int cell = 0; cell < 4; ++cell) {
       const std::int32_t left = 200 + 144 + (cell % 2) * (1944 + 144), top = 2600 + 144 + (cell / 2) * (504 + 144);
@@ -230,6 +268,10 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ("1|zed", lines[0]) << "read back by the engine";
   EXPECT_EQ("2 of 8", statusOr(started, "2 of 8"));
+  // The customers' cells show the first four customers again, as when the form opened (the
+  // customers' table made current anew when the order's line was posted).
+  const RECT customers = twips(200, 2600, 4520, 4040);
+  EXPECT_EQ(0, differing(png, settledShot(xid, png.width, png.height), customers));
   key(xid, XK_F9);
   const Picture before = settledShot(xid, png.width, png.height);
   key(xid, XK_Next);
@@ -258,8 +300,18 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
   EXPECT_GT(thumbTop, bar.top + 30) << "the seventh of eight lines";
   click(xid, x, thumbTop - 4);
   EXPECT_EQ("2 of 8", statusOr(started, "2 of 8"));
+  // Every row shows its line again, the two that showed none after the last line as well.
+  rowsShow(settledShot(xid, png.width, png.height), "the page above the thumb");
   click(xid, x, bar.top + 5);
   EXPECT_EQ("1 of 8", statusOr(started, "1 of 8"));
+  rowsShow(settledShot(xid, png.width, png.height), "the first arrow");
+  // The thumb, now at the top of its track, dragged to the bottom and let go there: the last
+  // line.
+  drag(xid, x, bar.top + 20, x, bar.bottom - 20);
+  EXPECT_EQ("8 of 8", statusOr(started, "8 of 8"));
+  // Up goes back a line.
+  key(xid, XK_Up);
+  EXPECT_EQ("7 of 8", statusOr(started, "7 of 8"));
   endDesktop();
 
   // The same form through File | Open | Form (the first kind of the Open popup), the dialog

@@ -97,7 +97,8 @@ POINT& LastInputPoint() {
 
 }  // namespace
 void NoteKeyOfThreadImpl(UINT key, bool down);
-bool PresenterIdle();  // presenter.cpp
+bool PresenterIdle();     // presenter.cpp
+bool PresenterOverdue();  // presenter.cpp
 namespace {
 
 void NoteInputOfThread(const MSG& msg) {
@@ -141,6 +142,9 @@ BOOL Post(DWORD thread, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
 // One pass over the queue of the calling thread.
 bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   DWORD thread = GetCurrentThreadId();
+  // A loop taking every message gives the display its turn now and then though the queue is
+  // never empty (its input is then among the candidates).
+  if (first == 0 && last == 0) PresenterOverdue();
   // The filter checks call into the window tables; take a copy of the candidates first so
   // that the queue lock is never held under the user lock.
   std::vector<Posted> posted;

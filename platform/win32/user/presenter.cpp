@@ -1,5 +1,6 @@
 // The window manager's side of the X11 presenter: loading it when the environment asks for
-// it, running it when a message loop is idle, and what it needs to know of the windows.
+// it, running it when a message loop is idle (or has been busy for a while), and what it needs
+// to know of the windows.
 // Without VANDREL_DISPLAY=x11 nothing here does anything and the display stays headless.
 #include <dlfcn.h>
 #include <atomic>
@@ -16,6 +17,7 @@
 namespace vruser {
 
 bool PresenterIdle();
+bool PresenterOverdue();
 
 namespace {
 
@@ -38,6 +40,10 @@ thread_local std::chrono::steady_clock::time_point lastPresented{};
 // The least time between two presentations from idle loops: a loop that spins on
 // PeekMessageA does not spend its time copying surfaces.
 constexpr auto kIdleInterval = std::chrono::milliseconds(10);
+// The longest time a queue that never empties keeps the display waiting: the mouse and keys a
+// person uses meanwhile and the pictures painted meanwhile are taken and shown at least this
+// often.
+constexpr auto kBusyInterval = std::chrono::milliseconds(50);
 
 bool Asked() {
   const char* headless = std::getenv("VANDREL_HEADLESS");
@@ -116,6 +122,17 @@ bool PresenterIdle() {
   }
   if (presenting) return false;
   if (std::chrono::steady_clock::now() - lastPresented < kIdleInterval) return false;
+  Run(ops);
+  return true;
+}
+
+// Called by a message loop that has messages waiting. A command that posts itself again while
+// the mouse holds a part of a scroll bar keeps the queue from ever being idle; the display's
+// input (the button let go) and the pictures must still come and go. True when the presenter ran.
+bool PresenterOverdue() {
+  const VrPresenterOps* ops = runningOps.load(std::memory_order_acquire);
+  if (ops == nullptr || presenting) return false;
+  if (std::chrono::steady_clock::now() - lastPresented < kBusyInterval) return false;
   Run(ops);
   return true;
 }

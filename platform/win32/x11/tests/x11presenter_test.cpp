@@ -40,9 +40,19 @@ struct Got {
 };
 std::vector<Got> got;
 COLORREF fill = RGB(200, 30, 40);
+// A command that posts itself again while the left button is held (as a scroll arrow repeats).
+constexpr UINT kRepeat = WM_APP + 1;
+bool repeatEnded = false;
 
 // Paints a known picture: the fill colour with a blue block and a green bar in it.
 LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kRepeat) {
+    if (GetAsyncKeyState(VK_LBUTTON) & 0x8000)
+      PostMessageA(window, kRepeat, 0, 0);
+    else
+      repeatEnded = true;
+    return 0;
+  }
   got.push_back({message, wParam, lParam});
   if (message == WM_PAINT) {
     PAINTSTRUCT ps;
@@ -491,6 +501,40 @@ TEST_F(X11Presenter, KeysAndButtonsArriveThroughTheInputPath) {
   EXPECT_EQ(Only(WM_RBUTTONDOWN)[0].lParam, MAKELPARAM(outer.left + x + 5 - origin.x, outer.top + y + 5 - origin.y));
   EXPECT_EQ(static_cast<SHORT>(HIWORD(Only(WM_MOUSEWHEEL)[0].wParam)), 120);
   EXPECT_EQ(Only(WM_MOUSEWHEEL)[0].lParam, MAKELPARAM(outer.left + x, outer.top + y));
+}
+
+// A queue that never empties (a command reposting itself while the button is held) still lets
+// the display show what was painted and take the button's release, which ends the repeat.
+TEST_F(X11Presenter, AQueueThatNeverEmptiesStillShowsPicturesAndTakesInput) {
+  HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 80, 200, 150);
+  ::Window xid = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (xid = XWindowOf(window)) != 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return DifferingPixels(window, xid) == 0; }));
+  got.clear();
+  SendButton(xid, Button1, true, 70, 60);
+  ASSERT_TRUE(PumpUntil([] { return !Only(WM_LBUTTONDOWN).empty(); }));
+  repeatEnded = false;
+  PostMessageA(window, kRepeat, 0, 0);
+  fill = RGB(0, 200, 200);
+  InvalidateRect(window, nullptr, TRUE);
+  bool shown = false, released = false;
+  MSG msg;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!repeatEnded && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << "the repeat keeps the queue busy";
+    DispatchMessageA(&msg);
+    UpdateWindow(window);
+    if (!shown && (shown = DifferingPixels(window, xid) == 0)) {
+      SendButton(xid, Button1, false, 70, 60);
+      XSync(display, False);
+      released = true;
+    }
+  }
+  EXPECT_TRUE(shown) << "the picture painted while busy reaches the display";
+  EXPECT_TRUE(released);
+  EXPECT_TRUE(repeatEnded) << "the release reached the input while the queue was busy";
+  EXPECT_EQ(vrplat::ui::ReadPixel(window, 100, 60), RGB(0, 200, 200));
+  Pump();
 }
 
 TEST_F(X11Presenter, MovesAndSizesFollowBothWays) {
