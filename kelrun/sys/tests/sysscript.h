@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dbscript.h"
+#include "uidriver/uidriver.h"
+#include "win32/headless.h"
 
 namespace kelsystest {
 
@@ -37,6 +39,22 @@ struct Script : keldbtest::DbScript {
       return "<failed " + std::to_string(code) + ">";
     }
     return kelIsAssigned(r) ? kelTextOf(r) : "<unassigned>";
+  }
+};
+
+// Scripts whose message boxes and dialogs the test answers: no rules and no logged boxes at the
+// start, none left behind.
+class DialogScriptTest : public DbObjectTest {
+ protected:
+  void SetUp() override {
+    DbObjectTest::SetUp();
+    vrplat::headless::ClearMessageBoxRules();
+    vrplat::headless::TakeMessageBoxLog();
+  }
+  void TearDown() override {
+    vrplat::headless::ClearMessageBoxRules();
+    vrplat::uidriver::ClearDialogRules();
+    DbObjectTest::TearDown();
   }
 };
 

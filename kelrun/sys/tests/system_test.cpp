@@ -23,18 +23,8 @@ namespace system_test {
 namespace hl = vrplat::headless;
 namespace ui = vrplat::uidriver;
 
-class SystemScript : public DbObjectTest {
+class SystemScript : public DialogScriptTest {
  protected:
-  void SetUp() override {
-    DbObjectTest::SetUp();
-    hl::ClearMessageBoxRules();
-    hl::TakeMessageBoxLog();
-  }
-  void TearDown() override {
-    hl::ClearMessageBoxRules();
-    ui::ClearDialogRules();
-    DbObjectTest::TearDown();
-  }
   // Calls a System procedure by number as the interpreter does; the raised message, or 0.
   int call(int number, std::vector<kelDatum*> args, kelDatum* result) {
     try {

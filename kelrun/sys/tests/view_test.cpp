@@ -16,18 +16,8 @@ namespace view_test {
 namespace hl = vrplat::headless;
 namespace ui = vrplat::uidriver;
 
-class ViewScript : public DbObjectTest {
+class ViewScript : public DialogScriptTest {
  protected:
-  void SetUp() override {
-    DbObjectTest::SetUp();
-    hl::ClearMessageBoxRules();
-    hl::TakeMessageBoxLog();
-  }
-  void TearDown() override {
-    hl::ClearMessageBoxRules();
-    ui::ClearDialogRules();
-    DbObjectTest::TearDown();
-  }
   static std::string editText(HWND dialog) {
     char text[600] = {};
     GetDlgItemTextA(dialog, 1000, text, sizeof text);
