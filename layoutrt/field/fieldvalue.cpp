@@ -375,6 +375,10 @@ int FDMfieldValue(UIManager* document, FormField* field, FieldBinding* b, void* 
   }
 }
 
+namespace {
+int makeRecordCurrent(FormField* field, UIManager* d, int full);
+}
+
 int FFgetValue(FormField* field, ValueProp* value) {
   if (!field || !value) return kFMInternal;
   FieldBinding& b = field->binding;
@@ -449,8 +453,8 @@ int FFgetValue(FormField* field, ValueProp* value) {
     return kFMInternal;
   }
   if (runMode && b.kind == kFBTable && b.tableLink && !(b.summaryOp & kFBSummaryMask))
-    FFmakeRecordCurrent(field, 0);
-  if (runMode && b.kind == kFBSpecial && b.specialCode == kFSRecordNumber) FFmakeRecordCurrent(field, 0);
+    makeRecordCurrent(field, document, 0);
+  if (runMode && b.kind == kFBSpecial && b.specialCode == kFSRecordNumber) makeRecordCurrent(field, document, 0);
   std::uint32_t outFlags = 0;
   int rc = 0;
   if (!runMode) {
@@ -605,9 +609,10 @@ int FFbindingFollowsRecords(const FieldBinding* b) {
   return b->kind == kFBSpecial && (b->specialCode == kFSRecordNumber || b->specialCode == kFSRecordCount);
 }
 
-int FFmakeRecordCurrent(FormField* field, int full) {
+namespace {
+// FFmakeRecordCurrent for a field of the document `d` (the field's, already looked up).
+int makeRecordCurrent(FormField* field, UIManager* d, int full) {
   TableLink* link = field->binding.tableLink;
-  UIManager* d = fieldDocument(field);
   if (!link || !d) return 0;
   const std::int32_t index = FFrecordIndex(field);
   // A move-only read of the record the link stands on moves nothing.
@@ -625,3 +630,6 @@ int FFmakeRecordCurrent(FormField* field, int full) {
   }
   return rc;
 }
+}  // namespace
+
+int FFmakeRecordCurrent(FormField* field, int full) { return makeRecordCurrent(field, fieldDocument(field), full); }
