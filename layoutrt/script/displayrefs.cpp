@@ -65,12 +65,12 @@ void designate(kelReference* r, std::uint32_t object) {
   kelSetPlainAssigned(r);
 }
 
-// The designation still holds: the object lives (a handle of a freed object, or of an object
+// The designation still holds (answers its object): the object lives (a handle of a freed object, or of an object
 // that took a freed one's place, answers nothing) and its document's window is still there.
-bool holds(const kelReference* r) {
+UIObject* holds(const kelReference* r) {
   UIObject* o = UIOfromHandle(r->object);
-  if (!o) return false;
-  return !r->window || IsWindow(kelReference::windowOf(r));
+  if (!o) return nullptr;
+  return !r->window || IsWindow(kelReference::windowOf(r)) ? o : nullptr;
 }
 
 // An object found by a (dotted) name from a container; the forms engine's names are looked up in
@@ -114,8 +114,8 @@ bool attachBuiltin(kelReference* r, int kind, int flags) {
 bool serviceAttach(kelReference* r, int kind, int flags) {
   if (kind > 0) return attachBuiltin(r, kind, flags);
   if (r->object) {
-    if (!holds(r)) notFound(kelReference::nameOf(r));
-    UIObject* o = UIOfromHandle(r->object);
+    UIObject* o = holds(r);
+    if (!o) notFound(kelReference::nameOf(r));
     if (!(o->modeBits & kRecordRegionBit) || (r->bindingFlags & 1)) return true;
   }
   r->window = 0;
