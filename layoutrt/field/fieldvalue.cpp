@@ -438,8 +438,9 @@ int FFgetValue(FormField* field, ValueProp* value) {
   std::uint16_t columnType = 0;
   std::uint32_t size = 0;
   if (b.kind == kFBTable && b.tableLink && b.fieldNumber) {
-    columnType = FMfieldType(b.tableLink, b.fieldNumber);
-    size = FMfieldLength(b.tableLink, b.fieldNumber);
+    const ZqeFieldDesc* column = FMfldDesc(b.tableLink, b.fieldNumber);
+    columnType = column ? column->type : 0;
+    size = column ? column->length : 0;
     const std::uint32_t op = b.summaryOp & kFBSummaryMask;
     if (op == kFBSum || op == kFBCount || op == kFBAvg || op == kFBStd || op == kFBVar) size = 8;
     // A BCD column is read as a number (8 bytes), never into the record's own width.
