@@ -22,6 +22,9 @@ bool fieldRunning(const FormField* f);
 bool fieldInReport(const FormField* f);
 int fieldReadsValues(const FormField* f);
 LANGID fieldLanguage(const FormField* f);
+// Whether the object's properties are read by the Field's own getProperty (no class derived
+// from it reads them otherwise): its Value is then FFgetValue's answer.
+bool FFreadsOwnValue(const UIObject* o);
 // The operations of drawing and layout, and of the properties.
 void setupFieldDisplayOps(UIClassInfo* c);
 void setupFieldPropertyOps(UIClassInfo* c);

@@ -659,6 +659,10 @@ int fieldPropertyMenu(UIObject* o, int n, void* request) {
   return parent(o, n, request);
 }
 
+bool FFreadsOwnValue(const UIObject* o) {
+  return o && o->cls && o->cls->ops[kSlotGetProperty] == reinterpret_cast<UIOpSlot>(fieldGet);
+}
+
 void setupFieldPropertyOps(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(fieldPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(fieldGet);

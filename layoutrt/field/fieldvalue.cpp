@@ -375,6 +375,10 @@ int FDMfieldValue(UIManager* document, FormField* field, FieldBinding* b, void* 
   }
 }
 
+namespace {
+int makeRecordCurrent(FormField* field, UIManager* d, int full);
+}
+
 int FFgetValue(FormField* field, ValueProp* value) {
   if (!field || !value) return kFMInternal;
   FieldBinding& b = field->binding;
@@ -434,8 +438,9 @@ int FFgetValue(FormField* field, ValueProp* value) {
   std::uint16_t columnType = 0;
   std::uint32_t size = 0;
   if (b.kind == kFBTable && b.tableLink && b.fieldNumber) {
-    columnType = FMfieldType(b.tableLink, b.fieldNumber);
-    size = FMfieldLength(b.tableLink, b.fieldNumber);
+    const ZqeFieldDesc* column = FMfldDesc(b.tableLink, b.fieldNumber);
+    columnType = column ? column->type : 0;
+    size = column ? column->length : 0;
     const std::uint32_t op = b.summaryOp & kFBSummaryMask;
     if (op == kFBSum || op == kFBCount || op == kFBAvg || op == kFBStd || op == kFBVar) size = 8;
     // A BCD column is read as a number (8 bytes), never into the record's own width.
@@ -449,8 +454,8 @@ int FFgetValue(FormField* field, ValueProp* value) {
     return kFMInternal;
   }
   if (runMode && b.kind == kFBTable && b.tableLink && !(b.summaryOp & kFBSummaryMask))
-    FFmakeRecordCurrent(field, 0);
-  if (runMode && b.kind == kFBSpecial && b.specialCode == kFSRecordNumber) FFmakeRecordCurrent(field, 0);
+    makeRecordCurrent(field, document, 0);
+  if (runMode && b.kind == kFBSpecial && b.specialCode == kFSRecordNumber) makeRecordCurrent(field, document, 0);
   std::uint32_t outFlags = 0;
   int rc = 0;
   if (!runMode) {
@@ -605,9 +610,10 @@ int FFbindingFollowsRecords(const FieldBinding* b) {
   return b->kind == kFBSpecial && (b->specialCode == kFSRecordNumber || b->specialCode == kFSRecordCount);
 }
 
-int FFmakeRecordCurrent(FormField* field, int full) {
+namespace {
+// FFmakeRecordCurrent for a field of the document `d` (the field's, already looked up).
+int makeRecordCurrent(FormField* field, UIManager* d, int full) {
   TableLink* link = field->binding.tableLink;
-  UIManager* d = fieldDocument(field);
   if (!link || !d) return 0;
   const std::int32_t index = FFrecordIndex(field);
   // A move-only read of the record the link stands on moves nothing.
@@ -625,3 +631,6 @@ int FFmakeRecordCurrent(FormField* field, int full) {
   }
   return rc;
 }
+}  // namespace
+
+int FFmakeRecordCurrent(FormField* field, int full) { return makeRecordCurrent(field, fieldDocument(field), full); }

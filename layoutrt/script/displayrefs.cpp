@@ -11,6 +11,7 @@
 #include "layoutrt/data.h"
 #include "dataint.h"
 #include "displayint.h"
+#include "fieldint.h"
 #include "kelcomp/kelcomp.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/slots.h"
@@ -64,12 +65,12 @@ void designate(kelReference* r, std::uint32_t object) {
   kelSetPlainAssigned(r);
 }
 
-// The designation still holds: the object lives (a handle of a freed object, or of an object
+// The designation still holds (answers its object): the object lives (a handle of a freed object, or of an object
 // that took a freed one's place, answers nothing) and its document's window is still there.
-bool holds(const kelReference* r) {
+UIObject* holds(const kelReference* r) {
   UIObject* o = UIOfromHandle(r->object);
-  if (!o) return false;
-  return !r->window || IsWindow(kelReference::windowOf(r));
+  if (!o) return nullptr;
+  return !r->window || IsWindow(kelReference::windowOf(r)) ? o : nullptr;
 }
 
 // An object found by a (dotted) name from a container; the forms engine's names are looked up in
@@ -113,8 +114,8 @@ bool attachBuiltin(kelReference* r, int kind, int flags) {
 bool serviceAttach(kelReference* r, int kind, int flags) {
   if (kind > 0) return attachBuiltin(r, kind, flags);
   if (r->object) {
-    if (!holds(r)) notFound(kelReference::nameOf(r));
-    UIObject* o = UIOfromHandle(r->object);
+    UIObject* o = holds(r);
+    if (!o) notFound(kelReference::nameOf(r));
     if (!(o->modeBits & kRecordRegionBit) || (r->bindingFlags & 1)) return true;
   }
   r->window = 0;
@@ -196,9 +197,24 @@ std::uint32_t recordTypeOf(unsigned classId, std::uint32_t* subtype) {
   }
 }
 
+// Reads a property into a record. The Value of a field, asked in no type of the caller's, is the
+// field's own value read straight (what the object's property calls would answer, without first
+// working out the property's type, which is needed only for a failed read).
+int readProperty(UIObject* o, std::uint32_t id, ValueProp* v) {
+  if (id != std::uint32_t(kValueProperty) || v->type || !FFreadsOwnValue(o)) return PRgetPropValue(o, id, v);
+  NewValueProp(v);
+  const int rc = FFgetValue(static_cast<FormField*>(o), v);
+  if (rc) {
+    FreeValueProp(v);
+    v->type = std::uint32_t(PRgetPropType(o, id));
+    v->flags = kVPNA;
+  }
+  return rc;
+}
+
 // Fetches a property into a record; answers whether the value is blank (a failure raises).
 bool fetch(UIObject* o, std::uint32_t id, ValueProp* v) {
-  const int rc = PRgetPropValue(o, id, v);
+  const int rc = readProperty(o, id, v);
   if (!success(rc)) readFailed(rc, id);
   if (!(v->flags & (kVPBlank | kVPError | kVPNA)) && (v->type == kVTText || v->type == kVTMemo) && !VPtext(v))
     kelexec::kelTFInternalError(kErrUnexpected, "reference", __LINE__);

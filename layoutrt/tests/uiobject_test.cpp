@@ -188,6 +188,29 @@ TEST_F(FormScripts, PropertyAccessFailsWithTheScriptsMessages) {
             push(go));
 }
 
+// A field's Value read by a script is the value the field's property calls give, and a read
+// they fail (a form in design mode has no record values) fails the same way, with the script's
+// read error; the destination is left unassigned.
+TEST_F(FormScripts, AFieldsValueReadFailsAsItsPropertyCallsDoOutsideRunMode) {
+  Orders("ORDERS", 1);
+  d = Form("ORDERS");
+  UIObject* customer = field(d, add(d, "Page", "Page1"), "Customer", 2, 0);
+  ValueProp own;
+  NewValueProp(&own);
+  const int code = PRgetPropValue(customer, 88, &own);
+  FreeValueProp(&own);
+  ASSERT_EQ(kFDMNotRunMode, code);
+  ClearErrorStack(app);
+  const kelDisplayServices* services = kelGetDisplayServices();
+  ASSERT_TRUE(services && services->getProperty);
+  kelAnyType r;
+  kelInitAnyType(&r);
+  EXPECT_EQ(34884, raisedBy([&] { services->getProperty(UIOhandle(customer), 88, &r); }));
+  EXPECT_FALSE(kelIsAssigned(&r));
+  kelDestroy(&r);
+  ClearErrorStack(app);
+}
+
 // UIObject values compared and bound: two names of one object are "=", getTarget designates the
 // event's target, and a variable bound to it reads its properties.
 TEST_F(FormScripts, ValuesDesignatingOneObjectAreEqualAndGetTargetBindsTheTarget) {
