@@ -30,6 +30,12 @@ constexpr LONG kTypeForm = 17, kTypeRunForm = 18, kTypeReport = 19;
 
 void release(PropSheet* s);
 
+// The pages alive on the sheet no longer refer to it.
+void letPagesGo(PropSheet* s) {
+  for (PropPage* page : s->pages) page->sheet = nullptr;
+  s->pages.clear();
+}
+
 // The modeless sheet of each application record (the record's own slots are 32-bit words).
 std::map<APInfo*, PropSheet*>& modeless() {
   static std::map<APInfo*, PropSheet*> sheets;
@@ -353,8 +359,7 @@ void detach(PropSheet* s) {
   std::free(const_cast<PROPSHEETPAGEA*>(s->header.ppsp));
   s->header.ppsp = nullptr;
   s->header.nPages = 0;
-  for (PropPage* page : s->pages) page->sheet = nullptr;
-  s->pages.clear();
+  letPagesGo(s);
   if (s->hwnd && !(s->mode & kSheetClosing)) SendMessageA(s->hwnd, WM_SETREDRAW, TRUE, 0);
   if (!modal && s->oldWndProc) {
     stopTimer(s);
@@ -400,6 +405,9 @@ void attach(PropSheet* s) {
 
 void layoutrt::sheetClose(PropSheet* s) {
   s->mode |= kSheetClosing;
+  // The page that closes the sheet has let go of it already and would not take itself off the
+  // list when it goes: every page lets go here, while all of them are still there.
+  lrpropsheet::letPagesGo(s);
   if (s->mode & kSheetModal) return;
   // The desktop destroys the window once the page that closed the sheet has returned.
   if (s->hwnd && s->app && s->app->hwndDesktop)

@@ -726,4 +726,57 @@ TEST_F(Design, TheSheetLetsGoOfTheObjectsOfAViewThatCloses) {
   EXPECT_FALSE(IsWindowEnabled(sheet)) << "nothing is shown again";
 }
 
+// The font sample's Properties (1831) run the modal sheet on its object: a face chosen on the
+// Font page and OK give the sample that font, and the sheet goes without a fault.
+TEST_F(Design, TheFontSamplesSheetSetsTheFontChosenOnItsFontPage) {
+  HWND host = CreateWindowExA(0, "TGTESTPARENT", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 100, nullptr,
+                              nullptr, nullptr, nullptr);
+  windows.push_back(host);
+  HWND sample = CreateWindowExA(0, FONT_SAMPLE_CLASS, "Sample", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, host, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(nullptr, sample);
+  windows.push_back(sample);
+  const LRESULT before = SendMessageA(sample, FSM_GET_FONT, 0, 0);
+  std::vector<std::string> pages;
+  vrplat::uidriver::TakeDialogLog();
+  // Opened from the right button and closed with OK from its first page: nothing changes.
+  vrplat::uidriver::AddDialogRule(
+      {"", 0}, {vrplat::uidriver::Run([&](HWND sheet) { pages = PageCaptions(sheet); }), vrplat::uidriver::PressButton(IDOK)},
+      true);
+  SendMessageA(sample, WM_RBUTTONUP, 0, 0);
+  ASSERT_EQ(1u, vrplat::uidriver::TakeDialogLog().size());
+  EXPECT_EQ((std::vector<std::string>{"General", "Font"}), pages);
+  EXPECT_EQ(before, SendMessageA(sample, FSM_GET_FONT, 0, 0));
+  std::string chosen;
+  vrplat::uidriver::AddDialogRule({"", 0},
+                                  {vrplat::uidriver::Run([&](HWND sheet) {
+                                     pages = PageCaptions(sheet);
+                                     HWND font = ShowPage(sheet, "Font");
+                                     HWND faces = font ? GetDlgItem(font, 3131) : nullptr;
+                                     if (!faces) return;
+                                     char shown[256] = {};
+                                     GetWindowTextA(faces, shown, sizeof shown);
+                                     for (LRESULT k = 0; k < SendMessageA(faces, CB_GETCOUNT, 0, 0); ++k) {
+                                       char text[256] = {};
+                                       SendMessageA(faces, CB_GETLBTEXT, WPARAM(k), LPARAM(text));
+                                       if (std::strcmp(text, shown) == 0) continue;
+                                       chosen = text;
+                                       SendMessageA(faces, CB_SETCURSEL, WPARAM(k), 0);
+                                       SendMessageA(font, WM_COMMAND, MAKEWPARAM(3131, CBN_SELCHANGE), LPARAM(faces));
+                                       break;
+                                     }
+                                   }),
+                                   vrplat::uidriver::PressButton(IDOK)},
+                                  true);
+  SendMessageA(sample, FSM_PROPERTIES, 0, 0);
+  const auto log = vrplat::uidriver::TakeDialogLog();
+  ASSERT_EQ(1u, log.size());
+  EXPECT_TRUE(log[0].answered);
+  EXPECT_EQ((std::vector<std::string>{"General", "Font"}), pages);
+  ASSERT_FALSE(chosen.empty());
+  const LRESULT after = SendMessageA(sample, FSM_GET_FONT, 0, 0);
+  EXPECT_NE(before, after);
+  const char* face = fonGetFaceName(FontId(after));
+  EXPECT_EQ(chosen, face ? face : "");
+}
 }  // namespace design_test
