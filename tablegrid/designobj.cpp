@@ -993,6 +993,9 @@ std::string HeadingName(const char* text) {
 
 void Destroy(UIObject*& o) {
   if (!o) return;
+  // The property sheet may show the object: it lets go of it while the object still hangs in
+  // the view's container, which is how the sheet knows it for one of its own.
+  if (APInfo* app = AppGetInfo()) APNnotifyEx(app, 4, LONG(o->cls->key), 0, LONG(UIOhandle(o)), 0);
   if (o->container) UICremoveObject(o->container, o);
   UIOdestroy(o);
   o = nullptr;
@@ -1064,8 +1067,6 @@ void DropColumnObjects(TVWindow* v) {
 
 void DestroyDesignObjects(TVWindow* v) {
   if (!v->designObjects) return;
-  // The design-time sheet never holds the grid's objects (it shows objects of documents only),
-  // so nothing of it needs closing here.
   v->sheetSite = nullptr;
   DropColumnObjects(v);
   Destroy(v->allData);
@@ -1111,8 +1112,6 @@ int TVOpenPropertySheet(TVWindow* v, int kind, LONG column) {
   v->sheetSite = o;
   APInfo* app = AppGetInfo();
   if (!o || !app) return 0;
-  // Not built: the design-time sheet shows the objects of a document only; the grid's objects
-  // belong to none, so it stays closed for them until it takes objects of other containers.
   const int context = fonSetDesignContext(nullptr, FON_SCREEN);
   const int shown = PRSHTcreateModeless(app, o);
   fonSetDesignContext(nullptr, context);

@@ -80,8 +80,6 @@ LRESULT WINAPI FontSampleProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case FSM_GET_OBJECT: return LRESULT(o);
     case FSM_PROPERTIES:
     case WM_RBUTTONUP:
-      // Not built: the design-time sheet shows the objects of a document only, and the sample's
-      // object belongs to none, so no sheet opens for it yet.
       if (APInfo* app = AppGetInfo()) PRSHTcreate(app, o);
       return 0;
     case WM_MEASUREITEM: return CTRLsetMenuSize(o->menuWindow ? o->menuWindow : window, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));

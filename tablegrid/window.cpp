@@ -302,6 +302,10 @@ void ClipboardCommand(TVWindow* v, WPARAM id) {
 void DesignCommand(TVWindow* v, WPARAM wParam, LPARAM lParam) {
   const WORD id = LOWORD(wParam);
   if (id >= DESKCMD_EDIT_CUT && id <= DESKCMD_EDIT_PASTE) ClipboardCommand(v, id);
+  // A property page hands on the value it has just set on the object it shows (the design
+  // windows pass it to the rest of their selection): the view has nothing more to set, and its
+  // own site may be another object than the page's.
+  if (id >= 10240 && lParam && IsWindow(HWND(lParam))) return;
   if ((v->editorFlags & ES_COVERS) && v->child) {
     SendMessageA(v->child, WM_COMMAND, wParam, lParam);
     return;

@@ -5,11 +5,14 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/fsselect.h"
+#include "layoutrt/propsheet.h"
+#include "win32/commctrl.h"
 #include "deskrun/deskmsg.h"
 #include "deskrun/modules.h"
 #include "desktop.h"
@@ -192,6 +195,57 @@ TEST_F(TableWindow, DesktopCommandsReachTheGrid) {
   EXPECT_EQ(0, SendMessageA(frame, TV_MENU_COMMAND_IF, 7394, 0));
   EXPECT_NE(0, SendMessageA(view, TVM_IN_EDIT_MODE, 0, 0));
   EXPECT_EQ(DWORD(MFLAG_CHECKED), GetMenuFlag(7394) & MFLAG_CHECKED);
+}
+
+// Properties in an active table window open the property sheet on the current column's data;
+// what its Alignment page applies reaches that column alone.
+TEST_F(TableWindow, PropertiesOpenTheSheetOfTheCurrentColumnAndItsPagesApplyToTheGrid) {
+  HWND frame = OpenTableWindow(d, folder + "\\PEOPLE.DB");
+  ASSERT_NE(nullptr, frame);
+  HWND view = GetWindow(frame, GW_CHILD);
+  ASSERT_NE(nullptr, view);
+  SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame), 0);
+  SetFocus(view);
+  SendMessageA(view, WM_COMMAND, 7225, 0);
+  HWND sheet = PRSHTmodelessWindow(d.app);
+  ASSERT_NE(nullptr, sheet);
+  struct Close {
+    APInfo* app;
+    ~Close() { PRSHTdestroyModeless(app); }
+  } close{d.app};
+  for (MSG m; PeekMessageA(&m, sheet, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  char title[256] = {};
+  GetWindowTextA(sheet, title, sizeof title);
+  EXPECT_STREQ("Properties for TVData", title);
+  HWND tabs = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0));
+  HWND page = nullptr;
+  for (int i = 0; tabs && i < TabCtrl_GetItemCount(tabs) && !page; ++i) {
+    SendMessageA(sheet, PSM_SETCURSEL, WPARAM(i), 0);
+    HWND shown = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    char caption[64] = {};
+    GetWindowTextA(shown, caption, sizeof caption);
+    if (std::strcmp(caption, "Alignment") == 0) page = shown;
+  }
+  ASSERT_NE(nullptr, page);
+  auto alignments = [&] {
+    LONG count = 0;
+    SendMessageA(view, TVM_GET_COLUMN_COUNT, 0, reinterpret_cast<LPARAM>(&count));
+    std::vector<WORD> out(std::size_t(count > 0 ? count : 0));
+    for (std::size_t c = 0; c < out.size(); ++c) SendMessageA(view, TVM_GET_DATA_ALIGN, c, reinterpret_cast<LPARAM>(&out[c]));
+    return out;
+  };
+  const std::vector<WORD> before = alignments();
+  ASSERT_GE(before.size(), 3u);
+  SendDlgItemMessageA(page, 3192, BM_CLICK, 0, 0);  // Left: the current column, a number, is right aligned
+  SendMessageA(sheet, WM_COMMAND, MAKEWPARAM(12321, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(sheet, 12321)));
+  const std::vector<WORD> after = alignments();
+  int changed = 0;
+  for (std::size_t c = 0; c < after.size(); ++c)
+    if (after[c] != before[c]) {
+      ++changed;
+      EXPECT_EQ(0, after[c] & 0x0F) << "column " << c;
+    }
+  EXPECT_EQ(1, changed) << "only the current column's data";
 }
 
 // While a table window is active the desktop's menu holds the table window's menus, whose items

@@ -33,7 +33,9 @@ class PropPage;
 struct PropSheet {
   PROPSHEETHEADERA header{};
   APNotifyInfo pending{};
-  UIManager* document = nullptr;
+  // The document the sheet follows; for an object outside documents, the top container it
+  // hangs in (or the object itself).
+  UIObject* document = nullptr;
   WNDPROC oldWndProc = nullptr;
   std::uint32_t state = kSheetStale;
   APInfo* app = nullptr;

@@ -30,6 +30,12 @@ constexpr LONG kTypeForm = 17, kTypeRunForm = 18, kTypeReport = 19;
 
 void release(PropSheet* s);
 
+// The pages alive on the sheet no longer refer to it.
+void letPagesGo(PropSheet* s) {
+  for (PropPage* page : s->pages) page->sheet = nullptr;
+  s->pages.clear();
+}
+
 // The modeless sheet of each application record (the record's own slots are 32-bit words).
 std::map<APInfo*, PropSheet*>& modeless() {
   static std::map<APInfo*, PropSheet*> sheets;
@@ -166,8 +172,23 @@ void postRefresh(PropSheet* s, bool forced) {
   if (s->hwnd) PostMessageA(s->hwnd, kSheetRefresh, forced ? 1 : 0, 0);
 }
 
+bool isDocument(UIObject* o) { return o && PRSHTfindDocument(o) == o; }
+
+// What the sheet follows for an object: its document; for an object outside documents (the
+// objects of a table view, a font sample's object) the top container it hangs in, or the object
+// itself when it is a container of its own. Prototypes belong to none.
+UIObject* ownerOf(UIObject* object) {
+  if (!object) return nullptr;
+  if (UIManager* document = PRSHTfindDocument(object)) return document;
+  if (object->objectFlags & kUIOPrototype) return nullptr;
+  UIObject* top = object;
+  for (int depth = 0; top->container && depth < kUIMaxNesting; ++depth) top = top->container;
+  if (top->container) return nullptr;
+  return top != object || (object->objectFlags & kUIOContainer) ? top : nullptr;
+}
+
 int setSelection(PropSheet* s, UIObject* object, bool forced) {
-  UIManager* document = object ? PRSHTfindDocument(object) : nullptr;
+  UIObject* document = ownerOf(object);
   if (!object || !document) {
     s->document = nullptr;
     removePages(s);
@@ -186,13 +207,19 @@ int setSelection(PropSheet* s, UIObject* object, bool forced) {
 // The refresh: the sheet shows the selection of its document, or the document itself; without
 // a document it waits once for another to become active, and then closes.
 void onTick(PropSheet* s, bool forced) {
-  if (s->document) {
+  if (s->document && isDocument(s->document)) {
     if (!s->object || (s->state & kSheetStale))
       build(s, s->document, false);
     else
       build(s, s->object, forced);
     return;
   }
+  // Outside documents there is no selection to fall back on: the object given stays shown.
+  if (s->document && s->object) {
+    build(s, s->object, forced || (s->state & kSheetStale));
+    return;
+  }
+  s->document = nullptr;
   if (s->state & kSheetTimer) {
     stopTimer(s);
     removePages(s);
@@ -211,7 +238,7 @@ PropSheet* sheetOfWindow(HWND window) { return static_cast<PropSheet*>(GetPropA(
 void documentNotice(PropSheet* s, LONG source, LONG subKind, UIObject* object) {
   if (s->mode & kSheetClosing) return;
   if (subKind != 0) {
-    if (!object || object != static_cast<UIObject*>(s->document)) return;
+    if (!object || object != s->document) return;
     // The document's objects may go with it: the sheet shows none of them any more.
     s->document = nullptr;
     s->object = nullptr;
@@ -232,7 +259,7 @@ void documentNotice(PropSheet* s, LONG source, LONG subKind, UIObject* object) {
 void selectionNotice(PropSheet* s, const APNotifyInfo& n, bool destroyed = false) {
   if ((s->mode & kSheetClosing) || !s->document) return;
   UIObject* object = objectOf(&n);
-  if (!object || PRSHTfindDocument(object) != s->document) return;
+  if (!object || ownerOf(object) != s->document) return;
   if (n.detail != 0) {
     if (s->mode & kSheetApplying) {
       s->state |= kSheetHeld;
@@ -244,8 +271,12 @@ void selectionNotice(PropSheet* s, const APNotifyInfo& n, bool destroyed = false
   }
   const bool held = (s->state & kSheetHeld) && objectOf(&s->pending) == object;
   if (object != s->object && !held) return;
-  // An object that goes is not shown again, nor asked anything by the pages.
-  if (destroyed && object == s->object) s->object = nullptr;
+  // An object that goes is not shown again, nor asked anything by the pages; outside documents
+  // its container may go next, so the sheet lets go of that too.
+  if (destroyed && object == s->object) {
+    s->object = nullptr;
+    if (!isDocument(s->document)) s->document = nullptr;
+  }
   if (s->mode & kSheetApplying) {
     s->state |= kSheetHeld;
     s->pending = APNotifyInfo{n.source, 0, n.object, 0};
@@ -328,8 +359,7 @@ void detach(PropSheet* s) {
   std::free(const_cast<PROPSHEETPAGEA*>(s->header.ppsp));
   s->header.ppsp = nullptr;
   s->header.nPages = 0;
-  for (PropPage* page : s->pages) page->sheet = nullptr;
-  s->pages.clear();
+  letPagesGo(s);
   if (s->hwnd && !(s->mode & kSheetClosing)) SendMessageA(s->hwnd, WM_SETREDRAW, TRUE, 0);
   if (!modal && s->oldWndProc) {
     stopTimer(s);
@@ -375,6 +405,9 @@ void attach(PropSheet* s) {
 
 void layoutrt::sheetClose(PropSheet* s) {
   s->mode |= kSheetClosing;
+  // The page that closes the sheet has let go of it already and would not take itself off the
+  // list when it goes: every page lets go here, while all of them are still there.
+  lrpropsheet::letPagesGo(s);
   if (s->mode & kSheetModal) return;
   // The desktop destroys the window once the page that closed the sheet has returned.
   if (s->hwnd && s->app && s->app->hwndDesktop)
@@ -397,7 +430,7 @@ UIManager* PRSHTfindDocument(UIObject* object) {
 }
 
 int PRSHTcreate(APInfo* app, UIObject* object) {
-  if (!app || !object || !PRSHTfindDocument(object)) return 0;
+  if (!app || !object || !ownerOf(object)) return 0;
   if (modelessOf(app)) return 1;
   auto* s = new PropSheet;
   s->app = app;

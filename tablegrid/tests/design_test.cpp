@@ -66,6 +66,10 @@ class Design : public ViewTest {
       if (m.wParam == 1) out.push_back(m.text);
     return out;
   }
+  void TearDown() override {
+    if (app) PRSHTdestroyModeless(app);
+    ViewTest::TearDown();
+  }
   TVWindow* v = nullptr;
 };
 
@@ -574,4 +578,205 @@ TEST_F(Design, TheFontSamplesObjectTakesTheChosenColourAndFontColourAndRepaints)
   CTRLpopMenuInfo(desktop);
 }
 
+
+// The modeless property sheet of the view's objects.
+HWND PumpSheet(APInfo* app) {
+  HWND sheet = PRSHTmodelessWindow(app);
+  for (MSG m; sheet && PeekMessageA(&m, sheet, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  return PRSHTmodelessWindow(app);
+}
+std::string TextOf(HWND window) {
+  char text[256] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+std::vector<std::string> PageCaptions(HWND sheet) {
+  std::vector<std::string> out;
+  HWND tabs = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0));
+  const int n = int(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    SendMessageA(sheet, PSM_SETCURSEL, WPARAM(i), 0);
+    out.push_back(TextOf(CurrentPage(sheet)));
+  }
+  SendMessageA(sheet, PSM_SETCURSEL, 0, 0);
+  return out;
+}
+HWND ShowPage(HWND sheet, const std::string& caption) {
+  const std::vector<std::string> captions = PageCaptions(sheet);
+  for (std::size_t i = 0; i < captions.size(); ++i)
+    if (captions[i] == caption) {
+      SendMessageA(sheet, PSM_SETCURSEL, WPARAM(i), 0);
+      return CurrentPage(sheet);
+    }
+  return nullptr;
+}
+
+void PressSheetButton(HWND sheet, int id) {
+  SendMessageA(sheet, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(sheet, id)));
+}
+constexpr int kApplyButton = 12321;
+
+// Each object of the view opens the modeless sheet with the pages of the properties it offers:
+// the heading and data of a column, the data of all columns and the grid. Its title names the
+// object's class; a graphic column adds Magnification, the data of all columns Format.
+TEST_F(Design, ThePropertySheetShowsEachObjectWithThePagesItOffers) {
+  struct Case {
+    int kind;
+    LONG column;
+    const char* title;
+    std::vector<std::string> pages;
+  } cases[] = {
+      {int(kTVDataKey), kName, "TVData", {"General", "Alignment", "Font", "Design", "Run Time"}},
+      {int(kTVDataKey), kPic, "TVData", {"General", "Magnification", "Alignment", "Font", "Design", "Run Time"}},
+      {int(kTVDataKey), -1, "TVData", {"General", "Format", "Magnification", "Alignment", "Font", "Design", "Run Time"}},
+      {int(kTVHeadingKey), kName, "TVHeading", {"General", "Alignment", "Font", "Design", "Run Time"}},
+      {int(kTVTableViewKey), -1, "TableView", {"General", "Grid Lines", "Record Marker", "Design", "Run Time"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(1, TVOpenPropertySheet(v, c.kind, c.column)) << c.title << " " << c.column;
+    HWND sheet = PumpSheet(app);
+    ASSERT_NE(nullptr, sheet);
+    EXPECT_EQ(TVDesignObject(v, c.kind, c.column), v->sheetSite);
+    EXPECT_EQ(std::string("Properties for ") + c.title, TextOf(sheet));
+    EXPECT_EQ(c.pages, PageCaptions(sheet)) << c.title << " " << c.column;
+    EXPECT_TRUE(IsWindowEnabled(sheet));
+  }
+  // Properties (7225) opens it on the object of the last menu.
+  PRSHTdestroyModeless(app);
+  v->sheetSite = Heading(kBorn);
+  SendMessageA(v->window, WM_COMMAND, 7225, 0);
+  HWND sheet = PumpSheet(app);
+  ASSERT_NE(nullptr, sheet);
+  EXPECT_EQ("Properties for TVHeading", TextOf(sheet));
+  // A move points the open sheet at the new current column's data: a formatted memo has no
+  // Alignment page.
+  ASSERT_EQ(0, GoToColumn(v, kNotes, true));
+  PumpSheet(app);
+  EXPECT_EQ("Properties for TVData", TextOf(sheet));
+  EXPECT_EQ((std::vector<std::string>{"General", "Font", "Design", "Run Time"}), PageCaptions(sheet));
+}
+
+// What a page applies reaches the column or the grid it shows, and only that one.
+TEST_F(Design, ThePagesOfTheSheetApplyTheirValuesToTheGrid) {
+  WORD before = 0;
+  ASSERT_EQ(0, Get(Data(kBorn), kPRidAlignment, &before));
+  ASSERT_EQ(1, TVOpenPropertySheet(v, kTVDataKey, kName));
+  HWND sheet = PumpSheet(app);
+  ASSERT_NE(nullptr, sheet);
+  HWND page = ShowPage(sheet, "Alignment");
+  ASSERT_NE(nullptr, page);
+  SendDlgItemMessageA(page, 3194, BM_CLICK, 0, 0);  // Right
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, kApplyButton)));
+  PressSheetButton(sheet, kApplyButton);
+  PumpSheet(app);
+  WORD align = 0;
+  ASSERT_EQ(0, Get(Data(kName), kPRidAlignment, &align));
+  EXPECT_EQ(2, align) << "right aligned";
+  WORD other = 0;
+  ASSERT_EQ(0, Get(Data(kBorn), kPRidAlignment, &other));
+  EXPECT_EQ(before, other) << "the other columns keep theirs";
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(sheet, kApplyButton)));
+
+  // The grid's row lines, from its Grid Lines page.
+  WORD rows = 0;
+  ASSERT_EQ(0, Get(Grid(), 0xB004F, &rows));
+  ASSERT_EQ(1, TVOpenPropertySheet(v, kTVTableViewKey, -1));
+  PumpSheet(app);
+  page = ShowPage(sheet, "Grid Lines");
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ(rows != 0, SendDlgItemMessageA(page, 3317, BM_GETCHECK, 0, 0) == BST_CHECKED);
+  SendDlgItemMessageA(page, 3317, BM_CLICK, 0, 0);
+  PressSheetButton(sheet, kApplyButton);
+  PumpSheet(app);
+  WORD now = 0;
+  ASSERT_EQ(0, Get(Grid(), 0xB004F, &now));
+  EXPECT_EQ(rows == 0, now != 0);
+}
+
+// A page hands the value it set on to the active window as a menu command; the view does not
+// set it again on its own site, which may be another object than the page's.
+TEST_F(Design, AValueHandedOnByAPageIsNotSetAgainOnTheViewsSite) {
+  HWND desktop = app->hwndDesktop;
+  ASSERT_EQ(0, CTRLpushMenuInfo(desktop));
+  const FMmenuInfo red{kPRidColor, kFMInfoValue, RGB(255, 0, 0), 0};
+  ASSERT_EQ(0, CTRLaddMenuInfo(desktop, &red));
+  v->sheetSite = Data(kBorn);
+  HWND page = CreateWindowExA(0, "TGTESTPARENT", "page", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr);
+  windows.push_back(page);
+  SendMessageA(v->window, WM_COMMAND, 10240, reinterpret_cast<LPARAM>(page));
+  EXPECT_NE(DWORD(RGB(255, 0, 0)), v->columns[kBorn].props.dataColor);
+  SendMessageA(v->window, WM_COMMAND, 10240, 0);  // the item chosen from the view's own menu
+  EXPECT_EQ(DWORD(RGB(255, 0, 0)), v->columns[kBorn].props.dataColor);
+  CTRLpopMenuInfo(desktop);
+}
+
+// The sheet lets go of a column's object that goes with the view: it shows nothing any more
+// and is disabled until it closes.
+TEST_F(Design, TheSheetLetsGoOfTheObjectsOfAViewThatCloses) {
+  ASSERT_EQ(1, TVOpenPropertySheet(v, kTVDataKey, kName));
+  HWND sheet = PumpSheet(app);
+  ASSERT_NE(nullptr, sheet);
+  ASSERT_TRUE(IsWindowEnabled(sheet));
+  DestroyWindow(v->window);
+  v = nullptr;
+  EXPECT_FALSE(IsWindowEnabled(sheet));
+  PumpSheet(app);
+  EXPECT_FALSE(IsWindowEnabled(sheet)) << "nothing is shown again";
+}
+
+// The font sample's Properties (1831) run the modal sheet on its object: a face chosen on the
+// Font page and OK give the sample that font, and the sheet goes without a fault.
+TEST_F(Design, TheFontSamplesSheetSetsTheFontChosenOnItsFontPage) {
+  HWND host = CreateWindowExA(0, "TGTESTPARENT", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 100, nullptr,
+                              nullptr, nullptr, nullptr);
+  windows.push_back(host);
+  HWND sample = CreateWindowExA(0, FONT_SAMPLE_CLASS, "Sample", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, host, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(nullptr, sample);
+  windows.push_back(sample);
+  const LRESULT before = SendMessageA(sample, FSM_GET_FONT, 0, 0);
+  std::vector<std::string> pages;
+  vrplat::uidriver::TakeDialogLog();
+  // Opened from the right button and closed with OK from its first page: nothing changes.
+  vrplat::uidriver::AddDialogRule(
+      {"", 0}, {vrplat::uidriver::Run([&](HWND sheet) { pages = PageCaptions(sheet); }), vrplat::uidriver::PressButton(IDOK)},
+      true);
+  SendMessageA(sample, WM_RBUTTONUP, 0, 0);
+  ASSERT_EQ(1u, vrplat::uidriver::TakeDialogLog().size());
+  EXPECT_EQ((std::vector<std::string>{"General", "Font"}), pages);
+  EXPECT_EQ(before, SendMessageA(sample, FSM_GET_FONT, 0, 0));
+  std::string chosen;
+  vrplat::uidriver::AddDialogRule({"", 0},
+                                  {vrplat::uidriver::Run([&](HWND sheet) {
+                                     pages = PageCaptions(sheet);
+                                     HWND font = ShowPage(sheet, "Font");
+                                     HWND faces = font ? GetDlgItem(font, 3131) : nullptr;
+                                     if (!faces) return;
+                                     char shown[256] = {};
+                                     GetWindowTextA(faces, shown, sizeof shown);
+                                     for (LRESULT k = 0; k < SendMessageA(faces, CB_GETCOUNT, 0, 0); ++k) {
+                                       char text[256] = {};
+                                       SendMessageA(faces, CB_GETLBTEXT, WPARAM(k), LPARAM(text));
+                                       if (std::strcmp(text, shown) == 0) continue;
+                                       chosen = text;
+                                       SendMessageA(faces, CB_SETCURSEL, WPARAM(k), 0);
+                                       SendMessageA(font, WM_COMMAND, MAKEWPARAM(3131, CBN_SELCHANGE), LPARAM(faces));
+                                       break;
+                                     }
+                                   }),
+                                   vrplat::uidriver::PressButton(IDOK)},
+                                  true);
+  SendMessageA(sample, FSM_PROPERTIES, 0, 0);
+  const auto log = vrplat::uidriver::TakeDialogLog();
+  ASSERT_EQ(1u, log.size());
+  EXPECT_TRUE(log[0].answered);
+  EXPECT_EQ((std::vector<std::string>{"General", "Font"}), pages);
+  ASSERT_FALSE(chosen.empty());
+  const LRESULT after = SendMessageA(sample, FSM_GET_FONT, 0, 0);
+  EXPECT_NE(before, after);
+  const char* face = fonGetFaceName(FontId(after));
+  EXPECT_EQ(chosen, face ? face : "");
+}
 }  // namespace design_test

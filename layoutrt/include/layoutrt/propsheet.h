@@ -10,8 +10,10 @@ extern "C" LRTAPI int b_gotofontpage;
 
 // The document an object belongs to (a document is its own); null outside a document.
 LRTAPI UIManager* PRSHTfindDocument(UIObject* object);
-// A modal sheet for the object: 0 without an application, an object or its document; 1 when
-// the sheet ran, and at once (nothing shown) while the application has a modeless sheet.
+// A modal sheet for the object: 0 without an application or an object, or for a prototype or an
+// object that hangs in neither a document nor a container; 1 when the sheet ran, and at once
+// (nothing shown) while the application has a modeless sheet. The sheets take objects outside
+// documents (those of a table view, say) too, and show the one they are given.
 LRTAPI int PRSHTcreate(APInfo* app, UIObject* object);
 // Opens the application's modeless sheet on the object, or gives the open one the object
 // (rebuilt only for another object or document): 1, or 0 when no sheet could be shown.
