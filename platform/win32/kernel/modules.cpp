@@ -581,7 +581,7 @@ struct ResourceBlockSeen {
   uintptr_t base = 0;
   std::string name;
   const BYTE* data = nullptr;  // null: the module has no block
-  DWORD size = 0;
+  const DWORD* size = nullptr;  // read at each answer: the block's size word is the module's
   unsigned long long unloads = 0;  // UnloadCount() when last confirmed
 };
 
@@ -618,7 +618,7 @@ ResourceBlockCache& ResourceBlocks() {
 bool AnswerBlock(const ResourceBlockSeen& seen, const BYTE** data, DWORD* size) {
   if (!seen.data) return false;
   if (data) *data = seen.data;
-  if (size) *size = seen.size;
+  if (size) *size = *seen.size;
   return true;
 }
 
@@ -652,7 +652,7 @@ bool ModuleResourceData(HMODULE module, const BYTE** data, DWORD* size) {
   auto* block = static_cast<const BYTE*>(OwnSymbol(target, handle, "VrResourceData"));
   auto* blockSize = static_cast<const DWORD*>(OwnSymbol(target, handle, "VrResourceSize"));
   dlclose(handle);
-  ResourceBlockSeen seen{base, name, block && blockSize ? block : nullptr, block && blockSize ? *blockSize : 0, unloads};
+  ResourceBlockSeen seen{base, name, block && blockSize ? block : nullptr, blockSize, unloads};
   {
     std::lock_guard<std::mutex> g(cache.lock);
     cache.seen[target] = seen;
