@@ -113,6 +113,18 @@ int RunWay(bool sheetWay, long changes) {
       return 1;
     }
   }
+  // The pages are child dialogs: the peer makes them in a hidden window of its own, as the
+  // sheet holds its pages (without a parent they would be refused at once).
+  HWND host = nullptr;
+  if (!sheetWay) {
+    host = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
+    HWND probe = host ? CreateDialogParamA(resources, MAKEINTRESOURCEA(kGeneralDialog), host, plainPage, 0) : nullptr;
+    if (!probe) {
+      std::fprintf(stderr, "propsheet_bench: the page dialog was not made\n");
+      return 1;
+    }
+    DestroyWindow(probe);
+  }
   double best = 1e9;
   for (int b = 0; b < kBatches; ++b) {
     const auto t0 = Clock::now();
@@ -123,7 +135,7 @@ int RunWay(bool sheetWay, long changes) {
         pump();
       } else {
         HWND dialogs[kPages];
-        for (HWND& w : dialogs) w = CreateDialogParamA(resources, MAKEINTRESOURCEA(kGeneralDialog), nullptr, plainPage, 0);
+        for (HWND& w : dialogs) w = CreateDialogParamA(resources, MAKEINTRESOURCEA(kGeneralDialog), host, plainPage, 0);
         for (HWND w : dialogs) DestroyWindow(w);
         pump();
       }
@@ -141,6 +153,7 @@ int RunWay(bool sheetWay, long changes) {
     }
     PRSHTdestroyModeless(app);
   }
+  if (host) DestroyWindow(host);
   UIOdestroy(form.d);
   std::printf("%.6f\n", best);
   return 0;

@@ -1201,6 +1201,18 @@ TEST_F(DesignWindows, TheColourGridChoosesAColourAndClearsTransparent) {
   HWND colours = GetDlgItem(general, 3111), transparent = GetDlgItem(general, 3114), custom = GetDlgItem(general, 3112);
   ASSERT_EQ(24, SendMessageA(colours, LB_GETCOUNT, 0, 0));
   EXPECT_EQ(0x0000FF, SendMessageA(colours, LB_GETITEMDATA, 10, 0)) << "Red";
+  // The colours stand in a grid of eight rows and three whole columns.
+  RECT client{}, first{}, ninth{}, last{};
+  GetClientRect(colours, &client);
+  SendMessageA(colours, LB_GETITEMRECT, 0, LPARAM(&first));
+  SendMessageA(colours, LB_GETITEMRECT, 8, LPARAM(&ninth));
+  SendMessageA(colours, LB_GETITEMRECT, 23, LPARAM(&last));
+  EXPECT_EQ(first.right, ninth.left);
+  EXPECT_EQ(first.top, ninth.top);
+  EXPECT_EQ(client.right, 3 * (first.right - first.left));
+  EXPECT_EQ(client.right, last.right);
+  EXPECT_EQ(client.bottom, last.bottom);
+  EXPECT_EQ(16, SendMessageA(colours, LB_ITEMFROMPOINT, 0, MAKELPARAM(last.left + 2, first.top + 2)));
   const std::uint32_t shown = std::uint32_t(propertyOf(box, 0x25));
   const LRESULT at = SendMessageA(colours, LB_GETCURSEL, 0, 0);
   ASSERT_GE(at, 0);

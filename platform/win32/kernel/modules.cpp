@@ -13,7 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -570,17 +572,92 @@ HMODULE ModuleOfAddress(const void* address) {
   return RegisterObject(reinterpret_cast<uintptr_t>(info.dli_fbase), info.dli_fname);
 }
 
+namespace {
+
+// What a module's resource block was found to be, for the module loaded at `base` from
+// `name`: every FindResource, LoadString and dialog template asks, and opening the module
+// and looking up its symbols each time cost more than the lookups themselves.
+struct ResourceBlockSeen {
+  uintptr_t base = 0;
+  std::string name;
+  const BYTE* data = nullptr;  // null: the module has no block
+  const DWORD* size = nullptr;  // read at each answer: the block's size word is the module's
+  unsigned long long unloads = 0;  // UnloadCount() when last confirmed
+};
+
+// How many objects the dynamic loader has unloaded so far (by anyone). While it stays the
+// same no module has gone, and what was seen of one still holds. Without the count, a
+// number never seen before, so that every answer is confirmed.
+unsigned long long UnloadCount() {
+  static std::atomic<unsigned long long> unknown{1ull << 63};
+  unsigned long long count = 0;
+  bool known = false;
+  auto first = [](dl_phdr_info* info, size_t size, void* out) -> int {
+    auto* answer = static_cast<std::pair<unsigned long long*, bool*>*>(out);
+    if (size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof info->dlpi_subs) {
+      *answer->first = info->dlpi_subs;
+      *answer->second = true;
+    }
+    return 1;  // the first object carries the count
+  };
+  std::pair<unsigned long long*, bool*> answer{&count, &known};
+  dl_iterate_phdr(first, &answer);
+  return known ? count : unknown.fetch_add(1);
+}
+
+struct ResourceBlockCache {
+  std::mutex lock;
+  std::unordered_map<HMODULE, ResourceBlockSeen> seen;
+};
+
+ResourceBlockCache& ResourceBlocks() {
+  static ResourceBlockCache* cache = new ResourceBlockCache;  // never destroyed, as the loader's state
+  return *cache;
+}
+
+bool AnswerBlock(const ResourceBlockSeen& seen, const BYTE** data, DWORD* size) {
+  if (!seen.data) return false;
+  if (data) *data = seen.data;
+  if (size) *size = *seen.size;
+  return true;
+}
+
+}  // namespace
+
 bool ModuleResourceData(HMODULE module, const BYTE** data, DWORD* size) {
   HMODULE target = module ? module : ProgramModule();
-  void* handle = HandleOf(target);
+  // A library is taken to be the one seen before only while it is still loaded where it
+  // was, from the same file; the program never goes away.
+  const bool program = target == ProgramModule();
+  const unsigned long long unloads = UnloadCount();
+  ResourceBlockCache& cache = ResourceBlocks();
+  {
+    std::lock_guard<std::mutex> g(cache.lock);
+    auto it = cache.seen.find(target);
+    if (it != cache.seen.end() && (program || it->second.unloads == unloads)) return AnswerBlock(it->second, data, size);
+  }
+  uintptr_t base = 0;
+  std::string name;
+  if (!program && !ResolveModule(target, base, name)) return false;
+  {
+    std::lock_guard<std::mutex> g(cache.lock);
+    auto it = cache.seen.find(target);
+    if (it != cache.seen.end() && it->second.base == base && it->second.name == name) {
+      it->second.unloads = unloads;
+      return AnswerBlock(it->second, data, size);
+    }
+  }
+  void* handle = program ? dlopen(nullptr, RTLD_LAZY) : dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
   if (!handle) return false;
   auto* block = static_cast<const BYTE*>(OwnSymbol(target, handle, "VrResourceData"));
   auto* blockSize = static_cast<const DWORD*>(OwnSymbol(target, handle, "VrResourceSize"));
   dlclose(handle);
-  if (!block || !blockSize) return false;
-  if (data) *data = block;
-  if (size) *size = *blockSize;
-  return true;
+  ResourceBlockSeen seen{base, name, block && blockSize ? block : nullptr, blockSize, unloads};
+  {
+    std::lock_guard<std::mutex> g(cache.lock);
+    cache.seen[target] = seen;
+  }
+  return AnswerBlock(seen, data, size);
 }
 
 const char* ProgramFolder() {

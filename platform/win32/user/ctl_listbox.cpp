@@ -1,6 +1,7 @@
 // The list box: single, multiple and extended selection, sorted insertion (without case
 // in Windows-1252), owner-drawn fixed and variable items, item data, tab stops, keyboard
-// navigation with type-ahead, and the LBN_* notifications. ComboLBox, the drop-down list
+// navigation with type-ahead, multicolumn lists (items run down a column, columns left to
+// right, scrolling a column at a time), and the LBN_* notifications. ComboLBox, the drop-down list
 // of combo boxes, is the same control reporting to its combo box.
 #include <algorithm>
 #include <cstring>
@@ -32,7 +33,13 @@ void NotifyList(HWND window, const ListState& list, int code) {
   if (list.style & LBS_NOTIFY) Notify(window, code);
 }
 
+// Floor division: items before the top of a multicolumn list lie in negative columns.
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+int ColumnCount(const ListState& list, int rows) { return (list.Count() + rows - 1) / rows; }
+
 int VisibleCount(HWND window, const ListState& list) {
+  if (list.MultiColumn()) return RowsPerColumn(window, list) * VisibleColumns(window, list);
   RECT client;
   GetClientRect(window, &client);
   if (!list.Variable()) {
@@ -50,6 +57,20 @@ int VisibleCount(HWND window, const ListState& list) {
 }
 
 void UpdateScrollBar(HWND window, ListState& list) {
+  if (list.MultiColumn()) {
+    // A multicolumn list scrolls sideways only, one column a step.
+    if (!(list.bars & WS_HSCROLL)) return;
+    int rows = RowsPerColumn(window, list);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | ((list.style & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0);
+    info.nMin = 0;
+    info.nMax = std::max(0, ColumnCount(list, rows) - 1);
+    info.nPage = static_cast<UINT>(VisibleColumns(window, list));
+    info.nPos = list.top / rows;
+    SetScrollInfo(window, SB_HORZ, &info, TRUE);
+    return;
+  }
   if (!(list.bars & WS_VSCROLL)) return;
   SCROLLINFO info{};
   info.cbSize = sizeof info;
@@ -62,8 +83,15 @@ void UpdateScrollBar(HWND window, ListState& list) {
 }
 
 void SetTop(HWND window, ListState& list, int top) {
-  int maxTop = std::max(0, list.Count() - VisibleCount(window, list));
-  top = std::max(0, std::min(top, maxTop));
+  if (list.MultiColumn()) {
+    // The top item starts a column; the last column may show at the right edge, no further.
+    int rows = RowsPerColumn(window, list);
+    int maxColumn = std::max(0, ColumnCount(list, rows) - VisibleColumns(window, list));
+    top = std::max(0, std::min(FloorDiv(top, rows), maxColumn)) * rows;
+  } else {
+    int maxTop = std::max(0, list.Count() - VisibleCount(window, list));
+    top = std::max(0, std::min(top, maxTop));
+  }
   if (top == list.top) return;
   list.top = top;
   InvalidateRect(window, nullptr, TRUE);
@@ -72,6 +100,16 @@ void SetTop(HWND window, ListState& list, int top) {
 
 void EnsureVisible(HWND window, ListState& list, int index) {
   if (index < 0) return;
+  if (list.MultiColumn()) {
+    int rows = RowsPerColumn(window, list), columns = VisibleColumns(window, list);
+    int column = index / rows, topColumn = list.top / rows;
+    if (column < topColumn) {
+      SetTop(window, list, column * rows);
+    } else if (column >= topColumn + columns) {
+      SetTop(window, list, (column - columns + 1) * rows);
+    }
+    return;
+  }
   int visible = VisibleCount(window, list);
   if (index < list.top) {
     SetTop(window, list, index);
@@ -89,7 +127,7 @@ int Measure(HWND window, ListState& list, int index, ULONG_PTR data) {
   measure.itemID = static_cast<UINT>(index);
   RECT client;
   GetClientRect(window, &client);
-  measure.itemWidth = static_cast<UINT>(client.right);
+  measure.itemWidth = static_cast<UINT>(list.MultiColumn() ? list.columnWidth : client.right);
   measure.itemHeight = static_cast<UINT>(list.itemHeight);
   measure.itemData = data;
   HWND receiver = Receiver(window, list);
@@ -250,11 +288,29 @@ bool Choose(HWND window, ListState& list, int index, bool shift, bool control, b
   return AnySelectionChange(before, list);
 }
 
-int ItemAt(HWND window, const ListState& list, int y, bool* outside) {
+// The item under a client point; `outside` when the point is off the items (the nearest
+// item is given then). A single-column list looks only at the height.
+int ItemAt(HWND window, const ListState& list, int x, int y, bool* outside) {
   RECT client;
   GetClientRect(window, &client);
   *outside = y < 0 || y >= client.bottom;
   if (list.Count() == 0) return -1;
+  if (list.MultiColumn()) {
+    int rows = RowsPerColumn(window, list);
+    int h = list.itemHeight > 0 ? list.itemHeight : 1;
+    int row = y < 0 ? 0 : std::min(y / h, rows - 1);
+    if (y >= rows * h || x < 0 || x >= client.right) *outside = true;
+    int index = list.top + FloorDiv(x, std::max(list.columnWidth, 1)) * rows + row;
+    if (index < 0) {
+      *outside = true;
+      return 0;
+    }
+    if (index >= list.Count()) {
+      *outside = true;
+      return list.Count() - 1;
+    }
+    return index;
+  }
   if (y < 0) return list.top;
   int at = list.top, top = 0;
   while (at < list.Count()) {
@@ -287,12 +343,23 @@ void KeyDown(HWND window, ListState& list, WPARAM key) {
   if (count == 0) return;
   int from = list.caret >= 0 ? list.caret : 0;
   int page = VisibleCount(window, list);
+  // A page of a multicolumn list is the columns it shows; of a single column, all but one row.
+  int pageStep = list.MultiColumn() ? page : (page > 1 ? page - 1 : 1);
+  int rows = list.MultiColumn() ? RowsPerColumn(window, list) : 0;
   int to;
   switch (key) {
     case VK_UP: to = list.caret < 0 ? 0 : from - 1; break;
     case VK_DOWN: to = list.caret < 0 ? 0 : from + 1; break;
-    case VK_PRIOR: to = from - (page > 1 ? page - 1 : 1); break;
-    case VK_NEXT: to = from + (page > 1 ? page - 1 : 1); break;
+    case VK_LEFT:
+      if (!list.MultiColumn()) return;
+      to = list.caret < 0 ? 0 : from - rows;
+      break;
+    case VK_RIGHT:
+      if (!list.MultiColumn()) return;
+      to = list.caret < 0 ? 0 : from + rows;
+      break;
+    case VK_PRIOR: to = from - pageStep; break;
+    case VK_NEXT: to = from + pageStep; break;
     case VK_HOME: to = 0; break;
     case VK_END: to = count - 1; break;
     case VK_SPACE:
@@ -305,7 +372,8 @@ void KeyDown(HWND window, ListState& list, WPARAM key) {
     default: return;
   }
   // A single-selection list with nothing selected selects its focus item first.
-  if (!list.MultiSel() && list.selected < 0 && (key == VK_UP || key == VK_DOWN)) to = list.caret >= 0 ? list.caret : 0;
+  if (!list.MultiSel() && list.selected < 0 && (key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT))
+    to = list.caret >= 0 ? list.caret : 0;
   to = std::max(0, std::min(to, count - 1));
   bool changed;
   if (list.style & LBS_MULTIPLESEL) {
@@ -378,10 +446,30 @@ int HeightOf(const ListState& list, int index) {
   return list.itemHeight;
 }
 
+int RowsPerColumn(HWND window, const ListState& list) {
+  RECT client;
+  GetClientRect(window, &client);
+  int h = list.itemHeight > 0 ? list.itemHeight : 1;
+  return std::max(1, static_cast<int>(client.bottom) / h);
+}
+
+int VisibleColumns(HWND window, const ListState& list) {
+  RECT client;
+  GetClientRect(window, &client);
+  return std::max(1, static_cast<int>(client.right) / std::max(list.columnWidth, 1));
+}
+
 bool ItemRect(HWND window, const ListState& list, int index, RECT& rect) {
   if (index < 0 || (index >= list.Count() && !(index == 0 && list.Count() == 0))) return false;
   RECT client;
   GetClientRect(window, &client);
+  if (list.MultiColumn()) {
+    int rows = RowsPerColumn(window, list);
+    int column = FloorDiv(index - list.top, rows), row = index - list.top - column * rows;
+    rect = RECT{column * list.columnWidth, row * list.itemHeight, (column + 1) * list.columnWidth,
+                (row + 1) * list.itemHeight};
+    return true;
+  }
   int y = 0;
   if (index >= list.top) {
     for (int i = list.top; i < index; ++i) y += HeightOf(list, i);
@@ -537,7 +625,7 @@ static LRESULT ListBoxSetItemHeight(HWND window, ListState& list, UINT message, 
 static LRESULT ListBoxItemFromPoint(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
   bool outside = false;
   int x = static_cast<short>(LOWORD(lParam));
-  int index = ItemAt(window, list, static_cast<short>(HIWORD(lParam)), &outside);
+  int index = ItemAt(window, list, x, static_cast<short>(HIWORD(lParam)), &outside);
   RECT client;
   GetClientRect(window, &client);
   if (x < 0 || x >= client.right) outside = true;
@@ -574,11 +662,29 @@ static LRESULT ListBoxScroll(HWND window, ListState& list, UINT message, WPARAM 
   return 0;
 }
 
+// WM_HSCROLL: a multicolumn list moves by columns; a single column has nothing to scroll.
+static LRESULT ListBoxScrollColumns(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!list.MultiColumn()) return 0;
+  int rows = RowsPerColumn(window, list), page = VisibleColumns(window, list) * rows;
+  switch (LOWORD(wParam)) {
+    case SB_LINELEFT: SetTop(window, list, list.top - rows); break;
+    case SB_LINERIGHT: SetTop(window, list, list.top + rows); break;
+    case SB_PAGELEFT: SetTop(window, list, list.top - page); break;
+    case SB_PAGERIGHT: SetTop(window, list, list.top + page); break;
+    case SB_LEFT: SetTop(window, list, 0); break;
+    case SB_RIGHT: SetTop(window, list, list.Count()); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: SetTop(window, list, static_cast<short>(HIWORD(wParam)) * rows); break;
+    default: break;
+  }
+  return 0;
+}
+
 static LRESULT ListBoxButtonDown(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
   if (list.combo == nullptr && GetFocus() != window) SetFocus(window);
   if (!IsWindow(window)) return 0;
   bool outside = false;
-  int index = ItemAt(window, list, static_cast<short>(HIWORD(lParam)), &outside);
+  int index = ItemAt(window, list, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), &outside);
   if (index >= 0 && !outside) {
     bool extended = (list.style & LBS_EXTENDEDSEL) != 0;
     if (Choose(window, list, index, extended && (wParam & MK_SHIFT), extended && (wParam & MK_CONTROL), true))
@@ -592,7 +698,7 @@ static LRESULT ListBoxButtonDown(HWND window, ListState& list, UINT message, WPA
 static LRESULT ListBoxMouseMove(HWND window, ListState& list, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!list.tracking || list.MultiSel()) return 0;
   bool outside = false;
-  int index = ItemAt(window, list, static_cast<short>(HIWORD(lParam)), &outside);
+  int index = ItemAt(window, list, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), &outside);
   if (index >= 0 && !outside && index != list.selected) {
     if (Choose(window, list, index, false, false, false)) NotifyList(window, list, LBN_SELCHANGE);
   }
@@ -641,7 +747,10 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       if (LOWORD(lParam)) Redraw(window);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(list.font);
-    case WM_SIZE: UpdateScrollBar(window, list); return 0;
+    case WM_SIZE:
+      if (list.MultiColumn()) SetTop(window, list, list.top);
+      UpdateScrollBar(window, list);
+      return 0;
     case LB_ADDSTRING: return ListBoxAddString(window, list, message, wParam, lParam);
     case LB_INSERTSTRING: {
       int index = static_cast<int>(wParam);
@@ -746,6 +855,13 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return static_cast<LRESULT>(list.items.capacity());
     case LB_DIR: return ListDirectory(window, static_cast<UINT>(wParam), reinterpret_cast<const char*>(lParam));
     case WM_VSCROLL: return ListBoxScroll(window, list, message, wParam, lParam);
+    case WM_HSCROLL: return ListBoxScrollColumns(window, list, message, wParam, lParam);
+    case LB_SETCOLUMNWIDTH:
+      list.columnWidth = std::max(1, static_cast<int>(LOWORD(wParam)));
+      SetTop(window, list, list.top);
+      UpdateScrollBar(window, list);
+      Redraw(window);
+      return LB_OKAY;
     case WM_SETFOCUS:
       vrdlg::ControlFocused(window);
       list.focused = true;

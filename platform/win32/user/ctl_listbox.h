@@ -31,6 +31,7 @@ struct ListState {
   std::string typed;      // type-ahead
   DWORD typedTime = 0;
   int horizontalExtent = 0;
+  int columnWidth = 150;  // LBS_MULTICOLUMN: the width of each column (LB_SETCOLUMNWIDTH)
   LCID locale = 0;
 
   bool HasStrings() const {
@@ -38,7 +39,9 @@ struct ListState {
   }
   bool MultiSel() const { return (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
   bool OwnerDraw() const { return (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
-  bool Variable() const { return (style & LBS_OWNERDRAWVARIABLE) != 0; }
+  // Items of a multicolumn list all have one height: it lays them out in a grid.
+  bool Variable() const { return (style & LBS_OWNERDRAWVARIABLE) != 0 && !MultiColumn(); }
+  bool MultiColumn() const { return (style & LBS_MULTICOLUMN) != 0; }
   int Count() const { return static_cast<int>(items.size()); }
 };
 
@@ -46,6 +49,10 @@ ListState* ListOf(HWND window);
 // The item rectangle in client coordinates; false for an index out of range.
 bool ItemRect(HWND window, const ListState& list, int index, RECT& rect);
 int HeightOf(const ListState& list, int index);
+// LBS_MULTICOLUMN: the items of one column (the rows the client holds, at least one) and
+// the columns the client shows whole (at least one).
+int RowsPerColumn(HWND window, const ListState& list);
+int VisibleColumns(HWND window, const ListState& list);
 
 // LB_DIR: adds the names the pattern and the DDL_* attributes choose; the index of the
 // last name added, LB_ERR when none was (or the folder does not exist), LB_ERRSPACE.

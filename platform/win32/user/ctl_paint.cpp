@@ -558,7 +558,7 @@ void PaintListBox(HWND window, HDC dc) {
   if ((list->style & LBS_USETABSTOPS) && stops.empty()) stops.push_back(32 * metrics.tmAveCharWidth / 4);
   for (int i = list->top; i < list->Count(); ++i) {
     RECT item;
-    if (!ItemRect(window, *list, i, item) || item.top >= rect.bottom) break;
+    if (!ItemRect(window, *list, i, item) || item.top >= rect.bottom || item.left >= rect.right) break;
     bool selected = list->MultiSel() ? list->items[static_cast<size_t>(i)].selected : i == list->selected;
     bool focusItem = list->focused && i == list->caret;
     if (list->OwnerDraw()) {

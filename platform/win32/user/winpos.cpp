@@ -94,7 +94,33 @@ POINT ClientOrigin(HWND handle) {
 
 bool IsTopLevel(const Record& window) { return window && window->parent == GetDesktopWindow(); }
 
-// Places `handle` among its siblings; topmost top-level windows stay above the others.
+// Whether `owner` owns `window`, directly or through the windows that own it.
+bool OwnedBy(HWND window, HWND owner) {
+  Record at = Rec(window);
+  for (int depth = 0; at && at->owner != nullptr && depth < 64; ++depth) {
+    if (at->owner == owner) return true;
+    at = Rec(at->owner);
+  }
+  return false;
+}
+
+// The windows `owner` owns stand directly above it, in the order they had: a raised
+// owner takes its owned windows (a modeless dialog, a palette) up with it.
+void KeepOwnedAbove(std::vector<HWND>& list, HWND owner) {
+  std::vector<HWND> owned;
+  for (HWND other : list) {
+    if (other != owner && OwnedBy(other, owner)) owned.push_back(other);
+  }
+  if (owned.empty()) return;
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](HWND h) { return std::find(owned.begin(), owned.end(), h) != owned.end(); }),
+             list.end());
+  auto at = std::find(list.begin(), list.end(), owner);
+  list.insert(at, owned.begin(), owned.end());
+}
+
+// Places `handle` among its siblings; topmost top-level windows stay above the others, and
+// the windows it owns above it.
 void Reorder(HWND handle, HWND after) {
   std::lock_guard<std::recursive_mutex> guard(UserLock());
   Record window = Rec(handle);
@@ -130,6 +156,7 @@ void Reorder(HWND handle, HWND after) {
     }
   }
   list.insert(list.begin() + static_cast<long>(position), handle);
+  if (topLevel) KeepOwnedAbove(list, handle);
 }
 
 void Activate(HWND handle, bool bringToTop, WORD how = WA_ACTIVE);

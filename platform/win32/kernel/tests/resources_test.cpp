@@ -206,6 +206,36 @@ TEST_F(ResourcesTest, ModulesWithoutAUsableBlockFindNothing) {
   EXPECT_TRUE(FreeLibrary(damaged));
 }
 
+// What a module's block was found to be holds only while the module stays loaded: the
+// handle of a library let go finds nothing, and the library loaded again is read afresh.
+TEST_F(ResourcesTest, ALibraryLetGoFindsNothingAndLoadedAgainIsReadAgain) {
+  HMODULE library = LoadLibraryA("VRTESTMOD.DLL");
+  ASSERT_NE(library, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    SetLastError(0);
+    EXPECT_EQ(FindResourceA(library, MAKEINTRESOURCEA(1), RT_RCDATA), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  }
+  ASSERT_TRUE(FreeLibrary(library));
+  if (GetModuleHandleA("VRTESTMOD.DLL") == nullptr) {
+    SetLastError(0);
+    EXPECT_EQ(FindResourceA(library, MAKEINTRESOURCEA(1), RT_RCDATA), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_DATA_NOT_FOUND));
+  }
+  HMODULE again = LoadLibraryA("VRTESTMOD.DLL");
+  ASSERT_NE(again, nullptr);
+  SetLastError(0);
+  EXPECT_EQ(FindResourceA(again, MAKEINTRESOURCEA(1), RT_RCDATA), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  EXPECT_TRUE(FreeLibrary(again));
+  // The test library's strings and resources read the same however often they are asked.
+  for (int i = 0; i < 3; ++i) {
+    HRSRC info = FindResourceExA(test_, RT_RCDATA, MAKEINTRESOURCEA(7), 0x0409);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(Bytes(test_, info), "en-US");
+  }
+}
+
 TEST_F(ResourcesTest, LanguagesArePreferredInOrder) {
   struct Case {
     WORD name;

@@ -291,6 +291,136 @@ TEST_F(Lists, KeyboardAndTypeAhead) {
   EXPECT_EQ(changes, 6);
 }
 
+// A multicolumn list of 23 items, 20 pixels high, in a 150 x 100 client with 50-pixel
+// columns: five rows a column, columns 0-4, 5-9, 10-14, 15-19 and 20-22, three in view.
+HWND MakeColumns(HWND list) {
+  SendMessageA(list, LB_SETITEMHEIGHT, 0, 20);
+  EXPECT_EQ(SendMessageA(list, LB_SETCOLUMNWIDTH, 50, 0), LB_OKAY);
+  for (int i = 0; i < 23; ++i) SendMessageA(list, LB_ADDSTRING, 0, static_cast<LPARAM>(100 + i));
+  return list;
+}
+
+RECT RectOf(HWND list, int index) {
+  RECT rect{};
+  SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rect));
+  return rect;
+}
+
+bool operator==(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST_F(Lists, MulticolumnItemsRunDownThenAcross) {
+  HWND list = MakeColumns(Make("ListBox", LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT | LBS_MULTICOLUMN));
+  EXPECT_TRUE(RectOf(list, 0) == (RECT{0, 0, 50, 20}));
+  EXPECT_TRUE(RectOf(list, 7) == (RECT{50, 40, 100, 60}));
+  EXPECT_TRUE(RectOf(list, 14) == (RECT{100, 80, 150, 100}));
+  EXPECT_TRUE(RectOf(list, 15) == (RECT{150, 0, 200, 20}));
+  struct Hit {
+    int x, y;
+    int index;
+    bool outside;
+  };
+  const Hit hits[] = {
+      {75, 45, 7, false}, {149, 99, 14, false}, {2, 1, 0, false},
+      {-5, 10, 0, true},  // left of the first column
+      {75, 120, 9, true},  // below the last row: that column's last item
+  };
+  for (const Hit& h : hits) {
+    LRESULT at = SendMessageA(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(h.x, h.y));
+    EXPECT_EQ(LOWORD(at), h.index) << h.x << "," << h.y;
+    EXPECT_EQ(HIWORD(at), h.outside ? 1 : 0) << h.x << "," << h.y;
+  }
+  // A click chooses the item under it, by column and row.
+  SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(120, 30));
+  SendMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(120, 30));
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 11);
+  // Painting draws the columns in view only, each item in its cell.
+  drawn.clear();
+  HDC dc = GetDC(list);
+  SendMessageA(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), 0);
+  ReleaseDC(list, dc);
+  ASSERT_EQ(drawn.size(), 15u);
+  EXPECT_TRUE(drawn[7].rcItem == (RECT{50, 40, 100, 60}));
+  EXPECT_EQ(drawn[11].itemState & ODS_SELECTED, static_cast<UINT>(ODS_SELECTED));
+  // A wider column moves the items with it.
+  SendMessageA(list, LB_SETCOLUMNWIDTH, 75, 0);
+  EXPECT_TRUE(RectOf(list, 7) == (RECT{75, 40, 150, 60}));
+  EXPECT_EQ(LOWORD(SendMessageA(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(75, 45))), 7);
+}
+
+TEST_F(Lists, MulticolumnScrollsByColumns) {
+  HWND list = MakeColumns(Make("ListBox", LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT | LBS_MULTICOLUMN));
+  struct Step {
+    WPARAM request;
+    int top;
+  };
+  const Step steps[] = {
+      {SB_LINERIGHT, 5}, {SB_PAGERIGHT, 10},  // the last column shows at the right edge, no further
+      {SB_LINERIGHT, 10}, {SB_LINELEFT, 5}, {SB_PAGELEFT, 0}, {SB_RIGHT, 10}, {SB_LEFT, 0},
+      {MAKEWPARAM(SB_THUMBPOSITION, 1), 5},
+  };
+  for (const Step& s : steps) {
+    SendMessageA(list, WM_HSCROLL, s.request, 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), s.top) << s.request;
+  }
+  // Scrolled one column: items before the top lie to the left of the client.
+  EXPECT_TRUE(RectOf(list, 7) == (RECT{0, 40, 50, 60}));
+  EXPECT_TRUE(RectOf(list, 2) == (RECT{-50, 40, 0, 60}));
+  EXPECT_EQ(LOWORD(SendMessageA(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(110, 70))), 18);
+  // A top index starts its column.
+  SendMessageA(list, LB_SETTOPINDEX, 13, 0);
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 10);
+  EXPECT_EQ(SendMessageA(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(110, 70)), MAKELRESULT(22, 1));  // past the end
+}
+
+TEST_F(Lists, MulticolumnKeysMoveAcrossColumns) {
+  HWND list = MakeColumns(Make("ListBox", LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT | LBS_MULTICOLUMN));
+  SetFocus(list);
+  SendMessageA(list, LB_SETCURSEL, 0, 0);
+  struct Case {
+    WPARAM key;
+    int selected, top;
+  };
+  const Case cases[] = {
+      {VK_RIGHT, 5, 0},  {VK_RIGHT, 10, 0}, {VK_RIGHT, 15, 5},  // the fourth column scrolls into view
+      {VK_DOWN, 16, 5},  {VK_LEFT, 11, 5},  {VK_NEXT, 22, 10},  // a page is the three columns in view
+      {VK_PRIOR, 7, 5},  {VK_LEFT, 2, 0},   {VK_LEFT, 0, 0},    {VK_END, 22, 10},
+      {VK_RIGHT, 22, 10}, {VK_HOME, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SendMessageA(list, WM_KEYDOWN, c.key, 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), c.selected) << c.key;
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), c.top) << c.key;
+  }
+}
+
+TEST_F(Lists, AMulticolumnListsBarCountsColumns) {
+  HWND list = MakeColumns(
+      Make("ListBox", LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT | LBS_MULTICOLUMN | WS_HSCROLL, 117));
+  RECT client;
+  GetClientRect(list, &client);
+  const int rows = client.bottom / 20, columns = (23 + rows - 1) / rows;
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(list, SB_HORZ, &info));
+  EXPECT_EQ(info.nMax, columns - 1);
+  EXPECT_EQ(info.nPage, 3u);
+  SendMessageA(list, WM_HSCROLL, SB_LINERIGHT, 0);
+  info.fMask = SIF_POS;
+  GetScrollInfo(list, SB_HORZ, &info);
+  EXPECT_EQ(info.nPos, 1);
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), rows);
+  // A single-column list never scrolls sideways by columns.
+  HWND single = Make("ListBox", LBS_NOINTEGRALHEIGHT);
+  for (int i = 0; i < 30; ++i) Add(single, "x");
+  SendMessageA(single, WM_HSCROLL, SB_LINERIGHT, 0);
+  SendMessageA(single, WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(SendMessageA(single, LB_GETTOPINDEX, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(single, LB_GETCURSEL, 0, 0), LB_ERR);
+}
+
 // ---------------------------------------------------------------------------------------
 // Combo boxes.
 

@@ -446,4 +446,33 @@ TEST_F(WindowPositions, TopmostStaysAbove) {
   EXPECT_EQ(GetTopWindow(nullptr), low);
 }
 
+// Owned windows stay above their owner: activating the owner (as a click on it does) or
+// raising it takes the windows it owns, directly or through others, up with it.
+TEST_F(WindowPositions, RaisingAnOwnerTakesItsOwnedWindowsAlong) {
+  HWND owner = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, "owner");
+  HWND sheet = windows_.MakeEx(0, "sheet", WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20, 100, 80, owner);
+  HWND palette = windows_.MakeEx(0, "palette", WS_POPUP | WS_VISIBLE, 40, 40, 50, 50, sheet);
+  HWND other = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, "other");
+  ASSERT_EQ(GetWindow(palette, GW_OWNER), sheet);
+  auto order = [&] {
+    std::vector<HWND> tops, ours;
+    EnumWindows(Collect, reinterpret_cast<LPARAM>(&tops));
+    for (HWND top : tops) {
+      if (top == owner || top == sheet || top == palette || top == other) ours.push_back(top);
+    }
+    return ours;
+  };
+  EXPECT_EQ(order(), (std::vector<HWND>{other, palette, sheet, owner}));
+  SetActiveWindow(owner);
+  EXPECT_EQ(GetActiveWindow(), owner);
+  EXPECT_EQ(order(), (std::vector<HWND>{palette, sheet, owner, other}));
+  SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(order(), (std::vector<HWND>{other, palette, sheet, owner}));
+  // Raising an owned window leaves its owner where it is, its own owned window above it.
+  SetWindowPos(sheet, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(order(), (std::vector<HWND>{palette, sheet, other, owner}));
+  SetWindowPos(owner, other, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);  // after another window
+  EXPECT_EQ(order(), (std::vector<HWND>{other, palette, sheet, owner}));
+}
+
 }  // namespace winpos_test

@@ -631,6 +631,38 @@ TEST_F(X11Presenter, StopRemovesTheXWindowsAndStartShowsThemAgain) {
   EXPECT_TRUE(PumpUntil([&] { return XWindowOf(window) != 0; }));
 }
 
+// A click on a window that owns a modeless one activates it and keeps the owned window
+// over it on the display.
+TEST_F(X11Presenter, AClickOnAnOwnerKeepsItsOwnedWindowAbove) {
+  HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 300, 220, "Owner");
+  HWND sheet = CreateWindowExA(0, kClass, "Sheet", WS_POPUP | WS_CAPTION | WS_VISIBLE, 200, 100, 140, 120, owner,
+                               nullptr, kInstance, nullptr);
+  made.push_back(sheet);
+  ::Window ownerX = 0, sheetX = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (ownerX = XWindowOf(owner)) != 0 && (sheetX = XWindowOf(sheet)) != 0; }));
+  // The place of an X window in the root's stacking, bottom first.
+  auto level = [&](::Window w) {
+    ::Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    int at = -1;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+      for (unsigned int i = 0; i < count; ++i) {
+        if (children[i] == w) at = static_cast<int>(i);
+      }
+    }
+    if (children != nullptr) XFree(children);
+    return at;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return level(sheetX) > level(ownerX) && level(ownerX) >= 0; }));
+  ASSERT_NE(GetActiveWindow(), owner);
+  SendButton(ownerX, Button1, true, 20, 180);  // a point of the owner the sheet does not cover
+  SendButton(ownerX, Button1, false, 20, 180);
+  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == owner; }));
+  Pump();
+  EXPECT_GT(level(sheetX), level(ownerX));
+  EXPECT_EQ(GetWindow(owner, GW_HWNDPREV), sheet);
+}
+
 TEST_F(X11Presenter, MinimisedWithoutAWindowManagerShowsAnIconThatRestores) {
   HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 70, 200, 140, "Iconised");
   ::Window xid = 0;
