@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "coresvc/biostream.h"
+#include "coresvc/tablelink.h"
 #include "kelrun/ui/events.h"
 #include "graphrecords.h"
 #include "internal.h"
@@ -16,6 +17,7 @@
 #include "layoutrt/data.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
+#include "objsvc/props.h"
 #include "shapeops.h"
 
 namespace layoutrt {
@@ -25,6 +27,7 @@ namespace {
 // current record of its link (running forms).
 struct FormGraph : FormObj {
   std::int32_t windowStart;
+  graphrec::Selection selection;  // the series and slice the Series and Slice properties address
 };
 FormGraph* graphOf(UIObject* o) { return static_cast<FormGraph*>(o); }
 
@@ -86,6 +89,37 @@ bool recordsOf(UIObject* o, graphrec::Records& r) {
   return bytes && !bytes->empty() && graphrec::readRecords(r, *bytes) == 0;
 }
 
+// The names the Graph's generated texts are made of, from its bindings' links in its form; none
+// for an unbound Graph.
+graphrec::Names namesOf(UIObject* o, const graphrec::Records& r) {
+  graphrec::Names names;
+  UIManager* m = shapeForm(o);
+  if (!m || r.bindings.empty()) return names;
+  names.fields.assign(r.columnCount(), std::string());
+  TableLink* top = nullptr;
+  for (const graphrec::Binding& b : r.bindings) {
+    TableLink* link = b.tableId ? FMtableFromID(m, b.tableId) : nullptr;
+    if (!link) continue;
+    if (!top) top = link;
+    char name[256];
+    if (b.field && b.column < names.fields.size() && FMfieldName(link, b.field, name) == 0) names.fields[b.column] = name;
+  }
+  if (top) {
+    char table[256] = "";
+    FMfmtTable(top, table, 40, 160);
+    names.table = table;
+  }
+  return names;
+}
+
+// Holds the records as the Graph's own.
+int keepRecords(UIObject* o, const graphrec::Records& r) {
+  std::vector<std::uint8_t> bytes;
+  if (int rc = encode(r, bytes)) return rc;
+  keepBytes(&static_cast<FormObj*>(o)->kept, bytes.data(), bytes.size());
+  return 0;
+}
+
 // The frame of the main settings: style (offset 11), colour, thickness.
 FormFrame frameOf(const graphrec::Records& r) {
   FormFrame f{};
@@ -133,12 +167,13 @@ void graphDraw(UIObject* o, const LongRect* area) {
     // In design, and unbound, the chart shows sample values; a bound Graph in a running form
     // charts the records it collects, and shows its box alone when it collects none.
     const bool design = f && (f->documentFlags & kFMDocDesign);
+    const graphrec::Names names = readable ? namesOf(o, records) : graphrec::Names{};
     if (readable && (design || records.bindings.empty())) {
-      graphrec::drawChart(records, nullptr, m->dc, px);
+      graphrec::drawChart(records, nullptr, m->dc, px, &names);
     } else if (readable) {
       graphrec::Collected data;
       if (graphrec::collectRecords(m, records, data, &graphOf(o)->windowStart) == 0)
-        graphrec::drawChart(records, &data, m->dc, px);
+        graphrec::drawChart(records, &data, m->dc, px, &names);
     }
     baseOp<UIOdrawOp>(kSlotDraw)(o, area);
   }
@@ -188,6 +223,42 @@ void graphAction(UIObject* o, void* event) {
   e->errorCode = rc;
 }
 
+// A new Graph holds the records of a new chart.
+UIObject* graphCreate(UIClassInfo* cls) {
+  UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
+  if (!o) return nullptr;
+  graphOf(o)->selection = {};
+  if (keepRecords(o, graphrec::newRecords())) {
+    UIop<UIOdestroyOp>(o, kSlotDestroy)(o);
+    return nullptr;
+  }
+  return o;
+}
+
+// Properties: the Graph's own paths change its records (and so what its chart draws); the others
+// are the placed object's. A frame must be one the object can take.
+int graphPut(UIObject* o, std::uint32_t code, void* value) {
+  graphrec::Records records;
+  if (!recordsOf(o, records)) return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+  if (FOBisFrameProperty(code)) {
+    const FormFrame frame = frameOf(records);
+    if (!value || !FOBputFrameProperty(o, &frame, code, value, 3)) return kPRIllegalValue;
+  }
+  const int rc = graphrec::putProperty(records, graphOf(o)->selection, code, value);
+  if (rc == graphrec::kNotOwnProperty) return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+  if (rc) return rc;
+  if (int kept = keepRecords(o, records)) return kept;
+  if (!(o->objectFlags & kUIOPrototype)) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  return 0;
+}
+int graphGet(UIObject* o, std::uint32_t code, void* value) {
+  graphrec::Records records;
+  if (!recordsOf(o, records)) return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+  const graphrec::Names names = namesOf(o, records);
+  const int rc = graphrec::getProperty(records, graphOf(o)->selection, &names, code, value);
+  return rc == graphrec::kNotOwnProperty ? baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value) : rc;
+}
+
 int graphSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = savePlacedPart(o, s, phase)) return rc;
   return phase == 1 ? writeRecordRest(o, s) : 0;
@@ -211,6 +282,9 @@ void FMsetupGraphClass(UIClassInfo* cls) {
   cls->version = kGraphVersion;
   cls->oldestVersion = kOldestGraphVersion;
   cls->minReader = kGraphMinReader;
+  cls->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(graphCreate);
+  cls->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(graphPut);
+  cls->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(graphGet);
   cls->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(graphLoad);
   cls->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(graphSave);
   cls->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(graphDraw);

@@ -21,8 +21,9 @@ namespace {
 using namespace docfile_test;
 namespace gr = layoutrt::graphrec;
 
+// The records of a new Graph of a type and column count, automatic scales and four points.
 gr::Records chart(int type, int columns) {
-  gr::Records r;
+  gr::Records r = gr::newRecords();
   r.main[9] = std::uint8_t(type);
   r.setColumnCount(std::uint16_t(columns));
   r.main[30] = 1;                      // Tabular
@@ -162,11 +163,12 @@ TEST_F(GraphPicture, ADesignGraphDrawsItsChartOfSampleValues) {
   const gr::Records bar = chart(1, 3);
   const auto drawn = colours(&bar);
   EXPECT_GE(drawn.size(), 4u) << "the background, the text and axes, and two series of bars";
-  // Without a chart to draw (a type the Graph does not take, one column, no records) only the
-  // box shows.
+  // Without a chart to draw (a type the Graph does not take, one column) only the box shows.
   const gr::Records refused = chart(2, 3), single = chart(1, 1);
-  for (const gr::Records* r : {&refused, &single, static_cast<const gr::Records*>(nullptr)})
-    EXPECT_EQ(1u, colours(r).size()) << (r == &refused ? "type 2" : r == &single ? "one column" : "no records");
+  for (const gr::Records* r : {&refused, &single})
+    EXPECT_EQ(1u, colours(r).size()) << (r == &refused ? "type 2" : "one column");
+  // A Graph as made holds the records of a new chart and draws it.
+  EXPECT_GE(colours(nullptr).size(), 4u) << "a new Graph";
   // The same records draw the same chart.
   EXPECT_EQ(drawn, colours(&bar));
 }
