@@ -28,6 +28,7 @@ namespace {
 struct FormGraph : FormObj {
   std::int32_t windowStart;
   graphrec::Selection selection;  // the series and slice the Series and Slice properties address
+  std::int32_t touched;           // the Touched property
 };
 FormGraph* graphOf(UIObject* o) { return static_cast<FormGraph*>(o); }
 
@@ -228,6 +229,7 @@ UIObject* graphCreate(UIClassInfo* cls) {
   UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
   if (!o) return nullptr;
   graphOf(o)->selection = {};
+  graphOf(o)->touched = 0;
   if (keepRecords(o, graphrec::newRecords())) {
     UIop<UIOdestroyOp>(o, kSlotDestroy)(o);
     return nullptr;
@@ -238,6 +240,13 @@ UIObject* graphCreate(UIClassInfo* cls) {
 // Properties: the Graph's own paths change its records (and so what its chart draws); the others
 // are the placed object's. A frame must be one the object can take.
 int graphPut(UIObject* o, std::uint32_t code, void* value) {
+  if (code == kPRidTouched) {
+    if (!value) return kPRIllegalValue;
+    std::int32_t v;
+    std::memcpy(&v, value, 4);
+    graphOf(o)->touched = v != 0;
+    return 0;
+  }
   graphrec::Records records;
   if (!recordsOf(o, records)) return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
   if (FOBisFrameProperty(code)) {
@@ -252,6 +261,11 @@ int graphPut(UIObject* o, std::uint32_t code, void* value) {
   return 0;
 }
 int graphGet(UIObject* o, std::uint32_t code, void* value) {
+  if (code == kPRidTouched) {
+    if (!value) return kPRIllegalValue;
+    std::memcpy(value, &graphOf(o)->touched, 4);
+    return 0;
+  }
   graphrec::Records records;
   if (!recordsOf(o, records)) return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
   const graphrec::Names names = namesOf(o, records);

@@ -50,6 +50,7 @@ enum class Kind {
   TextItem, UseDefault,
   Explode,     // the current slice's bit of the exploded-slice mask
   Selection,   // CurrentSeries, CurrentSlice
+  BindKind,    // BindType: the low 3 bits of the binding word
 };
 struct Place {
   std::uint8_t* at = nullptr;
@@ -111,6 +112,7 @@ int locate(Records& r, const Selection& sel, const Path& p, Place* out) {
       case kPRidMinXValues: *out = {m + 18, 2, Kind::FewestPoints}; return 0;
       case kPRidMaxXValues: *out = {m + 20, 2, Kind::MostPoints}; return 0;
       case kPRidMaxGroups: *out = {m + 24, 2}; return 0;
+      case kPRidBindType: *out = {m + 30, 2, Kind::BindKind}; return 0;
       case kPRidCurrentSeries: *out = {nullptr, 0, Kind::Selection}; return 0;
       case kPRidCurrentSlice: *out = {nullptr, 0, Kind::Selection, -1, 0, false}; return 0;
       default: return refusedLeaf(p.leaf) ? kPRNotValid : kNotOwnProperty;
@@ -387,6 +389,12 @@ int putProperty(Records& r, Selection& sel, std::uint32_t code, const void* valu
       }
       return 0;
     }
+    case Kind::BindKind: {
+      const std::int16_t kind = v16();
+      if (kind < 1 || kind > 3) return kPRIllegalValue;
+      // Another kind converts the bindings to it, which is not built yet: the kind stays.
+      return kind == r.bindKind() ? 0 : kPRCannotAccess;
+    }
     case Kind::Selection: {
       const std::uint16_t n = std::uint16_t(v16());
       if (at.series) sel.series = n != 0 && n <= r.columnCount() ? n - 1u : 0;
@@ -425,6 +433,11 @@ int getProperty(const Records& r, const Selection& sel, const Names* names, std:
       std::memcpy(&bits, r.series.data() + 20, 4);
       const std::int32_t d = sel.slice < 32 && (bits >> sel.slice & 1) ? 40 : 0;
       std::memcpy(out, &d, 4);
+      return 0;
+    }
+    case Kind::BindKind: {
+      const std::int16_t kind = std::int16_t(r.bindKind());
+      std::memcpy(out, &kind, 2);
       return 0;
     }
     case Kind::Selection: {

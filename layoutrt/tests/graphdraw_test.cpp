@@ -173,6 +173,24 @@ TEST_F(GraphPicture, ADesignGraphDrawsItsChartOfSampleValues) {
   EXPECT_EQ(drawn, colours(&bar));
 }
 
+// A property set through the Graph changes what its chart draws: a series coloured a green
+// shows green bars.
+TEST_F(GraphPicture, APropertySetOnTheGraphChangesItsChart) {
+  UIManager* d = newDocument();
+  UIObject* graph = graphOn(add(d, "Page", "Page1"), nullptr);
+  const COLORREF green = RGB(3, 251, 7);
+  const auto seen = [&] {
+    const auto all = pixels(d, graph);
+    return std::set<COLORREF>(all.begin(), all.end());
+  };
+  ASSERT_EQ(0u, seen().count(green)) << "the new chart has none of this green";
+  std::int16_t second = 2;
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidCurrentSeries, &second));
+  std::uint32_t colour = green;
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidColor | kPRidSeries << 16, &colour));
+  EXPECT_EQ(1u, seen().count(green));
+}
+
 }  // namespace
 }  // namespace graphdraw_test
 
@@ -199,6 +217,30 @@ class GraphData : public GraphPicture {
   static std::vector<std::string> labels(const gr::Collected& c) { return c.labels; }
   static std::vector<double> values(const gr::Collected& c) { return c.values; }
 };
+
+// A bound Graph's generated texts: the table's name as the title, the fields' names as the
+// axis titles; the user's text wins over them.
+TEST_F(GraphData, ABoundGraphTitlesItsChartWithItsTableAndFields) {
+  Orders("ORDERS", 3);
+  UIManager* d = formOver("ORDERS");
+  const gr::Records r = boundChart(1, 8, 8);
+  UIObject* graph = graphOn(page, &r);
+  Run(d);
+  const auto text = [&](std::uint32_t code) {
+    char buffer[256]{};
+    EXPECT_EQ(0, UIOgetProperty(graph, code, buffer));
+    return std::string(buffer);
+  };
+  const std::uint32_t title = kPRidGraph_TitleText | kPRidGraph_Title << 16 | kPRidTitleBox << 21,
+                      xTitle = kPRidGraph_TitleText | kPRidGraph_Title << 16 | kPRidXAxis << 21,
+                      yTitle = kPRidGraph_TitleText | kPRidGraph_Title << 16 | kPRidYAxis << 21;
+  EXPECT_EQ("Orders", text(title));
+  EXPECT_EQ("Name", text(xTitle));
+  EXPECT_EQ("Id", text(yTitle)) << "one value field names the Y axis";
+  char mine[256] = "Order numbers";
+  ASSERT_EQ(0, UIOputProperty(graph, yTitle, mine));
+  EXPECT_EQ("Order numbers", text(yTitle));
+}
 
 TEST_F(GraphData, TheRecordWindowIsCollectedAndFilledUpToTheFewestPoints) {
   Orders("ORDERS", 3);

@@ -433,6 +433,9 @@ TEST_F(GraphProperties, RefusedValuesAndTheBoundsThatFollow) {
       {"a text of 39 characters", putText(g, title, std::string(39, 'a')), kPRIllegalValue},
       {"a text of 38 characters", putText(g, title, std::string(38, 'a')), 0},
       {"FitWidth is not the Graph's", put(g, path({kPRidOptions}, 53), std::int32_t(1)), kPRNotValid},
+      {"BindType 0", put(g, kPRidBindType, std::int16_t(0)), kPRIllegalValue},
+      {"BindType 4", put(g, kPRidBindType, std::int16_t(4)), kPRIllegalValue},
+      {"BindType as it is", put(g, kPRidBindType, std::int16_t(1)), 0},
       {"Series.Title.Font", UIOgetProperty(g, path({kPRidSeries, kPRidGraph_Title}, kPRidFont), std::vector<char>(8).data()),
        kPRCannotAccess},
   };
