@@ -1,7 +1,7 @@
 // The Graph class: its records in form and report documents. A Graph is read through its record
 // codec, older versions into the current layout, and held as the records the codec writes back,
 // so that a document saved again writes its Graphs in the current layout under the current
-// version.
+// version. A new Graph holds the records of a new chart; its properties change its records.
 #include <algorithm>
 #include <climits>
 #include <cstring>

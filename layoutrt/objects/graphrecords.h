@@ -146,7 +146,6 @@ LRTTESTAPI int labelText(const Records& r, const Collected* data, int row, int c
 LRTTESTAPI void applyToChart(const Records& r, const Names* names, GraphRec* g);
 LRTTESTAPI bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, const Names* names = nullptr);
 
-
 // Properties. A Graph is reached through property paths (the leaf id in the low 16 bits, up to
 // three enclosing compounds above it, the innermost first); the paths of the Graph's compounds
 // and its own simple properties name settings of its records, checked and converted on the way.
@@ -170,6 +169,7 @@ LRTTESTAPI std::string itemText(const Records& r, const Names* names, int item);
 LRTTESTAPI Records newRecords();
 // A chart record as the Graph makes one, before its records are replayed into it.
 LRTTESTAPI GraphRec* makeChart();
+
 }  // namespace layoutrt::graphrec
 
 namespace layoutrt {
