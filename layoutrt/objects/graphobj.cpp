@@ -17,6 +17,7 @@
 #include "layoutrt/data.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
+#include "maker/txtlist.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
 
@@ -224,6 +225,36 @@ void graphAction(UIObject* o, void* event) {
   e->errorCode = rc;
 }
 
+// The text of a text item read from the form's string list by its id and set as the item's Text,
+// the id held at 0 meanwhile so that the set is not refused. An error of the list that is not
+// fatal is logged on the form and leaves the item as it was.
+int textFromList(UIObject* o, graphrec::Records& r, const graphrec::Selection& sel, std::uint32_t code) {
+  UIManager* m = shapeForm(o);
+  FormMgr* f = FMrecord(m);
+  const int item = graphrec::textItemOf(r, sel, code);
+  if (!f || !f->stringList || item < 0 || std::size_t(item) >= r.stringIds.size() || std::int32_t(r.stringIds[item]) <= 0)
+    return 0;
+  const HTXTLIST list = HTXTLIST(std::uintptr_t(f->stringList));
+  const DWORD id = r.stringIds[std::size_t(item)];
+  int fatal = 0;
+  const auto failed = [&](int error) {
+    const int category = FMcategorizeSLErr(error, &fatal);
+    if (fatal) return category;
+    FMerror(m, o, category, 1);
+    return 0;
+  };
+  DWORD length = 0;
+  if (int rc = SLgetStrLen(list, id, &length)) return failed(rc);
+  std::vector<char> text(std::size_t(length) + 1, 0);
+  if (int rc = SLgetStr(list, id, text.data(), length + 1)) return failed(rc);
+  text.back() = 0;
+  r.stringIds[std::size_t(item)] = 0;
+  graphrec::Selection at = sel;
+  const int rc = graphrec::putProperty(r, at, (code & ~0xFFFFu) | kPRidGraph_TitleText, text.data());
+  r.stringIds[std::size_t(item)] = id;
+  return rc;
+}
+
 // A new Graph holds the records of a new chart.
 UIObject* graphCreate(UIClassInfo* cls) {
   UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
@@ -256,6 +287,8 @@ int graphPut(UIObject* o, std::uint32_t code, void* value) {
   const int rc = graphrec::putProperty(records, graphOf(o)->selection, code, value);
   if (rc == graphrec::kNotOwnProperty) return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
   if (rc) return rc;
+  if ((code & 0xFFFF) == kPRidStringID)
+    if (int listed = textFromList(o, records, graphOf(o)->selection, code)) return listed;
   if (int kept = keepRecords(o, records)) return kept;
   if (!(o->objectFlags & kUIOPrototype)) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
   return 0;

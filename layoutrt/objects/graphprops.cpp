@@ -51,6 +51,7 @@ enum class Kind {
   Explode,     // the current slice's bit of the exploded-slice mask
   Selection,   // CurrentSeries, CurrentSlice
   BindKind,    // BindType: the low 3 bits of the binding word
+  StringId,    // a text item's string-list id
 };
 struct Place {
   std::uint8_t* at = nullptr;
@@ -96,7 +97,8 @@ int titlePlace(const Path& p, int level, int item, Place* out) {
   if (p.depth != level + 1) return kPRCannotAccess;
   if (p.leaf == kPRidGraph_TitleText) *out = {nullptr, 0, Kind::TextItem, item};
   else if (p.leaf == kPRidUseDefault) *out = {nullptr, 0, Kind::UseDefault, item};
-  else return kPRCannotAccess;  // fonts and string-list ids have no place in the records here
+  else if (p.leaf == kPRidStringID) *out = {nullptr, 0, Kind::StringId, item};
+  else return kPRCannotAccess;  // fonts have no place in the records here
   return 0;
 }
 
@@ -174,7 +176,7 @@ int locate(Records& r, const Selection& sel, const Path& p, Place* out) {
       const std::uint32_t n = sel.series;
       if (inner == kPRidGraph_Title) {
         // The series title has no chart part: its font and line are read-only.
-        if (p.depth == 2 && (p.leaf == kPRidGraph_TitleText || p.leaf == kPRidUseDefault))
+        if (p.depth == 2 && (p.leaf == kPRidGraph_TitleText || p.leaf == kPRidUseDefault || p.leaf == kPRidStringID))
           return titlePlace(p, 1, int(4 + n), out);
         return kPRCannotAccess;
       }
@@ -253,6 +255,11 @@ void setPoolText(Records& r, int item, const std::string& text) {
     std::fill(r.textOffsets.begin(), r.textOffsets.end(), std::uint16_t(0));
   }
   r.textPool = std::move(pool);
+}
+
+// The string-list id of a text item; 0 for none (items beyond the 20 have none).
+std::int32_t stringIdOf(const Records& r, int item) {
+  return item >= 0 && std::size_t(item) < r.stringIds.size() ? std::int32_t(r.stringIds[std::size_t(item)]) : 0;
 }
 
 bool userText(const Records& r, int item) {
@@ -369,6 +376,8 @@ int putProperty(Records& r, Selection& sel, std::uint32_t code, const void* valu
     case Kind::TextItem: {
       const char* text = static_cast<const char*>(value);
       const std::size_t length = strnlen(text, 256);
+      // An item whose text comes from the string list keeps that text.
+      if (stringIdOf(r, at.item) > 0) return 0;
       if (length > kMostItemText) return kPRIllegalValue;
       if (std::size_t(at.item) >= std::size_t(r.columnCount()) + 3) return 0;
       setPoolText(r, at.item, std::string(text, length));
@@ -389,6 +398,14 @@ int putProperty(Records& r, Selection& sel, std::uint32_t code, const void* valu
       }
       return 0;
     }
+    case Kind::StringId: {
+      const std::int32_t id = v32();
+      if (id < 0) return kPRIllegalValue;
+      if (std::size_t(at.item) >= kStringIds) return 0;  // no id for a series beyond the 16
+      if (r.stringIds.size() != kStringIds) r.stringIds.assign(kStringIds, 0);
+      r.stringIds[std::size_t(at.item)] = std::uint32_t(id);
+      return 0;
+    }
     case Kind::BindKind: {
       const std::int16_t kind = v16();
       if (kind < 1 || kind > 3) return kPRIllegalValue;
@@ -403,6 +420,12 @@ int putProperty(Records& r, Selection& sel, std::uint32_t code, const void* valu
     }
   }
   return kPRCannotAccess;
+}
+
+int textItemOf(const Records& r, const Selection& sel, std::uint32_t code) {
+  Place at;
+  if (locate(const_cast<Records&>(r), sel, split(code), &at)) return -1;
+  return at.kind == Kind::TextItem || at.kind == Kind::UseDefault || at.kind == Kind::StringId ? at.item : -1;
 }
 
 int getProperty(const Records& r, const Selection& sel, const Names* names, std::uint32_t code, void* value) {
@@ -433,6 +456,11 @@ int getProperty(const Records& r, const Selection& sel, const Names* names, std:
       std::memcpy(&bits, r.series.data() + 20, 4);
       const std::int32_t d = sel.slice < 32 && (bits >> sel.slice & 1) ? 40 : 0;
       std::memcpy(out, &d, 4);
+      return 0;
+    }
+    case Kind::StringId: {
+      const std::int32_t id = stringIdOf(r, at.item);
+      std::memcpy(out, &id, 4);
       return 0;
     }
     case Kind::BindKind: {

@@ -161,6 +161,8 @@ constexpr int kNotOwnProperty = -2;
 constexpr std::size_t kMostItemText = 38;
 LRTTESTAPI int putProperty(Records& r, Selection& sel, std::uint32_t code, const void* value);
 LRTTESTAPI int getProperty(const Records& r, const Selection& sel, const Names* names, std::uint32_t code, void* value);
+// The text item a path addresses (its Text, UseDefault or StringID), else -1.
+LRTTESTAPI int textItemOf(const Records& r, const Selection& sel, std::uint32_t code);
 // The text a text item shows (0 chart title, 1 subtitle, 2 Y-axis title, 3 X-axis title): the
 // user's text when it has one, else the generated default.
 LRTTESTAPI std::string itemText(const Records& r, const Names* names, int item);

@@ -477,6 +477,29 @@ TEST_F(GraphProperties, RefusedValuesAndTheBoundsThatFollow) {
   EXPECT_EQ("Amount", getText(g, yTitle));
 }
 
+// A text item with a string-list id takes its text from the form's string list and keeps it.
+TEST_F(GraphProperties, ATextItemTakesItsTextFromTheFormsStringList) {
+  UIObject* g = newGraph();
+  const std::string list = writeScratch("graphtexts", ".vnr", "VNR1\n7=Orders by region\n");
+  FormMgr* f = FMrecord(doc);
+  std::free(f->stringListFile);
+  f->stringListFile = static_cast<char*>(std::malloc(list.size() + 1));
+  std::strcpy(f->stringListFile, list.c_str());
+  ASSERT_EQ(0, FMLoadStringList(doc));
+  const std::uint32_t title = path({kPRidTitleBox, kPRidGraph_Title}, kPRidGraph_TitleText),
+                      id = path({kPRidTitleBox, kPRidGraph_Title}, kPRidStringID);
+  EXPECT_EQ(kPRIllegalValue, put(g, id, std::int32_t(-1)));
+  ASSERT_EQ(0, put(g, id, std::int32_t(7)));
+  EXPECT_EQ(7, get<std::int32_t>(g, id));
+  EXPECT_EQ("Orders by region", getText(g, title));
+  EXPECT_EQ(0, putText(g, title, "Mine"));
+  EXPECT_EQ("Orders by region", getText(g, title)) << "the listed text stays";
+  // An id the list does not hold is logged on the form, not fatal; the text stays.
+  EXPECT_EQ(0, put(g, id, std::int32_t(8)));
+  EXPECT_EQ("Orders by region", getText(g, title));
+  ClearErrorStack(app);
+}
+
 // Texts set, changed longer and shorter and emptied keep the other items' texts and a pool the
 // records can be written and read with.
 TEST_F(GraphProperties, TheTextPoolKeepsEveryItemWhole) {
