@@ -255,6 +255,29 @@ int textFromList(UIObject* o, graphrec::Records& r, const graphrec::Selection& s
   return rc;
 }
 
+// The string-list texts of all text items read again (when the form's list changes): the chart
+// title, the subtitle, the Y-axis and X-axis titles, then the series in turn; then the placed
+// object's texts.
+int graphReloadTexts(UIObject* o) {
+  graphrec::Records records;
+  if (recordsOf(o, records) && records.anyStringId()) {
+    const std::uint32_t text = kPRidGraph_TitleText;
+    const std::uint32_t titles[4] = {text | kPRidGraph_Title << 16 | kPRidTitleBox << 21,
+                                     text | kPRidSubtitle << 16 | kPRidTitleBox << 21,
+                                     text | kPRidGraph_Title << 16 | kPRidYAxis << 21,
+                                     text | kPRidGraph_Title << 16 | kPRidXAxis << 21};
+    for (const std::uint32_t code : titles)
+      if (int rc = textFromList(o, records, graphOf(o)->selection, code)) return rc;
+    for (std::uint32_t n = 0; n < graphrec::kSeriesCount; ++n) {
+      graphrec::Selection series = graphOf(o)->selection;
+      series.series = n;
+      if (int rc = textFromList(o, records, series, text | kPRidGraph_Title << 16 | kPRidSeries << 21)) return rc;
+    }
+    if (int rc = keepRecords(o, records)) return rc;
+  }
+  return baseOp<int (*)(UIObject*)>(kFOSlotReloadToolTips)(o);
+}
+
 // A new Graph holds the records of a new chart.
 UIObject* graphCreate(UIClassInfo* cls) {
   UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
@@ -332,6 +355,7 @@ void FMsetupGraphClass(UIClassInfo* cls) {
   cls->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(graphCreate);
   cls->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(graphPut);
   cls->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(graphGet);
+  cls->ops[kFOSlotReloadToolTips] = reinterpret_cast<UIOpSlot>(graphReloadTexts);
   cls->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(graphLoad);
   cls->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(graphSave);
   cls->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(graphDraw);

@@ -498,6 +498,25 @@ TEST_F(GraphProperties, ATextItemTakesItsTextFromTheFormsStringList) {
   EXPECT_EQ(0, put(g, id, std::int32_t(8)));
   EXPECT_EQ("Orders by region", getText(g, title));
   ClearErrorStack(app);
+  // Ids set before the list is read take their texts when the form applies its list.
+  UIObject* later = newGraph();
+  const std::uint32_t xTitle = path({kPRidXAxis, kPRidGraph_Title}, kPRidGraph_TitleText),
+                      xId = path({kPRidXAxis, kPRidGraph_Title}, kPRidStringID),
+                      seriesTitle = path({kPRidSeries, kPRidGraph_Title}, kPRidGraph_TitleText),
+                      seriesId = path({kPRidSeries, kPRidGraph_Title}, kPRidStringID);
+  ASSERT_EQ(0, put(later, xId, std::int32_t(7)));
+  ASSERT_EQ(0, put(later, kPRidCurrentSeries, std::int16_t(2)));
+  ASSERT_EQ(0, put(later, seriesId, std::int32_t(7)));
+  EXPECT_EQ("X-Undefined", getText(later, xTitle)) << "no list yet";
+  f = FMrecord(doc);
+  std::free(f->stringListFile);
+  f->stringListFile = static_cast<char*>(std::malloc(list.size() + 1));
+  std::strcpy(f->stringListFile, list.c_str());
+  ASSERT_EQ(0, FMLoadStringList(doc));
+  ASSERT_EQ(0, FMSetSLIDTextAll(doc));
+  EXPECT_EQ("Orders by region", getText(later, xTitle));
+  EXPECT_EQ("Orders by region", getText(later, seriesTitle));
+  EXPECT_EQ(2, get<std::int16_t>(later, kPRidCurrentSeries)) << "the current series is kept";
 }
 
 // Texts set, changed longer and shorter and emptied keep the other items' texts and a pool the
