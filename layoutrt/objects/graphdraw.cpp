@@ -178,14 +178,14 @@ int chartError(void*, int, RECT*) {
 
 }  // namespace
 
-bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px) {
+bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, const Names* names) {
   const int type = r.chartType();
   const int columns = r.columnCount();
   if (!dc || !(chartCapabilities(type) & kCapAllowed) || columns < 2) return false;
-  GraphRec* g = newGRAPHREC(0);
+  GraphRec* g = makeChart();
   if (!g) return false;
-  g->init(1, "MS Sans Serif");
   g->setType(type);
+  applyToChart(r, names, g);
   ChartData ref{&r, data};
   g->dataRef = &ref;
   g->cb.data = dataValue;

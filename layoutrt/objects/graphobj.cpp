@@ -1,7 +1,7 @@
 // The Graph class: its records in form and report documents. A Graph is read through its record
 // codec, older versions into the current layout, and held as the records the codec writes back,
 // so that a document saved again writes its Graphs in the current layout under the current
-// version.
+// version. A new Graph holds the records of a new chart; its properties change its records.
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "coresvc/biostream.h"
+#include "coresvc/tablelink.h"
 #include "kelrun/ui/events.h"
 #include "graphrecords.h"
 #include "internal.h"
@@ -16,6 +17,8 @@
 #include "layoutrt/data.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
+#include "maker/txtlist.h"
+#include "objsvc/props.h"
 #include "shapeops.h"
 
 namespace layoutrt {
@@ -25,6 +28,8 @@ namespace {
 // current record of its link (running forms).
 struct FormGraph : FormObj {
   std::int32_t windowStart;
+  graphrec::Selection selection;  // the series and slice the Series and Slice properties address
+  std::int32_t touched;           // the Touched property
 };
 FormGraph* graphOf(UIObject* o) { return static_cast<FormGraph*>(o); }
 
@@ -86,6 +91,37 @@ bool recordsOf(UIObject* o, graphrec::Records& r) {
   return bytes && !bytes->empty() && graphrec::readRecords(r, *bytes) == 0;
 }
 
+// The names the Graph's generated texts are made of, from its bindings' links in its form; none
+// for an unbound Graph.
+graphrec::Names namesOf(UIObject* o, const graphrec::Records& r) {
+  graphrec::Names names;
+  UIManager* m = shapeForm(o);
+  if (!m || r.bindings.empty()) return names;
+  names.fields.assign(r.columnCount(), std::string());
+  TableLink* top = nullptr;
+  for (const graphrec::Binding& b : r.bindings) {
+    TableLink* link = b.tableId ? FMtableFromID(m, b.tableId) : nullptr;
+    if (!link) continue;
+    if (!top) top = link;
+    char name[256];
+    if (b.field && b.column < names.fields.size() && FMfieldName(link, b.field, name) == 0) names.fields[b.column] = name;
+  }
+  if (top) {
+    char table[256] = "";
+    FMfmtTable(top, table, 40, 160);
+    names.table = table;
+  }
+  return names;
+}
+
+// Holds the records as the Graph's own.
+int keepRecords(UIObject* o, const graphrec::Records& r) {
+  std::vector<std::uint8_t> bytes;
+  if (int rc = encode(r, bytes)) return rc;
+  keepBytes(&static_cast<FormObj*>(o)->kept, bytes.data(), bytes.size());
+  return 0;
+}
+
 // The frame of the main settings: style (offset 11), colour, thickness.
 FormFrame frameOf(const graphrec::Records& r) {
   FormFrame f{};
@@ -133,12 +169,13 @@ void graphDraw(UIObject* o, const LongRect* area) {
     // In design, and unbound, the chart shows sample values; a bound Graph in a running form
     // charts the records it collects, and shows its box alone when it collects none.
     const bool design = f && (f->documentFlags & kFMDocDesign);
+    const graphrec::Names names = readable ? namesOf(o, records) : graphrec::Names{};
     if (readable && (design || records.bindings.empty())) {
-      graphrec::drawChart(records, nullptr, m->dc, px);
+      graphrec::drawChart(records, nullptr, m->dc, px, &names);
     } else if (readable) {
       graphrec::Collected data;
       if (graphrec::collectRecords(m, records, data, &graphOf(o)->windowStart) == 0)
-        graphrec::drawChart(records, &data, m->dc, px);
+        graphrec::drawChart(records, &data, m->dc, px, &names);
     }
     baseOp<UIOdrawOp>(kSlotDraw)(o, area);
   }
@@ -188,6 +225,110 @@ void graphAction(UIObject* o, void* event) {
   e->errorCode = rc;
 }
 
+// The text of a text item read from the form's string list by its id and set as the item's Text,
+// the id held at 0 meanwhile so that the set is not refused. An error of the list that is not
+// fatal is logged on the form and leaves the item as it was.
+int textFromList(UIObject* o, graphrec::Records& r, const graphrec::Selection& sel, std::uint32_t code) {
+  UIManager* m = shapeForm(o);
+  FormMgr* f = FMrecord(m);
+  const int item = graphrec::textItemOf(r, sel, code);
+  if (!f || !f->stringList || item < 0 || std::size_t(item) >= r.stringIds.size() || std::int32_t(r.stringIds[item]) <= 0)
+    return 0;
+  const HTXTLIST list = HTXTLIST(std::uintptr_t(f->stringList));
+  const DWORD id = r.stringIds[std::size_t(item)];
+  int fatal = 0;
+  const auto failed = [&](int error) {
+    const int category = FMcategorizeSLErr(error, &fatal);
+    if (fatal) return category;
+    FMerror(m, o, category, 1);
+    return 0;
+  };
+  DWORD length = 0;
+  if (int rc = SLgetStrLen(list, id, &length)) return failed(rc);
+  std::vector<char> text(std::size_t(length) + 1, 0);
+  if (int rc = SLgetStr(list, id, text.data(), length + 1)) return failed(rc);
+  text.back() = 0;
+  r.stringIds[std::size_t(item)] = 0;
+  graphrec::Selection at = sel;
+  const int rc = graphrec::putProperty(r, at, (code & ~0xFFFFu) | kPRidGraph_TitleText, text.data());
+  r.stringIds[std::size_t(item)] = id;
+  return rc;
+}
+
+// The string-list texts of all text items read again (when the form's list changes): the chart
+// title, the subtitle, the Y-axis and X-axis titles, then the series in turn; then the placed
+// object's texts.
+int graphReloadTexts(UIObject* o) {
+  graphrec::Records records;
+  if (recordsOf(o, records) && records.anyStringId()) {
+    const std::uint32_t text = kPRidGraph_TitleText;
+    const std::uint32_t titles[4] = {text | kPRidGraph_Title << 16 | kPRidTitleBox << 21,
+                                     text | kPRidSubtitle << 16 | kPRidTitleBox << 21,
+                                     text | kPRidGraph_Title << 16 | kPRidYAxis << 21,
+                                     text | kPRidGraph_Title << 16 | kPRidXAxis << 21};
+    for (const std::uint32_t code : titles)
+      if (int rc = textFromList(o, records, graphOf(o)->selection, code)) return rc;
+    for (std::uint32_t n = 0; n < graphrec::kSeriesCount; ++n) {
+      graphrec::Selection series = graphOf(o)->selection;
+      series.series = n;
+      if (int rc = textFromList(o, records, series, text | kPRidGraph_Title << 16 | kPRidSeries << 21)) return rc;
+    }
+    if (int rc = keepRecords(o, records)) return rc;
+  }
+  return baseOp<int (*)(UIObject*)>(kFOSlotReloadToolTips)(o);
+}
+
+// A new Graph holds the records of a new chart.
+UIObject* graphCreate(UIClassInfo* cls) {
+  UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
+  if (!o) return nullptr;
+  graphOf(o)->selection = {};
+  graphOf(o)->touched = 0;
+  if (keepRecords(o, graphrec::newRecords())) {
+    UIop<UIOdestroyOp>(o, kSlotDestroy)(o);
+    return nullptr;
+  }
+  return o;
+}
+
+// Properties: the Graph's own paths change its records (and so what its chart draws); the others
+// are the placed object's. A frame must be one the object can take.
+int graphPut(UIObject* o, std::uint32_t code, void* value) {
+  if (code == kPRidTouched) {
+    if (!value) return kPRIllegalValue;
+    std::int32_t v;
+    std::memcpy(&v, value, 4);
+    graphOf(o)->touched = v != 0;
+    return 0;
+  }
+  graphrec::Records records;
+  if (!recordsOf(o, records)) return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+  if (FOBisFrameProperty(code)) {
+    const FormFrame frame = frameOf(records);
+    if (!value || !FOBputFrameProperty(o, &frame, code, value, 3)) return kPRIllegalValue;
+  }
+  const int rc = graphrec::putProperty(records, graphOf(o)->selection, code, value);
+  if (rc == graphrec::kNotOwnProperty) return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+  if (rc) return rc;
+  if ((code & 0xFFFF) == kPRidStringID)
+    if (int listed = textFromList(o, records, graphOf(o)->selection, code)) return listed;
+  if (int kept = keepRecords(o, records)) return kept;
+  if (!(o->objectFlags & kUIOPrototype)) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  return 0;
+}
+int graphGet(UIObject* o, std::uint32_t code, void* value) {
+  if (code == kPRidTouched) {
+    if (!value) return kPRIllegalValue;
+    std::memcpy(value, &graphOf(o)->touched, 4);
+    return 0;
+  }
+  graphrec::Records records;
+  if (!recordsOf(o, records)) return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+  const graphrec::Names names = namesOf(o, records);
+  const int rc = graphrec::getProperty(records, graphOf(o)->selection, &names, code, value);
+  return rc == graphrec::kNotOwnProperty ? baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value) : rc;
+}
+
 int graphSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = savePlacedPart(o, s, phase)) return rc;
   return phase == 1 ? writeRecordRest(o, s) : 0;
@@ -211,6 +352,10 @@ void FMsetupGraphClass(UIClassInfo* cls) {
   cls->version = kGraphVersion;
   cls->oldestVersion = kOldestGraphVersion;
   cls->minReader = kGraphMinReader;
+  cls->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(graphCreate);
+  cls->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(graphPut);
+  cls->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(graphGet);
+  cls->ops[kFOSlotReloadToolTips] = reinterpret_cast<UIOpSlot>(graphReloadTexts);
   cls->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(graphLoad);
   cls->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(graphSave);
   cls->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(graphDraw);

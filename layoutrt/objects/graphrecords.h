@@ -14,6 +14,8 @@
 
 #include "internal.h"
 
+class GraphRec;
+
 namespace layoutrt::graphrec {
 
 enum Tag : std::uint16_t {
@@ -79,6 +81,13 @@ struct Records {
   LRTTESTAPI bool anyStringId() const;
 };
 
+// The names the generated texts are made of: the top link's table name and each column's field
+// name (empty for a column not bound); none for an unbound Graph.
+struct Names {
+  std::string table;
+  std::vector<std::string> fields;
+};
+
 // Writes the records in their stored order (the end record is the caller's). Bindings are
 // written only when hasTopLink is set.
 LRTTESTAPI int writeRecords(BIOSTRUCT* s, const Records& r, bool hasTopLink);
@@ -132,7 +141,36 @@ LRTTESTAPI double sampleValue(const Records& r, unsigned point, unsigned series)
 LRTTESTAPI double scaledToAxis(const Records& r, double v, bool xAxis);
 // With collected data the values and category labels are those collected.
 LRTTESTAPI int labelText(const Records& r, const Collected* data, int row, int column, char* buffer, unsigned size);
-LRTTESTAPI bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px);
+// The records replayed into a chart record made by the chart engine: what the properties set
+// is what the chart lays out and draws.
+LRTTESTAPI void applyToChart(const Records& r, const Names* names, GraphRec* g);
+LRTTESTAPI bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, const Names* names = nullptr);
+
+// Properties. A Graph is reached through property paths (the leaf id in the low 16 bits, up to
+// three enclosing compounds above it, the innermost first); the paths of the Graph's compounds
+// and its own simple properties name settings of its records, checked and converted on the way.
+// The current series and slice choose the series entry and the exploded slice the Series and
+// Slice paths address.
+struct Selection {
+  std::uint32_t series = 0, slice = 0;
+};
+// What putProperty and getProperty answer for a path that is not the Graph's own: the placed
+// object's properties take it.
+constexpr int kNotOwnProperty = -2;
+// The largest text of a text item.
+constexpr std::size_t kMostItemText = 38;
+LRTTESTAPI int putProperty(Records& r, Selection& sel, std::uint32_t code, const void* value);
+LRTTESTAPI int getProperty(const Records& r, const Selection& sel, const Names* names, std::uint32_t code, void* value);
+// The text item a path addresses (its Text, UseDefault or StringID), else -1.
+LRTTESTAPI int textItemOf(const Records& r, const Selection& sel, std::uint32_t code);
+// The text a text item shows (0 chart title, 1 subtitle, 2 Y-axis title, 3 X-axis title): the
+// user's text when it has one, else the generated default.
+LRTTESTAPI std::string itemText(const Records& r, const Names* names, int item);
+// The records of a new Graph: the settings of a freshly made chart record, 3 columns, 8 as the
+// fewest and most points and groups, no colour, Tabular.
+LRTTESTAPI Records newRecords();
+// A chart record as the Graph makes one, before its records are replayed into it.
+LRTTESTAPI GraphRec* makeChart();
 
 }  // namespace layoutrt::graphrec
 

@@ -21,8 +21,9 @@ namespace {
 using namespace docfile_test;
 namespace gr = layoutrt::graphrec;
 
+// The records of a new Graph of a type and column count, automatic scales and four points.
 gr::Records chart(int type, int columns) {
-  gr::Records r;
+  gr::Records r = gr::newRecords();
   r.main[9] = std::uint8_t(type);
   r.setColumnCount(std::uint16_t(columns));
   r.main[30] = 1;                      // Tabular
@@ -162,13 +163,32 @@ TEST_F(GraphPicture, ADesignGraphDrawsItsChartOfSampleValues) {
   const gr::Records bar = chart(1, 3);
   const auto drawn = colours(&bar);
   EXPECT_GE(drawn.size(), 4u) << "the background, the text and axes, and two series of bars";
-  // Without a chart to draw (a type the Graph does not take, one column, no records) only the
-  // box shows.
+  // Without a chart to draw (a type the Graph does not take, one column) only the box shows.
   const gr::Records refused = chart(2, 3), single = chart(1, 1);
-  for (const gr::Records* r : {&refused, &single, static_cast<const gr::Records*>(nullptr)})
-    EXPECT_EQ(1u, colours(r).size()) << (r == &refused ? "type 2" : r == &single ? "one column" : "no records");
+  for (const gr::Records* r : {&refused, &single})
+    EXPECT_EQ(1u, colours(r).size()) << (r == &refused ? "type 2" : "one column");
+  // A Graph as made holds the records of a new chart and draws it.
+  EXPECT_GE(colours(nullptr).size(), 4u) << "a new Graph";
   // The same records draw the same chart.
   EXPECT_EQ(drawn, colours(&bar));
+}
+
+// A property set through the Graph changes what its chart draws: a series coloured a green
+// shows green bars.
+TEST_F(GraphPicture, APropertySetOnTheGraphChangesItsChart) {
+  UIManager* d = newDocument();
+  UIObject* graph = graphOn(add(d, "Page", "Page1"), nullptr);
+  const COLORREF green = RGB(3, 251, 7);
+  const auto seen = [&] {
+    const auto all = pixels(d, graph);
+    return std::set<COLORREF>(all.begin(), all.end());
+  };
+  ASSERT_EQ(0u, seen().count(green)) << "the new chart has none of this green";
+  std::int16_t second = 2;
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidCurrentSeries, &second));
+  std::uint32_t colour = green;
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidColor | kPRidSeries << 16, &colour));
+  EXPECT_EQ(1u, seen().count(green));
 }
 
 }  // namespace
@@ -197,6 +217,30 @@ class GraphData : public GraphPicture {
   static std::vector<std::string> labels(const gr::Collected& c) { return c.labels; }
   static std::vector<double> values(const gr::Collected& c) { return c.values; }
 };
+
+// A bound Graph's generated texts: the table's name as the title, the fields' names as the
+// axis titles; the user's text wins over them.
+TEST_F(GraphData, ABoundGraphTitlesItsChartWithItsTableAndFields) {
+  Orders("ORDERS", 3);
+  UIManager* d = formOver("ORDERS");
+  const gr::Records r = boundChart(1, 8, 8);
+  UIObject* graph = graphOn(page, &r);
+  Run(d);
+  const auto text = [&](std::uint32_t code) {
+    char buffer[256]{};
+    EXPECT_EQ(0, UIOgetProperty(graph, code, buffer));
+    return std::string(buffer);
+  };
+  const std::uint32_t title = kPRidGraph_TitleText | kPRidGraph_Title << 16 | kPRidTitleBox << 21,
+                      xTitle = kPRidGraph_TitleText | kPRidGraph_Title << 16 | kPRidXAxis << 21,
+                      yTitle = kPRidGraph_TitleText | kPRidGraph_Title << 16 | kPRidYAxis << 21;
+  EXPECT_EQ("Orders", text(title));
+  EXPECT_EQ("Name", text(xTitle));
+  EXPECT_EQ("Id", text(yTitle)) << "one value field names the Y axis";
+  char mine[256] = "Order numbers";
+  ASSERT_EQ(0, UIOputProperty(graph, yTitle, mine));
+  EXPECT_EQ("Order numbers", text(yTitle));
+}
 
 TEST_F(GraphData, TheRecordWindowIsCollectedAndFilledUpToTheFewestPoints) {
   Orders("ORDERS", 3);
