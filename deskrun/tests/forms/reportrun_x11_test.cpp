@@ -14,6 +14,10 @@
 
 #include "layoutrt/band.h"
 #include "layoutrt/reportmode.h"
+#include "layoutrt/reportpublish.h"
+#include "richtext/richtext.h"
+#include "textobj/textobj.h"
+#include "vrplat/hostpath.h"
 #include "xdeskfixture.h"
 
 namespace reportrun_x11_test {
@@ -278,6 +282,44 @@ TEST_F(ReportFromTheDesktop, AGroupedReportWithSumAndCountPrintsEveryGroupTotal)
   EXPECT_EQ((std::vector<std::string>{"333 2", "4000 1", "18018 3", "22351 6"}), totals)
       << text;
   endDesktop();
+}
+
+// A Text object of the record band publishes its text: in RTF its lines with the page number and
+// page count as fields, escaped; in XML a TEXTOBJECT element with a LINE of each line, escaped.
+TEST_F(ReportFromTheDesktop, ATextObjectWritesItsLinesInTheRtfAndTheXml) {
+  Orders("ORDERS.DB", 1);
+  ASSERT_EQ(0, txtInit(0));
+  struct TextLibrary {
+    ~TextLibrary() { txtExit(0); }
+  } library;
+  ASSERT_TRUE(FormTextRegister(desk->window()));
+  UIManager* d = newReport();
+  ASSERT_TRUE(d);
+  layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
+  ASSERT_TRUE(record);
+  UIObject* label = CreateObjectOfClass(0, txtClass());
+  ASSERT_TRUE(label);
+  UICinsertChild(record, label, 1, nullptr, 0);
+  LongRect r{0, 0, 4000, 600};
+  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, label, &r);
+  const std::string text = "Page \x07 of \x08\r\n{a} & <b>";
+  ASSERT_EQ(0, esInsertText(&static_cast<TEXTOBJ*>(label)->store, text.data(), std::int32_t(text.size()), 1));
+  ASSERT_EQ(0, layoutrt::RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = layoutrt::RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const std::string rtf = hostRoot + "/label.rtf", xml = hostRoot + "/label.xml";
+  ASSERT_EQ(0, layoutrt::RMwriteRtf(page, d, vrplat::DosPathOf(rtf).c_str()));
+  ASSERT_EQ(0, layoutrt::RMwriteXml(page, d, vrplat::DosPathOf(xml).c_str()));
+  EXPECT_EQ(0, layoutrt::RMmodeChange(page, 0, 0, nullptr));
+  const std::string written = readText(rtf);
+  EXPECT_NE(std::string::npos,
+            written.find("{Page {\\field{\\*\\fldinst { PAGE  \\\\* MERGEFORMAT }}{\\fldrslt{1}}} of "
+                         "{\\field{\\*\\fldinst { NUMPAGES  \\\\* MERGEFORMAT }}{\\fldrslt{1}}}\\line \\{a\\} & <b>}"))
+      << written;
+  const std::string pages = readText(xml);
+  EXPECT_NE(std::string::npos, pages.find("\t\t<TEXTOBJECT BackColor=\"0x")) << pages;
+  EXPECT_NE(std::string::npos, pages.find("\t\t\t\t<LINE>{a} &amp; &lt;b></LINE>\n")) << pages;
+  EXPECT_EQ(0, system(("xmllint --noout '" + xml + "' 2>/dev/null").c_str())) << "well formed:\n" << pages;
 }
 
 // The grouped report named on the command line: its preview offers publishing to RTF, and the
