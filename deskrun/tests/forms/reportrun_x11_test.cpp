@@ -92,6 +92,24 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
   static std::string runFiles(const std::string& folder) {
     return run("find '" + folder + "' \\( -name '__R*' -o -name '__C*' -o -name '_zqe*' \\) -print 2>/dev/null");
   }
+  // A new report's group band on the master's first field, with its footer, the record band and
+  // the report's footer, each 500 twips high (false when any is missing).
+  static bool groupedBands(UIManager* d, layoutrt::ReportBand** group, layoutrt::ReportBand** footer,
+                           layoutrt::ReportBand** record, layoutrt::ReportBand** reportFooter) {
+    *group = layoutrt::RMcreateBand(d);
+    if (!*group || layoutrt::BandSetGroupField(*group, FMrecord(d)->dataModel, 1)) return false;
+    *footer = layoutrt::FMasBand((*group)->partnerBand);
+    *record = layoutrt::FMrecordBand(d);
+    *reportFooter = nullptr;
+    for (UIObject* o = d->first; o; o = o->next)
+      if (layoutrt::ReportBand* b = layoutrt::FMasBand(o);
+          b && b->bandKind == layoutrt::kBandReport && !(b->bandFlags & layoutrt::kBandHeader))
+        *reportFooter = b;
+    if (!*footer || !*record || !*reportFooter) return false;
+    (*group)->height = (*footer)->height = (*record)->height = (*reportFooter)->height = 500;
+    layoutrt::BandRelayout(d);
+    return true;
+  }
   // Orders of three customers, and a report over them grouped by customer with the Sum and
   // Count of the amounts in each group's footer and the report's, saved as `name` in the
   // working folder (false when any step fails).
@@ -107,19 +125,8 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     UIManager* d = newReport();
     if (!d) return false;
     FormMgr* f = FMrecord(d);
-    layoutrt::ReportBand* group = layoutrt::RMcreateBand(d);
-    if (!group) return false;
-    if (layoutrt::BandSetGroupField(group, f->dataModel, 1)) return false;
-    layoutrt::ReportBand* footer = layoutrt::FMasBand(group->partnerBand);
-    layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
-    layoutrt::ReportBand* reportFooter = nullptr;
-    for (UIObject* o = d->first; o; o = o->next)
-      if (layoutrt::ReportBand* b = layoutrt::FMasBand(o);
-          b && b->bandKind == layoutrt::kBandReport && !(b->bandFlags & layoutrt::kBandHeader))
-        reportFooter = b;
-    if (!footer || !record || !reportFooter) return false;
-    group->height = footer->height = record->height = reportFooter->height = 500;
-    layoutrt::BandRelayout(d);
+    layoutrt::ReportBand *group, *footer, *record, *reportFooter;
+    if (!groupedBands(d, &group, &footer, &record, &reportFooter)) return false;
     field(group, "Customer", f->dataModel, 1, kFTAlpha, 0);
     field(record, "Amount", f->dataModel, 3, kFTLong, 0);
     auto summary = [&](layoutrt::ReportBand* band, const char* name, std::uint32_t op, std::int32_t left) {
@@ -398,19 +405,8 @@ TEST_F(ReportFromTheDesktop, AGroupedReportOpenedThroughFileOpenShowsHeaderTotal
   UIManager* d = newReport();
   ASSERT_TRUE(d);
   FormMgr* f = FMrecord(d);
-  layoutrt::ReportBand* group = layoutrt::RMcreateBand(d);
-  ASSERT_TRUE(group);
-  ASSERT_EQ(0, layoutrt::BandSetGroupField(group, f->dataModel, 1));
-  layoutrt::ReportBand* footer = layoutrt::FMasBand(group->partnerBand);
-  layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
-  layoutrt::ReportBand* reportFooter = nullptr;
-  for (UIObject* o = d->first; o; o = o->next)
-    if (layoutrt::ReportBand* b = layoutrt::FMasBand(o);
-        b && b->bandKind == layoutrt::kBandReport && !(b->bandFlags & layoutrt::kBandHeader))
-      reportFooter = b;
-  ASSERT_TRUE(footer && record && reportFooter);
-  group->height = footer->height = record->height = reportFooter->height = 500;
-  layoutrt::BandRelayout(d);
+  layoutrt::ReportBand *group, *footer, *record, *reportFooter;
+  ASSERT_TRUE(groupedBands(d, &group, &footer, &record, &reportFooter));
   field(record, "Amount", f->dataModel, 3, kFTLong, 0);
   auto summary = [&](layoutrt::ReportBand* band, const char* name, std::uint32_t op, std::uint32_t modifiers,
                      std::int32_t left) {
