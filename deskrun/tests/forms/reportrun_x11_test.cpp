@@ -295,10 +295,9 @@ TEST_F(ReportFromTheDesktop, AGroupedReportWithSumAndCountPrintsEveryGroupTotal)
 // page count as fields, escaped; in XML a TEXTOBJECT element with a LINE of each line, escaped.
 TEST_F(ReportFromTheDesktop, ATextObjectWritesItsLinesInTheRtfAndTheXml) {
   Orders("ORDERS.DB", 1);
+  // The Text library as the desktop starts it; it stays for the process, as there, since the
+  // class it registers stays too.
   ASSERT_EQ(0, txtInit(0));
-  struct TextLibrary {
-    ~TextLibrary() { txtExit(0); }
-  } library;
   ASSERT_TRUE(FormTextRegister(desk->window()));
   UIManager* d = newReport();
   ASSERT_TRUE(d);
