@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include "deskproto/commands.h"
+#include "layoutrt/layoutrt.h"
 
 namespace deskrun {
 
@@ -41,6 +42,12 @@ bool modeRequirement(UINT id, const CommandContext& c, bool& met) {
   if (id == 15155) return met = in(m, {7000, 7002, 7007, 15118, 15119}), true;
   if (id == DESKCMD_FIELD_PALETTE) return met = in(m, {7000, 7002}), true;
   return false;
+}
+
+// A running report (its preview or print run, not its design) is the active document: what its
+// publishing commands need.
+bool reportRunActive(const CommandContext& c) {
+  return c.formActive && (c.formFlags & (kFMDocReport | kFMDocDesign)) == kFMDocReport;
 }
 
 CommandState fromMenuFlag(UINT id, const CommandContext& c) {
@@ -124,8 +131,10 @@ CommandState CommandUpdateState(UINT id, const CommandContext& c) {
   }
   // The scanner commands: without a form every document qualifies.
   if (in(id, {30709, 30710})) return c.scannerAvailable && !c.formActive ? s : disabled();
-  // Commands that need an active form being edited (the forms engine sets those flags).
-  if (in(id, {30618, 30644, 30645, 30647, 30648, 30649, 30646})) return disabled();
+  // The publishing commands of a running report.
+  if (in(id, {30618, 30644, 30645, 30647, 30648, 30649})) return reportRunActive(c) ? s : disabled();
+  // Not built yet: the maximised preview's toggle, which also sets the application mode.
+  if (id == 30646) return disabled();
   // The desk bar's buttons and the text-formatting toolbar's: without such a button the
   // command is disabled and unchecked.
   if (between(id, 7511, 7519) || id == 15138) return disabled();
@@ -133,7 +142,9 @@ CommandState CommandUpdateState(UINT id, const CommandContext& c) {
   // The design tools mirror buttons of the desk bar's toolbars, which have none yet.
   if (between(id, 30935, 30950) || between(id, 30952, 31950)) return disabled();
   // The shared rules.
-  if (in(id, {DESKCMD_FILE_PUBLISH_HTML, 30643, 7105})) return disabled();
+  if (in(id, {30643, 7105})) return reportRunActive(c) ? s : disabled();
+  // Not built yet: publishing a form or a report as HTML from the desktop; nothing carries it out.
+  if (id == DESKCMD_FILE_PUBLISH_HTML) return disabled();
   bool met = false;
   if (modeRequirement(id, c, met) && !met) return disabled();
   if (in(id, {7404, 7239, 7241})) return c.mode == 7000 ? s : disabled();

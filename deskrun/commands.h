@@ -21,6 +21,7 @@ struct CommandContext {
   bool sqlEditorVisible = false;
   bool scannerAvailable = false;
   bool formActive = false;               // a form of the forms engine is the active document
+  DWORD formFlags = 0;                   // that form's document flags (0 without one)
   bool tableViewActive = false;          // the application record's table-view flag
   DWORD (*menuFlag)(UINT id) = nullptr;  // the menu flags of mfcsvc (null: all 0)
 };

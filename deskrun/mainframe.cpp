@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
@@ -28,6 +29,9 @@
 #include "win32/user.h"
 #include "deskproto/messages.h"
 #include "deskproto/commands.h"
+#include "layoutrt/designwin.h"
+#include "layoutrt/layoutrt.h"
+#include "layoutrt/runmode.h"
 
 namespace deskrun {
 
@@ -41,7 +45,8 @@ constexpr UINT kSelfTestTimer = 2;
 
 // The self-test of the program's start (VANDREL_DESKTOP_SELFTEST names a host folder): once the
 // frame has settled, its picture goes to frame.png there and the start figures to "ready";
-// with VANDREL_DESKTOP_SELFTEST_EXIT the program then closes itself through File|Exit.
+// with VANDREL_DESKTOP_SELFTEST_EXIT the program then closes itself through File|Exit; with
+// VANDREL_DESKTOP_SELFTEST_COMMAND the command of that number is picked (PickSelfTestCommand).
 void writeSelfTest(HWND frame, const DesktopRecord& d) {
   const char* folder = std::getenv("VANDREL_DESKTOP_SELFTEST");
   if (!folder) return;
@@ -63,6 +68,20 @@ void writeSelfTest(HWND frame, const DesktopRecord& d) {
     std::rename((ready + ".tmp").c_str(), ready.c_str());
   }
   if (std::getenv("VANDREL_DESKTOP_SELFTEST_EXIT")) PostMessageA(frame, WM_COMMAND, kCmdExit, 0);
+}
+
+// The form that a document window shows: a design window's, or that of the forms engine's own
+// window, the document window itself or one of its children (a running form's or report's).
+UIManager* formOfWindow(HWND window) {
+  if (UIManager* design = DSGNgetFormMgr(window)) return design;
+  auto isForm = [](HWND w) {
+    char name[32] = {0};
+    return GetClassNameA(w, name, sizeof name) > 0 && std::strcmp(name, "RT-FormMgr32") == 0;
+  };
+  if (isForm(window)) return FDMdocumentOfWindow(window);
+  for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    if (isForm(child)) return FDMdocumentOfWindow(child);
+  return nullptr;
 }
 
 // The key state of Shift.
@@ -206,8 +225,33 @@ CommandContext CMainFrame::UpdateContext() const {
   c.printerInstalled = m_pDesk && m_pDesk->printerInstalled;
   APInfo* app = AppGetInfo();
   c.projectViewerVisible = app && app->hwndProjectViewer && ::IsWindowVisible(app->hwndProjectViewer);
+  // The active document window's form, when the forms engine shows one there.
+  HWND active = m_hWndMDIClient ? reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+  if (UIManager* form = active ? formOfWindow(active) : nullptr)
+    if (const FormMgr* f = FMrecord(form)) {
+      c.formActive = true;
+      c.formFlags = f->documentFlags;
+    }
   c.menuFlag = &GetMenuFlag;
   return c;
+}
+
+void CMainFrame::PickSelfTestCommand() {
+  const char* folder = std::getenv("VANDREL_DESKTOP_SELFTEST");
+  const char* command = std::getenv("VANDREL_DESKTOP_SELFTEST_COMMAND");
+  if (!folder || !command || !m_pDesk) return;
+  const UINT id = static_cast<UINT>(std::strtoul(command, nullptr, 10));
+  if (!id) return;
+  // As a menu offers it: its update rule, and something that carries it out.
+  const CommandState state = CommandUpdateState(id, UpdateContext());
+  const bool enabled = state.enabled && CommandHasHandler(*m_pDesk, id, CurrentApplicationMode());
+  const std::string path = std::string(folder) + "/command.txt";
+  if (FILE* f = std::fopen((path + ".tmp").c_str(), "w")) {
+    std::fprintf(f, "%u %s\n", id, enabled ? "enabled" : "disabled");
+    std::fclose(f);
+    std::rename((path + ".tmp").c_str(), path.c_str());
+  }
+  if (enabled) ::PostMessageA(m_hWnd, WM_COMMAND, id, 0);
 }
 
 BOOL CMainFrame::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
@@ -394,6 +438,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
           UpdateControlBars(TRUE);
           RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
           writeSelfTest(m_hWnd, *d);
+          PickSelfTestCommand();
           return 0;
         }
         ServeHandOver(*d);

@@ -45,6 +45,9 @@ class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
   bool RunFrameCommand(UINT id);
   // What the update handlers see.
   CommandContext UpdateContext() const;
+  // The self-test's command (VANDREL_DESKTOP_SELFTEST_COMMAND), picked as from a menu once the
+  // frame has settled.
+  void PickSelfTestCommand();
   // A click on a document tab: its window restored when minimised and activated.
   void ActivateTab(HWND window);
   // WM_CHILDNOTIFY of the workspace: document windows get a framework object and a tab.

@@ -44,9 +44,13 @@ bool equalNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// The desktop's commands that a report's preview takes too: File|Print and its page moves.
+// The desktop's commands that a report's preview takes too: File|Print, its page moves and
+// publishing to a file (RTF, the converted kinds, text).
 constexpr UINT kPrintCommand = DESKCMD_FILE_PRINT, kFirstPageCommand = 7451, kPreviousPageCommand = 7454;
+constexpr UINT kPublishCommands[] = {30643, 30644, 30645, 30647, 30648, 30649, 30618, 7105};
 bool forwardedCommand(UINT id) {
+  for (UINT publish : kPublishCommands)
+    if (id == publish) return true;
   return id == kPrintCommand || (id >= kFirstPageCommand && id <= kPreviousPageCommand);
 }
 

@@ -29,6 +29,13 @@ int actionEdit(RichTextStore* s, int action, int* error, const char* picture, vo
 }
 std::int32_t textLength(RichTextStore* s) { return s ? esTextSize(s) : 0; }
 int loadFile(UIObject* o, BIOSTRUCT* s, int kind) { return txtLoadOEM(o, s, kind, nullptr, nullptr); }
+void looks(UIObject* o, std::uint32_t* colour, std::uint32_t* patternColour, FormFrame* frame) {
+  const TEXTOBJ* t = asText(o);
+  if (!t) return;
+  if (colour) *colour = t->colour;
+  if (patternColour) *patternColour = t->patternColour;
+  if (frame) *frame = t->frame;
+}
 }  // namespace
 
 void txtRegisterFieldEditor() {
@@ -49,6 +56,7 @@ void txtRegisterFieldEditor() {
                                        txtChgFocus,
                                        textLength,
                                        loadFile,
-                                       IsSpellCheckerAvailable};
+                                       IsSpellCheckerAvailable,
+                                       looks};
   FMsetTextEditorHooks(&hooks);
 }

@@ -8,8 +8,10 @@
 #include "coresvc/appinfo.h"
 #include "app.h"
 #include "commands.h"
+#include "deskproto/commands.h"
 #include "deskrun/deskstate.h"
 #include "desktop.h"
+#include "layoutrt/layoutrt.h"
 #include "mainframe.h"
 #include "regkeys.h"
 #include "workspace.h"
@@ -83,6 +85,34 @@ struct Desk {
   }
   void Put(const char* key, const char* value) { d.project->settings().Put("Properties", key, value, 1); }
 };
+
+// The publishing commands are offered while a running report (its preview) is the active
+// document: not in its design, not for a form, not without a document.
+TEST(DesktopCommands, PublishingFollowsTheActiveReportsRun) {
+  const UINT publishing[] = {30643, 30644, 30645, 30647, 30648, 30649, 30618, 7105};
+  struct {
+    const char* what;
+    bool formActive;
+    DWORD flags;
+    bool enabled;
+  } cases[] = {{"no document", false, 0, false},
+               {"a running report", true, kFMDocReport, true},
+               {"a running report's further flags", true, kFMDocReport | kFMDocSizeToFit | kFMDocDialog, true},
+               {"a report in design", true, kFMDocReport | kFMDocDesign, false},
+               {"a form in design", true, kFMDocDesign, false},
+               {"a running form", true, 0, false},
+               {"flags without a form", false, kFMDocReport, false}};
+  for (const auto& k : cases)
+    for (UINT mode : {UINT(7004), UINT(7002), kModeNoDocument}) {
+      CommandContext c;
+      c.mode = mode;
+      c.formActive = k.formActive;
+      c.formFlags = k.flags;
+      for (UINT id : publishing) EXPECT_EQ(k.enabled, CommandUpdateState(id, c).enabled) << id << ": " << k.what;
+      // HTML publishing has nothing that carries it out from the desktop yet.
+      EXPECT_FALSE(CommandUpdateState(DESKCMD_FILE_PUBLISH_HTML, c).enabled) << k.what;
+    }
+}
 
 TEST(DesktopTimer, RefreshAndIdleCountdowns) {
   Desk desk;

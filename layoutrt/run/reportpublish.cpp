@@ -26,6 +26,7 @@
 #include "internal.h"
 #include "layoutrt/band.h"
 #include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/rtfdoc.h"
 #include "layoutrt/shapes.h"
@@ -147,6 +148,32 @@ std::string fieldText(UIManager* page, FormField* field, const RMplacedBand& pla
   return text;
 }
 
+// A Text object's plain text (paragraphs ended by CR LF), or nothing without the Text library.
+bool isTextObject(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeText; }
+std::string textObjectText(UIObject* o) {
+  const FMtextEditorHooks* hooks = FMtextEditorHooksOf();
+  RichTextStore* store = hooks && hooks->storeOf ? hooks->storeOf(o) : nullptr;
+  if (!store || !hooks->textLength || !hooks->memoToText) return {};
+  const std::int32_t length = hooks->textLength(store);
+  if (length <= 0) return {};
+  std::string text(std::size_t(length) + 1, '\0');
+  std::int32_t size = length + 1;
+  if (hooks->memoToText(store, text.data(), &size)) return {};
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+// The text's lines: its paragraphs, each without its line end.
+std::vector<std::string> textLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+    lines.push_back(text.substr(from, at - from));
+  lines.push_back(text.substr(from));
+  for (std::string& line : lines)
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  return lines;
+}
+
 // The bottom of the page's last placed band below the printable top: the height the page used.
 std::int32_t usedHeight(UIManager* page, const RMcomposedPage& composed) {
   const FormMgr* p = FMrecord(page);
@@ -167,12 +194,19 @@ int pageAt(UIManager* page, std::int32_t index, RMcomposedPage* out) {
 
 // ---- RTF ----------------------------------------------------------------------------------------
 // A text inside an RTF group: tabs and line feeds as their control words, the group and escape
-// characters escaped, carriage returns left out.
-std::string rtfText(const std::string& text) {
+// characters escaped, carriage returns left out; with `pageFields`, bytes 7 and 8 (a Text
+// object's page number and page count) as their fields.
+std::string rtfText(const std::string& text, bool pageFields = false) {
   std::string out;
   bool word = false;
   for (char c : text) {
     if (c == '\r') continue;
+    if (pageFields && (c == 7 || c == 8)) {
+      out += c == 7 ? "{\\field{\\*\\fldinst { PAGE  \\\\* MERGEFORMAT }}{\\fldrslt{1}}}"
+                    : "{\\field{\\*\\fldinst { NUMPAGES  \\\\* MERGEFORMAT }}{\\fldrslt{1}}}";
+      word = false;
+      continue;
+    }
     if (c == '\t' || c == '\n') {
       out += c == '\t' ? "\\tab" : "\\line";
       word = true;
@@ -189,23 +223,32 @@ std::string rtfText(const std::string& text) {
   return out;
 }
 
-// A field's text in its font, colour and line height.
-int rtfField(BIOSTRUCT* s, RtfDoc* doc, FormField* field, const std::string& text) {
-  const std::int32_t line = GetLineHeight(FontId(field->font));
-  int rc = put(s, "\\plain\\sl" + num(line));
-  if (!rc) rc = ApplyRtfStyleBegin(s, doc, nullptr, FontId(field->font), field->fontColour, 0);
-  if (!rc) rc = put(s, "{" + rtfText(text) + "}");
+// A text already in RTF form in a font, colour and the font's line height.
+int rtfStyled(BIOSTRUCT* s, RtfDoc* doc, FontId font, std::uint32_t colour, const std::string& rtf) {
+  int rc = put(s, "\\plain\\sl" + num(GetLineHeight(font)));
+  if (!rc) rc = ApplyRtfStyleBegin(s, doc, nullptr, font, colour, 0);
+  if (!rc) rc = put(s, "{" + rtf + "}");
   if (!rc) rc = EndApplyRtfStyle(s);
   if (!rc) rc = put(s, "\\sl0\\slmult0");
   return rc;
+}
+// A field's text in its font, colour and line height.
+int rtfField(BIOSTRUCT* s, RtfDoc* doc, FormField* field, const std::string& text) {
+  return rtfStyled(s, doc, FontId(field->font), field->fontColour, rtfText(text));
+}
+// A Text object's text: its paragraphs as lines, its page-number and page-count characters as
+// their fields. Not built yet: the text's own font and colour runs and its lines as laid out
+// over its box (the Text library's export); the text takes the system font in black.
+int rtfTextObject(BIOSTRUCT* s, RtfDoc* doc, UIObject* o) {
+  return rtfStyled(s, doc, FontId(1), 0, rtfText(textObjectText(o), true));
 }
 
 // The rows of a page as RTF paragraphs: each row one paragraph with a tab stop at each of its
 // objects (right tabs for right-aligned fields, centre tabs for centred ones), the gap above it
 // as its space before or as empty paragraphs.
 // Not built yet: the export grid of placed objects (nested grids, table rows for wrapping
-// texts, table frames in their own paragraphs) and the writers of text objects and pictures;
-// fields write their text and the other objects take their place in the row.
+// texts, table frames in their own paragraphs) and the writers of pictures; fields and Text
+// objects write their text and the other objects take their place in the row.
 int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& composed, Pass pass, bool multi) {
   const FormMgr* p = FMrecord(page);
   const std::int32_t refLeft = p->printable.left;
@@ -237,7 +280,10 @@ int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& co
       const std::int32_t stop = align == 2 ? o.right : align == 1 ? (o.left + o.right) / 2 : o.left;
       if (stop > refLeft) rc = put(s, "\\tab");
       if (!rc)
-        if (FormField* f = FFfield(o.object)) rc = rtfField(s, doc, f, fieldText(page, f, *o.placed));
+        if (FormField* f = FFfield(o.object))
+          rc = rtfField(s, doc, f, fieldText(page, f, *o.placed));
+        else if (isTextObject(o.object))
+          rc = rtfTextObject(s, doc, o.object);
       if (!rc) rc = put(s, "\r\n");
     }
     if (!rc && !(multi && r + 1 == rows.size())) rc = put(s, "\\sb0\\par");
@@ -442,7 +488,25 @@ std::string xmlFont(FontId font) {
          std::to_string(fonGetPointSize(font)) + "\" Style=\"" + style + "\"/>\n";
 }
 
-// The element of a page object: fields with their text, boxes; other objects write none yet.
+// A Text object's element: its looks, its alignment and its paragraphs as lines. Not built yet:
+// its lines as laid out over its box and its own alignment and font (the Text library's export);
+// it is written left-aligned in the system font. The lines are escaped as attribute values are,
+// so that the document stays well formed whatever the text holds.
+std::string xmlTextObject(const XmlScale& sc, const PageObject& o) {
+  std::uint32_t colour = 0xFFFFFF, patternColour = 0;
+  FormFrame frame{5, 0, 0};
+  if (const FMtextEditorHooks* hooks = FMtextEditorHooksOf(); hooks && hooks->looks)
+    hooks->looks(o.object, &colour, &patternColour, &frame);
+  std::string out = "\t\t<TEXTOBJECT BackColor=\"" + xmlColour(colour) + "\">\n" + xmlPositionSize(sc, o) +
+                    xmlFrame(sc, frame) + xmlPattern(patternColour) + "\t\t\t<TEXT Align=\"LEFT\">\n" + xmlFont(FontId(1));
+  if (o.bottom > o.top)
+    for (const std::string& line : textLines(textObjectText(o.object)))
+      out += "\t\t\t\t<LINE>" + xmlQuoted(line) + "</LINE>\n";
+  return out + "\t\t\t</TEXT>\n\t\t</TEXTOBJECT>\n";
+}
+
+// The element of a page object: fields with their text, Text objects, boxes; other objects
+// write none yet.
 std::string xmlObject(UIManager* page, const XmlScale& sc, const PageObject& o) {
   if (FormField* f = FFfield(o.object)) {
     const char* align = f->alignment == 1 ? "CENTER" : f->alignment == 2 ? "RIGHT" : "LEFT";
@@ -451,6 +515,7 @@ std::string xmlObject(UIManager* page, const XmlScale& sc, const PageObject& o) 
            xmlQuoted(fieldText(page, f, *o.placed)) + "\">\n" + xmlFont(FontId(f->font)) + "\t\t\t</DATA>\n" +
            "\t\t</FIELD>\n";
   }
+  if (isTextObject(o.object)) return xmlTextObject(sc, o);
   if (o.object->cls && std::strcmp(o.object->cls->className, "Box") == 0) {
     const auto* b = static_cast<const FormBox*>(o.object);
     return "\t\t<BOX BackColor=\"" + xmlColour(b->fill) + "\">\n" + xmlPositionSize(sc, o) + xmlFrame(sc, b->frame) +

@@ -14,6 +14,10 @@
 
 #include "layoutrt/band.h"
 #include "layoutrt/reportmode.h"
+#include "layoutrt/reportpublish.h"
+#include "richtext/richtext.h"
+#include "textobj/textobj.h"
+#include "vrplat/hostpath.h"
 #include "xdeskfixture.h"
 
 namespace reportrun_x11_test {
@@ -87,6 +91,61 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
   // a folder, at any depth.
   static std::string runFiles(const std::string& folder) {
     return run("find '" + folder + "' \\( -name '__R*' -o -name '__C*' -o -name '_zqe*' \\) -print 2>/dev/null");
+  }
+  // A new report's group band on the master's first field, with its footer, the record band and
+  // the report's footer, each 500 twips high (false when any is missing).
+  static bool groupedBands(UIManager* d, layoutrt::ReportBand** group, layoutrt::ReportBand** footer,
+                           layoutrt::ReportBand** record, layoutrt::ReportBand** reportFooter) {
+    *group = layoutrt::RMcreateBand(d);
+    if (!*group || layoutrt::BandSetGroupField(*group, FMrecord(d)->dataModel, 1)) return false;
+    *footer = layoutrt::FMasBand((*group)->partnerBand);
+    *record = layoutrt::FMrecordBand(d);
+    *reportFooter = nullptr;
+    for (UIObject* o = d->first; o; o = o->next)
+      if (layoutrt::ReportBand* b = layoutrt::FMasBand(o);
+          b && b->bandKind == layoutrt::kBandReport && !(b->bandFlags & layoutrt::kBandHeader))
+        *reportFooter = b;
+    if (!*footer || !*record || !*reportFooter) return false;
+    (*group)->height = (*footer)->height = (*record)->height = (*reportFooter)->height = 500;
+    layoutrt::BandRelayout(d);
+    return true;
+  }
+  // Orders of three customers, and a report over them grouped by customer with the Sum and
+  // Count of the amounts in each group's footer and the report's, saved as `name` in the
+  // working folder (false when any step fails).
+  bool saveGroupedReport(const char* name, std::string* file) {
+    if (ZQE_OK != testsupport::MakeZqeTable(db, "ORDERS.DB",
+                                                {testsupport::ZqeField("Customer", ZQE_FLD_ALPHA, 10),
+                                                 testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Amount", ZQE_FLD_LONG)},
+                                                {{"", {1, 2}}},
+                                                {{"A", "1", "111"}, {"A", "2", "222"}, {"B", "3", "4000"},
+                                                 {"C", "4", "5005"}, {"C", "5", "6006"}, {"C", "6", "7007"}}))
+      return false;
+    UIManager* d = newReport();
+    if (!d) return false;
+    FormMgr* f = FMrecord(d);
+    layoutrt::ReportBand *group, *footer, *record, *reportFooter;
+    if (!groupedBands(d, &group, &footer, &record, &reportFooter)) return false;
+    field(group, "Customer", f->dataModel, 1, kFTAlpha, 0);
+    field(record, "Amount", f->dataModel, 3, kFTLong, 0);
+    auto summary = [&](layoutrt::ReportBand* band, const char* name, std::uint32_t op, std::int32_t left) {
+      FormField* s = field(band, name, f->dataModel, 3, kFTNumber, 0);
+      s->binding.summaryOp = op;
+      s->binding.valueType = kFTNumber;
+      s->left = left;
+    };
+    summary(footer, "Sum", kFBSum, 200);
+    summary(footer, "Count", kFBCount, 4000);
+    summary(reportFooter, "Total", kFBSum, 200);
+    summary(reportFooter, "Orders", kFBCount, 4000);
+    *file = work + "\\" + name;
+    FMsetDocumentPath(d, file->c_str(), file->c_str());
+    const bool saved = SaveDesign(d, 1) == 1;
+    for (UIManager* doc : docs) FMcloseAllTables(doc);
+    for (UIManager* doc : docs) UIOdestroy(doc);
+    docs.clear();
+    return saved;
   }
   static std::string run(const std::string& command) {
     std::string out;
@@ -207,47 +266,8 @@ TEST_F(ReportFromTheDesktop, AReportNamedOnTheCommandLinePreviewsPrintsToAPdfFil
 // footer and the report's, named on the command line: File|Print prints it to the "PDF File"
 // printer, and pdftotext reads every group's total and count, and the report's, in order.
 TEST_F(ReportFromTheDesktop, AGroupedReportWithSumAndCountPrintsEveryGroupTotal) {
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS.DB",
-                                              {testsupport::ZqeField("Customer", ZQE_FLD_ALPHA, 10),
-                                               testsupport::ZqeField("Id", ZQE_FLD_LONG),
-                                               testsupport::ZqeField("Amount", ZQE_FLD_LONG)},
-                                              {{"", {1, 2}}},
-                                              {{"A", "1", "111"}, {"A", "2", "222"}, {"B", "3", "4000"},
-                                               {"C", "4", "5005"}, {"C", "5", "6006"}, {"C", "6", "7007"}}));
-  UIManager* d = newReport();
-  ASSERT_TRUE(d);
-  FormMgr* f = FMrecord(d);
-  layoutrt::ReportBand* group = layoutrt::RMcreateBand(d);
-  ASSERT_TRUE(group);
-  ASSERT_EQ(0, layoutrt::BandSetGroupField(group, f->dataModel, 1));
-  layoutrt::ReportBand* footer = layoutrt::FMasBand(group->partnerBand);
-  layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
-  layoutrt::ReportBand* reportFooter = nullptr;
-  for (UIObject* o = d->first; o; o = o->next)
-    if (layoutrt::ReportBand* b = layoutrt::FMasBand(o);
-        b && b->bandKind == layoutrt::kBandReport && !(b->bandFlags & layoutrt::kBandHeader))
-      reportFooter = b;
-  ASSERT_TRUE(footer && record && reportFooter);
-  group->height = footer->height = record->height = reportFooter->height = 500;
-  layoutrt::BandRelayout(d);
-  field(group, "Customer", f->dataModel, 1, kFTAlpha, 0);
-  field(record, "Amount", f->dataModel, 3, kFTLong, 0);
-  auto summary = [&](layoutrt::ReportBand* band, const char* name, std::uint32_t op, std::int32_t left) {
-    FormField* s = field(band, name, f->dataModel, 3, kFTNumber, 0);
-    s->binding.summaryOp = op;
-    s->binding.valueType = kFTNumber;
-    s->left = left;
-  };
-  summary(footer, "Sum", kFBSum, 200);
-  summary(footer, "Count", kFBCount, 4000);
-  summary(reportFooter, "Total", kFBSum, 200);
-  summary(reportFooter, "Orders", kFBCount, 4000);
-  const std::string file = work + "\\GROUPREP";
-  FMsetDocumentPath(d, file.c_str(), file.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
+  std::string file;
+  ASSERT_TRUE(saveGroupedReport("GROUPREP", &file)) << lastMessage();
 
   const std::string home = hostRoot + "/home";
   ASSERT_EQ(0, system(("mkdir -p '" + home + "/Documents'").c_str()));
@@ -271,6 +291,102 @@ TEST_F(ReportFromTheDesktop, AGroupedReportWithSumAndCountPrintsEveryGroupTotal)
   endDesktop();
 }
 
+// A Text object of the record band publishes its text: in RTF its lines with the page number and
+// page count as fields, escaped; in XML a TEXTOBJECT element with a LINE of each line, escaped.
+TEST_F(ReportFromTheDesktop, ATextObjectWritesItsLinesInTheRtfAndTheXml) {
+  Orders("ORDERS.DB", 1);
+  // The Text library as the desktop starts it; it stays for the process, as there, since the
+  // class it registers stays too.
+  ASSERT_EQ(0, txtInit(0));
+  ASSERT_TRUE(FormTextRegister(desk->window()));
+  UIManager* d = newReport();
+  ASSERT_TRUE(d);
+  layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
+  ASSERT_TRUE(record);
+  UIObject* label = CreateObjectOfClass(0, txtClass());
+  ASSERT_TRUE(label);
+  UICinsertChild(record, label, 1, nullptr, 0);
+  LongRect r{0, 0, 4000, 600};
+  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, label, &r);
+  const std::string text = "Page \x07 of \x08\r\n{a} & <b>";
+  ASSERT_EQ(0, esInsertText(&static_cast<TEXTOBJ*>(label)->store, text.data(), std::int32_t(text.size()), 1));
+  ASSERT_EQ(0, layoutrt::RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = layoutrt::RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const std::string rtf = hostRoot + "/label.rtf", xml = hostRoot + "/label.xml";
+  ASSERT_EQ(0, layoutrt::RMwriteRtf(page, d, vrplat::DosPathOf(rtf).c_str()));
+  ASSERT_EQ(0, layoutrt::RMwriteXml(page, d, vrplat::DosPathOf(xml).c_str()));
+  EXPECT_EQ(0, layoutrt::RMmodeChange(page, 0, 0, nullptr));
+  const std::string written = readText(rtf);
+  EXPECT_NE(std::string::npos,
+            written.find("{Page {\\field{\\*\\fldinst { PAGE  \\\\* MERGEFORMAT }}{\\fldrslt{1}}} of "
+                         "{\\field{\\*\\fldinst { NUMPAGES  \\\\* MERGEFORMAT }}{\\fldrslt{1}}}\\line \\{a\\} & <b>}"))
+      << written;
+  const std::string pages = readText(xml);
+  EXPECT_NE(std::string::npos, pages.find("\t\t<TEXTOBJECT BackColor=\"0x")) << pages;
+  EXPECT_NE(std::string::npos, pages.find("\t\t\t\t<LINE>{a} &amp; &lt;b></LINE>\n")) << pages;
+  EXPECT_EQ(0, system(("xmllint --noout '" + xml + "' 2>/dev/null").c_str())) << "well formed:\n" << pages;
+}
+
+// The grouped report named on the command line: its preview offers publishing to RTF, and the
+// command (picked as from a menu) asks for the file, offering the report's name with ".rtf";
+// Enter writes the composed pages there as RTF: every customer, and every group's total and
+// count and the report's in order.
+TEST_F(ReportFromTheDesktop, AGroupedReportsPreviewPublishesItsPagesAsRtf) {
+  std::string file;
+  ASSERT_TRUE(saveGroupedReport("GROUPRTF", &file)) << lastMessage();
+  const std::string home = hostRoot + "/home";
+  xdesk_fixture::Started started;
+  // Started in the working folder, where the file dialog opens.
+  char here[4096] = {};
+  ASSERT_TRUE(getcwd(here, sizeof here));
+  ASSERT_EQ(0, chdir((hostRoot + "/work").c_str()));
+  startOnDisplay(175, 264, file + ".rsl", started,
+                 {{"HOME", home},
+                  {"VANDREL_HOME", home + "/vandrel"},
+                  {"CUPS_SERVER", hostRoot + "/no-cups.sock"},
+                  {"VANDREL_DESKTOP_SELFTEST_COMMAND", "30643"}});
+  EXPECT_EQ(0, chdir(here));
+  if (HasFatalFailure()) return;
+  std::string picked;
+  for (int tries = 0; tries < 100 && picked.empty(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    picked = readText(started.folder + "/command.txt");
+  }
+  ASSERT_EQ("30643 enabled\n", picked) << readText(started.errors);
+  // The save dialog offers the report's name with ".rtf", which its Save button takes.
+  ::Window dialog = 0;
+  for (int tries = 0; tries < 100 && !dialog; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    dialog = findWindow("Save file as:");
+  }
+  ASSERT_NE(0u, dialog) << readText(started.errors);
+  const std::string find = "find '" + hostRoot + "/work' -maxdepth 1 -iname 'grouprtf.rtf' -print -quit";
+  EXPECT_EQ("", run(find)) << "nothing is written before the dialog is answered";
+  XWindowAttributes shown{};
+  for (int tries = 0; tries < 100 && shown.map_state != IsViewable; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XGetWindowAttributes(display, dialog, &shown);
+  }
+  settledShot(dialog, shown.width, shown.height);
+  key(dialog, XK_Return);
+  std::string written;
+  for (int tries = 0; tries < 40 && written.find("22351") == std::string::npos; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const std::string found = run(find);
+    if (!found.empty()) written = readText(found.substr(0, found.find('\n')));
+  }
+  ASSERT_EQ(0u, written.rfind("{\\rtf1\\ansi", 0)) << written << readText(started.errors);
+  for (const char* customer : {"{A}", "{B}", "{C}"}) EXPECT_NE(std::string::npos, written.find(customer)) << customer;
+  std::size_t at = 0;
+  for (const char* total : {"{333}", "{2}", "{4000}", "{1}", "{18018}", "{3}", "{22351}", "{6}"}) {
+    const std::size_t next = written.find(total, at);
+    EXPECT_NE(std::string::npos, next) << total << " in order in\n" << written;
+    if (next != std::string::npos) at = next;
+  }
+  endDesktop();
+}
+
 // A report over orders grouped by customer, each group's Sum of the amounts in its header, the
 // amounts in the record band and a Unique Count of them in the group's footer, and the report's Unique Count and Count in the report's
 // footer, opened through File|Open|Report in a desktop started without a document: File|Print
@@ -288,19 +404,8 @@ TEST_F(ReportFromTheDesktop, AGroupedReportOpenedThroughFileOpenShowsHeaderTotal
   UIManager* d = newReport();
   ASSERT_TRUE(d);
   FormMgr* f = FMrecord(d);
-  layoutrt::ReportBand* group = layoutrt::RMcreateBand(d);
-  ASSERT_TRUE(group);
-  ASSERT_EQ(0, layoutrt::BandSetGroupField(group, f->dataModel, 1));
-  layoutrt::ReportBand* footer = layoutrt::FMasBand(group->partnerBand);
-  layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
-  layoutrt::ReportBand* reportFooter = nullptr;
-  for (UIObject* o = d->first; o; o = o->next)
-    if (layoutrt::ReportBand* b = layoutrt::FMasBand(o);
-        b && b->bandKind == layoutrt::kBandReport && !(b->bandFlags & layoutrt::kBandHeader))
-      reportFooter = b;
-  ASSERT_TRUE(footer && record && reportFooter);
-  group->height = footer->height = record->height = reportFooter->height = 500;
-  layoutrt::BandRelayout(d);
+  layoutrt::ReportBand *group, *footer, *record, *reportFooter;
+  ASSERT_TRUE(groupedBands(d, &group, &footer, &record, &reportFooter));
   field(record, "Amount", f->dataModel, 3, kFTLong, 0);
   auto summary = [&](layoutrt::ReportBand* band, const char* name, std::uint32_t op, std::uint32_t modifiers,
                      std::int32_t left) {

@@ -50,6 +50,9 @@ struct FMtextEditorHooks {
   int (*loadFile)(UIObject* text, BIOSTRUCT* stream, int kind);
   // 1 when a dictionary is there to check the spelling against.
   int (*spellCheckerAvailable)();
+  // What the text looks like on a page beside its text: its colour, its pattern's colour and its
+  // frame (publishing writes them).
+  void (*looks)(UIObject* text, std::uint32_t* colour, std::uint32_t* patternColour, FormFrame* frame);
 };
 LRTAPI void FMsetTextEditorHooks(const FMtextEditorHooks* hooks);
 LRTAPI const FMtextEditorHooks* FMtextEditorHooksOf();
