@@ -70,6 +70,23 @@ class ScriptFromTheDesktop : public docfile_test::DocFileBase {
     return started;
   }
   bool engineStarted = false;
+  // A file of a DOS folder as a Kelscript string literal.
+  static std::string literalIn(const std::string& dos, const char* file) {
+    std::string w = dos;
+    for (std::size_t at = 0; (at = w.find('\\', at)) != std::string::npos; at += 2) w.insert(at, 1, '\\');
+    return "\"" + w + "\\\\" + file + "\"";
+  }
+  // The script lines that append the String r as a row of the answers table (a literal).
+  static std::string answerLines(const std::string& answers) {
+    return "  if tc.open(" + answers + ") then\r\n"
+           "    tc.edit()\r\n"
+           "    tc.insertRecord()\r\n"
+           "    tc.Text = r\r\n"
+           "    tc.postRecord()\r\n"
+           "    tc.endEdit()\r\n"
+           "    tc.close()\r\n"
+           "  endIf\r\n";
+  }
   // An empty scratch folder of the test, named from `prefix` and the process.
   static std::string scratch(const std::string& prefix) {
     const std::string folder = prefix + std::to_string(getpid());
@@ -228,9 +245,7 @@ TEST_F(ScriptFromTheDesktop, AScriptSendsATableToEachSpreadsheetKindAndBack) {
     std::ifstream in(std::string(XFER_TEST_DATA) + "/book8.xls", std::ios::binary);
     std::ofstream(folder + "/book8.xls", std::ios::binary) << in.rdbuf();
   }
-  std::string w = dos;
-  for (std::size_t at = 0; (at = w.find('\\', at)) != std::string::npos; at += 2) w.insert(at, 1, '\\');
-  auto in = [&](const char* file) { return "\"" + w + "\\\\" + file + "\""; };
+  auto in = [&](const char* file) { return literalIn(dos, file); };
   const std::string source =
       "method run(var eventInfo Event)\r\n"
       "  var r String dt DataTransfer a Array[] String i LongInt tc TCursor endVar\r\n"
@@ -243,15 +258,8 @@ TEST_F(ScriptFromTheDesktop, AScriptSendsATableToEachSpreadsheetKindAndBack) {
       "  dt.setSource(" + in("book8.xls") + ", dtExcel5)\r\n"
       "  dt.enumSourceRangeList(a)\r\n"
       "  r = r + \"|\"\r\n"
-      "  for i from 1 to a.size() r = r + a[i] + \";\" endFor\r\n"
-      "  if tc.open(" + in("ANSWERS.DB") + ") then\r\n"
-      "    tc.edit()\r\n"
-      "    tc.insertRecord()\r\n"
-      "    tc.Text = r\r\n"
-      "    tc.postRecord()\r\n"
-      "    tc.endEdit()\r\n"
-      "    tc.close()\r\n"
-      "  endIf\r\n"
+      "  for i from 1 to a.size() r = r + a[i] + \";\" endFor\r\n" +
+      answerLines(in("ANSWERS.DB")) +
       "endMethod\r\n";
   const std::string log =
       runOnTheDesktop(folder, "XFER", source, [&] { return recordCount(folder, "ANSWERS.DB") == 1; });
@@ -282,24 +290,15 @@ TEST_F(ScriptFromTheDesktop, AScriptAcquiresAPageIntoAGraphicThroughTheDesktopsS
   mkdir(sane.c_str(), 0700);
   std::ofstream(sane + "/dll.conf") << "test\n";
   std::ofstream(sane + "/test.conf") << "resolution 50.0\nbr_x 40.0\nbr_y 20.0\n";
-  std::string w = dos;
-  for (std::size_t at = 0; (at = w.find('\\', at)) != std::string::npos; at += 2) w.insert(at, 1, '\\');
-  auto in = [&](const char* file) { return "\"" + w + "\\\\" + file + "\""; };
+  auto in = [&](const char* file) { return literalIn(dos, file); };
   const std::string source =
       "method run(var eventInfo Event)\r\n"
       "  var t Twain g Graphic r String tc TCursor endVar\r\n"
       "  r = String(t.open()) + String(t.getSourceCount() > 0)\r\n"
       "  r = r + String(t.acquire(g, False))\r\n"
       "  r = r + String(g.writeToFile(" + in("page.bmp") + "))\r\n"
-      "  t.close()\r\n"
-      "  if tc.open(" + in("ANSWERS.DB") + ") then\r\n"
-      "    tc.edit()\r\n"
-      "    tc.insertRecord()\r\n"
-      "    tc.Text = r\r\n"
-      "    tc.postRecord()\r\n"
-      "    tc.endEdit()\r\n"
-      "    tc.close()\r\n"
-      "  endIf\r\n"
+      "  t.close()\r\n" +
+      answerLines(in("ANSWERS.DB")) +
       "endMethod\r\n";
   const std::string log = runOnTheDesktop(
       folder, "SCAN", source, [&] { return recordCount(folder, "ANSWERS.DB") == 1; }, {{"SANE_CONFIG_DIR", sane}});
