@@ -5,6 +5,7 @@
 // it, copies that share the server, and the VARIANT forms of the value.
 #include <windows.h>
 
+#include <atomic>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -61,11 +62,30 @@ void hold(D* v, int which, IUnknown* p) { setHandle(v, which, p ? interfaces().a
   kelRaise(e);
 }
 
+// Member ids the servers answered, by the value's handle of its dispatch interface and the
+// name as written. A server keeps an object's ids while the object lives; letting go of any
+// dispatch interface turns the epoch, which empties the cache, so an id is never used for an
+// object other than the one that gave it.
+std::atomic<std::uint32_t> gDispatchEpoch{1};
+struct MemberId {
+  std::uint32_t handle = 0;
+  std::uint32_t epoch = 0;
+  DISPID id = DISPID_UNKNOWN;
+  std::string name;
+};
+MemberId& memberSlot(std::uint32_t handle, const char* name, std::size_t length) {
+  static thread_local std::array<MemberId, 64> cache;
+  std::uint32_t hash = 2166136261u ^ handle;
+  for (std::size_t i = 0; i < length; ++i) hash = (hash ^ std::uint8_t(name[i])) * 16777619u;
+  return cache[(hash ^ (hash >> 16)) & 63];
+}
+
 // Releases every interface and drops the assigned, blank and failed bits.
 void clear(D* v) {
   for (int which = 0; which < kHeldCount; ++which) {
     const std::uint32_t h = handleAt(v, which);
     if (!h) continue;
+    if (which == kDispatch) gDispatchEpoch.fetch_add(1, std::memory_order_relaxed);
     setHandle(v, which, 0);
     if (IUnknown* p = interfaces().release(h)) p->Release();
   }
@@ -422,13 +442,28 @@ void invoke(kelOleCall& c) {
   const int kind = c.kind;
 
   const std::size_t length = std::strlen(name);
-  std::u16string wide(length + 1, u'\0');
-  const int w = MultiByteToWideChar(CP_ACP, 0, name, int(length) + 1, reinterpret_cast<LPWSTR>(wide.data()),
-                                    int(length) + 1);
-  if (w <= 0) wide[0] = 0;
-  LPOLESTR names[1] = {reinterpret_cast<LPOLESTR>(wide.data())};
+  const std::uint32_t handle = handleAt(object, kDispatch);
+  const std::uint32_t epoch = gDispatchEpoch.load(std::memory_order_relaxed);
+  MemberId& known = memberSlot(handle, name, length);
   DISPID member = DISPID_UNKNOWN;
-  HRESULT hr = d->GetIDsOfNames(IID_NULL, names, 1, 0x0800, &member);
+  HRESULT hr = S_OK;
+  if (known.handle == handle && known.epoch == epoch && known.name.size() == length &&
+      std::memcmp(known.name.data(), name, length) == 0) {
+    member = known.id;
+  } else {
+    std::u16string wide(length + 1, u'\0');
+    const int w = MultiByteToWideChar(CP_ACP, 0, name, int(length) + 1, reinterpret_cast<LPWSTR>(wide.data()),
+                                      int(length) + 1);
+    if (w <= 0) wide[0] = 0;
+    LPOLESTR names[1] = {reinterpret_cast<LPOLESTR>(wide.data())};
+    hr = d->GetIDsOfNames(IID_NULL, names, 1, 0x0800, &member);
+    if (SUCCEEDED(hr)) {
+      known.handle = handle;
+      known.epoch = epoch;
+      known.id = member;
+      known.name.assign(name, length);
+    }
+  }
   if (FAILED(hr)) {
     if (hr == RPC_E_FAULT || hr == HRESULT(0x800706BA)) raiseNamed(38912);
     if (hr == E_OUTOFMEMORY) outOfMemory();

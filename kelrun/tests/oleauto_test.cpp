@@ -283,4 +283,67 @@ TEST_F(OleAuto, CallsPassArgumentsAndProperties) {
   vrtest::RevokeTestServer();
 }
 
+// A server's member ids are asked for once a value and member, and never taken for another
+// object: two values on servers that number "Count" apart each get their own, and a value bound
+// to another server asks again.
+TEST_F(OleAuto, MemberIdsAreAskedOnceAndNeverServeAnotherObject) {
+  struct Numbered : oletest::CountedDispatch {
+    explicit Numbered(DISPID n) : number(n) {}
+    DISPID number;
+    int lookups = 0;
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+      ++lookups;
+      if (count != 1 || std::u16string(reinterpret_cast<const char16_t*>(names[0])) != u"Count")
+        return DISP_E_UNKNOWNNAME;
+      ids[0] = number;
+      return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                                     UINT*) override {
+      if (member != number) return DISP_E_MEMBERNOTFOUND;
+      result->vt = VT_I4;
+      result->lVal = member;
+      return S_OK;
+    }
+  };
+  Numbered first(7), second(9);
+  Slot x, y, answer;
+  kelInitOleAuto(x.v());
+  kelInitOleAuto(y.v());
+  auto bind = [](kelDatum* value, IDispatch* server) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_DISPATCH;
+    v.pdispVal = server;
+    using Form = int (*)(kelDatum*, void*);
+    ASSERT_EQ(S_OK, reinterpret_cast<Form>(value->table->slot[kelSlotFromVariant])(value, &v));
+  };
+  auto count = [&](kelDatum* value) {
+    kelInitLongInt(answer.v());
+    kelOleCall c;
+    c.object = value;
+    c.kind = DISPATCH_PROPERTYGET;
+    c.name = "Count";
+    c.result = answer.v();
+    kelOleInvoke(c);
+    return static_cast<kelLongInt*>(answer.v())->value;
+  };
+  bind(x.v(), &first);
+  bind(y.v(), &second);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(7, count(x.v()));
+    EXPECT_EQ(9, count(y.v()));
+  }
+  EXPECT_EQ(1, first.lookups);
+  EXPECT_EQ(1, second.lookups);
+  bind(x.v(), &second);
+  EXPECT_EQ(9, count(x.v()));
+  EXPECT_EQ(9, count(y.v()));
+  EXPECT_EQ(1, first.lookups);
+  kelDestroy(x.v());
+  kelDestroy(y.v());
+  EXPECT_EQ(0u, first.refs);
+  EXPECT_EQ(0u, second.refs);
+}
+
 }  // namespace oleauto_test
