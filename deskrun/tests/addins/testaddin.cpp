@@ -1,12 +1,16 @@
 // An add-in of the tests: one command item in the desktop's Tool menu (kind 7) whose popup runs
 // three commands: 100 writes the add-in's name into the status pane and notes the run, 101
 // raises an error through the desktop, 102 lets a C++ exception escape. Built once for each
-// name in TEST_ADDIN_NAME; AddinLog tells what the desktop asked of it.
+// name in TEST_ADDIN_NAME; AddinLog tells what the desktop asked of it. Built with
+// TEST_ADDIN_SERVER it also registers the tests' automation server in the desktop's process.
 #include <stdexcept>
 #include <string>
 
 #include "deskrun/addin.h"
 #include "win32/menus.h"
+#ifdef TEST_ADDIN_SERVER
+#include "testsupport/autoserver.h"
+#endif
 
 #ifndef TEST_ADDIN_NAME
 #define TEST_ADDIN_NAME "ADDIN"
@@ -76,6 +80,9 @@ class Addin final : public IVandrelAddinCommands {
 extern "C" __attribute__((visibility("default"))) IUnknown* WINAPI VandrelRegisterAddin(IVandrel* desktop) {
   note("register");
   if (!desktop) return nullptr;
+#ifdef TEST_ADDIN_SERVER
+  vrtest::RegisterTestServer();
+#endif
   if (gDesktop) gDesktop->Release();
   gDesktop = desktop;
   desktop->AddRef();

@@ -3,6 +3,7 @@
 #pragma once
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
@@ -12,6 +13,33 @@
 extern char** environ;
 
 namespace deskrun_fixture {
+
+// What a program prints (output and errors) for its arguments.
+inline std::string RunProgram(const std::vector<std::string>& args) {
+  int fd[2];
+  if (pipe(fd) != 0) return "no pipe";
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fd[1], 1);
+    dup2(fd[1], 2);
+    close(fd[0]);
+    close(fd[1]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fd[1]);
+  std::string out;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fd[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  close(fd[0]);
+  waitpid(pid, nullptr, 0);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
 
 inline std::string programFolder() {
   char path[4096] = {0};

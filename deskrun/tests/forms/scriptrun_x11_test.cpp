@@ -25,6 +25,7 @@
 #include "kelexec/module.h"
 #include "kelrun/sys/compinfo.h"
 #include "objsvc/methods.h"
+#include "testsupport/autoserver.h"
 #include "testsupport/xvfb.h"
 #include "testsupport/zqetables.h"
 #include "vrplat/hostpath.h"
@@ -70,6 +71,7 @@ class ScriptFromTheDesktop : public docfile_test::DocFileBase {
     return started;
   }
   bool engineStarted = false;
+  std::string display;  // the virtual display of the desktop that runs now
   // A file of a DOS folder as a Kelscript string literal.
   static std::string literalIn(const std::string& dos, const char* file) {
     std::string w = dos;
@@ -128,6 +130,7 @@ class ScriptFromTheDesktop : public docfile_test::DocFileBase {
     docs.clear();
     testsupport::Xvfb xvfb;
     if (!xvfb.Start(173, 262, "1024x768x24")) return "Xvfb did not start";
+    display = xvfb.name();
     const std::string errors = folder + "/errors.txt";
     std::map<std::string, std::string> env = settings;
     env.insert({{"DISPLAY", xvfb.name()},
@@ -278,6 +281,99 @@ TEST_F(ScriptFromTheDesktop, AScriptSendsATableToEachSpreadsheetKindAndBack) {
 // The desktop started with the scanner library's test backend has scanning: a script it runs
 // from its command line opens a Twain session, which goes through the desktop's scanner link,
 // acquires a page into a Graphic and writes the picture to a file.
+// A script the desktop runs from its command line talks to an automation server in the
+// desktop's process (the tests' server, which an add-in of the desktop's list brings in): it
+// calls methods, reads a property, walks the server's collection and writes each answer into a
+// table.
+TEST_F(ScriptFromTheDesktop, AScriptTalksToAnAutomationServerAndWritesItsAnswers) {
+  const std::string folder = scratch("/tmp/deskrun_oleauto_");
+  const std::string dos = vrplat::DosPathOf(folder);
+  ASSERT_EQ(ZQE_OK, startEngine());
+  hZqeDb db = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ANSWERS.DB", {testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 255)}, {}));
+  ZqeCloseDatabase(&db);
+  // The desktop's add-in list names the server's add-in for this run only.
+  const std::string addins = "Software\\Tolvo\\Vandrel Varevur\\11.0\\AddIns";  // where the desktop reads them
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, addins.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                           &key, nullptr));
+  const DWORD one = 1;
+  const std::string library = vrplat::DosPathOf(TEST_SERVER_ADDIN);
+  RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+  RegSetValueExA(key, "1", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()), DWORD(library.size() + 1));
+  auto in = [&](const char* file) { return literalIn(dos, file); };
+  const std::string answer = answerLines(in("ANSWERS.DB"));
+  const std::string source =
+      "method run(var eventInfo Event)\r\n"
+      "  var o OleAuto v AnyType r String tc TCursor endVar\r\n"
+      "  open(o, \"Vandrel.TestServer\")\r\n"
+      "  o.Add(\"red\")\r\n"
+      "  o.Add(\"green\")\r\n"
+      "  r = \"count \" + String(o.Count)\r\n" +
+      answer +
+      "  r = \"item \" + o.Item(2)\r\n" +
+      answer +
+      "  o.first(v)\r\n"
+      "  while not v.isBlank()\r\n"
+      "    r = \"walk \" + String(v)\r\n" +
+      answer +
+      "    o.next(v)\r\n"
+      "  endWhile\r\n"
+      "  close(o)\r\n"
+      "endMethod\r\n";
+  const std::string log = runOnTheDesktop(folder, "AUTO", source, [&] { return recordCount(folder, "ANSWERS.DB") == 4; });
+  RegDeleteValueA(key, "1");
+  RegDeleteValueA(key, "Count");
+  RegCloseKey(key);
+  vrtest::RevokeTestServer();  // the program id the desktop's add-in registered
+  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+  EXPECT_EQ((std::vector<std::string>{"count 2", "item green", "walk red", "walk green"}),
+            testsupport::ZqeTableRows(db, dos + "\\ANSWERS.DB"))
+      << log << "(the files stay in " << folder << ")";
+  ZqeCloseDatabase(&db);
+  if (!HasFailure()) (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
+// A script's view of a Number opens the value's edit dialog under the title it gives; what the
+// user types there, answered with Enter from the X keyboard, is the Number the script stores.
+TEST_F(ScriptFromTheDesktop, AViewedNumberTakesWhatTheUserTypesInItsDialog) {
+  if (deskrun_fixture::RunProgram({"sh", "-c", "command -v xdotool"}).empty()) GTEST_SKIP() << "xdotool is not installed";
+  const std::string folder = scratch("/tmp/deskrun_view_");
+  const std::string dos = vrplat::DosPathOf(folder);
+  ASSERT_EQ(ZQE_OK, startEngine());
+  hZqeDb db = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ANSWERS.DB", {testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 255)}, {}));
+  ZqeCloseDatabase(&db);
+  const std::string source =
+      "method run(var eventInfo Event)\r\n"
+      "  var n Number r String tc TCursor endVar\r\n"
+      "  n.view(\"Amount due\")\r\n"
+      "  r = String(n * 2)\r\n" +
+      answerLines(literalIn(dos, "ANSWERS.DB")) +
+      "endMethod\r\n";
+  bool typed = false;
+  const std::string log = runOnTheDesktop(folder, "VIEW", source, [&] {
+    if (!typed) {
+      const std::string dialog =
+          deskrun_fixture::RunProgram({"env", "DISPLAY=" + display, "xdotool", "search", "--name", "^Amount due$"});
+      if (dialog.empty() || dialog.find_first_not_of("0123456789\n") != std::string::npos) return false;
+      const std::string window = dialog.substr(0, dialog.find('\n'));
+      for (const char* key : {"4", "2", "period", "5", "Return"})
+        deskrun_fixture::RunProgram({"env", "DISPLAY=" + display, "xdotool", "key", "--window", window, key});
+      typed = true;
+    }
+    return recordCount(folder, "ANSWERS.DB") == 1;
+  });
+  EXPECT_TRUE(typed) << "no dialog titled Amount due came up";
+  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+  EXPECT_EQ(std::vector<std::string>{"85.00"}, testsupport::ZqeTableRows(db, dos + "\\ANSWERS.DB"))
+      << log << "(the files stay in " << folder << ")";
+  ZqeCloseDatabase(&db);
+  if (!HasFailure()) (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
 TEST_F(ScriptFromTheDesktop, AScriptAcquiresAPageIntoAGraphicThroughTheDesktopsScannerLink) {
   const std::string folder = scratch("/tmp/deskrun_scan_");
   const std::string dos = vrplat::DosPathOf(folder);

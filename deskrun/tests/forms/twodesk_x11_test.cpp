@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "deskrunfixture.h"
 #include "testsupport/xvfb.h"
 #include "tgfixture.h"
 
@@ -39,32 +40,7 @@ std::string ProgramFolder() {
   return s.substr(0, s.find_last_of('/'));
 }
 
-// What a program prints (output and errors) for its arguments.
-std::string RunProgram(const std::vector<std::string>& args) {
-  int fd[2];
-  if (pipe(fd) != 0) return "no pipe";
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fd[1], 1);
-    dup2(fd[1], 2);
-    close(fd[0]);
-    close(fd[1]);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fd[1]);
-  std::string out;
-  char buf[512];
-  ssize_t n;
-  while ((n = read(fd[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-  close(fd[0]);
-  waitpid(pid, nullptr, 0);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
+using deskrun_fixture::RunProgram;
 
 // One desktop program on a display of its own.
 struct Desktop {
