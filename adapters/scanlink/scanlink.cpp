@@ -8,7 +8,12 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "vrplat/hostpath.h"
 #include "win32/gdi.h"
@@ -263,6 +268,33 @@ LONG PerMetre(TW_FIX32 r, bool known, TW_UINT32 units) {
   return 0;
 }
 
+// Readies the pages of a large block on a thread beside the caller's, which may write the block
+// meanwhile; wait() (or the end of the scope) joins it.
+class PagesMadeReady {
+ public:
+  PagesMadeReady(std::uint8_t* from, std::size_t bytes) {
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
+    const auto last = (reinterpret_cast<std::uintptr_t>(from) + bytes) / page * page;
+    if (page == 0 || last < first + (std::uintptr_t(1) << 20)) return;  // small blocks are not worth a thread
+#ifdef MADV_POPULATE_WRITE
+    try {
+      thread_ = std::thread([first, last] { madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE); });
+    } catch (const std::system_error&) {
+    }
+#endif
+  }
+  ~PagesMadeReady() { wait(); }
+  PagesMadeReady(const PagesMadeReady&) = delete;
+  PagesMadeReady& operator=(const PagesMadeReady&) = delete;
+  void wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
 // One image through memory: the DIB is built in a block sized for its rows, the source's blocks
 // put in their places bottom first, RGB turned to BGR.
 bool MemoryImage(Session* s) {
@@ -334,6 +366,10 @@ bool MemoryImage(Session* s) {
   // is megabytes of fresh memory, and the blocks write every row of it).
   std::vector<std::uint8_t> delivered(length, 0);
   std::vector<std::uint8_t> stage(buffer);
+  // A page is megabytes of memory never touched: the system makes its pages ready on a thread
+  // of its own while this one waits for the source's blocks, rather than a fault at a time in
+  // the copies below. Where the system cannot, the copies fault the pages in as before.
+  PagesMadeReady ready(bits, image);
   SourceCall(s, DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup);
   TW_UINT16 rc = TWRC_SUCCESS;
   while (rc == TWRC_SUCCESS) {
@@ -363,6 +399,7 @@ bool MemoryImage(Session* s) {
       }
     }
   }
+  ready.wait();
   for (std::size_t y = 0; y < length; ++y)
     if (!delivered[y]) std::memset(bits + (length - 1 - y) * stride, 0, stride);
   std::memset(bits + image, 0, std::size_t(block + kHead + room - (bits + image)));
