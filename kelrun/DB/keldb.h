@@ -350,6 +350,10 @@ struct KELTESTAPI TableObj {
   int unAttach(bool keepRegistration);
   // The table's name for the table links: the alias form when it had one.
   std::string linkName() const;
+  // Empties the DynArray and stores the Table's description under the keys "tablename",
+  // "tableType", "initialIndex", "initialTagName" and "showDeleted"; 33026, the DynArray left as
+  // it was, when the Table is not attached.
+  int describe(kelDatum* dynArray) const;
 };
 
 // cursorFlags bits.

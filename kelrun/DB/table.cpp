@@ -8,7 +8,10 @@
 
 #include "coresvc/pathutil.h"
 #include "DB/engine.h"
+#include "DB/args.h"
 #include "DB/keldb.h"
+#include "kelrun/RTL/dynarray.h"
+#include "kelrun/RTL/strings.h"
 
 namespace keldb {
 
@@ -172,6 +175,21 @@ int TableObj::unAttach(bool keepRegistration) {
   tagName.clear();
   showDeleted = readOnly = exclusive = false;
   return 0;
+}
+
+int TableObj::describe(kelDatum* dynArray) const {
+  if (!attached()) return kInternal;
+  kelDynEmpty(dynArray);
+  const std::pair<const char*, const std::string*> texts[] = {
+      {"tablename", &name}, {"tableType", &type}, {"initialIndex", &indexName}, {"initialTagName", &tagName}};
+  for (const auto& [key, text] : texts) {
+    Temp value(kelInitString);
+    kelAssignString(value.v(), text->c_str());
+    if (!kelDynSetItem(dynArray, key, value.v())) return kNoMemory;
+  }
+  Temp shown(kelInitLogical);
+  kelInitLogicalWith(shown.v(), showDeleted ? 1 : 0);
+  return kelDynSetItem(dynArray, "showDeleted", shown.v()) ? 0 : int(kNoMemory);
 }
 
 std::string TableObj::linkName() const {

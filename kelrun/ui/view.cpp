@@ -2,7 +2,7 @@
 // an edit whose text is stored back on OK, a Point in two edits, Arrays, DynArrays, Records and
 // cursors in a list that can be sorted by a click on a heading, events in their fields; an
 // untyped value is asked for as a String, a property holder and an object's value are shown as
-// what they hold. The classes without a dialog answer with a message that they cannot be viewed.
+// what they hold, a cursor as its current record and a Table as its description. The classes without a dialog answer with a message that they cannot be viewed.
 #include "kelrun/ui/view.h"
 
 #include <windows.h>
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "DB/keldb.h"
+#include "RTL/numprocs.h"
 #include "RTL/record.h"
 #include "coresvc/apputil.h"
 #include "coresvc/dbsvc.h"
@@ -482,11 +483,57 @@ int viewUntyped(D* v, const char* title, bool titled) {
   return result;
 }
 
+// A property holder is shown through a copy resolved to the class it stands for (a blank one, or
+// one that does not resolve, asked for as a String); what the user leaves in the dialog is
+// stored back, so that the holder becomes a value of that class, or blank.
+int viewHolder(D* h, const char* title, bool titled) {
+  Scratch s(kelInitAnyType);
+  try {
+    kelAssign(s.v(), h, 0);
+    if (!kelIsBlank(h) && s.v()->classId == kelClassValueProp && !kelValuePropResolve(s.v())) return 0;
+  } catch (const kelScriptError& e) {
+    showRaised(e);
+    return 0;
+  }
+  const bool asText = kelIsBlank(s.v()) || s.v()->classId == kelClassValueProp;
+  // The resolved copy keeps its class while the dialog stores what is typed into it.
+  if (!asText) kelSetFixedClass(s.v());
+  const int result = asText ? viewUntyped(s.v(), title, titled) : view(s.v(), title, titled);
+  if (kelIsBlank(s.v()) || !kelIsAssigned(s.v())) {
+    kelSetToBlankValue(h);
+  } else {
+    kelRetype(h, s.v()->classId);
+    kelAssign(h, s.v(), 0);
+  }
+  return result;
+}
+
+// A cursor shows its current record as a list, one item a field under the field's name; a
+// cursor on no open table, and a Table its description (an empty list when it names no table).
+// Neither is written.
+int viewTable(D* v, const char* title, bool titled) {
+  Scratch list(+[](D* d) { kelInitDynArrayOf(d, kelClassAnyType); });
+  if (v->classId == kelClassTCursor) {
+    keldb::CursorObj* c = keldb::cursorOf(v);
+    if (c && c->isOpen() && c->hasRecordForRead())
+      for (WORD i = 1; i <= c->fieldCount(); ++i) {
+        const char* name = FMnameOfField(c->link, i);
+        Scratch value(kelInitAnyType);
+        if (name && c->readField(i, value.v()) == 0) kelDynSetItem(list.v(), name, value.v());
+      }
+  } else if (const keldb::TableObj* t = keldb::tableOf(v)) {
+    t->describe(list.v());
+  }
+  return view(list.v(), titled ? title : v->classId == kelClassTCursor ? "TCursor" : "Table", true);
+}
+
 int view(D* v, const char* title, bool titled) {
   if (!v) return 0;
   switch (v->classId) {
     case kelClassAnyType: return viewUntyped(v, title, titled);
-    case kelClassValueProp:
+    case kelClassTCursor:
+    case kelClassTable: return viewTable(v, title, titled);
+    case kelClassValueProp: return viewHolder(v, title, titled);
     case kelClassUIObject: {
       // What the holder or the object's value holds, shown as its own class; a field or
       // property itself is not written.
@@ -516,7 +563,7 @@ int kelViewValue(kelDatum* v, int kind, const char* title, kelDatum* titleValue)
   if (kind == kelViewTitleValue) {
     // A class with no dialog refuses without reading its title.
     if (!shownFor(v->classId).templateId && v->classId != kelClassAnyType && v->classId != kelClassValueProp &&
-        v->classId != kelClassUIObject)
+        v->classId != kelClassUIObject && v->classId != kelClassTCursor && v->classId != kelClassTable)
       return refuse(v);
     if (v->classId == kelClassUIObject) {
       try {

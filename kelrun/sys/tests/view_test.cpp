@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "kelrun/ui/view.h"
+#include "tests/numeric_fixtures.h"
 #include "sysscript.h"
 #include "uidriver/uidriver.h"
 #include "win32/commctrl.h"
@@ -157,6 +159,63 @@ TEST_F(ViewScript, AnUntypedValueIsAskedForAsAStringAndRefusedClassesSaySo) {
   ASSERT_EQ(1u, boxes.size());
   EXPECT_EQ("Error", boxes[0].caption);
   EXPECT_EQ("The Kelscript type 'Memo' cannot be viewed.", boxes[0].text);
+}
+
+// A cursor shows its current record in a list, one row a field under its name, and a Table its
+// description; neither is written, and a cursor on no table shows an empty list.
+TEST_F(ViewScript, ACursorShowsItsRecordAndATableItsDescription) {
+  Create("ORDERS", 2);
+  std::vector<std::string> shown;
+  auto rows = [&](HWND d) {
+    HWND list = GetDlgItem(d, 1002);
+    std::string text = caption(d) + ":";
+    const int n = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i)
+      for (int column = 0; column < 2; ++column) {
+        char cell[64] = {};
+        LVITEMA item{};
+        item.mask = LVIF_TEXT;
+        item.iSubItem = column;
+        item.pszText = cell;
+        item.cchTextMax = sizeof cell;
+        SendMessageA(list, LVM_GETITEMTEXTA, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+        text += std::string(column ? "=" : " ") + cell;
+      }
+    shown.push_back(text);
+  };
+  keldbtest::Val tc(kelClassTCursor), name(kelClassString), table(kelClassTable);
+  kelAssignString(name, "ORDERS");
+  ui::AddDialogRule({"", 1016}, {ui::Run(rows), ui::PressButton(IDOK)}, false);
+  kelViewValue(tc, kelViewPlain, nullptr, nullptr);
+  ASSERT_EQ(1, Call(kelClassTCursor, keldbtest::tcOpen, {tc, name}));
+  kelViewValue(tc, kelViewTitle, "Orders", nullptr);
+  ASSERT_EQ(1, Call(kelClassTable, keldbtest::tbAttach, {table, name}));
+  kelViewValue(table, kelViewPlain, nullptr, nullptr);
+  EXPECT_EQ((std::vector<std::string>{"TCursor:", "Orders: Amount=1.50 Id=1 Name=N1",
+                                      "Table: initialIndex=  initialTagName=  showDeleted=False tablename=ORDERS tableType=VANDREL"}),
+            shown);
+  ui::ClearDialogRules();
+}
+
+// A property holder is shown as the value it stands for, and what OK leaves is stored back:
+// the holder becomes a LongInt of the typed value.
+TEST_F(ViewScript, AHolderShowsWhatItStandsForAndTakesWhatTheUserLeaves) {
+  std::uint8_t r[32];
+  kelnum::recordLong(r, 3, 7);
+  alignas(8) unsigned char storage[64] = {};
+  auto* h = reinterpret_cast<kelDatum*>(storage);
+  kelInitValueProp(h);
+  ASSERT_EQ(1, kelnum::assignRecord(h, r, 0));
+  ASSERT_EQ(kelClassValueProp, h->classId);
+  std::string seen;
+  ui::AddDialogRule({"", 1013}, {ui::Run([&](HWND d) { seen = caption(d) + "|" + editText(d); }),
+                                 ui::TypeInto(1000, "12"), ui::PressButton(IDOK)},
+                    true);
+  kelViewValue(h, kelViewPlain, nullptr, nullptr);
+  EXPECT_EQ("LongInt|7", seen);
+  ASSERT_EQ(kelClassLongInt, h->classId);
+  EXPECT_EQ(12, kelLongIntValue(h));
+  kelDestroy(h);
 }
 
 }  // namespace view_test

@@ -196,17 +196,16 @@ void EndStream(Source& s) {
   if (const ScannerLibrary* sane = Scanners()) sane->cancel(s.handle);
 }
 
-// The next `bytes` of the scanner's page into the source's block; false when it fails, ends
-// early or gives more than asked.
-bool ReadRows(Source& s, std::size_t bytes) {
+// The next `bytes` of the scanner's page into `to`; false when it fails, ends early or gives
+// more than asked.
+bool ReadRows(Source& s, std::uint8_t* to, std::size_t bytes) {
   const ScannerLibrary* sane = Scanners();
   if (!sane || bytes > 0x7FFFFFFF) return false;
-  s.raw.resize(bytes);
   ReadContext c{sane, s.handle};
   for (std::size_t have = 0; have < bytes;) {
     int got = 0;
     const int want = int(bytes - have);
-    if (ReadBlock(&c, s.raw.data() + have, want, &got) != 0 || got < 0 || got > want) return false;
+    if (ReadBlock(&c, to + have, want, &got) != 0 || got < 0 || got > want) return false;
     have += std::size_t(got);
   }
   return true;
@@ -246,15 +245,24 @@ TW_UINT16 MemoryBlock(Source& s, TW_IMAGEMEMXFER* x) {
   const std::size_t used = s.frame.depth == 1 ? (std::size_t(s.frame.pixelsPerLine) + 7) / 8
                                               : std::size_t(s.frame.pixelsPerLine) * (s.frame.format ? 3 : 1);
   auto* out = static_cast<std::uint8_t*>(x->Memory.TheMem);
-  if (s.streaming && !ReadRows(s, rows * line)) {
-    EndStream(s);
-    s.scanned = false;
-    return TWRC_FAILURE;
-  }
-  const std::uint8_t* in = s.streaming ? s.raw.data() : s.raw.data() + s.nextRow * line;
-  for (std::size_t r = 0; r < rows; ++r) {
-    std::memcpy(out + r * row, in + r * line, used);
-    std::memset(out + r * row + used, 0, row - used);
+  if (s.streaming) {
+    // The scanner's lines are read straight into the application's buffer, then moved apart to
+    // their padded places, the last first (a row never lands on a line not yet moved).
+    if (!ReadRows(s, out, rows * line)) {
+      EndStream(s);
+      s.scanned = false;
+      return TWRC_FAILURE;
+    }
+    for (std::size_t r = rows; r-- > 0;) {
+      std::memmove(out + r * row, out + r * line, used);
+      std::memset(out + r * row + used, 0, row - used);
+    }
+  } else {
+    const std::uint8_t* in = s.raw.data() + s.nextRow * line;
+    for (std::size_t r = 0; r < rows; ++r) {
+      std::memcpy(out + r * row, in + r * line, used);
+      std::memset(out + r * row + used, 0, row - used);
+    }
   }
   x->Compression = 0;
   x->BytesPerRow = TW_UINT32(row);
