@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "kelrun/RTL/slots.h"
 #include "kelrun/ui/view.h"
-#include "tests/numeric_fixtures.h"
 #include "sysscript.h"
 #include "uidriver/uidriver.h"
 #include "win32/commctrl.h"
@@ -200,12 +200,15 @@ TEST_F(ViewScript, ACursorShowsItsRecordAndATableItsDescription) {
 // A property holder is shown as the value it stands for, and what OK leaves is stored back:
 // the holder becomes a LongInt of the typed value.
 TEST_F(ViewScript, AHolderShowsWhatItStandsForAndTakesWhatTheUserLeaves) {
-  std::uint8_t r[32];
-  kelnum::recordLong(r, 3, 7);
-  alignas(8) unsigned char storage[64] = {};
+  // The holder takes the property record a LongInt 7 fills.
+  std::uint8_t r[32] = {};
+  alignas(8) unsigned char seven[64] = {}, storage[64] = {};
+  kelInitLongIntWith(reinterpret_cast<kelDatum*>(seven), 7);
+  auto* from = reinterpret_cast<kelDatum*>(seven);
+  reinterpret_cast<void (*)(kelDatum*, std::uint8_t*)>(from->table->slot[kelSlotToValueProp])(from, r);
   auto* h = reinterpret_cast<kelDatum*>(storage);
   kelInitValueProp(h);
-  ASSERT_EQ(1, kelnum::assignRecord(h, r, 0));
+  ASSERT_EQ(1, reinterpret_cast<int (*)(kelDatum*, std::uint8_t*, int)>(h->table->slot[kelSlotAssignValueProp])(h, r, 0));
   ASSERT_EQ(kelClassValueProp, h->classId);
   std::string seen;
   ui::AddDialogRule({"", 1013}, {ui::Run([&](HWND d) { seen = caption(d) + "|" + editText(d); }),
