@@ -468,15 +468,16 @@ int FFgetValue(FormField* field, ValueProp* value) {
     }
   } else if (t == kVTText) {
     const std::uint32_t room = (b.kind == kFBTable && size) ? size + 1 : 256;
-    // The common short text is read into a zeroed buffer on the stack and copied whole into
-    // the value's own: calloc skips the allocator's per-thread cache and cost more than the
-    // read itself.
+    // The common short text is read straight into the value's own buffer, of which only the
+    // part the read is given is cleared: calloc skips the allocator's per-thread cache and
+    // clearing the whole buffer cost more than the read itself.
     char* text = nullptr;
     if (room <= 256) {
-      char local[256] = {};
-      rc = FDMfieldValue(document, field, &b, local, room, &outFlags);
-      text = static_cast<char*>(std::malloc(sizeof local));
-      if (text) std::memcpy(text, local, sizeof local);
+      text = static_cast<char*>(std::malloc(256));
+      if (text) {
+        std::memset(text, 0, room);
+        rc = FDMfieldValue(document, field, &b, text, room, &outFlags);
+      }
     } else {
       text = static_cast<char*>(std::calloc(room, 1));
       if (text) rc = FDMfieldValue(document, field, &b, text, room, &outFlags);
