@@ -174,19 +174,6 @@ inline std::uint32_t call3(void* fn, std::uint32_t at, SlotParams p) {
   return std::uint32_t(reinterpret_cast<std::intptr_t (*)(Word, Word, Word)>(fn)(a, b, c));
 }
 
-// The same with the words at hand (the instruction has them and their kinds in registers).
-inline void callWith(void* fn, SlotParams p, std::uint32_t a, std::uint8_t ta, std::uint32_t b, std::uint8_t tb) {
-  checkWords(p, 2);
-  const Word x = nativeArg(a, ta, p, 0), y = nativeArg(b, tb, p, 1);
-  reinterpret_cast<std::intptr_t (*)(Word, Word)>(fn)(x, y);
-}
-inline void callWith(void* fn, SlotParams p, std::uint32_t a, std::uint8_t ta, std::uint32_t b, std::uint8_t tb,
-                     std::uint32_t c, std::uint8_t tc) {
-  checkWords(p, 3);
-  const Word x = nativeArg(a, ta, p, 0), y = nativeArg(b, tb, p, 1), z = nativeArg(c, tc, p, 2);
-  reinterpret_cast<std::intptr_t (*)(Word, Word, Word)>(fn)(x, y, z);
-}
-
 // Calls a slot routine with n words (1 to 8) from a stack offset; answers the low 32 bits of
 // its result.
 std::uint32_t callWords(void* fn, std::uint32_t at, int n, SlotParams p) {
@@ -226,15 +213,46 @@ NativeResult callOutside(const kelExternalEntry& e, std::uint32_t at) {
   return r;
 }
 
-// The slot routine of a value's class table; the object word must be a cell.
-inline void* slotOf(std::uint32_t objectCell, std::uint8_t kind, unsigned slotOffset) {
-  if (kind != kValueCell) internalError(229);
-  const kelDatum* object = valueAt(objectCell);
+// The slot routine of a value's class table.
+inline void* slotIn(const kelDatum* object, unsigned slotOffset) {
   const unsigned n = slotOffset / 4;
   if ((slotOffset & 3) || n >= kSlotExtent) internalError(232);
   kelSlot s = object->table->slot[n];
   if (!s) internalError(234);
   return reinterpret_cast<void*>(s);
+}
+// The same for an object word, which must be a cell.
+inline void* slotOf(std::uint32_t objectCell, std::uint8_t kind, unsigned slotOffset) {
+  if (kind != kValueCell) internalError(229);
+  return slotIn(valueAt(objectCell), slotOffset);
+}
+
+// A slot call of two or three words at hand (the instruction has them and their kinds in
+// registers), word 0 the receiver: its cell is checked once and its value gives both the
+// routine and the receiver's argument.
+inline kelDatum* receiverOf(std::uint32_t a, std::uint8_t ta) {
+  if (ta != kValueCell) internalError(229);
+  return valueAt(a);
+}
+inline Word receiverArg(kelDatum* receiver, std::uint32_t a, SlotParams p) {
+  return (p.numbers & 1) ? Word(std::intptr_t(std::int32_t(a))) : reinterpret_cast<Word>(receiver);
+}
+inline void callOn(unsigned slot, std::uint32_t a, std::uint8_t ta, std::uint32_t b, std::uint8_t tb) {
+  kelDatum* receiver = receiverOf(a, ta);
+  void* fn = slotIn(receiver, slot);
+  const SlotParams p = paramsOf(slot);
+  checkWords(p, 2);
+  const Word x = receiverArg(receiver, a, p), y = nativeArg(b, tb, p, 1);
+  reinterpret_cast<std::intptr_t (*)(Word, Word)>(fn)(x, y);
+}
+inline void callOn(unsigned slot, std::uint32_t a, std::uint8_t ta, std::uint32_t b, std::uint8_t tb, std::uint32_t c,
+                   std::uint8_t tc) {
+  kelDatum* receiver = receiverOf(a, ta);
+  void* fn = slotIn(receiver, slot);
+  const SlotParams p = paramsOf(slot);
+  checkWords(p, 3);
+  const Word x = receiverArg(receiver, a, p), y = nativeArg(b, tb, p, 1), z = nativeArg(c, tc, p, 2);
+  reinterpret_cast<std::intptr_t (*)(Word, Word, Word)>(fn)(x, y, z);
 }
 
 // Procedures by selector, resolved once.
@@ -1322,7 +1340,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       const kelFastOp* f;
       if (!(l && tx == kValueCell && (r = operandDatum(x)) && (z = stackDatum(t)) && (f = fastOpOf(l, slot)) &&
             kelFastBinary(*f, l, r, z)))
-        callWith(slotOf(y, ty, slot), paramsOf(slot), y, ty, x, tx, t, kValueCell);
+        callOn(slot, y, ty, x, tx, t, kValueCell);
       sp += 4;
       wr32(S + sp, t), KX_TAG(0) = kValueCell;
       KX_BREAK();
@@ -1335,7 +1353,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       const std::uint32_t y = KX_WORD(0), t = F + std::uint32_t(temp);
       const std::uint8_t ty = KX_TAG(0);
       KX_SYNC();
-      callWith(slotOf(y, ty, slot), paramsOf(slot), y, ty, t, kValueCell);
+      callOn(slot, y, ty, t, kValueCell);
       wr32(S + sp, t), KX_TAG(0) = kValueCell;
       KX_BREAK();
       KX_NEXT();
@@ -1365,7 +1383,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       const kelFastOp* f;
       if (!(s && ta == kValueCell && (t = stackDatum(a)) && (f = fastOpOf(s, slot)) &&
             (f->kind == kelFastStore ? kelFastStoreInto(*f, s, t) : stackDatum(b) && kelFastStepBy(*f, s, t))))
-        callWith(slotOf(b, tb, slot), paramsOf(slot), b, tb, a, ta);
+        callOn(slot, b, tb, a, ta);
       sp += 8;
       KX_BREAK();
       KX_NEXT();
@@ -1394,7 +1412,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       kelDatum *s = ta == kValueCell ? operandDatum(a) : nullptr, *t;
       const kelFastOp* f;
       if (!(s && tb == kValueCell && (t = stackDatum(b)) && (f = fastOpOf(s, slot)) && kelFastStoreInto(*f, s, t)))
-        callWith(slotOf(a, ta, slot), paramsOf(slot), a, ta, b, tb);
+        callOn(slot, a, ta, b, tb);
       sp += 8;
       KX_BREAK();
       KX_NEXT();

@@ -128,6 +128,33 @@ TEST_F(InterpTest, ConditionalJumpTestsLogicalsConvertsOthersAndRefusesUnassigne
   }
 }
 
+// A slot call whose receiver word is a plain number, not a value's cell, is refused before
+// any routine runs, whichever instruction makes it.
+TEST_F(InterpTest, ASlotCallRefusesAReceiverThatIsNoValue) {
+  for (const kelOpcode op : {opCallSwitch, opCallTempTWO, opCallTempONE}) {
+    SCOPED_TRACE(int(op));
+    clearStack();
+    Asm a;
+    const int l = a.list({{-88, kelClassString}, {-108, kelClassString}});
+    const int m = a.method(32, l);
+    if (op != opCallTempONE) a.op(opPushRefStack), a.u32(std::uint32_t(-88));
+    a.op(opPushLong), a.u32(5);  // the receiver, on top
+    if (op == opCallSwitch)
+      a.op(op), a.u16(std::uint16_t(kelSlotAssign * 4)), a.u8(0);
+    else
+      a.op(op), a.u32(std::uint32_t(-108)), a.u16(std::uint16_t(kelSlotAssign * 4)), a.u8(0);
+    a.ret(0, l);
+    a.finish();
+    const kelCompiledMethod d = a.descriptor(m);
+    EXPECT_EQ(kelCallMethodGuarded(&d, kField, nullptr, 0), kScriptException);
+    const char* file = nullptr;
+    int line = 0;
+    kelTFLastInternalError(&file, &line);
+    EXPECT_STREQ(file, ".\\EXECUTE\\rtlcmds");
+    EXPECT_EQ(line, 229);
+  }
+}
+
 // Outer (try block) -> middle (String local, changes self) -> inner (fails).
 TEST_F(InterpTest, FailureThreeFramesDeepResumesAtOuterOnfailWithEmptyStackAndEnvironmentRestored) {
   Asm a;

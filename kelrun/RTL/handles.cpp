@@ -106,6 +106,9 @@ void kelSetPropertyEntry(kelValueProp* p, const void* entry) {
     return;
   }
   PropertyEntries& pe = propertyEntries();
+  // A value read into again from the same property keeps the handle it holds (each entry has
+  // one handle).
+  if (p->propEntry && pe.table.get(p->propEntry) == entry) return;
   // A script reading one property over and over hands the same entry each time: the handle it
   // got last is taken again while the table still resolves it to that entry.
   thread_local const void* lastEntry = nullptr;

@@ -394,7 +394,9 @@ int kelStringSetText(kelDatum* v, const char* text, std::size_t n, bool adopt) {
 
 int kelStringAssignText(kelDatum* v, const char* text, std::size_t n) {
   if (!text) n = 0;
-  if (!krstrings::buffer(v)) return kelStringSetText(v, text ? text : "", n, false);
+  // The buffer is looked up once; it changes only when it grows.
+  char* b = krstrings::buffer(v);
+  if (!b) return kelStringSetText(v, text ? text : "", n, false);
   v->flags = std::uint8_t(v->flags & ~(kelFlagAssigned | kelFlagBlank | kelFlagError));
   if (n > krstrings::kLargest) krstrings::storeFailed(v, nullptr);
   krstrings::S* s = krstrings::str(v);
@@ -405,10 +407,10 @@ int kelStringAssignText(kelDatum* v, const char* text, std::size_t n) {
     std::memcpy(grown, text, n);
     grown[n] = '\0';
     if (!krstrings::installBuffer(v, grown, n)) krstrings::storeFailed(v, grown);
+    b = grown;
   } else if (n) {
-    std::memmove(krstrings::buffer(v), text, n);
+    std::memmove(b, text, n);
   }
-  char* b = krstrings::buffer(v);
   b[n] = '\0';
   s->length = std::int32_t(n);
   if (n == 0) v->flags |= kelFlagBlank;

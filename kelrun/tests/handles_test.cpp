@@ -197,6 +197,9 @@ TEST(ValueHandles, PropertyEntriesOfValueProp) {
   EXPECT_EQ(kelPropertyEntryOf(vp), &entryA);
   kelSetPropertyEntry(vq, &entryB);
   EXPECT_EQ(kelPropertyEntryOf(vq), &entryB);
+  const std::uint32_t heldB = vq->propEntry;
+  kelSetPropertyEntry(vq, &entryB);  // handed again to the value that holds it
+  EXPECT_EQ(std::uint32_t(vq->propEntry), heldB);
   // The catalogue goes away: holders still naming the entry fail.
   kelForgetPropertyEntry(&entryA);
   EXPECT_EQ(kelRaised([&] { kelPropertyEntryOf(vp); }).messageId, 34818);

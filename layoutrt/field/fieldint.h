@@ -25,6 +25,9 @@ LANGID fieldLanguage(const FormField* f);
 // Whether the object's properties are read by the Field's own getProperty (no class derived
 // from it reads them otherwise): its Value is then FFgetValue's answer.
 bool FFreadsOwnValue(const UIObject* o);
+// FFgetValue, which may read a short text into `*spare` (a text buffer of the caller's from an
+// earlier read, given over) instead of a new one: a buffer it takes, it sets to null.
+int FFgetValueReusing(FormField* field, ValueProp* value, char** spare);
 // The operations of drawing and layout, and of the properties.
 void setupFieldDisplayOps(UIClassInfo* c);
 void setupFieldPropertyOps(UIClassInfo* c);

@@ -1,6 +1,8 @@
 // A field's binding and values: the type and format a binding shows, the value read from its
 // table, its own value or a special value, the running document's answer to a value request,
 // and the binding's display name.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -379,7 +381,9 @@ namespace {
 int makeRecordCurrent(FormField* field, UIManager* d, int full);
 }
 
-int FFgetValue(FormField* field, ValueProp* value) {
+int FFgetValue(FormField* field, ValueProp* value) { return FFgetValueReusing(field, value, nullptr); }
+
+int layoutrt::FFgetValueReusing(FormField* field, ValueProp* value, char** spare) {
   if (!field || !value) return kFMInternal;
   FieldBinding& b = field->binding;
   // The form's record is looked up once: it gives both the document and its mode.
@@ -468,15 +472,22 @@ int FFgetValue(FormField* field, ValueProp* value) {
     }
   } else if (t == kVTText) {
     const std::uint32_t room = (b.kind == kFBTable && size) ? size + 1 : 256;
-    // The common short text is read into a zeroed buffer on the stack and copied whole into
-    // the value's own: calloc skips the allocator's per-thread cache and cost more than the
-    // read itself.
+    // The common short text is read straight into the value's own buffer of 256 bytes (the
+    // caller's spare one when it has that room), of which only the part the read is given is
+    // cleared: calloc skips the allocator's per-thread cache and clearing the whole buffer cost
+    // more than the read itself.
     char* text = nullptr;
     if (room <= 256) {
-      char local[256] = {};
-      rc = FDMfieldValue(document, field, &b, local, room, &outFlags);
-      text = static_cast<char*>(std::malloc(sizeof local));
-      if (text) std::memcpy(text, local, sizeof local);
+      if (spare && *spare && malloc_usable_size(*spare) >= 256) {
+        text = *spare;
+        *spare = nullptr;
+      } else {
+        text = static_cast<char*>(std::malloc(256));
+      }
+      if (text) {
+        std::memset(text, 0, room);
+        rc = FDMfieldValue(document, field, &b, text, room, &outFlags);
+      }
     } else {
       text = static_cast<char*>(std::calloc(room, 1));
       if (text) rc = FDMfieldValue(document, field, &b, text, room, &outFlags);

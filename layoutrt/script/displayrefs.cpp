@@ -3,6 +3,7 @@
 // binding by a dotted name, and the traffic of property values between script values and the
 // objects' property records.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "coresvc/apputil.h"
@@ -200,10 +201,12 @@ std::uint32_t recordTypeOf(unsigned classId, std::uint32_t* subtype) {
 // Reads a property into a record. The Value of a field, asked in no type of the caller's, is the
 // field's own value read straight (what the object's property calls would answer, without first
 // working out the property's type, which is needed only for a failed read).
-int readProperty(UIObject* o, std::uint32_t id, ValueProp* v) {
+// A short text may go into `*spare`, a buffer of an earlier read given over (see
+// FFgetValueReusing).
+int readProperty(UIObject* o, std::uint32_t id, ValueProp* v, char** spare) {
   if (id != std::uint32_t(kValueProperty) || v->type || !FFreadsOwnValue(o)) return PRgetPropValue(o, id, v);
   NewValueProp(v);
-  const int rc = FFgetValue(static_cast<FormField*>(o), v);
+  const int rc = FFgetValueReusing(static_cast<FormField*>(o), v, spare);
   if (rc) {
     FreeValueProp(v);
     v->type = std::uint32_t(PRgetPropType(o, id));
@@ -212,9 +215,20 @@ int readProperty(UIObject* o, std::uint32_t id, ValueProp* v) {
   return rc;
 }
 
+// The text a property value owns, taken from it (it no longer frees it); null when it owns none.
+char* takeOwnText(kelDatum* d) {
+  if (d->classId != kelClassValueProp) return nullptr;
+  auto* r = reinterpret_cast<ValueProp*>(static_cast<kelValueProp*>(d)->record);
+  if (r->type != kVTText || !(r->flags & kVPOwns) || !VPtext(r)) return nullptr;
+  char* text = VPtext(r);
+  r->flags &= ~kVPOwns;
+  VPset<char*>(r, nullptr);
+  return text;
+}
+
 // Fetches a property into a record; answers whether the value is blank (a failure raises).
-bool fetch(UIObject* o, std::uint32_t id, ValueProp* v) {
-  const int rc = readProperty(o, id, v);
+bool fetch(UIObject* o, std::uint32_t id, ValueProp* v, char** spare = nullptr) {
+  const int rc = readProperty(o, id, v, spare);
   if (!success(rc)) readFailed(rc, id);
   if (!(v->flags & (kVPBlank | kVPError | kVPNA)) && (v->type == kVTText || v->type == kVTMemo) && !VPtext(v))
     kelexec::kelTFInternalError(kErrUnexpected, "reference", __LINE__);
@@ -287,6 +301,14 @@ int serviceGetProperty(std::uint32_t object, std::int32_t id, kelDatum* destinat
     kelMarkAssigned(destination);
     return 0;
   }
+  // A script reading a property into one place over and over reads each text into the
+  // buffer of the text read before, which the destination owns, instead of freeing it and
+  // making a new one. What the read does not take is freed, also when it raises.
+  char* spare = takeOwnText(destination);
+  struct Leftover {
+    char** text;
+    ~Leftover() { std::free(*text); }
+  } leftover{&spare};
   kelRetype(destination, kelClassValueProp);
   auto* p = static_cast<kelValueProp*>(destination);
   FreeValueProp(reinterpret_cast<ValueProp*>(p->record));
@@ -294,7 +316,7 @@ int serviceGetProperty(std::uint32_t object, std::int32_t id, kelDatum* destinat
   p->propId = std::uint32_t(id);
   auto* v = reinterpret_cast<ValueProp*>(p->record);
   NewValueProp(v);
-  const bool blank = fetch(o, std::uint32_t(id), v);
+  const bool blank = fetch(o, std::uint32_t(id), v, &spare);
   kelSetPlainAssigned(p);
   if (blank) p->flags |= kelFlagBlank;
   return 0;

@@ -392,6 +392,22 @@ TEST_F(FormScripts, ABoundFieldMovesItsFormsRecordAndEditsIt) {
   EXPECT_EQ("Changed", TextOf(FMrecord(d)->dataModel, 2));
 }
 
+// A script reading a field's Value in a loop reads each record's own text, shorter or longer
+// than the one read before it (each read fills the buffer of the one before).
+TEST_F(FormScripts, AFieldsValueReadInALoopAnswersEachRecordsText) {
+  orderRows = {{"1", "ABCDEFGHIJKLMNOPQRS"}, {"2", "XY"}, {"3", "LMNOP"}, {"4", "Q"}};
+  UIObject* go = runForm(
+      "  var i LongInt s, all String endVar\r\n"
+      "  all = \"\"\r\n"
+      "  for i from 1 to 4\r\n"
+      "    s = Customer.Value\r\n"
+      "    all = all + s + \"|\"\r\n"
+      "    Customer.nextRecord()\r\n"
+      "  endFor\r\n"
+      "  msgInfo(\"read\", all)\r\n");
+  EXPECT_EQ((std::vector<std::string>{"read=ABCDEFGHIJKLMNOPQRS|XY|LMNOP|Q|"}), push(go));
+}
+
 // copyFromArray writes into the record the form shows, only in edit mode: outside it warns 35092
 // and changes nothing; in it the field shows the new value at once and the post stores it.
 TEST_F(FormScripts, CopyFromArrayFillsTheShownRecordInEditModeOnly) {

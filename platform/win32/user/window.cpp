@@ -6,6 +6,7 @@
 // survives a trip through a 32-bit field (truncated, then sign-extended back). Records are shared pointers: a window procedure may destroy its own window
 // while a call on it is still running.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include "userinternal.h"
 #include "menubar.h"
@@ -22,6 +23,11 @@ struct Slot {
   std::shared_ptr<Window> window;
   WORD reuse = 0;
 };
+
+// The handle of the live window in each slot (0: none), written under the user lock beside the
+// slot's record and read without it: the check that a handle names a live window, which runs
+// on every use of a held window, takes no lock.
+std::atomic<DWORD> gLiveHandles[kMaxWindows + 1];
 
 struct WindowTable {
   std::vector<Slot> slots;
@@ -50,6 +56,7 @@ HWND AddRecord(WindowTable& table, std::shared_ptr<Window> window) {
   DWORD value = static_cast<DWORD>(index) | (DWORD(slot.reuse) << 16);
   window->handle = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(value));
   slot.window = std::move(window);
+  gLiveHandles[index].store(value, std::memory_order_release);
   return slot.window->handle;
 }
 
@@ -95,11 +102,10 @@ HWND RootOf(HWND handle) {
 }
 
 bool Exists(HWND handle) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
-  DWORD value = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(handle));
-  size_t index = value & 0xFFFF;
-  const auto& slots = Windows().slots;
-  return handle != nullptr && index < slots.size() && slots[index].window && slots[index].window->handle == handle;
+  const ULONG_PTR value = reinterpret_cast<ULONG_PTR>(handle);
+  if (value == 0 || value > 0xFFFFFFFFu) return false;
+  const size_t index = value & 0xFFFF;
+  return index <= kMaxWindows && gLiveHandles[index].load(std::memory_order_acquire) == DWORD(value);
 }
 
 std::vector<HWND> ChildrenOf(HWND handle) {
@@ -170,6 +176,7 @@ void FreeTree(HWND handle) {
     properties.swap(window->properties);
     if (window->cls) --window->cls->windows;
     size_t index = reinterpret_cast<ULONG_PTR>(handle) & 0xFFFF;
+    gLiveHandles[index].store(0, std::memory_order_release);
     table.slots[index].window.reset();
     table.free.push_back(index);
   }

@@ -190,7 +190,9 @@ ZqeResult ReportConflict(ZqeResult code, const std::string& table, const std::st
 const std::string& ConflictTable() { return ConflictTableText(); }
 const std::string& ConflictUser() { return ConflictUserText(); }
 
-ZqeResult Report(ZqeResult code, const std::string& context) {
+namespace {
+// Forgets the context of the last failure: a success leaves none behind.
+void ClearFailure() {
   if (g_hasEntries) {
     EntryTexts().clear();
     g_hasEntries = false;
@@ -200,6 +202,22 @@ ZqeResult Report(ZqeResult code, const std::string& context) {
     ConflictUserText().clear();
     g_hasConflict = false;
   }
+}
+}  // namespace
+
+ZqeResult Report(ZqeResult code, const char* context) {
+  if (code || ServerMessagePending()) return Report(code, std::string(context ? context : ""));
+  ClearFailure();
+  g_code = code;
+  if (g_hasContext) {
+    ContextText().clear();
+    g_hasContext = false;
+  }
+  return code;
+}
+
+ZqeResult Report(ZqeResult code, const std::string& context) {
+  ClearFailure();
   g_code = code;
   // A server's message about the failure follows the context (a server table's name).
   std::string server = ServerMessagePending() ? TakeServerMessage() : std::string();

@@ -12,6 +12,9 @@ inline constexpr const char* kAnsiDriver = "ANSI1252";
 // Records the result of the operation that runs (with a context such as the table name)
 // and answers it.
 ZqeResult Report(ZqeResult code, const std::string& context);
+// The same with a context given as a C text: a success records itself without building a
+// string (the common case of every field read and write).
+ZqeResult Report(ZqeResult code, const char* context);
 // The same for a conflict with another user: the context names the table, and the error
 // context kinds 3 (table) and 6 (user) answer the table and the user in the way.
 ZqeResult ReportConflict(ZqeResult code, const std::string& table, const std::string& user);

@@ -468,6 +468,38 @@ TEST_F(Engine, CreateOpenDeleteAndHandles) {
   EXPECT_NE(stat((dir + "/T1.DB").c_str(), &st), 0);
 }
 
+// The error state follows the last operation: a success clears the code and the context of
+// the failure before it, and a failure without a context leaves none of an earlier one.
+TEST_F(Engine, TheLastOperationSetsTheErrorState) {
+  ASSERT_EQ(Create("T1", {Fld("A", ZQE_FLD_LONG)}, 1), ZQE_OK);
+  hZqeCur c = Open("T1");
+  Rec r(c);
+  r.Put<LONG>(1, 5);
+  auto state = [](WORD* code) {
+    static char context[128];
+    ZqeGetErrorEntry(1, code, nullptr);
+    ZqeGetErrorContext(1, context);
+    return std::string(context);
+  };
+  WORD code = 0;
+  hZqeCur missing = 0;
+  ASSERT_EQ(ZqeOpenTable(db, "MISSING", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &missing),
+            ZQE_NOSUCHTABLE);
+  EXPECT_EQ(state(&code), "MISSING");
+  EXPECT_EQ(code, ZQE_NOSUCHTABLE);
+  LONG a = 0;
+  ASSERT_EQ(ZqeGetField(c, 1, r.buf.data(), &a, nullptr), ZQE_OK);
+  EXPECT_EQ(a, 5);
+  EXPECT_EQ(state(&code), "");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ZqeGetField(c, 9, r.buf.data(), &a, nullptr), ZQE_INVALIDFIELDNO);
+  EXPECT_EQ(state(&code), "T1");
+  EXPECT_EQ(ZqeGetField(c, 1, nullptr, &a, nullptr), ZQE_INVALIDPARAM);
+  EXPECT_EQ(state(&code), "");
+  EXPECT_EQ(code, ZQE_INVALIDPARAM);
+  ZqeCloseCursor(&c);
+}
+
 // Every handle is a value of the engine's tables below 2^31: kept in a signed 32-bit field
 // (a record, a script value) and widened back, it still names its object. The create
 // block's arrays are reached through full pointers, also when they lie above 4 GiB.

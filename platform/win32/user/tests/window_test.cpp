@@ -382,7 +382,10 @@ TEST_F(Windows, InvalidHandlesAreRefused) {
       {"SetClassLongA", [](HWND w) { return LONG(SetClassLongA(w, GCL_STYLE, 0)); }},
       {"MessageBoxA", [](HWND w) { return LONG(MessageBoxA(w, "t", "c", MB_OK)); }},
   };
-  for (HWND bad : {stale, HWND(nullptr), reinterpret_cast<HWND>(0x12345678), reinterpret_cast<HWND>(-1)}) {
+  EXPECT_TRUE(IsWindow(reused));
+  // A value whose low 32 bits name a live window, with higher bits set, names none.
+  const HWND widened = reinterpret_cast<HWND>(reinterpret_cast<ULONG_PTR>(reused) | (ULONG_PTR(1) << 32));
+  for (HWND bad : {stale, HWND(nullptr), reinterpret_cast<HWND>(0x12345678), reinterpret_cast<HWND>(-1), widened}) {
     EXPECT_FALSE(IsWindow(bad));
     for (const auto& [name, call] : calls) {
       if (bad == nullptr && std::string(name) == "MessageBoxA") continue;  // a box may have no owner
