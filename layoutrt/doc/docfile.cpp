@@ -244,10 +244,12 @@ class SeenSet {
   unsigned shift_ = 0;
 };
 
-// After the links are resolved the objects must form one tree under the document: each child
-// names its container, no object is met twice, every object read is reached and none lies deeper
-// than the nesting bound. The first child's previous link is closed into the ring on the way.
+// After the links are resolved the objects must form one tree under the document: it stands
+// alone, each child names its container, no object is met twice, every object read is reached
+// and none lies deeper than the nesting bound. The first child's previous link is closed into the ring on the way.
 bool treeIsWhole(UIObject* document, const std::vector<UIObject*>& objects) {
+  // The document heads the tree: it has no container and no siblings.
+  if (document->container || document->next) return false;
   if (!nestsWithinBound(document, objects.size())) return false;
   SeenSet seen(objects.size() + 1);
   std::vector<UIObject*> todo{document};

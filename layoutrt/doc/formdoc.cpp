@@ -144,8 +144,8 @@ int readSettings(FormDocument* d, FormMgr* f, const std::uint8_t* p, std::size_t
     f->printable.left = 0;
   }
   if (f->printable.bottom <= f->printable.top) {
-    const std::int32_t bottom = f->pageHeight - 720;
-    f->printable.bottom = bottom < 0 ? 0 : bottom;
+    const std::int64_t bottom = std::int64_t(f->pageHeight) - 720;  // any stored height, even the least
+    f->printable.bottom = bottom < 0 ? 0 : std::int32_t(bottom);
     f->printable.top = 0;
   }
   if (version < 18) f->orientation = f->pageHeight < f->pageWidth ? 2 : 1;

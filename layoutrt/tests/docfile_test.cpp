@@ -316,7 +316,9 @@ class Nesting : public DocFileBase {
   static std::size_t longLength(const Bytes& b, std::size_t at) {
     return std::size_t(u16(b, at + 2) & 0x7FFF) << 16 | u16(b, at + 4);
   }
-  Bytes nestedBoxes(std::size_t n) {
+  // The file of the form whose page holds three nested boxes, the start of its object section
+  // and of each of its five object records (and the end of the last).
+  Bytes threeBoxes(std::size_t& section, std::size_t (&at)[6]) {
     UIManager* d = newDocument();
     UIObject* c = add(d, "Page", "Page1");
     for (int k = 0; k < 3; ++k) c = add(c, "Box");
@@ -324,14 +326,21 @@ class Nesting : public DocFileBase {
     const std::size_t objectCount = 70 + 2 * 20 + 10;  // the object section's directory entry
     EXPECT_EQ(5, u16(b, objectCount));
     // The object section follows the class table and the methods section.
-    std::size_t section = 190;
+    section = 190;
     while (section + 6 < b.size() && u16(b, section) != 0xFE07) section += longLength(b, section);
     if (section + 6 >= b.size()) {
       ADD_FAILURE() << "no object section";
       return {};
     }
-    std::size_t at[6] = {section + 6};
+    at[0] = section + 6;
     for (int k = 0; k < 5; ++k) at[k + 1] = at[k] + longLength(b, at[k]);
+    return b;
+  }
+  Bytes nestedBoxes(std::size_t n) {
+    std::size_t section = 0, at[6] = {};
+    const Bytes b = threeBoxes(section, at);
+    if (b.empty()) return {};
+    const std::size_t objectCount = 70 + 2 * 20 + 10;
     const Bytes middle(b.begin() + long(at[3]), b.begin() + long(at[4]));
     // Its own number (twice), its container's and its first child's, at these offsets.
     const std::size_t own[] = {8, 20, 72}, container = 10, first = 52;
@@ -377,6 +386,22 @@ TEST_F(Nesting, AFileNestedDeeperThanTheBoundIsRefusedAsDamaged) {
     EXPECT_EQ("Cannot interpret file. It could be corrupt.", lastMessage(&code)) << n;
     EXPECT_EQ(33814u, code) << n;
   }
+}
+
+// The document heads the tree: a file whose document names a container (here its own page) is
+// refused as damaged; destroying such a document would take it out of one of its own objects.
+TEST_F(Nesting, ADocumentNamingAContainerIsRefusedAsDamaged) {
+  std::size_t section = 0, at[6] = {};
+  Bytes b = threeBoxes(section, at);
+  ASSERT_FALSE(b.empty());
+  // The document's record: no name of its own, its number 1, then its container's number.
+  const std::size_t container = at[0] + 10;
+  ASSERT_EQ(1, u16(b, container - 2));
+  ASSERT_EQ(0, u16(b, container));
+  ASSERT_TRUE(read(b)) << FMlastReadError();
+  put16(b, container, 2);
+  EXPECT_EQ(nullptr, read(b));
+  EXPECT_EQ(33918, FMlastReadError());
 }
 
 }  // namespace docfile_test
