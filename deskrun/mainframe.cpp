@@ -32,6 +32,7 @@
 #include "layoutrt/designwin.h"
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/runmode.h"
+#include "objsvc/objsvc.h"
 
 namespace deskrun {
 
@@ -87,6 +88,12 @@ UIManager* formOfWindow(HWND window) {
 // The key state of Shift.
 bool shiftHeld() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
 
+// The main frame's command context, for the items that work out their own state.
+CommandContext mainFrameContext() {
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  return frame ? frame->UpdateContext() : CommandContext{};
+}
+
 // Applies a command state to a menu item or button.
 void applyState(CCmdUI* ui, const CommandState& s) {
   if (s.unchanged) return;
@@ -106,8 +113,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, WTolvoMDIFrameWnd)
 ON_WM_CREATE()
 END_MESSAGE_MAP()
 
-CMainFrame::CMainFrame() = default;
-CMainFrame::~CMainFrame() = default;
+CMainFrame::CMainFrame() { SetJustifyContextSource(&mainFrameContext); }
+CMainFrame::~CMainFrame() { SetJustifyContextSource(nullptr); }
 
 RECT InitialDesktopRect(int sw, int sh) {
   int width = sw * 5 / 6;
@@ -227,10 +234,13 @@ CommandContext CMainFrame::UpdateContext() const {
   c.projectViewerVisible = app && app->hwndProjectViewer && ::IsWindowVisible(app->hwndProjectViewer);
   // The active document window's form, when the forms engine shows one there.
   HWND active = m_hWndMDIClient ? reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+  c.documentActive = active != nullptr;
+  c.tableViewActive = app && app->tableViewFlag;
   if (UIManager* form = active ? formOfWindow(active) : nullptr)
     if (const FormMgr* f = FMrecord(form)) {
       c.formActive = true;
       c.formFlags = f->documentFlags;
+      if (f->activeObject && f->activeObject->cls) c.activeObjectType = f->activeObject->cls->key;
     }
   c.menuFlag = &GetMenuFlag;
   return c;

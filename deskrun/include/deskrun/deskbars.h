@@ -39,13 +39,25 @@ WTolvoToolBarItem* MakeScriptPushButton();
 WTolvoToolBarItem* MakeScriptRadioButton();
 WTolvoToolBarItem* MakeScriptToggleButton();
 
+// The command that a run-time button sends (0 for any other item). The item's own command id is
+// its row of the item table, so that a saved layout makes it again.
+UINT RunTimeCommand(WTolvoToolBarItem* item);
+
 // The item types (item table rows) of the three kinds.
 constexpr UINT kItemPush = 30768, kItemRadio = 30769, kItemToggle = 30770;
 
 class ScriptToolbars {
  public:
-  ScriptToolbars() = default;
+  // The last one made is the frame's: the run-time buttons that a saved layout restores give it
+  // their pictures and control buttons.
+  ScriptToolbars();
   ~ScriptToolbars();
+  static ScriptToolbars* Frame();
+  // A picture a restored button made: recoloured from the colours it was saved with to the
+  // current button colours, then kept and recoloured with the others.
+  void AdoptPicture(HBITMAP bitmap, std::uint32_t* bits, int count, const COLORREF saved[3]);
+  // A restored control button joins the control list unless its command is listed.
+  void RestoredControl(const ToolbarItem& item);
   ScriptToolbars(const ScriptToolbars&) = delete;
   ScriptToolbars& operator=(const ScriptToolbars&) = delete;
 
