@@ -94,6 +94,10 @@ CommandContext mainFrameContext() {
   return frame ? frame->UpdateContext() : CommandContext{};
 }
 
+LRESULT passCustomizeNotice(CFrameWnd* frame, WPARAM code, LPARAM record) {
+  return static_cast<CMainFrame*>(frame)->PassCustomizeNotice(code, record);
+}
+
 // Applies a command state to a menu item or button.
 void applyState(CCmdUI* ui, const CommandState& s) {
   if (s.unchanged) return;
@@ -215,6 +219,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   ::PostMessageA(m_hWndMDIClient, kWorkspaceEndScroll, 0, 0);
   ::PostMessageA(m_hWndMDIClient, kWorkspaceEndScroll, 1, 0);
   if (!m_frameworkMode) LoadDesktopToolbars(this);
+  // The controls menu shows the controls registered for use on forms.
+  if (HMENU bar = ::GetMenu(m_hWnd)) RebuildControlsMenu(::GetSubMenu(bar, 3));
   if (!m_docking.Initialize(this)) return -1;
   m_docking.SetDocTabDataSource(new WDocTabCtrlDataSrc);
   RecalcLayout();
@@ -310,13 +316,7 @@ bool CMainFrame::RunFrameCommand(UINT id) {
       RecalcLayout();
       return true;
     case 53350:
-    case 32796: {
-      WCustomizeSheet sheet("Customize", this);
-      WToolPage page;
-      sheet.AddPage(&page);
-      sheet.DoModal();
-      return true;
-    }
+    case 32796: OpenCustomizeSheet(m_customize, this); return true;
     case 30951:
       // The mode's Open command is a frame command (Open Form, Open Report, ...) or the
       // dispatcher's.
@@ -490,9 +490,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case WM_DOCTABCHANGED: return 0;
       case WM_SCRIPTTOOLBAR: return m_scriptToolbars.Handle(this, &m_statusBar, wParam, lParam);
       case WM_CUSTOMIZENOTIFY:
-        if (wParam == CZN_TOOLBARSHOWN && lParam)
-          m_scriptToolbars.ToolbarShown(this, reinterpret_cast<const WCZNToolBar*>(lParam)->nToolBarId);
-        break;
+        return CustomizeNotice(m_customize, this, m_scriptToolbars, d->deskBar, ::GetMenu(m_hWnd),
+                               CurrentApplicationMode(), wParam, lParam, &passCustomizeNotice);
     }
     switch (message) {
       case kMsgMenuEvent: {

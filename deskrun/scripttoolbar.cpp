@@ -477,6 +477,10 @@ LRESULT ScriptToolbars::RemoveControl(CFrameWnd* frame, UINT command) {
   }
   auto found = std::find_if(controls_.begin(), controls_.end(), same);
   if (found == controls_.end()) return 0;
+  if (forgetting_) {
+    controls_.erase(found);
+    return 1;
+  }
   const std::string toolbar = ControlToolbarName();
   if (WTolvoToolBar* bar = WTolvoToolBar::FindToolBar(toolbar.c_str(), frame)) {
     for (int i = 0; i < bar->GetItemCount(); ++i)
@@ -492,13 +496,17 @@ LRESULT ScriptToolbars::RemoveControl(CFrameWnd* frame, UINT command) {
 void ScriptToolbars::ToolbarShown(CFrameWnd* frame, UINT toolbarId) {
   CString shown;
   const std::string toolbar = ControlToolbarName();
-  if (pending_.empty() || !WTolvoToolBar::GetToolBarName(toolbarId, shown, frame) ||
-      ::lstrcmpiA(shown.GetString(), toolbar.c_str()) != 0)
-    return;
+  if (pending_.empty() || !WTolvoToolBar::GetToolBarName(toolbarId, shown, frame)) return;
+  if (toolbarId != kControlsToolbar && ::lstrcmpiA(shown.GetString(), toolbar.c_str()) != 0) return;
+  const std::string name = shown.GetString();
   std::vector<ToolbarItem> waiting;
   waiting.swap(pending_);
-  for (ToolbarItem& item : waiting)
-    if (WTolvoToolBar::AddToolBarItem(toolbar.c_str(), kItemRadio, &item, -1, frame)) controls_.push_back(item);
+  // Each waiting control once: one whose command the list has already is dropped.
+  for (ToolbarItem& item : waiting) {
+    auto same = [&item](const ToolbarItem& t) { return t.command == item.command; };
+    if (std::any_of(controls_.begin(), controls_.end(), same)) continue;
+    if (WTolvoToolBar::AddToolBarItem(name.c_str(), kItemRadio, &item, -1, frame)) controls_.push_back(item);
+  }
 }
 
 void ScriptToolbars::SysColorChange() {
