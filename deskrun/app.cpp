@@ -486,6 +486,9 @@ int CVandrelApp::Run() { return RunGuardedLoop(*this); }
 
 BOOL CVandrelApp::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_TIMER) return FALSE;
+  // The frame deletes itself when its window goes (the framework lets go of the main window
+  // first): a key that comes after it goes to no desktop.
+  if (m_pFrame && m_pMainWnd != m_pFrame) m_pFrame = nullptr;
   if (msg->message >= WM_KEYDOWN && msg->message <= WM_KEYLAST && m_pFrame) {
     if (RouteDesktopKey(m_pFrame->Desk(), msg, m_hDesktop)) return TRUE;
   }

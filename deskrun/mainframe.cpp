@@ -94,6 +94,18 @@ CommandContext mainFrameContext() {
   return frame ? frame->UpdateContext() : CommandContext{};
 }
 
+// What the database and table combos work with.
+ComboHost mainFrameComboHost() {
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  ComboHost h;
+  if (!frame || !frame->m_hWnd || !frame->Desk()) return h;
+  h.frame = frame->m_hWnd;
+  h.session = frame->Desk()->session;
+  if (HWND client = frame->Desk()->mdiClient)
+    h.active = reinterpret_cast<HWND>(::SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+  return h;
+}
+
 LRESULT passCustomizeNotice(CFrameWnd* frame, WPARAM code, LPARAM record) {
   return static_cast<CMainFrame*>(frame)->PassCustomizeNotice(code, record);
 }
@@ -117,8 +129,14 @@ BEGIN_MESSAGE_MAP(CMainFrame, WTolvoMDIFrameWnd)
 ON_WM_CREATE()
 END_MESSAGE_MAP()
 
-CMainFrame::CMainFrame() { SetJustifyContextSource(&mainFrameContext); }
-CMainFrame::~CMainFrame() { SetJustifyContextSource(nullptr); }
+CMainFrame::CMainFrame() {
+  SetJustifyContextSource(&mainFrameContext);
+  SetComboHostSource(&mainFrameComboHost);
+}
+CMainFrame::~CMainFrame() {
+  SetJustifyContextSource(nullptr);
+  SetComboHostSource(nullptr);
+}
 
 RECT InitialDesktopRect(int sw, int sh) {
   int width = sw * 5 / 6;

@@ -68,12 +68,10 @@ WTolvoToolBarItem* MakeWTBPaintStatusState1() { return make<AreaPane<1>>(); }
 WTolvoToolBarItem* MakeWTBPaintStatusState2() { return make<AreaPane<2>>(); }
 WTolvoToolBarItem* MakeWTBPaintStatusState3() { return make<AreaPane<3>>(); }
 WTolvoToolBarItem* MakeVandrelTabCtrl() { return make<WTBITabCtrl>(); }
-// Not built: the four combo boxes (font, size, database, table); their rows make no item, so
-// a toolbar that names them leaves them out.
-WTolvoToolBarItem* MakeCFontCombo() { return nullptr; }
-WTolvoToolBarItem* MakeCSizeCombo() { return nullptr; }
-WTolvoToolBarItem* MakeCDatabaseCombo() { return nullptr; }
-WTolvoToolBarItem* MakeCTableCombo() { return nullptr; }
+WTolvoToolBarItem* MakeCFontCombo() { return MakeFontCombo(); }
+WTolvoToolBarItem* MakeCSizeCombo() { return MakeSizeCombo(); }
+WTolvoToolBarItem* MakeCDatabaseCombo() { return MakeDatabaseCombo(); }
+WTolvoToolBarItem* MakeCTableCombo() { return MakeTableCombo(); }
 
 const ItemData kItems[] = {
 #include "deskrun_items.inc"

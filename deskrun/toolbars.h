@@ -2,7 +2,11 @@
 // the two default toolbars, the status bar's layout, the customisation modes, and the hiding of
 // the toolbars while an embedded object takes the frame's border space.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "commands.h"
+#include "coresvc/dbsvc.h"
 #include "maker/tlvui90.h"
 
 namespace deskrun {
@@ -55,6 +59,29 @@ struct JustifyState {
   bool enabled = false;
 };
 JustifyState JustificationState(const CommandContext& context, DWORD (*buttonFlag)(UINT));
+// The four combo boxes: font sizes, font names, databases and tables.
+WTolvoToolBarItem* MakeSizeCombo();
+WTolvoToolBarItem* MakeFontCombo();
+WTolvoToolBarItem* MakeDatabaseCombo();
+WTolvoToolBarItem* MakeTableCombo();
+// What the database and table combos work with: the main frame (null: none), its session and
+// its active document window. The main frame sets the source while it lives.
+struct ComboHost {
+  HWND frame = nullptr;
+  VNMSession* session = nullptr;
+  HWND active = nullptr;
+};
+void SetComboHostSource(ComboHost (*source)());
+// The table combo's message to the active document window: wParam the current alias, lParam
+// the chosen table (the document inserts that table).
+constexpr UINT kMsgInsertTable = 3071;
+// The tables of the current alias (or directory) as the table combo lists them: the name and,
+// when the table has one, its extension.
+std::vector<std::string> TablesOfCurrentAlias(VNMSession* session);
+const std::string& LastChosenTable();
+// Tells the font page of a choice in the size or font combo.
+void FontPageNotice(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Where the justification button takes the frame's command context from (the main frame sets
 // it while it lives).
 void SetJustifyContextSource(CommandContext (*source)());

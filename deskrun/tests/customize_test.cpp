@@ -6,7 +6,16 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
+#include "coresvc/dbsvc.h"
+#include "coresvc/startup.h"
 #include "customize.h"
+#include "maker/mfcsvc.h"
+#include "tables.h"
+#include "vrplat/hostpath.h"
+#include "testsupport/hostfiles.h"
+#include "zqe/zqe.h"
 #include "deskproto/messages.h"
 #include "deskproto/scripttoolbar.h"
 #include "toolbars.h"
@@ -266,3 +275,166 @@ TEST_F(Customizing, TheSheetOpensOnceTitledCustomize) {
 }
 
 }  // namespace customize_test
+
+namespace combos_test {
+
+using namespace deskrun;
+using customize_test::Customizing;
+namespace ui = vrplat::uidriver;
+
+// What the active document window was told.
+std::vector<std::string>& told() {
+  static std::vector<std::string> heard;
+  return heard;
+}
+LRESULT CALLBACK documentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_DESKMENUCOMMAND) told().push_back("alias " + std::to_string(wp) + " " + reinterpret_cast<const char*>(lp));
+  if (m == kMsgInsertTable)
+    told().push_back(std::string("table ") + reinterpret_cast<const char*>(wp) + " " + reinterpret_cast<const char*>(lp));
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+ComboHost gHost;
+ComboHost comboHost() { return gHost; }
+
+std::vector<std::string> entries(CComboBox& combo) {
+  std::vector<std::string> out;
+  for (int i = 0; i < combo.GetCount(); ++i) {
+    CString text;
+    combo.GetLBText(i, text);
+    out.push_back(text.GetString());
+  }
+  return out;
+}
+
+class ToolbarCombos : public Customizing {
+ protected:
+  void SetUp() override {
+    Customizing::SetUp();
+    host = vrtest::MakeScratchFolder("vrdcombo");
+    ASSERT_FALSE(host.empty());
+    folder = vrplat::DosPathOf(host);
+    ASSERT_EQ(0, VNMinit(&session, window, nullptr, folder.c_str(), nullptr));
+    for (const char* name : {"ORDERS.DB", "CUSTOMER.DB"}) {
+      hZqeDb db = 0;
+      ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(folder.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+      deskrun_test::CreateNamesTable(db, name);
+      ZqeCloseDatabase(&db);
+    }
+    ASSERT_TRUE(VNMaddAlias(session, "SALES", "STANDARD", folder.c_str()));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &documentProc;
+    wc.lpszClassName = "DeskrunComboDocument";
+    RegisterClassA(&wc);
+    document = CreateWindowExA(0, "DeskrunComboDocument", "doc", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    gHost = ComboHost{window, session, document};
+    SetComboHostSource(&comboHost);
+    told().clear();
+    ASSERT_TRUE(WTolvoToolBar::CreateToolBar("Data", frame));
+  }
+  void TearDown() override {
+    WTolvoToolBar::DeleteToolBar("Data", frame);
+    SetComboHostSource(nullptr);
+    DestroyWindow(document);
+    if (session) VNMexit(session);
+    vrtest::RemoveScratchFolder(host);
+    Customizing::TearDown();
+  }
+  template <typename T = WTolvoToolBarCombo>
+  T* add(UINT command) {
+    WTolvoToolBar* bar = WTolvoToolBar::FindToolBar("Data", frame);
+    if (!WTolvoToolBar::AddToolBarItem("Data", command, nullptr, -1, frame)) return nullptr;
+    return dynamic_cast<T*>(bar->GetItem(bar->GetItemCount() - 1));
+  }
+  // A choice completed in the list.
+  static void choose(WTolvoToolBarCombo* combo, const char* text) {
+    combo->SetCurSel(combo->FindStringExact(-1, text));
+    combo->Ok();
+  }
+
+  std::string host, folder;
+  VNMSession* session = nullptr;
+  HWND document = nullptr;
+};
+
+TEST_F(ToolbarCombos, TheDatabaseComboChoosesTheAliasAndTheTableComboATableOfIt) {
+  WTolvoToolBarCombo* databases = add(30771);
+  ASSERT_TRUE(databases) << "the database combo's row makes a combo";
+  EXPECT_STREQ("Database:", databases->m_pszLabel);
+  const std::vector<std::string> listed = entries(*databases);
+  EXPECT_EQ("<Local Directory>", listed.front()) << "sorted: '<' comes first";
+  EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), "SALES"));
+  ASSERT_FALSE(told().empty());
+  EXPECT_EQ("alias 30771 " + std::string(VNMprojectString()), told().back()) << "the document hears the alias";
+  WTolvoToolBarCombo* tables = add(30773);
+  ASSERT_TRUE(tables);
+
+  // Moving through the list does not act; a completed choice does.
+  told().clear();
+  databases->SetCurSel(databases->FindStringExact(-1, "SALES"));
+  EXPECT_TRUE(databases->OnCBNSelChange());
+  EXPECT_TRUE(told().empty());
+  const LONG aliases = g_CurrentAlias.aliasGeneration;
+  databases->Ok();
+  EXPECT_STREQ("SALES", g_CurrentAlias.currentAlias);
+  EXPECT_EQ(aliases + 1, g_CurrentAlias.aliasGeneration);
+  EXPECT_EQ(std::vector<std::string>{"alias 30771 SALES"}, told());
+
+  // The table combo follows on its next update: the alias's tables with their extensions.
+  tables->UpdateItem();
+  EXPECT_EQ((std::vector<std::string>{"CUSTOMER.DB", "ORDERS.DB"}), entries(*tables));
+  EXPECT_EQ(-1, tables->GetCurSel());
+  told().clear();
+  choose(tables, "ORDERS.DB");
+  EXPECT_EQ("ORDERS.DB", LastChosenTable());
+  EXPECT_EQ(std::vector<std::string>{"table SALES ORDERS.DB"}, told());
+
+  // Another alias clears the last table; a second database combo catches up on its update.
+  WTolvoToolBarCombo* second = add(30771);
+  ASSERT_TRUE(second);
+  choose(databases, "SALES");
+  EXPECT_EQ("", LastChosenTable());
+  second->UpdateItem();
+  EXPECT_EQ("SALES", std::string(second->GetCurSel() >= 0 ? [&] {
+    CString t;
+    second->GetLBText(second->GetCurSel(), t);
+    return std::string(t.GetString());
+  }() : ""));
+}
+
+TEST_F(ToolbarCombos, LocalDirectoryChoosesAFolderThroughTheBrowserAndListsItsTables) {
+  WTolvoToolBarCombo* databases = add(30771);
+  WTolvoToolBarCombo* tables = add(30773);
+  ASSERT_TRUE(databases && tables);
+  // The browser answers with the scratch folder.
+  ui::AddDialogRule({"Directory Browser", 0}, {ui::TypeInto(101, folder.c_str()), ui::PressButton(IDOK)}, true);
+  choose(databases, "<Local Directory>");
+  ui::ClearDialogRules();
+  EXPECT_STREQ(folder.c_str(), g_CurrentAlias.currentAlias);
+  const std::vector<std::string> listed = entries(*databases);
+  EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), folder)) << "the folder joins the list";
+  tables->UpdateItem();
+  EXPECT_EQ((std::vector<std::string>{"CUSTOMER.DB", "ORDERS.DB"}), entries(*tables));
+}
+
+TEST_F(ToolbarCombos, TheFontCombosShowTheFontPagesListsAndWriteTheChoiceBack) {
+  OldFontComboBox_ResetContent(OFC_SIZES);
+  for (const char* size : {"8", "10", "12"}) OldFontComboBox_AddString(OFC_SIZES, size, 0);
+  OldFontComboBox_SetCurSel(OFC_SIZES, 1);
+  WTolvoToolBarCombo* sizes = add(30751);
+  ASSERT_TRUE(sizes);
+  EXPECT_EQ((std::vector<std::string>{"8", "10", "12"}), entries(*sizes));
+  EXPECT_EQ(1, sizes->GetCurSel());
+  choose(sizes, "12");
+  EXPECT_EQ(2, OldFontComboBox_GetCurSel(OFC_SIZES)) << "the choice goes back to the font page's list";
+  // A disabled combo shows no choice.
+  sizes->EnableWindow(FALSE);
+  EXPECT_EQ(-1, sizes->GetCurSel());
+  sizes->EnableWindow(TRUE);
+  OldFontComboBox_AddString(OFC_SIZES, "14", 0);
+  sizes->UpdateItem();
+  EXPECT_EQ(4, sizes->GetCount()) << "a changed list is shown again";
+  OldFontComboBox_ResetContent(OFC_SIZES);
+}
+
+}  // namespace combos_test
