@@ -17,6 +17,7 @@
 #include "coresvc/startup.h"
 #include "coresvc/deskbar.h"
 #include "app.h"
+#include "autoserver.h"
 #include "instance.h"
 #include "deskrun/deskstate.h"
 #include "provision.h"
@@ -452,7 +453,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         ServeHandOver(*d);
         if (d->endpoint) d->endpoint->Rearm();
         return 0;
-      case WM_QUERYENDSESSION: return CloseQuery(*d) ? 1 : 0;
+      case WM_QUERYENDSESSION: return CloseQuery(*d) && !AutomationClientHoldsDesktop() ? 1 : 0;
       case WM_ENDSESSION:
         if (wParam) DestroyWindow();
         return 0;
