@@ -35,9 +35,9 @@ void kelLogWarning(const kelScriptError& e) {
   }
   gWarnings.push_back(e);
   // While a script runs the warning goes to its form's error stack, where errorShow and the
-  // error functions find it.
+  // error functions find it; the work of a method that reports its own failures keeps them.
   const kelInterpreterHooks* h = keldb::kelInterpreter();
-  gOnStack.push_back(h && h->valueWarning && h->valueWarning(e));
+  gOnStack.push_back(keldb::gMethodDepth == 0 && h && h->valueWarning && h->valueWarning(e));
   kelErrorStackHeld = true;
 }
 

@@ -286,15 +286,17 @@ UIObject* FFupdateLabel(FormField* f) {
       if (fresh) region->top = label->top;
       region->left = lb.right + std::min<std::int32_t>(120, label->left);
       if (!(f->formFlags & kFFOptSizeToFit)) {
-        // Within the field the region keeps its place after the label and gives up width; it
-        // is moved under the label only when not even its least width is left there.
+        // Within the field the region moves left to fit; where that would put it over the
+        // label's text it keeps its place after the label and gives up width instead, down to
+        // its least width.
         LongRect inner{0, 0, f->width, f->height};
         fieldInner(f, &inner);
+        const std::int32_t moved = std::min(region->left, std::max<std::int32_t>(0, inner.right - region->width));
         const std::int32_t room = inner.right - region->left;
-        if (room >= kLeastRegionWidth)
+        if (lb.right > lb.left && moved < lb.right && room >= kLeastRegionWidth)
           region->width = std::min(region->width, room);
         else
-          region->left = std::min(region->left, std::max<std::int32_t>(0, inner.right - region->width));
+          region->left = moved;
       }
       FFautoSize(f, 0);
     }
