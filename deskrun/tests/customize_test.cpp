@@ -18,6 +18,7 @@
 #include "zqe/zqe.h"
 #include "deskproto/messages.h"
 #include "deskproto/scripttoolbar.h"
+#include "tests/include/deskruntest/toolbarframe.h"
 #include "toolbars.h"
 #include "uidriver/uidriver.h"
 #include "win32/commctrl.h"
@@ -142,24 +143,10 @@ class CustomizeFrame : public WTolvoMDIFrameWnd {
 class Customizing : public ::testing::Test {
  protected:
   void SetUp() override {
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    folder = std::string(temp) + "customize" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    TTlvUiInitData init;
-    init.pszConfigFolder = folder.c_str();
-    init.pszLayoutPrefix = "TEST_";
-    init.pszApplicationKey = "CustomizeTest";
-    init.pszVersion = "1.00";
-    ASSERT_TRUE(TLVUIInit(&init));
+    folder = toolbar_frame::MakeLayoutFolder("customize");
     frame = new CustomizeFrame;
-    ASSERT_TRUE(frame->Create(nullptr, "Customize", WS_OVERLAPPEDWINDOW, RECT{0, 0, 640, 420}));
-    window = frame->m_hWnd;
-    frame->EnableDocking(CBRS_ALIGN_ANY);
-    ASSERT_TRUE(InitDesktopToolbarSet());
-    ASSERT_TRUE(frame->status.Create(frame));
-    LoadDesktopStatusBar(frame->status, false);
-    LoadDesktopToolbars(frame);
+    toolbar_frame::StartToolbarFrame(frame, folder, "CustomizeTest", &window);
+    if (HasFatalFailure()) return;
     frame->menu = CreateMenu();
     for (const char* name : {"&File", "&View", "&Tools", "&Window"}) AppendMenuA(frame->menu, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), name);
     frame->ShowWindow(SW_SHOW);
@@ -169,14 +156,7 @@ class Customizing : public ::testing::Test {
   void TearDown() override {
     clearControls();
     DestroyMenu(frame->menu);
-    DestroyTolvoToolBars(frame);
-    DeleteTolvoToolBars();
-    if (IsWindow(window)) ::DestroyWindow(window);
-    ui::Pump();
-    TLVUIExit();
-    DeleteFileA((folder + "\\TEST_bars.cfg").c_str());
-    DeleteFileA((folder + "\\TEST_sbar.cfg").c_str());
-    RemoveDirectoryA(folder.c_str());
+    toolbar_frame::EndToolbarFrame(frame, window, folder);
   }
   LRESULT notice(WPARAM code, const void* record) {
     return ::SendMessageA(window, WM_CUSTOMIZENOTIFY, code, reinterpret_cast<LPARAM>(record));
@@ -186,12 +166,7 @@ class Customizing : public ::testing::Test {
     const std::string name = ScriptToolbars::ControlToolbarName();
     if (!WTolvoToolBar::FindToolBar(name.c_str(), frame)) WTolvoToolBar::CreateToolBar(name.c_str(), frame);
     WTolvoToolBar* bar = WTolvoToolBar::FindToolBar(name.c_str(), frame);
-    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR24, 1, 1);
-    HDC screen = GetDC(nullptr);
-    HBITMAP picture = CreateCompatibleBitmap(screen, 16, 16);
-    ReleaseDC(nullptr, screen);
-    ImageList_Add(images, picture, nullptr);
-    DeleteObject(picture);
+    HIMAGELIST images = toolbar_frame::ControlImages();
     deskproto::ControlItem item{static_cast<std::int32_t>(kControlCommandBase + number), images, 0, "A list", "List"};
     ::SendMessageA(window, WM_SCRIPTTOOLBAR, deskproto::kToolbarAddControl, reinterpret_cast<LPARAM>(&item));
     ImageList_Destroy(images);

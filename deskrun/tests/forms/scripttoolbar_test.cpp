@@ -14,6 +14,7 @@
 #include "deskproto/messages.h"
 #include "deskproto/scripttoolbar.h"
 #include "deskrun/deskbars.h"
+#include "../include/deskruntest/toolbarframe.h"
 #include "docfixture.h"
 #include "kelexec/kelexec.h"
 #include "layoutrt/display.h"
@@ -51,24 +52,10 @@ class ScriptToolbars : public docfile_test::DocFileBase {
  protected:
   void SetUp() override {
     DocFileBase::SetUp();
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    folder = std::string(temp) + "scripttoolbars" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    TTlvUiInitData init;
-    init.pszConfigFolder = folder.c_str();
-    init.pszLayoutPrefix = "TEST_";
-    init.pszApplicationKey = "ToolbarTest";
-    init.pszVersion = "1.00";
-    ASSERT_TRUE(TLVUIInit(&init));
+    folder = toolbar_frame::MakeLayoutFolder("scripttoolbars");
     frame = new ToolbarFrame;
-    ASSERT_TRUE(frame->Create(nullptr, "Toolbars", WS_OVERLAPPEDWINDOW, RECT{0, 0, 640, 420}));
-    window = frame->m_hWnd;
-    frame->EnableDocking(CBRS_ALIGN_ANY);
-    ASSERT_TRUE(deskrun::InitDesktopToolbarSet());
-    ASSERT_TRUE(frame->status.Create(frame));
-    deskrun::LoadDesktopStatusBar(frame->status, false);
-    deskrun::LoadDesktopToolbars(frame);
+    toolbar_frame::StartToolbarFrame(frame, folder, "ToolbarTest", &window);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(bar("Standard"));
     frame->ShowWindow(SW_SHOW);
     ui::Pump();
@@ -82,14 +69,7 @@ class ScriptToolbars : public docfile_test::DocFileBase {
   }
   void TearDown() override {
     desk->answerMessage = nullptr;
-    DestroyTolvoToolBars(frame);
-    DeleteTolvoToolBars();
-    if (IsWindow(window)) ::DestroyWindow(window);
-    ui::Pump();
-    TLVUIExit();
-    DeleteFileA((folder + "\\TEST_bars.cfg").c_str());
-    DeleteFileA((folder + "\\TEST_sbar.cfg").c_str());
-    RemoveDirectoryA(folder.c_str());
+    toolbar_frame::EndToolbarFrame(frame, window, folder);
     ClearErrorStack(app);
     DocFileBase::TearDown();
   }
@@ -113,16 +93,7 @@ class ScriptToolbars : public docfile_test::DocFileBase {
     const std::string vars = std::string(declarations).substr(0, std::strlen(declarations) - 6) + " n LongInt endVar";
     return ExecuteStringInternal(text.c_str(), vars.c_str());
   }
-  // A control's image list of one 16 x 16 picture.
-  static HIMAGELIST controlImages() {
-    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR24, 1, 1);
-    HDC screen = GetDC(nullptr);
-    HBITMAP picture = CreateCompatibleBitmap(screen, 16, 16);
-    ReleaseDC(nullptr, screen);
-    ImageList_Add(list, picture, nullptr);
-    DeleteObject(picture);
-    return list;
-  }
+  static HIMAGELIST controlImages() { return toolbar_frame::ControlImages(); }
 
   std::string folder;
   ToolbarFrame* frame = nullptr;
