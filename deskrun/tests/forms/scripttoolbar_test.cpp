@@ -429,20 +429,37 @@ TEST_F(ScriptToolbars, ARunTimeButtonIsSavedWithItsPictureAndTextsAndComesBack) 
   EXPECT_STREQ("", text.GetString());
   EXPECT_STREQ("", tip.GetString());
 
-  // A damaged record is refused, not read past its end.
-  std::vector<BYTE> cut(bytes.begin(), bytes.begin() + 40);
-  std::unique_ptr<WTolvoToolBarItem> damaged(deskrun::MakeScriptPushButton());
-  bool refused = false;
-  try {
-    CMemFile in(cut.data(), static_cast<UINT>(cut.size()));
-    CArchive ar(&in, CArchive::load);
-    damaged->Archive(ar, 1);
-  } catch (CException* e) {
-    refused = true;
-    e->Delete();
+  // A damaged record is refused, not read past its end: cut short, a pixel block or a width out
+  // of reason, a text longer than what follows.
+  auto patched = [&bytes](std::size_t at, std::uint32_t value) {
+    std::vector<BYTE> out = bytes;
+    for (int i = 0; i < 4; ++i) out[at + i] = BYTE(value >> (8 * i));
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::vector<BYTE> record;
+  } damages[] = {
+      {"cut short", std::vector<BYTE>(bytes.begin(), bytes.begin() + 40)},
+      {"a huge pixel block", patched(4, 0x7FFFFFFF)},
+      {"a negative width", patched(8, 0xFFFFFFFB)},
+      {"a text past the end", patched(texts, 1000)},
+      {"a text of no reason", patched(texts, 0x00FFFFFF)},
+  };
+  for (const auto& d : damages) {
+    std::unique_ptr<WTolvoToolBarItem> damaged(deskrun::MakeScriptPushButton());
+    bool refused = false;
+    try {
+      CMemFile in(const_cast<BYTE*>(d.record.data()), static_cast<UINT>(d.record.size()));
+      CArchive ar(&in, CArchive::load);
+      damaged->Archive(ar, 1);
+    } catch (CException* e) {
+      refused = true;
+      e->Delete();
+    }
+    EXPECT_TRUE(refused) << d.what;
+    EXPECT_EQ(0u, deskrun::RunTimeCommand(damaged.get())) << d.what;
   }
-  EXPECT_TRUE(refused);
-  EXPECT_EQ(0u, deskrun::RunTimeCommand(damaged.get()));
 
   RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   const RECT r = button->GetItemRect();
