@@ -431,8 +431,14 @@ bool RouteDesktopKey(DesktopRecord* desk, MSG* msg, HWND desktop) {
     DispatchMessageA(msg);
     return true;
   }
+  if (desk->keyboardHook && desk->keyboardHook(msg->hwnd, msg->message, msg->wParam, desk->keyboardHookData))
+    return true;
   if (desk->mdiSysKeys && activeWindow == desktop && client && TranslateMDISysAccel(client, msg)) return true;
   return false;
+}
+
+bool FilterDesktopMessage(DesktopRecord* desk, MSG* msg, HWND desktop) {
+  return desk && desk->messageFilter && desk->messageFilter(msg, desktop);
 }
 
 namespace {
@@ -485,10 +491,14 @@ int RunGuardedLoop(CWinThread& thread) {
 int CVandrelApp::Run() { return RunGuardedLoop(*this); }
 
 BOOL CVandrelApp::PreTranslateMessage(MSG* msg) {
-  if (msg->message == WM_TIMER) return FALSE;
+  // The frame deletes itself when its window goes (the framework lets go of the main window
+  // first): a message that comes after it goes to no desktop.
+  if (m_pFrame && m_pMainWnd != m_pFrame) m_pFrame = nullptr;
+  if (m_pFrame && FilterDesktopMessage(m_pFrame->Desk(), msg, m_hDesktop)) return TRUE;
   if (msg->message >= WM_KEYDOWN && msg->message <= WM_KEYLAST && m_pFrame) {
     if (RouteDesktopKey(m_pFrame->Desk(), msg, m_hDesktop)) return TRUE;
   }
+  if (msg->message == WM_TIMER) return FALSE;
   return WTolvoWinApp::PreTranslateMessage(msg);
 }
 

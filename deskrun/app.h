@@ -69,6 +69,8 @@ int RunGuardedLoop(CWinThread& thread);
 // The desktop key routing of the message loop (key messages only): true when the key was
 // consumed. Without a desktop record every key is swallowed.
 bool RouteDesktopKey(DesktopRecord* desk, MSG* msg, HWND desktop);
+// The desktop's message filter, before anything else sees the message: true consumes it.
+bool FilterDesktopMessage(DesktopRecord* desk, MSG* msg, HWND desktop);
 
 // The help component: false only when "vndsrv32.dll" loads, exports "isComponentInstalled"
 // and that answers 0 for "VN_Help" (then no help is shown).

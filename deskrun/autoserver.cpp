@@ -85,6 +85,7 @@ class RefCounted : public Interface {
     if (left == 0) delete this;
     return static_cast<ULONG>(left);
   }
+  LONG References() const { return count_; }
 
  protected:
   virtual ~RefCounted() = default;
@@ -611,6 +612,11 @@ void RevokeAutomationServer() {
   // the window nor the application record, and every verb answers that it is not supported.
   g_object->methods().Initialise(nullptr, nullptr);
   std::exchange(g_object, nullptr)->Release();
+}
+
+bool AutomationClientHoldsDesktop() {
+  // The desktop keeps one reference of its own; every further one is a client's.
+  return g_object && g_registered && g_object->References() > 1;
 }
 
 int AutomationMethodCount() {

@@ -81,6 +81,9 @@ struct IVndlAuto : IUnknown {
 HRESULT RegisterAutomationServer(HWND desktop);
 // Revokes the class and lets go of the object (the desktop's last close-down step).
 void RevokeAutomationServer();
+// Whether an automation client holds the application object (a reference besides the
+// desktop's own): the desktop then stays open, minimised, when asked to close.
+bool AutomationClientHoldsDesktop();
 
 // Calls a dispatch id of the application object with one file name, as the verbs of the file
 // manager do. Answers the verb's code; 33276 when the server is not registered, the dispatch id

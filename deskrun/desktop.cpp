@@ -387,7 +387,11 @@ CloseDecision DecideClose(DesktopRecord& d, bool shiftHeld) {
     return CloseDecision::Deferred;
   }
   if (!CloseQuery(d)) return CloseDecision::Refused;
-  // Not built: the automation server (which could hold the desktop for a client); no client.
+  // An automation client still holds the desktop: it stays, out of the way.
+  if (AutomationClientHoldsDesktop()) {
+    if (d.window) ShowWindow(d.window, SW_MINIMIZE);
+    return CloseDecision::Held;
+  }
   if (app) app->flags |= APF_CLOSING;
   return CloseDecision::Proceed;
 }

@@ -133,7 +133,7 @@ void TrackMove(DesktopRecord& desk, HWND window);
 void TrackSize(DesktopRecord& desk, HWND window, UINT type, int width, int height);
 
 // What WM_CLOSE decides.
-enum class CloseDecision { SaveAndStay, Ignore, Deferred, Refused, Proceed };
+enum class CloseDecision { SaveAndStay, Ignore, Deferred, Refused, Held, Proceed };
 CloseDecision DecideClose(DesktopRecord& desk, bool shiftHeld);
 // The close query: false when something refuses.
 bool CloseQuery(DesktopRecord& desk);

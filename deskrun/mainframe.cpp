@@ -17,6 +17,7 @@
 #include "coresvc/startup.h"
 #include "coresvc/deskbar.h"
 #include "app.h"
+#include "autoserver.h"
 #include "instance.h"
 #include "deskrun/deskstate.h"
 #include "provision.h"
@@ -32,6 +33,7 @@
 #include "layoutrt/designwin.h"
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/runmode.h"
+#include "objsvc/objsvc.h"
 
 namespace deskrun {
 
@@ -87,6 +89,28 @@ UIManager* formOfWindow(HWND window) {
 // The key state of Shift.
 bool shiftHeld() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
 
+// The main frame's command context, for the items that work out their own state.
+CommandContext mainFrameContext() {
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  return frame ? frame->UpdateContext() : CommandContext{};
+}
+
+// What the database and table combos work with.
+ComboHost mainFrameComboHost() {
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  ComboHost h;
+  if (!frame || !frame->m_hWnd || !frame->Desk()) return h;
+  h.frame = frame->m_hWnd;
+  h.session = frame->Desk()->session;
+  if (HWND client = frame->Desk()->mdiClient)
+    h.active = reinterpret_cast<HWND>(::SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+  return h;
+}
+
+LRESULT passCustomizeNotice(CFrameWnd* frame, WPARAM code, LPARAM record) {
+  return static_cast<CMainFrame*>(frame)->PassCustomizeNotice(code, record);
+}
+
 // Applies a command state to a menu item or button.
 void applyState(CCmdUI* ui, const CommandState& s) {
   if (s.unchanged) return;
@@ -106,8 +130,14 @@ BEGIN_MESSAGE_MAP(CMainFrame, WTolvoMDIFrameWnd)
 ON_WM_CREATE()
 END_MESSAGE_MAP()
 
-CMainFrame::CMainFrame() = default;
-CMainFrame::~CMainFrame() = default;
+CMainFrame::CMainFrame() {
+  SetJustifyContextSource(&mainFrameContext);
+  SetComboHostSource(&mainFrameComboHost);
+}
+CMainFrame::~CMainFrame() {
+  SetJustifyContextSource(nullptr);
+  SetComboHostSource(nullptr);
+}
 
 RECT InitialDesktopRect(int sw, int sh) {
   int width = sw * 5 / 6;
@@ -208,6 +238,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   ::PostMessageA(m_hWndMDIClient, kWorkspaceEndScroll, 0, 0);
   ::PostMessageA(m_hWndMDIClient, kWorkspaceEndScroll, 1, 0);
   if (!m_frameworkMode) LoadDesktopToolbars(this);
+  // The controls menu shows the controls registered for use on forms.
+  if (HMENU bar = ::GetMenu(m_hWnd)) RebuildControlsMenu(::GetSubMenu(bar, 3));
   if (!m_docking.Initialize(this)) return -1;
   m_docking.SetDocTabDataSource(new WDocTabCtrlDataSrc);
   RecalcLayout();
@@ -227,10 +259,13 @@ CommandContext CMainFrame::UpdateContext() const {
   c.projectViewerVisible = app && app->hwndProjectViewer && ::IsWindowVisible(app->hwndProjectViewer);
   // The active document window's form, when the forms engine shows one there.
   HWND active = m_hWndMDIClient ? reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+  c.documentActive = active != nullptr;
+  c.tableViewActive = app && app->tableViewFlag;
   if (UIManager* form = active ? formOfWindow(active) : nullptr)
     if (const FormMgr* f = FMrecord(form)) {
       c.formActive = true;
       c.formFlags = f->documentFlags;
+      if (f->activeObject && f->activeObject->cls) c.activeObjectType = f->activeObject->cls->key;
     }
   c.menuFlag = &GetMenuFlag;
   return c;
@@ -300,13 +335,7 @@ bool CMainFrame::RunFrameCommand(UINT id) {
       RecalcLayout();
       return true;
     case 53350:
-    case 32796: {
-      WCustomizeSheet sheet("Customize", this);
-      WToolPage page;
-      sheet.AddPage(&page);
-      sheet.DoModal();
-      return true;
-    }
+    case 32796: OpenCustomizeSheet(m_customize, this); return true;
     case 30951:
       // The mode's Open command is a frame command (Open Form, Open Report, ...) or the
       // dispatcher's.
@@ -424,7 +453,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         ServeHandOver(*d);
         if (d->endpoint) d->endpoint->Rearm();
         return 0;
-      case WM_QUERYENDSESSION: return CloseQuery(*d) ? 1 : 0;
+      case WM_QUERYENDSESSION: return CloseQuery(*d) && !AutomationClientHoldsDesktop() ? 1 : 0;
       case WM_ENDSESSION:
         if (wParam) DestroyWindow();
         return 0;
@@ -480,9 +509,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case WM_DOCTABCHANGED: return 0;
       case WM_SCRIPTTOOLBAR: return m_scriptToolbars.Handle(this, &m_statusBar, wParam, lParam);
       case WM_CUSTOMIZENOTIFY:
-        if (wParam == CZN_TOOLBARSHOWN && lParam)
-          m_scriptToolbars.ToolbarShown(this, reinterpret_cast<const WCZNToolBar*>(lParam)->nToolBarId);
-        break;
+        return CustomizeNotice(m_customize, this, m_scriptToolbars, d->deskBar, ::GetMenu(m_hWnd),
+                               CurrentApplicationMode(), wParam, lParam, &passCustomizeNotice);
     }
     switch (message) {
       case kMsgMenuEvent: {

@@ -3,6 +3,7 @@
 // and commands to the desktop routines.
 #pragma once
 #include "commands.h"
+#include "customize.h"
 #include "desktop.h"
 #include "deskrun/deskbars.h"
 #include "toolbars.h"
@@ -48,6 +49,11 @@ class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
   // The self-test's command (VANDREL_DESKTOP_SELFTEST_COMMAND), picked as from a menu once the
   // frame has settled.
   void PickSelfTestCommand();
+  // The frame base's answer to a customisation notice.
+  LRESULT PassCustomizeNotice(WPARAM code, LPARAM record) {
+    return WTolvoMDIFrameWnd::WindowProc(WM_CUSTOMIZENOTIFY, code, record);
+  }
+  CustomizeState& Customizing() { return m_customize; }
   // A click on a document tab: its window restored when minimised and activated.
   void ActivateTab(HWND window);
   // WM_CHILDNOTIFY of the workspace: document windows get a framework object and a tab.
@@ -60,6 +66,7 @@ class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
   ScriptToolbars m_scriptToolbars;
   WTolvoDockingManager m_docking;
   CMenu m_menu;
+  CustomizeState m_customize;
   bool m_toolbarsCreated = false;
   bool m_shuttingDown = false;
   bool m_tabActivating = false;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
+#include <vector>
 
 #include "coresvc/bitmap.h"
 #include "coresvc/startup.h"
@@ -18,46 +20,6 @@ namespace deskrun {
 using namespace deskproto;
 
 namespace {
-
-// ---- buttons -------------------------------------------------------------------------------
-
-template <typename Base>
-class ScriptButton : public Base {
- public:
-  BOOL CreateTolvoToolBarItem(WTolvoToolBar* bar, const TBItemCreateData* data) override {
-    const auto* item = data ? static_cast<const ToolbarItem*>(data->pInstanceData) : nullptr;
-    if (!Base::CreateTolvoToolBarItem(bar, data)) return FALSE;
-    if (item) {
-      this->m_nCommandId = item->command;
-      bitmap_ = item->bitmap;
-      help_ = item->help;
-      status_ = item->status;
-      script_ = true;
-    }
-    // The record lives only for the request; what the button needs is copied.
-    this->m_pInstanceData = nullptr;
-    return TRUE;
-  }
-  HBITMAP GetButtonBitmap(int size) override { return bitmap_ ? bitmap_ : Base::GetButtonBitmap(size); }
-  void GetHelpText(CString& text) override {
-    if (script_)
-      text = status_.c_str();
-    else
-      Base::GetHelpText(text);
-  }
-  void GetToolTipText(CString& text, int flag) override {
-    if (script_)
-      text = help_.c_str();
-    else
-      Base::GetToolTipText(text, flag);
-  }
-  UINT GetUpdateUIID() override { return script_ ? 0 : Base::GetUpdateUIID(); }
-
- private:
-  HBITMAP bitmap_ = nullptr;
-  std::string help_, status_;
-  bool script_ = false;
-};
 
 // ---- pictures ------------------------------------------------------------------------------
 
@@ -162,6 +124,173 @@ Canvas fromImageList(HIMAGELIST list, int index) {
   return drawn(cx, cy, [&](HDC dc, const RECT&) { return ::ImageList_Draw(list, index, dc, 0, 0, ILD_TRANSPARENT) != 0; });
 }
 
+// ---- run-time buttons ----------------------------------------------------------------------
+
+// The sixteen colours as a colour table (blue, green, red, reserved).
+void colourTable(BYTE table[64]) {
+  for (int i = 0; i < 16; ++i) {
+    table[i * 4] = GetBValue(kSixteen[i]);
+    table[i * 4 + 1] = GetGValue(kSixteen[i]);
+    table[i * 4 + 2] = GetRValue(kSixteen[i]);
+    table[i * 4 + 3] = 0;
+  }
+}
+int indexOfSixteen(COLORREF c) {
+  const COLORREF n = nearestOfSixteen(c);
+  for (int i = 0; i < 16; ++i)
+    if (kSixteen[i] == n) return i;
+  return 0;
+}
+// Bytes of one row of 4 bits per pixel, padded to a multiple of 4.
+std::uint32_t rowBytes4(int width) { return ((std::uint32_t(width) * 4 + 31) / 32) * 4; }
+
+void writeText(CArchive& ar, const std::string& text) {
+  ar << DWORD(text.size());
+  ar.Write(text.c_str(), UINT(text.size() + 1));
+}
+std::string readText(CArchive& ar) {
+  DWORD length = 0;
+  ar >> length;
+  if (length > 0xFFFF) AfxThrowArchiveException(CArchiveException::badIndex);
+  std::string text(length + 1, '\0');
+  if (ar.Read(text.data(), length + 1) != length + 1) AfxThrowArchiveException(CArchiveException::endOfFile);
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+template <typename Base>
+class RunTimeButton : public Base {
+ public:
+  BOOL CreateTolvoToolBarItem(WTolvoToolBar* bar, const TBItemCreateData* data) override {
+    const auto* item = data ? static_cast<const ToolbarItem*>(data->pInstanceData) : nullptr;
+    if (item && !has_) {
+      record_ = *item;
+      has_ = true;
+    }
+    if (!Base::CreateTolvoToolBarItem(bar, data)) return FALSE;
+    // The record the request made lives only for the request; the button keeps its copy.
+    this->m_pInstanceData = nullptr;
+    return TRUE;
+  }
+  HBITMAP GetButtonBitmap(int size) override {
+    return has_ && (size == TBS_SMALL || size == TBS_SMALLVERTICAL) ? record_.bitmap : nullptr;
+  }
+  void GetButtonText(CString& text) override {
+    if (has_) text = record_.status.c_str();
+  }
+  void GetHelpText(CString& text) override {
+    if (has_) text = record_.status.c_str();
+  }
+  void GetToolTipText(CString& text, int) override {
+    if (has_) text = record_.help.c_str();
+  }
+  // The desktop cannot know whether a script's command is enabled: the button is left out of the
+  // command update, and its command is asked for by RunTimeCommand.
+  UINT GetUpdateUIID() override { return 0; }
+  BOOL IsCopy(WTolvoToolBarItem* other) override {
+    return Base::IsCopy(other) && RunTimeCommand(other) == RunTimeCommand(this);
+  }
+  void OnTBButtonClicked() override {
+    if (!has_) return;
+    if (HWND target = this->GetCommandWindow())
+      ::PostMessageA(target, WM_COMMAND, MAKEWPARAM(record_.command & 0xFFFF, 1), 0);
+  }
+  BOOL Archive(CArchive& ar, int version) override {
+    if (ar.IsStoring()) {
+      if (has_) store(ar);
+    } else if (!has_) {
+      load(ar);
+    }
+    Base::Archive(ar, version);
+    return TRUE;
+  }
+  UINT command() const { return has_ ? record_.command : 0; }
+
+ private:
+  void store(CArchive& ar) const {
+    BITMAP info{};
+    if (!record_.bitmap || !::GetObjectA(record_.bitmap, sizeof info, &info)) info = BITMAP{};
+    const std::uint32_t n = std::uint32_t(info.bmHeight) * std::uint32_t(info.bmWidthBytes) * info.bmPlanes;
+    ar << DWORD(record_.command) << DWORD(n) << LONG(info.bmWidth) << LONG(-info.bmHeight);
+    BYTE table[64];
+    colourTable(table);
+    ar.Write(table, sizeof table);
+    std::vector<BYTE> block(n, 0);
+    const std::uint32_t stride = rowBytes4(info.bmWidth);
+    if (n >= stride * std::uint32_t(info.bmHeight) && info.bmHeight > 0) {
+      HDC dc = ::CreateCompatibleDC(nullptr);
+      HGDIOBJ old = ::SelectObject(dc, record_.bitmap);
+      for (int y = 0; y < info.bmHeight; ++y)
+        for (int x = 0; x < info.bmWidth; ++x) {
+          const int index = indexOfSixteen(::GetPixel(dc, x, y));
+          BYTE& b = block[std::size_t(y) * stride + x / 2];
+          b = BYTE(x % 2 ? (b & 0xF0) | index : (b & 0x0F) | (index << 4));
+        }
+      ::SelectObject(dc, old);
+      ::DeleteDC(dc);
+    }
+    if (n) ar.Write(block.data(), n);
+    COLORREF colours[3];
+    currentColours(colours);
+    for (COLORREF c : colours) ar << DWORD(c);
+    writeText(ar, record_.status);
+    writeText(ar, record_.help);
+  }
+  void load(CArchive& ar) {
+    DWORD command = 0, n = 0;
+    LONG width = 0, height = 0;
+    ar >> command >> n >> width >> height;
+    if (n > 0x100000 || width < 0 || width > 1024 || height < -1024 || height > 1024)
+      AfxThrowArchiveException(CArchiveException::badIndex);
+    BYTE table[64];
+    if (ar.Read(table, sizeof table) != sizeof table) AfxThrowArchiveException(CArchiveException::endOfFile);
+    std::vector<BYTE> block(n);
+    if (n && ar.Read(block.data(), n) != n) AfxThrowArchiveException(CArchiveException::endOfFile);
+    DWORD saved[3] = {};
+    ar >> saved[0] >> saved[1] >> saved[2];
+    ToolbarItem record;
+    record.command = command;
+    record.status = readText(ar);
+    record.help = readText(ar);
+    const int rows = height < 0 ? -height : height;
+    const std::uint32_t stride = rowBytes4(width);
+    if (width > 0 && rows > 0 && std::uint64_t(stride) * rows <= n) {
+      Canvas c = newCanvas(width, rows);
+      if (!c.bitmap) AfxThrowMemoryException();
+      for (int y = 0; y < rows; ++y) {
+        // Rows stand top to bottom when the height is negative.
+        const int from = height < 0 ? y : rows - 1 - y;
+        for (int x = 0; x < width; ++x) {
+          const BYTE b = block[std::size_t(from) * stride + x / 2];
+          const int index = x % 2 ? (b & 0x0F) : (b >> 4);
+          c.bits[y * width + x] = (std::uint32_t(table[index * 4 + 2]) << 16) |
+                                  (std::uint32_t(table[index * 4 + 1]) << 8) | table[index * 4];
+        }
+      }
+      record.bitmap = c.bitmap;
+      const COLORREF from[3] = {saved[0], saved[1], saved[2]};
+      if (ScriptToolbars* frame = ScriptToolbars::Frame())
+        frame->AdoptPicture(c.bitmap, c.bits, c.width * c.height, from);
+      else
+        pictures_.push_back(c.bitmap);  // no frame keeps it: the button frees it
+    }
+    record_ = record;
+    has_ = true;
+    if (std::is_base_of_v<WTolvoToolBarRadio, Base>)
+      if (ScriptToolbars* frame = ScriptToolbars::Frame()) frame->RestoredControl(record_);
+  }
+
+ public:
+  ~RunTimeButton() override {
+    for (HBITMAP b : pictures_) ::DeleteObject(b);
+  }
+
+ private:
+  ToolbarItem record_;
+  bool has_ = false;
+  std::vector<HBITMAP> pictures_;
+};
+
 // The toolbar name of a request, or null.
 const char* nameOf(const char* name) { return name && *name ? name : nullptr; }
 
@@ -223,12 +352,50 @@ void LoadDesktopToolbars(CFrameWnd* frame) {
   LoadTolvoToolBars(frame, nullptr, 1, nullptr);
 }
 
-WTolvoToolBarItem* MakeScriptPushButton() { return new (std::nothrow) ScriptButton<WTolvoToolBarButton>; }
-WTolvoToolBarItem* MakeScriptRadioButton() { return new (std::nothrow) ScriptButton<WTolvoToolBarRadio>; }
-WTolvoToolBarItem* MakeScriptToggleButton() { return new (std::nothrow) ScriptButton<WTolvoToolBarAutoCheck>; }
+WTolvoToolBarItem* MakeScriptPushButton() { return new (std::nothrow) RunTimeButton<WTolvoToolBarButton>; }
+WTolvoToolBarItem* MakeScriptRadioButton() { return new (std::nothrow) RunTimeButton<WTolvoToolBarRadio>; }
+WTolvoToolBarItem* MakeScriptToggleButton() { return new (std::nothrow) RunTimeButton<WTolvoToolBarAutoCheck>; }
 
+UINT RunTimeCommand(WTolvoToolBarItem* item) {
+  if (auto* b = dynamic_cast<RunTimeButton<WTolvoToolBarButton>*>(item)) return b->command();
+  if (auto* b = dynamic_cast<RunTimeButton<WTolvoToolBarRadio>*>(item)) return b->command();
+  if (auto* b = dynamic_cast<RunTimeButton<WTolvoToolBarAutoCheck>*>(item)) return b->command();
+  return 0;
+}
+
+namespace {
+ScriptToolbars* gFrameToolbars = nullptr;
+}
+
+ScriptToolbars::ScriptToolbars() { gFrameToolbars = this; }
 ScriptToolbars::~ScriptToolbars() {
+  if (gFrameToolbars == this) gFrameToolbars = nullptr;
   for (const Picture& p : pictures_) ::DeleteObject(p.bitmap);
+}
+ScriptToolbars* ScriptToolbars::Frame() { return gFrameToolbars; }
+
+void ScriptToolbars::AdoptPicture(HBITMAP bitmap, std::uint32_t* bits, int count, const COLORREF saved[3]) {
+  if (!coloured_) {
+    currentColours(colours_);
+    coloured_ = true;
+  }
+  // The picture was saved in the sixteen colours: each saved colour stands there as its nearest.
+  COLORREF from[3];
+  for (int j = 0; j < 3; ++j) from[j] = nearestOfSixteen(saved[j]);
+  for (int i = 0; i < count; ++i) {
+    const COLORREF c = pixelColour(bits[i]);
+    for (int j = 0; j < 3; ++j)
+      if (c == from[j]) {
+        bits[i] = pixelOf(colours_[j]);
+        break;
+      }
+  }
+  Keep(Picture{bitmap, bits, count});
+}
+
+void ScriptToolbars::RestoredControl(const ToolbarItem& item) {
+  auto same = [&item](const ToolbarItem& t) { return t.command == item.command; };
+  if (!std::any_of(controls_.begin(), controls_.end(), same)) controls_.push_back(item);
 }
 
 std::string ScriptToolbars::TextToolbarName() {
@@ -310,10 +477,17 @@ LRESULT ScriptToolbars::RemoveControl(CFrameWnd* frame, UINT command) {
   }
   auto found = std::find_if(controls_.begin(), controls_.end(), same);
   if (found == controls_.end()) return 0;
+  if (forgetting_) {
+    controls_.erase(found);
+    return 1;
+  }
   const std::string toolbar = ControlToolbarName();
   if (WTolvoToolBar* bar = WTolvoToolBar::FindToolBar(toolbar.c_str(), frame)) {
-    const int index = bar->FindItem(command);
-    if (index >= 0) bar->RemoveItem(index);
+    for (int i = 0; i < bar->GetItemCount(); ++i)
+      if (RunTimeCommand(bar->GetItem(i)) == command) {
+        bar->RemoveItem(i);
+        break;
+      }
   }
   controls_.erase(found);
   return 1;
@@ -322,13 +496,17 @@ LRESULT ScriptToolbars::RemoveControl(CFrameWnd* frame, UINT command) {
 void ScriptToolbars::ToolbarShown(CFrameWnd* frame, UINT toolbarId) {
   CString shown;
   const std::string toolbar = ControlToolbarName();
-  if (pending_.empty() || !WTolvoToolBar::GetToolBarName(toolbarId, shown, frame) ||
-      ::lstrcmpiA(shown.GetString(), toolbar.c_str()) != 0)
-    return;
+  if (pending_.empty() || !WTolvoToolBar::GetToolBarName(toolbarId, shown, frame)) return;
+  if (toolbarId != kControlsToolbar && ::lstrcmpiA(shown.GetString(), toolbar.c_str()) != 0) return;
+  const std::string name = shown.GetString();
   std::vector<ToolbarItem> waiting;
   waiting.swap(pending_);
-  for (ToolbarItem& item : waiting)
-    if (WTolvoToolBar::AddToolBarItem(toolbar.c_str(), kItemRadio, &item, -1, frame)) controls_.push_back(item);
+  // Each waiting control once: one whose command the list has already is dropped.
+  for (ToolbarItem& item : waiting) {
+    auto same = [&item](const ToolbarItem& t) { return t.command == item.command; };
+    if (std::any_of(controls_.begin(), controls_.end(), same)) continue;
+    if (WTolvoToolBar::AddToolBarItem(name.c_str(), kItemRadio, &item, -1, frame)) controls_.push_back(item);
+  }
 }
 
 void ScriptToolbars::SysColorChange() {

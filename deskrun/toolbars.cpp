@@ -54,28 +54,24 @@ WTolvoToolBarItem* MakeWTBIDate() { return make<WTBIDate>(); }
 WTolvoToolBarItem* MakeWTBICapsLockStatus() { return make<WTBICapsLockStatus>(); }
 WTolvoToolBarItem* MakeWTBINumLockStatus() { return make<WTBINumLockStatus>(); }
 WTolvoToolBarItem* MakeWTBIScrollLockStatus() { return make<WTBIScrollLockStatus>(); }
-// The desktop's own button classes take the library's button behaviour until their own
-// (run-time texts and images, string buttons) are built.
-WTolvoToolBarItem* MakeWVandrelTolvoToolBarButton() { return make<WTolvoToolBarButton>(); }
-WTolvoToolBarItem* MakeWVarEvurSTringToolBarButton() { return make<WTolvoToolBarButton>(); }
+WTolvoToolBarItem* MakeWVandrelTolvoToolBarButton() { return MakeOpenButton(); }
+WTolvoToolBarItem* MakeWVarEvurSTringToolBarButton() { return MakeStringButton(); }
 // The buttons that scripts and controls add (WM_SCRIPTTOOLBAR) carry their own command, picture
 // and texts.
 WTolvoToolBarItem* MakeWVandrelToolBarButton() { return MakeScriptPushButton(); }
 WTolvoToolBarItem* MakeWVandrelToolBarRadio() { return MakeScriptRadioButton(); }
 WTolvoToolBarItem* MakeWVandrelToolBarToggle() { return MakeScriptToggleButton(); }
-WTolvoToolBarItem* MakeVdlWTBImagedMenuButton() { return make<WTBImagedMenuButton>(); }
+WTolvoToolBarItem* MakeVdlWTBImagedMenuButton() { return MakeJustifyButton(); }
 // The status panes draw their area's text; the message pane stretches.
 WTolvoToolBarItem* MakeWTBPaintStatusText() { return make<MessagePane>(); }
 WTolvoToolBarItem* MakeWTBPaintStatusState1() { return make<AreaPane<1>>(); }
 WTolvoToolBarItem* MakeWTBPaintStatusState2() { return make<AreaPane<2>>(); }
 WTolvoToolBarItem* MakeWTBPaintStatusState3() { return make<AreaPane<3>>(); }
 WTolvoToolBarItem* MakeVandrelTabCtrl() { return make<WTBITabCtrl>(); }
-// Not built: the four combo boxes (font, size, database, table); their rows make no item, so
-// a toolbar that names them leaves them out.
-WTolvoToolBarItem* MakeCFontCombo() { return nullptr; }
-WTolvoToolBarItem* MakeCSizeCombo() { return nullptr; }
-WTolvoToolBarItem* MakeCDatabaseCombo() { return nullptr; }
-WTolvoToolBarItem* MakeCTableCombo() { return nullptr; }
+WTolvoToolBarItem* MakeCFontCombo() { return MakeFontCombo(); }
+WTolvoToolBarItem* MakeCSizeCombo() { return MakeSizeCombo(); }
+WTolvoToolBarItem* MakeCDatabaseCombo() { return MakeDatabaseCombo(); }
+WTolvoToolBarItem* MakeCTableCombo() { return MakeTableCombo(); }
 
 const ItemData kItems[] = {
 #include "deskrun_items.inc"

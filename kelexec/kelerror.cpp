@@ -477,14 +477,31 @@ bool valueArgument(void* source, const char t[2], char* out, int size, bool* con
 }
 }  // namespace
 
+namespace {
+// A value-layer message on the error stack with the given severity (1 an error, 0 a warning).
+void logValueEntry(APInfo* a, const kelScriptError& e, int severity);
+}  // namespace
+
 void kelLogValueError(const kelScriptError& e) {
-  APInfo* a = errorTarget();
+  if (APInfo* a = errorTarget()) logValueEntry(a, e, 1);
+}
+
+bool kelLogValueWarning(const kelScriptError& e) {
+  // Only a running script's warnings go to its form's error stack; the value layer keeps the
+  // others.
+  if (!active()) return false;
+  logValueEntry(app(), e, trapping() ? 1 : 0);
+  return true;
+}
+
+namespace {
+void logValueEntry(APInfo* a, const kelScriptError& e, int severity) {
   if (!a) return;
   // An automation server's own description of its failure is the message of 38923.
   if (e.category == 152 && e.messageId == 38923 && e.text) {
     static char message[kMessageBytes];
     std::snprintf(message, sizeof message, "%s", e.text);
-    logEntry(a, e.messageId, 1, message);
+    logEntry(a, e.messageId, severity, message);
     return;
   }
   char resource[kResourceBytes];
@@ -494,16 +511,17 @@ void kelLogValueError(const kelScriptError& e) {
       static char message[kMessageBytes];
       std::snprintf(message, sizeof message, "%s\r\n", text);
       fastfree(text);
-      logEntry(a, e.messageId, 1, message);
+      logEntry(a, e.messageId, severity, message);
       return;
     }
-    logEntry(a, e.messageId, 1, nullptr);
+    logEntry(a, e.messageId, severity, nullptr);
     return;
   }
   static char message[kMessageBytes];
   ValueErrorSource source{&e};
   if (formatWith(resource, message, sizeof message, valueArgument, &source) < 0) return;
-  logEntry(a, e.messageId, 1, message);
+  logEntry(a, e.messageId, severity, message);
 }
+}  // namespace
 
 }  // namespace kelexec

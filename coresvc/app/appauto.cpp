@@ -4,8 +4,10 @@
 #include <new>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/forms.h"
+#include "coresvc/fsselect.h"
 
 namespace {
 
@@ -16,16 +18,20 @@ AppAuto* Slot(APInfo* app, LONG kind) {
   return app->autoObjects[kind];
 }
 
-// The file-object kind of a document name.
-// Not built: file objects and their extension lists; every name keeps kind 0 and so reaches
-// the kind-0 handler.
-LONG KindOfName(APInfo*, LPCSTR) { return 0; }
+// The file-object kind of a document name in the default session; a name whose kind cannot be
+// told keeps kind 0.
+LONG KindOfName(APInfo* app, LPCSTR name) {
+  const LONG kind = VNMfileObjFromName(app ? app->session : nullptr, nullptr, name, 0);
+  return kind >= 0 && kind < AP_FILEOBJ_KINDS ? kind : 0;
+}
 
 // Brings the desktop forward for the action and puts it back afterwards.
 class DesktopForward {
  public:
   explicit DesktopForward(APInfo* app) : desktop_(app ? app->hwndDesktop : nullptr) {
     if (!desktop_ || !IsWindow(desktop_)) return;
+    // A file dialog open on the desktop is ended first.
+    fcTerminateOpenFileDialogs(desktop_);
     if (IsIconic(desktop_)) {
       ShowWindow(desktop_, SW_RESTORE);
       ShowWindow(desktop_, SW_HIDE);

@@ -219,6 +219,7 @@ TEST_F(DocumentActions, PlainHandlerAnswersNotSupported) {
 
 TEST_F(DocumentActions, OpenGoesThroughTheDesktop) {
   AppAutoRegister(app, 0, nullptr);
+  AppAutoRegister(app, 3, nullptr);  // the forms' kind, which the names give
   HWND doc = desk->addChild("Doc");
   desk->openDocument = [&](const char* name) { return std::string(name) == "A.FSL" ? doc : nullptr; };
   HWND window = nullptr;
@@ -228,6 +229,36 @@ TEST_F(DocumentActions, OpenGoesThroughTheDesktop) {
   auto opens = desk->take(WM_DODEFAULT);
   ASSERT_EQ(2u, opens.size());
   EXPECT_EQ("B.FSL", opens[1].text);
+}
+
+// A kind-0 request that names a document goes to the handler of the kind the name gives; one
+// without a name argument (Close) and a name of no known kind stay with slot 0.
+class KindHandler : public AppAuto {
+ public:
+  explicit KindHandler(DWORD answer) : answer_(answer) {}
+  DWORD Open(APInfo*, LPCSTR, HWND*) override { return answer_; }
+  DWORD Design(APInfo*, LPCSTR, HWND*) override { return answer_; }
+  DWORD Close(APInfo*, HWND) override { return answer_; }
+
+ private:
+  DWORD answer_;
+};
+TEST_F(DocumentActions, TheNameOfAKindZeroRequestChoosesTheHandler) {
+  AppAutoRegister(app, 0, new KindHandler(100));
+  AppAutoRegister(app, 3, new KindHandler(103));
+  AppAutoRegister(app, 6, new KindHandler(106));
+  const struct {
+    const char* name;
+    DWORD answer;
+  } cases[] = {{"ORDERS.FSL", 103}, {"orders.fsl", 103}, {"TOTALS.SSL", 106}, {"NOTES.XYZ", 100}, {"PLAIN", 100}};
+  HWND window = nullptr;
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.answer, AppAuto_Open(app, 0, c.name, &window)) << c.name;
+    EXPECT_EQ(c.answer, AppAuto_Design(app, 0, c.name, &window)) << c.name;
+  }
+  EXPECT_EQ(100u, AppAuto_Open(app, 0, nullptr, &window)) << "no name: slot 0";
+  EXPECT_EQ(106u, AppAuto_Open(app, 6, "ORDERS.FSL", &window)) << "a kind given is not looked up";
+  EXPECT_EQ(100u, AppAuto_Close(app, 0, desk->window())) << "Close looks at no name";
 }
 
 TEST_F(DocumentActions, MinimisedDesktopIsPutBack) {

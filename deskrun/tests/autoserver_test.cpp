@@ -133,7 +133,7 @@ class AutomationServer : public ::testing::Test {
 };
 
 // Each method by its dispatch id: the action and the kind of document it runs, found also by its
-// name; the Open of a library is its Design.
+// name; the Open of a library is its Design; the file operations go to the kind the name gives.
 TEST_F(AutomationServer, EachMethodRunsOneActionOfOneKind) {
   const struct {
     DISPID id;
@@ -155,9 +155,9 @@ TEST_F(AutomationServer, EachMethodRunsOneActionOfOneKind) {
       {116, "TableAdd", {"Add", 1, "F.FSL"}},
       {117, "TableEmpty", {"Empty", 1, "F.FSL"}},
       {118, "TableSubtract", {"Subtract", 1, "F.FSL"}},
-      {119, "FileCopy", {"Copy", 0, "F.FSL"}},
-      {120, "FileRename", {"Rename", 0, "F.FSL"}},
-      {121, "FileDelete", {"doDelete", 0, "F.FSL"}},
+      {119, "FileCopy", {"Copy", 3, "F.FSL"}},
+      {120, "FileRename", {"Rename", 3, "F.FSL"}},
+      {121, "FileDelete", {"doDelete", 3, "F.FSL"}},
       {122, "OpenQuery", {"Open", 2, "F.FSL"}},
       {124, "NewQuery", {"New", 2, ""}},
       {125, "TableExport", {"Export", 1, "F.FSL"}},

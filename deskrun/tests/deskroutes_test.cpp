@@ -165,6 +165,51 @@ TEST(DesktopKeys, HelpKeyDesignWindowsFloatingWindowAndNoRecord) {
   DestroyWindow(floating);
 }
 
+// The message filter sees every message first (the desktop window with it); the keyboard hook
+// sees the keys that the desktop's own routing leaves, with its data; each consumes what it
+// answers nonzero for.
+struct HookSeen {
+  std::vector<WPARAM> keys;
+  HWND desktop = nullptr;
+  int filtered = 0;
+};
+HookSeen g_hooks;
+BOOL filterTimers(MSG* m, HWND desktop) {
+  g_hooks.filtered++;
+  g_hooks.desktop = desktop;
+  return m->message == WM_TIMER;
+}
+BOOL hookKeyC(HWND, UINT message, WPARAM key, void* data) {
+  static_cast<HookSeen*>(data)->keys.push_back(key);
+  return message == WM_KEYDOWN && key == 'C';
+}
+TEST(DesktopKeys, TheMessageFilterAndTheKeyboardHookConsumeWhatTheyTake) {
+  Desktop desk;
+  SetActiveWindow(desk.window);
+  g_hooks = HookSeen{};
+  MSG timer{desk.window, WM_TIMER, 1, 0, 0, {}};
+  MSG key = keyDown(desk.window, 'C');
+  EXPECT_FALSE(FilterDesktopMessage(&desk.d, &timer, desk.window)) << "no filter";
+  desk.d.messageFilter = &filterTimers;
+  EXPECT_TRUE(FilterDesktopMessage(&desk.d, &timer, desk.window));
+  EXPECT_FALSE(FilterDesktopMessage(&desk.d, &key, desk.window));
+  EXPECT_EQ(2, g_hooks.filtered);
+  EXPECT_EQ(desk.window, g_hooks.desktop);
+  EXPECT_FALSE(FilterDesktopMessage(nullptr, &timer, desk.window));
+
+  EXPECT_FALSE(RouteDesktopKey(&desk.d, &key, desk.window)) << "no hook: the key goes on";
+  desk.d.keyboardHook = &hookKeyC;
+  desk.d.keyboardHookData = &g_hooks;
+  EXPECT_TRUE(RouteDesktopKey(&desk.d, &key, desk.window));
+  MSG other = keyDown(desk.window, 'D');
+  EXPECT_FALSE(RouteDesktopKey(&desk.d, &other, desk.window));
+  EXPECT_EQ((std::vector<WPARAM>{'C', 'D'}), g_hooks.keys);
+  // F1 is the desktop's before the hook sees it.
+  MSG f1 = keyDown(desk.window, VK_F1);
+  EXPECT_TRUE(RouteDesktopKey(&desk.d, &f1, desk.window));
+  EXPECT_EQ(2u, g_hooks.keys.size());
+}
+
 TEST(DesktopMenu, ChangeMenuModesAndTheFallBack) {
   Desktop desk;
   desk.d.menuPrepared = true;

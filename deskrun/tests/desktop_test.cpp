@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "deskproto/commands.h"
 #include "deskrun/deskstate.h"
+#include "autoserver.h"
 #include "desktop.h"
 #include "layoutrt/layoutrt.h"
 #include "mainframe.h"
@@ -210,6 +211,20 @@ TEST(DesktopClose, ShiftSavesModalDefersClosingIgnores) {
   EXPECT_EQ(CloseDecision::Refused, DecideClose(desk.d, false));
   desk.d.project->RemoveWindow(refusing);
   DestroyWindow(refusing);
+  // An automation client that holds the application object keeps the desktop, minimised; once
+  // it lets go the close goes ahead.
+  ASSERT_EQ(S_OK, RegisterAutomationServer(desk.window));
+  EXPECT_FALSE(AutomationClientHoldsDesktop()) << "the desktop's own reference is no client's";
+  IDispatch* client = nullptr;
+  ASSERT_EQ(S_OK, CoCreateInstance(kAutomationClassId, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                   reinterpret_cast<void**>(&client)));
+  ShowWindow(desk.window, SW_SHOWNORMAL);
+  EXPECT_EQ(CloseDecision::Held, DecideClose(desk.d, false));
+  EXPECT_TRUE(IsIconic(desk.window));
+  EXPECT_EQ(0u, desk.d.app->flags & APF_CLOSING) << "not closing";
+  client->Release();
+  EXPECT_FALSE(AutomationClientHoldsDesktop());
+  RevokeAutomationServer();
   // Then the close goes ahead and marks the record closing; a second close is ignored.
   EXPECT_EQ(CloseDecision::Proceed, DecideClose(desk.d, false));
   EXPECT_NE(0u, desk.d.app->flags & APF_CLOSING);

@@ -839,6 +839,47 @@ TEST_F(DesktopOnX, ThePrivateDirectorysBrowseOpensTheDirectoryBrowser) {
   vrtest::RemoveScratchFolder(folder);
 }
 
+// Tools|Customize in the running desktop opens the toolbar library's sheet under the desktop's
+// title for it; Escape closes it, and the command opens it again afterwards.
+TEST_F(DesktopOnX, ToolsCustomizeOpensTheCustomizeSheet) {
+  const ScratchFolder folder("customize");
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartShown(folder, errors);
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
+  std::string title = ReadReady(folder)["title"];
+  auto wait = [&](const char* name, bool present) {
+    ::Window found = 0;
+    for (int tries = 0; tries < 600; ++tries) {
+      std::vector<::Window> shown = TopWindows(name);
+      found = shown.empty() ? 0 : shown.back();
+      if ((found != 0) == present) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return found;
+  };
+  ::Window frame = wait(title.c_str(), true);
+  ASSERT_NE(0u, frame);
+  for (int round = 0; round < 2; ++round) {
+    Key(frame, XK_Alt_L, true, 0);
+    Key(frame, XK_t, true, Mod1Mask);
+    Key(frame, XK_t, false, Mod1Mask);
+    Key(frame, XK_Alt_L, false, Mod1Mask);
+    Key(frame, XK_c, true, 0);
+    Key(frame, XK_c, false, 0);
+    ::Window sheet = wait("Customize", true);
+    ASSERT_NE(0u, sheet) << "round " << round << ", shown: " << Shown() << vrtest::ReadHostFile(errors);
+    Key(sheet, XK_Escape, true, 0);
+    Key(sheet, XK_Escape, false, 0);
+    EXPECT_EQ(0u, wait("Customize", false)) << "Escape closes the sheet";
+  }
+  kill(pid, SIGTERM);
+  WaitExit(pid, 30);
+  reaper.pid = 0;
+  vrtest::RemoveScratchFolder(folder);
+}
+
 // File|Printer Setup on a desktop whose printers are two queues of a scheduler of the test's
 // own: the set-up dialog shows them with the default one chosen; another one picked and OK make
 // it the current printer, which the dialog shows chosen when it opens again. The X server's

@@ -41,6 +41,8 @@ bool same(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0
 
 }  // namespace
 
+int gMethodDepth = 0;
+
 const kelInterpreterHooks* kelInterpreter() { return gInterpreter; }
 bool kelTrappingWarnings() { return gInterpreter && gInterpreter->trappingWarnings && gInterpreter->trappingWarnings(); }
 

@@ -129,10 +129,17 @@ void kelMethodLeave();
 // The bracket as a scope: entered when made, left when the method returns through it, or
 // earlier by leave() (a method that sets its result after the bracket). A method that fails
 // raises past it; its failure path has done what the bracket's end would.
+// The brackets open now: a method inside one reports its own failures on the error stack, so
+// the value-layer warnings of its work stay with the value layer.
+extern int gMethodDepth;
 class MethodBracket {
  public:
-  MethodBracket() : unwinding_(std::uncaught_exceptions()) { kelMethodEnter(); }
+  MethodBracket() : unwinding_(std::uncaught_exceptions()) {
+    ++gMethodDepth;
+    kelMethodEnter();
+  }
   ~MethodBracket() noexcept(false) {
+    --gMethodDepth;
     if (!left_ && std::uncaught_exceptions() == unwinding_) leave();
   }
   MethodBracket(const MethodBracket&) = delete;

@@ -5,13 +5,15 @@
 #include <vector>
 #include "coresvc/fastmem.h"
 #include "coresvc/fmtcat.h"
+#include "DB/keldb.h"
 #include "kelrun/RTL/slots.h"
 
 namespace {
 bool gBlankAsZero = false;
-// Least form of the running script's error stack.
-// Not built: the interpreter's error stack.
+// The warnings of the value layer, oldest first, each with whether the running script's error
+// stack took it too.
 std::vector<kelScriptError> gWarnings;
+std::vector<bool> gOnStack;
 constexpr std::size_t kMaxWarnings = 256;
 
 kelScriptError message(int id, unsigned a = 0, unsigned b = 0) {
@@ -27,8 +29,15 @@ bool kelErrorStackHeld = false;
 void kelRaise(const kelScriptError& e) { throw e; }
 
 void kelLogWarning(const kelScriptError& e) {
-  if (gWarnings.size() >= kMaxWarnings) gWarnings.erase(gWarnings.begin());
+  if (gWarnings.size() >= kMaxWarnings) {
+    gWarnings.erase(gWarnings.begin());
+    gOnStack.erase(gOnStack.begin());
+  }
   gWarnings.push_back(e);
+  // While a script runs the warning goes to its form's error stack, where errorShow and the
+  // error functions find it; the work of a method that reports its own failures keeps them.
+  const kelInterpreterHooks* h = keldb::kelInterpreter();
+  gOnStack.push_back(keldb::gMethodDepth == 0 && h && h->valueWarning && h->valueWarning(e));
   kelErrorStackHeld = true;
 }
 
@@ -129,13 +138,20 @@ void kelGetPropertyError(kelDatum* object, const char* propertyName, std::int32_
 
 void kelNotInVarevurError() { kelRaise(message(35062)); }
 
+// The value layer's own list; the running script's error stack is cleared by the method bracket
+// of the libraries that log on it (kelMethodEnter), so that what they logged stays for the
+// script to read.
 void kelClearErrorStack() {
-  if (!gWarnings.empty()) gWarnings.clear();
+  if (!gWarnings.empty()) {
+    gWarnings.clear();
+    gOnStack.clear();
+  }
   kelErrorStackHeld = false;
 }
 
 int kelWarningCount() { return int(gWarnings.size()); }
 const kelScriptError& kelWarningAt(int index) { return gWarnings.at(std::size_t(index)); }
+bool kelWarningOnStack(int index) { return gOnStack.at(std::size_t(index)); }
 
 // No script environment with a compiled module exists before the interpreter is built, so the
 // lookup always ends in the internal error.

@@ -78,9 +78,13 @@ struct Scratch {
 // The newest value-layer fault logged since `before`, shown to the user on the error stack.
 void showLoggedSince(int before) {
   if (kelWarningCount() <= before) return;
+  const int last = kelWarningCount() - 1;
   const kelInterpreterHooks* h = keldb::kelInterpreter();
-  if (!h || !h->valueError) return;
-  h->valueError(kelWarningAt(kelWarningCount() - 1));
+  // A running script's warning stands on the error stack already.
+  if (!kelWarningOnStack(last)) {
+    if (!h || !h->valueError) return;
+    h->valueError(kelWarningAt(last));
+  }
   ShowErrorStack(kelHostApp(), 5);
   kelClearErrorStack();
 }

@@ -245,6 +245,9 @@ void FFsetHotKeyTargets(FormField* f, int force) {
   UIOputProperty(label, kPRidHotKeyTarget, name);
 }
 
+// The narrowest an edit region gets beside its label: a quarter inch.
+constexpr std::int32_t kLeastRegionWidth = 360;
+
 UIObject* FFupdateLabel(FormField* f) {
   UIManager* d = fieldDocument(f);
   if (!d) return f->linked;
@@ -283,9 +286,17 @@ UIObject* FFupdateLabel(FormField* f) {
       if (fresh) region->top = label->top;
       region->left = lb.right + std::min<std::int32_t>(120, label->left);
       if (!(f->formFlags & kFFOptSizeToFit)) {
+        // Within the field the region moves left to fit; where that would put it over the
+        // label's text it keeps its place after the label and gives up width instead, down to
+        // its least width.
         LongRect inner{0, 0, f->width, f->height};
         fieldInner(f, &inner);
-        region->left = std::min(region->left, std::max<std::int32_t>(0, inner.right - region->width));
+        const std::int32_t moved = std::min(region->left, std::max<std::int32_t>(0, inner.right - region->width));
+        const std::int32_t room = inner.right - region->left;
+        if (lb.right > lb.left && moved < lb.right && room >= kLeastRegionWidth)
+          region->width = std::min(region->width, room);
+        else
+          region->left = moved;
       }
       FFautoSize(f, 0);
     }

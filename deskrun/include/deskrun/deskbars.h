@@ -39,13 +39,31 @@ WTolvoToolBarItem* MakeScriptPushButton();
 WTolvoToolBarItem* MakeScriptRadioButton();
 WTolvoToolBarItem* MakeScriptToggleButton();
 
+// The command that a run-time button sends (0 for any other item). The item's own command id is
+// its row of the item table, so that a saved layout makes it again.
+UINT RunTimeCommand(WTolvoToolBarItem* item);
+
+// The toolbar library's id of the controls toolbar.
+constexpr UINT kControlsToolbar = 6;
+
 // The item types (item table rows) of the three kinds.
 constexpr UINT kItemPush = 30768, kItemRadio = 30769, kItemToggle = 30770;
 
 class ScriptToolbars {
  public:
-  ScriptToolbars() = default;
+  // The last one made is the frame's: the run-time buttons that a saved layout restores give it
+  // their pictures and control buttons.
+  ScriptToolbars();
   ~ScriptToolbars();
+  static ScriptToolbars* Frame();
+  // A picture a restored button made: recoloured from the colours it was saved with to the
+  // current button colours, then kept and recoloured with the others.
+  void AdoptPicture(HBITMAP bitmap, std::uint32_t* bits, int count, const COLORREF saved[3]);
+  // While set, a request to remove a control makes the list forget it and leaves its button to
+  // the toolbar library, which takes it off itself (a button dragged off the toolbars).
+  void SetForgetting(bool on) { forgetting_ = on; }
+  // A restored control button joins the control list unless its command is listed.
+  void RestoredControl(const ToolbarItem& item);
   ScriptToolbars(const ScriptToolbars&) = delete;
   ScriptToolbars& operator=(const ScriptToolbars&) = delete;
 
@@ -53,8 +71,8 @@ class ScriptToolbars {
   LRESULT Handle(CFrameWnd* frame, WTolvoStatusBar* status, WPARAM code, LPARAM record);
   // The system colours changed: every picture made here takes the new button colours.
   void SysColorChange();
-  // A toolbar was shown (the frame's customisation notice): when it is the controls toolbar,
-  // the control buttons that waited join it.
+  // A toolbar was shown (the frame's customisation notice): when it is the controls toolbar (by
+  // its id or its name), the control buttons that waited join it.
   void ToolbarShown(CFrameWnd* frame, UINT toolbarId);
   // The names of the text-formatting and the controls toolbars (resource texts 2033, 2034).
   static std::string TextToolbarName();
@@ -75,6 +93,7 @@ class ScriptToolbars {
   };
   void Keep(const Picture& picture);
 
+  bool forgetting_ = false;
   std::vector<ToolbarItem> controls_;  // on the controls toolbar
   std::vector<ToolbarItem> pending_;   // waiting for the controls toolbar to show
   std::vector<Picture> pictures_;      // every picture made here

@@ -70,6 +70,12 @@ struct DesktopRecord {
   bool preparingMenu = false;
   bool printerInstalled = false;  // a local or connected printer: read at creation and on WM_WININICHANGE
   bool mdiSysKeys = true;
+  // What another part of the program hooks into the message loop: a filter that sees every
+  // message first, and a keyboard hook (with its data) that sees each key the desktop's own
+  // routing leaves. A nonzero answer consumes the message.
+  BOOL (*messageFilter)(MSG* message, HWND desktop) = nullptr;
+  BOOL (*keyboardHook)(HWND window, UINT message, WPARAM wParam, void* data) = nullptr;
+  void* keyboardHookData = nullptr;
   std::unique_ptr<ModuleTable> moduleTable;   // what `modules` points to once made
   std::shared_ptr<DesktopEndpoint> endpoint;  // the single-instance channel, once started
   // Process-wide window state: set first thing in the shut-down; the close has begun; the

@@ -4,7 +4,9 @@
 // on the toolbars themselves, and a button a script adds is clicked.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "deskproto/messages.h"
 #include "deskproto/scripttoolbar.h"
 #include "deskrun/deskbars.h"
+#include "../include/deskruntest/toolbarframe.h"
 #include "docfixture.h"
 #include "kelexec/kelexec.h"
 #include "layoutrt/display.h"
@@ -30,13 +33,17 @@ class ToolbarFrame : public WTolvoMDIFrameWnd {
   WTolvoStatusBar status;
   deskrun::ScriptToolbars toolbars;
   std::vector<UINT> commands;
+  std::vector<WPARAM> words;  // the whole wParam of each command
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_SCRIPTTOOLBAR) return toolbars.Handle(this, &status, wParam, lParam);
     if (message == WM_CUSTOMIZENOTIFY && wParam == CZN_TOOLBARSHOWN && lParam)
       toolbars.ToolbarShown(this, reinterpret_cast<const WCZNToolBar*>(lParam)->nToolBarId);
-    if (message == WM_COMMAND && lParam == 0) commands.push_back(LOWORD(wParam));
+    if (message == WM_COMMAND && lParam == 0) {
+      commands.push_back(LOWORD(wParam));
+      words.push_back(wParam);
+    }
     return WTolvoMDIFrameWnd::WindowProc(message, wParam, lParam);
   }
 };
@@ -45,24 +52,10 @@ class ScriptToolbars : public docfile_test::DocFileBase {
  protected:
   void SetUp() override {
     DocFileBase::SetUp();
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    folder = std::string(temp) + "scripttoolbars" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    TTlvUiInitData init;
-    init.pszConfigFolder = folder.c_str();
-    init.pszLayoutPrefix = "TEST_";
-    init.pszApplicationKey = "ToolbarTest";
-    init.pszVersion = "1.00";
-    ASSERT_TRUE(TLVUIInit(&init));
+    folder = toolbar_frame::MakeLayoutFolder("scripttoolbars");
     frame = new ToolbarFrame;
-    ASSERT_TRUE(frame->Create(nullptr, "Toolbars", WS_OVERLAPPEDWINDOW, RECT{0, 0, 640, 420}));
-    window = frame->m_hWnd;
-    frame->EnableDocking(CBRS_ALIGN_ANY);
-    ASSERT_TRUE(deskrun::InitDesktopToolbarSet());
-    ASSERT_TRUE(frame->status.Create(frame));
-    deskrun::LoadDesktopStatusBar(frame->status, false);
-    deskrun::LoadDesktopToolbars(frame);
+    toolbar_frame::StartToolbarFrame(frame, folder, "ToolbarTest", &window);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(bar("Standard"));
     frame->ShowWindow(SW_SHOW);
     ui::Pump();
@@ -76,14 +69,7 @@ class ScriptToolbars : public docfile_test::DocFileBase {
   }
   void TearDown() override {
     desk->answerMessage = nullptr;
-    DestroyTolvoToolBars(frame);
-    DeleteTolvoToolBars();
-    if (IsWindow(window)) ::DestroyWindow(window);
-    ui::Pump();
-    TLVUIExit();
-    DeleteFileA((folder + "\\TEST_bars.cfg").c_str());
-    DeleteFileA((folder + "\\TEST_sbar.cfg").c_str());
-    RemoveDirectoryA(folder.c_str());
+    toolbar_frame::EndToolbarFrame(frame, window, folder);
     ClearErrorStack(app);
     DocFileBase::TearDown();
   }
@@ -107,16 +93,7 @@ class ScriptToolbars : public docfile_test::DocFileBase {
     const std::string vars = std::string(declarations).substr(0, std::strlen(declarations) - 6) + " n LongInt endVar";
     return ExecuteStringInternal(text.c_str(), vars.c_str());
   }
-  // A control's image list of one 16 x 16 picture.
-  static HIMAGELIST controlImages() {
-    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR24, 1, 1);
-    HDC screen = GetDC(nullptr);
-    HBITMAP picture = CreateCompatibleBitmap(screen, 16, 16);
-    ReleaseDC(nullptr, screen);
-    ImageList_Add(list, picture, nullptr);
-    DeleteObject(picture);
-    return list;
-  }
+  static HIMAGELIST controlImages() { return toolbar_frame::ControlImages(); }
 
   std::string folder;
   ToolbarFrame* frame = nullptr;
@@ -259,7 +236,7 @@ TEST_F(ScriptToolbars, ControlButtonsJoinTheControlsToolbarOncePerId) {
   EXPECT_EQ(1, bar(controls.c_str())->GetItemCount());
   request(kToolbarShow, controls.c_str());
   ASSERT_EQ(2, bar(controls.c_str())->GetItemCount());
-  EXPECT_EQ(UINT(29951 + 2), bar(controls.c_str())->GetItem(1)->GetCommandId());
+  EXPECT_EQ(UINT(29951 + 2), deskrun::RunTimeCommand(bar(controls.c_str())->GetItem(1)));
 
   EXPECT_EQ(1, request(kToolbarRemoveControl, reinterpret_cast<const void*>(std::intptr_t(29951 + 1))));
   EXPECT_EQ(0, request(kToolbarRemoveControl, reinterpret_cast<const void*>(std::intptr_t(29951 + 1))));
@@ -310,7 +287,8 @@ TEST_F(ScriptToolbars, AScriptCreatesAToolbarWhoseButtonRunsItsCommand) {
   ASSERT_TRUE(made);
   ASSERT_EQ(1, made->GetItemCount());
   WTolvoToolBarItem* button = made->GetItem(0);
-  EXPECT_EQ(1234u, button->GetCommandId());
+  EXPECT_EQ(1234u, deskrun::RunTimeCommand(button));
+  EXPECT_EQ(deskrun::kItemPush, button->GetCommandId()) << "the item stands for its row of the item table";
   EXPECT_TRUE(dynamic_cast<WTolvoToolBarButton*>(button) && !dynamic_cast<WTolvoToolBarRadio*>(button))
       << "type 5 is a push button";
   CString tip, prompt;
@@ -380,6 +358,152 @@ TEST_F(ScriptToolbars, AScriptListsTheVisibleToolbarsAndEmptiesOne) {
                    "if not t.empty() then formReturn(3) return endIf formReturn(1)",
                    "var t Toolbar g Graphic endVar"));
   EXPECT_EQ(0, bar("Standard")->GetItemCount());
+}
+
+// A run-time button in the saved layout: its record is written in its own format (command,
+// picture at 4 bits per pixel, the colours of the moment, both texts) and read back into a
+// button that shows the same picture in the colours of now; a click posts its command with
+// notification 1.
+TEST_F(ScriptToolbars, ARunTimeButtonIsSavedWithItsPictureAndTextsAndComesBack) {
+  ASSERT_EQ(1, request(kToolbarCreate, "Saved"));
+  ScriptToolbarItem item{"Saved", 0, 31000, kToolbarPush, 24282 /* the Exit button's image */, "", ""};
+  ASSERT_NE(0, request(kToolbarAddImage, &item));
+  WTolvoToolBarItem* button = bar("Saved")->GetItem(0);
+  ASSERT_TRUE(button);
+
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    button->Archive(ar, 1);
+    ar.Close();
+  }
+  const std::vector<BYTE>& bytes = file.Data();
+  auto word = [&bytes](std::size_t at) {
+    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 | std::uint32_t(bytes[at + 2]) << 16 |
+           std::uint32_t(bytes[at + 3]) << 24;
+  };
+  ASSERT_GE(bytes.size(), 80u);
+  EXPECT_EQ(31000u, word(0));
+  const std::uint32_t n = word(4), width = word(8);
+  const std::int32_t height = std::int32_t(word(12));
+  ASSERT_GT(width, 0u);
+  EXPECT_LT(height, 0) << "rows top to bottom";
+  EXPECT_EQ(n, std::uint32_t(-height) * width * 4) << "the 32-bit picture's byte count";
+  const std::size_t texts = 16 + 64 + n + 12;
+  ASSERT_GE(bytes.size(), texts + 10);
+  EXPECT_EQ(0u, word(texts)) << "an empty text: length 0";
+  EXPECT_EQ(0, bytes[texts + 4]) << "and its terminator";
+  EXPECT_EQ(0u, word(texts + 5));
+  EXPECT_EQ(0, bytes[texts + 9]);
+  // The colour table holds the sixteen colours; white is the last.
+  EXPECT_EQ(0xFFu, bytes[16 + 15 * 4]);
+
+  // Read back with other button colours in force: the face behind the picture takes them.
+  const INT index = COLOR_BTNFACE;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE), pink = RGB(250, 10, 200);
+  ASSERT_TRUE(SetSysColors(1, &index, &pink));
+  frame->toolbars.SysColorChange();
+  std::unique_ptr<WTolvoToolBarItem> back(deskrun::MakeScriptPushButton());
+  {
+    CMemFile in(const_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+    CArchive ar(&in, CArchive::load);
+    back->Archive(ar, 1);
+  }
+  SetSysColors(1, &index, &face);
+  frame->toolbars.SysColorChange();
+  auto* restored = dynamic_cast<WTolvoToolBarButton*>(back.get());
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(31000u, deskrun::RunTimeCommand(back.get()));
+  EXPECT_FALSE(restored->GetButtonBitmap(TBS_LARGE)) << "the record's picture is for the small sizes";
+  HBITMAP picture = restored->GetButtonBitmap(TBS_SMALL);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture, restored->GetButtonBitmap(TBS_SMALLVERTICAL));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, picture);
+  EXPECT_EQ(face, GetPixel(dc, 0, 0)) << "recoloured when read, then with every other picture";
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  CString text, tip;
+  restored->GetButtonText(text);
+  restored->GetToolTipText(tip, 0);
+  EXPECT_STREQ("", text.GetString());
+  EXPECT_STREQ("", tip.GetString());
+
+  // A damaged record is refused, not read past its end: cut short, a pixel block or a width out
+  // of reason, a text longer than what follows.
+  auto patched = [&bytes](std::size_t at, std::uint32_t value) {
+    std::vector<BYTE> out = bytes;
+    for (int i = 0; i < 4; ++i) out[at + i] = BYTE(value >> (8 * i));
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::vector<BYTE> record;
+  } damages[] = {
+      {"cut short", std::vector<BYTE>(bytes.begin(), bytes.begin() + 40)},
+      {"a huge pixel block", patched(4, 0x7FFFFFFF)},
+      {"a negative width", patched(8, 0xFFFFFFFB)},
+      {"a text past the end", patched(texts, 1000)},
+      {"a text of no reason", patched(texts, 0x00FFFFFF)},
+  };
+  for (const auto& d : damages) {
+    std::unique_ptr<WTolvoToolBarItem> damaged(deskrun::MakeScriptPushButton());
+    bool refused = false;
+    try {
+      CMemFile in(const_cast<BYTE*>(d.record.data()), static_cast<UINT>(d.record.size()));
+      CArchive ar(&in, CArchive::load);
+      damaged->Archive(ar, 1);
+    } catch (CException* e) {
+      refused = true;
+      e->Delete();
+    }
+    EXPECT_TRUE(refused) << d.what;
+    EXPECT_EQ(0u, deskrun::RunTimeCommand(damaged.get())) << d.what;
+  }
+
+  RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const RECT r = button->GetItemRect();
+  ui::Click(bar("Saved")->m_hWnd, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  ui::Pump();
+  EXPECT_EQ(std::vector<WPARAM>{0x00017918}, frame->words);
+}
+
+// The saved layout brings a script's buttons and the control buttons back; a restored control
+// button joins the frame's control list once.
+TEST_F(ScriptToolbars, TheSavedLayoutBringsRunTimeAndControlButtonsBack) {
+  const std::string controls = deskrun::ScriptToolbars::ControlToolbarName();
+  ASSERT_EQ(1, request(kToolbarCreate, controls.c_str()));
+  ASSERT_EQ(1, request(kToolbarCreate, "Kept"));
+  ScriptToolbarItem item{"Kept", 0, 4321, kToolbarToggle, 24282, "Leave", "Leaves"};
+  ASSERT_NE(0, request(kToolbarAddImage, &item));
+  HIMAGELIST images = controlImages();
+  ControlItem control{29951 + 1008, images, 0, "A control", "Control"};
+  ASSERT_NE(0, request(kToolbarAddControl, &control));
+  ImageList_Destroy(images);
+  ASSERT_TRUE(SaveTolvoToolBars(frame, nullptr));
+  DestroyTolvoToolBars(frame);
+  DeleteTolvoToolBars();
+  {
+    deskrun::ScriptToolbars fresh;  // the frame's list, as after a start
+    ASSERT_EQ(&fresh, deskrun::ScriptToolbars::Frame());
+    deskrun::LoadDesktopToolbars(frame);
+    ASSERT_TRUE(bar("Kept"));
+    ASSERT_EQ(1, bar("Kept")->GetItemCount());
+    WTolvoToolBarItem* kept = bar("Kept")->GetItem(0);
+    EXPECT_TRUE(dynamic_cast<WTolvoToolBarAutoCheck*>(kept));
+    EXPECT_EQ(4321u, deskrun::RunTimeCommand(kept));
+    CString tip;
+    kept->GetToolTipText(tip, 0);
+    EXPECT_STREQ("Leave", tip.GetString());
+    ASSERT_TRUE(bar(controls.c_str()));
+    ASSERT_EQ(1, bar(controls.c_str())->GetItemCount());
+    EXPECT_EQ(UINT(29951 + 1008), deskrun::RunTimeCommand(bar(controls.c_str())->GetItem(0)));
+    EXPECT_EQ(1u, fresh.ControlCount());
+    // The buttons go before the list that keeps their pictures.
+    DestroyTolvoToolBars(frame);
+    DeleteTolvoToolBars();
+  }
+  deskrun::LoadDesktopToolbars(frame);
 }
 
 }  // namespace scripttoolbar_test

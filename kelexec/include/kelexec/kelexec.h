@@ -412,6 +412,9 @@ KXAPI int kelFormatMessage(const char* text, char* buffer, int size, va_list arg
 KXAPI LONG WINAPI kelMessageCallback(ErrorCallbackInfo* info);
 // Turns a fault that the value layer raised into an entry on the error stack.
 KXAPI void kelLogValueError(const kelScriptError& e);
+// A warning of the value layer while a script runs: on its form's error stack (as an error when
+// the script traps warnings). False when no script runs (the value layer keeps it).
+KXAPI bool kelLogValueWarning(const kelScriptError& e);
 // Where the last internal error (kelTFInternalError) was raised.
 KXAPI void kelTFLastInternalError(const char** file, int* line);
 // Runs native code that may fail as script code fails, guarded as callers of script methods

@@ -224,7 +224,7 @@ BOOL DropCommand(CFrameWnd* frame, UINT command, POINT screen) {
   int index = bar->InsertItem(command, DropPosition(bar, screen));
   if (index < 0) return FALSE;
   UINT id = command;
-  WCZNButton added{bar->GetId(), index, &id};
+  WCZNButton added{bar->GetId(), index, &id, bar->GetItem(index)};
   Notify(bar->GetFrame(), CZN_BUTTONADDED, &added);
   return TRUE;
 }

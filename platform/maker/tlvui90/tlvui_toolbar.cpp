@@ -749,23 +749,23 @@ void WTolvoToolBar::EndButtonDrag(int index, POINT screen) {
   if (target) {
     int position = DropPosition(target, screen);
     if (target == this && (position == index || position == index + 1)) return;  // put back where it was
-    WCZNButton begin{m_nId, index, &command};
+    WCZNButton begin{m_nId, index, &command, item};
     Notify(m_pFrame, CZN_BEGINBUTTONMOVE, &begin);
     DetachItem(index);
-    WCZNButton removed{m_nId, index, &command};
+    WCZNButton removed{m_nId, index, &command, item};
     Notify(m_pFrame, CZN_BUTTONREMOVED, &removed);
     if (target == this && position > index) --position;
     TBItemCreateData data{FindTolvoToolBarItemData(command), command, item->GetItemInstanceData(),
                           target->GetButtonSize()};
     int placed = target->InsertItemObject(item, &data, position);
     if (placed >= 0) {
-      WCZNButton added{target->m_nId, placed, &command};
+      WCZNButton added{target->m_nId, placed, &command, item};
       Notify(m_pFrame, CZN_BUTTONADDED, &added);
     }
     return;
   }
   DetachItem(index);
-  WCZNButton removed{m_nId, index, &command};
+  WCZNButton removed{m_nId, index, &command, item};
   Notify(m_pFrame, CZN_BUTTONREMOVED, &removed);
   delete item;
 }
@@ -998,7 +998,7 @@ BOOL WTolvoToolBar::AddToolBarItem(LPCSTR name, UINT itemType, void* instanceDat
   int index = bar->InsertItem(itemType, position, instanceData);
   if (index < 0) return FALSE;
   UINT command = bar->GetItem(index)->GetCommandId();
-  WCZNButton added{bar->GetId(), index, &command};
+  WCZNButton added{bar->GetId(), index, &command, bar->GetItem(index)};
   Notify(bar->GetFrame(), CZN_BUTTONADDED, &added);
   return TRUE;
 }

@@ -28,6 +28,10 @@ struct kelInterpreterHooks {
   // Logs a value-layer fault on the running form's error stack, formatted as a raised one is
   // (may be null: the fault is then not logged).
   void (*valueError)(const struct kelScriptError& e);
+  // Logs a value-layer warning on the running script's error stack; false when no script runs
+  // (may be null: the value layer then keeps its warnings itself).
+  bool (*valueWarning)(const struct kelScriptError& e);
 };
-// Registers the hooks (null withdraws them). All are given, or none.
+// Registers the hooks (null withdraws them). All are given, or none (those said above may be
+// null).
 KELCPPAPI void kelSetInterpreterHooks(const kelInterpreterHooks* hooks);

@@ -468,10 +468,11 @@ KELCPPAPI extern bool kelErrorStackHeld;
 inline void kelClearErrorStackIfHeld() {
   if (kelErrorStackHeld) kelClearErrorStack();
 }
-// Least form of the error stack of the running script: logged warnings, oldest first.
-// Not built: the interpreter's error stack.
+// The warnings the value layer logged since the stack was last cleared, oldest first; while a
+// script runs each also stands on its form's error stack (kelWarningOnStack).
 KELCPPAPI int kelWarningCount();
 KELCPPAPI const kelScriptError& kelWarningAt(int index);
+KELCPPAPI bool kelWarningOnStack(int index);
 extern "C" __attribute__((visibility("default"))) int kelLoadStringConst(int id, char* buffer, int size);
 // Blank-as-zero setting of the application record.
 KELCPPAPI void kelSetBlankAsZero(bool on);

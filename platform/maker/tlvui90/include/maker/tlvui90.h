@@ -114,6 +114,7 @@ struct WCZNButton {
   UINT nToolBarId;
   int nIndex;        // the button's place on that toolbar
   UINT* pCommandId;  // the button's command id
+  WTolvoToolBarItem* pItem = nullptr;  // the button itself (deleted after a removal's notice)
 };
 
 // The customisation manager: the application's modes, each with its own content of the
