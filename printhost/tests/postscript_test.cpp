@@ -244,3 +244,65 @@ TEST(PostScriptPrinting, APostScriptJobAfterOtherJobsIsAsOnItsOwn) {
 }
 
 }  // namespace postscript_test
+
+namespace postscript_test {
+
+// A PostScript job's page is PostScript drawing, not a picture: its texts are shown in Type 1
+// fonts built from their faces' outlines and sent once for the job (in the printer's global
+// memory, so that a page's end keeps them), its fills and rules are paths, and only the job's
+// own bitmap and metafile picture are images. The text comes back out of the interpreter.
+TEST(PostScriptPrinting, PagesAreDrawnInDownloadedFontsAndPaths) {
+  char name[] = "/tmp/phpsXXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string folder = name, job = folder + "/JOB.QC", ps = folder + "/job.ps";
+  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
+  vrplat::spool::RemoveTestPrinters();
+  vrplat::spool::TestPrinter t;
+  t.name = "Laser PS";
+  t.driver = "VRPS";
+  t.dpi = t.quality = 300;
+  t.isDefault = true;
+  t.postScript = true;
+  vrplat::spool::AddTestPrinter(t);
+  Writer w;
+  w.Record(0xAE, Bytes().zeros(264).u32(1).to(2579));
+  w.Setup("Drawn", "Laser PS");
+  ASSERT_TRUE(qcwriter::SamplePage(w, 2, 300).Save(job));
+  CQueueCodeProcessor processor(folder);
+  processor.outputName = ps;
+  JobRecord r{};
+  std::snprintf(r.path, sizeof(r.path), "%s", job.c_str());
+  r.copies = 1;
+  r.clientCode = ClientCode("NW9");
+  processor.Run(r);
+  vrplat::spool::RemoveTestPrinters();
+  EXPECT_TRUE(processor.errors.empty()) << processor.errors.front();
+  std::ifstream in(ps, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  // Three faces, each defined once for the two pages.
+  EXPECT_EQ(count("/FontType 1 def"), 3u);
+  EXPECT_EQ(count("/FontName /DejaVuSans def"), 1u);
+  EXPECT_EQ(count("/DejaVuSans findfont"), 2u);
+  EXPECT_EQ(count("currentglobal true setglobal"), 3u);
+  EXPECT_EQ(count(" xyshow\n"), 6u);
+  EXPECT_GE(count(" li\n"), 8u) << "the rule and the blue box as paths";
+  EXPECT_EQ(count("%%Page: "), 2u);
+  if (std::system("command -v gs > /dev/null 2>&1") == 0) {
+    const std::string out = folder + "/job.txt";
+    ASSERT_EQ(std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile='" + out + "' '" + ps +
+                           "' > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    std::ifstream words(out);
+    std::string all((std::istreambuf_iterator<char>(words)), std::istreambuf_iterator<char>());
+    for (const char* word : {"Alpha", "Bravo", "Charlie"}) EXPECT_NE(all.find(word), std::string::npos) << word << "\n" << all;
+  }
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+}  // namespace postscript_test

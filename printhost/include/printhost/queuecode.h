@@ -25,6 +25,7 @@ constexpr uint32_t kErrRead = 32841;
 constexpr uint32_t kErrPageFile = 32843;
 constexpr uint32_t kErrPdfWriter = 32844;
 constexpr uint32_t kErrPrinter = 32846;
+constexpr uint32_t kErrPostScriptGraphics = 32848;
 constexpr uint32_t kErrDeviceCall = 32862;
 constexpr uint32_t kErrNestedGroup = 32864;
 constexpr uint32_t kErrNoTranslator = 32874;
