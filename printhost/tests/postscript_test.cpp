@@ -43,8 +43,7 @@ std::vector<uint32_t> Rendered(const std::string& ps, int dpi, int* width, int* 
   return pixels;
 }
 
-// A job printed on a PostScript printer to a file: what the job draws is in the page (a
-// picture of it) and its raw data record's PostScript is sent into the page as it stands, in
+// A job printed on a PostScript printer to a file: what the job draws is in the page and its raw data record's PostScript is sent into the page as it stands, in
 // the printer's coordinates (device pixels of the printable area, y downwards).
 TEST(PostScriptPrinting, RawDataReachesThePageAndTheDocumentIsPostScript) {
   if (std::system("command -v gs > /dev/null 2>&1") != 0) GTEST_SKIP() << "ghostscript is not installed";
@@ -104,9 +103,7 @@ TEST(PostScriptPrinting, RawDataReachesThePageAndTheDocumentIsPostScript) {
 // job published as PDF (laid out for the display's 96 dpi: its object an inch in either way):
 // both rendered at 100 dpi and averaged over cells of 8 by 8 pixels, at most 1 % of the cells
 // inked on either page differ by more than 96 levels in their three channels together. (Pixel
-// by pixel they differ at glyph edges, the PostScript page's texts being in its picture and the
-// PDF's set in their faces, and a thin rule in a picture may fall between an interpreter's
-// samples.)
+// by pixel they differ at glyph edges, the two being laid out at different resolutions.)
 TEST(PostScriptPrinting, APostScriptJobsPageIsThePdfPageOfTheSameJob) {
   if (std::system("command -v gs > /dev/null 2>&1") != 0 || std::system("command -v pdftoppm > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "ghostscript or poppler-utils is not installed";
