@@ -39,11 +39,13 @@ struct PagePublisher {
     Note(engine.LineTo(X(r.left), Y(r.bottom)));
     Note(engine.ClosePath());
   }
-  void Fills(const vrplat::gdi::PrintedDrawing& d) {
+  // Fills of one colour, one after another: one path of all their rectangles.
+  void Fills(const vrplat::gdi::PrintedDrawing* d, size_t n) {
     Note(engine.NewPath());
-    for (const RECT& r : d.rects)
-      if (r.right > r.left && r.bottom > r.top) Rectangle(r);
-    Note(engine.SetFillColor(EngineColour(d.colour)));
+    for (size_t i = 0; i < n; ++i)
+      for (const RECT& r : d[i].rects)
+        if (r.right > r.left && r.bottom > r.top) Rectangle(r);
+    Note(engine.SetFillColor(EngineColour(d->colour)));
     Note(engine.Fill(1));
   }
   // A line through the centres of the pixels it runs through.
@@ -128,13 +130,29 @@ int PublishRecordedPage(PdfEngine& engine, const vrplat::gdi::PrintedPage& page,
       out.Text(texts[text++], runs);
     if (!runs.empty()) out.Note(engine.DrawTexts(runs));
   };
+  auto plainFill = [](const vrplat::gdi::PrintedDrawing& d) {
+    return !d.picture && d.polygon.empty() && d.line.size() < 2 && !d.rects.empty();
+  };
+  // Whether a text lies beneath drawing `at`.
+  auto textBefore = [&](size_t at) { return text < texts.size() && texts[text].after >= 0 && size_t(texts[text].after) <= at; };
   for (size_t i = 0; i < drawings.size(); ++i) {
     textsTo(int(i));
     const vrplat::gdi::PrintedDrawing& d = drawings[i];
     if (!d.picture) {
-      if (!d.polygon.empty()) out.Polygons(d);
-      else if (d.line.size() >= 2) out.Line(d);
-      else if (!d.rects.empty()) out.Fills(d);
+      if (!d.polygon.empty()) {
+        out.Polygons(d);
+      } else if (d.line.size() >= 2) {
+        out.Line(d);
+      } else if (!d.rects.empty()) {
+        // Opaque fills of one colour with nothing between them cover what one fill of all
+        // their rectangles does.
+        size_t n = 1;
+        while (i + n < drawings.size() && plainFill(drawings[i + n]) && drawings[i + n].colour == d.colour &&
+               !textBefore(i + n))
+          ++n;
+        out.Fills(&d, n);
+        i += n - 1;
+      }
       continue;
     }
     const LONG bw = d.box.right - d.box.left, bh = d.box.bottom - d.box.top;
