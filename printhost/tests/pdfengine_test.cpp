@@ -188,3 +188,53 @@ TEST(CairoPdfEngine, TextLinksLeadToTheirDestinationsAndAddresses) {
   EXPECT_NE(CommandOutput("pdfinfo -dests '" + pdf + "'").find("_PAGE0#totals"), std::string::npos);
   std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
+
+#include "glyphrun.h"
+
+// A run laid out in its face's own advances, whole pixels each, goes as the face spaces it
+// wherever that stays within half a pixel of the layout, a single space between two glyphs
+// set as a space; a glyph placed otherwise (a fixed pitch, a wider gap) keeps its place, and
+// the drift of a long run is taken up where it would pass half a pixel, so no glyph ever
+// moves more.
+TEST(GlyphRuns, GlyphsLaidInTheirAdvancesFollowTheExactOnesWithinHalfAPixel) {
+  using vrprintout::GlyphPlace;
+  struct Case {
+    const char* what;
+    std::vector<GlyphPlace> laid;
+    std::vector<double> advances;
+    std::vector<double> x;        // where each is set
+    std::vector<int> spaceBefore;  // and where a space goes in
+  };
+  // Spaces 3.3 wide (3 whole pixels).
+  const std::vector<Case> cases = {
+      {"rounded advances", {{10, 20}, {17, 20}, {23, 20}}, {6.6, 6.4, 6.6}, {10, 16.6, 23.0}, {0, 0, 0}},
+      {"a space between", {{10, 20}, {17, 20}, {23, 20}}, {6.6, 3.4, 6.6}, {10, 16.6, 23.3}, {0, 0, 1}},
+      {"a wider gap keeps its place", {{10, 20}, {17, 20}, {40, 20}, {47, 20}}, {6.6, 6.6, 6.6, 6.6},
+       {10, 16.6, 40, 46.6}, {0, 0, 0, 0}},
+      {"a fixed pitch keeps its places", {{0, 0}, {12, 0}, {24, 0}}, {6.6, 6.6, 6.6}, {0, 12, 24}, {0, 0, 0}},
+      {"another baseline", {{0, 0}, {7, 1}}, {6.6, 6.6}, {0, 7}, {0, 0}},
+      {"past half a pixel", {{0, 0}, {7, 0}, {14, 0}}, {6.7, 6.7, 6.7}, {0, 6.7, 14}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<GlyphPlace> set(c.laid.size());
+    std::vector<unsigned char> spaced(c.laid.size(), 9);
+    vrprintout::FollowAdvances(c.laid.data(), set.data(), c.advances.data(), set.size(), 3.3, spaced.data());
+    for (size_t i = 0; i < set.size(); ++i) {
+      EXPECT_NEAR(set[i].x, c.x[i], 1e-9) << c.what << " " << i;
+      EXPECT_EQ(set[i].y, c.laid[i].y) << c.what << " " << i;
+      EXPECT_EQ(int(spaced[i]), c.spaceBefore[i]) << c.what << " " << i;
+    }
+  }
+  // Whole advances of 7 against the face's 6.85: it starts again each fourth glyph.
+  std::vector<GlyphPlace> laid(200), set(200);
+  std::vector<double> advances(200, 6.85);
+  std::vector<unsigned char> spaced(200);
+  for (size_t i = 0; i < laid.size(); ++i) laid[i] = {double(7 * i), 0};
+  vrprintout::FollowAdvances(laid.data(), set.data(), advances.data(), set.size(), 0, spaced.data());
+  size_t restarts = 0;
+  for (size_t i = 0; i < set.size(); ++i) {
+    EXPECT_LE(std::fabs(set[i].x - laid[i].x), 0.5 + 1e-9) << i;
+    restarts += i > 0 && std::fabs(set[i].x - set[i - 1].x - 6.85) > 1e-9;
+  }
+  EXPECT_EQ(restarts, 49u);
+}
