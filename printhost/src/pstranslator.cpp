@@ -257,9 +257,6 @@ PostScriptPages::PostScriptPages(CPostScriptPublisher& publisher, HDC printer) :
   // The job's graphics object is new; nothing has been told the printer in this job.
   publisher_.SetGraphics(&graphics_);
   publisher_.NewJob();
-  fonts_.UseDevice(
-      fontContext_, [this](const PsFont& font) { return FontOf(font); },
-      [this](const std::string& text) { return publisher_.Write(text); }, publisher_.dpiX, publisher_.dpiX);
   Rebind(printer);
 }
 
@@ -290,9 +287,6 @@ bool PostScriptPages::Rebind(HDC printer) {
   publisher_.dc = printer;
   publisher_.dpiX = geometry.dpiX;
   dpiY_ = geometry.dpiY;
-  fonts_.UseDevice(
-      fontContext_, [this](const PsFont& font) { return FontOf(font); },
-      [this](const std::string& text) { return publisher_.Write(text); }, geometry.dpiX, geometry.dpiY);
   return recorder_ != nullptr;
 }
 

@@ -189,7 +189,7 @@ TEST(CairoPdfEngine, TextLinksLeadToTheirDestinationsAndAddresses) {
   std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
-#include "glyphrun.h"
+#include "vrplat/glyphrun.h"
 
 // A run laid out in its face's own advances, whole pixels each, goes as the face spaces it
 // wherever that stays within half a pixel of the layout, a single space between two glyphs

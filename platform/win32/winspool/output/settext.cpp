@@ -1,7 +1,7 @@
 // Texts set as text through cairo's FreeType faces.
 #include "settext.h"
 
-#include "glyphrun.h"
+#include "vrplat/glyphrun.h"
 
 #include <algorithm>
 #include <cmath>
