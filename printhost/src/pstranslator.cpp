@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "printhost/pdftranslator.h"
 #include "printhost/support.h"
 #include "win32/gdi.h"
 #include "win32/gditext.h"
@@ -28,7 +29,9 @@ bool Within(const RECT& outer, const RECT& inner) {
          inner.bottom <= outer.bottom;
 }
 
-struct PageWriter {
+struct PageWriter : RecordedPageOutput {
+  PageWriter(CPostScriptPublisher& o, GfxState& s, const PreparePostScriptFont& p, int divisor, int y)
+      : out(o), state(s), prepare(p), k(divisor), dpiY(y) {}
   CPostScriptPublisher& out;
   GfxState& state;
   const PreparePostScriptFont& prepare;
@@ -72,18 +75,19 @@ struct PageWriter {
     font.clear();
   }
 
-  void Fills(const vrplat::gdi::PrintedDrawing& d) {
+  void Fills(const vrplat::gdi::PrintedDrawing* d, size_t n) override {
     Plain();
     state.alternateFill = false;
-    Components(d.colour, state.fillRgb);
+    Components(d->colour, state.fillRgb);
     out.NewPath();
-    for (const RECT& r : d.rects)
-      if (r.right > r.left && r.bottom > r.top) out.RectanglePath(r.left * k, r.top * k, r.right * k, r.bottom * k);
+    for (size_t i = 0; i < n; ++i)
+      for (const RECT& r : d[i].rects)
+        if (r.right > r.left && r.bottom > r.top) out.RectanglePath(r.left * k, r.top * k, r.right * k, r.bottom * k);
     out.PaintPath(0x2000);
   }
   // A line through the centres of the pixels it runs through, in its pen's width, with round
   // ends and joins or square ones.
-  void Line(const vrplat::gdi::PrintedDrawing& d) {
+  void Line(const vrplat::gdi::PrintedDrawing& d) override {
     Plain();
     Components(d.colour, state.penRgb);
     state.penWidth = uint32_t(std::max(1, d.penWidth) * k);
@@ -103,7 +107,7 @@ struct PageWriter {
     bounds = RECT{bounds.left - half, bounds.top - half, bounds.right + half, bounds.bottom + half};
     Clipped(d.rects, bounds, [&] { out.DrawPolyline(points.data(), uint32_t(points.size()), 0x8000); });
   }
-  void Polygons(const vrplat::gdi::PrintedDrawing& d) {
+  void Polygons(const vrplat::gdi::PrintedDrawing& d) override {
     Plain();
     state.alternateFill = d.fillMode == ALTERNATE;
     Components(d.colour, state.fillRgb);
@@ -128,18 +132,9 @@ struct PageWriter {
       out.PaintPath(0x2000);
     });
   }
-  // The part of a picture of `pw` x `ph` pixels stretched over `box` that shows in `part`: the
-  // whole pixels beneath it, over the box's part they cover, as an image of its rows from the
-  // top in ASCII85.
-  void Picture(const uint32_t* pixels, int pw, int ph, const RECT& box, const RECT& part) {
-    RECT r{std::max(part.left, box.left), std::max(part.top, box.top), std::min(part.right, box.right),
-           std::min(part.bottom, box.bottom)};
+  // The picture's part as an image of its rows from the top, in ASCII85.
+  void Picture(const uint32_t* pixels, int pw, int ph, const RECT& box, int x0, int y0, int x1, int y1) override {
     const double bw = double(box.right - box.left), bh = double(box.bottom - box.top);
-    if (r.right <= r.left || r.bottom <= r.top || bw <= 0 || bh <= 0) return;
-    int x0 = int(std::floor((r.left - box.left) * pw / bw)), x1 = int(std::ceil((r.right - box.left) * pw / bw));
-    int y0 = int(std::floor((r.top - box.top) * ph / bh)), y1 = int(std::ceil((r.bottom - box.top) * ph / bh));
-    x0 = std::clamp(x0, 0, pw), x1 = std::clamp(x1, x0, pw), y0 = std::clamp(y0, 0, ph), y1 = std::clamp(y1, y0, ph);
-    if (x1 <= x0 || y1 <= y0) return;
     const size_t w = size_t(x1 - x0), h = size_t(y1 - y0), bytes = w * h * 3;
     const size_t text = bytes / 4 * 5 + 5;
     std::vector<char> buffer(std::max(bytes, text + text / 75 + 16));
@@ -160,6 +155,9 @@ struct PageWriter {
   // A run of glyphs shown in the font the downloader made available for its logical font:
   // a Type 1 font of its outlines scaled to its size, else a Type 3 font of its glyphs at the
   // device's size; each glyph at the place the layout gave it.
+  void Texts(const vrplat::gdi::PrintedText* texts, size_t count) override {
+    for (size_t i = 0; i < count; ++i) Text(texts[i]);
+  }
   void Text(const vrplat::gdi::PrintedText& t) {
     std::string codes;
     for (const vrplat::gdi::PrintedGlyph& g : t.glyphs) codes += char(g.code);
@@ -222,33 +220,8 @@ int WriteRecordedPostScript(CPostScriptPublisher& publisher, PostScriptGraphics&
                             const PreparePostScriptFont& prepare,
                             const vrplat::gdi::PrintedPage& page, const std::vector<vrplat::gdi::PrintedDrawing>& drawings,
                             const std::vector<vrplat::gdi::PrintedText>& texts, int divisor, int dpiY) {
-  PageWriter out{publisher, graphics.state, prepare, std::max(1, divisor), dpiY, std::string(), 0};
-  if (page.pixels && page.width > 0 && page.height > 0) {
-    RECT whole{0, 0, page.width, page.height};
-    out.Picture(page.pixels, page.width, page.height, whole, whole);
-  }
-  size_t text = 0;
-  // The texts that lie beneath drawing `upTo` (all that are left for -1).
-  auto textsTo = [&](int upTo) {
-    while (text < texts.size() && (upTo < 0 || (texts[text].after >= 0 && texts[text].after <= upTo)))
-      out.Text(texts[text++]);
-  };
-  for (size_t i = 0; i < drawings.size(); ++i) {
-    textsTo(int(i));
-    const vrplat::gdi::PrintedDrawing& d = drawings[i];
-    if (!d.picture) {
-      if (!d.polygon.empty()) out.Polygons(d);
-      else if (d.line.size() >= 2) out.Line(d);
-      else if (!d.rects.empty()) out.Fills(d);
-      continue;
-    }
-    const LONG bw = d.box.right - d.box.left, bh = d.box.bottom - d.box.top;
-    const int pw = d.width > 0 ? d.width : int(bw), ph = d.height > 0 ? d.height : int(bh);
-    const uint32_t* pixels = d.Pixels();
-    if (!pixels || pw <= 0 || ph <= 0 || bw <= 0 || bh <= 0) continue;
-    for (const RECT& part : d.rects) out.Picture(pixels, pw, ph, d.box, part);
-  }
-  textsTo(-1);
+  PageWriter out(publisher, graphics.state, prepare, std::max(1, divisor), dpiY);
+  WalkRecordedPage(out, page, drawings, texts);
   return out.leftOut;
 }
 

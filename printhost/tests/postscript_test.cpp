@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "printhost/pstranslator.h"
 #include "printhost/server.h"
 #include "qcwriter.h"
 #include "win32/winspool.h"
@@ -300,6 +301,58 @@ TEST(PostScriptPrinting, PagesAreDrawnInDownloadedFontsAndPaths) {
     for (const char* word : {"Alpha", "Bravo", "Charlie"}) EXPECT_NE(all.find(word), std::string::npos) << word << "\n" << all;
   }
   std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+}  // namespace postscript_test
+
+namespace postscript_test {
+
+// A recorded page written as PostScript, in device pixels (two a picture pixel): two fills of
+// one colour after each other are one path, a round-ended line writes its colour, cap, join and
+// width, a polygon its clip cuts is drawn inside a saved clip in the colour already set, and a
+// text without a face to send is left out and counted.
+TEST(PostScriptPages, ARecordedPageIsWrittenAsPaths) {
+  CPrintHostSettings settings;
+  CPostScriptPublisher publisher(&settings, nullptr);
+  std::string written;
+  publisher.channel = [&](const char* bytes, size_t n) {
+    written.append(bytes, n);
+    return int(n);
+  };
+  PostScriptGraphics graphics;
+  publisher.SetGraphics(&graphics);
+  publisher.NewPage();
+  using vrplat::gdi::PrintedDrawing;
+  std::vector<PrintedDrawing> drawings(4);
+  drawings[0].colour = drawings[1].colour = 0x0000FF;
+  drawings[0].rects = {RECT{0, 0, 10, 5}};
+  drawings[1].rects = {RECT{0, 5, 10, 6}};
+  drawings[2].colour = 0xFF0000;
+  drawings[2].line = {POINT{10, 20}, POINT{30, 20}};
+  drawings[2].penWidth = 2;
+  drawings[2].rects = {RECT{0, 0, 100, 100}};
+  drawings[3].colour = 0xFF0000;
+  drawings[3].polygon = {POINT{0, 0}, POINT{50, 0}, POINT{0, 50}};
+  drawings[3].counts = {3};
+  drawings[3].fillMode = ALTERNATE;
+  drawings[3].rects = {RECT{0, 0, 20, 20}};
+  std::vector<vrplat::gdi::PrintedText> texts(1);
+  texts[0].glyphs = {{36, u'A', 5, 5, 'A'}};
+  int asked = 0;
+  auto prepare = [&](const PsFont&, const std::string& codes, std::string*) {
+    EXPECT_EQ(codes, "A");
+    ++asked;
+    return 0;
+  };
+  vrplat::gdi::PrintedPage page;
+  EXPECT_EQ(WriteRecordedPostScript(publisher, graphics, prepare, page, drawings, texts, 2, 300), 1);
+  EXPECT_EQ(asked, 0) << "a text without a face is no font's";
+  EXPECT_EQ(written,
+            "np\n0 0 m\n20 0 li\n20 10 li\n0 10 li\ncp\n0 10 m\n20 10 li\n20 12 li\n0 12 li\ncp\n"
+            "0.000000 0.000000 1.000000 setrgbcolor\nfill\n"
+            "np\n21 41 m\n61 41 li\n1.000000 0.000000 0.000000 setrgbcolor\n[] 0 sd\n1 lc\n1 setlinejoin\n4 w\ns bzcl\n"
+            "gs\nnp\n0 0 m\n40 0 li\n40 40 li\n0 40 li\ncp\nclip np\nnp\n0 0 m\n100 0 li\n0 100 li\ncp\n"
+            "f\ngr\n");
 }
 
 }  // namespace postscript_test
