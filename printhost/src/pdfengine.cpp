@@ -137,7 +137,7 @@ class CairoEngine : public PdfEngine {
       // The platform's texts take their colour as 0x00RRGGBB.
       uint32_t colour = (r.colour & 0xFF) << 16 | (r.colour & 0xFF00) | (r.colour >> 16 & 0xFF);
       texts.push_back({r.facePath.c_str(), r.faceIndex, r.sizeX, r.sizeY, r.embolden, r.oblique, colour, {0, 0, 0, 0},
-                       int(glyphs.back().size()), glyphs.back().data(), -1, r.escapement, 0});
+                       int(glyphs.back().size()), glyphs.back().data(), -1, r.escapement});
     }
     return ops_->drawTexts(e_, texts.data(), int(texts.size()));
   }

@@ -379,7 +379,6 @@ int DrawFormatted(HDC dc, LPSTR text, int count, LPRECT rect, UINT format, LPDRA
     run.opaqueCell = run.glyphs && context->bkMode == OPAQUE;
     run.hidden = hidden.empty() ? nullptr : hidden.data();
     run.marked = showMarks ? line.marked.data() : nullptr;
-    run.ownAdvances = context->text.charExtra == 0 && context->text.justifyBreaks == 0;
     DrawRunOn(context, raster, *font, run);
     y += lineHeight;
   }

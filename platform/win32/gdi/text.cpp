@@ -220,7 +220,6 @@ vrplat::gdi::PrintedText* BeginPrinted(DcObject* dc, FontRealization& font, cons
   text.embolden = font.embolden;
   text.oblique = font.oblique;
   text.escapement = run.turned ? font.escapement : 0;
-  text.ownAdvances = run.ownAdvances;
   text.colour = ink & 0xFFFFFF;
   text.clip = box;
   text.glyphs.reserve(size_t(run.count));
@@ -490,7 +489,6 @@ BOOL Output(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, i
   run.opaqueRect = haveRect && (options & ETO_OPAQUE) ? &deviceRect : nullptr;
   run.opaqueCell = context->bkMode == OPAQUE;
   run.hidden = hidden.empty() ? nullptr : hidden.data();
-  run.ownAdvances = dx == nullptr && context->text.charExtra == 0 && context->text.justifyBreaks == 0;
   if (font->escapement != 0) {
     // The alignment places the cell on the turned baseline; the run turns about the
     // reference point.

@@ -42,9 +42,6 @@ struct RunDraw {
   const unsigned char* hidden = nullptr;  // per character: 1 draws no glyph (tabs)
   const unsigned char* marked = nullptr;  // per character: 1 underlines it (prefix '&')
   bool glyphs = true;                     // false draws only the marked underlines
-  // Each glyph follows the one before it by that one's own advance: no spacing array,
-  // character extra or justification (tabs aside).
-  bool ownAdvances = false;
   // A turned run (the font's escapement): the cell's top-left corner lies at (u0, v0) from
   // the reference point (refX, refY), u along the turned baseline and v across it, and the
   // run turns about the reference point; x and y are not used.

@@ -144,8 +144,7 @@ bool TextsOf(void* context, int index, const VrPrintOutText** texts, int* count)
                         int(run.glyphs.size()),
                         source->glyphs.data() + source->glyphs.size(),
                         run.after,
-                        run.escapement,
-                        run.ownAdvances ? 1 : 0};
+                        run.escapement};
     for (const auto& g : run.glyphs) source->glyphs.push_back({g.index, uint32_t(g.unicode), g.x, g.y});
     source->texts.push_back(text);
   }

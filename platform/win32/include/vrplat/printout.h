@@ -41,7 +41,6 @@ struct VrPrintOutText {
   const VrPrintOutGlyph* glyphs;
   int after;       // set after the page's first `after` drawings (-1: over all of them)
   int escapement;  // the baseline's direction: tenths of a degree counter-clockwise
-  int ownAdvances;  // 1: laid out in the face's own advances, whole pixels each
 };
 // A drawing of a page, in picture pixels: rectangles (left, top, right, bottom each) filled
 // with a colour, a picture of a box shown within them, or a line clipped to them.

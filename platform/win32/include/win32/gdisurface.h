@@ -133,9 +133,6 @@ struct PrintedText {
   uint32_t colour = 0;  // 0x00RRGGBB
   RECT clip{};
   std::vector<PrintedGlyph> glyphs;
-  // Laid out in the face's own advances (each glyph the one before it plus that one's
-  // advance in whole pixels), not a spacing the caller gave.
-  bool ownAdvances = false;
   // Where it lies among the page's drawings: set after the first `after` of them, beneath
   // the rest (a drawing that covers it came after it); -1: over all of them.
   int after = -1;

@@ -1,9 +1,6 @@
 // Texts set as text through cairo's FreeType faces.
 #include "settext.h"
 
-#include "vrplat/glyphrun.h"
-
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -30,14 +27,6 @@ void AppendUtf8(std::string& out, uint32_t c) {
 
 void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count, int width, int height) {
   std::vector<cairo_glyph_t> glyphs;
-  std::vector<GlyphPlace> laid, places;
-  std::vector<double> advances;
-  std::vector<unsigned char> spaced;
-  std::vector<cairo_glyph_t> all;
-  std::vector<cairo_text_cluster_t> allClusters;
-  std::string allUtf8;
-  unsigned long spaceIndex = 0;  // the space glyph of the font in force, and its advance
-  double spaceAdvance = 0;
   std::vector<cairo_text_cluster_t> clusters;
   std::string utf8;
   cairo_font_options_t* options = cairo_font_options_create();
@@ -84,51 +73,6 @@ void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count,
       cairo_set_source_rgb(cr, ((text.colour >> 16) & 255) / 255.0, ((text.colour >> 8) & 255) / 255.0,
                            (text.colour & 255) / 255.0);
       set = &text;
-      spaceAdvance = 0;
-      cairo_glyph_t* space = nullptr;
-      int spaces = 0;
-      if (cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr), 0, 0, " ", 1, &space, &spaces, nullptr, nullptr,
-                                           nullptr) == CAIRO_STATUS_SUCCESS &&
-          spaces == 1) {
-        cairo_text_extents_t extents;
-        cairo_scaled_font_glyph_extents(cairo_get_scaled_font(cr), space, 1, &extents);
-        spaceIndex = space[0].index;
-        spaceAdvance = space[0].index != 0 ? extents.x_advance : 0;
-      }
-      cairo_glyph_free(space);
-    }
-    if (text.escapement == 0 && text.ownAdvances) {
-      // Set in the face's own widths where the layout was (see FollowAdvances).
-      cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
-      laid.resize(glyphs.size());
-      places.resize(glyphs.size());
-      advances.resize(glyphs.size());
-      for (size_t g = 0; g < glyphs.size(); g++) {
-        cairo_text_extents_t extents;
-        cairo_scaled_font_glyph_extents(scaled, &glyphs[g], 1, &extents);
-        laid[g] = {glyphs[g].x, glyphs[g].y};
-        advances[g] = extents.x_advance;
-      }
-      spaced.resize(glyphs.size());
-      FollowAdvances(laid.data(), places.data(), advances.data(), glyphs.size(), spaceAdvance, spaced.data());
-      for (size_t g = 0; g < glyphs.size(); g++) glyphs[g].x = places[g].x;
-      if (std::find(spaced.begin(), spaced.end(), 1) != spaced.end()) {
-        // The spaces go in as glyphs where the glyphs before them end, each its own cluster.
-        all.clear(), allClusters.clear(), allUtf8.clear();
-        size_t at = 0;
-        for (size_t g = 0; g < glyphs.size(); g++) {
-          if (spaced[g]) {
-            all.push_back({spaceIndex, places[g - 1].x + advances[g - 1], places[g].y});
-            allClusters.push_back({1, 1});
-            allUtf8 += ' ';
-          }
-          all.push_back(glyphs[g]);
-          allClusters.push_back(clusters[g]);
-          allUtf8.append(utf8, at, size_t(clusters[g].num_bytes));
-          at += size_t(clusters[g].num_bytes);
-        }
-        glyphs.swap(all), clusters.swap(allClusters), utf8.swap(allUtf8);
-      }
     }
     cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()), clusters.data(),
                            int(clusters.size()), cairo_text_cluster_flags_t(0));

@@ -52,8 +52,7 @@ class Faces {
 
 // The UTF-8 form of one character.
 void AppendUtf8(std::string& out, uint32_t c);
-// Texts as text: each glyph of its face where the layout placed it (an upright run laid out
-// in the face's own advances, in their exact widths: see FollowAdvances), one cluster a character,
+// Texts as text: each glyph of its face where the layout placed it, one cluster a character,
 // so that the PDF's readers find the characters; a turned run's glyphs turned with its
 // baseline. Face, size, turn, colour and clip are set again only when a run changes them; a
 // clip that holds the whole page is none.
