@@ -2,7 +2,8 @@
 // read, laid out and printed on a 300 dpi "PDF File" printer, and the same job published as PDF
 // through the PDF engine, each against cairo drawing the same pages into a PDF surface; and
 // the job asking for PostScript on a 300 dpi PostScript printer, against cairo drawing the
-// same pages into a PostScript surface. Each side runs in processes of its own, alternating (peer_run.h):
+// same pages into a PostScript surface (cairo's lines have their glyphs where the job places
+// them, at its pitch). Each side runs in processes of its own, alternating (peer_run.h):
 // a process runs once to warm up, then five times, and prints the processor time of the
 // fastest of the five. Prints the median and spread of each side and of the ratio by round
 // (job run / cairo; aim: at most 2).
@@ -97,9 +98,19 @@ double Cairo(const std::string& file, int pages, bool postScript) {
     cairo_scale(cr, 72.0 / 300, 72.0 / 300);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_font_size(cr, 42);
+    // The job sets its lines at a pitch of its own (80 spool units a character, 20 pixels
+    // here), not the face's advances: the same glyphs at the same places.
     for (int line = 0; line < 40; line++) {
-      cairo_move_to(cr, 100, 100 + line * 60);
-      cairo_show_text(cr, kLine);
+      cairo_glyph_t* glyphs = nullptr;
+      cairo_text_cluster_t* clusters = nullptr;
+      int glyphCount = 0, clusterCount = 0;
+      cairo_text_cluster_flags_t flags;
+      cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr), 100, 100 + line * 60, kLine, -1, &glyphs, &glyphCount,
+                                       &clusters, &clusterCount, &flags);
+      for (int g = 0; g < glyphCount; g++) glyphs[g].x = 100 + g * 20;
+      cairo_show_text_glyphs(cr, kLine, -1, glyphs, glyphCount, clusters, clusterCount, flags);
+      cairo_glyph_free(glyphs);
+      cairo_text_cluster_free(clusters);
     }
     cairo_set_line_width(cr, 1);
     for (int box = 0; box < 20; box++) {

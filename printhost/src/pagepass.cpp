@@ -525,7 +525,8 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
     if (length > bytes.size() - at - kRecordHead) break;
     const uint8_t* payload = &bytes[at + kRecordHead];
     at += kRecordHead + length;
-    LetMessagesThrough();
+    // The window's messages between records, often enough to keep it answering.
+    if ((++replayed_ & 63) == 0) LetMessagesThrough();
     switch (code) {
       case 62: continue;
       case 65:

@@ -21,7 +21,8 @@ namespace {
 // The recorder's 0x00RRGGBB as the engine's packed red, green, blue from the low byte.
 uint32_t EngineColour(uint32_t rgb) { return (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF); }
 
-struct PagePublisher {
+struct PagePublisher : RecordedPageOutput {
+  PagePublisher(PdfEngine& e, double s, double h) : engine(e), scale(s), height(h) {}
   PdfEngine& engine;
   double scale, height;
   int failure = 0;
@@ -39,15 +40,16 @@ struct PagePublisher {
     Note(engine.LineTo(X(r.left), Y(r.bottom)));
     Note(engine.ClosePath());
   }
-  void Fills(const vrplat::gdi::PrintedDrawing& d) {
+  void Fills(const vrplat::gdi::PrintedDrawing* d, size_t n) override {
     Note(engine.NewPath());
-    for (const RECT& r : d.rects)
-      if (r.right > r.left && r.bottom > r.top) Rectangle(r);
-    Note(engine.SetFillColor(EngineColour(d.colour)));
+    for (size_t i = 0; i < n; ++i)
+      for (const RECT& r : d[i].rects)
+        if (r.right > r.left && r.bottom > r.top) Rectangle(r);
+    Note(engine.SetFillColor(EngineColour(d->colour)));
     Note(engine.Fill(1));
   }
   // A line through the centres of the pixels it runs through.
-  void Line(const vrplat::gdi::PrintedDrawing& d) {
+  void Line(const vrplat::gdi::PrintedDrawing& d) override {
     Note(engine.NewPath());
     for (size_t i = 0; i < d.line.size(); ++i) {
       double x = X(d.line[i].x + 0.5), y = Y(d.line[i].y + 0.5);
@@ -60,7 +62,7 @@ struct PagePublisher {
     Note(engine.SetLineWidth(std::max(1, int(std::lround(std::max(1, d.penWidth) * scale)))));
     Note(engine.Stroke());
   }
-  void Polygons(const vrplat::gdi::PrintedDrawing& d) {
+  void Polygons(const vrplat::gdi::PrintedDrawing& d) override {
     Note(engine.NewPath());
     size_t at = 0;
     for (int count : d.counts) {
@@ -75,17 +77,8 @@ struct PagePublisher {
     Note(engine.SetFillColor(EngineColour(d.colour)));
     Note(engine.Fill(d.fillMode == ALTERNATE ? 0 : 1));
   }
-  // The part of a picture of `pw` x `ph` pixels stretched over `box` that shows in `part`: the
-  // whole pixels beneath it, over the box's part they cover.
-  void Picture(const uint32_t* pixels, int pw, int ph, const RECT& box, const RECT& part) {
-    RECT r{std::max(part.left, box.left), std::max(part.top, box.top), std::min(part.right, box.right),
-           std::min(part.bottom, box.bottom)};
+  void Picture(const uint32_t* pixels, int pw, int ph, const RECT& box, int x0, int y0, int x1, int y1) override {
     const double bw = double(box.right - box.left), bh = double(box.bottom - box.top);
-    if (r.right <= r.left || r.bottom <= r.top || bw <= 0 || bh <= 0) return;
-    int x0 = int(std::floor((r.left - box.left) * pw / bw)), x1 = int(std::ceil((r.right - box.left) * pw / bw));
-    int y0 = int(std::floor((r.top - box.top) * ph / bh)), y1 = int(std::ceil((r.bottom - box.top) * ph / bh));
-    x0 = std::clamp(x0, 0, pw), x1 = std::clamp(x1, x0, pw), y0 = std::clamp(y0, 0, ph), y1 = std::clamp(y1, y0, ph);
-    if (x1 <= x0 || y1 <= y0) return;
     std::vector<uint32_t> cut;
     cut.reserve(size_t(x1 - x0) * size_t(y1 - y0));
     for (int y = y0; y < y1; ++y)
@@ -93,6 +86,11 @@ struct PagePublisher {
     const double place[4] = {X(box.left + x0 * bw / pw), Y(box.top + y1 * bh / ph), X(box.left + x1 * bw / pw),
                              Y(box.top + y0 * bh / ph)};
     Note(engine.DrawImage(cut.data(), x1 - x0, y1 - y0, place));
+  }
+  void Texts(const vrplat::gdi::PrintedText* texts, size_t count) override {
+    std::vector<PdfTextRun> runs;
+    for (size_t i = 0; i < count; ++i) Text(texts[i], runs);
+    if (!runs.empty()) Note(engine.DrawTexts(runs));
   }
   void Text(const vrplat::gdi::PrintedText& t, std::vector<PdfTextRun>& runs) {
     PdfTextRun run;
@@ -112,38 +110,69 @@ struct PagePublisher {
 
 }  // namespace
 
-int PublishRecordedPage(PdfEngine& engine, const vrplat::gdi::PrintedPage& page,
-                        const std::vector<vrplat::gdi::PrintedDrawing>& drawings,
-                        const std::vector<vrplat::gdi::PrintedText>& texts, double scale, double height) {
-  PagePublisher out{engine, scale, height};
+void WalkRecordedPage(RecordedPageOutput& out, const vrplat::gdi::PrintedPage& page,
+                      const std::vector<vrplat::gdi::PrintedDrawing>& drawings,
+                      const std::vector<vrplat::gdi::PrintedText>& texts) {
+  // The part of a picture of `pw` x `ph` pixels stretched over `box` that shows in `part`: the
+  // whole pixels beneath it.
+  auto picture = [&out](const uint32_t* pixels, int pw, int ph, const RECT& box, const RECT& part) {
+    RECT r{std::max(part.left, box.left), std::max(part.top, box.top), std::min(part.right, box.right),
+           std::min(part.bottom, box.bottom)};
+    const double bw = double(box.right - box.left), bh = double(box.bottom - box.top);
+    if (r.right <= r.left || r.bottom <= r.top || bw <= 0 || bh <= 0) return;
+    int x0 = int(std::floor((r.left - box.left) * pw / bw)), x1 = int(std::ceil((r.right - box.left) * pw / bw));
+    int y0 = int(std::floor((r.top - box.top) * ph / bh)), y1 = int(std::ceil((r.bottom - box.top) * ph / bh));
+    x0 = std::clamp(x0, 0, pw), x1 = std::clamp(x1, x0, pw), y0 = std::clamp(y0, 0, ph), y1 = std::clamp(y1, y0, ph);
+    if (x1 > x0 && y1 > y0) out.Picture(pixels, pw, ph, box, x0, y0, x1, y1);
+  };
   if (page.pixels && page.width > 0 && page.height > 0) {
     RECT whole{0, 0, page.width, page.height};
-    out.Picture(page.pixels, page.width, page.height, whole, whole);
+    picture(page.pixels, page.width, page.height, whole, whole);
   }
   size_t text = 0;
-  // The texts that lie beneath drawing `upTo` (all that are left for -1), set as one call.
+  // The texts that lie beneath drawing `upTo` (all that are left for -1), together.
   auto textsTo = [&](int upTo) {
-    std::vector<PdfTextRun> runs;
-    while (text < texts.size() && (upTo < 0 || (texts[text].after >= 0 && texts[text].after <= upTo)))
-      out.Text(texts[text++], runs);
-    if (!runs.empty()) out.Note(engine.DrawTexts(runs));
+    size_t from = text;
+    while (text < texts.size() && (upTo < 0 || (texts[text].after >= 0 && texts[text].after <= upTo))) ++text;
+    if (text > from) out.Texts(texts.data() + from, text - from);
   };
+  auto plainFill = [](const vrplat::gdi::PrintedDrawing& d) {
+    return !d.picture && d.polygon.empty() && d.line.size() < 2 && !d.rects.empty();
+  };
+  // Whether a text lies beneath drawing `at`.
+  auto textBefore = [&](size_t at) { return text < texts.size() && texts[text].after >= 0 && size_t(texts[text].after) <= at; };
   for (size_t i = 0; i < drawings.size(); ++i) {
     textsTo(int(i));
     const vrplat::gdi::PrintedDrawing& d = drawings[i];
     if (!d.picture) {
-      if (!d.polygon.empty()) out.Polygons(d);
-      else if (d.line.size() >= 2) out.Line(d);
-      else if (!d.rects.empty()) out.Fills(d);
+      if (!d.polygon.empty()) {
+        out.Polygons(d);
+      } else if (d.line.size() >= 2) {
+        out.Line(d);
+      } else if (!d.rects.empty()) {
+        size_t n = 1;
+        while (i + n < drawings.size() && plainFill(drawings[i + n]) && drawings[i + n].colour == d.colour &&
+               !textBefore(i + n))
+          ++n;
+        out.Fills(&d, n);
+        i += n - 1;
+      }
       continue;
     }
     const LONG bw = d.box.right - d.box.left, bh = d.box.bottom - d.box.top;
     const int pw = d.width > 0 ? d.width : int(bw), ph = d.height > 0 ? d.height : int(bh);
     const uint32_t* pixels = d.Pixels();
     if (!pixels || pw <= 0 || ph <= 0 || bw <= 0 || bh <= 0) continue;
-    for (const RECT& part : d.rects) out.Picture(pixels, pw, ph, d.box, part);
+    for (const RECT& part : d.rects) picture(pixels, pw, ph, d.box, part);
   }
   textsTo(-1);
+}
+
+int PublishRecordedPage(PdfEngine& engine, const vrplat::gdi::PrintedPage& page,
+                        const std::vector<vrplat::gdi::PrintedDrawing>& drawings,
+                        const std::vector<vrplat::gdi::PrintedText>& texts, double scale, double height) {
+  PagePublisher out(engine, scale, height);
+  WalkRecordedPage(out, page, drawings, texts);
   return out.failure;
 }
 

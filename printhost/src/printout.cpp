@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "printhost/commands.h"
+#include "printhost/pstranslator.h"
 #include "printhost/queuecode.h"
 #include "printhost/server.h"
 #include "printhost/support.h"
@@ -38,12 +39,21 @@ int FindJobId(const char* printer, const char* document) {
 namespace {
 
 // Pages drawn on a printer context; the block's origin comes without the unprintable margin.
+// For a PostScript printer given its publisher, the pages are drawn on a recorder of its page
+// and written into its stream as PostScript as each ends.
 class PrinterOutput : public PrintOutput {
  public:
-  PrinterOutput(HDC dc, uint32_t clientCode, std::function<void(uint32_t, const char*)> report)
+  PrinterOutput(HDC dc, uint32_t clientCode, std::function<void(uint32_t, const char*)> report,
+                CPostScriptPublisher* postScript = nullptr)
       : dc_(dc), gfx_(dc), vr9_(clientCode == ClientCode("VR9")), report_(std::move(report)) {
+    if (postScript) {
+      ps_ = std::make_unique<PostScriptPages>(*postScript, dc);
+      gfx_.SetContext(Draw());
+    }
     Measure();
   }
+  // False when the PostScript pages have no recorder to be drawn on.
+  bool Ready() const { return !ps_ || ps_->Context(); }
   ~PrinterOutput() override {
     if (started_) AbortDoc(dc_);
     DeleteDC(dc_);
@@ -53,7 +63,8 @@ class PrinterOutput : public PrintOutput {
     if (started_ || !dc) return false;
     DeleteDC(dc_);
     dc_ = dc;
-    gfx_.SetContext(dc);
+    if (ps_) ps_->Rebind(dc);
+    gfx_.SetContext(Draw());
     Measure();
     return true;
   }
@@ -89,11 +100,15 @@ class PrinterOutput : public PrintOutput {
         return false;
       }
       open_ = true;
-      if (!SetBkMode(dc_, TRANSPARENT)) report_(kErrDeviceCall, "SetBkMode");
-      SetTextAlign(dc_, TA_BASELINE);
-      if (!SetMapMode(dc_, MM_TEXT)) report_(kErrDeviceCall, "SetMapMode");
+      if (ps_ && !ps_->StartPage()) {
+        report_(kErrDeviceCall, "StartPage");
+        return false;
+      }
+      if (!SetBkMode(Draw(), TRANSPARENT)) report_(kErrDeviceCall, "SetBkMode");
+      SetTextAlign(Draw(), TA_BASELINE);
+      if (!SetMapMode(Draw(), MM_TEXT)) report_(kErrDeviceCall, "SetMapMode");
     }
-    if (layout) layout->Place(dc_, tile);
+    if (layout) layout->Place(Draw(), tile);
     return true;
   }
   // False when the device cancelled the document. In N-up the sheet ends when it is full.
@@ -102,20 +117,20 @@ class PrinterOutput : public PrintOutput {
     if (layout && layout->NUp()) {
       int placed = layout->placed + 1;
       if (!layout->Step()) return true;
-      layout->DrawSheet(dc_, placed);
+      layout->DrawSheet(Draw(), placed);
     }
     return EndSheet();
   }
   // The sheet left open at the end of the job.
   bool Finish() {
     if (!open_) return true;
-    if (layout && layout->NUp()) layout->DrawSheet(dc_, layout->placed);
+    if (layout && layout->NUp()) layout->DrawSheet(Draw(), layout->placed);
     return EndSheet();
   }
   GdiGraphics* BeginBlock(double x, double y, double angle) override {
     if (!open_) return nullptr;
     if (!vr9_) x -= double(offsetX) * 1200 / dpiX, y -= double(offsetY) * 1200 / dpiY;
-    if (!SetBkMode(dc_, OPAQUE)) {
+    if (!SetBkMode(Draw(), OPAQUE)) {
       report_(kErrDeviceCall, "SetBkMode");
       return nullptr;
     }
@@ -124,7 +139,7 @@ class PrinterOutput : public PrintOutput {
   }
   void EndBlock() override {
     gfx_.EndBlock();
-    SetBkMode(dc_, TRANSPARENT);
+    SetBkMode(Draw(), TRANSPARENT);
   }
   // The passthrough escape (19), when the device takes it; a device that does not is told
   // once and the data passed over, as the page it prints is drawn, not sent as device codes.
@@ -134,6 +149,11 @@ class PrinterOutput : public PrintOutput {
       if (!rawRefused_) report_(kErrDeviceCall, "PASSTHROUGH");
       rawRefused_ = true;
       return true;
+    }
+    // What was drawn before the data goes before it.
+    if (ps_ && !ps_->Flush(true)) {
+      report_(kErrDeviceCall, "StartPage");
+      return false;
     }
     std::string buffer(2, '\0');
     uint16_t n = uint16_t(bytes.size());
@@ -152,6 +172,8 @@ class PrinterOutput : public PrintOutput {
   // A device set-up between pages of a started document.
   bool Reset(const DEVMODEA* mode) {
     if (!started_ || open_ || !mode || !ResetDCA(dc_, mode)) return false;
+    if (ps_) ps_->Rebind(dc_);
+    gfx_.SetContext(Draw());
     Measure();
     return true;
   }
@@ -174,14 +196,21 @@ class PrinterOutput : public PrintOutput {
     // The graphics library takes the context and the colours the printer shows (256 for one
     // that counts none); the printer here is not a PCL device.
     int colours = GetDeviceCaps(dc_, NUMCOLORS);
-    if (dc_) gfx_.Initialize(dc_, colours > 0 ? colours : 256, 0);
+    if (dc_) gfx_.Initialize(Draw(), colours > 0 ? colours : 256, 0);
   }
+  // The context the pages are drawn on.
+  HDC Draw() const { return ps_ && ps_->Context() ? ps_->Context() : dc_; }
   bool EndSheet() {
     open_ = false;
     ++pages;
-    SetMapMode(dc_, MM_TEXT);
-    SetViewportOrgEx(dc_, 0, 0, nullptr);
-    SetWindowOrgEx(dc_, 0, 0, nullptr);
+    SetMapMode(Draw(), MM_TEXT);
+    SetViewportOrgEx(Draw(), 0, 0, nullptr);
+    SetWindowOrgEx(Draw(), 0, 0, nullptr);
+    if (ps_ && !ps_->Flush(false)) {
+      report_(kErrDeviceCall, "EndPage");
+      EndPage(dc_);
+      return false;
+    }
     if (EndPage(dc_) <= 0) {
       report_(kErrDeviceCall, "EndPage");
       return false;
@@ -190,6 +219,7 @@ class PrinterOutput : public PrintOutput {
   }
   HDC dc_;
   GdiGraphics gfx_;
+  std::unique_ptr<PostScriptPages> ps_;
   bool vr9_;
   bool open_ = false;
   bool started_ = false;
@@ -392,12 +422,15 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
     }
     output = file;
   }
+  bool postScriptPages = false;
   if (postScript) {
     // A PostScript printer takes the job's EPS as it stands when it prints EPS; one that takes
     // PostScript without it has the job's EPS told so (output flag 0x4000).
     auto serves = [dc](int escape) {
       return Escape(dc, QUERYESCSUPPORT, sizeof escape, reinterpret_cast<LPCSTR>(&escape), nullptr) > 0;
     };
+    // Its pages are written as PostScript where it takes passthrough data.
+    postScriptPages = serves(PASSTHROUGH);
     if (serves(PASSTHROUGH) && serves(EPSPRINTING)) {
       uint16_t on = 1;
       Escape(dc, EPSPRINTING, sizeof on, reinterpret_cast<LPCSTR>(&on), nullptr);
@@ -405,7 +438,12 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
       job.outputFlags |= 0x4000;
     }
   }
-  PrinterOutput out(dc, record.clientCode, [&](uint32_t code, const char* call) { Report(code, false, call ? call : ""); });
+  PrinterOutput out(dc, record.clientCode, [&](uint32_t code, const char* call) { Report(code, false, call ? call : ""); },
+                    postScriptPages ? &this->postScript : nullptr);
+  if (!out.Ready()) {
+    Report(kErrPostScriptGraphics, false, printer);
+    return;
+  }
   out.document = settings.documentName;
   out.output = output;
   out.printer = printer;

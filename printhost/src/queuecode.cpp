@@ -29,18 +29,62 @@ bool CQueueCodeFile::Open(const std::string& path, bool deleteOnClose) {
   return true;
 }
 
-bool CQueueCodeFile::Seek(int64_t offset) { return file_ && offset >= 0 && wseek(file_, offset, 0) == offset; }
+bool CQueueCodeFile::Seek(int64_t offset) {
+  if (!file_ || offset < 0) return false;
+  // Within the block read ahead nothing needs reading again.
+  if (offset >= aheadAt_ && offset <= aheadAt_ + int64_t(ahead_.size())) {
+    position_ = offset;
+    return true;
+  }
+  ahead_.clear();
+  if (wseek(file_, offset, 0) != offset) return false;
+  aheadAt_ = position_ = offset;
+  return true;
+}
 
 long CQueueCodeFile::Read(void* buffer, size_t size) {
   if (!file_ || size > 0x7FFFFFFF) return -1;
-  return long(wread(file_, buffer, DWORD(size)));
+  auto* to = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    const int64_t end = aheadAt_ + int64_t(ahead_.size());
+    if (position_ >= aheadAt_ && position_ < end) {
+      size_t n = std::min(size - done, size_t(end - position_));
+      std::memcpy(to + done, ahead_.data() + (position_ - aheadAt_), n);
+      done += n;
+      position_ += int64_t(n);
+      continue;
+    }
+    // The file stands at the block's end: what is left of a large read goes straight to the
+    // caller, a small one fills the next block. A short block is not kept as the file's end,
+    // so that a later read asks again.
+    if (wtell(file_) != position_ && wseek(file_, position_, 0) != position_) return done ? long(done) : -1;
+    if (size - done >= kAhead) {
+      long n = long(wread(file_, to + done, DWORD(size - done)));
+      if (n < 0) return done ? long(done) : -1;
+      done += size_t(n);
+      position_ += n;
+      aheadAt_ = position_;
+      ahead_.clear();
+      break;
+    }
+    ahead_.resize(kAhead);
+    long n = long(wread(file_, ahead_.data(), DWORD(kAhead)));
+    aheadAt_ = position_;
+    ahead_.resize(n > 0 ? size_t(n) : 0);
+    if (n < 0) return done ? long(done) : -1;
+    if (n == 0) break;
+  }
+  return long(done);
 }
 
 int64_t CQueueCodeFile::Size() const { return file_ ? wfsize(file_) : -1; }
 
-int64_t CQueueCodeFile::Position() const { return file_ ? wtell(file_) : -1; }
+int64_t CQueueCodeFile::Position() const { return file_ ? position_ : -1; }
 
 void CQueueCodeFile::Close() {
+  ahead_.clear();
+  aheadAt_ = position_ = 0;
   if (file_) wclose(file_);
   file_ = nullptr;
   if (name_) wfreeNWFNAME(name_);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "printhost/pstranslator.h"
 #include "printhost/server.h"
 #include "qcwriter.h"
 #include "win32/winspool.h"
@@ -43,8 +44,7 @@ std::vector<uint32_t> Rendered(const std::string& ps, int dpi, int* width, int* 
   return pixels;
 }
 
-// A job printed on a PostScript printer to a file: what the job draws is in the page (a
-// picture of it) and its raw data record's PostScript is sent into the page as it stands, in
+// A job printed on a PostScript printer to a file: what the job draws is in the page and its raw data record's PostScript is sent into the page as it stands, in
 // the printer's coordinates (device pixels of the printable area, y downwards).
 TEST(PostScriptPrinting, RawDataReachesThePageAndTheDocumentIsPostScript) {
   if (std::system("command -v gs > /dev/null 2>&1") != 0) GTEST_SKIP() << "ghostscript is not installed";
@@ -104,9 +104,7 @@ TEST(PostScriptPrinting, RawDataReachesThePageAndTheDocumentIsPostScript) {
 // job published as PDF (laid out for the display's 96 dpi: its object an inch in either way):
 // both rendered at 100 dpi and averaged over cells of 8 by 8 pixels, at most 1 % of the cells
 // inked on either page differ by more than 96 levels in their three channels together. (Pixel
-// by pixel they differ at glyph edges, the PostScript page's texts being in its picture and the
-// PDF's set in their faces, and a thin rule in a picture may fall between an interpreter's
-// samples.)
+// by pixel they differ at glyph edges, the two being laid out at different resolutions.)
 TEST(PostScriptPrinting, APostScriptJobsPageIsThePdfPageOfTheSameJob) {
   if (std::system("command -v gs > /dev/null 2>&1") != 0 || std::system("command -v pdftoppm > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "ghostscript or poppler-utils is not installed";
@@ -241,6 +239,120 @@ TEST(PostScriptPrinting, APostScriptJobAfterOtherJobsIsAsOnItsOwn) {
   EXPECT_GT(first.size(), 1000u);
   EXPECT_TRUE(first == second) << "the documents differ";
   std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+}  // namespace postscript_test
+
+namespace postscript_test {
+
+// A PostScript job's page is PostScript drawing, not a picture: its texts are shown in Type 1
+// fonts built from their faces' outlines and sent once for the job (in the printer's global
+// memory, so that a page's end keeps them), its fills and rules are paths, and only the job's
+// own bitmap and metafile picture are images. The text comes back out of the interpreter.
+TEST(PostScriptPrinting, PagesAreDrawnInDownloadedFontsAndPaths) {
+  char name[] = "/tmp/phpsXXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string folder = name, job = folder + "/JOB.QC", ps = folder + "/job.ps";
+  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
+  vrplat::spool::RemoveTestPrinters();
+  vrplat::spool::TestPrinter t;
+  t.name = "Laser PS";
+  t.driver = "VRPS";
+  t.dpi = t.quality = 300;
+  t.isDefault = true;
+  t.postScript = true;
+  vrplat::spool::AddTestPrinter(t);
+  Writer w;
+  w.Record(0xAE, Bytes().zeros(264).u32(1).to(2579));
+  w.Setup("Drawn", "Laser PS");
+  ASSERT_TRUE(qcwriter::SamplePage(w, 2, 300).Save(job));
+  CQueueCodeProcessor processor(folder);
+  processor.outputName = ps;
+  JobRecord r{};
+  std::snprintf(r.path, sizeof(r.path), "%s", job.c_str());
+  r.copies = 1;
+  r.clientCode = ClientCode("NW9");
+  processor.Run(r);
+  vrplat::spool::RemoveTestPrinters();
+  EXPECT_TRUE(processor.errors.empty()) << processor.errors.front();
+  std::ifstream in(ps, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  // Three faces, each defined once for the two pages.
+  EXPECT_EQ(count("/FontType 1 def"), 3u);
+  EXPECT_EQ(count("/FontName /DejaVuSans def"), 1u);
+  EXPECT_EQ(count("/DejaVuSans findfont"), 2u);
+  EXPECT_EQ(count("currentglobal true setglobal"), 3u);
+  EXPECT_EQ(count(" xyshow\n"), 6u);
+  EXPECT_GE(count(" li\n"), 8u) << "the rule and the blue box as paths";
+  EXPECT_EQ(count("%%Page: "), 2u);
+  if (std::system("command -v gs > /dev/null 2>&1") == 0) {
+    const std::string out = folder + "/job.txt";
+    ASSERT_EQ(std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile='" + out + "' '" + ps +
+                           "' > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    std::ifstream words(out);
+    std::string all((std::istreambuf_iterator<char>(words)), std::istreambuf_iterator<char>());
+    for (const char* word : {"Alpha", "Bravo", "Charlie"}) EXPECT_NE(all.find(word), std::string::npos) << word << "\n" << all;
+  }
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+}  // namespace postscript_test
+
+namespace postscript_test {
+
+// A recorded page written as PostScript, in device pixels (two a picture pixel): two fills of
+// one colour after each other are one path, a round-ended line writes its colour, cap, join and
+// width, a polygon its clip cuts is drawn inside a saved clip in the colour already set, and a
+// text without a face to send is left out and counted.
+TEST(PostScriptPages, ARecordedPageIsWrittenAsPaths) {
+  CPrintHostSettings settings;
+  CPostScriptPublisher publisher(&settings, nullptr);
+  std::string written;
+  publisher.channel = [&](const char* bytes, size_t n) {
+    written.append(bytes, n);
+    return int(n);
+  };
+  PostScriptGraphics graphics;
+  publisher.SetGraphics(&graphics);
+  publisher.NewPage();
+  using vrplat::gdi::PrintedDrawing;
+  std::vector<PrintedDrawing> drawings(4);
+  drawings[0].colour = drawings[1].colour = 0x0000FF;
+  drawings[0].rects = {RECT{0, 0, 10, 5}};
+  drawings[1].rects = {RECT{0, 5, 10, 6}};
+  drawings[2].colour = 0xFF0000;
+  drawings[2].line = {POINT{10, 20}, POINT{30, 20}};
+  drawings[2].penWidth = 2;
+  drawings[2].rects = {RECT{0, 0, 100, 100}};
+  drawings[3].colour = 0xFF0000;
+  drawings[3].polygon = {POINT{0, 0}, POINT{50, 0}, POINT{0, 50}};
+  drawings[3].counts = {3};
+  drawings[3].fillMode = ALTERNATE;
+  drawings[3].rects = {RECT{0, 0, 20, 20}};
+  std::vector<vrplat::gdi::PrintedText> texts(1);
+  texts[0].glyphs = {{36, u'A', 5, 5, 'A'}};
+  int asked = 0;
+  auto prepare = [&](const PsFont&, const std::string& codes, std::string*) {
+    EXPECT_EQ(codes, "A");
+    ++asked;
+    return 0;
+  };
+  vrplat::gdi::PrintedPage page;
+  EXPECT_EQ(WriteRecordedPostScript(publisher, graphics, prepare, page, drawings, texts, 2, 300), 1);
+  EXPECT_EQ(asked, 0) << "a text without a face is no font's";
+  EXPECT_EQ(written,
+            "np\n0 0 m\n20 0 li\n20 10 li\n0 10 li\ncp\n0 10 m\n20 10 li\n20 12 li\n0 12 li\ncp\n"
+            "0.000000 0.000000 1.000000 setrgbcolor\nfill\n"
+            "np\n21 41 m\n61 41 li\n1.000000 0.000000 0.000000 setrgbcolor\n[] 0 sd\n1 lc\n1 setlinejoin\n4 w\ns bzcl\n"
+            "gs\nnp\n0 0 m\n40 0 li\n40 40 li\n0 40 li\ncp\nclip np\nnp\n0 0 m\n100 0 li\n0 100 li\ncp\n"
+            "f\ngr\n");
 }
 
 }  // namespace postscript_test

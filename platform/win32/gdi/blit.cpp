@@ -83,6 +83,15 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
           for (int i = 0; i < src.w; ++i) row[i] &= 0x00FFFFFFu;
           continue;
         }
+        if (s.bpp == 24 && s.bits != nullptr && s.surface == nullptr && d.bpp >= 24) {
+          // Blue, green, red bytes: the same colour in either form, a row at a time.
+          const int py = src.y + j + s.originY;
+          const BYTE* bytes = s.bits + size_t(s.topDown ? py : s.height - 1 - py) * size_t(s.stride) +
+                              size_t(src.x + s.originX) * 3;
+          for (int i = 0; i < src.w; ++i, bytes += 3)
+            row[i] = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16;
+          continue;
+        }
         for (int i = 0; i < src.w; ++i) row[i] = Convert(s, s.Get(src.x + i, src.y + j), src.bk, d, dst) & 0x00FFFFFFu;
       }
       RecordPicture(d, box, pixels, src.w, src.h, dst->stretchMode);

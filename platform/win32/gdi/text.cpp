@@ -212,6 +212,11 @@ vrplat::gdi::PrintedText* BeginPrinted(DcObject* dc, FontRealization& font, cons
   if (!font.FaceFile(text.facePath, text.faceIndex)) return nullptr;
   text.ppemX = font.ppemX;
   text.ppemY = font.ppemY;
+  if (auto* selected = FindAs<FontObject>(dc->font, OBJ_FONT)) {
+    text.face.assign(selected->log.lfFaceName, strnlen(selected->log.lfFaceName, LF_FACESIZE));
+    text.weight = int(selected->log.lfWeight);
+    text.italic = selected->log.lfItalic != 0;
+  }
   text.embolden = font.embolden;
   text.oblique = font.oblique;
   text.escapement = run.turned ? font.escapement : 0;
@@ -225,7 +230,7 @@ vrplat::gdi::PrintedText* BeginPrinted(DcObject* dc, FontRealization& font, cons
 // A glyph of the run kept as text at its pen.
 void KeepGlyph(vrplat::gdi::PrintedText& printed, FontRealization& font, unsigned char c, POINT pen) {
   unsigned index = font.GlyphIndexOf(c);
-  if (index != 0 && font.unicode[c] > 32) printed.glyphs.push_back({index, font.unicode[c], int(pen.x), int(pen.y)});
+  if (index != 0 && font.unicode[c] > 32) printed.glyphs.push_back({index, font.unicode[c], int(pen.x), int(pen.y), c});
 }
 
 // The run's kept text placed among the page's drawings (dropped when it kept no glyph), in a

@@ -15,6 +15,28 @@
 
 namespace printhost {
 
+// What a recorded page is drawn as, for the outputs that write its drawings out: each call in
+// the order the page lies.
+class PHAPI RecordedPageOutput {
+ public:
+  virtual ~RecordedPageOutput() = default;
+  // The whole pixels of a picture of pw x ph stretched over `box` that lie beneath its part
+  // (columns x0 to x1, rows y0 to y1).
+  virtual void Picture(const uint32_t* pixels, int pw, int ph, const RECT& box, int x0, int y0, int x1, int y1) = 0;
+  // Fills of one colour that follow one another with nothing between them (they cover what
+  // one fill of all their rectangles does).
+  virtual void Fills(const vrplat::gdi::PrintedDrawing* fills, size_t count) = 0;
+  virtual void Line(const vrplat::gdi::PrintedDrawing& line) = 0;
+  virtual void Polygons(const vrplat::gdi::PrintedDrawing& polygons) = 0;
+  // Texts that lie together between two drawings.
+  virtual void Texts(const vrplat::gdi::PrintedText* texts, size_t count) = 0;
+};
+// Walks a recorded page: the picture beneath it, then its drawings in the order drawn with
+// each text where it lies among them, pictures cut to the rectangles they show in.
+PHAPI void WalkRecordedPage(RecordedPageOutput& out, const vrplat::gdi::PrintedPage& page,
+                            const std::vector<vrplat::gdi::PrintedDrawing>& drawings,
+                            const std::vector<vrplat::gdi::PrintedText>& texts);
+
 // A recorded page on the engine's open page: fills, lines, polygons and pictures in the order
 // drawn, each text where it lies among them. `scale` is page units (1/1200 inch) a picture
 // pixel, `height` the page's height in page units (the engine's y runs upwards). Pictures show

@@ -30,6 +30,12 @@ class PHAPI CPostScriptPublisher : public CPublisher {
   // A job's graphics object starts with nothing told the printer: its first colour, cap, join
   // and width are always written.
   void NewJob();
+  // A page starts in a state of its own (the page's end restores the printer's): what the
+  // printer was told is told again.
+  void NewPage() { NewJob(); }
+  // The current colour (components 0 to 255, or 65535 with 16-bit colour), written only when
+  // it changes.
+  void SetColour(const uint16_t rgb[3]) { Colour(rgb); }
 
   int MoveTo(int32_t x, int32_t y) override;
   int LineTo(int32_t x, int32_t y) override;

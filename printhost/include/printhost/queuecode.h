@@ -25,6 +25,7 @@ constexpr uint32_t kErrRead = 32841;
 constexpr uint32_t kErrPageFile = 32843;
 constexpr uint32_t kErrPdfWriter = 32844;
 constexpr uint32_t kErrPrinter = 32846;
+constexpr uint32_t kErrPostScriptGraphics = 32848;
 constexpr uint32_t kErrDeviceCall = 32862;
 constexpr uint32_t kErrNestedGroup = 32864;
 constexpr uint32_t kErrNoTranslator = 32874;
@@ -108,15 +109,20 @@ class PHAPI CQueueCodeFile {
   bool Open(const std::string& path, bool deleteOnClose);
   bool IsOpen() const { return file_ != nullptr; }
   bool Seek(int64_t offset);
-  // Bytes read, -1 when the read fails.
+  // Bytes read, -1 when the read fails. Small reads (a record's head and payload) are served
+  // from a block read ahead of them.
   long Read(void* buffer, size_t size);
   int64_t Size() const;
   int64_t Position() const;
   void Close();
 
  private:
+  static constexpr size_t kAhead = 64 * 1024;
   ::tagWFILE* file_ = nullptr;
   uint16_t* name_ = nullptr;
+  std::vector<uint8_t> ahead_;  // the file's bytes from aheadAt_
+  int64_t aheadAt_ = 0;
+  int64_t position_ = 0;  // where the next read starts
 };
 
 // Reads the records of an open file, and the set-up records before the first page.

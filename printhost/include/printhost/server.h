@@ -14,6 +14,7 @@
 #include "printhost/commands.h"
 #include "printhost/layouts.h"
 #include "printhost/phapi.h"
+#include "printhost/pspublisher.h"
 #include "printhost/queuecode.h"
 #include "printhost/settings.h"
 #include "printhost/sharedtable.h"
@@ -126,6 +127,8 @@ class PHAPI CQueueCodeProcessor : public JobRunner {
   explicit CQueueCodeProcessor(std::string spoolFolder) : spool_(std::move(spoolFolder)) {}
   void Run(JobRecord& record) override;
   CPrintHostSettings settings;
+  // The program's PostScript publisher, which PostScript jobs' pages are written through.
+  CPostScriptPublisher postScript{&settings, nullptr};
   // Job error reports (the error's text identifier and a detail), newest last.
   std::vector<std::string> errors;
   // Shows a job error report (the warning box); none: the report is only kept.

@@ -552,6 +552,7 @@ class PHAPI PagePass {
   bool textNoted_ = false;
   GlyphCache glyphs_;  // outlines of outlined text, for the job
   size_t bytes_ = 0, groupBytes_ = 0;
+  uint32_t replayed_ = 0;  // records drawn, for letting the window's messages through
   QueueRecord record_;
   bool pending_ = false;  // record_ holds the next page's first record
   struct MetafileState {

@@ -116,9 +116,15 @@ struct PrintedGlyph {
   unsigned index = 0;    // the glyph in the face
   char32_t unicode = 0;  // the character it shows
   int x = 0, y = 0;
+  unsigned char code = 0;  // the byte drawn, in the font's character set
 };
 struct PrintedText {
   std::string facePath;
+  // The logical font that drew it: its face name, weight and slant as asked for (a face
+  // without a bold or italic of its own is widened or slanted; see embolden, oblique).
+  std::string face;
+  int weight = 0;
+  bool italic = false;
   int faceIndex = 0;
   int ppemX = 0, ppemY = 0;  // picture pixels per em
   bool embolden = false;     // bold or italic made from a face that has none

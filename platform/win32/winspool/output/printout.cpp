@@ -203,6 +203,12 @@ void Draw(cairo_t* cr, Images& images, const VrPrintOutDrawing* drawings, int co
     while (text < page.count && (upTo < 0 || (page.texts[text].after >= 0 && page.texts[text].after <= upTo))) text++;
     if (text > from) SetTexts(cr, page.faces, page.texts + from, text - from, page.width, page.height);
   };
+  auto plainFill = [](const VrPrintOutDrawing& d) { return !d.picture && d.polygons <= 0 && d.points <= 0 && d.count > 0; };
+  // Whether a text is set before drawing `at`.
+  auto textBefore = [&](int at) {
+    return text < page.count && page.texts[text].after >= 0 && page.texts[text].after <= at;
+  };
+  std::vector<int> rects;
   cairo_save(cr);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   for (int i = 0; i < count; i++) {
@@ -212,12 +218,25 @@ void Draw(cairo_t* cr, Images& images, const VrPrintOutDrawing* drawings, int co
     if (!d.picture) {
       cairo_set_source_rgb(cr, ((d.colour >> 16) & 255) / 255.0, ((d.colour >> 8) & 255) / 255.0,
                            (d.colour & 255) / 255.0);
-      if (d.polygons > 0)
+      if (d.polygons > 0) {
         FillPolygons(cr, d);
-      else if (d.points > 0)
+      } else if (d.points > 0) {
         StrokeLine(cr, d);
-      else
+      } else if (i + 1 < count && plainFill(drawings[i + 1]) && drawings[i + 1].colour == d.colour && !textBefore(i + 1)) {
+        // Fills of one colour that follow one another with nothing set between them cover
+        // what one fill of all their rectangles covers: one path, and one operation of the PDF.
+        rects.assign(d.rects, d.rects + 4 * d.count);
+        while (i + 1 < count && plainFill(drawings[i + 1]) && drawings[i + 1].colour == d.colour && !textBefore(i + 1)) {
+          ++i;
+          rects.insert(rects.end(), drawings[i].rects, drawings[i].rects + 4 * drawings[i].count);
+        }
+        VrPrintOutDrawing all = d;
+        all.rects = rects.data();
+        all.count = int(rects.size() / 4);
+        Fill(cr, all);
+      } else {
         Fill(cr, d);
+      }
       continue;
     }
     int w = d.box[2] - d.box[0], h = d.box[3] - d.box[1];
