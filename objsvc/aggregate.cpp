@@ -133,8 +133,8 @@ int valueTypeOfProp(std::uint32_t t) {
 // A term of a calculated expression, evaluated through the forms engine for each record.
 class TermReader : public Reader {
  public:
-  TermReader(UIObject* object, int term, std::uint32_t termType)
-      : object_(object), term_(term), type_(valueTypeOfProp(termType)) {
+  TermReader(UIObject* object, int term, const RPSummaryDescriptor& d)
+      : object_(object), term_(term), type_(valueTypeOfProp(d.term.type)), reader_(d.termReader), data_(d.termData) {
     NewValueProp(&value_);
   }
   ~TermReader() override { FreeValueProp(&value_); }
@@ -142,7 +142,8 @@ class TermReader : public Reader {
   void fetch() override {
     raw_ = Raw{};
     FreeValueProp(&value_);
-    if (!gTermReader || gTermReader(object_, term_, &value_) != 0) return;
+    if (reader_ ? reader_(data_, object_, term_, &value_) != 0 : !gTermReader || gTermReader(object_, term_, &value_) != 0)
+      return;
     raw_.blank = (value_.flags & (kVPBlank | kVPError)) != 0;
     raw_.prop = &value_;
     switch (value_.type) {
@@ -164,6 +165,8 @@ class TermReader : public Reader {
   UIObject* object_;
   int term_;
   int type_;
+  int (*reader_)(void*, UIObject*, int, ValueProp*);
+  void* data_;
   ValueProp value_;
 };
 
@@ -242,7 +245,7 @@ struct RPAggregator {
 
   int init(UIObject* object, int term) {
     if (descriptor->kind == kRPSourceExpression)
-      reader = std::make_unique<TermReader>(object, term, descriptor->term.type);
+      reader = std::make_unique<TermReader>(object, term, *descriptor);
     else
       reader = std::make_unique<FieldReader>(descriptor->link, descriptor->field);
     const int t = operandType();
@@ -449,6 +452,31 @@ int makeAggregator(RPSummaryDescriptor* descriptor, RPAggregator** out, bool exp
 }  // namespace objsvc
 
 void RPsetCalcTermReader(RPCalcTermReader reader) { gTermReader = reader; }
+
+int RPreadCalcTerm(UIObject* object, int term, ValueProp* value) {
+  if (!value) return kRPOutOfMemory;
+  NewValueProp(value);
+  if (!gTermReader) return 33026;
+  return gTermReader(object, term, value);
+}
+
+int RPFieldValueProp(TableLink* link, std::uint16_t field, ValueProp* value) {
+  if (!value) return kRPOutOfMemory;
+  NewValueProp(value);
+  value->type = kVTNumber;
+  value->flags |= kVPBlank;
+  if (!link || !link->recordBuffer || !FMfldDesc(link, field)) return 33026;
+  FieldReader reader(link, field);
+  // Memos, pictures and the other value-property fields are read as they are shown elsewhere.
+  if (reader.valueType() == kRPProp) return 33026;
+  std::unique_ptr<RPValue> v(RPNewValue(reader.valueType(), 0));
+  if (!v) return kRPOutOfMemory;
+  reader.fetch();
+  v->assign(reader.value());
+  FreeValueProp(value);
+  v->fillValueProp(value);
+  return 0;
+}
 
 int FMcreateAgg(RPSummaryDescriptor* descriptor, RPAggregator** aggregator) {
   return makeAggregator(descriptor, aggregator, false, nullptr, 0);

@@ -361,14 +361,54 @@ int ReportRun::gmRecNext(TableLink* link, int bandLevel, int rangeValue) {
 
 int ReportRun::addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key) {
   if (level < 0 || level > reportLevel()) return 33026;
-  const std::uint32_t contextKind = !master_                 ? kCtxWhole
-                                    : level == 0               ? kCtxRecord
-                                    : level <= groupCount()    ? kCtxGroup
-                                    : level == pageLevel()     ? kCtxPage
-                                                               : kCtxWhole;
   // Summaries name the fields of the design master; the run may read them elsewhere.
-  return makeSummary(nullptr, master_ ? runField(designMaster_, field) : field, kind, flags, level, contextKind, key);
+  return makeSummary(nullptr, master_ ? runField(designMaster_, field) : field, kind, flags, level,
+                     contextKindOf(level), key);
 }
+
+std::uint32_t ReportRun::contextKindOf(int level) const {
+  return !master_                ? kCtxWhole
+         : level == 0            ? kCtxRecord
+         : level <= groupCount() ? kCtxGroup
+         : level == pageLevel()  ? kCtxPage
+                                 : kCtxWhole;
+}
+
+int ReportRun::addTermSummary(UIObject* object, int term, TableLink* link, std::uint32_t kind, std::uint32_t flags,
+                              int level, bool header, std::uint32_t* key) {
+  if (!object || term < 1 || level < 0 || level > reportLevel()) return 33026;
+  RecordSource* d = link ? source(link) : nullptr;
+  if (link && master_ && !d) return 33026;
+  std::uint32_t made = 0;
+  int rc = 0;
+  if (!d || d == master_.get()) {
+    rc = makeSummary(nullptr, 0, kind, flags, level, contextKindOf(level), &made, object, term, link);
+  } else {
+    // A detail's term: per master record at the detail's level, else over the level's instance.
+    if (d->masterSource() != master_.get()) return 33026;
+    const int at = level <= 0 ? d->level() : level;
+    rc = makeSummary(d, 0, kind, flags, at, level <= 0 ? kCtxDetail : contextKindOf(level), &made, object, term, link);
+  }
+  if (rc) return rc;
+  summaries_[made]->header = header && level != pageLevel() && level != 0;
+  if (key) *key = made;
+  return 0;
+}
+
+void ReportRun::Summary::accumulate() {
+  if (!lazy) return FMaccumAgg(aggregator);
+  lazy->accumulate();
+  // The type of its values is known once its aggregator is made.
+  if (!slot.valueType && lazy->aggregator())
+    if (RPValue* r = AggregateResult(lazy->aggregator())) slot.valueType = r->type(), r->clear();
+}
+
+void ReportRun::Summary::clear() {
+  if (lazy) lazy->clear();
+  else FMclearAgg(aggregator);
+}
+
+RPValue* ReportRun::Summary::result() { return AggregateResult(lazy ? lazy->aggregator() : aggregator); }
 
 int ReportRun::addDetailSummary(TableLink* link, WORD field, std::uint32_t kind, std::uint32_t flags,
                                 std::uint32_t* key, int level) {
@@ -381,7 +421,8 @@ int ReportRun::addDetailSummary(TableLink* link, WORD field, std::uint32_t kind,
 }
 
 int ReportRun::makeSummary(RecordSource* source, WORD field, std::uint32_t kind, std::uint32_t flags, int level,
-                           std::uint32_t contextKind, std::uint32_t* key) {
+                           std::uint32_t contextKind, std::uint32_t* key, UIObject* termObject, int term,
+                           TableLink* termLink) {
   auto s = std::make_unique<Summary>();
   s->descriptor.kind = kRPSourceField;
   s->descriptor.summaryKind = kind;
@@ -390,11 +431,21 @@ int ReportRun::makeSummary(RecordSource* source, WORD field, std::uint32_t kind,
   s->descriptor.field = field;
   s->level = level;
   s->source = source;
-  if (int rc = FMcreateAgg(&s->descriptor, &s->aggregator)) return rc;
+  s->descriptor.session = session_;
+  if (termObject) {
+    s->descriptor.kind = kRPSourceCalc;
+    s->descriptor.termReader = &ReportRun::readTerm;
+    s->descriptor.termData = this;
+    if ((kind & 0x1F) < 1 || (kind & 0x1F) > 10) return 33026;
+    s->lazy.reset(new (std::nothrow) RPLazyAggregator(this, termObject, term, termLink, &s->descriptor));
+    if (!s->lazy) return 33025;
+  } else if (int rc = FMcreateAgg(&s->descriptor, &s->aggregator)) {
+    return rc;
+  }
   s->slot.key = std::uint32_t(summaries_.size());
   s->slot.contextKind = contextKind;
   s->slot.valueType = 0;
-  if (RPValue* r = AggregateResult(s->aggregator)) {
+  if (RPValue* r = s->result()) {
     s->slot.valueType = r->type();
     r->clear();
   }
@@ -415,7 +466,7 @@ void ReportRun::aggregateSource(RecordSource* d) {
   // walked (a page composed again, a value shown before the lines).
   const bool outer = master_ && master_->counter() > d->outerSummed_;
   for (auto& s : summaries_)
-    if (s->source == d && (s->level == d->level() || outer)) FMaccumAgg(s->aggregator);
+    if (s->source == d && (s->level == d->level() || outer)) s->accumulate();
   d->lastSummed_ = d->counter();
 }
 
@@ -485,7 +536,7 @@ int ReportRun::reserveLevel(int level) {
     s->slot.context = contextOf(level);
     s->slot.flags |= kSpoolHeaderFlag;
     int payload = 0;
-    if (RPValue* r = AggregateResult(s->aggregator)) {
+    if (RPValue* r = s->result()) {
       payload = r->payloadSize();
       r->clear();
     }
@@ -552,7 +603,7 @@ void ReportRun::finishLevel(int level) {
     // A look-ahead writes only the summaries it has added the records to.
     if (s->level != level || (lookingAhead_ && !inLookAhead(*s))) continue;
     s->slot.context = contextOf(level);
-    RPValue* r = AggregateResult(s->aggregator);
+    RPValue* r = s->result();
     spool_.finish(s->slot, lookupStart(level, instanceOf(s->slot)), r);
     if (r) r->clear();
   }
@@ -584,7 +635,7 @@ void ReportRun::aggregateDetailsAhead() {
     while (!d->empty()) {
       if (d->counter() > d->lastSummed_) {
         for (auto& s : summaries_)
-          if (outerOf(*s, d) && inLookAhead(*s)) FMaccumAgg(s->aggregator);
+          if (outerOf(*s, d) && inLookAhead(*s)) s->accumulate();
         d->lastSummed_ = d->counter();
       }
       if (d->next() != 0) break;
@@ -596,7 +647,7 @@ void ReportRun::resetLevel(int level) {
   for (auto& s : summaries_) {
     if (s->level != level || (lookingAhead_ && !inLookAhead(*s))) continue;
     // A cumulative summary runs on over the whole report.
-    if (!(s->descriptor.flags & kRPCumulative)) FMclearAgg(s->aggregator);
+    if (!(s->descriptor.flags & kRPCumulative)) s->clear();
   }
 }
 
@@ -631,7 +682,7 @@ void ReportRun::aggregate() {
   std::uint32_t& last = lookingAhead_ ? lookAheadSummed_ : master_->lastSummed_;
   if (!master_ || master_->empty() || master_->counter() <= last) return;
   for (auto& s : summaries_)
-    if (!s->source && (!lookingAhead_ || inLookAhead(*s))) FMaccumAgg(s->aggregator);
+    if (!s->source && (!lookingAhead_ || inLookAhead(*s))) s->accumulate();
   last = master_->counter();
 }
 

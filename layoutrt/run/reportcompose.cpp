@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "coresvc/errstack.h"
+#include "bandcalc.h"
 #include "internal.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportrun.h"
@@ -72,6 +73,7 @@ RMpageComposer::RMpageComposer(UIManager* design, objsvc::ReportRun* run) : desi
   addSummaries(pageFooter_, pageFooter_, run_->pageLevel());
   addSummaries(reportHeader_, reportHeader_, run_->reportLevel());
   addSummaries(reportFooter_, reportFooter_, run_->reportLevel());
+  if (!summaryError_) summaryError_ = RMaddCalculatedFields(run_, design_, calculated_);
   // Header summaries reserve their values for the instances already begun.
   if (!summaryError_) summaryError_ = run_->reserveStarts();
 }
@@ -81,6 +83,7 @@ void RMpageComposer::addSummaries(ReportBand* band, UIObject* parent, int level)
   for (UIObject* o = static_cast<UIContainer*>(parent)->first; o; o = o->next) {
     if (o->objectFlags & kUIOContainer) addSummaries(band, o, level);
     FormField* f = FFfield(o);
+    if (RMcalcUsesSummaries(f)) calculated_.push_back({f, band, level, isHeader(band)});
     if (!f || f->binding.kind != kFBTable || !(f->binding.summaryOp & kFBSummaryMask)) continue;
     const FieldBinding& b = f->binding;
     BandSummary s{band, f, false, 0};
@@ -106,6 +109,19 @@ void RMpageComposer::addSummaries(ReportBand* band, UIObject* parent, int level)
 }
 
 void RMpageComposer::capture(RMplacedBand* placed) {
+  for (const RMcalcField& c : calculated_) {
+    if (c.band != placed->band) continue;
+    RMshownSummary shown{c.field, {}};
+    shown.isCalculated = true;
+    auto* v = new ValueProp;
+    NewValueProp(v);
+    std::shared_ptr<const ValueProp> held(v, [](const ValueProp* p) {
+      FreeValueProp(const_cast<ValueProp*>(p));
+      delete p;
+    });
+    if (c.registered && run_->calculatedValue(c.id, v) == 0) shown.calculated = std::move(held);
+    placed->summaries.push_back(std::move(shown));
+  }
   for (const BandSummary& s : summaries_) {
     if (s.band != placed->band) continue;
     RMshownSummary shown{s.field, {}};

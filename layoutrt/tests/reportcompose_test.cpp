@@ -1,6 +1,8 @@
 // Page composition of a running report: its bands laid out page by page over a real table, the
 // page numbers, the page cache that composes an earlier page alone, and the report's errors.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -9,6 +11,7 @@
 #include "coresvc/pathutil.h"
 #include "datafixture.h"
 #include "layoutrt/band.h"
+#include "layoutrt/calc.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportcompose.h"
 #include "layoutrt/reportmode.h"
@@ -533,5 +536,56 @@ TEST_F(Composing, DetailSummariesShowEachMastersLinesAndTheReportsTotal) {
   EXPECT_EQ(lastPage, values());
   EXPECT_EQ("11", lastPage.empty() ? "" : lastPage.back());
   EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+}  // namespace reportcompose_test
+
+namespace reportcompose_test {
+// Calculated fields over summaries in a grouped report: each shows its value for the instance
+// of its band's level. The group footer's average of Sum and Count and its Sum of a term (the
+// ids doubled), the group header's total read ahead before the group's records, and the report
+// footer's average over every record.
+TEST_F(Composing, CalculatedFieldsOverSummariesShowTheirBandsInstance) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  ReportBand *groupHeader = b[2], *groupFooter = b[4], *reportFooter = b[6];
+  auto calculated = [&](ReportBand* band, const char* name, const char* expression) {
+    FormField* f = FFfield(add(band, "Field", name));
+    FieldBinding binding{};
+    binding.kind = kFBCalculated;
+    EXPECT_EQ(0, FFdefineField(f, &binding));
+    EXPECT_EQ(1, FFsetCalculation(f, expression)) << expression;
+    return f;
+  };
+  FormField* ahead = calculated(groupHeader, "Ahead", "SUM([CUST.Id]) * 10");
+  FormField* average = calculated(groupFooter, "Average", "SUM([CUST.Id]) / COUNT([CUST.Id])");
+  FormField* doubled = calculated(groupFooter, "Doubled", "SUM([CUST.Id] * 2)");
+  FormField* overall = calculated(reportFooter, "Overall", "SUM([CUST.Id]) / COUNT([CUST.Id])");
+  b[3]->height = 300;  // the record band: every group on the first page
+  Run(d, byCustomer());
+  RMpageComposer composer(d, run);
+  std::vector<std::pair<FormField*, double>> all;
+  for (std::int32_t i = 0;; ++i) {
+    RMcomposedPage page;
+    const int rc = composer.fetch(i, &page);
+    if (rc == 34054) break;
+    ASSERT_EQ(0, rc);
+    for (const RMplacedBand& placed : page.bands)
+      for (const RMshownSummary& s : placed.summaries) {
+        if (!s.isCalculated) continue;
+        double value = NAN;
+        if (s.calculated && !(s.calculated->flags & (kVPBlank | kVPError))) {
+          char buffer[64] = {};
+          ValueProp v = *s.calculated;
+          PRgetValueAsText(&v, buffer, sizeof buffer);
+          value = std::atof(buffer);
+        }
+        all.push_back({s.field, value});
+      }
+  }
+  const std::vector<std::pair<FormField*, double>> want{
+      {ahead, 60},  {average, 2}, {doubled, 12}, {ahead, 40},    {average, 4},
+      {doubled, 8}, {ahead, 260}, {average, 6.5}, {doubled, 52}, {overall, 4.5}};
+  EXPECT_EQ(want, all);
 }
 }  // namespace reportcompose_test
