@@ -11,10 +11,12 @@
 #include "coresvc/pathutil.h"
 #include "datafixture.h"
 #include "layoutrt/band.h"
+#include "kelcomp/kelcomp.h"
 #include "layoutrt/calc.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportcompose.h"
 #include "layoutrt/reportmode.h"
+#include "objsvc/methods.h"
 #include "objsvc/reportdata.h"
 
 namespace reportcompose_test {
@@ -544,19 +546,47 @@ namespace reportcompose_test {
 // of its band's level. The group footer's average of Sum and Count and its Sum of a term (the
 // ids doubled), the group header's total read ahead before the group's records, and the report
 // footer's average over every record.
-TEST_F(Composing, CalculatedFieldsOverSummariesShowTheirBandsInstance) {
-  UIManager* d = GroupedReport();
-  ASSERT_TRUE(d);
-  std::vector<ReportBand*> b = bands(d);
-  ReportBand *groupHeader = b[2], *groupFooter = b[4], *reportFooter = b[6];
-  auto calculated = [&](ReportBand* band, const char* name, const char* expression) {
+class CalculatedInBands : public Composing {
+ protected:
+  FormField* calculated(ReportBand* band, const char* name, const char* expression) {
     FormField* f = FFfield(add(band, "Field", name));
     FieldBinding binding{};
     binding.kind = kFBCalculated;
     EXPECT_EQ(0, FFdefineField(f, &binding));
     EXPECT_EQ(1, FFsetCalculation(f, expression)) << expression;
     return f;
-  };
+  }
+  // The calculated fields' values on every page, in the order of their bands (NAN: blank).
+  std::vector<std::pair<FormField*, double>> shown(RMpageComposer& composer) {
+    std::vector<std::pair<FormField*, double>> all;
+    for (std::int32_t i = 0;; ++i) {
+      RMcomposedPage page;
+      const int rc = composer.fetch(i, &page);
+      if (rc == 34054) break;
+      EXPECT_EQ(0, rc);
+      if (rc) break;
+      for (const RMplacedBand& placed : page.bands)
+        for (const RMshownSummary& s : placed.summaries) {
+          if (!s.isCalculated) continue;
+          double value = NAN;
+          if (s.calculated && !(s.calculated->flags & (kVPBlank | kVPError))) {
+            char buffer[64] = {};
+            ValueProp v = *s.calculated;
+            PRgetValueAsText(&v, buffer, sizeof buffer);
+            value = std::atof(buffer);
+          }
+          all.push_back({s.field, value});
+        }
+    }
+    return all;
+  }
+};
+
+TEST_F(CalculatedInBands, EachShowsItsBandsInstance) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  ReportBand *groupHeader = b[2], *groupFooter = b[4], *reportFooter = b[6];
   FormField* ahead = calculated(groupHeader, "Ahead", "SUM([CUST.Id]) * 10");
   FormField* average = calculated(groupFooter, "Average", "SUM([CUST.Id]) / COUNT([CUST.Id])");
   FormField* doubled = calculated(groupFooter, "Doubled", "SUM([CUST.Id] * 2)");
@@ -564,28 +594,48 @@ TEST_F(Composing, CalculatedFieldsOverSummariesShowTheirBandsInstance) {
   b[3]->height = 300;  // the record band: every group on the first page
   Run(d, byCustomer());
   RMpageComposer composer(d, run);
-  std::vector<std::pair<FormField*, double>> all;
-  for (std::int32_t i = 0;; ++i) {
-    RMcomposedPage page;
-    const int rc = composer.fetch(i, &page);
-    if (rc == 34054) break;
-    ASSERT_EQ(0, rc);
-    for (const RMplacedBand& placed : page.bands)
-      for (const RMshownSummary& s : placed.summaries) {
-        if (!s.isCalculated) continue;
-        double value = NAN;
-        if (s.calculated && !(s.calculated->flags & (kVPBlank | kVPError))) {
-          char buffer[64] = {};
-          ValueProp v = *s.calculated;
-          PRgetValueAsText(&v, buffer, sizeof buffer);
-          value = std::atof(buffer);
-        }
-        all.push_back({s.field, value});
-      }
-  }
+  const std::vector<std::pair<FormField*, double>> all = shown(composer);
   const std::vector<std::pair<FormField*, double>> want{
       {ahead, 60},  {average, 2}, {doubled, 12}, {ahead, 40},    {average, 4},
       {doubled, 8}, {ahead, 260}, {average, 6.5}, {doubled, 52}, {overall, 4.5}};
   EXPECT_EQ(want, all);
+}
+
+// A calculated field that uses another one's Value gets that field's value for the same group;
+// two that use each other show blank.
+TEST_F(CalculatedInBands, OneUsesAnotherAndACycleIsBlank) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  ReportBand* groupFooter = b[4];
+  b[3]->height = 300;
+  // Each names the field it uses in place of its table reference.
+  FormField* plus = calculated(groupFooter, "Plus", "SUM([CUST.Id]) + [CUST.Id]");
+  FormField* average = calculated(groupFooter, "Average", "SUM([CUST.Id]) / COUNT([CUST.Id])");
+  FormField* one = calculated(groupFooter, "One", "SUM([CUST.Id]) + [CUST.Id]");
+  FormField* other = calculated(groupFooter, "Other", "SUM([CUST.Id]) + [CUST.Id]");
+  auto uses = [&](FormField* f, FormField* used) {
+    auto* refs = static_cast<AggregatorInfo*>(dsvtGetMethodParam(f, 24));
+    ASSERT_TRUE(refs && refs->entries.size() == 2u);
+    const std::uint32_t id = static_cast<UIContainer*>(static_cast<UIObject*>(used))->number;
+    ASSERT_EQ(static_cast<UIObject*>(used), FFcalcObjectFromId(d, f, id));
+    refs->entries[1].kind = 1;
+    refs->entries[1].link = std::int32_t(id);
+    refs->entries[1].field = 88;
+  };
+  uses(plus, average);
+  uses(one, other);
+  uses(other, one);
+  Run(d, byCustomer());
+  RMpageComposer composer(d, run);
+  const std::vector<std::pair<FormField*, double>> all = shown(composer);
+  ASSERT_EQ(12u, all.size());
+  const double sums[] = {6, 4, 26}, averages[] = {2, 4, 6.5};
+  for (std::size_t g = 0; g < 3; ++g) {
+    EXPECT_EQ(plus, all[4 * g].first);
+    EXPECT_EQ(sums[g] + averages[g], all[4 * g].second) << "group " << g + 1;
+    EXPECT_EQ(averages[g], all[4 * g + 1].second);
+    EXPECT_TRUE(std::isnan(all[4 * g + 2].second) && std::isnan(all[4 * g + 3].second)) << "a cycle";
+  }
 }
 }  // namespace reportcompose_test

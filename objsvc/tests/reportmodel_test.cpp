@@ -892,4 +892,76 @@ TEST(SummaryPlans, ValuesComeAfterWhatTheyUse) {
   EXPECT_EQ(h, order.back());
 }
 
+namespace {
+// A term reader that finds no record at its first call, then the value 7 (a long integer).
+int gTermCalls = 0;
+int NoRecordThenSeven(void*, UIObject*, int, ValueProp* v) {
+  NewValueProp(v);
+  if (gTermCalls++ == 0) {
+    v->flags |= kVPError;
+    return 0;
+  }
+  v->type = kVTLong;
+  VPset(v, std::int32_t(7));
+  return 0;
+}
+int NothingAtAll(void*, UIObject*, int, ValueProp* v) {
+  ++gTermCalls;
+  NewValueProp(v);
+  return 33026;
+}
+}  // namespace
+
+// A summary over a calculated term makes its aggregator at the first record: a term that found
+// no record takes the type its summaries' table fields give (integers: a long integer), and the
+// descriptor's term comes back as it was; a term that gives nothing leaves the summary without
+// an aggregator, never asked again.
+TEST_F(CalculatedFields, ATermSummaryTakesItsTypeAtItsFirstRecord) {
+  auto* info = new AggregatorInfo();
+  AggregatorInfo::Entry group, term;
+  group.kind = 2, group.code = kRPMax, group.count = 1;
+  term.kind = 0, term.fieldType = 6;
+  info->entries = {group, term};
+  DVtrio e;
+  e.init();
+  e.id = 24;
+  e.entry = DsvtNativeHandlerOf(SumPlusCount);
+  e.parameters = info;
+  if (field->methods) deleteDVT(field->methods);
+  field->methods = createDVT();
+  ASSERT_EQ(0, field->methods->add(e));
+  e.fini();
+  RPSummaryDescriptor d;
+  d.kind = kRPSourceCalc;
+  d.summaryKind = kRPMax;
+  d.termReader = NoRecordThenSeven;
+  gTermCalls = 0;
+  {
+    objsvc::RPLazyAggregator lazy(nullptr, field, 1, nullptr, &d);
+    EXPECT_EQ(nullptr, lazy.aggregator());
+    lazy.accumulate();
+    ASSERT_NE(nullptr, lazy.aggregator());
+    EXPECT_EQ(int(RPFieldTypeOf(kRPLongInt)), FMgetAggType(lazy.aggregator()));
+    EXPECT_EQ(0u, d.term.type) << "the descriptor's term as it was";
+    ValueProp v;
+    NewValueProp(&v);
+    ASSERT_EQ(0, FMgetAggValueProp(lazy.aggregator(), &v));
+    EXPECT_EQ(std::uint32_t(kVTLong), v.type);
+    EXPECT_EQ(7, VPget<std::int32_t>(&v));
+    FreeValueProp(&v);
+    lazy.clear();
+    EXPECT_EQ(2, gTermCalls);
+  }
+  d.termReader = NothingAtAll;
+  // Without a summary table to guess from, nothing gives the term a type.
+  if (field->methods) deleteDVT(field->methods);
+  field->methods = nullptr;
+  gTermCalls = 0;
+  objsvc::RPLazyAggregator failing(nullptr, field, 1, nullptr, &d);
+  failing.accumulate();
+  failing.accumulate();
+  EXPECT_TRUE(failing.failed());
+  EXPECT_EQ(nullptr, failing.aggregator());
+  EXPECT_EQ(1, gTermCalls) << "tried once";
+}
 }  // namespace reportmodel_test
