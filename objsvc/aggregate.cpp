@@ -3,6 +3,7 @@
 // and reading the result.
 #include "objsvc/aggregate.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -41,6 +42,8 @@ class Reader {
   virtual ~Reader() = default;
   virtual void fetch() = 0;
   virtual int valueType() const = 0;
+  // The longest text the reader holds: the length of a text field, else the engine's longest.
+  virtual WORD textCapacity() const { return 255; }
   const Raw& value() const { return raw_; }
 
  protected:
@@ -62,8 +65,10 @@ class FieldReader : public Reader {
       length_ = d->length;
     }
     buffer_.assign(std::size_t(d && d->length > 16 ? d->length : 16) + 2, 0);
+    if (d && engineType_ == 1 && d->units1 > 0 && d->units1 < 255) capacity_ = WORD(d->units1);
   }
   int valueType() const override { return type_; }
+  WORD textCapacity() const override { return capacity_; }
   void fetch() override {
     raw_ = Raw{};
     if (!link_ || !link_->recordBuffer || type_ == kRPProp) return;
@@ -111,7 +116,7 @@ class FieldReader : public Reader {
   int engineType_ = 0;
   int type_ = kRPProp;
   bool direct_ = false;
-  WORD offset_ = 0, nullOffset_ = 0, length_ = 0;
+  WORD offset_ = 0, nullOffset_ = 0, length_ = 0, capacity_ = 255;
   std::vector<std::uint8_t> buffer_;
 };
 
@@ -202,7 +207,7 @@ struct RPAggregator {
       switch (unique->fieldType()) {
         case ZQE_FLD_ALPHA:
           std::strncpy(text, r.asText() ? r.asText() : "", sizeof text - 1);
-          text[sizeof text - 1] = 0;
+          text[std::min<std::size_t>(sizeof text - 1, unique->keyLength())] = 0;
           key = text;
           break;
         case ZQE_FLD_SHORT: s = r.asShort(), key = &s; break;
@@ -219,10 +224,10 @@ struct RPAggregator {
     return rc == 1;
   }
   // The unique filter's key field for the operand's type; 0: values of that type have none.
-  static WORD uniqueKeyType(int type, WORD* length) {
+  static WORD uniqueKeyType(int type, WORD capacity, WORD* length) {
     *length = 0;
     switch (type) {
-      case kRPText: *length = 255; return ZQE_FLD_ALPHA;
+      case kRPText: *length = capacity; return ZQE_FLD_ALPHA;
       case kRPSmallInt: return ZQE_FLD_SHORT;
       // Long integers are keyed in a date field: only equality matters.
       case kRPLongInt:
@@ -250,7 +255,8 @@ struct RPAggregator {
       reader = std::make_unique<FieldReader>(descriptor->link, descriptor->field);
     const int t = operandType();
     WORD length = 0;
-    if (const WORD keyType = uniqueKeyType(t, &length); (descriptor->flags & kRPUnique) && keyType) {
+    if (const WORD keyType = uniqueKeyType(t, reader->textCapacity(), &length);
+        (descriptor->flags & kRPUnique) && keyType) {
       // The table lives in the session of the summarised table, else in the report's.
       VNMSession* session = descriptor->link && descriptor->link->session ? descriptor->link->session
                                                                             : descriptor->session;
@@ -505,6 +511,10 @@ RPValue* AggregateResult(RPAggregator* aggregator) {
   if (!aggregator) return nullptr;
   aggregator->prepare();
   return aggregator->result.get();
+}
+
+int RPuniqueKeyLength(RPAggregator* aggregator) {
+  return aggregator && aggregator->unique ? aggregator->unique->keyLength() : -1;
 }
 }  // namespace objsvc
 

@@ -17,6 +17,7 @@
 #include "kelrun/RTL/datum.h"
 #include "kelrun/kelclass.h"
 #include "objsvc/aggregate.h"
+#include "objsvc/reportdata.h"
 #include "objsvc/reportvalue.h"
 
 namespace aggregate_test {
@@ -575,6 +576,28 @@ TEST_F(EngineSummaries, UniqueKeyEqualityOfTheEngine) {
   RPAggregator* a = nullptr;
   EXPECT_EQ(33026, FMcreateAggExpr(nullptr, &none, &a, 1));
   EXPECT_EQ(nullptr, a);
+}
+
+// The unique filter of a text field keys the field's length; a term's text keys the engine's
+// longest. Values of the whole length are told apart.
+TEST_F(EngineSummaries, AUniqueTextKeyIsTheFieldsLength) {
+  TableLink* l = Table("NAMES", {testsupport::ZqeField("Id", ZQE_FLD_LONG), testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)},
+                       {{"1", "ab"}, {"2", "ab"}, {"3", "abcdefghijklmnopqrst"}, {"4", "abcdefghijklmnopqrsu"}});
+  ASSERT_NE(nullptr, l);
+  RPSummaryDescriptor d;
+  d.summaryKind = kRPCount;
+  d.flags = kRPUnique;
+  d.link = l;
+  d.field = 2;
+  RPAggregator* a = nullptr;
+  ASSERT_EQ(0, FMcreateAgg(&d, &a));
+  EXPECT_EQ(20, objsvc::RPuniqueKeyLength(a));
+  while (Next(l)) FMaccumAgg(a);
+  EXPECT_EQ(3, Result(a));
+  EXPECT_EQ(0, FMgetAggError(a));
+  FMdestroyAgg(a);
+  Agg term(kRPCount, {txt("x")}, kRPUnique, nullptr, session);
+  EXPECT_EQ(255, objsvc::RPuniqueKeyLength(term.a));
 }
 
 // Blank-as-zero counts blanks once as one value; an undo that takes Avg and Var back to a count

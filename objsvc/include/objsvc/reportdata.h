@@ -31,9 +31,12 @@ class OBJTESTAPI UniqueTable {
   // Deletes every value taken: 0 or the engine's error (its end of table is not one).
   int empty();
   WORD fieldType() const { return fieldType_; }
+  // The key's length: a text's, else 0.
+  WORD keyLength() const { return length_; }
 
  private:
   UniqueTable() = default;
+  WORD length_ = 0;
   VNMSession* session_ = nullptr;
   hZqeDb db_ = 0;
   hZqeCur cursor_ = 0;
@@ -177,6 +180,8 @@ OBJTESTAPI int RPGuessTermType(ValueProp* value, UIObject* object);
 // The result value of an aggregator, prepared from its running values (reading it does not
 // disturb them); clear it once it has been written.
 OBJTESTAPI RPValue* AggregateResult(RPAggregator* aggregator);
+// The key length of an aggregator's unique filter (-1: it has none).
+OBJTESTAPI int RPuniqueKeyLength(RPAggregator* aggregator);
 
 class ReportRun;
 class SummaryQuery;
