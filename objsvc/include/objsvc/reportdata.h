@@ -155,7 +155,7 @@ class OBJTESTAPI GroupBreak {
   TableLink* link() const { return link_; }
   WORD field() const { return field_; }
   bool descending() const { return descending_; }
-  void bind(TableLink* link, WORD field) { link_ = link, field_ = field; }
+  void bind(TableLink* link, WORD field) { link_ = link, field_ = field, desc_ = nullptr; }
 
   // The level of the first group (1-based, outermost first) that breaks between the records,
   // 0 when none does; every group is asked, and every group inside the breaking one is reset.
@@ -165,9 +165,18 @@ class OBJTESTAPI GroupBreak {
   GroupBreak(TableLink* link, WORD field, bool descending) : link_(link), field_(field), descending_(descending) {}
   // A field of a record buffer: false for a blank (or unreadable) value; its bytes in *buffer.
   bool read(const BYTE* record, std::vector<std::uint8_t>& buffer) const;
+  // The field's descriptor, looked up once (the link's fields stay as they are while the run
+  // reads it).
+  const ZqeFieldDesc* fieldDesc() const {
+    if (!desc_) desc_ = FMfldDesc(link_, field_);
+    return desc_;
+  }
   TableLink* link_;
   WORD field_;
   bool descending_;
+
+ private:
+  mutable const ZqeFieldDesc* desc_ = nullptr;
 };
 
 // The type of a calculated term's value that came out without one (type 0: no record to
