@@ -188,9 +188,9 @@ int RMpageComposer::fetch(std::int32_t index, RMcomposedPage* page) {
       if (run_) {
         if (int prc = run_->pageBreak(i)) return prc;
       }
-      // The page's summaries are finished with it: its footer shows them from here.
+      // The page's summaries are finished with it: its header and footer show them from here.
       for (RMplacedBand& placed : composed.bands)
-        if (placed.band == pageFooter_ && run_) placed.summaries.clear(), capture(&placed);
+        if ((placed.band == pageFooter_ || placed.band == pageHeader_) && run_) placed.summaries.clear(), capture(&placed);
       if (next.at == doneAt()) pageCount_ = i + 1;
       else starts_.push_back(next);
     }

@@ -638,4 +638,56 @@ TEST_F(CalculatedInBands, OneUsesAnotherAndACycleIsBlank) {
     EXPECT_TRUE(std::isnan(all[4 * g + 2].second) && std::isnan(all[4 * g + 3].second)) << "a cycle";
   }
 }
+
+// A page header's Sum and Count show the page's records, as its footer's do, on every page and
+// on a page composed again.
+TEST_F(Composing, APageHeadersSummariesShowItsPage) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  ReportBand *pageHeader = b[1], *record = b[3];
+  ASSERT_EQ(kBandPage, pageHeader->bandKind);
+  pageHeader->bandFlags |= kBandHeadings;  // on the first page too
+  pageHeader->height = 300;
+  record->height = 3000;
+  auto summary = [&](const char* name, std::uint32_t op) {
+    FormField* f = FFfield(add(pageHeader, "Field", name));
+    f->binding.kind = kFBTable;
+    f->binding.tableLink = FMrecord(d)->dataModel;
+    f->binding.fieldNumber = 2;
+    f->binding.summaryOp = op;
+    f->binding.valueType = kFTNumber;
+    return f;
+  };
+  summary("PageSum", kFBSum);
+  summary("PageCount", kFBCount);
+  Run(d, byCustomer());
+  RMpageComposer composer(d, run);
+  auto header = [&](const RMcomposedPage& p) {
+    std::vector<double> out;
+    for (const RMplacedBand& placed : p.bands)
+      if (placed.band == pageHeader)
+        for (const RMshownSummary& s : placed.summaries) {
+          double v = NAN;
+          if (s.value.size() == sizeof v) std::memcpy(&v, s.value.data(), sizeof v);
+          out.push_back(v);
+        }
+    return out;
+  };
+  std::vector<std::vector<double>> pages;
+  for (std::int32_t i = 0;; ++i) {
+    RMcomposedPage page;
+    const int rc = composer.fetch(i, &page);
+    if (rc == 34054) break;
+    ASSERT_EQ(0, rc);
+    double ids = 0, count = 0;
+    for (std::uint32_t r : records(page, record)) ids += r, ++count;
+    pages.push_back(header(page));
+    EXPECT_EQ((std::vector<double>{ids, count}), pages.back()) << "page " << i + 1;
+  }
+  ASSERT_GE(pages.size(), 2u);
+  RMcomposedPage again;
+  ASSERT_EQ(0, composer.fetch(0, &again));
+  EXPECT_EQ(pages[0], header(again));
+}
 }  // namespace reportcompose_test
