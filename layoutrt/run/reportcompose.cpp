@@ -96,10 +96,10 @@ void RMpageComposer::addSummaries(ReportBand* band, UIObject* parent, int level)
       if (rc && !summaryError_) summaryError_ = rc;
       s.registered = rc == 0;
     } else if (b.tableLink) {
-      // A field of one of the master's details sums the detail's records of each master record
-      // in the record band, and of all the master records of its band's instance in the other
-      // bands (a header reads them ahead). Not built: deeper details (33026 from the run); those
-      // show blank.
+      // A field of one of the master's details (or of their details) sums the detail's records
+      // of each master record in the record band, and of all the master records of its band's
+      // instance in the other bands (a header reads them ahead). A table the run does not read
+      // (33026 from the run) shows blank.
       const int rc = run_->addDetailSummary(b.tableLink, b.fieldNumber, kind, flags, &s.key, level);
       if (rc && rc != 33026 && !summaryError_) summaryError_ = rc;
       s.registered = rc == 0;

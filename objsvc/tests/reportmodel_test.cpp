@@ -618,6 +618,68 @@ TEST_F(RunDetails, DetailSummariesOfAGroupAndTheReport) {
   }
 }
 
+// Summaries of a detail's detail (the parts of an order's lines): per order, over a group of
+// orders (read ahead in its header) and over the report, each part once; an order whose lines
+// have no parts, and one without lines, add nothing.
+TEST_F(RunDetails, SummariesOfADetailsDetail) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "PARTS",
+                                              {testsupport::ZqeField("Order", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Line", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Part", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Qty", ZQE_FLD_LONG)},
+                                              {{"", {1, 2, 3}}},
+                                              {{"1", "1", "1", "2"}, {"1", "1", "2", "3"}, {"1", "2", "1", "4"},
+                                               {"4", "1", "1", "10"}}));
+  TableLink* parts = FMcreateTableLink(session, (work + "\\PARTS").c_str());
+  ASSERT_NE(nullptr, parts);
+  const WORD pair[] = {1, 2};
+  ASSERT_EQ(0, FMcloneFieldArray(&parts->masterFields, pair, 2));
+  ASSERT_EQ(0, FMcloneFieldArray(&parts->detailFields, pair, 2));
+  parts->linkFieldCount = 2;
+  FMaddTableLink(parts, lines, TLO_ONE_TO_MANY);
+  ASSERT_EQ(0, FMopenTable(parts, TLOPEN_DATA));
+  {
+    ReportRun::Setup s = SetupOf(orders);
+    s.groups = {{2, GroupBreak::kValue, 0, false}};
+    ReportRun* run = nullptr;
+    ASSERT_EQ(0, ReportRun::begin(s, &run));
+    std::unique_ptr<ReportRun> own(run);
+    ASSERT_NE(nullptr, run->source(parts));
+    std::uint32_t perOrder = 0, group = 0, count = 0, total = 0;
+    ASSERT_EQ(0, run->addDetailSummary(parts, 4, kRPSum, 0, &perOrder));
+    ASSERT_EQ(0, run->addDetailSummary(parts, 4, kRPSum, 0, &group, 1));
+    ASSERT_EQ(0, run->addDetailSummary(parts, 4, kRPCount, 0, &count, 1));
+    ASSERT_EQ(0, run->addDetailSummary(parts, 4, kRPSum, 0, &total, run->reportLevel()));
+    ValueSpool::Found f;
+    std::vector<double> headers, orderTotals;
+    bool starts = true;
+    for (;;) {
+      if (starts) headers.push_back(run->headerValue(group, &f) == 1 ? Value(run, group, std::uint32_t(headers.size() + 1)) : -1);
+      orderTotals.push_back(run->headerValue(perOrder, &f) == 1 ? Value(run, perOrder, run->master()->counter()) : -1);
+      run->aggregate();
+      const int b = run->groupBreak();
+      if (b == run->reportLevel() || run->recNext() != 0) break;
+      starts = b != 0;
+    }
+    ASSERT_EQ(4u, orderTotals.size());
+    EXPECT_EQ(9, orderTotals[0]);
+    EXPECT_TRUE(std::isnan(orderTotals[1])) << "lines without parts";
+    EXPECT_TRUE(std::isnan(orderTotals[2])) << "no lines";
+    EXPECT_EQ(10, orderTotals[3]);
+    ASSERT_EQ(3u, headers.size());
+    EXPECT_EQ(9, headers[0]) << "read ahead through the parts of both orders' lines";
+    EXPECT_TRUE(std::isnan(headers[1]));
+    EXPECT_EQ(10, headers[2]);
+    EXPECT_EQ(9, Value(run, group, 1));
+    EXPECT_EQ(3, Value(run, count, 1));
+    EXPECT_EQ(1, Value(run, count, 3));
+    EXPECT_EQ(19, Value(run, total, 0));
+  }
+  lines->firstOneToMany = nullptr;
+  FMcloseTable(parts);
+  FMdestroyTableLink(parts);
+}
+
 // Walks of a graph: in the report header over the whole master; in a group header over the
 // group's records; in the record band over a detail, whose end moves the master on within the
 // group and ends the walk where the group ends.

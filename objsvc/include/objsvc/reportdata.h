@@ -2,6 +2,7 @@
 // a report run share, the group breaks, the run's data over its master, and the summary query.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -518,6 +519,11 @@ class OBJTESTAPI ReportRun {
   std::uint32_t contextKindOf(int level) const;
   void aggregateSource(RecordSource* d);
   void finishDetails(bool lookAhead);
+  // The master's own detail a detail hangs under (itself for one of them).
+  RecordSource* rootOf(RecordSource* d) const;
+  bool hasSummaries(const RecordSource* d) const;
+  void walkDetail(RecordSource* d, const std::function<bool(const Summary&)>& take);
+  void markSummed(RecordSource* d);
   struct DetailState {
     std::vector<BYTE> bookmark;
     std::uint32_t counter, lastSummed;
