@@ -66,12 +66,19 @@ class FieldReader : public Reader {
     }
     buffer_.assign(std::size_t(d && d->length > 16 ? d->length : 16) + 2, 0);
     if (d && engineType_ == 1 && d->units1 > 0 && d->units1 < 255) capacity_ = WORD(d->units1);
+    if (d && type_ == kRPProp) nullOffset_ = d->nullOffset, hasNullByte_ = true;
   }
   int valueType() const override { return type_; }
   WORD textCapacity() const override { return capacity_; }
   void fetch() override {
     raw_ = Raw{};
-    if (!link_ || !link_->recordBuffer || type_ == kRPProp) return;
+    if (!link_ || !link_->recordBuffer) return;
+    if (type_ == kRPProp) {
+      // Memos, pictures and binary values are not read here; whether they are blank is known
+      // from the record (a Count of them counts the records that hold one).
+      if (hasNullByte_) raw_.blank = link_->recordBuffer[nullOffset_] != 0;
+      return;
+    }
     WORD blank = 1;
     if (direct_) {
       const BYTE* rec = link_->recordBuffer;
@@ -117,6 +124,7 @@ class FieldReader : public Reader {
   int type_ = kRPProp;
   bool direct_ = false;
   WORD offset_ = 0, nullOffset_ = 0, length_ = 0, capacity_ = 255;
+  bool hasNullByte_ = false;
   std::vector<std::uint8_t> buffer_;
 };
 

@@ -804,6 +804,20 @@ class CalculatedFields : public ReportModels {
     DriftalEntry(desk->window(), 3, 0, 0);
     ReportModels::TearDown();
   }
+  // The field's calculation with a summary table of these entries.
+  void SetSummaryTable(const std::vector<AggregatorInfo::Entry>& entries) {
+    auto* info = new AggregatorInfo();
+    info->entries = entries;
+    DVtrio e;
+    e.init();
+    e.id = 24;
+    e.entry = DsvtNativeHandlerOf(SumPlusCount);
+    e.parameters = info;
+    if (field->methods) deleteDVT(field->methods);
+    field->methods = createDVT();
+    ASSERT_EQ(0, field->methods->add(e));
+    e.fini();
+  }
   UIObject* form = nullptr;
   UIObject* field = nullptr;
 };
@@ -871,17 +885,7 @@ TEST_F(CalculatedFields, AGuessedTermTypeFollowsTheSummaryFields) {
       {{}, 0},
   };
   for (const Case& c : cases) {
-    auto* info = new AggregatorInfo();
-    info->entries = c.entries;
-    DVtrio e;
-    e.init();
-    e.id = 24;
-    e.entry = DsvtNativeHandlerOf(SumPlusCount);
-    e.parameters = info;
-    if (field->methods) deleteDVT(field->methods);
-    field->methods = createDVT();
-    ASSERT_EQ(0, field->methods->add(e));
-    e.fini();
+    SetSummaryTable(c.entries);
     ValueProp v;
     NewValueProp(&v);
     v.flags |= kVPError;  // found no record
@@ -979,20 +983,10 @@ int NothingAtAll(void*, UIObject*, int, ValueProp* v) {
 // descriptor's term comes back as it was; a term that gives nothing leaves the summary without
 // an aggregator, never asked again.
 TEST_F(CalculatedFields, ATermSummaryTakesItsTypeAtItsFirstRecord) {
-  auto* info = new AggregatorInfo();
   AggregatorInfo::Entry group, term;
   group.kind = 2, group.code = kRPMax, group.count = 1;
   term.kind = 0, term.fieldType = 6;
-  info->entries = {group, term};
-  DVtrio e;
-  e.init();
-  e.id = 24;
-  e.entry = DsvtNativeHandlerOf(SumPlusCount);
-  e.parameters = info;
-  if (field->methods) deleteDVT(field->methods);
-  field->methods = createDVT();
-  ASSERT_EQ(0, field->methods->add(e));
-  e.fini();
+  SetSummaryTable({group, term});
   RPSummaryDescriptor d;
   d.kind = kRPSourceCalc;
   d.summaryKind = kRPMax;
