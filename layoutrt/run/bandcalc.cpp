@@ -141,6 +141,31 @@ struct Walk {
 
 }  // namespace lrbandcalc
 
+namespace lrbandcalc {
+// Whether a calculated field below the object has an expression that is not compiled.
+bool uncompiled(UIObject* parent) {
+  if (!parent || !(parent->objectFlags & kUIOContainer)) return false;
+  for (UIObject* o = static_cast<UIContainer*>(parent)->first; o; o = o->next) {
+    FormField* f = FFfield(o);
+    const char* source = nullptr;
+    if (f && f->binding.kind == kFBCalculated && !referencesOf(f) && dsvtGetSource(f, kCalcMethod, &source) == 0 &&
+        source && source[0])
+      return true;
+    if (uncompiled(o)) return true;
+  }
+  return false;
+}
+}  // namespace lrbandcalc
+
+void RMcompileCalculations(UIManager* design) {
+  DsvtDocumentInfo* info = design ? DsvtDocumentOf(design) : nullptr;
+  if (!info || !lrbandcalc::uncompiled(design)) return;
+  info->state |= kDocNeedsCompile;
+  int errors = 0;
+  kelexec::kelDLLComp* writer = nullptr;
+  (void)dsvtCompile(design, 0, &errors, 1, &writer);
+}
+
 bool RMcalcUsesSummaries(FormField* f) {
   if (!f || f->binding.kind != kFBCalculated) return false;
   const AggregatorInfo* info = lrbandcalc::referencesOf(f);

@@ -62,6 +62,7 @@ RMpageComposer::RMpageComposer(UIManager* design, objsvc::ReportRun* run) : desi
   walk_.push_back(reportFooter_);
   starts_.push_back({0, 1, 0, 0});
   if (!run_) return;
+  RMcompileCalculations(design_);
   // Levels of the run: 0 the record band, 1 .. N the groups (outermost first), then the page
   // and the report.
   for (std::size_t g = 0; g < headers_.size(); ++g) {

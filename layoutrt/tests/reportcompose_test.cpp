@@ -16,6 +16,7 @@
 #include "layoutrt/field.h"
 #include "layoutrt/reportcompose.h"
 #include "layoutrt/reportmode.h"
+#include "../run/reportshown.h"
 #include "objsvc/methods.h"
 #include "objsvc/reportdata.h"
 
@@ -689,5 +690,50 @@ TEST_F(Composing, APageHeadersSummariesShowItsPage) {
   RMcomposedPage again;
   ASSERT_EQ(0, composer.fetch(0, &again));
   EXPECT_EQ(pages[0], header(again));
+}
+
+// Saved and read back (the expressions' sources alone), then previewed as the desktop previews
+// it: the group footer's average and the report footer's doubled total are computed by the run.
+TEST_F(CalculatedInBands, ASavedReportsPreviewShowsThem) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  b[3]->height = 300;
+  calculated(b[4], "Average", "SUM([CUST.Id]) / COUNT([CUST.Id])");
+  calculated(b[6], "Twice", "SUM([CUST.Id]) * 2");
+  UIManager* back = read(write(d));
+  ASSERT_TRUE(back);
+  static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
+  ASSERT_EQ(0, FMopenAllTables(back));
+  ASSERT_EQ(0, RMmodeChange(back, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(back);
+  ASSERT_TRUE(page);
+  std::vector<double> values;
+  for (const RMplacedBand& placed : RMrunDataOf(page)->shown.bands)
+    for (const RMshownSummary& s : placed.summaries) {
+      if (!s.isCalculated) continue;
+      double value = NAN;
+      if (s.calculated && !(s.calculated->flags & (kVPBlank | kVPError))) {
+        char buffer[64] = {};
+        ValueProp v = *s.calculated;
+        PRgetValueAsText(&v, buffer, sizeof buffer);
+        value = std::atof(buffer);
+      }
+      values.push_back(value);
+    }
+  EXPECT_EQ((std::vector<double>{2, 4, 6.5, 72}), values);
+  // While its band is drawn, each field reads the value composed for its instance.
+  std::vector<std::string> drawn;
+  for (const RMplacedBand& placed : RMrunDataOf(page)->shown.bands) {
+    RMshownSummaries shown(placed.summaries);
+    for (const RMshownSummary& s : placed.summaries) {
+      if (!s.isCalculated) continue;
+      char text[256] = {};
+      EXPECT_EQ(0, FFgetValueText(s.field, text));
+      drawn.push_back(text);
+    }
+  }
+  EXPECT_EQ((std::vector<std::string>{"2.00", "4.00", "6.50", "72.00"}), drawn);
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 }  // namespace reportcompose_test
