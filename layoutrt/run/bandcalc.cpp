@@ -142,16 +142,17 @@ struct Walk {
 }  // namespace lrbandcalc
 
 namespace lrbandcalc {
-// Whether a calculated field below the object has an expression that is not compiled.
-bool uncompiled(UIObject* parent) {
+// Whether a calculated field below the object has an expression that is not compiled, or,
+// with `bound` false, one at all (its calculation cannot run without the document's module).
+bool uncompiled(UIObject* parent, bool bound) {
   if (!parent || !(parent->objectFlags & kUIOContainer)) return false;
   for (UIObject* o = static_cast<UIContainer*>(parent)->first; o; o = o->next) {
     FormField* f = FFfield(o);
     const char* source = nullptr;
-    if (f && f->binding.kind == kFBCalculated && !referencesOf(f) && dsvtGetSource(f, kCalcMethod, &source) == 0 &&
-        source && source[0])
+    if (f && f->binding.kind == kFBCalculated && (!bound || !referencesOf(f)) &&
+        dsvtGetSource(f, kCalcMethod, &source) == 0 && source && source[0])
       return true;
-    if (uncompiled(o)) return true;
+    if (uncompiled(o, bound)) return true;
   }
   return false;
 }
@@ -159,7 +160,7 @@ bool uncompiled(UIObject* parent) {
 
 void RMcompileCalculations(UIManager* design) {
   DsvtDocumentInfo* info = design ? DsvtDocumentOf(design) : nullptr;
-  if (!info || !lrbandcalc::uncompiled(design)) return;
+  if (!info || !lrbandcalc::uncompiled(design, info->bound != nullptr)) return;
   info->state |= kDocNeedsCompile;
   int errors = 0;
   kelexec::kelDLLComp* writer = nullptr;

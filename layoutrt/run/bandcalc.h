@@ -14,8 +14,8 @@ class ReportRun;
 
 namespace layoutrt {
 // Compiles the report's methods when a calculated field's expression has not been compiled (a
-// report read from its file holds the sources alone), so that its fields know what their
-// expressions use. A method with errors is left as the compile leaves it (its field shows
+// report read from its file holds the sources alone) or the report has no module bound (its
+// calculations could not run), so that its fields know what their expressions use. A method with errors is left as the compile leaves it (its field shows
 // blank); the run goes on.
 void RMcompileCalculations(UIManager* design);
 // Whether a field is calculated and its expression uses a summary.

@@ -736,4 +736,20 @@ TEST_F(CalculatedInBands, ASavedReportsPreviewShowsThem) {
   EXPECT_EQ((std::vector<std::string>{"2.00", "4.00", "6.50", "72.00"}), drawn);
   EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
+
+// A report whose module is not bound (its calculations cannot run as they are) has it compiled
+// and bound when its run starts: the group footer's average is computed.
+TEST_F(CalculatedInBands, AnUnboundReportIsCompiledForItsRun) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  b[3]->height = 300;
+  FormField* average = calculated(b[4], "Average", "SUM([CUST.Id]) / COUNT([CUST.Id])");
+  dsvtUnbindModule(d);
+  DsvtDocumentOf(d)->state &= ~kDocNeedsCompile;
+  ASSERT_NE(nullptr, dsvtGetMethodParam(average, 24)) << "what the expression uses stays known";
+  Run(d, byCustomer());
+  RMpageComposer composer(d, run);
+  EXPECT_EQ((std::vector<std::pair<FormField*, double>>{{average, 2}, {average, 4}, {average, 6.5}}), shown(composer));
+}
 }  // namespace reportcompose_test
