@@ -3,6 +3,7 @@
 // and reading the result.
 #include "objsvc/aggregate.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -41,6 +42,8 @@ class Reader {
   virtual ~Reader() = default;
   virtual void fetch() = 0;
   virtual int valueType() const = 0;
+  // The longest text the reader holds: the length of a text field, else the engine's longest.
+  virtual WORD textCapacity() const { return 255; }
   const Raw& value() const { return raw_; }
 
  protected:
@@ -62,11 +65,20 @@ class FieldReader : public Reader {
       length_ = d->length;
     }
     buffer_.assign(std::size_t(d && d->length > 16 ? d->length : 16) + 2, 0);
+    if (d && engineType_ == 1 && d->units1 > 0 && d->units1 < 255) capacity_ = WORD(d->units1);
+    if (d && type_ == kRPProp) nullOffset_ = d->nullOffset, hasNullByte_ = true;
   }
   int valueType() const override { return type_; }
+  WORD textCapacity() const override { return capacity_; }
   void fetch() override {
     raw_ = Raw{};
-    if (!link_ || !link_->recordBuffer || type_ == kRPProp) return;
+    if (!link_ || !link_->recordBuffer) return;
+    if (type_ == kRPProp) {
+      // Memos, pictures and binary values are not read here; whether they are blank is known
+      // from the record (a Count of them counts the records that hold one).
+      if (hasNullByte_) raw_.blank = link_->recordBuffer[nullOffset_] != 0;
+      return;
+    }
     WORD blank = 1;
     if (direct_) {
       const BYTE* rec = link_->recordBuffer;
@@ -111,7 +123,8 @@ class FieldReader : public Reader {
   int engineType_ = 0;
   int type_ = kRPProp;
   bool direct_ = false;
-  WORD offset_ = 0, nullOffset_ = 0, length_ = 0;
+  WORD offset_ = 0, nullOffset_ = 0, length_ = 0, capacity_ = 255;
+  bool hasNullByte_ = false;
   std::vector<std::uint8_t> buffer_;
 };
 
@@ -133,8 +146,8 @@ int valueTypeOfProp(std::uint32_t t) {
 // A term of a calculated expression, evaluated through the forms engine for each record.
 class TermReader : public Reader {
  public:
-  TermReader(UIObject* object, int term, std::uint32_t termType)
-      : object_(object), term_(term), type_(valueTypeOfProp(termType)) {
+  TermReader(UIObject* object, int term, const RPSummaryDescriptor& d)
+      : object_(object), term_(term), type_(valueTypeOfProp(d.term.type)), reader_(d.termReader), data_(d.termData) {
     NewValueProp(&value_);
   }
   ~TermReader() override { FreeValueProp(&value_); }
@@ -142,7 +155,8 @@ class TermReader : public Reader {
   void fetch() override {
     raw_ = Raw{};
     FreeValueProp(&value_);
-    if (!gTermReader || gTermReader(object_, term_, &value_) != 0) return;
+    if (reader_ ? reader_(data_, object_, term_, &value_) != 0 : !gTermReader || gTermReader(object_, term_, &value_) != 0)
+      return;
     raw_.blank = (value_.flags & (kVPBlank | kVPError)) != 0;
     raw_.prop = &value_;
     switch (value_.type) {
@@ -164,6 +178,8 @@ class TermReader : public Reader {
   UIObject* object_;
   int term_;
   int type_;
+  int (*reader_)(void*, UIObject*, int, ValueProp*);
+  void* data_;
   ValueProp value_;
 };
 
@@ -199,7 +215,7 @@ struct RPAggregator {
       switch (unique->fieldType()) {
         case ZQE_FLD_ALPHA:
           std::strncpy(text, r.asText() ? r.asText() : "", sizeof text - 1);
-          text[sizeof text - 1] = 0;
+          text[std::min<std::size_t>(sizeof text - 1, unique->keyLength())] = 0;
           key = text;
           break;
         case ZQE_FLD_SHORT: s = r.asShort(), key = &s; break;
@@ -216,10 +232,10 @@ struct RPAggregator {
     return rc == 1;
   }
   // The unique filter's key field for the operand's type; 0: values of that type have none.
-  static WORD uniqueKeyType(int type, WORD* length) {
+  static WORD uniqueKeyType(int type, WORD capacity, WORD* length) {
     *length = 0;
     switch (type) {
-      case kRPText: *length = 255; return ZQE_FLD_ALPHA;
+      case kRPText: *length = capacity; return ZQE_FLD_ALPHA;
       case kRPSmallInt: return ZQE_FLD_SHORT;
       // Long integers are keyed in a date field: only equality matters.
       case kRPLongInt:
@@ -242,12 +258,13 @@ struct RPAggregator {
 
   int init(UIObject* object, int term) {
     if (descriptor->kind == kRPSourceExpression)
-      reader = std::make_unique<TermReader>(object, term, descriptor->term.type);
+      reader = std::make_unique<TermReader>(object, term, *descriptor);
     else
       reader = std::make_unique<FieldReader>(descriptor->link, descriptor->field);
     const int t = operandType();
     WORD length = 0;
-    if (const WORD keyType = uniqueKeyType(t, &length); (descriptor->flags & kRPUnique) && keyType) {
+    if (const WORD keyType = uniqueKeyType(t, reader->textCapacity(), &length);
+        (descriptor->flags & kRPUnique) && keyType) {
       // The table lives in the session of the summarised table, else in the report's.
       VNMSession* session = descriptor->link && descriptor->link->session ? descriptor->link->session
                                                                             : descriptor->session;
@@ -450,6 +467,31 @@ int makeAggregator(RPSummaryDescriptor* descriptor, RPAggregator** out, bool exp
 
 void RPsetCalcTermReader(RPCalcTermReader reader) { gTermReader = reader; }
 
+int RPreadCalcTerm(UIObject* object, int term, ValueProp* value) {
+  if (!value) return kRPOutOfMemory;
+  NewValueProp(value);
+  if (!gTermReader) return 33026;
+  return gTermReader(object, term, value);
+}
+
+int RPFieldValueProp(TableLink* link, std::uint16_t field, ValueProp* value) {
+  if (!value) return kRPOutOfMemory;
+  NewValueProp(value);
+  value->type = kVTNumber;
+  value->flags |= kVPBlank;
+  if (!link || !link->recordBuffer || !FMfldDesc(link, field)) return 33026;
+  FieldReader reader(link, field);
+  // Memos, pictures and the other value-property fields are read as they are shown elsewhere.
+  if (reader.valueType() == kRPProp) return 33026;
+  std::unique_ptr<RPValue> v(RPNewValue(reader.valueType(), 0));
+  if (!v) return kRPOutOfMemory;
+  reader.fetch();
+  v->assign(reader.value());
+  FreeValueProp(value);
+  v->fillValueProp(value);
+  return 0;
+}
+
 int FMcreateAgg(RPSummaryDescriptor* descriptor, RPAggregator** aggregator) {
   return makeAggregator(descriptor, aggregator, false, nullptr, 0);
 }
@@ -477,6 +519,10 @@ RPValue* AggregateResult(RPAggregator* aggregator) {
   if (!aggregator) return nullptr;
   aggregator->prepare();
   return aggregator->result.get();
+}
+
+int RPuniqueKeyLength(RPAggregator* aggregator) {
+  return aggregator && aggregator->unique ? aggregator->unique->keyLength() : -1;
 }
 }  // namespace objsvc
 

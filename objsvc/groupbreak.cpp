@@ -13,7 +13,17 @@ namespace objsvc {
 GroupBreak::~GroupBreak() = default;
 
 bool GroupBreak::read(const BYTE* record, std::vector<std::uint8_t>& buffer) const {
-  const ZqeFieldDesc* d = FMfldDesc(link_, field_);
+  const ZqeFieldDesc* d = fieldDesc();
+  // Fixed-width numbers, dates and times are read straight from the record's bytes (as the
+  // summaries read them); texts and BCD go through the link.
+  if (d && record && d->type != ZQE_FLD_ALPHA && d->type != ZQE_FLD_BCD && d->length <= 8 &&
+      RPValueTypeOfField(d->type) != kRPProp) {
+    if (buffer.size() < 16) buffer.assign(16, 0);
+    const bool blank = record[d->nullOffset] != 0;
+    if (blank) std::memset(buffer.data(), 0, 8);
+    else std::memcpy(buffer.data(), record + d->offset, d->length), std::memset(buffer.data() + d->length, 0, 8 - d->length);
+    return !blank;
+  }
   buffer.assign(std::size_t(d && d->length > 256 ? d->length : 256) + 8, 0);
   WORD blank = 0;
   // A failed read leaves the zeroed buffer as the value.
@@ -40,7 +50,7 @@ class ValueGroup : public GroupBreak {
   bool breaks(const BYTE* current, const BYTE* next) override {
     const bool a = read(current, x_), b = read(next, y_);
     if (int r = blankBreak(a, b); r >= 0) return r == 1;
-    const ZqeFieldDesc* d = FMfldDesc(link_, field_);
+    const ZqeFieldDesc* d = fieldDesc();
     switch (d ? d->type : 0) {
       case ZQE_FLD_ALPHA: return lstrcmpA(reinterpret_cast<const char*>(x_.data()), reinterpret_cast<const char*>(y_.data())) != 0;
       case ZQE_FLD_LOGICAL: return (as<std::int16_t>(x_) != 0) != (as<std::int16_t>(y_) != 0);
@@ -97,7 +107,7 @@ class RangeGroup : public GroupBreak {
 
  private:
   T value(const std::vector<std::uint8_t>& b) const {
-    const ZqeFieldDesc* d = FMfldDesc(link_, field_);
+    const ZqeFieldDesc* d = fieldDesc();
     const int type = d ? d->type : 0;
     if constexpr (std::is_floating_point_v<T>) {
       return type == ZQE_FLD_SHORT || type == ZQE_FLD_LOGICAL ? T(as<std::int16_t>(b))
@@ -151,7 +161,7 @@ class DateGroup : public GroupBreak {
  private:
   LONG day(const std::vector<std::uint8_t>& b) const {
     if (!stamp_) return as<std::int32_t>(b);
-    const ZqeFieldDesc* d = FMfldDesc(link_, field_);
+    const ZqeFieldDesc* d = fieldDesc();
     const double t = d && d->length == 4 ? double(as<std::int32_t>(b)) : as<double>(b);
     LONG date = 0, time = 0;
     ZqeTimeStampDecode(t, &date, &time);

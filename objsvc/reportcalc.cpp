@@ -1,5 +1,6 @@
 // Calculated fields of a report whose calculation combines summaries: the summaries' current
 // values handed to the design object's calculation as the elements of an array, and its answer.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -82,17 +83,135 @@ int RPGuessTermType(ValueProp* value, UIObject* object) {
   return 1;
 }
 
-int ReportRun::addCalculated(UIObject* object, const std::vector<std::uint32_t>& keys, std::uint32_t* id) {
+RPLazyAggregator::~RPLazyAggregator() { FMdestroyAgg(made_); }
+
+// The term is evaluated once for its type (guessed from the summaries' table fields when there
+// is no record to evaluate it on), and the aggregator made over it; the descriptor's term comes
+// back as it was.
+int RPLazyAggregator::make() {
+  if (!descriptor_) return 33025;
+  const ValueProp held = descriptor_->term;
+  ValueProp v;
+  const int rc = descriptor_->termReader ? descriptor_->termReader(descriptor_->termData, object_, term_, &v)
+                                         : RPreadCalcTerm(object_, term_, &v);
+  if (v.type == 0 || (rc && !(v.flags & kVPError))) RPGuessTermType(&v, object_);
+  int made = v.type ? 0 : (rc ? rc : 33026);
+  if (!made) {
+    descriptor_->term = v;
+    made = FMcreateAggExpr(object_, descriptor_, &made_, term_);
+    descriptor_->term = held;
+  }
+  FreeValueProp(&v);
+  if (made || !made_) {
+    FMdestroyAgg(made_);
+    made_ = nullptr;
+    failed_ = true;
+  }
+  return made;
+}
+
+void RPLazyAggregator::accumulate() {
+  if (failed_) return;
+  if (!made_ && make()) return;
+  FMaccumAgg(made_);
+}
+
+void RPLazyAggregator::clear() { FMclearAgg(made_); }
+
+int ReportRun::addCalculatedField(UIObject* object, const std::vector<CalcElement>& elements, std::uint32_t* id,
+                                  bool fixedSummary) {
   if (!object) return 33026;
-  for (std::uint32_t k : keys)
-    if (k >= summaries_.size()) return 33026;
+  for (const CalcElement& e : elements)
+    if (e.kind == CalcElement::kSummary && e.key >= summaries_.size()) return 33026;
+  if (fixedSummary && (elements.size() != 1 || elements[0].kind != CalcElement::kSummary)) return 33026;
   try {
-    calculated_.push_back({object, keys, false});
+    calculated_.push_back({object, elements, false, fixedSummary});
   } catch (...) {
     return 33025;
   }
   if (id) *id = std::uint32_t(calculated_.size() - 1);
   return 0;
+}
+
+int ReportRun::addCalculated(UIObject* object, const std::vector<std::uint32_t>& keys, std::uint32_t* id) {
+  std::vector<CalcElement> elements(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) elements[i].kind = CalcElement::kSummary, elements[i].key = keys[i];
+  return addCalculatedField(object, elements, id);
+}
+
+int ReportRun::calculatedOf(UIObject* object, std::uint32_t* id) const {
+  for (std::size_t i = 0; i < calculated_.size(); ++i)
+    if (calculated_[i].object == object) {
+      if (id) *id = std::uint32_t(i);
+      return 1;
+    }
+  return 0;
+}
+
+// An element's value as a value property (blank when it has none).
+int ReportRun::elementValue(const CalcElement& e, ValueProp* out) {
+  NewValueProp(out);
+  out->type = kVTNumber;
+  out->flags |= kVPBlank;
+  switch (e.kind) {
+    case CalcElement::kTableField: {
+      TableLink* run = runLink(e.link);
+      const int rc = RPFieldValueProp(run, runField(e.link, e.field), out);
+      if (rc == 33025) return rc;
+      return 0;
+    }
+    case CalcElement::kObject: {
+      std::uint32_t id = 0;
+      if (calculatedOf(e.object, &id)) return calculatedValue(id, out);
+      ValueProp v;
+      NewValueProp(&v);
+      if (e.object && PRgetPropValue(e.object, 88, &v) == 0) {
+        FreeValueProp(out);
+        *out = v;
+      } else {
+        FreeValueProp(&v);
+      }
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+TableLink* ReportRun::designLinkOf(std::int32_t number) const {
+  return number > 0 && designMaster_ ? TLtableFromID(designMaster_, DWORD(number)) : nullptr;
+}
+
+int ReportRun::readTerm(void* data, UIObject* object, int term, ValueProp* value) {
+  auto* run = static_cast<ReportRun*>(data);
+  NewValueProp(value);
+  value->type = kVTNumber;
+  value->flags |= kVPBlank;
+  const auto* info = object ? static_cast<const AggregatorInfo*>(dsvtGetMethodParam(object, 24)) : nullptr;
+  if (!run || !info || term < 1) return 33026;
+  const auto& es = info->entries;
+  const std::size_t g = std::size_t(term - 1);
+  if (g >= es.size() || es[g].kind != 2) return 33026;
+  // The selector counts the groups before this one (the leading one too), from 1.
+  int selector = 1;
+  for (std::size_t i = 0; i < g; ++i) selector += es[i].kind == 2;
+  std::vector<CalcElement> elements;
+  for (std::size_t k = g + 1; k <= g + es[g].count && k < es.size(); ++k) {
+    CalcElement e;
+    if (es[k].kind == 0) {
+      e.kind = CalcElement::kTableField;
+      e.link = run->designLinkOf(es[k].link);
+      e.field = WORD(es[k].field);
+      RecordSource* s = run->source(e.link);
+      if (s && s->empty()) {
+        // No record to evaluate the term on.
+        value->type = 0;
+        value->flags = (value->flags & ~kVPBlank) | kVPError;
+        return 0;
+      }
+    }
+    elements.push_back(e);
+  }
+  return run->evaluate(object, elements, selector, value);
 }
 
 int ReportRun::calculatedValue(std::uint32_t id, ValueProp* out) {
@@ -103,8 +222,27 @@ int ReportRun::calculatedValue(std::uint32_t id, ValueProp* out) {
   out->flags |= kVPBlank;
   // A calculation that asks for its own value gets blank instead of running again.
   if (calculated_[id].evaluating) return 0;
-  const std::vector<std::uint32_t> keys = calculated_[id].keys;
-  UIObject* object = calculated_[id].object;
+  const std::vector<CalcElement> elements = calculated_[id].elements;
+  if (calculated_[id].fixed) {
+    ValueSpool::Found found;
+    const std::uint32_t key = elements[0].key;
+    const bool has = headerValue(key, &found) == 1;
+    if (has && found.hasProp) {
+      FreeValueProp(out);
+      PRcloneValueProp(out, &found.prop);
+    } else if (std::unique_ptr<RPValue> v = ElementValue(summaries_[key]->slot.valueType, has ? &found : nullptr)) {
+      FreeValueProp(out);
+      v->fillValueProp(out);
+    }
+    return 0;
+  }
+  calculated_[id].evaluating = true;
+  const int rc = evaluate(calculated_[id].object, elements, 1, out);
+  calculated_[id].evaluating = false;
+  return rc;
+}
+
+int ReportRun::evaluate(UIObject* object, const std::vector<CalcElement>& elements, int selector, ValueProp* out) {
   // The array lies in a block the compiled calculation can address.
   auto* block = static_cast<std::uint8_t*>(std::calloc(1, 64));
   const std::uint32_t base = block ? kelexec::kelMapArea(block, 64, true) : 0;
@@ -113,30 +251,45 @@ int ReportRun::calculatedValue(std::uint32_t id, ValueProp* out) {
     return 33025;
   }
   auto* array = reinterpret_cast<kelDatum*>(block);
-  kelInitArrayOf(array, kelClassAnyType, std::uint32_t(keys.size() + 1));
+  kelInitArrayOf(array, kelClassAnyType, std::uint32_t(elements.size() + 1));
   alignas(8) std::uint8_t cell[64] = {};
   auto* element = reinterpret_cast<kelDatum*>(cell);
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    ValueSpool::Found found;
-    const bool has = headerValue(keys[i], &found) == 1;
-    const int type = summaries_[keys[i]]->slot.valueType;
+  int failed = 0;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const CalcElement& e = elements[i];
     kelInitAnyType(element);
-    if (has && found.hasProp) {
-      StoreValuePropInto(element, found.prop, false);
-    } else if (std::unique_ptr<RPValue> v = ElementValue(type, has ? &found : nullptr)) {
-      v->storeScript(element);
+    if (e.kind == CalcElement::kSummary) {
+      ValueSpool::Found found;
+      const bool has = headerValue(e.key, &found) == 1;
+      const int type = summaries_[e.key]->slot.valueType;
+      if (has && found.hasProp) {
+        StoreValuePropInto(element, found.prop, false);
+      } else if (std::unique_ptr<RPValue> v = ElementValue(type, has ? &found : nullptr)) {
+        v->storeScript(element);
+      }
+    } else if (e.kind != CalcElement::kNone) {
+      ValueProp v;
+      const int rc = elementValue(e, &v);
+      if (rc && !failed) failed = rc;
+      // A logical enters as a whole number, a blank number as 0 with blank-as-zero.
+      if (v.type == kVTLogical) v.type = kVTShort;
+      if (v.type == kVTShort && !(v.flags & kVPBlank)) {
+        const std::int32_t n = VPget<std::int16_t>(&v);
+        v.type = kVTLong;
+        VPset(&v, n);
+      }
+      if (kelIsBlankZero()) PRblankToZero(&v);
+      StoreValuePropInto(element, v, (v.flags & (kVPBlank | kVPError)) != 0);
+      FreeValueProp(&v);
     }
     // An element that cannot be made stays untyped.
     kelArrayStoreAt(array, std::uint32_t(i + 1), element);
     kelDestroy(element);
   }
-  // Element 0 selects the whole expression.
-  kelInitSmallIntWith(element, 1);
+  kelInitSmallIntWith(element, std::int16_t(selector));
   kelArrayStoreAt(array, 0, element);
   kelDestroy(element);
-  calculated_[id].evaluating = true;
-  const int rc = dsvtCallCalculation(object, array);
-  calculated_[id].evaluating = false;
+  const int rc = failed ? failed : dsvtCallCalculation(object, array);
   kelDatum* result = kelArrayElementAt(array, 0, 0);
   if (result) result = kelResolveOperand(result);
   if (rc) {
@@ -150,7 +303,7 @@ int ReportRun::calculatedValue(std::uint32_t id, ValueProp* out) {
   kelDestroy(array);
   kelexec::kelUnmapArea(base);
   std::free(block);
-  return 0;
+  return failed == 33025 ? failed : 0;
 }
 
 }  // namespace objsvc

@@ -3,6 +3,7 @@
 // each instance of their band level.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "objsvc/reportdata.h"
@@ -361,27 +362,69 @@ int ReportRun::gmRecNext(TableLink* link, int bandLevel, int rangeValue) {
 
 int ReportRun::addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key) {
   if (level < 0 || level > reportLevel()) return 33026;
-  const std::uint32_t contextKind = !master_                 ? kCtxWhole
-                                    : level == 0               ? kCtxRecord
-                                    : level <= groupCount()    ? kCtxGroup
-                                    : level == pageLevel()     ? kCtxPage
-                                                               : kCtxWhole;
   // Summaries name the fields of the design master; the run may read them elsewhere.
-  return makeSummary(nullptr, master_ ? runField(designMaster_, field) : field, kind, flags, level, contextKind, key);
+  return makeSummary(nullptr, master_ ? runField(designMaster_, field) : field, kind, flags, level,
+                     contextKindOf(level), key);
 }
+
+std::uint32_t ReportRun::contextKindOf(int level) const {
+  return !master_                ? kCtxWhole
+         : level == 0            ? kCtxRecord
+         : level <= groupCount() ? kCtxGroup
+         : level == pageLevel()  ? kCtxPage
+                                 : kCtxWhole;
+}
+
+int ReportRun::addTermSummary(UIObject* object, int term, TableLink* link, std::uint32_t kind, std::uint32_t flags,
+                              int level, bool header, std::uint32_t* key) {
+  if (!object || term < 1 || level < 0 || level > reportLevel()) return 33026;
+  RecordSource* d = link ? source(link) : nullptr;
+  if (link && master_ && !d) return 33026;
+  std::uint32_t made = 0;
+  int rc = 0;
+  if (!d || d == master_.get()) {
+    rc = makeSummary(nullptr, 0, kind, flags, level, contextKindOf(level), &made, object, term, link);
+  } else {
+    // A detail's term: per master record at its detail's level, else over the level's instance.
+    if (!d->masterSource()) return 33026;
+    const int at = level <= 0 ? rootOf(d)->level() : level;
+    rc = makeSummary(d, 0, kind, flags, at, level <= 0 ? kCtxDetail : contextKindOf(level), &made, object, term, link);
+  }
+  if (rc) return rc;
+  summaries_[made]->header = header && level != pageLevel() && level != 0;
+  if (key) *key = made;
+  return 0;
+}
+
+void ReportRun::Summary::accumulate() {
+  if (!lazy) return FMaccumAgg(aggregator);
+  lazy->accumulate();
+  // The type of its values is known once its aggregator is made.
+  if (!slot.valueType && lazy->aggregator())
+    if (RPValue* r = AggregateResult(lazy->aggregator())) slot.valueType = r->type(), r->clear();
+}
+
+void ReportRun::Summary::clear() {
+  if (lazy) lazy->clear();
+  else FMclearAgg(aggregator);
+}
+
+RPValue* ReportRun::Summary::result() { return AggregateResult(lazy ? lazy->aggregator() : aggregator); }
 
 int ReportRun::addDetailSummary(TableLink* link, WORD field, std::uint32_t kind, std::uint32_t flags,
                                 std::uint32_t* key, int level) {
   RecordSource* d = source(link);
-  if (!d || d == master_.get() || d->masterSource() != master_.get()) return 33026;
-  if (level <= 0) return makeSummary(d, field, kind, flags, d->level(), kCtxDetail, key);
+  if (!d || d == master_.get() || !d->masterSource()) return 33026;
+  // A deeper detail's summary per master record is finished with the master's own detail above it.
+  if (level <= 0) return makeSummary(d, field, kind, flags, rootOf(d)->level(), kCtxDetail, key);
   if (level > reportLevel()) return 33026;
   const std::uint32_t contextKind = level <= groupCount() ? kCtxGroup : level == pageLevel() ? kCtxPage : kCtxWhole;
   return makeSummary(d, field, kind, flags, level, contextKind, key);
 }
 
 int ReportRun::makeSummary(RecordSource* source, WORD field, std::uint32_t kind, std::uint32_t flags, int level,
-                           std::uint32_t contextKind, std::uint32_t* key) {
+                           std::uint32_t contextKind, std::uint32_t* key, UIObject* termObject, int term,
+                           TableLink* termLink) {
   auto s = std::make_unique<Summary>();
   s->descriptor.kind = kRPSourceField;
   s->descriptor.summaryKind = kind;
@@ -390,11 +433,21 @@ int ReportRun::makeSummary(RecordSource* source, WORD field, std::uint32_t kind,
   s->descriptor.field = field;
   s->level = level;
   s->source = source;
-  if (int rc = FMcreateAgg(&s->descriptor, &s->aggregator)) return rc;
+  s->descriptor.session = session_;
+  if (termObject) {
+    s->descriptor.kind = kRPSourceCalc;
+    s->descriptor.termReader = &ReportRun::readTerm;
+    s->descriptor.termData = this;
+    if ((kind & 0x1F) < 1 || (kind & 0x1F) > 10) return 33026;
+    s->lazy.reset(new (std::nothrow) RPLazyAggregator(this, termObject, term, termLink, &s->descriptor));
+    if (!s->lazy) return 33025;
+  } else if (int rc = FMcreateAgg(&s->descriptor, &s->aggregator)) {
+    return rc;
+  }
   s->slot.key = std::uint32_t(summaries_.size());
   s->slot.contextKind = contextKind;
   s->slot.valueType = 0;
-  if (RPValue* r = AggregateResult(s->aggregator)) {
+  if (RPValue* r = s->result()) {
     s->slot.valueType = r->type();
     r->clear();
   }
@@ -414,25 +467,57 @@ void ReportRun::aggregateSource(RecordSource* d) {
   // The summaries of outer levels take a master record's details once, however often they are
   // walked (a page composed again, a value shown before the lines).
   const bool outer = master_ && master_->counter() > d->outerSummed_;
+  const int perMaster = rootOf(d)->level();
   for (auto& s : summaries_)
-    if (s->source == d && (s->level == d->level() || outer)) FMaccumAgg(s->aggregator);
+    if (s->source == d && (s->level == perMaster || outer)) s->accumulate();
   d->lastSummed_ = d->counter();
 }
 
-// The master's record is left: each detail with summaries is read to its end, its records added,
-// and its level finished for the master's record and reset, once for each master record.
+RecordSource* ReportRun::rootOf(RecordSource* d) const {
+  while (d && d->masterSource() && d->masterSource() != master_.get()) d = d->masterSource();
+  return d;
+}
+
+bool ReportRun::hasSummaries(const RecordSource* d) const {
+  for (auto& s : summaries_)
+    if (s->source == d) return true;
+  for (const RecordSource* c : d->details_)
+    if (hasSummaries(c)) return true;
+  return false;
+}
+
+// A detail read from where it stands to its end, and with each of its records the details of
+// that record (from their first records) that have summaries: every record not yet added goes
+// to the summaries of its source that `take` accepts.
+void ReportRun::walkDetail(RecordSource* d, const std::function<bool(const Summary&)>& take) {
+  for (;;) {
+    if (!d->empty() && d->counter() > d->lastSummed_) {
+      for (auto& s : summaries_)
+        if (s->source == d && take(*s)) s->accumulate();
+      d->lastSummed_ = d->counter();
+    }
+    for (RecordSource* c : d->details_)
+      if (hasSummaries(c)) walkDetail(c, take);
+    if (d->empty() || d->next() != 0) break;
+  }
+}
+
+void ReportRun::markSummed(RecordSource* d) {
+  d->outerSummed_ = std::max(d->outerSummed_, master_->counter());
+  for (RecordSource* c : d->details_) markSummed(c);
+}
+
+// The master's record is left: each detail with summaries (its own or of its details) is read to
+// its end with its details, its records added, and its level finished for the master's record
+// and reset, once for each master record.
 void ReportRun::finishDetails(bool lookAhead) {
   if (!master_ || lookAhead) return;
   for (RecordSource* d : master_->details_) {
-    if (d->finished_) continue;
-    bool any = false;
-    for (auto& s : summaries_) any = any || s->source == d;
-    if (!any) continue;
-    for (;;) {
-      aggregateSource(d);
-      if (d->empty() || d->next() != 0) break;
-    }
-    d->outerSummed_ = std::max(d->outerSummed_, master_->counter());
+    if (d->finished_ || !hasSummaries(d)) continue;
+    walkDetail(d, [&](const Summary& s) {
+      return s.level == d->level() || master_->counter() > s.source->outerSummed_;
+    });
+    markSummed(d);
     finishLevel(d->level());
     resetLevel(d->level());
     d->finished_ = true;
@@ -464,6 +549,8 @@ void ReportRun::restoreDetails(const std::vector<DetailState>& states) {
     d->bookmark_ = st.bookmark;
     if (ZqeSetToBookMark(d->link_->cursor, d->bookmark_.data()) == 0)
       d->fill(ZqeGetRecord(d->link_->cursor, 0, d->link_->recordBuffer, nullptr));
+    // Its own details stand on their first records of it again.
+    d->firstDetails();
   }
 }
 
@@ -485,7 +572,7 @@ int ReportRun::reserveLevel(int level) {
     s->slot.context = contextOf(level);
     s->slot.flags |= kSpoolHeaderFlag;
     int payload = 0;
-    if (RPValue* r = AggregateResult(s->aggregator)) {
+    if (RPValue* r = s->result()) {
       payload = r->payloadSize();
       r->clear();
     }
@@ -552,7 +639,7 @@ void ReportRun::finishLevel(int level) {
     // A look-ahead writes only the summaries it has added the records to.
     if (s->level != level || (lookingAhead_ && !inLookAhead(*s))) continue;
     s->slot.context = contextOf(level);
-    RPValue* r = AggregateResult(s->aggregator);
+    RPValue* r = s->result();
     spool_.finish(s->slot, lookupStart(level, instanceOf(s->slot)), r);
     if (r) r->clear();
   }
@@ -569,26 +656,22 @@ bool ReportRun::inLookAhead(const Summary& s) const {
   return s.level == 0 || (s.level >= lookAheadLevel_ && s.level <= groupCount());
 }
 
-bool ReportRun::outerOf(const Summary& s, const RecordSource* d) const { return s.source == d && s.level != d->level(); }
+bool ReportRun::outerOf(const Summary& s, const RecordSource* d) const {
+  return s.source == d && s.level != rootOf(const_cast<RecordSource*>(d))->level();
+}
 
 void ReportRun::aggregateDetailsAhead() {
   if (!master_ || master_->empty() || master_->counter() <= lookAheadDetailsSummed_) return;
   lookAheadDetailsSummed_ = master_->counter();
   for (RecordSource* d : master_->details_) {
     if (master_->counter() <= d->outerSummed_) continue;  // its records are in already
+    auto take = [&](const Summary& s) { return outerOf(s, s.source) && inLookAhead(s); };
     bool any = false;
-    for (auto& s : summaries_) any = any || (outerOf(*s, d) && inLookAhead(*s));
+    for (auto& s : summaries_) any = any || (s->source && rootOf(s->source) == d && take(*s));
     if (!any) continue;
     // The records already added (the walk's, before the look-ahead) are not added again; the
     // marks and places the walk moves here are put back when the look-ahead ends.
-    while (!d->empty()) {
-      if (d->counter() > d->lastSummed_) {
-        for (auto& s : summaries_)
-          if (outerOf(*s, d) && inLookAhead(*s)) FMaccumAgg(s->aggregator);
-        d->lastSummed_ = d->counter();
-      }
-      if (d->next() != 0) break;
-    }
+    walkDetail(d, take);
   }
 }
 
@@ -596,7 +679,7 @@ void ReportRun::resetLevel(int level) {
   for (auto& s : summaries_) {
     if (s->level != level || (lookingAhead_ && !inLookAhead(*s))) continue;
     // A cumulative summary runs on over the whole report.
-    if (!(s->descriptor.flags & kRPCumulative)) FMclearAgg(s->aggregator);
+    if (!(s->descriptor.flags & kRPCumulative)) s->clear();
   }
 }
 
@@ -631,7 +714,7 @@ void ReportRun::aggregate() {
   std::uint32_t& last = lookingAhead_ ? lookAheadSummed_ : master_->lastSummed_;
   if (!master_ || master_->empty() || master_->counter() <= last) return;
   for (auto& s : summaries_)
-    if (!s->source && (!lookingAhead_ || inLookAhead(*s))) FMaccumAgg(s->aggregator);
+    if (!s->source && (!lookingAhead_ || inLookAhead(*s))) s->accumulate();
   last = master_->counter();
 }
 
@@ -680,7 +763,7 @@ int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
   ++lookAheads_;
   if (RecordSource* d = s.source; d && !outerOf(s, d)) {
     // The detail is read to its end for the master's record, then put back.
-    if (d->finished_) return 0;
+    if (rootOf(d)->finished_) return 0;
     const std::vector<DetailState> states = saveDetails();
     finishDetails(false);
     restoreDetails(states);

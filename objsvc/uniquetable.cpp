@@ -23,6 +23,7 @@ int UniqueTable::make(VNMSession* session, WORD fieldType, WORD length, UniqueTa
   if (!t) return 33025;
   t->session_ = session;
   t->fieldType_ = fieldType;
+  t->length_ = fieldType == ZQE_FLD_ALPHA ? length : 0;
   int rc = VNMopenDBextended(session, VNMprivateString(), nullptr, 0, 0, nullptr, 0, nullptr, nullptr, &t->db_);
   if (rc) {
     t->db_ = 0;

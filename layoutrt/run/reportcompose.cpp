@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "coresvc/errstack.h"
+#include "bandcalc.h"
 #include "internal.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportrun.h"
@@ -61,6 +62,7 @@ RMpageComposer::RMpageComposer(UIManager* design, objsvc::ReportRun* run) : desi
   walk_.push_back(reportFooter_);
   starts_.push_back({0, 1, 0, 0});
   if (!run_) return;
+  RMcompileCalculations(design_);
   // Levels of the run: 0 the record band, 1 .. N the groups (outermost first), then the page
   // and the report.
   for (std::size_t g = 0; g < headers_.size(); ++g) {
@@ -72,6 +74,7 @@ RMpageComposer::RMpageComposer(UIManager* design, objsvc::ReportRun* run) : desi
   addSummaries(pageFooter_, pageFooter_, run_->pageLevel());
   addSummaries(reportHeader_, reportHeader_, run_->reportLevel());
   addSummaries(reportFooter_, reportFooter_, run_->reportLevel());
+  if (!summaryError_) summaryError_ = RMaddCalculatedFields(run_, design_, calculated_);
   // Header summaries reserve their values for the instances already begun.
   if (!summaryError_) summaryError_ = run_->reserveStarts();
 }
@@ -81,6 +84,7 @@ void RMpageComposer::addSummaries(ReportBand* band, UIObject* parent, int level)
   for (UIObject* o = static_cast<UIContainer*>(parent)->first; o; o = o->next) {
     if (o->objectFlags & kUIOContainer) addSummaries(band, o, level);
     FormField* f = FFfield(o);
+    if (RMcalcUsesSummaries(f)) calculated_.push_back({f, band, level, isHeader(band)});
     if (!f || f->binding.kind != kFBTable || !(f->binding.summaryOp & kFBSummaryMask)) continue;
     const FieldBinding& b = f->binding;
     BandSummary s{band, f, false, 0};
@@ -93,10 +97,10 @@ void RMpageComposer::addSummaries(ReportBand* band, UIObject* parent, int level)
       if (rc && !summaryError_) summaryError_ = rc;
       s.registered = rc == 0;
     } else if (b.tableLink) {
-      // A field of one of the master's details sums the detail's records of each master record
-      // in the record band, and of all the master records of its band's instance in the other
-      // bands (a header reads them ahead). Not built: deeper details (33026 from the run); those
-      // show blank.
+      // A field of one of the master's details (or of their details) sums the detail's records
+      // of each master record in the record band, and of all the master records of its band's
+      // instance in the other bands (a header reads them ahead). A table the run does not read
+      // (33026 from the run) shows blank.
       const int rc = run_->addDetailSummary(b.tableLink, b.fieldNumber, kind, flags, &s.key, level);
       if (rc && rc != 33026 && !summaryError_) summaryError_ = rc;
       s.registered = rc == 0;
@@ -106,6 +110,19 @@ void RMpageComposer::addSummaries(ReportBand* band, UIObject* parent, int level)
 }
 
 void RMpageComposer::capture(RMplacedBand* placed) {
+  for (const RMcalcField& c : calculated_) {
+    if (c.band != placed->band) continue;
+    RMshownSummary shown{c.field, {}};
+    shown.isCalculated = true;
+    auto* v = new ValueProp;
+    NewValueProp(v);
+    std::shared_ptr<const ValueProp> held(v, [](const ValueProp* p) {
+      FreeValueProp(const_cast<ValueProp*>(p));
+      delete p;
+    });
+    if (c.registered && run_->calculatedValue(c.id, v) == 0) shown.calculated = std::move(held);
+    placed->summaries.push_back(std::move(shown));
+  }
   for (const BandSummary& s : summaries_) {
     if (s.band != placed->band) continue;
     RMshownSummary shown{s.field, {}};
@@ -172,9 +189,9 @@ int RMpageComposer::fetch(std::int32_t index, RMcomposedPage* page) {
       if (run_) {
         if (int prc = run_->pageBreak(i)) return prc;
       }
-      // The page's summaries are finished with it: its footer shows them from here.
+      // The page's summaries are finished with it: its header and footer show them from here.
       for (RMplacedBand& placed : composed.bands)
-        if (placed.band == pageFooter_ && run_) placed.summaries.clear(), capture(&placed);
+        if ((placed.band == pageFooter_ || placed.band == pageHeader_) && run_) placed.summaries.clear(), capture(&placed);
       if (next.at == doneAt()) pageCount_ = i + 1;
       else starts_.push_back(next);
     }

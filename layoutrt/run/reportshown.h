@@ -61,6 +61,16 @@ class RMshownSummaries {
     saved_.reserve(summaries.size());
     for (std::size_t i = 0; i < summaries.size(); ++i) {
       FormField* f = summaries[i].field;
+      if (summaries[i].isCalculated) {
+        // A calculated field shows the run's value, not one it would work out itself.
+        Calculated c{f, f->binding.value, f->eventState};
+        NewValueProp(&f->binding.value);
+        if (summaries[i].calculated) PRcloneValueProp(&f->binding.value, const_cast<ValueProp*>(summaries[i].calculated.get()));
+        else f->binding.value.type = kVTNumber, f->binding.value.flags |= kVPBlank;
+        f->eventState &= ~kNeedsEvaluation;
+        calculated_.push_back(c);
+        continue;
+      }
       entries_[i].flags = kSummaryShown;
       entries_[i].shown = summaries[i].value;
       saved_.push_back({f, f->binding.summaryEntry});
@@ -69,13 +79,26 @@ class RMshownSummaries {
   }
   ~RMshownSummaries() {
     for (auto& [field, entry] : saved_) field->binding.summaryEntry = entry;
+    for (Calculated& c : calculated_) {
+      FreeValueProp(&c.field->binding.value);
+      c.field->binding.value = c.value;
+      c.field->eventState = c.eventState;
+    }
   }
   RMshownSummaries(const RMshownSummaries&) = delete;
   RMshownSummaries& operator=(const RMshownSummaries&) = delete;
 
  private:
+  // The field's calculation waits to be evaluated before its next read.
+  static constexpr std::uint32_t kNeedsEvaluation = 0x40;
+  struct Calculated {
+    FormField* field;
+    ValueProp value;
+    std::uint32_t eventState;
+  };
   std::vector<SummaryEntry> entries_;
   std::vector<std::pair<FormField*, SummaryEntry*>> saved_;
+  std::vector<Calculated> calculated_;
 };
 
 }  // namespace layoutrt

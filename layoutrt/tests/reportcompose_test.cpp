@@ -1,6 +1,8 @@
 // Page composition of a running report: its bands laid out page by page over a real table, the
 // page numbers, the page cache that composes an earlier page alone, and the report's errors.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -9,9 +11,13 @@
 #include "coresvc/pathutil.h"
 #include "datafixture.h"
 #include "layoutrt/band.h"
+#include "kelcomp/kelcomp.h"
+#include "layoutrt/calc.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportcompose.h"
 #include "layoutrt/reportmode.h"
+#include "../run/reportshown.h"
+#include "objsvc/methods.h"
 #include "objsvc/reportdata.h"
 
 namespace reportcompose_test {
@@ -533,5 +539,217 @@ TEST_F(Composing, DetailSummariesShowEachMastersLinesAndTheReportsTotal) {
   EXPECT_EQ(lastPage, values());
   EXPECT_EQ("11", lastPage.empty() ? "" : lastPage.back());
   EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+}  // namespace reportcompose_test
+
+namespace reportcompose_test {
+// Calculated fields over summaries in a grouped report: each shows its value for the instance
+// of its band's level. The group footer's average of Sum and Count and its Sum of a term (the
+// ids doubled), the group header's total read ahead before the group's records, and the report
+// footer's average over every record.
+class CalculatedInBands : public Composing {
+ protected:
+  FormField* calculated(ReportBand* band, const char* name, const char* expression) {
+    FormField* f = FFfield(add(band, "Field", name));
+    FieldBinding binding{};
+    binding.kind = kFBCalculated;
+    EXPECT_EQ(0, FFdefineField(f, &binding));
+    EXPECT_EQ(1, FFsetCalculation(f, expression)) << expression;
+    return f;
+  }
+  // The calculated fields' values on every page, in the order of their bands (NAN: blank).
+  std::vector<std::pair<FormField*, double>> shown(RMpageComposer& composer) {
+    std::vector<std::pair<FormField*, double>> all;
+    for (std::int32_t i = 0;; ++i) {
+      RMcomposedPage page;
+      const int rc = composer.fetch(i, &page);
+      if (rc == 34054) break;
+      EXPECT_EQ(0, rc);
+      if (rc) break;
+      for (const RMplacedBand& placed : page.bands)
+        for (const RMshownSummary& s : placed.summaries) {
+          if (!s.isCalculated) continue;
+          double value = NAN;
+          if (s.calculated && !(s.calculated->flags & (kVPBlank | kVPError))) {
+            char buffer[64] = {};
+            ValueProp v = *s.calculated;
+            PRgetValueAsText(&v, buffer, sizeof buffer);
+            value = std::atof(buffer);
+          }
+          all.push_back({s.field, value});
+        }
+    }
+    return all;
+  }
+};
+
+TEST_F(CalculatedInBands, EachShowsItsBandsInstance) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  ReportBand *groupHeader = b[2], *groupFooter = b[4], *reportFooter = b[6];
+  FormField* ahead = calculated(groupHeader, "Ahead", "SUM([CUST.Id]) * 10");
+  FormField* average = calculated(groupFooter, "Average", "SUM([CUST.Id]) / COUNT([CUST.Id])");
+  FormField* doubled = calculated(groupFooter, "Doubled", "SUM([CUST.Id] * 2)");
+  FormField* overall = calculated(reportFooter, "Overall", "SUM([CUST.Id]) / COUNT([CUST.Id])");
+  b[3]->height = 300;  // the record band: every group on the first page
+  Run(d, byCustomer());
+  RMpageComposer composer(d, run);
+  const std::vector<std::pair<FormField*, double>> all = shown(composer);
+  const std::vector<std::pair<FormField*, double>> want{
+      {ahead, 60},  {average, 2}, {doubled, 12}, {ahead, 40},    {average, 4},
+      {doubled, 8}, {ahead, 260}, {average, 6.5}, {doubled, 52}, {overall, 4.5}};
+  EXPECT_EQ(want, all);
+}
+
+// A calculated field that uses another one's Value gets that field's value for the same group;
+// two that use each other show blank.
+TEST_F(CalculatedInBands, OneUsesAnotherAndACycleIsBlank) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  ReportBand* groupFooter = b[4];
+  b[3]->height = 300;
+  // Each names the field it uses in place of its table reference.
+  FormField* plus = calculated(groupFooter, "Plus", "SUM([CUST.Id]) + [CUST.Id]");
+  FormField* average = calculated(groupFooter, "Average", "SUM([CUST.Id]) / COUNT([CUST.Id])");
+  FormField* one = calculated(groupFooter, "One", "SUM([CUST.Id]) + [CUST.Id]");
+  FormField* other = calculated(groupFooter, "Other", "SUM([CUST.Id]) + [CUST.Id]");
+  auto uses = [&](FormField* f, FormField* used) {
+    auto* refs = static_cast<AggregatorInfo*>(dsvtGetMethodParam(f, 24));
+    ASSERT_TRUE(refs && refs->entries.size() == 2u);
+    const std::uint32_t id = static_cast<UIContainer*>(static_cast<UIObject*>(used))->number;
+    ASSERT_EQ(static_cast<UIObject*>(used), FFcalcObjectFromId(d, f, id));
+    refs->entries[1].kind = 1;
+    refs->entries[1].link = std::int32_t(id);
+    refs->entries[1].field = 88;
+  };
+  uses(plus, average);
+  uses(one, other);
+  uses(other, one);
+  Run(d, byCustomer());
+  RMpageComposer composer(d, run);
+  const std::vector<std::pair<FormField*, double>> all = shown(composer);
+  ASSERT_EQ(12u, all.size());
+  const double sums[] = {6, 4, 26}, averages[] = {2, 4, 6.5};
+  for (std::size_t g = 0; g < 3; ++g) {
+    EXPECT_EQ(plus, all[4 * g].first);
+    EXPECT_EQ(sums[g] + averages[g], all[4 * g].second) << "group " << g + 1;
+    EXPECT_EQ(averages[g], all[4 * g + 1].second);
+    EXPECT_TRUE(std::isnan(all[4 * g + 2].second) && std::isnan(all[4 * g + 3].second)) << "a cycle";
+  }
+}
+
+// A page header's Sum and Count show the page's records, as its footer's do, on every page and
+// on a page composed again.
+TEST_F(Composing, APageHeadersSummariesShowItsPage) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  ReportBand *pageHeader = b[1], *record = b[3];
+  ASSERT_EQ(kBandPage, pageHeader->bandKind);
+  pageHeader->bandFlags |= kBandHeadings;  // on the first page too
+  pageHeader->height = 300;
+  record->height = 3000;
+  auto summary = [&](const char* name, std::uint32_t op) {
+    FormField* f = FFfield(add(pageHeader, "Field", name));
+    f->binding.kind = kFBTable;
+    f->binding.tableLink = FMrecord(d)->dataModel;
+    f->binding.fieldNumber = 2;
+    f->binding.summaryOp = op;
+    f->binding.valueType = kFTNumber;
+    return f;
+  };
+  summary("PageSum", kFBSum);
+  summary("PageCount", kFBCount);
+  Run(d, byCustomer());
+  RMpageComposer composer(d, run);
+  auto header = [&](const RMcomposedPage& p) {
+    std::vector<double> out;
+    for (const RMplacedBand& placed : p.bands)
+      if (placed.band == pageHeader)
+        for (const RMshownSummary& s : placed.summaries) {
+          double v = NAN;
+          if (s.value.size() == sizeof v) std::memcpy(&v, s.value.data(), sizeof v);
+          out.push_back(v);
+        }
+    return out;
+  };
+  std::vector<std::vector<double>> pages;
+  for (std::int32_t i = 0;; ++i) {
+    RMcomposedPage page;
+    const int rc = composer.fetch(i, &page);
+    if (rc == 34054) break;
+    ASSERT_EQ(0, rc);
+    double ids = 0, count = 0;
+    for (std::uint32_t r : records(page, record)) ids += r, ++count;
+    pages.push_back(header(page));
+    EXPECT_EQ((std::vector<double>{ids, count}), pages.back()) << "page " << i + 1;
+  }
+  ASSERT_GE(pages.size(), 2u);
+  RMcomposedPage again;
+  ASSERT_EQ(0, composer.fetch(0, &again));
+  EXPECT_EQ(pages[0], header(again));
+}
+
+// Saved and read back (the expressions' sources alone), then previewed as the desktop previews
+// it: the group footer's average and the report footer's doubled total are computed by the run.
+TEST_F(CalculatedInBands, ASavedReportsPreviewShowsThem) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  b[3]->height = 300;
+  calculated(b[4], "Average", "SUM([CUST.Id]) / COUNT([CUST.Id])");
+  calculated(b[6], "Twice", "SUM([CUST.Id]) * 2");
+  UIManager* back = read(write(d));
+  ASSERT_TRUE(back);
+  static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
+  ASSERT_EQ(0, FMopenAllTables(back));
+  ASSERT_EQ(0, RMmodeChange(back, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(back);
+  ASSERT_TRUE(page);
+  std::vector<double> values;
+  for (const RMplacedBand& placed : RMrunDataOf(page)->shown.bands)
+    for (const RMshownSummary& s : placed.summaries) {
+      if (!s.isCalculated) continue;
+      double value = NAN;
+      if (s.calculated && !(s.calculated->flags & (kVPBlank | kVPError))) {
+        char buffer[64] = {};
+        ValueProp v = *s.calculated;
+        PRgetValueAsText(&v, buffer, sizeof buffer);
+        value = std::atof(buffer);
+      }
+      values.push_back(value);
+    }
+  EXPECT_EQ((std::vector<double>{2, 4, 6.5, 72}), values);
+  // While its band is drawn, each field reads the value composed for its instance.
+  std::vector<std::string> drawn;
+  for (const RMplacedBand& placed : RMrunDataOf(page)->shown.bands) {
+    RMshownSummaries shown(placed.summaries);
+    for (const RMshownSummary& s : placed.summaries) {
+      if (!s.isCalculated) continue;
+      char text[256] = {};
+      EXPECT_EQ(0, FFgetValueText(s.field, text));
+      drawn.push_back(text);
+    }
+  }
+  EXPECT_EQ((std::vector<std::string>{"2.00", "4.00", "6.50", "72.00"}), drawn);
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+
+// A report whose module is not bound (its calculations cannot run as they are) has it compiled
+// and bound when its run starts: the group footer's average is computed.
+TEST_F(CalculatedInBands, AnUnboundReportIsCompiledForItsRun) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  b[3]->height = 300;
+  FormField* average = calculated(b[4], "Average", "SUM([CUST.Id]) / COUNT([CUST.Id])");
+  dsvtUnbindModule(d);
+  DsvtDocumentOf(d)->state &= ~kDocNeedsCompile;
+  ASSERT_NE(nullptr, dsvtGetMethodParam(average, 24)) << "what the expression uses stays known";
+  Run(d, byCustomer());
+  RMpageComposer composer(d, run);
+  EXPECT_EQ((std::vector<std::pair<FormField*, double>>{{average, 2}, {average, 4}, {average, 6.5}}), shown(composer));
 }
 }  // namespace reportcompose_test

@@ -17,6 +17,7 @@
 #include "kelrun/RTL/datum.h"
 #include "kelrun/kelclass.h"
 #include "objsvc/aggregate.h"
+#include "objsvc/reportdata.h"
 #include "objsvc/reportvalue.h"
 
 namespace aggregate_test {
@@ -493,6 +494,15 @@ class EngineSummaries : public objtest::EngineTest {
     return Table("VALUES", {testsupport::ZqeField("Id", ZQE_FLD_LONG), testsupport::ZqeField("V", ZQE_FLD_LONG)},
                  rows);
   }
+  // A Unique Count of a field of the link.
+  static RPSummaryDescriptor UniqueCountOf(TableLink* l, std::uint16_t field) {
+    RPSummaryDescriptor d;
+    d.summaryKind = kRPCount;
+    d.flags = kRPUnique;
+    d.link = l;
+    d.field = field;
+    return d;
+  }
   static double Result(RPAggregator* a) {
     ValueProp v;
     NewValueProp(&v);
@@ -510,11 +520,7 @@ class EngineSummaries : public objtest::EngineTest {
 TEST_F(EngineSummaries, UniqueCountKeepsDistinctValuesInAnEngineTable) {
   TableLink* l = Values({"5", "5", "7"});
   ASSERT_NE(nullptr, l);
-  RPSummaryDescriptor d;
-  d.summaryKind = kRPCount;
-  d.flags = kRPUnique;
-  d.link = l;
-  d.field = 2;
+  RPSummaryDescriptor d = UniqueCountOf(l, 2);
   RPAggregator *whole = nullptr, *grouped = nullptr;
   ASSERT_EQ(0, FMcreateAgg(&d, &whole));
   ASSERT_EQ(0, FMcreateAgg(&d, &grouped));
@@ -575,6 +581,54 @@ TEST_F(EngineSummaries, UniqueKeyEqualityOfTheEngine) {
   RPAggregator* a = nullptr;
   EXPECT_EQ(33026, FMcreateAggExpr(nullptr, &none, &a, 1));
   EXPECT_EQ(nullptr, a);
+}
+
+// The unique filter of a text field keys the field's length; a term's text keys the engine's
+// longest. Values of the whole length are told apart.
+TEST_F(EngineSummaries, AUniqueTextKeyIsTheFieldsLength) {
+  TableLink* l = Table("NAMES", {testsupport::ZqeField("Id", ZQE_FLD_LONG), testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)},
+                       {{"1", "ab"}, {"2", "ab"}, {"3", "abcdefghijklmnopqrst"}, {"4", "abcdefghijklmnopqrsu"}});
+  ASSERT_NE(nullptr, l);
+  RPSummaryDescriptor d = UniqueCountOf(l, 2);
+  RPAggregator* a = nullptr;
+  ASSERT_EQ(0, FMcreateAgg(&d, &a));
+  EXPECT_EQ(20, objsvc::RPuniqueKeyLength(a));
+  while (Next(l)) FMaccumAgg(a);
+  EXPECT_EQ(3, Result(a));
+  EXPECT_EQ(0, FMgetAggError(a));
+  FMdestroyAgg(a);
+  Agg term(kRPCount, {txt("x")}, kRPUnique, nullptr, session);
+  EXPECT_EQ(255, objsvc::RPuniqueKeyLength(term.a));
+}
+
+// A Count of a memo field counts the records that hold a memo (its value is not read).
+TEST_F(EngineSummaries, ACountOfAMemoCountsTheRecordsThatHoldOne) {
+  TableLink* l = Table("NOTES", {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                 testsupport::ZqeField("Note", ZQE_FLD_BLOB, 0, ZQE_SUB_MEMO)},
+                       {});
+  ASSERT_NE(nullptr, l);
+  std::vector<BYTE> rec(l->cursorProps.recBufSize);
+  const char* notes[] = {"first", nullptr, "third", nullptr, "fifth"};
+  for (LONG id = 1; id <= 5; ++id) {
+    ASSERT_EQ(ZQE_OK, ZqeInitRecord(l->cursor, rec.data()));
+    ASSERT_EQ(ZQE_OK, ZqePutField(l->cursor, 1, rec.data(), &id));
+    if (const char* n = notes[id - 1]) {
+      ASSERT_EQ(ZQE_OK, ZqeOpenBlob(l->cursor, rec.data(), 2, ZQE_BLOB_READWRITE));
+      ASSERT_EQ(ZQE_OK, ZqePutBlob(l->cursor, rec.data(), 2, 0, DWORD(std::strlen(n)), n));
+    }
+    ASSERT_EQ(ZQE_OK, ZqeInsertRecord(l->cursor, 0, rec.data()));
+    ZqeFreeBlob(l->cursor, rec.data(), 0);
+  }
+  ASSERT_EQ(ZQE_OK, ZqeSetToBegin(l->cursor));
+  RPSummaryDescriptor d;
+  d.summaryKind = kRPCount;
+  d.link = l;
+  d.field = 2;
+  RPAggregator* a = nullptr;
+  ASSERT_EQ(0, FMcreateAgg(&d, &a));
+  while (Next(l)) FMaccumAgg(a);
+  EXPECT_EQ(3, Result(a));
+  FMdestroyAgg(a);
 }
 
 // Blank-as-zero counts blanks once as one value; an undo that takes Avg and Var back to a count

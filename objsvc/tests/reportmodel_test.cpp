@@ -618,6 +618,68 @@ TEST_F(RunDetails, DetailSummariesOfAGroupAndTheReport) {
   }
 }
 
+// Summaries of a detail's detail (the parts of an order's lines): per order, over a group of
+// orders (read ahead in its header) and over the report, each part once; an order whose lines
+// have no parts, and one without lines, add nothing.
+TEST_F(RunDetails, SummariesOfADetailsDetail) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "PARTS",
+                                              {testsupport::ZqeField("Order", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Line", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Part", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Qty", ZQE_FLD_LONG)},
+                                              {{"", {1, 2, 3}}},
+                                              {{"1", "1", "1", "2"}, {"1", "1", "2", "3"}, {"1", "2", "1", "4"},
+                                               {"4", "1", "1", "10"}}));
+  TableLink* parts = FMcreateTableLink(session, (work + "\\PARTS").c_str());
+  ASSERT_NE(nullptr, parts);
+  const WORD pair[] = {1, 2};
+  ASSERT_EQ(0, FMcloneFieldArray(&parts->masterFields, pair, 2));
+  ASSERT_EQ(0, FMcloneFieldArray(&parts->detailFields, pair, 2));
+  parts->linkFieldCount = 2;
+  FMaddTableLink(parts, lines, TLO_ONE_TO_MANY);
+  ASSERT_EQ(0, FMopenTable(parts, TLOPEN_DATA));
+  {
+    ReportRun::Setup s = SetupOf(orders);
+    s.groups = {{2, GroupBreak::kValue, 0, false}};
+    ReportRun* run = nullptr;
+    ASSERT_EQ(0, ReportRun::begin(s, &run));
+    std::unique_ptr<ReportRun> own(run);
+    ASSERT_NE(nullptr, run->source(parts));
+    std::uint32_t perOrder = 0, group = 0, count = 0, total = 0;
+    ASSERT_EQ(0, run->addDetailSummary(parts, 4, kRPSum, 0, &perOrder));
+    ASSERT_EQ(0, run->addDetailSummary(parts, 4, kRPSum, 0, &group, 1));
+    ASSERT_EQ(0, run->addDetailSummary(parts, 4, kRPCount, 0, &count, 1));
+    ASSERT_EQ(0, run->addDetailSummary(parts, 4, kRPSum, 0, &total, run->reportLevel()));
+    ValueSpool::Found f;
+    std::vector<double> headers, orderTotals;
+    bool starts = true;
+    for (;;) {
+      if (starts) headers.push_back(run->headerValue(group, &f) == 1 ? Value(run, group, std::uint32_t(headers.size() + 1)) : -1);
+      orderTotals.push_back(run->headerValue(perOrder, &f) == 1 ? Value(run, perOrder, run->master()->counter()) : -1);
+      run->aggregate();
+      const int b = run->groupBreak();
+      if (b == run->reportLevel() || run->recNext() != 0) break;
+      starts = b != 0;
+    }
+    ASSERT_EQ(4u, orderTotals.size());
+    EXPECT_EQ(9, orderTotals[0]);
+    EXPECT_TRUE(std::isnan(orderTotals[1])) << "lines without parts";
+    EXPECT_TRUE(std::isnan(orderTotals[2])) << "no lines";
+    EXPECT_EQ(10, orderTotals[3]);
+    ASSERT_EQ(3u, headers.size());
+    EXPECT_EQ(9, headers[0]) << "read ahead through the parts of both orders' lines";
+    EXPECT_TRUE(std::isnan(headers[1]));
+    EXPECT_EQ(10, headers[2]);
+    EXPECT_EQ(9, Value(run, group, 1));
+    EXPECT_EQ(3, Value(run, count, 1));
+    EXPECT_EQ(1, Value(run, count, 3));
+    EXPECT_EQ(19, Value(run, total, 0));
+  }
+  lines->firstOneToMany = nullptr;
+  FMcloseTable(parts);
+  FMdestroyTableLink(parts);
+}
+
 // Walks of a graph: in the report header over the whole master; in a group header over the
 // group's records; in the record band over a detail, whose end moves the master on within the
 // group and ends the walk where the group ends.
@@ -742,6 +804,20 @@ class CalculatedFields : public ReportModels {
     DriftalEntry(desk->window(), 3, 0, 0);
     ReportModels::TearDown();
   }
+  // The field's calculation with a summary table of these entries.
+  void SetSummaryTable(const std::vector<AggregatorInfo::Entry>& entries) {
+    auto* info = new AggregatorInfo();
+    info->entries = entries;
+    DVtrio e;
+    e.init();
+    e.id = 24;
+    e.entry = DsvtNativeHandlerOf(SumPlusCount);
+    e.parameters = info;
+    if (field->methods) deleteDVT(field->methods);
+    field->methods = createDVT();
+    ASSERT_EQ(0, field->methods->add(e));
+    e.fini();
+  }
   UIObject* form = nullptr;
   UIObject* field = nullptr;
 };
@@ -809,17 +885,7 @@ TEST_F(CalculatedFields, AGuessedTermTypeFollowsTheSummaryFields) {
       {{}, 0},
   };
   for (const Case& c : cases) {
-    auto* info = new AggregatorInfo();
-    info->entries = c.entries;
-    DVtrio e;
-    e.init();
-    e.id = 24;
-    e.entry = DsvtNativeHandlerOf(SumPlusCount);
-    e.parameters = info;
-    if (field->methods) deleteDVT(field->methods);
-    field->methods = createDVT();
-    ASSERT_EQ(0, field->methods->add(e));
-    e.fini();
+    SetSummaryTable(c.entries);
     ValueProp v;
     NewValueProp(&v);
     v.flags |= kVPError;  // found no record
@@ -892,4 +958,66 @@ TEST(SummaryPlans, ValuesComeAfterWhatTheyUse) {
   EXPECT_EQ(h, order.back());
 }
 
+namespace {
+// A term reader that finds no record at its first call, then the value 7 (a long integer).
+int gTermCalls = 0;
+int NoRecordThenSeven(void*, UIObject*, int, ValueProp* v) {
+  NewValueProp(v);
+  if (gTermCalls++ == 0) {
+    v->flags |= kVPError;
+    return 0;
+  }
+  v->type = kVTLong;
+  VPset(v, std::int32_t(7));
+  return 0;
+}
+int NothingAtAll(void*, UIObject*, int, ValueProp* v) {
+  ++gTermCalls;
+  NewValueProp(v);
+  return 33026;
+}
+}  // namespace
+
+// A summary over a calculated term makes its aggregator at the first record: a term that found
+// no record takes the type its summaries' table fields give (integers: a long integer), and the
+// descriptor's term comes back as it was; a term that gives nothing leaves the summary without
+// an aggregator, never asked again.
+TEST_F(CalculatedFields, ATermSummaryTakesItsTypeAtItsFirstRecord) {
+  AggregatorInfo::Entry group, term;
+  group.kind = 2, group.code = kRPMax, group.count = 1;
+  term.kind = 0, term.fieldType = 6;
+  SetSummaryTable({group, term});
+  RPSummaryDescriptor d;
+  d.kind = kRPSourceCalc;
+  d.summaryKind = kRPMax;
+  d.termReader = NoRecordThenSeven;
+  gTermCalls = 0;
+  {
+    objsvc::RPLazyAggregator lazy(nullptr, field, 1, nullptr, &d);
+    EXPECT_EQ(nullptr, lazy.aggregator());
+    lazy.accumulate();
+    ASSERT_NE(nullptr, lazy.aggregator());
+    EXPECT_EQ(int(RPFieldTypeOf(kRPLongInt)), FMgetAggType(lazy.aggregator()));
+    EXPECT_EQ(0u, d.term.type) << "the descriptor's term as it was";
+    ValueProp v;
+    NewValueProp(&v);
+    ASSERT_EQ(0, FMgetAggValueProp(lazy.aggregator(), &v));
+    EXPECT_EQ(std::uint32_t(kVTLong), v.type);
+    EXPECT_EQ(7, VPget<std::int32_t>(&v));
+    FreeValueProp(&v);
+    lazy.clear();
+    EXPECT_EQ(2, gTermCalls);
+  }
+  d.termReader = NothingAtAll;
+  // Without a summary table to guess from, nothing gives the term a type.
+  if (field->methods) deleteDVT(field->methods);
+  field->methods = nullptr;
+  gTermCalls = 0;
+  objsvc::RPLazyAggregator failing(nullptr, field, 1, nullptr, &d);
+  failing.accumulate();
+  failing.accumulate();
+  EXPECT_TRUE(failing.failed());
+  EXPECT_EQ(nullptr, failing.aggregator());
+  EXPECT_EQ(1, gTermCalls) << "tried once";
+}
 }  // namespace reportmodel_test

@@ -3,9 +3,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "layoutrt/band.h"
+#include "objsvc/props.h"
 
 struct FormField;
 namespace objsvc {
@@ -13,15 +15,27 @@ class ReportRun;
 }
 
 namespace layoutrt {
-// A band placed on a composed page: its top on the page (twips), its height, and the master's
-// record counter it shows (0: none, or blank table fields) with that record's buffer as the run
-// read it, so that the page shows its records however the run has moved since.
 // A summary field's value for the instance of its band's level that the band was composed in:
 // the value's bytes as the field reads them (empty: blank).
+// A calculated field over summaries shows its value for that instance instead (null: blank).
 struct RMshownSummary {
   FormField* field;
   std::vector<std::uint8_t> value;
+  std::shared_ptr<const ValueProp> calculated = nullptr;
+  bool isCalculated = false;
 };
+// A calculated field met in a band, at the band's level.
+struct RMcalcField {
+  FormField* field;
+  ReportBand* band;
+  int level;
+  bool header;  // the band is the header half of its level
+  bool registered = false;  // false: the run does not compute it (a cycle); it shows blank
+  std::uint32_t id = 0;     // its number in the run
+};
+// A band placed on a composed page: its top on the page (twips), its height, and the master's
+// record counter it shows (0: none, or blank table fields) with that record's buffer as the run
+// read it, so that the page shows its records however the run has moved since.
 struct RMplacedBand {
   ReportBand* band;
   std::int32_t top, height;
@@ -71,6 +85,8 @@ class LRTAPI RMpageComposer {
     std::uint32_t key;
   };
   void addSummaries(ReportBand* band, UIObject* parent, int level);
+  // The calculated fields over summaries met in the bands, computed by the run.
+  std::vector<RMcalcField> calculated_;
   // The values of the band's summary fields, as they stand in the run now.
   void capture(RMplacedBand* placed);
   std::vector<BandSummary> summaries_;

@@ -41,12 +41,22 @@ struct RPSummaryDescriptor {
   ValueProp term{};  // expression: the term's value, whose type word gives the term's type
   // The report's session: where the unique filter of a summary without a table link lives.
   VNMSession* session = nullptr;
+  // An expression's term read by its owner (a report run reads the record it walks), instead of
+  // the registered reader: 0 and the value, or an error code.
+  int (*termReader)(void* data, UIObject* object, int term, ValueProp* value) = nullptr;
+  void* termData = nullptr;
 };
 
 // How an expression's term is read: the forms engine evaluates the object's calculation for the
 // term into the value (0 or an error code). Registered by the forms engine when it starts.
 using RPCalcTermReader = int (*)(UIObject* object, int term, ValueProp* value);
 OBJAPI void RPsetCalcTermReader(RPCalcTermReader reader);
+// A term evaluated once through the registered reader: 0 and the value, 33026 without a reader,
+// or the reader's code.
+OBJAPI int RPreadCalcTerm(UIObject* object, int term, ValueProp* value);
+// A table field of the link's current record buffer as a value property: 0, 33026 for a field
+// the link does not have or one kept as a value property (memo, picture, binary), 33025.
+OBJAPI int RPFieldValueProp(TableLink* link, std::uint16_t field, ValueProp* value);
 
 constexpr int kRPOutOfMemory = 33025;
 

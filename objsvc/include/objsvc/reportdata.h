@@ -2,6 +2,7 @@
 // a report run share, the group breaks, the run's data over its master, and the summary query.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,9 +32,12 @@ class OBJTESTAPI UniqueTable {
   // Deletes every value taken: 0 or the engine's error (its end of table is not one).
   int empty();
   WORD fieldType() const { return fieldType_; }
+  // The key's length: a text's, else 0.
+  WORD keyLength() const { return length_; }
 
  private:
   UniqueTable() = default;
+  WORD length_ = 0;
   VNMSession* session_ = nullptr;
   hZqeDb db_ = 0;
   hZqeCur cursor_ = 0;
@@ -152,7 +156,7 @@ class OBJTESTAPI GroupBreak {
   TableLink* link() const { return link_; }
   WORD field() const { return field_; }
   bool descending() const { return descending_; }
-  void bind(TableLink* link, WORD field) { link_ = link, field_ = field; }
+  void bind(TableLink* link, WORD field) { link_ = link, field_ = field, desc_ = nullptr; }
 
   // The level of the first group (1-based, outermost first) that breaks between the records,
   // 0 when none does; every group is asked, and every group inside the breaking one is reset.
@@ -162,9 +166,18 @@ class OBJTESTAPI GroupBreak {
   GroupBreak(TableLink* link, WORD field, bool descending) : link_(link), field_(field), descending_(descending) {}
   // A field of a record buffer: false for a blank (or unreadable) value; its bytes in *buffer.
   bool read(const BYTE* record, std::vector<std::uint8_t>& buffer) const;
+  // The field's descriptor, looked up once (the link's fields stay as they are while the run
+  // reads it).
+  const ZqeFieldDesc* fieldDesc() const {
+    if (!desc_) desc_ = FMfldDesc(link_, field_);
+    return desc_;
+  }
   TableLink* link_;
   WORD field_;
   bool descending_;
+
+ private:
+  mutable const ZqeFieldDesc* desc_ = nullptr;
 };
 
 // The type of a calculated term's value that came out without one (type 0: no record to
@@ -177,9 +190,42 @@ OBJTESTAPI int RPGuessTermType(ValueProp* value, UIObject* object);
 // The result value of an aggregator, prepared from its running values (reading it does not
 // disturb them); clear it once it has been written.
 OBJTESTAPI RPValue* AggregateResult(RPAggregator* aggregator);
+// The key length of an aggregator's unique filter (-1: it has none).
+OBJTESTAPI int RPuniqueKeyLength(RPAggregator* aggregator);
 
 class ReportRun;
 class SummaryQuery;
+
+// A summary over a term of a calculated field's expression (a Sum of [A] * [B]) in a report run:
+// the term's type is known only once it has been evaluated, so the aggregator is made at the
+// first record it is given. A term that gives no aggregator leaves the summary blank for the
+// rest of the run; it is not tried again.
+class OBJTESTAPI RPLazyAggregator {
+ public:
+  // The term of the design object's calculation (its group's entry number + 1) over the records
+  // of a design link, read by the run; the descriptor is the caller's and outlives the node.
+  RPLazyAggregator(ReportRun* run, UIObject* object, int term, TableLink* design, RPSummaryDescriptor* descriptor)
+      : run_(run), object_(object), term_(term), design_(design), descriptor_(descriptor) {}
+  ~RPLazyAggregator();
+  RPLazyAggregator(const RPLazyAggregator&) = delete;
+  RPLazyAggregator& operator=(const RPLazyAggregator&) = delete;
+  // Adds the current record (making the aggregator at the first).
+  void accumulate();
+  void clear();
+  // Null until made, and for good when making it failed.
+  RPAggregator* aggregator() const { return made_; }
+  bool failed() const { return failed_; }
+
+ private:
+  int make();
+  ReportRun* run_;
+  UIObject* object_;
+  int term_;
+  TableLink* design_;
+  RPSummaryDescriptor* descriptor_;
+  RPAggregator* made_ = nullptr;
+  bool failed_ = false;
+};
 
 // Record ordinal -> the spool's write position when that record became current, so that lookups
 // start near the current record. Entry i stands for record i x step + 1; when the entries fill
@@ -376,16 +422,48 @@ class OBJTESTAPI ReportRun {
   int breakLevelOf(RecordSource* source);
   // Back to the start of the current instance of a group level (1 .. N): 0 or the restore's code.
   int gotoGroup(int level);
+  // What one element of a calculated field's array holds: a summary of the run, a design link's
+  // field on the record the run reads for it, or an object's Value (a calculated field of this
+  // run: its value for the current instances).
+  struct CalcElement {
+    enum Kind { kNone = 0, kSummary = 1, kTableField = 2, kObject = 3 } kind = kNone;
+    std::uint32_t key = 0;
+    TableLink* link = nullptr;
+    WORD field = 0;
+    UIObject* object = nullptr;
+  };
   // A calculated field over summaries of the run: the design object whose calculation combines
-  // them and the keys of the summaries in the order its calculation numbers them (1 .. n): 0 and
-  // its number, or 33026 for an object missing or a key the run does not have.
+  // them and its elements in the order its calculation numbers them (1 .. n): 0 and its number,
+  // or 33026 for an object missing or a summary key the run does not have.
+  // A field whose whole expression is one summary (of a term) has that summary as its only
+  // element and shows its value, without a calculation.
+  int addCalculatedField(UIObject* object, const std::vector<CalcElement>& elements, std::uint32_t* id,
+                         bool fixedSummary = false);
+  // The same over summaries alone, given by their keys.
   int addCalculated(UIObject* object, const std::vector<std::uint32_t>& keys, std::uint32_t* id);
-  // Its value for the current instances: the summaries' values (read ahead when a header shows
-  // them; a small integer as a long one, a blank number as 0 with blank-as-zero) as elements
-  // 1 .. n of an array, the selector 1 as element 0, and the design object's calculation run
-  // over it; element 0 is the value. A failed calculation, or one that asks for its own value,
-  // gives blank. 0, 33025, or 33026 for an unknown number.
+  // The number of the design object's calculated field in this run: 1 and *id, or 0.
+  int calculatedOf(UIObject* object, std::uint32_t* id) const;
+  // Its value for the current instances: the elements' values (summaries read ahead when a
+  // header shows them; a small integer as a long one, a blank number as 0 with blank-as-zero) as
+  // elements 1 .. n of an array, the selector 1 as element 0, and the design object's
+  // calculation run over it; element 0 is the value. A failed calculation, or one that asks for
+  // its own value (also through another calculated field), gives blank. 0, 33025, or 33026 for
+  // an unknown number.
   int calculatedValue(std::uint32_t id, ValueProp* out);
+  // A summary over a term of a calculated field's expression (term: the entry number of its
+  // group + 1) of the records of a design link (the master, or one of its own details: see
+  // addDetailSummary) at a level; with header, shown in its level's header. Its aggregator is
+  // made at the first record the run adds (RPLazyAggregator). 0 and its key, 33026 for a level
+  // or link the run does not have, 33025.
+  int addTermSummary(UIObject* object, int term, TableLink* link, std::uint32_t kind, std::uint32_t flags, int level,
+                     bool header, std::uint32_t* key);
+  // A term of a calculated field's expression (term: its group's entry number + 1) on the
+  // records the run reads: the group's table fields, read from the run's links, handed to the
+  // object's calculation with the group's selector. 0 and the value (of type 0, found without a
+  // record, when the table has none), 33026 for a term the object does not have, 33025.
+  static int readTerm(void* run, UIObject* object, int term, ValueProp* value);
+  // The design link of a data model's link number (null: none).
+  TableLink* designLinkOf(std::int32_t number) const;
   // Adds the master's current record to the summaries, once however often it is asked.
   void aggregate();
   // Whether the next record starts new groups, in the reversed numbering (0 none, N + 2 at the
@@ -428,12 +506,24 @@ class OBJTESTAPI ReportRun {
     bool header = false;  // shown in its level's header: reserved at the level's start
     RecordSource* source = nullptr;  // a detail's summary: the detail; else the master's
     SpoolSlot slot;
+    std::unique_ptr<RPLazyAggregator> lazy;  // a summary over a calculated term
+    void accumulate();
+    void clear();
+    // The result prepared (null while a term summary has no aggregator).
+    RPValue* result();
   };
   int reserveLevel(int level);
   int makeSummary(RecordSource* source, WORD field, std::uint32_t kind, std::uint32_t flags, int level,
-                  std::uint32_t contextKind, std::uint32_t* key);
+                  std::uint32_t contextKind, std::uint32_t* key, UIObject* termObject = nullptr, int term = 0,
+                  TableLink* termLink = nullptr);
+  std::uint32_t contextKindOf(int level) const;
   void aggregateSource(RecordSource* d);
   void finishDetails(bool lookAhead);
+  // The master's own detail a detail hangs under (itself for one of them).
+  RecordSource* rootOf(RecordSource* d) const;
+  bool hasSummaries(const RecordSource* d) const;
+  void walkDetail(RecordSource* d, const std::function<bool(const Summary&)>& take);
+  void markSummed(RecordSource* d);
   struct DetailState {
     std::vector<BYTE> bookmark;
     std::uint32_t counter, lastSummed;
@@ -492,12 +582,18 @@ class OBJTESTAPI ReportRun {
   bool outerOf(const Summary& s, const RecordSource* d) const;
   int lookAheads_ = 0, lookAheadMoves_ = 0;
 
-  struct Calculated {
+  // A calculated field of the run: its object, its elements, and whether it is being evaluated
+  // (its own value asked for from inside its calculation is blank).
+  struct RPCalcNode {
     UIObject* object;
-    std::vector<std::uint32_t> keys;
+    std::vector<CalcElement> elements;
     bool evaluating = false;
+    bool fixed = false;
   };
-  std::vector<Calculated> calculated_;
+  std::vector<RPCalcNode> calculated_;
+  int elementValue(const CalcElement& e, ValueProp* out);
+  // The object's calculation over the elements with a selector in element 0: its answer.
+  int evaluate(UIObject* object, const std::vector<CalcElement>& elements, int selector, ValueProp* out);
 
   // The data model the run reads.
   DWORD restart_ = kIgnoreChanges;
