@@ -446,8 +446,9 @@ TEST_F(PropMenus, SheetPagesOnePerTemplateClassFirstRefusedPagesDropped) {
   const Case cases[] = {
       // General, Pattern, Frame, Design, Run Time.
       {add(page, "Box"), "Box", {3100, 3110, 3120, 3150, 3170}},
-      // Alignment, LineSpacing and WordWrap share the Text page: it comes once.
-      {add(page, "Field"), "Field", {3100, 3110, 3120, 3130, 3190, 3270, 3275, 3250, 3240, 3150, 3170}},
+      // The field's own General page (with its display type); Alignment, LineSpacing and
+      // WordWrap share the Text page: it comes once.
+      {add(page, "Field"), "Field", {3230, 3110, 3120, 3130, 3190, 3270, 3275, 3250, 3240, 3150, 3170}},
       // Outside a form: the object's own general page, its Design and Run Time pages refused.
       {loose, nullptr, {3305, 3110, 3120}},
   };
