@@ -195,18 +195,18 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case lrdocwindow::kMenuEvent: {
       // The desktop's menus and buttons for its active document: the window's system commands
-      // go to its frame; the others go to the desktop first (its own commands, such as Tools|
-      // Experts, are its to run) and to the document's commands when the desktop leaves them
-      // (-2). Close is the document's. A command the desktop hands back to its active document
-      // while it is being offered goes to the document's commands at once.
+      // go to its frame; in design the others go to the desktop first (its own commands, such
+      // as Tools|Experts, are its to run) and to the document's commands when the desktop leaves
+      // them (-2). Close is the document's. A command the desktop hands back to its active
+      // document while it is being offered goes to the document's commands at once.
       const FormMgr* f = FMrecord(m);
       if (wParam >= 0xF000 && wParam <= 0xF150)
         return SendMessageA(f && f->frame ? f->frame : window, WM_SYSCOMMAND, wParam, lParam);
       const std::uint32_t command = std::uint32_t(LOWORD(wParam));
       static UIManager* offering = nullptr;
       HWND desktop = lrdocwindow::menuDesktop(m);
-      if (f && !(f->runState & kFMRunMode) && command != DESKCMD_FILE_CLOSE && desktop && desktop != window &&
-          offering != m) {
+      if (f && (f->documentFlags & kFMDocDesign) && !(f->runState & kFMRunMode) && command != DESKCMD_FILE_CLOSE &&
+          desktop && desktop != window && offering != m) {
         UIManager* outer = offering;
         offering = m;
         const std::uint32_t handle = UIOhandle(m);

@@ -167,12 +167,21 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
     }
     return title;
   };
-  openInDesign(frame, "designed.fsl");
-  if (HasFatalFailure()) return;
-  ASSERT_EQ("Vandrel Varevur - Form Design : DESIGNED.FSL", titleSaying("Vandrel Varevur - Form Design : DESIGNED.FSL"))
-      << shown() << readText(started.errors);
-  const Picture opened = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(opened, "design_opened"));
+  // File|Open|Form in design: the design window's picture once its title says so.
+  auto openedInDesign = [&](const char* png) {
+    openInDesign(frame, "designed.fsl");
+    Picture picture;  // none when the window did not open
+    if (HasFatalFailure()) return picture;
+    const std::string wanted = "Vandrel Varevur - Form Design : DESIGNED.FSL";
+    const std::string title = titleSaying(wanted);
+    EXPECT_EQ(wanted, title) << shown() << readText(started.errors);
+    if (title != wanted) return picture;
+    picture = settledShot(frame, width, height);
+    EXPECT_TRUE(savePng(picture, png));
+    return picture;
+  };
+  const Picture opened = openedInDesign("design_opened");
+  if (opened.width == 0) return;
   // The field's box in the frame's picture: the design window's page starts at (10, 93).
   auto box = [](std::int32_t left, std::int32_t top) {
     return RECT{10 + left / 15, 93 + top / 15, 10 + (left + 2400) / 15, 93 + (top + 300) / 15};
@@ -241,12 +250,8 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   EXPECT_EQ(movedTop, saved.y);
 
   // Opened in design again: the field stands where it was moved.
-  openInDesign(frame, "designed.fsl");
-  if (HasFatalFailure()) return;
-  ASSERT_EQ("Vandrel Varevur - Form Design : DESIGNED.FSL", titleSaying("Vandrel Varevur - Form Design : DESIGNED.FSL"))
-      << shown() << readText(started.errors);
-  const Picture reopened = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(reopened, "design_reopened"));
+  const Picture reopened = openedInDesign("design_reopened");
+  if (reopened.width == 0) return;
   EXPECT_GT(ink(reopened, RECT{after.left + 4, after.top, after.right - 4, after.top + 1}), 100);
   EXPECT_EQ(0, ink(reopened, RECT{before.left + 4, before.top, after.left - 8, before.top + 1}));
 

@@ -297,43 +297,30 @@ class DesktopOnXTest : public data_test::DataTest {
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
+  // A button pressed or released at a point of the window.
+  void button(::Window xid, int x, int y, unsigned int which, bool down) {
+    XEvent event{};
+    event.xbutton.type = down ? ButtonPress : ButtonRelease;
+    event.xbutton.display = display;
+    event.xbutton.window = xid;
+    event.xbutton.root = DefaultRootWindow(display);
+    event.xbutton.time = CurrentTime;
+    event.xbutton.x = x, event.xbutton.y = y;
+    event.xbutton.button = which;
+    event.xbutton.state = down ? 0 : (Button1Mask << (which - Button1));
+    event.xbutton.same_screen = True;
+    XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
   // A click at a point of the window: the left button, or another (Button4 and Button5 turn the
   // wheel away from the user and towards the user by one notch).
-  void click(::Window xid, int x, int y, unsigned int button = Button1) {
-    for (bool down : {true, false}) {
-      XEvent event{};
-      event.xbutton.type = down ? ButtonPress : ButtonRelease;
-      event.xbutton.display = display;
-      event.xbutton.window = xid;
-      event.xbutton.root = DefaultRootWindow(display);
-      event.xbutton.time = CurrentTime;
-      event.xbutton.x = x, event.xbutton.y = y;
-      event.xbutton.button = button;
-      event.xbutton.state = down ? 0 : (Button1Mask << (button - Button1));
-      event.xbutton.same_screen = True;
-      XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
-      XSync(display, False);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+  void click(::Window xid, int x, int y, unsigned int which = Button1) {
+    for (bool down : {true, false}) button(xid, x, y, which, down);
   }
   // A drag with the left button from one point of the window to another, in a few moves.
   void drag(::Window xid, int x0, int y0, int x1, int y1) {
-    auto button = [&](bool down, int x, int y) {
-      XEvent event{};
-      event.xbutton.type = down ? ButtonPress : ButtonRelease;
-      event.xbutton.display = display;
-      event.xbutton.window = xid;
-      event.xbutton.root = DefaultRootWindow(display);
-      event.xbutton.time = CurrentTime;
-      event.xbutton.x = x, event.xbutton.y = y;
-      event.xbutton.button = Button1;
-      event.xbutton.state = down ? 0 : Button1Mask;
-      event.xbutton.same_screen = True;
-      XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
-      XSync(display, False);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    };
-    button(true, x0, y0);
+    button(xid, x0, y0, Button1, true);
     for (int step = 1; step <= 4; ++step) {
       XEvent event{};
       event.xmotion.type = MotionNotify;
@@ -348,7 +335,7 @@ class DesktopOnXTest : public data_test::DataTest {
       XSync(display, False);
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
-    button(false, x1, y1);
+    button(xid, x1, y1, Button1, false);
   }
   // The picture as a PNG of the test's output folder: whether it was written.
   static bool savePng(const Picture& p, const char* name) {
