@@ -325,6 +325,8 @@ LRESULT TestDesktop::desktopMessage(UINT message, WPARAM wParam, LPARAM lParam) 
       return (LRESULT)children_.size();
     case WM_SETPRIVDIR: privateDir_ = lParam ? (const char*)lParam : ""; return 0;
     case WM_GETMDICLIENT: return (LRESULT)client_;
+    // No command dispatcher: every command offered by a document is left to the document.
+    case WM_MENUEVENT: return -2;
     case WM_CLOSE: {
       // The desktop's close rule: closing already, or held while a modal dialog runs.
       APInfo* app = reinterpret_cast<APInfo*>(GetWindowLongPtrA(window_, DESKTOP_WORD_APINFO));

@@ -24,7 +24,7 @@
 namespace layoutrt {
 namespace {
 constexpr int kInternal = 33026;
-constexpr std::uint32_t kFirstItem = 10240, kNoProperty = kPRCount;
+constexpr std::uint32_t kFirstItem = 10240, kColumnBar = 10239, kNoProperty = kPRCount;
 constexpr std::uint32_t kEntryCheck = 0x1, kEntryNoCheck = 0x4, kEntryLeftOut = 0x80, kEntryReport = 0x2000,
                         kEntryHeader = 0x202;
 constexpr std::uint32_t kModeFilter = 0x2, kModeProto = 0x4, kModeReport = 0x8, kModeNoDesign = 0x20;
@@ -50,6 +50,14 @@ int appendItem(UIObject* o, FMmenuRequest* r, HMENU menu, UINT flags, const char
   const UINT command = kFirstItem + r->itemCount;
   if (addEntry(desktopOfObject(o), r, property, entryFlags, value)) return kInternal;
   if (!AppendMenuA(menu, MF_STRING | flags, command, text)) return kInternal;
+  return 0;
+}
+// Appends an owner-drawn item whose data is the value it stands for, with its entry.
+int appendDrawnItem(UIObject* o, FMmenuRequest* r, HMENU menu, UINT flags, std::uint32_t property,
+                    std::uint32_t entryFlags, std::uintptr_t value) {
+  const UINT command = kFirstItem + r->itemCount;
+  if (addEntry(desktopOfObject(o), r, property, entryFlags, value)) return kInternal;
+  if (!AppendMenuA(menu, MF_OWNERDRAW | flags, command, reinterpret_cast<LPCSTR>(value))) return kInternal;
   return 0;
 }
 int step(UIObject* o, int n, void* r) { return UIop<UIOpropertyMenuOp>(o, kSlotPropertyMenu)(o, n, r); }
@@ -144,14 +152,29 @@ int choiceMenu(UIObject* o, FMmenuRequest* r) {
       if (known && !checked && sameValue(current, row->value, catalogSize(id))) flags |= MF_CHECKED, checked = true;
       if (row->flags & 0x20) flags |= MF_GRAYED;
       if (row->flags & 0x40) flags |= MF_CHECKED;
-      if ((row->flags & kPRRowColumn) && made) flags |= MF_MENUBARBREAK;
+      if ((row->flags & kPRRowColumn) && made) {
+        // A new column: after a bar of its own in the designer's menus, the item itself breaks
+        // in those of prototypes, reports and palettes.
+        if (r->mode & (kModeProto | kModeReport | kModeNoDesign))
+          flags |= MF_MENUBREAK;
+        else if (!AppendMenuA(popup, MF_OWNERDRAW | MF_DISABLED | MF_MENUBREAK, kColumnBar, nullptr)) {
+          DestroyMenu(popup);
+          return kInternal;
+        }
+      }
       const char* text = row->label ? row->label : "";
       if (text[0] == '@') {
         DestroyMenu(popup);
         return 0;
       }
-      if (int rc = appendItem(o, r, popup, flags, text, r->property, row->flags | (r->entryFlags & kEntryReport),
-                              row->value)) {
+      // A swatch row is drawn from its value (a colour, a style), which the item carries; a row
+      // whose value is a palette's routine keeps its text.
+      const std::uint32_t entryFlags = row->flags | (r->entryFlags & kEntryReport);
+      const bool drawn = (row->flags & kPRRowSwatch) && !(row->flags & (kPRRowPalette | kPRRowMenuRoutine));
+      const int rc = drawn
+                         ? appendDrawnItem(o, r, popup, flags, r->property, entryFlags, row->value)
+                         : appendItem(o, r, popup, flags, text, r->property, entryFlags, row->value);
+      if (rc) {
         DestroyMenu(popup);
         return rc;
       }

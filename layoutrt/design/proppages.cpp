@@ -1934,8 +1934,19 @@ void rowCommand(HWND window, PropPage* p, std::uint32_t row, int id, int code) {
       if (PropControl* none = p->control(3286)) none->OnCommand(0);
     }
   }
-  // Not built: "Define Values..." (3233, rows 13 and 35) runs the value-list dialog of the field's
-  // display type, which the field's list objects do not have yet; the button does nothing.
+  if ((row == 13 || row == 35) && id == 3233 && code == BN_CLICKED) {
+    // "Define Values...": the field takes the display type chosen in the list, which makes its
+    // list or buttons, and every page reloads from the changed field through Reset.
+    PropControl* kind = p->control(3232);
+    FormField* field = p->sheet ? FFfield(p->sheet->object) : nullptr;
+    if (!kind || !field || !kind->ReadControl()) return;
+    APInfo* app = p->sheet->app;
+    HWND desktop = app ? app->hwndDesktop : nullptr;
+    if (desktop) EnableWindow(desktop, FALSE);
+    const int rc = FFsetDisplayType(field, kind->value[0]);
+    if (desktop) EnableWindow(desktop, TRUE);
+    if (rc == 0) PostMessageA(GetParent(window), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  }
   if (row == 15 && id == 3257 && code == BN_CLICKED) {
     // A new format of the chosen data type, made with the format dialog, becomes its value.
     FormatKindControl* radio = nullptr;

@@ -193,14 +193,30 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
     case lrdocwindow::kMenuCommand:
       UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);
       return 0;
-    case lrdocwindow::kMenuEvent:
+    case lrdocwindow::kMenuEvent: {
       // The desktop's menus and buttons for its active document: the window's system commands
-      // go to its frame, the others to the document's commands.
-      if (wParam >= 0xF000 && wParam <= 0xF150) {
-        const FormMgr* f = FMrecord(m);
+      // go to its frame; in design the others go to the desktop first (its own commands, such
+      // as Tools|Experts, are its to run) and to the document's commands when the desktop leaves
+      // them (-2). Close is the document's. A command the desktop hands back to its active
+      // document while it is being offered goes to the document's commands at once.
+      const FormMgr* f = FMrecord(m);
+      if (wParam >= 0xF000 && wParam <= 0xF150)
         return SendMessageA(f && f->frame ? f->frame : window, WM_SYSCOMMAND, wParam, lParam);
+      const std::uint32_t command = std::uint32_t(LOWORD(wParam));
+      static UIManager* offering = nullptr;
+      HWND desktop = lrdocwindow::menuDesktop(m);
+      if (f && (f->documentFlags & kFMDocDesign) && !(f->runState & kFMRunMode) && command != DESKCMD_FILE_CLOSE &&
+          desktop && desktop != window && offering != m) {
+        UIManager* outer = offering;
+        offering = m;
+        const std::uint32_t handle = UIOhandle(m);
+        const LRESULT answer = SendMessageA(desktop, lrdocwindow::kMenuEvent, wParam, lParam);
+        offering = outer;
+        if (answer != -2) return answer;
+        if (!UIOfromHandle(handle)) return 0;  // the desktop's command closed the document
       }
-      return UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);
+      return UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, command, 0);
+    }
     case lrdocwindow::kWantMenuEvent: return 1;
     case WM_INITMENU: FMupdateMenus(m, reinterpret_cast<HMENU>(wParam)); return 0;
     case WM_SIZE:

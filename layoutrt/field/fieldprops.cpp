@@ -637,11 +637,23 @@ int addMenuCommand(UIObject* o, const FMmenuRequest* r, std::uint32_t command, u
   loadText(textId, item.text, 48);
   return baseOp<UIOpropertyMenuOp>(kSlotPropertyMenu)(o, 6, &item);
 }
+// The sheet's page for the field's class is the field's own General page (row 13, with the
+// display type and Define Values).
+constexpr int kStepFillPage = 9;
+constexpr std::uint32_t kFieldGeneralRow = 13;
 int fieldPropertyMenu(UIObject* o, int n, void* request) {
   auto parent = baseOp<UIOpropertyMenuOp>(kSlotPropertyMenu);
   FormField* f = static_cast<FormField*>(o);
   UIManager* d = fieldDocument(f);
   const FormMgr* m = FMrecord(d);
+  if (n == kStepFillPage && request) {
+    // Not built: the other page rules of the field's properties (formats by value type, fonts
+    // and alignment by display, pictures, magnification, raster operation; the crosstab cell's
+    // General page).
+    auto* r = static_cast<FMsheetRequest*>(request);
+    if (r->property == kPRidClass) r->row = kFieldGeneralRow;
+    return parent(o, n, request);
+  }
   if (n != 6 || !m || !(m->runState & kFMRunMode)) return parent(o, n, request);
   auto* r = static_cast<FMmenuRequest*>(request);
   const std::uint32_t command = r->itemCount;

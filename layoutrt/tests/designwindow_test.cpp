@@ -1141,6 +1141,24 @@ TEST_F(DesignWindows, RowPagesAddTheirOwnBehaviour) {
     const std::int32_t type = propertyOf(first, 70);
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(fieldGeneral.window, 3232)));
     EXPECT_EQ(type >= 1 && type <= 4, IsWindowEnabled(GetDlgItem(fieldGeneral.window, 3233)) != FALSE) << type;
+    // Define Values gives the field the display type chosen in the list: a drop-down field
+    // gets its list.
+    const PRchoiceRow* rows = nullptr;
+    for (int i = 0; i < first->cls->propertyCount && !rows; ++i)
+      if (first->cls->properties[i].id == 70) rows = first->cls->properties[i].choices;
+    ASSERT_NE(nullptr, rows);
+    if (rows->textId >= 0 && (rows->flags & kPRRowHidden)) ++rows;  // the list's special head row
+    int dropDown = -1;
+    for (int i = 0; rows[i].textId >= 0 && dropDown < 0; ++i)
+      if (rows[i].value == 1) dropDown = i;
+    ASSERT_GE(dropDown, 0);
+    HWND kinds = GetDlgItem(fieldGeneral.window, 3232);
+    SendMessageA(kinds, CB_SETCURSEL, WPARAM(dropDown), 0);
+    SendMessageA(fieldGeneral.window, WM_COMMAND, MAKEWPARAM(3232, CBN_SELCHANGE), LPARAM(kinds));
+    ASSERT_TRUE(IsWindowEnabled(GetDlgItem(fieldGeneral.window, 3233)));
+    SendMessageA(fieldGeneral.window, WM_COMMAND, MAKEWPARAM(3233, BN_CLICKED), LPARAM(GetDlgItem(fieldGeneral.window, 3233)));
+    EXPECT_EQ(1, propertyOf(first, 70)) << "the field is a drop-down field";
+    EXPECT_NE(nullptr, static_cast<UIContainer*>(first)->first) << "with its list";
   }
   // The Record Layout page of a multi-record object: its counts and separations, and the fill
   // order gating "Variable height" (only top-down filling can vary the height).

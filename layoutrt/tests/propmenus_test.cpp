@@ -446,8 +446,9 @@ TEST_F(PropMenus, SheetPagesOnePerTemplateClassFirstRefusedPagesDropped) {
   const Case cases[] = {
       // General, Pattern, Frame, Design, Run Time.
       {add(page, "Box"), "Box", {3100, 3110, 3120, 3150, 3170}},
-      // Alignment, LineSpacing and WordWrap share the Text page: it comes once.
-      {add(page, "Field"), "Field", {3100, 3110, 3120, 3130, 3190, 3270, 3275, 3250, 3240, 3150, 3170}},
+      // The field's own General page (with its display type); Alignment, LineSpacing and
+      // WordWrap share the Text page: it comes once.
+      {add(page, "Field"), "Field", {3230, 3110, 3120, 3130, 3190, 3270, 3275, 3250, 3240, 3150, 3170}},
       // Outside a form: the object's own general page, its Design and Run Time pages refused.
       {loose, nullptr, {3305, 3110, 3120}},
   };
@@ -489,5 +490,69 @@ TEST_F(PropMenus, PageTableRowsOfProperties) {
   for (auto [property, row] : rows) EXPECT_EQ(row, FMpageRowOf(property)) << property;
   EXPECT_EQ(3143u, FMpageTable()[41].dialog);
   EXPECT_EQ(3190u, FMpageTable()[12].dialog);
+}
+}  // namespace propmenus_test
+
+namespace propmenus_test {
+// A colour's choices: its swatch rows are owner-drawn items carrying their colours; a row that
+// starts a column gets a disabled bar of its own in the designer's menu, and breaks the column
+// itself in a prototype's menu; rows of names keep their text.
+TEST_F(PropMenus, AColourSubMenuDrawsItsSwatchesAndBreaksItsColumns) {
+  UIObject* page = nullptr;
+  form(&page);
+  UIObject* box = add(page, "Box", "B");
+  box->objectFlags |= kUIOVisible;
+  const PRchoiceRow* rows = PRchoiceTable("PRcolorValue");
+  ASSERT_NE(nullptr, rows);
+  for (std::uint32_t mode : {0u, 0x4u}) {
+    SCOPED_TRACE(mode);
+    FMmenuRequest r = request();
+    r.mode = mode;
+    ASSERT_EQ(0, FMbaseMenuStep(box, 0, &r));
+    FMmenuRequest item = r;
+    item.entryFlags = 0;
+    item.property = 37;
+    item.choices = rows;
+    std::strcpy(item.text, "Color");
+    ASSERT_EQ(0, FMbaseMenuStep(box, 2, &item));
+    HMENU colours = nullptr;
+    for (int i = 0; i < GetMenuItemCount(r.menu) && !colours; ++i)
+      if (textOf(r.menu, i) == "Color") colours = GetSubMenu(r.menu, i);
+    ASSERT_NE(nullptr, colours);
+    int drawn = 0, bars = 0, breaks = 0, texts = 0;
+    for (int i = 0; i < GetMenuItemCount(colours); ++i) {
+      MENUITEMINFOA info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_DATA | MIIM_STATE;
+      ASSERT_TRUE(GetMenuItemInfoA(colours, UINT(i), TRUE, &info));
+      if (info.fType & MFT_MENUBREAK) ++breaks;
+      if (info.wID == 10239) {
+        ++bars;
+        EXPECT_NE(0u, info.fType & MFT_OWNERDRAW);
+        EXPECT_NE(0u, info.fState & MFS_DISABLED);
+        continue;
+      }
+      FMmenuInfo entry{};
+      ASSERT_EQ(0, CTRLgetMenuInfo(menuDesktop(box), info.wID, &entry));
+      if (info.fType & MFT_OWNERDRAW) {
+        ++drawn;
+        EXPECT_EQ(entry.value, info.dwItemData) << "the swatch carries its colour";
+        EXPECT_NE(0u, entry.flags & kPRRowSwatch);
+      } else {
+        ++texts;
+      }
+    }
+    int swatches = 0, columns = 0;
+    for (const PRchoiceRow* row = rows; row->textId >= 0; ++row) {
+      if ((row->flags & kPRRowHidden) && mode) continue;
+      if ((row->flags & kPRRowSwatch) && !(row->flags & kPRRowPalette)) ++swatches;
+      if (row->flags & kPRRowColumn) ++columns;
+    }
+    EXPECT_EQ(swatches, drawn);
+    EXPECT_GT(texts, 0) << "the named rows";
+    EXPECT_EQ(mode ? 0 : columns, bars);
+    EXPECT_EQ(columns, breaks);
+    FMbaseMenuStep(box, 5, &r);
+  }
 }
 }  // namespace propmenus_test

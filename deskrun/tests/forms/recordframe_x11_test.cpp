@@ -129,40 +129,6 @@ class FrameOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     const std::string last = statusSaying(s.folder, wanted);
     return last.find(wanted) != std::string::npos ? wanted : last + "\n" + readText(s.errors);
   }
-  // A drag with the left button from one point of the window to another, in a few moves.
-  void drag(::Window xid, int x0, int y0, int x1, int y1) {
-    auto button = [&](bool down, int x, int y) {
-      XEvent event{};
-      event.xbutton.type = down ? ButtonPress : ButtonRelease;
-      event.xbutton.display = display;
-      event.xbutton.window = xid;
-      event.xbutton.root = DefaultRootWindow(display);
-      event.xbutton.time = CurrentTime;
-      event.xbutton.x = x, event.xbutton.y = y;
-      event.xbutton.button = Button1;
-      event.xbutton.state = down ? 0 : Button1Mask;
-      event.xbutton.same_screen = True;
-      XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
-      XSync(display, False);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    };
-    button(true, x0, y0);
-    for (int step = 1; step <= 4; ++step) {
-      XEvent event{};
-      event.xmotion.type = MotionNotify;
-      event.xmotion.display = display;
-      event.xmotion.window = xid;
-      event.xmotion.root = DefaultRootWindow(display);
-      event.xmotion.time = CurrentTime;
-      event.xmotion.x = x0 + (x1 - x0) * step / 4, event.xmotion.y = y0 + (y1 - y0) * step / 4;
-      event.xmotion.state = Button1Mask;
-      event.xmotion.same_screen = True;
-      XSendEvent(display, xid, False, PointerMotionMask | ButtonMotionMask, &event);
-      XSync(display, False);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-    button(false, x1, y1);
-  }
   // The rows' cells (Text column) show values.
   void rowsShow(const Picture& p, const char* when) {
     for (int k = 0; k < 5; ++k) {
@@ -178,16 +144,6 @@ class FrameOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
       const std::int32_t left = 200 + 144 + (cell % 2) * (1944 + 144), top = 2600 + 144 + (cell / 2) * (504 + 144);
       EXPECT_GT(ink(p, twips(left + 80, top + 80, left + 1800, top + 330)), 10) << when << ": customer cell " << cell;
     }
-  }
-  // The picture as a PNG of the test's output folder: whether it was written.
-  static bool savePng(const Picture& p, const char* name) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = unsigned(p.width), image.height = unsigned(p.height);
-    image.format = PNG_FORMAT_RGB;
-    const char* out = std::getenv("VR_TEST_OUTPUT");
-    const std::string path = std::string(out ? out : ".") + "/" + name + ".png";
-    return png_image_write_to_file(&image, path.c_str(), 0, p.rgb.data(), 0, nullptr) != 0;
   }
 };
 

@@ -297,24 +297,55 @@ class DesktopOnXTest : public data_test::DataTest {
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
+  // A button pressed or released at a point of the window.
+  void button(::Window xid, int x, int y, unsigned int which, bool down) {
+    XEvent event{};
+    event.xbutton.type = down ? ButtonPress : ButtonRelease;
+    event.xbutton.display = display;
+    event.xbutton.window = xid;
+    event.xbutton.root = DefaultRootWindow(display);
+    event.xbutton.time = CurrentTime;
+    event.xbutton.x = x, event.xbutton.y = y;
+    event.xbutton.button = which;
+    event.xbutton.state = down ? 0 : (Button1Mask << (which - Button1));
+    event.xbutton.same_screen = True;
+    XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
   // A click at a point of the window: the left button, or another (Button4 and Button5 turn the
   // wheel away from the user and towards the user by one notch).
-  void click(::Window xid, int x, int y, unsigned int button = Button1) {
-    for (bool down : {true, false}) {
+  void click(::Window xid, int x, int y, unsigned int which = Button1) {
+    for (bool down : {true, false}) button(xid, x, y, which, down);
+  }
+  // A drag with the left button from one point of the window to another, in a few moves.
+  void drag(::Window xid, int x0, int y0, int x1, int y1) {
+    button(xid, x0, y0, Button1, true);
+    for (int step = 1; step <= 4; ++step) {
       XEvent event{};
-      event.xbutton.type = down ? ButtonPress : ButtonRelease;
-      event.xbutton.display = display;
-      event.xbutton.window = xid;
-      event.xbutton.root = DefaultRootWindow(display);
-      event.xbutton.time = CurrentTime;
-      event.xbutton.x = x, event.xbutton.y = y;
-      event.xbutton.button = button;
-      event.xbutton.state = down ? 0 : (Button1Mask << (button - Button1));
-      event.xbutton.same_screen = True;
-      XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
+      event.xmotion.type = MotionNotify;
+      event.xmotion.display = display;
+      event.xmotion.window = xid;
+      event.xmotion.root = DefaultRootWindow(display);
+      event.xmotion.time = CurrentTime;
+      event.xmotion.x = x0 + (x1 - x0) * step / 4, event.xmotion.y = y0 + (y1 - y0) * step / 4;
+      event.xmotion.state = Button1Mask;
+      event.xmotion.same_screen = True;
+      XSendEvent(display, xid, False, PointerMotionMask | ButtonMotionMask, &event);
       XSync(display, False);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
+    button(xid, x1, y1, Button1, false);
+  }
+  // The picture as a PNG of the test's output folder: whether it was written.
+  static bool savePng(const Picture& p, const char* name) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = unsigned(p.width), image.height = unsigned(p.height);
+    image.format = PNG_FORMAT_RGB;
+    const char* out = std::getenv("VR_TEST_OUTPUT");
+    const std::string path = std::string(out ? out : ".") + "/" + name + ".png";
+    return png_image_write_to_file(&image, path.c_str(), 0, p.rgb.data(), 0, nullptr) != 0;
   }
   testsupport::Xvfb xvfb;
   Display* display = nullptr;

@@ -1,0 +1,271 @@
+// The desktop program under a virtual X server, used as a designer would use it: a saved form
+// opened through File|Open|Form with "Edit the form design", its field selected with a click,
+// dragged and nudged with an arrow key, its right-button menu opened, the design saved through
+// the close query, and the form opened in design again with the field where it was moved;
+// Properties opens the field's sheet, which follows a click on another field; Tools|Experts runs
+// the expert registered for documents. The X server's pictures are kept as
+// PNGs.
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "layoutrt/field.h"
+#include "richtext/richtext.h"
+#include "xdeskfixture.h"
+
+namespace designwalk_x11_test {
+using namespace data_test;
+
+using xdesk_fixture::Picture;
+using xdesk_fixture::readText;
+
+constexpr char kExpertsKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\09\\Document";
+
+class DesignOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
+ protected:
+  // The desktop's saved documents carry the rulers of the rich-text store, which reads them.
+  void SetUp() override {
+    DesktopOnXTest::SetUp();
+    if (!IsSkipped()) ASSERT_EQ(0, esStartup());
+  }
+  void TearDown() override {
+    RegDeleteKeyA(HKEY_CURRENT_USER, kExpertsKey);
+    if (!IsSkipped()) esShutdown();
+    DesktopOnXTest::TearDown();
+  }
+  // A form over the orders with two fields, Name at 1500 x 900 twips of its page and Id at
+  // 7500 x 2400; its path.
+  std::string saveForm() {
+    Orders("ORDERS.DB", 3);
+    Lines("LINES.DB", 3, 1);
+    const OrdersForm form = ordersForm();
+    EXPECT_TRUE(form.document);
+    if (!form.document) return {};
+    FormField* f = field(form.page, "Name", form.orders, 2, kFTAlpha, 900);
+    f->left = 1500;
+    field(form.page, "Id", form.orders, 1, kFTLong, 2400)->left = 7500;  // clear of the sheet
+    const std::string name = work + "\\DESIGNED";
+    FMsetDocumentPath(form.document, name.c_str(), name.c_str());
+    EXPECT_EQ(1, SaveDesign(form.document, 1)) << lastMessage();
+    for (UIManager* doc : docs) FMcloseAllTables(doc);
+    for (UIManager* doc : docs) UIOdestroy(doc);
+    docs.clear();
+    return name + ".fsl";
+  }
+  // The saved form's field Name as the file holds it: its left and top edges in twips.
+  LongPoint savedField(const std::string& file) {
+    LongPoint at{-1, -1};
+    UIManager* again = CreateDesignManager(desk->window(), file.c_str(), 0, 1, 1, nullptr, nullptr);
+    EXPECT_TRUE(again) << lastMessage();
+    if (!again) return at;
+    UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(again))->first;
+    for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)
+      if (FormField* f = FFfield(o); f && UIOnameText(f) && std::strcmp(UIOnameText(f), "Name") == 0) at = LongPoint{f->left, f->top};
+    UIOdestroy(again);
+    return at;
+  }
+  // A script whose run method appends a record to RAN.DB, registered as the expert of documents.
+  void registerExpert() {
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "RAN.DB", {testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 20)}, {}, {}));
+    std::string table = Path("RAN.DB");
+    for (std::size_t at = 0; (at = table.find('\\', at)) != std::string::npos; at += 2) table.insert(at, 1, '\\');
+    const std::string source =
+        "method run(var eventInfo Event)\r\n"
+        "  var tc TCursor endVar\r\n"
+        "  if tc.open(\"" + table + "\") then\r\n"
+        "    tc.edit()\r\n"
+        "    tc.insertRecord()\r\n"
+        "    tc.Text = \"expert\"\r\n"
+        "    tc.postRecord()\r\n"
+        "    tc.endEdit()\r\n"
+        "    tc.close()\r\n"
+        "  endIf\r\n"
+        "endMethod\r\n";
+    UIManager* script = CreateDesignManager(desk->window(), nullptr, 0, 4, 4, nullptr, nullptr);
+    ASSERT_TRUE(script);
+    EXPECT_EQ(0, dsvtNewSource(script, 25, "run", source.c_str()));
+    const std::string path = Path("EXPERT");
+    FMsetDocumentPath(script, path.c_str(), path.c_str());
+    EXPECT_EQ(1, SaveDesign(script, 1)) << lastMessage();
+    UIOdestroy(script);
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kExpertsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                             nullptr));
+    const std::string file = path + ".ssl";
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "File Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                                            DWORD(file.size() + 1)));
+    RegCloseKey(key);
+  }
+  ::Window waitFor(const std::string& title, int seconds = 60) {
+    ::Window found = 0;
+    for (int tries = 0; tries < seconds * 20 && !found; ++tries) {
+      found = findWindow(title);
+      if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return found;
+  }
+  std::string titleOf(::Window xid) {
+    char* name = nullptr;
+    std::string out;
+    if (XFetchName(display, xid, &name) && name) {
+      out = name;
+      XFree(name);
+    }
+    return out;
+  }
+  // The titles of the top-level windows, for messages.
+  std::string shown() {
+    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
+    unsigned int count = 0;
+    std::string out;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return out;
+    for (unsigned int i = 0; i < count; ++i) {
+      const std::string t = titleOf(children[i]);
+      if (!t.empty()) out += "[" + t + "] ";
+    }
+    if (children) XFree(children);
+    return out;
+  }
+  // File|Open|Form, the name typed and the design chosen.
+  void openInDesign(::Window frame, const std::string& file) {
+    key(frame, XK_Alt_L);
+    key(frame, XK_f, Mod1Mask);
+    key(frame, XK_Right);
+    key(frame, XK_Return);
+    const ::Window dialog = waitFor("Open Form", 30);
+    ASSERT_NE(0u, dialog) << shown();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    press(dialog, XK_Alt_L, true, 0);
+    key(dialog, XK_n, Mod1Mask);
+    press(dialog, XK_Alt_L, false, Mod1Mask);
+    for (char c : file) key(dialog, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
+    press(dialog, XK_Alt_L, true, 0);
+    key(dialog, XK_e, Mod1Mask);
+    press(dialog, XK_Alt_L, false, Mod1Mask);
+    key(dialog, XK_Return);
+  }
+};
+
+TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheFormIsOpenedAgain) {
+  const std::string file = saveForm();
+  if (HasFailure()) return;
+  registerExpert();
+  if (HasFailure()) return;
+  xdesk_fixture::Started started;
+  startOnDisplay(381, 430, "", started);
+  if (HasFatalFailure()) return;
+  const ::Window frame = started.xid;
+  const int width = started.width, height = started.height;
+  auto titleSaying = [&](const std::string& wanted) {
+    std::string title;
+    for (int tries = 0; tries < 600 && title != wanted; ++tries) {
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      title = titleOf(frame);
+    }
+    return title;
+  };
+  // File|Open|Form in design: the design window's picture once its title says so.
+  auto openedInDesign = [&](const char* png) {
+    openInDesign(frame, "designed.fsl");
+    Picture picture;  // none when the window did not open
+    if (HasFatalFailure()) return picture;
+    const std::string wanted = "Vandrel Varevur - Form Design : DESIGNED.FSL";
+    const std::string title = titleSaying(wanted);
+    EXPECT_EQ(wanted, title) << shown() << readText(started.errors);
+    if (title != wanted) return picture;
+    picture = settledShot(frame, width, height);
+    EXPECT_TRUE(savePng(picture, png));
+    return picture;
+  };
+  const Picture opened = openedInDesign("design_opened");
+  if (opened.width == 0) return;
+  // The field's box in the frame's picture: the design window's page starts at (10, 93).
+  auto box = [](std::int32_t left, std::int32_t top) {
+    return RECT{10 + left / 15, 93 + top / 15, 10 + (left + 2400) / 15, 93 + (top + 300) / 15};
+  };
+  const RECT before = box(1500, 900);
+  // Its frame shows there, and nothing in it.
+  EXPECT_GT(ink(opened, RECT{before.left, before.top, before.right, before.top + 1}), 100);
+  // A click selects it: its nibs stand at the middles of its edges.
+  click(frame, (before.left + before.right) / 2, (before.top + before.bottom) / 2);
+  const Picture selected = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(selected, "design_selected"));
+  const int midX = (before.left + before.right) / 2, midY = (before.top + before.bottom) / 2;
+  for (POINT nib : {POINT{midX, before.top}, POINT{midX, before.bottom}, POINT{before.left, midY}, POINT{before.right, midY}})
+    EXPECT_GT(differing(opened, selected, RECT{nib.x - 4, nib.y - 4, nib.x + 4, nib.y + 4}), 4)
+        << "a nib at " << nib.x << "," << nib.y;
+  // Dragged 60 pixels right and 30 down, then one pixel further right with the arrow key.
+  drag(frame, (before.left + before.right) / 2, (before.top + before.bottom) / 2, (before.left + before.right) / 2 + 60,
+       (before.top + before.bottom) / 2 + 30);
+  key(frame, XK_Right);
+  const std::int32_t movedLeft = 1500 + 61 * 15, movedTop = 900 + 30 * 15;
+  EXPECT_EQ("Vandrel Varevur - Form Design : DESIGNED.FSL *", titleSaying("Vandrel Varevur - Form Design : DESIGNED.FSL *"))
+      << "a changed design is marked";
+  const Picture moved = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(moved, "design_moved"));
+  const RECT after = box(movedLeft, movedTop);
+  EXPECT_GT(ink(moved, RECT{after.left + 4, after.top, after.right - 4, after.top + 1}), 100) << "the field's new place";
+  EXPECT_EQ(0, ink(moved, RECT{before.left + 4, before.top, after.left - 8, before.top + 1})) << "its old place is empty";
+
+  // The right button opens the field's menu over the window; its Properties opens the modeless
+  // sheet of the field, which follows a click on the other field.
+  click(frame, (after.left + after.right) / 2, (after.top + after.bottom) / 2, Button3);
+  const Picture menu = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(menu, "design_menu"));
+  const int menuX = (after.left + after.right) / 2, menuY = (after.top + after.bottom) / 2;
+  EXPECT_GT(differing(moved, menu, RECT{menuX + 10, menuY + 10, menuX + 90, menuY + 100}), 2000) << "the menu shows";
+  key(frame, XK_r);
+  const ::Window sheet = waitFor("Properties for Field", 30);
+  ASSERT_NE(0u, sheet) << shown();
+  XWindowAttributes sheetSize{};
+  ASSERT_TRUE(XGetWindowAttributes(display, sheet, &sheetSize));
+  const Picture ofName = settledShot(sheet, sheetSize.width, sheetSize.height);
+  EXPECT_TRUE(savePng(ofName, "design_sheet_name"));
+  // The other field: its name shows on the sheet's General page instead (the first click brings
+  // the frame back to the front).
+  const RECT other = box(7500, 2400);
+  for (int i = 0; i < 2; ++i) click(frame, (other.left + other.right) / 2, (other.top + other.bottom) / 2);
+  const Picture ofId = settledShot(sheet, sheetSize.width, sheetSize.height);
+  EXPECT_TRUE(savePng(ofId, "design_sheet_id"));
+  EXPECT_GT(differing(ofName, ofId, RECT{0, 0, sheetSize.width, sheetSize.height}), 20) << "the sheet follows the click";
+  const std::string followed = "Properties for Field";
+  click(sheet, 76, sheetSize.height - 24);
+  for (int tries = 0; tries < 100 && findWindow(followed); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(0u, findWindow(followed)) << "OK closes the sheet";
+
+  // Closed, the design asks to be saved; Yes saves it.
+  press(frame, XK_Control_L, true, 0);
+  key(frame, XK_F4, ControlMask);
+  press(frame, XK_Control_L, false, ControlMask);
+  const ::Window query = waitFor("Vandrel", 30);
+  ASSERT_NE(0u, query) << shown();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  key(query, XK_Return);
+  EXPECT_EQ("Vandrel Varevur", titleSaying("Vandrel Varevur")) << "the design window closed";
+  const LongPoint saved = savedField(file);
+  EXPECT_EQ(movedLeft, saved.x);
+  EXPECT_EQ(movedTop, saved.y);
+
+  // Opened in design again: the field stands where it was moved.
+  const Picture reopened = openedInDesign("design_reopened");
+  if (reopened.width == 0) return;
+  EXPECT_GT(ink(reopened, RECT{after.left + 4, after.top, after.right - 4, after.top + 1}), 100);
+  EXPECT_EQ(0, ink(reopened, RECT{before.left + 4, before.top, after.left - 8, before.top + 1}));
+
+  // Tools|Experts runs the expert of documents: its script appends its record.
+  key(frame, XK_Alt_L);
+  key(frame, XK_t, Mod1Mask);
+  key(frame, XK_Return);
+  std::vector<std::string> ran;
+  for (int tries = 0; tries < 300 && ran.empty(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ran = rows("RAN.DB", "A");
+  }
+  EXPECT_EQ(std::vector<std::string>{"expert"}, ran) << shown() << readText(started.errors);
+
+  endDesktop();
+}
+}  // namespace designwalk_x11_test
