@@ -842,10 +842,6 @@ struct MenuChangeRecord {
   void* owner;  // a module's entry routine or a window
   HMENU menu;
 };
-struct CommandTargetRecord {
-  LONG value;
-  HWND window;
-};
 
 HMENU submenuNamed(HMENU bar, const char* name) {
   if (!bar || !name) return nullptr;
@@ -1080,9 +1076,9 @@ bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       *result = DispatchCommand(d, LOWORD(w), l, nullptr);
       return *result != -1;  // -1: the default frame procedure takes the command
     case kMsgMenuEventEx: {
-      auto* target = reinterpret_cast<CommandTargetRecord*>(l);
+      auto* target = reinterpret_cast<DeskCommandTarget*>(l);
       LPARAM value = target ? target->value : 0;
-      HWND window = target ? target->window : nullptr;
+      HWND window = target ? static_cast<HWND>(target->window) : nullptr;
       if (target) fastfree(target);
       *result = DispatchCommand(d, LOWORD(w), value, window);
       if (*result == -1) *result = SendMessageA(d.window, WM_COMMAND, w, value);

@@ -327,6 +327,9 @@ LRESULT TestDesktop::desktopMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_GETMDICLIENT: return (LRESULT)client_;
     // No command dispatcher: every command offered by a document is left to the document.
     case WM_MENUEVENT: return -2;
+    case WM_MENUEVENTEX:
+      fastfree(reinterpret_cast<void*>(lParam));  // the handed-over record
+      return -2;
     case WM_CLOSE: {
       // The desktop's close rule: closing already, or held while a modal dialog runs.
       APInfo* app = reinterpret_cast<APInfo*>(GetWindowLongPtrA(window_, DESKTOP_WORD_APINFO));

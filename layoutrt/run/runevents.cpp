@@ -6,8 +6,10 @@
 
 #include "coresvc/appinfo.h"
 #include "deskproto/commands.h"
+#include "deskproto/messages.h"
 #include "coresvc/apputil.h"
 #include "coresvc/errstack.h"
+#include "coresvc/fastmem.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
 #include "kelrun/ui/trace.h"
@@ -30,7 +32,6 @@ struct CommandRow {
 const CommandRow kRunCommands[] = {
 #define LRT_RUN_COMMAND(command, action) {command, action},
 #include "tables/runcommands.inc"
-#include "deskproto/messages.h"
 #undef LRT_RUN_COMMAND
 };
 static_assert(sizeof kRunCommands / sizeof kRunCommands[0] == 44);
@@ -339,12 +340,11 @@ int menuDefault(UIManager* document, kelMenuEvent* e) {
   HWND desktop = app ? app->hwndDesktop : nullptr;
   const bool bracket = f->errorDepth > 0;
   if (bracket) FMcloseErrors(document);
-  struct {
-    std::int32_t parameter;
-    std::uint32_t frame;
-  } record{parameter, std::uint32_t(reinterpret_cast<std::uintptr_t>(f->frame) & 0xFFFFFFFFu)};
+  // The record is handed over: the desktop frees it.
+  auto* record = desktop ? static_cast<DeskCommandTarget*>(fastmalloc(sizeof(DeskCommandTarget))) : nullptr;
+  if (record) *record = DeskCommandTarget{parameter, f->frame};
   const LRESULT answer =
-      desktop ? SendMessageA(desktop, kDesktopMenuCommand, command, reinterpret_cast<LPARAM>(&record)) : -2;
+      record ? SendMessageA(desktop, kDesktopMenuCommand, command, reinterpret_cast<LPARAM>(record)) : -2;
   if (answer == -2) formCommand(kMenuCommandMessage);
   if (bracket) FMopenErrors(document);
   return errorOf(e);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "coresvc/errstack.h"
+#include "coresvc/fastmem.h"
+#include "deskproto/messages.h"
 #include "coresvc/fonts.h"
 #include "datafixture.h"
 #include "kelexec/module.h"
@@ -238,6 +240,37 @@ TEST_F(FormSystem, MenuCommandsAndTheWindowSystemsCommands) {
   pump(50);
   SetWindowLongPtrA(desktop, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
   EXPECT_EQ((std::vector<WPARAM>{0xF130, 0xF140}), commands);
+  ClearErrorStack(app);
+}
+
+// A desktop menu command that the running form's menuAction leaves to the default goes back to
+// the desktop as WM_MENUEVENTEX with a handed-over record of the command's value and the form's frame,
+// which the desktop frees.
+TEST_F(FormSystem, ADesktopCommandTheFormLeavesGoesBackToTheDesktopInAHandedOverRecord) {
+  Orders("ORDERS", 1);
+  runButton("");
+  static std::vector<std::pair<WPARAM, std::int32_t>> handedBack;
+  static std::vector<void*> windows;
+  static WNDPROC previous = nullptr;
+  handedBack.clear();
+  windows.clear();
+  HWND desktop = desk->window();
+  previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+      desktop, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_MENUEVENTEX) {
+          auto* record = reinterpret_cast<DeskCommandTarget*>(lp);
+          handedBack.emplace_back(wp, record->value);
+          windows.push_back(record->window);
+          fastfree(record);
+          return 0;
+        }
+        return CallWindowProcA(previous, w, m, wp, lp);
+      })));
+  EXPECT_EQ(0, FDMmenuEvent(form, WM_MENUEVENT, 30900, 77));
+  SetWindowLongPtrA(desktop, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+  EXPECT_EQ((std::vector<std::pair<WPARAM, std::int32_t>>{{30900, 77}}), handedBack);
+  ASSERT_EQ(1u, windows.size());
+  EXPECT_EQ(static_cast<void*>(FMrecord(form)->frame), windows[0]);
   ClearErrorStack(app);
 }
 

@@ -108,3 +108,13 @@
 
 // The desktop property of WM_SETPROP, WM_GETPROP and WM_GETPROPLEN: the working directory.
 #define DESKPROP_WORKDIR 14
+
+#ifdef __cplusplus
+#include <cstdint>
+// The record WM_MENUEVENTEX hands over: the sender allocates it with fastmalloc and the desktop
+// frees it once it has read it.
+struct DeskCommandTarget {
+  std::int32_t value;  // the command's lParam
+  void* window;        // the window the command concerns (an HWND), or null
+};
+#endif
