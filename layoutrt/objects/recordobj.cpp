@@ -258,6 +258,20 @@ int recordPut(UIObject* o, std::uint32_t code, void* value) {
   if ((r->recordFlags & kFRTableRow) && id == 134 && (code >> 16) == 0 && o->container &&
       o->container->cls->key == kFMTypeTableFrame)
     return UIOputProperty(o->container, code, value);
+  if ((r->recordFlags & kFRTableRow) && id == 32 && (code >> 16) == 0) {
+    // A row's size: its height through the frame's row-line drag, then its width.
+    if (!o->container || o->container->cls->key != kFMTypeTableFrame || !shapeForm(o)) return kRCCannotAccess;
+    LongPoint size{};
+    std::memcpy(&size, value, sizeof size);
+    if (size.x < 0 || size.y < 0) return kRCIllegalValue;
+    if (size.x == o->width && size.y == o->height) return 0;
+    auto* frame = static_cast<FormTable*>(o->container);
+    if (size.y != o->height)
+      if (int rc = FormTableDragHeight(frame, kTFDragRow, size.y - o->height)) return rc;
+    if (size.x == o->width) return 0;
+    const LongPoint now{size.x, o->height};
+    return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, const_cast<LongPoint*>(&now));
+  }
   if (id == 68 && (code >> 16) == 0) {
     std::int16_t on = 0;
     std::memcpy(&on, value, sizeof on);

@@ -2,6 +2,7 @@
 // 16-byte look record (colour, frame, pattern), ids of the document's objects and table links,
 // and each class's record set-up.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -88,6 +89,15 @@ int rcReturnFocus(RCheldFocus* held);
 int rcRebuildKeepingFocus(UIObject* container, FormRecord* master, int (*build)(UIObject*));
 // Draws a heading row of the frame (a detached one with the frame's column lines).
 void rcDrawHeader(FormHeader* h, FormTable* t, const LongRect* area);
+// The frame's heading labels: one the builder makes (growing only, on one line, centred, marked
+// as generated) and the text of one over a column without a field ("LABEL").
+namespace lrtable {
+UIObject* newLabel(UIManager* d, const char* text);
+void unboundHeading(char* text, std::size_t size);
+}  // namespace lrtable
+// The design-time class operations of the table frame: its parts' hit test and cursor, the
+// drags of its mouse and the Insert key.
+void setupTableDrags(UIClassInfo* c);
 void setupRecord(UIClassInfo* c);
 void setupMultiRecord(UIClassInfo* c);
 void setupTableFrame(UIClassInfo* c);

@@ -95,6 +95,9 @@ int tableDestroy(UIObject* o) {
   FormTable* t = asTable(o);
   std::int32_t* edges = t->edges;
   std::uint8_t* marks = t->marks;
+  std::free(t->dragRecord);
+  t->dragRecord = nullptr;
+  t->dragKind = 0;
   // The header forgets its frame, which a detached header outlives; it is reached only through
   // the lists it stands in, which hold no object that is gone.
   FormHeader* header = t->header;
@@ -759,14 +762,15 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
       const std::int16_t n = value16(value);
       if (n < 1 || std::uint32_t(n) > t->columnCount) return kRCIllegalValue;
       if (t->columnCount < 2) return kRCCannotAccess;
-      if (int rc = FormTableDeleteColumn(t, std::uint32_t(n))) return rc;
+      if (int rc = FormTableChangeColumn(t, std::uint32_t(n), 0)) return rc;
+      FormTableRebuild(t);
       changed(o, id);
       return 0;
     }
     case 243: {  // InsertColumn
       const std::int16_t n = value16(value);
       if (n < 1 || std::uint32_t(n) > t->columnCount + 1) return kRCIllegalValue;
-      if (int rc = FormTableInsertColumns(t, std::uint32_t(n), 1, kTFNewColumnWidth)) return rc;
+      if (int rc = FormTableChangeColumn(t, std::uint32_t(n - 1), kTFNewColumnWidth)) return rc;
       FormTableRebuild(t);
       changed(o, id);
       return 0;
@@ -1033,8 +1037,9 @@ void setupTableFrame(UIClassInfo* c) {
   FMsetOwnHandler(kFMTypeTableFrame, kEvCanArrive, rcContainerCanArrive);
   FMsetOwnHandler(kFMTypeTableFrame, kEvArrive, rcContainerArrive);
   FMsetOwnHandler(kFMTypeTableFrame, kEvMouseClick, rcContainerMouseClick);
-  // Not built: the design drags (edges, heading line), the fitting of the frame after its
-  // columns change, the notifications, and report and publishing output.
+  setupTableDrags(c);
+  // Not built: the fitting of the columns after the frame's bounds change (its edge drags), and
+  // report and publishing output.
 }
 }  // namespace layoutrt
 

@@ -134,6 +134,20 @@ int headerPut(UIObject* o, std::uint32_t code, void* value) {
   const std::uint32_t id = code & 0xFFFF;
   if (refusedId(id, kRefused, int(std::size(kRefused)))) return kPRNotValid;
   if ((code >> 16) == 0 && attached(asHeader(o)) && (id == 31 || id == 51 || id == 52)) return kRCCannotAccess;
+  if ((code >> 16) == 0 && attached(asHeader(o)) && id == 32) {
+    // An attached header's height goes through its frame's heading-line drag, then its width.
+    FormTable* t = frameOf(asHeader(o));
+    if (!t || !shapeForm(o)) return kRCCannotAccess;
+    LongPoint size{};
+    std::memcpy(&size, value, sizeof size);
+    if (size.x < 0 || size.y < 0) return kRCIllegalValue;
+    if (size.x == o->width && size.y == o->height) return 0;
+    if (size.y != o->height)
+      if (int rc = FormTableDragHeight(t, kTFDragHeading, size.y - o->height)) return rc;
+    if (size.x == o->width) return 0;
+    LongPoint now{size.x, o->height};
+    return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, &now);
+  }
   return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
 }
 int headerGet(UIObject* o, std::uint32_t code, void* value) {
@@ -175,7 +189,8 @@ void setupHeader(UIClassInfo* c) {
   c->ops[kSlotMoved] = reinterpret_cast<UIOpSlot>(lrheader::headerMoved);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrheader::headerPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrheader::headerGet);
-  // Not built: the drags of a detached header, and report and publishing output.
+  // Not built: the handle drags of a detached header (limited by its labels and its frame's
+  // columns), and report and publishing output.
 }
 }  // namespace layoutrt
 

@@ -49,7 +49,7 @@ struct FormMultiRecord : FormObj {
 };
 
 // Table frame state bits.
-constexpr std::uint32_t kTFNoAutoRedraw = 0x002, kTFDeleteWhenEmpty = 0x008, kTFFitting = 0x020, kTFFollowsHeader = 0x040,
+constexpr std::uint32_t kTFNoAutoRedraw = 0x002, kTFUndoPending = 0x004, kTFDeleteWhenEmpty = 0x008, kTFFitting = 0x020, kTFFollowsHeader = 0x040,
                         kTFBuildingRows = 0x080, kTFNoRebind = 0x100, kTFAutoFitRows = 0x200;
 // Grid styles.
 constexpr std::uint32_t kTFGridSingle = 0, kTFGridDouble = 1, kTFGridTriple = 2, kTFGrid3D = 3, kTFGridNone = 4;
@@ -224,3 +224,37 @@ LRTAPI void FMsetHeadingLabelCalls(const FMheadingLabelCalls* calls);
 LRTAPI int FMisGeneratedHeading(const UIObject* text);
 // The light edge colour of the three-dimensional grid: each channel times 256 / fraction, at most 255.
 LRTAPI std::uint32_t FMhighlightColor(std::uint32_t colour, std::uint32_t fraction);
+
+// ---- Design editing of a table frame -------------------------------------------------------------
+// The drag kinds of a frame's parts in design: the heading line, the row line, a column's right
+// edge (its width), a column moved, a column clicked (selected; a move unless Shift is held).
+constexpr int kTFDragHeading = 11, kTFDragRow = 12, kTFDragWidth = 13, kTFDragMove = 14, kTFDragSelect = 15;
+// The part of the frame under a point (twips from the frame's top left, before its scroll
+// offsets): a drag kind, with the column it concerns in *column; 0 elsewhere.
+LRTAPI int FormTableDragPartAt(const FormTable* frame, LongPoint point, std::uint32_t* column);
+// The drag steps, the point as for FormTableDragPartAt. Start: 1 when a drag of the frame's
+// drag kind began. Track: 1 when the shown line or target changed. End: applies the drag (a
+// column widened or, at its least width, deleted; a column moved; the header or the row record
+// made higher or lower) and ends it.
+LRTAPI int FormTableStartDrag(FormTable* frame, LongPoint point);
+LRTAPI int FormTableTrackDrag(FormTable* frame, LongPoint point);
+LRTAPI void FormTableEndDrag(FormTable* frame);
+// With width > 0 inserts a column of that width after the first `position` columns (a heading
+// label reading "LABEL" and an unbound field in it, the objects right of it moving right); with
+// width 0 deletes column `position` (1-based) with its objects, those right of it moving left.
+// 0, 33025, or 33858/33859 for a column the frame cannot lose or does not have.
+LRTAPI int FormTableChangeColumn(FormTable* frame, std::uint32_t position, std::int32_t width);
+// Widens the drag column by dx (column 1 for drag column 0): the later columns and their objects
+// move, the column's objects that reached its right end follow it, those that would stick out
+// are narrowed.
+LRTAPI void FormTableWidenColumn(FormTable* frame, std::int32_t dx);
+// Makes the header or the row record higher by dh (lower for dh < 0): what lies below moves
+// with it, the part's objects that would stick out are made lower.
+LRTAPI void FormTableGrowPart(FormTable* frame, UIObject* part, std::int32_t dh);
+// The first marked column (0-based), or the column count when none is marked.
+LRTAPI std::uint32_t FormTableSelectedColumn(FormTable* frame);
+// With only: the column (1-based; none for 0) becomes the only marked one; else its mark toggles.
+LRTAPI void FormTableSelectColumn(FormTable* frame, std::uint32_t column, int only);
+// Changes the height of the header (kind 11) or the row record (kind 12) by dh through the drag
+// of its line, as a press, a move and a release of the frame's mouse: 0.
+LRTAPI int FormTableDragHeight(FormTable* frame, int kind, std::int32_t dh);
