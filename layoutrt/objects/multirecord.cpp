@@ -332,6 +332,16 @@ int multiPut(UIObject* o, std::uint32_t code, void* value) {
   switch (id) {
     case 250:
     case 251: return moveToCell(m, id == 250, value16(value));
+    case 134: {  // TableName: the master is bound to the table and laid out, the cells built again
+      const FormMgr* f = FMrecord(shapeForm(o));
+      if (!f || ((f->documentFlags & kFMDocReport) && !(f->documentFlags & kFMDocDesign))) return kRCCannotAccess;
+      if (copyInUse(m)) return kRCInUse;
+      if (!m->master) return kRCCannotAccess;
+      if (int rc = UIOputProperty(m->master, code, value)) return rc;
+      rebuildIfRunning(m);
+      FMnotifyObjectChange(o, id);
+      return 0;
+    }
     case 210:
     case 211:
     case 219:

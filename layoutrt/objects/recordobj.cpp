@@ -250,6 +250,45 @@ int recordCanContain(UIObject* o, UIObject* child, int check) {
   return baseOp<UICcanContainOp>(kSlotCanContain)(o, child, check);
 }
 
+// TableName of a master record: it is emptied and bound to the named table (found or added in
+// the data model), and a field for each of the table's fields is laid out in it; an empty name
+// unbinds it. The objects bound through the record are told to bind again: those outside it by
+// the scope that governs them (notice 13 asked before the change), else the record's own.
+int bindRecord(FormRecord* r, const char* name) {
+  UIObject* o = r;
+  UIManager* d = shapeForm(o);
+  const FormMgr* f = FMrecord(d);
+  if (!f) return kRCCannotAccess;
+  if ((f->documentFlags & kFMDocReport) && !(f->documentFlags & kFMDocDesign)) return kRCCannotAccess;
+  UIObject* scope = rcRebindScope(o);
+  if (!name || !*name) {
+    UICemptyContainer(o);
+    r->link = nullptr;
+  } else {
+    TableLink* link = nullptr;
+    if (int rc = FMaddTableToDataModel(d, name, &link)) return rc;
+    while (link->source) link = link->source;
+    // The field descriptions come with the open table.
+    if (link->cursorProps.fields == 0) FMopenAllTables(d);
+    FMlinkBindingList list{};
+    if (int rc = FMcollectLinkBindings(link, &list)) return rc;
+    UICemptyContainer(o);
+    r->link = link;
+    std::uint32_t style = kFMLayoutIgnoreHeld;
+    const int rc = FMlayoutRecord(link, o, style, &list);
+    FMfreeLinkBindings(&list);
+    FOBcomputeExtent(o);
+    if (rc) return rc;
+  }
+  if (scope)
+    rcTellRebind(scope, r->link);
+  else if (r->link)
+    rcTellRebind(o, r->link);
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  FMnotifyObjectChange(o, 134);
+  return 0;
+}
+
 int recordPut(UIObject* o, std::uint32_t code, void* value) {
   const std::uint32_t id = code & 0xFFFF;
   FormRecord* r = asRecord(o);
@@ -272,6 +311,7 @@ int recordPut(UIObject* o, std::uint32_t code, void* value) {
     const LongPoint now{size.x, o->height};
     return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, const_cast<LongPoint*>(&now));
   }
+  if (id == 134 && (code >> 16) == 0 && !(r->recordFlags & kFRCopy)) return bindRecord(r, static_cast<const char*>(value));
   if (id == 68 && (code >> 16) == 0) {
     std::int16_t on = 0;
     std::memcpy(&on, value, sizeof on);

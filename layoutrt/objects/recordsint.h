@@ -94,7 +94,14 @@ void rcDrawHeader(FormHeader* h, FormTable* t, const LongRect* area);
 namespace lrtable {
 UIObject* newLabel(UIManager* d, const char* text);
 void unboundHeading(char* text, std::size_t size);
+// The characters a field of the binding shows (an alpha field its length, else 10).
+int bindingCharacters(const FieldBinding& b);
 }  // namespace lrtable
+// When the object's table changes: what governs the objects outside it that take their data
+// through it (told to bind again afterwards), or null when there are none.
+UIObject* rcRebindScope(UIObject* o);
+// Notice 11 (bind again, to the link) to an object, or to every object of a document.
+void rcTellRebind(UIObject* target, TableLink* link);
 // The design-time class operations of the table frame: its parts' hit test and cursor, the
 // drags of its mouse and the Insert key.
 void setupTableDrags(UIClassInfo* c);

@@ -722,12 +722,15 @@ int bindToTable(FormTable* t, const char* name) {
   }
   TableLink* link = nullptr;
   if (int rc = FMaddTableToDataModel(d, name, &link)) return rc;
+  // The objects outside that take their data through the frame's rows are told afterwards.
+  UIObject* scope = t->rowRecord && t->rowRecord->link ? rcRebindScope(t) : nullptr;
   while (link->source) link = link->source;
   // The field descriptions come with the open table.
   if (link->cursorProps.fields == 0) FMopenAllTables(d);
   const std::vector<FieldBinding> fields = readableFields(link);
   dropRowCopies(t);
   if (int rc = FormTableSetFields(t, link, fields.data(), std::uint32_t(fields.size()), 1)) return rc;
+  rcTellRebind(scope ? scope : t, link);
   FormTableRebuild(t);
   changed(t, 134);
   return 0;

@@ -136,3 +136,96 @@ TEST_F(TableBuilder, SizeToFitMakesTheFrameAsWideAsItsColumns) {
   EXPECT_EQ(2300, t->left + t->width) << "grown at its left";
 }
 }  // namespace tablebuilder_test
+
+namespace tablebuilder_test {
+// A multi-record's TableName binds its master to the table and lays out a field for each of the
+// table's fields inside it (what it held before goes); its cells repeat them in run mode; an
+// empty name empties and unbinds it.
+TEST_F(TableBuilder, AMultirecordsTableNameLaysOutAFieldPerTableFieldInItsMaster) {
+  UIManager* d = customers();
+  UIObject* page = FormPageAdd(d);
+  auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {0, 0, 7200, 4320}, "M"));
+  ASSERT_NE(nullptr, m->master);
+  FormRecord* master = m->master;
+  placeAt(master, "Box", {10, 10, 100, 100}, nullptr);
+  const std::string name = Path("CUST");
+  ASSERT_EQ(0, UIOputProperty(m, 134, const_cast<char*>(name.c_str())));
+  EXPECT_EQ(FMrecord(d)->dataModel, master->link) << "the table the data model has";
+  EXPECT_EQ((std::vector<std::uint16_t>{1, 2, 3, 4, 5}), fieldNumbers(master));
+  EXPECT_EQ(5u, children(master).size()) << "only the table's fields";
+  std::int32_t top = -1;
+  for (UIObject* f : children(master)) {
+    EXPECT_GE(f->left, 0);
+    EXPECT_LE(f->left + f->width, master->width);
+    EXPECT_LE(f->top + f->height, master->height);
+    EXPECT_GE(f->top, top) << "across, then down";
+    top = f->top;
+    EXPECT_EQ(static_cast<UIObject*>(master), static_cast<FormObj*>(f)->dataOwner);
+  }
+  Run(d);
+  ASSERT_NE(nullptr, master->nextCopy);
+  EXPECT_EQ((std::vector<std::uint16_t>{1, 2, 3, 4, 5}), fieldNumbers(master->nextCopy));
+  ASSERT_EQ(0, FMdesignMode(d));
+  ASSERT_EQ(0, UIOputProperty(m, 134, const_cast<char*>("")));
+  EXPECT_EQ(nullptr, master->link);
+  EXPECT_TRUE(children(master).empty());
+}
+
+// Objects outside a record that take their data through it: the record's new table is told to
+// what governs them (asked before the change), else to the record itself.
+class RecordRebind : public TableBuilder {
+ protected:
+  struct Heard {
+    UIObject* object;
+    std::uint32_t code;
+  };
+  static inline std::vector<Heard> heard;
+  static inline UIOpSlot recordNotify = nullptr;
+  static std::uint32_t spy(UIObject* o, FOnotice* n) {
+    if (n->code == 11 || n->code == 13) heard.push_back({o, n->code});
+    return reinterpret_cast<std::uint32_t (*)(UIObject*, FOnotice*)>(recordNotify)(o, n);
+  }
+  void SetUp() override {
+    TableBuilder::SetUp();
+    heard.clear();
+    recordNotify = FindUIClassInfo("Record")->ops[kFOSlotNotify];
+    FindUIClassInfo("Record")->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(spy);
+  }
+  void TearDown() override {
+    FindUIClassInfo("Record")->ops[kFOSlotNotify] = recordNotify;
+    TableBuilder::TearDown();
+  }
+  static std::size_t at(UIObject* o, std::uint32_t code) {
+    for (std::size_t i = 0; i < heard.size(); ++i)
+      if (heard[i].object == o && heard[i].code == code) return i;
+    return heard.size();
+  }
+};
+
+TEST_F(RecordRebind, ObjectsBoundThroughARecordHearItsNewTableFromWhatGovernsThem) {
+  UIManager* d = customers();
+  UIObject* page = FormPageAdd(d);
+  auto* outer = static_cast<FormRecord*>(placeAt(page, "Record", {0, 0, 9000, 5000}, "Outer"));
+  outer->link = FMrecord(d)->dataModel;
+  auto* inner = static_cast<FormRecord*>(placeAt(outer, "Record", {100, 100, 6000, 3000}, "Inner"));
+  auto* through = static_cast<FormObj*>(placeAt(outer, "Box", {6500, 100, 7000, 600}, "Through"));
+  EXPECT_EQ(0, FOBrebindMovedFields(inner)) << "nothing outside takes its data through it";
+  EXPECT_EQ(0, FOBrebindMovedFields(through)) << "no record inside";
+  through->dataOwner = inner;
+  EXPECT_EQ(1, FOBrebindMovedFields(inner));
+
+  const std::string name = Path("CUST");
+  ASSERT_EQ(0, UIOputProperty(inner, 134, const_cast<char*>(name.c_str())));
+  const std::size_t asked = at(outer, 13), told = at(outer, 11);
+  ASSERT_LT(asked, heard.size()) << "the governing record is asked";
+  ASSERT_LT(told, heard.size()) << "and told";
+  EXPECT_LT(asked, told);
+  EXPECT_LT(told, at(inner, 11)) << "the record hears it through what governs it";
+
+  through->dataOwner = nullptr;
+  heard.clear();
+  ASSERT_EQ(0, UIOputProperty(inner, 134, const_cast<char*>(name.c_str())));
+  EXPECT_EQ(heard.size(), at(outer, 11)) << "what governs the record is not told";
+  EXPECT_LT(at(inner, 11), heard.size()) << "the record itself is told";
+}
+}  // namespace tablebuilder_test

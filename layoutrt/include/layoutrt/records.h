@@ -258,3 +258,15 @@ LRTAPI void FormTableSelectColumn(FormTable* frame, std::uint32_t column, int on
 // Changes the height of the header (kind 11) or the row record (kind 12) by dh through the drag
 // of its line, as a press, a move and a release of the frame's mouse: 0.
 LRTAPI int FormTableDragHeight(FormTable* frame, int kind, std::int32_t dh);
+
+// ---- Rebinding and record layouts ------------------------------------------------------------
+// Whether objects outside the object take their data through a record inside it (their data
+// owner lies inside it): 0 when none do (or the object holds no Record), 1 when such objects
+// exist and all of them can still find their data, 2 when one of them cannot.
+LRTAPI int FOBrebindMovedFields(UIObject* object);
+// Layout styles of the default layouts: labeled fields, what the container holds ignored.
+constexpr std::uint32_t kFMLayoutLabeled = 0x0080, kFMLayoutIgnoreHeld = 0x0100;
+// Places a field for each binding of the link's entry of the list inside the container, across
+// and then down from the container's margins (below what it holds unless kFMLayoutIgnoreHeld);
+// a field that does not fit is left out with 33810 logged. 0, 33026 without a link, 33025.
+LRTAPI int FMlayoutRecord(TableLink* link, UIObject* container, std::uint32_t style, const FMlinkBindingList* list);
