@@ -105,6 +105,31 @@ void layoutrt::rcTellRebind(UIObject* target, TableLink* link) {
     FOnotify(target, &n);
 }
 
+void layoutrt::rcTellRecordCount(UIObject* to, std::uint32_t count, UIObject* object) {
+  if (!to || !DescendedFrom(to, kFMTypeFormObj)) return;
+  FOnotice n{};
+  n.code = 17;
+  n.value = count;
+  n.object = object;
+  FOnotify(to, &n);
+}
+
+bool layoutrt::rcRunningReport(const UIObject* o) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && (f->documentFlags & kFMDocReport) && !(f->documentFlags & kFMDocDesign);
+}
+
+bool layoutrt::rcIsRootLink(const UIObject* o, TableLink* link) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && link && f->dataModel && topOf(link) == f->dataModel;
+}
+
+std::int32_t layoutrt::rcRowsThatFit(const FormTable* t) {
+  const FormRecord* row = t->rowRecord;
+  if (!row || row->height <= 0) return 1;
+  return std::max<std::int32_t>(1, (t->height - row->top) / row->height);
+}
+
 int FMlayoutRecord(TableLink* link, UIObject* container, std::uint32_t style, const FMlinkBindingList* list) {
   if (!link) return kNoLink;
   UIManager* d = container ? shapeForm(container) : nullptr;

@@ -758,6 +758,18 @@ std::uint32_t recordNotify(UIObject* o, FOnotice* n) {
       n->object = o;
       n->link = r->link;
       return (copy ? 0x80u : 0x100u) | (r->link ? 0u : 0x800u);
+    case 12: {
+      // The record asked about gives up its table: a frame's row for the whole frame; a master
+      // of the form's master table leaves its container showing one record of it.
+      if (n->object != o) break;
+      if ((r->recordFlags & kFRTableRow) && o->container && o->container->cls->key == kFMTypeTableFrame) {
+        n->object = o->container;
+        return FOnotify(o->container, n);
+      }
+      if (!copy && r->link && (r->link->linkOptions & 0x1)) rcTellRecordCount(o->container, 1, o);
+      r->link = nullptr;
+      return 1;
+    }
     case kNoticeRebind:
     case kNoticeRelink:
       // Bound again (4: into the data model): the record's link is the top of its alias chain;

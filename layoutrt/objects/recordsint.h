@@ -102,6 +102,17 @@ int bindingCharacters(const FieldBinding& b);
 UIObject* rcRebindScope(UIObject* o);
 // Notice 11 (bind again, to the link) to an object, or to every object of a document.
 void rcTellRebind(UIObject* target, TableLink* link);
+// Notification 17: the object (a container's master or row record) shows `count` records of the
+// report's master table at once (1: one, 0: all of them); sent to `to`, which passes it up to
+// what holds it (a report's record band).
+void rcTellRecordCount(UIObject* to, std::uint32_t count, UIObject* object);
+// Whether the document is a report being run; whether the link (taken to the top of its alias
+// chain) is the root table of the object's data model.
+bool rcRunningReport(const UIObject* o);
+bool rcIsRootLink(const UIObject* o, TableLink* link);
+// The rows of the frame's height (its row record's height each, from the row record's top),
+// at least 1.
+std::int32_t rcRowsThatFit(const FormTable* t);
 // The design-time class operations of the table frame: its parts' hit test and cursor, the
 // drags of its mouse and the Insert key.
 void setupTableDrags(UIClassInfo* c);

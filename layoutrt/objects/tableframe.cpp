@@ -313,6 +313,10 @@ void tableBoundsChanged(UIObject* o, const LongRect* previous) {
     h->headerFlags &= ~kTHFollowsFrame;
   }
   self->frameState &= ~kTFFollowsHeader;
+  // In a report being run, the record band learns how many of its master table's records the
+  // frame shows.
+  if (self->rowRecord && !(o->layoutFlags & 0x8) && rcRunningReport(o) && rcIsRootLink(o, self->rowRecord->link))
+    rcTellRecordCount(o, std::uint32_t(rcRowsThatFit(self)), self->rowRecord);
   if (previous && previous->bottom - previous->top != o->height && !(asTable(o)->frameState & kTFBuildingRows))
     FormTableRebuild(asTable(o));
 }
@@ -329,6 +333,14 @@ bool noticeRowsIn(FormTable* t, std::int32_t shift, FOnotice* n) {
 constexpr std::uint32_t kNoticeMoved = 24, kNoticeScrolled = 25, kNoticeRowsScrolled = 36;
 std::uint32_t tableNotify(UIObject* o, FOnotice* n) {
   FormTable* t = asTable(o);
+  if (n->code == 12) {
+    // The frame gives up its table (its row record passed the notice on).
+    if (n->object != o) return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n);
+    t->frameState |= kTFNoRebind;
+    FormTableUnbind(t);
+    t->frameState &= ~kTFNoRebind;
+    return 1;
+  }
   const bool own = running(o) && t->rowRecord && n->link && n->link == t->rowRecord->link;
   if (own && n->code == kNoticeRowsScrolled && noticeRowsIn(t, std::int32_t(n->value), n)) return 0;
   if (own) {
@@ -821,6 +833,20 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
         std::int16_t off = 0;
         return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, 57, &off);  // no horizontal scroll bar then
       }
+    case 280: {  // IncludeAllData: a report's band shows all of the frame's records, or as many as fit
+      const bool all = value16(value) != 0;
+      o->layoutFlags = all ? (o->layoutFlags | 0x8) : (o->layoutFlags & ~std::uint32_t(0x8));
+      if (FormRecord* row = t->rowRecord; row && row->link) {
+        while (row->link->source) row->link = row->link->source;
+        if (rcIsRootLink(o, row->link)) rcTellRecordCount(o, all ? 0 : std::uint32_t(rcRowsThatFit(t)), row);
+      }
+      changed(o, id);
+      return 0;
+    }
+    case 281:  // ShowAllColumns
+      o->layoutFlags = value16(value) ? (o->layoutFlags | 0x4) : (o->layoutFlags & ~std::uint32_t(0x4));
+      changed(o, id);
+      return 0;
     case 291: {  // AutoFitRows
       t->frameState = value16(value) ? (t->frameState | kTFAutoFitRows) : (t->frameState & ~kTFAutoFitRows);
       changed(o, id);
@@ -1364,6 +1390,9 @@ int FormTableBuildEmpty(FormTable* frame) {
 void FormTableUnbind(FormTable* frame) {
   FormRecord* row = frame ? frame->rowRecord : nullptr;
   if (!row || !row->link) return;
+  TableLink* old = row->link;
+  // The objects outside that take their data through the rows are told afterwards.
+  UIObject* scope = (frame->frameState & kTFNoRebind) ? nullptr : rcRebindScope(frame);
   // The labels the builder made speak of no field any more; those the user placed stay.
   if (FormHeader* h = frame->header) {
     char text[300] = {};
@@ -1373,6 +1402,10 @@ void FormTableUnbind(FormTable* frame) {
     UIop<UIOinvalidateOp>(h, kSlotInvalidate)(h, nullptr, 0);
   }
   for (FormRecord* r = row; r; r = r->nextCopy) r->link = nullptr;
+  // A running frame that showed the form's master table shows one record of it now.
+  const FormMgr* f = FMrecord(shapeForm(frame));
+  if ((old->linkOptions & 0x1) && f && (f->runState & kFMRunMode)) rcTellRecordCount(frame, 1, row);
+  if (scope) rcTellRebind(scope, nullptr);
   UIop<UIOinvalidateOp>(frame, kSlotInvalidate)(frame, nullptr, 0);
 }
 
