@@ -19,7 +19,7 @@ namespace lrtabledrag {
 constexpr int kPress = 0x8002, kRelease = 2;
 constexpr int kInsertKey = 45;
 // How close (twips) to a line the mouse takes it; the least height of a heading or row band.
-constexpr std::int32_t kSlack = 30, kLeastBand = 120, kLeastColumn = 7;
+constexpr std::int32_t kSlack = 30, kLeastBand = 120, kLeastColumn = 7, kLeastOuterColumn = 240;
 // The zone beyond a moved column's target that must be in view (half of it at the outer columns).
 constexpr std::int32_t kMoveZone = 210;
 
@@ -458,6 +458,34 @@ void FormTableGrowPart(FormTable* t, UIObject* part, std::int32_t dh) {
   }
   FormTableRebuild(t);
   invalidate(t);
+}
+
+void FormTableAdjustToBounds(FormTable* t, const LongRect* previous) {
+  if (!t || !previous || !designing(t) || !t->rowRecord || !t->edges || t->columnCount == 0) return;
+  if (t->frameState & (kTFFitting | kTFBuildingRows)) return;
+  const std::int32_t was = previous->right - previous->left;
+  if (was == t->width) return;
+  // The side that moved: the left one when the right edge stayed.
+  const bool left = previous->right == t->left + t->width;
+  if (!(t->formFlags & kTFSizeToFit)) {
+    FormTableFitWidth(t, 0);
+    return;
+  }
+  // With SizeToFit the outer column on the moved side takes the change, at least 240 twips of
+  // content wide.
+  const std::uint32_t k = left ? 1 : t->columnCount;
+  std::int32_t from = 0, to = 0;
+  FormTableColumnExtent(t, k, &from, &to);
+  const std::int32_t columns = t->edges[t->columnCount - 1];
+  const std::int32_t dx = std::max(innerWidth(t) - columns, kLeastOuterColumn - (to - from));
+  if (!dx) return;
+  const std::uint32_t saved = t->dragColumn;
+  t->dragColumn = k;
+  t->formFlags &= ~kTFSizeToFit;
+  FormTableWidenColumn(t, dx);
+  t->formFlags |= kTFSizeToFit;
+  t->dragColumn = saved;
+  FormTableFitWidth(t, left);
 }
 
 std::uint32_t FormTableSelectedColumn(FormTable* t) {

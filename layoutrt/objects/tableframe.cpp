@@ -303,6 +303,8 @@ int tableCanContain(UIObject* o, UIObject* child, int placing) {
 }
 // A running frame of another height holds another number of rows.
 void tableBoundsChanged(UIObject* o, const LongRect* previous) {
+  // In design the columns follow the new width first.
+  FormTableAdjustToBounds(asTable(o), previous);
   baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
   // A detached header beside the frame follows the frame that moved (not the frame following it).
   FormTable* self = asTable(o);

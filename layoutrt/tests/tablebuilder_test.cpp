@@ -127,10 +127,13 @@ TEST_F(TableBuilder, SizeToFitMakesTheFrameAsWideAsItsColumns) {
   EXPECT_EQ(columns + inner.left - inner.right, t->width);
   EXPECT_EQ(300, t->left) << "grown or shrunk at its right";
   EXPECT_EQ(columns - 1, row->width);
-  // Made narrower, fitted growing at the left: the right edge stays.
+  // Made narrower (SizeToFit off, so that its columns stay), fitted growing at the left: the
+  // right edge stays.
+  t->formFlags &= ~kTFSizeToFit;
   LongRect narrow{300, 300, 2300, 1800};
   UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, t, &narrow);
   ASSERT_EQ(2000, t->width);
+  t->formFlags |= kTFSizeToFit;
   ASSERT_EQ(0, FormTableFitWidth(t, 1));
   EXPECT_EQ(columns + inner.left - inner.right, t->width);
   EXPECT_EQ(2300, t->left + t->width) << "grown at its left";
@@ -138,6 +141,45 @@ TEST_F(TableBuilder, SizeToFitMakesTheFrameAsWideAsItsColumns) {
 }  // namespace tablebuilder_test
 
 namespace tablebuilder_test {
+// A frame's bounds changed in design: without SizeToFit it is fitted to its columns again; with
+// it the outer column of the side that moved takes the change, keeping 240 twips of content.
+TEST_F(TableBuilder, TheOuterColumnOfASizeToFitFrameFollowsItsEdges) {
+  UIManager* d = customers();
+  UIObject* page = FormPageAdd(d);
+  auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {300, 300, 8300, 1800}, "Frame"));
+  std::int16_t off = 0, on = 1;
+  ASSERT_EQ(0, UIOputProperty(t, 139, &off));
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 2, 2000));  // edges 2210, 4315
+  auto* row = static_cast<FormRecord*>(placeAt(t, "Record", {0, 0, 5000, 300}, "Row"));
+  row->recordFlags |= kFRTableRow;
+  t->rowRecord = row;
+  UIObject* last = placeAt(row, "Box", {2210, 20, 4210, 280}, nullptr);
+  LongRect inner{0, 0, 0, 0};
+  UIop<UICinnerRectOp>(t, kSlotInnerRect)(t, &inner);
+  const std::int32_t insets = inner.left - inner.right;
+  const auto bounds = UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds);
+  LongRect wider{300, 300, 9300, 1800};
+  bounds(page, t, &wider);
+  EXPECT_EQ(4315 + insets, t->width) << "without SizeToFit: back to its columns";
+
+  ASSERT_EQ(0, UIOputProperty(t, 139, &on));
+  wider = LongRect{t->left, t->top, t->left + t->width + 500, t->top + t->height};
+  bounds(page, t, &wider);
+  EXPECT_EQ((std::vector<std::int32_t>{2210, 4815}), std::vector<std::int32_t>(t->edges, t->edges + 2));
+  EXPECT_EQ(2500, last->width) << "the last column's object grew with it";
+  EXPECT_EQ(4815 + insets, t->width);
+  LongRect narrower{t->left, t->top, t->left + 1000, t->top + t->height};
+  bounds(page, t, &narrower);
+  EXPECT_EQ(2210 + 240 + kTFColumnBand, t->edges[1]) << "the least content of the outer column";
+  EXPECT_EQ(t->edges[1] + insets, t->width);
+  EXPECT_EQ(240, last->width) << "narrowed with its column";
+  const std::int32_t right = t->left + t->width;
+  LongRect left{t->left - 300, t->top, right, t->top + t->height};
+  bounds(page, t, &left);
+  EXPECT_EQ(2210 + 300, t->edges[0]) << "the first column took the left edge's move";
+  EXPECT_EQ(right, t->left + t->width) << "the right edge stayed";
+}
+
 // A multi-record's TableName binds its master to the table and lays out a field for each of the
 // table's fields inside it (what it held before goes); its cells repeat them in run mode; an
 // empty name empties and unbinds it.

@@ -251,6 +251,10 @@ LRTAPI void FormTableWidenColumn(FormTable* frame, std::int32_t dx);
 // Makes the header or the row record higher by dh (lower for dh < 0): what lies below moves
 // with it, the part's objects that would stick out are made lower.
 LRTAPI void FormTableGrowPart(FormTable* frame, UIObject* part, std::int32_t dh);
+// After the frame's bounds changed in design: a frame without SizeToFit is fitted to its columns
+// again; with SizeToFit the outer column on the side that moved takes the change (keeping at
+// least 240 twips of content).
+LRTAPI void FormTableAdjustToBounds(FormTable* frame, const LongRect* previous);
 // The first marked column (0-based), or the column count when none is marked.
 LRTAPI std::uint32_t FormTableSelectedColumn(FormTable* frame);
 // With only: the column (1-based; none for 0) becomes the only marked one; else its mark toggles.
