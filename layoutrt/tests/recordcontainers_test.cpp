@@ -939,3 +939,31 @@ TEST_F(FrameDrags, TheDesignWindowGivesTheFrameTheDragsOfItsParts) {
   DestroyWindow(frame);
 }
 }  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+// A detached header's top and bottom handles stop where its labels would stick out (75 twips of
+// gap kept); an attached header is the frame's.
+TEST_F(FrameDrags, ADetachedHeadersHandlesKeepItsLabelsInside) {
+  UIObject* page = nullptr;
+  form(&page);
+  FormTable* t = frameWith(page, {1650, 3195});
+  FormHeader* h = t->header;
+  placeAt(h, "Box", {105, 200, 800, 300}, nullptr);
+  ASSERT_EQ(0, put16(t, 178, 0));
+  LongRect b{h->left, h->top, h->left + h->width, h->top + 600};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, h, &b);
+  const auto newBounds = UIop<FOnewBoundsOp>(h, kFOSlotNewBounds);
+  LongPoint up{0, -400};
+  LongRect out{};
+  newBounds(h, 7, &up, &out);
+  EXPECT_EQ(300 + 75, out.bottom - out.top) << "the bottom handle: 75 below the lowest label";
+  EXPECT_EQ(h->top, out.top);
+  LongPoint down{0, 400};
+  newBounds(h, 3, &down, &out);
+  EXPECT_EQ(600 - 200 + 75, out.bottom - out.top) << "the top handle: 75 above the highest label";
+  EXPECT_EQ(h->top + h->height, out.bottom);
+  EXPECT_EQ(out.top - h->top, down.y) << "the offset that takes it there";
+  LongPoint little{0, -50};
+  EXPECT_EQ(0x8, newBounds(h, 7, &little, &out) & 0xC) << "a bottom handle within the limit moves";
+}
+}  // namespace recordcontainers_test
