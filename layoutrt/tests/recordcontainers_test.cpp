@@ -967,3 +967,38 @@ TEST_F(FrameDrags, ADetachedHeadersHandlesKeepItsLabelsInside) {
   EXPECT_EQ(0x8, newBounds(h, 7, &little, &out) & 0xC) << "a bottom handle within the limit moves";
 }
 }  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+// A column moved past the part of the frame in view scrolls the frame by the hidden amount and
+// takes the mouse back as many pixels, so that it stays over the same column.
+TEST_F(FrameDrags, AColumnMovedPastTheViewScrollsTheFrameAndTheMouseStaysOverIt) {
+  UIManager* d = nullptr;
+  HWND frame = nullptr;
+  ASSERT_NE(nullptr, shownDesign(800, 500, &d, &frame));
+  UIObject* page = FormPageNth(d, 1);
+  FormTable* t = frameWith(page, {1210, 3315, 3920, 5000});
+  t->formFlags &= ~kTFSizeToFit;
+  LongRect narrow{t->left, t->top, t->left + 3000, t->top + t->height};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, t, &narrow);
+  ASSERT_EQ(3000, t->width);
+  ASSERT_EQ(0, t->scrollX);
+  ASSERT_TRUE(SetCursorPos(500, 300));
+  std::uint32_t column = 0;
+  ASSERT_EQ(kTFDragSelect, FormTableDragPartAt(t, {600, 100}, &column));
+  t->dragColumn = column;
+  FMrecord(d)->designCursorState = kTFDragSelect;
+  UIop<UIOmouseOp>(t, kSlotMouse)(t, 0x8002, {600, 100}, 0);
+  EXPECT_EQ(1, FormTableTrackDrag(t, {3500, 100}));
+  EXPECT_GT(t->scrollX, 0) << "scrolled towards the last column";
+  LongPoint p[2] = {{0, 0}, {t->scrollX, 0}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+  POINT at{};
+  ASSERT_TRUE(GetCursorPos(&at));
+  EXPECT_EQ(500 - (p[1].x - p[0].x), at.x) << "the mouse went back by the pixels scrolled";
+  UIop<UIOmouseOp>(t, kSlotMouse)(t, 2, {3500 - t->scrollX, 100}, 0);
+  FMrecord(d)->designCursorState = 0;
+  EXPECT_EQ(5000, t->edges[3]);
+  EXPECT_EQ(5000 - 1210 + 105, t->edges[2]) << "column 1 went last";
+  DestroyWindow(frame);
+}
+}  // namespace recordcontainers_test
