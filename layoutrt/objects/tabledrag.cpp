@@ -133,6 +133,15 @@ void invertShown(FormTable* t) {
   ReleaseDC(m->window, dc);
 }
 
+// Moves the tracked line to the value: 1 when it moved.
+int moveShown(FormTable* t, std::int32_t* shown, std::int32_t value) {
+  if (value == *shown) return 0;
+  invertShown(t);
+  *shown = value;
+  invertShown(t);
+  return 1;
+}
+
 // ---- The drag steps ----------------------------------------------------------------------------
 std::int32_t snapX(FormTable* t, std::int32_t x) {
   const FormMgr* f = formOf(t);
@@ -263,22 +272,8 @@ int FormTableTrackDrag(FormTable* t, LongPoint point) {
   const LongPoint at{point.x + t->scrollX, point.y + t->scrollY};
   switch (t->dragKind) {
     case kTFDragHeading:
-    case kTFDragRow: {
-      const std::int32_t line = std::max(r->v[0], snapY(t, r->v[1] + at.y - r->v[4]));
-      if (line == r->v[3]) return 0;
-      invertShown(t);
-      r->v[3] = line;
-      invertShown(t);
-      return 1;
-    }
-    case kTFDragWidth: {
-      const std::int32_t edge = std::max(r->v[0], snapX(t, r->v[2] + at.x - r->v[5]));
-      if (edge == r->v[4]) return 0;
-      invertShown(t);
-      r->v[4] = edge;
-      invertShown(t);
-      return 1;
-    }
+    case kTFDragRow: return moveShown(t, &r->v[3], std::max(r->v[0], snapY(t, r->v[1] + at.y - r->v[4])));
+    case kTFDragWidth: return moveShown(t, &r->v[4], std::max(r->v[0], snapX(t, r->v[2] + at.x - r->v[5])));
     case kTFDragMove: {
       const auto target = std::uint32_t(r->v[0]);
       const bool left = at.x < r->v[2] && target > 1, right = at.x > r->v[3] && target < t->columnCount;

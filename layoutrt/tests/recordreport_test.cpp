@@ -25,15 +25,19 @@ class ContainersInReports : public ReportModes {
     return t;
   }
   static int put16(UIObject* o, std::uint32_t id, std::int16_t v) { return UIOputProperty(o, id, &v); }
+  // A report over five orders in design and its record band (null when it cannot be made).
+  ReportBand* reportBand(UIManager** report) {
+    Orders("ORDERS.DB", 5);
+    *report = NewReport("ORDERS.DB");
+    return *report ? FMrecordBand(*report) : nullptr;
+  }
 };
 
 TEST_F(ContainersInReports, AFrameTellsItsBandHowManyMasterRecordsItShows) {
-  Orders("ORDERS.DB", 5);
-  UIManager* d = NewReport("ORDERS.DB");
-  ASSERT_TRUE(d);
-  FormMgr* f = FMrecord(d);
-  ReportBand* band = FMrecordBand(d);
+  UIManager* d = nullptr;
+  ReportBand* band = reportBand(&d);
   ASSERT_TRUE(band);
+  FormMgr* f = FMrecord(d);
   FormTable* t = frameIn(band, f->dataModel);
   ASSERT_EQ(0, put16(t, 280, 0));
   EXPECT_EQ((t->height - 100) / 300, band->recordCount) << "as many as fit";
@@ -59,11 +63,10 @@ TEST_F(ContainersInReports, AFrameTellsItsBandHowManyMasterRecordsItShows) {
 // A record that gives up the master table (notification 12 naming it) leaves one record to show;
 // a frame's row record gives it up for its whole frame.
 TEST_F(ContainersInReports, ARecordGivingUpTheMasterTableLeavesOneRecordToShow) {
-  Orders("ORDERS.DB", 5);
-  UIManager* d = NewReport("ORDERS.DB");
-  ASSERT_TRUE(d);
+  UIManager* d = nullptr;
+  ReportBand* band = reportBand(&d);
+  ASSERT_TRUE(band);
   FormMgr* f = FMrecord(d);
-  ReportBand* band = FMrecordBand(d);
   auto* record = static_cast<FormRecord*>(placeIn(band, "Record", {0, 0, 3000, 1000}));
   record->link = f->dataModel;
   band->recordCount = 7;
