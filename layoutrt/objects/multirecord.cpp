@@ -11,6 +11,7 @@
 #include "coresvc/tablelink.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/selection.h"
 #include "kelrun/ui/events.h"
 #include "objsvc/props.h"
 #include "recordsint.h"
@@ -226,6 +227,74 @@ int multiModeChange(UIObject* o, int phase) {
   }
   const int built = buildGrid(m);
   return rc ? rc : built;
+}
+
+// ---- Design: the master and the grid sized together ----------------------------------------------
+constexpr std::int32_t kLeastCell = 180;
+void refit(FormMultiRecord* m);
+void rebuildIfRunning(FormMultiRecord* m);
+// The grid's right and bottom edges (the Multirecord's coordinates).
+LongPoint gridEnd(const FormMultiRecord* m) {
+  const FormRecord* r = m->master;
+  return {r->left + r->width + (m->columns - 1) * (r->width + m->xSeparation),
+          r->top + r->height + (m->rows - 1) * (r->height + m->ySeparation)};
+}
+// The master keeps at least 180 twips each way (the edge that moved is held back) and stays
+// inside the Multirecord's inner top left.
+int multiChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect* r, int keep) {
+  FormMultiRecord* m = asMulti(o);
+  if (child == static_cast<UIObject*>(m->master) && o->container) {
+    if (r->right - r->left < kLeastCell) {
+      if (r->left != child->left)
+        r->left = r->right - kLeastCell;
+      else
+        r->right = r->left + kLeastCell;
+    }
+    if (r->bottom - r->top < kLeastCell) {
+      if (r->top != child->top)
+        r->top = r->bottom - kLeastCell;
+      else
+        r->bottom = r->top + kLeastCell;
+    }
+    LongRect inner{0, 0, o->width, o->height};
+    UIop<UICinnerRectOp>(o, kSlotInnerRect)(o, &inner);
+    const bool moved = r->right - r->left == child->width && r->bottom - r->top == child->height;
+    if (r->left < inner.left) moved ? OffsetLongRect(r, inner.left - r->left, 0) : void(r->left = inner.left);
+    if (r->top < inner.top) moved ? OffsetLongRect(r, 0, inner.top - r->top) : void(r->top = inner.top);
+  }
+  return baseOp<UICchildMoveRequestOp>(kSlotChildMoveRequest)(o, child, delta, r, keep);
+}
+// A master that was moved or resized takes the grid with it: the Multirecord fits its grid with
+// the separations as margins, and running, its cells are built again.
+void multiSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
+  baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, child, r);
+  FormMultiRecord* m = asMulti(o);
+  if (child != static_cast<UIObject*>(m->master) || (m->master->recordFlags & kFRCopy)) return;
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  refit(m);
+  FOBcomputeExtent(o);
+  rebuildIfRunning(m);
+}
+// The Multirecord's own handles: its left and top edges stop at the master's, its right and
+// bottom edges at the grid's.
+int multiNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
+  int changed = baseOp<FOnewBoundsOp>(kFOSlotNewBounds)(o, kind, offset, out);
+  FormMultiRecord* m = asMulti(o);
+  if (!m->master || kind < 2 || kind > 9) return changed;
+  const LongPoint end = gridEnd(m);
+  const bool left = kind == 2 || kind == 8 || kind == 9, right = kind >= 4 && kind <= 6;
+  const bool top = kind >= 2 && kind <= 4, bottom = kind >= 6 && kind <= 8;
+  if (left && out->left > o->left + m->master->left) out->left = o->left + m->master->left;
+  if (top && out->top > o->top + m->master->top) out->top = o->top + m->master->top;
+  if (right && out->right < o->left + end.x) out->right = o->left + end.x;
+  if (bottom && out->bottom < o->top + end.y) out->bottom = o->top + end.y;
+  if (left) offset->x = out->left - o->left;
+  if (right) offset->x = out->right - (o->left + o->width);
+  if (top) offset->y = out->top - o->top;
+  if (bottom) offset->y = out->bottom - (o->top + o->height);
+  if ((left || right) && offset->x == 0) changed &= ~0x3;
+  if ((top || bottom) && offset->y == 0) changed &= ~0xC;
+  return changed;
 }
 
 void multiBoundsChanged(UIObject* o, const LongRect* previous) {
@@ -453,7 +522,11 @@ void setupMultiRecord(UIClassInfo* c) {
   FMsetOwnHandler(38, kEvArrive, rcContainerArrive);
   FMsetOwnHandler(38, kEvMouseClick, rcContainerMouseClick);
   c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(lrmulti::multiRecordAction);
-  // Not built: the master's resizing limits, and report and publishing output.
+  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(lrmulti::multiChildMoveRequest);
+  c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(lrmulti::multiSetChildBounds);
+  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(lrmulti::multiNewBounds);
+  // Not built: the grid offered to the Multirecord's own container while the master is sized
+  // (the container's limits), and report and publishing output.
 }
 }  // namespace layoutrt
 

@@ -1002,3 +1002,39 @@ TEST_F(FrameDrags, AColumnMovedPastTheViewScrollsTheFrameAndTheMouseStaysOverIt)
   DestroyWindow(frame);
 }
 }  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+// In design a multi-record's master keeps at least 180 twips each way and takes the grid with
+// it; the multi-record's own handles stop at the master's left and top and the grid's right and
+// bottom.
+TEST_F(Containers, AMultirecordsMasterAndGridAreSizedTogether) {
+  UIObject* page = nullptr;
+  form(&page);
+  auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {720, 720, 720 + 4320, 720 + 2880}, "M"));
+  FormRecord* master = m->master;
+  ASSERT_NE(nullptr, master);
+  LongPoint delta{0, 0};
+  LongRect thin{master->left, master->top, master->left + 50, master->top + master->height};
+  UIop<UICchildMoveRequestOp>(m, kSlotChildMoveRequest)(m, master, &delta, &thin, 1);
+  EXPECT_EQ(180, thin.right - thin.left) << "the least cell";
+  EXPECT_EQ(master->left, thin.left) << "the right edge was held back";
+
+  LongRect wider{master->left, master->top, master->left + master->width + 300, master->top + master->height};
+  UIop<UICsetChildBoundsOp>(m, kSlotSetChildBounds)(m, master, &wider);
+  EXPECT_EQ(master->left + 2 * master->width + 2 * m->xSeparation, m->width) << "the grid came along";
+  EXPECT_EQ(master->top + 2 * master->height + 2 * m->ySeparation, m->height);
+
+  const auto newBounds = UIop<FOnewBoundsOp>(m, kFOSlotNewBounds);
+  LongRect out{};
+  LongPoint in{-4000, 0};
+  newBounds(m, 5, &in, &out);
+  EXPECT_EQ(m->left + master->left + 2 * master->width + m->xSeparation, out.right) << "the grid's right";
+  LongPoint right{4000, 0};
+  newBounds(m, 9, &right, &out);
+  EXPECT_EQ(m->left + master->left, out.left) << "the master's left";
+  EXPECT_EQ(master->left, right.x) << "the offset that takes it there";
+  LongPoint down{0, 4000};
+  newBounds(m, 3, &down, &out);
+  EXPECT_EQ(m->top + master->top, out.top);
+}
+}  // namespace recordcontainers_test
