@@ -401,6 +401,19 @@ int multiPut(UIObject* o, std::uint32_t code, void* value) {
   switch (id) {
     case 250:
     case 251: return moveToCell(m, id == 250, value16(value));
+    case 83:    // Columnar: the report lays the records out in columns (all of them)
+    case 280: {  // IncludeAllData: a report's band shows all of the master's records
+      const bool on = value16(value) != 0;
+      const bool bound = m->master && m->master->link;
+      if (id == 83 && !bound) return kRCCannotAccess;
+      if (id == 280 && (m->layout & kMRColumnar) && bound) return kRCCannotAccess;
+      if (id == 83) m->layout = on ? ((m->layout | kMRColumnar) & ~kMRByRows) : (m->layout & ~kMRColumnar);
+      if (on || id == 280) o->layoutFlags = on ? (o->layoutFlags | 0xC) : (o->layoutFlags & ~std::uint32_t(0xC));
+      if (bound && (on || id == 280) && rcIsRootLink(o, m->master->link))
+        rcTellRecordCount(o, on ? 0 : std::uint32_t(m->columns * m->rows), m->master);
+      FMnotifyObjectChange(o, id);
+      return 0;
+    }
     case 134: {  // TableName: the master is bound to the table and laid out, the cells built again
       const FormMgr* f = FMrecord(shapeForm(o));
       if (!f || ((f->documentFlags & kFMDocReport) && !(f->documentFlags & kFMDocDesign))) return kRCCannotAccess;
@@ -456,6 +469,11 @@ int multiGet(UIObject* o, std::uint32_t code, void* value) {
     case 219: v = std::int16_t(m->xSeparation); break;
     case 220: v = std::int16_t(m->ySeparation); break;
     case 221: v = (m->layout & kMRByRows) ? 1 : 0; break;
+    case 83:
+      if (!m->master || !m->master->link) return kRCCannotAccess;
+      v = (m->layout & kMRColumnar) ? 1 : 0;
+      break;
+    case 280: v = (o->layoutFlags & 0xC) ? 1 : 0; break;
     default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
   }
   std::memcpy(value, &v, sizeof v);
@@ -492,6 +510,8 @@ PRpropEntry gMultiProperties[] = {
     {219, 0, nullptr, 0xB03},
     {220, 0, nullptr, 0xB03},
     {221, 0, nullptr, 0xB03},
+    {83, 0, nullptr, 0x3A7},
+    {280, 0, nullptr, 0x323},
     {250, 0, nullptr, 0x303},
     {251, 0, nullptr, 0x303},
     {265, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x707},

@@ -84,4 +84,27 @@ TEST_F(ContainersInReports, ARecordGivingUpTheMasterTableLeavesOneRecordToShow) 
   EXPECT_EQ(1u, FOnotify(t->rowRecord, &m));
   EXPECT_EQ(nullptr, t->rowRecord->link) << "the frame unbound";
 }
+// A multi-record's IncludeAllData tells its band all of the master's records or a grid's worth;
+// Columnar needs a bound master and takes all of them (IncludeAllData is then refused).
+TEST_F(ContainersInReports, AMultirecordTellsItsBandAllRecordsOrAGridsWorth) {
+  UIManager* d = nullptr;
+  ReportBand* band = reportBand(&d);
+  ASSERT_TRUE(band);
+  auto* m = static_cast<FormMultiRecord*>(placeIn(band, "Multirecord", {0, 0, 4320, 2880}));
+  ASSERT_NE(nullptr, m->master);
+  EXPECT_EQ(kRCCannotAccess, put16(m, 83, 1)) << "Columnar needs a bound master";
+  m->master->link = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, put16(m, 280, 0));
+  EXPECT_EQ(m->columns * m->rows, band->recordCount);
+  ASSERT_EQ(0, put16(m, 280, 1));
+  EXPECT_EQ(0, band->recordCount);
+  ASSERT_EQ(0, put16(m, 280, 0));
+  ASSERT_EQ(0, put16(m, 83, 1));
+  EXPECT_EQ(0, band->recordCount);
+  EXPECT_FALSE(m->layout & kMRByRows);
+  std::int16_t v = 0;
+  ASSERT_EQ(0, UIOgetProperty(m, 280, &v));
+  EXPECT_EQ(1, v) << "all of them";
+  EXPECT_EQ(kRCCannotAccess, put16(m, 280, 0));
+}
 }  // namespace recordreport_test
