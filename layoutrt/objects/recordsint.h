@@ -96,6 +96,8 @@ UIObject* newLabel(UIManager* d, const char* text);
 void unboundHeading(char* text, std::size_t size);
 // The characters a field of the binding shows (an alpha field its length, else 10).
 int bindingCharacters(const FieldBinding& b);
+// The column of the frame in which an object of one of its rows stands; 0 outside them.
+std::uint32_t columnOfObject(FormTable* t, UIObject* o);
 }  // namespace lrtable
 // When the object's table changes: what governs the objects outside it that take their data
 // through it (told to bind again afterwards), or null when there are none.

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "kelrun/ui/events.h"
 #include "layoutrt/field.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 #include "layoutrt/status.h"
 #include "objsvc/scroll_forms.h"
@@ -481,6 +483,57 @@ void FormTableAdjustToBounds(FormTable* t, const LongRect* previous) {
   t->formFlags |= kTFSizeToFit;
   t->dragColumn = saved;
   FormTableFitWidth(t, left);
+}
+
+namespace layoutrt {
+namespace lrtabledrag {
+// The column ColumnWidth works on: the first marked one in design, the focused one running.
+std::uint32_t currentColumn(FormTable* t) {
+  if (designing(t)) {
+    const std::uint32_t k = FormTableSelectedColumn(t);
+    return k < t->columnCount ? k + 1 : 0;
+  }
+  const FormMgr* f = formOf(t);
+  return f ? lrtable::columnOfObject(t, f->activeObject) : 0;
+}
+}  // namespace lrtabledrag
+}  // namespace layoutrt
+
+int FormTableGetColumnWidth(FormTable* t, std::int32_t* width) {
+  const std::uint32_t k = t ? currentColumn(t) : 0;
+  if (k < 1 || k > t->columnCount || !t->edges) return kRCCannotAccess;
+  *width = t->edges[k - 1] - (k > 1 ? t->edges[k - 2] : 0);
+  return 0;
+}
+
+int FormTableSetColumnWidth(FormTable* t, std::uint32_t column, std::int32_t w) {
+  if (!t) return kRCCannotAccess;
+  if (w <= 0) return kRCIllegalValue;
+  if (detachedHeader(t)) return kRCCannotAccess;
+  const std::uint32_t k = column ? column : currentColumn(t);
+  if (k < 1 || k > t->columnCount || !t->edges) return kRCCannotAccess;
+  const std::int32_t present = t->edges[k - 1] - (k > 1 ? t->edges[k - 2] : 0);
+  t->dragColumn = k;
+  if (w != present) FormTableWidenColumn(t, w - present);
+  FormTableRebuild(t);
+  return 0;
+}
+
+int FormTableMoveToRow(FormTable* t, std::int32_t n) {
+  FormRecord* row = t ? t->rowRecord : nullptr;
+  if (!row || !row->link) return kRCIllegalValue;
+  UIManager* d = shapeForm(t);
+  const FormMgr* f = FMrecord(d);
+  FormRecord* to = n >= 1 ? FRrecordCopyAt(row, n - 1) : nullptr;
+  if (!f || !to) return kRCIllegalValue;
+  UIObject* target = f->activeObject;
+  if (target && FOBisInside(to, target)) return 0;
+  if (target && target != static_cast<UIObject*>(t) && FOBisInside(t, target)) {
+    UIObject* same = FRobjectInRecord(target, to->row);
+    return same && KELmoveTo(d, same, 2) == 0 ? 0 : kRCIllegalValue;
+  }
+  const int rc = UIop<UICrecordActionOp>(to, kSlotRecordAction)(to, nullptr, kActFieldForward);
+  return rc == kUINotHandled ? kRCCannotAccess : rc;
 }
 
 std::uint32_t FormTableSelectedColumn(FormTable* t) {

@@ -819,6 +819,13 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
       }
       return kRCCannotAccess;
     }
+    case 244:  // ColumnWidth of the current column
+      if (int rc = FormTableSetColumnWidth(t, 0, value16(value))) return rc;
+      changed(o, id);
+      return 0;
+    case 251:  // CurrentRow: the focus goes into that row
+      if (!running(o)) return kRCCannotAccess;
+      return FormTableMoveToRow(t, value16(value));
     case 134:  // TableName (the text itself, as every text property): the frame is built again
       return bindToTable(t, static_cast<const char*>(value));
     case 139:  // SizeToFit: the frame takes the width of its columns, when its container lets it
@@ -901,6 +908,12 @@ int tableGet(UIObject* o, std::uint32_t code, void* value) {
       if (!t->header) return 0;
       v = (t->header->headerFlags & kTHDetached) ? 0 : 1;
       break;
+    case 244: {  // ColumnWidth
+      std::int32_t w = 0;
+      if (int rc = FormTableGetColumnWidth(t, &w)) return rc;
+      v = std::int16_t(w);
+      break;
+    }
     case 251:  // CurrentRow: the place of the copy showing the current record
       if (!running(o) || !t->rowRecord) return kRCCannotAccess;
       v = std::int16_t(rcCurrentCopy(t->rowRecord)->row + 1);
@@ -1032,6 +1045,8 @@ PRpropEntry gTableProperties[] = {
     {210, 0, nullptr, 0x0B03},
     {211, 0, nullptr, 0x0B03},
     {250, 0, nullptr, 0x0303},
+    {251, 0, nullptr, 0x0303},
+    {244, 0, nullptr, 0x0303},
     {242, 0, nullptr, 0x0303},
     {243, 0, nullptr, 0x0303},
     {265, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x0307},

@@ -1038,3 +1038,25 @@ TEST_F(Containers, AMultirecordsMasterAndGridAreSizedTogether) {
   EXPECT_EQ(m->top + master->top, out.top);
 }
 }  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+// ColumnWidth in design is the first marked column's, from the previous edge to its own; set, the
+// column is widened by the difference.
+TEST_F(FrameDrags, ColumnWidthIsTheMarkedColumnsFromEdgeToEdge) {
+  UIObject* page = nullptr;
+  form(&page);
+  FormTable* t = frameWith(page, {1650, 3195});
+  std::int16_t w = 0;
+  EXPECT_EQ(kRCCannotAccess, UIOgetProperty(t, 244, &w)) << "no column marked";
+  FormTableSelectColumn(t, 1, 1);
+  EXPECT_EQ(1650, get16(t, 244));
+  FormTableSelectColumn(t, 2, 1);
+  EXPECT_EQ(3195 - 1650, get16(t, 244));
+  ASSERT_EQ(0, put16(t, 244, 2000));
+  EXPECT_EQ((std::vector<std::int32_t>{1650, 3650}), edges(t));
+  EXPECT_EQ(2000, get16(t, 244));
+  EXPECT_EQ(kRCIllegalValue, put16(t, 244, 0));
+  ASSERT_EQ(0, put16(t, 178, 0));
+  EXPECT_EQ(kRCCannotAccess, put16(t, 244, 1000)) << "a detached header";
+}
+}  // namespace recordcontainers_test

@@ -255,6 +255,15 @@ LRTAPI void FormTableGrowPart(FormTable* frame, UIObject* part, std::int32_t dh)
 // again; with SizeToFit the outer column on the side that moved takes the change (keeping at
 // least 240 twips of content).
 LRTAPI void FormTableAdjustToBounds(FormTable* frame, const LongRect* previous);
+// ColumnWidth: the width of the first marked column in design, of the focused object's column in
+// run mode, from the previous edge to the column's edge (gaps included); 33859 for none.
+LRTAPI int FormTableGetColumnWidth(FormTable* frame, std::int32_t* width);
+// Sets a column's width (column 0: the current one, as ColumnWidth reads it): 0, 33858 for a
+// width of 0 or less, 33859 with a detached header or without a current column.
+LRTAPI int FormTableSetColumnWidth(FormTable* frame, std::uint32_t column, std::int32_t width);
+// CurrentRow in run mode: the focus goes to the same object of the copy of row n (the row record
+// being row 1), or into the copy's first field: 0, 33858 for a row or table the frame lacks, 33859.
+LRTAPI int FormTableMoveToRow(FormTable* frame, std::int32_t n);
 // The first marked column (0-based), or the column count when none is marked.
 LRTAPI std::uint32_t FormTableSelectedColumn(FormTable* frame);
 // With only: the column (1-based; none for 0) becomes the only marked one; else its mark toggles.
