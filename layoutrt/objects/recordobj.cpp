@@ -758,6 +758,18 @@ std::uint32_t recordNotify(UIObject* o, FOnotice* n) {
       n->object = o;
       n->link = r->link;
       return (copy ? 0x80u : 0x100u) | (r->link ? 0u : 0x800u);
+    case 6: {
+      // The data model was read again: the link becomes its counterpart there (none when the
+      // table left it), marked when both carry the same stored name.
+      const FormMgr* f = FMrecord(shapeForm(o));
+      TableLink* in = r->link && f && f->dataModel ? FMtableInDataModel(f->dataModel, r->link) : nullptr;
+      const bool named = r->link && in && r->link->moniker > 0xFFFF && in->moniker > 0xFFFF &&
+                         lstrcmpiA(reinterpret_cast<const char*>(r->link->moniker), reinterpret_cast<const char*>(in->moniker)) == 0;
+      r->recordFlags = named ? (r->recordFlags | kFRSameNameLink) : (r->recordFlags & ~kFRSameNameLink);
+      r->link = in;
+      r->dataOwner = nullptr;
+      break;
+    }
     case 12: {
       // The record asked about gives up its table: a frame's row for the whole frame; a master
       // of the form's master table leaves its container showing one record of it.

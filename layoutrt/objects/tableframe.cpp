@@ -335,6 +335,17 @@ bool noticeRowsIn(FormTable* t, std::int32_t shift, FOnotice* n) {
 constexpr std::uint32_t kNoticeMoved = 24, kNoticeScrolled = 25, kNoticeRowsScrolled = 36;
 std::uint32_t tableNotify(UIObject* o, FOnotice* n) {
   FormTable* t = asTable(o);
+  if (n->code == 6 && t->rowRecord && t->rowRecord->link) {
+    // The data model was read again: a frame whose table left it is unbound (not while the
+    // document lets its data model go).
+    const FormMgr* f = formOf(o);
+    if (f && f->dataModel && !FMtableInDataModel(f->dataModel, t->rowRecord->link)) {
+      t->frameState |= kTFNoRebind;
+      FormTableUnbind(t);
+      t->frameState &= ~kTFNoRebind;
+      static_cast<UIContainer*>(o)->extentH = 0;
+    }
+  }
   if (n->code == 12) {
     // The frame gives up its table (its row record passed the notice on).
     if (n->object != o) return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n);

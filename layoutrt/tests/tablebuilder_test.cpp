@@ -271,3 +271,35 @@ TEST_F(RecordRebind, ObjectsBoundThroughARecordHearItsNewTableFromWhatGovernsThe
   EXPECT_LT(at(inner, 11), heard.size()) << "the record itself is told";
 }
 }  // namespace tablebuilder_test
+
+namespace tablebuilder_test {
+// The data model read again (notice 6): a record's link becomes its counterpart in the model, or
+// none when its table left it; a table frame whose table left it is unbound.
+TEST_F(TableBuilder, AfterTheDataModelIsReadAgainRecordsHoldOnlyItsLinks) {
+  UIManager* d = customers();
+  Orders("ORDERS", 1);
+  UIObject* page = FormPageAdd(d);
+  TableLink* again = FMcreateTableLink(session, Path("CUST").c_str());
+  TableLink* gone = FMcreateTableLink(session, Path("ORDERS").c_str());
+  auto* kept = static_cast<FormRecord*>(placeAt(page, "Record", {0, 0, 3000, 1000}, "Kept"));
+  kept->link = again;
+  kept->dataOwner = kept;
+  auto* lost = static_cast<FormRecord*>(placeAt(page, "Record", {0, 1500, 3000, 2500}, "Lost"));
+  lost->link = gone;
+  auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {0, 3000, 5000, 5000}, "Frame"));
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 1, 2000));
+  auto* row = static_cast<FormRecord*>(placeAt(t, "Record", {0, 0, 2210, 300}, "Row"));
+  row->recordFlags |= kFRTableRow;
+  row->link = gone;
+  t->rowRecord = row;
+  FOnotice n{};
+  n.code = 6;
+  FMnotify(d, &n);
+  EXPECT_EQ(FMrecord(d)->dataModel, kept->link) << "the model's link of the same table";
+  EXPECT_EQ(nullptr, kept->dataOwner);
+  EXPECT_EQ(nullptr, lost->link);
+  EXPECT_EQ(nullptr, row->link) << "the frame was unbound";
+  TLfreeTableLink(again);
+  TLfreeTableLink(gone);
+}
+}  // namespace tablebuilder_test
