@@ -250,6 +250,16 @@ int recordCanContain(UIObject* o, UIObject* child, int check) {
   return baseOp<UICcanContainOp>(kSlotCanContain)(o, child, check);
 }
 
+// A frame's row record keeps a child that is moved or resized in its column and grows for it.
+int recordChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect* r, int keep) {
+  if (asRecord(o)->recordFlags & kFRTableRow) rcClipToColumn(o, child, r);
+  return baseOp<UICchildMoveRequestOp>(kSlotChildMoveRequest)(o, child, delta, r, keep);
+}
+void recordSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
+  baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, child, r);
+  if (asRecord(o)->recordFlags & kFRTableRow) rcGrowForChild(o, child);
+}
+
 // TableName of a master record: it is emptied and bound to the named table (found or added in
 // the data model), and a field for each of the table's fields is laid out in it; an empty name
 // unbinds it. The objects bound through the record are told to bind again: those outside it by
@@ -816,6 +826,8 @@ void setupRecord(UIClassInfo* c) {
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(lrrecord::recordHitTest);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrrecord::recordDraw);
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(lrrecord::recordCanContain);
+  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(lrrecord::recordChildMoveRequest);
+  c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(lrrecord::recordSetChildBounds);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordGet);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(recordNotify);

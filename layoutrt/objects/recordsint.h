@@ -115,6 +115,11 @@ bool rcIsRootLink(const UIObject* o, TableLink* link);
 // The rows of the frame's height (its row record's height each, from the row record's top),
 // at least 1.
 std::int32_t rcRowsThatFit(const FormTable* t);
+// In design, an object of a frame's row record or attached header that is moved or resized stays
+// in its column (the one at the edge that stayed, or under the object's middle when it moves):
+// 1 when the rectangle was clipped. Set there, the part grows to hold it.
+int rcClipToColumn(UIObject* part, UIObject* child, LongRect* r);
+void rcGrowForChild(UIObject* part, UIObject* child);
 // The design-time class operations of the table frame: its parts' hit test and cursor, the
 // drags of its mouse and the Insert key.
 void setupTableDrags(UIClassInfo* c);

@@ -536,6 +536,47 @@ int FormTableMoveToRow(FormTable* t, std::int32_t n) {
   return rc == kUINotHandled ? kRCCannotAccess : rc;
 }
 
+namespace layoutrt {
+namespace lrtabledrag {
+// The frame whose row record or attached header the part is, in design and not building.
+FormTable* frameOfPart(UIObject* part) {
+  UIObject* c = part ? part->container : nullptr;
+  if (!c || !c->cls || c->cls->key != kFMTypeTableFrame || !designing(part)) return nullptr;
+  FormTable* t = asTable(c);
+  if (t->frameState & (kTFBuildingRows | kTFFitting)) return nullptr;
+  if (part != static_cast<UIObject*>(t->rowRecord) && part != static_cast<UIObject*>(attachedHeader(t))) return nullptr;
+  return t->columnCount && t->edges ? t : nullptr;
+}
+}  // namespace lrtabledrag
+
+int rcClipToColumn(UIObject* part, UIObject* child, LongRect* r) {
+  FormTable* t = lrtabledrag::frameOfPart(part);
+  if (!t || !child || r->left >= r->right) return 0;
+  const bool sized = r->right - r->left != child->width;
+  std::int32_t at = (r->left + r->right) / 2;
+  if (sized) at = r->left == child->left ? r->left : r->right - 1;
+  std::int32_t left = 0, right = 0;
+  FormTableColumnExtent(t, FormTableColumnAt(t, part->left + at), &left, &right);
+  left -= part->left;
+  right -= part->left;
+  const LongRect was = *r;
+  r->left = std::max(r->left, left);
+  r->right = std::min(r->right, right);
+  if (r->left >= r->right) {
+    *r = was;
+    return 0;
+  }
+  return r->left != was.left || r->right != was.right ? 1 : 0;
+}
+
+void rcGrowForChild(UIObject* part, UIObject* child) {
+  FormTable* t = lrtabledrag::frameOfPart(part);
+  if (!t || !child) return;
+  const std::int32_t need = child->top + child->height + (part == static_cast<UIObject*>(t->header) ? kTFGap : 0);
+  if (need > part->height) FormTableGrowPart(t, part, need - part->height);
+}
+}  // namespace layoutrt
+
 std::uint32_t FormTableSelectedColumn(FormTable* t) {
   if (!t) return 0;
   if (!t->marks && t->columnCount) t->marks = static_cast<std::uint8_t*>(std::calloc(t->columnCount, 1));

@@ -156,6 +156,16 @@ int headerNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
   return out->bottom - out->top == o->height ? changed & ~0xC : changed;
 }
 
+// An attached header keeps a label that is moved or resized in its column and grows for it.
+int headerChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect* r, int keep) {
+  rcClipToColumn(o, child, r);
+  return baseOp<UICchildMoveRequestOp>(kSlotChildMoveRequest)(o, child, delta, r, keep);
+}
+void headerSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
+  baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, child, r);
+  rcGrowForChild(o, child);
+}
+
 const std::uint16_t kRefused[] = {33, 53, 54, 55, 56, 97, 139, 141, 144, 187};
 int headerPut(UIObject* o, std::uint32_t code, void* value) {
   const std::uint32_t id = code & 0xFFFF;
@@ -215,6 +225,8 @@ void setupHeader(UIClassInfo* c) {
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrheader::headerDraw);
   c->ops[kSlotMoved] = reinterpret_cast<UIOpSlot>(lrheader::headerMoved);
   c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(lrheader::headerNewBounds);
+  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(lrheader::headerChildMoveRequest);
+  c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(lrheader::headerSetChildBounds);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrheader::headerPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrheader::headerGet);
   // Not built: the width of a detached header's handle drags limited by its frame's outer

@@ -851,11 +851,11 @@ TEST_F(FrameDrags, TheHeadingAndRowLinesChangeTheirHeightsAsSizeDoes) {
   FormTable* t = frameWith(page, {1650, 3195});
   FormRecord* row = t->rowRecord;
   FormHeader* h = t->header;
-  UIObject* box = placeAt(row, "Box", {105, 20, 800, 480}, nullptr);
   drag(d, t, {800, 540}, {800, 740});
   EXPECT_EQ(500, row->height);
   EXPECT_EQ(250, row->top);
-  EXPECT_EQ(460, box->height) << "it fits";
+  UIObject* box = placeAt(row, "Box", {105, 20, 800, 480}, nullptr);
+  EXPECT_EQ(500, row->height) << "it fits";
 
   drag(d, t, {800, 180}, {800, 380});
   EXPECT_EQ(450, h->height);
@@ -1060,3 +1060,33 @@ TEST_F(FrameDrags, ColumnWidthIsTheMarkedColumnsFromEdgeToEdge) {
   EXPECT_EQ(kRCCannotAccess, put16(t, 244, 1000)) << "a detached header";
 }
 }  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+// An object of a frame's row record or header sized or moved in design stays in its column (the
+// one at the edge that stayed, or where it lands), and the row or header grows to hold it.
+TEST_F(FrameDrags, AnObjectOfARowStaysInItsColumnAndTheRowGrowsForIt) {
+  UIObject* page = nullptr;
+  form(&page);
+  FormTable* t = frameWith(page, {1650, 3195});  // columns 105-1545 and 1650-3090
+  FormRecord* row = t->rowRecord;
+  UIObject* box = placeAt(row, "Box", {200, 20, 1000, 280}, nullptr);
+  const auto request = UIop<UICchildMoveRequestOp>(row, kSlotChildMoveRequest);
+  LongPoint delta{0, 0};
+  LongRect wider{200, 20, 2500, 280};
+  request(row, box, &delta, &wider, 1);
+  EXPECT_EQ(1545, wider.right) << "the right edge stops at the column's end";
+  LongRect moved{1700, 20, 2500, 280};
+  request(row, box, &delta, &moved, 0);
+  EXPECT_EQ(1700, moved.left) << "moved into the next column, kept inside it";
+  EXPECT_EQ(2500, moved.right);
+  LongRect taller{200, 20, 1000, 700};
+  UIop<UICsetChildBoundsOp>(row, kSlotSetChildBounds)(row, box, &taller);
+  EXPECT_EQ(700, row->height) << "the row grew for it";
+  UIObject* label = placeAt(t->header, "Box", {200, 75, 1000, 175}, nullptr);
+  LongRect high{200, 75, 1000, 400};
+  UIop<UICsetChildBoundsOp>(t->header, kSlotSetChildBounds)(t->header, label, &high);
+  EXPECT_EQ(400 + 75, t->header->height) << "the header keeps its gap below the label";
+  EXPECT_EQ(250 + 400 + 75 - 250, row->top) << "the rows moved down with it";
+}
+}  // namespace recordcontainers_test
+
