@@ -145,21 +145,15 @@ int moveShown(FormTable* t, std::int32_t* shown, std::int32_t value) {
 }
 
 // ---- The drag steps ----------------------------------------------------------------------------
-std::int32_t snapX(FormTable* t, std::int32_t x) {
+// A tracked value (frame coordinates) on the design grid when the document snaps to it.
+std::int32_t snapped(FormTable* t, std::int32_t v, bool vertical) {
   const FormMgr* f = formOf(t);
-  if (!f || !(f->displayFlags & kFMDispSnap)) return x;
+  if (!f || !(f->displayFlags & kFMDispSnap)) return v;
   LongRect g{};
   GlobalObjectBounds(t, &g);
-  const std::int32_t origin = g.left - t->scrollX;
-  return FMsnapToGridX(shapeForm(t), origin + x) - origin;
-}
-std::int32_t snapY(FormTable* t, std::int32_t y) {
-  const FormMgr* f = formOf(t);
-  if (!f || !(f->displayFlags & kFMDispSnap)) return y;
-  LongRect g{};
-  GlobalObjectBounds(t, &g);
-  const std::int32_t origin = g.top - t->scrollY;
-  return FMsnapToGridY(shapeForm(t), origin + y) - origin;
+  const std::int32_t origin = vertical ? g.top - t->scrollY : g.left - t->scrollX;
+  UIManager* m = shapeForm(t);
+  return (vertical ? FMsnapToGridY(m, origin + v) : FMsnapToGridX(m, origin + v)) - origin;
 }
 // The span of column k clipped to the part of the frame in view.
 void visibleSpan(FormTable* t, std::uint32_t k, std::int32_t* left, std::int32_t* right) {
@@ -274,8 +268,8 @@ int FormTableTrackDrag(FormTable* t, LongPoint point) {
   const LongPoint at{point.x + t->scrollX, point.y + t->scrollY};
   switch (t->dragKind) {
     case kTFDragHeading:
-    case kTFDragRow: return moveShown(t, &r->v[3], std::max(r->v[0], snapY(t, r->v[1] + at.y - r->v[4])));
-    case kTFDragWidth: return moveShown(t, &r->v[4], std::max(r->v[0], snapX(t, r->v[2] + at.x - r->v[5])));
+    case kTFDragRow: return moveShown(t, &r->v[3], std::max(r->v[0], snapped(t, r->v[1] + at.y - r->v[4], true)));
+    case kTFDragWidth: return moveShown(t, &r->v[4], std::max(r->v[0], snapped(t, r->v[2] + at.x - r->v[5], false)));
     case kTFDragMove: {
       const auto target = std::uint32_t(r->v[0]);
       const bool left = at.x < r->v[2] && target > 1, right = at.x > r->v[3] && target < t->columnCount;

@@ -1090,3 +1090,21 @@ TEST_F(FrameDrags, AnObjectOfARowStaysInItsColumnAndTheRowGrowsForIt) {
 }
 }  // namespace recordcontainers_test
 
+
+namespace recordcontainers_test {
+// While the design snaps to its grid, a dragged edge lands on the grid.
+TEST_F(FrameDrags, ADraggedEdgeLandsOnTheGridWhileTheDesignSnaps) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  FormTable* t = frameWith(page, {1650, 3195});
+  FormMgr* f = FMrecord(d);
+  f->displayFlags |= kFMDispSnap;
+  f->gridX = 1440 * 16;  // an inch
+  LongRect g{};
+  GlobalObjectBounds(t, &g);
+  const std::int32_t landed = FMsnapToGridX(d, g.left + 1545 + 300) - g.left;
+  ASSERT_NE(1545 + 300, landed) << "the grid moves the edge";
+  drag(d, t, {1600, 300}, {1900, 300});
+  EXPECT_EQ(landed + kTFColumnBand, t->edges[0]);
+}
+}  // namespace recordcontainers_test
