@@ -513,6 +513,23 @@ int FormTableSetColumnWidth(FormTable* t, std::uint32_t column, std::int32_t w) 
   return 0;
 }
 
+int FormTableMoveToColumn(FormTable* t, std::uint32_t n) {
+  FormRecord* copy = t && t->rowRecord ? rcCurrentCopy(t->rowRecord) : nullptr;
+  UIManager* d = t ? shapeForm(t) : nullptr;
+  const FormMgr* f = FMrecord(d);
+  if (!copy || !f) return kRCIllegalValue;
+  UIObject* active = f->activeObject;
+  if (active && FOBisInside(copy, active) && lrtable::columnOfObject(t, active) == n) return 0;
+  int answer = kRCIllegalValue;
+  for (UIObject* c = copy->first; c; c = c->next) {
+    if (lrtable::columnOfObject(t, c) != n) continue;
+    const bool takesFocus = FFisField(c) && (static_cast<FormObj*>(c)->formFlags & kFOTabStop);
+    const int rc = takesFocus ? KELmoveTo(d, c, 2) : FDMdoAction(d, c, kActFieldForward);
+    if (rc != kUINotHandled) answer = rc;
+  }
+  return answer;
+}
+
 int FormTableMoveToRow(FormTable* t, std::int32_t n) {
   FormRecord* row = t ? t->rowRecord : nullptr;
   if (!row || !row->link) return kRCIllegalValue;

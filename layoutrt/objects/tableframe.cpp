@@ -818,15 +818,7 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
       }
       if (running(o)) {
         if (n == 0) return kRCIllegalValue;
-        // The focus goes to the first object of the column in the copy holding it (or showing
-        // the current record).
-        UIManager* d = shapeForm(o);
-        UIObject* active = FMrecord(d)->activeObject;
-        FormRecord* in = active && FOBisInside(o, active) ? FRenclosingRecord(active) : nullptr;
-        FormRecord* copy = in ? in : t->rowRecord ? rcCurrentCopy(t->rowRecord) : nullptr;
-        for (UIObject* c = copy ? copy->first : nullptr; c; c = c->next)
-          if (FormTableColumnAt(t, copy->left + c->left + c->width / 2) == std::uint32_t(n)) return KELmoveTo(d, c, 2);
-        return kRCIllegalValue;
+        return FormTableMoveToColumn(t, std::uint32_t(n));
       }
       return kRCCannotAccess;
     }

@@ -443,6 +443,12 @@ TEST_F(RecordFocus, CurrentRowTakesTheFocusToTheSameFieldOfThatRow) {
   EXPECT_EQ(3, v);
   ASSERT_EQ(0, UIOgetProperty(t, 244, &v));
   EXPECT_EQ(t->edges[1] - t->edges[0], v) << "the Name column";
+  std::int16_t column = 2;
+  EXPECT_EQ(0, UIOputProperty(t, 250, &column)) << "in that column already";
+  EXPECT_EQ(std::make_pair(2, std::string("Name")), focus());
+  column = 1;
+  ASSERT_EQ(0, UIOputProperty(t, 250, &column));
+  EXPECT_EQ(std::make_pair(2, std::string("Id")), focus()) << "the same row";
   row = 99;
   EXPECT_EQ(kRCIllegalValue, UIOputProperty(t, 251, &row));
   FMdesignMode(d);

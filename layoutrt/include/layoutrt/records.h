@@ -261,6 +261,10 @@ LRTAPI int FormTableGetColumnWidth(FormTable* frame, std::int32_t* width);
 // Sets a column's width (column 0: the current one, as ColumnWidth reads it): 0, 33858 for a
 // width of 0 or less, 33859 with a detached header or without a current column.
 LRTAPI int FormTableSetColumnWidth(FormTable* frame, std::uint32_t column, std::int32_t width);
+// CurrentColumn in run mode: each object of the current record's copy standing in column n is
+// entered (a field that takes the focus gets it, another object is sent FieldForward): 0 when the
+// focus is in that column already, else the last answer; 33858 without a copy or such an object.
+LRTAPI int FormTableMoveToColumn(FormTable* frame, std::uint32_t n);
 // CurrentRow in run mode: the focus goes to the same object of the copy of row n (the row record
 // being row 1), or into the copy's first field: 0, 33858 for a row or table the frame lacks, 33859.
 LRTAPI int FormTableMoveToRow(FormTable* frame, std::int32_t n);
