@@ -11,6 +11,7 @@
 #include "layoutrt/designwin.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/records.h"
 #include "layoutrt/selection.h"
 #include "deskproto/commands.h"
 
@@ -33,6 +34,8 @@ struct Drag {
   LongPoint from{}, to{};
   POINT pressPixel{};
   bool started = false, outlined = false;
+  // A table frame's own part (a line, an edge, a column): the frame tracks the drag itself.
+  bool own = false;
   LongRect outline{};
 };
 Drag gDrag;
@@ -133,11 +136,28 @@ void movedSelection(UIManager* m) {
   if (m->window) InvalidateRect(m->window, nullptr, FALSE);
 }
 
+// A point of the document relative to the object's top left.
+LongPoint localTo(UIObject* o, LongPoint at) {
+  LongRect r{};
+  GlobalObjectBounds(o, &r);
+  return LongPoint{at.x - r.left, at.y - r.top};
+}
+bool framePart(UIObject* o, int part) {
+  return o && o->cls && o->cls->key == kFMTypeTableFrame && part >= kTFDragHeading && part <= kTFDragSelect;
+}
+
 void endDrag(UIManager* m, bool apply) {
   if (gDrag.document != m) return;
   if (gDrag.outlined) toggleOutline(m);
   const Drag d = gDrag;
   gDrag = Drag{};
+  if (d.own) {
+    // The frame's drag ends where the mouse was last (a lost capture ends it there too).
+    UIop<UIOmouseOp>(d.object, kSlotMouse)(d.object, kKindLeftUp, localTo(d.object, d.to), 0);
+    if (FormMgr* f = recordOf(m)) f->designCursorState = 0;
+    movedSelection(m);
+    return;
+  }
   if (!apply || !d.started || !d.object) return;
   const LongPoint offset{d.to.x - d.from.x, d.to.y - d.from.y};
   if (!offset.x && !offset.y) return;
@@ -157,6 +177,23 @@ void leftPress(UIManager* m, FormMgr* f, LongPoint at, POINT pixel, UINT keys) {
   UIObject* hit = FMhitTest(m, at, &part);
   f->pressObject = hit;
   f->lastMouse = at;
+  if (framePart(hit, part)) {
+    f->designCursorState = std::uint32_t(part);
+    gDrag = Drag{};
+    gDrag.document = m;
+    gDrag.object = hit;
+    gDrag.part = part;
+    gDrag.from = gDrag.to = at;
+    gDrag.started = gDrag.own = true;
+    UIop<UIOmouseOp>(hit, kSlotMouse)(hit, kKindLeftDown, localTo(hit, at), int(keys));
+    if (!static_cast<FormTable*>(hit)->dragKind) {
+      // A column selected with Shift: nothing to drag.
+      f->designCursorState = 0;
+      gDrag = Drag{};
+      movedSelection(m);
+    }
+    return;
+  }
   if (!selectable(hit)) {
     if (!(keys & MK_SHIFT)) deselectAll(m);
     return;
@@ -304,6 +341,11 @@ int FMmouseMove(UIManager* document, UINT keys, LPARAM lParam) {
   if ((f->interactionFlags & kCaptured) && !(keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
     return FMmouseEvent(document, kKindLeftUp, keys, lParam);
   const LongPoint at = twipsOf(document, lParam);
+  if (gDrag.document == document && gDrag.own && (keys & MK_LBUTTON)) {
+    gDrag.to = at;
+    UIop<UIOmouseMovedOp>(gDrag.object, kSlotMouseMoved)(gDrag.object, localTo(gDrag.object, at), int(keys));
+    return 1;
+  }
   if (gDrag.document == document && (keys & MK_LBUTTON)) {
     const POINT p{xOf(lParam), yOf(lParam)};
     if (!gDrag.started && (std::abs(p.x - gDrag.pressPixel.x) > GetSystemMetrics(SM_CXDRAG) ||
@@ -363,6 +405,15 @@ int FMkeyEvent(UIManager* document, int key, int character, LPARAM lParam) {
     return 1;
   }
   const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  if (designing(f) && !control && key == VK_INSERT) {
+    // Insert adds a column to a table frame selected alone.
+    std::vector<UIObject*> chosen = selection(document);
+    if (chosen.size() == 1 && chosen[0]->cls && chosen[0]->cls->key == kFMTypeTableFrame) {
+      UIop<UIOkeyboardOp>(chosen[0], kSlotKeyboard)(chosen[0], key, int(lParam), &character);
+      movedSelection(document);
+      return 1;
+    }
+  }
   if (designing(f) && !control && key >= VK_LEFT && key <= VK_DOWN) {
     // The arrow keys move the selection by one pixel of the view.
     std::vector<UIObject*> moved = selection(document);

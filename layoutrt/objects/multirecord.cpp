@@ -11,6 +11,7 @@
 #include "coresvc/tablelink.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/selection.h"
 #include "kelrun/ui/events.h"
 #include "objsvc/props.h"
 #include "recordsint.h"
@@ -228,6 +229,74 @@ int multiModeChange(UIObject* o, int phase) {
   return rc ? rc : built;
 }
 
+// ---- Design: the master and the grid sized together ----------------------------------------------
+constexpr std::int32_t kLeastCell = 180;
+void refit(FormMultiRecord* m);
+void rebuildIfRunning(FormMultiRecord* m);
+// The grid's right and bottom edges (the Multirecord's coordinates).
+LongPoint gridEnd(const FormMultiRecord* m) {
+  const FormRecord* r = m->master;
+  return {r->left + r->width + (m->columns - 1) * (r->width + m->xSeparation),
+          r->top + r->height + (m->rows - 1) * (r->height + m->ySeparation)};
+}
+// The master keeps at least 180 twips each way (the edge that moved is held back) and stays
+// inside the Multirecord's inner top left.
+int multiChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect* r, int keep) {
+  FormMultiRecord* m = asMulti(o);
+  if (child == static_cast<UIObject*>(m->master) && o->container) {
+    if (r->right - r->left < kLeastCell) {
+      if (r->left != child->left)
+        r->left = r->right - kLeastCell;
+      else
+        r->right = r->left + kLeastCell;
+    }
+    if (r->bottom - r->top < kLeastCell) {
+      if (r->top != child->top)
+        r->top = r->bottom - kLeastCell;
+      else
+        r->bottom = r->top + kLeastCell;
+    }
+    LongRect inner{0, 0, o->width, o->height};
+    UIop<UICinnerRectOp>(o, kSlotInnerRect)(o, &inner);
+    const bool moved = r->right - r->left == child->width && r->bottom - r->top == child->height;
+    if (r->left < inner.left) moved ? OffsetLongRect(r, inner.left - r->left, 0) : void(r->left = inner.left);
+    if (r->top < inner.top) moved ? OffsetLongRect(r, 0, inner.top - r->top) : void(r->top = inner.top);
+  }
+  return baseOp<UICchildMoveRequestOp>(kSlotChildMoveRequest)(o, child, delta, r, keep);
+}
+// A master that was moved or resized takes the grid with it: the Multirecord fits its grid with
+// the separations as margins, and running, its cells are built again.
+void multiSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
+  baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, child, r);
+  FormMultiRecord* m = asMulti(o);
+  if (child != static_cast<UIObject*>(m->master) || (m->master->recordFlags & kFRCopy)) return;
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  refit(m);
+  FOBcomputeExtent(o);
+  rebuildIfRunning(m);
+}
+// The Multirecord's own handles: its left and top edges stop at the master's, its right and
+// bottom edges at the grid's.
+int multiNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
+  int changed = baseOp<FOnewBoundsOp>(kFOSlotNewBounds)(o, kind, offset, out);
+  FormMultiRecord* m = asMulti(o);
+  if (!m->master || kind < 2 || kind > 9) return changed;
+  const LongPoint end = gridEnd(m);
+  const bool left = kind == 2 || kind == 8 || kind == 9, right = kind >= 4 && kind <= 6;
+  const bool top = kind >= 2 && kind <= 4, bottom = kind >= 6 && kind <= 8;
+  if (left && out->left > o->left + m->master->left) out->left = o->left + m->master->left;
+  if (top && out->top > o->top + m->master->top) out->top = o->top + m->master->top;
+  if (right && out->right < o->left + end.x) out->right = o->left + end.x;
+  if (bottom && out->bottom < o->top + end.y) out->bottom = o->top + end.y;
+  if (left) offset->x = out->left - o->left;
+  if (right) offset->x = out->right - (o->left + o->width);
+  if (top) offset->y = out->top - o->top;
+  if (bottom) offset->y = out->bottom - (o->top + o->height);
+  if ((left || right) && offset->x == 0) changed &= ~0x3;
+  if ((top || bottom) && offset->y == 0) changed &= ~0xC;
+  return changed;
+}
+
 void multiBoundsChanged(UIObject* o, const LongRect* previous) {
   baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
   if (designing(o) && o->container && o->width > 0 && o->height > 0) makeMaster(asMulti(o));
@@ -332,6 +401,29 @@ int multiPut(UIObject* o, std::uint32_t code, void* value) {
   switch (id) {
     case 250:
     case 251: return moveToCell(m, id == 250, value16(value));
+    case 83:    // Columnar: the report lays the records out in columns (all of them)
+    case 280: {  // IncludeAllData: a report's band shows all of the master's records
+      const bool on = value16(value) != 0;
+      const bool bound = m->master && m->master->link;
+      if (id == 83 && !bound) return kRCCannotAccess;
+      if (id == 280 && (m->layout & kMRColumnar) && bound) return kRCCannotAccess;
+      if (id == 83) m->layout = on ? ((m->layout | kMRColumnar) & ~kMRByRows) : (m->layout & ~kMRColumnar);
+      if (on || id == 280) o->layoutFlags = on ? (o->layoutFlags | 0xC) : (o->layoutFlags & ~std::uint32_t(0xC));
+      if (bound && (on || id == 280) && rcIsRootLink(o, m->master->link))
+        rcTellRecordCount(o, on ? 0 : std::uint32_t(m->columns * m->rows), m->master);
+      FMnotifyObjectChange(o, id);
+      return 0;
+    }
+    case 134: {  // TableName: the master is bound to the table and laid out, the cells built again
+      const FormMgr* f = FMrecord(shapeForm(o));
+      if (!f || ((f->documentFlags & kFMDocReport) && !(f->documentFlags & kFMDocDesign))) return kRCCannotAccess;
+      if (copyInUse(m)) return kRCInUse;
+      if (!m->master) return kRCCannotAccess;
+      if (int rc = UIOputProperty(m->master, code, value)) return rc;
+      rebuildIfRunning(m);
+      FMnotifyObjectChange(o, id);
+      return 0;
+    }
     case 210:
     case 211:
     case 219:
@@ -377,6 +469,11 @@ int multiGet(UIObject* o, std::uint32_t code, void* value) {
     case 219: v = std::int16_t(m->xSeparation); break;
     case 220: v = std::int16_t(m->ySeparation); break;
     case 221: v = (m->layout & kMRByRows) ? 1 : 0; break;
+    case 83:
+      if (!m->master || !m->master->link) return kRCCannotAccess;
+      v = (m->layout & kMRColumnar) ? 1 : 0;
+      break;
+    case 280: v = (o->layoutFlags & 0xC) ? 1 : 0; break;
     default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
   }
   std::memcpy(value, &v, sizeof v);
@@ -413,6 +510,8 @@ PRpropEntry gMultiProperties[] = {
     {219, 0, nullptr, 0xB03},
     {220, 0, nullptr, 0xB03},
     {221, 0, nullptr, 0xB03},
+    {83, 0, nullptr, 0x3A7},
+    {280, 0, nullptr, 0x323},
     {250, 0, nullptr, 0x303},
     {251, 0, nullptr, 0x303},
     {265, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x707},
@@ -443,7 +542,11 @@ void setupMultiRecord(UIClassInfo* c) {
   FMsetOwnHandler(38, kEvArrive, rcContainerArrive);
   FMsetOwnHandler(38, kEvMouseClick, rcContainerMouseClick);
   c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(lrmulti::multiRecordAction);
-  // Not built: the master's resizing limits, and report and publishing output.
+  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(lrmulti::multiChildMoveRequest);
+  c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(lrmulti::multiSetChildBounds);
+  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(lrmulti::multiNewBounds);
+  // Not built: the grid offered to the Multirecord's own container while the master is sized
+  // (the container's limits), and report and publishing output.
 }
 }  // namespace layoutrt
 

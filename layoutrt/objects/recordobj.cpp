@@ -250,6 +250,55 @@ int recordCanContain(UIObject* o, UIObject* child, int check) {
   return baseOp<UICcanContainOp>(kSlotCanContain)(o, child, check);
 }
 
+// A frame's row record keeps a child that is moved or resized in its column and grows for it.
+int recordChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect* r, int keep) {
+  if (asRecord(o)->recordFlags & kFRTableRow) rcClipToColumn(o, child, r);
+  return baseOp<UICchildMoveRequestOp>(kSlotChildMoveRequest)(o, child, delta, r, keep);
+}
+void recordSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
+  baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, child, r);
+  if (asRecord(o)->recordFlags & kFRTableRow) rcGrowForChild(o, child);
+}
+
+// TableName of a master record: it is emptied and bound to the named table (found or added in
+// the data model), and a field for each of the table's fields is laid out in it; an empty name
+// unbinds it. The objects bound through the record are told to bind again: those outside it by
+// the scope that governs them (notice 13 asked before the change), else the record's own.
+int bindRecord(FormRecord* r, const char* name) {
+  UIObject* o = r;
+  UIManager* d = shapeForm(o);
+  const FormMgr* f = FMrecord(d);
+  if (!f) return kRCCannotAccess;
+  if ((f->documentFlags & kFMDocReport) && !(f->documentFlags & kFMDocDesign)) return kRCCannotAccess;
+  UIObject* scope = rcRebindScope(o);
+  if (!name || !*name) {
+    UICemptyContainer(o);
+    r->link = nullptr;
+  } else {
+    TableLink* link = nullptr;
+    if (int rc = FMaddTableToDataModel(d, name, &link)) return rc;
+    while (link->source) link = link->source;
+    // The field descriptions come with the open table.
+    if (link->cursorProps.fields == 0) FMopenAllTables(d);
+    FMlinkBindingList list{};
+    if (int rc = FMcollectLinkBindings(link, &list)) return rc;
+    UICemptyContainer(o);
+    r->link = link;
+    std::uint32_t style = kFMLayoutIgnoreHeld;
+    const int rc = FMlayoutRecord(link, o, style, &list);
+    FMfreeLinkBindings(&list);
+    FOBcomputeExtent(o);
+    if (rc) return rc;
+  }
+  if (scope)
+    rcTellRebind(scope, r->link);
+  else if (r->link)
+    rcTellRebind(o, r->link);
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  FMnotifyObjectChange(o, 134);
+  return 0;
+}
+
 int recordPut(UIObject* o, std::uint32_t code, void* value) {
   const std::uint32_t id = code & 0xFFFF;
   FormRecord* r = asRecord(o);
@@ -258,6 +307,21 @@ int recordPut(UIObject* o, std::uint32_t code, void* value) {
   if ((r->recordFlags & kFRTableRow) && id == 134 && (code >> 16) == 0 && o->container &&
       o->container->cls->key == kFMTypeTableFrame)
     return UIOputProperty(o->container, code, value);
+  if ((r->recordFlags & kFRTableRow) && id == 32 && (code >> 16) == 0) {
+    // A row's size: its height through the frame's row-line drag, then its width.
+    if (!o->container || o->container->cls->key != kFMTypeTableFrame || !shapeForm(o)) return kRCCannotAccess;
+    LongPoint size{};
+    std::memcpy(&size, value, sizeof size);
+    if (size.x < 0 || size.y < 0) return kRCIllegalValue;
+    if (size.x == o->width && size.y == o->height) return 0;
+    auto* frame = static_cast<FormTable*>(o->container);
+    if (size.y != o->height)
+      if (int rc = FormTableDragHeight(frame, kTFDragRow, size.y - o->height)) return rc;
+    if (size.x == o->width) return 0;
+    const LongPoint now{size.x, o->height};
+    return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, const_cast<LongPoint*>(&now));
+  }
+  if (id == 134 && (code >> 16) == 0 && !(r->recordFlags & kFRCopy)) return bindRecord(r, static_cast<const char*>(value));
   if (id == 68 && (code >> 16) == 0) {
     std::int16_t on = 0;
     std::memcpy(&on, value, sizeof on);
@@ -704,6 +768,30 @@ std::uint32_t recordNotify(UIObject* o, FOnotice* n) {
       n->object = o;
       n->link = r->link;
       return (copy ? 0x80u : 0x100u) | (r->link ? 0u : 0x800u);
+    case 6: {
+      // The data model was read again: the link becomes its counterpart there (none when the
+      // table left it), marked when both carry the same stored name.
+      const FormMgr* f = FMrecord(shapeForm(o));
+      TableLink* in = r->link && f && f->dataModel ? FMtableInDataModel(f->dataModel, r->link) : nullptr;
+      const bool named = r->link && in && r->link->moniker > 0xFFFF && in->moniker > 0xFFFF &&
+                         lstrcmpiA(reinterpret_cast<const char*>(r->link->moniker), reinterpret_cast<const char*>(in->moniker)) == 0;
+      r->recordFlags = named ? (r->recordFlags | kFRSameNameLink) : (r->recordFlags & ~kFRSameNameLink);
+      r->link = in;
+      r->dataOwner = nullptr;
+      break;
+    }
+    case 12: {
+      // The record asked about gives up its table: a frame's row for the whole frame; a master
+      // of the form's master table leaves its container showing one record of it.
+      if (n->object != o) break;
+      if ((r->recordFlags & kFRTableRow) && o->container && o->container->cls->key == kFMTypeTableFrame) {
+        n->object = o->container;
+        return FOnotify(o->container, n);
+      }
+      if (!copy && r->link && (r->link->linkOptions & 0x1)) rcTellRecordCount(o->container, 1, o);
+      r->link = nullptr;
+      return 1;
+    }
     case kNoticeRebind:
     case kNoticeRelink:
       // Bound again (4: into the data model): the record's link is the top of its alias chain;
@@ -738,6 +826,8 @@ void setupRecord(UIClassInfo* c) {
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(lrrecord::recordHitTest);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrrecord::recordDraw);
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(lrrecord::recordCanContain);
+  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(lrrecord::recordChildMoveRequest);
+  c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(lrrecord::recordSetChildBounds);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordGet);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(recordNotify);

@@ -2,6 +2,7 @@
 // 16-byte look record (colour, frame, pattern), ids of the document's objects and table links,
 // and each class's record set-up.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -88,6 +89,40 @@ int rcReturnFocus(RCheldFocus* held);
 int rcRebuildKeepingFocus(UIObject* container, FormRecord* master, int (*build)(UIObject*));
 // Draws a heading row of the frame (a detached one with the frame's column lines).
 void rcDrawHeader(FormHeader* h, FormTable* t, const LongRect* area);
+// The frame's heading labels: one the builder makes (growing only, on one line, centred, marked
+// as generated) and the text of one over a column without a field ("LABEL").
+namespace lrtable {
+UIObject* newLabel(UIManager* d, const char* text);
+void unboundHeading(char* text, std::size_t size);
+// The characters a field of the binding shows (an alpha field its length, else 10).
+int bindingCharacters(const FieldBinding& b);
+// The column of the frame in which an object of one of its rows stands; 0 outside them.
+std::uint32_t columnOfObject(FormTable* t, UIObject* o);
+}  // namespace lrtable
+// When the object's table changes: what governs the objects outside it that take their data
+// through it (told to bind again afterwards), or null when there are none.
+UIObject* rcRebindScope(UIObject* o);
+// Notice 11 (bind again, to the link) to an object, or to every object of a document.
+void rcTellRebind(UIObject* target, TableLink* link);
+// Notification 17: the object (a container's master or row record) shows `count` records of the
+// report's master table at once (1: one, 0: all of them); sent to `to`, which passes it up to
+// what holds it (a report's record band).
+void rcTellRecordCount(UIObject* to, std::uint32_t count, UIObject* object);
+// Whether the document is a report being run; whether the link (taken to the top of its alias
+// chain) is the root table of the object's data model.
+bool rcRunningReport(const UIObject* o);
+bool rcIsRootLink(const UIObject* o, TableLink* link);
+// The rows of the frame's height (its row record's height each, from the row record's top),
+// at least 1.
+std::int32_t rcRowsThatFit(const FormTable* t);
+// In design, an object of a frame's row record or attached header that is moved or resized stays
+// in its column (the one at the edge that stayed, or under the object's middle when it moves):
+// 1 when the rectangle was clipped. Set there, the part grows to hold it.
+int rcClipToColumn(UIObject* part, UIObject* child, LongRect* r);
+void rcGrowForChild(UIObject* part, UIObject* child);
+// The design-time class operations of the table frame: its parts' hit test and cursor, the
+// drags of its mouse and the Insert key.
+void setupTableDrags(UIClassInfo* c);
 void setupRecord(UIClassInfo* c);
 void setupMultiRecord(UIClassInfo* c);
 void setupTableFrame(UIClassInfo* c);

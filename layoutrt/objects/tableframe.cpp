@@ -95,6 +95,9 @@ int tableDestroy(UIObject* o) {
   FormTable* t = asTable(o);
   std::int32_t* edges = t->edges;
   std::uint8_t* marks = t->marks;
+  std::free(t->dragRecord);
+  t->dragRecord = nullptr;
+  t->dragKind = 0;
   // The header forgets its frame, which a detached header outlives; it is reached only through
   // the lists it stands in, which hold no object that is gone.
   FormHeader* header = t->header;
@@ -300,6 +303,8 @@ int tableCanContain(UIObject* o, UIObject* child, int placing) {
 }
 // A running frame of another height holds another number of rows.
 void tableBoundsChanged(UIObject* o, const LongRect* previous) {
+  // In design the columns follow the new width first.
+  FormTableAdjustToBounds(asTable(o), previous);
   baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
   // A detached header beside the frame follows the frame that moved (not the frame following it).
   FormTable* self = asTable(o);
@@ -310,6 +315,10 @@ void tableBoundsChanged(UIObject* o, const LongRect* previous) {
     h->headerFlags &= ~kTHFollowsFrame;
   }
   self->frameState &= ~kTFFollowsHeader;
+  // In a report being run, the record band learns how many of its master table's records the
+  // frame shows.
+  if (self->rowRecord && !(o->layoutFlags & 0x8) && rcRunningReport(o) && rcIsRootLink(o, self->rowRecord->link))
+    rcTellRecordCount(o, std::uint32_t(rcRowsThatFit(self)), self->rowRecord);
   if (previous && previous->bottom - previous->top != o->height && !(asTable(o)->frameState & kTFBuildingRows))
     FormTableRebuild(asTable(o));
 }
@@ -326,6 +335,25 @@ bool noticeRowsIn(FormTable* t, std::int32_t shift, FOnotice* n) {
 constexpr std::uint32_t kNoticeMoved = 24, kNoticeScrolled = 25, kNoticeRowsScrolled = 36;
 std::uint32_t tableNotify(UIObject* o, FOnotice* n) {
   FormTable* t = asTable(o);
+  if (n->code == 6 && t->rowRecord && t->rowRecord->link) {
+    // The data model was read again: a frame whose table left it is unbound (not while the
+    // document lets its data model go).
+    const FormMgr* f = formOf(o);
+    if (f && f->dataModel && !FMtableInDataModel(f->dataModel, t->rowRecord->link)) {
+      t->frameState |= kTFNoRebind;
+      FormTableUnbind(t);
+      t->frameState &= ~kTFNoRebind;
+      static_cast<UIContainer*>(o)->extentH = 0;
+    }
+  }
+  if (n->code == 12) {
+    // The frame gives up its table (its row record passed the notice on).
+    if (n->object != o) return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n);
+    t->frameState |= kTFNoRebind;
+    FormTableUnbind(t);
+    t->frameState &= ~kTFNoRebind;
+    return 1;
+  }
   const bool own = running(o) && t->rowRecord && n->link && n->link == t->rowRecord->link;
   if (own && n->code == kNoticeRowsScrolled && noticeRowsIn(t, std::int32_t(n->value), n)) return 0;
   if (own) {
@@ -719,12 +747,15 @@ int bindToTable(FormTable* t, const char* name) {
   }
   TableLink* link = nullptr;
   if (int rc = FMaddTableToDataModel(d, name, &link)) return rc;
+  // The objects outside that take their data through the frame's rows are told afterwards.
+  UIObject* scope = t->rowRecord && t->rowRecord->link ? rcRebindScope(t) : nullptr;
   while (link->source) link = link->source;
   // The field descriptions come with the open table.
   if (link->cursorProps.fields == 0) FMopenAllTables(d);
   const std::vector<FieldBinding> fields = readableFields(link);
   dropRowCopies(t);
   if (int rc = FormTableSetFields(t, link, fields.data(), std::uint32_t(fields.size()), 1)) return rc;
+  rcTellRebind(scope ? scope : t, link);
   FormTableRebuild(t);
   changed(t, 134);
   return 0;
@@ -759,14 +790,15 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
       const std::int16_t n = value16(value);
       if (n < 1 || std::uint32_t(n) > t->columnCount) return kRCIllegalValue;
       if (t->columnCount < 2) return kRCCannotAccess;
-      if (int rc = FormTableDeleteColumn(t, std::uint32_t(n))) return rc;
+      if (int rc = FormTableChangeColumn(t, std::uint32_t(n), 0)) return rc;
+      FormTableRebuild(t);
       changed(o, id);
       return 0;
     }
     case 243: {  // InsertColumn
       const std::int16_t n = value16(value);
       if (n < 1 || std::uint32_t(n) > t->columnCount + 1) return kRCIllegalValue;
-      if (int rc = FormTableInsertColumns(t, std::uint32_t(n), 1, kTFNewColumnWidth)) return rc;
+      if (int rc = FormTableChangeColumn(t, std::uint32_t(n - 1), kTFNewColumnWidth)) return rc;
       FormTableRebuild(t);
       changed(o, id);
       return 0;
@@ -786,18 +818,17 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
       }
       if (running(o)) {
         if (n == 0) return kRCIllegalValue;
-        // The focus goes to the first object of the column in the copy holding it (or showing
-        // the current record).
-        UIManager* d = shapeForm(o);
-        UIObject* active = FMrecord(d)->activeObject;
-        FormRecord* in = active && FOBisInside(o, active) ? FRenclosingRecord(active) : nullptr;
-        FormRecord* copy = in ? in : t->rowRecord ? rcCurrentCopy(t->rowRecord) : nullptr;
-        for (UIObject* c = copy ? copy->first : nullptr; c; c = c->next)
-          if (FormTableColumnAt(t, copy->left + c->left + c->width / 2) == std::uint32_t(n)) return KELmoveTo(d, c, 2);
-        return kRCIllegalValue;
+        return FormTableMoveToColumn(t, std::uint32_t(n));
       }
       return kRCCannotAccess;
     }
+    case 244:  // ColumnWidth of the current column
+      if (int rc = FormTableSetColumnWidth(t, 0, value16(value))) return rc;
+      changed(o, id);
+      return 0;
+    case 251:  // CurrentRow: the focus goes into that row
+      if (!running(o)) return kRCCannotAccess;
+      return FormTableMoveToRow(t, value16(value));
     case 134:  // TableName (the text itself, as every text property): the frame is built again
       return bindToTable(t, static_cast<const char*>(value));
     case 139:  // SizeToFit: the frame takes the width of its columns, when its container lets it
@@ -814,6 +845,20 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
         std::int16_t off = 0;
         return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, 57, &off);  // no horizontal scroll bar then
       }
+    case 280: {  // IncludeAllData: a report's band shows all of the frame's records, or as many as fit
+      const bool all = value16(value) != 0;
+      o->layoutFlags = all ? (o->layoutFlags | 0x8) : (o->layoutFlags & ~std::uint32_t(0x8));
+      if (FormRecord* row = t->rowRecord; row && row->link) {
+        while (row->link->source) row->link = row->link->source;
+        if (rcIsRootLink(o, row->link)) rcTellRecordCount(o, all ? 0 : std::uint32_t(rcRowsThatFit(t)), row);
+      }
+      changed(o, id);
+      return 0;
+    }
+    case 281:  // ShowAllColumns
+      o->layoutFlags = value16(value) ? (o->layoutFlags | 0x4) : (o->layoutFlags & ~std::uint32_t(0x4));
+      changed(o, id);
+      return 0;
     case 291: {  // AutoFitRows
       t->frameState = value16(value) ? (t->frameState | kTFAutoFitRows) : (t->frameState & ~kTFAutoFitRows);
       changed(o, id);
@@ -866,6 +911,12 @@ int tableGet(UIObject* o, std::uint32_t code, void* value) {
       if (!t->header) return 0;
       v = (t->header->headerFlags & kTHDetached) ? 0 : 1;
       break;
+    case 244: {  // ColumnWidth
+      std::int32_t w = 0;
+      if (int rc = FormTableGetColumnWidth(t, &w)) return rc;
+      v = std::int16_t(w);
+      break;
+    }
     case 251:  // CurrentRow: the place of the copy showing the current record
       if (!running(o) || !t->rowRecord) return kRCCannotAccess;
       v = std::int16_t(rcCurrentCopy(t->rowRecord)->row + 1);
@@ -997,6 +1048,8 @@ PRpropEntry gTableProperties[] = {
     {210, 0, nullptr, 0x0B03},
     {211, 0, nullptr, 0x0B03},
     {250, 0, nullptr, 0x0303},
+    {251, 0, nullptr, 0x0303},
+    {244, 0, nullptr, 0x0303},
     {242, 0, nullptr, 0x0303},
     {243, 0, nullptr, 0x0303},
     {265, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x0307},
@@ -1033,8 +1086,9 @@ void setupTableFrame(UIClassInfo* c) {
   FMsetOwnHandler(kFMTypeTableFrame, kEvCanArrive, rcContainerCanArrive);
   FMsetOwnHandler(kFMTypeTableFrame, kEvArrive, rcContainerArrive);
   FMsetOwnHandler(kFMTypeTableFrame, kEvMouseClick, rcContainerMouseClick);
-  // Not built: the design drags (edges, heading line), the fitting of the frame after its
-  // columns change, the notifications, and report and publishing output.
+  setupTableDrags(c);
+  // Not built: the fitting of the columns after the frame's bounds change (its edge drags), and
+  // report and publishing output.
 }
 }  // namespace layoutrt
 
@@ -1356,6 +1410,9 @@ int FormTableBuildEmpty(FormTable* frame) {
 void FormTableUnbind(FormTable* frame) {
   FormRecord* row = frame ? frame->rowRecord : nullptr;
   if (!row || !row->link) return;
+  TableLink* old = row->link;
+  // The objects outside that take their data through the rows are told afterwards.
+  UIObject* scope = (frame->frameState & kTFNoRebind) ? nullptr : rcRebindScope(frame);
   // The labels the builder made speak of no field any more; those the user placed stay.
   if (FormHeader* h = frame->header) {
     char text[300] = {};
@@ -1365,6 +1422,10 @@ void FormTableUnbind(FormTable* frame) {
     UIop<UIOinvalidateOp>(h, kSlotInvalidate)(h, nullptr, 0);
   }
   for (FormRecord* r = row; r; r = r->nextCopy) r->link = nullptr;
+  // A running frame that showed the form's master table shows one record of it now.
+  const FormMgr* f = FMrecord(shapeForm(frame));
+  if ((old->linkOptions & 0x1) && f && (f->runState & kFMRunMode)) rcTellRecordCount(frame, 1, row);
+  if (scope) rcTellRebind(scope, nullptr);
   UIop<UIOinvalidateOp>(frame, kSlotInvalidate)(frame, nullptr, 0);
 }
 

@@ -1,9 +1,11 @@
 // The Header: the heading row of a table frame, holding the heading labels above the frame's
 // columns; attached it lies inside the frame across its top, detached in the frame's container.
 // Its record in documents, its tie to its frame and the properties it refuses.
+#include <algorithm>
 #include <cstring>
 #include <span>
 
+#include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "recordsint.h"
 #include "shapeops.h"
@@ -129,11 +131,60 @@ void headerMoved(UIObject* o) {
   h->headerFlags &= ~kTHAligning;
 }
 
+// A detached header's handle drags keep its labels inside: dragged from the top it keeps 75
+// twips above the highest label, from the bottom 75 below the lowest.
+int headerNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
+  const int changed = baseOp<FOnewBoundsOp>(kFOSlotNewBounds)(o, kind, offset, out);
+  FormHeader* h = asHeader(o);
+  const bool top = kind >= 2 && kind <= 4, bottom = kind >= 6 && kind <= 8;
+  if (attached(h) || (!top && !bottom)) return changed;
+  std::int32_t highest = h->height - kTFGap, lowest = kTFGap;
+  for (UIObject* c = h->first; c; c = c->next) {
+    highest = std::min(highest, c->top);
+    lowest = std::max(lowest, c->top + c->height);
+  }
+  const std::int32_t least = top ? h->height - std::max<std::int32_t>(0, highest) + kTFGap : lowest + kTFGap;
+  if (out->bottom - out->top < least) {
+    if (top) {
+      out->top = out->bottom - least;
+      offset->y = out->top - o->top;
+    } else {
+      out->bottom = out->top + least;
+      offset->y = out->bottom - (o->top + o->height);
+    }
+  }
+  return out->bottom - out->top == o->height ? changed & ~0xC : changed;
+}
+
+// An attached header keeps a label that is moved or resized in its column and grows for it.
+int headerChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect* r, int keep) {
+  rcClipToColumn(o, child, r);
+  return baseOp<UICchildMoveRequestOp>(kSlotChildMoveRequest)(o, child, delta, r, keep);
+}
+void headerSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
+  baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, child, r);
+  rcGrowForChild(o, child);
+}
+
 const std::uint16_t kRefused[] = {33, 53, 54, 55, 56, 97, 139, 141, 144, 187};
 int headerPut(UIObject* o, std::uint32_t code, void* value) {
   const std::uint32_t id = code & 0xFFFF;
   if (refusedId(id, kRefused, int(std::size(kRefused)))) return kPRNotValid;
   if ((code >> 16) == 0 && attached(asHeader(o)) && (id == 31 || id == 51 || id == 52)) return kRCCannotAccess;
+  if ((code >> 16) == 0 && attached(asHeader(o)) && id == 32) {
+    // An attached header's height goes through its frame's heading-line drag, then its width.
+    FormTable* t = frameOf(asHeader(o));
+    if (!t || !shapeForm(o)) return kRCCannotAccess;
+    LongPoint size{};
+    std::memcpy(&size, value, sizeof size);
+    if (size.x < 0 || size.y < 0) return kRCIllegalValue;
+    if (size.x == o->width && size.y == o->height) return 0;
+    if (size.y != o->height)
+      if (int rc = FormTableDragHeight(t, kTFDragHeading, size.y - o->height)) return rc;
+    if (size.x == o->width) return 0;
+    LongPoint now{size.x, o->height};
+    return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, &now);
+  }
   return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
 }
 int headerGet(UIObject* o, std::uint32_t code, void* value) {
@@ -173,9 +224,13 @@ void setupHeader(UIClassInfo* c) {
   c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrheader::headerClone);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrheader::headerDraw);
   c->ops[kSlotMoved] = reinterpret_cast<UIOpSlot>(lrheader::headerMoved);
+  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(lrheader::headerNewBounds);
+  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(lrheader::headerChildMoveRequest);
+  c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(lrheader::headerSetChildBounds);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrheader::headerPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrheader::headerGet);
-  // Not built: the drags of a detached header, and report and publishing output.
+  // Not built: the width of a detached header's handle drags limited by its frame's outer
+  // column under SizeToFit, and report and publishing output.
 }
 }  // namespace layoutrt
 

@@ -7,7 +7,9 @@
 
 #include "coresvc/biostream.h"
 #include "coresvc/startup.h"
+#include "layoutrt/field.h"
 #include "layoutrt/records.h"
+#include "layoutrt/selection.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
@@ -736,5 +738,373 @@ TEST_F(Containers, ADetachedHeaderAndItsFrameStayAlignedInDesign) {
   EXPECT_EQ(t->width, h->width);
   EXPECT_EQ(headerTop, h->top);
   DestroyWindow(frame);
+}
+}  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+// The designer's drags of a table frame, driven as the design window drives them: the document's
+// cursor state holds the part's drag kind while the frame's mouse takes a press, a move and a
+// release (points in twips from the frame's top left).
+class FrameDrags : public Containers {
+ protected:
+  static void drag(UIManager* d, FormTable* t, LongPoint from, LongPoint to, int keys = 0) {
+    std::uint32_t column = 0;
+    const int kind = FormTableDragPartAt(t, from, &column);
+    t->dragColumn = column;
+    FMrecord(d)->designCursorState = std::uint32_t(kind);
+    UIop<UIOmouseOp>(t, kSlotMouse)(t, 0x8002, from, keys);
+    UIop<UIOmouseMovedOp>(t, kSlotMouseMoved)(t, to, MK_LBUTTON);
+    UIop<UIOmouseOp>(t, kSlotMouse)(t, 2, to, 0);
+    FMrecord(d)->designCursorState = 0;
+  }
+  static std::vector<UIObject*> inside(UIObject* part) { return children(part); }
+};
+
+// Over the heading line, the row line, a column's right edge (its band), a column of the heading
+// row; nothing over the row's body.
+TEST_F(FrameDrags, ThePartsOfAFrameAreFoundUnderTheMouse) {
+  UIObject* page = nullptr;
+  form(&page);
+  FormTable* t = frameWith(page, {1650, 3195});  // header 0-250 (its line at 175), row 250-550
+  struct Case {
+    LongPoint at;
+    int kind;
+    std::uint32_t column;
+  };
+  const Case cases[] = {
+      {{800, 180}, kTFDragHeading, 0}, {{800, 540}, kTFDragRow, 0},   {{1600, 300}, kTFDragWidth, 1},
+      {{3100, 100}, kTFDragWidth, 2},  {{800, 100}, kTFDragSelect, 1}, {{2000, 60}, kTFDragSelect, 2},
+      {{800, 350}, 0, 0},              {{4000, 100}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t column = 99;
+    EXPECT_EQ(c.kind, FormTableDragPartAt(t, c.at, &column)) << c.at.x << "," << c.at.y;
+    EXPECT_EQ(c.column, column) << c.at.x << "," << c.at.y;
+  }
+  // The frame's hit test answers the part (and keeps its column) in design.
+  LongRect g{};
+  GlobalObjectBounds(t, &g);
+  int part = 0;
+  EXPECT_EQ(static_cast<UIObject*>(t), UIop<FOchildAtOp>(t, kFOSlotChildAt)(t, LongPoint{g.left + 3100, g.top + 100}, &part));
+  EXPECT_EQ(kTFDragWidth, part);
+  EXPECT_EQ(2u, t->dragColumn);
+}
+
+// A column's right edge dragged: wider, its objects that reached its end follow and the later
+// columns' objects move; narrower, what would stick out is narrowed; at its least width the
+// column goes with its objects.
+TEST_F(FrameDrags, AnEdgeDraggedWidensOrNarrowsItsColumnAndAtItsLeastDeletesIt) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  FormTable* t = frameWith(page, {1650, 3195});
+  UIObject* first = placeAt(t->rowRecord, "Box", {105, 20, 1545, 280}, nullptr);
+  UIObject* second = placeAt(t->rowRecord, "Box", {1700, 20, 2000, 280}, nullptr);
+  UIObject* label = placeAt(t->header, "Box", {105, 75, 800, 175}, nullptr);
+
+  drag(d, t, {1600, 300}, {1900, 300});
+  EXPECT_EQ((std::vector<std::int32_t>{1950, 3495}), edges(t));
+  EXPECT_EQ(1740, first->width) << "it reached the column's end";
+  EXPECT_EQ(2000, second->left);
+  EXPECT_EQ(695, label->width) << "it did not";
+  EXPECT_EQ(0u, t->dragKind);
+  EXPECT_EQ(nullptr, t->dragRecord);
+
+  drag(d, t, {1900, 300}, {1500, 300});
+  EXPECT_EQ((std::vector<std::int32_t>{1550, 3095}), edges(t));
+  EXPECT_EQ(105 + 1340, first->left + first->width) << "narrowed to the column";
+  EXPECT_EQ(1600, second->left);
+
+  drag(d, t, {1500, 300}, {0, 300});
+  EXPECT_EQ((std::vector<std::int32_t>{3095 - 1550 + 105}), edges(t));
+  EXPECT_EQ((std::vector<UIObject*>{second}), inside(t->rowRecord)) << "the column's objects went with it";
+  EXPECT_TRUE(inside(t->header).empty());
+  EXPECT_EQ(155, second->left) << "the same place in its column";
+  // The only column left stays.
+  drag(d, t, {1600, 300}, {0, 300});
+  EXPECT_EQ(1u, t->columnCount);
+}
+
+// A press on a column of the heading row selects it and moves it where it is let go; with Shift
+// it only toggles the column's mark.
+TEST_F(FrameDrags, AColumnPressedInTheHeadingIsSelectedAndMovedWhereItIsLetGo) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  FormTable* t = frameWith(page, {1210, 3315, 3920});
+  UIObject* box = placeAt(t->rowRecord, "Box", {155, 20, 555, 280}, nullptr);
+  drag(d, t, {600, 100}, {3600, 100});
+  EXPECT_EQ((std::vector<std::int32_t>{2210, 2815, 3920}), edges(t));
+  EXPECT_EQ((std::vector<std::uint8_t>{0, 0, 1}), std::vector<std::uint8_t>(t->marks, t->marks + 3));
+  EXPECT_EQ(2865, box->left) << "the column's objects went along";
+
+  drag(d, t, {1000, 100}, {3600, 100}, MK_SHIFT);
+  EXPECT_EQ((std::vector<std::int32_t>{2210, 2815, 3920}), edges(t)) << "nothing moved";
+  EXPECT_EQ((std::vector<std::uint8_t>{1, 0, 1}), std::vector<std::uint8_t>(t->marks, t->marks + 3));
+  EXPECT_EQ(0u, FormTableSelectedColumn(t));
+}
+
+// The heading and row lines dragged make the header and the row record higher or lower (never
+// below 120 twips); what lies below moves, objects that would reach below are made lower. The
+// Size of an attached header or of the row record goes the same way.
+TEST_F(FrameDrags, TheHeadingAndRowLinesChangeTheirHeightsAsSizeDoes) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  FormTable* t = frameWith(page, {1650, 3195});
+  FormRecord* row = t->rowRecord;
+  FormHeader* h = t->header;
+  drag(d, t, {800, 540}, {800, 740});
+  EXPECT_EQ(500, row->height);
+  EXPECT_EQ(250, row->top);
+  UIObject* box = placeAt(row, "Box", {105, 20, 800, 480}, nullptr);
+  EXPECT_EQ(500, row->height) << "it fits";
+
+  drag(d, t, {800, 180}, {800, 380});
+  EXPECT_EQ(450, h->height);
+  EXPECT_EQ(450, row->top) << "the rows moved down with the heading line";
+  drag(d, t, {800, 375}, {800, -500});
+  EXPECT_EQ(120 + 75, h->height) << "the least heading band";
+  EXPECT_EQ(195, row->top);
+
+  LongPoint size{row->width, 300};
+  ASSERT_EQ(0, UIOputProperty(row, 32, &size));
+  EXPECT_EQ(300, row->height);
+  EXPECT_EQ(300, box->top + box->height) << "made lower to fit";
+  size = LongPoint{h->width, 300};
+  ASSERT_EQ(0, UIOputProperty(h, 32, &size));
+  EXPECT_EQ(300, h->height);
+  EXPECT_EQ(195 + 300 - (120 + 75), row->top) << "the rows moved as much";
+  size = LongPoint{row->width, -1};
+  EXPECT_EQ(kRCIllegalValue, UIOputProperty(row, 32, &size));
+  size = LongPoint{row->width, row->height};
+  EXPECT_EQ(0, UIOputProperty(row, 32, &size)) << "unchanged";
+}
+
+// Insert adds an inch-wide column with a heading label and a field: after the last column when
+// none is marked, before the first marked one otherwise, the objects right of it moving.
+TEST_F(FrameDrags, InsertAddsAnInchWideColumnBeforeTheMarkedOne) {
+  UIObject* page = nullptr;
+  form(&page);
+  FormTable* t = frameWith(page, {1650, 3195});
+  UIObject* box = placeAt(t->rowRecord, "Box", {1700, 20, 2000, 280}, nullptr);
+  const auto key = UIop<UIOkeyboardOp>(t, kSlotKeyboard);
+  int character = 0;
+  ASSERT_EQ(1, key(t, 45, 0, &character));
+  EXPECT_EQ((std::vector<std::int32_t>{1650, 3195, 3195 + 1440 + 105}), edges(t));
+  ASSERT_EQ(2u, inside(t->rowRecord).size());
+  UIObject* field = inside(t->rowRecord).back();
+  EXPECT_TRUE(FFisField(field));
+  EXPECT_EQ(3195, field->left);
+  EXPECT_EQ(1440, field->width);
+  EXPECT_EQ(t->rowRecord->height - 1, field->height);
+  ASSERT_EQ(1u, inside(t->header).size());
+  UIObject* label = inside(t->header).front();
+  EXPECT_EQ(3195, label->left);
+  EXPECT_EQ(75, label->top);
+  EXPECT_EQ(1440, label->width);
+  EXPECT_EQ(1700, box->left);
+
+  FormTableSelectColumn(t, 2, 1);
+  ASSERT_EQ(1, key(t, 45, 0, &character));
+  EXPECT_EQ((std::vector<std::int32_t>{1650, 3195, 4740, 6285}), edges(t));
+  EXPECT_EQ(1700 + 1545, box->left) << "column 2 became column 3";
+  EXPECT_EQ(1, t->marks[2]) << "its mark went with it";
+  EXPECT_EQ(4740, field->left);
+}
+
+// Through the design window: a press on a column's edge, a move and the release widen it.
+TEST_F(FrameDrags, TheDesignWindowGivesTheFrameTheDragsOfItsParts) {
+  UIManager* d = nullptr;
+  HWND frame = nullptr;
+  HWND w = shownDesign(800, 500, &d, &frame);
+  ASSERT_NE(nullptr, w);
+  UIObject* page = FormPageNth(d, 1);
+  FormTable* t = frameWith(page, {1650, 3195});
+  LongRect g{};
+  GlobalObjectBounds(t, &g);
+  auto pixel = [&](std::int32_t x, std::int32_t y) {
+    LongPoint in{g.left + x, g.top + y}, out{};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &out, &in, 1);
+    return MAKELPARAM(out.x, out.y);
+  };
+  const LPARAM from = pixel(1600, 300);
+  SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, from);
+  EXPECT_EQ(std::uint32_t(kTFDragWidth), FMrecord(d)->designCursorState);
+  EXPECT_EQ(std::uint32_t(kTFDragWidth), t->dragKind);
+  SendMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(LOWORD(from) + 20, HIWORD(from)));
+  SendMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(LOWORD(from) + 20, HIWORD(from)));
+  EXPECT_EQ(0u, FMrecord(d)->designCursorState);
+  EXPECT_EQ(0u, t->dragKind);
+  ASSERT_EQ(2u, t->columnCount);
+  EXPECT_NEAR(1650 + 300, t->edges[0], 30) << "20 pixels wider";
+  EXPECT_EQ(t->edges[0] + 3195 - 1650, t->edges[1]);
+  DestroyWindow(frame);
+}
+}  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+// A detached header's top and bottom handles stop where its labels would stick out (75 twips of
+// gap kept); an attached header is the frame's.
+TEST_F(FrameDrags, ADetachedHeadersHandlesKeepItsLabelsInside) {
+  UIObject* page = nullptr;
+  form(&page);
+  FormTable* t = frameWith(page, {1650, 3195});
+  FormHeader* h = t->header;
+  placeAt(h, "Box", {105, 200, 800, 300}, nullptr);
+  ASSERT_EQ(0, put16(t, 178, 0));
+  LongRect b{h->left, h->top, h->left + h->width, h->top + 600};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, h, &b);
+  const auto newBounds = UIop<FOnewBoundsOp>(h, kFOSlotNewBounds);
+  LongPoint up{0, -400};
+  LongRect out{};
+  newBounds(h, 7, &up, &out);
+  EXPECT_EQ(300 + 75, out.bottom - out.top) << "the bottom handle: 75 below the lowest label";
+  EXPECT_EQ(h->top, out.top);
+  LongPoint down{0, 400};
+  newBounds(h, 3, &down, &out);
+  EXPECT_EQ(600 - 200 + 75, out.bottom - out.top) << "the top handle: 75 above the highest label";
+  EXPECT_EQ(h->top + h->height, out.bottom);
+  EXPECT_EQ(out.top - h->top, down.y) << "the offset that takes it there";
+  LongPoint little{0, -50};
+  EXPECT_EQ(0x8, newBounds(h, 7, &little, &out) & 0xC) << "a bottom handle within the limit moves";
+}
+}  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+// A column moved past the part of the frame in view scrolls the frame by the hidden amount and
+// takes the mouse back as many pixels, so that it stays over the same column.
+TEST_F(FrameDrags, AColumnMovedPastTheViewScrollsTheFrameAndTheMouseStaysOverIt) {
+  UIManager* d = nullptr;
+  HWND frame = nullptr;
+  ASSERT_NE(nullptr, shownDesign(800, 500, &d, &frame));
+  UIObject* page = FormPageNth(d, 1);
+  FormTable* t = frameWith(page, {1210, 3315, 3920, 5000});
+  t->formFlags &= ~kTFSizeToFit;
+  LongRect narrow{t->left, t->top, t->left + 3000, t->top + t->height};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, t, &narrow);
+  ASSERT_EQ(3000, t->width);
+  ASSERT_EQ(0, t->scrollX);
+  ASSERT_TRUE(SetCursorPos(500, 300));
+  std::uint32_t column = 0;
+  ASSERT_EQ(kTFDragSelect, FormTableDragPartAt(t, {600, 100}, &column));
+  t->dragColumn = column;
+  FMrecord(d)->designCursorState = kTFDragSelect;
+  UIop<UIOmouseOp>(t, kSlotMouse)(t, 0x8002, {600, 100}, 0);
+  EXPECT_EQ(1, FormTableTrackDrag(t, {3500, 100}));
+  EXPECT_GT(t->scrollX, 0) << "scrolled towards the last column";
+  LongPoint p[2] = {{0, 0}, {t->scrollX, 0}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+  POINT at{};
+  ASSERT_TRUE(GetCursorPos(&at));
+  EXPECT_EQ(500 - (p[1].x - p[0].x), at.x) << "the mouse went back by the pixels scrolled";
+  UIop<UIOmouseOp>(t, kSlotMouse)(t, 2, {3500 - t->scrollX, 100}, 0);
+  FMrecord(d)->designCursorState = 0;
+  EXPECT_EQ(5000, t->edges[3]);
+  EXPECT_EQ(5000 - 1210 + 105, t->edges[2]) << "column 1 went last";
+  DestroyWindow(frame);
+}
+}  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+// In design a multi-record's master keeps at least 180 twips each way and takes the grid with
+// it; the multi-record's own handles stop at the master's left and top and the grid's right and
+// bottom.
+TEST_F(Containers, AMultirecordsMasterAndGridAreSizedTogether) {
+  UIObject* page = nullptr;
+  form(&page);
+  auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {720, 720, 720 + 4320, 720 + 2880}, "M"));
+  FormRecord* master = m->master;
+  ASSERT_NE(nullptr, master);
+  LongPoint delta{0, 0};
+  LongRect thin{master->left, master->top, master->left + 50, master->top + master->height};
+  UIop<UICchildMoveRequestOp>(m, kSlotChildMoveRequest)(m, master, &delta, &thin, 1);
+  EXPECT_EQ(180, thin.right - thin.left) << "the least cell";
+  EXPECT_EQ(master->left, thin.left) << "the right edge was held back";
+
+  LongRect wider{master->left, master->top, master->left + master->width + 300, master->top + master->height};
+  UIop<UICsetChildBoundsOp>(m, kSlotSetChildBounds)(m, master, &wider);
+  EXPECT_EQ(master->left + 2 * master->width + 2 * m->xSeparation, m->width) << "the grid came along";
+  EXPECT_EQ(master->top + 2 * master->height + 2 * m->ySeparation, m->height);
+
+  const auto newBounds = UIop<FOnewBoundsOp>(m, kFOSlotNewBounds);
+  LongRect out{};
+  LongPoint in{-4000, 0};
+  newBounds(m, 5, &in, &out);
+  EXPECT_EQ(m->left + master->left + 2 * master->width + m->xSeparation, out.right) << "the grid's right";
+  LongPoint right{4000, 0};
+  newBounds(m, 9, &right, &out);
+  EXPECT_EQ(m->left + master->left, out.left) << "the master's left";
+  EXPECT_EQ(master->left, right.x) << "the offset that takes it there";
+  LongPoint down{0, 4000};
+  newBounds(m, 3, &down, &out);
+  EXPECT_EQ(m->top + master->top, out.top);
+}
+}  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+// ColumnWidth in design is the first marked column's, from the previous edge to its own; set, the
+// column is widened by the difference.
+TEST_F(FrameDrags, ColumnWidthIsTheMarkedColumnsFromEdgeToEdge) {
+  UIObject* page = nullptr;
+  form(&page);
+  FormTable* t = frameWith(page, {1650, 3195});
+  std::int16_t w = 0;
+  EXPECT_EQ(kRCCannotAccess, UIOgetProperty(t, 244, &w)) << "no column marked";
+  FormTableSelectColumn(t, 1, 1);
+  EXPECT_EQ(1650, get16(t, 244));
+  FormTableSelectColumn(t, 2, 1);
+  EXPECT_EQ(3195 - 1650, get16(t, 244));
+  ASSERT_EQ(0, put16(t, 244, 2000));
+  EXPECT_EQ((std::vector<std::int32_t>{1650, 3650}), edges(t));
+  EXPECT_EQ(2000, get16(t, 244));
+  EXPECT_EQ(kRCIllegalValue, put16(t, 244, 0));
+  ASSERT_EQ(0, put16(t, 178, 0));
+  EXPECT_EQ(kRCCannotAccess, put16(t, 244, 1000)) << "a detached header";
+}
+}  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+// An object of a frame's row record or header sized or moved in design stays in its column (the
+// one at the edge that stayed, or where it lands), and the row or header grows to hold it.
+TEST_F(FrameDrags, AnObjectOfARowStaysInItsColumnAndTheRowGrowsForIt) {
+  UIObject* page = nullptr;
+  form(&page);
+  FormTable* t = frameWith(page, {1650, 3195});  // columns 105-1545 and 1650-3090
+  FormRecord* row = t->rowRecord;
+  UIObject* box = placeAt(row, "Box", {200, 20, 1000, 280}, nullptr);
+  const auto request = UIop<UICchildMoveRequestOp>(row, kSlotChildMoveRequest);
+  LongPoint delta{0, 0};
+  LongRect wider{200, 20, 2500, 280};
+  request(row, box, &delta, &wider, 1);
+  EXPECT_EQ(1545, wider.right) << "the right edge stops at the column's end";
+  LongRect moved{1700, 20, 2500, 280};
+  request(row, box, &delta, &moved, 0);
+  EXPECT_EQ(1700, moved.left) << "moved into the next column, kept inside it";
+  EXPECT_EQ(2500, moved.right);
+  LongRect taller{200, 20, 1000, 700};
+  UIop<UICsetChildBoundsOp>(row, kSlotSetChildBounds)(row, box, &taller);
+  EXPECT_EQ(700, row->height) << "the row grew for it";
+  UIObject* label = placeAt(t->header, "Box", {200, 75, 1000, 175}, nullptr);
+  LongRect high{200, 75, 1000, 400};
+  UIop<UICsetChildBoundsOp>(t->header, kSlotSetChildBounds)(t->header, label, &high);
+  EXPECT_EQ(400 + 75, t->header->height) << "the header keeps its gap below the label";
+  EXPECT_EQ(250 + 400 + 75 - 250, row->top) << "the rows moved down with it";
+}
+}  // namespace recordcontainers_test
+
+
+namespace recordcontainers_test {
+// While the design snaps to its grid, a dragged edge lands on the grid.
+TEST_F(FrameDrags, ADraggedEdgeLandsOnTheGridWhileTheDesignSnaps) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  FormTable* t = frameWith(page, {1650, 3195});
+  FormMgr* f = FMrecord(d);
+  f->displayFlags |= kFMDispSnap;
+  f->gridX = 1440 * 16;  // an inch
+  LongRect g{};
+  GlobalObjectBounds(t, &g);
+  const std::int32_t landed = FMsnapToGridX(d, g.left + 1545 + 300) - g.left;
+  ASSERT_NE(1545 + 300, landed) << "the grid moves the edge";
+  drag(d, t, {1600, 300}, {1900, 300});
+  EXPECT_EQ(landed + kTFColumnBand, t->edges[0]);
 }
 }  // namespace recordcontainers_test

@@ -427,3 +427,31 @@ TEST_F(RecordFocus, FieldRotateMovesTheFocusedColumnToTheEnd) {
   FMdesignMode(d);
 }
 }  // namespace recordfocus_test
+
+namespace recordfocus_test {
+// CurrentRow in run mode takes the focus to the same field of that row; ColumnWidth is the width
+// of the focused field's column.
+TEST_F(RecordFocus, CurrentRowTakesTheFocusToTheSameFieldOfThatRow) {
+  FormTable* t = runningFrame(8);
+  ASSERT_GE(rows.size(), 3u);
+  ASSERT_EQ(0, KELmoveTo(d, nameIn(0), 2));
+  std::int16_t row = 3;
+  ASSERT_EQ(0, UIOputProperty(t, 251, &row));
+  EXPECT_EQ(std::make_pair(2, std::string("Name")), focus());
+  std::int16_t v = 0;
+  ASSERT_EQ(0, UIOgetProperty(t, 251, &v));
+  EXPECT_EQ(3, v);
+  ASSERT_EQ(0, UIOgetProperty(t, 244, &v));
+  EXPECT_EQ(t->edges[1] - t->edges[0], v) << "the Name column";
+  std::int16_t column = 2;
+  EXPECT_EQ(0, UIOputProperty(t, 250, &column)) << "in that column already";
+  EXPECT_EQ(std::make_pair(2, std::string("Name")), focus());
+  column = 1;
+  ASSERT_EQ(0, UIOputProperty(t, 250, &column));
+  EXPECT_EQ(std::make_pair(2, std::string("Id")), focus()) << "the same row";
+  row = 99;
+  EXPECT_EQ(kRCIllegalValue, UIOputProperty(t, 251, &row));
+  FMdesignMode(d);
+}
+}  // namespace recordfocus_test
+

@@ -127,12 +127,179 @@ TEST_F(TableBuilder, SizeToFitMakesTheFrameAsWideAsItsColumns) {
   EXPECT_EQ(columns + inner.left - inner.right, t->width);
   EXPECT_EQ(300, t->left) << "grown or shrunk at its right";
   EXPECT_EQ(columns - 1, row->width);
-  // Made narrower, fitted growing at the left: the right edge stays.
+  // Made narrower (SizeToFit off, so that its columns stay), fitted growing at the left: the
+  // right edge stays.
+  t->formFlags &= ~kTFSizeToFit;
   LongRect narrow{300, 300, 2300, 1800};
   UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, t, &narrow);
   ASSERT_EQ(2000, t->width);
+  t->formFlags |= kTFSizeToFit;
   ASSERT_EQ(0, FormTableFitWidth(t, 1));
   EXPECT_EQ(columns + inner.left - inner.right, t->width);
   EXPECT_EQ(2300, t->left + t->width) << "grown at its left";
+}
+}  // namespace tablebuilder_test
+
+namespace tablebuilder_test {
+// A frame's bounds changed in design: without SizeToFit it is fitted to its columns again; with
+// it the outer column of the side that moved takes the change, keeping 240 twips of content.
+TEST_F(TableBuilder, TheOuterColumnOfASizeToFitFrameFollowsItsEdges) {
+  UIManager* d = customers();
+  UIObject* page = FormPageAdd(d);
+  auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {300, 300, 8300, 1800}, "Frame"));
+  std::int16_t off = 0, on = 1;
+  ASSERT_EQ(0, UIOputProperty(t, 139, &off));
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 2, 2000));  // edges 2210, 4315
+  auto* row = static_cast<FormRecord*>(placeAt(t, "Record", {0, 0, 5000, 300}, "Row"));
+  row->recordFlags |= kFRTableRow;
+  t->rowRecord = row;
+  UIObject* last = placeAt(row, "Box", {2210, 20, 4210, 280}, nullptr);
+  LongRect inner{0, 0, 0, 0};
+  UIop<UICinnerRectOp>(t, kSlotInnerRect)(t, &inner);
+  const std::int32_t insets = inner.left - inner.right;
+  const auto bounds = UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds);
+  LongRect wider{300, 300, 9300, 1800};
+  bounds(page, t, &wider);
+  EXPECT_EQ(4315 + insets, t->width) << "without SizeToFit: back to its columns";
+
+  ASSERT_EQ(0, UIOputProperty(t, 139, &on));
+  wider = LongRect{t->left, t->top, t->left + t->width + 500, t->top + t->height};
+  bounds(page, t, &wider);
+  EXPECT_EQ((std::vector<std::int32_t>{2210, 4815}), std::vector<std::int32_t>(t->edges, t->edges + 2));
+  EXPECT_EQ(2500, last->width) << "the last column's object grew with it";
+  EXPECT_EQ(4815 + insets, t->width);
+  LongRect narrower{t->left, t->top, t->left + 1000, t->top + t->height};
+  bounds(page, t, &narrower);
+  EXPECT_EQ(2210 + 240 + kTFColumnBand, t->edges[1]) << "the least content of the outer column";
+  EXPECT_EQ(t->edges[1] + insets, t->width);
+  EXPECT_EQ(240, last->width) << "narrowed with its column";
+  const std::int32_t right = t->left + t->width;
+  LongRect left{t->left - 300, t->top, right, t->top + t->height};
+  bounds(page, t, &left);
+  EXPECT_EQ(2210 + 300, t->edges[0]) << "the first column took the left edge's move";
+  EXPECT_EQ(right, t->left + t->width) << "the right edge stayed";
+}
+
+// A multi-record's TableName binds its master to the table and lays out a field for each of the
+// table's fields inside it (what it held before goes); its cells repeat them in run mode; an
+// empty name empties and unbinds it.
+TEST_F(TableBuilder, AMultirecordsTableNameLaysOutAFieldPerTableFieldInItsMaster) {
+  UIManager* d = customers();
+  UIObject* page = FormPageAdd(d);
+  auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {0, 0, 7200, 4320}, "M"));
+  ASSERT_NE(nullptr, m->master);
+  FormRecord* master = m->master;
+  placeAt(master, "Box", {10, 10, 100, 100}, nullptr);
+  const std::string name = Path("CUST");
+  ASSERT_EQ(0, UIOputProperty(m, 134, const_cast<char*>(name.c_str())));
+  EXPECT_EQ(FMrecord(d)->dataModel, master->link) << "the table the data model has";
+  EXPECT_EQ((std::vector<std::uint16_t>{1, 2, 3, 4, 5}), fieldNumbers(master));
+  EXPECT_EQ(5u, children(master).size()) << "only the table's fields";
+  std::int32_t top = -1;
+  for (UIObject* f : children(master)) {
+    EXPECT_GE(f->left, 0);
+    EXPECT_LE(f->left + f->width, master->width);
+    EXPECT_LE(f->top + f->height, master->height);
+    EXPECT_GE(f->top, top) << "across, then down";
+    top = f->top;
+    EXPECT_EQ(static_cast<UIObject*>(master), static_cast<FormObj*>(f)->dataOwner);
+  }
+  Run(d);
+  ASSERT_NE(nullptr, master->nextCopy);
+  EXPECT_EQ((std::vector<std::uint16_t>{1, 2, 3, 4, 5}), fieldNumbers(master->nextCopy));
+  ASSERT_EQ(0, FMdesignMode(d));
+  ASSERT_EQ(0, UIOputProperty(m, 134, const_cast<char*>("")));
+  EXPECT_EQ(nullptr, master->link);
+  EXPECT_TRUE(children(master).empty());
+}
+
+// Objects outside a record that take their data through it: the record's new table is told to
+// what governs them (asked before the change), else to the record itself.
+class RecordRebind : public TableBuilder {
+ protected:
+  struct Heard {
+    UIObject* object;
+    std::uint32_t code;
+  };
+  static inline std::vector<Heard> heard;
+  static inline UIOpSlot recordNotify = nullptr;
+  static std::uint32_t spy(UIObject* o, FOnotice* n) {
+    if (n->code == 11 || n->code == 13) heard.push_back({o, n->code});
+    return reinterpret_cast<std::uint32_t (*)(UIObject*, FOnotice*)>(recordNotify)(o, n);
+  }
+  void SetUp() override {
+    TableBuilder::SetUp();
+    heard.clear();
+    recordNotify = FindUIClassInfo("Record")->ops[kFOSlotNotify];
+    FindUIClassInfo("Record")->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(spy);
+  }
+  void TearDown() override {
+    FindUIClassInfo("Record")->ops[kFOSlotNotify] = recordNotify;
+    TableBuilder::TearDown();
+  }
+  static std::size_t at(UIObject* o, std::uint32_t code) {
+    for (std::size_t i = 0; i < heard.size(); ++i)
+      if (heard[i].object == o && heard[i].code == code) return i;
+    return heard.size();
+  }
+};
+
+TEST_F(RecordRebind, ObjectsBoundThroughARecordHearItsNewTableFromWhatGovernsThem) {
+  UIManager* d = customers();
+  UIObject* page = FormPageAdd(d);
+  auto* outer = static_cast<FormRecord*>(placeAt(page, "Record", {0, 0, 9000, 5000}, "Outer"));
+  outer->link = FMrecord(d)->dataModel;
+  auto* inner = static_cast<FormRecord*>(placeAt(outer, "Record", {100, 100, 6000, 3000}, "Inner"));
+  auto* through = static_cast<FormObj*>(placeAt(outer, "Box", {6500, 100, 7000, 600}, "Through"));
+  EXPECT_EQ(0, FOBrebindMovedFields(inner)) << "nothing outside takes its data through it";
+  EXPECT_EQ(0, FOBrebindMovedFields(through)) << "no record inside";
+  through->dataOwner = inner;
+  EXPECT_EQ(1, FOBrebindMovedFields(inner));
+
+  const std::string name = Path("CUST");
+  ASSERT_EQ(0, UIOputProperty(inner, 134, const_cast<char*>(name.c_str())));
+  const std::size_t asked = at(outer, 13), told = at(outer, 11);
+  ASSERT_LT(asked, heard.size()) << "the governing record is asked";
+  ASSERT_LT(told, heard.size()) << "and told";
+  EXPECT_LT(asked, told);
+  EXPECT_LT(told, at(inner, 11)) << "the record hears it through what governs it";
+
+  through->dataOwner = nullptr;
+  heard.clear();
+  ASSERT_EQ(0, UIOputProperty(inner, 134, const_cast<char*>(name.c_str())));
+  EXPECT_EQ(heard.size(), at(outer, 11)) << "what governs the record is not told";
+  EXPECT_LT(at(inner, 11), heard.size()) << "the record itself is told";
+}
+}  // namespace tablebuilder_test
+
+namespace tablebuilder_test {
+// The data model read again (notice 6): a record's link becomes its counterpart in the model, or
+// none when its table left it; a table frame whose table left it is unbound.
+TEST_F(TableBuilder, AfterTheDataModelIsReadAgainRecordsHoldOnlyItsLinks) {
+  UIManager* d = customers();
+  Orders("ORDERS", 1);
+  UIObject* page = FormPageAdd(d);
+  TableLink* again = FMcreateTableLink(session, Path("CUST").c_str());
+  TableLink* gone = FMcreateTableLink(session, Path("ORDERS").c_str());
+  auto* kept = static_cast<FormRecord*>(placeAt(page, "Record", {0, 0, 3000, 1000}, "Kept"));
+  kept->link = again;
+  kept->dataOwner = kept;
+  auto* lost = static_cast<FormRecord*>(placeAt(page, "Record", {0, 1500, 3000, 2500}, "Lost"));
+  lost->link = gone;
+  auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {0, 3000, 5000, 5000}, "Frame"));
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 1, 2000));
+  auto* row = static_cast<FormRecord*>(placeAt(t, "Record", {0, 0, 2210, 300}, "Row"));
+  row->recordFlags |= kFRTableRow;
+  row->link = gone;
+  t->rowRecord = row;
+  FOnotice n{};
+  n.code = 6;
+  FMnotify(d, &n);
+  EXPECT_EQ(FMrecord(d)->dataModel, kept->link) << "the model's link of the same table";
+  EXPECT_EQ(nullptr, kept->dataOwner);
+  EXPECT_EQ(nullptr, lost->link);
+  EXPECT_EQ(nullptr, row->link) << "the frame was unbound";
+  TLfreeTableLink(again);
+  TLfreeTableLink(gone);
 }
 }  // namespace tablebuilder_test

@@ -132,3 +132,27 @@ TEST_F(TableHeadings, TableNameBuildsTheFrameFromTheTablesFields) {
   EXPECT_EQ(std::vector<std::string>(5, "LABEL"), texts(t->header));
 }
 }  // namespace tableheadings_test
+
+namespace tableheadings_test {
+// A column added reads "LABEL" over its unbound field; a header attached anew names
+// each column's bound field and labels the others "LABEL".
+TEST_F(TableHeadings, AnAttachedHeaderNamesTheBoundColumnsAndLabelsTheOthers) {
+  TableLink* link = this->link();
+  auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {300, 300, 9300, 3300}, "Frame"));
+  const std::vector<FieldBinding> two = bindings(link, {1, 2});
+  ASSERT_EQ(0, FormTableSetFields(t, link, two.data(), 2, 1));
+  ASSERT_EQ(0, FormTableChangeColumn(t, 2, kTFNewColumnWidth));
+  ASSERT_EQ(3u, t->columnCount);
+  EXPECT_EQ((std::vector<std::string>{"Id", "Name", "LABEL"}), texts(t->header));
+  EXPECT_EQ((std::vector<std::uint16_t>{1, 2, 0}), fieldNumbers(t->rowRecord));
+
+  UIObject* old = t->header;
+  t->header = nullptr;
+  UICinsertChild(t, old, 0, nullptr, 0);
+  UIOdestroy(old);
+  std::int16_t on = 1;
+  ASSERT_EQ(0, UIOputProperty(t, 178, &on));
+  ASSERT_NE(nullptr, t->header);
+  EXPECT_EQ((std::vector<std::string>{"Id", "Name", "LABEL"}), texts(t->header));
+}
+}  // namespace tableheadings_test

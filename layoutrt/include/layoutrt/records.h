@@ -49,7 +49,7 @@ struct FormMultiRecord : FormObj {
 };
 
 // Table frame state bits.
-constexpr std::uint32_t kTFNoAutoRedraw = 0x002, kTFDeleteWhenEmpty = 0x008, kTFFitting = 0x020, kTFFollowsHeader = 0x040,
+constexpr std::uint32_t kTFNoAutoRedraw = 0x002, kTFUndoPending = 0x004, kTFDeleteWhenEmpty = 0x008, kTFFitting = 0x020, kTFFollowsHeader = 0x040,
                         kTFBuildingRows = 0x080, kTFNoRebind = 0x100, kTFAutoFitRows = 0x200;
 // Grid styles.
 constexpr std::uint32_t kTFGridSingle = 0, kTFGridDouble = 1, kTFGridTriple = 2, kTFGrid3D = 3, kTFGridNone = 4;
@@ -224,3 +224,66 @@ LRTAPI void FMsetHeadingLabelCalls(const FMheadingLabelCalls* calls);
 LRTAPI int FMisGeneratedHeading(const UIObject* text);
 // The light edge colour of the three-dimensional grid: each channel times 256 / fraction, at most 255.
 LRTAPI std::uint32_t FMhighlightColor(std::uint32_t colour, std::uint32_t fraction);
+
+// ---- Design editing of a table frame -------------------------------------------------------------
+// The drag kinds of a frame's parts in design: the heading line, the row line, a column's right
+// edge (its width), a column moved, a column clicked (selected; a move unless Shift is held).
+constexpr int kTFDragHeading = 11, kTFDragRow = 12, kTFDragWidth = 13, kTFDragMove = 14, kTFDragSelect = 15;
+// The part of the frame under a point (twips from the frame's top left, before its scroll
+// offsets): a drag kind, with the column it concerns in *column; 0 elsewhere.
+LRTAPI int FormTableDragPartAt(const FormTable* frame, LongPoint point, std::uint32_t* column);
+// The drag steps, the point as for FormTableDragPartAt. Start: 1 when a drag of the frame's
+// drag kind began. Track: 1 when the shown line or target changed. End: applies the drag (a
+// column widened or, at its least width, deleted; a column moved; the header or the row record
+// made higher or lower) and ends it.
+LRTAPI int FormTableStartDrag(FormTable* frame, LongPoint point);
+LRTAPI int FormTableTrackDrag(FormTable* frame, LongPoint point);
+LRTAPI void FormTableEndDrag(FormTable* frame);
+// With width > 0 inserts a column of that width after the first `position` columns (a heading
+// label reading "LABEL" and an unbound field in it, the objects right of it moving right); with
+// width 0 deletes column `position` (1-based) with its objects, those right of it moving left.
+// 0, 33025, or 33858/33859 for a column the frame cannot lose or does not have.
+LRTAPI int FormTableChangeColumn(FormTable* frame, std::uint32_t position, std::int32_t width);
+// Widens the drag column by dx (column 1 for drag column 0): the later columns and their objects
+// move, the column's objects that reached its right end follow it, those that would stick out
+// are narrowed.
+LRTAPI void FormTableWidenColumn(FormTable* frame, std::int32_t dx);
+// Makes the header or the row record higher by dh (lower for dh < 0): what lies below moves
+// with it, the part's objects that would stick out are made lower.
+LRTAPI void FormTableGrowPart(FormTable* frame, UIObject* part, std::int32_t dh);
+// After the frame's bounds changed in design: a frame without SizeToFit is fitted to its columns
+// again; with SizeToFit the outer column on the side that moved takes the change (keeping at
+// least 240 twips of content).
+LRTAPI void FormTableAdjustToBounds(FormTable* frame, const LongRect* previous);
+// ColumnWidth: the width of the first marked column in design, of the focused object's column in
+// run mode, from the previous edge to the column's edge (gaps included); 33859 for none.
+LRTAPI int FormTableGetColumnWidth(FormTable* frame, std::int32_t* width);
+// Sets a column's width (column 0: the current one, as ColumnWidth reads it): 0, 33858 for a
+// width of 0 or less, 33859 with a detached header or without a current column.
+LRTAPI int FormTableSetColumnWidth(FormTable* frame, std::uint32_t column, std::int32_t width);
+// CurrentColumn in run mode: each object of the current record's copy standing in column n is
+// entered (a field that takes the focus gets it, another object is sent FieldForward): 0 when the
+// focus is in that column already, else the last answer; 33858 without a copy or such an object.
+LRTAPI int FormTableMoveToColumn(FormTable* frame, std::uint32_t n);
+// CurrentRow in run mode: the focus goes to the same object of the copy of row n (the row record
+// being row 1), or into the copy's first field: 0, 33858 for a row or table the frame lacks, 33859.
+LRTAPI int FormTableMoveToRow(FormTable* frame, std::int32_t n);
+// The first marked column (0-based), or the column count when none is marked.
+LRTAPI std::uint32_t FormTableSelectedColumn(FormTable* frame);
+// With only: the column (1-based; none for 0) becomes the only marked one; else its mark toggles.
+LRTAPI void FormTableSelectColumn(FormTable* frame, std::uint32_t column, int only);
+// Changes the height of the header (kind 11) or the row record (kind 12) by dh through the drag
+// of its line, as a press, a move and a release of the frame's mouse: 0.
+LRTAPI int FormTableDragHeight(FormTable* frame, int kind, std::int32_t dh);
+
+// ---- Rebinding and record layouts ------------------------------------------------------------
+// Whether objects outside the object take their data through a record inside it (their data
+// owner lies inside it): 0 when none do (or the object holds no Record), 1 when such objects
+// exist and all of them can still find their data, 2 when one of them cannot.
+LRTAPI int FOBrebindMovedFields(UIObject* object);
+// Layout styles of the default layouts: labeled fields, what the container holds ignored.
+constexpr std::uint32_t kFMLayoutLabeled = 0x0080, kFMLayoutIgnoreHeld = 0x0100;
+// Places a field for each binding of the link's entry of the list inside the container, across
+// and then down from the container's margins (below what it holds unless kFMLayoutIgnoreHeld);
+// a field that does not fit is left out with 33810 logged. 0, 33026 without a link, 33025.
+LRTAPI int FMlayoutRecord(TableLink* link, UIObject* container, std::uint32_t style, const FMlinkBindingList* list);
