@@ -344,6 +344,7 @@ void RMdrawPage(UIManager* page, const RMcomposedPage& composed) {
   design->scaleY = page->scaleY;
   design->clip = page->clip;
   design->managerFlags = (managerFlags & ~kUIMgrPrinter) | (page->managerFlags & kUIMgrPrinter);
+  KELbeginTextRun(page->dc);
   for (const RMplacedBand& placed : composed.bands) {
     if (placed.height <= 0) continue;
     const ReportBand* b = placed.band;
@@ -354,6 +355,7 @@ void RMdrawPage(UIManager* page, const RMcomposedPage& composed) {
     RMshownSummaries summaries(placed.summaries);
     UIop<UIOdrawOp>(placed.band, kSlotDraw)(placed.band, &area);
   }
+  KELendTextRun();
   design->dc = dc;
   design->scaleX = scaleX;
   design->scaleY = scaleY;
