@@ -720,11 +720,15 @@ int RMpublishToFile(UIManager* document, char* name, int size, int* kinds) {
   DWORD count = 0;
   while (kinds[count]) ++count;
   HWND owner = document->window ? document->window : doc->owner;
-  FSINFO* fs = FScreateFSinfo(owner, 6, count, 0, 0);
+  // The record is made for the desktop, which answers the session and so lists its folders;
+  // the dialog opens in the working folder.
+  HWND desktop = doc->owner ? doc->owner : owner ? GetDesktop(owner) : nullptr;
+  FSINFO* fs = FScreateFSinfo(desktop ? desktop : owner, 6, count, 0, 0);
   if (!fs) return 0;
   for (DWORD i = 0; i < count; ++i) fs->types[i] = kinds[i];
   fs->curKind = kinds[0];
-  fs->session = static_cast<VNMSession*>(doc->session);
+  if (doc->session) fs->session = static_cast<VNMSession*>(doc->session);
+  if (const LONG work = FSfindPath(fs, ":WORK:"); work >= 0) fs->curPath = work;
   // The default name: the design's base name with the first kind's extension.
   if (doc->fileName && *doc->fileName) {
     char ext[64] = {};

@@ -249,10 +249,11 @@ TEST_F(Publishing, TheJspPageOfAGroupedReportScansItsGroupsAndQueriesEachGroupsR
 }
 
 // The user of the publish dialog: sees the name offered, answers with a file and a kind.
-std::string gOffered, gAnswer;
+std::string gOffered, gAnswer, gOfferedFolder;
 int gAnswerKind = 0;
 int AnswerPublish(HWND, FSINFO* fs) {
   gOffered = fs->fileName;
+  gOfferedFolder = fs->curPath >= 0 && DWORD(fs->curPath) < fs->pathCount ? fs->paths[fs->curPath].path : "";
   if (gAnswer.empty()) return 0;
   std::snprintf(fs->fileName, sizeof fs->fileName, "%s", gAnswer.c_str());
   fs->curKind = gAnswerKind;
@@ -274,6 +275,7 @@ TEST_F(Publishing, ThePreviewsCommandsPublishAskingForTheFileAndSaveTheDesign) {
   gAnswer.clear();
   EXPECT_EQ(0, command(30643)) << "cancelled";
   EXPECT_EQ("ORDERS.rtf", gOffered);
+  EXPECT_EQ(":WORK:", gOfferedFolder) << "the dialog opens in the working folder";
   gAnswer = dos("fromPreview.rtf");
   gAnswerKind = 35;
   EXPECT_EQ(1, command(30643));
