@@ -337,10 +337,10 @@ TEST_F(ReportFromTheDesktop, AGroupedReportsPreviewPublishesItsPagesAsRtf) {
   ASSERT_TRUE(saveGroupedReport("GROUPRTF", &file)) << lastMessage();
   const std::string home = hostRoot + "/home";
   xdesk_fixture::Started started;
-  // Started in the working folder, where the file dialog opens.
+  // Started in a folder of its own: the file dialog opens in the working folder all the same.
   char here[4096] = {};
   ASSERT_TRUE(getcwd(here, sizeof here));
-  ASSERT_EQ(0, chdir((hostRoot + "/work").c_str()));
+  ASSERT_EQ(0, chdir(hostRoot.c_str()));
   startOnDisplay(175, 264, file + ".rsl", started,
                  {{"HOME", home},
                   {"VANDREL_HOME", home + "/vandrel"},
