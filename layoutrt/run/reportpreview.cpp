@@ -3,14 +3,17 @@
 // with; its keys and menu commands move between pages. Also the operations of the three report
 // document classes.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "coresvc/apputil.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/tablelink.h"
 #include "internal.h"
 #include "layoutrt/band.h"
+#include "layoutrt/designdialogs.h"
 #include "layoutrt/field.h"
 #include "deskproto/messages.h"
 #include "layoutrt/fieldedit.h"
@@ -20,6 +23,7 @@
 #include "objsvc/reportdata.h"
 #include "zqe/zqe.h"
 #include "deskproto/commands.h"
+#include "deskproto/documents.h"
 
 namespace layoutrt {
 namespace lrpreview {
@@ -87,17 +91,28 @@ int pageKey(UIManager* page, WPARAM key) {
   return 0;
 }
 
-// Saving the report from its preview: the run ends and the design is saved under its name.
-// 1 when saved, else 0.
+// Saving the report from its preview: the run ends and the design is saved under its name, or
+// (Save As, or a report without a name) under the name asked for in the save dialog, which the
+// design then takes with its title. 1 when saved, else 0.
 int savePreviewed(UIManager* page, std::uint32_t command) {
   UIManager* design = RMrunOf(page)->partner;
   const auto* doc = design ? static_cast<FormDocument*>(static_cast<UIObject*>(design)) : nullptr;
-  // Not built yet: saving under a name asked for (the design window's save dialog); the preview
-  // stays as it is.
-  if (!doc || command == kSaveAs || !doc->fileName || !*doc->fileName) return 0;
+  if (!doc) return 0;
+  HWND desktop = doc->owner ? doc->owner : page->window ? GetDesktop(page->window) : nullptr;
   if (RMmodeChange(page, 0, 0, nullptr)) return 0;
+  if (command == kSaveAs || !doc->fileName || !*doc->fileName) {
+    // The dialog offers the report's file name, else its title.
+    char name[FS_NAME_MAX] = {};
+    const FormMgr* f = FMrecord(design);
+    const char* offered = doc->fileName && *doc->fileName ? doc->fileName : f && f->title ? f->title : "";
+    std::snprintf(name, sizeof name, "%s", offered);
+    const int kind = doc->documentType ? int(doc->documentType) : DOCKIND_REPORT;
+    if (!SaveDesignDocumentDialog(desktop, desktop, name, kind) || !name[0]) return 0;
+    FMsetDocumentPath(design, name, name);
+  }
   if (!SaveDesign(design, 0)) return 0;
   FMsetModified(design, 0);
+  FMsetTitle(design, nullptr);
   char format[128] = {}, kind[64] = {}, line[320] = {};
   if (loadText(28195, format, sizeof format) <= 0) std::strcpy(format, "%s successfully saved.");
   if (loadText(doc->documentType == 3 ? 28313 : 28312, kind, sizeof kind) <= 0)

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "coresvc/fsselect.h"
+#include "deskproto/commands.h"
+#include "deskproto/documents.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/reportpublish.h"
 #include "reportfixture.h"
@@ -307,6 +309,45 @@ TEST_F(Publishing, ThePreviewsCommandsPublishAskingForTheFileAndSaveTheDesign) {
   FSsetSelectSeam(nullptr);
   EXPECT_NE(std::string::npos, slurp(host("fromDesign.rtf")).find("O7"));
   EXPECT_FALSE(RMpageDocument(d));
+}
+
+// Save of a report that has no name yet, and Save As from the preview, end the run and save
+// the design under the name the save dialog answers, offering the name it has; the design takes
+// that name. A cancelled dialog saves nothing, and the run has ended all the same.
+TEST_F(Publishing, SaveAsFromThePreviewSavesTheDesignUnderTheNameAsked) {
+  struct Step {
+    std::uint32_t command;
+    const char* answer;   // null: the dialog is cancelled
+    const char* offered;  // what the dialog offers
+    const char* named;    // the design's name afterwards
+  };
+  const Step steps[] = {{DESKCMD_FILE_SAVE, "FIRSTNAME.rsl", "", "FIRSTNAME.rsl"},
+                        {DESKCMD_FILE_SAVE_AS, "RENAMED.rsl", "FIRSTNAME.rsl", "RENAMED.rsl"},
+                        {DESKCMD_FILE_SAVE_AS, nullptr, "RENAMED.rsl", "RENAMED.rsl"}};
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(d));
+  doc->documentType = DOCKIND_REPORT;
+  for (const Step& step : steps) {
+    const std::string what = std::to_string(step.command) + " " + (step.answer ? step.answer : "cancelled");
+    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << what;
+    UIManager* page = RMpageDocument(d);
+    ASSERT_TRUE(page) << what;
+    gAnswer = step.answer ? dos(step.answer) : "";
+    gAnswerKind = 0;
+    gOffered = "-";
+    FSsetSelectSeam(AnswerPublish);
+    const int saved = UIop<UIOmenuCommandOp>(page, kSlotMenuCommand)(page, step.command, 0);
+    FSsetSelectSeam(nullptr);
+    EXPECT_EQ(step.answer ? 1 : 0, saved) << what;
+    EXPECT_FALSE(RMpageDocument(d)) << what << ": the run ended";
+    EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign) << what;
+    EXPECT_NE(std::string::npos, gOffered.find(step.offered)) << what << " offers " << gOffered;
+    const std::string name = doc->fileName ? doc->fileName : "";
+    EXPECT_NE(std::string::npos, name.find(step.named)) << what << " named " << name;
+    if (step.answer) EXPECT_TRUE(exists(host(step.answer))) << what;
+  }
+  gAnswer.clear();
 }
 
 // The publish dialog's kinds and what they become.
