@@ -19,6 +19,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
 #include "coresvc/biostream.h"
+#include "coresvc/bitmap.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/fonts.h"
 #include "coresvc/fsselect.h"
@@ -271,8 +272,22 @@ int cellAlignment(UIObject* o) {
     default: return 0x1;
   }
 }
-// A Text object whose text lays out in more than one line stands in a paragraph of its own.
+bool isBitmap(const UIObject* o) { return o && o->cls && std::strcmp(o->cls->className, "Bitmap") == 0; }
+// A Bitmap's picture at the object's size, in its frame; nothing for a blank one.
+int rtfBitmap(BIOSTRUCT* s, RtfDoc* doc, UIObject* o) {
+  auto* b = static_cast<FormBitmap*>(o);
+  const BitmapRec* image = FMbitmapImage(b);
+  const BITMAPINFOHEADER* dib = Bitmap_lock(image);
+  if (!dib) return 0;
+  const SIZE size{o->width, o->height};
+  const int rc = WriteRtfDibPicture(s, doc, dib, &size, &b->frame);
+  Bitmap_unlock(image);
+  return rc;
+}
+// A Text object whose text lays out in more than one line, and a picture, stand in a paragraph
+// of their own.
 bool fitsOneLine(UIObject* o) {
+  if (isBitmap(o)) return false;
   if (!isTextObject(o)) return true;
   const FMtextEditorHooks* hooks = FMtextEditorHooksOf();
   return !hooks || !hooks->exportRtf || hooks->exportRtf(o, nullptr, nullptr, 0x40) != 0;
@@ -284,9 +299,9 @@ const char* rtfAlignment(int cell) {
 // The rows of a page as RTF paragraphs: each row one paragraph with a tab stop at each of its
 // objects (right tabs for right-aligned fields, centre tabs for centred ones), the gap above it
 // as its space before or as empty paragraphs.
-// Not built yet: the export grid of placed objects (nested grids, table rows for wrapping
-// texts, table frames in their own paragraphs) and the writers of pictures; fields and Text
-// objects write their text and the other objects take their place in the row.
+// Not built yet: the export grid's nested grids, its table rows (a row with a wrapping text and
+// other objects), table frames and graphs; fields and Text objects write their text, Bitmaps
+// their picture, and the other objects take their place in the row.
 int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& composed, Pass pass, bool multi) {
   const FormMgr* p = FMrecord(page);
   const std::int32_t refLeft = p->printable.left, refRight = p->printable.right;
@@ -295,6 +310,7 @@ int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& co
   auto content = [&](const PageObject& o) {
     if (FormField* f = FFfield(o.object)) return rtfField(s, doc, f, fieldText(page, f, *o.placed));
     if (isTextObject(o.object)) return rtfTextObject(s, doc, o.object);
+    if (isBitmap(o.object)) return rtfBitmap(s, doc, o.object);
     return 0;
   };
   for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -8,11 +8,13 @@
 #include <regex>
 #include <sstream>
 
+#include "coresvc/bitmap.h"
 #include "coresvc/fsselect.h"
 #include "deskproto/commands.h"
 #include "deskproto/documents.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/reportpublish.h"
+#include "layoutrt/shapes.h"
 #include "reportfixture.h"
 #include "vrplat/hostpath.h"
 
@@ -122,6 +124,42 @@ TEST_F(Publishing, TheRtfOfAReportWithAMultiRecordObjectPartsItsPagesWithPageBre
   EXPECT_EQ(2u, count(rtf, "\\page\r\n\r\n"));
   EXPECT_LT(rtf.find("{O3}"), rtf.find("\\page\r\n"));
   EXPECT_GT(rtf.find("{O4}"), rtf.find("\\page\r\n"));
+}
+
+// A Bitmap of the record band writes its picture at its size, as a Windows metafile, in a
+// paragraph of its own indented to its place after the row's texts; a blank Bitmap writes none.
+TEST_F(Publishing, ABitmapWritesItsPictureInAParagraphOfItsOwn) {
+  UIManager* d = Report(1);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  ASSERT_TRUE(record);
+  auto place = [&](std::int32_t left) {
+    UIObject* bmp = CreateObjectOfClass(0, FindUIClassInfo("Bitmap"));
+    UICinsertChild(record, bmp, 1, nullptr, 0);
+    LongRect r{left, 0, left + 1440, 720};
+    UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, bmp, &r);
+    return bmp;
+  };
+  UIObject* shown = place(5000);
+  place(7000);  // blank
+  BitmapRec* picture = Bitmap_new();
+  const std::uint32_t pixels[16] = {0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00};
+  HBITMAP ddb = CreateBitmap(4, 4, 1, 32, pixels);
+  HDC dc = GetDC(nullptr);
+  ASSERT_NE(0, Bitmap_fromDDB(picture, ddb, nullptr, dc));
+  ReleaseDC(nullptr, dc);
+  DeleteObject(ddb);
+  ASSERT_EQ(0, FormBitmapSetImage(shown, picture));
+  ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("picture.rtf").c_str()));
+  const std::string rtf = slurp(host("picture.rtf"));
+  EXPECT_EQ(1u, count(rtf, "{\\pict")) << rtf.substr(0, 2000);
+  const std::size_t pict = rtf.find("{\\pict");
+  ASSERT_NE(std::string::npos, pict) << rtf.substr(0, 2000);
+  EXPECT_LT(rtf.find("\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720", pict), rtf.find("}", pict));
+  const std::size_t lead = rtf.rfind("\\pard\\li", pict);
+  ASSERT_NE(std::string::npos, lead);
+  EXPECT_EQ("\\pard\\li5000\\ri", rtf.substr(lead, 15));
+  EXPECT_LT(rtf.find("{O1}"), lead) << "the row's text first";
 }
 
 // A report of seven records in pages of three: three pages give four PAGE elements, the last
