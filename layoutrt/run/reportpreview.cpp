@@ -284,6 +284,21 @@ int designDestroy(UIObject* o) {
 
 using namespace lrpreview;
 
+namespace {
+// Restarts of one page move when its data keeps changing.
+constexpr int kRestarts = 3;
+bool dataChanged(UIManager* page) {
+  UIManager* design = RMrunOf(page)->partner;
+  return design && (RMrunOf(design)->runFlags & 0x80);
+}
+// Cancelled at the progress window (or failed) before the move: no restart then.
+bool runCancelled(UIManager* page) {
+  UIManager* design = RMrunOf(page)->partner;
+  const FormMgr* f = design ? FMrecord(design) : nullptr;
+  return f && (f->runState & 0x4000);
+}
+}  // namespace
+
 int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
   RMrunData* data = RMrunDataOf(page);
   if (!data || !data->composer) return 33026;
@@ -328,11 +343,19 @@ int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
   RMcomposedPage composed;
   {
     lrpreview::Progress progress(page);
-    if (int rc = composer.fetch(n, &composed)) return progress.failed(rc);
+    const bool cancelled = runCancelled(page);
+    int rc = composer.fetch(n, &composed);
+    // The data changed under the run: it starts again and the page comes from the new run.
+    for (int again = 0; rc == lrpreview::kCancelled && !cancelled && again < kRestarts && dataChanged(page); ++again) {
+      if ((rc = RMrestartRun(page))) break;
+      data = RMrunDataOf(page);
+      rc = data && data->composer ? data->composer->fetch(n, &composed) : lrpreview::kCancelled;
+    }
+    if (rc) return progress.failed(rc);
   }
   data->shown = std::move(composed);
   data->hasShown = true;
-  RMshowPageStatus(page, data->shown.number, composer.pageCount());
+  RMshowPageStatus(page, data->shown.number, data->composer->pageCount());
   lrpreview::invalidate(page);
   return 0;
 }
