@@ -13,6 +13,7 @@
 #include "deskproto/commands.h"
 #include "deskproto/documents.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/field.h"
 #include "layoutrt/reportpublish.h"
 #include "layoutrt/shapes.h"
 #include "reportfixture.h"
@@ -286,6 +287,60 @@ TEST_F(Publishing, TheJspPageOfAGroupedReportScansItsGroupsAndQueriesEachGroupsR
       << jsp;
   EXPECT_LT(jsp.find("<HTML>"), jsp.find("<BODY>"));
   EXPECT_NE(std::string::npos, jsp.find("</HTML>\r\n"));
+}
+
+// The fields of a JSP page by their display: a drop-down its select element of its list's texts,
+// a check box and a calculated field nothing, the record number and the table's field count
+// their special elements, an edit field its column.
+TEST_F(Publishing, JspFieldsWriteTheElementsOfTheirDisplays) {
+  UIManager* d = Report(2);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  ASSERT_TRUE(record);
+  TableLink* master = FMrecord(d)->dataModel;
+  std::int32_t left = 5200;
+  auto field = [&](const char* name, std::uint8_t kind, std::uint32_t code) {
+    FormField* f = placeField(record, name, LongRect{left, 0, left + 600, 300});
+    left += 700;
+    f->binding.kind = kind;
+    f->binding.tableLink = kind == kFBCalculated ? nullptr : master;
+    if (kind == kFBSpecial)
+      f->binding.specialCode = code;
+    else if (kind == kFBTable)
+      f->binding.fieldNumber = std::uint16_t(code);
+    return f;
+  };
+  FormField* pick = field("Pick", kFBTable, 2);
+  ASSERT_EQ(0, FFsetDisplayType(pick, kFDCombo));
+  ASSERT_TRUE(pick->linked);
+  PRlistValue items{};
+  items.count = 2;
+  items.items = static_cast<ValueProp*>(std::calloc(3, sizeof(ValueProp)));
+  const char* texts[] = {"A", "B & \"C\""};
+  for (int i = 0; i < 2; ++i) {
+    NewValueProp(&items.items[i]);
+    items.items[i].type = kVTText;
+    VPset(&items.items[i], strdup(texts[i]));
+    items.items[i].flags = kVPOwns;
+  }
+  NewValueProp(&items.currentCopy);
+  ASSERT_EQ(0, UIOputProperty(pick->linked, 4, &items));
+  PRfreeListProp(&items);
+  ASSERT_EQ(0, FFsetDisplayType(field("Check", kFBTable, 1), kFDCheckBox));
+  field("Calc", kFBCalculated, 0);
+  field("Number", kFBSpecial, kFSRecordNumber);
+  field("Fields", kFBSpecial, kFSFieldCount);
+  SetExportDocType(kExportJsp);
+  ASSERT_EQ(0, RMmodeChange(d, 5, 1, dos("displays.jsp").c_str()));
+  const std::string jsp = slurp(host("displays.jsp"));
+  EXPECT_NE(std::string::npos,
+            jsp.find("<vdl:select fieldName=\"Name\"><vdl:option value=\"A\"/><vdl:option value=\"B &amp; "
+                     "&quot;C&quot;\"/></vdl:select>\r\n"))
+      << jsp;
+  EXPECT_EQ(1u, count(jsp, "<vdl:field fieldName=\"Name\"")) << "the edit field only:\n" << jsp;
+  EXPECT_EQ(0u, count(jsp, "<vdl:field fieldName=\"Id\"")) << "not the check box:\n" << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("\t<vdl:recordNumber/>\r\n")) << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("\t2\r\n")) << "the table's two fields:\n" << jsp;
 }
 
 // The user of the publish dialog: sees the name offered, answers with a file and a kind.
