@@ -318,6 +318,30 @@ TEST_F(ReportPrinting, PagesComeOutInTheRangesOrderWithTheirRecords) {
 }
 // Printing asked of a report in design runs it without a window for the print and leaves it in
 // design; asked of its page document, the preview stays.
+// The data changed while the preview's report prints (the change notice marks the run): the
+// print stops with 34053, and the run starts again showing its first page.
+TEST_F(ReportPrinting, APrintWhoseDataChangedStopsAndTheRunStartsAgain) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+  const RMpageComposer* before = RMrunDataOf(page)->composer.get();
+  RMrunOf(d)->runFlags |= 0x80;
+  PrintOptions o = options(1, true, false);
+  EXPECT_EQ(34053, RMprintRun(page, &o));
+  EXPECT_TRUE(gDarkRows.empty()) << "nothing printed";
+  EXPECT_EQ(page, RMpageDocument(d));
+  EXPECT_NE(before, RMrunDataOf(page)->composer.get());
+  EXPECT_EQ(0, shown(page));
+  EXPECT_FALSE(RMrunOf(d)->runFlags & 0x80);
+  EXPECT_FALSE(FMrecord(d)->runState & 0x4000);
+  gDarkRows.clear();
+  ASSERT_EQ(0, RMprintRun(page, &o)) << "the run prints again";
+  EXPECT_EQ(3u, gDarkRows.size());
+}
+
 TEST_F(ReportPrinting, PrintingFromDesignRunsTheReportForThePrintOnly) {
   UIManager* d = Report(7);
   ASSERT_TRUE(d);
