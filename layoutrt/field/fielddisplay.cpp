@@ -679,8 +679,10 @@ void layoutrt::paintText(FormField* f, HDC dc, const char* text, RECT* rect, boo
   HGDIOBJ old = nullptr;
   layoutrt::TextRun& run = layoutrt::gTextRun;
   if (run.dc == dc) {
-    // Within a run: the font stays selected while the next text asks for the same one.
-    if (!run.font || run.id != fontId || run.device != device || run.zoom != zoom) {
+    // Within a run: the font stays selected while the next text asks for the same one (and no
+    // other drawing left another selected).
+    if (!run.font || run.id != fontId || run.device != device || run.zoom != zoom ||
+        GetCurrentObject(dc, OBJ_FONT) != run.font) {
       if (HFONT opened = fonOpenFont(fontId, device, zoom)) {
         HGDIOBJ replaced = SelectObject(dc, opened);
         if (run.font)
