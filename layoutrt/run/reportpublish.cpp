@@ -258,7 +258,9 @@ int rtfTextObject(BIOSTRUCT* s, RtfDoc* doc, UIObject* o) {
   return rtfStyled(s, doc, FontId(1), 0, rtfText(textObjectText(o), true));
 }
 // The alignment of an object's cell in the export grid: 0x1 left, 0x2 right, 0x4 centred, 0x8
-// justified; a Text object's from its Alignment property, a field's from its own.
+// justified, with a Text object's vertical placement 0x80 top, 0x100 centre, 0x200 bottom; a
+// Text object's from its Alignment property, a field's from its own.
+constexpr int kCellTop = 0x80, kCellMiddle = 0x100, kCellBottom = 0x200;
 int cellAlignment(UIObject* o) {
   if (FormField* f = FFfield(o)) return f->alignment == 2 ? 0x2 : f->alignment == 1 ? 0x4 : 0x1;
   if (!isTextObject(o)) return 0x1;
@@ -266,10 +268,15 @@ int cellAlignment(UIObject* o) {
   if (const FMtextEditorHooks* hooks = FMtextEditorHooksOf(); hooks && hooks->exportLines)
     hooks->exportLines(o, &a, nullptr, nullptr);
   switch (a) {
-    case 1: case 9: case 12: case 15: return 0x4;
-    case 2: case 8: case 11: case 14: return 0x2;
-    case 3: return 0x8;
-    default: return 0x1;
+    case 1: case 9: return 0x4 | kCellMiddle;
+    case 12: return 0x4 | kCellTop;
+    case 15: return 0x4 | kCellBottom;
+    case 2: return 0x2;
+    case 8: return 0x2 | kCellMiddle;
+    case 11: return 0x2 | kCellTop;
+    case 14: return 0x2 | kCellBottom;
+    case 3: return 0x8 | kCellTop;
+    default: return 0x1 | kCellTop;
   }
 }
 bool isBitmap(const UIObject* o) { return o && o->cls && std::strcmp(o->cls->className, "Bitmap") == 0; }
@@ -296,12 +303,55 @@ const char* rtfAlignment(int cell) {
   return (cell & 0x1) ? "\\ql" : (cell & 0x2) ? "\\qr" : (cell & 0x4) ? "\\qc" : "\\qj";
 }
 
+// A row of the page as an RTF table row: its definition (each cell up to the next object's left
+// when it is left-aligned, else to its own right with a filler cell before a next object that
+// neither is right-aligned nor starts there; each cell's vertical placement), then each object's
+// content in its cell.
+template <typename ObjectAt, typename AlignmentAt, typename Content>
+int rtfTableRow(BIOSTRUCT* s, const PageRow& row, std::size_t n, ObjectAt objectAt, AlignmentAt alignmentAt,
+                std::int32_t refLeft, Content content) {
+  std::string def = "\\trowd\\trleft" + num(objectAt(0).left - refLeft) + "\\trrh-" + num(row.bottom - row.top);
+  std::vector<bool> filled(n, false);
+  bool filler = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const PageObject& o = objectAt(i);
+    const int a = alignmentAt(i);
+    if (filler) {
+      def += "\\cellx" + num(o.left - refLeft);
+      filled[i] = true;
+    }
+    std::int32_t right = o.right;
+    filler = false;
+    if (i + 1 < n) {
+      const PageObject& next = objectAt(i + 1);
+      if (a & 0x1)
+        right = next.left;
+      else
+        filler = !(alignmentAt(i + 1) & 0x2) && next.left != o.right;
+    }
+    def += (a & kCellMiddle) ? "\\clvertalc" : (a & kCellBottom) ? "\\clvertalb" : "\\clvertalt";
+    def += "\\cellx" + num(right - refLeft);
+  }
+  int rc = put(s, def + "\r\n\\pard\\intbl{");
+  for (std::size_t i = 0; !rc && i < n; ++i) {
+    const int a = alignmentAt(i);
+    std::string lead = filled[i] ? "\\cell" : "";
+    lead += (a & 0x1) ? "\\ql" : (a & 0x2) ? "\\qr" : (a & 0x4) ? "\\qc" : (a & 0x8) ? "\\qj" : "";
+    rc = put(s, lead);
+    if (!rc) rc = content(objectAt(i));
+    if (!rc) rc = put(s, "\\cell");
+  }
+  if (!rc) rc = put(s, "}\\row\\pard\r\n");
+  return rc;
+}
+
 // The rows of a page as RTF paragraphs: each row one paragraph with a tab stop at each of its
 // objects (right tabs for right-aligned fields, centre tabs for centred ones), the gap above it
 // as its space before or as empty paragraphs.
-// Not built yet: the export grid's nested grids, its table rows (a row with a wrapping text and
-// other objects), table frames and graphs; fields and Text objects write their text, Bitmaps
-// their picture, and the other objects take their place in the row.
+// A row of several objects of which one takes more than a line is an RTF table row.
+// Not built yet: the export grid's nested grids, table frames and graphs; fields and Text
+// objects write their text, Bitmaps their picture, and the other objects take their place in
+// the row.
 int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& composed, Pass pass, bool multi) {
   const FormMgr* p = FMrecord(page);
   const std::int32_t refLeft = p->printable.left, refRight = p->printable.right;
@@ -337,9 +387,22 @@ int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& co
       }
       if (at > 0) head += std::string(kind) + "\\tx" + num(at);
     }
+    // A row of several objects of which one takes more than a line is a table row.
+    const bool table = cells.size() > 1 && std::any_of(cells.begin(), cells.end(), [](const Cell& c) { return !c.fits; });
+    if (table) head = "\\pard\\plain";
     int rc = put(s, head);
     const std::int32_t gap = row.top - std::max(previous, pass == Pass::Body ? p->printable.top : row.top);
-    if (!rc) rc = gap <= 0 ? put(s, "\\sb0") : gap < kInlineGap ? put(s, "\\sb" + num(gap)) : WriteRtfVerticalSpace(s, doc, gap);
+    if (!rc)
+      rc = gap <= 0                       ? put(s, "\\sb0")
+           : !table && gap < kInlineGap   ? put(s, "\\sb" + num(gap))
+                                          : WriteRtfVerticalSpace(s, doc, gap);
+    if (table) {
+      if (!rc) rc = rtfTableRow(s, row, cells.size(), [&](std::size_t i) -> const PageObject& { return *cells[i].object; },
+                                [&](std::size_t i) { return cells[i].alignment; }, refLeft, content);
+      if (rc) return rc;
+      previous = std::max(previous, row.bottom);
+      continue;
+    }
     bool inline_ = false;
     for (const Cell& c : cells) {
       if (rc) break;

@@ -127,9 +127,10 @@ TEST_F(Publishing, TheRtfOfAReportWithAMultiRecordObjectPartsItsPagesWithPageBre
   EXPECT_GT(rtf.find("{O4}"), rtf.find("\\page\r\n"));
 }
 
-// A Bitmap of the record band writes its picture at its size, as a Windows metafile, in a
-// paragraph of its own indented to its place after the row's texts; a blank Bitmap writes none.
-TEST_F(Publishing, ABitmapWritesItsPictureInAParagraphOfItsOwn) {
+// A Bitmap of the record band writes its picture at its size, as a Windows metafile; a blank
+// Bitmap writes none. A picture takes more than a line, so a row holding one beside other objects
+// is a table row: a cell an object, each cell up to the next object's left, in the row's height.
+TEST_F(Publishing, ABitmapWritesItsPictureInATableRowWithTheRowsOtherObjects) {
   UIManager* d = Report(1);
   ASSERT_TRUE(d);
   ReportBand* record = FMrecordBand(d);
@@ -157,10 +158,21 @@ TEST_F(Publishing, ABitmapWritesItsPictureInAParagraphOfItsOwn) {
   const std::size_t pict = rtf.find("{\\pict");
   ASSERT_NE(std::string::npos, pict) << rtf.substr(0, 2000);
   EXPECT_LT(rtf.find("\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720", pict), rtf.find("}", pict));
-  const std::size_t lead = rtf.rfind("\\pard\\li", pict);
-  ASSERT_NE(std::string::npos, lead);
-  EXPECT_EQ("\\pard\\li5000\\ri", rtf.substr(lead, 15));
-  EXPECT_LT(rtf.find("{O1}"), lead) << "the row's text first";
+  const std::size_t def = rtf.rfind("\\trowd\\trleft", pict);
+  ASSERT_NE(std::string::npos, def) << rtf.substr(0, 2000);
+  const std::size_t cells = rtf.find("\r\n\\pard\\intbl{", def);
+  ASSERT_LT(cells, pict);
+  const std::string definition = rtf.substr(def, cells - def);
+  // From the box at the row's left: the box (left aligned) reaches the field, the field the
+  // first picture, that one the second, which ends at its right.
+  EXPECT_EQ(0u, definition.find("\\trowd\\trleft0\\trrh-")) << definition;
+  for (std::int32_t edge : {2000, 5000, 7000, 8440})
+    EXPECT_NE(std::string::npos, definition.find("\\clvertalt\\cellx" + std::to_string(edge))) << definition;
+  const std::size_t end = rtf.find("}\\row\\pard\r\n", pict);
+  ASSERT_NE(std::string::npos, end);
+  const std::string row = rtf.substr(cells, end - cells);
+  EXPECT_EQ(4u, count(row, "\\cell")) << row.substr(0, 400);
+  EXPECT_LT(row.find("{O1}"), row.find("{\\pict")) << "the field's cell before the picture's";
 }
 
 // A report of seven records in pages of three: three pages give four PAGE elements, the last
