@@ -88,7 +88,6 @@ struct Desk {
   explicit Desk(const std::string& folder) {
     APinit(desk.window());
     DriftalEntry(desk.window(), 0, 0, 0);
-    fonInitFonts(desk.window());
     FmtInit(desk.window());
     RegisterFormObjects(desk.window());
     const std::string dos = vrplat::DosPathOf(folder);
@@ -105,6 +104,8 @@ struct Desk {
     t.dpi = t.quality = 300;
     vrplat::spool::AddTestPrinter(t);
     ok = prnInitPrinter(desk.window()) != 0;
+    // The fonts are measured for the printer chosen.
+    fonInitFonts(desk.window());
   }
   ~Desk() {
     prnDeinitPrinter(desk.window());
@@ -143,6 +144,8 @@ UIManager* makeReport(Desk& desk, const std::string& folder) {
   f->dataModel->linkOptions |= 0x0001;
   FMsetLinkOwner(f->dataModel, f);
   if (FMopenAllTables(d) || RMdesignMode(d)) return nullptr;
+  // The bands are laid out as they print: without the design window's label strips.
+  if (f->documentFlags & kFMDocBandLabels) ToggleBandLables(d);
   ReportBand* group = RMcreateBand(d);
   if (!group || BandSetGroupField(group, f->dataModel, 2)) return nullptr;
   ReportBand* groupFooter = FMasBand(group->partnerBand);

@@ -179,23 +179,30 @@ int esExportXml(RichTextStore* s, HANDLE file, const ExportProps* p, int, int) {
   int a = p->alignment & 0xFF;
   std::string align = a == 1 ? "CENTER" : a == 2 ? "RIGHT" : "LEFT";
   if (!write("\t\t\t<TEXT Align=\"" + align + "\">\n")) return -1;
-  if (p->boxHeight > 0) {
-    BoxLayout box(s, p);
-    if (esBeginLineImages(s, 0, 0) == 0) {
-      LineImage* im = nullptr;
-      while (esNextLineImage(s, &im) == 0) {
-        std::string line = "\t\t\t\t<LINE>";
-        escapeInto(line, im->text, im->textLength);
-        line += "</LINE>\n";
-        esFreeLineImage(im);
-        if (!write(line)) {
-          esEndLineImages(s);
-          return 0;
-        }
-      }
-    }
-    esEndLineImages(s);
-  }
+  auto element = [&](const char* text, int32_t n) {
+    std::string line = "\t\t\t\t<LINE>";
+    escapeInto(line, text, n);
+    line += "</LINE>\n";
+    return write(line) ? 0 : 1;
+  };
+  if (esExportLines(s, p, [](void* user, const char* text, int32_t n) { return (*static_cast<decltype(element)*>(user))(text, n); },
+                    &element))
+    return 0;
   if (!write("\t\t\t</TEXT>\n") || !write("\t\t</TEXTOBJECT>\n")) return 0;
   return 1;
+}
+
+int esExportLines(RichTextStore* s, const ExportProps* p, int (*line)(void*, const char*, int32_t), void* user) {
+  if (!s || !p || !line || p->boxHeight <= 0) return 0;
+  BoxLayout box(s, p);
+  int rc = 0;
+  if (esBeginLineImages(s, 0, 0) == 0) {
+    LineImage* im = nullptr;
+    while (!rc && esNextLineImage(s, &im) == 0) {
+      rc = line(user, im->text, im->textLength);
+      esFreeLineImage(im);
+    }
+  }
+  esEndLineImages(s);
+  return rc;
 }

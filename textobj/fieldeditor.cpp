@@ -57,6 +57,8 @@ void txtRegisterFieldEditor() {
                                        textLength,
                                        loadFile,
                                        IsSpellCheckerAvailable,
-                                       looks};
+                                       looks,
+                                       txtExportRtf,
+                                       txtExportLines};
   FMsetTextEditorHooks(&hooks);
 }

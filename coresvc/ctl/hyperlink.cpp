@@ -61,10 +61,13 @@ SRVAPI LONG isValidEmailAddress(LPCSTR text) {
 }
 
 SRVAPI LONG IsHyperlink(LPCSTR text) {
-  if (DisabledByDesktop() || !text) return 0;
+  if (!text) return 0;
   // The test works on a copy in a buffer of its own: a longer text is no link (never a cut one).
   if (std::strlen(text) >= kTestBuffer) return 0;
-  return isValidEmailAddress(text) || isValidURL(text) ? 1 : 0;
+  if (!isValidEmailAddress(text) && !isValidURL(text)) return 0;
+  // The desktop's setting is read only for a text that looks like a link (fields of every
+  // printed page ask).
+  return DisabledByDesktop() ? 0 : 1;
 }
 
 SRVAPI COLORREF GetHyperlinkColor(void) { return 0xFF8000; }

@@ -644,15 +644,69 @@ void FFcursorAfterPaint(FormField* f) {
 }
 
 // ---- The text and memo painters ----------------------------------------------------------------------
-void KELdrawText(FormField* f, HDC dc, const char* text, RECT* rect) {
+namespace layoutrt {
+void paintText(FormField* f, HDC dc, const char* text, RECT* rect, bool clipped);
+namespace {
+// The font kept selected on a context between KELbeginTextRun and KELendTextRun.
+struct TextRun {
+  HDC dc = nullptr;
+  HGDIOBJ first = nullptr;  // the context's font before the run
+  HFONT font = nullptr;
+  FontId id = 0;
+  int device = 0;
+  long zoom = 0;
+};
+TextRun gTextRun;
+}  // namespace
+}  // namespace layoutrt
+
+void KELbeginTextRun(HDC dc) {
+  KELendTextRun();
+  layoutrt::gTextRun.dc = dc;
+}
+
+void KELendTextRun() {
+  layoutrt::TextRun& r = layoutrt::gTextRun;
+  if (r.dc && r.font) {
+    SelectObject(r.dc, r.first);
+    DeleteObject(r.font);
+  }
+  r = {};
+}
+
+void KELdrawText(FormField* f, HDC dc, const char* text, RECT* rect) { paintText(f, dc, text, rect, false); }
+
+// The text of the field in the rectangle, in its font, colour and alignment; clipped: the
+// document's context is clipped to this very rectangle already.
+void layoutrt::paintText(FormField* f, HDC dc, const char* text, RECT* rect, bool clipped) {
   if (!dc || !text) return;
   UIManager* m = fieldDocument(f);
   const FormMgr* record = FMrecord(m);
   const RECT clip = *rect;
   const FontId fontId = FontId(f->font ? f->font : 1);
   const int device = m && (m->managerFlags & kUIMgrPrinter) ? 2 : 1;
-  HFONT font = fonOpenFont(fontId, device, record ? record->zoomScale : 1024);
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  const long zoom = record ? record->zoomScale : 1024;
+  HFONT font = nullptr;
+  HGDIOBJ old = nullptr;
+  layoutrt::TextRun& run = layoutrt::gTextRun;
+  if (run.dc == dc) {
+    // Within a run: the font stays selected while the next text asks for the same one (and no
+    // other drawing left another selected).
+    if (!run.font || run.id != fontId || run.device != device || run.zoom != zoom ||
+        GetCurrentObject(dc, OBJ_FONT) != run.font) {
+      if (HFONT opened = fonOpenFont(fontId, device, zoom)) {
+        HGDIOBJ replaced = SelectObject(dc, opened);
+        if (run.font)
+          DeleteObject(run.font);
+        else
+          run.first = replaced;
+        run.font = opened, run.id = fontId, run.device = device, run.zoom = zoom;
+      }
+    }
+  } else {
+    font = fonOpenFont(fontId, device, zoom);
+    old = font ? SelectObject(dc, font) : nullptr;
+  }
   SetBkMode(dc, TRANSPARENT);
   std::uint32_t colour = f->fontColour;
   COLORREF shown;
@@ -676,10 +730,13 @@ void KELdrawText(FormField* f, HDC dc, const char* text, RECT* rect) {
   const bool wrap = (f->fieldFlags & kFFWordWrap) != 0;
   // The document's clip region when it draws on its own context, else the context's own.
   const bool own = m && m->dc == dc;
+  const bool within = own && clipped;
   RECT saved{};
   int savedDC = 0;
-  int visible;
-  if (own) {
+  int visible = 1;
+  if (within) {
+    // The caller clipped the context to this very rectangle.
+  } else if (own) {
     visible = UIMintersectClipRgn(m, &clip, &saved);
   } else {
     savedDC = SaveDC(dc);
@@ -689,7 +746,7 @@ void KELdrawText(FormField* f, HDC dc, const char* text, RECT* rect) {
     if (!wrap) {
       SIZE extent{};
       const int n = int(std::strlen(text));
-      GetTextExtentPoint32A(dc, text, n, &extent);
+      if (alignment >= 1 && alignment <= 3) GetTextExtentPoint32A(dc, text, n, &extent);
       if (alignment == 1) rect->left += ((rect->right - rect->left) - extent.cx) / 2;
       if (alignment == 2 || alignment == 3) rect->left = rect->right - extent.cx;
       TextOutA(dc, rect->left, rect->top, text, n);
@@ -700,10 +757,12 @@ void KELdrawText(FormField* f, HDC dc, const char* text, RECT* rect) {
       DrawTextA(dc, text, -1, rect, options);
     }
   }
-  if (own)
-    UIMrestoreClipRgn(m, &saved);
-  else
-    RestoreDC(dc, savedDC);
+  if (!within) {
+    if (own)
+      UIMrestoreClipRgn(m, &saved);
+    else
+      RestoreDC(dc, savedDC);
+  }
   if (old) SelectObject(dc, old);
   if (font) DeleteObject(font);
 }
@@ -873,7 +932,7 @@ void fieldPaint(FormField* f, UIManager* m, UIObject* o, const LongRect* area) {
         LongRect t = inner;
         if (real == kFDCombo) t.right -= kButtonWidth;
         RECT tp = pixelRectOf(m, t);
-        if (!(f->fieldFlags & kFFNoEcho)) KELdrawText(f, m->dc, text, &tp);
+        if (!(f->fieldFlags & kFFNoEcho)) paintText(f, m->dc, text, &tp, real != kFDCombo);
       }
     }
   }

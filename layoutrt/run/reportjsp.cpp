@@ -18,6 +18,7 @@
 #include "internal.h"
 #include "layoutrt/band.h"
 #include "layoutrt/field.h"
+#include "layoutrt/listbutton.h"
 #include "layoutrt/render.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportpublish.h"
@@ -157,9 +158,39 @@ std::string groupSubQuery(JspRun& r, TableLink* link) {
   return id;
 }
 
-// A field of a band: its column of its table's query (inside a group, the group's sub-query).
-// Not built yet: the other displays (lists, buttons), special and calculated fields.
+// A drop-down or list field: a select element of its list's texts; a list holding anything but
+// texts writes nothing.
+void writeSelect(JspRun& r, FormField* f) {
+  TableLink* link = f->binding.kind == kFBTable ? f->binding.tableLink : nullptr;
+  const auto* list = f->linked && f->linked->cls && std::strcmp(f->linked->cls->className, "List") == 0
+                         ? static_cast<const FormList*>(f->linked)
+                         : nullptr;
+  std::string out = "<vdl:select fieldName=\"" + attrQuoted(link ? fieldName(link, f->binding.fieldNumber) : "") + "\">";
+  for (std::uint32_t i = 0; list && i < list->items.count; ++i) {
+    const ValueProp& item = list->items.items[i];
+    const char* text = item.type == kVTText ? VPtext(&item) : nullptr;
+    if (!text) return;
+    out += "<vdl:option value=\"" + attrQuoted(text) + "\"/>";
+  }
+  indented(r, out + "</vdl:select>");
+}
+
+// A field of a band by its display: an edit or graphic field its column of its table's query
+// (inside a group, the group's sub-query), a drop-down or list its select element; radio
+// buttons, check boxes and other displays nothing of their own. Special fields: the record
+// number and the table's field count; calculated and unbound fields write nothing.
+// Not built yet: the special fields of the date and time (their script) and the table's name.
 void writeField(JspRun& r, FormField* f) {
+  const int display = FFrealDisplayType(f);
+  if (display == kFDCombo || display == kFDList) return writeSelect(r, f);
+  if (display != kFDEdit && display != kFDGraphic) return;
+  if (f->binding.kind == kFBSpecial) {
+    TableLink* table = f->binding.tableLink;
+    if (!table) return;
+    if (f->binding.specialCode == kFSRecordNumber) indented(r, "<vdl:recordNumber/>");
+    if (f->binding.specialCode == kFSFieldCount) indented(r, std::to_string(table->cursorProps.fields));
+    return;
+  }
   TableLink* link = f->binding.kind == kFBTable ? f->binding.tableLink : nullptr;
   if (!link) return;
   std::string sub;

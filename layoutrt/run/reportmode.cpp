@@ -8,14 +8,17 @@
 #include <cstring>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/printing.h"
+#include "coresvc/resload.h"
 #include "coresvc/tablelink.h"
 #include "internal.h"
 #include "layoutrt/band.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportpublish.h"
 #include "objsvc/reportdata.h"
+#include "deskproto/messages.h"
 
 namespace layoutrt {
 namespace lrreportmode {
@@ -287,6 +290,29 @@ int startRun(UIManager* design, UIManager** out) {
   return 0;
 }
 
+// The run again from its start over the same page document, after its data changed: the status
+// line says so, the old data run and page cache go, a new data run and cache take their place.
+// 0, or the error of the new run's start (the page document then has no run data).
+int restartRun(UIManager* page) {
+  RMrunRecord* rec = RMrunOf(page);
+  UIManager* design = rec ? rec->partner : nullptr;
+  if (!design) return kNotBuilt;
+  char line[256] = {};
+  if (loadText(28906, line, sizeof line) <= 0) std::strcpy(line, "Data has changed. Interrupted report.");
+  if (HWND desktop = page->window ? GetDesktop(page->window) : AppGetInfo() ? AppGetInfo()->hwndDesktop : nullptr)
+    SendMessageA(desktop, WM_SETSTATUS, 257, LPARAM(line));
+  RMrunRecord* run = RMrunOf(design);
+  run->runFlags = (run->runFlags | 0x1000u) & ~0x80u;
+  FMrecord(design)->runState &= ~kRunFailed;
+  rec->data.reset();
+  auto data = std::make_shared<RMrunData>();
+  RMstartWarnings(design);
+  if (const int rc = objsvc::ReportRun::begin(setupOf(design), &data->data)) return rc;
+  data->composer = std::make_unique<RMpageComposer>(design, data->data);
+  rec->data = std::move(data);
+  return 0;
+}
+
 // Back to design from a run: the window back on the design document, the run ended, the page
 // document destroyed and the design's data closed.
 int leaveRun(UIManager* page) {
@@ -405,6 +431,8 @@ RMrunData* RMrunDataOf(UIManager* page) {
   RMrunRecord* rec = FMrecord(page) ? RMrunOf(page) : nullptr;
   return rec ? rec->data.get() : nullptr;
 }
+
+int RMrestartRun(UIManager* page) { return restartRun(page); }
 
 int RMmodeChange(UIManager* document, int mode, int goBack, const char* file) {
   (void)goBack;

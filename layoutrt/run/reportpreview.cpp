@@ -3,14 +3,17 @@
 // with; its keys and menu commands move between pages. Also the operations of the three report
 // document classes.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "coresvc/apputil.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/tablelink.h"
 #include "internal.h"
 #include "layoutrt/band.h"
+#include "layoutrt/designdialogs.h"
 #include "layoutrt/field.h"
 #include "deskproto/messages.h"
 #include "layoutrt/fieldedit.h"
@@ -20,6 +23,7 @@
 #include "objsvc/reportdata.h"
 #include "zqe/zqe.h"
 #include "deskproto/commands.h"
+#include "deskproto/documents.h"
 
 namespace layoutrt {
 namespace lrpreview {
@@ -87,17 +91,28 @@ int pageKey(UIManager* page, WPARAM key) {
   return 0;
 }
 
-// Saving the report from its preview: the run ends and the design is saved under its name.
-// 1 when saved, else 0.
+// Saving the report from its preview: the run ends and the design is saved under its name, or
+// (Save As, or a report without a name) under the name asked for in the save dialog, which the
+// design then takes with its title. 1 when saved, else 0.
 int savePreviewed(UIManager* page, std::uint32_t command) {
   UIManager* design = RMrunOf(page)->partner;
   const auto* doc = design ? static_cast<FormDocument*>(static_cast<UIObject*>(design)) : nullptr;
-  // Not built yet: saving under a name asked for (the design window's save dialog); the preview
-  // stays as it is.
-  if (!doc || command == kSaveAs || !doc->fileName || !*doc->fileName) return 0;
+  if (!doc) return 0;
+  HWND desktop = doc->owner ? doc->owner : page->window ? GetDesktop(page->window) : nullptr;
   if (RMmodeChange(page, 0, 0, nullptr)) return 0;
+  if (command == kSaveAs || !doc->fileName || !*doc->fileName) {
+    // The dialog offers the report's file name, else its title.
+    char name[FS_NAME_MAX] = {};
+    const FormMgr* f = FMrecord(design);
+    const char* offered = doc->fileName && *doc->fileName ? doc->fileName : f && f->title ? f->title : "";
+    std::snprintf(name, sizeof name, "%s", offered);
+    const int kind = doc->documentType ? int(doc->documentType) : DOCKIND_REPORT;
+    if (!SaveDesignDocumentDialog(desktop, desktop, name, kind) || !name[0]) return 0;
+    FMsetDocumentPath(design, name, name);
+  }
   if (!SaveDesign(design, 0)) return 0;
   FMsetModified(design, 0);
+  FMsetTitle(design, nullptr);
   char format[128] = {}, kind[64] = {}, line[320] = {};
   if (loadText(28195, format, sizeof format) <= 0) std::strcpy(format, "%s successfully saved.");
   if (loadText(doc->documentType == 3 ? 28313 : 28312, kind, sizeof kind) <= 0)
@@ -269,6 +284,21 @@ int designDestroy(UIObject* o) {
 
 using namespace lrpreview;
 
+namespace {
+// Restarts of one page move when its data keeps changing.
+constexpr int kRestarts = 3;
+bool dataChanged(UIManager* page) {
+  UIManager* design = RMrunOf(page)->partner;
+  return design && (RMrunOf(design)->runFlags & 0x80);
+}
+// Cancelled at the progress window (or failed) before the move: no restart then.
+bool runCancelled(UIManager* page) {
+  UIManager* design = RMrunOf(page)->partner;
+  const FormMgr* f = design ? FMrecord(design) : nullptr;
+  return f && (f->runState & 0x4000);
+}
+}  // namespace
+
 int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
   RMrunData* data = RMrunDataOf(page);
   if (!data || !data->composer) return 33026;
@@ -313,11 +343,19 @@ int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
   RMcomposedPage composed;
   {
     lrpreview::Progress progress(page);
-    if (int rc = composer.fetch(n, &composed)) return progress.failed(rc);
+    const bool cancelled = runCancelled(page);
+    int rc = composer.fetch(n, &composed);
+    // The data changed under the run: it starts again and the page comes from the new run.
+    for (int again = 0; rc == lrpreview::kCancelled && !cancelled && again < kRestarts && dataChanged(page); ++again) {
+      if ((rc = RMrestartRun(page))) break;
+      data = RMrunDataOf(page);
+      rc = data && data->composer ? data->composer->fetch(n, &composed) : lrpreview::kCancelled;
+    }
+    if (rc) return progress.failed(rc);
   }
   data->shown = std::move(composed);
   data->hasShown = true;
-  RMshowPageStatus(page, data->shown.number, composer.pageCount());
+  RMshowPageStatus(page, data->shown.number, data->composer->pageCount());
   lrpreview::invalidate(page);
   return 0;
 }
@@ -344,6 +382,7 @@ void RMdrawPage(UIManager* page, const RMcomposedPage& composed) {
   design->scaleY = page->scaleY;
   design->clip = page->clip;
   design->managerFlags = (managerFlags & ~kUIMgrPrinter) | (page->managerFlags & kUIMgrPrinter);
+  KELbeginTextRun(page->dc);
   for (const RMplacedBand& placed : composed.bands) {
     if (placed.height <= 0) continue;
     const ReportBand* b = placed.band;
@@ -354,6 +393,7 @@ void RMdrawPage(UIManager* page, const RMcomposedPage& composed) {
     RMshownSummaries summaries(placed.summaries);
     UIop<UIOdrawOp>(placed.band, kSlotDraw)(placed.band, &area);
   }
+  KELendTextRun();
   design->dc = dc;
   design->scaleX = scaleX;
   design->scaleY = scaleY;

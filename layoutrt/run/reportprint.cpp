@@ -83,7 +83,8 @@ int RMprintOrder(const char* range, std::int32_t first, std::int32_t last, std::
 
 namespace layoutrt {
 namespace lrreportprint {
-constexpr int kBusyPrint = 34080, kCancelledPrint = 34050, kPastEndPrint = 34054, kNotPrintedPrint = 33091;
+constexpr int kBusyPrint = 34080, kCancelledPrint = 34050, kPastEndPrint = 34054, kNotPrintedPrint = 33091,
+              kDataChangedPrint = 34053;
 constexpr std::uint8_t kBackwards = 0x8;
 
 // The print settings of a report that no caller gave: the design's own.
@@ -130,10 +131,18 @@ int RMprintRun(UIManager* page, const PrintOptions* given) {
     return rp::kBusyPrint;
   }
   RMpageComposer& composer = *data->composer;
+  const bool cancelled = (f->runState & 0x4000) != 0;
   // The progress window is up for the whole run; a cancel there stops it at the next page.
   RMshowProgress(page, 0);
   const int rc = rp::printPages(page, design, composer, given);
   RMremoveProgress(page);
+  if (rc == rp::kCancelledPrint && !cancelled && (RMrunOf(design)->runFlags & 0x80)) {
+    // The data changed under the print: the print stops, the run starts again and shows its
+    // first page.
+    if (const int restarted = RMrestartRun(page)) return restarted;
+    RMgotoPage(page, 0, 0);
+    return rp::kDataChangedPrint;
+  }
   if (rc == rp::kCancelledPrint) f->runState &= ~0x4000u;
   return rc;
 }

@@ -21,6 +21,7 @@ namespace layoutrt {
 namespace lrprogress {
 constexpr int kProgressDialog = 28004, kTextControl = 220, kStatusControl = 218;
 constexpr UINT kPoll = 1724;
+constexpr std::uint32_t kPollEvery = 20;  // milliseconds between two looks at the queue
 constexpr char kStateProp[] = "S", kDocumentProp[] = "l";  // state, document
 constexpr std::uintptr_t kRunning = 1, kCancelAsked = 2;
 constexpr WPARAM kStatusArea = 257;
@@ -148,7 +149,11 @@ HWND RMshowProgress(UIManager* document, int mode) {
                                      progressProc, reinterpret_cast<LPARAM>(document));
   if (!dialog) return nullptr;
   run->progress = dialog;
-  if (RMrunRecord* partner = run->partner ? RMrunOf(run->partner) : nullptr) partner->progress = dialog;
+  run->lastPoll = 0;
+  if (RMrunRecord* partner = run->partner ? RMrunOf(run->partner) : nullptr) {
+    partner->progress = dialog;
+    partner->lastPoll = 0;
+  }
   ShowWindow(dialog, SW_SHOW);
   UpdateWindow(dialog);
   SetPropA(dialog, kDocumentProp, document);
@@ -176,8 +181,17 @@ int RMprogressBusy(UIManager* document) {
 
 int checkForCancel(UIManager* document) {
   RMrunRecord* run = RMrunOf(document);
-  if (run && run->progress && IsWindow(run->progress))
-    SendMessageA(run->progress, kPoll, 0, reinterpret_cast<LPARAM>(document));
+  if (run && run->progress && IsWindow(run->progress)) {
+    // A run checks between every two records: the window's queue is looked at no more often
+    // than a person can press a key, but a Cancel already taken stops the run at once.
+    const std::uint32_t now = GetTickCount();
+    if (!run->lastPoll || now - run->lastPoll >= kPollEvery) {
+      run->lastPoll = now ? now : 1;
+      SendMessageA(run->progress, kPoll, 0, reinterpret_cast<LPARAM>(document));
+    } else if (reinterpret_cast<std::uintptr_t>(GetPropA(run->progress, kStateProp)) != kRunning) {
+      if (FormMgr* f = FMrecord(document)) f->runState |= 0x4000;
+    }
+  }
   const FormMgr* f = FMrecord(document);
   return (f && (f->runState & 0x4000)) || (run && (run->runFlags & 0x80)) ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
 #include "coresvc/biostream.h"
+#include "coresvc/bitmap.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/fonts.h"
 #include "coresvc/fsselect.h"
@@ -236,54 +237,199 @@ int rtfStyled(BIOSTRUCT* s, RtfDoc* doc, FontId font, std::uint32_t colour, cons
 int rtfField(BIOSTRUCT* s, RtfDoc* doc, FormField* field, const std::string& text) {
   return rtfStyled(s, doc, FontId(field->font), field->fontColour, rtfText(text));
 }
-// A Text object's text: its paragraphs as lines, its page-number and page-count characters as
-// their fields. Not built yet: the text's own font and colour runs and its lines as laid out
-// over its box (the Text library's export); the text takes the system font in black.
+// The document's font and colour tables as the Text library's export looks them up.
+RtfDocTables rtfTables(RtfDoc* doc) {
+  return RtfDocTables{[](void* user, FontId font) { return GetDocFontIndex(static_cast<RtfDoc*>(user), font); },
+                      [](void* user, COLORREF colour) {
+                        return GetDocColorIndex(static_cast<RtfDoc*>(user), std::uint32_t(colour));
+                      },
+                      doc};
+}
+// A Text object's text: its lines as laid out over its box, each run in its font and colour,
+// the page-number and page-count characters as their fields (the Text library's export);
+// without that library its paragraphs as lines in the system font.
 int rtfTextObject(BIOSTRUCT* s, RtfDoc* doc, UIObject* o) {
+  if (const FMtextEditorHooks* hooks = FMtextEditorHooksOf(); hooks && hooks->exportRtf) {
+    const RtfDocTables tables = rtfTables(doc);
+    // A failed write shows at the writer's next write to the stream.
+    hooks->exportRtf(o, s, &tables, 0);
+    return 0;
+  }
   return rtfStyled(s, doc, FontId(1), 0, rtfText(textObjectText(o), true));
+}
+// The alignment of an object's cell in the export grid: 0x1 left, 0x2 right, 0x4 centred, 0x8
+// justified, with a Text object's vertical placement 0x80 top, 0x100 centre, 0x200 bottom; a
+// Text object's from its Alignment property, a field's from its own.
+constexpr int kCellTop = 0x80, kCellMiddle = 0x100, kCellBottom = 0x200;
+int cellAlignment(UIObject* o) {
+  if (FormField* f = FFfield(o)) return f->alignment == 2 ? 0x2 : f->alignment == 1 ? 0x4 : 0x1;
+  if (!isTextObject(o)) return 0x1;
+  int a = 0;
+  if (const FMtextEditorHooks* hooks = FMtextEditorHooksOf(); hooks && hooks->exportLines)
+    hooks->exportLines(o, &a, nullptr, nullptr);
+  switch (a) {
+    case 1: case 9: return 0x4 | kCellMiddle;
+    case 12: return 0x4 | kCellTop;
+    case 15: return 0x4 | kCellBottom;
+    case 2: return 0x2;
+    case 8: return 0x2 | kCellMiddle;
+    case 11: return 0x2 | kCellTop;
+    case 14: return 0x2 | kCellBottom;
+    case 3: return 0x8 | kCellTop;
+    default: return 0x1 | kCellTop;
+  }
+}
+bool isBitmap(const UIObject* o) { return o && o->cls && std::strcmp(o->cls->className, "Bitmap") == 0; }
+// A Bitmap's picture at the object's size, in its frame; nothing for a blank one.
+int rtfBitmap(BIOSTRUCT* s, RtfDoc* doc, UIObject* o) {
+  auto* b = static_cast<FormBitmap*>(o);
+  const BitmapRec* image = FMbitmapImage(b);
+  const BITMAPINFOHEADER* dib = Bitmap_lock(image);
+  if (!dib) return 0;
+  const SIZE size{o->width, o->height};
+  const int rc = WriteRtfDibPicture(s, doc, dib, &size, &b->frame);
+  Bitmap_unlock(image);
+  return rc;
+}
+// A Text object whose text lays out in more than one line, and a picture, stand in a paragraph
+// of their own.
+bool fitsOneLine(UIObject* o) {
+  if (isBitmap(o)) return false;
+  if (!isTextObject(o)) return true;
+  const FMtextEditorHooks* hooks = FMtextEditorHooksOf();
+  return !hooks || !hooks->exportRtf || hooks->exportRtf(o, nullptr, nullptr, 0x40) != 0;
+}
+const char* rtfAlignment(int cell) {
+  return (cell & 0x1) ? "\\ql" : (cell & 0x2) ? "\\qr" : (cell & 0x4) ? "\\qc" : "\\qj";
+}
+
+// A row of the page as an RTF table row: its definition (each cell up to the next object's left
+// when it is left-aligned, else to its own right with a filler cell before a next object that
+// neither is right-aligned nor starts there; each cell's vertical placement), then each object's
+// content in its cell.
+template <typename ObjectAt, typename AlignmentAt, typename Content>
+int rtfTableRow(BIOSTRUCT* s, const PageRow& row, std::size_t n, ObjectAt objectAt, AlignmentAt alignmentAt,
+                std::int32_t refLeft, Content content) {
+  std::string def = "\\trowd\\trleft" + num(objectAt(0).left - refLeft) + "\\trrh-" + num(row.bottom - row.top);
+  std::vector<bool> filled(n, false);
+  bool filler = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const PageObject& o = objectAt(i);
+    const int a = alignmentAt(i);
+    if (filler) {
+      def += "\\cellx" + num(o.left - refLeft);
+      filled[i] = true;
+    }
+    std::int32_t right = o.right;
+    filler = false;
+    if (i + 1 < n) {
+      const PageObject& next = objectAt(i + 1);
+      if (a & 0x1)
+        right = next.left;
+      else
+        filler = !(alignmentAt(i + 1) & 0x2) && next.left != o.right;
+    }
+    def += (a & kCellMiddle) ? "\\clvertalc" : (a & kCellBottom) ? "\\clvertalb" : "\\clvertalt";
+    def += "\\cellx" + num(right - refLeft);
+  }
+  int rc = put(s, def + "\r\n\\pard\\intbl{");
+  for (std::size_t i = 0; !rc && i < n; ++i) {
+    const int a = alignmentAt(i);
+    std::string lead = filled[i] ? "\\cell" : "";
+    lead += (a & 0x1) ? "\\ql" : (a & 0x2) ? "\\qr" : (a & 0x4) ? "\\qc" : (a & 0x8) ? "\\qj" : "";
+    rc = put(s, lead);
+    if (!rc) rc = content(objectAt(i));
+    if (!rc) rc = put(s, "\\cell");
+  }
+  if (!rc) rc = put(s, "}\\row\\pard\r\n");
+  return rc;
 }
 
 // The rows of a page as RTF paragraphs: each row one paragraph with a tab stop at each of its
 // objects (right tabs for right-aligned fields, centre tabs for centred ones), the gap above it
 // as its space before or as empty paragraphs.
-// Not built yet: the export grid of placed objects (nested grids, table rows for wrapping
-// texts, table frames in their own paragraphs) and the writers of pictures; fields and Text
-// objects write their text and the other objects take their place in the row.
+// A row of several objects of which one takes more than a line is an RTF table row.
+// Not built yet: the export grid's nested grids, table frames and graphs; fields and Text
+// objects write their text, Bitmaps their picture, and the other objects take their place in
+// the row.
 int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& composed, Pass pass, bool multi) {
   const FormMgr* p = FMrecord(page);
-  const std::int32_t refLeft = p->printable.left;
+  const std::int32_t refLeft = p->printable.left, refRight = p->printable.right;
   std::int32_t previous = pass == Pass::Body ? p->printable.top : 0;
   const std::vector<PageRow> rows = rowsOf(page, composed, pass);
+  auto content = [&](const PageObject& o) {
+    if (FormField* f = FFfield(o.object)) return rtfField(s, doc, f, fieldText(page, f, *o.placed));
+    if (isTextObject(o.object)) return rtfTextObject(s, doc, o.object);
+    if (isBitmap(o.object)) return rtfBitmap(s, doc, o.object);
+    return 0;
+  };
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const PageRow& row = rows[r];
+    struct Cell {
+      const PageObject* object;
+      int alignment;
+      bool fits;
+    };
+    std::vector<Cell> cells;
+    for (const PageObject& o : row.objects) cells.push_back({&o, cellAlignment(o.object), fitsOneLine(o.object)});
+    // Tab stops for the objects written in the row's line.
     std::string head = "\\pard\\plain";
-    for (const PageObject& o : row.objects) {
-      FormField* f = FFfield(o.object);
-      const int align = f ? f->alignment : 0;
-      std::int32_t at = o.left - refLeft;
+    for (const Cell& c : cells) {
+      if (!c.fits) continue;
+      std::int32_t at = c.object->left - refLeft;
       const char* kind = "";
-      if (align == 2) {
+      if (c.alignment & 0x2) {
         kind = "\\tqr";
-        at = o.right - refLeft;
-      } else if (align == 1) {
+        at = c.object->right - refLeft;
+      } else if (c.alignment & 0x4) {
         kind = "\\tqc";
-        at = (o.left + o.right) / 2 - refLeft;
+        at = (c.object->left + c.object->right) / 2 - refLeft;
       }
       if (at > 0) head += std::string(kind) + "\\tx" + num(at);
     }
+    // A row of several objects of which one takes more than a line is a table row.
+    const bool table = cells.size() > 1 && std::any_of(cells.begin(), cells.end(), [](const Cell& c) { return !c.fits; });
+    if (table) head = "\\pard\\plain";
     int rc = put(s, head);
     const std::int32_t gap = row.top - std::max(previous, pass == Pass::Body ? p->printable.top : row.top);
-    if (!rc) rc = gap <= 0 ? put(s, "\\sb0") : gap < kInlineGap ? put(s, "\\sb" + num(gap)) : WriteRtfVerticalSpace(s, doc, gap);
-    for (const PageObject& o : row.objects) {
+    if (!rc)
+      rc = gap <= 0                       ? put(s, "\\sb0")
+           : !table && gap < kInlineGap   ? put(s, "\\sb" + num(gap))
+                                          : WriteRtfVerticalSpace(s, doc, gap);
+    if (table) {
+      if (!rc) rc = rtfTableRow(s, row, cells.size(), [&](std::size_t i) -> const PageObject& { return *cells[i].object; },
+                                [&](std::size_t i) { return cells[i].alignment; }, refLeft, content);
+      if (rc) return rc;
+      previous = std::max(previous, row.bottom);
+      continue;
+    }
+    bool inline_ = false;
+    for (const Cell& c : cells) {
       if (rc) break;
-      const std::int32_t align = FFfield(o.object) ? FFfield(o.object)->alignment : 0;
-      const std::int32_t stop = align == 2 ? o.right : align == 1 ? (o.left + o.right) / 2 : o.left;
+      if (!c.fits) continue;
+      const PageObject& o = *c.object;
+      const std::int32_t stop =
+          (c.alignment & 0x2) ? o.right : (c.alignment & 0x4) ? (o.left + o.right) / 2 : o.left;
       if (stop > refLeft) rc = put(s, "\\tab");
-      if (!rc)
-        if (FormField* f = FFfield(o.object))
-          rc = rtfField(s, doc, f, fieldText(page, f, *o.placed));
-        else if (isTextObject(o.object))
-          rc = rtfTextObject(s, doc, o.object);
+      if (!rc) rc = content(o);
+      if (!rc) rc = put(s, "\r\n");
+      inline_ = true;
+    }
+    // A text of several lines: a paragraph of its own, indented to its place and aligned.
+    bool first = true;
+    for (const Cell& c : cells) {
+      if (rc) break;
+      if (c.fits) continue;
+      const PageObject& o = *c.object;
+      std::string lead = inline_ ? "\\par\\pard" : "\\pard";
+      inline_ = true;
+      if (first && lead == "\\pard" && gap > 0 && gap < kInlineGap) lead += "\\sb" + num(gap);
+      first = false;
+      const std::int32_t width = o.right - o.left;
+      const std::int32_t right = std::max<std::int32_t>(0, refRight - o.right - width * 3 / 100);
+      lead += "\\li" + num(o.left - refLeft) + "\\ri" + num(right) + rtfAlignment(c.alignment);
+      rc = put(s, lead);
+      if (!rc) rc = content(o);
       if (!rc) rc = put(s, "\r\n");
     }
     if (!rc && !(multi && r + 1 == rows.size())) rc = put(s, "\\sb0\\par");
@@ -488,20 +634,27 @@ std::string xmlFont(FontId font) {
          std::to_string(fonGetPointSize(font)) + "\" Style=\"" + style + "\"/>\n";
 }
 
-// A Text object's element: its looks, its alignment and its paragraphs as lines. Not built yet:
-// its lines as laid out over its box and its own alignment and font (the Text library's export);
-// it is written left-aligned in the system font. The lines are escaped as attribute values are,
-// so that the document stays well formed whatever the text holds.
+// A Text object's element: its looks, its alignment, the font of its text and its lines as laid
+// out over its box (the Text library's export; without it its paragraphs in the system font).
+// The lines are escaped as attribute values are, so that the document stays well formed
+// whatever the text holds.
 std::string xmlTextObject(const XmlScale& sc, const PageObject& o) {
   std::uint32_t colour = 0xFFFFFF, patternColour = 0;
   FormFrame frame{5, 0, 0};
-  if (const FMtextEditorHooks* hooks = FMtextEditorHooksOf(); hooks && hooks->looks)
-    hooks->looks(o.object, &colour, &patternColour, &frame);
+  const FMtextEditorHooks* hooks = FMtextEditorHooksOf();
+  if (hooks && hooks->looks) hooks->looks(o.object, &colour, &patternColour, &frame);
+  int alignment = 0;
+  WORD font = 1;
+  std::vector<std::string> lines;
+  if (hooks && hooks->exportLines)
+    hooks->exportLines(o.object, &alignment, &font, &lines);
+  else if (o.bottom > o.top)
+    lines = textLines(textObjectText(o.object));
+  const char* align = alignment == 1 ? "CENTER" : alignment == 2 ? "RIGHT" : "LEFT";
   std::string out = "\t\t<TEXTOBJECT BackColor=\"" + xmlColour(colour) + "\">\n" + xmlPositionSize(sc, o) +
-                    xmlFrame(sc, frame) + xmlPattern(patternColour) + "\t\t\t<TEXT Align=\"LEFT\">\n" + xmlFont(FontId(1));
-  if (o.bottom > o.top)
-    for (const std::string& line : textLines(textObjectText(o.object)))
-      out += "\t\t\t\t<LINE>" + xmlQuoted(line) + "</LINE>\n";
+                    xmlFrame(sc, frame) + xmlPattern(patternColour) + "\t\t\t<TEXT Align=\"" + align + "\">\n" +
+                    xmlFont(FontId(font));
+  for (const std::string& line : lines) out += "\t\t\t\t<LINE>" + xmlQuoted(line) + "</LINE>\n";
   return out + "\t\t\t</TEXT>\n\t\t</TEXTOBJECT>\n";
 }
 
@@ -720,11 +873,15 @@ int RMpublishToFile(UIManager* document, char* name, int size, int* kinds) {
   DWORD count = 0;
   while (kinds[count]) ++count;
   HWND owner = document->window ? document->window : doc->owner;
-  FSINFO* fs = FScreateFSinfo(owner, 6, count, 0, 0);
+  // The record is made for the desktop, which answers the session and so lists its folders;
+  // the dialog opens in the working folder.
+  HWND desktop = doc->owner ? doc->owner : owner ? GetDesktop(owner) : nullptr;
+  FSINFO* fs = FScreateFSinfo(desktop ? desktop : owner, 6, count, 0, 0);
   if (!fs) return 0;
   for (DWORD i = 0; i < count; ++i) fs->types[i] = kinds[i];
   fs->curKind = kinds[0];
-  fs->session = static_cast<VNMSession*>(doc->session);
+  if (doc->session) fs->session = static_cast<VNMSession*>(doc->session);
+  if (const LONG work = FSfindPath(fs, ":WORK:"); work >= 0) fs->curPath = work;
   // The default name: the design's base name with the first kind's extension.
   if (doc->fileName && *doc->fileName) {
     char ext[64] = {};

@@ -36,6 +36,35 @@ TEST_F(ReportModes, APreviewRunsFromTablesOpenForDesignAndGoesBackToDesign) {
   EXPECT_EQ(nullptr, RMpageDocument(d));
 }
 
+// The data of a previewed report changed (the change notice marks the run): the next page move
+// starts the run again, with a new page cache, and shows the page asked for from it; the status
+// line is not written over after that.
+TEST_F(ReportModes, APageMoveAfterTheDataChangedStartsTheRunAgain) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const RMpageComposer* before = RMrunDataOf(page)->composer.get();
+  RMrunOf(d)->runFlags |= 0x80;
+  ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+  EXPECT_EQ(1, shown(page));
+  EXPECT_EQ((std::vector<std::string>{"O4", "O5", "O6"}), names(page, RMrunDataOf(page)->shown));
+  EXPECT_NE(before, RMrunDataOf(page)->composer.get()) << "a new page cache";
+  EXPECT_EQ(2, RMrunDataOf(page)->composer->composedPages()) << "composed again from the first page";
+  EXPECT_FALSE(RMrunOf(d)->runFlags & 0x80);
+  EXPECT_TRUE(RMrunOf(d)->runFlags & 0x1000);
+  ASSERT_EQ(0, RMgotoPage(page, 0, 0));
+  EXPECT_EQ((std::vector<std::string>{"O1", "O2", "O3"}), names(page, RMrunDataOf(page)->shown));
+  // A cancelled run is not started again.
+  FMrecord(d)->runState |= 0x4000;
+  RMrunOf(d)->runFlags |= 0x80;
+  EXPECT_EQ(34050, RMgotoPage(page, 2, 0));
+  FMrecord(d)->runState &= ~0x4000u;
+  RMrunOf(d)->runFlags &= ~0x80u;
+  ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+
 TEST_F(ReportModes, WhileTheProgressWindowIsUpEveryRequestOfTheRunIsRefused) {
   UIManager* d = Report(7);
   ASSERT_TRUE(d);
@@ -289,6 +318,30 @@ TEST_F(ReportPrinting, PagesComeOutInTheRangesOrderWithTheirRecords) {
 }
 // Printing asked of a report in design runs it without a window for the print and leaves it in
 // design; asked of its page document, the preview stays.
+// The data changed while the preview's report prints (the change notice marks the run): the
+// print stops with 34053, and the run starts again showing its first page.
+TEST_F(ReportPrinting, APrintWhoseDataChangedStopsAndTheRunStartsAgain) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+  const RMpageComposer* before = RMrunDataOf(page)->composer.get();
+  RMrunOf(d)->runFlags |= 0x80;
+  PrintOptions o = options(1, true, false);
+  EXPECT_EQ(34053, RMprintRun(page, &o));
+  EXPECT_TRUE(gDarkRows.empty()) << "nothing printed";
+  EXPECT_EQ(page, RMpageDocument(d));
+  EXPECT_NE(before, RMrunDataOf(page)->composer.get());
+  EXPECT_EQ(0, shown(page));
+  EXPECT_FALSE(RMrunOf(d)->runFlags & 0x80);
+  EXPECT_FALSE(FMrecord(d)->runState & 0x4000);
+  gDarkRows.clear();
+  ASSERT_EQ(0, RMprintRun(page, &o)) << "the run prints again";
+  EXPECT_EQ(3u, gDarkRows.size());
+}
+
 TEST_F(ReportPrinting, PrintingFromDesignRunsTheReportForThePrintOnly) {
   UIManager* d = Report(7);
   ASSERT_TRUE(d);

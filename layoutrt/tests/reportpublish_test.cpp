@@ -8,9 +8,14 @@
 #include <regex>
 #include <sstream>
 
+#include "coresvc/bitmap.h"
 #include "coresvc/fsselect.h"
+#include "deskproto/commands.h"
+#include "deskproto/documents.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/field.h"
 #include "layoutrt/reportpublish.h"
+#include "layoutrt/shapes.h"
 #include "reportfixture.h"
 #include "vrplat/hostpath.h"
 
@@ -120,6 +125,54 @@ TEST_F(Publishing, TheRtfOfAReportWithAMultiRecordObjectPartsItsPagesWithPageBre
   EXPECT_EQ(2u, count(rtf, "\\page\r\n\r\n"));
   EXPECT_LT(rtf.find("{O3}"), rtf.find("\\page\r\n"));
   EXPECT_GT(rtf.find("{O4}"), rtf.find("\\page\r\n"));
+}
+
+// A Bitmap of the record band writes its picture at its size, as a Windows metafile; a blank
+// Bitmap writes none. A picture takes more than a line, so a row holding one beside other objects
+// is a table row: a cell an object, each cell up to the next object's left, in the row's height.
+TEST_F(Publishing, ABitmapWritesItsPictureInATableRowWithTheRowsOtherObjects) {
+  UIManager* d = Report(1);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  ASSERT_TRUE(record);
+  auto place = [&](std::int32_t left) {
+    UIObject* bmp = CreateObjectOfClass(0, FindUIClassInfo("Bitmap"));
+    UICinsertChild(record, bmp, 1, nullptr, 0);
+    LongRect r{left, 0, left + 1440, 720};
+    UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, bmp, &r);
+    return bmp;
+  };
+  UIObject* shown = place(5000);
+  place(7000);  // blank
+  BitmapRec* picture = Bitmap_new();
+  const std::uint32_t pixels[16] = {0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00};
+  HBITMAP ddb = CreateBitmap(4, 4, 1, 32, pixels);
+  HDC dc = GetDC(nullptr);
+  ASSERT_NE(0, Bitmap_fromDDB(picture, ddb, nullptr, dc));
+  ReleaseDC(nullptr, dc);
+  DeleteObject(ddb);
+  ASSERT_EQ(0, FormBitmapSetImage(shown, picture));
+  ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("picture.rtf").c_str()));
+  const std::string rtf = slurp(host("picture.rtf"));
+  EXPECT_EQ(1u, count(rtf, "{\\pict")) << rtf.substr(0, 2000);
+  const std::size_t pict = rtf.find("{\\pict");
+  ASSERT_NE(std::string::npos, pict) << rtf.substr(0, 2000);
+  EXPECT_LT(rtf.find("\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720", pict), rtf.find("}", pict));
+  const std::size_t def = rtf.rfind("\\trowd\\trleft", pict);
+  ASSERT_NE(std::string::npos, def) << rtf.substr(0, 2000);
+  const std::size_t cells = rtf.find("\r\n\\pard\\intbl{", def);
+  ASSERT_LT(cells, pict);
+  const std::string definition = rtf.substr(def, cells - def);
+  // From the box at the row's left: the box (left aligned) reaches the field, the field the
+  // first picture, that one the second, which ends at its right.
+  EXPECT_EQ(0u, definition.find("\\trowd\\trleft0\\trrh-")) << definition;
+  for (std::int32_t edge : {2000, 5000, 7000, 8440})
+    EXPECT_NE(std::string::npos, definition.find("\\clvertalt\\cellx" + std::to_string(edge))) << definition;
+  const std::size_t end = rtf.find("}\\row\\pard\r\n", pict);
+  ASSERT_NE(std::string::npos, end);
+  const std::string row = rtf.substr(cells, end - cells);
+  EXPECT_EQ(4u, count(row, "\\cell")) << row.substr(0, 400);
+  EXPECT_LT(row.find("{O1}"), row.find("{\\pict")) << "the field's cell before the picture's";
 }
 
 // A report of seven records in pages of three: three pages give four PAGE elements, the last
@@ -248,11 +301,66 @@ TEST_F(Publishing, TheJspPageOfAGroupedReportScansItsGroupsAndQueriesEachGroupsR
   EXPECT_NE(std::string::npos, jsp.find("</HTML>\r\n"));
 }
 
+// The fields of a JSP page by their display: a drop-down its select element of its list's texts,
+// a check box and a calculated field nothing, the record number and the table's field count
+// their special elements, an edit field its column.
+TEST_F(Publishing, JspFieldsWriteTheElementsOfTheirDisplays) {
+  UIManager* d = Report(2);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  ASSERT_TRUE(record);
+  TableLink* master = FMrecord(d)->dataModel;
+  std::int32_t left = 5200;
+  auto field = [&](const char* name, std::uint8_t kind, std::uint32_t code) {
+    FormField* f = placeField(record, name, LongRect{left, 0, left + 600, 300});
+    left += 700;
+    f->binding.kind = kind;
+    f->binding.tableLink = kind == kFBCalculated ? nullptr : master;
+    if (kind == kFBSpecial)
+      f->binding.specialCode = code;
+    else if (kind == kFBTable)
+      f->binding.fieldNumber = std::uint16_t(code);
+    return f;
+  };
+  FormField* pick = field("Pick", kFBTable, 2);
+  ASSERT_EQ(0, FFsetDisplayType(pick, kFDCombo));
+  ASSERT_TRUE(pick->linked);
+  PRlistValue items{};
+  items.count = 2;
+  items.items = static_cast<ValueProp*>(std::calloc(3, sizeof(ValueProp)));
+  const char* texts[] = {"A", "B & \"C\""};
+  for (int i = 0; i < 2; ++i) {
+    NewValueProp(&items.items[i]);
+    items.items[i].type = kVTText;
+    VPset(&items.items[i], strdup(texts[i]));
+    items.items[i].flags = kVPOwns;
+  }
+  NewValueProp(&items.currentCopy);
+  ASSERT_EQ(0, UIOputProperty(pick->linked, 4, &items));
+  PRfreeListProp(&items);
+  ASSERT_EQ(0, FFsetDisplayType(field("Check", kFBTable, 1), kFDCheckBox));
+  field("Calc", kFBCalculated, 0);
+  field("Number", kFBSpecial, kFSRecordNumber);
+  field("Fields", kFBSpecial, kFSFieldCount);
+  SetExportDocType(kExportJsp);
+  ASSERT_EQ(0, RMmodeChange(d, 5, 1, dos("displays.jsp").c_str()));
+  const std::string jsp = slurp(host("displays.jsp"));
+  EXPECT_NE(std::string::npos,
+            jsp.find("<vdl:select fieldName=\"Name\"><vdl:option value=\"A\"/><vdl:option value=\"B &amp; "
+                     "&quot;C&quot;\"/></vdl:select>\r\n"))
+      << jsp;
+  EXPECT_EQ(1u, count(jsp, "<vdl:field fieldName=\"Name\"")) << "the edit field only:\n" << jsp;
+  EXPECT_EQ(0u, count(jsp, "<vdl:field fieldName=\"Id\"")) << "not the check box:\n" << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("\t<vdl:recordNumber/>\r\n")) << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("\t2\r\n")) << "the table's two fields:\n" << jsp;
+}
+
 // The user of the publish dialog: sees the name offered, answers with a file and a kind.
-std::string gOffered, gAnswer;
+std::string gOffered, gAnswer, gOfferedFolder;
 int gAnswerKind = 0;
 int AnswerPublish(HWND, FSINFO* fs) {
   gOffered = fs->fileName;
+  gOfferedFolder = fs->curPath >= 0 && DWORD(fs->curPath) < fs->pathCount ? fs->paths[fs->curPath].path : "";
   if (gAnswer.empty()) return 0;
   std::snprintf(fs->fileName, sizeof fs->fileName, "%s", gAnswer.c_str());
   fs->curKind = gAnswerKind;
@@ -274,6 +382,7 @@ TEST_F(Publishing, ThePreviewsCommandsPublishAskingForTheFileAndSaveTheDesign) {
   gAnswer.clear();
   EXPECT_EQ(0, command(30643)) << "cancelled";
   EXPECT_EQ("ORDERS.rtf", gOffered);
+  EXPECT_EQ(":WORK:", gOfferedFolder) << "the dialog opens in the working folder";
   gAnswer = dos("fromPreview.rtf");
   gAnswerKind = 35;
   EXPECT_EQ(1, command(30643));
@@ -305,6 +414,45 @@ TEST_F(Publishing, ThePreviewsCommandsPublishAskingForTheFileAndSaveTheDesign) {
   FSsetSelectSeam(nullptr);
   EXPECT_NE(std::string::npos, slurp(host("fromDesign.rtf")).find("O7"));
   EXPECT_FALSE(RMpageDocument(d));
+}
+
+// Save of a report that has no name yet, and Save As from the preview, end the run and save
+// the design under the name the save dialog answers, offering the name it has; the design takes
+// that name. A cancelled dialog saves nothing, and the run has ended all the same.
+TEST_F(Publishing, SaveAsFromThePreviewSavesTheDesignUnderTheNameAsked) {
+  struct Step {
+    std::uint32_t command;
+    const char* answer;   // null: the dialog is cancelled
+    const char* offered;  // what the dialog offers
+    const char* named;    // the design's name afterwards
+  };
+  const Step steps[] = {{DESKCMD_FILE_SAVE, "FIRSTNAME.rsl", "", "FIRSTNAME.rsl"},
+                        {DESKCMD_FILE_SAVE_AS, "RENAMED.rsl", "FIRSTNAME.rsl", "RENAMED.rsl"},
+                        {DESKCMD_FILE_SAVE_AS, nullptr, "RENAMED.rsl", "RENAMED.rsl"}};
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(d));
+  doc->documentType = DOCKIND_REPORT;
+  for (const Step& step : steps) {
+    const std::string what = std::to_string(step.command) + " " + (step.answer ? step.answer : "cancelled");
+    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << what;
+    UIManager* page = RMpageDocument(d);
+    ASSERT_TRUE(page) << what;
+    gAnswer = step.answer ? dos(step.answer) : "";
+    gAnswerKind = 0;
+    gOffered = "-";
+    FSsetSelectSeam(AnswerPublish);
+    const int saved = UIop<UIOmenuCommandOp>(page, kSlotMenuCommand)(page, step.command, 0);
+    FSsetSelectSeam(nullptr);
+    EXPECT_EQ(step.answer ? 1 : 0, saved) << what;
+    EXPECT_FALSE(RMpageDocument(d)) << what << ": the run ended";
+    EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign) << what;
+    EXPECT_NE(std::string::npos, gOffered.find(step.offered)) << what << " offers " << gOffered;
+    const std::string name = doc->fileName ? doc->fileName : "";
+    EXPECT_NE(std::string::npos, name.find(step.named)) << what << " named " << name;
+    if (step.answer) EXPECT_TRUE(exists(host(step.answer))) << what;
+  }
+  gAnswer.clear();
 }
 
 // The publish dialog's kinds and what they become.

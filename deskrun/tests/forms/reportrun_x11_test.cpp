@@ -292,7 +292,8 @@ TEST_F(ReportFromTheDesktop, AGroupedReportWithSumAndCountPrintsEveryGroupTotal)
 }
 
 // A Text object of the record band publishes its text: in RTF its lines with the page number and
-// page count as fields, escaped; in XML a TEXTOBJECT element with a LINE of each line, escaped.
+// page count as fields, escaped, parted by \line; in XML a TEXTOBJECT element with a LINE of
+// each line, escaped.
 TEST_F(ReportFromTheDesktop, ATextObjectWritesItsLinesInTheRtfAndTheXml) {
   Orders("ORDERS.DB", 1);
   // The Text library as the desktop starts it; it stays for the process, as there, since the
@@ -318,14 +319,77 @@ TEST_F(ReportFromTheDesktop, ATextObjectWritesItsLinesInTheRtfAndTheXml) {
   ASSERT_EQ(0, layoutrt::RMwriteXml(page, d, vrplat::DosPathOf(xml).c_str()));
   EXPECT_EQ(0, layoutrt::RMmodeChange(page, 0, 0, nullptr));
   const std::string written = readText(rtf);
-  EXPECT_NE(std::string::npos,
-            written.find("{Page {\\field{\\*\\fldinst { PAGE  \\\\* MERGEFORMAT }}{\\fldrslt{1}}} of "
-                         "{\\field{\\*\\fldinst { NUMPAGES  \\\\* MERGEFORMAT }}{\\fldrslt{1}}}\\line \\{a\\} & <b>}"))
-      << written;
+  const std::size_t first =
+      written.find("{Page {\\field{\\*\\fldinst { PAGE  \\\\* MERGEFORMAT }}{\\fldrslt{1}}} of "
+                   "{\\field{\\*\\fldinst { NUMPAGES  \\\\* MERGEFORMAT }}{\\fldrslt{1}}}}\\line");
+  EXPECT_NE(std::string::npos, first) << written;
+  EXPECT_NE(std::string::npos, written.find("{\\{a\\} & <b>}", first)) << written;
   const std::string pages = readText(xml);
   EXPECT_NE(std::string::npos, pages.find("\t\t<TEXTOBJECT BackColor=\"0x")) << pages;
   EXPECT_NE(std::string::npos, pages.find("\t\t\t\t<LINE>{a} &amp; &lt;b></LINE>\n")) << pages;
   EXPECT_EQ(0, system(("xmllint --noout '" + xml + "' 2>/dev/null").c_str())) << "well formed:\n" << pages;
+}
+
+// A Text object of several lines publishes them as laid out over its box, each run in its own
+// colour: in RTF a paragraph of its own, indented to its place and aligned as the text is, its
+// runs with their colours and its lines parted by \line; in XML its alignment and a LINE a
+// laid-out line.
+TEST_F(ReportFromTheDesktop, ATextObjectWritesItsRunsAndLaidOutLinesAligned) {
+  Orders("ORDERS.DB", 1);
+  ASSERT_EQ(0, txtInit(0));
+  ASSERT_TRUE(FormTextRegister(desk->window()));
+  UIManager* d = newReport();
+  ASSERT_TRUE(d);
+  layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
+  ASSERT_TRUE(record);
+  UIObject* label = CreateObjectOfClass(0, txtClass());
+  ASSERT_TRUE(label);
+  UICinsertChild(record, label, 1, nullptr, 0);
+  LongRect r{1440, 0, 1440 + 1500, 1200};
+  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, label, &r);
+  RichTextStore* store = &static_cast<TEXTOBJ*>(label)->store;
+  const std::string text = "Blue words then plain words that wrap over the narrow box";
+  ASSERT_EQ(0, esInsertText(store, text.data(), std::int32_t(text.size()), 1));
+  esMoveCaretTo(store, 0, 0);
+  esMoveCaretTo(store, 1, 4);
+  ASSERT_EQ(0, esSetColour(store, RGB(0, 0, 255)));
+  ASSERT_EQ(0, txtSetAlignment(label, 1));
+  ASSERT_EQ(0, layoutrt::RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = layoutrt::RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const std::string rtf = hostRoot + "/runs.rtf", xml = hostRoot + "/runs.xml";
+  ASSERT_EQ(0, layoutrt::RMwriteRtf(page, d, vrplat::DosPathOf(rtf).c_str()));
+  ASSERT_EQ(0, layoutrt::RMwriteXml(page, d, vrplat::DosPathOf(xml).c_str()));
+  EXPECT_EQ(0, layoutrt::RMmodeChange(page, 0, 0, nullptr));
+  const std::string written = readText(rtf);
+  EXPECT_NE(std::string::npos, written.find("\\pard\\li1440\\ri")) << written;
+  const std::size_t blue = written.find("{Blue}");
+  ASSERT_NE(std::string::npos, blue) << written;
+  EXPECT_NE(std::string::npos, written.rfind("\\qc", blue)) << "centred:\n" << written;
+  const std::size_t cf = written.rfind("\\cf", blue);
+  EXPECT_TRUE(cf != std::string::npos && blue - cf < 6) << "a colour before the blue run:\n" << written;
+  const std::size_t line = written.find("\\line", blue);
+  EXPECT_NE(std::string::npos, line) << written;
+  EXPECT_NE(std::string::npos, written.find("\\line", line + 1)) << "three lines or more:\n" << written;
+  EXPECT_EQ(std::string::npos, written.find(text)) << "not in one piece";
+  const std::string pages = readText(xml);
+  EXPECT_NE(std::string::npos, pages.find("\t\t\t<TEXT Align=\"CENTER\">\n")) << pages;
+  std::size_t lines = 0;
+  std::string joined;
+  for (std::size_t at = pages.find("<LINE>"); at != std::string::npos; at = pages.find("<LINE>", at + 1)) {
+    ++lines;
+    joined += pages.substr(at + 6, pages.find("</LINE>", at) - at - 6);
+  }
+  EXPECT_GE(lines, 3u) << pages;
+  EXPECT_EQ(std::string::npos, pages.find(text)) << pages;
+  std::string squeezed;
+  for (char c : text)
+    if (c != ' ') squeezed += c;
+  std::string shown;
+  for (char c : joined)
+    if (c != ' ') shown += c;
+  EXPECT_EQ(squeezed, shown) << "every character once, in order:\n" << pages;
+  EXPECT_EQ(0, system(("xmllint --noout '" + xml + "' 2>/dev/null").c_str())) << pages;
 }
 
 // The grouped report named on the command line: its preview offers publishing to RTF, and the
@@ -337,10 +401,10 @@ TEST_F(ReportFromTheDesktop, AGroupedReportsPreviewPublishesItsPagesAsRtf) {
   ASSERT_TRUE(saveGroupedReport("GROUPRTF", &file)) << lastMessage();
   const std::string home = hostRoot + "/home";
   xdesk_fixture::Started started;
-  // Started in the working folder, where the file dialog opens.
+  // Started in a folder of its own: the file dialog opens in the working folder all the same.
   char here[4096] = {};
   ASSERT_TRUE(getcwd(here, sizeof here));
-  ASSERT_EQ(0, chdir((hostRoot + "/work").c_str()));
+  ASSERT_EQ(0, chdir(hostRoot.c_str()));
   startOnDisplay(175, 264, file + ".rsl", started,
                  {{"HOME", home},
                   {"VANDREL_HOME", home + "/vandrel"},

@@ -198,6 +198,11 @@ LRTAPI int FFpropertyFitsType(FormField* field, std::uint32_t id, std::uint16_t 
 
 // ---- Text drawing --------------------------------------------------------------------------------
 LRTAPI void KELdrawText(FormField* field, HDC dc, const char* text, RECT* rect);
+// Between these two, the texts drawn on the context keep their font selected from one text to
+// the next while it stays the same (a page of many fields opens it once); the end puts the
+// context's own font back. They do not nest: a second begin ends the first.
+LRTAPI void KELbeginTextRun(HDC dc);
+LRTAPI void KELendTextRun();
 LRTAPI void KELdrawMemo(FormField* field, UIObject* region, HDC dc, const LongRect* update);
 LRTAPI void KELdrawMemoExit(FormField* field);
 // The one line a memo field shows when it is not edited (text holds 256): "[MEMO]" for a dBASE

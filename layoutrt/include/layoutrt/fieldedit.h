@@ -3,6 +3,8 @@
 // field's built-in event handlers.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "layoutrt/layoutrt.h"
 #include "objsvc/props.h"
@@ -22,6 +24,7 @@ LRTAPI void FMsetupEditRegionClass(UIClassInfo* cls);
 // The Text object's editing interface as field editors use it. The Text library lies above the
 // forms engine and registers these when it starts; without them no editor opens (33025).
 struct RichTextStore;
+struct RtfDocTables;
 struct FMtextEditorHooks {
   RichTextStore* (*storeOf)(UIObject* text);
   int (*activate)(RichTextStore* store, int on, int highlight);
@@ -53,6 +56,11 @@ struct FMtextEditorHooks {
   // What the text looks like on a page beside its text: its colour, its pattern's colour and its
   // frame (publishing writes them).
   void (*looks)(UIObject* text, std::uint32_t* colour, std::uint32_t* patternColour, FormFrame* frame);
+  // Publishing: the text's RTF, its lines as laid out over its box with each run's font and
+  // colour (flags 0x10 its alignment first; 0x40 only asks whether it lays out in one line: 1
+  // then, else 0), and its laid-out lines with its alignment and font for an XML element.
+  int (*exportRtf)(UIObject* text, BIOSTRUCT* stream, const RtfDocTables* doc, int flags);
+  int (*exportLines)(UIObject* text, int* alignment, WORD* font, std::vector<std::string>* lines);
 };
 LRTAPI void FMsetTextEditorHooks(const FMtextEditorHooks* hooks);
 LRTAPI const FMtextEditorHooks* FMtextEditorHooksOf();

@@ -37,6 +37,10 @@ LRTAPI int RMmodeChange(UIManager* document, int mode, int goBack, const char* f
 // The page document of a running report's design document (the document itself when it is the
 // page document), or null outside a run.
 LRTAPI UIManager* RMpageDocument(UIManager* document);
+// After the run's data changed (run flag 0x80 of the design): the status line says the report
+// was interrupted, and the run starts again over the page document with a new data run and page
+// cache. 0, or the error of the new start (the page document then has no run data).
+LRTAPI int RMrestartRun(UIManager* page);
 // The run of a page document, or null.
 LRTAPI RMrunData* RMrunDataOf(UIManager* page);
 // Shows a page of a running report: absolute pages count from 0, -1 the last one; relative 0 the

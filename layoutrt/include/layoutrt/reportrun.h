@@ -20,6 +20,8 @@ struct RMrunRecord {
   // Page document: the number (1 on the first page) of the page being drawn or written, which
   // the report's page-number fields show.
   std::int32_t pageNumber = 0;
+  // When the progress window last took its messages (GetTickCount), 0 before the first time.
+  std::uint32_t lastPoll = 0;
   // Page document: the run's data, its page composer and the page shown.
   std::shared_ptr<RMrunData> data;
 };

@@ -404,3 +404,7 @@ struct RtfDocTables {
 RTAPI int esExportRtf(RichTextStore* store, BIOSTRUCT* stream, const RtfDocTables* doc, const ExportProps* props,
                       int flags);
 RTAPI int esExportXml(RichTextStore* store, HANDLE file, const ExportProps* props, int x, int y);
+// The lines of the text as laid out over the box, each given to `line` (its characters, not
+// ended); nothing when the box has no height. 0, or the first nonzero answer of `line`.
+RTAPI int esExportLines(RichTextStore* store, const ExportProps* props,
+                        int (*line)(void* user, const char* text, int32_t length), void* user);

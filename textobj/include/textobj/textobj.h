@@ -100,6 +100,12 @@ TXTAPI UIObject* txtCopyObject(UIObject* source, std::uint32_t cloneFlags, std::
 TXTAPI TEXTOBJ* txtObjectOf(RichTextStore* store);
 // Gives the forms engine's field editors the text editing calls (at the class's registration).
 TXTAPI void txtRegisterFieldEditor();
+// The object in a published document, its text laid out over its inner box: its RTF (flags 0x10
+// its alignment first; 0x40 writes nothing and answers 1 when the text lays out in one line or
+// none, else 0), and its lines for an XML element with its alignment (the Alignment property's
+// low byte) and font (that of its first character). -1 when the object is not a Text object.
+TXTAPI int txtExportRtf(UIObject* o, BIOSTRUCT* stream, const RtfDocTables* doc, int flags);
+TXTAPI int txtExportLines(UIObject* o, int* alignment, FontId* font, std::vector<std::string>* lines);
 
 // Store lifecycle.
 TXTAPI int txtLoadErr(BIOSTRUCT* stream, int kind, std::int32_t length, void* fonts, void* rulers,
