@@ -1,0 +1,178 @@
+// The OLE object of forms: its record read and written back byte for byte with a native
+// control, an unknown control and a cached picture; and a native control's events running the
+// object's script methods in a running form.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/errstack.h"
+#include "kelexec/module.h"
+#include "kelrun/sys/compinfo.h"
+#include "nativectl.h"
+#include "objsvc/methods.h"
+#include "oleobj.h"
+#include "runfixture.h"
+#include "win32/commctrl.h"
+#include "win32/controls.h"
+
+using namespace layoutrt;
+
+namespace {
+using docfile_test::Bytes;
+
+// The first OLE object of a document's first page.
+UIObject* firstOle(UIManager* d) {
+  UIObject* page = FormPageNth(d, 1);
+  for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)
+    if (isOle(o)) return o;
+  return nullptr;
+}
+
+class OleObjectTest : public runfixture::RunForm {
+ protected:
+  // An OLE object on the page holding a native control of the class.
+  UIObject* native(const char* cls, const char* name = "Ole1") {
+    UIObject* o = add(page, "OLE", name);
+    o->left = 200;
+    o->top = 1000;
+    o->width = 3000;
+    o->height = 1500;
+    o->objectFlags |= kUIOVisible;
+    FormOle* x = asOle(o);
+    x->kind = kOleKindNative;
+    std::snprintf(x->identity, sizeof x->identity, "%s", cls);
+    return o;
+  }
+  int compile() {
+    int errors = 0;
+    DsvtDocumentOf(d)->state |= kDocNeedsCompile;
+    const int rc = dsvtCompile(d, 0, &errors, 0, &writer);
+    EXPECT_EQ(0, errors) << getCompileTimes()->ErrorMessage << " at " << getCompileTimes()->ErrorLine << ":"
+                         << getCompileTimes()->ErrorColumn;
+    return rc;
+  }
+  void TearDown() override {
+    if (writer) writer->release();
+    RunForm::TearDown();
+  }
+  kelexec::kelDLLComp* writer = nullptr;
+};
+
+TEST_F(OleObjectTest, ANativeControlIsMadeShownAndSavedBackUnchanged) {
+  UIObject* o = native("msctls_trackbar32");
+  ASSERT_EQ(1, FMoleAttachControl(o));
+  OleHeld* h = asOle(o)->held;
+  ASSERT_NE(nullptr, h->native);
+  HWND w = h->native->driver()->window();
+  ASSERT_TRUE(IsWindow(w));
+  EXPECT_EQ(d->window, GetParent(w));
+  EXPECT_TRUE(GetWindowLongA(w, GWL_STYLE) & WS_VISIBLE);
+  const Bytes first = write(d);
+  UIManager* again = read(first);
+  ASSERT_NE(nullptr, again) << lastMessage();
+  UIObject* loaded = firstOle(again);
+  ASSERT_NE(nullptr, loaded);
+  EXPECT_EQ(kOleKindNative, asOle(loaded)->kind);
+  ASSERT_NE(nullptr, asOle(loaded)->held->native);
+  EXPECT_STREQ("msctls_trackbar32", asOle(loaded)->held->native->className());
+  EXPECT_EQ(first, write(again)) << "read and written again, byte for byte";
+}
+
+TEST_F(OleObjectTest, AnUnknownControlLoadsWithoutAControlAndKeepsItsName) {
+  UIObject* o = native("NoSuchControl32");
+  EXPECT_EQ(0, FMoleAttachControl(o)) << "no driver, no window";
+  const Bytes first = write(d);
+  UIManager* again = read(first);
+  ASSERT_NE(nullptr, again) << lastMessage();
+  UIObject* loaded = firstOle(again);
+  ASSERT_NE(nullptr, loaded);
+  ASSERT_NE(nullptr, asOle(loaded)->held->native);
+  EXPECT_EQ(nullptr, asOle(loaded)->held->native->driver());
+  EXPECT_EQ(first, write(again));
+}
+
+// A cached picture is written as chunk records of 4096 bytes, the count record saying how many;
+// the picture reads back exactly, and a chunk missing from the file stops the read.
+TEST_F(OleObjectTest, TheCachedPictureGoesInChunksAndReadsBack) {
+  struct Case {
+    std::size_t bytes, chunks;
+  } cases[] = {{2 * 4096, 2}, {4096 + 17, 2}, {100, 1}};
+  for (const Case& c : cases) {
+    UIObject* o = add(page, "OLE", "Pic");
+    std::vector<std::uint8_t> picture(c.bytes);
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = std::uint8_t(i * 7);
+    asOle(o)->held->picture = picture;
+    const Bytes bytes = write(d);
+    // The count record (75, length 8) holds the number of chunk records (77) after it.
+    std::size_t counted = 0, at = 0;
+    const std::uint8_t head[4] = {75, 0, 8, 0};
+    auto hit = std::search(bytes.begin(), bytes.end(), head, head + 4);
+    ASSERT_NE(bytes.end(), hit);
+    at = std::size_t(hit - bytes.begin());
+    std::uint32_t said = 0;
+    std::memcpy(&said, bytes.data() + at + 4, 4);
+    EXPECT_EQ(c.chunks, said);
+    for (std::size_t p = at; p + 4 <= bytes.size();) {
+      const std::uint16_t tag = std::uint16_t(bytes[p] | bytes[p + 1] << 8);
+      const std::uint16_t length = std::uint16_t(bytes[p + 2] | bytes[p + 3] << 8);
+      if (tag == 77) ++counted;
+      if (tag != 75 && tag != 76 && tag != 77) break;
+      p += length;
+    }
+    EXPECT_EQ(c.chunks, counted) << c.bytes;
+    UIManager* again = read(bytes);
+    ASSERT_NE(nullptr, again) << lastMessage();
+    UIObject* loaded = firstOle(again);
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(picture, asOle(loaded)->held->picture);
+    EXPECT_EQ(bytes, write(again));
+    UIOdestroy(o);
+  }
+}
+
+TEST_F(OleObjectTest, AListBoxDoubleClickAndATrackbarDragRunTheObjectsMethods) {
+  UIObject* list = native("listbox", "List1");
+  UIObject* track = native("msctls_trackbar32", "Track1");
+  track->top = 3000;
+  std::uint32_t id = 0;
+  ASSERT_EQ(0, dsvtReserveName(list, "DoubleClick", &id));
+  ASSERT_EQ(0, dsvtNewSource(list, id, "DoubleClick", "method DoubleClick() List1.Color = 700 endMethod"));
+  ASSERT_EQ(0, dsvtReserveName(track, "ThumbTrack", &id));
+  ASSERT_EQ(0, dsvtNewSource(track, id, "ThumbTrack",
+                             "method ThumbTrack(newPos LongInt) Track1.Color = 8000 + newPos endMethod"));
+  ASSERT_EQ(0, dsvtReserveName(track, "Changed", &id));
+  ASSERT_EQ(0, dsvtNewSource(track, id, "Changed", "method Changed() Track1.ForegroundColor = 809 endMethod"));
+  ASSERT_EQ(0, compile()) << lastMessage();
+  run();
+  ASSERT_EQ(1, FMoleAttachControl(list));
+  ASSERT_EQ(1, FMoleAttachControl(track));
+  ASSERT_NE(nullptr, asOle(list)->held->sink);
+  HWND lw = asOle(list)->held->native->driver()->window();
+  SendMessageA(lw, WM_COMMAND, MAKEWPARAM(1, LBN_DBLCLK), LPARAM(lw));
+  EXPECT_EQ(700u, asOle(list)->colour) << lastMessage();
+
+  auto* t = static_cast<nwc::Trackbar*>(asOle(track)->held->native->driver());
+  t->setRangeMax(100);
+  t->setPosition(50);
+  HWND tw = t->window();
+  RECT thumb, channel;
+  SendMessageA(tw, TBM_GETTHUMBRECT, 0, LPARAM(&thumb));
+  SendMessageA(tw, TBM_GETCHANNELRECT, 0, LPARAM(&channel));
+  const int cx = (thumb.left + thumb.right) / 2, cy = (thumb.top + thumb.bottom) / 2;
+  SendMessageA(tw, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cx, cy));
+  SendMessageA(tw, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(channel.right + 40, cy));
+  EXPECT_EQ(8100u, asOle(track)->colour) << "ThumbTrack took the position: " << lastMessage();
+  EXPECT_EQ(809u, asOle(track)->foreColour) << "Changed followed it";
+  SendMessageA(tw, WM_LBUTTONUP, 0, MAKELPARAM(channel.right + 40, cy));
+
+  // In design the control's events run nothing.
+  ASSERT_EQ(1, FDMexitDataMode(d, 1));
+  asOle(list)->colour = 1;
+  FMoleAttachControl(list);
+  SendMessageA(lw, WM_COMMAND, MAKEWPARAM(1, LBN_DBLCLK), LPARAM(lw));
+  EXPECT_EQ(1u, asOle(list)->colour);
+}
+
+}  // namespace
