@@ -694,6 +694,13 @@ int NativeSite::save(BIOSTRUCT* s) const {
   if (int rc = writeBytes(s, className_)) return rc;
   return driver_ ? driver_->save(s) : 0;
 }
+bool NativeSite::define(const char* className) {
+  if (driver_ || !className) return false;
+  className_ = className;
+  if (className_.size() > kClassNameMax) className_.resize(kClassNameMax);
+  driver_ = MakeDriver(className_.c_str(), inner(), nullptr);
+  return true;
+}
 bool NativeSite::attach(HWND form, const char* className, const RECT& r) {
   form_ = form;
   if (className) {

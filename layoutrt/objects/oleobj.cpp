@@ -499,14 +499,7 @@ int FMoleAttachControl(UIObject* o) {
   if (!h || !m || !m->window) return 0;
   // A native control placed or named by its window class is made when its form has a window.
   const bool named = x->identity[0] && strnlen(x->identity, sizeof x->identity) < sizeof x->identity;
-  if (!h->native && x->kind == kOleKindNative && named) {
-    auto* site = new (std::nothrow) nwc::NativeSite(o);
-    if (!site) return 0;
-    h->native = site;
-    x->oleState |= kOleStControl;
-    x->formFlags &= ~(lroleobj::kActivatable | lroleobj::kGeneral8);
-    if (!site->attach(m->window, x->identity, FMoleControlRect(o))) return 0;
-  }
+  if (!h->native && x->kind == kOleKindNative && named && !FMoleSetNativeClass(o, x->identity)) return 0;
   if (!h->native || !h->native->driver()) return 0;
   const FormMgr* f = FMrecord(m);
   h->native->designMode = f && (f->documentFlags & kFMDocDesign);
@@ -540,3 +533,21 @@ void FMsetupOleClass(UIClassInfo* c) {
 }
 
 }  // namespace layoutrt
+
+using namespace layoutrt;
+
+int FMoleSetNativeClass(UIObject* o, const char* className) {
+  if (!isOle(o) || !className || !*className) return 0;
+  FormOle* x = asOle(o);
+  OleHeld* h = x->held;
+  if (!h || h->native || h->hasStorage) return 0;
+  auto* site = new (std::nothrow) nwc::NativeSite(o);
+  if (!site) return 0;
+  site->define(className);
+  h->native = site;
+  x->kind = kOleKindNative;
+  std::snprintf(x->identity, sizeof x->identity, "%s", site->className());
+  x->oleState |= kOleStControl;
+  x->formFlags &= ~(layoutrt::lroleobj::kActivatable | layoutrt::lroleobj::kGeneral8);
+  return 1;
+}

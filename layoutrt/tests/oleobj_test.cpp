@@ -10,6 +10,7 @@
 #include "coresvc/errstack.h"
 #include "kelexec/module.h"
 #include "kelrun/sys/compinfo.h"
+#include "layoutrt/shapes.h"
 #include "nativectl.h"
 #include "objsvc/methods.h"
 #include "oleobj.h"
@@ -40,9 +41,7 @@ class OleObjectTest : public runfixture::RunForm {
     o->width = 3000;
     o->height = 1500;
     o->objectFlags |= kUIOVisible;
-    FormOle* x = asOle(o);
-    x->kind = kOleKindNative;
-    std::snprintf(x->identity, sizeof x->identity, "%s", cls);
+    EXPECT_EQ(1, FMoleSetNativeClass(o, cls));
     return o;
   }
   int compile() {

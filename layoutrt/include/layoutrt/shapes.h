@@ -39,6 +39,10 @@ constexpr std::uint32_t kFOPinHorizontal = 0x1, kFOPinVertical = 0x2, kFOFitWidt
 // classes (sizes and operations).
 LRTAPI void FMsetupShapeClass(UIClassInfo* cls);
 
+// OLE objects: makes an empty one hold a native control of a window class (a trackbar, list
+// box, ...); its site is made at once, its window when its form has one. 1 when made.
+LRTAPI int FMoleSetNativeClass(UIObject* o, const char* className);
+
 // Ellipses: whether a point lies in the oval of the bounds (twips of the document).
 LRTAPI int ELLpointInOval(UIObject* ellipse, const LongRect* bounds, LongPoint point);
 
