@@ -12,6 +12,7 @@
 #include "coresvc/biostream.h"
 #include "coresvc/bitmap.h"
 #include "coresvc/drawprim.h"
+#include "objsvc/ole2store.h"
 #include "objsvc/props.h"
 #include "nativectl.h"
 #include "shapeops.h"
@@ -105,6 +106,35 @@ bool wholeDib(const std::vector<std::uint8_t>& dib) {
   return need <= dib.size();
 }
 
+// The picture an object's OLE 1 form carries after its native data, when it is a packed DIB.
+bool presentationDib(const std::vector<std::uint8_t>& ole1, std::vector<std::uint8_t>& dib) {
+  std::size_t at = 0;
+  auto word = [&](std::uint32_t* v) {
+    if (ole1.size() - at < 4) return false;
+    *v = Get32(ole1.data() + at);
+    at += 4;
+    return true;
+  };
+  auto skip = [&](std::uint32_t n) {
+    if (ole1.size() - at < n) return false;
+    at += n;
+    return true;
+  };
+  std::uint32_t version, format, n;
+  if (!word(&version) || !word(&format) || format != 2) return false;
+  for (int i = 0; i < 3; ++i)
+    if (!word(&n) || !skip(n)) return false;
+  if (!word(&n) || !skip(n)) return false;  // the native data
+  if (!word(&version) || !word(&format) || format != 5 || !word(&n) || n != 4 || ole1.size() - at < 4 ||
+      std::memcmp(ole1.data() + at, "DIB", 4) != 0)
+    return false;
+  at += 4;
+  std::uint32_t width, height;
+  if (!word(&width) || !word(&height) || !word(&n) || ole1.size() - at < n) return false;
+  dib.assign(ole1.begin() + std::ptrdiff_t(at), ole1.begin() + std::ptrdiff_t(at + n));
+  return true;
+}
+
 // The object's records after what it holds: data source, font and colours, storage sizes and
 // the cached picture; records of other tags are kept in order.
 int readRecords(FormOle* x, BIOSTRUCT* s, int version, bool storageRead) {
@@ -145,8 +175,10 @@ int readRecords(FormOle* x, BIOSTRUCT* s, int version, bool storageRead) {
         break;
       case kTagSizes:
         if (body.size() < 8) return kFMDiskReadError;
-        h->sizes[0] = std::int32_t(Get32(body.data()));
-        h->sizes[1] = std::int32_t(Get32(body.data() + 4));
+        if (h->pending) {
+          h->pending->extentX = std::int32_t(Get32(body.data()));
+          h->pending->extentY = std::int32_t(Get32(body.data() + 4));
+        }
         sizesExpected = false;
         break;
       case kTagPictureCount: {
@@ -183,22 +215,11 @@ int readRecords(FormOle* x, BIOSTRUCT* s, int version, bool storageRead) {
 }
 
 // The stored OLE object, as the storage functions write it: the present word, then the header
-// and the object. Until the object can be read as a storage it is kept with everything after
-// it in the object's record, so that it is written back unchanged.
+// and the object in its OLE 1 form, which the storage keeps as read.
 int readStorage(FormOle* x, BIOSTRUCT* s) {
   OleHeld* h = x->held;
-  std::uint8_t present[2];
-  if (int rc = readBytes(s, present, 2)) return rc;
-  h->storage.assign(present, present + 2);
-  if (Get16(present) == 0) return 0;
-  const LONG n = recordBytesLeft(s);
-  if (n > 0) {
-    const std::size_t at = h->storage.size();
-    h->storage.resize(at + std::size_t(n));
-    if (int rc = readBytes(s, h->storage.data() + at, n)) return rc;
-  }
-  h->hasStorage = true;
-  h->storageTakesRecords = true;
+  KillOLE2(h->pending);
+  h->pending = LoadOLE2(s);
   return 0;
 }
 
@@ -252,8 +273,7 @@ int oleLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   x->scrollFlags |= 0x3;
   const int version = FMgetLoadVersion(kFMTypeOle);
   if (int rc = loadVersioned(x, s, version)) return rc;
-  if (x->held->storageTakesRecords) return 0;
-  if (int rc = readRecords(x, s, version, x->held->hasStorage)) return rc;
+  if (int rc = readRecords(x, s, version, x->held->pending != nullptr)) return rc;
   x->oleState |= kOleStLoaded;
   return 0;
 }
@@ -267,10 +287,10 @@ int writeRecords(const FormOle* x, BIOSTRUCT* s) {
   Put32(look + 8, x->foreColour);
   Put32(look + 12, x->colour);
   if (int rc = writeClassRecord(s, kTagLook, look, sizeof look)) return rc;
-  if (h->hasStorage) {
+  if (h->pending && h->pending->storage) {
     std::uint8_t sizes[8];
-    Put32(sizes, std::uint32_t(h->sizes[0]));
-    Put32(sizes + 4, std::uint32_t(h->sizes[1]));
+    Put32(sizes, std::uint32_t(h->pending->extentX));
+    Put32(sizes + 4, std::uint32_t(h->pending->extentY));
     if (int rc = writeClassRecord(s, kTagSizes, sizes, sizeof sizes)) return rc;
   }
   if (!h->picture.empty()) {
@@ -302,12 +322,8 @@ int oleSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = writeStream(s, head, sizeof head)) return rc;
   if (held == 2) {
     if (h->native->save(s)) return kFMCannotWrite;
-  } else if (h->hasStorage) {
-    if (writeStream(s, h->storage.data(), LONG(h->storage.size()))) return kFMCannotWrite;
-    if (h->storageTakesRecords) return 0;
-  } else {
-    const std::uint8_t none[2] = {0, 0};
-    if (writeStream(s, none, 2)) return kFMCannotWrite;
+  } else if (!SaveOLE2(h->pending, s)) {
+    return kFMCannotWrite;
   }
   return writeRecords(x, s);
 }
@@ -340,10 +356,7 @@ UIObject* oleClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   }
   const OleHeld* a = from->held;
   OleHeld* b = to->held;
-  b->storage = a->storage;
-  b->hasStorage = a->hasStorage;
-  b->storageTakesRecords = a->storageTakesRecords;
-  std::memcpy(b->sizes, a->sizes, sizeof b->sizes);
+  b->pending = CloneOLE2(a->pending);
   b->dataSource = a->dataSource;
   std::memcpy(b->font, a->font, sizeof b->font);
   b->picture = a->picture;
@@ -383,7 +396,7 @@ UIObject* oleClone(UIObject* o, std::uint32_t flags, UIObject* target) {
     }
     b->native = site;
   }
-  if (b->hasStorage && !(to->oleState & kOleStControl)) to->formFlags |= kActivatable;
+  if (b->pending && !(to->oleState & kOleStControl)) to->formFlags |= kActivatable;
   return copy;
 }
 
@@ -416,9 +429,14 @@ void oleDraw(UIObject* o, const LongRect* area) {
     if (h->native) {
       // The control's area takes the object's colour; the control window paints itself.
       if (!m->window || FMoleAttachControl(o) == 0) UIpaintRect(m->dc, &px, colourOf(x->colour));
-    } else if (!h->picture.empty()) {
-      if (!h->cached && wholeDib(h->picture))
-        h->cached = Bitmap_DDB_from_PackedDIB(reinterpret_cast<const BITMAPINFOHEADER*>(h->picture.data()));
+    } else if (!h->picture.empty() || h->pending) {
+      if (h->picture.empty() && !h->presentationRead && h->pending && h->pending->ole1) {
+        h->presentationRead = true;
+        presentationDib(*h->pending->ole1, h->presentation);
+      }
+      const std::vector<std::uint8_t>& shown = h->picture.empty() ? h->presentation : h->picture;
+      if (!h->cached && wholeDib(shown))
+        h->cached = Bitmap_DDB_from_PackedDIB(reinterpret_cast<const BITMAPINFOHEADER*>(shown.data()));
       if (h->cached) {
         HDC source = CreateCompatibleDC(m->dc);
         HGDIOBJ old = SelectObject(source, h->cached);
@@ -430,7 +448,7 @@ void oleDraw(UIObject* o, const LongRect* area) {
         SelectObject(source, old);
         DeleteDC(source);
       }
-    } else if (!h->hasStorage && f && (f->documentFlags & kFMDocDesign)) {
+    } else if (!h->pending && f && (f->documentFlags & kFMDocDesign)) {
       // An empty object in design: a line in the middle of its box.
       char text[64] = "Undefined OLE";
       loadText(kUndefinedOle, text, sizeof text);
@@ -478,6 +496,7 @@ int olePut(UIObject* o, std::uint32_t code, void* value) {
 }  // namespace lroleobj
 
 OleHeld::~OleHeld() {
+  KillOLE2(pending);
   lroleobj::releaseNative(this);
   lroleobj::dropCache(this);
 }
@@ -540,7 +559,7 @@ int FMoleSetNativeClass(UIObject* o, const char* className) {
   if (!isOle(o) || !className || !*className) return 0;
   FormOle* x = asOle(o);
   OleHeld* h = x->held;
-  if (!h || h->native || h->hasStorage) return 0;
+  if (!h || h->native || h->pending) return 0;
   auto* site = new (std::nothrow) nwc::NativeSite(o);
   if (!site) return 0;
   site->define(className);

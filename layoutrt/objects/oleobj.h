@@ -11,6 +11,7 @@
 #include "win32/gdi.h"
 
 struct BIOSTRUCT;
+struct OLE2STORAGE;
 
 namespace layoutrt {
 namespace nwc {
@@ -38,17 +39,18 @@ struct OleEventMethod {
 
 // The object's parts that own memory (one per object, made with it).
 struct OleHeld {
-  // The stored OLE object as read (the present word and all after it, up to the records), or
-  // empty when none is held.
-  std::vector<std::uint8_t> storage;
-  bool hasStorage = false;
-  bool storageTakesRecords = false;  // the kept bytes run to the end of the object's record
-  std::int32_t sizes[2] = {0, 0};  // the two size values kept with the storage
+  // The held OLE object's storage (its two sizes kept with it), from which a site would be
+  // made on first use; none for a native control or an empty object.
+  OLE2STORAGE* pending = nullptr;
   std::string dataSource;
   std::uint8_t font[8] = {};
   // The cached picture as a packed DIB, exactly as read; its bitmap made on first drawing.
   std::vector<std::uint8_t> picture;
   HBITMAP cached = nullptr;
+  // Without a cached picture, the picture the object's OLE 1 form carries (a packed DIB), which
+  // is only shown: it is saved with the object's storage.
+  std::vector<std::uint8_t> presentation;
+  bool presentationRead = false;
   // Records after the object's own that this build does not read, kept in order.
   std::vector<std::uint8_t> rest;
   nwc::NativeSite* native = nullptr;  // a counted reference

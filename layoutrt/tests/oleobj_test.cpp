@@ -3,6 +3,7 @@
 // object's script methods in a running form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,9 +11,12 @@
 #include "coresvc/errstack.h"
 #include "kelexec/module.h"
 #include "kelrun/sys/compinfo.h"
+#include "layoutrt/clipboard.h"
 #include "layoutrt/shapes.h"
 #include "nativectl.h"
 #include "objsvc/methods.h"
+#include "objsvc/ole2store.h"
+#include "vrplat/lebytes.h"
 #include "oleobj.h"
 #include "runfixture.h"
 #include "win32/commctrl.h"
@@ -29,6 +33,44 @@ UIObject* firstOle(UIManager* d) {
   for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)
     if (isOle(o)) return o;
   return nullptr;
+}
+
+// A packed DIB of 4 x 4 pixels of one colour (24 bits, bottom up).
+Bytes solidDib(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  Bytes d(40 + 48, 0);
+  vrplat::le::Put32(d.data(), 40);
+  vrplat::le::Put32(d.data() + 4, 4);
+  vrplat::le::Put32(d.data() + 8, 4);
+  vrplat::le::Put16(d.data() + 12, 1);
+  vrplat::le::Put16(d.data() + 14, 24);
+  vrplat::le::Put32(d.data() + 20, 48);
+  for (int i = 0; i < 16; ++i) d[40 + 3 * i] = b, d[41 + 3 * i] = g, d[42 + 3 * i] = r;
+  return d;
+}
+// An OLE document in a document stream as the storage functions write it: present, the header,
+// then an embedded object of a class without a server here, its presentation a DIB.
+Bytes foreignStorage(const Bytes& dib) {
+  Bytes b = {1, 0};
+  b.resize(242, 0);
+  auto text = [&](const char* t) {
+    vrplat::le::Append32(b, std::uint32_t(std::strlen(t) + 1));
+    b.insert(b.end(), t, t + std::strlen(t) + 1);
+  };
+  vrplat::le::Append32(b, 0x501);
+  vrplat::le::Append32(b, 2);
+  text("Gauge.Control.2");
+  text("");
+  text("");
+  vrplat::le::Append32(b, 3);
+  b.insert(b.end(), {1, 2, 3});
+  vrplat::le::Append32(b, 0x501);
+  vrplat::le::Append32(b, 5);
+  text("DIB");
+  vrplat::le::Append32(b, 2540);
+  vrplat::le::Append32(b, std::uint32_t(-2540));
+  vrplat::le::Append32(b, std::uint32_t(dib.size()));
+  b.insert(b.end(), dib.begin(), dib.end());
+  return b;
 }
 
 class OleObjectTest : public runfixture::RunForm {
@@ -56,6 +98,24 @@ class OleObjectTest : public runfixture::RunForm {
     if (writer) writer->release();
     RunForm::TearDown();
   }
+  // The colours of the object drawn alone.
+  std::vector<COLORREF> colours(UIObject* o) {
+    HBITMAP picture = nullptr;
+    EXPECT_EQ(0, FMobjectsToBitmap(d, &picture, 1, &o));
+    std::vector<COLORREF> out;
+    if (!picture) return out;
+    BITMAP bm{};
+    GetObjectA(picture, sizeof bm, &bm);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    for (int y = 0; y < bm.bmHeight; ++y)
+      for (int x = 0; x < bm.bmWidth; ++x) out.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(picture);
+    return out;
+  }
+  static long count(const std::vector<COLORREF>& v, COLORREF c) { return long(std::count(v.begin(), v.end(), c)); }
   kelexec::kelDLLComp* writer = nullptr;
 };
 
@@ -174,4 +234,58 @@ TEST_F(OleObjectTest, AListBoxDoubleClickAndATrackbarDragRunTheObjectsMethods) {
   EXPECT_EQ(1u, asOle(list)->colour);
 }
 
+// An OLE document whose server is not here: it loads, shows the picture its OLE 1 form carries,
+// keeps its sizes (2540, -2540) and is saved back byte for byte; with a cached picture of its
+// own that picture is shown.
+TEST_F(OleObjectTest, AnOleDocumentWithoutItsServerShowsItsPictureAndSavesBackUnchanged) {
+  UIObject* o = add(page, "OLE", "Doc1");
+  o->width = 1500, o->height = 1500;
+  o->objectFlags |= kUIOVisible;
+  const Bytes stored = foreignStorage(solidDib(255, 0, 0));
+  OLE2STORAGE* r = fromMemory(stored, [](BIOSTRUCT* s, bool*) { return LoadOLE2(s); });
+  ASSERT_NE(nullptr, r);
+  r->extentX = 2540, r->extentY = -2540;
+  asOle(o)->held->pending = r;
+  EXPECT_GT(count(colours(o), RGB(255, 0, 0)), 8) << "the OLE 1 form's picture";
+  const Bytes first = write(d);
+  EXPECT_NE(first.end(), std::search(first.begin(), first.end(), stored.begin() + 242, stored.end()))
+      << "the object as it came, after the header";
+  UIManager* again = read(first);
+  ASSERT_NE(nullptr, again) << lastMessage();
+  UIObject* loaded = firstOle(again);
+  ASSERT_NE(nullptr, loaded);
+  OLE2STORAGE* back = asOle(loaded)->held->pending;
+  ASSERT_NE(nullptr, back);
+  EXPECT_EQ(2540, back->extentX);
+  EXPECT_EQ(-2540, back->extentY);
+  EXPECT_EQ(first, write(again));
+  // A cached picture of the object's own goes first.
+  asOle(o)->held->picture = solidDib(0, 255, 0);
+  EXPECT_GT(count(colours(o), RGB(0, 255, 0)), 8);
+}
+
+// A record 70 missing where a storage was read is 33043; a chunk record missing is error 18.
+TEST_F(OleObjectTest, MissingRecordsAfterTheObjectAreErrors) {
+  UIObject* o = add(page, "OLE", "Doc1");
+  asOle(o)->held->pending = fromMemory(foreignStorage(solidDib(1, 2, 3)), [](BIOSTRUCT* s, bool*) { return LoadOLE2(s); });
+  asOle(o)->held->picture = Bytes(5000, 9);
+  const Bytes good = write(d);
+  ASSERT_NE(nullptr, read(good));
+  auto broken = [&](std::uint16_t tag) {
+    Bytes b = good;
+    // The record's tag becomes one the object does not know, so the record is not where it
+    // belongs.
+    for (std::size_t i = 0; i + 4 <= b.size(); ++i)
+      if (b[i] == tag && b[i + 1] == 0 && ((tag == 70 && b[i + 2] == 12) || (tag == 77 && b[i + 2] == 4 && b[i + 3] == 16))) {
+        b[i] = 99;
+        return b;
+      }
+    ADD_FAILURE() << "no record " << tag;
+    return b;
+  };
+  EXPECT_EQ(nullptr, read(broken(70)));
+  EXPECT_EQ(nullptr, read(broken(77)));
+}
+
 }  // namespace
+
