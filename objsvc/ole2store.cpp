@@ -177,8 +177,12 @@ OLE2STORAGE* LoadDbaseOLE(BIOSTRUCT* s) {
   r->extentY = std::int16_t(Get16(h + 18));
   r->className = copyText(text2.c_str());
   readObject(r, s);
+  // The end mark closes the object: a field without it where the object ends is damaged.
   std::uint8_t end[4];
-  readAll(s, end, 4);  // whatever its value
+  if (!readAll(s, end, 4) || vrplat::le::Get32(end) != kDbaseOleEnd) {
+    KillOLE2(r);
+    return nullptr;
+  }
   return r;
 }
 

@@ -88,6 +88,15 @@ Bytes foreignObject() {
 }
 }  // namespace
 
+// A stream that refuses writes: the save says so.
+TEST(Ole2Store, AFailedWriteFailsTheSave) {
+  OLE2STORAGE* r = made();
+  const int saved = fromMemory<int>(Bytes(4, 0), [&](BIOSTRUCT* s) { return SaveOLE2(r, s); });
+  EXPECT_EQ(0, saved) << "a stream opened for reading takes no writes";
+  EXPECT_EQ(0, fromMemory<int>(Bytes(4, 0), [&](BIOSTRUCT* s) { return SaveDbaseOLE(r, s); }));
+  KillOLE2(r);
+}
+
 TEST(Ole2Store, NoObjectIsTwoZeroBytes) {
   EXPECT_EQ((Bytes{0, 0}), save(nullptr));
   OLE2STORAGE empty{};
@@ -165,6 +174,11 @@ TEST(Ole2Store, DbaseOleFieldsKeepTheirHeader) {
   Bytes tag = field;
   tag[0] ^= 1;
   EXPECT_EQ(nullptr, loadDbase(tag));
+  // The end mark must follow the object where it ends.
+  Bytes mark = field;
+  mark.back() ^= 1;
+  EXPECT_EQ(nullptr, loadDbase(mark));
+  EXPECT_EQ(nullptr, loadDbase(Bytes(field.begin(), field.end() - 2)));
   OLE2STORAGE none{};
   EXPECT_EQ(Bytes{}, intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(0, SaveDbaseOLE(&none, s)); }));
   KillOLE2(r);

@@ -32,7 +32,8 @@ OBJAPI int SaveOLE2(OLE2STORAGE* record, BIOSTRUCT* stream);
 OBJAPI void KillOLE2(OLE2STORAGE* record);
 // A full copy, or null for none or a record without storage.
 OBJAPI OLE2STORAGE* CloneOLE2(OLE2STORAGE* record);
-// The dBASE OLE field layout: null for a wrong tag or header length.
+// The dBASE OLE field layout: null for a wrong tag or header length, or an object not followed
+// by the end mark.
 OBJAPI OLE2STORAGE* LoadDbaseOLE(BIOSTRUCT* stream);
 // 1 when written through its end mark, else 0 (also for a null record or one without storage).
 OBJAPI int SaveDbaseOLE(OLE2STORAGE* record, BIOSTRUCT* stream);
