@@ -474,9 +474,12 @@ struct Reader {
   }
 };
 
+constexpr DWORD kClipboardDib = 8;  // CF_DIB
+constexpr const char* kPresentationStream = "\x02OlePres000";
+
 // The presentation after an object: none, a standard picture (its class name, sizes and data),
-// or a clipboard format.
-bool skipPresentation(Reader& r) {
+// or a clipboard format. A device-independent picture is handed back with its sizes.
+bool skipPresentation(Reader& r, std::vector<std::uint8_t>* dib, std::int32_t* width, std::int32_t* height) {
   DWORD version = 0, format = 0;
   if (!r.dword(&version) || !r.dword(&format)) return false;
   if (format == 0) return true;
@@ -495,8 +498,25 @@ bool skipPresentation(Reader& r) {
     DWORD size = 0;
     return r.dword(&size) && r.bytes(&skipped, size);
   }
-  DWORD width = 0, height = 0, size = 0;
-  return r.dword(&width) && r.dword(&height) && r.dword(&size) && r.bytes(&skipped, size);
+  DWORD w = 0, h = 0, size = 0;
+  if (!(r.dword(&w) && r.dword(&h) && r.dword(&size) && r.bytes(&skipped, size))) return false;
+  if (cls == "DIB") {
+    *dib = std::move(skipped);
+    *width = std::int32_t(w);
+    *height = std::int32_t(h);
+  }
+  return true;
+}
+// The presentation stream of a storage for a device-independent picture: the clipboard format
+// CF_DIB, no target device, the content aspect, all pieces, the sizes and the picture.
+std::vector<std::uint8_t> presentationStream(const std::vector<std::uint8_t>& dib, std::int32_t width,
+                                             std::int32_t height) {
+  std::vector<std::uint8_t> out;
+  for (std::uint32_t v : {0xFFFFFFFFu, kClipboardDib, 4u, 1u, 0xFFFFFFFFu, 0u, 0u, std::uint32_t(width),
+                          std::uint32_t(height), std::uint32_t(dib.size())})
+    vrplat::le::Append32(out, v);
+  out.insert(out.end(), dib.begin(), dib.end());
+  return out;
 }
 
 struct Writer {
@@ -640,7 +660,18 @@ WINBASEAPI HRESULT WINAPI OleConvertOLESTREAMToIStorage(OLESTREAM* stream, IStor
     DWORD reserved = 0, options = 0;
     if (!r.text(&network) || !r.dword(&reserved) || !r.dword(&options)) return CONVERT10_E_OLESTREAM_GET;
   }
-  if (!skipPresentation(r)) return r.failed ? CONVERT10_E_OLESTREAM_GET : CONVERT10_E_OLESTREAM_FMT;
+  std::vector<std::uint8_t> dib;
+  std::int32_t width = 0, height = 0;
+  if (!skipPresentation(r, &dib, &width, &height))
+    return r.failed ? CONVERT10_E_OLESTREAM_GET : CONVERT10_E_OLESTREAM_FMT;
+  // The object's picture goes with it as its presentation stream.
+  auto keepPicture = [&]() {
+    if (dib.empty() || root->child(kPresentationStream)) return;
+    auto p = std::make_unique<Node>();
+    p->name = kPresentationStream;
+    p->data = presentationStream(dib, width, height);
+    root->children.push_back(std::move(p));
+  };
   // The object's class id from its class name, when one is registered.
   CLSID clsid{};
   if (!cls.empty()) {
@@ -652,6 +683,7 @@ WINBASEAPI HRESULT WINAPI OleConvertOLESTREAMToIStorage(OLESTREAM* stream, IStor
       parseCompound(native.data(), native.size(), tree)) {
     tree.copyInto(*root);
     if (root->clsid == CLSID{}) root->clsid = clsid;
+    keepPicture();
     return S_OK;
   }
   root->clsid = clsid;
@@ -662,6 +694,7 @@ WINBASEAPI HRESULT WINAPI OleConvertOLESTREAMToIStorage(OLESTREAM* stream, IStor
   if (!native.empty()) std::memcpy(n->data.data() + 4, native.data(), native.size());
   if (Node* old = root->child(n->name)) old->data = n->data;
   else root->children.push_back(std::move(n));
+  keepPicture();
   return S_OK;
 }
 
@@ -674,7 +707,9 @@ WINBASEAPI HRESULT WINAPI OleConvertIStorageToOLESTREAM(IStorage* storage, OLEST
   if (SUCCEEDED(ProgIDFromCLSID(root->clsid, &prog)) && prog) cls = vrplat::Utf8ToAnsi(narrow(prog).c_str());
   CoTaskMemFree(prog);
   std::vector<std::uint8_t> native;
-  if (const Node* n = root->child(kNativeStream); n && n->data.size() >= 4 && root->children.size() == 1) {
+  const bool pictureOnly = root->child(kPresentationStream) != nullptr;
+  if (const Node* n = root->child(kNativeStream);
+      n && n->data.size() >= 4 && root->children.size() == (pictureOnly ? 2u : 1u)) {
     const std::uint32_t size = vrplat::le::Get32(n->data.data());
     native.assign(n->data.begin() + 4, n->data.begin() + 4 + std::min<std::size_t>(size, n->data.size() - 4));
   } else if (!serialise(*root, native)) {

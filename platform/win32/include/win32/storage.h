@@ -117,7 +117,8 @@ struct OLESTREAM {
 // Reads one embedded or linked object in the OLE 1 stream form (exactly its bytes, the
 // presentation that follows included) into the storage: an object whose native data is a
 // compound file becomes that storage; any other keeps its class and native data in the stream
-// "\1Ole10Native". CONVERT10_E_OLESTREAM_GET when the stream ends early,
+// "\1Ole10Native"; a device-independent picture presenting it is kept in "\2OlePres000"
+// (clipboard format CF_DIB). CONVERT10_E_OLESTREAM_GET when the stream ends early,
 // CONVERT10_E_OLESTREAM_FMT when it is not in that form.
 WINBASEAPI HRESULT WINAPI OleConvertOLESTREAMToIStorage(OLESTREAM* stream, IStorage* storage, const void* device);
 // Writes the storage as an embedded object in the OLE 1 stream form, its native data the

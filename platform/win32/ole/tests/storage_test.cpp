@@ -213,6 +213,14 @@ TEST(Storage, Ole1ObjectsWithOtherNativeDataAndDamagedStreams) {
   IStorage* s = emptyStorage(&b);
   ASSERT_EQ(S_OK, OleConvertOLESTREAMToIStorage(&in.base, s, nullptr));
   EXPECT_EQ((Bytes{3, 0, 0, 0, 9, 8, 7}), readStream(s, "\x01Ole10Native"));
+  // Its picture is its presentation stream: CF_DIB, the content aspect, the sizes, the bytes.
+  const Bytes pres = readStream(s, "\x02OlePres000");
+  ASSERT_EQ(40u + 6u, pres.size());
+  EXPECT_EQ(8u, vrplat::le::Get32(pres.data() + 4));
+  EXPECT_EQ(1u, vrplat::le::Get32(pres.data() + 12));
+  EXPECT_EQ(2540, std::int32_t(vrplat::le::Get32(pres.data() + 28)));
+  EXPECT_EQ(-2540, std::int32_t(vrplat::le::Get32(pres.data() + 32)));
+  EXPECT_EQ(6u, vrplat::le::Get32(pres.data() + 36));
   MemoryOle1 out{{&gMemVtbl}};
   ASSERT_EQ(S_OK, OleConvertIStorageToOLESTREAM(s, &out.base));
   // Written without a class (none registered here) and without a presentation.
