@@ -16,7 +16,10 @@
 #include "objsvc/props.h"
 #include "nativectl.h"
 #include "shapeops.h"
+#include "layoutrt/data.h"
 #include "vrplat/lebytes.h"
+#include "win32/storage.h"
+#include "win32/textconv.h"
 
 namespace layoutrt {
 namespace lroleobj {
@@ -32,6 +35,8 @@ constexpr std::uint32_t kActivatable = 0x4, kGeneral8 = 0x8;
 constexpr int kNotTagged = 33043, kChunkOutOfOrder = 18;
 constexpr unsigned kUndefinedOle = 28108;
 constexpr std::size_t kDataSourceMax = 255;
+constexpr int kCannotEmbed = 33883;
+constexpr unsigned kControlName = 28530;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -73,6 +78,8 @@ UIObject* oleCreate(UIClassInfo* cls) {
   std::memset(x->identity, 0, sizeof x->identity);
   x->foreColour = 0;
   x->colour = 0xFFFFFF;
+  x->boundLink = 0;
+  x->boundField = 0;
   x->held = new (std::nothrow) OleHeld;
   if (!x->held) {
     UIOdestroy(o);
@@ -349,6 +356,8 @@ UIObject* oleClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   std::memcpy(to->identity, from->identity, sizeof to->identity);
   to->foreColour = from->foreColour;
   to->colour = from->colour;
+  to->boundLink = from->boundLink;
+  to->boundField = from->boundField;
   to->held = new (std::nothrow) OleHeld;
   if (!to->held) {
     UIOdestroy(copy);
@@ -465,10 +474,74 @@ void oleDraw(UIObject* o, const LongRect* area) {
   baseOp<UIOdrawOp>(kSlotDraw)(o, area);
 }
 
+bool textValue(ValueProp* v, const std::string& t) {
+  char* copy = static_cast<char*>(std::malloc(t.size() + 1));
+  if (!copy) return false;
+  std::memcpy(copy, t.c_str(), t.size() + 1);
+  NewValueProp(v);
+  v->type = kVTText;
+  v->flags = kVPOwns;
+  VPset(v, copy);
+  return true;
+}
+constexpr int kInvalidField = 33089, kInvalidTable = 33090;
+constexpr std::size_t kNamePart = 31;
+
+// The data source "[table.field]": resolved against the document's data model; an empty text
+// unbinds. A malformed text or a field that is not there is 33089, a table 33090; the data
+// source stays as it was.
+int putDataSource(FormOle* x, const char* text) {
+  std::string t = text ? text : "";
+  if (t.size() > kDataSourceMax) t.resize(kDataSourceMax);
+  OleHeld* h = x->held;
+  if (t.empty()) {
+    h->dataSource.clear();
+    x->boundLink = 0;
+    x->boundField = 0;
+    x->oleState &= ~kOleStRebind;
+    return 0;
+  }
+  const std::size_t open = t.find('['), dot = t.rfind('.');
+  const std::size_t close = dot == std::string::npos ? std::string::npos : t.find(']', dot);
+  if (open == std::string::npos || dot == std::string::npos || dot < open || close == std::string::npos)
+    return kInvalidField;
+  const std::string table = t.substr(open + 1, std::min(dot - open - 1, kNamePart));
+  const std::string field = t.substr(dot + 1, std::min(close - dot - 1, kNamePart));
+  UIManager* m = shapeForm(x);
+  if (!m) return kInvalidTable;
+  std::uint32_t link = 0, type = 0;
+  std::uint16_t number = 0;
+  const std::uint32_t status = std::uint32_t(FMparseTableField(m, table.c_str(), field.c_str(), 0, 0, &link, &number, &type));
+  if (status == 4 || status == 5) return kInvalidField;
+  if (status > 1) return kInvalidTable;
+  h->dataSource = t;
+  x->boundLink = link;
+  x->boundField = number;
+  if (link && number) x->oleState |= kOleStRebind;
+  return 0;
+}
+
 int oleGet(UIObject* o, std::uint32_t code, void* value) {
   FormOle* x = asOle(o);
   OleHeld* h = x->held;
   if ((code == 37 || code == 282) && !h->native) return kPRCannotAccess;
+  // An object that holds a control contains nothing.
+  if (code == kPRidContainObjects && (h->native || x->kind == kOleKindControl)) return kPRCannotAccess;
+  if (code == kPRidDataSource) return textValue(static_cast<ValueProp*>(value), h->dataSource) ? 0 : kFMOutOfMemory;
+  if (code == kPRidProgID) {
+    const std::string name = h->native ? std::string(h->native->className()) : std::string();
+    return textValue(static_cast<ValueProp*>(value), name) ? 0 : kFMOutOfMemory;
+  }
+  if (code == kPRidValue && !h->native && x->kind == kOleKindDocument) {
+    // An OLE value: a copy of the held object's storage, or blank without one.
+    auto* v = static_cast<ValueProp*>(value);
+    NewValueProp(v);
+    v->type = kVTOle;
+    OLE2STORAGE* copy = CloneOLE2(h->pending);
+    VPset(v, copy);
+    v->flags = copy ? kVPOwns : kVPBlank;
+    return 0;
+  }
   if (code == kPRidValue && h->native) {
     auto* v = static_cast<ValueProp*>(value);
     NewValueProp(v);
@@ -486,6 +559,17 @@ int olePut(UIObject* o, std::uint32_t code, void* value) {
     return 0;
   }
   if ((code == 37 || code == 282) && !h->native) return 0;
+  if (code == kPRidDataSource) {
+    auto* v = static_cast<ValueProp*>(value);
+    if (!v) return kPRIllegalValue;
+    if (v->type == kVTText) return putDataSource(x, VPget<char*>(v));
+    ValueProp text{};
+    NewValueProp(&text);
+    int rc = ConvertValueProp(v, &text, kVTText, 0, nullptr);
+    if (!rc) rc = putDataSource(x, text.type == kVTText ? VPget<char*>(&text) : nullptr);
+    FreeValueProp(&text);
+    return rc;
+  }
   const int rc = baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
   if (!rc && h->native && (code == 37 || code == 282)) {
     h->native->textColour = x->foreColour;
@@ -530,6 +614,38 @@ int FMoleAttachControl(UIObject* o) {
   return 1;
 }
 
+// An object holding a control or a native control embeds nothing (33883).
+int oleInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keep) {
+  const FormOle* x = asOle(c);
+  if (insert && x->held && (x->held->native || x->kind == kOleKindControl)) return lroleobj::kCannotEmbed;
+  return baseOp<UICinsertChildOp>(kSlotInsertChild)(c, child, insert, before, keep);
+}
+
+void FMoleNameControl(UIObject* o) {
+  if (!isOle(o)) return;
+  char current[300] = "";
+  UIOgetName(o, current);
+  if (current[0] && current[0] != '#') return;
+  FormOle* x = asOle(o);
+  std::string base;
+  if (x->held && x->held->native) {
+    base = x->held->native->className();
+  } else if (x->kind == kOleKindControl) {
+    CLSID clsid{};
+    std::memcpy(&clsid, x->identity, sizeof clsid);
+    LPOLESTR prog = nullptr;
+    if (SUCCEEDED(ProgIDFromCLSID(clsid, &prog)) && prog) base = vrplat::Utf8ToAnsi(vrplat::Utf16ToUtf8(prog).c_str());
+    CoTaskMemFree(prog);
+  }
+  if (const std::size_t dot = base.find('.'); dot != std::string::npos) base.resize(dot);
+  if (base.size() > 28) base.resize(28);
+  if (base.empty()) base = loadedText(lroleobj::kControlName, 28);
+  if (base.empty()) base = "CONTROL";
+  const std::string name = "#" + base + std::to_string(UIOid(o, 0));
+  UIOputName(o, name.c_str());
+  if (o->container) UICuniqueName(o->container, o);
+}
+
 void FMsetupOleClass(UIClassInfo* c) {
   if (!c || c->key != kFMTypeOle) return;
   c->objectSize = sizeof(FormOle);
@@ -549,6 +665,7 @@ void FMsetupOleClass(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lroleobj::oleGet);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lroleobj::olePut);
   c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(FMoleModeChange);
+  c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(oleInsertChild);
 }
 
 }  // namespace layoutrt

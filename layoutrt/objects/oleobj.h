@@ -66,12 +66,18 @@ struct FormOle : FormObj {
   std::uint32_t oleState;
   char identity[40];  // the native control's window class name, or the control's class id
   std::uint32_t foreColour, colour;
+  std::uint32_t boundLink;   // the data source's table link number, 0 unbound
+  std::uint16_t boundField;  // and its field number
   OleHeld* held;
 };
 
 inline FormOle* asOle(UIObject* o) { return static_cast<FormOle*>(o); }
 inline bool isOle(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeOle; }
 
+// Names an unnamed control object (a name starting with "#") "#<name><id>": its ProgID, or
+// the native control's window class name, up to its first "." and at most 28 characters, or
+// "CONTROL" when none can be read, then the object's id; the document makes it unique.
+LRTTESTAPI void FMoleNameControl(UIObject* o);
 // The class record's set-up (class 37).
 void FMsetupOleClass(UIClassInfo* cls);
 // The OLE object's window in its form: the control window of its native site placed over the

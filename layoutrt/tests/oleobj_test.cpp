@@ -21,6 +21,8 @@
 #include "runfixture.h"
 #include "win32/commctrl.h"
 #include "win32/controls.h"
+#include "win32/oleauto.h"
+#include "win32/registry.h"
 
 using namespace layoutrt;
 
@@ -285,6 +287,89 @@ TEST_F(OleObjectTest, MissingRecordsAfterTheObjectAreErrors) {
   };
   EXPECT_EQ(nullptr, read(broken(70)));
   EXPECT_EQ(nullptr, read(broken(77)));
+}
+
+// Properties of an OLE object by what it holds.
+TEST_F(OleObjectTest, PropertiesFollowWhatTheObjectHolds) {
+  UIObject* doc = add(page, "OLE", "Doc1");
+  auto get = [](UIObject* o, std::uint32_t code, ValueProp* v) { return UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, code, v); };
+  auto put = [](UIObject* o, std::uint32_t code, ValueProp* v) { return UIop<UIOpropertyOp>(o, kSlotPutProperty)(o, code, v); };
+  auto text = [](const char* t) {
+    ValueProp v{};
+    NewValueProp(&v);
+    v.type = kVTText;
+    VPset(&v, const_cast<char*>(t));
+    return v;
+  };
+  ValueProp v{};
+  EXPECT_EQ(33859, get(doc, kPRidColor, &v)) << "a document object has no colour";
+  ASSERT_EQ(0, get(doc, kPRidValue, &v));
+  EXPECT_EQ(kVTOle, v.type);
+  EXPECT_TRUE(v.flags & kVPBlank) << "an empty document object's value is blank";
+  FreeValueProp(&v);
+  // A data source without its closing bracket is refused and the old one stays; an empty one
+  // unbinds.
+  asOle(doc)->held->dataSource = "[ORDERS.Name]";
+  asOle(doc)->boundLink = 1;
+  asOle(doc)->boundField = 2;
+  for (const char* bad : {"[ORDERS.Name", "ORDERS.Name]", "[ORDERSName]"}) {
+    ValueProp t = text(bad);
+    EXPECT_EQ(33089, put(doc, kPRidDataSource, &t)) << bad;
+    EXPECT_EQ("[ORDERS.Name]", asOle(doc)->held->dataSource);
+  }
+  ValueProp empty = text("");
+  EXPECT_EQ(0, put(doc, kPRidDataSource, &empty));
+  EXPECT_EQ("", asOle(doc)->held->dataSource);
+  EXPECT_EQ(0u, asOle(doc)->boundLink);
+  // An object holding a native control embeds nothing and has no ContainObjects.
+  UIObject* track = native("msctls_trackbar32", "Track1");
+  ASSERT_EQ(0, get(track, kPRidColor, &v)) << "a control has its colour";
+  FreeValueProp(&v);
+  EXPECT_EQ(33859, get(track, kPRidContainObjects, &v));
+  UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  EXPECT_EQ(33883, UICinsertChild(track, box, 1, nullptr, 0));
+  EXPECT_EQ(0, UICinsertChild(doc, box, 1, nullptr, 0)) << "an empty OLE object embeds a box";
+}
+
+// Controls are named after their ProgID or window class and the object's id.
+TEST_F(OleObjectTest, ControlsAreNamedAfterWhatTheyHold) {
+  const CLSID gauge = {0x5C1A2B3D, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
+  const CLSID longName = {0x5C1A2B3E, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
+  const CLSID unknown = {0x5C1A2B3F, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
+  auto registerProgId = [](const CLSID& c, const char* prog) {
+    WCHAR wide[40];
+    ASSERT_GT(StringFromGUID2(c, wide, 40), 0);
+    std::string key = "CLSID\\";
+    for (const WCHAR* p = wide; *p; ++p) key += char(*p);
+    key += "\\ProgID";
+    HKEY k = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, key.c_str(), &k));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(k, nullptr, REG_SZ, prog, DWORD(std::strlen(prog))));
+    RegCloseKey(k);
+  };
+  registerProgId(gauge, "Gauge.Control.2");
+  registerProgId(longName, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+  struct Case {
+    const CLSID* clsid;
+    const char* nativeClass;
+    std::string base;
+  } cases[] = {
+      {&gauge, nullptr, "Gauge"},
+      {&longName, nullptr, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01"},
+      {&unknown, nullptr, "CONTROL"},
+      {nullptr, "msctls_trackbar32", "msctls_trackbar32"},
+  };
+  for (const Case& c : cases) {
+    UIObject* o = c.nativeClass ? native(c.nativeClass, nullptr) : add(page, "OLE");
+    if (c.clsid) {
+      asOle(o)->kind = kOleKindControl;
+      std::memcpy(asOle(o)->identity, c.clsid, sizeof *c.clsid);
+    }
+    FMoleNameControl(o);
+    char name[64] = "";
+    UIOgetName(o, name);
+    EXPECT_EQ("#" + c.base + std::to_string(UIOid(o, 0)), std::string(name)) << c.base;
+  }
 }
 
 }  // namespace
