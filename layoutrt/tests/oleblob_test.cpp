@@ -3,43 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "coresvc/biostream.h"
+#include "docfixture.h"
 #include "layoutrt/data.h"
 #include "objsvc/ole2store.h"
 #include "vrplat/lebytes.h"
 
 namespace {
-using Bytes = std::vector<std::uint8_t>;
+using docfile_test::Bytes;
 
-Bytes written(const std::function<void(BIOSTRUCT*)>& writer) {
-  BIOMEMSOURCE src{nullptr};
-  BIOSTRUCT* s = nullptr;
-  EXPECT_EQ(0, bioOpen(7, &src, &s, BIO_WRITE | BIO_SRC_MEMORY));
-  writer(s);
-  const LONG size = bioGetPosition(s);
-  HGLOBAL memory = nullptr;
-  bioClose(s, &memory);
-  Bytes out(std::size_t(size > 0 ? size : 0));
-  if (memory && size > 0) std::memcpy(out.data(), GlobalLock(memory), out.size()), GlobalUnlock(memory);
-  if (memory) GlobalFree(memory);
-  return out;
-}
-// What OLE2readBlob makes of the bytes as a BLOB of `size` bytes (their own size by default).
-int readBlob(const Bytes& bytes, OLE2STORAGE** out, std::int32_t size = -1) {
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
-  if (!bytes.empty()) std::memcpy(GlobalLock(memory), bytes.data(), bytes.size()), GlobalUnlock(memory);
-  BIOMEMSOURCE src{memory};
-  BIOSTRUCT* s = nullptr;
-  EXPECT_EQ(0, bioOpen(0, &src, &s, BIO_READ | BIO_SRC_MEMORY));
-  s->sourceSize = LONG(bytes.size());
-  const int rc = OLE2readBlob(s, size < 0 ? std::int32_t(bytes.size()) : size, out);
-  bioClose(s, nullptr);
-  GlobalFree(memory);
-  return rc;
-}
+class OleBlobs : public docfile_test::DocFileBase {
+ protected:
+  // What OLE2readBlob makes of the bytes as a BLOB of `size` bytes (their own size by default).
+  static int readBlob(const Bytes& bytes, OLE2STORAGE** out, std::int32_t size = -1) {
+    return fromMemory(bytes, [&](BIOSTRUCT* s, bool*) {
+      return OLE2readBlob(s, size < 0 ? std::int32_t(bytes.size()) : size, out);
+    });
+  }
+};
+
 OLE2STORAGE* madeObject() {
   OLE2STORAGE* r = CreateOLE2Storage();
   IStream* st = nullptr;
@@ -62,9 +46,9 @@ Bytes withHeader(std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> 
 }
 }  // namespace
 
-TEST(OleBlobs, AnObjectWrittenReadsBackAndWritesTheSameBytes) {
+TEST_F(OleBlobs, AnObjectWrittenReadsBackAndWritesTheSameBytes) {
   OLE2STORAGE* object = madeObject();
-  const Bytes blob = written([&](BIOSTRUCT* s) { EXPECT_EQ(0, OLE2writeBlob(object, s)); });
+  const Bytes blob = intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(0, OLE2writeBlob(object, s)); });
   ASSERT_GT(blob.size(), 8u + 242u);
   EXPECT_EQ(1, vrplat::le::Get16(blob.data()));
   EXPECT_EQ(0x0200, vrplat::le::Get16(blob.data() + 2));
@@ -72,15 +56,15 @@ TEST(OleBlobs, AnObjectWrittenReadsBackAndWritesTheSameBytes) {
   OLE2STORAGE* back = nullptr;
   ASSERT_EQ(0, readBlob(blob, &back));
   ASSERT_NE(nullptr, back);
-  EXPECT_EQ(blob, written([&](BIOSTRUCT* s) { EXPECT_EQ(0, OLE2writeBlob(back, s)); }));
-  EXPECT_EQ(Bytes{}, written([&](BIOSTRUCT* s) { EXPECT_EQ(0, OLE2writeBlob(nullptr, s)); })) << "no object, nothing";
+  EXPECT_EQ(blob, intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(0, OLE2writeBlob(back, s)); }));
+  EXPECT_EQ(Bytes{}, intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(0, OLE2writeBlob(nullptr, s)); })) << "no object, nothing";
   KillOLE2(back);
   KillOLE2(object);
 }
 
-TEST(OleBlobs, TheHeaderIsCheckedAgainstTheBlobsSize) {
+TEST_F(OleBlobs, TheHeaderIsCheckedAgainstTheBlobsSize) {
   OLE2STORAGE* object = madeObject();
-  const Bytes storage = written([&](BIOSTRUCT* s) { EXPECT_EQ(1, SaveOLE2(object, s)); });
+  const Bytes storage = intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(1, SaveOLE2(object, s)); });
   KillOLE2(object);
   const std::uint32_t n = std::uint32_t(storage.size());
   struct Case {
