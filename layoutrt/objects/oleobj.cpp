@@ -550,9 +550,37 @@ int oleGet(UIObject* o, std::uint32_t code, void* value) {
   }
   return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
 }
+// A value of an OLE document object: an OLE value that owns its storage and may give it away
+// hands it over; any other is converted to an OLE value first.
+int putDocumentValue(UIObject* o, ValueProp* v) {
+  if (!v) return kPRIllegalValue;
+  const std::uint32_t giveable = kVPOwns | kVPShared;
+  OLE2STORAGE* storage = nullptr;
+  if (v->type == kVTOle && (v->flags & giveable) == giveable) {
+    storage = VPget<OLE2STORAGE*>(v);
+    VPset(v, static_cast<OLE2STORAGE*>(nullptr));
+    v->flags = (v->flags & ~giveable) | kVPBlank;
+  } else {
+    ValueProp converted{};
+    NewValueProp(&converted);
+    const int rc = ConvertValueProp(v, &converted, kVTOle, 0, nullptr);
+    if (rc || converted.type != kVTOle) {
+      FreeValueProp(&converted);
+      return rc ? rc : kPRIllegalValue;
+    }
+    storage = CloneOLE2(VPget<OLE2STORAGE*>(&converted));
+    FreeValueProp(&converted);
+  }
+  OLE2attachObject(o, storage, 0);
+  if (shapeForm(o)) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  return 0;
+}
+
 int olePut(UIObject* o, std::uint32_t code, void* value) {
   FormOle* x = asOle(o);
   OleHeld* h = x->held;
+  if (code == kPRidValue && !h->native && x->kind == kOleKindDocument)
+    return putDocumentValue(o, static_cast<ValueProp*>(value));
   if (code == kPRidValue && h->native) {
     auto* v = static_cast<ValueProp*>(value);
     if (v && !(v->type == 0 && v->flags)) h->native->setValue(v);
@@ -686,4 +714,42 @@ int FMoleSetNativeClass(UIObject* o, const char* className) {
   x->oleState |= kOleStControl;
   x->formFlags &= ~(layoutrt::lroleobj::kActivatable | layoutrt::lroleobj::kGeneral8);
   return 1;
+}
+
+int OLE2attachObject(UIObject* o, OLE2STORAGE* storage, int) {
+  if (!isOle(o) || !asOle(o)->held) {
+    KillOLE2(storage);
+    return 0;
+  }
+  FormOle* x = asOle(o);
+  OleHeld* h = x->held;
+  KillOLE2(h->pending);
+  h->pending = storage;
+  h->picture.clear();
+  h->presentation.clear();
+  h->presentationRead = false;
+  lroleobj::dropCache(h);
+  x->kind = kOleKindDocument;
+  if (storage) x->formFlags |= lroleobj::kActivatable;
+  x->scrollFlags |= 0x3;
+  return 0;
+}
+OLE2STORAGE* OLE2getObject(UIObject* o) { return isOle(o) && asOle(o)->held ? asOle(o)->held->pending : nullptr; }
+int OLE2detachObject(UIObject* o, OLE2STORAGE** holder) {
+  if (!holder) return 0;
+  *holder = nullptr;
+  if (!isOle(o) || !asOle(o)->held) return 0;
+  OleHeld* h = asOle(o)->held;
+  *holder = h->pending;
+  h->pending = nullptr;
+  h->presentation.clear();
+  h->presentationRead = false;
+  lroleobj::dropCache(h);
+  return 0;
+}
+int OLE2takeObject(UIObject* o, OLE2STORAGE** holder) {
+  if (!holder) return 0;
+  OLE2STORAGE* storage = *holder;
+  *holder = nullptr;
+  return OLE2attachObject(o, storage, 0);
 }

@@ -372,5 +372,40 @@ TEST_F(OleObjectTest, ControlsAreNamedAfterWhatTheyHold) {
   }
 }
 
+// The value of an OLE document object moves between it and a field's value: an OLE value
+// that may give its storage away hands it over, a read gives a copy, and the storage is
+// detached and taken again.
+TEST_F(OleObjectTest, AnOleValueMovesBetweenTheObjectAndItsField) {
+  UIObject* o = add(page, "OLE", "Doc1");
+  const Bytes stored = foreignStorage(solidDib(0, 0, 255));
+  OLE2STORAGE* storage = fromMemory(stored, [](BIOSTRUCT* s, bool*) { return LoadOLE2(s); });
+  ASSERT_NE(nullptr, storage);
+  ValueProp v{};
+  NewValueProp(&v);
+  v.type = kVTOle;
+  VPset(&v, storage);
+  v.flags = kVPOwns | kVPShared;
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(o, kSlotPutProperty)(o, kPRidValue, &v));
+  EXPECT_EQ(storage, OLE2getObject(o)) << "handed over";
+  EXPECT_EQ(nullptr, VPget<OLE2STORAGE*>(&v));
+  FreeValueProp(&v);
+  ValueProp read{};
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, kPRidValue, &read));
+  ASSERT_EQ(kVTOle, read.type);
+  OLE2STORAGE* copy = VPget<OLE2STORAGE*>(&read);
+  ASSERT_NE(nullptr, copy);
+  EXPECT_NE(storage, copy) << "a copy of its own";
+  auto bytesOf = [](OLE2STORAGE* r) { return intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(1, SaveOLE2(r, s)); }); };
+  EXPECT_EQ(bytesOf(storage), bytesOf(copy));
+  FreeValueProp(&read);
+  OLE2STORAGE* held = nullptr;
+  EXPECT_EQ(0, OLE2detachObject(o, &held));
+  EXPECT_EQ(storage, held);
+  EXPECT_EQ(nullptr, OLE2getObject(o));
+  EXPECT_EQ(0, OLE2takeObject(o, &held));
+  EXPECT_EQ(nullptr, held);
+  EXPECT_EQ(storage, OLE2getObject(o));
+}
+
 }  // namespace
 
