@@ -713,6 +713,7 @@ int FMoleSetNativeClass(UIObject* o, const char* className) {
   std::snprintf(x->identity, sizeof x->identity, "%s", site->className());
   x->oleState |= kOleStControl;
   x->formFlags &= ~(layoutrt::lroleobj::kActivatable | layoutrt::lroleobj::kGeneral8);
+  FMoleNameControl(o);  // an unnamed object is named after its control
   return 1;
 }
 
