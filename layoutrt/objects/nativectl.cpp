@@ -595,7 +595,9 @@ void ControlEvents::fireOne(DISPID id) {
   ULONG got = 0;
   while (SUCCEEDED(e->Next(1, &c, &got)) && got == 1 && c.pUnk) {
     void* d = nullptr;
-    if (FAILED(c.pUnk->QueryInterface(IID_IDispatch, &d))) break;
+    const HRESULT hr = c.pUnk->QueryInterface(IID_IDispatch, &d);
+    c.pUnk->Release();
+    if (FAILED(hr)) break;
     auto* dispatch = static_cast<IDispatch*>(d);
     dispatch->Invoke(id, IID_NULL, 0x800, DISPATCH_METHOD, &params_, nullptr, nullptr, nullptr);
     dispatch->Release();
