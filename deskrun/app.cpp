@@ -500,7 +500,9 @@ int CVandrelApp::Run() { return RunGuardedLoop(*this); }
 
 BOOL CVandrelApp::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_TIMER) return FALSE;
-  if (msg->message >= WM_KEYDOWN && msg->message <= WM_KEYLAST && m_pFrame) {
+  // The frame is gone once it is no longer the main window (its destruction clears that
+  // first): a key still queued then goes the framework's way.
+  if (msg->message >= WM_KEYDOWN && msg->message <= WM_KEYLAST && m_pFrame && m_pMainWnd == m_pFrame) {
     if (RouteDesktopKey(m_pFrame->Desk(), msg, m_hDesktop)) return TRUE;
   }
   return WTolvoWinApp::PreTranslateMessage(msg);
