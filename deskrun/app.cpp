@@ -29,6 +29,7 @@
 #include "winclasses.h"
 #include "featlog/featlog.h"
 #include "maker/dsgnsvc.h"
+#include "maker/vnkole32.h"
 #include "maker/mfcsvc.h"
 #include "maker/tlvui90.h"
 #include "maker/tlvutl110.h"
@@ -301,11 +302,24 @@ bool CVandrelApp::StartUp() {
   APinit(m_hDesktop);
   desk->app = AppGetInfo();
   if (desk->app) {
-    // Not built: the OLE bridge VNKOLE32 (its root object, class manager and the automation
-    // application object); none of its objects is made.
-    TraceStep("OLE bridge: not built yet");
+    // The OLE bridge: its first export answers the application OLE object, which is asked for
+    // its class manager. Without the library forms get no OLE container.
     desk->app->oleBridge = nullptr;
     desk->app->oleClassManager = nullptr;
+    if (HMODULE bridge = LoadLibraryA("VNKOLE32.DLL")) {
+      using Application = IUnknown* (*)();
+      if (auto first = reinterpret_cast<Application>(reinterpret_cast<void*>(GetProcAddress(bridge, MAKEINTRESOURCE(1))))) {
+        IUnknown* application = first();
+        void* manager = nullptr;
+        if (application && SUCCEEDED(application->QueryInterface(IID_IKClassMgr, &manager))) {
+          desk->app->oleBridge = application;
+          desk->app->oleClassManager = manager;
+        } else if (application) {
+          application->Release();
+        }
+      }
+    }
+    TraceStep(desk->app->oleBridge ? "OLE bridge" : "OLE bridge: not loaded");
   }
   TraceStep("formats");
   fonInitFonts(m_hDesktop);  // the font catalog that documents' font sections map into

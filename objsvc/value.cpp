@@ -9,6 +9,7 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fmttyped.h"
 #include "internal.h"
+#include "objsvc/ole2store.h"
 
 namespace objsvc {
 namespace {
@@ -315,9 +316,8 @@ void FreeValueProp(ValueProp* v) {
       case kVTMemo:
         if (storeOf(v) && memoCalls()) memoCalls()->close(storeOf(v));
         break;
-      default:
-        // Not built: OLE storages in values.
-        break;
+      case kVTOle: KillOLE2(VPget<OLE2STORAGE*>(v)); break;
+      default: break;
     }
   }
   NewValueProp(v);

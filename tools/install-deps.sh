@@ -20,7 +20,7 @@ PKGS=(g++ gcc cmake ninja-build ccache pkg-config file
       xdg-utils desktop-file-utils  # the document types' registration and its tests
       lua5.4 python3 python3-pil jwm pandoc
       python3-dbfread  # the dBASE tests read the engine's files with another reader
-      libgsf-1-dev  # compound (structured-storage) files of the spreadsheet transfers
+      libgsf-1-dev  # compound (structured-storage) files: OLE object storage and the spreadsheet transfers
       gnumeric python3-xlrd  # the workbook fixtures are made and read back by another program; ssconvert is the benchmark's peer
       libpq-dev postgresql postgresql-client)  # the server driver; its tests start a private server
 

@@ -221,7 +221,7 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
                                           "desktop window",
                                           "database session",
                                           "application record",
-                                          "OLE bridge: not built yet",
+                                          "OLE bridge",  // VNKOLE32 loaded, its class manager kept
                                           "formats",
                                           "error callbacks",
                                           "help",

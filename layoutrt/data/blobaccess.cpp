@@ -1,4 +1,4 @@
-// Memo, graphic and binary values of BLOB fields: read through BLOB streams (again after
+// Memo, graphic, OLE and binary values of BLOB fields: read through BLOB streams (again after
 // re-reading the record when another user changed it meanwhile) and written back through them;
 // bytes and varbytes fields through the record buffer.
 #include <algorithm>
@@ -11,8 +11,10 @@
 #include "coresvc/blob.h"
 #include "coresvc/dbsvc.h"
 #include "dataint.h"
+#include "objsvc/ole2store.h"
 #include "objsvc/props.h"
 #include "kelrun/RTL/regexp.h"
+#include "vrplat/lebytes.h"
 
 namespace layoutrt {
 namespace lrblobaccess {
@@ -117,7 +119,7 @@ int readBlobField(TableLink* link, WORD field, BYTE* record, void* value, DWORD*
   else if (VNMfieldIsBinary(link, field))
     r = FBreadBinaryBlob(link->cursor, record, field, d->subType, static_cast<Blob**>(value), &f, readOnly, link);
   else if (d->subType == lrblobaccess::kSubOle || d->subType == lrblobaccess::kSubDbaseOle)
-    r = kUIRefused;  // Not built: OLE storages of OLE fields.
+    r = FBreadOle2ObjBlob(link->cursor, record, field, d->subType, static_cast<OLE2STORAGE**>(value), &f, readOnly);
   else
     r = kUIRefused;
   *flags |= f;
@@ -134,7 +136,10 @@ int writeBlobField(TableLink* link, WORD field, BYTE* record, const void* value)
     return FBwriteBitmapBlob(link->cursor, record, field, d->subType, static_cast<const BitmapRec*>(value));
   if (VNMfieldIsBinary(link, field))
     return FBwriteBinaryBlob(link->cursor, record, field, d->subType, static_cast<const Blob*>(value), link);
-  // Not built: OLE storages of OLE fields; other BLOB kinds write nothing.
+  if (d->subType == lrblobaccess::kSubOle || d->subType == lrblobaccess::kSubDbaseOle)
+    return FBwriteOle2ObjBlob(link->cursor, record, field, d->subType,
+                              static_cast<OLE2STORAGE*>(const_cast<void*>(value)));
+  // Other BLOB kinds write nothing.
   return 0;
 }
 
@@ -309,6 +314,81 @@ int FBwriteBitmapBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t 
   int r = st.open(cursor, record, field, lrblobaccess::kStreamWrite);
   if (r) return r;
   if (bitmap) r = FBbitmapToStream(bitmap, st.s);
+  return st.close(r);
+}
+
+// The OLE BLOB: the header of graphic BLOBs with the entry type 0x0200, then the storage in
+// its document stream form.
+int OLE2readBlob(BIOSTRUCT* s, std::int32_t size, OLE2STORAGE** out) {
+  if (!out) return kFMInternal;
+  *out = nullptr;
+  if (!s) return 0;
+  constexpr std::uint16_t kEntryOle = 0x0200;
+  std::uint8_t head[2 + 12];
+  if (size < 2 || bioRead(s, head, 2) || s->transferCount != 2) return kFDMBadBlobHeader;
+  const std::uint16_t count = vrplat::le::Get16(head);
+  if (count < 1 || count > 2 || 2 + 6 * std::int64_t(count) > size || bioRead(s, head + 2, LONG(6 * count)) ||
+      s->transferCount != LONG(6 * count))
+    return kFDMBadBlobHeader;
+  std::int64_t total = 2 + 6 * std::int64_t(count);
+  for (int i = 0; i < count; ++i) total += vrplat::le::Get32(head + 2 + 6 * i + 2);
+  if (total != size || vrplat::le::Get16(head + 2) != kEntryOle) return kFDMBadBlobHeader;
+  *out = LoadOLE2(s);
+  return 0;
+}
+int OLE2writeBlob(OLE2STORAGE* storage, BIOSTRUCT* s) {
+  if (!storage || !s) return 0;
+  const LONG start = bioGetPosition(s);
+  const std::uint8_t head[8] = {1, 0, 0x00, 0x02, 0, 0, 0, 0};
+  if (bioWrite(s, head, sizeof head)) return kFMCannotWrite;
+  if (!SaveOLE2(storage, s)) return kFMCannotWrite;
+  const std::uint32_t length = std::uint32_t(bioGetPosition(s) - start) - 8;
+  return bioWritePatch(s, start + 4, &length, 4) ? kFMCannotWrite : 0;
+}
+
+int FBreadOle2ObjBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t field, int subType,
+                      OLE2STORAGE** object, std::uint32_t* flags, int readOnly) {
+  std::uint32_t scratch = 0;
+  if (!flags) flags = &scratch;
+  if (object) *object = nullptr;
+  OLE2STORAGE* result = nullptr;
+  const int r = lrblobaccess::withRetries(cursor, record, flags, [&]() {
+    KillOLE2(result);
+    result = nullptr;
+    *flags |= kFDMReadBlank;
+    lrblobaccess::Stream st;
+    int rc = st.open(cursor, record, field, readOnly ? lrblobaccess::kStreamReadOnly : lrblobaccess::kStreamRead);
+    if (rc) return rc;
+    const LONG size = st.size();
+    if (size > 0) {
+      if (subType == lrblobaccess::kSubDbaseOle) {
+        result = LoadDbaseOLE(st.s);
+        if (!result) rc = kFDMBadBlobHeader;
+      } else {
+        rc = OLE2readBlob(st.s, size, &result);
+      }
+    }
+    if (rc == 0 && result) *flags &= ~kFDMReadBlank;
+    return st.close(rc);
+  });
+  if (r == 0 && object)
+    *object = result;
+  else
+    KillOLE2(result);
+  return r;
+}
+
+int FBwriteOle2ObjBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t field, int subType,
+                       OLE2STORAGE* object) {
+  lrblobaccess::Stream st;
+  int r = st.open(cursor, record, field, lrblobaccess::kStreamWrite);
+  if (r) return r;
+  if (object) {
+    if (subType == lrblobaccess::kSubDbaseOle)
+      r = SaveDbaseOLE(object, st.s) ? 0 : kFMCannotWrite;
+    else
+      r = OLE2writeBlob(object, st.s);
+  }
   return st.close(r);
 }
 

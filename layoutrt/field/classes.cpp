@@ -15,6 +15,7 @@
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/band.h"
 #include "graphrecords.h"
+#include "oleobj.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/records.h"
 #include "layoutrt/shapes.h"
@@ -157,6 +158,7 @@ std::vector<UIClassInfo>& objectClasses() {
     for (UIClassInfo& c : r) FMsetupFieldEditingClass(&c);
     for (UIClassInfo& c : r) FMsetupBandClass(&c);
     for (UIClassInfo& c : r) FMsetupGraphClass(&c);
+    for (UIClassInfo& c : r) FMsetupOleClass(&c);
     return r;
   }();
   return v;

@@ -123,8 +123,11 @@ struct ConnectionTraits {
   static const IID& iid() { return IID_IEnumConnections; }
   static bool taken(const ConnectionPoint* p, int i) { return p->entry(i).pUnk != nullptr; }
   // The sinks are lent, not counted: the caller does not release them.
+  // The sink is handed out with a reference added, as COM has it: the caller releases it.
   static void hand(const ConnectionPoint* p, int i, CONNECTDATA* out) {
-    if (out) *out = p->entry(i);
+    if (!out) return;
+    *out = p->entry(i);
+    if (out->pUnk) out->pUnk->AddRef();
   }
 };
 struct PointTraits {

@@ -595,7 +595,9 @@ void ControlEvents::fireOne(DISPID id) {
   ULONG got = 0;
   while (SUCCEEDED(e->Next(1, &c, &got)) && got == 1 && c.pUnk) {
     void* d = nullptr;
-    if (FAILED(c.pUnk->QueryInterface(IID_IDispatch, &d))) break;
+    const HRESULT hr = c.pUnk->QueryInterface(IID_IDispatch, &d);
+    c.pUnk->Release();
+    if (FAILED(hr)) break;
     auto* dispatch = static_cast<IDispatch*>(d);
     dispatch->Invoke(id, IID_NULL, 0x800, DISPATCH_METHOD, &params_, nullptr, nullptr, nullptr);
     dispatch->Release();
@@ -693,6 +695,13 @@ int NativeSite::load(BIOSTRUCT* s, LONG bytes) {
 int NativeSite::save(BIOSTRUCT* s) const {
   if (int rc = writeBytes(s, className_)) return rc;
   return driver_ ? driver_->save(s) : 0;
+}
+bool NativeSite::define(const char* className) {
+  if (driver_ || !className) return false;
+  className_ = className;
+  if (className_.size() > kClassNameMax) className_.resize(kClassNameMax);
+  driver_ = MakeDriver(className_.c_str(), inner(), nullptr);
+  return true;
 }
 bool NativeSite::attach(HWND form, const char* className, const RECT& r) {
   form_ = form;

@@ -268,6 +268,9 @@ class LRTAPI NativeSite final : public com::ComObject {
   // Reads the class name and the driver's stored form (an unknown class: the name only).
   int load(BIOSTRUCT* s, LONG bytes);
   int save(BIOSTRUCT* s) const;
+  // Names the control's window class and makes its driver, before the control has a window
+  // (an unknown class: the name only). False when it has a driver already.
+  bool define(const char* className);
   // Places the control in the form's window at `pixels`, hooks it and makes its events.
   bool attach(HWND form, const char* className, const RECT& pixels);
   // Connects an event sink to the control's events (Advise on the site's point).

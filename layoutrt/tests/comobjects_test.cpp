@@ -152,6 +152,11 @@ TEST(ConnectionPointTest, EnumeratorsWalkTheTakenEntries) {
   EXPECT_EQ(cookie[0], got[0].dwCookie);
   EXPECT_EQ(static_cast<IUnknown*>(&s[3]), got[1].pUnk);
   EXPECT_EQ(cookie[3], got[1].dwCookie);
+  // Each sink handed out carries a reference of its own, which the caller gives back.
+  EXPECT_EQ(3u, s[0].refs);
+  EXPECT_EQ(3u, s[3].refs);
+  got[0].pUnk->Release();
+  got[1].pUnk->Release();
   EXPECT_EQ(S_OK, e->Next(1, got, &fetched));
   EXPECT_EQ(0u, fetched);
   // A clone keeps the position; Reset starts over.
@@ -162,6 +167,7 @@ TEST(ConnectionPointTest, EnumeratorsWalkTheTakenEntries) {
   EXPECT_EQ(S_OK, copy->Next(1, got, &fetched));
   EXPECT_EQ(1u, fetched);
   EXPECT_EQ(cookie[3], got[0].dwCookie);
+  got[0].pUnk->Release();
   void* self = nullptr;
   ASSERT_EQ(S_OK, copy->QueryInterface(IID_IEnumConnections, &self));
   EXPECT_EQ(static_cast<void*>(copy), self);

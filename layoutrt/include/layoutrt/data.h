@@ -78,6 +78,16 @@ LRTAPI int FBreadBinaryBlob(std::uint32_t cursor, std::uint8_t* record, std::uin
                             std::uint32_t* flags, int readOnly, TableLink* link);
 LRTAPI int FBwriteBinaryBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t field, int subType,
                              const Blob* blob, TableLink* link);
+// OLE fields: subtype 25 holds the OLE BLOB (the graphic BLOB's header with entry type 0x0200,
+// then the storage), subtype 27 the dBASE OLE layout. A header that does not add up to the
+// BLOB's size is 33874; a storage that cannot be written 33817.
+struct OLE2STORAGE;
+LRTAPI int OLE2readBlob(BIOSTRUCT* stream, std::int32_t size, OLE2STORAGE** storage);
+LRTAPI int OLE2writeBlob(OLE2STORAGE* storage, BIOSTRUCT* stream);
+LRTAPI int FBreadOle2ObjBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t field, int subType,
+                             OLE2STORAGE** object, std::uint32_t* flags, int readOnly);
+LRTAPI int FBwriteOle2ObjBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t field, int subType,
+                              OLE2STORAGE* object);
 
 // ---- The data model's tables ----------------------------------------------------------------------
 LRTAPI int FMopenAllTables(UIManager* document);

@@ -39,6 +39,20 @@ constexpr std::uint32_t kFOPinHorizontal = 0x1, kFOPinVertical = 0x2, kFOFitWidt
 // classes (sizes and operations).
 LRTAPI void FMsetupShapeClass(UIClassInfo* cls);
 
+// OLE objects: makes an empty one hold a native control of a window class (a trackbar, list
+// box, ...); its site is made at once, its window when its form has one. 1 when made.
+LRTAPI int FMoleSetNativeClass(UIObject* o, const char* className);
+// The value transfer between an OLE field and its display object (an OLE object holding an OLE
+// document as its storage record). attach: the object lets go of what it held and takes the
+// storage (owned from then on); 0. get: the storage the object holds (still its own), or null.
+// detach: hands the storage to the caller (null when none); the object holds nothing after.
+// take: attach with the caller's storage, whose pointer is cleared.
+struct OLE2STORAGE;
+LRTAPI int OLE2attachObject(UIObject* o, OLE2STORAGE* storage, int flag);
+LRTAPI OLE2STORAGE* OLE2getObject(UIObject* o);
+LRTAPI int OLE2detachObject(UIObject* o, OLE2STORAGE** holder);
+LRTAPI int OLE2takeObject(UIObject* o, OLE2STORAGE** holder);
+
 // Ellipses: whether a point lies in the oval of the bounds (twips of the document).
 LRTAPI int ELLpointInOval(UIObject* ellipse, const LongRect* bounds, LongPoint point);
 

@@ -1,0 +1,97 @@
+// The OLE object of forms: what it holds (a native control through its site, or an OLE object
+// kept as its stored bytes), its record in documents, and the cached picture it shows.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "layoutrt/layoutrt.h"
+#include "layoutrt/layoutrtapi.h"
+#include "win32/gdi.h"
+
+struct BIOSTRUCT;
+struct OLE2STORAGE;
+
+namespace layoutrt {
+namespace nwc {
+class NativeSite;
+class EventSink;
+}  // namespace nwc
+
+constexpr std::uint32_t kFMTypeOle = 37;
+
+// What the object holds: 0 an ActiveX control, 1 a native control, 3 an OLE document or
+// nothing.
+constexpr std::uint32_t kOleKindControl = 0, kOleKindNative = 1, kOleKindDocument = 3;
+// State flags of the object.
+constexpr std::uint32_t kOleStControl = 0x1,        // the held object is a control
+                        kOleStLoaded = 0x2,         // from load until the ids are resolved
+                        kOleStNativeLoaded = 0x4,   // a native control came from the file
+                        kOleStRebind = 0x8;         // the data source is to be bound again
+
+// The event of a control that a script method of the object handles: the method's id and the
+// catalog entry its parameters are checked against.
+struct OleEventMethod {
+  std::uint32_t id;
+  std::string entry;
+};
+
+// The object's parts that own memory (one per object, made with it).
+struct OleHeld {
+  // The held OLE object's storage (its two sizes kept with it), from which a site would be
+  // made on first use; none for a native control or an empty object.
+  OLE2STORAGE* pending = nullptr;
+  std::string dataSource;
+  std::uint8_t font[8] = {};
+  // The cached picture as a packed DIB, exactly as read; its bitmap made on first drawing.
+  std::vector<std::uint8_t> picture;
+  HBITMAP cached = nullptr;
+  // Without a cached picture, the picture the object's OLE 1 form carries (a packed DIB), which
+  // is only shown: it is saved with the object's storage.
+  std::vector<std::uint8_t> presentation;
+  bool presentationRead = false;
+  // Records after the object's own that this build does not read, kept in order.
+  std::vector<std::uint8_t> rest;
+  nwc::NativeSite* native = nullptr;  // a counted reference
+  nwc::EventSink* sink = nullptr;  // held by the site while connected
+  std::deque<OleEventMethod> methods;
+  ~OleHeld();
+};
+
+struct FormOle : FormObj {
+  FormFrame frame;
+  std::int16_t magnification;  // percent, -1 best fit
+  std::uint32_t kind;
+  std::uint32_t oleState;
+  char identity[40];  // the native control's window class name, or the control's class id
+  std::uint32_t foreColour, colour;
+  std::uint32_t boundLink;   // the data source's table link number, 0 unbound
+  std::uint16_t boundField;  // and its field number
+  OleHeld* held;
+};
+
+inline FormOle* asOle(UIObject* o) { return static_cast<FormOle*>(o); }
+inline bool isOle(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeOle; }
+
+// Names an unnamed control object (a name starting with "#") "#<name><id>": its ProgID, or
+// the native control's window class name, up to its first "." and at most 28 characters, or
+// "CONTROL" when none can be read, then the object's id; the document makes it unique.
+LRTTESTAPI void FMoleNameControl(UIObject* o);
+// The class record's set-up (class 37).
+void FMsetupOleClass(UIClassInfo* cls);
+// The OLE object's window in its form: the control window of its native site placed over the
+// object's box and shown when the form has a window. 1 when the object has a control window.
+LRTTESTAPI int FMoleAttachControl(UIObject* o);
+// The pixel rectangle of the object's inner box in its form's window.
+RECT FMoleControlRect(UIObject* o);
+// The mode change of the OLE object (in the run family): its control follows the document's
+// mode, and in run mode its events reach the object's script methods.
+int FMoleModeChange(UIObject* o, int phase);
+// Connects the object's control events to its script methods while its form runs, and lets
+// go of them in design.
+void FMoleFollowMode(UIObject* o);
+// Lets go of the object's event sink.
+void FMoleDisconnectEvents(UIObject* o);
+
+}  // namespace layoutrt

@@ -1,0 +1,411 @@
+// The OLE object of forms: its record read and written back byte for byte with a native
+// control, an unknown control and a cached picture; and a native control's events running the
+// object's script methods in a running form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/errstack.h"
+#include "kelexec/module.h"
+#include "kelrun/sys/compinfo.h"
+#include "layoutrt/clipboard.h"
+#include "layoutrt/shapes.h"
+#include "nativectl.h"
+#include "objsvc/methods.h"
+#include "objsvc/ole2store.h"
+#include "vrplat/lebytes.h"
+#include "oleobj.h"
+#include "runfixture.h"
+#include "win32/commctrl.h"
+#include "win32/controls.h"
+#include "win32/oleauto.h"
+#include "win32/registry.h"
+
+using namespace layoutrt;
+
+namespace {
+using docfile_test::Bytes;
+
+// The first OLE object of a document's first page.
+UIObject* firstOle(UIManager* d) {
+  UIObject* page = FormPageNth(d, 1);
+  for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)
+    if (isOle(o)) return o;
+  return nullptr;
+}
+
+// A packed DIB of 4 x 4 pixels of one colour (24 bits, bottom up).
+Bytes solidDib(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  Bytes d(40 + 48, 0);
+  vrplat::le::Put32(d.data(), 40);
+  vrplat::le::Put32(d.data() + 4, 4);
+  vrplat::le::Put32(d.data() + 8, 4);
+  vrplat::le::Put16(d.data() + 12, 1);
+  vrplat::le::Put16(d.data() + 14, 24);
+  vrplat::le::Put32(d.data() + 20, 48);
+  for (int i = 0; i < 16; ++i) d[40 + 3 * i] = b, d[41 + 3 * i] = g, d[42 + 3 * i] = r;
+  return d;
+}
+// An OLE document in a document stream as the storage functions write it: present, the header,
+// then an embedded object of a class without a server here, its presentation a DIB.
+Bytes foreignStorage(const Bytes& dib) {
+  Bytes b = {1, 0};
+  b.resize(242, 0);
+  auto text = [&](const char* t) {
+    vrplat::le::Append32(b, std::uint32_t(std::strlen(t) + 1));
+    b.insert(b.end(), t, t + std::strlen(t) + 1);
+  };
+  vrplat::le::Append32(b, 0x501);
+  vrplat::le::Append32(b, 2);
+  text("Gauge.Control.2");
+  text("");
+  text("");
+  vrplat::le::Append32(b, 3);
+  b.insert(b.end(), {1, 2, 3});
+  vrplat::le::Append32(b, 0x501);
+  vrplat::le::Append32(b, 5);
+  text("DIB");
+  vrplat::le::Append32(b, 2540);
+  vrplat::le::Append32(b, std::uint32_t(-2540));
+  vrplat::le::Append32(b, std::uint32_t(dib.size()));
+  b.insert(b.end(), dib.begin(), dib.end());
+  return b;
+}
+
+class OleObjectTest : public runfixture::RunForm {
+ protected:
+  // An OLE object on the page holding a native control of the class.
+  UIObject* native(const char* cls, const char* name = "Ole1") {
+    UIObject* o = add(page, "OLE", name);
+    o->left = 200;
+    o->top = 1000;
+    o->width = 3000;
+    o->height = 1500;
+    o->objectFlags |= kUIOVisible;
+    EXPECT_EQ(1, FMoleSetNativeClass(o, cls));
+    return o;
+  }
+  int compile() {
+    int errors = 0;
+    DsvtDocumentOf(d)->state |= kDocNeedsCompile;
+    const int rc = dsvtCompile(d, 0, &errors, 0, &writer);
+    EXPECT_EQ(0, errors) << getCompileTimes()->ErrorMessage << " at " << getCompileTimes()->ErrorLine << ":"
+                         << getCompileTimes()->ErrorColumn;
+    return rc;
+  }
+  void TearDown() override {
+    if (writer) writer->release();
+    RunForm::TearDown();
+  }
+  // The colours of the object drawn alone.
+  std::vector<COLORREF> colours(UIObject* o) {
+    HBITMAP picture = nullptr;
+    EXPECT_EQ(0, FMobjectsToBitmap(d, &picture, 1, &o));
+    std::vector<COLORREF> out;
+    if (!picture) return out;
+    BITMAP bm{};
+    GetObjectA(picture, sizeof bm, &bm);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    for (int y = 0; y < bm.bmHeight; ++y)
+      for (int x = 0; x < bm.bmWidth; ++x) out.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(picture);
+    return out;
+  }
+  static long count(const std::vector<COLORREF>& v, COLORREF c) { return long(std::count(v.begin(), v.end(), c)); }
+  kelexec::kelDLLComp* writer = nullptr;
+};
+
+TEST_F(OleObjectTest, ANativeControlIsMadeShownAndSavedBackUnchanged) {
+  UIObject* o = native("msctls_trackbar32");
+  ASSERT_EQ(1, FMoleAttachControl(o));
+  OleHeld* h = asOle(o)->held;
+  ASSERT_NE(nullptr, h->native);
+  HWND w = h->native->driver()->window();
+  ASSERT_TRUE(IsWindow(w));
+  EXPECT_EQ(d->window, GetParent(w));
+  EXPECT_TRUE(GetWindowLongA(w, GWL_STYLE) & WS_VISIBLE);
+  const Bytes first = write(d);
+  UIManager* again = read(first);
+  ASSERT_NE(nullptr, again) << lastMessage();
+  UIObject* loaded = firstOle(again);
+  ASSERT_NE(nullptr, loaded);
+  EXPECT_EQ(kOleKindNative, asOle(loaded)->kind);
+  ASSERT_NE(nullptr, asOle(loaded)->held->native);
+  EXPECT_STREQ("msctls_trackbar32", asOle(loaded)->held->native->className());
+  EXPECT_EQ(first, write(again)) << "read and written again, byte for byte";
+}
+
+TEST_F(OleObjectTest, AnUnknownControlLoadsWithoutAControlAndKeepsItsName) {
+  UIObject* o = native("NoSuchControl32");
+  EXPECT_EQ(0, FMoleAttachControl(o)) << "no driver, no window";
+  const Bytes first = write(d);
+  UIManager* again = read(first);
+  ASSERT_NE(nullptr, again) << lastMessage();
+  UIObject* loaded = firstOle(again);
+  ASSERT_NE(nullptr, loaded);
+  ASSERT_NE(nullptr, asOle(loaded)->held->native);
+  EXPECT_EQ(nullptr, asOle(loaded)->held->native->driver());
+  EXPECT_EQ(first, write(again));
+}
+
+// A cached picture is written as chunk records of 4096 bytes, the count record saying how many;
+// the picture reads back exactly, and a chunk missing from the file stops the read.
+TEST_F(OleObjectTest, TheCachedPictureGoesInChunksAndReadsBack) {
+  struct Case {
+    std::size_t bytes, chunks;
+  } cases[] = {{2 * 4096, 2}, {4096 + 17, 2}, {100, 1}};
+  for (const Case& c : cases) {
+    UIObject* o = add(page, "OLE", "Pic");
+    std::vector<std::uint8_t> picture(c.bytes);
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = std::uint8_t(i * 7);
+    asOle(o)->held->picture = picture;
+    const Bytes bytes = write(d);
+    // The count record (75, length 8) holds the number of chunk records (77) after it.
+    std::size_t counted = 0, at = 0;
+    const std::uint8_t head[4] = {75, 0, 8, 0};
+    auto hit = std::search(bytes.begin(), bytes.end(), head, head + 4);
+    ASSERT_NE(bytes.end(), hit);
+    at = std::size_t(hit - bytes.begin());
+    std::uint32_t said = 0;
+    std::memcpy(&said, bytes.data() + at + 4, 4);
+    EXPECT_EQ(c.chunks, said);
+    for (std::size_t p = at; p + 4 <= bytes.size();) {
+      const std::uint16_t tag = std::uint16_t(bytes[p] | bytes[p + 1] << 8);
+      const std::uint16_t length = std::uint16_t(bytes[p + 2] | bytes[p + 3] << 8);
+      if (tag == 77) ++counted;
+      if (tag != 75 && tag != 76 && tag != 77) break;
+      p += length;
+    }
+    EXPECT_EQ(c.chunks, counted) << c.bytes;
+    UIManager* again = read(bytes);
+    ASSERT_NE(nullptr, again) << lastMessage();
+    UIObject* loaded = firstOle(again);
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(picture, asOle(loaded)->held->picture);
+    EXPECT_EQ(bytes, write(again));
+    UIOdestroy(o);
+  }
+}
+
+TEST_F(OleObjectTest, AListBoxDoubleClickAndATrackbarDragRunTheObjectsMethods) {
+  UIObject* list = native("listbox", "List1");
+  UIObject* track = native("msctls_trackbar32", "Track1");
+  track->top = 3000;
+  std::uint32_t id = 0;
+  ASSERT_EQ(0, dsvtReserveName(list, "DoubleClick", &id));
+  ASSERT_EQ(0, dsvtNewSource(list, id, "DoubleClick", "method DoubleClick() List1.Color = 700 endMethod"));
+  ASSERT_EQ(0, dsvtReserveName(track, "ThumbTrack", &id));
+  ASSERT_EQ(0, dsvtNewSource(track, id, "ThumbTrack",
+                             "method ThumbTrack(newPos LongInt) Track1.Color = 8000 + newPos endMethod"));
+  ASSERT_EQ(0, dsvtReserveName(track, "Changed", &id));
+  ASSERT_EQ(0, dsvtNewSource(track, id, "Changed", "method Changed() Track1.ForegroundColor = 809 endMethod"));
+  ASSERT_EQ(0, compile()) << lastMessage();
+  run();
+  ASSERT_EQ(1, FMoleAttachControl(list));
+  ASSERT_EQ(1, FMoleAttachControl(track));
+  ASSERT_NE(nullptr, asOle(list)->held->sink);
+  HWND lw = asOle(list)->held->native->driver()->window();
+  SendMessageA(lw, WM_COMMAND, MAKEWPARAM(1, LBN_DBLCLK), LPARAM(lw));
+  EXPECT_EQ(700u, asOle(list)->colour) << lastMessage();
+
+  auto* t = static_cast<nwc::Trackbar*>(asOle(track)->held->native->driver());
+  t->setRangeMax(100);
+  t->setPosition(50);
+  HWND tw = t->window();
+  RECT thumb, channel;
+  SendMessageA(tw, TBM_GETTHUMBRECT, 0, LPARAM(&thumb));
+  SendMessageA(tw, TBM_GETCHANNELRECT, 0, LPARAM(&channel));
+  const int cx = (thumb.left + thumb.right) / 2, cy = (thumb.top + thumb.bottom) / 2;
+  SendMessageA(tw, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cx, cy));
+  SendMessageA(tw, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(channel.right + 40, cy));
+  EXPECT_EQ(8100u, asOle(track)->colour) << "ThumbTrack took the position: " << lastMessage();
+  EXPECT_EQ(809u, asOle(track)->foreColour) << "Changed followed it";
+  SendMessageA(tw, WM_LBUTTONUP, 0, MAKELPARAM(channel.right + 40, cy));
+
+  // In design the control's events run nothing.
+  ASSERT_EQ(1, FDMexitDataMode(d, 1));
+  asOle(list)->colour = 1;
+  FMoleAttachControl(list);
+  SendMessageA(lw, WM_COMMAND, MAKEWPARAM(1, LBN_DBLCLK), LPARAM(lw));
+  EXPECT_EQ(1u, asOle(list)->colour);
+}
+
+// An OLE document whose server is not here: it loads, shows the picture its OLE 1 form carries,
+// keeps its sizes (2540, -2540) and is saved back byte for byte; with a cached picture of its
+// own that picture is shown.
+TEST_F(OleObjectTest, AnOleDocumentWithoutItsServerShowsItsPictureAndSavesBackUnchanged) {
+  UIObject* o = add(page, "OLE", "Doc1");
+  o->width = 1500, o->height = 1500;
+  o->objectFlags |= kUIOVisible;
+  const Bytes stored = foreignStorage(solidDib(255, 0, 0));
+  OLE2STORAGE* r = fromMemory(stored, [](BIOSTRUCT* s, bool*) { return LoadOLE2(s); });
+  ASSERT_NE(nullptr, r);
+  r->extentX = 2540, r->extentY = -2540;
+  asOle(o)->held->pending = r;
+  EXPECT_GT(count(colours(o), RGB(255, 0, 0)), 8) << "the OLE 1 form's picture";
+  const Bytes first = write(d);
+  EXPECT_NE(first.end(), std::search(first.begin(), first.end(), stored.begin() + 242, stored.end()))
+      << "the object as it came, after the header";
+  UIManager* again = read(first);
+  ASSERT_NE(nullptr, again) << lastMessage();
+  UIObject* loaded = firstOle(again);
+  ASSERT_NE(nullptr, loaded);
+  OLE2STORAGE* back = asOle(loaded)->held->pending;
+  ASSERT_NE(nullptr, back);
+  EXPECT_EQ(2540, back->extentX);
+  EXPECT_EQ(-2540, back->extentY);
+  EXPECT_EQ(first, write(again));
+  // A cached picture of the object's own goes first.
+  asOle(o)->held->picture = solidDib(0, 255, 0);
+  EXPECT_GT(count(colours(o), RGB(0, 255, 0)), 8);
+}
+
+// A record 70 missing where a storage was read is 33043; a chunk record missing is error 18.
+TEST_F(OleObjectTest, MissingRecordsAfterTheObjectAreErrors) {
+  UIObject* o = add(page, "OLE", "Doc1");
+  asOle(o)->held->pending = fromMemory(foreignStorage(solidDib(1, 2, 3)), [](BIOSTRUCT* s, bool*) { return LoadOLE2(s); });
+  asOle(o)->held->picture = Bytes(5000, 9);
+  const Bytes good = write(d);
+  ASSERT_NE(nullptr, read(good));
+  auto broken = [&](std::uint16_t tag) {
+    Bytes b = good;
+    // The record's tag becomes one the object does not know, so the record is not where it
+    // belongs.
+    for (std::size_t i = 0; i + 4 <= b.size(); ++i)
+      if (b[i] == tag && b[i + 1] == 0 && ((tag == 70 && b[i + 2] == 12) || (tag == 77 && b[i + 2] == 4 && b[i + 3] == 16))) {
+        b[i] = 99;
+        return b;
+      }
+    ADD_FAILURE() << "no record " << tag;
+    return b;
+  };
+  EXPECT_EQ(nullptr, read(broken(70)));
+  EXPECT_EQ(nullptr, read(broken(77)));
+}
+
+// Properties of an OLE object by what it holds.
+TEST_F(OleObjectTest, PropertiesFollowWhatTheObjectHolds) {
+  UIObject* doc = add(page, "OLE", "Doc1");
+  auto get = [](UIObject* o, std::uint32_t code, ValueProp* v) { return UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, code, v); };
+  auto put = [](UIObject* o, std::uint32_t code, ValueProp* v) { return UIop<UIOpropertyOp>(o, kSlotPutProperty)(o, code, v); };
+  auto text = [](const char* t) {
+    ValueProp v{};
+    NewValueProp(&v);
+    v.type = kVTText;
+    VPset(&v, const_cast<char*>(t));
+    return v;
+  };
+  ValueProp v{};
+  EXPECT_EQ(33859, get(doc, kPRidColor, &v)) << "a document object has no colour";
+  ASSERT_EQ(0, get(doc, kPRidValue, &v));
+  EXPECT_EQ(kVTOle, v.type);
+  EXPECT_TRUE(v.flags & kVPBlank) << "an empty document object's value is blank";
+  FreeValueProp(&v);
+  // A data source without its closing bracket is refused and the old one stays; an empty one
+  // unbinds.
+  asOle(doc)->held->dataSource = "[ORDERS.Name]";
+  asOle(doc)->boundLink = 1;
+  asOle(doc)->boundField = 2;
+  for (const char* bad : {"[ORDERS.Name", "ORDERS.Name]", "[ORDERSName]"}) {
+    ValueProp t = text(bad);
+    EXPECT_EQ(33089, put(doc, kPRidDataSource, &t)) << bad;
+    EXPECT_EQ("[ORDERS.Name]", asOle(doc)->held->dataSource);
+  }
+  ValueProp empty = text("");
+  EXPECT_EQ(0, put(doc, kPRidDataSource, &empty));
+  EXPECT_EQ("", asOle(doc)->held->dataSource);
+  EXPECT_EQ(0u, asOle(doc)->boundLink);
+  // An object holding a native control embeds nothing and has no ContainObjects.
+  UIObject* track = native("msctls_trackbar32", "Track1");
+  ASSERT_EQ(0, get(track, kPRidColor, &v)) << "a control has its colour";
+  FreeValueProp(&v);
+  EXPECT_EQ(33859, get(track, kPRidContainObjects, &v));
+  UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  EXPECT_EQ(33883, UICinsertChild(track, box, 1, nullptr, 0));
+  EXPECT_EQ(0, UICinsertChild(doc, box, 1, nullptr, 0)) << "an empty OLE object embeds a box";
+}
+
+// Controls are named after their ProgID or window class and the object's id.
+TEST_F(OleObjectTest, ControlsAreNamedAfterWhatTheyHold) {
+  const CLSID gauge = {0x5C1A2B3D, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
+  const CLSID longName = {0x5C1A2B3E, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
+  const CLSID unknown = {0x5C1A2B3F, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
+  auto registerProgId = [](const CLSID& c, const char* prog) {
+    WCHAR wide[40];
+    ASSERT_GT(StringFromGUID2(c, wide, 40), 0);
+    std::string key = "CLSID\\";
+    for (const WCHAR* p = wide; *p; ++p) key += char(*p);
+    key += "\\ProgID";
+    HKEY k = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, key.c_str(), &k));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(k, nullptr, REG_SZ, prog, DWORD(std::strlen(prog))));
+    RegCloseKey(k);
+  };
+  registerProgId(gauge, "Gauge.Control.2");
+  registerProgId(longName, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+  struct Case {
+    const CLSID* clsid;
+    const char* nativeClass;
+    std::string base;
+  } cases[] = {
+      {&gauge, nullptr, "Gauge"},
+      {&longName, nullptr, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01"},
+      {&unknown, nullptr, "CONTROL"},
+      {nullptr, "msctls_trackbar32", "msctls_trackbar32"},
+  };
+  for (const Case& c : cases) {
+    UIObject* o = c.nativeClass ? native(c.nativeClass, nullptr) : add(page, "OLE");
+    if (c.clsid) {
+      asOle(o)->kind = kOleKindControl;
+      std::memcpy(asOle(o)->identity, c.clsid, sizeof *c.clsid);
+    }
+    FMoleNameControl(o);
+    char name[64] = "";
+    UIOgetName(o, name);
+    EXPECT_EQ("#" + c.base + std::to_string(UIOid(o, 0)), std::string(name)) << c.base;
+  }
+}
+
+// The value of an OLE document object moves between it and a field's value: an OLE value
+// that may give its storage away hands it over, a read gives a copy, and the storage is
+// detached and taken again.
+TEST_F(OleObjectTest, AnOleValueMovesBetweenTheObjectAndItsField) {
+  UIObject* o = add(page, "OLE", "Doc1");
+  const Bytes stored = foreignStorage(solidDib(0, 0, 255));
+  OLE2STORAGE* storage = fromMemory(stored, [](BIOSTRUCT* s, bool*) { return LoadOLE2(s); });
+  ASSERT_NE(nullptr, storage);
+  ValueProp v{};
+  NewValueProp(&v);
+  v.type = kVTOle;
+  VPset(&v, storage);
+  v.flags = kVPOwns | kVPShared;
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(o, kSlotPutProperty)(o, kPRidValue, &v));
+  EXPECT_EQ(storage, OLE2getObject(o)) << "handed over";
+  EXPECT_EQ(nullptr, VPget<OLE2STORAGE*>(&v));
+  FreeValueProp(&v);
+  ValueProp read{};
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, kPRidValue, &read));
+  ASSERT_EQ(kVTOle, read.type);
+  OLE2STORAGE* copy = VPget<OLE2STORAGE*>(&read);
+  ASSERT_NE(nullptr, copy);
+  EXPECT_NE(storage, copy) << "a copy of its own";
+  auto bytesOf = [](OLE2STORAGE* r) { return intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(1, SaveOLE2(r, s)); }); };
+  EXPECT_EQ(bytesOf(storage), bytesOf(copy));
+  FreeValueProp(&read);
+  OLE2STORAGE* held = nullptr;
+  EXPECT_EQ(0, OLE2detachObject(o, &held));
+  EXPECT_EQ(storage, held);
+  EXPECT_EQ(nullptr, OLE2getObject(o));
+  EXPECT_EQ(0, OLE2takeObject(o, &held));
+  EXPECT_EQ(nullptr, held);
+  EXPECT_EQ(storage, OLE2getObject(o));
+}
+
+}  // namespace
+

@@ -1,0 +1,96 @@
+// The OLE bridge VNKOLE32: the application OLE object (the library's ordinal 1), its class
+// manager, and the inner objects the manager makes for the forms engine's containers and sites.
+// No OLE server or control can be reached here: a part holds its object's storage and the
+// picture presenting it, and answers every request for its server plainly that none is there.
+#pragma once
+#include "win32/combase.h"
+#include "win32/gdi.h"
+#include "win32/oleauto.h"
+#include "win32/storage.h"
+
+// The bridge's interface ids: {0002Annn-0000-0000-C000-000000000046}.
+constexpr GUID VnkBridgeIid(std::uint32_t n) { return GUID{0x0002A000u + n, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}}; }
+inline constexpr IID IID_IKPart = VnkBridgeIid(0x104);
+inline constexpr IID IID_IKDocument = VnkBridgeIid(0x107);
+inline constexpr IID IID_IKApplication = VnkBridgeIid(0x109);
+inline constexpr IID IID_IKClassMgr = VnkBridgeIid(0x10A);
+inline constexpr IID IID_IKControl = VnkBridgeIid(0x120);
+
+// What the class manager makes, by kind.
+constexpr DWORD kVnkDocument = 2, kVnkPart = 3, kVnkControl = 11, kVnkFont = 12;
+#define OLE_E_CANT_BINDTOSOURCE ((HRESULT)0x8004000AL)
+#define OLE_E_NOTRUNNING ((HRESULT)0x80040005L)
+
+// A part's creation record: 1, the creation mode (1 or 8 when loading, 7 for a new control),
+// the container, 0, and the storage of the object.
+struct VnkCreation {
+  DWORD one;
+  DWORD mode;
+  IUnknown* container;
+  DWORD zero;
+  IStorage* storage;
+};
+// A verb as the part answers it: the name (wide), the verb number, the menu flags.
+struct VnkVerb {
+  LPOLESTR name;
+  LONG verb;
+  DWORD flags;
+};
+
+struct IKClassMgr : IUnknown {
+  // A new inner object of the kind, its controlling unknown `outer` (kinds 2, 3 and 11 are
+  // aggregated, the font of kind 12 is not); CLASS_E_CLASSNOTAVAILABLE for controls and fonts.
+  virtual HRESULT STDMETHODCALLTYPE CreateObject(DWORD kind, IUnknown* outer, IUnknown** inner) = 0;
+};
+
+// A part, its operations in the places the sites call them at (QueryInterface is 0).
+struct IKPart : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Reserved3() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved4() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved5() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved6() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved7() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved8() = 0;
+  // 9: takes the object's storage from the creation record (a counted reference).
+  virtual HRESULT STDMETHODCALLTYPE Initialize(IUnknown* site, const VnkCreation* record) = 0;
+  // 10: lets go of the storage.
+  virtual HRESULT STDMETHODCALLTYPE Close() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved11() = 0;
+  // 12: S_OK when the object can open in place; S_FALSE here.
+  virtual HRESULT STDMETHODCALLTYPE CanInPlaceActivate() = 0;
+  // 13, 14: the object's extent in pixels and its rectangle.
+  virtual HRESULT STDMETHODCALLTYPE SetExtent(const SIZE* size) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetRectangle(const RECT* rect) = 0;
+  // 15: leaves the in-place user interface.
+  virtual HRESULT STDMETHODCALLTYPE UIDeactivate(BOOL flag) = 0;
+  // 16: shows or hides the server's window: no server is running.
+  virtual HRESULT STDMETHODCALLTYPE Show(BOOL show) = 0;
+  // 17: draws the picture presenting the object into the rectangle; S_FALSE without one.
+  virtual HRESULT STDMETHODCALLTYPE Draw(HDC dc, const RECT* rect) = 0;
+  // 18: the verb of an index: S_FALSE past the last (there are none without a server).
+  virtual HRESULT STDMETHODCALLTYPE GetVerb(LONG index, VnkVerb* verb) = 0;
+  // 19: runs a verb: OLE_E_CANT_BINDTOSOURCE, no server can be started here.
+  virtual HRESULT STDMETHODCALLTYPE DoVerb(LONG verb) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved20() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved21() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved22() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved23() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved24() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved25() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved26() = 0;
+  // 27: an interface of the server's object: none is there.
+  virtual HRESULT STDMETHODCALLTYPE ServerInterface(REFIID iid, void** out) = 0;
+  // 28: the object's type name (task memory), from its class's program id, else "Object".
+  virtual HRESULT STDMETHODCALLTYPE GetTypeName(DWORD form, LPOLESTR* name) = 0;
+  // 29: S_OK while the object is active; S_FALSE here.
+  virtual HRESULT STDMETHODCALLTYPE IsActive() = 0;
+};
+
+// The bridge document of a form container: it records its container; it has no server
+// documents to show.
+struct IKDocument : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Container(IUnknown** container) = 0;
+};
+
+// The application OLE object (ordinal 1 of VNKOLE32): a new reference; it answers IKClassMgr.
+extern "C" __attribute__((visibility("default"))) IUnknown* VnkApplication();

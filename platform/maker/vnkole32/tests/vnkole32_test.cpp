@@ -1,0 +1,142 @@
+// The OLE bridge: its application object found by ordinal, the class manager's inner objects
+// aggregated by their controlling unknown, a part that holds a storage and draws its picture,
+// and the plain answers where a server or control would be needed.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "maker/vnkole32.h"
+#include "vrplat/lebytes.h"
+
+namespace {
+using Bytes = std::vector<std::uint8_t>;
+
+// A controlling unknown that counts the references its inner objects pass on to it.
+struct Outer : IUnknown {
+  ULONG refs = 1;
+  IUnknown* inner = nullptr;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown) {
+      *out = this;
+      ++refs;
+      return S_OK;
+    }
+    return inner ? inner->QueryInterface(iid, out) : E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+};
+
+IKClassMgr* classManager() {
+  HMODULE bridge = LoadLibraryA("VNKOLE32.DLL");
+  EXPECT_NE(nullptr, bridge);
+  auto first = reinterpret_cast<IUnknown* (*)()>(reinterpret_cast<void*>(GetProcAddress(bridge, MAKEINTRESOURCE(1))));
+  EXPECT_NE(nullptr, first) << "the application object is the first export";
+  if (!first) return nullptr;
+  IUnknown* app = first();
+  void* manager = nullptr;
+  EXPECT_EQ(S_OK, app->QueryInterface(IID_IKClassMgr, &manager));
+  app->Release();
+  return static_cast<IKClassMgr*>(manager);
+}
+
+// A storage whose presentation stream holds a 2 x 2 picture of one colour (24 bits).
+IStorage* storageWithPicture(ILockBytes** bytes, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  EXPECT_EQ(S_OK, CreateILockBytesOnHGlobal(nullptr, TRUE, bytes));
+  IStorage* s = nullptr;
+  EXPECT_EQ(S_OK, StgCreateDocfileOnILockBytes(*bytes, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &s));
+  Bytes dib(40 + 16, 0);
+  vrplat::le::Put32(dib.data(), 40);
+  vrplat::le::Put32(dib.data() + 4, 2);
+  vrplat::le::Put32(dib.data() + 8, 2);
+  vrplat::le::Put16(dib.data() + 12, 1);
+  vrplat::le::Put16(dib.data() + 14, 24);
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i < 2; ++i) {
+      std::uint8_t* p = dib.data() + 40 + row * 8 + i * 3;
+      p[0] = b, p[1] = g, p[2] = r;
+    }
+  Bytes pres;
+  for (std::uint32_t v : {0xFFFFFFFFu, 8u, 4u, 1u, 0xFFFFFFFFu, 0u, 0u, 2540u, 2540u, std::uint32_t(dib.size())})
+    vrplat::le::Append32(pres, v);
+  pres.insert(pres.end(), dib.begin(), dib.end());
+  IStream* st = nullptr;
+  const char16_t name[] = u"\x02OlePres000";
+  EXPECT_EQ(S_OK, s->CreateStream(reinterpret_cast<const WCHAR*>(name), STGM_CREATE | STGM_READWRITE, 0, 0, &st));
+  st->Write(pres.data(), ULONG(pres.size()), nullptr);
+  st->Release();
+  return s;
+}
+}  // namespace
+
+TEST(OleBridge, APartHoldsItsStorageAndDrawsItsPictureWithoutAServer) {
+  IKClassMgr* manager = classManager();
+  ASSERT_NE(nullptr, manager);
+  Outer site;
+  ASSERT_EQ(S_OK, manager->CreateObject(kVnkPart, &site, &site.inner));
+  void* p = nullptr;
+  ASSERT_EQ(S_OK, site.inner->QueryInterface(IID_IKPart, &p));
+  auto* part = static_cast<IKPart*>(p);
+  EXPECT_EQ(2u, site.refs) << "the part's interface counts on its site";
+  part->Release();
+  ILockBytes* bytes = nullptr;
+  IStorage* storage = storageWithPicture(&bytes, 255, 0, 0);
+  const VnkCreation record{1, 8, nullptr, 0, storage};
+  ASSERT_EQ(S_OK, part->Initialize(&site, &record));
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP target = CreateCompatibleBitmap(screen, 20, 20);
+  HGDIOBJ old = SelectObject(dc, target);
+  const RECT r{0, 0, 20, 20};
+  EXPECT_EQ(S_OK, part->Draw(dc, &r));
+  EXPECT_EQ(RGB(255, 0, 0), GetPixel(dc, 10, 10));
+  SelectObject(dc, old);
+  DeleteObject(target);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  // What needs a server is answered as not there.
+  VnkVerb verb{};
+  EXPECT_EQ(S_FALSE, part->GetVerb(0, &verb)) << "no verbs";
+  EXPECT_EQ(OLE_E_CANT_BINDTOSOURCE, part->DoVerb(0));
+  EXPECT_EQ(OLE_E_NOTRUNNING, part->Show(TRUE));
+  EXPECT_EQ(S_FALSE, part->CanInPlaceActivate());
+  EXPECT_EQ(S_FALSE, part->IsActive());
+  void* server = reinterpret_cast<void*>(1);
+  EXPECT_EQ(E_NOINTERFACE, part->ServerInterface(IID_IUnknown, &server));
+  EXPECT_EQ(nullptr, server);
+  LPOLESTR name = nullptr;
+  ASSERT_EQ(S_OK, part->GetTypeName(2, &name));
+  EXPECT_EQ(0, std::memcmp(name, u"Object", sizeof u"Object"));
+  CoTaskMemFree(name);
+  EXPECT_EQ(S_OK, part->Close());
+  EXPECT_EQ(S_FALSE, part->Draw(nullptr, &r));
+  EXPECT_EQ(0u, site.inner->Release()) << "the inner object goes with its last own reference";
+  storage->Release();
+  bytes->Release();
+  manager->Release();
+}
+
+TEST(OleBridge, DocumentsAreMadeControlsAndFontsAreNot) {
+  IKClassMgr* manager = classManager();
+  ASSERT_NE(nullptr, manager);
+  Outer container;
+  ASSERT_EQ(S_OK, manager->CreateObject(kVnkDocument, &container, &container.inner));
+  void* d = nullptr;
+  ASSERT_EQ(S_OK, container.inner->QueryInterface(IID_IKDocument, &d));
+  IUnknown* back = nullptr;
+  EXPECT_EQ(S_OK, static_cast<IKDocument*>(d)->Container(&back));
+  EXPECT_EQ(&container, back);
+  back->Release();
+  static_cast<IKDocument*>(d)->Release();
+  EXPECT_EQ(E_NOINTERFACE, container.inner->QueryInterface(IID_IKPart, &d));
+  EXPECT_EQ(0u, container.inner->Release());
+  for (DWORD kind : {kVnkControl, kVnkFont, DWORD(99)}) {
+    IUnknown* none = reinterpret_cast<IUnknown*>(1);
+    EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, manager->CreateObject(kind, nullptr, &none)) << kind;
+    EXPECT_EQ(nullptr, none);
+  }
+  manager->Release();
+}

@@ -1,0 +1,270 @@
+// The OLE bridge: the application object, its class manager, the bridge documents of form
+// containers and the parts of OLE objects' sites. No server is reached: a part keeps its
+// object's storage and draws the picture the storage presents it with; verbs, showing and the
+// server's interfaces are answered as not available. Controls and fonts are not made.
+#include "maker/vnkole32.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "vrplat/lebytes.h"
+#include "win32/module.h"
+#include "win32/oleauto.h"
+
+namespace {
+
+// An aggregatable inner object: its own unknown counts and answers its interfaces; the
+// interface it serves delegates the three calls to the controlling unknown.
+template <class I>
+class Inner : public I {
+ public:
+  explicit Inner(IUnknown* outer) : self_(this), outer_(outer ? outer : &self_) {}
+  virtual ~Inner() = default;
+  IUnknown* inner() { return &self_; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override { return outer_->QueryInterface(iid, out); }
+  ULONG STDMETHODCALLTYPE AddRef() override { return outer_->AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return outer_->Release(); }
+
+ protected:
+  virtual bool answers(REFIID iid) const = 0;
+
+ private:
+  struct Self final : IUnknown {
+    explicit Self(Inner* owner) : owner(owner) {}
+    Inner* of() { return owner; }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+      if (!out) return E_POINTER;
+      *out = nullptr;
+      if (iid == IID_IUnknown) {
+        *out = static_cast<IUnknown*>(this);
+      } else if (of()->answers(iid)) {
+        *out = static_cast<I*>(of());
+        of()->AddRef();
+        return S_OK;
+      } else {
+        return E_NOINTERFACE;
+      }
+      AddRef();
+      return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override {
+      const ULONG n = --refs;
+      if (n == 0) delete of();
+      return n;
+    }
+    Inner* owner;
+    std::atomic<ULONG> refs{1};
+  };
+  Self self_;
+  IUnknown* outer_;
+};
+
+constexpr DWORD kClipboardDib = 8;
+const char16_t kPresentation[] = u"\x02OlePres000";
+
+class Part final : public Inner<IKPart> {
+ public:
+  using Inner::Inner;
+  ~Part() override { Close(); }
+  HRESULT STDMETHODCALLTYPE Reserved3() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved4() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved5() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved6() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved7() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved8() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Initialize(IUnknown*, const VnkCreation* record) override {
+    if (!record || !record->storage) return E_INVALIDARG;
+    Close();
+    storage_ = record->storage;
+    storage_->AddRef();
+    readPicture();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    if (storage_) storage_->Release();
+    storage_ = nullptr;
+    picture_.clear();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Reserved11() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE SetExtent(const SIZE* size) override {
+    if (size) extent_ = *size;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetRectangle(const RECT* rect) override {
+    if (rect) rect_ = *rect;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE UIDeactivate(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Show(BOOL) override { return OLE_E_NOTRUNNING; }
+  HRESULT STDMETHODCALLTYPE Draw(HDC dc, const RECT* r) override {
+    if (!dc || !r || picture_.size() < 40) return S_FALSE;
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(picture_.data());
+    const std::int32_t width = std::int32_t(vrplat::le::Get32(picture_.data() + 4));
+    const std::int32_t height = std::int32_t(vrplat::le::Get32(picture_.data() + 8));
+    const std::size_t bitsAt = bitsOffset();
+    if (!bitsAt) return S_FALSE;
+    const int drawn = StretchDIBits(dc, r->left, r->top, r->right - r->left, r->bottom - r->top, 0, 0, width,
+                                    height < 0 ? -height : height, picture_.data() + bitsAt, info, DIB_RGB_COLORS,
+                                    SRCCOPY);
+    return drawn ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE GetVerb(LONG, VnkVerb* verb) override {
+    if (verb) *verb = VnkVerb{};
+    return S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE DoVerb(LONG) override { return OLE_E_CANT_BINDTOSOURCE; }
+  HRESULT STDMETHODCALLTYPE Reserved20() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved21() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved22() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved23() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved24() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved25() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved26() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ServerInterface(REFIID, void** out) override {
+    if (out) *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeName(DWORD, LPOLESTR* name) override {
+    if (!name) return E_POINTER;
+    *name = nullptr;
+    CLSID clsid{};
+    LPOLESTR prog = nullptr;
+    if (storage_ && SUCCEEDED(ReadClassStg(storage_, &clsid)) && SUCCEEDED(ProgIDFromCLSID(clsid, &prog))) {
+      *name = prog;
+      return S_OK;
+    }
+    static const char16_t kObject[] = u"Object";
+    *name = static_cast<LPOLESTR>(CoTaskMemAlloc(sizeof kObject));
+    if (!*name) return E_OUTOFMEMORY;
+    std::memcpy(*name, kObject, sizeof kObject);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE IsActive() override { return S_FALSE; }
+  bool hasPicture() const { return !picture_.empty(); }
+
+ protected:
+  bool answers(REFIID iid) const override { return iid == IID_IKPart; }
+
+ private:
+  // The picture of the storage's presentation stream when it is device-independent: a packed
+  // DIB whose header, colours and rows lie inside the stream.
+  void readPicture() {
+    IStream* s = nullptr;
+    if (FAILED(storage_->OpenStream(reinterpret_cast<LPCOLESTR>(kPresentation), nullptr, STGM_READ, 0, &s))) return;
+    STATSTG st{};
+    s->Stat(&st, STATFLAG_NONAME);
+    std::vector<std::uint8_t> data(std::size_t(std::min<ULONGLONG>(st.cbSize, 64u << 20)));
+    ULONG n = 0;
+    if (!data.empty()) s->Read(data.data(), ULONG(data.size()), &n);
+    s->Release();
+    data.resize(n);
+    if (data.size() < 40 || vrplat::le::Get32(data.data()) != 0xFFFFFFFFu ||
+        vrplat::le::Get32(data.data() + 4) != kClipboardDib)
+      return;
+    const std::uint32_t device = vrplat::le::Get32(data.data() + 8);
+    const std::size_t at = 8 + std::size_t(device) + 20;  // aspect, piece, advice, reserved, width
+    if (device < 4 || at + 8 > data.size()) return;
+    const std::uint32_t size = vrplat::le::Get32(data.data() + at + 4);
+    if (size > data.size() - at - 8) return;
+    picture_.assign(data.begin() + std::ptrdiff_t(at + 8), data.begin() + std::ptrdiff_t(at + 8 + size));
+    if (!bitsOffset()) picture_.clear();
+  }
+  std::size_t bitsOffset() const {
+    if (picture_.size() < 40) return 0;
+    const std::uint32_t header = vrplat::le::Get32(picture_.data());
+    const std::int32_t width = std::int32_t(vrplat::le::Get32(picture_.data() + 4));
+    const std::int32_t height = std::int32_t(vrplat::le::Get32(picture_.data() + 8));
+    const std::uint16_t bits = vrplat::le::Get16(picture_.data() + 14);
+    const std::uint32_t compression = vrplat::le::Get32(picture_.data() + 16), used = vrplat::le::Get32(picture_.data() + 32);
+    if (header < 40 || header > picture_.size() || width <= 0 || width > 0x8000 || height == 0 ||
+        std::abs(height) > 0x8000 || compression != 0)
+      return 0;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return 0;
+    const std::uint64_t colours = bits <= 8 ? (used ? used : (1u << bits)) : used;
+    if (colours > 256) return 0;
+    const std::uint64_t at = header + colours * 4;
+    const std::uint64_t rows = (std::uint64_t(width) * bits + 31) / 32 * 4 * std::uint64_t(std::abs(height));
+    return at + rows <= picture_.size() ? std::size_t(at) : 0;
+  }
+  IStorage* storage_ = nullptr;
+  std::vector<std::uint8_t> picture_;
+  SIZE extent_{};
+  RECT rect_{};
+};
+
+class Document final : public Inner<IKDocument> {
+ public:
+  explicit Document(IUnknown* outer) : Inner(outer), container_(outer) {}
+  HRESULT STDMETHODCALLTYPE Container(IUnknown** container) override {
+    if (!container) return E_POINTER;
+    *container = container_;
+    if (container_) container_->AddRef();
+    return S_OK;
+  }
+
+ protected:
+  bool answers(REFIID iid) const override { return iid == IID_IKDocument; }
+
+ private:
+  IUnknown* container_;  // the controlling unknown: not counted
+};
+
+// The application object and its class manager: one for the process.
+class Application final : public IKClassMgr {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    // The application object and its class manager are one object.
+    if (iid != IID_IUnknown && iid != IID_IKApplication && iid != IID_IKClassMgr) return E_NOINTERFACE;
+    *out = static_cast<IKClassMgr*>(this);
+    ++refs_;
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override { return refs_ > 1 ? --refs_ : ULONG(1); }  // lives with the library
+  HRESULT STDMETHODCALLTYPE CreateObject(DWORD kind, IUnknown* outer, IUnknown** inner) override {
+    if (!inner) return E_POINTER;
+    *inner = nullptr;
+    if (kind == kVnkPart) {
+      auto* p = new (std::nothrow) Part(outer);
+      if (!p) return E_OUTOFMEMORY;
+      *inner = p->inner();
+      return S_OK;
+    }
+    if (kind == kVnkDocument) {
+      auto* d = new (std::nothrow) Document(outer);
+      if (!d) return E_OUTOFMEMORY;
+      *inner = d->inner();
+      return S_OK;
+    }
+    // Controls and their fonts would need a control's server: none can be loaded here.
+    return CLASS_E_CLASSNOTAVAILABLE;
+  }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+Application gApplication;
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) IUnknown* VnkApplication() {
+  gApplication.AddRef();
+  return static_cast<IKClassMgr*>(&gApplication);
+}
+
+extern "C" __attribute__((visibility("default"))) const VrOrdinalEntry VrOrdinals_VNKOLE32[] = {
+    {1, reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&VnkApplication))},
+    {0, nullptr},
+};
