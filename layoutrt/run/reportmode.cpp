@@ -13,6 +13,7 @@
 #include "coresvc/tablelink.h"
 #include "internal.h"
 #include "layoutrt/band.h"
+#include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportpublish.h"
 #include "objsvc/reportdata.h"

@@ -1,0 +1,413 @@
+// The export grid of placed objects: rows from top to bottom, cells from left to right, cells
+// spanning columns and cells that hold a nested grid of rows stacked inside one row; and the
+// HTML tables written from a grid.
+#include "formexport.h"
+
+#include <algorithm>
+#include <new>
+
+#include "layoutrt/render.h"
+
+namespace layoutrt {
+namespace {
+
+void freeRows(ExportRow* row) {
+  while (row) {
+    ExportRow* nextRow = row->next;
+    for (ExportCell* c = row->cells; c;) {
+      ExportCell* nextCell = c->next;
+      freeRows(c->rows);
+      delete c;
+      c = nextCell;
+    }
+    delete row;
+    row = nextRow;
+  }
+}
+
+// The boundary at index `at` is made room for: the entries from it move up one place and every
+// cell of the grid numbered from it on is renumbered, the cell being assigned excepted.
+void insertBoundary(ExportCell* grid, ExportColumns& b, int at, std::int32_t x, const ExportCell* except) {
+  for (int k = 255; k > at; --k) b[std::size_t(k)] = b[std::size_t(k - 1)];
+  b[std::size_t(at)] = x;
+  for (ExportRow* r = grid->rows; r; r = r->next)
+    for (ExportCell* c = r->cells; c; c = c->next) {
+      if (c == except) continue;
+      if (c->firstColumn > at) ++c->firstColumn;
+      if (c->lastColumn >= at) ++c->lastColumn;
+    }
+}
+
+bool isText(std::uint32_t flags) { return flags & (kExportText | kExportEvery); }
+
+ExportCell* newCell(UIObject* object, std::int32_t left, std::int32_t right) {
+  ExportCell* c = new (std::nothrow) ExportCell;
+  if (!c) return nullptr;
+  c->object = object;
+  c->left = left;
+  c->right = right;
+  return c;
+}
+
+ExportRow* newRow(std::int32_t top, std::int32_t bottom, ExportCell* cell) {
+  ExportRow* r = new (std::nothrow) ExportRow;
+  if (!r) return nullptr;
+  r->top = top;
+  r->bottom = bottom;
+  r->cells = cell;
+  return r;
+}
+
+// A row's bottom moved down to `bottom`, or to the next row's top when that lies above it (the
+// object's bottom then becomes that top).
+void growRow(ExportRow* row, std::int32_t& bottom) {
+  if (row->next && row->next->top < bottom) bottom = row->next->top;
+  row->bottom = std::max(row->bottom, bottom);
+}
+
+ExportCell* insertInto(ExportCell* grid, ExportColumns& columns, UIObject* object, std::int32_t left,
+                       std::int32_t top, std::int32_t right, std::int32_t bottom, std::uint32_t flags);
+
+// Enters an object into a nested grid, its columns rebuilt first.
+ExportCell* insertNested(ExportCell* nested, UIObject* object, std::int32_t left, std::int32_t top,
+                         std::int32_t right, std::int32_t bottom, std::uint32_t flags) {
+  ExportColumns inner{};
+  FOBrebuildColumns(nested, inner);
+  return insertInto(nested, inner, object, left, top, right, bottom, flags & ~std::uint32_t(kExportNoScan));
+}
+
+// The object joins a row: it goes before the first cell that lies right of it, or (publishing)
+// into a nested grid that it overlaps; an object much shorter than the row stacks in a nested grid.
+ExportCell* joinRow(ExportCell* grid, ExportColumns& columns, ExportRow* row, UIObject* object, std::int32_t left,
+                    std::int32_t top, std::int32_t right, std::int32_t bottom, std::uint32_t flags) {
+  const bool text = isText(flags);
+  ExportCell** at = &row->cells;
+  ExportCell* before = nullptr;
+  for (ExportCell* c = *at; c; before = c, at = &c->next, c = *at) {
+    if (c->left >= right) break;
+    if (c->left > left + kExportNear && right - c->left <= kExportNear && right >= c->left - kExportNear) break;
+    if (c->right > left + kExportNear) {
+      if (text) break;
+      if (!c->object && c->rows) {
+        ExportCell* made = insertNested(c, object, left, top, right, bottom, flags);
+        const bool beyond = left < c->left - kExportNear || right > c->right + kExportNear;
+        c->left = std::min(c->left, left);
+        c->right = std::max(c->right, right);
+        if (beyond) FOBrebuildColumns(grid, columns);
+        return made;
+      }
+      if (c->left > left) break;
+    }
+  }
+  if (!text && (top - row->top > kExportNear || row->bottom - bottom > kExportNear)) {
+    ExportCell* neighbour = before && !before->object && before->rows ? before
+                            : *at && !(*at)->object && (*at)->rows ? *at
+                                                                    : nullptr;
+    if (neighbour && !(flags & kExportNoScan)) {
+      ExportCell* made = insertNested(neighbour, object, left, top, right, bottom, flags);
+      neighbour->left = std::min(neighbour->left, left);
+      neighbour->right = std::max(neighbour->right, right);
+      FOBrebuildColumns(grid, columns);
+      return made;
+    }
+    ExportCell* nested = newCell(nullptr, left, right);
+    ExportCell* cell = newCell(object, left, right);
+    ExportRow* inner = newRow(top, bottom, cell);
+    if (!nested || !cell || !inner) {
+      delete nested;
+      delete cell;
+      delete inner;
+      return nullptr;
+    }
+    nested->rows = inner;
+    nested->next = *at;
+    *at = nested;
+    ExportColumns innerColumns{};
+    FOBassignColumns(nested, innerColumns, cell);
+    FOBassignColumns(grid, columns, nested);
+    return cell;
+  }
+  ExportCell* cell = newCell(object, left, right);
+  if (!cell) return nullptr;
+  cell->next = *at;
+  *at = cell;
+  if (!text) FOBassignColumns(grid, columns, cell);
+  return cell;
+}
+
+ExportCell* insertInto(ExportCell* grid, ExportColumns& columns, UIObject* object, std::int32_t left,
+                       std::int32_t top, std::int32_t right, std::int32_t bottom, std::uint32_t flags) {
+  const bool text = isText(flags);
+  if (!grid->rows && !grid->left && !grid->right) {
+    grid->left = left;
+    grid->right = right;
+  }
+  grid->left = std::min(grid->left, left);
+  grid->right = std::max(grid->right, right);
+
+  if (flags & kExportNoScan) {
+    if (grid->rows) return joinRow(grid, columns, grid->rows, object, left, top, right, bottom, flags);
+    ExportCell* cell = newCell(object, left, right);
+    ExportRow* row = cell ? newRow(top, bottom, cell) : nullptr;
+    if (!row) {
+      delete cell;
+      return nullptr;
+    }
+    grid->rows = row;
+    if (!(flags & kExportText)) FOBassignColumns(grid, columns, cell);
+    return cell;
+  }
+
+  ExportRow* join = nullptr;
+  int spanned = 0;
+  bool first = true;
+  ExportRow** place = &grid->rows;  // where a row of its own goes: after the last row above it
+  for (ExportRow* row = grid->rows; row; row = row->next) {
+    if (row->top >= bottom) break;
+    if (row->bottom <= top) {
+      place = &row->next;
+      continue;
+    }
+    const bool wasFirst = first;
+    first = false;
+    if (row->bottom < bottom) {
+      // The object reaches below the row.
+      if (wasFirst) {
+        if (top >= row->top && row->bottom - top < kExportNear) {
+          const std::int32_t overlap = row->bottom - top;
+          top += overlap;
+          bottom += overlap;
+          place = &row->next;
+          first = true;
+          continue;
+        }
+        if (top >= row->top && !text && bottom - row->bottom < kExportNear) {
+          growRow(row, bottom);
+          join = row;
+          break;
+        }
+        if (top < row->top && row->top - top < kExportNear) {
+          row->top = top;
+          if (text) {
+            join = row;
+            break;
+          }
+        }
+      }
+      if (bottom - row->bottom < kExportNear) {
+        if (top > row->top + kExportNear) {
+          ++spanned;
+          break;
+        }
+        growRow(row, bottom);
+        join = row;
+        break;
+      }
+      ++spanned;
+      if (text) {
+        if (top <= row->top + kExportNear) join = row;
+        break;
+      }
+      continue;
+    }
+    // The object ends inside the row.
+    if (top >= row->top) {
+      join = row;
+      break;
+    }
+    if (wasFirst && row->top - top < kExportNear) {
+      row->top = top;
+      join = row;
+      break;
+    }
+    if (bottom - row->top < kExportNear)
+      bottom = row->top;
+    else
+      ++spanned;
+    break;
+  }
+  if (join) return joinRow(grid, columns, join, object, left, top, right, bottom, flags);
+  // Not built yet: an object spanning several rows parts them into nested grids on its left and
+  // right; it takes a row of its own after the last row above it.
+  ExportCell* cell = newCell(object, left, right);
+  ExportRow* row = cell ? newRow(top, bottom, cell) : nullptr;
+  if (!row) {
+    delete cell;
+    return nullptr;
+  }
+  row->next = *place;
+  *place = row;
+  if (!(flags & kExportText)) FOBassignColumns(grid, columns, cell);
+  return cell;
+}
+
+// One table of a grid; `kept` says whether any row wrote content.
+struct TableText {
+  std::string text;
+  bool kept = false;
+};
+
+std::string cellContent(const ExportCell& cell, const ExportHtmlContent& content);
+
+std::string tableOf(const ExportCell& grid, const ExportHtmlContent& content) {
+  const ExportRow* rows = grid.rows;
+  if (!rows) return {};
+  if (!rows->next && rows->cells && !rows->cells->next) return cellContent(*rows->cells, content);
+  std::string out = "<TABLE>\r\n";
+  bool any = false;
+  for (const ExportRow* r = rows; r; r = r->next) {
+    std::string row = "<TR>\r\n";
+    bool wrote = false;
+    std::int32_t previousLast = 0;
+    for (const ExportCell* c = r->cells; c; c = c->next) {
+      for (std::int32_t col = previousLast + 1; col < c->firstColumn; ++col) row += "<TD>&nbsp;</TD>";
+      const std::int32_t from = std::max(c->firstColumn, previousLast + 1);
+      const std::int32_t span = c->lastColumn - from + 1;
+      row += span > 1 ? "<TD COLSPAN=" + std::to_string(span) + ">" : std::string("\r\n<TD>");
+      const std::string inner = cellContent(*c, content);
+      wrote = wrote || !inner.empty();
+      row += inner + "</TD>";
+      previousLast = std::max(previousLast, c->lastColumn);
+    }
+    if (!wrote) continue;
+    any = true;
+    out += row + "\r\n</TR>\r\n";
+  }
+  return any ? out + "</TABLE>\r\n" : std::string();
+}
+
+std::string cellContent(const ExportCell& cell, const ExportHtmlContent& content) {
+  if (cell.object) return content(cell);
+  return tableOf(cell, content);
+}
+
+void indented(std::string& out, int depth, const std::string& text) {
+  out.append(std::size_t(std::max(depth, 0)), '\t');
+  out += text;
+  out += "\r\n";
+}
+
+std::string indentedOf(const ExportCell& grid, const ExportHtmlContent& content, int depth);
+
+std::string indentedContent(const ExportCell& cell, const ExportHtmlContent& content, int depth) {
+  if (!cell.object) return indentedOf(cell, content, depth);
+  std::string out;
+  const std::string text = content(cell);
+  if (!text.empty()) indented(out, depth, text);
+  return out;
+}
+
+std::string indentedOf(const ExportCell& grid, const ExportHtmlContent& content, int depth) {
+  const ExportRow* rows = grid.rows;
+  if (!rows) return {};
+  if (!rows->next && rows->cells && !rows->cells->next) return indentedContent(*rows->cells, content, depth);
+  std::string out;
+  indented(out, depth, "<TABLE>");
+  for (const ExportRow* r = rows; r; r = r->next) {
+    indented(out, depth + 1, "<TR>");
+    std::int32_t previousLast = 0;
+    for (const ExportCell* c = r->cells; c; c = c->next) {
+      for (std::int32_t col = previousLast + 1; col < c->firstColumn; ++col) {
+        indented(out, depth + 2, "<TD>");
+        indented(out, depth + 3, "&nbsp");
+        indented(out, depth + 2, "</TD>");
+      }
+      const std::int32_t from = std::max(c->firstColumn, previousLast + 1);
+      const std::int32_t span = c->lastColumn - from + 1;
+      indented(out, depth + 2, span > 1 ? "<TD COLSPAN=" + std::to_string(span) + ">" : std::string("<TD>"));
+      out += indentedContent(*c, content, depth + 3);
+      indented(out, depth + 2, "</TD>");
+      previousLast = std::max(previousLast, c->lastColumn);
+    }
+    indented(out, depth + 1, "</TR>");
+  }
+  indented(out, depth, "</TABLE>");
+  return out;
+}
+
+}  // namespace
+
+void FMfreeTextLines(ExportCell* grid) {
+  if (!grid) return;
+  freeRows(grid->rows);
+  grid->rows = nullptr;
+}
+
+void FOBassignColumns(ExportCell* grid, ExportColumns& b, ExportCell* cell) {
+  const std::int32_t l = cell->left ? cell->left : 1;
+  const std::int32_t r = cell->right;
+  if (!b[0]) {
+    b[0] = l;
+    b[1] = r;
+    cell->firstColumn = cell->lastColumn = 1;
+    return;
+  }
+  int i = 0;
+  while (i < 256 && b[std::size_t(i)] && b[std::size_t(i)] <= l) ++i;
+  if (i == 256) {
+    cell->firstColumn = cell->lastColumn = 256;
+    return;
+  }
+  int j = i;
+  while (j < 256 && b[std::size_t(j)] && b[std::size_t(j)] <= r) ++j;
+  const bool full = b[255] != 0;
+  if (full) {
+    if (i == 0) {
+      b[0] = l;
+      i = 1;
+    }
+    cell->firstColumn = i;
+    cell->lastColumn = j;
+    return;
+  }
+  if (!b[std::size_t(i)]) {
+    // The cell starts right of every boundary.
+    if (l - b[std::size_t(i - 1)] < kExportColumnGap || i == 255) {
+      b[std::size_t(i)] = r;
+      cell->firstColumn = cell->lastColumn = i;
+    } else {
+      b[std::size_t(i)] = l;
+      b[std::size_t(i + 1)] = r;
+      cell->firstColumn = cell->lastColumn = i + 1;
+    }
+    return;
+  }
+  if (b[std::size_t(i)] - l < kExportColumnGap && j > i) {
+    cell->firstColumn = i + 1;
+    if (i == 0) b[0] = l;
+  } else if (i > 0 && l - b[std::size_t(i - 1)] < kExportColumnGap) {
+    cell->firstColumn = i;
+  } else {
+    insertBoundary(grid, b, i, l, cell);
+    ++j;
+    cell->firstColumn = i + 1;
+    ++i;
+  }
+  if (j > i && r - b[std::size_t(j - 1)] < kExportColumnGap) {
+    cell->lastColumn = j - 1;
+  } else if (j >= 256 || !b[std::size_t(j)] || b[std::size_t(j)] - r < kExportColumnGap || b[255]) {
+    cell->lastColumn = j;
+  } else {
+    insertBoundary(grid, b, j, r, cell);
+    cell->lastColumn = j;
+  }
+}
+
+void FOBrebuildColumns(ExportCell* grid, ExportColumns& columns) {
+  columns.fill(0);
+  for (ExportRow* r = grid->rows; r; r = r->next)
+    for (ExportCell* c = r->cells; c; c = c->next) FOBassignColumns(grid, columns, c);
+}
+
+ExportCell* FMinsertExportObject(ExportCell* grid, ExportColumns& columns, UIObject* object, std::int32_t left,
+                                 std::int32_t top, std::int32_t right, std::int32_t bottom, std::uint32_t flags) {
+  return insertInto(grid, columns, object, left, top, right, bottom, flags);
+}
+
+std::string FMgridHtml(const ExportCell& grid, const ExportHtmlContent& content) { return tableOf(grid, content); }
+
+std::string FMgridHtmlIndented(const ExportCell& grid, const ExportHtmlContent& content, int depth) {
+  return indentedOf(grid, content, depth);
+}
+
+}  // namespace layoutrt

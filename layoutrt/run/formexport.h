@@ -1,0 +1,69 @@
+// The export grid of placed objects: the rows, cells and columns that the text, HTML, XML and
+// RTF writers of forms and report pages arrange a page's objects into, and the writers of a grid.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "layoutrt/layoutrtapi.h"
+
+struct UIObject;
+
+namespace layoutrt {
+
+struct ExportRow;
+
+// A cell of a row: an object, or (object null) a nested grid whose rows stack inside the row.
+// A grid's root is a cell without object whose left and right cover everything inserted.
+struct ExportCell {
+  UIObject* object = nullptr;
+  ExportRow* rows = nullptr;
+  std::int32_t firstColumn = 0, lastColumn = 0;
+  std::int32_t left = 0, right = 0;  // twips, window coordinates
+  std::int32_t continuation = 0;     // text written so far by the plain-text writer
+  ExportCell* next = nullptr;
+};
+
+struct ExportRow {
+  std::int32_t top = 0, bottom = 0;
+  ExportCell* cells = nullptr;
+  ExportRow* next = nullptr;
+};
+
+// Column boundaries: the leading non-zero entries in increasing order; column c (from 1) lies
+// between entries c-1 and c.
+using ExportColumns = std::array<std::int32_t, 256>;
+
+// Flags of a grid insertion.
+enum : std::uint32_t {
+  kExportText = 0x1,       // plain-text export: rows by overlap, no nested grids, no columns
+  kExportPublish = 0x2,    // passed on to the objects' writers
+  kExportEvery = 0x4,      // every object takes part and counts as text; cells compared by left edges
+  kExportSelf = 0x8,       // the object enters the grid itself
+  kExportNoScan = 0x10,    // the object joins the first row
+  kExportFlat = 0x40,      // a container's children join the same grid
+};
+
+constexpr std::int32_t kExportNear = 75;       // overlap and nearness that still count as one
+constexpr std::int32_t kExportColumnGap = 600;  // boundaries closer than this are one
+
+// Frees every row and cell below `grid` (the root itself is the caller's).
+LRTTESTAPI void FMfreeTextLines(ExportCell* grid);
+// Enters an object with its rectangle into a grid; answers the new cell, null when memory ran out.
+LRTTESTAPI ExportCell* FMinsertExportObject(ExportCell* grid, ExportColumns& columns, UIObject* object, std::int32_t left,
+                                        std::int32_t top, std::int32_t right, std::int32_t bottom, std::uint32_t flags);
+LRTTESTAPI void FOBassignColumns(ExportCell* grid, ExportColumns& columns, ExportCell* cell);
+LRTTESTAPI void FOBrebuildColumns(ExportCell* grid, ExportColumns& columns);
+
+// The HTML of a cell's object; it is called once to measure and once to write, and must answer
+// the same text both times (already escaped).
+using ExportHtmlContent = std::function<std::string(const ExportCell&)>;
+// The HTML table of a grid's rows: one row with one cell writes only its content; a row none of
+// whose cells wrote anything is left out, and a table without rows writes nothing.
+LRTTESTAPI std::string FMgridHtml(const ExportCell& grid, const ExportHtmlContent& content);
+// The same table one text a line, each line indented by `depth` tab characters and its nesting.
+LRTTESTAPI std::string FMgridHtmlIndented(const ExportCell& grid, const ExportHtmlContent& content, int depth);
+
+}  // namespace layoutrt
