@@ -49,6 +49,7 @@ ExportCell* newCell(UIObject* object, std::int32_t left, std::int32_t right) {
   return c;
 }
 
+
 ExportRow* newRow(std::int32_t top, std::int32_t bottom, ExportCell* cell) {
   ExportRow* r = new (std::nothrow) ExportRow;
   if (!r) return nullptr;
@@ -56,6 +57,35 @@ ExportRow* newRow(std::int32_t top, std::int32_t bottom, ExportCell* cell) {
   r->bottom = bottom;
   r->cells = cell;
   return r;
+}
+
+// Where a text that goes on continues: in the next row when it lies within one and a half lines
+// below (placed by its left, the cells after it that it would overlap moved to start at its
+// right), else in a row of its own one line below the current one.
+void continueCell(ExportRow* row, ExportCell* cell, std::int32_t y, const ExportTextUnits& u) {
+  ExportRow* next = row->next;
+  if (next && next->top < y + u.lineHeight * 3 / 2) {
+    ExportCell** at = &next->cells;
+    while (*at && (*at)->left < cell->left) at = &(*at)->next;
+    cell->next = *at;
+    *at = cell;
+    std::int32_t edge = cell->right;
+    for (ExportCell* c = cell->next; c && c->left < edge - kExportNear; c = c->next) {
+      const std::int32_t width = c->right - c->left;
+      c->left = edge;
+      c->right = edge + width;
+      edge = c->right;
+    }
+    return;
+  }
+  cell->next = nullptr;
+  ExportRow* made = newRow(y + u.lineHeight, y + 2 * u.lineHeight, cell);
+  if (!made) {
+    delete cell;  // the rest of that text is left out
+    return;
+  }
+  made->next = next;
+  row->next = made;
 }
 
 // A row's bottom moved down to `bottom`, or to the next row's top when that lies above it (the
@@ -327,6 +357,107 @@ std::string indentedOf(const ExportCell& grid, const ExportHtmlContent& content,
 
 }  // namespace
 
+int FOBwrapText(std::string& out, const std::string& text, ExportCell* cell, const ExportCell* nextInRow,
+                const ExportTextUnits& u, std::uint8_t alignment, bool* more) {
+  *more = false;
+  const std::int32_t cw = std::max<std::int32_t>(u.charWidth, 1);
+  const std::int32_t lh = std::max<std::int32_t>(u.lineHeight, 1);
+  std::size_t from = 0;
+  std::int32_t n = std::int32_t(text.size());
+  if (cell->continuation < 1) {
+    const std::int32_t lines = std::max<std::int32_t>(1, (lh / 2 + cell->height) / lh);
+    std::int32_t edge = cell->left + std::int32_t(std::int64_t(cw) * n / lines);
+    if (edge > cell->right) {
+      if (nextInRow && nextInRow->left < edge - kExportNear)
+        edge = std::max(nextInRow->left + kExportNear, cell->right);
+      else if (edge > 12240)
+        edge = std::max<std::int32_t>(12240, cell->right);
+      cell->right = edge;
+    }
+    for (const ExportCell* c = nextInRow; c; c = c->next)
+      if (c->continuation > 0) {
+        if (nextInRow) cell->right = std::min(cell->right, nextInRow->left);
+        break;
+      }
+  } else {
+    from = std::size_t(std::min<std::int32_t>(cell->continuation, n));
+    n -= std::int32_t(from);
+  }
+  const std::int32_t capacity = std::max<std::int32_t>(2, (cell->right - cell->left) / cw);
+  std::int32_t take = 0;
+  while (take < n && take < capacity && text[from + std::size_t(take)] != '\n') ++take;
+  if (take < n && text[from + std::size_t(take)] == '\n') {
+    ++take;  // the line feed ends the line
+  } else if (n > capacity && take == capacity) {
+    for (std::int32_t k = take - 1; k > 0; --k) {
+      const char c = text[from + std::size_t(k)];
+      if (c == ' ' || c == '\t' || c == ',') {
+        take = k + 1;
+        break;
+      }
+    }
+  }
+  std::int32_t shown = take;
+  while (shown > 0 && (text[from + std::size_t(shown - 1)] == '\r' || text[from + std::size_t(shown - 1)] == '\n'))
+    --shown;
+  std::int32_t blanks = 0;
+  const std::int32_t room = capacity - shown;
+  if (room > 0) blanks = (alignment & 0x2) ? room : (alignment & 0x1) ? room / 2 : 0;
+  out.append(std::size_t(blanks), ' ');
+  out.append(text, from, std::size_t(shown));
+  if (take < n) {
+    *more = true;
+    cell->continuation += take;
+  }
+  return shown + blanks;
+}
+
+void FMwriteTextLines(std::string& out, ExportCell* grid, const ExportTextUnits& u, const ExportTextOf& textOf,
+                      std::int32_t fillTo) {
+  const std::int32_t cw = std::max<std::int32_t>(u.charWidth, 1);
+  const std::int32_t lh = std::max<std::int32_t>(u.lineHeight, 1);
+  std::int32_t y = 0;
+  const ExportRow* previous = nullptr;
+  for (ExportRow* row = grid->rows; row; previous = row, row = row->next) {
+    if (y < row->top && (!previous || row->top >= previous->top + lh * 5 / 4))
+      for (std::int32_t k = (row->top + lh / 2 - y) / lh; k > 0; --k) {
+        out += "\r\n";
+        y += lh;
+      }
+    std::int32_t x = 0;
+    ExportCell** link = &row->cells;
+    while (ExportCell* cell = *link) {
+      while (x < cell->left - cw / 2) {
+        out += ' ';
+        x += cw;
+      }
+      cell->left = x;
+      const ExportTextItem item = textOf(*cell);
+      bool more = false;
+      int written = 0;
+      if (item.kind == ExportTextItem::Wrapped && !item.text.empty()) {
+        written = FOBwrapText(out, item.text, cell, cell->next, u, item.alignment, &more);
+      } else if (item.kind == ExportTextItem::Character && !item.text.empty()) {
+        out += item.text[0];
+        written = 1;
+      }
+      x += written * cw;
+      if (more) {
+        *link = cell->next;
+        continueCell(row, cell, y, u);
+      } else {
+        link = &cell->next;
+      }
+    }
+    out += "\r\n";
+    y += lh;
+  }
+  while (fillTo > 0 && y < fillTo) {
+    out += "\r\n";
+    y += lh;
+  }
+}
+
 void FMfreeTextLines(ExportCell* grid) {
   if (!grid) return;
   freeRows(grid->rows);
@@ -401,7 +532,9 @@ void FOBrebuildColumns(ExportCell* grid, ExportColumns& columns) {
 
 ExportCell* FMinsertExportObject(ExportCell* grid, ExportColumns& columns, UIObject* object, std::int32_t left,
                                  std::int32_t top, std::int32_t right, std::int32_t bottom, std::uint32_t flags) {
-  return insertInto(grid, columns, object, left, top, right, bottom, flags);
+  ExportCell* cell = insertInto(grid, columns, object, left, top, right, bottom, flags);
+  if (cell) cell->height = bottom - top;
+  return cell;
 }
 
 std::string FMgridHtml(const ExportCell& grid, const ExportHtmlContent& content) { return tableOf(grid, content); }

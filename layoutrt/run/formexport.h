@@ -22,6 +22,7 @@ struct ExportCell {
   ExportRow* rows = nullptr;
   std::int32_t firstColumn = 0, lastColumn = 0;
   std::int32_t left = 0, right = 0;  // twips, window coordinates
+  std::int32_t height = 0;           // the object's height, for its line count in text
   std::int32_t continuation = 0;     // text written so far by the plain-text writer
   ExportCell* next = nullptr;
 };
@@ -65,5 +66,31 @@ using ExportHtmlContent = std::function<std::string(const ExportCell&)>;
 LRTTESTAPI std::string FMgridHtml(const ExportCell& grid, const ExportHtmlContent& content);
 // The same table one text a line, each line indented by `depth` tab characters and its nesting.
 LRTTESTAPI std::string FMgridHtmlIndented(const ExportCell& grid, const ExportHtmlContent& content, int depth);
+
+// What an object writes in a plain-text export: a text wrapped within its width (aligned by bit
+// 0x1 centred, 0x2 right), or a single character (buttons); nothing for the rest.
+struct ExportTextItem {
+  enum Kind { None, Wrapped, Character } kind = None;
+  std::string text;
+  std::uint8_t alignment = 0;
+};
+using ExportTextOf = std::function<ExportTextItem(const ExportCell&)>;
+
+// The units of a text export, in twips: the average character width and the line height.
+struct ExportTextUnits {
+  std::int32_t charWidth = 120;
+  std::int32_t lineHeight = 240;
+};
+
+// Writes one line of an object's text from its continuation offset, wrapped within the cell
+// (widened on its first line to hold the text in its line count, up to the next cell or 8.5
+// inches); `more` says whether text remains. Answers the characters written, blanks included.
+LRTTESTAPI int FOBwrapText(std::string& out, const std::string& text, ExportCell* cell, const ExportCell* nextInRow,
+                           const ExportTextUnits& units, std::uint8_t alignment, bool* more);
+// Writes a text-mode grid as lines of characters ending in CR LF: blank lines for the gaps,
+// blanks up to each object's column, texts that go on continued on the following lines, and
+// empty lines up to `fillTo` twips when it is above 0.
+LRTTESTAPI void FMwriteTextLines(std::string& out, ExportCell* grid, const ExportTextUnits& units,
+                                 const ExportTextOf& textOf, std::int32_t fillTo);
 
 }  // namespace layoutrt

@@ -156,4 +156,72 @@ TEST(ExportGrid, AFullColumnArrayTakesNoMoreBoundaries) {
   EXPECT_EQ(256, beyond.firstColumn);
   EXPECT_EQ(256, beyond.lastColumn);
 }
+
+// Plain text at 120 twips a character and 240 a line; the objects' texts by their index.
+struct TextGrid : Grid {
+  ExportTextUnits units{120, 240};
+  std::vector<ExportTextItem> items = std::vector<ExportTextItem>(16);
+  ExportCell* put(int n, ExportTextItem item, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
+    items[std::size_t(n)] = std::move(item);
+    return add(n, "", l, t, r, b, kExportText);
+  }
+  std::string lines(std::int32_t fillTo = 0) {
+    std::string out;
+    FMwriteTextLines(out, &root, units,
+                     [this](const ExportCell& c) { return items[std::size_t(c.object - objects)]; }, fillTo);
+    return out;
+  }
+};
+
+std::string hundredCharacters() {
+  std::string t;
+  while (t.size() < 96) t += "abcdefg ";
+  return t + "abcd";
+}
+
+TEST(TextExport, AOneLineTextWidensToHoldItsTextUpToTheNextObject) {
+  const std::string text = hundredCharacters();
+  TextGrid alone;
+  ExportCell* a = alone.put(0, {ExportTextItem::Wrapped, text}, 0, 0, 3000, 240);
+  EXPECT_EQ(text + "\r\n", alone.lines());
+  EXPECT_EQ(12000, a->right);
+
+  TextGrid beside;
+  ExportCell* b = beside.put(0, {ExportTextItem::Wrapped, text}, 0, 0, 3000, 240);
+  beside.put(1, {ExportTextItem::Wrapped, "B"}, 3000, 0, 3600, 240);
+  const std::string out = beside.lines();
+  EXPECT_EQ(3075, b->right);
+  // 25 characters fit; the line is cut after the last blank among them.
+  EXPECT_EQ("abcdefg abcdefg abcdefg  B\r\nabcdefg abcdefg abcdefg \r\n", out.substr(0, 54));
+  std::string joined;
+  for (std::size_t at = 0; at < out.size();) {
+    const std::size_t end = out.find("\r\n", at);
+    std::string line = out.substr(at, end - at);
+    if (line.size() >= 2 && line.compare(line.size() - 2, 2, " B") == 0) line.resize(line.size() - 2);
+    joined += line;
+    at = end + 2;
+  }
+  EXPECT_EQ(text, joined);
+}
+
+TEST(TextExport, GapsBecomeBlankLinesAndAlignmentBlanks) {
+  TextGrid g;
+  g.put(0, {ExportTextItem::Wrapped, "top"}, 0, 0, 1200, 240);
+  g.put(1, {ExportTextItem::Wrapped, "right", 0x2}, 1200, 480, 2400, 720);
+  g.put(2, {ExportTextItem::Wrapped, "mid", 0x1}, 2400, 480, 3600, 720);
+  EXPECT_EQ("top\r\n\r\n" + std::string(10, ' ') + "     right   mid\r\n", g.lines());
+  TextGrid filled;
+  filled.put(0, {ExportTextItem::Wrapped, "a\nb"}, 0, 0, 1200, 480);
+  EXPECT_EQ("a\r\nb\r\n\r\n\r\n", filled.lines(960));
+}
+
+TEST(TextExport, ButtonsWriteTheirMarkAndEmptyTextsNothing) {
+  TextGrid g;
+  g.put(0, {ExportTextItem::Character, "X"}, 0, 0, 240, 240);
+  g.put(1, {ExportTextItem::Character, "O"}, 480, 0, 720, 240);
+  g.put(2, {ExportTextItem::Wrapped, ""}, 960, 0, 2000, 240);
+  g.put(3, {ExportTextItem::None, "ignored"}, 2400, 0, 3000, 240);
+  // Blanks reach each object's column whether or not it writes anything.
+  EXPECT_EQ("X   O" + std::string(15, ' ') + "\r\n", g.lines());
+}
 }  // namespace formexport_test
