@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <new>
 
+#include "coresvc/fonts.h"
+#include "internal.h"
+#include "layoutrt/field.h"
+#include "layoutrt/listbutton.h"
 #include "layoutrt/render.h"
 
 namespace layoutrt {
@@ -38,7 +42,7 @@ void insertBoundary(ExportCell* grid, ExportColumns& b, int at, std::int32_t x, 
     }
 }
 
-bool isText(std::uint32_t flags) { return flags & (kExportText | kExportEvery); }
+bool isText(std::uint32_t flags) { return flags & (kGridText | kGridEvery); }
 
 ExportCell* newCell(UIObject* object, std::int32_t left, std::int32_t right) {
   ExportCell* c = new (std::nothrow) ExportCell;
@@ -103,7 +107,7 @@ ExportCell* insertNested(ExportCell* nested, UIObject* object, std::int32_t left
                          std::int32_t right, std::int32_t bottom, std::uint32_t flags) {
   ExportColumns inner{};
   FOBrebuildColumns(nested, inner);
-  return insertInto(nested, inner, object, left, top, right, bottom, flags & ~std::uint32_t(kExportNoScan));
+  return insertInto(nested, inner, object, left, top, right, bottom, flags & ~std::uint32_t(kGridNoScan));
 }
 
 // The object joins a row: it goes before the first cell that lies right of it, or (publishing)
@@ -133,7 +137,7 @@ ExportCell* joinRow(ExportCell* grid, ExportColumns& columns, ExportRow* row, UI
     ExportCell* neighbour = before && !before->object && before->rows ? before
                             : *at && !(*at)->object && (*at)->rows ? *at
                                                                     : nullptr;
-    if (neighbour && !(flags & kExportNoScan)) {
+    if (neighbour && !(flags & kGridNoScan)) {
       ExportCell* made = insertNested(neighbour, object, left, top, right, bottom, flags);
       neighbour->left = std::min(neighbour->left, left);
       neighbour->right = std::max(neighbour->right, right);
@@ -175,7 +179,7 @@ ExportCell* insertInto(ExportCell* grid, ExportColumns& columns, UIObject* objec
   grid->left = std::min(grid->left, left);
   grid->right = std::max(grid->right, right);
 
-  if (flags & kExportNoScan) {
+  if (flags & kGridNoScan) {
     if (grid->rows) return joinRow(grid, columns, grid->rows, object, left, top, right, bottom, flags);
     ExportCell* cell = newCell(object, left, right);
     ExportRow* row = cell ? newRow(top, bottom, cell) : nullptr;
@@ -184,7 +188,7 @@ ExportCell* insertInto(ExportCell* grid, ExportColumns& columns, UIObject* objec
       return nullptr;
     }
     grid->rows = row;
-    if (!(flags & kExportText)) FOBassignColumns(grid, columns, cell);
+    if (!(flags & kGridText)) FOBassignColumns(grid, columns, cell);
     return cell;
   }
 
@@ -267,7 +271,7 @@ ExportCell* insertInto(ExportCell* grid, ExportColumns& columns, UIObject* objec
   }
   row->next = *place;
   *place = row;
-  if (!(flags & kExportText)) FOBassignColumns(grid, columns, cell);
+  if (!(flags & kGridText)) FOBassignColumns(grid, columns, cell);
   return cell;
 }
 
@@ -355,7 +359,74 @@ std::string indentedOf(const ExportCell& grid, const ExportHtmlContent& content,
   return out;
 }
 
+// What a placed object of a running form writes as text. Not built yet: text objects (their
+// text through the Text library), fast texts and lists write nothing.
+ExportTextItem pageItem(const ExportCell& cell) {
+  ExportTextItem item;
+  UIObject* o = cell.object;
+  const std::uint32_t type = o && o->cls ? o->cls->key : 0;
+  if (type == kFMTypeField || type == kFMTypeEditRegion) {
+    FormField* f = FFfield(o);
+    char text[256] = {};
+    if (f && !FFgetValueText(f, text)) {
+      item.kind = ExportTextItem::Wrapped;
+      item.text = text;
+      item.alignment = f->alignment == 2 ? 0x2 : f->alignment == 1 ? 0x1 : 0;
+    }
+  } else if (type == kFMTypeButton) {
+    const auto* b = static_cast<const FormButton*>(o);
+    if (b->buttonType != 0) {
+      item.kind = ExportTextItem::Character;
+      const bool on = b->buttonState & 0x1;
+      item.text = on ? "X" : b->buttonType == 1 ? "O" : " ";
+    }
+  }
+  return item;
+}
+
+bool writesText(const UIObject* o) {
+  const std::uint32_t type = o->cls ? o->cls->key : 0;
+  return type == kFMTypeField || type == kFMTypeEditRegion || type == kFMTypeButton || type == kFMTypeText;
+}
+
+// Enters the visible objects under a container that write text, their containers' children
+// into the same grid.
+int enterObjects(ExportCell* grid, ExportColumns& columns, UIObject* container) {
+  for (UIObject* o = static_cast<UIContainer*>(container)->first; o; o = o->next) {
+    if (!(o->objectFlags & kUIOVisible) || (o->modeBits & 0x6)) continue;
+    if (writesText(o)) {
+      LongRect r{};
+      GlobalObjectBounds(o, &r);
+      if (r.right <= r.left || r.bottom <= r.top) continue;
+      if (!FMinsertExportObject(grid, columns, o, r.left, r.top, r.right, r.bottom, kGridText)) return kFMOutOfMemory;
+    } else if (o->cls && o->cls->key != kFMTypeScript && o->cls->key != kFMTypeLibrary) {
+      if (int rc = enterObjects(grid, columns, o)) return rc;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
+
+ExportTextUnits FMtextUnits() {
+  ExportTextUnits u;
+  int dpiX = 0, dpiY = 0;
+  fonLogPixels(2, &dpiX, &dpiY);
+  const TEXTMETRICA* tm = fonGetTextMetrics(FontId(1), 2);
+  if (!tm || dpiX <= 0 || dpiY <= 0) return u;
+  u.charWidth = std::max(1, int(std::int64_t(tm->tmAveCharWidth) * 1440 / dpiX));
+  u.lineHeight = std::max(1, int((std::int64_t(tm->tmHeight) * 1440 + dpiY / 2) / dpiY));
+  return u;
+}
+
+int FMpageTextLines(UIManager* document, UIObject* page, std::string& out) {
+  ExportCell grid;
+  ExportColumns columns{};
+  int rc = enterObjects(&grid, columns, page);
+  if (!rc) FMwriteTextLines(out, &grid, FMtextUnits(), pageItem, 0);
+  FMfreeTextLines(&grid);
+  return rc;
+}
 
 int FOBwrapText(std::string& out, const std::string& text, ExportCell* cell, const ExportCell* nextInRow,
                 const ExportTextUnits& u, std::uint8_t alignment, bool* more) {

@@ -10,6 +10,7 @@
 #include "layoutrt/layoutrtapi.h"
 
 struct UIObject;
+struct UIManager;
 
 namespace layoutrt {
 
@@ -39,12 +40,12 @@ using ExportColumns = std::array<std::int32_t, 256>;
 
 // Flags of a grid insertion.
 enum : std::uint32_t {
-  kExportText = 0x1,       // plain-text export: rows by overlap, no nested grids, no columns
-  kExportPublish = 0x2,    // passed on to the objects' writers
-  kExportEvery = 0x4,      // every object takes part and counts as text; cells compared by left edges
-  kExportSelf = 0x8,       // the object enters the grid itself
-  kExportNoScan = 0x10,    // the object joins the first row
-  kExportFlat = 0x40,      // a container's children join the same grid
+  kGridText = 0x1,       // plain-text export: rows by overlap, no nested grids, no columns
+  kGridPublish = 0x2,    // passed on to the objects' writers
+  kGridEvery = 0x4,      // every object takes part and counts as text; cells compared by left edges
+  kGridSelf = 0x8,       // the object enters the grid itself
+  kGridNoScan = 0x10,    // the object joins the first row
+  kGridFlat = 0x40,      // a container's children join the same grid
 };
 
 constexpr std::int32_t kExportNear = 75;       // overlap and nearness that still count as one
@@ -92,5 +93,12 @@ LRTTESTAPI int FOBwrapText(std::string& out, const std::string& text, ExportCell
 // empty lines up to `fillTo` twips when it is above 0.
 LRTTESTAPI void FMwriteTextLines(std::string& out, ExportCell* grid, const ExportTextUnits& units,
                                  const ExportTextOf& textOf, std::int32_t fillTo);
+
+// The units of a document's text export: the average character width and line height of the
+// default font at the printer's resolution.
+LRTTESTAPI ExportTextUnits FMtextUnits();
+// The plain text of a page of a running form: its visible fields, text objects and buttons in a
+// text-mode grid, written as lines.
+LRTTESTAPI int FMpageTextLines(UIManager* document, UIObject* page, std::string& out);
 
 }  // namespace layoutrt

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "formexport.h"
+#include "layoutrt/commands.h"
+#include "layoutrt/field.h"
 #include "objsvc/objsvc.h"
+#include "runfixture.h"
 
 namespace formexport_test {
 using namespace layoutrt;
@@ -103,8 +106,8 @@ TEST(ExportGrid, AnObjectMuchShorterThanItsRowStacksInANestedGrid) {
       g.html());
   // In text the same objects stay plain cells of one row.
   Grid t;
-  t.add(0, "tall", 0, 0, 1000, 2000, kExportText);
-  t.add(1, "top", 2000, 0, 3000, 300, kExportText);
+  t.add(0, "tall", 0, 0, 1000, 2000, kGridText);
+  t.add(1, "top", 2000, 0, 3000, 300, kGridText);
   ASSERT_EQ(1, t.rowCount());
   EXPECT_EQ(&t.objects[1], t.root.rows->cells->next->object);
 }
@@ -163,7 +166,7 @@ struct TextGrid : Grid {
   std::vector<ExportTextItem> items = std::vector<ExportTextItem>(16);
   ExportCell* put(int n, ExportTextItem item, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
     items[std::size_t(n)] = std::move(item);
-    return add(n, "", l, t, r, b, kExportText);
+    return add(n, "", l, t, r, b, kGridText);
   }
   std::string lines(std::int32_t fillTo = 0) {
     std::string out;
@@ -223,5 +226,59 @@ TEST(TextExport, ButtonsWriteTheirMarkAndEmptyTextsNothing) {
   g.put(3, {ExportTextItem::None, "ignored"}, 2400, 0, 3000, 240);
   // Blanks reach each object's column whether or not it writes anything.
   EXPECT_EQ("X   O" + std::string(15, ' ') + "\r\n", g.lines());
+}
+
+// A running form written as text: its fields' values on lines by their places, hidden ones left out.
+class FormText : public runfixture::RunForm {
+ protected:
+  FormField* field(const char* name, std::int32_t x, std::int32_t y, std::int32_t w, bool visible = true) {
+    UIObject* o = add(page, "Field", name);
+    o->left = x;
+    o->top = y;
+    o->width = w;
+    o->height = units.lineHeight;
+    if (visible)
+      o->objectFlags |= kUIOVisible;
+    else
+      o->objectFlags &= ~kUIOVisible;
+    FieldBinding unbound{};
+    EXPECT_EQ(0, FFdefineField(FFfield(o), &unbound));
+    return FFfield(o);
+  }
+  static void set(FormField* f, const char* text) {
+    std::string copy = text;
+    ValueProp v{};
+    v.type = kVTText;
+    VPset(&v, copy.data());
+    ASSERT_EQ(0, FFsetValue(f, &v));
+  }
+  std::string written() {
+    const std::string path = writeScratch("formtext", ".txt", "");
+    EXPECT_EQ(0, FMwriteAsTextFile(d, path.c_str())) << lastMessage();
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(INVALID_HANDLE_VALUE, file);
+    char buffer[4096];
+    DWORD got = 0;
+    ReadFile(file, buffer, sizeof buffer, &got, nullptr);
+    CloseHandle(file);
+    return std::string(buffer, got);
+  }
+  ExportTextUnits units;
+};
+
+TEST_F(FormText, ARunningFormWritesItsFieldsValuesWhereTheyStand) {
+  units = FMtextUnits();  // with the fonts of the test's application
+  for (UIObject* o : {a, b, c}) o->objectFlags &= ~kUIOVisible;
+  const std::int32_t cw = units.charWidth, lh = units.lineHeight;
+  FormField* name = field("Name", 0, 0, 20 * cw);
+  FormField* city = field("City", 25 * cw, 0, 20 * cw);
+  FormField* note = field("Note", 5 * cw, 3 * lh, 20 * cw);
+  FormField* hidden = field("Hidden", 0, 5 * lh, 20 * cw, false);
+  run();
+  set(name, "Ada");
+  set(city, "London");
+  set(note, "a <b> & \"c\"");
+  set(hidden, "never");
+  EXPECT_EQ("Ada" + std::string(22, ' ') + "London\r\n\r\n\r\n     a <b> & \"c\"\r\n", written());
 }
 }  // namespace formexport_test
