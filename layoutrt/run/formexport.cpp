@@ -375,10 +375,9 @@ ExportTextItem pageItem(const ExportCell& cell) {
     }
   } else if (type == kFMTypeButton) {
     const auto* b = static_cast<const FormButton*>(o);
-    if (b->buttonType != 0) {
+    if (b->buttonType != kBtnPush) {
       item.kind = ExportTextItem::Character;
-      const bool on = b->buttonState & 0x1;
-      item.text = on ? "X" : b->buttonType == 1 ? "O" : " ";
+      item.text = (b->buttonState & kBtnOn) ? "X" : b->buttonType == kBtnRadio ? "O" : " ";
     }
   }
   return item;

@@ -8,6 +8,7 @@
 #include "formexport.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/field.h"
+#include "layoutrt/listbutton.h"
 #include "objsvc/objsvc.h"
 #include "runfixture.h"
 
@@ -280,5 +281,28 @@ TEST_F(FormText, ARunningFormWritesItsFieldsValuesWhereTheyStand) {
   set(note, "a <b> & \"c\"");
   set(hidden, "never");
   EXPECT_EQ("Ada" + std::string(22, ' ') + "London\r\n\r\n\r\n     a <b> & \"c\"\r\n", written());
+}
+
+TEST_F(FormText, ButtonsWriteXForOnOForAnOffRadioButtonAndNothingWhenPushed) {
+  units = FMtextUnits();
+  for (UIObject* o : {a, b, c}) o->objectFlags &= ~kUIOVisible;
+  struct Case {
+    std::uint8_t type;
+    bool on;
+    const char* expected;
+  } cases[] = {{kBtnCheckBox, true, "X\r\n"}, {kBtnRadio, false, "O\r\n"}, {kBtnCheckBox, false, " \r\n"},
+               {kBtnPush, true, "\r\n"}};
+  UIObject* button = add(page, "Button", "Button1");
+  button->left = button->top = 0;
+  button->width = 2 * units.charWidth;
+  button->height = units.lineHeight;
+  button->objectFlags |= kUIOVisible;
+  run();
+  auto* bt = static_cast<FormButton*>(button);
+  for (const Case& k : cases) {
+    bt->buttonType = k.type;
+    bt->buttonState = k.on ? bt->buttonState | kBtnOn : bt->buttonState & ~kBtnOn;
+    EXPECT_EQ(k.expected, written()) << int(k.type) << k.on;
+  }
 }
 }  // namespace formexport_test
