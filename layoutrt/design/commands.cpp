@@ -7,6 +7,7 @@
 #include "coresvc/biostream.h"
 #include "coresvc/errstack.h"
 #include "coresvc/tablelink.h"
+#include "formexport.h"
 #include "internal.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportpublish.h"
@@ -480,8 +481,9 @@ int FMwriteAsTextFile(UIManager* d, const char* fileName) {
   int rc = 0;
   for (UIObject* page = d->first; page && !rc; page = page->next) {
     if (page->cls->key != kFMTypePage) continue;
-    // Not built: the pages' plain-text export (the objects' text writers of the export grid);
-    // the pages give no lines yet.
+    std::string text;
+    rc = FMpageTextLines(d, page, text);
+    if (!rc && !text.empty()) rc = bioWrite(s, text.data(), LONG(text.size()));
   }
   bioClose(s, nullptr);
   SetCursor(before);
