@@ -193,6 +193,7 @@ bool convertedArg(D* arg, Out& out) {
   return ok;
 }
 bool longArg(D* arg, std::int32_t& out) { return convertedArg<kelInitLongInt, kelLongInt>(arg, out); }
+bool logicalArg(D* arg, std::uint32_t& out) { return convertedArg<kelInitLogical, kelLogical>(arg, out); }
 bool numberArg(D* arg, double& out) { return convertedArg<kelInitNumber, kelNumber>(arg, out); }
 bool textArg(D* arg, std::string& out) {
   D* v = assignedArg(arg);
@@ -260,23 +261,26 @@ bool findByName(kelAddInForm* v, D* nameArg) {
 
 // ---- the methods -------------------------------------------------------------------------
 
-int attach(int n, A a, D* r) {
+int attachAny(int, A a, D* r) {
+  kelClearErrorStack();
+  prepare(r, kelClassLogical);
+  return setLong(r, kelClassLogical, attachOpenForm(kelAddInFormOf(a[0]), 0, nullptr));
+}
+int attachByTitle(int, A a, D* r) {
   kelClearErrorStack();
   prepare(r, kelClassLogical);
   kelAddInForm* v = kelAddInFormOf(a[0]);
-  bool ok = false;
-  if (n == 0) {
-    ok = attachOpenForm(v, 0, nullptr);
-  } else if (n == 1) {
-    std::string title;
-    if (!textArg(a[1], title)) return 1;
-    ok = attachOpenForm(v, 0, &title);
-  } else {
-    std::int32_t window = 0;
-    if (!longArg(a[1], window)) return 1;
-    ok = attachOpenForm(v, window, nullptr);
-  }
-  return setLong(r, kelClassLogical, ok);
+  std::string title;
+  if (!textArg(a[1], title)) return 1;
+  return setLong(r, kelClassLogical, attachOpenForm(v, 0, &title));
+}
+int attachByWindow(int, A a, D* r) {
+  kelClearErrorStack();
+  prepare(r, kelClassLogical);
+  kelAddInForm* v = kelAddInFormOf(a[0]);
+  std::int32_t window = 0;
+  if (!longArg(a[1], window)) return 1;
+  return setLong(r, kelClassLogical, attachOpenForm(v, window, nullptr));
 }
 
 int enumForms(int, A a, D* r) {
@@ -317,15 +321,16 @@ int open(int n, A a, D* r) {
   prepare(r, kelClassLogical);
   kelAddInForm* v = kelAddInFormOf(a[0]);
   std::int32_t dialog = 0, visible = 0;
-  if (n == 5) {
-    std::int32_t d = 0, s = 0;
-    if (!longArg(a[2], d) || !longArg(a[3], s)) return 1;
+  const bool flags = n > 2;
+  if (flags) {
+    std::uint32_t d = 0, s = 0;
+    if (!logicalArg(a[2], d) || !logicalArg(a[3], s)) return 1;
     dialog = d != 0;
     visible = s != 0;
   }
   if (!findByName(v, a[1])) return 1;
   IAddInForm* form = kelAddInFormHeld(v);
-  if (n == 5)
+  if (flags)
     guarded([&] { form->OpenAs(dialog, visible); });
   else
     guarded([&] { form->Open(); });
@@ -537,9 +542,9 @@ int isAssigned(int, A a, D* r) {
 
 constexpr std::uint8_t F = kelClassAddInForm;
 const kelRoutineBinding kBindings[] = {
-    {F, 0, "attach", attach},
-    {F, 1, "attach", attach},
-    {F, 2, "attach", attach},
+    {F, 0, "attach", attachAny},
+    {F, 1, "attach", attachByTitle},
+    {F, 2, "attach", attachByWindow},
     {F, 3, "enumForms", enumForms},
     {F, 4, "open", open},
     {F, 5, "open", open},
