@@ -6,10 +6,12 @@
 
 #include <string>
 
-#include "../../addins.h"
+#include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
+#include "deskrun/addin.h"
 #include "docfixture.h"
 #include "layoutrt/display.h"
+#include "maker/dsgnsvc.h"
 #include "vrplat/hostpath.h"
 #include "win32/user.h"
 #include "win32/module.h"
@@ -24,6 +26,28 @@ std::string logOf(const std::string& path) {
   return log ? log() : "<not loaded>";
 }
 
+// The desktop's side as the add-ins see it: kept, never deleted, and asked for nothing here.
+class Desktop final : public IVandrel {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HWND STDMETHODCALLTYPE GetDesktopWindow() override { return nullptr; }
+  HWND STDMETHODCALLTYPE GetMDIClient() override { return nullptr; }
+  LRESULT STDMETHODCALLTYPE SetMenu(void*, HMENU) override { return 0; }
+  LRESULT STDMETHODCALLTYPE RestoreMenu() override { return 0; }
+  LRESULT STDMETHODCALLTYPE RefreshMenu() override { return 0; }
+  LRESULT STDMETHODCALLTYPE RedrawMenu() override { return 0; }
+  void STDMETHODCALLTYPE SetStatusFormat(int, const int*) override {}
+  void STDMETHODCALLTYPE SetStatusText(int, LPCSTR) override {}
+  BOOL STDMETHODCALLTYPE ShowHelp(DWORD) override { return FALSE; }
+  LRESULT STDMETHODCALLTYPE DoCommand(UINT) override { return 0; }
+  void STDMETHODCALLTYPE RaiseError(DWORD, LPCSTR) override {}
+  HINSTANCE STDMETHODCALLTYPE GetResourceInstance() override { return nullptr; }
+  IUnknown* STDMETHODCALLTYPE GetAutomationObject() override { return nullptr; }
+};
+Desktop gDesktop;
+
 class AddinForms : public docfile_test::DocFileBase {
  protected:
   void SetUp() override {
@@ -36,15 +60,35 @@ class AddinForms : public docfile_test::DocFileBase {
     MSG m{};
     for (int i = 0; i < 5; ++i)
       while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-    if (loaded) deskrun::UnloadAddins();
+    if (loaded) unload();
     ClearErrorStack(app);
     DocFileBase::TearDown();
   }
-  // Loads the add-ins named, in order.
+  // Registers the add-ins named, in order, in the application's add-in list, as the desktop does.
   void load(std::initializer_list<const std::string*> paths) {
-    deskrun::StartAddins();
+    AppExtInfo* ext = AppGetCPPInfo();
+    ASSERT_TRUE(ext);
+    objects = DSCreateObjectList();
+    ext->addins = objects;
     loaded = true;
-    for (const std::string* p : paths) ASSERT_EQ(0, deskrun::LoadAddin(*p)) << *p;
+    for (const std::string* p : paths) {
+      HMODULE library = LoadLibraryA(p->c_str());
+      ASSERT_TRUE(library) << *p;
+      auto proc = reinterpret_cast<VandrelRegisterAddinProc>(
+          reinterpret_cast<void (*)()>(GetProcAddress(library, "VandrelRegisterAddin")));
+      ASSERT_TRUE(proc) << *p;
+      IUnknown* object = proc(&gDesktop);
+      ASSERT_TRUE(object) << *p;
+      objects->Add(object);
+    }
+  }
+  // Releases the add-in objects and the list.
+  void unload() {
+    for (int i = objects->GetCount() - 1; i >= 0; --i) static_cast<IUnknown*>(objects->GetAt(i))->Release();
+    objects->Release();
+    objects = nullptr;
+    if (AppExtInfo* ext = AppGetCPPInfo()) ext->addins = nullptr;
+    loaded = false;
   }
   // A script's formReturn value, or the code of the error that stopped it.
   static long run(const std::string& body) {
@@ -57,6 +101,7 @@ class AddinForms : public docfile_test::DocFileBase {
   }
   std::string a, b;
   bool loaded = false;
+  DSObjectList* objects = nullptr;
 };
 
 // Finding forms: nothing open to attach to; the names of every add-in's forms in registration
@@ -155,7 +200,7 @@ TEST_F(AddinForms, AnExceptionInsideTheAddinFailsTheMethodOnly) {
   EXPECT_EQ(33026, run("f.open(\"Notes\")\r\nn = f.sendMessage(999, 0, 0)\r\nformReturn(1)"));
   EXPECT_EQ(1, run("f.open(\"Notes\")\r\ntry\r\n  n = f.sendMessage(999, 0, 0)\r\nonFail\r\nendTry\r\n"
                    "if f.getTitle() <> \"ADDINA Notes\" then formReturn(2) return endIf\r\nformReturn(f.sendMessage(1, 0, 0))"));
-  deskrun::UnloadAddins();
+  unload();
   const std::string log = logOf(a);
   EXPECT_EQ("gone", log.substr(log.size() >= 4 ? log.size() - 4 : 0)) << log;
 }
