@@ -505,11 +505,37 @@ int getPropertyAsInteger(int, A a, D* r) {
   if (n < INT32_MIN) n = INT32_MIN;
   return setLong(r, kelClassLongInt, std::int32_t(n));
 }
+// The decimal number a text begins with (white space, a sign, digits, a decimal point and an
+// exponent; nothing else, no hexadecimal or named values); 0 when there is none.
+double leadingNumber(const std::string& s) {
+  std::size_t i = 0;
+  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+  const std::size_t start = i;
+  auto digits = [&] {
+    const std::size_t from = i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    return i > from;
+  };
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  bool any = digits();
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    any = digits() || any;
+  }
+  if (!any) return 0;
+  std::size_t end = i;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (digits()) end = i;
+  }
+  return std::strtod(s.substr(start, end - start).c_str(), nullptr);
+}
 int getPropertyAsNumber(int, A a, D* r) {
   std::string s;
   if (!propertyText(a, s)) return 1;
   prepare(r, kelClassNumber);
-  if (r) kelAssignDouble(r, std::strtod(s.c_str(), nullptr));
+  if (r) kelAssignDouble(r, leadingNumber(s));
   return 1;
 }
 

@@ -188,6 +188,9 @@ TEST_F(AddinForms, ScriptsSetAndReadAnAddinFormsProperties) {
       {"f.open(\"Notes\")\r\nf.setProperty(\"odd\", \"  -12 apples\")\r\nformReturn(f.getPropertyAsInteger(\"odd\") + "
        "100)",
        88},
+      {"f.open(\"Notes\")\r\nf.setProperty(\"odd\", \" -1.5e1x\")\r\nr = f.getPropertyAsNumber(\"odd\")\r\n"
+       "f.setProperty(\"odd\", \"0x10\")\r\nformReturn(r + 100 * f.getPropertyAsNumber(\"odd\") + 100)",
+       85},
       {"f.open(\"Notes\")\r\nf.setProperty(t, 1)\r\nformReturn(0)", 34832},
   };
   for (const auto& c : cases) EXPECT_EQ(c.expected, run(c.body)) << c.body;
