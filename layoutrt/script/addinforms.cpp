@@ -59,15 +59,19 @@ std::string taken(BSTR b) {
   return s;
 }
 
-// The form providers of the desktop's add-in objects, in the list's order, each held once.
-struct Providers {
-  std::vector<IAddInFormProvider*> list;
-  Providers(const Providers&) = delete;
-  Providers& operator=(const Providers&) = delete;
-  explicit Providers(std::int32_t* forms = nullptr);
-  ~Providers() {
-    for (IAddInFormProvider* p : list) p->Release();
+// Providers held once each, released when the holder goes (also while it is being filled).
+struct ProviderList : std::vector<IAddInFormProvider*> {
+  ProviderList() = default;
+  ProviderList(const ProviderList&) = delete;
+  ProviderList& operator=(const ProviderList&) = delete;
+  ~ProviderList() {
+    for (IAddInFormProvider* p : *this) p->Release();
   }
+};
+// The form providers of the desktop's add-in objects, in the list's order.
+struct Providers {
+  ProviderList list;
+  explicit Providers(std::int32_t* forms = nullptr);
 };
 
 // ---- the guard ---------------------------------------------------------------------------
@@ -118,6 +122,7 @@ Providers::Providers(std::int32_t* forms) {
   for (int i = 0; i < objects->GetCount(); ++i) {
     auto* object = static_cast<IUnknown*>(objects->GetAt(i));
     if (!object) continue;
+    list.reserve(list.size() + 1);  // keeping the answer cannot fail after it is given
     guarded([&] {
       void* p = nullptr;
       if (object->QueryInterface(IID_IAddInFormProvider, &p) != S_OK || !p) return;
