@@ -783,4 +783,51 @@ TEST_F(ScriptFromTheDesktop, AScriptsTracerLinesShowInTheTracerWindow) {
   (void)system(("rm -rf '" + folder + "'").c_str());
 }
 
+// A script run from the desktop drives a form of the add-in the registry names for this run:
+// it opens the form, retitles it, sets and reads a property, moves it and closes it.
+TEST_F(ScriptFromTheDesktop, AScriptDrivesAnAddinsFormFromTheDesktop) {
+  const std::string folder = scratch("/tmp/deskrun_addinform_");
+  const std::string dos = vrplat::DosPathOf(folder);
+  ASSERT_EQ(ZQE_OK, startEngine());
+  hZqeDb db = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ANSWERS.DB", {testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 255)}, {}));
+  ZqeCloseDatabase(&db);
+  const std::string addins = "Software\\Tolvo\\Vandrel Varevur\\11.0\\AddIns";  // where the desktop reads them
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, addins.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                           &key, nullptr));
+  const DWORD one = 1;
+  const std::string library = vrplat::DosPathOf(TEST_ADDIN_A);
+  RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+  RegSetValueExA(key, "1", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()), DWORD(library.size() + 1));
+  const std::string answer = answerLines(literalIn(dos, "ANSWERS.DB"));
+  const std::string source =
+      "method run(var eventInfo Event)\r\n"
+      "  var f AddInForm x, y, w, h LongInt r String tc TCursor endVar\r\n"
+      "  r = \"open \" + String(f.open(\"Notes\")) + \" \" + f.getTitle()\r\n" +
+      answer +
+      "  f.setTitle(\"Renamed\")\r\n"
+      "  f.setProperty(\"colour\", \"blue\")\r\n"
+      "  r = f.getTitle() + \" \" + f.getPropertyAsString(\"colour\")\r\n" +
+      answer +
+      "  f.setPosition(1440, 1440, 2880, 1440)\r\n"
+      "  f.getPosition(x, y, w, h)\r\n"
+      "  r = String(x) + \" \" + String(y) + \" \" + String(w) + \" \" + String(h)\r\n" +
+      answer +
+      "  r = \"close \" + String(f.close())\r\n" +
+      answer +
+      "endMethod\r\n";
+  const std::string log = runOnTheDesktop(folder, "ADDFORM", source, [&] { return recordCount(folder, "ANSWERS.DB") == 4; });
+  RegDeleteValueA(key, "1");
+  RegDeleteValueA(key, "Count");
+  RegCloseKey(key);
+  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+  EXPECT_EQ((std::vector<std::string>{"open True ADDINA Notes", "Renamed blue", "1440 1440 2880 1440", "close True"}),
+            testsupport::ZqeTableRows(db, dos + "\\ANSWERS.DB"))
+      << log << "(the files stay in " << folder << ")";
+  ZqeCloseDatabase(&db);
+  if (!HasFailure()) (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
 }  // namespace scriptrun_x11_test
