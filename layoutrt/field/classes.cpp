@@ -14,6 +14,7 @@
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/band.h"
+#include "crosstab.h"
 #include "graphrecords.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/records.h"
@@ -157,6 +158,7 @@ std::vector<UIClassInfo>& objectClasses() {
     for (UIClassInfo& c : r) FMsetupFieldEditingClass(&c);
     for (UIClassInfo& c : r) FMsetupBandClass(&c);
     for (UIClassInfo& c : r) FMsetupGraphClass(&c);
+    for (UIClassInfo& c : r) FMsetupCrosstabClass(&c);
     return r;
   }();
   return v;

@@ -1,0 +1,521 @@
+// The Crosstab and its three Cells: the column cell (column headings), the categories cell (row
+// headings) and the summaries cell (summary values). Their records in documents, their copies,
+// and the properties they take, refuse or hand to each other.
+#include <cstring>
+#include <span>
+
+#include "coresvc/tablelink.h"
+#include "crosstab.h"
+#include "layoutrt/runmode.h"
+#include "layoutrt/selection.h"
+#include "objsvc/props.h"
+#include "recordsint.h"
+#include "shapeops.h"
+
+namespace layoutrt {
+namespace lrcross {
+constexpr std::uint32_t kTypeCell = 32, kTypeCrosstab = 33, kTypeOle = 37;
+constexpr std::uint16_t kCrosstabVersion = 6, kCrosstabOldest = 2, kCrosstabMinReader = 6;
+constexpr std::uint16_t kCellVersion = 4, kCellOldest = 3, kCellMinReader = 4;
+constexpr std::uint16_t kTagCell = 39, kTagCellOld1 = 40, kTagCellOld2 = 41;
+// The stored block: 19 bytes; before version 4 without the record divider's word.
+constexpr LONG kBlockBytes = 19, kOldBlockBytes = 17;
+
+// Property ids.
+constexpr std::uint16_t kIdGrid = 12, kIdColor = 37, kIdHScroll = 57, kIdVScroll = 58, kIdGridStyle = 98,
+                        kIdTableName = 134, kIdDefineField = 135, kIdTouched = 151, kIdRecordDivider = 162,
+                        kIdCurrentColumn = 250, kIdCurrentRow = 251;
+constexpr std::uint32_t kCompoundVarEvur = 8, kCompoundDesign = 9;
+
+FormCrosstab* asCross(UIObject* o) { return static_cast<FormCrosstab*>(o); }
+FormCell* asCell(UIObject* o) { return static_cast<FormCell*>(o); }
+bool isCell(const UIObject* o) { return o && o->cls && o->cls->key == kTypeCell; }
+bool isCrosstab(const UIObject* o) { return o && o->cls && o->cls->key == kTypeCrosstab; }
+
+const FormMgr* formOf(UIObject* o) { return FMrecord(shapeForm(o)); }
+bool running(UIObject* o) {
+  const FormMgr* f = formOf(o);
+  return f && !(f->documentFlags & kFMDocDesign) && (f->runState & kFMRunMode);
+}
+// A report that runs: its pages are composed, not designed.
+bool runningReport(UIObject* o) {
+  const FormMgr* f = formOf(o);
+  return f && !(f->documentFlags & kFMDocDesign) && (f->documentFlags & kFMDocReport);
+}
+std::uint32_t compoundOf(std::uint32_t code) { return (code >> 16) & 31; }
+std::int16_t value16(const void* value) {
+  std::int16_t v = 0;
+  std::memcpy(&v, value, sizeof v);
+  return v;
+}
+std::uint32_t value32(const void* value) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, value, sizeof v);
+  return v;
+}
+void changed(UIObject* o, std::uint32_t code) {
+  if (!(o->objectFlags & kUIOPrototype)) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  FMnotifyObjectChange(o, code);
+}
+
+// The first of the container's Cells of the kind, or null.
+FormCell* firstCellOfKind(UIObject* crosstab, std::int32_t kind) {
+  for (UIObject* c = static_cast<UIContainer*>(crosstab)->first; c; c = c->next)
+    if (isCell(c) && asCell(c)->kind == kind) return asCell(c);
+  return nullptr;
+}
+void findCells(FormCrosstab* x) {
+  x->columnCell = firstCellOfKind(x, kCellColumn);
+  x->categoriesCell = firstCellOfKind(x, kCellCategories);
+  x->summariesCell = firstCellOfKind(x, kCellSummaries);
+}
+
+// ---- Crosstab -------------------------------------------------------------------------------
+UIObject* crossCreate(UIClassInfo* cls) {
+  UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
+  if (!o) return nullptr;
+  FormCrosstab* x = asCross(o);
+  x->formFlags = (x->formFlags & ~std::uint32_t(0x08 | 0x20)) | 0x80000;
+  x->scrollFlags = (x->scrollFlags | 0x3201) & ~std::uint32_t(0x80);
+  o->layoutFlags |= kFOFitHeight | kFOBreakable;
+  x->colour = 0xFFFFFFFFu;
+  x->gridStyle = kCrossGridDouble;
+  x->gridColour = 0;
+  x->recordDivider = 1;
+  return o;
+}
+
+int crossLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (phase != 1) return 0;
+  const int version = FMgetLoadVersion(kTypeCrosstab);
+  if (version == 0) return kFMContinueRead;
+  if (int rc = loadPlacedPart(o, s, phase)) return rc;
+  FormCrosstab* x = asCross(o);
+  const LONG size = version <= 3 ? kOldBlockBytes : kBlockBytes;
+  std::uint8_t raw[kBlockBytes]{};
+  // A block cut short loses the crosstab, not the document.
+  if (recordBytesLeft(s) < size || readBytes(s, raw, size)) return kFMContinueRead;
+  const std::span<const std::uint8_t> b(raw, std::size_t(size));
+  x->cellIds[kCellCategories] = rcGet16(b, 0);
+  x->cellIds[kCellSummaries] = rcGet16(b, 2);
+  x->cellIds[kCellColumn] = rcGet16(b, 4);
+  x->colour = rcGet32(b, 6);
+  x->gridStyle = rcGet16(b, 10);
+  x->gridColour = rcGet32(b, 12);
+  x->recordDivider = version <= 3 ? 1 : (rcGet16(b, 16) ? 1 : 0);
+  x->tableNumber = raw[size - 1];
+  if (version < 5) x->scrollFlags |= 0x400;
+  if (version < 6) x->scrollFlags |= 0x3000;
+  x->scrollFlags = ((x->scrollFlags | 0x200) & ~std::uint32_t(0x80)) & 0xFFFF;
+  x->formFlags |= 0x80000;
+  return keepRecordRest(o, s);
+}
+// The cells by their stored ids; a cell the ids do not name (an id of another object, or 0) is
+// the first cell of its kind read into the crosstab, so that a crosstab read keeps the cells it
+// holds. The children are reached through the objects read: their links may still be numbers.
+int crossResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
+  const int rc = resolvePlacedPart(o, table, count);
+  FormCrosstab* x = asCross(o);
+  FormCell** cells[3] = {&x->summariesCell, &x->categoriesCell, &x->columnCell};
+  for (std::int32_t kind = 0; kind < 3; ++kind) {
+    UIObject* c = x->cellIds[kind] ? rcObjectFromId(table, count, x->cellIds[kind], kTypeCell) : nullptr;
+    x->cellIds[kind] = 0;
+    const bool named = c && rcInFileUnder(c, o, table, count) && asCell(c)->kind == kind;
+    *cells[kind] = nullptr;
+    if (named) *cells[kind] = asCell(c);
+    for (std::uint32_t i = 0; !*cells[kind] && i < count; ++i)
+      if (isCell(table[i]) && asCell(table[i])->kind == kind && rcInFileUnder(table[i], o, table, count))
+        *cells[kind] = asCell(table[i]);
+  }
+  const int bound = rcBindLinkId(o, &x->tableNumber, &x->table);
+  return rc ? rc : bound;
+}
+int crossSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = savePlacedPart(o, s, phase)) return rc;
+  if (phase != 1) return 0;
+  const FormCrosstab* x = asCross(o);
+  std::uint8_t b[kBlockBytes]{};
+  rcPut16(b, 0, x->categoriesCell ? UIOid(x->categoriesCell, 0) : 0);
+  rcPut16(b, 2, x->summariesCell ? UIOid(x->summariesCell, 0) : 0);
+  rcPut16(b, 4, x->columnCell ? UIOid(x->columnCell, 0) : 0);
+  rcPut32(b, 6, x->colour);
+  rcPut16(b, 10, x->gridStyle);
+  rcPut32(b, 12, x->gridColour);
+  rcPut16(b, 16, x->recordDivider ? 1 : 0);
+  b[18] = x->table ? std::uint8_t(x->table->linkId) : x->tableNumber;
+  if (int rc = writeStream(s, b, sizeof b)) return rc;
+  return writeRecordRest(o, s);
+}
+UIObject* crossClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  UIObject* copy = baseOp<UIOcloneOp>(kSlotClone)(o, flags, target);
+  if (!copy) return nullptr;
+  const FormCrosstab* from = asCross(o);
+  FormCrosstab* to = asCross(copy);
+  to->colour = from->colour;
+  to->gridStyle = from->gridStyle;
+  to->gridColour = from->gridColour;
+  to->recordDivider = from->recordDivider;
+  to->table = (flags & 0x20) ? nullptr : from->table;
+  to->tableNumber = (flags & 0x20) ? 0 : from->tableNumber;
+  // The copy's own run state starts afresh; its cells are its own children.
+  to->state = 0;
+  to->rememberedRecord = 0;
+  findCells(to);
+  return copy;
+}
+// Nothing but its three cells may stand in a crosstab.
+int crossCanContain(UIObject*, UIObject*, int) { return kRCNoEmbed; }
+
+int crossModeChange(UIObject* o, int phase) {
+  const int rc = baseOp<UIOmodeChangeOp>(kSlotModeChange)(o, phase);
+  FormCrosstab* x = asCross(o);
+  const FormMgr* f = formOf(o);
+  if (!f || !x->table) return rc;
+  if (f->documentFlags & kFMDocDesign) {
+    FOBcomputeExtent(o);
+  } else if (f->runState & kFMRunMode) {
+    x->state &= ~kCrossRunning;
+    if (!(f->documentFlags & kFMDocReport)) x->rememberedRecord = 0;
+  }
+  return rc;
+}
+
+// Ids a crosstab refuses whatever compound they are addressed in; RecordDivider only as a plain
+// property (the Grid component is its own).
+const std::uint16_t kCrossRefused[] = {55, 97, 127, 139, 141, 144, 181, 187};
+bool crossRefuses(std::uint32_t code) {
+  const std::uint32_t id = code & 0xFFFF;
+  if (id == kIdRecordDivider) return compoundOf(code) != kIdGrid;
+  return refusedId(code, kCrossRefused, int(std::size(kCrossRefused)));
+}
+
+// The direct child of the crosstab (a cell or a cell's copy) that holds the document's active
+// object, or null when the focus lies outside it.
+FormCell* focusedCell(UIObject* o) {
+  const FormMgr* f = formOf(o);
+  UIObject* at = f ? f->activeObject : nullptr;
+  while (at && at->container != o) at = at->container;
+  return isCell(at) ? asCell(at) : nullptr;
+}
+
+int crossPut(UIObject* o, std::uint32_t code, void* value) {
+  if (crossRefuses(code)) return kPRNotValid;
+  FormCrosstab* x = asCross(o);
+  const std::uint32_t id = code & 0xFFFF;
+  if (compoundOf(code) == kIdGrid) {
+    if (!value) return kPRIllegalValue;
+    switch (id) {
+      case kIdGridStyle: {
+        const std::int16_t v = value16(value);
+        if (v < 0 || v > std::int16_t(kCrossGridNone)) return kPRIllegalValue;
+        x->gridStyle = std::uint32_t(v);
+        break;
+      }
+      case kIdColor: x->gridColour = value32(value); break;
+      case kIdRecordDivider: x->recordDivider = value16(value) ? 1 : 0; break;
+      default: return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+    }
+    changed(o, code);
+    return 0;
+  }
+  switch (id) {
+    case kIdTouched: {
+      if (!value) return kPRIllegalValue;
+      x->state = value16(value) ? (x->state | kCrossTouched) : (x->state & ~kCrossTouched);
+      FMnotifyObjectChange(o, code);
+      return 0;
+    }
+    case kIdTableName:
+      FMnotifyObjectChange(o, code);
+      // Not built: choosing a table fills the cells with its default fields and runs the
+      // crosstab again; until that comes the defining table is the one its cells were read with.
+      return runningReport(o) ? kPRCannotAccess : kFMCrosstabNotBuilt;
+    case kIdCurrentRow:
+    case kIdCurrentColumn:
+      if (!running(o)) return kPRCannotAccess;
+      FMnotifyObjectChange(o, code);
+      // Not built: moving the focus between the copies of a running crosstab.
+      return kFMCrosstabNotBuilt;
+    default: return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+  }
+}
+int crossGet(UIObject* o, std::uint32_t code, void* value) {
+  if (crossRefuses(code)) return kPRNotValid;
+  FormCrosstab* x = asCross(o);
+  const std::uint32_t id = code & 0xFFFF;
+  std::int16_t v = 0;
+  if (compoundOf(code) == kIdGrid) {
+    switch (id) {
+      case kIdGridStyle: v = std::int16_t(x->gridStyle); break;
+      case kIdColor: std::memcpy(value, &x->gridColour, 4); return 0;
+      case kIdRecordDivider: v = x->recordDivider ? 1 : 0; break;
+      default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+    }
+    std::memcpy(value, &v, sizeof v);
+    return 0;
+  }
+  switch (id) {
+    case kIdTouched: v = (x->state & kCrossTouched) ? 1 : 0; break;
+    case kIdTableName: {
+      const char* name = x->table && x->table->tableName ? x->table->tableName : "";
+      std::strcpy(static_cast<char*>(value), name);
+      return 0;
+    }
+    case kIdCurrentRow:
+    case kIdCurrentColumn: {
+      const FormCell* c = running(o) ? focusedCell(o) : nullptr;
+      if (!c) return kPRCannotAccess;
+      v = std::int16_t((id == kIdCurrentRow ? c->row : c->column) + 1);
+      break;
+    }
+    default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+  }
+  std::memcpy(value, &v, sizeof v);
+  return 0;
+}
+
+// ---- Cell -----------------------------------------------------------------------------------
+constexpr std::uint32_t kCellOption = 0x100000;
+UIObject* cellCreate(UIClassInfo* cls) {
+  UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
+  if (!o) return nullptr;
+  FormCell* c = asCell(o);
+  c->colour = 0xFFFFFFFFu;
+  c->formFlags = ((c->formFlags & ~std::uint32_t(0x1013)) | 0x2000) | kCellOption;
+  c->scrollFlags &= ~std::uint32_t(0x3);
+  o->layoutFlags &= ~kFOBreakable;
+  o->objectFlags |= 0x1800;
+  return o;
+}
+int cellLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (phase != 1) return 0;
+  if (FMgetLoadVersion(kTypeCell) < kCellOldest) return kFMContinueRead;
+  if (int rc = loadPlacedPart(o, s, phase)) return rc;
+  FormCell* c = asCell(o);
+  bool damaged = false;
+  const int rc = readClassRecords(s, [&](std::uint16_t tag, std::span<const std::uint8_t> b) {
+    if (tag != kTagCell) return;  // 40 and 41 of version 3 name nothing this layout holds
+    if (b.size() < 6) {
+      damaged = true;
+      return;
+    }
+    const std::uint16_t kind = rcGet16(b, 0);
+    if (kind > kCellColumn) damaged = true;
+    c->kind = std::int32_t(kind);
+    c->colour = rcGet32(b, 2);
+  });
+  if (rc || damaged) return kFMContinueRead;
+  // The older records' values are never taken as the heading references of this layout.
+  c->headingField = c->setAsideField = nullptr;
+  o->layoutFlags &= ~std::uint32_t(0x53);
+  c->formFlags |= kCellOption;
+  return 0;
+}
+int cellSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = savePlacedPart(o, s, phase)) return rc;
+  if (phase != 1) return 0;
+  const FormCell* c = asCell(o);
+  std::uint8_t b[6];
+  rcPut16(b, 0, std::uint32_t(c->kind));
+  rcPut32(b, 2, c->colour);
+  if (int rc = writeClassRecord(s, kTagCell, b, sizeof b)) return rc;
+  return writeClassRecord(s, 0, nullptr, 0);
+}
+// The object of the copy standing where the source's object stands among the source cell's
+// descendants, or null.
+UIObject* correspondingObject(UIObject* source, UIObject* copy, const UIObject* object) {
+  UIObject* c = static_cast<UIContainer*>(copy)->first;
+  for (UIObject* s = static_cast<UIContainer*>(source)->first; s && c; s = s->next, c = c->next) {
+    if (s == object) return c;
+    if ((s->objectFlags & kUIOContainer) && (c->objectFlags & kUIOContainer))
+      if (UIObject* inner = correspondingObject(s, c, object)) return inner;
+  }
+  return nullptr;
+}
+UIObject* cellClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  UIObject* copy = baseOp<UIOcloneOp>(kSlotClone)(o, flags, target);
+  if (!copy) return nullptr;
+  const FormCell* from = asCell(o);
+  FormCell* to = asCell(copy);
+  to->kind = from->kind;
+  to->row = from->row;
+  to->column = from->column;
+  std::memcpy(to->reserved, from->reserved, sizeof to->reserved);
+  to->colour = from->colour;
+  to->formFlags |= kCellOption;
+  // The heading made for a run is the copy's own object; the design field set aside stays the
+  // source's (only the first column cell holds it).
+  to->headingField = nullptr;
+  if (from->kind == kCellColumn && from->headingField && !(flags & 0x1))
+    to->headingField = correspondingObject(o, copy, from->headingField);
+  to->setAsideField = nullptr;
+  if (flags & 0x10) {
+    // Tab order inside the copy runs between the copy's objects, not back into the source.
+    for (UIObject* c = static_cast<UIContainer*>(copy)->first; c; c = c->next) {
+      FormObj* f = static_cast<FormObj*>(c);
+      if (f->nextTab)
+        if (UIObject* mapped = correspondingObject(o, copy, f->nextTab)) f->nextTab = mapped;
+      if (f->prevTab)
+        if (UIObject* mapped = correspondingObject(o, copy, f->prevTab)) f->prevTab = mapped;
+    }
+  }
+  to->nextCopy = nullptr;
+  return copy;
+}
+void cellDraw(UIObject* o, const LongRect* area) {
+  UIManager* m = shapeForm(o);
+  if (!m || !m->dc) {
+    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+    return;
+  }
+  RECT px = pixelRectOf(m, *area), saved{};
+  if (UIMintersectClipRgn(m, &px, &saved)) baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+  UIMrestoreClipRgn(m, &saved);
+}
+// An object holding an OLE object cannot stand in a cell.
+bool holdsOle(const UIObject* o) {
+  if (o->cls && o->cls->key == kTypeOle) return true;
+  if (!(o->objectFlags & kUIOContainer)) return false;
+  for (const UIObject* c = static_cast<const UIContainer*>(o)->first; c; c = c->next)
+    if (holdsOle(c)) return true;
+  return false;
+}
+int cellCanContain(UIObject* o, UIObject* child, int check) {
+  if (child && holdsOle(child)) return kRCNoEmbed;
+  return baseOp<UICcanContainOp>(kSlotCanContain)(o, child, check);
+}
+
+// The cell's crosstab, or null.
+UIObject* crosstabOf(UIObject* o) { return isCrosstab(o->container) ? o->container : nullptr; }
+
+bool cellRefusesPut(std::uint32_t code) {
+  const std::uint32_t id = code & 0xFFFF, compound = compoundOf(code);
+  if (compound == kCompoundDesign) return true;
+  if (id == kCompoundVarEvur || id == kCompoundDesign || id == 159 || id == kIdRecordDivider) return true;
+  if (compound == kCompoundVarEvur) {
+    const std::uint16_t components[] = {50, 51, 52, 55, 56, 97, 141, 144, 181, 187};
+    return refusedId(code, components, int(std::size(components)));
+  }
+  return false;
+}
+// What belongs to the crosstab: its scroll bars and its grid's style and colour.
+bool crosstabsProperty(std::uint32_t code) {
+  const std::uint32_t id = code & 0xFFFF;
+  if (id == kIdHScroll || id == kIdVScroll || id == kIdGridStyle) return true;
+  return compoundOf(code) == kIdGrid && id == kIdColor;
+}
+int cellPut(UIObject* o, std::uint32_t code, void* value) {
+  if (cellRefusesPut(code)) return kPRNotValid;
+  const std::uint32_t id = code & 0xFFFF;
+  UIObject* x = crosstabOf(o);
+  if (crosstabsProperty(code)) {
+    if (!x) return kPRCannotAccess;
+    // GridStyle given alone is the crosstab's Grid component.
+    const std::uint32_t key = id == kIdGridStyle ? (kIdGrid << 16 | kIdGridStyle) : code;
+    return UIop<UIOpropertyOp>(x, kSlotPutProperty)(x, key, value);
+  }
+  if (id == kIdTableName) {
+    if (runningReport(o) || !x) return kPRCannotAccess;
+    return UIop<UIOpropertyOp>(x, kSlotPutProperty)(x, code, value);
+  }
+  if (id == kIdDefineField) {
+    if (runningReport(o)) return kPRCannotAccess;
+    FMnotifyObjectChange(o, code);
+    // Not built: a binding given to a cell defines, adds or removes its fields.
+    return kFMCrosstabNotBuilt;
+  }
+  if (id == kIdColor && !compoundOf(code) && x) UIop<UIOinvalidateOp>(x, kSlotInvalidate)(x, nullptr, 0);
+  return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+}
+int cellGet(UIObject* o, std::uint32_t code, void* value) {
+  const std::uint32_t id = code & 0xFFFF;
+  if (crosstabsProperty(code) || id == kIdTableName) {
+    UIObject* x = crosstabOf(o);
+    if (!x) return kPRCannotAccess;
+    const std::uint32_t key = id == kIdGridStyle ? (kIdGrid << 16 | kIdGridStyle) : code;
+    return UIop<UIOpropertyOp>(x, kSlotGetProperty)(x, key, value);
+  }
+  const std::uint16_t refused[] = {8, 9, 50, 51, 52, 55, 56, 97, 141, 144, 159, 162, 181, 187};
+  if (refusedId(code, refused, int(std::size(refused)))) return kPRNotValid;
+  return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+PRpropEntry gCrossProperties[] = {
+    {kIdTableName, 0, nullptr, 0x387},
+    {kIdColor, std::uint32_t(offsetof(FormCrosstab, colour)), nullptr, 0xB07},
+    {36, std::uint32_t(offsetof(FormCrosstab, colour) + 3), nullptr, 0xB03},
+    {kIdGrid, 0, nullptr, 0xB07},
+    {51, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {52, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {53, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {54, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {56, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {181, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {50, std::uint32_t(offsetof(UIObject, objectFlags)), nullptr, 0xB03},
+    {kIdHScroll, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x707},
+    {kIdVScroll, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x707},
+    {kIdTouched, 0, nullptr, 0xB03},
+    {kIdCurrentColumn, 0, nullptr, 0x303},
+    {kIdCurrentRow, 0, nullptr, 0x303},
+    {265, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0xF07},
+};
+PRpropEntry gCellProperties[] = {
+    {kIdDefineField, 0, nullptr, 0x384},
+    {kIdColor, std::uint32_t(offsetof(FormCell, colour)), nullptr, 0x307},
+    {kIdGrid, 0, nullptr, 0x304},
+    {53, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {181, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {kIdHScroll, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x707},
+    {kIdVScroll, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x707},
+};
+#pragma GCC diagnostic pop
+
+void setupCrosstab(UIClassInfo* c) {
+  c->objectSize = sizeof(FormCrosstab);
+  c->flags = 0x801;
+  c->version = kCrosstabVersion;
+  c->oldestVersion = kCrosstabOldest;
+  c->minReader = kCrosstabMinReader;
+  gCrossProperties[1].choices = PRchoiceTable("PRcolorValue");
+  c->properties = gCrossProperties;
+  c->propertyCount = int(std::size(gCrossProperties));
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(crossCreate);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(crossLoad);
+  c->ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(crossResolve);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(crossSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(crossClone);
+  c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(crossCanContain);
+  c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(crossModeChange);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(crossPut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(crossGet);
+  // Not built: the run (the summary answer and the copies of the cells), its drawing, scrolling
+  // and moves between cells, its notices and actions, and its report pages and RTF tables.
+}
+void setupCell(UIClassInfo* c) {
+  c->objectSize = sizeof(FormCell);
+  c->flags = 0x1001;
+  c->version = kCellVersion;
+  c->oldestVersion = kCellOldest;
+  c->minReader = kCellMinReader;
+  gCellProperties[1].choices = PRchoiceTable("PRcolorValue");
+  c->properties = gCellProperties;
+  c->propertyCount = int(std::size(gCellProperties));
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(cellCreate);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(cellLoad);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(cellSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(cellClone);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(cellDraw);
+  c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(cellCanContain);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(cellPut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(cellGet);
+}
+}  // namespace lrcross
+
+void FMsetupCrosstabClass(UIClassInfo* cls) {
+  if (!cls) return;
+  if (cls->key == lrcross::kTypeCrosstab) lrcross::setupCrosstab(cls);
+  if (cls->key == lrcross::kTypeCell) lrcross::setupCell(cls);
+}
+}  // namespace layoutrt

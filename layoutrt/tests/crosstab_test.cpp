@@ -1,0 +1,284 @@
+// Crosstabs and their cells in form documents: their blocks and records written and read back,
+// older versions read into the current layout, and the properties a crosstab and its cells take,
+// refuse or hand to each other.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "crosstab.h"
+#include "docfixture.h"
+#include "objsvc/props.h"
+
+namespace crosstab_test {
+namespace {
+
+using namespace docfile_test;
+using layoutrt::FormCell;
+using layoutrt::FormCrosstab;
+
+FormCrosstab* cross(UIObject* o) { return static_cast<FormCrosstab*>(o); }
+FormCell* cell(UIObject* o) { return static_cast<FormCell*>(o); }
+
+constexpr std::uint32_t kGrid = 12u << 16, kVarEvur = 8u << 16;
+constexpr std::uint32_t kGridStyle = kGrid | 98, kGridColor = kGrid | 37, kGridDivider = kGrid | 162;
+
+class CrosstabDocument : public DocFileBase {
+ protected:
+  // A form whose page holds a crosstab with its three cells (column, categories, summaries, in
+  // that order of children) and a box after it.
+  UIManager* form(UIObject** made = nullptr) {
+    UIManager* d = newDocument();
+    UIObject* page = add(d, "Page", "Page1");
+    UIObject* x = add(page, "Crosstab", "Sales");
+    x->width = 5000;
+    x->height = 3000;
+    for (std::int32_t kind : {layoutrt::kCellColumn, layoutrt::kCellCategories, layoutrt::kCellSummaries}) {
+      UIObject* c = add(x, "Cell");
+      cell(c)->kind = kind;
+    }
+    cross(x)->columnCell = cell(children(x)[0]);
+    cross(x)->categoriesCell = cell(children(x)[1]);
+    cross(x)->summariesCell = cell(children(x)[2]);
+    add(page, "Box", "After");
+    if (made) *made = x;
+    return d;
+  }
+  static std::vector<UIObject*> onPage(UIManager* d) {
+    return d ? children(static_cast<UIContainer*>(d)->first) : std::vector<UIObject*>{};
+  }
+  template <typename T>
+  static int put(UIObject* o, std::uint32_t code, T v) {
+    return UIOputProperty(o, code, &v);
+  }
+  template <typename T>
+  static T get(UIObject* o, std::uint32_t code, int* rc = nullptr) {
+    T v{};
+    const int r = UIOgetProperty(o, code, &v);
+    if (rc) *rc = r;
+    return v;
+  }
+  // Writes the form with a class's records replaced by the bytes given, under an older version.
+  Bytes writeOlder(UIManager* d, UIObject* o, const char* cls, int version, const Bytes& rest) {
+    UIClassInfo* c = FindUIClassInfo(cls);
+    const UIOpSlot save = c->ops[kSlotSave];
+    const std::uint16_t current = c->version;
+    c->ops[kSlotSave] = c->parent->ops[kSlotSave];  // the placed part, then the bytes given
+    c->version = std::uint16_t(version);
+    FMsetKeptBytes(o, rest.data(), rest.size());
+    const Bytes out = write(d);
+    c->ops[kSlotSave] = save;
+    c->version = current;
+    FMsetKeptBytes(o, nullptr, 0);
+    return out;
+  }
+};
+
+TEST_F(CrosstabDocument, ACrosstabAndItsCellsAreWrittenAndReadBack) {
+  EXPECT_EQ(6, FindUIClassInfo("Crosstab")->version);
+  EXPECT_EQ(4, FindUIClassInfo("Cell")->version);
+  UIObject* x = nullptr;
+  UIManager* d = form(&x);
+  ASSERT_EQ(0, put<std::uint32_t>(x, 37, 0x00C0FFEEu));
+  ASSERT_EQ(0, put<std::int16_t>(x, kGridStyle, 3));
+  ASSERT_EQ(0, put<std::uint32_t>(x, kGridColor, 0x00123456u));
+  ASSERT_EQ(0, put<std::int16_t>(x, kGridDivider, 0));
+  ASSERT_EQ(0, put<std::uint32_t>(children(x)[1], 37, 0x00ABCDEFu));
+  const Bytes first = write(d);
+
+  UIManager* back = read(first);
+  ASSERT_TRUE(back) << FMlastReadError();
+  const auto objects = onPage(back);
+  ASSERT_EQ(2u, objects.size());
+  UIObject* y = objects[0];
+  ASSERT_STREQ("Crosstab", y->cls->className);
+  EXPECT_EQ("After", nameOf(objects[1]));
+  const auto cells = children(y);
+  ASSERT_EQ(3u, cells.size());
+  EXPECT_EQ(cell(cells[0]), cross(y)->columnCell);
+  EXPECT_EQ(cell(cells[1]), cross(y)->categoriesCell);
+  EXPECT_EQ(cell(cells[2]), cross(y)->summariesCell);
+  EXPECT_EQ(0x00C0FFEEu, get<std::uint32_t>(y, 37));
+  EXPECT_EQ(3, get<std::int16_t>(y, kGridStyle));
+  EXPECT_EQ(0x00123456u, get<std::uint32_t>(y, kGridColor));
+  EXPECT_EQ(0, get<std::int16_t>(y, kGridDivider));
+  EXPECT_EQ(0x00ABCDEFu, cell(cells[1])->colour);
+  EXPECT_EQ(layoutrt::kCellCategories, cell(cells[1])->kind);
+  const Bytes second = write(back);
+  EXPECT_EQ(first, second) << difference(first, second);
+
+  // A cell writes one record, 39 of six bytes (kind, colour), and the end record.
+  const Bytes record{39, 0, 10, 0, 1, 0, 0xEF, 0xCD, 0xAB, 0x00, 0, 0, 4, 0};
+  EXPECT_NE(first.end(), std::search(first.begin(), first.end(), record.begin(), record.end()));
+}
+
+TEST_F(CrosstabDocument, OlderCrosstabsAndCellsAreReadIntoTheCurrentLayout) {
+  // The block of versions 2 and 3 lacks the record divider's word: the divider reads as on, and
+  // the scroll flags gain 0x400 below version 5 and 0x3000 below 6.
+  struct Case {
+    int version;
+    Bytes block;
+    std::int16_t divider;
+    bool flag400;
+  };
+  const Bytes head{0, 0, 0, 0, 0, 0, 0x11, 0x22, 0x33, 0x00, 2, 0, 0x44, 0x55, 0x66, 0x00};
+  Bytes old = head, current = head;
+  old.push_back(0);  // no table
+  current.insert(current.end(), {0, 0, 0});
+  for (const Case& c : {Case{3, old, 1, true}, Case{5, current, 0, false}}) {
+    UIObject* x = nullptr;
+    UIManager* d = form(&x);
+    cross(x)->scrollFlags &= ~std::uint32_t(0x400 | 0x3000);
+    UIManager* back = read(writeOlder(d, x, "Crosstab", c.version, c.block));
+    ASSERT_TRUE(back) << "version " << c.version << ": " << FMlastReadError();
+    UIObject* y = onPage(back)[0];
+    ASSERT_STREQ("Crosstab", y->cls->className);
+    const std::uint32_t flags = cross(y)->scrollFlags;
+    EXPECT_EQ(c.flag400, (flags & 0x400) != 0) << "version " << c.version;
+    EXPECT_EQ(0x3000u, flags & 0x3000) << "version " << c.version;
+    EXPECT_EQ(0x200u, flags & 0x200) << "version " << c.version;
+    EXPECT_EQ(0u, flags & 0x80) << "version " << c.version;
+    EXPECT_EQ(c.divider, get<std::int16_t>(y, kGridDivider)) << "version " << c.version;
+    EXPECT_EQ(0x00332211u, get<std::uint32_t>(y, 37)) << "version " << c.version;
+    EXPECT_EQ(2, get<std::int16_t>(y, kGridStyle)) << "version " << c.version;
+    EXPECT_EQ(0x00665544u, get<std::uint32_t>(y, kGridColor)) << "version " << c.version;
+    // Ids of no cell: the crosstab takes the cells it holds by their kinds.
+    const auto cells = children(y);
+    ASSERT_EQ(3u, cells.size());
+    EXPECT_EQ(cell(cells[0]), cross(y)->columnCell) << "version " << c.version;
+    EXPECT_EQ(cell(cells[2]), cross(y)->summariesCell) << "version " << c.version;
+  }
+
+  // A block cut short loses the crosstab's settings, not the form.
+  {
+    UIObject* x = nullptr;
+    UIManager* d = form(&x);
+    UIManager* back = read(writeOlder(d, x, "Crosstab", 6, Bytes(head.begin(), head.begin() + 10)));
+    ASSERT_TRUE(back) << FMlastReadError();
+    const auto objects = onPage(back);
+    ASSERT_FALSE(objects.empty());
+    EXPECT_EQ("After", nameOf(objects.back()));
+  }
+
+  // A cell of version 3: its records 40 and 41 are read over, never taken as the column cell's
+  // heading references; a cell below version 3 is not read.
+  {
+    UIObject* x = nullptr;
+    UIManager* d = form(&x);
+    UIObject* column = children(x)[0];
+    const Bytes records{39, 0, 10, 0, 2, 0, 1, 2, 3, 0, 40, 0, 9, 0, 7, 0x34, 0x12, 0x78, 0x56, 41, 0, 6, 0, 0x21, 0x43, 0, 0, 4, 0};
+    UIManager* back = read(writeOlder(d, column, "Cell", 3, records));
+    ASSERT_TRUE(back) << FMlastReadError();
+    UIObject* y = onPage(back)[0];
+    ASSERT_EQ(3u, children(y).size());
+    FormCell* c = cell(children(y)[0]);
+    EXPECT_EQ(layoutrt::kCellColumn, c->kind);
+    EXPECT_EQ(0x030201u, c->colour);
+    EXPECT_EQ(nullptr, c->headingField);
+    EXPECT_EQ(nullptr, c->setAsideField);
+    EXPECT_EQ(c, cross(y)->columnCell);
+  }
+}
+
+class CrosstabProperties : public CrosstabDocument {};
+
+TEST_F(CrosstabProperties, ANewCrosstabAndItsRefusals) {
+  UIObject* x = nullptr;
+  form(&x);
+  UIObject* fresh = CreateObjectOfClass(0, FindUIClassInfo("Crosstab"));
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(0xFFFFFFFFu, get<std::uint32_t>(fresh, 37));
+  EXPECT_EQ(1, get<std::int16_t>(fresh, kGridStyle));
+  EXPECT_EQ(0u, get<std::uint32_t>(fresh, kGridColor));
+  EXPECT_EQ(1, get<std::int16_t>(fresh, kGridDivider));
+  EXPECT_EQ(0x18u, fresh->layoutFlags & 0x18) << "FitHeight and Breakable";
+  EXPECT_EQ(0x3201u, cross(fresh)->scrollFlags & 0x3281);
+  EXPECT_EQ(0u, cross(fresh)->formFlags & 0x28);
+  char name[64] = "x";
+  EXPECT_EQ(0, UIOgetProperty(fresh, 134, name));
+  EXPECT_STREQ("", name) << "TableName without a table";
+  UIOdestroy(fresh);
+
+  // Properties no crosstab has, plain and as VarEvur components; RecordDivider only plain.
+  for (std::uint32_t code : {181u, 141u, kVarEvur | 181, kVarEvur | 141, 162u, 139u, 55u}) {
+    EXPECT_EQ(kPRNotValid, put<std::int16_t>(x, code, 1)) << std::hex << code;
+    int rc = 0;
+    get<std::int16_t>(x, code, &rc);
+    EXPECT_EQ(kPRNotValid, rc) << std::hex << code;
+  }
+  EXPECT_EQ(kPRIllegalValue, put<std::int16_t>(x, kGridStyle, 5));
+  EXPECT_EQ(kPRIllegalValue, put<std::int16_t>(x, kGridStyle, -1));
+  EXPECT_EQ(1, get<std::int16_t>(x, kGridStyle));
+  // CurrentRow and CurrentColumn belong to a running form.
+  for (std::uint32_t code : {250u, 251u}) {
+    int rc = 0;
+    get<std::int16_t>(x, code, &rc);
+    EXPECT_EQ(kPRCannotAccess, rc) << code;
+    EXPECT_EQ(kPRCannotAccess, put<std::int16_t>(x, code, 1)) << code;
+  }
+  EXPECT_EQ(0, put<std::int16_t>(x, 151, 1));
+  EXPECT_EQ(1, get<std::int16_t>(x, 151)) << "Touched";
+  EXPECT_EQ(0, put<std::int16_t>(x, 151, 0));
+  EXPECT_EQ(0, get<std::int16_t>(x, 151));
+  // Nothing but its cells may be placed in a crosstab.
+  UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  EXPECT_EQ(33883, UIop<UICcanContainOp>(x, kSlotCanContain)(x, box, 1));
+  UIOdestroy(box);
+}
+
+TEST_F(CrosstabProperties, ACellHandsTheCrosstabsPropertiesToIt) {
+  UIObject* x = nullptr;
+  form(&x);
+  UIObject* summaries = children(x)[2];
+  // The scroll bars and the grid are the crosstab's, set and read through any of its cells.
+  const std::uint32_t before = cross(x)->scrollFlags & 0x28;
+  EXPECT_EQ(0, put<std::int16_t>(summaries, 58, before ? 0 : 1));
+  EXPECT_NE(before, cross(x)->scrollFlags & 0x28) << "VerticalScrollBar on a cell reaches the crosstab";
+  EXPECT_EQ(0, put<std::int16_t>(x, kGridStyle, 2));
+  EXPECT_EQ(2, get<std::int16_t>(summaries, 98)) << "GridStyle read from a cell";
+  EXPECT_EQ(0, put<std::int16_t>(summaries, 98, 4));
+  EXPECT_EQ(4, get<std::int16_t>(x, kGridStyle));
+  EXPECT_EQ(0, put<std::uint32_t>(summaries, kGridColor, 0x000000FFu));
+  EXPECT_EQ(0x000000FFu, get<std::uint32_t>(x, kGridColor));
+  // The cell's own colour stays its own.
+  EXPECT_EQ(0xFFFFFFFFu, get<std::uint32_t>(summaries, 37));
+  EXPECT_EQ(0, put<std::uint32_t>(summaries, 37, 0x00FF00u));
+  EXPECT_EQ(0x00FF00u, cell(summaries)->colour);
+  EXPECT_EQ(0xFFFFFFFFu, get<std::uint32_t>(x, 37));
+  // What a cell refuses; outside a crosstab the crosstab's properties cannot be reached.
+  for (std::uint32_t code : {kVarEvur | 181, kVarEvur | 50, kVarEvur | 141, 162u, 159u, 9u << 16 | 3}) {
+    EXPECT_EQ(kPRNotValid, put<std::int16_t>(summaries, code, 1)) << std::hex << code;
+  }
+  int rc = 0;
+  get<std::int16_t>(summaries, 181, &rc);
+  EXPECT_EQ(kPRNotValid, rc);
+  UIObject* loose = CreateObjectOfClass(0, FindUIClassInfo("Cell"));
+  ASSERT_TRUE(loose);
+  EXPECT_EQ(layoutrt::kCellSummaries, cell(loose)->kind);
+  EXPECT_EQ(0xFFFFFFFFu, cell(loose)->colour);
+  get<std::int16_t>(loose, 98, &rc);
+  EXPECT_EQ(kPRCannotAccess, rc);
+  EXPECT_EQ(kPRCannotAccess, put<std::int16_t>(loose, 58, 1));
+  UIOdestroy(loose);
+}
+
+TEST_F(CrosstabProperties, ACloneNamesItsOwnCells) {
+  UIObject* x = nullptr;
+  form(&x);
+  ASSERT_EQ(0, put<std::int16_t>(x, kGridStyle, 0));
+  UIObject* copy = UIop<UIOcloneOp>(x, kSlotClone)(x, 0, nullptr);
+  ASSERT_TRUE(copy);
+  const auto cells = children(copy);
+  ASSERT_EQ(3u, cells.size());
+  EXPECT_EQ(cell(cells[0]), cross(copy)->columnCell);
+  EXPECT_EQ(cell(cells[1]), cross(copy)->categoriesCell);
+  EXPECT_EQ(cell(cells[2]), cross(copy)->summariesCell);
+  for (UIObject* c : cells) EXPECT_FALSE(c == cross(x)->columnCell || c == cross(x)->categoriesCell || c == cross(x)->summariesCell);
+  EXPECT_EQ(0, get<std::int16_t>(copy, kGridStyle));
+  EXPECT_EQ(layoutrt::kCellCategories, cell(cells[1])->kind);
+  UIOdestroy(copy);
+}
+
+}  // namespace
+}  // namespace crosstab_test
