@@ -6,6 +6,7 @@
 
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
+#include "layoutrt/field.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"
@@ -178,6 +179,84 @@ int crossModeChange(UIObject* o, int phase) {
     if (!(f->documentFlags & kFMDocReport)) x->rememberedRecord = 0;
   }
   return rc;
+}
+
+// ---- Notices --------------------------------------------------------------------------------
+// The display flag that asks for a refresh once the data the crosstab summarises changed.
+constexpr std::uint32_t kCrossRefreshWanted = 0x400;
+// The link the crosstab's data comes from: the answer's source while it runs, else its table.
+TableLink* sourceOf(FormCrosstab* x) { return x->table; }
+void refreshWanted(UIObject* o) {
+  o->objectFlags |= kCrossRefreshWanted;
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+}
+std::uint32_t crossNotify(UIObject* o, FOnotice* n) {
+  FormCrosstab* x = asCross(o);
+  const auto base = [&] { return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n); };
+  TableLink* source = sourceOf(x);
+  const int level = source && n->link ? FMdependsOnTable(source, n->link) : 0;
+  const FormMgr* f = formOf(o);
+  switch (n->code) {
+    case 1:  // whether the object uses the link
+      return base() | (x->table && n->link == x->table ? 2u : 0u);
+    case 3:  // the link that governs the crosstab
+      n->link = x->table;
+      n->field = 0;
+      n->value = 0;
+      return 0;
+    case 4:  // bound again into the data model
+    case 11: {
+      std::uint32_t answer = 0;
+      if (n->code == 4 && x->table && !(f && f->dataModel && FMtableInDataModel(f->dataModel, x->table))) answer = 32;
+      if (x->table) answer |= std::uint32_t(FOBlinkChange(o, x->table, 4096, n->code == 4 ? 1 : 0));
+      return base() | answer;
+    }
+    case 5:  // the crosstab is no bound object a search finds
+      if (n->object == o) n->object = nullptr;
+      return 0;
+    case 13:  // the crosstab is the scope its objects bind in
+      n->object = o;
+      n->link = source;
+      return source ? 4096u : 6144u;
+    case 6:
+      if (!(x->state & kCrossRunning) && x->table && f && f->dataModel)
+        if (TableLink* in = FMtableInDataModel(f->dataModel, x->table)) x->table = in;
+      return base();
+    case 9:
+      if (level == 2) x->rememberedRecord = n->value;
+      return base();
+    case 12:  // the crosstab's table is dropped
+      if (n->object != o) return base();
+      x->table = nullptr;
+      UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+      return 1;
+    case 16:  // the crosstab takes the link given
+    case 29:
+      if (n->object != o) return base();
+      x->table = n->link;
+      return 1;
+    case 24:
+    case 25:
+    case 36:
+      if (level >= 2) refreshWanted(o);
+      return base();
+    case 26:
+    case 28:
+    case 37:
+    case 40:
+    case 41:
+    case 42:
+      if (level) refreshWanted(o);
+      return base();
+    case 31:
+    case 38:
+      if (level) x->state |= kCrossTouched;
+      return base();
+    case 32:
+      // Not built: the refresh runs the crosstab again over its answer.
+      return 0;
+    default: return base();
+  }
 }
 
 // Ids a crosstab refuses whatever compound they are addressed in; RecordDivider only as a plain
@@ -490,6 +569,7 @@ void setupCrosstab(UIClassInfo* c) {
   c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(crossModeChange);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(crossPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(crossGet);
+  c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(crossNotify);
   // Not built: the run (the summary answer and the copies of the cells), its drawing, scrolling
   // and moves between cells, its notices and actions, and its report pages and RTF tables.
 }

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "coresvc/tablelink.h"
 #include "crosstab.h"
+#include "layoutrt/layoutrt.h"
 #include "docfixture.h"
 #include "objsvc/props.h"
 
@@ -278,6 +281,61 @@ TEST_F(CrosstabProperties, ACloneNamesItsOwnCells) {
   EXPECT_EQ(0, get<std::int16_t>(copy, kGridStyle));
   EXPECT_EQ(layoutrt::kCellCategories, cell(cells[1])->kind);
   UIOdestroy(copy);
+}
+
+// The notices a crosstab answers itself: its link, its scope, a change of its table, and the
+// changes of the data it summarises (at the dependence each notice asks for).
+TEST_F(CrosstabProperties, NoticesFollowTheTableAndTheDataItSummarises) {
+  UIObject* x = nullptr;
+  form(&x);
+  TableLink master{}, detail{};
+  detail.master = &master;
+  detail.linkOptions = TLO_ONE_TO_MANY;
+  const auto notify = [&](std::uint32_t code, TableLink* link, UIObject* object = nullptr, std::uint32_t value = 0) {
+    FOnotice n{};
+    n.code = code;
+    n.link = link;
+    n.object = object;
+    n.value = value;
+    const std::uint32_t answer = UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(x, kFOSlotNotify)(x, &n);
+    return std::make_pair(answer, n);
+  };
+  // Without a table: the scope answers 6144; a link handed to another object is not taken.
+  EXPECT_EQ(6144u, notify(13, nullptr).first);
+  EXPECT_EQ(x, notify(13, nullptr).second.object);
+  notify(16, &detail, children(x)[0]);
+  EXPECT_EQ(nullptr, cross(x)->table);
+  EXPECT_EQ(1u, notify(16, &detail, x).first);
+  EXPECT_EQ(&detail, cross(x)->table);
+  EXPECT_EQ(4096u, notify(13, nullptr).first);
+  EXPECT_EQ(&detail, notify(3, nullptr).second.link);
+  EXPECT_EQ(nullptr, notify(5, nullptr, x).second.object);
+
+  struct Case {
+    std::uint32_t code;
+    TableLink* link;
+    bool refresh;
+  };
+  // 24, 25 and 36 ask for dependence through a detail link; 26, 28 and 37 .. 42 for any.
+  for (const Case& c : {Case{24, &detail, false}, Case{24, &master, true}, Case{36, &detail, false}, Case{26, &detail, true},
+                        Case{41, &master, true}, Case{40, nullptr, false}}) {
+    x->objectFlags &= ~0x400u;
+    notify(c.code, c.link);
+    EXPECT_EQ(c.refresh, (x->objectFlags & 0x400) != 0) << c.code << (c.link == &master ? " master" : " detail");
+  }
+  // The record of the master's notice 9 is remembered; the data changed marks Touched.
+  notify(9, &master, nullptr, 17);
+  EXPECT_EQ(17u, cross(x)->rememberedRecord);
+  notify(9, &detail, nullptr, 23);
+  EXPECT_EQ(17u, cross(x)->rememberedRecord);
+  EXPECT_EQ(0, get<std::int16_t>(x, 151));
+  notify(31, &detail);
+  EXPECT_EQ(1, get<std::int16_t>(x, 151));
+  // The table dropped: for this crosstab only.
+  notify(12, nullptr, children(x)[1]);
+  EXPECT_EQ(&detail, cross(x)->table);
+  EXPECT_EQ(1u, notify(12, nullptr, x).first);
+  EXPECT_EQ(nullptr, cross(x)->table);
 }
 
 }  // namespace
