@@ -1,12 +1,14 @@
 // The Crosstab and its three Cells: the column cell (column headings), the categories cell (row
 // headings) and the summaries cell (summary values). Their records in documents, their copies,
 // and the properties they take, refuse or hand to each other.
+#include <algorithm>
 #include <cstring>
 #include <span>
 
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
 #include "layoutrt/field.h"
+#include "layoutrt/records.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"
@@ -179,6 +181,196 @@ int crossModeChange(UIObject* o, int phase) {
     if (!(f->documentFlags & kFMDocReport)) x->rememberedRecord = 0;
   }
   return rc;
+}
+
+// ---- Geometry and drawing -------------------------------------------------------------------
+constexpr std::int32_t kGap = 75, kStrip = 37, kExtraLineRoom = 150;
+// The pixels 75 twips give across and down in the crosstab's document.
+struct Scale {
+  std::int32_t gapX = 5, gapY = 5;  // 75 twips in pixels
+  std::int32_t pixelX = 15, pixelY = 15;  // one pixel in twips
+};
+Scale scaleOf(UIManager* m) {
+  Scale sc;
+  if (!m) return sc;
+  LongPoint p[2] = {{0, 0}, {kGap, kGap}};
+  toPixels(m, p, 2);
+  sc.gapX = p[1].x - p[0].x, sc.gapY = p[1].y - p[0].y;
+  LongPoint q[2] = {{0, 0}, {1, 1}};
+  UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, q, q, 2);
+  sc.pixelX = std::max(1, q[1].x - q[0].x), sc.pixelY = std::max(1, q[1].y - q[0].y);
+  return sc;
+}
+// The style the grid is drawn in: below 3 pixels of room for a line every style but 3D and None
+// is drawn as Single.
+std::uint32_t drawnStyle(std::uint32_t style, const Scale& sc) {
+  if (style == kCrossGrid3D || style == kCrossGridNone) return style;
+  if (sc.gapX < 3 || sc.gapY < 3) return kCrossGridSingle;
+  return style;
+}
+// The rectangle inside the grid's border.
+void insetForGrid(UIObject* o, LongRect* r) {
+  const FormCrosstab* x = asCross(o);
+  const Scale sc = scaleOf(shapeForm(o));
+  switch (drawnStyle(x->gridStyle, sc)) {
+    case kCrossGridNone: break;
+    case kCrossGrid3D:
+      r->left += kStrip, r->top += kStrip, r->right -= kStrip, r->bottom -= kStrip - sc.pixelY;
+      break;
+    case kCrossGridSingle:
+      r->left += sc.pixelX, r->top += sc.pixelY, r->right -= 2 * sc.pixelX, r->bottom -= 2 * sc.pixelY;
+      break;
+    case kCrossGridTriple:
+    case kCrossGridDouble:
+      r->top += kGap, r->left += sc.pixelX + kGap, r->bottom -= kGap, r->right -= sc.pixelX + kGap;
+      if (x->gridStyle == kCrossGridTriple) r->bottom -= sc.pixelY, r->right -= sc.pixelX;
+      break;
+    default: break;
+  }
+}
+void crossInnerRect(UIObject* o, LongRect* r) {
+  baseOp<UICinnerRectOp>(kSlotInnerRect)(o, r);
+  insetForGrid(o, r);
+}
+
+COLORREF colourOf(std::uint32_t word) {
+  if ((word & 0xB0000000u) == 0x80000000u) return GetSysColor(int(word & 0xFFFFFF));
+  return word & 0xFFFFFF;
+}
+bool transparent(std::uint32_t word) { return word == 0xFFFFFFFFu; }
+
+// Draws in pixels of the document; x and y of the area in twips.
+struct Painter {
+  UIManager* m;
+  HDC dc;
+  LongRect area;  // the crosstab's rectangle in twips of the document
+  POINT at(std::int32_t x, std::int32_t y) const {
+    LongPoint p{area.left + x, area.top + y};
+    toPixels(m, &p, 1);
+    return POINT{p.x, p.y};
+  }
+  void fill(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, COLORREF colour) const {
+    const POINT a = at(l, t), z = at(r, b);
+    RECT px{a.x, a.y, z.x, z.y};
+    if (px.right <= px.left || px.bottom <= px.top) return;
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &px, brush);
+    DeleteObject(brush);
+  }
+  void line(POINT a, POINT b) const {
+    MoveToEx(dc, a.x, a.y, nullptr);
+    LineTo(dc, b.x, b.y);
+  }
+  // An outline, inclusive, one pixel in from the far edges.
+  void box(POINT a, POINT b) const {
+    line(a, POINT{b.x - 1, a.y});
+    line(POINT{b.x - 1, a.y}, POINT{b.x - 1, b.y - 1});
+    line(POINT{b.x - 1, b.y - 1}, a.x < b.x ? POINT{a.x, b.y - 1} : a);
+    line(POINT{a.x, b.y - 1}, a);
+  }
+};
+
+void drawThreeD(const Painter& p, const FormCrosstab* x, std::int32_t w, std::int32_t h) {
+  const std::uint32_t base = transparent(x->colour) ? 0xC0C0C0u : colourOf(x->colour);
+  const COLORREF dark = FMshadowColor(base, 128), light = FMhighlightColor(base, 128);
+  const FormCell* s = x->summariesCell;
+  const int mode = SetBkMode(p.dc, TRANSPARENT);
+  p.fill(0, h - kStrip, w, h, dark);
+  p.fill(w - kStrip, 0, w, h, dark);
+  p.fill(s->left - kGap - kStrip, 0, s->left - kGap, h, dark);
+  p.fill(0, s->top - kGap - kStrip, w, s->top - kGap, dark);
+  p.fill(s->left - kStrip, 0, s->left, h, light);
+  p.fill(0, s->top - kStrip, w, s->top, light);
+  p.fill(0, 0, w, kStrip, light);
+  p.fill(0, 0, kStrip, h, light);
+  SetBkMode(p.dc, mode);
+}
+
+void drawLines(const Painter& p, const FormCrosstab* x, std::int32_t w, std::int32_t h, bool design) {
+  const Scale sc = scaleOf(p.m);
+  std::uint32_t style = drawnStyle(x->gridStyle, sc);
+  const std::int32_t room = std::min(sc.gapX, sc.gapY);
+  if (style == kCrossGridTriple && room / 5 == 0) style = kCrossGridDouble;
+  int rop = R2_COPYPEN;
+  if (style == kCrossGridNone) {
+    if (!design) return;
+    style = kCrossGridSingle;
+    rop = R2_NOT;
+  } else if (x->gridColour & 0x40000000u) {
+    rop = R2_MERGEPEN;
+  }
+  HPEN pen = CreatePen(PS_SOLID, std::max(1, room / 5 - 1), colourOf(x->gridColour & ~0x40000000u));
+  HGDIOBJ oldPen = SelectObject(p.dc, pen);
+  const int oldRop = SetROP2(p.dc, rop);
+  const FormCell* s = x->summariesCell;
+  const FormCell* c = x->columnCell;
+  const FormCell* r = x->categoriesCell;
+  p.box(p.at(0, 0), p.at(w, h));
+  if (style == kCrossGridTriple) p.box(p.at(kStrip, kStrip), p.at(w - kStrip, h - kStrip));
+  if (style == kCrossGridSingle || style == kCrossGridTriple) {
+    p.line(p.at(s->left - kStrip, 0), p.at(s->left - kStrip, h));
+    p.line(p.at(0, s->top - kStrip), p.at(w, s->top - kStrip));
+  }
+  if (style == kCrossGridDouble || style == kCrossGridTriple) {
+    const std::int32_t less = style == kCrossGridTriple ? sc.pixelX : 0;
+    p.box(p.at(s->left, s->top), p.at(w - kGap - less, h - kGap - less));
+    p.box(p.at(kGap, s->top), p.at(s->left - kGap, h - kGap - less));
+    p.box(p.at(s->left, kGap), p.at(w - kGap - less, s->top - kGap));
+  }
+  // Lines between the columns and between the rows: after each copy that has a next one or
+  // leaves room for another; in design the grid goes on in steps of the summaries cell.
+  const std::int32_t stepX = s->width + sc.pixelX, stepY = s->height + sc.pixelY;
+  std::int32_t edge = c->left + c->width - x->scrollX;
+  for (const FormCell* k = c; k && edge < w; k = k->nextCopy) {
+    if (!k->nextCopy && edge + kExtraLineRoom >= w) break;
+    if (edge > s->left) p.line(p.at(edge + sc.pixelX, s->top - kGap), p.at(edge + sc.pixelX, h));
+    edge = k->nextCopy ? k->nextCopy->left + k->nextCopy->width - x->scrollX : edge + stepX;
+    if (!k->nextCopy && design)
+      for (; edge + kExtraLineRoom < w; edge += stepX) p.line(p.at(edge + sc.pixelX, s->top - kGap), p.at(edge + sc.pixelX, h));
+  }
+  edge = r->top + r->height;
+  for (const FormCell* k = r; k && edge < h; k = k->nextCopy) {
+    if (!k->nextCopy && edge + kExtraLineRoom >= h) break;
+    p.line(p.at(0, edge + sc.pixelY), p.at(w, edge + sc.pixelY));
+    edge = k->nextCopy ? k->nextCopy->top + k->nextCopy->height : edge + stepY;
+    if (!k->nextCopy && design)
+      for (; edge + kExtraLineRoom < h; edge += stepY) p.line(p.at(0, edge + sc.pixelY), p.at(w, edge + sc.pixelY));
+  }
+  SetROP2(p.dc, oldRop);
+  SelectObject(p.dc, oldPen);
+  DeleteObject(pen);
+}
+
+void crossDraw(UIObject* o, const LongRect* area) {
+  FormCrosstab* x = asCross(o);
+  UIManager* m = shapeForm(o);
+  if (!m || !m->dc) {
+    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+    return;
+  }
+  RECT px = pixelRectOf(m, *area), saved{};
+  if (UIMintersectClipRgn(m, &px, &saved)) {
+    FOBdrawBox(o, area, x->colour, x->colour, 0, FormFrame{5, 0, 0});
+    const Painter p{m, m->dc, *area};
+    const std::int32_t w = area->right - area->left, h = area->bottom - area->top;
+    // A cell coloured otherwise than the crosstab colours its band.
+    for (const FormCell* c : {x->columnCell, x->categoriesCell, x->summariesCell}) {
+      if (!c || transparent(c->colour) || c->colour == x->colour) continue;
+      const COLORREF colour = colourOf(c->colour);
+      if (c->kind == kCellColumn) p.fill(c->left, c->top, w, c->top + c->height, colour);
+      else if (c->kind == kCellCategories) p.fill(c->left, c->top, c->left + c->width, h, colour);
+      else p.fill(c->left, c->top, w, h, colour);
+    }
+    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+    const FormMgr* f = FMrecord(m);
+    const bool design = f && (f->documentFlags & kFMDocDesign);
+    if (x->columnCell && x->categoriesCell && x->summariesCell) {
+      if (x->gridStyle == kCrossGrid3D) drawThreeD(p, x, w, h);
+      else drawLines(p, x, w, h, design);
+    }
+    if (transparent(x->colour) && x->gridStyle == kCrossGridNone) FOBframeObject(o, area);
+  }
+  UIMrestoreClipRgn(m, &saved);
 }
 
 // ---- Notices --------------------------------------------------------------------------------
@@ -570,6 +762,8 @@ void setupCrosstab(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(crossPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(crossGet);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(crossNotify);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(crossDraw);
+  c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(crossInnerRect);
   // Not built: the run (the summary answer and the copies of the cells), its drawing, scrolling
   // and moves between cells, its notices and actions, and its report pages and RTF tables.
 }

@@ -10,6 +10,7 @@
 
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
+#include "layoutrt/clipboard.h"
 #include "layoutrt/layoutrt.h"
 #include "docfixture.h"
 #include "objsvc/props.h"
@@ -336,6 +337,65 @@ TEST_F(CrosstabProperties, NoticesFollowTheTableAndTheDataItSummarises) {
   EXPECT_EQ(&detail, cross(x)->table);
   EXPECT_EQ(1u, notify(12, nullptr, x).first);
   EXPECT_EQ(nullptr, cross(x)->table);
+}
+
+// The grid's border: the inner rectangle of each style, and the lines each style draws between
+// the areas (Single one separator, Double a box around each area).
+TEST_F(CrosstabProperties, EachGridStyleHasItsBorderAndLines) {
+  UIObject* x = nullptr;
+  UIManager* d = form(&x);
+  x->left = x->top = 0;
+  x->width = 4320;
+  x->height = 2880;
+  const auto place = [](UIObject* c, std::int32_t left, std::int32_t top) {
+    c->left = left, c->top = top, c->width = 1590, c->height = 390;
+  };
+  place(children(x)[0], 1740, 75);  // column
+  place(children(x)[1], 75, 540);   // categories
+  place(children(x)[2], 1740, 540); // summaries
+  const auto inner = [&](std::int16_t style) {
+    EXPECT_EQ(0, put<std::int16_t>(x, kGridStyle, style));
+    LongRect r{0, 0, 4320, 2880};
+    UIop<UICinnerRectOp>(x, kSlotInnerRect)(x, &r);
+    return r;
+  };
+  const LongRect none = inner(4), single = inner(0), twice = inner(1), threeD = inner(3);
+  const std::int32_t pixel = single.left - none.left;
+  EXPECT_GT(pixel, 0);
+  EXPECT_EQ(none.top + pixel, single.top);
+  EXPECT_EQ(none.right - 2 * pixel, single.right);
+  EXPECT_EQ(none.left + 75 + pixel, twice.left);
+  EXPECT_EQ(none.top + 75, twice.top);
+  EXPECT_EQ(none.bottom - 75, twice.bottom);
+  EXPECT_EQ(none.left + 37, threeD.left);
+  EXPECT_EQ(none.right - 37, threeD.right);
+
+  // Drawn at 15 twips a pixel: the summaries area starts at pixel 116; Single draws its
+  // separator 37 twips left of it (pixel 113 or 114), Double the boxes ending at 110 (the
+  // categories area's, to 75 twips left of the summaries) and starting at 116.
+  const COLORREF red = RGB(255, 0, 0);
+  ASSERT_EQ(0, put<std::uint32_t>(x, kGridColor, 0x0000FFu));
+  const auto redRows = [&](std::int16_t style, int column) {
+    EXPECT_EQ(0, put<std::int16_t>(x, kGridStyle, style));
+    HBITMAP picture = nullptr;
+    EXPECT_EQ(0, FMobjectsToBitmap(d, &picture, 1, &x));
+    int n = 0;
+    if (!picture) return n;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    for (int y = 60; y < 170; ++y) n += GetPixel(dc, column, y) == red;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(picture);
+    return n;
+  };
+  const int singleAt = std::max(redRows(0, 113), redRows(0, 114));
+  EXPECT_GT(singleAt, 100) << "Single's separator";
+  EXPECT_LT(redRows(0, 110), 10);
+  EXPECT_GT(redRows(1, 110), 100) << "Double's categories box";
+  EXPECT_GT(redRows(1, 116), 100) << "Double's summaries box";
+  EXPECT_LT(std::max(redRows(1, 113), redRows(1, 114)), 10);
+  EXPECT_EQ(0, redRows(4, 116) + redRows(4, 113) + redRows(4, 114)) << "None draws no grid of its colour";
 }
 
 }  // namespace
