@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
@@ -371,6 +372,56 @@ void crossDraw(UIObject* o, const LongRect* area) {
     if (transparent(x->colour) && x->gridStyle == kCrossGridNone) FOBframeObject(o, area);
   }
   UIMrestoreClipRgn(m, &saved);
+}
+
+// ---- Areas in design ------------------------------------------------------------------------
+// The three areas stay aligned while one is resized in design: the rows stand 75 twips below
+// the column area, the summaries 75 twips right of the categories, the summaries as tall as the
+// categories and as wide as the column area. Moves go through the base operation, so they do not
+// come back here.
+void placeCell(UIObject* o, FormCell* c, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+  if (!c) return;
+  const LongRect r{left, top, right, bottom};
+  baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, c, &r);
+}
+void crossSetChildBounds(UIObject* o, UIObject* child, const LongRect* given) {
+  LongRect r = *given;
+  if (r.left > r.right) std::swap(r.left, r.right);
+  if (r.top > r.bottom) std::swap(r.top, r.bottom);
+  baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, child, &r);
+  FormCrosstab* x = asCross(o);
+  const FormMgr* f = formOf(o);
+  if (!isCell(child) || !f || !(f->documentFlags & kFMDocDesign)) return;
+  FormCell* column = x->columnCell;
+  FormCell* rows = x->categoriesCell;
+  FormCell* sums = x->summariesCell;
+  FormCell* changed = asCell(child);
+  const auto right = [](const FormCell* c) { return c->left + c->width; };
+  const auto bottom = [](const FormCell* c) { return c->top + c->height; };
+  if (changed == column) {
+    const std::int32_t top = bottom(column) + kGap;
+    for (FormCell* c : {rows, sums})
+      if (c) placeCell(o, c, c->left, top, right(c), top + c->height);
+  }
+  if ((changed == rows || changed == sums) && rows && sums) {
+    FormCell* other = changed == rows ? sums : rows;
+    if (changed->top < other->top) placeCell(o, changed, changed->left, other->top, right(changed), other->top + changed->height);
+    placeCell(o, other, other->left, other->top, right(other), bottom(changed));
+  }
+  if (changed == rows) {
+    const std::int32_t left = right(rows) + kGap;
+    for (FormCell* c : {sums, column})
+      if (c) placeCell(o, c, left, c->top, left + c->width, bottom(c));
+  }
+  if (changed == sums) {
+    if (rows && sums->left < right(rows) + kGap) {
+      const std::int32_t left = right(rows) + kGap;
+      placeCell(o, sums, left, sums->top, left + sums->width, bottom(sums));
+    }
+    if (column) placeCell(o, column, column->left, column->top, right(sums), bottom(column));
+  }
+  if (changed == column && sums) placeCell(o, sums, sums->left, sums->top, right(column), bottom(sums));
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
 }
 
 // ---- Notices --------------------------------------------------------------------------------
@@ -764,6 +815,7 @@ void setupCrosstab(UIClassInfo* c) {
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(crossNotify);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(crossDraw);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(crossInnerRect);
+  c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(crossSetChildBounds);
   // Not built: the run (the summary answer and the copies of the cells), its drawing, scrolling
   // and moves between cells, its notices and actions, and its report pages and RTF tables.
 }

@@ -398,5 +398,39 @@ TEST_F(CrosstabProperties, EachGridStyleHasItsBorderAndLines) {
   EXPECT_EQ(0, redRows(4, 116) + redRows(4, 113) + redRows(4, 114)) << "None draws no grid of its colour";
 }
 
+// In design the areas stay aligned while one is resized.
+TEST_F(CrosstabProperties, TheAreasStayAlignedWhileOneIsResized) {
+  UIObject* x = nullptr;
+  form(&x);
+  x->width = 6000;
+  x->height = 3000;
+  const auto place = [](UIObject* c, std::int32_t left, std::int32_t top) {
+    c->left = left, c->top = top, c->width = 1590, c->height = 390;
+  };
+  UIObject* column = children(x)[0];
+  UIObject* rows = children(x)[1];
+  UIObject* sums = children(x)[2];
+  place(column, 1740, 75);
+  place(rows, 75, 540);
+  place(sums, 1740, 540);
+  const auto setBounds = [&](UIObject* c, LongRect r) { UIop<UICsetChildBoundsOp>(x, kSlotSetChildBounds)(x, c, &r); };
+  // The categories 600 twips wider: the summaries and the column area move right, 75 twips on.
+  setBounds(rows, LongRect{75, 540, 75 + 2190, 540 + 390});
+  EXPECT_EQ(2265 + 75, sums->left);
+  EXPECT_EQ(2265 + 75, column->left);
+  EXPECT_EQ(1590, sums->width);
+  // The column area taller: the rows stand 75 twips below it; the summaries as wide as it.
+  setBounds(column, LongRect{2340, 75, 2340 + 2000, 75 + 600});
+  EXPECT_EQ(750, rows->top);
+  EXPECT_EQ(750, sums->top);
+  EXPECT_EQ(2340 + 2000, sums->left + sums->width);
+  // The summaries taller: the categories follow its bottom; a summaries area dragged over the
+  // categories is put back right of them.
+  setBounds(sums, LongRect{1000, 750, 3000, 750 + 800});
+  EXPECT_EQ(750 + 800, rows->top + rows->height);
+  EXPECT_EQ(2340, sums->left);
+  EXPECT_EQ(sums->left + sums->width, column->left + column->width);
+}
+
 }  // namespace
 }  // namespace crosstab_test
