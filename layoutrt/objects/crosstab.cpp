@@ -707,6 +707,50 @@ int cellCanContain(UIObject* o, UIObject* child, int check) {
   return baseOp<UICcanContainOp>(kSlotCanContain)(o, child, check);
 }
 
+// The first table-bound Field in or under the object, or null.
+const FormField* firstBoundField(const UIObject* o) {
+  if (o->cls && o->cls->key == kFMTypeField) {
+    const FormField* f = static_cast<const FormField*>(o);
+    if (f->binding.kind == kFBTable && f->binding.tableLink) return f;
+  }
+  if (!(o->objectFlags & kUIOContainer)) return nullptr;
+  for (const UIObject* c = static_cast<const UIContainer*>(o)->first; c; c = c->next)
+    if (const FormField* f = firstBoundField(c)) return f;
+  return nullptr;
+}
+constexpr std::uint32_t kBusyMark = 0x80;  // of the mode word: the crosstab or cell is being laid out
+// A crosstab without a table takes the table of the first table-bound field placed in a cell.
+int cellInsertChild(UIObject* o, UIObject* child, int insert, UIObject* before, int keepPlace) {
+  const int rc = baseOp<UICinsertChildOp>(kSlotInsertChild)(o, child, insert, before, keepPlace);
+  UIObject* x = isCrosstab(o->container) ? o->container : nullptr;
+  if (!insert || !child || !x || (x->modeBits & kBusyMark) || asCross(x)->table) return rc;
+  if (const FormField* f = firstBoundField(child)) {
+    TableLink* link = f->binding.tableLink;
+    while (link->source) link = link->source;
+    asCross(x)->table = link;
+  }
+  return rc;
+}
+// In design a cell grows to hold a child that reaches beyond it; inside a crosstab the growth
+// goes through the crosstab, which keeps its areas aligned.
+void cellSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
+  baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, child, r);
+  const FormMgr* f = formOf(o);
+  if (!child || !f || !(f->documentFlags & kFMDocDesign)) return;
+  const std::int32_t right = child->left + child->width, bottom = child->top + child->height;
+  if (child->left > 0 && child->top > 0 && right < o->width && bottom < o->height) return;
+  const std::int32_t width = std::max(o->width, right), height = std::max(o->height, bottom);
+  UIObject* x = isCrosstab(o->container) ? o->container : nullptr;
+  if (!x) {
+    o->width = width, o->height = height;
+    return;
+  }
+  o->modeBits |= kBusyMark;
+  const LongRect grown{o->left, o->top, o->left + width, o->top + height};
+  UIop<UICsetChildBoundsOp>(x, kSlotSetChildBounds)(x, o, &grown);
+  o->modeBits &= ~kBusyMark;
+}
+
 // The cell's crosstab, or null.
 UIObject* crosstabOf(UIObject* o) { return isCrosstab(o->container) ? o->container : nullptr; }
 
@@ -834,6 +878,8 @@ void setupCell(UIClassInfo* c) {
   c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(cellClone);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(cellDraw);
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(cellCanContain);
+  c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(cellInsertChild);
+  c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(cellSetChildBounds);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(cellPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(cellGet);
 }

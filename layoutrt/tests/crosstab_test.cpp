@@ -11,6 +11,7 @@
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
 #include "layoutrt/clipboard.h"
+#include "layoutrt/field.h"
 #include "layoutrt/layoutrt.h"
 #include "docfixture.h"
 #include "objsvc/props.h"
@@ -430,6 +431,47 @@ TEST_F(CrosstabProperties, TheAreasStayAlignedWhileOneIsResized) {
   EXPECT_EQ(750 + 800, rows->top + rows->height);
   EXPECT_EQ(2340, sums->left);
   EXPECT_EQ(sums->left + sums->width, column->left + column->width);
+}
+
+// A crosstab without a table takes the table of the first bound field placed in a cell; a cell
+// grows to hold a field that reaches beyond it.
+TEST_F(CrosstabProperties, ACellTakesItsFieldsTableAndGrowsToHoldIt) {
+  UIObject* x = nullptr;
+  form(&x);
+  x->width = 6000;
+  x->height = 3000;
+  UIObject* sums = children(x)[2];
+  sums->left = 1740, sums->top = 540, sums->width = 1590, sums->height = 390;
+  TableLink master{}, alias{};
+  alias.source = &master;
+  UIObject* field = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+  ASSERT_TRUE(field);
+  auto* f = static_cast<FormField*>(field);
+  f->binding.kind = kFBTable;
+  f->binding.tableLink = &alias;
+  f->binding.fieldNumber = 2;
+  field->left = field->top = 75;
+  field->width = 2000;
+  field->height = 300;
+  UICinsertChild(sums, field, 1, nullptr, 0);
+  EXPECT_EQ(&master, cross(x)->table) << "the alias's master";
+  // A second table's field changes nothing once the crosstab has one.
+  TableLink other{};
+  UIObject* second = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+  static_cast<FormField*>(second)->binding.kind = kFBTable;
+  static_cast<FormField*>(second)->binding.tableLink = &other;
+  UICinsertChild(children(x)[1], second, 1, nullptr, 0);
+  EXPECT_EQ(&master, cross(x)->table);
+  // The field wider than the cell: the cell grows to its far edge, the column area with it.
+  LongRect r{75, 75, 75 + 2000, 75 + 300};
+  UIop<UICsetChildBoundsOp>(sums, kSlotSetChildBounds)(sums, field, &r);
+  EXPECT_EQ(2075, sums->width);
+  UIObject* column = children(x)[0];
+  EXPECT_EQ(sums->left + sums->width, column->left + column->width);
+  UICinsertChild(children(x)[1], second, 0, nullptr, 0);
+  UIOdestroy(second);
+  UICinsertChild(sums, field, 0, nullptr, 0);
+  UIOdestroy(field);
 }
 
 }  // namespace
