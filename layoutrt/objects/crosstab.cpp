@@ -8,6 +8,7 @@
 
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
+#include "kelrun/ui/events.h"
 #include "layoutrt/field.h"
 #include "layoutrt/records.h"
 #include "layoutrt/runmode.h"
@@ -596,6 +597,50 @@ int crossGet(UIObject* o, std::uint32_t code, void* value) {
   return 0;
 }
 
+// ---- The built-in action method -------------------------------------------------------------
+constexpr int kNotInCrosstab = 33872, kNotRunning = 33890;
+// Editing and record actions a crosstab's answer does not take.
+bool unsupportedAction(int a) {
+  switch (a) {
+    case 2574:  // EditCommitField
+    case 2575:  // EditUndoField
+    case 2578:
+    case 2580:  // EditPasteFromFile
+    case 3078:  // DataBeginEdit
+    case 3108:  // DataUnDeleteRecord
+    case 3109: return true;  // DataToggleDeleteRecord
+    default: break;
+  }
+  return (a >= 3081 && a <= 3085) || (a >= 3089 && a <= 3092) || (a >= 3094 && a <= 3099);
+}
+void crossAction(UIObject* o, void* event) {
+  auto* e = static_cast<kelActionEvent*>(event);
+  if (FMeventFailed(nullptr, e)) return;
+  FormCrosstab* x = asCross(o);
+  const int action = int(e->actionId & 0xFFFF);
+  if (!x->table && (action >> 8) == 12) {
+    dsvtPass(o, e);
+    return;
+  }
+  if (unsupportedAction(action)) {
+    e->errorCode = kNotInCrosstab;
+    return;
+  }
+  if (action == 2594 || action == 3107) {  // EditSaveCrossTab, DataSaveCrosstab
+    // Saving copies the answer of a run; before one there is nothing to save.
+    // Not built: the run, and so the copy of its answer.
+    e->errorCode = (x->state & kCrossRunning) ? kFMCrosstabNotBuilt : kNotRunning;
+    return;
+  }
+  if (action == 3110) {  // DataRecalc: the crosstab is refreshed with the data
+    const FormMgr* f = formOf(o);
+    const FormCell* in = focusedCell(o);
+    if (f && in && in->kind == kCellSummaries) refreshWanted(o);
+  }
+  // Not built: scrolling and moving between the copies of a running crosstab.
+  dsvtPass(o, e);
+}
+
 // ---- Cell -----------------------------------------------------------------------------------
 constexpr std::uint32_t kCellOption = 0x100000;
 UIObject* cellCreate(UIClassInfo* cls) {
@@ -860,6 +905,7 @@ void setupCrosstab(UIClassInfo* c) {
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(crossDraw);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(crossInnerRect);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(crossSetChildBounds);
+  FMsetOwnHandler(kTypeCrosstab, kEvAction, crossAction);
   // Not built: the run (the summary answer and the copies of the cells), its drawing, scrolling
   // and moves between cells, its notices and actions, and its report pages and RTF tables.
 }

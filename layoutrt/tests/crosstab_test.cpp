@@ -10,9 +10,11 @@
 
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
+#include "kelrun/ui/events.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/field.h"
 #include "layoutrt/layoutrt.h"
+#include "layoutrt/runmode.h"
 #include "docfixture.h"
 #include "objsvc/props.h"
 
@@ -472,6 +474,36 @@ TEST_F(CrosstabProperties, ACellTakesItsFieldsTableAndGrowsToHoldIt) {
   UIOdestroy(second);
   UICinsertChild(sums, field, 0, nullptr, 0);
   UIOdestroy(field);
+}
+
+// The crosstab's action method: the editing and record actions its answer does not take are
+// refused; saving the answer before a run is refused.
+TEST_F(CrosstabProperties, TheActionMethodRefusesWhatACrosstabCannotDo) {
+  UIObject* x = nullptr;
+  form(&x);
+  const BaseMethodList* list = FMbaseMethodList(x->cls);
+  ASSERT_TRUE(list);
+  DsvtNativeHandler action = nullptr;
+  for (int i = 0; i < list->count; ++i)
+    if (list->entries[i].event == std::uint32_t(kEvAction)) action = list->entries[i].handler;
+  ASSERT_TRUE(action);
+  const auto act = [&](int code) {
+    kelActionEvent e{};
+    kelActionEventConstruct(&e);
+    e.methodId = kEvAction;
+    e.target = UIOhandle(x);
+    e.actionId = code;
+    action(x, &e);
+    return int(e.errorCode);
+  };
+  TableLink link{};
+  cross(x)->table = &link;
+  for (int code : {2574, 2580, 3078, 3081, 3085, 3089, 3094, 3099, 3108, 3109}) EXPECT_EQ(33872, act(code)) << code;
+  EXPECT_EQ(33890, act(2594)) << "EditSaveCrossTab before a run";
+  EXPECT_EQ(33890, act(3107)) << "DataSaveCrosstab before a run";
+  EXPECT_NE(33872, act(3093));
+  EXPECT_NE(33872, act(3086));
+  cross(x)->table = nullptr;
 }
 
 }  // namespace
