@@ -796,6 +796,17 @@ void cellSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
   o->modeBits &= ~kBusyMark;
 }
 
+// canArrive: only a summaries copy of a running crosstab takes the focus; headings never do.
+constexpr int kRefusedArrival = 33907;
+void cellCanArrive(UIObject* o, void* event) {
+  auto* e = static_cast<kelBasicEvent*>(event);
+  if (FMeventFailed(nullptr, e)) return;
+  UIObject* x = isCrosstab(o->container) ? o->container : nullptr;
+  const bool running = x && asCross(x)->table && (asCross(x)->state & kCrossRunning);
+  // Not built: positioning the answer at the copy's row before the focus arrives.
+  if (asCell(o)->kind != kCellSummaries || !running) e->errorCode = kRefusedArrival;
+}
+
 // The cell's crosstab, or null.
 UIObject* crosstabOf(UIObject* o) { return isCrosstab(o->container) ? o->container : nullptr; }
 
@@ -926,6 +937,7 @@ void setupCell(UIClassInfo* c) {
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(cellCanContain);
   c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(cellInsertChild);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(cellSetChildBounds);
+  FMsetOwnHandler(kTypeCell, kEvCanArrive, cellCanArrive);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(cellPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(cellGet);
 }

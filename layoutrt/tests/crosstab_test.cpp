@@ -504,6 +504,22 @@ TEST_F(CrosstabProperties, TheActionMethodRefusesWhatACrosstabCannotDo) {
   EXPECT_NE(33872, act(3093));
   EXPECT_NE(33872, act(3086));
   cross(x)->table = nullptr;
+
+  // Cells: a heading never takes the focus, nor a summaries cell of a crosstab that does not run.
+  const BaseMethodList* cells = FMbaseMethodList(FindUIClassInfo("Cell"));
+  ASSERT_TRUE(cells);
+  DsvtNativeHandler canArrive = nullptr;
+  for (int i = 0; i < cells->count; ++i)
+    if (cells->entries[i].event == std::uint32_t(kEvCanArrive)) canArrive = cells->entries[i].handler;
+  ASSERT_TRUE(canArrive);
+  for (UIObject* c : children(x)) {
+    kelBasicEvent e{};
+    kelBasicEventConstruct(&e);
+    e.methodId = kEvCanArrive;
+    e.target = UIOhandle(c);
+    canArrive(c, &e);
+    EXPECT_EQ(33907, int(e.errorCode)) << cell(c)->kind;
+  }
 }
 
 }  // namespace
