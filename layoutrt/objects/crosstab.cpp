@@ -810,6 +810,35 @@ void cellCanArrive(UIObject* o, void* event) {
 // The cell's crosstab, or null.
 UIObject* crosstabOf(UIObject* o) { return isCrosstab(o->container) ? o->container : nullptr; }
 
+// The cell's first Field, or its first unbound one.
+UIObject* firstField(UIObject* o, bool unboundOnly) {
+  for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next)
+    if (c->cls && c->cls->key == kFMTypeField && (!unboundOnly || static_cast<FormField*>(c)->binding.kind == kFBUnbound))
+      return c;
+  return nullptr;
+}
+// A binding given to a cell: a column cell's field takes it, or is removed by an unbound one;
+// the categories and summaries cells give it to their first unbound field.
+int cellDefineField(UIObject* o, void* value) {
+  const FieldBinding* b = value ? *static_cast<FieldBinding* const*>(value) : nullptr;
+  if (!b) return kPRIllegalValue;
+  FormCell* c = asCell(o);
+  UIObject* target = firstField(o, c->kind != kCellColumn);
+  if (c->kind == kCellColumn && target) {
+    if (b->kind == kFBUnbound) {
+      UICinsertChild(o, target, 0, nullptr, 0);
+      UIOdestroy(target);
+      UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+      return 0;
+    }
+    if (b->kind != kFBTable) return kFMInternal;
+  }
+  if (b->kind != kFBTable) return 0;
+  if (target) return UIop<UIOpropertyOp>(target, kSlotPutProperty)(target, kIdDefineField, value);
+  // Not built: a new field made for the binding, sized for it and stacked below the others.
+  return kFMCrosstabNotBuilt;
+}
+
 bool cellRefusesPut(std::uint32_t code) {
   const std::uint32_t id = code & 0xFFFF, compound = compoundOf(code);
   if (compound == kCompoundDesign) return true;
@@ -843,8 +872,7 @@ int cellPut(UIObject* o, std::uint32_t code, void* value) {
   if (id == kIdDefineField) {
     if (runningReport(o)) return kPRCannotAccess;
     FMnotifyObjectChange(o, code);
-    // Not built: a binding given to a cell defines, adds or removes its fields.
-    return kFMCrosstabNotBuilt;
+    return cellDefineField(o, value);
   }
   if (id == kIdColor && !compoundOf(code) && x) UIop<UIOinvalidateOp>(x, kSlotInvalidate)(x, nullptr, 0);
   return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
@@ -856,6 +884,16 @@ int cellGet(UIObject* o, std::uint32_t code, void* value) {
     if (!x) return kPRCannotAccess;
     const std::uint32_t key = id == kIdGridStyle ? (kIdGrid << 16 | kIdGridStyle) : code;
     return UIop<UIOpropertyOp>(x, kSlotGetProperty)(x, key, value);
+  }
+  if (id == kIdDefineField) {
+    // A column cell answers with its table field's binding; the other cells with none.
+    const FieldBinding* b = nullptr;
+    if (asCell(o)->kind == kCellColumn)
+      for (UIObject* c = static_cast<UIContainer*>(o)->first; c && !b; c = c->next)
+        if (c->cls && c->cls->key == kFMTypeField && static_cast<FormField*>(c)->binding.kind == kFBTable)
+          b = &static_cast<FormField*>(c)->binding;
+    *static_cast<const FieldBinding**>(value) = b;
+    return 0;
   }
   const std::uint16_t refused[] = {8, 9, 50, 51, 52, 55, 56, 97, 141, 144, 159, 162, 181, 187};
   if (refusedId(code, refused, int(std::size(refused)))) return kPRNotValid;

@@ -522,5 +522,39 @@ TEST_F(CrosstabProperties, TheActionMethodRefusesWhatACrosstabCannotDo) {
   }
 }
 
+// DefineField through a cell: the column cell names its table field's binding and loses its
+// field to an unbound binding; the other cells take an unbound binding as nothing to do.
+TEST_F(CrosstabProperties, AnUnboundDefinitionRemovesTheColumnField) {
+  UIObject* x = nullptr;
+  form(&x);
+  UIObject* column = children(x)[0];
+  UIObject* rows = children(x)[1];
+  TableLink link{};
+  UIObject* field = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+  ASSERT_TRUE(field);
+  auto* f = static_cast<FormField*>(field);
+  UICinsertChild(column, field, 1, nullptr, 0);
+  const FieldBinding* named = reinterpret_cast<const FieldBinding*>(1);
+  EXPECT_EQ(0, UIOgetProperty(column, 135, &named));
+  EXPECT_EQ(nullptr, named) << "an unbound field is no column field";
+  f->binding.kind = kFBTable;
+  f->binding.tableLink = &link;
+  EXPECT_EQ(0, UIOgetProperty(column, 135, &named));
+  EXPECT_EQ(&f->binding, named);
+  EXPECT_EQ(0, UIOgetProperty(rows, 135, &named));
+  EXPECT_EQ(nullptr, named);
+
+  FieldBinding unbound{};
+  FieldBinding* given = &unbound;
+  UIObject* heading = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+  UICinsertChild(rows, heading, 1, nullptr, 0);
+  EXPECT_EQ(0, UIOputProperty(rows, 135, &given));
+  EXPECT_EQ(1u, children(rows).size()) << "the categories cell keeps its field";
+  f->binding.kind = kFBUnbound;
+  f->binding.tableLink = nullptr;
+  EXPECT_EQ(0, UIOputProperty(column, 135, &given));
+  EXPECT_TRUE(children(column).empty()) << "the column cell's field is removed";
+}
+
 }  // namespace
 }  // namespace crosstab_test
