@@ -835,8 +835,46 @@ int cellDefineField(UIObject* o, void* value) {
   }
   if (b->kind != kFBTable) return 0;
   if (target) return UIop<UIOpropertyOp>(target, kSlotPutProperty)(target, kIdDefineField, value);
-  // Not built: a new field made for the binding, sized for it and stacked below the others.
-  return kFMCrosstabNotBuilt;
+  // A new field for the binding, 75 twips below the cell's objects and 75 in from its left.
+  std::int32_t y = kGap;
+  for (UIObject* k = static_cast<UIContainer*>(o)->first; k; k = k->next) y = std::max(y, k->top + k->height + kGap);
+  UIClassInfo* fieldClass = FindUIClassInfo("Field");
+  UIObject* made = fieldClass ? CreateObjectOfClass(0, fieldClass) : nullptr;
+  if (!made) return kFMOutOfMemory;
+  o->modeBits |= kBusyMark;
+  made->left = kGap;
+  made->top = y;
+  UICinsertChild(o, made, 1, nullptr, 0);
+  const int rc = UIop<UIOpropertyOp>(made, kSlotPutProperty)(made, kIdDefineField, value);
+  o->modeBits &= ~kBusyMark;
+  if (rc) {
+    UICinsertChild(o, made, 0, nullptr, 0);
+    UIOdestroy(made);
+    return rc;
+  }
+  FFapplyBindingDefaults(static_cast<FormField*>(made), 0);
+  // A crosstab without a table takes the binding's (an alias's master).
+  if (UIObject* x = isCrosstab(o->container) ? o->container : nullptr; x && !asCross(x)->table && b->tableLink) {
+    TableLink* link = b->tableLink;
+    while (link->source) link = link->source;
+    asCross(x)->table = link;
+  }
+  // The cell grows to hold it, through its crosstab when it stands in one.
+  const std::int32_t width = std::max(o->width, made->width + 2 * kGap);
+  const std::int32_t height = std::max(o->height, y + made->height + kGap);
+  if (width != o->width || height != o->height) {
+    UIObject* x = isCrosstab(o->container) ? o->container : nullptr;
+    if (x) {
+      o->modeBits |= kBusyMark;
+      const LongRect grown{o->left, o->top, o->left + width, o->top + height};
+      UIop<UICsetChildBoundsOp>(x, kSlotSetChildBounds)(x, o, &grown);
+      o->modeBits &= ~kBusyMark;
+    } else {
+      o->width = width, o->height = height;
+    }
+  }
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  return 0;
 }
 
 bool cellRefusesPut(std::uint32_t code) {

@@ -15,6 +15,7 @@
 #include "layoutrt/field.h"
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/runmode.h"
+#include "datafixture.h"
 #include "docfixture.h"
 #include "objsvc/props.h"
 
@@ -554,6 +555,56 @@ TEST_F(CrosstabProperties, AnUnboundDefinitionRemovesTheColumnField) {
   f->binding.tableLink = nullptr;
   EXPECT_EQ(0, UIOputProperty(column, 135, &given));
   EXPECT_TRUE(children(column).empty()) << "the column cell's field is removed";
+}
+
+// A table binding given to a cell without an unbound field makes a field for it, stacked 75
+// twips below the cell's fields; the cell grows to hold it.
+class CrosstabFields : public data_test::DataTest {};
+TEST_F(CrosstabFields, TwoSummariesGivenToAnEmptyCellStandOneBelowTheOther) {
+  Orders("ORDERS", 3);
+  UIManager* d = Form("ORDERS");
+  TableLink* link = FMrecord(d)->dataModel;
+  ASSERT_TRUE(link);
+  UIObject* page = add(d, "Page", "Page1");
+  UIObject* x = add(page, "Crosstab", "Sales");
+  x->width = 6000;
+  x->height = 3000;
+  std::vector<UIObject*> cells;
+  for (std::int32_t kind : {layoutrt::kCellColumn, layoutrt::kCellCategories, layoutrt::kCellSummaries}) {
+    UIObject* c = add(x, "Cell");
+    cell(c)->kind = kind;
+    c->left = kind == layoutrt::kCellCategories ? 75 : 1740;
+    c->top = kind == layoutrt::kCellColumn ? 75 : 540;
+    c->width = 300;
+    c->height = 200;
+    cells.push_back(c);
+  }
+  cross(x)->columnCell = cell(cells[0]);
+  cross(x)->categoriesCell = cell(cells[1]);
+  cross(x)->summariesCell = cell(cells[2]);
+  UIObject* sums = cells[2];
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = link;
+  b.fieldNumber = 1;
+  b.valueType = FMfieldType(link, 1);
+  FieldBinding* given = &b;
+  ASSERT_EQ(0, UIOputProperty(sums, 135, &given));
+  b.fieldNumber = 2;
+  b.valueType = FMfieldType(link, 2);
+  ASSERT_EQ(0, UIOputProperty(sums, 135, &given));
+  const auto fields = children(sums);
+  ASSERT_EQ(2u, fields.size());
+  EXPECT_EQ(75, fields[0]->top);
+  EXPECT_EQ(75, fields[0]->left);
+  EXPECT_EQ(75 + fields[0]->height + 75, fields[1]->top);
+  EXPECT_EQ(1, static_cast<FormField*>(fields[0])->binding.fieldNumber);
+  EXPECT_EQ(2, static_cast<FormField*>(fields[1])->binding.fieldNumber);
+  EXPECT_GE(sums->height, fields[1]->top + fields[1]->height + 75);
+  EXPECT_GE(sums->width, std::max(fields[0]->width, fields[1]->width) + 150);
+  EXPECT_EQ(link, cross(x)->table) << "the crosstab takes the binding's table";
+  // The categories cell as tall as the summaries.
+  EXPECT_EQ(sums->top + sums->height, cells[1]->top + cells[1]->height);
 }
 
 }  // namespace
