@@ -764,16 +764,33 @@ const FormField* firstBoundField(const UIObject* o) {
   return nullptr;
 }
 constexpr std::uint32_t kBusyMark = 0x80;  // of the mode word: the crosstab or cell is being laid out
+// A crosstab without a table takes the link (an alias's master).
+void takeTable(UIObject* x, TableLink* link) {
+  if (!x || asCross(x)->table || !link) return;
+  while (link->source) link = link->source;
+  asCross(x)->table = link;
+}
+// The cell at least this wide and high: through its crosstab, which keeps its areas aligned,
+// when it stands in one.
+void growCell(UIObject* o, std::int32_t width, std::int32_t height) {
+  width = std::max(o->width, width), height = std::max(o->height, height);
+  if (width == o->width && height == o->height) return;
+  UIObject* x = isCrosstab(o->container) ? o->container : nullptr;
+  if (!x) {
+    o->width = width, o->height = height;
+    return;
+  }
+  o->modeBits |= kBusyMark;
+  const LongRect grown{o->left, o->top, o->left + width, o->top + height};
+  UIop<UICsetChildBoundsOp>(x, kSlotSetChildBounds)(x, o, &grown);
+  o->modeBits &= ~kBusyMark;
+}
 // A crosstab without a table takes the table of the first table-bound field placed in a cell.
 int cellInsertChild(UIObject* o, UIObject* child, int insert, UIObject* before, int keepPlace) {
   const int rc = baseOp<UICinsertChildOp>(kSlotInsertChild)(o, child, insert, before, keepPlace);
   UIObject* x = isCrosstab(o->container) ? o->container : nullptr;
   if (!insert || !child || !x || (x->modeBits & kBusyMark) || asCross(x)->table) return rc;
-  if (const FormField* f = firstBoundField(child)) {
-    TableLink* link = f->binding.tableLink;
-    while (link->source) link = link->source;
-    asCross(x)->table = link;
-  }
+  if (const FormField* f = firstBoundField(child)) takeTable(x, f->binding.tableLink);
   return rc;
 }
 // In design a cell grows to hold a child that reaches beyond it; inside a crosstab the growth
@@ -784,16 +801,7 @@ void cellSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
   if (!child || !f || !(f->documentFlags & kFMDocDesign)) return;
   const std::int32_t right = child->left + child->width, bottom = child->top + child->height;
   if (child->left > 0 && child->top > 0 && right < o->width && bottom < o->height) return;
-  const std::int32_t width = std::max(o->width, right), height = std::max(o->height, bottom);
-  UIObject* x = isCrosstab(o->container) ? o->container : nullptr;
-  if (!x) {
-    o->width = width, o->height = height;
-    return;
-  }
-  o->modeBits |= kBusyMark;
-  const LongRect grown{o->left, o->top, o->left + width, o->top + height};
-  UIop<UICsetChildBoundsOp>(x, kSlotSetChildBounds)(x, o, &grown);
-  o->modeBits &= ~kBusyMark;
+  growCell(o, right, bottom);
 }
 
 // canArrive: only a summaries copy of a running crosstab takes the focus; headings never do.
@@ -853,26 +861,8 @@ int cellDefineField(UIObject* o, void* value) {
     return rc;
   }
   FFapplyBindingDefaults(static_cast<FormField*>(made), 0);
-  // A crosstab without a table takes the binding's (an alias's master).
-  if (UIObject* x = isCrosstab(o->container) ? o->container : nullptr; x && !asCross(x)->table && b->tableLink) {
-    TableLink* link = b->tableLink;
-    while (link->source) link = link->source;
-    asCross(x)->table = link;
-  }
-  // The cell grows to hold it, through its crosstab when it stands in one.
-  const std::int32_t width = std::max(o->width, made->width + 2 * kGap);
-  const std::int32_t height = std::max(o->height, y + made->height + kGap);
-  if (width != o->width || height != o->height) {
-    UIObject* x = isCrosstab(o->container) ? o->container : nullptr;
-    if (x) {
-      o->modeBits |= kBusyMark;
-      const LongRect grown{o->left, o->top, o->left + width, o->top + height};
-      UIop<UICsetChildBoundsOp>(x, kSlotSetChildBounds)(x, o, &grown);
-      o->modeBits &= ~kBusyMark;
-    } else {
-      o->width = width, o->height = height;
-    }
-  }
+  takeTable(isCrosstab(o->container) ? o->container : nullptr, b->tableLink);
+  growCell(o, made->width + 2 * kGap, y + made->height + kGap);
   UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
   return 0;
 }
