@@ -5,13 +5,17 @@
 #include <cstring>
 #include <span>
 #include <utility>
+#include <vector>
 
+#include "coresvc/dbsvc.h"
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/field.h"
+#include "layoutrt/data.h"
 #include "layoutrt/records.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/summary.h"
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "recordsint.h"
@@ -31,6 +35,7 @@ constexpr std::uint16_t kIdGrid = 12, kIdColor = 37, kIdHScroll = 57, kIdVScroll
                         kIdTableName = 134, kIdDefineField = 135, kIdTouched = 151, kIdRecordDivider = 162,
                         kIdCurrentColumn = 250, kIdCurrentRow = 251;
 constexpr std::uint32_t kCompoundVarEvur = 8, kCompoundDesign = 9;
+constexpr std::uint32_t kBusyMark = 0x80;  // of the mode word: the crosstab or cell is being laid out
 
 FormCrosstab* asCross(UIObject* o) { return static_cast<FormCrosstab*>(o); }
 FormCell* asCell(UIObject* o) { return static_cast<FormCell*>(o); }
@@ -521,6 +526,106 @@ FormCell* focusedCell(UIObject* o) {
   return isCell(at) ? asCell(at) : nullptr;
 }
 
+int cellDefineField(UIObject* o, void* value);
+UIObject* firstField(UIObject* o, bool unboundOnly);
+constexpr int kIncomplete = 33807;
+
+// The default definition of a table: its first usable field gives the column, the next the
+// category and the next the summary (Sum where the field's type takes one, else Count). The
+// category is left out when fewer than two fields would remain after it.
+struct Defaults {
+  FieldBinding column{}, category{}, summary{};
+  bool hasColumn = false, hasCategory = false, hasSummary = false;
+};
+FieldBinding bindingOf(TableLink* link, std::uint16_t n) {
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = link;
+  b.fieldNumber = n;
+  b.valueType = FMfieldType(link, n);
+  return b;
+}
+Defaults defaultFields(TableLink* link) {
+  Defaults d;
+  std::vector<std::uint16_t> usable;
+  for (std::uint16_t n = 1; n <= link->cursorProps.fields; ++n)
+    if (FMfieldRights(link, n) != 2) usable.push_back(n);
+  std::size_t i = 0;
+  const auto nextHeading = [&](FieldBinding* b) {
+    while (i < usable.size() && VNMfieldIsBlob(link, usable[i])) ++i;
+    if (i >= usable.size()) return false;
+    *b = bindingOf(link, usable[i++]);
+    return true;
+  };
+  d.hasColumn = nextHeading(&d.column);
+  const bool details = link->firstOneToMany != nullptr;
+  if (i < usable.size() && (usable.size() - i - 1 >= 2 || details)) d.hasCategory = nextHeading(&d.category);
+  if (i < usable.size()) {
+    const std::uint16_t n = usable[i];
+    d.summary = bindingOf(link, n);
+    const std::uint16_t type = d.summary.valueType;
+    d.summary.summaryOp = FFaggAllowsType(type, kFBSum) ? kFBSum : kFBCount;
+    d.summary.valueType = FFsummaryType(d.summary.summaryOp, type, FMfieldSubType(link, n));
+    d.hasSummary = true;
+  }
+  return d;
+}
+// Every Field inside the object drops its binding.
+void dropBindings(UIObject* o) {
+  for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) {
+    if (c->cls && c->cls->key == kFMTypeField) {
+      FieldBinding none{};
+      FFdefineField(static_cast<FormField*>(c), &none);
+    }
+    if (c->objectFlags & kUIOContainer) dropBindings(c);
+  }
+}
+// The crosstab over another table: its cells are filled with the table's default fields.
+int tableChange(UIObject* o, const char* name) {
+  FormCrosstab* x = asCross(o);
+  UIManager* d = shapeForm(o);
+  if (runningReport(o) || !d) return kPRCannotAccess;
+  // Not built: a running crosstab is stopped first and run again after.
+  if (!name || !*name) {
+    dropBindings(o);
+    x->table = nullptr;
+    UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+    return 0;
+  }
+  TableLink* link = nullptr;
+  if (int rc = FMaddTableToDataModel(d, name, &link)) return rc;
+  while (link->source) link = link->source;
+  if (link == x->table) return 0;
+  if (link->cursorProps.fields == 0) FMopenAllTables(d);
+  Defaults def = defaultFields(link);
+  if (!def.hasSummary) return kIncomplete;
+  x->table = link;
+  o->modeBits |= kBusyMark;
+  int rc = 0;
+  if (x->columnCell) {
+    if (def.hasColumn) {
+      FieldBinding* b = &def.column;
+      rc = cellDefineField(x->columnCell, &b);
+    } else if (UIObject* f = firstField(x->columnCell, false)) {
+      UICinsertChild(x->columnCell, f, 0, nullptr, 0);
+      UIOdestroy(f);
+    }
+  }
+  const std::pair<FormCell*, FieldBinding*> fills[2] = {{x->categoriesCell, def.hasCategory ? &def.category : nullptr},
+                                                       {x->summariesCell, &def.summary}};
+  for (const auto& [cell, binding] : fills) {
+    if (!cell || rc) continue;
+    UICemptyContainer(cell);
+    if (binding) {
+      FieldBinding* b = binding;
+      rc = cellDefineField(cell, &b);
+    }
+  }
+  o->modeBits &= ~kBusyMark;
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  return rc;
+}
+
 int crossPut(UIObject* o, std::uint32_t code, void* value) {
   if (crossRefuses(code)) return kPRNotValid;
   FormCrosstab* x = asCross(o);
@@ -548,11 +653,11 @@ int crossPut(UIObject* o, std::uint32_t code, void* value) {
       FMnotifyObjectChange(o, code);
       return 0;
     }
-    case kIdTableName:
+    case kIdTableName: {
+      const int rc = tableChange(o, static_cast<const char*>(value));
       FMnotifyObjectChange(o, code);
-      // Not built: choosing a table fills the cells with its default fields and runs the
-      // crosstab again; until that comes the defining table is the one its cells were read with.
-      return runningReport(o) ? kPRCannotAccess : kFMCrosstabNotBuilt;
+      return rc;
+    }
     case kIdCurrentRow:
     case kIdCurrentColumn:
       if (!running(o)) return kPRCannotAccess;
@@ -763,7 +868,6 @@ const FormField* firstBoundField(const UIObject* o) {
     if (const FormField* f = firstBoundField(c)) return f;
   return nullptr;
 }
-constexpr std::uint32_t kBusyMark = 0x80;  // of the mode word: the crosstab or cell is being laid out
 // A crosstab without a table takes the link (an alias's master).
 void takeTable(UIObject* x, TableLink* link) {
   if (!x || asCross(x)->table || !link) return;

@@ -559,29 +559,42 @@ TEST_F(CrosstabProperties, AnUnboundDefinitionRemovesTheColumnField) {
 
 // A table binding given to a cell without an unbound field makes a field for it, stacked 75
 // twips below the cell's fields; the cell grows to hold it.
-class CrosstabFields : public data_test::DataTest {};
+class CrosstabFields : public data_test::DataTest {
+ protected:
+  // A crosstab on a page of the form with its column, categories and summaries cells.
+  UIObject* crosstabIn(UIManager* d, std::vector<UIObject*>* cells) {
+    UIObject* page = add(d, "Page", "Page1");
+    UIObject* x = add(page, "Crosstab", "Sales");
+    x->width = 6000;
+    x->height = 3000;
+    for (std::int32_t kind : {layoutrt::kCellColumn, layoutrt::kCellCategories, layoutrt::kCellSummaries}) {
+      UIObject* c = add(x, "Cell");
+      cell(c)->kind = kind;
+      c->left = kind == layoutrt::kCellCategories ? 75 : 1740;
+      c->top = kind == layoutrt::kCellColumn ? 75 : 540;
+      c->width = 300;
+      c->height = 200;
+      cells->push_back(c);
+    }
+    cross(x)->columnCell = cell((*cells)[0]);
+    cross(x)->categoriesCell = cell((*cells)[1]);
+    cross(x)->summariesCell = cell((*cells)[2]);
+    return x;
+  }
+  static std::vector<const FieldBinding*> bindings(UIObject* c) {
+    std::vector<const FieldBinding*> out;
+    for (UIObject* o : children(c))
+      if (o->cls->key == kFMTypeField) out.push_back(&static_cast<FormField*>(o)->binding);
+    return out;
+  }
+};
 TEST_F(CrosstabFields, TwoSummariesGivenToAnEmptyCellStandOneBelowTheOther) {
   Orders("ORDERS", 3);
   UIManager* d = Form("ORDERS");
   TableLink* link = FMrecord(d)->dataModel;
   ASSERT_TRUE(link);
-  UIObject* page = add(d, "Page", "Page1");
-  UIObject* x = add(page, "Crosstab", "Sales");
-  x->width = 6000;
-  x->height = 3000;
   std::vector<UIObject*> cells;
-  for (std::int32_t kind : {layoutrt::kCellColumn, layoutrt::kCellCategories, layoutrt::kCellSummaries}) {
-    UIObject* c = add(x, "Cell");
-    cell(c)->kind = kind;
-    c->left = kind == layoutrt::kCellCategories ? 75 : 1740;
-    c->top = kind == layoutrt::kCellColumn ? 75 : 540;
-    c->width = 300;
-    c->height = 200;
-    cells.push_back(c);
-  }
-  cross(x)->columnCell = cell(cells[0]);
-  cross(x)->categoriesCell = cell(cells[1]);
-  cross(x)->summariesCell = cell(cells[2]);
+  UIObject* x = crosstabIn(d, &cells);
   UIObject* sums = cells[2];
   FieldBinding b{};
   b.kind = kFBTable;
@@ -605,6 +618,57 @@ TEST_F(CrosstabFields, TwoSummariesGivenToAnEmptyCellStandOneBelowTheOther) {
   EXPECT_EQ(link, cross(x)->table) << "the crosstab takes the binding's table";
   // The categories cell as tall as the summaries.
   EXPECT_EQ(sums->top + sums->height, cells[1]->top + cells[1]->height);
+}
+
+// A table chosen through TableName fills the cells with its default fields: the first field the
+// column, the next the category unless fewer than two would remain after it, the next the
+// summary, Sum for a number and Count for a text.
+TEST_F(CrosstabFields, ATableChosenFillsTheCellsWithItsDefaultFields) {
+  using testsupport::ZqeField;
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SALES3",
+                                              {ZqeField("Month", ZQE_FLD_ALPHA, 10), ZqeField("Amount", ZQE_FLD_LONG),
+                                               ZqeField("Note", ZQE_FLD_ALPHA, 20)},
+                                              {}, {}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SALES4",
+                                              {ZqeField("Customer", ZQE_FLD_ALPHA, 20), ZqeField("Month", ZQE_FLD_ALPHA, 10),
+                                               ZqeField("Region", ZQE_FLD_ALPHA, 10), ZqeField("Amount", ZQE_FLD_LONG)},
+                                              {}, {}));
+  Orders("ORDERS", 1);
+  UIManager* d = Form("ORDERS");
+  std::vector<UIObject*> cells;
+  UIObject* x = crosstabIn(d, &cells);
+  struct Case {
+    const char* table;
+    std::uint16_t column, category, summary;
+    std::uint32_t op;
+  };
+  for (const Case& c : {Case{"SALES3", 1, 0, 2, kFBSum}, Case{"SALES4", 1, 2, 3, kFBCount}}) {
+    const std::string name = Path(c.table);
+    ASSERT_EQ(0, UIOputProperty(x, 134, const_cast<char*>(name.c_str()))) << c.table;
+    ASSERT_TRUE(cross(x)->table) << c.table;
+    const auto column = bindings(cells[0]), rows = bindings(cells[1]), sums = bindings(cells[2]);
+    ASSERT_EQ(1u, column.size()) << c.table;
+    EXPECT_EQ(c.column, column[0]->fieldNumber) << c.table;
+    ASSERT_EQ(c.category ? 1u : 0u, rows.size()) << c.table;
+    if (c.category) EXPECT_EQ(c.category, rows[0]->fieldNumber) << c.table;
+    ASSERT_EQ(1u, sums.size()) << c.table;
+    EXPECT_EQ(c.summary, sums[0]->fieldNumber) << c.table;
+    EXPECT_EQ(c.op, sums[0]->summaryOp & kFBSummaryMask) << c.table;
+    char back[256]{};
+    EXPECT_EQ(0, UIOgetProperty(x, 134, back));
+    EXPECT_NE(std::string::npos, std::string(back).find(c.table)) << back;
+  }
+  // The table it has already: nothing changes.
+  UIObject* field = children(cells[2])[0];
+  const std::string again = Path("SALES4");
+  EXPECT_EQ(0, UIOputProperty(x, 134, const_cast<char*>(again.c_str())));
+  EXPECT_EQ(field, children(cells[2])[0]);
+  // No table: the fields lose their bindings.
+  char none[] = "";
+  EXPECT_EQ(0, UIOputProperty(x, 134, none));
+  EXPECT_EQ(nullptr, cross(x)->table);
+  for (UIObject* c : cells)
+    for (const FieldBinding* b : bindings(c)) EXPECT_EQ(kFBUnbound, b->kind);
 }
 
 }  // namespace
