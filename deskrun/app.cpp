@@ -485,6 +485,9 @@ int RunGuardedLoop(CWinThread& thread) {
 int CVandrelApp::Run() { return RunGuardedLoop(*this); }
 
 BOOL CVandrelApp::PreTranslateMessage(MSG* msg) {
+  // The frame deletes itself once its window is destroyed, after the application has lost its
+  // main window: a key still queued then must not reach it.
+  if (!m_pMainWnd) m_pFrame = nullptr;
   if (msg->message == WM_TIMER) return FALSE;
   if (msg->message >= WM_KEYDOWN && msg->message <= WM_KEYLAST && m_pFrame) {
     if (RouteDesktopKey(m_pFrame->Desk(), msg, m_hDesktop)) return TRUE;
