@@ -14,6 +14,7 @@
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/band.h"
+#include "crosstab.h"
 #include "graphrecords.h"
 #include "oleobj.h"
 #include "layoutrt/reportmode.h"
@@ -159,6 +160,7 @@ std::vector<UIClassInfo>& objectClasses() {
     for (UIClassInfo& c : r) FMsetupBandClass(&c);
     for (UIClassInfo& c : r) FMsetupGraphClass(&c);
     for (UIClassInfo& c : r) FMsetupOleClass(&c);
+    for (UIClassInfo& c : r) FMsetupCrosstabClass(&c);
     return r;
   }();
   return v;

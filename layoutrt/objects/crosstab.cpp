@@ -1,0 +1,1121 @@
+// The Crosstab and its three Cells: the column cell (column headings), the categories cell (row
+// headings) and the summaries cell (summary values). Their records in documents, their copies,
+// and the properties they take, refuse or hand to each other.
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "coresvc/dbsvc.h"
+#include "coresvc/tablelink.h"
+#include "crosstab.h"
+#include "kelrun/ui/events.h"
+#include "layoutrt/field.h"
+#include "layoutrt/data.h"
+#include "layoutrt/records.h"
+#include "layoutrt/runmode.h"
+#include "layoutrt/summary.h"
+#include "layoutrt/selection.h"
+#include "objsvc/props.h"
+#include "recordsint.h"
+#include "shapeops.h"
+
+namespace layoutrt {
+namespace lrcross {
+constexpr std::uint32_t kTypeCell = 32, kTypeCrosstab = 33, kTypeOle = 37;
+constexpr std::uint16_t kCrosstabVersion = 6, kCrosstabOldest = 2, kCrosstabMinReader = 6;
+constexpr std::uint16_t kCellVersion = 4, kCellOldest = 3, kCellMinReader = 4;
+constexpr std::uint16_t kTagCell = 39, kTagCellOld1 = 40, kTagCellOld2 = 41;
+// The stored block: 19 bytes; before version 4 without the record divider's word.
+constexpr LONG kBlockBytes = 19, kOldBlockBytes = 17;
+
+// Property ids.
+constexpr std::uint16_t kIdGrid = 12, kIdColor = 37, kIdHScroll = 57, kIdVScroll = 58, kIdGridStyle = 98,
+                        kIdTableName = 134, kIdDefineField = 135, kIdTouched = 151, kIdRecordDivider = 162,
+                        kIdCurrentColumn = 250, kIdCurrentRow = 251;
+constexpr std::uint32_t kCompoundVarEvur = 8, kCompoundDesign = 9;
+constexpr std::uint32_t kBusyMark = 0x80;  // of the mode word: the crosstab or cell is being laid out
+
+FormCrosstab* asCross(UIObject* o) { return static_cast<FormCrosstab*>(o); }
+FormCell* asCell(UIObject* o) { return static_cast<FormCell*>(o); }
+bool isCell(const UIObject* o) { return o && o->cls && o->cls->key == kTypeCell; }
+bool isCrosstab(const UIObject* o) { return o && o->cls && o->cls->key == kTypeCrosstab; }
+
+const FormMgr* formOf(UIObject* o) { return FMrecord(shapeForm(o)); }
+bool running(UIObject* o) {
+  const FormMgr* f = formOf(o);
+  return f && !(f->documentFlags & kFMDocDesign) && (f->runState & kFMRunMode);
+}
+// A report that runs: its pages are composed, not designed.
+bool runningReport(UIObject* o) {
+  const FormMgr* f = formOf(o);
+  return f && !(f->documentFlags & kFMDocDesign) && (f->documentFlags & kFMDocReport);
+}
+std::uint32_t compoundOf(std::uint32_t code) { return (code >> 16) & 31; }
+std::int16_t value16(const void* value) {
+  std::int16_t v = 0;
+  std::memcpy(&v, value, sizeof v);
+  return v;
+}
+std::uint32_t value32(const void* value) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, value, sizeof v);
+  return v;
+}
+void changed(UIObject* o, std::uint32_t code) {
+  if (!(o->objectFlags & kUIOPrototype)) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  FMnotifyObjectChange(o, code);
+}
+
+// The first of the container's Cells of the kind, or null.
+FormCell* firstCellOfKind(UIObject* crosstab, std::int32_t kind) {
+  for (UIObject* c = static_cast<UIContainer*>(crosstab)->first; c; c = c->next)
+    if (isCell(c) && asCell(c)->kind == kind) return asCell(c);
+  return nullptr;
+}
+void findCells(FormCrosstab* x) {
+  x->columnCell = firstCellOfKind(x, kCellColumn);
+  x->categoriesCell = firstCellOfKind(x, kCellCategories);
+  x->summariesCell = firstCellOfKind(x, kCellSummaries);
+}
+
+// ---- Crosstab -------------------------------------------------------------------------------
+UIObject* crossCreate(UIClassInfo* cls) {
+  UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
+  if (!o) return nullptr;
+  FormCrosstab* x = asCross(o);
+  x->formFlags = (x->formFlags & ~std::uint32_t(0x08 | 0x20)) | 0x80000;
+  x->scrollFlags = (x->scrollFlags | 0x3201) & ~std::uint32_t(0x80);
+  o->layoutFlags |= kFOFitHeight | kFOBreakable;
+  x->colour = 0xFFFFFFFFu;
+  x->gridStyle = kCrossGridDouble;
+  x->gridColour = 0;
+  x->recordDivider = 1;
+  return o;
+}
+
+int crossLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (phase != 1) return 0;
+  const int version = FMgetLoadVersion(kTypeCrosstab);
+  if (version == 0) return kFMContinueRead;
+  if (int rc = loadPlacedPart(o, s, phase)) return rc;
+  FormCrosstab* x = asCross(o);
+  const LONG size = version <= 3 ? kOldBlockBytes : kBlockBytes;
+  std::uint8_t raw[kBlockBytes]{};
+  // A block cut short loses the crosstab, not the document.
+  if (recordBytesLeft(s) < size || readBytes(s, raw, size)) return kFMContinueRead;
+  const std::span<const std::uint8_t> b(raw, std::size_t(size));
+  x->cellIds[kCellCategories] = rcGet16(b, 0);
+  x->cellIds[kCellSummaries] = rcGet16(b, 2);
+  x->cellIds[kCellColumn] = rcGet16(b, 4);
+  x->colour = rcGet32(b, 6);
+  x->gridStyle = rcGet16(b, 10);
+  x->gridColour = rcGet32(b, 12);
+  x->recordDivider = version <= 3 ? 1 : (rcGet16(b, 16) ? 1 : 0);
+  x->tableNumber = raw[size - 1];
+  if (version < 5) x->scrollFlags |= 0x400;
+  if (version < 6) x->scrollFlags |= 0x3000;
+  x->scrollFlags = ((x->scrollFlags | 0x200) & ~std::uint32_t(0x80)) & 0xFFFF;
+  x->formFlags |= 0x80000;
+  return keepRecordRest(o, s);
+}
+// The cells by their stored ids; a cell the ids do not name (an id of another object, or 0) is
+// the first cell of its kind read into the crosstab, so that a crosstab read keeps the cells it
+// holds. The children are reached through the objects read: their links may still be numbers.
+int crossResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
+  const int rc = resolvePlacedPart(o, table, count);
+  FormCrosstab* x = asCross(o);
+  FormCell** cells[3] = {&x->summariesCell, &x->categoriesCell, &x->columnCell};
+  for (std::int32_t kind = 0; kind < 3; ++kind) {
+    UIObject* c = x->cellIds[kind] ? rcObjectFromId(table, count, x->cellIds[kind], kTypeCell) : nullptr;
+    x->cellIds[kind] = 0;
+    const bool named = c && rcInFileUnder(c, o, table, count) && asCell(c)->kind == kind;
+    *cells[kind] = nullptr;
+    if (named) *cells[kind] = asCell(c);
+    for (std::uint32_t i = 0; !*cells[kind] && i < count; ++i)
+      if (isCell(table[i]) && asCell(table[i])->kind == kind && rcInFileUnder(table[i], o, table, count))
+        *cells[kind] = asCell(table[i]);
+  }
+  const int bound = rcBindLinkId(o, &x->tableNumber, &x->table);
+  return rc ? rc : bound;
+}
+int crossSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = savePlacedPart(o, s, phase)) return rc;
+  if (phase != 1) return 0;
+  const FormCrosstab* x = asCross(o);
+  std::uint8_t b[kBlockBytes]{};
+  rcPut16(b, 0, x->categoriesCell ? UIOid(x->categoriesCell, 0) : 0);
+  rcPut16(b, 2, x->summariesCell ? UIOid(x->summariesCell, 0) : 0);
+  rcPut16(b, 4, x->columnCell ? UIOid(x->columnCell, 0) : 0);
+  rcPut32(b, 6, x->colour);
+  rcPut16(b, 10, x->gridStyle);
+  rcPut32(b, 12, x->gridColour);
+  rcPut16(b, 16, x->recordDivider ? 1 : 0);
+  b[18] = x->table ? std::uint8_t(x->table->linkId) : x->tableNumber;
+  if (int rc = writeStream(s, b, sizeof b)) return rc;
+  return writeRecordRest(o, s);
+}
+UIObject* crossClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  UIObject* copy = baseOp<UIOcloneOp>(kSlotClone)(o, flags, target);
+  if (!copy) return nullptr;
+  const FormCrosstab* from = asCross(o);
+  FormCrosstab* to = asCross(copy);
+  to->colour = from->colour;
+  to->gridStyle = from->gridStyle;
+  to->gridColour = from->gridColour;
+  to->recordDivider = from->recordDivider;
+  to->table = (flags & 0x20) ? nullptr : from->table;
+  to->tableNumber = (flags & 0x20) ? 0 : from->tableNumber;
+  // The copy's own run state starts afresh; its cells are its own children.
+  to->state = 0;
+  to->rememberedRecord = 0;
+  findCells(to);
+  return copy;
+}
+// Nothing but its three cells may stand in a crosstab.
+int crossCanContain(UIObject*, UIObject*, int) { return kRCNoEmbed; }
+
+int crossModeChange(UIObject* o, int phase) {
+  const int rc = baseOp<UIOmodeChangeOp>(kSlotModeChange)(o, phase);
+  FormCrosstab* x = asCross(o);
+  const FormMgr* f = formOf(o);
+  if (!f || !x->table) return rc;
+  if (f->documentFlags & kFMDocDesign) {
+    FOBcomputeExtent(o);
+  } else if (f->runState & kFMRunMode) {
+    x->state &= ~kCrossRunning;
+    if (!(f->documentFlags & kFMDocReport)) x->rememberedRecord = 0;
+  }
+  return rc;
+}
+
+// ---- Geometry and drawing -------------------------------------------------------------------
+constexpr std::int32_t kGap = 75, kStrip = 37, kExtraLineRoom = 150;
+// The pixels 75 twips give across and down in the crosstab's document.
+struct Scale {
+  std::int32_t gapX = 5, gapY = 5;  // 75 twips in pixels
+  std::int32_t pixelX = 15, pixelY = 15;  // one pixel in twips
+};
+Scale scaleOf(UIManager* m) {
+  Scale sc;
+  if (!m) return sc;
+  LongPoint p[2] = {{0, 0}, {kGap, kGap}};
+  toPixels(m, p, 2);
+  sc.gapX = p[1].x - p[0].x, sc.gapY = p[1].y - p[0].y;
+  LongPoint q[2] = {{0, 0}, {1, 1}};
+  UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, q, q, 2);
+  sc.pixelX = std::max(1, q[1].x - q[0].x), sc.pixelY = std::max(1, q[1].y - q[0].y);
+  return sc;
+}
+// The style the grid is drawn in: below 3 pixels of room for a line every style but 3D and None
+// is drawn as Single.
+std::uint32_t drawnStyle(std::uint32_t style, const Scale& sc) {
+  if (style == kCrossGrid3D || style == kCrossGridNone) return style;
+  if (sc.gapX < 3 || sc.gapY < 3) return kCrossGridSingle;
+  return style;
+}
+// The rectangle inside the grid's border.
+void insetForGrid(UIObject* o, LongRect* r) {
+  const FormCrosstab* x = asCross(o);
+  const Scale sc = scaleOf(shapeForm(o));
+  switch (drawnStyle(x->gridStyle, sc)) {
+    case kCrossGridNone: break;
+    case kCrossGrid3D:
+      r->left += kStrip, r->top += kStrip, r->right -= kStrip, r->bottom -= kStrip - sc.pixelY;
+      break;
+    case kCrossGridSingle:
+      r->left += sc.pixelX, r->top += sc.pixelY, r->right -= 2 * sc.pixelX, r->bottom -= 2 * sc.pixelY;
+      break;
+    case kCrossGridTriple:
+    case kCrossGridDouble:
+      r->top += kGap, r->left += sc.pixelX + kGap, r->bottom -= kGap, r->right -= sc.pixelX + kGap;
+      if (x->gridStyle == kCrossGridTriple) r->bottom -= sc.pixelY, r->right -= sc.pixelX;
+      break;
+    default: break;
+  }
+}
+void crossInnerRect(UIObject* o, LongRect* r) {
+  baseOp<UICinnerRectOp>(kSlotInnerRect)(o, r);
+  insetForGrid(o, r);
+}
+
+COLORREF colourOf(std::uint32_t word) {
+  if ((word & 0xB0000000u) == 0x80000000u) return GetSysColor(int(word & 0xFFFFFF));
+  return word & 0xFFFFFF;
+}
+bool transparent(std::uint32_t word) { return word == 0xFFFFFFFFu; }
+
+// Draws in pixels of the document; x and y of the area in twips.
+struct Painter {
+  UIManager* m;
+  HDC dc;
+  LongRect area;  // the crosstab's rectangle in twips of the document
+  POINT at(std::int32_t x, std::int32_t y) const {
+    LongPoint p{area.left + x, area.top + y};
+    toPixels(m, &p, 1);
+    return POINT{p.x, p.y};
+  }
+  void fill(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, COLORREF colour) const {
+    const POINT a = at(l, t), z = at(r, b);
+    RECT px{a.x, a.y, z.x, z.y};
+    if (px.right <= px.left || px.bottom <= px.top) return;
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &px, brush);
+    DeleteObject(brush);
+  }
+  void line(POINT a, POINT b) const {
+    MoveToEx(dc, a.x, a.y, nullptr);
+    LineTo(dc, b.x, b.y);
+  }
+  // An outline, inclusive, one pixel in from the far edges.
+  void box(POINT a, POINT b) const {
+    line(a, POINT{b.x - 1, a.y});
+    line(POINT{b.x - 1, a.y}, POINT{b.x - 1, b.y - 1});
+    line(POINT{b.x - 1, b.y - 1}, a.x < b.x ? POINT{a.x, b.y - 1} : a);
+    line(POINT{a.x, b.y - 1}, a);
+  }
+};
+
+void drawThreeD(const Painter& p, const FormCrosstab* x, std::int32_t w, std::int32_t h) {
+  const std::uint32_t base = transparent(x->colour) ? 0xC0C0C0u : colourOf(x->colour);
+  const COLORREF dark = FMshadowColor(base, 128), light = FMhighlightColor(base, 128);
+  const FormCell* s = x->summariesCell;
+  const int mode = SetBkMode(p.dc, TRANSPARENT);
+  p.fill(0, h - kStrip, w, h, dark);
+  p.fill(w - kStrip, 0, w, h, dark);
+  p.fill(s->left - kGap - kStrip, 0, s->left - kGap, h, dark);
+  p.fill(0, s->top - kGap - kStrip, w, s->top - kGap, dark);
+  p.fill(s->left - kStrip, 0, s->left, h, light);
+  p.fill(0, s->top - kStrip, w, s->top, light);
+  p.fill(0, 0, w, kStrip, light);
+  p.fill(0, 0, kStrip, h, light);
+  SetBkMode(p.dc, mode);
+}
+
+void drawLines(const Painter& p, const FormCrosstab* x, std::int32_t w, std::int32_t h, bool design) {
+  const Scale sc = scaleOf(p.m);
+  std::uint32_t style = drawnStyle(x->gridStyle, sc);
+  const std::int32_t room = std::min(sc.gapX, sc.gapY);
+  if (style == kCrossGridTriple && room / 5 == 0) style = kCrossGridDouble;
+  int rop = R2_COPYPEN;
+  if (style == kCrossGridNone) {
+    if (!design) return;
+    style = kCrossGridSingle;
+    rop = R2_NOT;
+  } else if (x->gridColour & 0x40000000u) {
+    rop = R2_MERGEPEN;
+  }
+  HPEN pen = CreatePen(PS_SOLID, std::max(1, room / 5 - 1), colourOf(x->gridColour & ~0x40000000u));
+  HGDIOBJ oldPen = SelectObject(p.dc, pen);
+  const int oldRop = SetROP2(p.dc, rop);
+  const FormCell* s = x->summariesCell;
+  const FormCell* c = x->columnCell;
+  const FormCell* r = x->categoriesCell;
+  p.box(p.at(0, 0), p.at(w, h));
+  if (style == kCrossGridTriple) p.box(p.at(kStrip, kStrip), p.at(w - kStrip, h - kStrip));
+  if (style == kCrossGridSingle || style == kCrossGridTriple) {
+    p.line(p.at(s->left - kStrip, 0), p.at(s->left - kStrip, h));
+    p.line(p.at(0, s->top - kStrip), p.at(w, s->top - kStrip));
+  }
+  if (style == kCrossGridDouble || style == kCrossGridTriple) {
+    const std::int32_t less = style == kCrossGridTriple ? sc.pixelX : 0;
+    p.box(p.at(s->left, s->top), p.at(w - kGap - less, h - kGap - less));
+    p.box(p.at(kGap, s->top), p.at(s->left - kGap, h - kGap - less));
+    p.box(p.at(s->left, kGap), p.at(w - kGap - less, s->top - kGap));
+  }
+  // Lines between the columns and between the rows: after each copy that has a next one or
+  // leaves room for another; in design the grid goes on in steps of the summaries cell.
+  const std::int32_t stepX = s->width + sc.pixelX, stepY = s->height + sc.pixelY;
+  std::int32_t edge = c->left + c->width - x->scrollX;
+  for (const FormCell* k = c; k && edge < w; k = k->nextCopy) {
+    if (!k->nextCopy && edge + kExtraLineRoom >= w) break;
+    if (edge > s->left) p.line(p.at(edge + sc.pixelX, s->top - kGap), p.at(edge + sc.pixelX, h));
+    edge = k->nextCopy ? k->nextCopy->left + k->nextCopy->width - x->scrollX : edge + stepX;
+    if (!k->nextCopy && design)
+      for (; edge + kExtraLineRoom < w; edge += stepX) p.line(p.at(edge + sc.pixelX, s->top - kGap), p.at(edge + sc.pixelX, h));
+  }
+  edge = r->top + r->height;
+  for (const FormCell* k = r; k && edge < h; k = k->nextCopy) {
+    if (!k->nextCopy && edge + kExtraLineRoom >= h) break;
+    p.line(p.at(0, edge + sc.pixelY), p.at(w, edge + sc.pixelY));
+    edge = k->nextCopy ? k->nextCopy->top + k->nextCopy->height : edge + stepY;
+    if (!k->nextCopy && design)
+      for (; edge + kExtraLineRoom < h; edge += stepY) p.line(p.at(0, edge + sc.pixelY), p.at(w, edge + sc.pixelY));
+  }
+  SetROP2(p.dc, oldRop);
+  SelectObject(p.dc, oldPen);
+  DeleteObject(pen);
+}
+
+void crossDraw(UIObject* o, const LongRect* area) {
+  FormCrosstab* x = asCross(o);
+  UIManager* m = shapeForm(o);
+  if (!m || !m->dc) {
+    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+    return;
+  }
+  RECT px = pixelRectOf(m, *area), saved{};
+  if (UIMintersectClipRgn(m, &px, &saved)) {
+    FOBdrawBox(o, area, x->colour, x->colour, 0, FormFrame{5, 0, 0});
+    const Painter p{m, m->dc, *area};
+    const std::int32_t w = area->right - area->left, h = area->bottom - area->top;
+    // A cell coloured otherwise than the crosstab colours its band.
+    for (const FormCell* c : {x->columnCell, x->categoriesCell, x->summariesCell}) {
+      if (!c || transparent(c->colour) || c->colour == x->colour) continue;
+      const COLORREF colour = colourOf(c->colour);
+      if (c->kind == kCellColumn) p.fill(c->left, c->top, w, c->top + c->height, colour);
+      else if (c->kind == kCellCategories) p.fill(c->left, c->top, c->left + c->width, h, colour);
+      else p.fill(c->left, c->top, w, h, colour);
+    }
+    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+    const FormMgr* f = FMrecord(m);
+    const bool design = f && (f->documentFlags & kFMDocDesign);
+    if (x->columnCell && x->categoriesCell && x->summariesCell) {
+      if (x->gridStyle == kCrossGrid3D) drawThreeD(p, x, w, h);
+      else drawLines(p, x, w, h, design);
+    }
+    if (transparent(x->colour) && x->gridStyle == kCrossGridNone) FOBframeObject(o, area);
+  }
+  UIMrestoreClipRgn(m, &saved);
+}
+
+// ---- Areas in design ------------------------------------------------------------------------
+// The three areas stay aligned while one is resized in design: the rows stand 75 twips below
+// the column area, the summaries 75 twips right of the categories, the summaries as tall as the
+// categories and as wide as the column area. Moves go through the base operation, so they do not
+// come back here.
+void placeCell(UIObject* o, FormCell* c, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+  if (!c) return;
+  const LongRect r{left, top, right, bottom};
+  baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, c, &r);
+}
+void crossSetChildBounds(UIObject* o, UIObject* child, const LongRect* given) {
+  LongRect r = *given;
+  if (r.left > r.right) std::swap(r.left, r.right);
+  if (r.top > r.bottom) std::swap(r.top, r.bottom);
+  baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, child, &r);
+  FormCrosstab* x = asCross(o);
+  const FormMgr* f = formOf(o);
+  if (!isCell(child) || !f || !(f->documentFlags & kFMDocDesign)) return;
+  FormCell* column = x->columnCell;
+  FormCell* rows = x->categoriesCell;
+  FormCell* sums = x->summariesCell;
+  FormCell* changed = asCell(child);
+  const auto right = [](const FormCell* c) { return c->left + c->width; };
+  const auto bottom = [](const FormCell* c) { return c->top + c->height; };
+  if (changed == column) {
+    const std::int32_t top = bottom(column) + kGap;
+    for (FormCell* c : {rows, sums})
+      if (c) placeCell(o, c, c->left, top, right(c), top + c->height);
+  }
+  if ((changed == rows || changed == sums) && rows && sums) {
+    FormCell* other = changed == rows ? sums : rows;
+    if (changed->top < other->top) placeCell(o, changed, changed->left, other->top, right(changed), other->top + changed->height);
+    placeCell(o, other, other->left, other->top, right(other), bottom(changed));
+  }
+  if (changed == rows) {
+    const std::int32_t left = right(rows) + kGap;
+    for (FormCell* c : {sums, column})
+      if (c) placeCell(o, c, left, c->top, left + c->width, bottom(c));
+  }
+  if (changed == sums) {
+    if (rows && sums->left < right(rows) + kGap) {
+      const std::int32_t left = right(rows) + kGap;
+      placeCell(o, sums, left, sums->top, left + sums->width, bottom(sums));
+    }
+    if (column) placeCell(o, column, column->left, column->top, right(sums), bottom(column));
+  }
+  if (changed == column && sums) placeCell(o, sums, sums->left, sums->top, right(column), bottom(sums));
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+}
+
+// ---- Notices --------------------------------------------------------------------------------
+// The display flag that asks for a refresh once the data the crosstab summarises changed.
+constexpr std::uint32_t kCrossRefreshWanted = 0x400;
+// The link the crosstab's data comes from: the answer's source while it runs, else its table.
+TableLink* sourceOf(FormCrosstab* x) { return x->table; }
+void refreshWanted(UIObject* o) {
+  o->objectFlags |= kCrossRefreshWanted;
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+}
+std::uint32_t crossNotify(UIObject* o, FOnotice* n) {
+  FormCrosstab* x = asCross(o);
+  const auto base = [&] { return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n); };
+  TableLink* source = sourceOf(x);
+  const int level = source && n->link ? FMdependsOnTable(source, n->link) : 0;
+  const FormMgr* f = formOf(o);
+  switch (n->code) {
+    case 1:  // whether the object uses the link
+      return base() | (x->table && n->link == x->table ? 2u : 0u);
+    case 3:  // the link that governs the crosstab
+      n->link = x->table;
+      n->field = 0;
+      n->value = 0;
+      return 0;
+    case 4:  // bound again into the data model
+    case 11: {
+      std::uint32_t answer = 0;
+      if (n->code == 4 && x->table && !(f && f->dataModel && FMtableInDataModel(f->dataModel, x->table))) answer = 32;
+      if (x->table) answer |= std::uint32_t(FOBlinkChange(o, x->table, 4096, n->code == 4 ? 1 : 0));
+      return base() | answer;
+    }
+    case 5:  // the crosstab is no bound object a search finds
+      if (n->object == o) n->object = nullptr;
+      return 0;
+    case 13:  // the crosstab is the scope its objects bind in
+      n->object = o;
+      n->link = source;
+      return source ? 4096u : 6144u;
+    case 6:
+      if (!(x->state & kCrossRunning) && x->table && f && f->dataModel)
+        if (TableLink* in = FMtableInDataModel(f->dataModel, x->table)) x->table = in;
+      return base();
+    case 9:
+      if (level == 2) x->rememberedRecord = n->value;
+      return base();
+    case 12:  // the crosstab's table is dropped
+      if (n->object != o) return base();
+      x->table = nullptr;
+      UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+      return 1;
+    case 16:  // the crosstab takes the link given
+    case 29:
+      if (n->object != o) return base();
+      x->table = n->link;
+      return 1;
+    case 24:
+    case 25:
+    case 36:
+      if (level >= 2) refreshWanted(o);
+      return base();
+    case 26:
+    case 28:
+    case 37:
+    case 40:
+    case 41:
+    case 42:
+      if (level) refreshWanted(o);
+      return base();
+    case 31:
+    case 38:
+      if (level) x->state |= kCrossTouched;
+      return base();
+    case 32:
+      // Not built: the refresh runs the crosstab again over its answer.
+      return 0;
+    default: return base();
+  }
+}
+
+// Ids a crosstab refuses whatever compound they are addressed in; RecordDivider only as a plain
+// property (the Grid component is its own).
+const std::uint16_t kCrossRefused[] = {55, 97, 127, 139, 141, 144, 181, 187};
+bool crossRefuses(std::uint32_t code) {
+  const std::uint32_t id = code & 0xFFFF;
+  if (id == kIdRecordDivider) return compoundOf(code) != kIdGrid;
+  return refusedId(code, kCrossRefused, int(std::size(kCrossRefused)));
+}
+
+// The direct child of the crosstab (a cell or a cell's copy) that holds the document's active
+// object, or null when the focus lies outside it.
+FormCell* focusedCell(UIObject* o) {
+  const FormMgr* f = formOf(o);
+  UIObject* at = f ? f->activeObject : nullptr;
+  while (at && at->container != o) at = at->container;
+  return isCell(at) ? asCell(at) : nullptr;
+}
+
+int cellDefineField(UIObject* o, void* value);
+UIObject* firstField(UIObject* o, bool unboundOnly);
+constexpr int kIncomplete = 33807;
+
+// The default definition of a table: its first usable field gives the column, the next the
+// category and the next the summary (Sum where the field's type takes one, else Count). The
+// category is left out when fewer than two fields would remain after it.
+struct Defaults {
+  FieldBinding column{}, category{}, summary{};
+  bool hasColumn = false, hasCategory = false, hasSummary = false;
+};
+FieldBinding bindingOf(TableLink* link, std::uint16_t n) {
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = link;
+  b.fieldNumber = n;
+  b.valueType = FMfieldType(link, n);
+  return b;
+}
+Defaults defaultFields(TableLink* link) {
+  Defaults d;
+  std::vector<std::uint16_t> usable;
+  for (std::uint16_t n = 1; n <= link->cursorProps.fields; ++n)
+    if (FMfieldRights(link, n) != 2) usable.push_back(n);
+  std::size_t i = 0;
+  const auto nextHeading = [&](FieldBinding* b) {
+    while (i < usable.size() && VNMfieldIsBlob(link, usable[i])) ++i;
+    if (i >= usable.size()) return false;
+    *b = bindingOf(link, usable[i++]);
+    return true;
+  };
+  d.hasColumn = nextHeading(&d.column);
+  const bool details = link->firstOneToMany != nullptr;
+  if (i < usable.size() && (usable.size() - i - 1 >= 2 || details)) d.hasCategory = nextHeading(&d.category);
+  if (i < usable.size()) {
+    const std::uint16_t n = usable[i];
+    d.summary = bindingOf(link, n);
+    const std::uint16_t type = d.summary.valueType;
+    d.summary.summaryOp = FFaggAllowsType(type, kFBSum) ? kFBSum : kFBCount;
+    d.summary.valueType = FFsummaryType(d.summary.summaryOp, type, FMfieldSubType(link, n));
+    d.hasSummary = true;
+  }
+  return d;
+}
+// Every Field inside the object drops its binding.
+void dropBindings(UIObject* o) {
+  for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) {
+    if (c->cls && c->cls->key == kFMTypeField) {
+      FieldBinding none{};
+      FFdefineField(static_cast<FormField*>(c), &none);
+    }
+    if (c->objectFlags & kUIOContainer) dropBindings(c);
+  }
+}
+// The crosstab over another table: its cells are filled with the table's default fields.
+int tableChange(UIObject* o, const char* name) {
+  FormCrosstab* x = asCross(o);
+  UIManager* d = shapeForm(o);
+  if (runningReport(o) || !d) return kPRCannotAccess;
+  // Not built: a running crosstab is stopped first and run again after.
+  if (!name || !*name) {
+    dropBindings(o);
+    x->table = nullptr;
+    UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+    return 0;
+  }
+  TableLink* link = nullptr;
+  if (int rc = FMaddTableToDataModel(d, name, &link)) return rc;
+  while (link->source) link = link->source;
+  if (link == x->table) return 0;
+  if (link->cursorProps.fields == 0) FMopenAllTables(d);
+  Defaults def = defaultFields(link);
+  if (!def.hasSummary) return kIncomplete;
+  x->table = link;
+  o->modeBits |= kBusyMark;
+  int rc = 0;
+  if (x->columnCell) {
+    if (def.hasColumn) {
+      FieldBinding* b = &def.column;
+      rc = cellDefineField(x->columnCell, &b);
+    } else if (UIObject* f = firstField(x->columnCell, false)) {
+      UICinsertChild(x->columnCell, f, 0, nullptr, 0);
+      UIOdestroy(f);
+    }
+  }
+  const std::pair<FormCell*, FieldBinding*> fills[2] = {{x->categoriesCell, def.hasCategory ? &def.category : nullptr},
+                                                       {x->summariesCell, &def.summary}};
+  for (const auto& [cell, binding] : fills) {
+    if (!cell || rc) continue;
+    UICemptyContainer(cell);
+    if (binding) {
+      FieldBinding* b = binding;
+      rc = cellDefineField(cell, &b);
+    }
+  }
+  o->modeBits &= ~kBusyMark;
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  return rc;
+}
+
+int crossPut(UIObject* o, std::uint32_t code, void* value) {
+  if (crossRefuses(code)) return kPRNotValid;
+  FormCrosstab* x = asCross(o);
+  const std::uint32_t id = code & 0xFFFF;
+  if (compoundOf(code) == kIdGrid) {
+    if (!value) return kPRIllegalValue;
+    switch (id) {
+      case kIdGridStyle: {
+        const std::int16_t v = value16(value);
+        if (v < 0 || v > std::int16_t(kCrossGridNone)) return kPRIllegalValue;
+        x->gridStyle = std::uint32_t(v);
+        break;
+      }
+      case kIdColor: x->gridColour = value32(value); break;
+      case kIdRecordDivider: x->recordDivider = value16(value) ? 1 : 0; break;
+      default: return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+    }
+    changed(o, code);
+    return 0;
+  }
+  switch (id) {
+    case kIdTouched: {
+      if (!value) return kPRIllegalValue;
+      x->state = value16(value) ? (x->state | kCrossTouched) : (x->state & ~kCrossTouched);
+      FMnotifyObjectChange(o, code);
+      return 0;
+    }
+    case kIdTableName: {
+      const int rc = tableChange(o, static_cast<const char*>(value));
+      FMnotifyObjectChange(o, code);
+      return rc;
+    }
+    case kIdCurrentRow:
+    case kIdCurrentColumn:
+      if (!running(o)) return kPRCannotAccess;
+      FMnotifyObjectChange(o, code);
+      // Not built: moving the focus between the copies of a running crosstab.
+      return kFMCrosstabNotBuilt;
+    default: return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+  }
+}
+int crossGet(UIObject* o, std::uint32_t code, void* value) {
+  if (crossRefuses(code)) return kPRNotValid;
+  FormCrosstab* x = asCross(o);
+  const std::uint32_t id = code & 0xFFFF;
+  std::int16_t v = 0;
+  if (compoundOf(code) == kIdGrid) {
+    switch (id) {
+      case kIdGridStyle: v = std::int16_t(x->gridStyle); break;
+      case kIdColor: std::memcpy(value, &x->gridColour, 4); return 0;
+      case kIdRecordDivider: v = x->recordDivider ? 1 : 0; break;
+      default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+    }
+    std::memcpy(value, &v, sizeof v);
+    return 0;
+  }
+  switch (id) {
+    case kIdTouched: v = (x->state & kCrossTouched) ? 1 : 0; break;
+    case kIdTableName: {
+      const char* name = x->table && x->table->tableName ? x->table->tableName : "";
+      std::strcpy(static_cast<char*>(value), name);
+      return 0;
+    }
+    case kIdCurrentRow:
+    case kIdCurrentColumn: {
+      const FormCell* c = running(o) ? focusedCell(o) : nullptr;
+      if (!c) return kPRCannotAccess;
+      v = std::int16_t((id == kIdCurrentRow ? c->row : c->column) + 1);
+      break;
+    }
+    default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+  }
+  std::memcpy(value, &v, sizeof v);
+  return 0;
+}
+
+// ---- The built-in action method -------------------------------------------------------------
+constexpr int kNotInCrosstab = 33872, kNotRunning = 33890;
+// Editing and record actions a crosstab's answer does not take.
+bool unsupportedAction(int a) {
+  switch (a) {
+    case 2574:  // EditCommitField
+    case 2575:  // EditUndoField
+    case 2578:
+    case 2580:  // EditPasteFromFile
+    case 3078:  // DataBeginEdit
+    case 3108:  // DataUnDeleteRecord
+    case 3109: return true;  // DataToggleDeleteRecord
+    default: break;
+  }
+  return (a >= 3081 && a <= 3085) || (a >= 3089 && a <= 3092) || (a >= 3094 && a <= 3099);
+}
+void crossAction(UIObject* o, void* event) {
+  auto* e = static_cast<kelActionEvent*>(event);
+  if (FMeventFailed(nullptr, e)) return;
+  FormCrosstab* x = asCross(o);
+  const int action = int(e->actionId & 0xFFFF);
+  if (!x->table && (action >> 8) == 12) {
+    dsvtPass(o, e);
+    return;
+  }
+  if (unsupportedAction(action)) {
+    e->errorCode = kNotInCrosstab;
+    return;
+  }
+  if (action == 2594 || action == 3107) {  // EditSaveCrossTab, DataSaveCrosstab
+    // Saving copies the answer of a run; before one there is nothing to save.
+    // Not built: the run, and so the copy of its answer.
+    e->errorCode = (x->state & kCrossRunning) ? kFMCrosstabNotBuilt : kNotRunning;
+    return;
+  }
+  if (action == 3110) {  // DataRecalc: the crosstab is refreshed with the data
+    const FormMgr* f = formOf(o);
+    const FormCell* in = focusedCell(o);
+    if (f && in && in->kind == kCellSummaries) refreshWanted(o);
+  }
+  // Not built: scrolling and moving between the copies of a running crosstab.
+  dsvtPass(o, e);
+}
+
+// ---- Cell -----------------------------------------------------------------------------------
+constexpr std::uint32_t kCellOption = 0x100000;
+UIObject* cellCreate(UIClassInfo* cls) {
+  UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
+  if (!o) return nullptr;
+  FormCell* c = asCell(o);
+  c->colour = 0xFFFFFFFFu;
+  c->formFlags = ((c->formFlags & ~std::uint32_t(0x1013)) | 0x2000) | kCellOption;
+  c->scrollFlags &= ~std::uint32_t(0x3);
+  o->layoutFlags &= ~kFOBreakable;
+  o->objectFlags |= 0x1800;
+  return o;
+}
+int cellLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (phase != 1) return 0;
+  if (FMgetLoadVersion(kTypeCell) < kCellOldest) return kFMContinueRead;
+  if (int rc = loadPlacedPart(o, s, phase)) return rc;
+  FormCell* c = asCell(o);
+  bool damaged = false;
+  const int rc = readClassRecords(s, [&](std::uint16_t tag, std::span<const std::uint8_t> b) {
+    if (tag != kTagCell) return;  // 40 and 41 of version 3 name nothing this layout holds
+    if (b.size() < 6) {
+      damaged = true;
+      return;
+    }
+    const std::uint16_t kind = rcGet16(b, 0);
+    if (kind > kCellColumn) damaged = true;
+    c->kind = std::int32_t(kind);
+    c->colour = rcGet32(b, 2);
+  });
+  if (rc || damaged) return kFMContinueRead;
+  // The older records' values are never taken as the heading references of this layout.
+  c->headingField = c->setAsideField = nullptr;
+  o->layoutFlags &= ~std::uint32_t(0x53);
+  c->formFlags |= kCellOption;
+  return 0;
+}
+int cellSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = savePlacedPart(o, s, phase)) return rc;
+  if (phase != 1) return 0;
+  const FormCell* c = asCell(o);
+  std::uint8_t b[6];
+  rcPut16(b, 0, std::uint32_t(c->kind));
+  rcPut32(b, 2, c->colour);
+  if (int rc = writeClassRecord(s, kTagCell, b, sizeof b)) return rc;
+  return writeClassRecord(s, 0, nullptr, 0);
+}
+// The object of the copy standing where the source's object stands among the source cell's
+// descendants, or null.
+UIObject* correspondingObject(UIObject* source, UIObject* copy, const UIObject* object) {
+  UIObject* c = static_cast<UIContainer*>(copy)->first;
+  for (UIObject* s = static_cast<UIContainer*>(source)->first; s && c; s = s->next, c = c->next) {
+    if (s == object) return c;
+    if ((s->objectFlags & kUIOContainer) && (c->objectFlags & kUIOContainer))
+      if (UIObject* inner = correspondingObject(s, c, object)) return inner;
+  }
+  return nullptr;
+}
+UIObject* cellClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  UIObject* copy = baseOp<UIOcloneOp>(kSlotClone)(o, flags, target);
+  if (!copy) return nullptr;
+  const FormCell* from = asCell(o);
+  FormCell* to = asCell(copy);
+  to->kind = from->kind;
+  to->row = from->row;
+  to->column = from->column;
+  std::memcpy(to->reserved, from->reserved, sizeof to->reserved);
+  to->colour = from->colour;
+  to->formFlags |= kCellOption;
+  // The heading made for a run is the copy's own object; the design field set aside stays the
+  // source's (only the first column cell holds it).
+  to->headingField = nullptr;
+  if (from->kind == kCellColumn && from->headingField && !(flags & 0x1))
+    to->headingField = correspondingObject(o, copy, from->headingField);
+  to->setAsideField = nullptr;
+  if (flags & 0x10) {
+    // Tab order inside the copy runs between the copy's objects, not back into the source.
+    for (UIObject* c = static_cast<UIContainer*>(copy)->first; c; c = c->next) {
+      FormObj* f = static_cast<FormObj*>(c);
+      if (f->nextTab)
+        if (UIObject* mapped = correspondingObject(o, copy, f->nextTab)) f->nextTab = mapped;
+      if (f->prevTab)
+        if (UIObject* mapped = correspondingObject(o, copy, f->prevTab)) f->prevTab = mapped;
+    }
+  }
+  to->nextCopy = nullptr;
+  return copy;
+}
+void cellDraw(UIObject* o, const LongRect* area) {
+  UIManager* m = shapeForm(o);
+  if (!m || !m->dc) {
+    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+    return;
+  }
+  RECT px = pixelRectOf(m, *area), saved{};
+  if (UIMintersectClipRgn(m, &px, &saved)) baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+  UIMrestoreClipRgn(m, &saved);
+}
+// An object holding an OLE object cannot stand in a cell.
+bool holdsOle(const UIObject* o) {
+  if (o->cls && o->cls->key == kTypeOle) return true;
+  if (!(o->objectFlags & kUIOContainer)) return false;
+  for (const UIObject* c = static_cast<const UIContainer*>(o)->first; c; c = c->next)
+    if (holdsOle(c)) return true;
+  return false;
+}
+int cellCanContain(UIObject* o, UIObject* child, int check) {
+  if (child && holdsOle(child)) return kRCNoEmbed;
+  return baseOp<UICcanContainOp>(kSlotCanContain)(o, child, check);
+}
+
+// The first table-bound Field in or under the object, or null.
+const FormField* firstBoundField(const UIObject* o) {
+  if (o->cls && o->cls->key == kFMTypeField) {
+    const FormField* f = static_cast<const FormField*>(o);
+    if (f->binding.kind == kFBTable && f->binding.tableLink) return f;
+  }
+  if (!(o->objectFlags & kUIOContainer)) return nullptr;
+  for (const UIObject* c = static_cast<const UIContainer*>(o)->first; c; c = c->next)
+    if (const FormField* f = firstBoundField(c)) return f;
+  return nullptr;
+}
+// A crosstab without a table takes the link (an alias's master).
+void takeTable(UIObject* x, TableLink* link) {
+  if (!x || asCross(x)->table || !link) return;
+  while (link->source) link = link->source;
+  asCross(x)->table = link;
+}
+// The cell at least this wide and high: through its crosstab, which keeps its areas aligned,
+// when it stands in one.
+void growCell(UIObject* o, std::int32_t width, std::int32_t height) {
+  width = std::max(o->width, width), height = std::max(o->height, height);
+  if (width == o->width && height == o->height) return;
+  UIObject* x = isCrosstab(o->container) ? o->container : nullptr;
+  if (!x) {
+    o->width = width, o->height = height;
+    return;
+  }
+  o->modeBits |= kBusyMark;
+  const LongRect grown{o->left, o->top, o->left + width, o->top + height};
+  UIop<UICsetChildBoundsOp>(x, kSlotSetChildBounds)(x, o, &grown);
+  o->modeBits &= ~kBusyMark;
+}
+// A crosstab without a table takes the table of the first table-bound field placed in a cell.
+int cellInsertChild(UIObject* o, UIObject* child, int insert, UIObject* before, int keepPlace) {
+  const int rc = baseOp<UICinsertChildOp>(kSlotInsertChild)(o, child, insert, before, keepPlace);
+  UIObject* x = isCrosstab(o->container) ? o->container : nullptr;
+  if (!insert || !child || !x || (x->modeBits & kBusyMark) || asCross(x)->table) return rc;
+  if (const FormField* f = firstBoundField(child)) takeTable(x, f->binding.tableLink);
+  return rc;
+}
+// In design a cell grows to hold a child that reaches beyond it; inside a crosstab the growth
+// goes through the crosstab, which keeps its areas aligned.
+void cellSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
+  baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, child, r);
+  const FormMgr* f = formOf(o);
+  if (!child || !f || !(f->documentFlags & kFMDocDesign)) return;
+  const std::int32_t right = child->left + child->width, bottom = child->top + child->height;
+  if (child->left > 0 && child->top > 0 && right < o->width && bottom < o->height) return;
+  growCell(o, right, bottom);
+}
+
+// canArrive: only a summaries copy of a running crosstab takes the focus; headings never do.
+constexpr int kRefusedArrival = 33907;
+void cellCanArrive(UIObject* o, void* event) {
+  auto* e = static_cast<kelBasicEvent*>(event);
+  if (FMeventFailed(nullptr, e)) return;
+  UIObject* x = isCrosstab(o->container) ? o->container : nullptr;
+  const bool running = x && asCross(x)->table && (asCross(x)->state & kCrossRunning);
+  // Not built: positioning the answer at the copy's row before the focus arrives.
+  if (asCell(o)->kind != kCellSummaries || !running) e->errorCode = kRefusedArrival;
+}
+
+// The cell's crosstab, or null.
+UIObject* crosstabOf(UIObject* o) { return isCrosstab(o->container) ? o->container : nullptr; }
+
+// The cell's first Field, or its first unbound one.
+UIObject* firstField(UIObject* o, bool unboundOnly) {
+  for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next)
+    if (c->cls && c->cls->key == kFMTypeField && (!unboundOnly || static_cast<FormField*>(c)->binding.kind == kFBUnbound))
+      return c;
+  return nullptr;
+}
+// A binding given to a cell: a column cell's field takes it, or is removed by an unbound one;
+// the categories and summaries cells give it to their first unbound field.
+int cellDefineField(UIObject* o, void* value) {
+  const FieldBinding* b = value ? *static_cast<FieldBinding* const*>(value) : nullptr;
+  if (!b) return kPRIllegalValue;
+  FormCell* c = asCell(o);
+  UIObject* target = firstField(o, c->kind != kCellColumn);
+  if (c->kind == kCellColumn && target) {
+    if (b->kind == kFBUnbound) {
+      UICinsertChild(o, target, 0, nullptr, 0);
+      UIOdestroy(target);
+      UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+      return 0;
+    }
+    if (b->kind != kFBTable) return kFMInternal;
+  }
+  if (b->kind != kFBTable) return 0;
+  if (target) return UIop<UIOpropertyOp>(target, kSlotPutProperty)(target, kIdDefineField, value);
+  // A new field for the binding, 75 twips below the cell's objects and 75 in from its left.
+  std::int32_t y = kGap;
+  for (UIObject* k = static_cast<UIContainer*>(o)->first; k; k = k->next) y = std::max(y, k->top + k->height + kGap);
+  UIClassInfo* fieldClass = FindUIClassInfo("Field");
+  UIObject* made = fieldClass ? CreateObjectOfClass(0, fieldClass) : nullptr;
+  if (!made) return kFMOutOfMemory;
+  o->modeBits |= kBusyMark;
+  made->left = kGap;
+  made->top = y;
+  UICinsertChild(o, made, 1, nullptr, 0);
+  const int rc = UIop<UIOpropertyOp>(made, kSlotPutProperty)(made, kIdDefineField, value);
+  o->modeBits &= ~kBusyMark;
+  if (rc) {
+    UICinsertChild(o, made, 0, nullptr, 0);
+    UIOdestroy(made);
+    return rc;
+  }
+  FFapplyBindingDefaults(static_cast<FormField*>(made), 0);
+  takeTable(isCrosstab(o->container) ? o->container : nullptr, b->tableLink);
+  growCell(o, made->width + 2 * kGap, y + made->height + kGap);
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  return 0;
+}
+
+bool cellRefusesPut(std::uint32_t code) {
+  const std::uint32_t id = code & 0xFFFF, compound = compoundOf(code);
+  if (compound == kCompoundDesign) return true;
+  if (id == kCompoundVarEvur || id == kCompoundDesign || id == 159 || id == kIdRecordDivider) return true;
+  if (compound == kCompoundVarEvur) {
+    const std::uint16_t components[] = {50, 51, 52, 55, 56, 97, 141, 144, 181, 187};
+    return refusedId(code, components, int(std::size(components)));
+  }
+  return false;
+}
+// What belongs to the crosstab: its scroll bars and its grid's style and colour.
+bool crosstabsProperty(std::uint32_t code) {
+  const std::uint32_t id = code & 0xFFFF;
+  if (id == kIdHScroll || id == kIdVScroll || id == kIdGridStyle) return true;
+  return compoundOf(code) == kIdGrid && id == kIdColor;
+}
+int cellPut(UIObject* o, std::uint32_t code, void* value) {
+  if (cellRefusesPut(code)) return kPRNotValid;
+  const std::uint32_t id = code & 0xFFFF;
+  UIObject* x = crosstabOf(o);
+  if (crosstabsProperty(code)) {
+    if (!x) return kPRCannotAccess;
+    // GridStyle given alone is the crosstab's Grid component.
+    const std::uint32_t key = id == kIdGridStyle ? (kIdGrid << 16 | kIdGridStyle) : code;
+    return UIop<UIOpropertyOp>(x, kSlotPutProperty)(x, key, value);
+  }
+  if (id == kIdTableName) {
+    if (runningReport(o) || !x) return kPRCannotAccess;
+    return UIop<UIOpropertyOp>(x, kSlotPutProperty)(x, code, value);
+  }
+  if (id == kIdDefineField) {
+    if (runningReport(o)) return kPRCannotAccess;
+    FMnotifyObjectChange(o, code);
+    return cellDefineField(o, value);
+  }
+  if (id == kIdColor && !compoundOf(code) && x) UIop<UIOinvalidateOp>(x, kSlotInvalidate)(x, nullptr, 0);
+  return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+}
+int cellGet(UIObject* o, std::uint32_t code, void* value) {
+  const std::uint32_t id = code & 0xFFFF;
+  if (crosstabsProperty(code) || id == kIdTableName) {
+    UIObject* x = crosstabOf(o);
+    if (!x) return kPRCannotAccess;
+    const std::uint32_t key = id == kIdGridStyle ? (kIdGrid << 16 | kIdGridStyle) : code;
+    return UIop<UIOpropertyOp>(x, kSlotGetProperty)(x, key, value);
+  }
+  if (id == kIdDefineField) {
+    // A column cell answers with its table field's binding; the other cells with none.
+    const FieldBinding* b = nullptr;
+    if (asCell(o)->kind == kCellColumn)
+      for (UIObject* c = static_cast<UIContainer*>(o)->first; c && !b; c = c->next)
+        if (c->cls && c->cls->key == kFMTypeField && static_cast<FormField*>(c)->binding.kind == kFBTable)
+          b = &static_cast<FormField*>(c)->binding;
+    *static_cast<const FieldBinding**>(value) = b;
+    return 0;
+  }
+  const std::uint16_t refused[] = {8, 9, 50, 51, 52, 55, 56, 97, 141, 144, 159, 162, 181, 187};
+  if (refusedId(code, refused, int(std::size(refused)))) return kPRNotValid;
+  return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+PRpropEntry gCrossProperties[] = {
+    {kIdTableName, 0, nullptr, 0x387},
+    {kIdColor, std::uint32_t(offsetof(FormCrosstab, colour)), nullptr, 0xB07},
+    {36, std::uint32_t(offsetof(FormCrosstab, colour) + 3), nullptr, 0xB03},
+    {kIdGrid, 0, nullptr, 0xB07},
+    {51, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {52, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {53, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {54, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {56, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {181, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {50, std::uint32_t(offsetof(UIObject, objectFlags)), nullptr, 0xB03},
+    {kIdHScroll, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x707},
+    {kIdVScroll, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x707},
+    {kIdTouched, 0, nullptr, 0xB03},
+    {kIdCurrentColumn, 0, nullptr, 0x303},
+    {kIdCurrentRow, 0, nullptr, 0x303},
+    {265, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0xF07},
+};
+PRpropEntry gCellProperties[] = {
+    {kIdDefineField, 0, nullptr, 0x384},
+    {kIdColor, std::uint32_t(offsetof(FormCell, colour)), nullptr, 0x307},
+    {kIdGrid, 0, nullptr, 0x304},
+    {53, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {181, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {kIdHScroll, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x707},
+    {kIdVScroll, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x707},
+};
+#pragma GCC diagnostic pop
+
+void setupCrosstab(UIClassInfo* c) {
+  c->objectSize = sizeof(FormCrosstab);
+  c->flags = 0x801;
+  c->version = kCrosstabVersion;
+  c->oldestVersion = kCrosstabOldest;
+  c->minReader = kCrosstabMinReader;
+  gCrossProperties[1].choices = PRchoiceTable("PRcolorValue");
+  c->properties = gCrossProperties;
+  c->propertyCount = int(std::size(gCrossProperties));
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(crossCreate);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(crossLoad);
+  c->ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(crossResolve);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(crossSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(crossClone);
+  c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(crossCanContain);
+  c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(crossModeChange);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(crossPut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(crossGet);
+  c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(crossNotify);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(crossDraw);
+  c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(crossInnerRect);
+  c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(crossSetChildBounds);
+  FMsetOwnHandler(kTypeCrosstab, kEvAction, crossAction);
+  // Not built: the run (the summary answer and the copies of the cells), its drawing, scrolling
+  // and moves between cells, its notices and actions, and its report pages and RTF tables.
+}
+void setupCell(UIClassInfo* c) {
+  c->objectSize = sizeof(FormCell);
+  c->flags = 0x1001;
+  c->version = kCellVersion;
+  c->oldestVersion = kCellOldest;
+  c->minReader = kCellMinReader;
+  gCellProperties[1].choices = PRchoiceTable("PRcolorValue");
+  c->properties = gCellProperties;
+  c->propertyCount = int(std::size(gCellProperties));
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(cellCreate);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(cellLoad);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(cellSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(cellClone);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(cellDraw);
+  c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(cellCanContain);
+  c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(cellInsertChild);
+  c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(cellSetChildBounds);
+  FMsetOwnHandler(kTypeCell, kEvCanArrive, cellCanArrive);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(cellPut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(cellGet);
+}
+}  // namespace lrcross
+
+void FMsetupCrosstabClass(UIClassInfo* cls) {
+  if (!cls) return;
+  if (cls->key == lrcross::kTypeCrosstab) lrcross::setupCrosstab(cls);
+  if (cls->key == lrcross::kTypeCell) lrcross::setupCell(cls);
+}
+}  // namespace layoutrt
