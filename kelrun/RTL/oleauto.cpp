@@ -335,6 +335,31 @@ int callSlot(D* v, int slot, VARIANT* x) { return reinterpret_cast<Slot2>(v->tab
   raiseMember(kind == DISPATCH_METHOD ? 38937 : 38938, name);
 }
 
+// A VARIANT of these types owns nothing: letting it go needs no clearing.
+bool holdsNothing(VARTYPE vt) {
+  switch (vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT: return true;
+    default: return false;
+  }
+}
+
 // The argument VARIANTs of one call and what each of them holds.
 struct Arguments {
   kelOleCall& call;
@@ -366,7 +391,9 @@ struct Arguments {
     }
   }
   void release() {
-    if (!v) return;  // nothing built, or already let go
+    if (v) releaseBuilt();  // else nothing was built, or it is let go already
+  }
+  void releaseBuilt() {
     const int n = call.argCount;
     for (int p = n - built; p < n; ++p) {
       VARIANT& x = v[p];
@@ -502,7 +529,9 @@ void invoke(kelOleCall& c) {
   }
   struct Result {
     VARIANT& v;
-    ~Result() { VariantClear(&v); }
+    ~Result() {
+      if (!holdsNothing(v.vt)) VariantClear(&v);
+    }
   } keep{result};
   if (FAILED(hr)) {
     args.release();
