@@ -577,7 +577,7 @@ void invoke(kelOleCall& c) {
     raiseMember(38918, name);
   }
   D* target = kelResolveOperand(c.result);
-  const unsigned from = kelOleClassOfVarType(result.vt);
+  const VARTYPE answered = result.vt;  // the slot may change the VARIANT's type in place
   hr = HRESULT(callSlot(target, kelSlotFromVariant, &result));
   if (FAILED(hr)) {
     if (hr == DISP_E_OVERFLOW) raiseMember(kind == DISPATCH_METHOD ? 38920 : 38921, name);
@@ -585,7 +585,7 @@ void invoke(kelOleCall& c) {
     // A result that the receiver's class cannot take is a conversion error naming both classes.
     kelMarkFailed(target);
     kelScriptError e{136, 34837};
-    e.classA = from;
+    e.classA = kelOleClassOfVarType(answered);
     e.classB = target->classId;
     kelRaise(e);
   }

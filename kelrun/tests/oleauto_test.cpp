@@ -274,7 +274,10 @@ TEST_F(OleAuto, CallsPassArgumentsAndProperties) {
   kelSetFixedClass(number.v());
   get.name = "Title";
   get.result = number.v();
-  EXPECT_EQ(34837, kelRaised([&] { kelOleInvoke(get); }).messageId);
+  const kelScriptError mismatch = kelRaised([&] { kelOleInvoke(get); });
+  EXPECT_EQ(34837, mismatch.messageId);
+  EXPECT_EQ(unsigned(kelClassString), unsigned(mismatch.classA));  // the server's answer, then the receiver
+  EXPECT_EQ(unsigned(kelClassLogical), unsigned(mismatch.classB));
 
   kelDestroy(a.v());
   kelDestroy(s.v());
