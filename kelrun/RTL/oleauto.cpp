@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -65,16 +66,30 @@ void hold(D* v, int which, IUnknown* p) { setHandle(v, which, p ? interfaces().a
 // Member ids the servers answered, by the value's handle of its dispatch interface and the
 // name as written. A server keeps an object's ids while the object lives; letting go of any
 // dispatch interface turns the epoch, which empties the cache, so an id is never used for an
-// object other than the one that gave it.
+// object other than the one that gave it. An entry holds its name in place, so that the
+// per-thread cache needs neither construction nor destruction; a longer name is looked up
+// on every call.
 std::atomic<std::uint32_t> gDispatchEpoch{1};
 struct MemberId {
-  std::uint32_t handle = 0;
-  std::uint32_t epoch = 0;
-  DISPID id = DISPID_UNKNOWN;
-  std::string name;
+  std::uint32_t handle;
+  std::uint32_t epoch;  // 0: never filled (the epoch starts at 1)
+  DISPID id;
+  std::uint32_t length;
+  char name[48];
+
+  static constexpr std::size_t kLongest = sizeof name;
+  bool holds(std::uint32_t h, std::uint32_t e, const char* n, std::size_t l) const {
+    return handle == h && epoch == e && length == l && std::memcmp(name, n, l) == 0;
+  }
+  void keep(std::uint32_t h, std::uint32_t e, DISPID member, const char* n, std::size_t l) {
+    if (l > kLongest) return;
+    handle = h, epoch = e, id = member, length = std::uint32_t(l);
+    std::memcpy(name, n, l);
+  }
 };
+static_assert(std::is_trivially_default_constructible_v<MemberId> && std::is_trivially_destructible_v<MemberId>);
 MemberId& memberSlot(std::uint32_t handle, const char* name, std::size_t length) {
-  static thread_local std::array<MemberId, 64> cache;
+  static thread_local MemberId cache[64];
   std::uint32_t hash = 2166136261u ^ handle;
   for (std::size_t i = 0; i < length; ++i) hash = (hash ^ std::uint8_t(name[i])) * 16777619u;
   return cache[(hash ^ (hash >> 16)) & 63];
@@ -320,6 +335,31 @@ int callSlot(D* v, int slot, VARIANT* x) { return reinterpret_cast<Slot2>(v->tab
   raiseMember(kind == DISPATCH_METHOD ? 38937 : 38938, name);
 }
 
+// A VARIANT of these types owns nothing: letting it go needs no clearing.
+bool holdsNothing(VARTYPE vt) {
+  switch (vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT: return true;
+    default: return false;
+  }
+}
+
 // The argument VARIANTs of one call and what each of them holds.
 struct Arguments {
   kelOleCall& call;
@@ -351,6 +391,9 @@ struct Arguments {
     }
   }
   void release() {
+    if (v) releaseBuilt();  // else nothing was built, or it is let go already
+  }
+  void releaseBuilt() {
     const int n = call.argCount;
     for (int p = n - built; p < n; ++p) {
       VARIANT& x = v[p];
@@ -447,8 +490,7 @@ void invoke(kelOleCall& c) {
   MemberId& known = memberSlot(handle, name, length);
   DISPID member = DISPID_UNKNOWN;
   HRESULT hr = S_OK;
-  if (known.handle == handle && known.epoch == epoch && known.name.size() == length &&
-      std::memcmp(known.name.data(), name, length) == 0) {
+  if (known.holds(handle, epoch, name, length)) {
     member = known.id;
   } else {
     std::u16string wide(length + 1, u'\0');
@@ -457,12 +499,7 @@ void invoke(kelOleCall& c) {
     if (w <= 0) wide[0] = 0;
     LPOLESTR names[1] = {reinterpret_cast<LPOLESTR>(wide.data())};
     hr = d->GetIDsOfNames(IID_NULL, names, 1, 0x0800, &member);
-    if (SUCCEEDED(hr)) {
-      known.handle = handle;
-      known.epoch = epoch;
-      known.id = member;
-      known.name.assign(name, length);
-    }
+    if (SUCCEEDED(hr)) known.keep(handle, epoch, member, name, length);
   }
   if (FAILED(hr)) {
     if (hr == RPC_E_FAULT || hr == HRESULT(0x800706BA)) raiseNamed(38912);
@@ -492,7 +529,9 @@ void invoke(kelOleCall& c) {
   }
   struct Result {
     VARIANT& v;
-    ~Result() { VariantClear(&v); }
+    ~Result() {
+      if (!holdsNothing(v.vt)) VariantClear(&v);
+    }
   } keep{result};
   if (FAILED(hr)) {
     args.release();
@@ -538,7 +577,7 @@ void invoke(kelOleCall& c) {
     raiseMember(38918, name);
   }
   D* target = kelResolveOperand(c.result);
-  const unsigned from = kelOleClassOfVarType(result.vt);
+  const VARTYPE answered = result.vt;  // the slot may change the VARIANT's type in place
   hr = HRESULT(callSlot(target, kelSlotFromVariant, &result));
   if (FAILED(hr)) {
     if (hr == DISP_E_OVERFLOW) raiseMember(kind == DISPATCH_METHOD ? 38920 : 38921, name);
@@ -546,7 +585,7 @@ void invoke(kelOleCall& c) {
     // A result that the receiver's class cannot take is a conversion error naming both classes.
     kelMarkFailed(target);
     kelScriptError e{136, 34837};
-    e.classA = from;
+    e.classA = kelOleClassOfVarType(answered);
     e.classB = target->classId;
     kelRaise(e);
   }
@@ -556,10 +595,10 @@ void invoke(kelOleCall& c) {
 // The member a compiled property access names: a late-bound id carries the number of the
 // program's string constant that holds the name as written (whole: names are not cut).
 const char* propertyName(std::int32_t id) {
-  static thread_local char name[256];
-  name[0] = 0;
   const std::uint32_t u = std::uint32_t(id);
-  if (((u >> 26) & 0x1F) == 1 && ((u >> 21) & 0x1F) == 1) kelLoadStringConst(u & 0x1FFFFF, name, sizeof name);
+  if (((u >> 26) & 0x1F) != 1 || ((u >> 21) & 0x1F) != 1) return "";
+  static thread_local char name[256];
+  kelLoadStringConst(u & 0x1FFFFF, name, sizeof name);
   return name;
 }
 int putProperty(D* v, std::int32_t id, D* value) {

@@ -6,6 +6,7 @@
 #include "RTL/olevariant.h"
 #include "kelrun/RTL/oledispatch.h"
 #include "kelrun/RTL/routines.h"
+#include <string>
 #include <vector>
 #include "numeric_fixtures.h"
 #include "ole_fixtures.h"
@@ -273,7 +274,10 @@ TEST_F(OleAuto, CallsPassArgumentsAndProperties) {
   kelSetFixedClass(number.v());
   get.name = "Title";
   get.result = number.v();
-  EXPECT_EQ(34837, kelRaised([&] { kelOleInvoke(get); }).messageId);
+  const kelScriptError mismatch = kelRaised([&] { kelOleInvoke(get); });
+  EXPECT_EQ(34837, mismatch.messageId);
+  EXPECT_EQ(unsigned(kelClassString), unsigned(mismatch.classA));  // the server's answer, then the receiver
+  EXPECT_EQ(unsigned(kelClassLogical), unsigned(mismatch.classB));
 
   kelDestroy(a.v());
   kelDestroy(s.v());
@@ -344,6 +348,54 @@ TEST_F(OleAuto, MemberIdsAreAskedOnceAndNeverServeAnotherObject) {
   kelDestroy(y.v());
   EXPECT_EQ(0u, first.refs);
   EXPECT_EQ(0u, second.refs);
+}
+
+// Member names are whole however long: two long names alike in their first 60 characters
+// each reach their own member, read alternately.
+TEST_F(OleAuto, LongMemberNamesAreNeverTakenForOneAnother) {
+  const std::string stem(60, 'M');
+  struct Named : oletest::CountedDispatch {
+    std::u16string a, b;
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+      const std::u16string n(reinterpret_cast<const char16_t*>(names[0]));
+      if (count != 1 || (n != a && n != b)) return DISP_E_UNKNOWNNAME;
+      ids[0] = n == a ? 1 : 2;
+      return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                                     UINT*) override {
+      result->vt = VT_I4;
+      result->lVal = member;
+      return S_OK;
+    }
+  } server;
+  server.a = std::u16string(stem.begin(), stem.end()) + u"A";
+  server.b = std::u16string(stem.begin(), stem.end()) + u"B";
+  Slot x, answer;
+  kelInitOleAuto(x.v());
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_DISPATCH;
+  v.pdispVal = &server;
+  using Form = int (*)(kelDatum*, void*);
+  ASSERT_EQ(S_OK, reinterpret_cast<Form>(x.v()->table->slot[kelSlotFromVariant])(x.v(), &v));
+  const std::string a = stem + "A", b = stem + "B";
+  auto read = [&](const std::string& name) {
+    kelInitLongInt(answer.v());
+    kelOleCall c;
+    c.object = x.v();
+    c.kind = DISPATCH_PROPERTYGET;
+    c.name = name.c_str();
+    c.result = answer.v();
+    kelOleInvoke(c);
+    return static_cast<kelLongInt*>(answer.v())->value;
+  };
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(1, read(a));
+    EXPECT_EQ(2, read(b));
+  }
+  kelDestroy(x.v());
+  EXPECT_EQ(0u, server.refs);
 }
 
 }  // namespace oleauto_test
