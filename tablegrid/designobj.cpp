@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/blob.h"
@@ -407,6 +408,28 @@ int PutBlobValue(TVWindow* v, const TVColumn& col, ValueProp* value) {
 }
 
 // Reads the current record's field into a value record.
+// The table driver's own name of a field's type and subtype, from the driver's list of its
+// field types; empty when the driver lists none that match.
+void DriverTypeName(TVWindow* v, const ZqeFieldDesc& d, char* out) {
+  out[0] = 0;
+  if (!v->link) return;
+  EngineCalls& e = Engine();
+  const char* driver = v->link->cursorProps.tableType[0] ? v->link->cursorProps.tableType : v->link->tableType;
+  hZqeCur list = 0;
+  if (e.openFieldTypes(driver, driver, &list) != 0 || !list) return;
+  ZqeCursorProps props{};
+  std::vector<BYTE> record(sizeof(ZqeFieldTypeRec));
+  if (e.cursorProps(list, &props) == 0 && props.recBufSize > record.size()) record.resize(props.recBufSize);
+  while (e.nextRecord(list, 0, record.data(), nullptr) == 0) {
+    ZqeFieldTypeRec r;
+    std::memcpy(&r, record.data(), sizeof r);
+    if (r.type != d.type || r.subType != d.subType) continue;
+    lstrcpynA(out, r.name, int(sizeof r.name));
+    break;
+  }
+  e.closeCursor(&list);
+}
+
 int GetColumnValue(TVWindow* v, LONG c, ValueProp* out) {
   const TVColumn& col = v->columns[c];
   std::uint32_t type = 0;
@@ -624,9 +647,12 @@ int DataGet(UIObject* o, std::uint32_t code, void* value) {
     case kPRidPicture:
     case kPRidLookupTable:
     case kPRidLookupType: return ValidityItem(v, col, code, value);
-    default:
-      // Not built: the driver's name of the field's type (164).
-      return TV_BAD_PROPERTY;
+    case kPRidFieldType: {
+      char name[sizeof(ZqeFieldTypeRec::name)] = "";
+      if (col.desc.type != 0) DriverTypeName(v, col.desc, name);
+      return OutText(value, name);
+    }
+    default: return TV_BAD_PROPERTY;
   }
 }
 

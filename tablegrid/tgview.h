@@ -29,6 +29,7 @@ namespace tablegrid {
   X(9, fieldDescs)         \
   X(12, closeCursor)       \
   X(39, openRintList)      \
+  X(86, openFieldTypes)    \
   X(13, setToBegin)        \
   X(14, setToEnd)          \
   X(15, setToCursor)       \

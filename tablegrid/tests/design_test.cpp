@@ -329,6 +329,9 @@ TEST_F(Design, FieldStructureAndValidityItemsOfAColumn) {
     const char* text;
   } texts[] = {
       {kId, 169, "5"}, {kId, 170, ""}, {kId, 172, "###"}, {kId, 173, ""}, {kName, 169, ""}, {kName, 172, ""},
+      // FieldType: the driver's name of the type and subtype; none for the record number.
+      {kId, 164, "LONG"}, {kName, 164, "ALPHA"}, {kNotes, 164, "MEMO"}, {kObj, 164, "OLE"}, {kBin, 164, "BINARY"},
+      {0, 164, ""},
   };
   for (const Case& c : texts) {
     char text[256] = "?";
