@@ -113,6 +113,9 @@ int GridGet(UIObject* o, std::uint32_t code, void* value);
 int HeadingPut(UIObject* o, std::uint32_t code, void* value);
 int HeadingGet(UIObject* o, std::uint32_t code, void* value);
 int ViewMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t lParam);
+// Filters are set on fields of the types 1 to 13 other than BLOBs and bytes.
+bool TakesFilter(const ZqeFieldDesc& d) { return d.type >= 1 && d.type <= 13 && d.type != ZQE_FLD_BLOB && d.type != ZQE_FLD_BYTES; }
+
 int DataMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t lParam);
 int DataDependentMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t lParam);
 int DataDependentDestroy(UIObject* o);
@@ -864,8 +867,8 @@ int DataMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t lParam) {
   const LONG c = DesignObjectColumn(o);
   if (command == 2521) return c >= 0 ? RunDataDependentDialog(v, c) : 0;
   if (command == 7470) {
-    // Not built: the filter dialog of one column (the view's filter dialog serves the table).
-    return TableFilter(v);
+    if (c < 0 || !v->columns[c].fieldNumber || !TakesFilter(v->columns[c].desc)) return 0;
+    return TableFilter(v, v->columns[c].fieldNumber);
   }
   if (command == 30767 && c >= 0 && c == v->currentColumn) RunGridSpellCheck(v);
   return ViewMenuCommand(o, command, lParam);
@@ -971,8 +974,7 @@ int ViewMenuStep(UIObject* o, int step, void* request) {
     const LONG c = DesignObjectColumn(o);
     if (v && c >= 0 && c < v->columnCount && r->itemCount == 7225 && (v->style & TV_STYLE_WINDOW)) {
       const ZqeFieldDesc& d = v->columns[c].desc;
-      const bool filters = d.type >= 1 && d.type <= 13 && d.type != ZQE_FLD_BLOB && d.type != 9;
-      if (int rc = AddDataItem(o, r, 7470, 10071, !filters)) return rc;
+      if (int rc = AddDataItem(o, r, 7470, 10071, !TakesFilter(d))) return rc;
       if (int rc = FMbaseMenuStep(o, 6, r)) return rc;
       const bool ranges = FieldAllowsRanges(d);
       if (int rc = AddDataItem(o, r, 2521, 10070, !ranges)) return rc;
