@@ -192,6 +192,9 @@ void AutoScrollTick(TVWindow* v);
 void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p);
 void TVLButtonUp(TVWindow* v, WPARAM keys, POINT p);
 void TVLButtonDblClk(TVWindow* v, WPARAM keys, POINT p);
+// The right button in table frames and dialog controls: the cell under the mouse becomes
+// current and its editor takes the press. True when the press was handled so.
+bool TVRButtonDown(TVWindow* v, WPARAM keys, POINT p);
 TGTESTAPI LONG TVDragHitTest(TVWindow* v, POINT p);
 // The row move's end: the dragged record goes before or after the drop record.
 TGTESTAPI int MoveRecord(TVWindow* v);
