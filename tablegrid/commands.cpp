@@ -92,6 +92,10 @@ int TableFilter(TVWindow* v, WORD field) {
   std::vector<WORD> formats = FieldFormats(v);
   HWND owner = v->desktop ? VNMgetFocusWindow(v->desktop) : nullptr;
   if (!owner) owner = v->window;
+  // The dialog filters the link's cursor before it closes; the grid draws nothing until it has
+  // taken that cursor, since what it would read meanwhile belongs to the cursor it held.
+  const DWORD drawing = v->displayFlags & 1;
+  v->displayFlags &= ~1u;
   const bool changed =
       field ? FMfieldFilterDialog(nullptr, v->link, field, v->desktop ? v->desktop : v->window, formats.data()) != 0
             : FMtableFilterDlg(nullptr, owner, v->window, v->link, formats.data(), 1) != 0;
@@ -99,6 +103,7 @@ int TableFilter(TVWindow* v, WORD field) {
     v->cursor = v->link->cursor;
     Engine().cursorProps(v->cursor, &v->link->cursorProps);
   }
+  v->displayFlags |= drawing;
   RefreshFromTable(v);
   if (v->window) InvalidateRect(v->window, nullptr, FALSE);
   if (field) return 0;
