@@ -114,7 +114,9 @@ int HeadingPut(UIObject* o, std::uint32_t code, void* value);
 int HeadingGet(UIObject* o, std::uint32_t code, void* value);
 int ViewMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t lParam);
 // Filters are set on fields of the types 1 to 13 other than BLOBs and bytes.
-bool TakesFilter(const ZqeFieldDesc& d) { return d.type >= 1 && d.type <= 13 && d.type != ZQE_FLD_BLOB && d.type != ZQE_FLD_BYTES; }
+bool TakesFilter(const ZqeFieldDesc& d) {
+  return d.type >= 1 && d.type <= 13 && d.type != ZQE_FLD_BLOB && d.type != ZQE_FLD_BYTES;
+}
 
 int DataMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t lParam);
 int DataDependentMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t lParam);
