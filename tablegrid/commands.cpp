@@ -85,20 +85,28 @@ int UndeleteCurrentRecord(TVWindow* v) {
   return r;
 }
 
-int TableFilter(TVWindow* v) {
+int TableFilter(TVWindow* v, WORD field) {
   if (!v->link) return TV_TABLE_EMPTY;
   ClearSelection(v);
   if (int r = PostIfLocked(v)) return r;
   std::vector<WORD> formats = FieldFormats(v);
   HWND owner = v->desktop ? VNMgetFocusWindow(v->desktop) : nullptr;
   if (!owner) owner = v->window;
-  const bool changed = FMtableFilterDlg(nullptr, owner, v->window, v->link, formats.data(), 1) != 0;
+  // The dialog filters the link's cursor before it closes; the grid draws nothing until it has
+  // taken that cursor, since what it would read meanwhile belongs to the cursor it held.
+  const DWORD drawing = v->displayFlags & 1;
+  v->displayFlags &= ~1u;
+  const bool changed =
+      field ? FMfieldFilterDialog(nullptr, v->link, field, v->desktop ? v->desktop : v->window, formats.data()) != 0
+            : FMtableFilterDlg(nullptr, owner, v->window, v->link, formats.data(), 1) != 0;
   if (changed) {
     v->cursor = v->link->cursor;
     Engine().cursorProps(v->cursor, &v->link->cursorProps);
   }
+  v->displayFlags |= drawing;
   RefreshFromTable(v);
   if (v->window) InvalidateRect(v->window, nullptr, FALSE);
+  if (field) return 0;
   return changed ? 0 : TV_USER_CANCELLED;
 }
 

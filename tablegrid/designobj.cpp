@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/blob.h"
@@ -112,6 +113,11 @@ int GridGet(UIObject* o, std::uint32_t code, void* value);
 int HeadingPut(UIObject* o, std::uint32_t code, void* value);
 int HeadingGet(UIObject* o, std::uint32_t code, void* value);
 int ViewMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t lParam);
+// Filters are set on fields of the types 1 to 13 other than BLOBs and bytes.
+bool TakesFilter(const ZqeFieldDesc& d) {
+  return d.type >= 1 && d.type <= 13 && d.type != ZQE_FLD_BLOB && d.type != ZQE_FLD_BYTES;
+}
+
 int DataMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t lParam);
 int DataDependentMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t lParam);
 int DataDependentDestroy(UIObject* o);
@@ -407,6 +413,28 @@ int PutBlobValue(TVWindow* v, const TVColumn& col, ValueProp* value) {
 }
 
 // Reads the current record's field into a value record.
+// The table driver's own name of a field's type and subtype, from the driver's list of its
+// field types; empty when the driver lists none that match.
+void DriverTypeName(TVWindow* v, const ZqeFieldDesc& d, char* out) {
+  out[0] = 0;
+  if (!v->link) return;
+  EngineCalls& e = Engine();
+  const char* driver = v->link->cursorProps.tableType[0] ? v->link->cursorProps.tableType : v->link->tableType;
+  hZqeCur list = 0;
+  if (e.openFieldTypes(driver, driver, &list) != 0 || !list) return;
+  ZqeCursorProps props{};
+  std::vector<BYTE> record(sizeof(ZqeFieldTypeRec));
+  if (e.cursorProps(list, &props) == 0 && props.recBufSize > record.size()) record.resize(props.recBufSize);
+  while (e.nextRecord(list, 0, record.data(), nullptr) == 0) {
+    ZqeFieldTypeRec r;
+    std::memcpy(&r, record.data(), sizeof r);
+    if (r.type != d.type || r.subType != d.subType) continue;
+    lstrcpynA(out, r.name, int(sizeof r.name));
+    break;
+  }
+  e.closeCursor(&list);
+}
+
 int GetColumnValue(TVWindow* v, LONG c, ValueProp* out) {
   const TVColumn& col = v->columns[c];
   std::uint32_t type = 0;
@@ -624,9 +652,12 @@ int DataGet(UIObject* o, std::uint32_t code, void* value) {
     case kPRidPicture:
     case kPRidLookupTable:
     case kPRidLookupType: return ValidityItem(v, col, code, value);
-    default:
-      // Not built: the driver's name of the field's type (164).
-      return TV_BAD_PROPERTY;
+    case kPRidFieldType: {
+      char name[sizeof(ZqeFieldTypeRec::name)] = "";
+      if (col.desc.type != 0) DriverTypeName(v, col.desc, name);
+      return OutText(value, name);
+    }
+    default: return TV_BAD_PROPERTY;
   }
 }
 
@@ -838,8 +869,8 @@ int DataMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t lParam) {
   const LONG c = DesignObjectColumn(o);
   if (command == 2521) return c >= 0 ? RunDataDependentDialog(v, c) : 0;
   if (command == 7470) {
-    // Not built: the filter dialog of one column (the view's filter dialog serves the table).
-    return TableFilter(v);
+    if (c < 0 || !v->columns[c].fieldNumber || !TakesFilter(v->columns[c].desc)) return 0;
+    return TableFilter(v, v->columns[c].fieldNumber);
   }
   if (command == 30767 && c >= 0 && c == v->currentColumn) RunGridSpellCheck(v);
   return ViewMenuCommand(o, command, lParam);
@@ -945,8 +976,7 @@ int ViewMenuStep(UIObject* o, int step, void* request) {
     const LONG c = DesignObjectColumn(o);
     if (v && c >= 0 && c < v->columnCount && r->itemCount == 7225 && (v->style & TV_STYLE_WINDOW)) {
       const ZqeFieldDesc& d = v->columns[c].desc;
-      const bool filters = d.type >= 1 && d.type <= 13 && d.type != ZQE_FLD_BLOB && d.type != 9;
-      if (int rc = AddDataItem(o, r, 7470, 10071, !filters)) return rc;
+      if (int rc = AddDataItem(o, r, 7470, 10071, !TakesFilter(d))) return rc;
       if (int rc = FMbaseMenuStep(o, 6, r)) return rc;
       const bool ranges = FieldAllowsRanges(d);
       if (int rc = AddDataItem(o, r, 2521, 10070, !ranges)) return rc;

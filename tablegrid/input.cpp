@@ -770,6 +770,28 @@ void TVLButtonDblClk(TVWindow* v, WPARAM keys, POINT p) {
   SendMessageA(v->child, WM_LBUTTONDBLCLK, keys, at);
 }
 
+bool TVRButtonDown(TVWindow* v, WPARAM keys, POINT p) {
+  if (!Styles(v, TV_STYLE_FORM | TV_STYLE_DIALOG_BITS)) return false;
+  // An editor that does not use the press hands it back to the view: it ends here.
+  if (v->rightButtonRelay) return true;
+  SetCapture(v->window);
+  const LONG row = TVRowAt(v, p.y, false);
+  const LONG column = TVColumnAt(v, true, p.x, false);
+  if (row < 0 || row >= v->rowsInView || column < 0 || column >= v->columnCount || p.y < Band(v)) return true;
+  if (ShowsDeletionMarks(v) && column == 0 && p.x < CellRect(v, row, 0, true).left + 16) return true;
+  if (row != v->currentRow || column != v->currentColumn) {
+    if (GoToRowColumn(v, row, column) != 0) return true;
+    UpdateWindow(v->window);
+  }
+  if (v->columns[v->currentColumn].fieldNumber == 0 || !OpenEditor(v) || !v->child) return true;
+  if (GetCapture() == v->window) ReleaseCapture();
+  const RECT cell = CellRect(v, v->currentRow, v->currentColumn, true);
+  v->rightButtonRelay = 1;
+  SendMessageA(v->child, WM_RBUTTONDOWN, keys, MAKELPARAM(p.x - cell.left, p.y - cell.top));
+  v->rightButtonRelay = 0;
+  return true;
+}
+
 // ---- Moving a row ------------------------------------------------------------------------------------
 namespace {
 

@@ -110,8 +110,9 @@ TGTESTAPI int TakeOverTableLink(TVWindow* v, WORD field, TableLink* other);
 TGTESTAPI int SaveLiveQueryView(TVWindow* v, bool ask, char* name);
 // 34372 when the current record is not deleted.
 TGTESTAPI int UndeleteCurrentRecord(TVWindow* v);
-// The filter dialog of the view's table: 0 when the filter changed, 33091 when not.
-TGTESTAPI int TableFilter(TVWindow* v);
+// The filter dialog of the view's table: 0 when the filter changed, 33091 when not. With a
+// field number, the filter dialog of that field alone, which answers 0 either way.
+TGTESTAPI int TableFilter(TVWindow* v, WORD field = 0);
 // The preferred form (0), report (1), chart (2) or crosstab (3), chosen in the file dialog.
 TGTESTAPI int ChoosePreferredDocument(TVWindow* v, int which);
 // Lookup help or move help from the menu, in desktop table windows.
@@ -191,6 +192,9 @@ void AutoScrollTick(TVWindow* v);
 void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p);
 void TVLButtonUp(TVWindow* v, WPARAM keys, POINT p);
 void TVLButtonDblClk(TVWindow* v, WPARAM keys, POINT p);
+// The right button in table frames and dialog controls: the cell under the mouse becomes
+// current and its editor takes the press. True when the press was handled so.
+bool TVRButtonDown(TVWindow* v, WPARAM keys, POINT p);
 TGTESTAPI LONG TVDragHitTest(TVWindow* v, POINT p);
 // The row move's end: the dragged record goes before or after the drop record.
 TGTESTAPI int MoveRecord(TVWindow* v);

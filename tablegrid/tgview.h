@@ -29,6 +29,7 @@ namespace tablegrid {
   X(9, fieldDescs)         \
   X(12, closeCursor)       \
   X(39, openRintList)      \
+  X(86, openFieldTypes)    \
   X(13, setToBegin)        \
   X(14, setToEnd)          \
   X(15, setToCursor)       \
@@ -324,6 +325,7 @@ struct TVWindow {
   HCURSOR cursorOverride;  // shown over the grid when no drag runs (1367), null for the hit test's
   LONG animationFrame;     // the heading animation's bitmap, 10006-10009
   LONG linkClick;          // a Ctrl+click in view mode: its release on the cell opens the cell's link
+  LONG rightButtonRelay;   // a right-button press is being handed to the current cell's editor
   // A new record that is not yet written: it lives in pendingRecord and is drawn at the current
   // row. Where the cursor's record is shown against it: NEW_ROW_BEFORE_CURSOR (an insert: the
   // cursor's record follows it), NEW_ROW_AFTER_CURSOR (an append: the cursor's record precedes

@@ -206,7 +206,12 @@ LRESULT ViewerWindowProc(const ViewerClass& c, HWND window, UINT message, WPARAM
     case WM_SYSKEYDOWN:
     case WM_SYSCHAR: return SendMessageA(s->view, message, wParam, lParam);
     case WM_RBUTTONDOWN:
-      if (!InFieldView(c, s)) return SendMessageA(s->view, message, wParam, lParam);
+      if (!InFieldView(c, s)) {
+        // The view reads the point in its own client coordinates.
+        POINT p{SHORT(LOWORD(lParam)), SHORT(HIWORD(lParam))};
+        MapWindowPoints(window, s->view, &p, 1);
+        return SendMessageA(s->view, message, wParam, MAKELPARAM(p.x, p.y));
+      }
       return DefWindowProcA(window, message, wParam, lParam);
     case FVM_SET_EDITABLE:
       s->info.editable = LONG(wParam);

@@ -494,20 +494,19 @@ void FollowMdiActivation(TVWindow* v, HWND activated) {
 }
 
 // The right button in a desktop table window: the property menu of the heading, the data cell
-// (made current first) or the grid under the mouse, on release. Table frames and dialog
-// controls take the mouse for their editors.
-void RightButton(TVWindow* v, UINT message, LPARAM lParam) {
+// (made current first) or the grid under the mouse, on release. In table frames and dialog
+// controls the press goes to the editor of the cell under the mouse.
+void RightButton(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam) {
   const bool allowed = v->active && !v->propertyMenuActive && v->dragMode < 0;
   if (!allowed) return;
+  if (message == WM_RBUTTONDOWN && TVRButtonDown(v, wParam, POINT{SHORT(LOWORD(lParam)), SHORT(HIWORD(lParam))}))
+    return;
   if (message != WM_RBUTTONUP) {
     SetCapture(v->window);
     return;
   }
   if (GetCapture() == v->window) ReleaseCapture();
-  if (v->style & (TV_STYLE_FORM | TV_STYLE_DIALOG_BITS)) {
-    // Not built: the editor of a table frame's or dialog control's cell taking the right button.
-    return;
-  }
+  if (v->style & (TV_STYLE_FORM | TV_STYLE_DIALOG_BITS)) return;
   const LONG x = SHORT(LOWORD(lParam)), y = SHORT(HIWORD(lParam));
   const LONG column = TVColumnAt(v, true, x, false);
   if (column < 0 || column >= v->columnCount) {
@@ -729,11 +728,11 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         SendMessageA(v->child, 1494, 0, 0);
         return 0;
       }
-      RightButton(v, message, lParam);
+      RightButton(v, message, wParam, lParam);
       return 0;
     case WM_RBUTTONDBLCLK:
       if (v->child && SendMessageA(v->child, 1504, 0, 0)) return 0;
-      RightButton(v, message, lParam);
+      RightButton(v, message, wParam, lParam);
       return 0;
     case WM_TIMER:
       if (wParam == TV_AUTOSCROLL_TIMER) {

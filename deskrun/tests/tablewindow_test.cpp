@@ -22,6 +22,7 @@
 #include "commands.h"
 #include "tableview.h"
 #include "testsupport/hostfiles.h"
+#include "testsupport/zqetables.h"
 #include "toolbars.h"
 #include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
@@ -246,6 +247,52 @@ TEST_F(TableWindow, PropertiesOpenTheSheetOfTheCurrentColumnAndItsPagesApplyToTh
       EXPECT_EQ(0, after[c] & 0x0F) << "column " << c;
     }
   EXPECT_EQ(1, changed) << "only the current column's data";
+}
+
+// A right click on a cell of the table window opens its column's property menu; its Filter item
+// filters the window's records by that column's field alone.
+TEST_F(TableWindow, TheFilterItemOfAColumnsRightButtonMenuFiltersTheWindowByItsField) {
+  namespace ui = vrplat::uidriver;
+  hZqeDb db = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(folder.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "CITIES.DB",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("City", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1}}}, {{"1", "Boston"}, {"2", "Denver"}, {"3", "Boston"}}));
+  ZqeCloseDatabase(&db);
+  HWND frame = OpenTableWindow(d, folder + "\\CITIES.DB");
+  ASSERT_NE(nullptr, frame);
+  HWND view = GetWindow(frame, GW_CHILD);
+  ASSERT_NE(nullptr, view);
+  SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame), 0);
+  SetFocus(view);
+  ASSERT_EQ(3, SendMessageA(view, TVM_RECORD_COUNT, 0, 0));
+  // The City cell of the first record is current; its editor covers it.
+  TVCellAddress city{0, 2};
+  SendMessageA(view, TVM_GO_TO_CELL, 0, reinterpret_cast<LPARAM>(&city));
+  // Field view (F2) shows where the cell lies; F2 again leaves it.
+  SendMessageA(view, WM_KEYDOWN, VK_F2, 0);
+  HWND editor = GetWindow(view, GW_CHILD);
+  ASSERT_NE(nullptr, editor);
+  RECT cell{};
+  GetWindowRect(editor, &cell);
+  MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&cell), 2);
+  SendMessageA(view, WM_KEYDOWN, VK_F2, 0);
+  ui::Pump();
+  ui::ClearPopupMenuRules();
+  ui::TakeMenuLog();
+  ui::TakeDialogLog();
+  ui::AddPopupMenuRule(ui::ChooseCommand(7470));
+  ui::AddDialogRule({"", 25001}, {ui::TypeInto(7220, "Boston"), ui::Key(VK_RETURN)}, true);
+  ui::RightClick(view, cell.left + 3, cell.top + 3);
+  ui::Pump();
+  const auto menus = ui::TakeMenuLog();
+  ASSERT_EQ(1u, menus.size());
+  EXPECT_TRUE(menus[0].answered);
+  const auto dialogs = ui::TakeDialogLog();
+  ASSERT_EQ(1u, dialogs.size());
+  EXPECT_EQ(25001u, dialogs[0].templateId);
+  EXPECT_EQ(2, SendMessageA(view, TVM_RECORD_COUNT, 0, 0));
 }
 
 // While a table window is active the desktop's menu holds the table window's menus, whose items

@@ -8,6 +8,7 @@
 #include "layoutrt/propmenu.h"
 #include "layoutrt/propsheet.h"
 #include "coresvc/blob.h"
+#include "coresvc/fltstruct.h"
 #include "objsvc/props.h"
 #include "tgdatadep.h"
 #include "tgdesign.h"
@@ -329,6 +330,9 @@ TEST_F(Design, FieldStructureAndValidityItemsOfAColumn) {
     const char* text;
   } texts[] = {
       {kId, 169, "5"}, {kId, 170, ""}, {kId, 172, "###"}, {kId, 173, ""}, {kName, 169, ""}, {kName, 172, ""},
+      // FieldType: the driver's name of the type and subtype; none for the record number.
+      {kId, 164, "LONG"}, {kName, 164, "ALPHA"}, {kNotes, 164, "MEMO"}, {kObj, 164, "OLE"}, {kBin, 164, "BINARY"},
+      {0, 164, ""},
   };
   for (const Case& c : texts) {
     char text[256] = "?";
@@ -425,6 +429,35 @@ int Chooser(HWND, void* value, std::uint32_t, UIObject*) {
   const DWORD red = RGB(255, 0, 0);
   std::memcpy(value, &red, 4);
   return 1;
+}
+
+// The column's Filter item opens the filter of its field alone; columns whose fields take no
+// filter, and the object of all columns, open nothing.
+TEST_F(Design, TheFilterItemOfAColumnFiltersByItsFieldAlone) {
+  namespace ui = vrplat::uidriver;
+  constexpr UINT kFieldFilterDialog = 25001;
+  constexpr int kCondition = 7220;
+  auto filter = [&](LONG c) { return UIop<UIOmenuCommandOp>(Data(c), kSlotMenuCommand)(Data(c), 7470, 0); };
+  ui::TakeDialogLog();
+  ui::AddDialogRule({"", kFieldFilterDialog}, {ui::TypeInto(kCondition, "Bob"), ui::PressButton(IDOK)}, true);
+  EXPECT_EQ(0, filter(kName));
+  const auto log = ui::TakeDialogLog();
+  ASSERT_EQ(1u, log.size());
+  EXPECT_EQ(kFieldFilterDialog, log[0].templateId);
+  EXPECT_TRUE(log[0].answered);
+  ASSERT_NE(nullptr, v->link->filter);
+  EXPECT_STREQ("Bob", FLgetFldFilterExpr(v->link->filter, 2));
+  EXPECT_EQ(1, SendMessageA(v->window, TVM_RECORD_COUNT, 0, 0));
+  // Cancelled, the filter stays and the answer is still 0.
+  ui::AddDialogRule({"", kFieldFilterDialog}, {ui::TypeInto(kCondition, "Ann"), ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(0, filter(kName));
+  EXPECT_STREQ("Bob", FLgetFldFilterExpr(v->link->filter, 2));
+  EXPECT_EQ(1, SendMessageA(v->window, TVM_RECORD_COUNT, 0, 0));
+  ui::TakeDialogLog();
+  EXPECT_EQ(0, filter(kNotes));
+  EXPECT_EQ(0, filter(-1));
+  EXPECT_EQ(0, filter(0));
+  EXPECT_TRUE(ui::TakeDialogLog().empty());
 }
 
 TEST_F(Design, AChosenMenuItemSetsItsValueButTheNoPropertyEntryOnlyRunsItsChooser) {

@@ -866,6 +866,43 @@ TEST_F(EditTest, CtrlAndShiftClicksInAFormAreToldToTheFormAndStartNoDrag) {
   }
 }
 
+// In a form's table frame and in a dialog control the right button makes the cell under it
+// current and hands the press to that cell's editor; a press the editor does not use comes
+// back to the view and stays with the cell; headings and an inactive view take none.
+TEST_F(EditTest, TheRightButtonInAFrameOrDialogControlGoesToTheEditorOfTheCellUnderIt) {
+  Create("RIGHT.DB", 4);
+  for (DWORD style : {DWORD(TV_STYLE_FORM), DWORD(TV_STYLE_DIALOG)}) {
+    TVWindow* v = Open("RIGHT.DB", style);
+    ASSERT_NE(nullptr, v);
+    SetFocus(v->window);
+    ASSERT_NE(0, v->active) << style;
+    const LONG name = NameColumn(v);
+    const RECT cell = CellRect(v, 2, name, true);
+    ui::RightClick(v->window, cell.left + 4, (cell.top + cell.bottom) / 2);
+    EXPECT_EQ(2, v->currentRow) << style;
+    EXPECT_EQ(name, v->currentColumn) << style;
+    ASSERT_NE(nullptr, v->child) << style;
+    EXPECT_NE(v->window, GetCapture()) << "the capture is released";
+    EXPECT_EQ(0, v->rightButtonRelay);
+    // On the editor itself: the press comes back in the view's own coordinates and stays here.
+    HWND editor = v->child;
+    ui::RightClick(editor, 2, 2);
+    EXPECT_EQ(2, v->currentRow) << style;
+    EXPECT_EQ(name, v->currentColumn) << style;
+    EXPECT_NE(v->window, GetCapture());
+    // A heading moves nothing; neither does a press while the view is inactive.
+    const RECT heading = HeadingRect(v, name, true);
+    ui::RightClick(v->window, heading.left + 3, heading.top + 3);
+    EXPECT_EQ(2, v->currentRow) << style;
+    EXPECT_NE(v->window, GetCapture());
+    v->active = 0;
+    const RECT other = CellRect(v, 0, name, true);
+    ui::RightClick(v->window, other.left + 4, (other.top + other.bottom) / 2);
+    EXPECT_EQ(2, v->currentRow) << style;
+    ShowWindow(v->window, SW_HIDE);  // the next view lies in the same place
+  }
+}
+
 // A row of a table with a blob field is not moved; the view says why.
 TEST_F(EditTest, ARowOfATableWithABlobFieldIsNotMoved) {
   std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
