@@ -248,9 +248,11 @@ struct Site : IUnknown {
     }
   }
   bool doVerb(LONG n) { return part && part->DoVerb(n) == S_OK; }
-  // The storage record with the object's kind and extent, or null.
+  // The storage record with the object's kind and extent, or null. An object that could not
+  // be loaded is answered as it was read, so writing the value loses nothing.
   void* saveToStorage() {
-    if (!part || !storageOf(storage)) return nullptr;
+    if (!storageOf(storage)) return nullptr;
+    if (!part) return storage;
     if (gStorage && gStorage->setExtent) {
       const std::int32_t ppi = 96;
       gStorage->setExtent(storage, link ? 1 : 2, kelOleExtent(rect.right - rect.left, ppi),
