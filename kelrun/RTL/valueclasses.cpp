@@ -13,6 +13,7 @@
 #include "kelrun/RTL/slots.h"
 #include "kelrun/ui/display.h"
 #include "RTL/olevariant.h"
+#include "kelrun/RTL/olevalue.h"
 
 namespace krvalueclasses {
 using D = kelDatum;
@@ -95,7 +96,11 @@ kelSlotTable makeTable(const Common& c) {
   return t;
 }
 
-const kelSlotTable kOleTable = makeTable<kelOle>({&desc<&kOleDesc>, &size<kelOle>, nullptr, nullptr, nullptr, true});
+const kelSlotTable kOleTable = [] {
+  kelSlotTable t = makeTable<kelOle>({&desc<&kOleDesc>, &size<kelOle>, nullptr, nullptr, nullptr, true});
+  kelFillOleSlots(t);
+  return t;
+}();
 const kelSlotTable kOleAutoTable = [] {
   kelSlotTable t = makeTable<kelOleAuto>({&desc<&kOleAutoDesc>, &size<kelOleAuto>, nullptr, nullptr, nullptr, true});
   kelFillOleAutoSlots(t);

@@ -132,11 +132,12 @@ TEST_F(ValueClasses, RetypingByPrototypeImage) {
 
   // A fixed value keeps its class: the store then fails in its own class.
   Slot d;
-  kelInitOle(d.v());  // a class without a store of numbers of its own
+  kelInitOle(d.v());  // a class that no number converts into
   EXPECT_EQ(kelRetype(d.v(), kelClassNumber), 0);
   EXPECT_EQ(d.v()->classId, kelClassOle);
-  EXPECT_EQ(kelRaised([&] { kelAssignDouble(d.v(), 3.0); }).messageId, 34818);
-  EXPECT_TRUE(kelIsError(d.v()));
+  EXPECT_EQ(kelRaised([&] { kelAssignDouble(d.v(), 3.0); }).messageId, 34835);
+  EXPECT_EQ(d.v()->classId, kelClassOle);
+  EXPECT_FALSE(kelIsAssigned(d.v()));
 
   // A free value takes the class of the store.
   Slot f;

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "kelrun/RTL/datum.h"
+#include "kelrun/RTL/routines.h"
+#include "kelrun/RTL/slots.h"
 #include "objsvc/ole2store.h"
+#include "objsvc/props.h"
 #include "vrplat/lebytes.h"
 
 namespace {
@@ -184,4 +188,44 @@ TEST(Ole2Store, DbaseOleFieldsKeepTheirHeader) {
   KillOLE2(r);
   KillOLE2(back);
   EXPECT_EQ(0, CanPasteOLE2(nullptr, 0, nullptr, nullptr)) << "no site";
+}
+
+// An OLE field's object copied through Ole values, the second loaded into a site by a method,
+// is written into the other field byte for byte.
+TEST(Ole2Store, AnOleFieldCopiedThroughOleValuesKeepsItsBytes) {
+  kelGetInitializationArray();
+  Bytes stream = {1, 0};
+  stream.resize(2 + 240, 0);
+  const Bytes object = foreignObject();
+  stream.insert(stream.end(), object.begin(), object.end());
+  OLE2STORAGE* field = load(stream);
+  ASSERT_NE(nullptr, field);
+  const Bytes written = save(field);  // what the first table's field holds
+  alignas(8) unsigned char first[64], second[64], answer[64];
+  kelInitOle(reinterpret_cast<kelDatum*>(first));
+  kelInitOle(reinterpret_cast<kelDatum*>(second));
+  kelInitLogical(reinterpret_cast<kelDatum*>(answer));
+  auto* a = reinterpret_cast<kelDatum*>(first);
+  auto* b = reinterpret_cast<kelDatum*>(second);
+  using Store = int (*)(kelDatum*, ValueProp*, int);
+  using Fill = void (*)(kelDatum*, ValueProp*);
+  ValueProp vp{};
+  vp.type = 11;
+  VPset(&vp, field);
+  ASSERT_EQ(1, kelSlotOf<Store>(a, kelSlotAssignValueProp)(a, &vp, 1));  // the value takes it over
+  ASSERT_EQ(1, kelAssign(b, a, 0));
+  kelRoutine isLinked = kelProcedureRoutine(std::uint16_t(kelClassOle * 256 + 12));
+  ASSERT_NE(nullptr, isLinked);
+  kelDatum* args[] = {b};
+  isLinked(1, args, reinterpret_cast<kelDatum*>(answer));
+  ValueProp out{};
+  kelSlotOf<Fill>(b, kelSlotToValueProp)(b, &out);
+  ASSERT_EQ(11u, out.type);
+  auto* copy = VPget<OLE2STORAGE*>(&out);
+  ASSERT_NE(nullptr, copy);
+  EXPECT_NE(field, copy);
+  EXPECT_EQ(written, save(copy));
+  EXPECT_TRUE(std::equal(object.begin(), object.end(), written.begin() + 242));
+  kelDestroy(a);
+  kelDestroy(b);
 }

@@ -1,0 +1,44 @@
+// Ole values: the embedded or linked object a script variable holds, kept either as a storage
+// record not yet loaded or as an object site inside the value's variable container.
+#pragma once
+#include <cstdint>
+
+#include "kelrun/RTL/datum.h"
+#include "win32/storage.h"
+
+// The storage records of OLE objects belong to the object services above the run time: they
+// make, copy and free them for the Ole values. A record begins with its IStorage pointer.
+struct kelOleStorageService {
+  void* (*create)();
+  void* (*clone)(void* record);  // null when the record cannot be copied
+  void (*kill)(void* record);
+  // The object's kind (1 linked, 2 embedded) and extent in hundredths of a millimetre.
+  void (*setExtent)(void* record, std::int32_t kind, std::int32_t x, std::int32_t y);
+};
+KELCPPAPI void kelSetOleStorageService(const kelOleStorageService* service);
+
+// The insert-object dialog of the desktop: 0 with the chosen creation, 1 when the user
+// cancelled, anything else when it failed. Without a dialog every insert fails.
+struct kelOleCreation {
+  std::uint32_t embed;   // 1 embed, 0 link
+  std::uint32_t source;  // 0 a file, 1 a storage, 2 a data object, 3 a new object of a class id
+  IUnknown* container;
+  std::uint32_t zero;
+  void* storage;         // a storage record, or null for the site's own
+  const void* what;      // the wide file name or the class id
+};
+using kelOleInsertDialog = int (*)(kelOleCreation* creation);
+KELCPPAPI void kelSetOleInsertDialog(kelOleInsertDialog dialog);
+
+// An extent in hundredths of a millimetre from pixels at a resolution, rounded, in 32 bits.
+KELCPPAPI std::int32_t kelOleExtent(std::int32_t pixels, std::int32_t pixelsPerInch);
+
+// The variable container of an Ole value (built when absent), or null; no reference is added.
+KELCPPAPI IUnknown* kelOleContainerOf(kelDatum* v);
+// The clipboard descriptor the container answers: the format of "Link Source" in paste mode
+// 1, of "Embed Source" in 0.
+KELCPPAPI std::uint32_t kelOleDescriptorFormat(IUnknown* container);
+KELCPPAPI void kelOleSetPasteMode(IUnknown* container, int mode);
+
+// The Ole class's own slots.
+void kelFillOleSlots(kelSlotTable& t);
