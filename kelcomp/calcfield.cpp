@@ -405,9 +405,11 @@ Value Compiler::parseFieldReference(int code) {
   return v;
 }
 
-// A summary applied directly to one field reference in the calculated-field form.
+// A summary applied directly to one field reference in the calculated-field form. The name is
+// the summary's even when an object of the document is called so (a report's summary fields
+// are often named "Sum" or "Count"): an object cannot stand before "(".
 bool Compiler::atPlainSummary() const {
-  if (!calc || (tok.term != tIDENTIFIER && tok.term != tVAR)) return false;
+  if (!calc || (tok.term != tIDENTIFIER && tok.term != tVAR && tok.term != tOBJECT_IDEN)) return false;
   if (!summaryCodeOf(tok.upper())) return false;
   const char* p = pos;
   while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;

@@ -1655,6 +1655,7 @@ Value Compiler::parseOperand() {
       return parseChain(v);
     }
     case tOBJECT_IDEN: {
+      if (atPlainSummary()) return parseChain(parsePlainSummary());
       Symbol* s = lookup(t.upper());
       next();
       return parseObjectExpr(s, t);

@@ -127,6 +127,39 @@ TEST_F(CompilerTest, CalculatedFieldAggregatorsAreCheckedAtColumnZero) {
   EXPECT_EQ(Job::firstError(other.procs("proc p() var x AnyType endVar x = var([t.f]) endProc")), msg(mCalcOnly));
 }
 
+// A summary of one field keeps its meaning in a document that has objects named after summaries
+// (a report's "Sum" and "Count" fields): the expression compiles to the same table as without them.
+TEST_F(CompilerTest, SummaryNamesStayTheSummariesBesideObjectsNamedSo) {
+  for (const char* expression : {"SUM([orders.Qty]) / COUNT([orders.Qty])", "Count([orders.Qty]) + 1"}) {
+    Job job;
+    job.doc.fieldReference = &fieldReference;
+    for (const char* name : {"Sum", "Count"}) {
+      kelContext o;
+      o.kind = kelRequestObject;
+      o.document = &job.doc;
+      o.objectPath = {"#FORM1", name};
+      job.parser.compile(o);
+    }
+    kelContext c;
+    DSTerrors list;
+    job.calcField(expression, c, list);
+    const char* text = "";
+    int line, column, warning;
+    EXPECT_NE(0, list.GetNextError(&text, &line, &column, &warning)) << expression << ": " << text;
+    ASSERT_TRUE(c.aggregators) << expression;
+    auto described = [](const AggregatorInfo& table) {
+      std::vector<std::string> out;
+      for (const auto& e : table.entries)
+        out.push_back(std::to_string(e.kind) + "/" + std::to_string(e.code) + ":" + std::to_string(e.link) + "." +
+                      std::to_string(e.field));
+      return out;
+    };
+    const Calc alone(expression);
+    ASSERT_EQ("", alone.error);
+    EXPECT_EQ(described(alone.table), described(*c.aggregators)) << expression;
+  }
+}
+
 // The generated procedure reads each reference from its element: for the parts of the
 // expression 2 + the parts before it, inside a summary's case 2, 3, ... in order.
 TEST_F(CompilerTest, CalculatedFieldReferencesReadTheirElements) {

@@ -779,6 +779,9 @@ void KELdrawMemo(FormField* f, UIObject* region, HDC dc, const LongRect* update)
     (void)r;
     FOBinnerBox(region, &inner, first, second);
   } else {
+    // The field's own text stands where the field is drawn: a report band's field is drawn at
+    // the band's place on the composed page, not at its place in the design.
+    if (update) inner = *update;
     fieldInner(f, &inner);
   }
   RECT px = pixelRectOf(m, inner);
@@ -792,7 +795,6 @@ void KELdrawMemo(FormField* f, UIObject* region, HDC dc, const LongRect* update)
     f->fieldFlags |= kFFWordWrap;
     if (text[0] && !(f->fieldFlags & kFFNoEcho)) KELdrawText(f, dc, text, &px);
     f->fieldFlags = wrap;
-    (void)update;
     return;
   }
   if (text[0] && !(f->fieldFlags & kFFNoEcho)) KELdrawText(f, dc, text, &px);

@@ -8,11 +8,14 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "layoutrt/band.h"
+#include "layoutrt/calc.h"
+#include "layoutrt/field.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportpublish.h"
 #include "richtext/richtext.h"
@@ -112,8 +115,10 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
   }
   // Orders of three customers, and a report over them grouped by customer with the Sum and
   // Count of the amounts in each group's footer and the report's, saved as `name` in the
-  // working folder (false when any step fails).
-  bool saveGroupedReport(const char* name, std::string* file) {
+  // working folder (false when any step fails). With `calculated`, each group's footer also
+  // holds a calculated field of its average amount, and the report's footer one of its total
+  // doubled, to the right of the count.
+  bool saveGroupedReport(const char* name, std::string* file, bool calculated = false) {
     if (ZQE_OK != testsupport::MakeZqeTable(db, "ORDERS.DB",
                                                 {testsupport::ZqeField("Customer", ZQE_FLD_ALPHA, 10),
                                                  testsupport::ZqeField("Id", ZQE_FLD_LONG),
@@ -139,6 +144,22 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     summary(footer, "Count", kFBCount, 4000);
     summary(reportFooter, "Total", kFBSum, 200);
     summary(reportFooter, "Orders", kFBCount, 4000);
+    if (calculated) {
+      // A field of the band's size whose binding is then made calculated; the summary fields
+      // beside it are named "Sum" and "Count" as the expression's summaries are.
+      auto calculation = [&](layoutrt::ReportBand* band, const char* name, const char* expression) {
+        FormField* c = FFfield(add(band, "Field", name));
+        FieldBinding binding{};
+        binding.kind = kFBCalculated;
+        if (!c || FFdefineField(c, &binding) || FFsetCalculation(c, expression) != 1) return false;
+        c->objectFlags |= kUIOVisible;
+        c->left = 6000, c->top = 0, c->width = 2400, c->height = 300;
+        return true;
+      };
+      if (!calculation(footer, "Average", "SUM([ORDERS.Amount]) / COUNT([ORDERS.Amount])") ||
+          !calculation(reportFooter, "Twice", "SUM([ORDERS.Amount]) * 2"))
+        return false;
+    }
     *file = work + "\\" + name;
     FMsetDocumentPath(d, file->c_str(), file->c_str());
     const bool saved = SaveDesign(d, 1) == 1;
@@ -288,6 +309,38 @@ TEST_F(ReportFromTheDesktop, AGroupedReportWithSumAndCountPrintsEveryGroupTotal)
     if (std::count(line.begin(), line.end(), ' ') == 1) totals.push_back(line);
   EXPECT_EQ((std::vector<std::string>{"333 2", "4000 1", "18018 3", "22351 6"}), totals)
       << text;
+  endDesktop();
+}
+
+// The grouped report with calculated fields over its summaries (each group's average amount,
+// the report's total doubled), saved, named on the command line and printed through File|Print:
+// the printed pages show each group's average and the report's doubled total, in order. The
+// report's summary fields are named "Sum" and "Count", as the expressions' summaries are.
+TEST_F(ReportFromTheDesktop, AGroupedReportsCalculatedFieldsPrintTheirGroupsValues) {
+  std::string file;
+  ASSERT_TRUE(saveGroupedReport("CALCREP", &file, true)) << lastMessage();
+  const std::string home = hostRoot + "/home";
+  ASSERT_EQ(0, system(("mkdir -p '" + home + "/Documents'").c_str()));
+  xdesk_fixture::Started started;
+  startOnDisplay(175, 264, file + ".rsl", started,
+                 {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
+  if (HasFatalFailure()) return;
+  Picture png;
+  ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
+  settledShot(started.xid, png.width, png.height);
+  std::string text;
+  printToPdf(started, home, "22351", &text);
+  if (HasFatalFailure()) return;
+  // The printed text without its spaces (pdftotext parts the characters of a wrapped text).
+  std::string flat;
+  for (char c : text)
+    if (!std::isspace(static_cast<unsigned char>(c))) flat += c;
+  std::size_t at = 0;
+  for (const char* value : {"166.50", "4,000.00", "6,006.00", "44,702.00"}) {
+    const std::size_t next = flat.find(value, at);
+    EXPECT_NE(std::string::npos, next) << value << " in order in\n" << text;
+    if (next != std::string::npos) at = next + 1;
+  }
   endDesktop();
 }
 
