@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "deskrunfixture.h"
@@ -78,6 +79,48 @@ class ScriptFromTheDesktop : public docfile_test::DocFileBase {
     for (std::size_t at = 0; (at = w.find('\\', at)) != std::string::npos; at += 2) w.insert(at, 1, '\\');
     return "\"" + w + "\\\\" + file + "\"";
   }
+  // An empty table ANSWERS.DB (one text field of 255) in the DOS folder, for a script's answers.
+  static bool makeAnswers(const std::string& dos) {
+    hZqeDb db = 0;
+    if (ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK) return false;
+    const bool made =
+        testsupport::MakeZqeTable(db, "ANSWERS.DB", {testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 255)}, {}) == ZQE_OK;
+    ZqeCloseDatabase(&db);
+    return made;
+  }
+  // The answers a script wrote into ANSWERS.DB of the DOS folder, in order.
+  static std::vector<std::string> answersOf(const std::string& dos) {
+    hZqeDb db = 0;
+    if (ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK) return {};
+    std::vector<std::string> rows = testsupport::ZqeTableRows(db, dos + "\\ANSWERS.DB");
+    ZqeCloseDatabase(&db);
+    return rows;
+  }
+  // One add-in library (a host path) in the desktop's add-in list while it lives.
+  struct AddinListed {
+    HKEY key = nullptr;
+    explicit AddinListed(const char* hostPath) {
+      const std::string library = vrplat::DosPathOf(hostPath);
+      const DWORD one = 1;
+      // Where the desktop reads its add-ins.
+      if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tolvo\\Vandrel Varevur\\11.0\\AddIns", 0, nullptr, 0,
+                          KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        ADD_FAILURE() << "the add-in list cannot be written";
+        key = nullptr;
+        return;
+      }
+      RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+      RegSetValueExA(key, "1", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()), DWORD(library.size() + 1));
+    }
+    ~AddinListed() {
+      if (!key) return;
+      RegDeleteValueA(key, "1");
+      RegDeleteValueA(key, "Count");
+      RegCloseKey(key);
+    }
+    AddinListed(const AddinListed&) = delete;
+    AddinListed& operator=(const AddinListed&) = delete;
+  };
   // The script lines that append the String r as a row of the answers table (a literal).
   static std::string answerLines(const std::string& answers) {
     return "  if tc.open(" + answers + ") then\r\n"
@@ -242,8 +285,8 @@ TEST_F(ScriptFromTheDesktop, AScriptSendsATableToEachSpreadsheetKindAndBack) {
                                                testsupport::ZqeField("N", ZQE_FLD_SHORT),
                                                testsupport::ZqeField("Price", ZQE_FLD_NUMBER)},
                                               {}, {{"a", "1", "2.5"}, {"b", "-2", "100"}}));
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ANSWERS.DB", {testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 255)}, {}));
   ZqeCloseDatabase(&db);
+  ASSERT_TRUE(makeAnswers(dos));
   {
     std::ifstream in(std::string(XFER_TEST_DATA) + "/book8.xls", std::ios::binary);
     std::ofstream(folder + "/book8.xls", std::ios::binary) << in.rdbuf();
@@ -266,10 +309,10 @@ TEST_F(ScriptFromTheDesktop, AScriptSendsATableToEachSpreadsheetKindAndBack) {
       "endMethod\r\n";
   const std::string log =
       runOnTheDesktop(folder, "XFER", source, [&] { return recordCount(folder, "ANSWERS.DB") == 1; });
-  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
-  const std::vector<std::string> answers = testsupport::ZqeTableRows(db, dos + "\\ANSWERS.DB");
+  const std::vector<std::string> answers = answersOf(dos);
   EXPECT_EQ(std::vector<std::string>{"TrueTrueTrueTrueTrueTrue|<all>;[Page] people.csv;[Page] cities.csv;"}, answers)
       << log << "(the files stay in " << folder << ")";
+  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
   const std::vector<std::string> rows = testsupport::ZqeTableRows(db, dos + "\\TWO.DB");
   EXPECT_EQ(2u, rows.size());
   for (const char* back : {"BACK.DB", "BACK1.DB", "BACK3.DB"})
@@ -278,9 +321,6 @@ TEST_F(ScriptFromTheDesktop, AScriptSendsATableToEachSpreadsheetKindAndBack) {
   if (!HasFailure()) (void)system(("rm -rf '" + folder + "'").c_str());
 }
 
-// The desktop started with the scanner library's test backend has scanning: a script it runs
-// from its command line opens a Twain session, which goes through the desktop's scanner link,
-// acquires a page into a Graphic and writes the picture to a file.
 // A script the desktop runs from its command line talks to an automation server in the
 // desktop's process (the tests' server, which an add-in of the desktop's list brings in): it
 // calls methods, reads a property, walks the server's collection and writes each answer into a
@@ -289,19 +329,9 @@ TEST_F(ScriptFromTheDesktop, AScriptTalksToAnAutomationServerAndWritesItsAnswers
   const std::string folder = scratch("/tmp/deskrun_oleauto_");
   const std::string dos = vrplat::DosPathOf(folder);
   ASSERT_EQ(ZQE_OK, startEngine());
-  hZqeDb db = 0;
-  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ANSWERS.DB", {testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 255)}, {}));
-  ZqeCloseDatabase(&db);
+  ASSERT_TRUE(makeAnswers(dos));
   // The desktop's add-in list names the server's add-in for this run only.
-  const std::string addins = "Software\\Tolvo\\Vandrel Varevur\\11.0\\AddIns";  // where the desktop reads them
-  HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, addins.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                           &key, nullptr));
-  const DWORD one = 1;
-  const std::string library = vrplat::DosPathOf(TEST_SERVER_ADDIN);
-  RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-  RegSetValueExA(key, "1", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()), DWORD(library.size() + 1));
+  std::optional<AddinListed> listed(std::in_place, TEST_SERVER_ADDIN);
   auto in = [&](const char* file) { return literalIn(dos, file); };
   const std::string answer = answerLines(in("ANSWERS.DB"));
   const std::string source =
@@ -323,15 +353,11 @@ TEST_F(ScriptFromTheDesktop, AScriptTalksToAnAutomationServerAndWritesItsAnswers
       "  close(o)\r\n"
       "endMethod\r\n";
   const std::string log = runOnTheDesktop(folder, "AUTO", source, [&] { return recordCount(folder, "ANSWERS.DB") == 4; });
-  RegDeleteValueA(key, "1");
-  RegDeleteValueA(key, "Count");
-  RegCloseKey(key);
+  listed.reset();
   vrtest::RevokeTestServer();  // the program id the desktop's add-in registered
-  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
   EXPECT_EQ((std::vector<std::string>{"count 2", "item green", "walk red", "walk green"}),
-            testsupport::ZqeTableRows(db, dos + "\\ANSWERS.DB"))
+            answersOf(dos))
       << log << "(the files stay in " << folder << ")";
-  ZqeCloseDatabase(&db);
   if (!HasFailure()) (void)system(("rm -rf '" + folder + "'").c_str());
 }
 
@@ -342,10 +368,7 @@ TEST_F(ScriptFromTheDesktop, AViewedNumberTakesWhatTheUserTypesInItsDialog) {
   const std::string folder = scratch("/tmp/deskrun_view_");
   const std::string dos = vrplat::DosPathOf(folder);
   ASSERT_EQ(ZQE_OK, startEngine());
-  hZqeDb db = 0;
-  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ANSWERS.DB", {testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 255)}, {}));
-  ZqeCloseDatabase(&db);
+  ASSERT_TRUE(makeAnswers(dos));
   const std::string source =
       "method run(var eventInfo Event)\r\n"
       "  var n Number r String tc TCursor endVar\r\n"
@@ -367,21 +390,19 @@ TEST_F(ScriptFromTheDesktop, AViewedNumberTakesWhatTheUserTypesInItsDialog) {
     return recordCount(folder, "ANSWERS.DB") == 1;
   });
   EXPECT_TRUE(typed) << "no dialog titled Amount due came up";
-  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
-  EXPECT_EQ(std::vector<std::string>{"85.00"}, testsupport::ZqeTableRows(db, dos + "\\ANSWERS.DB"))
+  EXPECT_EQ(std::vector<std::string>{"85.00"}, answersOf(dos))
       << log << "(the files stay in " << folder << ")";
-  ZqeCloseDatabase(&db);
   if (!HasFailure()) (void)system(("rm -rf '" + folder + "'").c_str());
 }
 
+// The desktop started with the scanner library's test backend has scanning: a script it runs
+// from its command line opens a Twain session, which goes through the desktop's scanner link,
+// acquires a page into a Graphic and writes the picture to a file.
 TEST_F(ScriptFromTheDesktop, AScriptAcquiresAPageIntoAGraphicThroughTheDesktopsScannerLink) {
   const std::string folder = scratch("/tmp/deskrun_scan_");
   const std::string dos = vrplat::DosPathOf(folder);
   ASSERT_EQ(ZQE_OK, startEngine());
-  hZqeDb db = 0;
-  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ANSWERS.DB", {testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 255)}, {}));
-  ZqeCloseDatabase(&db);
+  ASSERT_TRUE(makeAnswers(dos));
   const std::string sane = folder + "/sane";
   mkdir(sane.c_str(), 0700);
   std::ofstream(sane + "/dll.conf") << "test\n";
@@ -398,10 +419,8 @@ TEST_F(ScriptFromTheDesktop, AScriptAcquiresAPageIntoAGraphicThroughTheDesktopsS
       "endMethod\r\n";
   const std::string log = runOnTheDesktop(
       folder, "SCAN", source, [&] { return recordCount(folder, "ANSWERS.DB") == 1; }, {{"SANE_CONFIG_DIR", sane}});
-  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
-  EXPECT_EQ(std::vector<std::string>{"TrueTrueTrueTrue"}, testsupport::ZqeTableRows(db, dos + "\\ANSWERS.DB"))
+  EXPECT_EQ(std::vector<std::string>{"TrueTrueTrueTrue"}, answersOf(dos))
       << log << "(the files stay in " << folder << ")";
-  ZqeCloseDatabase(&db);
   // The page as the backend made it: 40 by 20 mm at 50 dots an inch.
   std::ifstream bmp(folder + "/page.bmp", std::ios::binary);
   unsigned char head[26] = {};
@@ -789,18 +808,8 @@ TEST_F(ScriptFromTheDesktop, AScriptDrivesAnAddinsFormFromTheDesktop) {
   const std::string folder = scratch("/tmp/deskrun_addinform_");
   const std::string dos = vrplat::DosPathOf(folder);
   ASSERT_EQ(ZQE_OK, startEngine());
-  hZqeDb db = 0;
-  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ANSWERS.DB", {testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 255)}, {}));
-  ZqeCloseDatabase(&db);
-  const std::string addins = "Software\\Tolvo\\Vandrel Varevur\\11.0\\AddIns";  // where the desktop reads them
-  HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, addins.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                           &key, nullptr));
-  const DWORD one = 1;
-  const std::string library = vrplat::DosPathOf(TEST_ADDIN_A);
-  RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-  RegSetValueExA(key, "1", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()), DWORD(library.size() + 1));
+  ASSERT_TRUE(makeAnswers(dos));
+  std::optional<AddinListed> listed(std::in_place, TEST_ADDIN_A);
   const std::string answer = answerLines(literalIn(dos, "ANSWERS.DB"));
   const std::string source =
       "method run(var eventInfo Event)\r\n"
@@ -819,14 +828,10 @@ TEST_F(ScriptFromTheDesktop, AScriptDrivesAnAddinsFormFromTheDesktop) {
       answer +
       "endMethod\r\n";
   const std::string log = runOnTheDesktop(folder, "ADDFORM", source, [&] { return recordCount(folder, "ANSWERS.DB") == 4; });
-  RegDeleteValueA(key, "1");
-  RegDeleteValueA(key, "Count");
-  RegCloseKey(key);
-  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+  listed.reset();
   EXPECT_EQ((std::vector<std::string>{"open True ADDINA Notes", "Renamed blue", "1440 1440 2880 1440", "close True"}),
-            testsupport::ZqeTableRows(db, dos + "\\ANSWERS.DB"))
+            answersOf(dos))
       << log << "(the files stay in " << folder << ")";
-  ZqeCloseDatabase(&db);
   if (!HasFailure()) (void)system(("rm -rf '" + folder + "'").c_str());
 }
 
