@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "RTL/refusals.h"
 #include "coresvc/appinfo.h"
 #include "coresvc/blob.h"
 #include "coresvc/dbsvc.h"
@@ -202,22 +204,6 @@ void convertInto(D* s, D* t) {
   }
   kelConvertRefused(s, t);
 }
-template <int Kind>
-int refused(D* l, D* r, D*) {
-  kelScriptError e{136, 34838};
-  e.text = kelOperatorName(Kind);
-  e.classA = kelMessageClassOf(l);
-  e.classB = kelMessageClassOf(r);
-  kelRaise(e);
-}
-template <int Kind>
-int refusedUnary(D* x, D*) {
-  kelScriptError e{136, 34838};
-  e.text = kelOperatorName(Kind);
-  e.classA = x->classId;
-  e.classB = x->classId;
-  kelRaise(e);
-}
 int hasLinks(D*) { return 1; }
 void getLinks(D* v, std::uint32_t* a, std::uint32_t* b) {
   if (a) *a = link1(v);
@@ -245,16 +231,7 @@ kelSlotTable makeTable() {
   t.slot[kelSlotConvertInto] = KS(convertInto<C>);
   t.slot[kelSlotToValueProp] = KS(toValueProp<C>);
   t.slot[C::storeSlot] = KS(intoSame<C>);
-  t.slot[kelSlotOpAnd] = KS(refused<kelOpAnd>);
-  t.slot[kelSlotOpOr] = KS(refused<kelOpOr>);
-  t.slot[kelSlotOpGreater] = KS(refused<kelOpGreater>);
-  t.slot[kelSlotOpLess] = KS(refused<kelOpLess>);
-  t.slot[kelSlotOpGreaterEqual] = KS(refused<kelOpGreaterEqual>);
-  t.slot[kelSlotOpLessEqual] = KS(refused<kelOpLessEqual>);
-  t.slot[kelSlotOpEqual] = KS(refused<kelOpEqual>);
-  t.slot[kelSlotOpNotEqual] = KS(refused<kelOpNotEqual>);
-  t.slot[kelSlotOpNot] = KS(refusedUnary<kelOpNot>);
-  t.slot[kelSlotOpNegate] = KS(refusedUnary<kelOpNegate>);
+  krrefusals::refuseOperators(t);
   t.slot[kelSlotHasLinkWords] = KS(hasLinks);
   t.slot[kelSlotGetLinkWords] = KS(getLinks);
   t.slot[kelSlotSetLinkWords] = KS(setLinks);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "RTL/refusals.h"
+
 #include "DB/keldb.h"
 #include "RTL/numeric.h"
 #include "coresvc/appinfo.h"
@@ -488,22 +490,6 @@ void convertInto(D* s, D* t) {
   }
   kelConvertRefused(s, t);
 }
-template <int Kind>
-int refused(D* l, D* r, D*) {
-  kelScriptError e{136, 34838};
-  e.text = kelOperatorName(Kind);
-  e.classA = kelMessageClassOf(l);
-  e.classB = kelMessageClassOf(r);
-  kelRaise(e);
-}
-template <int Kind>
-int refusedUnary(D* x, D*) {
-  kelScriptError e{136, 34838};
-  e.text = kelOperatorName(Kind);
-  e.classA = x->classId;
-  e.classB = x->classId;
-  kelRaise(e);
-}
 
 // ---- methods ---------------------------------------------------------------------------------------
 using A = kelDatum* const*;
@@ -722,14 +708,5 @@ void kelFillOleSlots(kelSlotTable& t) {
   t.slot[kelSlotAssignValueProp] = kelAsSlot(&k::assignValueProp);
   t.slot[kelSlotConvertInto] = kelAsSlot(&k::convertInto);
   t.slot[kelSlotToValueProp] = kelAsSlot(&k::toValueProp);
-  t.slot[kelSlotOpAnd] = kelAsSlot(&k::refused<kelOpAnd>);
-  t.slot[kelSlotOpOr] = kelAsSlot(&k::refused<kelOpOr>);
-  t.slot[kelSlotOpGreater] = kelAsSlot(&k::refused<kelOpGreater>);
-  t.slot[kelSlotOpLess] = kelAsSlot(&k::refused<kelOpLess>);
-  t.slot[kelSlotOpGreaterEqual] = kelAsSlot(&k::refused<kelOpGreaterEqual>);
-  t.slot[kelSlotOpLessEqual] = kelAsSlot(&k::refused<kelOpLessEqual>);
-  t.slot[kelSlotOpEqual] = kelAsSlot(&k::refused<kelOpEqual>);
-  t.slot[kelSlotOpNotEqual] = kelAsSlot(&k::refused<kelOpNotEqual>);
-  t.slot[kelSlotOpNot] = kelAsSlot(&k::refusedUnary<kelOpNot>);
-  t.slot[kelSlotOpNegate] = kelAsSlot(&k::refusedUnary<kelOpNegate>);
+  krrefusals::refuseOperators(t);
 }

@@ -23,12 +23,14 @@
 #include "win32/ole.h"
 #include "win32/user.h"
 
+#include "scriptargs.h"
+
 namespace lraddinform {
 
 using A = kelDatum* const*;
 using D = kelDatum;
 
-constexpr int kUnassigned = 34832, kCannotConvert = 34837, kNoMemory = 34822, kFixedArray = 34947,
+constexpr int kUnassigned = 34832, kNoMemory = 34822, kFixedArray = 34947,
               kNotOpen = 34995, kNotOpenWindow = 34994, kInternal = 33026;
 
 [[noreturn]] void raise(int code, const char* text = nullptr) {
@@ -36,12 +38,7 @@ constexpr int kUnassigned = 34832, kCannotConvert = 34837, kNoMemory = 34822, kF
   e.text = text;
   kelRaise(e);
 }
-[[noreturn]] void raiseConversion(unsigned from, unsigned to) {
-  kelScriptError e{136, kCannotConvert};
-  e.classA = from;
-  e.classB = to;
-  kelRaise(e);
-}
+using lrscriptargs::raiseConversion;
 
 // ---- what a method holds while it runs -----------------------------------------------------
 
@@ -175,28 +172,8 @@ int setText(D* r, const std::string& s) {
 }
 
 // An argument: unassigned raises 34832, null ends the method (false), another class is converted.
-D* assignedArg(D* arg) {
-  D* v = arg ? kelResolveOperand(arg) : nullptr;
-  if (!v || (!kelIsAssigned(v) && !kelIsError(v))) raise(kUnassigned);
-  return v;
-}
-template <void (*Init)(D*), typename Storage, typename Out>
-bool convertedArg(D* arg, Out& out) {
-  D* v = assignedArg(arg);
-  if (kelIsBlank(v)) return false;
-  Storage t;
-  Init(&t);
-  try {
-    kelAssign(&t, v, 0);
-  } catch (...) {
-    kelDestroy(&t);
-    throw;
-  }
-  const bool ok = kelIsPlainAssigned(&t);
-  out = t.value;
-  kelDestroy(&t);
-  return ok;
-}
+using lrscriptargs::assignedArg;
+using lrscriptargs::convertedArg;
 bool longArg(D* arg, std::int32_t& out) { return convertedArg<kelInitLongInt, kelLongInt>(arg, out); }
 bool logicalArg(D* arg, std::uint32_t& out) { return convertedArg<kelInitLogical, kelLogical>(arg, out); }
 bool numberArg(D* arg, double& out) { return convertedArg<kelInitNumber, kelNumber>(arg, out); }

@@ -9,6 +9,7 @@
 #include "deskproto/messages.h"
 #include "deskproto/scripttoolbar.h"
 #include "displayint.h"
+#include "scriptargs.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
@@ -21,7 +22,6 @@ using namespace deskproto;
 using A = kelDatum* const*;
 using D = kelDatum;
 
-constexpr int kUnassigned = 34832, kCannotConvert = 34837;
 constexpr char kStandard[] = "Standard";
 
 // A name buffer of one operation.
@@ -46,12 +46,7 @@ bool idFromName(const char* name, std::uint32_t& id) {
 // The designated toolbar's name; false when the value is not attached or the id is gone.
 bool attachedName(kelToolbar* t, Name& name) { return (t->bits & kelToolbarAttached) && nameFromId(t->toolbarId, name); }
 
-[[noreturn]] void raiseConversion(unsigned from, unsigned to) {
-  kelScriptError e{136, kCannotConvert};
-  e.classA = from;
-  e.classB = to;
-  kelRaise(e);
-}
+using lrscriptargs::raiseConversion;
 
 // The result, False (or 0) until the method sets it; one that cannot take the class raises.
 void prepare(D* r, unsigned classId) {
@@ -67,30 +62,8 @@ int set(D* r, std::int32_t value) {
 
 // Arguments converted to their class: an unassigned one raises 34832, one that cannot be
 // converted the conversion error; a blank one converts to nothing (false).
-D* assignedArg(D* arg) {
-  D* v = arg ? kelResolveOperand(arg) : nullptr;
-  if (!v || (!kelIsAssigned(v) && !kelIsError(v))) {
-    kelScriptError e{136, kUnassigned};
-    kelRaise(e);
-  }
-  return v;
-}
-bool smallArg(D* arg, std::int16_t& out) {
-  D* v = assignedArg(arg);
-  if (kelIsBlank(v)) return false;
-  kelSmallInt t;
-  kelInitSmallInt(&t);
-  try {
-    kelAssign(&t, v, 0);
-  } catch (...) {
-    kelDestroy(&t);
-    throw;
-  }
-  const bool ok = kelIsPlainAssigned(&t);
-  out = t.value;
-  kelDestroy(&t);
-  return ok;
-}
+using lrscriptargs::assignedArg;
+bool smallArg(D* arg, std::int16_t& out) { return lrscriptargs::convertedArg<kelInitSmallInt, kelSmallInt>(arg, out); }
 bool textArg(D* arg, std::string& out) {
   D* v = assignedArg(arg);
   if (kelIsBlank(v)) return false;
