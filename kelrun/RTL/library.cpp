@@ -585,6 +585,25 @@ int dataType(int, kelDatum* const* a, kelDatum* r) {
   return 1;
 }
 
+// isCompileWithDebug() and setCompileWithDebug(yes): the document's compile-with-debug option;
+// setting it needs a document, and a value that does not convert to Logical changes nothing.
+int isCompileWithDebug(int, kelDatum* const* a, kelDatum* r) {
+  kelLibraryValue* l = libraryOf(a[0]);
+  return setLogical(r, l->document && gHooks && gHooks->compileWithDebug && gHooks->compileWithDebug(l->document));
+}
+int setCompileWithDebug(int n, kelDatum* const* a, kelDatum* r) {
+  kelLibraryValue* l = libraryOf(a[0]);
+  if (!l->document) {
+    kelScriptError e{kMsgClass, kNotDesignating};
+    kelRaise(e);
+  }
+  kelLogical on;
+  kelInitLogical(&on);
+  if (n > 1 && a[1] && kelAssign(&on, a[1], 4))
+    needHook(gHooks ? gHooks->setCompileWithDebug : nullptr, "setCompileWithDebug")(l->document, on.value != 0);
+  return setLogical(r, true);
+}
+
 constexpr std::uint8_t Lib = kelClassLibrary;
 const kelRoutineBinding kBindings[] = {
     {Lib, 0, "create", create},
@@ -603,6 +622,8 @@ const kelRoutineBinding kBindings[] = {
     {Lib, 21, "isFixedType", isFixedType},
     {Lib, 22, "DataType", dataType},
     {Lib, 23, "isAssigned", isAssigned},
+    {Lib, 24, "isCompileWithDebug", isCompileWithDebug},
+    {Lib, 25, "setCompileWithDebug", setCompileWithDebug},
 };
 
 }  // namespace krlibrary

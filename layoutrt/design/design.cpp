@@ -13,6 +13,7 @@
 #include "layoutrt/convert.h"
 #include "layoutrt/designwin.h"
 #include "kelexec/kelexec.h"
+#include "maker/menuflags.h"
 
 namespace layoutrt {
 namespace {
@@ -263,5 +264,20 @@ void FMsetNeedsCompile(UIManager* document, int on) {
   if (DsvtDocumentInfo* info = DsvtDocumentOf(document))
     info->state = on ? info->state | kDocNeedsCompile : info->state & ~kDocNeedsCompile;
   if (FormMgr* f = FMrecord(document)) f->state = on ? f->state | kFMStNeedsCompile : f->state & ~kFMStNeedsCompile;
+}
+
+bool FMcompileWithDebug(UIManager* document) {
+  const FormMgr* f = document ? FMrecord(document) : nullptr;
+  return f && (f->state & kFMStCompileWithDebug);
+}
+
+void FMsetCompileWithDebug(UIManager* document, bool on) {
+  FormMgr* f = document ? FMrecord(document) : nullptr;
+  if (!f) return;
+  f->state = on ? f->state | kFMStCompileWithDebug : f->state & ~kFMStCompileWithDebug;
+  FMsetNeedsCompile(document, 1);
+  FMdirtyDesign(document);
+  constexpr UINT kCompileWithDebugItem = 15184;
+  SetMenuFlag(kCompileWithDebugItem, on ? MF_CHECKED : MF_UNCHECKED);
 }
 

@@ -666,6 +666,22 @@ int isDelivered(int, kelDatum* const* a, kelDatum* r) {
   return answer(r, kelDisplay::isOpen(v, 0) && delivered(documentOf(v->scope)));
 }
 
+// isCompileWithDebug() and setCompileWithDebug(yes): the document's compile-with-debug option.
+// A value that does not convert to Logical changes nothing.
+int isCompileWithDebug(int, kelDatum* const* a, kelDatum* r) {
+  kelDisplay* v = valueOf(a);
+  return answer(r, kelDisplay::isOpen(v, 0) && FMcompileWithDebug(documentOf(v->scope)));
+}
+int setCompileWithDebug(int n, kelDatum* const* a, kelDatum* r) {
+  kelDisplay* v = valueOf(a);
+  kelDisplay::checkOpen(v, 1);
+  kelLogical on;
+  kelInitLogical(&on);
+  if (n > 1 && a[1] && kelAssign(&on, a[1], 4))
+    if (UIManager* document = documentOf(v->scope)) FMsetCompileWithDebug(document, on.value != 0);
+  return answer(r, true);
+}
+
 // attach(title): the first registered document whose title matches without case.
 struct TitleSearch {
   std::string wanted;
@@ -744,6 +760,8 @@ kelDatum* serviceWait(kelDisplay* v) { return waitOn(v); }
 
 constexpr std::uint8_t Fm = kelClassForm, Sc = kelClassScript, Sy = kelClassSystem;
 const kelRoutineBinding kBindings[] = {
+    {Fm, 0, "isCompileWithDebug", isCompileWithDebug},
+    {Fm, 1, "setCompileWithDebug", setCompileWithDebug},
     {Fm, 10, "create", create},
     {Fm, 11, "open", open},
     {Fm, 12, "open", open},
@@ -780,6 +798,8 @@ const kelRoutineBinding kBindings[] = {
     {Sc, 14, "save", save},
     {Sc, 15, "run", scriptRun},
     {Sc, 16, "attach", attachRunning},
+    {Sc, 17, "isCompileWithDebug", isCompileWithDebug},
+    {Sc, 18, "setCompileWithDebug", setCompileWithDebug},
     {Sy, 87, "close", systemClose},
     {Sy, 88, "close", systemClose},
     {Sy, 89, "exit", systemExit},

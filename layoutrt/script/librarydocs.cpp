@@ -195,8 +195,15 @@ bool fileName(std::uint32_t handle, char* out, std::size_t room) {
   return true;
 }
 
-const kelLibraryHooks kHooks{open,   close, fullPath, kelexec::kelLibraryListHead, variables, openCompleted, closeEvent,
-                             create, load,  save,     deliver,                     isDelivered, fileName};
+bool compileWithDebug(std::uint32_t handle) { return FMcompileWithDebug(documentOf(handle)); }
+void setCompileWithDebug(std::uint32_t handle, bool on) {
+  if (UIManager* document = documentOf(handle)) FMsetCompileWithDebug(document, on);
+}
+
+const kelLibraryHooks kHooks{open,        close,           fullPath, kelexec::kelLibraryListHead,
+                             variables,   openCompleted,   closeEvent, create,
+                             load,        save,            deliver,  isDelivered,
+                             fileName,    compileWithDebug, setCompileWithDebug};
 }  // namespace lrlibrarydocs
 
 void layoutrt::registerLibraryDocuments(bool on) {

@@ -39,6 +39,7 @@
 #include "uidriver/uidriver.h"
 #include "deskproto/messages.h"
 #include "deskproto/scripttoolbar.h"
+#include "maker/menuflags.h"
 
 namespace display_test {
 
@@ -1032,6 +1033,43 @@ TEST_F(Displays, AScriptSavesAndLoadsItsFormsStyleSheetAndChangesAPrototype) {
                                       "formReturn(iif(s.upper().search(\"SHEET.FT\") > 0, 1, 0))").c_str(),
                                      "var f Form s String endVar"))
       << lastMessage();
+  ClearErrorStack(app);
+}
+
+// The compile-with-debug option of a form and a library (a Script value shares the Form's
+// routines): set and cleared through the value, the document then needing a compile and the desktop's item checked or not; a value that
+// is no Logical changes nothing; a Form or Library that designates no document raises 34995.
+TEST_F(Displays, CompileWithDebugIsTheDocumentsOptionAndChecksTheDesktopsItem) {
+  const std::string path = saveForm("DEBUGGED", {}, "Debugged");
+  ASSERT_EQ(1, ExecuteStringInternal(("f.open(" + literal(path) + ") formReturn(1)").c_str(), "var f Form endVar"));
+  constexpr UINT kItem = 15184;
+  EXPECT_EQ(0, ExecuteStringInternal("f.attach(\"Debugged\") formReturn(iif(f.isCompileWithDebug(), 1, 0))",
+                                     "var f Form endVar"));
+  EXPECT_EQ(1, ExecuteStringInternal("f.attach(\"Debugged\") formReturn(iif(f.setCompileWithDebug(True) and "
+                                     "f.isCompileWithDebug(), 1, 0))",
+                                     "var f Form endVar"))
+      << lastMessage();
+  EXPECT_EQ(DWORD(MF_CHECKED), GetMenuFlag(kItem));
+  UIManager* form = formOnDesktop("DEBUGGED");
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(FMcompileWithDebug(form));
+  EXPECT_TRUE(FMrecord(form)->state & kFMStNeedsCompile);
+  EXPECT_EQ(1, ExecuteStringInternal("f.attach(\"Debugged\") f.setCompileWithDebug(\"maybe\") "
+                                     "formReturn(iif(f.isCompileWithDebug(), 1, 0))",
+                                     "var f Form endVar"));
+  ClearErrorStack(app);
+  EXPECT_EQ(0, ExecuteStringInternal("f.attach(\"Debugged\") f.setCompileWithDebug(False) "
+                                     "formReturn(iif(f.isCompileWithDebug(), 1, 0))",
+                                     "var f Form endVar"));
+  EXPECT_EQ(0u, GetMenuFlag(kItem));
+
+  EXPECT_EQ(1, ExecuteStringInternal("lib.create() formReturn(iif(not lib.isCompileWithDebug() and "
+                                     "lib.setCompileWithDebug(True) and lib.isCompileWithDebug(), 1, 0))",
+                                     "var lib Library endVar"))
+      << lastMessage();
+  for (const char* code : {"try f.setCompileWithDebug(True) onFail formReturn(errorCode()) return endTry formReturn(0)",
+                           "try lib.setCompileWithDebug(True) onFail formReturn(errorCode()) return endTry formReturn(0)"})
+    EXPECT_EQ(34995 - 65536, ExecuteStringInternal(code, "var f Form lib Library endVar")) << code;
   ClearErrorStack(app);
 }
 

@@ -176,7 +176,7 @@ constexpr std::uint32_t kFMDocDialog = 0x4, kFMDocSizeToFit = 0x8, kFMDocRefresh
                         kFMDocNoMouseActivate = 0x200, kFMDocDesign = 0x400, kFMDocReport = 0x800,
                         kFMDocNoStandardMenu = 0x1000, kFMDocOld17 = 0x2000;
 // Document state.
-constexpr std::uint32_t kFMStTilingHeld = 0x4, kFMStLoaded = 0x10, kFMStCachesStale = 0x20, kFMStModified = 0x40,
+constexpr std::uint32_t kFMStCompileWithDebug = 0x2, kFMStTilingHeld = 0x4, kFMStLoaded = 0x10, kFMStCachesStale = 0x20, kFMStModified = 0x40,
                         kFMStNotifyHeld = 0x200, kFMStNeedsCompile = 0x2000, kFMStOldColour = 0x20000;
 // Display flags.
 constexpr std::uint32_t kFMDispFrameObjects = 0x2, kFMDispShowGrid = 0x20, kFMDispSnap = 0x40,
@@ -574,6 +574,10 @@ LRTAPI void FMclearFieldFilters(UIManager* document, TableLink* link, int drop);
 LRTAPI int FMtoolBarResId(UIManager* document, int mode);
 LRTAPI int FMctnClass(UIManager* document);
 LRTAPI void FMsetNeedsCompile(UIManager* document, int on);
+// The document's compile-with-debug option: read it, or set it (the document then needs a compile
+// and the desktop's Compile With Debug item shows the setting's check).
+LRTAPI bool FMcompileWithDebug(UIManager* document);
+LRTAPI void FMsetCompileWithDebug(UIManager* document, bool on);
 
 // ---------------------------------------------------------------------------------------------
 // Object creation, the undo stack and the string list.

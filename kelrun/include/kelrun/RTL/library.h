@@ -59,6 +59,9 @@ struct kelLibraryHooks {
   bool (*isDelivered)(std::uint32_t document);
   // The document's file name into `out` of `room` characters; false when it has none.
   bool (*fileName)(std::uint32_t document, char* out, std::size_t room);
+  // The document's compile-with-debug option: read, and set.
+  bool (*compileWithDebug)(std::uint32_t document);
+  void (*setCompileWithDebug)(std::uint32_t document, bool on);
 };
 // Registers the hooks (null withdraws them: open then says it is not available yet).
 KELCPPAPI void kelSetLibraryHooks(const kelLibraryHooks* hooks);
