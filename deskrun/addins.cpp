@@ -208,6 +208,8 @@ void UnloadAddins() {
   ReleaseAddins(true);
   AppExtInfo* ext = AppGetCPPInfo();
   if (!ext) return;
+  delete static_cast<DSStringList*>(ext->addinManagerList);
+  ext->addinManagerList = nullptr;
   for (void** word : {&ext->addinNames, &ext->addinSettings}) {
     auto* list = static_cast<DSLibraryList*>(*word);
     if (!list) continue;

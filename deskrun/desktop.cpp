@@ -2,6 +2,7 @@
 // placement tracking, the close and the shut-down, the deferred start and the command dispatcher.
 #include "desktop.h"
 #include "autoserver.h"
+#include "selfreg.h"
 #include "tableview.h"
 
 #include <cstddef>
@@ -573,7 +574,7 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
       if (!runExpert(d, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\Document"))
         messageBoxText(w, kTextExpertsMissing, "The experts have not been installed.");
       return 0;
-    case 30705: NotBuiltYet(w, "The add-in manager"); return 0;
+    case 30705: RunAddinManager(); return 0;
     case 30807: {
       APInfo* app = appOf(d);
       if (app && app->hwndProjectViewer && IsWindow(app->hwndProjectViewer)) {

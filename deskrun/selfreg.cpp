@@ -7,7 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "addins.h"
 #include "autoserver.h"
+#include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/fsselect.h"
+#include "deskproto/messages.h"
+#include "maker/dsgnsvc.h"
 #include "coresvc/apputil.h"
 #include "coresvc/startup.h"
 #include "regkeys.h"
@@ -29,6 +35,11 @@ constexpr char kShellExtensionClass[] = "{421CBA28-18D4-101B-8D01-04021C007002}"
 constexpr char kRegisteredTypeLib[] = "{F10CC340-C5CD-11CE-976C-0020AF3EFF2D}";
 constexpr char kTableProgId[] = "Vndlwin7Table";
 constexpr UINT kControlRegistered = 14251, kNoSelfRegistration = 14252, kControlFailed = 14253;
+constexpr UINT kAddinRegistered = 14271, kAddinError = 14272, kNotAnAddin = 14273, kRegisterAddinTitle = 14274,
+               kAddinKnown = 14275, kOkButton = 16423;
+constexpr LONG kLibraryKind = 14, kAddinManagerHelp = 1278;
+constexpr LPARAM kAddinMenusChanged = 0x10000005;
+constexpr LPARAM kAddinManagerHelpContext = 99;
 
 // The default value of a key (made when missing) as a text.
 bool setText(HKEY root, const std::string& subKey, const std::string& text) {
@@ -278,6 +289,78 @@ int AddAddinToList(const std::string& libraryPath) {
       RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&next), sizeof next) == ERROR_SUCCESS;
   RegCloseKey(key);
   return written ? 1 : 0;
+}
+
+void RegisterAddinByDialog(HWND owner) {
+  HWND desktop = AppGetDesktop();
+  FSINFO* record = FScreateFSinfo(desktop, 6, 1, 0, 1);
+  if (!record) return;
+  const std::string title = GetRCString(nullptr, kRegisterAddinTitle);
+  record->title = const_cast<LPSTR>(title.c_str());
+  const std::string ok = GetRCString(nullptr, kOkButton);
+  record->okText = const_cast<LPSTR>(ok.c_str());
+  record->types[0] = kLibraryKind;
+  record->curKind = kLibraryKind;
+  record->helpId = kAddinManagerHelp;
+  char path[MAX_PATH + 1] = {};
+  if (FSfileSelect(owner, record)) {
+    VNMSession* session = VNMgetSession(desktop);
+    char name[FS_NAME_MAX + 1] = {};
+    std::snprintf(name, sizeof name, "%s", record->fileName);
+    if (!session || VNMfullPathname(session, name, path)) std::snprintf(path, sizeof path, "%s", name);
+  }
+  record->title = nullptr;
+  record->okText = nullptr;
+  FSdestroyFSinfo(record);
+  if (!path[0]) return;
+  UINT text = kAddinError;
+  switch (LoadAddin(path)) {
+    case 0:
+      if (AddAddinToList(path)) {
+        SendMessageA(desktop, WM_CHANGEMENU, 0, kAddinMenusChanged);
+        text = kAddinRegistered;
+      }
+      break;
+    case 1: text = kAddinKnown; break;
+    case 2:
+    case 3: text = kNotAnAddin; break;
+    default: break;
+  }
+  MessageBoxA(owner, GetRCString(nullptr, text), title.c_str(), MB_OK | MB_TASKMODAL);
+}
+
+void AddinManagerCallback(int code, HWND window) {
+  AppExtInfo* ext = AppGetCPPInfo();
+  auto* list = ext ? static_cast<DSStringList*>(ext->addinManagerList) : nullptr;
+  switch (code) {
+    case 1: RegisterAddinByDialog(window); break;
+    case 2: {
+      ReregisterAddins();
+      RegDeleteKeyA(HKEY_CURRENT_USER, (std::string(kProductKey) + "\\AddIns").c_str());
+      // The list is written from the dialog's last entry to its first.
+      for (int i = list ? list->GetCount() - 1 : -1; i >= 0; --i) {
+        char entry[MAX_PATH + 1] = {};
+        std::snprintf(entry, sizeof entry, "%s", list->GetAt(i) ? list->GetAt(i) : "");
+        AddAddinToList(entry);
+      }
+      SendMessageA(AppGetDesktop(), WM_CHANGEMENU, 0, kAddinMenusChanged);
+      break;
+    }
+    case 3: SendMessageA(AppGetDesktop(), WM_DOHELP, 0, kAddinManagerHelpContext); break;
+    default: break;
+  }
+}
+
+void RunAddinManager() {
+  AppExtInfo* ext = AppGetCPPInfo();
+  if (!ext) return;
+  if (!ext->addinManagerList) {
+    auto* list = new DSStringList;
+    list->SetOwnsTexts(TRUE);
+    ext->addinManagerList = list;
+  }
+  DSRunAddinManager(ext, reinterpret_cast<DWORD_PTR>(ext->addinNames), static_cast<DSStringList*>(ext->addinManagerList),
+                    AddinManagerCallback);
 }
 
 }  // namespace deskrun

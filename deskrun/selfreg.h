@@ -27,6 +27,16 @@ int UnregisterServerSilently(const std::string& libraryPath);
 // Appends the library to the user's add-in list ("Count" and "1", "2", ...); 1 when written.
 int AddAddinToList(const std::string& libraryPath);
 
+// Asks for an add-in library in the file dialog over the owner, loads it as an add-in and, when
+// it is one, appends it to the add-in list; a message box says how it went.
+void RegisterAddinByDialog(HWND owner);
+// The add-in manager (command 30705): the loaded add-ins in a dialog that registers more and
+// takes entries out of the add-in list.
+void RunAddinManager();
+// What the manager's dialog asks for: 1 register one through the file dialog, 2 the entries
+// were edited (the list is written again from them), 3 help.
+void AddinManagerCallback(int code, HWND window);
+
 // The program's path as the registration writes it (its short form).
 std::string RegisteredProgramPath();
 

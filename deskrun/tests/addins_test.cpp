@@ -19,6 +19,9 @@
 #include "win32/module.h"
 #include "win32/registry.h"
 #include "win32/user.h"
+#include "coresvc/fsselect.h"
+#include "selfreg.h"
+#include "uidriver/uidriver.h"
 
 namespace addins_test {
 
@@ -39,8 +42,10 @@ std::string logOf(const std::string& path) {
 }
 
 std::vector<std::string> gStatus;
+int gMenuChanges = 0;
 LRESULT CALLBACK deskProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
   if (message == WM_SETSTATUS) gStatus.push_back(std::to_string(wp >> 8) + ":" + reinterpret_cast<const char*>(lp));
+  if (message == WM_CHANGEMENU && lp == 0x10000005) ++gMenuChanges;
   return DefWindowProcA(w, message, wp, lp);
 }
 
@@ -173,6 +178,99 @@ TEST_F(Addins, AnAddinsMenuEntryRunsItsCommandUnderTheGuard) {
   // After the add-ins go, an entry left over runs nothing.
   UnloadAddins();
   EXPECT_FALSE(RunAddinCommand(MenuEntry{}));
+}
+
+namespace ui = vrplat::uidriver;
+// The file the file dialog "chooses" next.
+std::string gChosen;
+int chooseFile(HWND, FSINFO* record) {
+  EXPECT_EQ(14, record->types[0]);
+  EXPECT_STREQ("Register Vandrel Add-In.", record->title);
+  std::snprintf(record->fileName, sizeof record->fileName, "%s", gChosen.c_str());
+  return 1;
+}
+std::vector<std::string> registryList() {
+  std::vector<std::string> out;
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kProductKey) + "\\AddIns").c_str(), 0, KEY_READ, &k) !=
+      ERROR_SUCCESS)
+    return out;
+  DWORD count = 0, size = sizeof count, type = 0;
+  RegQueryValueExA(k, "Count", nullptr, &type, reinterpret_cast<BYTE*>(&count), &size);
+  for (DWORD i = 1; i <= count; ++i) {
+    char path[300] = {};
+    DWORD length = sizeof path - 1;
+    if (RegQueryValueExA(k, std::to_string(i).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(path), &length) ==
+        ERROR_SUCCESS)
+      out.push_back(path);
+  }
+  RegCloseKey(k);
+  return out;
+}
+
+// The add-in manager registers libraries through the file dialog (each answer in a message
+// box: registered, already registered, not an add-in) and shows them; an entry taken out and
+// left with OK rewrites the list from the dialog's entries, last first; Cancel writes nothing.
+TEST_F(Addins, TheAddinManagerRegistersAddinsAndWritesItsListBack) {
+  StartAddins();
+  FSsetSelectSeam(&chooseFile);
+  const std::string notAddin = addinFolder() + "\\NOSUCH.DLL";
+  std::vector<std::string> shown;
+  const auto register_ = [&](const std::string& path) {
+    return ui::Run([&, path](HWND dialog) {
+      gChosen = path;
+      SendMessageA(dialog, WM_COMMAND, 101, 0);
+    });
+  };
+  const auto readBox = ui::Run([&](HWND dialog) {
+    shown.clear();
+    HWND box = GetDlgItem(dialog, 100);
+    for (LRESULT i = 0; i < SendMessageA(box, LB_GETCOUNT, 0, 0); ++i) {
+      char text[300] = {};
+      SendMessageA(box, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+      shown.push_back(text);
+    }
+  });
+  gMenuChanges = 0;
+  ui::AddDialogRule({"Add-In Manager", 0},
+                    {register_(a), register_(b), register_(a), register_(notAddin), readBox, ui::PressButton(IDOK)},
+                    true);
+  RunAddinManager();
+  EXPECT_EQ((std::vector<std::string>{a, b}), shown);
+  EXPECT_EQ((std::vector<std::string>{a, b}), registryList());
+  EXPECT_EQ(2, gMenuChanges);
+  std::vector<std::string> answers;
+  for (const auto& box : vrplat::headless::TakeMessageBoxLog()) answers.push_back(box.caption + "|" + box.text);
+  EXPECT_EQ((std::vector<std::string>{"Register Vandrel Add-In.|Vandrel Add-In successfully registered.",
+                                      "Register Vandrel Add-In.|Vandrel Add-In successfully registered.",
+                                      "Register Vandrel Add-In.|Vandrel Add-In already registered.",
+                                      "Register Vandrel Add-In.|This DLL is not a Vandrel Add-In."}),
+            answers);
+
+  // Taken out and cancelled: nothing is written.
+  const auto removeFirst = ui::Run([](HWND dialog) {
+    SendDlgItemMessageA(dialog, 100, LB_SETCURSEL, 0, 0);
+    SendMessageA(dialog, WM_COMMAND, 102, 0);
+  });
+  ui::AddDialogRule({"Add-In Manager", 0}, {removeFirst, ui::PressButton(IDCANCEL)}, true);
+  RunAddinManager();
+  EXPECT_EQ((std::vector<std::string>{a, b}), registryList());
+
+  // Both taken out and left with OK: the list is empty. Then one taken out and registered again
+  // while the dialog is up: it stays out, and the list holds the other alone.
+  ui::AddDialogRule({"Add-In Manager", 0}, {removeFirst, removeFirst, readBox, ui::PressButton(IDOK)}, true);
+  RunAddinManager();
+  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(registryList().empty());
+  EXPECT_EQ(3, gMenuChanges);
+  writeList(2, {{"1", a}, {"2", b}});
+  ui::AddDialogRule({"Add-In Manager", 0}, {readBox, removeFirst, register_(a), readBox, ui::PressButton(IDOK)}, true);
+  RunAddinManager();
+  EXPECT_EQ((std::vector<std::string>{b}), shown) << "a library taken out stays out of the dialog's list";
+  EXPECT_EQ((std::vector<std::string>{b}), registryList());
+  vrplat::headless::TakeMessageBoxLog();
+  FSsetSelectSeam(nullptr);
+  ui::ClearDialogRules();
 }
 
 }  // namespace addins_test

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "addins.h"
 #include "coresvc/mailwrap.h"
 #include "app.h"
 #include "coresvc/appinfo.h"
@@ -95,6 +96,7 @@ struct Desktop {
   }
   ~Desktop() {
     d.project.reset();
+    UnloadAddins();  // as the desktop does when it ends (the add-in manager keeps its list)
     APfini(window);
     DestroyWindow(window);
   }
@@ -1122,6 +1124,7 @@ TEST(DesktopCommands, EveryEnabledCommandOfAnEmptyDesktopHasAnEffect) {
       {kCmdPrinterSetup, Dialog, "File|Printer Setup"},
       {kCmdPreferences, Dialog, "Tools|Preferences"},
       {30704, Says, "Tools|Table Repair (the expert is missing)"},
+      {30705, Dialog, "Tools|Add-In Manager"},
       {30723, Says, "Tools|Experts (the experts are missing)"},
       {30832, Frame, "View|Toolbars (the toolbar library's list)"},
       {30600, Frame, "File|New"},

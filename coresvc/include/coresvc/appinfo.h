@@ -62,8 +62,9 @@ struct AppExtInfo {
   void* addinExtensions;
   void* addinSettings;
   AppPropertyMap* properties;
+  void* addinManagerList;  // the add-in manager's list of texts (the desktop's)
 };
-static_assert(sizeof(AppExtInfo) == 40, "AppExtInfo layout");
+static_assert(sizeof(AppExtInfo) == 48, "AppExtInfo layout");
 
 typedef LONG(WINAPI* OleServerStatusProc)(LONG state, LONG first, LONG second);
 

@@ -246,11 +246,6 @@ int DSStringList::Find(LPCSTR text) {
 }
 void DSStringList::SetOwnsTexts(BOOL owns) { m_bOwns = owns ? TRUE : FALSE; }
 
-int DSRunAddinManager(void*, DWORD_PTR, DSStringList*, DSAddinManagerCallback) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return -1;
-}
-
 // The library's functions by number, as the desktop binds them.
 extern "C" __attribute__((visibility("default"))) const VrOrdinalEntry VrOrdinals_dsgnsvc[] = {
     {5, reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&DSRegisterAddinLists))},

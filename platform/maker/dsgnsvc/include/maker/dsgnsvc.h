@@ -128,8 +128,10 @@ class DSGNSVCAPI DSStringList {
   BOOL m_bOwns = FALSE;
 };
 
-// The add-in manager dialog.
-// Not built: the dialog, in this edition; it answers -1 with ERROR_CALL_NOT_IMPLEMENTED and
-// shows nothing.
-typedef BOOL (*DSAddinManagerCallback)(void* data, int code, LPCSTR library);
+// The add-in manager dialog over the active window. `libraries` is the application's
+// DSLibraryList of loaded add-ins (the first word of its auxiliary record); `list` receives
+// the dialog's entries. The callback gets code 1 for Register (the window is the dialog's), 2
+// when the user changed the entries and left with OK, 3 for Help. 1 for OK, 0 for Cancel, -1
+// without a list.
+typedef void (*DSAddinManagerCallback)(int code, HWND window);
 DSGNSVCAPI int DSRunAddinManager(void* auxRecord, DWORD_PTR firstWord, DSStringList* list, DSAddinManagerCallback callback);
