@@ -292,8 +292,8 @@ TEST_F(Publishing, TheJspPageOfAGroupedReportScansItsGroupsAndQueriesEachGroupsR
   EXPECT_EQ(1u, count(jsp, "</vdl:scan>"));
   EXPECT_NE(std::string::npos,
             jsp.find("<vdl:query id=\"Query_orders_subGroupOnCustomer\" database=")) << jsp;
-  EXPECT_NE(std::string::npos, jsp.find(" WHERE \"Customer\" = '<%= String.valueOf(fieldRef_" + group +
-                                        "_Customer).replace(\"'\", \"''\") %>'\n</vdl:query>\n"))
+  EXPECT_NE(std::string::npos, jsp.find(" WHERE \"Customer\" = <%= vdlQuote(fieldRef_" + group +
+                                        "_Customer) %>\n</vdl:query>\n"))
       << jsp;
   EXPECT_NE(std::string::npos, jsp.find("<vdl:field fieldName=\"Amount\" query=\"Query_orders_subGroupOnCustomer\"/>"))
       << jsp;
