@@ -237,6 +237,14 @@ LRTTESTAPI void FMsplitAliasPath(TableLink* link, std::string* alias, std::strin
 LRTTESTAPI std::string FMsqlName(const std::string& name);
 LRTTESTAPI std::string FMjspLocalHost();
 
+// The file kinds of HTML and RTF files in the file dialog.
+constexpr int kFMKindHtml = 29, kFMKindRtf = 35;
+// Asks for the file an output of the document goes to among the kinds offered (ended by 0),
+// the dialog made for the target document's desktop and opening in the working folder; a file
+// another program holds open is refused with a message. 1 with the full path (at least
+// MAX_PATH + 1 bytes) and the chosen kind in kinds[0]; 0 when none was chosen.
+LRTAPI int FMaskPublishFile(UIManager* document, UIManager* target, int* kinds, char* path);
+
 // A running form published: as an HTML form (1 written, 0 not: the error is shown), as an HTML
 // page for the script client (its code), as RTF, XML and a JSP page (their codes).
 LRTAPI int FMwriteHtmlFile(UIManager* document, const char* fileName);

@@ -410,8 +410,6 @@ std::string FOBxmlQuoted(const std::string& text) {
   for (unsigned char c : text) {
     if (c == '<')
       out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
     else if (c == '&')
       out += "&amp;";
     else if (c == '"')

@@ -764,11 +764,8 @@ const int* RMpublishKinds(std::uint32_t command, bool preview) {
   }
 }
 
-int RMpublishToFile(UIManager* document, char* name, int size, int* kinds) {
-  FormMgr* f = FMrecord(document);
-  if (!f || !kinds || !kinds[0]) return 0;
-  UIManager* target = (f->documentFlags & kFMDocDesign) ? document : RMrunOf(document)->partner;
-  if (!target) return 0;
+int FMaskPublishFile(UIManager* document, UIManager* target, int* kinds, char* path) {
+  if (!target || !kinds || !kinds[0]) return 0;
   auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(target));
   DWORD count = 0;
   while (kinds[count]) ++count;
@@ -802,7 +799,6 @@ int RMpublishToFile(UIManager* document, char* name, int size, int* kinds) {
   FSdestroyFSinfo(fs);
   if (answer <= 0 || !chosen[0]) return 0;
   kinds[0] = kind;
-  char path[MAX_PATH + 1] = {};
   VNMfullPathname(static_cast<VNMSession*>(doc->session), chosen, path);
   // A file that another program holds open is not overwritten.
   HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -817,6 +813,16 @@ int RMpublishToFile(UIManager* document, char* name, int size, int* kinds) {
     MessageBoxA(owner, message.c_str(), caption, MB_OK | MB_ICONWARNING);
     return 0;
   }
+  return 1;
+}
+
+int RMpublishToFile(UIManager* document, char* name, int size, int* kinds) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !kinds || !kinds[0]) return 0;
+  UIManager* target = (f->documentFlags & kFMDocDesign) ? document : RMrunOf(document)->partner;
+  char path[MAX_PATH + 1] = {};
+  if (!FMaskPublishFile(document, target, kinds, path)) return 0;
+  const int kind = kinds[0];
   int mode = 0, type = -1;
   if (!RMpublishKindMode(kind, &mode, &type)) return 0;
   if (type >= 0) SetExportDocType(type);

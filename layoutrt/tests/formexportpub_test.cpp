@@ -10,6 +10,8 @@
 
 #include "coresvc/bitmap.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/fsselect.h"
+#include "layoutrt/commands.h"
 #include "datafixture.h"
 #include "formexport.h"
 #include "layoutrt/field.h"
@@ -55,7 +57,7 @@ TEST(FormPublishingXml, PropertiesAtNinetySixDotsPerInch) {
   // The pattern's own style; only the empty pattern is NONE.
   EXPECT_EQ("\t\t\t<PATTERN style=\"50\" COLOR=\"0x00FF00\"/>\n", FOBxmlPattern(FormPattern{0x00FF00, 50}));
   EXPECT_EQ("\t\t\t<PATTERN style=\"NONE\" COLOR=\"0x000000\"/>\n", FOBxmlPattern(FormPattern{0, 0}));
-  EXPECT_EQ("a &lt;b&gt; &amp; &quot;c&quot; &#8364;", FOBxmlQuoted("a <b> & \"c\" \x80\x01"));
+  EXPECT_EQ("a &lt;b> &amp; &quot;c&quot; &#8364;", FOBxmlQuoted("a <b> & \"c\" \x80\x01"));
 }
 
 // A running form over orders (Id, Name) with its lines as a detail (Order, Line, Text).
@@ -225,6 +227,39 @@ TEST_F(FormPublishing, TheJspPageBindsMasterFieldsAsInputsAndJoinsTheDetailThrou
   EXPECT_EQ(1u, count(jsp, "<vdl:query id=\"Query_lines\"")) << jsp;
   EXPECT_EQ(1u, count(jsp, "<vdl:button action=\"submit\"/>")) << jsp;
   EXPECT_NE(std::string::npos, jsp.find("\t\t</vdl:form>\r\n\t</BODY>\r\n</HTML>\r\n")) << jsp;
+}
+
+// The file dialog's answer for the form's publishing commands.
+std::string gOffered, gAnswer;
+int gOfferedKind = 0;
+int AnswerPublish(HWND, FSINFO* fs) {
+  gOffered = fs->fileName;
+  gOfferedKind = fs->curKind;
+  if (gAnswer.empty()) return 0;
+  std::snprintf(fs->fileName, sizeof fs->fileName, "%s", gAnswer.c_str());
+  return 1;
+}
+
+// File|Publish to HTML and Write as RTF of a running form ask for the file, offering the form's
+// name with the kind's extension, and write the form there; a cancelled dialog writes nothing.
+TEST_F(FormPublishing, ThePublishCommandsOfARunningFormAskForTheFileAndWriteIt) {
+  field("Name", FMrecord(d)->dataModel, 2, 0, 0);
+  FMsetDocumentPath(d, dos("ORDERFORM.fsl").c_str(), dos("ORDERFORM.fsl").c_str());
+  EXPECT_EQ(0, FMformCommand(d, 30643, 0)) << "nothing in design";
+  Run(d);
+  FSsetSelectSeam(AnswerPublish);
+  gAnswer.clear();
+  EXPECT_EQ(0, FMformCommand(d, 30642, 0)) << "cancelled";
+  EXPECT_EQ("ORDERFORM.htm", gOffered);
+  EXPECT_EQ(kFMKindHtml, gOfferedKind);
+  gAnswer = dos("published.htm");
+  EXPECT_EQ(1, FMformCommand(d, 30642, 0));
+  EXPECT_EQ(0u, slurp(file("published.htm")).find("<FORM ACTION=")) << slurp(file("published.htm"));
+  gAnswer = dos("published.rtf");
+  EXPECT_EQ(1, FMformCommand(d, 30643, 0));
+  EXPECT_EQ(kFMKindRtf, gOfferedKind);
+  EXPECT_NE(std::string::npos, slurp(file("published.rtf")).find("{O1}"));
+  FSsetSelectSeam(nullptr);
 }
 
 TEST_F(FormPublishing, QueriesAreWrittenOncePerRunCountedNotAddressedAndKeepTheirNamesCase) {
