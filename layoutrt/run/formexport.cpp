@@ -9,7 +9,9 @@
 #include "coresvc/fonts.h"
 #include "internal.h"
 #include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
+#include "layoutrt/records.h"
 #include "layoutrt/render.h"
 
 namespace layoutrt {
@@ -63,12 +65,22 @@ ExportRow* newRow(std::int32_t top, std::int32_t bottom, ExportCell* cell) {
   return r;
 }
 
+// Whether a text of a record object may go on in the next row: an object outside record objects
+// may; one inside may when the next row's first object lies in a record object at the same
+// height (another copy of its record, or the same one), not in another record's row.
+bool continuesInto(const ExportCell* cell, const ExportRow* next) {
+  const FormRecord* mine = FRenclosingRecord(cell->object);
+  if (!mine) return true;
+  const FormRecord* theirs = next->cells ? FRenclosingRecord(next->cells->object) : nullptr;
+  return theirs && theirs->top == mine->top;
+}
+
 // Where a text that goes on continues: in the next row when it lies within one and a half lines
 // below (placed by its left, the cells after it that it would overlap moved to start at its
 // right), else in a row of its own one line below the current one.
 void continueCell(ExportRow* row, ExportCell* cell, std::int32_t y, const ExportTextUnits& u) {
   ExportRow* next = row->next;
-  if (next && next->top < y + u.lineHeight * 3 / 2) {
+  if (next && next->top < y + u.lineHeight * 3 / 2 && continuesInto(cell, next)) {
     ExportCell** at = &next->cells;
     while (*at && (*at)->left < cell->left) at = &(*at)->next;
     cell->next = *at;
@@ -359,13 +371,29 @@ std::string indentedOf(const ExportCell& grid, const ExportHtmlContent& content,
   return out;
 }
 
-// What a placed object of a running form writes as text. Not built yet: text objects (their
-// text through the Text library), fast texts and lists write nothing.
+// What a placed object of a running form writes as text: fields and edit regions their values,
+// text objects their text, lists their entries, buttons their mark.
 ExportTextItem pageItem(const ExportCell& cell) {
   ExportTextItem item;
   UIObject* o = cell.object;
   const std::uint32_t type = o && o->cls ? o->cls->key : 0;
-  if (type == kFMTypeField || type == kFMTypeEditRegion) {
+  if (type == kFMTypeText) {
+    item.kind = ExportTextItem::Wrapped;
+    item.text = FOBtextObjectText(o);
+    int alignment = 0;
+    if (const FMtextEditorHooks* hooks = FMtextEditorHooksOf(); hooks && hooks->exportLines)
+      hooks->exportLines(o, &alignment, nullptr, nullptr);
+    item.alignment = alignment == 2 ? 0x2 : alignment == 1 ? 0x1 : 0;
+  } else if (type == kFMTypeList) {
+    item.kind = ExportTextItem::Entries;
+    const auto* list = static_cast<const FormList*>(o);
+    for (std::uint32_t i = 0; i < list->items.count; ++i) {
+      const ValueProp& entry = list->items.items[i];
+      // Only texts are written; an entry of another kind keeps its line empty.
+      const char* text = entry.type == kVTText ? VPtext(&entry) : nullptr;
+      item.entries.push_back(text ? text : "");
+    }
+  } else if (type == kFMTypeField || type == kFMTypeEditRegion) {
     FormField* f = FFfield(o);
     char text[256] = {};
     if (f && !FFgetValueText(f, text)) {
@@ -385,7 +413,8 @@ ExportTextItem pageItem(const ExportCell& cell) {
 
 bool writesText(const UIObject* o) {
   const std::uint32_t type = o->cls ? o->cls->key : 0;
-  return type == kFMTypeField || type == kFMTypeEditRegion || type == kFMTypeButton || type == kFMTypeText;
+  return type == kFMTypeField || type == kFMTypeEditRegion || type == kFMTypeButton || type == kFMTypeText ||
+         type == kFMTypeList;
 }
 
 // Enters the visible objects under a container that write text, their containers' children
@@ -510,6 +539,18 @@ void FMwriteTextLines(std::string& out, ExportCell* grid, const ExportTextUnits&
       } else if (item.kind == ExportTextItem::Character && !item.text.empty()) {
         out += item.text[0];
         written = 1;
+      } else if (item.kind == ExportTextItem::Entries) {
+        // The entry at the continuation index, cut before the next object; the list goes on
+        // while entries remain.
+        const std::size_t at = std::size_t(std::max<std::int32_t>(cell->continuation, 0));
+        if (at < item.entries.size()) {
+          std::size_t room = item.entries[at].size();
+          if (cell->next) room = std::min(room, std::size_t(std::max<std::int32_t>(0, (cell->next->left - x) / cw)));
+          out.append(item.entries[at], 0, room);
+          written = int(room);
+          ++cell->continuation;
+          more = std::size_t(cell->continuation) < item.entries.size();
+        }
       }
       x += written * cw;
       if (more) {

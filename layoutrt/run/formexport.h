@@ -76,11 +76,13 @@ LRTTESTAPI std::string FMgridHtml(const ExportCell& grid, const ExportHtmlConten
 LRTTESTAPI std::string FMgridHtmlIndented(const ExportCell& grid, const ExportHtmlContent& content, int depth);
 
 // What an object writes in a plain-text export: a text wrapped within its width (aligned by bit
-// 0x1 centred, 0x2 right), or a single character (buttons); nothing for the rest.
+// 0x1 centred, 0x2 right), a single character (buttons), or one entry a line (lists, each cut
+// before the next object); nothing for the rest.
 struct ExportTextItem {
-  enum Kind { None, Wrapped, Character } kind = None;
+  enum Kind { None, Wrapped, Character, Entries } kind = None;
   std::string text;
   std::uint8_t alignment = 0;
+  std::vector<std::string> entries;
 };
 using ExportTextOf = std::function<ExportTextItem(const ExportCell&)>;
 

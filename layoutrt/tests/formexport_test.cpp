@@ -219,6 +219,41 @@ TEST(TextExport, GapsBecomeBlankLinesAndAlignmentBlanks) {
   EXPECT_EQ("a\r\nb\r\n\r\n\r\n", filled.lines(960));
 }
 
+// A list writes one entry a line, cut before the object beside it; it goes on in the rows below.
+TEST(TextExport, AListWritesAnEntryALineCutBeforeTheNextObject) {
+  TextGrid g;
+  ExportTextItem list;
+  list.kind = ExportTextItem::Entries;
+  list.entries = {"Apples and pears", "Plums", "Cherries"};
+  g.put(0, list, 0, 0, 600, 720);
+  g.put(1, {ExportTextItem::Wrapped, "Fruit"}, 960, 0, 1560, 240);
+  // 960 twips are 8 characters before "Fruit".
+  EXPECT_EQ("Apples aFruit\r\nPlums\r\nCherries\r\n", g.lines());
+}
+
+// A text inside a record object goes on in the next row only when that row's first object lies
+// in a record at the same height; otherwise in a line of its own.
+TEST(TextExport, ARecordsTextGoesOnOnlyIntoARowOfARecordAtItsHeight) {
+  UIClassInfo recordClass{};
+  recordClass.key = kFMTypeRecord;
+  for (bool sameHeight : {true, false}) {
+    TextGrid g;
+    UIObject records[2]{};
+    for (UIObject& r : records) r.cls = &recordClass;
+    records[1].top = sameHeight ? 0 : 900;
+    g.objects[0].container = &records[0];
+    g.objects[1].container = &records[1];
+    // Wider than 8.5 inches: the first line takes 102 characters, cut after the blank.
+    const std::string first = std::string(100, 'a') + " ";
+    g.put(0, {ExportTextItem::Wrapped, first + "bbbb"}, 0, 0, 600, 240);
+    g.put(1, {ExportTextItem::Wrapped, "next"}, 1200, 240, 1800, 480);
+    // Carried on into the next row, the widened text pushes the object there to its right edge.
+    const std::string expected = first + (sameHeight ? "\r\nbbbb" + std::string(98, ' ') + "next\r\n"
+                                                     : "\r\nbbbb\r\n          next\r\n");
+    EXPECT_EQ(expected, g.lines()) << sameHeight;
+  }
+}
+
 TEST(TextExport, ButtonsWriteTheirMarkAndEmptyTextsNothing) {
   TextGrid g;
   g.put(0, {ExportTextItem::Character, "X"}, 0, 0, 240, 240);
