@@ -181,6 +181,84 @@ ExportCell* joinRow(ExportCell* grid, ExportColumns& columns, ExportRow* row, UI
   return cell;
 }
 
+// The left and right of a nested grid: those of all its cells.
+void coverCells(ExportCell* nested) {
+  bool any = false;
+  for (ExportRow* r = nested->rows; r; r = r->next)
+    for (ExportCell* c = r->cells; c; c = c->next) {
+      nested->left = any ? std::min(nested->left, c->left) : c->left;
+      nested->right = any ? std::max(nested->right, c->right) : c->right;
+      any = true;
+    }
+}
+
+// An object that spans rows takes one row in their place: the parts of the rows on its left in a
+// nested grid before it, the parts on its right in one after it.
+ExportCell* spanRows(ExportCell* grid, ExportColumns& columns, ExportRow** firstLink, int spanned, UIObject* object,
+                     std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+  ExportCell* leftGrid = newCell(nullptr, left, left);
+  ExportCell* rightGrid = newCell(nullptr, right, right);
+  ExportCell* cell = newCell(object, left, right);
+  ExportRow* made = newRow(std::min((*firstLink)->top, top), bottom, nullptr);
+  if (!leftGrid || !rightGrid || !cell || !made) {
+    delete leftGrid;
+    delete rightGrid;
+    delete cell;
+    delete made;
+    return nullptr;
+  }
+  // On the left: a cell that starts left of the object, or that ends within it nearer its left.
+  auto onLeft = [&](const ExportCell* c) {
+    return c->left < left || (c->right <= right && c->left - left < right - c->right);
+  };
+  ExportRow** leftTail = &leftGrid->rows;
+  ExportRow** rightTail = &rightGrid->rows;
+  ExportRow* row = *firstLink;
+  for (int k = 0; k < spanned && row; ++k) {
+    ExportRow* following = row->next;
+    made->bottom = std::max(made->bottom, row->bottom);
+    row->next = nullptr;
+    if (row->cells && onLeft(row->cells)) {
+      ExportCell** split = &row->cells;
+      while (*split && onLeft(*split)) split = &(*split)->next;
+      ExportCell* rest = *split;
+      ExportRow* rightPart = rest ? newRow(row->top, row->bottom, rest) : nullptr;
+      if (rightPart) *split = nullptr;  // without memory for its right part the row stays whole
+      *leftTail = row;
+      leftTail = &row->next;
+      if (rightPart) {
+        *rightTail = rightPart;
+        rightTail = &rightPart->next;
+      }
+    } else {
+      *rightTail = row;
+      rightTail = &row->next;
+    }
+    row = following;
+  }
+  made->next = row;
+  *firstLink = made;
+  ExportCell** at = &made->cells;
+  for (ExportCell* nested : {leftGrid, static_cast<ExportCell*>(nullptr), rightGrid}) {
+    if (!nested) {
+      *at = cell;
+      at = &cell->next;
+      continue;
+    }
+    if (!nested->rows) {
+      delete nested;
+      continue;
+    }
+    coverCells(nested);
+    ExportColumns inner{};
+    FOBrebuildColumns(nested, inner);
+    *at = nested;
+    at = &nested->next;
+  }
+  FOBrebuildColumns(grid, columns);
+  return cell;
+}
+
 ExportCell* insertInto(ExportCell* grid, ExportColumns& columns, UIObject* object, std::int32_t left,
                        std::int32_t top, std::int32_t right, std::int32_t bottom, std::uint32_t flags) {
   const bool text = isText(flags);
@@ -208,7 +286,9 @@ ExportCell* insertInto(ExportCell* grid, ExportColumns& columns, UIObject* objec
   int spanned = 0;
   bool first = true;
   ExportRow** place = &grid->rows;  // where a row of its own goes: after the last row above it
-  for (ExportRow* row = grid->rows; row; row = row->next) {
+  ExportRow** spanLink = nullptr;  // the first row the object spans
+  for (ExportRow** rowLink = &grid->rows; *rowLink; rowLink = &(*rowLink)->next) {
+    ExportRow* row = *rowLink;
     if (row->top >= bottom) break;
     if (row->bottom <= top) {
       place = &row->next;
@@ -242,6 +322,7 @@ ExportCell* insertInto(ExportCell* grid, ExportColumns& columns, UIObject* objec
       }
       if (bottom - row->bottom < kExportNear) {
         if (top > row->top + kExportNear) {
+          if (!spanLink) spanLink = rowLink;
           ++spanned;
           break;
         }
@@ -249,7 +330,8 @@ ExportCell* insertInto(ExportCell* grid, ExportColumns& columns, UIObject* objec
         join = row;
         break;
       }
-      ++spanned;
+      if (!spanLink) spanLink = rowLink;
+          ++spanned;
       if (text) {
         if (top <= row->top + kExportNear) join = row;
         break;
@@ -269,12 +351,12 @@ ExportCell* insertInto(ExportCell* grid, ExportColumns& columns, UIObject* objec
     if (bottom - row->top < kExportNear)
       bottom = row->top;
     else
-      ++spanned;
+      if (!spanLink) spanLink = rowLink;
+          ++spanned;
     break;
   }
   if (join) return joinRow(grid, columns, join, object, left, top, right, bottom, flags);
-  // Not built yet: an object spanning several rows parts them into nested grids on its left and
-  // right; it takes a row of its own after the last row above it.
+  if (spanned > 0 && spanLink && !text) return spanRows(grid, columns, spanLink, spanned, object, left, top, right, bottom);
   ExportCell* cell = newCell(object, left, right);
   ExportRow* row = cell ? newRow(top, bottom, cell) : nullptr;
   if (!row) {

@@ -113,6 +113,53 @@ TEST(ExportGrid, AnObjectMuchShorterThanItsRowStacksInANestedGrid) {
   EXPECT_EQ(&t.objects[1], t.root.rows->cells->next->object);
 }
 
+// An object as tall as two rows takes one row in their place, the rows' cells on its left in a
+// nested grid before it and those on its right in one after it.
+TEST(ExportGrid, AnObjectSpanningRowsPartsThemIntoGridsOnItsLeftAndRight) {
+  Grid g;
+  g.add(0, "A", 0, 0, 1000, 300);
+  g.add(1, "B", 5000, 0, 6000, 300);
+  g.add(2, "C", 0, 400, 1000, 700);
+  g.add(3, "D", 5000, 400, 6000, 700);
+  g.add(4, "E", 2000, 0, 3000, 700);
+  ASSERT_EQ(1, g.rowCount());
+  const ExportRow* row = g.root.rows;
+  EXPECT_EQ(0, row->top);
+  EXPECT_EQ(700, row->bottom);
+  const ExportCell* left = row->cells;
+  ASSERT_TRUE(left && left->next && left->next->next);
+  const ExportCell* middle = left->next;
+  const ExportCell* right = middle->next;
+  EXPECT_EQ(nullptr, right->next);
+  EXPECT_EQ(&g.objects[4], middle->object);
+  auto names = [&](const ExportCell* nested) {
+    std::string out;
+    for (const ExportRow* r = nested->rows; r; r = r->next) {
+      for (const ExportCell* c = r->cells; c; c = c->next) out += g.names[std::size_t(c->object - g.objects)];
+      out += "|";
+    }
+    return out;
+  };
+  EXPECT_EQ(nullptr, left->object);
+  EXPECT_EQ("A|C|", names(left));
+  EXPECT_EQ(nullptr, right->object);
+  EXPECT_EQ("B|D|", names(right));
+  EXPECT_EQ(0, left->left);
+  EXPECT_EQ(1000, left->right);
+  EXPECT_EQ(5000, right->left);
+  EXPECT_LT(left->lastColumn, middle->firstColumn);
+  EXPECT_LT(middle->lastColumn, right->firstColumn);
+  // The HTML: one row, the parts' rows as tables of their own.
+  const std::string html = g.html();
+  EXPECT_EQ(3u, [&] {
+    std::size_t n = 0;
+    for (std::size_t at = html.find("<TABLE>"); at != std::string::npos; at = html.find("<TABLE>", at + 1)) ++n;
+    return n;
+  }()) << html;
+  EXPECT_LT(html.find("<TD>C</TD>"), html.find("<TD>E</TD>")) << html;
+  EXPECT_LT(html.find("<TD>E</TD>"), html.find("<TD>B</TD>")) << html;
+}
+
 TEST(ExportGrid, RowsThatWriteNothingAreLeftOutAndALoneCellWritesNoTable) {
   Grid g;
   g.add(0, "", 0, 0, 1000, 300);
