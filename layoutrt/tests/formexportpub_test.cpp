@@ -262,6 +262,34 @@ TEST_F(FormPublishing, ThePublishCommandsOfARunningFormAskForTheFileAndWriteIt) 
   FSsetSelectSeam(nullptr);
 }
 
+// The special fields of a JSP page: the date and the time as the browser's script prints them
+// (the time on the 12-hour clock), the table's name as text, the record number as its tag.
+TEST_F(FormPublishing, JspSpecialFieldsWriteTheDateTimeScriptsTheTableNameAndTheRecordNumber) {
+  FormField* f = field("Special", FMrecord(d)->dataModel, 2, 0, 0);
+  struct Case {
+    std::uint32_t code;
+    std::vector<std::string> has;
+  } cases[] = {
+      {kFSToday, {"<SCRIPT LANGUAGE=\"JavaScript\">", "f = month + \"/\" + day + \"/\" + now.getFullYear()", "</SCRIPT>"}},
+      {kFSNow, {"hours = hours % 12", "if (hours == 0)", "ampm = \"PM\"", "</SCRIPT>"}},
+      {kFSTimestamp, {"hours = hours % 12"}},
+      {kFSTableName, {"orders.db"}},
+      {kFSRecordNumber, {"<vdl:recordNumber/>"}},
+  };
+  for (const Case& c : cases) {
+    ExportJspRun r;
+    r.form = true;
+    r.master = FMrecord(d)->dataModel;
+    f->binding.kind = kFBSpecial;
+    f->binding.specialCode = c.code;
+    r.writeField(f);
+    for (const std::string& part : c.has) EXPECT_NE(std::string::npos, r.out.find(part)) << c.code << ": " << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("<vdl:query")) << "no query of their own";
+  }
+  f->binding.kind = kFBTable;
+  f->binding.fieldNumber = 2;
+}
+
 TEST_F(FormPublishing, QueriesAreWrittenOncePerRunCountedNotAddressedAndKeepTheirNamesCase) {
   ExportJspRun r;
   TableLink* root = FMrecord(d)->dataModel;
