@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "coresvc/fonts.h"
+#include "layoutrt/formpublish.h"
 #include "layoutrt/layoutrtapi.h"
 
 struct UIObject;
@@ -247,13 +248,7 @@ constexpr int kFMKindHtml = 29, kFMKindRtf = 35;
 // MAX_PATH + 1 bytes) and the chosen kind in kinds[0]; 0 when none was chosen.
 LRTAPI int FMaskPublishFile(UIManager* document, UIManager* target, int* kinds, char* path);
 
-// A running form published: as an HTML form (1 written, 0 not: the error is shown), as an HTML
-// page for the script client (its code), as RTF, XML and a JSP page (their codes).
-LRTAPI int FMwriteHtmlFile(UIManager* document, const char* fileName);
-LRTAPI int FMwriteAsHTMLForOKelClient(UIManager* document, const char* fileName, int flag);
+// The HTML of a form: an HTML form posting its fields, or an HTML page.
 LRTTESTAPI std::string FMformHtml(UIManager* document, bool asForm);
-LRTAPI int FMwriteFormRtf(UIManager* document, const char* fileName);
-LRTAPI int FMwriteFormXml(UIManager* document, const char* fileName);
-LRTAPI int FMwriteFormJsp(UIManager* document, const char* fileName);
 
 }  // namespace layoutrt
