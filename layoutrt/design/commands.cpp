@@ -145,13 +145,7 @@ int publishForm(UIManager* d, std::uint32_t command) {
   if (!FMaskPublishFile(d, d, kinds, path)) return 0;
   if (command == DESKCMD_FILE_PUBLISH_HTML) return FMwriteHtmlFile(d, path);
   const int rc = FMwriteFormRtf(d, path);
-  if (rc) {
-    if (APInfo* app = AppGetInfo()) {
-      OpenErrorStack(app);
-      LogErrorStack(app, DWORD(rc), 1);
-      CloseErrorStack(app);
-    }
-  }
+  FMshowPublishError(rc);
   return rc ? 0 : 1;
 }
 }  // namespace layoutrt::lrcommands

@@ -236,6 +236,11 @@ struct LRTTESTAPI ExportJspRun {
 LRTTESTAPI const char* FMjspQuoteHelpers();
 // The alias of the link's session whose path begins the table's path, and the path after it.
 LRTTESTAPI void FMsplitAliasPath(TableLink* link, std::string* alias, std::string* rest);
+// A table link's moniker and the name of its field (from 1); empty without a link.
+LRTTESTAPI std::string FMlinkMoniker(TableLink* link);
+LRTTESTAPI std::string FMlinkFieldName(TableLink* link, std::uint32_t field);
+// Logs an error code on the application's error stack and shows it (nothing for 0).
+LRTTESTAPI void FMshowPublishError(int rc);
 // A name of the engine's SQL in double quotes (inner quotes doubled).
 LRTTESTAPI std::string FMsqlName(const std::string& name);
 LRTTESTAPI std::string FMjspLocalHost();

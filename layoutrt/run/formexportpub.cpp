@@ -45,16 +45,8 @@ std::string plainName(UIObject* o) {
   return name[0] == '#' ? name + 1 : name;
 }
 
-std::string moniker(TableLink* link) {
-  char name[260] = {};
-  if (link) FMgetTableMonicker(link, name);
-  return name;
-}
-std::string fieldName(TableLink* link, std::uint32_t field) {
-  char name[260] = {};
-  if (link && field) FMfieldName(link, WORD(field), name);
-  return name;
-}
+std::string moniker(TableLink* link) { return FMlinkMoniker(link); }
+std::string fieldName(TableLink* link, std::uint32_t field) { return FMlinkFieldName(link, field); }
 
 // Whether an object of a page takes part in its export: visible, not internal, not a script's.
 bool exportable(const UIObject* o) {
@@ -642,6 +634,14 @@ std::string FFwriteHTMLField(FormField* f) {
   return rendered(RendererBuilder::GetInstance(f, 0), element);
 }
 
+void FMshowPublishError(int rc) {
+  APInfo* app = rc ? AppGetInfo() : nullptr;
+  if (!app) return;
+  OpenErrorStack(app);
+  LogErrorStack(app, DWORD(rc), 1);
+  CloseErrorStack(app);
+}
+
 // ---- The document writers ---------------------------------------------------------------------------
 std::string FMformHtml(UIManager* d, bool asForm) {
   HtmlRun run;
@@ -659,13 +659,7 @@ int FMwriteHtmlFile(UIManager* d, const char* fileName) {
   const FormMgr* f = FMrecord(d);
   if (!f || !fileName) return 0;
   const int rc = htmlFile(d, fileName, rendererFor(fileName), !(f->documentFlags & kFMDocReport));
-  if (rc) {
-    if (APInfo* app = AppGetInfo()) {
-      OpenErrorStack(app);
-      LogErrorStack(app, DWORD(rc), 1);
-      CloseErrorStack(app);
-    }
-  }
+  FMshowPublishError(rc);
   return rc ? 0 : 1;
 }
 

@@ -40,16 +40,8 @@ std::string jspText(const std::string& text) {
   return out;
 }
 
-std::string moniker(TableLink* link) {
-  char name[260] = {};
-  if (link) FMgetTableMonicker(link, name);
-  return name;
-}
-std::string fieldName(TableLink* link, std::uint32_t field) {
-  char name[260] = {};
-  if (link && field) FMfieldName(link, WORD(field), name);
-  return name;
-}
+std::string moniker(TableLink* link) { return FMlinkMoniker(link); }
+std::string fieldName(TableLink* link, std::uint32_t field) { return FMlinkFieldName(link, field); }
 // The engine type of a table's field (0 when it has none).
 std::uint16_t fieldType(const TableLink* link, std::uint32_t field) {
   if (!link || !link->fieldDescs || !field || field > link->cursorProps.fields) return 0;
@@ -104,6 +96,17 @@ const char* FMjspQuoteHelpers() {
          "    }\r\n"
          "  }\r\n"
          "%>\r\n";
+}
+
+std::string FMlinkMoniker(TableLink* link) {
+  char name[260] = {};
+  if (link) FMgetTableMonicker(link, name);
+  return name;
+}
+std::string FMlinkFieldName(TableLink* link, std::uint32_t field) {
+  char name[260] = {};
+  if (link && field) FMfieldName(link, WORD(field), name);
+  return name;
 }
 
 std::string FMsqlName(const std::string& name) {

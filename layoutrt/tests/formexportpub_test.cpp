@@ -106,19 +106,7 @@ TEST_F(FormPublishing, AFormWithoutAnActionPostsToItsNameAndEscapesWhatItWrites)
   FormField* pick = field("Pick", FMrecord(d)->dataModel, 2, 3000, 0);
   ASSERT_EQ(0, FFsetDisplayType(pick, kFDCombo));
   ASSERT_TRUE(pick->linked);
-  PRlistValue items{};
-  items.count = 2;
-  items.items = static_cast<ValueProp*>(std::calloc(3, sizeof(ValueProp)));
-  const char* texts[] = {"<b>", "say \"hi\""};
-  for (int i = 0; i < 2; ++i) {
-    NewValueProp(&items.items[i]);
-    items.items[i].type = kVTText;
-    VPset(&items.items[i], strdup(texts[i]));
-    items.items[i].flags = kVPOwns;
-  }
-  NewValueProp(&items.currentCopy);
-  ASSERT_EQ(0, UIOputProperty(pick->linked, 4, &items));
-  PRfreeListProp(&items);
+  ASSERT_EQ(0, data_test::SetListTexts(pick->linked, {"<b>", "say \"hi\""}));
   Run(d);
   FMrecord(d)->htmlAction[0] = 0;
   FMrecord(d)->htmlMethod[0] = 0;
@@ -144,22 +132,6 @@ TEST_F(FormPublishing, AFormWithoutAnActionPostsToItsNameAndEscapesWhatItWrites)
   EXPECT_NE(std::string::npos, written.find("</FORM>")) << written;
 }
 
-// A packed 24-bit picture of w by h pixels of one shade.
-BitmapRec* Picture(int w, int h, BYTE shade) {
-  const DWORD row = DWORD((w * 3 + 3) & ~3);
-  std::vector<BYTE> packed(40 + row * DWORD(h), shade);
-  BITMAPINFOHEADER head{};
-  head.biSize = 40;
-  head.biWidth = w;
-  head.biHeight = h;
-  head.biPlanes = 1;
-  head.biBitCount = 24;
-  std::memcpy(packed.data(), &head, 40);
-  BitmapRec* r = Bitmap_new();
-  EXPECT_NE(0, Bitmap_fromPacked(r, packed.data(), packed.size()));
-  return r;
-}
-
 TEST_F(FormPublishing, XmlWritesEachPictureBesideTheFileNamedAfterItsObject) {
   FormField* name = field("Name", FMrecord(d)->dataModel, 2, 1440, 720);
   for (const char* shot : {"Shot1", "Shot2"}) {
@@ -168,7 +140,7 @@ TEST_F(FormPublishing, XmlWritesEachPictureBesideTheFileNamedAfterItsObject) {
     b->top = 2000;
     b->width = b->height = 600;
     b->objectFlags |= kUIOVisible;
-    ASSERT_EQ(0, FormBitmapSetImage(b, Picture(4, 2, shot[4] == '1' ? 0x10 : 0x20)));
+    ASSERT_EQ(0, FormBitmapSetImage(b, data_test::Picture(4, 2, shot[4] == '1' ? 0x10 : 0x20)));
   }
   Run(d);
   ASSERT_EQ(0, FMwriteFormXml(d, dos("form1.xml").c_str()));
