@@ -201,6 +201,31 @@ TEST_F(FormPublishing, TheJspPageBindsMasterFieldsAsInputsAndJoinsTheDetailThrou
   EXPECT_NE(std::string::npos, jsp.find("\t\t</vdl:form>\r\n\t</BODY>\r\n</HTML>\r\n")) << jsp;
 }
 
+// The form as an HTML page for the script client: the first page's HTML inside the head, every
+// further page that writes anything after the body's start, each followed by a line break.
+TEST_F(FormPublishing, AnHtmlPageHoldsTheFirstPageInItsHeadAndTheOthersInItsBody) {
+  field("Name", FMrecord(d)->dataModel, 2, 0, 0);
+  UIObject* first = page;
+  for (const char* name : {"Page2", "Page3", "Page4"}) {
+    page = add(d, "Page", name);
+    page->width = 12240;
+    page->height = 15840;
+    if (std::strcmp(name, "Page4") != 0) field(name, FMrecord(d)->dataModel, 1, 0, 0);
+  }
+  page = first;
+  Run(d);
+  ASSERT_EQ(0, FMwriteAsHTMLForOKelClient(d, dos("page.htm").c_str(), 1));
+  const std::string html = slurp(file("page.htm"));
+  const std::size_t head = html.find("</HEAD>\r\n<BODY>");
+  ASSERT_EQ(0u, html.find("<HTML><HEAD>")) << html;
+  ASSERT_NE(std::string::npos, head) << html;
+  EXPECT_LT(html.find("NAME=\"Name\""), head) << html;
+  EXPECT_GT(html.find("NAME=\"Page2\""), head) << html;
+  EXPECT_EQ(2u, count(html, "<BR>\r\n")) << "the empty fourth page writes nothing:\n" << html;
+  EXPECT_EQ(html.size() - 14, html.rfind("</BODY></HTML>")) << html;
+  EXPECT_EQ(std::string::npos, html.find("<FORM")) << html;
+}
+
 // The file dialog's answer for the form's publishing commands.
 std::string gOffered, gAnswer;
 int gOfferedKind = 0;
