@@ -50,6 +50,12 @@ bool reportRunActive(const CommandContext& c) {
   return c.formActive && (c.formFlags & (kFMDocReport | kFMDocDesign)) == kFMDocReport;
 }
 
+// A running form (not a report, not in design) is the active document: it publishes itself as an
+// HTML form and as RTF.
+bool formRunActive(const CommandContext& c) {
+  return c.formActive && !(c.formFlags & (kFMDocReport | kFMDocDesign));
+}
+
 CommandState fromMenuFlag(UINT id, const CommandContext& c) {
   DWORD flag = c.menuFlag ? c.menuFlag(id) : 0;
   CommandState s;
@@ -142,9 +148,9 @@ CommandState CommandUpdateState(UINT id, const CommandContext& c) {
   // The design tools mirror buttons of the desk bar's toolbars, which have none yet.
   if (between(id, 30935, 30950) || between(id, 30952, 31950)) return disabled();
   // The shared rules.
-  if (in(id, {30643, 7105})) return reportRunActive(c) ? s : disabled();
-  // Not built yet: publishing a form or a report as HTML from the desktop; nothing carries it out.
-  if (id == DESKCMD_FILE_PUBLISH_HTML) return disabled();
+  if (in(id, {30643, 7105})) return reportRunActive(c) || (id == 30643 && formRunActive(c)) ? s : disabled();
+  // Not built yet: a report published as HTML from the desktop; a running form is.
+  if (id == DESKCMD_FILE_PUBLISH_HTML) return formRunActive(c) ? s : disabled();
   bool met = false;
   if (modeRequirement(id, c, met) && !met) return disabled();
   if (in(id, {7404, 7239, 7241})) return c.mode == 7000 ? s : disabled();

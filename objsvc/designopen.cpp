@@ -45,9 +45,10 @@ bool equalNoCase(const std::string& a, const std::string& b) {
 }
 
 // The desktop's commands that a report's preview takes too: File|Print, its page moves and
-// publishing to a file (RTF, the converted kinds, text).
+// publishing to a file (RTF, the converted kinds, text); a running form publishes itself as
+// HTML and RTF.
 constexpr UINT kPrintCommand = DESKCMD_FILE_PRINT, kFirstPageCommand = 7451, kPreviousPageCommand = 7454;
-constexpr UINT kPublishCommands[] = {30643, 30644, 30645, 30647, 30648, 30649, 30618, 7105};
+constexpr UINT kPublishCommands[] = {30643, 30644, 30645, 30647, 30648, 30649, 30618, 7105, DESKCMD_FILE_PUBLISH_HTML};
 bool forwardedCommand(UINT id) {
   for (UINT publish : kPublishCommands)
     if (id == publish) return true;
@@ -62,6 +63,7 @@ LRESULT CALLBACK containerProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_SETFOCUS:
       if (HWND work = GetDlgItem(window, kWorkArea)) SetFocus(work);
       return 0;
+
     case WM_DESTROY:
       // The document goes with its container.
       if (HWND work = GetDlgItem(window, kWorkArea)) SendMessageA(work, WM_COMMAND, 7522, 0);

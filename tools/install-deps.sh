@@ -15,6 +15,7 @@ PKGS=(g++ gcc cmake ninja-build ccache pkg-config file
       libhunspell-dev hunspell-en-us  # spelling in the table view and the text objects
       xdotool  # tests that drive two desktop processes under Xvfb
       libxml2-utils  # the XML of published reports is read back with xmllint
+      libxml2-dev  # the benchmark of published forms writes the same XML with its text writer
       libgmime-3.0-dev  # outgoing mail written as MIME messages
       libsane-dev sane-utils  # scanners, and the test backend the scanner tests use
       xdg-utils desktop-file-utils  # the document types' registration and its tests

@@ -88,7 +88,8 @@ struct Desk {
 };
 
 // The publishing commands are offered while a running report (its preview) is the active
-// document: not in its design, not for a form, not without a document.
+// document: not in its design, not without a document; a running form publishes itself as RTF
+// and as an HTML form.
 TEST(DesktopCommands, PublishingFollowsTheActiveReportsRun) {
   const UINT publishing[] = {30643, 30644, 30645, 30647, 30648, 30649, 30618, 7105};
   struct {
@@ -109,9 +110,10 @@ TEST(DesktopCommands, PublishingFollowsTheActiveReportsRun) {
       c.mode = mode;
       c.formActive = k.formActive;
       c.formFlags = k.flags;
-      for (UINT id : publishing) EXPECT_EQ(k.enabled, CommandUpdateState(id, c).enabled) << id << ": " << k.what;
-      // HTML publishing has nothing that carries it out from the desktop yet.
-      EXPECT_FALSE(CommandUpdateState(DESKCMD_FILE_PUBLISH_HTML, c).enabled) << k.what;
+      const bool runningForm = k.formActive && k.flags == 0;
+      for (UINT id : publishing)
+        EXPECT_EQ(k.enabled || (id == 30643 && runningForm), CommandUpdateState(id, c).enabled) << id << ": " << k.what;
+      EXPECT_EQ(runningForm, CommandUpdateState(DESKCMD_FILE_PUBLISH_HTML, c).enabled) << k.what;
     }
 }
 

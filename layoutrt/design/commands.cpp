@@ -134,6 +134,20 @@ int publishReport(UIManager* d, std::uint32_t command) {
   for (int i = 0; i < 3 && offered[i]; ++i) kinds[i] = offered[i];
   return RMpublishToFile(d, nullptr, 0, kinds);
 }
+
+// A running form published as HTML (an HTML form, 30642) or as RTF (30643) to a file the user
+// chooses; what fails is shown on the error stack.
+int publishForm(UIManager* d, std::uint32_t command) {
+  FormMgr* f = FMrecord(d);
+  if (!f || designMode(f)) return 0;
+  int kinds[2] = {command == DESKCMD_FILE_PUBLISH_HTML ? kFMKindHtml : kFMKindRtf, 0};
+  char path[MAX_PATH + 1] = {};
+  if (!FMaskPublishFile(d, d, kinds, path)) return 0;
+  if (command == DESKCMD_FILE_PUBLISH_HTML) return FMwriteHtmlFile(d, path);
+  const int rc = FMwriteFormRtf(d, path);
+  FMshowPublishError(rc);
+  return rc ? 0 : 1;
+}
 }  // namespace layoutrt::lrcommands
 
 int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
@@ -163,7 +177,10 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       else if (designMode(f)) RMmodeChange(d, 1, 0, nullptr);
       return 0;
     case 30643: case 30644: case 30645: case 30647: case 30648: case 30649: case 30618: case 30613:
-      return isReport(f) ? lrcommands::publishReport(d, command) : 0;
+      if (isReport(f)) return lrcommands::publishReport(d, command);
+      return command == 30643 ? lrcommands::publishForm(d, command) : 0;
+    case DESKCMD_FILE_PUBLISH_HTML:
+      return isReport(f) ? 0 : lrcommands::publishForm(d, command);
     case DESKCMD_EDIT_CUT:
       FMclearUndoStack(d);
       return FDMcutObject(d, nullptr);

@@ -8,6 +8,7 @@
 
 #include "coresvc/fmttyped.h"
 #include "coresvc/tablelink.h"
+#include "formexport.h"
 #include "layoutrt/band.h"
 #include "layoutrt/render.h"
 #include "shapeops.h"
@@ -16,16 +17,8 @@ namespace layoutrt {
 namespace lrbandhtml {
 // A value inside an attribute's double quotes.
 std::string bandQuoted(const char* text) { return RMattributeText(text); }
-std::string bandMoniker(TableLink* link) {
-  char name[260] = {};
-  if (link) FMgetTableMonicker(link, name);
-  return name;
-}
-std::string bandFieldName(TableLink* link, std::uint32_t field) {
-  char name[260] = {};
-  if (link) FMfieldName(link, WORD(field), name);
-  return name;
-}
+std::string bandMoniker(TableLink* link) { return FMlinkMoniker(link); }
+std::string bandFieldName(TableLink* link, std::uint32_t field) { return FMlinkFieldName(link, field); }
 // Writes the text at the position when writing (checked against the run's buffer); its length.
 int bandEmit(char* at, bool write, const std::string& text) {
   const int n = int(text.size());

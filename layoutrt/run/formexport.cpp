@@ -9,7 +9,9 @@
 #include "coresvc/fonts.h"
 #include "internal.h"
 #include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
+#include "layoutrt/records.h"
 #include "layoutrt/render.h"
 
 namespace layoutrt {
@@ -63,12 +65,22 @@ ExportRow* newRow(std::int32_t top, std::int32_t bottom, ExportCell* cell) {
   return r;
 }
 
+// Whether a text of a record object may go on in the next row: an object outside record objects
+// may; one inside may when the next row's first object lies in a record object at the same
+// height (another copy of its record, or the same one), not in another record's row.
+bool continuesInto(const ExportCell* cell, const ExportRow* next) {
+  const FormRecord* mine = FRenclosingRecord(cell->object);
+  if (!mine) return true;
+  const FormRecord* theirs = next->cells ? FRenclosingRecord(next->cells->object) : nullptr;
+  return theirs && theirs->top == mine->top;
+}
+
 // Where a text that goes on continues: in the next row when it lies within one and a half lines
 // below (placed by its left, the cells after it that it would overlap moved to start at its
 // right), else in a row of its own one line below the current one.
 void continueCell(ExportRow* row, ExportCell* cell, std::int32_t y, const ExportTextUnits& u) {
   ExportRow* next = row->next;
-  if (next && next->top < y + u.lineHeight * 3 / 2) {
+  if (next && next->top < y + u.lineHeight * 3 / 2 && continuesInto(cell, next)) {
     ExportCell** at = &next->cells;
     while (*at && (*at)->left < cell->left) at = &(*at)->next;
     cell->next = *at;
@@ -169,6 +181,84 @@ ExportCell* joinRow(ExportCell* grid, ExportColumns& columns, ExportRow* row, UI
   return cell;
 }
 
+// The left and right of a nested grid: those of all its cells.
+void coverCells(ExportCell* nested) {
+  bool any = false;
+  for (ExportRow* r = nested->rows; r; r = r->next)
+    for (ExportCell* c = r->cells; c; c = c->next) {
+      nested->left = any ? std::min(nested->left, c->left) : c->left;
+      nested->right = any ? std::max(nested->right, c->right) : c->right;
+      any = true;
+    }
+}
+
+// An object that spans rows takes one row in their place: the parts of the rows on its left in a
+// nested grid before it, the parts on its right in one after it.
+ExportCell* spanRows(ExportCell* grid, ExportColumns& columns, ExportRow** firstLink, int spanned, UIObject* object,
+                     std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+  ExportCell* leftGrid = newCell(nullptr, left, left);
+  ExportCell* rightGrid = newCell(nullptr, right, right);
+  ExportCell* cell = newCell(object, left, right);
+  ExportRow* made = newRow(std::min((*firstLink)->top, top), bottom, nullptr);
+  if (!leftGrid || !rightGrid || !cell || !made) {
+    delete leftGrid;
+    delete rightGrid;
+    delete cell;
+    delete made;
+    return nullptr;
+  }
+  // On the left: a cell that starts left of the object, or that ends within it nearer its left.
+  auto onLeft = [&](const ExportCell* c) {
+    return c->left < left || (c->right <= right && c->left - left < right - c->right);
+  };
+  ExportRow** leftTail = &leftGrid->rows;
+  ExportRow** rightTail = &rightGrid->rows;
+  ExportRow* row = *firstLink;
+  for (int k = 0; k < spanned && row; ++k) {
+    ExportRow* following = row->next;
+    made->bottom = std::max(made->bottom, row->bottom);
+    row->next = nullptr;
+    if (row->cells && onLeft(row->cells)) {
+      ExportCell** split = &row->cells;
+      while (*split && onLeft(*split)) split = &(*split)->next;
+      ExportCell* rest = *split;
+      ExportRow* rightPart = rest ? newRow(row->top, row->bottom, rest) : nullptr;
+      if (rightPart) *split = nullptr;  // without memory for its right part the row stays whole
+      *leftTail = row;
+      leftTail = &row->next;
+      if (rightPart) {
+        *rightTail = rightPart;
+        rightTail = &rightPart->next;
+      }
+    } else {
+      *rightTail = row;
+      rightTail = &row->next;
+    }
+    row = following;
+  }
+  made->next = row;
+  *firstLink = made;
+  ExportCell** at = &made->cells;
+  for (ExportCell* nested : {leftGrid, static_cast<ExportCell*>(nullptr), rightGrid}) {
+    if (!nested) {
+      *at = cell;
+      at = &cell->next;
+      continue;
+    }
+    if (!nested->rows) {
+      delete nested;
+      continue;
+    }
+    coverCells(nested);
+    ExportColumns inner{};
+    FOBrebuildColumns(nested, inner);
+    *at = nested;
+    at = &nested->next;
+  }
+  FOBrebuildColumns(grid, columns);
+  return cell;
+}
+
 ExportCell* insertInto(ExportCell* grid, ExportColumns& columns, UIObject* object, std::int32_t left,
                        std::int32_t top, std::int32_t right, std::int32_t bottom, std::uint32_t flags) {
   const bool text = isText(flags);
@@ -196,7 +286,9 @@ ExportCell* insertInto(ExportCell* grid, ExportColumns& columns, UIObject* objec
   int spanned = 0;
   bool first = true;
   ExportRow** place = &grid->rows;  // where a row of its own goes: after the last row above it
-  for (ExportRow* row = grid->rows; row; row = row->next) {
+  ExportRow** spanLink = nullptr;  // the first row the object spans
+  for (ExportRow** rowLink = &grid->rows; *rowLink; rowLink = &(*rowLink)->next) {
+    ExportRow* row = *rowLink;
     if (row->top >= bottom) break;
     if (row->bottom <= top) {
       place = &row->next;
@@ -230,6 +322,7 @@ ExportCell* insertInto(ExportCell* grid, ExportColumns& columns, UIObject* objec
       }
       if (bottom - row->bottom < kExportNear) {
         if (top > row->top + kExportNear) {
+          if (!spanLink) spanLink = rowLink;
           ++spanned;
           break;
         }
@@ -237,7 +330,8 @@ ExportCell* insertInto(ExportCell* grid, ExportColumns& columns, UIObject* objec
         join = row;
         break;
       }
-      ++spanned;
+      if (!spanLink) spanLink = rowLink;
+          ++spanned;
       if (text) {
         if (top <= row->top + kExportNear) join = row;
         break;
@@ -257,12 +351,12 @@ ExportCell* insertInto(ExportCell* grid, ExportColumns& columns, UIObject* objec
     if (bottom - row->top < kExportNear)
       bottom = row->top;
     else
-      ++spanned;
+      if (!spanLink) spanLink = rowLink;
+          ++spanned;
     break;
   }
   if (join) return joinRow(grid, columns, join, object, left, top, right, bottom, flags);
-  // Not built yet: an object spanning several rows parts them into nested grids on its left and
-  // right; it takes a row of its own after the last row above it.
+  if (spanned > 0 && spanLink && !text) return spanRows(grid, columns, spanLink, spanned, object, left, top, right, bottom);
   ExportCell* cell = newCell(object, left, right);
   ExportRow* row = cell ? newRow(top, bottom, cell) : nullptr;
   if (!row) {
@@ -359,13 +453,29 @@ std::string indentedOf(const ExportCell& grid, const ExportHtmlContent& content,
   return out;
 }
 
-// What a placed object of a running form writes as text. Not built yet: text objects (their
-// text through the Text library), fast texts and lists write nothing.
+// What a placed object of a running form writes as text: fields and edit regions their values,
+// text objects their text, lists their entries, buttons their mark.
 ExportTextItem pageItem(const ExportCell& cell) {
   ExportTextItem item;
   UIObject* o = cell.object;
   const std::uint32_t type = o && o->cls ? o->cls->key : 0;
-  if (type == kFMTypeField || type == kFMTypeEditRegion) {
+  if (type == kFMTypeText) {
+    item.kind = ExportTextItem::Wrapped;
+    item.text = FOBtextObjectText(o);
+    int alignment = 0;
+    if (const FMtextEditorHooks* hooks = FMtextEditorHooksOf(); hooks && hooks->exportLines)
+      hooks->exportLines(o, &alignment, nullptr, nullptr);
+    item.alignment = alignment == 2 ? 0x2 : alignment == 1 ? 0x1 : 0;
+  } else if (type == kFMTypeList) {
+    item.kind = ExportTextItem::Entries;
+    const auto* list = static_cast<const FormList*>(o);
+    for (std::uint32_t i = 0; i < list->items.count; ++i) {
+      const ValueProp& entry = list->items.items[i];
+      // Only texts are written; an entry of another kind keeps its line empty.
+      const char* text = entry.type == kVTText ? VPtext(&entry) : nullptr;
+      item.entries.push_back(text ? text : "");
+    }
+  } else if (type == kFMTypeField || type == kFMTypeEditRegion) {
     FormField* f = FFfield(o);
     char text[256] = {};
     if (f && !FFgetValueText(f, text)) {
@@ -385,7 +495,8 @@ ExportTextItem pageItem(const ExportCell& cell) {
 
 bool writesText(const UIObject* o) {
   const std::uint32_t type = o->cls ? o->cls->key : 0;
-  return type == kFMTypeField || type == kFMTypeEditRegion || type == kFMTypeButton || type == kFMTypeText;
+  return type == kFMTypeField || type == kFMTypeEditRegion || type == kFMTypeButton || type == kFMTypeText ||
+         type == kFMTypeList;
 }
 
 // Enters the visible objects under a container that write text, their containers' children
@@ -510,6 +621,18 @@ void FMwriteTextLines(std::string& out, ExportCell* grid, const ExportTextUnits&
       } else if (item.kind == ExportTextItem::Character && !item.text.empty()) {
         out += item.text[0];
         written = 1;
+      } else if (item.kind == ExportTextItem::Entries) {
+        // The entry at the continuation index, cut before the next object; the list goes on
+        // while entries remain.
+        const std::size_t at = std::size_t(std::max<std::int32_t>(cell->continuation, 0));
+        if (at < item.entries.size()) {
+          std::size_t room = item.entries[at].size();
+          if (cell->next) room = std::min(room, std::size_t(std::max<std::int32_t>(0, (cell->next->left - x) / cw)));
+          out.append(item.entries[at], 0, room);
+          written = int(room);
+          ++cell->continuation;
+          more = std::size_t(cell->continuation) < item.entries.size();
+        }
       }
       x += written * cw;
       if (more) {

@@ -6,11 +6,19 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "coresvc/fonts.h"
+#include "layoutrt/formpublish.h"
 #include "layoutrt/layoutrtapi.h"
 
 struct UIObject;
 struct UIManager;
+struct BIOSTRUCT;
+struct FormField;
+struct FormPattern;
+struct FormFrame;
+struct TableLink;
 
 namespace layoutrt {
 
@@ -69,11 +77,13 @@ LRTTESTAPI std::string FMgridHtml(const ExportCell& grid, const ExportHtmlConten
 LRTTESTAPI std::string FMgridHtmlIndented(const ExportCell& grid, const ExportHtmlContent& content, int depth);
 
 // What an object writes in a plain-text export: a text wrapped within its width (aligned by bit
-// 0x1 centred, 0x2 right), or a single character (buttons); nothing for the rest.
+// 0x1 centred, 0x2 right), a single character (buttons), or one entry a line (lists, each cut
+// before the next object); nothing for the rest.
 struct ExportTextItem {
-  enum Kind { None, Wrapped, Character } kind = None;
+  enum Kind { None, Wrapped, Character, Entries } kind = None;
   std::string text;
   std::uint8_t alignment = 0;
+  std::vector<std::string> entries;
 };
 using ExportTextOf = std::function<ExportTextItem(const ExportCell&)>;
 
@@ -100,5 +110,150 @@ LRTTESTAPI ExportTextUnits FMtextUnits();
 // The plain text of a page of a running form: its visible fields, text objects and buttons in a
 // text-mode grid, written as lines.
 LRTTESTAPI int FMpageTextLines(UIManager* document, UIObject* page, std::string& out);
+
+// ---- Publishing ------------------------------------------------------------------------------
+struct RtfDoc;
+struct RMplacedBand;
+
+// An object where it stands on the page being written (twips), and, on a composed report page,
+// the band it was composed in.
+struct ExportPlaced {
+  UIObject* object = nullptr;
+  const RMplacedBand* placed = nullptr;
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+struct ExportPlacedRow {
+  std::int32_t top = 0, bottom = 0;
+  std::vector<ExportPlaced> objects;
+};
+
+// The RTF of a page's rows: each row a paragraph with a tab stop at each object, or a table row
+// when one of several objects takes more than a line; the gap above a row its space before or
+// empty paragraphs. `left`, `right` and `top` are the page's printable edges (with `gaps` clear
+// rows stand without gaps); `lastRowParagraph` whether the last row ends with an empty
+// paragraph. `content` writes one object's own RTF.
+using ExportRtfContent = std::function<int(const ExportPlaced&)>;
+LRTTESTAPI int FOBrtfRows(BIOSTRUCT* s, RtfDoc* doc, const std::vector<ExportPlacedRow>& rows, std::int32_t left,
+                          std::int32_t right, std::int32_t top, bool gaps, bool lastRowParagraph,
+                          const ExportRtfContent& content);
+// An object's own RTF: a field's text (as given) in its font, a Text object's laid-out lines, a
+// picture; nothing for the rest.
+LRTTESTAPI int FOBrtfObject(BIOSTRUCT* s, RtfDoc* doc, UIObject* o, const std::string& fieldText);
+
+// A Text object's plain text (paragraphs ended by CR LF) and its paragraphs without line ends;
+// whether it, or a picture, must stand in a paragraph of its own (more than one line).
+LRTTESTAPI std::string FOBtextObjectText(UIObject* o);
+LRTTESTAPI std::vector<std::string> FOBtextLines(const std::string& text);
+LRTTESTAPI bool FOBtextFitsLine(UIObject* o);
+// Writes an RTF document into a file given by its DOS path: `body` first, into a private
+// scratch file while the fonts and colours it uses are collected, then the head with their
+// tables, then the body after it. 0 or the first error.
+LRTTESTAPI int FOBwriteRtfDocument(const char* dosFile, const std::function<int(BIOSTRUCT*, RtfDoc*)>& body);
+
+// The XML property writers: pixels at the screen's resolution (its horizontal one for every
+// length), to the nearest pixel.
+class LRTTESTAPI ExportXmlScale {
+ public:
+  ExportXmlScale();
+  explicit ExportXmlScale(int perInch);
+  int px(std::int32_t twips) const { return int((std::int64_t(twips) * scale_ + 0x8000) >> 16); }
+
+ private:
+  std::int64_t scale_ = 0;
+};
+// A text inside an attribute's double quotes or an element: the reserved characters as
+// references, Windows-1252 characters above 127 as their Unicode characters' references,
+// control characters left out.
+LRTTESTAPI std::string FOBxmlQuoted(const std::string& text);
+// "0x" and the colour's low 24 bits as six upper-case digits (blue first for a Windows colour).
+LRTTESTAPI std::string FOBxmlColor(std::uint32_t colour);
+LRTTESTAPI const char* FOBxmlFrameStyle(unsigned style);
+LRTTESTAPI std::string FOBxmlPositionSize(const ExportXmlScale& sc, const ExportPlaced& o);
+LRTTESTAPI std::string FOBxmlFrame(const ExportXmlScale& sc, const FormFrame& frame);
+// The PATTERN element with the pattern's own style (NONE for the empty pattern).
+LRTTESTAPI std::string FOBxmlPattern(const FormPattern& pattern);
+LRTTESTAPI std::string FOBxmlFont(FontId font);
+// The element of an object: fields with their text (as given), Text objects, boxes, and
+// pictures by the name of the file written beside the document; nothing for the rest.
+LRTTESTAPI std::string FOBxmlElement(const ExportXmlScale& sc, const ExportPlaced& o, const std::string& fieldText,
+                                     const std::string& pictureName);
+
+// The picture an object exports (a packed DIB), or none. Bitmaps give theirs; a class that draws
+// a picture of its own (graphs) registers the routine that makes it.
+using ExportPictureOf = std::vector<std::uint8_t> (*)(UIObject* o);
+LRTAPI void FMsetExportPicture(const char* className, ExportPictureOf make);
+LRTTESTAPI std::vector<std::uint8_t> FMexportPicture(UIObject* o);
+// Writes an object's picture as a BMP file in `folder` (host path, ending in "/"), named after
+// the object: answers the name relative to the published file, empty when the object has no
+// picture or it could not be written whole (the element is then left out).
+LRTTESTAPI std::string FMwriteExportPicture(UIObject* o, const std::string& folder);
+
+// The client-side script that prints today's date (month/day/year) or the time on the 12-hour
+// clock with AM or PM.
+LRTTESTAPI std::string FFwriteDateTimeScript(bool time);
+// A field as HTML: a server tag for what a server fills (reports, computed and read-only
+// fields, pictures, fields of repeated records) or a form control named after the field;
+// every text escaped.
+LRTTESTAPI std::string FFwriteHTMLField(FormField* field);
+
+// The JSP page writers' state of one run: the indentation, the queries written and the group
+// being published. Query ids count within the run.
+struct ExportJspQuery {
+  std::string id, text;
+  bool hasText = false;
+  int written = 0;
+};
+struct LRTTESTAPI ExportJspRun {
+  std::string out;
+  int level = 0;
+  std::vector<ExportJspQuery> queries;
+  std::vector<std::pair<const TableLink*, int>> identities;
+  bool inGroup = false, groupActive = false;
+  bool form = false;           // a form's page: fields of the master table are its inputs
+  TableLink* master = nullptr;
+  std::string groupPath, groupField;
+  std::string publishDir;
+  bool submitWritten = false;  // an object wrote its own submit controls
+
+  // A text on its own indented line: a start tag raises the level first, an end tag or an empty
+  // element lowers it afterwards; a tag begins a line of its own.
+  void indented(const std::string& text);
+  ExportJspQuery* query(const std::string& id);
+  ExportJspQuery& addQuery(const std::string& id);
+  // The id of a table's query: "Query_", its moniker, for an SQL or query link the link's
+  // number within the run, then "_" and the suffix when given.
+  std::string queryName(TableLink* link, const std::string& suffix);
+  // The query element of a table, once in a run: a detail table's first the field references of
+  // its master's link fields, then its statement joined to them; `condition` is added.
+  void writeQueryTag(TableLink* link, const std::string& condition, const std::string& given);
+  // A field as a JSP tag.
+  void writeField(FormField* field);
+  // The group's sub-query of a table inside a published group; its id.
+  std::string groupSubQuery(TableLink* link);
+};
+// The page's own quoting helpers (declared once at its top): every value a condition takes from
+// the request passes through one of them.
+LRTTESTAPI const char* FMjspQuoteHelpers();
+// The alias of the link's session whose path begins the table's path, and the path after it.
+LRTTESTAPI void FMsplitAliasPath(TableLink* link, std::string* alias, std::string* rest);
+// A table link's moniker and the name of its field (from 1); empty without a link.
+LRTTESTAPI std::string FMlinkMoniker(TableLink* link);
+LRTTESTAPI std::string FMlinkFieldName(TableLink* link, std::uint32_t field);
+// Logs an error code on the application's error stack and shows it (nothing for 0).
+LRTTESTAPI void FMshowPublishError(int rc);
+// A name of the engine's SQL in double quotes (inner quotes doubled).
+LRTTESTAPI std::string FMsqlName(const std::string& name);
+LRTTESTAPI std::string FMjspLocalHost();
+
+// The file kinds of HTML and RTF files in the file dialog.
+constexpr int kFMKindHtml = 29, kFMKindRtf = 35;
+// Asks for the file an output of the document goes to among the kinds offered (ended by 0),
+// the dialog made for the target document's desktop and opening in the working folder; a file
+// another program holds open is refused with a message. 1 with the full path (at least
+// MAX_PATH + 1 bytes) and the chosen kind in kinds[0]; 0 when none was chosen.
+LRTAPI int FMaskPublishFile(UIManager* document, UIManager* target, int* kinds, char* path);
+
+// The HTML of a form: an HTML form posting its fields, or an HTML page.
+LRTTESTAPI std::string FMformHtml(UIManager* document, bool asForm);
 
 }  // namespace layoutrt

@@ -18,7 +18,9 @@
 #include "internal.h"
 #include "layoutrt/band.h"
 #include "layoutrt/field.h"
+#include "formexport.h"
 #include "layoutrt/listbutton.h"
+#include "layoutrt/records.h"
 #include "layoutrt/render.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportpublish.h"
@@ -27,84 +29,93 @@
 namespace layoutrt {
 namespace lrjsp {
 constexpr int kFailed = 33026;
-
-// The state of one publishing run: the indentation, the query ids written, and the group being
-// published.
-struct QueryEntry {
-  std::string id, text;
-  bool hasText = false;
-  int written = 0;
-};
-struct JspRun {
-  std::string out;
-  int level = 0;
-  std::vector<QueryEntry> queries;
-  bool inGroup = false, groupActive = false;
-  std::string groupPath, groupField;
-  std::string publishDir;
-};
+using JspRun = ExportJspRun;
 
 // A value inside an attribute's double quotes.
 std::string attrQuoted(const std::string& text) { return RMattributeText(text.c_str()); }
-// An identifier of the query's SQL in double quotes (inner quotes doubled).
-std::string sqlName(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
+// A text of an element's content: the characters that would start markup as references.
+std::string jspText(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+  return out;
 }
 
-// A text on its own indented line: a start tag raises the level first, an end tag or an empty
-// element lowers it afterwards; a tag begins a line of its own.
-void indented(JspRun& r, const std::string& text) {
-  if (text.empty() || (text[0] == '<' && text.size() == 1)) return;
-  const bool tag = text[0] == '<';
-  if (tag && text[1] != '/') ++r.level;
-  if (tag && !r.out.empty() && r.out.back() != '\n' && r.out.back() != '\r') r.out += "\r\n";
-  r.out.append(std::size_t(r.level + 1), '\t');
-  r.out += text;
-  r.out += "\r\n";
-  const bool closes = text.compare(0, 2, "</") == 0 || (text.size() >= 2 && text.compare(text.size() - 2, 2, "/>") == 0);
-  if (closes && r.level > 0) --r.level;
+std::string moniker(TableLink* link) { return FMlinkMoniker(link); }
+std::string fieldName(TableLink* link, std::uint32_t field) { return FMlinkFieldName(link, field); }
+// The engine type of a table's field (0 when it has none).
+std::uint16_t fieldType(const TableLink* link, std::uint32_t field) {
+  if (!link || !link->fieldDescs || !field || field > link->cursorProps.fields) return 0;
+  return link->fieldDescs[field - 1].type;
+}
+bool numericType(std::uint16_t type) {
+  return type == kFTShort || type == kFTLong || type == kFTNumber || type == kFTUnsigned16 || type == kFTUnsigned32 ||
+         type == kFTFloat;
+}
+// A table's path as its statement names it: inside single quotes, inner ones doubled.
+std::string quotedPath(const std::string& path) {
+  std::string out = "'";
+  for (char c : path) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
 }
 
-QueryEntry* query(JspRun& r, const std::string& id) {
-  for (QueryEntry& q : r.queries)
-    if (q.id == id) return &q;
-  return nullptr;
-}
-QueryEntry& addQuery(JspRun& r, const std::string& id) {
-  if (QueryEntry* q = query(r, id)) return *q;
-  r.queries.push_back({id, {}, false, 0});
-  return r.queries.back();
+// A name that the page's expressions use as a Java identifier: characters that cannot stand in
+// one become "_".
+std::string jspIdentifier(std::string id) {
+  for (char& c : id)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
+  return id;
 }
 
-std::string moniker(TableLink* link) {
+void writeContent(JspRun& r, UIObject* parent) {
+  for (UIObject* c = static_cast<UIContainer*>(parent)->first; c; c = c->next) {
+    if (!(c->objectFlags & kUIOVisible) || (c->objectFlags & kUIODestroyed)) continue;
+    if (FormField* f = FFfield(c))
+      r.writeField(f);
+    else
+      writeContent(r, c);
+  }
+}
+}  // namespace lrjsp
+
+using namespace lrjsp;
+
+const char* FMjspQuoteHelpers() {
+  return "<%!\r\n"
+         "  // A value of the request as an SQL string: inside single quotes, its quotes doubled.\r\n"
+         "  static String vdlQuote(Object value) {\r\n"
+         "    return \"'\" + String.valueOf(value).replace(\"'\", \"''\") + \"'\";\r\n"
+         "  }\r\n"
+         "  // A value of the request as an SQL number: a number as it is, anything else NULL.\r\n"
+         "  static String vdlNumber(Object value) {\r\n"
+         "    String text = String.valueOf(value).trim();\r\n"
+         "    try {\r\n"
+         "      new java.math.BigDecimal(text);\r\n"
+         "      return text;\r\n"
+         "    } catch (NumberFormatException e) {\r\n"
+         "      return \"NULL\";\r\n"
+         "    }\r\n"
+         "  }\r\n"
+         "%>\r\n";
+}
+
+std::string FMlinkMoniker(TableLink* link) {
   char name[260] = {};
   if (link) FMgetTableMonicker(link, name);
   return name;
 }
-std::string fieldName(TableLink* link, std::uint32_t field) {
+std::string FMlinkFieldName(TableLink* link, std::uint32_t field) {
   char name[260] = {};
   if (link && field) FMfieldName(link, WORD(field), name);
   return name;
 }
 
-// The id of a table's published query: "Query_", its moniker, for an SQL link or a query link
-// the link's identity, then "_" and the suffix when one is given.
-std::string queryName(TableLink* link, const std::string& suffix) {
-  std::string id = "Query_" + moniker(link);
-  char identity[16];
-  std::snprintf(identity, sizeof identity, "%08X", unsigned(reinterpret_cast<std::uintptr_t>(link) & 0xFFFFFFFFu));
-  if (link && (link->linkOptions & TLO_SQL))
-    id += std::string("_SQL_") + identity;
-  else if (link && (link->linkOptions & TLO_QBE))
-    id += identity;
-  if (!suffix.empty()) id += "_" + suffix;
-  return id;
+std::string FMsqlName(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
 }
 
-// The alias of the session whose path begins the table's full path, and the path after it.
-void splitAliasPath(TableLink* link, std::string* alias, std::string* rest) {
+void FMsplitAliasPath(TableLink* link, std::string* alias, std::string* rest) {
   char full[VNM_PATH_MAX * 2] = {};
   if (!link || !link->session || FMfullTableName(link, full, 0) != 0) return;
   const std::size_t length = std::strlen(full);
@@ -117,50 +128,115 @@ void splitAliasPath(TableLink* link, std::string* alias, std::string* rest) {
   }
 }
 
-// The query element of a table, once in a run: its statement over the table's path within its
-// alias, with the condition given.
-// Not built yet: the join of a detail table's query to its master's field references.
-void writeQueryTag(JspRun& r, TableLink* link, const std::string& condition, const std::string& given) {
-  if (!link) return;
-  const std::string id = given.empty() ? queryName(link, "") : given;
-  QueryEntry& q = addQuery(r, id);
-  if (q.written) return;
-  q.written = 1;
-  std::string alias, path;
-  splitAliasPath(link, &alias, &path);
-  if (alias.empty()) alias = "Sample";
-  if (path.empty()) path = link->tableName ? link->tableName : "";
-  std::string statement = "SELECT * FROM '" + path + "'";
-  for (char& c : statement) c = char(std::toupper(static_cast<unsigned char>(c)));
-  std::string element = "<vdl:query id=\"" + attrQuoted(id) + "\" database=\"" + attrQuoted(alias) + "\">\n   " + statement;
-  if (condition.empty())
-    element += "\n";
-  else
-    element += (statement.find(" WHERE ") != std::string::npos ? " AND " : " WHERE ") + condition + "\n";
-  r.out += element + "</vdl:query>\n";
+std::string FMjspLocalHost() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || !name[0]) return "localhost";
+  return name;
 }
 
-// The group's sub-query of a table inside a published group: its id, after its query element
-// (comparing the group field with the current group's field reference) is written.
-std::string groupSubQuery(JspRun& r, TableLink* link) {
-  const QueryEntry* group = query(r, queryName(link, "GroupQuery"));
-  const QueryEntry* ref = group && group->hasText ? query(r, group->text) : nullptr;
-  if (!ref || !ref->hasText) {
-    writeQueryTag(r, link, "", "");
-    return {};
+void ExportJspRun::indented(const std::string& text) {
+  if (text.empty() || (text[0] == '<' && text.size() == 1)) return;
+  const bool tag = text[0] == '<';
+  if (tag && text[1] != '/') ++level;
+  if (tag && !out.empty() && out.back() != '\n' && out.back() != '\r') out += "\r\n";
+  out.append(std::size_t(level + 1), '\t');
+  out += text;
+  out += "\r\n";
+  const bool closes = text.compare(0, 2, "</") == 0 || (text.size() >= 2 && text.compare(text.size() - 2, 2, "/>") == 0);
+  if (closes && level > 0) --level;
+}
+
+ExportJspQuery* ExportJspRun::query(const std::string& id) {
+  for (ExportJspQuery& q : queries)
+    if (q.id == id) return &q;
+  return nullptr;
+}
+ExportJspQuery& ExportJspRun::addQuery(const std::string& id) {
+  if (ExportJspQuery* q = query(id)) return *q;
+  queries.push_back({id, {}, false, 0});
+  return queries.back();
+}
+
+std::string ExportJspRun::queryName(TableLink* link, const std::string& suffix) {
+  std::string id = "Query_" + moniker(link);
+  if (link && (link->linkOptions & (TLO_SQL | TLO_QBE))) {
+    // The link's number within the run: the same link keeps it, a page names no addresses.
+    int number = 0;
+    for (const auto& [known, n] : identities)
+      if (known == link) number = n;
+    if (!number) {
+      number = int(identities.size()) + 1;
+      identities.emplace_back(link, number);
+    }
+    id += (link->linkOptions & TLO_SQL) ? "_SQL_" + std::to_string(number) : std::to_string(number);
   }
-  const std::string& field = ref->text;
-  const std::string id = queryName(link, "subGroupOn" + field);
-  // The group's value reaches the statement as an SQL string with its quotes doubled.
-  const std::string condition =
-      sqlName(field) + " = '<%= String.valueOf(" + group->text + ").replace(\"'\", \"''\") %>'";
-  writeQueryTag(r, link, condition, id);
+  if (!suffix.empty()) id += "_" + suffix;
   return id;
 }
 
+void ExportJspRun::writeQueryTag(TableLink* link, const std::string& condition, const std::string& given) {
+  if (!link) return;
+  const std::string id = given.empty() ? queryName(link, "") : given;
+  ExportJspQuery& q = addQuery(id);
+  if (q.written) return;
+  q.written = 1;
+  std::string alias, path;
+  FMsplitAliasPath(link, &alias, &path);
+  if (alias.empty()) alias = "Sample";
+  if (path.empty()) path = link->tableName ? link->tableName : "";
+  // A detail table: the field references of its master's link fields, and the join of its own
+  // fields to them, each value passing through the page's quoting helpers.
+  std::string join;
+  if (link->master && link->linkFieldCount && link->masterFields && link->detailFields) {
+    const std::string masterId = queryName(link->master, "");
+    for (DWORD i = 0; i < link->linkFieldCount; ++i) {
+      const std::string masterField = fieldName(link->master, link->masterFields[i]);
+      const std::string ref = jspIdentifier("fieldRef_" + masterId + "_" + masterField);
+      out += "<vdl:fieldRef id=\"" + attrQuoted(ref) + "\" fieldName=\"" + attrQuoted(masterField) + "\" query=\"" +
+             attrQuoted(masterId) + "\"/>\n";
+      const char* helper = numericType(fieldType(link->master, link->masterFields[i])) ? "vdlNumber" : "vdlQuote";
+      if (!join.empty()) join += " AND ";
+      join += jspText(FMsqlName(fieldName(link, link->detailFields[i]))) + "=<%= " + helper + "(" + ref + ") %>";
+    }
+  }
+  std::string where = join;
+  if (!condition.empty()) where = where.empty() ? condition : where + " AND " + condition;
+  // The keywords are the statement's upper case; names keep theirs.
+  std::string statement;
+  if ((link->linkOptions & TLO_SQL) && link->queryText && *link->queryText) {
+    const char* text = link->queryText;
+    const char* end = std::strstr(text, "*/");
+    statement = end ? end + 2 : "";
+  } else {
+    statement = "SELECT * FROM " + quotedPath(path);
+  }
+  std::string element = "<vdl:query id=\"" + attrQuoted(id) + "\" database=\"" + attrQuoted(alias) + "\">\n   " +
+                        jspText(statement);
+  if (where.empty())
+    element += "\n";
+  else
+    element += (statement.find(" WHERE ") != std::string::npos ? " AND " : " WHERE ") + where + "\n";
+  out += element + "</vdl:query>\n";
+}
+
+std::string ExportJspRun::groupSubQuery(TableLink* link) {
+  const ExportJspQuery* group = query(queryName(link, "GroupQuery"));
+  const ExportJspQuery* ref = group && group->hasText ? query(group->text) : nullptr;
+  if (!ref || !ref->hasText) {
+    writeQueryTag(link, "", "");
+    return {};
+  }
+  const std::string field = ref->text;
+  const std::string refId = group->text;
+  const std::string id = queryName(link, "subGroupOn" + field);
+  // The group's value reaches the statement through the page's quoting helper.
+  writeQueryTag(link, jspText(FMsqlName(field)) + " = <%= vdlQuote(" + refId + ") %>", id);
+  return id;
+}
+namespace lrjsp {
 // A drop-down or list field: a select element of its list's texts; a list holding anything but
 // texts writes nothing.
-void writeSelect(JspRun& r, FormField* f) {
+void writeSelect(ExportJspRun& r, FormField* f) {
   TableLink* link = f->binding.kind == kFBTable ? f->binding.tableLink : nullptr;
   const auto* list = f->linked && f->linked->cls && std::strcmp(f->linked->cls->className, "List") == 0
                          ? static_cast<const FormList*>(f->linked)
@@ -172,43 +248,107 @@ void writeSelect(JspRun& r, FormField* f) {
     if (!text) return;
     out += "<vdl:option value=\"" + attrQuoted(text) + "\"/>";
   }
-  indented(r, out + "</vdl:select>");
+  r.indented(out + "</vdl:select>");
 }
 
-// A field of a band by its display: an edit or graphic field its column of its table's query
-// (inside a group, the group's sub-query), a drop-down or list its select element; radio
-// buttons, check boxes and other displays nothing of their own. Special fields: the record
-// number and the table's field count; calculated and unbound fields write nothing.
-// Not built yet: the special fields of the date and time (their script) and the table's name.
-void writeField(JspRun& r, FormField* f) {
+// What a server fills in rather than a form control: any field of a report, a computed or
+// read-only one, a picture, one that is not a table's, one inside a repeated record.
+bool serverFilled(const ExportJspRun& r, FormField* f) {
+  return !r.form || (f->marks & kFFComputed) || (f->fieldFlags & kFFReadOnly) ||
+         FFrealDisplayType(f) == kFDGraphic || f->binding.kind != kFBTable || FRenclosingRecord(f);
+}
+
+// The number of the form's page that holds the object (from the form's first page number), and
+// the form's page count.
+std::int32_t pageNumberOf(UIObject* o, std::int32_t* count) {
+  UIObject* page = o;
+  while (page && page->container && !(page->container->objectFlags & kUIOManager)) page = page->container;
+  UIManager* m = page && page->container ? static_cast<UIManager*>(page->container) : nullptr;
+  std::int32_t n = 0, at = 0;
+  for (UIObject* p = m ? m->first : nullptr; p; p = p->next) {
+    if (!p->cls || p->cls->key != kFMTypePage) continue;
+    ++n;
+    if (p == page) at = n;
+  }
+  const FormMgr* f = FMrecord(m);
+  *count = n;
+  return at + (f && f->printFirstNumber ? f->printFirstNumber : 1) - 1;
+}
+}  // namespace lrjsp
+
+void ExportJspRun::writeField(FormField* f) {
   const int display = FFrealDisplayType(f);
-  if (display == kFDCombo || display == kFDList) return writeSelect(r, f);
+  if (display == kFDCombo || display == kFDList) return writeSelect(*this, f);
+  if (display == kFDLabeled) {
+    // Its edit region writes the field; a framed one stands in a table.
+    const bool framed = f->frame.style != 5;
+    if (framed) {
+      indented("<TABLE BORDER>");
+      indented("<TR>");
+      indented("<TD>");
+    }
+    if (FFgetEditRegion(f)) {
+      FormField plain = *f;
+      plain.displayType = kFDEdit;
+      writeField(&plain);
+    }
+    if (framed) {
+      indented("</TD>");
+      indented("</TR>");
+      indented("</TABLE>");
+    }
+    return;
+  }
   if (display != kFDEdit && display != kFDGraphic) return;
   if (f->binding.kind == kFBSpecial) {
     TableLink* table = f->binding.tableLink;
-    if (!table) return;
-    if (f->binding.specialCode == kFSRecordNumber) indented(r, "<vdl:recordNumber/>");
-    if (f->binding.specialCode == kFSFieldCount) indented(r, std::to_string(table->cursorProps.fields));
-    return;
+    switch (f->binding.specialCode) {
+      case kFSToday: out += FFwriteDateTimeScript(false); return;
+      case kFSNow: case kFSTimestamp: out += FFwriteDateTimeScript(true); return;
+      case kFSTableName:
+        if (table && table->tableName) indented(attrQuoted(table->tableName));
+        return;
+      case kFSRecordNumber:
+        if (table) indented("<vdl:recordNumber/>");
+        return;
+      case kFSFieldCount:
+        if (table) indented(std::to_string(table->cursorProps.fields));
+        return;
+      case kFSPageNumber: case kFSPageCount: {
+        if (!form) return;
+        std::int32_t count = 0;
+        const std::int32_t number = pageNumberOf(f, &count);
+        indented(std::to_string(f->binding.specialCode == kFSPageNumber ? number : count));
+        return;
+      }
+      default: return;
+    }
   }
   TableLink* link = f->binding.kind == kFBTable ? f->binding.tableLink : nullptr;
   if (!link) return;
-  std::string sub;
-  if (r.inGroup) sub = groupSubQuery(r, link);
-  indented(r, "<vdl:field fieldName=\"" + attrQuoted(fieldName(link, f->binding.fieldNumber)) + "\" query=\"" +
-                  attrQuoted(sub) + "\"/>");
-}
-
-void writeContent(JspRun& r, UIObject* parent) {
-  for (UIObject* c = static_cast<UIContainer*>(parent)->first; c; c = c->next) {
-    if (!(c->objectFlags & kUIOVisible) || (c->objectFlags & kUIODestroyed)) continue;
-    if (FormField* f = FFfield(c))
-      writeField(r, f);
-    else
-      writeContent(r, c);
+  std::string queryId;
+  if (inGroup) queryId = groupSubQuery(link);
+  if (queryId.empty()) {
+    writeQueryTag(link, "", "");
+    queryId = queryName(link, "");
   }
+  const std::string name = attrQuoted(fieldName(link, f->binding.fieldNumber));
+  const bool ofMaster = form && master && moniker(link) == moniker(master);
+  if (ofMaster && !serverFilled(*this, f)) {
+    std::uint16_t type = 0, sub = 0;
+    FFbindingType(&f->binding, &type, &sub);
+    const bool memo = type == kFTBlob && (sub == kFSubMemo || sub == kFSubFormattedMemo);
+    indented(std::string(memo ? "<vdl:textarea" : "<vdl:input") + " fieldName=\"" + name + "\"/>");
+    return;
+  }
+  // A field of the form's own table names no query; others the query that reads their table.
+  if (ofMaster)
+    indented("<vdl:field fieldName=\"" + name + "\"/>");
+  else
+    indented("<vdl:field fieldName=\"" + name + "\" query=\"" + attrQuoted(queryId) + "\"/>");
 }
 
+namespace lrjsp {
 // What a band writes: the record band its table's query (a group's sub-query inside a group)
 // and its content; a group header grouped on each value the query of the group's values, the
 // field reference of the current value and the scan that repeats the group; its footer the
@@ -219,9 +359,9 @@ void writeBand(JspRun& r, ReportBand* b, TableLink* master) {
     case kBandRecord:
       table = master;
       if (r.inGroup)
-        groupSubQuery(r, table);
+        r.groupSubQuery(table);
       else
-        writeQueryTag(r, table, "", "");
+        r.writeQueryTag(table, "", "");
       writeContent(r, b);
       return;
     case kBandGroup: {
@@ -229,37 +369,37 @@ void writeBand(JspRun& r, ReportBand* b, TableLink* master) {
         r.inGroup = false;
         // Only a header that opened a scan is closed.
         const ReportBand* header = FMasBand(b->partnerBand);
-        if (header && header->rangeKind == kRangeValue && header->groupTable) indented(r, "</vdl:scan>");
+        if (header && header->rangeKind == kRangeValue && header->groupTable) r.indented("</vdl:scan>");
         return;
       }
       r.inGroup = r.groupActive = true;
       std::string alias, path;
-      splitAliasPath(table, &alias, &path);
+      FMsplitAliasPath(table, &alias, &path);
       if (path.empty() && table && table->tableName) path = table->tableName;
       r.groupPath = path;
       r.groupField.clear();
       if (b->rangeKind != kRangeValue || !table) return;
       const std::string field = fieldName(table, b->groupField);
       r.groupField = field;
-      const std::string id = queryName(table, "GroupQuery");
-      const std::string ref = "fieldRef_" + id + "_" + field;
-      if (QueryEntry& q = addQuery(r, id); !q.written) {
+      const std::string id = r.queryName(table, "GroupQuery");
+      const std::string ref = jspIdentifier("fieldRef_" + id + "_" + field);
+      if (ExportJspQuery& q = r.addQuery(id); !q.written) {
         r.out += "<vdl:query database=\"" + attrQuoted(alias.empty() ? "Sample" : alias) + "\" id=\"" + attrQuoted(id) +
-                 "\">\r\n   SELECT DISTINCT " + sqlName(field) + " FROM " + sqlName(path) + "\r\n</vdl:query>\r\n";
+                 "\">\r\n   SELECT DISTINCT " + jspText(FMsqlName(field)) + " FROM " + jspText(FMsqlName(path)) + "\r\n</vdl:query>\r\n";
         q.written = 1;
       }
-      if (QueryEntry& q = addQuery(r, ref); !q.written) {
+      if (ExportJspQuery& q = r.addQuery(ref); !q.written) {
         r.out += "\r\n<vdl:fieldRef id=\"" + attrQuoted(ref) + "\" fieldname=\"" + attrQuoted(field) + "\" query=\"" +
                  attrQuoted(id) + "\"/>";
         q.written = 1;
       }
-      QueryEntry& q = *query(r, id);
+      ExportJspQuery& q = *r.query(id);
       q.text = ref;
       q.hasText = true;
-      QueryEntry& rq = *query(r, ref);
+      ExportJspQuery& rq = *r.query(ref);
       rq.text = field;
       rq.hasText = true;
-      indented(r, "<vdl:scan query=\"" + attrQuoted(id) + "\">");
+      r.indented("<vdl:scan query=\"" + attrQuoted(id) + "\">");
       writeContent(r, b);
       return;
     }
@@ -269,11 +409,6 @@ void writeBand(JspRun& r, ReportBand* b, TableLink* master) {
   }
 }
 
-std::string localHost() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0 || !name[0]) return "localhost";
-  return name;
-}
 }  // namespace lrjsp
 
 int RMwriteJsp(UIManager* page, UIManager* design, const char* file) {
@@ -288,25 +423,27 @@ int RMwriteJsp(UIManager* page, UIManager* design, const char* file) {
   }
   TableLink* master = d->dataModel;
   std::string alias, path;
-  j::splitAliasPath(master, &alias, &path);
+  FMsplitAliasPath(master, &alias, &path);
   r.out = "<%@ page language=\"java\" %>\r\n\r\n<%@ taglib uri=\"/WEB-INF/lib/vdltags.jar\" prefix=\"vdl\" %>\r\n\r\n";
-  r.out += "<vdl:database id=\"" + j::attrQuoted(alias) + "\" url=\"jdbc:zqea://" + j::attrQuoted(j::localHost()) + "/" +
+  r.out += "<vdl:database id=\"" + j::attrQuoted(alias) + "\" url=\"jdbc:zqea://" + j::attrQuoted(FMjspLocalHost()) + "/" +
            j::attrQuoted(alias) + ";SM=SessionMgr\" />\r\n\r\n";
+  r.out += FMjspQuoteHelpers();
+  r.master = master;
   std::vector<ReportBand*> bands;
   for (UIObject* o = design->first; o; o = o->next)
     if (ReportBand* b = FMasBand(o)) bands.push_back(b);
   if (!bands.empty()) {
-    j::indented(r, "<HTML>");
-    j::indented(r, "<HEAD>");
+    r.indented("<HTML>");
+    r.indented("<HEAD>");
     j::writeBand(r, bands.front(), master);
-    j::indented(r, "</HEAD>");
-    j::indented(r, "<BODY>");
+    r.indented("</HEAD>");
+    r.indented("<BODY>");
     for (std::size_t i = 1; i < bands.size(); ++i) {
       j::writeBand(r, bands[i], master);
       r.out += "<BR>\r\n";
     }
-    j::indented(r, "</BODY>");
-    j::indented(r, "</HTML>");
+    r.indented("</BODY>");
+    r.indented("</HTML>");
   }
   (void)page;
   RMtargetFile out(file);

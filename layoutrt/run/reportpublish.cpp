@@ -80,15 +80,8 @@ void setRunFlags(UIManager* page, UIManager* design, std::uint32_t bits, bool on
 // ---- The objects of a composed page -----------------------------------------------------------
 // An object of a placed band where it stands on the page (twips from the paper's corner), and
 // the band it was composed in.
-struct PageObject {
-  UIObject* object;
-  const RMplacedBand* placed;
-  std::int32_t left, top, right, bottom;
-};
-struct PageRow {
-  std::int32_t top, bottom;
-  std::vector<PageObject> objects;
-};
+using PageObject = ExportPlaced;
+using PageRow = ExportPlacedRow;
 
 void collect(UIObject* parent, const RMplacedBand* placed, std::int32_t x, std::int32_t y, std::vector<PageObject>* out) {
   for (UIObject* c = static_cast<UIContainer*>(parent)->first; c; c = c->next) {
@@ -344,25 +337,25 @@ int rtfTableRow(BIOSTRUCT* s, const PageRow& row, std::size_t n, ObjectAt object
   if (!rc) rc = put(s, "}\\row\\pard\r\n");
   return rc;
 }
+}  // namespace lrpublish
 
-// The rows of a page as RTF paragraphs: each row one paragraph with a tab stop at each of its
-// objects (right tabs for right-aligned fields, centre tabs for centred ones), the gap above it
-// as its space before or as empty paragraphs.
-// A row of several objects of which one takes more than a line is an RTF table row.
-// Not built yet: the export grid's nested grids, table frames and graphs; fields and Text
-// objects write their text, Bitmaps their picture, and the other objects take their place in
-// the row.
-int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& composed, Pass pass, bool multi) {
-  const FormMgr* p = FMrecord(page);
-  const std::int32_t refLeft = p->printable.left, refRight = p->printable.right;
-  std::int32_t previous = pass == Pass::Body ? p->printable.top : 0;
-  const std::vector<PageRow> rows = rowsOf(page, composed, pass);
-  auto content = [&](const PageObject& o) {
-    if (FormField* f = FFfield(o.object)) return rtfField(s, doc, f, fieldText(page, f, *o.placed));
-    if (isTextObject(o.object)) return rtfTextObject(s, doc, o.object);
-    if (isBitmap(o.object)) return rtfBitmap(s, doc, o.object);
-    return 0;
-  };
+using namespace lrpublish;
+
+int FOBrtfObject(BIOSTRUCT* s, RtfDoc* doc, UIObject* o, const std::string& text) {
+  if (FormField* f = FFfield(o)) return rtfField(s, doc, f, text);
+  if (isTextObject(o)) return rtfTextObject(s, doc, o);
+  if (isBitmap(o)) return rtfBitmap(s, doc, o);
+  return 0;
+}
+
+// Each row one paragraph with a tab stop at each of its objects (right tabs for right-aligned
+// fields, centre tabs for centred ones); a row of several objects of which one takes more than a
+// line an RTF table row. Fields and Text objects write their text, pictures themselves, and the
+// other objects take their place in the row.
+int FOBrtfRows(BIOSTRUCT* s, RtfDoc* doc, const std::vector<ExportPlacedRow>& rows, std::int32_t refLeft,
+               std::int32_t refRight, std::int32_t refTop, bool gaps, bool lastRowParagraph,
+               const ExportRtfContent& content) {
+  std::int32_t previous = refTop;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const PageRow& row = rows[r];
     struct Cell {
@@ -391,7 +384,7 @@ int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& co
     const bool table = cells.size() > 1 && std::any_of(cells.begin(), cells.end(), [](const Cell& c) { return !c.fits; });
     if (table) head = "\\pard\\plain";
     int rc = put(s, head);
-    const std::int32_t gap = row.top - std::max(previous, pass == Pass::Body ? p->printable.top : row.top);
+    const std::int32_t gap = row.top - std::max(previous, gaps ? refTop : row.top);
     if (!rc)
       rc = gap <= 0                       ? put(s, "\\sb0")
            : !table && gap < kInlineGap   ? put(s, "\\sb" + num(gap))
@@ -432,11 +425,24 @@ int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& co
       if (!rc) rc = content(o);
       if (!rc) rc = put(s, "\r\n");
     }
-    if (!rc && !(multi && r + 1 == rows.size())) rc = put(s, "\\sb0\\par");
+    if (!rc && (lastRowParagraph || r + 1 < rows.size())) rc = put(s, "\\sb0\\par");
     if (rc) return rc;
     previous = std::max(previous, row.bottom);
   }
   return 0;
+}
+
+namespace lrpublish {
+int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& composed, Pass pass, bool multi) {
+  const FormMgr* p = FMrecord(page);
+  const std::vector<PageRow> rows = rowsOf(page, composed, pass);
+  auto content = [&](const PageObject& o) {
+    FormField* f = FFfield(o.object);
+    return FOBrtfObject(s, doc, o.object, f ? fieldText(page, f, *o.placed) : std::string());
+  };
+  // The page bands' rows stand without gaps.
+  return FOBrtfRows(s, doc, rows, p->printable.left, p->printable.right, pass == Pass::Body ? p->printable.top : 0,
+                    pass == Pass::Body, !multi, content);
 }
 
 // Writes the run's pages: every page in the body pass (a page break or the rest of the previous
@@ -496,37 +502,24 @@ class WritingStatus {
   HWND desktop_ = nullptr;
 };
 
-// The RTF of the report into a file given by its DOS path (written directly, no replacing).
-int writeRtfInto(UIManager* page, UIManager* design, const char* dosFile) {
-  const FormMgr* p = FMrecord(page);
-  const WritingStatus status(design);
+}  // namespace lrpublish
+
+using namespace lrpublish;
+
+std::string FOBtextObjectText(UIObject* o) { return textObjectText(o); }
+std::vector<std::string> FOBtextLines(const std::string& text) { return textLines(text); }
+bool FOBtextFitsLine(UIObject* o) { return fitsOneLine(o); }
+
+int FOBwriteRtfDocument(const char* dosFile, const std::function<int(BIOSTRUCT*, RtfDoc*)>& body) {
   RtfDoc* doc = CreateRtfDoc();
   if (!doc) return 33025;
-  RMscratchFile body;
+  RMscratchFile scratch;
   BIOSTRUCT* head = nullptr;
   BIOSTRUCT* s = nullptr;
-  int rc = body.made() ? 0 : kFailed;
+  int rc = scratch.made() ? 0 : lrpublish::kFailed;
   if (!rc) rc = bioOpen(0, dosFile, &head, BIO_WRITE);
-  if (!rc) rc = bioOpen(0, body.dos(), &s, BIO_WRITE);
-  const bool multi = recordBandHoldsMultiRecord(design);
-  if (multi) setRunFlags(page, design, kMultiRecordPages, true);
-  if (!rc)
-    rc = put(s, "\\paperw" + num(p->pageWidth) + "\\paperh" + num(p->pageHeight) + "\\margl" +
-                    num(p->printable.left) + "\\margr" + num(p->pageWidth - p->printable.right) + "\\margt" +
-                    num(p->printable.top) + "\\margb" + num(p->pageHeight - p->printable.bottom) +
-                    "\\widowctrl\r\n\r\n\\sectd\r\n\r\n");
-  if (!rc && !multi) {
-    rc = put(s, "{\\header\\pard\\plain\r\n");
-    setRunFlags(page, design, kHeaderPass, true);
-    if (!rc) rc = rtfPages(s, doc, page, design, Pass::Header, false);
-    setRunFlags(page, design, kHeaderPass, false);
-    if (!rc) rc = put(s, "}\r\n{\\footer\\pard\\plain\r\n");
-    setRunFlags(page, design, kFooterPass, true);
-    if (!rc) rc = rtfPages(s, doc, page, design, Pass::Footer, false);
-    setRunFlags(page, design, kFooterPass, false);
-    if (!rc) rc = put(s, "}\r\n\r\n");
-  }
-  if (!rc) rc = rtfPages(s, doc, page, design, Pass::Body, multi);
+  if (!rc) rc = bioOpen(0, scratch.dos(), &s, BIO_WRITE);
+  if (!rc) rc = body(s, doc);
   if (!rc) rc = put(s, "}");
   if (!rc) rc = put(head, "{\\rtf1\\ansi\\deff0\r\n\r\n");
   if (!rc) rc = WriteRtfDocTables(doc, head);
@@ -537,150 +530,57 @@ int writeRtfInto(UIManager* page, UIManager* design, const char* dosFile) {
       *stream = nullptr;
     }
   std::string headHost;
-  if (!rc && !vrplat::HostPathOf(dosFile, headHost)) rc = kFailed;
-  if (!rc) rc = appendFile(headHost, body.host());
+  if (!rc && !vrplat::HostPathOf(dosFile, headHost)) rc = lrpublish::kFailed;
+  if (!rc) rc = appendFile(headHost, scratch.host());
   FreeRtfDoc(doc);
+  return rc;
+}
+
+namespace lrpublish {
+// The RTF of the report into a file given by its DOS path (written directly, no replacing).
+int writeRtfInto(UIManager* page, UIManager* design, const char* dosFile) {
+  const FormMgr* p = FMrecord(page);
+  const WritingStatus status(design);
+  const bool multi = recordBandHoldsMultiRecord(design);
+  if (multi) setRunFlags(page, design, kMultiRecordPages, true);
+  const int rc = FOBwriteRtfDocument(dosFile, [&](BIOSTRUCT* s, RtfDoc* doc) {
+    int rc = put(s, "\\paperw" + num(p->pageWidth) + "\\paperh" + num(p->pageHeight) + "\\margl" +
+                        num(p->printable.left) + "\\margr" + num(p->pageWidth - p->printable.right) + "\\margt" +
+                        num(p->printable.top) + "\\margb" + num(p->pageHeight - p->printable.bottom) +
+                        "\\widowctrl\r\n\r\n\\sectd\r\n\r\n");
+    if (!rc && !multi) {
+      rc = put(s, "{\\header\\pard\\plain\r\n");
+      setRunFlags(page, design, kHeaderPass, true);
+      if (!rc) rc = rtfPages(s, doc, page, design, Pass::Header, false);
+      setRunFlags(page, design, kHeaderPass, false);
+      if (!rc) rc = put(s, "}\r\n{\\footer\\pard\\plain\r\n");
+      setRunFlags(page, design, kFooterPass, true);
+      if (!rc) rc = rtfPages(s, doc, page, design, Pass::Footer, false);
+      setRunFlags(page, design, kFooterPass, false);
+      if (!rc) rc = put(s, "}\r\n\r\n");
+    }
+    if (!rc) rc = rtfPages(s, doc, page, design, Pass::Body, multi);
+    return rc;
+  });
   setRunFlags(page, design, kFileOutput | kMultiRecordPages, false);
   return rc;
 }
 
 // ---- XML ----------------------------------------------------------------------------------------
-// Pixels at the screen's resolution (its horizontal one for every length), to the nearest.
-class XmlScale {
- public:
-  XmlScale() {
-    int perInch = 96;
-    if (HDC ic = CreateICA("DISPLAY", nullptr, nullptr, nullptr)) {
-      if (const int p = GetDeviceCaps(ic, LOGPIXELSX); p > 0) perInch = p;
-      DeleteDC(ic);
-    }
-    scale_ = std::int64_t(perInch) * 65536 / 1440;
-  }
-  int px(std::int32_t twips) const { return int((std::int64_t(twips) * scale_ + 0x8000) >> 16); }
-
- private:
-  std::int64_t scale_ = 0;
-};
-
-// A value inside an attribute's double quotes: the characters XML reserves as references, the
-// characters above 127 (Windows-1252) as the references of their Unicode characters, control
-// characters left out, so that the document stays well formed.
-std::string xmlQuoted(const std::string& text) {
-  static const std::uint16_t k1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                          0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-  std::string out;
-  for (unsigned char c : text) {
-    if (c == '<')
-      out += "&lt;";
-    else if (c == '&')
-      out += "&amp;";
-    else if (c == '"')
-      out += "&quot;";
-    else if (c >= 0x80) {
-      const unsigned code = c < 0xA0 ? k1252[c - 0x80] : c;
-      if (code) out += "&#" + std::to_string(code) + ";";
-    } else if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r')
-      out += char(c);
-  }
-  return out;
-}
-
-std::string xmlColour(std::uint32_t colour) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%06X", unsigned(colour & 0xFFFFFF));
-  return text;
-}
-
-const char* xmlFrameStyle(unsigned style) {
-  static const char* const names[] = {"SOLID_LINE",   "DASH_LINE",          "DOT_LINE",           "DASHDOT_LINE",
-                                      "DASHDOTDOT_LINE", "NONE",            "DOUBLE_LINE",        "DOUBLEWIDEEXT_LINE",
-                                      "DOUBLEWIDEINT_LINE", "SHADOW_FRAME", "INSIDE_3D",          "OUTSIDE_3D",
-                                      "CTL_3D",       "GROUPCTL_3D",        "CTL_FLAT",           "FLAT"};
-  return style < 16 ? names[style] : "NONE";
-}
-
-std::string xmlPositionSize(const XmlScale& sc, const PageObject& o) {
-  char text[160];
-  std::snprintf(text, sizeof text, "\t\t\t<POSITION X=\"%d\" Y=\"%d\"/>\n\t\t\t<SIZE width=\"%d\" height=\"%d\"/>\n",
-                sc.px(o.left), sc.px(o.top), sc.px(o.right - o.left), sc.px(o.bottom - o.top));
-  return text;
-}
-std::string xmlFrame(const XmlScale& sc, const FormFrame& f) {
-  return std::string("\t\t\t<FRAME style=\"") + xmlFrameStyle(f.style) + "\" COLOR=\"" + xmlColour(f.colour) +
-         "\" THICKNESS=\"" + std::to_string(sc.px(f.thickness)) + "\"/>\n";
-}
-std::string xmlPattern(std::uint32_t colour) {
-  return "\t\t\t<PATTERN style=\"NONE\" COLOR=\"" + xmlColour(colour) + "\"/>\n";
-}
-std::string xmlFont(FontId font) {
-  const DWORD a = fonGetAttributes(font);
-  std::string style;
-  if (a & FONATTR_REGULAR) {
-    style = "Regular";
-  } else {
-    if (a & FONATTR_BOLDITALIC)
-      style = "BoldItalic";
-    else if (a & FONATTR_ITALIC)
-      style = "Italic";
-    else if (a & FONATTR_BOLD)
-      style = "Bold";
-    if (a & FONATTR_UNDERLINE) style = "Underline";
-    if (a & FONATTR_STRIKEOUT) style = "Strikeout";
-  }
-  const LOGFONTA* lf = fonGetLogFont(nullptr, font);
-  return "\t\t\t\t<FONT Name=\"" + xmlQuoted(lf ? lf->lfFaceName : "") + "\" Size=\"" +
-         std::to_string(fonGetPointSize(font)) + "\" Style=\"" + style + "\"/>\n";
-}
-
-// A Text object's element: its looks, its alignment, the font of its text and its lines as laid
-// out over its box (the Text library's export; without it its paragraphs in the system font).
-// The lines are escaped as attribute values are, so that the document stays well formed
-// whatever the text holds.
-std::string xmlTextObject(const XmlScale& sc, const PageObject& o) {
-  std::uint32_t colour = 0xFFFFFF, patternColour = 0;
-  FormFrame frame{5, 0, 0};
-  const FMtextEditorHooks* hooks = FMtextEditorHooksOf();
-  if (hooks && hooks->looks) hooks->looks(o.object, &colour, &patternColour, &frame);
-  int alignment = 0;
-  WORD font = 1;
-  std::vector<std::string> lines;
-  if (hooks && hooks->exportLines)
-    hooks->exportLines(o.object, &alignment, &font, &lines);
-  else if (o.bottom > o.top)
-    lines = textLines(textObjectText(o.object));
-  const char* align = alignment == 1 ? "CENTER" : alignment == 2 ? "RIGHT" : "LEFT";
-  std::string out = "\t\t<TEXTOBJECT BackColor=\"" + xmlColour(colour) + "\">\n" + xmlPositionSize(sc, o) +
-                    xmlFrame(sc, frame) + xmlPattern(patternColour) + "\t\t\t<TEXT Align=\"" + align + "\">\n" +
-                    xmlFont(FontId(font));
-  for (const std::string& line : lines) out += "\t\t\t\t<LINE>" + xmlQuoted(line) + "</LINE>\n";
-  return out + "\t\t\t</TEXT>\n\t\t</TEXTOBJECT>\n";
-}
-
-// The element of a page object: fields with their text, Text objects, boxes; other objects
-// write none yet.
-std::string xmlObject(UIManager* page, const XmlScale& sc, const PageObject& o) {
-  if (FormField* f = FFfield(o.object)) {
-    const char* align = f->alignment == 1 ? "CENTER" : f->alignment == 2 ? "RIGHT" : "LEFT";
-    return "\t\t<FIELD BackColor=\"" + xmlColour(f->colour) + "\">\n" + xmlPositionSize(sc, o) + xmlFrame(sc, f->frame) +
-           xmlPattern(f->pattern.colour) + "\t\t\t<DATA Align=\"" + align + "\" Value=\"" +
-           xmlQuoted(fieldText(page, f, *o.placed)) + "\">\n" + xmlFont(FontId(f->font)) + "\t\t\t</DATA>\n" +
-           "\t\t</FIELD>\n";
-  }
-  if (isTextObject(o.object)) return xmlTextObject(sc, o);
-  if (o.object->cls && std::strcmp(o.object->cls->className, "Box") == 0) {
-    const auto* b = static_cast<const FormBox*>(o.object);
-    return "\t\t<BOX BackColor=\"" + xmlColour(b->fill) + "\">\n" + xmlPositionSize(sc, o) + xmlFrame(sc, b->frame) +
-           xmlPattern(b->pattern.colour) + "\t\t</BOX>\n";
-  }
-  return {};
+// The element of a page object: fields with their text, Text objects, boxes and pictures.
+std::string xmlObject(UIManager* page, const ExportXmlScale& sc, const PageObject& o, const std::string& folder) {
+  FormField* f = FFfield(o.object);
+  const std::string text = f ? fieldText(page, f, *o.placed) : std::string();
+  return FOBxmlElement(sc, o, text, f ? std::string() : FMwriteExportPicture(o.object, folder));
 }
 
 int writeXmlInto(UIManager* page, UIManager* design, const std::string& host) {
   std::FILE* out = std::fopen(host.c_str(), "wb");
   if (!out) return kFailed;
-  const XmlScale sc;
+  const ExportXmlScale sc;
+  // Pictures are written beside the document.
+  const std::size_t slash = host.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "./" : host.substr(0, slash + 1);
   std::string text = "<?xml version=\"1.0\" ?>\n<REPORT>\n";
   int rc = 0;
   for (std::int32_t i = 0;; ++i) {
@@ -695,7 +595,7 @@ int writeXmlInto(UIManager* page, UIManager* design, const std::string& host) {
     if (rc) break;
     // Every band of the page, page bands included, in reading order.
     for (const PageRow& row : rowsOf(page, composed, Pass::All))
-      for (const PageObject& o : row.objects) text += xmlObject(page, sc, o);
+      for (const PageObject& o : row.objects) text += xmlObject(page, sc, o, folder);
     text += "\t</PAGE>\n";
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) rc = kFailed;
     text.clear();
@@ -864,11 +764,8 @@ const int* RMpublishKinds(std::uint32_t command, bool preview) {
   }
 }
 
-int RMpublishToFile(UIManager* document, char* name, int size, int* kinds) {
-  FormMgr* f = FMrecord(document);
-  if (!f || !kinds || !kinds[0]) return 0;
-  UIManager* target = (f->documentFlags & kFMDocDesign) ? document : RMrunOf(document)->partner;
-  if (!target) return 0;
+int FMaskPublishFile(UIManager* document, UIManager* target, int* kinds, char* path) {
+  if (!target || !kinds || !kinds[0]) return 0;
   auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(target));
   DWORD count = 0;
   while (kinds[count]) ++count;
@@ -902,7 +799,6 @@ int RMpublishToFile(UIManager* document, char* name, int size, int* kinds) {
   FSdestroyFSinfo(fs);
   if (answer <= 0 || !chosen[0]) return 0;
   kinds[0] = kind;
-  char path[MAX_PATH + 1] = {};
   VNMfullPathname(static_cast<VNMSession*>(doc->session), chosen, path);
   // A file that another program holds open is not overwritten.
   HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -917,6 +813,16 @@ int RMpublishToFile(UIManager* document, char* name, int size, int* kinds) {
     MessageBoxA(owner, message.c_str(), caption, MB_OK | MB_ICONWARNING);
     return 0;
   }
+  return 1;
+}
+
+int RMpublishToFile(UIManager* document, char* name, int size, int* kinds) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !kinds || !kinds[0]) return 0;
+  UIManager* target = (f->documentFlags & kFMDocDesign) ? document : RMrunOf(document)->partner;
+  char path[MAX_PATH + 1] = {};
+  if (!FMaskPublishFile(document, target, kinds, path)) return 0;
+  const int kind = kinds[0];
   int mode = 0, type = -1;
   if (!RMpublishKindMode(kind, &mode, &type)) return 0;
   if (type >= 0) SetExportDocType(type);

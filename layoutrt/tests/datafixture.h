@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/bitmap.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/tablelink.h"
@@ -14,6 +15,7 @@
 #include "docfixture.h"
 #include "internal.h"
 #include "layoutrt/data.h"
+#include "objsvc/props.h"
 #include "testsupport/zqetables.h"
 #include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
@@ -21,6 +23,43 @@
 
 namespace data_test {
 using namespace layoutrt;
+
+// Gives a list object the texts as its entries (its List property).
+inline int SetListTexts(UIObject* list, const std::vector<const char*>& texts) {
+  PRlistValue items{};
+  items.count = std::uint32_t(texts.size());
+  items.items = static_cast<ValueProp*>(std::calloc(texts.size() + 1, sizeof(ValueProp)));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    NewValueProp(&items.items[i]);
+    items.items[i].type = kVTText;
+    VPset(&items.items[i], strdup(texts[i]));
+    items.items[i].flags = kVPOwns;
+  }
+  NewValueProp(&items.currentCopy);
+  const int rc = UIOputProperty(list, 4, &items);
+  PRfreeListProp(&items);
+  return rc;
+}
+
+// A picture of w by h pixels, 24 bits, every pixel of one colour; its header leaves the image
+// size 0, as uncompressed pictures may.
+inline BitmapRec* Picture(int w, int h, BYTE shade) {
+  const DWORD row = DWORD((w * 3 + 3) & ~3);
+  std::vector<BYTE> packed(40 + row * DWORD(h), shade);
+  BITMAPINFOHEADER head{};
+  head.biSize = 40;
+  head.biWidth = w;
+  head.biHeight = h;
+  head.biPlanes = 1;
+  head.biBitCount = 24;
+  std::memcpy(packed.data(), &head, 40);
+  BitmapRec* r = Bitmap_new();
+  if (!Bitmap_fromPacked(r, packed.data(), packed.size())) {
+    Bitmap_free(r);
+    return nullptr;
+  }
+  return r;
+}
 
 class DataTest : public docfile_test::DocFileBase {
  protected:

@@ -113,6 +113,53 @@ TEST(ExportGrid, AnObjectMuchShorterThanItsRowStacksInANestedGrid) {
   EXPECT_EQ(&t.objects[1], t.root.rows->cells->next->object);
 }
 
+// An object as tall as two rows takes one row in their place, the rows' cells on its left in a
+// nested grid before it and those on its right in one after it.
+TEST(ExportGrid, AnObjectSpanningRowsPartsThemIntoGridsOnItsLeftAndRight) {
+  Grid g;
+  g.add(0, "A", 0, 0, 1000, 300);
+  g.add(1, "B", 5000, 0, 6000, 300);
+  g.add(2, "C", 0, 400, 1000, 700);
+  g.add(3, "D", 5000, 400, 6000, 700);
+  g.add(4, "E", 2000, 0, 3000, 700);
+  ASSERT_EQ(1, g.rowCount());
+  const ExportRow* row = g.root.rows;
+  EXPECT_EQ(0, row->top);
+  EXPECT_EQ(700, row->bottom);
+  const ExportCell* left = row->cells;
+  ASSERT_TRUE(left && left->next && left->next->next);
+  const ExportCell* middle = left->next;
+  const ExportCell* right = middle->next;
+  EXPECT_EQ(nullptr, right->next);
+  EXPECT_EQ(&g.objects[4], middle->object);
+  auto names = [&](const ExportCell* nested) {
+    std::string out;
+    for (const ExportRow* r = nested->rows; r; r = r->next) {
+      for (const ExportCell* c = r->cells; c; c = c->next) out += g.names[std::size_t(c->object - g.objects)];
+      out += "|";
+    }
+    return out;
+  };
+  EXPECT_EQ(nullptr, left->object);
+  EXPECT_EQ("A|C|", names(left));
+  EXPECT_EQ(nullptr, right->object);
+  EXPECT_EQ("B|D|", names(right));
+  EXPECT_EQ(0, left->left);
+  EXPECT_EQ(1000, left->right);
+  EXPECT_EQ(5000, right->left);
+  EXPECT_LT(left->lastColumn, middle->firstColumn);
+  EXPECT_LT(middle->lastColumn, right->firstColumn);
+  // The HTML: one row, the parts' rows as tables of their own.
+  const std::string html = g.html();
+  EXPECT_EQ(3u, [&] {
+    std::size_t n = 0;
+    for (std::size_t at = html.find("<TABLE>"); at != std::string::npos; at = html.find("<TABLE>", at + 1)) ++n;
+    return n;
+  }()) << html;
+  EXPECT_LT(html.find("<TD>C</TD>"), html.find("<TD>E</TD>")) << html;
+  EXPECT_LT(html.find("<TD>E</TD>"), html.find("<TD>B</TD>")) << html;
+}
+
 TEST(ExportGrid, RowsThatWriteNothingAreLeftOutAndALoneCellWritesNoTable) {
   Grid g;
   g.add(0, "", 0, 0, 1000, 300);
@@ -217,6 +264,41 @@ TEST(TextExport, GapsBecomeBlankLinesAndAlignmentBlanks) {
   TextGrid filled;
   filled.put(0, {ExportTextItem::Wrapped, "a\nb"}, 0, 0, 1200, 480);
   EXPECT_EQ("a\r\nb\r\n\r\n\r\n", filled.lines(960));
+}
+
+// A list writes one entry a line, cut before the object beside it; it goes on in the rows below.
+TEST(TextExport, AListWritesAnEntryALineCutBeforeTheNextObject) {
+  TextGrid g;
+  ExportTextItem list;
+  list.kind = ExportTextItem::Entries;
+  list.entries = {"Apples and pears", "Plums", "Cherries"};
+  g.put(0, list, 0, 0, 600, 720);
+  g.put(1, {ExportTextItem::Wrapped, "Fruit"}, 960, 0, 1560, 240);
+  // 960 twips are 8 characters before "Fruit".
+  EXPECT_EQ("Apples aFruit\r\nPlums\r\nCherries\r\n", g.lines());
+}
+
+// A text inside a record object goes on in the next row only when that row's first object lies
+// in a record at the same height; otherwise in a line of its own.
+TEST(TextExport, ARecordsTextGoesOnOnlyIntoARowOfARecordAtItsHeight) {
+  UIClassInfo recordClass{};
+  recordClass.key = kFMTypeRecord;
+  for (bool sameHeight : {true, false}) {
+    TextGrid g;
+    UIObject records[2]{};
+    for (UIObject& r : records) r.cls = &recordClass;
+    records[1].top = sameHeight ? 0 : 900;
+    g.objects[0].container = &records[0];
+    g.objects[1].container = &records[1];
+    // Wider than 8.5 inches: the first line takes 102 characters, cut after the blank.
+    const std::string first = std::string(100, 'a') + " ";
+    g.put(0, {ExportTextItem::Wrapped, first + "bbbb"}, 0, 0, 600, 240);
+    g.put(1, {ExportTextItem::Wrapped, "next"}, 1200, 240, 1800, 480);
+    // Carried on into the next row, the widened text pushes the object there to its right edge.
+    const std::string expected = first + (sameHeight ? "\r\nbbbb" + std::string(98, ' ') + "next\r\n"
+                                                     : "\r\nbbbb\r\n          next\r\n");
+    EXPECT_EQ(expected, g.lines()) << sameHeight;
+  }
 }
 
 TEST(TextExport, ButtonsWriteTheirMarkAndEmptyTextsNothing) {

@@ -24,23 +24,6 @@
 namespace graphicfield_test {
 using namespace data_test;
 
-// A picture of w by h pixels, 24 bits, every pixel of one colour; its header leaves the image
-// size 0, as uncompressed pictures may.
-BitmapRec* Picture(int w, int h, BYTE shade) {
-  const DWORD row = DWORD((w * 3 + 3) & ~3);
-  std::vector<BYTE> packed(40 + row * DWORD(h), shade);
-  BITMAPINFOHEADER head{};
-  head.biSize = 40;
-  head.biWidth = w;
-  head.biHeight = h;
-  head.biPlanes = 1;
-  head.biBitCount = 24;
-  std::memcpy(packed.data(), &head, 40);
-  BitmapRec* r = Bitmap_new();
-  EXPECT_NE(0, Bitmap_fromPacked(r, packed.data(), packed.size()));
-  return r;
-}
-
 // The BMP data of a picture as a stream writes it.
 std::vector<BYTE> BmpBytes(const BitmapRec* picture) {
   BIOSTRUCT* s = nullptr;

@@ -292,8 +292,8 @@ TEST_F(Publishing, TheJspPageOfAGroupedReportScansItsGroupsAndQueriesEachGroupsR
   EXPECT_EQ(1u, count(jsp, "</vdl:scan>"));
   EXPECT_NE(std::string::npos,
             jsp.find("<vdl:query id=\"Query_orders_subGroupOnCustomer\" database=")) << jsp;
-  EXPECT_NE(std::string::npos, jsp.find(" WHERE \"Customer\" = '<%= String.valueOf(fieldRef_" + group +
-                                        "_Customer).replace(\"'\", \"''\") %>'\n</vdl:query>\n"))
+  EXPECT_NE(std::string::npos, jsp.find(" WHERE \"Customer\" = <%= vdlQuote(fieldRef_" + group +
+                                        "_Customer) %>\n</vdl:query>\n"))
       << jsp;
   EXPECT_NE(std::string::npos, jsp.find("<vdl:field fieldName=\"Amount\" query=\"Query_orders_subGroupOnCustomer\"/>"))
       << jsp;
@@ -325,19 +325,7 @@ TEST_F(Publishing, JspFieldsWriteTheElementsOfTheirDisplays) {
   FormField* pick = field("Pick", kFBTable, 2);
   ASSERT_EQ(0, FFsetDisplayType(pick, kFDCombo));
   ASSERT_TRUE(pick->linked);
-  PRlistValue items{};
-  items.count = 2;
-  items.items = static_cast<ValueProp*>(std::calloc(3, sizeof(ValueProp)));
-  const char* texts[] = {"A", "B & \"C\""};
-  for (int i = 0; i < 2; ++i) {
-    NewValueProp(&items.items[i]);
-    items.items[i].type = kVTText;
-    VPset(&items.items[i], strdup(texts[i]));
-    items.items[i].flags = kVPOwns;
-  }
-  NewValueProp(&items.currentCopy);
-  ASSERT_EQ(0, UIOputProperty(pick->linked, 4, &items));
-  PRfreeListProp(&items);
+  ASSERT_EQ(0, data_test::SetListTexts(pick->linked, {"A", "B & \"C\""}));
   ASSERT_EQ(0, FFsetDisplayType(field("Check", kFBTable, 1), kFDCheckBox));
   field("Calc", kFBCalculated, 0);
   field("Number", kFBSpecial, kFSRecordNumber);

@@ -1,0 +1,767 @@
+// Publishing forms: a running form's pages written as an HTML form or page, as RTF, as XML and
+// as a JSP page, each over the export grid of its page; the XML property writers of placed
+// objects, the pictures objects write beside the published file, and a field's HTML.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/biostream.h"
+#include "coresvc/bitmap.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/errstack.h"
+#include "coresvc/fonts.h"
+#include "coresvc/tablelink.h"
+#include "formexport.h"
+#include "internal.h"
+#include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
+#include "layoutrt/listbutton.h"
+#include "layoutrt/records.h"
+#include "layoutrt/render.h"
+#include "layoutrt/rtfdoc.h"
+#include "layoutrt/shapes.h"
+#include "reportfiles.h"
+#include "vrplat/hostpath.h"
+#include "vrplat/lebytes.h"
+
+namespace layoutrt {
+namespace lrformpub {
+constexpr int kPubFailed = 33026, kPubNoFile = 33057, kPubNoMemory = 33025;
+
+std::string html(const std::string& text) { return RMattributeText(text.c_str()); }
+bool isClass(const UIObject* o, const char* name) { return o && o->cls && std::strcmp(o->cls->className, name) == 0; }
+std::uint32_t typeOf(const UIObject* o) { return o && o->cls ? o->cls->key : 0; }
+
+// The object's name without the "#" of generated names.
+std::string plainName(UIObject* o) {
+  char name[256] = {};
+  if (o) UIOgetName(o, name);
+  return name[0] == '#' ? name + 1 : name;
+}
+
+std::string moniker(TableLink* link) { return FMlinkMoniker(link); }
+std::string fieldName(TableLink* link, std::uint32_t field) { return FMlinkFieldName(link, field); }
+
+// Whether an object of a page takes part in its export: visible, not internal, not a script's.
+bool exportable(const UIObject* o) {
+  if (!(o->objectFlags & kUIOVisible) || (o->objectFlags & kUIODestroyed) || (o->modeBits & 0x6)) return false;
+  const std::uint32_t type = typeOf(o);
+  return type != kFMTypeScript && type != kFMTypeLibrary;
+}
+bool hasChildren(UIObject* o) { return static_cast<UIContainer*>(o)->first != nullptr; }
+// Objects whose children are theirs to write (a field's label and editor), not the grid's.
+bool writesOwnChildren(UIObject* o) { return FFfield(o) || typeOf(o) == kFMTypeText; }
+
+// Enters the objects under a container into a grid. Publishing (no text flags): a container's
+// children go into a grid of their own in its cell; otherwise, and with `flat`, into the same grid.
+int enter(ExportCell* grid, ExportColumns& columns, UIObject* container, std::uint32_t flags) {
+  for (UIObject* o = static_cast<UIContainer*>(container)->first; o; o = o->next) {
+    if (!exportable(o)) continue;
+    LongRect r{};
+    GlobalObjectBounds(o, &r);
+    const bool container_ = hasChildren(o) && !writesOwnChildren(o);
+    if (container_ && (flags & (kGridFlat | kGridEvery))) {
+      if (int rc = enter(grid, columns, o, flags)) return rc;
+      continue;
+    }
+    if (r.right <= r.left || r.bottom <= r.top) continue;
+    ExportCell* cell = FMinsertExportObject(grid, columns, o, r.left, r.top, r.right, r.bottom, flags);
+    if (!cell) return kPubNoMemory;
+    if (container_) {
+      // The container's own grid: its cell is the root, with columns of its own.
+      ExportColumns inner{};
+      if (int rc = enter(cell, inner, o, flags & ~std::uint32_t(kGridNoScan))) return rc;
+    }
+  }
+  return 0;
+}
+
+// A page's grid, freed with it.
+struct PageGrid {
+  ExportCell root;
+  ExportColumns columns{};
+  ~PageGrid() { FMfreeTextLines(&root); }
+};
+
+// ---- Pictures ----------------------------------------------------------------------------------
+std::map<std::string, ExportPictureOf>& pictureMakers() {
+  static std::map<std::string, ExportPictureOf> makers;
+  return makers;
+}
+
+std::vector<std::uint8_t> bitmapPicture(UIObject* o) {
+  auto* b = static_cast<FormBitmap*>(o);
+  const BitmapRec* image = FMbitmapImage(b);
+  const BITMAPINFOHEADER* dib = Bitmap_lock(image);
+  if (!dib) return {};
+  const DWORD size = Bitmap_packedSize(dib);
+  std::vector<std::uint8_t> packed;
+  if (size >= sizeof(BITMAPINFOHEADER)) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(dib);
+    packed.assign(bytes, bytes + size);
+  }
+  Bitmap_unlock(image);
+  return packed;
+}
+
+// A file name of the object's own: its plain name, the characters a name may not hold as "_".
+std::string pictureName(UIObject* o) {
+  std::string name = plainName(o);
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') c = '_';
+  if (name.empty()) name = "picture";
+  return name + ".bmp";
+}
+
+// ---- HTML ---------------------------------------------------------------------------------------
+// An element wrapped by its renderer: the renderer's head before it and its tail after it (which
+// may insert attributes into the element's start tag); without a renderer the element alone.
+std::string rendered(Renderer* r, const std::string& element) {
+  if (!r || !RendererBuilder::instance) return element;
+  std::vector<char> buffer(element.size() + 4096, 0);
+  char* const end = buffer.data() + buffer.size() - 1;
+  RendererBuilder::SetOutputLimit(end);
+  int n = r->GenerateHead(buffer.data());
+  if (n < 0 || std::size_t(n) + element.size() >= buffer.size()) return element;
+  std::memcpy(buffer.data() + n, element.data(), element.size());
+  n += int(element.size());
+  n += r->GenerateTail(buffer.data() + n);
+  RendererBuilder::SetOutputLimit(nullptr);
+  if (RendererBuilder::Overflowed() || n < 0 || std::size_t(n) >= buffer.size()) return element;
+  return std::string(buffer.data(), std::size_t(n));
+}
+
+// A Text object's text: escaped, its line ends as line breaks.
+std::string textHtml(UIObject* o) {
+  std::string out;
+  const std::vector<std::string> lines = FOBtextLines(FOBtextObjectText(o));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) out += "<BR>\r\n";
+    out += html(lines[i]);
+  }
+  return lines.size() == 1 && lines[0].empty() ? std::string() : out;
+}
+
+struct HtmlRun {
+  UIManager* document = nullptr;
+  std::string folder;  // where pictures go (host path ending in "/")
+  bool submitWritten = false;
+};
+
+std::string objectHtml(HtmlRun& run, const ExportCell& cell);
+
+// A field's drop-down or list: a select of its list's texts; a list holding anything but texts
+// writes nothing.
+std::string selectHtml(FormField* f) {
+  const auto* list = isClass(f->linked, "List") ? static_cast<const FormList*>(f->linked) : nullptr;
+  std::string out = "<SELECT NAME=\"" + html(plainName(f)) + "\">";
+  for (std::uint32_t i = 0; list && i < list->items.count; ++i) {
+    const ValueProp& item = list->items.items[i];
+    const char* text = item.type == kVTText ? VPtext(&item) : nullptr;
+    if (!text) return {};
+    out += "<OPTION>" + html(text);
+  }
+  return out + "</SELECT>";
+}
+
+std::string fieldHtml(FormField* f) {
+  switch (FFrealDisplayType(f)) {
+    case kFDEdit:
+    case kFDGraphic: return FFwriteHTMLField(f);
+    case kFDLabeled: {
+      // The label's text and the field's control in a table.
+      std::string inner;
+      for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(f))->first; c; c = c->next)
+        if (typeOf(c) == kFMTypeText) inner += textHtml(c);
+      inner += FFwriteHTMLField(f);
+      return rendered(RendererBuilder::GetInstance(f, 1), "<TABLE><TR><TD>") + inner + "</TD></TR></TABLE>";
+    }
+    case kFDCombo:
+    case kFDList: return selectHtml(f);
+    default: return {};  // Not built yet: radio buttons and check boxes (their buttons' HTML).
+  }
+}
+
+std::string objectHtml(HtmlRun& run, const ExportCell& cell) {
+  UIObject* o = cell.object;
+  if (cell.rows) {
+    // A container: the table of its own grid.
+    return FMgridHtml(cell, [&](const ExportCell& c) { return objectHtml(run, c); });
+  }
+  if (FormField* f = FFfield(o)) return fieldHtml(f);
+  if (typeOf(o) == kFMTypeText) return textHtml(o);
+  if (!FMexportPicture(o).empty()) {
+    const std::string name = FMwriteExportPicture(o, run.folder);
+    if (name.empty()) return {};
+    Renderer* r = isClass(o, "Bitmap") ? RendererBuilder::GetInstance(static_cast<FormBitmap*>(o)) : nullptr;
+    return rendered(r, "<IMG SRC=\"" + html(name) + "\">");
+  }
+  return {};
+}
+
+// The HTML of a page: the table of its grid.
+int pageHtml(HtmlRun& run, UIObject* page, std::string& out) {
+  PageGrid grid;
+  if (int rc = enter(&grid.root, grid.columns, page, kGridPublish)) return rc;
+  out = FMgridHtml(grid.root, [&](const ExportCell& c) { return objectHtml(run, c); });
+  return 0;
+}
+
+std::vector<UIObject*> pagesOf(UIManager* d) {
+  std::vector<UIObject*> pages;
+  for (UIObject* p = d->first; p; p = p->next)
+    if (typeOf(p) == kFMTypePage) pages.push_back(p);
+  return pages;
+}
+
+std::string folderOf(const std::string& host) {
+  const std::size_t slash = host.find_last_of('/');
+  return slash == std::string::npos ? "./" : host.substr(0, slash + 1);
+}
+
+// The form as an HTML page: the first page's HTML in the head, the others in the body, each
+// followed by a line break.
+int htmlPage(HtmlRun& run, std::string& out) {
+  out = "<HTML><HEAD>";
+  const std::vector<UIObject*> pages = pagesOf(run.document);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    std::string page;
+    if (int rc = pageHtml(run, pages[i], page)) return rc;
+    if (i == 0) {
+      out += page + "</HEAD>\r\n<BODY>";
+    } else if (!page.empty()) {
+      out += page + "<BR>\r\n";
+    }
+  }
+  if (pages.empty()) out += "</HEAD>\r\n<BODY>";
+  out += "</BODY></HTML>";
+  return 0;
+}
+
+// The form as an HTML form that posts its fields to its action (the form's name when it has none).
+int htmlForm(HtmlRun& run, std::string& out) {
+  const FormMgr* f = FMrecord(run.document);
+  const std::string action = f->htmlAction[0] ? std::string(f->htmlAction, strnlen(f->htmlAction, sizeof f->htmlAction))
+                                              : plainName(run.document);
+  const std::string method = std::string(f->htmlMethod, strnlen(f->htmlMethod, sizeof f->htmlMethod));
+  out = "<FORM ACTION=\"" + html(action) + "\" METHOD=\"" + (method.empty() ? "POST" : html(method)) + "\">\r\n";
+  for (UIObject* p : pagesOf(run.document)) {
+    std::string page;
+    if (int rc = pageHtml(run, p, page)) return rc;
+    if (!page.empty()) out += page + "\r\n";
+  }
+  if (!run.submitWritten) out += "<BR><INPUT TYPE=\"SUBMIT\" VALUE=\"SUBMIT\">";
+  out += "</FORM>";
+  return 0;
+}
+
+// Writes a text to the target, which it replaces only when the whole text was written.
+int writeWhole(RMtargetFile& target, const std::string& text) {
+  std::FILE* f = std::fopen(target.host().c_str(), "wb");
+  if (!f) return kPubNoFile;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fclose(f) == 0 && ok;
+  return ok ? target.commit() : kPubFailed;
+}
+
+// The full DOS path of a file name of the document's session.
+std::string fullName(UIManager* d, const char* name) {
+  auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(d));
+  char path[MAX_PATH + 1] = {};
+  std::string given = name;
+  VNMfullPathname(static_cast<VNMSession*>(doc->session), given.data(), path);
+  return path[0] ? path : name;
+}
+
+bool runningForm(UIManager* d) {
+  const FormMgr* f = FMrecord(d);
+  return f && !(f->documentFlags & (kFMDocDesign | kFMDocReport));
+}
+
+int htmlFile(UIManager* d, const char* fileName, int type, bool asForm) {
+  if (!FMrecord(d) || !fileName || !*fileName) return kPubFailed;
+  RMtargetFile target(fullName(d, fileName).c_str());
+  if (!target.made()) return kPubNoFile;
+  if (!RendererBuilder::CreateInstance(type, d)) return 1;
+  RendererBuilder::ResetInstance();  // one pass: each element is written whole
+  HtmlRun run;
+  run.document = d;
+  run.folder = folderOf(target.host());
+  std::string text;
+  int rc = asForm ? htmlForm(run, text) : htmlPage(run, text);
+  RendererBuilder::DestroyInstance();
+  if (!rc) rc = writeWhole(target, text);
+  return rc;
+}
+
+// The renderer's kind for a file: HTML 3.2 attributes for ".htm" and ".html", else HTML 4.0.
+int rendererFor(const char* fileName) {
+  const char* dot = std::strrchr(fileName, '.');
+  const char* slash = std::strrchr(fileName, '\\');
+  if (dot && (!slash || dot > slash) && strncasecmp(dot, ".HTM", 4) == 0) return 3;
+  return 2;
+}
+
+// ---- XML ----------------------------------------------------------------------------------------
+// An object where it stands on its page.
+ExportPlaced placedOf(UIObject* o, const LongRect& page) {
+  LongRect r{};
+  GlobalObjectBounds(o, &r);
+  ExportPlaced p;
+  p.object = o;
+  p.left = r.left - page.left;
+  p.top = r.top - page.top;
+  p.right = r.right - page.left;
+  p.bottom = r.bottom - page.top;
+  return p;
+}
+
+std::string fieldValue(FormField* f) {
+  char text[256] = {};
+  return FFgetValueText(f, text) ? std::string() : std::string(text);
+}
+
+std::string xmlOf(const ExportXmlScale& sc, UIObject* o, const LongRect& page, const std::string& folder) {
+  const ExportPlaced p = placedOf(o, page);
+  FormField* f = FFfield(o);
+  return FOBxmlElement(sc, p, f ? fieldValue(f) : std::string(), f ? std::string() : FMwriteExportPicture(o, folder));
+}
+
+// The XML of a page's rows: a row of several objects holding a text of more than one line its
+// objects in order; any other row its one-line objects first, then each text of several lines
+// inside a TABLE element.
+std::string pageXml(const ExportXmlScale& sc, UIObject* page, const std::string& folder, int* rc) {
+  PageGrid grid;
+  *rc = enter(&grid.root, grid.columns, page, kGridEvery | kGridFlat);
+  if (*rc) return {};
+  LongRect bounds{};
+  GlobalObjectBounds(page, &bounds);
+  std::string out;
+  for (const ExportRow* row = grid.root.rows; row; row = row->next) {
+    std::vector<UIObject*> plain, marked;
+    for (const ExportCell* c = row->cells; c; c = c->next) {
+      if (!c->object) continue;
+      const bool wraps = typeOf(c->object) == kFMTypeText && !FOBtextFitsLine(c->object);
+      (wraps ? marked : plain).push_back(c->object);
+    }
+    if (!marked.empty() && plain.size() + marked.size() > 1) {
+      for (const ExportCell* c = row->cells; c; c = c->next)
+        if (c->object) out += xmlOf(sc, c->object, bounds, folder);
+      continue;
+    }
+    for (UIObject* o : plain) out += xmlOf(sc, o, bounds, folder);
+    for (UIObject* o : marked) out += "\t\t<TABLE>\n" + xmlOf(sc, o, bounds, folder) + "\t\t</TABLE>\n";
+  }
+  return out;
+}
+
+// ---- RTF ----------------------------------------------------------------------------------------
+// A page's rows of objects, each object where it stands on the page.
+int pageRows(UIObject* page, std::vector<ExportPlacedRow>* rows) {
+  PageGrid grid;
+  if (int rc = enter(&grid.root, grid.columns, page, kGridEvery | kGridFlat)) return rc;
+  LongRect bounds{};
+  GlobalObjectBounds(page, &bounds);
+  for (const ExportRow* row = grid.root.rows; row; row = row->next) {
+    ExportPlacedRow r;
+    r.top = row->top - bounds.top;
+    r.bottom = row->bottom - bounds.top;
+    for (const ExportCell* c = row->cells; c; c = c->next)
+      if (c->object) r.objects.push_back(placedOf(c->object, bounds));
+    if (!r.objects.empty()) rows->push_back(std::move(r));
+  }
+  return 0;
+}
+}  // namespace lrformpub
+
+using namespace lrformpub;
+
+// ---- The XML property writers ---------------------------------------------------------------------
+ExportXmlScale::ExportXmlScale() {
+  int perInch = 96;
+  if (HDC ic = CreateICA("DISPLAY", nullptr, nullptr, nullptr)) {
+    if (const int p = GetDeviceCaps(ic, LOGPIXELSX); p > 0) perInch = p;
+    DeleteDC(ic);
+  }
+  scale_ = std::int64_t(perInch) * 65536 / 1440;
+}
+ExportXmlScale::ExportXmlScale(int perInch) : scale_(std::int64_t(perInch > 0 ? perInch : 96) * 65536 / 1440) {}
+
+std::string FOBxmlQuoted(const std::string& text) {
+  static const std::uint16_t k1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                          0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '<')
+      out += "&lt;";
+    else if (c == '&')
+      out += "&amp;";
+    else if (c == '"')
+      out += "&quot;";
+    else if (c >= 0x80) {
+      const unsigned code = c < 0xA0 ? k1252[c - 0x80] : c;
+      if (code) out += "&#" + std::to_string(code) + ";";
+    } else if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+      out += char(c);
+  }
+  return out;
+}
+
+std::string FOBxmlColor(std::uint32_t colour) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%06X", unsigned(colour & 0xFFFFFF));
+  return text;
+}
+
+const char* FOBxmlFrameStyle(unsigned style) {
+  static const char* const names[] = {"SOLID_LINE",   "DASH_LINE",          "DOT_LINE",           "DASHDOT_LINE",
+                                      "DASHDOTDOT_LINE", "NONE",            "DOUBLE_LINE",        "DOUBLEWIDEEXT_LINE",
+                                      "DOUBLEWIDEINT_LINE", "SHADOW_FRAME", "INSIDE_3D",          "OUTSIDE_3D",
+                                      "CTL_3D",       "GROUPCTL_3D",        "CTL_FLAT",           "FLAT"};
+  return style < 16 ? names[style] : "NONE";
+}
+
+std::string FOBxmlPositionSize(const ExportXmlScale& sc, const ExportPlaced& o) {
+  char text[160];
+  std::snprintf(text, sizeof text, "\t\t\t<POSITION X=\"%d\" Y=\"%d\"/>\n\t\t\t<SIZE width=\"%d\" height=\"%d\"/>\n",
+                sc.px(o.left), sc.px(o.top), sc.px(o.right - o.left), sc.px(o.bottom - o.top));
+  return text;
+}
+std::string FOBxmlFrame(const ExportXmlScale& sc, const FormFrame& f) {
+  return std::string("\t\t\t<FRAME style=\"") + FOBxmlFrameStyle(f.style) + "\" COLOR=\"" + FOBxmlColor(f.colour) +
+         "\" THICKNESS=\"" + std::to_string(sc.px(f.thickness)) + "\"/>\n";
+}
+std::string FOBxmlPattern(const FormPattern& pattern) {
+  const std::string style = pattern.style ? std::to_string(pattern.style) : std::string("NONE");
+  return "\t\t\t<PATTERN style=\"" + style + "\" COLOR=\"" + FOBxmlColor(pattern.colour) + "\"/>\n";
+}
+std::string FOBxmlFont(FontId font) {
+  const DWORD a = fonGetAttributes(font);
+  std::string style;
+  if (a & FONATTR_REGULAR) {
+    style = "Regular";
+  } else {
+    if (a & FONATTR_BOLDITALIC)
+      style = "BoldItalic";
+    else if (a & FONATTR_ITALIC)
+      style = "Italic";
+    else if (a & FONATTR_BOLD)
+      style = "Bold";
+    if (a & FONATTR_UNDERLINE) style = "Underline";
+    if (a & FONATTR_STRIKEOUT) style = "Strikeout";
+  }
+  const LOGFONTA* lf = fonGetLogFont(nullptr, font);
+  return "\t\t\t\t<FONT Name=\"" + FOBxmlQuoted(lf ? lf->lfFaceName : "") + "\" Size=\"" +
+         std::to_string(fonGetPointSize(font)) + "\" Style=\"" + style + "\"/>\n";
+}
+
+namespace lrformpub {
+// A Text object's element: its looks, its alignment, the font of its text and its lines as laid
+// out over its box (the Text library's export; without it its paragraphs in the system font).
+std::string xmlTextObject(const ExportXmlScale& sc, const ExportPlaced& o) {
+  std::uint32_t colour = 0xFFFFFF, patternColour = 0;
+  FormFrame frame{5, 0, 0};
+  const FMtextEditorHooks* hooks = FMtextEditorHooksOf();
+  if (hooks && hooks->looks) hooks->looks(o.object, &colour, &patternColour, &frame);
+  int alignment = 0;
+  WORD font = 1;
+  std::vector<std::string> lines;
+  if (hooks && hooks->exportLines)
+    hooks->exportLines(o.object, &alignment, &font, &lines);
+  else if (o.bottom > o.top)
+    lines = FOBtextLines(FOBtextObjectText(o.object));
+  const char* align = alignment == 1 ? "CENTER" : alignment == 2 ? "RIGHT" : "LEFT";
+  std::string out = "\t\t<TEXTOBJECT BackColor=\"" + FOBxmlColor(colour) + "\">\n" + FOBxmlPositionSize(sc, o) +
+                    FOBxmlFrame(sc, frame) + FOBxmlPattern(FormPattern{patternColour, 0}) + "\t\t\t<TEXT Align=\"" +
+                    align + "\">\n" + FOBxmlFont(FontId(font));
+  for (const std::string& line : lines) out += "\t\t\t\t<LINE>" + FOBxmlQuoted(line) + "</LINE>\n";
+  return out + "\t\t\t</TEXT>\n\t\t</TEXTOBJECT>\n";
+}
+}  // namespace lrformpub
+
+std::string FOBxmlElement(const ExportXmlScale& sc, const ExportPlaced& o, const std::string& fieldText,
+                          const std::string& picture) {
+  if (FormField* f = FFfield(o.object)) {
+    const char* align = f->alignment == 1 ? "CENTER" : f->alignment == 2 ? "RIGHT" : "LEFT";
+    return "\t\t<FIELD BackColor=\"" + FOBxmlColor(f->colour) + "\">\n" + FOBxmlPositionSize(sc, o) +
+           FOBxmlFrame(sc, f->frame) + FOBxmlPattern(f->pattern) + "\t\t\t<DATA Align=\"" + align + "\" Value=\"" +
+           FOBxmlQuoted(fieldText) + "\">\n" + FOBxmlFont(FontId(f->font)) + "\t\t\t</DATA>\n" + "\t\t</FIELD>\n";
+  }
+  if (typeOf(o.object) == kFMTypeText) return xmlTextObject(sc, o);
+  if (isClass(o.object, "Box")) {
+    const auto* b = static_cast<const FormBox*>(o.object);
+    return "\t\t<BOX BackColor=\"" + FOBxmlColor(b->fill) + "\">\n" + FOBxmlPositionSize(sc, o) +
+           FOBxmlFrame(sc, b->frame) + FOBxmlPattern(b->pattern) + "\t\t</BOX>\n";
+  }
+  if (!picture.empty()) {
+    // A picture: the file written beside the document. Without it the element is left out.
+    FormFrame frame{5, 0, 0};
+    if (isClass(o.object, "Bitmap")) frame = static_cast<const FormBitmap*>(o.object)->frame;
+    return "\t\t<BITMAP>\n" + FOBxmlPositionSize(sc, o) + FOBxmlFrame(sc, frame) + "\t\t\t<IMAGE File=\"" +
+           FOBxmlQuoted(picture) + "\"/>\n\t\t</BITMAP>\n";
+  }
+  return {};
+}
+
+// ---- Pictures -------------------------------------------------------------------------------------
+void FMsetExportPicture(const char* className, ExportPictureOf make) {
+  if (!className) return;
+  if (make)
+    pictureMakers()[className] = make;
+  else
+    pictureMakers().erase(className);
+}
+
+std::vector<std::uint8_t> FMexportPicture(UIObject* o) {
+  if (!o || !o->cls) return {};
+  if (const auto it = pictureMakers().find(o->cls->className); it != pictureMakers().end()) return it->second(o);
+  if (isClass(o, "Bitmap")) return bitmapPicture(o);
+  return {};
+}
+
+std::string FMwriteExportPicture(UIObject* o, const std::string& folder) {
+  const std::vector<std::uint8_t> dib = FMexportPicture(o);
+  if (dib.size() < sizeof(BITMAPINFOHEADER)) return {};
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, dib.data(), sizeof h);
+  if (h.biSize < sizeof h || h.biSize > dib.size()) return {};
+  const std::uint32_t colours = h.biClrUsed ? h.biClrUsed : h.biBitCount <= 8 ? (1u << h.biBitCount) : 0;
+  const std::uint32_t masks = h.biCompression == BI_BITFIELDS && h.biSize == sizeof h ? 12 : 0;
+  const std::uint64_t bitsAt = 14ull + h.biSize + colours * 4ull + masks;
+  if (bitsAt > 14ull + dib.size()) return {};
+  std::uint8_t head[14] = {'B', 'M'};
+  vrplat::le::Put32(head + 2, std::uint32_t(14 + dib.size()));
+  vrplat::le::Put32(head + 10, std::uint32_t(bitsAt));
+  const std::string name = pictureName(o);
+  // The picture is written whole beside the document, or not at all.
+  RMtargetFile target(vrplat::DosPathOf(folder + name).c_str());
+  if (!target.made()) return {};
+  std::FILE* f = std::fopen(target.host().c_str(), "wb");
+  if (!f) return {};
+  bool ok = std::fwrite(head, 1, sizeof head, f) == sizeof head && std::fwrite(dib.data(), 1, dib.size(), f) == dib.size();
+  ok = std::fclose(f) == 0 && ok;
+  return ok && target.commit() == 0 ? name : std::string();
+}
+
+// ---- Fields -----------------------------------------------------------------------------------------
+std::string FFwriteDateTimeScript(bool time) {
+  std::string out =
+      "<SCRIPT LANGUAGE=\"JavaScript\">\r\n \t\t  <!-- Hide the JavaScript from older browsers \r\n"
+      "           var now = new Date() \r\n";
+  if (!time) {
+    out +=
+        "month = now.getMonth() + 1 \r\n          if (month < 10) \r\n          { \r\n\t         month = \"0\" + month "
+        "\r\n          } \r\n          day = now.getDate() \r\n          if (day < 10)  \r\n          { \r\n\t         "
+        "day = \"0\" + day \r\n          } \r\n          f = month + \"/\" + day + \"/\" + now.getFullYear() \r\n";
+  } else {
+    // The 12-hour clock: 0 and 12 read 12, the hours from 12 on PM.
+    out +=
+        "hours = now.getHours() \r\n           ampm = \"AM\"  \r\n           if (hours > 11)  \r\n           { \r\n "
+        "\t         ampm = \"PM\" \r\n           } \r\n           hours = hours % 12 \r\n           if (hours == 0)  \r\n"
+        "           { \r\n \t         hours = 12 \r\n           } \r\n           if (hours < 10) \r\n           { \r\n "
+        "\t         hours = \"0\" + hours \r\n           } \r\n           minutes = now.getMinutes() \r\n           if "
+        "(minutes < 10)  \r\n           { \r\n \t         minutes = \"0\" + minutes \r\n           } \r\n           "
+        "seconds = now.getSeconds() \r\n           if (seconds < 10)  \r\n           { \r\n \t         seconds = \"0\" "
+        "+ seconds \r\n           } \r\n           f = hours + \":\" + minutes + \":\" + seconds + \" \" + ampm\r\n";
+  }
+  return out + "document.write(f)  \r\n \t\t  // End hiding of script -->  \r\n           </SCRIPT>";
+}
+
+std::string FFwriteHTMLField(FormField* f) {
+  UIManager* m = static_cast<const UIContainer*>(static_cast<UIObject*>(f))->manager;
+  if (!FMrecord(m)) m = nullptr;
+  const FormMgr* doc = FMrecord(m);
+  const bool report = doc && (doc->documentFlags & kFMDocReport);
+  TableLink* link = f->binding.tableLink;
+  const bool server = report || (f->fieldFlags & kFFReadOnly) || (f->marks & kFFComputed) ||
+                      FFrealDisplayType(f) == kFDGraphic || f->binding.kind != kFBTable || FRenclosingRecord(f);
+  std::string element;
+  if (server) {
+    if (f->binding.kind == kFBTable) {
+      if (!link) return {};
+      element = "<ZQE_FIELD SRC=\"" + html(moniker(link)) + "\" FLDS=\"" + html(fieldName(link, f->binding.fieldNumber)) +
+                "\">";
+    } else if (f->binding.kind == kFBSpecial) {
+      switch (f->binding.specialCode) {
+        case kFSToday: element = "<ZQE_FIELD PARAM=\"DATE\">"; break;
+        case kFSNow: element = "<ZQE_FIELD PARAM=\"TIME\">"; break;
+        case kFSTimestamp: element = "<ZQE_FIELD PARAM=\"TIMESTAMP\">"; break;
+        case kFSTableName:
+          if (link && link->tableName) element = html(link->tableName);
+          break;
+        case kFSRecordNumber:
+          if (link) element = "<ZQE_FIELD SRC=\"" + html(moniker(link)) + "\" FLDS=\"#\">";
+          break;
+        case kFSFieldCount:
+          if (link) element = std::to_string(link->cursorProps.fields);
+          break;
+        case kFSPageNumber:
+        case kFSPageCount: {
+          if (report || !m) break;
+          std::int32_t count = 0, at = 0;
+          UIObject* page = f;
+          while (page && page->container && page->container != m) page = page->container;
+          for (UIObject* p = m->first; p; p = p->next)
+            if (typeOf(p) == kFMTypePage) {
+              ++count;
+              if (p == page) at = count;
+            }
+          const std::int32_t first = doc->printFirstNumber ? doc->printFirstNumber : 1;
+          element = std::to_string(f->binding.specialCode == kFSPageNumber ? at + first - 1 : count);
+          break;
+        }
+        default: break;
+      }
+    }
+  } else {
+    std::uint16_t type = 0, sub = 0;
+    FFbindingType(&f->binding, &type, &sub);
+    const std::string name = html(plainName(f));
+    if (type == kFTBlob && (sub == kFSubMemo || sub == kFSubFormattedMemo))
+      element = "<TEXTAREA NAME=\"" + name + "\"></TEXTAREA>";
+    else
+      element = "<INPUT TYPE=\"TEXT\" NAME=\"" + name + "\">";
+  }
+  if (element.empty()) return {};
+  return rendered(RendererBuilder::GetInstance(f, 0), element);
+}
+
+void FMshowPublishError(int rc) {
+  APInfo* app = rc ? AppGetInfo() : nullptr;
+  if (!app) return;
+  OpenErrorStack(app);
+  LogErrorStack(app, DWORD(rc), 1);
+  CloseErrorStack(app);
+}
+
+// ---- The document writers ---------------------------------------------------------------------------
+std::string FMformHtml(UIManager* d, bool asForm) {
+  HtmlRun run;
+  run.document = d;
+  run.folder = "./";
+  std::string text;
+  return FMrecord(d) && !(asForm ? htmlForm(run, text) : htmlPage(run, text)) ? text : std::string();
+}
+
+int FMwriteAsHTMLForOKelClient(UIManager* d, const char* fileName, int flag) {
+  return htmlFile(d, fileName, flag ? 2 : 3, false);
+}
+
+int FMwriteHtmlFile(UIManager* d, const char* fileName) {
+  const FormMgr* f = FMrecord(d);
+  if (!f || !fileName) return 0;
+  const int rc = htmlFile(d, fileName, rendererFor(fileName), !(f->documentFlags & kFMDocReport));
+  FMshowPublishError(rc);
+  return rc ? 0 : 1;
+}
+
+int FMwriteFormXml(UIManager* d, const char* fileName) {
+  if (!runningForm(d) || !fileName || !*fileName) return kPubFailed;
+  RMtargetFile target(fullName(d, fileName).c_str());
+  if (!target.made()) return kPubNoFile;
+  const ExportXmlScale sc;
+  const std::string folder = folderOf(target.host());
+  std::string text = "<?xml version=\"1.0\" ?>\n<FORM>\n";
+  for (UIObject* page : pagesOf(d)) {
+    int rc = 0;
+    const std::string body = pageXml(sc, page, folder, &rc);
+    if (rc) return rc;
+    text += "\t<PAGE>\n" + body + "\t</PAGE>\n";
+  }
+  return writeWhole(target, text + "</FORM>\n");
+}
+
+int FMwriteFormRtf(UIManager* d, const char* fileName) {
+  const FormMgr* f = FMrecord(d);
+  if (!runningForm(d) || !fileName || !*fileName) return kPubFailed;
+  RMtargetFile target(fullName(d, fileName).c_str());
+  if (!target.made()) return kPubNoFile;
+  const std::vector<UIObject*> pages = pagesOf(d);
+  const int rc = FOBwriteRtfDocument(target.dos(), [&](BIOSTRUCT* s, RtfDoc* doc) {
+    int rc = 0;
+    if (f->pageWidth > 0 && f->pageHeight > 0) {
+      const std::string paper = "\\paperw" + std::to_string(f->pageWidth) + "\\paperh" + std::to_string(f->pageHeight) +
+                                "\\widowctrl\r\n\r\n\\sectd\r\n\r\n";
+      rc = bioWrite(s, paper.data(), LONG(paper.size()));
+    }
+    for (std::size_t i = 0; !rc && i < pages.size(); ++i) {
+      std::vector<ExportPlacedRow> rows;
+      rc = pageRows(pages[i], &rows);
+      if (!rc && i > 0) rc = bioWrite(s, "\\page\r\n", 7);
+      LongRect bounds{};
+      GlobalObjectBounds(pages[i], &bounds);
+      const std::int32_t width = bounds.right - bounds.left;
+      if (!rc)
+        rc = FOBrtfRows(s, doc, rows, 0, width, 0, true, true, [&](const ExportPlaced& o) {
+          FormField* field = FFfield(o.object);
+          return FOBrtfObject(s, doc, o.object, field ? fieldValue(field) : std::string());
+        });
+    }
+    return rc;
+  });
+  return rc ? rc : target.commit();
+}
+
+int FMwriteFormJsp(UIManager* d, const char* fileName) {
+  const FormMgr* f = FMrecord(d);
+  if (!runningForm(d) || !fileName || !*fileName) return kPubFailed;
+  RMtargetFile target(fullName(d, fileName).c_str());
+  if (!target.made()) return kPubNoFile;
+  ExportJspRun r;
+  r.form = true;
+  r.master = f->dataModel;
+  r.publishDir = folderOf(target.host());
+  std::string alias, path;
+  FMsplitAliasPath(r.master, &alias, &path);
+  if (alias.empty()) alias = "Sample";
+  const std::string name = plainName(d);
+  r.out = "<%@ page language=\"java\" %>\r\n<%@ taglib uri=\"/WEB-INF/lib/vdltags.jar\" prefix=\"vdl\" %>\r\n";
+  r.out += FMjspQuoteHelpers();
+  r.out += "\n<HTML>\r\n\t<BODY>\r\n\t\t<H1>" + html(name) + "</H1>\r\n<vdl:database id=\"" + html(alias) +
+           "\" url=\"jdbc:zqea://" + html(FMjspLocalHost()) + "/" + html(alias) + ";SM=SessionMgr\"/>\r\n";
+  if (r.master) {
+    r.writeQueryTag(r.master, "", "");
+    r.out += "\r\n";
+  }
+  const std::string rootId = r.master ? r.queryName(r.master, "") : std::string();
+  r.out += "\t\t<vdl:form id=\"" + html(name + "_form") + "\" query=\"" + html(rootId) + "\">\r\n";
+  for (UIObject* page : pagesOf(d)) {
+    PageGrid grid;
+    if (int rc = enter(&grid.root, grid.columns, page, kGridPublish)) return rc;
+    r.level = 2;
+    // Each cell's content is what its object writes through the run, indented at its depth.
+    const std::string table = FMgridHtmlIndented(
+        grid.root,
+        [&](const ExportCell& c) {
+          FormField* field = FFfield(c.object);
+          if (!field) return std::string();
+          const std::string before = r.out;
+          r.out.clear();
+          r.writeField(field);
+          std::string mine = r.out;
+          r.out = before;
+          while (!mine.empty() && (mine.back() == '\n' || mine.back() == '\r')) mine.pop_back();
+          const std::size_t first = mine.find_first_not_of('\t');
+          return first == std::string::npos ? std::string() : mine.substr(first);
+        },
+        3);
+    r.out += table + "\r\n";
+  }
+  if (!r.submitWritten) {
+    r.out += "\t\t\t<TABLE>\r\n\t\t\t\t<TR>\r\n";
+    for (const char* action : {"first", "previous", "next", "last", "update", "delete", "submit"})
+      r.out += std::string("\t\t\t\t\t<TD><vdl:button action=\"") + action + "\"/></TD>\r\n";
+    r.out += "\t\t\t\t</TR>\n\t\t\t</TABLE>\r\n";
+  }
+  r.out += "\t\t</vdl:form>\r\n\t</BODY>\r\n</HTML>\r\n";
+  return writeWhole(target, r.out);
+}
+}  // namespace layoutrt

@@ -1,0 +1,321 @@
+// Publishing forms: the XML property writers, a running form written as an HTML form, as XML
+// with its pictures beside it, as RTF and as a JSP page, and the JSP page's queries.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "coresvc/bitmap.h"
+#include "coresvc/fastmem.h"
+#include "coresvc/fsselect.h"
+#include "layoutrt/commands.h"
+#include "datafixture.h"
+#include "formexport.h"
+#include "layoutrt/field.h"
+#include "layoutrt/listbutton.h"
+#include "layoutrt/shapes.h"
+
+using namespace layoutrt;
+
+namespace {
+
+std::string slurp(const std::string& host) {
+  std::ifstream in(host, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+TEST(FormPublishingXml, PropertiesAtNinetySixDotsPerInch) {
+  const ExportXmlScale sc(96);
+  ExportPlaced o;
+  o.left = 1440;
+  o.top = 720;
+  o.right = 1440 + 2880;
+  o.bottom = 720 + 1440;
+  EXPECT_EQ("\t\t\t<POSITION X=\"96\" Y=\"48\"/>\n\t\t\t<SIZE width=\"192\" height=\"96\"/>\n", FOBxmlPositionSize(sc, o));
+  struct Colour {
+    std::uint32_t value;
+    const char* text;
+  } colours[] = {{0x0000FF, "0x0000FF"}, {0xFF0000, "0xFF0000"}, {0xFF123456, "0x123456"}};
+  for (const Colour& c : colours) EXPECT_EQ(c.text, FOBxmlColor(c.value));
+  struct Frame {
+    std::uint8_t style;
+    const char* name;
+  } frames[] = {{5, "NONE"}, {20, "NONE"}, {15, "FLAT"}, {0, "SOLID_LINE"}};
+  for (const Frame& f : frames)
+    EXPECT_EQ(std::string("\t\t\t<FRAME style=\"") + f.name + "\" COLOR=\"0x0000FF\" THICKNESS=\"2\"/>\n",
+              FOBxmlFrame(sc, FormFrame{f.style, 0xFF, 30}));
+  // The pattern's own style; only the empty pattern is NONE.
+  EXPECT_EQ("\t\t\t<PATTERN style=\"50\" COLOR=\"0x00FF00\"/>\n", FOBxmlPattern(FormPattern{0x00FF00, 50}));
+  EXPECT_EQ("\t\t\t<PATTERN style=\"NONE\" COLOR=\"0x000000\"/>\n", FOBxmlPattern(FormPattern{0, 0}));
+  EXPECT_EQ("a &lt;b> &amp; &quot;c&quot; &#8364;", FOBxmlQuoted("a <b> & \"c\" \x80\x01"));
+}
+
+// A running form over orders (Id, Name) with its lines as a detail (Order, Line, Text).
+class FormPublishing : public data_test::DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    Orders("orders.db", 3);
+    Lines("lines.db", 3, 2);
+    d = Form("orders.db");
+    lines = Detail(d, FMrecord(d)->dataModel, "lines.db");
+    UIOputName(d, "#Form1");
+    page = add(d, "Page", "Page1");
+    page->width = 12240;
+    page->height = 15840;
+  }
+  FormField* field(const char* name, TableLink* link, WORD number, std::int32_t x, std::int32_t y,
+                   std::int32_t w = 1440) {
+    UIObject* o = add(page, "Field", name);
+    o->left = x;
+    o->top = y;
+    o->width = w;
+    o->height = 300;
+    o->objectFlags |= kUIOVisible;
+    FormField* f = FFfield(o);
+    f->formFlags &= ~kFFOptSizeToFit;
+    EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = link;
+    b.fieldNumber = number;
+    EXPECT_EQ(0, FFdefineField(f, &b));
+    UIOputName(o, name);
+    return f;
+  }
+  std::string file(const char* name) { return hostRoot + "/work/" + name; }
+  std::string dos(const char* name) { return vrplat::DosPathOf(file(name)); }
+
+  UIManager* d = nullptr;
+  TableLink* lines = nullptr;
+  UIObject* page = nullptr;
+};
+
+TEST_F(FormPublishing, AFormWithoutAnActionPostsToItsNameAndEscapesWhatItWrites) {
+  field("Name", FMrecord(d)->dataModel, 2, 0, 0);
+  FormField* pick = field("Pick", FMrecord(d)->dataModel, 2, 3000, 0);
+  ASSERT_EQ(0, FFsetDisplayType(pick, kFDCombo));
+  ASSERT_TRUE(pick->linked);
+  ASSERT_EQ(0, data_test::SetListTexts(pick->linked, {"<b>", "say \"hi\""}));
+  Run(d);
+  FMrecord(d)->htmlAction[0] = 0;
+  FMrecord(d)->htmlMethod[0] = 0;
+  std::string html = FMformHtml(d, true);
+  EXPECT_EQ(0u, html.find("<FORM ACTION=\"Form1\" METHOD=\"POST\">\r\n")) << html;
+  EXPECT_NE(std::string::npos, html.find("<INPUT TYPE=\"TEXT\" NAME=\"Name\"")) << html;
+  EXPECT_NE(std::string::npos, html.find("<OPTION>&lt;b&gt;<OPTION>say &quot;hi&quot;</SELECT>")) << html;
+  EXPECT_EQ(0u, count(html, "<b>")) << html;
+  EXPECT_NE(std::string::npos, html.find("<BR><INPUT TYPE=\"SUBMIT\" VALUE=\"SUBMIT\"></FORM>")) << html;
+  // The two fields of one row share a table row, each in its cell.
+  EXPECT_EQ(1u, count(html, "<TR>")) << html;
+
+  std::strcpy(FMrecord(d)->htmlMethod, "GET");
+  std::strcpy(FMrecord(d)->htmlAction, "/cgi/\"x\"");
+  html = FMformHtml(d, true);
+  EXPECT_EQ(0u, html.find("<FORM ACTION=\"/cgi/&quot;x&quot;\" METHOD=\"GET\">\r\n")) << html;
+
+  // Through the file writer: the renderer's attributes in the start tags, the file complete.
+  ASSERT_EQ(1, FMwriteHtmlFile(d, dos("form1.htm").c_str()));
+  const std::string written = slurp(file("form1.htm"));
+  EXPECT_EQ(0u, written.find("<FORM ACTION=")) << written;
+  EXPECT_NE(std::string::npos, written.find("NAME=\"Name\"")) << written;
+  EXPECT_NE(std::string::npos, written.find("</FORM>")) << written;
+}
+
+TEST_F(FormPublishing, XmlWritesEachPictureBesideTheFileNamedAfterItsObject) {
+  FormField* name = field("Name", FMrecord(d)->dataModel, 2, 1440, 720);
+  for (const char* shot : {"Shot1", "Shot2"}) {
+    UIObject* b = add(page, "Bitmap", shot);
+    b->left = shot[4] == '1' ? 0 : 3000;
+    b->top = 2000;
+    b->width = b->height = 600;
+    b->objectFlags |= kUIOVisible;
+    ASSERT_EQ(0, FormBitmapSetImage(b, data_test::Picture(4, 2, shot[4] == '1' ? 0x10 : 0x20)));
+  }
+  Run(d);
+  ASSERT_EQ(0, FMwriteFormXml(d, dos("form1.xml").c_str()));
+  const std::string xml = slurp(file("form1.xml"));
+  EXPECT_EQ(0u, xml.find("<?xml version=\"1.0\" ?>\n<FORM>\n\t<PAGE>\n")) << xml;
+  EXPECT_NE(std::string::npos, xml.find("<DATA Align=\"LEFT\" Value=\"O1\">")) << xml;
+  for (const char* shot : {"Shot1", "Shot2"}) {
+    EXPECT_NE(std::string::npos, xml.find(std::string("<IMAGE File=\"") + shot + ".bmp\"/>")) << xml;
+    const std::string bmp = slurp(file((std::string(shot) + ".bmp").c_str()));
+    ASSERT_EQ(14u + 40u + 12u * 2u, bmp.size()) << shot;
+    EXPECT_EQ("BM", bmp.substr(0, 2));
+    EXPECT_EQ(54, static_cast<unsigned char>(bmp[10]));
+    EXPECT_EQ(char(shot[4] == '1' ? 0x10 : 0x20), bmp[54]) << "each object's own picture";
+  }
+  EXPECT_EQ(1u, count(xml, "<FIELD ")) << xml;
+  (void)name;
+
+  // A picture that cannot be written gives no name: its element is left out.
+  EXPECT_EQ("", FMwriteExportPicture(static_cast<UIContainer*>(page)->first->next, hostRoot + "/missing/"));
+}
+
+TEST_F(FormPublishing, RtfRowsTabToEachFieldAndKeepTheGapsAbove) {
+  field("Id", FMrecord(d)->dataModel, 1, 0, 0);
+  field("Name", FMrecord(d)->dataModel, 2, 1440, 0);
+  field("Other", FMrecord(d)->dataModel, 2, 0, 600);
+  Run(d);
+  ASSERT_EQ(0, FMwriteFormRtf(d, dos("form1.rtf").c_str()));
+  const std::string rtf = slurp(file("form1.rtf"));
+  EXPECT_EQ(0u, rtf.find("{\\rtf1\\ansi")) << rtf;
+  EXPECT_NE(std::string::npos, rtf.find("\\pard\\plain\\tx1440\\sb0")) << rtf;
+  EXPECT_NE(std::string::npos, rtf.find("\\tab")) << rtf;
+  EXPECT_NE(std::string::npos, rtf.find("{O1}")) << rtf;
+  // The second row begins 300 twips below the first one's bottom.
+  EXPECT_NE(std::string::npos, rtf.find("\\pard\\plain\\sb300")) << rtf;
+  EXPECT_EQ('}', rtf.back());
+}
+
+TEST_F(FormPublishing, TheJspPageBindsMasterFieldsAsInputsAndJoinsTheDetailThroughItsQuotingHelpers) {
+  field("Name", FMrecord(d)->dataModel, 2, 0, 0);
+  field("Text", lines, 3, 0, 600);
+  Run(d);
+  ASSERT_EQ(0, FMwriteFormJsp(d, dos("form1.jsp").c_str()));
+  const std::string jsp = slurp(file("form1.jsp"));
+  EXPECT_EQ(0u, jsp.find("<%@ page language=\"java\" %>\r\n<%@ taglib uri=\"/WEB-INF/lib/vdltags.jar\"")) << jsp;
+  EXPECT_EQ(1u, count(jsp, "static String vdlQuote(Object value)")) << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("<H1>Form1</H1>")) << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("<vdl:form id=\"Form1_form\" query=\"Query_orders\">")) << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("<vdl:input fieldName=\"Name\"/>")) << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("<vdl:field fieldName=\"Text\" query=\"Query_lines\"/>")) << jsp;
+  // The detail's query: the master's field reference, and the join through the number helper.
+  EXPECT_NE(std::string::npos,
+            jsp.find("<vdl:fieldRef id=\"fieldRef_Query_orders_Id\" fieldName=\"Id\" query=\"Query_orders\"/>"))
+      << jsp;
+  EXPECT_NE(std::string::npos, jsp.find(" WHERE \"Order\"=<%= vdlNumber(fieldRef_Query_orders_Id) %>\n</vdl:query>"))
+      << jsp;
+  EXPECT_EQ(1u, count(jsp, "<vdl:query id=\"Query_lines\"")) << jsp;
+  EXPECT_EQ(1u, count(jsp, "<vdl:button action=\"submit\"/>")) << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("\t\t</vdl:form>\r\n\t</BODY>\r\n</HTML>\r\n")) << jsp;
+}
+
+// The form as an HTML page for the script client: the first page's HTML inside the head, every
+// further page that writes anything after the body's start, each followed by a line break.
+TEST_F(FormPublishing, AnHtmlPageHoldsTheFirstPageInItsHeadAndTheOthersInItsBody) {
+  field("Name", FMrecord(d)->dataModel, 2, 0, 0);
+  UIObject* first = page;
+  for (const char* name : {"Page2", "Page3", "Page4"}) {
+    page = add(d, "Page", name);
+    page->width = 12240;
+    page->height = 15840;
+    if (std::strcmp(name, "Page4") != 0) field(name, FMrecord(d)->dataModel, 1, 0, 0);
+  }
+  page = first;
+  Run(d);
+  ASSERT_EQ(0, FMwriteAsHTMLForOKelClient(d, dos("page.htm").c_str(), 1));
+  const std::string html = slurp(file("page.htm"));
+  const std::size_t head = html.find("</HEAD>\r\n<BODY>");
+  ASSERT_EQ(0u, html.find("<HTML><HEAD>")) << html;
+  ASSERT_NE(std::string::npos, head) << html;
+  EXPECT_LT(html.find("NAME=\"Name\""), head) << html;
+  EXPECT_GT(html.find("NAME=\"Page2\""), head) << html;
+  EXPECT_EQ(2u, count(html, "<BR>\r\n")) << "the empty fourth page writes nothing:\n" << html;
+  EXPECT_EQ(html.size() - 14, html.rfind("</BODY></HTML>")) << html;
+  EXPECT_EQ(std::string::npos, html.find("<FORM")) << html;
+}
+
+// The file dialog's answer for the form's publishing commands.
+std::string gOffered, gAnswer;
+int gOfferedKind = 0;
+int AnswerPublish(HWND, FSINFO* fs) {
+  gOffered = fs->fileName;
+  gOfferedKind = fs->curKind;
+  if (gAnswer.empty()) return 0;
+  std::snprintf(fs->fileName, sizeof fs->fileName, "%s", gAnswer.c_str());
+  return 1;
+}
+
+// File|Publish to HTML and Write as RTF of a running form ask for the file, offering the form's
+// name with the kind's extension, and write the form there; a cancelled dialog writes nothing.
+TEST_F(FormPublishing, ThePublishCommandsOfARunningFormAskForTheFileAndWriteIt) {
+  field("Name", FMrecord(d)->dataModel, 2, 0, 0);
+  FMsetDocumentPath(d, dos("ORDERFORM.fsl").c_str(), dos("ORDERFORM.fsl").c_str());
+  EXPECT_EQ(0, FMformCommand(d, 30643, 0)) << "nothing in design";
+  Run(d);
+  FSsetSelectSeam(AnswerPublish);
+  gAnswer.clear();
+  EXPECT_EQ(0, FMformCommand(d, 30642, 0)) << "cancelled";
+  EXPECT_EQ("ORDERFORM.htm", gOffered);
+  EXPECT_EQ(kFMKindHtml, gOfferedKind);
+  gAnswer = dos("published.htm");
+  EXPECT_EQ(1, FMformCommand(d, 30642, 0));
+  EXPECT_EQ(0u, slurp(file("published.htm")).find("<FORM ACTION=")) << slurp(file("published.htm"));
+  gAnswer = dos("published.rtf");
+  EXPECT_EQ(1, FMformCommand(d, 30643, 0));
+  EXPECT_EQ(kFMKindRtf, gOfferedKind);
+  EXPECT_NE(std::string::npos, slurp(file("published.rtf")).find("{O1}"));
+  FSsetSelectSeam(nullptr);
+}
+
+// The special fields of a JSP page: the date and the time as the browser's script prints them
+// (the time on the 12-hour clock), the table's name as text, the record number as its tag.
+TEST_F(FormPublishing, JspSpecialFieldsWriteTheDateTimeScriptsTheTableNameAndTheRecordNumber) {
+  FormField* f = field("Special", FMrecord(d)->dataModel, 2, 0, 0);
+  struct Case {
+    std::uint32_t code;
+    std::vector<std::string> has;
+  } cases[] = {
+      {kFSToday, {"<SCRIPT LANGUAGE=\"JavaScript\">", "f = month + \"/\" + day + \"/\" + now.getFullYear()", "</SCRIPT>"}},
+      {kFSNow, {"hours = hours % 12", "if (hours == 0)", "ampm = \"PM\"", "</SCRIPT>"}},
+      {kFSTimestamp, {"hours = hours % 12"}},
+      {kFSTableName, {"orders.db"}},
+      {kFSRecordNumber, {"<vdl:recordNumber/>"}},
+  };
+  for (const Case& c : cases) {
+    ExportJspRun r;
+    r.form = true;
+    r.master = FMrecord(d)->dataModel;
+    f->binding.kind = kFBSpecial;
+    f->binding.specialCode = c.code;
+    r.writeField(f);
+    for (const std::string& part : c.has) EXPECT_NE(std::string::npos, r.out.find(part)) << c.code << ": " << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("<vdl:query")) << "no query of their own";
+  }
+  f->binding.kind = kFBTable;
+  f->binding.fieldNumber = 2;
+}
+
+TEST_F(FormPublishing, QueriesAreWrittenOncePerRunCountedNotAddressedAndKeepTheirNamesCase) {
+  ExportJspRun r;
+  TableLink* root = FMrecord(d)->dataModel;
+  r.writeQueryTag(root, "", "");
+  r.writeQueryTag(root, "", "");
+  EXPECT_EQ(1u, count(r.out, "<vdl:query ")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("SELECT * FROM 'orders.db'")) << "names keep their case:\n" << r.out;
+
+  // SQL links: their statement after its comment, a condition after " WHERE " joined by " AND ",
+  // their ids numbered within the run.
+  TableLink* sql[2] = {FMcreateTableLink(session, Path("orders.db").c_str()),
+                       FMcreateTableLink(session, Path("lines.db").c_str())};
+  char statement[] = "/* made */SELECT * FROM t WHERE a = 1";
+  for (TableLink* l : sql) {
+    l->linkOptions |= TLO_SQL;
+    l->queryText = statement;
+  }
+  EXPECT_EQ("Query_orders_SQL_1", r.queryName(sql[0], ""));
+  EXPECT_EQ("Query_lines_SQL_2", r.queryName(sql[1], ""));
+  EXPECT_EQ("Query_orders_SQL_1_x", r.queryName(sql[0], "x"));
+  r.out.clear();
+  r.writeQueryTag(sql[0], "b = <%= vdlQuote(v) %>", "");
+  EXPECT_EQ("<vdl:query id=\"Query_orders_SQL_1\" database=\"WORK\">\n   SELECT * FROM t WHERE a = 1 AND b = <%= vdlQuote(v) "
+            "%>\n</vdl:query>\n",
+            r.out);
+  for (TableLink* l : sql) {
+    l->queryText = nullptr;
+    FMdestroyTableLink(l);
+  }
+}
+
+}  // namespace
