@@ -712,16 +712,6 @@ const PRchoiceRow* colourRows() {
   const PRchoiceRow* rows = PRchoiceTable("PRcolorValue");
   return rows ? rows + 1 : nullptr;
 }
-std::uint32_t* customColours() {
-  static std::uint32_t slots[kColourItems - kNamedColours] = {};
-  static const bool filled = [] {
-    const PRchoiceRow* rows = colourRows();
-    for (int i = 0; rows && i < kColourItems - kNamedColours; ++i) slots[i] = std::uint32_t(rows[kNamedColours + i].value);
-    return true;
-  }();
-  (void)filled;
-  return slots;
-}
 std::uint32_t colourAt(int item) {
   if (item < kNamedColours) {
     const PRchoiceRow* rows = colourRows();
@@ -1461,18 +1451,6 @@ class DisplayTypeControl : public PropControl {
   const PRchoiceRow* table = nullptr;
 };
 
-// Not built: the picture chooser; its picture library is not part of the system. Until then their items are shown disabled and nothing is written through them.
-class PendingControl : public PropControl {
- public:
-  using PropControl::PropControl;
-  bool Refresh() override {
-    if (window) EnableWindow(window, FALSE);
-    flags &= ~kChanged;
-    return true;
-  }
-  bool Apply() override { return true; }
-};
-
 enum Kind : std::uint8_t {
   kName, kCheck, kFlatLook, kGateCheck, kFlagCheck, kFontEffect, kInteger, kMeasure, kRadio, kButtonTypeRadio,
   kAlignRadio, kGateRadio, kFormatKind, kChoiceList, kLineStyleList, kPatternList, kFrameStyleList, kThickness,
@@ -1893,7 +1871,7 @@ PropControl* makeControl(PropPage* p, const PageItem& item) {
     case kFontScript: return new FontScriptControl(p, item.id, item.key);
     case kNextTab: return new NextTabControl(p, item.id, item.key);
     case kDisplayType: return new DisplayTypeControl(p, item.id, item.key);
-    default: return new PendingControl(p, item.id, item.key);
+    default: return nullptr;  // the Picture page makes its own chooser
   }
 }
 
@@ -1901,11 +1879,13 @@ PropControl* makeControl(PropPage* p, const PageItem& item) {
 PropPage* makePage(HWND window, LPARAM lParam, DLGPROC procedure, std::uint32_t row) {
   const auto* description = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
   auto* sheet = description ? reinterpret_cast<PropSheet*>(description->lParam) : nullptr;
+  if (row == 14) return makePicturePage(window, sheet, procedure);
   PropPage* p = row == 4 ? new FontPage(window, sheet, procedure) : new PropPage(window, sheet, procedure);
   if (row >= std::size(kPageLayouts)) return p;
   const PageLayout& layout = kPageLayouts[row];
   for (std::size_t i = 0; i < layout.count; ++i) {
     PropControl* c = makeControl(p, layout.items[i]);
+    if (!c) continue;
     p->add(c);
     // The button page shows or hides the label centring and the styles by the button type.
     if (row == 21 && (c->id == 3150 || c->id == 3148 || c->id == 3149)) c->SetKeepEnabled(true);
@@ -1947,6 +1927,7 @@ void rowCommand(HWND window, PropPage* p, std::uint32_t row, int id, int code) {
     if (desktop) EnableWindow(desktop, TRUE);
     if (rc == 0) PostMessageA(GetParent(window), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
   }
+  if (row == 14 && id == 3243 && code == BN_CLICKED) runPictureAssistant(p);
   if (row == 15 && id == 3257 && code == BN_CLICKED) {
     // A new format of the chosen data type, made with the format dialog, becomes its value.
     FormatKindControl* radio = nullptr;
@@ -2014,6 +1995,17 @@ constexpr auto rowProcedures(std::index_sequence<Rows...>) {
   return std::array<DLGPROC, sizeof...(Rows)>{rowPage<std::uint32_t(Rows)>...};
 }
 }  // namespace lrproppages
+
+std::uint32_t* customColours() {
+  static std::uint32_t slots[kCustomColours] = {};
+  static const bool filled = [] {
+    const PRchoiceRow* rows = lrproppages::colourRows();
+    for (int i = 0; rows && i < kCustomColours; ++i) slots[i] = std::uint32_t(rows[lrproppages::kNamedColours + i].value);
+    return true;
+  }();
+  (void)filled;
+  return slots;
+}
 
 DLGPROC pageProcedureOfRow(std::uint32_t row) {
   static constexpr auto kProcedures = lrproppages::rowProcedures(std::make_index_sequence<kFMNoPageRow>{});
