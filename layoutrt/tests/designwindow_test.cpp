@@ -1109,6 +1109,27 @@ struct RowPage {
   bool visible(int id) const { return IsWindowVisible(GetDlgItem(window, id)) != FALSE; }
 };
 
+// A design changed through the sheet is marked changed, so that closing it asks to save it.
+TEST_F(DesignWindows, AnApplyOfTheSheetMarksTheDesignChanged) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  UIObject* box = boxOf(d);
+  ASSERT_FALSE(FMrecord(d)->state & kFMStModified);
+  APInfo* app = AppGetInfo();
+  ASSERT_EQ(1, PRSHTcreateModeless(app, box));
+  HWND sheet = pumpSheet(app);
+  ASSERT_NE(nullptr, sheet);
+  HWND general = showPage(sheet, "General");
+  ASSERT_NE(nullptr, general);
+  choose(GetDlgItem(general, 3111), 10);
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  EXPECT_EQ(0x0000FF, propertyOf(box, 0x25) & 0xFFFFFF);
+  EXPECT_TRUE(FMrecord(d)->state & kFMStModified);
+  PRSHTdestroyModeless(app);
+}
+
 // The pages of single rows add their own behaviour: the General page with scroll bars shows no
 // colour for a bitmap, the Run Time page with the tab order lists the other tab stops, the
 // Record Layout page shows the counts and turns "Variable height" off for left-right filling,
