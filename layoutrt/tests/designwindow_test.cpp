@@ -1613,6 +1613,72 @@ TEST_F(DesignWindows, ThicknessesAreWholePixelsOnTheScreenAndPointsOnAPrinter) {
   form->displayFlags = display;
 }
 
+// The ink an item of an owner-drawn list or combo box of a page leaves on a 48 x 20 picture.
+long inkOfItem(HWND page, int id, int index, bool combo) {
+  HWND list = GetDlgItem(page, id);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 48, 20);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = combo ? ODT_COMBOBOX : ODT_LISTBOX;
+  item.CtlID = UINT(id);
+  item.itemID = UINT(index);
+  item.itemAction = ODA_DRAWENTIRE;
+  item.hwndItem = list;
+  item.hDC = dc;
+  item.rcItem = RECT{0, 0, 48, 20};
+  item.itemData = ULONG_PTR(SendMessageA(list, combo ? CB_GETITEMDATA : LB_GETITEMDATA, WPARAM(index), 0));
+  SendMessageA(page, WM_DRAWITEM, WPARAM(id), LPARAM(&item));
+  const COLORREF back = GetSysColor(COLOR_WINDOW);
+  long ink = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 48; ++x) ink += GetPixel(dc, x, y) != back;
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return ink;
+}
+
+// The style lists show their styles: every frame style and pattern leaves ink, dashes less
+// than a solid line, and the screen's widths grow a pixel at a time.
+TEST_F(DesignWindows, TheStyleListsDrawTheirStyles) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  UIObject* box = boxOf(d);
+  RowPage framePage(box, 3, frameWindow);
+  ASSERT_NE(nullptr, framePage.window);
+  HWND styles = GetDlgItem(framePage.window, 3121);
+  for (int i = 0; i < SendMessageA(styles, LB_GETCOUNT, 0, 0); ++i)
+    if (SendMessageA(styles, LB_GETITEMDATA, WPARAM(i), 0) != 5)  // the style without a frame
+      EXPECT_GT(inkOfItem(framePage.window, 3121, i, false), 20) << "frame style item " << i;
+  EXPECT_GT(inkOfItem(framePage.window, 3121, itemWithValue(styles, 0), false),
+            inkOfItem(framePage.window, 3121, itemWithValue(styles, 2), false))
+      << "a solid frame inks more than a dotted one";
+  FormMgr* form = FMrecord(d);
+  const auto display = form->displayFlags;
+  form->displayFlags |= kFMDispScreen;
+  {
+    RowPage widths(box, 3, frameWindow);
+    long before = 0;
+    for (int i = 0; i < 7; ++i) {
+      const long ink = inkOfItem(widths.window, 3122, i, true);
+      EXPECT_GT(ink, before) << "width " << i;
+      before = ink;
+    }
+  }
+  form->displayFlags = display;
+  RowPage patterns(box, 2, frameWindow);
+  ASSERT_NE(nullptr, patterns.window);
+  const LRESULT n = SendDlgItemMessageA(patterns.window, 3113, LB_GETCOUNT, 0, 0);
+  ASSERT_EQ(24, n);
+  for (int i = 0; i < n; ++i) EXPECT_GT(inkOfItem(patterns.window, 3113, i, false), 20) << "pattern " << i;
+  EXPECT_NE(inkOfItem(patterns.window, 3113, 1, false), inkOfItem(patterns.window, 3113, 4, false))
+      << "light and maximum dots differ";
+}
+
 // A field whose date format cannot be read has no Date radio: the first readable kind is chosen.
 TEST_F(DesignWindows, AnUnreadableFormatKindHidesItsRadio) {
   HWND frame = openDesign(savedForm("Orders.fsl"));
