@@ -46,11 +46,16 @@ TEST_F(SheetOnTheDesktop, TheColourAndFontPagesChangeAFieldThatKeepsThemWhenSave
   EXPECT_TRUE(savePng(red, "sheet_general_red"));
   EXPECT_GT(differing(general, red, RECT{28, 118, 40, 130}), 10) << "Transparent is cleared";
   click(sheet, 233, 380);  // Apply
+  // Frame: its style list shows the styles.
+  click(sheet, 136, 44);
+  const Picture frames = settledShot(sheet, size.width, size.height);
+  EXPECT_TRUE(savePng(frames, "sheet_frame"));
+  EXPECT_GT(ink(frames, RECT{30, 190, 174, 248}), 300) << "the frame styles are drawn";
   // Font: Underline checked and a blue text (the fifth row of its colour grid's second column).
   click(sheet, 176, 44);
   const Picture font = settledShot(sheet, size.width, size.height);
   EXPECT_TRUE(savePng(font, "sheet_font"));
-  EXPECT_GT(differing(red, font, RECT{20, 60, 350, 240}), 500) << "the Font page shows";
+  EXPECT_GT(differing(frames, font, RECT{20, 60, 350, 240}), 500) << "the Font page shows";
   click(sheet, 35, 215);
   click(sheet, 260, 132);
   const Picture underlined = settledShot(sheet, size.width, size.height);
