@@ -57,7 +57,7 @@ void sheetClose(PropSheet* s);
 class PropControl;
 
 // The record of one page window, made when its dialog starts and freed with it.
-class PropPage {
+class LRTTESTAPI PropPage {
  public:
   static constexpr std::uint32_t kInitialised = 0x1, kClosed = 0x2;
   PropPage(HWND window, PropSheet* sheet, DLGPROC procedure);
@@ -80,7 +80,7 @@ class PropPage {
 
 // One dialog item of a page bound to a property key of the shown object (low 16 bits the
 // property, bits 16-20 the compound property holding it).
-class PropControl {
+class LRTTESTAPI PropControl {
  public:
   static constexpr std::uint32_t kChanged = 0x1, kUpdating = 0x2, kKeepEnabled = 0x4;
   PropControl(PropPage* page, int id, std::uint32_t key);
@@ -114,10 +114,18 @@ class PropControl {
 // The common procedure of every page dialog, after the page's own WM_INITDIALOG.
 INT_PTR pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The page record of a page window.
-PropPage* pageOf(HWND window);
+LRTTESTAPI PropPage* pageOf(HWND window);
 // The dialog procedure of a row of the page table; the common procedure for the "Undefined"
 // page and a row past the table.
 DLGPROC pageProcedureOfRow(std::uint32_t row);
+// The custom colours of the colour lists (the 8 slots after the 16 named colours), shared by
+// every colour list of the process; a list shows a slot changed elsewhere when it next draws it.
+constexpr int kCustomColours = 8;
+LRTTESTAPI std::uint32_t* customColours();
+// The Picture page's record, with its input-picture library and its chooser; and its "Add Custom
+// Picture..." button.
+PropPage* makePicturePage(HWND window, PropSheet* sheet, DLGPROC procedure);
+void runPictureAssistant(PropPage* page);
 // The item height of an owner-drawn list of a page (false: not one of the pages' own lists).
 bool measurePageItem(HWND page, MEASUREITEMSTRUCT* item);
 

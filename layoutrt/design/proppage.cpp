@@ -6,6 +6,7 @@
 #include "coresvc/appinfo.h"
 #include "deskproto/messages.h"
 #include "internal.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/propsheet.h"
 #include "propint.h"
@@ -177,7 +178,11 @@ void PropControl::PutPropertyValue(const void* buffer) {
   PropSheet* sheet = page ? page->sheet : nullptr;
   UIObject* o = sheet ? sheet->object : nullptr;
   if (!o) return;
-  UIop<UIOpropertyOp>(o, kSlotPutProperty)(o, key, const_cast<void*>(buffer));
+  const int rc = UIop<UIOpropertyOp>(o, kSlotPutProperty)(o, key, const_cast<void*>(buffer));
+  // A design changed through the sheet is one to save, as one changed in its window.
+  UIManager* document = rc == 0 ? UIOmanager(o) : nullptr;
+  if (const FormMgr* f = document ? FMrecord(document) : nullptr; f && (f->documentFlags & kFMDocDesign))
+    FMsetModified(document, 1);
   // The design window applies the same value to every selected object.
   if (HWND target = PRSHTgetTargetWindow(sheet->app)) {
     const FMmenuInfo entry{key, kFMInfoValue | kFMInfoPointer, reinterpret_cast<std::uintptr_t>(buffer), 0};

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -416,6 +417,30 @@ int listedRows(const PRchoiceRow* table, const PRchoiceRow** out, int room) {
   return n;
 }
 
+// The pictures of the style lists: each item shows its line style, pattern, frame style or line
+// width as the objects draw them, in the window's colours (the highlight's while chosen).
+enum class Sample { kLine, kPattern, kFrame, kWidth };
+void drawSample(const DRAWITEMSTRUCT* item, Sample kind, std::int32_t v) {
+  if (int(item->itemID) < 0 || !(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
+  const bool selected = (item->itemState & ODS_SELECTED) != 0;
+  const DWORD back = COLOUR_SYSTEM(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+  const DWORD ink = COLOUR_SYSTEM(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+  RECT r = item->rcItem;
+  HBRUSH fill = CreateSolidBrush(UIresolveColour(back));
+  FillRect(item->hDC, &r, fill);
+  DeleteObject(fill);
+  InflateRect(&r, -4, -4);
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  const int middle = (r.top + r.bottom) / 2;
+  const POINT across[2] = {{r.left, middle}, {r.right, middle}};
+  switch (kind) {
+    case Sample::kLine: DrawPolyLine(item->hDC, across, 2, FrameRec{BYTE(v), ink, 1}); break;
+    case Sample::kWidth: DrawPolyLine(item->hDC, across, 2, FrameRec{0, ink, SHORT(v)}); break;
+    case Sample::kPattern: DrawBox(item->hDC, &r, back, ink, BYTE(v), FrameRec{0, ink, 1}); break;
+    case Sample::kFrame: DrawBox(item->hDC, &r, back, 0, 0, FrameRec{BYTE(v), ink, 1}); break;
+  }
+}
+
 // A list of the choices of a table, selected by the property's value.
 class ChoiceListControl : public PropControl {
  public:
@@ -448,6 +473,7 @@ class ChoiceListControl : public PropControl {
     });
   }
   void DrawItem(const DRAWITEMSTRUCT* item) override {
+    if (sample && int(item->itemID) >= 0) drawSample(item, *sample, std::int32_t(item->itemData));
     if (!gridFocus || item->itemAction != ODA_FOCUS || int(item->itemID) < 0) return;
     RECT r = item->rcItem;
     InflateRect(&r, -3, -3);
@@ -468,6 +494,8 @@ class ChoiceListControl : public PropControl {
   }
   const PRchoiceRow* table;
   bool gridFocus = false;
+  // The picture its items show, for the owner-drawn style lists.
+  std::optional<Sample> sample;
 };
 
 // Fits an owner-drawn list to whole items: rows high and columns wide.
@@ -491,9 +519,11 @@ void sizeListToGrid(HWND list, int rows, int columns) {
 // The owner-drawn lists of line styles, patterns and frame styles, laid out as grids.
 class GridListControl : public ChoiceListControl {
  public:
-  GridListControl(PropPage* p, int id, std::uint32_t key, const PRchoiceRow* rows, int down, int across, bool focus)
+  GridListControl(PropPage* p, int id, std::uint32_t key, const PRchoiceRow* rows, int down, int across, bool focus,
+                  Sample picture)
       : ChoiceListControl(p, id, key, rows), gridRows(down), gridColumns(across) {
     gridFocus = focus;
+    sample = picture;
   }
   bool Activate() override {
     sizeListToGrid(window, gridRows, gridColumns);
@@ -507,7 +537,7 @@ class GridListControl : public ChoiceListControl {
 class FrameStyleListControl : public GridListControl {
  public:
   FrameStyleListControl(PropPage* p, int id, std::uint32_t key, const PRchoiceRow* rows)
-      : GridListControl(p, id, key, rows, 7, 2, true) {}
+      : GridListControl(p, id, key, rows, 7, 2, true, Sample::kFrame) {}
   void OnCommand(int code) override {
     if (code != LBN_SELCHANGE) return;
     // The width chosen before the style changed is the one given back.
@@ -588,6 +618,8 @@ class ThicknessControl : public PropControl {
       SetTextColor(item->hDC, oldText);
       SetBkColor(item->hDC, oldBack);
     }
+    // On the screen each width shows as a line of its pixels.
+    if (device != 2) drawSample(item, Sample::kWidth, std::int32_t(item->itemID) + 1);
     if (item->itemAction & ODA_FOCUS) {
       RECT r = item->rcItem;
       if (device != 2) InflateRect(&r, -3, -3);
@@ -711,16 +743,6 @@ const PRchoiceRow* colourRows() {
   // The colour table's first row is its special head.
   const PRchoiceRow* rows = PRchoiceTable("PRcolorValue");
   return rows ? rows + 1 : nullptr;
-}
-std::uint32_t* customColours() {
-  static std::uint32_t slots[kColourItems - kNamedColours] = {};
-  static const bool filled = [] {
-    const PRchoiceRow* rows = colourRows();
-    for (int i = 0; rows && i < kColourItems - kNamedColours; ++i) slots[i] = std::uint32_t(rows[kNamedColours + i].value);
-    return true;
-  }();
-  (void)filled;
-  return slots;
 }
 std::uint32_t colourAt(int item) {
   if (item < kNamedColours) {
@@ -1461,18 +1483,6 @@ class DisplayTypeControl : public PropControl {
   const PRchoiceRow* table = nullptr;
 };
 
-// Not built: the picture chooser; its picture library is not part of the system. Until then their items are shown disabled and nothing is written through them.
-class PendingControl : public PropControl {
- public:
-  using PropControl::PropControl;
-  bool Refresh() override {
-    if (window) EnableWindow(window, FALSE);
-    flags &= ~kChanged;
-    return true;
-  }
-  bool Apply() override { return true; }
-};
-
 enum Kind : std::uint8_t {
   kName, kCheck, kFlatLook, kGateCheck, kFlagCheck, kFontEffect, kInteger, kMeasure, kRadio, kButtonTypeRadio,
   kAlignRadio, kGateRadio, kFormatKind, kChoiceList, kLineStyleList, kPatternList, kFrameStyleList, kThickness,
@@ -1881,8 +1891,8 @@ PropControl* makeControl(PropPage* p, const PageItem& item) {
     case kGateRadio: return new GateRadioControl(p, item.id, item.key, item.value, partner);
     case kFormatKind: return new FormatKindControl(p, item.id, item.key, int(item.value));
     case kChoiceList: return new ChoiceListControl(p, item.id, item.key, table(item.table));
-    case kLineStyleList: return new GridListControl(p, item.id, item.key, table("PRlineStyleValue"), 6, 1, false);
-    case kPatternList: return new GridListControl(p, item.id, item.key, table("PRpatternStyleValue"), 6, 4, true);
+    case kLineStyleList: return new GridListControl(p, item.id, item.key, table("PRlineStyleValue"), 6, 1, false, Sample::kLine);
+    case kPatternList: return new GridListControl(p, item.id, item.key, table("PRpatternStyleValue"), 6, 4, true, Sample::kPattern);
     case kFrameStyleList: return new FrameStyleListControl(p, item.id, item.key, table("PRframeStyleValue"));
     case kThickness: return new ThicknessControl(p, item.id, item.key);
     case kFormatList: return new FormatListControl(p, item.id, item.key);
@@ -1893,7 +1903,7 @@ PropControl* makeControl(PropPage* p, const PageItem& item) {
     case kFontScript: return new FontScriptControl(p, item.id, item.key);
     case kNextTab: return new NextTabControl(p, item.id, item.key);
     case kDisplayType: return new DisplayTypeControl(p, item.id, item.key);
-    default: return new PendingControl(p, item.id, item.key);
+    default: return nullptr;  // the Picture page makes its own chooser
   }
 }
 
@@ -1901,11 +1911,13 @@ PropControl* makeControl(PropPage* p, const PageItem& item) {
 PropPage* makePage(HWND window, LPARAM lParam, DLGPROC procedure, std::uint32_t row) {
   const auto* description = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
   auto* sheet = description ? reinterpret_cast<PropSheet*>(description->lParam) : nullptr;
+  if (row == 14) return makePicturePage(window, sheet, procedure);
   PropPage* p = row == 4 ? new FontPage(window, sheet, procedure) : new PropPage(window, sheet, procedure);
   if (row >= std::size(kPageLayouts)) return p;
   const PageLayout& layout = kPageLayouts[row];
   for (std::size_t i = 0; i < layout.count; ++i) {
     PropControl* c = makeControl(p, layout.items[i]);
+    if (!c) continue;
     p->add(c);
     // The button page shows or hides the label centring and the styles by the button type.
     if (row == 21 && (c->id == 3150 || c->id == 3148 || c->id == 3149)) c->SetKeepEnabled(true);
@@ -1947,6 +1959,7 @@ void rowCommand(HWND window, PropPage* p, std::uint32_t row, int id, int code) {
     if (desktop) EnableWindow(desktop, TRUE);
     if (rc == 0) PostMessageA(GetParent(window), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
   }
+  if (row == 14 && id == 3243 && code == BN_CLICKED) runPictureAssistant(p);
   if (row == 15 && id == 3257 && code == BN_CLICKED) {
     // A new format of the chosen data type, made with the format dialog, becomes its value.
     FormatKindControl* radio = nullptr;
@@ -2014,6 +2027,17 @@ constexpr auto rowProcedures(std::index_sequence<Rows...>) {
   return std::array<DLGPROC, sizeof...(Rows)>{rowPage<std::uint32_t(Rows)>...};
 }
 }  // namespace lrproppages
+
+std::uint32_t* customColours() {
+  static std::uint32_t slots[kCustomColours] = {};
+  static const bool filled = [] {
+    const PRchoiceRow* rows = lrproppages::colourRows();
+    for (int i = 0; rows && i < kCustomColours; ++i) slots[i] = std::uint32_t(rows[lrproppages::kNamedColours + i].value);
+    return true;
+  }();
+  (void)filled;
+  return slots;
+}
 
 DLGPROC pageProcedureOfRow(std::uint32_t row) {
   static constexpr auto kProcedures = lrproppages::rowProcedures(std::make_index_sequence<kFMNoPageRow>{});

@@ -3,6 +3,7 @@
 // test that prefers a nib, the right button only in the active window), the saved record of
 // each mode, scripts that run without a frame and a design that cannot be edited; experts; the
 // designer's settings (options, grid, rulers, the screen page) and the ruler commands.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -18,6 +19,9 @@
 #include "layoutrt/designwin.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/fmtcat.h"
+#include "coresvc/fmttyped.h"
+#include "coresvc/pix.h"
+#include "coresvc/startup.h"
 #include "objsvc/props.h"
 #include "layoutrt/display.h"
 #include "layoutrt/fieldedit.h"
@@ -1105,6 +1109,27 @@ struct RowPage {
   bool visible(int id) const { return IsWindowVisible(GetDlgItem(window, id)) != FALSE; }
 };
 
+// A design changed through the sheet is marked changed, so that closing it asks to save it.
+TEST_F(DesignWindows, AnApplyOfTheSheetMarksTheDesignChanged) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  UIObject* box = boxOf(d);
+  ASSERT_FALSE(FMrecord(d)->state & kFMStModified);
+  APInfo* app = AppGetInfo();
+  ASSERT_EQ(1, PRSHTcreateModeless(app, box));
+  HWND sheet = pumpSheet(app);
+  ASSERT_NE(nullptr, sheet);
+  HWND general = showPage(sheet, "General");
+  ASSERT_NE(nullptr, general);
+  choose(GetDlgItem(general, 3111), 10);
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  EXPECT_EQ(0x0000FF, propertyOf(box, 0x25) & 0xFFFFFF);
+  EXPECT_TRUE(FMrecord(d)->state & kFMStModified);
+  PRSHTdestroyModeless(app);
+}
+
 // The pages of single rows add their own behaviour: the General page with scroll bars shows no
 // colour for a bitmap, the Run Time page with the tab order lists the other tab stops, the
 // Record Layout page shows the counts and turns "Variable height" off for left-right filling,
@@ -1322,6 +1347,523 @@ TEST_F(DesignWindows, TheFontPageShowsAndAppliesTheFieldsFont) {
   pumpSheet(app);
   EXPECT_EQ(typed, propertyOf(field, 0x3002B));
   PRSHTdestroyModeless(app);
+}
+
+// An object seen through other property values: reads of the keys given answer those values
+// (or fail, for the unreadable ones) and everything else is the object's own. The object keeps
+// a copy of its class with the property read replaced while the record lives.
+class SeenAs {
+ public:
+  SeenAs(UIObject* o, std::map<std::uint32_t, std::int32_t> values, std::vector<std::uint32_t> unreadable = {})
+      : object(o), own(o->cls), copy(*o->cls) {
+    current() = this;
+    shown = std::move(values);
+    hidden = std::move(unreadable);
+    copy.ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(+[](UIObject* x, std::uint32_t key, void* value) -> int {
+      SeenAs* s = current();
+      for (std::uint32_t k : s->hidden)
+        if (k == key) return 33859;
+      if (auto it = s->shown.find(key); it != s->shown.end()) {
+        std::memset(value, 0, 256);
+        std::memcpy(value, &it->second, sizeof it->second);
+        return 0;
+      }
+      return reinterpret_cast<UIOpropertyOp>(s->own->ops[kSlotGetProperty])(x, key, value);
+    });
+    o->cls = &copy;
+  }
+  ~SeenAs() {
+    object->cls = own;
+    current() = nullptr;
+  }
+  static SeenAs*& current() {
+    static SeenAs* s = nullptr;
+    return s;
+  }
+  UIObject* object;
+  UIClassInfo* own;
+  UIClassInfo copy;
+  std::map<std::uint32_t, std::int32_t> shown;
+  std::vector<std::uint32_t> hidden;
+};
+
+// A control's state after the user acted on it: whether it holds a change, and the value its
+// Apply writes.
+layoutrt::PropControl* controlOf(HWND page, int id) {
+  layoutrt::PropPage* p = layoutrt::pageOf(page);
+  return p ? p->control(id) : nullptr;
+}
+bool changed(HWND page, int id) {
+  layoutrt::PropControl* c = controlOf(page, id);
+  return c && (c->flags & layoutrt::PropControl::kChanged);
+}
+std::int32_t pending(HWND page, int id) {
+  layoutrt::PropControl* c = controlOf(page, id);
+  std::int32_t v = 0;
+  if (c) std::memcpy(&v, c->value, sizeof v);
+  return v;
+}
+void comboChoose(HWND page, int id, int index) {
+  HWND combo = GetDlgItem(page, id);
+  SendMessageA(combo, CB_SETCURSEL, WPARAM(index), 0);
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+// The list index of an owner-drawn list's item with the value.
+int itemWithValue(HWND list, std::int32_t v) {
+  for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i)
+    if (std::int32_t(SendMessageA(list, LB_GETITEMDATA, WPARAM(i), 0)) == v) return i;
+  return -1;
+}
+bool checkedItem(HWND page, int id) { return SendDlgItemMessageA(page, id, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+// The Text page is one page however many of its properties a class shows, and a property
+// without a page asks for the row past the table.
+TEST_F(DesignWindows, TheTextPropertiesShareOnePageAndAnUnknownPropertyHasNone) {
+  const FMpageRow* rows = FMpageTable();
+  for (std::uint32_t property : {84u, 89u, 131u}) {
+    const std::uint32_t row = FMpageRowOf(property);
+    ASSERT_LT(row, std::uint32_t(kFMNoPageRow)) << property;
+    EXPECT_EQ(3190u, rows[row].dialog) << property;
+  }
+  EXPECT_EQ(std::uint32_t(kFMNoPageRow), FMpageRowOf(42));
+  EXPECT_EQ(42, kFMNoPageRow);
+  UIObject* field = nullptr;
+  HWND sheet = sheetOfNewField(&field);
+  ASSERT_NE(nullptr, sheet);
+  int on = 0, text = 0;
+  for (int i = 0; i < field->cls->propertyCount; ++i) {
+    const PRpropEntry& e = field->cls->properties[i];
+    if (e.id == 84 || e.id == 89 || e.id == 131) on += (e.flags & 0x1) != 0;
+  }
+  for (const std::string& caption : pageCaptions(sheet)) text += caption == "Text";
+  EXPECT_GE(on, 2) << "the field shows several of the Text page's properties";
+  EXPECT_EQ(1, text);
+  PRSHTdestroyModeless(AppGetInfo());
+}
+
+// What the pages' controls show for a property value: alignments of both axes, font styles,
+// lengths in inches and centimetres.
+TEST_F(DesignWindows, PageControlsShowTheValuesOfTheirProperties) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  UIObject* field = add(FormPageNth(d, 1), "Field", "Shown");
+  UIObject* multi = add(FormPageNth(d, 1), "Multirecord", "Multi");
+  // Alignment: a combined value checks one button of each group.
+  struct Align {
+    std::int32_t value;
+    std::vector<int> checked;
+  } aligns[] = {{12, {3193, 3311}}, {7, {3192, 3312}}, {15, {3193, 3313}}, {8, {3194, 3312}}, {2, {}}};
+  for (const Align& a : aligns) {
+    SeenAs seen(field, {{0x51, a.value}});
+    RowPage page(field, 29, frameWindow);
+    ASSERT_NE(nullptr, page.window);
+    for (int id : {3192, 3193, 3194, 3311, 3312, 3313}) {
+      const bool expected = std::find(a.checked.begin(), a.checked.end(), id) != a.checked.end();
+      EXPECT_EQ(expected, checkedItem(page.window, id)) << a.value << " " << id;
+    }
+  }
+  // Font styles: bold with italic, or 0x80, show the fourth entry.
+  struct Style {
+    std::int32_t value;
+    int shown;
+  } styles[] = {{0x1, 0}, {0x2, 1}, {0x4, 2}, {0x6, 3}, {0x80, 3}, {0x82, 3}, {0x12, 1}};
+  for (const Style& s : styles) {
+    SeenAs seen(field, {{0x30080, s.value}});
+    RowPage page(field, 4, frameWindow);
+    ASSERT_NE(nullptr, page.window);
+    EXPECT_EQ(s.shown, SendDlgItemMessageA(page.window, 3132, CB_GETCURSEL, 0, 0)) << std::hex << s.value;
+    EXPECT_EQ((s.value & 0x10) != 0, checkedItem(page.window, 3135)) << "underline " << s.value;
+  }
+  // A length in twips: inches, or centimetres in a document that measures in them.
+  FormMgr* form = FMrecord(d);
+  ASSERT_NE(nullptr, form);
+  const auto units = form->gridUnits;
+  // The numbers as the default number format writes them.
+  auto number = [](double v) {
+    WORD handle = 0;
+    FmtGetDefFormat(FMT_SLOT_NUMBER, &handle);
+    char text[64] = {};
+    FormatDouble(text, nullptr, v, handle);
+    return std::string(text);
+  };
+  struct Length {
+    std::uint16_t units;
+    std::int32_t twips;
+    double shown;
+  } lengths[] = {{1, 1440, 1.0}, {2, 1440, 2.54}, {1, 720, 0.5}, {2, 0, 0.0}};
+  EXPECT_EQ("2.54", number(2.54));
+  for (const Length& l : lengths) {
+    form->gridUnits = l.units;
+    SeenAs seen(multi, {{0xDB, l.twips}});
+    RowPage page(multi, 27, frameWindow);
+    ASSERT_NE(nullptr, page.window);
+    EXPECT_EQ(number(l.shown), textOf(GetDlgItem(page.window, 3332))) << l.twips << " in units " << l.units;
+  }
+  form->gridUnits = units;
+}
+
+// What a user's action on a control leaves: whether the control holds a change (Apply enabled)
+// and the value it writes.
+TEST_F(DesignWindows, APageControlActedOnHoldsTheValueItWrites) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  UIObject* field = add(FormPageNth(d, 1), "Field", "Acted");
+  UIObject* multi = add(FormPageNth(d, 1), "Multirecord", "Multi");
+  FormMgr* form = FMrecord(d);
+  const auto units = form->gridUnits;
+  enum Act { kClick, kCombo, kTyped, kTypedSize };
+  struct Case {
+    const char* what;
+    UIObject* object;
+    std::uint32_t row;
+    std::map<std::uint32_t, std::int32_t> seen;
+    std::uint16_t units;
+    int id;
+    Act act;
+    int index;
+    const char* text;
+    bool changed;
+    std::int32_t written;
+  } cases[] = {
+      {"Underline checked", field, 4, {{0x30080, 0x1}}, 1, 3135, kClick, 0, nullptr, true, 0x110},
+      {"Underline unchecked", field, 4, {{0x30080, 0x11}}, 1, 3135, kClick, 0, nullptr, true, 0x210},
+      {"Strikeout checked", field, 4, {{0x30080, 0x2}}, 1, 3134, kClick, 0, nullptr, true, 0x108},
+      {"bold italic chosen", field, 4, {{0x30080, 0x1}}, 1, 3132, kCombo, 3, nullptr, true, 0x106},
+      {"bold chosen over italic", field, 4, {{0x30080, 0x4}}, 1, 3132, kCombo, 1, nullptr, true, 0x2},
+      {"italic chosen over bold underlined", field, 4, {{0x30080, 0x12}}, 1, 3132, kCombo, 2, nullptr, true, 0x14},
+      {"size typed, three digits", field, 4, {{0x3002B, 10}}, 1, 3133, kTypedSize, 0, "123", true, 12},
+      {"size typed, the size it has", field, 4, {{0x3002B, 10}}, 1, 3133, kTypedSize, 0, "10", false, 10},
+      {"separation typed in inches", multi, 27, {{0xDB, 1440}}, 1, 3332, kTyped, 0, "2", true, 2880},
+      {"separation typed in centimetres", multi, 27, {{0xDB, 0}}, 2, 3332, kTyped, 0, "2.54", true, 1440},
+      {"separation retyped", multi, 27, {{0xDB, 1440}}, 1, 3332, kTyped, 0, "1", false, 1440},
+      {"separation not a number", multi, 27, {{0xDB, 1440}}, 1, 3332, kTyped, 0, "wide", false, 1440},
+  };
+  for (const Case& c : cases) {
+    form->gridUnits = c.units;
+    SeenAs seen(c.object, c.seen);
+    RowPage page(c.object, c.row, frameWindow);
+    ASSERT_NE(nullptr, page.window) << c.what;
+    HWND item = GetDlgItem(page.window, c.id);
+    switch (c.act) {
+      case kClick: SendMessageA(item, BM_CLICK, 0, 0); break;
+      case kCombo: comboChoose(page.window, c.id, c.index); break;
+      case kTyped: typeText(item, c.text); break;
+      case kTypedSize:
+        SetWindowTextA(item, c.text);
+        SendMessageA(page.window, WM_COMMAND, MAKEWPARAM(c.id, CBN_KILLFOCUS), reinterpret_cast<LPARAM>(item));
+        break;
+    }
+    EXPECT_EQ(c.changed, changed(page.window, c.id)) << c.what;
+    if (c.changed) EXPECT_EQ(c.written, pending(page.window, c.id)) << c.what;
+  }
+  form->gridUnits = units;
+}
+
+// The frame styles drawn in dashes or dots (1-4) lock the thickness at its thinnest until
+// Apply; the others leave it free.
+TEST_F(DesignWindows, DashedAndDottedFramesLockTheThicknessUntilApply) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIObject* box = boxOf(DSGNgetFormMgr(frame));
+  for (std::int32_t style : {0, 1, 2, 3, 4, 6, 9, 13}) {
+    RowPage page(box, 3, frameWindow);
+    ASSERT_NE(nullptr, page.window);
+    HWND styles = GetDlgItem(page.window, 3121), thickness = GetDlgItem(page.window, 3122);
+    SendMessageA(thickness, CB_SETCURSEL, 4, 0);
+    const int at = itemWithValue(styles, style);
+    ASSERT_GE(at, 0) << style;
+    if (SendMessageA(styles, LB_GETCURSEL, 0, 0) == at) continue;  // the style the box has
+    choose(styles, at);
+    const bool locked = style >= 1 && style <= 4;
+    EXPECT_EQ(!locked, IsWindowEnabled(thickness) != FALSE) << style;
+    EXPECT_EQ(locked ? 0 : 4, SendMessageA(thickness, CB_GETCURSEL, 0, 0)) << style;
+    layoutrt::pageOf(page.window)->OnApply(false);
+    EXPECT_TRUE(IsWindowEnabled(thickness)) << "Apply frees the thickness: " << style;
+    EXPECT_EQ(4, SendMessageA(thickness, CB_GETCURSEL, 0, 0)) << "and gives back its width: " << style;
+    EXPECT_EQ(style, propertyOf(box, 0x50026));
+  }
+}
+
+// The thickness list offers seven widths: on the screen whole pixels, on a printer the fixed
+// widths in twips of the named sizes.
+TEST_F(DesignWindows, ThicknessesAreWholePixelsOnTheScreenAndPointsOnAPrinter) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  UIObject* box = boxOf(d);
+  FormMgr* form = FMrecord(d);
+  const auto display = form->displayFlags;
+  const int ppi = ScreenLogPixelsX ? ScreenLogPixelsX : 96;
+  for (bool printer : {false, true}) {
+    form->displayFlags = printer ? display & ~kFMDispScreen : display | kFMDispScreen;
+    RowPage page(box, 3, frameWindow);
+    ASSERT_NE(nullptr, page.window);
+    HWND thickness = GetDlgItem(page.window, 3122);
+    ASSERT_EQ(7, SendMessageA(thickness, CB_GETCOUNT, 0, 0));
+    const std::int32_t kPrinter[] = {5, 10, 20, 40, 60, 120, 200};
+    for (int i = 0; i < 7; ++i) {
+      const std::int32_t width = printer ? kPrinter[i] : (i + 1) * 1440 / ppi;
+      EXPECT_EQ(printer ? 4320 + i : width, SendMessageA(thickness, CB_GETITEMDATA, WPARAM(i), 0)) << i;
+      comboChoose(page.window, 3122, i);
+      EXPECT_EQ(width, std::int16_t(pending(page.window, 3122))) << printer << " " << i;
+    }
+  }
+  form->displayFlags = display;
+}
+
+// The ink an item of an owner-drawn list or combo box of a page leaves on a 48 x 20 picture.
+long inkOfItem(HWND page, int id, int index, bool combo) {
+  HWND list = GetDlgItem(page, id);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 48, 20);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = combo ? ODT_COMBOBOX : ODT_LISTBOX;
+  item.CtlID = UINT(id);
+  item.itemID = UINT(index);
+  item.itemAction = ODA_DRAWENTIRE;
+  item.hwndItem = list;
+  item.hDC = dc;
+  item.rcItem = RECT{0, 0, 48, 20};
+  item.itemData = ULONG_PTR(SendMessageA(list, combo ? CB_GETITEMDATA : LB_GETITEMDATA, WPARAM(index), 0));
+  SendMessageA(page, WM_DRAWITEM, WPARAM(id), LPARAM(&item));
+  const COLORREF back = GetSysColor(COLOR_WINDOW);
+  long ink = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 48; ++x) ink += GetPixel(dc, x, y) != back;
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return ink;
+}
+
+// The style lists show their styles: every frame style and pattern leaves ink, dashes less
+// than a solid line, and the screen's widths grow a pixel at a time.
+TEST_F(DesignWindows, TheStyleListsDrawTheirStyles) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  UIObject* box = boxOf(d);
+  RowPage framePage(box, 3, frameWindow);
+  ASSERT_NE(nullptr, framePage.window);
+  HWND styles = GetDlgItem(framePage.window, 3121);
+  for (int i = 0; i < SendMessageA(styles, LB_GETCOUNT, 0, 0); ++i)
+    if (SendMessageA(styles, LB_GETITEMDATA, WPARAM(i), 0) != 5)  // the style without a frame
+      EXPECT_GT(inkOfItem(framePage.window, 3121, i, false), 20) << "frame style item " << i;
+  EXPECT_GT(inkOfItem(framePage.window, 3121, itemWithValue(styles, 0), false),
+            inkOfItem(framePage.window, 3121, itemWithValue(styles, 2), false))
+      << "a solid frame inks more than a dotted one";
+  FormMgr* form = FMrecord(d);
+  const auto display = form->displayFlags;
+  form->displayFlags |= kFMDispScreen;
+  {
+    RowPage widths(box, 3, frameWindow);
+    long before = 0;
+    for (int i = 0; i < 7; ++i) {
+      const long ink = inkOfItem(widths.window, 3122, i, true);
+      EXPECT_GT(ink, before) << "width " << i;
+      before = ink;
+    }
+  }
+  form->displayFlags = display;
+  RowPage patterns(box, 2, frameWindow);
+  ASSERT_NE(nullptr, patterns.window);
+  const LRESULT n = SendDlgItemMessageA(patterns.window, 3113, LB_GETCOUNT, 0, 0);
+  ASSERT_EQ(24, n);
+  for (int i = 0; i < n; ++i) EXPECT_GT(inkOfItem(patterns.window, 3113, i, false), 20) << "pattern " << i;
+  EXPECT_NE(inkOfItem(patterns.window, 3113, 1, false), inkOfItem(patterns.window, 3113, 4, false))
+      << "light and maximum dots differ";
+}
+
+// A field whose date format cannot be read has no Date radio: the first readable kind is chosen.
+TEST_F(DesignWindows, AnUnreadableFormatKindHidesItsRadio) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIObject* field = add(FormPageNth(DSGNgetFormMgr(frame), 1), "Field", "Number");
+  SeenAs seen(field, {}, {0x60055});
+  RowPage page(field, 15, frameWindow);
+  ASSERT_NE(nullptr, page.window);
+  ShowWindow(page.window, SW_SHOW);
+  EXPECT_FALSE(page.visible(3251));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page.window, 3251)));
+  EXPECT_FALSE(checkedItem(page.window, 3251));
+  EXPECT_TRUE(checkedItem(page.window, 3252)) << "numbers, the next kind the field reads";
+  LONG at = 0, next = 0;
+  int numbers = 0;
+  for (char name[256]; FmtEnumPickList(&at, 0, name, &next), name[0]; at = next) ++numbers;
+  EXPECT_EQ(numbers, SendDlgItemMessageA(page.window, 3256, LB_GETCOUNT, 0, 0)) << "the list holds number formats";
+}
+
+// Radio buttons need values: a field that has none, chosen to show as radio buttons, keeps the
+// page with the message that says so.
+TEST_F(DesignWindows, RadioButtonsWithoutValuesKeepThePage) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIObject* field = add(FormPageNth(DSGNgetFormMgr(frame), 1), "Field", "NoValues");
+  RowPage page(field, 13, frameWindow);
+  ASSERT_NE(nullptr, page.window);
+  const PRchoiceRow* rows = nullptr;
+  for (int i = 0; i < field->cls->propertyCount && !rows; ++i)
+    if (field->cls->properties[i].id == 70) rows = field->cls->properties[i].choices;
+  ASSERT_NE(nullptr, rows);
+  if (rows->textId >= 0 && (rows->flags & kPRRowHidden)) ++rows;
+  int radios = -1;
+  for (int i = 0; rows[i].textId >= 0 && radios < 0; ++i)
+    if (rows[i].value == 3) radios = i;
+  ASSERT_GE(radios, 0);
+  vrplat::headless::TakeMessageBoxLog();
+  comboChoose(page.window, 3232, radios);
+  ASSERT_TRUE(changed(page.window, 3232));
+  EXPECT_FALSE(layoutrt::pageOf(page.window)->OnKillActive(frameWindow));
+  const auto boxes = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(0u, boxes[0].text.find("A field object with Display Type Radio Buttons needs at least one value defined."))
+      << boxes[0].text;
+  EXPECT_EQ(page.window, boxes[0].owner);
+}
+
+// The colour lists: a system colour selects the custom slot that holds it and leaves the
+// selection alone when none does; a custom colour chosen in one list shows in another open list
+// when it next draws the slot.
+TEST_F(DesignWindows, ColourListsShareTheirCustomColours) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  UIObject* box = boxOf(d);
+  UIObject* other = add(FormPageNth(d, 1), "Box", "Other");
+  std::uint32_t* slots = layoutrt::customColours();
+  const std::vector<std::uint32_t> kept(slots, slots + layoutrt::kCustomColours);
+  slots[3] = 0x80000005u;
+  {
+    SeenAs seen(box, {{0x25, std::int32_t(0x80000005u)}});
+    RowPage page(box, 1, frameWindow);
+    ASSERT_NE(nullptr, page.window);
+    EXPECT_EQ(19, SendDlgItemMessageA(page.window, 3111, LB_GETCURSEL, 0, 0)) << "the slot holding the system colour";
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page.window, 3112)));
+  }
+  slots[3] = 0xFFFFFF;
+  {
+    SeenAs seen(box, {{0x25, 0x0000FF}});
+    RowPage page(box, 1, frameWindow);
+    ASSERT_NE(nullptr, page.window);
+    ASSERT_EQ(10, SendDlgItemMessageA(page.window, 3111, LB_GETCURSEL, 0, 0));
+    layoutrt::PropControl* colours = controlOf(page.window, 3111);
+    std::int32_t system = std::int32_t(0x80000005u);
+    alignas(8) std::uint8_t v[256] = {};
+    std::memcpy(v, &system, sizeof system);
+    seen.shown[0x25] = system;
+    colours->SetChanged(true);
+    colours->Refresh();
+    EXPECT_EQ(10, SendDlgItemMessageA(page.window, 3111, LB_GETCURSEL, 0, 0)) << "no slot holds it: the selection stays";
+  }
+
+  RowPage first(box, 1, frameWindow), second(other, 1, frameWindow);
+  ASSERT_NE(nullptr, first.window);
+  ASSERT_NE(nullptr, second.window);
+  ShowWindow(first.window, SW_SHOW);
+  ShowWindow(second.window, SW_SHOW);
+  HWND mine = GetDlgItem(first.window, 3111), theirs = GetDlgItem(second.window, 3111);
+  choose(mine, 17);
+  // The colour dialog is given a colour of its own.
+  static int gTicks = 0;
+  gTicks = 0;
+  SetTimer(frameWindow, 77, 1, [](HWND, UINT, UINT_PTR, DWORD) {
+    HWND dialog = FindWindowA(nullptr, "Custom Color");
+    if (!dialog) return;
+    HWND page = reinterpret_cast<HWND>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+    if (++gTicks == 2)
+      for (int k = 0; k < 3; ++k) SetDlgItemInt(page, 105 + k, k == 0 ? 0 : 100, FALSE);  // red, green, blue
+    else if (gTicks == 3)
+      SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+  });
+  SendMessageA(first.window, WM_COMMAND, MAKEWPARAM(3112, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(first.window, 3112)));
+  KillTimer(frameWindow, 77);
+  const std::uint32_t made = std::uint32_t(SendMessageA(mine, LB_GETITEMDATA, 17, 0));
+  EXPECT_EQ(RGB(0, 100, 100), made);
+  EXPECT_EQ(made, slots[1]);
+  // The other list draws the slot.
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_LISTBOX;
+  item.CtlID = 3111;
+  item.itemID = 17;
+  item.itemAction = ODA_DRAWENTIRE;
+  item.hwndItem = theirs;
+  item.hDC = GetDC(theirs);
+  item.itemData = ULONG_PTR(SendMessageA(theirs, LB_GETITEMDATA, 17, 0));
+  SendMessageA(theirs, LB_GETITEMRECT, 17, LPARAM(&item.rcItem));
+  SendMessageA(second.window, WM_DRAWITEM, 3111, LPARAM(&item));
+  ReleaseDC(theirs, item.hDC);
+  EXPECT_EQ(made, std::uint32_t(SendMessageA(theirs, LB_GETITEMDATA, 17, 0))) << "drawn with the new colour";
+  std::copy(kept.begin(), kept.end(), slots);
+}
+
+// The Picture page: "(None)" and the pictures of the input-picture library, each one the
+// picture service accepts; a chosen picture is written with its description shown; a picture
+// the library lacks joins it under its own text; the assistant's picture is chosen, and a
+// cancelled assistant changes nothing.
+TEST_F(DesignWindows, ThePicturePageChoosesAndAddsInputPictures) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIObject* field = add(FormPageNth(DSGNgetFormMgr(frame), 1), "Field", "Coded");
+  hZqeLd driver = 0;
+  ASSERT_EQ(ZQE_OK, ZqeGetDefaultLangDriver(&driver));
+  auto putPicture = [&](const char* picture) {
+    alignas(8) char v[256] = {};
+    std::snprintf(v, sizeof v, "%s", picture);
+    return UIop<UIOpropertyOp>(field, kSlotPutProperty)(field, 0xAC, v);
+  };
+  {
+    RowPage page(field, 14, frameWindow);
+    ASSERT_NE(nullptr, page.window);
+    HWND chooser = GetDlgItem(page.window, 3241);
+    ASSERT_TRUE(IsWindowEnabled(chooser)) << "the library is in the program folder";
+    const LRESULT n = SendMessageA(chooser, CB_GETCOUNT, 0, 0);
+    ASSERT_GE(n, 5);
+    EXPECT_EQ("(None)", comboChoice(chooser)) << "the field has no picture";
+    // Every picture offered is one the picture service accepts.
+    std::vector<std::string> offered;
+    for (LRESULT i = 1; i < n; ++i) {
+      comboChoose(page.window, 3241, int(i));
+      const std::string picture(reinterpret_cast<const char*>(controlOf(page.window, 3241)->value));
+      EXPECT_EQ(0, pixCheckPicture(driver, picture.c_str())) << picture;
+      EXPECT_FALSE(textOf(GetDlgItem(page.window, 3242)).empty()) << "its description: " << picture;
+      offered.push_back(picture);
+    }
+    comboChoose(page.window, 3241, 1);
+    EXPECT_TRUE(changed(page.window, 3241));
+    layoutrt::pageOf(page.window)->OnApply(false);
+    EXPECT_EQ(offered[0], textProperty(field, 0xAC));
+    comboChoose(page.window, 3241, 0);
+    EXPECT_EQ("", textOf(GetDlgItem(page.window, 3242)));
+    EXPECT_TRUE(changed(page.window, 3241));
+  }
+  // A picture the library lacks is added under its own text and chosen.
+  ASSERT_EQ(0, putPicture("&&-##"));
+  {
+    RowPage page(field, 14, frameWindow);
+    ASSERT_NE(nullptr, page.window);
+    HWND chooser = GetDlgItem(page.window, 3241);
+    EXPECT_EQ("&&-##", comboChoice(chooser));
+    EXPECT_FALSE(changed(page.window, 3241));
+    // The assistant: cancelled, nothing changes; its picture is chosen and written.
+    ui::AddDialogRule({"Input Picture Assistant", 0}, {ui::TypeInto(101, "###"), ui::PressButton(IDCANCEL)}, true);
+    SendMessageA(page.window, WM_COMMAND, MAKEWPARAM(3243, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page.window, 3243)));
+    EXPECT_EQ("&&-##", comboChoice(chooser));
+    EXPECT_FALSE(changed(page.window, 3241));
+    ui::AddDialogRule({"Input Picture Assistant", 0},
+                      {ui::Run([](HWND dialog) { EXPECT_EQ("&&-##", textOf(GetDlgItem(dialog, 101))); }),
+                       ui::TypeInto(101, "##-&&&"), ui::TypeInto(102, "Batch"), ui::PressButton(IDOK)},
+                      true);
+    SendMessageA(page.window, WM_COMMAND, MAKEWPARAM(3243, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page.window, 3243)));
+    EXPECT_EQ("Batch", comboChoice(chooser));
+    EXPECT_TRUE(changed(page.window, 3241));
+    layoutrt::pageOf(page.window)->OnApply(false);
+    EXPECT_EQ("##-&&&", textProperty(field, 0xAC));
+  }
 }
 
 }  // namespace designwindow_test

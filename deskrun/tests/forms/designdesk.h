@@ -1,0 +1,151 @@
+// The designer's desktop under a virtual X server: a saved form over the orders with two fields,
+// the desktop started on the display, File|Open|Form with "Edit the form design", the windows
+// found by their titles, and the saved field read back.
+#pragma once
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "layoutrt/field.h"
+#include "richtext/richtext.h"
+#include "xdeskfixture.h"
+
+namespace designdesk_fixture {
+using namespace data_test;
+
+using xdesk_fixture::Picture;
+using xdesk_fixture::readText;
+
+constexpr char kExpertsKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\09\\Document";
+
+class DesignOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
+ protected:
+  // The desktop's saved documents carry the rulers of the rich-text store, which reads them.
+  void SetUp() override {
+    DesktopOnXTest::SetUp();
+    if (!IsSkipped()) ASSERT_EQ(0, esStartup());
+  }
+  void TearDown() override {
+    RegDeleteKeyA(HKEY_CURRENT_USER, kExpertsKey);
+    if (!IsSkipped()) esShutdown();
+    DesktopOnXTest::TearDown();
+  }
+  // A form over the orders with two fields, Name at 1500 x 900 twips of its page and Id at
+  // 7500 x 2400; its path.
+  std::string saveForm() {
+    Orders("ORDERS.DB", 3);
+    Lines("LINES.DB", 3, 1);
+    const OrdersForm form = ordersForm();
+    EXPECT_TRUE(form.document);
+    if (!form.document) return {};
+    FormField* f = field(form.page, "Name", form.orders, 2, kFTAlpha, 900);
+    f->left = 1500;
+    field(form.page, "Id", form.orders, 1, kFTLong, 2400)->left = 7500;  // clear of the sheet
+    const std::string name = work + "\\DESIGNED";
+    FMsetDocumentPath(form.document, name.c_str(), name.c_str());
+    EXPECT_EQ(1, SaveDesign(form.document, 1)) << lastMessage();
+    for (UIManager* doc : docs) FMcloseAllTables(doc);
+    for (UIManager* doc : docs) UIOdestroy(doc);
+    docs.clear();
+    return name + ".fsl";
+  }
+  // The saved form's field Name as the file holds it: its left and top edges in twips.
+  LongPoint savedField(const std::string& file) {
+    LongPoint at{-1, -1};
+    UIManager* again = CreateDesignManager(desk->window(), file.c_str(), 0, 1, 1, nullptr, nullptr);
+    EXPECT_TRUE(again) << lastMessage();
+    if (!again) return at;
+    UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(again))->first;
+    for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)
+      if (FormField* f = FFfield(o); f && UIOnameText(f) && std::strcmp(UIOnameText(f), "Name") == 0) at = LongPoint{f->left, f->top};
+    UIOdestroy(again);
+    return at;
+  }
+  // A script whose run method appends a record to RAN.DB, registered as the expert of documents.
+  void registerExpert() {
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "RAN.DB", {testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 20)}, {}, {}));
+    std::string table = Path("RAN.DB");
+    for (std::size_t at = 0; (at = table.find('\\', at)) != std::string::npos; at += 2) table.insert(at, 1, '\\');
+    const std::string source =
+        "method run(var eventInfo Event)\r\n"
+        "  var tc TCursor endVar\r\n"
+        "  if tc.open(\"" + table + "\") then\r\n"
+        "    tc.edit()\r\n"
+        "    tc.insertRecord()\r\n"
+        "    tc.Text = \"expert\"\r\n"
+        "    tc.postRecord()\r\n"
+        "    tc.endEdit()\r\n"
+        "    tc.close()\r\n"
+        "  endIf\r\n"
+        "endMethod\r\n";
+    UIManager* script = CreateDesignManager(desk->window(), nullptr, 0, 4, 4, nullptr, nullptr);
+    ASSERT_TRUE(script);
+    EXPECT_EQ(0, dsvtNewSource(script, 25, "run", source.c_str()));
+    const std::string path = Path("EXPERT");
+    FMsetDocumentPath(script, path.c_str(), path.c_str());
+    EXPECT_EQ(1, SaveDesign(script, 1)) << lastMessage();
+    UIOdestroy(script);
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kExpertsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                             nullptr));
+    const std::string file = path + ".ssl";
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "File Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                                            DWORD(file.size() + 1)));
+    RegCloseKey(key);
+  }
+  ::Window waitFor(const std::string& title, int seconds = 60) {
+    ::Window found = 0;
+    for (int tries = 0; tries < seconds * 20 && !found; ++tries) {
+      found = findWindow(title);
+      if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return found;
+  }
+  std::string titleOf(::Window xid) {
+    char* name = nullptr;
+    std::string out;
+    if (XFetchName(display, xid, &name) && name) {
+      out = name;
+      XFree(name);
+    }
+    return out;
+  }
+  // The titles of the top-level windows, for messages.
+  std::string shown() {
+    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
+    unsigned int count = 0;
+    std::string out;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return out;
+    for (unsigned int i = 0; i < count; ++i) {
+      const std::string t = titleOf(children[i]);
+      if (!t.empty()) out += "[" + t + "] ";
+    }
+    if (children) XFree(children);
+    return out;
+  }
+  // File|Open|Form, the name typed and the design chosen.
+  void openInDesign(::Window frame, const std::string& file) {
+    key(frame, XK_Alt_L);
+    key(frame, XK_f, Mod1Mask);
+    key(frame, XK_Right);
+    key(frame, XK_Return);
+    const ::Window dialog = waitFor("Open Form", 30);
+    ASSERT_NE(0u, dialog) << shown();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    press(dialog, XK_Alt_L, true, 0);
+    key(dialog, XK_n, Mod1Mask);
+    press(dialog, XK_Alt_L, false, Mod1Mask);
+    for (char c : file) key(dialog, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
+    press(dialog, XK_Alt_L, true, 0);
+    key(dialog, XK_e, Mod1Mask);
+    press(dialog, XK_Alt_L, false, Mod1Mask);
+    key(dialog, XK_Return);
+  }
+};
+
+}  // namespace designdesk_fixture

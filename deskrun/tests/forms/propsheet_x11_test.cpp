@@ -1,0 +1,123 @@
+// The property sheet in the desktop program under a virtual X server: a field's colour chosen
+// on its General page and its underline on its Font page, applied, saved with the design and
+// there again when the form is opened in design once more. The X server's pictures are kept as
+// PNGs.
+#include "designdesk.h"
+
+namespace propsheet_x11_test {
+using namespace data_test;
+using xdesk_fixture::Picture;
+using xdesk_fixture::readText;
+
+class SheetOnTheDesktop : public designdesk_fixture::DesignOnTheDesktop {};
+
+TEST_F(SheetOnTheDesktop, TheColourAndFontPagesChangeAFieldThatKeepsThemWhenSavedAndOpenedAgain) {
+  const std::string file = saveForm();
+  if (HasFailure()) return;
+  xdesk_fixture::Started started;
+  startOnDisplay(381, 430, "", started);
+  if (HasFatalFailure()) return;
+  const ::Window frame = started.xid;
+  const int width = started.width, height = started.height;
+  openInDesign(frame, "designed.fsl");
+  if (HasFatalFailure()) return;
+  const std::string designing = "Vandrel Varevur - Form Design : DESIGNED.FSL";
+  for (int tries = 0; tries < 600 && titleOf(frame) != designing; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(designing, titleOf(frame)) << shown() << readText(started.errors);
+  const Picture opened = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(opened, "sheet_design_opened"));
+  // The field Name: its box in the frame's picture (the design window's page starts at (10, 93)).
+  const RECT name{10 + 1500 / 15, 93 + 900 / 15, 10 + (1500 + 2400) / 15, 93 + (900 + 300) / 15};
+  const int x = (name.left + name.right) / 2, y = (name.top + name.bottom) / 2;
+  click(frame, x, y);
+  click(frame, x, y, Button3);
+  settledShot(frame, width, height);
+  key(frame, XK_r);
+  const ::Window sheet = waitFor("Properties for Field", 30);
+  ASSERT_NE(0u, sheet) << shown();
+  XWindowAttributes size{};
+  ASSERT_TRUE(XGetWindowAttributes(display, sheet, &size));
+  const Picture general = settledShot(sheet, size.width, size.height);
+  EXPECT_TRUE(savePng(general, "sheet_general"));
+  // General: Red, at the third row of the grid's second column; Transparent is cleared with it.
+  click(sheet, 100, 171);
+  const Picture red = settledShot(sheet, size.width, size.height);
+  EXPECT_TRUE(savePng(red, "sheet_general_red"));
+  EXPECT_GT(differing(general, red, RECT{28, 118, 40, 130}), 10) << "Transparent is cleared";
+  click(sheet, 233, 380);  // Apply
+  // Frame: its style list shows the styles.
+  click(sheet, 136, 44);
+  const Picture frames = settledShot(sheet, size.width, size.height);
+  EXPECT_TRUE(savePng(frames, "sheet_frame"));
+  EXPECT_GT(ink(frames, RECT{30, 190, 174, 248}), 300) << "the frame styles are drawn";
+  // Font: Underline checked and a blue text (the fifth row of its colour grid's second column).
+  click(sheet, 176, 44);
+  const Picture font = settledShot(sheet, size.width, size.height);
+  EXPECT_TRUE(savePng(font, "sheet_font"));
+  EXPECT_GT(differing(frames, font, RECT{20, 60, 350, 240}), 500) << "the Font page shows";
+  click(sheet, 35, 215);
+  click(sheet, 260, 132);
+  const Picture underlined = settledShot(sheet, size.width, size.height);
+  EXPECT_TRUE(savePng(underlined, "sheet_font_underlined"));
+  EXPECT_GT(differing(font, underlined, RECT{28, 209, 40, 221}), 10) << "Underline is checked";
+  // OK applies the Font page and closes the sheet.
+  click(sheet, 76, 380);
+  for (int tries = 0; tries < 100 && findWindow("Properties for Field"); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(0u, findWindow("Properties for Field")) << "OK closes the sheet";
+  const Picture applied = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(applied, "sheet_design_applied"));
+  EXPECT_EQ(designing + " *", titleOf(frame)) << "a changed design is marked";
+
+  // Closed, the design asks to be saved; Yes saves it, with the field's colour and font.
+  press(frame, XK_Control_L, true, 0);
+  key(frame, XK_F4, ControlMask);
+  press(frame, XK_Control_L, false, ControlMask);
+  const ::Window query = waitFor("Vandrel", 30);
+  ASSERT_NE(0u, query) << shown();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  key(query, XK_Return);
+  for (int tries = 0; tries < 600 && titleOf(frame) != "Vandrel Varevur"; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ("Vandrel Varevur", titleOf(frame)) << "the design window closed";
+  {
+    UIManager* again = CreateDesignManager(desk->window(), file.c_str(), 0, 1, 1, nullptr, nullptr);
+    ASSERT_TRUE(again) << lastMessage();
+    UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(again))->first;
+    FormField* saved = nullptr;
+    for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o && !saved; o = o->next)
+      if (FormField* f = FFfield(o); f && UIOnameText(f) && std::strcmp(UIOnameText(f), "Name") == 0) saved = f;
+    ASSERT_TRUE(saved);
+    auto property = [&](std::uint32_t key) {
+      alignas(8) std::uint8_t v[256] = {};
+      EXPECT_EQ(0, UIop<UIOpropertyOp>(saved, kSlotGetProperty)(saved, key, v)) << std::hex << key;
+      std::uint32_t n = 0;
+      std::memcpy(&n, v, sizeof n);
+      return n;
+    };
+    EXPECT_EQ(0x0000FFu, property(0x25) & 0xFFFFFF) << "red";
+    EXPECT_EQ(0u, property(0x24)) << "not transparent";
+    EXPECT_NE(0u, property(0x30080) & 0x10) << "underlined";
+    EXPECT_EQ(0xFF0000u, property(0x30025) & 0xFFFFFF) << "blue text";
+    UIOdestroy(again);
+  }
+
+  // Opened in design again: the field is red.
+  openInDesign(frame, "designed.fsl");
+  if (HasFatalFailure()) return;
+  for (int tries = 0; tries < 600 && titleOf(frame) != designing; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(designing, titleOf(frame)) << shown();
+  const Picture reopened = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(reopened, "sheet_design_reopened"));
+  long reds = 0;
+  for (int py = name.top + 2; py < name.bottom - 2; ++py)
+    for (int px = name.left + 2; px < name.right - 2; ++px) {
+      const std::uint8_t* c = &reopened.rgb[(std::size_t(py) * std::size_t(reopened.width) + std::size_t(px)) * 3];
+      reds += c[0] > 200 && c[1] < 60 && c[2] < 60;
+    }
+  EXPECT_GT(reds, (name.right - name.left - 4) * (name.bottom - name.top - 4) / 2) << "the field is red";
+  endDesktop();
+}
+}  // namespace propsheet_x11_test
