@@ -11,6 +11,7 @@
 #include "coresvc/startup.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/designbars.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
 #include "win32/module.h"
@@ -22,7 +23,7 @@ namespace lrdesignwindow {
 constexpr int kFirstClass = 27, kLastClass = 30, kEditClass = 23;
 constexpr int kWorkAreaId = 1;
 constexpr UINT kSavedRecord = WM_SAVESTATE, kIdentify = WM_ACCEPTTEAROFF, kCloseAllQuery = WM_CLOSEALL, kModeSwitch = 7007,
-               kWorkArea = 7008, kNewFrame = 7011;
+               kWorkArea = 7008, kBarWindow = 7010, kNewFrame = 7011;
 constexpr UINT kCloseCheck = 7102, kCloseDocument = 7522, kSave = DESKCMD_FILE_SAVE;
 constexpr std::int32_t kUseDefault = std::int32_t(0x80000000u);
 constexpr std::uint32_t kDefaultStyle = 0x40302000u;
@@ -102,8 +103,15 @@ void freeSaved(DSGNsavedDocument* s) {
 void layOut(HWND window) {
   RECT r{};
   GetClientRect(window, &r);
-  if (HWND work = workAreaOf(window)) MoveWindow(work, 0, 0, r.right, r.bottom, TRUE);
+  if (UIManager* d = documentOf(recordOf(window)))
+    DesignLayoutBars(window, d, r.right, r.bottom);
+  else if (HWND work = workAreaOf(window))
+    MoveWindow(work, 0, 0, r.right, r.bottom, TRUE);
   InvalidateRect(window, nullptr, FALSE);
+}
+bool hidden(UIManager* d) {
+  const FormMgr* f = FMrecord(d);
+  return !f || (f->displayFlags & 0x4000);
 }
 
 LRESULT forward(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -131,6 +139,7 @@ bool finishFrame(HWND window, UIManager* document, int mode, const FMplacement* 
   inner.left = inner.top = kUseDefault;
   inner.width = inner.height = kUseDefault;
   DSGNloadViewSettings(document);
+  DesignCreateBars(window, document);
   HWND work = CreateFormMgrWindow(window, nullptr, kWorkAreaId, document, mode == kModeDesign ? 2 : 0, &inner);
   if (!work) return false;
   layOut(window);
@@ -166,6 +175,8 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       if (!r) break;
       EnableWindow(window, FALSE);
       UIManager* d = documentOf(r);
+      // The bars go with this window; the document may outlive it.
+      if (FormMgr* f = FMrecord(d)) f->rulers[0] = f->rulers[1] = f->formatBar = nullptr;
       leaveCounter(r->countedDesign);
       if (HWND work = workAreaOf(window)) {
         FMdesignDocumentGone(d);
@@ -218,6 +229,24 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       // Not built: the saved-document record of the end of a session (the desktop keeps none).
       return querySave(window, d) ? 1 : 0;
     }
+    case WM_PAINT: {
+      UIManager* d = documentOf(r);
+      if (!d || hidden(d)) break;
+      PAINTSTRUCT ps;
+      if (HDC dc = BeginPaint(window, &ps)) {
+        DesignPaintBarCorners(window, d, dc);
+        EndPaint(window, &ps);
+      }
+      return 0;
+    }
+    case WM_GETMINMAXINFO: {
+      UIManager* d = documentOf(r);
+      const FormMgr* f = FMrecord(d);
+      if (!f || !(f->rulerFlags & 0x40) || !workAreaOf(window) || !lParam) break;
+      LRESULT result = DefMDIChildProcA(window, message, wParam, lParam);
+      reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize.x = DesignMinTrackWidth(d);
+      return result;
+    }
     case WM_ERASEBKGND:
       if (!r || r->creating || workAreaOf(window)) return 1;
       break;
@@ -255,6 +284,10 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       return 0;
     }
     case kWorkArea: return reinterpret_cast<LRESULT>(workAreaOf(window));
+    case kBarWindow:
+      return wParam >= WPARAM(kDesignHorzRulerId) && wParam <= WPARAM(kDesignFormatBarId)
+                 ? reinterpret_cast<LRESULT>(GetDlgItem(window, int(wParam)))
+                 : 0;
     case kNewFrame: layOut(window); return 0;
     default: break;
   }
@@ -272,6 +305,7 @@ void DSGNregisterWindowClasses() {
   for (int index = kFirstClass; index <= kLastClass; ++index)
     StoreClassInfo(index, designWindowProc, int(sizeof(void*)), coresvc::ResourceLibrary(), kIcons[index - kFirstClass],
                    WORD(ULONG_PTR(IDC_ARROW)), COLOR_APPWORKSPACE + 1, 0);
+  DesignRegisterBarClasses();
 }
 
 HWND CreateDsgnCtn(HWND desktop, UIManager* document, int mode, const FMplacement* placement) {
