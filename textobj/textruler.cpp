@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "internal.h"
+#include "layoutrt/designbars.h"
 
 namespace textobj {
 namespace {
 
-// Not built: the document's ruler window and format bar (the document layer); windows
-// registered here stand for them.
+// Windows named here stand for the ruler and format bar of the text's design window.
 HWND gRulerWindow = nullptr, gFormatBar = nullptr;
 RulerMark* gScratch = nullptr;
 std::size_t gScratchCapacity = 0;
@@ -21,6 +21,21 @@ std::int32_t originOf(TEXTOBJ* t) {
   LongRect g;
   GlobalObjectBounds(t, &g);
   return g.left;
+}
+
+// The horizontal ruler and the format bar the text's marks and paragraph go to.
+HWND rulerOf(TEXTOBJ* t) {
+  if (gRulerWindow) return gRulerWindow;
+  const FormMgr* f = recordOf(t);
+  return f ? f->rulers[0] : nullptr;
+}
+HWND formatBarOf(TEXTOBJ* t) {
+  if (gFormatBar) return gFormatBar;
+  const FormMgr* f = recordOf(t);
+  return f ? f->formatBar : nullptr;
+}
+void showParagraph(TEXTOBJ* t, const RulerRecord& r) {
+  if (HWND bar = formatBarOf(t)) SendMessageA(bar, 1037, 0, LPARAM(r.para.spacing) << 16 | r.para.alignment);
 }
 
 RulerRecord rulerAtCaret(TEXTOBJ* t) {
@@ -102,7 +117,8 @@ int txtRulerMarks(UIObject* o, std::vector<RulerMark>* out) {
 int txtRulerShow(UIObject* o) {
   std::vector<RulerMark> marks;
   if (int rc = txtRulerMarks(o, &marks)) return rc;
-  if (!gRulerWindow) return 0;
+  HWND ruler = rulerOf(asText(o));
+  if (!ruler) return 0;
   const std::size_t need = (marks.size() + 2) * sizeof(RulerMark) + 12;
   if (need > gScratchCapacity) {
     void* grown = std::realloc(gScratch, need);
@@ -111,24 +127,25 @@ int txtRulerShow(UIObject* o) {
     gScratchCapacity = need;
   }
   std::memcpy(gScratch, marks.data(), marks.size() * sizeof(RulerMark));
-  SendMessageA(gRulerWindow, 1031, WPARAM(marks.size()), LPARAM(gScratch));
+  SendMessageA(ruler, 1031, WPARAM(marks.size()), LPARAM(gScratch));
   return 0;
 }
 
 void txtRulerRefresh(UIObject* o) {
-  if (gRulerWindow) txtRulerShow(o);
+  TEXTOBJ* t = asText(o);
+  if (t && rulerOf(t)) txtRulerShow(o);
 }
 
 void txtRulerNotify(UIObject* o, int on) {
   TEXTOBJ* t = asText(o);
   if (!t || (!inDesign(t) && ((t->textFlags & kTxUniform) || !(t->editWord & kTeFindKept)))) return;
   if (!on) {
-    if (gRulerWindow) SendMessageA(gRulerWindow, 1031, 0, 0);
+    if (HWND ruler = rulerOf(t)) SendMessageA(ruler, 1031, 0, 0);
     return;
   }
   txtRulerShow(t);
   const RulerRecord r = rulerAtCaret(t);
-  if (gFormatBar) SendMessageA(gFormatBar, 1037, 0, LPARAM(r.para.spacing) << 16 | r.para.alignment);
+  showParagraph(t, r);
 }
 
 int txtRulerEdit(UIObject* o, const TxtRulerEdit* edit) {
@@ -214,7 +231,7 @@ int txtSetAlignment(UIObject* o, int value) {
   if (r.para.alignment == value) return 0;
   r.para.alignment = std::uint8_t(value);
   const int rc = applyRuler(t, r);
-  if (gFormatBar) SendMessageA(gFormatBar, 1037, 0, LPARAM(r.para.spacing) << 16 | r.para.alignment);
+  showParagraph(t, r);
   return rc;
 }
 
@@ -226,6 +243,30 @@ int txtSetLineSpacing(UIObject* o, int value) {
   if (r.para.spacing == value) return 0;
   r.para.spacing = std::uint8_t(value);
   const int rc = applyRuler(t, r);
-  if (gFormatBar) SendMessageA(gFormatBar, 1037, 0, LPARAM(r.para.spacing) << 16 | r.para.alignment);
+  showParagraph(t, r);
   return rc;
+}
+
+int txtRulerNotice(UIObject* o, const RulerNotify* notice) {
+  TEXTOBJ* t = asText(o);
+  if (!t || !notice || !isEditing(t)) return 0;
+  const auto mark = [](const RulerMarker& m) { return RulerMark{m.kind, m.flags, m.position}; };
+  TxtRulerEdit e{};
+  switch (notice->code) {
+    case kRulerAdded:
+      e.kind = 1;
+      e.marks[0] = mark(notice->after);
+      break;
+    case kRulerMoved:
+      e.kind = 2;
+      e.marks[0] = mark(notice->before);
+      e.marks[1] = mark(notice->after);
+      break;
+    case kRulerDeleted:
+      e.kind = 3;
+      e.marks[0] = mark(notice->before.kind == kRulerNoMarker ? notice->after : notice->before);
+      break;
+    default: return 0;
+  }
+  return txtRulerEdit(t, &e) == 0 ? 1 : 0;
 }

@@ -14,6 +14,7 @@
 #include "layoutrt/designbars.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
+#include "layoutrt/fieldedit.h"
 #include "win32/module.h"
 #include "deskproto/messages.h"
 #include "deskproto/commands.h"
@@ -117,6 +118,27 @@ bool hidden(UIManager* d) {
 LRESULT forward(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND work = workAreaOf(window);
   return work ? SendMessageA(work, message, wParam, lParam) : 0;
+}
+
+// What the bars tell the window: a ruler's dropped marker goes to the text being edited (whose
+// answer keeps or refuses it), the format bar's tab kind becomes the kind of marker a click in
+// the horizontal ruler makes. False for other commands.
+bool barCommand(HWND window, LPARAM lParam, LRESULT* answer) {
+  UIManager* d = documentOf(recordOf(window));
+  FormMgr* f = FMrecord(d);
+  if (!f) return false;
+  if (const RulerNotify* notice = RulerNotifying(); notice && lParam == reinterpret_cast<LPARAM>(notice)) {
+    const FMtextEditorHooks* text = FMtextEditorHooksOf();
+    UIObject* active = f->activeObject;
+    *answer = text && text->rulerNotice && active ? text->rulerNotice(active, notice) : 0;
+    return true;
+  }
+  if (HWND bar = FormatBarNotifying(); bar && bar == f->formatBar) {
+    if (f->rulers[0]) SendMessageA(f->rulers[0], kRulerSetNewKind, WPARAM(lParam), 0);
+    *answer = 0;
+    return true;
+  }
+  return false;
 }
 
 // A design with unsaved changes is saved, or left, only as the user says: true when the window
@@ -256,6 +278,8 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       break;
     case WM_INITMENU: return forward(window, message, wParam, lParam);
     case WM_COMMAND:
+      if (LRESULT answer = 0; barCommand(window, lParam, &answer)) return answer;
+      return forward(window, message, wParam, lParam);
     case 27003:
     case 27004:
     case 27005:
@@ -453,7 +477,21 @@ int DSGNhandleCmd(HWND window, UIManager* document, std::uint32_t command) {
   switch (command) {
     case 7309: return toggle(0x20);
     case 7319: return toggle(0x40);
-    default: return 0;  // Not built: the rulers' show command and the setup sheet (the rulers and pages)
+    case 7320: {
+      // Shown bars go and the view fills the window; with none shown the option comes back.
+      bool shown = false;
+      for (HWND bar : {f->rulers[0], f->rulers[1], f->formatBar}) shown = shown || (bar && IsWindowVisible(bar));
+      if (shown) {
+        f->displayFlags &= ~kFMDispRulers;
+        for (HWND bar : {f->rulers[0], f->rulers[1], f->formatBar})
+          if (bar) ShowWindow(bar, SW_HIDE);
+      } else {
+        f->displayFlags |= kFMDispRulers;
+      }
+      if (window) layOut(window);
+      return 1;
+    }
+    default: return 0;  // Not built: the setup sheet
   }
 }
 

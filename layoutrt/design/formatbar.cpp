@@ -27,6 +27,8 @@ struct FormatBarState {
   std::uint8_t tabKind;    // 4 to 7, the ruler's kind of new tab markers
 };
 
+HWND gNotifying = nullptr;  // the bar sending its tab kind
+
 FormatBarState* stateOf(HWND bar) { return reinterpret_cast<FormatBarState*>(GetWindowLongPtrA(bar, 0)); }
 
 enum class Group { None, Alignment, Tab, Spacing };
@@ -67,8 +69,13 @@ LRESULT notifyParent(HWND bar, const FormatBarState& s, Group g) {
   switch (g) {
     case Group::Alignment: return sendBarPropertyCommand(bar, kAlignmentProperty, s.alignment);
     case Group::Spacing: return sendBarPropertyCommand(bar, kLineSpacingProperty, s.spacing);
-    case Group::Tab:
-      return SendMessageA(GetParent(bar), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(bar), 0), LPARAM(s.tabKind));
+    case Group::Tab: {
+      HWND outer = gNotifying;
+      gNotifying = bar;
+      const LRESULT answer = SendMessageA(GetParent(bar), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(bar), 0), LPARAM(s.tabKind));
+      gNotifying = outer;
+      return answer;
+    }
     default: return 1;
   }
 }
@@ -163,6 +170,8 @@ using namespace layoutrt;
 using namespace layoutrt::lrformatbar;
 
 int FormatBarMinWidth() { return 240; }
+
+HWND FormatBarNotifying() { return gNotifying; }
 
 LRESULT CALLBACK FormatBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) {

@@ -151,6 +151,9 @@ class Ruler {
   SIZE cell_{};
   HFONT font_ = nullptr;
   int flags_ = 0;  // bit 0: the marker strip is shown
+  // Counts new marker arrays: a parent that sets the markers while it answers a notification
+  // (a text showing its changed ruler) ends what the drag would still have done to the old ones.
+  std::uint32_t generation_ = 0;
 };
 
 // One drag at a time, held by the mouse capture, whichever ruler it is on.
@@ -404,6 +407,7 @@ int Ruler::setMarkers(int count, const RulerMarker* from) {
     markers_ = nullptr;
     count_ = 0;
   }
+  ++generation_;
   invalidatePart(1);
   return 1;
 }
@@ -583,8 +587,9 @@ void Ruler::dragTo(LPARAM packed) {
   if (!count_ || gDrag.dragged < 0 || gDrag.dragged >= count_) return;
   const std::int32_t p = dragPosition(packed, gDrag.dragged);
   const bool first = gDrag.previous < 0;
+  const std::uint32_t generation = generation_;
   notify(first ? kRulerDragStart : kRulerDragging, gDrag.saved, markers_[gDrag.dragged]);
-  if (gDrag.dragged >= count_) return;  // the parent changed the markers meanwhile
+  if (generation != generation_) return;
   HDC dc = GetDC(window_);
   moveMarkerImage(dc, gDrag.dragged, p, first ? 6 : 7);
   if (dc) ReleaseDC(window_, dc);
@@ -600,21 +605,28 @@ void Ruler::endDrag(LPARAM packed) {
   const std::int32_t p = dragPosition(packed, dragged);
   const RulerMarker saved = gDrag.saved;
   const bool created = gDrag.press < 0;
+  const std::uint32_t generation = generation_;
+  // The parent's answer, or a refusal to go on when it has set new markers meanwhile.
+  auto ask = [&](int code, const RulerMarker& before, const RulerMarker& after, LRESULT* answer) {
+    *answer = notify(code, before, after);
+    return generation == generation_;
+  };
   HDC dc = GetDC(window_);
   const RulerMarker cur = markers_[dragged];
+  LRESULT answer = 0;
   if (cur.flags & kRulerMarkerFixed) {
     moveMarkerImage(dc, dragged, p, 5);
-    if (notify(kRulerMoved, saved, markers_[dragged]) == 0 && dragged < count_)
-      moveMarkerImage(dc, dragged, saved.position, 5);
+    if (ask(kRulerMoved, saved, markers_[dragged], &answer) && answer == 0) moveMarkerImage(dc, dragged, saved.position, 5);
   } else if (cur.flags & kRulerMarkerInside) {
     moveMarkerImage(dc, dragged, p, 5);
     if (created) {
-      if (notify(kRulerAdded, kNone, markers_[dragged]) == 0)
-        removeLast(dc);
-      else
-        reinsertLast();
-    } else {
-      const LRESULT answer = notify(kRulerMoved, saved, markers_[dragged]);
+      if (ask(kRulerAdded, kNone, markers_[dragged], &answer)) {
+        if (answer == 0)
+          removeLast(dc);
+        else
+          reinsertLast();
+      }
+    } else if (ask(kRulerMoved, saved, markers_[dragged], &answer)) {
       if (answer == 0) {
         moveMarkerImage(dc, dragged, saved.position, 5);
         reinsertLast();
@@ -626,15 +638,15 @@ void Ruler::endDrag(LPARAM packed) {
     RulerMarker dropped = cur;
     dropped.position = p;
     if (!created) {
-      const LRESULT answer = notify(kRulerDeleted, saved, dropped);
-      if (answer == 1) {
-        removeLast(dc);
-      } else if (answer == 0) {
-        moveMarkerImage(dc, dragged, p, 5);
-        reinsertLast();
+      if (ask(kRulerDeleted, saved, dropped, &answer)) {
+        if (answer == 1) {
+          removeLast(dc);
+        } else if (answer == 0) {
+          moveMarkerImage(dc, dragged, p, 5);
+          reinsertLast();
+        }
       }
-    } else {
-      notify(kRulerDropped, kNone, dropped);
+    } else if (ask(kRulerDropped, kNone, dropped, &answer)) {
       removeLast(dc);
     }
   }
@@ -662,8 +674,9 @@ void Ruler::deleteMarker(const RulerMarker& m) {
   for (int i = 0; i < count_ && found < 0; ++i)
     if (markers_[i].position == m.position) found = i;
   if (found < 0) return;
+  const std::uint32_t generation = generation_;
   notify(kRulerDeleted, kNone, m);
-  if (found >= count_) return;
+  if (generation != generation_) return;
   HDC dc = GetDC(window_);
   eraseMarker(dc, found);
   if (dc) ReleaseDC(window_, dc);

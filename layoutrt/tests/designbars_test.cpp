@@ -175,6 +175,14 @@ TEST_F(Bars, TheLayoutFollowsTheRulerFlagsOfTheMode) {
   EXPECT_FALSE(IsWindowVisible(bar) || IsWindowVisible(horizontal) || IsWindowVisible(vertical));
   EXPECT_EQ(text(RECT{0, 0, w, h}), text(placeOf(view)));
   EXPECT_EQ(scale, d->scaleX) << "the zoom was applied again";
+
+  // The show-rulers command brings the bars back, and takes them away again.
+  EXPECT_EQ(1, DSGNhandleCmd(design, d, 7320));
+  EXPECT_TRUE(IsWindowVisible(bar) && IsWindowVisible(horizontal) && IsWindowVisible(vertical));
+  EXPECT_EQ(1, DSGNhandleCmd(design, d, 7320));
+  EXPECT_EQ(0u, f->displayFlags & kFMDispRulers);
+  EXPECT_FALSE(IsWindowVisible(bar) || IsWindowVisible(horizontal) || IsWindowVisible(vertical));
+  EXPECT_EQ(text(RECT{0, 0, w, h}), text(placeOf(view)));
 }
 
 TEST_F(Bars, PaletteButtonsOfOneIdAndATrackedPress) {

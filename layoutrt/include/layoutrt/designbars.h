@@ -91,5 +91,7 @@ LRTAPI const RulerNotify* RulerNotifying();
 // The format bar's values and window procedure.
 LRTAPI LRESULT CALLBACK FormatBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRTAPI int FormatBarMinWidth();
+// The format bar that is telling its parent a tab kind (WM_COMMAND 2002), or null.
+LRTAPI HWND FormatBarNotifying();
 // Registers the classes of the rulers and the format bar.
 LRTAPI void DesignRegisterBarClasses();
