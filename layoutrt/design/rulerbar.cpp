@@ -31,13 +31,18 @@ HIMAGELIST gMarkerList = nullptr;
 HBITMAP gIndicator = nullptr;
 int gIndicatorWidth = 0;
 
-HBITMAP indicatorBitmap() {
+HDC gIndicatorDC = nullptr;  // the indicator selected, kept for every copy of it
+HGDIOBJ gIndicatorOld = nullptr;
+
+HDC indicatorContext() {
   if (!gIndicator) {
     gIndicator = static_cast<HBITMAP>(APloadBitmap(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(kIndicatorBitmap)));
     BITMAP b{};
     if (gIndicator && GetObjectA(gIndicator, sizeof b, &b)) gIndicatorWidth = b.bmWidth;
   }
-  return gIndicator;
+  if (gIndicator && !gIndicatorDC && (gIndicatorDC = CreateCompatibleDC(nullptr)) != nullptr)
+    gIndicatorOld = SelectObject(gIndicatorDC, gIndicator);
+  return gIndicatorDC;
 }
 // The size of one marker image: the bitmap's width / 13 by its height.
 SIZE markerCell() {
@@ -280,23 +285,17 @@ void Ruler::drawScale(HDC dc, int far, int from, int to) {
 }
 
 void Ruler::drawIndicator(HDC dc, int position, int flags) {
-  HBITMAP bitmap = indicatorBitmap();
-  if (bitmap && dc) {
-    HDC memory = CreateCompatibleDC(dc);
-    if (memory) {
-      HGDIOBJ old = SelectObject(memory, bitmap);
-      const COLORREF text = SetTextColor(dc, RGB(255, 0, 0));
-      const int w = gIndicatorWidth;
-      auto copyAt = [&](int at) {
-        const POINT p = pointOf(at - 2, thickness_ + 2);
-        BitBlt(dc, p.x, p.y, w, w, memory, 0, 0, kXnor);
-      };
-      if ((flags & 1) && indicator_ >= 0) copyAt(indicator_);
-      if ((flags & 4) && position >= 0) copyAt(position);
-      SetTextColor(dc, text);
-      SelectObject(memory, old);
-      DeleteDC(memory);
-    }
+  HDC memory = dc ? indicatorContext() : nullptr;
+  if (memory) {
+    const COLORREF text = SetTextColor(dc, RGB(255, 0, 0));
+    const int w = gIndicatorWidth;
+    auto copyAt = [&](int at) {
+      const POINT p = pointOf(at - 2, thickness_ + 2);
+      BitBlt(dc, p.x, p.y, w, w, memory, 0, 0, kXnor);
+    };
+    if ((flags & 1) && indicator_ >= 0) copyAt(indicator_);
+    if ((flags & 4) && position >= 0) copyAt(position);
+    SetTextColor(dc, text);
   }
   indicator_ = position;
 }
@@ -790,6 +789,11 @@ LRESULT CALLBACK RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 }
 
 void RulerFreeBitmap() {
+  if (gIndicatorDC) {
+    SelectObject(gIndicatorDC, gIndicatorOld);
+    DeleteDC(gIndicatorDC);
+    gIndicatorDC = nullptr;
+  }
   if (gIndicator) DeleteObject(gIndicator);
   gIndicator = nullptr;
   if (gMarkerList) ImageList_Destroy(gMarkerList);

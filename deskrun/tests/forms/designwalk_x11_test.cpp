@@ -182,9 +182,10 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   };
   const Picture opened = openedInDesign("design_opened");
   if (opened.width == 0) return;
-  // The field's box in the frame's picture: the design window's page starts at (10, 93).
+  // The field's box in the frame's picture: the design window's page starts at (24, 119), right
+  // of the vertical ruler's scale and below the horizontal ruler.
   auto box = [](std::int32_t left, std::int32_t top) {
-    return RECT{10 + left / 15, 93 + top / 15, 10 + (left + 2400) / 15, 93 + (top + 300) / 15};
+    return RECT{24 + left / 15, 119 + top / 15, 24 + (left + 2400) / 15, 119 + (top + 300) / 15};
   };
   const RECT before = box(1500, 900);
   // Its frame shows there, and nothing in it.
