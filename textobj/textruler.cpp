@@ -8,6 +8,7 @@
 
 #include "internal.h"
 #include "layoutrt/designbars.h"
+#include "layoutrt/selection.h"
 
 namespace textobj {
 namespace {
@@ -151,6 +152,10 @@ void txtRulerNotify(UIObject* o, int on) {
 int txtRulerEdit(UIObject* o, const TxtRulerEdit* edit) {
   TEXTOBJ* t = asText(o);
   if (!t || !edit || !isEditing(t)) return kTxtBadArgument;
+  return rulerEdit(t, edit);
+}
+
+int textobj::rulerEdit(TEXTOBJ* t, const TxtRulerEdit* edit) {
   RulerRecord r = rulerAtCaret(t);
   const std::int32_t origin = originOf(t);
   const std::int32_t right = t->width - r.para.rightIndent;
@@ -249,7 +254,9 @@ int txtSetLineSpacing(UIObject* o, int value) {
 
 int txtRulerNotice(UIObject* o, const RulerNotify* notice) {
   TEXTOBJ* t = asText(o);
-  if (!t || !notice || !isEditing(t)) return 0;
+  // A text edits its paragraph at the caret; a text selected in design, all of its paragraphs.
+  const bool selected = t && inDesign(t) && (t->selectState & 0x1);
+  if (!t || !notice || !(isEditing(t) || selected)) return 0;
   const auto mark = [](const RulerMarker& m) { return RulerMark{m.kind, m.flags, m.position}; };
   TxtRulerEdit e{};
   switch (notice->code) {
@@ -268,5 +275,29 @@ int txtRulerNotice(UIObject* o, const RulerNotify* notice) {
       break;
     default: return 0;
   }
-  return txtRulerEdit(t, &e) == 0 ? 1 : 0;
+  const bool editing = isEditing(t);
+  if (!editing) {
+    esMoveCaretTo(&t->store, 0, 0);
+    esMoveCaretTo(&t->store, 1, esTextSize(&t->store));
+  }
+  if (rulerEdit(t, &e) != 0) return 0;
+  if (!editing) {
+    // The lines as the new ruler sets them, shown.
+    relayout(t);
+    UIop<UIOinvalidateOp>(t, kSlotInvalidate)(t, nullptr, 0);
+  }
+  return 1;
+}
+
+int textobj::txtSelectOp(UIObject* o, int mode) {
+  const int rc = baseOp<FOselectOp>(kFOSlotSelect)(o, mode);
+  // A text selected in design shows its paragraph on the ruler and the format bar; the marks go
+  // when it is deselected (a text being edited keeps showing its own).
+  TEXTOBJ* t = asText(o);
+  if (!t || !inDesign(t) || isEditing(t)) return rc;
+  if (t->selectState & 0x1)
+    txtRulerNotify(t, 1);
+  else if (HWND ruler = rulerOf(t))
+    SendMessageA(ruler, 1031, 0, 0);
+  return rc;
 }

@@ -25,7 +25,7 @@ constexpr int kFirstClass = 27, kLastClass = 30, kEditClass = 23;
 constexpr int kWorkAreaId = 1;
 constexpr UINT kSavedRecord = WM_SAVESTATE, kIdentify = WM_ACCEPTTEAROFF, kCloseAllQuery = WM_CLOSEALL, kModeSwitch = 7007,
                kWorkArea = 7008, kBarWindow = 7010, kNewFrame = 7011;
-constexpr UINT kCloseCheck = 7102, kCloseDocument = 7522, kSave = DESKCMD_FILE_SAVE;
+constexpr UINT kCloseCheck = 7102, kCloseDocument = 7522, kSave = DESKCMD_FILE_SAVE, kPropertyCommand = 10240;
 constexpr std::int32_t kUseDefault = std::int32_t(0x80000000u);
 constexpr std::uint32_t kDefaultStyle = 0x40302000u;
 constexpr std::uint32_t kRunStateScript = 0x4000;
@@ -120,17 +120,26 @@ LRESULT forward(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return work ? SendMessageA(work, message, wParam, lParam) : 0;
 }
 
-// What the bars tell the window: a ruler's dropped marker goes to the text being edited (whose
-// answer keeps or refuses it), the format bar's tab kind becomes the kind of marker a click in
+// What the bars tell the window: a ruler's dropped marker goes to the text being edited, or else
+// to the one object selected (whose answer keeps or refuses it), the format bar's tab kind becomes the kind of marker a click in
 // the horizontal ruler makes. False for other commands.
-bool barCommand(HWND window, LPARAM lParam, LRESULT* answer) {
+bool barCommand(HWND window, WPARAM wParam, LPARAM lParam, LRESULT* answer) {
   UIManager* d = documentOf(recordOf(window));
   FormMgr* f = FMrecord(d);
   if (!f) return false;
   if (const RulerNotify* notice = RulerNotifying(); notice && lParam == reinterpret_cast<LPARAM>(notice)) {
     const FMtextEditorHooks* text = FMtextEditorHooksOf();
-    UIObject* active = f->activeObject;
-    *answer = text && text->rulerNotice && active ? text->rulerNotice(active, notice) : 0;
+    UIObject* target = f->activeObject ? f->activeObject : f->selectionCount == 1 ? f->currentSelection : nullptr;
+    *answer = text && text->rulerNotice && target ? text->rulerNotice(target, notice) : 0;
+    const bool drop = notice->code == kRulerAdded || notice->code == kRulerMoved || notice->code == kRulerDeleted;
+    if (drop && *answer == 1) FMsetModified(d, 1);
+    return true;
+  }
+  // The format bar's alignment or spacing, set on the selection: the design has changed.
+  if (LOWORD(wParam) == kPropertyCommand && f->formatBar &&
+      HIWORD(lParam) == LOWORD(reinterpret_cast<std::uintptr_t>(f->formatBar))) {
+    *answer = forward(window, WM_COMMAND, wParam, lParam);
+    if (*answer == 0) FMsetModified(d, 1);
     return true;
   }
   if (HWND bar = FormatBarNotifying(); bar && bar == f->formatBar) {
@@ -278,7 +287,7 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       break;
     case WM_INITMENU: return forward(window, message, wParam, lParam);
     case WM_COMMAND:
-      if (LRESULT answer = 0; barCommand(window, lParam, &answer)) return answer;
+      if (LRESULT answer = 0; barCommand(window, wParam, lParam, &answer)) return answer;
       return forward(window, message, wParam, lParam);
     case 27003:
     case 27004:

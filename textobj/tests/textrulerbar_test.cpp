@@ -1,6 +1,6 @@
-// A Text object edited in a design window and the window's own ruler and format bar: the ruler
-// shows the paragraph's marks, a dragged indent marker changes the paragraph's indent and a tab
-// dropped on the strip becomes a tab stop.
+// A Text object in a design window and the window's own ruler and format bar: a selected text
+// shows its paragraph's marks and a dragged indent marker changes its indent; an edited text
+// takes a tab dropped on the strip; the format bar centres the selected text.
 #include "coresvc/startup.h"
 #include "layoutrt/designbars.h"
 #include "layoutrt/designwin.h"
@@ -42,6 +42,12 @@ class DesignRuler : public TextTest {
     ruler = f->rulers[0];
     ASSERT_NE(nullptr, ruler);
     t = text(FormPageNth(d, 1), "one two", {720, 720, 720 + 4320, 720 + 720});
+    // Its box keeps its size: the words wrap within its width, which is not fitted to them.
+    t->optionWord &= ~(kToFitWidth | kToFitHeight);
+    std::uint8_t fixed = 0;
+    std::uint16_t wrap = 16;
+    ASSERT_EQ(0, UIop<UIOpropertyOp>(t, kSlotPutProperty)(t, 90, &fixed));
+    ASSERT_EQ(0, UIop<UIOpropertyOp>(t, kSlotPutProperty)(t, 131, &wrap));
   }
   void TearDown() override {
     if (t && (t->editWord & kTeEditing)) txtActivate(&t->store, 0, 0);
@@ -56,7 +62,17 @@ class DesignRuler : public TextTest {
     ruGetRuler(esRulerAt(&t->store, esCaretPos(&t->store)), &r);
     return r;
   }
-  // The text as the document's object being edited, its marks on the ruler.
+  // A click on the text selects it: its marks go on the ruler.
+  void select() {
+    LongRect g;
+    GlobalObjectBounds(t, &g);
+    LongPoint in{g.left + 200 - d->scrollX, g.top + 200 - d->scrollY}, out{};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &out, &in, 1);
+    SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(out.x, out.y));
+    SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(out.x, out.y));
+    ASSERT_EQ(static_cast<UIObject*>(t), f->currentSelection);
+  }
+  // The text as the document's object being edited (as it is once activated in place).
   void edit() {
     f->activeObject = t;
     ASSERT_EQ(1, txtActivate(&t->store, 1, 0));
@@ -75,7 +91,7 @@ class DesignRuler : public TextTest {
 };
 
 TEST_F(DesignRuler, ADraggedIndentMarkerChangesTheParagraphsIndent) {
-  edit();
+  select();
   LongRect g;
   GlobalObjectBounds(t, &g);
   const RulerRecord before = paragraph();
@@ -87,8 +103,18 @@ TEST_F(DesignRuler, ADraggedIndentMarkerChangesTheParagraphsIndent) {
   EXPECT_NE(before.para.leftIndent, after.para.leftIndent);
   EXPECT_EQ(RulerFixDiv(d->scaleX, left + 30) - g.left, after.para.leftIndent);
   EXPECT_EQ(after.para.leftIndent - before.para.leftIndent, after.para.firstLine - before.para.firstLine);
+  EXPECT_NE(0u, f->state & kFMStModified) << "the design has changed";
 
-  // A click on an empty place of the strip makes a tab of the ruler's new-marker kind.
+  // Deselected, the text's marks go: a press on the strip finds none to drag.
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  ASSERT_EQ(nullptr, f->currentSelection);
+  drag(left + 30, left + 60, 2);
+  EXPECT_EQ(after.para.leftIndent, paragraph().para.leftIndent);
+
+  // Edited, a click on an empty place of the strip makes a tab of the ruler's new-marker kind.
+  edit();
+  EXPECT_EQ(4320, t->width);
   SendMessageA(ruler, kRulerSetNewKind, TAB_RIGHT, 0);
   const int tab = pixelOf(g.left + 2160);
   drag(tab, tab, strip / 2);
@@ -112,6 +138,7 @@ TEST_F(DesignRuler, TheFormatBarCentresTheSelectedText) {
   SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(out.x, out.y));
   SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(out.x, out.y));
   ASSERT_EQ(0, paragraph().para.alignment);
+  f->state &= ~kFMStModified;
   PaletteButton* centre = PaletteFindButton(*reinterpret_cast<PaletteButton**>(GetWindowLongPtrA(f->formatBar, 0)), 101);
   ASSERT_NE(nullptr, centre);
   const LPARAM at = MAKELPARAM(centre->x + 3, centre->y + 3);
@@ -119,6 +146,7 @@ TEST_F(DesignRuler, TheFormatBarCentresTheSelectedText) {
   SendMessageA(f->formatBar, WM_LBUTTONDOWN, MK_LBUTTON, at);
   EXPECT_EQ(1, paragraph().para.alignment) << "centred";
   EXPECT_NE(0u, centre->state & kPaletteChecked) << "the parent took it";
+  EXPECT_NE(0u, f->state & kFMStModified) << "the design has changed";
   // A tab-kind button sets the kind of marker a click in the horizontal ruler makes.
   PaletteButton* decimal = PaletteFindButton(*reinterpret_cast<PaletteButton**>(GetWindowLongPtrA(f->formatBar, 0)), 203);
   const LPARAM on = MAKELPARAM(decimal->x + 3, decimal->y + 3);

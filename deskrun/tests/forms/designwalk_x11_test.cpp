@@ -14,7 +14,7 @@
 
 #include "layoutrt/field.h"
 #include "richtext/richtext.h"
-#include "xdeskfixture.h"
+#include "designdesk.h"
 
 namespace designwalk_x11_test {
 using namespace data_test;
@@ -24,17 +24,17 @@ using xdesk_fixture::readText;
 
 constexpr char kExpertsKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\09\\Document";
 
-class DesignOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
+class DesignOnTheDesktop : public designdesk::DesignDeskTest {
  protected:
   // The desktop's saved documents carry the rulers of the rich-text store, which reads them.
   void SetUp() override {
-    DesktopOnXTest::SetUp();
+    DesignDeskTest::SetUp();
     if (!IsSkipped()) ASSERT_EQ(0, esStartup());
   }
   void TearDown() override {
     RegDeleteKeyA(HKEY_CURRENT_USER, kExpertsKey);
     if (!IsSkipped()) esShutdown();
-    DesktopOnXTest::TearDown();
+    DesignDeskTest::TearDown();
   }
   // A form over the orders with two fields, Name at 1500 x 900 twips of its page and Id at
   // 7500 x 2400; its path.
@@ -99,54 +99,6 @@ class DesignOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
                                             DWORD(file.size() + 1)));
     RegCloseKey(key);
   }
-  ::Window waitFor(const std::string& title, int seconds = 60) {
-    ::Window found = 0;
-    for (int tries = 0; tries < seconds * 20 && !found; ++tries) {
-      found = findWindow(title);
-      if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return found;
-  }
-  std::string titleOf(::Window xid) {
-    char* name = nullptr;
-    std::string out;
-    if (XFetchName(display, xid, &name) && name) {
-      out = name;
-      XFree(name);
-    }
-    return out;
-  }
-  // The titles of the top-level windows, for messages.
-  std::string shown() {
-    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
-    unsigned int count = 0;
-    std::string out;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return out;
-    for (unsigned int i = 0; i < count; ++i) {
-      const std::string t = titleOf(children[i]);
-      if (!t.empty()) out += "[" + t + "] ";
-    }
-    if (children) XFree(children);
-    return out;
-  }
-  // File|Open|Form, the name typed and the design chosen.
-  void openInDesign(::Window frame, const std::string& file) {
-    key(frame, XK_Alt_L);
-    key(frame, XK_f, Mod1Mask);
-    key(frame, XK_Right);
-    key(frame, XK_Return);
-    const ::Window dialog = waitFor("Open Form", 30);
-    ASSERT_NE(0u, dialog) << shown();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    press(dialog, XK_Alt_L, true, 0);
-    key(dialog, XK_n, Mod1Mask);
-    press(dialog, XK_Alt_L, false, Mod1Mask);
-    for (char c : file) key(dialog, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
-    press(dialog, XK_Alt_L, true, 0);
-    key(dialog, XK_e, Mod1Mask);
-    press(dialog, XK_Alt_L, false, Mod1Mask);
-    key(dialog, XK_Return);
-  }
 };
 
 TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheFormIsOpenedAgain) {
@@ -159,21 +111,13 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   if (HasFatalFailure()) return;
   const ::Window frame = started.xid;
   const int width = started.width, height = started.height;
-  auto titleSaying = [&](const std::string& wanted) {
-    std::string title;
-    for (int tries = 0; tries < 600 && title != wanted; ++tries) {
-      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      title = titleOf(frame);
-    }
-    return title;
-  };
   // File|Open|Form in design: the design window's picture once its title says so.
   auto openedInDesign = [&](const char* png) {
     openInDesign(frame, "designed.fsl");
     Picture picture;  // none when the window did not open
     if (HasFatalFailure()) return picture;
     const std::string wanted = "Vandrel Varevur - Form Design : DESIGNED.FSL";
-    const std::string title = titleSaying(wanted);
+    const std::string title = titleSaying(frame, wanted);
     EXPECT_EQ(wanted, title) << shown() << readText(started.errors);
     if (title != wanted) return picture;
     picture = settledShot(frame, width, height);
@@ -203,7 +147,7 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
        (before.top + before.bottom) / 2 + 30);
   key(frame, XK_Right);
   const std::int32_t movedLeft = 1500 + 61 * 15, movedTop = 900 + 30 * 15;
-  EXPECT_EQ("Vandrel Varevur - Form Design : DESIGNED.FSL *", titleSaying("Vandrel Varevur - Form Design : DESIGNED.FSL *"))
+  EXPECT_EQ("Vandrel Varevur - Form Design : DESIGNED.FSL *", titleSaying(frame, "Vandrel Varevur - Form Design : DESIGNED.FSL *"))
       << "a changed design is marked";
   const Picture moved = settledShot(frame, width, height);
   EXPECT_TRUE(savePng(moved, "design_moved"));
@@ -245,7 +189,7 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   ASSERT_NE(0u, query) << shown();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   key(query, XK_Return);
-  EXPECT_EQ("Vandrel Varevur", titleSaying("Vandrel Varevur")) << "the design window closed";
+  EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << "the design window closed";
   const LongPoint saved = savedField(file);
   EXPECT_EQ(movedLeft, saved.x);
   EXPECT_EQ(movedTop, saved.y);
