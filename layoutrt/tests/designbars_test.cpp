@@ -1,5 +1,6 @@
 // The bars of design windows: the layout of rulers, format bar and view for the ruler flags of
 // each mode, the button-list toolkit, the rulers' drags and requests, and the format bar.
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
 #include "layoutrt/propmenu.h"
+#include "uidriver/uidriver.h"
 
 namespace designbars_test {
 
@@ -183,6 +185,35 @@ TEST_F(Bars, TheLayoutFollowsTheRulerFlagsOfTheMode) {
   EXPECT_EQ(0u, f->displayFlags & kFMDispRulers);
   EXPECT_FALSE(IsWindowVisible(bar) || IsWindowVisible(horizontal) || IsWindowVisible(vertical));
   EXPECT_EQ(text(RECT{0, 0, w, h}), text(placeOf(view)));
+}
+
+TEST_F(Bars, TheRulersFollowTheZoom) {
+  if (ScreenLogPixelsX != 96 || ScreenLogPixelsY != 96) GTEST_SKIP() << "sizes are checked at 96 pixels per inch";
+  UIManager* d = openDesign();
+  ASSERT_NE(nullptr, d);
+  FormMgr* f = FMrecord(d);
+  f->displayFlags |= kFMDispRulers;
+  f->rulerFlags = 0x7F;
+  SendMessageA(design, 7011, 0, 0);
+  HWND across = f->rulers[0];
+  // A text's indents and a tab, as a selected text shows them.
+  const RulerMarker marks[4] = {{2, kRulerMarkerFixed, 720}, {1, kRulerMarkerFixed, 1440}, {3, kRulerMarkerFixed, 5760},
+                                {4, 0, 2880}};
+  ASSERT_EQ(1, SendMessageA(across, kRulerSetMarkers, 4, reinterpret_cast<LPARAM>(marks)));
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  const std::string folder = out ? out : ".";
+  // The unit tick of an inch reaches 10 pixels above the ruler's bottom, the half inch's not.
+  const int y = 25 - 10;
+  auto tickAt = [&](int x) { return vrplat::uidriver::PixelAt(across, x, y) == RGB(0, 0, 0); };
+  RedrawWindow(design, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_TRUE(vrplat::uidriver::SavePng(design, folder + "/layoutrt_rulers_100.png"));
+  EXPECT_TRUE(tickAt(96)) << "one inch at 100 %";
+  EXPECT_FALSE(tickAt(48));
+  FMzoom(d, 1);
+  RedrawWindow(design, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_TRUE(vrplat::uidriver::SavePng(design, folder + "/layoutrt_rulers_200.png"));
+  EXPECT_TRUE(tickAt(192)) << "one inch at 200 %";
+  EXPECT_FALSE(tickAt(96)) << "half an inch";
 }
 
 TEST_F(Bars, PaletteButtonsOfOneIdAndATrackedPress) {
