@@ -131,12 +131,7 @@ TEST_F(DesignRuler, TheFormatBarCentresTheSelectedText) {
   f->rulerFlags |= 0x40;
   SendMessageA(design, 7011, 0, 0);
   ASSERT_TRUE(IsWindowVisible(f->formatBar));
-  LongRect g;
-  GlobalObjectBounds(t, &g);
-  LongPoint in{g.left + 200 - d->scrollX, g.top + 200 - d->scrollY}, out{};
-  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &out, &in, 1);
-  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(out.x, out.y));
-  SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(out.x, out.y));
+  select();
   ASSERT_EQ(0, paragraph().para.alignment);
   f->state &= ~kFMStModified;
   PaletteButton* centre = PaletteFindButton(*reinterpret_cast<PaletteButton**>(GetWindowLongPtrA(f->formatBar, 0)), 101);

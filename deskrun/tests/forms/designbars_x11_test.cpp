@@ -132,13 +132,8 @@ TEST_F(BarsOnTheDesktop, ARulerDragAndTheFormatBarChangeATextAndSurviveSavingAnd
   EXPECT_GT(ink(centred, middleThird), 10);
 
   // Closed, the design asks to be saved; Yes saves it.
-  press(frame, XK_Control_L, true, 0);
-  key(frame, XK_F4, ControlMask);
-  press(frame, XK_Control_L, false, ControlMask);
-  const ::Window query = waitFor("Vandrel", 30);
-  ASSERT_NE(0u, query) << shown();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  key(query, XK_Return);
+  closeSaving(frame);
+  if (HasFatalFailure()) return;
   EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << "the design window closed";
 
   // Opened in design again: the words stand where they were put.

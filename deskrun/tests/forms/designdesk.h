@@ -61,6 +61,16 @@ class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
     press(dialog, XK_Alt_L, false, Mod1Mask);
     key(dialog, XK_Return);
   }
+  // Ctrl+F4 closes the design window; its save query is answered Yes.
+  void closeSaving(::Window frame) {
+    press(frame, XK_Control_L, true, 0);
+    key(frame, XK_F4, ControlMask);
+    press(frame, XK_Control_L, false, ControlMask);
+    const ::Window query = waitFor("Vandrel", 30);
+    ASSERT_NE(0u, query) << shown();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    key(query, XK_Return);
+  }
   // The frame's title once it says what is wanted (or after 30 seconds).
   std::string titleSaying(::Window frame, const std::string& wanted) {
     std::string title;

@@ -182,13 +182,8 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   EXPECT_EQ(0u, findWindow(followed)) << "OK closes the sheet";
 
   // Closed, the design asks to be saved; Yes saves it.
-  press(frame, XK_Control_L, true, 0);
-  key(frame, XK_F4, ControlMask);
-  press(frame, XK_Control_L, false, ControlMask);
-  const ::Window query = waitFor("Vandrel", 30);
-  ASSERT_NE(0u, query) << shown();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  key(query, XK_Return);
+  closeSaving(frame);
+  if (HasFatalFailure()) return;
   EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << "the design window closed";
   const LongPoint saved = savedField(file);
   EXPECT_EQ(movedLeft, saved.x);
