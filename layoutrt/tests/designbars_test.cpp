@@ -178,6 +178,32 @@ TEST_F(Bars, TheLayoutFollowsTheRulerFlagsOfTheMode) {
   EXPECT_EQ(text(RECT{0, 0, w, h}), text(placeOf(view)));
   EXPECT_EQ(scale, d->scaleX) << "the zoom was applied again";
 
+  // The corner box above a one-part vertical ruler is 7 mm less 3 mm wide (not the ruler's 14),
+  // as high as the horizontal ruler; the window's least width with the format bar.
+  f->displayFlags |= kFMDispRulers;
+  f->rulerFlags = 0x3D;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP canvas = CreateCompatibleBitmap(screen, w, h);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, canvas);
+  const RECT all{0, 0, w, h};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  DesignPaintBarCorners(design, d, dc);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  EXPECT_EQ(face, GetPixel(dc, 14, 25));
+  EXPECT_EQ(RGB(255, 255, 255), GetPixel(dc, 15, 25));
+  EXPECT_EQ(RGB(255, 255, 255), GetPixel(dc, 14, 26));
+  SelectObject(dc, old);
+  DeleteObject(canvas);
+  DeleteDC(dc);
+  MINMAXINFO limits{};
+  f->rulerFlags = 0x7F;
+  SendMessageA(design, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  EXPECT_EQ(DesignMinTrackWidth(d), limits.ptMinTrackSize.x);
+  f->displayFlags &= ~kFMDispRulers;
+  SendMessageA(design, 7011, 0, 0);
+
   // The show-rulers command brings the bars back, and takes them away again.
   EXPECT_EQ(1, DSGNhandleCmd(design, d, 7320));
   EXPECT_TRUE(IsWindowVisible(bar) && IsWindowVisible(horizontal) && IsWindowVisible(vertical));
