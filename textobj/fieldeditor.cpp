@@ -59,6 +59,7 @@ void txtRegisterFieldEditor() {
                                        IsSpellCheckerAvailable,
                                        looks,
                                        txtExportRtf,
-                                       txtExportLines};
+                                       txtExportLines,
+                                       txtRulerNotice};
   FMsetTextEditorHooks(&hooks);
 }

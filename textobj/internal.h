@@ -16,6 +16,10 @@ UIManager* documentOf(const UIObject* o);
 FormMgr* recordOf(const UIObject* o);
 bool inDesign(const UIObject* o);
 bool isEditing(const TEXTOBJ* t);
+// A ruler edit of the paragraphs of the selection (txtRulerEdit without its check for editing).
+int rulerEdit(TEXTOBJ* t, const TxtRulerEdit* edit);
+// The selection operation: the base one, then the ruler and format bar of a text in design.
+int txtSelectOp(UIObject* o, int mode);
 // The number of objects embedded in a Text object.
 inline std::int32_t childCount(const TEXTOBJ* t) {
   std::int32_t n = 0;

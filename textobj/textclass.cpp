@@ -9,6 +9,7 @@
 #include "coresvc/fastmem.h"
 #include "featlog/featlog.h"
 #include "internal.h"
+#include "layoutrt/selection.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/records.h"
@@ -109,6 +110,7 @@ UIClassInfo gText = [] {
   c.ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(txtScrollBar);
   c.ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(txtSetChildBounds);
   c.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(txtInsertChild);
+  c.ops[kFOSlotSelect] = reinterpret_cast<UIOpSlot>(txtSelectOp);
   c.ops[53] = reinterpret_cast<UIOpSlot>(txtCompose);
   c.ops[55] = reinterpret_cast<UIOpSlot>(txtFreeComposeState);
   c.ops[56] = reinterpret_cast<UIOpSlot>(txtCloneComposeState);

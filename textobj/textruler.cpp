@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "internal.h"
+#include "layoutrt/designbars.h"
+#include "layoutrt/selection.h"
 
 namespace textobj {
 namespace {
 
-// Not built: the document's ruler window and format bar (the document layer); windows
-// registered here stand for them.
+// Windows named here stand for the ruler and format bar of the text's design window.
 HWND gRulerWindow = nullptr, gFormatBar = nullptr;
 RulerMark* gScratch = nullptr;
 std::size_t gScratchCapacity = 0;
@@ -21,6 +22,21 @@ std::int32_t originOf(TEXTOBJ* t) {
   LongRect g;
   GlobalObjectBounds(t, &g);
   return g.left;
+}
+
+// The horizontal ruler and the format bar the text's marks and paragraph go to.
+HWND rulerOf(TEXTOBJ* t) {
+  if (gRulerWindow) return gRulerWindow;
+  const FormMgr* f = recordOf(t);
+  return f ? f->rulers[0] : nullptr;
+}
+HWND formatBarOf(TEXTOBJ* t) {
+  if (gFormatBar) return gFormatBar;
+  const FormMgr* f = recordOf(t);
+  return f ? f->formatBar : nullptr;
+}
+void showParagraph(TEXTOBJ* t, const RulerRecord& r) {
+  if (HWND bar = formatBarOf(t)) SendMessageA(bar, 1037, 0, LPARAM(r.para.spacing) << 16 | r.para.alignment);
 }
 
 RulerRecord rulerAtCaret(TEXTOBJ* t) {
@@ -102,7 +118,8 @@ int txtRulerMarks(UIObject* o, std::vector<RulerMark>* out) {
 int txtRulerShow(UIObject* o) {
   std::vector<RulerMark> marks;
   if (int rc = txtRulerMarks(o, &marks)) return rc;
-  if (!gRulerWindow) return 0;
+  HWND ruler = rulerOf(asText(o));
+  if (!ruler) return 0;
   const std::size_t need = (marks.size() + 2) * sizeof(RulerMark) + 12;
   if (need > gScratchCapacity) {
     void* grown = std::realloc(gScratch, need);
@@ -111,29 +128,34 @@ int txtRulerShow(UIObject* o) {
     gScratchCapacity = need;
   }
   std::memcpy(gScratch, marks.data(), marks.size() * sizeof(RulerMark));
-  SendMessageA(gRulerWindow, 1031, WPARAM(marks.size()), LPARAM(gScratch));
+  SendMessageA(ruler, 1031, WPARAM(marks.size()), LPARAM(gScratch));
   return 0;
 }
 
 void txtRulerRefresh(UIObject* o) {
-  if (gRulerWindow) txtRulerShow(o);
+  TEXTOBJ* t = asText(o);
+  if (t && rulerOf(t)) txtRulerShow(o);
 }
 
 void txtRulerNotify(UIObject* o, int on) {
   TEXTOBJ* t = asText(o);
   if (!t || (!inDesign(t) && ((t->textFlags & kTxUniform) || !(t->editWord & kTeFindKept)))) return;
   if (!on) {
-    if (gRulerWindow) SendMessageA(gRulerWindow, 1031, 0, 0);
+    if (HWND ruler = rulerOf(t)) SendMessageA(ruler, 1031, 0, 0);
     return;
   }
   txtRulerShow(t);
   const RulerRecord r = rulerAtCaret(t);
-  if (gFormatBar) SendMessageA(gFormatBar, 1037, 0, LPARAM(r.para.spacing) << 16 | r.para.alignment);
+  showParagraph(t, r);
 }
 
 int txtRulerEdit(UIObject* o, const TxtRulerEdit* edit) {
   TEXTOBJ* t = asText(o);
   if (!t || !edit || !isEditing(t)) return kTxtBadArgument;
+  return rulerEdit(t, edit);
+}
+
+int textobj::rulerEdit(TEXTOBJ* t, const TxtRulerEdit* edit) {
   RulerRecord r = rulerAtCaret(t);
   const std::int32_t origin = originOf(t);
   const std::int32_t right = t->width - r.para.rightIndent;
@@ -214,7 +236,7 @@ int txtSetAlignment(UIObject* o, int value) {
   if (r.para.alignment == value) return 0;
   r.para.alignment = std::uint8_t(value);
   const int rc = applyRuler(t, r);
-  if (gFormatBar) SendMessageA(gFormatBar, 1037, 0, LPARAM(r.para.spacing) << 16 | r.para.alignment);
+  showParagraph(t, r);
   return rc;
 }
 
@@ -226,6 +248,56 @@ int txtSetLineSpacing(UIObject* o, int value) {
   if (r.para.spacing == value) return 0;
   r.para.spacing = std::uint8_t(value);
   const int rc = applyRuler(t, r);
-  if (gFormatBar) SendMessageA(gFormatBar, 1037, 0, LPARAM(r.para.spacing) << 16 | r.para.alignment);
+  showParagraph(t, r);
+  return rc;
+}
+
+int txtRulerNotice(UIObject* o, const RulerNotify* notice) {
+  TEXTOBJ* t = asText(o);
+  // A text edits its paragraph at the caret; a text selected in design, all of its paragraphs.
+  const bool selected = t && inDesign(t) && (t->selectState & 0x1);
+  if (!t || !notice || !(isEditing(t) || selected)) return 0;
+  const auto mark = [](const RulerMarker& m) { return RulerMark{m.kind, m.flags, m.position}; };
+  TxtRulerEdit e{};
+  switch (notice->code) {
+    case kRulerAdded:
+      e.kind = 1;
+      e.marks[0] = mark(notice->after);
+      break;
+    case kRulerMoved:
+      e.kind = 2;
+      e.marks[0] = mark(notice->before);
+      e.marks[1] = mark(notice->after);
+      break;
+    case kRulerDeleted:
+      e.kind = 3;
+      e.marks[0] = mark(notice->before.kind == kRulerNoMarker ? notice->after : notice->before);
+      break;
+    default: return 0;
+  }
+  const bool editing = isEditing(t);
+  if (!editing) {
+    esMoveCaretTo(&t->store, 0, 0);
+    esMoveCaretTo(&t->store, 1, esTextSize(&t->store));
+  }
+  if (rulerEdit(t, &e) != 0) return 0;
+  if (!editing) {
+    // The lines as the new ruler sets them, shown.
+    relayout(t);
+    UIop<UIOinvalidateOp>(t, kSlotInvalidate)(t, nullptr, 0);
+  }
+  return 1;
+}
+
+int textobj::txtSelectOp(UIObject* o, int mode) {
+  const int rc = baseOp<FOselectOp>(kFOSlotSelect)(o, mode);
+  // A text selected in design shows its paragraph on the ruler and the format bar; the marks go
+  // when it is deselected (a text being edited keeps showing its own).
+  TEXTOBJ* t = asText(o);
+  if (!t || !inDesign(t) || isEditing(t)) return rc;
+  if (t->selectState & 0x1)
+    txtRulerNotify(t, 1);
+  else if (HWND ruler = rulerOf(t))
+    SendMessageA(ruler, 1031, 0, 0);
   return rc;
 }

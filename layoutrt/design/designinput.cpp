@@ -198,13 +198,16 @@ void leftPress(UIManager* m, FormMgr* f, LongPoint at, POINT pixel, UINT keys) {
     if (!(keys & MK_SHIFT)) deselectAll(m);
     return;
   }
+  // Through the object's own selection operation, so that a class that shows something of the
+  // selected object (a text's paragraph on the rulers) sees it.
+  auto select = [](UIObject* o, int mode) { UIop<FOselectOp>(o, kFOSlotSelect)(o, mode); };
   if (keys & MK_SHIFT) {
-    FOBSelect(hit, selected(hit) ? 0 : 1);
+    select(hit, selected(hit) ? 0 : 1);
     return;
   }
   if (!selected(hit)) {
     deselectAll(m);
-    FOBSelect(hit, 1);
+    select(hit, 1);
     part = kBody;
   }
   gDrag = Drag{};

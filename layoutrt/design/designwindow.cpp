@@ -11,8 +11,10 @@
 #include "coresvc/startup.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/designbars.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
+#include "layoutrt/fieldedit.h"
 #include "win32/module.h"
 #include "deskproto/messages.h"
 #include "deskproto/commands.h"
@@ -22,8 +24,8 @@ namespace lrdesignwindow {
 constexpr int kFirstClass = 27, kLastClass = 30, kEditClass = 23;
 constexpr int kWorkAreaId = 1;
 constexpr UINT kSavedRecord = WM_SAVESTATE, kIdentify = WM_ACCEPTTEAROFF, kCloseAllQuery = WM_CLOSEALL, kModeSwitch = 7007,
-               kWorkArea = 7008, kNewFrame = 7011;
-constexpr UINT kCloseCheck = 7102, kCloseDocument = 7522, kSave = DESKCMD_FILE_SAVE;
+               kWorkArea = 7008, kBarWindow = 7010, kNewFrame = 7011;
+constexpr UINT kCloseCheck = 7102, kCloseDocument = 7522, kSave = DESKCMD_FILE_SAVE, kPropertyCommand = 10240;
 constexpr std::int32_t kUseDefault = std::int32_t(0x80000000u);
 constexpr std::uint32_t kDefaultStyle = 0x40302000u;
 constexpr std::uint32_t kRunStateScript = 0x4000;
@@ -102,13 +104,50 @@ void freeSaved(DSGNsavedDocument* s) {
 void layOut(HWND window) {
   RECT r{};
   GetClientRect(window, &r);
-  if (HWND work = workAreaOf(window)) MoveWindow(work, 0, 0, r.right, r.bottom, TRUE);
+  if (UIManager* d = documentOf(recordOf(window)))
+    DesignLayoutBars(window, d, r.right, r.bottom);
+  else if (HWND work = workAreaOf(window))
+    MoveWindow(work, 0, 0, r.right, r.bottom, TRUE);
   InvalidateRect(window, nullptr, FALSE);
+}
+bool hidden(UIManager* d) {
+  const FormMgr* f = FMrecord(d);
+  return !f || (f->displayFlags & 0x4000);
 }
 
 LRESULT forward(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND work = workAreaOf(window);
   return work ? SendMessageA(work, message, wParam, lParam) : 0;
+}
+
+// What the bars tell the window: a ruler's dropped marker goes to the text being edited, or else
+// to the one object selected (whose answer keeps or refuses it), the format bar's tab kind becomes the kind of marker a click in
+// the horizontal ruler makes. False for other commands.
+bool barCommand(HWND window, WPARAM wParam, LPARAM lParam, LRESULT* answer) {
+  UIManager* d = documentOf(recordOf(window));
+  FormMgr* f = FMrecord(d);
+  if (!f) return false;
+  if (const RulerNotify* notice = RulerNotifying(); notice && lParam == reinterpret_cast<LPARAM>(notice)) {
+    const FMtextEditorHooks* text = FMtextEditorHooksOf();
+    UIObject* target = f->activeObject ? f->activeObject : f->selectionCount == 1 ? f->currentSelection : nullptr;
+    *answer = text && text->rulerNotice && target ? text->rulerNotice(target, notice) : 0;
+    const bool drop = notice->code == kRulerAdded || notice->code == kRulerMoved || notice->code == kRulerDeleted;
+    if (drop && *answer == 1) FMsetModified(d, 1);
+    return true;
+  }
+  // The format bar's alignment or spacing, set on the selection: the design has changed.
+  if (LOWORD(wParam) == kPropertyCommand && f->formatBar &&
+      HIWORD(lParam) == LOWORD(reinterpret_cast<std::uintptr_t>(f->formatBar))) {
+    *answer = forward(window, WM_COMMAND, wParam, lParam);
+    if (*answer == 0) FMsetModified(d, 1);
+    return true;
+  }
+  if (HWND bar = FormatBarNotifying(); bar && bar == f->formatBar) {
+    if (f->rulers[0]) SendMessageA(f->rulers[0], kRulerSetNewKind, WPARAM(lParam), 0);
+    *answer = 0;
+    return true;
+  }
+  return false;
 }
 
 // A design with unsaved changes is saved, or left, only as the user says: true when the window
@@ -131,6 +170,7 @@ bool finishFrame(HWND window, UIManager* document, int mode, const FMplacement* 
   inner.left = inner.top = kUseDefault;
   inner.width = inner.height = kUseDefault;
   DSGNloadViewSettings(document);
+  DesignCreateBars(window, document);
   HWND work = CreateFormMgrWindow(window, nullptr, kWorkAreaId, document, mode == kModeDesign ? 2 : 0, &inner);
   if (!work) return false;
   layOut(window);
@@ -166,6 +206,8 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       if (!r) break;
       EnableWindow(window, FALSE);
       UIManager* d = documentOf(r);
+      // The bars go with this window; the document may outlive it.
+      if (FormMgr* f = FMrecord(d)) f->rulers[0] = f->rulers[1] = f->formatBar = nullptr;
       leaveCounter(r->countedDesign);
       if (HWND work = workAreaOf(window)) {
         FMdesignDocumentGone(d);
@@ -218,6 +260,24 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       // Not built: the saved-document record of the end of a session (the desktop keeps none).
       return querySave(window, d) ? 1 : 0;
     }
+    case WM_PAINT: {
+      UIManager* d = documentOf(r);
+      if (!d || hidden(d)) break;
+      PAINTSTRUCT ps;
+      if (HDC dc = BeginPaint(window, &ps)) {
+        DesignPaintBarCorners(window, d, dc);
+        EndPaint(window, &ps);
+      }
+      return 0;
+    }
+    case WM_GETMINMAXINFO: {
+      UIManager* d = documentOf(r);
+      const FormMgr* f = FMrecord(d);
+      if (!f || !(f->rulerFlags & 0x40) || !workAreaOf(window) || !lParam) break;
+      LRESULT result = DefMDIChildProcA(window, message, wParam, lParam);
+      reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize.x = DesignMinTrackWidth(d);
+      return result;
+    }
     case WM_ERASEBKGND:
       if (!r || r->creating || workAreaOf(window)) return 1;
       break;
@@ -227,6 +287,8 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       break;
     case WM_INITMENU: return forward(window, message, wParam, lParam);
     case WM_COMMAND:
+      if (LRESULT answer = 0; barCommand(window, wParam, lParam, &answer)) return answer;
+      return forward(window, message, wParam, lParam);
     case 27003:
     case 27004:
     case 27005:
@@ -255,6 +317,10 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       return 0;
     }
     case kWorkArea: return reinterpret_cast<LRESULT>(workAreaOf(window));
+    case kBarWindow:
+      return wParam >= WPARAM(kDesignHorzRulerId) && wParam <= WPARAM(kDesignFormatBarId)
+                 ? reinterpret_cast<LRESULT>(GetDlgItem(window, int(wParam)))
+                 : 0;
     case kNewFrame: layOut(window); return 0;
     default: break;
   }
@@ -272,6 +338,7 @@ void DSGNregisterWindowClasses() {
   for (int index = kFirstClass; index <= kLastClass; ++index)
     StoreClassInfo(index, designWindowProc, int(sizeof(void*)), coresvc::ResourceLibrary(), kIcons[index - kFirstClass],
                    WORD(ULONG_PTR(IDC_ARROW)), COLOR_APPWORKSPACE + 1, 0);
+  DesignRegisterBarClasses();
 }
 
 HWND CreateDsgnCtn(HWND desktop, UIManager* document, int mode, const FMplacement* placement) {
@@ -419,7 +486,21 @@ int DSGNhandleCmd(HWND window, UIManager* document, std::uint32_t command) {
   switch (command) {
     case 7309: return toggle(0x20);
     case 7319: return toggle(0x40);
-    default: return 0;  // Not built: the rulers' show command and the setup sheet (the rulers and pages)
+    case 7320: {
+      // Shown bars go and the view fills the window; with none shown the option comes back.
+      bool shown = false;
+      for (HWND bar : {f->rulers[0], f->rulers[1], f->formatBar}) shown = shown || (bar && IsWindowVisible(bar));
+      if (shown) {
+        f->displayFlags &= ~kFMDispRulers;
+        for (HWND bar : {f->rulers[0], f->rulers[1], f->formatBar})
+          if (bar) ShowWindow(bar, SW_HIDE);
+      } else {
+        f->displayFlags |= kFMDispRulers;
+      }
+      if (window) layOut(window);
+      return 1;
+    }
+    default: return 0;  // Not built: the setup sheet
   }
 }
 

@@ -5,17 +5,13 @@
 #include <cstring>
 
 #include "internal.h"
+#include "layoutrt/designbars.h"
 #include "win32/registry.h"
 
 namespace {
 constexpr std::uint32_t kNotOwner = 0x4, kNoFrameMessages = 0x1000;
 constexpr UINT kRulerFirst = 7000, kRulerLast = 7005, kRulerRequest = 1024, kRulerOrigin = 7005;
 constexpr char kToolbarKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Toolbars\\Objects";
-
-// A ruler's request (the ruler control is a window of its own).
-LRESULT RulerMessage(HWND ruler, UINT request, WPARAM wParam, LPARAM lParam) {
-  return ruler && IsWindow(ruler) ? SendMessageA(ruler, request, wParam, lParam) : 0;
-}
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -53,7 +49,7 @@ int FMsetRulerOrigin(UIManager* document, std::int32_t x, std::int32_t y, int in
   f->rulerOrigin[0] = x;
   f->rulerOrigin[1] = y;
   if (!changed) return 0;
-  FMframeMessage(document, kRulerOrigin, WPARAM(x), LPARAM(y));
+  FMframeMessage(document, kRulerOrigin, 0, reinterpret_cast<LPARAM>(f->rulerOrigin));
   if (invalidate && document->window) UIop<UIOinvalidateOp>(document, kSlotInvalidate)(document, nullptr, 0);
   return 1;
 }

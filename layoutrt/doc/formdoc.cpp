@@ -269,6 +269,7 @@ FormMgr* cloneFormRecord(const FormMgr* from) {
   f->pressObject = nullptr;
   f->toolbarCount = 0;
   f->rulers[0] = f->rulers[1] = nullptr;
+  f->formatBar = nullptr;
   bool ok = true;
   if (from->title) ok = ok && (f->title = lrformdoc::heapText(from->title)) != nullptr;
   if (from->stringListFile) ok = ok && (f->stringListFile = lrformdoc::heapText(from->stringListFile)) != nullptr;

@@ -109,7 +109,12 @@ void FMzoom(UIManager* document, int index) {
   }
   f->zoomScale = scale;
   FMsetInvalidationSize(document);
-  // Not built: the rulers (messages 7004, 7005, 1030).
+  // The rulers take the new scale and the zero of their numbering, and the grid's units.
+  const std::int32_t scales[2] = {document->scaleX, document->scaleY};
+  FMframeMessage(document, 7004, 0, reinterpret_cast<LPARAM>(scales));
+  FMframeMessage(document, 7005, 0, reinterpret_cast<LPARAM>(f->rulerOrigin));
+  if (f->rulers[0] && f->rulers[1])
+    for (HWND ruler : f->rulers) PostMessageA(ruler, 1030, f->gridUnits, 0);
   FMupdateScrollExtents(document);
   if (document->window) InvalidateRect(document->window, nullptr, TRUE);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "layoutrt/designbars.h"
 #include "coresvc/errstack.h"
 #include "coresvc/forms.h"
 #include "coresvc/formwords.h"
@@ -273,29 +274,36 @@ TEST_F(Windows, TheScriptRunTimesDialogIsNeverModalHere) {
 TEST_F(Windows, RulerOriginAndTheFramesMessages) {
   UIManager* d = form(1440, 720);
   FormMgr* f = FMrecord(d);
-  HWND frame = listening(), across = listening(), down = listening();
+  HWND frame = listening();
+  // Both rulers of the frame: the origin reaches each as its new zero, which repaints it.
+  auto ruler = [&](int id, DWORD style) {
+    return CreateWindowExA(0, QueryClassName(kRulerClass), nullptr, WS_CHILD | WS_VISIBLE | style, 0, 0, 200, 30,
+                           frame, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  };
+  HWND across = ruler(kDesignHorzRulerId, 0), down = ruler(kDesignVertRulerId, 1);
+  ASSERT_TRUE(across && down);
   f->frame = frame;
   f->rulers[0] = across;
   f->rulers[1] = down;
   d->managerFlags &= ~kUIMgrNoWindow;
+  auto repainting = [&](HWND w) { return GetUpdateRect(w, nullptr, FALSE) != 0; };
+  ValidateRect(across, nullptr);
+  ValidateRect(down, nullptr);
   gHeard.clear();
   EXPECT_EQ(1, FMsetRulerOrigin(d, 100, 200, 0));
+  EXPECT_TRUE(repainting(across) && repainting(down));
+  ValidateRect(across, nullptr);
+  ValidateRect(down, nullptr);
   EXPECT_EQ(0, FMsetRulerOrigin(d, 100, 200, 0)) << "unchanged";
-  ASSERT_EQ(2u, gHeard.size());
-  for (const Heard& h : gHeard) {
-    EXPECT_EQ(1029u, h.message);  // 7005 as the rulers' request
-    EXPECT_EQ(100u, h.wParam);
-    EXPECT_EQ(200, h.lParam);
-  }
-  gHeard.clear();
+  EXPECT_FALSE(repainting(across) || repainting(down));
+  EXPECT_TRUE(gHeard.empty()) << "the rulers' requests do not go to the frame";
   EXPECT_EQ(0, FMframeMessage(d, 7000, 1, 2));
-  EXPECT_EQ(2u, gHeard.size());
-  EXPECT_EQ(1024u, gHeard[0].message);
   EXPECT_EQ(55, FMframeMessage(d, 7011, 0, 0)) << "the frame's answer";
   d->managerFlags |= 0x4;  // the document does not own its window
   gHeard.clear();
   EXPECT_EQ(1, FMframeMessage(d, 7000, 0, 0));
   EXPECT_TRUE(gHeard.empty());
+  f->rulers[0] = f->rulers[1] = nullptr;
 }
 
 TEST_F(Windows, TheToolbarsControlsComeFromTheSettings) {

@@ -1,6 +1,6 @@
-// The designer's desktop under a virtual X server: a saved form over the orders with two fields,
-// the desktop started on the display, File|Open|Form with "Edit the form design", the windows
-// found by their titles, and the saved field read back.
+// The designer's desktop under a virtual X server: the windows found by their titles, a saved
+// form opened in design through File|Open|Form and closed saving; and a saved form over the
+// orders with two fields, the expert of documents registered, and the saved field read back.
 #pragma once
 #include <X11/keysym.h>
 
@@ -15,6 +15,81 @@
 #include "richtext/richtext.h"
 #include "xdeskfixture.h"
 
+namespace designdesk {
+
+class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
+ protected:
+  ::Window waitFor(const std::string& title, int seconds = 60) {
+    ::Window found = 0;
+    for (int tries = 0; tries < seconds * 20 && !found; ++tries) {
+      found = findWindow(title);
+      if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return found;
+  }
+  std::string titleOf(::Window xid) {
+    char* name = nullptr;
+    std::string out;
+    if (XFetchName(display, xid, &name) && name) {
+      out = name;
+      XFree(name);
+    }
+    return out;
+  }
+  // The titles of the top-level windows, for messages.
+  std::string shown() {
+    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
+    unsigned int count = 0;
+    std::string out;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return out;
+    for (unsigned int i = 0; i < count; ++i) {
+      const std::string t = titleOf(children[i]);
+      if (!t.empty()) out += "[" + t + "] ";
+    }
+    if (children) XFree(children);
+    return out;
+  }
+  // File|Open|Form, the name typed and the design chosen.
+  void openInDesign(::Window frame, const std::string& file) {
+    key(frame, XK_Alt_L);
+    key(frame, XK_f, Mod1Mask);
+    key(frame, XK_Right);
+    key(frame, XK_Return);
+    const ::Window dialog = waitFor("Open Form", 30);
+    ASSERT_NE(0u, dialog) << shown();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    press(dialog, XK_Alt_L, true, 0);
+    key(dialog, XK_n, Mod1Mask);
+    press(dialog, XK_Alt_L, false, Mod1Mask);
+    for (char c : file) key(dialog, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
+    press(dialog, XK_Alt_L, true, 0);
+    key(dialog, XK_e, Mod1Mask);
+    press(dialog, XK_Alt_L, false, Mod1Mask);
+    key(dialog, XK_Return);
+  }
+  // Ctrl+F4 closes the design window; its save query is answered Yes.
+  void closeSaving(::Window frame) {
+    press(frame, XK_Control_L, true, 0);
+    key(frame, XK_F4, ControlMask);
+    press(frame, XK_Control_L, false, ControlMask);
+    const ::Window query = waitFor("Vandrel", 30);
+    ASSERT_NE(0u, query) << shown();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    key(query, XK_Return);
+  }
+  // The frame's title once it says what is wanted (or after 30 seconds).
+  std::string titleSaying(::Window frame, const std::string& wanted) {
+    std::string title;
+    for (int tries = 0; tries < 600 && title != wanted; ++tries) {
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      title = titleOf(frame);
+    }
+    return title;
+  }
+};
+
+}  // namespace designdesk
+
 namespace designdesk_fixture {
 using namespace data_test;
 
@@ -23,17 +98,17 @@ using xdesk_fixture::readText;
 
 constexpr char kExpertsKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\09\\Document";
 
-class DesignOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
+class DesignOnTheDesktop : public designdesk::DesignDeskTest {
  protected:
   // The desktop's saved documents carry the rulers of the rich-text store, which reads them.
   void SetUp() override {
-    DesktopOnXTest::SetUp();
+    DesignDeskTest::SetUp();
     if (!IsSkipped()) ASSERT_EQ(0, esStartup());
   }
   void TearDown() override {
     RegDeleteKeyA(HKEY_CURRENT_USER, kExpertsKey);
     if (!IsSkipped()) esShutdown();
-    DesktopOnXTest::TearDown();
+    DesignDeskTest::TearDown();
   }
   // A form over the orders with two fields, Name at 1500 x 900 twips of its page and Id at
   // 7500 x 2400; its path.
@@ -97,54 +172,6 @@ class DesignOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "File Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
                                             DWORD(file.size() + 1)));
     RegCloseKey(key);
-  }
-  ::Window waitFor(const std::string& title, int seconds = 60) {
-    ::Window found = 0;
-    for (int tries = 0; tries < seconds * 20 && !found; ++tries) {
-      found = findWindow(title);
-      if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return found;
-  }
-  std::string titleOf(::Window xid) {
-    char* name = nullptr;
-    std::string out;
-    if (XFetchName(display, xid, &name) && name) {
-      out = name;
-      XFree(name);
-    }
-    return out;
-  }
-  // The titles of the top-level windows, for messages.
-  std::string shown() {
-    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
-    unsigned int count = 0;
-    std::string out;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return out;
-    for (unsigned int i = 0; i < count; ++i) {
-      const std::string t = titleOf(children[i]);
-      if (!t.empty()) out += "[" + t + "] ";
-    }
-    if (children) XFree(children);
-    return out;
-  }
-  // File|Open|Form, the name typed and the design chosen.
-  void openInDesign(::Window frame, const std::string& file) {
-    key(frame, XK_Alt_L);
-    key(frame, XK_f, Mod1Mask);
-    key(frame, XK_Right);
-    key(frame, XK_Return);
-    const ::Window dialog = waitFor("Open Form", 30);
-    ASSERT_NE(0u, dialog) << shown();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    press(dialog, XK_Alt_L, true, 0);
-    key(dialog, XK_n, Mod1Mask);
-    press(dialog, XK_Alt_L, false, Mod1Mask);
-    for (char c : file) key(dialog, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
-    press(dialog, XK_Alt_L, true, 0);
-    key(dialog, XK_e, Mod1Mask);
-    press(dialog, XK_Alt_L, false, Mod1Mask);
-    key(dialog, XK_Return);
   }
 };
 

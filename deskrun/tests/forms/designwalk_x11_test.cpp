@@ -23,21 +23,13 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   if (HasFatalFailure()) return;
   const ::Window frame = started.xid;
   const int width = started.width, height = started.height;
-  auto titleSaying = [&](const std::string& wanted) {
-    std::string title;
-    for (int tries = 0; tries < 600 && title != wanted; ++tries) {
-      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      title = titleOf(frame);
-    }
-    return title;
-  };
   // File|Open|Form in design: the design window's picture once its title says so.
   auto openedInDesign = [&](const char* png) {
     openInDesign(frame, "designed.fsl");
     Picture picture;  // none when the window did not open
     if (HasFatalFailure()) return picture;
     const std::string wanted = "Vandrel Varevur - Form Design : DESIGNED.FSL";
-    const std::string title = titleSaying(wanted);
+    const std::string title = titleSaying(frame, wanted);
     EXPECT_EQ(wanted, title) << shown() << readText(started.errors);
     if (title != wanted) return picture;
     picture = settledShot(frame, width, height);
@@ -46,9 +38,10 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   };
   const Picture opened = openedInDesign("design_opened");
   if (opened.width == 0) return;
-  // The field's box in the frame's picture: the design window's page starts at (10, 93).
+  // The field's box in the frame's picture: the design window's page starts at (24, 119), right
+  // of the vertical ruler's scale and below the horizontal ruler.
   auto box = [](std::int32_t left, std::int32_t top) {
-    return RECT{10 + left / 15, 93 + top / 15, 10 + (left + 2400) / 15, 93 + (top + 300) / 15};
+    return RECT{24 + left / 15, 119 + top / 15, 24 + (left + 2400) / 15, 119 + (top + 300) / 15};
   };
   const RECT before = box(1500, 900);
   // Its frame shows there, and nothing in it.
@@ -66,7 +59,7 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
        (before.top + before.bottom) / 2 + 30);
   key(frame, XK_Right);
   const std::int32_t movedLeft = 1500 + 61 * 15, movedTop = 900 + 30 * 15;
-  EXPECT_EQ("Vandrel Varevur - Form Design : DESIGNED.FSL *", titleSaying("Vandrel Varevur - Form Design : DESIGNED.FSL *"))
+  EXPECT_EQ("Vandrel Varevur - Form Design : DESIGNED.FSL *", titleSaying(frame, "Vandrel Varevur - Form Design : DESIGNED.FSL *"))
       << "a changed design is marked";
   const Picture moved = settledShot(frame, width, height);
   EXPECT_TRUE(savePng(moved, "design_moved"));
@@ -101,14 +94,9 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   EXPECT_EQ(0u, findWindow(followed)) << "OK closes the sheet";
 
   // Closed, the design asks to be saved; Yes saves it.
-  press(frame, XK_Control_L, true, 0);
-  key(frame, XK_F4, ControlMask);
-  press(frame, XK_Control_L, false, ControlMask);
-  const ::Window query = waitFor("Vandrel", 30);
-  ASSERT_NE(0u, query) << shown();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  key(query, XK_Return);
-  EXPECT_EQ("Vandrel Varevur", titleSaying("Vandrel Varevur")) << "the design window closed";
+  closeSaving(frame);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << "the design window closed";
   const LongPoint saved = savedField(file);
   EXPECT_EQ(movedLeft, saved.x);
   EXPECT_EQ(movedTop, saved.y);

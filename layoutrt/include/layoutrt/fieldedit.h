@@ -25,6 +25,7 @@ LRTAPI void FMsetupEditRegionClass(UIClassInfo* cls);
 // forms engine and registers these when it starts; without them no editor opens (33025).
 struct RichTextStore;
 struct RtfDocTables;
+struct RulerNotify;
 struct FMtextEditorHooks {
   RichTextStore* (*storeOf)(UIObject* text);
   int (*activate)(RichTextStore* store, int on, int highlight);
@@ -61,6 +62,9 @@ struct FMtextEditorHooks {
   // then, else 0), and its laid-out lines with its alignment and font for an XML element.
   int (*exportRtf)(UIObject* text, BIOSTRUCT* stream, const RtfDocTables* doc, int flags);
   int (*exportLines)(UIObject* text, int* alignment, WORD* font, std::vector<std::string>* lines);
+  // A design window's ruler reports a marker dropped (RulerNotify of layoutrt/designbars.h) to
+  // the text being edited: 1 keeps the marker where it was dropped, 0 refuses it.
+  int (*rulerNotice)(UIObject* text, const RulerNotify* notice);
 };
 LRTAPI void FMsetTextEditorHooks(const FMtextEditorHooks* hooks);
 LRTAPI const FMtextEditorHooks* FMtextEditorHooksOf();

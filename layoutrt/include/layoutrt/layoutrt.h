@@ -289,6 +289,7 @@ struct FormMgr {
   std::uint32_t showWord;          // 0x4000: show the dialog window once it is made
   std::uint64_t moduleStamp;       // the compiled file's time as this document last read or wrote it
   HWND rulers[2];                  // the horizontal and vertical ruler windows (none: not shown)
+  HWND formatBar;                  // the design window's text format bar (none: not made)
   std::int32_t rulerOrigin[2];
   std::uint32_t toolbarCount;      // the toolbar's control entries
   FMtoolbarEntry* toolbarEntries;  // owned

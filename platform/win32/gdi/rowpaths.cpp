@@ -66,6 +66,7 @@ void WithRop3(BYTE code, F f) {
     case 0xEE: f([](uint32_t, uint32_t s, uint32_t d) { return s | d; }); break;                // SRCPAINT
     case 0x88: f([](uint32_t, uint32_t s, uint32_t d) { return s & d; }); break;                // SRCAND
     case 0x66: f([](uint32_t, uint32_t s, uint32_t d) { return s ^ d; }); break;                // SRCINVERT
+    case 0x99: f([](uint32_t, uint32_t s, uint32_t d) { return ~(s ^ d); }); break;             // DSxn
     case 0xF0: f([](uint32_t p, uint32_t, uint32_t) { return p; }); break;                      // PATCOPY
     case 0x5A: f([](uint32_t p, uint32_t, uint32_t d) { return p ^ d; }); break;                // PATINVERT
     case 0x55: f([](uint32_t, uint32_t, uint32_t d) { return ~d; }); break;                     // DSTINVERT

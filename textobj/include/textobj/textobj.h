@@ -247,6 +247,10 @@ TXTAPI int txtRulerEdit(UIObject* o, const TxtRulerEdit* edit);
 TXTAPI int txtSetAlignment(UIObject* o, int value);
 TXTAPI int txtSetLineSpacing(UIObject* o, int value);
 TXTAPI void txtSetRulerWindows(HWND ruler, HWND formatBar);
+// A marker dropped on the design window's ruler while the text edits: the edit it stands for
+// (added, moved or removed); 1 when the text took it, else 0.
+struct RulerNotify;
+TXTAPI int txtRulerNotice(UIObject* o, const RulerNotify* notice);
 TXTAPI void txtRulerFree();
 
 // Composition on report pages. The copy shows the part of the text that fits; a continuation

@@ -581,6 +581,7 @@ TEST(RasterOps, TernaryOperationsPerPixel) {
       {SRCAND, [](uint32_t, uint32_t s, uint32_t d) { return s & d; }},
       {SRCPAINT, [](uint32_t, uint32_t s, uint32_t d) { return s | d; }},
       {0x00B8074A, [](uint32_t p, uint32_t s, uint32_t d) { return (s & d) | (~s & p); }},
+      {0x00990066, [](uint32_t, uint32_t s, uint32_t d) { return ~(s ^ d); }},
   };
   Canvas source(3, 2);
   for (int i = 0; i < 6; ++i) source.pixels[i] = S;

@@ -1,0 +1,153 @@
+// A Text object in a design window and the window's own ruler and format bar: a selected text
+// shows its paragraph's marks and a dragged indent marker changes its indent; an edited text
+// takes a tab dropped on the strip; the format bar centres the selected text.
+#include "coresvc/startup.h"
+#include "layoutrt/designbars.h"
+#include "layoutrt/designwin.h"
+#include "layoutrt/display.h"
+#include "textfixture.h"
+
+namespace textrulerbar_test {
+using textfixture::TextTest;
+
+HWND gDesktop = nullptr, gClient = nullptr;
+LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETMDICLIENT) return reinterpret_cast<LRESULT>(gClient);
+  if (message >= WM_USER && gDesktop) return SendMessageA(gDesktop, message, wParam, lParam);
+  return DefFrameProcA(window, gClient, message, wParam, lParam);
+}
+
+class DesignRuler : public TextTest {
+ protected:
+  void SetUp() override {
+    TextTest::SetUp();
+    static const bool registered = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = frameProc;
+      wc.lpszClassName = "VrTextRulerFrame";
+      return RegisterClassA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    gDesktop = desk->window();
+    frame = CreateWindowExA(0, "VrTextRulerFrame", "Vandrel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 700, nullptr,
+                            nullptr, nullptr, nullptr);
+    CLIENTCREATESTRUCT ccs{};
+    gClient = CreateWindowExA(0, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 880, 660, frame,
+                              nullptr, nullptr, &ccs);
+    d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    ASSERT_NE(nullptr, d);
+    design = DSGNopenDesign(frame, d, nullptr);
+    ASSERT_NE(nullptr, design);
+    f = FMrecord(d);
+    ruler = f->rulers[0];
+    ASSERT_NE(nullptr, ruler);
+    t = text(FormPageNth(d, 1), "one two", {720, 720, 720 + 4320, 720 + 720});
+    // Its box keeps its size: the words wrap within its width, which is not fitted to them.
+    t->optionWord &= ~(kToFitWidth | kToFitHeight);
+    std::uint8_t fixed = 0;
+    std::uint16_t wrap = 16;
+    ASSERT_EQ(0, UIop<UIOpropertyOp>(t, kSlotPutProperty)(t, 90, &fixed));
+    ASSERT_EQ(0, UIop<UIOpropertyOp>(t, kSlotPutProperty)(t, 131, &wrap));
+  }
+  void TearDown() override {
+    if (t && (t->editWord & kTeEditing)) txtActivate(&t->store, 0, 0);
+    if (f) f->activeObject = nullptr;
+    if (design) SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(design), 0);
+    DestroyWindow(frame);
+    gClient = gDesktop = nullptr;
+    TextTest::TearDown();
+  }
+  RulerRecord paragraph() const {
+    RulerRecord r;
+    ruGetRuler(esRulerAt(&t->store, esCaretPos(&t->store)), &r);
+    return r;
+  }
+  // A click on the text selects it: its marks go on the ruler.
+  void select() {
+    LongRect g;
+    GlobalObjectBounds(t, &g);
+    LongPoint in{g.left + 200 - d->scrollX, g.top + 200 - d->scrollY}, out{};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &out, &in, 1);
+    SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(out.x, out.y));
+    SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(out.x, out.y));
+    ASSERT_EQ(static_cast<UIObject*>(t), f->currentSelection);
+  }
+  // The text as the document's object being edited (as it is once activated in place).
+  void edit() {
+    f->activeObject = t;
+    ASSERT_EQ(1, txtActivate(&t->store, 1, 0));
+  }
+  // The window pixel of a document position on the horizontal ruler.
+  int pixelOf(std::int32_t twips) const { return RulerFixMul(d->scaleX, twips); }
+  void drag(int fromX, int toX, int y) {
+    SendMessageA(ruler, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(fromX, y));
+    SendMessageA(ruler, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(toX, y));
+    SendMessageA(ruler, WM_LBUTTONUP, 0, MAKELPARAM(toX, y));
+  }
+  HWND frame = nullptr, design = nullptr, ruler = nullptr;
+  UIManager* d = nullptr;
+  FormMgr* f = nullptr;
+  TEXTOBJ* t = nullptr;
+};
+
+TEST_F(DesignRuler, ADraggedIndentMarkerChangesTheParagraphsIndent) {
+  select();
+  LongRect g;
+  GlobalObjectBounds(t, &g);
+  const RulerRecord before = paragraph();
+  const int strip = ScreenLogPixelsY * 30 / 254;
+  const int left = pixelOf(g.left + before.para.leftIndent);
+  // Near the strip's top the left indent is taken; the first line follows it.
+  drag(left, left + 30, 2);
+  const RulerRecord after = paragraph();
+  EXPECT_NE(before.para.leftIndent, after.para.leftIndent);
+  EXPECT_EQ(RulerFixDiv(d->scaleX, left + 30) - g.left, after.para.leftIndent);
+  EXPECT_EQ(after.para.leftIndent - before.para.leftIndent, after.para.firstLine - before.para.firstLine);
+  EXPECT_NE(0u, f->state & kFMStModified) << "the design has changed";
+
+  // Deselected, the text's marks go: a press on the strip finds none to drag.
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  ASSERT_EQ(nullptr, f->currentSelection);
+  drag(left + 30, left + 60, 2);
+  EXPECT_EQ(after.para.leftIndent, paragraph().para.leftIndent);
+
+  // Edited, a click on an empty place of the strip makes a tab of the ruler's new-marker kind.
+  edit();
+  EXPECT_EQ(4320, t->width);
+  SendMessageA(ruler, kRulerSetNewKind, TAB_RIGHT, 0);
+  const int tab = pixelOf(g.left + 2160);
+  drag(tab, tab, strip / 2);
+  const RulerRecord tabbed = paragraph();
+  ASSERT_NE(nullptr, tabbed.tabs);
+  ASSERT_EQ(1, tabbed.tabs->count);
+  EXPECT_EQ(TAB_RIGHT, tabbed.tabs->stops[0].kind & 0x1F);
+  EXPECT_EQ(RulerFixDiv(d->scaleX, tab) - g.left, +tabbed.tabs->stops[0].position);
+}
+
+TEST_F(DesignRuler, TheFormatBarCentresTheSelectedText) {
+  // The bar shown; a click selects the text; the bar's second alignment button centres it.
+  f->displayFlags |= kFMDispRulers;
+  f->rulerFlags |= 0x40;
+  SendMessageA(design, 7011, 0, 0);
+  ASSERT_TRUE(IsWindowVisible(f->formatBar));
+  select();
+  ASSERT_EQ(0, paragraph().para.alignment);
+  f->state &= ~kFMStModified;
+  PaletteButton* centre = PaletteFindButton(*reinterpret_cast<PaletteButton**>(GetWindowLongPtrA(f->formatBar, 0)), 101);
+  ASSERT_NE(nullptr, centre);
+  const LPARAM at = MAKELPARAM(centre->x + 3, centre->y + 3);
+  PostMessageA(f->formatBar, WM_LBUTTONUP, 0, at);
+  SendMessageA(f->formatBar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  EXPECT_EQ(1, paragraph().para.alignment) << "centred";
+  EXPECT_NE(0u, centre->state & kPaletteChecked) << "the parent took it";
+  EXPECT_NE(0u, f->state & kFMStModified) << "the design has changed";
+  // A tab-kind button sets the kind of marker a click in the horizontal ruler makes.
+  PaletteButton* decimal = PaletteFindButton(*reinterpret_cast<PaletteButton**>(GetWindowLongPtrA(f->formatBar, 0)), 203);
+  const LPARAM on = MAKELPARAM(decimal->x + 3, decimal->y + 3);
+  PostMessageA(f->formatBar, WM_LBUTTONUP, 0, on);
+  SendMessageA(f->formatBar, WM_LBUTTONDOWN, MK_LBUTTON, on);
+  EXPECT_EQ(7, SendMessageA(ruler, kRulerNewKind, 0, 0));
+}
+
+}  // namespace textrulerbar_test
