@@ -27,8 +27,9 @@ TEST_F(SheetOnTheDesktop, TheColourAndFontPagesChangeAFieldThatKeepsThemWhenSave
   ASSERT_EQ(designing, titleOf(frame)) << shown() << readText(started.errors);
   const Picture opened = settledShot(frame, width, height);
   EXPECT_TRUE(savePng(opened, "sheet_design_opened"));
-  // The field Name: its box in the frame's picture (the design window's page starts at (10, 93)).
-  const RECT name{10 + 1500 / 15, 93 + 900 / 15, 10 + (1500 + 2400) / 15, 93 + (900 + 300) / 15};
+  // The field Name: its box in the frame's picture (the design window's page starts at (24, 119),
+  // right of the vertical ruler's scale and below the horizontal ruler).
+  const RECT name{24 + 1500 / 15, 119 + 900 / 15, 24 + (1500 + 2400) / 15, 119 + (900 + 300) / 15};
   const int x = (name.left + name.right) / 2, y = (name.top + name.bottom) / 2;
   click(frame, x, y);
   click(frame, x, y, Button3);
