@@ -673,3 +673,121 @@ TEST_F(CrosstabFields, ATableChosenFillsTheCellsWithItsDefaultFields) {
 
 }  // namespace
 }  // namespace crosstab_test
+
+namespace crosstab_test {
+namespace {
+
+// A running crosstab of customers by month over a table of sales: the answer's copies, their
+// headings and values, the moves between them, and the fields back in design.
+class CrosstabRun : public CrosstabFields {
+ protected:
+  // Sales: Id (the key), Customer, Month, Amount; Ann and Bob in Feb and Mar, Cy in Mar only.
+  void Sales() {
+    using testsupport::ZqeField;
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SALES",
+                                                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Customer", ZQE_FLD_ALPHA, 20),
+                                                 ZqeField("Month", ZQE_FLD_ALPHA, 10), ZqeField("Amount", ZQE_FLD_LONG)},
+                                                {{"", {1}}},
+                                                {{"1", "Ann", "Mar", "5"},
+                                                 {"2", "Ann", "Feb", "7"},
+                                                 {"3", "Bob", "Mar", "9"},
+                                                 {"4", "Ann", "Mar", "1"},
+                                                 {"5", "Bob", "Feb", "4"},
+                                                 {"6", "Cy", "Mar", "2"}}));
+  }
+  static int define(UIObject* c, TableLink* link, std::uint16_t n, std::uint32_t op = 0) {
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = link;
+    b.fieldNumber = n;
+    b.summaryOp = op;
+    b.valueType = op ? FFsummaryType(op, FMfieldType(link, n), FMfieldSubType(link, n)) : FMfieldType(link, n);
+    FieldBinding* given = &b;
+    return UIOputProperty(c, 135, &given);
+  }
+  // A form over sales whose crosstab has the month as column, the customer as category and the
+  // sum of the amount as summary.
+  UIObject* salesCrosstab(UIManager** d, std::vector<UIObject*>* cells) {
+    Sales();
+    *d = Form("SALES");
+    TableLink* link = FMrecord(*d)->dataModel;
+    UIObject* x = crosstabIn(*d, cells);
+    EXPECT_EQ(0, define((*cells)[0], link, 3));
+    EXPECT_EQ(0, define((*cells)[1], link, 2));
+    EXPECT_EQ(0, define((*cells)[2], link, 4, kFBSum));
+    return x;
+  }
+  static std::vector<FormCell*> chain(FormCell* c) {
+    std::vector<FormCell*> out;
+    for (; c; c = c->nextCopy) out.push_back(c);
+    return out;
+  }
+  static std::string valueOf(UIObject* copy) {
+    EXPECT_EQ(0, layoutrt::FMcrosstabPositionCopy(copy));
+    for (UIObject* o : children(copy))
+      if (o->cls->key == kFMTypeField) {
+        char text[300] = "";
+        FFgetValueText(static_cast<FormField*>(o), text);
+        return text;
+      }
+    return "?";
+  }
+  static std::string headingOf(FormCell* c) {
+    char text[300] = "";
+    if (c->headingField) FFgetValueText(static_cast<FormField*>(c->headingField), text);
+    return text;
+  }
+  // The values of the summaries copies, row by row, columns joined by "|".
+  static std::vector<std::string> grid(UIObject* x) {
+    std::vector<std::string> out;
+    for (FormCell* c : chain(cross(x)->summariesCell)) {
+      if (std::size_t(c->row) >= out.size()) out.resize(std::size_t(c->row) + 1);
+      std::string& row = out[std::size_t(c->row)];
+      row += (c->column ? "|" : "") + valueOf(c);
+    }
+    return out;
+  }
+};
+
+TEST_F(CrosstabRun, ARunningCrosstabShowsItsAnswerInCopiesOfItsCells) {
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  TableLink* sales = FMrecord(d)->dataModel;
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  // One column heading a month, in ascending order.
+  const auto columns = chain(cross(x)->columnCell);
+  ASSERT_EQ(2u, columns.size());
+  EXPECT_EQ("Feb", headingOf(columns[0]));
+  EXPECT_EQ("Mar", headingOf(columns[1]));
+  EXPECT_EQ(columns[0]->left + columns[0]->width + 1, columns[1]->left);
+  // One row a customer, one copy a month in each.
+  const auto headings = chain(cross(x)->categoriesCell);
+  ASSERT_EQ(3u, headings.size());
+  for (std::size_t i = 0; i < headings.size(); ++i) {
+    EXPECT_EQ(std::int32_t(i), headings[i]->row);
+    EXPECT_EQ((std::vector<std::string>{"Ann", "Bob", "Cy"})[i], valueOf(headings[i]));
+  }
+  EXPECT_EQ((std::vector<std::string>{"7.00|6.00", "4.00|9.00", "|2.00"}), grid(x));
+  // The table the crosstab summarises is still the form's.
+  EXPECT_EQ(sales, layoutrt::FMcrosstabSource(x));
+
+  // Back in design: the copies are gone and the fields show the design table again.
+  ASSERT_EQ(0, FMdesignMode(d));
+  EXPECT_FALSE(cross(x)->state & layoutrt::kCrossRunning);
+  EXPECT_EQ(1u, chain(cross(x)->summariesCell).size());
+  EXPECT_EQ(1u, chain(cross(x)->columnCell).size());
+  const auto column = bindings(cells[0]);
+  ASSERT_EQ(1u, column.size()) << "the column field is back";
+  EXPECT_EQ(sales, column[0]->tableLink);
+  EXPECT_EQ(3, column[0]->fieldNumber);
+  const auto sums = bindings(cells[2]);
+  ASSERT_EQ(1u, sums.size());
+  EXPECT_EQ(4, sums[0]->fieldNumber);
+  EXPECT_EQ(kFBSum, sums[0]->summaryOp & kFBSummaryMask);
+  EXPECT_EQ(sales, cross(x)->table);
+}
+
+}  // namespace
+}  // namespace crosstab_test
