@@ -484,14 +484,19 @@ int SummaryAnswer::make(const std::vector<SummaryRequestField>& fields, int rows
 
 TableLink* SummaryAnswer::free(SummaryAnswer* answer) {
   if (!answer) return nullptr;
+  // The top table may be gone already (its document closed first): it is answered, not read.
   TableLink* top = answer->source_;
-  hZqeDb db = top ? top->database : 0;
   if (answer->link_) {
     FMcloseTable(answer->link_);
     FMdestroyTableLink(answer->link_);
   }
-  // The cross-tab table goes with its summary, like the answer it was made from.
-  if (db && !answer->name_.empty()) ZqeDeleteTable(db, answer->name_.c_str(), "VANDREL");
+  // The cross-tab table goes with its summary, like the answer it was made from; its name is a
+  // full path, deleted through a database of its own.
+  hZqeDb db = 0;
+  if (!answer->name_.empty() && ZqeOpenDatabase(nullptr, nullptr, 0, 0, nullptr, 0, nullptr, nullptr, &db) == 0) {
+    ZqeDeleteTable(db, answer->name_.c_str(), "VANDREL");
+    ZqeCloseDatabase(&db);
+  }
   delete answer;
   return top;
 }

@@ -92,6 +92,8 @@ UIObject* crossCreate(UIClassInfo* cls) {
   x->gridStyle = kCrossGridDouble;
   x->gridColour = 0;
   x->recordDivider = 1;
+  // The focus passes through the crosstab and its summaries copies to their fields.
+  o->modeBits |= kFDMAcceptsFocus;
   return o;
 }
 
@@ -177,7 +179,7 @@ UIObject* crossClone(UIObject* o, std::uint32_t flags, UIObject* target) {
 }
 // A crosstab that goes releases its answer first.
 int crossDestroy(UIObject* o) {
-  FMcrosstabStop(o, true);
+  FMcrosstabStop(o, false);
   return baseOp<UIOdestroyOp>(kSlotDestroy)(o);
 }
 // Nothing but its three cells may stand in a crosstab.
@@ -782,6 +784,7 @@ UIObject* cellCreate(UIClassInfo* cls) {
   c->scrollFlags &= ~std::uint32_t(0x3);
   o->layoutFlags &= ~kFOBreakable;
   o->objectFlags |= 0x1800;
+  o->modeBits |= kFDMAcceptsFocus;
   return o;
 }
 int cellLoad(UIObject* o, BIOSTRUCT* s, int phase) {

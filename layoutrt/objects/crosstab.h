@@ -64,8 +64,8 @@ LRTTESTAPI int FMcrosstabDefinition(UIObject* crosstab, CrosstabDefinition* defi
 // The run: the summary answer and the copies that show it; errors are reported on the form
 // (but for 33917, no records) and answered.
 LRTTESTAPI int FMcrosstabRun(UIObject* crosstab);
-// The copies removed; with restore the fields take their design bindings back and the answer
-// is released.
+// The copies removed and the answer released; with restore the fields take their design
+// bindings back and the crosstab its table (without, the crosstab is going).
 LRTTESTAPI void FMcrosstabStop(UIObject* crosstab, bool restore);
 // A run again when a refresh was asked for (the display flag), the focus back where it was.
 LRTTESTAPI int FMcrosstabRefresh(UIObject* crosstab);

@@ -38,6 +38,7 @@ struct Saved {
   std::uint16_t number;
   std::uint32_t op;
   std::uint16_t type;
+  std::uint32_t formFlags, fieldFlags;
 };
 struct CrossRun {
   SummaryAnswer* answer = nullptr;
@@ -73,7 +74,11 @@ std::vector<FormField*> boundFields(UIObject* o) {
 void showRow(UIObject* copy, std::int32_t row) {
   for (FormField* f : boundFields(copy)) f->binding.recordIndex = row;
 }
+// A field shows an answer field: its finished values are read, never edited; a summary's field
+// takes the focus that moves between the copies.
 void bindTo(FormField* f, TableLink* link, std::uint16_t number) {
+  if (f->binding.summaryOp & kFBSummaryMask) f->formFlags |= kFOTabStop;
+  f->fieldFlags |= kFFReadOnly;
   f->binding.tableLink = link;
   f->binding.fieldNumber = number;
   f->binding.summaryOp &= ~kFBSummaryMask;
@@ -151,6 +156,8 @@ void freeRun(UIObject* o, bool restore) {
       s.field->binding.fieldNumber = s.number;
       s.field->binding.summaryOp = s.op;
       s.field->binding.valueType = s.type;
+      s.field->formFlags = s.formFlags;
+      s.field->fieldFlags = s.fieldFlags;
     }
   if (run->answer) {
     TableLink* link = run->answer->link();
@@ -158,8 +165,9 @@ void freeRun(UIObject* o, bool restore) {
     if (link) linkRun(link) = FDMlinkRun{};
     SummaryAnswer::free(run->answer);
   }
-  TableLink* source = run->source;
-  const FormMgr* f = FMrecord(shapeForm(o));
+  // Without restore the crosstab goes (its document may have dropped its tables already).
+  TableLink* source = restore ? run->source : nullptr;
+  const FormMgr* f = restore ? FMrecord(shapeForm(o)) : nullptr;
   if (f && f->dataModel && source)
     if (TableLink* in = FMtableInDataModel(f->dataModel, source)) source = in;
   x->table = source;
@@ -224,7 +232,7 @@ int FMcrosstabRun(UIObject* o) {
   }
   for (FormField* field : all)
     run->saved.push_back({field, field->binding.tableLink, field->binding.fieldNumber, field->binding.summaryOp,
-                          field->binding.valueType});
+                          field->binding.valueType, field->formFlags, field->fieldFlags});
   run->categories = C;
   run->column = def.column ? 1 : 0;
   run->summaries = S;

@@ -789,5 +789,91 @@ TEST_F(CrosstabRun, ARunningCrosstabShowsItsAnswerInCopiesOfItsCells) {
   EXPECT_EQ(sales, cross(x)->table);
 }
 
+
+// The focus moves between the summaries copies: CurrentRow and CurrentColumn set it (0 and a
+// row past the copies answer 33858), MoveRight runs along the row and on to the next, and on
+// the last copy the answer moves one record under the copies, the focus staying in its row.
+TEST_F(CrosstabRun, TheFocusMovesBetweenCopiesAndTheAnswerScrollsUnderThem) {
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  x->height = 540 + 2 * 201 + 100;  // room for two rows of the three customers
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  ASSERT_EQ(2u, chain(cross(x)->categoriesCell).size());
+  const auto current = [&](std::uint32_t id) {
+    std::int16_t v = 0;
+    const int rc = UIOgetProperty(x, id, &v);
+    return rc ? -rc : v;
+  };
+  const auto set = [&](std::uint32_t id, std::int16_t v) { return UIOputProperty(x, id, &v); };
+  EXPECT_EQ(33858, set(251, 0));
+  EXPECT_EQ(33858, set(251, 3)) << "a row past the copies";
+  ASSERT_EQ(0, set(251, 2));
+  EXPECT_EQ(2, current(251));
+  EXPECT_EQ(1, current(250));
+  ASSERT_EQ(0, set(250, 2));
+  EXPECT_EQ(2, current(251));
+  EXPECT_EQ(2, current(250));
+  EXPECT_EQ(33858, set(250, 3));
+  // Back to the first copy and along the first row.
+  ASSERT_EQ(0, set(251, 1));
+  ASSERT_EQ(0, set(250, 1));
+  EXPECT_EQ(0, layoutrt::FMcrosstabMove(x, kActMoveRight));
+  EXPECT_EQ(2, current(250));
+  EXPECT_EQ(0, layoutrt::FMcrosstabMove(x, kActMoveRight));
+  EXPECT_EQ(2, current(251)) << "the row's end goes on to the next row";
+  EXPECT_EQ(1, current(250));
+  EXPECT_EQ(0, layoutrt::FMcrosstabMove(x, kActMoveEndLine));
+  EXPECT_EQ((std::vector<std::string>{"7.00|6.00", "4.00|9.00"}), grid(x));
+  // The last copy: the answer moves one record, the rows show Bob and Cy.
+  EXPECT_EQ(0, layoutrt::FMcrosstabMove(x, kActMoveRight));
+  EXPECT_EQ(2, current(251));
+  EXPECT_EQ(1, current(250));
+  EXPECT_EQ((std::vector<std::string>{"4.00|9.00", "|2.00"}), grid(x));
+  const auto headings = chain(cross(x)->categoriesCell);
+  EXPECT_EQ("Bob", valueOf(headings[0]));
+  EXPECT_EQ("Cy", valueOf(headings[1]));
+  EXPECT_EQ(0, layoutrt::FMcrosstabMove(x, kActMoveUp));
+  EXPECT_EQ(1, current(251));
+  EXPECT_EQ(kFDMNotHandled, layoutrt::FMcrosstabMove(x, kActFieldGroupForward));
+  EXPECT_EQ(-1, layoutrt::FMcrosstabMove(x, kActDataNextSet)) << "left to others";
+  ASSERT_EQ(0, FMdesignMode(d));
+  EXPECT_EQ(-33859, current(251)) << "no current row in design";
+}
+
+// What a definition needs: a summary (33807), at most 255 fields (33808).
+TEST_F(CrosstabRun, ADefinitionNeedsASummaryAndAtMost255Fields) {
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  TableLink* link = FMrecord(d)->dataModel;
+  layoutrt::CrosstabDefinition def;
+  ASSERT_EQ(0, layoutrt::FMcrosstabDefinition(x, &def));
+  EXPECT_EQ(1u, def.categories.size());
+  EXPECT_EQ(1u, def.summaries.size());
+  ASSERT_TRUE(def.column);
+  EXPECT_EQ(3, def.column->binding.fieldNumber);
+  // 252 summaries more: 255 fields in all, then one more.
+  for (int i = 0; i < 252; ++i) {
+    UIObject* f = add(cells[2], "Field");
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = link;
+    b.fieldNumber = 4;
+    b.summaryOp = kFBCount;
+    ASSERT_EQ(0, FFdefineField(static_cast<FormField*>(f), &b));
+  }
+  EXPECT_EQ(0, layoutrt::FMcrosstabDefinition(x, &def));
+  UIObject* last = add(cells[1], "Field");
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = link;
+  b.fieldNumber = 1;
+  ASSERT_EQ(0, FFdefineField(static_cast<FormField*>(last), &b));
+  EXPECT_EQ(33808, layoutrt::FMcrosstabDefinition(x, &def));
+  UICemptyContainer(cells[2]);
+  EXPECT_EQ(33807, layoutrt::FMcrosstabDefinition(x, &def)) << "no summary";
+}
 }  // namespace
 }  // namespace crosstab_test
