@@ -86,16 +86,21 @@ void bindTo(FormField* f, TableLink* link, std::uint16_t number) {
 }
 
 // A copy of a cell, placed in the crosstab after `after` (clones keep the source's size).
+// Copies keep the names of what they copy: they are the run's objects, found through their
+// cells, and not given names of their own.
 FormCell* copyOf(UIObject* x, FormCell* source, FormCell* after, std::int32_t left, std::int32_t top) {
+  source->modeBits |= kUIMNamingDeferred;
   UIObject* o = UIop<UIOcloneOp>(source, kSlotClone)(source, kCopyCloneFlags, nullptr);
+  source->modeBits &= ~kUIMNamingDeferred;
   if (!o) return nullptr;
   AfterClone(o, 1);
   FormCell* c = asCell(o);
-  c->modeBits |= kUIMNotStored;
+  c->modeBits |= kUIMNotStored | kUIMNamingDeferred;
   c->left = left;
   c->top = top;
   c->nextCopy = nullptr;
   UICinsertChild(x, c, 1, after->next, 0);
+  c->modeBits &= ~kUIMNamingDeferred;
   return c;
 }
 void destroyChain(UIObject* x, FormCell* first) {
@@ -252,7 +257,9 @@ int FMcrosstabRun(UIObject* o) {
   if (def.column && col) {
     // The heading: a copy of the column field (its look kept) showing the column's name.
     UIObject* fieldObj = def.column;
+    fieldObj->modeBits |= kUIMNamingDeferred;
     UIObject* text = UIop<UIOcloneOp>(fieldObj, kSlotClone)(fieldObj, kCopyCloneFlags, nullptr);
+    fieldObj->modeBits &= ~kUIMNamingDeferred;
     if (!text) {
       failed = kFMOutOfMemory;
     } else {
@@ -262,10 +269,11 @@ int FMcrosstabRun(UIObject* o) {
       FFdefineField(h, &none);
       h->fieldFlags |= kFFReadOnly;
       h->formFlags &= ~kFOTabStop;
-      text->modeBits |= kUIMNotStored;
+      text->modeBits |= kUIMNotStored | kUIMNamingDeferred;
       UICinsertChild(col, fieldObj, 0, nullptr, 0);
       col->setAsideField = fieldObj;
       UICinsertChild(col, text, 1, nullptr, 0);
+      text->modeBits &= ~kUIMNamingDeferred;
       col->headingField = text;
       setText(text, heading(names, a, 0));
     }

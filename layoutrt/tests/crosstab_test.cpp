@@ -875,5 +875,54 @@ TEST_F(CrosstabRun, ADefinitionNeedsASummaryAndAtMost255Fields) {
   UICemptyContainer(cells[2]);
   EXPECT_EQ(33807, layoutrt::FMcrosstabDefinition(x, &def)) << "no summary";
 }
+
+// A change of the data it summarises asks for a refresh; the refresh notice runs the crosstab
+// again over the table as it is now. Its private cross-tab table lives only as long as the run.
+TEST_F(CrosstabRun, ARefreshRunsItAgainOverTheChangedTable) {
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  const auto privateTables = [&] {
+    return std::system(("ls '" + hostRoot + "/priv' | grep -q '^__X.*[.]DB$'").c_str()) == 0;
+  };
+  EXPECT_TRUE(privateTables());
+  // Dan buys in April; the crosstab hears that its table changed.
+  FOnotice none{};
+  none.code = 32;
+  EXPECT_EQ(0u, UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(x, kFOSlotNotify)(x, &none)) << "no refresh asked for";
+  EXPECT_EQ(3u, chain(cross(x)->categoriesCell).size());
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, Path("SALES").c_str(), "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+  ZqeCursorProps p{};
+  ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
+  std::vector<BYTE> rec(p.recBufSize);
+  ASSERT_EQ(ZQE_OK, ZqeInitRecord(c, rec.data()));
+  LONG id = 7, amount = 3;
+  ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), &id));
+  ASSERT_EQ(ZQE_OK, ZqePutField(c, 2, rec.data(), "Dan"));
+  ASSERT_EQ(ZQE_OK, ZqePutField(c, 3, rec.data(), "Apr"));
+  ASSERT_EQ(ZQE_OK, ZqePutField(c, 4, rec.data(), &amount));
+  ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+  ZqeCloseCursor(&c);
+  FOnotice n{};
+  n.code = 26;
+  n.link = FMrecord(d)->dataModel;
+  UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(x, kFOSlotNotify)(x, &n);
+  EXPECT_TRUE(x->objectFlags & layoutrt::kCrossRefreshWantedFlag);
+  n = FOnotice{};
+  n.code = 32;
+  EXPECT_EQ(0u, UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(x, kFOSlotNotify)(x, &n));
+  EXPECT_FALSE(x->objectFlags & layoutrt::kCrossRefreshWantedFlag);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  const auto columns = chain(cross(x)->columnCell);
+  ASSERT_EQ(3u, columns.size());
+  EXPECT_EQ("Apr", headingOf(columns[0]));
+  EXPECT_EQ(4u, chain(cross(x)->categoriesCell).size());
+  EXPECT_EQ((std::vector<std::string>{"|7.00|6.00", "|4.00|9.00", "||2.00", "3.00||"}), grid(x));
+  ASSERT_EQ(0, FMdesignMode(d));
+  EXPECT_FALSE(privateTables()) << "the cross-tab table goes with the run";
+}
 }  // namespace
 }  // namespace crosstab_test
