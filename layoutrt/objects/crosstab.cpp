@@ -992,6 +992,8 @@ int cellDefineField(UIObject* o, void* value) {
   o->modeBits |= kBusyMark;
   made->left = kGap;
   made->top = y;
+  // A field made for a binding shows as one placed by hand does.
+  made->objectFlags |= kUIOVisible;
   UICinsertChild(o, made, 1, nullptr, 0);
   const int rc = UIop<UIOpropertyOp>(made, kSlotPutProperty)(made, kIdDefineField, value);
   o->modeBits &= ~kBusyMark;
@@ -1124,8 +1126,8 @@ void setupCrosstab(UIClassInfo* c) {
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(crossInnerRect);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(crossSetChildBounds);
   FMsetOwnHandler(kTypeCrosstab, kEvAction, crossAction);
-  // Not built: the run (the summary answer and the copies of the cells), its drawing, scrolling
-  // and moves between cells, its notices and actions, and its report pages and RTF tables.
+  FMsetClassEventHandler(kTypeCrosstab, [](UIObject* o, kelBasicEvent* e) { dsvtPass(o, e); });
+  // Not built: its report pages and RTF tables.
 }
 void setupCell(UIClassInfo* c) {
   c->objectSize = sizeof(FormCell);
@@ -1145,6 +1147,8 @@ void setupCell(UIClassInfo* c) {
   c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(cellInsertChild);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(cellSetChildBounds);
   FMsetOwnHandler(kTypeCell, kEvCanArrive, cellCanArrive);
+  // The other events of a cell go on to its crosstab's as they do for every placed object.
+  FMsetClassEventHandler(kTypeCell, [](UIObject* o, kelBasicEvent* e) { dsvtPass(o, e); });
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(cellPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(cellGet);
 }

@@ -38,7 +38,7 @@ struct Saved {
   std::uint16_t number;
   std::uint32_t op;
   std::uint16_t type;
-  std::uint32_t formFlags, fieldFlags;
+  std::uint32_t formFlags, fieldFlags, marks;
 };
 struct CrossRun {
   SummaryAnswer* answer = nullptr;
@@ -79,6 +79,8 @@ void showRow(UIObject* copy, std::int32_t row) {
 void bindTo(FormField* f, TableLink* link, std::uint16_t number) {
   if (f->binding.summaryOp & kFBSummaryMask) f->formFlags |= kFOTabStop;
   f->fieldFlags |= kFFReadOnly;
+  // A plain field of the answer now: it shows the record, not a summary the form computes.
+  f->marks &= ~kFFComputed;
   f->binding.tableLink = link;
   f->binding.fieldNumber = number;
   f->binding.summaryOp &= ~kFBSummaryMask;
@@ -89,6 +91,8 @@ void bindTo(FormField* f, TableLink* link, std::uint16_t number) {
 // Copies keep the names of what they copy: they are the run's objects, found through their
 // cells, and not given names of their own.
 FormCell* copyOf(UIObject* x, FormCell* source, FormCell* after, std::int32_t left, std::int32_t top) {
+  // The clone joins the crosstab at its end; it is then moved to stand after `after`.
+  UIObject* before = after->next;
   source->modeBits |= kUIMNamingDeferred;
   UIObject* o = UIop<UIOcloneOp>(source, kSlotClone)(source, kCopyCloneFlags, nullptr);
   source->modeBits &= ~kUIMNamingDeferred;
@@ -99,7 +103,7 @@ FormCell* copyOf(UIObject* x, FormCell* source, FormCell* after, std::int32_t le
   c->left = left;
   c->top = top;
   c->nextCopy = nullptr;
-  UICinsertChild(x, c, 1, after->next, 0);
+  UICinsertChild(x, c, 1, before, 0);
   c->modeBits &= ~kUIMNamingDeferred;
   return c;
 }
@@ -163,6 +167,7 @@ void freeRun(UIObject* o, bool restore) {
       s.field->binding.valueType = s.type;
       s.field->formFlags = s.formFlags;
       s.field->fieldFlags = s.fieldFlags;
+      s.field->marks = s.marks;
     }
   if (run->answer) {
     TableLink* link = run->answer->link();
@@ -267,6 +272,11 @@ int FMcrosstabRun(UIObject* o) {
       FormField* h = static_cast<FormField*>(text);
       FieldBinding none{};
       FFdefineField(h, &none);
+      // Unbound, it keeps the place and size of the field it stands for.
+      text->left = fieldObj->left;
+      text->top = fieldObj->top;
+      text->width = fieldObj->width;
+      text->height = fieldObj->height;
       h->fieldFlags |= kFFReadOnly;
       h->formFlags &= ~kFOTabStop;
       text->modeBits |= kUIMNotStored | kUIMNamingDeferred;

@@ -2,6 +2,7 @@
 // older versions read into the current layout, and the properties a crosstab and its cells take,
 // refuse or hand to each other.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "datafixture.h"
 #include "docfixture.h"
 #include "objsvc/props.h"
+#include "uidriver/uidriver.h"
 
 namespace crosstab_test {
 namespace {
@@ -562,8 +564,8 @@ TEST_F(CrosstabProperties, AnUnboundDefinitionRemovesTheColumnField) {
 class CrosstabFields : public data_test::DataTest {
  protected:
   // A crosstab on a page of the form with its column, categories and summaries cells.
-  UIObject* crosstabIn(UIManager* d, std::vector<UIObject*>* cells) {
-    UIObject* page = add(d, "Page", "Page1");
+  UIObject* crosstabIn(UIManager* d, std::vector<UIObject*>* cells, UIObject* page = nullptr) {
+    if (!page) page = add(d, "Page", "Page1");
     UIObject* x = add(page, "Crosstab", "Sales");
     x->width = 6000;
     x->height = 3000;
@@ -707,11 +709,11 @@ class CrosstabRun : public CrosstabFields {
   }
   // A form over sales whose crosstab has the month as column, the customer as category and the
   // sum of the amount as summary.
-  UIObject* salesCrosstab(UIManager** d, std::vector<UIObject*>* cells) {
+  UIObject* salesCrosstab(UIManager** d, std::vector<UIObject*>* cells, bool ownPage = false) {
     Sales();
     *d = Form("SALES");
     TableLink* link = FMrecord(*d)->dataModel;
-    UIObject* x = crosstabIn(*d, cells);
+    UIObject* x = crosstabIn(*d, cells, ownPage ? FormPageAdd(*d) : nullptr);
     EXPECT_EQ(0, define((*cells)[0], link, 3));
     EXPECT_EQ(0, define((*cells)[1], link, 2));
     EXPECT_EQ(0, define((*cells)[2], link, 4, kFBSum));
@@ -923,6 +925,52 @@ TEST_F(CrosstabRun, ARefreshRunsItAgainOverTheChangedTable) {
   EXPECT_EQ((std::vector<std::string>{"|7.00|6.00", "|4.00|9.00", "||2.00", "3.00||"}), grid(x));
   ASSERT_EQ(0, FMdesignMode(d));
   EXPECT_FALSE(privateTables()) << "the cross-tab table goes with the run";
+}
+
+// A running form paints its crosstab's copies: each copy's field draws its text.
+TEST_F(CrosstabRun, ARunningFormPaintsTheCopies) {
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells, true);
+  for (UIObject* c : cells) {
+    const bool rows = cell(c)->kind == layoutrt::kCellCategories;
+    c->left = rows ? 75 : 1500;
+    c->top = cell(c)->kind == layoutrt::kCellColumn ? 75 : 600;
+    c->width = 1350;
+    c->height = 450;
+    for (UIObject* f : children(c)) {
+      f->left = f->top = 75;
+      f->width = 1200;
+      f->height = 300;
+      f->objectFlags |= kUIOVisible;
+      static_cast<FormField*>(f)->frame = FormFrame{0, 0, 15};
+    }
+  }
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 700, 400, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  HWND w = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  ASSERT_NE(nullptr, w);
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  InvalidateRect(w, nullptr, TRUE);
+  MSG m;
+  for (int i = 0; i < 50 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&m);
+  UpdateWindow(w);
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  EXPECT_TRUE(vrplat::uidriver::SavePng(w, std::string(out ? out : ".") + "/form_crosstab_copies.png"));
+  UIObject* page = x->container;
+  for (FormCell* c : chain(cross(x)->summariesCell)) {
+    UIObject* f = children(c)[0];
+    LongPoint p[2] = {{page->left + x->left + c->left + f->left, page->top + x->top + c->top + f->top},
+                      {page->left + x->left + c->left + f->left + f->width, page->top + x->top + c->top + f->top + f->height}};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+    int dark = 0;
+    for (int y = p[0].y; y < p[1].y; ++y)
+      for (int xx = p[0].x; xx < p[1].x; ++xx) dark += vrplat::uidriver::PixelAt(w, xx, y) == RGB(0, 0, 0) ? 1 : 0;
+    EXPECT_GT(dark, 5) << "row " << c->row << " column " << c->column;
+  }
+  FMdesignMode(d);
+  DestroyWindow(frame);
 }
 }  // namespace
 }  // namespace crosstab_test
