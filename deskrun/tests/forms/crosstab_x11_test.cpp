@@ -126,8 +126,8 @@ TEST_F(CrosstabOnTheDesktop, AFormNamedOnTheCommandLineShowsItsCrosstabsSums) {
     ASSERT_TRUE(cross->state & layoutrt::kCrossRunning);
     for (FormCell* c = cross->summariesCell; c; c = c->nextCopy)
       copies.push_back({c->row, c->column,
-                        twips(x->left + c->left + 60, x->top + c->top + 40, x->left + c->left + c->width - 30,
-                              x->top + c->top + c->height - 30)});
+                        twips(x->left + c->left + 75 + 45, x->top + c->top + 75 + 45, x->left + c->left + 1275 - 45,
+                              x->top + c->top + 375 - 45)});  // inside the copy's field and its frame
     FMcloseAllTables(again);
     UIOdestroy(again);
   }
