@@ -440,6 +440,17 @@ void crossSetChildBounds(UIObject* o, UIObject* child, const LongRect* given) {
   UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
 }
 
+// A cell keeps its place in the crosstab: a request that moves it is refused (the cell keeps its
+// bounds, the delta is none, the answer 4); one that keeps its place (a resize) is the base's.
+int crossChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect* request, int mode) {
+  if (isCell(child) && request && (request->left != child->left || request->top != child->top)) {
+    *request = LongRect{child->left, child->top, child->left + child->width, child->top + child->height};
+    if (delta) *delta = LongPoint{0, 0};
+    return 4;
+  }
+  return baseOp<UICchildMoveRequestOp>(kSlotChildMoveRequest)(o, child, delta, request, mode);
+}
+
 // ---- Notices --------------------------------------------------------------------------------
 constexpr std::uint32_t kCrossRefreshWanted = kCrossRefreshWantedFlag;
 // The link the crosstab's data comes from: the answer's source while it runs, else its table.
@@ -1125,6 +1136,7 @@ void setupCrosstab(UIClassInfo* c) {
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(crossDraw);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(crossInnerRect);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(crossSetChildBounds);
+  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(crossChildMoveRequest);
   FMsetOwnHandler(kTypeCrosstab, kEvAction, crossAction);
   FMsetClassEventHandler(kTypeCrosstab, [](UIObject* o, kelBasicEvent* e) { dsvtPass(o, e); });
   // Not built: its report pages and RTF tables.

@@ -525,6 +525,27 @@ TEST_F(CrosstabProperties, TheActionMethodRefusesWhatACrosstabCannotDo) {
   }
 }
 
+// A cell asked to move keeps its place (answer 4, no delta); a resize in place is the base's.
+TEST_F(CrosstabProperties, ACellKeepsItsPlaceInTheCrosstab) {
+  UIObject* x = nullptr;
+  form(&x);
+  UIObject* sums = children(x)[2];
+  sums->left = 1740, sums->top = 540, sums->width = 300, sums->height = 200;
+  const auto request = UIop<UICchildMoveRequestOp>(x, kSlotChildMoveRequest);
+  LongPoint delta{120, 45};
+  LongRect moved{1860, 585, 2160, 785};
+  EXPECT_EQ(4, request(x, sums, &delta, &moved, 0));
+  EXPECT_EQ(0, delta.x);
+  EXPECT_EQ(0, delta.y);
+  EXPECT_EQ(1740, moved.left);
+  EXPECT_EQ(540, moved.top);
+  EXPECT_EQ(2040, moved.right);
+  LongPoint none{0, 0};
+  LongRect wider{1740, 540, 2400, 740};
+  EXPECT_NE(4, request(x, sums, &none, &wider, 0));
+  EXPECT_EQ(2400, wider.right) << "a resize in place goes on";
+}
+
 // DefineField through a cell: the column cell names its table field's binding and loses its
 // field to an unbound binding; the other cells take an unbound binding as nothing to do.
 TEST_F(CrosstabProperties, AnUnboundDefinitionRemovesTheColumnField) {
