@@ -522,7 +522,8 @@ std::uint32_t crossNotify(UIObject* o, FOnotice* n) {
       if (level) x->state |= kCrossTouched;
       return base();
     case 30:  // the running form's tables are open: a form's crosstab shows its answer
-      if (running(o) && !runningReport(o) && !(x->state & kCrossRunning)) FMcrosstabRun(o);
+      // (One without a table has nothing to summarise and stays as designed.)
+      if (x->table && running(o) && !runningReport(o) && !(x->state & kCrossRunning)) FMcrosstabRun(o);
       return base();
     case 33:  // the form leaves run mode while its tables are still open
       FMcrosstabStop(o, true);
