@@ -85,6 +85,11 @@ std::string SummaryQuery::quoted(const char* text) {
   return out + "\"";
 }
 
+std::string SummaryQuery::answerName(int n) {
+  if (n >= 1 && n <= 26) return std::string(1, char('A' + n - 1));
+  return "A" + std::to_string(n);
+}
+
 int SummaryQuery::addTable(TableLink* link) {
   if (tables_.size() >= 16) return -33826;
   tables_.push_back(link);
@@ -189,7 +194,8 @@ int SummaryQuery::cells(std::vector<Cell>* out, MasterValue masterValue) {
     if (e.flags & kDetailLink) e.flags &= std::uint8_t(~kJoined);
   }
   std::vector<std::uint8_t> numbers(entries_.size(), 0);
-  int nextExample = 1;
+  int nextExample = 1, nextName = 1;
+  auto named = [&](const std::string& what) { return letters_ ? what + " as " + answerName(nextName++) : what; };
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     Entry& e = entries_[i];
     if (e.field == 0) return 33807;
@@ -204,10 +210,11 @@ int SummaryQuery::cells(std::vector<Cell>* out, MasterValue masterValue) {
     c.field = d->name;
     if (e.operators) {
       for (int o = 1; o <= 7; ++o)
-        if (e.operators & (1u << (o - 1))) item(c.text, kWords[o - 1]);
+        if (e.operators & (1u << (o - 1))) item(c.text, named(kWords[o - 1]));
       c.check = 0;
     } else {
       c.check = (e.flags & kHidden) ? 0 : (e.flags & kDescending) ? 3 : (e.flags & kDuplicates) ? 2 : 1;
+      if (c.check && letters_) item(c.text, named("").substr(1));
     }
     if (e.flags & (kHidden | kDetailLink | kMasterLink)) {
       if (numbers[i] && (e.flags & kJoined)) item(c.text, "_join" + std::to_string(numbers[i]));

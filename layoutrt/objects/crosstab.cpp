@@ -92,6 +92,8 @@ UIObject* crossCreate(UIClassInfo* cls) {
   x->gridStyle = kCrossGridDouble;
   x->gridColour = 0;
   x->recordDivider = 1;
+  // The focus passes through the crosstab and its summaries copies to their fields.
+  o->modeBits |= kFDMAcceptsFocus;
   return o;
 }
 
@@ -170,8 +172,15 @@ UIObject* crossClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   // The copy's own run state starts afresh; its cells are its own children.
   to->state = 0;
   to->rememberedRecord = 0;
+  to->answer = nullptr;
+  to->bindings = nullptr;
   findCells(to);
   return copy;
+}
+// A crosstab that goes releases its answer first.
+int crossDestroy(UIObject* o) {
+  FMcrosstabStop(o, false);
+  return baseOp<UIOdestroyOp>(kSlotDestroy)(o);
 }
 // Nothing but its three cells may stand in a crosstab.
 int crossCanContain(UIObject*, UIObject*, int) { return kRCNoEmbed; }
@@ -182,9 +191,10 @@ int crossModeChange(UIObject* o, int phase) {
   const FormMgr* f = formOf(o);
   if (!f || !x->table) return rc;
   if (f->documentFlags & kFMDocDesign) {
+    FMcrosstabStop(o, true);
     FOBcomputeExtent(o);
   } else if (f->runState & kFMRunMode) {
-    x->state &= ~kCrossRunning;
+    FMcrosstabStop(o, true);
     if (!(f->documentFlags & kFMDocReport)) x->rememberedRecord = 0;
   }
   return rc;
@@ -430,11 +440,21 @@ void crossSetChildBounds(UIObject* o, UIObject* child, const LongRect* given) {
   UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
 }
 
+// A cell keeps its place in the crosstab: a request that moves it is refused (the cell keeps its
+// bounds, the delta is none, the answer 4); one that keeps its place (a resize) is the base's.
+int crossChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect* request, int mode) {
+  if (isCell(child) && request && (request->left != child->left || request->top != child->top)) {
+    *request = LongRect{child->left, child->top, child->left + child->width, child->top + child->height};
+    if (delta) *delta = LongPoint{0, 0};
+    return 4;
+  }
+  return baseOp<UICchildMoveRequestOp>(kSlotChildMoveRequest)(o, child, delta, request, mode);
+}
+
 // ---- Notices --------------------------------------------------------------------------------
-// The display flag that asks for a refresh once the data the crosstab summarises changed.
-constexpr std::uint32_t kCrossRefreshWanted = 0x400;
+constexpr std::uint32_t kCrossRefreshWanted = kCrossRefreshWantedFlag;
 // The link the crosstab's data comes from: the answer's source while it runs, else its table.
-TableLink* sourceOf(FormCrosstab* x) { return x->table; }
+TableLink* sourceOf(FormCrosstab* x) { return FMcrosstabSource(x); }
 void refreshWanted(UIObject* o) {
   o->objectFlags |= kCrossRefreshWanted;
   UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
@@ -501,9 +521,18 @@ std::uint32_t crossNotify(UIObject* o, FOnotice* n) {
     case 38:
       if (level) x->state |= kCrossTouched;
       return base();
-    case 32:
-      // Not built: the refresh runs the crosstab again over its answer.
-      return 0;
+    case 30:  // the running form's tables are open: a form's crosstab shows its answer
+      // (One without a table has nothing to summarise and stays as designed.)
+      if (x->table && running(o) && !runningReport(o) && !(x->state & kCrossRunning)) FMcrosstabRun(o);
+      return base();
+    case 33:  // the form leaves run mode while its tables are still open
+      FMcrosstabStop(o, true);
+      return base();
+    case 32:  // the data it summarises changed: a refresh asked for runs it again
+    case 34:  // a round of the form's deferred update
+      if (n->code == 34 && !(o->objectFlags & kCrossRefreshWanted)) return base();
+      if (!running(o) || runningReport(o)) return n->code == 34 ? base() : 0;
+      return std::uint32_t(FMcrosstabRefresh(o)) | (n->code == 34 ? base() : 0);
     default: return base();
   }
 }
@@ -661,9 +690,9 @@ int crossPut(UIObject* o, std::uint32_t code, void* value) {
     case kIdCurrentRow:
     case kIdCurrentColumn:
       if (!running(o)) return kPRCannotAccess;
+      if (!value) return kPRIllegalValue;
       FMnotifyObjectChange(o, code);
-      // Not built: moving the focus between the copies of a running crosstab.
-      return kFMCrosstabNotBuilt;
+      return FMcrosstabSetCurrent(o, id == kIdCurrentRow, value16(value));
     default: return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
   }
 }
@@ -733,16 +762,26 @@ void crossAction(UIObject* o, void* event) {
   }
   if (action == 2594 || action == 3107) {  // EditSaveCrossTab, DataSaveCrosstab
     // Saving copies the answer of a run; before one there is nothing to save.
-    // Not built: the run, and so the copy of its answer.
+    // Not built: the dialog that asks for the new table's name.
     e->errorCode = (x->state & kCrossRunning) ? kFMCrosstabNotBuilt : kNotRunning;
     return;
   }
   if (action == 3110) {  // DataRecalc: the crosstab is refreshed with the data
     const FormMgr* f = formOf(o);
     const FormCell* in = focusedCell(o);
-    if (f && in && in->kind == kCellSummaries) refreshWanted(o);
+    if (f && in && in->kind == kCellSummaries) {
+      refreshWanted(o);
+      if (int rc = FMcrosstabRefresh(o)) e->errorCode = rc;
+      return;
+    }
   }
-  // Not built: scrolling and moving between the copies of a running crosstab.
+  if (x->state & kCrossRunning) {
+    const int rc = FMcrosstabMove(o, action);
+    if (rc >= 0) {
+      e->errorCode = rc;
+      return;
+    }
+  }
   dsvtPass(o, e);
 }
 
@@ -757,6 +796,7 @@ UIObject* cellCreate(UIClassInfo* cls) {
   c->scrollFlags &= ~std::uint32_t(0x3);
   o->layoutFlags &= ~kFOBreakable;
   o->objectFlags |= 0x1800;
+  o->modeBits |= kFDMAcceptsFocus;
   return o;
 }
 int cellLoad(UIObject* o, BIOSTRUCT* s, int phase) {
@@ -841,7 +881,11 @@ void cellDraw(UIObject* o, const LongRect* area) {
     return;
   }
   RECT px = pixelRectOf(m, *area), saved{};
-  if (UIMintersectClipRgn(m, &px, &saved)) baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+  if (UIMintersectClipRgn(m, &px, &saved)) {
+    // A copy of a running crosstab draws the answer's record of its row.
+    FMcrosstabPositionCopy(o);
+    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+  }
   UIMrestoreClipRgn(m, &saved);
 }
 // An object holding an OLE object cannot stand in a cell.
@@ -915,8 +959,12 @@ void cellCanArrive(UIObject* o, void* event) {
   if (FMeventFailed(nullptr, e)) return;
   UIObject* x = isCrosstab(o->container) ? o->container : nullptr;
   const bool running = x && asCross(x)->table && (asCross(x)->state & kCrossRunning);
-  // Not built: positioning the answer at the copy's row before the focus arrives.
-  if (asCell(o)->kind != kCellSummaries || !running) e->errorCode = kRefusedArrival;
+  if (asCell(o)->kind != kCellSummaries || !running) {
+    e->errorCode = kRefusedArrival;
+    return;
+  }
+  // The answer stands on the copy's row before the focus arrives.
+  if (int rc = FMcrosstabPositionCopy(o)) e->errorCode = rc;
 }
 
 // The cell's crosstab, or null.
@@ -956,6 +1004,8 @@ int cellDefineField(UIObject* o, void* value) {
   o->modeBits |= kBusyMark;
   made->left = kGap;
   made->top = y;
+  // A field made for a binding shows as one placed by hand does.
+  made->objectFlags |= kUIOVisible;
   UICinsertChild(o, made, 1, nullptr, 0);
   const int rc = UIop<UIOpropertyOp>(made, kSlotPutProperty)(made, kIdDefineField, value);
   o->modeBits &= ~kBusyMark;
@@ -1078,6 +1128,7 @@ void setupCrosstab(UIClassInfo* c) {
   c->ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(crossResolve);
   c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(crossSave);
   c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(crossClone);
+  c->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(crossDestroy);
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(crossCanContain);
   c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(crossModeChange);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(crossPut);
@@ -1086,9 +1137,10 @@ void setupCrosstab(UIClassInfo* c) {
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(crossDraw);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(crossInnerRect);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(crossSetChildBounds);
+  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(crossChildMoveRequest);
   FMsetOwnHandler(kTypeCrosstab, kEvAction, crossAction);
-  // Not built: the run (the summary answer and the copies of the cells), its drawing, scrolling
-  // and moves between cells, its notices and actions, and its report pages and RTF tables.
+  FMsetClassEventHandler(kTypeCrosstab, [](UIObject* o, kelBasicEvent* e) { dsvtPass(o, e); });
+  // Not built: its report pages and RTF tables.
 }
 void setupCell(UIClassInfo* c) {
   c->objectSize = sizeof(FormCell);
@@ -1108,10 +1160,16 @@ void setupCell(UIClassInfo* c) {
   c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(cellInsertChild);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(cellSetChildBounds);
   FMsetOwnHandler(kTypeCell, kEvCanArrive, cellCanArrive);
+  // The other events of a cell go on to its crosstab's as they do for every placed object.
+  FMsetClassEventHandler(kTypeCell, [](UIObject* o, kelBasicEvent* e) { dsvtPass(o, e); });
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(cellPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(cellGet);
 }
 }  // namespace lrcross
+
+UIObject* FMcorrespondingObject(UIObject* source, UIObject* copy, const UIObject* object) {
+  return lrcross::correspondingObject(source, copy, object);
+}
 
 void FMsetupCrosstabClass(UIClassInfo* cls) {
   if (!cls) return;

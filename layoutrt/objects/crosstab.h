@@ -1,11 +1,13 @@
 // The Crosstab (class 33) and its Cells (class 32): their instance records and the class set-up.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "internal.h"
 #include "objsvc/props.h"
 
 struct TableLink;
+struct FormField;
 
 namespace layoutrt {
 // Kinds of cells.
@@ -46,6 +48,47 @@ struct FormCell : FormObj {
   std::uint32_t colour;
   FormCell* nextCopy;
 };
+
+// The display flag that asks for a refresh once the data the crosstab summarises changed.
+constexpr std::uint32_t kCrossRefreshWantedFlag = 0x400;
+
+// The fields that define a crosstab: the column cell's first table-bound field (or none), the
+// categories cell's and the summaries cell's table-bound fields in order.
+struct CrosstabDefinition {
+  FormField* column = nullptr;
+  std::vector<FormField*> categories, summaries;
+};
+// 0, or 33807 (no column cell, no summary, neither category nor column field) or 33808 (more
+// than 255 fields).
+LRTTESTAPI int FMcrosstabDefinition(UIObject* crosstab, CrosstabDefinition* definition);
+// The run: the summary answer and the copies that show it; errors are reported on the form
+// (but for 33917, no records) and answered.
+LRTTESTAPI int FMcrosstabRun(UIObject* crosstab);
+// The copies removed and the answer released; with restore the fields take their design
+// bindings back and the crosstab its table (without, the crosstab is going).
+LRTTESTAPI void FMcrosstabStop(UIObject* crosstab, bool restore);
+// A run again when a refresh was asked for (the display flag), the focus back where it was.
+LRTTESTAPI int FMcrosstabRefresh(UIObject* crosstab);
+// The table the crosstab summarises (while it runs its answer's source).
+LRTTESTAPI TableLink* FMcrosstabSource(UIObject* crosstab);
+// The copy (or cell) holding the document's active object, or null.
+LRTTESTAPI FormCell* FMcrosstabFocusedCopy(UIObject* crosstab);
+LRTTESTAPI FormCell* FMcrosstabCopyAt(UIObject* crosstab, std::int32_t row, std::int32_t column);
+// The focus to the summaries copy at (row, column), or the row's last copy: 0, 33858 (no such
+// row) or the focus's answer.
+LRTTESTAPI int FMcrosstabMoveTo(UIObject* crosstab, std::int32_t row, std::int32_t column);
+// CurrentRow (row) or CurrentColumn set to n (1-based): 33858 below 1 or past the copies.
+LRTTESTAPI int FMcrosstabSetCurrent(UIObject* crosstab, bool row, std::int32_t n);
+// A move action between the copies of a running crosstab: 0, an error, or -1 for an action it
+// leaves to others.
+LRTTESTAPI int FMcrosstabMove(UIObject* crosstab, int action);
+// The answer's link on the row a categories or summaries copy of a running crosstab shows (its
+// fields read the record the link stands on): 0 or the move's code.
+LRTTESTAPI int FMcrosstabPositionCopy(UIObject* copy);
+// The answer copied into a table of that name: 0, 33890 before a run, or the engine's code.
+LRTTESTAPI int FMcrosstabSave(UIObject* crosstab, const char* name);
+// The object of the copy standing where `object` stands among the source's descendants.
+UIObject* FMcorrespondingObject(UIObject* source, UIObject* copy, const UIObject* object);
 
 void FMsetupCrosstabClass(UIClassInfo* cls);
 }  // namespace layoutrt

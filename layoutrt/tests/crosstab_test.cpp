@@ -2,6 +2,7 @@
 // older versions read into the current layout, and the properties a crosstab and its cells take,
 // refuse or hand to each other.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "datafixture.h"
 #include "docfixture.h"
 #include "objsvc/props.h"
+#include "uidriver/uidriver.h"
 
 namespace crosstab_test {
 namespace {
@@ -523,6 +525,27 @@ TEST_F(CrosstabProperties, TheActionMethodRefusesWhatACrosstabCannotDo) {
   }
 }
 
+// A cell asked to move keeps its place (answer 4, no delta); a resize in place is the base's.
+TEST_F(CrosstabProperties, ACellKeepsItsPlaceInTheCrosstab) {
+  UIObject* x = nullptr;
+  form(&x);
+  UIObject* sums = children(x)[2];
+  sums->left = 1740, sums->top = 540, sums->width = 300, sums->height = 200;
+  const auto request = UIop<UICchildMoveRequestOp>(x, kSlotChildMoveRequest);
+  LongPoint delta{120, 45};
+  LongRect moved{1860, 585, 2160, 785};
+  EXPECT_EQ(4, request(x, sums, &delta, &moved, 0));
+  EXPECT_EQ(0, delta.x);
+  EXPECT_EQ(0, delta.y);
+  EXPECT_EQ(1740, moved.left);
+  EXPECT_EQ(540, moved.top);
+  EXPECT_EQ(2040, moved.right);
+  LongPoint none{0, 0};
+  LongRect wider{1740, 540, 2400, 740};
+  EXPECT_NE(4, request(x, sums, &none, &wider, 0));
+  EXPECT_EQ(2400, wider.right) << "a resize in place goes on";
+}
+
 // DefineField through a cell: the column cell names its table field's binding and loses its
 // field to an unbound binding; the other cells take an unbound binding as nothing to do.
 TEST_F(CrosstabProperties, AnUnboundDefinitionRemovesTheColumnField) {
@@ -562,8 +585,8 @@ TEST_F(CrosstabProperties, AnUnboundDefinitionRemovesTheColumnField) {
 class CrosstabFields : public data_test::DataTest {
  protected:
   // A crosstab on a page of the form with its column, categories and summaries cells.
-  UIObject* crosstabIn(UIManager* d, std::vector<UIObject*>* cells) {
-    UIObject* page = add(d, "Page", "Page1");
+  UIObject* crosstabIn(UIManager* d, std::vector<UIObject*>* cells, UIObject* page = nullptr) {
+    if (!page) page = add(d, "Page", "Page1");
     UIObject* x = add(page, "Crosstab", "Sales");
     x->width = 6000;
     x->height = 3000;
@@ -671,5 +694,304 @@ TEST_F(CrosstabFields, ATableChosenFillsTheCellsWithItsDefaultFields) {
     for (const FieldBinding* b : bindings(c)) EXPECT_EQ(kFBUnbound, b->kind);
 }
 
+}  // namespace
+}  // namespace crosstab_test
+
+namespace crosstab_test {
+namespace {
+
+// A running crosstab of customers by month over a table of sales: the answer's copies, their
+// headings and values, the moves between them, and the fields back in design.
+class CrosstabRun : public CrosstabFields {
+ protected:
+  // Sales: Id (the key), Customer, Month, Amount; Ann and Bob in Feb and Mar, Cy in Mar only.
+  void Sales() {
+    using testsupport::ZqeField;
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SALES",
+                                                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Customer", ZQE_FLD_ALPHA, 20),
+                                                 ZqeField("Month", ZQE_FLD_ALPHA, 10), ZqeField("Amount", ZQE_FLD_LONG)},
+                                                {{"", {1}}},
+                                                {{"1", "Ann", "Mar", "5"},
+                                                 {"2", "Ann", "Feb", "7"},
+                                                 {"3", "Bob", "Mar", "9"},
+                                                 {"4", "Ann", "Mar", "1"},
+                                                 {"5", "Bob", "Feb", "4"},
+                                                 {"6", "Cy", "Mar", "2"}}));
+  }
+  static int define(UIObject* c, TableLink* link, std::uint16_t n, std::uint32_t op = 0) {
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = link;
+    b.fieldNumber = n;
+    b.summaryOp = op;
+    b.valueType = op ? FFsummaryType(op, FMfieldType(link, n), FMfieldSubType(link, n)) : FMfieldType(link, n);
+    FieldBinding* given = &b;
+    return UIOputProperty(c, 135, &given);
+  }
+  // A form over sales whose crosstab has the month as column, the customer as category and the
+  // sum of the amount as summary.
+  UIObject* salesCrosstab(UIManager** d, std::vector<UIObject*>* cells, bool ownPage = false) {
+    Sales();
+    *d = Form("SALES");
+    TableLink* link = FMrecord(*d)->dataModel;
+    UIObject* x = crosstabIn(*d, cells, ownPage ? FormPageAdd(*d) : nullptr);
+    EXPECT_EQ(0, define((*cells)[0], link, 3));
+    EXPECT_EQ(0, define((*cells)[1], link, 2));
+    EXPECT_EQ(0, define((*cells)[2], link, 4, kFBSum));
+    return x;
+  }
+  static std::vector<FormCell*> chain(FormCell* c) {
+    std::vector<FormCell*> out;
+    for (; c; c = c->nextCopy) out.push_back(c);
+    return out;
+  }
+  static std::string valueOf(UIObject* copy) {
+    EXPECT_EQ(0, layoutrt::FMcrosstabPositionCopy(copy));
+    for (UIObject* o : children(copy))
+      if (o->cls->key == kFMTypeField) {
+        char text[300] = "";
+        FFgetValueText(static_cast<FormField*>(o), text);
+        return text;
+      }
+    return "?";
+  }
+  static std::string headingOf(FormCell* c) {
+    char text[300] = "";
+    if (c->headingField) FFgetValueText(static_cast<FormField*>(c->headingField), text);
+    return text;
+  }
+  // The values of the summaries copies, row by row, columns joined by "|".
+  static std::vector<std::string> grid(UIObject* x) {
+    std::vector<std::string> out;
+    for (FormCell* c : chain(cross(x)->summariesCell)) {
+      if (std::size_t(c->row) >= out.size()) out.resize(std::size_t(c->row) + 1);
+      std::string& row = out[std::size_t(c->row)];
+      row += (c->column ? "|" : "") + valueOf(c);
+    }
+    return out;
+  }
+};
+
+TEST_F(CrosstabRun, ARunningCrosstabShowsItsAnswerInCopiesOfItsCells) {
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  TableLink* sales = FMrecord(d)->dataModel;
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  // One column heading a month, in ascending order.
+  const auto columns = chain(cross(x)->columnCell);
+  ASSERT_EQ(2u, columns.size());
+  EXPECT_EQ("Feb", headingOf(columns[0]));
+  EXPECT_EQ("Mar", headingOf(columns[1]));
+  EXPECT_EQ(columns[0]->left + columns[0]->width + 1, columns[1]->left);
+  // One row a customer, one copy a month in each.
+  const auto headings = chain(cross(x)->categoriesCell);
+  ASSERT_EQ(3u, headings.size());
+  for (std::size_t i = 0; i < headings.size(); ++i) {
+    EXPECT_EQ(std::int32_t(i), headings[i]->row);
+    EXPECT_EQ((std::vector<std::string>{"Ann", "Bob", "Cy"})[i], valueOf(headings[i]));
+  }
+  EXPECT_EQ((std::vector<std::string>{"7.00|6.00", "4.00|9.00", "|2.00"}), grid(x));
+  // The table the crosstab summarises is still the form's.
+  EXPECT_EQ(sales, layoutrt::FMcrosstabSource(x));
+
+  // Back in design: the copies are gone and the fields show the design table again.
+  ASSERT_EQ(0, FMdesignMode(d));
+  EXPECT_FALSE(cross(x)->state & layoutrt::kCrossRunning);
+  EXPECT_EQ(1u, chain(cross(x)->summariesCell).size());
+  EXPECT_EQ(1u, chain(cross(x)->columnCell).size());
+  const auto column = bindings(cells[0]);
+  ASSERT_EQ(1u, column.size()) << "the column field is back";
+  EXPECT_EQ(sales, column[0]->tableLink);
+  EXPECT_EQ(3, column[0]->fieldNumber);
+  const auto sums = bindings(cells[2]);
+  ASSERT_EQ(1u, sums.size());
+  EXPECT_EQ(4, sums[0]->fieldNumber);
+  EXPECT_EQ(kFBSum, sums[0]->summaryOp & kFBSummaryMask);
+  EXPECT_EQ(sales, cross(x)->table);
+}
+
+
+// The focus moves between the summaries copies: CurrentRow and CurrentColumn set it (0 and a
+// row past the copies answer 33858), MoveRight runs along the row and on to the next, and on
+// the last copy the answer moves one record under the copies, the focus staying in its row.
+TEST_F(CrosstabRun, TheFocusMovesBetweenCopiesAndTheAnswerScrollsUnderThem) {
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  x->height = 540 + 2 * 201 + 100;  // room for two rows of the three customers
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  ASSERT_EQ(2u, chain(cross(x)->categoriesCell).size());
+  const auto current = [&](std::uint32_t id) {
+    std::int16_t v = 0;
+    const int rc = UIOgetProperty(x, id, &v);
+    return rc ? -rc : v;
+  };
+  const auto set = [&](std::uint32_t id, std::int16_t v) { return UIOputProperty(x, id, &v); };
+  EXPECT_EQ(33858, set(251, 0));
+  EXPECT_EQ(33858, set(251, 3)) << "a row past the copies";
+  ASSERT_EQ(0, set(251, 2));
+  EXPECT_EQ(2, current(251));
+  EXPECT_EQ(1, current(250));
+  ASSERT_EQ(0, set(250, 2));
+  EXPECT_EQ(2, current(251));
+  EXPECT_EQ(2, current(250));
+  EXPECT_EQ(33858, set(250, 3));
+  // Back to the first copy and along the first row.
+  ASSERT_EQ(0, set(251, 1));
+  ASSERT_EQ(0, set(250, 1));
+  EXPECT_EQ(0, layoutrt::FMcrosstabMove(x, kActMoveRight));
+  EXPECT_EQ(2, current(250));
+  EXPECT_EQ(0, layoutrt::FMcrosstabMove(x, kActMoveRight));
+  EXPECT_EQ(2, current(251)) << "the row's end goes on to the next row";
+  EXPECT_EQ(1, current(250));
+  EXPECT_EQ(0, layoutrt::FMcrosstabMove(x, kActMoveEndLine));
+  EXPECT_EQ((std::vector<std::string>{"7.00|6.00", "4.00|9.00"}), grid(x));
+  // The last copy: the answer moves one record, the rows show Bob and Cy.
+  EXPECT_EQ(0, layoutrt::FMcrosstabMove(x, kActMoveRight));
+  EXPECT_EQ(2, current(251));
+  EXPECT_EQ(1, current(250));
+  EXPECT_EQ((std::vector<std::string>{"4.00|9.00", "|2.00"}), grid(x));
+  const auto headings = chain(cross(x)->categoriesCell);
+  EXPECT_EQ("Bob", valueOf(headings[0]));
+  EXPECT_EQ("Cy", valueOf(headings[1]));
+  EXPECT_EQ(0, layoutrt::FMcrosstabMove(x, kActMoveUp));
+  EXPECT_EQ(1, current(251));
+  EXPECT_EQ(kFDMNotHandled, layoutrt::FMcrosstabMove(x, kActFieldGroupForward));
+  EXPECT_EQ(-1, layoutrt::FMcrosstabMove(x, kActDataNextSet)) << "left to others";
+  ASSERT_EQ(0, FMdesignMode(d));
+  EXPECT_EQ(-33859, current(251)) << "no current row in design";
+}
+
+// What a definition needs: a summary (33807), at most 255 fields (33808).
+TEST_F(CrosstabRun, ADefinitionNeedsASummaryAndAtMost255Fields) {
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  TableLink* link = FMrecord(d)->dataModel;
+  layoutrt::CrosstabDefinition def;
+  ASSERT_EQ(0, layoutrt::FMcrosstabDefinition(x, &def));
+  EXPECT_EQ(1u, def.categories.size());
+  EXPECT_EQ(1u, def.summaries.size());
+  ASSERT_TRUE(def.column);
+  EXPECT_EQ(3, def.column->binding.fieldNumber);
+  // 252 summaries more: 255 fields in all, then one more.
+  for (int i = 0; i < 252; ++i) {
+    UIObject* f = add(cells[2], "Field");
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = link;
+    b.fieldNumber = 4;
+    b.summaryOp = kFBCount;
+    ASSERT_EQ(0, FFdefineField(static_cast<FormField*>(f), &b));
+  }
+  EXPECT_EQ(0, layoutrt::FMcrosstabDefinition(x, &def));
+  UIObject* last = add(cells[1], "Field");
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = link;
+  b.fieldNumber = 1;
+  ASSERT_EQ(0, FFdefineField(static_cast<FormField*>(last), &b));
+  EXPECT_EQ(33808, layoutrt::FMcrosstabDefinition(x, &def));
+  UICemptyContainer(cells[2]);
+  EXPECT_EQ(33807, layoutrt::FMcrosstabDefinition(x, &def)) << "no summary";
+}
+
+// A change of the data it summarises asks for a refresh; the refresh notice runs the crosstab
+// again over the table as it is now. Its private cross-tab table lives only as long as the run.
+TEST_F(CrosstabRun, ARefreshRunsItAgainOverTheChangedTable) {
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  const auto privateTables = [&] {
+    return std::system(("ls '" + hostRoot + "/priv' | grep -q '^__X.*[.]DB$'").c_str()) == 0;
+  };
+  EXPECT_TRUE(privateTables());
+  // Dan buys in April; the crosstab hears that its table changed.
+  FOnotice none{};
+  none.code = 32;
+  EXPECT_EQ(0u, UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(x, kFOSlotNotify)(x, &none)) << "no refresh asked for";
+  EXPECT_EQ(3u, chain(cross(x)->categoriesCell).size());
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, Path("SALES").c_str(), "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+  ZqeCursorProps p{};
+  ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
+  std::vector<BYTE> rec(p.recBufSize);
+  ASSERT_EQ(ZQE_OK, ZqeInitRecord(c, rec.data()));
+  LONG id = 7, amount = 3;
+  ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), &id));
+  ASSERT_EQ(ZQE_OK, ZqePutField(c, 2, rec.data(), "Dan"));
+  ASSERT_EQ(ZQE_OK, ZqePutField(c, 3, rec.data(), "Apr"));
+  ASSERT_EQ(ZQE_OK, ZqePutField(c, 4, rec.data(), &amount));
+  ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+  ZqeCloseCursor(&c);
+  FOnotice n{};
+  n.code = 26;
+  n.link = FMrecord(d)->dataModel;
+  UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(x, kFOSlotNotify)(x, &n);
+  EXPECT_TRUE(x->objectFlags & layoutrt::kCrossRefreshWantedFlag);
+  n = FOnotice{};
+  n.code = 32;
+  EXPECT_EQ(0u, UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(x, kFOSlotNotify)(x, &n));
+  EXPECT_FALSE(x->objectFlags & layoutrt::kCrossRefreshWantedFlag);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  const auto columns = chain(cross(x)->columnCell);
+  ASSERT_EQ(3u, columns.size());
+  EXPECT_EQ("Apr", headingOf(columns[0]));
+  EXPECT_EQ(4u, chain(cross(x)->categoriesCell).size());
+  EXPECT_EQ((std::vector<std::string>{"|7.00|6.00", "|4.00|9.00", "||2.00", "3.00||"}), grid(x));
+  ASSERT_EQ(0, FMdesignMode(d));
+  EXPECT_FALSE(privateTables()) << "the cross-tab table goes with the run";
+}
+
+// A running form paints its crosstab's copies: each copy's field draws its text.
+TEST_F(CrosstabRun, ARunningFormPaintsTheCopies) {
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells, true);
+  for (UIObject* c : cells) {
+    const bool rows = cell(c)->kind == layoutrt::kCellCategories;
+    c->left = rows ? 75 : 1500;
+    c->top = cell(c)->kind == layoutrt::kCellColumn ? 75 : 600;
+    c->width = 1350;
+    c->height = 450;
+    for (UIObject* f : children(c)) {
+      f->left = f->top = 75;
+      f->width = 1200;
+      f->height = 300;
+      f->objectFlags |= kUIOVisible;
+      static_cast<FormField*>(f)->frame = FormFrame{0, 0, 15};
+    }
+  }
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 700, 400, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  HWND w = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  ASSERT_NE(nullptr, w);
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  InvalidateRect(w, nullptr, TRUE);
+  MSG m;
+  for (int i = 0; i < 50 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&m);
+  UpdateWindow(w);
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  EXPECT_TRUE(vrplat::uidriver::SavePng(w, std::string(out ? out : ".") + "/form_crosstab_copies.png"));
+  UIObject* page = x->container;
+  for (FormCell* c : chain(cross(x)->summariesCell)) {
+    UIObject* f = children(c)[0];
+    LongPoint p[2] = {{page->left + x->left + c->left + f->left, page->top + x->top + c->top + f->top},
+                      {page->left + x->left + c->left + f->left + f->width, page->top + x->top + c->top + f->top + f->height}};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+    int dark = 0;
+    for (int y = p[0].y; y < p[1].y; ++y)
+      for (int xx = p[0].x; xx < p[1].x; ++xx) dark += vrplat::uidriver::PixelAt(w, xx, y) == RGB(0, 0, 0) ? 1 : 0;
+    EXPECT_GT(dark, 5) << "row " << c->row << " column " << c->column;
+  }
+  FMdesignMode(d);
+  DestroyWindow(frame);
+}
 }  // namespace
 }  // namespace crosstab_test

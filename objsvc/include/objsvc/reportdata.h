@@ -724,6 +724,11 @@ class OBJTESTAPI SummaryQuery {
   // SQL statement, 33886 for a detail with a range of its own, 33826 past 16 tables, or the
   // composition's code.
   static int makeTreeQuery(TableLink* top, bool showLinks, hZqeStmt* stmt, std::string* text);
+  // Every shown field and every summary named in the answer by its query field number's name
+  // (answerName), so that the answer's fields are found whatever order the engine gives them.
+  void nameAnswerFields(bool on) { letters_ = on; }
+  // The answer name of a query field number: A, B, ... Z, then A27, A28, ...
+  static std::string answerName(int n);
 
  private:
   int collectTree(TableLink* link, int masterTable, bool showLinks);
@@ -732,6 +737,7 @@ class OBJTESTAPI SummaryQuery {
   std::vector<Entry> entries_;  // grouped by table, in table order
   std::vector<std::pair<int, std::vector<std::pair<WORD, WORD>>>> masters_;  // per detail: its master and pairs
   bool fullNames_ = false;  // tables named by their full names
+  bool letters_ = false;    // answer fields named (nameAnswerFields)
 };
 
 }  // namespace objsvc

@@ -1,0 +1,159 @@
+// The desktop program under a virtual X server, given a saved form whose crosstab sums sales by
+// customer and month: the form named on the command line shows the crosstab's answer, the X
+// server's picture equals the program's own, and the summaries copies that hold a sum show ink
+// where the one without a sale shows none.
+#include <string>
+#include <vector>
+
+#include "crosstab.h"
+#include "layoutrt/field.h"
+#include "xdeskfixture.h"
+
+namespace crosstab_x11_test {
+using layoutrt::FormCell;
+using layoutrt::FormCrosstab;
+using xdesk_fixture::Picture;
+using xdesk_fixture::readPng;
+using xdesk_fixture::readText;
+
+class CrosstabOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
+ protected:
+  // The crosstab's place on the page.
+  static constexpr std::int32_t kLeft = 300, kTop = 300;
+  static int define(UIObject* c, TableLink* link, std::uint16_t n, std::uint32_t op = 0) {
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = link;
+    b.fieldNumber = n;
+    b.summaryOp = op;
+    b.valueType = op ? FFsummaryType(op, FMfieldType(link, n), FMfieldSubType(link, n)) : FMfieldType(link, n);
+    FieldBinding* given = &b;
+    return UIOputProperty(c, 135, &given);
+  }
+  // Sales of Ann, Bob and Cy in February and March (Cy in March only), and a saved form with a
+  // crosstab of customers by month summing the amounts; its path without the extension.
+  std::string saveCrosstabForm() {
+    using testsupport::ZqeField;
+    EXPECT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SALES.DB",
+                                                 {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Customer", ZQE_FLD_ALPHA, 20),
+                                                  ZqeField("Month", ZQE_FLD_ALPHA, 10), ZqeField("Amount", ZQE_FLD_LONG)},
+                                                 {{"", {1}}},
+                                                 {{"1", "Ann", "Mar", "5"},
+                                                  {"2", "Ann", "Feb", "7"},
+                                                  {"3", "Bob", "Mar", "9"},
+                                                  {"4", "Ann", "Mar", "1"},
+                                                  {"5", "Bob", "Feb", "4"},
+                                                  {"6", "Cy", "Mar", "2"}}));
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    EXPECT_TRUE(d);
+    if (!d) return {};
+    docs.push_back(d);
+    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+    FormMgr* f = FMrecord(d);
+    f->dataModel = FMcreateTableLink(session, Path("SALES.DB").c_str());
+    f->dataModel->linkOptions |= 0x0001;
+    layoutrt::FMsetLinkOwner(f->dataModel, f);
+    UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
+    if (!page) page = add(d, "Page", "Page1");
+    UIObject* x = add(page, "Crosstab", "Sales");
+    x->left = kLeft, x->top = kTop, x->width = 6000, x->height = 2400;
+    std::vector<UIObject*> cells;
+    for (std::int32_t kind : {layoutrt::kCellColumn, layoutrt::kCellCategories, layoutrt::kCellSummaries}) {
+      UIObject* c = add(x, "Cell");
+      static_cast<FormCell*>(c)->kind = kind;
+      c->left = kind == layoutrt::kCellCategories ? 75 : 1740;
+      c->top = kind == layoutrt::kCellColumn ? 75 : 540;
+      c->width = 300;
+      c->height = 200;
+      cells.push_back(c);
+    }
+    auto* cross = static_cast<FormCrosstab*>(x);
+    cross->columnCell = static_cast<FormCell*>(cells[0]);
+    cross->categoriesCell = static_cast<FormCell*>(cells[1]);
+    cross->summariesCell = static_cast<FormCell*>(cells[2]);
+    cross->colour = RGB(255, 255, 255);
+    EXPECT_EQ(0, define(cells[0], f->dataModel, 3));
+    EXPECT_EQ(0, define(cells[1], f->dataModel, 2));
+    EXPECT_EQ(0, define(cells[2], f->dataModel, 4, kFBSum));
+    // Each cell holds its field of 1200 x 300 twips, 75 in from its edges: the column headings
+    // above the summaries, the row headings left of them.
+    for (UIObject* c : cells) {
+      const bool rows = static_cast<FormCell*>(c)->kind == layoutrt::kCellCategories;
+      c->left = rows ? 75 : 1500;
+      c->top = static_cast<FormCell*>(c)->kind == layoutrt::kCellColumn ? 75 : 600;
+      c->width = 1350;
+      c->height = 450;
+      UIObject* field = static_cast<UIContainer*>(c)->first;
+      EXPECT_TRUE(field);
+      if (!field) continue;
+      field->left = field->top = 75;
+      field->width = 1200;
+      field->height = 300;
+      field->objectFlags |= kUIOVisible;
+      static_cast<FormField*>(field)->frame = FormFrame{0, 0, 15};
+    }
+    const std::string name = work + "\\XTABFORM";
+    FMsetDocumentPath(d, name.c_str(), name.c_str());
+    EXPECT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+    for (UIManager* doc : docs) FMcloseAllTables(doc);
+    for (UIManager* doc : docs) UIOdestroy(doc);
+    docs.clear();
+    return name;
+  }
+  // The pixels of the window at twips of the form (its client area begins at 9, 93 of the frame).
+  static RECT twips(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    return RECT{9 + left / 15, 93 + top / 15, 9 + right / 15, 93 + bottom / 15};
+  }
+  // Where each summaries copy of the running crosstab stands on the form, by row and column.
+  struct Copy {
+    std::int32_t row, column;
+    RECT at;
+  };
+};
+
+TEST_F(CrosstabOnTheDesktop, AFormNamedOnTheCommandLineShowsItsCrosstabsSums) {
+  const std::string name = saveCrosstabForm();
+  if (HasFailure()) return;
+  // Read back and run here first: the copies the answer gives, and where they stand.
+  std::vector<Copy> copies;
+  {
+    UIManager* again = readBackAndRun(name + ".fsl");
+    ASSERT_TRUE(again);
+    UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(again))->first;
+    UIObject* x = page ? static_cast<UIContainer*>(page)->first : nullptr;
+    ASSERT_TRUE(x && x->cls->key == 33);
+    auto* cross = static_cast<FormCrosstab*>(x);
+    ASSERT_TRUE(cross->state & layoutrt::kCrossRunning);
+    for (FormCell* c = cross->summariesCell; c; c = c->nextCopy)
+      copies.push_back({c->row, c->column,
+                        twips(x->left + c->left + 75 + 45, x->top + c->top + 75 + 45, x->left + c->left + 1275 - 45,
+                              x->top + c->top + 375 - 45)});  // inside the copy's field and its frame
+    FMcloseAllTables(again);
+    UIOdestroy(again);
+  }
+  ASSERT_EQ(6u, copies.size()) << "three customers by two months";
+  xdesk_fixture::Started started;
+  startOnDisplay(181, 270, name + ".fsl", started);
+  if (HasFatalFailure()) return;
+  Picture png;
+  ASSERT_TRUE(readPng(started.folder + "/frame.png", png)) << readText(started.errors);
+  const RECT whole{0, 0, png.width, png.height};
+  long differ = -1;
+  for (int tries = 0; tries < 300 && differ != 0; ++tries) {
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    differ = differing(shot(started.xid, png.width, png.height), png, whole);
+  }
+  EXPECT_EQ(0, differ) << "pixels differ between the X display and the program's picture";
+  EXPECT_TRUE(savePng(png, "form_crosstab_desktop"));
+  // Every copy with a sum shows its text; Cy bought nothing in February.
+  for (const Copy& c : copies) {
+    const long dark = ink(png, c.at);
+    if (c.row == 2 && c.column == 0)
+      EXPECT_EQ(0, dark) << "Cy in February";
+    else
+      EXPECT_GT(dark, 10) << "row " << c.row << " column " << c.column << "\n" << readText(started.errors);
+  }
+  endDesktop();
+}
+
+}  // namespace crosstab_x11_test
