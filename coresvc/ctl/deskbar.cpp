@@ -13,6 +13,9 @@ using namespace coresvc::desk;
 
 namespace coresvc::desk {
 
+// The owner window's property that names its desk bar.
+constexpr char kDeskBarProperty[] = "VrDeskBar";
+
 Toolbar* FindToolbar(DeskBar* bar, LONG id) {
   if (!bar || !bar->toolbars) return nullptr;
   for (int i = 0; i < bar->toolbarCount; ++i)
@@ -105,11 +108,18 @@ SRVAPI DeskBar* CreateDeskBar(HWND owner, HWND commandWindow, HWND client, DWORD
     DestroyDeskBar(bar);
     return nullptr;
   }
+  SetPropA(owner, kDeskBarProperty, bar);
   return bar;
+}
+
+SRVAPI DeskBar* DeskBarOfWindow(HWND owner) {
+  return owner ? static_cast<DeskBar*>(GetPropA(owner, kDeskBarProperty)) : nullptr;
 }
 
 SRVAPI void DestroyDeskBar(DeskBar* bar) {
   if (!bar) return;
+  if (bar->ownerWindow && GetPropA(bar->ownerWindow, kDeskBarProperty) == bar)
+    RemovePropA(bar->ownerWindow, kDeskBarProperty);
   // A toolbar with a window goes with its window; one that never had a window (every toolbar
   // but the tracer's) is deleted here, so that none outlives its desk bar.
   for (int i = 0; i < bar->toolbarCount; ++i) {
