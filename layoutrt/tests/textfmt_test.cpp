@@ -1,0 +1,133 @@
+// The text formatting toolbar's changes and button states, and the custom colours kept in the
+// desktop settings.
+#include <cstring>
+#include <string>
+
+#include "coresvc/deskbar.h"
+#include "layoutrt/textfmt.h"
+#include "lrttest.h"
+
+namespace textfmt_test {
+
+class TextToolbar : public lrttest::EngineTest {};
+
+TEST_F(TextToolbar, EachControlAppliesItsPropertyWithTheFontsCompoundPartAndTheObjectsAlignmentKey) {
+  UIClassInfo text{}, heading{}, data{};
+  text.key = 7;
+  heading.key = 30;
+  data.key = 31;
+  UIObject onText{}, onHeading{}, onData{};
+  onText.cls = &text;
+  onHeading.cls = &heading;
+  onData.cls = &data;
+  const char face[] = "Arial";
+  struct Case {
+    UIObject* object;
+    std::uint32_t fontKey;
+    int source;
+    DWORD state;
+    const char* text;
+    int made;
+    std::uint32_t property, flags;
+    std::uintptr_t value;
+  };
+  const Case cases[] = {
+      {&onText, 3, kFaceBox, 0, face, 1, 42, 0x1001, reinterpret_cast<std::uintptr_t>(face)},
+      {&onText, 0x00050003, kFaceBox, 0, face, 1, 0x00050000 + 42, 0x1001, reinterpret_cast<std::uintptr_t>(face)},
+      {&onText, 3, kSizeBox, 0, "14", 1, 43, 1, 14},
+      {&onText, 0x00050003, kSizeBox, 0, "9", 1, 0x00050000 + 43, 1, 9},
+      {&onText, 3, 102, 0x8, nullptr, 1, 128, 1, 0x100 + 2},  // bold on
+      {&onText, 3, 103, 0x0, nullptr, 1, 128, 1, 0x200 + 4},  // italic off
+      {&onText, 3, 104, 0x8, nullptr, 1, 128, 1, 0x100 + 16},
+      {&onText, 3, 105, 0x8, nullptr, 1, 128, 1, 0x100 + 8},
+      {&onText, 3, 111, 0x8, nullptr, 1, 84, 1, 1},
+      {&onHeading, 3, 112, 0x8, nullptr, 1, 81, 1, 2},
+      {&onData, 3, 113, 0x8, nullptr, 1, 81, 1, 3},
+      {&onText, 3, 117, 0x8, nullptr, 1, 89, 1, 2},
+      {nullptr, 3, 115, 0x8, nullptr, 1, 89, 1, 0},  // line spacing needs no object
+      {nullptr, 3, kFaceBox, 0, face, 0, 0, 0, 0},
+      {nullptr, 3, kSizeBox, 0, "12", 0, 0, 0, 0},
+      {nullptr, 3, 102, 0x8, nullptr, 0, 0, 0, 0},
+      {nullptr, 3, 110, 0x8, nullptr, 0, 0, 0, 0},
+      {&onText, 3, 114, 0x8, nullptr, 0, 0, 0, 0},  // not a button of the toolbar
+  };
+  for (const Case& c : cases) {
+    FontToolbarContext context{};
+    context.object = c.object;
+    context.fontKey = c.fontKey;
+    FMmenuInfo entry{};
+    EXPECT_EQ(c.made, TextToolbarEntry(&context, c.source, c.state, c.text, &entry)) << c.source;
+    if (!c.made) continue;
+    EXPECT_EQ(c.property, entry.property) << c.source;
+    EXPECT_EQ(c.flags, entry.flags) << c.source;
+    EXPECT_EQ(c.value, entry.value) << c.source;
+  }
+}
+
+TEST_F(TextToolbar, AlignmentAndLineSpacingValuesCheckTheirButtons) {
+  const std::pair<int, int> alignments[] = {{0, 0},  {7, 0},  {10, 0}, {13, 0}, {1, 1},  {9, 1},  {12, 1},
+                                            {15, 1}, {2, 2},  {8, 2},  {11, 2}, {14, 2}, {3, 3},  {5, -1},
+                                            {4, -1}, {6, -1}, {16, -1}, {-1, -1}};
+  for (auto [value, button] : alignments) EXPECT_EQ(button, TextToolbarAlignmentButton(value)) << value;
+  for (int v = 0; v <= 4; ++v) EXPECT_EQ(v, TextToolbarSpacingButton(v));
+  EXPECT_EQ(-1, TextToolbarSpacingButton(5));
+  EXPECT_EQ(-1, TextToolbarSpacingButton(-1));
+}
+
+TEST_F(TextToolbar, AStyleButtonPressedWithNoObjectSpringsBack) {
+  RegisterDeskBar(GetModuleHandleA(nullptr));
+  DeskBar* bar = CreateDeskBar(desk->window(), desk->window(), desk->mdiClient(), 0);
+  ASSERT_NE(nullptr, bar);
+  ASSERT_TRUE(AddToolbar(bar, kTextToolbar, "Text Formatting", TBF_IGNORESTATE, 0, nullptr));
+  FontToolbarContext context{};
+  context.app = app;
+  context.fontKey = 3;
+  StoreToolBarButtonFlag(102, 0x8);  // pressed: checked
+  ASSERT_EQ(0x8u, QueryToolBarButtonFlag(102) & 0x8);
+  EXPECT_EQ(0, TextToolbarApply(&context, nullptr, 102, 0x8, nullptr));
+  EXPECT_EQ(0u, QueryToolBarButtonFlag(102) & 0x8);
+  // An alignment without an object does nothing: the button stays as pressed.
+  StoreToolBarButtonFlag(111, 0x8);
+  EXPECT_EQ(0, TextToolbarApply(&context, nullptr, 111, 0x8, nullptr));
+  EXPECT_EQ(0x8u, QueryToolBarButtonFlag(111) & 0x8);
+  StoreToolBarButtonFlag(111, 0);
+  DestroyDeskBar(bar);
+}
+
+TEST_F(TextToolbar, CustomColoursAreReadAsHexAndWhiteIsWrittenAsNullOnlyWhereTheKeyExists) {
+  std::uint32_t* slots = DLGcustomColors();
+  for (int i = 0; i < 8; ++i) slots[i] = 0xFFFFFF;
+  // No section: nothing changes.
+  DLGloadCustomColor(desk->window());
+  EXPECT_EQ(0xFFFFFFu, slots[1]);
+  desk->setSetting("Properties", "CustomColor2", "00ff00ff");
+  desk->setSetting("Properties", "CustomColor3", "not hex");
+  desk->setSetting("Properties", "CustomColor8", "80000005");
+  DLGloadCustomColor(desk->window());
+  EXPECT_EQ(0xFF00FFu, slots[1]);
+  EXPECT_EQ(0xFFFFFFu, slots[2]);  // unreadable: unchanged
+  EXPECT_EQ(0x80000005u, slots[7]);
+
+  HWND dialog = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD, 0, 0, 90, 90, dialog, reinterpret_cast<HMENU>(3111),
+                              nullptr, nullptr);
+  ASSERT_NE(nullptr, list);
+  for (int i = 0; i < 24; ++i) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("c"));
+  const std::uint32_t colours[8] = {0xFFFFFF, 0xFFFFFF, 0x123456, 0x7F000005, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x80000005};
+  for (int i = 0; i < 8; ++i) SendMessageA(list, LB_SETITEMDATA, 16 + i, LPARAM(colours[i]));
+  desk->setSetting("Properties", "CustomColor1", "00abcdef");  // set back to white: cleared
+  desk->setSetting("Properties", "CustomColor2", "00ff00ff");
+  desk->removeSetting("Properties", "CustomColor2");           // white with no key: nothing
+  DLGsaveCustomColor(dialog, 3111);
+  EXPECT_FALSE(desk->hasSetting("Properties", "CustomColor1"));
+  EXPECT_FALSE(desk->hasSetting("Properties", "CustomColor2"));
+  EXPECT_EQ("00123456", desk->setting("Properties", "CustomColor3"));
+  EXPECT_EQ("00000005", desk->setting("Properties", "CustomColor4"));  // masked with 0x80FFFFFF
+  EXPECT_EQ("80000005", desk->setting("Properties", "CustomColor8"));
+  EXPECT_EQ(0x123456u, slots[2]);
+  EXPECT_EQ(0xFFFFFFu, slots[0]);
+  DestroyWindow(dialog);
+  for (int i = 0; i < 8; ++i) slots[i] = 0xFFFFFF;
+}
+
+}  // namespace textfmt_test
