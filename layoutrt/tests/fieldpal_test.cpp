@@ -1,0 +1,247 @@
+// The field palette over real tables: the tables of ":WORK:", of an alias with a path and of a
+// plain folder and the fields of the chosen one; a browsed server alias losing its backslash;
+// a field dropped on a form in design, asking once for a table the data model lacks; the
+// palette's place kept in the registry; and "Info..." without its library.
+#include <string>
+#include <vector>
+
+#include "datafixture.h"
+#include "layoutrt/designwin.h"
+#include "layoutrt/display.h"
+#include "layoutrt/field.h"
+#include "layoutrt/fieldpal.h"
+#include "objsvc/propids.h"
+#include "win32/registry.h"
+
+namespace fieldpal_test {
+
+constexpr char kPlacementKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Vndlwin\\Field Palette";
+
+HWND gDesk = nullptr, gClient = nullptr;
+LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETMDICLIENT) return reinterpret_cast<LRESULT>(gClient);
+  if (message >= WM_USER && gDesk) return SendMessageA(gDesk, message, wParam, lParam);
+  return DefFrameProcA(window, gClient, message, wParam, lParam);
+}
+
+class FieldPalette : public data_test::DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    RegDeleteKeyA(HKEY_CURRENT_USER, kPlacementKey);
+    Orders("ORDERS.DB", 2);
+    Lines("LINES.DB", 1, 1);
+  }
+  void TearDown() override {
+    if (FPwindow()) DestroyWindow(FPwindow());
+    if (gClient)
+      for (HWND w = GetWindow(gClient, GW_CHILD); w; w = GetWindow(gClient, GW_CHILD))
+        SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
+    if (frame) DestroyWindow(frame);
+    gClient = nullptr;
+    gDesk = nullptr;
+    RegDeleteKeyA(HKEY_CURRENT_USER, kPlacementKey);
+    DataTest::TearDown();
+  }
+  static std::vector<std::string> tables() {
+    HWND combo = GetDlgItem(FPwindow(), kFPTables);
+    std::vector<std::string> out;
+    for (LRESULT i = 0, n = SendMessageA(combo, CB_GETCOUNT, 0, 0); i < n; ++i) {
+      char name[264] = {};
+      SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(name));
+      out.push_back(name);
+    }
+    return out;
+  }
+  static std::vector<std::string> fields() {
+    HWND tree = GetDlgItem(FPwindow(), kFPFields);
+    std::vector<std::string> out;
+    for (HTREEITEM i = TreeView_GetNextItem(tree, nullptr, TVGN_ROOT); i; i = TreeView_GetNextItem(tree, i, TVGN_NEXT)) {
+      char text[262] = {};
+      TVITEMA tv{};
+      tv.mask = TVIF_TEXT;
+      tv.hItem = i;
+      tv.pszText = text;
+      tv.cchTextMax = 261;
+      SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+      out.push_back(text);
+    }
+    return out;
+  }
+  static void choose(const char* table) {
+    HWND combo = GetDlgItem(FPwindow(), kFPTables);
+    SendMessageA(combo, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(table));
+    SendMessageA(FPwindow(), WM_COMMAND, MAKEWPARAM(kFPTables, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
+  }
+  static std::string chosen() {
+    HWND combo = GetDlgItem(FPwindow(), kFPTables);
+    char name[264] = {};
+    SendMessageA(combo, CB_GETLBTEXT, SendMessageA(combo, CB_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(name));
+    return name;
+  }
+  // A form of one page opened in design in a window of an MDI frame of the test's own.
+  HWND designWindow() {
+    static const bool registered = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = frameProc;
+      wc.lpszClassName = "VrFieldPaletteFrame";
+      return RegisterClassA(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    gDesk = desk->window();
+    frame = CreateWindowExA(0, "VrFieldPaletteFrame", "Vandrel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 700,
+                            nullptr, nullptr, nullptr, nullptr);
+    CLIENTCREATESTRUCT ccs{};
+    gClient = CreateWindowExA(0, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 880, 660, frame,
+                              nullptr, nullptr, &ccs);
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    EXPECT_NE(nullptr, d);
+    if (!d) return nullptr;
+    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+    return DSGNopenDesign(frame, d, nullptr);
+  }
+  HWND frame = nullptr;
+};
+
+TEST_F(FieldPalette, FoldersSplitIntoAliasAndPathAndABrowsedServerAliasLosesItsBackslash) {
+  struct Case {
+    const char* folder;
+    const char* alias;
+    const char* path;
+  };
+  for (const Case& c : {Case{":WORK:", "WORK", ""}, Case{":DATA:sub\\dir\\", "DATA", "sub\\dir\\"},
+                        Case{"C:\\tables\\", "", "C:\\tables\\"}, Case{":NOSECOND", "", ""},
+                        Case{":ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:x", "", "x"}}) {
+    char alias[32] = "?", path[260] = "?";
+    FPsplitFolder(c.folder, alias, path);
+    EXPECT_STREQ(c.alias, alias) << c.folder;
+    EXPECT_STREQ(c.path, path) << c.folder;
+  }
+  ASSERT_NE(nullptr, VNMcreateAlias(session, "SRV", "SQLSERVER", "", 0));
+  ASSERT_NE(nullptr, VNMaddAlias(session, "LOCAL", "STANDARD", work.c_str()));
+  for (auto [given, taken] : {std::pair<const char*, const char*>{":SRV:\\", ":SRV:"}, {":SRV:", ":SRV:"},
+                              {":LOCAL:\\", ":LOCAL:\\"}, {"C:\\data\\", "C:\\data\\"}}) {
+    char folder[257];
+    std::snprintf(folder, sizeof folder, "%s", given);
+    FPtakeBrowsedFolder(session, folder);
+    EXPECT_STREQ(taken, folder) << given;
+  }
+}
+
+TEST_F(FieldPalette, ItListsTheTablesOfWorkOfAnAliasWithAPathAndOfAPlainFolderAndTheFieldsOfTheChosenOne) {
+  EXPECT_FALSE(FPisActive());
+  FPactivate();
+  ASSERT_TRUE(FPisActive());
+  EXPECT_STREQ(":WORK:", FPfolder());  // no framework library reports an application
+  EXPECT_EQ((std::vector<std::string>{"LINES.DB", "ORDERS.DB"}), tables());
+  EXPECT_EQ("LINES.DB", chosen());
+  EXPECT_EQ((std::vector<std::string>{"Line", "Order", "Text"}), fields());
+  choose("ORDERS.DB");
+  EXPECT_EQ((std::vector<std::string>{"Id", "Name"}), fields());
+
+  // F5 keeps the chosen table.
+  SendMessageA(FPwindow(), WM_KEYDOWN, VK_F5, 0);
+  EXPECT_EQ("ORDERS.DB", chosen());
+
+  // An alias and a path below it.
+  ASSERT_NE(nullptr, VNMaddAlias(session, "ROOT", "STANDARD", vrplat::DosPathOf(hostRoot).c_str()));
+  FPsetFolder(":ROOT:work\\");
+  FPresynch();
+  EXPECT_EQ((std::vector<std::string>{"LINES.DB", "ORDERS.DB"}), tables());
+  EXPECT_EQ("ORDERS.DB", chosen());
+  EXPECT_EQ((std::vector<std::string>{"Id", "Name"}), fields());
+
+  // A plain folder.
+  FPsetFolder((work + "\\").c_str());
+  FPresynch();
+  EXPECT_EQ((std::vector<std::string>{"LINES.DB", "ORDERS.DB"}), tables());
+  EXPECT_EQ((std::vector<std::string>{"Id", "Name"}), fields());
+
+  FPkill();
+  EXPECT_FALSE(FPisActive());
+}
+
+TEST_F(FieldPalette, ClosingAndReopeningRestoresItsPlaceAndABadStoredPlaceKeepsTheDefaults) {
+  FPactivate();
+  ASSERT_TRUE(FPwindow());
+  RECT first;
+  GetWindowRect(FPwindow(), &first);
+  MoveWindow(FPwindow(), 33, 44, 301, 282, FALSE);
+  FPkill();
+  ASSERT_FALSE(FPisActive());
+  FPactivate();
+  RECT r;
+  GetWindowRect(FPwindow(), &r);
+  EXPECT_EQ(33, r.left);
+  EXPECT_EQ(44, r.top);
+  EXPECT_EQ(301, r.right - r.left);
+  EXPECT_EQ(282, r.bottom - r.top);
+  FPkill();
+
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, kPlacementKey, 0, KEY_ALL_ACCESS, &key));
+  const char bad[] = "99999999999999999999 x -7";
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(bad), sizeof bad);
+  RegCloseKey(key);
+  FPactivate();
+  GetWindowRect(FPwindow(), &r);
+  EXPECT_EQ(first.left, r.left);  // out of reach: the default
+  EXPECT_EQ(first.top, r.top);    // not a number: this and the rest stay
+  EXPECT_EQ(first.right - first.left, r.right - r.left);
+  FPkill();
+}
+
+TEST_F(FieldPalette, AFieldOfATableTheModelLacksIsPlacedBoundAfterOneQuestionAndNoChangesNothing) {
+  HWND window = designWindow();
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  POINT at = {60, 80};
+  ClientToScreen(d->window, &at);
+  const std::string table = Path("ORDERS.DB");
+
+  vrplat::headless::AddMessageBoxRule("not part of the form's data model", "", IDNO);
+  vrplat::headless::TakeMessageBoxLog();
+  const size_t before = children(FormPageNth(d, 1)).size();
+  EXPECT_EQ(nullptr, FPplaceField(window, at, table.c_str(), "Name", nullptr));
+  EXPECT_EQ(1u, vrplat::headless::TakeMessageBoxLog().size());
+  EXPECT_EQ(nullptr, FMrecord(d)->dataModel);
+  EXPECT_EQ(before, children(FormPageNth(d, 1)).size());
+
+  vrplat::headless::AddMessageBoxRule("not part of the form's data model", "", IDYES);
+  UIObject* placed = FPplaceField(window, at, table.c_str(), "Name", nullptr);
+  ASSERT_NE(nullptr, placed);
+  EXPECT_EQ(1u, vrplat::headless::TakeMessageBoxLog().size());
+  ASSERT_NE(nullptr, FMtableFromName(d, table.c_str(), 1));
+  char value[256] = {};
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(placed, kSlotGetProperty)(placed, kPRidFieldName, value));
+  EXPECT_STREQ("Name", value);
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(placed, kSlotGetProperty)(placed, kPRidTableName, value));
+  EXPECT_NE(std::string::npos, std::string(value).find("ORDERS")) << value;
+  EXPECT_EQ(kFDLabeled, static_cast<FormField*>(placed)->displayType);
+  // Sized to its label and edit region, laid out in a field of 6000 x 500.
+  std::int32_t right = 0;
+  for (UIObject* c : children(placed)) right = std::max(right, c->left + c->width);
+  EXPECT_GT(right, 0);
+  EXPECT_LE(right, 6000);
+  EXPECT_EQ(placed->width, right + children(placed).front()->left);
+  EXPECT_EQ(FormPageNth(d, 1), placed->container);  // embedded in the page under it
+
+  // The table is in the model now: a second field asks nothing.
+  UIObject* second = FPplaceField(window, at, table.c_str(), "Id", nullptr);
+  ASSERT_NE(nullptr, second);
+  EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
+}
+
+TEST_F(FieldPalette, InfoSaysTheTableInformationLibraryIsAbsent) {
+  FPactivate();
+  ASSERT_TRUE(FPwindow());
+  vrplat::headless::TakeMessageBoxLog();
+  SendMessageA(FPwindow(), WM_COMMAND, MAKEWPARAM(kFPInfo, 0), 0);
+  auto shown = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_NE(std::string::npos, shown[0].text.find("not part of this edition")) << shown[0].text;
+  FPkill();
+}
+
+}  // namespace fieldpal_test
