@@ -19,6 +19,7 @@
 #include "deskproto/messages.h"
 #include "internal.h"
 #include "layoutrt/data.h"
+#include "layoutrt/designtools.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/embed.h"
 #include "layoutrt/field.h"
@@ -326,7 +327,7 @@ void endDrag(FieldDrag* d) {
 
 bool inDesign(HWND window) {
   UIManager* d = DSGNgetFormMgr(window);
-  return d && FMdesignMode(d);
+  return d && FMinDesignMode(d);
 }
 
 HWND dragTargetAt(POINT screen) {

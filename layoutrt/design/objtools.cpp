@@ -196,6 +196,17 @@ int CreateObjectToolbars(HWND window, DeskBar* bar, DWORD flags) {
   return LoadObjectTools(bar, window);
 }
 
+void RemoveObjectToolbars(DeskBar* bar) {
+  if (!bar) return;
+  for (const NamedBar& b : namedBars()) {
+    LONG id = 0;
+    if (GetToolbarId(bar, b.name.c_str(), &id) && id == b.id) RemoveToolbar(bar, id);
+  }
+  RemoveToolbar(bar, kActiveXBar);
+  RemoveToolbar(bar, kFormToolsBar);
+  RemoveToolbar(bar, kObjectGroupBar);
+}
+
 int LoadObjectTools(DeskBar* bar, HWND window) {
   return forEachTool(KEY_ALL_ACCESS, [&](HKEY tool, const ToolEntry& e) {
     ToolbarItemDef item = {};

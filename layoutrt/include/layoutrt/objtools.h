@@ -32,6 +32,8 @@ LRTAPI int CreateAlignToolbar(HWND window, DeskBar* bar, DWORD flags);
 // tools: 1 when made (or there already), 0 when the group could not be made or the tools' key
 // is missing.
 LRTAPI int CreateObjectToolbars(HWND window, DeskBar* bar, DWORD flags);
+// Takes the "Object" group, its pages and the toolbars of registered tools off the desk bar.
+LRTAPI void RemoveObjectToolbars(DeskBar* bar);
 // Adds every registered tool to its toolbar: 0 when the tools' key is missing, else 1.
 LRTAPI int LoadObjectTools(DeskBar* bar, HWND window);
 // The tool's button image (its "Bmp" value, a BMP file image) as a device bitmap, or null.

@@ -1,0 +1,146 @@
+// The design tools through a design window on a desktop with a desk bar: the object and align
+// toolbars shown when the window becomes active in design, a tool button choosing the tool of
+// the document, a click placing the tool's object, and the toolbars gone with the last window.
+#include <string>
+#include <vector>
+
+#include "coresvc/deskbar.h"
+#include "docfixture.h"
+#include "internal.h"
+#include "layoutrt/designtools.h"
+#include "layoutrt/designwin.h"
+#include "layoutrt/display.h"
+#include "layoutrt/objtools.h"
+#include "layoutrt/selection.h"
+#include "deskproto/messages.h"
+
+namespace designtools_test {
+
+HWND gDesk = nullptr, gClient = nullptr;
+LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETMDICLIENT) return reinterpret_cast<LRESULT>(gClient);
+  if (message >= WM_USER && gDesk) return SendMessageA(gDesk, message, wParam, lParam);
+  return DefFrameProcA(window, gClient, message, wParam, lParam);
+}
+
+void pump() {
+  for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+}
+
+class DesignTools : public docfile_test::DocFileBase {
+ protected:
+  void SetUp() override {
+    DocFileBase::SetUp();
+    RegisterDeskBar(GetModuleHandleA(nullptr));
+    bar = CreateDeskBar(desk->window(), desk->window(), desk->mdiClient(), 0);
+    ASSERT_NE(nullptr, bar);
+    static const bool registered = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = frameProc;
+      wc.lpszClassName = "VrDesignToolsFrame";
+      return RegisterClassA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    gDesk = desk->window();
+    frame = CreateWindowExA(0, "VrDesignToolsFrame", "Vandrel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 700,
+                            nullptr, nullptr, nullptr, nullptr);
+    CLIENTCREATESTRUCT ccs{};
+    gClient = CreateWindowExA(0, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 880, 660, frame,
+                              nullptr, nullptr, &ccs);
+  }
+  void TearDown() override {
+    if (gClient)
+      for (HWND w = GetWindow(gClient, GW_CHILD); w; w = GetWindow(gClient, GW_CHILD))
+        SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
+    if (frame) DestroyWindow(frame);
+    gClient = nullptr;
+    gDesk = nullptr;
+    DestroyDeskBar(bar);
+    pump();
+    DocFileBase::TearDown();
+  }
+  HWND openDesign() {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    EXPECT_NE(nullptr, d);
+    return d ? DSGNopenDesign(frame, d, nullptr) : nullptr;
+  }
+  bool has(const char* name) {
+    LONG id = 0;
+    return GetToolbarId(bar, name, &id) != 0;
+  }
+  DeskBar* bar = nullptr;
+  HWND frame = nullptr;
+};
+
+TEST_F(DesignTools, TheBoxToolOfTheObjectToolbarPlacesABoxWhereTheFormIsClicked) {
+  HWND window = openDesign();
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  ASSERT_TRUE(FMinDesignMode(d));
+  pump();
+  EXPECT_TRUE(has("Object"));
+  EXPECT_TRUE(has("Form"));
+  EXPECT_TRUE(has("Align"));
+
+  // The Form toolbar's Box button: the document takes the Box tool.
+  EXPECT_TRUE(CallToolBarCmd(bar, kFormToolsBar, 1));
+  pump();
+  EXPECT_EQ(1, FMcurrentTool(d));
+
+  const size_t before = children(FormPageNth(d, 1)).size();
+  const LPARAM at = MAKELPARAM(120, 90);
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(d->window, WM_LBUTTONUP, 0, at);
+  pump();
+  const std::vector<UIObject*> after = children(FormPageNth(d, 1));
+  ASSERT_EQ(before + 1, after.size());
+  UIObject* box = after.back();
+  EXPECT_EQ(std::uint32_t(kFMTypeBox), box->cls->key);
+  LongPoint pixel{120, 90}, twips{};
+  UIop<UIMpointsOp>(d, kSlotPix2Pos)(d, &twips, &pixel, 1);
+  LongRect bounds{};
+  GlobalObjectBounds(box, &bounds);
+  EXPECT_NEAR(twips.x + d->scrollX, bounds.left, 30);
+  EXPECT_NEAR(twips.y + d->scrollY, bounds.top, 30);
+  EXPECT_EQ(0, FMcurrentTool(d));  // one object, then the selection again
+
+  // A second press selects; it places nothing.
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 300));
+  SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
+  EXPECT_EQ(before + 1, children(FormPageNth(d, 1)).size());
+
+  // The last design window takes the toolbars along.
+  SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0);
+  pump();
+  EXPECT_FALSE(has("Object"));
+  EXPECT_FALSE(has("Form"));
+  EXPECT_FALSE(has("Align"));
+}
+
+TEST_F(DesignTools, AToolButtonGoesToTheDocumentOnlyForToolKeysInDesign) {
+  HWND window = openDesign();
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  struct Case {
+    WPARAM key;
+    LPARAM flags;
+    LRESULT answer;
+    std::int32_t tool;
+  };
+  for (const Case& c : {Case{4, 0, 1, 4}, Case{16, 0x10, 1, 16}, Case{0, 0, 1, 0}, Case{17, 0, 0, 0},
+                        Case{17, 0x4, 1, 0}, Case{1001, 0, 1, 0}, Case{2000, 0, 0, 0}}) {
+    FMselectTool(d, 0);
+    EXPECT_EQ(c.answer, SendMessageA(window, WM_TOOLBUTTON, c.key, c.flags)) << c.key;
+    EXPECT_EQ(c.tool, FMcurrentTool(d)) << c.key;
+  }
+  // In run mode no key is the document's.
+  FMselectTool(d, 0);
+  FMrecord(d)->documentFlags &= ~kFMDocDesign;
+  EXPECT_EQ(0, SendMessageA(window, WM_TOOLBUTTON, 1, 0));
+  EXPECT_EQ(0, FMcurrentTool(d));
+  FMrecord(d)->documentFlags |= kFMDocDesign;
+}
+
+}  // namespace designtools_test
