@@ -31,7 +31,11 @@ constexpr int kCustomSlots = 8, kFirstCustom = 16;
 
 FontToolbarContext* gContext = nullptr;
 
-std::uint32_t compound(const FontToolbarContext* c) { return c->fontKey & 0xFFFF0000u; }
+// The compound part of the font's sub-properties: a compound key's own high half, else the
+// font property itself as the compound (Font's typeface, size and style are its components).
+std::uint32_t compound(const FontToolbarContext* c) {
+  return (c->fontKey & 0xFFFF0000u) ? (c->fontKey & 0xFFFF0000u) : (c->fontKey & 0xFFFFu) << 16;
+}
 
 std::uint32_t alignmentKey(const UIObject* object) {
   const std::uint32_t type = object && object->cls ? object->cls->key : 0;
@@ -57,6 +61,18 @@ bool buttonPlace(int id, int* group, int* index) {
   if (id >= kFirstSpacingButton && id <= kLastSpacingButton)
     return *group = kSpacingGroup, *index = id - kFirstSpacingButton, true;
   return false;
+}
+
+// Whether the object holds what a button applied (a value it cannot read back counts as held).
+bool tookValue(UIObject* o, const FMmenuInfo& entry, int group) {
+  if (!o || group == 0) return true;
+  std::uint32_t now = 0;
+  if (!readProperty(o, entry.property, &now)) return true;
+  if (group == kStyleGroup) {
+    const std::uint32_t bit = std::uint32_t(entry.value) & 0xFF;
+    return ((entry.value & 0x100) != 0) == ((now & bit) != 0);
+  }
+  return now == std::uint32_t(entry.value);
 }
 
 }  // namespace lrtextfmt
@@ -112,7 +128,9 @@ int TextToolbarApply(FontToolbarContext* context, HWND toolbarWindow, int source
   bool applied = false;
   if (TextToolbarEntry(context, source, state, text, &entry) && target) {
     context->targetWindow = target;
-    applied = CTRLsendMenuCommand(context->app, reinterpret_cast<LPARAM>(toolbarWindow), target, &entry) != 0;
+    // The command answers an error code; a value the object reads back shows whether it took it.
+    applied = CTRLsendMenuCommand(context->app, reinterpret_cast<LPARAM>(toolbarWindow), target, &entry) == 0 &&
+              tookValue(context->object, entry, group);
   }
   if (applied && (source == kFaceBox || source == kSizeBox || group == kStyleGroup)) {
     std::uint32_t font[64] = {};

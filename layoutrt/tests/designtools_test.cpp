@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "coresvc/deskbar.h"
+#include "designframe.h"
 #include "docfixture.h"
 #include "internal.h"
 #include "layoutrt/designtools.h"
@@ -16,16 +17,7 @@
 
 namespace designtools_test {
 
-HWND gDesk = nullptr, gClient = nullptr;
-LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_GETMDICLIENT) return reinterpret_cast<LRESULT>(gClient);
-  if (message >= WM_USER && gDesk) return SendMessageA(gDesk, message, wParam, lParam);
-  return DefFrameProcA(window, gClient, message, wParam, lParam);
-}
-
-void pump() {
-  for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
-}
+using designframe::pump;
 
 class DesignTools : public docfile_test::DocFileBase {
  protected:
@@ -34,42 +26,21 @@ class DesignTools : public docfile_test::DocFileBase {
     RegisterDeskBar(GetModuleHandleA(nullptr));
     bar = CreateDeskBar(desk->window(), desk->window(), desk->mdiClient(), 0);
     ASSERT_NE(nullptr, bar);
-    static const bool registered = [] {
-      WNDCLASSA wc{};
-      wc.lpfnWndProc = frameProc;
-      wc.lpszClassName = "VrDesignToolsFrame";
-      return RegisterClassA(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    gDesk = desk->window();
-    frame = CreateWindowExA(0, "VrDesignToolsFrame", "Vandrel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 700,
-                            nullptr, nullptr, nullptr, nullptr);
-    CLIENTCREATESTRUCT ccs{};
-    gClient = CreateWindowExA(0, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 880, 660, frame,
-                              nullptr, nullptr, &ccs);
+    ASSERT_TRUE(frame.Open(desk->window()));
   }
   void TearDown() override {
-    if (gClient)
-      for (HWND w = GetWindow(gClient, GW_CHILD); w; w = GetWindow(gClient, GW_CHILD))
-        SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
-    if (frame) DestroyWindow(frame);
-    gClient = nullptr;
-    gDesk = nullptr;
+    frame.Close();
     DestroyDeskBar(bar);
     pump();
     DocFileBase::TearDown();
   }
-  HWND openDesign() {
-    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
-    EXPECT_NE(nullptr, d);
-    return d ? DSGNopenDesign(frame, d, nullptr) : nullptr;
-  }
+  HWND openDesign() { return frame.OpenDesign(desk->window()); }
   bool has(const char* name) {
     LONG id = 0;
     return GetToolbarId(bar, name, &id) != 0;
   }
   DeskBar* bar = nullptr;
-  HWND frame = nullptr;
+  designframe::DesignFrame frame;
 };
 
 TEST_F(DesignTools, TheBoxToolOfTheObjectToolbarPlacesABoxWhereTheFormIsClicked) {
@@ -111,7 +82,7 @@ TEST_F(DesignTools, TheBoxToolOfTheObjectToolbarPlacesABoxWhereTheFormIsClicked)
   EXPECT_EQ(before + 1, children(FormPageNth(d, 1)).size());
 
   // The last design window takes the toolbars along.
-  SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0);
+  frame.CloseWindow(window);
   pump();
   EXPECT_FALSE(has("Object"));
   EXPECT_FALSE(has("Form"));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "datafixture.h"
+#include "designframe.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
 #include "layoutrt/field.h"
@@ -17,13 +18,6 @@ namespace fieldpal_test {
 
 constexpr char kPlacementKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Vndlwin\\Field Palette";
 
-HWND gDesk = nullptr, gClient = nullptr;
-LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_GETMDICLIENT) return reinterpret_cast<LRESULT>(gClient);
-  if (message >= WM_USER && gDesk) return SendMessageA(gDesk, message, wParam, lParam);
-  return DefFrameProcA(window, gClient, message, wParam, lParam);
-}
-
 class FieldPalette : public data_test::DataTest {
  protected:
   void SetUp() override {
@@ -34,12 +28,7 @@ class FieldPalette : public data_test::DataTest {
   }
   void TearDown() override {
     if (FPwindow()) DestroyWindow(FPwindow());
-    if (gClient)
-      for (HWND w = GetWindow(gClient, GW_CHILD); w; w = GetWindow(gClient, GW_CHILD))
-        SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
-    if (frame) DestroyWindow(frame);
-    gClient = nullptr;
-    gDesk = nullptr;
+    frame.Close();
     RegDeleteKeyA(HKEY_CURRENT_USER, kPlacementKey);
     DataTest::TearDown();
   }
@@ -80,27 +69,8 @@ class FieldPalette : public data_test::DataTest {
     return name;
   }
   // A form of one page opened in design in a window of an MDI frame of the test's own.
-  HWND designWindow() {
-    static const bool registered = [] {
-      WNDCLASSA wc{};
-      wc.lpfnWndProc = frameProc;
-      wc.lpszClassName = "VrFieldPaletteFrame";
-      return RegisterClassA(&wc) != 0;
-    }();
-    EXPECT_TRUE(registered);
-    gDesk = desk->window();
-    frame = CreateWindowExA(0, "VrFieldPaletteFrame", "Vandrel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 700,
-                            nullptr, nullptr, nullptr, nullptr);
-    CLIENTCREATESTRUCT ccs{};
-    gClient = CreateWindowExA(0, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 880, 660, frame,
-                              nullptr, nullptr, &ccs);
-    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
-    EXPECT_NE(nullptr, d);
-    if (!d) return nullptr;
-    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
-    return DSGNopenDesign(frame, d, nullptr);
-  }
-  HWND frame = nullptr;
+  HWND designWindow() { return frame.Open(desk->window()) ? frame.OpenDesign(desk->window(), session) : nullptr; }
+  designframe::DesignFrame frame;
 };
 
 TEST_F(FieldPalette, FoldersSplitIntoAliasAndPathAndABrowsedServerAliasLosesItsBackslash) {

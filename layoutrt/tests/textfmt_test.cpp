@@ -4,8 +4,14 @@
 #include <string>
 
 #include "coresvc/deskbar.h"
+#include "designframe.h"
+#include "docfixture.h"
+#include "layoutrt/designwin.h"
+#include "layoutrt/field.h"
+#include "layoutrt/selection.h"
 #include "layoutrt/textfmt.h"
 #include "lrttest.h"
+#include "objsvc/propids.h"
 
 namespace textfmt_test {
 
@@ -32,14 +38,14 @@ TEST_F(TextToolbar, EachControlAppliesItsPropertyWithTheFontsCompoundPartAndTheO
     std::uintptr_t value;
   };
   const Case cases[] = {
-      {&onText, 3, kFaceBox, 0, face, 1, 42, 0x1001, reinterpret_cast<std::uintptr_t>(face)},
+      {&onText, 3, kFaceBox, 0, face, 1, 0x30000 + 42, 0x1001, reinterpret_cast<std::uintptr_t>(face)},
       {&onText, 0x00050003, kFaceBox, 0, face, 1, 0x00050000 + 42, 0x1001, reinterpret_cast<std::uintptr_t>(face)},
-      {&onText, 3, kSizeBox, 0, "14", 1, 43, 1, 14},
+      {&onText, 3, kSizeBox, 0, "14", 1, 0x30000 + 43, 1, 14},
       {&onText, 0x00050003, kSizeBox, 0, "9", 1, 0x00050000 + 43, 1, 9},
-      {&onText, 3, 102, 0x8, nullptr, 1, 128, 1, 0x100 + 2},  // bold on
-      {&onText, 3, 103, 0x0, nullptr, 1, 128, 1, 0x200 + 4},  // italic off
-      {&onText, 3, 104, 0x8, nullptr, 1, 128, 1, 0x100 + 16},
-      {&onText, 3, 105, 0x8, nullptr, 1, 128, 1, 0x100 + 8},
+      {&onText, 3, 102, 0x8, nullptr, 1, 0x30000 + 128, 1, 0x100 + 2},  // bold on
+      {&onText, 3, 103, 0x0, nullptr, 1, 0x30000 + 128, 1, 0x200 + 4},  // italic off
+      {&onText, 3, 104, 0x8, nullptr, 1, 0x30000 + 128, 1, 0x100 + 16},
+      {&onText, 3, 105, 0x8, nullptr, 1, 0x30000 + 128, 1, 0x100 + 8},
       {&onText, 3, 111, 0x8, nullptr, 1, 84, 1, 1},
       {&onHeading, 3, 112, 0x8, nullptr, 1, 81, 1, 2},
       {&onData, 3, 113, 0x8, nullptr, 1, 81, 1, 3},
@@ -128,6 +134,76 @@ TEST_F(TextToolbar, CustomColoursAreReadAsHexAndWhiteIsWrittenAsNullOnlyWhereThe
   EXPECT_EQ(0xFFFFFFu, slots[0]);
   DestroyWindow(dialog);
   for (int i = 0; i < 8; ++i) slots[i] = 0xFFFFFF;
+}
+
+// The toolbar over a field of a form in a design window.
+class TextToolbarOnAForm : public docfile_test::DocFileBase {
+ protected:
+  void SetUp() override {
+    DocFileBase::SetUp();
+    RegisterDeskBar(GetModuleHandleA(nullptr));
+    bar = CreateDeskBar(desk->window(), desk->window(), desk->mdiClient(), 0);
+    ASSERT_NE(nullptr, bar);
+    ASSERT_TRUE(AddToolbar(bar, kTextToolbar, "Text Formatting", TBF_IGNORESTATE, 0, nullptr));
+    ASSERT_TRUE(frame.Open(desk->window()));
+  }
+  void TearDown() override {
+    if (FontToolbarContext* c = TextToolbarContext()) TRO_FONT(desk->window(), nullptr, nullptr, 0, nullptr, 4);
+    desk->setActiveChild(nullptr);
+    frame.Close();
+    DestroyDeskBar(bar);
+    designframe::pump();
+    DocFileBase::TearDown();
+  }
+  DeskBar* bar = nullptr;
+  designframe::DesignFrame frame;
+};
+
+TEST_F(TextToolbarOnAForm, TheToolbarMakesAFieldBoldAndCentredAndShowsItsButtonsSo) {
+  HWND window = frame.OpenDesign(desk->window());
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  UIObject* text = add(FormPageNth(d, 1), "Field", "Word");
+  ASSERT_NE(nullptr, text);
+  text->left = 720, text->top = 720, text->width = 2880, text->height = 400;
+  FOBselectAll(d, 0, 0);
+  FOBSelect(text, 1);
+  desk->setActiveChild(window);
+
+  auto* c = reinterpret_cast<FontToolbarContext*>(TRO_FONT(desk->window(), nullptr, nullptr, 3, text, 0));
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ(1, TRO_FONT(desk->window(), nullptr, nullptr, 0, text, 1));
+  ASSERT_EQ(text, c->object);
+  c->fontKey = kPRidFont;
+  c->app = app;
+
+  std::uint32_t style = 0xFFFF;
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(text, kSlotGetProperty)(text, 0x30080, &style));
+  EXPECT_EQ(0u, style & 2);
+  EXPECT_EQ(1, TextToolbarApply(c, nullptr, 102, 0x8, nullptr));  // Bold pressed down
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(text, kSlotGetProperty)(text, 0x30080, &style));
+  EXPECT_EQ(2u, style & 2);
+  EXPECT_EQ(1, TextToolbarApply(c, nullptr, 111, 0x8, nullptr));  // Centre
+  EXPECT_EQ(1, TextToolbarAlignmentButton(static_cast<FormField*>(text)->alignment));
+
+  // The buttons show what the object now is.
+  StoreToolBarButtonFlag(102, 0);
+  StoreToolBarButtonFlag(111, 0);
+  EXPECT_EQ(1, TRO_FONT(desk->window(), nullptr, nullptr, 0, nullptr, 3));
+  EXPECT_EQ(0x8u, QueryToolBarButtonFlag(102) & 0x8);
+  EXPECT_EQ(0u, QueryToolBarButtonFlag(103) & 0x8);
+  EXPECT_EQ(0x8u, QueryToolBarButtonFlag(111) & 0x8);
+  StoreToolBarButtonFlag(102, 0);
+  StoreToolBarButtonFlag(111, 0);
+
+  // Unbound, a style button springs back and the object keeps its style.
+  EXPECT_EQ(1, TRO_FONT(desk->window(), nullptr, nullptr, 0, nullptr, 4));
+  StoreToolBarButtonFlag(103, 0x8);
+  EXPECT_EQ(0, TextToolbarApply(c, nullptr, 103, 0x8, nullptr));
+  EXPECT_EQ(0u, QueryToolBarButtonFlag(103) & 0x8);
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(text, kSlotGetProperty)(text, 0x30080, &style));
+  EXPECT_EQ(0u, style & 4);
 }
 
 }  // namespace textfmt_test
