@@ -25,6 +25,7 @@
 #include "layoutrt/field.h"
 #include "layoutrt/fieldpal.h"
 #include "layoutrt/selection.h"
+#include "treetext.h"
 #include "maker/menuflags.h"
 #include "objsvc/propids.h"
 #include "win32/commctrl.h"
@@ -258,16 +259,7 @@ void fillFieldTree(HWND window) {
   TreeView_SelectItem(tree, TreeView_GetNextItem(tree, nullptr, TVGN_ROOT));
 }
 
-std::string treeText(HWND tree, HTREEITEM item) {
-  char buffer[262] = {};
-  TVITEMA tv{};
-  tv.mask = TVIF_TEXT;
-  tv.hItem = item;
-  tv.pszText = buffer;
-  tv.cchTextMax = 261;
-  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
-  return buffer;
-}
+std::string treeText(HWND tree, HTREEITEM item) { return layoutrt::TreeItemText(tree, item); }
 
 void rememberChoice(HWND window) {
   Palette& p = palette();

@@ -14,6 +14,7 @@
 #include "deskproto/messages.h"
 #include "internal.h"
 #include "layoutrt/objtools.h"
+#include "treetext.h"
 #include "win32/registry.h"
 
 namespace lrobjtools {
@@ -128,16 +129,7 @@ HTREEITEM nextRoot(HWND tree, HTREEITEM item) {
   return TreeView_GetNextItem(tree, item, item ? TVGN_NEXT : TVGN_ROOT);
 }
 
-std::string itemText(HWND tree, HTREEITEM item) {
-  char text[262] = {};
-  TVITEMA tv = {};
-  tv.mask = TVIF_TEXT;
-  tv.hItem = item;
-  tv.pszText = text;
-  tv.cchTextMax = sizeof text - 1;
-  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
-  return text;
-}
+std::string itemText(HWND tree, HTREEITEM item) { return layoutrt::TreeItemText(tree, item); }
 
 LPARAM itemData(HWND tree, HTREEITEM item) {
   TVITEMA tv = {};

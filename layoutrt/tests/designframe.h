@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include "coresvc/deskbar.h"
 #include "layoutrt/display.h"
 #include "layoutrt/layoutrt.h"
 
@@ -23,6 +24,12 @@ inline LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 inline void pump() {
   for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+}
+
+// The desktop's desk bar, its window classes registered.
+inline DeskBar* MakeDeskBar(HWND desktop, HWND mdiClient) {
+  RegisterDeskBar(GetModuleHandleA(nullptr));
+  return CreateDeskBar(desktop, desktop, mdiClient, 0);
 }
 
 // The frame over a test desktop; Close takes its design windows and the frame away.

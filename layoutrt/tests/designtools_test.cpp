@@ -23,8 +23,7 @@ class DesignTools : public docfile_test::DocFileBase {
  protected:
   void SetUp() override {
     DocFileBase::SetUp();
-    RegisterDeskBar(GetModuleHandleA(nullptr));
-    bar = CreateDeskBar(desk->window(), desk->window(), desk->mdiClient(), 0);
+    bar = designframe::MakeDeskBar(desk->window(), desk->mdiClient());
     ASSERT_NE(nullptr, bar);
     ASSERT_TRUE(frame.Open(desk->window()));
   }

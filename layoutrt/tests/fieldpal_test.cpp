@@ -12,6 +12,7 @@
 #include "layoutrt/field.h"
 #include "layoutrt/fieldpal.h"
 #include "objsvc/propids.h"
+#include "treetext.h"
 #include "win32/registry.h"
 
 namespace fieldpal_test {
@@ -45,16 +46,8 @@ class FieldPalette : public data_test::DataTest {
   static std::vector<std::string> fields() {
     HWND tree = GetDlgItem(FPwindow(), kFPFields);
     std::vector<std::string> out;
-    for (HTREEITEM i = TreeView_GetNextItem(tree, nullptr, TVGN_ROOT); i; i = TreeView_GetNextItem(tree, i, TVGN_NEXT)) {
-      char text[262] = {};
-      TVITEMA tv{};
-      tv.mask = TVIF_TEXT;
-      tv.hItem = i;
-      tv.pszText = text;
-      tv.cchTextMax = 261;
-      SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
-      out.push_back(text);
-    }
+    for (HTREEITEM i = TreeView_GetNextItem(tree, nullptr, TVGN_ROOT); i; i = TreeView_GetNextItem(tree, i, TVGN_NEXT))
+      out.push_back(layoutrt::TreeItemText(tree, i));
     return out;
   }
   static void choose(const char* table) {

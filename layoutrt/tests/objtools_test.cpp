@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "coresvc/deskbar.h"
+#include "designframe.h"
 #include "layoutrt/objtools.h"
 #include "lrttest.h"
+#include "treetext.h"
 #include "win32/registry.h"
 
 namespace objtools_test {
@@ -41,13 +43,12 @@ class ObjectToolbars : public lrttest::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     RegDeleteTree();
-    RegisterDeskBar(GetModuleHandleA(nullptr));
     desk->answerMessage = [this](UINT message, WPARAM w, LPARAM l, LRESULT* answer) {
       if (message != WM_SCRIPTTOOLBAR) return false;
       notices.push_back({w, l});
       return *answer = 0, true;
     };
-    bar = CreateDeskBar(desk->window(), desk->window(), desk->mdiClient(), 0);
+    bar = designframe::MakeDeskBar(desk->window(), desk->mdiClient());
     ASSERT_NE(nullptr, bar);
     ASSERT_EQ(bar, DeskBarOfWindow(desk->window()));
     classKey("CLSID\\" + std::string(kVcrClass), "Vandrel VCR Control");
@@ -249,16 +250,7 @@ TEST_F(ObjectToolbars, ThePagesTreeMatchesBarNamesWithoutCaseAndRefusesANameTwic
   HWND tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD, 0, 0, 200, 200, desk->window(), nullptr, nullptr, nullptr);
   ASSERT_NE(nullptr, tree);
   HTREEITEM first = FillObjectToolTree(tree);
-  auto text = [&](HTREEITEM item) {
-    char buffer[262] = {};
-    TVITEMA tv = {};
-    tv.mask = TVIF_TEXT;
-    tv.hItem = item;
-    tv.pszText = buffer;
-    tv.cchTextMax = 261;
-    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
-    return std::string(buffer);
-  };
+  auto text = [&](HTREEITEM item) { return layoutrt::TreeItemText(tree, item); };
   auto children = [&](HTREEITEM parent) {
     std::vector<std::string> out;
     for (HTREEITEM c = TreeView_GetNextItem(tree, parent, TVGN_CHILD); c; c = TreeView_GetNextItem(tree, c, TVGN_NEXT))

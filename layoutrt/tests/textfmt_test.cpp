@@ -81,8 +81,7 @@ TEST_F(TextToolbar, AlignmentAndLineSpacingValuesCheckTheirButtons) {
 }
 
 TEST_F(TextToolbar, AStyleButtonPressedWithNoObjectSpringsBack) {
-  RegisterDeskBar(GetModuleHandleA(nullptr));
-  DeskBar* bar = CreateDeskBar(desk->window(), desk->window(), desk->mdiClient(), 0);
+  DeskBar* bar = designframe::MakeDeskBar(desk->window(), desk->mdiClient());
   ASSERT_NE(nullptr, bar);
   ASSERT_TRUE(AddToolbar(bar, kTextToolbar, "Text Formatting", TBF_IGNORESTATE, 0, nullptr));
   FontToolbarContext context{};
@@ -141,8 +140,7 @@ class TextToolbarOnAForm : public docfile_test::DocFileBase {
  protected:
   void SetUp() override {
     DocFileBase::SetUp();
-    RegisterDeskBar(GetModuleHandleA(nullptr));
-    bar = CreateDeskBar(desk->window(), desk->window(), desk->mdiClient(), 0);
+    bar = designframe::MakeDeskBar(desk->window(), desk->mdiClient());
     ASSERT_NE(nullptr, bar);
     ASSERT_TRUE(AddToolbar(bar, kTextToolbar, "Text Formatting", TBF_IGNORESTATE, 0, nullptr));
     ASSERT_TRUE(frame.Open(desk->window()));
