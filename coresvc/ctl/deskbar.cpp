@@ -206,10 +206,13 @@ SRVAPI BOOL RemoveToolbar(DeskBar* bar, LONG id) {
   if (!t) return 1;
   bool floatingGroup = (t->flags & TBF_FLOATING) && t->IsTabGroup();
   HWND window = floatingGroup ? (t->dockArea ? t->dockArea->window : nullptr) : t->window;
-  if (window && IsWindow(window))
+  if (window && IsWindow(window)) {
     DestroyWindow(window);
-  else
+  } else {
+    // A docked tab group has no window of its own: it leaves its dock area's rows first.
+    t->ReleaseFromDock();
     delete t;
+  }
   return 1;
 }
 
