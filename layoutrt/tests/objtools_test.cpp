@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/apputil.h"
 #include "coresvc/deskbar.h"
 #include "designframe.h"
 #include "layoutrt/objtools.h"
@@ -270,6 +271,56 @@ TEST_F(ObjectToolbars, ThePagesTreeMatchesBarNamesWithoutCaseAndRefusesANameTwic
   EXPECT_FALSE(IsNewBarNameUnique(tree, ""));
   EXPECT_TRUE(IsNewBarNameUnique(tree, "Gauges"));
   DestroyWindow(tree);
+}
+
+TEST_F(ObjectToolbars, ThePageRemovesOnlyUserToolsAndTheirEmptiedToolbarItems) {
+  tool(1005, "listbox nwc 1005", "Lists");
+  tool(1070, std::string(kOtherClass) + " ocx 1070", "Lists");
+  tool(1071, std::string(kOtherClass) + " ocx 1071");
+  ASSERT_EQ(1, CreateObjectToolbars(desk->window(), bar, TBF_IGNORESTATE));
+  APregisterDialogClasses();  // the page's "VandrelButton"
+  PROPSHEETPAGEA page;
+  InitObjectToolPage(&page, nullptr);
+  EXPECT_EQ(48u, page.dwSize);
+  HWND dialog = CreateDialogParamA(page.hInstance, page.pszTemplate, desk->window(), page.pfnDlgProc,
+                                   reinterpret_cast<LPARAM>(&page));
+  ASSERT_NE(nullptr, dialog);
+  HWND tree = GetDlgItem(dialog, 100), remove = GetDlgItem(dialog, 103);
+  auto find = [&](LPARAM id) -> HTREEITEM {
+    for (HTREEITEM r = TreeView_GetNextItem(tree, nullptr, TVGN_ROOT); r; r = TreeView_GetNextItem(tree, r, TVGN_NEXT))
+      for (HTREEITEM c = TreeView_GetNextItem(tree, r, TVGN_CHILD); c; c = TreeView_GetNextItem(tree, c, TVGN_NEXT)) {
+        TVITEMA tv{};
+        tv.mask = TVIF_PARAM;
+        tv.hItem = c;
+        SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+        if (tv.lParam == id) return c;
+      }
+    return nullptr;
+  };
+  auto roots = [&] {
+    std::vector<std::string> out;
+    for (HTREEITEM r = TreeView_GetNextItem(tree, nullptr, TVGN_ROOT); r; r = TreeView_GetNextItem(tree, r, TVGN_NEXT))
+      out.push_back(layoutrt::TreeItemText(tree, r));
+    return out;
+  };
+  auto removeTool = [&](LPARAM id) {
+    TreeView_SelectItem(tree, find(id));
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(103, BN_CLICKED), reinterpret_cast<LPARAM>(remove));
+  };
+  EXPECT_EQ((std::vector<std::string>{"ActiveX Controls", "Lists"}), roots());
+  TreeView_SelectItem(tree, find(1005));
+  EXPECT_FALSE(IsWindowEnabled(remove));  // a fixed tool
+  removeTool(1005);
+  EXPECT_NE(nullptr, find(1005));
+  TreeView_SelectItem(tree, find(1070));
+  EXPECT_TRUE(IsWindowEnabled(remove));
+  removeTool(1070);
+  EXPECT_EQ(nullptr, find(1070));
+  EXPECT_EQ((std::vector<std::string>{"ActiveX Controls", "Lists"}), roots());  // "Lists" keeps its fixed tool
+  removeTool(1071);
+  EXPECT_EQ((std::vector<std::string>{"Lists"}), roots());  // the emptied item goes, toolbar 7101 stays
+  EXPECT_EQ(kActiveXBar, idOf("ActiveX Controls"));
+  DestroyWindow(dialog);
 }
 
 TEST_F(ObjectToolbars, ButtonImagesAndSettingsTextsFromTheRegistryAreReadWithinBounds) {
