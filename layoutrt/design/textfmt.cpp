@@ -9,11 +9,13 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/deskbar.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/fonts.h"
 #include "coresvc/resload.h"
 #include "deskproto/messages.h"
 #include "internal.h"
 #include "layoutrt/propsheet.h"
 #include "layoutrt/textfmt.h"
+#include "maker/mfcsvc.h"
 
 namespace lrtextfmt {
 
@@ -30,6 +32,7 @@ constexpr char kSection[] = "Properties";
 constexpr int kCustomSlots = 8, kFirstCustom = 16;
 
 FontToolbarContext* gContext = nullptr;
+int gSizesChanged = 0, gFacesChanged = 0;
 
 // The compound part of the font's sub-properties: a compound key's own high half, else the
 // font property itself as the compound (Font's typeface, size and style are its components).
@@ -75,7 +78,70 @@ bool tookValue(UIObject* o, const FMmenuInfo& entry, int group) {
   return now == std::uint32_t(entry.value);
 }
 
+// The sizes of the font's face on the design context.
+void fillSizes(FontToolbarContext* c) {
+  OldFontComboBox_ResetContent(OFC_SIZES);
+  FontSizeList sizes{};
+  if (fonGetSizes(FontId(c->font), c->designContext, &sizes) == 0)
+    for (LONG i = 0; i < sizes.count && sizes.sizes; ++i) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%u", unsigned(sizes.sizes[i]));
+      OldFontComboBox_AddString(OFC_SIZES, text, 0);
+    }
+  gSizesChanged = 1;
+}
+
+void chooseSize(FontToolbarContext* c) {
+  std::uint32_t size = 0;
+  if (!readProperty(c->object, compound(c) + kSize, &size)) size = std::uint32_t(fonGetPointSize(FontId(c->font)));
+  int chosen = -1;
+  if (size) {
+    char wanted[16], text[64];
+    std::snprintf(wanted, sizeof wanted, "%u", unsigned(size & 0xFFFF));
+    for (int i = 0, n = OldFontComboBox_GetCount(OFC_SIZES); i < n && chosen < 0; ++i)
+      if (OldFontComboBox_GetLBTextLen(OFC_SIZES, i) < int(sizeof text) && OldFontComboBox_GetLBText(OFC_SIZES, i, text) >= 0 &&
+          std::strcmp(text, wanted) == 0)
+        chosen = i;
+  }
+  OldFontComboBox_SetCurSel(OFC_SIZES, chosen);
+  gSizesChanged = 1;
+}
+
 }  // namespace lrtextfmt
+
+int SizeComboNeedUpdate() { return lrtextfmt::gSizesChanged; }
+int ChangeSizeComboNeedUpdate(int value) { return lrtextfmt::gSizesChanged = value; }
+int FontComboNeedUpdate() { return lrtextfmt::gFacesChanged; }
+int ChangeFontComboNeedUpdate(int value) { return lrtextfmt::gFacesChanged = value; }
+
+void TextToolbarRefresh(FontToolbarContext* context) {
+  using namespace lrtextfmt;
+  if (!context) return;
+  if (QueryToolBarButtonFlag(kFaceBox) & kDisabled) {
+    OldFontComboBox_ResetContent(OFC_FONTS);
+    gFacesChanged = 1;
+    return;
+  }
+  char current[256] = {};
+  if (!readProperty(context->object, compound(context) + kTypeface, current) || !current[0]) {
+    const char* name = fonGetFaceName(FontId(context->font));
+    std::snprintf(current, sizeof current, "%s", name ? name : "");
+  }
+  OldFontComboBox_ResetContent(OFC_FONTS);
+  int chosen = -1;
+  FontFaceList faces{};
+  if (fonGetFaces(FontId(context->font), context->designContext, &faces) == 0)
+    for (LONG i = 0; i < faces.count && faces.faces && faces.faces[i].name; ++i) {
+      const int at = OldFontComboBox_AddString(OFC_FONTS, faces.faces[i].name,
+                                               reinterpret_cast<DWORD_PTR>(&faces.faces[i]));
+      if (chosen < 0 && lstrcmpiA(faces.faces[i].name, current) == 0) chosen = at;
+    }
+  OldFontComboBox_SetCurSel(OFC_FONTS, chosen);
+  gFacesChanged = 1;
+  fillSizes(context);
+  chooseSize(context);
+  TextToolbarShowButtons(context);
+}
 
 int TextToolbarEntry(const FontToolbarContext* context, int source, DWORD state, const char* text,
                      FMmenuInfo* entry) {
@@ -137,6 +203,32 @@ int TextToolbarApply(FontToolbarContext* context, HWND toolbarWindow, int source
     if (readProperty(context->object, context->fontKey, font) && font[0]) context->font = font[0];
   }
   if (!applied && button) sendState(context, stateWord(group, index, state & ~kChecked));
+  if (source == kFaceBox) {
+    if (!applied) {
+      // The face the object keeps is chosen again in the list as it stands.
+      char current[256] = {};
+      if (readProperty(context->object, compound(context) + kTypeface, current) && current[0]) {
+        int at = -1;
+        char textAt[256];
+        for (int i = 0, n = OldFontComboBox_GetCount(OFC_FONTS); i < n && at < 0; ++i)
+          if (OldFontComboBox_GetLBTextLen(OFC_FONTS, i) < int(sizeof textAt) &&
+              OldFontComboBox_GetLBText(OFC_FONTS, i, textAt) >= 0 && lstrcmpiA(textAt, current) == 0)
+            at = i;
+        OldFontComboBox_SetCurSel(OFC_FONTS, at);
+        gFacesChanged = 1;
+      }
+    }
+    fillSizes(context);
+    chooseSize(context);
+    if (applied) TextToolbarShowButtons(context);
+  } else if (source == kSizeBox) {
+    if (applied) {
+      TextToolbarShowButtons(context);
+    } else {
+      fillSizes(context);
+      chooseSize(context);
+    }
+  }
   if ((source == kFaceBox || source == kSizeBox) && context->targetWindow && IsWindow(context->targetWindow))
     SetFocus(context->targetWindow);
   return applied ? 1 : 0;
@@ -192,7 +284,7 @@ std::intptr_t TRO_FONT(HWND desktop, void* toolbarRecord, std::uint32_t* font, s
       if (LoadToolBar(GetResourceInst(), kTextToolbar, nullptr, &list) > 0 && list)
         SetToolbarMsg(bar, kTextToolbar, 1, reinterpret_cast<LPARAM>(list), 0);
       FreeToolbarDefinition(list);
-      TextToolbarShowButtons(c);
+      TextToolbarRefresh(c);
       return reinterpret_cast<std::intptr_t>(c);
     }
     case 1:
@@ -208,7 +300,7 @@ std::intptr_t TRO_FONT(HWND desktop, void* toolbarRecord, std::uint32_t* font, s
       }
       return 1;
     case 3:
-      if (c) TextToolbarShowButtons(c);
+      if (c) TextToolbarRefresh(c);
       return 1;
     case 4:
       if (c) c->object = nullptr;

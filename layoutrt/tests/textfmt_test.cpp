@@ -11,6 +11,7 @@
 #include "layoutrt/selection.h"
 #include "layoutrt/textfmt.h"
 #include "lrttest.h"
+#include "maker/mfcsvc.h"
 #include "objsvc/propids.h"
 
 namespace textfmt_test {
@@ -192,6 +193,47 @@ TEST_F(TextToolbarOnAForm, TheToolbarMakesAFieldBoldAndCentredAndShowsItsButtons
   EXPECT_EQ(0x8u, QueryToolBarButtonFlag(102) & 0x8);
   EXPECT_EQ(0u, QueryToolBarButtonFlag(103) & 0x8);
   EXPECT_EQ(0x8u, QueryToolBarButtonFlag(111) & 0x8);
+  StoreToolBarButtonFlag(102, 0);
+  StoreToolBarButtonFlag(111, 0);
+
+  // The face and size lists show the field's font, and tell the desktop to copy them.
+  ChangeFontComboNeedUpdate(0);
+  ChangeSizeComboNeedUpdate(0);
+  EXPECT_EQ(1, TRO_FONT(desk->window(), nullptr, nullptr, 0, nullptr, 3));
+  EXPECT_EQ(1, FontComboNeedUpdate());
+  EXPECT_EQ(1, SizeComboNeedUpdate());
+  char face[256] = {}, shown[256] = {};
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(text, kSlotGetProperty)(text, 0x3002A, face));
+  const int faceAt = OldFontComboBox_GetCurSel(OFC_FONTS);
+  ASSERT_GE(faceAt, 0) << face;
+  OldFontComboBox_GetLBText(OFC_FONTS, faceAt, shown);
+  EXPECT_STREQ(face, shown);
+  EXPECT_GT(OldFontComboBox_GetCount(OFC_SIZES), 0);
+  std::uint32_t size = 0;
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(text, kSlotGetProperty)(text, 0x3002B, &size));
+  const int sizeAt = OldFontComboBox_GetCurSel(OFC_SIZES);
+  ASSERT_GE(sizeAt, 0) << size;
+  OldFontComboBox_GetLBText(OFC_SIZES, sizeAt, shown);
+  EXPECT_EQ(std::to_string(size & 0xFFFF), shown);
+  // Another face and size chosen in the boxes are the field's.
+  std::string other;
+  for (int i = 0, n = OldFontComboBox_GetCount(OFC_FONTS); i < n && other.empty(); ++i) {
+    char name[256] = {};
+    OldFontComboBox_GetLBText(OFC_FONTS, i, name);
+    if (lstrcmpiA(name, face) != 0) other = name;
+  }
+  ASSERT_FALSE(other.empty());
+  EXPECT_EQ(1, TextToolbarApply(c, nullptr, kFaceBox, 0, other.c_str()));
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(text, kSlotGetProperty)(text, 0x3002A, face));
+  EXPECT_STREQ(other.c_str(), face);
+  EXPECT_EQ(1, TextToolbarApply(c, nullptr, kSizeBox, 0, "14"));
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(text, kSlotGetProperty)(text, 0x3002B, &size));
+  EXPECT_EQ(14u, size & 0xFFFF);
+  // A disabled face box only has its list emptied.
+  StoreToolBarButtonFlag(kFaceBox, 0x2);
+  EXPECT_EQ(1, TRO_FONT(desk->window(), nullptr, nullptr, 0, nullptr, 3));
+  EXPECT_EQ(0, OldFontComboBox_GetCount(OFC_FONTS));
+  StoreToolBarButtonFlag(kFaceBox, 0);
   StoreToolBarButtonFlag(102, 0);
   StoreToolBarButtonFlag(111, 0);
 

@@ -41,6 +41,16 @@ LRTAPI int TextToolbarApply(FontToolbarContext* context, HWND toolbarWindow, int
                             const char* text);
 // Sets the style, alignment and line-spacing buttons from the bound object.
 LRTAPI void TextToolbarShowButtons(FontToolbarContext* context);
+// Shows the bound object (or the context's font) on the whole toolbar: the face list of the
+// design context with the object's face chosen, the sizes of that face with its size chosen,
+// then the buttons. A disabled face box only has its list emptied.
+LRTAPI void TextToolbarRefresh(FontToolbarContext* context);
+// The flags through which the desktop learns that its size and face boxes must be refilled
+// from the font lists: read, and set to a value (which is answered).
+LRTAPI int SizeComboNeedUpdate();
+LRTAPI int ChangeSizeComboNeedUpdate(int value);
+LRTAPI int FontComboNeedUpdate();
+LRTAPI int ChangeFontComboNeedUpdate(int value);
 // The toolbar's show and bind entry: 0 shows and binds, 1 binds another object, 2 reads the
 // font of a compound property, 3 refreshes, 4 unbinds.
 LRTAPI std::intptr_t TRO_FONT(HWND desktop, void* toolbarRecord, std::uint32_t* font, std::uint32_t key,
