@@ -150,9 +150,9 @@ HTREEITEM insertItem(HWND tree, HTREEITEM parent, HTREEITEM after, const char* t
 
 }  // namespace lrobjtools
 
-using namespace lrobjtools;
 
 int ShowDeskToolbar(DeskBar* bar, LONG id, int on) {
+  using namespace lrobjtools;
   if (!bar) return 0;
   DWORD word = static_cast<DWORD>(SetToolbarMsg(bar, id, 5, 0, 0));
   if (on)
@@ -164,11 +164,13 @@ int ShowDeskToolbar(DeskBar* bar, LONG id, int on) {
 }
 
 int CreateAlignToolbar(HWND window, DeskBar* bar, DWORD flags) {
+  using namespace lrobjtools;
   if (!AddToolbar(bar, kAlignBar, loadString(kAlignName).c_str(), flags, 0, nullptr)) return 0;
   return SetToolbarWithId(bar, kAlignBar, kAlignBar, nullptr, window, FALSE);
 }
 
 int CreateObjectToolbars(HWND window, DeskBar* bar, DWORD flags) {
+  using namespace lrobjtools;
   if (!bar) return 0;
   const std::string object = loadString(kObjectName);
   LONG existing = 0;
@@ -189,6 +191,7 @@ int CreateObjectToolbars(HWND window, DeskBar* bar, DWORD flags) {
 }
 
 void RemoveObjectToolbars(DeskBar* bar) {
+  using namespace lrobjtools;
   if (!bar) return;
   for (const NamedBar& b : namedBars()) {
     LONG id = 0;
@@ -200,6 +203,7 @@ void RemoveObjectToolbars(DeskBar* bar) {
 }
 
 int LoadObjectTools(DeskBar* bar, HWND window) {
+  using namespace lrobjtools;
   return forEachTool(KEY_ALL_ACCESS, [&](HKEY tool, const ToolEntry& e) {
     ToolbarItemDef item = {};
     item.commandId = static_cast<DWORD>(e.id);
@@ -228,6 +232,7 @@ int LoadObjectTools(DeskBar* bar, HWND window) {
 }
 
 HBITMAP ReadToolBitmap(HKEY toolKey) {
+  using namespace lrobjtools;
   DWORD longest = 0;
   if (RegQueryInfoKeyA(toolKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longest,
                        nullptr, nullptr) != ERROR_SUCCESS ||
@@ -264,6 +269,7 @@ HBITMAP ReadToolBitmap(HKEY toolKey) {
 }
 
 void GetControlDisplayName(const char* controlClass, char* buffer) {
+  using namespace lrobjtools;
   buffer[0] = 0;
   if (!controlClass || !*controlClass) return;
   char path[300];
@@ -277,6 +283,7 @@ void GetControlDisplayName(const char* controlClass, char* buffer) {
 }
 
 LONG ObjectToolbarId(DeskBar* bar, const char* name) {
+  using namespace lrobjtools;
   for (const NamedBar& b : namedBars())
     if (lstrcmpiA(b.name.c_str(), name) == 0) return b.id;
   LONG id = 0;
@@ -297,6 +304,7 @@ LONG ObjectToolbarId(DeskBar* bar, const char* name) {
 }
 
 BOOL AddToolToBar(DeskBar* bar, const char* barName, const ToolbarItemDef* item) {
+  using namespace lrobjtools;
   LONG target = kActiveXBar;
   if (barName && *barName) {
     const LONG id = ObjectToolbarId(bar, barName);
@@ -306,6 +314,7 @@ BOOL AddToolToBar(DeskBar* bar, const char* barName, const ToolbarItemDef* item)
 }
 
 int RemoveObjectTool(ObjectToolPageData* page, int toolId) {
+  using namespace lrobjtools;
   if (toolId <= kLastFixedTool) return 0;
   char name[16];
   std::snprintf(name, sizeof name, "%d", toolId);
@@ -345,6 +354,7 @@ int RemoveObjectTool(ObjectToolPageData* page, int toolId) {
 }
 
 void AppendToolMenuItems(HMENU menuBar) {
+  using namespace lrobjtools;
   HMENU menu = menuBar ? GetSubMenu(menuBar, 3) : nullptr;
   if (!menu) return;
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
@@ -377,6 +387,7 @@ void AppendToolMenuItems(HMENU menuBar) {
 }
 
 void RebuildToolMenu() {
+  using namespace lrobjtools;
   HWND desktop = AppGetDesktop();
   HMENU menuBar = desktop ? GetMenu(desktop) : nullptr;
   HMENU menu = menuBar ? GetSubMenu(menuBar, 3) : nullptr;
@@ -394,6 +405,7 @@ void RebuildToolMenu() {
 }
 
 HTREEITEM FillObjectToolTree(HWND tree) {
+  using namespace lrobjtools;
   const std::string activeX = loadString(kActiveXName), vcr = loadString(kVcrName), web = loadString(kWebServerName);
   HTREEITEM first = insertItem(tree, TVI_ROOT, TVI_FIRST, activeX.c_str(), 0);
   forEachTool(KEY_READ, [&](HKEY, const ToolEntry& e) {
@@ -430,6 +442,7 @@ HTREEITEM FillObjectToolTree(HWND tree) {
 }
 
 bool IsNewBarNameUnique(HWND tree, const char* text) {
+  using namespace lrobjtools;
   if (!text || !*text) return false;
   for (HTREEITEM r = nextRoot(tree, nullptr); r; r = nextRoot(tree, r))
     if (lstrcmpiA(itemText(tree, r).c_str(), text) == 0) return false;
@@ -437,6 +450,7 @@ bool IsNewBarNameUnique(HWND tree, const char* text) {
 }
 
 void InitObjectToolPage(PROPSHEETPAGEA* page, UIManager* document) {
+  using namespace lrobjtools;
   std::memset(page, 0, sizeof *page);
   page->dwSize = 48;
   page->dwFlags = PSP_HASHELP;
@@ -447,6 +461,7 @@ void InitObjectToolPage(PROPSHEETPAGEA* page, UIManager* document) {
 }
 
 INT_PTR CALLBACK ObjectToolPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  using namespace lrobjtools;
   auto* data = static_cast<ObjectToolPageData*>(GetPropA(dialog, kPageProperty));
   HWND tree = GetDlgItem(dialog, kTreeControl);
   switch (message) {

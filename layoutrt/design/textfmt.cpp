@@ -33,6 +33,8 @@ constexpr int kCustomSlots = 8, kFirstCustom = 16;
 
 FontToolbarContext* gContext = nullptr;
 int gSizesChanged = 0, gFacesChanged = 0;
+HWND gDialog = nullptr;  // the toolbar's dialog window, as the desktop named it
+constexpr LPARAM kToolbarHelp = 54;
 
 // The compound part of the font's sub-properties: a compound key's own high half, else the
 // font property itself as the compound (Font's typeface, size and style are its components).
@@ -252,6 +254,59 @@ void TextToolbarShowButtons(FontToolbarContext* context) {
 }
 
 FontToolbarContext* TextToolbarContext() { return lrtextfmt::gContext; }
+
+void TextToolbarEnable(FontToolbarContext* context, bool enable) {
+  using namespace lrtextfmt;
+  HWND desktop = context && context->app ? context->app->hwndDesktop : AppGetDesktop();
+  if (DeskBar* bar = DeskBarOfWindow(desktop)) SetComboState(bar, enable ? 1 : 0);
+  if (gDialog && IsWindow(gDialog)) {
+    EnableWindow(gDialog, enable);
+    for (int id : {kFaceBox, kSizeBox})
+      if (HWND control = GetDlgItem(gDialog, id)) EnableWindow(control, enable);
+  }
+  for (int id : {kFaceBox, kSizeBox}) StoreToolBarButtonFlag(DWORD(id), enable ? 0 : kDisabled);
+  for (int i = 0; i < 4; ++i) {
+    const DWORD styleBits = QueryToolBarButtonFlag(DWORD(kFirstStyleButton + i)) & kChecked;
+    const DWORD alignBits = QueryToolBarButtonFlag(DWORD(kFirstAlignButton + i)) & kChecked;
+    sendState(context, stateWord(kStyleGroup, i, styleBits | (enable ? 0 : kDisabled)));
+    sendState(context, stateWord(kAlignGroup, i, alignBits | (enable ? 0 : kDisabled)));
+  }
+}
+
+LRESULT CALLBACK ExpFontDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  using namespace lrtextfmt;
+  FontToolbarContext* c = gContext;
+  switch (message) {
+    case 0: gDialog = window; return 0;
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam), code = HIWORD(wParam);
+      if (!c || code != 1 || (id != kFaceBox && id != kSizeBox)) return 0;
+      const int list = id == kFaceBox ? OFC_FONTS : OFC_SIZES;
+      const int at = OldFontComboBox_GetCurSel(list);
+      char text[256] = {};
+      if (at < 0 || OldFontComboBox_GetLBTextLen(list, at) >= int(sizeof text) ||
+          OldFontComboBox_GetLBText(list, at, text) < 0)
+        return 0;
+      return TextToolbarApply(c, gDialog, id, 0, text);
+    }
+    case WM_TOOLBUTTON: return c ? TextToolbarApply(c, gDialog, int(wParam), DWORD(LOWORD(lParam)), nullptr) : 0;
+    case WM_SHOWTEAROFF:
+      if (lParam == 1) TextToolbarRefresh(c);
+      TextToolbarEnable(c, lParam == 1);
+      return 0;
+    case WM_HELP:
+      if (HWND desktop = AppGetDesktop()) SendMessageA(desktop, WM_DOHELP, 0, kToolbarHelp);
+      return TRUE;
+    case WM_DESTROY:
+      if (window == gDialog) {
+        delete gContext;
+        gContext = nullptr;
+        gDialog = nullptr;
+      }
+      return 0;
+  }
+  return 0;
+}
 
 std::intptr_t TRO_FONT(HWND desktop, void* toolbarRecord, std::uint32_t* font, std::uint32_t key, UIObject* object,
                        int code) {

@@ -13,6 +13,7 @@
 #include "lrttest.h"
 #include "maker/mfcsvc.h"
 #include "objsvc/propids.h"
+#include "deskproto/messages.h"
 
 namespace textfmt_test {
 
@@ -236,6 +237,18 @@ TEST_F(TextToolbarOnAForm, TheToolbarMakesAFieldBoldAndCentredAndShowsItsButtons
   StoreToolBarButtonFlag(kFaceBox, 0);
   StoreToolBarButtonFlag(102, 0);
   StoreToolBarButtonFlag(111, 0);
+
+  // Through the toolbar's dialog procedure: a pressed button, and disabling and enabling.
+  EXPECT_EQ(1, ExpFontDlgProc(nullptr, WM_TOOLBUTTON, 104, 0x8));
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(text, kSlotGetProperty)(text, 0x30080, &style));
+  EXPECT_EQ(16u, style & 16);
+  ExpFontDlgProc(nullptr, WM_SHOWTEAROFF, 0, 0);
+  EXPECT_EQ(0x2u, QueryToolBarButtonFlag(kFaceBox) & 0x2);
+  EXPECT_EQ(0x2u, QueryToolBarButtonFlag(110) & 0x2);
+  ExpFontDlgProc(nullptr, WM_SHOWTEAROFF, 0, 1);
+  EXPECT_EQ(0u, QueryToolBarButtonFlag(kFaceBox) & 0x2);
+  EXPECT_EQ(0u, QueryToolBarButtonFlag(110) & 0x2);
+  for (DWORD b : {102u, 103u, 104u, 105u, 110u, 111u, 112u, 113u}) StoreToolBarButtonFlag(b, 0);
 
   // Unbound, a style button springs back and the object keeps its style.
   EXPECT_EQ(1, TRO_FONT(desk->window(), nullptr, nullptr, 0, nullptr, 4));

@@ -55,6 +55,13 @@ LRTAPI int ChangeFontComboNeedUpdate(int value);
 // font of a compound property, 3 refreshes, 4 unbinds.
 LRTAPI std::intptr_t TRO_FONT(HWND desktop, void* toolbarRecord, std::uint32_t* font, std::uint32_t key,
                               UIObject* object, int code);
+// The toolbar's dialog procedure as the desktop calls it: message 0 names the toolbar's dialog
+// window; a face or size chosen in the boxes (WM_COMMAND 100 or 101, notification 1) and a
+// pressed button (WM_TOOLBUTTON, the button and its new state bits) are applied; message
+// WM_SHOWTEAROFF with 1 refreshes and enables the toolbar, with anything else disables it.
+LRTAPI LRESULT CALLBACK ExpFontDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Enables or disables the toolbar's boxes and its style and alignment buttons.
+LRTAPI void TextToolbarEnable(FontToolbarContext* context, bool enable);
 // The current context (null before the toolbar was first shown).
 LRTAPI FontToolbarContext* TextToolbarContext();
 
