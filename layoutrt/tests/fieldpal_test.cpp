@@ -196,6 +196,54 @@ TEST_F(FieldPalette, AFieldOfATableTheModelLacksIsPlacedBoundAfterOneQuestionAnd
   EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
 }
 
+TEST_F(FieldPalette, AFieldDraggedFromTheTreeOntoTheFormLandsBoundWhereItWasDropped) {
+  HWND window = designWindow();
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  FPsetFolder((work + "\\").c_str());
+  FPactivate();
+  ASSERT_TRUE(FPwindow());
+  FPsetFolder((work + "\\").c_str());
+  FPresynch();
+  choose("ORDERS.DB");
+  HWND palette = FPwindow(), tree = GetDlgItem(palette, kFPFields);
+  HTREEITEM name = nullptr;
+  for (HTREEITEM i = TreeView_GetNextItem(tree, nullptr, TVGN_ROOT); i; i = TreeView_GetNextItem(tree, i, TVGN_NEXT))
+    if (layoutrt::TreeItemText(tree, i) == "Name") name = i;
+  ASSERT_NE(nullptr, name);
+  vrplat::headless::AddMessageBoxRule("not part of the form's data model", "", IDYES);
+  NMTREEVIEWA begin{};
+  begin.hdr.hwndFrom = tree;
+  begin.hdr.idFrom = kFPFields;
+  begin.hdr.code = TVN_BEGINDRAG;
+  begin.itemNew.hItem = name;
+  SendMessageA(palette, WM_NOTIFY, kFPFields, reinterpret_cast<LPARAM>(&begin));
+  EXPECT_EQ(palette, GetCapture());
+  // Moved over the form's work area and released there.
+  POINT over = {80, 120};
+  ClientToScreen(d->window, &over);
+  POINT local = over;
+  ScreenToClient(palette, &local);
+  SendMessageA(palette, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(local.x, local.y));
+  SendMessageA(palette, WM_LBUTTONUP, 0, MAKELPARAM(local.x, local.y));
+  EXPECT_NE(palette, GetCapture());  // the drag is over
+  UIObject* placed = nullptr;
+  for (UIObject* o : children(FormPageNth(d, 1)))
+    if (o->cls && o->cls->key == kFMTypeField) placed = o;
+  ASSERT_NE(nullptr, placed);
+  char value[256] = {};
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(placed, kSlotGetProperty)(placed, kPRidFieldName, value));
+  EXPECT_STREQ("Name", value);
+  LongPoint pixel{80, 120}, at{};
+  UIM_def_pix2Pos(d, &at, &pixel, 1);
+  LongRect bounds{};
+  GlobalObjectBounds(placed, &bounds);
+  EXPECT_NEAR(at.x, bounds.left, 30);
+  EXPECT_NEAR(at.y, bounds.top, 30);
+  FPkill();
+}
+
 TEST_F(FieldPalette, InfoSaysTheTableInformationLibraryIsAbsent) {
   FPactivate();
   ASSERT_TRUE(FPwindow());
