@@ -244,6 +244,48 @@ TEST_F(FieldPalette, AFieldDraggedFromTheTreeOntoTheFormLandsBoundWhereItWasDrop
   FPkill();
 }
 
+TEST_F(FieldPalette, SpaceInTheFieldTreeAddsTheChosenFieldToTheActiveDesign) {
+  HWND window = designWindow();
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  // The desktop's document area is the frame's.
+  desk->answerMessage = [](UINT message, WPARAM w, LPARAM l, LRESULT* answer) {
+    if (message != WM_GETDESKINFO || w != DESKINFO_MDICLIENT || !l) return false;
+    *reinterpret_cast<HWND*>(l) = designframe::client();
+    *answer = sizeof(HWND);
+    return true;
+  };
+  FPactivate();
+  ASSERT_TRUE(FPwindow());
+  FPsetFolder((work + "\\").c_str());
+  FPresynch();
+  choose("ORDERS.DB");
+  HWND palette = FPwindow(), tree = GetDlgItem(palette, kFPFields);
+  vrplat::headless::AddMessageBoxRule("not part of the form's data model", "", IDYES);
+  const size_t before = children(FormPageNth(d, 1)).size();
+  // Without a field chosen in the tree, Add does nothing.
+  SendMessageA(palette, WM_COMMAND, MAKEWPARAM(kFPAdd, 0), 0);
+  EXPECT_EQ(before, children(FormPageNth(d, 1)).size());
+  NMTVKEYDOWN space{};
+  space.hdr.hwndFrom = tree;
+  space.hdr.idFrom = kFPFields;
+  space.hdr.code = TVN_KEYDOWN;
+  space.wVKey = VK_SPACE;
+  SendMessageA(palette, WM_NOTIFY, kFPFields, reinterpret_cast<LPARAM>(&space));
+  const std::vector<UIObject*> after = children(FormPageNth(d, 1));
+  ASSERT_EQ(before + 1, after.size());
+  char value[256] = {};
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(after.back(), kSlotGetProperty)(after.back(), kPRidFieldName, value));
+  EXPECT_STREQ("Id", value);  // the tree's first field, chosen when the table was
+  EXPECT_NE(palette, GetCapture());
+  // A placed field clears the choice: Add again places nothing.
+  SendMessageA(palette, WM_COMMAND, MAKEWPARAM(kFPAdd, 0), 0);
+  EXPECT_EQ(before + 1, children(FormPageNth(d, 1)).size());
+  FPkill();
+  desk->answerMessage = nullptr;
+}
+
 TEST_F(FieldPalette, InfoSaysTheTableInformationLibraryIsAbsent) {
   FPactivate();
   ASSERT_TRUE(FPwindow());
