@@ -63,6 +63,20 @@ class FieldPalette : public data_test::DataTest {
   }
   // A form of one page opened in design in a window of an MDI frame of the test's own.
   HWND designWindow() { return frame.Open(desk->window()) ? frame.OpenDesign(desk->window(), session) : nullptr; }
+  // The document of a new design window (null when none opened).
+  UIManager* designed(HWND* window) {
+    *window = designWindow();
+    return *window ? DSGNgetFormMgr(*window) : nullptr;
+  }
+  // The palette open on the test's folder with the orders chosen.
+  HWND paletteOnOrders() {
+    FPactivate();
+    if (!FPwindow()) return nullptr;
+    FPsetFolder((work + "\\").c_str());
+    FPresynch();
+    choose("ORDERS.DB");
+    return FPwindow();
+  }
   designframe::DesignFrame frame;
 };
 
@@ -155,9 +169,8 @@ TEST_F(FieldPalette, ClosingAndReopeningRestoresItsPlaceAndABadStoredPlaceKeepsT
 }
 
 TEST_F(FieldPalette, AFieldOfATableTheModelLacksIsPlacedBoundAfterOneQuestionAndNoChangesNothing) {
-  HWND window = designWindow();
-  ASSERT_NE(nullptr, window);
-  UIManager* d = DSGNgetFormMgr(window);
+  HWND window = nullptr;
+  UIManager* d = designed(&window);
   ASSERT_NE(nullptr, d);
   POINT at = {60, 80};
   ClientToScreen(d->window, &at);
@@ -197,17 +210,12 @@ TEST_F(FieldPalette, AFieldOfATableTheModelLacksIsPlacedBoundAfterOneQuestionAnd
 }
 
 TEST_F(FieldPalette, AFieldDraggedFromTheTreeOntoTheFormLandsBoundWhereItWasDropped) {
-  HWND window = designWindow();
-  ASSERT_NE(nullptr, window);
-  UIManager* d = DSGNgetFormMgr(window);
+  HWND window = nullptr;
+  UIManager* d = designed(&window);
   ASSERT_NE(nullptr, d);
-  FPsetFolder((work + "\\").c_str());
-  FPactivate();
-  ASSERT_TRUE(FPwindow());
-  FPsetFolder((work + "\\").c_str());
-  FPresynch();
-  choose("ORDERS.DB");
-  HWND palette = FPwindow(), tree = GetDlgItem(palette, kFPFields);
+  HWND palette = paletteOnOrders();
+  ASSERT_NE(nullptr, palette);
+  HWND tree = GetDlgItem(palette, kFPFields);
   HTREEITEM name = nullptr;
   for (HTREEITEM i = TreeView_GetNextItem(tree, nullptr, TVGN_ROOT); i; i = TreeView_GetNextItem(tree, i, TVGN_NEXT))
     if (layoutrt::TreeItemText(tree, i) == "Name") name = i;
@@ -245,9 +253,8 @@ TEST_F(FieldPalette, AFieldDraggedFromTheTreeOntoTheFormLandsBoundWhereItWasDrop
 }
 
 TEST_F(FieldPalette, SpaceInTheFieldTreeAddsTheChosenFieldToTheActiveDesign) {
-  HWND window = designWindow();
-  ASSERT_NE(nullptr, window);
-  UIManager* d = DSGNgetFormMgr(window);
+  HWND window = nullptr;
+  UIManager* d = designed(&window);
   ASSERT_NE(nullptr, d);
   // The desktop's document area is the frame's.
   desk->answerMessage = [](UINT message, WPARAM w, LPARAM l, LRESULT* answer) {
@@ -256,12 +263,9 @@ TEST_F(FieldPalette, SpaceInTheFieldTreeAddsTheChosenFieldToTheActiveDesign) {
     *answer = sizeof(HWND);
     return true;
   };
-  FPactivate();
-  ASSERT_TRUE(FPwindow());
-  FPsetFolder((work + "\\").c_str());
-  FPresynch();
-  choose("ORDERS.DB");
-  HWND palette = FPwindow(), tree = GetDlgItem(palette, kFPFields);
+  HWND palette = paletteOnOrders();
+  ASSERT_NE(nullptr, palette);
+  HWND tree = GetDlgItem(palette, kFPFields);
   vrplat::headless::AddMessageBoxRule("not part of the form's data model", "", IDYES);
   const size_t before = children(FormPageNth(d, 1)).size();
   // Without a field chosen in the tree, Add does nothing.
