@@ -40,6 +40,7 @@
 #include "directories.h"
 #include "toolbars.h"
 #include "coresvc/deskbar.h"
+#include "layoutrt/fieldpal.h"
 #include "workspace.h"
 #include "maker/dsgnsvc.h"
 #include "maker/mfcsvc.h"
@@ -599,6 +600,13 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
       return SendMessageA(target, kMsgMenuCommand, id, lParam);
     case DESKCMD_TOOLBARS: TLVUIToolBarListDialog(CWnd::FromHandle(w)); return 0;
     case DESKCMD_FILE_OPEN: ShowOpenMenu(d); return 0;
+    case DESKCMD_FIELD_PALETTE:
+      // The field palette opens and closes with its command, whose check mark it keeps.
+      if (FPisActive())
+        FPkill();
+      else
+        FPactivate();
+      return 0;
   }
   if (id >= 16101 && id <= 16108) return 0;  // the module of resource text 14147 is absent in this edition
   if (id >= 30715 && id <= 30724) {
@@ -689,6 +697,7 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 30723:
     case 30705:
     case 13114:
+    case DESKCMD_FIELD_PALETTE:
     case DESKCMD_TOOLBARS: return true;
     // Commands whose handlers are the main frame's message-map entries.
     case DESKCMD_FILE_NEW:

@@ -13,6 +13,9 @@ using namespace coresvc::desk;
 
 namespace coresvc::desk {
 
+// The owner window's property that names its desk bar.
+constexpr char kDeskBarProperty[] = "VrDeskBar";
+
 Toolbar* FindToolbar(DeskBar* bar, LONG id) {
   if (!bar || !bar->toolbars) return nullptr;
   for (int i = 0; i < bar->toolbarCount; ++i)
@@ -105,11 +108,18 @@ SRVAPI DeskBar* CreateDeskBar(HWND owner, HWND commandWindow, HWND client, DWORD
     DestroyDeskBar(bar);
     return nullptr;
   }
+  SetPropA(owner, kDeskBarProperty, bar);
   return bar;
+}
+
+SRVAPI DeskBar* DeskBarOfWindow(HWND owner) {
+  return owner ? static_cast<DeskBar*>(GetPropA(owner, kDeskBarProperty)) : nullptr;
 }
 
 SRVAPI void DestroyDeskBar(DeskBar* bar) {
   if (!bar) return;
+  if (bar->ownerWindow && GetPropA(bar->ownerWindow, kDeskBarProperty) == bar)
+    RemovePropA(bar->ownerWindow, kDeskBarProperty);
   // A toolbar with a window goes with its window; one that never had a window (every toolbar
   // but the tracer's) is deleted here, so that none outlives its desk bar.
   for (int i = 0; i < bar->toolbarCount; ++i) {
@@ -196,10 +206,13 @@ SRVAPI BOOL RemoveToolbar(DeskBar* bar, LONG id) {
   if (!t) return 1;
   bool floatingGroup = (t->flags & TBF_FLOATING) && t->IsTabGroup();
   HWND window = floatingGroup ? (t->dockArea ? t->dockArea->window : nullptr) : t->window;
-  if (window && IsWindow(window))
+  if (window && IsWindow(window)) {
     DestroyWindow(window);
-  else
+  } else {
+    // A docked tab group has no window of its own: it leaves its dock area's rows first.
+    t->ReleaseFromDock();
     delete t;
+  }
   return 1;
 }
 

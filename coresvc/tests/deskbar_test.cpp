@@ -704,6 +704,26 @@ TEST_F(DeskBarTest, ATabGroupRebuildsItsPagesAtItsNewPlace) {
   for (LONG page : {7101, 7102}) EXPECT_EQ(group->pageDock, Buttons(page)->dockArea) << page;
 }
 
+// A docked tab group removed after its pages leaves its dock area: the area's rows no longer
+// name it when they are laid out again.
+TEST_F(DeskBarTest, ARemovedTabGroupLeavesItsDockArea) {
+  ASSERT_TRUE(AddToolbar(bar, 7100, "Objects", TBF_TABGROUP | TBF_IGNORESTATE, -1, nullptr));
+  ASSERT_TRUE(AddToolbar(bar, 7101, "Fields", TBF_IGNORESTATE, 7100, nullptr));
+  ASSERT_TRUE(AddToolbar(bar, 7102, "Tools", TBF_IGNORESTATE, 7100, nullptr));
+  Buttons(7101)->LayoutToolbar();
+  Buttons(7102)->LayoutToolbar();
+  ASSERT_EQ(bar->topDock, FindToolbar(bar, 7100)->dockArea);
+  const int before = bar->topDock->count;
+  EXPECT_TRUE(RemoveToolbar(bar, 7101));
+  EXPECT_TRUE(RemoveToolbar(bar, 7102));
+  EXPECT_TRUE(RemoveToolbar(bar, 7100));
+  EXPECT_EQ(nullptr, FindToolbar(bar, 7100));
+  EXPECT_EQ(before - 1, bar->topDock->count);
+  RECT frame{0, 0, 800, 600};
+  SizeToolbar(bar, &frame);
+  bar->topDock->Reposition();
+}
+
 // ---- items ----
 
 TEST_F(DeskBarTest, TextButtonStripsAndFloatingGrids) {

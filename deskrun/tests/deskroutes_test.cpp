@@ -24,6 +24,8 @@
 #include "dialogs.h"
 #include "mainframe.h"
 #include "coresvc/deskbar.h"
+#include "deskproto/commands.h"
+#include "layoutrt/fieldpal.h"
 #include "provision.h"
 #include "toolbars.h"
 #include "maker/dsgnsvc.h"
@@ -1188,6 +1190,27 @@ TEST(DesktopCommands, EveryEnabledCommandOfAnEmptyDesktopHasAnEffect) {
   ui::ClearDialogRules();
   DestroyMenu(menu);
   FreeLibrary(resources);
+}
+
+}  // namespace deskroutes_test
+
+namespace deskroutes_test {
+
+// The field palette's command opens the palette, and again closes it.
+TEST(DesktopCommands, TheFieldPaletteCommandOpensAndClosesThePalette) {
+  Desktop desk;
+  ASSERT_FALSE(FPisActive());
+  EXPECT_EQ(0, DispatchCommand(desk.d, DESKCMD_FIELD_PALETTE, 0, nullptr));
+  ASSERT_TRUE(FPisActive());
+  HWND palette = FPwindow();
+  EXPECT_EQ(desk.window, GetWindow(palette, GW_OWNER));
+  char title[64] = {};
+  GetWindowTextA(palette, title, sizeof title);
+  EXPECT_STREQ("Field Palette", title);
+  EXPECT_EQ(0, DispatchCommand(desk.d, DESKCMD_FIELD_PALETTE, 0, nullptr));
+  EXPECT_FALSE(FPisActive());
+  EXPECT_FALSE(IsWindow(palette));
+  RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Vndlwin\\Field Palette");
 }
 
 }  // namespace deskroutes_test

@@ -9,6 +9,7 @@
 #include "coresvc/tablelink.h"
 #include "formexport.h"
 #include "internal.h"
+#include "layoutrt/designtools.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportpublish.h"
 #include "layoutrt/clipboard.h"
@@ -219,6 +220,7 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       if (f->dataModel) FDMshowHideWalk(f->dataModel, (f->documentFlags & kShowDeleted) ? 1 : 0);
       return 0;
     case 7400: return switchModes(d, f, lParam);
+    case 7600: return FMselectTool(d, std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFF));
     case 7406:
       if (!isReport(f) || !designMode(f)) {
         MessageBeep(0);

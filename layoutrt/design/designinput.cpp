@@ -7,6 +7,7 @@
 
 #include "coresvc/appinfo.h"
 #include "internal.h"
+#include "layoutrt/designtools.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/fieldedit.h"
@@ -173,6 +174,7 @@ void endDrag(UIManager* m, bool apply) {
 // A left press in design mode: the object under it is selected (Shift adds it or takes it away;
 // a click on the page's free area takes the selection away) and a move or a resize may start.
 void leftPress(UIManager* m, FormMgr* f, LongPoint at, POINT pixel, UINT keys) {
+  if (FMplaceWithTool(m, at)) return;
   int part = 0;
   UIObject* hit = FMhitTest(m, at, &part);
   f->pressObject = hit;

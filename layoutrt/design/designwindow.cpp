@@ -12,6 +12,7 @@
 #include "internal.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/designbars.h"
+#include "layoutrt/designtools.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
 #include "layoutrt/fieldedit.h"
@@ -209,6 +210,7 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       // The bars go with this window; the document may outlive it.
       if (FormMgr* f = FMrecord(d)) f->rulers[0] = f->rulers[1] = f->formatBar = nullptr;
       leaveCounter(r->countedDesign);
+      if (gDesignWindows == 0 && gRunWindows == 0) DSGNremoveDesignToolbars();
       if (HWND work = workAreaOf(window)) {
         FMdesignDocumentGone(d);
         SendMessageA(work, WM_COMMAND, kCloseDocument, 0);
@@ -301,6 +303,10 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_BUTTONHELP:
     case WM_STATUSWARNING:
     case WM_WORKCHG: return forward(window, message, wParam, lParam);
+    case WM_MDIACTIVATE:
+      if (reinterpret_cast<HWND>(lParam) == window) DSGNshowDesignTools(window, documentOf(r));
+      break;
+    case WM_TOOLBUTTON: return DSGNtoolButton(documentOf(r), wParam, lParam);
     case kSavedRecord: return reinterpret_cast<LRESULT>(DSGNsavedRecord(window));
     case kIdentify: return kHandshake;
     case kModeSwitch: {
@@ -313,6 +319,9 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
         ++counterOf(r->countedDesign);
       }
       if (d) FMsetTitle(d, nullptr);
+      if (d && GetParent(window) &&
+          reinterpret_cast<HWND>(SendMessageA(GetParent(window), WM_MDIGETACTIVE, 0, 0)) == window)
+        DSGNshowDesignTools(window, d);
       layOut(window);
       return 0;
     }

@@ -20,6 +20,7 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fmttyped.h"
 #include "coresvc/fonts.h"
+#include "coresvc/startup.h"
 #include "internal.h"
 #include "layoutrt/field.h"
 #include "layoutrt/listbutton.h"

@@ -25,6 +25,7 @@
 namespace layoutrt {
 namespace lrdocwindow {
 constexpr UINT kTableOperation = 27004, kTableClosing = 27005, kTableOperationEnd = 27006;
+constexpr UINT kSelectToolCommand = 7600;  // a design tool chosen for the next click
 constexpr UINT kButtonHelp = WM_BUTTONHELP, kMenuCommand = WM_DESKMENUCOMMAND, kMenuEvent = WM_MENUEVENT, kWantMenuEvent = WM_WANTMENUEVENT, kHelpKey = WM_HELPKEY,
                kErrorReport = WM_ERRORREPORT;
 constexpr std::uint32_t kOwnWindow = 0x200, kClosing = 0x2000;  // window state
@@ -188,7 +189,9 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
         NotebookRepeatCommand(m, std::uint32_t(lParam));
         return 0;
       }
-      UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);
+      // The design tool's command carries the tool (times 65536) as its value.
+      UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)),
+                                                  LOWORD(wParam) == lrdocwindow::kSelectToolCommand ? std::uint32_t(lParam) : 0);
       return 0;
     case lrdocwindow::kMenuCommand:
       UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);

@@ -11,6 +11,7 @@
 #include "coresvc/dosfile.h"
 #include "coresvc/pathutil.h"
 #include "displayint.h"
+#include "layoutrt/designtools.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
@@ -69,25 +70,7 @@ int stringResult(kelDatum* r, const char* text) {
 }
 
 // The object class of a design tool's prototype (a class type of the forms engine), 0 for none.
-std::uint32_t toolClass(std::int32_t tool) {
-  switch (tool) {
-    case 1: return 5;    // Box
-    case 2: return 4;    // Line
-    case 3: return 6;    // Ellipse
-    case 4: return 7;    // Text
-    case 5: return 27;   // Bitmap
-    case 6: return 37;   // OLE
-    case 7: return 13;   // Button
-    case 8: return 8;    // Field
-    case 9: return 9;    // TableFrame
-    case 10: return 38;  // Multirecord
-    case 11: return 10;  // Graph
-    case 12: return 33;  // Crosstab
-    case 13: return 47;  // Notebook
-    case 17: return 14;  // Page
-    default: return 0;
-  }
-}
+std::uint32_t toolClass(std::int32_t tool) { return FMtoolClassType(tool); }
 std::int32_t toolArg(kelDatum* arg) {
   kelDatum* v = arg ? kelResolveOperand(arg) : nullptr;
   if (!v || !kelIsAssigned(v)) fail(34832);

@@ -56,6 +56,9 @@ typedef void(CALLBACK* ToolbarLoadProc)(void* app, DWORD definitionId);
 
 SRVAPI DeskBar* CreateDeskBar(HWND owner, HWND commandWindow, HWND client, DWORD flags);
 SRVAPI void DestroyDeskBar(DeskBar* bar);
+// The desk bar whose owner the window is, or null (libraries that put toolbars on the desktop's
+// bar find it through the desktop window).
+SRVAPI DeskBar* DeskBarOfWindow(HWND owner);
 SRVAPI DeskBar* SBcreateOLEdeskBar(HWND owner, HWND commandWindow, HWND client);
 SRVAPI BOOL RegisterDeskBar(HINSTANCE module);
 SRVAPI BOOL AddToolbar(DeskBar* bar, LONG id, LPCSTR name, DWORD flags, LONG parentId, ToolbarCallback callback);

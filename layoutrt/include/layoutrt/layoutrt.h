@@ -297,6 +297,7 @@ struct FormMgr {
   // The design cursor state: the drag kind (11-15) of a table frame's part that the last press
   // hit, while its drag runs; 0 otherwise.
   std::uint32_t designCursorState;
+  std::uint32_t designTool;        // the design tool of the next click in design (0 the selection)
   std::uint32_t commandFlags;      // kFMCmdBlocked ...: what the data views hold back of the menus
   std::int32_t gridOrigin[2];      // the design grid's origin (twips)
   // The print settings kept between print jobs: reverse order (0x8), copies, page range, the

@@ -1,0 +1,107 @@
+// The design tools: the tool a form in design has chosen, the object a click with it places,
+// and the design window's part in them (the toolbars shown while it is active in design, the
+// tool buttons passed to its document).
+#include "coresvc/appinfo.h"
+#include "coresvc/deskbar.h"
+#include "internal.h"
+#include "layoutrt/designtools.h"
+#include "layoutrt/embed.h"
+#include "layoutrt/objtools.h"
+#include "layoutrt/selection.h"
+
+namespace lrdesigntools {
+constexpr UINT kSelectTool = 7600;
+constexpr std::int32_t kLastTool = 17;
+// The size of an object placed with a click (twips).
+constexpr std::int32_t kPlacedWidth = 1440, kPlacedHeight = 720;
+constexpr LPARAM kShiftFlag = 0x10, kRightFlag = 0x4;
+}  // namespace lrdesigntools
+
+std::uint32_t FMtoolClassType(std::int32_t tool) {
+  switch (tool) {
+    case 1: return 5;    // Box
+    case 2: return 4;    // Line
+    case 3: return 6;    // Ellipse
+    case 4: return 7;    // Text
+    case 5: return 27;   // Bitmap
+    case 6: return 37;   // OLE
+    case 7: return 13;   // Button
+    case 8: return 8;    // Field
+    case 9: return 9;    // TableFrame
+    case 10: return 38;  // Multirecord
+    case 11: return 10;  // Graph
+    case 12: return 33;  // Crosstab
+    case 13: return 47;  // Notebook
+    case 17: return 14;  // Page
+    default: return 0;
+  }
+}
+
+bool FMinDesignMode(UIManager* document) {
+  const FormMgr* f = document ? FMrecord(document) : nullptr;
+  return f && (f->documentFlags & kFMDocDesign);
+}
+
+int FMselectTool(UIManager* document, std::int32_t tool) {
+  FormMgr* f = document ? FMrecord(document) : nullptr;
+  if (!f) return 0;
+  f->designTool = tool >= 0 && tool <= lrdesigntools::kLastTool ? std::uint32_t(tool) : 0;
+  return 0;
+}
+
+std::int32_t FMcurrentTool(UIManager* document) {
+  const FormMgr* f = document ? FMrecord(document) : nullptr;
+  return f ? std::int32_t(f->designTool) : 0;
+}
+
+UIObject* FMplaceWithTool(UIManager* document, LongPoint point) {
+  using namespace lrdesigntools;
+  FormMgr* f = document ? FMrecord(document) : nullptr;
+  if (!f || !FMinDesignMode(document)) return nullptr;
+  const std::uint32_t type = FMtoolClassType(std::int32_t(f->designTool));
+  // A page is not placed with a click; the other tools that make nothing leave the press alone.
+  UIClassInfo* cls = type && type != kFMTypePage ? GetUIClassInfo(type) : nullptr;
+  if (!cls) return nullptr;
+  f->designTool = 0;
+  UIObject* o = FMcreateObjectOfClass(document, cls);
+  if (!o) return nullptr;
+  FMclearUndoStack(document);
+  o->left = point.x;
+  o->top = point.y;
+  if (o->width <= 0) o->width = kPlacedWidth;
+  if (o->height <= 0) o->height = kPlacedHeight;
+  UICinsertChild(document, o, 1, nullptr, 1);
+  FMautoEmbedSelf(o, 2, nullptr);
+  FOBselectAll(document, 0, 0);
+  FOBSelect(o, 3);
+  UIop<UIOinvalidateOp>(document, kSlotInvalidate)(document, nullptr, 0);
+  return o;
+}
+
+void DSGNshowDesignTools(HWND window, UIManager* document) {
+  if (!document || !FMinDesignMode(document)) return;
+  DeskBar* bar = DeskBarOfWindow(AppGetDesktop());
+  if (!bar) return;
+  // Toolbars of design mode keep no state of their own in the registry.
+  CreateObjectToolbars(window, bar, TBF_IGNORESTATE);
+  ShowDeskToolbar(bar, kObjectGroupBar, 1);
+  CreateAlignToolbar(window, bar, TBF_IGNORESTATE);
+  ShowDeskToolbar(bar, kAlignBar, 1);
+}
+
+LRESULT DSGNtoolButton(UIManager* document, WPARAM key, LPARAM flags) {
+  using namespace lrdesigntools;
+  if (document && FMinDesignMode(document) && (key <= 16 || (key >= 1001 && key <= 1999))) {
+    if (document->window)
+      SendMessageA(document->window, WM_COMMAND, kSelectTool, LPARAM(key << 16) | (flags & kShiftFlag));
+    return 1;
+  }
+  return (flags & kRightFlag) ? 1 : 0;
+}
+
+void DSGNremoveDesignToolbars() {
+  DeskBar* bar = DeskBarOfWindow(AppGetDesktop());
+  if (!bar) return;
+  RemoveObjectToolbars(bar);
+  RemoveToolbar(bar, kAlignBar);
+}

@@ -1,0 +1,27 @@
+// The design tools of a form in design: the tool that the Object toolbar (or a script) chose,
+// and the object a click with it places.
+#pragma once
+#include <windows.h>
+
+#include "layoutrt/layoutrt.h"
+
+// The class type of the objects a design tool makes (1 Box ... 13 Notebook, 17 Page), 0 for
+// the selection and the tools that make none.
+LRTAPI std::uint32_t FMtoolClassType(std::int32_t tool);
+// Whether the document is in design mode (asked, not changed).
+LRTAPI bool FMinDesignMode(UIManager* document);
+// Chooses the design tool of the document's next click (0 the selection): 0.
+LRTAPI int FMselectTool(UIManager* document, std::int32_t tool);
+LRTAPI std::int32_t FMcurrentTool(UIManager* document);
+// A press in design with a tool that makes objects: the object made at the point (twips of the
+// document window), selected alone, the tool back to the selection. Null when the document has
+// no such tool (the press is the selection's).
+LRTAPI UIObject* FMplaceWithTool(UIManager* document, LongPoint point);
+
+// What a design window does for its document's design tools: shows the object and align
+// toolbars of the desktop when it becomes the active window in design mode, and passes the
+// toolbar's tool buttons to its document as the tool to use (1 when it took the key).
+LRTAPI void DSGNshowDesignTools(HWND window, UIManager* document);
+LRTAPI LRESULT DSGNtoolButton(UIManager* document, WPARAM key, LPARAM flags);
+// Takes the object and align toolbars off the desktop's bar (no design window is left).
+LRTAPI void DSGNremoveDesignToolbars();

@@ -1,0 +1,116 @@
+// The design tools through a design window on a desktop with a desk bar: the object and align
+// toolbars shown when the window becomes active in design, a tool button choosing the tool of
+// the document, a click placing the tool's object, and the toolbars gone with the last window.
+#include <string>
+#include <vector>
+
+#include "coresvc/deskbar.h"
+#include "designframe.h"
+#include "docfixture.h"
+#include "internal.h"
+#include "layoutrt/designtools.h"
+#include "layoutrt/designwin.h"
+#include "layoutrt/display.h"
+#include "layoutrt/objtools.h"
+#include "layoutrt/selection.h"
+#include "deskproto/messages.h"
+
+namespace designtools_test {
+
+using designframe::pump;
+
+class DesignTools : public docfile_test::DocFileBase {
+ protected:
+  void SetUp() override {
+    DocFileBase::SetUp();
+    bar = designframe::MakeDeskBar(desk->window(), desk->mdiClient());
+    ASSERT_NE(nullptr, bar);
+    ASSERT_TRUE(frame.Open(desk->window()));
+  }
+  void TearDown() override {
+    frame.Close();
+    DestroyDeskBar(bar);
+    pump();
+    DocFileBase::TearDown();
+  }
+  HWND openDesign() { return frame.OpenDesign(desk->window()); }
+  bool has(const char* name) {
+    LONG id = 0;
+    return GetToolbarId(bar, name, &id) != 0;
+  }
+  DeskBar* bar = nullptr;
+  designframe::DesignFrame frame;
+};
+
+TEST_F(DesignTools, TheBoxToolOfTheObjectToolbarPlacesABoxWhereTheFormIsClicked) {
+  HWND window = openDesign();
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  ASSERT_TRUE(FMinDesignMode(d));
+  pump();
+  EXPECT_TRUE(has("Object"));
+  EXPECT_TRUE(has("Form"));
+  EXPECT_TRUE(has("Align"));
+
+  // The Form toolbar's Box button: the document takes the Box tool.
+  EXPECT_TRUE(CallToolBarCmd(bar, kFormToolsBar, 1));
+  pump();
+  EXPECT_EQ(1, FMcurrentTool(d));
+
+  const size_t before = children(FormPageNth(d, 1)).size();
+  const LPARAM at = MAKELPARAM(120, 90);
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(d->window, WM_LBUTTONUP, 0, at);
+  pump();
+  const std::vector<UIObject*> after = children(FormPageNth(d, 1));
+  ASSERT_EQ(before + 1, after.size());
+  UIObject* box = after.back();
+  EXPECT_EQ(std::uint32_t(kFMTypeBox), box->cls->key);
+  LongPoint pixel{120, 90}, twips{};
+  UIop<UIMpointsOp>(d, kSlotPix2Pos)(d, &twips, &pixel, 1);
+  LongRect bounds{};
+  GlobalObjectBounds(box, &bounds);
+  EXPECT_NEAR(twips.x + d->scrollX, bounds.left, 30);
+  EXPECT_NEAR(twips.y + d->scrollY, bounds.top, 30);
+  EXPECT_EQ(0, FMcurrentTool(d));  // one object, then the selection again
+
+  // A second press selects; it places nothing.
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 300));
+  SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
+  EXPECT_EQ(before + 1, children(FormPageNth(d, 1)).size());
+
+  // The last design window takes the toolbars along.
+  frame.CloseWindow(window);
+  pump();
+  EXPECT_FALSE(has("Object"));
+  EXPECT_FALSE(has("Form"));
+  EXPECT_FALSE(has("Align"));
+}
+
+TEST_F(DesignTools, AToolButtonGoesToTheDocumentOnlyForToolKeysInDesign) {
+  HWND window = openDesign();
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  struct Case {
+    WPARAM key;
+    LPARAM flags;
+    LRESULT answer;
+    std::int32_t tool;
+  };
+  for (const Case& c : {Case{4, 0, 1, 4}, Case{16, 0x10, 1, 16}, Case{0, 0, 1, 0}, Case{17, 0, 0, 0},
+                        Case{17, 0x4, 1, 0}, Case{1001, 0, 1, 0}, Case{2000, 0, 0, 0}}) {
+    FMselectTool(d, 0);
+    EXPECT_EQ(c.answer, SendMessageA(window, WM_TOOLBUTTON, c.key, c.flags)) << c.key;
+    EXPECT_EQ(c.tool, FMcurrentTool(d)) << c.key;
+  }
+  // In run mode no key is the document's.
+  FMselectTool(d, 0);
+  FMrecord(d)->documentFlags &= ~kFMDocDesign;
+  EXPECT_EQ(0, SendMessageA(window, WM_TOOLBUTTON, 1, 0));
+  EXPECT_EQ(0, FMcurrentTool(d));
+  FMrecord(d)->documentFlags |= kFMDocDesign;
+}
+
+}  // namespace designtools_test

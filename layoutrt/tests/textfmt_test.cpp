@@ -1,0 +1,262 @@
+// The text formatting toolbar's changes and button states, and the custom colours kept in the
+// desktop settings.
+#include <cstring>
+#include <string>
+
+#include "coresvc/deskbar.h"
+#include "designframe.h"
+#include "docfixture.h"
+#include "layoutrt/designwin.h"
+#include "layoutrt/field.h"
+#include "layoutrt/selection.h"
+#include "layoutrt/textfmt.h"
+#include "lrttest.h"
+#include "maker/mfcsvc.h"
+#include "objsvc/propids.h"
+#include "deskproto/messages.h"
+
+namespace textfmt_test {
+
+class TextToolbar : public lrttest::EngineTest {};
+
+TEST_F(TextToolbar, EachControlAppliesItsPropertyWithTheFontsCompoundPartAndTheObjectsAlignmentKey) {
+  UIClassInfo text{}, heading{}, data{};
+  text.key = 7;
+  heading.key = 30;
+  data.key = 31;
+  UIObject onText{}, onHeading{}, onData{};
+  onText.cls = &text;
+  onHeading.cls = &heading;
+  onData.cls = &data;
+  const char face[] = "Arial";
+  struct Case {
+    UIObject* object;
+    std::uint32_t fontKey;
+    int source;
+    DWORD state;
+    const char* text;
+    int made;
+    std::uint32_t property, flags;
+    std::uintptr_t value;
+  };
+  const Case cases[] = {
+      {&onText, 3, kFaceBox, 0, face, 1, 0x30000 + 42, 0x1001, reinterpret_cast<std::uintptr_t>(face)},
+      {&onText, 0x00050003, kFaceBox, 0, face, 1, 0x00050000 + 42, 0x1001, reinterpret_cast<std::uintptr_t>(face)},
+      {&onText, 3, kSizeBox, 0, "14", 1, 0x30000 + 43, 1, 14},
+      {&onText, 0x00050003, kSizeBox, 0, "9", 1, 0x00050000 + 43, 1, 9},
+      {&onText, 3, 102, 0x8, nullptr, 1, 0x30000 + 128, 1, 0x100 + 2},  // bold on
+      {&onText, 3, 103, 0x0, nullptr, 1, 0x30000 + 128, 1, 0x200 + 4},  // italic off
+      {&onText, 3, 104, 0x8, nullptr, 1, 0x30000 + 128, 1, 0x100 + 16},
+      {&onText, 3, 105, 0x8, nullptr, 1, 0x30000 + 128, 1, 0x100 + 8},
+      {&onText, 3, 111, 0x8, nullptr, 1, 84, 1, 1},
+      {&onHeading, 3, 112, 0x8, nullptr, 1, 81, 1, 2},
+      {&onData, 3, 113, 0x8, nullptr, 1, 81, 1, 3},
+      {&onText, 3, 117, 0x8, nullptr, 1, 89, 1, 2},
+      {nullptr, 3, 115, 0x8, nullptr, 1, 89, 1, 0},  // line spacing needs no object
+      {nullptr, 3, kFaceBox, 0, face, 0, 0, 0, 0},
+      {nullptr, 3, kSizeBox, 0, "12", 0, 0, 0, 0},
+      {nullptr, 3, 102, 0x8, nullptr, 0, 0, 0, 0},
+      {nullptr, 3, 110, 0x8, nullptr, 0, 0, 0, 0},
+      {&onText, 3, 114, 0x8, nullptr, 0, 0, 0, 0},  // not a button of the toolbar
+  };
+  for (const Case& c : cases) {
+    FontToolbarContext context{};
+    context.object = c.object;
+    context.fontKey = c.fontKey;
+    FMmenuInfo entry{};
+    EXPECT_EQ(c.made, TextToolbarEntry(&context, c.source, c.state, c.text, &entry)) << c.source;
+    if (!c.made) continue;
+    EXPECT_EQ(c.property, entry.property) << c.source;
+    EXPECT_EQ(c.flags, entry.flags) << c.source;
+    EXPECT_EQ(c.value, entry.value) << c.source;
+  }
+}
+
+TEST_F(TextToolbar, AlignmentAndLineSpacingValuesCheckTheirButtons) {
+  const std::pair<int, int> alignments[] = {{0, 0},  {7, 0},  {10, 0}, {13, 0}, {1, 1},  {9, 1},  {12, 1},
+                                            {15, 1}, {2, 2},  {8, 2},  {11, 2}, {14, 2}, {3, 3},  {5, -1},
+                                            {4, -1}, {6, -1}, {16, -1}, {-1, -1}};
+  for (auto [value, button] : alignments) EXPECT_EQ(button, TextToolbarAlignmentButton(value)) << value;
+  for (int v = 0; v <= 4; ++v) EXPECT_EQ(v, TextToolbarSpacingButton(v));
+  EXPECT_EQ(-1, TextToolbarSpacingButton(5));
+  EXPECT_EQ(-1, TextToolbarSpacingButton(-1));
+}
+
+TEST_F(TextToolbar, AStyleButtonPressedWithNoObjectSpringsBack) {
+  DeskBar* bar = designframe::MakeDeskBar(desk->window(), desk->mdiClient());
+  ASSERT_NE(nullptr, bar);
+  ASSERT_TRUE(AddToolbar(bar, kTextToolbar, "Text Formatting", TBF_IGNORESTATE, 0, nullptr));
+  FontToolbarContext context{};
+  context.app = app;
+  context.fontKey = 3;
+  StoreToolBarButtonFlag(102, 0x8);  // pressed: checked
+  ASSERT_EQ(0x8u, QueryToolBarButtonFlag(102) & 0x8);
+  EXPECT_EQ(0, TextToolbarApply(&context, nullptr, 102, 0x8, nullptr));
+  EXPECT_EQ(0u, QueryToolBarButtonFlag(102) & 0x8);
+  // An alignment without an object does nothing: the button stays as pressed.
+  StoreToolBarButtonFlag(111, 0x8);
+  EXPECT_EQ(0, TextToolbarApply(&context, nullptr, 111, 0x8, nullptr));
+  EXPECT_EQ(0x8u, QueryToolBarButtonFlag(111) & 0x8);
+  StoreToolBarButtonFlag(111, 0);
+  DestroyDeskBar(bar);
+}
+
+TEST_F(TextToolbar, CustomColoursAreReadAsHexAndWhiteIsWrittenAsNullOnlyWhereTheKeyExists) {
+  std::uint32_t* slots = DLGcustomColors();
+  for (int i = 0; i < 8; ++i) slots[i] = 0xFFFFFF;
+  // No section: nothing changes.
+  DLGloadCustomColor(desk->window());
+  EXPECT_EQ(0xFFFFFFu, slots[1]);
+  desk->setSetting("Properties", "CustomColor2", "00ff00ff");
+  desk->setSetting("Properties", "CustomColor3", "not hex");
+  desk->setSetting("Properties", "CustomColor8", "80000005");
+  DLGloadCustomColor(desk->window());
+  EXPECT_EQ(0xFF00FFu, slots[1]);
+  EXPECT_EQ(0xFFFFFFu, slots[2]);  // unreadable: unchanged
+  EXPECT_EQ(0x80000005u, slots[7]);
+
+  HWND dialog = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD, 0, 0, 90, 90, dialog, reinterpret_cast<HMENU>(3111),
+                              nullptr, nullptr);
+  ASSERT_NE(nullptr, list);
+  for (int i = 0; i < 24; ++i) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("c"));
+  const std::uint32_t colours[8] = {0xFFFFFF, 0xFFFFFF, 0x123456, 0x7F000005, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x80000005};
+  for (int i = 0; i < 8; ++i) SendMessageA(list, LB_SETITEMDATA, 16 + i, LPARAM(colours[i]));
+  desk->setSetting("Properties", "CustomColor1", "00abcdef");  // set back to white: cleared
+  desk->setSetting("Properties", "CustomColor2", "00ff00ff");
+  desk->removeSetting("Properties", "CustomColor2");           // white with no key: nothing
+  DLGsaveCustomColor(dialog, 3111);
+  EXPECT_FALSE(desk->hasSetting("Properties", "CustomColor1"));
+  EXPECT_FALSE(desk->hasSetting("Properties", "CustomColor2"));
+  EXPECT_EQ("00123456", desk->setting("Properties", "CustomColor3"));
+  EXPECT_EQ("00000005", desk->setting("Properties", "CustomColor4"));  // masked with 0x80FFFFFF
+  EXPECT_EQ("80000005", desk->setting("Properties", "CustomColor8"));
+  EXPECT_EQ(0x123456u, slots[2]);
+  EXPECT_EQ(0xFFFFFFu, slots[0]);
+  DestroyWindow(dialog);
+  for (int i = 0; i < 8; ++i) slots[i] = 0xFFFFFF;
+}
+
+// The toolbar over a field of a form in a design window.
+class TextToolbarOnAForm : public docfile_test::DocFileBase {
+ protected:
+  void SetUp() override {
+    DocFileBase::SetUp();
+    bar = designframe::MakeDeskBar(desk->window(), desk->mdiClient());
+    ASSERT_NE(nullptr, bar);
+    ASSERT_TRUE(AddToolbar(bar, kTextToolbar, "Text Formatting", TBF_IGNORESTATE, 0, nullptr));
+    ASSERT_TRUE(frame.Open(desk->window()));
+  }
+  void TearDown() override {
+    if (FontToolbarContext* c = TextToolbarContext()) TRO_FONT(desk->window(), nullptr, nullptr, 0, nullptr, 4);
+    desk->setActiveChild(nullptr);
+    frame.Close();
+    DestroyDeskBar(bar);
+    designframe::pump();
+    DocFileBase::TearDown();
+  }
+  DeskBar* bar = nullptr;
+  designframe::DesignFrame frame;
+};
+
+TEST_F(TextToolbarOnAForm, TheToolbarMakesAFieldBoldAndCentredAndShowsItsButtonsSo) {
+  HWND window = frame.OpenDesign(desk->window());
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  UIObject* text = add(FormPageNth(d, 1), "Field", "Word");
+  ASSERT_NE(nullptr, text);
+  text->left = 720, text->top = 720, text->width = 2880, text->height = 400;
+  FOBselectAll(d, 0, 0);
+  FOBSelect(text, 1);
+  desk->setActiveChild(window);
+
+  auto* c = reinterpret_cast<FontToolbarContext*>(TRO_FONT(desk->window(), nullptr, nullptr, 3, text, 0));
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ(1, TRO_FONT(desk->window(), nullptr, nullptr, 0, text, 1));
+  ASSERT_EQ(text, c->object);
+  c->fontKey = kPRidFont;
+  c->app = app;
+
+  std::uint32_t style = 0xFFFF;
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(text, kSlotGetProperty)(text, 0x30080, &style));
+  EXPECT_EQ(0u, style & 2);
+  EXPECT_EQ(1, TextToolbarApply(c, nullptr, 102, 0x8, nullptr));  // Bold pressed down
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(text, kSlotGetProperty)(text, 0x30080, &style));
+  EXPECT_EQ(2u, style & 2);
+  EXPECT_EQ(1, TextToolbarApply(c, nullptr, 111, 0x8, nullptr));  // Centre
+  EXPECT_EQ(1, TextToolbarAlignmentButton(static_cast<FormField*>(text)->alignment));
+
+  // The buttons show what the object now is.
+  StoreToolBarButtonFlag(102, 0);
+  StoreToolBarButtonFlag(111, 0);
+  EXPECT_EQ(1, TRO_FONT(desk->window(), nullptr, nullptr, 0, nullptr, 3));
+  EXPECT_EQ(0x8u, QueryToolBarButtonFlag(102) & 0x8);
+  EXPECT_EQ(0u, QueryToolBarButtonFlag(103) & 0x8);
+  EXPECT_EQ(0x8u, QueryToolBarButtonFlag(111) & 0x8);
+  StoreToolBarButtonFlag(102, 0);
+  StoreToolBarButtonFlag(111, 0);
+
+  // The face and size lists show the field's font, and tell the desktop to copy them.
+  ChangeFontComboNeedUpdate(0);
+  ChangeSizeComboNeedUpdate(0);
+  EXPECT_EQ(1, TRO_FONT(desk->window(), nullptr, nullptr, 0, nullptr, 3));
+  EXPECT_EQ(1, FontComboNeedUpdate());
+  EXPECT_EQ(1, SizeComboNeedUpdate());
+  char face[256] = {}, shown[256] = {};
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(text, kSlotGetProperty)(text, 0x3002A, face));
+  const int faceAt = OldFontComboBox_GetCurSel(OFC_FONTS);
+  ASSERT_GE(faceAt, 0) << face;
+  OldFontComboBox_GetLBText(OFC_FONTS, faceAt, shown);
+  EXPECT_STREQ(face, shown);
+  EXPECT_GT(OldFontComboBox_GetCount(OFC_SIZES), 0);
+  std::uint32_t size = 0;
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(text, kSlotGetProperty)(text, 0x3002B, &size));
+  const int sizeAt = OldFontComboBox_GetCurSel(OFC_SIZES);
+  ASSERT_GE(sizeAt, 0) << size;
+  OldFontComboBox_GetLBText(OFC_SIZES, sizeAt, shown);
+  EXPECT_EQ(std::to_string(size & 0xFFFF), shown);
+  // Another face and size chosen in the boxes are the field's.
+  std::string other;
+  for (int i = 0, n = OldFontComboBox_GetCount(OFC_FONTS); i < n && other.empty(); ++i) {
+    char name[256] = {};
+    OldFontComboBox_GetLBText(OFC_FONTS, i, name);
+    if (lstrcmpiA(name, face) != 0) other = name;
+  }
+  ASSERT_FALSE(other.empty());
+  EXPECT_EQ(1, TextToolbarApply(c, nullptr, kFaceBox, 0, other.c_str()));
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(text, kSlotGetProperty)(text, 0x3002A, face));
+  EXPECT_STREQ(other.c_str(), face);
+  EXPECT_EQ(1, TextToolbarApply(c, nullptr, kSizeBox, 0, "14"));
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(text, kSlotGetProperty)(text, 0x3002B, &size));
+  EXPECT_EQ(14u, size & 0xFFFF);
+  // A disabled face box only has its list emptied.
+  StoreToolBarButtonFlag(kFaceBox, 0x2);
+  EXPECT_EQ(1, TRO_FONT(desk->window(), nullptr, nullptr, 0, nullptr, 3));
+  EXPECT_EQ(0, OldFontComboBox_GetCount(OFC_FONTS));
+  StoreToolBarButtonFlag(kFaceBox, 0);
+  StoreToolBarButtonFlag(102, 0);
+  StoreToolBarButtonFlag(111, 0);
+
+  // Through the toolbar's dialog procedure: a pressed button, and disabling and enabling.
+  EXPECT_EQ(1, ExpFontDlgProc(nullptr, WM_TOOLBUTTON, 104, 0x8));
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(text, kSlotGetProperty)(text, 0x30080, &style));
+  EXPECT_EQ(16u, style & 16);
+  ExpFontDlgProc(nullptr, WM_SHOWTEAROFF, 0, 0);
+  EXPECT_EQ(0x2u, QueryToolBarButtonFlag(kFaceBox) & 0x2);
+  EXPECT_EQ(0x2u, QueryToolBarButtonFlag(110) & 0x2);
+  ExpFontDlgProc(nullptr, WM_SHOWTEAROFF, 0, 1);
+  EXPECT_EQ(0u, QueryToolBarButtonFlag(kFaceBox) & 0x2);
+  EXPECT_EQ(0u, QueryToolBarButtonFlag(110) & 0x2);
+  for (DWORD b : {102u, 103u, 104u, 105u, 110u, 111u, 112u, 113u}) StoreToolBarButtonFlag(b, 0);
+
+  // Unbound, a style button springs back and the object keeps its style.
+  EXPECT_EQ(1, TRO_FONT(desk->window(), nullptr, nullptr, 0, nullptr, 4));
+  StoreToolBarButtonFlag(103, 0x8);
+  EXPECT_EQ(0, TextToolbarApply(c, nullptr, 103, 0x8, nullptr));
+  EXPECT_EQ(0u, QueryToolBarButtonFlag(103) & 0x8);
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(text, kSlotGetProperty)(text, 0x30080, &style));
+  EXPECT_EQ(0u, style & 4);
+}
+
+}  // namespace textfmt_test
