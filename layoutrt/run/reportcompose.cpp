@@ -182,7 +182,9 @@ int RMpageComposer::fetch(std::int32_t index, RMcomposedPage* page) {
       return kPastEnd;
     }
     if (rc) {
-      if (FormMgr* f = FMrecord(design_); f && rc != kTooBig) f->runState |= kRunFailed;
+      // A run stopped because its data changed has not failed: it is started again.
+      const bool changed = rc == kCancelled && (RMrunOf(design_)->runFlags & 0x80);
+      if (FormMgr* f = FMrecord(design_); f && rc != kTooBig && !changed) f->runState |= kRunFailed;
       return rc;
     }
     if (fresh) {

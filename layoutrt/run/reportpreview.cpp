@@ -291,22 +291,49 @@ bool dataChanged(UIManager* page) {
   UIManager* design = RMrunOf(page)->partner;
   return design && (RMrunOf(design)->runFlags & 0x80);
 }
-// Cancelled at the progress window (or failed) before the move: no restart then.
+// Cancelled at the progress window (or failed): no restart then.
 bool runCancelled(UIManager* page) {
   UIManager* design = RMrunOf(page)->partner;
   const FormMgr* f = design ? FMrecord(design) : nullptr;
   return f && (f->runState & 0x4000);
+}
+// Composes the report up to its end, so that its last page and page count are known.
+int composeToEnd(RMpageComposer& composer) {
+  RMcomposedPage next;
+  for (std::int32_t at = std::max(composer.cachedPages() - 1, 0);; ++at) {
+    const std::int32_t before = composer.pageCount();
+    if (before && at >= before) return 0;
+    const int rc = composer.fetch(at, &next);
+    if (rc == lrpreview::kPastEnd) return 0;
+    if (rc) return rc;
+  }
+}
+// Runs a composition of the page document's run; when the data changed while it ran (or
+// before: a page of the cache is not composed again) and nobody cancelled, the run starts again
+// and the composition runs on the new one. Its answer, or the restart's.
+template <class Compose>
+int composeRestarting(UIManager* page, Compose compose) {
+  const bool cancelled = runCancelled(page);
+  RMrunData* data = RMrunDataOf(page);
+  int rc = compose(*data->composer);
+  for (int again = 0; (!rc || rc == lrpreview::kCancelled) && !cancelled && !runCancelled(page) && again < kRestarts &&
+                      dataChanged(page);
+       ++again) {
+    if ((rc = RMrestartRun(page))) break;
+    data = RMrunDataOf(page);
+    rc = data && data->composer ? compose(*data->composer) : lrpreview::kCancelled;
+  }
+  return rc;
 }
 }  // namespace
 
 int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
   RMrunData* data = RMrunDataOf(page);
   if (!data || !data->composer) return 33026;
-  RMpageComposer& composer = *data->composer;
   const std::int32_t shown = data->hasShown ? data->shown.index : -1;
   // A move back from the first page stays on it.
   if (relative && (n += shown + 1) < 0) n = -2;
-  if (n == -1 && composer.pageCount() == 0) {
+  if (n == -1 && data->composer->pageCount() == 0) {
     if (RMprogressBusy(page)) {
       FMerror(page, nullptr, lrpreview::kBusy, 1);
       return lrpreview::kBusy;
@@ -314,25 +341,18 @@ int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
     // The last page of a report whose end is not known yet: composed up to the end under the
     // progress window.
     lrpreview::Progress progress(page);
-    RMcomposedPage next;
-    std::int32_t at = std::max(composer.cachedPages() - 1, 0);
-    for (;; ++at) {
-      const std::int32_t before = composer.pageCount();
-      if (before && at >= before) break;
-      const int rc = composer.fetch(at, &next);
-      if (rc == lrpreview::kPastEnd) break;
-      if (rc) return progress.failed(rc);
-    }
-    n = composer.pageCount() - 1;
+    if (const int rc = composeRestarting(page, composeToEnd)) return progress.failed(rc);
+    data = RMrunDataOf(page);
+    n = data->composer->pageCount() - 1;
   } else if (n == -1) {
-    n = composer.pageCount() - 1;
+    n = data->composer->pageCount() - 1;
   }
   if (n < 0) {
     MessageBeep(0);
     n = 0;
   }
-  if (data->hasShown && n == shown) return 0;
-  if (composer.pageCount() && n >= composer.pageCount()) {
+  if (data->hasShown && n == data->shown.index) return 0;
+  if (data->composer->pageCount() && n >= data->composer->pageCount()) {
     FMerror(page, nullptr, lrpreview::kPastEnd, 1);
     return lrpreview::kPastEnd;
   }
@@ -343,16 +363,10 @@ int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
   RMcomposedPage composed;
   {
     lrpreview::Progress progress(page);
-    const bool cancelled = runCancelled(page);
-    int rc = composer.fetch(n, &composed);
-    // The data changed under the run: it starts again and the page comes from the new run.
-    for (int again = 0; rc == lrpreview::kCancelled && !cancelled && again < kRestarts && dataChanged(page); ++again) {
-      if ((rc = RMrestartRun(page))) break;
-      data = RMrunDataOf(page);
-      rc = data && data->composer ? data->composer->fetch(n, &composed) : lrpreview::kCancelled;
-    }
+    const int rc = composeRestarting(page, [&](RMpageComposer& c) { return c.fetch(n, &composed); });
     if (rc) return progress.failed(rc);
   }
+  data = RMrunDataOf(page);
   data->shown = std::move(composed);
   data->hasShown = true;
   RMshowPageStatus(page, data->shown.number, data->composer->pageCount());
