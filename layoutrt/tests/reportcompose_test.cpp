@@ -12,6 +12,7 @@
 #include "datafixture.h"
 #include "layoutrt/band.h"
 #include "kelcomp/kelcomp.h"
+#include "textobj/textobj.h"
 #include "layoutrt/calc.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportcompose.h"
@@ -600,6 +601,43 @@ TEST_F(CalculatedInBands, EachShowsItsBandsInstance) {
       {ahead, 60},  {average, 2}, {doubled, 12}, {ahead, 40},    {average, 4},
       {doubled, 8}, {ahead, 260}, {average, 6.5}, {doubled, 52}, {overall, 4.5}};
   EXPECT_EQ(want, all);
+}
+
+// First and Last over a memo term: each group's footer shows the text of the memo its first and
+// its last record give (the run keeps a memo value as its text).
+TEST_F(CalculatedInBands, FirstAndLastOfAMemoTermShowItsText) {
+  ASSERT_EQ(0, txtInit(0));
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  b[3]->height = 300;
+  FormField* first = calculated(b[4], "FirstNote", "FIRST(memo([CUST.Customer] + \" note \" + String([CUST.Id])))");
+  FormField* last = calculated(b[4], "LastNote", "LAST(memo([CUST.Customer] + \" note \" + String([CUST.Id])))");
+  Run(d, byCustomer());
+  RMpageComposer composer(d, run);
+  std::vector<std::pair<FormField*, std::string>> all;
+  for (std::int32_t i = 0;; ++i) {
+    RMcomposedPage page;
+    const int rc = composer.fetch(i, &page);
+    if (rc == 34054) break;
+    ASSERT_EQ(0, rc);
+    for (const RMplacedBand& placed : page.bands)
+      for (const RMshownSummary& s : placed.summaries) {
+        std::string text = "(blank)";
+        if (s.calculated && !(s.calculated->flags & (kVPBlank | kVPError))) {
+          char buffer[256] = {};
+          ValueProp v = *s.calculated;
+          PRgetValueAsText(&v, buffer, sizeof buffer);
+          text = buffer;
+        }
+        all.push_back({s.field, text});
+      }
+  }
+  const std::vector<std::pair<FormField*, std::string>> want{{first, "A note 1"}, {last, "A note 3"},
+                                                             {first, "B note 4"}, {last, "B note 4"},
+                                                             {first, "C note 5"}, {last, "C note 8"}};
+  EXPECT_EQ(want, all);
+  txtExit(0);
 }
 
 // A calculated field that uses another one's Value gets that field's value for the same group;
