@@ -193,7 +193,8 @@ void pageDraw(UIObject* o, const LongRect* area) {
   // The bars over what the page left.
   auto bar = UIop<ScrollBarOp>(o, kSlotScrollBar);
   const std::uint32_t flags = static_cast<UIContainer*>(o)->scrollFlags;
-  if ((flags & (kBarsPresentH | kBarsShownH)) == (kBarsPresentH | kBarsShownH)) bar(o, kSBHorizontal | 13, 0, 0, nullptr);
+  if ((flags & (kBarsPresentH | kBarsShownH)) == (kBarsPresentH | kBarsShownH))
+    bar(o, kSBHorizontal | 13, 0, 0, nullptr);
   if ((flags & (kBarsPresentV | kBarsShownV)) == (kBarsPresentV | kBarsShownV)) bar(o, kSBVertical | 13, 0, 0, nullptr);
 }
 

@@ -97,7 +97,8 @@ class ReportRestarts : public ReportModes {
       const FormMgr* f = FMrecord(d);
       FMrecordBand(d)->width = f->printable.right - f->printable.left + 1440;
       desk->answerMessage = [this](UINT message, WPARAM, LPARAM lParam, LRESULT*) {
-        if (message == WM_SETSTATUS && !added && lParam && std::string(reinterpret_cast<const char*>(lParam)) == warning()) {
+        if (message == WM_SETSTATUS && !added && lParam &&
+            std::string(reinterpret_cast<const char*>(lParam)) == warning()) {
           added = true;
           AddOrder(0, "NEW");
         }
