@@ -92,7 +92,8 @@ class ReportRestarts : public ReportModes {
   UIManager* RestartingReport(bool wide) {
     UIManager* d = Report(7);
     if (!d) return nullptr;
-    EXPECT_EQ(0, RMsetRestartOption(d, 3));
+    std::int16_t restart = 3;
+    EXPECT_EQ(0, UIOputProperty(d, kPRidRefreshOption, &restart));
     if (wide) {
       const FormMgr* f = FMrecord(d);
       FMrecordBand(d)->width = f->printable.right - f->printable.left + 1440;
@@ -143,12 +144,36 @@ TEST_F(ReportRestarts, ARecordWrittenWhileThePreviewIsUpStartsTheRunAgainAtTheNe
   EXPECT_TRUE(statusSaid("Data has changed. Interrupted report."));
   ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 
-  ASSERT_EQ(0, RMsetRestartOption(d, 2));
+  std::int16_t ignore = 2;
+  ASSERT_EQ(0, UIOputProperty(d, kPRidRefreshOption, &ignore));
   ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
   page = RMpageDocument(d);
   ASSERT_TRUE(page);
   AddOrder(8, "O8");
   EXPECT_FALSE(RMrunOf(d)->runFlags & 0x80) << "changes are ignored";
+}
+
+// The refresh option of a report in design chooses what its runs do when their data change: each
+// option the data model allows is kept and read back; other numbers are refused, and so is a
+// change while the report runs.
+TEST_F(ReportRestarts, TheRefreshOptionChoosesWhatARunDoesWhenItsDataChange) {
+  UIManager* d = Report(3);
+  ASSERT_TRUE(d);
+  const struct {
+    std::int16_t put;
+    int answer;
+    std::int16_t got;
+  } cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 0, 2}, {3, 0, 3}, {4, 0, 4}, {5, 33858, 4}, {-1, 33858, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.put);
+    std::int16_t v = c.put, back = -9;
+    EXPECT_EQ(c.answer, UIOputProperty(d, kPRidRefreshOption, &v));
+    ASSERT_EQ(0, UIOgetProperty(d, kPRidRefreshOption, &back));
+    EXPECT_EQ(c.got, back);
+  }
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  std::int16_t v = 2;
+  EXPECT_EQ(33859, UIOputProperty(d, kPRidRefreshOption, &v)) << "not while it runs";
 }
 
 // A record written while the preview composes its first page: the preview's start starts the
