@@ -304,27 +304,12 @@ int ReportRun::evaluate(UIObject* object, const std::vector<CalcElement>& elemen
                                                                              reinterpret_cast<std::uint8_t*>(out));
     // A text or memo result lends what it holds, which goes with the array: the answer is a
     // copy of its own.
-    if (!(out->flags & kVPOwns) && out->type == kVTText && VPtext(out)) {
-      const char* lent = VPtext(out);
-      char* copy = static_cast<char*>(std::malloc(std::strlen(lent) + 1));
-      if (copy) {
-        std::strcpy(copy, lent);
-        VPset(out, copy);
-        out->flags |= kVPOwns;
-      } else {
-        VPset(out, static_cast<char*>(nullptr));
-        out->flags |= kVPBlank;
-      }
-    } else if (!(out->flags & kVPOwns) && out->type == kVTMemo && VPget<RichTextStore*>(out)) {
-      RichTextStore* lent = VPget<RichTextStore*>(out);
-      RichTextStore* store = nullptr;
-      const PRmemoCalls* m = PRmemoCallsOf();
+    if (!(out->flags & kVPOwns) && (out->type == kVTText || out->type == kVTMemo)) {
+      ValueProp lent = *out;
       NewValueProp(out);
-      out->type = kVTMemo;
-      if (m && m->duplicate(lent, &store) == 0 && store) {
-        VPset(out, store);
-        out->flags |= kVPOwns;
-      } else {
+      if (ConvertValueProp(&lent, out, lent.type, 0, nullptr) != 0) {
+        FreeValueProp(out);
+        out->type = lent.type;
         out->flags |= kVPBlank;
       }
     }
