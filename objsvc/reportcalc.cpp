@@ -13,6 +13,7 @@
 #include "kelrun/RTL/slots.h"
 #include "kelrun/kelclass.h"
 #include "objsvc/methods.h"
+#include "objsvc/props.h"
 #include "internal.h"
 #include "objsvc/reportdata.h"
 
@@ -230,6 +231,7 @@ int ReportRun::calculatedValue(std::uint32_t id, ValueProp* out) {
     if (has && found.hasProp) {
       FreeValueProp(out);
       PRcloneValueProp(out, &found.prop);
+      FreeValueProp(&found.prop);
     } else if (std::unique_ptr<RPValue> v = ElementValue(summaries_[key]->slot.valueType, has ? &found : nullptr)) {
       FreeValueProp(out);
       v->fillValueProp(out);
@@ -264,6 +266,7 @@ int ReportRun::evaluate(UIObject* object, const std::vector<CalcElement>& elemen
       const int type = summaries_[e.key]->slot.valueType;
       if (has && found.hasProp) {
         StoreValuePropInto(element, found.prop, false);
+        FreeValueProp(&found.prop);
       } else if (std::unique_ptr<RPValue> v = ElementValue(type, has ? &found : nullptr)) {
         v->storeScript(element);
       }
@@ -299,6 +302,17 @@ int ReportRun::evaluate(UIObject* object, const std::vector<CalcElement>& elemen
     NewValueProp(out);
     kelSlotOf<void (*)(kelDatum*, std::uint8_t*)>(result, kelSlotToValueProp)(result,
                                                                              reinterpret_cast<std::uint8_t*>(out));
+    // A text or memo result lends what it holds, which goes with the array: the answer is a
+    // copy of its own.
+    if (!(out->flags & kVPOwns) && (out->type == kVTText || out->type == kVTMemo)) {
+      ValueProp lent = *out;
+      NewValueProp(out);
+      if (ConvertValueProp(&lent, out, lent.type, 0, nullptr) != 0) {
+        FreeValueProp(out);
+        out->type = lent.type;
+        out->flags |= kVPBlank;
+      }
+    }
   }
   kelDestroy(array);
   kelexec::kelUnmapArea(base);

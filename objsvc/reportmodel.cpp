@@ -41,11 +41,6 @@ DWORD WINAPI AnswerProgress(DWORD kind, ULONG_PTR client, void*) {
   return kind == ZQE_QCB_PROGRESS && run->first && run->first(run->second) ? 2 : 1;
 }
 
-DWORD WINAPI RecordsChanged(DWORD, ULONG_PTR client, void*) {
-  *reinterpret_cast<bool*>(client) = true;
-  return 0;
-}
-
 }  // namespace
 
 int ReportRun::begin(const Setup& setup, ReportRun** out) {
@@ -57,6 +52,7 @@ int ReportRun::begin(const Setup& setup, ReportRun** out) {
   run->session_ = setup.session;
   run->cancelled_ = setup.cancelled;
   run->cancelData_ = setup.cancelData;
+  run->changed_ = setup.changed;
   run->designMaster_ = run->runMaster_ = setup.master;
   std::vector<Group> groups = setup.groups;
   if (setup.master) {
@@ -274,14 +270,22 @@ void ReportRun::walkRunTables(TableLink* link, bool top) {
       if (restart_ & kLockTables) {
         if (ZqeAcquireTableLock(link->cursor, kTableLock) == 0) locked_.push_back(link->cursor);
       } else if (restart_ & kRestartOnChange) {
-        if (ZqeRegisterCallback(link->cursor, ZQE_CB_RECORDSCHANGED, reinterpret_cast<ULONG_PTR>(&dataChanged_), 0,
-                                nullptr, RecordsChanged) == 0)
+        if (ZqeRegisterCallback(link->cursor, ZQE_CB_RECORDSCHANGED, reinterpret_cast<ULONG_PTR>(this), 0, nullptr,
+                                recordsChanged) == 0)
           watched_.push_back(link->cursor);
       }
     }
     walkRunTables(link->firstOneToOne, false);
     walkRunTables(link->firstOneToMany, false);
   }
+}
+
+// A watched table's records changed: the run is marked and its report told.
+DWORD WINAPI ReportRun::recordsChanged(DWORD, ULONG_PTR client, void*) {
+  auto* run = reinterpret_cast<ReportRun*>(client);
+  run->dataChanged_ = true;
+  if (run->changed_) run->changed_(run->cancelData_);
+  return 0;
 }
 
 void ReportRun::endModel() {

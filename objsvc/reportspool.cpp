@@ -6,10 +6,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "coresvc/fastmem.h"
 #include "coresvc/pathutil.h"
+#include "objsvc/props.h"
 #include "objsvc/reportdata.h"
 #include "vrplat/hostpath.h"
 #include "vrplat/lebytes.h"
@@ -213,6 +215,22 @@ int ValueSpool::valueBytes(RPValue* value, std::vector<std::uint8_t>& out) {
     ValueProp v;
     NewValueProp(&v);
     value->fillValueProp(&v);
+    if (v.type == kVTMemo) {
+      // A memo (a First or Last over a memo term) is kept as its text: the spool holds no
+      // pointer. A memo without text, or one that cannot be read, is kept blank.
+      ValueProp text;
+      NewValueProp(&text);
+      const bool blank = (v.flags & (kVPBlank | kVPError)) != 0;
+      if (blank || ConvertValueProp(&v, &text, kVTText, 0, nullptr) != 0 || !VPtext(&text)) {
+        FreeValueProp(&text);
+        text.type = kVTText;
+        text.flags |= kVPBlank;
+        VPset(&text, static_cast<char*>(std::calloc(1, 1)));
+        if (VPtext(&text)) text.flags |= kVPOwns;
+      }
+      FreeValueProp(&v);
+      v = text;
+    }
     std::uint32_t need = std::uint32_t(sizeof(ValueProp)) +
                          (v.type == kVTText && VPtext(&v) ? std::uint32_t(std::strlen(VPtext(&v))) + 1 : 0);
     out.assign(need, 0);

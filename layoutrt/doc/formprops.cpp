@@ -440,8 +440,25 @@ int putPageSize(const FormCall& c) {
 }
 int getPageSize(const FormCall& c) { return c.pair(c.f->pageWidth, c.f->pageHeight); }
 
-// Not built: the report's refresh options need the report engine's data-model caps.
-int putRefreshOption(const FormCall&) { return kPRCannotAccess; }
+// What a report run does when the data it reads change (0 lock the tables, 1 run from copies,
+// 2 ignore changes, 3 restart, 4 restart or return): options the data model cannot give are
+// refused.
+int putRefreshOption(const FormCall& c) {
+  if ((c.f->documentFlags & (kFMDocDesign | kFMDocReport)) != (kFMDocDesign | kFMDocReport)) return kPRCannotAccess;
+  const std::uint32_t caps = RMdataModelCaps(c.f->dataModel);
+  std::uint32_t bits = 0;
+  switch (*static_cast<const std::int16_t*>(c.value)) {
+    case 0: bits = 0x10; break;
+    case 1: bits = (caps & 0x80) ? 0x80 : 0; break;
+    case 2: bits = 0x20; break;
+    case 3: bits = (caps & 0x40) ? 0x40 : 0; break;
+    case 4: bits = (caps & 0x40) ? 0x140 : 0; break;
+    default: break;
+  }
+  if (!bits) return kPRIllegalValue;
+  c.f->documentFlags = (c.f->documentFlags & ~kFMDocRefreshBits) | bits;
+  return changed(c);
+}
 int getRefreshOption(const FormCall& c) {
   if (!isReport(c.d)) return kPRNotValid;
   const std::uint32_t bits = c.f->documentFlags & kFMDocRefreshBits;

@@ -3,13 +3,21 @@
 #include <algorithm>
 
 #include "internal.h"
+#include "objsvc/scroll_forms.h"
 
 namespace layoutrt {
 namespace {
 constexpr std::int32_t kExtentCap = 92160;  // 64 inches
 
-// The greatest right or bottom edge over the pages (at least 5); the document's own size
-// without pages.
+// A running report's page document shows one page of its paper at the paper's corner, as if
+// the paper were its page.
+bool showsPaper(UIManager* d) {
+  const FormMgr* f = FMrecord(d);
+  return f && (f->documentFlags & kFMDocReport) && !(f->documentFlags & kFMDocDesign);
+}
+
+// The greatest right or bottom edge over the pages (at least 5): the paper's of a running
+// report, else the document's own size without pages.
 std::int32_t pagesEdge(UIManager* d, bool right) {
   std::int32_t edge = 0;
   bool any = false;
@@ -18,7 +26,12 @@ std::int32_t pagesEdge(UIManager* d, bool right) {
       any = true;
       edge = std::max(edge, right ? o->left + o->width : o->top + o->height);
     }
-  if (!any) edge = right ? d->width : d->height;
+  if (!any && showsPaper(d)) {
+    const FormMgr* f = FMrecord(d);
+    edge = right ? f->pageWidth : f->pageHeight;
+  } else if (!any) {
+    edge = right ? d->width : d->height;
+  }
   return std::max(edge, 5);
 }
 }  // namespace
@@ -80,17 +93,25 @@ void FMupdateScrollExtents(UIManager* document) {
   if (!document->manager) document->manager = document;
   LongPoint in{client.right - client.left, client.bottom - client.top}, size{};
   UIop<UIMpointsOp>(document, kSlotPix2Pos)(document, &size, &in, 1);
-  std::int32_t w = size.x, h = size.y;
+  LongPoint bars{};
+  UICgetScrollBarSize(document, &bars);
+  std::int32_t w = size.x - bars.x, h = size.y - bars.y;
   for (UIObject* o = document->first; o; o = o->next)
     if (o->cls->key == kFMTypePage) {
       w = std::max(w, o->left + o->width + 1);
       h = std::max(h, o->top + o->height + 1);
     }
+  if (showsPaper(document)) {
+    const FormMgr* f = FMrecord(document);
+    w = std::max(w, f->pageWidth + 1);
+    h = std::max(h, f->pageHeight + 1);
+  }
   document->extentW = w;
   document->extentH = h;
   document->width = size.x;
   document->height = size.y;
-  // Not built: the container's scroll bars (UICsetSize, container scrolling).
+  // The scroll position stays inside the content.
+  UICsetSize(document);
 }
 
 void FMzoom(UIManager* document, int index) {

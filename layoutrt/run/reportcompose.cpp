@@ -128,7 +128,9 @@ void RMpageComposer::capture(RMplacedBand* placed) {
     RMshownSummary shown{s.field, {}};
     objsvc::ValueSpool::Found found;
     // Values kept as value properties (memo summaries) are not shown from the spool: blank.
-    if (s.registered && run_->headerValue(s.key, &found) && !found.blank && !found.hasProp) {
+    const bool has = s.registered && run_->headerValue(s.key, &found);
+    if (found.hasProp) FreeValueProp(&found.prop);
+    if (has && !found.blank && !found.hasProp) {
       shown.value = std::move(found.value);
       if (shown.value.size() > 256) shown.value.resize(256), shown.value.back() = 0;
       // A count is kept as an unsigned whole number; the field reads it as a Number.
@@ -182,7 +184,9 @@ int RMpageComposer::fetch(std::int32_t index, RMcomposedPage* page) {
       return kPastEnd;
     }
     if (rc) {
-      if (FormMgr* f = FMrecord(design_); f && rc != kTooBig) f->runState |= kRunFailed;
+      // A run stopped because its data changed has not failed: it is started again.
+      const bool changed = rc == kCancelled && (RMrunOf(design_)->runFlags & 0x80);
+      if (FormMgr* f = FMrecord(design_); f && rc != kTooBig && !changed) f->runState |= kRunFailed;
       return rc;
     }
     if (fresh) {

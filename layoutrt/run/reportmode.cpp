@@ -26,7 +26,12 @@ namespace lrreportmode {
 constexpr int kBusy = 34080, kCorrupt = 34051, kTooTall = 34062, kNoInit = 34059, kCancelled = 34050,
               kUserCancelled = 33091, kNoMemory = 33025, kNotBuilt = 33026, kNoFile = 33026, kPastEnd = 34054, kNoMemoryText = 34056;
 constexpr std::uint32_t kRunFailed = 0x4000, kRebuilding = 0x80;
-constexpr std::uint32_t kShown = 0x8, kLabelsHidden = 0x100, kFileOutput = 0x10000;
+constexpr std::uint32_t kShown = 0x8, kDataChanged = 0x80, kLabelsHidden = 0x100, kFileOutput = 0x10000;
+// Restarts of one request when its data keeps changing: a table written all the time does not
+// hold the run in a loop of starts.
+constexpr int kRestarts = 3;
+constexpr int kDataChangedOutput = 34053;
+constexpr std::uint32_t kReturnOnChange = 0x100;  // restart option: a script print returns
 constexpr std::int32_t kHeaderFooterSlack = 360;
 constexpr std::uint32_t kRunStartNotice = 30;
 
@@ -44,6 +49,13 @@ int cancelledRun(void* data) {
   const FormMgr* f = FMrecord(static_cast<UIManager*>(data));
   return f && (f->runState & kRunFailed) ? 1 : 0;
 }
+
+// Records of a table the run reads were written (by another cursor or user): the run's data
+// changed, and the preview, print or file output under way starts the run again.
+void runDataChanged(void* data) {
+  if (RMrunRecord* rec = RMrunOf(static_cast<UIManager*>(data))) rec->runFlags |= kDataChanged;
+}
+bool dataChanged(UIManager* design) { return design && (RMrunOf(design)->runFlags & kDataChanged); }
 
 // The break test of a group band: its kind is the band's range kind, its parameter the band's
 // range value as that kind reads it.
@@ -74,6 +86,7 @@ objsvc::ReportRun::Setup setupOf(UIManager* design) {
   s.restart = f->documentFlags & (0x10 | 0x20 | 0x40 | 0x80);
   s.cancelled = cancelledRun;
   s.cancelData = design;
+  s.changed = runDataChanged;
   for (UIObject* o = design->first; o; o = o->next) {
     ReportBand* b = FMasBand(o);
     if (!b) continue;
@@ -231,6 +244,58 @@ int pageCountFields(UIManager* design) {
   return n;
 }
 
+// The run's data begun over the data model for the page document, with its page composer.
+int beginData(UIManager* design, UIManager* page) {
+  auto data = std::make_shared<RMrunData>();
+  RMstartWarnings(design);
+  if (const int rc = objsvc::ReportRun::begin(setupOf(design), &data->data)) return rc;
+  data->composer = std::make_unique<RMpageComposer>(design, data->data);
+  RMrunOf(page)->data = std::move(data);
+  return 0;
+}
+
+// The run stopped because its data changed, not because its user cancelled or it failed.
+bool restartable(UIManager* design) { return dataChanged(design) && !(FMrecord(design)->runState & kRunFailed); }
+
+// The data run again from its start for the same page document: the status line says so, the
+// old data run and page cache go, a new data run and cache take their place. 0, or the error
+// of the new run's start (the page document then has no run data).
+int restartData(UIManager* page) {
+  RMrunRecord* rec = RMrunOf(page);
+  UIManager* design = rec ? rec->partner : nullptr;
+  if (!design) return kNotBuilt;
+  char line[256] = {};
+  if (loadText(28906, line, sizeof line) <= 0) std::strcpy(line, "Data has changed. Interrupted report.");
+  if (HWND desktop = page->window ? GetDesktop(page->window) : AppGetInfo() ? AppGetInfo()->hwndDesktop : nullptr)
+    SendMessageA(desktop, WM_SETSTATUS, 257, LPARAM(line));
+  RMrunRecord* run = RMrunOf(design);
+  run->runFlags = (run->runFlags | 0x1000u) & ~kDataChanged;
+  FMrecord(design)->runState &= ~kRunFailed;
+  rec->data.reset();
+  return beginData(design, page);
+}
+
+// A report that shows its number of pages composes them all first, under the progress window
+// (the one up, else its own). Its data changing meanwhile starts the run again, unless the
+// report's restart option is to return then (34053).
+int composeAll(UIManager* design, UIManager* page) {
+  if (!pageCountFields(design)) return 0;
+  for (int again = 0;; ++again) {
+    const bool own = !RMprogressBusy(page);
+    if (own) RMshowProgress(page, 0);
+    RMpageComposer& composer = *RMrunDataOf(page)->composer;
+    RMcomposedPage scratch;
+    int rc = 0;
+    for (std::int32_t i = 0; !rc && composer.pageCount() == 0; ++i)
+      if ((rc = composer.fetch(i, &scratch)) == kPastEnd) rc = 0;
+    if (own) RMremoveProgress(page);
+    if (rc != kCancelled || !restartable(design)) return rc;
+    if (FMrecord(design)->documentFlags & kReturnOnChange) return kDataChangedOutput;
+    if (again == kRestarts) return rc;
+    if ((rc = restartData(page))) return rc;
+  }
+}
+
 // Starts a run: the page bands checked, the page document made, the run's data begun over the
 // data model and its pages composed on demand.
 int startRun(UIManager* design, UIManager** out) {
@@ -248,7 +313,7 @@ int startRun(UIManager* design, UIManager** out) {
   if (pageHeader->height + (pageFooter ? pageFooter->height : 0) > printable - kHeaderFooterSlack)
     return logged(design, kTooTall);
   f->runState &= ~kRunFailed;
-  RMrunOf(design)->runFlags &= ~0x80u;
+  RMrunOf(design)->runFlags &= ~kDataChanged;
   if (int rc = RMaddRunRecordsGroups(design)) return rc;
   UIManager* page = makePageDocument(design);
   if (!page) {
@@ -256,10 +321,7 @@ int startRun(UIManager* design, UIManager** out) {
     FMerror(design, nullptr, kNoMemoryText, 1);
     return kNoMemory;
   }
-  auto data = std::make_shared<RMrunData>();
-  RMstartWarnings(design);
-  const int rc = objsvc::ReportRun::begin(setupOf(design), &data->data);
-  if (rc) {
+  if (const int rc = beginData(design, page)) {
     if (rc != kCancelled && !(f->runState & kRunFailed)) {
       if (rc != kNotBuilt) FMerror(design, nullptr, rc, 1);
       FMerror(design, nullptr, kNoInit, 1);
@@ -270,48 +332,29 @@ int startRun(UIManager* design, UIManager** out) {
     UIOdestroy(page);
     return (f->runState & kRunFailed) ? kCancelled : rc;
   }
-  data->composer = std::make_unique<RMpageComposer>(design, data->data);
-  RMrunOf(page)->data = std::move(data);
-  // A report that shows its number of pages composes them all first, under the progress window.
-  if (pageCountFields(design)) {
-    RMshowProgress(page, 0);
-    RMpageComposer& composer = *RMrunDataOf(page)->composer;
-    RMcomposedPage scratch;
-    int rc = 0;
-    for (std::int32_t i = 0; !rc && composer.pageCount() == 0; ++i)
-      if ((rc = composer.fetch(i, &scratch)) == kPastEnd) rc = 0;
-    RMremoveProgress(page);
-    if (rc) {
-      endRun(page);
-      UIOdestroy(page);
-      return rc;
-    }
+  if (const int rc = composeAll(design, page)) {
+    endRun(page);
+    UIOdestroy(page);
+    return rc;
   }
   *out = page;
   return 0;
 }
 
-// The run again from its start over the same page document, after its data changed: the status
-// line says so, the old data run and page cache go, a new data run and cache take their place.
-// 0, or the error of the new run's start (the page document then has no run data).
+// The run again from its start over the same page document, after its data changed, its pages
+// composed again when it shows their number.
 int restartRun(UIManager* page) {
-  RMrunRecord* rec = RMrunOf(page);
-  UIManager* design = rec ? rec->partner : nullptr;
-  if (!design) return kNotBuilt;
-  char line[256] = {};
-  if (loadText(28906, line, sizeof line) <= 0) std::strcpy(line, "Data has changed. Interrupted report.");
-  if (HWND desktop = page->window ? GetDesktop(page->window) : AppGetInfo() ? AppGetInfo()->hwndDesktop : nullptr)
-    SendMessageA(desktop, WM_SETSTATUS, 257, LPARAM(line));
-  RMrunRecord* run = RMrunOf(design);
-  run->runFlags = (run->runFlags | 0x1000u) & ~0x80u;
-  FMrecord(design)->runState &= ~kRunFailed;
-  rec->data.reset();
-  auto data = std::make_shared<RMrunData>();
-  RMstartWarnings(design);
-  if (const int rc = objsvc::ReportRun::begin(setupOf(design), &data->data)) return rc;
-  data->composer = std::make_unique<RMpageComposer>(design, data->data);
-  rec->data = std::move(data);
-  return 0;
+  if (const int rc = restartData(page)) return rc;
+  return composeAll(RMrunOf(page)->partner, page);
+}
+
+// The first page of a run shown; the data changing while it was composed starts the run again
+// and shows the first page of the new run. 0 or the error of the page move or the restart.
+int showFirstPage(UIManager* design, UIManager* page) {
+  int rc = RMgotoPage(page, 0, 0);
+  for (int again = 0; !rc && again < kRestarts && restartable(design); ++again)
+    if (!(rc = restartRun(page))) rc = RMgotoPage(page, 0, 0);
+  return rc;
 }
 
 // Back to design from a run: the window back on the design document, the run ended, the page
@@ -348,7 +391,7 @@ int preview(UIManager* design) {
   }
   moveWindow(design, page);
   RMrunOf(page)->runFlags |= kShown;
-  if (int rc = RMgotoPage(page, 0, 0)) {
+  if (int rc = showFirstPage(design, page)) {
     leaveRun(page);
     f->runState |= kRunFailed;
     return rc;
@@ -379,6 +422,11 @@ int fileOutput(UIManager* document, UIManager* page, int mode, const char* file)
     const int rc = RMwriteReportFile(page, design, path, type);
     RMrunOf(page)->runFlags &= ~kFileOutput;
     if (design) RMrunOf(design)->runFlags &= ~kFileOutput;
+    // The data changed under the output: the run starts again and shows its first page.
+    if (design && restartable(design)) {
+      if (const int restarted = showFirstPage(design, page)) return restarted;
+      return kDataChangedOutput;
+    }
     if (FormMgr* d = FMrecord(design)) d->runState &= ~kRunFailed;
     if (rc && rc != kCancelled) FMerror(page, nullptr, rc, 1);
     return rc;
@@ -395,7 +443,11 @@ int fileOutput(UIManager* document, UIManager* page, int mode, const char* file)
   }
   RMrunOf(page)->runFlags |= kFileOutput;
   RMrunOf(document)->runFlags |= kFileOutput;
-  const int rc = RMwriteReportFile(page, document, path, type);
+  int rc = RMwriteReportFile(page, document, path, type);
+  // A run made for the output whose data changed under it starts again and writes the file
+  // from the new run.
+  for (int again = 0; rc == kCancelled && again < kRestarts && restartable(document); ++again)
+    if (!(rc = restartRun(page))) rc = RMwriteReportFile(page, document, path, type);
   RMrunOf(document)->runFlags &= ~kFileOutput;
   if (rc && rc != kCancelled) FMerror(document, nullptr, rc, 1);
   leaveRun(page);

@@ -21,6 +21,7 @@
 #include "layoutrt/reportpublish.h"
 #include "reportshown.h"
 #include "objsvc/reportdata.h"
+#include "objsvc/scroll_forms.h"
 #include "zqe/zqe.h"
 #include "deskproto/commands.h"
 #include "deskproto/documents.h"
@@ -165,15 +166,84 @@ int previewHelpContext(std::uint32_t command) {
 }
 
 // ---- ReportPrint ---------------------------------------------------------------------------
+using ScrollBarOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+constexpr std::uint32_t kBarsPresentH = 0x4, kBarsPresentV = 0x8, kBarsShownH = 0x10, kBarsShownV = 0x20;
+
+// The report window's own scroll bars stand in its client area, right of and below the page.
+void pageInnerRect(UIObject* o, LongRect* r) {
+  LongPoint bars{};
+  if (!UICgetScrollBarSize(o, &bars)) return;
+  r->right -= bars.x;
+  r->bottom -= bars.y;
+}
+
 void pageDraw(UIObject* o, const LongRect* area) {
   auto* page = static_cast<UIManager*>(o);
   parent<UIOdrawOp>(o, kSlotDraw)(o, area);
   RMrunData* data = RMrunDataOf(page);
+  if (!page->dc) return;
+  LongRect inner{0, 0, page->width, page->height};
+  pageInnerRect(o, &inner);
+  LongPoint in[2] = {{inner.left, inner.top}, {inner.right, inner.bottom}}, px[2] = {};
+  UIop<UIMpointsOp>(page, kSlotPos2Pix)(page, px, in, 2);
+  const int saved = SaveDC(page->dc);
+  IntersectClipRect(page->dc, px[0].x, px[0].y, px[1].x, px[1].y);
   if (data && data->hasShown) RMdrawPage(page, data->shown);
+  RestoreDC(page->dc, saved);
+  // The bars over what the page left.
+  auto bar = UIop<ScrollBarOp>(o, kSlotScrollBar);
+  const std::uint32_t flags = static_cast<UIContainer*>(o)->scrollFlags;
+  if ((flags & (kBarsPresentH | kBarsShownH)) == (kBarsPresentH | kBarsShownH))
+    bar(o, kSBHorizontal | 13, 0, 0, nullptr);
+  if ((flags & (kBarsPresentV | kBarsShownV)) == (kBarsPresentV | kBarsShownV)) bar(o, kSBVertical | 13, 0, 0, nullptr);
+}
+
+// The left button on the report window's scroll bars: a press on a bar tracks it (an arrow or
+// the page beside the thumb scrolls at once and again while held, the thumb follows the mouse)
+// until the release. False for a message that is not the bars'.
+bool barMouse(UIManager* page, HWND window, UINT message, LPARAM lParam) {
+  FormMgr* f = FMrecord(page);
+  if (!f) return false;
+  LongPoint px{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}, at{};
+  UIop<UIMpointsOp>(page, kSlotPix2Pos)(page, &at, &px, 1);
+  const bool tracking = f->mouseObject == page;
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
+    if (tracking) return true;
+    const std::uint32_t hit = std::uint32_t(UIop<ScrollBarOp>(page, kSlotScrollBar)(
+                                  page, kSBHorizontal | kSBVertical | 12, at.x, at.y, nullptr)) &
+                              (kSBHorizontal | kSBVertical | 0xF);
+    if (!hit) return false;
+    f->mouseObject = page;
+    f->scrollHit = hit;
+    SetCapture(window);
+    FMgetDC(page);
+    FMscrolling(page, at, 0);
+    FMreleaseDC(page);
+    return true;
+  }
+  if (!tracking) return false;
+  const bool release = message == WM_LBUTTONUP;
+  FMgetDC(page);
+  FMscrolling(page, at, release ? 2 : 1);
+  FMreleaseDC(page);
+  if (release && GetCapture() == window) ReleaseCapture();
+  return true;
 }
 
 LRESULT pageWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+      if (barMouse(m, window, message, lParam)) return 0;
+      break;
+    case WM_SIZE: {
+      // The page keeps to the window's new size: its scroll extents, and a position inside them.
+      const LRESULT answer = parent<UIMwndProcOp>(m, kSlotWndProc)(m, window, message, wParam, lParam);
+      FMupdateScrollExtents(m);
+      return answer;
+    }
     case WM_KEYDOWN:
       if (wParam == VK_F3 || wParam == VK_F4 || (wParam >= '0' && wParam <= '9')) {
         // The character that goes with the key is not typed anywhere.
@@ -291,22 +361,49 @@ bool dataChanged(UIManager* page) {
   UIManager* design = RMrunOf(page)->partner;
   return design && (RMrunOf(design)->runFlags & 0x80);
 }
-// Cancelled at the progress window (or failed) before the move: no restart then.
+// Cancelled at the progress window (or failed): no restart then.
 bool runCancelled(UIManager* page) {
   UIManager* design = RMrunOf(page)->partner;
   const FormMgr* f = design ? FMrecord(design) : nullptr;
   return f && (f->runState & 0x4000);
+}
+// Composes the report up to its end, so that its last page and page count are known.
+int composeToEnd(RMpageComposer& composer) {
+  RMcomposedPage next;
+  for (std::int32_t at = std::max(composer.cachedPages() - 1, 0);; ++at) {
+    const std::int32_t before = composer.pageCount();
+    if (before && at >= before) return 0;
+    const int rc = composer.fetch(at, &next);
+    if (rc == lrpreview::kPastEnd) return 0;
+    if (rc) return rc;
+  }
+}
+// Runs a composition of the page document's run; when the data changed while it ran (or
+// before: a page of the cache is not composed again) and nobody cancelled, the run starts again
+// and the composition runs on the new one. Its answer, or the restart's.
+template <class Compose>
+int composeRestarting(UIManager* page, Compose compose) {
+  const bool cancelled = runCancelled(page);
+  RMrunData* data = RMrunDataOf(page);
+  int rc = compose(*data->composer);
+  for (int again = 0; (!rc || rc == lrpreview::kCancelled) && !cancelled && !runCancelled(page) && again < kRestarts &&
+                      dataChanged(page);
+       ++again) {
+    if ((rc = RMrestartRun(page))) break;
+    data = RMrunDataOf(page);
+    rc = data && data->composer ? compose(*data->composer) : lrpreview::kCancelled;
+  }
+  return rc;
 }
 }  // namespace
 
 int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
   RMrunData* data = RMrunDataOf(page);
   if (!data || !data->composer) return 33026;
-  RMpageComposer& composer = *data->composer;
   const std::int32_t shown = data->hasShown ? data->shown.index : -1;
   // A move back from the first page stays on it.
   if (relative && (n += shown + 1) < 0) n = -2;
-  if (n == -1 && composer.pageCount() == 0) {
+  if (n == -1 && data->composer->pageCount() == 0) {
     if (RMprogressBusy(page)) {
       FMerror(page, nullptr, lrpreview::kBusy, 1);
       return lrpreview::kBusy;
@@ -314,25 +411,18 @@ int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
     // The last page of a report whose end is not known yet: composed up to the end under the
     // progress window.
     lrpreview::Progress progress(page);
-    RMcomposedPage next;
-    std::int32_t at = std::max(composer.cachedPages() - 1, 0);
-    for (;; ++at) {
-      const std::int32_t before = composer.pageCount();
-      if (before && at >= before) break;
-      const int rc = composer.fetch(at, &next);
-      if (rc == lrpreview::kPastEnd) break;
-      if (rc) return progress.failed(rc);
-    }
-    n = composer.pageCount() - 1;
+    if (const int rc = composeRestarting(page, composeToEnd)) return progress.failed(rc);
+    data = RMrunDataOf(page);
+    n = data->composer->pageCount() - 1;
   } else if (n == -1) {
-    n = composer.pageCount() - 1;
+    n = data->composer->pageCount() - 1;
   }
   if (n < 0) {
     MessageBeep(0);
     n = 0;
   }
-  if (data->hasShown && n == shown) return 0;
-  if (composer.pageCount() && n >= composer.pageCount()) {
+  if (data->hasShown && n == data->shown.index) return 0;
+  if (data->composer->pageCount() && n >= data->composer->pageCount()) {
     FMerror(page, nullptr, lrpreview::kPastEnd, 1);
     return lrpreview::kPastEnd;
   }
@@ -343,16 +433,10 @@ int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
   RMcomposedPage composed;
   {
     lrpreview::Progress progress(page);
-    const bool cancelled = runCancelled(page);
-    int rc = composer.fetch(n, &composed);
-    // The data changed under the run: it starts again and the page comes from the new run.
-    for (int again = 0; rc == lrpreview::kCancelled && !cancelled && again < kRestarts && dataChanged(page); ++again) {
-      if ((rc = RMrestartRun(page))) break;
-      data = RMrunDataOf(page);
-      rc = data && data->composer ? data->composer->fetch(n, &composed) : lrpreview::kCancelled;
-    }
+    const int rc = composeRestarting(page, [&](RMpageComposer& c) { return c.fetch(n, &composed); });
     if (rc) return progress.failed(rc);
   }
+  data = RMrunDataOf(page);
   data->shown = std::move(composed);
   data->hasShown = true;
   RMshowPageStatus(page, data->shown.number, data->composer->pageCount());
@@ -409,6 +493,7 @@ void RMsetupReportClass(UIClassInfo* cls) {
     case lrpreview::kTypeReportPrint:
       cls->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(lrpreview::pageDestroy);
       cls->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrpreview::pageDraw);
+      cls->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(lrpreview::pageInnerRect);
       cls->ops[kSlotWndProc] = reinterpret_cast<UIOpSlot>(lrpreview::pageWndProc);
       cls->ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(lrpreview::pageMenu);
       break;

@@ -12,6 +12,7 @@
 #include "datafixture.h"
 #include "layoutrt/band.h"
 #include "kelcomp/kelcomp.h"
+#include "textobj/textobj.h"
 #include "layoutrt/calc.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportcompose.h"
@@ -600,6 +601,72 @@ TEST_F(CalculatedInBands, EachShowsItsBandsInstance) {
       {ahead, 60},  {average, 2}, {doubled, 12}, {ahead, 40},    {average, 4},
       {doubled, 8}, {ahead, 260}, {average, 6.5}, {doubled, 52}, {overall, 4.5}};
   EXPECT_EQ(want, all);
+}
+
+// First and Last over a text term and over a memo term: each group's footer shows the text its
+// first and its last record give (the run keeps its own copy of a term's text or memo, and a
+// memo value as its text). The memo case runs in a process of its own: the Memo class starts
+// the text engine for the whole of its process.
+class TermTexts : public CalculatedInBands {
+ protected:
+  // The texts of the calculated fields on every page, in the order of their bands.
+  std::vector<std::pair<FormField*, std::string>> texts(UIManager* d) {
+    std::vector<std::pair<FormField*, std::string>> all;
+    Run(d, byCustomer());
+    RMpageComposer composer(d, run);
+    for (std::int32_t i = 0;; ++i) {
+      RMcomposedPage page;
+      const int rc = composer.fetch(i, &page);
+      if (rc) {
+        if (rc != 34054) all.push_back({nullptr, "error " + std::to_string(rc)});
+        break;
+      }
+      for (const RMplacedBand& placed : page.bands)
+        for (const RMshownSummary& s : placed.summaries) {
+          std::string text = "(blank)";
+          if (s.calculated && !(s.calculated->flags & (kVPBlank | kVPError))) {
+            char buffer[256] = {};
+            ValueProp v = *s.calculated;
+            PRgetValueAsText(&v, buffer, sizeof buffer);
+            text = buffer;
+          }
+          all.push_back({s.field, text});
+        }
+    }
+    return all;
+  }
+  // First and Last of the term made of a group's customer, a word and the record's number.
+  std::vector<std::pair<FormField*, std::string>> firstAndLast(const char* word, bool memo) {
+    UIManager* d = GroupedReport();
+    if (!d) return {};
+    std::vector<ReportBand*> b = bands(d);
+    b[3]->height = 300;
+    const std::string term = std::string("[CUST.Customer] + \" ") + word + " \" + String([CUST.Id])";
+    const std::string of = memo ? "(memo(" + term + "))" : "(" + term + ")";
+    FormField* first = calculated(b[4], "First", ("FIRST" + of).c_str());
+    FormField* last = calculated(b[4], "Last", ("LAST" + of).c_str());
+    std::vector<std::pair<FormField*, std::string>> want;
+    for (const char* g : {"A1A3", "B4B4", "C5C8"}) {
+      const std::string a = std::string{g[0], ' '} + word + " ";
+      want.insert(want.end(), {{first, a + g[1]}, {last, a + g[3]}});
+    }
+    const std::vector<std::pair<FormField*, std::string>> got = texts(d);
+    EXPECT_EQ(want, got);
+    return got == want ? got : std::vector<std::pair<FormField*, std::string>>{};
+  }
+};
+
+TEST_F(TermTexts, FirstAndLastOfATextTermShowItsText) { EXPECT_FALSE(firstAndLast("text", false).empty()); }
+
+TEST_F(TermTexts, FirstAndLastOfAMemoTermShowItsText) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const bool started = txtInit(0) == 0;
+        const bool shown = started && !firstAndLast("note", true).empty();
+        _exit(shown ? 0 : 1);  // the process ends here, its objects with it
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // A calculated field that uses another one's Value gets that field's value for the same group;

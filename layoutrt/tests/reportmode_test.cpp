@@ -1,6 +1,7 @@
 // A report's modes over a real table: the preview started from a design whose tables are open
 // for design only, the page document and its window, moving between pages with keys and
 // commands, the way back to design, and the print run's pages on a test printer.
+#include "coresvc/startup.h"
 #include "reportfixture.h"
 
 namespace reportmode_test {
@@ -63,6 +64,168 @@ TEST_F(ReportModes, APageMoveAfterTheDataChangedStartsTheRunAgain) {
   FMrecord(d)->runState &= ~0x4000u;
   RMrunOf(d)->runFlags &= ~0x80u;
   ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+
+// Orders written through cursors of their own while a report runs over them, as another window
+// or user writes them: a new order 0 ("NEW", the first in the key's order), or, from inside the
+// composition, when the run warns that its band is wider than the page.
+class ReportRestarts : public ReportModes {
+ protected:
+  void TearDown() override {
+    desk->answerMessage = nullptr;
+    ReportModes::TearDown();
+  }
+  void AddOrder(LONG id, const char* name) {
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "ORDERS.DB", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
+    ZqeCursorProps p;
+    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
+    std::vector<BYTE> rec(p.recBufSize);
+    ASSERT_EQ(ZQE_OK, ZqeInitRecord(c, rec.data()));
+    ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), &id));
+    ASSERT_EQ(ZQE_OK, ZqePutField(c, 2, rec.data(), const_cast<char*>(name)));
+    EXPECT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+    ZqeCloseCursor(&c);
+  }
+  // A report of seven orders restarting when its data change, its record band wider than the
+  // page when asked; the desktop adds order 0 at the run's first page-width warning.
+  UIManager* RestartingReport(bool wide) {
+    UIManager* d = Report(7);
+    if (!d) return nullptr;
+    std::int16_t restart = 3;
+    EXPECT_EQ(0, UIOputProperty(d, kPRidRefreshOption, &restart));
+    if (wide) {
+      const FormMgr* f = FMrecord(d);
+      FMrecordBand(d)->width = f->printable.right - f->printable.left + 1440;
+      desk->answerMessage = [this](UINT message, WPARAM, LPARAM lParam, LRESULT*) {
+        if (message == WM_SETSTATUS && !added && lParam &&
+            std::string(reinterpret_cast<const char*>(lParam)) == warning()) {
+          added = true;
+          AddOrder(0, "NEW");
+        }
+        return false;
+      };
+    }
+    return d;
+  }
+  static std::string warning() {
+    char text[256] = {};
+    LoadStringA(coresvc::ResourceLibrary(), 28117, text, sizeof text);
+    return text;
+  }
+  bool statusSaid(const char* text) const {
+    for (const auto& m : desk->messages())
+      if (m.message == WM_SETSTATUS && m.text == text) return true;
+    return false;
+  }
+  bool added = false;
+};
+
+// A report that restarts when its data change, previewed: a record written through another
+// cursor marks the run (the engine's change notice), and the next page move starts the run
+// again, showing the page asked for with the new record. A report that ignores changes (the
+// default) is not marked.
+TEST_F(ReportRestarts, ARecordWrittenWhileThePreviewIsUpStartsTheRunAgainAtTheNextMove) {
+  UIManager* d = RestartingReport(false);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+  const RMpageComposer* before = RMrunDataOf(page)->composer.get();
+  EXPECT_FALSE(RMrunOf(d)->runFlags & 0x80);
+  AddOrder(0, "NEW");
+  EXPECT_TRUE(RMrunOf(d)->runFlags & 0x80) << "the change notice marks the run";
+  // Page 1 is in the cache: it comes from the new run all the same.
+  ASSERT_EQ(0, RMgotoPage(page, 0, 0));
+  EXPECT_NE(before, RMrunDataOf(page)->composer.get());
+  EXPECT_EQ((std::vector<std::string>{"NEW", "O1", "O2"}), names(page, RMrunDataOf(page)->shown));
+  EXPECT_FALSE(RMrunOf(d)->runFlags & 0x80);
+  EXPECT_TRUE(statusSaid("Data has changed. Interrupted report."));
+  ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+
+  std::int16_t ignore = 2;
+  ASSERT_EQ(0, UIOputProperty(d, kPRidRefreshOption, &ignore));
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  AddOrder(8, "O8");
+  EXPECT_FALSE(RMrunOf(d)->runFlags & 0x80) << "changes are ignored";
+}
+
+// The refresh option of a report in design chooses what its runs do when their data change: each
+// option the data model allows is kept and read back; other numbers are refused, and so is a
+// change while the report runs.
+TEST_F(ReportRestarts, TheRefreshOptionChoosesWhatARunDoesWhenItsDataChange) {
+  UIManager* d = Report(3);
+  ASSERT_TRUE(d);
+  const struct {
+    std::int16_t put;
+    int answer;
+    std::int16_t got;
+  } cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 0, 2}, {3, 0, 3}, {4, 0, 4}, {5, 33858, 4}, {-1, 33858, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.put);
+    std::int16_t v = c.put, back = -9;
+    EXPECT_EQ(c.answer, UIOputProperty(d, kPRidRefreshOption, &v));
+    ASSERT_EQ(0, UIOgetProperty(d, kPRidRefreshOption, &back));
+    EXPECT_EQ(c.got, back);
+  }
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  std::int16_t v = 2;
+  EXPECT_EQ(33859, UIOputProperty(d, kPRidRefreshOption, &v)) << "not while it runs";
+}
+
+// A record written while the preview composes its first page: the preview's start starts the
+// run again and shows the first page of the new run.
+TEST_F(ReportRestarts, ARecordWrittenWhileTheFirstPageIsComposedStartsThePreviewAgain) {
+  UIManager* d = RestartingReport(true);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  EXPECT_TRUE(added);
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(0, shown(page));
+  EXPECT_EQ((std::vector<std::string>{"NEW", "O1", "O2"}), names(page, RMrunDataOf(page)->shown));
+  EXPECT_FALSE(RMrunOf(d)->runFlags & 0x80);
+  EXPECT_FALSE(FMrecord(d)->runState & 0x4000);
+  EXPECT_TRUE(statusSaid("Data has changed. Interrupted report."));
+}
+
+// File outputs: one of a report in design whose data change while it is written starts its run
+// again and writes the file from the new run; one of a previewed report whose data changed
+// stops with 34053, keeps the file it would have replaced and shows the new run's first page.
+TEST_F(ReportRestarts, AFileOutputWhoseDataChangedStartsTheRunAgain) {
+  UIManager* d = RestartingReport(true);
+  ASSERT_TRUE(d);
+  const std::string file = hostRoot + "/work/orders.txt";
+  ASSERT_EQ(0, RMmodeChange(d, 3, 1, Path("orders.txt").c_str()));
+  EXPECT_TRUE(added);
+  std::string text;
+  if (FILE* in = fopen(file.c_str(), "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+    fclose(in);
+  }
+  EXPECT_NE(std::string::npos, text.find("NEW")) << text;
+  EXPECT_NE(std::string::npos, text.find("O7")) << text;
+  EXPECT_EQ(nullptr, RMpageDocument(d));
+
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  AddOrder(-1, "NEWER");
+  EXPECT_EQ(34053, RMmodeChange(page, 3, 1, Path("orders.txt").c_str()));
+  std::string after;
+  if (FILE* in = fopen(file.c_str(), "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, in)) > 0;) after.append(buffer, n);
+    fclose(in);
+  }
+  EXPECT_EQ(text, after) << "the file written before is kept";
+  EXPECT_EQ(0, shown(page));
+  EXPECT_EQ((std::vector<std::string>{"NEWER", "NEW", "O1"}), names(page, RMrunDataOf(page)->shown));
+  EXPECT_FALSE(RMrunOf(d)->runFlags & 0x80);
 }
 
 TEST_F(ReportModes, WhileTheProgressWindowIsUpEveryRequestOfTheRunIsRefused) {

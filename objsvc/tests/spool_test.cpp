@@ -4,12 +4,14 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "coresvc/pathutil.h"
+#include "objsvc/props.h"
 #include "objsvc/reportvalue.h"
 #include "objsvc/reportdata.h"
 #include "testsupport/hostfiles.h"
@@ -261,6 +263,86 @@ TEST_P(Spool, ValuePropertiesComeBackWithTheirText) {
   EXPECT_EQ(std::uint32_t(kVTText), f.prop.type);
   EXPECT_STREQ("a text longer than ten bytes", VPtext(&f.prop));
   FreeValueProp(&f.prop);
+}
+
+// A memo kept in the spool (a First or Last over a memo term) comes back as its text: the spool
+// holds no pointer to a store. An empty memo comes back blank.
+namespace {
+// Memo stores of the test: a text each.
+std::string* textOf(RichTextStore* s) { return reinterpret_cast<std::string*>(s); }
+RichTextStore* storeOf(std::string* t) { return reinterpret_cast<RichTextStore*>(t); }
+const PRmemoCalls kTextStores{
+    [](BIOSTRUCT*, int, std::int32_t, DWORD, RichTextStore** out, int*) {
+      *out = storeOf(new std::string);
+      return 0;
+    },
+    [](RichTextStore*, BIOSTRUCT*, int, DWORD, int*) { return 33026; },
+    [](RichTextStore* s) { delete textOf(s); },
+    [](RichTextStore* s, RichTextStore** out) {
+      *out = storeOf(new std::string(*textOf(s)));
+      return 0;
+    },
+    [](RichTextStore* s) { return std::int32_t(textOf(s)->size()); },
+    [](RichTextStore* s, char* buffer, std::int32_t* length) {
+      const std::string& t = *textOf(s);
+      const std::int32_t n = std::min<std::int32_t>(std::int32_t(t.size()), *length - 1);
+      std::memcpy(buffer, t.data(), std::size_t(n));
+      buffer[n] = 0;
+      *length = n;
+      return 0;
+    },
+    [](RichTextStore* s, const char* text, std::int32_t length) {
+      textOf(s)->append(text, length < 0 ? std::strlen(text) : std::size_t(length));
+      return 0;
+    },
+    [](RichTextStore* s) { return textOf(s)->empty() ? 1 : 0; },
+};
+}  // namespace
+
+TEST_P(Spool, AMemoComesBackAsItsText) {
+  const PRmemoCalls* before = PRmemoCallsOf();
+  PRsetMemoCalls(&kTextStores);
+  struct Held : RPReadable {
+    ValueProp v;
+    bool isBlank() const override { return false; }
+    std::int16_t asShort() const override { return 0; }
+    std::int32_t asLong() const override { return 0; }
+    std::uint32_t asUnsigned() const override { return 0; }
+    double asNumber() const override { return 0; }
+    double asWide() const override { return 0; }
+    const char* asText() const override { return nullptr; }
+    const ValueProp* asValueProp() const override { return &v; }
+  };
+  const struct {
+    const char* text;
+    bool blank;
+  } cases[] = {{"the memo of the group's last record", false}, {"", true}};
+  std::uint32_t key = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string memo = c.text;
+    Held held;
+    NewValueProp(&held.v);
+    held.v.type = kVTMemo;
+    VPset(&held.v, storeOf(&memo));
+    std::unique_ptr<RPValue> value(RPNewValue(kRPProp, 0));
+    value->assign(held);
+    SpoolSlot slot;
+    slot.key = key++;
+    slot.contextKind = objsvc::kCtxRecord;
+    slot.context = words({4, 2});
+    slot.valueType = kRPProp;
+    ASSERT_EQ(0, spool.finish(slot, 0, value.get()));
+    value.reset();
+    ValueSpool::Found f;
+    ASSERT_EQ(1, spool.lookup(0, slot, &f));
+    ASSERT_TRUE(f.hasProp);
+    EXPECT_EQ(std::uint32_t(kVTText), f.prop.type);
+    EXPECT_STREQ(c.text, VPtext(&f.prop));
+    EXPECT_EQ(c.blank, (f.prop.flags & kVPBlank) != 0);
+    FreeValueProp(&f.prop);
+  }
+  PRsetMemoCalls(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndFile, Spool, ::testing::Values(false, true),

@@ -591,4 +591,63 @@ TEST_F(ReportFromTheDesktop, AGroupedReportOpenedThroughFileOpenShowsHeaderTotal
   EXPECT_EQ("", left) << readText(started.errors);
   endDesktop();
 }
+// The preview's window scrolls its page with its own scroll bars: the page (11 inches at 100 %)
+// is taller than the window, so the vertical bar stands at the window's right edge; its thumb
+// dragged to the bar's end shows the page's foot (the first record's box, which began 130 pixels
+// down, has moved up out of the window), and dragged back to the start shows the window as it
+// was.
+TEST_F(ReportFromTheDesktop, ThePreviewScrollsItsPageWithItsScrollBars) {
+  Orders("ORDERS.DB", 7);
+  UIManager* d = newReport();
+  ASSERT_TRUE(d);
+  FormMgr* f = FMrecord(d);
+  layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
+  ASSERT_TRUE(record);
+  record->height = (f->printable.bottom - f->printable.top - 250) / 3 - 10;
+  layoutrt::BandRelayout(d);
+  UIObject* box = add(record, "Box");
+  LongRect r{0, 0, 1440, record->height - 200};
+  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, box, &r);
+  static_cast<FormBox*>(box)->fill = 0;
+  static_cast<FormBox*>(box)->frame.style = 5;
+  const std::string file = work + "\\SCROLREP";
+  FMsetDocumentPath(d, file.c_str(), file.c_str());
+  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+  for (UIManager* doc : docs) FMcloseAllTables(doc);
+  for (UIManager* doc : docs) UIOdestroy(doc);
+  docs.clear();
+  xdesk_fixture::Started started;
+  startOnDisplay(175, 264, file + ".rsl", started);
+  if (HasFatalFailure()) return;
+  Picture png;
+  ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
+  const RECT whole{0, 0, png.width, png.height};
+  const Picture first = settledShot(started.xid, png.width, png.height);
+  // In the frame: the report window's client area from (11, 94) to (793, 608), its vertical bar
+  // in the last 16 columns above the horizontal bar; the box from row 223 at column 100.
+  auto black = [](const Picture& p, int x, int y) {
+    const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+    return q[0] < 96 && q[1] < 96 && q[2] < 96;
+  };
+  auto white = [](const Picture& p, int x, int y) {
+    const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+    return q[0] == 255 && q[1] == 255 && q[2] == 255;
+  };
+  long barPixels = 0, bar = 0;
+  for (int y = 100; y < 585; ++y)
+    for (int x = 778; x < 792; ++x, ++bar) barPixels += white(first, x, y) ? 0 : 1;
+  EXPECT_GT(barPixels, bar / 2) << "the vertical bar is drawn over the page's right edge";
+  ASSERT_TRUE(white(first, 100, 215) && black(first, 100, 230)) << "the first box begins at row 223";
+
+  drag(started.xid, 784, 200, 784, 590);
+  const Picture down = settledShot(started.xid, png.width, png.height);
+  EXPECT_GT(differing(down, first, whole), 0);
+  EXPECT_TRUE(white(down, 100, 400)) << "past the boxes, at the page's foot";
+  EXPECT_FALSE(white(down, 784, 560)) << "the thumb at the bar's end";
+
+  drag(started.xid, 784, 500, 784, 90);
+  const Picture up = settledShot(started.xid, png.width, png.height);
+  EXPECT_EQ(0, differing(up, first, whole)) << "back at the page's top";
+  endDesktop();
+}
 }  // namespace reportrun_x11_test

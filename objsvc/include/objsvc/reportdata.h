@@ -321,6 +321,9 @@ class OBJTESTAPI ReportRun {
     VNMSession* session = nullptr;
     int (*cancelled)(void* data) = nullptr;  // nonzero: the run was cancelled
     void* cancelData = nullptr;
+    // With kRestartOnChange: told, with the cancel question's data, when records of a table the
+    // run reads were written by another cursor or, as the engine's refresh finds, another user.
+    void (*changed)(void* data) = nullptr;
   };
   // A design link and the link the run reads for it.
   struct TableMapEntry {
@@ -600,6 +603,7 @@ class OBJTESTAPI ReportRun {
   VNMSession* session_ = nullptr;
   int (*cancelled_)(void*) = nullptr;
   void* cancelData_ = nullptr;
+  void (*changed_)(void*) = nullptr;
   TableLink* designMaster_ = nullptr;
   TableLink* runMaster_ = nullptr;  // owned when it is not the design master
   std::vector<TableLink*> designLinks_;  // by design link number - 1
@@ -618,6 +622,7 @@ class OBJTESTAPI ReportRun {
   std::vector<hZqeCur> locked_, watched_;
   bool dataChanged_ = false;
   bool cancelledNow_ = false;
+  static DWORD WINAPI recordsChanged(DWORD kind, ULONG_PTR client, void* buffer);
 };
 
 // The order in which the summaries of one band level are computed: a node per requirement (a
