@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "coresvc/appinfo.h"
 #include "coresvc/biostream.h"
 #include "coresvc/bitmap.h"
 #include "coresvc/drawprim.h"
 #include "objsvc/ole2store.h"
 #include "objsvc/props.h"
 #include "nativectl.h"
+#include "oleobjsite.h"
 #include "shapeops.h"
 #include "layoutrt/data.h"
 #include "vrplat/lebytes.h"
@@ -329,8 +331,10 @@ int oleSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = writeStream(s, head, sizeof head)) return rc;
   if (held == 2) {
     if (h->native->save(s)) return kFMCannotWrite;
-  } else if (!SaveOLE2(h->pending, s)) {
-    return kFMCannotWrite;
+  } else {
+    // A part writes itself into the storage first, and its size goes with it.
+    if (h->site) h->site->prepareSave();
+    if (!SaveOLE2(h->pending, s)) return kFMCannotWrite;
   }
   return writeRecords(x, s);
 }
@@ -444,9 +448,12 @@ void oleDraw(UIObject* o, const LongRect* area) {
         presentationDib(*h->pending->ole1, h->presentation);
       }
       const std::vector<std::uint8_t>& shown = h->picture.empty() ? h->presentation : h->picture;
-      if (!h->cached && wholeDib(shown))
+      // Without a cached picture the object's part draws the picture its storage presents.
+      olesite::PartSite* site = h->picture.empty() ? FMoleSite(o) : nullptr;
+      if (site && site->draw(m->dc, px, POINT{0, 0}, x->magnification < 0 ? -1 : 100)) {
+      } else if (!h->cached && wholeDib(shown))
         h->cached = Bitmap_DDB_from_PackedDIB(reinterpret_cast<const BITMAPINFOHEADER*>(shown.data()));
-      if (h->cached) {
+      if (!site && h->cached) {
         HDC source = CreateCompatibleDC(m->dc);
         HGDIOBJ old = SelectObject(source, h->cached);
         BITMAP b{};
@@ -608,9 +615,49 @@ int olePut(UIObject* o, std::uint32_t code, void* value) {
 }  // namespace lroleobj
 
 OleHeld::~OleHeld() {
+  if (site) {
+    site->close();
+    site->Release();
+  }
+  site = nullptr;
   KillOLE2(pending);
   lroleobj::releaseNative(this);
   lroleobj::dropCache(this);
+}
+
+olesite::PartSite* FMoleSite(UIObject* o) {
+  if (!isOle(o) || !asOle(o)->held) return nullptr;
+  FormOle* x = asOle(o);
+  OleHeld* h = x->held;
+  if (h->site) return h->site;
+  if (h->siteRefused || h->native || x->kind != kOleKindDocument || !h->pending || !h->pending->storage) return nullptr;
+  UIManager* m = shapeForm(o);
+  if (!m || !m->window) return nullptr;
+  olesite::FormContainer* c = olesite::ContainerOf(m, true);
+  if (!c) return nullptr;
+  APInfo* app = AppGetInfo();
+  auto* site = new (std::nothrow) olesite::PartSite(o, static_cast<IKClassMgr*>(app->oleClassManager), c);
+  c->Release();  // the site holds its own reference
+  if (!site) return nullptr;
+  if (!site->loadPart(h->pending, 0)) {
+    site->close();
+    site->Release();
+    h->siteRefused = true;
+    return nullptr;
+  }
+  h->site = site;
+  return site;
+}
+
+void FMoleDropSite(UIObject* o) {
+  if (!isOle(o) || !asOle(o)->held) return;
+  OleHeld* h = asOle(o)->held;
+  if (h->site) {
+    h->site->close();
+    h->site->Release();
+  }
+  h->site = nullptr;
+  h->siteRefused = false;
 }
 
 RECT FMoleControlRect(UIObject* o) {
@@ -694,6 +741,7 @@ void FMsetupOleClass(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lroleobj::olePut);
   c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(FMoleModeChange);
   c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(oleInsertChild);
+  FMsetupOleCommands(c);
 }
 
 }  // namespace layoutrt
@@ -724,6 +772,7 @@ int OLE2attachObject(UIObject* o, OLE2STORAGE* storage, int) {
   }
   FormOle* x = asOle(o);
   OleHeld* h = x->held;
+  FMoleDropSite(o);
   KillOLE2(h->pending);
   h->pending = storage;
   h->picture.clear();
@@ -741,6 +790,7 @@ int OLE2detachObject(UIObject* o, OLE2STORAGE** holder) {
   *holder = nullptr;
   if (!isOle(o) || !asOle(o)->held) return 0;
   OleHeld* h = asOle(o)->held;
+  FMoleDropSite(o);
   *holder = h->pending;
   h->pending = nullptr;
   h->presentation.clear();

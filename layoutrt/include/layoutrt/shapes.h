@@ -52,6 +52,26 @@ LRTAPI int OLE2attachObject(UIObject* o, OLE2STORAGE* storage, int flag);
 LRTAPI OLE2STORAGE* OLE2getObject(UIObject* o);
 LRTAPI int OLE2detachObject(UIObject* o, OLE2STORAGE** holder);
 LRTAPI int OLE2takeObject(UIObject* o, OLE2STORAGE** holder);
+// The document's OLE commands on its current object (the active object while it runs, the
+// selected object in design): can paste, paste (link 1: a link), can insert, insert, update
+// links; 1 while the current object is active in place; the end of its in-place activation;
+// whether it is a link; the verb commands 30665-30669 (the verbs' popup added to the "&Edit"
+// menu, a verb run).
+LRTAPI int OLE2canPaste(UIManager* document, int link);
+LRTAPI int OLE2paste(UIManager* document, int link);
+LRTAPI int OLE2canInsert(UIManager* document);
+LRTAPI int OLE2insertObject(UIManager* document);
+LRTAPI int OLE2updateLinks(UIManager* document);
+LRTAPI int OLE2isInPlaceCtn(UIManager* document);
+LRTAPI int OLE2activeObjectCommand(UIManager* document);
+LRTAPI int OLE2hasLinks(UIManager* document);
+LRTAPI int OLE2runVerbCommand(UIManager* document, UINT command);
+LRTAPI int OLE2buildVerbMenu(UIManager* document, HMENU menu);
+// What the form's OLE container passes on to the bridge: the window's activation, a change of
+// zoom or layout, the focus gone to a window outside the form. 0 when the form has no container.
+LRTAPI int OLE2activateCtn(UIManager* document, int active);
+LRTAPI int OLE2containerRefresh(UIManager* document);
+LRTAPI int OLE2focusLeft(UIManager* document, HWND window);
 
 // Ellipses: whether a point lies in the oval of the bounds (twips of the document).
 LRTAPI int ELLpointInOval(UIObject* ellipse, const LongRect* bounds, LongPoint point);

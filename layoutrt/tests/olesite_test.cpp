@@ -1,0 +1,293 @@
+// The sites of OLE objects and the form container over the desktop's OLE bridge: a document
+// object's part draws the picture its storage presents and its size survives a save; the
+// container's caption, in-place and drop-target answers; verbs, cached formats, the ambient
+// properties of a control site, and the document's OLE commands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/errstack.h"
+#include "layoutrt/shapes.h"
+#include "maker/vnkole32.h"
+#include "objsvc/ole2store.h"
+#include "oleobj.h"
+#include "oleobjsite.h"
+#include "runfixture.h"
+#include "vrplat/lebytes.h"
+
+using namespace layoutrt;
+
+namespace olesite_test {
+using docfile_test::Bytes;
+
+Bytes solidDib(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  Bytes d(40 + 48, 0);
+  vrplat::le::Put32(d.data(), 40);
+  vrplat::le::Put32(d.data() + 4, 4);
+  vrplat::le::Put32(d.data() + 8, 4);
+  vrplat::le::Put16(d.data() + 12, 1);
+  vrplat::le::Put16(d.data() + 14, 24);
+  vrplat::le::Put32(d.data() + 20, 48);
+  for (int i = 0; i < 16; ++i) d[40 + 3 * i] = b, d[41 + 3 * i] = g, d[42 + 3 * i] = r;
+  return d;
+}
+// An embedded object of a class without a server here, in the OLE 1 form after the storage
+// header, its presentation a DIB.
+Bytes foreignStorage(const Bytes& dib) {
+  Bytes b = {1, 0};
+  b.resize(242, 0);
+  auto text = [&](const char* t) {
+    vrplat::le::Append32(b, std::uint32_t(std::strlen(t) + 1));
+    b.insert(b.end(), t, t + std::strlen(t) + 1);
+  };
+  vrplat::le::Append32(b, 0x501);
+  vrplat::le::Append32(b, 2);
+  text("Sheet.Chart.3");
+  text("");
+  text("");
+  vrplat::le::Append32(b, 3);
+  b.insert(b.end(), {1, 2, 3});
+  vrplat::le::Append32(b, 0x501);
+  vrplat::le::Append32(b, 5);
+  text("DIB");
+  vrplat::le::Append32(b, 2540);
+  vrplat::le::Append32(b, std::uint32_t(-2540));
+  vrplat::le::Append32(b, std::uint32_t(dib.size()));
+  b.insert(b.end(), dib.begin(), dib.end());
+  return b;
+}
+
+class OleSiteTest : public runfixture::RunForm {
+ protected:
+  void SetUp() override {
+    RunForm::SetUp();
+    IUnknown* bridge = VnkApplication();
+    void* manager = nullptr;
+    ASSERT_EQ(S_OK, bridge->QueryInterface(IID_IKClassMgr, &manager));
+    app->oleBridge = bridge;
+    app->oleClassManager = manager;
+    HDC screen = GetDC(nullptr);
+    dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+  }
+  void TearDown() override {
+    // The bridge's application object lives with the library: the forms' sites may still
+    // count on it while the documents go.
+    if (app->oleClassManager) static_cast<IUnknown*>(app->oleClassManager)->Release();
+    if (app->oleBridge) static_cast<IUnknown*>(app->oleBridge)->Release();
+    app->oleBridge = app->oleClassManager = nullptr;
+    RunForm::TearDown();
+  }
+  // An OLE object on the page holding the foreign document, its storage sized (2540, -2540).
+  UIObject* document(COLORREF colour) {
+    UIObject* o = add(page, "OLE", "Doc1");
+    o->left = 300, o->top = 300, o->width = 2000, o->height = 2000;
+    o->objectFlags |= kUIOVisible;
+    OLE2STORAGE* r = fromMemory(foreignStorage(solidDib(GetRValue(colour), GetGValue(colour), GetBValue(colour))),
+                                [](BIOSTRUCT* s, bool*) { return LoadOLE2(s); });
+    EXPECT_NE(nullptr, r);
+    if (r) r->extentX = 2540, r->extentY = -2540;
+    asOle(o)->held->pending = r;
+    return o;
+  }
+  // The colours of the object drawn alone.
+  long drawn(UIObject* o, COLORREF c) {
+    HBITMAP picture = nullptr;
+    EXPECT_EQ(0, FMobjectsToBitmap(d, &picture, 1, &o));
+    if (!picture) return 0;
+    BITMAP bm{};
+    GetObjectA(picture, sizeof bm, &bm);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    long n = 0;
+    for (int y = 0; y < bm.bmHeight; ++y)
+      for (int x = 0; x < bm.bmWidth; ++x) n += GetPixel(dc, x, y) == c;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(picture);
+    return n;
+  }
+  int dpi = 96;
+};
+
+// Without a cached picture the object's part draws the picture its storage presents, through
+// the form's container; the size read from the storage survives the save as it was read (the
+// height rounds on its magnitude), and the container goes with the last site.
+TEST_F(OleSiteTest, APartDrawsItsStoragesPictureAndItsSizeSurvivesTheSave) {
+  ASSERT_EQ(96, dpi) << "the sizes below are for a screen of 96 dots per inch";
+  UIObject* o = document(RGB(255, 0, 0));
+  EXPECT_GT(drawn(o, RGB(255, 0, 0)), 8);
+  olesite::PartSite* site = FMoleSite(o);
+  ASSERT_NE(nullptr, site) << "the site is made once the form has a window and the bridge";
+  EXPECT_EQ(96, site->extent().cx);
+  EXPECT_EQ(96, site->extent().cy);
+  olesite::FormContainer* c = olesite::ContainerOf(d, false);
+  ASSERT_NE(nullptr, c);
+  EXPECT_NE(nullptr, c->document()) << "the bridge made the container's document";
+  EXPECT_EQ(d->window, c->GetWindow());
+  c->Release();
+  const Bytes first = write(d);
+  EXPECT_EQ(2540, asOle(o)->held->pending->extentX);
+  EXPECT_EQ(-2540, asOle(o)->held->pending->extentY) << "not -2514";
+  UIManager* again = read(first);
+  ASSERT_NE(nullptr, again) << lastMessage();
+  EXPECT_EQ(first, write(again));
+  // An object letting go of its storage lets go of its site, and the form of its container.
+  OLE2STORAGE* held = nullptr;
+  OLE2detachObject(o, &held);
+  KillOLE2(held);
+  EXPECT_EQ(nullptr, asOle(o)->held->site);
+  EXPECT_EQ(nullptr, olesite::ContainerOf(d, false));
+}
+
+// Sizes: the fit zoom of 200 x 100 pixels into 100 x 100 is 50; a site without a part draws
+// nothing and answers 0; cached formats are handed over once.
+TEST_F(OleSiteTest, ScaledSizesAndCachedFormats) {
+  UIObject* o = document(RGB(0, 0, 255));
+  olesite::PartSite* site = FMoleSite(o);
+  ASSERT_NE(nullptr, site);
+  const SIZE big{200, 100};
+  site->SetSiteExtent(&big);
+  const std::uint32_t fit = site->scaledSize(nullptr, -1, 100, 100);
+  EXPECT_EQ(100u, fit & 0xFFFF);
+  EXPECT_EQ(50u, fit >> 16);
+  EXPECT_EQ(0x00640000u | 0xC8u, site->scaledSize(nullptr, 100, 0, 0));
+  const SIZE negative{-3, 20};
+  EXPECT_EQ(0, site->SetSiteExtent(&negative));
+  EXPECT_EQ(0, site->extent().cx) << "negative sizes become 0";
+
+  HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 8);
+  site->cacheFormat(1, text);
+  EXPECT_EQ(text, site->takeFormat(1));
+  EXPECT_EQ(nullptr, site->takeFormat(1)) << "the handle is the caller's now";
+  GlobalFree(text);
+
+  auto* bare = new olesite::PartSite(o, nullptr, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(0, bare->draw(dc, RECT{0, 0, 10, 10}, POINT{0, 0}, 100));
+  DeleteDC(dc);
+  EXPECT_EQ(nullptr, bare->prepareSave());
+  bare->close();
+  bare->Release();
+}
+
+// The container: a server's title beside the frame's caption and back; a title holding the
+// caption replaces it; a hidden window refuses in-place activation; the drop target is handed
+// out counted, and refused while the current object is active in place.
+TEST_F(OleSiteTest, TheContainersCaptionInPlaceAndDropTarget) {
+  UIObject* o = document(RGB(0, 255, 0));
+  olesite::PartSite* site = FMoleSite(o);
+  ASSERT_NE(nullptr, site);
+  olesite::FormContainer* c = site->container();
+  ASSERT_NE(nullptr, c);
+  HWND frame = GetParent(d->window);
+  char before[200] = {};
+  GetWindowTextA(frame, before, sizeof before);
+  SetWindowTextA(frame, "Sales");
+  char now[200] = {};
+  c->AppendWindowTitle(reinterpret_cast<LPCOLESTR>(u"Chart"));
+  GetWindowTextA(frame, now, sizeof now);
+  EXPECT_STREQ("Sales (Chart)", now);
+  c->RestoreUI();
+  GetWindowTextA(frame, now, sizeof now);
+  EXPECT_STREQ("Sales", now);
+  c->AppendWindowTitle(reinterpret_cast<LPCOLESTR>(u"Sales - Chart"));
+  GetWindowTextA(frame, now, sizeof now);
+  EXPECT_STREQ("Sales - Chart", now);
+  SetWindowTextA(frame, before);
+
+  const bool frameShown = IsWindowVisible(frame);
+  ShowWindow(frame, SW_SHOW);
+  ShowWindow(d->window, SW_HIDE);
+  EXPECT_EQ(E_FAIL, c->AllowInPlace());
+  ShowWindow(d->window, SW_SHOW);
+  EXPECT_EQ(S_OK, c->AllowInPlace());
+  if (!frameShown) ShowWindow(frame, SW_HIDE);
+
+  IUnknown* target = nullptr;
+  c->AddRef();
+  const ULONG refs = c->Release();
+  ASSERT_EQ(S_OK, c->FindDropTarget(POINT{1, 1}, &target));
+  ASSERT_NE(nullptr, target);
+  c->AddRef();
+  EXPECT_EQ(refs + 1, c->Release()) << "the target is counted";
+  target->Release();
+  f->currentSelection = o;
+  site->InPlaceStateChange(FALSE);  // the part reports itself active in place
+  EXPECT_EQ(1, OLE2isInPlaceCtn(d));
+  EXPECT_EQ(E_FAIL, c->FindDropTarget(POINT{1, 1}, &target));
+  EXPECT_EQ(nullptr, target);
+  site->InPlaceStateChange(TRUE);
+  EXPECT_EQ(0, OLE2isInPlaceCtn(d));
+  f->currentSelection = nullptr;
+}
+
+// A part without a server has no verbs: no verb popup is added, and running a verb fails
+// with 33051 on the document's error stack. Paste and insert are refused in design mode as
+// there is nothing the bridge can read or offer.
+TEST_F(OleSiteTest, VerbsAndCommandsWithoutAServer) {
+  UIObject* o = document(RGB(0, 0, 0));
+  ASSERT_NE(nullptr, FMoleSite(o));
+  f->currentSelection = o;
+  HMENU bar = CreateMenu(), edit = CreatePopupMenu();
+  AppendMenuA(bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(edit), "&Edit");
+  EXPECT_EQ(0, OLE2buildVerbMenu(d, bar));
+  EXPECT_EQ(0, GetMenuItemCount(edit));
+  DestroyMenu(bar);
+  FMopenErrors(d);  // the errors stay on the stack for the test
+  EXPECT_EQ(0, OLE2runVerbCommand(d, 30665));
+  EXPECT_EQ(1, HasStackedError(app, 33051, nullptr));
+  ClearErrorStack(app);
+  FMcloseErrors(d);
+  EXPECT_EQ(0, OLE2paste(d, 0));
+  EXPECT_EQ(0, OLE2insertObject(d));
+  EXPECT_EQ(0, OLE2hasLinks(d));
+  f->currentSelection = nullptr;
+}
+
+// The ambient properties of a control site: UserMode false in design and true after the change
+// notification, UIDead the opposite; colours as the object keeps them; only property reads.
+// The bridge makes no control, and closing the site twice releases nothing twice.
+TEST_F(OleSiteTest, AControlSitesAmbientProperties) {
+  UIObject* o = add(page, "OLE", "Ctl1");
+  asOle(o)->colour = 0x80000005;
+  auto* mgr = static_cast<IKClassMgr*>(app->oleClassManager);
+  auto* site = new olesite::ControlSite(o, mgr, nullptr);
+  void* p = nullptr;
+  ASSERT_EQ(S_OK, site->QueryInterface(IID_IDispatch, &p));
+  auto* ambient = static_cast<IDispatch*>(p);
+  auto get = [&](DISPID id, WORD flags, VARIANT* v) {
+    VariantInit(v);
+    return ambient->Invoke(id, IID_NULL, 0, flags, nullptr, v, nullptr, nullptr);
+  };
+  VARIANT v;
+  ASSERT_EQ(S_OK, get(-709, DISPATCH_PROPERTYGET, &v));
+  EXPECT_EQ(VT_BOOL, v.vt);
+  EXPECT_EQ(VARIANT_FALSE, v.boolVal);
+  site->ambientChanged(1);
+  ASSERT_EQ(S_OK, get(-709, DISPATCH_PROPERTYGET, &v));
+  EXPECT_EQ(VARIANT_TRUE, v.boolVal);
+  ASSERT_EQ(S_OK, get(-710, DISPATCH_PROPERTYGET, &v));
+  EXPECT_EQ(VARIANT_FALSE, v.boolVal);
+  ASSERT_EQ(S_OK, get(-701, DISPATCH_PROPERTYGET, &v));
+  EXPECT_EQ(VT_I4, v.vt);
+  EXPECT_EQ(LONG(0x80000005), v.lVal) << "the system-colour form as stored";
+  ASSERT_EQ(S_OK, get(-705, DISPATCH_PROPERTYGET, &v));
+  EXPECT_EQ(1024, v.lVal);
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, get(-709, DISPATCH_METHOD, &v));
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, get(-999, DISPATCH_PROPERTYGET, &v));
+  EXPECT_EQ(E_INVALIDARG, ambient->Invoke(-709, IID_IDispatch, 0, DISPATCH_PROPERTYGET, nullptr, &v, nullptr, nullptr));
+  EXPECT_EQ(E_INVALIDARG, ambient->Invoke(-709, IID_NULL, 0, DISPATCH_PROPERTYGET, nullptr, nullptr, nullptr, nullptr));
+  ambient->Release();
+  EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, site->createControl(nullptr));
+  EXPECT_FALSE(site->hasControl());
+  EXPECT_EQ(0, site->requestEdit(0)) << "an unbound control edits freely";
+  site->close();
+  site->close();
+  site->Release();
+}
+
+}  // namespace olesite_test
