@@ -528,6 +528,9 @@ int putDataSource(FormOle* x, const char* text) {
   return 0;
 }
 
+std::string progIdOf(FormOle* x);
+int putProgId(UIObject* o, const char* text);
+
 int oleGet(UIObject* o, std::uint32_t code, void* value) {
   FormOle* x = asOle(o);
   OleHeld* h = x->held;
@@ -535,10 +538,7 @@ int oleGet(UIObject* o, std::uint32_t code, void* value) {
   // An object that holds a control contains nothing.
   if (code == kPRidContainObjects && (h->native || x->kind == kOleKindControl)) return kPRCannotAccess;
   if (code == kPRidDataSource) return textValue(static_cast<ValueProp*>(value), h->dataSource) ? 0 : kFMOutOfMemory;
-  if (code == kPRidProgID) {
-    const std::string name = h->native ? std::string(h->native->className()) : std::string();
-    return textValue(static_cast<ValueProp*>(value), name) ? 0 : kFMOutOfMemory;
-  }
+  if (code == kPRidProgID) return textValue(static_cast<ValueProp*>(value), progIdOf(x)) ? 0 : kFMOutOfMemory;
   if (code == kPRidValue && !h->native && x->kind == kOleKindDocument) {
     // An OLE value: a copy of the held object's storage, or blank without one.
     auto* v = static_cast<ValueProp*>(value);
@@ -594,14 +594,15 @@ int olePut(UIObject* o, std::uint32_t code, void* value) {
     return 0;
   }
   if ((code == 37 || code == 282) && !h->native) return 0;
-  if (code == kPRidDataSource) {
+  if (code == kPRidDataSource || code == kPRidProgID) {
     auto* v = static_cast<ValueProp*>(value);
     if (!v) return kPRIllegalValue;
-    if (v->type == kVTText) return putDataSource(x, VPget<char*>(v));
+    auto put = [&](const char* t) { return code == kPRidDataSource ? putDataSource(x, t) : putProgId(o, t); };
+    if (v->type == kVTText) return put(VPget<char*>(v));
     ValueProp text{};
     NewValueProp(&text);
     int rc = ConvertValueProp(v, &text, kVTText, 0, nullptr);
-    if (!rc) rc = putDataSource(x, text.type == kVTText ? VPget<char*>(&text) : nullptr);
+    if (!rc) rc = put(text.type == kVTText ? VPget<char*>(&text) : nullptr);
     FreeValueProp(&text);
     return rc;
   }

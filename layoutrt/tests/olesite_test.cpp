@@ -12,11 +12,14 @@
 #include "coresvc/errstack.h"
 #include "layoutrt/shapes.h"
 #include "maker/vnkole32.h"
+#include "objsvc/props.h"
 #include "objsvc/ole2store.h"
 #include "oleobj.h"
 #include "oleobjsite.h"
 #include "runfixture.h"
 #include "vrplat/lebytes.h"
+#include "win32/commctrl.h"
+#include "win32/registry.h"
 
 using namespace layoutrt;
 
@@ -288,6 +291,132 @@ TEST_F(OleSiteTest, AControlSitesAmbientProperties) {
   site->close();
   site->close();
   site->Release();
+}
+
+
+// A control registered in the classes root with an in-process server file, and the control
+// toolbar's keys; all taken away again.
+class OleControlTest : public OleSiteTest {
+ protected:
+  static constexpr const char* kTools = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Toolbars\\Objects";
+  static constexpr const char* kClass = "{6B0C1F99-2D3E-4F50-8192-A3B4C5D6E7F8}";
+  void SetUp() override {
+    OleSiteTest::SetUp();
+    clearTools();
+    char dir[260] = {};
+    GetTempPathA(sizeof dir, dir);
+    server = std::string(dir) + "gauge_test_server.dll";
+    HANDLE h = CreateFileA(server.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    CloseHandle(h);
+    set(HKEY_CLASSES_ROOT, "Test.Gauge", "Test Gauge");
+    set(HKEY_CLASSES_ROOT, "Test.Gauge\\CLSID", kClass);
+    const std::string key = std::string("CLSID\\") + kClass;
+    set(HKEY_CLASSES_ROOT, key, "Test Gauge");
+    set(HKEY_CLASSES_ROOT, key + "\\Control", "");
+    set(HKEY_CLASSES_ROOT, key + "\\ProgID", "Test.Gauge");
+    set(HKEY_CLASSES_ROOT, key + "\\InprocServer32", server);
+  }
+  void TearDown() override {
+    clearTools();
+    const std::string key = std::string("CLSID\\") + kClass;
+    for (const std::string& k : {key + "\\Control", key + "\\ProgID", key + "\\InprocServer32", key,
+                                 std::string("Test.Gauge\\CLSID"), std::string("Test.Gauge")})
+      RegDeleteKeyA(HKEY_CLASSES_ROOT, k.c_str());
+    DeleteFileA(server.c_str());
+    OleSiteTest::TearDown();
+  }
+  static void set(HKEY root, const std::string& key, const std::string& value) {
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(root, key.c_str(), REG_SZ, value.c_str(), DWORD(value.size())));
+  }
+  static void clearTools() {
+    for (int id = 1001; id <= 1010; ++id) RegDeleteKeyA(HKEY_CURRENT_USER, (std::string(kTools) + "\\" + std::to_string(id)).c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, kTools);
+  }
+  static std::string tool(int id) {
+    char v[300] = {};
+    LONG n = sizeof v - 1;
+    if (RegQueryValueA(HKEY_CURRENT_USER, (std::string(kTools) + "\\" + std::to_string(id)).c_str(), v, &n)) return "";
+    return v;
+  }
+  std::string server;
+};
+
+// Without tool keys the first control added gets 1002; with the five native tools it is 1006,
+// also when its class id shows only in one of those five, and adding it again adds nothing.
+TEST_F(OleControlTest, AControlIsAddedToTheToolbarByItsServerFile) {
+  EXPECT_EQ(1002u, OLE2nextToolId());
+  CLSID found{};
+  ASSERT_EQ(1, OLE2findControlByServer(&found, server.c_str()));
+  WCHAR text[64] = {};
+  StringFromGUID2(found, text, 64);
+  EXPECT_EQ(std::string(kClass), std::string(text, text + 38));
+  CLSID none{};
+  EXPECT_EQ(0, OLE2findControlByServer(&none, "/no/such/server.dll"));
+  EXPECT_EQ(0, OLE2addControlFileToToolbar(""));
+
+  for (int id = 1001; id <= 1005; ++id)
+    set(HKEY_CURRENT_USER, std::string(kTools) + "\\" + std::to_string(id),
+        id == 1003 ? std::string(kClass) + " ocx 1003" : "Native" + std::to_string(id) + " nwc " + std::to_string(id));
+  EXPECT_EQ(0, OLE2controlOnToolbar(kClass)) << "the first five are not looked at";
+  ASSERT_EQ(1, OLE2addControlFileToToolbar(server.c_str()));
+  EXPECT_EQ(std::string(kClass) + " ocx 1006", tool(1006));
+  EXPECT_EQ(1, OLE2controlOnToolbar(kClass));
+  EXPECT_EQ(1, OLE2addControlFileToToolbar(server.c_str()));
+  EXPECT_EQ("", tool(1007)) << "present already";
+  EXPECT_EQ(nullptr, OLE2toolboxBitmap(kClass)) << "no server file is loaded for its picture";
+
+  // The document's chosen tool goes into an object.
+  UIObject* o = add(page, "OLE", "#Tool");
+  EXPECT_EQ(1, OLE2pickControlFromTable(d, o, 1006));
+  EXPECT_EQ(kOleKindControl, asOle(o)->kind);
+  EXPECT_EQ(0, std::memcmp(&found, asOle(o)->identity, sizeof found));
+  EXPECT_EQ(1, OLE2pickControlFromTable(d, o, 1004));
+  EXPECT_EQ(kOleKindNative, asOle(o)->kind);
+  EXPECT_STREQ("Native1004", asOle(o)->identity);
+  EXPECT_EQ(0, OLE2pickControlFromTable(d, o, 4242));
+}
+
+// Creating a control: 33104 when its server file is not there, 33105 when the bridge makes no
+// control (it loads no server); the object keeps what it held. ProgID reads the class's program
+// id; setting it on a native control is refused.
+TEST_F(OleControlTest, CreatingAControlAnswersWhatIsMissing) {
+  UIObject* o = add(page, "OLE", "#Ctl");
+  FormOle* x = asOle(o);
+  CLSID id{};
+  std::vector<WCHAR> wide(kClass, kClass + std::strlen(kClass));
+  wide.push_back(0);
+  ASSERT_EQ(S_OK, CLSIDFromString(wide.data(), &id));
+  std::memcpy(x->identity, &id, sizeof id);
+  x->kind = kOleKindControl;
+  EXPECT_EQ(1, OLE2isOLEControlUIO(o)) << "a control's kind, not made yet";
+  EXPECT_EQ(0, OLE2isOLEControl(o));
+  EXPECT_EQ(0, OLE2controlInstalled(&id));
+  FMopenErrors(d);
+  EXPECT_EQ(33105, OLE2createControl(o, d));
+  EXPECT_EQ(1, HasStackedError(app, 33105, nullptr));
+  EXPECT_EQ(nullptr, x->held->site);
+  ClearErrorStack(app);
+  ValueProp v{};
+  NewValueProp(&v);
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, kPRidProgID, &v));
+  EXPECT_STREQ("Test.Gauge", VPget<char*>(&v));
+  FreeValueProp(&v);
+  DeleteFileA(server.c_str());
+  EXPECT_EQ(1, OLE2controlInstalled(&id));
+  EXPECT_EQ(33104, OLE2createControl(o, d));
+  EXPECT_EQ(1, HasStackedError(app, 33104, nullptr));
+  ClearErrorStack(app);
+  FMcloseErrors(d);
+
+  UIObject* n = add(page, "OLE", "Nat");
+  ASSERT_EQ(1, FMoleSetNativeClass(n, TRACKBAR_CLASSA));
+  ValueProp name{};
+  NewValueProp(&name);
+  name.type = kVTText;
+  char text[] = "Test.Gauge";
+  VPset(&name, text);
+  EXPECT_EQ(kPRCannotAccess, UIop<UIOpropertyOp>(n, kSlotPutProperty)(n, kPRidProgID, &name));
 }
 
 }  // namespace olesite_test
