@@ -19,6 +19,8 @@
 #include "oleobjsite.h"
 #include "shapeops.h"
 #include "layoutrt/data.h"
+#include "layoutrt/designwin.h"
+#include "layoutrt/fieldedit.h"
 #include "vrplat/lebytes.h"
 #include "win32/storage.h"
 #include "win32/textconv.h"
@@ -430,6 +432,7 @@ COLORREF colourOf(std::uint32_t c) {
 }
 
 void oleDraw(UIObject* o, const LongRect* area) {
+  FMoleRefreshBound(o);
   FormOle* x = asOle(o);
   OleHeld* h = x->held;
   UIManager* m = shapeForm(o);
@@ -550,6 +553,7 @@ int oleGet(UIObject* o, std::uint32_t code, void* value) {
     return 0;
   }
   if (code == kPRidValue && h->native) {
+    if (!(x->oleState & kOleStWritingValue)) FMoleRefreshBound(o);
     auto* v = static_cast<ValueProp*>(value);
     NewValueProp(v);
     if (!h->native->getValue(v)) v->flags |= kVPBlank;
@@ -597,7 +601,7 @@ int olePut(UIObject* o, std::uint32_t code, void* value) {
   if (code == kPRidDataSource || code == kPRidProgID) {
     auto* v = static_cast<ValueProp*>(value);
     if (!v) return kPRIllegalValue;
-    auto put = [&](const char* t) { return code == kPRidDataSource ? putDataSource(x, t) : putProgId(o, t); };
+    auto put = [&](const char* t) { return code == kPRidDataSource ? FMolePutDataSource(o, t) : putProgId(o, t); };
     if (v->type == kVTText) return put(VPget<char*>(v));
     ValueProp text{};
     NewValueProp(&text);
@@ -659,6 +663,18 @@ void FMoleDropSite(UIObject* o) {
   }
   h->site = nullptr;
   h->siteRefused = false;
+}
+
+int FMolePutDataSource(UIObject* o, const char* text) {
+  if (!isOle(o) || !asOle(o)->held) return kPRCannotAccess;
+  UIManager* m = shapeForm(o);
+  if (const FormMgr* f = FMrecord(m)) {
+    if (f->documentFlags & kFMDocDesign)
+      FMdirtyDesign(m);
+    else
+      FMsetModified(m, 1);
+  }
+  return lroleobj::putDataSource(asOle(o), text);
 }
 
 RECT FMoleControlRect(UIObject* o) {
@@ -743,6 +759,7 @@ void FMsetupOleClass(UIClassInfo* c) {
   c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(FMoleModeChange);
   c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(oleInsertChild);
   FMsetupOleCommands(c);
+  FMsetupOleData(c);
 }
 
 }  // namespace layoutrt

@@ -99,6 +99,15 @@ inline bool isOle(const UIObject* o) { return o && o->cls && o->cls->key == kFMT
 // the native control's window class name, up to its first "." and at most 28 characters, or
 // "CONTROL" when none can be read, then the object's id; the document makes it unique.
 LRTTESTAPI void FMoleNameControl(UIObject* o);
+// The data source "[table.field]" set (an empty text unbinds): 0, 33089 or 33090; the
+// design is marked changed (the document modified while it runs).
+int FMolePutDataSource(UIObject* o, const char* text);
+// Whether the object's control window is to be shown.
+int FMoleControlShown(UIObject* o);
+// A bound control takes its field's value when it is to be bound again.
+void FMoleRefreshBound(UIObject* o);
+// The notices of the data model.
+void FMsetupOleData(UIClassInfo* cls);
 // The OLE commands of the class.
 void FMsetupOleCommands(UIClassInfo* cls);
 // The class record's set-up (class 37).

@@ -795,7 +795,7 @@ HRESULT ControlSite::boundPropertyChanged(DISPID id) {
     FreeValueProp(&v);
     return 0;
   }
-  const int positioned = FDMdataModelAction(owner_, link, -1);
+  const int positioned = FDMarriveRecord(owner_, link);
   if (FMcanModifyTable(link)) {
     FreeValueProp(&v);
     return 1;

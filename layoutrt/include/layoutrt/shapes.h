@@ -100,6 +100,12 @@ LRTAPI int OLE2pickControlFromTable(UIManager* document, UIObject* o, std::uint3
 LRTAPI void OLE2registerControlWindow(UIManager* document, HWND window, UIObject* o);
 LRTAPI void OLE2unregisterControlWindow(UIManager* document, HWND window);
 LRTAPI int OLE2hasControlWindows(UIManager* document);
+// The data source of an OLE object set from a table link and field: 0, 33089 or 33090.
+struct TableLink;
+LRTAPI int OLE2dataSourceFromField(UIObject* o, TableLink* link, std::uint16_t field);
+// Shows or hides the control windows of every OLE object in a container by whether each is to
+// be shown.
+LRTAPI void OLE2updateVisibility(UIObject* container);
 
 // Ellipses: whether a point lies in the oval of the bounds (twips of the document).
 LRTAPI int ELLpointInOval(UIObject* ellipse, const LongRect* bounds, LongPoint point);
