@@ -484,8 +484,8 @@ int FFopenEditor(FormField* f) {
       if (KELopenGraphic(f, FFgetEditRegion(f), 1)) return 0;
       break;
     case kFDOle:
-      // Not built: the OLE editor (OLE objects in fields).
-      return 0;
+      if (KELopenOle(f, FFgetEditRegion(f), 1)) return 0;
+      break;
     default: break;
   }
   f->state |= kFFStateEdited;
@@ -912,7 +912,16 @@ void fieldPaint(FormField* f, UIManager* m, UIObject* o, const LongRect* area) {
       }
       [[fallthrough]];
     case kFDOle:
-      // Not built: OLE values are drawn by their display objects (OLE objects in fields).
+      // The stored object's picture is drawn by the display object, as a graphic's is.
+      if (real == kFDOle && !fieldInDesign(f) && !(f->editorFlags & kFEEditorMask)) {
+        UIMrestoreClipRgn(m, &saved);
+        const bool attached = KELattachOle(f, FFgetEditRegion(f), 1) == 0 && (f->editorFlags & kFEOleEditor);
+        baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+        if (attached) KELdetachOle(f);
+        f->fieldFlags |= kFFTextDrawn;
+        return;
+      }
+      [[fallthrough]];
     case kFDList:
     case kFDRadio:
     case kFDCheckBox:

@@ -113,8 +113,8 @@ void onArrive(UIObject* o, void* event) {
   if ((real == kFDList || real == kFDRadio || real == kFDCheckBox) &&
       UIOfromHandle(static_cast<kelMoveEvent*>(event)->destination) == o && FFfieldParts().focusPart)
     if (UIObject* part = FFfieldParts().focusPart(f)) KELmoveTo(docOf(f), part, 1);
-  // A graphic opens its editor (Not built: the OLE editor).
-  if (real == kFDGraphic) FFopenEditor(f);
+  // A graphic or an OLE value opens its editor.
+  if (real == kFDGraphic || real == kFDOle) FFopenEditor(f);
   if (f->binding.kind == kFBUnbound || memoColumn(f)) FFinvalidate(f, 0);
   if (!e->errorCode && (f->modeBits & kUIMFocus)) onSetFocus(o, event);
 }

@@ -1,8 +1,8 @@
 // Graphic fields: the picture of a graphic column stored in its BLOB layout (a small header of
 // typed entries before the BMP data), and the Bitmap object through which a graphic field shows
 // and edits its value: opened, attached for drawing, committed, closed, and the editing actions
-// routed to it (clear, cut, copy, paste, scroll). OLE fields answer the actions that need no
-// object.
+// routed to it (clear, cut, copy, paste, scroll); the OLE field's actions routed to its OLE
+// display.
 #include <algorithm>
 #include <cstring>
 
@@ -575,18 +575,30 @@ int KELactionOle(FormField* f, kelActionEvent* e) {
   if (e->errorCode || passedOn(f, e)) return e->errorCode;
   const int action = e->actionId & 0xFFFF;
   int rc = kUnable;
-  switch (action) {
-    case 2578:
-    case 2579:
-    case 2580: break;
-    case kActEditEnterMemoView:
-    case kActEditExitMemoView: rc = kFDMNoMemoEdit; break;
-    default:
-      if (typingAction(action)) break;
-      // Not built: OLE objects in fields (clear, cut, copy, paste and paste link, insert object,
-      // update, launch server and scrolling go to the embedded objects).
-      dsvtPass(f, e);
-      return e->errorCode;
+  if (action >= kActMoveScrollLeft && action <= kActMoveScrollPageDown) {
+    rc = FFoleScroll(f, action);
+  } else {
+    switch (action) {
+      case 2560:
+      case 2561:
+      case 2568: rc = FFoleClear(f); break;
+      case 2569: rc = FFoleCut(f); break;
+      case 2570: rc = FFoleCopy(f); break;
+      case 2573: rc = FFolePaste(f, 0); break;
+      case 2595: rc = FFolePaste(f, 1); break;
+      case 2596: rc = FFoleInsertObject(f); break;
+      case 2597: rc = FFoleUpdateNow(f); break;
+      case kActEditLaunchServer: rc = FFoleLaunchServer(f); break;
+      case 2578:
+      case 2579:
+      case 2580: break;
+      case kActEditEnterMemoView:
+      case kActEditExitMemoView: rc = kFDMNoMemoEdit; break;
+      default:
+        if (typingAction(action)) break;
+        dsvtPass(f, e);
+        return e->errorCode;
+    }
   }
   e->errorCode = rc;
   return rc;

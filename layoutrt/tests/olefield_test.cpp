@@ -1,0 +1,184 @@
+// OLE fields over a real table: a stored object shows its picture in a running form through
+// the field's OLE display and is written back unchanged when the field is left untouched; the
+// editing actions that need a server or the bridge's clipboard answer their failure, those a
+// stored object cannot take 34366; a cleared object is written blank; a blank field gets no
+// display object when drawn.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "coresvc/biostream.h"
+#include "datafixture.h"
+#include "layoutrt/clipboard.h"
+#include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
+#include "layoutrt/runmode.h"
+#include "layoutrt/shapes.h"
+#include "objsvc/ole2store.h"
+#include "oleobj.h"
+#include "vrplat/lebytes.h"
+
+namespace olefield_test {
+using namespace data_test;
+using Bytes = std::vector<std::uint8_t>;
+
+// An embedded object of a class without a server here, its OLE 1 form after the storage
+// header, presented by a 4 x 4 picture of one colour.
+Bytes storedObject(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  Bytes dib(40 + 48, 0);
+  vrplat::le::Put32(dib.data(), 40);
+  vrplat::le::Put32(dib.data() + 4, 4);
+  vrplat::le::Put32(dib.data() + 8, 4);
+  vrplat::le::Put16(dib.data() + 12, 1);
+  vrplat::le::Put16(dib.data() + 14, 24);
+  vrplat::le::Put32(dib.data() + 20, 48);
+  for (int i = 0; i < 16; ++i) dib[40 + 3 * i] = b, dib[41 + 3 * i] = g, dib[42 + 3 * i] = r;
+  Bytes s = {1, 0};
+  s.resize(242, 0);
+  auto text = [&](const char* t) {
+    vrplat::le::Append32(s, std::uint32_t(std::strlen(t) + 1));
+    s.insert(s.end(), t, t + std::strlen(t) + 1);
+  };
+  vrplat::le::Append32(s, 0x501);
+  vrplat::le::Append32(s, 2);
+  text("Sheet.Chart.3");
+  text("");
+  text("");
+  vrplat::le::Append32(s, 3);
+  s.insert(s.end(), {1, 2, 3});
+  vrplat::le::Append32(s, 0x501);
+  vrplat::le::Append32(s, 5);
+  text("DIB");
+  vrplat::le::Append32(s, 2540);
+  vrplat::le::Append32(s, std::uint32_t(-2540));
+  vrplat::le::Append32(s, std::uint32_t(dib.size()));
+  s.insert(s.end(), dib.begin(), dib.end());
+  return s;
+}
+
+class OleFields : public DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "DOCS.DB",
+                                                {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Doc", ZQE_FLD_BLOB, 0, ZQE_SUB_OLE)},
+                                                {{"", {1}}}, {{"1"}, {"2"}}));
+    // The first record holds a stored object, written as the OLE BLOB layout.
+    OLE2STORAGE* object = fromMemory(storedObject(255, 0, 0), [](BIOSTRUCT* s, bool*) { return LoadOLE2(s); });
+    ASSERT_NE(nullptr, object);
+    hZqeCur cur = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, Path("DOCS.DB").c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur));
+    ZqeCursorProps props{};
+    ZqeGetCursorProps(cur, &props);
+    std::vector<BYTE> rec(props.recBufSize);
+    ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(cur, 0, rec.data(), nullptr));
+    ASSERT_EQ(0, FBwriteOle2ObjBlob(std::uint32_t(cur), rec.data(), 2, 25, object));
+    ASSERT_EQ(ZQE_OK, ZqeModifyRecord(cur, rec.data(), 1));
+    ZqeCloseCursor(&cur);
+    KillOLE2(object);
+
+    d = Form("DOCS.DB");
+    ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
+    page = add(d, "Page", "Page1");
+    Run(d);
+    field = FFfield(add(page, "Field", "Doc"));
+    field->left = 0, field->top = 0, field->width = 2000, field->height = 1500;
+    field->objectFlags |= kUIOVisible;
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = link();
+    b.fieldNumber = 2;
+    b.valueType = kFTBlob;
+    ASSERT_EQ(0, FFdefineField(field, &b));
+    ASSERT_EQ(kFDOle, FFrealDisplayType(field));
+    stored = StoredBlob();
+    ASSERT_GT(stored.size(), 250u);
+  }
+  TableLink* link() { return FMrecord(d)->dataModel; }
+  int Act(int code) { return FDMdoAction(d, field, code); }
+  Bytes StoredBlob() {
+    BIOSTRUCT* s = nullptr;
+    BIOBLOBSOURCE src{link()->cursor, 2, link()->recordBuffer};
+    Bytes out;
+    if (bioOpen(0, &src, &s, BIO_READ | BIO_SRC_BLOB)) return out;
+    out.resize(std::size_t(std::max<LONG>(0, bioGetSize(s))));
+    if (!out.empty()) EXPECT_EQ(0, bioRead(s, out.data(), LONG(out.size())));
+    bioClose(s, nullptr);
+    return out;
+  }
+  long drawn(COLORREF c) {
+    HBITMAP picture = nullptr;
+    UIObject* o = field;
+    EXPECT_EQ(0, FMobjectsToBitmap(d, &picture, 1, &o));
+    if (!picture) return 0;
+    BITMAP bm{};
+    GetObjectA(picture, sizeof bm, &bm);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    long n = 0;
+    for (int y = 0; y < bm.bmHeight; ++y)
+      for (int x = 0; x < bm.bmWidth; ++x) n += GetPixel(dc, x, y) == c;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(picture);
+    return n;
+  }
+  UIManager* d = nullptr;
+  UIObject* page = nullptr;
+  FormField* field = nullptr;
+  Bytes stored;
+};
+
+TEST_F(OleFields, AStoredObjectShowsItsPictureAndIsWrittenBackUnchanged) {
+  EXPECT_GT(drawn(RGB(255, 0, 0)), 8) << "the stored object's picture";
+  EXPECT_EQ(nullptr, field->editor) << "the display made for drawing is gone after";
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, field, 1));
+  ASSERT_NE(0u, field->editorFlags & kFEOleEditor) << "arriving opened the OLE editor";
+  ASSERT_TRUE(isOle(field->editor));
+  EXPECT_NE(nullptr, OLE2getObject(field->editor));
+  EXPECT_EQ(static_cast<UIObject*>(field), asOle(field->editor)->held->ownerField);
+  ASSERT_EQ(0, FFcanDepartCheck(field, 0));
+  EXPECT_EQ(0, FFisModified(field));
+  ASSERT_EQ(0, FDMpostRecord(d, link(), 0));
+  EXPECT_EQ(stored, StoredBlob()) << "byte for byte";
+}
+
+TEST_F(OleFields, ActionsAnswerWhatAStoredObjectCannotDo) {
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, field, 1));
+  ClearErrorStack(app);
+  struct Case {
+    int action, answer;
+  } cases[] = {{2580, kFFNoEditor},   {2579, kFFNoEditor},   {2578, kFFNoEditor}, {2562, kFFNoEditor},
+               {2593, kFFNoEditor},   {2570, 33812},         {2569, 33811},       {2573, 33068},
+               {2596, 33070},         {2597, 33073},         {kActEditEnterMemoView, kFDMNoMemoEdit}};
+  for (const Case& c : cases) EXPECT_EQ(c.answer, Act(c.action)) << c.action;
+  FMopenErrors(d);  // the link's own failure stays on the stack for the test
+  EXPECT_EQ(33068, Act(2595));
+  EXPECT_EQ(1, HasStackedError(app, 33069, nullptr)) << "a failed paste link logs its own";
+  ClearErrorStack(app);
+  FMcloseErrors(d);
+  // The edit checks of the refused actions marked the field; its commit writes nothing.
+  ASSERT_EQ(0, FFcanDepartCheck(field, 0));
+  EXPECT_EQ(stored, StoredBlob());
+  // A clear empties the object; the field is written blank when it is left.
+  ASSERT_EQ(0, Act(2568));
+  EXPECT_EQ(34316, Act(2568)) << "nothing left to clear";
+  ASSERT_EQ(0, FFcanDepartCheck(field, 0));
+  EXPECT_TRUE(StoredBlob().empty());
+  EXPECT_EQ(1, FMfieldIsBlank(link(), 2));
+}
+
+TEST_F(OleFields, ABlankFieldGetsNoDisplayObject) {
+  ASSERT_EQ(0, Action(d, kActDataNextRecord));
+  EXPECT_EQ(1, FMfieldIsBlank(link(), 2));
+  EXPECT_EQ(0, KELattachOle(field, FFgetEditRegion(field), 1));
+  EXPECT_EQ(nullptr, field->editor);
+  EXPECT_EQ(0u, field->editorFlags & kFEOleEditor);
+  EXPECT_EQ(0, drawn(RGB(255, 0, 0)));
+}
+
+}  // namespace olefield_test
