@@ -453,10 +453,10 @@ void oleDraw(UIObject* o, const LongRect* area) {
       const std::vector<std::uint8_t>& shown = h->picture.empty() ? h->presentation : h->picture;
       // Without a cached picture the object's part draws the picture its storage presents.
       olesite::PartSite* site = h->picture.empty() ? FMoleSite(o) : nullptr;
-      if (site && site->draw(m->dc, px, POINT{0, 0}, x->magnification < 0 ? -1 : 100)) {
-      } else if (!h->cached && wholeDib(shown))
+      const bool bySite = site && site->draw(m->dc, px, POINT{0, 0}, x->magnification < 0 ? -1 : 100);
+      if (!bySite && !h->cached && wholeDib(shown))
         h->cached = Bitmap_DDB_from_PackedDIB(reinterpret_cast<const BITMAPINFOHEADER*>(shown.data()));
-      if (!site && h->cached) {
+      if (!bySite && h->cached) {
         HDC source = CreateCompatibleDC(m->dc);
         HGDIOBJ old = SelectObject(source, h->cached);
         BITMAP b{};

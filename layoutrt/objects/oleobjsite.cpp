@@ -479,7 +479,9 @@ int PartSite::draw(HDC dc, const RECT& object, POINT offset, int zoom) {
   if (dx <= 0) dx = 96;
   if (dy <= 0) dy = 96;
   const std::uint32_t size = scaledSize(dc, zoom, object.right - object.left, object.bottom - object.top);
-  const int width = int(size & 0xFFFF), height = int(size >> 16);
+  int width = int(size & 0xFFFF), height = int(size >> 16);
+  // A part whose size is not known fills the object's box.
+  if (!extent_.cx || !extent_.cy) width = object.right - object.left, height = object.bottom - object.top;
   const POINT at{object.left + offset.x, object.top + offset.y};
   POINT viewOrg{}, windowOrg{};
   SIZE viewExt{}, windowExt{};
@@ -488,9 +490,10 @@ int PartSite::draw(HDC dc, const RECT& object, POINT offset, int zoom) {
   GetViewportExtEx(dc, &viewExt);
   GetWindowExtEx(dc, &windowExt);
   const int mode = SetMapMode(dc, MM_ANISOTROPIC);
-  SetViewportOrgEx(dc, at.x, at.y, nullptr);
-  SetWindowOrgEx(dc, int((std::uint32_t(windowOrg.x) * 2540 + std::uint32_t(dx) / 2) / std::uint32_t(dx)),
-                 int((std::uint32_t(windowOrg.y) * 2540 + std::uint32_t(dy) / 2) / std::uint32_t(dy)), nullptr);
+  // The target's corner in device pixels becomes the origin of the HIMETRIC drawing, whatever
+  // origins the form's drawing context had (a scrolled or offset form window has some).
+  SetViewportOrgEx(dc, at.x - windowOrg.x + viewOrg.x, at.y - windowOrg.y + viewOrg.y, nullptr);
+  SetWindowOrgEx(dc, 0, 0, nullptr);
   SetViewportExtEx(dc, dx, dy, nullptr);
   SetWindowExtEx(dc, 2540, 2540, nullptr);
   const SIZE d = screenDpi();

@@ -138,11 +138,16 @@ TEST_F(OleSiteTest, APartDrawsItsStoragesPictureAndItsSizeSurvivesTheSave) {
   UIManager* again = read(first);
   ASSERT_NE(nullptr, again) << lastMessage();
   EXPECT_EQ(first, write(again));
+  // A storage whose size is not known fills the object's box.
+  UIObject* unsized = document(RGB(0, 255, 0));
+  asOle(unsized)->held->pending->extentX = asOle(unsized)->held->pending->extentY = 0;
+  EXPECT_GT(drawn(unsized, RGB(0, 255, 0)), 1000) << "2000 twips square, the picture stretched over it";
   // An object letting go of its storage lets go of its site, and the form of its container.
   OLE2STORAGE* held = nullptr;
   OLE2detachObject(o, &held);
   KillOLE2(held);
   EXPECT_EQ(nullptr, asOle(o)->held->site);
+  UIOdestroy(unsized);
   EXPECT_EQ(nullptr, olesite::ContainerOf(d, false));
 }
 
