@@ -71,6 +71,7 @@ void onSetFocus(UIObject* o, void* event) {
   const int real = FFrealDisplayType(f);
   if (real == kFDEdit || real == kFDCombo) KELeditSetFocus(f);
   if (real == kFDGraphic) KELgraphicSetFocus(f);
+  if (real == kFDOle) KELoleSetFocus(f);
   f->modeBits |= kUIMFocus;
   if (!(f->modeBits & kSuppressCursor)) FFshowFieldCursor(f);
   UIManager* d = docOf(f);
@@ -84,6 +85,7 @@ void onRemoveFocus(UIObject* o, void* event) {
   const int real = FFrealDisplayType(f);
   if (real == kFDEdit || real == kFDCombo) KELeditRemoveFocus(f);
   if (real == kFDGraphic) KELgraphicRemoveFocus(f);
+  if (real == kFDOle) KELoleRemoveFocus(f);
   f->modeBits &= ~kUIMFocus;
   FFshowFieldCursor(f);
   (void)event;

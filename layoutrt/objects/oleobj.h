@@ -71,7 +71,8 @@ struct OleHeld {
   // counted reference. It uses `pending` as its storage record.
   olesite::PartSite* site = nullptr;
   bool siteRefused = false;  // the bridge made no part: the object draws its own picture
-  std::int32_t boundProperty = 0;  // a control's default bound property (0: none)
+  bool hasBoundProperty = false;   // the control has a default bound property:
+  std::int32_t boundProperty = 0;  // its member id
   std::uint16_t boundType = 0;
   UIObject* ownerField = nullptr;  // the field whose value the object displays
   int lastPasteLink = 0;

@@ -785,7 +785,8 @@ HRESULT ControlSite::ambientChanged(DWORD userMode) {
 HRESULT ControlSite::boundPropertyChanged(DISPID id) {
   if (!owner_) return 0;
   FormOle* x = asOle(owner_);
-  if ((x->oleState & kOleStReadingBound) || !x->held || id != x->held->boundProperty || !x->boundLink ||
+  if ((x->oleState & kOleStReadingBound) || !x->held || !x->held->hasBoundProperty || id != x->held->boundProperty ||
+      !x->boundLink ||
       !x->boundField)
     return 0;
   ValueProp v{};
@@ -811,7 +812,8 @@ HRESULT ControlSite::boundPropertyChanged(DISPID id) {
 HRESULT ControlSite::requestEdit(DISPID id) {
   if (!owner_) return 0;
   FormOle* x = asOle(owner_);
-  if ((x->oleState & kOleStEditAllowed) || !x->held || id != x->held->boundProperty) return 0;
+  if ((x->oleState & kOleStEditAllowed) || !x->held || !x->held->hasBoundProperty || id != x->held->boundProperty)
+    return 0;
   if (x->boundLink && x->boundField)
     if (TableLink* link = FMtableFromID(shapeForm(owner_), x->boundLink); link && FMcanModifyTable(link)) return 1;
   return 0;

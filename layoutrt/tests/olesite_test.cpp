@@ -256,6 +256,147 @@ TEST_F(OleSiteTest, VerbsAndCommandsWithoutAServer) {
   f->currentSelection = nullptr;
 }
 
+// A bridge of the test whose parts have verbs (one of them flagged), open in place, and may
+// report themselves linked: what the site does with the verbs the bridge gives.
+struct VerbPart final : IKPart {
+  struct Own final : IUnknown {
+    VerbPart* part;
+    ULONG refs = 1;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+      *out = nullptr;
+      if (iid == IID_IUnknown) {
+        *out = this;
+        ++refs;
+        return S_OK;
+      }
+      if (iid == IID_IKPart || (iid == IID_IKLinkInfo && part->linked)) {
+        *out = static_cast<IKPart*>(part);
+        part->outer->AddRef();
+        return S_OK;
+      }
+      return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override {
+      const ULONG n = --refs;
+      if (!n) delete part;
+      return n;
+    }
+  };
+  Own own;
+  IUnknown* outer;
+  bool linked;
+  VerbPart(IUnknown* o, bool link) : outer(o), linked(link) { own.part = this; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override { return outer->QueryInterface(iid, out); }
+  ULONG STDMETHODCALLTYPE AddRef() override { return outer->AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return outer->Release(); }
+  HRESULT STDMETHODCALLTYPE Reserved3() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved4() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved5() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Draw(HDC, const RECT*, const RECT*, DWORD, DWORD) override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE Reserved7() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Save(IStorage*, BOOL, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Initialize(IUnknown*, const VnkCreation*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Reserved11() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetExtent(const SIZE*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetRectangle(const RECT*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE UIDeactivate(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Show(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Reserved17() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetVerb(LONG index, VnkVerb* verb) override {
+    static const char16_t* names[] = {u"&Edit", u"", u"&Open"};
+    if (index < 0 || index > 2) return S_FALSE;
+    const std::size_t n = std::char_traits<char16_t>::length(names[index]) + 1;
+    verb->name = static_cast<LPOLESTR>(CoTaskMemAlloc(n * 2));
+    std::memcpy(verb->name, names[index], n * 2);
+    verb->verb = index == 2 ? 1 : 0;
+    verb->flags = index == 2 ? MF_GRAYED : 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DoVerb(LONG) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Reserved20() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved21() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved22() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved23() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved24() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetPalette(LOGPALETTE** p) override {
+    *p = nullptr;
+    return S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Reserved26() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ServerInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeName(DWORD, LPOLESTR* name) override {
+    *name = static_cast<LPOLESTR>(CoTaskMemAlloc(sizeof u"Chart"));
+    std::memcpy(*name, u"Chart", sizeof u"Chart");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE IsActive() override { return S_FALSE; }
+};
+struct VerbBridge final : IKClassMgr {
+  bool linked = false;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE CreateObject(DWORD kind, IUnknown* outer, IUnknown** inner) override {
+    *inner = nullptr;
+    if (kind != kVnkPart) return CLASS_E_CLASSNOTAVAILABLE;
+    *inner = &(new VerbPart(outer, linked))->own;
+    return S_OK;
+  }
+};
+
+// Verbs: nameless ones are skipped; the popup is titled with the type name ("Linked" for a
+// link); a flagged verb is greyed while the form runs, not in design or while it edits; the
+// primary verb of a part that opens in place sets the activation mark, another clears it.
+TEST_F(OleSiteTest, TheVerbsOfAPart) {
+  UIObject* o = document(RGB(0, 0, 0));
+  for (bool linked : {false, true}) {
+    SCOPED_TRACE(linked);
+    VerbBridge bridge;
+    bridge.linked = linked;
+    auto* site = new olesite::PartSite(o, &bridge, nullptr);
+    ASSERT_EQ(1, site->loadPart(asOle(o)->held->pending, 0));
+    EXPECT_EQ(1u, site->activationMark()) << "the part opens in place";
+    ASSERT_EQ(2u, site->verbs().size()) << "the nameless verb is skipped";
+    EXPECT_EQ("Chart", site->typeName());
+    auto greyed = [&](std::uint32_t designFlag, std::uint32_t runState, std::string* title) {
+      f->documentFlags = (f->documentFlags & ~kFMDocDesign) | designFlag;
+      f->runState = runState;
+      HMENU menu = CreatePopupMenu();
+      EXPECT_EQ(1, site->verbMenu(menu, 100, 0));
+      char text[80] = {};
+      GetMenuStringA(menu, 0, text, sizeof text, MF_BYPOSITION);
+      if (title) *title = text;
+      const UINT state = GetMenuState(GetSubMenu(menu, 0), 1, MF_BYPOSITION);
+      DestroyMenu(menu);
+      return (state & MF_GRAYED) != 0;
+    };
+    const std::uint32_t design = f->documentFlags & kFMDocDesign, run = f->runState;
+    std::string title;
+    EXPECT_TRUE(greyed(0, kFMRunMode, &title)) << "running";
+    EXPECT_EQ(linked ? "Linked Chart O&bject" : "Chart O&bject", title);
+    EXPECT_FALSE(greyed(kFMDocDesign, 0, nullptr)) << "in design";
+    EXPECT_FALSE(greyed(0, kFMRunMode | kFMRunEditing, nullptr)) << "while the form edits";
+    f->documentFlags = (f->documentFlags & ~kFMDocDesign) | design;
+    f->runState = run;
+    EXPECT_TRUE(site->runVerb(0));
+    EXPECT_EQ(1u, site->activationMark()) << "the primary verb";
+    EXPECT_TRUE(site->runVerb(1));
+    EXPECT_EQ(0u, site->activationMark()) << "verb 1 of a part that opens in place";
+    EXPECT_FALSE(site->runVerb(2)) << "past the verbs";
+    site->close();
+    site->Release();
+  }
+}
+
 // The ambient properties of a control site: UserMode false in design and true after the change
 // notification, UIDead the opposite; colours as the object keeps them; only property reads.
 // The bridge makes no control, and closing the site twice releases nothing twice.
@@ -293,6 +434,7 @@ TEST_F(OleSiteTest, AControlSitesAmbientProperties) {
   EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, site->createControl(nullptr));
   EXPECT_FALSE(site->hasControl());
   EXPECT_EQ(0, site->requestEdit(0)) << "an unbound control edits freely";
+  EXPECT_EQ(0, site->boundPropertyChanged(0)) << "a control without a bound property: ignored";
   site->close();
   site->close();
   site->Release();
