@@ -57,23 +57,12 @@ void refit(FormField* f, FormBitmap* b) {
 // has one), as a child of that region, with the field's magnification, raster operation and no
 // frame of its own.
 FormBitmap* makeDisplay(FormField* f, UIObject* region, int* rc) {
-  UIManager* d = fieldDocument(f);
   UIClassInfo* cls = bitmapClass();
-  UIObject* o = d && cls ? FMcreateObjectOfClass(d, cls) : nullptr;
+  UIObject* o = cls ? FFplaceDisplayObject(f, region, cls) : nullptr;
   if (!o) {
     *rc = kFMOutOfMemory;
     return nullptr;
   }
-  UIObject* host = region ? region : static_cast<UIObject*>(f);
-  FMbeginScrollUpdate(d, 4);
-  LongRect inner{0, 0, host->width, host->height};
-  UIop<UICinnerRectOp>(host, kSlotInnerRect)(host, &inner);
-  FMendScrollUpdate(d, 4);
-  LongRect bounds{std::max(0, inner.left), std::max(0, inner.top), 0, 0};
-  bounds.right = bounds.left + std::max(0, inner.right - inner.left);
-  bounds.bottom = bounds.top + std::max(0, inner.bottom - inner.top);
-  UICinsertChild(host, o, 1, nullptr, 0);
-  UIop<UICsetChildBoundsOp>(host, kSlotSetChildBounds)(host, o, &bounds);
   auto* b = static_cast<FormBitmap*>(o);
   b->owner = f;
   b->magnification = f->magnification;
@@ -111,17 +100,8 @@ int readPicture(FormField* f, BitmapRec** out) {
   *out = picture;
   return 0;
 }
-// The scroll bars the field wants are drawn by the display object while it is open, and by the
-// field again after.
-UIContainer* scrollHost(FormField* f) {
-  UIObject* region = FFgetEditRegion(f);
-  return static_cast<UIContainer*>(region ? region : static_cast<UIObject*>(f));
-}
-void restoreBars(FormField* f) {
-  UIContainer* hc = scrollHost(f);
-  if (hc->scrollFlags & 0x8) hc->scrollFlags |= 0x20;
-  if (hc->scrollFlags & 0x4) hc->scrollFlags |= 0x10;
-}
+UIContainer* scrollHost(FormField* f) { return FFdisplayScrollHost(f); }
+void restoreBars(FormField* f) { FFrestoreDisplayBars(f); }
 int scrollStep(FormBitmap* b, int action, LongPoint* step) {
   LongPoint pixel{1, 1};
   if (UIManager* m = shapeForm(b)) {
@@ -268,17 +248,49 @@ int FormBitmapSetActive(FormField* f, int show, int frame) {
   FormBitmap* b = f ? displayOf(f) : nullptr;
   if (!b) return 0;
   b->state = show ? (b->state | kDisplayActive) : (b->state & ~kDisplayActive);
-  UIManager* d = fieldDocument(f);
-  if (frame && d && d->dc) {
-    LongRect box{};
-    GlobalObjectBounds(b, &box);
-    RECT px = pixelRectOf(d, box);
-    PatBlt(d->dc, px.left, px.top, px.right - px.left, 1, DSTINVERT);
-    PatBlt(d->dc, px.left, px.bottom - 1, px.right - px.left, 1, DSTINVERT);
-    PatBlt(d->dc, px.left, px.top + 1, 1, px.bottom - px.top - 2, DSTINVERT);
-    PatBlt(d->dc, px.right - 1, px.top + 1, 1, px.bottom - px.top - 2, DSTINVERT);
-  }
+  if (frame) FFframeDisplay(fieldDocument(f), b);
   return 1;
+}
+
+// ---- What the graphic and OLE displays share --------------------------------------------------------
+UIObject* layoutrt::FFplaceDisplayObject(FormField* f, UIObject* region, UIClassInfo* cls) {
+  UIManager* d = fieldDocument(f);
+  UIObject* o = d && cls ? FMcreateObjectOfClass(d, cls) : nullptr;
+  if (!o) return nullptr;
+  UIObject* host = region ? region : static_cast<UIObject*>(f);
+  FMbeginScrollUpdate(d, 4);
+  LongRect inner{0, 0, host->width, host->height};
+  UIop<UICinnerRectOp>(host, kSlotInnerRect)(host, &inner);
+  FMendScrollUpdate(d, 4);
+  LongRect bounds{std::max(0, inner.left), std::max(0, inner.top), 0, 0};
+  bounds.right = bounds.left + std::max(0, inner.right - inner.left);
+  bounds.bottom = bounds.top + std::max(0, inner.bottom - inner.top);
+  UICinsertChild(host, o, 1, nullptr, 0);
+  UIop<UICsetChildBoundsOp>(host, kSlotSetChildBounds)(host, o, &bounds);
+  return o;
+}
+
+// The scroll bars the field wants are drawn by the display object while it is open, and by the
+// field again after.
+UIContainer* layoutrt::FFdisplayScrollHost(FormField* f) {
+  UIObject* region = FFgetEditRegion(f);
+  return static_cast<UIContainer*>(region ? region : static_cast<UIObject*>(f));
+}
+void layoutrt::FFrestoreDisplayBars(FormField* f) {
+  UIContainer* hc = FFdisplayScrollHost(f);
+  if (hc->scrollFlags & 0x8) hc->scrollFlags |= 0x20;
+  if (hc->scrollFlags & 0x4) hc->scrollFlags |= 0x10;
+}
+
+void layoutrt::FFframeDisplay(UIManager* d, UIObject* display) {
+  if (!d || !d->dc || !display) return;
+  LongRect box{};
+  GlobalObjectBounds(display, &box);
+  const RECT px = pixelRectOf(d, box);
+  PatBlt(d->dc, px.left, px.top, px.right - px.left, 1, DSTINVERT);
+  PatBlt(d->dc, px.left, px.bottom - 1, px.right - px.left, 1, DSTINVERT);
+  PatBlt(d->dc, px.left, px.top + 1, 1, px.bottom - px.top - 2, DSTINVERT);
+  PatBlt(d->dc, px.right - 1, px.top + 1, 1, px.bottom - px.top - 2, DSTINVERT);
 }
 
 UINT FMrealizeFormPalette(UIManager* form, int repaint) {

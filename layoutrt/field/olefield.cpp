@@ -27,16 +27,6 @@ constexpr std::uint32_t kDisplayActive = 0x4, kDisplayModified = 0x40;
 FormOle* displayOf(FormField* f) {
   return f && (f->editorFlags & kFEOleEditor) && isOle(f->editor) ? asOle(f->editor) : nullptr;
 }
-UIContainer* scrollHost(FormField* f) {
-  UIObject* region = FFgetEditRegion(f);
-  return static_cast<UIContainer*>(region ? region : static_cast<UIObject*>(f));
-}
-void restoreBars(FormField* f) {
-  UIContainer* hc = scrollHost(f);
-  if (hc->scrollFlags & 0x8) hc->scrollFlags |= 0x20;
-  if (hc->scrollFlags & 0x4) hc->scrollFlags |= 0x10;
-}
-
 // The field's value as an OLE storage handed over (none for a blank field): 0 or the read's
 // error.
 int readStorage(FormField* f, OLE2STORAGE** out) {
@@ -54,23 +44,11 @@ int readStorage(FormField* f, OLE2STORAGE** out) {
   return rc;
 }
 
-// The display object made for the field's inner rectangle (inside its edit region when it has
-// one), as a child of that region, with the field's magnification and no frame of its own.
+// The display object, with the field's magnification and no frame of its own.
 FormOle* makeDisplay(FormField* f, UIObject* region) {
-  UIManager* d = fieldDocument(f);
   UIClassInfo* cls = FMclassByName("OLE");
-  UIObject* o = d && cls ? FMcreateObjectOfClass(d, cls) : nullptr;
+  UIObject* o = cls ? FFplaceDisplayObject(f, region, cls) : nullptr;
   if (!o) return nullptr;
-  UIObject* host = region ? region : static_cast<UIObject*>(f);
-  FMbeginScrollUpdate(d, 4);
-  LongRect inner{0, 0, host->width, host->height};
-  UIop<UICinnerRectOp>(host, kSlotInnerRect)(host, &inner);
-  FMendScrollUpdate(d, 4);
-  LongRect bounds{std::max(0, inner.left), std::max(0, inner.top), 0, 0};
-  bounds.right = bounds.left + std::max(0, inner.right - inner.left);
-  bounds.bottom = bounds.top + std::max(0, inner.bottom - inner.top);
-  UICinsertChild(host, o, 1, nullptr, 0);
-  UIop<UICsetChildBoundsOp>(host, kSlotSetChildBounds)(host, o, &bounds);
   FormOle* x = asOle(o);
   x->magnification = f->magnification;
   x->frame.style = 5;
@@ -112,7 +90,7 @@ int KELopenOle(FormField* f, UIObject* region, int load) {
     KillOLE2(storage);
     return kFMOutOfMemory;
   }
-  UIContainer* hc = lrolefield::scrollHost(f);
+  UIContainer* hc = FFdisplayScrollHost(f);
   hc->scrollFlags &= ~std::uint32_t(0x30);
   if (storage) OLE2attachObject(x, storage, 0);
   x->state &= ~lrolefield::kDisplayModified;
@@ -142,30 +120,21 @@ int KELattachOle(FormField* f, UIObject* region, int load) {
 void KELcloseOle(FormField* f) {
   lrolefield::dropDisplay(f);
   f->state &= ~(kFFStateEdited | kFFStateModified);
-  lrolefield::restoreBars(f);
+  FFrestoreDisplayBars(f);
   const FormMgr* m = FMrecord(fieldDocument(f));
   if (!(m && (m->run.windowBits & kFDMPainting))) FFinvalidate(f, 0);
 }
 
 void KELdetachOle(FormField* f) {
   lrolefield::dropDisplay(f);
-  lrolefield::restoreBars(f);
+  FFrestoreDisplayBars(f);
 }
 
 int FormOleSetActive(FormField* f, int show, int frame) {
   FormOle* x = lrolefield::displayOf(f);
   if (!x) return 0;
   x->state = show ? (x->state | lrolefield::kDisplayActive) : (x->state & ~lrolefield::kDisplayActive);
-  UIManager* d = fieldDocument(f);
-  if (frame && d && d->dc) {
-    LongRect box{};
-    GlobalObjectBounds(x, &box);
-    const RECT px = pixelRectOf(d, box);
-    PatBlt(d->dc, px.left, px.top, px.right - px.left, 1, DSTINVERT);
-    PatBlt(d->dc, px.left, px.bottom - 1, px.right - px.left, 1, DSTINVERT);
-    PatBlt(d->dc, px.left, px.top + 1, 1, px.bottom - px.top - 2, DSTINVERT);
-    PatBlt(d->dc, px.right - 1, px.top + 1, 1, px.bottom - px.top - 2, DSTINVERT);
-  }
+  if (frame) FFframeDisplay(fieldDocument(f), x);
   return 1;
 }
 void KELoleSetFocus(FormField* f) { FormOleSetActive(f, 1, 0); }

@@ -17,45 +17,16 @@
 #include "layoutrt/shapes.h"
 #include "objsvc/ole2store.h"
 #include "oleobj.h"
+#include "olefixture.h"
 #include "vrplat/lebytes.h"
 
 namespace olefield_test {
 using namespace data_test;
 using Bytes = std::vector<std::uint8_t>;
-
-// An embedded object of a class without a server here, its OLE 1 form after the storage
-// header, presented by a 4 x 4 picture of one colour.
 Bytes storedObject(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  Bytes dib(40 + 48, 0);
-  vrplat::le::Put32(dib.data(), 40);
-  vrplat::le::Put32(dib.data() + 4, 4);
-  vrplat::le::Put32(dib.data() + 8, 4);
-  vrplat::le::Put16(dib.data() + 12, 1);
-  vrplat::le::Put16(dib.data() + 14, 24);
-  vrplat::le::Put32(dib.data() + 20, 48);
-  for (int i = 0; i < 16; ++i) dib[40 + 3 * i] = b, dib[41 + 3 * i] = g, dib[42 + 3 * i] = r;
-  Bytes s = {1, 0};
-  s.resize(242, 0);
-  auto text = [&](const char* t) {
-    vrplat::le::Append32(s, std::uint32_t(std::strlen(t) + 1));
-    s.insert(s.end(), t, t + std::strlen(t) + 1);
-  };
-  vrplat::le::Append32(s, 0x501);
-  vrplat::le::Append32(s, 2);
-  text("Sheet.Chart.3");
-  text("");
-  text("");
-  vrplat::le::Append32(s, 3);
-  s.insert(s.end(), {1, 2, 3});
-  vrplat::le::Append32(s, 0x501);
-  vrplat::le::Append32(s, 5);
-  text("DIB");
-  vrplat::le::Append32(s, 2540);
-  vrplat::le::Append32(s, std::uint32_t(-2540));
-  vrplat::le::Append32(s, std::uint32_t(dib.size()));
-  s.insert(s.end(), dib.begin(), dib.end());
-  return s;
+  return oletest::storedObject(oletest::solidDib(r, g, b), "Sheet.Chart.3");
 }
+
 
 class OleFields : public DataTest {
  protected:

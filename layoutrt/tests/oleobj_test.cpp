@@ -18,6 +18,7 @@
 #include "objsvc/ole2store.h"
 #include "vrplat/lebytes.h"
 #include "oleobj.h"
+#include "olefixture.h"
 #include "runfixture.h"
 #include "win32/commctrl.h"
 #include "win32/controls.h"
@@ -28,6 +29,8 @@ using namespace layoutrt;
 
 namespace {
 using docfile_test::Bytes;
+using oletest::solidDib;
+Bytes foreignStorage(const Bytes& dib) { return oletest::storedObject(dib); }
 
 // The first OLE object of a document's first page.
 UIObject* firstOle(UIManager* d) {
@@ -35,44 +38,6 @@ UIObject* firstOle(UIManager* d) {
   for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)
     if (isOle(o)) return o;
   return nullptr;
-}
-
-// A packed DIB of 4 x 4 pixels of one colour (24 bits, bottom up).
-Bytes solidDib(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  Bytes d(40 + 48, 0);
-  vrplat::le::Put32(d.data(), 40);
-  vrplat::le::Put32(d.data() + 4, 4);
-  vrplat::le::Put32(d.data() + 8, 4);
-  vrplat::le::Put16(d.data() + 12, 1);
-  vrplat::le::Put16(d.data() + 14, 24);
-  vrplat::le::Put32(d.data() + 20, 48);
-  for (int i = 0; i < 16; ++i) d[40 + 3 * i] = b, d[41 + 3 * i] = g, d[42 + 3 * i] = r;
-  return d;
-}
-// An OLE document in a document stream as the storage functions write it: present, the header,
-// then an embedded object of a class without a server here, its presentation a DIB.
-Bytes foreignStorage(const Bytes& dib) {
-  Bytes b = {1, 0};
-  b.resize(242, 0);
-  auto text = [&](const char* t) {
-    vrplat::le::Append32(b, std::uint32_t(std::strlen(t) + 1));
-    b.insert(b.end(), t, t + std::strlen(t) + 1);
-  };
-  vrplat::le::Append32(b, 0x501);
-  vrplat::le::Append32(b, 2);
-  text("Gauge.Control.2");
-  text("");
-  text("");
-  vrplat::le::Append32(b, 3);
-  b.insert(b.end(), {1, 2, 3});
-  vrplat::le::Append32(b, 0x501);
-  vrplat::le::Append32(b, 5);
-  text("DIB");
-  vrplat::le::Append32(b, 2540);
-  vrplat::le::Append32(b, std::uint32_t(-2540));
-  vrplat::le::Append32(b, std::uint32_t(dib.size()));
-  b.insert(b.end(), dib.begin(), dib.end());
-  return b;
 }
 
 class OleObjectTest : public runfixture::RunForm {

@@ -16,6 +16,7 @@
 #include "objsvc/ole2store.h"
 #include "oleobj.h"
 #include "oleobjsite.h"
+#include "olefixture.h"
 #include "runfixture.h"
 #include "vrplat/lebytes.h"
 #include "win32/commctrl.h"
@@ -25,43 +26,9 @@ using namespace layoutrt;
 
 namespace olesite_test {
 using docfile_test::Bytes;
+using oletest::solidDib;
+Bytes foreignStorage(const Bytes& dib) { return oletest::storedObject(dib, "Sheet.Chart.3"); }
 
-Bytes solidDib(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  Bytes d(40 + 48, 0);
-  vrplat::le::Put32(d.data(), 40);
-  vrplat::le::Put32(d.data() + 4, 4);
-  vrplat::le::Put32(d.data() + 8, 4);
-  vrplat::le::Put16(d.data() + 12, 1);
-  vrplat::le::Put16(d.data() + 14, 24);
-  vrplat::le::Put32(d.data() + 20, 48);
-  for (int i = 0; i < 16; ++i) d[40 + 3 * i] = b, d[41 + 3 * i] = g, d[42 + 3 * i] = r;
-  return d;
-}
-// An embedded object of a class without a server here, in the OLE 1 form after the storage
-// header, its presentation a DIB.
-Bytes foreignStorage(const Bytes& dib) {
-  Bytes b = {1, 0};
-  b.resize(242, 0);
-  auto text = [&](const char* t) {
-    vrplat::le::Append32(b, std::uint32_t(std::strlen(t) + 1));
-    b.insert(b.end(), t, t + std::strlen(t) + 1);
-  };
-  vrplat::le::Append32(b, 0x501);
-  vrplat::le::Append32(b, 2);
-  text("Sheet.Chart.3");
-  text("");
-  text("");
-  vrplat::le::Append32(b, 3);
-  b.insert(b.end(), {1, 2, 3});
-  vrplat::le::Append32(b, 0x501);
-  vrplat::le::Append32(b, 5);
-  text("DIB");
-  vrplat::le::Append32(b, 2540);
-  vrplat::le::Append32(b, std::uint32_t(-2540));
-  vrplat::le::Append32(b, std::uint32_t(dib.size()));
-  b.insert(b.end(), dib.begin(), dib.end());
-  return b;
-}
 
 class OleSiteTest : public runfixture::RunForm {
  protected:

@@ -10,6 +10,7 @@
 #include "layoutrt/field.h"
 #include "objsvc/ole2store.h"
 #include "vrplat/lebytes.h"
+#include "olefixture.h"
 #include "xdeskfixture.h"
 
 namespace olefield_x11_test {
@@ -18,38 +19,11 @@ using xdesk_fixture::Picture;
 using xdesk_fixture::readPng;
 using xdesk_fixture::readText;
 
-// An embedded object in its OLE 1 form after the storage header, presented by a picture of
-// 16 x 16 red pixels.
+// An embedded object presented by a picture of 16 x 16 red pixels.
 std::vector<std::uint8_t> storedObject() {
-  std::vector<std::uint8_t> dib(40 + 16 * 48, 0);
-  vrplat::le::Put32(dib.data(), 40);
-  vrplat::le::Put32(dib.data() + 4, 16);
-  vrplat::le::Put32(dib.data() + 8, 16);
-  vrplat::le::Put16(dib.data() + 12, 1);
-  vrplat::le::Put16(dib.data() + 14, 24);
-  for (int i = 0; i < 256; ++i) dib[40 + 3 * i + 2] = 255;
-  std::vector<std::uint8_t> s = {1, 0};
-  s.resize(242, 0);
-  auto text = [&](const char* t) {
-    vrplat::le::Append32(s, std::uint32_t(std::strlen(t) + 1));
-    s.insert(s.end(), t, t + std::strlen(t) + 1);
-  };
-  vrplat::le::Append32(s, 0x501);
-  vrplat::le::Append32(s, 2);
-  text("Sheet.Chart.3");
-  text("");
-  text("");
-  vrplat::le::Append32(s, 3);
-  s.insert(s.end(), {1, 2, 3});
-  vrplat::le::Append32(s, 0x501);
-  vrplat::le::Append32(s, 5);
-  text("DIB");
-  vrplat::le::Append32(s, 1000);
-  vrplat::le::Append32(s, std::uint32_t(-1000));
-  vrplat::le::Append32(s, std::uint32_t(dib.size()));
-  s.insert(s.end(), dib.begin(), dib.end());
-  return s;
+  return oletest::storedObject(oletest::solidDib(255, 0, 0, 16), "Sheet.Chart.3", 1000, -1000);
 }
+
 
 class OleFieldFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
  protected:
