@@ -76,6 +76,19 @@ void freeHandle(UINT format, HANDLE h) {
 
 const FormMgr* recordOf(UIObject* o) { return o ? FMrecord(shapeForm(o)) : nullptr; }
 
+// A controlling unknown's answer: an interface of its own (counted on it), else its inner
+// object's, else none.
+template <class Outer>
+HRESULT answerOrInner(Outer* self, void* own, IUnknown* inner, REFIID iid, void** out) {
+  *out = nullptr;
+  if (own) {
+    *out = own;
+    self->AddRef();
+    return S_OK;
+  }
+  return inner ? inner->QueryInterface(iid, out) : E_NOINTERFACE;
+}
+
 }  // namespace
 
 bool PaintEnabled() { return gPaintEnabled; }
@@ -141,17 +154,12 @@ void FormContainer::activateWindow() const {
 
 HRESULT FormContainer::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
-  *out = nullptr;
+  void* own = nullptr;
   if (iid == IID_IUnknown || iid == IID_IKContainer || iid == IID_IKWindow)
-    *out = static_cast<IKContainer*>(this);
+    own = static_cast<IKContainer*>(this);
   else if (iid == IID_IKDropDest || iid == IID_IKDataConsumer || iid == IID_IKDataNegotiator)
-    *out = static_cast<IKDropDest*>(&drop_);
-  else if (inner_)
-    return inner_->QueryInterface(iid, out);
-  else
-    return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
+    own = static_cast<IKDropDest*>(&drop_);
+  return answerOrInner(this, own, inner_, iid, out);
 }
 ULONG FormContainer::AddRef() { return ++refs_; }
 ULONG FormContainer::Release() {
@@ -277,17 +285,12 @@ PartSite::~PartSite() {
 
 HRESULT PartSite::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
-  *out = nullptr;
+  void* own = nullptr;
   if (iid == IID_IUnknown || iid == IID_IKSite)
-    *out = static_cast<IKSite*>(this);
+    own = static_cast<IKSite*>(this);
   else if (iid == IID_IKDataProvider || iid == IID_IKDataNegotiator)
-    *out = &provider_;
-  else if (inner_)
-    return inner_->QueryInterface(iid, out);
-  else
-    return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
+    own = &provider_;
+  return answerOrInner(this, own, inner_, iid, out);
 }
 ULONG PartSite::AddRef() { return ++refs_; }
 ULONG PartSite::Release() {

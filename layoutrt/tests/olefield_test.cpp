@@ -37,18 +37,7 @@ class OleFields : public DataTest {
                                                  testsupport::ZqeField("Doc", ZQE_FLD_BLOB, 0, ZQE_SUB_OLE)},
                                                 {{"", {1}}}, {{"1"}, {"2"}}));
     // The first record holds a stored object, written as the OLE BLOB layout.
-    OLE2STORAGE* object = fromMemory(storedObject(255, 0, 0), [](BIOSTRUCT* s, bool*) { return LoadOLE2(s); });
-    ASSERT_NE(nullptr, object);
-    hZqeCur cur = 0;
-    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, Path("DOCS.DB").c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur));
-    ZqeCursorProps props{};
-    ZqeGetCursorProps(cur, &props);
-    std::vector<BYTE> rec(props.recBufSize);
-    ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(cur, 0, rec.data(), nullptr));
-    ASSERT_EQ(0, FBwriteOle2ObjBlob(std::uint32_t(cur), rec.data(), 2, 25, object));
-    ASSERT_EQ(ZQE_OK, ZqeModifyRecord(cur, rec.data(), 1));
-    ZqeCloseCursor(&cur);
-    KillOLE2(object);
+    ASSERT_TRUE(oletest::putFirstRecordObject(db, Path("DOCS.DB").c_str(), 2, storedObject(255, 0, 0)));
 
     d = Form("DOCS.DB");
     ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
@@ -79,23 +68,7 @@ class OleFields : public DataTest {
     bioClose(s, nullptr);
     return out;
   }
-  long drawn(COLORREF c) {
-    HBITMAP picture = nullptr;
-    UIObject* o = field;
-    EXPECT_EQ(0, FMobjectsToBitmap(d, &picture, 1, &o));
-    if (!picture) return 0;
-    BITMAP bm{};
-    GetObjectA(picture, sizeof bm, &bm);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, picture);
-    long n = 0;
-    for (int y = 0; y < bm.bmHeight; ++y)
-      for (int x = 0; x < bm.bmWidth; ++x) n += GetPixel(dc, x, y) == c;
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(picture);
-    return n;
-  }
+  long drawn(COLORREF c) { return oletest::pixelsOf(d, field, c); }
   UIManager* d = nullptr;
   UIObject* page = nullptr;
   FormField* field = nullptr;

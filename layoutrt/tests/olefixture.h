@@ -5,7 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "coresvc/biostream.h"
+#include "layoutrt/clipboard.h"
+#include "layoutrt/data.h"
+#include "objsvc/ole2store.h"
 #include "vrplat/lebytes.h"
+#include "zqe/zqe.h"
 
 namespace oletest {
 using Bytes = std::vector<std::uint8_t>;
@@ -53,5 +58,53 @@ inline Bytes storedObject(const Bytes& dib, const char* cls = "Gauge.Control.2",
   vrplat::le::Append32(b, std::uint32_t(dib.size()));
   b.insert(b.end(), dib.begin(), dib.end());
   return b;
+}
+
+// How many pixels of the colour an object drawn alone shows.
+inline long pixelsOf(UIManager* d, UIObject* o, COLORREF c) {
+  HBITMAP picture = nullptr;
+  if (FMobjectsToBitmap(d, &picture, 1, &o) != 0 || !picture) return 0;
+  BITMAP bm{};
+  GetObjectA(picture, sizeof bm, &bm);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, picture);
+  long n = 0;
+  for (int y = 0; y < bm.bmHeight; ++y)
+    for (int x = 0; x < bm.bmWidth; ++x) n += GetPixel(dc, x, y) == c;
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(picture);
+  return n;
+}
+
+// The stored object written as the OLE BLOB of a field of a table's first record: true when
+// read, written and the record modified.
+inline bool putFirstRecordObject(hZqeDb db, const char* path, WORD field, const Bytes& stored) {
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, stored.size());
+  std::memcpy(GlobalLock(memory), stored.data(), stored.size());
+  GlobalUnlock(memory);
+  BIOMEMSOURCE src{memory};
+  BIOSTRUCT* s = nullptr;
+  OLE2STORAGE* object = nullptr;
+  if (bioOpen(0, &src, &s, BIO_READ | BIO_SRC_MEMORY) == 0) {
+    s->sourceSize = LONG(stored.size());
+    object = LoadOLE2(s);
+    bioClose(s, nullptr);
+  }
+  GlobalFree(memory);
+  if (!object) return false;
+  bool ok = false;
+  hZqeCur cur = 0;
+  if (ZqeOpenTable(db, path, "", "", "", 0, 0, 0, 0, 0, nullptr, &cur) == ZQE_OK) {
+    ZqeCursorProps props{};
+    ZqeGetCursorProps(cur, &props);
+    std::vector<BYTE> rec(props.recBufSize);
+    ok = ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK &&
+         FBwriteOle2ObjBlob(std::uint32_t(cur), rec.data(), field, 25, object) == 0 &&
+         ZqeModifyRecord(cur, rec.data(), 1) == ZQE_OK;
+    ZqeCloseCursor(&cur);
+  }
+  KillOLE2(object);
+  return ok;
 }
 }  // namespace oletest

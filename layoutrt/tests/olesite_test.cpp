@@ -63,23 +63,7 @@ class OleSiteTest : public runfixture::RunForm {
     asOle(o)->held->pending = r;
     return o;
   }
-  // The colours of the object drawn alone.
-  long drawn(UIObject* o, COLORREF c) {
-    HBITMAP picture = nullptr;
-    EXPECT_EQ(0, FMobjectsToBitmap(d, &picture, 1, &o));
-    if (!picture) return 0;
-    BITMAP bm{};
-    GetObjectA(picture, sizeof bm, &bm);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, picture);
-    long n = 0;
-    for (int y = 0; y < bm.bmHeight; ++y)
-      for (int x = 0; x < bm.bmWidth; ++x) n += GetPixel(dc, x, y) == c;
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(picture);
-    return n;
-  }
+  long drawn(UIObject* o, COLORREF c) { return oletest::pixelsOf(d, o, c); }
   int dpi = 96;
 };
 

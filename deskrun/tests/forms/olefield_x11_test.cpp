@@ -54,20 +54,7 @@ TEST_F(OleFieldFromTheDesktop, AStoredObjectShowsItsPictureAndTheTableKeepsIt) {
                                               {testsupport::ZqeField("Id", ZQE_FLD_LONG),
                                                testsupport::ZqeField("Doc", ZQE_FLD_BLOB, 0, ZQE_SUB_OLE)},
                                               {{"", {1}}}, {{"1"}}));
-  {
-    OLE2STORAGE* object = fromMemory(storedObject(), [](BIOSTRUCT* s, bool*) { return LoadOLE2(s); });
-    ASSERT_NE(nullptr, object);
-    hZqeCur cur = 0;
-    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, Path("DOCS.DB").c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur));
-    ZqeCursorProps props{};
-    ZqeGetCursorProps(cur, &props);
-    std::vector<BYTE> rec(props.recBufSize);
-    ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(cur, 0, rec.data(), nullptr));
-    ASSERT_EQ(0, FBwriteOle2ObjBlob(std::uint32_t(cur), rec.data(), 2, 25, object));
-    ASSERT_EQ(ZQE_OK, ZqeModifyRecord(cur, rec.data(), 1));
-    ZqeCloseCursor(&cur);
-    KillOLE2(object);
-  }
+  ASSERT_TRUE(oletest::putFirstRecordObject(db, Path("DOCS.DB").c_str(), 2, storedObject()));
   const std::vector<std::uint8_t> before = firstBlob();
   ASSERT_GT(before.size(), 250u);
 
@@ -97,20 +84,7 @@ TEST_F(OleFieldFromTheDesktop, AStoredObjectShowsItsPictureAndTheTableKeepsIt) {
     UIObject* pg = static_cast<UIContainer*>(static_cast<UIObject*>(again))->first;
     UIObject* loaded = pg ? static_cast<UIContainer*>(pg)->first : nullptr;
     ASSERT_NE(nullptr, loaded);
-    HBITMAP picture = nullptr;
-    EXPECT_EQ(0, FMobjectsToBitmap(again, &picture, 1, &loaded));
-    long red = 0;
-    if (picture) {
-      BITMAP bm{};
-      GetObjectA(picture, sizeof bm, &bm);
-      HDC dc = CreateCompatibleDC(nullptr);
-      HGDIOBJ old = SelectObject(dc, picture);
-      for (int y = 0; y < bm.bmHeight; ++y)
-        for (int x = 0; x < bm.bmWidth; ++x) red += GetPixel(dc, x, y) == RGB(255, 0, 0);
-      SelectObject(dc, old);
-      DeleteDC(dc);
-      DeleteObject(picture);
-    }
+    const long red = oletest::pixelsOf(again, loaded, RGB(255, 0, 0));
     EXPECT_GE(red, 200) << "the picture in this process";
     FMcloseAllTables(again);
     UIOdestroy(again);
