@@ -175,6 +175,12 @@ TEST_F(OleObjectTest, AListBoxDoubleClickAndATrackbarDragRunTheObjectsMethods) {
   ASSERT_EQ(1, FMoleAttachControl(list));
   ASSERT_EQ(1, FMoleAttachControl(track));
   ASSERT_NE(nullptr, asOle(list)->held->sink);
+  EXPECT_GT(OLE2GetEventCount(list), 0) << "the list box's events while the form runs";
+  EXPECT_NE(nullptr, OLE2GetEventMap(list));
+  ITypeInfo* events = nullptr;
+  ASSERT_EQ(1, OLE2GetEventTypeInfo(list, &events));
+  events->Release();
+  EXPECT_EQ(1, OLE2isOLEControl(list));
   HWND lw = asOle(list)->held->native->driver()->window();
   SendMessageA(lw, WM_COMMAND, MAKEWPARAM(1, LBN_DBLCLK), LPARAM(lw));
   EXPECT_EQ(700u, asOle(list)->colour) << lastMessage();
@@ -197,6 +203,7 @@ TEST_F(OleObjectTest, AListBoxDoubleClickAndATrackbarDragRunTheObjectsMethods) {
   ASSERT_EQ(1, FDMexitDataMode(d, 1));
   asOle(list)->colour = 1;
   FMoleAttachControl(list);
+  EXPECT_EQ(0, OLE2GetEventCount(list)) << "no sink in design";
   SendMessageA(lw, WM_COMMAND, MAKEWPARAM(1, LBN_DBLCLK), LPARAM(lw));
   EXPECT_EQ(1u, asOle(list)->colour);
 }

@@ -84,6 +84,14 @@ LRTAPI int OLE2createControl(UIObject* o, UIManager* document);
 LRTAPI int OLE2isOLEControl(UIObject* o);
 LRTAPI int OLE2isOLEControlUIO(UIObject* o);
 LRTAPI int OLE2GetCtrlIDispatch(UIObject* o, IDispatch** out);
+// The events of an object's control while its form runs: the type information of its events
+// interface (1, a new reference), their number, the sink's table of them (0 and none when no
+// sink is connected).
+struct ITypeInfo;
+LRTAPI int OLE2GetEventTypeInfo(UIObject* o, ITypeInfo** out);
+LRTAPI int OLE2GetEventCount(UIObject* o);
+LRTAPI const void* OLE2GetEventMap(UIObject* o);
+LRTAPI void OLE2releaseEventMap(UIObject* o);
 // The control toolbar in the registry: the next tool id (one past the largest, at least 1002);
 // whether a tool beyond the first five names a class id; the insertable control served by a
 // file (1 and its class id, else 0 and zeros); adding that control unless it is there (1 added
