@@ -587,6 +587,21 @@ int putDocumentValue(UIObject* o, ValueProp* v) {
   return 0;
 }
 
+// The brushes a native control's window keeps for its colours ("fb", "bb", on its window and
+// its first child or buddy) are let go of, so that they are made again with new colours.
+void forgetBrushes(nwc::NativeSite* site) {
+  HWND w = site->driver() ? site->driver()->window() : nullptr;
+  if (!w || !IsWindow(w)) return;
+  HWND child = GetWindow(w, GW_CHILD);
+  if (!child) child = site->driver()->buddy();
+  for (HWND at : {w, child}) {
+    if (!at) continue;
+    for (const char* name : {"fb", "bb"})
+      if (HANDLE b = RemovePropA(at, name)) DeleteObject(static_cast<HGDIOBJ>(b));
+  }
+  InvalidateRect(w, nullptr, TRUE);
+}
+
 int olePut(UIObject* o, std::uint32_t code, void* value) {
   FormOle* x = asOle(o);
   OleHeld* h = x->held;
@@ -614,6 +629,7 @@ int olePut(UIObject* o, std::uint32_t code, void* value) {
   if (!rc && h->native && (code == 37 || code == 282)) {
     h->native->textColour = x->foreColour;
     h->native->backColour = x->colour;
+    forgetBrushes(h->native);
   }
   return rc;
 }

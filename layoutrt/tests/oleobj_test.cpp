@@ -182,6 +182,19 @@ TEST_F(OleObjectTest, AListBoxDoubleClickAndATrackbarDragRunTheObjectsMethods) {
   events->Release();
   EXPECT_EQ(1, OLE2isOLEControl(list));
   HWND lw = asOle(list)->held->native->driver()->window();
+  {
+    // A new colour lets go of the brushes the control's window keeps for the old ones.
+    SetPropA(lw, "bb", CreateSolidBrush(RGB(1, 2, 3)));
+    SetPropA(lw, "fb", CreateSolidBrush(RGB(4, 5, 6)));
+    ValueProp colour{};
+    NewValueProp(&colour);
+    colour.type = kVTLong;
+    VPset(&colour, std::int32_t(0x00FF00));
+    ASSERT_EQ(0, UIop<UIOpropertyOp>(list, kSlotPutProperty)(list, 37, &colour));
+    EXPECT_EQ(nullptr, GetPropA(lw, "bb"));
+    EXPECT_EQ(nullptr, GetPropA(lw, "fb"));
+  }
+  lw = asOle(list)->held->native->driver()->window();
   SendMessageA(lw, WM_COMMAND, MAKEWPARAM(1, LBN_DBLCLK), LPARAM(lw));
   EXPECT_EQ(700u, asOle(list)->colour) << lastMessage();
 
