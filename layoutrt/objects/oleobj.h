@@ -104,7 +104,7 @@ LRTTESTAPI void FMoleNameControl(UIObject* o);
 // design is marked changed (the document modified while it runs).
 int FMolePutDataSource(UIObject* o, const char* text);
 // Whether the object's control window is to be shown.
-int FMoleControlShown(UIObject* o);
+LRTTESTAPI int FMoleControlShown(UIObject* o);
 // A bound control takes its field's value when it is to be bound again.
 void FMoleRefreshBound(UIObject* o);
 // The notices of the data model.

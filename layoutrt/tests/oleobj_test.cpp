@@ -392,5 +392,27 @@ TEST_F(OleObjectTest, AnOleValueMovesBetweenTheObjectAndItsField) {
   EXPECT_EQ(storage, OLE2getObject(o));
 }
 
+// A control's window follows whether its object is to be shown: an invisible object's control
+// is hidden while the form runs and shown again when the object is; a document object is always
+// to be shown.
+TEST_F(OleObjectTest, AControlsWindowFollowsItsObjectsVisibility) {
+  UIObject* list = native("listbox", "List1");
+  run();
+  ASSERT_EQ(1, FMoleAttachControl(list));
+  HWND w = asOle(list)->held->native->driver()->window();
+  auto shown = [&] { return (GetWindowLongA(w, GWL_STYLE) & WS_VISIBLE) != 0; };
+  EXPECT_EQ(1, FMoleControlShown(list));
+  list->objectFlags &= ~kUIOVisible;
+  EXPECT_EQ(0, FMoleControlShown(list));
+  OLE2updateVisibility(page);
+  EXPECT_FALSE(shown());
+  list->objectFlags |= kUIOVisible;
+  OLE2updateVisibility(page);
+  EXPECT_TRUE(shown());
+  UIObject* doc = add(page, "OLE", "Doc1");
+  EXPECT_EQ(1, FMoleControlShown(doc));
+}
+
 }  // namespace
+
 
