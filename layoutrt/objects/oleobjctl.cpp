@@ -113,7 +113,7 @@ int OLE2createControl(UIObject* o, UIManager* document) {
   APInfo* app = AppGetInfo();
   auto* site = new (std::nothrow) olesite::ControlSite(o, static_cast<IKClassMgr*>(app->oleClassManager), frame);
   frame->Release();
-  const HRESULT rc = site ? site->createControl(h->pending) : E_OUTOFMEMORY;
+  const HRESULT rc = site ? site->createControl(h->pending, clsid) : E_OUTOFMEMORY;
   if (FAILED(rc)) {
     // The object keeps what it held before.
     if (site) {
@@ -253,13 +253,10 @@ int OLE2hasControlWindows(UIManager* document) { return lrolectl::gControlWindow
 
 int OLE2GetCtrlIDispatch(UIObject* o, IDispatch** out) {
   if (!out || !isOle(o) || !asOle(o)->held) return 0;
-  const OleHeld* h = asOle(o)->held;
-  auto* control = dynamic_cast<olesite::ControlSite*>(h->site);
-  if (!control || !control->hasControl()) return 0;
-  void* d = nullptr;
-  // The control's own automation interface, through the site's inner object.
-  if (FAILED(control->part() ? control->part()->ServerInterface(IID_IDispatch, &d) : E_NOINTERFACE) || !d) return 0;
-  *out = static_cast<IDispatch*>(d);
+  const auto* control = dynamic_cast<const olesite::ControlSite*>(asOle(o)->held->site);
+  IDispatch* d = control ? control->controlDispatch() : nullptr;
+  if (!d) return 0;
+  *out = d;
   return 1;
 }
 

@@ -740,14 +740,26 @@ HRESULT ControlSite::SetSiteRect(const RECT* rect) {
   return S_OK;
 }
 
-HRESULT ControlSite::createControl(OLE2STORAGE* record) {
+HRESULT ControlSite::createControl(OLE2STORAGE* record, const CLSID& clsid) {
   record_ = record;
   if (!manager_) return E_FAIL;
   IUnknown* inner = nullptr;
-  const HRESULT rc = manager_->CreateObject(kVnkControl, static_cast<IKControlSite*>(&own_), &inner);
+  HRESULT rc = manager_->CreateObject(kVnkControl, static_cast<IKControlSite*>(&own_), &inner);
   if (FAILED(rc) || !inner) return FAILED(rc) ? rc : E_NOINTERFACE;
   inner_ = control_ = inner;
+  // A control that could not be made leaves the site without one.
+  auto fail = [&](HRESULT code) {
+    releaseControl();
+    return code;
+  };
   void* p = nullptr;
+  if (SUCCEEDED(inner_->QueryInterface(IID_IKControl, &p)) && p) {
+    ikControl_ = static_cast<IKControl*>(p);
+    ikControl_->Release();  // it counts on the site
+    if (FAILED(rc = ikControl_->Create(clsid))) return fail(rc);
+    if (ambient_) ikControl_->SetAmbient(ambient_);
+  }
+  p = nullptr;
   if (SUCCEEDED(inner_->QueryInterface(IID_IKPart, &p)) && p) {
     part_ = static_cast<IKPart*>(p);
     part_->Release();
@@ -758,15 +770,29 @@ HRESULT ControlSite::createControl(OLE2STORAGE* record) {
     gPaintEnabled = false;
     const HRESULT init = part_->Initialize(static_cast<IKSite*>(this), &c);
     gPaintEnabled = true;
-    if (FAILED(init)) return init;
+    if (FAILED(init)) return fail(init);
     collectVerbs();
   }
   return S_OK;
 }
 
+IDispatch* ControlSite::controlDispatch() const {
+  IDispatch* d = nullptr;
+  if (ikControl_ && FAILED(ikControl_->Dispatch(&d))) d = nullptr;
+  return d;
+}
+
 void ControlSite::close() {
+  releaseControl();
+  if (ambient_) ambient_->forget();
+  owner_ = nullptr;
+}
+
+void ControlSite::releaseControl() {
   inPlaceWindow_ = nullptr;
   if (control_) {
+    if (ikControl_) ikControl_->Close();
+    ikControl_ = nullptr;
     if (part_) part_->Close();
     if (inPlaceObject_) inPlaceObject_->Release();
     inPlaceObject_ = nullptr;
@@ -775,13 +801,14 @@ void ControlSite::close() {
     control_->Release();
     control_ = nullptr;
   }
-  if (ambient_) ambient_->forget();
-  owner_ = nullptr;
 }
 
 HRESULT ControlSite::ambientChanged(DWORD userMode) {
   if (ambient_) ambient_->setUserMode(userMode);
-  // No control of the bridge takes ambient notices: there is nothing to tell.
+  if (!ikControl_) return 0;
+  for (DISPID id : {kAmbientBackColor, kAmbientForeColor, kAmbientUIDead, kAmbientUserMode, kAmbientHatching,
+                    kAmbientGrabHandles})
+    if (HRESULT rc = ikControl_->AmbientChanged(id)) return rc;
   return 0;
 }
 

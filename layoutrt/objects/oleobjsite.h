@@ -227,8 +227,11 @@ class LRTTESTAPI ControlSite final : public PartSite {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
   HRESULT STDMETHODCALLTYPE SetSiteRect(const RECT* rect) override;
   HRESULT STDMETHODCALLTYPE SetSiteExtent(const SIZE*) override { return 1; }
-  // Creates the control for the object's storage record: 0 or the bridge's failure code.
-  HRESULT createControl(OLE2STORAGE* record);
+  // Creates the control of the class for the object's storage record: 0 or the bridge's
+  // failure code.
+  HRESULT createControl(OLE2STORAGE* record, const CLSID& clsid);
+  // The control's automation interface (a new reference), or null.
+  IDispatch* controlDispatch() const;
   void close() override;
   // Tells the control its form's mode changed (1 running); the first non-zero answer.
   HRESULT ambientChanged(DWORD userMode);
@@ -243,6 +246,7 @@ class LRTTESTAPI ControlSite final : public PartSite {
   bool isControlSite() const override { return true; }
 
  private:
+  void releaseControl();
   struct Own final : IKControlSite {
     ControlSite* outer;
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override { return outer->QueryInterface(iid, out); }
@@ -256,6 +260,7 @@ class LRTTESTAPI ControlSite final : public PartSite {
   };
   Own own_;
   IUnknown* control_ = nullptr;  // the bridge's control (inner object)
+  IKControl* ikControl_ = nullptr;  // not counted: it counts on the site
   AmbientDispatch* ambient_ = nullptr;
   IUnknown* font_ = nullptr;
 };

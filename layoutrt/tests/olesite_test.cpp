@@ -18,6 +18,7 @@
 #include "oleobjsite.h"
 #include "olefixture.h"
 #include "runfixture.h"
+#include "testsupport/autoserver.h"
 #include "vrplat/lebytes.h"
 #include "win32/commctrl.h"
 #include "win32/registry.h"
@@ -382,7 +383,7 @@ TEST_F(OleSiteTest, AControlSitesAmbientProperties) {
   EXPECT_EQ(E_INVALIDARG, ambient->Invoke(-709, IID_IDispatch, 0, DISPATCH_PROPERTYGET, nullptr, &v, nullptr, nullptr));
   EXPECT_EQ(E_INVALIDARG, ambient->Invoke(-709, IID_NULL, 0, DISPATCH_PROPERTYGET, nullptr, nullptr, nullptr, nullptr));
   ambient->Release();
-  EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, site->createControl(nullptr));
+  EXPECT_EQ(REGDB_E_CLASSNOTREG, site->createControl(nullptr, CLSID{})) << "no server of the process has it";
   EXPECT_FALSE(site->hasControl());
   EXPECT_EQ(0, site->requestEdit(0)) << "an unbound control edits freely";
   EXPECT_EQ(0, site->boundPropertyChanged(0)) << "a control without a bound property: ignored";
@@ -515,6 +516,47 @@ TEST_F(OleControlTest, CreatingAControlAnswersWhatIsMissing) {
   char text[] = "Test.Gauge";
   VPset(&name, text);
   EXPECT_EQ(kPRCannotAccess, UIop<UIOpropertyOp>(n, kSlotPutProperty)(n, kPRidProgID, &name));
+}
+
+// A control whose class a server of this process serves (the tests' automation server, its
+// in-process server named in the registry) is made through the bridge without loading any
+// library: the object holds the control, is named after its program id, and hands out the
+// control's automation interface; the control goes with the object.
+TEST_F(OleControlTest, AControlOfAServerOfTheProcessIsMade) {
+  vrtest::RegisterTestServer();
+  WCHAR wide[39];
+  StringFromGUID2(vrtest::kTestServerClass, wide, 39);
+  const std::string text(wide, wide + 38);
+  const std::string key = "CLSID\\" + text;
+  set(HKEY_CLASSES_ROOT, key + "\\InprocServer32", server);
+  set(HKEY_CLASSES_ROOT, key + "\\ProgID", vrtest::kTestServerProgId);
+  UIObject* o = add(page, "OLE", "#Made");
+  FormOle* x = asOle(o);
+  std::memcpy(x->identity, &vrtest::kTestServerClass, sizeof vrtest::kTestServerClass);
+  x->kind = kOleKindControl;
+  const int before = vrtest::TestServerObjects();
+  ASSERT_EQ(0, OLE2createControl(o, d)) << lastMessage();
+  EXPECT_EQ(1, OLE2isOLEControl(o));
+  EXPECT_EQ(before + 1, vrtest::TestServerObjects());
+  char name[300] = {};
+  UIOgetName(o, name);
+  EXPECT_EQ("#Vandrel" + std::to_string(UIOid(o, 0)), std::string(name));
+  IDispatch* control = nullptr;
+  ASSERT_EQ(1, OLE2GetCtrlIDispatch(o, &control));
+  LPOLESTR member = const_cast<LPOLESTR>(reinterpret_cast<LPCOLESTR>(u"Count"));
+  DISPID id = 0;
+  ASSERT_EQ(S_OK, control->GetIDsOfNames(IID_NULL, &member, 1, 0, &id));
+  VARIANT count;
+  VariantInit(&count);
+  DISPPARAMS none{};
+  ASSERT_EQ(S_OK, control->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &count, nullptr, nullptr));
+  EXPECT_EQ(VT_I4, count.vt);
+  EXPECT_EQ(0, count.lVal);
+  control->Release();
+  UIOdestroy(o);
+  EXPECT_EQ(before, vrtest::TestServerObjects()) << "the control goes with its object";
+  for (const std::string& k : {key + "\\InprocServer32", key + "\\ProgID"}) RegDeleteKeyA(HKEY_CLASSES_ROOT, k.c_str());
+  vrtest::RevokeTestServer();
 }
 
 }  // namespace olesite_test

@@ -1,7 +1,8 @@
 // The OLE bridge: the application object, its class manager, the bridge documents of form
 // containers and the parts of OLE objects' sites. No server is reached: a part keeps its
 // object's storage and draws the picture the storage presents it with; verbs, showing and the
-// server's interfaces are answered as not available. Controls and fonts are not made.
+// server's interfaces are answered as not available. A control is made only of a class that an
+// in-process server of this process serves; fonts are not made.
 #include "maker/vnkole32.h"
 
 #include <windows.h>
@@ -265,6 +266,59 @@ class Document final : public Inner<IKDocument> {
   DWORD active_ = 0, refreshes_ = 0;
 };
 
+// A control: the object an in-process server of this process makes for its class (found in
+// the process's table of servers, never by loading a library), with the ambient properties it
+// is handed.
+class Control final : public Inner<IKControl> {
+ public:
+  using Inner::Inner;
+  ~Control() override { Close(); }
+  HRESULT STDMETHODCALLTYPE Create(REFCLSID clsid) override {
+    Close();
+    void* made = nullptr;
+    const HRESULT rc = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &made);
+    if (FAILED(rc)) return rc;
+    object_ = static_cast<IUnknown*>(made);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Reserved4() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved5() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved6() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved7() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved8() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved9() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    if (object_) object_->Release();
+    object_ = nullptr;
+    if (ambient_) ambient_->Release();
+    ambient_ = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Dispatch(IDispatch** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!object_) return E_NOINTERFACE;
+    void* d = nullptr;
+    const HRESULT rc = object_->QueryInterface(IID_IDispatch, &d);
+    *out = static_cast<IDispatch*>(d);
+    return rc;
+  }
+  HRESULT STDMETHODCALLTYPE SetAmbient(IDispatch* ambient) override {
+    if (ambient) ambient->AddRef();
+    if (ambient_) ambient_->Release();
+    ambient_ = ambient;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AmbientChanged(DISPID) override { return object_ ? S_OK : E_FAIL; }
+
+ protected:
+  bool answers(REFIID iid) const override { return iid == IID_IKControl; }
+
+ private:
+  IUnknown* object_ = nullptr;
+  IDispatch* ambient_ = nullptr;
+};
+
 // The application object and its class manager: one for the process.
 class Application final : public IKClassMgr {
  public:
@@ -294,7 +348,13 @@ class Application final : public IKClassMgr {
       *inner = d->inner();
       return S_OK;
     }
-    // Controls and their fonts would need a control's server: none can be loaded here.
+    if (kind == kVnkControl) {
+      auto* c = new (std::nothrow) Control(outer);
+      if (!c) return E_OUTOFMEMORY;
+      *inner = c->inner();
+      return S_OK;
+    }
+    // A control's font would need a font object of the control's server.
     return CLASS_E_CLASSNOTAVAILABLE;
   }
 

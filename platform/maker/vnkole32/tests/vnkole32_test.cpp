@@ -119,7 +119,7 @@ TEST(OleBridge, APartHoldsItsStorageAndDrawsItsPictureWithoutAServer) {
   manager->Release();
 }
 
-TEST(OleBridge, DocumentsAreMadeControlsAndFontsAreNot) {
+TEST(OleBridge, DocumentsAndControlsAreMadeFontsAreNot) {
   IKClassMgr* manager = classManager();
   ASSERT_NE(nullptr, manager);
   Outer container;
@@ -142,7 +142,21 @@ TEST(OleBridge, DocumentsAreMadeControlsAndFontsAreNot) {
   static_cast<IKDocument*>(d)->Release();
   EXPECT_EQ(E_NOINTERFACE, container.inner->QueryInterface(IID_IKPart, &d));
   EXPECT_EQ(0u, container.inner->Release());
-  for (DWORD kind : {kVnkControl, kVnkFont, DWORD(99)}) {
+  {
+    // A control is made, but only of a class a server of this process serves.
+    Outer site;
+    ASSERT_EQ(S_OK, manager->CreateObject(kVnkControl, &site, &site.inner));
+    void* c = nullptr;
+    ASSERT_EQ(S_OK, site.inner->QueryInterface(IID_IKControl, &c));
+    auto* control = static_cast<IKControl*>(c);
+    const CLSID unknown = {0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, control->Create(unknown));
+    IDispatch* none = nullptr;
+    EXPECT_EQ(E_NOINTERFACE, control->Dispatch(&none));
+    control->Release();
+    EXPECT_EQ(0u, site.inner->Release());
+  }
+  for (DWORD kind : {kVnkFont, DWORD(99)}) {
     IUnknown* none = reinterpret_cast<IUnknown*>(1);
     EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, manager->CreateObject(kind, nullptr, &none)) << kind;
     EXPECT_EQ(nullptr, none);

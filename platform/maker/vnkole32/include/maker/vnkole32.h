@@ -120,6 +120,28 @@ struct IKDocument : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE State(IUnknown** container, DWORD* active, DWORD* refreshes) = 0;
 };
 
+// A control of a control site, its operations in the places the site calls them at. The bridge
+// makes a control only of a class that an in-process server of this process serves; no library
+// is loaded for it.
+struct IKControl : IUnknown {
+  // 3: makes the control of the class: REGDB_E_CLASSNOTREG when no server of the process has it.
+  virtual HRESULT STDMETHODCALLTYPE Create(REFCLSID clsid) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved4() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved5() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved6() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved7() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved8() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved9() = 0;
+  // 10: lets go of the control.
+  virtual HRESULT STDMETHODCALLTYPE Close() = 0;
+  // 11: the control's automation interface (a new reference), E_NOINTERFACE without one.
+  virtual HRESULT STDMETHODCALLTYPE Dispatch(IDispatch** out) = 0;
+  // 12: the ambient properties the form answers (a counted reference is kept).
+  virtual HRESULT STDMETHODCALLTYPE SetAmbient(IDispatch* ambient) = 0;
+  // 13: tells the control an ambient property changed.
+  virtual HRESULT STDMETHODCALLTYPE AmbientChanged(DISPID id) = 0;
+};
+
 // What the bridge calls back on a site (the engine's sites answer it), after IUnknown.
 struct IKSite : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE InPlaceStateChange(BOOL flag) = 0;       // 3
