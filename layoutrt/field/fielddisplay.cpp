@@ -518,20 +518,34 @@ int takeValue(FormField* f, ValueProp* value) {
 }  // namespace layoutrt
 
 // The editor of an undefined field follows the kind of what is pasted into it: a picture takes
-// the graphic editor, anything but a picture the text editor. The editors open empty.
+// the graphic editor, an OLE object the OLE editor, anything else the text editor. The editors
+// open empty.
 UIObject* FFswitchEditor(FormField* f, int kind) {
   if (!activeUndefined(f)) return f;
   UIObject* region = FFgetEditRegion(f);
   if (f->editorFlags & kFEGraphicEditor) {
-    // Not built: the OLE editor takes OLE content (OLE objects in fields).
-    if (kind != kContentGraphic && kind != kContentOle) {
+    if (kind == kContentOle) {
+      KELcloseGraphic(f);
+      KELopenOle(f, region, 0);
+    } else if (kind != kContentGraphic) {
       KELcloseGraphic(f);
       KELopenEdit(f, region);
     }
-  } else if (f->editorFlags & kFETextEditor) {
+  } else if (f->editorFlags & kFEOleEditor) {
     if (kind == kContentGraphic) {
-      KELcloseEdit(f);
+      KELcloseOle(f);
       KELopenGraphic(f, region, 0);
+    } else if (kind != kContentOle) {
+      KELcloseOle(f);
+      KELopenEdit(f, region);
+    }
+  } else if (f->editorFlags & kFETextEditor) {
+    if (kind == kContentGraphic || kind == kContentOle) {
+      KELcloseEdit(f);
+      if (kind == kContentGraphic)
+        KELopenGraphic(f, region, 0);
+      else
+        KELopenOle(f, region, 0);
     }
   }
   f->formFlags |= 0x40;
@@ -539,8 +553,8 @@ UIObject* FFswitchEditor(FormField* f, int kind) {
 }
 
 // A value given to an active undefined field decides its editor: a picture opens the graphic
-// editor (the field shows a graphic from then on), any other value the text editor, and a field
-// that held a picture takes the new value as its own.
+// editor (the field shows a graphic from then on), an OLE object the OLE editor, any other value
+// the text editor, and a field that held a picture or an object takes the new value as its own.
 int FFacceptValueKind(FormField* f, ValueProp* value) {
   if (!activeUndefined(f)) return 0;
   if (f->displayType != kFDEdit && f->displayType != kFDLabeled) return 0;
@@ -555,10 +569,15 @@ int FFacceptValueKind(FormField* f, ValueProp* value) {
     return KELopenGraphic(f, region, 1);
   }
   if (value->type == kVTOle) {
-    // Not built: the OLE editor (OLE objects in fields).
-    return 0;
+    if (f->editorFlags & kFETextEditor) KELcloseEdit(f);
+    if (f->editorFlags & kFEGraphicEditor) KELcloseGraphic(f);
+    if (held != kVTOle)
+      if (int rc = takeValue(f, value)) return rc;
+    if (f->editorFlags & kFEOleEditor) return 0;
+    return KELopenOle(f, region, 1);
   }
   if (f->editorFlags & kFEGraphicEditor) KELcloseGraphic(f);
+  if (f->editorFlags & kFEOleEditor) KELcloseOle(f);
   if (heldPicture)
     if (int rc = takeValue(f, value)) return rc;
   if (f->editorFlags & kFEEditorMask) return 0;

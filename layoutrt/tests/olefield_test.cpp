@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "coresvc/biostream.h"
+#include "coresvc/bitmap.h"
 #include "datafixture.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/field.h"
@@ -123,6 +124,44 @@ TEST_F(OleFields, ABlankFieldGetsNoDisplayObject) {
   EXPECT_EQ(nullptr, field->editor);
   EXPECT_EQ(0u, field->editorFlags & kFEOleEditor);
   EXPECT_EQ(0, drawn(RGB(255, 0, 0)));
+}
+
+// An active undefined field given an OLE object takes it as its own value and shows it through
+// the OLE editor; a picture given after closes that editor for the graphic editor.
+TEST_F(OleFields, AnUndefinedFieldGivenAnObjectOpensTheOleEditor) {
+  FormField* loose = FFfield(add(page, "Field", "Loose"));
+  loose->left = 0, loose->top = 1600, loose->width = 2000, loose->height = 1500;
+  loose->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, KELmoveTo(d, loose, 1));
+  ASSERT_EQ(static_cast<UIObject*>(loose), FMrecord(d)->activeObject);
+  ValueProp object{};
+  NewValueProp(&object);
+  object.type = kVTOle;
+  VPset(&object, fromMemory(storedObject(0, 0, 255), [](BIOSTRUCT* s, bool*) { return LoadOLE2(s); }));
+  object.flags = kVPOwns | kVPShared;
+  ASSERT_EQ(0, UIOputProperty(loose, 88, &object));
+  FreeValueProp(&object);
+  ASSERT_TRUE(loose->editorFlags & kFEOleEditor);
+  EXPECT_EQ(kFDOle, FFrealDisplayType(loose));
+  ASSERT_EQ(kVTOle, loose->binding.value.type) << "the object is the field's own value";
+  ASSERT_TRUE(isOle(loose->editor));
+  EXPECT_NE(nullptr, OLE2getObject(loose->editor)) << "the editor shows it";
+  FFswitchEditor(loose, 11);
+  EXPECT_TRUE(loose->editorFlags & kFEOleEditor) << "OLE content keeps the OLE editor";
+
+  // A picture given after closes the OLE editor for the graphic editor.
+  const Bytes dib = oletest::solidDib(0, 255, 0);
+  BitmapRec* picture = Bitmap_new();
+  ASSERT_NE(0, Bitmap_fromPacked(picture, dib.data(), dib.size()));
+  ValueProp graphic{};
+  NewValueProp(&graphic);
+  graphic.type = kVTGraphic;
+  VPset(&graphic, picture);
+  graphic.flags = kVPOwns | kVPShared;
+  ASSERT_EQ(0, FFacceptValueKind(loose, &graphic));
+  FreeValueProp(&graphic);
+  EXPECT_FALSE(loose->editorFlags & kFEOleEditor);
+  EXPECT_TRUE(loose->editorFlags & kFEGraphicEditor);
 }
 
 }  // namespace olefield_test
