@@ -1156,6 +1156,7 @@ void setupFieldDisplayOps(UIClassInfo* c) {
   c->ops[kSlotInvalidate] = reinterpret_cast<UIOpSlot>(fieldInvalidate);
   c->ops[kSlotChildClipRect] = reinterpret_cast<UIOpSlot>(fieldChildClipRect);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(fieldSetChildBounds);
+  c->ops[kSlotOleCommand] = reinterpret_cast<UIOpSlot>(FFoleCommand);
   // Not built: the size-to-fit child move request of fields (a child dragged in design past the
   // field's inner box moves the field; the design-time moves).
 }

@@ -65,5 +65,8 @@ UIObject* FFplaceDisplayObject(FormField* f, UIObject* region, UIClassInfo* cls)
 UIContainer* FFdisplayScrollHost(FormField* f);
 void FFrestoreDisplayBars(FormField* f);
 void FFframeDisplay(UIManager* d, UIObject* display);
+// The field's OLE command: its open editor's (a paste first switches an undefined field to the
+// OLE editor); 0 in design or without an editor.
+int FFoleCommand(UIObject* field, int code, void* arg);
 
 }  // namespace layoutrt

@@ -247,3 +247,13 @@ int FFoleLaunchServer(FormField* f) {
 // Not built: panning the picture of the stored object (it is drawn at the object's origin), so
 // the scroll moves leave it where it is.
 int FFoleScroll(FormField*, int) { return 0; }
+
+int layoutrt::FFoleCommand(UIObject* o, int code, void* arg) {
+  auto* f = static_cast<FormField*>(o);
+  const FormMgr* m = FMrecord(fieldDocument(f));
+  if (!m || (m->documentFlags & kFMDocDesign)) return 0;
+  if (code == kOleCmdPaste) FFswitchEditor(f, 11);
+  UIObject* editor = (f->editorFlags & kFEEditorMask) ? f->editor : nullptr;
+  using OleOp = int (*)(UIObject*, int, void*);
+  return editor ? UIop<OleOp>(editor, kSlotOleCommand)(editor, code, arg) : 0;
+}

@@ -87,6 +87,9 @@ TEST_F(OleFields, AStoredObjectShowsItsPictureAndIsWrittenBackUnchanged) {
   EXPECT_EQ(static_cast<UIObject*>(field), asOle(field->editor)->held->ownerField);
   ASSERT_EQ(0, FFcanDepartCheck(field, 0));
   EXPECT_EQ(0, FFisModified(field));
+  // The field's OLE commands are its display's: it may be dropped on while it may be edited.
+  using OleOp = int (*)(UIObject*, int, void*);
+  EXPECT_EQ(2, UIop<OleOp>(field, kSlotOleCommand)(field, kOleCmdDropQuery, nullptr));
   ASSERT_EQ(0, FDMpostRecord(d, link(), 0));
   EXPECT_EQ(stored, StoredBlob()) << "byte for byte";
 }
