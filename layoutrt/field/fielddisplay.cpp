@@ -484,8 +484,8 @@ int FFopenEditor(FormField* f) {
       if (KELopenGraphic(f, FFgetEditRegion(f), 1)) return 0;
       break;
     case kFDOle:
-      // Not built: the OLE editor (OLE objects in fields).
-      return 0;
+      if (KELopenOle(f, FFgetEditRegion(f), 1)) return 0;
+      break;
     default: break;
   }
   f->state |= kFFStateEdited;
@@ -518,20 +518,34 @@ int takeValue(FormField* f, ValueProp* value) {
 }  // namespace layoutrt
 
 // The editor of an undefined field follows the kind of what is pasted into it: a picture takes
-// the graphic editor, anything but a picture the text editor. The editors open empty.
+// the graphic editor, an OLE object the OLE editor, anything else the text editor. The editors
+// open empty.
 UIObject* FFswitchEditor(FormField* f, int kind) {
   if (!activeUndefined(f)) return f;
   UIObject* region = FFgetEditRegion(f);
   if (f->editorFlags & kFEGraphicEditor) {
-    // Not built: the OLE editor takes OLE content (OLE objects in fields).
-    if (kind != kContentGraphic && kind != kContentOle) {
+    if (kind == kContentOle) {
+      KELcloseGraphic(f);
+      KELopenOle(f, region, 0);
+    } else if (kind != kContentGraphic) {
       KELcloseGraphic(f);
       KELopenEdit(f, region);
     }
-  } else if (f->editorFlags & kFETextEditor) {
+  } else if (f->editorFlags & kFEOleEditor) {
     if (kind == kContentGraphic) {
-      KELcloseEdit(f);
+      KELcloseOle(f);
       KELopenGraphic(f, region, 0);
+    } else if (kind != kContentOle) {
+      KELcloseOle(f);
+      KELopenEdit(f, region);
+    }
+  } else if (f->editorFlags & kFETextEditor) {
+    if (kind == kContentGraphic || kind == kContentOle) {
+      KELcloseEdit(f);
+      if (kind == kContentGraphic)
+        KELopenGraphic(f, region, 0);
+      else
+        KELopenOle(f, region, 0);
     }
   }
   f->formFlags |= 0x40;
@@ -539,8 +553,8 @@ UIObject* FFswitchEditor(FormField* f, int kind) {
 }
 
 // A value given to an active undefined field decides its editor: a picture opens the graphic
-// editor (the field shows a graphic from then on), any other value the text editor, and a field
-// that held a picture takes the new value as its own.
+// editor (the field shows a graphic from then on), an OLE object the OLE editor, any other value
+// the text editor, and a field that held a picture or an object takes the new value as its own.
 int FFacceptValueKind(FormField* f, ValueProp* value) {
   if (!activeUndefined(f)) return 0;
   if (f->displayType != kFDEdit && f->displayType != kFDLabeled) return 0;
@@ -555,10 +569,15 @@ int FFacceptValueKind(FormField* f, ValueProp* value) {
     return KELopenGraphic(f, region, 1);
   }
   if (value->type == kVTOle) {
-    // Not built: the OLE editor (OLE objects in fields).
-    return 0;
+    if (f->editorFlags & kFETextEditor) KELcloseEdit(f);
+    if (f->editorFlags & kFEGraphicEditor) KELcloseGraphic(f);
+    if (held != kVTOle)
+      if (int rc = takeValue(f, value)) return rc;
+    if (f->editorFlags & kFEOleEditor) return 0;
+    return KELopenOle(f, region, 1);
   }
   if (f->editorFlags & kFEGraphicEditor) KELcloseGraphic(f);
+  if (f->editorFlags & kFEOleEditor) KELcloseOle(f);
   if (heldPicture)
     if (int rc = takeValue(f, value)) return rc;
   if (f->editorFlags & kFEEditorMask) return 0;
@@ -912,7 +931,16 @@ void fieldPaint(FormField* f, UIManager* m, UIObject* o, const LongRect* area) {
       }
       [[fallthrough]];
     case kFDOle:
-      // Not built: OLE values are drawn by their display objects (OLE objects in fields).
+      // The stored object's picture is drawn by the display object, as a graphic's is.
+      if (real == kFDOle && !fieldInDesign(f) && !(f->editorFlags & kFEEditorMask)) {
+        UIMrestoreClipRgn(m, &saved);
+        const bool attached = KELattachOle(f, FFgetEditRegion(f), 1) == 0 && (f->editorFlags & kFEOleEditor);
+        baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+        if (attached) KELdetachOle(f);
+        f->fieldFlags |= kFFTextDrawn;
+        return;
+      }
+      [[fallthrough]];
     case kFDList:
     case kFDRadio:
     case kFDCheckBox:
@@ -1128,6 +1156,7 @@ void setupFieldDisplayOps(UIClassInfo* c) {
   c->ops[kSlotInvalidate] = reinterpret_cast<UIOpSlot>(fieldInvalidate);
   c->ops[kSlotChildClipRect] = reinterpret_cast<UIOpSlot>(fieldChildClipRect);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(fieldSetChildBounds);
+  c->ops[kSlotOleCommand] = reinterpret_cast<UIOpSlot>(FFoleCommand);
   // Not built: the size-to-fit child move request of fields (a child dragged in design past the
   // field's inner box moves the field; the design-time moves).
 }

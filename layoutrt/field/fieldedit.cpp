@@ -189,7 +189,7 @@ int FFcanDepartCheck(FormField* f, int report) {
     // Memo columns commit with memo handling.
     if (real == kFDEdit || real == kFDCombo) rc = KELcanCloseEdit(f, memo ? 1 : 0, 0);
     if (real == kFDGraphic) rc = KELcommitGraphic(f, 0);
-    // Not built: the OLE editor writes its value (OLE objects in fields).
+    if (real == kFDOle) rc = KELcommitOle(f, 0);
   }
   // A list box and the buttons write a modified choice, edited or not.
   if ((real == kFDList || real == kFDRadio || real == kFDCheckBox) && FFfieldParts().commitChoice)

@@ -71,6 +71,7 @@ void onSetFocus(UIObject* o, void* event) {
   const int real = FFrealDisplayType(f);
   if (real == kFDEdit || real == kFDCombo) KELeditSetFocus(f);
   if (real == kFDGraphic) KELgraphicSetFocus(f);
+  if (real == kFDOle) KELoleSetFocus(f);
   f->modeBits |= kUIMFocus;
   if (!(f->modeBits & kSuppressCursor)) FFshowFieldCursor(f);
   UIManager* d = docOf(f);
@@ -84,6 +85,7 @@ void onRemoveFocus(UIObject* o, void* event) {
   const int real = FFrealDisplayType(f);
   if (real == kFDEdit || real == kFDCombo) KELeditRemoveFocus(f);
   if (real == kFDGraphic) KELgraphicRemoveFocus(f);
+  if (real == kFDOle) KELoleRemoveFocus(f);
   f->modeBits &= ~kUIMFocus;
   FFshowFieldCursor(f);
   (void)event;
@@ -113,8 +115,8 @@ void onArrive(UIObject* o, void* event) {
   if ((real == kFDList || real == kFDRadio || real == kFDCheckBox) &&
       UIOfromHandle(static_cast<kelMoveEvent*>(event)->destination) == o && FFfieldParts().focusPart)
     if (UIObject* part = FFfieldParts().focusPart(f)) KELmoveTo(docOf(f), part, 1);
-  // A graphic opens its editor (Not built: the OLE editor).
-  if (real == kFDGraphic) FFopenEditor(f);
+  // A graphic or an OLE value opens its editor.
+  if (real == kFDGraphic || real == kFDOle) FFopenEditor(f);
   if (f->binding.kind == kFBUnbound || memoColumn(f)) FFinvalidate(f, 0);
   if (!e->errorCode && (f->modeBits & kUIMFocus)) onSetFocus(o, event);
 }

@@ -57,4 +57,16 @@ UIObject* FFnewPart(FormField* f, UIManager* document, UIClassInfo* cls, int dis
 int FFcopyValue(ValueProp* from, ValueProp* to, std::uint32_t format, HWND window);
 // The text in a field's text editor; empty when it has none.
 std::string FFeditorText(UIObject* editor);
+// The display object of a graphic or OLE field: made of the class in the field's inner
+// rectangle (inside its edit region when it has one) as that region's child; the container
+// whose scroll bars it draws while open, which the field draws again after; its bounds framed
+// by inverting on the document's drawing context.
+UIObject* FFplaceDisplayObject(FormField* f, UIObject* region, UIClassInfo* cls);
+UIContainer* FFdisplayScrollHost(FormField* f);
+void FFrestoreDisplayBars(FormField* f);
+void FFframeDisplay(UIManager* d, UIObject* display);
+// The field's OLE command: its open editor's (a paste first switches an undefined field to the
+// OLE editor); 0 in design or without an editor.
+int FFoleCommand(UIObject* field, int code, void* arg);
+
 }  // namespace layoutrt

@@ -21,6 +21,7 @@
 #include "layoutrt/reportrun.h"
 #include "fieldint.h"
 #include "layoutrt/data.h"
+#include "objsvc/ole2store.h"
 
 namespace layoutrt {
 namespace {
@@ -226,6 +227,18 @@ int FMbindingName(FormField* field, const FieldBinding* b, char* text, int size,
 
 namespace layoutrt {
 int FFcopyValue(ValueProp* from, ValueProp* to, std::uint32_t format, HWND window) {
+  if (from->type == kVTOle) {
+    // An OLE object is copied whole: the copy owns a storage of its own.
+    NewValueProp(to);
+    to->type = kVTOle;
+    to->flags = from->flags & ~(kVPOwns | kVPShared);
+    OLE2STORAGE* held = (from->flags & 0x7) ? nullptr : VPget<OLE2STORAGE*>(from);
+    OLE2STORAGE* copy = held ? CloneOLE2(held) : nullptr;
+    if (held && !copy) return kFMOutOfMemory;
+    VPset(to, copy);
+    to->flags |= copy ? kVPOwns : kVPBlank;
+    return 0;
+  }
   if (from->type != kVTGraphic) return ConvertValueProp(from, to, from->type, format, window);
   // A picture is copied whole: the copy owns a bitmap of its own.
   NewValueProp(to);

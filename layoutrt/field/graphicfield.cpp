@@ -1,8 +1,8 @@
 // Graphic fields: the picture of a graphic column stored in its BLOB layout (a small header of
 // typed entries before the BMP data), and the Bitmap object through which a graphic field shows
 // and edits its value: opened, attached for drawing, committed, closed, and the editing actions
-// routed to it (clear, cut, copy, paste, scroll). OLE fields answer the actions that need no
-// object.
+// routed to it (clear, cut, copy, paste, scroll); the OLE field's actions routed to its OLE
+// display.
 #include <algorithm>
 #include <cstring>
 
@@ -57,23 +57,12 @@ void refit(FormField* f, FormBitmap* b) {
 // has one), as a child of that region, with the field's magnification, raster operation and no
 // frame of its own.
 FormBitmap* makeDisplay(FormField* f, UIObject* region, int* rc) {
-  UIManager* d = fieldDocument(f);
   UIClassInfo* cls = bitmapClass();
-  UIObject* o = d && cls ? FMcreateObjectOfClass(d, cls) : nullptr;
+  UIObject* o = cls ? FFplaceDisplayObject(f, region, cls) : nullptr;
   if (!o) {
     *rc = kFMOutOfMemory;
     return nullptr;
   }
-  UIObject* host = region ? region : static_cast<UIObject*>(f);
-  FMbeginScrollUpdate(d, 4);
-  LongRect inner{0, 0, host->width, host->height};
-  UIop<UICinnerRectOp>(host, kSlotInnerRect)(host, &inner);
-  FMendScrollUpdate(d, 4);
-  LongRect bounds{std::max(0, inner.left), std::max(0, inner.top), 0, 0};
-  bounds.right = bounds.left + std::max(0, inner.right - inner.left);
-  bounds.bottom = bounds.top + std::max(0, inner.bottom - inner.top);
-  UICinsertChild(host, o, 1, nullptr, 0);
-  UIop<UICsetChildBoundsOp>(host, kSlotSetChildBounds)(host, o, &bounds);
   auto* b = static_cast<FormBitmap*>(o);
   b->owner = f;
   b->magnification = f->magnification;
@@ -111,17 +100,8 @@ int readPicture(FormField* f, BitmapRec** out) {
   *out = picture;
   return 0;
 }
-// The scroll bars the field wants are drawn by the display object while it is open, and by the
-// field again after.
-UIContainer* scrollHost(FormField* f) {
-  UIObject* region = FFgetEditRegion(f);
-  return static_cast<UIContainer*>(region ? region : static_cast<UIObject*>(f));
-}
-void restoreBars(FormField* f) {
-  UIContainer* hc = scrollHost(f);
-  if (hc->scrollFlags & 0x8) hc->scrollFlags |= 0x20;
-  if (hc->scrollFlags & 0x4) hc->scrollFlags |= 0x10;
-}
+UIContainer* scrollHost(FormField* f) { return FFdisplayScrollHost(f); }
+void restoreBars(FormField* f) { FFrestoreDisplayBars(f); }
 int scrollStep(FormBitmap* b, int action, LongPoint* step) {
   LongPoint pixel{1, 1};
   if (UIManager* m = shapeForm(b)) {
@@ -268,17 +248,49 @@ int FormBitmapSetActive(FormField* f, int show, int frame) {
   FormBitmap* b = f ? displayOf(f) : nullptr;
   if (!b) return 0;
   b->state = show ? (b->state | kDisplayActive) : (b->state & ~kDisplayActive);
-  UIManager* d = fieldDocument(f);
-  if (frame && d && d->dc) {
-    LongRect box{};
-    GlobalObjectBounds(b, &box);
-    RECT px = pixelRectOf(d, box);
-    PatBlt(d->dc, px.left, px.top, px.right - px.left, 1, DSTINVERT);
-    PatBlt(d->dc, px.left, px.bottom - 1, px.right - px.left, 1, DSTINVERT);
-    PatBlt(d->dc, px.left, px.top + 1, 1, px.bottom - px.top - 2, DSTINVERT);
-    PatBlt(d->dc, px.right - 1, px.top + 1, 1, px.bottom - px.top - 2, DSTINVERT);
-  }
+  if (frame) FFframeDisplay(fieldDocument(f), b);
   return 1;
+}
+
+// ---- What the graphic and OLE displays share --------------------------------------------------------
+UIObject* layoutrt::FFplaceDisplayObject(FormField* f, UIObject* region, UIClassInfo* cls) {
+  UIManager* d = fieldDocument(f);
+  UIObject* o = d && cls ? FMcreateObjectOfClass(d, cls) : nullptr;
+  if (!o) return nullptr;
+  UIObject* host = region ? region : static_cast<UIObject*>(f);
+  FMbeginScrollUpdate(d, 4);
+  LongRect inner{0, 0, host->width, host->height};
+  UIop<UICinnerRectOp>(host, kSlotInnerRect)(host, &inner);
+  FMendScrollUpdate(d, 4);
+  LongRect bounds{std::max(0, inner.left), std::max(0, inner.top), 0, 0};
+  bounds.right = bounds.left + std::max(0, inner.right - inner.left);
+  bounds.bottom = bounds.top + std::max(0, inner.bottom - inner.top);
+  UICinsertChild(host, o, 1, nullptr, 0);
+  UIop<UICsetChildBoundsOp>(host, kSlotSetChildBounds)(host, o, &bounds);
+  return o;
+}
+
+// The scroll bars the field wants are drawn by the display object while it is open, and by the
+// field again after.
+UIContainer* layoutrt::FFdisplayScrollHost(FormField* f) {
+  UIObject* region = FFgetEditRegion(f);
+  return static_cast<UIContainer*>(region ? region : static_cast<UIObject*>(f));
+}
+void layoutrt::FFrestoreDisplayBars(FormField* f) {
+  UIContainer* hc = FFdisplayScrollHost(f);
+  if (hc->scrollFlags & 0x8) hc->scrollFlags |= 0x20;
+  if (hc->scrollFlags & 0x4) hc->scrollFlags |= 0x10;
+}
+
+void layoutrt::FFframeDisplay(UIManager* d, UIObject* display) {
+  if (!d || !d->dc || !display) return;
+  LongRect box{};
+  GlobalObjectBounds(display, &box);
+  const RECT px = pixelRectOf(d, box);
+  PatBlt(d->dc, px.left, px.top, px.right - px.left, 1, DSTINVERT);
+  PatBlt(d->dc, px.left, px.bottom - 1, px.right - px.left, 1, DSTINVERT);
+  PatBlt(d->dc, px.left, px.top + 1, 1, px.bottom - px.top - 2, DSTINVERT);
+  PatBlt(d->dc, px.right - 1, px.top + 1, 1, px.bottom - px.top - 2, DSTINVERT);
 }
 
 UINT FMrealizeFormPalette(UIManager* form, int repaint) {
@@ -575,18 +587,30 @@ int KELactionOle(FormField* f, kelActionEvent* e) {
   if (e->errorCode || passedOn(f, e)) return e->errorCode;
   const int action = e->actionId & 0xFFFF;
   int rc = kUnable;
-  switch (action) {
-    case 2578:
-    case 2579:
-    case 2580: break;
-    case kActEditEnterMemoView:
-    case kActEditExitMemoView: rc = kFDMNoMemoEdit; break;
-    default:
-      if (typingAction(action)) break;
-      // Not built: OLE objects in fields (clear, cut, copy, paste and paste link, insert object,
-      // update, launch server and scrolling go to the embedded objects).
-      dsvtPass(f, e);
-      return e->errorCode;
+  if (action >= kActMoveScrollLeft && action <= kActMoveScrollPageDown) {
+    rc = FFoleScroll(f, action);
+  } else {
+    switch (action) {
+      case 2560:
+      case 2561:
+      case 2568: rc = FFoleClear(f); break;
+      case 2569: rc = FFoleCut(f); break;
+      case 2570: rc = FFoleCopy(f); break;
+      case 2573: rc = FFolePaste(f, 0); break;
+      case 2595: rc = FFolePaste(f, 1); break;
+      case 2596: rc = FFoleInsertObject(f); break;
+      case 2597: rc = FFoleUpdateNow(f); break;
+      case kActEditLaunchServer: rc = FFoleLaunchServer(f); break;
+      case 2578:
+      case 2579:
+      case 2580: break;
+      case kActEditEnterMemoView:
+      case kActEditExitMemoView: rc = kFDMNoMemoEdit; break;
+      default:
+        if (typingAction(action)) break;
+        dsvtPass(f, e);
+        return e->errorCode;
+    }
   }
   e->errorCode = rc;
   return rc;

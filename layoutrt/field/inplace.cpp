@@ -210,7 +210,7 @@ int KELopenEdit(FormField* f, UIObject* region) {
 
 int KELcanCloseEdit(FormField* f, int asInteger, int keepView) {
   if (f->editorFlags & kFEGraphicEditor) return KELcommitGraphic(f, asInteger);
-  if (f->editorFlags & kFEOleEditor) return 0;  // Not built: the OLE editor
+  if (f->editorFlags & kFEOleEditor) return KELcommitOle(f, asInteger);
   if (!FFhasTextEditor(f)) return 0;
   if (lrinplace::editorChanged(f->editor)) f->state |= kFFStateModified;
   if (!(f->state & kFFStateModified)) return 0;
@@ -267,8 +267,7 @@ void KELcloseEdit(FormField* f) {
     return;
   }
   if (f->editorFlags & kFEOleEditor) {
-    // Not built: the OLE editor closes through its own.
-    f->editorFlags &= ~kFEEditorMask;
+    KELcloseOle(f);
     return;
   }
   if (f->editor) {

@@ -9,14 +9,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "coresvc/appinfo.h"
 #include "coresvc/biostream.h"
 #include "coresvc/bitmap.h"
 #include "coresvc/drawprim.h"
 #include "objsvc/ole2store.h"
 #include "objsvc/props.h"
 #include "nativectl.h"
+#include "oleobjsite.h"
 #include "shapeops.h"
 #include "layoutrt/data.h"
+#include "layoutrt/designwin.h"
+#include "layoutrt/fieldedit.h"
 #include "vrplat/lebytes.h"
 #include "win32/storage.h"
 #include "win32/textconv.h"
@@ -329,8 +333,10 @@ int oleSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = writeStream(s, head, sizeof head)) return rc;
   if (held == 2) {
     if (h->native->save(s)) return kFMCannotWrite;
-  } else if (!SaveOLE2(h->pending, s)) {
-    return kFMCannotWrite;
+  } else {
+    // A part writes itself into the storage first, and its size goes with it.
+    if (h->site) h->site->prepareSave();
+    if (!SaveOLE2(h->pending, s)) return kFMCannotWrite;
   }
   return writeRecords(x, s);
 }
@@ -426,6 +432,7 @@ COLORREF colourOf(std::uint32_t c) {
 }
 
 void oleDraw(UIObject* o, const LongRect* area) {
+  FMoleRefreshBound(o);
   FormOle* x = asOle(o);
   OleHeld* h = x->held;
   UIManager* m = shapeForm(o);
@@ -444,9 +451,12 @@ void oleDraw(UIObject* o, const LongRect* area) {
         presentationDib(*h->pending->ole1, h->presentation);
       }
       const std::vector<std::uint8_t>& shown = h->picture.empty() ? h->presentation : h->picture;
-      if (!h->cached && wholeDib(shown))
+      // Without a cached picture the object's part draws the picture its storage presents.
+      olesite::PartSite* site = h->picture.empty() ? FMoleSite(o) : nullptr;
+      const bool bySite = site && site->draw(m->dc, px, POINT{0, 0}, x->magnification < 0 ? -1 : 100);
+      if (!bySite && !h->cached && wholeDib(shown))
         h->cached = Bitmap_DDB_from_PackedDIB(reinterpret_cast<const BITMAPINFOHEADER*>(shown.data()));
-      if (h->cached) {
+      if (!bySite && h->cached) {
         HDC source = CreateCompatibleDC(m->dc);
         HGDIOBJ old = SelectObject(source, h->cached);
         BITMAP b{};
@@ -521,6 +531,9 @@ int putDataSource(FormOle* x, const char* text) {
   return 0;
 }
 
+std::string progIdOf(FormOle* x);
+int putProgId(UIObject* o, const char* text);
+
 int oleGet(UIObject* o, std::uint32_t code, void* value) {
   FormOle* x = asOle(o);
   OleHeld* h = x->held;
@@ -528,10 +541,7 @@ int oleGet(UIObject* o, std::uint32_t code, void* value) {
   // An object that holds a control contains nothing.
   if (code == kPRidContainObjects && (h->native || x->kind == kOleKindControl)) return kPRCannotAccess;
   if (code == kPRidDataSource) return textValue(static_cast<ValueProp*>(value), h->dataSource) ? 0 : kFMOutOfMemory;
-  if (code == kPRidProgID) {
-    const std::string name = h->native ? std::string(h->native->className()) : std::string();
-    return textValue(static_cast<ValueProp*>(value), name) ? 0 : kFMOutOfMemory;
-  }
+  if (code == kPRidProgID) return textValue(static_cast<ValueProp*>(value), progIdOf(x)) ? 0 : kFMOutOfMemory;
   if (code == kPRidValue && !h->native && x->kind == kOleKindDocument) {
     // An OLE value: a copy of the held object's storage, or blank without one.
     auto* v = static_cast<ValueProp*>(value);
@@ -543,6 +553,7 @@ int oleGet(UIObject* o, std::uint32_t code, void* value) {
     return 0;
   }
   if (code == kPRidValue && h->native) {
+    if (!(x->oleState & kOleStWritingValue)) FMoleRefreshBound(o);
     auto* v = static_cast<ValueProp*>(value);
     NewValueProp(v);
     if (!h->native->getValue(v)) v->flags |= kVPBlank;
@@ -576,6 +587,21 @@ int putDocumentValue(UIObject* o, ValueProp* v) {
   return 0;
 }
 
+// The brushes a native control's window keeps for its colours ("fb", "bb", on its window and
+// its first child or buddy) are let go of, so that they are made again with new colours.
+void forgetBrushes(nwc::NativeSite* site) {
+  HWND w = site->driver() ? site->driver()->window() : nullptr;
+  if (!w || !IsWindow(w)) return;
+  HWND child = GetWindow(w, GW_CHILD);
+  if (!child) child = site->driver()->buddy();
+  for (HWND at : {w, child}) {
+    if (!at) continue;
+    for (const char* name : {"fb", "bb"})
+      if (HANDLE b = RemovePropA(at, name)) DeleteObject(static_cast<HGDIOBJ>(b));
+  }
+  InvalidateRect(w, nullptr, TRUE);
+}
+
 int olePut(UIObject* o, std::uint32_t code, void* value) {
   FormOle* x = asOle(o);
   OleHeld* h = x->held;
@@ -587,14 +613,15 @@ int olePut(UIObject* o, std::uint32_t code, void* value) {
     return 0;
   }
   if ((code == 37 || code == 282) && !h->native) return 0;
-  if (code == kPRidDataSource) {
+  if (code == kPRidDataSource || code == kPRidProgID) {
     auto* v = static_cast<ValueProp*>(value);
     if (!v) return kPRIllegalValue;
-    if (v->type == kVTText) return putDataSource(x, VPget<char*>(v));
+    auto put = [&](const char* t) { return code == kPRidDataSource ? FMolePutDataSource(o, t) : putProgId(o, t); };
+    if (v->type == kVTText) return put(VPget<char*>(v));
     ValueProp text{};
     NewValueProp(&text);
     int rc = ConvertValueProp(v, &text, kVTText, 0, nullptr);
-    if (!rc) rc = putDataSource(x, text.type == kVTText ? VPget<char*>(&text) : nullptr);
+    if (!rc) rc = put(text.type == kVTText ? VPget<char*>(&text) : nullptr);
     FreeValueProp(&text);
     return rc;
   }
@@ -602,15 +629,68 @@ int olePut(UIObject* o, std::uint32_t code, void* value) {
   if (!rc && h->native && (code == 37 || code == 282)) {
     h->native->textColour = x->foreColour;
     h->native->backColour = x->colour;
+    forgetBrushes(h->native);
   }
   return rc;
 }
 }  // namespace lroleobj
 
 OleHeld::~OleHeld() {
+  if (site) {
+    site->close();
+    site->Release();
+  }
+  site = nullptr;
   KillOLE2(pending);
   lroleobj::releaseNative(this);
   lroleobj::dropCache(this);
+}
+
+olesite::PartSite* FMoleSite(UIObject* o) {
+  if (!isOle(o) || !asOle(o)->held) return nullptr;
+  FormOle* x = asOle(o);
+  OleHeld* h = x->held;
+  if (h->site) return h->site;
+  if (h->siteRefused || h->native || x->kind != kOleKindDocument || !h->pending || !h->pending->storage) return nullptr;
+  UIManager* m = shapeForm(o);
+  if (!m || !m->window) return nullptr;
+  olesite::FormContainer* c = olesite::ContainerOf(m, true);
+  if (!c) return nullptr;
+  APInfo* app = AppGetInfo();
+  auto* site = new (std::nothrow) olesite::PartSite(o, static_cast<IKClassMgr*>(app->oleClassManager), c);
+  c->Release();  // the site holds its own reference
+  if (!site) return nullptr;
+  if (!site->loadPart(h->pending, 0)) {
+    site->close();
+    site->Release();
+    h->siteRefused = true;
+    return nullptr;
+  }
+  h->site = site;
+  return site;
+}
+
+void FMoleDropSite(UIObject* o) {
+  if (!isOle(o) || !asOle(o)->held) return;
+  OleHeld* h = asOle(o)->held;
+  if (h->site) {
+    h->site->close();
+    h->site->Release();
+  }
+  h->site = nullptr;
+  h->siteRefused = false;
+}
+
+int FMolePutDataSource(UIObject* o, const char* text) {
+  if (!isOle(o) || !asOle(o)->held) return kPRCannotAccess;
+  UIManager* m = shapeForm(o);
+  if (const FormMgr* f = FMrecord(m)) {
+    if (f->documentFlags & kFMDocDesign)
+      FMdirtyDesign(m);
+    else
+      FMsetModified(m, 1);
+  }
+  return lroleobj::putDataSource(asOle(o), text);
 }
 
 RECT FMoleControlRect(UIObject* o) {
@@ -694,6 +774,8 @@ void FMsetupOleClass(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lroleobj::olePut);
   c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(FMoleModeChange);
   c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(oleInsertChild);
+  FMsetupOleCommands(c);
+  FMsetupOleData(c);
 }
 
 }  // namespace layoutrt
@@ -724,6 +806,7 @@ int OLE2attachObject(UIObject* o, OLE2STORAGE* storage, int) {
   }
   FormOle* x = asOle(o);
   OleHeld* h = x->held;
+  FMoleDropSite(o);
   KillOLE2(h->pending);
   h->pending = storage;
   h->picture.clear();
@@ -741,6 +824,7 @@ int OLE2detachObject(UIObject* o, OLE2STORAGE** holder) {
   *holder = nullptr;
   if (!isOle(o) || !asOle(o)->held) return 0;
   OleHeld* h = asOle(o)->held;
+  FMoleDropSite(o);
   *holder = h->pending;
   h->pending = nullptr;
   h->presentation.clear();

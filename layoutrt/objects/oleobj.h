@@ -18,6 +18,9 @@ namespace nwc {
 class NativeSite;
 class EventSink;
 }  // namespace nwc
+namespace olesite {
+class PartSite;
+}  // namespace olesite
 
 constexpr std::uint32_t kFMTypeOle = 37;
 
@@ -28,7 +31,17 @@ constexpr std::uint32_t kOleKindControl = 0, kOleKindNative = 1, kOleKindDocumen
 constexpr std::uint32_t kOleStControl = 0x1,        // the held object is a control
                         kOleStLoaded = 0x2,         // from load until the ids are resolved
                         kOleStNativeLoaded = 0x4,   // a native control came from the file
-                        kOleStRebind = 0x8;         // the data source is to be bound again
+                        kOleStRebind = 0x8,         // the data source is to be bound again
+                        kOleStWritingValue = 0x10,  // the value is being read for its table
+                        kOleStReadingBound = 0x20,  // the bound field's value is being set
+                        kOleStEditAllowed = 0x40,   // the control edits its value unasked
+                        kOleStVisibilityPending = 0x80;
+// The OLE commands of the object (its OLE command operation: code, argument, answer).
+constexpr int kOleCmdCanPaste = 0, kOleCmdPaste = 1, kOleCmdDropQuery = 2, kOleCmdPasteEntry = 3, kOleCmdCreate = 4,
+              kOleCmdCanInsert = 5, kOleCmdInsert = 6, kOleCmdVerbMenu = 7, kOleCmdRunVerb = 8, kOleCmdEndInPlace = 9,
+              kOleCmdInPlace = 10, kOleCmdIsLink = 11, kOleCmdDropFeedback = 12, kOleCmdUpdateLinks = 14;
+// The codes the form container's drop target passes to the current object.
+constexpr int kOleCmdFormatCount = 2, kOleCmdFormat = 3, kOleCmdDrop = 4, kOleCmdDragFeedback = 12;
 
 // The event of a control that a script method of the object handles: the method's id and the
 // catalog entry its parameters are checked against.
@@ -54,6 +67,15 @@ struct OleHeld {
   // Records after the object's own that this build does not read, kept in order.
   std::vector<std::uint8_t> rest;
   nwc::NativeSite* native = nullptr;  // a counted reference
+  // The site of the held OLE document (or control), made once the form can host it; a
+  // counted reference. It uses `pending` as its storage record.
+  olesite::PartSite* site = nullptr;
+  bool siteRefused = false;  // the bridge made no part: the object draws its own picture
+  bool hasBoundProperty = false;   // the control has a default bound property:
+  std::int32_t boundProperty = 0;  // its member id
+  std::uint16_t boundType = 0;
+  UIObject* ownerField = nullptr;  // the field whose value the object displays
+  int lastPasteLink = 0;
   nwc::EventSink* sink = nullptr;  // held by the site while connected
   std::deque<OleEventMethod> methods;
   ~OleHeld();
@@ -78,6 +100,17 @@ inline bool isOle(const UIObject* o) { return o && o->cls && o->cls->key == kFMT
 // the native control's window class name, up to its first "." and at most 28 characters, or
 // "CONTROL" when none can be read, then the object's id; the document makes it unique.
 LRTTESTAPI void FMoleNameControl(UIObject* o);
+// The data source "[table.field]" set (an empty text unbinds): 0, 33089 or 33090; the
+// design is marked changed (the document modified while it runs).
+int FMolePutDataSource(UIObject* o, const char* text);
+// Whether the object's control window is to be shown.
+LRTTESTAPI int FMoleControlShown(UIObject* o);
+// A bound control takes its field's value when it is to be bound again.
+void FMoleRefreshBound(UIObject* o);
+// The notices of the data model.
+void FMsetupOleData(UIClassInfo* cls);
+// The OLE commands of the class.
+void FMsetupOleCommands(UIClassInfo* cls);
 // The class record's set-up (class 37).
 void FMsetupOleClass(UIClassInfo* cls);
 // The OLE object's window in its form: the control window of its native site placed over the
@@ -91,6 +124,11 @@ int FMoleModeChange(UIObject* o, int phase);
 // Connects the object's control events to its script methods while its form runs, and lets
 // go of them in design.
 void FMoleFollowMode(UIObject* o);
+// The object's part site, made once the form has a window and the desktop's OLE bridge is
+// loaded and the object holds an OLE document; null otherwise.
+LRTTESTAPI olesite::PartSite* FMoleSite(UIObject* o);
+// Closes and lets go of the object's site.
+void FMoleDropSite(UIObject* o);
 // Lets go of the object's event sink.
 void FMoleDisconnectEvents(UIObject* o);
 

@@ -108,6 +108,35 @@ void FMoleFollowMode(UIObject* o) {
   }
 }
 
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+// The event information of an OLE object's control: from the sink connected to its native
+// control while its form runs (no ActiveX control is made here).
+static nwc::EventSink* sinkOf(UIObject* o) { return isOle(o) && asOle(o)->held ? asOle(o)->held->sink : nullptr; }
+int OLE2GetEventTypeInfo(UIObject* o, ITypeInfo** out) {
+  if (!out) return 0;
+  *out = nullptr;
+  nwc::EventSink* sink = sinkOf(o);
+  if (!sink || !sink->typeInfo()) return 0;
+  *out = sink->typeInfo();
+  (*out)->AddRef();
+  return 1;
+}
+int OLE2GetEventCount(UIObject* o) {
+  nwc::EventSink* sink = sinkOf(o);
+  return sink ? int(sink->entries().size()) : 0;
+}
+const void* OLE2GetEventMap(UIObject* o) {
+  nwc::EventSink* sink = sinkOf(o);
+  return sink ? &sink->entries() : nullptr;
+}
+// The entries stay with the sink for as long as it is connected: nothing is to be released.
+void OLE2releaseEventMap(UIObject*) {}
+
+namespace layoutrt {
+
 int FMoleModeChange(UIObject* o, int phase) {
   const int rc = baseOp<UIOmodeChangeOp>(kSlotModeChange)(o, phase);
   if (phase && isOle(o)) {

@@ -18,6 +18,7 @@
 #include "objsvc/ole2store.h"
 #include "vrplat/lebytes.h"
 #include "oleobj.h"
+#include "olefixture.h"
 #include "runfixture.h"
 #include "win32/commctrl.h"
 #include "win32/controls.h"
@@ -28,6 +29,8 @@ using namespace layoutrt;
 
 namespace {
 using docfile_test::Bytes;
+using oletest::solidDib;
+Bytes foreignStorage(const Bytes& dib) { return oletest::storedObject(dib); }
 
 // The first OLE object of a document's first page.
 UIObject* firstOle(UIManager* d) {
@@ -35,44 +38,6 @@ UIObject* firstOle(UIManager* d) {
   for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)
     if (isOle(o)) return o;
   return nullptr;
-}
-
-// A packed DIB of 4 x 4 pixels of one colour (24 bits, bottom up).
-Bytes solidDib(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  Bytes d(40 + 48, 0);
-  vrplat::le::Put32(d.data(), 40);
-  vrplat::le::Put32(d.data() + 4, 4);
-  vrplat::le::Put32(d.data() + 8, 4);
-  vrplat::le::Put16(d.data() + 12, 1);
-  vrplat::le::Put16(d.data() + 14, 24);
-  vrplat::le::Put32(d.data() + 20, 48);
-  for (int i = 0; i < 16; ++i) d[40 + 3 * i] = b, d[41 + 3 * i] = g, d[42 + 3 * i] = r;
-  return d;
-}
-// An OLE document in a document stream as the storage functions write it: present, the header,
-// then an embedded object of a class without a server here, its presentation a DIB.
-Bytes foreignStorage(const Bytes& dib) {
-  Bytes b = {1, 0};
-  b.resize(242, 0);
-  auto text = [&](const char* t) {
-    vrplat::le::Append32(b, std::uint32_t(std::strlen(t) + 1));
-    b.insert(b.end(), t, t + std::strlen(t) + 1);
-  };
-  vrplat::le::Append32(b, 0x501);
-  vrplat::le::Append32(b, 2);
-  text("Gauge.Control.2");
-  text("");
-  text("");
-  vrplat::le::Append32(b, 3);
-  b.insert(b.end(), {1, 2, 3});
-  vrplat::le::Append32(b, 0x501);
-  vrplat::le::Append32(b, 5);
-  text("DIB");
-  vrplat::le::Append32(b, 2540);
-  vrplat::le::Append32(b, std::uint32_t(-2540));
-  vrplat::le::Append32(b, std::uint32_t(dib.size()));
-  b.insert(b.end(), dib.begin(), dib.end());
-  return b;
 }
 
 class OleObjectTest : public runfixture::RunForm {
@@ -210,7 +175,26 @@ TEST_F(OleObjectTest, AListBoxDoubleClickAndATrackbarDragRunTheObjectsMethods) {
   ASSERT_EQ(1, FMoleAttachControl(list));
   ASSERT_EQ(1, FMoleAttachControl(track));
   ASSERT_NE(nullptr, asOle(list)->held->sink);
+  EXPECT_GT(OLE2GetEventCount(list), 0) << "the list box's events while the form runs";
+  EXPECT_NE(nullptr, OLE2GetEventMap(list));
+  ITypeInfo* events = nullptr;
+  ASSERT_EQ(1, OLE2GetEventTypeInfo(list, &events));
+  events->Release();
+  EXPECT_EQ(1, OLE2isOLEControl(list));
   HWND lw = asOle(list)->held->native->driver()->window();
+  {
+    // A new colour lets go of the brushes the control's window keeps for the old ones.
+    SetPropA(lw, "bb", CreateSolidBrush(RGB(1, 2, 3)));
+    SetPropA(lw, "fb", CreateSolidBrush(RGB(4, 5, 6)));
+    ValueProp colour{};
+    NewValueProp(&colour);
+    colour.type = kVTLong;
+    VPset(&colour, std::int32_t(0x00FF00));
+    ASSERT_EQ(0, UIop<UIOpropertyOp>(list, kSlotPutProperty)(list, 37, &colour));
+    EXPECT_EQ(nullptr, GetPropA(lw, "bb"));
+    EXPECT_EQ(nullptr, GetPropA(lw, "fb"));
+  }
+  lw = asOle(list)->held->native->driver()->window();
   SendMessageA(lw, WM_COMMAND, MAKEWPARAM(1, LBN_DBLCLK), LPARAM(lw));
   EXPECT_EQ(700u, asOle(list)->colour) << lastMessage();
 
@@ -232,6 +216,7 @@ TEST_F(OleObjectTest, AListBoxDoubleClickAndATrackbarDragRunTheObjectsMethods) {
   ASSERT_EQ(1, FDMexitDataMode(d, 1));
   asOle(list)->colour = 1;
   FMoleAttachControl(list);
+  EXPECT_EQ(0, OLE2GetEventCount(list)) << "no sink in design";
   SendMessageA(lw, WM_COMMAND, MAKEWPARAM(1, LBN_DBLCLK), LPARAM(lw));
   EXPECT_EQ(1u, asOle(list)->colour);
 }
@@ -407,5 +392,27 @@ TEST_F(OleObjectTest, AnOleValueMovesBetweenTheObjectAndItsField) {
   EXPECT_EQ(storage, OLE2getObject(o));
 }
 
+// A control's window follows whether its object is to be shown: an invisible object's control
+// is hidden while the form runs and shown again when the object is; a document object is always
+// to be shown.
+TEST_F(OleObjectTest, AControlsWindowFollowsItsObjectsVisibility) {
+  UIObject* list = native("listbox", "List1");
+  run();
+  ASSERT_EQ(1, FMoleAttachControl(list));
+  HWND w = asOle(list)->held->native->driver()->window();
+  auto shown = [&] { return (GetWindowLongA(w, GWL_STYLE) & WS_VISIBLE) != 0; };
+  EXPECT_EQ(1, FMoleControlShown(list));
+  list->objectFlags &= ~kUIOVisible;
+  EXPECT_EQ(0, FMoleControlShown(list));
+  OLE2updateVisibility(page);
+  EXPECT_FALSE(shown());
+  list->objectFlags |= kUIOVisible;
+  OLE2updateVisibility(page);
+  EXPECT_TRUE(shown());
+  UIObject* doc = add(page, "OLE", "Doc1");
+  EXPECT_EQ(1, FMoleControlShown(doc));
+}
+
 }  // namespace
+
 

@@ -159,6 +159,31 @@ LRTAPI int KELcommitGraphic(FormField* field, int asData);
 LRTAPI void KELgraphicReplaced(FormField* field);
 LRTAPI int KELactionGraphic(FormField* field, kelActionEvent* event);
 LRTAPI int KELactionOle(FormField* field, kelActionEvent* event);
+// The OLE editor: an OLE object placed in the field (or its edit region) shows its value, the
+// stored object and its cached picture. Open reads the value for editing (a blank field gives
+// an empty object; 33026 when the value cannot be read); attach makes the object for drawing
+// only (none for a blank field); commit writes it back when it changed (asData: the object's
+// storage itself); close and detach destroy it.
+LRTAPI int KELopenOle(FormField* field, UIObject* editRegion, int load);
+LRTAPI int KELattachOle(FormField* field, UIObject* editRegion, int load);
+LRTAPI void KELcloseOle(FormField* field);
+LRTAPI void KELdetachOle(FormField* field);
+LRTAPI void KELoleSetFocus(FormField* field);
+LRTAPI void KELoleRemoveFocus(FormField* field);
+LRTAPI int KELcommitOle(FormField* field, int asData);
+LRTAPI int FormOleSetActive(FormField* field, int show, int frame);
+// The OLE editing actions: clear (33811 without a display object, 34316 when it holds nothing),
+// copy (33812: the bridge keeps no clipboard of objects), cut (33811 when the copy fails),
+// paste and paste link (33068; a link also logs 33069), insert object (33070), update now
+// (33073), launch server (the primary verb: 33051), the scroll moves.
+LRTAPI int FFoleClear(FormField* field);
+LRTAPI int FFoleCopy(FormField* field);
+LRTAPI int FFoleCut(FormField* field);
+LRTAPI int FFolePaste(FormField* field, int link);
+LRTAPI int FFoleInsertObject(FormField* field);
+LRTAPI int FFoleUpdateNow(FormField* field);
+LRTAPI int FFoleLaunchServer(FormField* field);
+LRTAPI int FFoleScroll(FormField* field, int action);
 // The display object marked active or not, its bounds framed on the screen with frame: 1, or 0
 // when the field has none.
 LRTAPI int FormBitmapSetActive(FormField* field, int show, int frame);

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "layoutrt/layoutrt.h"
+#include "win32/combase.h"
+struct IDispatch;
 
 // A pattern value: its colour (-1: the fill colour) and style byte.
 #pragma pack(push, 1)
@@ -52,6 +54,66 @@ LRTAPI int OLE2attachObject(UIObject* o, OLE2STORAGE* storage, int flag);
 LRTAPI OLE2STORAGE* OLE2getObject(UIObject* o);
 LRTAPI int OLE2detachObject(UIObject* o, OLE2STORAGE** holder);
 LRTAPI int OLE2takeObject(UIObject* o, OLE2STORAGE** holder);
+// The document's OLE commands on its current object (the active object while it runs, the
+// selected object in design): can paste, paste (link 1: a link), can insert, insert, update
+// links; 1 while the current object is active in place; the end of its in-place activation;
+// whether it is a link; the verb commands 30665-30669 (the verbs' popup added to the "&Edit"
+// menu, a verb run).
+LRTAPI int OLE2canPaste(UIManager* document, int link);
+LRTAPI int OLE2paste(UIManager* document, int link);
+LRTAPI int OLE2canInsert(UIManager* document);
+LRTAPI int OLE2insertObject(UIManager* document);
+LRTAPI int OLE2updateLinks(UIManager* document);
+LRTAPI int OLE2isInPlaceCtn(UIManager* document);
+LRTAPI int OLE2activeObjectCommand(UIManager* document);
+LRTAPI int OLE2hasLinks(UIManager* document);
+LRTAPI int OLE2runVerbCommand(UIManager* document, UINT command);
+LRTAPI int OLE2buildVerbMenu(UIManager* document, HMENU menu);
+// What the form's OLE container passes on to the bridge: the window's activation, a change of
+// zoom or layout, the focus gone to a window outside the form. 0 when the form has no container.
+LRTAPI int OLE2activateCtn(UIManager* document, int active);
+LRTAPI int OLE2containerRefresh(UIManager* document);
+LRTAPI int OLE2focusLeft(UIManager* document, HWND window);
+// ActiveX controls. Installed: 0 when the class's in-process server names a file that exists,
+// else 1. Creating the object's control from its class id: 0, 33104 (logged) when it is not
+// installed, 33105 when the form has no OLE container or the bridge makes no control (logged).
+LRTAPI int OLE2controlInstalled(const CLSID* clsid);
+LRTAPI int OLE2createControl(UIObject* o, UIManager* document);
+// 1 for an OLE object holding a control or a native control; ...UIO: 1 for one whose kind is a
+// control's, made or not.
+LRTAPI int OLE2isOLEControl(UIObject* o);
+LRTAPI int OLE2isOLEControlUIO(UIObject* o);
+LRTAPI int OLE2GetCtrlIDispatch(UIObject* o, IDispatch** out);
+// The events of an object's control while its form runs: the type information of its events
+// interface (1, a new reference), their number, the sink's table of them (0 and none when no
+// sink is connected).
+struct ITypeInfo;
+LRTAPI int OLE2GetEventTypeInfo(UIObject* o, ITypeInfo** out);
+LRTAPI int OLE2GetEventCount(UIObject* o);
+LRTAPI const void* OLE2GetEventMap(UIObject* o);
+LRTAPI void OLE2releaseEventMap(UIObject* o);
+// The control toolbar in the registry: the next tool id (one past the largest, at least 1002);
+// whether a tool beyond the first five names a class id; the insertable control served by a
+// file (1 and its class id, else 0 and zeros); adding that control unless it is there (1 added
+// or present, 0 not); the Insert Control dialog (no control is listed: 0); the toolbox picture
+// (none); the document's chosen tool copied into an object (1 found, 0 not, the table read
+// again once); the windows of controls a document keeps.
+LRTAPI std::uint32_t OLE2nextToolId();
+LRTAPI int OLE2controlOnToolbar(const char* clsidText);
+LRTAPI int OLE2findControlByServer(CLSID* out, const char* server);
+LRTAPI int OLE2addControlFileToToolbar(const char* server);
+LRTAPI std::uint32_t DoInsertControlOnToolbar(UIManager* document, char* clsidOut);
+LRTAPI HGLOBAL OLE2toolboxBitmap(const char* clsidText);
+LRTAPI int OLE2pickControlFromTable(UIManager* document, UIObject* o, std::uint32_t tool);
+LRTAPI void OLE2registerControlWindow(UIManager* document, HWND window, UIObject* o);
+LRTAPI void OLE2unregisterControlWindow(UIManager* document, HWND window);
+LRTAPI int OLE2hasControlWindows(UIManager* document);
+// The data source of an OLE object set from a table link and field: 0, 33089 or 33090.
+struct TableLink;
+LRTAPI int OLE2dataSourceFromField(UIObject* o, TableLink* link, std::uint16_t field);
+// Shows or hides the control windows of every OLE object in a container by whether each is to
+// be shown.
+LRTAPI void OLE2updateVisibility(UIObject* container);
 
 // Ellipses: whether a point lies in the oval of the bounds (twips of the document).
 LRTAPI int ELLpointInOval(UIObject* ellipse, const LongRect* bounds, LongPoint point);

@@ -1,7 +1,8 @@
 // The OLE bridge: the application object, its class manager, the bridge documents of form
 // containers and the parts of OLE objects' sites. No server is reached: a part keeps its
 // object's storage and draws the picture the storage presents it with; verbs, showing and the
-// server's interfaces are answered as not available. Controls and fonts are not made.
+// server's interfaces are answered as not available. A control is made only of a class that an
+// in-process server of this process serves; fonts are not made.
 #include "maker/vnkole32.h"
 
 #include <windows.h>
@@ -76,9 +77,25 @@ class Part final : public Inner<IKPart> {
   HRESULT STDMETHODCALLTYPE Reserved3() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Reserved4() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Reserved5() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved6() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Draw(HDC dc, const RECT* r, const RECT*, DWORD, DWORD) override {
+    if (!dc || !r || picture_.size() < 40) return S_FALSE;
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(picture_.data());
+    const std::int32_t width = std::int32_t(vrplat::le::Get32(picture_.data() + 4));
+    const std::int32_t height = std::int32_t(vrplat::le::Get32(picture_.data() + 8));
+    const std::size_t bitsAt = bitsOffset();
+    if (!bitsAt) return S_FALSE;
+    const int drawn = StretchDIBits(dc, r->left, r->top, r->right - r->left, r->bottom - r->top, 0, 0, width,
+                                    height < 0 ? -height : height, picture_.data() + bitsAt, info, DIB_RGB_COLORS,
+                                    SRCCOPY);
+    return drawn ? S_OK : S_FALSE;
+  }
   HRESULT STDMETHODCALLTYPE Reserved7() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved8() override { return E_NOTIMPL; }
+  // The object is its storage: saving into it changes nothing, into another copies it whole.
+  HRESULT STDMETHODCALLTYPE Save(IStorage* into, BOOL, DWORD) override {
+    if (!storage_) return E_FAIL;
+    if (!into || into == storage_) return S_OK;
+    return storage_->CopyTo(0, nullptr, nullptr, into);
+  }
   HRESULT STDMETHODCALLTYPE Initialize(IUnknown*, const VnkCreation* record) override {
     if (!record || !record->storage) return E_INVALIDARG;
     Close();
@@ -105,18 +122,7 @@ class Part final : public Inner<IKPart> {
   }
   HRESULT STDMETHODCALLTYPE UIDeactivate(BOOL) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Show(BOOL) override { return OLE_E_NOTRUNNING; }
-  HRESULT STDMETHODCALLTYPE Draw(HDC dc, const RECT* r) override {
-    if (!dc || !r || picture_.size() < 40) return S_FALSE;
-    const auto* info = reinterpret_cast<const BITMAPINFO*>(picture_.data());
-    const std::int32_t width = std::int32_t(vrplat::le::Get32(picture_.data() + 4));
-    const std::int32_t height = std::int32_t(vrplat::le::Get32(picture_.data() + 8));
-    const std::size_t bitsAt = bitsOffset();
-    if (!bitsAt) return S_FALSE;
-    const int drawn = StretchDIBits(dc, r->left, r->top, r->right - r->left, r->bottom - r->top, 0, 0, width,
-                                    height < 0 ? -height : height, picture_.data() + bitsAt, info, DIB_RGB_COLORS,
-                                    SRCCOPY);
-    return drawn ? S_OK : S_FALSE;
-  }
+  HRESULT STDMETHODCALLTYPE Reserved17() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetVerb(LONG, VnkVerb* verb) override {
     if (verb) *verb = VnkVerb{};
     return S_FALSE;
@@ -127,7 +133,25 @@ class Part final : public Inner<IKPart> {
   HRESULT STDMETHODCALLTYPE Reserved22() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Reserved23() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Reserved24() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved25() override { return E_NOTIMPL; }
+  // A picture of 8 bits or fewer brings its colours as the palette.
+  HRESULT STDMETHODCALLTYPE GetPalette(LOGPALETTE** palette) override {
+    if (!palette) return E_POINTER;
+    *palette = nullptr;
+    if (!bitsOffset()) return S_FALSE;
+    const std::uint16_t bits = vrplat::le::Get16(picture_.data() + 14);
+    if (bits > 8) return S_FALSE;
+    const std::uint32_t used = vrplat::le::Get32(picture_.data() + 32);
+    const std::uint32_t n = used ? used : (1u << bits);
+    auto* p = static_cast<LOGPALETTE*>(CoTaskMemAlloc(4 + 4 * n));
+    if (!p) return E_OUTOFMEMORY;
+    p->palVersion = 0x300;
+    p->palNumEntries = WORD(n);
+    const std::uint8_t* quad = picture_.data() + vrplat::le::Get32(picture_.data());
+    for (std::uint32_t i = 0; i < n; ++i, quad += 4)
+      p->palPalEntry[i] = PALETTEENTRY{quad[2], quad[1], quad[0], 0};
+    *palette = p;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE Reserved26() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE ServerInterface(REFIID, void** out) override {
     if (out) *out = nullptr;
@@ -203,11 +227,34 @@ class Part final : public Inner<IKPart> {
 
 class Document final : public Inner<IKDocument> {
  public:
-  explicit Document(IUnknown* outer) : Inner(outer), container_(outer) {}
-  HRESULT STDMETHODCALLTYPE Container(IUnknown** container) override {
-    if (!container) return E_POINTER;
-    *container = container_;
-    if (container_) container_->AddRef();
+  using Inner::Inner;
+  HRESULT STDMETHODCALLTYPE Initialize(IUnknown* container) override {
+    container_ = container;
+    return container ? S_OK : E_INVALIDARG;
+  }
+  HRESULT STDMETHODCALLTYPE Refresh() override {
+    ++refreshes_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Activate(BOOL active) override {
+    active_ = active ? 1 : 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    container_ = nullptr;
+    active_ = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DropInPlaceUI(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Reserved8() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE LinksDialog() override { return OLE_E_CANT_BINDTOSOURCE; }
+  HRESULT STDMETHODCALLTYPE State(IUnknown** container, DWORD* active, DWORD* refreshes) override {
+    if (container) {
+      *container = container_;
+      if (container_) container_->AddRef();
+    }
+    if (active) *active = active_;
+    if (refreshes) *refreshes = refreshes_;
     return S_OK;
   }
 
@@ -215,7 +262,61 @@ class Document final : public Inner<IKDocument> {
   bool answers(REFIID iid) const override { return iid == IID_IKDocument; }
 
  private:
-  IUnknown* container_;  // the controlling unknown: not counted
+  IUnknown* container_ = nullptr;  // the controlling unknown: not counted
+  DWORD active_ = 0, refreshes_ = 0;
+};
+
+// A control: the object an in-process server of this process makes for its class (found in
+// the process's table of servers, never by loading a library), with the ambient properties it
+// is handed.
+class Control final : public Inner<IKControl> {
+ public:
+  using Inner::Inner;
+  ~Control() override { Close(); }
+  HRESULT STDMETHODCALLTYPE Create(REFCLSID clsid) override {
+    Close();
+    void* made = nullptr;
+    const HRESULT rc = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &made);
+    if (FAILED(rc)) return rc;
+    object_ = static_cast<IUnknown*>(made);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Reserved4() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved5() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved6() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved7() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved8() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved9() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    if (object_) object_->Release();
+    object_ = nullptr;
+    if (ambient_) ambient_->Release();
+    ambient_ = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Dispatch(IDispatch** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!object_) return E_NOINTERFACE;
+    void* d = nullptr;
+    const HRESULT rc = object_->QueryInterface(IID_IDispatch, &d);
+    *out = static_cast<IDispatch*>(d);
+    return rc;
+  }
+  HRESULT STDMETHODCALLTYPE SetAmbient(IDispatch* ambient) override {
+    if (ambient) ambient->AddRef();
+    if (ambient_) ambient_->Release();
+    ambient_ = ambient;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AmbientChanged(DISPID) override { return object_ ? S_OK : E_FAIL; }
+
+ protected:
+  bool answers(REFIID iid) const override { return iid == IID_IKControl; }
+
+ private:
+  IUnknown* object_ = nullptr;
+  IDispatch* ambient_ = nullptr;
 };
 
 // The application object and its class manager: one for the process.
@@ -247,7 +348,13 @@ class Application final : public IKClassMgr {
       *inner = d->inner();
       return S_OK;
     }
-    // Controls and their fonts would need a control's server: none can be loaded here.
+    if (kind == kVnkControl) {
+      auto* c = new (std::nothrow) Control(outer);
+      if (!c) return E_OUTOFMEMORY;
+      *inner = c->inner();
+      return S_OK;
+    }
+    // A control's font would need a font object of the control's server.
     return CLASS_E_CLASSNOTAVAILABLE;
   }
 

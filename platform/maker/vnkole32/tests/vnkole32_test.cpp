@@ -91,7 +91,7 @@ TEST(OleBridge, APartHoldsItsStorageAndDrawsItsPictureWithoutAServer) {
   HBITMAP target = CreateCompatibleBitmap(screen, 20, 20);
   HGDIOBJ old = SelectObject(dc, target);
   const RECT r{0, 0, 20, 20};
-  EXPECT_EQ(S_OK, part->Draw(dc, &r));
+  EXPECT_EQ(S_OK, part->Draw(dc, &r, &r, 16, 0));
   EXPECT_EQ(RGB(255, 0, 0), GetPixel(dc, 10, 10));
   SelectObject(dc, old);
   DeleteObject(target);
@@ -112,28 +112,51 @@ TEST(OleBridge, APartHoldsItsStorageAndDrawsItsPictureWithoutAServer) {
   EXPECT_EQ(0, std::memcmp(name, u"Object", sizeof u"Object"));
   CoTaskMemFree(name);
   EXPECT_EQ(S_OK, part->Close());
-  EXPECT_EQ(S_FALSE, part->Draw(nullptr, &r));
+  EXPECT_EQ(S_FALSE, part->Draw(nullptr, &r, &r, 16, 0));
   EXPECT_EQ(0u, site.inner->Release()) << "the inner object goes with its last own reference";
   storage->Release();
   bytes->Release();
   manager->Release();
 }
 
-TEST(OleBridge, DocumentsAreMadeControlsAndFontsAreNot) {
+TEST(OleBridge, DocumentsAndControlsAreMadeFontsAreNot) {
   IKClassMgr* manager = classManager();
   ASSERT_NE(nullptr, manager);
   Outer container;
   ASSERT_EQ(S_OK, manager->CreateObject(kVnkDocument, &container, &container.inner));
   void* d = nullptr;
   ASSERT_EQ(S_OK, container.inner->QueryInterface(IID_IKDocument, &d));
+  auto* doc = static_cast<IKDocument*>(d);
+  EXPECT_EQ(S_OK, doc->Initialize(&container));
+  EXPECT_EQ(S_OK, doc->Activate(TRUE));
   IUnknown* back = nullptr;
-  EXPECT_EQ(S_OK, static_cast<IKDocument*>(d)->Container(&back));
+  DWORD active = 0, refreshes = 0;
+  EXPECT_EQ(S_OK, doc->State(&back, &active, &refreshes));
   EXPECT_EQ(&container, back);
+  EXPECT_EQ(1u, active);
   back->Release();
+  EXPECT_EQ(OLE_E_CANT_BINDTOSOURCE, doc->LinksDialog()) << "no linked object can be reached";
+  doc->Close();
+  EXPECT_EQ(S_OK, doc->State(&back, &active, nullptr));
+  EXPECT_EQ(nullptr, back);
   static_cast<IKDocument*>(d)->Release();
   EXPECT_EQ(E_NOINTERFACE, container.inner->QueryInterface(IID_IKPart, &d));
   EXPECT_EQ(0u, container.inner->Release());
-  for (DWORD kind : {kVnkControl, kVnkFont, DWORD(99)}) {
+  {
+    // A control is made, but only of a class a server of this process serves.
+    Outer site;
+    ASSERT_EQ(S_OK, manager->CreateObject(kVnkControl, &site, &site.inner));
+    void* c = nullptr;
+    ASSERT_EQ(S_OK, site.inner->QueryInterface(IID_IKControl, &c));
+    auto* control = static_cast<IKControl*>(c);
+    const CLSID unknown = {0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, control->Create(unknown));
+    IDispatch* none = nullptr;
+    EXPECT_EQ(E_NOINTERFACE, control->Dispatch(&none));
+    control->Release();
+    EXPECT_EQ(0u, site.inner->Release());
+  }
+  for (DWORD kind : {kVnkFont, DWORD(99)}) {
     IUnknown* none = reinterpret_cast<IUnknown*>(1);
     EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, manager->CreateObject(kind, nullptr, &none)) << kind;
     EXPECT_EQ(nullptr, none);

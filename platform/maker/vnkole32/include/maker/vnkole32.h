@@ -6,15 +6,26 @@
 #include "win32/combase.h"
 #include "win32/gdi.h"
 #include "win32/oleauto.h"
+#include "win32/oledrag.h"
 #include "win32/storage.h"
+#include "win32/user.h"
 
 // The bridge's interface ids: {0002Annn-0000-0000-C000-000000000046}.
 constexpr GUID VnkBridgeIid(std::uint32_t n) { return GUID{0x0002A000u + n, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}}; }
 inline constexpr IID IID_IKPart = VnkBridgeIid(0x104);
+inline constexpr IID IID_IKSite = VnkBridgeIid(0x105);
+inline constexpr IID IID_IKContainer = VnkBridgeIid(0x106);
 inline constexpr IID IID_IKDocument = VnkBridgeIid(0x107);
 inline constexpr IID IID_IKApplication = VnkBridgeIid(0x109);
 inline constexpr IID IID_IKClassMgr = VnkBridgeIid(0x10A);
+inline constexpr IID IID_IKDataConsumer = VnkBridgeIid(0x111);
+inline constexpr IID IID_IKDataProvider = VnkBridgeIid(0x112);
+inline constexpr IID IID_IKWindow = VnkBridgeIid(0x113);
+inline constexpr IID IID_IKDataNegotiator = VnkBridgeIid(0x114);
+inline constexpr IID IID_IKDropDest = VnkBridgeIid(0x115);
+inline constexpr IID IID_IKLinkInfo = VnkBridgeIid(0x10B);
 inline constexpr IID IID_IKControl = VnkBridgeIid(0x120);
+inline constexpr IID IID_IKControlSite = VnkBridgeIid(0x121);
 
 // What the class manager makes, by kind.
 constexpr DWORD kVnkDocument = 2, kVnkPart = 3, kVnkControl = 11, kVnkFont = 12;
@@ -48,9 +59,12 @@ struct IKPart : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Reserved3() = 0;
   virtual HRESULT STDMETHODCALLTYPE Reserved4() = 0;
   virtual HRESULT STDMETHODCALLTYPE Reserved5() = 0;
-  virtual HRESULT STDMETHODCALLTYPE Reserved6() = 0;
+  // 6: draws the picture presenting the object into the rectangle (logical units of the device,
+  // HIMETRIC as the sites map it); S_FALSE without one.
+  virtual HRESULT STDMETHODCALLTYPE Draw(HDC dc, const RECT* rect, const RECT* window, DWORD aspect, DWORD flags) = 0;
   virtual HRESULT STDMETHODCALLTYPE Reserved7() = 0;
-  virtual HRESULT STDMETHODCALLTYPE Reserved8() = 0;
+  // 8: writes the object into a storage (its own storage: nothing to do).
+  virtual HRESULT STDMETHODCALLTYPE Save(IStorage* into, BOOL sameAsLoad, DWORD flags) = 0;
   // 9: takes the object's storage from the creation record (a counted reference).
   virtual HRESULT STDMETHODCALLTYPE Initialize(IUnknown* site, const VnkCreation* record) = 0;
   // 10: lets go of the storage.
@@ -65,8 +79,7 @@ struct IKPart : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE UIDeactivate(BOOL flag) = 0;
   // 16: shows or hides the server's window: no server is running.
   virtual HRESULT STDMETHODCALLTYPE Show(BOOL show) = 0;
-  // 17: draws the picture presenting the object into the rectangle; S_FALSE without one.
-  virtual HRESULT STDMETHODCALLTYPE Draw(HDC dc, const RECT* rect) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved17() = 0;
   // 18: the verb of an index: S_FALSE past the last (there are none without a server).
   virtual HRESULT STDMETHODCALLTYPE GetVerb(LONG index, VnkVerb* verb) = 0;
   // 19: runs a verb: OLE_E_CANT_BINDTOSOURCE, no server can be started here.
@@ -76,7 +89,8 @@ struct IKPart : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Reserved22() = 0;
   virtual HRESULT STDMETHODCALLTYPE Reserved23() = 0;
   virtual HRESULT STDMETHODCALLTYPE Reserved24() = 0;
-  virtual HRESULT STDMETHODCALLTYPE Reserved25() = 0;
+  // 25: the object's logical palette (task memory), S_FALSE and none when it has none.
+  virtual HRESULT STDMETHODCALLTYPE GetPalette(LOGPALETTE** palette) = 0;
   virtual HRESULT STDMETHODCALLTYPE Reserved26() = 0;
   // 27: an interface of the server's object: none is there.
   virtual HRESULT STDMETHODCALLTYPE ServerInterface(REFIID iid, void** out) = 0;
@@ -87,9 +101,98 @@ struct IKPart : IUnknown {
 };
 
 // The bridge document of a form container: it records its container; it has no server
-// documents to show.
+// documents to show, so what it is told of the form's state it only keeps.
 struct IKDocument : IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE Container(IUnknown** container) = 0;
+  // 3: the container it serves (not counted: it is the controlling unknown).
+  virtual HRESULT STDMETHODCALLTYPE Initialize(IUnknown* container) = 0;
+  // 4: the form's zoom or layout changed.
+  virtual HRESULT STDMETHODCALLTYPE Refresh() = 0;
+  // 5: the form's window was activated or deactivated.
+  virtual HRESULT STDMETHODCALLTYPE Activate(BOOL active) = 0;
+  // 6: the form goes.
+  virtual HRESULT STDMETHODCALLTYPE Close() = 0;
+  // 7: the focus left the form: in-place user interfaces are dropped.
+  virtual HRESULT STDMETHODCALLTYPE DropInPlaceUI(BOOL flag) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved8() = 0;
+  // 9: the links dialog: no linked object can be reached here.
+  virtual HRESULT STDMETHODCALLTYPE LinksDialog() = 0;
+  // The container, the window state (bit 0 active) and how often it was refreshed.
+  virtual HRESULT STDMETHODCALLTYPE State(IUnknown** container, DWORD* active, DWORD* refreshes) = 0;
+};
+
+// A control of a control site, its operations in the places the site calls them at. The bridge
+// makes a control only of a class that an in-process server of this process serves; no library
+// is loaded for it.
+struct IKControl : IUnknown {
+  // 3: makes the control of the class: REGDB_E_CLASSNOTREG when no server of the process has it.
+  virtual HRESULT STDMETHODCALLTYPE Create(REFCLSID clsid) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved4() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved5() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved6() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved7() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved8() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved9() = 0;
+  // 10: lets go of the control.
+  virtual HRESULT STDMETHODCALLTYPE Close() = 0;
+  // 11: the control's automation interface (a new reference), E_NOINTERFACE without one.
+  virtual HRESULT STDMETHODCALLTYPE Dispatch(IDispatch** out) = 0;
+  // 12: the ambient properties the form answers (a counted reference is kept).
+  virtual HRESULT STDMETHODCALLTYPE SetAmbient(IDispatch* ambient) = 0;
+  // 13: tells the control an ambient property changed.
+  virtual HRESULT STDMETHODCALLTYPE AmbientChanged(DISPID id) = 0;
+};
+
+// What the bridge calls back on a site (the engine's sites answer it), after IUnknown.
+struct IKSite : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE InPlaceStateChange(BOOL flag) = 0;       // 3
+  virtual HRESULT STDMETHODCALLTYPE DiscardUndoState() = 0;                  // 4
+  virtual HRESULT STDMETHODCALLTYPE GetSiteRects(RECT* position, RECT* clip) = 0;  // 5
+  virtual HRESULT STDMETHODCALLTYPE SetSiteRect(const RECT* rect) = 0;       // 6
+  virtual HRESULT STDMETHODCALLTYPE SetSiteExtent(const SIZE* size) = 0;     // 7
+  virtual HRESULT STDMETHODCALLTYPE GetZoom(LONG* scale) = 0;                // 8: four values
+  virtual HRESULT STDMETHODCALLTYPE Invalidate(DWORD kind) = 0;              // 9
+  virtual HRESULT STDMETHODCALLTYPE Focus(BOOL flag) = 0;                    // 10
+  virtual HRESULT STDMETHODCALLTYPE Reserved11(DWORD, DWORD, DWORD, DWORD) = 0;
+  virtual void STDMETHODCALLTYPE Reserved12() = 0;
+};
+
+// What the bridge calls back on a form container: its window and title, and the drop target.
+struct IKContainer : IUnknown {
+  virtual HWND STDMETHODCALLTYPE GetWindow() = 0;                                   // 3
+  virtual HRESULT STDMETHODCALLTYPE GetWindowRect(RECT* rect) = 0;                  // 4
+  virtual LPCOLESTR STDMETHODCALLTYPE GetWindowTitle() = 0;                         // 5
+  virtual HRESULT STDMETHODCALLTYPE AppendWindowTitle(LPCOLESTR text) = 0;          // 6
+  virtual HRESULT STDMETHODCALLTYPE SetStatusText(LPCOLESTR text) = 0;              // 7
+  virtual HRESULT STDMETHODCALLTYPE RequestBorderSpace(const RECT* widths) = 0;     // 8
+  virtual HRESULT STDMETHODCALLTYPE SetBorderSpace(const RECT* widths) = 0;         // 9
+  virtual HRESULT STDMETHODCALLTYPE InsertMenus(HMENU menu, LONG* widths) = 0;      // 10
+  virtual HRESULT STDMETHODCALLTYPE SetMenu(HMENU menu, HWND object) = 0;          // 11
+  virtual HRESULT STDMETHODCALLTYPE RestoreUI() = 0;                                // 12
+  virtual HRESULT STDMETHODCALLTYPE Accelerator(const MSG* message) = 0;            // 13
+  virtual HRESULT STDMETHODCALLTYPE GetAccelerators(HACCEL* table) = 0;             // 14
+  virtual HRESULT STDMETHODCALLTYPE FindDropTarget(POINT at, IUnknown** target) = 0;  // 15
+  virtual HRESULT STDMETHODCALLTYPE AllowInPlace() = 0;                             // 16
+  virtual HRESULT STDMETHODCALLTYPE BringToFront() = 0;                             // 17
+};
+
+// The drop target of a form container: the form's current object's OLE commands.
+struct IKDropDest : IUnknown {
+  virtual LONG STDMETHODCALLTYPE CountFormats() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetFormat(LONG index, void* format) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Drop(IUnknown* data) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DragFeedback(IUnknown* data) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Scroll(POINT at) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetScrollRect(RECT* rect) = 0;
+};
+
+// A control site's own interface (after IUnknown).
+struct IKControlSite : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Reserved3() = 0;
+  virtual HRESULT STDMETHODCALLTYPE BoundPropertyChanged(DISPID id) = 0;
+  virtual HRESULT STDMETHODCALLTYPE RequestEdit(DISPID id) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved6() = 0;
+  // HIMETRIC and form positions: flag 4 from HIMETRIC to the form, else back.
+  virtual HRESULT STDMETHODCALLTYPE TransformCoords(POINTL* himetric, float* container, DWORD flags) = 0;
 };
 
 // The application OLE object (ordinal 1 of VNKOLE32): a new reference; it answers IKClassMgr.

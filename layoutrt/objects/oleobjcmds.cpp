@@ -1,0 +1,207 @@
+// The OLE object's OLE commands (paste, insert, verbs, in-place activation, links) and the
+// document-level entries that turn a form's menu commands into them on its current object. No
+// foreign server is reached here: a paste or an insertion finds nothing the bridge can read,
+// and running a verb of a part without a server fails (33051).
+#include <cstring>
+
+#include "layoutrt/designwin.h"
+#include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
+#include "objsvc/ole2store.h"
+#include "oleobj.h"
+#include "oleobjsite.h"
+#include "shapeops.h"
+
+namespace layoutrt {
+namespace lrolecmd {
+
+constexpr int kCannotActivate = 33051;
+constexpr UINT kVerbFirst = 30665, kVerbLast = 30669;
+constexpr unsigned kEditMenu = 28523;
+
+bool designMode(UIObject* o) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && (f->documentFlags & kFMDocDesign);
+}
+bool editMode(UIObject* o) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && (f->runState & kFMRunEditing);
+}
+
+// Design mode, an object no field owns, or the display of a field that allows editing.
+bool mayEdit(UIObject* o) {
+  if (designMode(o)) return true;
+  const OleHeld* h = asOle(o)->held;
+  if (!h || !h->ownerField) return true;
+  return FFcanEdit(static_cast<FormField*>(h->ownerField), 1) == 0;
+}
+
+struct CommandArgs {
+  std::intptr_t first;
+  void* second;
+};
+struct VerbMenuArgs {
+  HMENU menu;
+  UINT first, last;
+};
+
+int oleCommand(UIObject* o, int code, void* arg) {
+  if (!isOle(o) || !asOle(o)->held) return 0;
+  FormOle* x = asOle(o);
+  OleHeld* h = x->held;
+  UIManager* m = shapeForm(o);
+  olesite::PartSite* site = FMoleSite(o);
+  switch (code) {
+    case kOleCmdCanPaste:
+      if (!designMode(o) && !editMode(o)) return 0;
+      return m ? CanPasteOLE2(m->window, h->lastPasteLink, nullptr, site) : 0;
+    case kOleCmdPaste: {
+      // The bridge reads nothing from the clipboard (no server's object can be made here):
+      // the paste ends without a message, as a failed read does.
+      if (x->kind != kOleKindDocument || !mayEdit(o)) return 0;
+      h->lastPasteLink = arg ? int(*static_cast<const int*>(arg)) : 0;
+      return 0;
+    }
+    case kOleCmdDropQuery: return mayEdit(o) ? 2 : 0;
+    case kOleCmdCanInsert: return designMode(o) || editMode(o) ? 1 : 0;
+    case kOleCmdInsert:
+      // The Insert Object dialog needs the servers' list of the bridge: none is offered, and
+      // the insertion ends as a cancelled dialog does.
+      return 0;
+    case kOleCmdVerbMenu: {
+      const auto* a = static_cast<const VerbMenuArgs*>(arg);
+      return site && a ? site->verbMenu(a->menu, a->first, a->last) : 0;
+    }
+    case kOleCmdRunVerb: {
+      const std::size_t index = arg ? std::size_t(static_cast<const CommandArgs*>(arg)->first) : 0;
+      if (!site || !mayEdit(o) || !site->runVerb(index)) {
+        FMopenErrors(m);
+        FMlogError(m, kCannotActivate, 1);
+        FMcloseErrors(m);
+        return 0;
+      }
+      if (m) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+      if (designMode(o)) FMdirtyDesign(m);
+      return 1;
+    }
+    case kOleCmdEndInPlace:
+      if (site) site->leaveUI();
+      return 0;
+    case kOleCmdInPlace: return site && site->inPlace() ? 1 : 0;
+    case kOleCmdIsLink: return site && site->linked() ? 1 : 0;
+    case kOleCmdDropFeedback: {
+      const auto* at = static_cast<const POINT*>(arg);
+      if (!at || !m) return 0;
+      if (HDC dc = FMgetDC(m)) {
+        const RECT r{at->x - 5, at->y - 5, at->x + 5, at->y + 5};
+        InvertRect(dc, &r);
+        FMreleaseDC(m);
+      }
+      return 1;
+    }
+    case kOleCmdUpdateLinks:
+      // No linked object is kept here: nothing to update.
+      return 0;
+    default: return 0;
+  }
+}
+
+// The form's current object: its active object while it runs, its selected object in design.
+UIObject* currentObject(UIManager* document) {
+  const FormMgr* f = FMrecord(document);
+  if (!f) return nullptr;
+  UIObject* o = (f->documentFlags & kFMDocDesign) ? f->currentSelection : f->activeObject;
+  // A field showing an OLE value acts through its display object.
+  if (o && !isOle(o) && o->cls && o->cls->key == kFMTypeField) {
+    UIObject* editor = FFgetEditor(static_cast<FormField*>(o));
+    if (isOle(editor)) return editor;
+  }
+  return o;
+}
+
+int command(UIManager* document, int code, void* arg) {
+  UIObject* o = currentObject(document);
+  if (!o) return 0;
+  using OleOp = int (*)(UIObject*, int, void*);
+  return UIop<OleOp>(o, kSlotOleCommand)(o, code, arg);
+}
+
+}  // namespace lrolecmd
+
+void FMsetupOleCommands(UIClassInfo* c) { c->ops[kSlotOleCommand] = reinterpret_cast<UIOpSlot>(lrolecmd::oleCommand); }
+
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+int OLE2canPaste(UIManager* document, int link) { return lrolecmd::command(document, kOleCmdCanPaste, &link); }
+int OLE2paste(UIManager* document, int link) { return lrolecmd::command(document, kOleCmdPaste, &link); }
+int OLE2canInsert(UIManager* document) { return lrolecmd::command(document, kOleCmdCanInsert, nullptr); }
+int OLE2insertObject(UIManager* document) { return lrolecmd::command(document, kOleCmdInsert, nullptr); }
+int OLE2updateLinks(UIManager* document) { return lrolecmd::command(document, kOleCmdUpdateLinks, nullptr); }
+int OLE2isInPlaceCtn(UIManager* document) { return lrolecmd::command(document, kOleCmdInPlace, nullptr); }
+int OLE2activeObjectCommand(UIManager* document) { return lrolecmd::command(document, kOleCmdEndInPlace, nullptr); }
+
+int OLE2hasLinks(UIManager* document) {
+  const FormMgr* f = FMrecord(document);
+  if (!f) return 0;
+  if ((f->documentFlags & kFMDocDesign) || (f->runState & kFMRunEditing))
+    return lrolecmd::command(document, kOleCmdIsLink, nullptr);
+  // The bridge keeps no linked objects for a form.
+  return 0;
+}
+
+int OLE2runVerbCommand(UIManager* document, UINT command) {
+  if (command < lrolecmd::kVerbFirst || command > lrolecmd::kVerbLast) return 0;
+  lrolecmd::CommandArgs a{std::intptr_t(command - lrolecmd::kVerbFirst), nullptr};
+  return lrolecmd::command(document, kOleCmdRunVerb, &a);
+}
+
+int OLE2buildVerbMenu(UIManager* document, HMENU menu) {
+  if (!menu) return 0;
+  std::string edit = loadedText(lrolecmd::kEditMenu);
+  if (edit.empty()) edit = "&Edit";
+  for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+    char text[80] = {};
+    GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+    if (edit != text) continue;
+    HMENU sub = GetSubMenu(menu, i);
+    if (!sub) return 0;
+    // The old verb menu is the last popup the object added.
+    const int last = GetMenuItemCount(sub) - 1;
+    if (last >= 0 && GetSubMenu(sub, last) && GetMenuItemID(sub, last) == UINT(-1)) {
+      char title[400] = {};
+      GetMenuStringA(sub, UINT(last), title, sizeof title, MF_BYPOSITION);
+      if (std::strstr(title, "O&bject")) DeleteMenu(sub, UINT(last), MF_BYPOSITION);
+    }
+    lrolecmd::VerbMenuArgs a{sub, lrolecmd::kVerbFirst, lrolecmd::kVerbLast};
+    return lrolecmd::command(document, kOleCmdVerbMenu, &a);
+  }
+  return 0;
+}
+
+int OLE2activateCtn(UIManager* document, int active) {
+  olesite::FormContainer* c = olesite::ContainerOf(document, false);
+  if (!c) return 0;
+  if (c->document()) c->document()->Activate(active ? TRUE : FALSE);
+  c->Release();
+  return 1;
+}
+
+int OLE2containerRefresh(UIManager* document) {
+  olesite::FormContainer* c = olesite::ContainerOf(document, false);
+  if (!c) return 0;
+  if (c->document()) c->document()->Refresh();
+  c->Release();
+  return 1;
+}
+
+int OLE2focusLeft(UIManager* document, HWND window) {
+  if (!document || (window && document->window && (window == document->window || IsChild(document->window, window))))
+    return 0;
+  olesite::FormContainer* c = olesite::ContainerOf(document, false);
+  if (!c) return 0;
+  if (c->document()) c->document()->DropInPlaceUI(TRUE);
+  c->Release();
+  return 1;
+}

@@ -1,0 +1,170 @@
+// OLE fields over a real table: a stored object shows its picture in a running form through
+// the field's OLE display and is written back unchanged when the field is left untouched; the
+// editing actions that need a server or the bridge's clipboard answer their failure, those a
+// stored object cannot take 34366; a cleared object is written blank; a blank field gets no
+// display object when drawn.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "coresvc/biostream.h"
+#include "coresvc/bitmap.h"
+#include "datafixture.h"
+#include "layoutrt/clipboard.h"
+#include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
+#include "layoutrt/runmode.h"
+#include "layoutrt/shapes.h"
+#include "objsvc/ole2store.h"
+#include "oleobj.h"
+#include "olefixture.h"
+#include "vrplat/lebytes.h"
+
+namespace olefield_test {
+using namespace data_test;
+using Bytes = std::vector<std::uint8_t>;
+Bytes storedObject(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return oletest::storedObject(oletest::solidDib(r, g, b), "Sheet.Chart.3");
+}
+
+
+class OleFields : public DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "DOCS.DB",
+                                                {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Doc", ZQE_FLD_BLOB, 0, ZQE_SUB_OLE)},
+                                                {{"", {1}}}, {{"1"}, {"2"}}));
+    // The first record holds a stored object, written as the OLE BLOB layout.
+    ASSERT_TRUE(oletest::putFirstRecordObject(db, Path("DOCS.DB").c_str(), 2, storedObject(255, 0, 0)));
+
+    d = Form("DOCS.DB");
+    ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
+    page = add(d, "Page", "Page1");
+    Run(d);
+    field = FFfield(add(page, "Field", "Doc"));
+    field->left = 0, field->top = 0, field->width = 2000, field->height = 1500;
+    field->objectFlags |= kUIOVisible;
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = link();
+    b.fieldNumber = 2;
+    b.valueType = kFTBlob;
+    ASSERT_EQ(0, FFdefineField(field, &b));
+    ASSERT_EQ(kFDOle, FFrealDisplayType(field));
+    stored = StoredBlob();
+    ASSERT_GT(stored.size(), 250u);
+  }
+  TableLink* link() { return FMrecord(d)->dataModel; }
+  int Act(int code) { return FDMdoAction(d, field, code); }
+  Bytes StoredBlob() {
+    BIOSTRUCT* s = nullptr;
+    BIOBLOBSOURCE src{link()->cursor, 2, link()->recordBuffer};
+    Bytes out;
+    if (bioOpen(0, &src, &s, BIO_READ | BIO_SRC_BLOB)) return out;
+    out.resize(std::size_t(std::max<LONG>(0, bioGetSize(s))));
+    if (!out.empty()) EXPECT_EQ(0, bioRead(s, out.data(), LONG(out.size())));
+    bioClose(s, nullptr);
+    return out;
+  }
+  long drawn(COLORREF c) { return oletest::pixelsOf(d, field, c); }
+  UIManager* d = nullptr;
+  UIObject* page = nullptr;
+  FormField* field = nullptr;
+  Bytes stored;
+};
+
+TEST_F(OleFields, AStoredObjectShowsItsPictureAndIsWrittenBackUnchanged) {
+  EXPECT_GT(drawn(RGB(255, 0, 0)), 8) << "the stored object's picture";
+  EXPECT_EQ(nullptr, field->editor) << "the display made for drawing is gone after";
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, field, 1));
+  ASSERT_NE(0u, field->editorFlags & kFEOleEditor) << "arriving opened the OLE editor";
+  ASSERT_TRUE(isOle(field->editor));
+  EXPECT_NE(nullptr, OLE2getObject(field->editor));
+  EXPECT_EQ(static_cast<UIObject*>(field), asOle(field->editor)->held->ownerField);
+  ASSERT_EQ(0, FFcanDepartCheck(field, 0));
+  EXPECT_EQ(0, FFisModified(field));
+  // The field's OLE commands are its display's: it may be dropped on while it may be edited.
+  using OleOp = int (*)(UIObject*, int, void*);
+  EXPECT_EQ(2, UIop<OleOp>(field, kSlotOleCommand)(field, kOleCmdDropQuery, nullptr));
+  ASSERT_EQ(0, FDMpostRecord(d, link(), 0));
+  EXPECT_EQ(stored, StoredBlob()) << "byte for byte";
+}
+
+TEST_F(OleFields, ActionsAnswerWhatAStoredObjectCannotDo) {
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, field, 1));
+  ClearErrorStack(app);
+  struct Case {
+    int action, answer;
+  } cases[] = {{2580, kFFNoEditor},   {2579, kFFNoEditor},   {2578, kFFNoEditor}, {2562, kFFNoEditor},
+               {2593, kFFNoEditor},   {2570, 33812},         {2569, 33811},       {2573, 33068},
+               {2596, 33070},         {2597, 33073},         {kActEditEnterMemoView, kFDMNoMemoEdit}};
+  for (const Case& c : cases) EXPECT_EQ(c.answer, Act(c.action)) << c.action;
+  FMopenErrors(d);  // the link's own failure stays on the stack for the test
+  EXPECT_EQ(33068, Act(2595));
+  EXPECT_EQ(1, HasStackedError(app, 33069, nullptr)) << "a failed paste link logs its own";
+  ClearErrorStack(app);
+  FMcloseErrors(d);
+  // The edit checks of the refused actions marked the field; its commit writes nothing.
+  ASSERT_EQ(0, FFcanDepartCheck(field, 0));
+  EXPECT_EQ(stored, StoredBlob());
+  // A clear empties the object; the field is written blank when it is left.
+  ASSERT_EQ(0, Act(2568));
+  EXPECT_EQ(34316, Act(2568)) << "nothing left to clear";
+  ASSERT_EQ(0, FFcanDepartCheck(field, 0));
+  EXPECT_TRUE(StoredBlob().empty());
+  EXPECT_EQ(1, FMfieldIsBlank(link(), 2));
+}
+
+TEST_F(OleFields, ABlankFieldGetsNoDisplayObject) {
+  ASSERT_EQ(0, Action(d, kActDataNextRecord));
+  EXPECT_EQ(1, FMfieldIsBlank(link(), 2));
+  EXPECT_EQ(0, KELattachOle(field, FFgetEditRegion(field), 1));
+  EXPECT_EQ(nullptr, field->editor);
+  EXPECT_EQ(0u, field->editorFlags & kFEOleEditor);
+  EXPECT_EQ(0, drawn(RGB(255, 0, 0)));
+}
+
+// An active undefined field given an OLE object takes it as its own value and shows it through
+// the OLE editor; a picture given after closes that editor for the graphic editor.
+TEST_F(OleFields, AnUndefinedFieldGivenAnObjectOpensTheOleEditor) {
+  FormField* loose = FFfield(add(page, "Field", "Loose"));
+  loose->left = 0, loose->top = 1600, loose->width = 2000, loose->height = 1500;
+  loose->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, KELmoveTo(d, loose, 1));
+  ASSERT_EQ(static_cast<UIObject*>(loose), FMrecord(d)->activeObject);
+  ValueProp object{};
+  NewValueProp(&object);
+  object.type = kVTOle;
+  VPset(&object, fromMemory(storedObject(0, 0, 255), [](BIOSTRUCT* s, bool*) { return LoadOLE2(s); }));
+  object.flags = kVPOwns | kVPShared;
+  ASSERT_EQ(0, UIOputProperty(loose, 88, &object));
+  FreeValueProp(&object);
+  ASSERT_TRUE(loose->editorFlags & kFEOleEditor);
+  EXPECT_EQ(kFDOle, FFrealDisplayType(loose));
+  ASSERT_EQ(kVTOle, loose->binding.value.type) << "the object is the field's own value";
+  ASSERT_TRUE(isOle(loose->editor));
+  EXPECT_NE(nullptr, OLE2getObject(loose->editor)) << "the editor shows it";
+  FFswitchEditor(loose, 11);
+  EXPECT_TRUE(loose->editorFlags & kFEOleEditor) << "OLE content keeps the OLE editor";
+
+  // A picture given after closes the OLE editor for the graphic editor.
+  const Bytes dib = oletest::solidDib(0, 255, 0);
+  BitmapRec* picture = Bitmap_new();
+  ASSERT_NE(0, Bitmap_fromPacked(picture, dib.data(), dib.size()));
+  ValueProp graphic{};
+  NewValueProp(&graphic);
+  graphic.type = kVTGraphic;
+  VPset(&graphic, picture);
+  graphic.flags = kVPOwns | kVPShared;
+  ASSERT_EQ(0, FFacceptValueKind(loose, &graphic));
+  FreeValueProp(&graphic);
+  EXPECT_FALSE(loose->editorFlags & kFEOleEditor);
+  EXPECT_TRUE(loose->editorFlags & kFEGraphicEditor);
+}
+
+}  // namespace olefield_test
