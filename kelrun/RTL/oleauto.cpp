@@ -5,6 +5,7 @@
 // it, copies that share the server, and the VARIANT forms of the value.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <array>
 #include <cstdio>
@@ -319,9 +320,18 @@ int first(D* v, D* target) {
 using Slot2 = int (*)(D*, void*);
 int callSlot(D* v, int slot, VARIANT* x) { return reinterpret_cast<Slot2>(v->table->slot[slot])(v, x); }
 
+// The member's name travels with a failure; it may stand in the running module's constants,
+// so the failure carries a copy that outlives the module.
+const char* lasting(const char* name) {
+  static thread_local char text[256];
+  const std::size_t n = std::min(std::strlen(name), sizeof text - 1);
+  std::memmove(text, name, n);
+  text[n] = 0;
+  return text;
+}
 [[noreturn]] void raiseMember(int id, const char* name, int number = 0) {
   kelScriptError e{kCategory, id};
-  e.text = name;
+  e.text = lasting(name);
   e.number = number;
   kelRaise(e);
 }
@@ -597,9 +607,7 @@ void invoke(kelOleCall& c) {
 const char* propertyName(std::int32_t id) {
   const std::uint32_t u = std::uint32_t(id);
   if (((u >> 26) & 0x1F) != 1 || ((u >> 21) & 0x1F) != 1) return "";
-  static thread_local char name[256];
-  kelLoadStringConst(u & 0x1FFFFF, name, sizeof name);
-  return name;
+  return kelStringConstText(u & 0x1FFFFF);
 }
 int putProperty(D* v, std::int32_t id, D* value) {
   kelDatum* args[] = {value};
