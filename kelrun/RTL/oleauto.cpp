@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -89,11 +90,20 @@ struct MemberId {
   }
 };
 static_assert(std::is_trivially_default_constructible_v<MemberId> && std::is_trivially_destructible_v<MemberId>);
-MemberId& memberSlot(std::uint32_t handle, const char* name, std::size_t length) {
-  static thread_local MemberId cache[64];
+constexpr std::size_t kMemberIds = 64;
+// Each thread's cache, reached through one word of the thread's static block (the library is
+// loaded with the program, so its thread-local words need no lookup); the cache itself is made
+// on a thread's first call and let go when the thread ends.
+__attribute__((tls_model("initial-exec"))) thread_local MemberId* tMemberIds = nullptr;
+[[gnu::noinline]] MemberId* newMemberIds() {
+  thread_local std::unique_ptr<MemberId[]> own(new MemberId[kMemberIds]());
+  return tMemberIds = own.get();
+}
+inline MemberId& memberSlot(std::uint32_t handle, const char* name, std::size_t length) {
+  MemberId* cache = tMemberIds ? tMemberIds : newMemberIds();
   std::uint32_t hash = 2166136261u ^ handle;
   for (std::size_t i = 0; i < length; ++i) hash = (hash ^ std::uint8_t(name[i])) * 16777619u;
-  return cache[(hash ^ (hash >> 16)) & 63];
+  return cache[(hash ^ (hash >> 16)) & (kMemberIds - 1)];
 }
 
 // Releases every interface and drops the assigned, blank and failed bits.
