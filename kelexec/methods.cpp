@@ -277,7 +277,7 @@ int kelSwitchMenu(int n, kelDatum* const* values) {
 }
 
 // The member name comes whole from the running module's names (a name is at most 255
-// characters; it is not cut to a fixed buffer). The call site's mask word lies in compiled code,
+// characters; it is not cut). The call site's mask word lies in compiled code,
 // which stays read-only: the by-reference bits a call learns are kept here, by the site's address
 // (with the member and the argument count, so that a site of other code at a reused address does
 // not take them).
@@ -288,10 +288,8 @@ int kelInvoke(int nameId, int argCount, const void* flags, kelDatum* const* valu
     std::uint32_t mask;
   };
   static std::unordered_map<const void*, Learned> learned;
-  // The name travels with a failure, so it lives beyond this call.
-  static char name[256];
-  name[0] = 0;
-  kelLoadStringConst(std::uint32_t(nameId), name, sizeof name);
+  // The name is read in place; a failure carries its own copy.
+  const char* name = kelStringConstText(std::uint32_t(nameId));
   const std::uint32_t word = vrplat::le::Get32(flags);
   kelOleCall call;
   call.object = values[argCount];

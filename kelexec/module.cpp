@@ -231,6 +231,28 @@ const char* kelDLL::name(std::uint32_t n, std::uint8_t* length) {
   return reinterpret_cast<const char*>(p + 1);
 }
 
+const char* kelDLL::nameText(std::uint32_t n) {
+  // A writer whose code changed drops its index; it builds its tables when a name is asked for.
+  if (n >= nameStarts_.size() && (!name(n) || n >= nameStarts_.size())) return nullptr;
+  return nameStarts_[n] != kNoName ? nameTexts_.data() + nameStarts_[n] : nullptr;
+}
+
+void kelDLL::indexNames() {
+  nameTexts_.clear();
+  nameStarts_.assign(nameTables_.size() * kNamesPerTable, kNoName);
+  for (std::size_t t = 0; t < nameTables_.size(); ++t) {
+    const std::vector<std::uint8_t>& b = nameTables_[t];
+    std::size_t p = 0;
+    // As nameIn reads a table: the names up to the first that does not fit in it.
+    for (std::uint32_t k = 0; k < kNamesPerTable && p < b.size() && b.size() - p - 1 >= b[p]; ++k) {
+      nameStarts_[t * kNamesPerTable + k] = std::uint32_t(nameTexts_.size());
+      nameTexts_.insert(nameTexts_.end(), b.begin() + std::ptrdiff_t(p + 1), b.begin() + std::ptrdiff_t(p + 1 + b[p]));
+      nameTexts_.push_back(0);
+      p += 1 + std::size_t(b[p]);
+    }
+  }
+}
+
 kelModuleBlock kelDLL::directory() {
   if (directory_.empty()) return {};
   current_ = 7;
@@ -296,6 +318,7 @@ void kelDLLComp::setCode(std::vector<std::uint8_t> code) {
   module.code = std::move(code);
   code_ = module.code;
   built_ = false;  // the blocks of an earlier compile are built again from this one
+  nameStarts_.clear();
 }
 
 void kelDLLComp::setSymbols(std::vector<std::uint8_t> symbols) { module.symbols = std::move(symbols); }
@@ -329,6 +352,7 @@ int kelDLLComp::build() {
   directory_ = std::move(dir);
   imports_ = std::move(imports);
   nameTables_ = std::move(names);
+  indexNames();
   symbols_ = module.delivered ? std::vector<std::uint8_t>{} : module.symbols;
   code_ = module.header.compiledWithErrors ? std::vector<std::uint8_t>{} : module.code;
   built_ = true;
@@ -676,6 +700,7 @@ kelDLLFile::kelDLLFile(const char* path) {
       }
       nameTables_.push_back(std::move(t));
     }
+    indexNames();
   }
   bool present = false;
   if (!readSized(kResCode, code_, present)) {
@@ -1004,22 +1029,15 @@ kelDLL* gAreaModules[kAreaCount];
 // The name a String constant's image refers to: in the module whose code holds the datum list
 // being built (so a library's constants come from the library), else in the module of the
 // running form's environment.
-int loadStringConstant(std::uint32_t id, char* buffer, int size) {
+const char* stringConstant(std::uint32_t id) {
   kelDLL* m = nullptr;
   if (gConstantSite)
     if (const std::uint32_t cell = kelCellAddressOf(gConstantSite)) m = gAreaModules[(cell >> 24) & 63];
   if (!m)
     if (kelEnvironment* env = kelRunEnvironment()) m = env->module;
-  if (!m || !buffer || size <= 0) return -1;
-  std::uint8_t length = 0;
-  const char* text = m->name(id, &length);
-  if (!text) return -1;
-  const int k = std::min(int(length), size - 1);
-  std::memcpy(buffer, text, std::size_t(k));
-  buffer[k] = 0;
-  return k;
+  return m ? m->nameText(id) : nullptr;
 }
-const bool gLoaderSet = (kelSetStringConstLoader(&loadStringConstant), true);
+const bool gSourceSet = (kelSetStringConstSource(&stringConstant), true);
 }  // namespace
 
 void kelSetAreaModule(std::uint32_t base, kelDLL* module) {
@@ -1261,7 +1279,7 @@ int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver
   b->codeBase = kelMapArea(b->code.data(), codeSize, false);
   if (!b->codeBase) return kErrModuleMemory;
   kelSetAreaModule(b->codeBase, module);
-  kelSetStringConstLoader(&loadStringConstant);
+  kelSetStringConstSource(&stringConstant);
   kelEnvironment* env = nullptr;
   if (const kelFormServices* fs = kelGetFormServices(); fs && fs->environmentOf && form) env = fs->environmentOf(form);
   if (h.dataSize) {

@@ -533,6 +533,38 @@ TEST_F(ModuleTest, WriterEdges) {
   }
 }
 
+// A running module finds a constant's text in one step; it answers what the name tables hold,
+// in every table, for a module built in memory or read from its file, and a writer whose code
+// changed builds its tables again for a name added since.
+TEST_F(ModuleTest, NamesAreFoundInPlaceAsTheirTablesHoldThem) {
+  kelDLLComp* w = newWriter(script);
+  EXPECT_STREQ(w->nameText(1), "Caption");  // builds the writer's tables
+  std::vector<std::uint32_t> added;
+  for (int i = 0; i < 40; ++i) added.push_back(w->addName(i == 17 ? std::string(255, 'z') : "n" + std::to_string(i)));
+  w->setCode(script.code);
+  const fs::path file = dir / "Names.FTL";
+  ASSERT_EQ(w->writeFile(document.c_str(), file.c_str()), 0);
+  kelDLLFile* f = LoadPDllFile(file.c_str());
+  ASSERT_NE(f, nullptr);
+  for (kelDLL* m : {static_cast<kelDLL*>(w), static_cast<kelDLL*>(f)}) {
+    for (std::uint32_t n = 0; n < added.back() + 20; ++n) {
+      SCOPED_TRACE(n);
+      std::uint8_t length = 0;
+      const char* held = m->name(n, &length);
+      const char* text = m->nameText(n);
+      ASSERT_EQ(text == nullptr, held == nullptr);
+      if (held) EXPECT_EQ(std::string(text), std::string(held, length));
+    }
+  }
+  EXPECT_EQ(std::string(f->nameText(added[17])), std::string(255, 'z'));
+  EXPECT_STREQ(f->nameText(added[39]), "n39");
+  f->release();
+  w->setCode(script.code);
+  const std::uint32_t later = w->addName("Later");
+  EXPECT_STREQ(w->nameText(later), "Later");
+  w->release();
+}
+
 TEST_F(ModuleTest, LibrarySymbolBlock) {
   const fs::path file = dir / "Lib.LTL";
   writeScript(file);

@@ -2,12 +2,13 @@
 // of mapped blocks that gives values outside the executor's areas their cells.
 #include "kelrun/RTL/cells.h"
 
+#include <algorithm>
 #include <cstring>
 #include "kelrun/RTL/datum.h"
 #include "kelrun/RTL/routines.h"
 
 namespace {
-kelStringConstLoader gLoader = nullptr;
+kelStringConstSource gConstants = nullptr;
 kelAreaMapper gMap = nullptr;
 kelAreaUnmapper gUnmap = nullptr;
 kelLiveWords gLive = nullptr;
@@ -111,14 +112,21 @@ int freeSlot() {
 }
 }  // namespace
 
-void kelSetStringConstLoader(kelStringConstLoader loader) { gLoader = loader; }
+void kelSetStringConstSource(kelStringConstSource source) { gConstants = source; }
+
+const char* kelStringConstText(std::uint32_t id) {
+  const char* text = id && gConstants ? gConstants(id) : nullptr;
+  if (!text) kelTFInternalError(34818, __FILE__, __LINE__);
+  return text;
+}
 
 int kelLoadStringConst(std::uint32_t id, char* buffer, int size) {
   if (buffer && size > 0) buffer[0] = '\0';
-  if (!buffer || size <= 0 || id == 0 || !gLoader || gLoader(id, buffer, size) < 0) {
-    if (buffer && size > 0) buffer[0] = '\0';
-    kelTFInternalError(34818, __FILE__, __LINE__);
-  }
+  if (!buffer || size <= 0) kelTFInternalError(34818, __FILE__, __LINE__);
+  const char* text = kelStringConstText(id);
+  const std::size_t k = std::min(std::strlen(text), std::size_t(size - 1));
+  std::memcpy(buffer, text, k);
+  buffer[k] = 0;
   return 1;
 }
 

@@ -5,10 +5,12 @@
 // it, copies that share the server, and the VARIANT forms of the value.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -88,11 +90,20 @@ struct MemberId {
   }
 };
 static_assert(std::is_trivially_default_constructible_v<MemberId> && std::is_trivially_destructible_v<MemberId>);
-MemberId& memberSlot(std::uint32_t handle, const char* name, std::size_t length) {
-  static thread_local MemberId cache[64];
+constexpr std::size_t kMemberIds = 64;
+// Each thread's cache, reached through one word of the thread's static block (the library is
+// loaded with the program, so its thread-local words need no lookup); the cache itself is made
+// on a thread's first call and let go when the thread ends.
+__attribute__((tls_model("initial-exec"))) thread_local MemberId* tMemberIds = nullptr;
+[[gnu::noinline]] MemberId* newMemberIds() {
+  thread_local std::unique_ptr<MemberId[]> own(new MemberId[kMemberIds]());
+  return tMemberIds = own.get();
+}
+inline MemberId& memberSlot(std::uint32_t handle, const char* name, std::size_t length) {
+  MemberId* cache = tMemberIds ? tMemberIds : newMemberIds();
   std::uint32_t hash = 2166136261u ^ handle;
   for (std::size_t i = 0; i < length; ++i) hash = (hash ^ std::uint8_t(name[i])) * 16777619u;
-  return cache[(hash ^ (hash >> 16)) & 63];
+  return cache[(hash ^ (hash >> 16)) & (kMemberIds - 1)];
 }
 
 // Releases every interface and drops the assigned, blank and failed bits.
@@ -319,9 +330,18 @@ int first(D* v, D* target) {
 using Slot2 = int (*)(D*, void*);
 int callSlot(D* v, int slot, VARIANT* x) { return reinterpret_cast<Slot2>(v->table->slot[slot])(v, x); }
 
+// The member's name travels with a failure; it may stand in the running module's constants,
+// so the failure carries a copy that outlives the module.
+const char* lasting(const char* name) {
+  static thread_local char text[256];
+  const std::size_t n = std::min(std::strlen(name), sizeof text - 1);
+  std::memmove(text, name, n);
+  text[n] = 0;
+  return text;
+}
 [[noreturn]] void raiseMember(int id, const char* name, int number = 0) {
   kelScriptError e{kCategory, id};
-  e.text = name;
+  e.text = lasting(name);
   e.number = number;
   kelRaise(e);
 }
@@ -597,9 +617,7 @@ void invoke(kelOleCall& c) {
 const char* propertyName(std::int32_t id) {
   const std::uint32_t u = std::uint32_t(id);
   if (((u >> 26) & 0x1F) != 1 || ((u >> 21) & 0x1F) != 1) return "";
-  static thread_local char name[256];
-  kelLoadStringConst(u & 0x1FFFFF, name, sizeof name);
-  return name;
+  return kelStringConstText(u & 0x1FFFFF);
 }
 int putProperty(D* v, std::int32_t id, D* value) {
   kelDatum* args[] = {value};

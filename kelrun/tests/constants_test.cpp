@@ -37,11 +37,7 @@ std::vector<unsigned char> extended(long double d) {
 
 // A module's string constants, as the executor's loader would read them.
 const std::vector<std::string> kNames = {"alpha", "", std::string(255, 'x')};
-int loadName(std::uint32_t id, char* buffer, int size) {
-  if (id == 0 || id > kNames.size()) return -1;
-  std::snprintf(buffer, std::size_t(size), "%s", kNames[id - 1].c_str());
-  return int(std::strlen(buffer));
-}
+const char* nameText(std::uint32_t id) { return id == 0 || id > kNames.size() ? nullptr : kNames[id - 1].c_str(); }
 
 class Constants : public ::testing::Test {
  protected:
@@ -49,7 +45,7 @@ class Constants : public ::testing::Test {
     kelGetInitializationArray();
     kelClearErrorStack();
   }
-  void TearDown() override { kelSetStringConstLoader(nullptr); }
+  void TearDown() override { kelSetStringConstSource(nullptr); }
 };
 
 TEST_F(Constants, ScalarsFromTheirImages) {
@@ -106,7 +102,7 @@ TEST_F(Constants, StringsFromTheRunningModule) {
   // No module runs: the internal error, nothing built.
   EXPECT_EQ(raisedId([&] { fromImage(kelClassString)(v.bytes, word(1).data()); }), 34818);
   EXPECT_EQ(v.v()->table.handle, 0u);
-  kelSetStringConstLoader(&loadName);
+  kelSetStringConstSource(&nameText);
   struct Case {
     std::int32_t id;
     const char* text;  // null: the load fails

@@ -200,6 +200,9 @@ class KXAPI kelDLL {
   virtual int copyName(std::uint32_t n, char* buffer, int length);
   // 6. Name n (the length byte stands just before it), or null.
   virtual const char* name(std::uint32_t n, std::uint8_t* length = nullptr);
+  // Name n whole and ending in a zero, or null: what name() answers, from an index made once
+  // whenever the name tables are set, so that a running module finds its constants in one step.
+  const char* nameText(std::uint32_t n);
   // 7. to 10. The module directory (in-memory form: no size word), the symbol block, library
   //    import table i (from 1) and the release of the current block.
   virtual kelModuleBlock directory();
@@ -227,6 +230,11 @@ class KXAPI kelDLL {
   std::vector<std::uint8_t> symbols_;
   std::vector<std::vector<std::uint8_t>> imports_;     // file form of each import table
   std::vector<std::vector<std::uint8_t>> nameTables_;  // file form of each name table
+  // The names of nameTables_, each ending in a zero, and where name n starts (kNoName: none).
+  static constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
+  std::vector<char> nameTexts_;
+  std::vector<std::uint32_t> nameStarts_;
+  void indexNames();
   std::vector<std::uint8_t> code_;
   int current_ = 0;  // the block handed out last (7, 8, 9)
 };

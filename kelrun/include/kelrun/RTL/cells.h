@@ -7,14 +7,18 @@
 #include <cstddef>
 #include <cstdint>
 
-// String constants: copies constant `id` (from 1) of the running module into the buffer (at most
-// size - 1 characters and a zero) and answers its length, or -1 when the running module has no
-// such constant (or no module runs). The executor sets the loader; null withdraws it.
-typedef int (*kelStringConstLoader)(std::uint32_t id, char* buffer, int size);
-KELCPPAPI void kelSetStringConstLoader(kelStringConstLoader loader);
-// Loads a string constant of the running module into the buffer (emptied first); answers 1.
-// Without a loader, a running module or the constant, and for id 0, it raises the internal
-// error 34818 (the answer is then 0 for callers that catch it).
+// String constants: the text of constant `id` (from 1) of the running module, whole and ending
+// in a zero, where the module keeps it (it stays valid while the module lives), or null when the
+// running module has no such constant (or no module runs). The executor sets the source; null
+// withdraws it.
+typedef const char* (*kelStringConstSource)(std::uint32_t id);
+KELCPPAPI void kelSetStringConstSource(kelStringConstSource source);
+// The text of a string constant of the running module, in place. Without a source, a running
+// module or the constant, and for id 0, it raises the internal error 34818.
+KELCPPAPI const char* kelStringConstText(std::uint32_t id);
+// Copies a string constant of the running module into the buffer (emptied first; at most
+// size - 1 characters and a zero); answers 1. It fails as kelStringConstText does (the answer
+// is then 0 for callers that catch it).
 KELCPPAPI int kelLoadStringConst(std::uint32_t id, char* buffer, int size);
 
 // Cells: the executor's area mapper (give a block an area, answer its base cell or 0 when no
