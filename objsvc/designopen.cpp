@@ -24,6 +24,8 @@ constexpr UINT kCloseAllQuery = WM_CLOSEALL, kRefusesClose = 7102;
 // The desktop's menu commands for its active document (whether the document takes one, and the
 // command itself), and the record commands among them.
 constexpr UINT kMenuEvent = WM_MENUEVENT, kWantMenuEvent = WM_WANTMENUEVENT, kFirstRecord = 7420, kLastRecord = 7425;
+// What the desktop sends the document's window with a command it leaves to the document.
+constexpr UINT kDocumentCommand = WM_DESKMENUCOMMAND;
 // The commands that switch the document between running and its design.
 constexpr UINT kSwitchMode = 7400, kViewDataCommand = 7410, kDesignCommand = 7520;
 // The ways of opening that the open-document dialog answers.
@@ -72,11 +74,17 @@ LRESULT CALLBACK containerProc(HWND window, UINT message, WPARAM wParam, LPARAM 
       // The container lives as long as its work area.
       if (LOWORD(wParam) == WM_DESTROY && HIWORD(wParam) == kWorkArea) PostMessageA(window, WM_CLOSE, 0, 0);
       break;
+    case kDocumentCommand:
+      // A command the desktop hands back to the document (publishing, saving, the form's own
+      // commands): the document carries it out.
+      if (HWND work = GetDlgItem(window, kWorkArea)) return SendMessageA(work, message, wParam, lParam);
+      return 0;
     case kWantMenuEvent:
     case kMenuEvent:
       // The desktop's record commands (its record buttons, the mouse wheel) move the records of
-      // the document shown, and its Design command turns the document to its design. Not built:
-      // the routing of the desktop's other commands to the document; they stay the desktop's.
+      // the document shown, and its Design command turns the document to its design; the
+      // desktop's other commands are the desktop's first, and those it does not carry out come
+      // back as document commands.
       if ((LOWORD(wParam) >= kFirstRecord && LOWORD(wParam) <= kLastRecord) || LOWORD(wParam) == kSwitchMode ||
           LOWORD(wParam) == kViewDataCommand || LOWORD(wParam) == kDesignCommand || forwardedCommand(LOWORD(wParam)))
         if (HWND work = GetDlgItem(window, kWorkArea)) return SendMessageA(work, message, wParam, lParam);

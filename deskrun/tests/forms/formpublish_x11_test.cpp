@@ -1,0 +1,114 @@
+// The desktop program under a virtual X server, given a form over orders on its command line:
+// File|Publish to HTML and Write as RTF of the running form ask for the file in the save dialog
+// (the form's name with the kind's extension, in the working folder) and write the form's page
+// there: an HTML form posting its fields, and RTF with the fields' values where they stand.
+#include <X11/keysym.h>
+
+#include <string>
+
+#include "xdeskfixture.h"
+
+namespace formpublish_x11_test {
+using namespace data_test;
+
+using xdesk_fixture::readText;
+
+class FormPublishFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
+ protected:
+  static std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+      pclose(p);
+    }
+    return out;
+  }
+  // Saves a form over the orders (with their lines as its detail) showing their Id and Name; its
+  // file name without the extension.
+  std::string saveForm(const char* base) {
+    Orders("ORDERS.DB", 3);
+    Lines("LINES.DB", 3, 1);
+    const OrdersForm form = ordersForm();
+    EXPECT_TRUE(form.document);
+    if (!form.document) return {};
+    UIManager* d = form.document;
+    FMrecord(d)->htmlAction[0] = 0;
+    field(form.page, "Id", FMrecord(d)->dataModel, 1, kFTLong, 200);
+    FormField* name = field(form.page, "Name", FMrecord(d)->dataModel, 2, kFTAlpha, 200);
+    name->left = 3000;
+    const std::string file = work + "\\" + base;
+    FMsetDocumentPath(d, file.c_str(), file.c_str());
+    EXPECT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+    for (UIManager* doc : docs) FMcloseAllTables(doc);
+    for (UIManager* doc : docs) UIOdestroy(doc);
+    docs.clear();
+    return file;
+  }
+  // Starts the desktop on the form with the command picked, answers the save dialog with its
+  // offered name and answers what the program wrote into the file found (empty when none).
+  std::string publish(const std::string& file, const char* command, const std::string& written) {
+    const std::string home = hostRoot + "/home";
+    xdesk_fixture::Started started;
+    startOnDisplay(175, 264, file + ".fsl", started,
+                   {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"VANDREL_DESKTOP_SELFTEST_COMMAND", command}});
+    if (HasFatalFailure()) return {};
+    std::string picked;
+    for (int tries = 0; tries < 100 && picked.empty(); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      picked = readText(started.folder + "/command.txt");
+    }
+    EXPECT_EQ(std::string(command) + " enabled\n", picked) << readText(started.errors);
+    ::Window dialog = 0;
+    for (int tries = 0; tries < 100 && !dialog; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      dialog = findWindow("Save file as:");
+    }
+    EXPECT_NE(0u, dialog) << readText(started.errors);
+    if (!dialog) return {};
+    const std::string find = "find '" + hostRoot + "/work' -maxdepth 1 -iname '" + written + "' -print -quit";
+    EXPECT_EQ("", run(find)) << "nothing is written before the dialog is answered";
+    XWindowAttributes shown{};
+    for (int tries = 0; tries < 100 && shown.map_state != IsViewable; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      XGetWindowAttributes(display, dialog, &shown);
+    }
+    key(dialog, XK_Return);
+    std::string text;
+    for (int tries = 0; tries < 40 && text.empty(); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      const std::string found = run(find);
+      if (!found.empty()) text = readText(found.substr(0, found.find('\n')));
+    }
+    EXPECT_FALSE(text.empty()) << readText(started.errors);
+    endDesktop();
+    return text;
+  }
+};
+
+TEST_F(FormPublishFromTheDesktop, WriteAsRtfWritesTheRunningFormsValuesWhereTheyStand) {
+  const std::string file = saveForm("PUBFORM");
+  ASSERT_FALSE(file.empty());
+  const std::string rtf = publish(file, "30643", "pubform.rtf");
+  ASSERT_EQ(0u, rtf.rfind("{\\rtf1\\ansi", 0)) << rtf;
+  // The first order's Id and Name in one row, the Name at its tab stop 3000 twips from the
+  // page's left.
+  const std::size_t id = rtf.find("{1}"), name = rtf.find("{O1}");
+  ASSERT_NE(std::string::npos, id) << rtf;
+  ASSERT_NE(std::string::npos, name) << rtf;
+  EXPECT_LT(id, name);
+  EXPECT_NE(std::string::npos, rtf.find("\\tx3000")) << rtf;
+  EXPECT_EQ('}', rtf.back());
+}
+
+TEST_F(FormPublishFromTheDesktop, PublishToHtmlWritesAnHtmlFormPostingItsFields) {
+  const std::string file = saveForm("PUBFORM");
+  ASSERT_FALSE(file.empty());
+  const std::string html = publish(file, "30642", "pubform.htm");
+  EXPECT_EQ(0u, html.find("<FORM ACTION=\"")) << html;
+  EXPECT_NE(std::string::npos, html.find("NAME=\"Id\"")) << html;
+  EXPECT_NE(std::string::npos, html.find("NAME=\"Name\"")) << html;
+  EXPECT_NE(std::string::npos, html.find("<INPUT TYPE=\"SUBMIT\" VALUE=\"SUBMIT\"></FORM>")) << html;
+}
+
+}  // namespace formpublish_x11_test
