@@ -195,7 +195,9 @@ bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, 
   g->cb.realToStr = numberText;
   g->cb.expand = textCopy;
   g->cb.error = chartError;
-  g->setNumSeries(columns - 1);
+  // Collected data bring their own series (a 2-D Summary one a group value).
+  const int collectedSeries = data && data->perRow ? int(data->perRow) - (type == kChartXY ? 1 : 0) : 0;
+  g->setNumSeries(collectedSeries > 0 ? collectedSeries : columns - 1);
   const int points = data ? int(data->points) : r.word(218);
   g->setNumData(data || points > 0 ? points : 10);
   // The device's text alignment is the form's: the chart's own is put back after it.

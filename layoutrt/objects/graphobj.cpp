@@ -4,6 +4,7 @@
 // version. A new Graph holds the records of a new chart; its properties change its records.
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -26,12 +27,28 @@ namespace {
 
 // The Graph's own fields after the placed object's: the offset of its record window from the
 // current record of its link (running forms).
+// The data a running Graph charts, kept between draws: valid while the records and window start
+// they were collected for are the Graph's and no notice of the data layer marked them stale.
+struct GraphCache {
+  graphrec::Collected data;
+  std::vector<std::uint8_t> records;
+  std::int32_t windowStart = 0;
+  LONG current = 0;  // the source link's current record: the window begins there
+};
 struct FormGraph : FormObj {
   std::int32_t windowStart;
   graphrec::Selection selection;  // the series and slice the Series and Slice properties address
   std::int32_t touched;           // the Touched property
+  std::uint32_t state;            // kGraphDataStale
+  GraphCache* cache;              // null until the Graph collects in a running form
 };
 FormGraph* graphOf(UIObject* o) { return static_cast<FormGraph*>(o); }
+// The collected data no longer show the records: collect again before the next draw.
+constexpr std::uint32_t kGraphDataStale = 0x0200;
+void dropCache(UIObject* o) {
+  delete graphOf(o)->cache;
+  graphOf(o)->cache = nullptr;
+}
 
 constexpr std::uint16_t kTagEnd = 0;
 constexpr std::uint16_t kGraphVersion = 11;
@@ -89,6 +106,42 @@ int graphLoad(UIObject* o, BIOSTRUCT* s, int phase) {
 bool recordsOf(UIObject* o, graphrec::Records& r) {
   const std::vector<std::uint8_t>* bytes = keptBytesOf(static_cast<FormObj*>(o)->kept);
   return bytes && !bytes->empty() && graphrec::readRecords(r, *bytes) == 0;
+}
+
+// The link the Graph's data come from: that of its first bound column; none for an unbound Graph.
+TableLink* sourceOf(UIObject* o, const graphrec::Records& r) {
+  UIManager* m = shapeForm(o);
+  for (const graphrec::Binding& b : r.bindings)
+    if (TableLink* link = m && b.tableId ? FMtableFromID(m, b.tableId) : nullptr) return link;
+  return nullptr;
+}
+
+// The data a bound Graph of a running form charts: those kept when still valid, else collected
+// now (0, kNotBuilt or the collection's error).
+int collectedOf(UIObject* o, UIManager* m, const graphrec::Records& r, const graphrec::Collected** out) {
+  FormGraph* g = graphOf(o);
+  const std::vector<std::uint8_t>* bytes = keptBytesOf(g->kept);
+  TableLink* source = sourceOf(o, r);
+  const LONG current = source ? FMseqNo(source) : 0;
+  if (g->cache && !(g->state & kGraphDataStale) && bytes && g->cache->records == *bytes &&
+      g->cache->windowStart == g->windowStart && g->cache->current == current) {
+    *out = &g->cache->data;
+    return 0;
+  }
+  dropCache(o);
+  auto* made = new (std::nothrow) GraphCache;
+  if (!made) return 33025;
+  if (int rc = graphrec::collectRecords(m, r, made->data, &g->windowStart)) {
+    delete made;
+    return rc;
+  }
+  if (bytes) made->records = *bytes;
+  made->windowStart = g->windowStart;
+  made->current = current;
+  g->cache = made;
+  g->state &= ~kGraphDataStale;
+  *out = &made->data;
+  return 0;
 }
 
 // The names the Graph's generated texts are made of, from its bindings' links in its form; none
@@ -173,9 +226,8 @@ void graphDraw(UIObject* o, const LongRect* area) {
     if (readable && (design || records.bindings.empty())) {
       graphrec::drawChart(records, nullptr, m->dc, px, &names);
     } else if (readable) {
-      graphrec::Collected data;
-      if (graphrec::collectRecords(m, records, data, &graphOf(o)->windowStart) == 0)
-        graphrec::drawChart(records, &data, m->dc, px, &names);
+      const graphrec::Collected* data = nullptr;
+      if (collectedOf(o, m, records, &data) == 0) graphrec::drawChart(records, data, m->dc, px, &names);
     }
     baseOp<UIOdrawOp>(kSlotDraw)(o, area);
   }
@@ -219,6 +271,7 @@ void graphAction(UIObject* o, void* event) {
   if (!rc) {
     const std::int64_t start = std::clamp<std::int64_t>(graphOf(o)->windowStart + shift, INT32_MIN, INT32_MAX);
     graphOf(o)->windowStart = std::int32_t(start);
+    graphOf(o)->state |= kGraphDataStale;
     UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
   }
   FMcallStatus(m, o, nullptr);
@@ -284,6 +337,8 @@ UIObject* graphCreate(UIClassInfo* cls) {
   if (!o) return nullptr;
   graphOf(o)->selection = {};
   graphOf(o)->touched = 0;
+  graphOf(o)->state = 0;
+  graphOf(o)->cache = nullptr;
   if (keepRecords(o, graphrec::newRecords())) {
     UIop<UIOdestroyOp>(o, kSlotDestroy)(o);
     return nullptr;
@@ -329,6 +384,92 @@ int graphGet(UIObject* o, std::uint32_t code, void* value) {
   return rc == graphrec::kNotOwnProperty ? baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value) : rc;
 }
 
+// ---- Data notices -----------------------------------------------------------------------------
+void dataChanged(UIObject* o) {
+  graphOf(o)->state |= kGraphDataStale;
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+}
+// The data layer tells every object of the form what changed: a Graph whose records are moved,
+// changed, added or removed on its link, or on a master of it, collects them again before it
+// draws. A summary Graph's table edited marks it Touched as well; a refresh asked of it
+// collects again and clears Touched.
+std::uint32_t graphNotify(UIObject* o, FOnotice* n) {
+  const auto base = [&] { return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n); };
+  graphrec::Records records;
+  if (!recordsOf(o, records)) return base();
+  TableLink* source = sourceOf(o, records);
+  const bool related = source && n->link && FMdependsOnTable(source, n->link) != 0;
+  const bool summary = records.bindKind() != 1;
+  switch (n->code) {
+    case 1: {  // whether the object uses the link
+      bool uses = false;
+      UIManager* m = shapeForm(o);
+      for (const graphrec::Binding& b : records.bindings) uses |= m && b.tableId && FMtableFromID(m, b.tableId) == n->link;
+      return base() | (uses && n->link ? 2u : 0u);
+    }
+    case 3:  // the link that governs the Graph
+      n->link = source;
+      n->field = 0;
+      n->value = 0;
+      return 0;
+    case 4:  // the data model changed or was bound again
+    case 6:
+    case 11:
+      graphOf(o)->state |= kGraphDataStale;
+      return base();
+    case 21: {  // a field changed: only the fields the Graph charts matter
+      bool charted = false;
+      for (const graphrec::Binding& b : records.bindings) charted |= b.field == n->field;
+      if (related && charted) dataChanged(o);
+      return base();
+    }
+    case 24:  // the current record moved: the window follows it
+    case 25:
+    case 36:
+    case 26:  // records changed, added, removed, posted, refreshed
+    case 27:
+    case 28:
+    case 37:
+    case 40:
+    case 41:
+    case 42:
+      if (!related) return base();
+      dataChanged(o);
+      return 0;
+    case 31:
+    case 38:
+      if (!related) return base();
+      if (summary) graphOf(o)->touched = 1;
+      dataChanged(o);
+      return 0;
+    case 32:  // a refresh of a summary Graph
+      if (!summary || !source) return base();
+      graphOf(o)->touched = 0;
+      dataChanged(o);
+      return 0;
+    default: return base();
+  }
+}
+
+int graphDestroy(UIObject* o) {
+  dropCache(o);
+  return baseOp<UIOdestroyOp>(kSlotDestroy)(o);
+}
+// A copy collects its own data.
+UIObject* graphClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  UIObject* copy = baseOp<UIOcloneOp>(kSlotClone)(o, flags, target);
+  if (copy) {
+    graphOf(copy)->cache = nullptr;
+    graphOf(copy)->state = 0;
+  }
+  return copy;
+}
+// Data collected in one mode are not those of the next.
+int graphModeChange(UIObject* o, int phase) {
+  dropCache(o);
+  return baseOp<UIOmodeChangeOp>(kSlotModeChange)(o, phase);
+}
+
 int graphSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = savePlacedPart(o, s, phase)) return rc;
   return phase == 1 ? writeRecordRest(o, s) : 0;
@@ -340,9 +481,9 @@ bool FMgraphDataPoints(UIObject* o, std::vector<double>* points) {
   UIManager* m = o ? shapeForm(o) : nullptr;
   graphrec::Records records;
   if (!m || !recordsOf(o, records) || records.bindings.empty()) return false;
-  graphrec::Collected data;
-  if (graphrec::collectRecords(m, records, data, &graphOf(o)->windowStart) != 0) return false;
-  for (double v : data.values)
+  const graphrec::Collected* data = nullptr;
+  if (collectedOf(o, m, records, &data) != 0) return false;
+  for (double v : data->values)
     if (v != graphrec::kMissingValue) points->push_back(v);
   return true;
 }
@@ -360,6 +501,10 @@ void FMsetupGraphClass(UIClassInfo* cls) {
   cls->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(graphSave);
   cls->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(graphDraw);
   cls->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(graphInnerRect);
+  cls->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(graphDestroy);
+  cls->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(graphClone);
+  cls->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(graphModeChange);
+  cls->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(graphNotify);
   cls->objectSize = sizeof(FormGraph);
   FMsetOwnHandler(kFMTypeGraph, kEvCanArrive, graphCanArrive);
   FMsetOwnHandler(kFMTypeGraph, kEvAction, graphAction);

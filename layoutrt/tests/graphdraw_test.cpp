@@ -14,6 +14,7 @@
 #include "graphrecords.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/runmode.h"
+#include "objsvc/aggregate.h"
 
 namespace graphdraw_test {
 namespace {
@@ -276,9 +277,6 @@ TEST_F(GraphData, TheRecordWindowIsCollectedAndFilledUpToTheFewestPoints) {
   gr::Records elsewhere = boundChart(1, 8, 8);
   for (gr::Binding& b : elsewhere.bindings) b.tableId = 9;
   EXPECT_EQ(gr::kNotBuilt, gr::collectRecords(d, elsewhere, c));
-  gr::Records summary = boundChart(1, 8, 8);
-  summary.main[30] = 2;
-  EXPECT_EQ(gr::kNotBuilt, gr::collectRecords(d, summary, c)) << "the summary kinds chart an answer not built yet";
 }
 
 TEST_F(GraphData, TheWindowStaysOnTheLastRecordsAtTheTablesEnd) {
@@ -437,6 +435,149 @@ TEST_F(GraphData, AScriptListsTheDataPointsOfARunningGraph) {
   EXPECT_EQ((std::vector<std::string>{"points=True 9.00 1.00 2.00 3.00"}), shown);
   kelFiniKelDatabase(desk->window());
   if (writer) writer->release();
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// Sales by region and month: a blank region, repeated regions and months.
+class GraphSummaries : public GraphData {
+ protected:
+  void Sales() {
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SALES",
+                                                {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Region", ZQE_FLD_ALPHA, 10),
+                                                 testsupport::ZqeField("Month", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Amount", ZQE_FLD_LONG)},
+                                                {{"", {1}}},
+                                                {{"1", "North", "1", "10"},
+                                                 {"2", "South", "1", "5"},
+                                                 {"3", "North", "2", "7"},
+                                                 {"4", "", "2", "1"},
+                                                 {"5", "North", "1", "3"}}));
+  }
+  // A Graph of the kind over SALES: column 0 the region, then the bindings given (column, field,
+  // operator).
+  static gr::Records summaryChart(int kind, std::vector<gr::Binding> values, int minX = 1, int maxX = 8) {
+    gr::Records r = chart(1, kind == gr::kBind2DSummary ? 3 : int(values.size()) + 1);
+    r.main[30] = std::uint8_t(kind);
+    r.main[18] = std::uint8_t(minX);
+    r.main[20] = std::uint8_t(maxX);
+    r.main[24] = 8;  // MaxGroups
+    r.bindings = {{0, 1, 8, 2, 0, 0}};
+    for (gr::Binding& b : values) {
+      b.tableId = 1;
+      r.bindings.push_back(b);
+    }
+    return r;
+  }
+};
+
+TEST_F(GraphSummaries, SummaryKindsChartTheirCategoriesInOrder) {
+  Sales();
+  UIManager* d = formOver("SALES");
+  Run(d);
+  const double m = gr::kMissingValue;
+  gr::Collected c;
+  // 1-D Summary: one series a value column, the blank region first.
+  const gr::Records oneD = summaryChart(2, {{1, 0, 4, 4, kRPSum, 0}, {2, 0, 4, 3, kRPCount, 0}});
+  ASSERT_EQ(0, gr::collectRecords(d, oneD, c));
+  EXPECT_EQ((std::vector<std::string>{"", "North", "South"}), labels(c));
+  EXPECT_EQ((std::vector<std::string>{"Amount", "Month"}), c.seriesNames);
+  EXPECT_EQ((std::vector<double>{1, 1, 20, 3, 5, 1}), values(c));
+  // 2-D Summary: one series a month, a region without sales in a month missing there.
+  gr::Records twoD = summaryChart(gr::kBind2DSummary, {{1, 0, 4, 3, 0, 0}, {2, 0, 4, 4, kRPSum, 0}});
+  ASSERT_EQ(0, gr::collectRecords(d, twoD, c));
+  EXPECT_EQ((std::vector<std::string>{"1", "2"}), c.seriesNames);
+  EXPECT_EQ((std::vector<double>{m, 1, 13, 7, 5, m}), values(c));
+  twoD.main[24] = 1;  // MaxGroups 1: the first month alone
+  ASSERT_EQ(0, gr::collectRecords(d, twoD, c));
+  EXPECT_EQ((std::vector<double>{m, 13, 5}), values(c));
+  // The record window is a window over the categories, kept inside them; filled to MinXValues.
+  std::int32_t start = 5;
+  ASSERT_EQ(0, gr::collectRecords(d, summaryChart(2, {{1, 0, 4, 4, kRPSum, 0}}, 4, 2), c, &start));
+  EXPECT_EQ(1, start);
+  EXPECT_EQ((std::vector<double>{20, 5, m, m}), values(c));
+  EXPECT_EQ((std::vector<std::string>{"North", "South", "", ""}), labels(c));
+  // Without a category or a value there is nothing to summarise.
+  gr::Records noValue = summaryChart(2, {{1, 0, 4, 4, kRPSum, 0}});
+  noValue.bindings.pop_back();
+  EXPECT_EQ(gr::kNotBuilt, gr::collectRecords(d, noValue, c));
+}
+
+// The data a running Graph charts are kept between draws and collected again when the data
+// layer tells of a change to its records: an edit posted, a record added.
+TEST_F(GraphSummaries, ChangesThroughTheFormReachTheChartedData) {
+  Orders("ORDERS", 3);
+  UIManager* d = formOver("ORDERS");
+  const gr::Records r = boundChart(1, 1, 8);
+  UIObject* graph = graphOn(page, &r);
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  const auto points = [&] {
+    std::vector<double> p;
+    EXPECT_TRUE(layoutrt::FMgraphDataPoints(graph, &p));
+    return p;
+  };
+  EXPECT_EQ((std::vector<double>{1, 2, 3}), points());
+  // A window of one record follows the current record as the form moves it.
+  const gr::Records one = boundChart(1, 1, 1);
+  UIObject* current = graphOn(page, &one);
+  std::vector<double> shown;
+  ASSERT_TRUE(layoutrt::FMgraphDataPoints(current, &shown));
+  EXPECT_EQ((std::vector<double>{1}), shown);
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, 3072));
+  ASSERT_EQ(2, FMseqNo(l));
+  shown.clear();
+  ASSERT_TRUE(layoutrt::FMgraphDataPoints(current, &shown));
+  EXPECT_EQ((std::vector<double>{2}), shown);
+  ASSERT_EQ(0, FMmoveSeqNo(l, 1));
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  const LONG id = 12;
+  ASSERT_EQ(0, FMfieldPut(l, 1, &id));
+  ASSERT_EQ(0, FDMpostRecord(d, l, 0));
+  ASSERT_EQ(0, FMmoveSeqNo(l, 1));
+  EXPECT_EQ((std::vector<double>{2, 3, 12}), points());
+  ASSERT_EQ(0, FMinsertRecord(d, l));
+  const LONG added = 7;
+  ASSERT_EQ(0, FMfieldPut(l, 1, &added));
+  ASSERT_EQ(0, FDMpostRecord(d, l, 0));
+  ASSERT_EQ(0, FMmoveSeqNo(l, 1));
+  EXPECT_EQ((std::vector<double>{2, 3, 7, 12}), points());
+}
+
+// A summary Graph is Touched by a change of its table's records and untouched by its refresh.
+TEST_F(GraphSummaries, ASummaryGraphIsTouchedByChangesAndRefreshed) {
+  Sales();
+  UIManager* d = formOver("SALES");
+  const gr::Records r = summaryChart(2, {{1, 0, 4, 4, kRPSum, 0}});
+  UIObject* graph = graphOn(page, &r);
+  Run(d);
+  std::vector<double> p;
+  ASSERT_TRUE(layoutrt::FMgraphDataPoints(graph, &p));
+  EXPECT_EQ((std::vector<double>{1, 20, 5}), p);
+  const auto touched = [&] {
+    std::int32_t t = -1;
+    EXPECT_EQ(0, UIOgetProperty(graph, kPRidTouched, &t));
+    return t;
+  };
+  EXPECT_EQ(0, touched());
+  FOnotice n{};
+  n.link = FMrecord(d)->dataModel;
+  n.code = 31;
+  FMnotify(d, &n);
+  EXPECT_EQ(1, touched());
+  n.code = 32;
+  FMnotify(d, &n);
+  EXPECT_EQ(0, touched());
+  // Notice 3 names the link the Graph's data come from.
+  n = FOnotice{};
+  n.code = 3;
+  EXPECT_EQ(0u, FOMnotify(graph, &n));
+  EXPECT_EQ(FMrecord(d)->dataModel, n.link);
 }
 
 }  // namespace
