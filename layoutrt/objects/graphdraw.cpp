@@ -10,6 +10,7 @@
 
 #include "coresvc/fmttyped.h"
 #include "graphkit/graphkit.h"
+#include "coresvc/fonts.h"
 #include "graphrecords.h"
 #include "layoutrt/layoutrt.h"
 #include "shapeops.h"
@@ -137,6 +138,8 @@ namespace {
 struct ChartData {
   const Records* records;
   const Collected* data;
+  int device;  // 1 the screen, 2 the printer
+  long zoom;
 };
 const ChartData& chartOf(void* ref) { return *static_cast<const ChartData*>(ref); }
 int dataValue(void* ref, unsigned point, unsigned series, double* value) {
@@ -171,6 +174,16 @@ int textCopy(void*, char* source, char* target, int size) {
   std::snprintf(target, std::size_t(size), "%s", source ? source : "");
   return 1;
 }
+// The parts' fonts are the form's fonts, opened on its device at its zoom.
+HFONT openFont(void* ref, int font, int angle) {
+  const ChartData& c = chartOf(ref);
+  return fonOpenRotFont(FontId(font), c.device, c.zoom, angle);
+}
+std::uint16_t fontType(void* ref, int font) {
+  DWORD type = 0;
+  fonGetFonttype(FontId(font), chartOf(ref).device, &type);
+  return std::uint16_t(type);
+}
 int chartError(void*, int, RECT*) {
   OutputDebugStringA("Error from Graph Chart\r\n");
   return 1;
@@ -178,7 +191,8 @@ int chartError(void*, int, RECT*) {
 
 }  // namespace
 
-bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, const Names* names) {
+bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, const Names* names, int device,
+               long zoom) {
   const int type = r.chartType();
   const int columns = r.columnCount();
   if (!dc || !(chartCapabilities(type) & kCapAllowed) || columns < 2) return false;
@@ -186,7 +200,7 @@ bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, 
   if (!g) return false;
   g->setType(type);
   applyToChart(r, names, g);
-  ChartData ref{&r, data};
+  ChartData ref{&r, data, device, zoom};
   g->dataRef = &ref;
   g->cb.data = dataValue;
   g->cb.xyData = xValue;
@@ -203,7 +217,7 @@ bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, 
   // The device's text alignment is the form's: the chart's own is put back after it.
   const UINT align = GetTextAlign(dc);
   bool drawn = false;
-  if (g->compute(dc, nullptr, &px, nullptr, nullptr, nullptr)) drawn = g->draw(nullptr) != 0;
+  if (g->compute(dc, nullptr, &px, nullptr, openFont, fontType)) drawn = g->draw(nullptr) != 0;
   SetTextAlign(dc, align);
   deleteGRAPHREC(g);
   return drawn;

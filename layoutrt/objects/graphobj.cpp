@@ -223,11 +223,13 @@ void graphDraw(UIObject* o, const LongRect* area) {
     // charts the records it collects, and shows its box alone when it collects none.
     const bool design = f && (f->documentFlags & kFMDocDesign);
     const graphrec::Names names = readable ? namesOf(o, records) : graphrec::Names{};
+    const int device = (m->managerFlags & kUIMgrPrinter) ? 2 : 1;
+    const long zoom = f ? f->zoomScale : 1024;
     if (readable && (design || records.bindings.empty())) {
-      graphrec::drawChart(records, nullptr, m->dc, px, &names);
+      graphrec::drawChart(records, nullptr, m->dc, px, &names, device, zoom);
     } else if (readable) {
       const graphrec::Collected* data = nullptr;
-      if (collectedOf(o, m, records, &data) == 0) graphrec::drawChart(records, data, m->dc, px, &names);
+      if (collectedOf(o, m, records, &data) == 0) graphrec::drawChart(records, data, m->dc, px, &names, device, zoom);
     }
     baseOp<UIOdrawOp>(kSlotDraw)(o, area);
   }
@@ -470,9 +472,30 @@ int graphModeChange(UIObject* o, int phase) {
   return baseOp<UIOmodeChangeOp>(kSlotModeChange)(o, phase);
 }
 
+// A Graph holds live font and format ids; the document holds its catalogs' ids.
 int graphSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = savePlacedPart(o, s, phase)) return rc;
-  return phase == 1 ? writeRecordRest(o, s) : 0;
+  if (phase != 1) return 0;
+  // The records are written as held unless an id changes on the way.
+  graphrec::Records records;
+  if (!recordsOf(o, records)) return writeRecordRest(o, s);
+  const auto held = records.main;
+  graphrec::mapDocumentIds(records, false);
+  if (records.main == held) return writeRecordRest(o, s);
+  std::vector<std::uint8_t> bytes;
+  if (int rc = encode(records, bytes)) return rc;
+  return writeStream(s, bytes.data(), LONG(bytes.size()));
+}
+int graphResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
+  const int rc = baseOp<int (*)(UIObject*, UIObject* const*, std::uint32_t)>(kSlotResolveIds)(o, table, count);
+  graphrec::Records records;
+  if (recordsOf(o, records)) {
+    const auto held = records.main;
+    graphrec::mapDocumentIds(records, true);
+    if (records.main != held)
+      if (int kept = keepRecords(o, records)) return kept;
+  }
+  return rc;
 }
 
 }  // namespace
@@ -499,6 +522,7 @@ void FMsetupGraphClass(UIClassInfo* cls) {
   cls->ops[kFOSlotReloadToolTips] = reinterpret_cast<UIOpSlot>(graphReloadTexts);
   cls->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(graphLoad);
   cls->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(graphSave);
+  cls->ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(graphResolve);
   cls->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(graphDraw);
   cls->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(graphInnerRect);
   cls->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(graphDestroy);

@@ -144,7 +144,9 @@ LRTTESTAPI int labelText(const Records& r, const Collected* data, int row, int c
 // The records replayed into a chart record made by the chart engine: what the properties set
 // is what the chart lays out and draws.
 LRTTESTAPI void applyToChart(const Records& r, const Names* names, GraphRec* g);
-LRTTESTAPI bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, const Names* names = nullptr);
+// The parts' fonts open on the device (1 the screen, 2 the printer) at the zoom.
+LRTTESTAPI bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, const Names* names = nullptr,
+                          int device = 1, long zoom = 1024);
 
 // Properties. A Graph is reached through property paths (the leaf id in the low 16 bits, up to
 // three enclosing compounds above it, the innermost first); the paths of the Graph's compounds
@@ -161,6 +163,9 @@ constexpr int kNotOwnProperty = -2;
 constexpr std::size_t kMostItemText = 38;
 LRTTESTAPI int putProperty(Records& r, Selection& sel, std::uint32_t code, const void* value);
 LRTTESTAPI int getProperty(const Records& r, const Selection& sel, const Names* names, std::uint32_t code, void* value);
+// The font ids and format ids of the records mapped between the document's catalogs and the
+// live ones: to the live ids after a load, to the document's for a save.
+LRTTESTAPI void mapDocumentIds(Records& r, bool toLive);
 // The text item a path addresses (its Text, UseDefault or StringID), else -1.
 LRTTESTAPI int textItemOf(const Records& r, const Selection& sel, std::uint32_t code);
 // The text a text item shows (0 chart title, 1 subtitle, 2 Y-axis title, 3 X-axis title): the
