@@ -16,10 +16,12 @@
 #include "layoutrt/status.h"
 #include "objsvc/props.h"
 #include "deskproto/commands.h"
+#include "graphrecords.h"
 
 namespace layoutrt {
 namespace lrpropmenu {
 constexpr int kInternal = 33026, kNoAccess = 33859, kNotForObject = 33857;
+constexpr int kPartMenuCancelled = 33929;  // a Graph's part menu was cancelled
 constexpr std::uint32_t kFirstItem = 10240, kItems = 300;
 constexpr std::uint32_t kNoProperty = kPRCount;
 constexpr std::uint32_t kMenuRunning = 0x80;                   // interaction flag
@@ -263,8 +265,21 @@ int FMpropertyMenu(UIManager* document, UIObject* object, int kind, int, const P
     lrpropmenu::deselectAll(document);
     selectPlaced(p, 3);
   }
+  POINT picked{};
   if (object->cls && object->cls->key == kFMTypeGraph) {
-    // Not built: a graph inspects its own part first (FGinspectPart, the graph objects).
+    // A Graph's part menu first picks the part of its chart; the menu then opens in its plot frame.
+    LongPoint where{};
+    std::uint32_t pickedFlags = 0;
+    if (FGinspectPart(object, &where, &pickedFlags) == lrpropmenu::kPartMenuCancelled) {
+      f->interactionFlags &= ~lrpropmenu::kMenuRunning;
+      return 0;
+    }
+    if (pickedFlags & 0x10) {
+      LongPoint px{};
+      UIop<UIMpointsOp>(document, kSlotPos2Pix)(document, &px, &where, 1);
+      picked = POINT{px.x, px.y};
+      point = &picked;
+    }
   }
   // The clipboard items take the command states: those of the selection the menu is for, not of
   // the one the states were last worked out for.

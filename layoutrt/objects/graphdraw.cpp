@@ -191,8 +191,13 @@ int chartError(void*, int, RECT*) {
 
 }  // namespace
 
-bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, const Names* names, int device,
-               long zoom) {
+namespace {
+// Computes the chart of the records into the pixel rectangle and hands the computed chart to
+// the step: false when the Graph has no chart (a type it does not take, fewer than two
+// columns) or the chart engine refused it.
+template <typename Step>
+bool withChart(const Records& r, const Collected* data, HDC dc, const RECT& px, const Names* names, int device,
+               long zoom, Step step) {
   const int type = r.chartType();
   const int columns = r.columnCount();
   if (!dc || !(chartCapabilities(type) & kCapAllowed) || columns < 2) return false;
@@ -216,11 +221,24 @@ bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, 
   g->setNumData(data || points > 0 ? points : 10);
   // The device's text alignment is the form's: the chart's own is put back after it.
   const UINT align = GetTextAlign(dc);
-  bool drawn = false;
-  if (g->compute(dc, nullptr, &px, nullptr, openFont, fontType)) drawn = g->draw(nullptr) != 0;
+  bool done = false;
+  if (g->compute(dc, nullptr, &px, nullptr, openFont, fontType)) done = step(g);
   SetTextAlign(dc, align);
   deleteGRAPHREC(g);
-  return drawn;
+  return done;
+}
+}  // namespace
+
+bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, const Names* names, int device,
+               long zoom) {
+  return withChart(r, data, dc, px, names, device, zoom, [](GraphRec* g) { return g->draw(nullptr) != 0; });
+}
+
+bool plotFrameRect(const Records& r, const Collected* data, HDC dc, const RECT& px, RECT* out) {
+  return withChart(r, data, dc, px, nullptr, 1, 1024, [out](GraphRec* g) {
+    *out = g->plotFrame.rect;
+    return true;
+  });
 }
 
 }  // namespace layoutrt::graphrec

@@ -41,6 +41,7 @@ struct FormGraph : FormObj {
   std::int32_t touched;           // the Touched property
   std::uint32_t state;            // kGraphDataStale
   GraphCache* cache;              // null until the Graph collects in a running form
+  graphrec::PartChoice* part;     // the part last picked from the part menu; null before
 };
 FormGraph* graphOf(UIObject* o) { return static_cast<FormGraph*>(o); }
 // The collected data no longer show the records: collect again before the next draw.
@@ -48,6 +49,10 @@ constexpr std::uint32_t kGraphDataStale = 0x0200;
 void dropCache(UIObject* o) {
   delete graphOf(o)->cache;
   graphOf(o)->cache = nullptr;
+}
+void dropPart(UIObject* o) {
+  delete graphOf(o)->part;
+  graphOf(o)->part = nullptr;
 }
 
 constexpr std::uint16_t kTagEnd = 0;
@@ -341,6 +346,7 @@ UIObject* graphCreate(UIClassInfo* cls) {
   graphOf(o)->touched = 0;
   graphOf(o)->state = 0;
   graphOf(o)->cache = nullptr;
+  graphOf(o)->part = nullptr;
   if (keepRecords(o, graphrec::newRecords())) {
     UIop<UIOdestroyOp>(o, kSlotDestroy)(o);
     return nullptr;
@@ -455,6 +461,7 @@ std::uint32_t graphNotify(UIObject* o, FOnotice* n) {
 
 int graphDestroy(UIObject* o) {
   dropCache(o);
+  dropPart(o);
   return baseOp<UIOdestroyOp>(kSlotDestroy)(o);
 }
 // A copy collects its own data.
@@ -462,6 +469,7 @@ UIObject* graphClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   UIObject* copy = baseOp<UIOcloneOp>(kSlotClone)(o, flags, target);
   if (copy) {
     graphOf(copy)->cache = nullptr;
+    graphOf(copy)->part = nullptr;
     graphOf(copy)->state = 0;
   }
   return copy;
@@ -509,6 +517,51 @@ bool FMgraphDataPoints(UIObject* o, std::vector<double>* points) {
   for (double v : data->values)
     if (v != graphrec::kMissingValue) points->push_back(v);
   return true;
+}
+
+int FGinspectPart(UIObject* o, LongPoint* point, std::uint32_t* flags) {
+  constexpr int kGoOn = 33928, kCancelled = 33929;
+  constexpr int kPartSeries = 22, kPartSlice = 40, kPartXAxis3D = 24, kPartYAxis3D = 26;
+  UIManager* m = o && o->cls && o->cls->key == kFMTypeGraph ? shapeForm(o) : nullptr;
+  graphrec::Records records;
+  if (!m || !recordsOf(o, records)) return kGoOn;
+  // The chart's series and points: those of the data it charts now, else its own.
+  FormGraph* g = graphOf(o);
+  const graphrec::Collected* data = g->cache && !(g->state & kGraphDataStale) ? &g->cache->data : nullptr;
+  const int type = records.chartType();
+  const int series = data && data->perRow ? int(data->perRow) - (type == graphrec::kChartXY ? 1 : 0)
+                                          : std::max(records.columnCount() - 1, 1);
+  const int points = data ? int(data->points) : records.word(218);
+  const std::vector<graphrec::PartChoice> choices = graphrec::partChoices(type, series, points);
+  const HWND desktop = static_cast<FormDocument*>(static_cast<UIObject*>(m))->owner;
+  const int chosen = graphrec::runPartMenu(m->window, desktop, choices);
+  if (chosen < 0 || std::size_t(chosen) >= choices.size()) return kCancelled;
+  const graphrec::PartChoice& part = choices[std::size_t(chosen)];
+  dropPart(o);
+  g->part = new (std::nothrow) graphrec::PartChoice(part);
+  if (part.kind == kPartSeries) g->selection.series = std::uint32_t(part.series);
+  if (part.kind == kPartSlice) g->selection.slice = std::uint32_t(part.point);
+  if (part.kind == kPartXAxis3D || part.kind == kPartYAxis3D) g->selection = {};
+  if (flags) *flags |= 0x10;
+  // The menu that follows opens in the middle of the chart's plot frame.
+  LongRect bounds{};
+  GlobalObjectBounds(o, &bounds);
+  innerOf(o, frameOf(records), &bounds);
+  const RECT px = pixelRectOf(m, bounds);
+  HDC dc = m->dc ? m->dc : GetDC(nullptr);
+  RECT frame{};
+  if (point && graphrec::plotFrameRect(records, data, dc, px, &frame)) {
+    const LongPoint middle{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+    UIM_def_pix2Pos(m, point, &middle, 1);
+  }
+  if (!m->dc) ReleaseDC(nullptr, dc);
+  return kGoOn;
+}
+
+graphrec::PartChoice FGselectedPart(UIObject* o) {
+  graphrec::PartChoice none;
+  none.kind = -1;
+  return o && o->cls && o->cls->key == kFMTypeGraph && graphOf(o)->part ? *graphOf(o)->part : none;
 }
 
 void FMsetupGraphClass(UIClassInfo* cls) {

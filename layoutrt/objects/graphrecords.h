@@ -148,6 +148,25 @@ LRTTESTAPI void applyToChart(const Records& r, const Names* names, GraphRec* g);
 LRTTESTAPI bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, const Names* names = nullptr,
                           int device = 1, long zoom = 1024);
 
+// The rectangle of the computed chart's plot frame in the pixel rectangle; false without a chart.
+LRTTESTAPI bool plotFrameRect(const Records& r, const Collected* data, HDC dc, const RECT& px, RECT* out);
+
+// The part menu: the parts of a chart offered for the property menu, by its chart kind (0 2-D
+// charts, 1 pies and columns, 2 3-D area, stacked and rotated bars, 3 other 3-D charts), one
+// entry a series (or for kind 1 a slice). A part is the chart engine's part kind with its
+// series and point.
+struct PartChoice {
+  std::string text;
+  int kind = 0, series = 0, point = 0;
+};
+LRTTESTAPI int chartKind(int type);
+LRTTESTAPI std::vector<PartChoice> partChoices(int type, int series, int points);
+// The menu's list moved by the Up (-1) or Down (+1) key: from the first to the last and back.
+LRTTESTAPI int menuStep(int current, int count, int direction);
+// Runs the modal menu of the choices over the owner window (help goes to the desktop): the
+// entry chosen, or -1 on Cancel.
+int runPartMenu(HWND owner, HWND desktop, const std::vector<PartChoice>& choices);
+
 // Properties. A Graph is reached through property paths (the leaf id in the low 16 bits, up to
 // three enclosing compounds above it, the innermost first); the paths of the Graph's compounds
 // and its own simple properties name settings of its records, checked and converted on the way.
@@ -186,4 +205,12 @@ void FMsetupGraphClass(UIClassInfo* cls);
 // each point's columns in order (missing values left out); false when it charts none (unbound,
 // unreadable, a collection not built yet or refused).
 LRTTESTAPI bool FMgraphDataPoints(UIObject* o, std::vector<double>* points);
+// The part menu of a Graph: the user picks a part of its chart, which becomes the Graph's
+// selected part (the series or slice its Series and Slice properties address), and the point
+// moves to the middle of the chart's plot frame (document position) so that the property menu
+// that follows opens there. 33929 when the user cancels; 33928 otherwise (also for an object
+// that is no Graph), with 0x10 set in the flags when a part was picked.
+LRTAPI int FGinspectPart(UIObject* o, LongPoint* point, std::uint32_t* flags);
+// The part last picked (kind, series, point); kind -1 before any.
+LRTTESTAPI graphrec::PartChoice FGselectedPart(UIObject* o);
 }  // namespace layoutrt

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "coresvc/tablelink.h"
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/runmode.h"

@@ -15,6 +15,7 @@
 #include "layoutrt/clipboard.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/aggregate.h"
+#include "uidriver/uidriver.h"
 
 namespace graphdraw_test {
 namespace {
@@ -578,6 +579,95 @@ TEST_F(GraphSummaries, ASummaryGraphIsTouchedByChangesAndRefreshed) {
   n.code = 3;
   EXPECT_EQ(0u, FOMnotify(graph, &n));
   EXPECT_EQ(FMrecord(d)->dataModel, n.link);
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+namespace ui = vrplat::uidriver;
+
+// The part menu offers the parts of the chart's kind; a pie one slice an entry.
+TEST(GraphMenu, TheChoicesFollowTheKindOfChart) {
+  const auto texts = [](int type, int series, int points) {
+    std::vector<std::string> out;
+    for (const gr::PartChoice& c : gr::partChoices(type, series, points)) out.push_back(c.text);
+    return out;
+  };
+  EXPECT_EQ((std::vector<std::string>{"Common Properties", "Title", "X Axis", "Y Axis", "1st Series", "2nd Series",
+                                      "Legend", "Background"}),
+            texts(1, 2, 4));
+  EXPECT_EQ((std::vector<std::string>{"Common Properties", "Title", "Left Wall", "Back Wall", "Base Floor",
+                                      "1st Series", "X Axis", "Y Axis", "Z Axis"}),
+            texts(12, 1, 4));
+  EXPECT_EQ("Legend", texts(14, 1, 4).back()) << "3-D area, stacked and rotated bars end with the legend";
+  const std::vector<gr::PartChoice> pie = gr::partChoices(20, 1, 21);
+  ASSERT_EQ(23u, pie.size());
+  EXPECT_EQ("10th Slice", pie[11].text) << "the twelfth entry";
+  EXPECT_EQ("21th Slice", pie[22].text);
+  EXPECT_EQ(40, pie[11].kind);
+  EXPECT_EQ(9, pie[11].point);
+  const std::vector<gr::PartChoice> bars = gr::partChoices(1, 3, 4);
+  EXPECT_EQ(22, bars[6].kind);
+  EXPECT_EQ(2, bars[6].series) << "the third series";
+  const std::vector<gr::PartChoice> walls = gr::partChoices(12, 1, 4);
+  EXPECT_EQ(16, walls[4].kind);
+  EXPECT_EQ(2, walls[4].point) << "the base floor is wall 2";
+  // Up on the first entry goes to the last, Down on the last to the first.
+  EXPECT_EQ(22, gr::menuStep(0, 23, -1));
+  EXPECT_EQ(0, gr::menuStep(22, 23, 1));
+  EXPECT_EQ(4, gr::menuStep(5, 23, -1));
+}
+
+// The menu picks the Graph's part: Up on the first entry picks the last (a pie's last slice),
+// which becomes the slice the Slice properties address; the point moves into the plot frame.
+// Cancel picks nothing.
+TEST_F(GraphPicture, ThePartMenuPicksThePartOfTheChart) {
+  UIManager* d = newDocument();
+  gr::Records pie = chart(20, 2);
+  UIObject* graph = graphOn(add(d, "Page", "Page1"), &pie);
+  ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
+  EXPECT_EQ(-1, layoutrt::FGselectedPart(graph).kind);
+  std::vector<std::string> listed;
+  ui::AddDialogRule({"", 28967},
+                    {ui::Run([&](HWND dialog) {
+                       HWND list = GetDlgItem(dialog, 1080);
+                       const int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+                       for (int i = 0; i < n; ++i) {
+                         char text[64] = {};
+                         SendMessageA(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+                         listed.push_back(text);
+                       }
+                     }),
+                     ui::Key(VK_UP), ui::PressButton(IDOK)},
+                    true);
+  LongPoint at{-1, -1};
+  std::uint32_t flags = 0;
+  EXPECT_EQ(33928, layoutrt::FGinspectPart(graph, &at, &flags));
+  EXPECT_EQ((std::vector<std::string>{"Common Properties", "Title", "1st Slice", "2nd Slice", "3rd Slice", "4th Slice"}),
+            listed);
+  EXPECT_EQ(0x10u, flags);
+  const gr::PartChoice part = layoutrt::FGselectedPart(graph);
+  EXPECT_EQ(40, part.kind);
+  EXPECT_EQ(3, part.point);
+  std::int16_t slice = 0;
+  ASSERT_EQ(0, UIOgetProperty(graph, kPRidCurrentSlice, &slice));
+  EXPECT_EQ(4, slice) << "the fourth slice";
+  EXPECT_GT(at.x, graph->left);
+  EXPECT_LT(at.x, graph->left + graph->width);
+  EXPECT_GT(at.y, graph->top);
+  EXPECT_LT(at.y, graph->top + graph->height);
+
+  ui::AddDialogRule({"", 28967}, {ui::PressButton(IDCANCEL)}, true);
+  flags = 0;
+  EXPECT_EQ(33929, layoutrt::FGinspectPart(graph, &at, &flags));
+  EXPECT_EQ(0u, flags);
+  EXPECT_EQ(40, layoutrt::FGselectedPart(graph).kind) << "the part picked before stays";
+  // An object that is no Graph has no part menu.
+  UIObject* box = add(d, "Box", "Box1");
+  EXPECT_EQ(33928, layoutrt::FGinspectPart(box, &at, &flags));
 }
 
 }  // namespace
