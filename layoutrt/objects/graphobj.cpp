@@ -356,6 +356,72 @@ UIObject* graphCreate(UIClassInfo* cls) {
 
 // Properties: the Graph's own paths change its records (and so what its chart draws); the others
 // are the placed object's. A frame must be one the object can take.
+// The binding properties: TableName (plain or in the title box), FieldName in a compound and its
+// aliases, RemoveField. The compound of a FieldName path, or 0 for a path that is none of them;
+// TableName answers kPRidTableName.
+std::uint8_t bindingPath(std::uint32_t code, bool* fieldName) {
+  const std::uint16_t leaf = std::uint16_t(code & 0xFFFF);
+  const std::uint8_t compound = std::uint8_t(code >> 16 & 31);
+  *fieldName = true;
+  switch (leaf) {
+    case kPRidSeriesName: return kPRidSeries;
+    case kPRidTitleBoxName: return kPRidTitleBox;
+    case kPRidXAxisName: return kPRidXAxis;
+    case kPRidYAxisName: return kPRidYAxis;
+    case kPRidZAxisName: return kPRidZAxis;
+    case kPRidFieldName: return compound ? compound : std::uint8_t(0xFF);
+    default: break;
+  }
+  *fieldName = false;
+  if (leaf == kPRidTableName && (compound == 0 || compound == kPRidTitleBox)) return kPRidTableName;
+  if (leaf == kPRidRemoveField && compound == 0) return kPRidRemoveField;
+  return 0;
+}
+// A report that runs takes no new bindings.
+bool runningReport(UIObject* o) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && (f->documentFlags & kFMDocReport) && !(f->documentFlags & kFMDocDesign) && (f->runState & kFMRunMode);
+}
+int putBinding(UIObject* o, graphrec::Records& r, std::uint8_t what, bool fieldName, const void* value) {
+  if (!value) return kPRIllegalValue;
+  UIManager* m = shapeForm(o);
+  int rc = 0;
+  if (what == kPRidRemoveField) {
+    std::int32_t v;
+    std::memcpy(&v, value, 4);
+    if (v) rc = graphrec::removeSeries(r, graphOf(o)->selection.series);
+  } else if (runningReport(o)) {
+    return kPRCannotAccess;
+  } else if (fieldName) {
+    rc = graphrec::defineField(m, r, graphOf(o)->selection.series, what, static_cast<const char*>(value));
+  } else {
+    rc = graphrec::defineTable(m, r, static_cast<const char*>(value));
+  }
+  if (rc) return rc;
+  if (int kept = keepRecords(o, r)) return kept;
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  return 0;
+}
+int getBinding(UIObject* o, const graphrec::Records& r, std::uint8_t what, bool fieldName, void* value) {
+  if (!value) return kPRIllegalValue;
+  UIManager* m = shapeForm(o);
+  if (what == kPRidRemoveField) {
+    std::memset(value, 0, 4);
+    return 0;
+  }
+  std::string text;
+  if (fieldName) {
+    text = graphrec::fieldNameOf(m, r, graphOf(o)->selection.series, what);
+  } else if (TableLink* link = graphrec::boundLink(m, r)) {
+    char name[256] = "";
+    FMfmtTable(link, name, 256, 0xA0);
+    text = name;
+  }
+  text = text.substr(0, 255);
+  std::memcpy(value, text.c_str(), text.size() + 1);
+  return 0;
+}
+
 int graphPut(UIObject* o, std::uint32_t code, void* value) {
   if (code == kPRidTouched) {
     if (!value) return kPRIllegalValue;
@@ -366,6 +432,8 @@ int graphPut(UIObject* o, std::uint32_t code, void* value) {
   }
   graphrec::Records records;
   if (!recordsOf(o, records)) return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+  bool fieldName = false;
+  if (const std::uint8_t what = bindingPath(code, &fieldName)) return putBinding(o, records, what, fieldName, value);
   if (FOBisFrameProperty(code)) {
     const FormFrame frame = frameOf(records);
     if (!value || !FOBputFrameProperty(o, &frame, code, value, 3)) return kPRIllegalValue;
@@ -387,6 +455,8 @@ int graphGet(UIObject* o, std::uint32_t code, void* value) {
   }
   graphrec::Records records;
   if (!recordsOf(o, records)) return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+  bool fieldName = false;
+  if (const std::uint8_t what = bindingPath(code, &fieldName)) return getBinding(o, records, what, fieldName, value);
   const graphrec::Names names = namesOf(o, records);
   const int rc = graphrec::getProperty(records, graphOf(o)->selection, &names, code, value);
   return rc == graphrec::kNotOwnProperty ? baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value) : rc;

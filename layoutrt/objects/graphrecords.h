@@ -151,6 +151,23 @@ LRTTESTAPI bool drawChart(const Records& r, const Collected* data, HDC dc, const
 // The rectangle of the computed chart's plot frame in the pixel rectangle; false without a chart.
 LRTTESTAPI bool plotFrameRect(const Records& r, const Collected* data, HDC dc, const RECT& px, RECT* out);
 
+// Bindings. The column count set, the bindings and text items beyond it dropped; the link the
+// Graph's bindings name (none when unbound); the table defined (its first usable field the
+// category, then for Tabular and 1-D Summary every further number a series, Sum or Count for the
+// summary kinds; for 2-D Summary the group and the value; an empty name clears the bindings):
+// 0, 33026 without a usable field, or the data model's error; a field named for the slot of a
+// compound (X axis the category; title box the group or first value; Y axis a new value column;
+// the current series) as "table.field" or "field", with "Sum(field)" and the like for the
+// summary kinds: 0, 33089 for a field the slot refuses, 33090 for a table not the Graph's,
+// 33858 for an operator where none is allowed; the field name bound at a slot; and the current
+// series' column removed (the later columns move down; not for 2-D Summary).
+LRTTESTAPI void setColumns(Records& r, std::uint16_t n);
+LRTTESTAPI TableLink* boundLink(UIManager* form, const Records& r);
+LRTTESTAPI int defineTable(UIManager* form, Records& r, const char* name);
+LRTTESTAPI int defineField(UIManager* form, Records& r, std::uint32_t series, std::uint8_t compound, const char* text);
+LRTTESTAPI std::string fieldNameOf(UIManager* form, const Records& r, std::uint32_t series, std::uint8_t compound);
+LRTTESTAPI int removeSeries(Records& r, std::uint32_t series);
+
 // The part menu: the parts of a chart offered for the property menu, by its chart kind (0 2-D
 // charts, 1 pies and columns, 2 3-D area, stacked and rotated bars, 3 other 3-D charts), one
 // entry a series (or for kind 1 a slice). A part is the chart engine's part kind with its

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "datafixture.h"
@@ -668,6 +669,78 @@ TEST_F(GraphPicture, ThePartMenuPicksThePartOfTheChart) {
   // An object that is no Graph has no part menu.
   UIObject* box = add(d, "Box", "Box1");
   EXPECT_EQ(33928, layoutrt::FGinspectPart(box, &at, &flags));
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// The table a Graph charts and the fields of its slots, set and read as its properties.
+TEST_F(GraphSummaries, TheTableAndTheFieldsOfTheSlots) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "READINGS",
+                                              {testsupport::ZqeField("Day", ZQE_FLD_DATE),
+                                               testsupport::ZqeField("Low", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("High", ZQE_FLD_NUMBER),
+                                               testsupport::ZqeField("Note", ZQE_FLD_ALPHA, 10)},
+                                              {}, {{"1/2/2026", "3", "9.5", "a"}, {"1/3/2026", "4", "8", "b"}}));
+  UIManager* d = formOver("READINGS");
+  UIObject* graph = graphOn(page, nullptr);
+  const auto text = [&](std::uint32_t code) {
+    char buffer[256] = "?";
+    EXPECT_EQ(0, UIOgetProperty(graph, code, buffer)) << code;
+    return std::string(buffer);
+  };
+  const auto set = [&](std::uint32_t code, const char* value) {
+    char buffer[256]{};
+    std::snprintf(buffer, sizeof buffer, "%s", value);
+    return UIOputProperty(graph, code, buffer);
+  };
+  // The field names of the value columns, series by series.
+  const auto columns = [&] {
+    const std::uint8_t* bytes = nullptr;
+    const std::size_t n = FMgetKeptBytes(graph, &bytes);
+    gr::Records r;
+    EXPECT_EQ(0, gr::readRecords(r, std::span<const std::uint8_t>(bytes, n)));
+    std::vector<std::string> out;
+    for (std::int16_t s = 1; s < r.columnCount(); ++s) {
+      EXPECT_EQ(0, UIOputProperty(graph, kPRidCurrentSeries, &s));
+      out.push_back(text(kPRidFieldName | kPRidSeries << 16));
+    }
+    return out;
+  };
+  EXPECT_EQ("", text(kPRidTableName)) << "a new Graph is unbound";
+  // A date and two numbers: the date the category, the numbers two series; the text is left.
+  ASSERT_EQ(0, set(kPRidTableName, "READINGS"));
+  EXPECT_NE(std::string::npos, text(kPRidTableName).find("READINGS")) << text(kPRidTableName);
+  EXPECT_EQ("Day", text(kPRidFieldName | kPRidXAxis << 16));
+  EXPECT_EQ("Day", text(kPRidXAxisName));
+  EXPECT_EQ((std::vector<std::string>{"Low", "High"}), columns());
+  Run(d);
+  std::vector<double> points;
+  ASSERT_TRUE(layoutrt::FMgraphDataPoints(graph, &points));
+  EXPECT_EQ((std::vector<double>{3, 9.5, 4, 8}), points);
+  FMdesignMode(d);
+
+  // Removing the last series leaves two columns; a Y-axis field adds a column.
+  std::int16_t second = 2;
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidCurrentSeries, &second));
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidRemoveField, std::vector<std::int32_t>{1}.data()));
+  EXPECT_EQ((std::vector<std::string>{"Low"}), columns());
+  ASSERT_EQ(0, set(kPRidYAxisName, "READINGS.High"));
+  EXPECT_EQ((std::vector<std::string>{"Low", "High"}), columns());
+  // Refused: an operator on a Tabular Graph, a field that is not there or that the slot cannot
+  // chart, a table that is not the Graph's.
+  EXPECT_EQ(33858, set(kPRidYAxisName, "Sum(High)"));
+  EXPECT_EQ(33089, set(kPRidYAxisName, "Nothing"));
+  EXPECT_EQ(33089, set(kPRidYAxisName, "Note"));
+  EXPECT_EQ(33090, set(kPRidYAxisName, "ELSEWHERE.High"));
+  EXPECT_EQ((std::vector<std::string>{"Low", "High"}), columns()) << "nothing changed";
+  // An empty name clears the bindings.
+  ASSERT_EQ(0, set(kPRidTableName, ""));
+  EXPECT_EQ("", text(kPRidTableName));
+  EXPECT_EQ("", text(kPRidXAxisName));
 }
 
 }  // namespace
