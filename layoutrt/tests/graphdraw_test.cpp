@@ -13,6 +13,7 @@
 #include "layoutrt/listbutton.h"
 #include "objsvc/methods.h"
 #include "graphrecords.h"
+#include "picturefile.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/aggregate.h"
@@ -741,6 +742,53 @@ TEST_F(GraphSummaries, TheTableAndTheFieldsOfTheSlots) {
   ASSERT_EQ(0, set(kPRidTableName, ""));
   EXPECT_EQ("", text(kPRidTableName));
   EXPECT_EQ("", text(kPRidXAxisName));
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// A published Graph's picture: a JPEG in the publication's folder under the Graph's own name,
+// the BMP made on the way removed; each Graph its own file.
+TEST_F(GraphSummaries, AGraphsPictureIsAJpegFileOfItsOwnName) {
+  Orders("ORDERS", 3);
+  UIManager* d = formOver("ORDERS");
+  const gr::Records r = boundChart(1, 3, 3);
+  UIObject* first = graphOn(page, &r);
+  UIObject* second = add(page, "Graph", "Chart2");
+  second->left = 5000;
+  second->width = 2000;
+  second->height = 1500;
+  Run(d);
+  std::string file;
+  ASSERT_EQ(0, layoutrt::FMwriteObjectPicture(first, work.c_str(), &file));
+  EXPECT_EQ("Chart1.jpg", file);
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Path("Chart1.bmp").c_str())) << "the BMP is removed";
+  std::FILE* jpeg = std::fopen((hostRoot + "/work/Chart1.jpg").c_str(), "rb");
+  ASSERT_TRUE(jpeg);
+  unsigned char head[3] = {};
+  EXPECT_EQ(3u, std::fread(head, 1, 3, jpeg));
+  std::fclose(jpeg);
+  EXPECT_EQ(0xFF, head[0]);
+  EXPECT_EQ(0xD8, head[1]) << "a JPEG file";
+  ASSERT_EQ(0, layoutrt::FMwriteObjectPicture(second, (work + "\\").c_str(), &file));
+  EXPECT_EQ("Chart2.jpg", file);
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Path("Chart2.jpg").c_str()));
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Path("Chart1.jpg").c_str())) << "each Graph its own";
+  // A folder that cannot take the file writes nothing.
+  EXPECT_EQ(33042, layoutrt::FMwriteObjectPicture(first, Path("missing\\deeper").c_str(), &file));
+}
+
+TEST(GraphPictureName, PathCharactersLeaveTheName) {
+  struct Case {
+    const char* name;
+    const char* base;
+  };
+  for (const Case& c : {Case{"Chart1", "Chart1"}, Case{"d:\\x/y", "dxy"}, Case{"a*b?c\"<>|", "abc"}, Case{"::", "picture"},
+                        Case{"", "picture"}})
+    EXPECT_EQ(c.base, layoutrt::FMpictureBaseName(c.name)) << c.name;
 }
 
 }  // namespace
