@@ -12,6 +12,7 @@
 #include "coresvc/bitmap.h"
 #include "internal.h"
 #include "layoutrt/clipboard.h"
+#include "layoutrt/rtfdoc.h"
 #include "shapeops.h"
 
 namespace layoutrt {
@@ -139,6 +140,31 @@ int FMwriteObjectPicture(UIObject* o, const char* folder, std::string* file) {
     }
   }
   DeleteObject(picture);
+  return rc;
+}
+
+bool FMpublishesPicture(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeGraph; }
+
+int FMrtfObjectPicture(BIOSTRUCT* stream, RtfDoc* doc, UIObject* o) {
+  UIManager* m = o ? shapeForm(o) : nullptr;
+  HBITMAP picture = nullptr;
+  if (!m || FMobjectsToBitmap(m, &picture, 1, &o) || !picture) return 0;
+  BitmapRec* record = Bitmap_new();
+  HDC dc = GetDC(nullptr);
+  const bool made = record && Bitmap_fromDDB(record, picture, nullptr, dc);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(picture);
+  int rc = 0;
+  if (made) {
+    LongRect bounds{};
+    GlobalObjectBounds(o, &bounds);
+    const SIZE size{bounds.right - bounds.left, bounds.bottom - bounds.top};
+    if (const BITMAPINFOHEADER* dib = Bitmap_lock(record)) {
+      rc = WriteRtfDibPicture(stream, doc, dib, &size, nullptr);
+      Bitmap_unlock(record);
+    }
+  }
+  if (record) Bitmap_free(record);
   return rc;
 }
 

@@ -6,6 +6,8 @@
 #include "layoutrt/layoutrtapi.h"
 
 struct UIObject;
+struct BIOSTRUCT;
+struct RtfDoc;
 
 namespace layoutrt {
 // Writes the object's picture into the folder as "<name>.jpg", its name without the characters a
@@ -16,4 +18,9 @@ namespace layoutrt {
 LRTTESTAPI int FMwriteObjectPicture(UIObject* o, const char* folder, std::string* file);
 // An object's name as a file name: the characters \ / : * ? " < > | and controls removed.
 LRTTESTAPI std::string FMpictureBaseName(const char* name);
+// Whether the object publishes as its picture (a Graph).
+LRTTESTAPI bool FMpublishesPicture(const UIObject* o);
+// The object's picture as an RTF picture at its size: 0, or the RTF writer's error; nothing
+// is written when no picture can be drawn.
+LRTTESTAPI int FMrtfObjectPicture(BIOSTRUCT* stream, RtfDoc* doc, UIObject* o);
 }  // namespace layoutrt

@@ -31,6 +31,7 @@
 #include "layoutrt/reportmode.h"
 #include "layoutrt/rtfdoc.h"
 #include "layoutrt/shapes.h"
+#include "picturefile.h"
 #include "reportfiles.h"
 #include "reportshown.h"
 #include "richtext/richtext.h"
@@ -294,7 +295,7 @@ int rtfBitmap(BIOSTRUCT* s, RtfDoc* doc, UIObject* o) {
 // A Text object whose text lays out in more than one line, and a picture, stand in a paragraph
 // of their own.
 bool fitsOneLine(UIObject* o) {
-  if (isBitmap(o)) return false;
+  if (isBitmap(o) || FMpublishesPicture(o)) return false;
   if (!isTextObject(o)) return true;
   const FMtextEditorHooks* hooks = FMtextEditorHooksOf();
   return !hooks || !hooks->exportRtf || hooks->exportRtf(o, nullptr, nullptr, 0x40) != 0;
@@ -361,6 +362,7 @@ int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& co
     if (FormField* f = FFfield(o.object)) return rtfField(s, doc, f, fieldText(page, f, *o.placed));
     if (isTextObject(o.object)) return rtfTextObject(s, doc, o.object);
     if (isBitmap(o.object)) return rtfBitmap(s, doc, o.object);
+    if (FMpublishesPicture(o.object)) return FMrtfObjectPicture(s, doc, o.object);
     return 0;
   };
   for (std::size_t r = 0; r < rows.size(); ++r) {
