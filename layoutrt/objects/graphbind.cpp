@@ -199,3 +199,61 @@ int removeSeries(Records& r, std::uint32_t series) {
 }
 
 }  // namespace layoutrt::graphrec
+
+namespace layoutrt::graphrec {
+
+int changeKind(UIManager* form, Records& r, int kind) {
+  if (kind < 1 || kind > 3) return kPRIllegalValue;
+  const int old = r.bindKind();
+  if (kind == old) return 0;
+  // The bindings as they are: the category, and the values (for 2-D Summary the summarised one).
+  const Binding* category = nullptr;
+  std::vector<Binding> values;
+  for (const Binding& b : r.bindings) {
+    if (b.column == 0) category = &b;
+    else if (old == kBind2DSummary ? b.column == 2 : true) values.push_back(b);
+  }
+  const Binding keptCategory = category ? *category : Binding{};
+  const bool hasCategory = category != nullptr;
+  std::vector<Binding> converted;
+  for (Binding v : values) {
+    TableLink* link = form ? linkOf(form, v) : nullptr;
+    // The field's own type (a summary's binding holds its result's type); the one held while
+    // the table is not open.
+    std::uint16_t type = link ? FMfieldType(link, v.field) : 0;
+    if (!type) type = v.valueType;
+    if (kind == 1) {
+      // Tabular charts the fields themselves: numbers only, without operator.
+      if (!numeric(type)) continue;
+      v.summary = 0;
+      v.valueType = type;
+    } else if (!v.summary) {
+      v.summary = FFaggAllowsType(type, kFBSum) ? std::uint8_t(kFBSum) : std::uint8_t(kFBCount);
+      v.valueType = FFsummaryType(v.summary, type, link ? FMfieldSubType(link, v.field) : 0);
+    }
+    converted.push_back(v);
+    if (old == kBind2DSummary || kind == kBind2DSummary) break;  // one summarised value
+  }
+  r.main[30] = std::uint8_t((r.main[30] & ~0x7) | kind);
+  r.bindings.clear();
+  if (kind == kBind2DSummary) {
+    setColumns(r, std::uint16_t(std::max<int>(r.word(24), 1) + 1));
+    if (hasCategory) r.bindings.push_back(keptCategory);
+    if (!converted.empty()) {
+      converted[0].column = 2;
+      r.bindings.push_back(converted[0]);
+    }
+    return 0;
+  }
+  // Without a value the Graph keeps room for MaxGroups series.
+  const std::size_t count = std::min(converted.size(), kMostValues);
+  setColumns(r, std::uint16_t(count ? count + 1 : std::size_t(std::max<int>(r.word(24), 1)) + 1));
+  if (hasCategory) r.bindings.push_back(keptCategory);
+  for (std::size_t c = 0; c < count; ++c) {
+    converted[c].column = std::uint16_t(c + 1);
+    r.bindings.push_back(converted[c]);
+  }
+  return 0;
+}
+
+}  // namespace layoutrt::graphrec

@@ -434,6 +434,18 @@ int graphPut(UIObject* o, std::uint32_t code, void* value) {
   if (!recordsOf(o, records)) return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
   bool fieldName = false;
   if (const std::uint8_t what = bindingPath(code, &fieldName)) return putBinding(o, records, what, fieldName, value);
+  if (code == kPRidBindType) {
+    if (!value) return kPRIllegalValue;
+    std::int16_t kind;
+    std::memcpy(&kind, value, 2);
+    if (int rc = graphrec::changeKind(shapeForm(o), records, kind)) return rc;
+    // The summary kinds mark the object as bound to summaries.
+    FormObj* placed = static_cast<FormObj*>(o);
+    placed->formFlags = kind == 1 ? placed->formFlags & ~kFOSummaryObject : placed->formFlags | kFOSummaryObject;
+    if (int kept = keepRecords(o, records)) return kept;
+    UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+    return 0;
+  }
   if (FOBisFrameProperty(code)) {
     const FormFrame frame = frameOf(records);
     if (!value || !FOBputFrameProperty(o, &frame, code, value, 3)) return kPRIllegalValue;

@@ -167,6 +167,10 @@ LRTTESTAPI int defineTable(UIManager* form, Records& r, const char* name);
 LRTTESTAPI int defineField(UIManager* form, Records& r, std::uint32_t series, std::uint8_t compound, const char* text);
 LRTTESTAPI std::string fieldNameOf(UIManager* form, const Records& r, std::uint32_t series, std::uint8_t compound);
 LRTTESTAPI int removeSeries(Records& r, std::uint32_t series);
+// The binding kind changed (1 Tabular, 2 1-D Summary, 3 2-D Summary), the bindings converted:
+// to Tabular the values of numbers without operator; to a summary kind each value with Sum where
+// it applies, else Count; from or to 2-D Summary the one summarised value, the group empty.
+LRTTESTAPI int changeKind(UIManager* form, Records& r, int kind);
 
 // The part menu: the parts of a chart offered for the property menu, by its chart kind (0 2-D
 // charts, 1 pies and columns, 2 3-D area, stacked and rotated bars, 3 other 3-D charts), one

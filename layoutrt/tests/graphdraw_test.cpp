@@ -793,3 +793,52 @@ TEST(GraphPictureName, PathCharactersLeaveTheName) {
 
 }  // namespace
 }  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// The binding kind changed converts the bindings: a text series of a Tabular Graph becomes a
+// Count, a number a Sum; back to Tabular the text goes; to 2-D Summary the first value is the
+// summarised one and the group is empty. The summary kinds chart their summaries.
+TEST_F(GraphSummaries, ChangingTheBindingKindConvertsTheBindings) {
+  Sales();
+  UIManager* d = formOver("SALES");
+  gr::Records tabular = chart(1, 3);
+  tabular.bindings = {{0, 1, 1, 2, 0, 0}, {1, 1, 6, 4, 0, 0}, {2, 1, 1, 2, 0, 0}};  // Region; Amount, Region
+  UIObject* graph = graphOn(page, &tabular);
+  const auto held = [&] {
+    const std::uint8_t* bytes = nullptr;
+    const std::size_t n = FMgetKeptBytes(graph, &bytes);
+    gr::Records r;
+    EXPECT_EQ(0, gr::readRecords(r, std::span<const std::uint8_t>(bytes, n)));
+    return r;
+  };
+  const auto operators = [&] {
+    std::vector<std::pair<int, int>> out;  // column, operator
+    for (const gr::Binding& b : held().bindings) out.push_back({b.column, b.summary});
+    return out;
+  };
+  const auto kind = [&](std::int16_t k) { return UIOputProperty(graph, kPRidBindType, &k); };
+  ASSERT_EQ(0, kind(2));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {1, kRPSum}, {2, kRPCount}}), operators());
+  EXPECT_TRUE(static_cast<FormObj*>(graph)->formFlags & 0x800) << "bound to summaries";
+  Run(d);
+  std::vector<double> points;
+  ASSERT_TRUE(layoutrt::FMgraphDataPoints(graph, &points));
+  // The blank region's Amount, North's and South's Amounts and Regions (the blank region counts
+  // no Region: no value).
+  EXPECT_EQ((std::vector<double>{1, 20, 3, 5, 1}), points);
+  FMdesignMode(d);
+  ASSERT_EQ(0, kind(1));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {1, 0}}), operators()) << "the text series goes";
+  EXPECT_EQ(2, held().columnCount());
+  EXPECT_FALSE(static_cast<FormObj*>(graph)->formFlags & 0x800);
+  ASSERT_EQ(0, kind(3));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {2, kRPSum}}), operators()) << "no group yet";
+  ASSERT_EQ(0, kind(2));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {1, kRPSum}}), operators());
+  EXPECT_EQ(33858, kind(5));
+}
+
+}  // namespace
+}  // namespace graphdraw_test
