@@ -112,45 +112,36 @@ int defineTable(UIManager* form, Records& r, const char* name) {
   return 0;
 }
 
-int defineField(UIManager* form, Records& r, std::uint32_t series, std::uint8_t compound, const char* text) {
-  if (!form || !text) return kPRIllegalValue;
-  const bool twoD = r.bindKind() == kBind2DSummary, tabular = r.bindKind() == 1;
-  // The slot of the path: the category (X axis), the group or the first value (title box), a new
-  // value column (Y axis), the current series; none for another compound.
+namespace {
+// The slot of a compound: the category (X axis), the group or the first value (title box), a
+// new value column (Y axis, column -1), the current series; false for another compound.
+bool slotOf(const Records& r, std::uint32_t series, std::uint8_t compound, Slot* slot, int* column) {
+  const bool twoD = r.bindKind() == kBind2DSummary;
+  switch (compound) {
+    case kPRidXAxis: *slot = Slot::Category, *column = 0; return true;
+    case kPRidTitleBox: *slot = twoD ? Slot::Group : Slot::Value, *column = 1; return true;
+    case kPRidYAxis: *slot = Slot::Value, *column = twoD ? 2 : -1; return true;
+    case kPRidSeries: *slot = Slot::Value, *column = twoD ? 2 : int(series) + 1; return true;
+    default: return false;
+  }
+}
+// Binds a field of the link (with an operator, or 0) at the compound's slot, checked against
+// the slot's rules; no link clears the slot.
+int bindSlot(UIManager* form, Records& r, std::uint32_t series, std::uint8_t compound, TableLink* link,
+             std::uint16_t number, int op) {
+  const bool tabular = r.bindKind() == 1;
   Slot slot;
   int column;
-  switch (compound) {
-    case kPRidXAxis: slot = Slot::Category, column = 0; break;
-    case kPRidTitleBox: slot = twoD ? Slot::Group : Slot::Value, column = 1; break;
-    case kPRidYAxis: slot = Slot::Value, column = twoD ? 2 : -1; break;
-    case kPRidSeries: slot = Slot::Value, column = twoD ? 2 : int(series) + 1; break;
-    default: return 0;
-  }
+  if (!slotOf(r, series, compound, &slot, &column)) return 0;
   if (column >= 0 && std::size_t(column) >= r.bindingSlots()) return kNoSlot;
-  std::array<char, 256> tableText{}, fieldText{};
-  char* table = tableText.data();
-  char* field = fieldText.data();
-  int op = 0;
-  FMparseFieldRef(text, table, field, &op);
-  // A name alone is the field's.
-  if (!field[0] && table[0]) std::swap(table, field);
-  if (!field[0]) {
+  if (!link) {
     if (column >= 0) std::erase_if(r.bindings, [&](const Binding& b) { return b.column == column; });
     return 0;
   }
   if (op && (slot == Slot::Category || tabular)) return kPRIllegalValue;
-  TableLink* link = nullptr;
-  if (table[0]) {
-    link = FMtableFromName(form, table, 1);
-    if (!link) return kInvalidTable;
-    // A Graph charts one table: a field of another is refused.
-    if (TableLink* bound = boundLink(form, r); bound && bound != link) return kInvalidTable;
-  } else {
-    link = boundLink(form, r);
-    if (!link) return kPRIllegalValue;
-  }
-  const std::uint16_t number = FMfieldNumber(link, field, 0);
-  if (!number) return kInvalidField;
+  // A Graph charts one table: a field of another is refused.
+  if (TableLink* bound = boundLink(form, r); bound && bound != link) return kInvalidTable;
+  if (!number || (link->cursorProps.fields && number > link->cursorProps.fields)) return kInvalidField;
   const std::uint16_t type = FMfieldType(link, number);
   if (op ? !FFaggAllowsType(type, std::uint32_t(op)) : !accepts(slot, type, r.chartType())) return kInvalidField;
   if (!tabular && slot == Slot::Value && !op) op = defaultOperator(link, number);
@@ -167,6 +158,55 @@ int defineField(UIManager* form, Records& r, std::uint32_t series, std::uint8_t 
   r.bindings.push_back(bindingTo(link, std::uint16_t(column), number, std::uint8_t(op)));
   std::sort(r.bindings.begin(), r.bindings.end(), [](const Binding& a, const Binding& b) { return a.column < b.column; });
   return 0;
+}
+}  // namespace
+
+int defineField(UIManager* form, Records& r, std::uint32_t series, std::uint8_t compound, const char* text) {
+  if (!form || !text) return kPRIllegalValue;
+  std::array<char, 256> tableText{}, fieldText{};
+  char* table = tableText.data();
+  char* field = fieldText.data();
+  int op = 0;
+  FMparseFieldRef(text, table, field, &op);
+  // A name alone is the field's.
+  if (!field[0] && table[0]) std::swap(table, field);
+  if (!field[0]) return bindSlot(form, r, series, compound, nullptr, 0, 0);
+  TableLink* link = nullptr;
+  if (table[0]) {
+    link = FMtableFromName(form, table, 1);
+    if (!link) return kInvalidTable;
+  } else {
+    link = boundLink(form, r);
+    if (!link) return kPRIllegalValue;
+  }
+  const std::uint16_t number = FMfieldNumber(link, field, 0);
+  if (!number) return kInvalidField;
+  return bindSlot(form, r, series, compound, link, number, op);
+}
+
+int defineBinding(UIManager* form, Records& r, std::uint32_t series, std::uint8_t compound, const FieldBinding* b) {
+  if (!form) return kPRIllegalValue;
+  if (!b || b->kind != kFBTable || !b->tableLink) return bindSlot(form, r, series, compound, nullptr, 0, 0);
+  return bindSlot(form, r, series, compound, b->tableLink, b->fieldNumber, int(b->summaryOp));
+}
+
+bool bindingOf(UIManager* form, const Records& r, std::uint32_t series, std::uint8_t compound, FieldBinding* out) {
+  Slot slot;
+  int column;
+  if (!form || !out || !slotOf(r, series, compound, &slot, &column)) return false;
+  if (column < 0) column = r.bindKind() == kBind2DSummary ? 2 : 1;
+  for (const Binding& b : r.bindings)
+    if (b.column == column)
+      if (TableLink* link = linkOf(form, b)) {
+        *out = FieldBinding{};
+        out->kind = kFBTable;
+        out->tableLink = link;
+        out->fieldNumber = b.field;
+        out->valueType = b.valueType;
+        out->summaryOp = b.summary;
+        return true;
+      }
+  return false;
 }
 
 std::string fieldNameOf(UIManager* form, const Records& r, std::uint32_t series, std::uint8_t compound) {

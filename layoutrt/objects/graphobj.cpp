@@ -16,6 +16,7 @@
 #include "internal.h"
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/data.h"
+#include "layoutrt/field.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
 #include "maker/txtlist.h"
@@ -42,6 +43,7 @@ struct FormGraph : FormObj {
   std::uint32_t state;            // kGraphDataStale
   GraphCache* cache;              // null until the Graph collects in a running form
   graphrec::PartChoice* part;     // the part last picked from the part menu; null before
+  FieldBinding* binding;          // the binding DefineField last read; null before
 };
 FormGraph* graphOf(UIObject* o) { return static_cast<FormGraph*>(o); }
 // The collected data no longer show the records: collect again before the next draw.
@@ -53,6 +55,8 @@ void dropCache(UIObject* o) {
 void dropPart(UIObject* o) {
   delete graphOf(o)->part;
   graphOf(o)->part = nullptr;
+  delete graphOf(o)->binding;
+  graphOf(o)->binding = nullptr;
 }
 
 constexpr std::uint16_t kTagEnd = 0;
@@ -347,6 +351,7 @@ UIObject* graphCreate(UIClassInfo* cls) {
   graphOf(o)->state = 0;
   graphOf(o)->cache = nullptr;
   graphOf(o)->part = nullptr;
+  graphOf(o)->binding = nullptr;
   if (keepRecords(o, graphrec::newRecords())) {
     UIop<UIOdestroyOp>(o, kSlotDestroy)(o);
     return nullptr;
@@ -434,6 +439,17 @@ int graphPut(UIObject* o, std::uint32_t code, void* value) {
   if (!recordsOf(o, records)) return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
   bool fieldName = false;
   if (const std::uint8_t what = bindingPath(code, &fieldName)) return putBinding(o, records, what, fieldName, value);
+  if ((code & 0xFFFF) == kPRidDefineField) {
+    if (!value) return kPRIllegalValue;
+    if (runningReport(o)) return kPRCannotAccess;
+    const FieldBinding* b = *static_cast<FieldBinding* const*>(value);
+    if (int rc = graphrec::defineBinding(shapeForm(o), records, graphOf(o)->selection.series,
+                                         std::uint8_t(code >> 16 & 31), b))
+      return rc;
+    if (int kept = keepRecords(o, records)) return kept;
+    UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+    return 0;
+  }
   if (code == kPRidBindType) {
     if (!value) return kPRIllegalValue;
     std::int16_t kind;
@@ -469,6 +485,18 @@ int graphGet(UIObject* o, std::uint32_t code, void* value) {
   if (!recordsOf(o, records)) return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
   bool fieldName = false;
   if (const std::uint8_t what = bindingPath(code, &fieldName)) return getBinding(o, records, what, fieldName, value);
+  if ((code & 0xFFFF) == kPRidDefineField) {
+    // A pointer to the binding of the path's slot, null when it holds none.
+    if (!value) return kPRIllegalValue;
+    FormGraph* g = graphOf(o);
+    if (!g->binding) g->binding = new (std::nothrow) FieldBinding{};
+    FieldBinding* out = g->binding && graphrec::bindingOf(shapeForm(o), records, g->selection.series,
+                                                          std::uint8_t(code >> 16 & 31), g->binding)
+                            ? g->binding
+                            : nullptr;
+    std::memcpy(value, &out, sizeof out);
+    return 0;
+  }
   const graphrec::Names names = namesOf(o, records);
   const int rc = graphrec::getProperty(records, graphOf(o)->selection, &names, code, value);
   return rc == graphrec::kNotOwnProperty ? baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value) : rc;
@@ -552,6 +580,7 @@ UIObject* graphClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   if (copy) {
     graphOf(copy)->cache = nullptr;
     graphOf(copy)->part = nullptr;
+    graphOf(copy)->binding = nullptr;
     graphOf(copy)->state = 0;
   }
   return copy;

@@ -15,6 +15,7 @@
 #include "internal.h"
 
 class GraphRec;
+struct FieldBinding;
 
 namespace layoutrt::graphrec {
 
@@ -167,6 +168,13 @@ LRTTESTAPI int defineTable(UIManager* form, Records& r, const char* name);
 LRTTESTAPI int defineField(UIManager* form, Records& r, std::uint32_t series, std::uint8_t compound, const char* text);
 LRTTESTAPI std::string fieldNameOf(UIManager* form, const Records& r, std::uint32_t series, std::uint8_t compound);
 LRTTESTAPI int removeSeries(Records& r, std::uint32_t series);
+// The same slots through a field binding (DefineField): a table field of the binding's link with
+// its operator is bound, any other binding clears the slot; and the binding a slot holds (false
+// when it holds none).
+LRTTESTAPI int defineBinding(UIManager* form, Records& r, std::uint32_t series, std::uint8_t compound,
+                             const FieldBinding* b);
+LRTTESTAPI bool bindingOf(UIManager* form, const Records& r, std::uint32_t series, std::uint8_t compound,
+                          FieldBinding* out);
 // The binding kind changed (1 Tabular, 2 1-D Summary, 3 2-D Summary), the bindings converted:
 // to Tabular the values of numbers without operator; to a summary kind each value with Sum where
 // it applies, else Count; from or to 2-D Summary the one summarised value, the group empty.

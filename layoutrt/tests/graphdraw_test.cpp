@@ -738,6 +738,27 @@ TEST_F(GraphSummaries, TheTableAndTheFieldsOfTheSlots) {
   EXPECT_EQ(33089, set(kPRidYAxisName, "Note"));
   EXPECT_EQ(33090, set(kPRidYAxisName, "ELSEWHERE.High"));
   EXPECT_EQ((std::vector<std::string>{"Low", "High"}), columns()) << "nothing changed";
+  // DefineField reads and sets a slot's binding.
+  FieldBinding* held = nullptr;
+  ASSERT_EQ(0, UIOgetProperty(graph, kPRidDefineField | kPRidXAxis << 16, &held));
+  ASSERT_TRUE(held);
+  EXPECT_EQ(1, held->fieldNumber) << "Day";
+  FieldBinding high = *held;
+  high.fieldNumber = 3;
+  FieldBinding* given = &high;
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidDefineField | kPRidSeries << 16, &given));
+  EXPECT_EQ((std::vector<std::string>{"Low", "High"}), columns()) << "the current series, the second";
+  std::int16_t one = 1;
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidCurrentSeries, &one));
+  high.fieldNumber = 4;  // Note: a text is no series
+  EXPECT_EQ(33089, UIOputProperty(graph, kPRidDefineField | kPRidSeries << 16, &given));
+  FieldBinding none{};
+  FieldBinding* cleared = &none;
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidDefineField | kPRidSeries << 16, &cleared));
+  EXPECT_EQ((std::vector<std::string>{"", "High"}), columns());
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidCurrentSeries, &one));
+  ASSERT_EQ(0, UIOgetProperty(graph, kPRidDefineField | kPRidSeries << 16, &held));
+  EXPECT_EQ(nullptr, held) << "an empty slot";
   // An empty name clears the bindings.
   ASSERT_EQ(0, set(kPRidTableName, ""));
   EXPECT_EQ("", text(kPRidTableName));
