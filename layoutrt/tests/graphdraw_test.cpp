@@ -626,7 +626,7 @@ TEST(GraphMenu, TheChoicesFollowTheKindOfChart) {
 // The menu picks the Graph's part: Up on the first entry picks the last (a pie's last slice),
 // which becomes the slice the Slice properties address; the point moves into the plot frame.
 // Cancel picks nothing.
-TEST_F(GraphPicture, ThePartMenuPicksThePartOfTheChart) {
+TEST_F(GraphPicture, TheMenuOfTheChartsPiecesPicksOne) {
   UIManager* d = newDocument();
   gr::Records pie = chart(20, 2);
   UIObject* graph = graphOn(add(d, "Page", "Page1"), &pie);
