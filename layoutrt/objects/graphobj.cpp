@@ -17,6 +17,7 @@
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
+#include "layoutrt/propmenu.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
 #include "maker/txtlist.h"
@@ -266,6 +267,12 @@ void graphAction(UIObject* o, void* event) {
   auto* e = static_cast<kelActionEvent*>(event);
   if (FMeventFailed(nullptr, e)) return;
   const int action = int(e->actionId & 0xFFFF);
+  // The run-mode property menu of the Graph, its part menu first.
+  constexpr int kInspect = 2577;
+  if (action == kInspect && shapeForm(o)) {
+    e->errorCode = FDMinspectObject(shapeForm(o), o, nullptr, 0);
+    return;
+  }
   graphrec::Records records;
   const bool bound = recordsOf(o, records) && !records.bindings.empty();
   std::int64_t shift = 0;
@@ -696,6 +703,7 @@ void FMsetupGraphClass(UIClassInfo* cls) {
   cls->objectSize = sizeof(FormGraph);
   FMsetOwnHandler(kFMTypeGraph, kEvCanArrive, graphCanArrive);
   FMsetOwnHandler(kFMTypeGraph, kEvAction, graphAction);
+
 }
 
 }  // namespace layoutrt

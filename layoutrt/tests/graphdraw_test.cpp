@@ -863,3 +863,24 @@ TEST_F(GraphSummaries, ChangingTheBindingKindConvertsTheBindings) {
 
 }  // namespace
 }  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// The Inspect action of a running Graph opens its part menu first; Cancel there ends it.
+TEST_F(GraphSummaries, InspectingARunningGraphOpensItsPartMenu) {
+  Orders("ORDERS", 3);
+  UIManager* d = formOver("ORDERS");
+  const gr::Records r = boundChart(1, 3, 3);
+  UIObject* graph = graphOn(page, &r);
+  graph->objectFlags |= kUIOVisible;
+  ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
+  Run(d);
+  int shown = 0;
+  ui::AddDialogRule({"", 28967}, {ui::Run([&](HWND) { ++shown; }), ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(0, FDMdoAction(d, graph, 2577));
+  EXPECT_EQ(1, shown) << "the part menu, cancelled";
+}
+
+}  // namespace
+}  // namespace graphdraw_test
