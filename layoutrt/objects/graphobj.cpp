@@ -537,6 +537,19 @@ std::uint32_t graphNotify(UIObject* o, FOnotice* n) {
       n->field = 0;
       n->value = 0;
       return 0;
+    case 10: {  // each bound binding reported: the fields the Graph uses
+      UIManager* m = shapeForm(o);
+      for (const graphrec::Binding& b : records.bindings) {
+        if (!n->report) break;
+        TableLink* link = m && b.tableId ? FMtableFromID(m, b.tableId) : nullptr;
+        if (!link || !b.field) continue;
+        n->link = link;
+        n->field = b.field;
+        n->value = 0;
+        n->report(o, n);
+      }
+      return base();
+    }
     case 4:  // the data model changed or was bound again
     case 6:
     case 11:

@@ -576,6 +576,15 @@ TEST_F(GraphSummaries, ASummaryGraphIsTouchedByChangesAndRefreshed) {
   n.code = 32;
   FMnotify(d, &n);
   EXPECT_EQ(0, touched());
+  // Notice 10 reports each bound field.
+  static std::vector<std::pair<TableLink*, int>> reported;
+  reported.clear();
+  n = FOnotice{};
+  n.code = 10;
+  n.report = [](UIObject*, FOnotice* r) { reported.push_back({r->link, r->field}); };
+  FOMnotify(graph, &n);
+  EXPECT_EQ((std::vector<std::pair<TableLink*, int>>{{FMrecord(d)->dataModel, 2}, {FMrecord(d)->dataModel, 4}}),
+            reported);
   // Notice 3 names the link the Graph's data come from.
   n = FOnotice{};
   n.code = 3;
