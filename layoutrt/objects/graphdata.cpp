@@ -3,6 +3,7 @@
 // stays where it is.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "coresvc/tablelink.h"
@@ -42,7 +43,15 @@ bool readColumn(TableLink* link, std::uint16_t field, bool asText, double* numbe
   NewValueProp(&v);
   NewValueProp(&out);
   bool got = false;
-  if (FMfieldGetValueProp(link, field, &v) == 0 && !(v.flags & kVPEmpty) &&
+  // A link of the form reads through the form; a report run's own link (which the form does not
+  // read) from its record buffer.
+  bool read = FMfieldGetValueProp(link, field, &v) == 0 && !(v.flags & kVPEmpty);
+  if (!read) {
+    FreeValueProp(&v);
+    NewValueProp(&v);
+    read = RPFieldValueProp(link, field, &v) == 0;
+  }
+  if (read && !(v.flags & kVPEmpty) &&
       ((v.type >= kVTLogical && v.type <= kVTText) || v.type == kVTTimestamp) &&
       ConvertValueProp(&v, &out, asText ? kVTText : kVTNumber, 0, nullptr) == 0 && !(out.flags & kVPEmpty)) {
     if (asText) {
@@ -58,6 +67,45 @@ bool readColumn(TableLink* link, std::uint16_t field, bool asText, double* numbe
   return got;
 }
 
+
+// The record a link stands on as point p of the data: column 0 the category label (for XY charts
+// the X value that ends the row), the other columns the values; a column whose link is none is
+// missing.
+void readRow(TableLink* at, const std::vector<TableLink*>& links, const std::vector<std::uint16_t>& fields, int type,
+             Collected& out, std::size_t p) {
+  double* row = out.values.data() + p * out.perRow;
+  for (std::size_t c = 0; c < links.size(); ++c) {
+    double v = kMissingValue;
+    std::string text;
+    TableLink* link = links[c] ? at : nullptr;
+    if (c == 0 && type != kChartXY) {
+      if (readColumn(link, fields[0], true, &v, &text)) out.labels[p] = text.substr(0, kLabelChars);
+      continue;
+    }
+    if (!readColumn(link, fields[c], false, &v, &text)) v = kMissingValue;
+    // XY rows end with the X value of column 0.
+    const std::size_t place = type == kChartXY ? (c == 0 ? out.perRow - 1 : c - 1) : c - 1;
+    row[place] = v;
+  }
+}
+
+// The columns' links and fields of a Tabular Graph in its form and the link they come from (one
+// table: a column bound to another link counts as missing); none when no column names a link.
+TableLink* columnsOf(UIManager* form, const Records& r, std::vector<TableLink*>* links, std::vector<std::uint16_t>* fields) {
+  links->assign(std::size_t(std::max<int>(r.columnCount(), 0)), nullptr);
+  fields->assign(links->size(), 0);
+  TableLink* source = nullptr;
+  for (const Binding& g : r.bindings) {
+    if (g.column >= links->size()) continue;
+    TableLink* link = FMtableFromID(form, g.tableId);
+    if (!link) continue;
+    if (!source) source = link;
+    if (link != source) continue;
+    (*links)[g.column] = link;
+    (*fields)[g.column] = g.field;
+  }
+  return source;
+}
 
 // A category or group value of the summary kinds as it sorts: blanks first, then numbers and
 // dates by value, then texts; the text is what the chart shows for it.
@@ -241,20 +289,9 @@ int collectRecords(UIManager* form, const Records& r, Collected& out, std::int32
   const int type = r.chartType();
   const int columns = r.columnCount();
   if (r.bindKind() != 1) return collectSummaries(form, r, out, windowStart);
-  // The columns' links and fields; the source is the link of the bindings (one table here: a
-  // column bound to a detail or master of it is not collected yet and counts as missing).
-  std::vector<TableLink*> links(std::size_t(std::max(columns, 0)), nullptr);
-  std::vector<std::uint16_t> fields(links.size(), 0);
-  TableLink* source = nullptr;
-  for (const Binding& g : r.bindings) {
-    if (g.column >= links.size()) continue;
-    TableLink* link = FMtableFromID(form, g.tableId);
-    if (!link) continue;
-    if (!source) source = link;
-    if (link != source) continue;
-    links[g.column] = link;
-    fields[g.column] = g.field;
-  }
+  std::vector<TableLink*> links;
+  std::vector<std::uint16_t> fields;
+  TableLink* source = columnsOf(form, r, &links, &fields);
   if (!source || columns < 2) return kNotBuilt;
   out.perRow = std::size_t(columns - 1) + (type == kChartXY ? 1 : 0);
   out.seriesNames.assign(std::size_t(columns - 1), std::string());
@@ -287,20 +324,7 @@ int collectRecords(UIManager* form, const Records& r, Collected& out, std::int32
   if (type != kChartXY) out.labels.assign(points, std::string());
   int rc = 0;
   for (std::size_t p = 0; p < count && p < points; ++p) {
-    double* row = out.values.data() + p * out.perRow;
-    for (int c = 0; c < columns; ++c) {
-      double v = kMissingValue;
-      std::string text;
-      TableLink* link = links[std::size_t(c)] ? clone : nullptr;
-      if (c == 0 && type != kChartXY) {
-        if (readColumn(link, fields[0], true, &v, &text)) out.labels[p] = text.substr(0, kLabelChars);
-        continue;
-      }
-      if (!readColumn(link, fields[std::size_t(c)], false, &v, &text)) v = kMissingValue;
-      // XY rows end with the X value of column 0.
-      const std::size_t place = type == kChartXY ? (c == 0 ? out.perRow - 1 : std::size_t(c - 1)) : std::size_t(c - 1);
-      row[place] = v;
-    }
+    readRow(clone, links, fields, type, out, p);
     if (p + 1 < count) {
       LONG moved = 0;
       const int m = FMmoveRecord(clone, 1, &moved);
@@ -315,6 +339,42 @@ int collectRecords(UIManager* form, const Records& r, Collected& out, std::int32
     out = Collected{};
     return rc;
   }
+  out.points = points;
+  return 0;
+}
+
+}  // namespace layoutrt::graphrec
+
+namespace layoutrt::graphrec {
+
+int collectWalk(UIManager* form, const Records& r, const std::function<TableLink*(bool first)>& step,
+                Collected& out) {
+  out = Collected{};
+  const int type = r.chartType();
+  if (r.bindKind() != 1) return kNotBuilt;
+  std::vector<TableLink*> links;
+  std::vector<std::uint16_t> fields;
+  TableLink* source = columnsOf(form, r, &links, &fields);
+  if (!source || r.columnCount() < 2) return kNotBuilt;
+  out.perRow = std::size_t(r.columnCount() - 1) + (type == kChartXY ? 1 : 0);
+  out.seriesNames.assign(std::size_t(r.columnCount() - 1), std::string());
+  for (std::size_t c = 1; c < links.size(); ++c) {
+    char name[64];
+    if (links[c] && FMfieldName(links[c], fields[c], name) == 0) out.seriesNames[c - 1] = name[0] ? name : "?";
+  }
+  const std::size_t limit = recordLimit(type, out.perRow);
+  // The walk's records, each read as it is reached, up to the limit.
+  std::size_t count = 0;
+  for (TableLink* at = step(true); at && count < limit; at = step(false), ++count) {
+    out.values.resize((count + 1) * out.perRow, kMissingValue);
+    if (type != kChartXY) out.labels.resize(count + 1);
+    readRow(at, links, fields, type, out, count);
+  }
+  std::size_t points = count;
+  if (!(chartCapabilities(type) & kCapAllRecords)) points = std::max<std::size_t>(points, r.word(18));
+  points = std::min(points, limit);
+  out.values.resize(points * out.perRow, kMissingValue);
+  if (type != kChartXY) out.labels.resize(points);
   out.points = points;
   return 0;
 }

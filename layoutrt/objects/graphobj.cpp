@@ -45,6 +45,7 @@ struct FormGraph : FormObj {
   GraphCache* cache;              // null until the Graph collects in a running form
   graphrec::PartChoice* part;     // the part last picked from the part menu; null before
   FieldBinding* binding;          // the binding DefineField last read; null before
+  const graphrec::Collected* shown;  // a report band's data it draws meanwhile; null: its own
 };
 FormGraph* graphOf(UIObject* o) { return static_cast<FormGraph*>(o); }
 // The collected data no longer show the records: collect again before the next draw.
@@ -237,6 +238,8 @@ void graphDraw(UIObject* o, const LongRect* area) {
     const long zoom = f ? f->zoomScale : 1024;
     if (readable && (design || records.bindings.empty())) {
       graphrec::drawChart(records, nullptr, m->dc, px, &names, device, zoom);
+    } else if (readable && graphOf(o)->shown) {
+      graphrec::drawChart(records, graphOf(o)->shown, m->dc, px, &names, device, zoom);
     } else if (readable) {
       const graphrec::Collected* data = nullptr;
       if (collectedOf(o, m, records, &data) == 0) graphrec::drawChart(records, data, m->dc, px, &names, device, zoom);
@@ -359,6 +362,7 @@ UIObject* graphCreate(UIClassInfo* cls) {
   graphOf(o)->cache = nullptr;
   graphOf(o)->part = nullptr;
   graphOf(o)->binding = nullptr;
+  graphOf(o)->shown = nullptr;
   if (keepRecords(o, graphrec::newRecords())) {
     UIop<UIOdestroyOp>(o, kSlotDestroy)(o);
     return nullptr;
@@ -601,6 +605,7 @@ UIObject* graphClone(UIObject* o, std::uint32_t flags, UIObject* target) {
     graphOf(copy)->cache = nullptr;
     graphOf(copy)->part = nullptr;
     graphOf(copy)->binding = nullptr;
+    graphOf(copy)->shown = nullptr;
     graphOf(copy)->state = 0;
   }
   return copy;
@@ -687,6 +692,13 @@ int FGinspectPart(UIObject* o, LongPoint* point, std::uint32_t* flags) {
   }
   if (!m->dc) ReleaseDC(nullptr, dc);
   return kGoOn;
+}
+
+bool FMgraphRecords(UIObject* o, graphrec::Records* out) {
+  return o && o->cls && o->cls->key == kFMTypeGraph && out && recordsOf(o, *out);
+}
+void FGshowData(UIObject* o, const graphrec::Collected* data) {
+  if (o && o->cls && o->cls->key == kFMTypeGraph) graphOf(o)->shown = data;
 }
 
 graphrec::PartChoice FGselectedPart(UIObject* o) {

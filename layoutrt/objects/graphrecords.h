@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -132,6 +133,11 @@ LRTTESTAPI std::size_t recordLimit(int type, std::size_t perRow);
 // window begins windowStart records after the current record (before it when negative) and is
 // moved back inside the table; windowStart becomes where it begins.
 LRTTESTAPI int collectRecords(UIManager* form, const Records& r, Collected& out, std::int32_t* windowStart = nullptr);
+// Collects the records of a walk (a report band's group or range): step(true) stands on the first
+// record, step(false) on the next, each answering the link that stands there, or none at the
+// walk's end; Tabular Graphs only (else kNotBuilt), filled up to MinXValues as a window is.
+LRTTESTAPI int collectWalk(UIManager* form, const Records& r, const std::function<TableLink*(bool first)>& step,
+                           Collected& out);
 // The shift of the record window that a Graph's action asks for (MaxXValues records back or
 // forward, one record, the first or the last records), for the window start; false for an
 // action that does not scroll.
@@ -240,6 +246,10 @@ LRTTESTAPI bool FMgraphDataPoints(UIObject* o, std::vector<double>* points);
 // that follows opens there. 33929 when the user cancels; 33928 otherwise (also for an object
 // that is no Graph), with 0x10 set in the flags when a part was picked.
 LRTAPI int FGinspectPart(UIObject* o, LongPoint* point, std::uint32_t* flags);
+// The Graph's records as it holds them: false for an object that is no Graph or holds none.
+LRTTESTAPI bool FMgraphRecords(UIObject* o, graphrec::Records* out);
+// The data a Graph draws instead of collecting its own (a report band's instance); null: its own.
+LRTTESTAPI void FGshowData(UIObject* o, const graphrec::Collected* data);
 // The part last picked (kind, series, point); kind -1 before any.
 LRTTESTAPI graphrec::PartChoice FGselectedPart(UIObject* o);
 }  // namespace layoutrt

@@ -33,6 +33,7 @@
 #include "layoutrt/shapes.h"
 #include "picturefile.h"
 #include "reportfiles.h"
+#include "reportchart.h"
 #include "reportshown.h"
 #include "richtext/richtext.h"
 #include "vrplat/hostpath.h"
@@ -145,6 +146,7 @@ std::string fieldText(UIManager* page, FormField* field, const RMplacedBand& pla
   RMrunData* data = RMrunDataOf(page);
   RMshownRecord record(data ? data->data : nullptr, placed.values);
   RMshownSummaries summaries(placed.summaries);
+  RMshownCharts charts(placed.charts);
   char text[256] = {};
   if (FFgetValueText(field, text)) return {};
   return text;
