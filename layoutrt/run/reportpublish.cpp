@@ -146,7 +146,6 @@ std::string fieldText(UIManager* page, FormField* field, const RMplacedBand& pla
   RMrunData* data = RMrunDataOf(page);
   RMshownRecord record(data ? data->data : nullptr, placed.values);
   RMshownSummaries summaries(placed.summaries);
-  RMshownCharts charts(placed.charts);
   char text[256] = {};
   if (FFgetValueText(field, text)) return {};
   return text;
@@ -364,7 +363,11 @@ int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& co
     if (FormField* f = FFfield(o.object)) return rtfField(s, doc, f, fieldText(page, f, *o.placed));
     if (isTextObject(o.object)) return rtfTextObject(s, doc, o.object);
     if (isBitmap(o.object)) return rtfBitmap(s, doc, o.object);
-    if (FMpublishesPicture(o.object)) return FMrtfObjectPicture(s, doc, o.object);
+    if (FMpublishesPicture(o.object)) {
+      // A chart shows the data of the band instance it was composed in.
+      RMshownCharts charts(o.placed->charts);
+      return FMrtfObjectPicture(s, doc, o.object);
+    }
     return 0;
   };
   for (std::size_t r = 0; r < rows.size(); ++r) {
