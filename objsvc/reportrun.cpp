@@ -220,6 +220,7 @@ int ReportRun::init(TableLink* master, const std::vector<Group>& groups) {
   groupStarts_.assign(groups_.size(), capture());
   // Page 0 starts here.
   pages_.push_back(capture());
+  pageGroupStarts_.push_back(groupStarts_);
   for (auto& g : groups_)
     if (int rc = g->storePageState()) return rc;
   return 0;
@@ -838,6 +839,7 @@ int ReportRun::pageBreak(int page) {
   finishLevel(pageLevel());
   resetLevel(pageLevel());
   pages_.push_back(capture());
+  pageGroupStarts_.push_back(groupStarts_);
   for (auto& g : groups_)
     if (int rc = g->storePageState()) return rc;
   return 0;
@@ -852,7 +854,9 @@ int ReportRun::gotoPage(int page, int endingGroups) {
   if (rc) currentPage_ = was;
   // The page's summaries are found for the group instances it was composed in.
   if (!rc && pages_[std::size_t(page)].instances.size() == instances_.size()) instances_ = pages_[std::size_t(page)].instances;
-  // The groups that ended before the page start their new instances with its first record.
+  // The groups under way at the page's start started where they did then (a walk of a group
+  // goes back there); those that ended before it start their new instances with its first record.
+  if (std::size_t(page) < pageGroupStarts_.size()) groupStarts_ = pageGroupStarts_[std::size_t(page)];
   pending_ = page > 0 ? reversed(endingGroups) : 0;
   if (rc) return rc;
   int last = 0;

@@ -16,10 +16,12 @@
 #include "layoutrt/status.h"
 #include "objsvc/props.h"
 #include "deskproto/commands.h"
+#include "graphrecords.h"
 
 namespace layoutrt {
 namespace lrpropmenu {
 constexpr int kInternal = 33026, kNoAccess = 33859, kNotForObject = 33857;
+constexpr int kPartMenuCancelled = 33929;  // a Graph's part menu was cancelled
 constexpr std::uint32_t kFirstItem = 10240, kItems = 300;
 constexpr std::uint32_t kNoProperty = kPRCount;
 constexpr std::uint32_t kMenuRunning = 0x80;                   // interaction flag
@@ -87,6 +89,21 @@ int runMenu(UIManager* d, FormMgr* f, UIObject* o, FMmenuRequest* request) {
   step(o, 5, request);
   d->deferral &= ~kDeletesLocked;
   return FMdeleteDeferred(d);
+}
+// A Graph's part menu picks the part of its chart first: false when the user cancels; the point
+// (pixels) moves to the middle of the chart's plot frame when a part was picked. Other objects
+// have no part menu.
+bool partPicked(UIManager* document, UIObject* object, POINT* at) {
+  if (!object->cls || object->cls->key != kFMTypeGraph) return true;
+  LongPoint where{};
+  std::uint32_t flags = 0;
+  if (FGinspectPart(object, &where, &flags) == kPartMenuCancelled) return false;
+  if (flags & 0x10) {
+    LongPoint px{};
+    UIop<UIMpointsOp>(document, kSlotPos2Pix)(document, &px, &where, 1);
+    *at = POINT{px.x, px.y};
+  }
+  return true;
 }
 }  // namespace lrpropmenu
 
@@ -263,9 +280,12 @@ int FMpropertyMenu(UIManager* document, UIObject* object, int kind, int, const P
     lrpropmenu::deselectAll(document);
     selectPlaced(p, 3);
   }
-  if (object->cls && object->cls->key == kFMTypeGraph) {
-    // Not built: a graph inspects its own part first (FGinspectPart, the graph objects).
+  POINT picked = point ? *point : POINT{};
+  if (!lrpropmenu::partPicked(document, object, &picked)) {
+    f->interactionFlags &= ~lrpropmenu::kMenuRunning;
+    return 0;
   }
+  if (point || picked.x || picked.y) point = &picked;
   // The clipboard items take the command states: those of the selection the menu is for, not of
   // the one the states were last worked out for.
   FMupdateMenus(document, nullptr);
@@ -327,6 +347,7 @@ int FDMinspectObject(UIManager* document, UIObject* object, const LongPoint* poi
   }
   ShowCursor(TRUE);
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  if (!lrpropmenu::partPicked(document, object, &at)) return 0;
   request.window = document->window;
   request.point[0] = at.x, request.point[1] = at.y;
   if (keyboard) request.mode |= 0x40;

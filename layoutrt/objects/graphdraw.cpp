@@ -10,6 +10,7 @@
 
 #include "coresvc/fmttyped.h"
 #include "graphkit/graphkit.h"
+#include "coresvc/fonts.h"
 #include "graphrecords.h"
 #include "layoutrt/layoutrt.h"
 #include "shapeops.h"
@@ -137,6 +138,8 @@ namespace {
 struct ChartData {
   const Records* records;
   const Collected* data;
+  int device;  // 1 the screen, 2 the printer
+  long zoom;
 };
 const ChartData& chartOf(void* ref) { return *static_cast<const ChartData*>(ref); }
 int dataValue(void* ref, unsigned point, unsigned series, double* value) {
@@ -171,6 +174,16 @@ int textCopy(void*, char* source, char* target, int size) {
   std::snprintf(target, std::size_t(size), "%s", source ? source : "");
   return 1;
 }
+// The parts' fonts are the form's fonts, opened on its device at its zoom.
+HFONT openFont(void* ref, int font, int angle) {
+  const ChartData& c = chartOf(ref);
+  return fonOpenRotFont(FontId(font), c.device, c.zoom, angle);
+}
+std::uint16_t fontType(void* ref, int font) {
+  DWORD type = 0;
+  fonGetFonttype(FontId(font), chartOf(ref).device, &type);
+  return std::uint16_t(type);
+}
 int chartError(void*, int, RECT*) {
   OutputDebugStringA("Error from Graph Chart\r\n");
   return 1;
@@ -178,7 +191,13 @@ int chartError(void*, int, RECT*) {
 
 }  // namespace
 
-bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, const Names* names) {
+namespace {
+// Computes the chart of the records into the pixel rectangle and hands the computed chart to
+// the step: false when the Graph has no chart (a type it does not take, fewer than two
+// columns) or the chart engine refused it.
+template <typename Step>
+bool withChart(const Records& r, const Collected* data, HDC dc, const RECT& px, const Names* names, int device,
+               long zoom, Step step) {
   const int type = r.chartType();
   const int columns = r.columnCount();
   if (!dc || !(chartCapabilities(type) & kCapAllowed) || columns < 2) return false;
@@ -186,7 +205,7 @@ bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, 
   if (!g) return false;
   g->setType(type);
   applyToChart(r, names, g);
-  ChartData ref{&r, data};
+  ChartData ref{&r, data, device, zoom};
   g->dataRef = &ref;
   g->cb.data = dataValue;
   g->cb.xyData = xValue;
@@ -195,16 +214,31 @@ bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, 
   g->cb.realToStr = numberText;
   g->cb.expand = textCopy;
   g->cb.error = chartError;
-  g->setNumSeries(columns - 1);
+  // Collected data bring their own series (a 2-D Summary one a group value).
+  const int collectedSeries = data && data->perRow ? int(data->perRow) - (type == kChartXY ? 1 : 0) : 0;
+  g->setNumSeries(collectedSeries > 0 ? collectedSeries : columns - 1);
   const int points = data ? int(data->points) : r.word(218);
   g->setNumData(data || points > 0 ? points : 10);
   // The device's text alignment is the form's: the chart's own is put back after it.
   const UINT align = GetTextAlign(dc);
-  bool drawn = false;
-  if (g->compute(dc, nullptr, &px, nullptr, nullptr, nullptr)) drawn = g->draw(nullptr) != 0;
+  bool done = false;
+  if (g->compute(dc, nullptr, &px, nullptr, openFont, fontType)) done = step(g);
   SetTextAlign(dc, align);
   deleteGRAPHREC(g);
-  return drawn;
+  return done;
+}
+}  // namespace
+
+bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, const Names* names, int device,
+               long zoom) {
+  return withChart(r, data, dc, px, names, device, zoom, [](GraphRec* g) { return g->draw(nullptr) != 0; });
+}
+
+bool plotFrameRect(const Records& r, const Collected* data, HDC dc, const RECT& px, RECT* out) {
+  return withChart(r, data, dc, px, nullptr, 1, 1024, [out](GraphRec* g) {
+    *out = g->plotFrame.rect;
+    return true;
+  });
 }
 
 }  // namespace layoutrt::graphrec

@@ -4,6 +4,7 @@
 // version. A new Graph holds the records of a new chart; its properties change its records.
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "internal.h"
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/data.h"
+#include "layoutrt/field.h"
+#include "layoutrt/propmenu.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
 #include "maker/txtlist.h"
@@ -26,12 +29,37 @@ namespace {
 
 // The Graph's own fields after the placed object's: the offset of its record window from the
 // current record of its link (running forms).
+// The data a running Graph charts, kept between draws: valid while the records and window start
+// they were collected for are the Graph's and no notice of the data layer marked them stale.
+struct GraphCache {
+  graphrec::Collected data;
+  std::vector<std::uint8_t> records;
+  std::int32_t windowStart = 0;
+  LONG current = 0;  // the source link's current record: the window begins there
+};
 struct FormGraph : FormObj {
   std::int32_t windowStart;
   graphrec::Selection selection;  // the series and slice the Series and Slice properties address
   std::int32_t touched;           // the Touched property
+  std::uint32_t state;            // kGraphDataStale
+  GraphCache* cache;              // null until the Graph collects in a running form
+  graphrec::PartChoice* part;     // the part last picked from the part menu; null before
+  FieldBinding* binding;          // the binding DefineField last read; null before
+  const graphrec::Collected* shown;  // a report band's data it draws meanwhile; null: its own
 };
 FormGraph* graphOf(UIObject* o) { return static_cast<FormGraph*>(o); }
+// The collected data no longer show the records: collect again before the next draw.
+constexpr std::uint32_t kGraphDataStale = 0x0200;
+void dropCache(UIObject* o) {
+  delete graphOf(o)->cache;
+  graphOf(o)->cache = nullptr;
+}
+void dropPart(UIObject* o) {
+  delete graphOf(o)->part;
+  graphOf(o)->part = nullptr;
+  delete graphOf(o)->binding;
+  graphOf(o)->binding = nullptr;
+}
 
 constexpr std::uint16_t kTagEnd = 0;
 constexpr std::uint16_t kGraphVersion = 11;
@@ -89,6 +117,42 @@ int graphLoad(UIObject* o, BIOSTRUCT* s, int phase) {
 bool recordsOf(UIObject* o, graphrec::Records& r) {
   const std::vector<std::uint8_t>* bytes = keptBytesOf(static_cast<FormObj*>(o)->kept);
   return bytes && !bytes->empty() && graphrec::readRecords(r, *bytes) == 0;
+}
+
+// The link the Graph's data come from: that of its first bound column; none for an unbound Graph.
+TableLink* sourceOf(UIObject* o, const graphrec::Records& r) {
+  UIManager* m = shapeForm(o);
+  for (const graphrec::Binding& b : r.bindings)
+    if (TableLink* link = m && b.tableId ? FMtableFromID(m, b.tableId) : nullptr) return link;
+  return nullptr;
+}
+
+// The data a bound Graph of a running form charts: those kept when still valid, else collected
+// now (0, kNotBuilt or the collection's error).
+int collectedOf(UIObject* o, UIManager* m, const graphrec::Records& r, const graphrec::Collected** out) {
+  FormGraph* g = graphOf(o);
+  const std::vector<std::uint8_t>* bytes = keptBytesOf(g->kept);
+  TableLink* source = sourceOf(o, r);
+  const LONG current = source ? FMseqNo(source) : 0;
+  if (g->cache && !(g->state & kGraphDataStale) && bytes && g->cache->records == *bytes &&
+      g->cache->windowStart == g->windowStart && g->cache->current == current) {
+    *out = &g->cache->data;
+    return 0;
+  }
+  dropCache(o);
+  auto* made = new (std::nothrow) GraphCache;
+  if (!made) return 33025;
+  if (int rc = graphrec::collectRecords(m, r, made->data, &g->windowStart)) {
+    delete made;
+    return rc;
+  }
+  if (bytes) made->records = *bytes;
+  made->windowStart = g->windowStart;
+  made->current = current;
+  g->cache = made;
+  g->state &= ~kGraphDataStale;
+  *out = &made->data;
+  return 0;
 }
 
 // The names the Graph's generated texts are made of, from its bindings' links in its form; none
@@ -170,12 +234,15 @@ void graphDraw(UIObject* o, const LongRect* area) {
     // charts the records it collects, and shows its box alone when it collects none.
     const bool design = f && (f->documentFlags & kFMDocDesign);
     const graphrec::Names names = readable ? namesOf(o, records) : graphrec::Names{};
+    const int device = (m->managerFlags & kUIMgrPrinter) ? 2 : 1;
+    const long zoom = f ? f->zoomScale : 1024;
     if (readable && (design || records.bindings.empty())) {
-      graphrec::drawChart(records, nullptr, m->dc, px, &names);
+      graphrec::drawChart(records, nullptr, m->dc, px, &names, device, zoom);
+    } else if (readable && graphOf(o)->shown) {
+      graphrec::drawChart(records, graphOf(o)->shown, m->dc, px, &names, device, zoom);
     } else if (readable) {
-      graphrec::Collected data;
-      if (graphrec::collectRecords(m, records, data, &graphOf(o)->windowStart) == 0)
-        graphrec::drawChart(records, &data, m->dc, px, &names);
+      const graphrec::Collected* data = nullptr;
+      if (collectedOf(o, m, records, &data) == 0) graphrec::drawChart(records, data, m->dc, px, &names, device, zoom);
     }
     baseOp<UIOdrawOp>(kSlotDraw)(o, area);
   }
@@ -203,6 +270,12 @@ void graphAction(UIObject* o, void* event) {
   auto* e = static_cast<kelActionEvent*>(event);
   if (FMeventFailed(nullptr, e)) return;
   const int action = int(e->actionId & 0xFFFF);
+  // The run-mode property menu of the Graph, its part menu first.
+  constexpr int kInspect = 2577;
+  if (action == kInspect && shapeForm(o)) {
+    e->errorCode = FDMinspectObject(shapeForm(o), o, nullptr, 0);
+    return;
+  }
   graphrec::Records records;
   const bool bound = recordsOf(o, records) && !records.bindings.empty();
   std::int64_t shift = 0;
@@ -219,6 +292,7 @@ void graphAction(UIObject* o, void* event) {
   if (!rc) {
     const std::int64_t start = std::clamp<std::int64_t>(graphOf(o)->windowStart + shift, INT32_MIN, INT32_MAX);
     graphOf(o)->windowStart = std::int32_t(start);
+    graphOf(o)->state |= kGraphDataStale;
     UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
   }
   FMcallStatus(m, o, nullptr);
@@ -284,6 +358,11 @@ UIObject* graphCreate(UIClassInfo* cls) {
   if (!o) return nullptr;
   graphOf(o)->selection = {};
   graphOf(o)->touched = 0;
+  graphOf(o)->state = 0;
+  graphOf(o)->cache = nullptr;
+  graphOf(o)->part = nullptr;
+  graphOf(o)->binding = nullptr;
+  graphOf(o)->shown = nullptr;
   if (keepRecords(o, graphrec::newRecords())) {
     UIop<UIOdestroyOp>(o, kSlotDestroy)(o);
     return nullptr;
@@ -293,6 +372,72 @@ UIObject* graphCreate(UIClassInfo* cls) {
 
 // Properties: the Graph's own paths change its records (and so what its chart draws); the others
 // are the placed object's. A frame must be one the object can take.
+// The binding properties: TableName (plain or in the title box), FieldName in a compound and its
+// aliases, RemoveField. The compound of a FieldName path, or 0 for a path that is none of them;
+// TableName answers kPRidTableName.
+std::uint8_t bindingPath(std::uint32_t code, bool* fieldName) {
+  const std::uint16_t leaf = std::uint16_t(code & 0xFFFF);
+  const std::uint8_t compound = std::uint8_t(code >> 16 & 31);
+  *fieldName = true;
+  switch (leaf) {
+    case kPRidSeriesName: return kPRidSeries;
+    case kPRidTitleBoxName: return kPRidTitleBox;
+    case kPRidXAxisName: return kPRidXAxis;
+    case kPRidYAxisName: return kPRidYAxis;
+    case kPRidZAxisName: return kPRidZAxis;
+    case kPRidFieldName: return compound ? compound : std::uint8_t(0xFF);
+    default: break;
+  }
+  *fieldName = false;
+  if (leaf == kPRidTableName && (compound == 0 || compound == kPRidTitleBox)) return kPRidTableName;
+  if (leaf == kPRidRemoveField && compound == 0) return kPRidRemoveField;
+  return 0;
+}
+// A report that runs takes no new bindings.
+bool runningReport(UIObject* o) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && (f->documentFlags & kFMDocReport) && !(f->documentFlags & kFMDocDesign) && (f->runState & kFMRunMode);
+}
+int putBinding(UIObject* o, graphrec::Records& r, std::uint8_t what, bool fieldName, const void* value) {
+  if (!value) return kPRIllegalValue;
+  UIManager* m = shapeForm(o);
+  int rc = 0;
+  if (what == kPRidRemoveField) {
+    std::int32_t v;
+    std::memcpy(&v, value, 4);
+    if (v) rc = graphrec::removeSeries(r, graphOf(o)->selection.series);
+  } else if (runningReport(o)) {
+    return kPRCannotAccess;
+  } else if (fieldName) {
+    rc = graphrec::defineField(m, r, graphOf(o)->selection.series, what, static_cast<const char*>(value));
+  } else {
+    rc = graphrec::defineTable(m, r, static_cast<const char*>(value));
+  }
+  if (rc) return rc;
+  if (int kept = keepRecords(o, r)) return kept;
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  return 0;
+}
+int getBinding(UIObject* o, const graphrec::Records& r, std::uint8_t what, bool fieldName, void* value) {
+  if (!value) return kPRIllegalValue;
+  UIManager* m = shapeForm(o);
+  if (what == kPRidRemoveField) {
+    std::memset(value, 0, 4);
+    return 0;
+  }
+  std::string text;
+  if (fieldName) {
+    text = graphrec::fieldNameOf(m, r, graphOf(o)->selection.series, what);
+  } else if (TableLink* link = graphrec::boundLink(m, r)) {
+    char name[256] = "";
+    FMfmtTable(link, name, 256, 0xA0);
+    text = name;
+  }
+  text = text.substr(0, 255);
+  std::memcpy(value, text.c_str(), text.size() + 1);
+  return 0;
+}
+
 int graphPut(UIObject* o, std::uint32_t code, void* value) {
   if (code == kPRidTouched) {
     if (!value) return kPRIllegalValue;
@@ -303,6 +448,31 @@ int graphPut(UIObject* o, std::uint32_t code, void* value) {
   }
   graphrec::Records records;
   if (!recordsOf(o, records)) return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+  bool fieldName = false;
+  if (const std::uint8_t what = bindingPath(code, &fieldName)) return putBinding(o, records, what, fieldName, value);
+  if ((code & 0xFFFF) == kPRidDefineField) {
+    if (!value) return kPRIllegalValue;
+    if (runningReport(o)) return kPRCannotAccess;
+    const FieldBinding* b = *static_cast<FieldBinding* const*>(value);
+    if (int rc = graphrec::defineBinding(shapeForm(o), records, graphOf(o)->selection.series,
+                                         std::uint8_t(code >> 16 & 31), b))
+      return rc;
+    if (int kept = keepRecords(o, records)) return kept;
+    UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+    return 0;
+  }
+  if (code == kPRidBindType) {
+    if (!value) return kPRIllegalValue;
+    std::int16_t kind;
+    std::memcpy(&kind, value, 2);
+    if (int rc = graphrec::changeKind(shapeForm(o), records, kind)) return rc;
+    // The summary kinds mark the object as bound to summaries.
+    FormObj* placed = static_cast<FormObj*>(o);
+    placed->formFlags = kind == 1 ? placed->formFlags & ~kFOSummaryObject : placed->formFlags | kFOSummaryObject;
+    if (int kept = keepRecords(o, records)) return kept;
+    UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+    return 0;
+  }
   if (FOBisFrameProperty(code)) {
     const FormFrame frame = frameOf(records);
     if (!value || !FOBputFrameProperty(o, &frame, code, value, 3)) return kPRIllegalValue;
@@ -324,14 +494,152 @@ int graphGet(UIObject* o, std::uint32_t code, void* value) {
   }
   graphrec::Records records;
   if (!recordsOf(o, records)) return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+  bool fieldName = false;
+  if (const std::uint8_t what = bindingPath(code, &fieldName)) return getBinding(o, records, what, fieldName, value);
+  if ((code & 0xFFFF) == kPRidDefineField) {
+    // A pointer to the binding of the path's slot, null when it holds none.
+    if (!value) return kPRIllegalValue;
+    FormGraph* g = graphOf(o);
+    if (!g->binding) g->binding = new (std::nothrow) FieldBinding{};
+    FieldBinding* out = g->binding && graphrec::bindingOf(shapeForm(o), records, g->selection.series,
+                                                          std::uint8_t(code >> 16 & 31), g->binding)
+                            ? g->binding
+                            : nullptr;
+    std::memcpy(value, &out, sizeof out);
+    return 0;
+  }
   const graphrec::Names names = namesOf(o, records);
   const int rc = graphrec::getProperty(records, graphOf(o)->selection, &names, code, value);
   return rc == graphrec::kNotOwnProperty ? baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value) : rc;
 }
 
+// ---- Data notices -----------------------------------------------------------------------------
+void dataChanged(UIObject* o) {
+  graphOf(o)->state |= kGraphDataStale;
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+}
+// The data layer tells every object of the form what changed: a Graph whose records are moved,
+// changed, added or removed on its link, or on a master of it, collects them again before it
+// draws. A summary Graph's table edited marks it Touched as well; a refresh asked of it
+// collects again and clears Touched.
+std::uint32_t graphNotify(UIObject* o, FOnotice* n) {
+  const auto base = [&] { return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n); };
+  graphrec::Records records;
+  if (!recordsOf(o, records)) return base();
+  TableLink* source = sourceOf(o, records);
+  const bool related = source && n->link && FMdependsOnTable(source, n->link) != 0;
+  const bool summary = records.bindKind() != 1;
+  switch (n->code) {
+    case 1: {  // whether the object uses the link
+      bool uses = false;
+      UIManager* m = shapeForm(o);
+      for (const graphrec::Binding& b : records.bindings) uses |= m && b.tableId && FMtableFromID(m, b.tableId) == n->link;
+      return base() | (uses && n->link ? 2u : 0u);
+    }
+    case 3:  // the link that governs the Graph
+      n->link = source;
+      n->field = 0;
+      n->value = 0;
+      return 0;
+    case 10: {  // each bound binding reported: the fields the Graph uses
+      UIManager* m = shapeForm(o);
+      for (const graphrec::Binding& b : records.bindings) {
+        if (!n->report) break;
+        TableLink* link = m && b.tableId ? FMtableFromID(m, b.tableId) : nullptr;
+        if (!link || !b.field) continue;
+        n->link = link;
+        n->field = b.field;
+        n->value = 0;
+        n->report(o, n);
+      }
+      return base();
+    }
+    case 4:  // the data model changed or was bound again
+    case 6:
+    case 11:
+      graphOf(o)->state |= kGraphDataStale;
+      return base();
+    case 21: {  // a field changed: only the fields the Graph charts matter
+      bool charted = false;
+      for (const graphrec::Binding& b : records.bindings) charted |= b.field == n->field;
+      if (related && charted) dataChanged(o);
+      return base();
+    }
+    case 24:  // the current record moved: the window follows it
+    case 25:
+    case 36:
+    case 26:  // records changed, added, removed, posted, refreshed
+    case 27:
+    case 28:
+    case 37:
+    case 40:
+    case 41:
+    case 42:
+      if (!related) return base();
+      dataChanged(o);
+      return 0;
+    case 31:
+    case 38:
+      if (!related) return base();
+      if (summary) graphOf(o)->touched = 1;
+      dataChanged(o);
+      return 0;
+    case 32:  // a refresh of a summary Graph
+      if (!summary || !source) return base();
+      graphOf(o)->touched = 0;
+      dataChanged(o);
+      return 0;
+    default: return base();
+  }
+}
+
+int graphDestroy(UIObject* o) {
+  dropCache(o);
+  dropPart(o);
+  return baseOp<UIOdestroyOp>(kSlotDestroy)(o);
+}
+// A copy collects its own data.
+UIObject* graphClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  UIObject* copy = baseOp<UIOcloneOp>(kSlotClone)(o, flags, target);
+  if (copy) {
+    graphOf(copy)->cache = nullptr;
+    graphOf(copy)->part = nullptr;
+    graphOf(copy)->binding = nullptr;
+    graphOf(copy)->shown = nullptr;
+    graphOf(copy)->state = 0;
+  }
+  return copy;
+}
+// Data collected in one mode are not those of the next.
+int graphModeChange(UIObject* o, int phase) {
+  dropCache(o);
+  return baseOp<UIOmodeChangeOp>(kSlotModeChange)(o, phase);
+}
+
+// A Graph holds live font and format ids; the document holds its catalogs' ids.
 int graphSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = savePlacedPart(o, s, phase)) return rc;
-  return phase == 1 ? writeRecordRest(o, s) : 0;
+  if (phase != 1) return 0;
+  // The records are written as held unless an id changes on the way.
+  graphrec::Records records;
+  if (!recordsOf(o, records)) return writeRecordRest(o, s);
+  const auto held = records.main;
+  graphrec::mapDocumentIds(records, false);
+  if (records.main == held) return writeRecordRest(o, s);
+  std::vector<std::uint8_t> bytes;
+  if (int rc = encode(records, bytes)) return rc;
+  return writeStream(s, bytes.data(), LONG(bytes.size()));
+}
+int graphResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
+  const int rc = baseOp<int (*)(UIObject*, UIObject* const*, std::uint32_t)>(kSlotResolveIds)(o, table, count);
+  graphrec::Records records;
+  if (recordsOf(o, records)) {
+    const auto held = records.main;
+    graphrec::mapDocumentIds(records, true);
+    if (records.main != held)
+      if (int kept = keepRecords(o, records)) return kept;
+  }
+  return rc;
 }
 
 }  // namespace
@@ -340,11 +648,63 @@ bool FMgraphDataPoints(UIObject* o, std::vector<double>* points) {
   UIManager* m = o ? shapeForm(o) : nullptr;
   graphrec::Records records;
   if (!m || !recordsOf(o, records) || records.bindings.empty()) return false;
-  graphrec::Collected data;
-  if (graphrec::collectRecords(m, records, data, &graphOf(o)->windowStart) != 0) return false;
-  for (double v : data.values)
+  const graphrec::Collected* data = nullptr;
+  if (collectedOf(o, m, records, &data) != 0) return false;
+  for (double v : data->values)
     if (v != graphrec::kMissingValue) points->push_back(v);
   return true;
+}
+
+int FGinspectPart(UIObject* o, LongPoint* point, std::uint32_t* flags) {
+  constexpr int kGoOn = 33928, kCancelled = 33929;
+  constexpr int kPartSeries = 22, kPartSlice = 40, kPartXAxis3D = 24, kPartYAxis3D = 26;
+  UIManager* m = o && o->cls && o->cls->key == kFMTypeGraph ? shapeForm(o) : nullptr;
+  graphrec::Records records;
+  if (!m || !recordsOf(o, records)) return kGoOn;
+  // The chart's series and points: those of the data it charts now, else its own.
+  FormGraph* g = graphOf(o);
+  const graphrec::Collected* data = g->cache && !(g->state & kGraphDataStale) ? &g->cache->data : nullptr;
+  const int type = records.chartType();
+  const int series = data && data->perRow ? int(data->perRow) - (type == graphrec::kChartXY ? 1 : 0)
+                                          : std::max(records.columnCount() - 1, 1);
+  const int points = data ? int(data->points) : records.word(218);
+  const std::vector<graphrec::PartChoice> choices = graphrec::partChoices(type, series, points);
+  const HWND desktop = static_cast<FormDocument*>(static_cast<UIObject*>(m))->owner;
+  const int chosen = graphrec::runPartMenu(m->window, desktop, choices);
+  if (chosen < 0 || std::size_t(chosen) >= choices.size()) return kCancelled;
+  const graphrec::PartChoice& part = choices[std::size_t(chosen)];
+  dropPart(o);
+  g->part = new (std::nothrow) graphrec::PartChoice(part);
+  if (part.kind == kPartSeries) g->selection.series = std::uint32_t(part.series);
+  if (part.kind == kPartSlice) g->selection.slice = std::uint32_t(part.point);
+  if (part.kind == kPartXAxis3D || part.kind == kPartYAxis3D) g->selection = {};
+  if (flags) *flags |= 0x10;
+  // The menu that follows opens in the middle of the chart's plot frame.
+  LongRect bounds{};
+  GlobalObjectBounds(o, &bounds);
+  innerOf(o, frameOf(records), &bounds);
+  const RECT px = pixelRectOf(m, bounds);
+  HDC dc = m->dc ? m->dc : GetDC(nullptr);
+  RECT frame{};
+  if (point && graphrec::plotFrameRect(records, data, dc, px, &frame)) {
+    const LongPoint middle{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+    UIM_def_pix2Pos(m, point, &middle, 1);
+  }
+  if (!m->dc) ReleaseDC(nullptr, dc);
+  return kGoOn;
+}
+
+bool FMgraphRecords(UIObject* o, graphrec::Records* out) {
+  return o && o->cls && o->cls->key == kFMTypeGraph && out && recordsOf(o, *out);
+}
+void FGshowData(UIObject* o, const graphrec::Collected* data) {
+  if (o && o->cls && o->cls->key == kFMTypeGraph) graphOf(o)->shown = data;
+}
+
+graphrec::PartChoice FGselectedPart(UIObject* o) {
+  graphrec::PartChoice none;
+  none.kind = -1;
+  return o && o->cls && o->cls->key == kFMTypeGraph && graphOf(o)->part ? *graphOf(o)->part : none;
 }
 
 void FMsetupGraphClass(UIClassInfo* cls) {
@@ -358,11 +718,17 @@ void FMsetupGraphClass(UIClassInfo* cls) {
   cls->ops[kFOSlotReloadToolTips] = reinterpret_cast<UIOpSlot>(graphReloadTexts);
   cls->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(graphLoad);
   cls->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(graphSave);
+  cls->ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(graphResolve);
   cls->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(graphDraw);
   cls->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(graphInnerRect);
+  cls->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(graphDestroy);
+  cls->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(graphClone);
+  cls->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(graphModeChange);
+  cls->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(graphNotify);
   cls->objectSize = sizeof(FormGraph);
   FMsetOwnHandler(kFMTypeGraph, kEvCanArrive, graphCanArrive);
   FMsetOwnHandler(kFMTypeGraph, kEvAction, graphAction);
+
 }
 
 }  // namespace layoutrt

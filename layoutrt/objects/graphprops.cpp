@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "coresvc/fmtcat.h"
+#include "coresvc/fonts.h"
 #include "graphkit/graphkit.h"
 #include "graphrecords.h"
 #include "objsvc/props.h"
@@ -52,6 +54,10 @@ enum class Kind {
   Selection,   // CurrentSeries, CurrentSlice
   BindKind,    // BindType: the low 3 bits of the binding word
   StringId,    // a text item's string-list id
+  Font,        // a part's font: id (16 bits stored, 32 read and set) and colour (32)
+  FontId,      // the font's id alone
+  FontPart,    // the font's face, size or style: a new font id made from the part's
+  Format,      // a format id (16 bits); YAxis.Ticks.NumberFormat takes the labels' along
 };
 struct Place {
   std::uint8_t* at = nullptr;
@@ -60,6 +66,8 @@ struct Place {
   int item = -1;          // text items
   std::size_t axis = 0;   // scale values: the axis block
   bool series = true;     // Selection: the series, else the slice
+  std::uint16_t part = 0;  // FontPart: the font component
+  std::uint8_t* also = nullptr;  // Format: a second place that follows it
 };
 
 std::uint16_t wordAt(const std::uint8_t* at) { return std::uint16_t(at[0] | at[1] << 8); }
@@ -92,14 +100,36 @@ int areaPlace(std::uint8_t* base, std::size_t patternAt, const Path& p, int leve
   return 0;
 }
 
-// A text item's title compound (Title or Subtitle) at the given level.
-int titlePlace(const Path& p, int level, int item, Place* out) {
+// A font of a part (its id at font, its colour behind it) reached at the given level: the
+// Font leaf itself, or one of its components one level down.
+int fontPlace(std::uint8_t* font, const Path& p, int level, Place* out) {
+  if (!font) return kPRCannotAccess;
+  if (p.depth == level && p.leaf == kPRidFont) *out = {font, 6, Kind::Font};
+  else if (p.depth != level + 1 || p.at(level) != kPRidFont) return kPRCannotAccess;
+  else if (p.leaf == kPRidFontHandle) *out = {font, 2, Kind::FontId};
+  else if (p.leaf == kPRidColor) *out = {font + 2, 4};
+  else if (p.leaf == kPRidTypeface || p.leaf == kPRidFontSize || p.leaf == kPRidFontStyle) {
+    *out = {font, 2, Kind::FontPart};
+    out->part = p.leaf;
+  } else return kPRCannotAccess;
+  return 0;
+}
+
+// A text item's title compound (Title or Subtitle) at the given level, with the title's font
+// (none for a series title, whose font has no chart part).
+int titlePlace(const Path& p, int level, int item, Place* out, std::uint8_t* font = nullptr) {
+  if (p.depth > level + 1 || (p.depth == level + 1 && p.at(level) == kPRidFont) || p.leaf == kPRidFont)
+    return fontPlace(font, p, level + 1, out);
   if (p.depth != level + 1) return kPRCannotAccess;
   if (p.leaf == kPRidGraph_TitleText) *out = {nullptr, 0, Kind::TextItem, item};
   else if (p.leaf == kPRidUseDefault) *out = {nullptr, 0, Kind::UseDefault, item};
   else if (p.leaf == kPRidStringID) *out = {nullptr, 0, Kind::StringId, item};
-  else return kPRCannotAccess;  // fonts have no place in the records here
+  else return kPRCannotAccess;
   return 0;
+}
+
+bool formatLeaf(std::uint16_t id) {
+  return id == kPRidDateFormat || id == kPRidTimeFormat || id == kPRidNumberFormat || id == kPRidTimeStampFormat;
 }
 
 // Where a path of the Graph lives in the records: 0, kNotOwnProperty, or an error.
@@ -143,19 +173,32 @@ int locate(Records& r, const Selection& sel, const Path& p, Place* out) {
       return kPRCannotAccess;
     }
     case kPRidTitleBox:
-      if (inner == kPRidGraph_Title) return titlePlace(p, 1, 0, out);
-      if (inner == kPRidSubtitle) return titlePlace(p, 1, 1, out);
+      if (inner == kPRidGraph_Title) return titlePlace(p, 1, 0, out, m + 41);
+      if (inner == kPRidSubtitle) return titlePlace(p, 1, 1, out, m + 47);
       return areaPlace(m + 32, 4, p, 1, out);
     case kPRidLegendBox:
       if (inner == 0 && p.leaf == kPRidLegendPos) {
         *out = {m + 53, 2};
         return 0;
       }
+      if (p.leaf == kPRidFont || inner == kPRidFont) return fontPlace(m + 64, p, 1, out);
       return areaPlace(m + 55, 4, p, 1, out);
+    case kPRidZAxis:
+      // The Z axis has no record of its own: its tick font is the legend's.
+      if (inner == kPRidTicks && p.depth >= 2) return fontPlace(m + 64, p, 2, out);
+      return kPRCannotAccess;
     case kPRidXAxis:
     case kPRidYAxis: {
       const std::size_t axis = outer == kPRidXAxis ? kXBlock : kYBlock;
-      if (inner == kPRidGraph_Title) return titlePlace(p, 1, outer == kPRidXAxis ? 3 : 2, out);
+      if (inner == kPRidGraph_Title) return titlePlace(p, 1, outer == kPRidXAxis ? 3 : 2, out, m + axis + 38);
+      if (inner == kPRidTicks && p.depth == 2 && formatLeaf(p.leaf)) {
+        *out = {m + axis + 30, 2, Kind::Format};
+        // The value labels show the Y axis's number format.
+        if (outer == kPRidYAxis && p.leaf == kPRidNumberFormat) out->also = m + 86;
+        return 0;
+      }
+      if (inner == kPRidTicks && p.depth >= 2 && (p.leaf == kPRidFont || p.at(2) == kPRidFont))
+        return fontPlace(m + axis + 32, p, 2, out);
       if (inner == kPRidScale && p.depth == 2) {
         switch (p.leaf) {
           case kPRidAutoScale: *out = {m + axis, 2, Kind::Logical}; return 0;
@@ -204,8 +247,12 @@ int locate(Records& r, const Selection& sel, const Path& p, Place* out) {
     case kPRidBaseFloor:
       return areaPlace(m + 182 + 9 * std::size_t(outer - kPRidBackground), 4, p, 1, out);
     case kPRidLabel:
+      if (p.leaf == kPRidFont || inner == kPRidFont) return fontPlace(m + 88, p, 1, out);
       if (p.depth != 1) return kPRCannotAccess;
       if (p.leaf == kPRidLabelLocation) *out = {m + 84, 2};
+      else if (p.leaf == kPRidNumberFormat) *out = {m + 86, 2, Kind::Format};
+      // The labels' date format is the X axis's current format.
+      else if (p.leaf == kPRidDateFormat) *out = {m + kXBlock + 30, 2, Kind::Format};
       else if (p.leaf == kPRidLabelFormat) *out = {reinterpret_cast<std::uint8_t*>(&r.labelFormat), 2};
       else return kPRCannotAccess;
       return 0;
@@ -418,6 +465,25 @@ int putProperty(Records& r, Selection& sel, std::uint32_t code, const void* valu
       else sel.slice = n != 0 ? n - 1u : 0;
       return 0;
     }
+    case Kind::Font:
+      putWord(at.at, std::uint16_t(v32()));
+      std::memcpy(at.at + 2, v + 4, 4);
+      return 0;
+    case Kind::FontId: putWord(at.at, std::uint16_t(v32())); return 0;
+    case Kind::FontPart: {
+      // A part without a font of its own starts from the screen's default font.
+      const FontId from = wordAt(at.at) ? FontId(wordAt(at.at)) : fonGetDefaultFont(1);
+      FontId made = 0;
+      if (at.part == kPRidTypeface) made = fonPutFaceName(from, static_cast<const char*>(value));
+      else if (at.part == kPRidFontSize) made = fonPutSize(from, WORD(v32()));
+      else made = fonPutAttributes(from, DWORD(v32()));
+      if (made) putWord(at.at, made);
+      return 0;
+    }
+    case Kind::Format:
+      putWord(at.at, std::uint16_t(v16()));
+      if (at.also) putWord(at.also, std::uint16_t(v16()));
+      return 0;
   }
   return kPRCannotAccess;
 }
@@ -473,8 +539,57 @@ int getProperty(const Records& r, const Selection& sel, const Names* names, std:
       std::memcpy(out, &n, 2);
       return 0;
     }
+    case Kind::Font: {
+      const std::uint32_t id = wordAt(at.at);
+      std::memcpy(out, &id, 4);
+      std::memcpy(out + 4, at.at + 2, 4);
+      return 0;
+    }
+    case Kind::FontId: {
+      const std::uint32_t id = wordAt(at.at);
+      std::memcpy(out, &id, 4);
+      return 0;
+    }
+    case Kind::FontPart: {
+      const FontId id = wordAt(at.at) ? FontId(wordAt(at.at)) : fonGetDefaultFont(1);
+      if (at.part == kPRidTypeface) {
+        const char* face = fonGetFaceName(id);
+        std::snprintf(reinterpret_cast<char*>(out), 32, "%s", face ? face : "");
+        return 0;
+      }
+      const std::int32_t n = at.part == kPRidFontSize ? fonGetPointSize(id) : std::int32_t(fonGetAttributes(id));
+      std::memcpy(out, &n, 4);
+      return 0;
+    }
+    case Kind::Format: std::memcpy(out, at.at, 2); return 0;
   }
   return kPRCannotAccess;
+}
+
+namespace {
+// Where the records hold font ids and format ids.
+constexpr std::size_t kFontAt[] = {41, 47, 64, 88, kXBlock + 32, kXBlock + 38, kYBlock + 32, kYBlock + 38};
+constexpr std::size_t kFormatAt[] = {86, kXBlock + 30, kYBlock + 30};
+}  // namespace
+
+void mapDocumentIds(Records& r, bool toLive) {
+  std::uint8_t* m = r.main.data();
+  // A load takes what the catalogs answer (a document id they do not map becomes their first
+  // font, or no format); a save keeps an id the catalog cannot map.
+  for (std::size_t at : kFontAt) {
+    FontId id = wordAt(m + at);
+    if (!id) continue;
+    if (toLive) fonGetLoadID(&id);
+    else if (fonGetSaveID(&id) != 0) continue;
+    putWord(m + at, id);
+  }
+  for (std::size_t at : kFormatAt) {
+    WORD id = wordAt(m + at);
+    if (!id) continue;
+    if (toLive) FmtGetLoadID(&id);
+    else if (FmtGetSaveID(&id) != 0) continue;
+    putWord(m + at, id);
+  }
 }
 
 namespace {
@@ -550,6 +665,26 @@ void applyToChart(const Records& r, const Names* names, GraphRec* g) {
   g->subtitleText.setLine1String(itemText(r, names, 1).c_str());
   g->valueTitle.setLine1String(itemText(r, names, 2).c_str());
   g->categoryTitle.setLine1String(itemText(r, names, 3).c_str());
+  // The parts' fonts: a part with a font id draws in that font of the form (the chart asks the
+  // Graph to open it), in its colour; a part without one keeps the chart's own.
+  const auto font = [m](std::size_t at, SD_ATTRTEXT* t) {
+    if (!wordAt(m + at)) return;
+    t->pointSize = -1;
+    t->style = wordAt(m + at);
+    std::memcpy(&t->color, m + at + 2, 4);
+  };
+  font(41, &g->titleText.text);
+  font(47, &g->subtitleText.text);
+  font(64, &g->legend.text);
+  font(88, &g->dataLabels.labelText);
+  font(kXBlock + 32, &axisOf(g, kXBlock)->axisText);
+  font(kXBlock + 38, &g->categoryTitle.text);
+  font(kYBlock + 32, &axisOf(g, kYBlock)->axisText);
+  font(kYBlock + 38, &g->valueTitle.text);
+  // The number formats of the ticks and the value labels; none keeps the chart's.
+  if (wordAt(m + kXBlock + 30)) axisOf(g, kXBlock)->numberFormat = wordAt(m + kXBlock + 30);
+  if (wordAt(m + kYBlock + 30)) axisOf(g, kYBlock)->numberFormat = wordAt(m + kYBlock + 30);
+  if (wordAt(m + 86)) g->dataLabels.labelFormat = wordAt(m + 86);
   const int dpi = logPixels();
   std::uint32_t exploded = 0;
   for (std::size_t n = 0; n < kSeriesCount; ++n) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "internal.h"
 
 class GraphRec;
+struct FieldBinding;
 
 namespace layoutrt::graphrec {
 
@@ -131,6 +133,11 @@ LRTTESTAPI std::size_t recordLimit(int type, std::size_t perRow);
 // window begins windowStart records after the current record (before it when negative) and is
 // moved back inside the table; windowStart becomes where it begins.
 LRTTESTAPI int collectRecords(UIManager* form, const Records& r, Collected& out, std::int32_t* windowStart = nullptr);
+// Collects the records of a walk (a report band's group or range): step(true) stands on the first
+// record, step(false) on the next, each answering the link that stands there, or none at the
+// walk's end; Tabular Graphs only (else kNotBuilt), filled up to MinXValues as a window is.
+LRTTESTAPI int collectWalk(UIManager* form, const Records& r, const std::function<TableLink*(bool first)>& step,
+                           Collected& out);
 // The shift of the record window that a Graph's action asks for (MaxXValues records back or
 // forward, one record, the first or the last records), for the window start; false for an
 // action that does not scroll.
@@ -144,7 +151,56 @@ LRTTESTAPI int labelText(const Records& r, const Collected* data, int row, int c
 // The records replayed into a chart record made by the chart engine: what the properties set
 // is what the chart lays out and draws.
 LRTTESTAPI void applyToChart(const Records& r, const Names* names, GraphRec* g);
-LRTTESTAPI bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, const Names* names = nullptr);
+// The parts' fonts open on the device (1 the screen, 2 the printer) at the zoom.
+LRTTESTAPI bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, const Names* names = nullptr,
+                          int device = 1, long zoom = 1024);
+
+// The rectangle of the computed chart's plot frame in the pixel rectangle; false without a chart.
+LRTTESTAPI bool plotFrameRect(const Records& r, const Collected* data, HDC dc, const RECT& px, RECT* out);
+
+// Bindings. The column count set, the bindings and text items beyond it dropped; the link the
+// Graph's bindings name (none when unbound); the table defined (its first usable field the
+// category, then for Tabular and 1-D Summary every further number a series, Sum or Count for the
+// summary kinds; for 2-D Summary the group and the value; an empty name clears the bindings):
+// 0, 33026 without a usable field, or the data model's error; a field named for the slot of a
+// compound (X axis the category; title box the group or first value; Y axis a new value column;
+// the current series) as "table.field" or "field", with "Sum(field)" and the like for the
+// summary kinds: 0, 33089 for a field the slot refuses, 33090 for a table not the Graph's,
+// 33858 for an operator where none is allowed; the field name bound at a slot; and the current
+// series' column removed (the later columns move down; not for 2-D Summary).
+LRTTESTAPI void setColumns(Records& r, std::uint16_t n);
+LRTTESTAPI TableLink* boundLink(UIManager* form, const Records& r);
+LRTTESTAPI int defineTable(UIManager* form, Records& r, const char* name);
+LRTTESTAPI int defineField(UIManager* form, Records& r, std::uint32_t series, std::uint8_t compound, const char* text);
+LRTTESTAPI std::string fieldNameOf(UIManager* form, const Records& r, std::uint32_t series, std::uint8_t compound);
+LRTTESTAPI int removeSeries(Records& r, std::uint32_t series);
+// The same slots through a field binding (DefineField): a table field of the binding's link with
+// its operator is bound, any other binding clears the slot; and the binding a slot holds (false
+// when it holds none).
+LRTTESTAPI int defineBinding(UIManager* form, Records& r, std::uint32_t series, std::uint8_t compound,
+                             const FieldBinding* b);
+LRTTESTAPI bool bindingOf(UIManager* form, const Records& r, std::uint32_t series, std::uint8_t compound,
+                          FieldBinding* out);
+// The binding kind changed (1 Tabular, 2 1-D Summary, 3 2-D Summary), the bindings converted:
+// to Tabular the values of numbers without operator; to a summary kind each value with Sum where
+// it applies, else Count; from or to 2-D Summary the one summarised value, the group empty.
+LRTTESTAPI int changeKind(UIManager* form, Records& r, int kind);
+
+// The part menu: the parts of a chart offered for the property menu, by its chart kind (0 2-D
+// charts, 1 pies and columns, 2 3-D area, stacked and rotated bars, 3 other 3-D charts), one
+// entry a series (or for kind 1 a slice). A part is the chart engine's part kind with its
+// series and point.
+struct PartChoice {
+  std::string text;
+  int kind = 0, series = 0, point = 0;
+};
+LRTTESTAPI int chartKind(int type);
+LRTTESTAPI std::vector<PartChoice> partChoices(int type, int series, int points);
+// The menu's list moved by the Up (-1) or Down (+1) key: from the first to the last and back.
+LRTTESTAPI int menuStep(int current, int count, int direction);
+// Runs the modal menu of the choices over the owner window (help goes to the desktop): the
+// entry chosen, or -1 on Cancel.
+int runPartMenu(HWND owner, HWND desktop, const std::vector<PartChoice>& choices);
 
 // Properties. A Graph is reached through property paths (the leaf id in the low 16 bits, up to
 // three enclosing compounds above it, the innermost first); the paths of the Graph's compounds
@@ -161,6 +217,9 @@ constexpr int kNotOwnProperty = -2;
 constexpr std::size_t kMostItemText = 38;
 LRTTESTAPI int putProperty(Records& r, Selection& sel, std::uint32_t code, const void* value);
 LRTTESTAPI int getProperty(const Records& r, const Selection& sel, const Names* names, std::uint32_t code, void* value);
+// The font ids and format ids of the records mapped between the document's catalogs and the
+// live ones: to the live ids after a load, to the document's for a save.
+LRTTESTAPI void mapDocumentIds(Records& r, bool toLive);
 // The text item a path addresses (its Text, UseDefault or StringID), else -1.
 LRTTESTAPI int textItemOf(const Records& r, const Selection& sel, std::uint32_t code);
 // The text a text item shows (0 chart title, 1 subtitle, 2 Y-axis title, 3 X-axis title): the
@@ -181,4 +240,16 @@ void FMsetupGraphClass(UIClassInfo* cls);
 // each point's columns in order (missing values left out); false when it charts none (unbound,
 // unreadable, a collection not built yet or refused).
 LRTTESTAPI bool FMgraphDataPoints(UIObject* o, std::vector<double>* points);
+// The part menu of a Graph: the user picks a part of its chart, which becomes the Graph's
+// selected part (the series or slice its Series and Slice properties address), and the point
+// moves to the middle of the chart's plot frame (document position) so that the property menu
+// that follows opens there. 33929 when the user cancels; 33928 otherwise (also for an object
+// that is no Graph), with 0x10 set in the flags when a part was picked.
+LRTAPI int FGinspectPart(UIObject* o, LongPoint* point, std::uint32_t* flags);
+// The Graph's records as it holds them: false for an object that is no Graph or holds none.
+LRTTESTAPI bool FMgraphRecords(UIObject* o, graphrec::Records* out);
+// The data a Graph draws instead of collecting its own (a report band's instance); null: its own.
+LRTTESTAPI void FGshowData(UIObject* o, const graphrec::Collected* data);
+// The part last picked (kind, series, point); kind -1 before any.
+LRTTESTAPI graphrec::PartChoice FGselectedPart(UIObject* o);
 }  // namespace layoutrt

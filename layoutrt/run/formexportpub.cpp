@@ -26,6 +26,7 @@
 #include "layoutrt/render.h"
 #include "layoutrt/rtfdoc.h"
 #include "layoutrt/shapes.h"
+#include "picturefile.h"
 #include "reportfiles.h"
 #include "vrplat/hostpath.h"
 #include "vrplat/lebytes.h"
@@ -528,6 +529,11 @@ std::vector<std::uint8_t> FMexportPicture(UIObject* o) {
 }
 
 std::string FMwriteExportPicture(UIObject* o, const std::string& folder) {
+  // A chart is drawn as it shows and written as a picture file of its own name.
+  if (FMpublishesPicture(o)) {
+    std::string file;
+    return FMwriteObjectPicture(o, vrplat::DosPathOf(folder).c_str(), &file) == 0 ? file : std::string();
+  }
   const std::vector<std::uint8_t> dib = FMexportPicture(o);
   if (dib.size() < sizeof(BITMAPINFOHEADER)) return {};
   BITMAPINFOHEADER h;

@@ -6,6 +6,7 @@
 
 #include "coresvc/errstack.h"
 #include "bandcalc.h"
+#include "reportchart.h"
 #include "internal.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportrun.h"
@@ -110,6 +111,14 @@ void RMpageComposer::addSummaries(ReportBand* band, UIObject* parent, int level)
 }
 
 void RMpageComposer::capture(RMplacedBand* placed) {
+  // The band's charts, over its level's instance: 0 the record band, a group's number, the page's
+  // and the report's levels.
+  int level = 0;
+  for (std::size_t g = 0; g < headers_.size(); ++g)
+    if (placed->band == headers_[g] || placed->band == FMasBand(headers_[g]->partnerBand)) level = int(g) + 1;
+  if (run_ && (placed->band == pageHeader_ || placed->band == pageFooter_)) level = run_->pageLevel();
+  if (run_ && (placed->band == reportHeader_ || placed->band == reportFooter_)) level = run_->reportLevel();
+  RMcaptureCharts(run_, design_, placed, level);
   for (const RMcalcField& c : calculated_) {
     if (c.band != placed->band) continue;
     RMshownSummary shown{c.field, {}};

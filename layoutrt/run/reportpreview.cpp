@@ -19,6 +19,7 @@
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportpublish.h"
+#include "reportchart.h"
 #include "reportshown.h"
 #include "objsvc/reportdata.h"
 #include "objsvc/scroll_forms.h"
@@ -475,6 +476,7 @@ void RMdrawPage(UIManager* page, const RMcomposedPage& composed) {
     const LongRect area{left, placed.top - page->scrollY, left + b->width, placed.top + placed.height - page->scrollY};
     RMshownRecord record(data ? data->data : nullptr, placed.values);
     RMshownSummaries summaries(placed.summaries);
+    RMshownCharts charts(placed.charts);
     UIop<UIOdrawOp>(placed.band, kSlotDraw)(placed.band, &area);
   }
   KELendTextRun();

@@ -31,7 +31,9 @@
 #include "layoutrt/reportmode.h"
 #include "layoutrt/rtfdoc.h"
 #include "layoutrt/shapes.h"
+#include "picturefile.h"
 #include "reportfiles.h"
+#include "reportchart.h"
 #include "reportshown.h"
 #include "richtext/richtext.h"
 #include "vrplat/hostpath.h"
@@ -287,7 +289,7 @@ int rtfBitmap(BIOSTRUCT* s, RtfDoc* doc, UIObject* o) {
 // A Text object whose text lays out in more than one line, and a picture, stand in a paragraph
 // of their own.
 bool fitsOneLine(UIObject* o) {
-  if (isBitmap(o)) return false;
+  if (isBitmap(o) || FMpublishesPicture(o)) return false;
   if (!isTextObject(o)) return true;
   const FMtextEditorHooks* hooks = FMtextEditorHooksOf();
   return !hooks || !hooks->exportRtf || hooks->exportRtf(o, nullptr, nullptr, 0x40) != 0;
@@ -437,6 +439,11 @@ int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& co
   const FormMgr* p = FMrecord(page);
   const std::vector<PageRow> rows = rowsOf(page, composed, pass);
   auto content = [&](const PageObject& o) {
+    if (FMpublishesPicture(o.object)) {
+      // A chart shows the data of the band instance it was composed in.
+      RMshownCharts charts(o.placed->charts);
+      return FMrtfObjectPicture(s, doc, o.object);
+    }
     FormField* f = FFfield(o.object);
     return FOBrtfObject(s, doc, o.object, f ? fieldText(page, f, *o.placed) : std::string());
   };

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "datafixture.h"
@@ -12,8 +13,11 @@
 #include "layoutrt/listbutton.h"
 #include "objsvc/methods.h"
 #include "graphrecords.h"
+#include "picturefile.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/runmode.h"
+#include "objsvc/aggregate.h"
+#include "uidriver/uidriver.h"
 
 namespace graphdraw_test {
 namespace {
@@ -276,9 +280,6 @@ TEST_F(GraphData, TheRecordWindowIsCollectedAndFilledUpToTheFewestPoints) {
   gr::Records elsewhere = boundChart(1, 8, 8);
   for (gr::Binding& b : elsewhere.bindings) b.tableId = 9;
   EXPECT_EQ(gr::kNotBuilt, gr::collectRecords(d, elsewhere, c));
-  gr::Records summary = boundChart(1, 8, 8);
-  summary.main[30] = 2;
-  EXPECT_EQ(gr::kNotBuilt, gr::collectRecords(d, summary, c)) << "the summary kinds chart an answer not built yet";
 }
 
 TEST_F(GraphData, TheWindowStaysOnTheLastRecordsAtTheTablesEnd) {
@@ -437,6 +438,457 @@ TEST_F(GraphData, AScriptListsTheDataPointsOfARunningGraph) {
   EXPECT_EQ((std::vector<std::string>{"points=True 9.00 1.00 2.00 3.00"}), shown);
   kelFiniKelDatabase(desk->window());
   if (writer) writer->release();
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// Sales by region and month: a blank region, repeated regions and months.
+class GraphSummaries : public GraphData {
+ protected:
+  void Sales() {
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SALES",
+                                                {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Region", ZQE_FLD_ALPHA, 10),
+                                                 testsupport::ZqeField("Month", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Amount", ZQE_FLD_LONG)},
+                                                {{"", {1}}},
+                                                {{"1", "North", "1", "10"},
+                                                 {"2", "South", "1", "5"},
+                                                 {"3", "North", "2", "7"},
+                                                 {"4", "", "2", "1"},
+                                                 {"5", "North", "1", "3"}}));
+  }
+  // A Graph of the kind over SALES: column 0 the region, then the bindings given (column, field,
+  // operator).
+  static gr::Records summaryChart(int kind, std::vector<gr::Binding> values, int minX = 1, int maxX = 8) {
+    gr::Records r = chart(1, kind == gr::kBind2DSummary ? 3 : int(values.size()) + 1);
+    r.main[30] = std::uint8_t(kind);
+    r.main[18] = std::uint8_t(minX);
+    r.main[20] = std::uint8_t(maxX);
+    r.main[24] = 8;  // MaxGroups
+    r.bindings = {{0, 1, 8, 2, 0, 0}};
+    for (gr::Binding& b : values) {
+      b.tableId = 1;
+      r.bindings.push_back(b);
+    }
+    return r;
+  }
+};
+
+TEST_F(GraphSummaries, SummaryKindsChartTheirCategoriesInOrder) {
+  Sales();
+  UIManager* d = formOver("SALES");
+  Run(d);
+  const double m = gr::kMissingValue;
+  gr::Collected c;
+  // 1-D Summary: one series a value column, the blank region first.
+  const gr::Records oneD = summaryChart(2, {{1, 0, 4, 4, kRPSum, 0}, {2, 0, 4, 3, kRPCount, 0}});
+  ASSERT_EQ(0, gr::collectRecords(d, oneD, c));
+  EXPECT_EQ((std::vector<std::string>{"", "North", "South"}), labels(c));
+  EXPECT_EQ((std::vector<std::string>{"Amount", "Month"}), c.seriesNames);
+  EXPECT_EQ((std::vector<double>{1, 1, 20, 3, 5, 1}), values(c));
+  // 2-D Summary: one series a month, a region without sales in a month missing there.
+  gr::Records twoD = summaryChart(gr::kBind2DSummary, {{1, 0, 4, 3, 0, 0}, {2, 0, 4, 4, kRPSum, 0}});
+  ASSERT_EQ(0, gr::collectRecords(d, twoD, c));
+  EXPECT_EQ((std::vector<std::string>{"1", "2"}), c.seriesNames);
+  EXPECT_EQ((std::vector<double>{m, 1, 13, 7, 5, m}), values(c));
+  twoD.main[24] = 1;  // MaxGroups 1: the first month alone
+  ASSERT_EQ(0, gr::collectRecords(d, twoD, c));
+  EXPECT_EQ((std::vector<double>{m, 13, 5}), values(c));
+  // The record window is a window over the categories, kept inside them; filled to MinXValues.
+  std::int32_t start = 5;
+  ASSERT_EQ(0, gr::collectRecords(d, summaryChart(2, {{1, 0, 4, 4, kRPSum, 0}}, 4, 2), c, &start));
+  EXPECT_EQ(1, start);
+  EXPECT_EQ((std::vector<double>{20, 5, m, m}), values(c));
+  EXPECT_EQ((std::vector<std::string>{"North", "South", "", ""}), labels(c));
+  // Without a category or a value there is nothing to summarise.
+  gr::Records noValue = summaryChart(2, {{1, 0, 4, 4, kRPSum, 0}});
+  noValue.bindings.pop_back();
+  EXPECT_EQ(gr::kNotBuilt, gr::collectRecords(d, noValue, c));
+}
+
+// The data a running Graph charts are kept between draws and collected again when the data
+// layer tells of a change to its records: an edit posted, a record added.
+TEST_F(GraphSummaries, ChangesThroughTheFormReachTheChartedData) {
+  Orders("ORDERS", 3);
+  UIManager* d = formOver("ORDERS");
+  const gr::Records r = boundChart(1, 1, 8);
+  UIObject* graph = graphOn(page, &r);
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  const auto points = [&] {
+    std::vector<double> p;
+    EXPECT_TRUE(layoutrt::FMgraphDataPoints(graph, &p));
+    return p;
+  };
+  EXPECT_EQ((std::vector<double>{1, 2, 3}), points());
+  // A window of one record follows the current record as the form moves it.
+  const gr::Records one = boundChart(1, 1, 1);
+  UIObject* current = graphOn(page, &one);
+  std::vector<double> shown;
+  ASSERT_TRUE(layoutrt::FMgraphDataPoints(current, &shown));
+  EXPECT_EQ((std::vector<double>{1}), shown);
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, 3072));
+  ASSERT_EQ(2, FMseqNo(l));
+  shown.clear();
+  ASSERT_TRUE(layoutrt::FMgraphDataPoints(current, &shown));
+  EXPECT_EQ((std::vector<double>{2}), shown);
+  ASSERT_EQ(0, FMmoveSeqNo(l, 1));
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  const LONG id = 12;
+  ASSERT_EQ(0, FMfieldPut(l, 1, &id));
+  ASSERT_EQ(0, FDMpostRecord(d, l, 0));
+  ASSERT_EQ(0, FMmoveSeqNo(l, 1));
+  EXPECT_EQ((std::vector<double>{2, 3, 12}), points());
+  ASSERT_EQ(0, FMinsertRecord(d, l));
+  const LONG added = 7;
+  ASSERT_EQ(0, FMfieldPut(l, 1, &added));
+  ASSERT_EQ(0, FDMpostRecord(d, l, 0));
+  ASSERT_EQ(0, FMmoveSeqNo(l, 1));
+  EXPECT_EQ((std::vector<double>{2, 3, 7, 12}), points());
+}
+
+// A summary Graph is Touched by a change of its table's records and untouched by its refresh.
+TEST_F(GraphSummaries, ASummaryGraphIsTouchedByChangesAndRefreshed) {
+  Sales();
+  UIManager* d = formOver("SALES");
+  const gr::Records r = summaryChart(2, {{1, 0, 4, 4, kRPSum, 0}});
+  UIObject* graph = graphOn(page, &r);
+  Run(d);
+  std::vector<double> p;
+  ASSERT_TRUE(layoutrt::FMgraphDataPoints(graph, &p));
+  EXPECT_EQ((std::vector<double>{1, 20, 5}), p);
+  const auto touched = [&] {
+    std::int32_t t = -1;
+    EXPECT_EQ(0, UIOgetProperty(graph, kPRidTouched, &t));
+    return t;
+  };
+  EXPECT_EQ(0, touched());
+  FOnotice n{};
+  n.link = FMrecord(d)->dataModel;
+  n.code = 31;
+  FMnotify(d, &n);
+  EXPECT_EQ(1, touched());
+  n.code = 32;
+  FMnotify(d, &n);
+  EXPECT_EQ(0, touched());
+  // Notice 10 reports each bound field.
+  static std::vector<std::pair<TableLink*, int>> reported;
+  reported.clear();
+  n = FOnotice{};
+  n.code = 10;
+  n.report = [](UIObject*, FOnotice* r) { reported.push_back({r->link, r->field}); };
+  FOMnotify(graph, &n);
+  EXPECT_EQ((std::vector<std::pair<TableLink*, int>>{{FMrecord(d)->dataModel, 2}, {FMrecord(d)->dataModel, 4}}),
+            reported);
+  // Notice 3 names the link the Graph's data come from.
+  n = FOnotice{};
+  n.code = 3;
+  EXPECT_EQ(0u, FOMnotify(graph, &n));
+  EXPECT_EQ(FMrecord(d)->dataModel, n.link);
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+namespace ui = vrplat::uidriver;
+
+// The part menu offers the parts of the chart's kind; a pie one slice an entry.
+TEST(GraphMenu, TheChoicesFollowTheKindOfChart) {
+  const auto texts = [](int type, int series, int points) {
+    std::vector<std::string> out;
+    for (const gr::PartChoice& c : gr::partChoices(type, series, points)) out.push_back(c.text);
+    return out;
+  };
+  EXPECT_EQ((std::vector<std::string>{"Common Properties", "Title", "X Axis", "Y Axis", "1st Series", "2nd Series",
+                                      "Legend", "Background"}),
+            texts(1, 2, 4));
+  EXPECT_EQ((std::vector<std::string>{"Common Properties", "Title", "Left Wall", "Back Wall", "Base Floor",
+                                      "1st Series", "X Axis", "Y Axis", "Z Axis"}),
+            texts(12, 1, 4));
+  EXPECT_EQ("Legend", texts(14, 1, 4).back()) << "3-D area, stacked and rotated bars end with the legend";
+  const std::vector<gr::PartChoice> pie = gr::partChoices(20, 1, 21);
+  ASSERT_EQ(23u, pie.size());
+  EXPECT_EQ("10th Slice", pie[11].text) << "the twelfth entry";
+  EXPECT_EQ("21th Slice", pie[22].text);
+  EXPECT_EQ(40, pie[11].kind);
+  EXPECT_EQ(9, pie[11].point);
+  const std::vector<gr::PartChoice> bars = gr::partChoices(1, 3, 4);
+  EXPECT_EQ(22, bars[6].kind);
+  EXPECT_EQ(2, bars[6].series) << "the third series";
+  const std::vector<gr::PartChoice> walls = gr::partChoices(12, 1, 4);
+  EXPECT_EQ(16, walls[4].kind);
+  EXPECT_EQ(2, walls[4].point) << "the base floor is wall 2";
+  // Up on the first entry goes to the last, Down on the last to the first.
+  EXPECT_EQ(22, gr::menuStep(0, 23, -1));
+  EXPECT_EQ(0, gr::menuStep(22, 23, 1));
+  EXPECT_EQ(4, gr::menuStep(5, 23, -1));
+}
+
+// The menu picks the Graph's part: Up on the first entry picks the last (a pie's last slice),
+// which becomes the slice the Slice properties address; the point moves into the plot frame.
+// Cancel picks nothing.
+TEST_F(GraphPicture, TheMenuOfTheChartsPiecesPicksOne) {
+  UIManager* d = newDocument();
+  gr::Records pie = chart(20, 2);
+  UIObject* graph = graphOn(add(d, "Page", "Page1"), &pie);
+  ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
+  EXPECT_EQ(-1, layoutrt::FGselectedPart(graph).kind);
+  std::vector<std::string> listed;
+  ui::AddDialogRule({"", 28967},
+                    {ui::Run([&](HWND dialog) {
+                       HWND list = GetDlgItem(dialog, 1080);
+                       const int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+                       for (int i = 0; i < n; ++i) {
+                         char text[64] = {};
+                         SendMessageA(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+                         listed.push_back(text);
+                       }
+                     }),
+                     ui::Key(VK_UP), ui::PressButton(IDOK)},
+                    true);
+  LongPoint at{-1, -1};
+  std::uint32_t flags = 0;
+  EXPECT_EQ(33928, layoutrt::FGinspectPart(graph, &at, &flags));
+  EXPECT_EQ((std::vector<std::string>{"Common Properties", "Title", "1st Slice", "2nd Slice", "3rd Slice", "4th Slice"}),
+            listed);
+  EXPECT_EQ(0x10u, flags);
+  const gr::PartChoice part = layoutrt::FGselectedPart(graph);
+  EXPECT_EQ(40, part.kind);
+  EXPECT_EQ(3, part.point);
+  std::int16_t slice = 0;
+  ASSERT_EQ(0, UIOgetProperty(graph, kPRidCurrentSlice, &slice));
+  EXPECT_EQ(4, slice) << "the fourth slice";
+  EXPECT_GT(at.x, graph->left);
+  EXPECT_LT(at.x, graph->left + graph->width);
+  EXPECT_GT(at.y, graph->top);
+  EXPECT_LT(at.y, graph->top + graph->height);
+
+  ui::AddDialogRule({"", 28967}, {ui::PressButton(IDCANCEL)}, true);
+  flags = 0;
+  EXPECT_EQ(33929, layoutrt::FGinspectPart(graph, &at, &flags));
+  EXPECT_EQ(0u, flags);
+  EXPECT_EQ(40, layoutrt::FGselectedPart(graph).kind) << "the part picked before stays";
+  // An object that is no Graph has no part menu.
+  UIObject* box = add(d, "Box", "Box1");
+  EXPECT_EQ(33928, layoutrt::FGinspectPart(box, &at, &flags));
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// The table a Graph charts and the fields of its slots, set and read as its properties.
+TEST_F(GraphSummaries, TheTableAndTheFieldsOfTheSlots) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "READINGS",
+                                              {testsupport::ZqeField("Day", ZQE_FLD_DATE),
+                                               testsupport::ZqeField("Low", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("High", ZQE_FLD_NUMBER),
+                                               testsupport::ZqeField("Note", ZQE_FLD_ALPHA, 10)},
+                                              {}, {{"1/2/2026", "3", "9.5", "a"}, {"1/3/2026", "4", "8", "b"}}));
+  UIManager* d = formOver("READINGS");
+  UIObject* graph = graphOn(page, nullptr);
+  const auto text = [&](std::uint32_t code) {
+    char buffer[256] = "?";
+    EXPECT_EQ(0, UIOgetProperty(graph, code, buffer)) << code;
+    return std::string(buffer);
+  };
+  const auto set = [&](std::uint32_t code, const char* value) {
+    char buffer[256]{};
+    std::snprintf(buffer, sizeof buffer, "%s", value);
+    return UIOputProperty(graph, code, buffer);
+  };
+  // The field names of the value columns, series by series.
+  const auto columns = [&] {
+    const std::uint8_t* bytes = nullptr;
+    const std::size_t n = FMgetKeptBytes(graph, &bytes);
+    gr::Records r;
+    EXPECT_EQ(0, gr::readRecords(r, std::span<const std::uint8_t>(bytes, n)));
+    std::vector<std::string> out;
+    for (std::int16_t s = 1; s < r.columnCount(); ++s) {
+      EXPECT_EQ(0, UIOputProperty(graph, kPRidCurrentSeries, &s));
+      out.push_back(text(kPRidFieldName | kPRidSeries << 16));
+    }
+    return out;
+  };
+  EXPECT_EQ("", text(kPRidTableName)) << "a new Graph is unbound";
+  // A date and two numbers: the date the category, the numbers two series; the text is left.
+  ASSERT_EQ(0, set(kPRidTableName, "READINGS"));
+  EXPECT_NE(std::string::npos, text(kPRidTableName).find("READINGS")) << text(kPRidTableName);
+  EXPECT_EQ("Day", text(kPRidFieldName | kPRidXAxis << 16));
+  EXPECT_EQ("Day", text(kPRidXAxisName));
+  EXPECT_EQ((std::vector<std::string>{"Low", "High"}), columns());
+  Run(d);
+  std::vector<double> points;
+  ASSERT_TRUE(layoutrt::FMgraphDataPoints(graph, &points));
+  EXPECT_EQ((std::vector<double>{3, 9.5, 4, 8}), points);
+  FMdesignMode(d);
+
+  // Removing the last series leaves two columns; a Y-axis field adds a column.
+  std::int16_t second = 2;
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidCurrentSeries, &second));
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidRemoveField, std::vector<std::int32_t>{1}.data()));
+  EXPECT_EQ((std::vector<std::string>{"Low"}), columns());
+  ASSERT_EQ(0, set(kPRidYAxisName, "READINGS.High"));
+  EXPECT_EQ((std::vector<std::string>{"Low", "High"}), columns());
+  // Refused: an operator on a Tabular Graph, a field that is not there or that the slot cannot
+  // chart, a table that is not the Graph's.
+  EXPECT_EQ(33858, set(kPRidYAxisName, "Sum(High)"));
+  EXPECT_EQ(33089, set(kPRidYAxisName, "Nothing"));
+  EXPECT_EQ(33089, set(kPRidYAxisName, "Note"));
+  EXPECT_EQ(33090, set(kPRidYAxisName, "ELSEWHERE.High"));
+  EXPECT_EQ((std::vector<std::string>{"Low", "High"}), columns()) << "nothing changed";
+  // DefineField reads and sets a slot's binding.
+  FieldBinding* held = nullptr;
+  ASSERT_EQ(0, UIOgetProperty(graph, kPRidDefineField | kPRidXAxis << 16, &held));
+  ASSERT_TRUE(held);
+  EXPECT_EQ(1, held->fieldNumber) << "Day";
+  FieldBinding high = *held;
+  high.fieldNumber = 3;
+  FieldBinding* given = &high;
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidDefineField | kPRidSeries << 16, &given));
+  EXPECT_EQ((std::vector<std::string>{"Low", "High"}), columns()) << "the current series, the second";
+  std::int16_t one = 1;
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidCurrentSeries, &one));
+  high.fieldNumber = 4;  // Note: a text is no series
+  EXPECT_EQ(33089, UIOputProperty(graph, kPRidDefineField | kPRidSeries << 16, &given));
+  FieldBinding none{};
+  FieldBinding* cleared = &none;
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidDefineField | kPRidSeries << 16, &cleared));
+  EXPECT_EQ((std::vector<std::string>{"", "High"}), columns());
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidCurrentSeries, &one));
+  ASSERT_EQ(0, UIOgetProperty(graph, kPRidDefineField | kPRidSeries << 16, &held));
+  EXPECT_EQ(nullptr, held) << "an empty slot";
+  // An empty name clears the bindings.
+  ASSERT_EQ(0, set(kPRidTableName, ""));
+  EXPECT_EQ("", text(kPRidTableName));
+  EXPECT_EQ("", text(kPRidXAxisName));
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// A published Graph's picture: a JPEG in the publication's folder under the Graph's own name,
+// the BMP made on the way removed; each Graph its own file.
+TEST_F(GraphSummaries, AGraphsPictureIsAJpegFileOfItsOwnName) {
+  Orders("ORDERS", 3);
+  UIManager* d = formOver("ORDERS");
+  const gr::Records r = boundChart(1, 3, 3);
+  UIObject* first = graphOn(page, &r);
+  UIObject* second = add(page, "Graph", "Chart2");
+  second->left = 5000;
+  second->width = 2000;
+  second->height = 1500;
+  Run(d);
+  std::string file;
+  ASSERT_EQ(0, layoutrt::FMwriteObjectPicture(first, work.c_str(), &file));
+  EXPECT_EQ("Chart1.jpg", file);
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Path("Chart1.bmp").c_str())) << "the BMP is removed";
+  std::FILE* jpeg = std::fopen((hostRoot + "/work/Chart1.jpg").c_str(), "rb");
+  ASSERT_TRUE(jpeg);
+  unsigned char head[3] = {};
+  EXPECT_EQ(3u, std::fread(head, 1, 3, jpeg));
+  std::fclose(jpeg);
+  EXPECT_EQ(0xFF, head[0]);
+  EXPECT_EQ(0xD8, head[1]) << "a JPEG file";
+  ASSERT_EQ(0, layoutrt::FMwriteObjectPicture(second, (work + "\\").c_str(), &file));
+  EXPECT_EQ("Chart2.jpg", file);
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Path("Chart2.jpg").c_str()));
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Path("Chart1.jpg").c_str())) << "each Graph its own";
+  // A folder that cannot take the file writes nothing.
+  EXPECT_EQ(33042, layoutrt::FMwriteObjectPicture(first, Path("missing\\deeper").c_str(), &file));
+}
+
+TEST(GraphPictureName, PathCharactersLeaveTheName) {
+  struct Case {
+    const char* name;
+    const char* base;
+  };
+  for (const Case& c : {Case{"Chart1", "Chart1"}, Case{"d:\\x/y", "dxy"}, Case{"a*b?c\"<>|", "abc"}, Case{"::", "picture"},
+                        Case{"", "picture"}})
+    EXPECT_EQ(c.base, layoutrt::FMpictureBaseName(c.name)) << c.name;
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// The binding kind changed converts the bindings: a text series of a Tabular Graph becomes a
+// Count, a number a Sum; back to Tabular the text goes; to 2-D Summary the first value is the
+// summarised one and the group is empty. The summary kinds chart their summaries.
+TEST_F(GraphSummaries, ChangingTheBindingKindConvertsTheBindings) {
+  Sales();
+  UIManager* d = formOver("SALES");
+  gr::Records tabular = chart(1, 3);
+  tabular.bindings = {{0, 1, 1, 2, 0, 0}, {1, 1, 6, 4, 0, 0}, {2, 1, 1, 2, 0, 0}};  // Region; Amount, Region
+  UIObject* graph = graphOn(page, &tabular);
+  const auto held = [&] {
+    const std::uint8_t* bytes = nullptr;
+    const std::size_t n = FMgetKeptBytes(graph, &bytes);
+    gr::Records r;
+    EXPECT_EQ(0, gr::readRecords(r, std::span<const std::uint8_t>(bytes, n)));
+    return r;
+  };
+  const auto operators = [&] {
+    std::vector<std::pair<int, int>> out;  // column, operator
+    for (const gr::Binding& b : held().bindings) out.push_back({b.column, b.summary});
+    return out;
+  };
+  const auto kind = [&](std::int16_t k) { return UIOputProperty(graph, kPRidBindType, &k); };
+  ASSERT_EQ(0, kind(2));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {1, kRPSum}, {2, kRPCount}}), operators());
+  EXPECT_TRUE(static_cast<FormObj*>(graph)->formFlags & 0x800) << "bound to summaries";
+  Run(d);
+  std::vector<double> points;
+  ASSERT_TRUE(layoutrt::FMgraphDataPoints(graph, &points));
+  // The blank region's Amount, North's and South's Amounts and Regions (the blank region counts
+  // no Region: no value).
+  EXPECT_EQ((std::vector<double>{1, 20, 3, 5, 1}), points);
+  FMdesignMode(d);
+  ASSERT_EQ(0, kind(1));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {1, 0}}), operators()) << "the text series goes";
+  EXPECT_EQ(2, held().columnCount());
+  EXPECT_FALSE(static_cast<FormObj*>(graph)->formFlags & 0x800);
+  ASSERT_EQ(0, kind(3));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {2, kRPSum}}), operators()) << "no group yet";
+  ASSERT_EQ(0, kind(2));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {1, kRPSum}}), operators());
+  EXPECT_EQ(33858, kind(5));
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// The Inspect action of a running Graph opens its part menu first; Cancel there ends it.
+TEST_F(GraphSummaries, InspectingARunningGraphOpensItsPartMenu) {
+  Orders("ORDERS", 3);
+  UIManager* d = formOver("ORDERS");
+  const gr::Records r = boundChart(1, 3, 3);
+  UIObject* graph = graphOn(page, &r);
+  graph->objectFlags |= kUIOVisible;
+  ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
+  Run(d);
+  int shown = 0;
+  ui::AddDialogRule({"", 28967}, {ui::Run([&](HWND) { ++shown; }), ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(0, FDMdoAction(d, graph, 2577));
+  EXPECT_EQ(1, shown) << "the part menu, cancelled";
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/fmtcat.h"
+#include "coresvc/fonts.h"
 #include "docfixture.h"
 #include "graphkit/graphkit.h"
 #include "graphrecords.h"
@@ -35,6 +37,9 @@ Bytes graphRecords() {
   Bytes main(gr::kMainSize);
   for (std::size_t i = 0; i < main.size(); ++i) main[i] = std::uint8_t(i * 7 + 1);
   main[22] = 3, main[23] = 0, main[30] = 1;
+  // Font and format ids are the document catalogs' (mapped when read): none here.
+  for (std::size_t at : {41, 47, 64, 88, 94 + 30, 94 + 32, 94 + 38, 138 + 30, 138 + 32, 138 + 38, 86})
+    main[at] = main[at + 1] = 0;
   record(out, gr::kTagMain, main);
   record(out, gr::kTagLabelFormat, {2, 1});
   Bytes series(gr::kSeriesCount * gr::kSeriesEntry);
@@ -521,6 +526,63 @@ TEST_F(GraphProperties, ATextItemTakesItsTextFromTheFormsStringList) {
 
 // Texts set, changed longer and shorter and emptied keep the other items' texts and a pool the
 // records can be written and read with.
+// The parts' fonts are the form's fonts with their colours, and the ticks' and labels' formats
+// the form's formats: they reach the chart, and a saved document reads them back through its
+// catalogs.
+TEST_F(GraphProperties, FontsAndFormatsOfTheChartPartsReachTheChartAndTheDocument) {
+  UIObject* g = newGraph();
+  const FontId big = fonPutSize(fonGetDefaultFont(1), 20);
+  ASSERT_NE(0, big);
+  struct FontValue {
+    std::uint32_t id, colour;
+  };
+  const std::uint32_t titleFont = path({kPRidTitleBox, kPRidGraph_Title}, kPRidFont);
+  ASSERT_EQ(0, put(g, titleFont, FontValue{big, 0x0000C8}));
+  FontValue back = get<FontValue>(g, titleFont);
+  EXPECT_EQ(big, back.id);
+  EXPECT_EQ(0x0000C8u, back.colour);
+  // A component of a font: its size makes a new font of the part, its colour is the part's.
+  const std::uint32_t tickFont = path({kPRidXAxis, kPRidTicks}, kPRidFont);
+  ASSERT_EQ(0, put(g, path({kPRidXAxis, kPRidTicks, kPRidFont}, kPRidFontSize), std::int32_t(14)));
+  EXPECT_EQ(14, get<std::int32_t>(g, path({kPRidXAxis, kPRidTicks, kPRidFont}, kPRidFontSize)));
+  ASSERT_EQ(0, put(g, path({kPRidXAxis, kPRidTicks, kPRidFont}, kPRidColor), std::uint32_t(0x00FF00)));
+  EXPECT_EQ(0x00FF00u, get<FontValue>(g, tickFont).colour);
+  // The Z axis's ticks show the legend's font.
+  ASSERT_EQ(0, put(g, path({kPRidLegendBox}, kPRidFont), FontValue{big, 7}));
+  EXPECT_EQ(big, get<FontValue>(g, path({kPRidZAxis, kPRidTicks}, kPRidFont)).id);
+  // The Y axis's number format is the value labels' too; the labels' date format is the X axis's.
+  WORD number = 0, date = 0;
+  ASSERT_EQ(0u, FmtGetDefFormat(4, &number));
+  ASSERT_EQ(0u, FmtGetDefFormat(2, &date));
+  ASSERT_EQ(0, put(g, path({kPRidYAxis, kPRidTicks}, kPRidNumberFormat), std::int16_t(number)));
+  EXPECT_EQ(std::int16_t(number), get<std::int16_t>(g, path({kPRidLabel}, kPRidNumberFormat)));
+  ASSERT_EQ(0, put(g, path({kPRidXAxis, kPRidTicks}, kPRidDateFormat), std::int16_t(date)));
+  EXPECT_EQ(std::int16_t(date), get<std::int16_t>(g, path({kPRidLabel}, kPRidDateFormat)));
+
+  {
+    Chart c(recordsOf(g));
+    EXPECT_EQ(-1, int(c.g->titleText.text.pointSize)) << "the form opens the title's font";
+    EXPECT_EQ(big, FontId(c.g->titleText.text.style));
+    EXPECT_EQ(0x0000C8u, std::uint32_t(c.g->titleText.text.color));
+    EXPECT_EQ(20, fonGetPointSize(FontId(c.g->titleText.text.style)));
+    EXPECT_EQ(14, fonGetPointSize(FontId(c.g->axis(2)->axisText.style)));
+    EXPECT_EQ(int(number), int(c.g->axis(0)->numberFormat));
+    EXPECT_EQ(int(number), int(c.g->dataLabels.labelFormat));
+    EXPECT_NE(-1, int(c.g->subtitleText.text.pointSize)) << "a part without a font keeps the chart's";
+  }
+
+  UIManager* read = this->read(write(doc));
+  ASSERT_TRUE(read) << FMlastReadError();
+  UIObject* again = children(children(static_cast<UIObject*>(read))[0])[0];
+  const FontValue saved = get<FontValue>(again, titleFont);
+  EXPECT_EQ(20, fonGetPointSize(FontId(saved.id)));
+  EXPECT_EQ(0x0000C8u, saved.colour);
+  EXPECT_EQ(14, fonGetPointSize(FontId(get<FontValue>(again, tickFont).id)));
+  const WORD readNumber = WORD(get<std::int16_t>(again, path({kPRidYAxis, kPRidTicks}, kPRidNumberFormat)));
+  EXPECT_NE(0, readNumber);
+  EXPECT_TRUE(FmtFormatMatch(kFTNumber, readNumber)) << "a number format again";
+}
+
 TEST_F(GraphProperties, TheTextPoolKeepsEveryItemWhole) {
   UIObject* g = newGraph();
   const std::uint32_t items[] = {

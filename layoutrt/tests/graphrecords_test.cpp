@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <map>
 #include <vector>
 
@@ -335,6 +337,35 @@ TEST(GraphRecords, OlderSeriesEntriesAreReadIntoTheCurrentLayout) {
     EXPECT_EQ(kErrUnreadable, takeRecord(cut, kTagSeries, Bytes(old.begin(), old.end() - 1), l.version));
     EXPECT_EQ(Records{}.series, cut.series) << "a refused record changes nothing";
   }
+}
+
+}  // namespace
+}  // namespace graphrecords_test
+
+namespace graphrecords_test {
+namespace {
+
+// The main settings a new Graph writes, byte for byte: a layout or a default that drifts shows
+// here (no colour, bars, 8 fewest and most points, 3 columns, 8 groups, Tabular, automatic
+// scales up to 100, 10 points).
+TEST(GraphRecords, ANewGraphWritesItsGoldenMainSettings) {
+  static const char kGolden[] =
+      "ffffffff00000000000100000000000000000800080003000800000000000100ffffffffffffff00"
+      "000000000000000000000000000000ffffffffffffff000000000000000001000000010001000000"
+      "1e003c00020000000000000000000100000000000000000000000000000000005940000000000000"
+      "00000000000000000000000000000000000001000000000000000000000000000000000059400000"
+      "00000000000000000000000000000000000000000000ffffffff0000ff0000ffffc800ffffff0000"
+      "ffffc800ffffff0000ffffc800ffffff00000a00";
+  const auto records = split(written(newRecords(), false));
+  ASSERT_FALSE(records.empty());
+  ASSERT_EQ(23, records[0].tag);
+  std::string hex;
+  for (std::uint8_t b : records[0].body) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", b);
+    hex += two;
+  }
+  EXPECT_EQ(kGolden, hex);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "layoutrt/reportcompose.h"
 #include "layoutrt/reportmode.h"
 #include "../run/reportshown.h"
+#include "graphrecords.h"
 #include "objsvc/methods.h"
 #include "objsvc/reportdata.h"
 
@@ -819,4 +820,45 @@ TEST_F(CalculatedInBands, AnUnboundReportIsCompiledForItsRun) {
   RMpageComposer composer(d, run);
   EXPECT_EQ((std::vector<std::pair<FormField*, double>>{{average, 2}, {average, 4}, {average, 6.5}}), shown(composer));
 }
+}  // namespace reportcompose_test
+
+namespace reportcompose_test {
+namespace {
+
+// A Graph in the group header charts its group's orders: one chart a group, each of its own
+// records; the composition goes on where it stood.
+TEST_F(Composing, AGraphInAGroupHeaderChartsEachGroupsRecords) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  ReportBand *groupHeader = b[2], *record = b[3];
+  groupHeader->height = 1500;
+  record->height = 300;
+  UIObject* graph = CreateObjectOfClass(0, FindUIClassInfo("Graph"));
+  UICinsertChild(groupHeader, graph, 1, nullptr, 0);
+  LongRect r{0, 0, 2880, 1440};
+  UIop<UICsetChildBoundsOp>(groupHeader, kSlotSetChildBounds)(groupHeader, graph, &r);
+  char table[256] = {};
+  std::snprintf(table, sizeof table, "%s", FMrecord(d)->dataModel->tableName);
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidTableName, table)) << "the customer, then the order's number";
+  std::int16_t one = 1;
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidMinXValues, &one));
+  RMpageComposer composer(d, Run(d, byCustomer()));
+  RMcomposedPage p;
+  ASSERT_EQ(0, composer.fetch(0, &p));
+  std::vector<std::vector<double>> charted;
+  std::vector<std::uint32_t> records;
+  for (const RMplacedBand& placed : p.bands) {
+    if (placed.band == record) records.push_back(placed.record);
+    if (placed.band != groupHeader) continue;
+    ASSERT_EQ(1u, placed.charts.size());
+    EXPECT_EQ(graph, placed.charts[0].object);
+    const auto* data = static_cast<const layoutrt::graphrec::Collected*>(placed.charts[0].data.get());
+    charted.push_back(data->values);
+  }
+  EXPECT_EQ((std::vector<std::vector<double>>{{1, 2, 3}, {4}, {5, 6, 7, 8}}), charted);
+  EXPECT_EQ((std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}), records) << "every record still placed";
+}
+
+}  // namespace
 }  // namespace reportcompose_test

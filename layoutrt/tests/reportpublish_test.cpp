@@ -175,6 +175,24 @@ TEST_F(Publishing, ABitmapWritesItsPictureInATableRowWithTheRowsOtherObjects) {
   EXPECT_LT(row.find("{O1}"), row.find("{\\pict")) << "the field's cell before the picture's";
 }
 
+// A Graph of the record band publishes its chart as a picture at its size, one a record.
+TEST_F(Publishing, AGraphWritesItsChartAsAPictureForEachRecord) {
+  UIManager* d = Report(2);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  ASSERT_TRUE(record);
+  UIObject* graph = CreateObjectOfClass(0, FindUIClassInfo("Graph"));
+  UICinsertChild(record, graph, 1, nullptr, 0);
+  LongRect r{5000, 0, 5000 + 2880, 1440};
+  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, graph, &r);
+  ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("graph.rtf").c_str()));
+  const std::string rtf = slurp(host("graph.rtf"));
+  EXPECT_EQ(2u, count(rtf, "{\\pict")) << rtf.substr(0, 2000);
+  const std::size_t pict = rtf.find("{\\pict");
+  ASSERT_NE(std::string::npos, pict);
+  EXPECT_LT(rtf.find("\\picwgoal2880\\pichgoal1440", pict), rtf.find("}", pict));
+}
+
 // A report of seven records in pages of three: three pages give four PAGE elements, the last
 // empty; each page's records are its fields' DATA values; xmllint reads the document.
 TEST_F(Publishing, TheXmlOfAReportHasAPageElementPerPageAndAnEmptyLastOne) {

@@ -731,6 +731,11 @@ TEST_F(RunDetails, GraphWalksKeepToTheirRange) {
   EXPECT_EQ(ZQE_EOF, walk(run, lines, 0, 3));
   EXPECT_EQ("3", walked);
   EXPECT_EQ(33026, run->gotoGroup(2));
+  // Back at the first page once the run is in a later group, a group's walk is the first
+  // group's again (the page keeps where its groups started).
+  ASSERT_EQ(0, run->gotoPage(0, 0));
+  EXPECT_EQ(ZQE_EOF, walk(run, orders, 1, 1));
+  EXPECT_EQ("1,2", walked) << "Ann's orders from the first page";
 }
 
 

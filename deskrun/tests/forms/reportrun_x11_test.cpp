@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,7 +120,8 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
   // working folder (false when any step fails). With `calculated`, each group's footer also
   // holds a calculated field of its average amount, and the report's footer one of its total
   // doubled, to the right of the count.
-  bool saveGroupedReport(const char* name, std::string* file, bool calculated = false) {
+  bool saveGroupedReport(const char* name, std::string* file, bool calculated = false,
+                         const std::function<bool(UIManager*, layoutrt::ReportBand*)>& more = nullptr) {
     if (ZQE_OK != testsupport::MakeZqeTable(db, "ORDERS.DB",
                                                 {testsupport::ZqeField("Customer", ZQE_FLD_ALPHA, 10),
                                                  testsupport::ZqeField("Id", ZQE_FLD_LONG),
@@ -160,6 +163,7 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
           !calculation(reportFooter, "Twice", "SUM([ORDERS.Amount]) * 2"))
         return false;
     }
+    if (more && !more(d, group)) return false;
     *file = work + "\\" + name;
     FMsetDocumentPath(d, file->c_str(), file->c_str());
     const bool saved = SaveDesign(d, 1) == 1;
@@ -309,6 +313,82 @@ TEST_F(ReportFromTheDesktop, AGroupedReportWithSumAndCountPrintsEveryGroupTotal)
     if (std::count(line.begin(), line.end(), ' ') == 1) totals.push_back(line);
   EXPECT_EQ((std::vector<std::string>{"333 2", "4000 1", "18018 3", "22351 6"}), totals)
       << text;
+  endDesktop();
+}
+
+// The grouped report with a bar chart of each group's amounts in the group's header, printed
+// through File|Print to the "PDF File" printer: the printed page shows one chart a group, each
+// of its group's orders (2, 1 and 3 bars of the chart's colour).
+TEST_F(ReportFromTheDesktop, AGraphInTheGroupHeaderPrintsOneChartAGroup) {
+  std::string file;
+  const auto chart = [&](UIManager*, layoutrt::ReportBand* group) {
+    group->height = 2200;
+    UIObject* graph = add(group, "Graph", "Amounts");
+    graph->left = 3000, graph->top = 100, graph->width = 4320, graph->height = 2000;
+    graph->objectFlags |= kUIOVisible;
+    const auto text = [&](std::uint32_t code, const char* value) {
+      char buffer[256]{};
+      std::snprintf(buffer, sizeof buffer, "%s", value);
+      return UIOputProperty(graph, code, buffer) == 0;
+    };
+    std::int16_t one = 1, three = 3;
+    std::int32_t hidden = 0;
+    std::uint32_t green = RGB(3, 251, 7);
+    // No legend: its sample of the series' colour would read as a bar.
+    if (UIOputProperty(graph, kPRidShowLegend | kPRidOptions << 16, &hidden) != 0) return false;
+    return text(kPRidTableName, "ORDERS.DB") && text(kPRidXAxisName, "Id") &&
+           text(kPRidYAxisName, "Amount") && UIOputProperty(graph, kPRidCurrentSeries, &one) == 0 &&
+           UIOputProperty(graph, kPRidColor | kPRidSeries << 16, &green) == 0 &&
+           UIOputProperty(graph, kPRidMinXValues, &one) == 0 &&
+           UIOputProperty(graph, kPRidMaxXValues, &three) == 0;
+  };
+  ASSERT_TRUE(saveGroupedReport("CHARTREP", &file, false, chart)) << lastMessage();
+  const std::string home = hostRoot + "/home";
+  ASSERT_EQ(0, system(("mkdir -p '" + home + "/Documents'").c_str()));
+  xdesk_fixture::Started started;
+  startOnDisplay(265, 354, file + ".rsl", started,
+                 {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
+  if (HasFatalFailure()) return;
+  Picture png;
+  ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
+  settledShot(started.xid, png.width, png.height);
+  std::string text;
+  printToPdf(started, home, "22351", &text);
+  if (HasFatalFailure()) return;
+  // The first page as a picture; its green bars, chart by chart from the top.
+  const std::string pdf = run("ls '" + home + "/Documents/'*.pdf | head -1");
+  ASSERT_FALSE(pdf.empty());
+  const std::string page = hostRoot + "/page";
+  run("pdftoppm -png -r 72 -f 1 -l 1 '" + pdf.substr(0, pdf.find('\n')) + "' '" + page + "'");
+  const std::string picture = run("ls '" + hostRoot + "/'page*.png | head -1");
+  Picture printed;
+  ASSERT_TRUE(readPng(picture.substr(0, picture.find('\n')), printed)) << picture;
+  const auto green = [&](int x, int y) {
+    const std::size_t at = (std::size_t(y) * std::size_t(printed.width) + std::size_t(x)) * 3;
+    return std::abs(printed.rgb[at] - 3) < 12 && std::abs(printed.rgb[at + 1] - 251) < 12 &&
+           std::abs(printed.rgb[at + 2] - 7) < 12;
+  };
+  std::vector<int> barsPerChart;
+  int top = -1;
+  for (int y = 0; y <= printed.height; ++y) {
+    bool any = false;
+    for (int x = 0; y < printed.height && x < printed.width && !any; ++x) any = green(x, y);
+    if (any && top < 0) top = y;
+    if (!any && top >= 0) {
+      // The chart's bars: runs of columns holding green between its top and this row.
+      int bars = 0;
+      bool in = false;
+      for (int x = 0; x < printed.width; ++x) {
+        bool column = false;
+        for (int yy = top; yy < y && !column; ++yy) column = green(x, yy);
+        if (column && !in) ++bars;
+        in = column;
+      }
+      barsPerChart.push_back(bars);
+      top = -1;
+    }
+  }
+  EXPECT_EQ((std::vector<int>{2, 1, 3}), barsPerChart) << readText(started.errors);
   endDesktop();
 }
 

@@ -24,6 +24,12 @@ struct RMshownSummary {
   std::shared_ptr<const ValueProp> calculated = nullptr;
   bool isCalculated = false;
 };
+// A chart's data for the instance of its band's level that the band was composed in (a Graph
+// charts the records of its band's group or range); the data are the Graph's own kind.
+struct RMshownChart {
+  UIObject* object;
+  std::shared_ptr<const void> data;
+};
 // A calculated field met in a band, at the band's level.
 struct RMcalcField {
   FormField* field;
@@ -42,6 +48,7 @@ struct RMplacedBand {
   std::uint32_t record;
   std::vector<std::uint8_t> values;  // empty without a record
   std::vector<RMshownSummary> summaries = {};
+  std::vector<RMshownChart> charts = {};
 };
 struct RMcomposedPage {
   std::int32_t index = 0;   // zero-based

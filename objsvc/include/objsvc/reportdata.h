@@ -566,6 +566,7 @@ class OBJTESTAPI ReportRun {
   std::vector<std::unique_ptr<RecordSource>> details_;  // in creation order
   int addDetails(RecordSource* master, TableLink* first);
   std::vector<Snapshot> groupStarts_;  // per group level: where its current instance started
+  std::vector<std::vector<Snapshot>> pageGroupStarts_;  // per page: the group starts at its start
   std::vector<std::unique_ptr<GroupBreak>> groups_;
   std::vector<std::uint32_t> instances_;  // per group level: the number of its current instance
   // Per group level, by instance number - 1: the spool's end when the instance first began.
