@@ -31,6 +31,7 @@
 #include "layoutrt/reportmode.h"
 #include "layoutrt/rtfdoc.h"
 #include "layoutrt/shapes.h"
+#include "formexport.h"
 #include "picturefile.h"
 #include "reportfiles.h"
 #include "reportchart.h"

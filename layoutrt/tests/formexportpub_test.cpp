@@ -158,6 +158,20 @@ TEST_F(FormPublishing, XmlWritesEachPictureBesideTheFileNamedAfterItsObject) {
   EXPECT_EQ(1u, count(xml, "<FIELD ")) << xml;
   (void)name;
 
+  // A chart is drawn as it shows and written as a JPEG file of its own name.
+  UIObject* graph = CreateObjectOfClass(0, FindUIClassInfo("Graph"));
+  ASSERT_TRUE(graph);
+  UICinsertChild(page, graph, 1, nullptr, 0);
+  LongRect r{6000, 2000, 6000 + 2880, 2000 + 1440};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, graph, &r);
+  UIOputName(graph, "Chart1");
+  ASSERT_EQ(0, FMwriteFormXml(d, dos("form2.xml").c_str()));
+  const std::string withChart = slurp(file("form2.xml"));
+  EXPECT_NE(std::string::npos, withChart.find("<IMAGE File=\"Chart1.jpg\"/>")) << withChart;
+  const std::string jpeg = slurp(file("Chart1.jpg"));
+  ASSERT_GT(jpeg.size(), 2u);
+  EXPECT_EQ("\xFF\xD8", jpeg.substr(0, 2));
+
   // A picture that cannot be written gives no name: its element is left out.
   EXPECT_EQ("", FMwriteExportPicture(static_cast<UIContainer*>(page)->first->next, hostRoot + "/missing/"));
 }

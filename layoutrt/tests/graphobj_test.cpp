@@ -15,6 +15,7 @@
 #include "docfixture.h"
 #include "graphkit/graphkit.h"
 #include "graphrecords.h"
+#include "layoutrt/field.h"
 #include "objsvc/props.h"
 
 namespace graphobj_test {
