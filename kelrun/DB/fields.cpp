@@ -311,11 +311,15 @@ int CursorObj::readBlob(WORD n, const ZqeFieldDesc* d, kelDatum* target) {
     return 0;
   }
   if (d->subType == ZQE_SUB_OLE) {
+    // A dBASE table's OLE field may hold what another program put there: bytes that are no
+    // object in the dBASE layout read as a Binary, as the field's other contents do.
     Temp o(kelInitOle);
     const int loaded = kelOleFromFieldBytes(o.v(), bytes.data(), bytes.size(), oleFieldForm(link));
-    if (loaded) return loaded;
-    kelAssign(target, o.v(), 0);
-    return 0;
+    if (loaded == 0) {
+      kelAssign(target, o.v(), 0);
+      return 0;
+    }
+    if (!isDbase(link)) return loaded;
   }
   Temp b(kelInitBinary);
   if (empty)

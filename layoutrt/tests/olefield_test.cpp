@@ -166,22 +166,43 @@ TEST_F(OleFields, AnObjectCopiedThroughAnOleValueGivesTheOtherTableIdenticalByte
   }
 }
 
-// A field whose bytes hold no object fails the read with the BLOB's header error, and nothing
-// is written to the other table.
-TEST_F(OleFields, BytesThatHoldNoObjectFailTheRead) {
+// A native table's field whose bytes hold no object fails the read with the OLE BLOB's header
+// error and nothing is written to the other table; a dBASE table's such field holds what another
+// program put there and reads as a Binary of its bytes, which the other table takes unchanged.
+TEST_F(OleFields, BytesThatHoldNoObjectFailANativeReadAndReadAsBytesFromADbaseTable) {
   kctest::Job job;
-  ASSERT_EQ("", kctest::Job::firstError(job.procs(kScript)));
+  ASSERT_EQ("", kctest::Job::firstError(job.procs(std::string(kScript) +
+                                                  "proc copyAny(ext String) LongInt\r\n"
+                                                  "  var s, d TCursor a AnyType endVar\r\n"
+                                                  "  s.open(\"SRC\" + ext)\r\n"
+                                                  "  d.open(\"DST\" + ext)\r\n"
+                                                  "  d.edit()\r\n"
+                                                  "  d.insertRecord()\r\n"
+                                                  "  a = s.PIC\r\n"
+                                                  "  d.PIC = a\r\n"
+                                                  "  if not d.postRecord() then return -1 endIf\r\n"
+                                                  "  if a.dataType() = \"Binary\" then return 2 endIf\r\n"
+                                                  "  return 1\r\n"
+                                                  "endProc\r\n")));
   ASSERT_EQ(0, job.finish());
   kctest::Module module(*job.parser.output());
+  const std::string text = "no object here";
+  const Bytes bytes(text.begin(), text.end());
   for (const char* table : {"", ".DBF"}) {
-    SCOPED_TRACE(*table ? "dBASE" : "native");
-    std::ofstream(hostRoot + "/work/OBJ" + table + ".BIN", std::ios::binary) << "no object here";
+    const bool dbase = *table != 0;
+    SCOPED_TRACE(dbase ? "dBASE" : "native");
+    std::ofstream(hostRoot + "/work/OBJ" + table + ".BIN", std::ios::binary) << text;
     ASSERT_EQ(1, run(module, "FILL", table));
     DWORD failure = 0;
-    EXPECT_EQ(-1000, run(module, "COPY", table, &failure));
-    EXPECT_NE(0u, failure);
+    if (dbase) {
+      EXPECT_EQ(2, run(module, "COPYANY", table));
+      EXPECT_EQ(std::vector<Bytes>{bytes}, pictures(std::string("DST") + table));
+    } else {
+      EXPECT_EQ(-1000, run(module, "COPYANY", table, &failure));
+      EXPECT_NE(0u, failure);
+      EXPECT_TRUE(pictures(std::string("DST") + table).empty());
+    }
     ClearErrorStack(app);
-    EXPECT_TRUE(pictures(std::string("DST") + table).empty());
   }
 }
 
