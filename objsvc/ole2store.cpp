@@ -15,7 +15,6 @@
 
 #include "coresvc/appinfo.h"
 #include "internal.h"
-#include "kelrun/RTL/olevalue.h"
 #include "vrplat/lebytes.h"
 #include "win32/textconv.h"
 
@@ -235,18 +234,3 @@ int CanPasteOLE2(HWND window, int link, char* className, void* site) {
 void FreeOLEMemory(void* block, DWORD context) {
   if (block && context == 1) CoTaskMemFree(block);
 }
-
-// The storages of the script's Ole values are these records.
-namespace {
-void setOleExtent(void* record, std::int32_t kind, std::int32_t x, std::int32_t y) {
-  auto* r = static_cast<OLE2STORAGE*>(record);
-  r->kind = DWORD(kind);
-  r->extentX = x;
-  r->extentY = y;
-}
-const kelOleStorageService kOleValueStorages{
-    [] { return static_cast<void*>(CreateOLE2Storage()); },
-    [](void* r) { return static_cast<void*>(CloneOLE2(static_cast<OLE2STORAGE*>(r))); },
-    [](void* r) { KillOLE2(static_cast<OLE2STORAGE*>(r)); }, &setOleExtent};
-[[gnu::constructor]] void serveOleValues() { kelSetOleStorageService(&kOleValueStorages); }
-}  // namespace

@@ -12,6 +12,7 @@
 #include "DB/keldb.h"
 #include "RTL/strprocs.h"
 #include "coresvc/bitmap.h"
+#include "kelrun/RTL/olevalue.h"
 
 namespace keldb {
 
@@ -27,6 +28,10 @@ constexpr DWORD kPutUnchecked = 0x0100;
 // A script value in local storage, destroyed when it goes out of scope.
 // Whether a link's texts are kept in its table's character set (converted to and from ANSI).
 bool translatesText(const TableLink* link) { return link->languageDriver && !(link->linkOptions & TLO_ANSI_NAMES); }
+
+bool isDbase(const TableLink* link) { return strcasecmp(link->tableType, "DBASE") == 0; }
+// The form of a link's OLE field bytes: a dBASE table keeps its own layout.
+int oleFieldForm(const TableLink* link) { return isDbase(link) ? kelOleFieldDbase : kelOleFieldNative; }
 
 bool numberOf(kelDatum* value, double* out) {
   Temp n(kelInitNumber);
@@ -227,7 +232,8 @@ bool CursorObj::fillBinary(kelDatum* v, const void* bytes, std::size_t size) {
 }
 
 // A blob field: a memo or formatted memo becomes a Memo, a graphic a Graphic (the field holds a
-// packed device-independent bitmap), any other kind a Binary. An empty field reads as blank.
+// packed device-independent bitmap), an OLE field an Ole value holding the field's object, any
+// other kind a Binary. An empty field reads as blank.
 int CursorObj::readBlob(WORD n, const ZqeFieldDesc* d, kelDatum* target) {
   EngineOps& e = Engine();
   BYTE* rec = link->recordBuffer;
@@ -304,6 +310,17 @@ int CursorObj::readBlob(WORD n, const ZqeFieldDesc* d, kelDatum* target) {
     kelAssign(target, g.v(), 0);
     return 0;
   }
+  if (d->subType == ZQE_SUB_OLE) {
+    // A dBASE table's OLE field may hold what another program put there: bytes that are no
+    // object in the dBASE layout read as a Binary, as the field's other contents do.
+    Temp o(kelInitOle);
+    const int loaded = kelOleFromFieldBytes(o.v(), bytes.data(), bytes.size(), oleFieldForm(link));
+    if (loaded == 0) {
+      kelAssign(target, o.v(), 0);
+      return 0;
+    }
+    if (!isDbase(link)) return loaded;
+  }
   Temp b(kelInitBinary);
   if (empty)
     kelSetToBlankValue(b.v());
@@ -334,6 +351,13 @@ int CursorObj::storeBlob(WORD n, const ZqeFieldDesc* d, kelDatum* v) {
     const int r = writeBlob(n, dib, Bitmap_packedSize(dib));
     Bitmap_unlock(record);
     return r;
+  }
+  if (v->classId == kelClassOle) {
+    // The object in the field's own form; only an OLE field takes an Ole value.
+    if (d->subType != ZQE_SUB_OLE) return 35170;
+    std::vector<std::uint8_t> bytes;
+    const int saved = kelOleFieldBytesOf(v, oleFieldForm(link), &bytes);
+    return saved ? saved : writeBlob(n, bytes.data(), bytes.size());
   }
   if (v->classId == kelClassBinary) {
     if (d->subType == ZQE_SUB_MEMO || d->subType == ZQE_SUB_FMTMEMO) return 35170;
@@ -377,9 +401,10 @@ namespace {
 
 // A value into a blob field. A dBASE table's memo, binary and OLE fields take what other programs
 // put there: a store the field's kind refuses is tried again by the value's kind, a picture
-// stored as a graphic's bytes, a binary value as its bytes, an OLE object as a blank.
+// stored as a graphic's bytes, a binary value as its bytes, an OLE object in a field of another
+// kind as a blank (an OLE field's own failure stands).
 int storeBlobField(CursorObj& c, WORD n, const ZqeFieldDesc* d, kelDatum* v) {
-  if (strcasecmp(c.link->tableType, "DBASE") != 0) return c.storeBlob(n, d, v);
+  if (!isDbase(c.link)) return c.storeBlob(n, d, v);
   int r;
   try {
     r = c.storeBlob(n, d, v);
@@ -391,7 +416,7 @@ int storeBlobField(CursorObj& c, WORD n, const ZqeFieldDesc* d, kelDatum* v) {
   switch (v->classId) {
     case kelClassGraphic: as.subType = ZQE_SUB_GRAPHIC; return c.storeBlob(n, &as, v);
     case kelClassBinary: as.subType = ZQE_SUB_BINARY; return c.storeBlob(n, &as, v);
-    case kelClassOle: return c.writeBlob(n, nullptr, 0);
+    case kelClassOle: return d->subType == ZQE_SUB_OLE ? r : c.writeBlob(n, nullptr, 0);
     default: return r;
   }
 }

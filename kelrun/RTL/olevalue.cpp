@@ -405,13 +405,17 @@ void* recordOf(const std::uint8_t* p) {
   std::memcpy(&r, p + kelRec::Data, sizeof r);
   return r;
 }
+// The storage record of the value's object as it stands now (not handed over), or null.
+void* currentRecord(D* v) {
+  State* s = find(v);
+  return s ? (s->site ? s->site->saveToStorage() : s->storage) : nullptr;
+}
 // The value property refers to the object's storage; it does not own it.
 void toValueProp(D* v, std::uint8_t* p) {
   std::memset(p, 0, kelRec::Size);
   kelRec::setWord(p, kelRec::Flags, kelStateToValuePropFlags(v->flags));
   kelRec::setWord(p, kelRec::Type, kOleType);
-  void* r = nullptr;
-  if (State* s = find(v)) r = s->site ? s->site->saveToStorage() : s->storage;
+  void* r = currentRecord(v);
   std::memcpy(p + kelRec::Data, &r, sizeof r);
 }
 int assignValueProp(D* v, std::uint8_t* p, int flags) {
@@ -695,6 +699,35 @@ std::uint32_t kelOleDescriptorFormat(IUnknown* container) {
 }
 void kelOleSetPasteMode(IUnknown* container, int mode) {
   if (container) static_cast<krole::Container*>(container)->pasteMode = mode;
+}
+
+// Without the object services no field's object can be read or written.
+constexpr int kOleNotServed = 33874;
+
+int kelOleFromFieldBytes(kelDatum* v, const void* bytes, std::size_t size, int form) {
+  namespace k = krole;
+  if (!size) {
+    k::setToBlank(v);
+    return 0;
+  }
+  if (!k::gStorage || !k::gStorage->load) return kOleNotServed;
+  int error = 0;
+  void* r = k::gStorage->load(bytes, size, form, &error);
+  if (!r) return error ? error : kOleNotServed;
+  k::clear(v);
+  k::state(v).storage = r;
+  kelSetPlainAssigned(v);
+  return 0;
+}
+
+int kelOleFieldBytesOf(kelDatum* v, int form, std::vector<std::uint8_t>* bytes) {
+  namespace k = krole;
+  bytes->clear();
+  if (!kelIsAssigned(v) || kelIsBlank(v)) return 0;
+  void* r = k::currentRecord(v);
+  if (!r) return 0;
+  if (!k::gStorage || !k::gStorage->save) return kOleNotServed;
+  return k::gStorage->save(r, form, bytes);
 }
 
 void kelFillOleSlots(kelSlotTable& t) {

@@ -1,7 +1,9 @@
 // Ole values: the embedded or linked object a script variable holds, kept either as a storage
 // record not yet loaded or as an object site inside the value's variable container.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "kelrun/RTL/datum.h"
 #include "win32/storage.h"
@@ -14,7 +16,13 @@ struct kelOleStorageService {
   void (*kill)(void* record);
   // The object's kind (1 linked, 2 embedded) and extent in hundredths of a millimetre.
   void (*setExtent)(void* record, std::int32_t kind, std::int32_t x, std::int32_t y);
+  // A table's OLE field in one of its forms: the record of a field's bytes (null with the
+  // reason in *error), and the field's bytes of a record (0, or the reason).
+  void* (*load)(const void* bytes, std::size_t size, int form, int* error);
+  int (*save)(void* record, int form, std::vector<std::uint8_t>* bytes);
 };
+// The forms of an OLE field's bytes: a native table's OLE BLOB, a dBASE table's OLE layout.
+enum : int { kelOleFieldNative = 0, kelOleFieldDbase = 1 };
 KELCPPAPI void kelSetOleStorageService(const kelOleStorageService* service);
 
 // The insert-object dialog of the desktop: 0 with the chosen creation, 1 when the user
@@ -39,6 +47,11 @@ KELCPPAPI IUnknown* kelOleContainerOf(kelDatum* v);
 // 1, of "Embed Source" in 0.
 KELCPPAPI std::uint32_t kelOleDescriptorFormat(IUnknown* container);
 KELCPPAPI void kelOleSetPasteMode(IUnknown* container, int mode);
+
+// An OLE field's bytes into an Ole value (blank for none): 0, or the reason the bytes hold no
+// object; and the field's bytes of an Ole value's object (none for a blank value).
+KELCPPAPI int kelOleFromFieldBytes(kelDatum* v, const void* bytes, std::size_t size, int form);
+KELCPPAPI int kelOleFieldBytesOf(kelDatum* v, int form, std::vector<std::uint8_t>* bytes);
 
 // The Ole class's own slots.
 void kelFillOleSlots(kelSlotTable& t);
