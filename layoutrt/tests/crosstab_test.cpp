@@ -841,6 +841,35 @@ class CrosstabRun : public CrosstabFields {
   }
 };
 
+// A crosstab over a detail table summarises the current master's records only.
+TEST_F(CrosstabRun, ACrosstabOverADetailSumsTheMastersRecords) {
+  using testsupport::ZqeField;
+  Orders("ORDERS", 2);
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ITEMS",
+                                              {ZqeField("Order", ZQE_FLD_LONG), ZqeField("Line", ZQE_FLD_LONG),
+                                               ZqeField("Customer", ZQE_FLD_ALPHA, 20), ZqeField("Month", ZQE_FLD_ALPHA, 10),
+                                               ZqeField("Amount", ZQE_FLD_LONG)},
+                                              {{"", {1, 2}}},
+                                              {{"1", "1", "Ann", "Mar", "5"},
+                                               {"1", "2", "Bob", "Feb", "7"},
+                                               {"2", "1", "Ann", "Mar", "100"},
+                                               {"2", "2", "Ann", "Feb", "20"},
+                                               {"2", "3", "Cy", "Mar", "3"}}));
+  UIManager* d = Form("ORDERS");
+  TableLink* items = Detail(d, FMrecord(d)->dataModel, "ITEMS");
+  std::vector<UIObject*> cells;
+  UIObject* x = crosstabIn(d, &cells);
+  ASSERT_EQ(0, define(cells[0], items, 4));
+  ASSERT_EQ(0, define(cells[1], items, 3));
+  ASSERT_EQ(0, define(cells[2], items, 5, kFBSum));
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  // The first order's two lines: Ann in March, Bob in February.
+  ASSERT_EQ(2u, chain(cross(x)->categoriesCell).size());
+  EXPECT_EQ((std::vector<std::string>{"|5.00", "7.00|"}), grid(x));
+  ASSERT_EQ(0, FMdesignMode(d));
+}
+
 TEST_F(CrosstabRun, ARunningCrosstabShowsItsAnswerInCopiesOfItsCells) {
   UIManager* d = nullptr;
   std::vector<UIObject*> cells;
