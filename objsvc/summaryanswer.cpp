@@ -172,16 +172,62 @@ struct Build {
   std::vector<SummaryRequestField> fields;
   int rows = 0, column = 0, values = 0;
   TableLink* top = nullptr;
+  TableLink* copy = nullptr;  // the top's restricted records, standing for it in the query
   hZqeStmt stmt = 0;
   hZqeCur answer = 0;  // the summary answer's cursor
-  std::string answerName, crossName;
+  std::string answerName, crossName, copyName, copyType;
   hZqeDb db = 0;
   ~Build() {
     if (answer) ZqeCloseCursor(&answer);
     if (stmt) ZqeQryFree(&stmt);
+    if (copy) {
+      FMcloseTable(copy);
+      FMdestroyTableLink(copy);
+    }
     if (db && !answerName.empty()) ZqeDeleteTable(db, answerName.c_str(), "VANDREL");
+    if (top && top->database && !copyName.empty()) ZqeDeleteTable(top->database, copyName.c_str(), copyType.c_str());
   }
 };
+
+// A top whose cursor shows only some of its table's records: a detail kept to its master's
+// record, or a link with a filter or a key range of its own. The query reads whole tables, so
+// such a top is summarised over a copy of what its cursor shows.
+bool restricted(const TableLink* top) {
+  return top->master || top->filter || (top->rangeValues && top->rangeValuesSize);
+}
+
+// The records the top's cursor shows, copied into a private table ("__C") opened through a
+// link of its own; a dBASE top is copied into a dBASE table.
+int copyRestricted(Build& b) {
+  TableLink* top = b.top;
+  const bool dbase = FMisDbase(top) != 0;
+  char name[VNM_PATH_MAX] = "";
+  VNMuniquePrivName(top->session, "__C", dbase ? "DBF" : "DB", name, 0);
+  if (!name[0]) return 33825;
+  ZqeBatTblDesc to;
+  std::memset(&to, 0, sizeof to);
+  to.db = top->database;
+  std::strncpy(to.tableName, name, sizeof to.tableName - 1);
+  std::strcpy(to.tableType, dbase ? "DBASE" : "VANDREL");
+  hZqeCur clone = 0;
+  int rc = ZqeCloneCursor(top->cursor, 1, 0, &clone);
+  if (!rc) rc = ZqeSetToBegin(clone);
+  if (!rc) {
+    b.copyName = name;
+    b.copyType = to.tableType;
+    rc = ZqeBatchMove(nullptr, clone, &to, 0, ZQE_BAT_COPY, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, nullptr, 0, 0, nullptr, 0);
+  }
+  if (clone) ZqeCloseCursor(&clone);
+  if (rc) return rc;
+  b.copy = FMcreateTableLink(top->session, name);
+  if (!b.copy) return 33025;
+  if ((rc = FMopenTable(b.copy, TLOPEN_DATA)) != 0) {
+    FMdestroyTableLink(b.copy);
+    b.copy = nullptr;
+  }
+  return rc;
+}
 
 // The summary query of the request over its tuple: the tables (masters before details), the
 // request fields with their operators, the joins; each request field's query field number.
@@ -202,8 +248,8 @@ int composeQuery(Build& b, std::vector<int>* numbers) {
       tables.push_back(*it);
     }
   }
-  for (TableLink* l : tables)
-    if (q.addTable(l) < 0) return 33826;
+  for (std::size_t t = 0; t < tables.size(); ++t)
+    if (q.addTable(t == 0 && b.copy ? b.copy : tables[t]) < 0) return 33826;
   for (std::size_t t = 0; t < tables.size(); ++t) {
     for (const SummaryRequestField& f : b.fields)
       if (f.link == tables[t] && q.addEntry(f.field, f.op, true, 0, int(t)) < 0) return 33847;
@@ -262,7 +308,7 @@ int runQuery(Build& b, const std::vector<int>& numbers) {
   if (int rc = ZqeQrySetAnswer(b.stmt, name, "VANDREL", WORD(order.size()), order.data(), WORD(sort.size()),
                                sort.data()))
     return rc;
-  if (FMnumberRecords(b.top) <= 0) return 33917;
+  if (FMnumberRecords(b.copy ? b.copy : b.top) <= 0) return 33917;
   b.db = b.top->database;
   return ZqeQryExecute(b.stmt, &b.answer);
 }
@@ -286,6 +332,8 @@ int SummaryAnswer::make(const std::vector<SummaryRequestField>& fields, int rows
   if (!b.top || !b.top->cursor) return 33824;
   for (const SummaryRequestField& f : b.fields)
     if (!f.link || !FMfldDesc(f.link, f.field) || f.op < 0 || f.op > 7) return 33847;
+  if (restricted(b.top))
+    if (int rc = copyRestricted(b)) return rc;
   std::vector<int> numbers;
   if (int rc = composeQuery(b, &numbers)) return rc;
   if (int rc = runQuery(b, numbers)) return rc;

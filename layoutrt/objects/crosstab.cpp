@@ -451,6 +451,52 @@ int crossChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRe
   return baseOp<UICchildMoveRequestOp>(kSlotChildMoveRequest)(o, child, delta, request, mode);
 }
 
+// The strip between two areas that picks the edge of a cell for resizing.
+constexpr std::int32_t kCrossGap = 75;
+// Parts of a child-at-point answer: the body, a bottom edge and a right edge.
+constexpr int kPartBody = 1, kPartBottomEdge = 7, kPartRightEdge = 5;
+
+LongRect cellRect(const FormCell* c) { return LongRect{c->left, c->top, c->left + c->width, c->top + c->height}; }
+
+// Hit test: while the document picks outer objects first and nothing inside the crosstab is
+// selected, a point on the crosstab hits the area it lies in.
+UIObject* crossHitTest(UIObject* o, LongPoint point) {
+  UIObject* hit = baseOp<UIOhitTestOp>(kSlotHitTest)(o, point);
+  FormCrosstab* x = asCross(o);
+  const FormMgr* f = FMrecord(shapeForm(o));
+  if (hit != o || !x || !f || !(f->displayFlags & 0x8000) || (x->selectState & kFOSelInside)) return hit;
+  const LongPoint p{point.x - o->left, point.y - o->top};
+  if (FormCell* c = x->columnCell; c && p.x >= c->left && p.y <= c->top + c->height) return c;
+  if (FormCell* c = x->categoriesCell; c && p.x <= c->left + c->width && p.y >= c->top) return c;
+  if (FormCell* c = x->summariesCell; c && p.x >= c->left && p.y >= c->top) return c;
+  return o;
+}
+
+// Child at point: on the crosstab's body, the strips around the summaries area pick the edge
+// of the area beyond them: above it the column cell's bottom, below it the categories cell's
+// bottom, left of it the categories cell's right edge, right of it the column cell's.
+UIObject* crossChildAt(UIObject* o, LongPoint point, int* part) {
+  int local = 0;
+  int& hit = part ? *part : local;
+  UIObject* found = FOBchildAtPoint(o, point, &hit);
+  FormCrosstab* x = asCross(o);
+  if (found != o || hit != kPartBody || !x || !x->summariesCell) return found;
+  LongRect r;
+  GlobalObjectBounds(o, &r);
+  const LongPoint p{point.x - r.left, point.y - r.top};
+  const LongRect s = cellRect(x->summariesCell);
+  auto pick = [&](FormCell* c, int edge) -> UIObject* {
+    if (!c) return found;
+    hit = edge;
+    return c;
+  };
+  if (p.y < s.top && p.y >= s.top - kCrossGap) return pick(x->columnCell, kPartBottomEdge);
+  if (p.y > s.bottom && p.y <= s.bottom + kCrossGap) return pick(x->categoriesCell, kPartBottomEdge);
+  if (p.x < s.left && p.x >= s.left - kCrossGap) return pick(x->categoriesCell, kPartRightEdge);
+  if (p.x > s.right && p.x <= s.right + kCrossGap) return pick(x->columnCell, kPartRightEdge);
+  return found;
+}
+
 // ---- Notices --------------------------------------------------------------------------------
 constexpr std::uint32_t kCrossRefreshWanted = kCrossRefreshWantedFlag;
 // The link the crosstab's data comes from: the answer's source while it runs, else its table.
@@ -1138,6 +1184,8 @@ void setupCrosstab(UIClassInfo* c) {
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(crossInnerRect);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(crossSetChildBounds);
   c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(crossChildMoveRequest);
+  c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(crossHitTest);
+  c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(crossChildAt);
   FMsetOwnHandler(kTypeCrosstab, kEvAction, crossAction);
   FMsetClassEventHandler(kTypeCrosstab, [](UIObject* o, kelBasicEvent* e) { dsvtPass(o, e); });
   // Not built: its report pages and RTF tables.

@@ -16,6 +16,7 @@
 #include "layoutrt/field.h"
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/selection.h"
 #include "datafixture.h"
 #include "docfixture.h"
 #include "objsvc/props.h"
@@ -546,6 +547,74 @@ TEST_F(CrosstabProperties, ACellKeepsItsPlaceInTheCrosstab) {
   EXPECT_EQ(2400, wider.right) << "a resize in place goes on";
 }
 
+// A point on the crosstab outside its areas: while the document picks outer objects first, the
+// area beside or below it; the strips around the summaries pick the edge of the area beyond them.
+TEST_F(CrosstabProperties, APointBesideTheAreasPicksAnAreaOrItsEdge) {
+  UIObject* x = nullptr;
+  UIManager* d = form(&x);
+  x->left = 300, x->top = 200;
+  UIObject* column = children(x)[0];
+  UIObject* rows = children(x)[1];
+  UIObject* sums = children(x)[2];
+  const auto place = [](UIObject* c, std::int32_t left, std::int32_t top) {
+    c->left = left, c->top = top, c->width = 1590, c->height = 390;
+  };
+  place(column, 1740, 75);
+  place(rows, 75, 540);
+  place(sums, 1740, 540);
+
+  // Points relative to the crosstab.
+  struct Case {
+    LongPoint at;
+    UIObject* outerFirst;
+    UIObject* otherwise;
+  };
+  const Case hits[] = {
+      {{1800, 20}, column, x},  // above the column area
+      {{20, 700}, rows, x},     // left of the categories
+      {{2000, 2500}, sums, x},  // below the summaries
+      {{300, 100}, x, x},       // the corner above the categories
+      {{1800, 200}, column, column},
+  };
+  FormMgr* f = FMrecord(d);
+  const auto hitTest = UIop<UIOhitTestOp>(x, kSlotHitTest);
+  for (const bool outer : {true, false}) {
+    f->displayFlags = outer ? f->displayFlags | 0x8000 : f->displayFlags & ~0x8000u;
+    for (const Case& c : hits)
+      EXPECT_EQ(outer ? c.outerFirst : c.otherwise, hitTest(x, LongPoint{x->left + c.at.x, x->top + c.at.y}))
+          << c.at.x << "," << c.at.y << (outer ? " outer first" : "");
+  }
+  // Nothing inside selected: with a selected area inside, the crosstab is hit.
+  f->displayFlags |= 0x8000;
+  cross(x)->selectState |= kFOSelInside;
+  EXPECT_EQ(x, hitTest(x, LongPoint{x->left + 1800, x->top + 20}));
+  cross(x)->selectState &= ~kFOSelInside;
+  f->displayFlags &= ~0x8000u;
+
+  // The strips of 75 twips around the summaries: an area and the edge that resizes it.
+  LongRect g;
+  GlobalObjectBounds(x, &g);
+  struct Edge {
+    LongPoint at;
+    UIObject* object;
+    int part;
+  };
+  const Edge edges[] = {
+      {{1800, 470}, column, 7},  // above the summaries: the column area's bottom
+      {{1800, 1000}, rows, 7},   // below them: the categories' bottom
+      {{1700, 600}, rows, 5},    // left of them: the categories' right edge
+      {{3400, 600}, column, 5},  // right of them: the column area's right edge
+      {{3410, 600}, x, 1},       // beyond the strip: the crosstab's body
+      {{1800, 1010}, x, 1},
+  };
+  const auto childAt = UIop<FOchildAtOp>(x, kFOSlotChildAt);
+  for (const Edge& e : edges) {
+    int part = -1;
+    EXPECT_EQ(e.object, childAt(x, LongPoint{g.left + e.at.x, g.top + e.at.y}, &part)) << e.at.x << "," << e.at.y;
+    EXPECT_EQ(e.part, part) << e.at.x << "," << e.at.y;
+  }
+}
+
 // DefineField through a cell: the column cell names its table field's binding and loses its
 // field to an unbound binding; the other cells take an unbound binding as nothing to do.
 TEST_F(CrosstabProperties, AnUnboundDefinitionRemovesTheColumnField) {
@@ -771,6 +840,35 @@ class CrosstabRun : public CrosstabFields {
     return out;
   }
 };
+
+// A crosstab over a detail table summarises the current master's records only.
+TEST_F(CrosstabRun, ACrosstabOverADetailSumsTheMastersRecords) {
+  using testsupport::ZqeField;
+  Orders("ORDERS", 2);
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ITEMS",
+                                              {ZqeField("Order", ZQE_FLD_LONG), ZqeField("Line", ZQE_FLD_LONG),
+                                               ZqeField("Customer", ZQE_FLD_ALPHA, 20), ZqeField("Month", ZQE_FLD_ALPHA, 10),
+                                               ZqeField("Amount", ZQE_FLD_LONG)},
+                                              {{"", {1, 2}}},
+                                              {{"1", "1", "Ann", "Mar", "5"},
+                                               {"1", "2", "Bob", "Feb", "7"},
+                                               {"2", "1", "Ann", "Mar", "100"},
+                                               {"2", "2", "Ann", "Feb", "20"},
+                                               {"2", "3", "Cy", "Mar", "3"}}));
+  UIManager* d = Form("ORDERS");
+  TableLink* items = Detail(d, FMrecord(d)->dataModel, "ITEMS");
+  std::vector<UIObject*> cells;
+  UIObject* x = crosstabIn(d, &cells);
+  ASSERT_EQ(0, define(cells[0], items, 4));
+  ASSERT_EQ(0, define(cells[1], items, 3));
+  ASSERT_EQ(0, define(cells[2], items, 5, kFBSum));
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  // The first order's two lines: Ann in March, Bob in February.
+  ASSERT_EQ(2u, chain(cross(x)->categoriesCell).size());
+  EXPECT_EQ((std::vector<std::string>{"|5.00", "7.00|"}), grid(x));
+  ASSERT_EQ(0, FMdesignMode(d));
+}
 
 TEST_F(CrosstabRun, ARunningCrosstabShowsItsAnswerInCopiesOfItsCells) {
   UIManager* d = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "enginefixture.h"
+#include "coresvc/fltstruct.h"
 #include "objsvc/aggregate.h"
 #include "objsvc/summaryanswer.h"
 
@@ -170,6 +171,69 @@ TEST_F(SummaryAnswers, SavingTheCrossTabOrdersItsGroups) {
   EXPECT_STREQ("Feb", d[2].name);
   EXPECT_STREQ("Mar", d[3].name);
   ZqeCloseCursor(&c);
+}
+
+// A top that shows only some of its table's records is summarised over those records: a detail
+// kept to its master's record, and a link with a filter. The copy that stands for it in the
+// query goes when the build ends; the top keeps its restriction.
+TEST_F(SummaryAnswers, ARestrictedTopIsSummarisedOverTheRecordsItShows) {
+  TableLink* orders = Table("ORDERS", {ZqeField("Order", ZQE_FLD_LONG)}, {{"1"}, {"2"}});
+  // Lines keyed on their order and line number.
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "LINES",
+                                              {ZqeField("Order", ZQE_FLD_LONG), ZqeField("Line", ZQE_FLD_LONG),
+                                               ZqeField("Customer", ZQE_FLD_ALPHA, 20), ZqeField("Amount", ZQE_FLD_LONG)},
+                                              {{"", {1, 2}}},
+                                              {{"1", "1", "Ann", "5"},
+                                               {"1", "2", "Bob", "7"},
+                                               {"2", "1", "Ann", "100"},
+                                               {"2", "2", "Ann", "20"},
+                                               {"2", "3", "Bob", "3"}}));
+  TableLink* lines = FMcreateTableLink(session, (work + "\\LINES").c_str());
+  ASSERT_TRUE(orders && lines);
+  links.push_back(lines);
+  ASSERT_EQ(0, FMopenTable(lines, TLOPEN_DATA));
+  // The detail of the second order: its cursor's range holds that order's lines.
+  WORD masterField = 1, detailField = 1;
+  lines->master = orders;
+  lines->masterFields = &masterField;
+  lines->detailFields = &detailField;
+  lines->linkFieldCount = 1;
+  std::vector<BYTE> key(lines->cursorProps.recBufSize);
+  ASSERT_EQ(ZQE_OK, ZqeInitRecord(lines->cursor, key.data()));
+  const std::int32_t second = 2;
+  ASSERT_EQ(ZQE_OK, ZqePutField(lines->cursor, 1, key.data(), reinterpret_cast<const BYTE*>(&second)));
+  ASSERT_EQ(ZQE_OK, ZqeSetRange(lines->cursor, 0, 1, 0, key.data(), 1, 1, 0, key.data(), 1));
+  const std::vector<SummaryRequestField> request{{lines, 3, 0}, {lines, 4, kRPSum}, {lines, 4, kRPCount}};
+  SummaryAnswer* a = nullptr;
+  ASSERT_EQ(0, SummaryAnswer::make(request, 1, 0, 2, &a));
+  EXPECT_EQ((std::vector<std::string>{"Ann|120|2", "Bob|3|1"}), Rows(a));
+  EXPECT_EQ(1, PrivateFiles()) << "only the cross-tab table stays";
+  EXPECT_EQ(lines, SummaryAnswer::free(a));
+  EXPECT_EQ(3u, Records(lines).size()) << "the detail keeps its range";
+  // A master without lines: nothing to summarise.
+  const std::int32_t third = 3;
+  ASSERT_EQ(ZQE_OK, ZqePutField(lines->cursor, 1, key.data(), reinterpret_cast<const BYTE*>(&third)));
+  ASSERT_EQ(ZQE_OK, ZqeSetRange(lines->cursor, 0, 1, 0, key.data(), 1, 1, 0, key.data(), 1));
+  EXPECT_EQ(33917, SummaryAnswer::make(request, 1, 0, 2, &a));
+  EXPECT_EQ(0, PrivateFiles());
+  lines->master = nullptr;
+  lines->masterFields = lines->detailFields = nullptr;
+  lines->linkFieldCount = 0;
+
+  // A filter on the customer: only Ann's sales, by month.
+  TableLink* sales = Sales();
+  FilterStruct* fs = FLgetFilterStruct(sales, -1);
+  ASSERT_NE(nullptr, fs);
+  int position = 0;
+  ASSERT_EQ(0, FLsetFldFilterExpr(fs, nullptr, 2, "Ann", &position));
+  ASSERT_EQ(0, FLapplyFilterStruct(sales, nullptr, 0, fs, &position));
+  ASSERT_EQ(3u, Records(sales).size());
+  std::vector<std::string> names;
+  ASSERT_EQ(0, SummaryAnswer::make({{sales, 2, 0}, {sales, 3, 0}, {sales, 4, kRPSum}}, 1, 1, 1, &a, &names));
+  EXPECT_EQ((std::vector<std::string>{"Feb", "Mar"}), names) << "Bob's blank month is not among them";
+  EXPECT_EQ((std::vector<std::string>{"Ann|7|6"}), Rows(a));
+  SummaryAnswer::free(a);
+  EXPECT_EQ(0, PrivateFiles());
 }
 
 }  // namespace summaryanswer_test
