@@ -143,8 +143,10 @@ int FMfieldGetValueProp(TableLink* link, std::uint16_t field, ValueProp* value) 
   if (!value) return kUIRefused;
   if (link && link->owner) {
     if (UIManager* d = documentOf(link->owner)) {
-      const TableLink* top = tupleTop(link);
-      FDMpositionLink(d, nullptr, link, top ? top->currentRow : -1, 0, 1);
+      // The copy the tuple's top is on (not the row of a record object's window, which a
+      // single-record form leaves where it was).
+      TableLink* top = tupleTop(link);
+      FDMpositionLink(d, nullptr, link, top ? linkRun(top).copy : -1, 0, 1);
     }
   }
   return readValue(link, field, nullptr, value);

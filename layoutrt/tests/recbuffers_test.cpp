@@ -31,6 +31,27 @@ TEST_F(Buffers, AReadAfterTheLastRecordIsBlankAndLeavesTheValueAlone) {
   TLfreeTableLink(closed);
 }
 
+// Reading a value puts the link on the record its tuple's top shows, and leaves a link already
+// there where it is: after a move to the second record of a form with a window, reads answer
+// the second record's values and the link stays on it.
+TEST_F(Buffers, AValueReadAfterAMoveLeavesTheLinkOnTheRecordShown) {
+  Orders("ORDERS", 3);
+  UIManager* d = Form("ORDERS");
+  ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, Action(d, kActDataNextRecord));
+  EXPECT_EQ(2, LongOf(l, 1));
+  for (int i = 0; i < 2; ++i) {
+    ValueProp v{};
+    NewValueProp(&v);
+    EXPECT_EQ(0, FMfieldGetValueProp(l, 1, &v));
+    EXPECT_EQ(2, VPget<std::int32_t>(&v)) << "read " << i;
+    FreeValueProp(&v);
+    EXPECT_EQ(2, LongOf(l, 1)) << "read " << i;
+  }
+}
+
 TEST_F(Buffers, AWriteLocksTheRecordOfACoeditLinkAndAtTheEndAppendsFirst) {
   Orders("ORDERS", 3);
   UIManager* d = Form("ORDERS");
