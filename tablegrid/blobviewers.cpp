@@ -1,8 +1,11 @@
 // The binary and graphic field viewers: the binary viewer shows whether a binary field holds a
 // value and moves it to and from files; the graphic viewer draws a picture field at the
 // column's magnification, or at full size with scroll bars in field view.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "coresvc/appinfo.h"
@@ -13,6 +16,8 @@
 #include "coresvc/fsselect.h"
 #include "coresvc/resload.h"
 #include "layoutrt/data.h"
+#include "maker/vnkole32.h"
+#include "objsvc/ole2store.h"
 #include "tgedit.h"
 #include "tgviewers.h"
 #include "deskproto/commands.h"
@@ -51,13 +56,145 @@ void DrawPictureIn(BitmapRec* p, HDC dc, const RECT& area, LONG magnification, D
                    : magnification > 0 ? int(magnification)
                                        : 100;
   const DWORD size = Bitmap_dimensions(p, zoom, zoom);
-  const LONG width = LOWORD(size), height = HIWORD(size);
-  // The offset is taken from the area's top-left corner.
+  Bitmap_draw(p, dc, &area, PlaceIn(area, LOWORD(size), HIWORD(size), a), zoom, zoom, SRCCOPY);
+}
+
+POINT PlaceIn(const RECT& area, LONG width, LONG height, DWORD a) {
   const LONG roomX = area.right - area.left, roomY = area.bottom - area.top;
   POINT offset;
   offset.x = (a & VIEWER_CENTRE) ? roomX / 2 - width / 2 : (a & VIEWER_RIGHT) ? roomX - width : 0;
   offset.y = (a & VIEWER_VCENTRE) ? roomY / 2 - height / 2 : (a & VIEWER_BOTTOM) ? roomY - height : 0;
-  Bitmap_draw(p, dc, &area, offset, zoom, zoom, SRCCOPY);
+  return offset;
+}
+
+// ---- OLE objects through the bridge -------------------------------------------------------------------
+namespace {
+
+// The short-lived site of one drawing of a stored object: the bridge's part is bound to the
+// object's storage on it, draws the picture cached with the object, and goes with the site.
+class OleCellSite final : public IKSite {
+ public:
+  explicit OleCellSite(const RECT& area) : area_(area) {}
+  // Binds the bridge's part to the object's storage: false when the bridge refuses either.
+  bool bind(IKClassMgr* manager, OLE2STORAGE* object) {
+    if (FAILED(manager->CreateObject(kVnkPart, static_cast<IKSite*>(this), &inner_)) || !inner_) return false;
+    void* p = nullptr;
+    if (FAILED(inner_->QueryInterface(IID_IKPart, &p)) || !p) return false;
+    part_ = static_cast<IKPart*>(p);
+    part_->Release();  // the inner object counts on the site
+    const VnkCreation from{1, 8, nullptr, 0, object->storage};
+    return SUCCEEDED(part_->Initialize(static_cast<IKSite*>(this), &from));
+  }
+  IKPart* part() const { return part_; }
+  SIZE extent() const { return extent_; }
+  void close() {
+    if (part_) part_->Close();
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IKSite) {
+      *out = static_cast<IKSite*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return inner_ ? inner_->QueryInterface(iid, out) : E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  HRESULT STDMETHODCALLTYPE InPlaceStateChange(BOOL) override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetSiteRects(RECT* position, RECT* clip) override {
+    RECT r = area_;
+    if (extent_.cx) r.right = r.left + extent_.cx;
+    if (extent_.cy) r.bottom = r.top + extent_.cy;
+    if (position) *position = r;
+    if (clip) *clip = r;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetSiteRect(const RECT*) override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE SetSiteExtent(const SIZE* size) override {
+    if (size) extent_ = *size;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetZoom(LONG* scale) override {
+    if (scale)
+      for (int i = 0; i < 4; ++i) scale[i] = 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Invalidate(DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Focus(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Reserved11(DWORD, DWORD, DWORD, DWORD) override { return E_FAIL; }
+  void STDMETHODCALLTYPE Reserved12() override {}
+
+ private:
+  ~OleCellSite() {
+    part_ = nullptr;
+    if (inner_) inner_->Release();
+  }
+  RECT area_;
+  SIZE extent_{};
+  IUnknown* inner_ = nullptr;
+  IKPart* part_ = nullptr;  // not counted
+  ULONG refs_ = 1;
+};
+
+IKClassMgr* OleBridge() {
+  APInfo* app = AppGetInfo();
+  return app ? static_cast<IKClassMgr*>(app->oleClassManager) : nullptr;
+}
+
+// Pixels of a size in hundredths of a millimetre (a height is stored negative), and back.
+LONG HimetricToPixels(LONG v, LONG dpi) { return LONG((std::int64_t(std::labs(v)) * dpi + 1270) / 2540); }
+LONG PixelsToHimetric(LONG v, LONG dpi) { return LONG((std::int64_t(v) * 2540 + dpi / 2) / dpi); }
+
+}  // namespace
+
+bool DrawOleObjectIn(OLE2STORAGE* object, HDC dc, const RECT& area, LONG magnification, DWORD a) {
+  IKClassMgr* manager = OleBridge();
+  if (!object || !object->storage || !manager || !dc) return false;
+  auto* site = new (std::nothrow) OleCellSite(area);
+  if (!site) return false;
+  bool drawn = false;
+  if (site->bind(manager, object)) {
+    LONG dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    if (dpiX <= 0) dpiX = 96;
+    if (dpiY <= 0) dpiY = 96;
+    // The extent the bridge gave the site, else the one stored with the object.
+    SIZE told = site->extent();
+    const LONG extentX = told.cx ? told.cx : HimetricToPixels(object->extentX, dpiX);
+    const LONG extentY = told.cy ? told.cy : HimetricToPixels(object->extentY, dpiY);
+    const LONG roomX = area.right - area.left, roomY = area.bottom - area.top;
+    LONG zoom = magnification > 0 ? magnification : 100;
+    if (magnification == -1 && extentX && extentY) zoom = std::min(roomX * 100 / extentX, roomY * 100 / extentY);
+    SIZE size{extentX * zoom / 100, extentY * zoom / 100};
+    // An object whose size is not known fills the area.
+    if (!extentX || !extentY) size = SIZE{roomX, roomY};
+    site->SetSiteExtent(&size);
+    const POINT offset = PlaceIn(area, size.cx, size.cy, a);
+    POINT corner{area.left + offset.x, area.top + offset.y};
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+    LPtoDP(dc, &corner, 1);
+    // The part draws in hundredths of a millimetre from the object's corner.
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SetViewportOrgEx(dc, corner.x, corner.y, nullptr);
+    SetWindowExtEx(dc, 2540, 2540, nullptr);
+    SetViewportExtEx(dc, dpiX, dpiY, nullptr);
+    const RECT units{0, 0, PixelsToHimetric(size.cx, dpiX), PixelsToHimetric(size.cy, dpiY)};
+    drawn = site->part()->Draw(dc, &units, &units, 16, 0) == S_OK;
+    RestoreDC(dc, saved);
+  }
+  site->close();
+  site->Release();
+  CoFreeUnusedLibraries();
+  return drawn;
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include "coresvc/bitmap.h"
 #include "tgviewer.h"
 
+struct OLE2STORAGE;
+
 namespace tablegrid {
 
 #define BINARY_VIEWER_CLASS "VWRVIEW Binary32"
@@ -21,5 +23,10 @@ TGTESTAPI int WriteBlobBytes(TableLink* link, BYTE* record, WORD field, const vo
 // Draws a picture into an area at a magnification (percent, -1 the best fit for the area),
 // placed by the alignment flags (VIEWER_CENTRE, VIEWER_RIGHT, VIEWER_VCENTRE, VIEWER_BOTTOM).
 void DrawPictureIn(BitmapRec* picture, HDC dc, const RECT& area, LONG magnification, DWORD alignment);
+// Where a picture of a size lies in an area by the alignment flags, from the area's corner.
+POINT PlaceIn(const RECT& area, LONG width, LONG height, DWORD alignment);
+// Draws the picture cached with a stored OLE object through the desktop's OLE bridge, as
+// DrawPictureIn does; false when there is no bridge or the object brings no picture.
+TGTESTAPI bool DrawOleObjectIn(OLE2STORAGE* object, HDC dc, const RECT& area, LONG magnification, DWORD alignment);
 
 }  // namespace tablegrid
