@@ -1,6 +1,7 @@
-// The binary and graphic field viewers: the binary viewer shows whether a binary field holds a
-// value and moves it to and from files; the graphic viewer draws a picture field at the
-// column's magnification, or at full size with scroll bars in field view.
+// The binary, graphic and OLE field viewers: the binary viewer shows whether a binary field
+// holds a value and moves it to and from files; the graphic viewer draws a picture field at the
+// column's magnification, or at full size with scroll bars in field view; the OLE viewer draws
+// the picture of an OLE field's object through the desktop's OLE bridge.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -196,6 +197,24 @@ bool DrawOleObjectIn(OLE2STORAGE* object, HDC dc, const RECT& area, LONG magnifi
   CoFreeUnusedLibraries();
   return drawn;
 }
+
+namespace {
+
+// Runs a verb of a stored object through the bridge's part: the part's answer, E_FAIL without
+// the bridge.
+HRESULT RunOleVerb(OLE2STORAGE* object, LONG verb) {
+  IKClassMgr* manager = OleBridge();
+  if (!object || !object->storage || !manager) return E_FAIL;
+  auto* site = new (std::nothrow) OleCellSite(RECT{});
+  if (!site) return E_OUTOFMEMORY;
+  const HRESULT rc = site->bind(manager, object) ? site->part()->DoVerb(verb) : E_FAIL;
+  site->close();
+  site->Release();
+  CoFreeUnusedLibraries();
+  return rc;
+}
+
+}  // namespace
 
 namespace {
 
@@ -684,14 +703,199 @@ const ViewerClass kGraphicViewer = {sizeof(GraphicState), false, false, true, 0,
                                     GraphicFieldView, GraphicKey, GraphicPaint, GraphicMessage, GraphicRead,
                                     GraphicReplace};
 
+// ---- The OLE viewer ---------------------------------------------------------------------------------
+// The object of an OLE field, its storage record, drawn through the bridge at the column's
+// magnification (at full size in field view). No OLE server can be reached here: opening the
+// object or running a verb says so, the clipboard and the insert dialog of the bridge are not
+// there, and the stored object is written back as it was read.
+struct OleState {
+  ViewerState base;
+};
+
+OLE2STORAGE* OleObject(ViewerState* s) { return static_cast<OLE2STORAGE*>(s->value); }
+
+constexpr int kOleCutFailed = 33811, kOleCopyFailed = 33812, kOlePasteFailed = 33068, kOlePasteLinkFailed = 33069,
+              kOleInsertFailed = 33070, kOleUpdateFailed = 33073, kOleNoServer = 33051;
+constexpr LONG kPrimaryVerb = 0;
+
+void OlePaint(ViewerState* s, HDC dc, const RECT& client) {
+  FillRect(dc, &client, GetCachedBrush(s->info.color));
+  if (!OleObject(s)) return;
+  if (InFieldView(s))
+    DrawOleObjectIn(OleObject(s), dc, client, 100, 0);
+  else
+    DrawOleObjectIn(OleObject(s), dc, client, s->info.magnification, s->info.alignment);
+}
+
+int OleRead(ViewerState* s, const ViewerRecordArgs& args, bool readOnly, void** value) {
+  OLE2STORAGE* object = nullptr;
+  std::uint32_t flags = 0;
+  const int r = FBreadOle2ObjBlob(std::uint32_t(args.link->cursor), args.record, s->info.fieldNumber,
+                                  s->info.field.subType, &object, &flags, readOnly ? 1 : 0);
+  if (r) return r;  // a failed read keeps the old object
+  *value = object;
+  s->editBegun = 0;
+  return 0;
+}
+
+void OleReplace(ViewerState* s, void* value) {
+  if (s->value) KillOLE2(OleObject(s));
+  s->value = value;
+}
+
+void OleRelease(ViewerState* s) { OleReplace(s, nullptr); }
+
+// The object read is written back as it was read: it cannot have been changed by a server here.
+int OleWrite(ViewerState* s, const ViewerRecordArgs& args) {
+  return FBwriteOle2ObjBlob(std::uint32_t(args.link->cursor), args.record, s->info.fieldNumber, s->info.field.subType,
+                            OleObject(s));
+}
+
+int OleDelete(ViewerState* s) {
+  if (!s->info.editable) {
+    ViewerNotify(s, VN_READ_ONLY);
+    return 0;
+  }
+  if (!OleObject(s) || !ViewerMayChange(s)) return 0;
+  OleRelease(s);
+  InvalidateRect(s->window, nullptr, TRUE);
+  return 0;
+}
+
+// Copying offers the object through the bridge's clipboard, which it does not have.
+int OleCopy(ViewerState* s) { return OleObject(s) ? kOleCopyFailed : 0; }
+
+int OlePaste(ViewerState* s, bool link) {
+  if (!s->info.editable) {
+    ViewerNotify(s, VN_READ_ONLY);
+    return 0;
+  }
+  if (!ViewerMayChange(s)) return 0;
+  // Nothing can be pasted without the bridge's clipboard: the object stays as it was.
+  const int r = link ? kOlePasteLinkFailed : kOlePasteFailed;
+  Report(s, r);
+  return r;
+}
+
+// Opening the object (double click, 1489): its server is started through the bridge.
+int OleOpen(ViewerState* s) {
+  if (!OleObject(s)) return 1;
+  if (!s->info.editable) {
+    ViewerNotify(s, VN_READ_ONLY);
+    return 0;
+  }
+  if (!ViewerMayChange(s)) return 0;
+  if (FAILED(RunOleVerb(OleObject(s), kPrimaryVerb))) {
+    Report(s, kOleNoServer);
+    return 0;
+  }
+  return 1;
+}
+
+bool OleCanPaste(ViewerState* s, int link) { return s->info.editable && CanPasteOLE2(s->info.desktop, link, nullptr, nullptr); }
+
+LRESULT OleAvailable(ViewerState* s, WPARAM id, LPARAM report) {
+  const bool object = OleObject(s) != nullptr;
+  switch (id) {
+    case DESKCMD_EDIT_CUT:
+    case DESKCMD_EDIT_DELETE: return s->info.editable && object;
+    case DESKCMD_EDIT_COPY: return object;
+    case DESKCMD_EDIT_PASTE:
+    case DESKCMD_EDIT_PASTE_LINK:
+      if (OleCanPaste(s, id == DESKCMD_EDIT_PASTE_LINK)) return 1;
+      if (report) Report(s, id == DESKCMD_EDIT_PASTE_LINK ? kOlePasteLinkFailed : kOlePasteFailed);
+      return 0;
+    case DESKCMD_EDIT_INSERT_OBJECT: return s->info.editable;
+    default: return 0;  // links: no object here is linked
+  }
+}
+
+LRESULT OleCommand(ViewerState* s, WPARAM id) {
+  switch (id) {
+    case DESKCMD_EDIT_COPY:
+      if (const int r = OleCopy(s)) Report(s, r);
+      return 0;
+    case DESKCMD_EDIT_CUT:  // a cut deletes only after a copy, which fails here
+      if (OleCopy(s)) Report(s, kOleCutFailed);
+      return 0;
+    case DESKCMD_EDIT_DELETE: return OleDelete(s);
+    case DESKCMD_EDIT_PASTE: return OlePaste(s, false);
+    case DESKCMD_EDIT_PASTE_LINK: return OlePaste(s, true);
+    case DESKCMD_EDIT_INSERT_OBJECT:
+      if (!s->info.editable || !ViewerMayChange(s)) return 0;
+      Report(s, kOleInsertFailed);  // the bridge has no insert dialog
+      return 0;
+    default: return 0;
+  }
+}
+
+// Scripts' editing actions: 0 on success, else the action's failure code; 34366 for others.
+LRESULT OleAction(ViewerState* s, WPARAM action) {
+  if (const int gate = ViewerActionGate(s, LONG(action))) return gate;
+  switch (action) {
+    case 2568: OleDelete(s); return 0;
+    case 2569: return OleObject(s) ? kOleCutFailed : 0;
+    case 2570: return OleCopy(s);
+    case 2573: return kOlePasteFailed;
+    case 2586: return OleOpen(s) ? 0 : kOleNoServer;
+    case 2595: return kOlePasteLinkFailed;
+    case 2596: return kOleInsertFailed;
+    case 2597: return kOleUpdateFailed;  // no object here is linked
+    default: return TV_ACTION_DOES_NOT_APPLY;
+  }
+}
+
+bool OleKey(ViewerState* s, UINT message, WPARAM key, LPARAM) {
+  if (message != WM_KEYDOWN || GetKeyState(VK_MENU) < 0) return false;
+  if (key != VK_BACK) return false;
+  OleDelete(s);
+  return true;
+}
+
+LRESULT OleMessage(ViewerState* s, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
+  *handled = true;
+  switch (message) {
+    case WM_LBUTTONDBLCLK: OleOpen(s); return 0;
+    case FVM_FIELD_VIEW:
+      s->info.fieldView = LONG(wParam);
+      ViewerNotify(s, wParam ? VN_FIELD_VIEW_ON : VN_FIELD_VIEW_OFF);
+      InvalidateRect(s->window, nullptr, TRUE);
+      return 0;
+    case FVM_COMMAND_AVAILABLE: return OleAvailable(s, wParam, lParam);
+    case TV_MENU_COMMAND: return OleCommand(s, wParam);
+    case FVM_WRITE_VALUE: return OleWrite(s, *reinterpret_cast<const ViewerRecordArgs*>(lParam));
+    case FVM_IS_BLANK: return OleObject(s) ? 0 : 1;
+    case FVM_CHAR: return 0;
+    case FVM_KEY_DOWN: return OleKey(s, WM_KEYDOWN, wParam, 0) ? 1 : 0;
+    case FVM_TAKE_VALUE:
+      OleReplace(s, reinterpret_cast<void*>(lParam));
+      s->editBegun = 0;
+      InvalidateRect(s->window, nullptr, TRUE);
+      return 1;
+    case FVM_OPEN_OBJECT: return OleOpen(s);
+    case FVM_ACTION: return OleAction(s, wParam);
+    case 1494: return 0;  // no object is ever active here
+    case 1495: return s->info.editable ? 2 : 0;
+    case 1499: return 0;  // the bridge's parts have no verbs
+    case 1500: return 0;
+    case 1504: return 0;
+    default: *handled = false; return 0;
+  }
+}
+
+const ViewerClass kOleViewer = {sizeof(OleState), false, true, true, 0, nullptr, OleRelease, GraphicFieldView,
+                                OleKey, OlePaint, OleMessage, OleRead, OleReplace};
+
 LRESULT WINAPI BinaryProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return ViewerWindowProc(kBinaryViewer, w, m, wp, lp); }
 LRESULT WINAPI GraphicProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return ViewerWindowProc(kGraphicViewer, w, m, wp, lp); }
+LRESULT WINAPI OleProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return ViewerWindowProc(kOleViewer, w, m, wp, lp); }
 
 }  // namespace
 
 bool RegisterBlobViewerClasses(HINSTANCE instance) {
   return RegisterViewerClass(instance, BINARY_VIEWER_CLASS, BinaryProc, IDC_ARROW) &&
          RegisterViewerClass(instance, GRAPHIC_VIEWER_CLASS, GraphicProc, IDC_ARROW) &&
+         RegisterViewerClass(instance, OLE_VIEWER_CLASS, OleProc, IDC_ARROW) &&
          RegisterMemoViewerClass(instance);
 }
 
@@ -703,7 +907,9 @@ const char* ViewerClassFor(const ZqeFieldDesc& d) {
     case 26: return GRAPHIC_VIEWER_CLASS;
     case 22:
     case 24: return MEMO_VIEWER_CLASS;
-    default: return nullptr;  // Not built: the OLE viewer
+    case 25:
+    case 27: return OLE_VIEWER_CLASS;
+    default: return nullptr;
   }
 }
 

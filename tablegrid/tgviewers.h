@@ -1,4 +1,4 @@
-// The binary and graphic field viewers, and blob values read and written through the engine.
+// The binary, graphic and OLE field viewers, and blob values read and written through the engine.
 #pragma once
 #include <vector>
 
@@ -12,6 +12,7 @@ namespace tablegrid {
 #define BINARY_VIEWER_CLASS "VWRVIEW Binary32"
 #define GRAPHIC_VIEWER_CLASS "VWRVIEW Graphic32"
 #define MEMO_VIEWER_CLASS "VWRVIEW Memo32"
+#define OLE_VIEWER_CLASS "VWRVIEW Ole32"
 
 TGTESTAPI bool RegisterBlobViewerClasses(HINSTANCE instance);
 bool RegisterMemoViewerClass(HINSTANCE instance);

@@ -3,6 +3,7 @@
 
 #include "coresvc/bitmap.h"
 #include "coresvc/fsselect.h"
+#include "coresvc/resload.h"
 #include "layoutrt/data.h"
 #include "maker/vnkole32.h"
 #include "objsvc/ole2store.h"
@@ -791,6 +792,75 @@ TEST_F(OleCellTest, TheGridShowsTheStoredPicture) {
   UpdateWindow(v->window);
   SendMessageA(v->window, WM_CLOSE, 0, 0);
   EXPECT_EQ(before, StoredBlob("OLEG.DB"));
+}
+
+
+// The OLE viewer reads the field's object and draws its picture; opening it asks for edit mode,
+// then says that no server is there; a failed paste keeps the object; posting the record after
+// all that writes the field's bytes unchanged.
+TEST_F(OleCellTest, TheOleViewerShowsTheObjectAndOpeningItSaysNoServerIsThere) {
+  MakeOleTable("OLEV.DB");
+  const std::vector<BYTE> before = StoredBlob("OLEV.DB");
+  TVWindow* v = Open("OLEV.DB", TV_STYLE_WINDOW, 400, 200);
+  std::vector<std::string> reported;
+  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
+                                    char text[512] = "";
+                                    GetWindowTextA(ui::FindControl(d, 24901), text, sizeof text);
+                                    reported.push_back(text);
+                                  }),
+                                  ui::PressButton(IDOK)});
+  HWND w = ViewerOn(v, 2);
+  ASSERT_NE(nullptr, w);
+  char name[64] = "";
+  GetClassNameA(w, name, sizeof name);
+  EXPECT_STREQ(OLE_VIEWER_CLASS, name);
+  EXPECT_EQ(0, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  {
+    CellPicture p;
+    RECT r{0, 0, 60, 30};
+    ViewerOf(w)->cls->paint(ViewerOf(w), p.dc, r);
+    EXPECT_EQ(RGB(255, 0, 0), p.At(1, 1));
+    EXPECT_EQ(RGB(255, 0, 0), p.At(58, 28));
+  }
+  // Outside edit mode the view says that edit mode is needed.
+  SendMessageA(w, WM_LBUTTONDBLCLK, 0, MAKELPARAM(5, 5));
+  ASSERT_EQ(1u, reported.size());
+  EXPECT_NE(std::string::npos, reported[0].find("Not in Edit mode")) << reported[0];
+  ASSERT_EQ(0, BeginEdit(v));
+  w = ViewerOn(v, 2);
+  ASSERT_NE(nullptr, w);
+  // In edit mode a double click is reported as the server's failure to start (33051, whose
+  // text this test's resources lack), as the script's launch action answers.
+  SendMessageA(w, WM_LBUTTONDBLCLK, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(2u, reported.size());
+  EXPECT_EQ(33051, SendMessageA(w, FVM_ACTION, 2586, 0));  // EditLaunchServer
+  EXPECT_EQ(3u, reported.size());
+  // Nothing can be pasted: reported, and the object stays.
+  EXPECT_EQ(0, SendMessageA(w, FVM_COMMAND_AVAILABLE, 30653, 0));
+  EXPECT_EQ(33068, SendMessageA(w, TV_MENU_COMMAND, 30653, 0));
+  EXPECT_EQ(0, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  EXPECT_EQ(1, SendMessageA(w, FVM_COMMAND_AVAILABLE, 30654, 0));
+  EXPECT_EQ(34366, SendMessageA(w, FVM_ACTION, 2577, 0));
+  ASSERT_EQ(0, CommitFieldEdit(v));
+  ASSERT_EQ(0, CommitRecord(v, POST_CLOSE_BLANK));
+  EXPECT_EQ(before, StoredBlob("OLEV.DB"));
+}
+
+// Backspace in edit mode deletes the object, and the posted record keeps a blank field.
+TEST_F(OleCellTest, BackspaceDeletesTheObjectAndThePostBlanksTheField) {
+  MakeOleTable("OLED.DB");
+  TVWindow* v = Open("OLED.DB", TV_STYLE_WINDOW, 400, 200);
+  ASSERT_EQ(0, BeginEdit(v));
+  HWND w = ViewerOn(v, 2);
+  ASSERT_NE(nullptr, w);
+  EXPECT_EQ(0, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  SendMessageA(w, FVM_KEY_DOWN, VK_BACK, 0);
+  EXPECT_EQ(1, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  EXPECT_EQ(0, SendMessageA(w, FVM_COMMAND_AVAILABLE, 30652, 0));  // nothing to copy
+  ASSERT_NE(nullptr, v->pendingRecord);
+  ASSERT_EQ(0, CommitFieldEdit(v));
+  ASSERT_EQ(0, CommitRecord(v, POST_CLOSE_BLANK));
+  EXPECT_TRUE(StoredBlob("OLED.DB").empty());
 }
 
 }  // namespace viewers_test
