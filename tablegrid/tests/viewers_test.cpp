@@ -88,6 +88,16 @@ class BlobViewerTest : public ViewTest {
     return out;
   }
 
+  // The texts of the errors the view reports, each dialog answered with OK.
+  static void CaptureReports(std::vector<std::string>& reported) {
+    ui::AddDialogRule({"", 24900}, {ui::Run([&reported](HWND d) {
+                                      char text[512] = "";
+                                      GetWindowTextA(ui::FindControl(d, 24901), text, sizeof text);
+                                      reported.push_back(text);
+                                    }),
+                                    ui::PressButton(IDOK)});
+  }
+
   // A 24-bit packed picture of one colour.
   static std::vector<BYTE> Picture(LONG width, LONG height, BYTE r, BYTE g, BYTE b) {
     LONG stride = (width * 3 + 3) & ~3;
@@ -248,12 +258,7 @@ TEST_F(BlobViewerTest, BackspaceOnAReadOnlyPictureLeavesItAndTheViewSaysWhy) {
   MakeBlobTable("PICRO.DB", 26, Picture(20, 10, 0, 255, 0));
   TVWindow* v = Open("PICRO.DB", TV_STYLE_WINDOW, 400, 200);
   std::vector<std::string> reported;
-  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
-                                    char text[512] = "";
-                                    GetWindowTextA(ui::FindControl(d, 24901), text, sizeof text);
-                                    reported.push_back(text);
-                                  }),
-                                  ui::PressButton(IDOK)});
+  CaptureReports(reported);
   HWND w = ViewerOn(v, 2);
   ASSERT_NE(nullptr, w);
   SendMessageA(w, FVM_KEY_DOWN, VK_BACK, 0);
@@ -803,12 +808,7 @@ TEST_F(OleCellTest, TheOleViewerShowsTheObjectAndOpeningItSaysNoServerIsThere) {
   const std::vector<BYTE> before = StoredBlob("OLEV.DB");
   TVWindow* v = Open("OLEV.DB", TV_STYLE_WINDOW, 400, 200);
   std::vector<std::string> reported;
-  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
-                                    char text[512] = "";
-                                    GetWindowTextA(ui::FindControl(d, 24901), text, sizeof text);
-                                    reported.push_back(text);
-                                  }),
-                                  ui::PressButton(IDOK)});
+  CaptureReports(reported);
   HWND w = ViewerOn(v, 2);
   ASSERT_NE(nullptr, w);
   char name[64] = "";
