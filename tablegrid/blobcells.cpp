@@ -1,5 +1,7 @@
-// The renderers of BLOB cells: a memo's text, whether a binary field holds a value, a picture;
-// outside complete display (and off the current cell) the placeholder of the field's kind.
+// The renderers of BLOB cells: a memo's text, whether a binary field holds a value, a picture,
+// the picture cached with an OLE object; outside complete display (and off the current cell)
+// the placeholder of the field's kind, where an OLE cell shows its placeholder only when blank.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "coresvc/blob.h"
 #include "coresvc/resload.h"
 #include "layoutrt/data.h"
+#include "objsvc/ole2store.h"
 #include "objsvc/props.h"
 #include "tgviewers.h"
 
@@ -94,8 +97,23 @@ void GraphicRenderer(CellPaintRecord* c) {
 }
 
 void OleRenderer(CellPaintRecord* c) {
-  // Not built: OLE objects in cells (the OLE container part); the cell shows its placeholder.
-  PlaceholderRenderer(c);
+  const BlobCellContext* b = c->blob;
+  if (!b) return PlaceholderRenderer(c);
+  Fill(c);
+  OLE2STORAGE* object = nullptr;
+  std::uint32_t flags = 0;
+  // Read only: showing the object leaves the field's bytes as they are.
+  if (FBreadOle2ObjBlob(std::uint32_t(b->link->cursor), b->record, b->fieldNumber, b->subType, &object, &flags, 1) != 0)
+    return PlaceholderRenderer(c);  // bytes that hold no object
+  if (!object) {
+    c->result |= 1;
+    if (b->placeholder) PlaceholderRenderer(c);
+    return;
+  }
+  const bool drawn = DrawOleObjectIn(object, c->dc, c->cell, b->magnification, c->textFlags & 0x0F);
+  KillOLE2(object);
+  // An object that cannot be drawn here (no bridge, no picture cached with it) is not shown blank.
+  if (!drawn) PlaceholderRenderer(c);
 }
 
 }  // namespace tablegrid

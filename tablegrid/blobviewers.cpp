@@ -1,8 +1,12 @@
-// The binary and graphic field viewers: the binary viewer shows whether a binary field holds a
-// value and moves it to and from files; the graphic viewer draws a picture field at the
-// column's magnification, or at full size with scroll bars in field view.
+// The binary, graphic and OLE field viewers: the binary viewer shows whether a binary field
+// holds a value and moves it to and from files; the graphic viewer draws a picture field at the
+// column's magnification, or at full size with scroll bars in field view; the OLE viewer draws
+// the picture of an OLE field's object through the desktop's OLE bridge.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "coresvc/appinfo.h"
@@ -13,6 +17,8 @@
 #include "coresvc/fsselect.h"
 #include "coresvc/resload.h"
 #include "layoutrt/data.h"
+#include "maker/vnkole32.h"
+#include "objsvc/ole2store.h"
 #include "tgedit.h"
 #include "tgviewers.h"
 #include "deskproto/commands.h"
@@ -51,14 +57,164 @@ void DrawPictureIn(BitmapRec* p, HDC dc, const RECT& area, LONG magnification, D
                    : magnification > 0 ? int(magnification)
                                        : 100;
   const DWORD size = Bitmap_dimensions(p, zoom, zoom);
-  const LONG width = LOWORD(size), height = HIWORD(size);
-  // The offset is taken from the area's top-left corner.
+  Bitmap_draw(p, dc, &area, PlaceIn(area, LOWORD(size), HIWORD(size), a), zoom, zoom, SRCCOPY);
+}
+
+POINT PlaceIn(const RECT& area, LONG width, LONG height, DWORD a) {
   const LONG roomX = area.right - area.left, roomY = area.bottom - area.top;
   POINT offset;
   offset.x = (a & VIEWER_CENTRE) ? roomX / 2 - width / 2 : (a & VIEWER_RIGHT) ? roomX - width : 0;
   offset.y = (a & VIEWER_VCENTRE) ? roomY / 2 - height / 2 : (a & VIEWER_BOTTOM) ? roomY - height : 0;
-  Bitmap_draw(p, dc, &area, offset, zoom, zoom, SRCCOPY);
+  return offset;
 }
+
+// ---- OLE objects through the bridge -------------------------------------------------------------------
+namespace {
+
+// The short-lived site of one drawing of a stored object: the bridge's part is bound to the
+// object's storage on it, draws the picture cached with the object, and goes with the site.
+class OleCellSite final : public IKSite {
+ public:
+  explicit OleCellSite(const RECT& area) : area_(area) {}
+  // Binds the bridge's part to the object's storage: false when the bridge refuses either.
+  bool bind(IKClassMgr* manager, OLE2STORAGE* object) {
+    if (FAILED(manager->CreateObject(kVnkPart, static_cast<IKSite*>(this), &inner_)) || !inner_) return false;
+    void* p = nullptr;
+    if (FAILED(inner_->QueryInterface(IID_IKPart, &p)) || !p) return false;
+    part_ = static_cast<IKPart*>(p);
+    part_->Release();  // the inner object counts on the site
+    const VnkCreation from{1, 8, nullptr, 0, object->storage};
+    return SUCCEEDED(part_->Initialize(static_cast<IKSite*>(this), &from));
+  }
+  IKPart* part() const { return part_; }
+  SIZE extent() const { return extent_; }
+  void close() {
+    if (part_) part_->Close();
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IKSite) {
+      *out = static_cast<IKSite*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return inner_ ? inner_->QueryInterface(iid, out) : E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  HRESULT STDMETHODCALLTYPE InPlaceStateChange(BOOL) override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetSiteRects(RECT* position, RECT* clip) override {
+    RECT r = area_;
+    if (extent_.cx) r.right = r.left + extent_.cx;
+    if (extent_.cy) r.bottom = r.top + extent_.cy;
+    if (position) *position = r;
+    if (clip) *clip = r;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetSiteRect(const RECT*) override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE SetSiteExtent(const SIZE* size) override {
+    if (size) extent_ = *size;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetZoom(LONG* scale) override {
+    if (scale)
+      for (int i = 0; i < 4; ++i) scale[i] = 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Invalidate(DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Focus(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Reserved11(DWORD, DWORD, DWORD, DWORD) override { return E_FAIL; }
+  void STDMETHODCALLTYPE Reserved12() override {}
+
+ private:
+  ~OleCellSite() {
+    part_ = nullptr;
+    if (inner_) inner_->Release();
+  }
+  RECT area_;
+  SIZE extent_{};
+  IUnknown* inner_ = nullptr;
+  IKPart* part_ = nullptr;  // not counted
+  ULONG refs_ = 1;
+};
+
+IKClassMgr* OleBridge() {
+  APInfo* app = AppGetInfo();
+  return app ? static_cast<IKClassMgr*>(app->oleClassManager) : nullptr;
+}
+
+// Pixels of a size in hundredths of a millimetre (a height is stored negative), and back.
+LONG HimetricToPixels(LONG v, LONG dpi) { return LONG((std::int64_t(std::labs(v)) * dpi + 1270) / 2540); }
+LONG PixelsToHimetric(LONG v, LONG dpi) { return LONG((std::int64_t(v) * 2540 + dpi / 2) / dpi); }
+
+}  // namespace
+
+bool DrawOleObjectIn(OLE2STORAGE* object, HDC dc, const RECT& area, LONG magnification, DWORD a) {
+  IKClassMgr* manager = OleBridge();
+  if (!object || !object->storage || !manager || !dc) return false;
+  auto* site = new (std::nothrow) OleCellSite(area);
+  if (!site) return false;
+  bool drawn = false;
+  if (site->bind(manager, object)) {
+    LONG dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    if (dpiX <= 0) dpiX = 96;
+    if (dpiY <= 0) dpiY = 96;
+    // The extent the bridge gave the site, else the one stored with the object.
+    SIZE told = site->extent();
+    const LONG extentX = told.cx ? told.cx : HimetricToPixels(object->extentX, dpiX);
+    const LONG extentY = told.cy ? told.cy : HimetricToPixels(object->extentY, dpiY);
+    const LONG roomX = area.right - area.left, roomY = area.bottom - area.top;
+    LONG zoom = magnification > 0 ? magnification : 100;
+    if (magnification == -1 && extentX && extentY) zoom = std::min(roomX * 100 / extentX, roomY * 100 / extentY);
+    SIZE size{extentX * zoom / 100, extentY * zoom / 100};
+    // An object whose size is not known fills the area.
+    if (!extentX || !extentY) size = SIZE{roomX, roomY};
+    site->SetSiteExtent(&size);
+    const POINT offset = PlaceIn(area, size.cx, size.cy, a);
+    POINT corner{area.left + offset.x, area.top + offset.y};
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+    LPtoDP(dc, &corner, 1);
+    // The part draws in hundredths of a millimetre from the object's corner.
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SetViewportOrgEx(dc, corner.x, corner.y, nullptr);
+    SetWindowExtEx(dc, 2540, 2540, nullptr);
+    SetViewportExtEx(dc, dpiX, dpiY, nullptr);
+    const RECT units{0, 0, PixelsToHimetric(size.cx, dpiX), PixelsToHimetric(size.cy, dpiY)};
+    drawn = site->part()->Draw(dc, &units, &units, 16, 0) == S_OK;
+    RestoreDC(dc, saved);
+  }
+  site->close();
+  site->Release();
+  CoFreeUnusedLibraries();
+  return drawn;
+}
+
+namespace {
+
+// Runs a verb of a stored object through the bridge's part: the part's answer, E_FAIL without
+// the bridge.
+HRESULT RunOleVerb(OLE2STORAGE* object, LONG verb) {
+  IKClassMgr* manager = OleBridge();
+  if (!object || !object->storage || !manager) return E_FAIL;
+  auto* site = new (std::nothrow) OleCellSite(RECT{});
+  if (!site) return E_OUTOFMEMORY;
+  const HRESULT rc = site->bind(manager, object) ? site->part()->DoVerb(verb) : E_FAIL;
+  site->close();
+  site->Release();
+  CoFreeUnusedLibraries();
+  return rc;
+}
+
+}  // namespace
 
 namespace {
 
@@ -547,14 +703,199 @@ const ViewerClass kGraphicViewer = {sizeof(GraphicState), false, false, true, 0,
                                     GraphicFieldView, GraphicKey, GraphicPaint, GraphicMessage, GraphicRead,
                                     GraphicReplace};
 
+// ---- The OLE viewer ---------------------------------------------------------------------------------
+// The object of an OLE field, its storage record, drawn through the bridge at the column's
+// magnification (at full size in field view). No OLE server can be reached here: opening the
+// object or running a verb says so, the clipboard and the insert dialog of the bridge are not
+// there, and the stored object is written back as it was read.
+struct OleState {
+  ViewerState base;
+};
+
+OLE2STORAGE* OleObject(ViewerState* s) { return static_cast<OLE2STORAGE*>(s->value); }
+
+constexpr int kOleCutFailed = 33811, kOleCopyFailed = 33812, kOlePasteFailed = 33068, kOlePasteLinkFailed = 33069,
+              kOleInsertFailed = 33070, kOleUpdateFailed = 33073, kOleNoServer = 33051;
+constexpr LONG kPrimaryVerb = 0;
+
+void OlePaint(ViewerState* s, HDC dc, const RECT& client) {
+  FillRect(dc, &client, GetCachedBrush(s->info.color));
+  if (!OleObject(s)) return;
+  if (InFieldView(s))
+    DrawOleObjectIn(OleObject(s), dc, client, 100, 0);
+  else
+    DrawOleObjectIn(OleObject(s), dc, client, s->info.magnification, s->info.alignment);
+}
+
+int OleRead(ViewerState* s, const ViewerRecordArgs& args, bool readOnly, void** value) {
+  OLE2STORAGE* object = nullptr;
+  std::uint32_t flags = 0;
+  const int r = FBreadOle2ObjBlob(std::uint32_t(args.link->cursor), args.record, s->info.fieldNumber,
+                                  s->info.field.subType, &object, &flags, readOnly ? 1 : 0);
+  if (r) return r;  // a failed read keeps the old object
+  *value = object;
+  s->editBegun = 0;
+  return 0;
+}
+
+void OleReplace(ViewerState* s, void* value) {
+  if (s->value) KillOLE2(OleObject(s));
+  s->value = value;
+}
+
+void OleRelease(ViewerState* s) { OleReplace(s, nullptr); }
+
+// The object read is written back as it was read: it cannot have been changed by a server here.
+int OleWrite(ViewerState* s, const ViewerRecordArgs& args) {
+  return FBwriteOle2ObjBlob(std::uint32_t(args.link->cursor), args.record, s->info.fieldNumber, s->info.field.subType,
+                            OleObject(s));
+}
+
+int OleDelete(ViewerState* s) {
+  if (!s->info.editable) {
+    ViewerNotify(s, VN_READ_ONLY);
+    return 0;
+  }
+  if (!OleObject(s) || !ViewerMayChange(s)) return 0;
+  OleRelease(s);
+  InvalidateRect(s->window, nullptr, TRUE);
+  return 0;
+}
+
+// Copying offers the object through the bridge's clipboard, which it does not have.
+int OleCopy(ViewerState* s) { return OleObject(s) ? kOleCopyFailed : 0; }
+
+int OlePaste(ViewerState* s, bool link) {
+  if (!s->info.editable) {
+    ViewerNotify(s, VN_READ_ONLY);
+    return 0;
+  }
+  if (!ViewerMayChange(s)) return 0;
+  // Nothing can be pasted without the bridge's clipboard: the object stays as it was.
+  const int r = link ? kOlePasteLinkFailed : kOlePasteFailed;
+  Report(s, r);
+  return r;
+}
+
+// Opening the object (double click, 1489): its server is started through the bridge.
+int OleOpen(ViewerState* s) {
+  if (!OleObject(s)) return 1;
+  if (!s->info.editable) {
+    ViewerNotify(s, VN_READ_ONLY);
+    return 0;
+  }
+  if (!ViewerMayChange(s)) return 0;
+  if (FAILED(RunOleVerb(OleObject(s), kPrimaryVerb))) {
+    Report(s, kOleNoServer);
+    return 0;
+  }
+  return 1;
+}
+
+bool OleCanPaste(ViewerState* s, int link) { return s->info.editable && CanPasteOLE2(s->info.desktop, link, nullptr, nullptr); }
+
+LRESULT OleAvailable(ViewerState* s, WPARAM id, LPARAM report) {
+  const bool object = OleObject(s) != nullptr;
+  switch (id) {
+    case DESKCMD_EDIT_CUT:
+    case DESKCMD_EDIT_DELETE: return s->info.editable && object;
+    case DESKCMD_EDIT_COPY: return object;
+    case DESKCMD_EDIT_PASTE:
+    case DESKCMD_EDIT_PASTE_LINK:
+      if (OleCanPaste(s, id == DESKCMD_EDIT_PASTE_LINK)) return 1;
+      if (report) Report(s, id == DESKCMD_EDIT_PASTE_LINK ? kOlePasteLinkFailed : kOlePasteFailed);
+      return 0;
+    case DESKCMD_EDIT_INSERT_OBJECT: return s->info.editable;
+    default: return 0;  // links: no object here is linked
+  }
+}
+
+LRESULT OleCommand(ViewerState* s, WPARAM id) {
+  switch (id) {
+    case DESKCMD_EDIT_COPY:
+      if (const int r = OleCopy(s)) Report(s, r);
+      return 0;
+    case DESKCMD_EDIT_CUT:  // a cut deletes only after a copy, which fails here
+      if (OleCopy(s)) Report(s, kOleCutFailed);
+      return 0;
+    case DESKCMD_EDIT_DELETE: return OleDelete(s);
+    case DESKCMD_EDIT_PASTE: return OlePaste(s, false);
+    case DESKCMD_EDIT_PASTE_LINK: return OlePaste(s, true);
+    case DESKCMD_EDIT_INSERT_OBJECT:
+      if (!s->info.editable || !ViewerMayChange(s)) return 0;
+      Report(s, kOleInsertFailed);  // the bridge has no insert dialog
+      return 0;
+    default: return 0;
+  }
+}
+
+// Scripts' editing actions: 0 on success, else the action's failure code; 34366 for others.
+LRESULT OleAction(ViewerState* s, WPARAM action) {
+  if (const int gate = ViewerActionGate(s, LONG(action))) return gate;
+  switch (action) {
+    case 2568: OleDelete(s); return 0;
+    case 2569: return OleObject(s) ? kOleCutFailed : 0;
+    case 2570: return OleCopy(s);
+    case 2573: return kOlePasteFailed;
+    case 2586: return OleOpen(s) ? 0 : kOleNoServer;
+    case 2595: return kOlePasteLinkFailed;
+    case 2596: return kOleInsertFailed;
+    case 2597: return kOleUpdateFailed;  // no object here is linked
+    default: return TV_ACTION_DOES_NOT_APPLY;
+  }
+}
+
+bool OleKey(ViewerState* s, UINT message, WPARAM key, LPARAM) {
+  if (message != WM_KEYDOWN || GetKeyState(VK_MENU) < 0) return false;
+  if (key != VK_BACK) return false;
+  OleDelete(s);
+  return true;
+}
+
+LRESULT OleMessage(ViewerState* s, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
+  *handled = true;
+  switch (message) {
+    case WM_LBUTTONDBLCLK: OleOpen(s); return 0;
+    case FVM_FIELD_VIEW:
+      s->info.fieldView = LONG(wParam);
+      ViewerNotify(s, wParam ? VN_FIELD_VIEW_ON : VN_FIELD_VIEW_OFF);
+      InvalidateRect(s->window, nullptr, TRUE);
+      return 0;
+    case FVM_COMMAND_AVAILABLE: return OleAvailable(s, wParam, lParam);
+    case TV_MENU_COMMAND: return OleCommand(s, wParam);
+    case FVM_WRITE_VALUE: return OleWrite(s, *reinterpret_cast<const ViewerRecordArgs*>(lParam));
+    case FVM_IS_BLANK: return OleObject(s) ? 0 : 1;
+    case FVM_CHAR: return 0;
+    case FVM_KEY_DOWN: return OleKey(s, WM_KEYDOWN, wParam, 0) ? 1 : 0;
+    case FVM_TAKE_VALUE:
+      OleReplace(s, reinterpret_cast<void*>(lParam));
+      s->editBegun = 0;
+      InvalidateRect(s->window, nullptr, TRUE);
+      return 1;
+    case FVM_OPEN_OBJECT: return OleOpen(s);
+    case FVM_ACTION: return OleAction(s, wParam);
+    case 1494: return 0;  // no object is ever active here
+    case 1495: return s->info.editable ? 2 : 0;
+    case 1499: return 0;  // the bridge's parts have no verbs
+    case 1500: return 0;
+    case 1504: return 0;
+    default: *handled = false; return 0;
+  }
+}
+
+const ViewerClass kOleViewer = {sizeof(OleState), false, true, true, 0, nullptr, OleRelease, GraphicFieldView,
+                                OleKey, OlePaint, OleMessage, OleRead, OleReplace};
+
 LRESULT WINAPI BinaryProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return ViewerWindowProc(kBinaryViewer, w, m, wp, lp); }
 LRESULT WINAPI GraphicProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return ViewerWindowProc(kGraphicViewer, w, m, wp, lp); }
+LRESULT WINAPI OleProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return ViewerWindowProc(kOleViewer, w, m, wp, lp); }
 
 }  // namespace
 
 bool RegisterBlobViewerClasses(HINSTANCE instance) {
   return RegisterViewerClass(instance, BINARY_VIEWER_CLASS, BinaryProc, IDC_ARROW) &&
          RegisterViewerClass(instance, GRAPHIC_VIEWER_CLASS, GraphicProc, IDC_ARROW) &&
+         RegisterViewerClass(instance, OLE_VIEWER_CLASS, OleProc, IDC_ARROW) &&
          RegisterMemoViewerClass(instance);
 }
 
@@ -566,7 +907,9 @@ const char* ViewerClassFor(const ZqeFieldDesc& d) {
     case 26: return GRAPHIC_VIEWER_CLASS;
     case 22:
     case 24: return MEMO_VIEWER_CLASS;
-    default: return nullptr;  // Not built: the OLE viewer
+    case 25:
+    case 27: return OLE_VIEWER_CLASS;
+    default: return nullptr;
   }
 }
 

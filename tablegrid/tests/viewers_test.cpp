@@ -3,7 +3,11 @@
 
 #include "coresvc/bitmap.h"
 #include "coresvc/fsselect.h"
+#include "coresvc/resload.h"
 #include "layoutrt/data.h"
+#include "maker/vnkole32.h"
+#include "objsvc/ole2store.h"
+#include "vrplat/lebytes.h"
 #include "tgedit.h"
 #include "tgfixture.h"
 #include "tgviewers.h"
@@ -82,6 +86,16 @@ class BlobViewerTest : public ViewTest {
       std::fclose(f);
     }
     return out;
+  }
+
+  // The texts of the errors the view reports, each dialog answered with OK.
+  static void CaptureReports(std::vector<std::string>& reported) {
+    ui::AddDialogRule({"", 24900}, {ui::Run([&reported](HWND d) {
+                                      char text[512] = "";
+                                      GetWindowTextA(ui::FindControl(d, 24901), text, sizeof text);
+                                      reported.push_back(text);
+                                    }),
+                                    ui::PressButton(IDOK)});
   }
 
   // A 24-bit packed picture of one colour.
@@ -244,12 +258,7 @@ TEST_F(BlobViewerTest, BackspaceOnAReadOnlyPictureLeavesItAndTheViewSaysWhy) {
   MakeBlobTable("PICRO.DB", 26, Picture(20, 10, 0, 255, 0));
   TVWindow* v = Open("PICRO.DB", TV_STYLE_WINDOW, 400, 200);
   std::vector<std::string> reported;
-  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
-                                    char text[512] = "";
-                                    GetWindowTextA(ui::FindControl(d, 24901), text, sizeof text);
-                                    reported.push_back(text);
-                                  }),
-                                  ui::PressButton(IDOK)});
+  CaptureReports(reported);
   HWND w = ViewerOn(v, 2);
   ASSERT_NE(nullptr, w);
   SendMessageA(w, FVM_KEY_DOWN, VK_BACK, 0);
@@ -589,6 +598,269 @@ TEST_F(BlobViewerTest, TheGraphicViewerReadsThePictureAFormStored) {
   ASSERT_NE(nullptr, picture);
   EXPECT_EQ(30, Bitmap_width(picture));
   EXPECT_EQ(20, Bitmap_height(picture));
+}
+
+
+// ---- OLE cells and the OLE viewer -------------------------------------------------------------------
+// A table whose OLE field holds, in the record with Id 2, an object of a class without a server
+// here, presented by a picture; the desktop's OLE bridge is loaded as the desktop loads it.
+class OleCellTest : public BlobViewerTest {
+ protected:
+  void SetUp() override {
+    BlobViewerTest::SetUp();
+    IUnknown* bridge = VnkApplication();
+    void* manager = nullptr;
+    ASSERT_NE(nullptr, bridge);
+    ASSERT_EQ(S_OK, bridge->QueryInterface(IID_IKClassMgr, &manager));
+    app->oleBridge = bridge;
+    app->oleClassManager = manager;
+  }
+  void TearDown() override {
+    if (app->oleClassManager) static_cast<IUnknown*>(app->oleClassManager)->Release();
+    if (app->oleBridge) static_cast<IUnknown*>(app->oleBridge)->Release();
+    app->oleBridge = app->oleClassManager = nullptr;
+    BlobViewerTest::TearDown();
+  }
+
+  // The object as a document stream keeps it: present, the header, then the OLE 1 form with its
+  // native data and the picture presenting it, sized (cx, cy) in hundredths of a millimetre.
+  static std::vector<BYTE> StoredObject(const std::vector<BYTE>& dib, std::int32_t cx, std::int32_t cy) {
+    std::vector<BYTE> b = {1, 0};
+    b.resize(242, 0);
+    auto text = [&](const char* t) {
+      vrplat::le::Append32(b, std::uint32_t(std::strlen(t) + 1));
+      b.insert(b.end(), t, t + std::strlen(t) + 1);
+    };
+    vrplat::le::Append32(b, 0x501);
+    vrplat::le::Append32(b, 2);
+    text("Gauge.Control.2");
+    text("");
+    text("");
+    vrplat::le::Append32(b, 3);
+    b.insert(b.end(), {1, 2, 3});
+    vrplat::le::Append32(b, 0x501);
+    vrplat::le::Append32(b, 5);
+    text("DIB");
+    vrplat::le::Append32(b, std::uint32_t(cx));
+    vrplat::le::Append32(b, std::uint32_t(cy));
+    vrplat::le::Append32(b, std::uint32_t(dib.size()));
+    b.insert(b.end(), dib.begin(), dib.end());
+    return b;
+  }
+  static OLE2STORAGE* LoadObject(const std::vector<BYTE>& stored) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, stored.size());
+    std::memcpy(GlobalLock(memory), stored.data(), stored.size());
+    GlobalUnlock(memory);
+    BIOMEMSOURCE src{memory};
+    BIOSTRUCT* s = nullptr;
+    OLE2STORAGE* object = nullptr;
+    if (bioOpen(0, &src, &s, BIO_READ | BIO_SRC_MEMORY) == 0) {
+      s->sourceSize = LONG(stored.size());
+      object = LoadOLE2(s);
+      bioClose(s, nullptr);
+    }
+    GlobalFree(memory);
+    return object;
+  }
+  // An OLE table (subtype 25) whose record 2 holds a red object of 2540 x 2540 (one inch).
+  void MakeOleTable(const char* name, std::int32_t cx = 2540, std::int32_t cy = -2540) {
+    MakeBlobTable(name, 25, {});
+    OLE2STORAGE* object = LoadObject(StoredObject(Picture(4, 4, 255, 0, 0), cx, cy));
+    ASSERT_NE(nullptr, object);
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, 0, rec.data(), nullptr));
+    ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, rec.data(), nullptr));
+    ASSERT_EQ(0, FBwriteOle2ObjBlob(std::uint32_t(c), rec.data(), 2, 25, object));
+    ASSERT_EQ(ZQE_OK, ZqeModifyRecord(c, rec.data(), 1));
+    ZqeCloseCursor(&c);
+    KillOLE2(object);
+  }
+  static bool AnyPixel(const CellPicture& p, COLORREF colour) {
+    for (int x = 10; x < 110; ++x)
+      for (int y = 10; y < 60; ++y)
+        if (p.At(x, y) == colour) return true;
+    return false;
+  }
+};
+
+// An OLE cell draws the picture cached with its object; an object of a native table keeps no
+// size, so its picture fills the cell. Reading it for the cell leaves the field's bytes.
+TEST_F(OleCellTest, AnOleCellDrawsItsObjectsPictureAndLeavesTheBytes) {
+  MakeOleTable("OLEC.DB");
+  const std::vector<BYTE> before = StoredBlob("OLEC.DB");
+  ASSERT_FALSE(before.empty());
+  TVWindow* v = Open("OLEC.DB", TV_STYLE_WINDOW, 400, 200);
+  ASSERT_EQ(0, NextRecord(v, 1, false, false));
+  ASSERT_EQ(0, Engine().getRecord(v->cursor, 0, v->record, nullptr));
+  BlobCellContext blob{v->link, v->record, 2, 25, 10, 100, false};
+  for (bool placeholder : {false, true}) {  // drawn in placeholder mode too
+    CellPicture p;
+    blob.placeholder = placeholder;
+    EXPECT_EQ(0u, p.Draw(OleRenderer, blob, 0, 10103));
+    EXPECT_EQ(RGB(255, 0, 0), p.At(10, 10));
+    EXPECT_EQ(RGB(255, 0, 0), p.At(109, 59));
+    EXPECT_EQ(RGB(255, 255, 255), p.At(111, 30));  // nothing outside the cell
+    EXPECT_EQ(RGB(255, 255, 255), p.At(50, 61));
+  }
+  EXPECT_EQ(before, StoredBlob("OLEC.DB"));
+}
+
+// An object with a stored size (as dBASE OLE fields keep it) is drawn at the magnification,
+// best fit for -1, placed by the alignment and clipped to the area.
+TEST_F(OleCellTest, AStoredSizeIsDrawnAtTheMagnificationAndAlignment) {
+  OLE2STORAGE* object = LoadObject(StoredObject(Picture(4, 4, 255, 0, 0), 2540, -2540));
+  ASSERT_NE(nullptr, object);
+  object->extentX = 2540, object->extentY = -2540;  // one inch: 96 pixels on the test screen
+  const RECT area{10, 10, 110, 60};
+  struct Case {
+    LONG magnification;
+    DWORD alignment;
+    POINT red[2], white[2];
+  } cases[] = {
+      {100, 0, {{10, 10}, {105, 59}}, {{108, 30}, {50, 61}}},           // full size, cut at the bottom
+      {-1, 1 | 4, {{37, 12}, {84, 58}}, {{34, 30}, {87, 30}}},          // 52 percent: 49 x 49 centred
+      {25, 2 | 8, {{87, 37}, {109, 59}}, {{84, 50}, {100, 34}}},       // 24 x 24 at the bottom right
+  };
+  for (const Case& c : cases) {
+    CellPicture p;
+    EXPECT_TRUE(DrawOleObjectIn(object, p.dc, area, c.magnification, c.alignment));
+    for (POINT at : c.red) EXPECT_EQ(RGB(255, 0, 0), p.At(at.x, at.y)) << c.magnification << " " << at.x << "," << at.y;
+    for (POINT at : c.white)
+      EXPECT_EQ(RGB(255, 255, 255), p.At(at.x, at.y)) << c.magnification << " " << at.x << "," << at.y;
+  }
+  KillOLE2(object);
+}
+
+// A blank OLE cell draws nothing (its placeholder outside complete display); bytes that hold no
+// object, and an object with no bridge to draw it, show the placeholder rather than a blank.
+TEST_F(OleCellTest, BlankCellsBadBytesAndNoBridge) {
+  MakeOleTable("OLEB.DB");
+  std::vector<BYTE> junk(300, 0x5A);
+  MakeBlobTable("OLEJ.DB", 25, junk);
+  TVWindow* v = Open("OLEB.DB", TV_STYLE_WINDOW, 400, 200);
+  ASSERT_EQ(0, Engine().getRecord(v->cursor, 0, v->record, nullptr));  // Id 1: blank
+  BlobCellContext blob{v->link, v->record, 2, 25, 10, 100, false};
+  {
+    CellPicture p;
+    EXPECT_EQ(1u, p.Draw(OleRenderer, blob, 0, 10103));
+    EXPECT_EQ(-1, p.LowestInk());
+  }
+  {
+    CellPicture p;
+    blob.placeholder = true;
+    EXPECT_EQ(1u, p.Draw(OleRenderer, blob, 0, 10103));
+    EXPECT_NE(-1, p.LowestInk());
+  }
+  TVWindow* bad = Open("OLEJ.DB", TV_STYLE_WINDOW, 400, 200);
+  ASSERT_EQ(0, NextRecord(bad, 1, false, false));
+  ASSERT_EQ(0, Engine().getRecord(bad->cursor, 0, bad->record, nullptr));
+  BlobCellContext junkCell{bad->link, bad->record, 2, 25, 10, 100, false};
+  {
+    CellPicture p;
+    p.Draw(OleRenderer, junkCell, 0, 10103);
+    EXPECT_NE(-1, p.LowestInk());
+    EXPECT_FALSE(AnyPixel(p, RGB(255, 0, 0)));
+  }
+  EXPECT_EQ(junk, StoredBlob("OLEJ.DB"));
+  ASSERT_EQ(0, NextRecord(v, 1, false, false));
+  ASSERT_EQ(0, Engine().getRecord(v->cursor, 0, v->record, nullptr));
+  blob.placeholder = false;
+  IUnknown* manager = static_cast<IUnknown*>(app->oleClassManager);
+  app->oleClassManager = nullptr;
+  {
+    CellPicture p;
+    p.Draw(OleRenderer, blob, 0, 10103);
+    EXPECT_NE(-1, p.LowestInk());
+    EXPECT_FALSE(AnyPixel(p, RGB(255, 0, 0)));
+  }
+  app->oleClassManager = manager;
+}
+
+// The grid paints the stored picture in the OLE column, and showing the records and leaving
+// them keeps the field's bytes.
+TEST_F(OleCellTest, TheGridShowsTheStoredPicture) {
+  MakeOleTable("OLEG.DB");
+  const std::vector<BYTE> before = StoredBlob("OLEG.DB");
+  TVWindow* v = Open("OLEG.DB", TV_STYLE_WINDOW, 400, 200);
+  ASSERT_NE(nullptr, v);
+  InvalidateRect(v->window, nullptr, FALSE);
+  UpdateWindow(v->window);
+  ASSERT_TRUE(vrplat::ui::CaptureWindowPng(v->window, ViewTest::Picture("grid-ole.png").c_str()));
+  const RECT blank = CellRect(v, 0, 2, true), held = CellRect(v, 1, 2, true);
+  EXPECT_EQ(RGB(255, 0, 0), vrplat::ui::ReadPixel(v->window, held.left + 3, (held.top + held.bottom) / 2));
+  EXPECT_NE(RGB(255, 0, 0), vrplat::ui::ReadPixel(v->window, blank.left + 3, (blank.top + blank.bottom) / 2));
+  ASSERT_EQ(0, NextRecord(v, 1, false, false));
+  UpdateWindow(v->window);
+  SendMessageA(v->window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(before, StoredBlob("OLEG.DB"));
+}
+
+
+// The OLE viewer reads the field's object and draws its picture; opening it asks for edit mode,
+// then says that no server is there; a failed paste keeps the object; posting the record after
+// all that writes the field's bytes unchanged.
+TEST_F(OleCellTest, TheOleViewerShowsTheObjectAndOpeningItSaysNoServerIsThere) {
+  MakeOleTable("OLEV.DB");
+  const std::vector<BYTE> before = StoredBlob("OLEV.DB");
+  TVWindow* v = Open("OLEV.DB", TV_STYLE_WINDOW, 400, 200);
+  std::vector<std::string> reported;
+  CaptureReports(reported);
+  HWND w = ViewerOn(v, 2);
+  ASSERT_NE(nullptr, w);
+  char name[64] = "";
+  GetClassNameA(w, name, sizeof name);
+  EXPECT_STREQ(OLE_VIEWER_CLASS, name);
+  EXPECT_EQ(0, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  {
+    CellPicture p;
+    RECT r{0, 0, 60, 30};
+    ViewerOf(w)->cls->paint(ViewerOf(w), p.dc, r);
+    EXPECT_EQ(RGB(255, 0, 0), p.At(1, 1));
+    EXPECT_EQ(RGB(255, 0, 0), p.At(58, 28));
+  }
+  // Outside edit mode the view says that edit mode is needed.
+  SendMessageA(w, WM_LBUTTONDBLCLK, 0, MAKELPARAM(5, 5));
+  ASSERT_EQ(1u, reported.size());
+  EXPECT_NE(std::string::npos, reported[0].find("Not in Edit mode")) << reported[0];
+  ASSERT_EQ(0, BeginEdit(v));
+  w = ViewerOn(v, 2);
+  ASSERT_NE(nullptr, w);
+  // In edit mode a double click is reported as the server's failure to start (33051, whose
+  // text this test's resources lack), as the script's launch action answers.
+  SendMessageA(w, WM_LBUTTONDBLCLK, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(2u, reported.size());
+  EXPECT_EQ(33051, SendMessageA(w, FVM_ACTION, 2586, 0));  // EditLaunchServer
+  EXPECT_EQ(3u, reported.size());
+  // Nothing can be pasted: reported, and the object stays.
+  EXPECT_EQ(0, SendMessageA(w, FVM_COMMAND_AVAILABLE, 30653, 0));
+  EXPECT_EQ(33068, SendMessageA(w, TV_MENU_COMMAND, 30653, 0));
+  EXPECT_EQ(0, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  EXPECT_EQ(1, SendMessageA(w, FVM_COMMAND_AVAILABLE, 30654, 0));
+  EXPECT_EQ(34366, SendMessageA(w, FVM_ACTION, 2577, 0));
+  ASSERT_EQ(0, CommitFieldEdit(v));
+  ASSERT_EQ(0, CommitRecord(v, POST_CLOSE_BLANK));
+  EXPECT_EQ(before, StoredBlob("OLEV.DB"));
+}
+
+// Backspace in edit mode deletes the object, and the posted record keeps a blank field.
+TEST_F(OleCellTest, BackspaceDeletesTheObjectAndThePostBlanksTheField) {
+  MakeOleTable("OLED.DB");
+  TVWindow* v = Open("OLED.DB", TV_STYLE_WINDOW, 400, 200);
+  ASSERT_EQ(0, BeginEdit(v));
+  HWND w = ViewerOn(v, 2);
+  ASSERT_NE(nullptr, w);
+  EXPECT_EQ(0, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  SendMessageA(w, FVM_KEY_DOWN, VK_BACK, 0);
+  EXPECT_EQ(1, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  EXPECT_EQ(0, SendMessageA(w, FVM_COMMAND_AVAILABLE, 30652, 0));  // nothing to copy
+  ASSERT_NE(nullptr, v->pendingRecord);
+  ASSERT_EQ(0, CommitFieldEdit(v));
+  ASSERT_EQ(0, CommitRecord(v, POST_CLOSE_BLANK));
+  EXPECT_TRUE(StoredBlob("OLED.DB").empty());
 }
 
 }  // namespace viewers_test
