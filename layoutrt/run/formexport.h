@@ -54,6 +54,7 @@ enum : std::uint32_t {
   kGridSelf = 0x8,       // the object enters the grid itself
   kGridNoScan = 0x10,    // the object joins the first row
   kGridFlat = 0x40,      // a container's children join the same grid
+  kGridWholeFrames = 0x80,  // a table frame enters as one cell; its writer walks its records
 };
 
 constexpr std::int32_t kExportNear = 75;       // overlap and nearness that still count as one

@@ -79,14 +79,16 @@ int enter(ExportCell* grid, ExportColumns& columns, UIObject* container, std::ui
     LongRect r{};
     GlobalObjectBounds(o, &r);
     const bool container_ = hasChildren(o) && !writesOwnChildren(o);
-    if (container_ && (flags & (kGridFlat | kGridEvery))) {
+    // The XML writer takes a table frame whole: its rows are the records it shows.
+    const bool frameWhole = typeOf(o) == kFMTypeTableFrame && (flags & kGridWholeFrames);
+    if (container_ && !frameWhole && (flags & (kGridFlat | kGridEvery))) {
       if (int rc = enter(grid, columns, o, flags)) return rc;
       continue;
     }
     if (r.right <= r.left || r.bottom <= r.top) continue;
     ExportCell* cell = FMinsertExportObject(grid, columns, o, r.left, r.top, r.right, r.bottom, flags);
     if (!cell) return kPubNoMemory;
-    if (container_) {
+    if (container_ && !frameWhole) {
       // The container's own grid: its cell is the root, with columns of its own.
       ExportColumns inner{};
       if (int rc = enter(cell, inner, o, flags & ~std::uint32_t(kGridNoScan))) return rc;
@@ -374,30 +376,82 @@ std::string fieldValue(FormField* f) {
   return FFgetValueText(f, text) ? std::string() : std::string(text);
 }
 
+// What a field shows: in a record copy (a table frame's row) the value of that copy's record,
+// nothing when the copy shows none.
+std::string shownValue(FormField* f) {
+  FormRecord* r = FRenclosingRecord(f);
+  if (r && r->link && FRopenRecord(r, 0) != 0) return {};
+  return fieldValue(f);
+}
+
+// Puts each table back on the record it stood on before the writers moved it through its rows.
+struct KeptRecords {
+  std::vector<std::pair<TableLink*, FormRecord*>> kept;
+  void keep(FormRecord* first) {
+    if (!first || !first->link) return;
+    for (const auto& k : kept)
+      if (k.first == first->link) return;
+    FormRecord* at = first;
+    for (FormRecord* c = first; c; c = c->nextCopy)
+      if (c->row == first->link->windowRow) at = c;
+    kept.emplace_back(first->link, at);
+  }
+  // Every table frame's rows under the container.
+  void keepFrames(UIObject* container) {
+    for (UIObject* o = static_cast<UIContainer*>(container)->first; o; o = o->next) {
+      if (typeOf(o) == kFMTypeTableFrame) keep(static_cast<FormTable*>(o)->rowRecord);
+      if (hasChildren(o)) keepFrames(o);
+    }
+  }
+  ~KeptRecords() {
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) FRopenRecord(it->second, 0);
+  }
+};
+
+std::string xmlOf(const ExportXmlScale& sc, UIObject* o, const LongRect& page, const std::string& folder);
+
+// A table frame's rows: each record copy that shows a record, its objects as a RECORD.
+std::string frameXml(const ExportXmlScale& sc, FormTable* t, const LongRect& page, const std::string& folder) {
+  KeptRecords kept;
+  kept.keep(t->rowRecord);
+  std::string out;
+  for (FormRecord* r = t->rowRecord; r; r = r->nextCopy) {
+    if (r->link && FRopenRecord(r, 0) != 0) continue;
+    std::string record;
+    for (UIObject* o = static_cast<UIContainer*>(static_cast<UIObject*>(r))->first; o; o = o->next)
+      if (exportable(o)) record += xmlOf(sc, o, page, folder);
+    out += "\t\t\t<RECORD>\n" + record + "\t\t\t</RECORD>\n";
+  }
+  return out;
+}
+
 std::string xmlOf(const ExportXmlScale& sc, UIObject* o, const LongRect& page, const std::string& folder) {
+  if (typeOf(o) == kFMTypeTableFrame) return frameXml(sc, static_cast<FormTable*>(o), page, folder);
   const ExportPlaced p = placedOf(o, page);
   FormField* f = FFfield(o);
   return FOBxmlElement(sc, p, f ? fieldValue(f) : std::string(), f ? std::string() : FMwriteExportPicture(o, folder));
 }
 
-// The XML of a page's rows: a row of several objects holding a text of more than one line its
-// objects in order; any other row its one-line objects first, then each text of several lines
-// inside a TABLE element.
+// The XML of a page's rows: a row without a table frame, of several objects, holding a text of
+// more than one line its objects in order; any other row its one-line objects first, then each
+// text of several lines and each table frame inside a TABLE element.
 std::string pageXml(const ExportXmlScale& sc, UIObject* page, const std::string& folder, int* rc) {
   PageGrid grid;
-  *rc = enter(&grid.root, grid.columns, page, kGridEvery | kGridFlat);
+  *rc = enter(&grid.root, grid.columns, page, kGridEvery | kGridFlat | kGridWholeFrames);
   if (*rc) return {};
   LongRect bounds{};
   GlobalObjectBounds(page, &bounds);
   std::string out;
   for (const ExportRow* row = grid.root.rows; row; row = row->next) {
     std::vector<UIObject*> plain, marked;
+    bool frame = false;
     for (const ExportCell* c = row->cells; c; c = c->next) {
       if (!c->object) continue;
       const bool wraps = typeOf(c->object) == kFMTypeText && !FOBtextFitsLine(c->object);
-      (wraps ? marked : plain).push_back(c->object);
+      frame = frame || typeOf(c->object) == kFMTypeTableFrame;
+      (wraps || typeOf(c->object) == kFMTypeTableFrame ? marked : plain).push_back(c->object);
     }
-    if (!marked.empty() && plain.size() + marked.size() > 1) {
+    if (!frame && !marked.empty() && plain.size() + marked.size() > 1) {
       for (const ExportCell* c = row->cells; c; c = c->next)
         if (c->object) out += xmlOf(sc, c->object, bounds, folder);
       continue;
@@ -410,18 +464,40 @@ std::string pageXml(const ExportXmlScale& sc, UIObject* page, const std::string&
 
 // ---- RTF ----------------------------------------------------------------------------------------
 // A page's rows of objects, each object where it stands on the page.
+// A table frame's rows: one row of objects for each record copy that shows a record.
+void frameRows(FormTable* t, const LongRect& page, std::vector<ExportPlacedRow>* rows) {
+  for (FormRecord* copy = t->rowRecord; copy; copy = copy->nextCopy) {
+    if (copy->link && FRopenRecord(copy, 0) != 0) continue;
+    LongRect at{};
+    GlobalObjectBounds(copy, &at);
+    ExportPlacedRow r;
+    r.top = at.top - page.top;
+    r.bottom = at.bottom - page.top;
+    for (UIObject* o = static_cast<UIContainer*>(static_cast<UIObject*>(copy))->first; o; o = o->next)
+      if (exportable(o)) r.objects.push_back(placedOf(o, page));
+    if (!r.objects.empty()) rows->push_back(std::move(r));
+  }
+}
+
 int pageRows(UIObject* page, std::vector<ExportPlacedRow>* rows) {
   PageGrid grid;
-  if (int rc = enter(&grid.root, grid.columns, page, kGridEvery | kGridFlat)) return rc;
+  if (int rc = enter(&grid.root, grid.columns, page, kGridEvery | kGridFlat | kGridWholeFrames)) return rc;
   LongRect bounds{};
   GlobalObjectBounds(page, &bounds);
   for (const ExportRow* row = grid.root.rows; row; row = row->next) {
     ExportPlacedRow r;
     r.top = row->top - bounds.top;
     r.bottom = row->bottom - bounds.top;
-    for (const ExportCell* c = row->cells; c; c = c->next)
-      if (c->object) r.objects.push_back(placedOf(c->object, bounds));
+    std::vector<FormTable*> frames;
+    for (const ExportCell* c = row->cells; c; c = c->next) {
+      if (!c->object) continue;
+      if (typeOf(c->object) == kFMTypeTableFrame)
+        frames.push_back(static_cast<FormTable*>(c->object));
+      else
+        r.objects.push_back(placedOf(c->object, bounds));
+    }
     if (!r.objects.empty()) rows->push_back(std::move(r));
+    for (FormTable* t : frames) frameRows(t, bounds, rows);
   }
   return 0;
 }
@@ -768,6 +844,8 @@ int FMwriteFormRtf(UIManager* d, const char* fileName) {
   RMtargetFile target(fullName(d, fileName).c_str());
   if (!target.made()) return kPubNoFile;
   const std::vector<UIObject*> pages = pagesOf(d);
+  KeptRecords kept;
+  for (UIObject* page : pages) kept.keepFrames(page);
   const int rc = FOBwriteRtfDocument(target.dos(), [&](BIOSTRUCT* s, RtfDoc* doc) {
     int rc = 0;
     if (f->pageWidth > 0 && f->pageHeight > 0) {
@@ -785,7 +863,7 @@ int FMwriteFormRtf(UIManager* d, const char* fileName) {
       if (!rc)
         rc = FOBrtfRows(s, doc, rows, 0, width, 0, true, true, [&](const ExportPlaced& o) {
           FormField* field = FFfield(o.object);
-          return FOBrtfObject(s, doc, o.object, field ? fieldValue(field) : std::string());
+          return FOBrtfObject(s, doc, o.object, field ? shownValue(field) : std::string());
         });
     }
     return rc;

@@ -16,6 +16,7 @@
 #include "formexport.h"
 #include "layoutrt/field.h"
 #include "layoutrt/listbutton.h"
+#include "layoutrt/records.h"
 #include "layoutrt/shapes.h"
 
 using namespace layoutrt;
@@ -237,6 +238,59 @@ TEST_F(FormPublishing, ServerTagsCarryTheFormatPictureAndTheOptionFillsTheContro
   EXPECT_NE(std::string::npos, written.find("<ZQE_FIELD PARAM=\"Note\"></TEXTAREA>")) << written;
   ASSERT_EQ(1, FMwriteHtmlFile(dated, dos("plain.htm").c_str()));
   EXPECT_EQ(std::string::npos, slurp(file("plain.htm")).find("PARAM=")) << slurp(file("plain.htm"));
+}
+
+// A table frame's rows are the records it shows: in XML each row that shows a record is a RECORD
+// inside the frame's TABLE, in RTF each row's fields write their own record's values; the table
+// stays on the record it stood on.
+TEST_F(FormPublishing, ATableFrameWritesTheRecordsItsRowsShow) {
+  auto placeAt = [](UIObject* parent, const char* cls, LongRect r, const char* name) {
+    UIObject* o = add(parent, cls, name);
+    UIop<UICsetChildBoundsOp>(parent, kSlotSetChildBounds)(parent, o, &r);
+    return o;
+  };
+  auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {300, 300, 5300, 1800}, "Frame"));
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 2, 2000));
+  auto* r = static_cast<FormRecord*>(placeAt(t, "Record", {0, 0, 5000, 300}, "Row"));
+  r->recordFlags |= kFRTableRow;
+  r->link = FMrecord(d)->dataModel;
+  t->rowRecord = r;
+  for (WORD column : {WORD(1), WORD(2)}) {
+    FormField* f = FFfield(placeAt(r, "Field", {column == 1 ? 105 : 2210, 20, column == 1 ? 1900 : 4000, 280},
+                                   column == 1 ? "Id" : "Name"));
+    f->formFlags &= ~kFFOptSizeToFit;
+    ASSERT_EQ(0, FFsetDisplayType(f, kFDEdit));
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = r->link;
+    b.fieldNumber = column;
+    ASSERT_EQ(0, FFdefineField(f, &b));
+  }
+  Run(d);
+  std::size_t copies = 0;
+  for (FormRecord* c = t->rowRecord; c; c = c->nextCopy) ++copies;
+  ASSERT_GT(copies, 3u) << "more rows than the three orders";
+  TableLink* link = t->rowRecord->link;
+  ASSERT_EQ(0, FRopenRecord(t->rowRecord->nextCopy, 0));
+  const LONG was = link->windowRow;
+
+  ASSERT_EQ(0, FMwriteFormXml(d, dos("frame.xml").c_str()));
+  const std::string xml = slurp(file("frame.xml"));
+  EXPECT_EQ(1u, count(xml, "\t\t<TABLE>\n")) << xml;
+  EXPECT_EQ(3u, count(xml, "\t\t\t<RECORD>\n")) << "rows without a record write none:\n" << xml;
+  const std::size_t o1 = xml.find("Value=\"O1\""), o2 = xml.find("Value=\"O2\""), o3 = xml.find("Value=\"O3\"");
+  ASSERT_NE(std::string::npos, o3) << xml;
+  EXPECT_LT(o1, o2);
+  EXPECT_LT(o2, o3);
+  EXPECT_LT(xml.find("<RECORD>"), o1);
+  EXPECT_EQ(was, link->windowRow);
+
+  ASSERT_EQ(0, FMwriteFormRtf(d, dos("frame.rtf").c_str()));
+  const std::string rtf = slurp(file("frame.rtf"));
+  for (const char* name : {"O1", "O2", "O3"}) EXPECT_EQ(1u, count(rtf, name)) << name << "\n" << rtf;
+  EXPECT_LT(rtf.find("O1"), rtf.find("O2"));
+  EXPECT_LT(rtf.find("O2"), rtf.find("O3"));
+  EXPECT_EQ(was, link->windowRow);
 }
 
 TEST_F(FormPublishing, XmlWritesEachPictureBesideTheFileNamedAfterItsObject) {
