@@ -79,7 +79,7 @@ int enter(ExportCell* grid, ExportColumns& columns, UIObject* container, std::ui
     LongRect r{};
     GlobalObjectBounds(o, &r);
     const bool container_ = hasChildren(o) && !writesOwnChildren(o);
-    // The XML writer takes a table frame whole: its rows are the records it shows.
+    // The XML and RTF writers take a table frame whole: its rows are the records it shows.
     const bool frameWhole = typeOf(o) == kFMTypeTableFrame && (flags & kGridWholeFrames);
     if (container_ && !frameWhole && (flags & (kGridFlat | kGridEvery))) {
       if (int rc = enter(grid, columns, o, flags)) return rc;
