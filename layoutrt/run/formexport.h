@@ -54,6 +54,7 @@ enum : std::uint32_t {
   kGridSelf = 0x8,       // the object enters the grid itself
   kGridNoScan = 0x10,    // the object joins the first row
   kGridFlat = 0x40,      // a container's children join the same grid
+  kGridWholeFrames = 0x80,  // a table frame enters as one cell; its writer walks its records
 };
 
 constexpr std::int32_t kExportNear = 75;       // overlap and nearness that still count as one
@@ -193,8 +194,12 @@ LRTTESTAPI std::string FMwriteExportPicture(UIObject* o, const std::string& fold
 LRTTESTAPI std::string FFwriteDateTimeScript(bool time);
 // A field as HTML: a server tag for what a server fills (reports, computed and read-only
 // fields, pictures, fields of repeated records) or a form control named after the field;
-// every text escaped.
-LRTTESTAPI std::string FFwriteHTMLField(FormField* field);
+// every text escaped. A table field's server tag carries its format's picture (FORMAT); with
+// `serverTags` a form control takes its value from the server's tag of its name.
+LRTTESTAPI std::string FFwriteHTMLField(FormField* field, bool serverTags = false);
+// The picture of the field's format for its value type as the server's tags take it; empty for
+// types without one.
+LRTTESTAPI std::string FFformatPattern(FormField* field);
 
 // The JSP page writers' state of one run: the indentation, the queries written and the group
 // being published. Query ids count within the run.
@@ -253,7 +258,11 @@ constexpr int kFMKindHtml = 29, kFMKindRtf = 35;
 // MAX_PATH + 1 bytes) and the chosen kind in kinds[0]; 0 when none was chosen.
 LRTAPI int FMaskPublishFile(UIManager* document, UIManager* target, int* kinds, char* path);
 
-// The HTML of a form: an HTML form posting its fields, or an HTML page.
-LRTTESTAPI std::string FMformHtml(UIManager* document, bool asForm);
+// The HTML of a form: an HTML form posting its fields, or an HTML page; with `serverTags` the
+// form's controls take their values from the database server's tags.
+LRTTESTAPI std::string FMformHtml(UIManager* document, bool asForm, bool serverTags = false);
+// Publishes a form as an HTML form whose controls take their values from the database server's
+// tags: 1 on success, 0 on failure (shown on the error stack).
+LRTAPI int FMwriteHtmlFileWithServerTags(UIManager* document, const char* fileName);
 
 }  // namespace layoutrt

@@ -15,6 +15,7 @@
 #include "coresvc/bitmap.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
+#include "coresvc/fmtdef.h"
 #include "coresvc/fonts.h"
 #include "coresvc/tablelink.h"
 #include "formexport.h"
@@ -30,6 +31,16 @@
 #include "reportfiles.h"
 #include "vrplat/hostpath.h"
 #include "vrplat/lebytes.h"
+
+// The format pictures coresvc writes for server-side consumers (declared in its format family).
+SRVAPI int GetOstrelDateFormat(char* buffer, WORD handle);
+SRVAPI int GetOstrelTimeFormat(char* buffer, WORD handle);
+SRVAPI int GetOstrelTimeStampFormat(char* buffer, WORD handle);
+SRVAPI int GetOstrelBoolFormat(char* buffer, WORD handle);
+SRVAPI int GetOstrelShortIntFormat(char* buffer, WORD handle);
+SRVAPI int GetOstrelLongIntFormat(char* buffer, WORD handle);
+SRVAPI int GetOstrelDoubleFormat(char* buffer, WORD handle);
+SRVAPI int GetOstrelLongDoubleFormat(char* buffer, WORD handle);
 
 namespace layoutrt {
 namespace lrformpub {
@@ -56,8 +67,9 @@ bool exportable(const UIObject* o) {
   return type != kFMTypeScript && type != kFMTypeLibrary;
 }
 bool hasChildren(UIObject* o) { return static_cast<UIContainer*>(o)->first != nullptr; }
-// Objects whose children are theirs to write (a field's label and editor), not the grid's.
-bool writesOwnChildren(UIObject* o) { return FFfield(o) || typeOf(o) == kFMTypeText; }
+// Objects whose children are theirs to write (a field's label and editor, a button's label), not
+// the grid's.
+bool writesOwnChildren(UIObject* o) { return FFfield(o) || typeOf(o) == kFMTypeText || typeOf(o) == kFMTypeButton; }
 
 // Enters the objects under a container into a grid. Publishing (no text flags): a container's
 // children go into a grid of their own in its cell; otherwise, and with `flat`, into the same grid.
@@ -67,14 +79,16 @@ int enter(ExportCell* grid, ExportColumns& columns, UIObject* container, std::ui
     LongRect r{};
     GlobalObjectBounds(o, &r);
     const bool container_ = hasChildren(o) && !writesOwnChildren(o);
-    if (container_ && (flags & (kGridFlat | kGridEvery))) {
+    // The XML and RTF writers take a table frame whole: its rows are the records it shows.
+    const bool frameWhole = typeOf(o) == kFMTypeTableFrame && (flags & kGridWholeFrames);
+    if (container_ && !frameWhole && (flags & (kGridFlat | kGridEvery))) {
       if (int rc = enter(grid, columns, o, flags)) return rc;
       continue;
     }
     if (r.right <= r.left || r.bottom <= r.top) continue;
     ExportCell* cell = FMinsertExportObject(grid, columns, o, r.left, r.top, r.right, r.bottom, flags);
     if (!cell) return kPubNoMemory;
-    if (container_) {
+    if (container_ && !frameWhole) {
       // The container's own grid: its cell is the root, with columns of its own.
       ExportColumns inner{};
       if (int rc = enter(cell, inner, o, flags & ~std::uint32_t(kGridNoScan))) return rc;
@@ -153,7 +167,32 @@ struct HtmlRun {
   UIManager* document = nullptr;
   std::string folder;  // where pictures go (host path ending in "/")
   bool submitWritten = false;
+  bool serverTags = false;  // form controls take their values from the database server's tags
 };
+
+// A button as a form control: a push button submits the form (the form then writes no submit of
+// its own), a radio button or check box posts its value under its field's name (its own without
+// a field) and shows the value beside it; an on button is checked. A check box posts its checked
+// value, the others their label's text; without one, TRUE.
+std::string buttonHtml(HtmlRun& run, UIObject* o) {
+  auto* b = static_cast<FormButton*>(o);
+  UIObject* owner = static_cast<FormObj*>(o)->owner;
+  const std::string name = html(plainName(owner && FFfield(owner) ? owner : o));
+  // The label's text; a radio button whose label shows nothing posts the value it stands for.
+  char label[256] = {};
+  std::string value = UIOgetProperty(o, kPRidLabelText, label) == 0 ? label : "";
+  const char* own = b->checkedValue.type == kVTText ? VPtext(&b->checkedValue) : nullptr;
+  if (b->buttonType == kBtnCheckBox || (b->buttonType == kBtnRadio && value.empty())) value = own ? own : "";
+  if (value.empty()) value = "TRUE";
+  value = html(value);
+  if (b->buttonType == kBtnPush) {
+    run.submitWritten = true;
+    return "<INPUT TYPE=\"SUBMIT\" NAME=\"" + name + "\" VALUE=\"" + value + "\">";
+  }
+  const char* type = b->buttonType == kBtnRadio ? "RADIO" : "CHECKBOX";
+  const char* checked = (b->buttonState & kBtnOn) ? " CHECKED" : "";
+  return std::string("<INPUT TYPE=\"") + type + "\" NAME=\"" + name + "\" VALUE=\"" + value + "\"" + checked + ">" + value;
+}
 
 std::string objectHtml(HtmlRun& run, const ExportCell& cell);
 
@@ -171,21 +210,28 @@ std::string selectHtml(FormField* f) {
   return out + "</SELECT>";
 }
 
-std::string fieldHtml(FormField* f) {
+std::string fieldHtml(HtmlRun& run, FormField* f) {
   switch (FFrealDisplayType(f)) {
     case kFDEdit:
-    case kFDGraphic: return FFwriteHTMLField(f);
+    case kFDGraphic: return FFwriteHTMLField(f, run.serverTags);
     case kFDLabeled: {
       // The label's text and the field's control in a table.
       std::string inner;
       for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(f))->first; c; c = c->next)
         if (typeOf(c) == kFMTypeText) inner += textHtml(c);
-      inner += FFwriteHTMLField(f);
+      inner += FFwriteHTMLField(f, run.serverTags);
       return rendered(RendererBuilder::GetInstance(f, 1), "<TABLE><TR><TD>") + inner + "</TD></TR></TABLE>";
     }
     case kFDCombo:
     case kFDList: return selectHtml(f);
-    default: return {};  // Not built yet: radio buttons and check boxes (their buttons' HTML).
+    case kFDRadio:
+    case kFDCheckBox: {
+      std::string out;
+      for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(f))->first; c; c = c->next)
+        if (typeOf(c) == kFMTypeButton) out += buttonHtml(run, c);
+      return out;
+    }
+    default: return {};
   }
 }
 
@@ -195,8 +241,9 @@ std::string objectHtml(HtmlRun& run, const ExportCell& cell) {
     // A container: the table of its own grid.
     return FMgridHtml(cell, [&](const ExportCell& c) { return objectHtml(run, c); });
   }
-  if (FormField* f = FFfield(o)) return fieldHtml(f);
+  if (FormField* f = FFfield(o)) return fieldHtml(run, f);
   if (typeOf(o) == kFMTypeText) return textHtml(o);
+  if (typeOf(o) == kFMTypeButton) return buttonHtml(run, o);
   if (!FMexportPicture(o).empty()) {
     const std::string name = FMwriteExportPicture(o, run.folder);
     if (name.empty()) return {};
@@ -285,7 +332,7 @@ bool runningForm(UIManager* d) {
   return f && !(f->documentFlags & (kFMDocDesign | kFMDocReport));
 }
 
-int htmlFile(UIManager* d, const char* fileName, int type, bool asForm) {
+int htmlFile(UIManager* d, const char* fileName, int type, bool asForm, bool serverTags = false) {
   if (!FMrecord(d) || !fileName || !*fileName) return kPubFailed;
   RMtargetFile target(fullName(d, fileName).c_str());
   if (!target.made()) return kPubNoFile;
@@ -293,6 +340,7 @@ int htmlFile(UIManager* d, const char* fileName, int type, bool asForm) {
   RendererBuilder::ResetInstance();  // one pass: each element is written whole
   HtmlRun run;
   run.document = d;
+  run.serverTags = serverTags;
   run.folder = folderOf(target.host());
   std::string text;
   int rc = asForm ? htmlForm(run, text) : htmlPage(run, text);
@@ -328,30 +376,82 @@ std::string fieldValue(FormField* f) {
   return FFgetValueText(f, text) ? std::string() : std::string(text);
 }
 
+// What a field shows: in a record copy (a table frame's row) the value of that copy's record,
+// nothing when the copy shows none.
+std::string shownValue(FormField* f) {
+  FormRecord* r = FRenclosingRecord(f);
+  if (r && r->link && FRopenRecord(r, 0) != 0) return {};
+  return fieldValue(f);
+}
+
+// Puts each table back on the record it stood on before the writers moved it through its rows.
+struct KeptRecords {
+  std::vector<std::pair<TableLink*, FormRecord*>> kept;
+  void keep(FormRecord* first) {
+    if (!first || !first->link) return;
+    for (const auto& k : kept)
+      if (k.first == first->link) return;
+    FormRecord* at = first;
+    for (FormRecord* c = first; c; c = c->nextCopy)
+      if (c->row == first->link->windowRow) at = c;
+    kept.emplace_back(first->link, at);
+  }
+  // Every table frame's rows under the container.
+  void keepFrames(UIObject* container) {
+    for (UIObject* o = static_cast<UIContainer*>(container)->first; o; o = o->next) {
+      if (typeOf(o) == kFMTypeTableFrame) keep(static_cast<FormTable*>(o)->rowRecord);
+      if (hasChildren(o)) keepFrames(o);
+    }
+  }
+  ~KeptRecords() {
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) FRopenRecord(it->second, 0);
+  }
+};
+
+std::string xmlOf(const ExportXmlScale& sc, UIObject* o, const LongRect& page, const std::string& folder);
+
+// A table frame's rows: each record copy that shows a record, its objects as a RECORD.
+std::string frameXml(const ExportXmlScale& sc, FormTable* t, const LongRect& page, const std::string& folder) {
+  KeptRecords kept;
+  kept.keep(t->rowRecord);
+  std::string out;
+  for (FormRecord* r = t->rowRecord; r; r = r->nextCopy) {
+    if (r->link && FRopenRecord(r, 0) != 0) continue;
+    std::string record;
+    for (UIObject* o = static_cast<UIContainer*>(static_cast<UIObject*>(r))->first; o; o = o->next)
+      if (exportable(o)) record += xmlOf(sc, o, page, folder);
+    out += "\t\t\t<RECORD>\n" + record + "\t\t\t</RECORD>\n";
+  }
+  return out;
+}
+
 std::string xmlOf(const ExportXmlScale& sc, UIObject* o, const LongRect& page, const std::string& folder) {
+  if (typeOf(o) == kFMTypeTableFrame) return frameXml(sc, static_cast<FormTable*>(o), page, folder);
   const ExportPlaced p = placedOf(o, page);
   FormField* f = FFfield(o);
   return FOBxmlElement(sc, p, f ? fieldValue(f) : std::string(), f ? std::string() : FMwriteExportPicture(o, folder));
 }
 
-// The XML of a page's rows: a row of several objects holding a text of more than one line its
-// objects in order; any other row its one-line objects first, then each text of several lines
-// inside a TABLE element.
+// The XML of a page's rows: a row without a table frame, of several objects, holding a text of
+// more than one line its objects in order; any other row its one-line objects first, then each
+// text of several lines and each table frame inside a TABLE element.
 std::string pageXml(const ExportXmlScale& sc, UIObject* page, const std::string& folder, int* rc) {
   PageGrid grid;
-  *rc = enter(&grid.root, grid.columns, page, kGridEvery | kGridFlat);
+  *rc = enter(&grid.root, grid.columns, page, kGridEvery | kGridFlat | kGridWholeFrames);
   if (*rc) return {};
   LongRect bounds{};
   GlobalObjectBounds(page, &bounds);
   std::string out;
   for (const ExportRow* row = grid.root.rows; row; row = row->next) {
     std::vector<UIObject*> plain, marked;
+    bool frame = false;
     for (const ExportCell* c = row->cells; c; c = c->next) {
       if (!c->object) continue;
       const bool wraps = typeOf(c->object) == kFMTypeText && !FOBtextFitsLine(c->object);
-      (wraps ? marked : plain).push_back(c->object);
+      frame = frame || typeOf(c->object) == kFMTypeTableFrame;
+      (wraps || typeOf(c->object) == kFMTypeTableFrame ? marked : plain).push_back(c->object);
     }
-    if (!marked.empty() && plain.size() + marked.size() > 1) {
+    if (!frame && !marked.empty() && plain.size() + marked.size() > 1) {
       for (const ExportCell* c = row->cells; c; c = c->next)
         if (c->object) out += xmlOf(sc, c->object, bounds, folder);
       continue;
@@ -364,18 +464,40 @@ std::string pageXml(const ExportXmlScale& sc, UIObject* page, const std::string&
 
 // ---- RTF ----------------------------------------------------------------------------------------
 // A page's rows of objects, each object where it stands on the page.
+// A table frame's rows: one row of objects for each record copy that shows a record.
+void frameRows(FormTable* t, const LongRect& page, std::vector<ExportPlacedRow>* rows) {
+  for (FormRecord* copy = t->rowRecord; copy; copy = copy->nextCopy) {
+    if (copy->link && FRopenRecord(copy, 0) != 0) continue;
+    LongRect at{};
+    GlobalObjectBounds(copy, &at);
+    ExportPlacedRow r;
+    r.top = at.top - page.top;
+    r.bottom = at.bottom - page.top;
+    for (UIObject* o = static_cast<UIContainer*>(static_cast<UIObject*>(copy))->first; o; o = o->next)
+      if (exportable(o)) r.objects.push_back(placedOf(o, page));
+    if (!r.objects.empty()) rows->push_back(std::move(r));
+  }
+}
+
 int pageRows(UIObject* page, std::vector<ExportPlacedRow>* rows) {
   PageGrid grid;
-  if (int rc = enter(&grid.root, grid.columns, page, kGridEvery | kGridFlat)) return rc;
+  if (int rc = enter(&grid.root, grid.columns, page, kGridEvery | kGridFlat | kGridWholeFrames)) return rc;
   LongRect bounds{};
   GlobalObjectBounds(page, &bounds);
   for (const ExportRow* row = grid.root.rows; row; row = row->next) {
     ExportPlacedRow r;
     r.top = row->top - bounds.top;
     r.bottom = row->bottom - bounds.top;
-    for (const ExportCell* c = row->cells; c; c = c->next)
-      if (c->object) r.objects.push_back(placedOf(c->object, bounds));
+    std::vector<FormTable*> frames;
+    for (const ExportCell* c = row->cells; c; c = c->next) {
+      if (!c->object) continue;
+      if (typeOf(c->object) == kFMTypeTableFrame)
+        frames.push_back(static_cast<FormTable*>(c->object));
+      else
+        r.objects.push_back(placedOf(c->object, bounds));
+    }
     if (!r.objects.empty()) rows->push_back(std::move(r));
+    for (FormTable* t : frames) frameRows(t, bounds, rows);
   }
   return 0;
 }
@@ -581,7 +703,28 @@ std::string FFwriteDateTimeScript(bool time) {
   return out + "document.write(f)  \r\n \t\t  // End hiding of script -->  \r\n           </SCRIPT>";
 }
 
-std::string FFwriteHTMLField(FormField* f) {
+std::string FFformatPattern(FormField* f) {
+  std::uint16_t type = 0, sub = 0;
+  FFbindingType(&f->binding, &type, &sub);
+  int (*picture)(char*, WORD) = nullptr;
+  switch (type) {
+    case kFTDate: picture = GetOstrelDateFormat; break;
+    case kFTLogical: picture = GetOstrelBoolFormat; break;
+    case kFTShort: picture = GetOstrelShortIntFormat; break;
+    case kFTLong: picture = GetOstrelLongIntFormat; break;
+    case kFTNumber: picture = GetOstrelDoubleFormat; break;
+    case kFTFloat: picture = GetOstrelLongDoubleFormat; break;
+    case kFTTime: picture = GetOstrelTimeFormat; break;
+    case kFTTimestamp: picture = GetOstrelTimeStampFormat; break;
+    default: return {};
+  }
+  char buffer[256] = {};
+  const int n = picture(buffer, FFgetFormat(f));
+  return n > 0 ? std::string(buffer, strnlen(buffer, std::min<std::size_t>(std::size_t(n), sizeof buffer - 1)))
+               : std::string();
+}
+
+std::string FFwriteHTMLField(FormField* f, bool serverTags) {
   UIManager* m = static_cast<const UIContainer*>(static_cast<UIObject*>(f))->manager;
   if (!FMrecord(m)) m = nullptr;
   const FormMgr* doc = FMrecord(m);
@@ -593,8 +736,10 @@ std::string FFwriteHTMLField(FormField* f) {
   if (server) {
     if (f->binding.kind == kFBTable) {
       if (!link) return {};
-      element = "<ZQE_FIELD SRC=\"" + html(moniker(link)) + "\" FLDS=\"" + html(fieldName(link, f->binding.fieldNumber)) +
-                "\">";
+      element = "<ZQE_FIELD SRC=\"" + html(moniker(link)) + "\" FLDS=\"" + html(fieldName(link, f->binding.fieldNumber));
+      const std::string format = FFformatPattern(f);
+      if (!format.empty()) element += "\" FORMAT=\"" + html(format);
+      element += "\">";
     } else if (f->binding.kind == kFBSpecial) {
       switch (f->binding.specialCode) {
         case kFSToday: element = "<ZQE_FIELD PARAM=\"DATE\">"; break;
@@ -631,10 +776,12 @@ std::string FFwriteHTMLField(FormField* f) {
     std::uint16_t type = 0, sub = 0;
     FFbindingType(&f->binding, &type, &sub);
     const std::string name = html(plainName(f));
+    // With server tags the server fills in the control's value under the control's name.
+    const std::string value = "<ZQE_FIELD PARAM=\"" + name + "\">";
     if (type == kFTBlob && (sub == kFSubMemo || sub == kFSubFormattedMemo))
-      element = "<TEXTAREA NAME=\"" + name + "\"></TEXTAREA>";
+      element = "<TEXTAREA NAME=\"" + name + "\">" + (serverTags ? value : std::string()) + "</TEXTAREA>";
     else
-      element = "<INPUT TYPE=\"TEXT\" NAME=\"" + name + "\">";
+      element = "<INPUT TYPE=\"TEXT\" NAME=\"" + name + "\"" + (serverTags ? " VALUE=\"" + value + "\"" : std::string()) + ">";
   }
   if (element.empty()) return {};
   return rendered(RendererBuilder::GetInstance(f, 0), element);
@@ -649,9 +796,10 @@ void FMshowPublishError(int rc) {
 }
 
 // ---- The document writers ---------------------------------------------------------------------------
-std::string FMformHtml(UIManager* d, bool asForm) {
+std::string FMformHtml(UIManager* d, bool asForm, bool serverTags) {
   HtmlRun run;
   run.document = d;
+  run.serverTags = serverTags;
   run.folder = "./";
   std::string text;
   return FMrecord(d) && !(asForm ? htmlForm(run, text) : htmlPage(run, text)) ? text : std::string();
@@ -661,13 +809,18 @@ int FMwriteAsHTMLForOKelClient(UIManager* d, const char* fileName, int flag) {
   return htmlFile(d, fileName, flag ? 2 : 3, false);
 }
 
-int FMwriteHtmlFile(UIManager* d, const char* fileName) {
+namespace lrformpub {
+int publishHtml(UIManager* d, const char* fileName, bool serverTags) {
   const FormMgr* f = FMrecord(d);
   if (!f || !fileName) return 0;
-  const int rc = htmlFile(d, fileName, rendererFor(fileName), !(f->documentFlags & kFMDocReport));
+  const int rc = htmlFile(d, fileName, rendererFor(fileName), !(f->documentFlags & kFMDocReport), serverTags);
   FMshowPublishError(rc);
   return rc ? 0 : 1;
 }
+}  // namespace lrformpub
+
+int FMwriteHtmlFile(UIManager* d, const char* fileName) { return publishHtml(d, fileName, false); }
+int FMwriteHtmlFileWithServerTags(UIManager* d, const char* fileName) { return publishHtml(d, fileName, true); }
 
 int FMwriteFormXml(UIManager* d, const char* fileName) {
   if (!runningForm(d) || !fileName || !*fileName) return kPubFailed;
@@ -691,6 +844,8 @@ int FMwriteFormRtf(UIManager* d, const char* fileName) {
   RMtargetFile target(fullName(d, fileName).c_str());
   if (!target.made()) return kPubNoFile;
   const std::vector<UIObject*> pages = pagesOf(d);
+  KeptRecords kept;
+  for (UIObject* page : pages) kept.keepFrames(page);
   const int rc = FOBwriteRtfDocument(target.dos(), [&](BIOSTRUCT* s, RtfDoc* doc) {
     int rc = 0;
     if (f->pageWidth > 0 && f->pageHeight > 0) {
@@ -708,7 +863,7 @@ int FMwriteFormRtf(UIManager* d, const char* fileName) {
       if (!rc)
         rc = FOBrtfRows(s, doc, rows, 0, width, 0, true, true, [&](const ExportPlaced& o) {
           FormField* field = FFfield(o.object);
-          return FOBrtfObject(s, doc, o.object, field ? fieldValue(field) : std::string());
+          return FOBrtfObject(s, doc, o.object, field ? shownValue(field) : std::string());
         });
     }
     return rc;

@@ -16,6 +16,7 @@
 #include "formexport.h"
 #include "layoutrt/field.h"
 #include "layoutrt/listbutton.h"
+#include "layoutrt/records.h"
 #include "layoutrt/shapes.h"
 
 using namespace layoutrt;
@@ -130,6 +131,166 @@ TEST_F(FormPublishing, AFormWithoutAnActionPostsToItsNameAndEscapesWhatItWrites)
   EXPECT_EQ(0u, written.find("<FORM ACTION=")) << written;
   EXPECT_NE(std::string::npos, written.find("NAME=\"Name\"")) << written;
   EXPECT_NE(std::string::npos, written.find("</FORM>")) << written;
+}
+
+// Radio buttons and check boxes post their values under their field's name, escaped, the on
+// one checked; a push button is the form's submit, so the form writes none of its own.
+TEST_F(FormPublishing, ButtonsAreInputsOfTheirFieldsNameAndAPushButtonIsTheSubmit) {
+  FormField* pick = field("Pick", FMrecord(d)->dataModel, 2, 0, 0, 4000);
+  PRlistValue values{};
+  values.count = 2;
+  values.items = static_cast<ValueProp*>(std::calloc(3, sizeof(ValueProp)));
+  const char* texts[] = {"<a>", "b\"c"};
+  for (int i = 0; i < 2; ++i) {
+    NewValueProp(&values.items[i]);
+    values.items[i].type = kVTText;
+    VPset(&values.items[i], strdup(texts[i]));
+    values.items[i].flags = kVPOwns;
+  }
+  ASSERT_EQ(0, FFbuildDisplayChildren(pick, kFDRadio, &values));
+  PRfreeListProp(&values);
+  pick->displayType = kFDRadio;
+  FormField* ok = field("Ok", FMrecord(d)->dataModel, 2, 0, 1000);
+  ok->displayType = kFDCheckBox;
+  auto* box = static_cast<FormButton*>(add(ok, "Button", nullptr));
+  box->owner = ok;
+  box->buttonType = kBtnCheckBox;
+  NewValueProp(&box->checkedValue);
+  box->checkedValue.type = kVTText;
+  VPset(&box->checkedValue, strdup("Y&N"));
+  box->checkedValue.flags = kVPOwns;
+  FMrecord(d)->htmlAction[0] = 0;
+  FMrecord(d)->htmlMethod[0] = 0;
+  // Before the push button: the form's own submit.
+  std::string html = FMformHtml(d, true);
+  EXPECT_NE(std::string::npos, html.find("<BR><INPUT TYPE=\"SUBMIT\" VALUE=\"SUBMIT\">")) << html;
+
+  std::vector<FormButton*> radios;
+  for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(pick))->first; c; c = c->next)
+    if (c->cls && c->cls->key == kFMTypeButton) radios.push_back(static_cast<FormButton*>(c));
+  ASSERT_EQ(2u, radios.size());
+  for (FormButton* b : radios) b->buttonState &= ~kBtnOn;
+  radios[1]->buttonState |= kBtnOn;
+  box->buttonState &= ~kBtnOn;
+  auto* go = static_cast<FormButton*>(add(page, "Button", "Go"));
+  go->left = 0;
+  go->top = 2000;
+  go->width = 1440;
+  go->height = 400;
+  go->objectFlags |= kUIOVisible;
+  go->buttonType = kBtnPush;
+  html = FMformHtml(d, true);
+  EXPECT_NE(std::string::npos, html.find("<INPUT TYPE=\"RADIO\" NAME=\"Pick\" VALUE=\"&lt;a&gt;\">&lt;a&gt;")) << html;
+  EXPECT_NE(std::string::npos,
+            html.find("<INPUT TYPE=\"RADIO\" NAME=\"Pick\" VALUE=\"b&quot;c\" CHECKED>b&quot;c"))
+      << html;
+  EXPECT_NE(std::string::npos, html.find("<INPUT TYPE=\"CHECKBOX\" NAME=\"Ok\" VALUE=\"Y&amp;N\">Y&amp;N")) << html;
+  EXPECT_NE(std::string::npos, html.find("<INPUT TYPE=\"SUBMIT\" NAME=\"Go\" VALUE=\"TRUE\">")) << html;
+  EXPECT_EQ(std::string::npos, html.find("VALUE=\"SUBMIT\"")) << html;
+  EXPECT_EQ(0u, count(html, "<a>")) << html;
+  EXPECT_EQ(1u, count(html, "CHECKED")) << html;
+  // A check box without a checked value posts TRUE.
+  FreeValueProp(&box->checkedValue);
+  NewValueProp(&box->checkedValue);
+  box->buttonState |= kBtnOn;
+  html = FMformHtml(d, true);
+  EXPECT_NE(std::string::npos, html.find("<INPUT TYPE=\"CHECKBOX\" NAME=\"Ok\" VALUE=\"TRUE\" CHECKED>TRUE")) << html;
+}
+
+// A server tag carries the picture of the field's format for types that have one; with the
+// server-tag option the form's controls take their values from the server's tag of their name.
+TEST_F(FormPublishing, ServerTagsCarryTheFormatPictureAndTheOptionFillsTheControls) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "dated.db",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("When", ZQE_FLD_DATE),
+                                               testsupport::ZqeField("Note", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO),
+                                               testsupport::ZqeField("Who", ZQE_FLD_ALPHA, 10)},
+                                              {{"", {1}}}, {{"1", "", "", "A"}}));
+  UIManager* dated = Form("dated.db");
+  UIOputName(dated, "#Dated");
+  page = add(dated, "Page", "Page1");
+  page->width = 12240;
+  page->height = 15840;
+  FormField* when = field("When", FMrecord(dated)->dataModel, 2, 0, 0);
+  FormField* note = field("Note", FMrecord(dated)->dataModel, 3, 0, 1000);
+  FormField* name = field("Who", FMrecord(dated)->dataModel, 4, 3000, 0);
+  Run(dated);
+  when->fieldFlags |= kFFReadOnly;
+  name->fieldFlags |= kFFReadOnly;
+  const std::string pattern = FFformatPattern(when);
+  EXPECT_NE(std::string::npos, pattern.find("yy")) << pattern;
+  EXPECT_EQ("", FFformatPattern(name)) << "text has no picture";
+  EXPECT_EQ("", FFformatPattern(note));
+  EXPECT_EQ("<ZQE_FIELD SRC=\"" + FMlinkMoniker(FMrecord(dated)->dataModel) + "\" FLDS=\"When\" FORMAT=\"" + pattern + "\">",
+            FFwriteHTMLField(when));
+  EXPECT_EQ("<ZQE_FIELD SRC=\"" + FMlinkMoniker(FMrecord(dated)->dataModel) + "\" FLDS=\"Who\">", FFwriteHTMLField(name));
+
+  when->fieldFlags &= ~kFFReadOnly;
+  EXPECT_EQ("<INPUT TYPE=\"TEXT\" NAME=\"When\">", FFwriteHTMLField(when));
+  EXPECT_EQ("<INPUT TYPE=\"TEXT\" NAME=\"When\" VALUE=\"<ZQE_FIELD PARAM=\"When\">\">", FFwriteHTMLField(when, true));
+  EXPECT_EQ("<TEXTAREA NAME=\"Note\"></TEXTAREA>", FFwriteHTMLField(note));
+  EXPECT_EQ("<TEXTAREA NAME=\"Note\"><ZQE_FIELD PARAM=\"Note\"></TEXTAREA>", FFwriteHTMLField(note, true));
+
+  // Through the file writer.
+  ASSERT_EQ(1, FMwriteHtmlFileWithServerTags(dated, dos("dated.htm").c_str()));
+  const std::string written = slurp(file("dated.htm"));
+  EXPECT_NE(std::string::npos, written.find("<ZQE_FIELD PARAM=\"When\">")) << written;
+  EXPECT_NE(std::string::npos, written.find("<ZQE_FIELD PARAM=\"Note\"></TEXTAREA>")) << written;
+  ASSERT_EQ(1, FMwriteHtmlFile(dated, dos("plain.htm").c_str()));
+  EXPECT_EQ(std::string::npos, slurp(file("plain.htm")).find("PARAM=")) << slurp(file("plain.htm"));
+}
+
+// A table frame's rows are the records it shows: in XML each row that shows a record is a RECORD
+// inside the frame's TABLE, in RTF each row's fields write their own record's values; the table
+// stays on the record it stood on.
+TEST_F(FormPublishing, ATableFrameWritesTheRecordsItsRowsShow) {
+  auto placeAt = [](UIObject* parent, const char* cls, LongRect r, const char* name) {
+    UIObject* o = add(parent, cls, name);
+    UIop<UICsetChildBoundsOp>(parent, kSlotSetChildBounds)(parent, o, &r);
+    return o;
+  };
+  auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {300, 300, 5300, 1800}, "Frame"));
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 2, 2000));
+  auto* r = static_cast<FormRecord*>(placeAt(t, "Record", {0, 0, 5000, 300}, "Row"));
+  r->recordFlags |= kFRTableRow;
+  r->link = FMrecord(d)->dataModel;
+  t->rowRecord = r;
+  for (WORD column : {WORD(1), WORD(2)}) {
+    FormField* f = FFfield(placeAt(r, "Field", {column == 1 ? 105 : 2210, 20, column == 1 ? 1900 : 4000, 280},
+                                   column == 1 ? "Id" : "Name"));
+    f->formFlags &= ~kFFOptSizeToFit;
+    ASSERT_EQ(0, FFsetDisplayType(f, kFDEdit));
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = r->link;
+    b.fieldNumber = column;
+    ASSERT_EQ(0, FFdefineField(f, &b));
+  }
+  Run(d);
+  std::size_t copies = 0;
+  for (FormRecord* c = t->rowRecord; c; c = c->nextCopy) ++copies;
+  ASSERT_GT(copies, 3u) << "more rows than the three orders";
+  TableLink* link = t->rowRecord->link;
+  ASSERT_EQ(0, FRopenRecord(t->rowRecord->nextCopy, 0));
+  const LONG was = link->windowRow;
+
+  ASSERT_EQ(0, FMwriteFormXml(d, dos("frame.xml").c_str()));
+  const std::string xml = slurp(file("frame.xml"));
+  EXPECT_EQ(1u, count(xml, "\t\t<TABLE>\n")) << xml;
+  EXPECT_EQ(3u, count(xml, "\t\t\t<RECORD>\n")) << "rows without a record write none:\n" << xml;
+  const std::size_t o1 = xml.find("Value=\"O1\""), o2 = xml.find("Value=\"O2\""), o3 = xml.find("Value=\"O3\"");
+  ASSERT_NE(std::string::npos, o3) << xml;
+  EXPECT_LT(o1, o2);
+  EXPECT_LT(o2, o3);
+  EXPECT_LT(xml.find("<RECORD>"), o1);
+  EXPECT_EQ(was, link->windowRow);
+
+  ASSERT_EQ(0, FMwriteFormRtf(d, dos("frame.rtf").c_str()));
+  const std::string rtf = slurp(file("frame.rtf"));
+  for (const char* name : {"O1", "O2", "O3"}) EXPECT_EQ(1u, count(rtf, name)) << name << "\n" << rtf;
+  EXPECT_LT(rtf.find("O1"), rtf.find("O2"));
+  EXPECT_LT(rtf.find("O2"), rtf.find("O3"));
+  EXPECT_EQ(was, link->windowRow);
 }
 
 TEST_F(FormPublishing, XmlWritesEachPictureBesideTheFileNamedAfterItsObject) {
