@@ -1,7 +1,7 @@
 // Formats as Ostrel picture strings: date and time parts by their styles along the order
 // strings (the era has no counterpart and is dropped), AM/PM pictures in the case of the
 // format's texts, and number pictures from the digit part and the sign and symbol texts.
-#include "fmtostrel.h"
+#include "coresvc/fmtostrel.h"
 
 #include <string.h>
 

@@ -1,5 +1,5 @@
 // Formats written as Ostrel picture strings.
-#include "fmtostrel.h"
+#include "coresvc/fmtostrel.h"
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,7 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fmtdef.h"
+#include "coresvc/fmtostrel.h"
 #include "coresvc/fonts.h"
 #include "coresvc/tablelink.h"
 #include "formexport.h"
@@ -32,15 +33,6 @@
 #include "vrplat/hostpath.h"
 #include "vrplat/lebytes.h"
 
-// The format pictures coresvc writes for server-side consumers (declared in its format family).
-SRVAPI int GetOstrelDateFormat(char* buffer, WORD handle);
-SRVAPI int GetOstrelTimeFormat(char* buffer, WORD handle);
-SRVAPI int GetOstrelTimeStampFormat(char* buffer, WORD handle);
-SRVAPI int GetOstrelBoolFormat(char* buffer, WORD handle);
-SRVAPI int GetOstrelShortIntFormat(char* buffer, WORD handle);
-SRVAPI int GetOstrelLongIntFormat(char* buffer, WORD handle);
-SRVAPI int GetOstrelDoubleFormat(char* buffer, WORD handle);
-SRVAPI int GetOstrelLongDoubleFormat(char* buffer, WORD handle);
 
 namespace layoutrt {
 namespace lrformpub {
