@@ -612,24 +612,9 @@ void CMainFrame::DocumentWindowNotice(WPARAM event, HWND window) {
 
 void CMainFrame::RecalcLayout(BOOL notify) {
   WTolvoMDIFrameWnd::RecalcLayout(notify);
-  if (m_layingOut || !m_hWnd || !m_hWndMDIClient || !m_pDesk || !m_pDesk->deskBar) return;
+  if (m_layingOut || !m_hWnd || !m_pDesk) return;
   m_layingOut = true;
-  // What the frame's bars leave (where the base put the MDI client) is the desk bar's; its
-  // docks line the edges of that area and the client shrinks by what they take.
-  RECT area;
-  ::GetWindowRect(m_hWndMDIClient, &area);
-  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&area), 2);
-  SetDeskBarArea(m_pDesk->deskBar, &area);
-  RECT space;
-  if (GetDeskBarSpace(m_pDesk->deskBar, &space)) {
-    area.left += space.left;
-    area.top += space.top;
-    area.right += space.right;
-    area.bottom += space.bottom;
-    if (area.right < area.left) area.right = area.left;
-    if (area.bottom < area.top) area.bottom = area.top;
-    ::MoveWindow(m_hWndMDIClient, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
-  }
+  FitClientToDeskBar(m_hWnd, m_hWndMDIClient, m_pDesk->deskBar);
   m_layingOut = false;
 }
 
