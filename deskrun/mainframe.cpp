@@ -505,8 +505,12 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case kMsgSaveNow: SaveDesktopState(*d, true, wParam != 0); return 0;
       case kMsgSetMdiAccel: d->mdiSysKeys = wParam != 0; return 0;
       case kMsgRefreshProject: ApplyDesktopProperties(*d); return 0;
-      case WM_TOOLBARCONTEXT:
-      case WM_DOCTABCHANGED: return 0;
+      case WM_TOOLBARCONTEXT: return 0;
+      case WM_DOCTABCHANGED:
+        // The desk bar's docks changed size (a toolbar came, went or moved): the MDI client
+        // follows.
+        RecalcLayout();
+        return 0;
       case WM_SCRIPTTOOLBAR: return m_scriptToolbars.Handle(this, &m_statusBar, wParam, lParam);
       case WM_CUSTOMIZENOTIFY:
         return CustomizeNotice(m_customize, this, m_scriptToolbars, d->deskBar, ::GetMenu(m_hWnd),
@@ -604,6 +608,14 @@ void CMainFrame::DocumentWindowNotice(WPARAM event, HWND window) {
   if (event == 1 && window && ::IsWindow(window)) AttachDocumentWindow(window, RUNTIME_CLASS(CChildFrame));
   NoteDocumentTab(m_docking.GetDocTabDataSource(), event, window);
   if (event == 2) DetachDocumentWindow(window);
+}
+
+void CMainFrame::RecalcLayout(BOOL notify) {
+  WTolvoMDIFrameWnd::RecalcLayout(notify);
+  if (m_layingOut || !m_hWnd || !m_pDesk) return;
+  m_layingOut = true;
+  FitClientToDeskBar(m_hWnd, m_hWndMDIClient, m_pDesk->deskBar);
+  m_layingOut = false;
 }
 
 void CMainFrame::PostNcDestroy() {

@@ -36,6 +36,9 @@ class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
   BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PostNcDestroy() override;
+  // The frame's bars, then the desk bar's dock areas inside what they leave; the MDI client takes
+  // the rest.
+  void RecalcLayout(BOOL notify = TRUE) override;
 
   int OnCreate(LPCREATESTRUCT cs);
   // The shut-down sequence (WM_SHUTDOWN).
@@ -70,6 +73,7 @@ class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
   bool m_toolbarsCreated = false;
   bool m_shuttingDown = false;
   bool m_tabActivating = false;
+  bool m_layingOut = false;
 };
 
 // The framework's object of a document window that the framework did not make (forms,

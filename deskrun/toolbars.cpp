@@ -166,4 +166,21 @@ int RestoreDesktopToolbars(CFrameWnd* frame) {
   return result;
 }
 
+void FitClientToDeskBar(HWND frame, HWND client, DeskBar* deskBar) {
+  if (!frame || !client || !deskBar) return;
+  RECT area;
+  ::GetWindowRect(client, &area);
+  ::MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&area), 2);
+  SetDeskBarArea(deskBar, &area);
+  RECT space;
+  if (!GetDeskBarSpace(deskBar, &space)) return;
+  area.left += space.left;
+  area.top += space.top;
+  area.right += space.right;
+  area.bottom += space.bottom;
+  if (area.right < area.left) area.right = area.left;
+  if (area.bottom < area.top) area.bottom = area.top;
+  ::MoveWindow(client, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+}
+
 }  // namespace deskrun

@@ -311,6 +311,17 @@ SRVAPI BOOL GetDeskBarSpace(DeskBar* bar, RECT* space) {
   return any;
 }
 
+SRVAPI void SetDeskBarArea(DeskBar* bar, const RECT* area) {
+  if (!bar) return;
+  bar->edgeAreaSet = area != nullptr;
+  bar->edgeArea = area ? *area : RECT{};
+  // The side docks stand between the top and bottom ones, so those go first.
+  bar->topDock->Reposition();
+  bar->bottomDock->Reposition();
+  bar->leftDock->Reposition();
+  bar->rightDock->Reposition();
+}
+
 SRVAPI BOOL GetOcxButtonImage(DeskBar* bar, DWORD key, HIMAGELIST* list, int* index, HWND* window) {
   if (list) *list = static_cast<HIMAGELIST>(GetImageList(kOcxImageKey));
   if (index) *index = bar ? OcxImageIndex(bar, key) : -1;

@@ -41,6 +41,10 @@ struct DeskBar {
   coresvc::desk::DockArea* leftDock;
   coresvc::desk::DockArea* rightDock;
   coresvc::desk::DockArea* floatDock;
+  // The part of the command window's client area that the edge dock areas line, when the frame
+  // gives one (SetDeskBarArea); otherwise they line the whole client area.
+  RECT edgeArea;
+  BOOL edgeAreaSet;
 };
 
 namespace coresvc::desk {
@@ -329,6 +333,10 @@ class SRVTESTAPI DockArea {
   void ArrangeLines(bool columns, DockNode* placed, const RECT* rect, POINT* out);
   void ShowDocked(bool visible);
   int StatusBarHeight() const;
+  // The frame's area for the edge docks (SetDeskBarArea), or false when it gave none.
+  bool EdgeArea(RECT* area) const;
+  // The height (or, for columns, the width) this dock's window takes; 0 without a window.
+  int WindowThickness(bool columns) const;
 
   DeskBar* deskBar;
   HWND window = nullptr;

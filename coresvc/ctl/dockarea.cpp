@@ -222,6 +222,18 @@ int DockArea::StatusBarHeight() const {
   return static_cast<int>(SendMessageA(deskBar->ownerWindow, WM_GETDESKINFO, DESKINFO_STATUSBAR, 0));
 }
 
+bool DockArea::EdgeArea(RECT* area) const {
+  if (!deskBar || !deskBar->edgeAreaSet) return false;
+  *area = deskBar->edgeArea;
+  return true;
+}
+
+int DockArea::WindowThickness(bool columns) const {
+  RECT r;
+  if (!window || !GetWindowRect(window, &r)) return 0;
+  return columns ? r.right - r.left : r.bottom - r.top;
+}
+
 void DockArea::Release(Toolbar* toolbar) {
   RemoveNode(toolbar);
   if (count == 0 && window) {
@@ -272,7 +284,11 @@ void DockArea::ShowToolbar(Toolbar* toolbar, bool visible) {
 // ---- rows: the top and bottom docks ----
 
 BOOL TopDockArea::Attach(Toolbar* toolbar, POINT* point, int width, int height) {
-  if (!window) CreateDockbarWindow(this, deskBar->commandWindow, 0, 0);
+  if (!window) {
+    RECT a = {};
+    EdgeArea(&a);
+    CreateDockbarWindow(this, deskBar->commandWindow, a.left, a.top);
+  }
   return PlaceInRows(toolbar, point, width, height);
 }
 
@@ -343,12 +359,18 @@ void TopDockArea::Arrange(DockNode* placed, const RECT* placedRect, POINT* out) 
 
 void TopDockArea::Reposition() {
   if (!window) return;
+  RECT a;
+  if (EdgeArea(&a)) {
+    SetWindowPos(window, nullptr, a.left, a.top, a.right - a.left, RowsHeight(), SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
   SetWindowPos(window, nullptr, 0, 0, AvailableSize().cx, RowsHeight(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TopDockArea::FrameResized(int w, int h) {
   if (!window) return;
-  if (w <= 0) return Reposition();
+  RECT a;
+  if (w <= 0 || EdgeArea(&a)) return Reposition();
   RECT r;
   GetWindowRect(window, &r);
   SetWindowPos(window, nullptr, 0, 0, w, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -356,23 +378,34 @@ void TopDockArea::FrameResized(int w, int h) {
 
 BOOL BottomDockArea::Attach(Toolbar* toolbar, POINT* point, int width, int height) {
   if (!window) {
-    RECT c = ClientRectOf(deskBar->ownerWindow);
-    CreateDockbarWindow(this, deskBar->commandWindow, 0, c.bottom - StatusBarHeight() - 32);
+    RECT a;
+    if (EdgeArea(&a)) {
+      CreateDockbarWindow(this, deskBar->commandWindow, a.left, a.bottom - 32);
+    } else {
+      RECT c = ClientRectOf(deskBar->ownerWindow);
+      CreateDockbarWindow(this, deskBar->commandWindow, 0, c.bottom - StatusBarHeight() - 32);
+    }
   }
   return PlaceInRows(toolbar, point, width, height);
 }
 
 void BottomDockArea::Reposition() {
   if (!window) return;
-  RECT c = ClientRectOf(deskBar->commandWindow);
   int h = RowsHeight();
+  RECT a;
+  if (EdgeArea(&a)) {
+    SetWindowPos(window, nullptr, a.left, a.bottom - h, a.right - a.left, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  RECT c = ClientRectOf(deskBar->commandWindow);
   SetWindowPos(window, nullptr, 0, c.bottom - h - StatusBarHeight(), AvailableSize().cx, h,
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void BottomDockArea::FrameResized(int w, int h) {
   if (!window) return;
-  if (w <= 0) return Reposition();
+  RECT a;
+  if (w <= 0 || EdgeArea(&a)) return Reposition();
   RECT r;
   GetWindowRect(window, &r);
   SetWindowPos(window, nullptr, 0, h - (r.bottom - r.top) - StatusBarHeight(), w, r.bottom - r.top,
@@ -387,17 +420,27 @@ LRESULT BottomDockArea::NcCalcSize(HWND w, WPARAM wParam, LPARAM lParam) {
 
 BOOL LeftDockArea::Attach(Toolbar* toolbar, POINT* point, int width, int height) {
   if (!window) {
-    RECT client = WindowRectIn(deskBar->clientWindow, deskBar->commandWindow);
-    CreateDockbarWindow(this, deskBar->commandWindow, 0, client.top + 2);
+    RECT a;
+    if (EdgeArea(&a)) {
+      CreateDockbarWindow(this, deskBar->commandWindow, a.left, a.top + deskBar->topDock->WindowThickness(false));
+    } else {
+      RECT client = WindowRectIn(deskBar->clientWindow, deskBar->commandWindow);
+      CreateDockbarWindow(this, deskBar->commandWindow, 0, client.top + 2);
+    }
   }
   return PlaceInColumns(toolbar, point, width, height);
 }
 
 BOOL RightDockArea::Attach(Toolbar* toolbar, POINT* point, int width, int height) {
   if (!window) {
-    RECT c = ClientRectOf(deskBar->commandWindow);
-    RECT client = WindowRectIn(deskBar->clientWindow, deskBar->ownerWindow);
-    CreateDockbarWindow(this, deskBar->commandWindow, c.right - 32, client.top + 2);
+    RECT a;
+    if (EdgeArea(&a)) {
+      CreateDockbarWindow(this, deskBar->commandWindow, a.right - 32, a.top + deskBar->topDock->WindowThickness(false));
+    } else {
+      RECT c = ClientRectOf(deskBar->commandWindow);
+      RECT client = WindowRectIn(deskBar->clientWindow, deskBar->ownerWindow);
+      CreateDockbarWindow(this, deskBar->commandWindow, c.right - 32, client.top + 2);
+    }
   }
   return PlaceInColumns(toolbar, point, width, height);
 }
@@ -472,6 +515,14 @@ int LeftDockArea::EdgeHeight(int h) const {
 
 void LeftDockArea::Reposition() {
   if (!window) return;
+  RECT a;
+  if (EdgeArea(&a)) {
+    // Between the top and bottom docks, along the area's left edge.
+    int top = a.top + deskBar->topDock->WindowThickness(false);
+    int height = a.bottom - deskBar->bottomDock->WindowThickness(false) - top;
+    SetWindowPos(window, nullptr, a.left, top, ColumnsWidth(), height > 0 ? height : 0, SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
   RECT c = ClientRectOf(deskBar->commandWindow);
   SetWindowPos(window, nullptr, 0, deskBar->topDock->RowsHeight(), ColumnsWidth(), EdgeHeight(c.bottom),
                SWP_NOZORDER | SWP_NOACTIVATE);
@@ -479,7 +530,8 @@ void LeftDockArea::Reposition() {
 
 void LeftDockArea::FrameResized(int w, int h) {
   if (!window) return;
-  if (h <= 0) return Reposition();
+  RECT a;
+  if (h <= 0 || EdgeArea(&a)) return Reposition();
   RECT r;
   GetWindowRect(window, &r);
   SetWindowPos(window, nullptr, 0, 0, r.right - r.left, EdgeHeight(h), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -487,15 +539,23 @@ void LeftDockArea::FrameResized(int w, int h) {
 
 void RightDockArea::Reposition() {
   if (!window) return;
-  RECT c = ClientRectOf(deskBar->commandWindow);
   int width = ColumnsWidth();
+  RECT a;
+  if (EdgeArea(&a)) {
+    int top = a.top + deskBar->topDock->WindowThickness(false);
+    int height = a.bottom - deskBar->bottomDock->WindowThickness(false) - top;
+    SetWindowPos(window, nullptr, a.right - width, top, width, height > 0 ? height : 0, SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  RECT c = ClientRectOf(deskBar->commandWindow);
   SetWindowPos(window, nullptr, c.right - width, deskBar->topDock->RowsHeight(), width, EdgeHeight(c.bottom),
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void RightDockArea::FrameResized(int w, int h) {
   if (!window) return;
-  if (h <= 0) return Reposition();
+  RECT a;
+  if (h <= 0 || EdgeArea(&a)) return Reposition();
   RECT r;
   GetWindowRect(window, &r);
   int top = deskBar->commandWindow == deskBar->ownerWindow

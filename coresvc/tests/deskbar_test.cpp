@@ -724,6 +724,48 @@ TEST_F(DeskBarTest, ARemovedTabGroupLeavesItsDockArea) {
   bar->topDock->Reposition();
 }
 
+// Given the part of the frame that its own bars leave, the edge docks line that part: the top
+// dock across its top, a side dock below the top dock down to the part's bottom, and a frame
+// resize keeps them there; the space they report is what the client shrinks by.
+TEST_F(DeskBarTest, EdgeDocksLineTheAreaTheFrameGivesThem) {
+  const RECT area{12, 40, 612, 440};
+  SetDeskBarArea(bar, &area);
+  ASSERT_TRUE(AddToolbar(bar, 15120, "Tracer", 0, 0, nullptr));
+  ASSERT_TRUE(SetToolbarWithId(bar, 15120, 15120, nullptr, nullptr, FALSE));
+  ASSERT_TRUE(AddToolbar(bar, 15117, "Watch", 0, 0, nullptr));
+  ASSERT_TRUE(SetToolbarWithId(bar, 15117, 15120, nullptr, nullptr, FALSE));
+  SetToolbarMsg(bar, 15117, 3, MAKELPARAM(0, 7), 0);  // dock it at the right
+  HWND top = GetToolbarHwnd(bar, 15120), right = GetToolbarHwnd(bar, 15117);
+  ASSERT_EQ(bar->topDock->window, top);
+  ASSERT_EQ(bar->rightDock->window, right);
+  auto placeOf = [&](HWND w) {
+    RECT r;
+    GetWindowRect(w, &r);
+    MapWindowPoints(nullptr, desk->window(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  for (int resized = 0; resized < 2; ++resized) {
+    SCOPED_TRACE(resized ? "after a frame resize" : "as added");
+    const RECT t = placeOf(top), s = placeOf(right);
+    EXPECT_EQ(area.left, t.left);
+    EXPECT_EQ(area.top, t.top);
+    EXPECT_EQ(area.right, t.right);
+    ASSERT_GT(t.bottom, t.top);
+    EXPECT_EQ(area.right, s.right);
+    EXPECT_GT(s.right, s.left);
+    EXPECT_EQ(t.bottom, s.top);
+    EXPECT_EQ(area.bottom, s.bottom);
+    RECT space;
+    ASSERT_TRUE(GetDeskBarSpace(bar, &space));
+    EXPECT_EQ(t.bottom - t.top, space.top);
+    EXPECT_EQ(-(s.right - s.left), space.right);
+    EXPECT_EQ(0, space.left);
+    EXPECT_EQ(0, space.bottom);
+    const RECT frame{0, 0, 900, 700};
+    SizeToolbar(bar, &frame);
+  }
+}
+
 // ---- items ----
 
 TEST_F(DeskBarTest, TextButtonStripsAndFloatingGrids) {

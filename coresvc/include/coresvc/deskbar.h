@@ -71,6 +71,10 @@ SRVAPI void EnableToolbar(DeskBar* bar, BOOL enable);
 SRVAPI void ShowToolbar(DeskBar* bar, BOOL show);
 SRVAPI LONG SizeToolbar(DeskBar* bar, const RECT* frame);
 SRVAPI BOOL GetDeskBarSpace(DeskBar* bar, RECT* space);
+// Gives the edge dock areas the part of the command window's client area they line (client
+// coordinates: what the frame's own bars leave) and places them there: the top and bottom docks
+// across it, the left and right docks between them. Null gives them the whole client area back.
+SRVAPI void SetDeskBarArea(DeskBar* bar, const RECT* area);
 SRVAPI BOOL GetOcxButtonImage(DeskBar* bar, DWORD key, HIMAGELIST* list, int* index, HWND* window);
 SRVAPI BOOL AddButtonImageInList(DeskBar* bar, HBITMAP bitmap, DWORD key);
 SRVAPI LONG RemoveToolBarButtonDlg(DeskBar* bar);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "deskproto/scripttoolbar.h"
+#include "coresvc/deskbar.h"
 #include "maker/tlvui90.h"
 
 namespace deskrun {
@@ -21,6 +22,9 @@ void LoadDesktopStatusBar(WTolvoStatusBar& status, bool fromSaved);
 // Registers the default toolbars and creates the frame's toolbars from the saved layout and
 // the defaults.
 void LoadDesktopToolbars(CFrameWnd* frame);
+// After the frame has placed its own bars and put the client window in what they leave: the desk
+// bar's dock areas line the edges of that area and the client shrinks by what they take.
+void FitClientToDeskBar(HWND frame, HWND client, DeskBar* deskBar);
 
 // What a button added by a request carries: its command, its picture (the frame's, which the
 // frame recolours and frees) and its two texts.
