@@ -32,10 +32,11 @@ namespace lrpreview {
 constexpr int kPastEnd = 34054, kBusy = 34080, kCancelled = 34050;
 constexpr std::uint32_t kRunFailed = 0x4000;
 constexpr std::uint32_t kTypeReport = 19, kTypeReportData = 20, kTypeReportPrint = 21;
-constexpr std::uint32_t kFirstPage = 7451, kLastPage = 7452, kNextPage = 7453, kPreviousPage = 7454,
-                        kToolFirst = 7420, kToolPrevious = 7421, kToolPrevious2 = 7422, kToolNext = 7423,
-                        kToolNext2 = 7424, kToolLast = 7425, kClose = 7522, kPrint = DESKCMD_FILE_PRINT, kNothing = 7101;
-constexpr std::uint32_t kSave = DESKCMD_FILE_SAVE, kSaveAs = DESKCMD_FILE_SAVE_AS, kMaximise = 30646, kPublishNothing = 30612;
+constexpr std::uint32_t kFirstPage = 7451, kLastPage = 7452, kNextPage = 7453, kPreviousPage = 7454, kToolFirst = 7420,
+                        kToolPrevious = 7421, kToolPrevious2 = 7422, kToolNext = 7423, kToolNext2 = 7424,
+                        kToolLast = 7425, kClose = 7522, kPrint = DESKCMD_FILE_PRINT, kNothing = 7101;
+constexpr std::uint32_t kSave = DESKCMD_FILE_SAVE, kSaveAs = DESKCMD_FILE_SAVE_AS, kMaximise = 30646,
+                        kPublishNothing = 30612;
 constexpr std::uint32_t kMaximised = 0x100000;
 constexpr int kLargestZoom = 5;
 constexpr UINT kPageShownQuery = 7013, kFrameToolbar = 7014;
@@ -382,18 +383,41 @@ int composeToEnd(RMpageComposer& composer) {
 // Runs a composition of the page document's run; when the data changed while it ran (or
 // before: a page of the cache is not composed again) and nobody cancelled, the run starts again
 // and the composition runs on the new one. Its answer, or the restart's.
+// *lost is set when the run cannot go on: a restart failed, or a restarted run was cancelled
+// before it had a page to show.
 template <class Compose>
-int composeRestarting(UIManager* page, Compose compose) {
+int composeRestarting(UIManager* page, Compose compose, bool* lost) {
   const bool cancelled = runCancelled(page);
   RMrunData* data = RMrunDataOf(page);
   int rc = compose(*data->composer);
   for (int again = 0; (!rc || rc == lrpreview::kCancelled) && !cancelled && !runCancelled(page) && again < kRestarts &&
                       dataChanged(page);
        ++again) {
-    if ((rc = RMrestartRun(page))) break;
+    if ((rc = RMrestartRun(page))) {
+      *lost = true;
+      break;
+    }
     data = RMrunDataOf(page);
     rc = data && data->composer ? compose(*data->composer) : lrpreview::kCancelled;
   }
+  data = RMrunDataOf(page);
+  if (rc == lrpreview::kCancelled && (!data || !data->hasShown)) *lost = true;
+  return rc;
+}
+
+// A run that cannot go on: the report goes back to design and its window closes (through its
+// MDI client when it is a document window). The page document is gone afterwards.
+int closeReport(UIManager* page, int rc) {
+  const FormMgr* p = FMrecord(page);
+  HWND window = page->window;
+  HWND frame = p && p->frame ? p->frame : window;
+  RMmodeChange(page, 0, 0, nullptr);
+  HWND client = frame ? GetParent(frame) : nullptr;
+  char kind[16] = {};
+  if (client && frame != window && GetClassNameA(client, kind, sizeof kind) && !lstrcmpiA(kind, "MDIClient"))
+    PostMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(frame), 0);
+  else if (window && IsWindow(window))
+    PostMessageA(window, WM_CLOSE, 0, 0);
   return rc;
 }
 }  // namespace
@@ -402,6 +426,9 @@ int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
   RMrunData* data = RMrunDataOf(page);
   if (!data || !data->composer) return 33026;
   const std::int32_t shown = data->hasShown ? data->shown.index : -1;
+  // The first page of a run is the preview's start, which goes back to design itself when it
+  // fails; a move of a preview under way closes the report when its run cannot go on.
+  const bool previewing = data->hasShown;
   // A move back from the first page stays on it.
   if (relative && (n += shown + 1) < 0) n = -2;
   if (n == -1 && data->composer->pageCount() == 0) {
@@ -411,8 +438,14 @@ int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
     }
     // The last page of a report whose end is not known yet: composed up to the end under the
     // progress window.
-    lrpreview::Progress progress(page);
-    if (const int rc = composeRestarting(page, composeToEnd)) return progress.failed(rc);
+    bool lost = false;
+    int rc = 0;
+    {
+      lrpreview::Progress progress(page);
+      if ((rc = composeRestarting(page, composeToEnd, &lost))) rc = progress.failed(rc);
+    }
+    if (lost && previewing) return closeReport(page, rc);
+    if (rc) return rc;
     data = RMrunDataOf(page);
     n = data->composer->pageCount() - 1;
   } else if (n == -1) {
@@ -432,11 +465,16 @@ int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
     return lrpreview::kBusy;
   }
   RMcomposedPage composed;
+  bool lost = false;
+  int rc = 0;
   {
     lrpreview::Progress progress(page);
-    const int rc = composeRestarting(page, [&](RMpageComposer& c) { return c.fetch(n, &composed); });
-    if (rc) return progress.failed(rc);
+    if ((rc = composeRestarting(
+             page, [&](RMpageComposer& c) { return c.fetch(n, &composed); }, &lost)))
+      rc = progress.failed(rc);
   }
+  if (lost && previewing) return closeReport(page, rc);
+  if (rc) return rc;
   data = RMrunDataOf(page);
   data->shown = std::move(composed);
   data->hasShown = true;
@@ -455,7 +493,8 @@ void RMdrawPage(UIManager* page, const RMcomposedPage& composed) {
   // The paper.
   const RECT paper = lrpreview::pixelsOf(page, LongRect{0, 0, p->pageWidth, p->pageHeight});
   FillRect(page->dc, &paper, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  if (!(page->managerFlags & kUIMgrPrinter)) FrameRect(page->dc, &paper, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  if (!(page->managerFlags & kUIMgrPrinter))
+    FrameRect(page->dc, &paper, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   // The design's objects draw through the page document's device context, scale and clip, each
   // band's objects at the band's place on the page as the page is scrolled.
   const HDC dc = design->dc;
@@ -491,7 +530,9 @@ void RMsetupReportClass(UIClassInfo* cls) {
   if (!cls) return;
   switch (cls->key) {
     case lrpreview::kTypeReport:
-    case lrpreview::kTypeReportData: cls->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(lrpreview::designDestroy); break;
+    case lrpreview::kTypeReportData:
+      cls->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(lrpreview::designDestroy);
+      break;
     case lrpreview::kTypeReportPrint:
       cls->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(lrpreview::pageDestroy);
       cls->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrpreview::pageDraw);

@@ -2,6 +2,7 @@
 // for design only, the page document and its window, moving between pages with keys and
 // commands, the way back to design, and the print run's pages on a test printer.
 #include "coresvc/startup.h"
+#include "designframe.h"
 #include "reportfixture.h"
 
 namespace reportmode_test {
@@ -226,6 +227,47 @@ TEST_F(ReportRestarts, AFileOutputWhoseDataChangedStartsTheRunAgain) {
   EXPECT_EQ(0, shown(page));
   EXPECT_EQ((std::vector<std::string>{"NEWER", "NEW", "O1"}), names(page, RMrunDataOf(page)->shown));
   EXPECT_FALSE(RMrunOf(d)->runFlags & 0x80);
+}
+
+// A previewed report whose run starts again at a page move and is cancelled there has no page
+// to show: it goes back to design and its window closes, the report with it.
+TEST_F(ReportRestarts, ARestartCancelledBeforeItsFirstPageClosesTheReport) {
+  UIManager* d = RestartingReport(false);
+  ASSERT_TRUE(d);
+  designframe::DesignFrame frame;
+  ASSERT_TRUE(frame.Open(desk->window()));
+  HWND report = DSGNopenDesign(frame.frame, d, nullptr);
+  ASSERT_TRUE(report);
+  HWND window = d->window;
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(window, page->window);
+  ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+  bool pressed = false;
+  desk->answerMessage = [&](UINT message, WPARAM, LPARAM lParam, LRESULT*) {
+    if (message == WM_SETSTATUS && !pressed && lParam &&
+        std::string(reinterpret_cast<const char*>(lParam)) == "Data has changed. Interrupted report.") {
+      // The user cancels while the run starts again.
+      pressed = true;
+      HWND progress = RMrunOf(d)->progress;
+      EXPECT_TRUE(progress && IsWindow(progress));
+      if (progress) SendMessageA(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    }
+    return false;
+  };
+  AddOrder(0, "NEW");
+  const std::uint32_t handle = UIOhandle(d);
+  EXPECT_EQ(34050, RMgotoPage(page, 2, 0));
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(nullptr, RMpageDocument(d)) << "back to design";
+  EXPECT_EQ("Report", className(d));
+  EXPECT_EQ(window, d->window);
+  docs.erase(std::find(docs.begin(), docs.end(), d));
+  designframe::pump();
+  EXPECT_FALSE(IsWindow(report)) << "the report window closed";
+  EXPECT_EQ(nullptr, UIOfromHandle(handle));
+  frame.Close();
 }
 
 TEST_F(ReportModes, WhileTheProgressWindowIsUpEveryRequestOfTheRunIsRefused) {
@@ -571,8 +613,8 @@ TEST_F(ReportPrinting, ThePrintedPdfPageEqualsThePreviewsPage) {
     for (int x = 0; x < std::min(w, width); ++x) {
       const COLORREF c = GetPixel(memory, x, y);
       const unsigned char* q = &rgb[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3];
-      const int levels = std::abs(int(GetRValue(c)) - q[0]) + std::abs(int(GetGValue(c)) - q[1]) +
-                         std::abs(int(GetBValue(c)) - q[2]);
+      const int levels =
+          std::abs(int(GetRValue(c)) - q[0]) + std::abs(int(GetGValue(c)) - q[1]) + std::abs(int(GetBValue(c)) - q[2]);
       if (levels > 48) ++differing;
       if (q[0] < 96) ++dark;
     }
