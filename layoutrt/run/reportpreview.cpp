@@ -232,6 +232,46 @@ bool barMouse(UIManager* page, HWND window, UINT message, LPARAM lParam) {
   return true;
 }
 
+// The scrolling keys: Page Up, Page Down, End and Home scroll the page a screen or to its edge,
+// down the page (across it with Control), the arrows a line. A vertical key that finds the page
+// at its edge goes on to the next page, shown from its top (from its bottom on the last page),
+// or the previous one, shown from its bottom (from its top on the first page).
+void scrollKey(UIManager* page, HWND window, WPARAM key) {
+  const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  std::uint32_t code = 0;
+  bool vertical = true;
+  switch (key) {
+    case VK_PRIOR: code = 2, vertical = !control; break;
+    case VK_NEXT: code = 3, vertical = !control; break;
+    case VK_END: code = 7, vertical = !control; break;
+    case VK_HOME: code = 6, vertical = !control; break;
+    case VK_LEFT: code = 0, vertical = false; break;
+    case VK_UP: code = 0; break;
+    case VK_RIGHT: code = 1, vertical = false; break;
+    case VK_DOWN: code = 1; break;
+    default: return;
+  }
+  const std::uint32_t axis = vertical ? kSBVertical : kSBHorizontal;
+  auto bar = UIop<ScrollBarOp>(page, kSlotScrollBar);
+  const std::int32_t x = page->scrollX, y = page->scrollY;
+  FMgetDC(page);
+  bar(page, axis | code, 0, 0, nullptr);
+  const bool moved = page->scrollX != x || page->scrollY != y;
+  if (moved || !vertical || code > 3) {
+    FMreleaseDC(page);
+    return;
+  }
+  const RMrunData* data = RMrunDataOf(page);
+  const std::int32_t shown = data && data->hasShown ? data->shown.index : 0;
+  const std::int32_t count = data && data->composer ? data->composer->pageCount() : 0;
+  const bool forward = code == 1 || code == 3;
+  const bool edge = forward ? count && shown >= count - 1 : shown == 0;
+  bar(page, kSBVertical | ((forward != edge) ? 6u : 7u), 0, 0, nullptr);
+  FMreleaseDC(page);
+  // The page may end its run: nothing of it is used after the move.
+  SendMessageA(window, WM_COMMAND, forward ? kNextPage : kPreviousPage, 0);
+}
+
 LRESULT pageWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_LBUTTONDOWN:
@@ -247,6 +287,10 @@ LRESULT pageWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPAR
       return answer;
     }
     case WM_KEYDOWN:
+      if (wParam >= VK_PRIOR && wParam <= VK_DOWN) {
+        scrollKey(m, window, wParam);
+        return 0;
+      }
       if (wParam == VK_F3 || wParam == VK_F4 || (wParam >= '0' && wParam <= '9')) {
         // The character that goes with the key is not typed anywhere.
         MSG typed{};

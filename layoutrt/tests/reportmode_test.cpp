@@ -492,6 +492,70 @@ TEST_F(ReportModes, KeysAndCommandsOfThePreviewMoveBetweenPages) {
   EXPECT_EQ(nullptr, UIOfromHandle(handle));
 }
 
+// The scrolling keys of a preview smaller than its page: the arrows scroll a line, Page Down a
+// screen, End and Home to the bottom and the top, across the page with Control; a vertical key at
+// the page's edge goes on to the next page from its top, or back to the previous page from its
+// bottom, and stays on the first or the last page at their edges.
+TEST_F(ReportModes, TheScrollingKeysScrollThePageAndMoveBetweenPagesAtItsEdges) {
+  UIManager* d = Report(7);  // three pages
+  ASSERT_TRUE(d);
+  HWND window = CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0, nullptr);
+  ASSERT_TRUE(window);
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  SetWindowPos(window, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+  SetFocus(window);
+  ASSERT_EQ(0, page->scrollY);
+  using vrplat::uidriver::PressKey;
+  PressKey(VK_END);
+  const std::int32_t bottom = page->scrollY;
+  ASSERT_GT(bottom, 0) << "the page is taller than the window";
+  EXPECT_EQ(0, shown(page));
+  PressKey(VK_HOME);
+  EXPECT_EQ(0, page->scrollY);
+  PressKey(VK_DOWN);
+  const std::int32_t line = page->scrollY;
+  EXPECT_GT(line, 0);
+  PressKey(VK_NEXT);
+  const std::int32_t screen = page->scrollY - line;
+  EXPECT_GT(screen, line) << "a screen is more than a line";
+  PressKey(VK_UP);
+  EXPECT_EQ(screen, page->scrollY);
+  EXPECT_EQ(0, page->scrollX);
+  PressKey(VK_END, vrplat::uidriver::kControl);
+  EXPECT_GT(page->scrollX, 0) << "Control+End scrolls across";
+  EXPECT_EQ(screen, page->scrollY);
+  PressKey(VK_HOME, vrplat::uidriver::kControl);
+  EXPECT_EQ(0, page->scrollX);
+  PressKey(VK_RIGHT);
+  EXPECT_EQ(line, page->scrollX);
+  PressKey(VK_LEFT);
+  EXPECT_EQ(0, page->scrollX);
+
+  PressKey(VK_HOME);
+  PressKey(VK_UP);
+  EXPECT_EQ(0, shown(page)) << "the first page stays";
+  EXPECT_EQ(0, page->scrollY) << "at its top";
+  PressKey(VK_END);
+  PressKey(VK_DOWN);
+  EXPECT_EQ(1, shown(page)) << "down at the bottom: the next page";
+  EXPECT_EQ(0, page->scrollY) << "from its top";
+  PressKey(VK_PRIOR);
+  EXPECT_EQ(0, shown(page)) << "page up at the top: the previous page";
+  EXPECT_EQ(bottom, page->scrollY) << "from its bottom";
+  SendMessageA(window, WM_COMMAND, 7452, 0);
+  EXPECT_EQ(2, shown(page));
+  PressKey(VK_END);
+  PressKey(VK_NEXT);
+  EXPECT_EQ(2, shown(page)) << "the last page stays";
+  EXPECT_EQ(bottom, page->scrollY) << "at its bottom";
+
+  const std::uint32_t handle = UIOhandle(d);
+  docs.erase(std::find(docs.begin(), docs.end(), d));
+  DestroyWindow(window);
+  EXPECT_EQ(nullptr, UIOfromHandle(handle));
+}
+
 TEST_F(ReportPrinting, PagesComeOutInTheRangesOrderWithTheirRecords) {
   UIManager* d = Report(7);  // pages of three, three and one record
   ASSERT_TRUE(d);
