@@ -89,14 +89,8 @@ int RPGuessTermType(ValueProp* value, UIObject* object) {
       if (e.kind != 0) continue;
       switch (e.fieldType & 0xFFFF) {
         case 1: text = true; break;
-        case 2:
-        case 5:
-        case 6:
-        case 12:
-        case 13: integer = true; break;
-        case 7:
-        case 8:
-        case 14: number = true; break;
+        case 2: case 5: case 6: case 12: case 13: integer = true; break;
+        case 7: case 8: case 14: number = true; break;
         default: break;
       }
     }

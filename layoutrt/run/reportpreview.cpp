@@ -32,11 +32,10 @@ namespace lrpreview {
 constexpr int kPastEnd = 34054, kBusy = 34080, kCancelled = 34050;
 constexpr std::uint32_t kRunFailed = 0x4000;
 constexpr std::uint32_t kTypeReport = 19, kTypeReportData = 20, kTypeReportPrint = 21;
-constexpr std::uint32_t kFirstPage = 7451, kLastPage = 7452, kNextPage = 7453, kPreviousPage = 7454, kToolFirst = 7420,
-                        kToolPrevious = 7421, kToolPrevious2 = 7422, kToolNext = 7423, kToolNext2 = 7424,
-                        kToolLast = 7425, kClose = 7522, kPrint = DESKCMD_FILE_PRINT, kNothing = 7101;
-constexpr std::uint32_t kSave = DESKCMD_FILE_SAVE, kSaveAs = DESKCMD_FILE_SAVE_AS, kMaximise = 30646,
-                        kPublishNothing = 30612;
+constexpr std::uint32_t kFirstPage = 7451, kLastPage = 7452, kNextPage = 7453, kPreviousPage = 7454,
+                        kToolFirst = 7420, kToolPrevious = 7421, kToolPrevious2 = 7422, kToolNext = 7423,
+                        kToolNext2 = 7424, kToolLast = 7425, kClose = 7522, kPrint = DESKCMD_FILE_PRINT, kNothing = 7101;
+constexpr std::uint32_t kSave = DESKCMD_FILE_SAVE, kSaveAs = DESKCMD_FILE_SAVE_AS, kMaximise = 30646, kPublishNothing = 30612;
 constexpr std::uint32_t kMaximised = 0x100000;
 constexpr int kLargestZoom = 5;
 constexpr UINT kPageShownQuery = 7013, kFrameToolbar = 7014;
@@ -537,8 +536,7 @@ void RMdrawPage(UIManager* page, const RMcomposedPage& composed) {
   // The paper.
   const RECT paper = lrpreview::pixelsOf(page, LongRect{0, 0, p->pageWidth, p->pageHeight});
   FillRect(page->dc, &paper, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  if (!(page->managerFlags & kUIMgrPrinter))
-    FrameRect(page->dc, &paper, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  if (!(page->managerFlags & kUIMgrPrinter)) FrameRect(page->dc, &paper, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   // The design's objects draw through the page document's device context, scale and clip, each
   // band's objects at the band's place on the page as the page is scrolled.
   const HDC dc = design->dc;
@@ -574,9 +572,7 @@ void RMsetupReportClass(UIClassInfo* cls) {
   if (!cls) return;
   switch (cls->key) {
     case lrpreview::kTypeReport:
-    case lrpreview::kTypeReportData:
-      cls->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(lrpreview::designDestroy);
-      break;
+    case lrpreview::kTypeReportData: cls->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(lrpreview::designDestroy); break;
     case lrpreview::kTypeReportPrint:
       cls->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(lrpreview::pageDestroy);
       cls->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrpreview::pageDraw);

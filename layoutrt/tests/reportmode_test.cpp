@@ -677,8 +677,8 @@ TEST_F(ReportPrinting, ThePrintedPdfPageEqualsThePreviewsPage) {
     for (int x = 0; x < std::min(w, width); ++x) {
       const COLORREF c = GetPixel(memory, x, y);
       const unsigned char* q = &rgb[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3];
-      const int levels =
-          std::abs(int(GetRValue(c)) - q[0]) + std::abs(int(GetGValue(c)) - q[1]) + std::abs(int(GetBValue(c)) - q[2]);
+      const int levels = std::abs(int(GetRValue(c)) - q[0]) + std::abs(int(GetGValue(c)) - q[1]) +
+                         std::abs(int(GetBValue(c)) - q[2]);
       if (levels > 48) ++differing;
       if (q[0] < 96) ++dark;
     }
