@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "coresvc/bitmap.h"
+#include "coresvc/blob.h"
 #include "kelcomp/kelcomp.h"
 #include "kelexec/kelexec.h"
 #include "kelrun/RTL/array.h"
@@ -19,6 +21,38 @@
 
 namespace objsvc {
 namespace {
+// A value that lends its text, memo, picture or binary takes a copy of its own; one that cannot
+// be copied becomes blank.
+void ownResult(ValueProp* out) {
+  const std::uint32_t type = out->type;
+  if (type == kVTText || type == kVTMemo) {
+    ValueProp lent = *out;
+    NewValueProp(out);
+    if (ConvertValueProp(&lent, out, type, 0, nullptr) == 0) return;
+    FreeValueProp(out);
+  } else if (type == kVTGraphic && VPget<BitmapRec*>(out)) {
+    BitmapRec* copy = Bitmap_new();
+    if (copy && Bitmap_clone(copy, VPget<BitmapRec*>(out), 1, GMEM_MOVEABLE)) {
+      VPset(out, copy);
+      out->flags |= kVPOwns;
+      return;
+    }
+    if (copy) Bitmap_free(copy);
+  } else if (type == kVTBinary && VPget<Blob*>(out)) {
+    Blob* copy = Blob_new();
+    if (copy && Blob_clone(copy, VPget<Blob*>(out), 1)) {
+      VPset(out, copy);
+      out->flags |= kVPOwns;
+      return;
+    }
+    if (copy) Blob_free(copy);
+  } else {
+    return;
+  }
+  NewValueProp(out);
+  out->type = type;
+  out->flags |= kVPBlank;
+}
 
 bool IsNumericType(int type) { return type >= kRPSmallInt && type <= kRPWide && type != kRPDate; }
 
@@ -301,18 +335,10 @@ int ReportRun::evaluate(UIObject* object, const std::vector<CalcElement>& elemen
     FreeValueProp(out);
     NewValueProp(out);
     kelSlotOf<void (*)(kelDatum*, std::uint8_t*)>(result, kelSlotToValueProp)(result,
-                                                                             reinterpret_cast<std::uint8_t*>(out));
-    // A text or memo result lends what it holds, which goes with the array: the answer is a
-    // copy of its own.
-    if (!(out->flags & kVPOwns) && (out->type == kVTText || out->type == kVTMemo)) {
-      ValueProp lent = *out;
-      NewValueProp(out);
-      if (ConvertValueProp(&lent, out, lent.type, 0, nullptr) != 0) {
-        FreeValueProp(out);
-        out->type = lent.type;
-        out->flags |= kVPBlank;
-      }
-    }
+                                                                              reinterpret_cast<std::uint8_t*>(out));
+    // A text, memo, picture or binary result lends what it holds, which goes with the array:
+    // the answer is a copy of its own.
+    if (!(out->flags & kVPOwns)) ownResult(out);
   }
   kelDestroy(array);
   kelexec::kelUnmapArea(base);

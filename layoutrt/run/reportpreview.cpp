@@ -231,6 +231,46 @@ bool barMouse(UIManager* page, HWND window, UINT message, LPARAM lParam) {
   return true;
 }
 
+// The scrolling keys: Page Up, Page Down, End and Home scroll the page a screen or to its edge,
+// down the page (across it with Control), the arrows a line. A vertical key that finds the page
+// at its edge goes on to the next page, shown from its top (from its bottom on the last page),
+// or the previous one, shown from its bottom (from its top on the first page).
+void scrollKey(UIManager* page, HWND window, WPARAM key) {
+  const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  std::uint32_t code = 0;
+  bool vertical = true;
+  switch (key) {
+    case VK_PRIOR: code = 2, vertical = !control; break;
+    case VK_NEXT: code = 3, vertical = !control; break;
+    case VK_END: code = 7, vertical = !control; break;
+    case VK_HOME: code = 6, vertical = !control; break;
+    case VK_LEFT: code = 0, vertical = false; break;
+    case VK_UP: code = 0; break;
+    case VK_RIGHT: code = 1, vertical = false; break;
+    case VK_DOWN: code = 1; break;
+    default: return;
+  }
+  const std::uint32_t axis = vertical ? kSBVertical : kSBHorizontal;
+  auto bar = UIop<ScrollBarOp>(page, kSlotScrollBar);
+  const std::int32_t x = page->scrollX, y = page->scrollY;
+  FMgetDC(page);
+  bar(page, axis | code, 0, 0, nullptr);
+  const bool moved = page->scrollX != x || page->scrollY != y;
+  if (moved || !vertical || code > 3) {
+    FMreleaseDC(page);
+    return;
+  }
+  const RMrunData* data = RMrunDataOf(page);
+  const std::int32_t shown = data && data->hasShown ? data->shown.index : 0;
+  const std::int32_t count = data && data->composer ? data->composer->pageCount() : 0;
+  const bool forward = code == 1 || code == 3;
+  const bool edge = forward ? count && shown >= count - 1 : shown == 0;
+  bar(page, kSBVertical | ((forward != edge) ? 6u : 7u), 0, 0, nullptr);
+  FMreleaseDC(page);
+  // The page may end its run: nothing of it is used after the move.
+  SendMessageA(window, WM_COMMAND, forward ? kNextPage : kPreviousPage, 0);
+}
+
 LRESULT pageWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_LBUTTONDOWN:
@@ -246,6 +286,10 @@ LRESULT pageWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPAR
       return answer;
     }
     case WM_KEYDOWN:
+      if (wParam >= VK_PRIOR && wParam <= VK_DOWN) {
+        scrollKey(m, window, wParam);
+        return 0;
+      }
       if (wParam == VK_F3 || wParam == VK_F4 || (wParam >= '0' && wParam <= '9')) {
         // The character that goes with the key is not typed anywhere.
         MSG typed{};
@@ -382,18 +426,41 @@ int composeToEnd(RMpageComposer& composer) {
 // Runs a composition of the page document's run; when the data changed while it ran (or
 // before: a page of the cache is not composed again) and nobody cancelled, the run starts again
 // and the composition runs on the new one. Its answer, or the restart's.
+// *lost is set when the run cannot go on: a restart failed, or a restarted run was cancelled
+// before it had a page to show.
 template <class Compose>
-int composeRestarting(UIManager* page, Compose compose) {
+int composeRestarting(UIManager* page, Compose compose, bool* lost) {
   const bool cancelled = runCancelled(page);
   RMrunData* data = RMrunDataOf(page);
   int rc = compose(*data->composer);
   for (int again = 0; (!rc || rc == lrpreview::kCancelled) && !cancelled && !runCancelled(page) && again < kRestarts &&
                       dataChanged(page);
        ++again) {
-    if ((rc = RMrestartRun(page))) break;
+    if ((rc = RMrestartRun(page))) {
+      *lost = true;
+      break;
+    }
     data = RMrunDataOf(page);
     rc = data && data->composer ? compose(*data->composer) : lrpreview::kCancelled;
   }
+  data = RMrunDataOf(page);
+  if (rc == lrpreview::kCancelled && (!data || !data->hasShown)) *lost = true;
+  return rc;
+}
+
+// A run that cannot go on: the report goes back to design and its window closes (through its
+// MDI client when it is a document window). The page document is gone afterwards.
+int closeReport(UIManager* page, int rc) {
+  const FormMgr* p = FMrecord(page);
+  HWND window = page->window;
+  HWND frame = p && p->frame ? p->frame : window;
+  RMmodeChange(page, 0, 0, nullptr);
+  HWND client = frame ? GetParent(frame) : nullptr;
+  char kind[16] = {};
+  if (client && frame != window && GetClassNameA(client, kind, sizeof kind) && !lstrcmpiA(kind, "MDIClient"))
+    PostMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(frame), 0);
+  else if (window && IsWindow(window))
+    PostMessageA(window, WM_CLOSE, 0, 0);
   return rc;
 }
 }  // namespace
@@ -402,6 +469,9 @@ int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
   RMrunData* data = RMrunDataOf(page);
   if (!data || !data->composer) return 33026;
   const std::int32_t shown = data->hasShown ? data->shown.index : -1;
+  // The first page of a run is the preview's start, which goes back to design itself when it
+  // fails; a move of a preview under way closes the report when its run cannot go on.
+  const bool previewing = data->hasShown;
   // A move back from the first page stays on it.
   if (relative && (n += shown + 1) < 0) n = -2;
   if (n == -1 && data->composer->pageCount() == 0) {
@@ -411,8 +481,14 @@ int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
     }
     // The last page of a report whose end is not known yet: composed up to the end under the
     // progress window.
-    lrpreview::Progress progress(page);
-    if (const int rc = composeRestarting(page, composeToEnd)) return progress.failed(rc);
+    bool lost = false;
+    int rc = 0;
+    {
+      lrpreview::Progress progress(page);
+      if ((rc = composeRestarting(page, composeToEnd, &lost))) rc = progress.failed(rc);
+    }
+    if (lost && previewing) return closeReport(page, rc);
+    if (rc) return rc;
     data = RMrunDataOf(page);
     n = data->composer->pageCount() - 1;
   } else if (n == -1) {
@@ -432,11 +508,16 @@ int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
     return lrpreview::kBusy;
   }
   RMcomposedPage composed;
+  bool lost = false;
+  int rc = 0;
   {
     lrpreview::Progress progress(page);
-    const int rc = composeRestarting(page, [&](RMpageComposer& c) { return c.fetch(n, &composed); });
-    if (rc) return progress.failed(rc);
+    if ((rc = composeRestarting(
+             page, [&](RMpageComposer& c) { return c.fetch(n, &composed); }, &lost)))
+      rc = progress.failed(rc);
   }
+  if (lost && previewing) return closeReport(page, rc);
+  if (rc) return rc;
   data = RMrunDataOf(page);
   data->shown = std::move(composed);
   data->hasShown = true;

@@ -2,6 +2,7 @@
 // for design only, the page document and its window, moving between pages with keys and
 // commands, the way back to design, and the print run's pages on a test printer.
 #include "coresvc/startup.h"
+#include "designframe.h"
 #include "reportfixture.h"
 
 namespace reportmode_test {
@@ -228,6 +229,47 @@ TEST_F(ReportRestarts, AFileOutputWhoseDataChangedStartsTheRunAgain) {
   EXPECT_FALSE(RMrunOf(d)->runFlags & 0x80);
 }
 
+// A previewed report whose run starts again at a page move and is cancelled there has no page
+// to show: it goes back to design and its window closes, the report with it.
+TEST_F(ReportRestarts, ARestartCancelledBeforeItsFirstPageClosesTheReport) {
+  UIManager* d = RestartingReport(false);
+  ASSERT_TRUE(d);
+  designframe::DesignFrame frame;
+  ASSERT_TRUE(frame.Open(desk->window()));
+  HWND report = DSGNopenDesign(frame.frame, d, nullptr);
+  ASSERT_TRUE(report);
+  HWND window = d->window;
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(window, page->window);
+  ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+  bool pressed = false;
+  desk->answerMessage = [&](UINT message, WPARAM, LPARAM lParam, LRESULT*) {
+    if (message == WM_SETSTATUS && !pressed && lParam &&
+        std::string(reinterpret_cast<const char*>(lParam)) == "Data has changed. Interrupted report.") {
+      // The user cancels while the run starts again.
+      pressed = true;
+      HWND progress = RMrunOf(d)->progress;
+      EXPECT_TRUE(progress && IsWindow(progress));
+      if (progress) SendMessageA(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    }
+    return false;
+  };
+  AddOrder(0, "NEW");
+  const std::uint32_t handle = UIOhandle(d);
+  EXPECT_EQ(34050, RMgotoPage(page, 2, 0));
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(nullptr, RMpageDocument(d)) << "back to design";
+  EXPECT_EQ("Report", className(d));
+  EXPECT_EQ(window, d->window);
+  docs.erase(std::find(docs.begin(), docs.end(), d));
+  designframe::pump();
+  EXPECT_FALSE(IsWindow(report)) << "the report window closed";
+  EXPECT_EQ(nullptr, UIOfromHandle(handle));
+  frame.Close();
+}
+
 TEST_F(ReportModes, WhileTheProgressWindowIsUpEveryRequestOfTheRunIsRefused) {
   UIManager* d = Report(7);
   ASSERT_TRUE(d);
@@ -444,6 +486,70 @@ TEST_F(ReportModes, KeysAndCommandsOfThePreviewMoveBetweenPages) {
   ReleaseDC(nullptr, screen);
 
   // Closing the window ends the run and the report.
+  const std::uint32_t handle = UIOhandle(d);
+  docs.erase(std::find(docs.begin(), docs.end(), d));
+  DestroyWindow(window);
+  EXPECT_EQ(nullptr, UIOfromHandle(handle));
+}
+
+// The scrolling keys of a preview smaller than its page: the arrows scroll a line, Page Down a
+// screen, End and Home to the bottom and the top, across the page with Control; a vertical key at
+// the page's edge goes on to the next page from its top, or back to the previous page from its
+// bottom, and stays on the first or the last page at their edges.
+TEST_F(ReportModes, TheScrollingKeysScrollThePageAndMoveBetweenPagesAtItsEdges) {
+  UIManager* d = Report(7);  // three pages
+  ASSERT_TRUE(d);
+  HWND window = CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0, nullptr);
+  ASSERT_TRUE(window);
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  SetWindowPos(window, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+  SetFocus(window);
+  ASSERT_EQ(0, page->scrollY);
+  using vrplat::uidriver::PressKey;
+  PressKey(VK_END);
+  const std::int32_t bottom = page->scrollY;
+  ASSERT_GT(bottom, 0) << "the page is taller than the window";
+  EXPECT_EQ(0, shown(page));
+  PressKey(VK_HOME);
+  EXPECT_EQ(0, page->scrollY);
+  PressKey(VK_DOWN);
+  const std::int32_t line = page->scrollY;
+  EXPECT_GT(line, 0);
+  PressKey(VK_NEXT);
+  const std::int32_t screen = page->scrollY - line;
+  EXPECT_GT(screen, line) << "a screen is more than a line";
+  PressKey(VK_UP);
+  EXPECT_EQ(screen, page->scrollY);
+  EXPECT_EQ(0, page->scrollX);
+  PressKey(VK_END, vrplat::uidriver::kControl);
+  EXPECT_GT(page->scrollX, 0) << "Control+End scrolls across";
+  EXPECT_EQ(screen, page->scrollY);
+  PressKey(VK_HOME, vrplat::uidriver::kControl);
+  EXPECT_EQ(0, page->scrollX);
+  PressKey(VK_RIGHT);
+  EXPECT_EQ(line, page->scrollX);
+  PressKey(VK_LEFT);
+  EXPECT_EQ(0, page->scrollX);
+
+  PressKey(VK_HOME);
+  PressKey(VK_UP);
+  EXPECT_EQ(0, shown(page)) << "the first page stays";
+  EXPECT_EQ(0, page->scrollY) << "at its top";
+  PressKey(VK_END);
+  PressKey(VK_DOWN);
+  EXPECT_EQ(1, shown(page)) << "down at the bottom: the next page";
+  EXPECT_EQ(0, page->scrollY) << "from its top";
+  PressKey(VK_PRIOR);
+  EXPECT_EQ(0, shown(page)) << "page up at the top: the previous page";
+  EXPECT_EQ(bottom, page->scrollY) << "from its bottom";
+  SendMessageA(window, WM_COMMAND, 7452, 0);
+  EXPECT_EQ(2, shown(page));
+  PressKey(VK_END);
+  PressKey(VK_NEXT);
+  EXPECT_EQ(2, shown(page)) << "the last page stays";
+  EXPECT_EQ(bottom, page->scrollY) << "at its bottom";
+
   const std::uint32_t handle = UIOhandle(d);
   docs.erase(std::find(docs.begin(), docs.end(), d));
   DestroyWindow(window);

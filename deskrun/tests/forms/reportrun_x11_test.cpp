@@ -675,8 +675,8 @@ TEST_F(ReportFromTheDesktop, AGroupedReportOpenedThroughFileOpenShowsHeaderTotal
 // is taller than the window, so the vertical bar stands at the window's right edge; its thumb
 // dragged to the bar's end shows the page's foot (the first record's box, which began 130 pixels
 // down, has moved up out of the window), and dragged back to the start shows the window as it
-// was.
-TEST_F(ReportFromTheDesktop, ThePreviewScrollsItsPageWithItsScrollBars) {
+// was. End and Home, and the wheel, scroll it as well.
+TEST_F(ReportFromTheDesktop, ThePreviewScrollsItsPageWithItsScrollBarsKeysAndWheel) {
   Orders("ORDERS.DB", 7);
   UIManager* d = newReport();
   ASSERT_TRUE(d);
@@ -728,6 +728,21 @@ TEST_F(ReportFromTheDesktop, ThePreviewScrollsItsPageWithItsScrollBars) {
   drag(started.xid, 784, 500, 784, 90);
   const Picture up = settledShot(started.xid, png.width, png.height);
   EXPECT_EQ(0, differing(up, first, whole)) << "back at the page's top";
+
+  // The keys: End shows the page's foot as the thumb dragged there did, Home its top again.
+  key(started.xid, XK_End);
+  const Picture end = settledShot(started.xid, png.width, png.height);
+  EXPECT_TRUE(white(end, 100, 400)) << "End: past the boxes, at the page's foot";
+  EXPECT_FALSE(white(end, 784, 560)) << "End: the thumb at the bar's end";
+  key(started.xid, XK_Home);
+  EXPECT_EQ(0, differing(settledShot(started.xid, png.width, png.height), first, whole)) << "Home: the page's top";
+  // The wheel: a notch towards the user scrolls the page up the window, one away brings it back.
+  click(started.xid, 400, 300, Button5);
+  const Picture wheeled = settledShot(started.xid, png.width, png.height);
+  EXPECT_GT(differing(wheeled, first, whole), 0) << "the wheel scrolls the page";
+  EXPECT_TRUE(black(wheeled, 100, 215)) << "the first box moved up";
+  click(started.xid, 400, 300, Button4);
+  EXPECT_EQ(0, differing(settledShot(started.xid, png.width, png.height), first, whole)) << "the wheel back";
   endDesktop();
 }
 }  // namespace reportrun_x11_test
