@@ -7,6 +7,7 @@
 #include "coresvc/errstack.h"
 #include "bandcalc.h"
 #include "reportchart.h"
+#include "reportcrosstab.h"
 #include "internal.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportrun.h"
@@ -119,6 +120,7 @@ void RMpageComposer::capture(RMplacedBand* placed) {
   if (run_ && (placed->band == pageHeader_ || placed->band == pageFooter_)) level = run_->pageLevel();
   if (run_ && (placed->band == reportHeader_ || placed->band == reportFooter_)) level = run_->reportLevel();
   RMcaptureCharts(run_, design_, placed, level);
+  RMcaptureCrosstabs(design_, placed);
   for (const RMcalcField& c : calculated_) {
     if (c.band != placed->band) continue;
     RMshownSummary shown{c.field, {}};

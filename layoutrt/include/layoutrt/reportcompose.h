@@ -49,6 +49,7 @@ struct RMplacedBand {
   std::vector<std::uint8_t> values;  // empty without a record
   std::vector<RMshownSummary> summaries = {};
   std::vector<RMshownChart> charts = {};
+  std::vector<RMshownChart> crosstabs = {};  // the prints of its Crosstabs
 };
 struct RMcomposedPage {
   std::int32_t index = 0;   // zero-based
