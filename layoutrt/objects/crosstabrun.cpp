@@ -13,6 +13,7 @@
 #include "dataint.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/clipboard.h"
+#include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/props.h"
@@ -175,13 +176,29 @@ std::vector<FormField*> definitionFields(const CrosstabDefinition& def) {
   all.insert(all.end(), def.summaries.begin(), def.summaries.end());
   return all;
 }
-// What a design field shows of the answer's current record at that answer field.
+// The answer's current record's value at that answer field as a design field shows it (its
+// type and format as bound to the field): read from the record, whether the form runs or not.
 std::string answerText(FormField* f, TableLink* link, std::uint16_t number) {
   const Saved before = saved(f);
   bindTo(f, link, number);
-  char text[300] = "";
-  if (FFgetValueText(f, text)) text[0] = 0;
+  std::uint16_t sub = 0;
+  const std::uint32_t type = FFvalueType(f, 1, &sub);
+  const std::uint16_t format = FFgetFormat(f);
   restoreBinding(before);
+  std::string text;
+  if (type == kVTMemo || type == kVTGraphic || type == kVTOle || type == kVTBinary) return text;
+  const ZqeFieldDesc* column = FMfldDesc(link, number);
+  std::vector<std::uint8_t> buffer(std::max<std::size_t>(256, column ? std::size_t(column->length) + 1 : 0));
+  std::uint32_t flags = 0;
+  if (FMfieldGet(link, number, nullptr, buffer.data(), &flags) || (flags & kFDMReadBlank)) return text;
+  ValueProp value, shown;
+  NewValueProp(&value);
+  NewValueProp(&shown);
+  PRbufferToValueProp(type, &value, buffer.data());
+  if (ConvertValueProp(&value, &shown, kVTText, format, nullptr) == 0 && !(shown.flags & kVPBlank) && VPtext(&shown))
+    text = VPtext(&shown);
+  FreeValueProp(&value);
+  FreeValueProp(&shown);
   return text;
 }
 
