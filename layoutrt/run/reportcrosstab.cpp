@@ -128,6 +128,12 @@ const RMcrosstabPrint* RMcrosstabPrinted(const RMplacedBand& placed, const UIObj
   return nullptr;
 }
 
+bool RMcrosstabsGoOn(const RMplacedBand& placed) {
+  for (const RMshownChart& c : placed.crosstabs)
+    if (static_cast<const RMcrosstabPrint*>(c.data.get())->continues) return true;
+  return false;
+}
+
 int RMrtfCrosstab(BIOSTRUCT* s, RtfDoc* doc, UIObject* o, const RMcrosstabPrint& print, std::int32_t left) {
   auto* x = static_cast<FormCrosstab*>(o);
   const FormCell *cats = x->categoriesCell, *col = x->columnCell;

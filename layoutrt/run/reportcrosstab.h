@@ -30,6 +30,8 @@ LRTTESTAPI void RMcaptureCrosstabs(UIManager* design, RMplacedBand* placed, cons
 // The print of that crosstab in a placed band, or null.
 LRTTESTAPI const RMcrosstabPrint* RMcrosstabPrinted(const RMplacedBand& placed, const UIObject* crosstab);
 bool RMisCrosstab(const UIObject* o);
+// Whether a crosstab of the placed band has rows left for a further placing.
+bool RMcrosstabsGoOn(const RMplacedBand& placed);
 
 // The RTF table of a printed crosstab whose left edge stands `left` twips from the page's
 // printable left: 0 or the stream's code.

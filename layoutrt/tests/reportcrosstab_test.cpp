@@ -1,7 +1,9 @@
 // Crosstabs on report pages: a crosstab in a band prints its summary answer when the band is
 // composed (the headings and the rows that fit, and where a Breakable one goes on), and a
 // published page writes it as an RTF table.
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@ using Rows = std::vector<std::vector<std::string>>;
 class ReportCrosstab : public report_test::ReportModes {
  protected:
   void TearDown() override {
+    composer.reset();
     delete run;
     ReportModes::TearDown();
   }
@@ -63,6 +66,7 @@ class ReportCrosstab : public report_test::ReportModes {
     EXPECT_TRUE(header);
     if (!header) return nullptr;
     header->height = height + 100;
+    if (ReportBand* record = FMrecordBand(back)) record->height = 300;
     BandRelayout(back);
     crosstab = add(header, "Crosstab", "Sales");
     crosstab->left = left;
@@ -91,15 +95,17 @@ class ReportCrosstab : public report_test::ReportModes {
     EXPECT_EQ(0, define(cells[2], link, 4, kFBSum));
     return back;
   }
-  // The first page composed over a run of the report's master.
-  RMcomposedPage FirstPage(UIManager* d) {
-    objsvc::ReportRun::Setup setup;
-    setup.master = FMrecord(d)->dataModel;
-    setup.session = session;
-    EXPECT_EQ(0, objsvc::ReportRun::begin(setup, &run));
-    RMpageComposer composer(d, run);
+  // A page composed over a run of the report's master (the run begun for the first).
+  RMcomposedPage Page(UIManager* d, std::int32_t index = 0) {
+    if (!composer) {
+      objsvc::ReportRun::Setup setup;
+      setup.master = FMrecord(d)->dataModel;
+      setup.session = session;
+      EXPECT_EQ(0, objsvc::ReportRun::begin(setup, &run));
+      composer = std::make_unique<RMpageComposer>(d, run);
+    }
     RMcomposedPage p;
-    EXPECT_EQ(0, composer.fetch(0, &p));
+    EXPECT_EQ(0, composer->fetch(index, &p));
     return p;
   }
   std::string host(const char* name) const { return hostRoot + "/" + name; }
@@ -112,6 +118,7 @@ class ReportCrosstab : public report_test::ReportModes {
   ReportBand* header = nullptr;
   UIObject* crosstab = nullptr;
   objsvc::ReportRun* run = nullptr;
+  std::unique_ptr<RMpageComposer> composer;
 };
 
 // The composed page holds what the crosstab prints: a heading per month in ascending order and
@@ -119,7 +126,7 @@ class ReportCrosstab : public report_test::ReportModes {
 TEST_F(ReportCrosstab, ItsBandsPlacingPrintsTheHeadingsAndTheRowsThatFit) {
   UIManager* d = SalesReport(0, 1500, true);
   ASSERT_TRUE(d);
-  const RMcomposedPage p = FirstPage(d);
+  const RMcomposedPage p = Page(d);
   const RMcrosstabPrint* print = printed(p);
   ASSERT_TRUE(print);
   EXPECT_EQ((std::vector<std::string>{"Feb", "Mar"}), print->headings);
@@ -133,26 +140,41 @@ TEST_F(ReportCrosstab, ItsBandsPlacingPrintsTheHeadingsAndTheRowsThatFit) {
 }
 
 // Two rows fit in 1000 twips: a Breakable crosstab goes on from the third record, the number of
-// rows printed; the next placing begins there. One that is not Breakable is cut.
-TEST_F(ReportCrosstab, RowsPastItsHeightGoOnFromThePrintedRowCount) {
+// rows printed, and its page ends there; the next page begins with the band again, printing the
+// rest, before the records. One that is not Breakable is cut.
+TEST_F(ReportCrosstab, RowsPastItsHeightGoOnOnTheNextPageFromThePrintedRowCount) {
   UIManager* d = SalesReport(0, 1000, true);
   ASSERT_TRUE(d);
-  const RMcomposedPage p = FirstPage(d);
-  const RMcrosstabPrint* print = printed(p);
+  const RMcomposedPage first = Page(d);
+  const RMcrosstabPrint* print = printed(first);
   ASSERT_TRUE(print);
   EXPECT_EQ((Rows{{"Ann", "7.00", "6.00"}, {"Bob", "4.00", "9.00"}}), print->rows);
   EXPECT_TRUE(print->continues);
   EXPECT_EQ(2, print->nextRecord);
-  const RMplacedBand* first = nullptr;
-  for (const RMplacedBand& b : p.bands)
-    if (b.band == header) first = &b;
-  ASSERT_TRUE(first);
-  RMplacedBand again{header, 0, header->height, 0, {}};
-  RMcaptureCrosstabs(d, &again, first);
-  const RMcrosstabPrint* rest = RMcrosstabPrinted(again, crosstab);
-  ASSERT_TRUE(rest);
-  EXPECT_EQ((Rows{{"Cy", "", "2.00"}}), rest->rows);
-  EXPECT_FALSE(rest->continues);
+  ReportBand* record = FMrecordBand(d);
+  const auto count = [&](const RMcomposedPage& p, ReportBand* band) {
+    return std::count_if(p.bands.begin(), p.bands.end(), [&](const RMplacedBand& b) { return b.band == band; });
+  };
+  EXPECT_EQ(0, count(first, record)) << "the page ends with the crosstab";
+  for (int pass = 0; pass < 2; ++pass) {
+    // Composed again from its cached start, the page shows the same.
+    const RMcomposedPage second = Page(d, 1);
+    ASSERT_FALSE(second.bands.empty());
+    const RMplacedBand* again = nullptr;
+    for (const RMplacedBand& b : second.bands)
+      if (b.band == header) again = &b;
+    ASSERT_TRUE(again);
+    for (const RMplacedBand& b : second.bands)
+      if (b.band->bandKind != kBandPage) {
+        EXPECT_EQ(header, b.band) << "the band goes on first";
+        break;
+      }
+    ASSERT_TRUE(RMcrosstabPrinted(*again, crosstab));
+    EXPECT_EQ((Rows{{"Cy", "", "2.00"}}), RMcrosstabPrinted(*again, crosstab)->rows);
+    EXPECT_FALSE(RMcrosstabPrinted(*again, crosstab)->continues);
+    EXPECT_EQ(6, count(second, record));
+    if (pass == 0) Page(d, 0);
+  }
 
   static_cast<FormObj*>(crosstab)->layoutFlags &= ~kFOBreakable;
   RMplacedBand cut{header, 0, header->height, 0, {}};
