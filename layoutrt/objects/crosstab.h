@@ -1,6 +1,7 @@
 // The Crosstab (class 33) and its Cells (class 32): their instance records and the class set-up.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "internal.h"
@@ -8,6 +9,9 @@
 
 struct TableLink;
 struct FormField;
+namespace objsvc {
+class SummaryAnswer;
+}
 
 namespace layoutrt {
 // Kinds of cells.
@@ -61,6 +65,15 @@ struct CrosstabDefinition {
 // 0, or 33807 (no column cell, no summary, neither category nor column field) or 33808 (more
 // than 255 fields).
 LRTTESTAPI int FMcrosstabDefinition(UIObject* crosstab, CrosstabDefinition* definition);
+// The summary answer of a definition: 0, or the answer's code (SummaryAnswer::make); with the
+// column names when asked.
+LRTTESTAPI int FMcrosstabAnswer(const CrosstabDefinition& definition, objsvc::SummaryAnswer** answer,
+                                std::vector<std::string>* names);
+// The answer's column headings, in ascending order of the column values.
+std::vector<std::string> FMcrosstabHeadings(const objsvc::SummaryAnswer* answer, const std::vector<std::string>& names);
+// What the definition's fields show of the answer's current record: the categories, then each
+// column's summaries; the fields keep their design bindings.
+std::vector<std::string> FMcrosstabRecordTexts(const CrosstabDefinition& definition, const objsvc::SummaryAnswer* answer);
 // The run: the summary answer and the copies that show it; errors are reported on the form
 // (but for 33917, no records) and answered.
 LRTTESTAPI int FMcrosstabRun(UIObject* crosstab);

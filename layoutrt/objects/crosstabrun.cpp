@@ -13,6 +13,7 @@
 #include "dataint.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/clipboard.h"
+#include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/props.h"
@@ -155,20 +156,58 @@ void removeCopies(UIObject* o) {
   FOBcomputeExtent(o);
 }
 
+Saved saved(FormField* field) {
+  return {field, field->binding.tableLink, field->binding.fieldNumber, field->binding.summaryOp,
+          field->binding.valueType, field->formFlags, field->fieldFlags, field->marks};
+}
+void restoreBinding(const Saved& s) {
+  s.field->binding.tableLink = s.link;
+  s.field->binding.fieldNumber = s.number;
+  s.field->binding.summaryOp = s.op;
+  s.field->binding.valueType = s.type;
+  s.field->formFlags = s.formFlags;
+  s.field->fieldFlags = s.fieldFlags;
+  s.field->marks = s.marks;
+}
+// The fields of the request in its order: the categories, the column field, the summaries.
+std::vector<FormField*> definitionFields(const CrosstabDefinition& def) {
+  std::vector<FormField*> all = def.categories;
+  if (def.column) all.push_back(def.column);
+  all.insert(all.end(), def.summaries.begin(), def.summaries.end());
+  return all;
+}
+// The answer's current record's value at that answer field as a design field shows it (its
+// type and format as bound to the field): read from the record, whether the form runs or not.
+std::string answerText(FormField* f, TableLink* link, std::uint16_t number) {
+  const Saved before = saved(f);
+  bindTo(f, link, number);
+  std::uint16_t sub = 0;
+  const std::uint32_t type = FFvalueType(f, 1, &sub);
+  const std::uint16_t format = FFgetFormat(f);
+  restoreBinding(before);
+  std::string text;
+  if (type == kVTMemo || type == kVTGraphic || type == kVTOle || type == kVTBinary) return text;
+  const ZqeFieldDesc* column = FMfldDesc(link, number);
+  std::vector<std::uint8_t> buffer(std::max<std::size_t>(256, column ? std::size_t(column->length) + 1 : 0));
+  std::uint32_t flags = 0;
+  if (FMfieldGet(link, number, nullptr, buffer.data(), &flags) || (flags & kFDMReadBlank)) return text;
+  ValueProp value, shown;
+  NewValueProp(&value);
+  NewValueProp(&shown);
+  PRbufferToValueProp(type, &value, buffer.data());
+  if (ConvertValueProp(&value, &shown, kVTText, format, nullptr) == 0 && !(shown.flags & kVPBlank) && VPtext(&shown))
+    text = VPtext(&shown);
+  FreeValueProp(&value);
+  FreeValueProp(&shown);
+  return text;
+}
+
 void freeRun(UIObject* o, bool restore) {
   FormCrosstab* x = asCross(o);
   CrossRun* run = runOf(o);
   if (!run) return;
   if (restore)
-    for (const Saved& s : run->saved) {
-      s.field->binding.tableLink = s.link;
-      s.field->binding.fieldNumber = s.number;
-      s.field->binding.summaryOp = s.op;
-      s.field->binding.valueType = s.type;
-      s.field->formFlags = s.formFlags;
-      s.field->fieldFlags = s.fieldFlags;
-      s.field->marks = s.marks;
-    }
+    for (const Saved& s : run->saved) restoreBinding(s);
   if (run->answer) {
     TableLink* link = run->answer->link();
     // The run state kept for the link goes with it.
@@ -209,6 +248,34 @@ TableLink* FMcrosstabSource(UIObject* o) {
   return run ? run->source : asCross(o)->table;
 }
 
+int FMcrosstabAnswer(const CrosstabDefinition& def, SummaryAnswer** answer, std::vector<std::string>* names) {
+  // The request: the categories, the column field, the summaries with their operators.
+  std::vector<objsvc::SummaryRequestField> request;
+  for (FormField* field : definitionFields(def)) {
+    const bool summary = request.size() >= def.categories.size() + (def.column ? 1 : 0);
+    request.push_back({field->binding.tableLink, field->binding.fieldNumber,
+                       summary ? int(field->binding.summaryOp & kFBSummaryMask) : 0});
+  }
+  return SummaryAnswer::make(request, int(def.categories.size()), def.column ? 1 : 0, int(def.summaries.size()),
+                             answer, names);
+}
+
+std::vector<std::string> FMcrosstabHeadings(const SummaryAnswer* a, const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  for (int i = 0; i < a->columns(); ++i) out.push_back(heading(names, a, i));
+  return out;
+}
+
+std::vector<std::string> FMcrosstabRecordTexts(const CrosstabDefinition& def, const SummaryAnswer* a) {
+  std::vector<std::string> out;
+  TableLink* link = a->link();
+  const int C = int(def.categories.size()), S = int(def.summaries.size());
+  for (int i = 0; i < C; ++i) out.push_back(answerText(def.categories[std::size_t(i)], link, std::uint16_t(i + 1)));
+  for (int c = 0; c < a->columns(); ++c)
+    for (int s = 0; s < S; ++s) out.push_back(answerText(def.summaries[std::size_t(s)], link, a->fieldAt(C + c * S + s)));
+  return out;
+}
+
 int FMcrosstabRun(UIObject* o) {
   FormCrosstab* x = asCross(o);
   UIManager* d = shapeForm(o);
@@ -220,29 +287,17 @@ int FMcrosstabRun(UIObject* o) {
     FMerror(d, o, rc, 0);
     return rc;
   }
-  // The request: the categories, the column field, the summaries with their operators.
-  std::vector<objsvc::SummaryRequestField> request;
-  std::vector<FormField*> all = def.categories;
-  if (def.column) all.push_back(def.column);
-  all.insert(all.end(), def.summaries.begin(), def.summaries.end());
-  for (FormField* field : all) {
-    const bool summary = request.size() >= def.categories.size() + (def.column ? 1 : 0);
-    request.push_back({field->binding.tableLink, field->binding.fieldNumber,
-                       summary ? int(field->binding.summaryOp & kFBSummaryMask) : 0});
-  }
   auto* run = new (std::nothrow) CrossRun();
   if (!run) return kFMOutOfMemory;
   std::vector<std::string> names;
   const int C = int(def.categories.size()), S = int(def.summaries.size());
-  int rc = SummaryAnswer::make(request, C, def.column ? 1 : 0, S, &run->answer, &names);
+  int rc = FMcrosstabAnswer(def, &run->answer, &names);
   if (rc) {
     delete run;
     if (rc != kNoRecords) FMerror(d, o, rc, 0);
     return rc;
   }
-  for (FormField* field : all)
-    run->saved.push_back({field, field->binding.tableLink, field->binding.fieldNumber, field->binding.summaryOp,
-                          field->binding.valueType, field->formFlags, field->fieldFlags});
+  for (FormField* field : definitionFields(def)) run->saved.push_back(saved(field));
   run->categories = C;
   run->column = def.column ? 1 : 0;
   run->summaries = S;

@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "coresvc/errstack.h"
 #include "bandcalc.h"
 #include "reportchart.h"
+#include "reportcrosstab.h"
 #include "internal.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportrun.h"
@@ -119,6 +121,7 @@ void RMpageComposer::capture(RMplacedBand* placed) {
   if (run_ && (placed->band == pageHeader_ || placed->band == pageFooter_)) level = run_->pageLevel();
   if (run_ && (placed->band == reportHeader_ || placed->band == reportFooter_)) level = run_->reportLevel();
   RMcaptureCharts(run_, design_, placed, level);
+  RMcaptureCrosstabs(design_, placed);
   for (const RMcalcField& c : calculated_) {
     if (c.band != placed->band) continue;
     RMshownSummary shown{c.field, {}};
@@ -260,12 +263,24 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
       y += h->height;
       room -= h->height;
     }
+  // A band whose crosstabs went on past the page before stands first, showing what it showed
+  // there and its crosstabs' further rows.
+  std::shared_ptr<const RMplacedBand> carry;
+  if (start.continued && start.continued->height <= room) {
+    const RMplacedBand& was = *start.continued;
+    page->bands.push_back({was.band, y, was.height, was.record, was.values, was.summaries, was.charts});
+    RMcaptureCrosstabs(design_, &page->bands.back(), &was);
+    if (RMcrosstabsGoOn(page->bands.back())) carry = std::make_shared<RMplacedBand>(page->bands.back());
+    y += was.height;
+    room -= was.height;
+    placed = was.height > 0;
+  }
   // Headers met after a record band on this page wait for the next record band: a page that
   // ends before it leaves them off and starts with them.
   std::size_t deferredFrom = 0;
   bool deferring = false;
   Start deferredStart{};
-  while (at < doneAt()) {
+  while (at < doneAt() && !carry) {
     ReportBand* b = walk_[at];
     if (!b) {
       ++at;
@@ -294,6 +309,8 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
     const std::uint32_t record = empty || b == reportHeader_ || b == reportFooter_ ? 0 : master->counter();
     page->bands.push_back({b, y, b->height, record, record ? recordOf(master) : std::vector<std::uint8_t>{}});
     capture(&page->bands.back());
+    // Crosstabs with rows left end the page; the band goes on on the next.
+    if (RMcrosstabsGoOn(page->bands.back())) carry = std::make_shared<RMplacedBand>(page->bands.back());
     y += b->height;
     room -= b->height;
     if (b->height > 0) placed = true;
@@ -340,6 +357,8 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
     if (!checkForCancel(design_)) return kCancelled;
   }
   if (deferring) {
+    // A deferred band that went on is composed again from its start on the next page.
+    if (carry && deferredFrom < page->bands.size()) carry = nullptr;
     page->bands.resize(deferredFrom);
     at = deferredStart.at;
     ending = deferredStart.ending;
@@ -355,6 +374,7 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
   }
   next->at = at;
   next->ending = ending;
+  next->continued = std::move(carry);
   next->number = page->number + 1;
   next->pending = run_ ? run_->pendingBreak() : 0;
   return 0;

@@ -35,6 +35,7 @@
 #include "picturefile.h"
 #include "reportfiles.h"
 #include "reportchart.h"
+#include "reportcrosstab.h"
 #include "reportshown.h"
 #include "richtext/richtext.h"
 #include "vrplat/hostpath.h"
@@ -91,8 +92,9 @@ void collect(UIObject* parent, const RMplacedBand* placed, std::int32_t x, std::
     if (!(c->objectFlags & kUIOVisible) || (c->objectFlags & kUIODestroyed)) continue;
     const std::int32_t left = x + c->left, top = y + c->top;
     out->push_back({c, placed, left, top, left + c->width, top + c->height});
-    // A field's parts (label, editor) are the field's; other containers' children stand on their own.
-    if (!FFfield(c)) collect(c, placed, left, top, out);
+    // A field's parts (label, editor) are the field's, a crosstab's cells its table's; other
+    // containers' children stand on their own.
+    if (!FFfield(c) && !RMisCrosstab(c)) collect(c, placed, left, top, out);
   }
 }
 
@@ -290,7 +292,7 @@ int rtfBitmap(BIOSTRUCT* s, RtfDoc* doc, UIObject* o) {
 // A Text object whose text lays out in more than one line, and a picture, stand in a paragraph
 // of their own.
 bool fitsOneLine(UIObject* o) {
-  if (isBitmap(o) || FMpublishesPicture(o)) return false;
+  if (isBitmap(o) || FMpublishesPicture(o) || RMisCrosstab(o)) return false;
   if (!isTextObject(o)) return true;
   const FMtextEditorHooks* hooks = FMtextEditorHooksOf();
   return !hooks || !hooks->exportRtf || hooks->exportRtf(o, nullptr, nullptr, 0x40) != 0;
@@ -445,6 +447,8 @@ int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& co
       RMshownCharts charts(o.placed->charts);
       return FMrtfObjectPicture(s, doc, o.object);
     }
+    if (const RMcrosstabPrint* print = RMcrosstabPrinted(*o.placed, o.object))
+      return RMrtfCrosstab(s, doc, o.object, *print, o.left - p->printable.left);
     FormField* f = FFfield(o.object);
     return FOBrtfObject(s, doc, o.object, f ? fieldText(page, f, *o.placed) : std::string());
   };

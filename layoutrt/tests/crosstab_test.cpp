@@ -875,6 +875,11 @@ TEST_F(CrosstabRun, ARunningCrosstabShowsItsAnswerInCopiesOfItsCells) {
   std::vector<UIObject*> cells;
   UIObject* x = salesCrosstab(&d, &cells);
   TableLink* sales = FMrecord(d)->dataModel;
+  FormField* sum = nullptr;
+  for (UIObject* o : children(cells[2]))
+    if (o->cls->key == kFMTypeField) sum = static_cast<FormField*>(o);
+  ASSERT_TRUE(sum);
+  const std::uint32_t marks = sum->marks;
   Run(d);
   ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
   // One column heading a month, in ascending order.
@@ -907,6 +912,7 @@ TEST_F(CrosstabRun, ARunningCrosstabShowsItsAnswerInCopiesOfItsCells) {
   ASSERT_EQ(1u, sums.size());
   EXPECT_EQ(4, sums[0]->fieldNumber);
   EXPECT_EQ(kFBSum, sums[0]->summaryOp & kFBSummaryMask);
+  EXPECT_EQ(marks, sum->marks) << "a summary is computed again";
   EXPECT_EQ(sales, cross(x)->table);
 }
 

@@ -49,6 +49,7 @@ struct RMplacedBand {
   std::vector<std::uint8_t> values;  // empty without a record
   std::vector<RMshownSummary> summaries = {};
   std::vector<RMshownChart> charts = {};
+  std::vector<RMshownChart> crosstabs = {};  // the prints of its Crosstabs
 };
 struct RMcomposedPage {
   std::int32_t index = 0;   // zero-based
@@ -82,6 +83,8 @@ class LRTAPI RMpageComposer {
     std::int32_t number;
     int pending;  // the group levels ending before the page, as the run's break gave them
     int ending;   // while at group footers: how many end after the last record (groups + 2: all)
+    // The band placed last on the page before when its crosstabs go on: placed again first.
+    std::shared_ptr<const RMplacedBand> continued = nullptr;
   };
   int compose(std::int32_t index, bool fresh, RMcomposedPage* page, Start* next);
   // The summary fields of the bands, each registered with the run at its band's level.
