@@ -22,6 +22,7 @@
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
 #include "maker/vnkole32.h"
+#include "vrplat/lebytes.h"
 #include "win32/oleauto.h"
 
 namespace krole {
@@ -259,7 +260,8 @@ struct Site : IUnknown {
   // be loaded is answered as it was read, so writing the value loses nothing.
   void* saveToStorage() {
     if (!storageOf(storage)) return nullptr;
-    if (!part) return storage;
+    // A site that was never given a size keeps the extent the object was stored with.
+    if (!part || (rect.right == rect.left && rect.bottom == rect.top)) return storage;
     if (gStorage && gStorage->setExtent) {
       const std::int32_t ppi = 96;
       gStorage->setExtent(storage, link ? 1 : 2, kelOleExtent(rect.right - rect.left, ppi),
@@ -521,6 +523,10 @@ int failure(D* result, int code) {
   return logical(result, false);
 }
 
+// The clipboard holds an object as its kind and extent (three 32-bit words), then its storage in
+// the native OLE field form, which keeps no extent.
+constexpr std::size_t kClipPrefix = 12;
+
 // Whether the clipboard holds an object to embed (mode 0) or to link (mode 1).
 int canPaste(A a, D* r, int mode) {
   kelClearErrorStack();
@@ -538,10 +544,15 @@ int fromClipboard(A a, D* r, int mode, int code) {
   Container* c = container(state(v));
   c->pasteMode = mode;
   std::vector<std::uint8_t> bytes;
-  if (!gStorage || !gStorage->load || !clipboardGet(pasteFormat(mode), &bytes)) return failure(r, code);
+  if (!gStorage || !gStorage->load || !clipboardGet(pasteFormat(mode), &bytes) || bytes.size() <= kClipPrefix)
+    return failure(r, code);
   int error = 0;
-  void* record = gStorage->load(bytes.data(), bytes.size(), kelOleFieldNative, &error);
+  void* record = gStorage->load(bytes.data() + kClipPrefix, bytes.size() - kClipPrefix, kelOleFieldNative, &error);
   if (!record) return failure(r, code);
+  if (gStorage->setExtent) {
+    gStorage->setExtent(record, std::int32_t(vrplat::le::Get32(bytes.data())), std::int32_t(vrplat::le::Get32(bytes.data() + 4)),
+                        std::int32_t(vrplat::le::Get32(bytes.data() + 8)));
+  }
   kelOleCreation creation{mode ? 0u : 1u, 1, c, 0, record, nullptr};
   if (!replaceObject(v, creation)) return failure(r, code);
   return logical(r, true);
@@ -608,6 +619,10 @@ int writeToClipboard(int, A a, D* r) {
   std::vector<std::uint8_t> bytes;
   if (!record || !gStorage || !gStorage->save || gStorage->save(record, kelOleFieldNative, &bytes) != 0)
     return failure(r, 33812);
+  std::int32_t extent[3] = {2, 0, 0};  // a new object's
+  if (gStorage->getExtent) gStorage->getExtent(record, &extent[0], &extent[1], &extent[2]);
+  bytes.insert(bytes.begin(), kClipPrefix, 0);
+  for (int i = 0; i < 3; ++i) vrplat::le::Put32(bytes.data() + 4 * i, std::uint32_t(extent[i]));
   std::vector<UINT> formats{pasteFormat(0)};
   if (p->link) formats.push_back(pasteFormat(1));
   if (!clipboardPut(formats, bytes)) return failure(r, 33812);

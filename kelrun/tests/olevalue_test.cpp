@@ -225,7 +225,10 @@ TEST_F(OleValue, ACopiedObjectIsOnTheClipboardAsItsStoragesBytes) {
   HANDLE h = GetClipboardData(embed);
   ASSERT_NE(nullptr, h);
   const auto* p = static_cast<const std::uint8_t*>(GlobalLock(h));
-  EXPECT_EQ(object, std::vector<std::uint8_t>(p, p + GlobalSize(h)));
+  // A new object's kind and extent (the service keeps none), then the storage's bytes.
+  std::vector<std::uint8_t> expected{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  expected.insert(expected.end(), object.begin(), object.end());
+  EXPECT_EQ(expected, std::vector<std::uint8_t>(p, p + GlobalSize(h)));
   GlobalUnlock(h);
   EXPECT_EQ(nullptr, GetClipboardData(link));
   CloseClipboard();
