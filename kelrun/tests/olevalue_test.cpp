@@ -184,7 +184,15 @@ TEST_F(OleValue, FailedAndCancelledInsertsKeepTheObject) {
   oletest::callProcedure(kelClassOle, 9, {o.v()}, r.v());  // no dialog
   kelSetOleInsertDialog([](kelOleCreation*) { return 1; });
   oletest::callProcedure(kelClassOle, 9, {o.v()}, r.v());
-  EXPECT_EQ((std::vector<int>{33070, 33070, 33070, 33070, 33091}), gWarnings);
+  // A class chosen in the dialog: no server makes its object.
+  kelSetOleInsertDialog([](kelOleCreation* c) {
+    static const CLSID chosen{0x6A0B1C2D, 0x3E4F, 0x4A5B, {0x8C, 0x6D, 0x7E, 0x8F, 0x90, 0xA1, 0xB2, 0xC3}};
+    c->source = 3;
+    c->what = &chosen;
+    return 0;
+  });
+  oletest::callProcedure(kelClassOle, 9, {o.v()}, r.v());
+  EXPECT_EQ((std::vector<int>{33070, 33070, 33070, 33070, 33091, 33070}), gWarnings);
   EXPECT_EQ(0u, answer(r.v()));
   EXPECT_EQ(old, storageOf(o.v()));
   EXPECT_EQ(0, gKilled);
