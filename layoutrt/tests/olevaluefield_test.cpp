@@ -109,6 +109,23 @@ class OleValueFields : public DataTest {
     }
     return kelLongIntValue(r);
   }
+  // The object file that the FILL procedure stores into the table of the extension (".DBF" in
+  // the dBASE form, else the native one): an object with one stream of the text, and its bytes.
+  Bytes objectFile(const char* table, const char* text, LONG cx = 0, LONG cy = 0) {
+    const bool dbase = *table != 0;
+    OLE2STORAGE* object = objectWithContents(text);
+    object->extentX = cx, object->extentY = cy;
+    const Bytes field = intoMemory([&](BIOSTRUCT* s) {
+      if (dbase)
+        EXPECT_EQ(1, SaveDbaseOLE(object, s));
+      else
+        EXPECT_EQ(0, OLE2writeBlob(object, s));
+    });
+    KillOLE2(object);
+    std::ofstream(hostRoot + "/work/OBJ" + table + ".BIN", std::ios::binary)
+        .write(reinterpret_cast<const char*>(field.data()), std::streamsize(field.size()));
+    return field;
+  }
   // The PIC field's bytes of each record of a table, in order.
   std::vector<Bytes> pictures(const std::string& table) {
     std::vector<Bytes> out;
@@ -145,16 +162,7 @@ TEST_F(OleValueFields, AnObjectCopiedThroughAnOleValueGivesTheOtherTableIdentica
   } cases[] = {{"", false}, {".DBF", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dbase ? "dBASE" : "native");
-    OLE2STORAGE* object = objectWithContents(c.dbase ? "a dBASE object" : "a native object");
-    const Bytes field = intoMemory([&](BIOSTRUCT* s) {
-      if (c.dbase)
-        EXPECT_EQ(1, SaveDbaseOLE(object, s));
-      else
-        EXPECT_EQ(0, OLE2writeBlob(object, s));
-    });
-    KillOLE2(object);
-    const std::string file = hostRoot + "/work/OBJ" + c.table + ".BIN";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(field.data()), std::streamsize(field.size()));
+    const Bytes field = objectFile(c.table, c.dbase ? "a dBASE object" : "a native object");
     ASSERT_EQ(1, run(module, "FILL", c.table));
     ASSERT_EQ(2, run(module, "COPY", c.table));
     const std::vector<Bytes> copied = pictures(std::string("DST") + c.table);
@@ -205,17 +213,7 @@ TEST_F(OleValueFields, AnObjectPastedFromTheClipboardGivesTheOtherTableIdentical
       EmptyClipboard();
       CloseClipboard();
     }
-    OLE2STORAGE* object = objectWithContents("an object to paste");
-    object->extentX = 2540, object->extentY = -2540;  // kept in the dBASE form
-    const Bytes field = intoMemory([&](BIOSTRUCT* s) {
-      if (dbase)
-        EXPECT_EQ(1, SaveDbaseOLE(object, s));
-      else
-        EXPECT_EQ(0, OLE2writeBlob(object, s));
-    });
-    KillOLE2(object);
-    std::ofstream(hostRoot + "/work/OBJ" + table + ".BIN", std::ios::binary)
-        .write(reinterpret_cast<const char*>(field.data()), std::streamsize(field.size()));
+    const Bytes field = objectFile(table, "an object to paste", 2540, -2540);  // the dBASE form keeps the extent
     ASSERT_EQ(1, run(module, "FILL", table));
     EXPECT_EQ(1, run(module, "VIACLIPBOARD", table));
     EXPECT_EQ(std::vector<Bytes>{field}, pictures(std::string("DST") + table));
