@@ -22,6 +22,7 @@ const char* const kChart = "{6A0B1C2D-3E4F-4A5B-8C6D-7E8F90A1B2C4}";
 class OleInsertDialog : public ::testing::Test {
  protected:
   void SetUp() override {
+    ui::TakeDialogLog();  // what earlier tests opened
     // Listed: two insertable classes. Not listed: one also marked NotInsertable, one that is
     // not insertable, one without a description.
     add(kSketch, "Vandrel Sketch", {"Insertable"});
