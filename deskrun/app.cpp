@@ -24,6 +24,7 @@
 #include "coresvc/startup.h"
 #include "directories.h"
 #include "provision.h"
+#include "oleinsert.h"
 #include "regkeys.h"
 #include "verbs.h"
 #include "winclasses.h"
@@ -320,6 +321,7 @@ bool CVandrelApp::StartUp() {
       }
     }
     TraceStep(desk->app->oleBridge ? "OLE bridge" : "OLE bridge: not loaded");
+    RegisterOleInsertDialog();  // the Ole values' insertObject() asks it
   }
   TraceStep("formats");
   fonInitFonts(m_hDesktop);  // the font catalog that documents' font sections map into

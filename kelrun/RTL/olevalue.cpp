@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "RTL/oleclip.h"
 #include "RTL/refusals.h"
 
 #include "DB/keldb.h"
@@ -21,6 +22,7 @@
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
 #include "maker/vnkole32.h"
+#include "vrplat/lebytes.h"
 #include "win32/oleauto.h"
 
 namespace krole {
@@ -60,6 +62,8 @@ std::vector<WCHAR> wide(const char* a) {
 
 // ---- the variable container ---------------------------------------------------------------------
 UINT gLinkSource = 0, gEmbedSource = 0;
+// The clipboard format of a paste mode: "Link Source" to link (1), "Embed Source" to embed (0).
+UINT pasteFormat(int mode) { return mode ? gLinkSource : gEmbedSource; }
 
 struct Container;
 // The second interface: the object descriptor of the clipboard.
@@ -136,7 +140,7 @@ ULONG Descriptor::AddRef() { return outer->AddRef(); }
 ULONG Descriptor::Release() { return outer->Release(); }
 HRESULT Descriptor::Fill(DWORD flag, std::uint8_t* record) {
   if (flag || !record) return E_FAIL;
-  const std::uint32_t format = outer->pasteMode ? gLinkSource : gEmbedSource;
+  const std::uint32_t format = pasteFormat(outer->pasteMode);
   std::memcpy(record, &format, 4);
   const WCHAR text[3] = {'%', 's', 0};
   for (int at : {4, 68}) {
@@ -209,7 +213,9 @@ struct Site : IUnknown {
   }
 
   // The object of a creation record. Only a storage can give one: the bridge runs no server.
+  // A storage record given with the creation belongs to the site from then on.
   bool create(kelOleCreation& c) {
+    if (c.storage && !storage) storage = c.storage;
     IKClassMgr* m = classManager();
     if (!m || FAILED(m->CreateObject(kVnkPart, this, &inner)) || !inner) return false;
     void* p = nullptr;
@@ -254,7 +260,8 @@ struct Site : IUnknown {
   // be loaded is answered as it was read, so writing the value loses nothing.
   void* saveToStorage() {
     if (!storageOf(storage)) return nullptr;
-    if (!part) return storage;
+    // A site that was never given a size keeps the extent the object was stored with.
+    if (!part || (rect.right == rect.left && rect.bottom == rect.top)) return storage;
     if (gStorage && gStorage->setExtent) {
       const std::int32_t ppi = 96;
       gStorage->setExtent(storage, link ? 1 : 2, kelOleExtent(rect.right - rect.left, ppi),
@@ -516,19 +523,39 @@ int failure(D* result, int code) {
   return logical(result, false);
 }
 
-// Nothing can be pasted: the desktop has no clipboard test for OLE objects.
-int canReadFromClipboard(int, A a, D* r) {
+// The clipboard holds an object as its kind and extent (three 32-bit words), then its storage in
+// the native OLE field form, which keeps no extent.
+constexpr std::size_t kClipPrefix = 12;
+
+// Whether the clipboard holds an object to embed (mode 0) or to link (mode 1).
+int canPaste(A a, D* r, int mode) {
   kelClearErrorStack();
   container(state(self(a[0])));
-  return logical(r, false);
+  return logical(r, clipboardHolds(pasteFormat(mode)));
 }
+int canReadFromClipboard(int, A a, D* r) { return canPaste(a, r, 0); }
+int canLinkFromClipboard(int, A a, D* r) { return canPaste(a, r, 1); }
+// The clipboard's object of the paste mode, loaded from its storage bytes into a new site in
+// place of the value's object; the value keeps its object when anything fails.
 int fromClipboard(A a, D* r, int mode, int code) {
   kelClearErrorStack();
   logical(r, false);
-  Container* c = container(state(self(a[0])));
+  D* v = self(a[0]);
+  Container* c = container(state(v));
   c->pasteMode = mode;
-  // The desktop's clipboard service, which would fill the creation record, is not built.
-  return failure(r, code);
+  std::vector<std::uint8_t> bytes;
+  if (!gStorage || !gStorage->load || !clipboardGet(pasteFormat(mode), &bytes) || bytes.size() <= kClipPrefix)
+    return failure(r, code);
+  int error = 0;
+  void* record = gStorage->load(bytes.data() + kClipPrefix, bytes.size() - kClipPrefix, kelOleFieldNative, &error);
+  if (!record) return failure(r, code);
+  if (gStorage->setExtent) {
+    gStorage->setExtent(record, std::int32_t(vrplat::le::Get32(bytes.data())), std::int32_t(vrplat::le::Get32(bytes.data() + 4)),
+                        std::int32_t(vrplat::le::Get32(bytes.data() + 8)));
+  }
+  kelOleCreation creation{mode ? 0u : 1u, 1, c, 0, record, nullptr};
+  if (!replaceObject(v, creation)) return failure(r, code);
+  return logical(r, true);
 }
 int readFromClipboard(int, A a, D* r) { return fromClipboard(a, r, 0, 33068); }
 int linkFromClipboard(int, A a, D* r) { return fromClipboard(a, r, 1, 33069); }
@@ -586,9 +613,20 @@ int writeToClipboard(int, A a, D* r) {
   logical(r, false);
   D* v = self(a[0]);
   if (!needsObject(v)) return 1;
-  site(state(v));
-  // The desktop's clipboard service is not built: nothing can be copied.
-  return failure(r, 33812);
+  Site* p = site(state(v));
+  // The object goes as its storage, as it stands now: embedded, and as a link when it is one.
+  void* record = p ? p->saveToStorage() : nullptr;
+  std::vector<std::uint8_t> bytes;
+  if (!record || !gStorage || !gStorage->save || gStorage->save(record, kelOleFieldNative, &bytes) != 0)
+    return failure(r, 33812);
+  std::int32_t extent[3] = {2, 0, 0};  // a new object's
+  if (gStorage->getExtent) gStorage->getExtent(record, &extent[0], &extent[1], &extent[2]);
+  bytes.insert(bytes.begin(), kClipPrefix, 0);
+  for (int i = 0; i < 3; ++i) vrplat::le::Put32(bytes.data() + 4 * i, std::uint32_t(extent[i]));
+  std::vector<UINT> formats{pasteFormat(0)};
+  if (p->link) formats.push_back(pasteFormat(1));
+  if (!clipboardPut(formats, bytes)) return failure(r, 33812);
+  return logical(r, true);
 }
 int edit(int, A a, D* r) {
   kelClearErrorStack();
@@ -661,7 +699,7 @@ const kelRoutineBinding kBindings[] = {
     {kelClassOle, 3, "edit", &edit},
     {kelClassOle, 4, "enumVerbs", &enumVerbs},
     {kelClassOle, 5, "getServerName", &getServerName},
-    {kelClassOle, 7, "canLinkFromClipboard", &canReadFromClipboard},
+    {kelClassOle, 7, "canLinkFromClipboard", &canLinkFromClipboard},
     {kelClassOle, 8, "linkFromClipboard", &linkFromClipboard},
     {kelClassOle, 9, "insertObject", &insertByDialog},
     {kelClassOle, 10, "insertObject", &insertByClass},

@@ -1,6 +1,7 @@
 // Ole values without a server: storages taken over and copied, the refused operators and
 // methods, inserts that fail or are cancelled keeping the previous object, the container's
-// clipboard descriptor, and the extents kept with a stored object.
+// clipboard descriptor, the clipboard's formats of a copied object, and the extents kept with a
+// stored object.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -29,6 +30,7 @@ int noBreak() { return 0; }
 struct Record {
   IStorage* storage = reinterpret_cast<IStorage*>(0x10);  // a storage is there; nothing opens it
   int copies = 0;
+  std::vector<std::uint8_t> bytes;  // the field's bytes it was read from
 };
 std::vector<Record*> gLive;
 int gKilled = 0;
@@ -45,6 +47,20 @@ const kelOleStorageService kService{
       ++gKilled;
     },
     nullptr};
+// The same records, read from and written as the bytes they hold.
+kelOleStorageService bytesService() {
+  kelOleStorageService s = kService;
+  s.load = [](const void* bytes, std::size_t size, int, int*) {
+    auto* r = gLive.emplace_back(new Record);
+    r->bytes.assign(static_cast<const std::uint8_t*>(bytes), static_cast<const std::uint8_t*>(bytes) + size);
+    return static_cast<void*>(r);
+  };
+  s.save = [](void* r, int, std::vector<std::uint8_t>* bytes) {
+    *bytes = static_cast<Record*>(r)->bytes;
+    return bytes->empty() ? 33874 : 0;
+  };
+  return s;
+}
 
 // The answer of a Logical result.
 std::uint32_t answer(kelDatum* r) { return static_cast<kelLogical*>(r)->value; }
@@ -127,7 +143,8 @@ TEST_F(OleValue, ComparisonsAndObjectlessMethodsAreRefused) {
   EXPECT_EQ(34832, kelRaised([&] { oletest::callProcedure(kelClassOle, 12, {u.v()}, r.v()); }).messageId);
   kelSetToBlankValue(u.v());
   EXPECT_EQ(34833, kelRaised([&] { oletest::callProcedure(kelClassOle, 12, {u.v()}, r.v()); }).messageId);
-  // Without a server nothing is linked, no verb runs and nothing reaches the clipboard.
+  // Without a server nothing is linked and no verb runs; a storage service that cannot write
+  // the object puts nothing on the clipboard.
   Slot name, verb;
   struct Case {
     int procedure;
@@ -167,7 +184,15 @@ TEST_F(OleValue, FailedAndCancelledInsertsKeepTheObject) {
   oletest::callProcedure(kelClassOle, 9, {o.v()}, r.v());  // no dialog
   kelSetOleInsertDialog([](kelOleCreation*) { return 1; });
   oletest::callProcedure(kelClassOle, 9, {o.v()}, r.v());
-  EXPECT_EQ((std::vector<int>{33070, 33070, 33070, 33070, 33091}), gWarnings);
+  // A class chosen in the dialog: no server makes its object.
+  kelSetOleInsertDialog([](kelOleCreation* c) {
+    static const CLSID chosen{0x6A0B1C2D, 0x3E4F, 0x4A5B, {0x8C, 0x6D, 0x7E, 0x8F, 0x90, 0xA1, 0xB2, 0xC3}};
+    c->source = 3;
+    c->what = &chosen;
+    return 0;
+  });
+  oletest::callProcedure(kelClassOle, 9, {o.v()}, r.v());
+  EXPECT_EQ((std::vector<int>{33070, 33070, 33070, 33070, 33091, 33070}), gWarnings);
   EXPECT_EQ(0u, answer(r.v()));
   EXPECT_EQ(old, storageOf(o.v()));
   EXPECT_EQ(0, gKilled);
@@ -186,6 +211,54 @@ TEST_F(OleValue, TheContainersDescriptorFollowsThePasteMode) {
   EXPECT_EQ(RegisterClipboardFormatA("Link Source"), kelOleDescriptorFormat(c));
   EXPECT_NE(RegisterClipboardFormatA("Embed Source"), RegisterClipboardFormatA("Link Source"));
   kelDestroy(o.v());
+}
+
+// A copied object is on the clipboard as its storage's bytes under "Embed Source" only (it is
+// no link); the bridge that would load it back is not there, so the paste fails and the value
+// keeps its object, and the record read from the clipboard is freed.
+TEST_F(OleValue, ACopiedObjectIsOnTheClipboardAsItsStoragesBytes) {
+  const kelOleStorageService service = bytesService();
+  kelSetOleStorageService(&service);
+  Slot o, other, r;
+  kelInitOle(o.v());
+  kelInitOle(other.v());
+  kelInitLogical(r.v());
+  Record* stored = holdStorage(o.v());
+  const std::vector<std::uint8_t> object{'O', 'B', 0, 'J', 0xFF};
+  stored->bytes = object;
+  oletest::callProcedure(kelClassOle, 2, {o.v()}, r.v());
+  EXPECT_EQ(1u, answer(r.v()));
+  const UINT embed = RegisterClipboardFormatA("Embed Source"), link = RegisterClipboardFormatA("Link Source");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE h = GetClipboardData(embed);
+  ASSERT_NE(nullptr, h);
+  const auto* p = static_cast<const std::uint8_t*>(GlobalLock(h));
+  // A new object's kind and extent (the service keeps none), then the storage's bytes.
+  std::vector<std::uint8_t> expected{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  expected.insert(expected.end(), object.begin(), object.end());
+  EXPECT_EQ(expected, std::vector<std::uint8_t>(p, p + GlobalSize(h)));
+  GlobalUnlock(h);
+  EXPECT_EQ(nullptr, GetClipboardData(link));
+  CloseClipboard();
+  struct Case {
+    int procedure;
+    std::uint32_t answer;
+  };
+  for (Case c : {Case{0, 1}, Case{7, 0}}) {  // canReadFromClipboard, canLinkFromClipboard
+    oletest::callProcedure(kelClassOle, c.procedure, {other.v()}, r.v());
+    EXPECT_EQ(c.answer, answer(r.v())) << c.procedure;
+  }
+  Record* kept = holdStorage(other.v());
+  gWarnings.clear();
+  oletest::callProcedure(kelClassOle, 1, {other.v()}, r.v());
+  oletest::callProcedure(kelClassOle, 8, {other.v()}, r.v());
+  EXPECT_EQ((std::vector<int>{33068, 33069}), gWarnings);
+  EXPECT_EQ(0u, answer(r.v()));
+  EXPECT_EQ(kept, storageOf(other.v()));
+  EXPECT_EQ(2u, gLive.size()) << "the record read from the clipboard is freed";
+  kelDestroy(other.v());
+  kelDestroy(o.v());
+  kelSetOleStorageService(&kService);
 }
 
 // Extents in hundredths of a millimetre keep values beyond 16 bits and their sign.

@@ -22,6 +22,13 @@ void setExtent(void* record, std::int32_t kind, std::int32_t x, std::int32_t y) 
   r->extentY = y;
 }
 
+void getExtent(void* record, std::int32_t* kind, std::int32_t* x, std::int32_t* y) {
+  const auto* r = static_cast<const OLE2STORAGE*>(record);
+  *kind = std::int32_t(r->kind);
+  *x = r->extentX;
+  *y = r->extentY;
+}
+
 void* load(const void* bytes, std::size_t size, int form, int* error) {
   *error = kFDMBadBlobHeader;
   if (!size || size > 0x7FFFFFFFu) return nullptr;
@@ -75,7 +82,8 @@ const kelOleStorageService kService{
     [](void* r) { KillOLE2(static_cast<OLE2STORAGE*>(r)); },
     &setExtent,
     &load,
-    &save};
+    &save,
+    &getExtent};
 [[gnu::constructor]] void serveOleValues() { kelSetOleStorageService(&kService); }
 
 }  // namespace lrolefields

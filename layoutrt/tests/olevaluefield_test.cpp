@@ -2,6 +2,8 @@
 // holding the field's object, and an Ole value stored into another table's OLE field writes the
 // object in that field's form, byte for byte as the first table holds it; an empty field reads
 // as a blank Ole value, and an Ole value is refused by a native table's field of another kind.
+// An object written to the clipboard by one Ole value and read back by another reaches the
+// other table byte for byte as well.
 #include <fstream>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "coresvc/biostream.h"
 #include "datafixture.h"
 #include "layoutrt/data.h"
+#include "maker/vnkole32.h"
 #include "objsvc/ole2store.h"
 #include "testsupport/scripttest.h"
 
@@ -106,6 +109,23 @@ class OleValueFields : public DataTest {
     }
     return kelLongIntValue(r);
   }
+  // The object file that the FILL procedure stores into the table of the extension (".DBF" in
+  // the dBASE form, else the native one): an object with one stream of the text, and its bytes.
+  Bytes objectFile(const char* table, const char* text, LONG cx = 0, LONG cy = 0) {
+    const bool dbase = *table != 0;
+    OLE2STORAGE* object = objectWithContents(text);
+    object->extentX = cx, object->extentY = cy;
+    const Bytes field = intoMemory([&](BIOSTRUCT* s) {
+      if (dbase)
+        EXPECT_EQ(1, SaveDbaseOLE(object, s));
+      else
+        EXPECT_EQ(0, OLE2writeBlob(object, s));
+    });
+    KillOLE2(object);
+    std::ofstream(hostRoot + "/work/OBJ" + table + ".BIN", std::ios::binary)
+        .write(reinterpret_cast<const char*>(field.data()), std::streamsize(field.size()));
+    return field;
+  }
   // The PIC field's bytes of each record of a table, in order.
   std::vector<Bytes> pictures(const std::string& table) {
     std::vector<Bytes> out;
@@ -142,16 +162,7 @@ TEST_F(OleValueFields, AnObjectCopiedThroughAnOleValueGivesTheOtherTableIdentica
   } cases[] = {{"", false}, {".DBF", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dbase ? "dBASE" : "native");
-    OLE2STORAGE* object = objectWithContents(c.dbase ? "a dBASE object" : "a native object");
-    const Bytes field = intoMemory([&](BIOSTRUCT* s) {
-      if (c.dbase)
-        EXPECT_EQ(1, SaveDbaseOLE(object, s));
-      else
-        EXPECT_EQ(0, OLE2writeBlob(object, s));
-    });
-    KillOLE2(object);
-    const std::string file = hostRoot + "/work/OBJ" + c.table + ".BIN";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(field.data()), std::streamsize(field.size()));
+    const Bytes field = objectFile(c.table, c.dbase ? "a dBASE object" : "a native object");
     ASSERT_EQ(1, run(module, "FILL", c.table));
     ASSERT_EQ(2, run(module, "COPY", c.table));
     const std::vector<Bytes> copied = pictures(std::string("DST") + c.table);
@@ -164,6 +175,54 @@ TEST_F(OleValueFields, AnObjectCopiedThroughAnOleValueGivesTheOtherTableIdentica
     EXPECT_EQ(c.dbase ? 0 : 1, run(module, "INTOMEMO", c.table));
     ClearErrorStack(app);
   }
+}
+
+// The bridge loads the pasted object into the second value's site; the value then writes it into
+// the other table in that table's form, the first table's bytes exactly.
+TEST_F(OleValueFields, AnObjectPastedFromTheClipboardGivesTheOtherTableIdenticalBytes) {
+  IUnknown* bridge = VnkApplication();
+  void* manager = nullptr;
+  ASSERT_EQ(S_OK, bridge->QueryInterface(IID_IKClassMgr, &manager));
+  app->oleBridge = bridge;
+  app->oleClassManager = manager;
+  kctest::Job job;
+  ASSERT_EQ("", kctest::Job::firstError(job.procs(std::string(kScript) +
+                                                  "proc viaClipboard(ext String) LongInt\r\n"
+                                                  "  var s, d TCursor o, pasted Ole endVar\r\n"
+                                                  "  s.open(\"SRC\" + ext)\r\n"
+                                                  "  d.open(\"DST\" + ext)\r\n"
+                                                  "  d.edit()\r\n"
+                                                  "  if pasted.canReadFromClipboard() then return -1 endIf\r\n"
+                                                  "  o = s.\"PIC\"\r\n"
+                                                  "  if not o.writeToClipboard() then return -2 endIf\r\n"
+                                                  "  if not pasted.canReadFromClipboard() then return -3 endIf\r\n"
+                                                  "  if pasted.canLinkFromClipboard() then return -4 endIf\r\n"
+                                                  "  if not pasted.readFromClipboard() then return -5 endIf\r\n"
+                                                  "  d.insertRecord()\r\n"
+                                                  "  d.ID = \"1\"\r\n"
+                                                  "  d.\"PIC\" = pasted\r\n"
+                                                  "  if not d.postRecord() then return -6 endIf\r\n"
+                                                  "  return d.nRecords()\r\n"
+                                                  "endProc\r\n")));
+  ASSERT_EQ(0, job.finish());
+  kctest::Module module(*job.parser.output());
+  for (const char* table : {"", ".DBF"}) {
+    const bool dbase = *table != 0;
+    SCOPED_TRACE(dbase ? "dBASE" : "native");
+    if (OpenClipboard(nullptr)) {
+      EmptyClipboard();
+      CloseClipboard();
+    }
+    const Bytes field = objectFile(table, "an object to paste", 2540, -2540);  // the dBASE form keeps the extent
+    ASSERT_EQ(1, run(module, "FILL", table));
+    EXPECT_EQ(1, run(module, "VIACLIPBOARD", table));
+    EXPECT_EQ(std::vector<Bytes>{field}, pictures(std::string("DST") + table));
+    ClearErrorStack(app);
+  }
+  kelFiniKelDatabase(desk->window());
+  static_cast<IUnknown*>(app->oleClassManager)->Release();
+  app->oleBridge = app->oleClassManager = nullptr;
+  bridge->Release();
 }
 
 // A native table's field whose bytes hold no object fails the read with the OLE BLOB's header

@@ -20,6 +20,8 @@ struct kelOleStorageService {
   // reason in *error), and the field's bytes of a record (0, or the reason).
   void* (*load)(const void* bytes, std::size_t size, int form, int* error);
   int (*save)(void* record, int form, std::vector<std::uint8_t>* bytes);
+  // The kind and extent that setExtent gave (or that the record was read with).
+  void (*getExtent)(void* record, std::int32_t* kind, std::int32_t* x, std::int32_t* y);
 };
 // The forms of an OLE field's bytes: a native table's OLE BLOB, a dBASE table's OLE layout.
 enum : int { kelOleFieldNative = 0, kelOleFieldDbase = 1 };
