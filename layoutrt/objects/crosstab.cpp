@@ -1188,7 +1188,8 @@ void setupCrosstab(UIClassInfo* c) {
   c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(crossChildAt);
   FMsetOwnHandler(kTypeCrosstab, kEvAction, crossAction);
   FMsetClassEventHandler(kTypeCrosstab, [](UIObject* o, kelBasicEvent* e) { dsvtPass(o, e); });
-  // Not built: its report pages and RTF tables.
+  // Not built: its printed rows drawn on preview and printed pages (composed pages and their RTF
+  // hold them; reportcrosstab.cpp).
 }
 void setupCell(UIClassInfo* c) {
   c->objectSize = sizeof(FormCell);
