@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "salesfixture.h"
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
 #include "kelrun/ui/events.h"
@@ -774,28 +775,9 @@ namespace {
 class CrosstabRun : public CrosstabFields {
  protected:
   // Sales: Id (the key), Customer, Month, Amount; Ann and Bob in Feb and Mar, Cy in Mar only.
-  void Sales() {
-    using testsupport::ZqeField;
-    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SALES",
-                                                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Customer", ZQE_FLD_ALPHA, 20),
-                                                 ZqeField("Month", ZQE_FLD_ALPHA, 10), ZqeField("Amount", ZQE_FLD_LONG)},
-                                                {{"", {1}}},
-                                                {{"1", "Ann", "Mar", "5"},
-                                                 {"2", "Ann", "Feb", "7"},
-                                                 {"3", "Bob", "Mar", "9"},
-                                                 {"4", "Ann", "Mar", "1"},
-                                                 {"5", "Bob", "Feb", "4"},
-                                                 {"6", "Cy", "Mar", "2"}}));
-  }
+  void Sales() { ASSERT_EQ(ZQE_OK, sales_fixture::MakeSales(db, "SALES")); }
   static int define(UIObject* c, TableLink* link, std::uint16_t n, std::uint32_t op = 0) {
-    FieldBinding b{};
-    b.kind = kFBTable;
-    b.tableLink = link;
-    b.fieldNumber = n;
-    b.summaryOp = op;
-    b.valueType = op ? FFsummaryType(op, FMfieldType(link, n), FMfieldSubType(link, n)) : FMfieldType(link, n);
-    FieldBinding* given = &b;
-    return UIOputProperty(c, 135, &given);
+    return sales_fixture::DefineField(c, link, n, op);
   }
   // A form over sales whose crosstab has the month as column, the customer as category and the
   // sum of the amount as summary.

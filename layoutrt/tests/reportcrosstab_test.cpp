@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "salesfixture.h"
 #include "crosstab.h"
 #include "layoutrt/reportcompose.h"
 #include "reportfixture.h"
@@ -25,28 +26,9 @@ class ReportCrosstab : public report_test::ReportModes {
     ReportModes::TearDown();
   }
   // Sales of three customers in two months: Ann 7 in Feb and 6 in Mar, Bob 4 and 9, Cy 2 in Mar.
-  void Sales() {
-    using testsupport::ZqeField;
-    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SALES.DB",
-                                                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Customer", ZQE_FLD_ALPHA, 20),
-                                                 ZqeField("Month", ZQE_FLD_ALPHA, 10), ZqeField("Amount", ZQE_FLD_LONG)},
-                                                {{"", {1}}},
-                                                {{"1", "Ann", "Mar", "5"},
-                                                 {"2", "Ann", "Feb", "7"},
-                                                 {"3", "Bob", "Mar", "9"},
-                                                 {"4", "Ann", "Mar", "1"},
-                                                 {"5", "Bob", "Feb", "4"},
-                                                 {"6", "Cy", "Mar", "2"}}));
-  }
+  void Sales() { ASSERT_EQ(ZQE_OK, sales_fixture::MakeSales(db, "SALES.DB")); }
   static int define(UIObject* c, TableLink* link, std::uint16_t n, std::uint32_t op = 0) {
-    FieldBinding b{};
-    b.kind = kFBTable;
-    b.tableLink = link;
-    b.fieldNumber = n;
-    b.summaryOp = op;
-    b.valueType = op ? FFsummaryType(op, FMfieldType(link, n), FMfieldSubType(link, n)) : FMfieldType(link, n);
-    FieldBinding* given = &b;
-    return UIOputProperty(c, 135, &given);
+    return sales_fixture::DefineField(c, link, n, op);
   }
   // A report over the sales whose report header holds a crosstab of customers by month summing
   // the amounts; the crosstab stands `left` twips in and is `height` high (rows of 201 twips
