@@ -15,6 +15,7 @@
 
 #include "coresvc/appinfo.h"
 #include "internal.h"
+#include "kelrun/RTL/olevalue.h"
 #include "vrplat/lebytes.h"
 #include "win32/textconv.h"
 
@@ -223,12 +224,12 @@ int SaveDbaseOLE(OLE2STORAGE* r, BIOSTRUCT* s) {
 
 int CanPasteOLE2(HWND window, int link, char* className, void* site) {
   if (!site) return 0;
-  // The paste test is the desktop's OLE bridge's; without a bridge nothing can be pasted.
+  // Pasting makes the object in the desktop's OLE bridge: without one nothing can be pasted.
   APInfo* app = window ? AppGetInfo() : nullptr;
-  (void)link;
-  (void)className;
-  if (!app || !app->oleBridge) return 0;
-  return 0;  // Not built: the bridge's paste test (no OLE server can be reached here).
+  if (!app || !app->oleBridge || !kelOleClipboardHolds(link ? 1 : 0)) return 0;
+  // The clipboard's objects travel as their storages, which keep no OLE 1 class name.
+  if (className) *className = 0;
+  return 1;
 }
 
 void FreeOLEMemory(void* block, DWORD context) {

@@ -19,7 +19,9 @@
 #include "layoutrt/data.h"
 #include "maker/vnkole32.h"
 #include "objsvc/ole2store.h"
+#include "kelrun/RTL/olevalue.h"
 #include "tgedit.h"
+#include "tgole.h"
 #include "tgviewers.h"
 #include "deskproto/commands.h"
 
@@ -706,17 +708,21 @@ const ViewerClass kGraphicViewer = {sizeof(GraphicState), false, false, true, 0,
 // ---- The OLE viewer ---------------------------------------------------------------------------------
 // The object of an OLE field, its storage record, drawn through the bridge at the column's
 // magnification (at full size in field view). No OLE server can be reached here: opening the
-// object or running a verb says so, the clipboard and the insert dialog of the bridge are not
-// there, and the stored object is written back as it was read.
+// object or running a verb says so and the insert dialog of the bridge is not there. Objects
+// travel through the clipboard of OLE objects as their storages, and what is read or pasted is
+// written back as it stands.
 struct OleState {
   ViewerState base;
+  LONG pasteLink;  // the last paste was a paste link: "Link Source" is the first drop format
 };
 
 OLE2STORAGE* OleObject(ViewerState* s) { return static_cast<OLE2STORAGE*>(s->value); }
+OleState* OleOf(ViewerState* s) { return reinterpret_cast<OleState*>(s); }
 
 constexpr int kOleCutFailed = 33811, kOleCopyFailed = 33812, kOlePasteFailed = 33068, kOlePasteLinkFailed = 33069,
               kOleInsertFailed = 33070, kOleUpdateFailed = 33073, kOleNoServer = 33051;
 constexpr LONG kPrimaryVerb = 0;
+constexpr DWORD kLinkedObject = 1;
 
 void OlePaint(ViewerState* s, HDC dc, const RECT& client) {
   FillRect(dc, &client, GetCachedBrush(s->info.color));
@@ -745,10 +751,19 @@ void OleReplace(ViewerState* s, void* value) {
 
 void OleRelease(ViewerState* s) { OleReplace(s, nullptr); }
 
-// The object read is written back as it was read: it cannot have been changed by a server here.
+// The object read or pasted is written back as it stands: no server can have changed it here.
 int OleWrite(ViewerState* s, const ViewerRecordArgs& args) {
   return FBwriteOle2ObjBlob(std::uint32_t(args.link->cursor), args.record, s->info.fieldNumber, s->info.field.subType,
                             OleObject(s));
+}
+
+// A new object in place of the old one (paste, drop): the old one goes only when there is one.
+bool OleTakeNew(ViewerState* s, OLE2STORAGE* object) {
+  if (!object) return false;
+  OleReplace(s, object);
+  InvalidateRect(s->window, nullptr, TRUE);
+  UpdateWindow(s->window);
+  return true;
 }
 
 int OleDelete(ViewerState* s) {
@@ -762,18 +777,37 @@ int OleDelete(ViewerState* s) {
   return 0;
 }
 
-// Copying offers the object through the bridge's clipboard, which it does not have.
-int OleCopy(ViewerState* s) { return OleObject(s) ? kOleCopyFailed : 0; }
+// The object onto the clipboard of OLE objects, as a link too when it is linked.
+int OleCopy(ViewerState* s) {
+  OLE2STORAGE* object = OleObject(s);
+  if (!object) return 0;
+  return kelOleClipboardPut(object, object->kind == kLinkedObject) ? 0 : kOleCopyFailed;
+}
 
-int OlePaste(ViewerState* s, bool link) {
+// A cut deletes the object only once it is on the clipboard.
+int OleCut(ViewerState* s) {
+  if (!s->info.editable) {
+    ViewerNotify(s, VN_READ_ONLY);
+    return 0;
+  }
+  if (!OleObject(s) || !ViewerMayChange(s)) return 0;
+  if (OleCopy(s)) return kOleCutFailed;
+  OleRelease(s);
+  InvalidateRect(s->window, nullptr, TRUE);
+  return 0;
+}
+
+// The clipboard's object in place of the field's; a failed paste keeps the old object.
+int OlePaste(ViewerState* s, bool link, bool report = true) {
   if (!s->info.editable) {
     ViewerNotify(s, VN_READ_ONLY);
     return 0;
   }
   if (!ViewerMayChange(s)) return 0;
-  // Nothing can be pasted without the bridge's clipboard: the object stays as it was.
+  OleOf(s)->pasteLink = link ? 1 : 0;
+  if (OleTakeNew(s, static_cast<OLE2STORAGE*>(kelOleClipboardTake(link ? 1 : 0)))) return 0;
   const int r = link ? kOlePasteLinkFailed : kOlePasteFailed;
-  Report(s, r);
+  if (report) Report(s, r);
   return r;
 }
 
@@ -792,7 +826,47 @@ int OleOpen(ViewerState* s) {
   return 1;
 }
 
-bool OleCanPaste(ViewerState* s, int link) { return s->info.editable && CanPasteOLE2(s->info.desktop, link, nullptr, nullptr); }
+// A paste goes through the drop target of the view's container: without one nothing is pasted.
+bool OleCanPaste(ViewerState* s, int link) {
+  if (!s->info.editable) return false;
+  IUnknown* target = OleDropTargetOf(ViewOf(s->view));
+  const bool can = CanPasteOLE2(s->info.desktop, link, nullptr, target) != 0;
+  if (target) target->Release();
+  return can;
+}
+
+// The two formats a drop takes, the one of the last paste first.
+LRESULT OleDropFormat(ViewerState* s, WPARAM index, void* entry) {
+  if (!s->info.editable || index > 1 || !entry) return 0;
+  const bool linkFirst = OleOf(s)->pasteLink != 0;
+  const char* name = (index == 0) == linkFirst ? "Link Source" : "Embed Source";
+  auto* e = static_cast<std::uint8_t*>(entry);
+  std::memset(e, 0, 140);
+  const std::uint32_t format = RegisterClipboardFormatA(name), medium = 8, linkable = 1;
+  std::memcpy(e, &format, 4);
+  static constexpr WCHAR kPlaceholder[] = {'%', 's', 0};
+  std::memcpy(e + 4, kPlaceholder, sizeof kPlaceholder);
+  std::memcpy(e + 68, kPlaceholder, sizeof kPlaceholder);
+  std::memcpy(e + 132, &medium, 4);
+  std::memcpy(e + 136, &linkable, 4);
+  return 1;
+}
+
+LRESULT OleDragFeedback(ViewerState* s, const POINT* at) {
+  if (!at) return 0;
+  if (HDC dc = GetDC(s->window)) {
+    const RECT r{at->x - 5, at->y - 5, at->x + 5, at->y + 5};
+    InvertRect(dc, &r);
+    ReleaseDC(s->window, dc);
+  }
+  return 1;
+}
+
+// A dropped object's storage takes the field's object's place.
+LRESULT OleDrop(ViewerState* s, const OleDropRecord* drop) {
+  if (!drop || !s->info.editable || !ViewerMayChange(s)) return 0;
+  return OleTakeNew(s, OleStorageOfDrop(drop->data)) ? 1 : 0;
+}
 
 LRESULT OleAvailable(ViewerState* s, WPARAM id, LPARAM report) {
   const bool object = OleObject(s) != nullptr;
@@ -806,7 +880,7 @@ LRESULT OleAvailable(ViewerState* s, WPARAM id, LPARAM report) {
       if (report) Report(s, id == DESKCMD_EDIT_PASTE_LINK ? kOlePasteLinkFailed : kOlePasteFailed);
       return 0;
     case DESKCMD_EDIT_INSERT_OBJECT: return s->info.editable;
-    default: return 0;  // links: no object here is linked
+    default: return 0;  // links: no link of an object can be followed here
   }
 }
 
@@ -815,8 +889,8 @@ LRESULT OleCommand(ViewerState* s, WPARAM id) {
     case DESKCMD_EDIT_COPY:
       if (const int r = OleCopy(s)) Report(s, r);
       return 0;
-    case DESKCMD_EDIT_CUT:  // a cut deletes only after a copy, which fails here
-      if (OleCopy(s)) Report(s, kOleCutFailed);
+    case DESKCMD_EDIT_CUT:
+      if (const int r = OleCut(s)) Report(s, r);
       return 0;
     case DESKCMD_EDIT_DELETE: return OleDelete(s);
     case DESKCMD_EDIT_PASTE: return OlePaste(s, false);
@@ -834,11 +908,11 @@ LRESULT OleAction(ViewerState* s, WPARAM action) {
   if (const int gate = ViewerActionGate(s, LONG(action))) return gate;
   switch (action) {
     case 2568: OleDelete(s); return 0;
-    case 2569: return OleObject(s) ? kOleCutFailed : 0;
+    case 2569: return OleCut(s);
     case 2570: return OleCopy(s);
-    case 2573: return kOlePasteFailed;
+    case 2573: return OlePaste(s, false, false);
     case 2586: return OleOpen(s) ? 0 : kOleNoServer;
-    case 2595: return kOlePasteLinkFailed;
+    case 2595: return OlePaste(s, true, false);
     case 2596: return kOleInsertFailed;
     case 2597: return kOleUpdateFailed;  // no object here is linked
     default: return TV_ACTION_DOES_NOT_APPLY;
@@ -874,11 +948,14 @@ LRESULT OleMessage(ViewerState* s, UINT message, WPARAM wParam, LPARAM lParam, b
       return 1;
     case FVM_OPEN_OBJECT: return OleOpen(s);
     case FVM_ACTION: return OleAction(s, wParam);
-    case 1494: return 0;  // no object is ever active here
-    case 1495: return s->info.editable ? 2 : 0;
+    case FVM_DEACTIVATE: return 0;  // no object is ever active here
+    case FVM_DROP_FORMAT_COUNT: return s->info.editable ? 2 : 0;
+    case FVM_DROP_FORMAT: return OleDropFormat(s, wParam, reinterpret_cast<void*>(lParam));
+    case FVM_DRAG_FEEDBACK: return OleDragFeedback(s, reinterpret_cast<const POINT*>(lParam));
+    case FVM_DROP: return OleDrop(s, reinterpret_cast<const OleDropRecord*>(lParam));
     case 1499: return 0;  // the bridge's parts have no verbs
     case 1500: return 0;
-    case 1504: return 0;
+    case FVM_IN_PLACE_ACTIVE: return 0;
     default: *handled = false; return 0;
   }
 }

@@ -13,6 +13,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
 #include "tgdesign.h"
+#include "tgole.h"
 #include "tgedit.h"
 #include "tglookup.h"
 #include "tgsearch.h"
@@ -343,6 +344,7 @@ void CloseBoundTable(HWND window) {
   SetState(window, 0);
   SetWindowLongPtrA(window, TV_WORD_RECORD, 0);
   if (!v) return;
+  DetachOleContainer(v);
   EngineCalls& e = Engine();
   if (state >= 16) {
     if (HeadingsAnimate(v)) KillTimer(window, TV_ANIMATION_TIMER);

@@ -341,6 +341,8 @@ struct TVWindow {
   UIObject* sheetSite;
   LONG propertyColumn;
   LONG propertyMenuActive;
+  // The window's OLE container (tgole.h), null when it has none.
+  void* oleContainer;
 };
 #define NEW_ROW_BEFORE_CURSOR 1
 #define NEW_ROW_AFTER_CURSOR 2

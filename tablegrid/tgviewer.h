@@ -47,6 +47,15 @@ enum FieldViewerMessage : UINT {
   FVM_ACTION = 1490,
   FVM_SET_TEXT = 1491,
   FVM_SET_MAGNIFICATION = 1492,
+  // An OLE viewer's: ending an object's activity, the drop formats it takes (count; entry at
+  // wParam into the OleFormatEntry at lParam), the feedback at the POINT at lParam, the drop of
+  // the OleDropRecord at lParam, and whether an object is active in place.
+  FVM_DEACTIVATE = 1494,
+  FVM_DROP_FORMAT_COUNT = 1495,
+  FVM_DROP_FORMAT = 1496,
+  FVM_DRAG_FEEDBACK = 1497,
+  FVM_DROP = 1498,
+  FVM_IN_PLACE_ACTIVE = 1504,
   FVM_LAST = 1508,
 };
 

@@ -15,6 +15,7 @@
 #include "layoutrt/propsheet.h"
 #include "tgdatadep.h"
 #include "tgdesign.h"
+#include "tgole.h"
 #include "tgsearch.h"
 #include "tgselect.h"
 #include "tgspell.h"
@@ -610,7 +611,10 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (OpenState(window) != 0) return 0;
     EnsureTipWindows();
     int r = OpenBoundTable(window, (HWND)wParam, reinterpret_cast<const TableViewBind*>(lParam));
-    if (r != 0) CloseBoundTable(window);
+    if (r != 0)
+      CloseBoundTable(window);
+    else
+      AttachOleContainer(ViewOf(window));
     return r;
   }
   TVWindow* v = ViewOf(window);
@@ -618,9 +622,11 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   switch (message) {
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED) SizeTableView(v, LOWORD(lParam), HIWORD(lParam));
+      OleContainerSized(v);
       return 0;
     case WM_ACTIVATE: SetTableViewActive(v, WM_ACTIVATE, LOWORD(wParam) != WA_INACTIVE); return 0;
     case WM_SETFOCUS:
+      if (!IsChild(window, HWND(wParam))) OleContainerFocused(v);
       SetTableViewActive(v, WM_SETFOCUS, true);
       DestroyTipWindows();
       EnsureTipWindows();
@@ -661,6 +667,7 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MDIACTIVATE:
       FollowMdiActivation(v, HWND(lParam));
       SetTableViewActive(v, WM_MDIACTIVATE, HWND(lParam) == v->parent);
+      OleContainerActivated(v, HWND(lParam) == v->parent);
       if (v->desktop) SendMessageA(v->desktop, WM_DOCACTIVATE, wParam, lParam);
       return 0;
     case WM_DESKSETTINGCHANGE: FormatChanged(v, wParam); return 0;

@@ -63,7 +63,13 @@ std::vector<WCHAR> wide(const char* a) {
 // ---- the variable container ---------------------------------------------------------------------
 UINT gLinkSource = 0, gEmbedSource = 0;
 // The clipboard format of a paste mode: "Link Source" to link (1), "Embed Source" to embed (0).
-UINT pasteFormat(int mode) { return mode ? gLinkSource : gEmbedSource; }
+UINT pasteFormat(int mode) {
+  if (!gLinkSource) {
+    gLinkSource = RegisterClipboardFormatA("Link Source");
+    gEmbedSource = RegisterClipboardFormatA("Embed Source");
+  }
+  return mode ? gLinkSource : gEmbedSource;
+}
 
 struct Container;
 // The second interface: the object descriptor of the clipboard.
@@ -88,10 +94,7 @@ struct Container : IUnknown {
   ULONG refs = 1;
   Container() {
     second.outer = this;
-    if (!gLinkSource) {
-      gLinkSource = RegisterClipboardFormatA("Link Source");
-      gEmbedSource = RegisterClipboardFormatA("Embed Source");
-    }
+    pasteFormat(0);
     if (!APloadStringA(nullptr, 20026, name, sizeof name)) std::strcpy(name, "Kelscript variable");
     name[sizeof name - 1] = 0;
   }
@@ -523,15 +526,11 @@ int failure(D* result, int code) {
   return logical(result, false);
 }
 
-// The clipboard holds an object as its kind and extent (three 32-bit words), then its storage in
-// the native OLE field form, which keeps no extent.
-constexpr std::size_t kClipPrefix = 12;
-
 // Whether the clipboard holds an object to embed (mode 0) or to link (mode 1).
 int canPaste(A a, D* r, int mode) {
   kelClearErrorStack();
   container(state(self(a[0])));
-  return logical(r, clipboardHolds(pasteFormat(mode)));
+  return logical(r, kelOleClipboardHolds(mode));
 }
 int canReadFromClipboard(int, A a, D* r) { return canPaste(a, r, 0); }
 int canLinkFromClipboard(int, A a, D* r) { return canPaste(a, r, 1); }
@@ -543,16 +542,8 @@ int fromClipboard(A a, D* r, int mode, int code) {
   D* v = self(a[0]);
   Container* c = container(state(v));
   c->pasteMode = mode;
-  std::vector<std::uint8_t> bytes;
-  if (!gStorage || !gStorage->load || !clipboardGet(pasteFormat(mode), &bytes) || bytes.size() <= kClipPrefix)
-    return failure(r, code);
-  int error = 0;
-  void* record = gStorage->load(bytes.data() + kClipPrefix, bytes.size() - kClipPrefix, kelOleFieldNative, &error);
+  void* record = kelOleClipboardTake(mode);
   if (!record) return failure(r, code);
-  if (gStorage->setExtent) {
-    gStorage->setExtent(record, std::int32_t(vrplat::le::Get32(bytes.data())), std::int32_t(vrplat::le::Get32(bytes.data() + 4)),
-                        std::int32_t(vrplat::le::Get32(bytes.data() + 8)));
-  }
   kelOleCreation creation{mode ? 0u : 1u, 1, c, 0, record, nullptr};
   if (!replaceObject(v, creation)) return failure(r, code);
   return logical(r, true);
@@ -616,16 +607,7 @@ int writeToClipboard(int, A a, D* r) {
   Site* p = site(state(v));
   // The object goes as its storage, as it stands now: embedded, and as a link when it is one.
   void* record = p ? p->saveToStorage() : nullptr;
-  std::vector<std::uint8_t> bytes;
-  if (!record || !gStorage || !gStorage->save || gStorage->save(record, kelOleFieldNative, &bytes) != 0)
-    return failure(r, 33812);
-  std::int32_t extent[3] = {2, 0, 0};  // a new object's
-  if (gStorage->getExtent) gStorage->getExtent(record, &extent[0], &extent[1], &extent[2]);
-  bytes.insert(bytes.begin(), kClipPrefix, 0);
-  for (int i = 0; i < 3; ++i) vrplat::le::Put32(bytes.data() + 4 * i, std::uint32_t(extent[i]));
-  std::vector<UINT> formats{pasteFormat(0)};
-  if (p->link) formats.push_back(pasteFormat(1));
-  if (!clipboardPut(formats, bytes)) return failure(r, 33812);
+  if (!record || !kelOleClipboardPut(record, p->link)) return failure(r, 33812);
   return logical(r, true);
 }
 int edit(int, A a, D* r) {
@@ -737,6 +719,40 @@ std::uint32_t kelOleDescriptorFormat(IUnknown* container) {
 }
 void kelOleSetPasteMode(IUnknown* container, int mode) {
   if (container) static_cast<krole::Container*>(container)->pasteMode = mode;
+}
+
+// The clipboard holds an object as its kind and extent (three 32-bit words), then its storage in
+// the native OLE field form, which keeps no extent.
+constexpr std::size_t kClipPrefix = 12;
+
+bool kelOleClipboardHolds(int mode) { return krole::clipboardHolds(krole::pasteFormat(mode)); }
+
+bool kelOleClipboardPut(void* record, bool linked) {
+  namespace k = krole;
+  std::vector<std::uint8_t> bytes;
+  if (!record || !k::gStorage || !k::gStorage->save || k::gStorage->save(record, kelOleFieldNative, &bytes) != 0)
+    return false;
+  std::int32_t extent[3] = {2, 0, 0};  // a new object's
+  if (k::gStorage->getExtent) k::gStorage->getExtent(record, &extent[0], &extent[1], &extent[2]);
+  bytes.insert(bytes.begin(), kClipPrefix, 0);
+  for (int i = 0; i < 3; ++i) vrplat::le::Put32(bytes.data() + 4 * i, std::uint32_t(extent[i]));
+  std::vector<UINT> formats{k::pasteFormat(0)};
+  if (linked) formats.push_back(k::pasteFormat(1));
+  return k::clipboardPut(formats, bytes);
+}
+
+void* kelOleClipboardTake(int mode) {
+  namespace k = krole;
+  std::vector<std::uint8_t> bytes;
+  if (!k::gStorage || !k::gStorage->load || !k::clipboardGet(k::pasteFormat(mode), &bytes) || bytes.size() <= kClipPrefix)
+    return nullptr;
+  int error = 0;
+  void* record = k::gStorage->load(bytes.data() + kClipPrefix, bytes.size() - kClipPrefix, kelOleFieldNative, &error);
+  if (record && k::gStorage->setExtent) {
+    k::gStorage->setExtent(record, std::int32_t(vrplat::le::Get32(bytes.data())),
+                           std::int32_t(vrplat::le::Get32(bytes.data() + 4)), std::int32_t(vrplat::le::Get32(bytes.data() + 8)));
+  }
+  return record;
 }
 
 // Without the object services no field's object can be read or written.

@@ -10,6 +10,7 @@
 #include "vrplat/lebytes.h"
 #include "tgedit.h"
 #include "tgfixture.h"
+#include "tgole.h"
 #include "tgviewers.h"
 #include "win32/testhooks.h"
 
@@ -861,6 +862,106 @@ TEST_F(OleCellTest, BackspaceDeletesTheObjectAndThePostBlanksTheField) {
   ASSERT_EQ(0, CommitFieldEdit(v));
   ASSERT_EQ(0, CommitRecord(v, POST_CLOSE_BLANK));
   EXPECT_TRUE(StoredBlob("OLED.DB").empty());
+}
+
+// An object cut from its field goes onto the clipboard of OLE objects and pastes back with the
+// bytes it had; a paste link of an embedded object fails, keeps the object and puts "Link
+// Source" first among the formats a drop takes.
+TEST_F(OleCellTest, AnObjectCutAndPastedBackKeepsItsBytesAndAFailedPasteKeepsTheObject) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  MakeOleTable("OLEP.DB");
+  const std::vector<BYTE> before = StoredBlob("OLEP.DB");
+  TVWindow* v = Open("OLEP.DB", TV_STYLE_WINDOW, 400, 200);
+  std::vector<std::string> reported;
+  CaptureReports(reported);
+  ASSERT_EQ(0, BeginEdit(v));
+  HWND w = ViewerOn(v, 2);
+  ASSERT_NE(nullptr, w);
+  EXPECT_EQ(0, SendMessageA(w, FVM_COMMAND_AVAILABLE, 30653, 0));  // nothing to paste yet
+  EXPECT_EQ(0, SendMessageA(w, TV_MENU_COMMAND, 30651, 0));        // cut
+  EXPECT_EQ(1, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  EXPECT_EQ(1, SendMessageA(w, FVM_COMMAND_AVAILABLE, 30653, 0));
+  EXPECT_EQ(0, SendMessageA(w, FVM_COMMAND_AVAILABLE, 30656, 0));  // an embedded object: no link
+  EXPECT_EQ(0, SendMessageA(w, TV_MENU_COMMAND, 30653, 0));        // paste
+  EXPECT_EQ(0, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  auto firstFormat = [&] {
+    BYTE entry[140] = {};
+    EXPECT_EQ(1, SendMessageA(w, FVM_DROP_FORMAT, 0, LPARAM(entry)));
+    char name[64] = "";
+    std::uint32_t format = 0;
+    std::memcpy(&format, entry, 4);
+    GetClipboardFormatNameA(format, name, sizeof name);
+    return std::string(name);
+  };
+  EXPECT_EQ(2, SendMessageA(w, FVM_DROP_FORMAT_COUNT, 0, 0));
+  EXPECT_EQ("Embed Source", firstFormat());
+  EXPECT_EQ(33069, SendMessageA(w, TV_MENU_COMMAND, 30656, 0));  // paste link
+  EXPECT_EQ(0, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  EXPECT_EQ("Link Source", firstFormat());
+  ASSERT_EQ(0, CommitFieldEdit(v));
+  ASSERT_EQ(0, CommitRecord(v, POST_CLOSE_BLANK));
+  EXPECT_EQ(before, StoredBlob("OLEP.DB"));
+  EXPECT_EQ(1u, reported.size());  // the failed paste link
+}
+
+// The view's container: the server's text beside the window's title and the title back; drops
+// only in edit mode and on an editable field, where a dropped storage becomes the object; no
+// container for a table frame of a form.
+TEST_F(OleCellTest, TheContainerKeepsTheTitleAndChecksDrops) {
+  MakeOleTable("OLEK.DB");
+  TVWindow* v = Open("OLEK.DB", TV_STYLE_WINDOW, 400, 200);
+  IKContainer* c = OleContainerOf(v);
+  ASSERT_NE(nullptr, c);
+  HWND frame = v->parent;
+  SetWindowTextA(frame, "Orders");
+  EXPECT_EQ(S_OK, c->AppendWindowTitle(u"Paint"));
+  char title[128] = "";
+  GetWindowTextA(frame, title, sizeof title);
+  EXPECT_STREQ("Orders (Paint)", title);
+  EXPECT_EQ(S_OK, c->RestoreUI());
+  GetWindowTextA(frame, title, sizeof title);
+  EXPECT_STREQ("Orders", title);
+  c->AppendWindowTitle(u"Paint - Orders");
+  GetWindowTextA(frame, title, sizeof title);
+  EXPECT_STREQ("Paint - Orders", title);
+  c->AppendWindowTitle(nullptr);
+
+  std::vector<std::string> reported;
+  CaptureReports(reported);
+  IUnknown* target = nullptr;
+  ASSERT_EQ(S_OK, c->FindDropTarget(POINT{}, &target));
+  void* p = nullptr;
+  ASSERT_EQ(S_OK, target->QueryInterface(IID_IKDropDest, &p));
+  auto* drop = static_cast<IKDropDest*>(p);
+  v->currentColumn = v->columnCount - 1;
+  EXPECT_EQ(0, drop->CountFormats());
+  ASSERT_EQ(1u, reported.size());
+  EXPECT_NE(std::string::npos, reported[0].find("Not in Edit mode. Press F9 to edit data.")) << reported[0];
+  ASSERT_EQ(0, BeginEdit(v));
+  HWND w = ViewerOn(v, 2);
+  ASSERT_NE(nullptr, w);
+  SendMessageA(w, FVM_KEY_DOWN, VK_BACK, 0);
+  ASSERT_EQ(1, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  EXPECT_EQ(2, drop->CountFormats());
+  OLE2STORAGE* object = LoadObject(StoredObject(Picture(4, 4, 0, 0, 255), 2540, -2540));
+  ASSERT_NE(nullptr, object);
+  EXPECT_EQ(S_OK, drop->Drop(object->storage));
+  EXPECT_EQ(0, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  EXPECT_EQ(E_FAIL, drop->Drop(nullptr));  // no storage: nothing taken
+  const LONG keep = v->columns[v->currentColumn].selectable;
+  v->columns[v->currentColumn].selectable = 0;
+  EXPECT_EQ(E_FAIL, drop->DragFeedback(nullptr));
+  v->columns[v->currentColumn].selectable = keep;
+  ASSERT_EQ(2u, reported.size());
+  EXPECT_NE(std::string::npos, reported[1].find("This field cannot be edited.")) << reported[1];
+  drop->Release();
+  target->Release();
+  KillOLE2(object);
+
+  TVWindow* frameView = Open("OLEK.DB", TV_STYLE_FORM, 400, 200);
+  EXPECT_EQ(nullptr, OleContainerOf(frameView));
 }
 
 }  // namespace viewers_test

@@ -50,6 +50,15 @@ KELCPPAPI IUnknown* kelOleContainerOf(kelDatum* v);
 KELCPPAPI std::uint32_t kelOleDescriptorFormat(IUnknown* container);
 KELCPPAPI void kelOleSetPasteMode(IUnknown* container, int mode);
 
+// The clipboard of OLE objects, shared by Ole values and the views of OLE fields: an object goes
+// under "Embed Source" and, when linked, also "Link Source". Whether the clipboard holds one to
+// embed (mode 0) or to link (mode 1); putting a storage record's object there (false when it
+// cannot be written or the clipboard takes none); and a new storage record of the clipboard's
+// object of a mode, or null.
+KELCPPAPI bool kelOleClipboardHolds(int mode);
+KELCPPAPI bool kelOleClipboardPut(void* record, bool linked);
+KELCPPAPI void* kelOleClipboardTake(int mode);
+
 // An OLE field's bytes into an Ole value (blank for none): 0, or the reason the bytes hold no
 // object; and the field's bytes of an Ole value's object (none for a blank value).
 KELCPPAPI int kelOleFromFieldBytes(kelDatum* v, const void* bytes, std::size_t size, int form);
