@@ -1,0 +1,215 @@
+// A table with a formatted memo, a plain memo and an OLE field, named on the desktop program's
+// command line under a virtual X server: its table window shows the memo's red bold word and the
+// stored object's picture; in edit mode a double click on the object says that its server
+// cannot be started, and the table's object is as it was when the desktop has gone.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/biostream.h"
+#include "objsvc/ole2store.h"
+#include "coresvc/fonts.h"
+#include "objsvc/props.h"
+#include "richtext/richtext.h"
+#include "olefixture.h"
+#include "xdeskfixture.h"
+
+// The Text library's start (textobj/textobj.h).
+int txtInit(int startCount);
+
+namespace tablefields_x11_test {
+
+using xdesk_fixture::Picture;
+using xdesk_fixture::readText;
+
+class TableFieldsFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
+ protected:
+  // The bytes of a field of the table's first record.
+  std::vector<std::uint8_t> firstBlob(WORD field) {
+    std::vector<std::uint8_t> out;
+    hZqeCur cur = 0;
+    if (ZqeOpenTable(db, Path("FIELDS.DB").c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur)) return out;
+    ZqeCursorProps props{};
+    ZqeGetCursorProps(cur, &props);
+    std::vector<BYTE> rec(props.recBufSize);
+    DWORD size = 0, got = 0;
+    if (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK &&
+        ZqeOpenBlob(cur, rec.data(), field, ZQE_BLOB_READONLY) == ZQE_OK &&
+        ZqeGetBlobSize(cur, rec.data(), field, &size) == ZQE_OK) {
+      out.resize(size);
+      if (size && ZqeGetBlob(cur, rec.data(), field, 0, size, out.data(), &got) != ZQE_OK) out.clear();
+      ZqeFreeBlob(cur, rec.data(), field);
+    }
+    ZqeCloseCursor(&cur);
+    return out;
+  }
+  // Memos of the kinds (8 formatted, 7 plain) with the word "bold" red and bold, written into
+  // the fields of the first record, by a process of their own: the stores are the Text
+  // library's, which the desktop starts and this test leaves alone.
+  void putMemos(const std::vector<std::pair<WORD, int>>& memos) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      bool ok = fonInitFonts(nullptr) == 0 && txtInit(0) == 0;
+      for (const auto& [field, kind] : memos) {
+        if (!ok) break;
+        putMemo(field, kind);
+        ok = !HasFailure();
+      }
+      std::_Exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the memos were not written";
+  }
+  void putMemo(WORD field, int kind) {
+    const PRmemoCalls* calls = PRmemoCallsOf();
+    ASSERT_NE(nullptr, calls);
+    RichTextStore* s = nullptr;
+    ASSERT_EQ(0, calls->load(nullptr, kind, 0, 0, &s, nullptr));
+    const std::string text = "plain bold words";
+    esInsertText(s, text.data(), std::int32_t(text.size()), 0);
+    esSetSelecting(s, 0);
+    esMoveCaretTo(s, 0, 6);
+    esMoveCaretTo(s, 1, 10);
+    esSetFont(s, fonPutAttributes(esFontAt(s, 0), FONATTR_BOLD | FONATTR_ADD), 0);
+    esSetColour(s, RGB(255, 0, 0));
+    esSetSelecting(s, 0);
+    BIOSTRUCT* st = nullptr;
+    BIOMEMSOURCE src{nullptr};
+    ASSERT_EQ(0, bioOpen(0, &src, &st, BIO_WRITE | BIO_SRC_MEMORY));
+    ASSERT_EQ(0, calls->save(s, st, kind, 0, nullptr));
+    const LONG size = bioGetPosition(st);
+    HGLOBAL memory = nullptr;
+    bioClose(st, &memory);
+    calls->close(s);
+    ASSERT_TRUE(memory);
+    std::vector<BYTE> bytes(static_cast<const BYTE*>(GlobalLock(memory)), static_cast<const BYTE*>(GlobalLock(memory)) + size);
+    GlobalUnlock(memory);
+    GlobalUnlock(memory);
+    GlobalFree(memory);
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, Path("FIELDS.DB").c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &c));
+    ZqeCursorProps p{};
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, rec.data(), nullptr));
+    ASSERT_EQ(ZQE_OK, ZqeOpenBlob(c, rec.data(), field, ZQE_BLOB_READWRITE));
+    ASSERT_EQ(ZQE_OK, ZqeTruncateBlob(c, rec.data(), field, 0));
+    ASSERT_EQ(ZQE_OK, ZqePutBlob(c, rec.data(), field, 0, DWORD(bytes.size()), bytes.data()));
+    ASSERT_EQ(ZQE_OK, ZqeModifyRecord(c, rec.data(), 1));
+    ZqeCloseCursor(&c);
+  }
+  // The box around the pixels of a colour below the window's bars and captions (the table's
+  // rows begin lower), empty when there are none.
+  static RECT boxOf(const Picture& p, std::uint8_t r, std::uint8_t g, std::uint8_t b, long* count) {
+    RECT box{p.width, p.height, 0, 0};
+    *count = 0;
+    for (int y = 100; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+        if (q[0] != r || q[1] != g || q[2] != b) continue;
+        ++*count;
+        box.left = std::min<LONG>(box.left, x), box.top = std::min<LONG>(box.top, y);
+        box.right = std::max<LONG>(box.right, x + 1), box.bottom = std::max<LONG>(box.bottom, y + 1);
+      }
+    return box;
+  }
+  // The top-level windows of a title.
+  std::vector<::Window> windowsTitled(const std::string& title) {
+    std::vector<::Window> out;
+    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return out;
+    for (unsigned int i = 0; i < count; ++i) {
+      char* name = nullptr;
+      if (XFetchName(display, children[i], &name) && name) {
+        if (title == name) out.push_back(children[i]);
+        XFree(name);
+      }
+    }
+    if (children) XFree(children);
+    return out;
+  }
+  // Two clicks of the left button in quick succession.
+  void doubleClick(::Window xid, int x, int y) {
+    for (int i = 0; i < 4; ++i) {
+      XEvent event{};
+      const bool down = i % 2 == 0;
+      event.xbutton.type = down ? ButtonPress : ButtonRelease;
+      event.xbutton.display = display;
+      event.xbutton.window = xid;
+      event.xbutton.root = DefaultRootWindow(display);
+      event.xbutton.time = CurrentTime;
+      event.xbutton.x = x, event.xbutton.y = y;
+      event.xbutton.button = Button1;
+      event.xbutton.state = down ? 0 : Button1Mask;
+      event.xbutton.same_screen = True;
+      XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
+      XSync(display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+  }
+};
+
+TEST_F(TableFieldsFromTheDesktop, TheWindowShowsTheMemosAndTheObjectAndADoubleClickSaysNoServerIsThere) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "FIELDS.DB",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Styled", ZQE_FLD_BLOB, 10, ZQE_SUB_FMTMEMO),
+                                               testsupport::ZqeField("Notes", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO),
+                                               testsupport::ZqeField("Doc", ZQE_FLD_BLOB, 0, ZQE_SUB_OLE)},
+                                              {{"", {1}}}, {{"1", "", "", ""}}));
+  putMemos({{2, 8}, {3, 7}});
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(oletest::putFirstRecordObject(db, Path("FIELDS.DB").c_str(), 4,
+                                            oletest::storedObject(oletest::solidDib(0, 0, 255, 16), "Sheet.Chart.3")));
+  const std::vector<std::uint8_t> object = firstBlob(4), styled = firstBlob(2);
+  ASSERT_GT(object.size(), 250u);
+
+  xdesk_fixture::Started started;
+  startOnDisplay(521, 570, work + "\\FIELDS.DB", started);
+  if (HasFatalFailure()) return;
+  const ::Window xid = started.xid;
+  Picture screen;
+  long red = 0, blue = 0;
+  RECT objectBox{};
+  for (int tries = 0; tries < 100 && blue < 100; ++tries) {
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    screen = shot(xid, started.width, started.height);
+    objectBox = boxOf(screen, 0, 0, 255, &blue);
+  }
+  ASSERT_GE(blue, 100) << "the stored object's picture in its cell " << readText(started.errors);
+
+  // Edit mode; the formatted memo as the current cell shows its red bold word.
+  key(xid, XK_F9);
+  key(xid, XK_Tab);
+  screen = settledShot(xid, started.width, started.height);
+  xdesk_fixture::DesktopOnXTest::savePng(screen, "table-fields");
+  boxOf(screen, 255, 0, 0, &red);
+  EXPECT_GE(red, 20) << "the formatted memo's red bold word " << readText(started.errors);
+
+  // A double click on the object: its server cannot be started here.
+  const int x = int(objectBox.left + objectBox.right) / 2, y = int(objectBox.top + objectBox.bottom) / 2;
+  click(xid, x, y);
+  doubleClick(xid, x, y);
+  ::Window box = 0;
+  for (int tries = 0; tries < 100 && !box; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (::Window w : windowsTitled("Vandrel"))
+      if (w != xid) box = w;
+  }
+  ASSERT_NE(0u, box) << "an error box; clicked at " << x << "," << y << " " << readText(started.errors);
+  XWindowAttributes a{};
+  if (XGetWindowAttributes(display, box, &a))
+    xdesk_fixture::DesktopOnXTest::savePng(settledShot(box, a.width, a.height), "table-fields-no-server");
+  key(box, XK_Return);
+  endDesktop();
+  EXPECT_EQ(object, firstBlob(4)) << "the table's object byte for byte";
+  EXPECT_EQ(styled, firstBlob(2)) << "the formatted memo as it was";
+}
+
+}  // namespace tablefields_x11_test
