@@ -104,6 +104,47 @@ class TableFieldsFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     ASSERT_EQ(ZQE_OK, ZqeModifyRecord(c, rec.data(), 1));
     ZqeCloseCursor(&c);
   }
+  // The text of the memo of a kind in a field of the first record, with 'r' for each red
+  // character and '.' for the others after a tab, read by a process of its own.
+  std::string storedMemo(WORD field, int kind) {
+    const std::vector<std::uint8_t> bytes = firstBlob(field);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return "";
+    const pid_t child = fork();
+    if (child == 0) {
+      close(pipeEnds[0]);
+      std::string out;
+      RichTextStore* s = nullptr;
+      HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size() ? bytes.size() : 1);
+      std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+      GlobalUnlock(memory);
+      BIOMEMSOURCE src{memory};
+      BIOSTRUCT* st = nullptr;
+      if (fonInitFonts(nullptr) == 0 && txtInit(0) == 0 && bioOpen(0, &src, &st, BIO_READ | BIO_SRC_MEMORY) == 0) {
+        if (PRmemoCallsOf()->load(st, kind, LONG(bytes.size()), 0, &s, nullptr) != 0) s = nullptr;
+        bioClose(st, nullptr);
+      }
+      if (s) {
+        std::int32_t n = esTextSize(s);
+        std::string text(std::size_t(n) + 1, '\0'), red;
+        esMoveCaretTo(s, 0, 0);
+        esMoveCaretTo(s, 1, n);
+        esExtractText(s, text.data(), &n);
+        text.resize(std::size_t(std::max<std::int32_t>(0, n)));
+        for (std::int32_t i = 0; i < n; ++i) red += (esColourAt(s, i) & 0xFFFFFF) == RGB(255, 0, 0) ? 'r' : '.';
+        out = text + "\t" + red;
+      }
+      if (::write(pipeEnds[1], out.data(), out.size()) < 0) std::_Exit(1);
+      std::_Exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, std::size_t(n));
+    close(pipeEnds[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return out;
+  }
   // The box around the pixels of a colour below the window's bars and captions (the table's
   // rows begin lower), empty when there are none.
   static RECT boxOf(const Picture& p, std::uint8_t r, std::uint8_t g, std::uint8_t b, long* count) {
@@ -210,6 +251,40 @@ TEST_F(TableFieldsFromTheDesktop, TheWindowShowsTheMemosAndTheObjectAndADoubleCl
   endDesktop();
   EXPECT_EQ(object, firstBlob(4)) << "the table's object byte for byte";
   EXPECT_EQ(styled, firstBlob(2)) << "the formatted memo as it was";
+}
+
+// F9, a double click on the formatted memo (memo view), typing and F9 again post it: the table
+// holds the typed text with the red word where it was.
+TEST_F(TableFieldsFromTheDesktop, AFormattedMemoTypedInMemoViewIsPostedWithItsFormatting) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "FIELDS.DB",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Styled", ZQE_FLD_BLOB, 10, ZQE_SUB_FMTMEMO)},
+                                              {{"", {1}}}, {{"1", ""}}));
+  putMemos({{2, 8}});
+  if (HasFatalFailure()) return;
+  ASSERT_EQ("plain bold words\t......rrrr......", storedMemo(2, 8));
+
+  xdesk_fixture::Started started;
+  startOnDisplay(521, 570, work + "\\FIELDS.DB", started);
+  if (HasFatalFailure()) return;
+  const ::Window xid = started.xid;
+  settledShot(xid, started.width, started.height);
+  key(xid, XK_F9);
+  key(xid, XK_Tab);
+  // The Styled cell stands where the first test found its words.
+  click(xid, 205, 120);
+  doubleClick(xid, 205, 120);
+  settledShot(xid, started.width, started.height);
+  key(xid, XK_Home, ControlMask);
+  press(xid, XK_Shift_L, true, 0);
+  key(xid, XK_N, ShiftMask);
+  press(xid, XK_Shift_L, false, ShiftMask);
+  for (KeySym k : {XK_e, XK_w, XK_space}) key(xid, k);
+  key(xid, XK_F9);
+  const Picture after = settledShot(xid, started.width, started.height);
+  xdesk_fixture::DesktopOnXTest::savePng(after, "table-fields-typed");
+  endDesktop();
+  EXPECT_EQ("New plain bold words\t..........rrrr......", storedMemo(2, 8)) << readText(started.errors);
 }
 
 }  // namespace tablefields_x11_test
