@@ -176,6 +176,25 @@ class TableFieldsFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     if (children) XFree(children);
     return out;
   }
+  // The top-level window showing at a point of a window (0: of the screen), and the point in it.
+  ::Window topWindowAt(::Window of, int x, int y, int* wx, int* wy) {
+    const ::Window root = DefaultRootWindow(display);
+    ::Window child = 0, r, parent, *children = nullptr;
+    if (of) XTranslateCoordinates(display, of, root, x, y, &x, &y, &child);
+    unsigned int count = 0;
+    ::Window found = 0;
+    if (!XQueryTree(display, root, &r, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count; ++i) {  // bottom to top: the last one holding the point
+      XWindowAttributes a{};
+      if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
+      if (x >= a.x && y >= a.y && x < a.x + a.width && y < a.y + a.height) {
+        found = children[i];
+        *wx = x - a.x, *wy = y - a.y;
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
   // Two clicks of the left button in quick succession.
   void doubleClick(::Window xid, int x, int y) {
     for (int i = 0; i < 4; ++i) {
@@ -285,6 +304,67 @@ TEST_F(TableFieldsFromTheDesktop, AFormattedMemoTypedInMemoViewIsPostedWithItsFo
   xdesk_fixture::DesktopOnXTest::savePng(after, "table-fields-typed");
   endDesktop();
   EXPECT_EQ("New plain bold words\t..........rrrr......", storedMemo(2, 8)) << readText(started.errors);
+}
+
+}  // namespace tablefields_x11_test
+
+namespace tablefields_x11_test {
+
+// A right click on a column's cell opens its property menu; Red from its Color menu repaints the
+// column, closing the window offers to save the view's properties, and the table opened again
+// shows the column red from its settings file.
+TEST_F(TableFieldsFromTheDesktop, AColourChosenFromAColumnsMenuIsSavedAndComesBack) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "FIELDS.DB",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("City", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1}}}, {{"1", "Boston"}, {"2", "Denver"}}));
+  const RECT city{150, 112, 260, 140};  // the City column's cells in the frame
+  auto redIn = [&](const Picture& p) {
+    long n = 0;
+    for (int y = city.top; y < city.bottom; ++y)
+      for (int x = city.left; x < city.right; ++x) {
+        const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+        n += q[0] == 255 && q[1] == 0 && q[2] == 0;
+      }
+    return n;
+  };
+  {
+    xdesk_fixture::Started started;
+    startOnDisplay(521, 570, work + "\\FIELDS.DB", started);
+    if (HasFatalFailure()) return;
+    const ::Window xid = started.xid;
+    EXPECT_EQ(0, redIn(settledShot(xid, started.width, started.height)));
+    click(xid, 205, 120, Button3);
+    int mx = 0, my = 0;
+    const ::Window menu = topWindowAt(xid, 205 + 40, 120 + 10, &mx, &my);
+    ASSERT_NE(0u, menu) << "the column's menu";
+    XWindowAttributes ma{};
+    XGetWindowAttributes(display, menu, &ma);
+    click(menu, 40, 224);  // Color
+    const ::Window colours = topWindowAt(0, ma.x + ma.width + 10, ma.y + 224, &mx, &my);
+    ASSERT_NE(0u, colours) << "the Color menu";
+    ASSERT_NE(menu, colours);
+    click(colours, 148, 28);  // Red
+    const Picture red = settledShot(xid, started.width, started.height);
+    xdesk_fixture::DesktopOnXTest::savePng(red, "table-column-red");
+    EXPECT_GT(redIn(red), 500) << "the column repainted red";
+    // Closing the window asks whether to save the view's properties: Yes.
+    click(xid, 781, 82);  // the table window's close box
+    ::Window question = 0;
+    for (int tries = 0; tries < 100 && !question; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      for (::Window w : windowsTitled("Vandrel"))
+        if (w != xid) question = w;
+    }
+    ASSERT_NE(0u, question) << "the question to save " << readText(started.errors);
+    key(question, XK_Return);
+    endDesktop();
+  }
+  xdesk_fixture::Started again;
+  startOnDisplay(521, 570, work + "\\FIELDS.DB", again);
+  if (HasFatalFailure()) return;
+  EXPECT_GT(redIn(settledShot(again.xid, again.width, again.height)), 500) << "the column red from the settings file";
+  endDesktop();
 }
 
 }  // namespace tablefields_x11_test
