@@ -158,6 +158,16 @@ LONG PixelsToHimetric(LONG v, LONG dpi) { return LONG((std::int64_t(v) * 2540 + 
 
 }  // namespace
 
+namespace {
+// The object's size in pixels at a resolution: the extent the bridge gives the site of a bound
+// part, else the one stored with the object (0 where neither is known).
+SIZE NaturalSize(OleCellSite* site, const OLE2STORAGE* object, LONG dpiX, LONG dpiY) {
+  const SIZE told = site->extent();
+  return SIZE{told.cx ? told.cx : HimetricToPixels(object->extentX, dpiX),
+              told.cy ? told.cy : HimetricToPixels(object->extentY, dpiY)};
+}
+}  // namespace
+
 bool DrawOleObjectIn(OLE2STORAGE* object, HDC dc, const RECT& area, LONG magnification, DWORD a) {
   IKClassMgr* manager = OleBridge();
   if (!object || !object->storage || !manager || !dc) return false;
@@ -168,10 +178,8 @@ bool DrawOleObjectIn(OLE2STORAGE* object, HDC dc, const RECT& area, LONG magnifi
     LONG dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
     if (dpiX <= 0) dpiX = 96;
     if (dpiY <= 0) dpiY = 96;
-    // The extent the bridge gave the site, else the one stored with the object.
-    SIZE told = site->extent();
-    const LONG extentX = told.cx ? told.cx : HimetricToPixels(object->extentX, dpiX);
-    const LONG extentY = told.cy ? told.cy : HimetricToPixels(object->extentY, dpiY);
+    const SIZE natural = NaturalSize(site, object, dpiX, dpiY);
+    const LONG extentX = natural.cx, extentY = natural.cy;
     const LONG roomX = area.right - area.left, roomY = area.bottom - area.top;
     LONG zoom = magnification > 0 ? magnification : 100;
     if (magnification == -1 && extentX && extentY) zoom = std::min(roomX * 100 / extentX, roomY * 100 / extentY);
@@ -198,6 +206,20 @@ bool DrawOleObjectIn(OLE2STORAGE* object, HDC dc, const RECT& area, LONG magnifi
   site->Release();
   CoFreeUnusedLibraries();
   return drawn;
+}
+
+SIZE OleObjectSize(OLE2STORAGE* object, LONG dpiX, LONG dpiY) {
+  IKClassMgr* manager = OleBridge();
+  if (!object) return SIZE{};
+  if (!object->storage || !manager) return SIZE{HimetricToPixels(object->extentX, dpiX), HimetricToPixels(object->extentY, dpiY)};
+  auto* site = new (std::nothrow) OleCellSite(RECT{});
+  if (!site) return SIZE{};
+  SIZE size{};
+  if (site->bind(manager, object)) size = NaturalSize(site, object, dpiX, dpiY);
+  site->close();
+  site->Release();
+  CoFreeUnusedLibraries();
+  return size;
 }
 
 namespace {
@@ -469,7 +491,9 @@ const ViewerClass kBinaryViewer = {sizeof(BinaryState), false, false, false, 0, 
 // ---- The graphic viewer -----------------------------------------------------------------------------
 bool InFieldView(ViewerState* s) { return s->info.fieldView != 0; }
 
-void UpdateScrollBars(GraphicState* g, LONG width, LONG height) {
+// The scroll bars of field view over content of a size (pixels at 100 percent); out of field
+// view none. A width below 0 takes the client's size.
+void UpdateScrollBars(GraphicState* g, LONG width, LONG height, SIZE content) {
   HWND w = g->base.window;
   if (!InFieldView(&g->base)) {
     SetScrollRange(w, SB_HORZ, 0, 0, TRUE);
@@ -482,8 +506,6 @@ void UpdateScrollBars(GraphicState* g, LONG width, LONG height) {
     width = r.right - r.left;
     height = r.bottom - r.top;
   }
-  BitmapRec* p = Picture(&g->base);
-  LONG pw = p ? Bitmap_width(p) : 0, ph = p ? Bitmap_height(p) : 0;
   auto axis = [&](int bar, LONG excess, LONG& position) {
     if (excess <= 0) {
       SetScrollRange(w, bar, 0, 0, TRUE);
@@ -494,9 +516,22 @@ void UpdateScrollBars(GraphicState* g, LONG width, LONG height) {
       SetScrollPos(w, bar, position, TRUE);
     }
   };
-  axis(SB_HORZ, pw - width, g->hScroll);
-  axis(SB_VERT, ph - height, g->vScroll);
+  axis(SB_HORZ, content.cx - width, g->hScroll);
+  axis(SB_VERT, content.cy - height, g->vScroll);
+  // A bar that came or went changes the room of the other axis: once more over what is left.
+  RECT r;
+  GetClientRect(w, &r);
+  if (r.right - r.left != width || r.bottom - r.top != height) {
+    axis(SB_HORZ, content.cx - (r.right - r.left), g->hScroll);
+    axis(SB_VERT, content.cy - (r.bottom - r.top), g->vScroll);
+  }
 }
+
+SIZE PictureSize(ViewerState* s) {
+  BitmapRec* p = Picture(s);
+  return p ? SIZE{Bitmap_width(p), Bitmap_height(p)} : SIZE{};
+}
+void UpdateScrollBars(GraphicState* g, LONG width, LONG height) { UpdateScrollBars(g, width, height, PictureSize(&g->base)); }
 
 void GraphicPaint(ViewerState* s, HDC dc, const RECT& client) {
   GraphicState* g = reinterpret_cast<GraphicState*>(s);
@@ -711,8 +746,9 @@ const ViewerClass kGraphicViewer = {sizeof(GraphicState), false, false, true, 0,
 // object or running a verb says so and the insert dialog of the bridge is not there. Objects
 // travel through the clipboard of OLE objects as their storages, and what is read or pasted is
 // written back as it stands.
+// Its field view scrolls as the graphic viewer's does, over the object at its full size.
 struct OleState {
-  ViewerState base;
+  GraphicState scrolled;
   LONG pasteLink;  // the last paste was a paste link: "Link Source" is the first drop format
 };
 
@@ -724,13 +760,33 @@ constexpr int kOleCutFailed = 33811, kOleCopyFailed = 33812, kOlePasteFailed = 3
 constexpr LONG kPrimaryVerb = 0;
 constexpr DWORD kLinkedObject = 1;
 
+// The object's size at 100 percent on the screen; none when its size is not known.
+SIZE OleSize(ViewerState* s) {
+  if (!OleObject(s)) return SIZE{};
+  HDC screen = GetDC(nullptr);
+  LONG dpiX = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0, dpiY = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen) ReleaseDC(nullptr, screen);
+  return OleObjectSize(OleObject(s), dpiX > 0 ? dpiX : 96, dpiY > 0 ? dpiY : 96);
+}
+void OleScrollBars(ViewerState* s) { UpdateScrollBars(&OleOf(s)->scrolled, -1, -1, OleSize(s)); }
+
 void OlePaint(ViewerState* s, HDC dc, const RECT& client) {
   FillRect(dc, &client, GetCachedBrush(s->info.color));
   if (!OleObject(s)) return;
-  if (InFieldView(s))
-    DrawOleObjectIn(OleObject(s), dc, client, 100, 0);
-  else
+  if (!InFieldView(s)) {
     DrawOleObjectIn(OleObject(s), dc, client, s->info.magnification, s->info.alignment);
+    return;
+  }
+  // At full size, moved by the scroll positions; an object without a size fills the window.
+  const GraphicState& g = OleOf(s)->scrolled;
+  const SIZE size = OleSize(s);
+  RECT area = client;
+  if (size.cx && size.cy) {
+    area.left -= g.hScroll, area.top -= g.vScroll;
+    area.right = area.left + std::max(size.cx, client.right - client.left);
+    area.bottom = area.top + std::max(size.cy, client.bottom - client.top);
+  }
+  DrawOleObjectIn(OleObject(s), dc, area, 100, 0);
 }
 
 int OleRead(ViewerState* s, const ViewerRecordArgs& args, bool readOnly, void** value) {
@@ -747,6 +803,7 @@ int OleRead(ViewerState* s, const ViewerRecordArgs& args, bool readOnly, void** 
 void OleReplace(ViewerState* s, void* value) {
   if (s->value) KillOLE2(OleObject(s));
   s->value = value;
+  OleScrollBars(s);
 }
 
 void OleRelease(ViewerState* s) { OleReplace(s, nullptr); }
@@ -919,20 +976,41 @@ LRESULT OleAction(ViewerState* s, WPARAM action) {
   }
 }
 
+// Backspace deletes the object; in field view Home, End, Left and Right scroll as the graphic
+// viewer's keys do.
 bool OleKey(ViewerState* s, UINT message, WPARAM key, LPARAM) {
   if (message != WM_KEYDOWN || GetKeyState(VK_MENU) < 0) return false;
-  if (key != VK_BACK) return false;
-  OleDelete(s);
-  return true;
+  if (key == VK_BACK) {
+    OleDelete(s);
+    return true;
+  }
+  if (!InFieldView(s) || GetKeyState(VK_SHIFT) < 0) return false;
+  GraphicState* g = &OleOf(s)->scrolled;
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  switch (key) {
+    case VK_HOME:
+    case VK_END:
+      if (ctrl) return false;
+      Scroll(g, SB_VERT, key == VK_HOME ? SB_TOP : SB_BOTTOM, 0);
+      Scroll(g, SB_HORZ, key == VK_HOME ? SB_TOP : SB_BOTTOM, 0);
+      return true;
+    case VK_LEFT: Scroll(g, SB_HORZ, ctrl ? SB_PAGEUP : SB_LINEUP, 0); return true;
+    case VK_RIGHT: Scroll(g, SB_HORZ, ctrl ? SB_PAGEDOWN : SB_LINEDOWN, 0); return true;
+    default: return false;
+  }
 }
 
 LRESULT OleMessage(ViewerState* s, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
   *handled = true;
   switch (message) {
     case WM_LBUTTONDBLCLK: OleOpen(s); return 0;
+    case WM_SIZE: UpdateScrollBars(&OleOf(s)->scrolled, LOWORD(lParam), HIWORD(lParam), OleSize(s)); return 0;
+    case WM_HSCROLL: Scroll(&OleOf(s)->scrolled, SB_HORZ, LOWORD(wParam), SHORT(HIWORD(wParam))); return 0;
+    case WM_VSCROLL: Scroll(&OleOf(s)->scrolled, SB_VERT, LOWORD(wParam), SHORT(HIWORD(wParam))); return 0;
     case FVM_FIELD_VIEW:
       s->info.fieldView = LONG(wParam);
       ViewerNotify(s, wParam ? VN_FIELD_VIEW_ON : VN_FIELD_VIEW_OFF);
+      OleScrollBars(s);
       InvalidateRect(s->window, nullptr, TRUE);
       return 0;
     case FVM_COMMAND_AVAILABLE: return OleAvailable(s, wParam, lParam);

@@ -29,5 +29,8 @@ POINT PlaceIn(const RECT& area, LONG width, LONG height, DWORD alignment);
 // Draws the picture cached with a stored OLE object through the desktop's OLE bridge, as
 // DrawPictureIn does; false when there is no bridge or the object brings no picture.
 TGTESTAPI bool DrawOleObjectIn(OLE2STORAGE* object, HDC dc, const RECT& area, LONG magnification, DWORD alignment);
+// A stored object's size in pixels at a resolution, as the bridge or the object gives it; 0 on
+// an axis where it is not known.
+SIZE OleObjectSize(OLE2STORAGE* object, LONG dpiX, LONG dpiY);
 
 }  // namespace tablegrid

@@ -805,6 +805,9 @@ TEST_F(OleCellTest, TheGridShowsTheStoredPicture) {
 // then says that no server is there; a failed paste keeps the object; posting the record after
 // all that writes the field's bytes unchanged.
 TEST_F(OleCellTest, TheOleViewerShowsTheObjectAndOpeningItSaysNoServerIsThere) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
   MakeOleTable("OLEV.DB");
   const std::vector<BYTE> before = StoredBlob("OLEV.DB");
   TVWindow* v = Open("OLEV.DB", TV_STYLE_WINDOW, 400, 200);
@@ -962,6 +965,38 @@ TEST_F(OleCellTest, TheContainerKeepsTheTitleAndChecksDrops) {
 
   TVWindow* frameView = Open("OLEK.DB", TV_STYLE_FORM, 400, 200);
   EXPECT_EQ(nullptr, OleContainerOf(frameView));
+}
+
+// In field view an object of a known size (one inch here, 96 pixels) is shown at its full size
+// with scroll bars over the part that does not fit; End scrolls to its far corner, Home back.
+TEST_F(OleCellTest, FieldViewScrollsOverTheObjectAtItsFullSize) {
+  MakeOleTable("OLES.DB");
+  TVWindow* v = Open("OLES.DB", TV_STYLE_WINDOW, 400, 200);
+  HWND w = ViewerOn(v, 2);
+  ASSERT_NE(nullptr, w);
+  OLE2STORAGE* object = LoadObject(StoredObject(Picture(4, 4, 255, 0, 0), 2540, -2540));
+  ASSERT_NE(nullptr, object);
+  object->extentX = 2540, object->extentY = -2540;  // as a dBASE field keeps it
+  SendMessageA(w, FVM_TAKE_VALUE, 0, LPARAM(object));
+  SendMessageA(w, FVM_FIELD_VIEW, 1, 0);
+  MoveWindow(w, 0, 0, 50, 40, TRUE);
+  RECT client{};
+  GetClientRect(w, &client);
+  int low = -1, high = -1;
+  GetScrollRange(w, SB_HORZ, &low, &high);
+  EXPECT_EQ(0, low);
+  EXPECT_EQ(96 - client.right, high);
+  GetScrollRange(w, SB_VERT, &low, &high);
+  EXPECT_EQ(96 - client.bottom, high);
+  SendMessageA(w, FVM_KEY_DOWN, VK_END, 0);
+  EXPECT_EQ(96 - client.right, GetScrollPos(w, SB_HORZ));
+  EXPECT_EQ(96 - client.bottom, GetScrollPos(w, SB_VERT));
+  SendMessageA(w, FVM_KEY_DOWN, VK_HOME, 0);
+  EXPECT_EQ(0, GetScrollPos(w, SB_HORZ));
+  // Out of field view there are none.
+  SendMessageA(w, FVM_FIELD_VIEW, 0, 0);
+  GetScrollRange(w, SB_HORZ, &low, &high);
+  EXPECT_EQ(0, high);
 }
 
 }  // namespace viewers_test
