@@ -518,6 +518,8 @@ TEST_F(GraphSummaries, ChangesThroughTheFormReachTheChartedData) {
   UIManager* d = formOver("ORDERS");
   const gr::Records r = boundChart(1, 1, 8);
   UIObject* graph = graphOn(page, &r);
+  // The focus stays on the form, not on a Graph, which would scroll its own window.
+  static_cast<FormObj*>(graph)->formFlags &= ~kFOTabStop;
   Run(d);
   TableLink* l = FMrecord(d)->dataModel;
   const auto points = [&] {
@@ -529,6 +531,7 @@ TEST_F(GraphSummaries, ChangesThroughTheFormReachTheChartedData) {
   // A window of one record follows the current record as the form moves it.
   const gr::Records one = boundChart(1, 1, 1);
   UIObject* current = graphOn(page, &one);
+  static_cast<FormObj*>(current)->formFlags &= ~kFOTabStop;
   std::vector<double> shown;
   ASSERT_TRUE(layoutrt::FMgraphDataPoints(current, &shown));
   EXPECT_EQ((std::vector<double>{1}), shown);
@@ -889,6 +892,128 @@ TEST_F(GraphSummaries, InspectingARunningGraphOpensItsPartMenu) {
   ui::AddDialogRule({"", 28967}, {ui::Run([&](HWND) { ++shown; }), ui::PressButton(IDCANCEL)}, true);
   EXPECT_EQ(0, FDMdoAction(d, graph, 2577));
   EXPECT_EQ(1, shown) << "the part menu, cancelled";
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+namespace ui = vrplat::uidriver;
+
+// The Graph in the life of a running form: the mouse, the focus it shows, its own actions.
+class GraphEvents : public GraphData {
+ protected:
+  // Two bound Graphs over the orders, as made (tab stops): the one the tests click, and another
+  // to hold the focus meanwhile; the form runs in a window with the focus on the other.
+  void SetUp() override {
+    GraphData::SetUp();
+    Orders("ORDERS", 3);
+    d = formOver("ORDERS");
+    gr::Records r = boundChart(1, 3, 3);
+    r.main[70] = 1;  // the title shows
+    graph = graphOn(page, &r);
+    other = graphOn(page, &r);
+    other->top = 3000;
+    for (UIObject* g : {graph, other}) g->objectFlags |= kUIOVisible;
+    ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
+    Run(d);
+    ASSERT_EQ(0, KELmoveTo(d, other, 1));
+  }
+  // A mouse event at the Graph, inside it or not; its error. The right button's release goes
+  // to the object it went down on: it goes down on the Graph first.
+  int mouse(int method, bool inside) {
+    if (method == 15) mouse(14, true);
+    kelMouseEvent e;
+    NewMouseEvent(&e);
+    e.methodId = method;
+    e.target = UIOhandle(graph);
+    e.x = e.y = inside ? 100 : -100;
+    e.inside = inside ? 1 : 0;
+    FMcallMethod(graph, std::uint32_t(method), &e);
+    const int rc = e.errorCode;
+    kelEventDestruct(&e);
+    return rc;
+  }
+  UIObject* focus() const { return FMrecord(d)->activeObject; }
+  UIManager* d = nullptr;
+  UIObject* graph = nullptr;
+  UIObject* other = nullptr;
+};
+
+// A click inside gives the Graph the focus, which shows as its title box inverted; the focus
+// leaving takes the mark away. A click outside, or on a disabled Graph, moves nothing.
+TEST_F(GraphEvents, AClickGivesTheFocusAndTheTitleBoxShowsIt) {
+  const auto before = pixels(d, graph);
+  EXPECT_EQ(0, mouse(kEvMouseClick, false));
+  EXPECT_EQ(other, focus()) << "outside the Graph";
+  graph->modeBits |= kUIMDisabled;
+  EXPECT_EQ(0, mouse(kEvMouseClick, true));
+  EXPECT_EQ(other, focus()) << "a disabled Graph";
+  graph->modeBits &= ~kUIMDisabled;
+  EXPECT_EQ(0, mouse(kEvMouseClick, true));
+  ASSERT_EQ(graph, focus());
+  const auto focused = pixels(d, graph);
+  ASSERT_EQ(before.size(), focused.size());
+  long changed = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] != focused[i];
+  EXPECT_GT(changed, 100) << "the title box inverted";
+  ASSERT_EQ(0, KELmoveTo(d, other, 1));
+  EXPECT_EQ(before, pixels(d, graph)) << "the focus gone, the mark too";
+  // Without its title the Graph shows no mark.
+  std::int32_t off = 0;
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidShowTitle | kPRidOptions << 16, &off));
+  const auto untitled = pixels(d, graph);
+  ASSERT_EQ(0, KELmoveTo(d, graph, 1));
+  EXPECT_EQ(untitled, pixels(d, graph));
+}
+
+// The right button: refused on a disabled Graph; the first release moves the focus to it, the
+// next opens the part menu of the run-mode property menu.
+TEST_F(GraphEvents, TheRightButtonGivesTheFocusThenOpensThePartMenu) {
+  int shown = 0;
+  ui::AddDialogRule({"", 28967}, {ui::Run([&](HWND) { ++shown; }), ui::PressButton(IDCANCEL)}, true);
+  graph->modeBits |= kUIMDisabled;
+  EXPECT_EQ(33898, mouse(15, true));
+  graph->modeBits &= ~kUIMDisabled;
+  EXPECT_EQ(0, mouse(15, false));
+  EXPECT_EQ(other, focus()) << "released outside";
+  EXPECT_EQ(0, mouse(15, true));
+  EXPECT_EQ(graph, focus());
+  EXPECT_EQ(0, shown);
+  EXPECT_EQ(0, mouse(15, true));
+  EXPECT_EQ(1, shown) << "the part menu, cancelled";
+}
+
+// Edit|Copy copies the Graph to the clipboard; a new selection collects its data again.
+TEST_F(GraphEvents, CopyAndReselectAreTheGraphsOwnActions) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_EQ(0, FDMdoAction(d, graph, 2570));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_GT(CountClipboardFormats(), 0);
+  CloseClipboard();
+  std::vector<double> p;
+  ASSERT_TRUE(layoutrt::FMgraphDataPoints(graph, &p));
+  EXPECT_EQ((std::vector<double>{1, 2, 3}), p);
+  // An order's number changed behind the form's back (the first becomes the last) shows after
+  // the reselect.
+  hZqeCur cur = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, Path("ORDERS").c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur));
+  ZqeCursorProps props{};
+  ZqeGetCursorProps(cur, &props);
+  std::vector<BYTE> rec(props.recBufSize);
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(cur, 0, rec.data(), nullptr));
+  LONG seven = 7;
+  ASSERT_EQ(ZQE_OK, ZqePutField(cur, 1, rec.data(), &seven));
+  ASSERT_EQ(ZQE_OK, ZqeModifyRecord(cur, rec.data(), 1));
+  ZqeCloseCursor(&cur);
+  EXPECT_EQ(0, FDMdoAction(d, graph, 3110));
+  p.clear();
+  ASSERT_TRUE(layoutrt::FMgraphDataPoints(graph, &p));
+  EXPECT_EQ((std::vector<double>{2, 3, 7}), p);
 }
 
 }  // namespace
