@@ -1018,3 +1018,102 @@ TEST_F(GraphEvents, CopyAndReselectAreTheGraphsOwnActions) {
 
 }  // namespace
 }  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// The search for the object bound to data (notice 5): a Graph claims with its top link and the
+// kind of its binding, and gives the claim up when it is asked again.
+TEST_F(GraphSummaries, AGraphClaimsTheSearchForItsDataOnceAndGivesItUp) {
+  Sales();
+  UIManager* d = formOver("SALES");
+  TableLink* top = FMrecord(d)->dataModel;
+  struct Case {
+    gr::Records r;
+    std::uint32_t answer;
+    TableLink* link;
+  };
+  gr::Records unbound = chart(1, 3);
+  const Case cases[] = {{boundChart(1, 3, 3), 16, top},
+                        {unbound, 2064, nullptr},
+                        {summaryChart(2, {{1, 0, 4, 4, kRPSum, 0}}), 4112, top},
+                        {summaryChart(gr::kBind2DSummary, {{1, 0, 4, 3, 0, 0}, {2, 0, 4, 4, kRPSum, 0}}), 4112, top}};
+  for (const Case& c : cases) {
+    UIObject* graph = graphOn(page, &c.r);
+    FOnotice n{};
+    n.code = 5;
+    EXPECT_EQ(c.answer, FOMnotify(graph, &n));
+    EXPECT_EQ(graph, n.object);
+    EXPECT_EQ(c.link, n.link);
+    EXPECT_EQ(0u, FOMnotify(graph, &n)) << "asked again";
+    EXPECT_EQ(nullptr, n.object) << "the claim given up";
+    // Another object's claim stands.
+    n.object = page;
+    EXPECT_EQ(0u, FOMnotify(graph, &n));
+    EXPECT_EQ(page, n.object);
+    UIOdestroy(graph);
+  }
+}
+
+// While the Graph reports its bindings (notice 10), the notices the report sends back to it as
+// the requester change the binding reported: its field number (22), its type from its field
+// again (20: Sum refuses a text and the binding goes), its link and field (29); notice
+// 12 clears them all. Sent to another object they change nothing.
+TEST_F(GraphSummaries, TheDataModelsNoticesChangeTheBindingTheGraphReports) {
+  Sales();
+  UIManager* d = formOver("SALES");
+  TableLink* top = FMrecord(d)->dataModel;
+  const gr::Records r = summaryChart(2, {{1, 0, 4, 4, kRPSum, 0}, {2, 0, 4, 3, kRPSum, 0}});
+  UIObject* graph = graphOn(page, &r);
+  struct Step {
+    std::uint16_t reported;  // the field whose report answers
+    std::uint32_t code;
+    std::uint16_t field;
+  };
+  static std::vector<Step> steps;
+  static UIObject* requester = nullptr;
+  const auto walk = [&](UIObject* to) {
+    requester = to;
+    FOnotice n{};
+    n.code = 10;
+    n.data = top;
+    n.report = [](UIObject* o, FOnotice* at) {
+      for (const Step& s : steps)
+        if (at->field == s.reported) {
+          FOnotice back{static_cast<TableLink*>(at->data), s.field, 0, requester, s.code, nullptr, nullptr};
+          FOMnotify(o, &back);
+        }
+    };
+    FOMnotify(graph, &n);
+  };
+  const auto bound = [&] {
+    gr::Records now;
+    EXPECT_TRUE(layoutrt::FMgraphRecords(graph, &now));
+    std::vector<std::pair<int, int>> out;  // column, field
+    for (const gr::Binding& b : now.bindings) out.push_back({b.column, b.field});
+    return out;
+  };
+  using Bound = std::vector<std::pair<int, int>>;
+  ASSERT_EQ((Bound{{0, 2}, {1, 4}, {2, 3}}), bound());
+  steps = {{4, 22, 1}};
+  walk(page);
+  EXPECT_EQ((Bound{{0, 2}, {1, 4}, {2, 3}}), bound()) << "another object is the requester";
+  walk(graph);
+  EXPECT_EQ((Bound{{0, 2}, {1, 1}, {2, 3}}), bound()) << "the Amount's binding renumbered to the Id";
+  // The Month's binding given the Region's number, then its type taken again: Sum refuses a text.
+  steps = {{3, 22, 2}, {3, 20, 0}};
+  walk(graph);
+  EXPECT_EQ((Bound{{0, 2}, {1, 1}}), bound());
+  steps = {{1, 29, 4}};
+  walk(graph);
+  EXPECT_EQ((Bound{{0, 2}, {1, 4}}), bound()) << "moved to the Amount of the same link";
+  FOnotice clear{nullptr, 0, 0, page, 12, nullptr, nullptr};
+  EXPECT_EQ(0u, FOMnotify(graph, &clear));
+  EXPECT_EQ(2u, bound().size());
+  clear.object = graph;
+  EXPECT_EQ(1u, FOMnotify(graph, &clear));
+  EXPECT_TRUE(bound().empty());
+}
+
+}  // namespace
+}  // namespace graphdraw_test
