@@ -720,6 +720,16 @@ std::uint32_t graphNotify(UIObject* o, FOnotice* n) {
   }
 }
 
+// Whether the Graph takes its data where it comes to lie: its container must let it bind there;
+// its bindings name links of its own form's data model, so a link is refused only where the
+// governing link lies outside that data model.
+int graphRebind(UIObject* o, UIObject* governing, TableLink* link, TableLink*, std::uint32_t, std::uint32_t answer,
+                std::uint32_t mode) {
+  constexpr std::uint32_t kOutsideDataModel = 0x1;
+  if (!FOBcanBindInto(o, governing, answer)) return 0;
+  return link && (mode & kOutsideDataModel) ? 0 : 1;
+}
+
 int graphDestroy(UIObject* o) {
   dropCache(o);
   dropPart(o);
@@ -854,6 +864,7 @@ void FMsetupGraphClass(UIClassInfo* cls) {
   cls->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(graphModeChange);
   cls->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(graphNotify);
   cls->ops[kSlotClipboardFormats] = reinterpret_cast<UIOpSlot>(graphClipboardFormats);
+  cls->ops[kFOSlotRebind] = reinterpret_cast<UIOpSlot>(graphRebind);
   cls->objectSize = sizeof(FormGraph);
   FMsetOwnHandler(kFMTypeGraph, kEvCanArrive, graphCanArrive);
   FMsetOwnHandler(kFMTypeGraph, kEvAction, graphAction);

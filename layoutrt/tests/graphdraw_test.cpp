@@ -1117,3 +1117,24 @@ TEST_F(GraphSummaries, TheDataModelsNoticesChangeTheBindingTheGraphReports) {
 
 }  // namespace
 }  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// A box holding a bound Graph comes into the page: the Graph takes its data there.
+TEST_F(GraphData, ABoxHoldingABoundGraphComesIntoThePage) {
+  Orders("ORDERS", 2);
+  UIManager* d = formOver("ORDERS");
+  UIObject* box = add(page, "Box", "B");
+  box->width = 5000, box->height = 4000;
+  const gr::Records r = boundChart(1, 3, 3);
+  UIObject* graph = graphOn(box, &r);
+  UICremoveObject(page, box);
+  EXPECT_EQ(0, UICinsertChild(page, box, 1, nullptr, 0));
+  EXPECT_EQ(page, box->container);
+  EXPECT_EQ(box, graph->container);
+  (void)d;
+}
+
+}  // namespace
+}  // namespace graphdraw_test
