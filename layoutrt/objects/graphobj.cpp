@@ -686,10 +686,12 @@ std::uint32_t graphNotify(UIObject* o, FOnotice* n) {
     case 11:
       graphOf(o)->state |= kGraphDataStale;
       return base();
-    case 21: {  // a field changed: only the fields the Graph charts matter
+    case 21: {  // a field changed: only the fields the Graph charts matter, of their own links
       bool charted = false;
-      for (const graphrec::Binding& b : records.bindings) charted |= b.field == n->field;
-      if (related && charted) dataChanged(o);
+      UIManager* m = shapeForm(o);
+      for (const graphrec::Binding& b : records.bindings)
+        charted |= n->link && b.field == n->field && m && b.tableId && FMtableFromID(m, b.tableId) == n->link;
+      if (charted) dataChanged(o);
       return base();
     }
     case 24:  // the current record moved: the window follows it

@@ -1138,3 +1138,47 @@ TEST_F(GraphData, ABoxHoldingABoundGraphComesIntoThePage) {
 
 }  // namespace
 }  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// A field changed (notice 21) makes a Graph collect again only when it charts that field of that
+// link: the same field number of its master's table leaves its data as they were.
+TEST_F(GraphData, AChangedFieldCollectsAgainOnlyTheGraphsThatChartIt) {
+  Orders("ORDERS", 1);
+  Lines("LINES", 1, 2);
+  UIManager* d = formOver("ORDERS");
+  TableLink* orders = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, orders, "LINES");
+  lines->linkId = 2;
+  gr::Records r = boundChart(1, 2, 2, 3, 2);  // the lines' texts and their numbers
+  for (gr::Binding& b : r.bindings) b.tableId = 2;
+  UIObject* graph = graphOn(page, &r);
+  Run(d);
+  const auto points = [&] {
+    std::vector<double> p;
+    EXPECT_TRUE(layoutrt::FMgraphDataPoints(graph, &p));
+    return p;
+  };
+  ASSERT_EQ((std::vector<double>{1, 2}), points());
+  // The first line renumbered behind the form's back.
+  hZqeCur cur = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, Path("LINES").c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur));
+  ZqeCursorProps props{};
+  ZqeGetCursorProps(cur, &props);
+  std::vector<BYTE> rec(props.recBufSize);
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(cur, 0, rec.data(), nullptr));
+  LONG nine = 9;
+  ASSERT_EQ(ZQE_OK, ZqePutField(cur, 2, rec.data(), &nine));
+  ASSERT_EQ(ZQE_OK, ZqeModifyRecord(cur, rec.data(), 1));
+  ZqeCloseCursor(&cur);
+  FOnotice n{orders, 2, 0, nullptr, 21, nullptr, nullptr};
+  FMnotify(d, &n);
+  EXPECT_EQ((std::vector<double>{1, 2}), points()) << "the orders' Name is not charted";
+  n.link = lines;
+  FMnotify(d, &n);
+  EXPECT_EQ((std::vector<double>{2, 9}), points());
+}
+
+}  // namespace
+}  // namespace graphdraw_test
