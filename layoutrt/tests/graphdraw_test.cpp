@@ -971,7 +971,7 @@ TEST_F(GraphEvents, AClickGivesTheFocusAndTheTitleBoxShowsIt) {
 
 // The right button: refused on a disabled Graph; the first release moves the focus to it, the
 // next opens the part menu of the run-mode property menu.
-TEST_F(GraphEvents, TheRightButtonGivesTheFocusThenOpensThePartMenu) {
+TEST_F(GraphEvents, TheRightButtonGivesTheFocusThenOpensTheMenuOfTheChartsPieces) {
   int shown = 0;
   ui::AddDialogRule({"", 28967}, {ui::Run([&](HWND) { ++shown; }), ui::PressButton(IDCANCEL)}, true);
   graph->modeBits |= kUIMDisabled;
