@@ -219,6 +219,19 @@ class GraphData : public GraphPicture {
     return r;
   }
   static std::vector<std::string> labels(const gr::Collected& c) { return c.labels; }
+  // A long field of a table's first record changed through the engine, behind the form's back.
+  bool changeFirstRecord(const char* table, WORD field, LONG value) {
+    hZqeCur cur = 0;
+    if (ZqeOpenTable(db, Path(table).c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur) != ZQE_OK) return false;
+    ZqeCursorProps props{};
+    ZqeGetCursorProps(cur, &props);
+    std::vector<BYTE> rec(props.recBufSize);
+    const bool done = ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK &&
+                      ZqePutField(cur, field, rec.data(), &value) == ZQE_OK &&
+                      ZqeModifyRecord(cur, rec.data(), 1) == ZQE_OK;
+    ZqeCloseCursor(&cur);
+    return done;
+  }
   static std::vector<double> values(const gr::Collected& c) { return c.values; }
 };
 
@@ -1000,16 +1013,7 @@ TEST_F(GraphEvents, CopyAndReselectAreTheGraphsOwnActions) {
   EXPECT_EQ((std::vector<double>{1, 2, 3}), p);
   // An order's number changed behind the form's back (the first becomes the last) shows after
   // the reselect.
-  hZqeCur cur = 0;
-  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, Path("ORDERS").c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur));
-  ZqeCursorProps props{};
-  ZqeGetCursorProps(cur, &props);
-  std::vector<BYTE> rec(props.recBufSize);
-  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(cur, 0, rec.data(), nullptr));
-  LONG seven = 7;
-  ASSERT_EQ(ZQE_OK, ZqePutField(cur, 1, rec.data(), &seven));
-  ASSERT_EQ(ZQE_OK, ZqeModifyRecord(cur, rec.data(), 1));
-  ZqeCloseCursor(&cur);
+  ASSERT_TRUE(changeFirstRecord("ORDERS", 1, 7));
   EXPECT_EQ(0, FDMdoAction(d, graph, 3110));
   p.clear();
   ASSERT_TRUE(layoutrt::FMgraphDataPoints(graph, &p));
@@ -1162,16 +1166,7 @@ TEST_F(GraphData, AChangedFieldCollectsAgainOnlyTheGraphsThatChartIt) {
   };
   ASSERT_EQ((std::vector<double>{1, 2}), points());
   // The first line renumbered behind the form's back.
-  hZqeCur cur = 0;
-  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, Path("LINES").c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur));
-  ZqeCursorProps props{};
-  ZqeGetCursorProps(cur, &props);
-  std::vector<BYTE> rec(props.recBufSize);
-  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(cur, 0, rec.data(), nullptr));
-  LONG nine = 9;
-  ASSERT_EQ(ZQE_OK, ZqePutField(cur, 2, rec.data(), &nine));
-  ASSERT_EQ(ZQE_OK, ZqeModifyRecord(cur, rec.data(), 1));
-  ZqeCloseCursor(&cur);
+  ASSERT_TRUE(changeFirstRecord("LINES", 2, 9));
   FOnotice n{orders, 2, 0, nullptr, 21, nullptr, nullptr};
   FMnotify(d, &n);
   EXPECT_EQ((std::vector<double>{1, 2}), points()) << "the orders' Name is not charted";
