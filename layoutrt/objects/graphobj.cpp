@@ -633,17 +633,24 @@ std::uint32_t graphNotify(UIObject* o, FOnotice* n) {
       // The cursor names the binding reported, so that the notices the report sends back to
       // the Graph as requester (12, 20, 22, 29) address it.
       UIManager* m = shapeForm(o);
-      for (std::size_t i = 0; i < records.bindings.size() && n->report; ++i) {
-        const graphrec::Binding& b = records.bindings[i];
+      for (std::size_t i = 0; i < records.bindings.size() && n->report;) {
+        const graphrec::Binding b = records.bindings[i];
         TableLink* link = m && b.tableId ? FMtableFromID(m, b.tableId) : nullptr;
-        if (!link || !b.field) continue;
+        if (!link || !b.field) {
+          ++i;
+          continue;
+        }
         n->link = link;
         n->field = b.field;
         n->value = 0;
         g->bindingCursor = std::uint16_t(i);
         n->report(o, n);
-        // The report may have changed the bindings: read them again.
+        // The report may have changed the bindings: read them again; the one reported may be
+        // gone, and the next stands in its place.
+        const std::size_t before = records.bindings.size();
+        records = graphrec::Records{};
         if (!recordsOf(o, records)) break;
+        if (records.bindings.size() >= before) ++i;
       }
       g->bindingCursor = kNoBinding;
       return base();

@@ -1104,13 +1104,14 @@ TEST_F(GraphSummaries, TheDataModelsNoticesChangeTheBindingTheGraphReports) {
   EXPECT_EQ((Bound{{0, 2}, {1, 4}, {2, 3}}), bound()) << "another object is the requester";
   walk(graph);
   EXPECT_EQ((Bound{{0, 2}, {1, 1}, {2, 3}}), bound()) << "the Amount's binding renumbered to the Id";
-  // The Month's binding given the Region's number, then its type taken again: Sum refuses a text.
-  steps = {{3, 22, 2}, {3, 20, 0}};
+  // The Id's binding given the Region's number, then its type taken again: Sum refuses a text
+  // and the binding goes; the report goes on with the next binding, the Month's.
+  steps = {{1, 22, 2}, {1, 20, 0}, {3, 22, 4}};
   walk(graph);
-  EXPECT_EQ((Bound{{0, 2}, {1, 1}}), bound());
-  steps = {{1, 29, 4}};
+  EXPECT_EQ((Bound{{0, 2}, {2, 4}}), bound());
+  steps = {{4, 29, 3}};
   walk(graph);
-  EXPECT_EQ((Bound{{0, 2}, {1, 4}}), bound()) << "moved to the Amount of the same link";
+  EXPECT_EQ((Bound{{0, 2}, {2, 3}}), bound()) << "moved to the Month of the same link";
   FOnotice clear{nullptr, 0, 0, page, 12, nullptr, nullptr};
   EXPECT_EQ(0u, FOMnotify(graph, &clear));
   EXPECT_EQ(2u, bound().size());
