@@ -147,7 +147,8 @@ TEST_F(GraphFromTheDesktop, ABarChartOverOrdersShowsItsRecordsAsBarsOfItsColour)
 // A form over the orders with a bar chart of their sums by month and a crosstab of the
 // customers' sums by month, named on the desktop's command line, shows both (the X server's
 // picture equals the program's); a click on a bar runs the chart's mouseClick method and gives it
-// the focus, which shows as its title box inverted.
+// the focus, which shows as its title box inverted, and the right button then opens the menu of
+// the chart's pieces.
 TEST_F(GraphFromTheDesktop, AChartAndACrosstabOfTheOrdersShowAndAClickOnABarReachesTheChart) {
   using testsupport::ZqeField;
   ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS.DB",
@@ -252,6 +253,19 @@ TEST_F(GraphFromTheDesktop, AChartAndACrosstabOfTheOrdersShowAndAClickOnABarReac
   EXPECT_EQ("7|1|Clicked", lineRows.back()) << "the chart's mouseClick method ran";
   const Picture after = settledShot(started.xid, png.width, png.height);
   EXPECT_GT(differing(after, before, chart), 100) << "the chart's title box shows its focus";
+  // The right button on the chart that has the focus opens the menu of the chart's pieces;
+  // Escape closes it.
+  click(started.xid, x, (top + bottom) / 2, Button3);
+  ::Window menu = 0;
+  for (int tries = 0; tries < 100 && !menu; ++tries) {
+    menu = findWindow("Chart Properties Menus");
+    if (!menu) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_NE(0u, menu) << readText(started.errors);
+  key(menu, XK_Escape);
+  for (int tries = 0; tries < 100 && findWindow("Chart Properties Menus"); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(0u, findWindow("Chart Properties Menus")) << "Escape closes the menu";
   endDesktop();
 }
 
