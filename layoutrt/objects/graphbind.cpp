@@ -297,3 +297,50 @@ int changeKind(UIManager* form, Records& r, int kind) {
 }
 
 }  // namespace layoutrt::graphrec
+
+namespace layoutrt::graphrec {
+
+namespace {
+Slot slotOfColumn(const Records& r, std::uint16_t column) {
+  if (column == 0) return Slot::Category;
+  return r.bindKind() == kBind2DSummary && column == 1 ? Slot::Group : Slot::Value;
+}
+// The value type a binding's field gives it in its slot; false when the slot no longer takes it.
+bool typeFor(TableLink* link, const Records& r, const Binding& b, std::uint16_t* valueType) {
+  const std::uint16_t type = FMfieldType(link, b.field);
+  if (b.summary ? !FFaggAllowsType(type, b.summary) : !accepts(slotOfColumn(r, b.column), type, r.chartType()))
+    return false;
+  *valueType = b.summary ? FFsummaryType(b.summary, type, FMfieldSubType(link, b.field)) : type;
+  return true;
+}
+}  // namespace
+
+bool retypeBinding(UIManager* form, Records& r, std::size_t index) {
+  if (index >= r.bindings.size()) return false;
+  Binding& b = r.bindings[index];
+  TableLink* link = form ? linkOf(form, b) : nullptr;
+  std::uint16_t type = 0;
+  if (link && typeFor(link, r, b, &type))
+    b.valueType = type;
+  else
+    r.bindings.erase(r.bindings.begin() + std::ptrdiff_t(index));
+  return true;
+}
+
+bool renumberBinding(Records& r, std::size_t index, std::uint16_t field) {
+  if (index >= r.bindings.size()) return false;
+  r.bindings[index].field = field;
+  return true;
+}
+
+bool rebindBinding(Records& r, std::size_t index, TableLink* link, std::uint16_t field) {
+  if (index >= r.bindings.size() || !link) return false;
+  Binding& b = r.bindings[index];
+  b.tableId = std::uint8_t(link->linkId);
+  b.field = field;
+  const std::uint16_t type = FMfieldType(link, field);
+  b.valueType = b.summary ? FFsummaryType(b.summary, type, FMfieldSubType(link, field)) : type;
+  return true;
+}
+
+}  // namespace layoutrt::graphrec

@@ -230,8 +230,11 @@ bool withChart(const Records& r, const Collected* data, HDC dc, const RECT& px, 
 }  // namespace
 
 bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, const Names* names, int device,
-               long zoom) {
-  return withChart(r, data, dc, px, names, device, zoom, [](GraphRec* g) { return g->draw(nullptr) != 0; });
+               long zoom, RECT* titleBox) {
+  return withChart(r, data, dc, px, names, device, zoom, [titleBox](GraphRec* g) {
+    if (titleBox) *titleBox = g->titleBox.rect;
+    return g->draw(nullptr) != 0;
+  });
 }
 
 bool plotFrameRect(const Records& r, const Collected* data, HDC dc, const RECT& px, RECT* out) {

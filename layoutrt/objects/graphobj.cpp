@@ -11,6 +11,7 @@
 
 #include "coresvc/biostream.h"
 #include "coresvc/tablelink.h"
+#include "kelrun/kelclass.h"
 #include "kelrun/ui/events.h"
 #include "graphrecords.h"
 #include "internal.h"
@@ -19,7 +20,9 @@
 #include "layoutrt/field.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/selection.h"
 #include "layoutrt/status.h"
+#include "layoutrt/clipboard.h"
 #include "maker/txtlist.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
@@ -46,8 +49,13 @@ struct FormGraph : FormObj {
   graphrec::PartChoice* part;     // the part last picked from the part menu; null before
   FieldBinding* binding;          // the binding DefineField last read; null before
   const graphrec::Collected* shown;  // a report band's data it draws meanwhile; null: its own
+  // The binding the data model's notices address while the Graph reports its bindings (notice
+  // 10); kNoBinding otherwise.
+  std::uint16_t bindingCursor;
 };
+constexpr std::uint16_t kNoBinding = 0xFFFF;
 FormGraph* graphOf(UIObject* o) { return static_cast<FormGraph*>(o); }
+int graphReloadTexts(UIObject* o);
 // The collected data no longer show the records: collect again before the next draw.
 constexpr std::uint32_t kGraphDataStale = 0x0200;
 void dropCache(UIObject* o) {
@@ -211,6 +219,9 @@ void graphInnerRect(UIObject* o, LongRect* r) {
   baseOp<UICinnerRectOp>(kSlotInnerRect)(o, r);
 }
 
+// Options.ShowTitle of the main settings.
+bool showsTitle(const graphrec::Records& r) { return r.word(70) != 0; }
+
 void graphDraw(UIObject* o, const LongRect* area) {
   UIManager* m = shapeForm(o);
   const FormMgr* f = FMrecord(m);
@@ -234,19 +245,31 @@ void graphDraw(UIObject* o, const LongRect* area) {
     // charts the records it collects, and shows its box alone when it collects none.
     const bool design = f && (f->documentFlags & kFMDocDesign);
     const graphrec::Names names = readable ? namesOf(o, records) : graphrec::Names{};
-    const int device = (m->managerFlags & kUIMgrPrinter) ? 2 : 1;
+    const bool printing = (m->managerFlags & kUIMgrPrinter) != 0;
+    const int device = printing ? 2 : 1;
     const long zoom = f ? f->zoomScale : 1024;
+    RECT title{};
+    bool drawn = false;
     if (readable && (design || records.bindings.empty())) {
-      graphrec::drawChart(records, nullptr, m->dc, px, &names, device, zoom);
+      drawn = graphrec::drawChart(records, nullptr, m->dc, px, &names, device, zoom, &title);
     } else if (readable && graphOf(o)->shown) {
-      graphrec::drawChart(records, graphOf(o)->shown, m->dc, px, &names, device, zoom);
+      drawn = graphrec::drawChart(records, graphOf(o)->shown, m->dc, px, &names, device, zoom, &title);
     } else if (readable) {
       const graphrec::Collected* data = nullptr;
-      if (collectedOf(o, m, records, &data) == 0) graphrec::drawChart(records, data, m->dc, px, &names, device, zoom);
+      if (collectedOf(o, m, records, &data) == 0)
+        drawn = graphrec::drawChart(records, data, m->dc, px, &names, device, zoom, &title);
     }
+    // The focus of a running form shows as the chart's title box inverted (when the title shows).
+    if (drawn && !design && !printing && (o->modeBits & kUIMArrived) && showsTitle(records)) InvertRect(m->dc, &title);
     baseOp<UIOdrawOp>(kSlotDraw)(o, area);
   }
   UIMrestoreClipRgn(m, &saved);
+}
+
+// The data no longer show the records: collected again before the next draw.
+void dataChanged(UIObject* o) {
+  graphOf(o)->state |= kGraphDataStale;
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
 }
 
 // canArrive: the focus arrives only on a visible tab stop whose chart has a record window (not
@@ -263,6 +286,58 @@ void graphCanArrive(UIObject* o, void* event) {
   if (!ok) e->errorCode = kRefusedArrival;
 }
 
+// Arriving scrolls the Graph into view; arriving and departing draw it again, so that its focus
+// shows (the title box inverted while the focus is on it) or goes.
+void graphArrive(UIObject* o, void* event) {
+  if (FMeventFailed(nullptr, event)) return;
+  FOBmakeVisible(o);
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+}
+void graphDepart(UIObject* o, void*) { UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0); }
+void graphSetFocus(UIObject* o, void*) {
+  if (UIManager* m = shapeForm(o)) FMcallStatus(m, o, nullptr);
+}
+// Whether a mouse event happened inside the object; an event without a place (a script's
+// mouseClick) counts as inside.
+bool inside(const void* event) {
+  const auto* e = static_cast<const kelMouseEvent*>(event);
+  return e->classId != kelClassMouseEvent || e->inside != 0;
+}
+// A click inside the Graph moves the focus to it (a chart that takes no focus keeps it where
+// it was).
+void graphMouseClick(UIObject* o, void* event) {
+  UIManager* m = shapeForm(o);
+  if (!FMeventFailed(nullptr, event) && m && inside(event) && !(o->modeBits & kUIMDisabled)) KELmoveTo(m, o, 1);
+}
+// The right button released inside the Graph: the first time the focus moves to it, once it
+// has the focus the property menu of the running form opens (its part menu first).
+constexpr int kDisabledObject = 33898, kInspect = 2577;
+void graphMouseRightUp(UIObject* o, void* event) {
+  auto* e = static_cast<kelBasicEvent*>(event);
+  UIManager* m = shapeForm(o);
+  if (FMeventFailed(nullptr, e) || !m || o->cls->key != kFMTypeGraph) return;
+  if (o->modeBits & kUIMDisabled) {
+    e->errorCode = kDisabledObject;
+    return;
+  }
+  if (!inside(event)) return;
+  e->errorCode = (o->modeBits & kUIMArrived) ? FDMdoAction(m, o, kInspect) : KELmoveTo(m, o, 1);
+}
+
+// The form's string list changed: the placed object's handling, then the text items that take
+// their texts from the list read them again.
+void graphStringListChange(UIObject* o, void* event) {
+  auto* e = static_cast<kelBasicEvent*>(event);
+  FO_ddt_stringListChange(o, e);
+  if (!FMeventFailed(nullptr, e)) e->errorCode = graphReloadTexts(o);
+}
+
+// Copied, a Graph goes as the picture of itself.
+constexpr std::uint16_t kClipObjectsPicture = 12;
+void graphClipboardFormats(UIObject*, std::uint16_t* list, int operation) {
+  if (operation == 1) list[0] = kClipObjectsPicture;
+}
+
 // Actions: a bound Graph scrolls its record window (an unbound one passes the data actions on);
 // the focus moves to it first, and the active link's record is committed.
 constexpr int kDataActionClass = 12;
@@ -270,18 +345,29 @@ void graphAction(UIObject* o, void* event) {
   auto* e = static_cast<kelActionEvent*>(event);
   if (FMeventFailed(nullptr, e)) return;
   const int action = int(e->actionId & 0xFFFF);
-  // The run-mode property menu of the Graph, its part menu first.
-  constexpr int kInspect = 2577;
-  if (action == kInspect && shapeForm(o)) {
-    e->errorCode = FDMinspectObject(shapeForm(o), o, nullptr, 0);
-    return;
-  }
+  UIManager* m = shapeForm(o);
   graphrec::Records records;
   const bool bound = recordsOf(o, records) && !records.bindings.empty();
+  if (!m || (!bound && (action >> 8) == kDataActionClass)) {
+    dsvtPass(o, e);
+    return;
+  }
+  constexpr int kCopy = 2570, kReselect = 3110;
+  switch (action) {
+    case kInspect:  // the run-mode property menu of the Graph, its part menu first
+      e->errorCode = FDMinspectObject(m, o, nullptr, 0);
+      return;
+    case kCopy:
+      e->errorCode = FDMcopyObject(m, o);
+      return;
+    case kReselect:  // the data are collected again, then the form does the rest
+      dataChanged(o);
+      dsvtPass(o, e);
+      return;
+    default: break;
+  }
   std::int64_t shift = 0;
-  UIManager* m = shapeForm(o);
-  if (!m || (!bound && (action >> 8) == kDataActionClass) ||
-      !graphrec::windowShift(action, records, graphOf(o)->windowStart, &shift)) {
+  if (!graphrec::windowShift(action, records, graphOf(o)->windowStart, &shift)) {
     dsvtPass(o, e);
     return;
   }
@@ -363,6 +449,11 @@ UIObject* graphCreate(UIClassInfo* cls) {
   graphOf(o)->part = nullptr;
   graphOf(o)->binding = nullptr;
   graphOf(o)->shown = nullptr;
+  graphOf(o)->bindingCursor = kNoBinding;
+  // A new Graph is a tab stop without the design frame; it may take the focus in a running form.
+  FormObj* placed = static_cast<FormObj*>(o);
+  placed->formFlags = (placed->formFlags | kFOTabStop) & ~kFODesignFrame;
+  o->modeBits |= kFDMAcceptsFocus;
   if (keepRecords(o, graphrec::newRecords())) {
     UIop<UIOdestroyOp>(o, kSlotDestroy)(o);
     return nullptr;
@@ -514,10 +605,6 @@ int graphGet(UIObject* o, std::uint32_t code, void* value) {
 }
 
 // ---- Data notices -----------------------------------------------------------------------------
-void dataChanged(UIObject* o) {
-  graphOf(o)->state |= kGraphDataStale;
-  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
-}
 // The data layer tells every object of the form what changed: a Graph whose records are moved,
 // changed, added or removed on its link, or on a master of it, collects them again before it
 // draws. A summary Graph's table edited marks it Touched as well; a refresh asked of it
@@ -526,6 +613,7 @@ std::uint32_t graphNotify(UIObject* o, FOnotice* n) {
   const auto base = [&] { return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n); };
   graphrec::Records records;
   if (!recordsOf(o, records)) return base();
+  FormGraph* g = graphOf(o);
   TableLink* source = sourceOf(o, records);
   const bool related = source && n->link && FMdependsOnTable(source, n->link) != 0;
   const bool summary = records.bindKind() != 1;
@@ -542,27 +630,75 @@ std::uint32_t graphNotify(UIObject* o, FOnotice* n) {
       n->value = 0;
       return 0;
     case 10: {  // each bound binding reported: the fields the Graph uses
+      // The cursor names the binding reported, so that the notices the report sends back to
+      // the Graph as requester (12, 20, 22, 29) address it.
       UIManager* m = shapeForm(o);
-      for (const graphrec::Binding& b : records.bindings) {
-        if (!n->report) break;
+      for (std::size_t i = 0; i < records.bindings.size() && n->report;) {
+        const graphrec::Binding b = records.bindings[i];
         TableLink* link = m && b.tableId ? FMtableFromID(m, b.tableId) : nullptr;
-        if (!link || !b.field) continue;
+        if (!link || !b.field) {
+          ++i;
+          continue;
+        }
         n->link = link;
         n->field = b.field;
         n->value = 0;
+        g->bindingCursor = std::uint16_t(i);
         n->report(o, n);
+        // The report may have changed the bindings: read them again; the one reported may be
+        // gone, and the next stands in its place.
+        const std::size_t before = records.bindings.size();
+        records = graphrec::Records{};
+        if (!recordsOf(o, records)) break;
+        if (records.bindings.size() >= before) ++i;
       }
+      g->bindingCursor = kNoBinding;
       return base();
     }
+    case 5:  // the search for the object bound to data: the Graph claims when nobody has
+    case 13:
+      if (n->object) {
+        if (n->object == o) n->object = nullptr, n->link = nullptr, n->field = 0, n->value = 0;
+        return 0;
+      }
+      n->object = o;
+      n->link = source;
+      n->field = 0;
+      n->value = 0;
+      return (summary ? 4112u : 16u) | (source ? 0u : 2048u);
+    case 12:  // the requester's bindings are given up
+      if (n->object != o) return base();
+      records.bindings.clear();
+      if (keepRecords(o, records) == 0) dataChanged(o);
+      return 1;
+    case 20:  // the field under the binding cursor changed its type
+    case 22:  // ... its number
+    case 29: {  // ... or the binding moves to another link and field
+      if (n->object != o) return base();
+      const std::size_t at = g->bindingCursor;
+      const bool changed = n->code == 20   ? graphrec::retypeBinding(shapeForm(o), records, at)
+                           : n->code == 22 ? graphrec::renumberBinding(records, at, n->field)
+                                           : graphrec::rebindBinding(records, at, n->link, n->field);
+      if (changed && keepRecords(o, records) == 0) dataChanged(o);
+      return base();
+    }
+    case 30:  // the tables of a running form are open: a summary Graph summarises them again
+      if (summary && source) dataChanged(o);
+      return base();
+    case 33:  // ... and close: its summaries go
+      if (summary && source) dropCache(o);
+      return base();
     case 4:  // the data model changed or was bound again
     case 6:
     case 11:
       graphOf(o)->state |= kGraphDataStale;
       return base();
-    case 21: {  // a field changed: only the fields the Graph charts matter
+    case 21: {  // a field changed: only the fields the Graph charts matter, of their own links
       bool charted = false;
-      for (const graphrec::Binding& b : records.bindings) charted |= b.field == n->field;
-      if (related && charted) dataChanged(o);
+      UIManager* m = shapeForm(o);
+      for (const graphrec::Binding& b : records.bindings)
+        charted |= n->link && b.field == n->field && m && b.tableId && FMtableFromID(m, b.tableId) == n->link;
+      if (charted) dataChanged(o);
       return base();
     }
     case 24:  // the current record moved: the window follows it
@@ -593,6 +729,16 @@ std::uint32_t graphNotify(UIObject* o, FOnotice* n) {
   }
 }
 
+// Whether the Graph takes its data where it comes to lie: its container must let it bind there;
+// its bindings name links of its own form's data model, so a link is refused only where the
+// governing link lies outside that data model.
+int graphRebind(UIObject* o, UIObject* governing, TableLink* link, TableLink*, std::uint32_t, std::uint32_t answer,
+                std::uint32_t mode) {
+  constexpr std::uint32_t kOutsideDataModel = 0x1;
+  if (!FOBcanBindInto(o, governing, answer)) return 0;
+  return link && (mode & kOutsideDataModel) ? 0 : 1;
+}
+
 int graphDestroy(UIObject* o) {
   dropCache(o);
   dropPart(o);
@@ -607,6 +753,7 @@ UIObject* graphClone(UIObject* o, std::uint32_t flags, UIObject* target) {
     graphOf(copy)->binding = nullptr;
     graphOf(copy)->shown = nullptr;
     graphOf(copy)->state = 0;
+    graphOf(copy)->bindingCursor = kNoBinding;
   }
   return copy;
 }
@@ -725,9 +872,17 @@ void FMsetupGraphClass(UIClassInfo* cls) {
   cls->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(graphClone);
   cls->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(graphModeChange);
   cls->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(graphNotify);
+  cls->ops[kSlotClipboardFormats] = reinterpret_cast<UIOpSlot>(graphClipboardFormats);
+  cls->ops[kFOSlotRebind] = reinterpret_cast<UIOpSlot>(graphRebind);
   cls->objectSize = sizeof(FormGraph);
   FMsetOwnHandler(kFMTypeGraph, kEvCanArrive, graphCanArrive);
   FMsetOwnHandler(kFMTypeGraph, kEvAction, graphAction);
+  FMsetOwnHandler(kFMTypeGraph, kEvArrive, graphArrive);
+  FMsetOwnHandler(kFMTypeGraph, kEvDepart, graphDepart);
+  FMsetOwnHandler(kFMTypeGraph, kEvSetFocus, graphSetFocus);
+  FMsetOwnHandler(kFMTypeGraph, kEvMouseClick, graphMouseClick);
+  FMsetOwnHandler(kFMTypeGraph, 15, graphMouseRightUp);  // mouseRightUp
+  FMsetOwnHandler(kFMTypeGraph, kEvStringListChange, graphStringListChange);
 
 }
 

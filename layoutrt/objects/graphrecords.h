@@ -151,9 +151,10 @@ LRTTESTAPI int labelText(const Records& r, const Collected* data, int row, int c
 // The records replayed into a chart record made by the chart engine: what the properties set
 // is what the chart lays out and draws.
 LRTTESTAPI void applyToChart(const Records& r, const Names* names, GraphRec* g);
-// The parts' fonts open on the device (1 the screen, 2 the printer) at the zoom.
+// The parts' fonts open on the device (1 the screen, 2 the printer) at the zoom; titleBox, when
+// given, receives the pixel rectangle of the computed chart's title box.
 LRTTESTAPI bool drawChart(const Records& r, const Collected* data, HDC dc, const RECT& px, const Names* names = nullptr,
-                          int device = 1, long zoom = 1024);
+                          int device = 1, long zoom = 1024, RECT* titleBox = nullptr);
 
 // The rectangle of the computed chart's plot frame in the pixel rectangle; false without a chart.
 LRTTESTAPI bool plotFrameRect(const Records& r, const Collected* data, HDC dc, const RECT& px, RECT* out);
@@ -181,6 +182,13 @@ LRTTESTAPI int defineBinding(UIManager* form, Records& r, std::uint32_t series, 
                              const FieldBinding* b);
 LRTTESTAPI bool bindingOf(UIManager* form, const Records& r, std::uint32_t series, std::uint8_t compound,
                           FieldBinding* out);
+// A binding by its index (the order the Graph reports its bindings in) when the data model
+// changes under it: its value type taken again from its field, the binding cleared when its
+// slot no longer takes that type; a new field number; a new link and field with the value type
+// they give. False for an index outside the bindings.
+LRTTESTAPI bool retypeBinding(UIManager* form, Records& r, std::size_t index);
+LRTTESTAPI bool renumberBinding(Records& r, std::size_t index, std::uint16_t field);
+LRTTESTAPI bool rebindBinding(Records& r, std::size_t index, TableLink* link, std::uint16_t field);
 // The binding kind changed (1 Tabular, 2 1-D Summary, 3 2-D Summary), the bindings converted:
 // to Tabular the values of numbers without operator; to a summary kind each value with Sum where
 // it applies, else Count; from or to 2-D Summary the one summarised value, the group empty.

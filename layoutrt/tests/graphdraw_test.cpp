@@ -219,6 +219,19 @@ class GraphData : public GraphPicture {
     return r;
   }
   static std::vector<std::string> labels(const gr::Collected& c) { return c.labels; }
+  // A long field of a table's first record changed through the engine, behind the form's back.
+  bool changeFirstRecord(const char* table, WORD field, LONG value) {
+    hZqeCur cur = 0;
+    if (ZqeOpenTable(db, Path(table).c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur) != ZQE_OK) return false;
+    ZqeCursorProps props{};
+    ZqeGetCursorProps(cur, &props);
+    std::vector<BYTE> rec(props.recBufSize);
+    const bool done = ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK &&
+                      ZqePutField(cur, field, rec.data(), &value) == ZQE_OK &&
+                      ZqeModifyRecord(cur, rec.data(), 1) == ZQE_OK;
+    ZqeCloseCursor(&cur);
+    return done;
+  }
   static std::vector<double> values(const gr::Collected& c) { return c.values; }
 };
 
@@ -518,6 +531,8 @@ TEST_F(GraphSummaries, ChangesThroughTheFormReachTheChartedData) {
   UIManager* d = formOver("ORDERS");
   const gr::Records r = boundChart(1, 1, 8);
   UIObject* graph = graphOn(page, &r);
+  // The focus stays on the form, not on a Graph, which would scroll its own window.
+  static_cast<FormObj*>(graph)->formFlags &= ~kFOTabStop;
   Run(d);
   TableLink* l = FMrecord(d)->dataModel;
   const auto points = [&] {
@@ -529,6 +544,7 @@ TEST_F(GraphSummaries, ChangesThroughTheFormReachTheChartedData) {
   // A window of one record follows the current record as the form moves it.
   const gr::Records one = boundChart(1, 1, 1);
   UIObject* current = graphOn(page, &one);
+  static_cast<FormObj*>(current)->formFlags &= ~kFOTabStop;
   std::vector<double> shown;
   ASSERT_TRUE(layoutrt::FMgraphDataPoints(current, &shown));
   EXPECT_EQ((std::vector<double>{1}), shown);
@@ -889,6 +905,275 @@ TEST_F(GraphSummaries, InspectingARunningGraphOpensItsPartMenu) {
   ui::AddDialogRule({"", 28967}, {ui::Run([&](HWND) { ++shown; }), ui::PressButton(IDCANCEL)}, true);
   EXPECT_EQ(0, FDMdoAction(d, graph, 2577));
   EXPECT_EQ(1, shown) << "the part menu, cancelled";
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+namespace ui = vrplat::uidriver;
+
+// The Graph in the life of a running form: the mouse, the focus it shows, its own actions.
+class GraphEvents : public GraphData {
+ protected:
+  // Two bound Graphs over the orders, as made (tab stops): the one the tests click, and another
+  // to hold the focus meanwhile; the form runs in a window with the focus on the other.
+  void SetUp() override {
+    GraphData::SetUp();
+    Orders("ORDERS", 3);
+    d = formOver("ORDERS");
+    gr::Records r = boundChart(1, 3, 3);
+    r.main[70] = 1;  // the title shows
+    graph = graphOn(page, &r);
+    other = graphOn(page, &r);
+    other->top = 3000;
+    for (UIObject* g : {graph, other}) g->objectFlags |= kUIOVisible;
+    ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
+    Run(d);
+    ASSERT_EQ(0, KELmoveTo(d, other, 1));
+  }
+  // A mouse event at the Graph, inside it or not; its error. The right button's release goes
+  // to the object it went down on: it goes down on the Graph first.
+  int mouse(int method, bool inside) {
+    if (method == 15) mouse(14, true);
+    kelMouseEvent e;
+    NewMouseEvent(&e);
+    e.methodId = method;
+    e.target = UIOhandle(graph);
+    e.x = e.y = inside ? 100 : -100;
+    e.inside = inside ? 1 : 0;
+    FMcallMethod(graph, std::uint32_t(method), &e);
+    const int rc = e.errorCode;
+    kelEventDestruct(&e);
+    return rc;
+  }
+  UIObject* focus() const { return FMrecord(d)->activeObject; }
+  UIManager* d = nullptr;
+  UIObject* graph = nullptr;
+  UIObject* other = nullptr;
+};
+
+// A click inside gives the Graph the focus, which shows as its title box inverted; the focus
+// leaving takes the mark away. A click outside, or on a disabled Graph, moves nothing.
+TEST_F(GraphEvents, AClickGivesTheFocusAndTheTitleBoxShowsIt) {
+  const auto before = pixels(d, graph);
+  EXPECT_EQ(0, mouse(kEvMouseClick, false));
+  EXPECT_EQ(other, focus()) << "outside the Graph";
+  graph->modeBits |= kUIMDisabled;
+  EXPECT_EQ(0, mouse(kEvMouseClick, true));
+  EXPECT_EQ(other, focus()) << "a disabled Graph";
+  graph->modeBits &= ~kUIMDisabled;
+  EXPECT_EQ(0, mouse(kEvMouseClick, true));
+  ASSERT_EQ(graph, focus());
+  const auto focused = pixels(d, graph);
+  ASSERT_EQ(before.size(), focused.size());
+  long changed = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] != focused[i];
+  EXPECT_GT(changed, 100) << "the title box inverted";
+  ASSERT_EQ(0, KELmoveTo(d, other, 1));
+  EXPECT_EQ(before, pixels(d, graph)) << "the focus gone, the mark too";
+  // Without its title the Graph shows no mark.
+  std::int32_t off = 0;
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidShowTitle | kPRidOptions << 16, &off));
+  const auto untitled = pixels(d, graph);
+  ASSERT_EQ(0, KELmoveTo(d, graph, 1));
+  EXPECT_EQ(untitled, pixels(d, graph));
+}
+
+// The right button: refused on a disabled Graph; the first release moves the focus to it, the
+// next opens the part menu of the run-mode property menu.
+TEST_F(GraphEvents, TheRightButtonGivesTheFocusThenOpensTheMenuOfTheChartsPieces) {
+  int shown = 0;
+  ui::AddDialogRule({"", 28967}, {ui::Run([&](HWND) { ++shown; }), ui::PressButton(IDCANCEL)}, true);
+  graph->modeBits |= kUIMDisabled;
+  EXPECT_EQ(33898, mouse(15, true));
+  graph->modeBits &= ~kUIMDisabled;
+  EXPECT_EQ(0, mouse(15, false));
+  EXPECT_EQ(other, focus()) << "released outside";
+  EXPECT_EQ(0, mouse(15, true));
+  EXPECT_EQ(graph, focus());
+  EXPECT_EQ(0, shown);
+  EXPECT_EQ(0, mouse(15, true));
+  EXPECT_EQ(1, shown) << "the part menu, cancelled";
+}
+
+// Edit|Copy copies the Graph to the clipboard; a new selection collects its data again.
+TEST_F(GraphEvents, CopyAndReselectAreTheGraphsOwnActions) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_EQ(0, FDMdoAction(d, graph, 2570));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_GT(CountClipboardFormats(), 0);
+  CloseClipboard();
+  std::vector<double> p;
+  ASSERT_TRUE(layoutrt::FMgraphDataPoints(graph, &p));
+  EXPECT_EQ((std::vector<double>{1, 2, 3}), p);
+  // An order's number changed behind the form's back (the first becomes the last) shows after
+  // the reselect.
+  ASSERT_TRUE(changeFirstRecord("ORDERS", 1, 7));
+  EXPECT_EQ(0, FDMdoAction(d, graph, 3110));
+  p.clear();
+  ASSERT_TRUE(layoutrt::FMgraphDataPoints(graph, &p));
+  EXPECT_EQ((std::vector<double>{2, 3, 7}), p);
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// The search for the object bound to data (notice 5): a Graph claims with its top link and the
+// kind of its binding, and gives the claim up when it is asked again.
+TEST_F(GraphSummaries, AGraphClaimsTheSearchForItsDataOnceAndGivesItUp) {
+  Sales();
+  UIManager* d = formOver("SALES");
+  TableLink* top = FMrecord(d)->dataModel;
+  struct Case {
+    gr::Records r;
+    std::uint32_t answer;
+    TableLink* link;
+  };
+  gr::Records unbound = chart(1, 3);
+  const Case cases[] = {{boundChart(1, 3, 3), 16, top},
+                        {unbound, 2064, nullptr},
+                        {summaryChart(2, {{1, 0, 4, 4, kRPSum, 0}}), 4112, top},
+                        {summaryChart(gr::kBind2DSummary, {{1, 0, 4, 3, 0, 0}, {2, 0, 4, 4, kRPSum, 0}}), 4112, top}};
+  for (const Case& c : cases) {
+    UIObject* graph = graphOn(page, &c.r);
+    FOnotice n{};
+    n.code = 5;
+    EXPECT_EQ(c.answer, FOMnotify(graph, &n));
+    EXPECT_EQ(graph, n.object);
+    EXPECT_EQ(c.link, n.link);
+    EXPECT_EQ(0u, FOMnotify(graph, &n)) << "asked again";
+    EXPECT_EQ(nullptr, n.object) << "the claim given up";
+    // Another object's claim stands.
+    n.object = page;
+    EXPECT_EQ(0u, FOMnotify(graph, &n));
+    EXPECT_EQ(page, n.object);
+    UIOdestroy(graph);
+  }
+}
+
+// While the Graph reports its bindings (notice 10), the notices the report sends back to it as
+// the requester change the binding reported: its field number (22), its type from its field
+// again (20: Sum refuses a text and the binding goes), its link and field (29); notice
+// 12 clears them all. Sent to another object they change nothing.
+TEST_F(GraphSummaries, TheDataModelsNoticesChangeTheBindingTheGraphReports) {
+  Sales();
+  UIManager* d = formOver("SALES");
+  TableLink* top = FMrecord(d)->dataModel;
+  const gr::Records r = summaryChart(2, {{1, 0, 4, 4, kRPSum, 0}, {2, 0, 4, 3, kRPSum, 0}});
+  UIObject* graph = graphOn(page, &r);
+  struct Step {
+    std::uint16_t reported;  // the field whose report answers
+    std::uint32_t code;
+    std::uint16_t field;
+  };
+  static std::vector<Step> steps;
+  static UIObject* requester = nullptr;
+  const auto walk = [&](UIObject* to) {
+    requester = to;
+    FOnotice n{};
+    n.code = 10;
+    n.data = top;
+    n.report = [](UIObject* o, FOnotice* at) {
+      for (const Step& s : steps)
+        if (at->field == s.reported) {
+          FOnotice back{static_cast<TableLink*>(at->data), s.field, 0, requester, s.code, nullptr, nullptr};
+          FOMnotify(o, &back);
+        }
+    };
+    FOMnotify(graph, &n);
+  };
+  const auto bound = [&] {
+    gr::Records now;
+    EXPECT_TRUE(layoutrt::FMgraphRecords(graph, &now));
+    std::vector<std::pair<int, int>> out;  // column, field
+    for (const gr::Binding& b : now.bindings) out.push_back({b.column, b.field});
+    return out;
+  };
+  using Bound = std::vector<std::pair<int, int>>;
+  ASSERT_EQ((Bound{{0, 2}, {1, 4}, {2, 3}}), bound());
+  steps = {{4, 22, 1}};
+  walk(page);
+  EXPECT_EQ((Bound{{0, 2}, {1, 4}, {2, 3}}), bound()) << "another object is the requester";
+  walk(graph);
+  EXPECT_EQ((Bound{{0, 2}, {1, 1}, {2, 3}}), bound()) << "the Amount's binding renumbered to the Id";
+  // The Id's binding given the Region's number, then its type taken again: Sum refuses a text
+  // and the binding goes; the report goes on with the next binding, the Month's.
+  steps = {{1, 22, 2}, {1, 20, 0}, {3, 22, 4}};
+  walk(graph);
+  EXPECT_EQ((Bound{{0, 2}, {2, 4}}), bound());
+  steps = {{4, 29, 3}};
+  walk(graph);
+  EXPECT_EQ((Bound{{0, 2}, {2, 3}}), bound()) << "moved to the Month of the same link";
+  FOnotice clear{nullptr, 0, 0, page, 12, nullptr, nullptr};
+  EXPECT_EQ(0u, FOMnotify(graph, &clear));
+  EXPECT_EQ(2u, bound().size());
+  clear.object = graph;
+  EXPECT_EQ(1u, FOMnotify(graph, &clear));
+  EXPECT_TRUE(bound().empty());
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// A box holding a bound Graph comes into the page: the Graph takes its data there.
+TEST_F(GraphData, ABoxHoldingABoundGraphComesIntoThePage) {
+  Orders("ORDERS", 2);
+  UIManager* d = formOver("ORDERS");
+  UIObject* box = add(page, "Box", "B");
+  box->width = 5000, box->height = 4000;
+  const gr::Records r = boundChart(1, 3, 3);
+  UIObject* graph = graphOn(box, &r);
+  UICremoveObject(page, box);
+  EXPECT_EQ(0, UICinsertChild(page, box, 1, nullptr, 0));
+  EXPECT_EQ(page, box->container);
+  EXPECT_EQ(box, graph->container);
+  (void)d;
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// A field changed (notice 21) makes a Graph collect again only when it charts that field of that
+// link: the same field number of its master's table leaves its data as they were.
+TEST_F(GraphData, AChangedFieldCollectsAgainOnlyTheGraphsThatChartIt) {
+  Orders("ORDERS", 1);
+  Lines("LINES", 1, 2);
+  UIManager* d = formOver("ORDERS");
+  TableLink* orders = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, orders, "LINES");
+  lines->linkId = 2;
+  gr::Records r = boundChart(1, 2, 2, 3, 2);  // the lines' texts and their numbers
+  for (gr::Binding& b : r.bindings) b.tableId = 2;
+  UIObject* graph = graphOn(page, &r);
+  Run(d);
+  const auto points = [&] {
+    std::vector<double> p;
+    EXPECT_TRUE(layoutrt::FMgraphDataPoints(graph, &p));
+    return p;
+  };
+  ASSERT_EQ((std::vector<double>{1, 2}), points());
+  // The first line renumbered behind the form's back.
+  ASSERT_TRUE(changeFirstRecord("LINES", 2, 9));
+  FOnotice n{orders, 2, 0, nullptr, 21, nullptr, nullptr};
+  FMnotify(d, &n);
+  EXPECT_EQ((std::vector<double>{1, 2}), points()) << "the orders' Name is not charted";
+  n.link = lines;
+  FMnotify(d, &n);
+  EXPECT_EQ((std::vector<double>{2, 9}), points());
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "crosstab.h"
+#include "objsvc/methods.h"
+#include "salesfixture.h"
 #include "xdeskfixture.h"
 
 namespace graphrun_x11_test {
@@ -14,7 +17,63 @@ using xdesk_fixture::Picture;
 using xdesk_fixture::readPng;
 using xdesk_fixture::readText;
 
-class GraphFromTheDesktop : public xdesk_fixture::DesktopOnXTest {};
+class GraphFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
+ protected:
+  static std::string literal(const std::string& path) {
+    std::string out = "\"";
+    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out + "\"";
+  }
+  int text(UIObject* o, std::uint32_t code, const char* value) {
+    char buffer[256]{};
+    std::snprintf(buffer, sizeof buffer, "%s", value);
+    return UIOputProperty(o, code, buffer);
+  }
+  // The pixels in which the X display's picture of the frame differs from the program's, once
+  // the display has caught up (or after 30 seconds).
+  long differingFromTheDisplay(const xdesk_fixture::Started& started, const Picture& png) {
+    const RECT whole{0, 0, png.width, png.height};
+    long differ = -1;
+    for (int tries = 0; tries < 300 && differ != 0; ++tries) {
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      differ = differing(shot(started.xid, png.width, png.height), png, whole);
+    }
+    return differ;
+  }
+  // A crosstab of the link's records: the column field across, the row field down, the sum of
+  // the value field in each copy; its cells hold fields of 1200 by 300 twips.
+  void crosstab(UIObject* page, TableLink* link, std::int32_t left, std::int32_t top, std::uint16_t column,
+                std::uint16_t row, std::uint16_t value) {
+    using layoutrt::FormCell;
+    UIObject* x = add(page, "Crosstab", "Sales");
+    x->left = left, x->top = top, x->width = 6000, x->height = 2400;
+    auto* cross = static_cast<layoutrt::FormCrosstab*>(x);
+    cross->colour = RGB(255, 255, 255);
+    std::vector<FormCell*> cells;
+    for (std::int32_t kind : {layoutrt::kCellColumn, layoutrt::kCellCategories, layoutrt::kCellSummaries}) {
+      auto* c = static_cast<FormCell*>(add(x, "Cell"));
+      c->kind = kind;
+      cells.push_back(c);
+    }
+    cross->columnCell = cells[0], cross->categoriesCell = cells[1], cross->summariesCell = cells[2];
+    EXPECT_EQ(0, sales_fixture::DefineField(cells[0], link, column));
+    EXPECT_EQ(0, sales_fixture::DefineField(cells[1], link, row));
+    EXPECT_EQ(0, sales_fixture::DefineField(cells[2], link, value, kFBSum));
+    for (FormCell* c : cells) {
+      const bool rows = c->kind == layoutrt::kCellCategories;
+      c->left = rows ? 75 : 1500;
+      c->top = c->kind == layoutrt::kCellColumn ? 75 : 600;
+      c->width = 1350, c->height = 450;
+      UIObject* field = static_cast<UIContainer*>(static_cast<UIObject*>(c))->first;
+      EXPECT_TRUE(field);
+      if (!field) continue;
+      field->left = field->top = 75;
+      field->width = 1200, field->height = 300;
+      field->objectFlags |= kUIOVisible;
+      static_cast<FormField*>(field)->frame = FormFrame{0, 0, 15};
+    }
+  }
+};
 
 // The heights of the runs of columns holding the colour, left to right (a bar each).
 std::vector<int> barHeights(const Picture& p, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -82,13 +141,132 @@ TEST_F(GraphFromTheDesktop, ABarChartOverOrdersShowsItsRecordsAsBarsOfItsColour)
   EXPECT_LT(bars[0], bars[1]);
   EXPECT_LT(bars[1], bars[2]);
   EXPECT_NEAR(double(bars[2]) / bars[0], 3.0, 0.35) << bars[0] << " " << bars[2];
-  const RECT whole{0, 0, png.width, png.height};
-  long differ = -1;
-  for (int tries = 0; tries < 300 && differ != 0; ++tries) {
-    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    differ = differing(shot(started.xid, png.width, png.height), png, whole);
+  EXPECT_EQ(0, differingFromTheDisplay(started, png)) << "pixels differ between the X display and the program's picture";
+}
+
+// A form over the orders with a bar chart of their sums by month and a crosstab of the
+// customers' sums by month, named on the desktop's command line, shows both (the X server's
+// picture equals the program's); a click on a bar runs the chart's mouseClick method and gives it
+// the focus, which shows as its title box inverted, and the right button then opens the menu of
+// the chart's pieces.
+TEST_F(GraphFromTheDesktop, AChartAndACrosstabOfTheOrdersShowAndAClickOnABarReachesTheChart) {
+  using testsupport::ZqeField;
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS.DB",
+                                               {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Customer", ZQE_FLD_ALPHA, 20),
+                                                ZqeField("Month", ZQE_FLD_LONG), ZqeField("Amount", ZQE_FLD_LONG)},
+                                               {{"", {1}}},
+                                               {{"1", "Ann", "1", "2"},
+                                                {"2", "Bob", "2", "3"},
+                                                {"3", "Ann", "2", "3"},
+                                                {"4", "Cy", "3", "9"},
+                                                {"5", "Bob", "3", "3"}}));
+  Lines("LINES.DB", 1, 1);
+  const OrdersForm form = ordersForm();
+  ASSERT_TRUE(form.document);
+  UIManager* d = form.document;
+  UIObject* graph = add(form.page, "Graph", "Chart1");
+  graph->left = 200, graph->top = 200, graph->width = 5400, graph->height = 3600;
+  graph->objectFlags |= kUIOVisible;
+  // The sums of the amounts by month, in green: 2, 6 and 12.
+  std::int16_t summary = 2, first = 1, months = 3;
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidBindType, &summary));
+  ASSERT_EQ(0, text(graph, kPRidTableName, "ORDERS.DB"));
+  ASSERT_EQ(0, text(graph, kPRidXAxisName, "Month"));
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidCurrentSeries, &first));
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidRemoveField, std::vector<std::int32_t>{1}.data()));  // Sum(Month)
+  ASSERT_EQ(0, text(graph, kPRidFieldName | kPRidSeries << 16, "Sum(Amount)"));
+  std::uint32_t green = RGB(3, 251, 7);
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidColor | kPRidSeries << 16, &green));
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidMaxXValues, &months));
+  ASSERT_EQ(0, UIOputProperty(graph, kPRidMinXValues, &months));
+  const std::string source = "method mouseClick(var eventInfo MouseEvent)\r\n"
+                             "  var tc TCursor endVar\r\n"
+                             "  if tc.open(" +
+                             literal(Path("LINES.DB")) +
+                             ") then\r\n"
+                             "    tc.edit()\r\n"
+                             "    tc.insertRecord()\r\n"
+                             "    tc.Order = 7\r\n"
+                             "    tc.Line = 1\r\n"
+                             "    tc.Text = \"Clicked\"\r\n"
+                             "    tc.postRecord()\r\n"
+                             "    tc.endEdit()\r\n"
+                             "    tc.close()\r\n"
+                             "  endIf\r\n"
+                             "endMethod\r\n";
+  ASSERT_EQ(0, dsvtNewSource(graph, kEvMouseClick, "mouseClick", source.c_str()));
+  // Customers down, months across, below the chart.
+  crosstab(form.page, form.orders, 300, 4200, 3, 2, 4);
+  if (HasFailure()) return;
+  const std::string name = work + "\\CHARTXTAB";
+  FMsetDocumentPath(d, name.c_str(), name.c_str());
+  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+  for (UIManager* doc : docs) FMcloseAllTables(doc);
+  for (UIManager* doc : docs) UIOdestroy(doc);
+  docs.clear();
+  std::size_t copies = 0;
+  {
+    UIManager* again = readBackAndRun(name + ".fsl");
+    ASSERT_TRUE(again);
+    UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(again))->first;
+    for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)
+      if (o->cls->key == 33)
+        for (layoutrt::FormCell* c = static_cast<layoutrt::FormCrosstab*>(o)->summariesCell; c; c = c->nextCopy) ++copies;
+    FMcloseAllTables(again);
+    UIOdestroy(again);
   }
-  EXPECT_EQ(0, differ) << "pixels differ between the X display and the program's picture";
+  EXPECT_EQ(9u, copies) << "three customers by three months";
+
+  xdesk_fixture::Started started;
+  startOnDisplay(265, 354, name + ".fsl", started);
+  if (HasFatalFailure()) return;
+  Picture png;
+  ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
+  // Three green bars, of the sums 2, 6 and 12.
+  const std::vector<int> bars = barHeights(png, 3, 251, 7);
+  ASSERT_EQ(3u, bars.size()) << readText(started.errors);
+  EXPECT_NEAR(double(bars[1]) / bars[0], 3.0, 0.35) << bars[0] << " " << bars[1];
+  EXPECT_NEAR(double(bars[2]) / bars[0], 6.0, 0.6) << bars[0] << " " << bars[2];
+  // The crosstab's copies show their sums: ink in the summaries' area below the chart.
+  const RECT grid{9 + 300 / 15, 93 + 4200 / 15, 9 + 6300 / 15, 93 + 6600 / 15};
+  EXPECT_GT(ink(png, grid), 200) << "the crosstab's headings and sums";
+  EXPECT_EQ(0, differingFromTheDisplay(started, png)) << "pixels differ between the X display and the program's picture";
+  EXPECT_TRUE(savePng(png, "form_chart_crosstab_desktop"));
+
+  // A click in the middle of the tallest bar.
+  int x = -1, top = png.height, bottom = -1;
+  for (int col = png.width - 1; col >= 0 && x < 0; --col)
+    for (int row = 0; row < png.height; ++row) {
+      const std::uint8_t* q = &png.rgb[(std::size_t(row) * png.width + col) * 3];
+      if (q[0] == 3 && q[1] == 251 && q[2] == 7) x = col - 2, top = std::min(top, row), bottom = std::max(bottom, row);
+    }
+  ASSERT_GE(x, 0);
+  const RECT chart{9 + 200 / 15, 93 + 200 / 15, 9 + 5600 / 15, 93 + 3800 / 15};
+  const Picture before = settledShot(started.xid, png.width, png.height);
+  click(started.xid, x, (top + bottom) / 2);
+  std::vector<std::string> lineRows;
+  for (int tries = 0; tries < 100 && lineRows.size() != 2; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    lineRows = rows("LINES.DB", "LLA");
+  }
+  ASSERT_EQ(2u, lineRows.size()) << readText(started.errors);
+  EXPECT_EQ("7|1|Clicked", lineRows.back()) << "the chart's mouseClick method ran";
+  const Picture after = settledShot(started.xid, png.width, png.height);
+  EXPECT_GT(differing(after, before, chart), 100) << "the chart's title box shows its focus";
+  // The right button on the chart that has the focus opens the menu of the chart's pieces;
+  // Escape closes it.
+  click(started.xid, x, (top + bottom) / 2, Button3);
+  ::Window menu = 0;
+  for (int tries = 0; tries < 100 && !menu; ++tries) {
+    menu = findWindow("Chart Properties Menus");
+    if (!menu) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_NE(0u, menu) << readText(started.errors);
+  key(menu, XK_Escape);
+  for (int tries = 0; tries < 100 && findWindow("Chart Properties Menus"); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(0u, findWindow("Chart Properties Menus")) << "Escape closes the menu";
+  endDesktop();
 }
 
 }  // namespace graphrun_x11_test

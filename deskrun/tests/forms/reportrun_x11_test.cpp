@@ -61,6 +61,25 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     EXPECT_EQ(0, rc);
     return rc ? nullptr : d;
   }
+  // File|Open|Report with the report's file name (lower-case letters and a period) typed into
+  // the "Open Report" dialog; waits for the report's window to name it in the frame's title.
+  void openReport(const xdesk_fixture::Started& started, const std::string& fileName, const std::string& shown) {
+    click(started.xid, 19, 31);
+    key(started.xid, XK_o);
+    key(started.xid, XK_r);
+    for (char c : fileName) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
+    key(started.xid, XK_Return);
+    std::string title;
+    for (int tries = 0; tries < 100 && title.find(shown) == std::string::npos; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      char* name = nullptr;
+      if (XFetchName(display, started.xid, &name) && name) {
+        title = name;
+        XFree(name);
+      }
+    }
+    ASSERT_NE(std::string::npos, title.find(shown)) << title << readText(started.errors);
+  }
   // Clicks File|Print, the toolbar's printer button (the third, at 70, 55 of the frame), and
   // reads the one PDF file the "PDF File" printer writes into the home's Documents once its text
   // holds `last`.
@@ -316,8 +335,8 @@ TEST_F(ReportFromTheDesktop, AGroupedReportWithSumAndCountPrintsEveryGroupTotal)
   endDesktop();
 }
 
-// The grouped report with a bar chart of each group's amounts in the group's header, printed
-// through File|Print to the "PDF File" printer: the printed page shows one chart a group, each
+// The grouped report with a bar chart of each group's amounts in the group's header, opened
+// through File|Open|Report and printed through File|Print to the "PDF File" printer: the printed page shows one chart a group, each
 // of its group's orders (2, 1 and 3 bars of the chart's colour).
 TEST_F(ReportFromTheDesktop, AGraphInTheGroupHeaderPrintsOneChartAGroup) {
   std::string file;
@@ -345,12 +364,16 @@ TEST_F(ReportFromTheDesktop, AGraphInTheGroupHeaderPrintsOneChartAGroup) {
   ASSERT_TRUE(saveGroupedReport("CHARTREP", &file, false, chart)) << lastMessage();
   const std::string home = hostRoot + "/home";
   ASSERT_EQ(0, system(("mkdir -p '" + home + "/Documents'").c_str()));
+  // The desktop alone; the report opened through File|Open|Report.
   xdesk_fixture::Started started;
-  startOnDisplay(265, 354, file + ".rsl", started,
+  startOnDisplay(265, 354, "", started,
                  {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
   if (HasFatalFailure()) return;
   Picture png;
   ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
+  settledShot(started.xid, png.width, png.height);
+  openReport(started, "chartrep.rsl", "CHARTREP.RSL");
+  if (HasFatalFailure()) return;
   settledShot(started.xid, png.width, png.height);
   std::string text;
   printToPdf(started, home, "22351", &text);
@@ -633,22 +656,8 @@ TEST_F(ReportFromTheDesktop, AGroupedReportOpenedThroughFileOpenShowsHeaderTotal
   ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
   settledShot(started.xid, png.width, png.height);
   // File|Open|Report, the report's name in the "Open Report" dialog.
-  click(started.xid, 19, 31);
-  key(started.xid, XK_o);
-  key(started.xid, XK_r);
-  for (KeySym k : {XK_u, XK_n, XK_i, XK_q, XK_r, XK_e, XK_p, XK_period, XK_r, XK_s, XK_l}) key(started.xid, k);
-  key(started.xid, XK_Return);
-  // The report's window names it in the frame's title.
-  std::string title;
-  for (int tries = 0; tries < 100 && title.find("UNIQREP.RSL") == std::string::npos; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    char* name = nullptr;
-    if (XFetchName(display, started.xid, &name) && name) {
-      title = name;
-      XFree(name);
-    }
-  }
-  ASSERT_NE(std::string::npos, title.find("UNIQREP.RSL")) << title << readText(started.errors);
+  openReport(started, "uniqrep.rsl", "UNIQREP.RSL");
+  if (HasFatalFailure()) return;
   settledShot(started.xid, png.width, png.height);
   std::string text;
   printToPdf(started, home, "4 6", &text);
