@@ -258,6 +258,19 @@ constexpr int kFMKindHtml = 29, kFMKindRtf = 35;
 // MAX_PATH + 1 bytes) and the chosen kind in kinds[0]; 0 when none was chosen.
 LRTAPI int FMaskPublishFile(UIManager* document, UIManager* target, int* kinds, char* path);
 
+// One HTML publishing run: the document, where its pictures go (host path ending in "/"),
+// whether an object wrote its own submit control, and whether form controls take their values
+// from the database server's tags.
+struct ExportHtmlRun {
+  UIManager* document = nullptr;
+  std::string folder = "./";
+  bool submitWritten = false;
+  bool serverTags = false;
+};
+// The HTML of a container's children laid out in their grid (a report band's content): each
+// object's own HTML operation where its class has one, else what the page writers write for it.
+LRTTESTAPI std::string FMcontainerHtml(ExportHtmlRun* run, UIObject* container);
+
 // The HTML of a form: an HTML form posting its fields, or an HTML page; with `serverTags` the
 // form's controls take their values from the database server's tags.
 LRTTESTAPI std::string FMformHtml(UIManager* document, bool asForm, bool serverTags = false);

@@ -22,10 +22,12 @@
 #include "formexport.h"
 #include "internal.h"
 #include "layoutrt/field.h"
+#include "layoutrt/band.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/records.h"
 #include "layoutrt/render.h"
+#include "layoutrt/reportrun.h"
 #include "layoutrt/rtfdoc.h"
 #include "layoutrt/shapes.h"
 #include "picturefile.h"
@@ -133,13 +135,17 @@ std::string rendered(Renderer* r, const std::string& element) {
   if (!r || !RendererBuilder::instance) return element;
   std::vector<char> buffer(element.size() + 4096, 0);
   char* const end = buffer.data() + buffer.size() - 1;
+  char* const callers = RendererBuilder::OutputLimit();
   RendererBuilder::SetOutputLimit(end);
   int n = r->GenerateHead(buffer.data());
-  if (n < 0 || std::size_t(n) + element.size() >= buffer.size()) return element;
+  if (n < 0 || std::size_t(n) + element.size() >= buffer.size()) {
+    RendererBuilder::SetOutputLimit(callers);
+    return element;
+  }
   std::memcpy(buffer.data() + n, element.data(), element.size());
   n += int(element.size());
   n += r->GenerateTail(buffer.data() + n);
-  RendererBuilder::SetOutputLimit(nullptr);
+  RendererBuilder::SetOutputLimit(callers);
   if (RendererBuilder::Overflowed() || n < 0 || std::size_t(n) >= buffer.size()) return element;
   return std::string(buffer.data(), std::size_t(n));
 }
@@ -155,12 +161,7 @@ std::string textHtml(UIObject* o) {
   return lines.size() == 1 && lines[0].empty() ? std::string() : out;
 }
 
-struct HtmlRun {
-  UIManager* document = nullptr;
-  std::string folder;  // where pictures go (host path ending in "/")
-  bool submitWritten = false;
-  bool serverTags = false;  // form controls take their values from the database server's tags
-};
+using HtmlRun = ExportHtmlRun;
 
 // A button as a form control: a push button submits the form (the form then writes no submit of
 // its own), a radio button or check box posts its value under its field's name (its own without
@@ -227,12 +228,27 @@ std::string fieldHtml(HtmlRun& run, FormField* f) {
   }
 }
 
+// What an object's own HTML operation writes (measured, then written into a buffer of that
+// size); the caller's output limit is given back afterwards.
+std::string ownHtml(HtmlRun& run, UIObject* o, FObandHtmlOp op) {
+  const int n = op(o, &run, nullptr, 0x1);
+  if (n <= 0) return {};
+  std::vector<char> buffer(std::size_t(n) + 1, 0);
+  char* const callers = RendererBuilder::OutputLimit();
+  RendererBuilder::SetOutputLimit(buffer.data() + buffer.size());
+  const int written = op(o, &run, buffer.data(), 0);
+  RendererBuilder::SetOutputLimit(callers);
+  if (written != n) return {};  // an element is written whole or not at all
+  return std::string(buffer.data(), std::size_t(n));
+}
+
 std::string objectHtml(HtmlRun& run, const ExportCell& cell) {
   UIObject* o = cell.object;
   if (cell.rows) {
     // A container: the table of its own grid.
     return FMgridHtml(cell, [&](const ExportCell& c) { return objectHtml(run, c); });
   }
+  if (auto op = o ? UIop<FObandHtmlOp>(o, kFOSlotExportHtml) : nullptr) return ownHtml(run, o, op);
   if (FormField* f = FFfield(o)) return fieldHtml(run, f);
   if (typeOf(o) == kFMTypeText) return textHtml(o);
   if (typeOf(o) == kFMTypeButton) return buttonHtml(run, o);
@@ -265,9 +281,46 @@ std::string folderOf(const std::string& host) {
   return slash == std::string::npos ? "./" : host.substr(0, slash + 1);
 }
 
+bool isReportDocument(UIManager* d) {
+  const FormMgr* f = FMrecord(d);
+  return f && (f->documentFlags & kFMDocReport);
+}
+
+// A report as an HTML page with the database server's tags: its bands written once (the server
+// repeats them for every group and record), the first in the head, each other one in the body
+// followed by a line break. Every band is measured first, then written into a buffer of that
+// size, so that the renderer's two passes see the same calls; a running report writes its design.
+int reportHtmlPage(HtmlRun& run, std::string& out) {
+  UIManager* design = run.document;
+  if (RMrunRecord* rec = RMrunOf(design); rec && rec->data && rec->partner) design = rec->partner;
+  std::vector<UIObject*> bands;
+  for (UIObject* o = design->first; o; o = o->next)
+    if (FMasBand(o)) bands.push_back(o);
+  std::vector<int> sizes;
+  for (UIObject* b : bands) sizes.push_back(RMbandHtml(b, &run, nullptr, 0x1));
+  if (RendererBuilder::instance) RendererBuilder::ResetInstance();
+  out = "<HTML><HEAD>";
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    std::vector<char> buffer(std::size_t(std::max(sizes[i], 0)) + 256, 0);
+    RendererBuilder::SetOutputLimit(buffer.data() + buffer.size() - 1);
+    const int n = RMbandHtml(bands[i], &run, buffer.data(), 0);
+    RendererBuilder::SetOutputLimit(nullptr);
+    if (RendererBuilder::Overflowed() || n < 0 || std::size_t(n) >= buffer.size()) return kPubFailed;
+    const std::string band(buffer.data(), std::size_t(n));
+    if (i == 0)
+      out += band + "</HEAD>\r\n<BODY>";
+    else if (!band.empty())
+      out += band + "<BR>\r\n";
+  }
+  if (bands.empty()) out += "</HEAD>\r\n<BODY>";
+  out += "</BODY></HTML>";
+  return 0;
+}
+
 // The form as an HTML page: the first page's HTML in the head, the others in the body, each
 // followed by a line break.
 int htmlPage(HtmlRun& run, std::string& out) {
+  if (isReportDocument(run.document)) return reportHtmlPage(run, out);
   out = "<HTML><HEAD>";
   const std::vector<UIObject*> pages = pagesOf(run.document);
   for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -329,7 +382,8 @@ int htmlFile(UIManager* d, const char* fileName, int type, bool asForm, bool ser
   RMtargetFile target(fullName(d, fileName).c_str());
   if (!target.made()) return kPubNoFile;
   if (!RendererBuilder::CreateInstance(type, d)) return 1;
-  RendererBuilder::ResetInstance();  // one pass: each element is written whole
+  // A form's page is written in one pass, each element whole; a report's bands measure first.
+  if (!isReportDocument(d)) RendererBuilder::ResetInstance();
   HtmlRun run;
   run.document = d;
   run.serverTags = serverTags;
@@ -788,6 +842,14 @@ void FMshowPublishError(int rc) {
 }
 
 // ---- The document writers ---------------------------------------------------------------------------
+std::string FMcontainerHtml(ExportHtmlRun* given, UIObject* container) {
+  ExportHtmlRun local;
+  ExportHtmlRun& run = given ? *given : local;
+  PageGrid grid;
+  if (!container || enter(&grid.root, grid.columns, container, kGridPublish)) return {};
+  return FMgridHtml(grid.root, [&](const ExportCell& c) { return objectHtml(run, c); });
+}
+
 std::string FMformHtml(UIManager* d, bool asForm, bool serverTags) {
   HtmlRun run;
   run.document = d;

@@ -831,7 +831,9 @@ int FMaskPublishFile(UIManager* document, UIManager* target, int* kinds, char* p
 int RMpublishToFile(UIManager* document, char* name, int size, int* kinds) {
   FormMgr* f = FMrecord(document);
   if (!f || !kinds || !kinds[0]) return 0;
+  // A running report's file is named after its design; a form's after itself.
   UIManager* target = (f->documentFlags & kFMDocDesign) ? document : RMrunOf(document)->partner;
+  if (!target && !(f->documentFlags & kFMDocReport)) target = document;
   char path[MAX_PATH + 1] = {};
   if (!FMaskPublishFile(document, target, kinds, path)) return 0;
   const int kind = kinds[0];

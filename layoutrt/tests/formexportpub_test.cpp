@@ -431,6 +431,17 @@ TEST_F(FormPublishing, ThePublishCommandsOfARunningFormAskForTheFileAndWriteIt) 
   EXPECT_EQ(1, FMformCommand(d, 30643, 0));
   EXPECT_EQ(kFMKindRtf, gOfferedKind);
   EXPECT_NE(std::string::npos, slurp(file("published.rtf")).find("{O1}"));
+  // Write as text: the report publisher asks for the file, offering only the text kind; the
+  // form writes its text there.
+  gAnswer = dos("published.txt");
+  EXPECT_EQ(0, FMwriteTextFileCommand(d));
+  EXPECT_EQ("ORDERFORM.txt", gOffered);
+  EXPECT_EQ(5, gOfferedKind);
+  EXPECT_NE(std::string::npos, slurp(file("published.txt")).find("O1")) << slurp(file("published.txt"));
+  gAnswer.clear();
+  std::remove(file("published.txt").c_str());
+  EXPECT_EQ(0, FMwriteTextFileCommand(d)) << "cancelled";
+  EXPECT_FALSE(std::ifstream(file("published.txt")).good()) << "nothing is written";
   FSsetSelectSeam(nullptr);
 }
 

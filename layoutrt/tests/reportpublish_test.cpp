@@ -422,6 +422,50 @@ TEST_F(Publishing, ThePreviewsCommandsPublishAskingForTheFileAndSaveTheDesign) {
   EXPECT_FALSE(RMpageDocument(d));
 }
 
+// File|Publish to HTML of a report, from its preview or its design, asks for an HTML file
+// and writes the report's bands once with the database server's tags: the report header in the
+// head, the record band's scan of the orders around its field's tag in the body.
+TEST_F(Publishing, PublishToHtmlWritesTheBandsOnceWithTheServersTags) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  FMsetDocumentPath(d, dos("ORDERS.rsl").c_str(), dos("ORDERS.rsl").c_str());
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  FSsetSelectSeam(AnswerPublish);
+  auto command = [&](std::uint32_t c) { return UIop<UIOmenuCommandOp>(page, kSlotMenuCommand)(page, c, 0); };
+  gAnswer.clear();
+  EXPECT_EQ(0, command(30642)) << "cancelled";
+  EXPECT_EQ("ORDERS.htm", gOffered);
+  gAnswer = dos("fromPreview.htm");
+  gAnswerKind = 29;
+  EXPECT_EQ(1, command(30642));
+  EXPECT_EQ(page, RMpageDocument(d)) << "the preview goes on";
+  const std::string html = slurp(host("fromPreview.htm"));
+  EXPECT_EQ(0u, html.find("<HTML><HEAD>")) << html;
+  const std::size_t body = html.find("</HEAD>\r\n<BODY>");
+  const std::size_t scan = html.find("<ZQE_SCAN SRC=\"orders\">");
+  ASSERT_NE(std::string::npos, body) << html;
+  ASSERT_NE(std::string::npos, scan) << html;
+  EXPECT_LT(body, scan);
+  EXPECT_EQ(1u, count(html, "<ZQE_FIELD SRC=\"orders\" FLDS=\"Name\">")) << "written once, not per record:\n" << html;
+  EXPECT_LT(scan, html.find("<ZQE_FIELD")) << html;
+  EXPECT_LT(html.find("<ZQE_FIELD"), html.find("</ZQE_SCAN>")) << html;
+  EXPECT_EQ(html.size() - 14, html.rfind("</BODY></HTML>")) << html;
+  // The record band's grid: the box's empty cell, then the field in its renderer's attributes.
+  EXPECT_EQ("<BODY><ZQE_SCAN SRC=\"orders\"><TABLE>\r\n<TR>\r\n\r\n<TD></TD>\r\n<TD><DIV ALIGN=\"left\"><FONT SIZE=\"2\" "
+            "COLOR=\"#000000\"><ZQE_FIELD SRC=\"orders\" FLDS=\"Name\"></FONT></DIV></TD>\r\n</TR>\r\n</TABLE>\r\n"
+            "</ZQE_SCAN><BR>\r\n</BODY></HTML>",
+            html.substr(body + 9));
+  FSsetSelectSeam(nullptr);
+  ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  FSsetSelectSeam(AnswerPublish);
+  gAnswer = dos("fromDesign.htm");
+  EXPECT_EQ(1, FMformCommand(d, 30642, 0));
+  FSsetSelectSeam(nullptr);
+  EXPECT_EQ(html, slurp(host("fromDesign.htm"))) << "the design writes the same page";
+}
+
 // Save of a report that has no name yet, and Save As from the preview, end the run and save
 // the design under the name the save dialog answers, offering the name it has; the design takes
 // that name. A cancelled dialog saves nothing, and the run has ended all the same.
