@@ -411,6 +411,20 @@ void writeBand(JspRun& r, ReportBand* b, TableLink* master) {
 
 }  // namespace lrjsp
 
+int RMbandJsp(UIObject* o, ExportJspRun* run, std::uint32_t flags) {
+  ReportBand* b = FMasBand(o);
+  if (!b || !run) return 0;
+  UIManager* m = static_cast<const UIContainer*>(o)->manager;
+  TableLink* master = FMrecord(m) ? FMrecord(m)->dataModel : nullptr;
+  // One path for both passes: the band writes into a copy of the run; the measure leaves the
+  // run as it was, the write keeps what the copy wrote and the queries it marked.
+  ExportJspRun pass = *run;
+  lrjsp::writeBand(pass, b, master);
+  const int n = int(pass.out.size() - run->out.size());
+  if (!(flags & 0x1)) *run = std::move(pass);
+  return n;
+}
+
 int RMwriteJsp(UIManager* page, UIManager* design, const char* file) {
   namespace j = lrjsp;
   FormMgr* d = FMrecord(design);
@@ -429,17 +443,33 @@ int RMwriteJsp(UIManager* page, UIManager* design, const char* file) {
            j::attrQuoted(alias) + ";SM=SessionMgr\" />\r\n\r\n";
   r.out += FMjspQuoteHelpers();
   r.master = master;
-  std::vector<ReportBand*> bands;
+  std::vector<UIObject*> bands;
   for (UIObject* o = design->first; o; o = o->next)
-    if (ReportBand* b = FMasBand(o)) bands.push_back(b);
+    if (FMasBand(o)) bands.push_back(o);
+  // Each band writes through its class's JSP operation: the whole page is measured first (its
+  // queries and field references counted), then written into a text of that size.
+  auto jsp = [](UIObject* b, ExportJspRun& run, std::uint32_t flags) {
+    auto op = UIop<FObandJspOp>(b, kFOSlotExportJsp);
+    return op ? op(b, &run, flags) : 0;
+  };
   if (!bands.empty()) {
+    std::size_t measured = 0;
+    {
+      j::JspRun probe = r;
+      for (UIObject* b : bands) {
+        const int n = jsp(b, probe, 0x1);
+        measured += std::size_t(n);
+        jsp(b, probe, 0);  // later bands measure with the queries the earlier ones wrote
+      }
+    }
+    r.out.reserve(r.out.size() + measured + 4096);
     r.indented("<HTML>");
     r.indented("<HEAD>");
-    j::writeBand(r, bands.front(), master);
+    jsp(bands.front(), r, 0);
     r.indented("</HEAD>");
     r.indented("<BODY>");
     for (std::size_t i = 1; i < bands.size(); ++i) {
-      j::writeBand(r, bands[i], master);
+      jsp(bands[i], r, 0);
       r.out += "<BR>\r\n";
     }
     r.indented("</BODY>");

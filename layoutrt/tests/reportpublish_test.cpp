@@ -13,6 +13,8 @@
 #include "deskproto/commands.h"
 #include "deskproto/documents.h"
 #include "layoutrt/commands.h"
+#include "formexport.h"
+#include "layoutrt/band.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportpublish.h"
 #include "layoutrt/shapes.h"
@@ -317,6 +319,35 @@ TEST_F(Publishing, TheJspPageOfAGroupedReportScansItsGroupsAndQueriesEachGroupsR
       << jsp;
   EXPECT_LT(jsp.find("<HTML>"), jsp.find("<BODY>"));
   EXPECT_NE(std::string::npos, jsp.find("</HTML>\r\n"));
+}
+
+// A band's JSP operation measures what it writes, its query and field-reference elements
+// counted, without writing or marking them; written, it answers the same length. A second
+// header over the same table and field writes its elements no more, only its scan.
+TEST_F(Publishing, ABandsJspMeasuresWhatItWritesQueriesIncludedAndWritesThemOncePerRun) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  ReportBand* group = nullptr;
+  for (UIObject* o = d->first; o && !group; o = o->next)
+    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandGroup && (b->bandFlags & kBandHeader)) group = b;
+  ASSERT_TRUE(group);
+  auto op = UIop<FObandJspOp>(group, kFOSlotExportJsp);
+  ASSERT_TRUE(op) << "the band's class has its JSP operation";
+  ExportJspRun r;
+  r.master = FMrecord(d)->dataModel;
+  const int measured = op(group, &r, 0x1);
+  EXPECT_EQ("", r.out) << "measuring writes nothing";
+  EXPECT_TRUE(r.queries.empty()) << "and marks nothing";
+  EXPECT_EQ(measured, op(group, &r, 0));
+  EXPECT_EQ(std::size_t(measured), r.out.size());
+  EXPECT_EQ(1u, count(r.out, "SELECT DISTINCT \"Customer\"")) << r.out;
+  EXPECT_EQ(1u, count(r.out, "<vdl:fieldRef ")) << r.out;
+  const std::string first = r.out;
+  const int again = op(group, &r, 0x1);
+  EXPECT_EQ(again, op(group, &r, 0));
+  EXPECT_EQ(1u, count(r.out, "SELECT DISTINCT")) << r.out;
+  EXPECT_EQ(2u, count(r.out, "<vdl:scan query=\"Query_orders_GroupQuery\">")) << r.out;
+  EXPECT_LT(again, measured);
 }
 
 // The fields of a JSP page by their display: a drop-down its select element of its list's texts,
