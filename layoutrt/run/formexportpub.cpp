@@ -456,11 +456,25 @@ struct KeptRecords {
 
 std::string xmlOf(const ExportXmlScale& sc, UIObject* o, const LongRect& page, const std::string& folder);
 
-// A table frame's rows: each record copy that shows a record, its objects as a RECORD.
+// The heading row of a table frame whose header stands inside it (a detached header is an object
+// of the page of its own); none when hidden.
+FormHeader* attachedHeader(FormTable* t) {
+  FormHeader* h = t->header;
+  return h && !(h->headerFlags & kTHDetached) && exportable(h) ? h : nullptr;
+}
+
+// A table frame's rows: its heading row's labels first, then each record copy that shows a
+// record, each row's objects as a RECORD.
 std::string frameXml(const ExportXmlScale& sc, FormTable* t, const LongRect& page, const std::string& folder) {
   KeptRecords kept;
   kept.keep(t->rowRecord);
   std::string out;
+  if (FormHeader* h = attachedHeader(t)) {
+    std::string heading;
+    for (UIObject* o = h->first; o; o = o->next)
+      if (exportable(o)) heading += xmlOf(sc, o, page, folder);
+    if (!heading.empty()) out += "\t\t\t<RECORD>\n" + heading + "\t\t\t</RECORD>\n";
+  }
   for (FormRecord* r = t->rowRecord; r; r = r->nextCopy) {
     if (r->link && FRopenRecord(r, 0) != 0) continue;
     std::string record;
@@ -510,8 +524,19 @@ std::string pageXml(const ExportXmlScale& sc, UIObject* page, const std::string&
 
 // ---- RTF ----------------------------------------------------------------------------------------
 // A page's rows of objects, each object where it stands on the page.
-// A table frame's rows: one row of objects for each record copy that shows a record.
+// A table frame's rows: its heading row's labels, then one row of objects for each record copy
+// that shows a record.
 void frameRows(FormTable* t, const LongRect& page, std::vector<ExportPlacedRow>* rows) {
+  if (FormHeader* h = attachedHeader(t)) {
+    LongRect at{};
+    GlobalObjectBounds(h, &at);
+    ExportPlacedRow r;
+    r.top = at.top - page.top;
+    r.bottom = at.bottom - page.top;
+    for (UIObject* o = h->first; o; o = o->next)
+      if (exportable(o)) r.objects.push_back(placedOf(o, page));
+    if (!r.objects.empty()) rows->push_back(std::move(r));
+  }
   for (FormRecord* copy = t->rowRecord; copy; copy = copy->nextCopy) {
     if (copy->link && FRopenRecord(copy, 0) != 0) continue;
     LongRect at{};

@@ -243,7 +243,7 @@ TEST_F(FormPublishing, ServerTagsCarryTheFormatPictureAndTheOptionFillsTheContro
 // A table frame's rows are the records it shows: in XML each row that shows a record is a RECORD
 // inside the frame's TABLE, in RTF each row's fields write their own record's values; the table
 // stays on the record it stood on.
-TEST_F(FormPublishing, ATableFrameWritesTheRecordsItsRowsShow) {
+TEST_F(FormPublishing, ATableFrameWritesItsHeadingRowAndTheRecordsItsRowsShow) {
   auto placeAt = [](UIObject* parent, const char* cls, LongRect r, const char* name) {
     UIObject* o = add(parent, cls, name);
     UIop<UICsetChildBoundsOp>(parent, kSlotSetChildBounds)(parent, o, &r);
@@ -266,6 +266,8 @@ TEST_F(FormPublishing, ATableFrameWritesTheRecordsItsRowsShow) {
     b.fieldNumber = column;
     ASSERT_EQ(0, FFdefineField(f, &b));
   }
+  ASSERT_EQ(0, FormTableAttachHeader(t));
+  ASSERT_TRUE(t->header);
   Run(d);
   std::size_t copies = 0;
   for (FormRecord* c = t->rowRecord; c; c = c->nextCopy) ++copies;
@@ -277,7 +279,12 @@ TEST_F(FormPublishing, ATableFrameWritesTheRecordsItsRowsShow) {
   ASSERT_EQ(0, FMwriteFormXml(d, dos("frame.xml").c_str()));
   const std::string xml = slurp(file("frame.xml"));
   EXPECT_EQ(1u, count(xml, "\t\t<TABLE>\n")) << xml;
-  EXPECT_EQ(3u, count(xml, "\t\t\t<RECORD>\n")) << "rows without a record write none:\n" << xml;
+  EXPECT_EQ(4u, count(xml, "\t\t\t<RECORD>\n")) << "the heading row, then rows with a record only:\n" << xml;
+  // The heading row: its two labels in the first RECORD, before any record's field.
+  const std::size_t heading = xml.find("\t\t<TABLE>\n\t\t\t<RECORD>\n\t\t<TEXTOBJECT");
+  ASSERT_NE(std::string::npos, heading) << xml;
+  EXPECT_EQ(2u, count(xml.substr(0, xml.find("\t\t<FIELD")), "<TEXTOBJECT")) << xml;
+  EXPECT_LT(xml.find("<POSITION X=\"27\" Y=\"13\"/>"), xml.find("<POSITION X=\"167\" Y=\"13\"/>")) << xml;
   const std::size_t o1 = xml.find("Value=\"O1\""), o2 = xml.find("Value=\"O2\""), o3 = xml.find("Value=\"O3\"");
   ASSERT_NE(std::string::npos, o3) << xml;
   EXPECT_LT(o1, o2);
@@ -290,6 +297,14 @@ TEST_F(FormPublishing, ATableFrameWritesTheRecordsItsRowsShow) {
   for (const char* name : {"O1", "O2", "O3"}) EXPECT_EQ(1u, count(rtf, name)) << name << "\n" << rtf;
   EXPECT_LT(rtf.find("O1"), rtf.find("O2"));
   EXPECT_LT(rtf.find("O2"), rtf.find("O3"));
+  // The heading row's labels at the columns' tab stops, then one row for each record.
+  const std::string body = rtf.substr(rtf.find("\\sectd\r\n\r\n") + 10);
+  EXPECT_EQ("\\pard\\plain\\tx405\\tx2510\\sb125\\tab\\plain\\sl255\\f0\\fs20\\cf1{}\\sl0\\slmult0\r\n"
+            "\\tab\\plain\\sl255\\f0\\fs20\\cf1{}\\sl0\\slmult0\r\n"
+            "\\sb0\\par\\pard\\plain\\tx405\\tx2510\\sb0\\tab\\plain\\sl255\\cf1{1}\\sl0\\slmult0\r\n"
+            "\\tab\\plain\\sl255\\cf1{O1}\\sl0\\slmult0\r\n",
+            body.substr(0, body.find("\\sb0\\par\\pard\\plain\\tx405\\tx2510\\sb0\\tab\\plain\\sl255\\cf1{2}")))
+      << rtf;
   EXPECT_EQ(was, link->windowRow);
 }
 
