@@ -31,6 +31,8 @@
 #include "layoutrt/rtfdoc.h"
 #include "layoutrt/shapes.h"
 #include "picturefile.h"
+#include "crosstab.h"
+#include "reportcrosstab.h"
 #include "reportfiles.h"
 #include "vrplat/hostpath.h"
 #include "vrplat/lebytes.h"
@@ -73,8 +75,9 @@ int enter(ExportCell* grid, ExportColumns& columns, UIObject* container, std::ui
     LongRect r{};
     GlobalObjectBounds(o, &r);
     const bool container_ = hasChildren(o) && !writesOwnChildren(o);
-    // The XML and RTF writers take a table frame whole: its rows are the records it shows.
-    const bool frameWhole = typeOf(o) == kFMTypeTableFrame && (flags & kGridWholeFrames);
+    // The XML and RTF writers take a table frame whole (its rows are the records it shows) and
+    // a crosstab whole (its copies are its rows).
+    const bool frameWhole = (typeOf(o) == kFMTypeTableFrame || RMisCrosstab(o)) && (flags & kGridWholeFrames);
     if (container_ && !frameWhole && (flags & (kGridFlat | kGridEvery))) {
       if (int rc = enter(grid, columns, o, flags)) return rc;
       continue;
@@ -485,8 +488,88 @@ std::string frameXml(const ExportXmlScale& sc, FormTable* t, const LongRect& pag
   return out;
 }
 
+// ---- Crosstabs --------------------------------------------------------------------------------
+// The cells of a crosstab as its grid shows them: the column headings, then each row's heading
+// followed by that row's summaries (while it runs, the copies of its cells).
+std::vector<FormCell*> crosstabCells(FormCrosstab* x) {
+  std::vector<FormCell*> out;
+  for (FormCell* c = x->columnCell; c; c = c->nextCopy) out.push_back(c);
+  std::vector<std::int32_t> rows;
+  for (FormCell* c = x->categoriesCell; c; c = c->nextCopy) rows.push_back(c->row);
+  for (FormCell* c = x->summariesCell; c; c = c->nextCopy)
+    if (std::find(rows.begin(), rows.end(), c->row) == rows.end()) rows.push_back(c->row);
+  for (std::int32_t row : rows) {
+    for (FormCell* c = x->categoriesCell; c; c = c->nextCopy)
+      if (c->row == row) out.push_back(c);
+    for (FormCell* c = x->summariesCell; c; c = c->nextCopy)
+      if (c->row == row) out.push_back(c);
+  }
+  return out;
+}
+
+// Whether an object of a crosstab's cell is written: what a page writes, and the heading a
+// column copy shows (made for the run, not stored).
+bool cellExports(const FormCell* c, UIObject* o) {
+  return exportable(o) || (o == c->headingField && (o->objectFlags & kUIOVisible));
+}
+
+// The values a cell's fields show, the answer's link put on the cell's row first.
+std::vector<std::string> cellValues(FormCell* c) {
+  std::vector<std::string> out;
+  FMcrosstabPositionCopy(c);
+  for (UIObject* o = c->first; o; o = o->next)
+    if (FormField* f = FFfield(o); f && cellExports(c, o)) out.push_back(fieldValue(f));
+  return out;
+}
+
+// Puts the answer back on the row of the copy that holds the focus (the first row without one).
+struct KeptCrosstabRow {
+  UIObject* crosstab;
+  ~KeptCrosstabRow() {
+    FormCell* at = FMcrosstabFocusedCopy(crosstab);
+    FMcrosstabPositionCopy(at ? at : static_cast<FormCrosstab*>(crosstab)->categoriesCell);
+  }
+};
+
+// What a running crosstab of a form shows, as a report's crosstab prints it: the column
+// headings, and per row its categories followed by each column's summaries.
+RMcrosstabPrint crosstabShown(UIObject* o) {
+  auto* x = static_cast<FormCrosstab*>(o);
+  KeptCrosstabRow kept{o};
+  RMcrosstabPrint print;
+  for (FormCell* c = x->columnCell; c; c = c->nextCopy) {
+    const std::vector<std::string> v = cellValues(c);
+    print.headings.push_back(v.empty() ? std::string() : v.front());
+  }
+  for (FormCell* r = x->categoriesCell; r; r = r->nextCopy) {
+    std::vector<std::string> row = cellValues(r);
+    for (std::size_t column = 0; column < std::max<std::size_t>(print.headings.size(), 1); ++column)
+      for (FormCell* c = x->summariesCell; c; c = c->nextCopy)
+        if (c->row == r->row && c->column == std::int32_t(column)) {
+          const std::vector<std::string> v = cellValues(c);
+          row.insert(row.end(), v.begin(), v.end());
+        }
+    print.rows.push_back(std::move(row));
+  }
+  return print;
+}
+
+// A crosstab's XML: the elements of its cells' objects in the order of its grid, each field
+// with the value its cell's row shows.
+std::string crosstabXml(const ExportXmlScale& sc, UIObject* o, const LongRect& page, const std::string& folder) {
+  KeptCrosstabRow kept{o};
+  std::string out;
+  for (FormCell* c : crosstabCells(static_cast<FormCrosstab*>(o))) {
+    FMcrosstabPositionCopy(c);
+    for (UIObject* k = c->first; k; k = k->next)
+      if (cellExports(c, k)) out += xmlOf(sc, k, page, folder);
+  }
+  return out;
+}
+
 std::string xmlOf(const ExportXmlScale& sc, UIObject* o, const LongRect& page, const std::string& folder) {
   if (typeOf(o) == kFMTypeTableFrame) return frameXml(sc, static_cast<FormTable*>(o), page, folder);
+  if (RMisCrosstab(o)) return crosstabXml(sc, o, page, folder);
   const ExportPlaced p = placedOf(o, page);
   FormField* f = FFfield(o);
   return FOBxmlElement(sc, p, f ? fieldValue(f) : std::string(), f ? std::string() : FMwriteExportPicture(o, folder));
@@ -508,8 +591,9 @@ std::string pageXml(const ExportXmlScale& sc, UIObject* page, const std::string&
     for (const ExportCell* c = row->cells; c; c = c->next) {
       if (!c->object) continue;
       const bool wraps = typeOf(c->object) == kFMTypeText && !FOBtextFitsLine(c->object);
-      frame = frame || typeOf(c->object) == kFMTypeTableFrame;
-      (wraps || typeOf(c->object) == kFMTypeTableFrame ? marked : plain).push_back(c->object);
+      const bool whole = typeOf(c->object) == kFMTypeTableFrame || RMisCrosstab(c->object);
+      frame = frame || whole;
+      (wraps || whole ? marked : plain).push_back(c->object);
     }
     if (!frame && !marked.empty() && plain.size() + marked.size() > 1) {
       for (const ExportCell* c = row->cells; c; c = c->next)
@@ -941,6 +1025,7 @@ int FMwriteFormRtf(UIManager* d, const char* fileName) {
       const std::int32_t width = bounds.right - bounds.left;
       if (!rc)
         rc = FOBrtfRows(s, doc, rows, 0, width, 0, true, true, [&](const ExportPlaced& o) {
+          if (RMisCrosstab(o.object)) return RMrtfCrosstab(s, doc, o.object, crosstabShown(o.object), o.left);
           FormField* field = FFfield(o.object);
           return FOBrtfObject(s, doc, o.object, field ? shownValue(field) : std::string());
         });
