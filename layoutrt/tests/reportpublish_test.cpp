@@ -16,6 +16,7 @@
 #include "formexport.h"
 #include "layoutrt/band.h"
 #include "layoutrt/field.h"
+#include "layoutrt/records.h"
 #include "layoutrt/reportpublish.h"
 #include "layoutrt/shapes.h"
 #include "reportfixture.h"
@@ -215,6 +216,34 @@ TEST_F(Publishing, TheXmlOfAReportHasAPageElementPerPageAndAnEmptyLastOne) {
   EXPECT_GT(xml.find("Value=\"O4\""), second);
   if (system("command -v xmllint > /dev/null 2>&1") != 0) GTEST_SKIP() << "libxml2-utils is not installed";
   EXPECT_EQ(0, system(("xmllint --noout '" + host("orders.xml") + "'").c_str()));
+}
+
+// A table frame in the record band writes its heading row's labels with every record: in the
+// XML as text elements, in the RTF at the labels' tab stops.
+TEST_F(Publishing, ATableFramesHeadingRowIsWrittenWithItsBand) {
+  UIManager* d = Report(2);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  ASSERT_TRUE(record);
+  UIObject* frame = CreateObjectOfClass(0, FindUIClassInfo("TableFrame"));
+  UICinsertChild(record, frame, 1, nullptr, 0);
+  LongRect r{6000, 0, 9000, 1200};
+  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, frame, &r);
+  auto* t = static_cast<FormTable*>(frame);
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 2, 1400));
+  ASSERT_EQ(0, FormTableAttachHeader(t));
+  ASSERT_TRUE(t->header);
+  std::size_t labels = 0;
+  for (UIObject* l = t->header->first; l; l = l->next) ++labels;
+  ASSERT_EQ(2u, labels);
+  SetExportDocType(kExportXml);
+  ASSERT_EQ(0, RMmodeChange(d, 5, 1, dos("heading.xml").c_str()));
+  const std::string xml = slurp(host("heading.xml"));
+  EXPECT_EQ(2u * 2u, count(xml, "\t\t<TEXTOBJECT ")) << "two labels for each of the two records:\n" << xml;
+  ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("heading.rtf").c_str()));
+  const std::string rtf = slurp(host("heading.rtf"));
+  // The labels stand at their columns, 105 twips inside each column's left edge.
+  EXPECT_EQ(2u, count(rtf, "\\tx6105\\tx7610\\sb")) << rtf;
 }
 
 // Page Number and Number of Pages fields in the page header: every page shows its number and
