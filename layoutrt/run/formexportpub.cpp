@@ -72,6 +72,9 @@ bool writesOwnChildren(UIObject* o) { return FFfield(o) || typeOf(o) == kFMTypeT
 int enter(ExportCell* grid, ExportColumns& columns, UIObject* container, std::uint32_t flags) {
   for (UIObject* o = static_cast<UIContainer*>(container)->first; o; o = o->next) {
     if (!exportable(o)) continue;
+    // A crosstab takes part only whole, as the XML and RTF writers take it; HTML and JSP pages
+    // leave it out.
+    if (RMisCrosstab(o) && !(flags & kGridWholeFrames)) continue;
     LongRect r{};
     GlobalObjectBounds(o, &r);
     const bool container_ = hasChildren(o) && !writesOwnChildren(o);

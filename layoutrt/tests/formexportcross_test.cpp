@@ -133,4 +133,17 @@ TEST_F(CrosstabExport, RtfWritesTheCrosstabAsATableOfItsHeadingsAndRows) {
   EXPECT_EQ("\\trowd\\trrh-540\\trleft250\r\n", rtf.substr(table, 27)) << rtf;
 }
 
+// HTML pages and forms and the text export leave a crosstab out; the form's other fields stay.
+TEST_F(CrosstabExport, HtmlAndTextLeaveTheCrosstabOut) {
+  for (bool asForm : {true, false}) {
+    const std::string html = FMformHtml(d, asForm);
+    EXPECT_EQ(1u, count(html, "<INPUT TYPE=\"TEXT\"")) << "the customer field alone:\n" << html;
+    for (const char* shown : {"7.00", "Feb", "Mar"}) EXPECT_EQ(std::string::npos, html.find(shown)) << shown << "\n" << html;
+  }
+  std::string text;
+  ASSERT_EQ(0, FMpageTextLines(d, static_cast<UIContainer*>(static_cast<UIObject*>(d))->first, text));
+  EXPECT_NE(std::string::npos, text.find("Ann")) << text;
+  for (const char* shown : {"7.00", "Feb", "Bob"}) EXPECT_EQ(std::string::npos, text.find(shown)) << shown << "\n" << text;
+}
+
 }  // namespace formexportcross_test
