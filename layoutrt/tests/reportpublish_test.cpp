@@ -60,6 +60,16 @@ class Publishing : public ReportModes {
     }
     return out;
   }
+  // The seven orders' report, named ORDERS.rsl in the working folder, in its preview: the
+  // design (null when any step fails), its page document in `page`.
+  UIManager* PreviewedOrders(UIManager** page) {
+    UIManager* d = Report(7);
+    if (!d) return nullptr;
+    FMsetDocumentPath(d, dos("ORDERS.rsl").c_str(), dos("ORDERS.rsl").c_str());
+    if (RMmodeChange(d, 2, 0, nullptr)) return nullptr;
+    *page = RMpageDocument(d);
+    return *page ? d : nullptr;
+  }
   static std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
@@ -437,12 +447,9 @@ int AnswerPublish(HWND, FSINFO* fs) {
 // extension offered, write it and keep the preview; a cancelled dialog writes nothing. Saving
 // from the preview ends the run and saves the design under its name.
 TEST_F(Publishing, ThePreviewsCommandsPublishAskingForTheFileAndSaveTheDesign) {
-  UIManager* d = Report(7);
-  ASSERT_TRUE(d);
-  FMsetDocumentPath(d, dos("ORDERS.rsl").c_str(), dos("ORDERS.rsl").c_str());
-  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
-  UIManager* page = RMpageDocument(d);
-  ASSERT_TRUE(page);
+  UIManager* page = nullptr;
+  UIManager* d = PreviewedOrders(&page);
+  ASSERT_TRUE(d && page);
   FSsetSelectSeam(AnswerPublish);
   auto command = [&](std::uint32_t c) { return UIop<UIOmenuCommandOp>(page, kSlotMenuCommand)(page, c, 0); };
   gAnswer.clear();
@@ -486,12 +493,9 @@ TEST_F(Publishing, ThePreviewsCommandsPublishAskingForTheFileAndSaveTheDesign) {
 // and writes the report's bands once with the database server's tags: the report header in the
 // head, the record band's scan of the orders around its field's tag in the body.
 TEST_F(Publishing, PublishToHtmlWritesTheBandsOnceWithTheServersTags) {
-  UIManager* d = Report(7);
-  ASSERT_TRUE(d);
-  FMsetDocumentPath(d, dos("ORDERS.rsl").c_str(), dos("ORDERS.rsl").c_str());
-  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
-  UIManager* page = RMpageDocument(d);
-  ASSERT_TRUE(page);
+  UIManager* page = nullptr;
+  UIManager* d = PreviewedOrders(&page);
+  ASSERT_TRUE(d && page);
   FSsetSelectSeam(AnswerPublish);
   auto command = [&](std::uint32_t c) { return UIop<UIOmenuCommandOp>(page, kSlotMenuCommand)(page, c, 0); };
   gAnswer.clear();

@@ -39,6 +39,11 @@ class FormPublishFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     field(form.page, "Id", FMrecord(d)->dataModel, 1, kFTLong, 200);
     FormField* name = field(form.page, "Name", FMrecord(d)->dataModel, 2, kFTAlpha, 200);
     name->left = 3000;
+    return saveAndClose(d, base);
+  }
+  // Saves the document as `base` in the working folder and closes every document made here;
+  // the file name without the extension.
+  std::string saveAndClose(UIManager* d, const char* base) {
     const std::string file = work + "\\" + base;
     FMsetDocumentPath(d, file.c_str(), file.c_str());
     EXPECT_EQ(1, SaveDesign(d, 1)) << lastMessage();
@@ -68,13 +73,7 @@ class FormPublishFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     record->height = 600;
     layoutrt::BandRelayout(d);
     field(record, "Name", f->dataModel, 2, kFTAlpha, 0)->left = 2000;
-    const std::string file = work + "\\" + base;
-    FMsetDocumentPath(d, file.c_str(), file.c_str());
-    EXPECT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-    for (UIManager* doc : docs) FMcloseAllTables(doc);
-    for (UIManager* doc : docs) UIOdestroy(doc);
-    docs.clear();
-    return file;
+    return saveAndClose(d, base);
   }
   // Starts the desktop on the document with the command picked, answers the save dialog with
   // its offered name and answers what the program wrote into the file found (empty when none).
