@@ -18,6 +18,7 @@ struct BIOSTRUCT;
 struct FormField;
 struct FormPattern;
 struct FormFrame;
+struct FormTable;
 struct TableLink;
 
 namespace layoutrt {
@@ -235,6 +236,11 @@ struct LRTTESTAPI ExportJspRun {
   void writeField(FormField* field);
   // The group's sub-query of a table inside a published group; its id.
   std::string groupSubQuery(TableLink* link);
+  // A table frame as the tag library's table: the query of its rows' table (inside a group
+  // grouped on another field, only the current group's records), then the table element that
+  // shows it, with its heading row when its header stands inside it.
+  void writeTable(FormTable* frame);
+  std::vector<const void*> frames;  // the table frames written, numbered in this run
 };
 // The page's own quoting helpers (declared once at its top): every value a condition takes from
 // the request passes through one of them.

@@ -74,7 +74,7 @@ int enter(ExportCell* grid, ExportColumns& columns, UIObject* container, std::ui
     if (!exportable(o)) continue;
     // A crosstab takes part only whole, as the XML and RTF writers take it; HTML and JSP pages
     // leave it out.
-    if (RMisCrosstab(o) && !(flags & kGridWholeFrames)) continue;
+    if (RMisCrosstab(o) && (!(flags & kGridWholeFrames) || (flags & kGridPublish))) continue;
     LongRect r{};
     GlobalObjectBounds(o, &r);
     const bool container_ = hasChildren(o) && !writesOwnChildren(o);
@@ -1063,17 +1063,22 @@ int FMwriteFormJsp(UIManager* d, const char* fileName) {
   r.out += "\t\t<vdl:form id=\"" + html(name + "_form") + "\" query=\"" + html(rootId) + "\">\r\n";
   for (UIObject* page : pagesOf(d)) {
     PageGrid grid;
-    if (int rc = enter(&grid.root, grid.columns, page, kGridPublish)) return rc;
+    // A table frame is one cell: it writes its query and the table that shows its records.
+    if (int rc = enter(&grid.root, grid.columns, page, kGridPublish | kGridWholeFrames)) return rc;
     r.level = 2;
     // Each cell's content is what its object writes through the run, indented at its depth.
     const std::string table = FMgridHtmlIndented(
         grid.root,
         [&](const ExportCell& c) {
           FormField* field = FFfield(c.object);
-          if (!field) return std::string();
+          const bool frame = typeOf(c.object) == kFMTypeTableFrame;
+          if (!field && !frame) return std::string();
           const std::string before = r.out;
           r.out.clear();
-          r.writeField(field);
+          if (frame)
+            r.writeTable(static_cast<FormTable*>(c.object));
+          else
+            r.writeField(field);
           std::string mine = r.out;
           r.out = before;
           while (!mine.empty() && (mine.back() == '\n' || mine.back() == '\r')) mine.pop_back();

@@ -71,6 +71,8 @@ void writeContent(JspRun& r, UIObject* parent) {
     if (!(c->objectFlags & kUIOVisible) || (c->objectFlags & kUIODestroyed)) continue;
     if (FormField* f = FFfield(c))
       r.writeField(f);
+    else if (c->cls && c->cls->key == kFMTypeTableFrame)
+      r.writeTable(static_cast<FormTable*>(c));
     else
       writeContent(r, c);
   }
@@ -233,6 +235,33 @@ std::string ExportJspRun::groupSubQuery(TableLink* link) {
   writeQueryTag(link, jspText(FMsqlName(field)) + " = <%= vdlQuote(" + refId + ") %>", id);
   return id;
 }
+void ExportJspRun::writeTable(FormTable* t) {
+  TableLink* link = t->rowRecord ? t->rowRecord->link : nullptr;
+  if (!link) return;
+  // The frame's number in this run (a page names no addresses).
+  std::size_t number = 0;
+  while (number < frames.size() && frames[number] != t) ++number;
+  if (number == frames.size()) frames.push_back(t);
+  std::string suffix = std::to_string(number + 1), condition;
+  if (inGroup) {
+    suffix = "GroupQuery";
+    // Grouped on a field of this table: only the current group's records, the group's value
+    // passing through the page's quoting helper, never into the query's text.
+    const ExportJspQuery* group = query(queryName(link, "GroupQuery"));
+    const ExportJspQuery* ref = group && group->hasText ? query(group->text) : nullptr;
+    if (ref && ref->hasText) {
+      suffix = "GroupOn" + jspIdentifier(ref->text) + "_" + std::to_string(number + 1);
+      condition = jspText(FMsqlName(ref->text)) + " = <%= vdlQuote(" + group->text + ") %>";
+    }
+  }
+  const std::string id = queryName(link, suffix);
+  writeQueryTag(link, condition, id);
+  const bool headings = t->header && !(t->header->headerFlags & kTHDetached) &&
+                        (static_cast<UIObject*>(t->header)->objectFlags & kUIOVisible);
+  indented("<vdl:table query=\"" + attrQuoted(id) + "\" showHeaders=\"" + (headings ? "yes" : "no") + "\"" +
+           (t->gridStyle == 4 ? "/>" : " BORDER=2/>"));
+}
+
 namespace lrjsp {
 // A drop-down or list field: a select element of its list's texts; a list holding anything but
 // texts writes nothing.

@@ -401,6 +401,36 @@ TEST_F(FormPublishing, TheJspPageBindsMasterFieldsAsInputsAndJoinsTheDetailThrou
   EXPECT_NE(std::string::npos, jsp.find("\t\t</vdl:form>\r\n\t</BODY>\r\n</HTML>\r\n")) << jsp;
 }
 
+// A table frame of a JSP page is the tag library's table over its rows' query (the detail's,
+// joined to the master's field reference), numbered in the run, with its heading row; its
+// fields are the table's, not the page's.
+TEST_F(FormPublishing, AJspTableFrameWritesItsQueryAndTheTableThatShowsIt) {
+  field("Name", FMrecord(d)->dataModel, 2, 0, 0);
+  UIObject* frame = add(page, "TableFrame", "Frame");
+  LongRect at{300, 600, 5300, 2100};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, frame, &at);
+  auto* t = static_cast<FormTable*>(frame);
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 1, 2000));
+  UIObject* row = add(t, "Record", "Row");
+  LongRect rr{0, 0, 5000, 300};
+  UIop<UICsetChildBoundsOp>(t, kSlotSetChildBounds)(t, row, &rr);
+  auto* r = static_cast<FormRecord*>(row);
+  r->recordFlags |= kFRTableRow;
+  r->link = lines;
+  t->rowRecord = r;
+  editField(add(row, "Field", "Text"), "Text", lines, 3, 105, 20, 1800);
+  ASSERT_EQ(0, FormTableAttachHeader(t));
+  Run(d);
+  ASSERT_EQ(0, FMwriteFormJsp(d, dos("frame.jsp").c_str()));
+  const std::string jsp = slurp(file("frame.jsp"));
+  EXPECT_EQ(1u, count(jsp, "<vdl:query id=\"Query_lines_1\" database=")) << jsp;
+  EXPECT_NE(std::string::npos, jsp.find(" WHERE \"Order\"=<%= vdlNumber(fieldRef_Query_orders_Id) %>\n</vdl:query>"))
+      << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("<vdl:table query=\"Query_lines_1\" showHeaders=\"yes\" BORDER=2/>\r\n")) << jsp;
+  EXPECT_EQ(std::string::npos, jsp.find("<vdl:field fieldName=\"Text\"")) << "the row's fields are the table's:\n" << jsp;
+  EXPECT_LT(jsp.find("<vdl:input fieldName=\"Name\"/>"), jsp.find("<vdl:table ")) << jsp;
+}
+
 // The form as an HTML page for the script client: the first page's HTML inside the head, every
 // further page that writes anything after the body's start, each followed by a line break.
 TEST_F(FormPublishing, AnHtmlPageHoldsTheFirstPageInItsHeadAndTheOthersInItsBody) {

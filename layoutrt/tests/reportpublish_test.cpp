@@ -389,6 +389,39 @@ TEST_F(Publishing, ABandsJspMeasuresWhatItWritesQueriesIncludedAndWritesThemOnce
   EXPECT_LT(again, measured);
 }
 
+// A table frame in a group header over the grouped table shows only the current group's
+// records: its query compares the group's field with the group's value through the page's
+// quoting helper, and the table element shows that query.
+TEST_F(Publishing, AJspTableFrameInAGroupQueriesTheCurrentGroupsRecords) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  ReportBand* group = nullptr;
+  for (UIObject* o = d->first; o && !group; o = o->next)
+    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandGroup && (b->bandFlags & kBandHeader)) group = b;
+  ASSERT_TRUE(group);
+  UIObject* frame = CreateObjectOfClass(0, FindUIClassInfo("TableFrame"));
+  UICinsertChild(group, frame, 1, nullptr, 0);
+  LongRect r{4000, 0, 7000, 450};
+  UIop<UICsetChildBoundsOp>(group, kSlotSetChildBounds)(group, frame, &r);
+  auto* t = static_cast<FormTable*>(frame);
+  UIObject* row = CreateObjectOfClass(0, FindUIClassInfo("Record"));
+  UICinsertChild(t, row, 1, nullptr, 0);
+  static_cast<FormRecord*>(row)->recordFlags |= kFRTableRow;
+  static_cast<FormRecord*>(row)->link = FMrecord(d)->dataModel;
+  t->rowRecord = static_cast<FormRecord*>(row);
+  t->gridStyle = 4;
+  SetExportDocType(kExportJsp);
+  ASSERT_EQ(0, RMmodeChange(d, 5, 1, dos("framed.jsp").c_str()));
+  const std::string jsp = slurp(host("framed.jsp"));
+  const std::string id = "Query_orders_GroupOnCustomer_1";
+  EXPECT_EQ(1u, count(jsp, "<vdl:query id=\"" + id + "\" database=")) << jsp;
+  EXPECT_NE(std::string::npos,
+            jsp.find(" WHERE \"Customer\" = <%= vdlQuote(fieldRef_Query_orders_GroupQuery_Customer) %>\n</vdl:query>\n",
+                     jsp.find("<vdl:query id=\"" + id)))
+      << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("<vdl:table query=\"" + id + "\" showHeaders=\"no\"/>\r\n")) << jsp;
+}
+
 // The fields of a JSP page by their display: a drop-down its select element of its list's texts,
 // a check box and a calculated field nothing, the record number and the table's field count
 // their special elements, an edit field its column.
