@@ -70,6 +70,16 @@ class Publishing : public ReportModes {
     *page = RMpageDocument(d);
     return *page ? d : nullptr;
   }
+  // A menu command of the preview's page document.
+  static int PageCommand(UIManager* page, std::uint32_t c) {
+    return UIop<UIOmenuCommandOp>(page, kSlotMenuCommand)(page, c, 0);
+  }
+  // The report's first group header band, or null.
+  static ReportBand* GroupHeader(UIManager* d) {
+    for (UIObject* o = d->first; o; o = o->next)
+      if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandGroup && (b->bandFlags & kBandHeader)) return b;
+    return nullptr;
+  }
   static std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
@@ -366,9 +376,7 @@ TEST_F(Publishing, TheJspPageOfAGroupedReportScansItsGroupsAndQueriesEachGroupsR
 TEST_F(Publishing, ABandsJspMeasuresWhatItWritesQueriesIncludedAndWritesThemOncePerRun) {
   UIManager* d = GroupedReport();
   ASSERT_TRUE(d);
-  ReportBand* group = nullptr;
-  for (UIObject* o = d->first; o && !group; o = o->next)
-    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandGroup && (b->bandFlags & kBandHeader)) group = b;
+  ReportBand* group = GroupHeader(d);
   ASSERT_TRUE(group);
   auto op = UIop<FObandJspOp>(group, kFOSlotExportJsp);
   ASSERT_TRUE(op) << "the band's class has its JSP operation";
@@ -395,9 +403,7 @@ TEST_F(Publishing, ABandsJspMeasuresWhatItWritesQueriesIncludedAndWritesThemOnce
 TEST_F(Publishing, AJspTableFrameInAGroupQueriesTheCurrentGroupsRecords) {
   UIManager* d = GroupedReport();
   ASSERT_TRUE(d);
-  ReportBand* group = nullptr;
-  for (UIObject* o = d->first; o && !group; o = o->next)
-    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandGroup && (b->bandFlags & kBandHeader)) group = b;
+  ReportBand* group = GroupHeader(d);
   ASSERT_TRUE(group);
   UIObject* frame = CreateObjectOfClass(0, FindUIClassInfo("TableFrame"));
   UICinsertChild(group, frame, 1, nullptr, 0);
@@ -484,7 +490,7 @@ TEST_F(Publishing, ThePreviewsCommandsPublishAskingForTheFileAndSaveTheDesign) {
   UIManager* d = PreviewedOrders(&page);
   ASSERT_TRUE(d && page);
   FSsetSelectSeam(AnswerPublish);
-  auto command = [&](std::uint32_t c) { return UIop<UIOmenuCommandOp>(page, kSlotMenuCommand)(page, c, 0); };
+  auto command = [&](std::uint32_t c) { return PageCommand(page, c); };
   gAnswer.clear();
   EXPECT_EQ(0, command(30643)) << "cancelled";
   EXPECT_EQ("ORDERS.rtf", gOffered);
@@ -530,7 +536,7 @@ TEST_F(Publishing, PublishToHtmlWritesTheBandsOnceWithTheServersTags) {
   UIManager* d = PreviewedOrders(&page);
   ASSERT_TRUE(d && page);
   FSsetSelectSeam(AnswerPublish);
-  auto command = [&](std::uint32_t c) { return UIop<UIOmenuCommandOp>(page, kSlotMenuCommand)(page, c, 0); };
+  auto command = [&](std::uint32_t c) { return PageCommand(page, c); };
   gAnswer.clear();
   EXPECT_EQ(0, command(30642)) << "cancelled";
   EXPECT_EQ("ORDERS.htm", gOffered);
