@@ -149,8 +149,8 @@ CommandState CommandUpdateState(UINT id, const CommandContext& c) {
   if (between(id, 30935, 30950) || between(id, 30952, 31950)) return disabled();
   // The shared rules.
   if (in(id, {30643, 7105})) return reportRunActive(c) || (id == 30643 && formRunActive(c)) ? s : disabled();
-  // Not built yet: a report published as HTML from the desktop; a running form is.
-  if (id == DESKCMD_FILE_PUBLISH_HTML) return formRunActive(c) ? s : disabled();
+  // A running form publishes itself as an HTML form, a running report as an HTML page.
+  if (id == DESKCMD_FILE_PUBLISH_HTML) return formRunActive(c) || reportRunActive(c) ? s : disabled();
   bool met = false;
   if (modeRequirement(id, c, met) && !met) return disabled();
   if (in(id, {7404, 7239, 7241})) return c.mode == 7000 ? s : disabled();

@@ -89,7 +89,7 @@ struct Desk {
 
 // The publishing commands are offered while a running report (its preview) is the active
 // document: not in its design, not without a document; a running form publishes itself as RTF
-// and as an HTML form.
+// and as an HTML form, a running report as an HTML page.
 TEST(DesktopCommands, PublishingFollowsTheActiveReportsRun) {
   const UINT publishing[] = {30643, 30644, 30645, 30647, 30648, 30649, 30618, 7105};
   struct {
@@ -113,7 +113,7 @@ TEST(DesktopCommands, PublishingFollowsTheActiveReportsRun) {
       const bool runningForm = k.formActive && k.flags == 0;
       for (UINT id : publishing)
         EXPECT_EQ(k.enabled || (id == 30643 && runningForm), CommandUpdateState(id, c).enabled) << id << ": " << k.what;
-      EXPECT_EQ(runningForm, CommandUpdateState(DESKCMD_FILE_PUBLISH_HTML, c).enabled) << k.what;
+      EXPECT_EQ(runningForm || k.enabled, CommandUpdateState(DESKCMD_FILE_PUBLISH_HTML, c).enabled) << k.what;
     }
 }
 

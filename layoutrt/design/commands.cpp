@@ -12,6 +12,7 @@
 #include "layoutrt/designtools.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportpublish.h"
+#include "layoutrt/reportrun.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/band.h"
 #include "layoutrt/commands.h"
@@ -136,6 +137,18 @@ int publishReport(UIManager* d, std::uint32_t command) {
   return RMpublishToFile(d, nullptr, 0, kinds);
 }
 
+// A report published as an HTML page with the database server's tags (30642), from its design
+// or its run, to a file the user chooses; what fails is shown on the error stack.
+int publishReportHtml(UIManager* d) {
+  RMrunRecord* rec = RMrunOf(d);
+  UIManager* design = rec && rec->data ? rec->partner : d;
+  if (!design) return 0;
+  int kinds[2] = {kFMKindHtml, 0};
+  char path[MAX_PATH + 1] = {};
+  if (!FMaskPublishFile(d, design, kinds, path)) return 0;
+  return FMwriteHtmlFile(design, path);
+}
+
 // A running form published as HTML (an HTML form, 30642) or as RTF (30643) to a file the user
 // chooses; what fails is shown on the error stack.
 int publishForm(UIManager* d, std::uint32_t command) {
@@ -181,7 +194,7 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       if (isReport(f)) return lrcommands::publishReport(d, command);
       return command == 30643 ? lrcommands::publishForm(d, command) : 0;
     case DESKCMD_FILE_PUBLISH_HTML:
-      return isReport(f) ? 0 : lrcommands::publishForm(d, command);
+      return isReport(f) ? lrcommands::publishReportHtml(d) : lrcommands::publishForm(d, command);
     case DESKCMD_EDIT_CUT:
       FMclearUndoStack(d);
       return FDMcutObject(d, nullptr);
@@ -512,7 +525,10 @@ int FMwriteAsTextFile(UIManager* d, const char* fileName) {
 int FMwriteTextFileCommand(UIManager* d) {
   FormMgr* f = FMrecord(d);
   if (!f || designMode(f)) return kFMInternal;
-  // Not built: asking for the file through the report publisher (RMpublishToFile with only the
-  // text kind); without it no name is chosen, and nothing is written.
-  return 0;
+  // The report publisher asks for the file (only the text kind) and checks that it can be
+  // written; a form's own text is written there.
+  char name[MAX_PATH + 1] = {};
+  int kinds[2] = {5, 0};
+  if (!RMpublishToFile(d, name, int(sizeof name), kinds)) return 0;
+  return FMwriteAsTextFile(d, name);
 }

@@ -1063,8 +1063,7 @@ void setupBand(UIClassInfo* c) {
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(bandInnerRect);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(bandNotify);
   c->ops[kFOSlotExportHtml] = reinterpret_cast<UIOpSlot>(RMbandHtml);
-  // Not built: the indented HTML of JSP pages (slot 66) waits for the forms' JSP writer (its
-  // query registry and indentation writer).
+  c->ops[kFOSlotExportJsp] = reinterpret_cast<UIOpSlot>(RMbandJsp);
 }
 }  // namespace lrband
 }  // namespace layoutrt

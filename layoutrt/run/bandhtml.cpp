@@ -30,14 +30,10 @@ int bandEmit(char* at, bool write, const std::string& text) {
 }
 char* bandAt(char* p, int n) { return p ? p + n : nullptr; }
 
-// The band's content: its children's own HTML.
+// The band's content: its children laid out in their grid, each writing its own HTML (fields
+// the server's tags); the same text is made when measuring and when writing.
 int bandContent(UIObject* band, void* context, char* out, std::uint32_t flags) {
-  int n = 0;
-  for (UIObject* c = static_cast<UIContainer*>(band)->first; c; c = c->next) {
-    auto op = UIop<FObandHtmlOp>(c, kFOSlotExportHtml);
-    if (op) n += op(c, context, bandAt(out, n), flags);
-  }
-  return n;
+  return bandEmit(out, !(flags & 0x1), FMcontainerHtml(static_cast<ExportHtmlRun*>(context), band));
 }
 std::string bandPlainName(UIObject* o) {
   char name[256] = {};

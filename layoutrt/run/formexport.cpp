@@ -13,6 +13,7 @@
 #include "layoutrt/listbutton.h"
 #include "layoutrt/records.h"
 #include "layoutrt/render.h"
+#include "reportcrosstab.h"
 
 namespace layoutrt {
 namespace {
@@ -509,7 +510,8 @@ int enterObjects(ExportCell* grid, ExportColumns& columns, UIObject* container) 
       GlobalObjectBounds(o, &r);
       if (r.right <= r.left || r.bottom <= r.top) continue;
       if (!FMinsertExportObject(grid, columns, o, r.left, r.top, r.right, r.bottom, kGridText)) return kFMOutOfMemory;
-    } else if (o->cls && o->cls->key != kFMTypeScript && o->cls->key != kFMTypeLibrary) {
+    } else if (o->cls && o->cls->key != kFMTypeScript && o->cls->key != kFMTypeLibrary && !RMisCrosstab(o)) {
+      // A crosstab writes itself only as a whole table (XML, RTF), never as text.
       if (int rc = enterObjects(grid, columns, o)) return rc;
     }
   }

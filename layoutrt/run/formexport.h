@@ -18,6 +18,7 @@ struct BIOSTRUCT;
 struct FormField;
 struct FormPattern;
 struct FormFrame;
+struct FormTable;
 struct TableLink;
 
 namespace layoutrt {
@@ -235,6 +236,11 @@ struct LRTTESTAPI ExportJspRun {
   void writeField(FormField* field);
   // The group's sub-query of a table inside a published group; its id.
   std::string groupSubQuery(TableLink* link);
+  // A table frame as the tag library's table: the query of its rows' table (inside a group
+  // grouped on another field, only the current group's records), then the table element that
+  // shows it, with its heading row when its header stands inside it.
+  void writeTable(FormTable* frame);
+  std::vector<const void*> frames;  // the table frames written, numbered in this run
 };
 // The page's own quoting helpers (declared once at its top): every value a condition takes from
 // the request passes through one of them.
@@ -257,6 +263,19 @@ constexpr int kFMKindHtml = 29, kFMKindRtf = 35;
 // another program holds open is refused with a message. 1 with the full path (at least
 // MAX_PATH + 1 bytes) and the chosen kind in kinds[0]; 0 when none was chosen.
 LRTAPI int FMaskPublishFile(UIManager* document, UIManager* target, int* kinds, char* path);
+
+// One HTML publishing run: the document, where its pictures go (host path ending in "/"),
+// whether an object wrote its own submit control, and whether form controls take their values
+// from the database server's tags.
+struct ExportHtmlRun {
+  UIManager* document = nullptr;
+  std::string folder = "./";
+  bool submitWritten = false;
+  bool serverTags = false;
+};
+// The HTML of a container's children laid out in their grid (a report band's content): each
+// object's own HTML operation where its class has one, else what the page writers write for it.
+LRTTESTAPI std::string FMcontainerHtml(ExportHtmlRun* run, UIObject* container);
 
 // The HTML of a form: an HTML form posting its fields, or an HTML page; with `serverTags` the
 // form's controls take their values from the database server's tags.

@@ -22,13 +22,17 @@
 #include "formexport.h"
 #include "internal.h"
 #include "layoutrt/field.h"
+#include "layoutrt/band.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/records.h"
 #include "layoutrt/render.h"
+#include "layoutrt/reportrun.h"
 #include "layoutrt/rtfdoc.h"
 #include "layoutrt/shapes.h"
 #include "picturefile.h"
+#include "crosstab.h"
+#include "reportcrosstab.h"
 #include "reportfiles.h"
 #include "vrplat/hostpath.h"
 #include "vrplat/lebytes.h"
@@ -68,11 +72,15 @@ bool writesOwnChildren(UIObject* o) { return FFfield(o) || typeOf(o) == kFMTypeT
 int enter(ExportCell* grid, ExportColumns& columns, UIObject* container, std::uint32_t flags) {
   for (UIObject* o = static_cast<UIContainer*>(container)->first; o; o = o->next) {
     if (!exportable(o)) continue;
+    // A crosstab takes part only whole, as the XML and RTF writers take it; HTML and JSP pages
+    // leave it out.
+    if (RMisCrosstab(o) && (!(flags & kGridWholeFrames) || (flags & kGridPublish))) continue;
     LongRect r{};
     GlobalObjectBounds(o, &r);
     const bool container_ = hasChildren(o) && !writesOwnChildren(o);
-    // The XML and RTF writers take a table frame whole: its rows are the records it shows.
-    const bool frameWhole = typeOf(o) == kFMTypeTableFrame && (flags & kGridWholeFrames);
+    // The XML and RTF writers take a table frame whole (its rows are the records it shows) and
+    // a crosstab whole (its copies are its rows).
+    const bool frameWhole = (typeOf(o) == kFMTypeTableFrame || RMisCrosstab(o)) && (flags & kGridWholeFrames);
     if (container_ && !frameWhole && (flags & (kGridFlat | kGridEvery))) {
       if (int rc = enter(grid, columns, o, flags)) return rc;
       continue;
@@ -133,13 +141,17 @@ std::string rendered(Renderer* r, const std::string& element) {
   if (!r || !RendererBuilder::instance) return element;
   std::vector<char> buffer(element.size() + 4096, 0);
   char* const end = buffer.data() + buffer.size() - 1;
+  char* const callers = RendererBuilder::OutputLimit();
   RendererBuilder::SetOutputLimit(end);
   int n = r->GenerateHead(buffer.data());
-  if (n < 0 || std::size_t(n) + element.size() >= buffer.size()) return element;
+  if (n < 0 || std::size_t(n) + element.size() >= buffer.size()) {
+    RendererBuilder::SetOutputLimit(callers);
+    return element;
+  }
   std::memcpy(buffer.data() + n, element.data(), element.size());
   n += int(element.size());
   n += r->GenerateTail(buffer.data() + n);
-  RendererBuilder::SetOutputLimit(nullptr);
+  RendererBuilder::SetOutputLimit(callers);
   if (RendererBuilder::Overflowed() || n < 0 || std::size_t(n) >= buffer.size()) return element;
   return std::string(buffer.data(), std::size_t(n));
 }
@@ -155,12 +167,7 @@ std::string textHtml(UIObject* o) {
   return lines.size() == 1 && lines[0].empty() ? std::string() : out;
 }
 
-struct HtmlRun {
-  UIManager* document = nullptr;
-  std::string folder;  // where pictures go (host path ending in "/")
-  bool submitWritten = false;
-  bool serverTags = false;  // form controls take their values from the database server's tags
-};
+using HtmlRun = ExportHtmlRun;
 
 // A button as a form control: a push button submits the form (the form then writes no submit of
 // its own), a radio button or check box posts its value under its field's name (its own without
@@ -227,12 +234,27 @@ std::string fieldHtml(HtmlRun& run, FormField* f) {
   }
 }
 
+// What an object's own HTML operation writes (measured, then written into a buffer of that
+// size); the caller's output limit is given back afterwards.
+std::string ownHtml(HtmlRun& run, UIObject* o, FObandHtmlOp op) {
+  const int n = op(o, &run, nullptr, 0x1);
+  if (n <= 0) return {};
+  std::vector<char> buffer(std::size_t(n) + 1, 0);
+  char* const callers = RendererBuilder::OutputLimit();
+  RendererBuilder::SetOutputLimit(buffer.data() + buffer.size());
+  const int written = op(o, &run, buffer.data(), 0);
+  RendererBuilder::SetOutputLimit(callers);
+  if (written != n) return {};  // an element is written whole or not at all
+  return std::string(buffer.data(), std::size_t(n));
+}
+
 std::string objectHtml(HtmlRun& run, const ExportCell& cell) {
   UIObject* o = cell.object;
   if (cell.rows) {
     // A container: the table of its own grid.
     return FMgridHtml(cell, [&](const ExportCell& c) { return objectHtml(run, c); });
   }
+  if (auto op = o ? UIop<FObandHtmlOp>(o, kFOSlotExportHtml) : nullptr) return ownHtml(run, o, op);
   if (FormField* f = FFfield(o)) return fieldHtml(run, f);
   if (typeOf(o) == kFMTypeText) return textHtml(o);
   if (typeOf(o) == kFMTypeButton) return buttonHtml(run, o);
@@ -265,9 +287,46 @@ std::string folderOf(const std::string& host) {
   return slash == std::string::npos ? "./" : host.substr(0, slash + 1);
 }
 
+bool isReportDocument(UIManager* d) {
+  const FormMgr* f = FMrecord(d);
+  return f && (f->documentFlags & kFMDocReport);
+}
+
+// A report as an HTML page with the database server's tags: its bands written once (the server
+// repeats them for every group and record), the first in the head, each other one in the body
+// followed by a line break. Every band is measured first, then written into a buffer of that
+// size, so that the renderer's two passes see the same calls; a running report writes its design.
+int reportHtmlPage(HtmlRun& run, std::string& out) {
+  UIManager* design = run.document;
+  if (RMrunRecord* rec = RMrunOf(design); rec && rec->data && rec->partner) design = rec->partner;
+  std::vector<UIObject*> bands;
+  for (UIObject* o = design->first; o; o = o->next)
+    if (FMasBand(o)) bands.push_back(o);
+  std::vector<int> sizes;
+  for (UIObject* b : bands) sizes.push_back(RMbandHtml(b, &run, nullptr, 0x1));
+  if (RendererBuilder::instance) RendererBuilder::ResetInstance();
+  out = "<HTML><HEAD>";
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    std::vector<char> buffer(std::size_t(std::max(sizes[i], 0)) + 256, 0);
+    RendererBuilder::SetOutputLimit(buffer.data() + buffer.size() - 1);
+    const int n = RMbandHtml(bands[i], &run, buffer.data(), 0);
+    RendererBuilder::SetOutputLimit(nullptr);
+    if (RendererBuilder::Overflowed() || n < 0 || std::size_t(n) >= buffer.size()) return kPubFailed;
+    const std::string band(buffer.data(), std::size_t(n));
+    if (i == 0)
+      out += band + "</HEAD>\r\n<BODY>";
+    else if (!band.empty())
+      out += band + "<BR>\r\n";
+  }
+  if (bands.empty()) out += "</HEAD>\r\n<BODY>";
+  out += "</BODY></HTML>";
+  return 0;
+}
+
 // The form as an HTML page: the first page's HTML in the head, the others in the body, each
 // followed by a line break.
 int htmlPage(HtmlRun& run, std::string& out) {
+  if (isReportDocument(run.document)) return reportHtmlPage(run, out);
   out = "<HTML><HEAD>";
   const std::vector<UIObject*> pages = pagesOf(run.document);
   for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -329,7 +388,8 @@ int htmlFile(UIManager* d, const char* fileName, int type, bool asForm, bool ser
   RMtargetFile target(fullName(d, fileName).c_str());
   if (!target.made()) return kPubNoFile;
   if (!RendererBuilder::CreateInstance(type, d)) return 1;
-  RendererBuilder::ResetInstance();  // one pass: each element is written whole
+  // A form's page is written in one pass, each element whole; a report's bands measure first.
+  if (!isReportDocument(d)) RendererBuilder::ResetInstance();
   HtmlRun run;
   run.document = d;
   run.serverTags = serverTags;
@@ -402,11 +462,25 @@ struct KeptRecords {
 
 std::string xmlOf(const ExportXmlScale& sc, UIObject* o, const LongRect& page, const std::string& folder);
 
-// A table frame's rows: each record copy that shows a record, its objects as a RECORD.
+// The heading row of a table frame whose header stands inside it (a detached header is an object
+// of the page of its own); none when hidden.
+FormHeader* attachedHeader(FormTable* t) {
+  FormHeader* h = t->header;
+  return h && !(h->headerFlags & kTHDetached) && exportable(h) ? h : nullptr;
+}
+
+// A table frame's rows: its heading row's labels first, then each record copy that shows a
+// record, each row's objects as a RECORD.
 std::string frameXml(const ExportXmlScale& sc, FormTable* t, const LongRect& page, const std::string& folder) {
   KeptRecords kept;
   kept.keep(t->rowRecord);
   std::string out;
+  if (FormHeader* h = attachedHeader(t)) {
+    std::string heading;
+    for (UIObject* o = h->first; o; o = o->next)
+      if (exportable(o)) heading += xmlOf(sc, o, page, folder);
+    if (!heading.empty()) out += "\t\t\t<RECORD>\n" + heading + "\t\t\t</RECORD>\n";
+  }
   for (FormRecord* r = t->rowRecord; r; r = r->nextCopy) {
     if (r->link && FRopenRecord(r, 0) != 0) continue;
     std::string record;
@@ -417,8 +491,88 @@ std::string frameXml(const ExportXmlScale& sc, FormTable* t, const LongRect& pag
   return out;
 }
 
+// ---- Crosstabs --------------------------------------------------------------------------------
+// The cells of a crosstab as its grid shows them: the column headings, then each row's heading
+// followed by that row's summaries (while it runs, the copies of its cells).
+std::vector<FormCell*> crosstabCells(FormCrosstab* x) {
+  std::vector<FormCell*> out;
+  for (FormCell* c = x->columnCell; c; c = c->nextCopy) out.push_back(c);
+  std::vector<std::int32_t> rows;
+  for (FormCell* c = x->categoriesCell; c; c = c->nextCopy) rows.push_back(c->row);
+  for (FormCell* c = x->summariesCell; c; c = c->nextCopy)
+    if (std::find(rows.begin(), rows.end(), c->row) == rows.end()) rows.push_back(c->row);
+  for (std::int32_t row : rows) {
+    for (FormCell* c = x->categoriesCell; c; c = c->nextCopy)
+      if (c->row == row) out.push_back(c);
+    for (FormCell* c = x->summariesCell; c; c = c->nextCopy)
+      if (c->row == row) out.push_back(c);
+  }
+  return out;
+}
+
+// Whether an object of a crosstab's cell is written: what a page writes, and the heading a
+// column copy shows (made for the run, not stored).
+bool cellExports(const FormCell* c, UIObject* o) {
+  return exportable(o) || (o == c->headingField && (o->objectFlags & kUIOVisible));
+}
+
+// The values a cell's fields show, the answer's link put on the cell's row first.
+std::vector<std::string> cellValues(FormCell* c) {
+  std::vector<std::string> out;
+  FMcrosstabPositionCopy(c);
+  for (UIObject* o = c->first; o; o = o->next)
+    if (FormField* f = FFfield(o); f && cellExports(c, o)) out.push_back(fieldValue(f));
+  return out;
+}
+
+// Puts the answer back on the row of the copy that holds the focus (the first row without one).
+struct KeptCrosstabRow {
+  UIObject* crosstab;
+  ~KeptCrosstabRow() {
+    FormCell* at = FMcrosstabFocusedCopy(crosstab);
+    FMcrosstabPositionCopy(at ? at : static_cast<FormCrosstab*>(crosstab)->categoriesCell);
+  }
+};
+
+// What a running crosstab of a form shows, as a report's crosstab prints it: the column
+// headings, and per row its categories followed by each column's summaries.
+RMcrosstabPrint crosstabShown(UIObject* o) {
+  auto* x = static_cast<FormCrosstab*>(o);
+  KeptCrosstabRow kept{o};
+  RMcrosstabPrint print;
+  for (FormCell* c = x->columnCell; c; c = c->nextCopy) {
+    const std::vector<std::string> v = cellValues(c);
+    print.headings.push_back(v.empty() ? std::string() : v.front());
+  }
+  for (FormCell* r = x->categoriesCell; r; r = r->nextCopy) {
+    std::vector<std::string> row = cellValues(r);
+    for (std::size_t column = 0; column < std::max<std::size_t>(print.headings.size(), 1); ++column)
+      for (FormCell* c = x->summariesCell; c; c = c->nextCopy)
+        if (c->row == r->row && c->column == std::int32_t(column)) {
+          const std::vector<std::string> v = cellValues(c);
+          row.insert(row.end(), v.begin(), v.end());
+        }
+    print.rows.push_back(std::move(row));
+  }
+  return print;
+}
+
+// A crosstab's XML: the elements of its cells' objects in the order of its grid, each field
+// with the value its cell's row shows.
+std::string crosstabXml(const ExportXmlScale& sc, UIObject* o, const LongRect& page, const std::string& folder) {
+  KeptCrosstabRow kept{o};
+  std::string out;
+  for (FormCell* c : crosstabCells(static_cast<FormCrosstab*>(o))) {
+    FMcrosstabPositionCopy(c);
+    for (UIObject* k = c->first; k; k = k->next)
+      if (cellExports(c, k)) out += xmlOf(sc, k, page, folder);
+  }
+  return out;
+}
+
 std::string xmlOf(const ExportXmlScale& sc, UIObject* o, const LongRect& page, const std::string& folder) {
   if (typeOf(o) == kFMTypeTableFrame) return frameXml(sc, static_cast<FormTable*>(o), page, folder);
+  if (RMisCrosstab(o)) return crosstabXml(sc, o, page, folder);
   const ExportPlaced p = placedOf(o, page);
   FormField* f = FFfield(o);
   return FOBxmlElement(sc, p, f ? fieldValue(f) : std::string(), f ? std::string() : FMwriteExportPicture(o, folder));
@@ -440,8 +594,9 @@ std::string pageXml(const ExportXmlScale& sc, UIObject* page, const std::string&
     for (const ExportCell* c = row->cells; c; c = c->next) {
       if (!c->object) continue;
       const bool wraps = typeOf(c->object) == kFMTypeText && !FOBtextFitsLine(c->object);
-      frame = frame || typeOf(c->object) == kFMTypeTableFrame;
-      (wraps || typeOf(c->object) == kFMTypeTableFrame ? marked : plain).push_back(c->object);
+      const bool whole = typeOf(c->object) == kFMTypeTableFrame || RMisCrosstab(c->object);
+      frame = frame || whole;
+      (wraps || whole ? marked : plain).push_back(c->object);
     }
     if (!frame && !marked.empty() && plain.size() + marked.size() > 1) {
       for (const ExportCell* c = row->cells; c; c = c->next)
@@ -456,8 +611,19 @@ std::string pageXml(const ExportXmlScale& sc, UIObject* page, const std::string&
 
 // ---- RTF ----------------------------------------------------------------------------------------
 // A page's rows of objects, each object where it stands on the page.
-// A table frame's rows: one row of objects for each record copy that shows a record.
+// A table frame's rows: its heading row's labels, then one row of objects for each record copy
+// that shows a record.
 void frameRows(FormTable* t, const LongRect& page, std::vector<ExportPlacedRow>* rows) {
+  if (FormHeader* h = attachedHeader(t)) {
+    LongRect at{};
+    GlobalObjectBounds(h, &at);
+    ExportPlacedRow r;
+    r.top = at.top - page.top;
+    r.bottom = at.bottom - page.top;
+    for (UIObject* o = h->first; o; o = o->next)
+      if (exportable(o)) r.objects.push_back(placedOf(o, page));
+    if (!r.objects.empty()) rows->push_back(std::move(r));
+  }
   for (FormRecord* copy = t->rowRecord; copy; copy = copy->nextCopy) {
     if (copy->link && FRopenRecord(copy, 0) != 0) continue;
     LongRect at{};
@@ -788,6 +954,14 @@ void FMshowPublishError(int rc) {
 }
 
 // ---- The document writers ---------------------------------------------------------------------------
+std::string FMcontainerHtml(ExportHtmlRun* given, UIObject* container) {
+  ExportHtmlRun local;
+  ExportHtmlRun& run = given ? *given : local;
+  PageGrid grid;
+  if (!container || enter(&grid.root, grid.columns, container, kGridPublish)) return {};
+  return FMgridHtml(grid.root, [&](const ExportCell& c) { return objectHtml(run, c); });
+}
+
 std::string FMformHtml(UIManager* d, bool asForm, bool serverTags) {
   HtmlRun run;
   run.document = d;
@@ -854,6 +1028,7 @@ int FMwriteFormRtf(UIManager* d, const char* fileName) {
       const std::int32_t width = bounds.right - bounds.left;
       if (!rc)
         rc = FOBrtfRows(s, doc, rows, 0, width, 0, true, true, [&](const ExportPlaced& o) {
+          if (RMisCrosstab(o.object)) return RMrtfCrosstab(s, doc, o.object, crosstabShown(o.object), o.left);
           FormField* field = FFfield(o.object);
           return FOBrtfObject(s, doc, o.object, field ? shownValue(field) : std::string());
         });
@@ -888,17 +1063,22 @@ int FMwriteFormJsp(UIManager* d, const char* fileName) {
   r.out += "\t\t<vdl:form id=\"" + html(name + "_form") + "\" query=\"" + html(rootId) + "\">\r\n";
   for (UIObject* page : pagesOf(d)) {
     PageGrid grid;
-    if (int rc = enter(&grid.root, grid.columns, page, kGridPublish)) return rc;
+    // A table frame is one cell: it writes its query and the table that shows its records.
+    if (int rc = enter(&grid.root, grid.columns, page, kGridPublish | kGridWholeFrames)) return rc;
     r.level = 2;
     // Each cell's content is what its object writes through the run, indented at its depth.
     const std::string table = FMgridHtmlIndented(
         grid.root,
         [&](const ExportCell& c) {
           FormField* field = FFfield(c.object);
-          if (!field) return std::string();
+          const bool frame = typeOf(c.object) == kFMTypeTableFrame;
+          if (!field && !frame) return std::string();
           const std::string before = r.out;
           r.out.clear();
-          r.writeField(field);
+          if (frame)
+            r.writeTable(static_cast<FormTable*>(c.object));
+          else
+            r.writeField(field);
           std::string mine = r.out;
           r.out = before;
           while (!mine.empty() && (mine.back() == '\n' || mine.back() == '\r')) mine.pop_back();

@@ -526,6 +526,7 @@ void RendererBuilder::DestroyInstance() {
 void RendererBuilder::SetOutputLimit(char* end) {
   if (instance) instance->SetLimit(end);
 }
+char* RendererBuilder::OutputLimit() { return instance ? instance->limit() : nullptr; }
 bool RendererBuilder::Overflowed() { return instance && instance->overflowed(); }
 bool RendererBuilder::Fits(char* at, int n) { return instance ? instance->Fits(at, n) : at != nullptr; }
 

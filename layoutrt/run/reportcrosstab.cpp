@@ -150,7 +150,11 @@ int RMrtfCrosstab(BIOSTRUCT* s, RtfDoc* doc, UIObject* o, const RMcrosstabPrint&
   const std::size_t columns = 1 + print.headings.size(), rows = 1 + print.rows.size();
   const std::int32_t firstEdge = left + (col ? col->left : x->summariesCell->left);
   std::vector<FormField*> headingField;
-  if (def.column) headingField.push_back(def.column);
+  // A running crosstab (a form's) shows its headings in the heading field made for the run.
+  if (def.column)
+    headingField.push_back(def.column);
+  else if (FormField* made = col ? FFfield(col->headingField) : nullptr)
+    headingField.push_back(made);
   const std::size_t C = def.categories.size(), S = def.summaries.size();
   int rc = put(s, "\r\n");
   for (std::size_t r = 0; r < rows && !rc; ++r) {

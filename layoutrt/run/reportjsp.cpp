@@ -71,6 +71,8 @@ void writeContent(JspRun& r, UIObject* parent) {
     if (!(c->objectFlags & kUIOVisible) || (c->objectFlags & kUIODestroyed)) continue;
     if (FormField* f = FFfield(c))
       r.writeField(f);
+    else if (c->cls && c->cls->key == kFMTypeTableFrame)
+      r.writeTable(static_cast<FormTable*>(c));
     else
       writeContent(r, c);
   }
@@ -233,6 +235,33 @@ std::string ExportJspRun::groupSubQuery(TableLink* link) {
   writeQueryTag(link, jspText(FMsqlName(field)) + " = <%= vdlQuote(" + refId + ") %>", id);
   return id;
 }
+void ExportJspRun::writeTable(FormTable* t) {
+  TableLink* link = t->rowRecord ? t->rowRecord->link : nullptr;
+  if (!link) return;
+  // The frame's number in this run (a page names no addresses).
+  std::size_t number = 0;
+  while (number < frames.size() && frames[number] != t) ++number;
+  if (number == frames.size()) frames.push_back(t);
+  std::string suffix = std::to_string(number + 1), condition;
+  if (inGroup) {
+    suffix = "GroupQuery";
+    // Grouped on a field of this table: only the current group's records, the group's value
+    // passing through the page's quoting helper, never into the query's text.
+    const ExportJspQuery* group = query(queryName(link, "GroupQuery"));
+    const ExportJspQuery* ref = group && group->hasText ? query(group->text) : nullptr;
+    if (ref && ref->hasText) {
+      suffix = "GroupOn" + jspIdentifier(ref->text) + "_" + std::to_string(number + 1);
+      condition = jspText(FMsqlName(ref->text)) + " = <%= vdlQuote(" + group->text + ") %>";
+    }
+  }
+  const std::string id = queryName(link, suffix);
+  writeQueryTag(link, condition, id);
+  const bool headings = t->header && !(t->header->headerFlags & kTHDetached) &&
+                        (static_cast<UIObject*>(t->header)->objectFlags & kUIOVisible);
+  indented("<vdl:table query=\"" + attrQuoted(id) + "\" showHeaders=\"" + (headings ? "yes" : "no") + "\"" +
+           (t->gridStyle == 4 ? "/>" : " BORDER=2/>"));
+}
+
 namespace lrjsp {
 // A drop-down or list field: a select element of its list's texts; a list holding anything but
 // texts writes nothing.
@@ -411,6 +440,20 @@ void writeBand(JspRun& r, ReportBand* b, TableLink* master) {
 
 }  // namespace lrjsp
 
+int RMbandJsp(UIObject* o, ExportJspRun* run, std::uint32_t flags) {
+  ReportBand* b = FMasBand(o);
+  if (!b || !run) return 0;
+  UIManager* m = static_cast<const UIContainer*>(o)->manager;
+  TableLink* master = FMrecord(m) ? FMrecord(m)->dataModel : nullptr;
+  // One path for both passes: the band writes into a copy of the run; the measure leaves the
+  // run as it was, the write keeps what the copy wrote and the queries it marked.
+  ExportJspRun pass = *run;
+  lrjsp::writeBand(pass, b, master);
+  const int n = int(pass.out.size() - run->out.size());
+  if (!(flags & 0x1)) *run = std::move(pass);
+  return n;
+}
+
 int RMwriteJsp(UIManager* page, UIManager* design, const char* file) {
   namespace j = lrjsp;
   FormMgr* d = FMrecord(design);
@@ -429,17 +472,33 @@ int RMwriteJsp(UIManager* page, UIManager* design, const char* file) {
            j::attrQuoted(alias) + ";SM=SessionMgr\" />\r\n\r\n";
   r.out += FMjspQuoteHelpers();
   r.master = master;
-  std::vector<ReportBand*> bands;
+  std::vector<UIObject*> bands;
   for (UIObject* o = design->first; o; o = o->next)
-    if (ReportBand* b = FMasBand(o)) bands.push_back(b);
+    if (FMasBand(o)) bands.push_back(o);
+  // Each band writes through its class's JSP operation: the whole page is measured first (its
+  // queries and field references counted), then written into a text of that size.
+  auto jsp = [](UIObject* b, ExportJspRun& run, std::uint32_t flags) {
+    auto op = UIop<FObandJspOp>(b, kFOSlotExportJsp);
+    return op ? op(b, &run, flags) : 0;
+  };
   if (!bands.empty()) {
+    std::size_t measured = 0;
+    {
+      j::JspRun probe = r;
+      for (UIObject* b : bands) {
+        const int n = jsp(b, probe, 0x1);
+        measured += std::size_t(n);
+        jsp(b, probe, 0);  // later bands measure with the queries the earlier ones wrote
+      }
+    }
+    r.out.reserve(r.out.size() + measured + 4096);
     r.indented("<HTML>");
     r.indented("<HEAD>");
-    j::writeBand(r, bands.front(), master);
+    jsp(bands.front(), r, 0);
     r.indented("</HEAD>");
     r.indented("<BODY>");
     for (std::size_t i = 1; i < bands.size(); ++i) {
-      j::writeBand(r, bands[i], master);
+      jsp(bands[i], r, 0);
       r.out += "<BR>\r\n";
     }
     r.indented("</BODY>");

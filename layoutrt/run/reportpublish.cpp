@@ -385,8 +385,10 @@ int FOBrtfRows(BIOSTRUCT* s, RtfDoc* doc, const std::vector<ExportPlacedRow>& ro
       }
       if (at > 0) head += std::string(kind) + "\\tx" + num(at);
     }
-    // A row of several objects of which one takes more than a line is a table row.
-    const bool table = cells.size() > 1 && std::any_of(cells.begin(), cells.end(), [](const Cell& c) { return !c.fits; });
+    // A row of several objects of which one takes more than a line is a table row, unless a
+    // crosstab, which writes a table of its own, stands in it.
+    const bool table = cells.size() > 1 && std::any_of(cells.begin(), cells.end(), [](const Cell& c) { return !c.fits; }) &&
+                       std::none_of(cells.begin(), cells.end(), [](const Cell& c) { return RMisCrosstab(c.object->object); });
     if (table) head = "\\pard\\plain";
     int rc = put(s, head);
     const std::int32_t gap = row.top - std::max(previous, gaps ? refTop : row.top);
@@ -831,7 +833,9 @@ int FMaskPublishFile(UIManager* document, UIManager* target, int* kinds, char* p
 int RMpublishToFile(UIManager* document, char* name, int size, int* kinds) {
   FormMgr* f = FMrecord(document);
   if (!f || !kinds || !kinds[0]) return 0;
+  // A running report's file is named after its design; a form's after itself.
   UIManager* target = (f->documentFlags & kFMDocDesign) ? document : RMrunOf(document)->partner;
+  if (!target && !(f->documentFlags & kFMDocReport)) target = document;
   char path[MAX_PATH + 1] = {};
   if (!FMaskPublishFile(document, target, kinds, path)) return 0;
   const int kind = kinds[0];

@@ -633,6 +633,13 @@ class BandTags : public Bands {
     RendererBuilder::DestroyInstance();
     Bands::TearDown();
   }
+  // A box of the band that writes <X/> as its HTML, placed where the band's grid takes it.
+  static UIObject* placedBox(ReportBand* band, const char* name) {
+    UIObject* o = add(band, "Box", name);
+    o->width = 1440;
+    o->height = 200;
+    return o;
+  }
   // The band's tags measured, then written: the text (the lengths must agree).
   std::string html(UIManager* d, ReportBand* b) {
     EXPECT_TRUE(RendererBuilder::CreateInstance(2, d));
@@ -654,7 +661,7 @@ TEST_F(BandTags, TheRecordBandScansTheMasterInItsSortOrder) {
   ReportBand* record = FMrecordBand(d);
   TableLink* master = FMrecord(d)->dataModel;
   EXPECT_EQ("", html(d, record)) << "no content: the scan is taken back";
-  add(record, "Box", "Inside");
+  placedBox(record, "Inside");
   EXPECT_EQ("<ZQE_SCAN SRC=\"orders\"><X/></ZQE_SCAN>", html(d, record));
   TableLink stray{};
   record->sortList = new BandSortList;
@@ -673,7 +680,7 @@ TEST_F(BandTags, AGroupWrapsItsContentInGroupTagsByItsRangeKind) {
   ReportBand* group = addGroup(d);
   ReportBand* footer = FMasBand(group->partnerBand);
   TableLink* master = FMrecord(d)->dataModel;
-  add(group, "Box", "Head");
+  placedBox(group, "Head");
   struct Case {
     std::uint32_t kind;
     std::int32_t value;

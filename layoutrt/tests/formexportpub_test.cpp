@@ -8,16 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/tablelink.h"
 #include "coresvc/bitmap.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/fsselect.h"
 #include "layoutrt/commands.h"
 #include "datafixture.h"
+#include "salesfixture.h"
+#include "crosstab.h"
 #include "formexport.h"
 #include "layoutrt/field.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/records.h"
 #include "layoutrt/shapes.h"
+#include "vrplat/hostpath.h"
 
 using namespace layoutrt;
 
@@ -33,6 +37,27 @@ std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
   return n;
+}
+
+// A new Field object made an edit field over field `number` of the link, visible at (x, y),
+// w by 300 twips, keeping its name.
+FormField* editField(UIObject* o, const char* name, TableLink* link, WORD number, std::int32_t x, std::int32_t y,
+                     std::int32_t w) {
+  o->left = x;
+  o->top = y;
+  o->width = w;
+  o->height = 300;
+  o->objectFlags |= kUIOVisible;
+  FormField* f = FFfield(o);
+  f->formFlags &= ~kFFOptSizeToFit;
+  EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = link;
+  b.fieldNumber = number;
+  EXPECT_EQ(0, FFdefineField(f, &b));
+  UIOputName(o, name);
+  return f;
 }
 
 TEST(FormPublishingXml, PropertiesAtNinetySixDotsPerInch) {
@@ -77,22 +102,7 @@ class FormPublishing : public data_test::DataTest {
   }
   FormField* field(const char* name, TableLink* link, WORD number, std::int32_t x, std::int32_t y,
                    std::int32_t w = 1440) {
-    UIObject* o = add(page, "Field", name);
-    o->left = x;
-    o->top = y;
-    o->width = w;
-    o->height = 300;
-    o->objectFlags |= kUIOVisible;
-    FormField* f = FFfield(o);
-    f->formFlags &= ~kFFOptSizeToFit;
-    EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
-    FieldBinding b{};
-    b.kind = kFBTable;
-    b.tableLink = link;
-    b.fieldNumber = number;
-    EXPECT_EQ(0, FFdefineField(f, &b));
-    UIOputName(o, name);
-    return f;
+    return editField(add(page, "Field", name), name, link, number, x, y, w);
   }
   std::string file(const char* name) { return hostRoot + "/work/" + name; }
   std::string dos(const char* name) { return vrplat::DosPathOf(file(name)); }
@@ -243,7 +253,7 @@ TEST_F(FormPublishing, ServerTagsCarryTheFormatPictureAndTheOptionFillsTheContro
 // A table frame's rows are the records it shows: in XML each row that shows a record is a RECORD
 // inside the frame's TABLE, in RTF each row's fields write their own record's values; the table
 // stays on the record it stood on.
-TEST_F(FormPublishing, ATableFrameWritesTheRecordsItsRowsShow) {
+TEST_F(FormPublishing, ATableFrameWritesItsHeadingRowAndTheRecordsItsRowsShow) {
   auto placeAt = [](UIObject* parent, const char* cls, LongRect r, const char* name) {
     UIObject* o = add(parent, cls, name);
     UIop<UICsetChildBoundsOp>(parent, kSlotSetChildBounds)(parent, o, &r);
@@ -266,6 +276,8 @@ TEST_F(FormPublishing, ATableFrameWritesTheRecordsItsRowsShow) {
     b.fieldNumber = column;
     ASSERT_EQ(0, FFdefineField(f, &b));
   }
+  ASSERT_EQ(0, FormTableAttachHeader(t));
+  ASSERT_TRUE(t->header);
   Run(d);
   std::size_t copies = 0;
   for (FormRecord* c = t->rowRecord; c; c = c->nextCopy) ++copies;
@@ -277,7 +289,12 @@ TEST_F(FormPublishing, ATableFrameWritesTheRecordsItsRowsShow) {
   ASSERT_EQ(0, FMwriteFormXml(d, dos("frame.xml").c_str()));
   const std::string xml = slurp(file("frame.xml"));
   EXPECT_EQ(1u, count(xml, "\t\t<TABLE>\n")) << xml;
-  EXPECT_EQ(3u, count(xml, "\t\t\t<RECORD>\n")) << "rows without a record write none:\n" << xml;
+  EXPECT_EQ(4u, count(xml, "\t\t\t<RECORD>\n")) << "the heading row, then rows with a record only:\n" << xml;
+  // The heading row: its two labels in the first RECORD, before any record's field.
+  const std::size_t heading = xml.find("\t\t<TABLE>\n\t\t\t<RECORD>\n\t\t<TEXTOBJECT");
+  ASSERT_NE(std::string::npos, heading) << xml;
+  EXPECT_EQ(2u, count(xml.substr(0, xml.find("\t\t<FIELD")), "<TEXTOBJECT")) << xml;
+  EXPECT_LT(xml.find("<POSITION X=\"27\" Y=\"13\"/>"), xml.find("<POSITION X=\"167\" Y=\"13\"/>")) << xml;
   const std::size_t o1 = xml.find("Value=\"O1\""), o2 = xml.find("Value=\"O2\""), o3 = xml.find("Value=\"O3\"");
   ASSERT_NE(std::string::npos, o3) << xml;
   EXPECT_LT(o1, o2);
@@ -290,6 +307,14 @@ TEST_F(FormPublishing, ATableFrameWritesTheRecordsItsRowsShow) {
   for (const char* name : {"O1", "O2", "O3"}) EXPECT_EQ(1u, count(rtf, name)) << name << "\n" << rtf;
   EXPECT_LT(rtf.find("O1"), rtf.find("O2"));
   EXPECT_LT(rtf.find("O2"), rtf.find("O3"));
+  // The heading row's labels at the columns' tab stops, then one row for each record.
+  const std::string body = rtf.substr(rtf.find("\\sectd\r\n\r\n") + 10);
+  EXPECT_EQ("\\pard\\plain\\tx405\\tx2510\\sb125\\tab\\plain\\sl255\\f0\\fs20\\cf1{}\\sl0\\slmult0\r\n"
+            "\\tab\\plain\\sl255\\f0\\fs20\\cf1{}\\sl0\\slmult0\r\n"
+            "\\sb0\\par\\pard\\plain\\tx405\\tx2510\\sb0\\tab\\plain\\sl255\\cf1{1}\\sl0\\slmult0\r\n"
+            "\\tab\\plain\\sl255\\cf1{O1}\\sl0\\slmult0\r\n",
+            body.substr(0, body.find("\\sb0\\par\\pard\\plain\\tx405\\tx2510\\sb0\\tab\\plain\\sl255\\cf1{2}")))
+      << rtf;
   EXPECT_EQ(was, link->windowRow);
 }
 
@@ -376,6 +401,36 @@ TEST_F(FormPublishing, TheJspPageBindsMasterFieldsAsInputsAndJoinsTheDetailThrou
   EXPECT_NE(std::string::npos, jsp.find("\t\t</vdl:form>\r\n\t</BODY>\r\n</HTML>\r\n")) << jsp;
 }
 
+// A table frame of a JSP page is the tag library's table over its rows' query (the detail's,
+// joined to the master's field reference), numbered in the run, with its heading row; its
+// fields are the table's, not the page's.
+TEST_F(FormPublishing, AJspTableFrameWritesItsQueryAndTheTableThatShowsIt) {
+  field("Name", FMrecord(d)->dataModel, 2, 0, 0);
+  UIObject* frame = add(page, "TableFrame", "Frame");
+  LongRect at{300, 600, 5300, 2100};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, frame, &at);
+  auto* t = static_cast<FormTable*>(frame);
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 1, 2000));
+  UIObject* row = add(t, "Record", "Row");
+  LongRect rr{0, 0, 5000, 300};
+  UIop<UICsetChildBoundsOp>(t, kSlotSetChildBounds)(t, row, &rr);
+  auto* r = static_cast<FormRecord*>(row);
+  r->recordFlags |= kFRTableRow;
+  r->link = lines;
+  t->rowRecord = r;
+  editField(add(row, "Field", "Text"), "Text", lines, 3, 105, 20, 1800);
+  ASSERT_EQ(0, FormTableAttachHeader(t));
+  Run(d);
+  ASSERT_EQ(0, FMwriteFormJsp(d, dos("frame.jsp").c_str()));
+  const std::string jsp = slurp(file("frame.jsp"));
+  EXPECT_EQ(1u, count(jsp, "<vdl:query id=\"Query_lines_1\" database=")) << jsp;
+  EXPECT_NE(std::string::npos, jsp.find(" WHERE \"Order\"=<%= vdlNumber(fieldRef_Query_orders_Id) %>\n</vdl:query>"))
+      << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("<vdl:table query=\"Query_lines_1\" showHeaders=\"yes\" BORDER=2/>\r\n")) << jsp;
+  EXPECT_EQ(std::string::npos, jsp.find("<vdl:field fieldName=\"Text\"")) << "the row's fields are the table's:\n" << jsp;
+  EXPECT_LT(jsp.find("<vdl:input fieldName=\"Name\"/>"), jsp.find("<vdl:table ")) << jsp;
+}
+
 // The form as an HTML page for the script client: the first page's HTML inside the head, every
 // further page that writes anything after the body's start, each followed by a line break.
 TEST_F(FormPublishing, AnHtmlPageHoldsTheFirstPageInItsHeadAndTheOthersInItsBody) {
@@ -431,6 +486,17 @@ TEST_F(FormPublishing, ThePublishCommandsOfARunningFormAskForTheFileAndWriteIt) 
   EXPECT_EQ(1, FMformCommand(d, 30643, 0));
   EXPECT_EQ(kFMKindRtf, gOfferedKind);
   EXPECT_NE(std::string::npos, slurp(file("published.rtf")).find("{O1}"));
+  // Write as text: the report publisher asks for the file, offering only the text kind; the
+  // form writes its text there.
+  gAnswer = dos("published.txt");
+  EXPECT_EQ(0, FMwriteTextFileCommand(d));
+  EXPECT_EQ("ORDERFORM.txt", gOffered);
+  EXPECT_EQ(5, gOfferedKind);
+  EXPECT_NE(std::string::npos, slurp(file("published.txt")).find("O1")) << slurp(file("published.txt"));
+  gAnswer.clear();
+  std::remove(file("published.txt").c_str());
+  EXPECT_EQ(0, FMwriteTextFileCommand(d)) << "cancelled";
+  EXPECT_FALSE(std::ifstream(file("published.txt")).good()) << "nothing is written";
   FSsetSelectSeam(nullptr);
 }
 
@@ -491,6 +557,115 @@ TEST_F(FormPublishing, QueriesAreWrittenOncePerRunCountedNotAddressedAndKeepThei
     l->queryText = nullptr;
     FMdestroyTableLink(l);
   }
+}
+
+// A running crosstab in a form's XML and RTF export: it stands after its row's other objects, a
+// TABLE element holding its headings' and rows' fields with the values they show, and an RTF
+// table of its headings and rows; the answer is put back on the row the focus was on. HTML and
+// text leave it out.
+class CrosstabExport : public data_test::DataTest {
+ protected:
+  // A running form over sales: a field of the customer above a crosstab with the month as
+  // column, the customer as category and the sum of the amount as summary.
+  void SetUp() override {
+    DataTest::SetUp();
+    ASSERT_EQ(ZQE_OK, sales_fixture::MakeSales(db, "SALES"));
+    d = Form("SALES");
+    TableLink* link = FMrecord(d)->dataModel;
+    UIObject* page = add(d, "Page", "Page1");
+    page->width = 12240;
+    page->height = 15840;
+    editField(add(page, "Field", "Who"), "Who", link, 2, 300, 100, 1440);
+    x = add(page, "Crosstab", "Sales");
+    x->left = 300, x->top = 600, x->width = 6000, x->height = 3000;
+    std::vector<UIObject*> cells;
+    for (std::int32_t kind : {kCellColumn, kCellCategories, kCellSummaries}) {
+      UIObject* c = add(x, "Cell");
+      static_cast<FormCell*>(c)->kind = kind;
+      c->left = kind == kCellCategories ? 75 : 1740;
+      c->top = kind == kCellColumn ? 75 : 540;
+      c->width = 300;
+      c->height = 200;
+      cells.push_back(c);
+    }
+    auto* cross = static_cast<FormCrosstab*>(x);
+    cross->columnCell = static_cast<FormCell*>(cells[0]);
+    cross->categoriesCell = static_cast<FormCell*>(cells[1]);
+    cross->summariesCell = static_cast<FormCell*>(cells[2]);
+    ASSERT_EQ(0, sales_fixture::DefineField(cells[0], link, 3));
+    ASSERT_EQ(0, sales_fixture::DefineField(cells[1], link, 2));
+    ASSERT_EQ(0, sales_fixture::DefineField(cells[2], link, 4, kFBSum));
+    Run(d);
+    ASSERT_TRUE(cross->state & kCrossRunning);
+  }
+  std::string file(const char* name) { return hostRoot + "/work/" + name; }
+  std::string dos(const char* name) { return vrplat::DosPathOf(file(name)); }
+  // What the categories cell's field shows: the customer of the record the answer stands on.
+  std::string shownCustomer() {
+    auto* cats = static_cast<FormCrosstab*>(x)->categoriesCell;
+    for (UIObject* o = cats->first; o; o = o->next)
+      if (FormField* f = FFfield(o)) {
+        char text[300] = "";
+        FFgetValueText(f, text);
+        return text;
+      }
+    return "?";
+  }
+  UIManager* d = nullptr;
+  UIObject* x = nullptr;
+};
+
+TEST_F(CrosstabExport, XmlWritesTheCrosstabAfterItsRowInATableOfItsShownValues) {
+  ASSERT_EQ(0, FMcrosstabMoveTo(x, 1, 0)) << "the focus on Bob's row";
+  ASSERT_EQ("Bob", shownCustomer());
+  ASSERT_EQ(0, FMwriteFormXml(d, dos("cross.xml").c_str()));
+  const std::string xml = slurp(file("cross.xml"));
+  EXPECT_EQ(1u, count(xml, "\t\t<TABLE>\n")) << xml;
+  const std::size_t table = xml.find("\t\t<TABLE>\n");
+  EXPECT_LT(xml.find("<FIELD"), table) << "the customer field stands before it:\n" << xml;
+  // The headings, then per customer its name and its months' sums (Cy has none in Feb).
+  std::vector<std::string> values;
+  for (std::size_t at = xml.find("Value=\"", table); at != std::string::npos; at = xml.find("Value=\"", at + 7))
+    values.push_back(xml.substr(at + 7, xml.find('"', at + 7) - at - 7));
+  EXPECT_EQ((std::vector<std::string>{"Feb", "Mar", "Ann", "7.00", "6.00", "Bob", "4.00", "9.00", "Cy", "", "2.00"}),
+            values)
+      << xml;
+  EXPECT_EQ(xml.find("\t\t</TABLE>\n"), xml.rfind("</FIELD>\n") + 9) << xml;
+  EXPECT_EQ("Bob", shownCustomer()) << "the answer is back on the focus's row";
+}
+
+TEST_F(CrosstabExport, RtfWritesTheCrosstabAsATableOfItsHeadingsAndRows) {
+  ASSERT_EQ(0, FMwriteFormRtf(d, dos("cross.rtf").c_str()));
+  const std::string rtf = slurp(file("cross.rtf"));
+  // A heading row and a row a customer, three columns each: the row headings', Feb's, Mar's.
+  EXPECT_EQ(4u, count(rtf, "\\trowd")) << rtf;
+  EXPECT_EQ(12u, count(rtf, "\\cellx")) << rtf;
+  EXPECT_EQ(4u, count(rtf, "\\row\r\n")) << rtf;
+  const std::size_t table = rtf.find("\\trowd");
+  std::vector<std::size_t> at;
+  for (const char* v : {"{Feb}", "{Mar}", "{Ann}", "{7.00}", "{6.00}", "{Bob}", "{4.00}", "{9.00}", "{Cy}", "{2.00}"}) {
+    at.push_back(rtf.find(v, table));
+    EXPECT_NE(std::string::npos, at.back()) << v << "\n" << rtf;
+  }
+  for (std::size_t i = 1; i < at.size(); ++i) EXPECT_LT(at[i - 1], at[i]) << i << "\n" << rtf;
+  // Its own paragraph, indented to its place on the page, after the customer field's row.
+  EXPECT_LT(rtf.find("\\li300"), table) << rtf;
+  // The heading row as high as the categories cell's top, the table 50 twips left of the
+  // crosstab for its double grid.
+  EXPECT_EQ("\\trowd\\trrh-540\\trleft250\r\n", rtf.substr(table, 27)) << rtf;
+}
+
+// HTML pages and forms and the text export leave a crosstab out; the form's other fields stay.
+TEST_F(CrosstabExport, HtmlAndTextLeaveTheCrosstabOut) {
+  for (bool asForm : {true, false}) {
+    const std::string html = FMformHtml(d, asForm);
+    EXPECT_EQ(1u, count(html, "<INPUT TYPE=\"TEXT\"")) << "the customer field alone:\n" << html;
+    for (const char* shown : {"7.00", "Feb", "Mar"}) EXPECT_EQ(std::string::npos, html.find(shown)) << shown << "\n" << html;
+  }
+  std::string text;
+  ASSERT_EQ(0, FMpageTextLines(d, static_cast<UIContainer*>(static_cast<UIObject*>(d))->first, text));
+  EXPECT_NE(std::string::npos, text.find("Ann")) << text;
+  for (const char* shown : {"7.00", "Feb", "Bob"}) EXPECT_EQ(std::string::npos, text.find(shown)) << shown << "\n" << text;
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 #include "deskproto/commands.h"
 #include "deskproto/documents.h"
 #include "layoutrt/commands.h"
+#include "formexport.h"
+#include "layoutrt/band.h"
 #include "layoutrt/field.h"
+#include "layoutrt/records.h"
 #include "layoutrt/reportpublish.h"
 #include "layoutrt/shapes.h"
 #include "reportfixture.h"
@@ -56,6 +59,26 @@ class Publishing : public ReportModes {
       }
     }
     return out;
+  }
+  // The seven orders' report, named ORDERS.rsl in the working folder, in its preview: the
+  // design (null when any step fails), its page document in `page`.
+  UIManager* PreviewedOrders(UIManager** page) {
+    UIManager* d = Report(7);
+    if (!d) return nullptr;
+    FMsetDocumentPath(d, dos("ORDERS.rsl").c_str(), dos("ORDERS.rsl").c_str());
+    if (RMmodeChange(d, 2, 0, nullptr)) return nullptr;
+    *page = RMpageDocument(d);
+    return *page ? d : nullptr;
+  }
+  // A menu command of the preview's page document.
+  static int PageCommand(UIManager* page, std::uint32_t c) {
+    return UIop<UIOmenuCommandOp>(page, kSlotMenuCommand)(page, c, 0);
+  }
+  // The report's first group header band, or null.
+  static ReportBand* GroupHeader(UIManager* d) {
+    for (UIObject* o = d->first; o; o = o->next)
+      if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandGroup && (b->bandFlags & kBandHeader)) return b;
+    return nullptr;
   }
   static std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
@@ -215,6 +238,34 @@ TEST_F(Publishing, TheXmlOfAReportHasAPageElementPerPageAndAnEmptyLastOne) {
   EXPECT_EQ(0, system(("xmllint --noout '" + host("orders.xml") + "'").c_str()));
 }
 
+// A table frame in the record band writes its heading row's labels with every record: in the
+// XML as text elements, in the RTF at the labels' tab stops.
+TEST_F(Publishing, ATableFramesHeadingRowIsWrittenWithItsBand) {
+  UIManager* d = Report(2);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  ASSERT_TRUE(record);
+  UIObject* frame = CreateObjectOfClass(0, FindUIClassInfo("TableFrame"));
+  UICinsertChild(record, frame, 1, nullptr, 0);
+  LongRect r{6000, 0, 9000, 1200};
+  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, frame, &r);
+  auto* t = static_cast<FormTable*>(frame);
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 2, 1400));
+  ASSERT_EQ(0, FormTableAttachHeader(t));
+  ASSERT_TRUE(t->header);
+  std::size_t labels = 0;
+  for (UIObject* l = t->header->first; l; l = l->next) ++labels;
+  ASSERT_EQ(2u, labels);
+  SetExportDocType(kExportXml);
+  ASSERT_EQ(0, RMmodeChange(d, 5, 1, dos("heading.xml").c_str()));
+  const std::string xml = slurp(host("heading.xml"));
+  EXPECT_EQ(2u * 2u, count(xml, "\t\t<TEXTOBJECT ")) << "two labels for each of the two records:\n" << xml;
+  ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("heading.rtf").c_str()));
+  const std::string rtf = slurp(host("heading.rtf"));
+  // The labels stand at their columns, 105 twips inside each column's left edge.
+  EXPECT_EQ(2u, count(rtf, "\\tx6105\\tx7610\\sb")) << rtf;
+}
+
 // Page Number and Number of Pages fields in the page header: every page shows its number and
 // the number of pages, known from the start since the report composes its pages first; the
 // numbers count from the report's first page number.
@@ -319,6 +370,64 @@ TEST_F(Publishing, TheJspPageOfAGroupedReportScansItsGroupsAndQueriesEachGroupsR
   EXPECT_NE(std::string::npos, jsp.find("</HTML>\r\n"));
 }
 
+// A band's JSP operation measures what it writes, its query and field-reference elements
+// counted, without writing or marking them; written, it answers the same length. A second
+// header over the same table and field writes its elements no more, only its scan.
+TEST_F(Publishing, ABandsJspMeasuresWhatItWritesQueriesIncludedAndWritesThemOncePerRun) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  ReportBand* group = GroupHeader(d);
+  ASSERT_TRUE(group);
+  auto op = UIop<FObandJspOp>(group, kFOSlotExportJsp);
+  ASSERT_TRUE(op) << "the band's class has its JSP operation";
+  ExportJspRun r;
+  r.master = FMrecord(d)->dataModel;
+  const int measured = op(group, &r, 0x1);
+  EXPECT_EQ("", r.out) << "measuring writes nothing";
+  EXPECT_TRUE(r.queries.empty()) << "and marks nothing";
+  EXPECT_EQ(measured, op(group, &r, 0));
+  EXPECT_EQ(std::size_t(measured), r.out.size());
+  EXPECT_EQ(1u, count(r.out, "SELECT DISTINCT \"Customer\"")) << r.out;
+  EXPECT_EQ(1u, count(r.out, "<vdl:fieldRef ")) << r.out;
+  const std::string first = r.out;
+  const int again = op(group, &r, 0x1);
+  EXPECT_EQ(again, op(group, &r, 0));
+  EXPECT_EQ(1u, count(r.out, "SELECT DISTINCT")) << r.out;
+  EXPECT_EQ(2u, count(r.out, "<vdl:scan query=\"Query_orders_GroupQuery\">")) << r.out;
+  EXPECT_LT(again, measured);
+}
+
+// A table frame in a group header over the grouped table shows only the current group's
+// records: its query compares the group's field with the group's value through the page's
+// quoting helper, and the table element shows that query.
+TEST_F(Publishing, AJspTableFrameInAGroupQueriesTheCurrentGroupsRecords) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  ReportBand* group = GroupHeader(d);
+  ASSERT_TRUE(group);
+  UIObject* frame = CreateObjectOfClass(0, FindUIClassInfo("TableFrame"));
+  UICinsertChild(group, frame, 1, nullptr, 0);
+  LongRect r{4000, 0, 7000, 450};
+  UIop<UICsetChildBoundsOp>(group, kSlotSetChildBounds)(group, frame, &r);
+  auto* t = static_cast<FormTable*>(frame);
+  UIObject* row = CreateObjectOfClass(0, FindUIClassInfo("Record"));
+  UICinsertChild(t, row, 1, nullptr, 0);
+  static_cast<FormRecord*>(row)->recordFlags |= kFRTableRow;
+  static_cast<FormRecord*>(row)->link = FMrecord(d)->dataModel;
+  t->rowRecord = static_cast<FormRecord*>(row);
+  t->gridStyle = 4;
+  SetExportDocType(kExportJsp);
+  ASSERT_EQ(0, RMmodeChange(d, 5, 1, dos("framed.jsp").c_str()));
+  const std::string jsp = slurp(host("framed.jsp"));
+  const std::string id = "Query_orders_GroupOnCustomer_1";
+  EXPECT_EQ(1u, count(jsp, "<vdl:query id=\"" + id + "\" database=")) << jsp;
+  EXPECT_NE(std::string::npos,
+            jsp.find(" WHERE \"Customer\" = <%= vdlQuote(fieldRef_Query_orders_GroupQuery_Customer) %>\n</vdl:query>\n",
+                     jsp.find("<vdl:query id=\"" + id)))
+      << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("<vdl:table query=\"" + id + "\" showHeaders=\"no\"/>\r\n")) << jsp;
+}
+
 // The fields of a JSP page by their display: a drop-down its select element of its list's texts,
 // a check box and a calculated field nothing, the record number and the table's field count
 // their special elements, an edit field its column.
@@ -377,14 +486,11 @@ int AnswerPublish(HWND, FSINFO* fs) {
 // extension offered, write it and keep the preview; a cancelled dialog writes nothing. Saving
 // from the preview ends the run and saves the design under its name.
 TEST_F(Publishing, ThePreviewsCommandsPublishAskingForTheFileAndSaveTheDesign) {
-  UIManager* d = Report(7);
-  ASSERT_TRUE(d);
-  FMsetDocumentPath(d, dos("ORDERS.rsl").c_str(), dos("ORDERS.rsl").c_str());
-  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
-  UIManager* page = RMpageDocument(d);
-  ASSERT_TRUE(page);
+  UIManager* page = nullptr;
+  UIManager* d = PreviewedOrders(&page);
+  ASSERT_TRUE(d && page);
   FSsetSelectSeam(AnswerPublish);
-  auto command = [&](std::uint32_t c) { return UIop<UIOmenuCommandOp>(page, kSlotMenuCommand)(page, c, 0); };
+  auto command = [&](std::uint32_t c) { return PageCommand(page, c); };
   gAnswer.clear();
   EXPECT_EQ(0, command(30643)) << "cancelled";
   EXPECT_EQ("ORDERS.rtf", gOffered);
@@ -420,6 +526,47 @@ TEST_F(Publishing, ThePreviewsCommandsPublishAskingForTheFileAndSaveTheDesign) {
   FSsetSelectSeam(nullptr);
   EXPECT_NE(std::string::npos, slurp(host("fromDesign.rtf")).find("O7"));
   EXPECT_FALSE(RMpageDocument(d));
+}
+
+// File|Publish to HTML of a report, from its preview or its design, asks for an HTML file
+// and writes the report's bands once with the database server's tags: the report header in the
+// head, the record band's scan of the orders around its field's tag in the body.
+TEST_F(Publishing, PublishToHtmlWritesTheBandsOnceWithTheServersTags) {
+  UIManager* page = nullptr;
+  UIManager* d = PreviewedOrders(&page);
+  ASSERT_TRUE(d && page);
+  FSsetSelectSeam(AnswerPublish);
+  auto command = [&](std::uint32_t c) { return PageCommand(page, c); };
+  gAnswer.clear();
+  EXPECT_EQ(0, command(30642)) << "cancelled";
+  EXPECT_EQ("ORDERS.htm", gOffered);
+  gAnswer = dos("fromPreview.htm");
+  gAnswerKind = 29;
+  EXPECT_EQ(1, command(30642));
+  EXPECT_EQ(page, RMpageDocument(d)) << "the preview goes on";
+  const std::string html = slurp(host("fromPreview.htm"));
+  EXPECT_EQ(0u, html.find("<HTML><HEAD>")) << html;
+  const std::size_t body = html.find("</HEAD>\r\n<BODY>");
+  const std::size_t scan = html.find("<ZQE_SCAN SRC=\"orders\">");
+  ASSERT_NE(std::string::npos, body) << html;
+  ASSERT_NE(std::string::npos, scan) << html;
+  EXPECT_LT(body, scan);
+  EXPECT_EQ(1u, count(html, "<ZQE_FIELD SRC=\"orders\" FLDS=\"Name\">")) << "written once, not per record:\n" << html;
+  EXPECT_LT(scan, html.find("<ZQE_FIELD")) << html;
+  EXPECT_LT(html.find("<ZQE_FIELD"), html.find("</ZQE_SCAN>")) << html;
+  EXPECT_EQ(html.size() - 14, html.rfind("</BODY></HTML>")) << html;
+  // The record band's grid: the box's empty cell, then the field in its renderer's attributes.
+  EXPECT_EQ("<BODY><ZQE_SCAN SRC=\"orders\"><TABLE>\r\n<TR>\r\n\r\n<TD></TD>\r\n<TD><DIV ALIGN=\"left\"><FONT SIZE=\"2\" "
+            "COLOR=\"#000000\"><ZQE_FIELD SRC=\"orders\" FLDS=\"Name\"></FONT></DIV></TD>\r\n</TR>\r\n</TABLE>\r\n"
+            "</ZQE_SCAN><BR>\r\n</BODY></HTML>",
+            html.substr(body + 9));
+  FSsetSelectSeam(nullptr);
+  ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  FSsetSelectSeam(AnswerPublish);
+  gAnswer = dos("fromDesign.htm");
+  EXPECT_EQ(1, FMformCommand(d, 30642, 0));
+  FSsetSelectSeam(nullptr);
+  EXPECT_EQ(html, slurp(host("fromDesign.htm"))) << "the design writes the same page";
 }
 
 // Save of a report that has no name yet, and Save As from the preview, end the run and save

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "layoutrt/band.h"
+#include "layoutrt/reportmode.h"
 #include "xdeskfixture.h"
 
 namespace formpublish_x11_test {
@@ -37,6 +39,11 @@ class FormPublishFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     field(form.page, "Id", FMrecord(d)->dataModel, 1, kFTLong, 200);
     FormField* name = field(form.page, "Name", FMrecord(d)->dataModel, 2, kFTAlpha, 200);
     name->left = 3000;
+    return saveAndClose(d, base);
+  }
+  // Saves the document as `base` in the working folder and closes every document made here;
+  // the file name without the extension.
+  std::string saveAndClose(UIManager* d, const char* base) {
     const std::string file = work + "\\" + base;
     FMsetDocumentPath(d, file.c_str(), file.c_str());
     EXPECT_EQ(1, SaveDesign(d, 1)) << lastMessage();
@@ -45,12 +52,35 @@ class FormPublishFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     docs.clear();
     return file;
   }
-  // Starts the desktop on the form with the command picked, answers the save dialog with its
-  // offered name and answers what the program wrote into the file found (empty when none).
-  std::string publish(const std::string& file, const char* command, const std::string& written) {
+  // Saves a report over the orders whose record band shows their Name; its file name without
+  // the extension.
+  std::string saveReport(const char* base) {
+    Orders("ORDERS.DB", 3);
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 2, 2, nullptr, nullptr);
+    EXPECT_TRUE(d);
+    if (!d) return {};
+    docs.push_back(d);
+    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+    FormMgr* f = FMrecord(d);
+    f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
+    f->dataModel->linkOptions |= 0x0001;
+    layoutrt::FMsetLinkOwner(f->dataModel, f);
+    EXPECT_EQ(0, FMopenAllTables(d));
+    if (!layoutrt::FMrecordBand(d)) EXPECT_EQ(0, layoutrt::RMdesignMode(d));
+    layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
+    EXPECT_TRUE(record);
+    if (!record) return {};
+    record->height = 600;
+    layoutrt::BandRelayout(d);
+    field(record, "Name", f->dataModel, 2, kFTAlpha, 0)->left = 2000;
+    return saveAndClose(d, base);
+  }
+  // Starts the desktop on the document with the command picked, answers the save dialog with
+  // its offered name and answers what the program wrote into the file found (empty when none).
+  std::string publish(const std::string& document, const char* command, const std::string& written) {
     const std::string home = hostRoot + "/home";
     xdesk_fixture::Started started;
-    startOnDisplay(175, 264, file + ".fsl", started,
+    startOnDisplay(175, 264, document, started,
                    {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"VANDREL_DESKTOP_SELFTEST_COMMAND", command}});
     if (HasFatalFailure()) return {};
     std::string picked;
@@ -89,7 +119,7 @@ class FormPublishFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
 TEST_F(FormPublishFromTheDesktop, WriteAsRtfWritesTheRunningFormsValuesWhereTheyStand) {
   const std::string file = saveForm("PUBFORM");
   ASSERT_FALSE(file.empty());
-  const std::string rtf = publish(file, "30643", "pubform.rtf");
+  const std::string rtf = publish(file + ".fsl", "30643", "pubform.rtf");
   ASSERT_EQ(0u, rtf.rfind("{\\rtf1\\ansi", 0)) << rtf;
   // The first order's Id and Name in one row, the Name at its tab stop 3000 twips from the
   // page's left.
@@ -104,11 +134,25 @@ TEST_F(FormPublishFromTheDesktop, WriteAsRtfWritesTheRunningFormsValuesWhereThey
 TEST_F(FormPublishFromTheDesktop, PublishToHtmlWritesAnHtmlFormPostingItsFields) {
   const std::string file = saveForm("PUBFORM");
   ASSERT_FALSE(file.empty());
-  const std::string html = publish(file, "30642", "pubform.htm");
+  const std::string html = publish(file + ".fsl", "30642", "pubform.htm");
   EXPECT_EQ(0u, html.find("<FORM ACTION=\"")) << html;
   EXPECT_NE(std::string::npos, html.find("NAME=\"Id\"")) << html;
   EXPECT_NE(std::string::npos, html.find("NAME=\"Name\"")) << html;
   EXPECT_NE(std::string::npos, html.find("<INPUT TYPE=\"SUBMIT\" VALUE=\"SUBMIT\"></FORM>")) << html;
+}
+
+// A report named on the command line runs as its preview; File|Publish to HTML asks for the
+// file and writes the report's bands once with the database server's tags.
+TEST_F(FormPublishFromTheDesktop, PublishToHtmlOfARunningReportWritesItsBandsWithTheServersTags) {
+  const std::string file = saveReport("PUBREP");
+  ASSERT_FALSE(file.empty());
+  const std::string html = publish(file + ".rsl", "30642", "pubrep.htm");
+  EXPECT_EQ(0u, html.find("<HTML><HEAD>")) << html;
+  const std::size_t scan = html.find("<ZQE_SCAN SRC=\"orders\">");
+  EXPECT_NE(std::string::npos, scan) << html;
+  EXPECT_LT(scan, html.find("<ZQE_FIELD SRC=\"orders\" FLDS=\"Name\">")) << html;
+  EXPECT_LT(html.find("<ZQE_FIELD"), html.find("</ZQE_SCAN>")) << html;
+  EXPECT_NE(std::string::npos, html.find("</BODY></HTML>")) << html;
 }
 
 }  // namespace formpublish_x11_test

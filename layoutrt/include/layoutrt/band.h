@@ -124,6 +124,13 @@ LRTAPI TableLink* RMchainTop(TableLink* link);
 constexpr int kFOSlotExportHtml = 63;
 typedef int (*FObandHtmlOp)(UIObject* o, void* context, char* out, std::uint32_t flags);
 LRTAPI int RMbandHtml(UIObject* band, void* context, char* out, std::uint32_t flags);
+// The indented HTML of a JSP page (slot 66: object, the page's run, flags; flags bit 0x1
+// measures): the length of what the object writes into the run's text, written and its queries
+// marked only when writing. A band writes the tag library's queries and scans around its content.
+struct ExportJspRun;
+constexpr int kFOSlotExportJsp = 66;
+typedef int (*FObandJspOp)(UIObject* o, ExportJspRun* run, std::uint32_t flags);
+LRTAPI int RMbandJsp(UIObject* band, ExportJspRun* run, std::uint32_t flags);
 // The scan tag of a table (a record band's sort fields of that table with it): its length;
 // written when write is set. 0 without a table.
 LRTAPI int RMwriteScanTag(UIObject* object, TableLink* link, char* out, int write);

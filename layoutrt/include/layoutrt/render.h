@@ -78,6 +78,7 @@ class LRTAPI RendererImplementation {
   RenderValues& values() { return v_; }
   bool overflowed() const { return overflow_; }
   void SetLimit(char* end) { limit_ = end; }
+  char* limit() const { return limit_; }
 
   // Texts of the family.
   static void ColorToHex(std::uint32_t colour, char out[7]);
@@ -153,6 +154,9 @@ class LRTAPI RendererBuilder {
   static void SetDefaultRendererType(int type) { DefaultRendererType = type; }
   // Every write of the run stays before end (null: unchecked, for callers that sized exactly).
   static void SetOutputLimit(char* end);
+  // The limit in force, for a writer that writes into a buffer of its own and then gives the
+  // caller's back.
+  static char* OutputLimit();
   static bool Overflowed();
   // Whether n bytes may be written at the position in this run (marks the run overflowed when
   // not); true outside a run.
