@@ -360,6 +360,8 @@ TEST_F(TableFieldsFromTheDesktop, AColourChosenFromAColumnsMenuIsSavedAndComesBa
     key(question, XK_Return);
     endDesktop();
   }
+  XCloseDisplay(display);  // the second start opens its own connection
+  display = nullptr;
   xdesk_fixture::Started again;
   startOnDisplay(521, 570, work + "\\FIELDS.DB", again);
   if (HasFatalFailure()) return;
