@@ -69,41 +69,6 @@ int foCanContain(UIObject* o, UIObject* child, int inserting) {
   return c && c->owner == o ? kFMInternal : 0;
 }
 
-int FOBpageBreakFits(UIObject* object, UIObject* container, std::int32_t a) {
-  UIManager* m = container ? lrmoving::formOf(container) : nullptr;
-  const FormMgr* f = FMrecord(m);
-  if (!object || !f || !(f->documentFlags & kFMDocReport)) return 1;
-  if (object->cls->key == lrmoving::kTypePageBreak) {
-    // A break lies in a breakable container outside the page bands, across no object there.
-    if (!(container->layoutFlags & kFOBreakable)) return 0;
-    for (UIObject* up = container; up && up != static_cast<UIObject*>(m); up = up->container)
-      if (const ReportBand* b = FMasBand(up)) {
-        if (b->bandKind == kBandPage) return 0;
-        break;
-      }
-    bool fits = true;
-    lrmoving::eachChild(container, [&](UIObject* c) {
-      if (c != object && c->top < a && a < c->top + c->height) fits = false;
-    });
-    return fits ? 1 : 0;
-  }
-  // Any other object may not span a break of the container, nor one inside a breakable object
-  // as wide as the report that it overlaps.
-  const std::int32_t wide = lrmoving::contentWidth(m) - 3;
-  bool fits = true;
-  lrmoving::eachChild(container, [&](UIObject* c) {
-    if (!fits || c == object) return;
-    const std::int32_t b = c->top;
-    if (c->cls->key == lrmoving::kTypePageBreak) {
-      if (a < b && b < a + object->height) fits = false;
-    } else if (c->width >= wide && b < a + object->height && a < b + c->height && (c->layoutFlags & kFOBreakable) &&
-               (c->objectFlags & kUIOContainer)) {
-      if (!FOBpageBreakFits(object, c, a - b)) fits = false;
-    }
-  });
-  return fits ? 1 : 0;
-}
-
 int foChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect* r, int keep) {
   const LongPoint givenDelta = *delta;
   const LongRect givenRect = *r;
@@ -162,6 +127,42 @@ int foNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) { retur
 }  // namespace layoutrt
 
 using namespace layoutrt;
+
+int FOBpageBreakFits(UIObject* object, UIObject* container, std::int32_t a) {
+  UIManager* m = container ? lrmoving::formOf(container) : nullptr;
+  const FormMgr* f = FMrecord(m);
+  if (!object || !f || !(f->documentFlags & kFMDocReport)) return 1;
+  if (object->cls->key == lrmoving::kTypePageBreak) {
+    // A break lies in a breakable container outside the page bands, across no object there.
+    if (!(container->layoutFlags & kFOBreakable)) return 0;
+    for (UIObject* up = container; up && up != static_cast<UIObject*>(m); up = up->container)
+      if (const ReportBand* b = FMasBand(up)) {
+        if (b->bandKind == kBandPage) return 0;
+        break;
+      }
+    bool fits = true;
+    lrmoving::eachChild(container, [&](UIObject* c) {
+      if (c != object && c->top < a && a < c->top + c->height) fits = false;
+    });
+    return fits ? 1 : 0;
+  }
+  // Any other object may not span a break of the container, nor one inside a breakable object
+  // as wide as the report that it overlaps.
+  const std::int32_t wide = lrmoving::contentWidth(m) - 3;
+  bool fits = true;
+  lrmoving::eachChild(container, [&](UIObject* c) {
+    if (!fits || c == object) return;
+    const std::int32_t b = c->top;
+    if (c->cls->key == lrmoving::kTypePageBreak) {
+      if (a < b && b < a + object->height) fits = false;
+    } else if (c->width >= wide && b < a + object->height && a < b + c->height && (c->layoutFlags & kFOBreakable) &&
+               (c->objectFlags & kUIOContainer)) {
+      if (!FOBpageBreakFits(object, c, a - b)) fits = false;
+    }
+  });
+  return fits ? 1 : 0;
+}
+
 
 void FOBsnapToGrid(UIObject* o, int kind, const LongPoint* offset, std::int32_t e[4]) {
   e[0] = e[1] = e[2] = e[3] = 0;

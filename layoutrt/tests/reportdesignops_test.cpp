@@ -1,0 +1,177 @@
+// Report design operations: the default design of a report made by the designer, a form opened
+// as a report, the mode switch between design and preview, page breaks that may cross no object
+// and objects that may span no page break.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "layoutrt/commands.h"
+#include "layoutrt/selection.h"
+#include "reportfixture.h"
+
+namespace reportdesignops_test {
+using namespace layoutrt;
+
+class DesignOps : public report_test::ReportModes {
+ protected:
+  static std::vector<ReportBand*> bands(UIManager* d) {
+    std::vector<ReportBand*> out;
+    for (UIObject* o : children(d))
+      if (ReportBand* b = FMasBand(o)) out.push_back(b);
+    return out;
+  }
+  static UIObject* boxIn(UIObject* band, std::int32_t top, std::int32_t height, std::int32_t width = 1440) {
+    UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+    box->left = 0;
+    box->top = top;
+    box->width = width;
+    box->height = height;
+    UICinsertChild(band, box, 1, nullptr, 0);
+    return box;
+  }
+  DWORD lastError() const {
+    return app->prevErrorStack.count ? app->prevErrorStack.entries[app->prevErrorStack.count - 1].code : 0;
+  }
+  static int command(UIManager* d, std::uint32_t id, std::uint32_t b = 0) {
+    return UIop<UIOmenuCommandOp>(d, kSlotMenuCommand)(d, id, b);
+  }
+};
+
+TEST_F(DesignOps, ANewReportOfTheDesignerHasTheDefaultDesignAndKeepsTheRestartOptionsItsTablesAllow) {
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, DOCKIND_REPORT, DOCKIND_REPORT, nullptr, nullptr);
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+  const FormMgr* f = FMrecord(d);
+  EXPECT_EQ(std::uint32_t(DOCKIND_REPORT), static_cast<FormDocument*>(static_cast<UIObject*>(d))->documentType);
+  EXPECT_TRUE(f->documentFlags & kFMDocReport);
+  const std::vector<ReportBand*> b = bands(d);
+  ASSERT_EQ(5u, b.size());
+  const std::uint32_t kinds[5] = {kBandReport, kBandPage, kBandRecord, kBandPage, kBandReport};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(kinds[i], b[std::size_t(i)]->bandKind) << i;
+  EXPECT_EQ(0x20u, f->documentFlags & kFMDocRefreshBits) << "no option chosen: the tables are not locked";
+
+  // The default design keeps an option the data model gives and drops the others.
+  Orders("ORDERS.DB", 1);
+  struct Case {
+    const char* what;
+    bool table;
+    std::uint32_t before, after;
+  };
+  for (const Case& c : {Case{"restart over a native table", true, 0x40, 0x40},
+                        Case{"return over a native table", true, 0x140, 0x140},
+                        Case{"from a copy without tables", false, 0x80, 0x80},
+                        Case{"none chosen", true, 0, 0x20}}) {
+    UIManager* r = c.table ? NewReport("ORDERS.DB") : static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
+    ASSERT_TRUE(r) << c.what;
+    if (!c.table) docs.push_back(r);
+    FormMgr* rf = FMrecord(r);
+    rf->documentFlags = (rf->documentFlags & ~kFMDocRefreshBits) | c.before;
+    ASSERT_EQ(0, RMdesignMode(r)) << c.what;
+    EXPECT_EQ(c.after, rf->documentFlags & kFMDocRefreshBits) << c.what;
+  }
+}
+
+TEST_F(DesignOps, AFormOpenedAsAReportShowsItsBandLabelsAsTheDesignerPrefers) {
+  Orders("ORDERS.DB", 1);
+  struct Case {
+    const char* what;
+    std::uint32_t preference;
+    bool table, labels;
+  };
+  const Case cases[] = {{"labels preferred", 0, true, true},
+                        {"labels left to the data model, over a table", 0x2, true, false},
+                        {"labels left to the data model, without tables", 0x2, false, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    UIManager* form = c.table ? Form("ORDERS.DB") : newDocument();
+    if (c.table) ASSERT_EQ(0, FMopenAllTables(form));
+    UIObject* page = FormPageAdd(form);
+    ASSERT_TRUE(page);
+    UIObject* box = add(page, "Box", "Box1");
+    box->left = 1440, box->top = 300, box->width = 1440, box->height = 360;
+    const std::string bare = Path(("Conv" + std::to_string(++n)).c_str());
+    FMsetDocumentPath(form, bare.c_str(), bare.c_str());
+    ASSERT_EQ(1, SaveDesign(form, 0)) << c.what;
+    RMsetDesignPreference(c.preference);
+    UIManager* report = CreateDesignManager(desk->window(), (bare + ".fsl").c_str(), 0, DOCKIND_FORM, DOCKIND_REPORT,
+                                            nullptr, nullptr);
+    ASSERT_TRUE(report) << c.what;
+    docs.push_back(report);
+    EXPECT_EQ(c.labels, (FMrecord(report)->documentFlags & kFMDocBandLabels) != 0) << c.what;
+    ReportBand* record = FMrecordBand(report);
+    ASSERT_TRUE(record) << c.what;
+    const std::vector<UIObject*> inside = children(record);
+    ASSERT_EQ(1u, inside.size()) << c.what;
+    // With labels the object sits below the record band's upper strip and above its lower one.
+    const std::int32_t strip = c.labels ? kBandLabelHeight : 0;
+    EXPECT_EQ(300 + strip, inside[0]->top) << c.what;
+    EXPECT_LE(inside[0]->top + inside[0]->height + strip, record->height) << c.what;
+  }
+}
+
+TEST_F(DesignOps, TheModeSwitchPreviewsAReportAndTakesItBackToDesign) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(0, command(d, 7400, 1)) << "asked to leave run mode while in design";
+  EXPECT_EQ(nullptr, RMpageDocument(d));
+  EXPECT_EQ(0, command(d, 7400));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  EXPECT_EQ("ReportData", className(d));
+  EXPECT_EQ((std::vector<std::string>{"O1", "O2", "O3"}), names(page, RMrunDataOf(page)->shown));
+  EXPECT_EQ(0, command(page, 7400, 1));
+  EXPECT_EQ(nullptr, RMpageDocument(d));
+  EXPECT_EQ("Report", className(d));
+  EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign);
+}
+
+TEST_F(DesignOps, APageBreakCrossesNoObjectAndNoObjectSpansABreak) {
+  Orders("ORDERS.DB", 1);
+  UIManager* d = NewReport("ORDERS.DB");
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  ASSERT_TRUE(record);
+  boxIn(record, 1000, 500);
+  struct Break {
+    const char* what;
+    std::int32_t y;  // in the record band
+    bool made;
+  };
+  for (const Break& c : {Break{"across the box", 1200, false}, Break{"at the box's top", 1000, true},
+                         Break{"at the box's bottom", 1500, true}}) {
+    ClearErrorStack(app);
+    UIObject* brk = RMaddPageBreak(d, record->top + c.y);
+    EXPECT_EQ(c.made, brk != nullptr) << c.what;
+    if (brk) {
+      EXPECT_EQ(static_cast<UIObject*>(record), brk->container) << c.what;
+      UICinsertChild(record, brk, 0, nullptr, 0);
+      UIOdestroy(brk);
+    } else {
+      EXPECT_EQ(34065u, lastError()) << c.what;
+    }
+  }
+  ASSERT_TRUE(RMaddPageBreak(d, record->top + 3000));
+  struct Placed {
+    const char* what;
+    std::int32_t top, height;
+    int answer;
+  };
+  for (const Placed& c : {Placed{"spanning the break", 2800, 400, 34065}, Placed{"starting at the break", 3000, 400, 0},
+                          Placed{"ending at the break", 2600, 400, 0}}) {
+    UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+    box->left = record->left + FMrecord(d)->printable.left;
+    box->top = record->top + c.top;
+    box->width = 1440;
+    box->height = c.height;
+    UICinsertChild(d, box, 1, nullptr, 0);
+    EXPECT_EQ(c.answer, UIop<UICcanContainOp>(record, kSlotCanContain)(record, box, 1)) << c.what;
+    UICinsertChild(d, box, 0, nullptr, 0);
+    UIOdestroy(box);
+  }
+  // A form has no page breaks: everything fits.
+  UIManager* form = newDocument();
+  UIObject* page = FormPageAdd(form);
+  UIObject* wide = add(page, "Box", "Wide");
+  EXPECT_EQ(1, FOBpageBreakFits(wide, page, 10));
+}
+}  // namespace reportdesignops_test
