@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "layoutrt/clipboard.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/selection.h"
 #include "reportfixture.h"
@@ -173,5 +174,41 @@ TEST_F(DesignOps, APageBreakCrossesNoObjectAndNoObjectSpansABreak) {
   UIObject* page = FormPageAdd(form);
   UIObject* wide = add(page, "Box", "Wide");
   EXPECT_EQ(1, FOBpageBreakFits(wide, page, 10));
+}
+}  // namespace reportdesignops_test
+
+namespace reportdesignops_test {
+TEST_F(DesignOps, CopiedBandsArePartnersOfEachOthersCopies) {
+  Orders("ORDERS.DB", 1);
+  UIManager* d = NewReport("ORDERS.DB");
+  ASSERT_TRUE(d);
+  ReportBand* header = RMcreateBand(d);
+  ASSERT_TRUE(header);
+  ReportBand* footer = FMasBand(header->partnerBand);
+  ReportBand* record = FMrecordBand(d);
+  ReportBand* pageHeader = bands(d)[1];
+  UIObject* group = CreateObjectOfClass(0, FindUIClassInfo("Group"));
+  UICinsertChild(d, group, 1, nullptr, 0);
+  // The page header goes alone: its partner is not copied.
+  std::vector<UIObject*> copies;
+  for (UIObject* b : std::initializer_list<UIObject*>{header, record, footer, pageHeader}) {
+    UIObject* copy = UIop<UIOcloneOp>(b, kSlotClone)(b, 0, group);
+    ASSERT_TRUE(copy);
+    copies.push_back(copy);
+  }
+  ASSERT_EQ(0, AfterClone(group, 1));
+  EXPECT_EQ(copies[2], FMasBand(copies[0])->partnerBand);
+  EXPECT_EQ(copies[0], FMasBand(copies[2])->partnerBand);
+  EXPECT_EQ(copies[1], FMasBand(copies[1])->partnerBand) << "the record band is its own partner";
+  EXPECT_EQ(nullptr, FMasBand(copies[3])->partnerBand);
+  // The sources keep their own partners.
+  EXPECT_EQ(static_cast<UIObject*>(footer), header->partnerBand);
+  for (UIObject* c : copies) {
+    FMasBand(c)->partnerBand = nullptr;
+    UICinsertChild(group, c, 0, nullptr, 0);
+    UIOdestroy(c);
+  }
+  UICinsertChild(d, group, 0, nullptr, 0);
+  UIOdestroy(group);
 }
 }  // namespace reportdesignops_test
