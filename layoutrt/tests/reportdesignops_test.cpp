@@ -212,3 +212,34 @@ TEST_F(DesignOps, CopiedBandsArePartnersOfEachOthersCopies) {
   UIOdestroy(group);
 }
 }  // namespace reportdesignops_test
+
+struct APNotifyInfo;
+SRVAPI void APNregisterFct(APInfo* app, HINSTANCE instance, HWND window, int kind, void (*callback)(APNotifyInfo*, HWND));
+SRVAPI void APNunregisterAll(APInfo* app, HINSTANCE instance, HWND window);
+
+namespace reportdesignops_test {
+std::vector<LONG> gObjectNotices;  // source, object of each notice of kind 7
+// A notice is four numbers: source, detail, object, extra.
+void takeNotice(APNotifyInfo* info, HWND) {
+  const LONG* v = reinterpret_cast<const LONG*>(info);
+  gObjectNotices.push_back(v[0]);
+  gObjectNotices.push_back(v[2]);
+}
+
+TEST_F(DesignOps, ANewGroupBandIsAnnouncedToTheDesktopsListeners) {
+  Orders("ORDERS.DB", 1);
+  UIManager* d = NewReport("ORDERS.DB");
+  ASSERT_TRUE(d);
+  gObjectNotices.clear();
+  APNregisterFct(app, nullptr, desk->window(), 7, takeNotice);
+  ASSERT_TRUE(RMcreateBand(d));
+  EXPECT_EQ((std::vector<LONG>{LONG(d->cls->key), LONG(UIOhandle(d))}), gObjectNotices);
+  // The bands a run adds for itself go unannounced.
+  gObjectNotices.clear();
+  FMrecord(d)->runState |= 0x200;
+  ASSERT_TRUE(RMcreateBand(d));
+  FMrecord(d)->runState &= ~0x200u;
+  EXPECT_TRUE(gObjectNotices.empty());
+  APNunregisterAll(app, nullptr, desk->window());
+}
+}  // namespace reportdesignops_test
