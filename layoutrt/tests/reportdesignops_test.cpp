@@ -1,10 +1,13 @@
 // Report design operations: the default design of a report made by the designer, a form opened
 // as a report, the mode switch between design and preview, page breaks that may cross no object
-// and objects that may span no page break.
+// and objects that may span no page break, copied band pairs, the notice of a new group band, and
+// page breaks and group bands made by a script.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "kelrun/RTL/routines.h"
+#include "kelrun/ui/display.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/selection.h"
@@ -241,5 +244,68 @@ TEST_F(DesignOps, ANewGroupBandIsAnnouncedToTheDesktopsListeners) {
   FMrecord(d)->runState &= ~0x200u;
   EXPECT_TRUE(gObjectNotices.empty());
   APNunregisterAll(app, nullptr, desk->window());
+}
+}  // namespace reportdesignops_test
+
+namespace reportdesignops_test {
+// Create(var o, tool, x, y, width, height, report): the code of a failed call, or 0.
+int createIn(APInfo* app, UIManager* report, std::int32_t tool, std::int32_t y, UIObject** made) {
+  alignas(16) unsigned char displayStorage[sizeof(kelDisplay)] = {};
+  auto* value = reinterpret_cast<kelDatum*>(displayStorage);
+  kelInitDisplayFrom(value, kelClassReport, UIOhandle(report));
+  alignas(16) unsigned char variableStorage[sizeof(kelReference)] = {};
+  auto* variable = reinterpret_cast<kelDatum*>(variableStorage);
+  kelInitUIObject(variable);
+  kelLongInt numbers[5];
+  const std::int32_t values[5] = {tool, 0, y, 0, 0};
+  kelDatum* args[7] = {variable};
+  for (int i = 0; i < 5; ++i) {
+    kelInitLongInt(&numbers[i]);
+    kelAssignLong(&numbers[i], values[i]);
+    args[i + 1] = &numbers[i];
+  }
+  args[6] = value;
+  const kelRoutine routine = kelProcedureRoutine(std::uint16_t((kelClassUIObject << 8) | 97));
+  EXPECT_NE(nullptr, routine);
+  ClearErrorStack(app);
+  int code = 0;
+  try {
+    if (routine) routine(7, args, nullptr);
+  } catch (const kelexec::kelScriptFailure&) {
+    for (LONG i = 0; i < app->errorStack.count && !code; ++i) code = int(app->errorStack.entries[i].code);
+    if (!code) code = -1;
+  }
+  *made = UIOfromHandle(static_cast<kelReference*>(variable)->object);
+  kelDestroy(variable);
+  kelDestroy(value);
+  return code;
+}
+
+TEST_F(DesignOps, AScriptCreatesTheReportsPageBreaksAndGroupBandsThroughItsDesignOperations) {
+  Orders("ORDERS.DB", 1);
+  UIManager* d = NewReport("ORDERS.DB");
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
+  ReportBand* record = FMrecordBand(d);
+  UIObject* made = nullptr;
+  ASSERT_EQ(0, createIn(app, d, 21, record->top + 500, &made));
+  ASSERT_TRUE(made);
+  EXPECT_EQ("PageBreak", className(made));
+  EXPECT_EQ(static_cast<UIObject*>(record), made->container);
+  EXPECT_EQ(500, made->top);
+  // In the page header the design operation refuses it and no object is made.
+  EXPECT_EQ(0, createIn(app, d, 21, bands(d)[1]->top + 10, &made));
+  EXPECT_EQ(nullptr, made);
+  EXPECT_EQ(34064u, lastError());
+  ASSERT_EQ(0, createIn(app, d, 22, 0, &made));
+  ASSERT_TRUE(made);
+  EXPECT_EQ(kBandGroup, FMasBand(made)->bandKind);
+  EXPECT_EQ(7u, bands(d).size());
+  // Without a master table there is no group to make.
+  TableLink* model = FMrecord(d)->dataModel;
+  FMrecord(d)->dataModel = nullptr;
+  EXPECT_EQ(34072, createIn(app, d, 22, 0, &made));
+  FMrecord(d)->dataModel = model;
+  EXPECT_EQ(7u, bands(d).size());
 }
 }  // namespace reportdesignops_test
