@@ -10,6 +10,7 @@
 #include "kelrun/ui/display.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/convert.h"
 #include "layoutrt/selection.h"
 #include "reportfixture.h"
 
@@ -307,5 +308,50 @@ TEST_F(DesignOps, AScriptCreatesTheReportsPageBreaksAndGroupBandsThroughItsDesig
   EXPECT_EQ(34072, createIn(app, d, 22, 0, &made));
   FMrecord(d)->dataModel = model;
   EXPECT_EQ(7u, bands(d).size());
+}
+}  // namespace reportdesignops_test
+
+namespace reportdesignops_test {
+TEST_F(DesignOps, AConversionOpensTheTablesAndStopsSilentlyOnlyWhereNobodyMayBeAsked) {
+  struct Case {
+    const char* what;
+    const char* table;
+    bool noInteraction, converts;
+  };
+  Orders("ORDERS.DB", 2);
+  for (const Case& c : {Case{"tables that open", "ORDERS.DB", true, true},
+                        Case{"a missing table, reported", "MISSING.DB", false, true},
+                        Case{"a missing table, nobody to tell", "MISSING.DB", true, false}}) {
+    for (bool toReport : {true, false}) {
+      UIManager* from = nullptr;
+      if (toReport) {
+        from = Form(c.table);
+        FormPageAdd(from);
+      } else {
+        from = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
+        docs.push_back(from);
+        static_cast<FormDocument*>(static_cast<UIObject*>(from))->session = session;
+        FormMgr* f = FMrecord(from);
+        f->dataModel = FMcreateTableLink(session, Path(c.table).c_str());
+        f->dataModel->linkOptions |= 0x0001;
+        FMsetLinkOwner(f->dataModel, f);
+        ASSERT_EQ(0, RMdesignMode(from));
+      }
+      if (c.noInteraction) FMrecord(from)->state |= 0x4000;
+      TableLink* model = FMrecord(from)->dataModel;
+      UIManager* to = toReport ? ConvertFormToReport(from) : ConvertReportToForm(from);
+      EXPECT_EQ(c.converts, to != nullptr) << c.what << (toReport ? ", to a report" : ", to a form");
+      if (!to) {
+        EXPECT_EQ(model, FMrecord(from)->dataModel) << c.what << ": the source keeps its tables";
+        continue;
+      }
+      for (UIManager*& doc : docs)
+        if (doc == from) doc = to;
+      EXPECT_EQ(model, FMrecord(to)->dataModel) << c.what;
+      // The tables were opened for the new document: it knows their fields.
+      const unsigned fields = model->cursorProps.fields;  // a packed record
+      EXPECT_EQ(std::string(c.table) == "ORDERS.DB" ? 2u : 0u, fields) << c.what;
+    }
+  }
 }
 }  // namespace reportdesignops_test
