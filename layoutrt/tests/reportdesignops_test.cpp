@@ -355,3 +355,30 @@ TEST_F(DesignOps, AConversionOpensTheTablesAndStopsSilentlyOnlyWhereNobodyMayBeA
   }
 }
 }  // namespace reportdesignops_test
+
+namespace reportdesignops_test {
+TEST_F(DesignOps, OnlyObjectsOfAGroupHeaderArePrintedOnCondition) {
+  Orders("ORDERS.DB", 1);
+  UIManager* d = NewReport("ORDERS.DB");
+  ASSERT_TRUE(d);
+  ReportBand* header = RMcreateBand(d);
+  ASSERT_TRUE(header);
+  struct Case {
+    const char* what;
+    UIObject* band;
+    int answer;
+  };
+  for (const Case& c : {Case{"in a group header", header, 0}, Case{"in a group footer", header->partnerBand, 33859},
+                        Case{"in the record band", FMrecordBand(d), 33859}}) {
+    UIObject* box = boxIn(c.band, 10, 200);
+    UIObject* inner = boxIn(box, 0, 100, 100);  // nested objects climb to their band
+    for (UIObject* o : {box, inner}) {
+      std::int16_t bits = 0x100;
+      EXPECT_EQ(0, UIOputProperty(o, kPRidConditional, &bits)) << c.what;
+      bits = 0;
+      EXPECT_EQ(c.answer, UIOgetProperty(o, kPRidConditional, &bits)) << c.what;
+      if (!c.answer) EXPECT_EQ(0x100, bits & 0x300) << c.what;
+    }
+  }
+}
+}  // namespace reportdesignops_test
