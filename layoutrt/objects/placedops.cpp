@@ -586,8 +586,9 @@ int layoutrt::placedDestroy(UIObject* object, int (*parentDestroy)(UIObject*)) {
     const bool run = (f->runState & kFMRunMode) != 0;
     if (!run && (o->selectState & kFOSelSelected) && !(object->modeBits & 0x60) && object->container)
       lrplacedops::selectObject(o, 0);
-    // Not built: the report's page cache, and the data-bound objects outside the object that
-    // follow a record object inside it (data binding); focus leaving the object in run mode.
+    // A report in design holds no page cache: a run's cache goes with its run. Not built: the
+    // data-bound objects outside the object that follow a record object inside it (data
+    // binding); focus leaving the object in run mode.
     UIop<void (*)(UIObject*)>(object, kFOSlotDetach)(object);
   }
   dropTwin(o);
