@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "designframe.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/ui/display.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/convert.h"
+#include "layoutrt/quickreport.h"
 #include "layoutrt/selection.h"
 #include "reportfixture.h"
 
@@ -380,5 +382,25 @@ TEST_F(DesignOps, OnlyObjectsOfAGroupHeaderArePrintedOnCondition) {
       if (!c.answer) EXPECT_EQ(0x100, bits & 0x300) << c.what;
     }
   }
+}
+}  // namespace reportdesignops_test
+
+namespace reportdesignops_test {
+TEST_F(DesignOps, TheQuickReportOfATableIsShownAtOnceAsItsPreview) {
+  Orders("ORDERS.DB", 3);
+  designframe::DesignFrame frame;
+  ASSERT_TRUE(frame.Open(desk->window()));
+  hZqeCur cursor = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, Path("ORDERS.DB").c_str(), "", "", "", 0, 1, 0, 0, 0, nullptr, &cursor));
+  UIManager* report = nullptr;
+  ASSERT_EQ(0, NewKelReport(designframe::client(), std::uint32_t(cursor), &report));
+  ZqeCloseCursor(&cursor);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(5u, bands(report).size());
+  UIManager* page = RMpageDocument(report);
+  ASSERT_TRUE(page) << "the report runs";
+  EXPECT_TRUE(page->window && IsWindow(page->window));
+  EXPECT_EQ(1, RMrunDataOf(page) != nullptr);
+  frame.Close();  // the window takes the report with it
 }
 }  // namespace reportdesignops_test
