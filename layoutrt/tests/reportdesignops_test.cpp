@@ -404,3 +404,29 @@ TEST_F(DesignOps, TheQuickReportOfATableIsShownAtOnceAsItsPreview) {
   frame.Close();  // the window takes the report with it
 }
 }  // namespace reportdesignops_test
+
+namespace reportdesignops_test {
+TEST_F(DesignOps, TheDesignerFindsAPageBreakAcrossThePageJustAboveOrBelowItsLine) {
+  Orders("ORDERS.DB", 1);
+  UIManager* d = NewReport("ORDERS.DB");
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  UIObject* brk = RMaddPageBreak(d, record->top + 1000);
+  ASSERT_TRUE(brk);
+  struct Case {
+    const char* what;
+    LongPoint at;  // in the report
+    bool hit;
+  };
+  const std::int32_t line = record->top + brk->top;
+  for (const Case& c : {Case{"two twips above its line", {record->left + 3000, line - 2}, true},
+                        Case{"two twips below it, at the band's right end", {record->left + record->width - 1, line + 2}, true},
+                        Case{"well above it", {record->left + 3000, line - 500}, false}}) {
+    int part = -1;
+    UIObject* hit = UIop<FOchildAtOp>(record, kFOSlotChildAt)(record, c.at, &part);
+    EXPECT_EQ(c.hit ? brk : static_cast<UIObject*>(record), hit) << c.what;
+    EXPECT_EQ(1, part) << c.what;
+  }
+  EXPECT_EQ(1, UIop<int (*)(UIObject*, int)>(brk, kFOSlotSetCursor)(brk, 1)) << "the body moves up and down";
+}
+}  // namespace reportdesignops_test
