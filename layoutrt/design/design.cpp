@@ -12,6 +12,7 @@
 #include "layoutrt/band.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/convert.h"
+#include "layoutrt/data.h"
 #include "layoutrt/designwin.h"
 #include "kelexec/kelexec.h"
 #include "maker/menuflags.h"
@@ -237,6 +238,9 @@ UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, i
     return nullptr;
   }
   if (DsvtDocumentInfo* info = DsvtDocumentOf(d)) info->state |= kDocNeedsCompile;
+  // A document made over tables opens them for design at once; a table that cannot be opened
+  // is reported and the document stays, so that its data model can be put right.
+  if (spec) FMopenAllTables(d);
   if (kind == DOCKIND_FORM || kind == DOCKIND_REPORT || kind == DOCKIND_MAIL_MERGE)
     d->documentType = (f->documentFlags & kFMDocReport) ? DOCKIND_REPORT : DOCKIND_FORM;
   SetCursor(cursor);

@@ -76,6 +76,21 @@ TEST_F(DesignOps, ANewReportOfTheDesignerHasTheDefaultDesignAndKeepsTheRestartOp
     ASSERT_EQ(0, RMdesignMode(r)) << c.what;
     EXPECT_EQ(c.after, rf->documentFlags & kFMDocRefreshBits) << c.what;
   }
+
+  // Made over a table, the report opens it for design.
+  FMnewDesignSpec spec{};
+  spec.dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
+  spec.dataModel->linkOptions |= 0x0001;
+  spec.layout.pageWidth = 12240;
+  spec.layout.pageHeight = 15840;
+  spec.layout.printable = LongRect{720, 720, 11520, 15120};
+  spec.layout.kind = 2;
+  UIManager* over = CreateDesignManager(desk->window(), nullptr, 0, DOCKIND_REPORT, DOCKIND_REPORT, &spec, nullptr);
+  ASSERT_TRUE(over);
+  docs.push_back(over);
+  const unsigned fields = spec.dataModel->cursorProps.fields;  // a packed record
+  EXPECT_EQ(2u, fields);
+  EXPECT_EQ(5u, bands(over).size());
 }
 
 TEST_F(DesignOps, AFormOpenedAsAReportShowsItsBandLabelsAsTheDesignerPrefers) {
