@@ -10,6 +10,7 @@
 #include "formexport.h"
 #include "internal.h"
 #include "layoutrt/designtools.h"
+#include "layoutrt/designwin.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportpublish.h"
 #include "layoutrt/clipboard.h"
@@ -107,7 +108,7 @@ int switchModes(UIManager* d, FormMgr* f, std::intptr_t lParam) {
     if (tableOperationPending(f)) return 0;
     if (isReport(f)) return RMmodeChange(d, 2, 0, nullptr);
     if (docOf(d)->documentType == DOCKIND_LIBRARY) return 0;
-    f->activeObject = nullptr;
+    FMactivate(d, nullptr, LongPoint{});
     FOBselectAll(d, 0, 0);
     f->runState |= kEnteringRun;
     return FDMdataMode(d);

@@ -445,3 +445,20 @@ TEST_F(DesignOps, TheDesignerFindsAPageBreakAcrossThePageJustAboveOrBelowItsLine
   EXPECT_EQ(1, UIop<int (*)(UIObject*, int)>(brk, kFOSlotSetCursor)(brk, 1)) << "the body moves up and down";
 }
 }  // namespace reportdesignops_test
+
+namespace reportdesignops_test {
+TEST_F(DesignOps, TheModeSwitchRunsAFormAndTakesItBackToDesign) {
+  Orders("ORDERS.DB", 2);
+  UIManager* d = Form("ORDERS.DB");
+  ASSERT_TRUE(FormPageAdd(d));
+  ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 2, nullptr));
+  ASSERT_FALSE(FMrecord(d)->runState & kFMRunMode);
+  EXPECT_EQ(0, command(d, 7400));
+  EXPECT_TRUE(FMrecord(d)->runState & kFMRunMode);
+  EXPECT_EQ("FormData", className(d));
+  EXPECT_EQ(0, command(d, 7400, 1));
+  EXPECT_FALSE(FMrecord(d)->runState & kFMRunMode);
+  EXPECT_EQ("Form", className(d));
+  EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign);
+}
+}  // namespace reportdesignops_test
