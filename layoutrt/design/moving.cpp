@@ -163,7 +163,6 @@ int FOBpageBreakFits(UIObject* object, UIObject* container, std::int32_t a) {
   return fits ? 1 : 0;
 }
 
-
 void FOBsnapToGrid(UIObject* o, int kind, const LongPoint* offset, std::int32_t e[4]) {
   e[0] = e[1] = e[2] = e[3] = 0;
   UIManager* m = lrmoving::formOf(o);

@@ -419,8 +419,6 @@ int RMdesignMode(UIManager* report) {
     UICremoveObject(report, o);
     UIOdestroy(o);
   }
-  auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(report));
-  (void)d;
   f->documentFlags &= ~kFMDocBandLabels;
   if (RMbandLabelsWanted(report)) f->documentFlags |= kFMDocBandLabels;
   const bool labels = (f->documentFlags & kFMDocBandLabels) != 0;
@@ -490,7 +488,7 @@ int RMdesignMode(UIManager* report) {
   const std::uint32_t kept = f->documentFlags & kFMDocRefreshBits & RMdataModelCaps(f->dataModel);
   f->documentFlags = (f->documentFlags & ~kFMDocRefreshBits) | (kept ? kept : 0x20u);
   // Not built: the page header's page number, date and table name objects of a report without
-  // band labels (a text object holding a page-number field).
+  // band labels (the text holding the page number is an object of the text objects' library).
   return 0;
 }
 }  // namespace layoutrt
