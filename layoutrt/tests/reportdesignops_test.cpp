@@ -3,6 +3,7 @@
 // and objects that may span no page break, copied band pairs, the notice of a new group band, and
 // page breaks and group bands made by a script.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -460,5 +461,36 @@ TEST_F(DesignOps, TheModeSwitchRunsAFormAndTakesItBackToDesign) {
   EXPECT_FALSE(FMrecord(d)->runState & kFMRunMode);
   EXPECT_EQ("Form", className(d));
   EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign);
+}
+}  // namespace reportdesignops_test
+
+namespace reportdesignops_test {
+TEST_F(DesignOps, ADbaseDetailLeavesTheRestartOptionsOfADbaseTableAndNoGroups) {
+  Orders("ORDERS.DB", 1);
+  ZqeFieldDesc n = testsupport::ZqeField("Id", ZQE_FLD_NUMBER, 4);
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, Path("LINES.DBF").c_str());
+  std::strcpy(b.tableType, "DBASE");
+  b.fieldCount = 1;
+  b.fields = &n;
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  UIManager* d = NewReport("ORDERS.DB");
+  ASSERT_TRUE(d);
+  FormMgr* f = FMrecord(d);
+  Detail(d, f->dataModel, "LINES.DBF");
+  EXPECT_EQ(0xB0u, RMdataModelCaps(f->dataModel)) << "lock, no lock and from a copy";
+  struct Case {
+    std::uint32_t before, after;
+  };
+  for (const Case& c : {Case{0x40, 0x20}, Case{0x80, 0x80}, Case{0x10, 0x10}}) {
+    f->documentFlags = (f->documentFlags & ~kFMDocRefreshBits) | c.before;
+    ASSERT_EQ(0, RMdesignMode(d));
+    EXPECT_EQ(c.after, f->documentFlags & kFMDocRefreshBits) << std::hex << c.before;
+  }
+  ClearErrorStack(app);
+  EXPECT_EQ(nullptr, RMcreateBand(d));
+  EXPECT_EQ(34075u, lastError());
+  EXPECT_EQ(5u, bands(d).size());
 }
 }  // namespace reportdesignops_test
