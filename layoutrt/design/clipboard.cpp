@@ -19,6 +19,7 @@
 #include "fieldint.h"
 #include "internal.h"
 #include "richtext/richtext.h"
+#include "layoutrt/band.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
@@ -96,7 +97,7 @@ int checkSelection(const std::vector<UIObject*>& selection, int operation) {
 UIObject* defaultPasteTarget(UIManager* d, const FormMgr* f) {
   if (isReport(f)) {
     for (UIObject* o = d->first; o; o = o->next)
-      if (typeOf(o) == kTypeBand) return o;  // Not built: the band kinds (every band is a record band)
+      if (const ReportBand* b = FMasBand(o); b && !(b->bandKind == kBandGroup && (b->bandFlags & kBandHeader))) return o;
     return nullptr;
   }
   const auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(d));
@@ -325,8 +326,14 @@ std::uint16_t repairClone(UIObject* o, void*) {
   c->owner = s->owner ? cloneOf(s->owner) : nullptr;
   c->nextTab = s->nextTab ? cloneOf(s->nextTab) : nullptr;
   c->prevTab = s->prevTab ? cloneOf(s->prevTab) : nullptr;
-  // Not built: the class-by-class links (table frame and header, bands, a list's items, a page's
-  // options in another document) come with those classes' records.
+  // A band's partner is the copy of its source's partner (none when that was not copied).
+  if (ReportBand* band = FMasBand(o)) {
+    const ReportBand* from = FMasBand(source);
+    UIObject* partner = from && from->partnerBand ? (from->partnerBand == source ? o : cloneOf(from->partnerBand)) : nullptr;
+    band->partnerBand = partner && FMasBand(partner) ? partner : nullptr;
+  }
+  // Not built: the class-by-class links of table frames and headers, a list's items and a page's
+  // options in another document come with those classes' records.
   return 0;
 }
 

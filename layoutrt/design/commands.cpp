@@ -10,6 +10,7 @@
 #include "formexport.h"
 #include "internal.h"
 #include "layoutrt/designtools.h"
+#include "layoutrt/designwin.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportpublish.h"
 #include "layoutrt/reportrun.h"
@@ -20,6 +21,7 @@
 #include "layoutrt/formprint.h"
 #include "layoutrt/notebook.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 #include "layoutrt/status.h"
 #include "maker/menuflags.h"
@@ -32,6 +34,7 @@ constexpr std::uint32_t kTypeBand = 16;
 constexpr std::int32_t kFitLimit = 92160;  // 64 inches
 constexpr std::uint32_t kScriptLoaded = 0x10;     // run state: a script opened the document
 constexpr std::uint32_t kShowDeleted = 0x2;       // document flag
+constexpr std::uint32_t kEnteringRun = 0x20;      // run state: the form enters run mode from design
 constexpr int kLoadedScriptRefused = 34870;
 
 FormDocument* docOf(UIManager* d) { return static_cast<FormDocument*>(static_cast<UIObject*>(d)); }
@@ -86,9 +89,16 @@ void showPageCommand(UIManager* d, std::uint32_t command) {
   if (n >= 1) FormPageGoto(d, n);
 }
 
-// The switch between design and run mode.
+bool tableOperationPending(const FormMgr* f);
+
+// Whether the document is designed: a report by its design mark (its page document never is), a
+// form by not running.
+bool inDesign(const FormMgr* f) { return isReport(f) ? (f->documentFlags & kFMDocDesign) != 0 : designMode(f); }
+
+// The switch between design and run mode: a report between its design and its preview, a form
+// between design and run mode.
 int switchModes(UIManager* d, FormMgr* f, std::intptr_t lParam) {
-  const bool design = designMode(f);
+  const bool design = inDesign(f);
   if (lParam && design) return 0;
   if (f->runState & kScriptLoaded) {
     FMerror(d, nullptr, kLoadedScriptRefused, 1);
@@ -96,16 +106,21 @@ int switchModes(UIManager* d, FormMgr* f, std::intptr_t lParam) {
   }
   FMclearUndoStack(d);
   if (design) {
-    // Not built: entering run mode (the data views' FDMdataMode, the report's preview).
-    return 0;
+    if (tableOperationPending(f)) return 0;
+    if (isReport(f)) return RMmodeChange(d, 2, 0, nullptr);
+    if (docOf(d)->documentType == DOCKIND_LIBRARY) return 0;
+    FMactivate(d, nullptr, LongPoint{});
+    FOBselectAll(d, 0, 0);
+    f->runState |= kEnteringRun;
+    return FDMdataMode(d);
   }
   if (docOf(d)->documentFlags & kFMDelivered) {
     // Not built: the close-after-running mark; a delivered document cannot be changed.
     FMerror(d, nullptr, kCannotModify, 0);
     return 0;
   }
-  // Not built: FDMexitDataMode (ending the data views) and the report's return.
-  if (FMdesignMode(d) == 0) {
+  if (isReport(f)) return RMmodeChange(d, 0, 0, nullptr);
+  if (FDMexitDataMode(d, 0) && FMdesignMode(d) == 0) {
     FOnotice n{};
     n.code = 11;
     FMnotify(d, &n);
@@ -208,13 +223,14 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       FMclearUndoStack(d);
       return 0;  // Not built: the OLE target's paste link and insert object (the OLE objects)
     case 7520: case 7410:
-      if (!tableOperationPending(f)) PostMessageA(d->window, WM_COMMAND, 7400, designMode(f) ? 0 : 1);
+      if (!tableOperationPending(f)) PostMessageA(d->window, WM_COMMAND, 7400, inDesign(f) ? 0 : 1);
       return 0;
     case 7370:
-      if (isReport(f) && !designMode(f) && !tableOperationPending(f)) PostMessageA(d->window, WM_COMMAND, 7400, 1);
+      if (isReport(f) && !inDesign(f) && !tableOperationPending(f)) PostMessageA(d->window, WM_COMMAND, 7400, 1);
       return 0;
     case 7451: case 7452: case 7453: case 7454:
-      if (!isReport(f)) showPageCommand(d, command);  // Not built: the report's pages
+      // A running report's pages are its page document's own commands; a report in design has none.
+      if (!isReport(f)) showPageCommand(d, command);
       return 0;
     case 7455: FMgoToPage(d); return 0;
     case 2514: case 2515: case 2516: case 2517: case 2519: case 2520: {

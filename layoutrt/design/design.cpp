@@ -9,8 +9,10 @@
 #include "coresvc/printing.h"
 #include "coresvc/tablelink.h"
 #include "internal.h"
+#include "layoutrt/band.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/convert.h"
+#include "layoutrt/data.h"
 #include "layoutrt/designwin.h"
 #include "kelexec/kelexec.h"
 #include "maker/menuflags.h"
@@ -116,8 +118,16 @@ UIManager* convertToWanted(UIManager* document, int wantedKind) {
   } else {
     return document;
   }
-  // Not built: showing or hiding the band labels of a converted report.
-  if (!converted) UIOdestroy(document);
+  if (!converted) {
+    UIOdestroy(document);
+    return nullptr;
+  }
+  // A form become a report shows its band labels as the design preference asks for them.
+  if (wantedKind == DOCKIND_REPORT) {
+    const FormMgr* r = FMrecord(converted);
+    if (r && RMbandLabelsWanted(converted) != ((r->documentFlags & kFMDocBandLabels) != 0))
+      ToggleBandLables(converted);
+  }
   return converted;
 }
 }  // namespace
@@ -221,8 +231,16 @@ UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, i
       return nullptr;
     }
   }
-  // Not built: report design mode (RMdesignMode) for reports.
+  // A new report starts with the default design: its five bands.
+  if (kind == DOCKIND_REPORT && RMdesignMode(d) != 0) {
+    UIOdestroy(d);
+    SetCursor(cursor);
+    return nullptr;
+  }
   if (DsvtDocumentInfo* info = DsvtDocumentOf(d)) info->state |= kDocNeedsCompile;
+  // A document made over tables opens them for design at once; a table that cannot be opened
+  // is reported and the document stays, so that its data model can be put right.
+  if (spec) FMopenAllTables(d);
   if (kind == DOCKIND_FORM || kind == DOCKIND_REPORT || kind == DOCKIND_MAIL_MERGE)
     d->documentType = (f->documentFlags & kFMDocReport) ? DOCKIND_REPORT : DOCKIND_FORM;
   SetCursor(cursor);

@@ -6,13 +6,16 @@
 
 #include "coresvc/fonts.h"
 #include "internal.h"
+#include "layoutrt/band.h"
 #include "layoutrt/embed.h"
+#include "layoutrt/field.h"
 #include "layoutrt/selection.h"
 #include "layoutrt/shapes.h"
 
 namespace layoutrt {
 namespace lrmoving {
-constexpr int kCannotEmbed = 33883;
+constexpr int kCannotEmbed = 33883, kBreakCrosses = 34065, kConstraints = 33882;
+constexpr std::uint32_t kTypePageBreak = 26;
 constexpr std::uint32_t kDesignPinX = 0x800, kDesignPinY = 0x1000;
 
 UIManager* formOf(UIObject* o) {
@@ -28,6 +31,13 @@ template <typename F>
 void eachChild(UIObject* o, F&& f) {
   if (!(o->objectFlags & kUIOContainer)) return;
   for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) f(c);
+}
+// The width a report's objects are laid out across: its widest band (forms never ask).
+std::int32_t contentWidth(UIManager* m) {
+  std::int32_t w = 0;
+  for (UIObject* b = m ? m->first : nullptr; b; b = b->next)
+    if (FMasBand(b)) w = std::max(w, b->width);
+  return w;
 }
 bool hasChildren(UIObject* o) { return (o->objectFlags & kUIOContainer) && static_cast<UIContainer*>(o)->first; }
 
@@ -46,8 +56,13 @@ int foCanContain(UIObject* o, UIObject* child, int inserting) {
   if (int rc = reinterpret_cast<UICcanContainOp>(lrmoving::base()->ops[kSlotCanContain])(o, child, inserting))
     return rc;
   if (inserting) {
-    // Not built: the page-break test of reports and the data constraints of moved fields (the
-    // report bands and the data binding of placed objects).
+    if (o->width >= lrmoving::contentWidth(lrmoving::formOf(o)) - 3) {
+      LongRect at{}, inside{};
+      GlobalObjectBounds(child, &at);
+      GlobalObjectBounds(o, &inside);
+      if (!FOBpageBreakFits(child, o, at.top - inside.top)) return lrmoving::kBreakCrosses;
+    }
+    if (child->container != o && !FOBcheckRebindInto(o, child)) return lrmoving::kConstraints;
     return 0;
   }
   const FormObj* c = lrmoving::placed(child);
@@ -112,6 +127,41 @@ int foNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) { retur
 }  // namespace layoutrt
 
 using namespace layoutrt;
+
+int FOBpageBreakFits(UIObject* object, UIObject* container, std::int32_t a) {
+  UIManager* m = container ? lrmoving::formOf(container) : nullptr;
+  const FormMgr* f = FMrecord(m);
+  if (!object || !f || !(f->documentFlags & kFMDocReport)) return 1;
+  if (object->cls->key == lrmoving::kTypePageBreak) {
+    // A break lies in a breakable container outside the page bands, across no object there.
+    if (!(container->layoutFlags & kFOBreakable)) return 0;
+    for (UIObject* up = container; up && up != static_cast<UIObject*>(m); up = up->container)
+      if (const ReportBand* b = FMasBand(up)) {
+        if (b->bandKind == kBandPage) return 0;
+        break;
+      }
+    bool fits = true;
+    lrmoving::eachChild(container, [&](UIObject* c) {
+      if (c != object && c->top < a && a < c->top + c->height) fits = false;
+    });
+    return fits ? 1 : 0;
+  }
+  // Any other object may not span a break of the container, nor one inside a breakable object
+  // as wide as the report that it overlaps.
+  const std::int32_t wide = lrmoving::contentWidth(m) - 3;
+  bool fits = true;
+  lrmoving::eachChild(container, [&](UIObject* c) {
+    if (!fits || c == object) return;
+    const std::int32_t b = c->top;
+    if (c->cls->key == lrmoving::kTypePageBreak) {
+      if (a < b && b < a + object->height) fits = false;
+    } else if (c->width >= wide && b < a + object->height && a < b + c->height && (c->layoutFlags & kFOBreakable) &&
+               (c->objectFlags & kUIOContainer)) {
+      if (!FOBpageBreakFits(object, c, a - b)) fits = false;
+    }
+  });
+  return fits ? 1 : 0;
+}
 
 void FOBsnapToGrid(UIObject* o, int kind, const LongPoint* offset, std::int32_t e[4]) {
   e[0] = e[1] = e[2] = e[3] = 0;

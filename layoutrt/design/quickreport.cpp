@@ -8,6 +8,8 @@
 #include "coresvc/printing.h"
 #include "coresvc/tablelink.h"
 #include "internal.h"
+#include "layoutrt/data.h"
+#include "layoutrt/designwin.h"
 #include "layoutrt/quickreport.h"
 
 namespace {
@@ -15,6 +17,7 @@ constexpr std::uint32_t kTableNameProperty = 0x50004;
 constexpr std::uint32_t kQuickLayout = 0x53EA;
 constexpr DWORD kPrimaryLink = 0x1;
 constexpr int kInset = 720;  // half an inch inside each edge
+constexpr int kPreview = 8;  // design container mode: the document is viewed, not designed
 }  // namespace
 
 using namespace layoutrt;
@@ -42,20 +45,22 @@ int NewKelReport(HWND window, std::uint32_t engineObject, UIManager** out) {
   spec.layout.printable =
       LongRect{kInset, kInset, spec.layout.pageWidth - kInset, spec.layout.pageHeight - kInset};
   link->session = session;
-  // Not built: the table's link callbacks (FLinitTableVtable), opening it and collecting its field
-  // bindings into the spec's field list (the data model of run mode and the default-layout
-  // builder); the report starts with the link and no fields laid out.
+  if (FLinitTableVtable(link) != 0) {
+    TLfreeTableLink(link);
+    return kFMOutOfMemory;
+  }
+  FMopenTable(link, TLOPEN_DETAILS);
+  // Not built: collecting the link's field bindings into the spec's field list and the default
+  // layout made of them (the default-layout builder), and so the widening of its memo fields;
+  // the report starts with its bands over the table and no fields laid out.
   spec.dataModel = link;
   UIManager* report = CreateDesignManager(desktop, nullptr, 0, 2, 2, &spec, nullptr);
   if (!report) {
     TLfreeTableLink(link);
     return kFMOutOfMemory;
   }
-  // Not built: widening the memo fields of the layout (the field classes) and opening the report
-  // in a design container in preview (CreateDsgnCtn of the design services), which would own it.
-  if (out)
-    *out = report;
-  else
-    UIOdestroy(report);
+  // The report is shown at once as its preview, in a window of the desktop that owns it.
+  if (!CreateDsgnCtn(desktop, report, kPreview, nullptr)) return kFMOutOfMemory;
+  if (out) *out = report;
   return 0;
 }

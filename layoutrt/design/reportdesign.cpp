@@ -17,8 +17,11 @@
 #include "layoutrt/selection.h"
 #include "shapeops.h"
 
+SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG object, LONG extra);
+
 namespace layoutrt {
 namespace lrrepdesign {
+constexpr int kObjectsChanged = 7;  // notice kind: objects inserted, removed or renamed
 constexpr int kNoMaster = 34072, kDbaseDetail = 34075, kBreakOutside = 34063, kNoSortTable = 34068;
 
 bool dbaseDetail(TableLink* master) {
@@ -132,7 +135,10 @@ ReportBand* RMcreateBand(UIManager* report) {
   UICinsertChild(report, footer, 1, after, 0);
   BandRelayout(report);
   FMsetModified(report, 1);
-  // Not built: the desktop's listeners of kind 7 (APNnotify) are not told of the new band.
+  // The desktop's windows that list a document's objects learn of the new band; a run's own
+  // bands (run state 0x200) are nobody's business.
+  if (APInfo* app = AppGetInfo(); app && !(f->runState & 0x200))
+    APNnotifyEx(app, kObjectsChanged, LONG(report->cls->key), 0, LONG(UIOhandle(report)), 0);
   return header;
 }
 

@@ -7,11 +7,13 @@
 #include "internal.h"
 #include "layoutrt/band.h"
 #include "layoutrt/convert.h"
+#include "layoutrt/data.h"
 
 namespace layoutrt {
 namespace lrconvert {
 constexpr std::uint32_t kTypeBand = 16, kTypePageBreak = 26;
 constexpr int kNoPrinter = 35845;
+constexpr std::uint32_t kNoInteraction = 0x4000;  // document option: errors unseen, nobody asked
 
 FormDocument* docOf(UIManager* d) { return static_cast<FormDocument*>(static_cast<UIObject*>(d)); }
 std::vector<UIObject*> childrenOf(UIObject* c) {
@@ -90,6 +92,14 @@ void fitPrintable(UIManager* report, std::int32_t least, std::int32_t most) {
       for (UIObject* o : childrenOf(band)) o->left += shift;
 }
 
+// Opens the source's tables for the converted document. A table that cannot be opened is
+// reported and the conversion goes on (its data model can be put right in design), unless the
+// document may not ask the user anything: then the conversion stops without a word.
+bool tablesOpen(UIManager* source) {
+  const FormMgr* f = FMrecord(source);
+  return FMopenAllTables(source) == 0 || !(f->state & kNoInteraction);
+}
+
 void notifyLink(UIObject* o, TableLink* root, std::uint32_t code) {
   FOnotice n{};
   n.link = root;
@@ -139,13 +149,16 @@ UIManager* ConvertFormToReport(UIManager* form) {
     }
   }
   // The report's default design gives it its bands; the labels it shows without a data model
-  // are hidden again. Not built: opening the form's tables (FMopenAllTables) comes with the
-  // data views.
+  // are hidden again.
   if (RMdesignMode(report)) {
     UIOdestroy(report);
     return nullptr;
   }
   ToggleBandLables(report);
+  if (!lrconvert::tablesOpen(form)) {
+    UIOdestroy(report);
+    return nullptr;
+  }
   UIObject* band = FMrecordBand(report);
   if (!band) {
     UIOdestroy(report);
@@ -224,7 +237,10 @@ UIManager* ConvertReportToForm(UIManager* report) {
     lrconvert::outOfMemory(report);
     return nullptr;
   }
-  // Not built: opening the report's tables (FMopenAllTables) comes with the data views.
+  if (!lrconvert::tablesOpen(report)) {
+    UIOdestroy(form);
+    return nullptr;
+  }
   f->dataModel = r->dataModel;
   f->lastLoaded = r->lastLoaded;
   std::vector<std::int32_t> breaks;

@@ -358,8 +358,8 @@ HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* doc
   if (modeFlags & 2) {
     if (FMCheckStringList(document) && FMLoadStringList(document) == 0 && (f->optionFlags & kFMOptStringListRefresh))
       FMSetSLIDTextAll(document);
-    // Not built: a report's design mode (the report engine); a report keeps the design it has.
-    if (!report) rc = FMdesignMode(document);
+    // A report enters its design through the report's own mode change, a form its design mode.
+    rc = report ? RMmodeChange(document, 0, 0, nullptr) : FMdesignMode(document);
   } else if (!(modeFlags & 0x20)) {
     // A report runs as its preview, which opens the tables of its run itself.
     rc = report ? RMmodeChange(document, 2, 0, nullptr) : enterRunMode(document);

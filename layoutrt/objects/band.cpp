@@ -13,6 +13,7 @@
 #include "coresvc/tablelink.h"
 #include "coresvc/dbsvc.h"
 #include "layoutrt/data.h"
+#include "layoutrt/selection.h"
 #include "layoutrt/fieldedit.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
@@ -1061,6 +1062,7 @@ void setupBand(UIClassInfo* c) {
   c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(bandChildMove);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(bandSetChildBounds);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(bandInnerRect);
+  c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(bandChildAt);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(bandNotify);
   c->ops[kFOSlotExportHtml] = reinterpret_cast<UIOpSlot>(RMbandHtml);
   c->ops[kFOSlotExportJsp] = reinterpret_cast<UIOpSlot>(RMbandJsp);

@@ -6,6 +6,7 @@
 #include "coresvc/biostream.h"
 #include "layoutrt/band.h"
 #include "layoutrt/reportplace.h"
+#include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
 
@@ -70,6 +71,21 @@ UIObject* breakHitTest(UIObject* o, LongPoint point) {
   return point.y >= r.top - t && point.y <= r.bottom + t ? o : nullptr;
 }
 
+// The designer's object under the mouse: the page break's body across the whole page at its
+// height, as its hit test has it.
+UIObject* breakChildAt(UIObject* o, LongPoint point, int* kind) {
+  UIObject* hit = breakHitTest(o, point);
+  *kind = hit ? 1 : 0;
+  return hit;
+}
+
+// Over its body the page break shows that it moves up and down only.
+int breakSetCursor(UIObject* o, int kind) {
+  if (kind != 1) return FOBsetCursor(o, kind);
+  SetCursor(LoadCursorA(nullptr, IDC_SIZENS));
+  return 1;
+}
+
 int breakPut(UIObject*, std::uint32_t, void*) { return kPRCannotAccess; }
 
 void breakClipboardFormats(UIObject*, std::uint16_t*, int) {}
@@ -116,8 +132,9 @@ void setupPageBreak(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(breakPut);
   c->ops[kSlotClipboardFormats] = reinterpret_cast<UIOpSlot>(breakClipboardFormats);
   c->ops[kFOSlotExportHtml] = reinterpret_cast<UIOpSlot>(breakHtml);
-  // Not built: the page break's own drag outline, cursor and handle search in the designer;
-  // the base's serve.
+  c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(breakChildAt);
+  c->ops[kFOSlotSetCursor] = reinterpret_cast<UIOpSlot>(breakSetCursor);
+  // Not built: the page break's own drag outline (the designer drags it with the base's).
 }
 }  // namespace lrband
 }  // namespace layoutrt

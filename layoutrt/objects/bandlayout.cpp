@@ -65,8 +65,7 @@ int bandCanContain(UIObject* c, UIObject* child, int check) {
     right += shift;
   }
   if (r.top < band.top || r.top > band.bottom || r.left < left || r.right > right) return kBandOutside;
-  // Not built: the page-break test against the objects it would cross (34065) comes with the
-  // report designer's page breaks.
+  if (!FOBpageBreakFits(child, c, r.top - band.top)) return kBandBreakCrosses;
   if (!FOBcheckRebindInto(c, child)) return kBandConstraints;
   return 0;
 }
@@ -403,6 +402,14 @@ std::uint32_t gDesignPreference = 0;
 }
 void RMsetDesignPreference(std::uint32_t word) { gDesignPreference = word; }
 
+bool RMbandLabelsWanted(UIManager* report) {
+  const FormMgr* f = FMrecord(report);
+  if (!f) return false;
+  const auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(report));
+  if (d->documentType == DOCKIND_MAIL_MERGE) return false;
+  return gDesignPreference == 0 || (gDesignPreference & 0x1) || !f->dataModel;
+}
+
 int RMdesignMode(UIManager* report) {
   FormMgr* f = FMrecord(report);
   if (!f) return 33025;
@@ -412,10 +419,8 @@ int RMdesignMode(UIManager* report) {
     UICremoveObject(report, o);
     UIOdestroy(o);
   }
-  auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(report));
   f->documentFlags &= ~kFMDocBandLabels;
-  if (d->documentType != DOCKIND_MAIL_MERGE && (gDesignPreference == 0 || (gDesignPreference & 0x1) || !f->dataModel))
-    f->documentFlags |= kFMDocBandLabels;
+  if (RMbandLabelsWanted(report)) f->documentFlags |= kFMDocBandLabels;
   const bool labels = (f->documentFlags & kFMDocBandLabels) != 0;
   const std::int32_t printableW = f->printable.right - f->printable.left;
   const std::int32_t printableH = f->printable.bottom - f->printable.top;
@@ -475,10 +480,15 @@ int RMdesignMode(UIManager* report) {
     UIOputName(made[i], name);
   }
   report->extentH = y;
+  FOBSelect(report, 1);
   f->runState &= ~0x4u;
   f->runState |= 0x10;
+  // Only the restart options the data model can give stay; without any the report runs without
+  // locking its tables.
+  const std::uint32_t kept = f->documentFlags & kFMDocRefreshBits & RMdataModelCaps(f->dataModel);
+  f->documentFlags = (f->documentFlags & ~kFMDocRefreshBits) | (kept ? kept : 0x20u);
   // Not built: the page header's page number, date and table name objects of a report without
-  // band labels, and the restart options that the data model allows (RMdataModelCaps).
+  // band labels (the text holding the page number is an object of the text objects' library).
   return 0;
 }
 }  // namespace layoutrt

@@ -12,6 +12,7 @@
 #include "internal.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/band.h"
 #include "layoutrt/embed.h"
 #include "layoutrt/selection.h"
 #include "objsvc/scroll_forms.h"
@@ -337,8 +338,10 @@ int layoutrt::foGetProperty(UIObject* object, std::uint32_t code, void* value) {
     case kPRidConditional: {
       const FormMgr* f = FMrecord(lrplacedops::formOf(o));
       if (!f || !(f->documentFlags & kFMDocReport)) return kPRCannotAccess;
-      // Not built: the bands of reports (their kind and flags); no object lies in a band of
-      // kind 2 until they stand.
+      // Only what lies in a group header is printed on condition.
+      for (UIObject* c = object->container; c && !(c->objectFlags & kUIOManager); c = c->container)
+        if (const ReportBand* b = FMasBand(c))
+          return b->bandKind == kBandGroup && (b->bandFlags & kBandHeader) ? parent(object, code, value) : kPRCannotAccess;
       return kPRCannotAccess;
     }
     case kPRidSelectable: logicalOut(value, id, (o->formFlags & kFOSelectable) != 0); return 0;
@@ -583,8 +586,9 @@ int layoutrt::placedDestroy(UIObject* object, int (*parentDestroy)(UIObject*)) {
     const bool run = (f->runState & kFMRunMode) != 0;
     if (!run && (o->selectState & kFOSelSelected) && !(object->modeBits & 0x60) && object->container)
       lrplacedops::selectObject(o, 0);
-    // Not built: the report's page cache, and the data-bound objects outside the object that
-    // follow a record object inside it (data binding); focus leaving the object in run mode.
+    // A report in design holds no page cache: a run's cache goes with its run. Not built: the
+    // data-bound objects outside the object that follow a record object inside it (data
+    // binding); focus leaving the object in run mode.
     UIop<void (*)(UIObject*)>(object, kFOSlotDetach)(object);
   }
   dropTwin(o);

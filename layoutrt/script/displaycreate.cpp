@@ -6,6 +6,7 @@
 #include "coresvc/biostream.h"
 #include "coresvc/blob.h"
 #include "displayint.h"
+#include "layoutrt/band.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/embed.h"
 #include "layoutrt/selection.h"
@@ -16,6 +17,7 @@
 namespace layoutrt::display {
 namespace lrcreate {
 
+constexpr int kNoMaster = 34072;
 constexpr int kNoPrototype = 34871, kIllegalOperator = 34819, kPageBreakOutsideBand = 34063, kNotAReport = 34055,
               kRunningReport = 35007, kOutsideContainer = 33881, kInUse = 34889;
 constexpr int kNotebookTool = 13, kPageTool = 17, kPageBreakTool = 21, kBandTool = 22;
@@ -67,11 +69,21 @@ UIObject* createFromTool(UIManager* document, UIObject* container, int tool, con
   }
   if (tool == kPageBreakTool && !report) fail(kPageBreakOutsideBand);
   if (tool == kBandTool && !report) fail(kNotAReport);
-  if (tool == kPageBreakTool || tool == kBandTool) {
-    // Not built: the report's own page breaks and group bands (the report designer).
-    kelScriptError e{136, kelErrNotAvailableYet};
-    e.text = tool == kBandTool ? "Create(BandTool)" : "Create(PageBrkTool)";
-    kelRaise(e);
+  // A report's page breaks and group bands are made by its design operations, which place them
+  // (a page break at the height asked for, in the report's coordinates) and log their refusals.
+  if (tool == kBandTool) {
+    const FormMgr* f = FMrecord(document);
+    if (!f || !f->dataModel) fail(kNoMaster);
+    return RMcreateBand(document);
+  }
+  if (tool == kPageBreakTool) {
+    std::int32_t y = at.top;
+    if (container != static_cast<UIObject*>(document)) {
+      LongRect origin{};
+      GlobalObjectBounds(container, &origin);
+      y += origin.top;
+    }
+    return RMaddPageBreak(document, y);
   }
   const FormTool* t = FMformTool(tool);
   UIObject* o = t && t->cls ? FMcreateObjectOfClass(document, t->cls) : nullptr;

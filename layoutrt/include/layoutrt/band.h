@@ -92,6 +92,9 @@ LRTAPI ReportBand* FMrecordBand(UIManager* report);
 LRTAPI int RMdesignMode(UIManager* report);
 // The desktop's design preference word that RMdesignMode reads (0 or bit 0x1: band labels shown).
 LRTAPI void RMsetDesignPreference(std::uint32_t word);
+// Whether a report in design shows its band labels: by the design preference, always without a
+// data model, never in a mail merge.
+LRTAPI bool RMbandLabelsWanted(UIManager* report);
 
 // Design operations: a group band pair around the record band (records group of one record;
 // none without a data model or with a dBASE detail, 34075 logged), the menu command that adds

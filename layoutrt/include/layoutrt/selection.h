@@ -37,6 +37,10 @@ LRTAPI int FOBboundsChange(const LongRect& before, const LongRect& after, LongPo
 // the innermost container that takes it: 0.
 LRTAPI int FOBdragBy(UIObject* o, int kind, LongPoint offset);
 LRTAPI int FOBcanEmbedAt(UIObject* child, const LongRect* r);
+// Whether the object may lie at that vertical offset inside the container of a report: a page
+// break where it crosses no object, any other object where it spans no page break. 1 or 0;
+// always 1 in a form.
+LRTAPI int FOBpageBreakFits(UIObject* object, UIObject* container, std::int32_t offset);
 LRTAPI void FOBcomputeExtent(UIObject* o);
 LRTAPI UIObject* FOBchildInRect(UIObject* o, const LongRect* r);
 LRTAPI int FOBchildrenUnion(UIObject* o, const LongRect* r, LongRect* out);
