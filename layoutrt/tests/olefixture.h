@@ -77,9 +77,9 @@ inline long pixelsOf(UIManager* d, UIObject* o, COLORREF c) {
   return n;
 }
 
-// The stored object written as the OLE BLOB of a field of a table's first record: true when
-// read, written and the record modified.
-inline bool putFirstRecordObject(hZqeDb db, const char* path, WORD field, const Bytes& stored) {
+// The stored object written into an OLE field of a table's first record, in the OLE BLOB layout
+// (subtype 25) or the dBASE one (27): true when read, written and the record modified.
+inline bool putFirstRecordObject(hZqeDb db, const char* path, WORD field, const Bytes& stored, int subType = 25) {
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, stored.size());
   std::memcpy(GlobalLock(memory), stored.data(), stored.size());
   GlobalUnlock(memory);
@@ -100,7 +100,7 @@ inline bool putFirstRecordObject(hZqeDb db, const char* path, WORD field, const 
     ZqeGetCursorProps(cur, &props);
     std::vector<BYTE> rec(props.recBufSize);
     ok = ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK &&
-         FBwriteOle2ObjBlob(std::uint32_t(cur), rec.data(), field, 25, object) == 0 &&
+         FBwriteOle2ObjBlob(std::uint32_t(cur), rec.data(), field, subType, object) == 0 &&
          ZqeModifyRecord(cur, rec.data(), 1) == ZQE_OK;
     ZqeCloseCursor(&cur);
   }
