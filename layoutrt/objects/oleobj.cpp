@@ -531,13 +531,20 @@ int putDataSource(FormOle* x, const char* text) {
   return 0;
 }
 
+// Colours belong to controls: a native site or the site of a made ActiveX control.
+bool holdsControlSite(const OleHeld* h) {
+  if (h->native) return true;
+  const auto* c = dynamic_cast<const olesite::ControlSite*>(h->site);
+  return c && c->hasControl();
+}
+
 std::string progIdOf(FormOle* x);
 int putProgId(UIObject* o, const char* text);
 
 int oleGet(UIObject* o, std::uint32_t code, void* value) {
   FormOle* x = asOle(o);
   OleHeld* h = x->held;
-  if ((code == 37 || code == 282) && !h->native) return kPRCannotAccess;
+  if ((code == 37 || code == 282) && !holdsControlSite(h)) return kPRCannotAccess;
   // An object that holds a control contains nothing.
   if (code == kPRidContainObjects && (h->native || x->kind == kOleKindControl)) return kPRCannotAccess;
   if (code == kPRidDataSource) return textValue(static_cast<ValueProp*>(value), h->dataSource) ? 0 : kFMOutOfMemory;
@@ -552,6 +559,8 @@ int oleGet(UIObject* o, std::uint32_t code, void* value) {
     v->flags = copy ? kVPOwns : kVPBlank;
     return 0;
   }
+  if (code == kPRidValue && !h->native && x->kind == kOleKindControl)
+    return FMoleControlValue(o, static_cast<ValueProp*>(value), false);
   if (code == kPRidValue && h->native) {
     if (!(x->oleState & kOleStWritingValue)) FMoleRefreshBound(o);
     auto* v = static_cast<ValueProp*>(value);
@@ -612,7 +621,8 @@ int olePut(UIObject* o, std::uint32_t code, void* value) {
     if (v && !(v->type == 0 && v->flags)) h->native->setValue(v);
     return 0;
   }
-  if ((code == 37 || code == 282) && !h->native) return 0;
+  if (code == kPRidValue && x->kind == kOleKindControl) return FMoleControlValue(o, static_cast<ValueProp*>(value), true);
+  if ((code == 37 || code == 282) && !holdsControlSite(h)) return 0;
   if (code == kPRidDataSource || code == kPRidProgID) {
     auto* v = static_cast<ValueProp*>(value);
     if (!v) return kPRIllegalValue;
@@ -673,6 +683,8 @@ olesite::PartSite* FMoleSite(UIObject* o) {
 void FMoleDropSite(UIObject* o) {
   if (!isOle(o) || !asOle(o)->held) return;
   OleHeld* h = asOle(o)->held;
+  // A control's events go with its site.
+  if (h->site && h->sink && !h->native) FMoleDisconnectEvents(o);
   if (h->site) {
     h->site->close();
     h->site->Release();

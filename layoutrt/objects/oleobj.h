@@ -107,6 +107,10 @@ int FMolePutDataSource(UIObject* o, const char* text);
 LRTTESTAPI int FMoleControlShown(UIObject* o);
 // A bound control takes its field's value when it is to be bound again.
 void FMoleRefreshBound(UIObject* o);
+// The value of an ActiveX control: its bound property read (refreshed from its field first)
+// or written through its automation interface. A control without a bound property reads
+// blank. 0 or an error code.
+int FMoleControlValue(UIObject* o, ValueProp* value, bool put);
 // The notices of the data model.
 void FMsetupOleData(UIClassInfo* cls);
 // The OLE commands of the class.

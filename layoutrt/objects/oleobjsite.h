@@ -239,6 +239,15 @@ class LRTTESTAPI ControlSite final : public PartSite {
   bool hasControl() const { return control_ != nullptr; }
   HRESULT boundPropertyChanged(DISPID id);
   HRESULT requestEdit(DISPID id);
+  // The control's events: their interface and its type information (a new reference, or
+  // null), and the sink they go to (held by the site; null lets go of it).
+  HRESULT eventsInterface(IID* events) const;
+  ITypeInfo* eventsTypeInfo() const;
+  HRESULT connectEvents(IDispatch* sink);
+  // The owner's bound property from the control's class: its default interface's first
+  // member that is bindable and bound by default (a variable before a function), with its
+  // type. The last COM answer.
+  HRESULT findBoundProperty();
   HRESULT transformCoords(POINTL* himetric, float* container, DWORD flags);
 
  protected:
@@ -263,6 +272,7 @@ class LRTTESTAPI ControlSite final : public PartSite {
   IKControl* ikControl_ = nullptr;  // not counted: it counts on the site
   AmbientDispatch* ambient_ = nullptr;
   IUnknown* font_ = nullptr;
+  IDispatch* sink_ = nullptr;  // counted while the control's events go to it
 };
 
 }  // namespace olesite

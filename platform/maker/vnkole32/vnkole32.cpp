@@ -16,6 +16,7 @@
 
 #include "vrplat/lebytes.h"
 #include "win32/module.h"
+#include "win32/ocidl.h"
 #include "win32/oleauto.h"
 
 namespace {
@@ -281,13 +282,90 @@ class Control final : public Inner<IKControl> {
     object_ = static_cast<IUnknown*>(made);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Reserved4() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved5() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved6() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved7() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EventsInterface(IID* events) override {
+    if (!events) return E_POINTER;
+    *events = IID{};
+    ITypeInfo* info = nullptr;
+    const HRESULT rc = EventsTypeInfo(&info);
+    if (FAILED(rc)) return rc;
+    TYPEATTR* a = nullptr;
+    HRESULT got = info->GetTypeAttr(&a);
+    if (SUCCEEDED(got)) {
+      *events = a->guid;
+      info->ReleaseTypeAttr(a);
+    }
+    info->Release();
+    return got;
+  }
+  HRESULT STDMETHODCALLTYPE EventsTypeInfo(ITypeInfo** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    ITypeInfo* coclass = nullptr;
+    HRESULT rc = ClassTypeInfo(&coclass);
+    if (FAILED(rc)) return rc;
+    // The implemented interface marked both default and source.
+    rc = E_NOINTERFACE;
+    TYPEATTR* a = nullptr;
+    if (SUCCEEDED(coclass->GetTypeAttr(&a))) {
+      const WORD n = a->cImplTypes;
+      coclass->ReleaseTypeAttr(a);
+      for (UINT i = 0; i < n; ++i) {
+        INT flags = 0;
+        DWORD ref = 0;
+        if (FAILED(coclass->GetImplTypeFlags(i, &flags))) continue;
+        if ((flags & (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE)) != (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE))
+          continue;
+        if (SUCCEEDED(coclass->GetRefTypeOfImplType(i, &ref)) && SUCCEEDED(coclass->GetRefTypeInfo(ref, out))) rc = S_OK;
+        break;
+      }
+    }
+    coclass->Release();
+    return rc;
+  }
+  HRESULT STDMETHODCALLTYPE ConnectEvents(IDispatch* sink) override {
+    if (point_) {
+      point_->Unadvise(cookie_);
+      point_->Release();
+      point_ = nullptr;
+      cookie_ = 0;
+    }
+    if (!sink) return S_OK;
+    if (!object_) return E_FAIL;
+    IID events{};
+    HRESULT rc = EventsInterface(&events);
+    if (FAILED(rc)) return rc;
+    void* c = nullptr;
+    if (FAILED(rc = object_->QueryInterface(IID_IConnectionPointContainer, &c)) || !c) return FAILED(rc) ? rc : E_NOINTERFACE;
+    auto* container = static_cast<IConnectionPointContainer*>(c);
+    IConnectionPoint* point = nullptr;
+    rc = container->FindConnectionPoint(events, &point);
+    container->Release();
+    if (FAILED(rc) || !point) return FAILED(rc) ? rc : E_NOINTERFACE;
+    DWORD cookie = 0;
+    if (FAILED(rc = point->Advise(sink, &cookie))) {
+      point->Release();
+      return rc;
+    }
+    point_ = point;
+    cookie_ = cookie;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ClassTypeInfo(ITypeInfo** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!object_) return E_NOINTERFACE;
+    void* p = nullptr;
+    HRESULT rc = object_->QueryInterface(IID_IProvideClassInfo, &p);
+    if (FAILED(rc) || !p) return FAILED(rc) ? rc : E_NOINTERFACE;
+    auto* provider = static_cast<IProvideClassInfo*>(p);
+    rc = provider->GetClassInfo(out);
+    provider->Release();
+    return rc;
+  }
   HRESULT STDMETHODCALLTYPE Reserved8() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Reserved9() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Close() override {
+    ConnectEvents(nullptr);
     if (object_) object_->Release();
     object_ = nullptr;
     if (ambient_) ambient_->Release();
@@ -317,6 +395,8 @@ class Control final : public Inner<IKControl> {
  private:
   IUnknown* object_ = nullptr;
   IDispatch* ambient_ = nullptr;
+  IConnectionPoint* point_ = nullptr;  // where the events sink is advised
+  DWORD cookie_ = 0;
 };
 
 // The application object and its class manager: one for the process.

@@ -153,6 +153,15 @@ TEST(OleBridge, DocumentsAndControlsAreMadeFontsAreNot) {
     EXPECT_EQ(REGDB_E_CLASSNOTREG, control->Create(unknown));
     IDispatch* none = nullptr;
     EXPECT_EQ(E_NOINTERFACE, control->Dispatch(&none));
+    // Without a control there are no events to tell or connect.
+    IID events{};
+    ITypeInfo* info = nullptr;
+    EXPECT_EQ(E_NOINTERFACE, control->EventsInterface(&events));
+    EXPECT_EQ(E_NOINTERFACE, control->EventsTypeInfo(&info));
+    EXPECT_EQ(E_NOINTERFACE, control->ClassTypeInfo(&info));
+    EXPECT_EQ(nullptr, info);
+    EXPECT_EQ(E_FAIL, control->ConnectEvents(reinterpret_cast<IDispatch*>(&site)));
+    EXPECT_EQ(S_OK, control->ConnectEvents(nullptr));
     control->Release();
     EXPECT_EQ(0u, site.inner->Release());
   }
