@@ -15,6 +15,7 @@
 #include "coresvc/forms.h"
 #include "coresvc/tablelink.h"
 #include "layoutrt/data.h"
+#include "layoutrt/designwin.h"
 #include "objsvc/ole2store.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
@@ -103,6 +104,10 @@ FormContainer* ContainerOf(UIManager* form, bool make) {
   }
   IKClassMgr* manager = applicationManager();
   if (!make || !manager || !form->window) return nullptr;
+  // Only the form's own window embeds: not the design window that holds it (before the form's
+  // view is made), nor a form that is going.
+  const FormMgr* f = FMrecord(form);
+  if (DSGNisFormOrEdit(form->window) || (f && (f->windowState & kFMWinDestroying))) return nullptr;
   auto* c = new (std::nothrow) FormContainer(form, manager);
   if (!c) return nullptr;
   gContainers[form] = c;
