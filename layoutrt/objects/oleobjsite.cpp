@@ -716,6 +716,7 @@ ControlSite::ControlSite(UIObject* owner, IKClassMgr* manager, FormContainer* co
 
 ControlSite::~ControlSite() {
   if (ambient_) {
+    ambient_->setFont(nullptr);
     ambient_->forget();
     ambient_->Release();
   }
@@ -764,14 +765,15 @@ HRESULT ControlSite::createControl(OLE2STORAGE* record, const CLSID& clsid) {
     if (FAILED(rc = ikControl_->Create(clsid))) return fail(rc);
     if (ambient_) ikControl_->SetAmbient(ambient_);
   }
+  // The bridge's font object is the control's ambient font.
+  if (IUnknown* font = nullptr; !font_ && SUCCEEDED(manager_->CreateObject(kVnkFont, nullptr, &font))) font_ = font;
+  if (ambient_) ambient_->setFont(font_);
   p = nullptr;
   if (SUCCEEDED(inner_->QueryInterface(IID_IKPart, &p)) && p) {
     part_ = static_cast<IKPart*>(p);
     part_->Release();
     VnkCreation c{1, 7, container_ ? static_cast<IKContainer*>(container_) : nullptr, 0,
                   record ? record->storage : nullptr};
-    IUnknown* font = nullptr;
-    if (SUCCEEDED(manager_->CreateObject(kVnkFont, nullptr, &font))) font_ = font;
     gPaintEnabled = false;
     const HRESULT init = part_->Initialize(static_cast<IKSite*>(this), &c);
     gPaintEnabled = true;

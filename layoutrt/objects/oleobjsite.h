@@ -209,6 +209,7 @@ class LRTTESTAPI AmbientDispatch final : public IDispatch {
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS*, VARIANT* result,
                                    EXCEPINFO*, UINT*) override;
   void setUserMode(DWORD mode) { userMode_ = mode; }
+  void setFont(IUnknown* font) { font_ = font; }
   void forget() { owner_ = nullptr; }
 
  private:
@@ -271,7 +272,7 @@ class LRTTESTAPI ControlSite final : public PartSite {
   IUnknown* control_ = nullptr;  // the bridge's control (inner object)
   IKControl* ikControl_ = nullptr;  // not counted: it counts on the site
   AmbientDispatch* ambient_ = nullptr;
-  IUnknown* font_ = nullptr;
+  IUnknown* font_ = nullptr;  // the bridge's font object, the ambient font
   IDispatch* sink_ = nullptr;  // counted while the control's events go to it
 };
 

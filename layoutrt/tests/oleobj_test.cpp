@@ -18,6 +18,7 @@
 #include "objsvc/ole2store.h"
 #include "vrplat/lebytes.h"
 #include "oleobj.h"
+#include "oleobjsite.h"
 #include "olefixture.h"
 #include "runfixture.h"
 #include "maker/vnkole32.h"
@@ -473,6 +474,16 @@ TEST_F(OleActiveXTest, EventsRunTheObjectsMethodsAndTheBoundPropertyIsItsValue) 
   EXPECT_EQ(VT_BSTR, h->boundType);
   ASSERT_NE(nullptr, h->sink) << "connected while the form runs";
   EXPECT_EQ(3, OLE2GetEventCount(o));
+  {
+    // Its ambient font is the bridge's font object.
+    auto* site = dynamic_cast<olesite::ControlSite*>(h->site);
+    ASSERT_NE(nullptr, site);
+    VARIANT font;
+    VariantInit(&font);
+    ASSERT_EQ(S_OK, site->ambient()->Invoke(-703, IID_NULL, 0, DISPATCH_PROPERTYGET, nullptr, &font, nullptr, nullptr));
+    EXPECT_EQ(VT_DISPATCH, font.vt);
+    VariantClear(&font);
+  }
 
   IDispatch* control = nullptr;
   ASSERT_EQ(1, OLE2GetCtrlIDispatch(o, &control));

@@ -50,7 +50,10 @@ struct VnkVerb {
 
 struct IKClassMgr : IUnknown {
   // A new inner object of the kind, its controlling unknown `outer` (kinds 2, 3 and 11 are
-  // aggregated, the font of kind 12 is not); CLASS_E_CLASSNOTAVAILABLE for controls and fonts.
+  // aggregated, the font of kind 12 is not: it refuses an outer with CLASS_E_NOAGGREGATION);
+  // CLASS_E_CLASSNOTAVAILABLE for any other kind. The font is a dispatch object with the
+  // standard font properties: Name (0, BSTR), Size (2, CY in points), Bold (3), Italic (4),
+  // Underline (5), Strikethrough (6) (VT_BOOL), Weight (7) and Charset (8) (VT_I2).
   virtual HRESULT STDMETHODCALLTYPE CreateObject(DWORD kind, IUnknown* outer, IUnknown** inner) = 0;
 };
 
