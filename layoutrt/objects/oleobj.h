@@ -120,6 +120,9 @@ void FMsetupOleClass(UIClassInfo* cls);
 // The OLE object's window in its form: the control window of its native site placed over the
 // object's box and shown when the form has a window. 1 when the object has a control window.
 LRTTESTAPI int FMoleAttachControl(UIObject* o);
+// The object's content extent from the picture it shows (its inner box at least): the range
+// its scroll offset pans over.
+void FMoleContentExtent(UIObject* o);
 // The pixel rectangle of the object's inner box in its form's window.
 RECT FMoleControlRect(UIObject* o);
 // The mode change of the OLE object (in the run family): its control follows the document's

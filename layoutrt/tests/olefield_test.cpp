@@ -177,6 +177,42 @@ TEST_F(OleFields, AnUndefinedFieldGivenAnObjectOpensTheOleEditor) {
   EXPECT_TRUE(loose->editorFlags & kFEGraphicEditor);
 }
 
+// The scroll moves pan the shown object's picture, within the picture: a move right shows it a
+// pixel further in, a move left back to the start and no further, and a picture no higher than
+// its box does not move up or down.
+TEST_F(OleFields, ScrollMovesPanTheObjectsPicture) {
+  ASSERT_TRUE(oletest::putFirstRecordObject(db, Path(table).c_str(), 2,
+                                            oletest::storedObject(oletest::splitDib(400, 8, 200), "Sheet.Chart.3",
+                                                                  400 * 2540 / 96, -8 * 2540 / 96)));
+  ASSERT_EQ(0, Action(d, kActDataNextRecord));
+  ASSERT_EQ(0, Action(d, kActDataPriorRecord));
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, field, 1));
+  ASSERT_TRUE(isOle(field->editor));
+  FormOle* shown = asOle(field->editor);
+  LongPoint pixel[2] = {{0, 0}, {1, 1}};
+  UIop<UIMpointsOp>(d, kSlotPix2Pos)(d, pixel, pixel, 2);
+  const std::int32_t one = pixel[1].x - pixel[0].x;
+  auto red = [&] { return oletest::pixelsOf(d, shown, RGB(255, 0, 0)); };
+  auto blue = [&] { return oletest::pixelsOf(d, shown, RGB(0, 0, 255)); };
+  ASSERT_EQ(0, blue()) << "only the red half shows";
+  for (int i = 0; i < 100; ++i) FFoleScroll(field, kActMoveScrollRight);
+  EXPECT_EQ(100 * one, shown->scrollX);
+  EXPECT_GT(blue(), 0) << "the blue half came in: " << red();
+  for (int i = 0; i < 100; ++i) FFoleScroll(field, kActMoveScrollLeft);
+  ASSERT_EQ(0, shown->scrollX);
+  EXPECT_EQ(0, FFoleScroll(field, kActMoveScrollRight));
+  EXPECT_EQ(one, shown->scrollX) << "a pixel further in";
+  EXPECT_EQ(0, FFoleScroll(field, kActMoveScrollRight));
+  EXPECT_EQ(0, FFoleScroll(field, kActMoveScrollLeft));
+  EXPECT_EQ(one, shown->scrollX);
+  EXPECT_EQ(0, FFoleScroll(field, kActMoveScrollLeft));
+  EXPECT_EQ(0, FFoleScroll(field, kActMoveScrollLeft));
+  EXPECT_EQ(0, shown->scrollX) << "not before the picture's start";
+  EXPECT_EQ(0, FFoleScroll(field, kActMoveScrollDown));
+  EXPECT_EQ(0, shown->scrollY) << "the picture is no higher than the box";
+}
+
 // A paste offered to the OLE editor of an undefined field that it does not take is not counted
 // as done: the field offers the OLE kind last, so the paste ends in 33883 with the field still
 // holding no object.
