@@ -898,3 +898,32 @@ int OLE2takeObject(UIObject* o, OLE2STORAGE** holder) {
   *holder = nullptr;
   return OLE2attachObject(o, storage, 0);
 }
+
+UINT FormOleRealizePalette(UIObject* o) {
+  if (!isOle(o) || !asOle(o)->held) return 0;
+  OleHeld* h = asOle(o)->held;
+  UIManager* m = shapeForm(o);
+  if (!m || !m->dc || h->native || !(GetDeviceCaps(m->dc, RASTERCAPS) & RC_PALETTE)) return 0;
+  // The part's palette when it draws the object, else the colour table of the picture shown.
+  if (olesite::PartSite* site = h->picture.empty() && h->pending ? FMoleSite(o) : nullptr; site && site->part())
+    return UINT(site->realizePalette(m->dc));
+  const std::vector<std::uint8_t>& shown = h->picture.empty() ? h->presentation : h->picture;
+  if (!lroleobj::wholeDib(shown) || vrplat::le::Get16(shown.data() + 14) > 8) return 0;
+  const std::uint32_t header = vrplat::le::Get32(shown.data()), used = vrplat::le::Get32(shown.data() + 32);
+  const std::uint32_t colours = used ? used : 1u << vrplat::le::Get16(shown.data() + 14);
+  std::vector<std::uint8_t> block(sizeof(LOGPALETTE) + colours * sizeof(PALETTEENTRY));
+  auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
+  lp->palVersion = 0x300;
+  lp->palNumEntries = WORD(colours);
+  for (std::uint32_t i = 0; i < colours; ++i) {
+    const std::uint8_t* q = shown.data() + header + 4 * i;
+    lp->palPalEntry[i] = PALETTEENTRY{q[2], q[1], q[0], 0};
+  }
+  HPALETTE p = CreatePalette(lp);
+  if (!p) return 0;
+  HPALETTE old = SelectPalette(m->dc, p, FALSE);
+  const UINT realized = RealizePalette(m->dc);
+  SelectPalette(m->dc, old, FALSE);
+  DeleteObject(p);
+  return realized;
+}
