@@ -9,6 +9,7 @@
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/layoutrtapi.h"
 #include "win32/gdi.h"
+#include "win32/oledrag.h"
 
 struct BIOSTRUCT;
 struct OLE2STORAGE;
@@ -40,6 +41,16 @@ constexpr std::uint32_t kOleStControl = 0x1,        // the held object is a cont
 constexpr int kOleCmdCanPaste = 0, kOleCmdPaste = 1, kOleCmdDropQuery = 2, kOleCmdPasteEntry = 3, kOleCmdCreate = 4,
               kOleCmdCanInsert = 5, kOleCmdInsert = 6, kOleCmdVerbMenu = 7, kOleCmdRunVerb = 8, kOleCmdEndInPlace = 9,
               kOleCmdInPlace = 10, kOleCmdIsLink = 11, kOleCmdDropFeedback = 12, kOleCmdUpdateLinks = 14;
+// The entry that the paste-special command fills in for the Paste Special dialog: the format
+// offered (the registered "Embed Source" or "Link Source", a storage of the content), its name
+// and result texts, and the dialog's own words.
+struct OlePasteEntry {
+  FORMATETC format;
+  const char* formatName;
+  const char* resultText;
+  DWORD flags;
+  DWORD scratch;
+};
 // The codes the form container's drop target passes to the current object.
 constexpr int kOleCmdFormatCount = 2, kOleCmdFormat = 3, kOleCmdDrop = 4, kOleCmdDragFeedback = 12;
 

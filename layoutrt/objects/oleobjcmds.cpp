@@ -18,6 +18,7 @@ namespace lrolecmd {
 constexpr int kCannotActivate = 33051;
 constexpr UINT kVerbFirst = 30665, kVerbLast = 30669;
 constexpr unsigned kEditMenu = 28523;
+constexpr DWORD kTymedStorage = 8;  // the medium of an embedded or linked object: a storage
 
 bool designMode(UIObject* o) {
   const FormMgr* f = FMrecord(shapeForm(o));
@@ -63,6 +64,18 @@ int oleCommand(UIObject* o, int code, void* arg) {
       return 0;
     }
     case kOleCmdDropQuery: return mayEdit(o) ? 2 : 0;
+    case kOleCmdPasteEntry: {
+      // The entry offers a link when asked otherwise than the last paste was, else the object.
+      const auto* a = static_cast<const CommandArgs*>(arg);
+      auto* e = a ? static_cast<OlePasteEntry*>(a->second) : nullptr;
+      if (!e || !mayEdit(o)) return 0;
+      const bool link = int(a->first != 0) != (h->lastPasteLink != 0);
+      static const UINT embed = RegisterClipboardFormatA("Embed Source"), linked = RegisterClipboardFormatA("Link Source");
+      e->format = FORMATETC{CLIPFORMAT(link ? linked : embed), nullptr, DVASPECT_CONTENT, -1, kTymedStorage};
+      e->formatName = "%s";
+      e->resultText = "%s";
+      return 1;
+    }
     case kOleCmdCanInsert: return designMode(o) || editMode(o) ? 1 : 0;
     case kOleCmdInsert:
       // The Insert Object dialog needs the servers' list of the bridge: none is offered, and

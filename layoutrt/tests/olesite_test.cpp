@@ -206,6 +206,28 @@ TEST_F(OleSiteTest, VerbsAndCommandsWithoutAServer) {
   EXPECT_EQ(0, OLE2insertObject(d));
   EXPECT_EQ(0, OLE2hasLinks(d));
   f->currentSelection = nullptr;
+
+  // The Paste Special entry offers the object's storage, or a link when asked otherwise than
+  // the last paste was.
+  using OleOp = int (*)(UIObject*, int, void*);
+  struct {
+    std::intptr_t link;
+    void* entry;
+  } args{0, nullptr};
+  OlePasteEntry e{};
+  args.entry = &e;
+  ASSERT_EQ(1, UIop<OleOp>(o, kSlotOleCommand)(o, kOleCmdPasteEntry, &args));
+  EXPECT_EQ(RegisterClipboardFormatA("Embed Source"), e.format.cfFormat);
+  EXPECT_EQ(8u, e.format.tymed);
+  EXPECT_EQ(1u, e.format.dwAspect);
+  EXPECT_STREQ("%s", e.formatName);
+  args.link = 1;
+  ASSERT_EQ(1, UIop<OleOp>(o, kSlotOleCommand)(o, kOleCmdPasteEntry, &args));
+  EXPECT_EQ(RegisterClipboardFormatA("Link Source"), e.format.cfFormat);
+  asOle(o)->held->lastPasteLink = 1;
+  ASSERT_EQ(1, UIop<OleOp>(o, kSlotOleCommand)(o, kOleCmdPasteEntry, &args));
+  EXPECT_EQ(RegisterClipboardFormatA("Embed Source"), e.format.cfFormat) << "as the last paste was";
+  EXPECT_EQ(0, UIop<OleOp>(o, kSlotOleCommand)(o, kOleCmdPasteEntry, nullptr));
 }
 
 // A bridge of the test whose parts have verbs (one of them flagged), open in place, and may
