@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "coresvc/errstack.h"
+#include "layoutrt/propmenu.h"
 #include "layoutrt/shapes.h"
 #include "maker/vnkole32.h"
 #include "objsvc/props.h"
@@ -228,6 +229,51 @@ TEST_F(OleSiteTest, VerbsAndCommandsWithoutAServer) {
   ASSERT_EQ(1, UIop<OleOp>(o, kSlotOleCommand)(o, kOleCmdPasteEntry, &args));
   EXPECT_EQ(RegisterClipboardFormatA("Embed Source"), e.format.cfFormat) << "as the last paste was";
   EXPECT_EQ(0, UIop<OleOp>(o, kSlotOleCommand)(o, kOleCmdPasteEntry, nullptr));
+}
+
+// The object's menu: in design paste, paste link and insert (paste greyed with nothing to paste)
+// under the design commands, the base's Paste left out; while the form runs the same under the
+// run commands, and cut and copy left out too.
+TEST_F(OleSiteTest, TheObjectsMenuOffersPasteAndInsert) {
+  UIObject* o = document(RGB(0, 0, 0));
+  ASSERT_NE(nullptr, FMoleSite(o));
+  ASSERT_TRUE(OpenClipboard(d->window));
+  EmptyClipboard();
+  CloseClipboard();
+  auto commands = [&](HMENU menu) {
+    std::vector<UINT> ids;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) ids.push_back(GetMenuItemID(menu, i));
+    return ids;
+  };
+  auto has = [](const std::vector<UINT>& ids, UINT id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+  struct Case {
+    bool run;
+    UINT paste, link, insert;
+  } cases[] = {{false, 2511, 2512, 2513}, {true, 30653, 2512, 30663}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run ? "run" : "design");
+    if (c.run) run();
+    FMmenuRequest r{};
+    r.window = d->window;
+    ASSERT_EQ(0, FMbaseMenuStep(o, 0, &r));
+    ASSERT_EQ(0, FMbaseMenuStep(o, 1, &r));
+    const std::vector<UINT> ids = commands(r.menu);
+    EXPECT_TRUE(has(ids, c.paste));
+    EXPECT_TRUE(has(ids, c.link));
+    EXPECT_TRUE(has(ids, c.insert));
+    EXPECT_NE(0u, GetMenuState(r.menu, c.paste, MF_BYCOMMAND) & MF_GRAYED) << "nothing to paste";
+    EXPECT_EQ(0u, GetMenuState(r.menu, c.insert, MF_BYCOMMAND) & MF_GRAYED);
+    char text[64] = {};
+    GetMenuStringA(r.menu, c.insert, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ("&Insert Object...", text);
+    if (c.run) {
+      EXPECT_FALSE(has(ids, 30651));
+      EXPECT_FALSE(has(ids, 30652));
+    } else {
+      EXPECT_FALSE(has(ids, 30653)) << "the base's Paste";
+    }
+    FMbaseMenuStep(o, 5, &r);
+  }
 }
 
 // A bridge of the test whose parts have verbs (one of them flagged), open in place, and may
