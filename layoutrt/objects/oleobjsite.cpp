@@ -604,8 +604,31 @@ void PartSite::show(BOOL flag) {
   if (!part_) return;
   if (flag) {
     if (!container_ || !container_->window() || !IsWindowVisible(container_->window())) return;
+    // The object of the container's first child window decides whether showing is allowed.
+    if (HWND first = container_->firstChild(); first && IsWindow(first))
+      if (auto* o = static_cast<UIObject*>(GetPropA(first, "UIO_OLE")); isOle(o) && !FMoleControlShown(o)) flag = FALSE;
   }
   part_->Show(flag);
+}
+
+HRESULT PartSite::activateInPlace(const SIZE* size, const RECT* rect) {
+  if (!part_) return E_FAIL;
+  if (container_ && container_->window() && IsWindowVisible(container_->window())) {
+    if (!inPlaceDone_) {
+      inPlaceDone_ = true;
+      if (HRESULT rc = part_->DoVerb(kVerbInPlace); FAILED(rc)) return rc;
+    }
+    if (isControlSite() && !uiDone_) {
+      uiDone_ = true;
+      if (HRESULT rc = part_->DoVerb(kVerbUIActivate); FAILED(rc)) return rc;
+    }
+  }
+  positionRect();
+  if (size) {
+    extent_ = *size;
+    return part_->SetExtent(size);
+  }
+  return rect ? part_->SetRectangle(rect) : S_OK;
 }
 
 bool PartSite::linked() const {

@@ -153,6 +153,10 @@ class LRTTESTAPI PartSite : public IKSite {
   DWORD verbFlags(std::size_t index) const { return index < verbs_.size() ? verbs_[index].flags : 0; }
   void leaveUI();
   void show(BOOL flag);
+  // Activates the part in place, once, while the container window is shown (a control also
+  // takes the user interface, once), then gives it the size in pixels (kept as the extent) or
+  // the rectangle. The part's failure, or its answer.
+  HRESULT activateInPlace(const SIZE* size, const RECT* rect);
   bool linked() const;
   // The cached format data handed to the bridge's data requests.
   void cacheFormat(UINT format, HANDLE handle);
@@ -193,6 +197,7 @@ class LRTTESTAPI PartSite : public IKSite {
   bool userTypeRead_ = false;
   IUnknown* inPlaceObject_ = nullptr;
   HWND inPlaceWindow_ = nullptr;
+  bool inPlaceDone_ = false, uiDone_ = false;  // once per site
 };
 
 // The ambient properties a control reads from its form.

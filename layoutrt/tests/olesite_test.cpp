@@ -320,10 +320,19 @@ struct VerbPart final : IKPart {
   HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Reserved11() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetExtent(const SIZE*) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetRectangle(const RECT*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetExtent(const SIZE* s) override {
+    if (s) extent = *s;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetRectangle(const RECT* r) override {
+    if (r) rect = *r;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE UIDeactivate(BOOL) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Show(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Show(BOOL flag) override {
+    shown.push_back(flag ? 1 : 0);
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE Reserved17() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetVerb(LONG index, VnkVerb* verb) override {
     static const char16_t* names[] = {u"&Edit", u"", u"&Open"};
@@ -335,7 +344,14 @@ struct VerbPart final : IKPart {
     verb->flags = index == 2 ? MF_GRAYED : 0;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE DoVerb(LONG) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DoVerb(LONG verb) override {
+    done.push_back(verb);
+    return S_OK;
+  }
+  std::vector<LONG> done;
+  std::vector<int> shown;
+  SIZE extent{};
+  RECT rect{};
   HRESULT STDMETHODCALLTYPE Reserved20() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Reserved21() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Reserved22() override { return E_NOTIMPL; }
@@ -415,6 +431,53 @@ TEST_F(OleSiteTest, TheVerbsOfAPart) {
     site->close();
     site->Release();
   }
+}
+
+// In place with a size, then with a rectangle: the part is activated in place once, while the
+// form's window shows, and takes the size (kept as the extent) or the rectangle. A show is
+// turned into a hide while the object of the container's first child window may not show.
+TEST_F(OleSiteTest, InPlaceActivationAndShowing) {
+  UIObject* o = document(RGB(0, 0, 0));
+  olesite::FormContainer* c = olesite::ContainerOf(d, true);
+  ASSERT_NE(nullptr, c);
+  VerbBridge bridge;
+  auto* site = new olesite::PartSite(o, &bridge, c);
+  c->Release();
+  ASSERT_EQ(1, site->loadPart(asOle(o)->held->pending, 0));
+  auto* part = static_cast<VerbPart*>(site->part());
+  HWND frame = GetParent(d->window);
+  const bool frameShown = IsWindowVisible(frame), formShown = IsWindowVisible(d->window);
+  ShowWindow(frame, SW_SHOW);
+  ShowWindow(d->window, SW_SHOW);
+  const SIZE size{50, 40};
+  EXPECT_EQ(S_OK, site->activateInPlace(&size, nullptr));
+  EXPECT_EQ(std::vector<LONG>{-5}, part->done);
+  EXPECT_EQ(50, part->extent.cx);
+  EXPECT_EQ(40, site->extent().cy);
+  const RECT r{10, 20, 60, 90};
+  EXPECT_EQ(S_OK, site->activateInPlace(nullptr, &r));
+  EXPECT_EQ(1u, part->done.size()) << "once per site";
+  EXPECT_EQ(60, part->rect.right);
+
+  site->show(TRUE);
+  ASSERT_EQ(1u, part->shown.size());
+  EXPECT_EQ(1, part->shown.back());
+  UIObject* hidden = add(page, "OLE", "Hidden1");
+  asOle(hidden)->kind = kOleKindNative;
+  hidden->objectFlags &= ~kUIOVisible;
+  run();
+  HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 4, 4, d->window, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, child);
+  SetPropA(child, "UIO_OLE", hidden);
+  site->container()->recordChild(child);
+  site->show(TRUE);
+  EXPECT_EQ(0, part->shown.back()) << "a hidden control's container shows nothing";
+  RemovePropA(child, "UIO_OLE");
+  DestroyWindow(child);
+  if (!formShown) ShowWindow(d->window, SW_HIDE);
+  if (!frameShown) ShowWindow(frame, SW_HIDE);
+  site->close();
+  site->Release();
 }
 
 // The ambient properties of a control site: UserMode false in design and true after the change
