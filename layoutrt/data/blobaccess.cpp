@@ -94,6 +94,12 @@ int withRetries(hZqeCur cursor, BYTE* record, std::uint32_t* flags, Read readOnc
 // The subtype a memo is read and written by: a dBASE table's memos all by the dBASE marker.
 int memoSubType(TableLink* link, const ZqeFieldDesc* d) { return FMisDbase(link) ? kFPdbaseMemo : d->subType; }
 
+// The subtype an OLE field is read and written by: the engine describes a dBASE table's OLE
+// fields like native ones, but they hold the dBASE OLE layout.
+int oleSubType(TableLink* link, const ZqeFieldDesc* d) {
+  return d->subType == kSubOle && FMisDbase(link) ? kSubDbaseOle : d->subType;
+}
+
 // The text kind of a memo's store by its subtype.
 int memoKind(int subType) { return subType == kSubFmtMemo ? 8 : subType == kFPdbaseMemo ? 9 : 7; }
 
@@ -119,7 +125,8 @@ int readBlobField(TableLink* link, WORD field, BYTE* record, void* value, DWORD*
   else if (VNMfieldIsBinary(link, field))
     r = FBreadBinaryBlob(link->cursor, record, field, d->subType, static_cast<Blob**>(value), &f, readOnly, link);
   else if (d->subType == lrblobaccess::kSubOle || d->subType == lrblobaccess::kSubDbaseOle)
-    r = FBreadOle2ObjBlob(link->cursor, record, field, d->subType, static_cast<OLE2STORAGE**>(value), &f, readOnly);
+    r = FBreadOle2ObjBlob(link->cursor, record, field, lrblobaccess::oleSubType(link, d),
+                          static_cast<OLE2STORAGE**>(value), &f, readOnly);
   else
     r = kUIRefused;
   *flags |= f;
@@ -137,7 +144,7 @@ int writeBlobField(TableLink* link, WORD field, BYTE* record, const void* value)
   if (VNMfieldIsBinary(link, field))
     return FBwriteBinaryBlob(link->cursor, record, field, d->subType, static_cast<const Blob*>(value), link);
   if (d->subType == lrblobaccess::kSubOle || d->subType == lrblobaccess::kSubDbaseOle)
-    return FBwriteOle2ObjBlob(link->cursor, record, field, d->subType,
+    return FBwriteOle2ObjBlob(link->cursor, record, field, lrblobaccess::oleSubType(link, d),
                               static_cast<OLE2STORAGE*>(const_cast<void*>(value)));
   // Other BLOB kinds write nothing.
   return 0;

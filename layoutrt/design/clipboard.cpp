@@ -948,12 +948,12 @@ int FDMpasteIntoObject(UIManager* document) {
       break;
     }
     if (kind == lrclipboard::kKindOle) {
-      // The OLE object pastes for itself, with the clipboard free while it does.
+      // The OLE object pastes for itself, with the clipboard free while it does; it answers
+      // non-zero when it took the paste, else the next kind is tried.
       CloseClipboard();
       using OleOp = int (*)(UIObject*, int, void*);
-      rc = UIop<OleOp>(target, kSlotOleCommand)(target, 1, nullptr);
+      pasted = UIop<OleOp>(target, kSlotOleCommand)(target, 1, nullptr) != 0;
       OpenClipboard(document->window);
-      pasted = rc == 0;
       continue;
     }
     UINT format = 0;

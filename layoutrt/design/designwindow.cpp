@@ -16,6 +16,7 @@
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
 #include "layoutrt/fieldedit.h"
+#include "maker/menuflags.h"
 #include "win32/module.h"
 #include "deskproto/messages.h"
 #include "deskproto/commands.h"
@@ -350,7 +351,27 @@ void DSGNregisterWindowClasses() {
   DesignRegisterBarClasses();
 }
 
+namespace layoutrt::lrdesignwindow {
+// A document opened to run, in a design window or as a dialog, sets the desktop's menu flags of
+// the run commands: 7410 marked, 7394 plain.
+constexpr UINT kRunMarked = 7410, kRunPlain = 7394;
+HWND ranWith(HWND window) {
+  SetMenuFlag(kRunMarked, MFLAG_GROUPCHECKED);
+  SetMenuFlag(kRunPlain, 0);
+  return window;
+}
+HWND openDesignWindow(HWND desktop, UIManager* document, int mode, const FMplacement* placement);
+}  // namespace layoutrt::lrdesignwindow
+
 HWND CreateDsgnCtn(HWND desktop, UIManager* document, int mode, const FMplacement* placement) {
+  if (mode != kModeRun) return openDesignWindow(desktop, document, mode, placement);
+  const bool known = FMrecord(document) && desktop;
+  HWND window = openDesignWindow(desktop, document, mode, placement);
+  return known ? ranWith(window) : window;
+}
+
+HWND layoutrt::lrdesignwindow::openDesignWindow(HWND desktop, UIManager* document, int mode,
+                                                const FMplacement* placement) {
   FormMgr* f = FMrecord(document);
   if (!f || !desktop) return nullptr;
   auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(document));

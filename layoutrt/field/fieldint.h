@@ -63,6 +63,9 @@ std::string FFeditorText(UIObject* editor);
 // by inverting on the document's drawing context.
 UIObject* FFplaceDisplayObject(FormField* f, UIObject* region, UIClassInfo* cls);
 UIContainer* FFdisplayScrollHost(FormField* f);
+// The scroll offsets of a display object's scroll move: a pixel for the line moves, its own
+// width or height for the page and screen moves; 0 for any other action.
+int FFdisplayScrollStep(UIObject* display, int action, LongPoint* step);
 void FFrestoreDisplayBars(FormField* f);
 void FFframeDisplay(UIManager* d, UIObject* display);
 // The field's OLE command: its open editor's (a paste first switches an undefined field to the

@@ -102,7 +102,10 @@ int readPicture(FormField* f, BitmapRec** out) {
 }
 UIContainer* scrollHost(FormField* f) { return FFdisplayScrollHost(f); }
 void restoreBars(FormField* f) { FFrestoreDisplayBars(f); }
-int scrollStep(FormBitmap* b, int action, LongPoint* step) {
+}  // namespace
+}  // namespace layoutrt
+
+int layoutrt::FFdisplayScrollStep(UIObject* b, int action, LongPoint* step) {
   LongPoint pixel{1, 1};
   if (UIManager* m = shapeForm(b)) {
     LongPoint one[2] = {{0, 0}, {1, 1}};
@@ -125,8 +128,6 @@ int scrollStep(FormBitmap* b, int action, LongPoint* step) {
     default: return 0;
   }
 }
-}  // namespace
-}  // namespace layoutrt
 
 using namespace layoutrt;
 
@@ -530,7 +531,7 @@ int FFgraphicPasteFromFile(FormField* f) {
 int FFgraphicScroll(FormField* f, int action) {
   FormBitmap* b = displayOf(f);
   LongPoint step{};
-  if (!b || !scrollStep(b, action, &step)) return 0;
+  if (!b || !FFdisplayScrollStep(b, action, &step)) return 0;
   const bool active = b->state & kDisplayActive;
   if (active) FormBitmapSetActive(f, 0, 1);
   using ScrollBarOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, void*);

@@ -244,9 +244,19 @@ int FFoleLaunchServer(FormField* f) {
   return UIop<OleOp>(x, kSlotOleCommand)(x, kOleCmdRunVerb, &primary) ? 0 : lrolefield::kCannotActivate;
 }
 
-// Not built: panning the picture of the stored object (it is drawn at the object's origin), so
-// the scroll moves leave it where it is.
-int FFoleScroll(FormField*, int) { return 0; }
+// The scroll moves pan the shown object's picture by the display's scroll offset; copying and
+// scrolling need no edit permission.
+int FFoleScroll(FormField* f, int action) {
+  FormOle* x = lrolefield::displayOf(f);
+  LongPoint step{};
+  if (!x || !FFdisplayScrollStep(x, action, &step)) return 0;
+  FMoleContentExtent(x);
+  using ScrollBarOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, void*);
+  constexpr std::uint32_t kScrollByOffsets = 49162;
+  if (auto scroll = UIop<ScrollBarOp>(x, kSlotScrollBar)) scroll(x, kScrollByOffsets, step.x, step.y, nullptr);
+  UIop<UIOinvalidateOp>(x, kSlotInvalidate)(x, nullptr, 0);
+  return 0;
+}
 
 int layoutrt::FFoleCommand(UIObject* o, int code, void* arg) {
   auto* f = static_cast<FormField*>(o);

@@ -431,6 +431,41 @@ COLORREF colourOf(std::uint32_t c) {
   return (c & 0xB0000000u) == 0x80000000u ? GetSysColor(int(c & 0xFF)) : COLORREF(c & 0xFFFFFF);
 }
 
+// The content extent of an object that shows its picture: the picture's size in twips (at
+// least its inner box), the range its scroll offset pans over.
+void contentExtent(FormOle* x, UIManager* m) {
+  OleHeld* h = x->held;
+  if (!m || !h || h->native) return;
+  LongPoint size{};
+  olesite::PartSite* site = h->picture.empty() && h->pending ? FMoleSite(x) : nullptr;
+  if (site && site->part()) {
+    // The part draws the object at the site's extent.
+    size = {site->extent().cx, site->extent().cy};
+  } else {
+    if (h->picture.empty() && !h->presentationRead && h->pending && h->pending->ole1) {
+      h->presentationRead = true;
+      presentationDib(*h->pending->ole1, h->presentation);
+    }
+    const std::vector<std::uint8_t>& shown = h->picture.empty() ? h->presentation : h->picture;
+    if (!wholeDib(shown)) return;
+    const std::int32_t w = std::int32_t(Get32(shown.data() + 4)), hgt = std::int32_t(Get32(shown.data() + 8));
+    size = {w, hgt < 0 ? -hgt : hgt};
+  }
+  if (size.x <= 0 || size.y <= 0) return;
+  UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, &size, &size, 1);
+  x->extentW = std::max(x->extentW, size.x);
+  x->extentH = std::max(x->extentH, size.y);
+}
+}  // namespace lroleobj
+void FMoleContentExtent(UIObject* o) {
+  if (isOle(o)) lroleobj::contentExtent(asOle(o), shapeForm(o));
+}
+namespace lroleobj {
+void oleBoundsChanged(UIObject* o, const LongRect* previous) {
+  baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
+  contentExtent(asOle(o), shapeForm(o));
+}
+
 void oleDraw(UIObject* o, const LongRect* area) {
   FMoleRefreshBound(o);
   FormOle* x = asOle(o);
@@ -451,19 +486,31 @@ void oleDraw(UIObject* o, const LongRect* area) {
         presentationDib(*h->pending->ole1, h->presentation);
       }
       const std::vector<std::uint8_t>& shown = h->picture.empty() ? h->presentation : h->picture;
+      // The picture is panned by the object's scroll offset.
+      LongPoint offset{x->scrollX, x->scrollY};
+      toPixels(m, &offset, 1);
       // Without a cached picture the object's part draws the picture its storage presents.
       olesite::PartSite* site = h->picture.empty() ? FMoleSite(o) : nullptr;
-      const bool bySite = site && site->draw(m->dc, px, POINT{0, 0}, x->magnification < 0 ? -1 : 100);
-      if (!bySite && !h->cached && wholeDib(shown))
+      const bool bySite =
+          site && site->draw(m->dc, px, POINT{-offset.x, -offset.y}, x->magnification < 0 ? -1 : 100);
+      if (!bySite && !h->cached && wholeDib(shown)) {
         h->cached = Bitmap_DDB_from_PackedDIB(reinterpret_cast<const BITMAPINFOHEADER*>(shown.data()));
+        contentExtent(x, m);
+      }
       if (!bySite && h->cached) {
         HDC source = CreateCompatibleDC(m->dc);
         HGDIOBJ old = SelectObject(source, h->cached);
         BITMAP b{};
         GetObjectA(h->cached, sizeof b, &b);
         UIpaintRect(m->dc, &px, 0xFFFFFF);
-        BitBlt(m->dc, px.left, px.top, std::min<int>(b.bmWidth, px.right - px.left),
-               std::min<int>(b.bmHeight, px.bottom - px.top), source, 0, 0, SRCCOPY);
+        const int sx = std::clamp<int>(offset.x, 0, b.bmWidth), sy = std::clamp<int>(offset.y, 0, b.bmHeight);
+        HRGN saved = CreateRectRgn(0, 0, 0, 0);
+        const bool clipped = GetClipRgn(m->dc, saved) == 1;
+        IntersectClipRect(m->dc, px.left, px.top, px.right, px.bottom);
+        BitBlt(m->dc, px.left, px.top, std::min<int>(b.bmWidth - sx, px.right - px.left),
+               std::min<int>(b.bmHeight - sy, px.bottom - px.top), source, sx, sy, SRCCOPY);
+        SelectClipRgn(m->dc, clipped ? saved : nullptr);
+        DeleteObject(saved);
         SelectObject(source, old);
         DeleteDC(source);
       }
@@ -531,13 +578,20 @@ int putDataSource(FormOle* x, const char* text) {
   return 0;
 }
 
+// Colours belong to controls: a native site or the site of a made ActiveX control.
+bool holdsControlSite(const OleHeld* h) {
+  if (h->native) return true;
+  const auto* c = dynamic_cast<const olesite::ControlSite*>(h->site);
+  return c && c->hasControl();
+}
+
 std::string progIdOf(FormOle* x);
 int putProgId(UIObject* o, const char* text);
 
 int oleGet(UIObject* o, std::uint32_t code, void* value) {
   FormOle* x = asOle(o);
   OleHeld* h = x->held;
-  if ((code == 37 || code == 282) && !h->native) return kPRCannotAccess;
+  if ((code == 37 || code == 282) && !holdsControlSite(h)) return kPRCannotAccess;
   // An object that holds a control contains nothing.
   if (code == kPRidContainObjects && (h->native || x->kind == kOleKindControl)) return kPRCannotAccess;
   if (code == kPRidDataSource) return textValue(static_cast<ValueProp*>(value), h->dataSource) ? 0 : kFMOutOfMemory;
@@ -552,6 +606,8 @@ int oleGet(UIObject* o, std::uint32_t code, void* value) {
     v->flags = copy ? kVPOwns : kVPBlank;
     return 0;
   }
+  if (code == kPRidValue && !h->native && x->kind == kOleKindControl)
+    return FMoleControlValue(o, static_cast<ValueProp*>(value), false);
   if (code == kPRidValue && h->native) {
     if (!(x->oleState & kOleStWritingValue)) FMoleRefreshBound(o);
     auto* v = static_cast<ValueProp*>(value);
@@ -612,7 +668,8 @@ int olePut(UIObject* o, std::uint32_t code, void* value) {
     if (v && !(v->type == 0 && v->flags)) h->native->setValue(v);
     return 0;
   }
-  if ((code == 37 || code == 282) && !h->native) return 0;
+  if (code == kPRidValue && x->kind == kOleKindControl) return FMoleControlValue(o, static_cast<ValueProp*>(value), true);
+  if ((code == 37 || code == 282) && !holdsControlSite(h)) return 0;
   if (code == kPRidDataSource || code == kPRidProgID) {
     auto* v = static_cast<ValueProp*>(value);
     if (!v) return kPRIllegalValue;
@@ -673,6 +730,8 @@ olesite::PartSite* FMoleSite(UIObject* o) {
 void FMoleDropSite(UIObject* o) {
   if (!isOle(o) || !asOle(o)->held) return;
   OleHeld* h = asOle(o)->held;
+  // A control's events go with its site.
+  if (h->site && h->sink && !h->native) FMoleDisconnectEvents(o);
   if (h->site) {
     h->site->close();
     h->site->Release();
@@ -770,6 +829,7 @@ void FMsetupOleClass(UIClassInfo* c) {
   c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lroleobj::oleClone);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lroleobj::oleDraw);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(lroleobj::oleInnerRect);
+  c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(lroleobj::oleBoundsChanged);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lroleobj::oleGet);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lroleobj::olePut);
   c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(FMoleModeChange);
@@ -837,4 +897,33 @@ int OLE2takeObject(UIObject* o, OLE2STORAGE** holder) {
   OLE2STORAGE* storage = *holder;
   *holder = nullptr;
   return OLE2attachObject(o, storage, 0);
+}
+
+UINT FormOleRealizePalette(UIObject* o) {
+  if (!isOle(o) || !asOle(o)->held) return 0;
+  OleHeld* h = asOle(o)->held;
+  UIManager* m = shapeForm(o);
+  if (!m || !m->dc || h->native || !(GetDeviceCaps(m->dc, RASTERCAPS) & RC_PALETTE)) return 0;
+  // The part's palette when it draws the object, else the colour table of the picture shown.
+  if (olesite::PartSite* site = h->picture.empty() && h->pending ? FMoleSite(o) : nullptr; site && site->part())
+    return UINT(site->realizePalette(m->dc));
+  const std::vector<std::uint8_t>& shown = h->picture.empty() ? h->presentation : h->picture;
+  if (!lroleobj::wholeDib(shown) || vrplat::le::Get16(shown.data() + 14) > 8) return 0;
+  const std::uint32_t header = vrplat::le::Get32(shown.data()), used = vrplat::le::Get32(shown.data() + 32);
+  const std::uint32_t colours = used ? used : 1u << vrplat::le::Get16(shown.data() + 14);
+  std::vector<std::uint8_t> block(sizeof(LOGPALETTE) + colours * sizeof(PALETTEENTRY));
+  auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
+  lp->palVersion = 0x300;
+  lp->palNumEntries = WORD(colours);
+  for (std::uint32_t i = 0; i < colours; ++i) {
+    const std::uint8_t* q = shown.data() + header + 4 * i;
+    lp->palPalEntry[i] = PALETTEENTRY{q[2], q[1], q[0], 0};
+  }
+  HPALETTE p = CreatePalette(lp);
+  if (!p) return 0;
+  HPALETTE old = SelectPalette(m->dc, p, FALSE);
+  const UINT realized = RealizePalette(m->dc);
+  SelectPalette(m->dc, old, FALSE);
+  DeleteObject(p);
+  return realized;
 }

@@ -9,6 +9,7 @@
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/layoutrtapi.h"
 #include "win32/gdi.h"
+#include "win32/oledrag.h"
 
 struct BIOSTRUCT;
 struct OLE2STORAGE;
@@ -40,6 +41,16 @@ constexpr std::uint32_t kOleStControl = 0x1,        // the held object is a cont
 constexpr int kOleCmdCanPaste = 0, kOleCmdPaste = 1, kOleCmdDropQuery = 2, kOleCmdPasteEntry = 3, kOleCmdCreate = 4,
               kOleCmdCanInsert = 5, kOleCmdInsert = 6, kOleCmdVerbMenu = 7, kOleCmdRunVerb = 8, kOleCmdEndInPlace = 9,
               kOleCmdInPlace = 10, kOleCmdIsLink = 11, kOleCmdDropFeedback = 12, kOleCmdUpdateLinks = 14;
+// The entry that the paste-special command fills in for the Paste Special dialog: the format
+// offered (the registered "Embed Source" or "Link Source", a storage of the content), its name
+// and result texts, and the dialog's own words.
+struct OlePasteEntry {
+  FORMATETC format;
+  const char* formatName;
+  const char* resultText;
+  DWORD flags;
+  DWORD scratch;
+};
 // The codes the form container's drop target passes to the current object.
 constexpr int kOleCmdFormatCount = 2, kOleCmdFormat = 3, kOleCmdDrop = 4, kOleCmdDragFeedback = 12;
 
@@ -107,6 +118,10 @@ int FMolePutDataSource(UIObject* o, const char* text);
 LRTTESTAPI int FMoleControlShown(UIObject* o);
 // A bound control takes its field's value when it is to be bound again.
 void FMoleRefreshBound(UIObject* o);
+// The value of an ActiveX control: its bound property read (refreshed from its field first)
+// or written through its automation interface. A control without a bound property reads
+// blank. 0 or an error code.
+int FMoleControlValue(UIObject* o, ValueProp* value, bool put);
 // The notices of the data model.
 void FMsetupOleData(UIClassInfo* cls);
 // The OLE commands of the class.
@@ -116,6 +131,9 @@ void FMsetupOleClass(UIClassInfo* cls);
 // The OLE object's window in its form: the control window of its native site placed over the
 // object's box and shown when the form has a window. 1 when the object has a control window.
 LRTTESTAPI int FMoleAttachControl(UIObject* o);
+// The object's content extent from the picture it shows (its inner box at least): the range
+// its scroll offset pans over.
+void FMoleContentExtent(UIObject* o);
 // The pixel rectangle of the object's inner box in its form's window.
 RECT FMoleControlRect(UIObject* o);
 // The mode change of the OLE object (in the run family): its control follows the document's

@@ -2,11 +2,14 @@
 // document-level entries that turn a form's menu commands into them on its current object. No
 // foreign server is reached here: a paste or an insertion finds nothing the bridge can read,
 // and running a verb of a part without a server fails (33051).
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "layoutrt/designwin.h"
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/propmenu.h"
 #include "objsvc/ole2store.h"
 #include "oleobj.h"
 #include "oleobjsite.h"
@@ -18,6 +21,7 @@ namespace lrolecmd {
 constexpr int kCannotActivate = 33051;
 constexpr UINT kVerbFirst = 30665, kVerbLast = 30669;
 constexpr unsigned kEditMenu = 28523;
+constexpr DWORD kTymedStorage = 8;  // the medium of an embedded or linked object: a storage
 
 bool designMode(UIObject* o) {
   const FormMgr* f = FMrecord(shapeForm(o));
@@ -63,6 +67,18 @@ int oleCommand(UIObject* o, int code, void* arg) {
       return 0;
     }
     case kOleCmdDropQuery: return mayEdit(o) ? 2 : 0;
+    case kOleCmdPasteEntry: {
+      // The entry offers a link when asked otherwise than the last paste was, else the object.
+      const auto* a = static_cast<const CommandArgs*>(arg);
+      auto* e = a ? static_cast<OlePasteEntry*>(a->second) : nullptr;
+      if (!e || !mayEdit(o)) return 0;
+      const bool link = int(a->first != 0) != (h->lastPasteLink != 0);
+      static const UINT embed = RegisterClipboardFormatA("Embed Source"), linked = RegisterClipboardFormatA("Link Source");
+      e->format = FORMATETC{CLIPFORMAT(link ? linked : embed), nullptr, DVASPECT_CONTENT, -1, kTymedStorage};
+      e->formatName = "%s";
+      e->resultText = "%s";
+      return 1;
+    }
     case kOleCmdCanInsert: return designMode(o) || editMode(o) ? 1 : 0;
     case kOleCmdInsert:
       // The Insert Object dialog needs the servers' list of the bridge: none is offered, and
@@ -126,9 +142,86 @@ int command(UIManager* document, int code, void* arg) {
   return UIop<OleOp>(o, kSlotOleCommand)(o, code, arg);
 }
 
+// An item of the object's own added to its menu (step 6 of the parent class): 0 or the
+// parent's refusal.
+int addItem(UIObject* o, const FMmenuRequest* r, std::uint32_t command, const std::string& text, UINT flags) {
+  FMmenuRequest item = *r;
+  item.itemCount = command;
+  item.entryFlags = 0;
+  item.itemFlags = flags;
+  std::snprintf(item.text, sizeof item.text, "%s", text.c_str());
+  return baseOp<UIOpropertyMenuOp>(kSlotPropertyMenu)(o, 6, &item);
+}
+std::string textOr(unsigned id, const char* fallback) {
+  const std::string t = loadedText(int(id), 48);
+  return t.empty() ? fallback : t;
+}
+
+// The object's menu: the base items it has no use for are left out; at item 0 it adds paste,
+// paste link and insert (an object holding no control), its object's verbs, and Update Now for
+// a link.
+constexpr std::uint32_t kItemToolbar = 7213, kItemGoToPage = 7225, kItemExplorer = 7342, kItemCut = 30651,
+                        kItemCopy = 30652, kItemPaste = 30653;
+int oleMenuStep(UIObject* o, int n, void* request) {
+  auto parent = baseOp<UIOpropertyMenuOp>(kSlotPropertyMenu);
+  if (n != 6 || !request || !isOle(o) || !asOle(o)->held) return parent(o, n, request);
+  FormOle* x = asOle(o);
+  OleHeld* h = x->held;
+  auto* r = static_cast<FMmenuRequest*>(request);
+  const bool design = designMode(o);
+  const auto* control = dynamic_cast<const olesite::ControlSite*>(h->site);
+  const bool holdsControl = h->native || (control && control->hasControl());
+  const std::uint32_t item = r->itemCount;
+  if (item == kItemPaste || (design && item == kItemToolbar && (holdsControl || x->kind != kOleKindDocument)) ||
+      (!design && (item == kItemToolbar || item == kItemGoToPage || item == kItemExplorer || item == kItemCut ||
+                   item == kItemCopy))) {
+    r->entryFlags |= kFMEntryLeftOut;
+    return parent(o, n, request);
+  }
+  if (item != 0) return parent(o, n, request);
+  if (!holdsControl) {
+    UIManager* m = shapeForm(o);
+    HWND window = m ? m->window : nullptr;
+    char name[260] = {};
+    const int canPaste = CanPasteOLE2(window, 0, name, FMoleSite(o));
+    std::string paste = textOr(28518, "&Paste");
+    if (name[0]) paste += std::string(" ") + name;
+    if (int rc = addItem(o, r, design ? 2511 : kItemPaste, paste, canPaste ? 0 : MF_GRAYED)) return rc;
+    name[0] = 0;
+    const int canLink = CanPasteOLE2(window, 1, name, FMoleSite(o));
+    std::string link = textOr(28519, "Paste &Link");
+    if (name[0]) link += std::string(" ") + name;
+    if (int rc = addItem(o, r, 2512, link, canLink ? 0 : MF_GRAYED)) return rc;
+    if (int rc = addItem(o, r, design ? 2513 : 30663, textOr(28521, "&Insert Object..."), 0)) return rc;
+  }
+  // The verbs: a document's from 30665, a control's from 7; grayed as in the verb popup.
+  if (olesite::PartSite* site = FMoleSite(o)) {
+    const bool editing = editMode(o);
+    const std::uint32_t first = control ? 7 : kVerbFirst;
+    const std::string pattern = textOr(site->linked() ? 28527 : 28526, site->linked() ? "%s %s Link..." : "%s %s");
+    std::uint32_t id = first;
+    for (const olesite::SiteVerb& v : site->verbs()) {
+      if (!control && id > kVerbLast) break;
+      char text[48];
+      std::snprintf(text, sizeof text, pattern.c_str(), v.name.c_str(), site->typeName().c_str());
+      if (int rc = addItem(o, r, id++, text, v.flags && !design && !editing ? MF_GRAYED : 0)) return rc;
+    }
+    if (site->linked()) {
+      if (int rc = addItem(o, r, 0, "", MF_SEPARATOR)) return rc;
+      if (int rc = addItem(o, r, design ? 5 : 30685, textOr(28522, "&Update Now"), 0)) return rc;
+    }
+  }
+  // In run mode the object's items take the place of item 0.
+  if (!design) r->entryFlags |= kFMEntryLeftOut;
+  return parent(o, n, request);
+}
+
 }  // namespace lrolecmd
 
-void FMsetupOleCommands(UIClassInfo* c) { c->ops[kSlotOleCommand] = reinterpret_cast<UIOpSlot>(lrolecmd::oleCommand); }
+void FMsetupOleCommands(UIClassInfo* c) {
+  c->ops[kSlotOleCommand] = reinterpret_cast<UIOpSlot>(lrolecmd::oleCommand);
+  c->ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(lrolecmd::oleMenuStep);
+}
 
 }  // namespace layoutrt
 

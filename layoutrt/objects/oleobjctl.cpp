@@ -127,6 +127,8 @@ int OLE2createControl(UIObject* o, UIManager* document) {
   h->site = site;
   FMoleNameControl(o);
   x->formFlags &= ~0x8u;
+  // The control's events reach the object's script methods whenever its form runs.
+  FMoleFollowMode(o);
   return 0;
 }
 

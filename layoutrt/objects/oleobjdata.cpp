@@ -2,7 +2,9 @@
 // whose table went or was renamed, redraws for the tables it depends on, the mode changes that
 // show or hide its control), the refresh of a bound control from its field, the data source set
 // from a table and field, and the rule of when a control's window is shown.
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "coresvc/tablelink.h"
 #include "layoutrt/data.h"
@@ -12,6 +14,7 @@
 #include "oleobj.h"
 #include "oleobjsite.h"
 #include "shapeops.h"
+#include "win32/oleauto.h"
 
 namespace layoutrt {
 namespace lroledata {
@@ -163,6 +166,142 @@ void FMoleRefreshBound(UIObject* o) {
     x->oleState &= ~kOleStReadingBound;
   }
   FreeValueProp(&v);
+}
+
+namespace lroledata {
+// A value as the variant a control's property takes: logicals, whole numbers, numbers and
+// texts as they are, any other value as its text. False when it cannot be converted.
+bool variantOf(ValueProp* v, VARIANT* out) {
+  VariantInit(out);
+  if (!v || (v->flags & kVPBlank)) return true;  // a blank value is an empty variant
+  switch (v->type) {
+    case kVTLogical:
+      out->vt = VT_BOOL;
+      out->boolVal = VPget<std::int32_t>(v) ? VARIANT_TRUE : VARIANT_FALSE;
+      return true;
+    case kVTShort:
+      out->vt = VT_I4;
+      out->lVal = VPget<std::int16_t>(v);
+      return true;
+    case kVTByte:
+      out->vt = VT_I4;
+      out->lVal = VPget<std::uint8_t>(v);
+      return true;
+    case kVTLong:
+      out->vt = VT_I4;
+      out->lVal = VPget<std::int32_t>(v);
+      return true;
+    case kVTNumber:
+    case kVTNumber5:
+      out->vt = VT_R8;
+      out->dblVal = VPget<double>(v);
+      return true;
+    default: break;
+  }
+  ValueProp text{};
+  NewValueProp(&text);
+  const char* t = v->type == kVTText ? VPtext(v) : nullptr;
+  if (v->type != kVTText) {
+    if (ConvertValueProp(v, &text, kVTText, 0, nullptr) || text.type != kVTText) {
+      FreeValueProp(&text);
+      return false;
+    }
+    t = VPtext(&text);
+  }
+  if (!t) t = "";
+  const int n = MultiByteToWideChar(CP_ACP, 0, t, -1, nullptr, 0);
+  std::vector<WCHAR> wide(std::size_t(n > 0 ? n : 1), 0);
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, t, -1, wide.data(), n);
+  FreeValueProp(&text);
+  out->vt = VT_BSTR;
+  out->bstrVal = SysAllocString(wide.data());
+  return out->bstrVal != nullptr;
+}
+
+// A control's variant as a value: logicals, whole numbers, numbers and texts; any other kind
+// by its text; empty and null variants blank.
+int valueOf(const VARIANT& in, ValueProp* v) {
+  NewValueProp(v);
+  VARIANT x;
+  VariantInit(&x);
+  const VARTYPE vt = VARTYPE(in.vt & ~VT_BYREF);
+  if (vt == VT_EMPTY || vt == VT_NULL) {
+    v->flags |= kVPBlank;
+    return 0;
+  }
+  if (vt == VT_BOOL || vt == VT_I1 || vt == VT_UI1 || vt == VT_I2 || vt == VT_UI2 || vt == VT_I4 || vt == VT_INT) {
+    if (FAILED(VariantChangeType(&x, &in, 0, VT_I4))) return kPRIllegalValue;
+    v->type = vt == VT_BOOL ? kVTLogical : kVTLong;
+    VPset<std::int32_t>(v, vt == VT_BOOL ? (x.lVal ? 1 : 0) : x.lVal);
+    return 0;
+  }
+  if (vt == VT_R4 || vt == VT_R8 || vt == VT_UI4 || vt == VT_UINT || vt == VT_CY) {
+    if (FAILED(VariantChangeType(&x, &in, 0, VT_R8))) return kPRIllegalValue;
+    v->type = kVTNumber;
+    VPset<double>(v, x.dblVal);
+    return 0;
+  }
+  if (FAILED(VariantChangeType(&x, &in, 0, VT_BSTR))) return kPRIllegalValue;
+  const int n = WideCharToMultiByte(CP_ACP, 0, x.bstrVal, int(SysStringLen(x.bstrVal)), nullptr, 0, nullptr, nullptr);
+  char* text = static_cast<char*>(std::malloc(std::size_t(n > 0 ? n : 0) + 1));
+  if (!text) {
+    VariantClear(&x);
+    return kFMOutOfMemory;
+  }
+  if (n > 0) WideCharToMultiByte(CP_ACP, 0, x.bstrVal, int(SysStringLen(x.bstrVal)), text, n, nullptr, nullptr);
+  text[n > 0 ? n : 0] = 0;
+  VariantClear(&x);
+  v->type = kVTText;
+  v->flags = kVPOwns;
+  VPset(v, text);
+  return 0;
+}
+}  // namespace lroledata
+
+int FMoleControlValue(UIObject* o, ValueProp* value, bool put) {
+  if (!isOle(o) || !asOle(o)->held || !value) return kPRCannotAccess;
+  FormOle* x = asOle(o);
+  OleHeld* h = x->held;
+  auto* site = dynamic_cast<olesite::ControlSite*>(h->site);
+  IDispatch* control = site && h->hasBoundProperty ? site->controlDispatch() : nullptr;
+  if (!control) {
+    // Without a bound property the control has no value: a read is blank, a write is kept nowhere.
+    if (!put) {
+      NewValueProp(value);
+      value->flags |= kVPBlank;
+    }
+    return 0;
+  }
+  int rc = 0;
+  if (put) {
+    VARIANT arg;
+    if (!lroledata::variantOf(value, &arg)) {
+      control->Release();
+      return kPRIllegalValue;
+    }
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS p{&arg, &named, 1, 1};
+    x->oleState |= kOleStWritingValue;
+    const HRESULT hr = control->Invoke(h->boundProperty, IID_NULL, 0, DISPATCH_PROPERTYPUT, &p, nullptr, nullptr, nullptr);
+    x->oleState &= ~kOleStWritingValue;
+    VariantClear(&arg);
+    if (FAILED(hr)) rc = kPRIllegalValue;
+  } else {
+    if (!(x->oleState & kOleStWritingValue)) FMoleRefreshBound(o);
+    VARIANT result;
+    VariantInit(&result);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    const HRESULT hr = control->Invoke(h->boundProperty, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr);
+    if (FAILED(hr)) {
+      NewValueProp(value);
+      value->flags |= kVPBlank;
+    } else {
+      rc = lroledata::valueOf(result, value);
+    }
+    VariantClear(&result);
+  }
+  control->Release();
+  return rc;
 }
 
 }  // namespace layoutrt

@@ -15,6 +15,7 @@
 #include "coresvc/forms.h"
 #include "coresvc/tablelink.h"
 #include "layoutrt/data.h"
+#include "layoutrt/designwin.h"
 #include "objsvc/ole2store.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
@@ -103,6 +104,10 @@ FormContainer* ContainerOf(UIManager* form, bool make) {
   }
   IKClassMgr* manager = applicationManager();
   if (!make || !manager || !form->window) return nullptr;
+  // Only the form's own window embeds: not the design window that holds it (before the form's
+  // view is made), nor a form that is going.
+  const FormMgr* f = FMrecord(form);
+  if (DSGNisFormOrEdit(form->window) || (f && (f->windowState & kFMWinDestroying))) return nullptr;
   auto* c = new (std::nothrow) FormContainer(form, manager);
   if (!c) return nullptr;
   gContainers[form] = c;
@@ -599,8 +604,31 @@ void PartSite::show(BOOL flag) {
   if (!part_) return;
   if (flag) {
     if (!container_ || !container_->window() || !IsWindowVisible(container_->window())) return;
+    // The object of the container's first child window decides whether showing is allowed.
+    if (HWND first = container_->firstChild(); first && IsWindow(first))
+      if (auto* o = static_cast<UIObject*>(GetPropA(first, "UIO_OLE")); isOle(o) && !FMoleControlShown(o)) flag = FALSE;
   }
   part_->Show(flag);
+}
+
+HRESULT PartSite::activateInPlace(const SIZE* size, const RECT* rect) {
+  if (!part_) return E_FAIL;
+  if (container_ && container_->window() && IsWindowVisible(container_->window())) {
+    if (!inPlaceDone_) {
+      inPlaceDone_ = true;
+      if (HRESULT rc = part_->DoVerb(kVerbInPlace); FAILED(rc)) return rc;
+    }
+    if (isControlSite() && !uiDone_) {
+      uiDone_ = true;
+      if (HRESULT rc = part_->DoVerb(kVerbUIActivate); FAILED(rc)) return rc;
+    }
+  }
+  positionRect();
+  if (size) {
+    extent_ = *size;
+    return part_->SetExtent(size);
+  }
+  return rect ? part_->SetRectangle(rect) : S_OK;
 }
 
 bool PartSite::linked() const {
@@ -711,6 +739,7 @@ ControlSite::ControlSite(UIObject* owner, IKClassMgr* manager, FormContainer* co
 
 ControlSite::~ControlSite() {
   if (ambient_) {
+    ambient_->setFont(nullptr);
     ambient_->forget();
     ambient_->Release();
   }
@@ -759,21 +788,140 @@ HRESULT ControlSite::createControl(OLE2STORAGE* record, const CLSID& clsid) {
     if (FAILED(rc = ikControl_->Create(clsid))) return fail(rc);
     if (ambient_) ikControl_->SetAmbient(ambient_);
   }
+  // The bridge's font object is the control's ambient font.
+  if (IUnknown* font = nullptr; !font_ && SUCCEEDED(manager_->CreateObject(kVnkFont, nullptr, &font))) font_ = font;
+  if (ambient_) ambient_->setFont(font_);
   p = nullptr;
   if (SUCCEEDED(inner_->QueryInterface(IID_IKPart, &p)) && p) {
     part_ = static_cast<IKPart*>(p);
     part_->Release();
     VnkCreation c{1, 7, container_ ? static_cast<IKContainer*>(container_) : nullptr, 0,
                   record ? record->storage : nullptr};
-    IUnknown* font = nullptr;
-    if (SUCCEEDED(manager_->CreateObject(kVnkFont, nullptr, &font))) font_ = font;
     gPaintEnabled = false;
     const HRESULT init = part_->Initialize(static_cast<IKSite*>(this), &c);
     gPaintEnabled = true;
     if (FAILED(init)) return fail(init);
     collectVerbs();
   }
+  findBoundProperty();
   return S_OK;
+}
+
+HRESULT ControlSite::eventsInterface(IID* events) const {
+  if (!events) return E_POINTER;
+  *events = IID{};
+  return ikControl_ ? ikControl_->EventsInterface(events) : E_NOINTERFACE;
+}
+
+ITypeInfo* ControlSite::eventsTypeInfo() const {
+  ITypeInfo* info = nullptr;
+  if (ikControl_ && FAILED(ikControl_->EventsTypeInfo(&info))) info = nullptr;
+  return info;
+}
+
+HRESULT ControlSite::connectEvents(IDispatch* sink) {
+  HRESULT rc = S_OK;
+  if (ikControl_) rc = ikControl_->ConnectEvents(sink);
+  if (sink_) sink_->Release();
+  sink_ = nullptr;
+  if (sink && SUCCEEDED(rc) && ikControl_) {
+    sink_ = sink;
+    sink_->AddRef();
+  }
+  return ikControl_ ? rc : E_FAIL;
+}
+
+namespace {
+// A user-defined type by the type it stands for.
+VARTYPE resolvedType(ITypeInfo* info, const TYPEDESC& t) {
+  if (t.vt != VT_USERDEFINED) return t.vt;
+  ITypeInfo* alias = nullptr;
+  VARTYPE vt = VT_USERDEFINED;
+  if (SUCCEEDED(info->GetRefTypeInfo(t.hreftype, &alias)) && alias) {
+    TYPEATTR* a = nullptr;
+    if (SUCCEEDED(alias->GetTypeAttr(&a))) {
+      if (a->typekind == TKIND_ALIAS) vt = a->tdescAlias.vt;
+      alias->ReleaseTypeAttr(a);
+    }
+    alias->Release();
+  }
+  return vt;
+}
+
+// The first bindable default-bound member of an interface: variables first, then functions.
+HRESULT boundMemberOf(ITypeInfo* info, bool* found, DISPID* id, VARTYPE* type) {
+  TYPEATTR* a = nullptr;
+  HRESULT rc = info->GetTypeAttr(&a);
+  if (FAILED(rc)) return rc;
+  const WORD vars = a->cVars, funcs = a->cFuncs;
+  info->ReleaseTypeAttr(a);
+  constexpr WORD kVarBound = VARFLAG_FBINDABLE | VARFLAG_FDEFAULTBIND;
+  constexpr WORD kFuncBound = FUNCFLAG_FBINDABLE | FUNCFLAG_FDEFAULTBIND;
+  for (UINT i = 0; i < vars && !*found; ++i) {
+    VARDESC* v = nullptr;
+    if (FAILED(rc = info->GetVarDesc(i, &v))) continue;
+    if ((v->wVarFlags & kVarBound) == kVarBound) {
+      *found = true;
+      *id = v->memid;
+      *type = resolvedType(info, v->elemdescVar.tdesc);
+    }
+    info->ReleaseVarDesc(v);
+  }
+  for (UINT i = 0; i < funcs && !*found; ++i) {
+    FUNCDESC* f = nullptr;
+    if (FAILED(rc = info->GetFuncDesc(i, &f))) continue;
+    if ((f->wFuncFlags & kFuncBound) == kFuncBound) {
+      *found = true;
+      *id = f->memid;
+      // A property's type: what its get answers, or what its put takes.
+      const TYPEDESC& t = f->invkind == INVOKE_PROPERTYPUT && f->cParams > 0
+                              ? f->lprgelemdescParam[f->cParams - 1].tdesc
+                              : f->elemdescFunc.tdesc;
+      *type = resolvedType(info, t);
+    }
+    info->ReleaseFuncDesc(f);
+  }
+  return rc;
+}
+}  // namespace
+
+HRESULT ControlSite::findBoundProperty() {
+  if (!owner_ || !asOle(owner_)->held) return E_FAIL;
+  OleHeld* h = asOle(owner_)->held;
+  h->hasBoundProperty = false;
+  h->boundProperty = 0;
+  h->boundType = 0;
+  if (!ikControl_) return E_NOINTERFACE;
+  ITypeInfo* coclass = nullptr;
+  HRESULT rc = ikControl_->ClassTypeInfo(&coclass);
+  if (FAILED(rc) || !coclass) return FAILED(rc) ? rc : E_NOINTERFACE;
+  TYPEATTR* a = nullptr;
+  if (SUCCEEDED(rc = coclass->GetTypeAttr(&a))) {
+    const WORD n = a->cImplTypes;
+    coclass->ReleaseTypeAttr(a);
+    bool found = false;
+    DISPID id = 0;
+    VARTYPE type = VT_EMPTY;
+    for (UINT i = 0; i < n && !found; ++i) {
+      INT flags = 0;
+      if (FAILED(rc = coclass->GetImplTypeFlags(i, &flags))) continue;
+      if (!(flags & IMPLTYPEFLAG_FDEFAULT) || (flags & IMPLTYPEFLAG_FSOURCE)) continue;
+      DWORD ref = 0;
+      ITypeInfo* face = nullptr;
+      if (FAILED(rc = coclass->GetRefTypeOfImplType(i, &ref)) || FAILED(rc = coclass->GetRefTypeInfo(ref, &face)) ||
+          !face)
+        continue;
+      rc = boundMemberOf(face, &found, &id, &type);
+      face->Release();
+    }
+    if (found) {
+      h->hasBoundProperty = true;
+      h->boundProperty = id;
+      h->boundType = type;
+    }
+  }
+  coclass->Release();
+  return rc;
 }
 
 IDispatch* ControlSite::controlDispatch() const {
@@ -790,6 +938,11 @@ void ControlSite::close() {
 
 void ControlSite::releaseControl() {
   inPlaceWindow_ = nullptr;
+  if (sink_) {
+    if (ikControl_) ikControl_->ConnectEvents(nullptr);
+    sink_->Release();
+    sink_ = nullptr;
+  }
   if (control_) {
     if (ikControl_) ikControl_->Close();
     ikControl_ = nullptr;

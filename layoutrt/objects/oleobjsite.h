@@ -153,6 +153,10 @@ class LRTTESTAPI PartSite : public IKSite {
   DWORD verbFlags(std::size_t index) const { return index < verbs_.size() ? verbs_[index].flags : 0; }
   void leaveUI();
   void show(BOOL flag);
+  // Activates the part in place, once, while the container window is shown (a control also
+  // takes the user interface, once), then gives it the size in pixels (kept as the extent) or
+  // the rectangle. The part's failure, or its answer.
+  HRESULT activateInPlace(const SIZE* size, const RECT* rect);
   bool linked() const;
   // The cached format data handed to the bridge's data requests.
   void cacheFormat(UINT format, HANDLE handle);
@@ -193,6 +197,7 @@ class LRTTESTAPI PartSite : public IKSite {
   bool userTypeRead_ = false;
   IUnknown* inPlaceObject_ = nullptr;
   HWND inPlaceWindow_ = nullptr;
+  bool inPlaceDone_ = false, uiDone_ = false;  // once per site
 };
 
 // The ambient properties a control reads from its form.
@@ -209,6 +214,7 @@ class LRTTESTAPI AmbientDispatch final : public IDispatch {
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS*, VARIANT* result,
                                    EXCEPINFO*, UINT*) override;
   void setUserMode(DWORD mode) { userMode_ = mode; }
+  void setFont(IUnknown* font) { font_ = font; }
   void forget() { owner_ = nullptr; }
 
  private:
@@ -239,6 +245,15 @@ class LRTTESTAPI ControlSite final : public PartSite {
   bool hasControl() const { return control_ != nullptr; }
   HRESULT boundPropertyChanged(DISPID id);
   HRESULT requestEdit(DISPID id);
+  // The control's events: their interface and its type information (a new reference, or
+  // null), and the sink they go to (held by the site; null lets go of it).
+  HRESULT eventsInterface(IID* events) const;
+  ITypeInfo* eventsTypeInfo() const;
+  HRESULT connectEvents(IDispatch* sink);
+  // The owner's bound property from the control's class: its default interface's first
+  // member that is bindable and bound by default (a variable before a function), with its
+  // type. The last COM answer.
+  HRESULT findBoundProperty();
   HRESULT transformCoords(POINTL* himetric, float* container, DWORD flags);
 
  protected:
@@ -262,7 +277,8 @@ class LRTTESTAPI ControlSite final : public PartSite {
   IUnknown* control_ = nullptr;  // the bridge's control (inner object)
   IKControl* ikControl_ = nullptr;  // not counted: it counts on the site
   AmbientDispatch* ambient_ = nullptr;
-  IUnknown* font_ = nullptr;
+  IUnknown* font_ = nullptr;  // the bridge's font object, the ambient font
+  IDispatch* sink_ = nullptr;  // counted while the control's events go to it
 };
 
 }  // namespace olesite

@@ -3,6 +3,7 @@
 // services are the script side of a control event: the catalog entry of an event's method
 // (oleGetDsvt) and the call of that method with the event's arguments (ocxInvoke).
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "eventsink.h"
@@ -11,6 +12,7 @@
 #include "nativectl.h"
 #include "objsvc/methods.h"
 #include "oleobj.h"
+#include "oleobjsite.h"
 #include "shapeops.h"
 
 namespace layoutrt {
@@ -89,10 +91,33 @@ const nwc::SinkServices kServices = {formRuns, oleGetDsvt, ocxInvoke};
 
 }  // namespace lrolerun
 
+namespace lrolerun {
+olesite::ControlSite* controlSiteOf(const OleHeld* h) {
+  auto* c = dynamic_cast<olesite::ControlSite*>(h->site);
+  return c && c->hasControl() ? c : nullptr;
+}
+
+// A new sink for the object's script methods connected to its ActiveX control's events, its
+// entries from the control's events type information: the sink (held by the site), or null.
+nwc::EventSink* connectControlEvents(olesite::ControlSite* site, UIObject* o) {
+  IID events{};
+  if (FAILED(site->eventsInterface(&events))) return nullptr;
+  auto* sink = new (std::nothrow) nwc::EventSink(events, o, &kServices);
+  if (!sink) return nullptr;
+  ITypeInfo* info = site->eventsTypeInfo();
+  sink->build(info);
+  if (info) info->Release();
+  const HRESULT hr = site->connectEvents(sink);
+  sink->Release();
+  return SUCCEEDED(hr) ? sink : nullptr;
+}
+}  // namespace lrolerun
+
 void FMoleDisconnectEvents(UIObject* o) {
   if (!isOle(o) || !asOle(o)->held) return;
   OleHeld* h = asOle(o)->held;
   if (h->native && h->sink) h->native->disconnect();
+  if (olesite::ControlSite* c = lrolerun::controlSiteOf(h); c && h->sink) c->connectEvents(nullptr);
   h->sink = nullptr;
   h->methods.clear();
 }
@@ -100,6 +125,12 @@ void FMoleDisconnectEvents(UIObject* o) {
 void FMoleFollowMode(UIObject* o) {
   if (!isOle(o) || !asOle(o)->held) return;
   OleHeld* h = asOle(o)->held;
+  // An ActiveX control's events stay connected from its creation: the sink runs nothing
+  // while the form is not running.
+  if (olesite::ControlSite* control = lrolerun::controlSiteOf(h); control && !h->native) {
+    if (!h->sink) h->sink = lrolerun::connectControlEvents(control, o);
+    return;
+  }
   if (!h->native || !h->native->driver() || !h->native->driver()->window()) return;
   if (lrolerun::formRuns(o)) {
     if (!h->sink) h->sink = nwc::ConnectFormEvents(h->native, o, &lrolerun::kServices);
@@ -113,7 +144,7 @@ void FMoleFollowMode(UIObject* o) {
 using namespace layoutrt;
 
 // The event information of an OLE object's control: from the sink connected to its native
-// control while its form runs (no ActiveX control is made here).
+// control or its ActiveX control while its form runs.
 static nwc::EventSink* sinkOf(UIObject* o) { return isOle(o) && asOle(o)->held ? asOle(o)->held->sink : nullptr; }
 int OLE2GetEventTypeInfo(UIObject* o, ITypeInfo** out) {
   if (!out) return 0;
@@ -143,6 +174,7 @@ int FMoleModeChange(UIObject* o, int phase) {
     // The methods may have changed with the mode: the sink finds them again.
     FMoleDisconnectEvents(o);
     FMoleAttachControl(o);
+    if (!asOle(o)->held || !asOle(o)->held->native) FMoleFollowMode(o);
   }
   return rc;
 }

@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "maker/menuflags.h"
+#include "maker/vnkole32.h"
+#include "oleobjsite.h"
 #include "coresvc/appauto.h"
 #include "coresvc/apputil.h"
 #include "docfixture.h"
@@ -176,6 +179,33 @@ TEST_F(DesignWindows, EditingTheFormDesignOpensADesignWindow) {
   EXPECT_EQ(0, IsAsReport());
   SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(frame), 0);
   EXPECT_EQ(0, DSGNwindowCount(1));
+}
+
+// A form embeds OLE objects through its own window: while its window is still the design
+// window that holds it (before its view is made) it gets no form container.
+TEST_F(DesignWindows, OnlyTheFormsViewEmbeds) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  APInfo* app = AppGetInfo();
+  IUnknown* bridge = VnkApplication();
+  void* manager = nullptr;
+  ASSERT_EQ(S_OK, bridge->QueryInterface(IID_IKClassMgr, &manager));
+  app->oleBridge = bridge;
+  app->oleClassManager = manager;
+  HWND view = d->window;
+  d->window = frame;
+  EXPECT_EQ(nullptr, layoutrt::olesite::ContainerOf(d, true)) << "the design window does not embed";
+  d->window = view;
+  layoutrt::olesite::FormContainer* c = layoutrt::olesite::ContainerOf(d, true);
+  ASSERT_NE(nullptr, c) << "the form's view does";
+  EXPECT_EQ(view, c->window());
+  c->Release();
+  static_cast<IUnknown*>(manager)->Release();
+  bridge->Release();
+  app->oleBridge = app->oleClassManager = nullptr;
+  SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(frame), 0);
 }
 
 TEST_F(DesignWindows, AClickSelectsADragAndAnArrowKeyMove) {
@@ -704,8 +734,13 @@ TEST_F(DesignWindows, SavedRecordsCarryTheMode) {
 
   UIManager* viewing = CreateDesignManager(desk->window(), path.c_str(), 0, 1, 1, nullptr, nullptr);
   ASSERT_NE(nullptr, viewing);
+  // Opened to run, the document marks the desktop's run command 7410 and clears 7394.
+  SetMenuFlag(7410, 0);
+  SetMenuFlag(7394, MFLAG_GRAYED);
   HWND run = CreateDsgnCtn(frameWindow, viewing, 1, nullptr);
   ASSERT_NE(nullptr, run);
+  EXPECT_EQ(DWORD(MFLAG_GROUPCHECKED), GetMenuFlag(7410));
+  EXPECT_EQ(0u, GetMenuFlag(7394));
   EXPECT_EQ(1, DSGNwindowCount(0));
   saved = DSGNsavedRecord(run);
   ASSERT_NE(nullptr, saved);

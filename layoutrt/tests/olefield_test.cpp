@@ -33,14 +33,16 @@ class OleFields : public DataTest {
  protected:
   void SetUp() override {
     DataTest::SetUp();
-    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "DOCS.DB",
-                                                {testsupport::ZqeField("Id", ZQE_FLD_LONG),
-                                                 testsupport::ZqeField("Doc", ZQE_FLD_BLOB, 0, ZQE_SUB_OLE)},
-                                                {{"", {1}}}, {{"1"}, {"2"}}));
-    // The first record holds a stored object, written as the OLE BLOB layout.
-    ASSERT_TRUE(oletest::putFirstRecordObject(db, Path("DOCS.DB").c_str(), 2, storedObject(255, 0, 0)));
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTableOfType(db, dbase ? "DBASE" : "VANDREL", table,
+                                                      {testsupport::ZqeField("Id", ZQE_FLD_ALPHA, 4),
+                                                       testsupport::ZqeField("Doc", ZQE_FLD_BLOB, 0, ZQE_SUB_OLE)},
+                                                      dbase ? std::vector<testsupport::ZqeIndexSpec>{}
+                                                            : std::vector<testsupport::ZqeIndexSpec>{{"", {1}}},
+                                                      {{"1"}, {"2"}}));
+    // The first record holds a stored object, written in the table's OLE layout.
+    ASSERT_TRUE(oletest::putFirstRecordObject(db, Path(table).c_str(), 2, storedObject(255, 0, 0), dbase ? 27 : 25));
 
-    d = Form("DOCS.DB");
+    d = Form(table);
     ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
     page = add(d, "Page", "Page1");
     Run(d);
@@ -55,7 +57,7 @@ class OleFields : public DataTest {
     ASSERT_EQ(0, FFdefineField(field, &b));
     ASSERT_EQ(kFDOle, FFrealDisplayType(field));
     stored = StoredBlob();
-    ASSERT_GT(stored.size(), 250u);
+    ASSERT_GT(stored.size(), 150u);
   }
   TableLink* link() { return FMrecord(d)->dataModel; }
   int Act(int code) { return FDMdoAction(d, field, code); }
@@ -70,10 +72,18 @@ class OleFields : public DataTest {
     return out;
   }
   long drawn(COLORREF c) { return oletest::pixelsOf(d, field, c); }
+  const char* table = "DOCS.DB";
+  bool dbase = false;
   UIManager* d = nullptr;
   UIObject* page = nullptr;
   FormField* field = nullptr;
   Bytes stored;
+};
+
+// The same over a dBASE table, whose OLE fields hold the dBASE layout.
+class OleDbaseFields : public OleFields {
+ protected:
+  OleDbaseFields() { table = "DOCS.DBF", dbase = true; }
 };
 
 TEST_F(OleFields, AStoredObjectShowsItsPictureAndIsWrittenBackUnchanged) {
@@ -165,6 +175,108 @@ TEST_F(OleFields, AnUndefinedFieldGivenAnObjectOpensTheOleEditor) {
   FreeValueProp(&graphic);
   EXPECT_FALSE(loose->editorFlags & kFEOleEditor);
   EXPECT_TRUE(loose->editorFlags & kFEGraphicEditor);
+}
+
+// The scroll moves pan the shown object's picture, within the picture: a move right shows it a
+// pixel further in, a move left back to the start and no further, and a picture no higher than
+// its box does not move up or down.
+TEST_F(OleFields, ScrollMovesPanTheObjectsPicture) {
+  ASSERT_TRUE(oletest::putFirstRecordObject(db, Path(table).c_str(), 2,
+                                            oletest::storedObject(oletest::splitDib(400, 8, 200), "Sheet.Chart.3",
+                                                                  400 * 2540 / 96, -8 * 2540 / 96)));
+  ASSERT_EQ(0, Action(d, kActDataNextRecord));
+  ASSERT_EQ(0, Action(d, kActDataPriorRecord));
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, field, 1));
+  ASSERT_TRUE(isOle(field->editor));
+  FormOle* shown = asOle(field->editor);
+  LongPoint pixel[2] = {{0, 0}, {1, 1}};
+  UIop<UIMpointsOp>(d, kSlotPix2Pos)(d, pixel, pixel, 2);
+  const std::int32_t one = pixel[1].x - pixel[0].x;
+  auto red = [&] { return oletest::pixelsOf(d, shown, RGB(255, 0, 0)); };
+  auto blue = [&] { return oletest::pixelsOf(d, shown, RGB(0, 0, 255)); };
+  ASSERT_EQ(0, blue()) << "only the red half shows";
+  for (int i = 0; i < 100; ++i) FFoleScroll(field, kActMoveScrollRight);
+  EXPECT_EQ(100 * one, shown->scrollX);
+  EXPECT_GT(blue(), 0) << "the blue half came in: " << red();
+  for (int i = 0; i < 100; ++i) FFoleScroll(field, kActMoveScrollLeft);
+  ASSERT_EQ(0, shown->scrollX);
+  EXPECT_EQ(0, FFoleScroll(field, kActMoveScrollRight));
+  EXPECT_EQ(one, shown->scrollX) << "a pixel further in";
+  EXPECT_EQ(0, FFoleScroll(field, kActMoveScrollRight));
+  EXPECT_EQ(0, FFoleScroll(field, kActMoveScrollLeft));
+  EXPECT_EQ(one, shown->scrollX);
+  EXPECT_EQ(0, FFoleScroll(field, kActMoveScrollLeft));
+  EXPECT_EQ(0, FFoleScroll(field, kActMoveScrollLeft));
+  EXPECT_EQ(0, shown->scrollX) << "not before the picture's start";
+  EXPECT_EQ(0, FFoleScroll(field, kActMoveScrollDown));
+  EXPECT_EQ(0, shown->scrollY) << "the picture is no higher than the box";
+}
+
+// A paste offered to the OLE editor of an undefined field that it does not take is not counted
+// as done: the field offers the OLE kind last, so the paste ends in 33883 with the field still
+// holding no object.
+TEST_F(OleFields, APasteTheOleEditorDoesNotTakeIsRefused) {
+  FormField* loose = FFfield(add(page, "Field", "Loose"));
+  loose->left = 0, loose->top = 1600, loose->width = 2000, loose->height = 1500;
+  loose->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, loose, 1));
+  ASSERT_EQ(static_cast<UIObject*>(loose), FMrecord(d)->activeObject);
+  const UINT other = RegisterClipboardFormatA("Vandrel Test Private");
+  ASSERT_TRUE(OpenClipboard(d->window));
+  EmptyClipboard();
+  HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, 4);
+  std::memcpy(GlobalLock(data), "data", 4);
+  GlobalUnlock(data);
+  ASSERT_NE(nullptr, SetClipboardData(other, data));
+  CloseClipboard();
+  ClearErrorStack(app);
+  EXPECT_EQ(33883, FDMpasteIntoObject(d));
+  EXPECT_NE(kVTOle, loose->binding.value.type) << "no object was taken";
+  ClearErrorStack(app);
+  ASSERT_TRUE(OpenClipboard(d->window));
+  EmptyClipboard();
+  CloseClipboard();
+}
+
+// A dBASE table's OLE field reads and writes the dBASE layout: the stored object shows and is
+// kept byte for byte, an object put into another record is written in the same layout, and
+// bytes that hold no dBASE object are refused as a bad header.
+TEST_F(OleDbaseFields, ReadAndWriteTheDbaseLayout) {
+  OLE2STORAGE* check = nullptr;
+  ASSERT_EQ(0, fromMemory(stored, [&](BIOSTRUCT* s, bool*) { return (check = LoadDbaseOLE(s)) ? 0 : 1; }))
+      << "the fixture stored the dBASE layout";
+  KillOLE2(check);
+  EXPECT_GT(drawn(RGB(255, 0, 0)), 8) << "the stored object's picture";
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, field, 1));
+  ASSERT_TRUE(isOle(field->editor));
+  EXPECT_NE(nullptr, OLE2getObject(field->editor));
+  ASSERT_EQ(0, FFcanDepartCheck(field, 0));
+  ASSERT_EQ(0, FDMpostRecord(d, link(), 0));
+  EXPECT_EQ(stored, StoredBlob()) << "byte for byte";
+
+  OLE2STORAGE* object = nullptr;
+  std::uint32_t flags = 0;
+  ASSERT_EQ(0, FMfieldGet(link(), 2, nullptr, &object, &flags));
+  ASSERT_NE(nullptr, object);
+  ASSERT_EQ(0, Action(d, kActDataNextRecord));
+  ASSERT_EQ(0, FMfieldPut(link(), 2, object));
+  KillOLE2(object);
+  ASSERT_EQ(0, FDMpostRecord(d, link(), 0));
+  EXPECT_EQ(stored, StoredBlob()) << "the second record holds the same dBASE bytes";
+
+  // Bytes cut one short of their end mark.
+  Bytes cut(stored.begin(), stored.end() - 1);
+  BIOSTRUCT* s = nullptr;
+  BIOBLOBSOURCE src{link()->cursor, 2, link()->recordBuffer};
+  ASSERT_EQ(0, bioOpen(0, &src, &s, BIO_WRITE | BIO_SRC_BLOB));
+  ASSERT_EQ(0, bioWrite(s, cut.data(), LONG(cut.size())));
+  bioClose(s, nullptr);
+  object = reinterpret_cast<OLE2STORAGE*>(1);
+  EXPECT_EQ(kFDMBadBlobHeader, FMfieldGet(link(), 2, nullptr, &object, &flags));
+  EXPECT_EQ(nullptr, object);
 }
 
 }  // namespace olefield_test

@@ -33,6 +33,24 @@ inline Bytes solidDib(std::uint8_t r, std::uint8_t g, std::uint8_t b, int side =
   return d;
 }
 
+// width x height pixels (24 bits, bottom up): the columns left of `split` red, the rest blue.
+inline Bytes splitDib(int width, int height, int split) {
+  const std::uint32_t row = std::uint32_t(width * 3 + 3) & ~3u;
+  Bytes d(40 + row * std::uint32_t(height), 0);
+  vrplat::le::Put32(d.data(), 40);
+  vrplat::le::Put32(d.data() + 4, std::uint32_t(width));
+  vrplat::le::Put32(d.data() + 8, std::uint32_t(height));
+  vrplat::le::Put16(d.data() + 12, 1);
+  vrplat::le::Put16(d.data() + 14, 24);
+  vrplat::le::Put32(d.data() + 20, row * std::uint32_t(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = d.data() + 40 + std::uint32_t(y) * row + 3 * std::uint32_t(x);
+      if (x < split) p[2] = 255; else p[0] = 255;
+    }
+  return d;
+}
+
 // The object as the storage functions write it into a document stream: present, the header,
 // then the OLE 1 form with its native data and the DIB presentation sized (cx, cy) HIMETRIC.
 inline Bytes storedObject(const Bytes& dib, const char* cls = "Gauge.Control.2", std::int32_t cx = 2540,
@@ -77,9 +95,9 @@ inline long pixelsOf(UIManager* d, UIObject* o, COLORREF c) {
   return n;
 }
 
-// The stored object written as the OLE BLOB of a field of a table's first record: true when
-// read, written and the record modified.
-inline bool putFirstRecordObject(hZqeDb db, const char* path, WORD field, const Bytes& stored) {
+// The stored object written into an OLE field of a table's first record, in the OLE BLOB layout
+// (subtype 25) or the dBASE one (27): true when read, written and the record modified.
+inline bool putFirstRecordObject(hZqeDb db, const char* path, WORD field, const Bytes& stored, int subType = 25) {
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, stored.size());
   std::memcpy(GlobalLock(memory), stored.data(), stored.size());
   GlobalUnlock(memory);
@@ -100,7 +118,7 @@ inline bool putFirstRecordObject(hZqeDb db, const char* path, WORD field, const 
     ZqeGetCursorProps(cur, &props);
     std::vector<BYTE> rec(props.recBufSize);
     ok = ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK &&
-         FBwriteOle2ObjBlob(std::uint32_t(cur), rec.data(), field, 25, object) == 0 &&
+         FBwriteOle2ObjBlob(std::uint32_t(cur), rec.data(), field, subType, object) == 0 &&
          ZqeModifyRecord(cur, rec.data(), 1) == ZQE_OK;
     ZqeCloseCursor(&cur);
   }

@@ -18,8 +18,11 @@
 #include "objsvc/ole2store.h"
 #include "vrplat/lebytes.h"
 #include "oleobj.h"
+#include "oleobjsite.h"
 #include "olefixture.h"
 #include "runfixture.h"
+#include "maker/vnkole32.h"
+#include "testsupport/autoserver.h"
 #include "win32/commctrl.h"
 #include "win32/controls.h"
 #include "win32/oleauto.h"
@@ -411,6 +414,117 @@ TEST_F(OleObjectTest, AControlsWindowFollowsItsObjectsVisibility) {
   EXPECT_TRUE(shown());
   UIObject* doc = add(page, "OLE", "Doc1");
   EXPECT_EQ(1, FMoleControlShown(doc));
+}
+
+// The desktop's OLE bridge and the tests' automation server, its in-process server named in
+// the registry: its controls can be made.
+class OleActiveXTest : public OleObjectTest {
+ protected:
+  void SetUp() override {
+    OleObjectTest::SetUp();
+    IUnknown* bridge = VnkApplication();
+    void* manager = nullptr;
+    ASSERT_EQ(S_OK, bridge->QueryInterface(IID_IKClassMgr, &manager));
+    app->oleBridge = bridge;
+    app->oleClassManager = manager;
+    vrtest::RegisterTestServer();
+    char dir[260] = {};
+    GetTempPathA(sizeof dir, dir);
+    server = std::string(dir) + "activex_events_server.dll";
+    CloseHandle(CreateFileA(server.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    WCHAR wide[39];
+    StringFromGUID2(vrtest::kTestServerClass, wide, 39);
+    key = "CLSID\\" + std::string(wide, wide + 38) + "\\InprocServer32";
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, server.c_str(), DWORD(server.size())));
+  }
+  void TearDown() override {
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, key.c_str());
+    DeleteFileA(server.c_str());
+    vrtest::RevokeTestServer();
+    // The bridge's application object lives with the library: the sites may still count on
+    // it while the documents go.
+    if (app->oleClassManager) static_cast<IUnknown*>(app->oleClassManager)->Release();
+    if (app->oleBridge) static_cast<IUnknown*>(app->oleBridge)->Release();
+    app->oleBridge = app->oleClassManager = nullptr;
+    OleObjectTest::TearDown();
+  }
+  std::string server, key;
+};
+
+// An ActiveX control of a server of this process (the tests' automation server) in a running
+// form: its events reach the object's script methods through its connection point, a
+// by-reference argument coming back changed; its default bindable property (Title) is the
+// object's Value; in design its events run nothing, and they run again when the form does.
+TEST_F(OleActiveXTest, EventsRunTheObjectsMethodsAndTheBoundPropertyIsItsValue) {
+  UIObject* o = add(page, "OLE", "Srv");
+  FormOle* x = asOle(o);
+  std::memcpy(x->identity, &vrtest::kTestServerClass, sizeof vrtest::kTestServerClass);
+  x->kind = kOleKindControl;
+  std::uint32_t id = 0;
+  ASSERT_EQ(0, dsvtReserveName(o, "Counted", &id));
+  ASSERT_EQ(0, dsvtNewSource(o, id, "Counted", "method Counted(count LongInt) Srv.Color = 900 + count endMethod"));
+  ASSERT_EQ(0, dsvtReserveName(o, "Renamed", &id));
+  ASSERT_EQ(0, dsvtNewSource(o, id, "Renamed", "method Renamed(var title String) title = title + \"!\" endMethod"));
+  ASSERT_EQ(0, compile()) << lastMessage();
+  run();
+  ASSERT_EQ(0, OLE2createControl(o, d)) << lastMessage();
+  const OleHeld* h = x->held;
+  EXPECT_TRUE(h->hasBoundProperty) << "Title is bindable and bound by default";
+  EXPECT_EQ(2, h->boundProperty);
+  EXPECT_EQ(VT_BSTR, h->boundType);
+  ASSERT_NE(nullptr, h->sink) << "connected while the form runs";
+  EXPECT_EQ(3, OLE2GetEventCount(o));
+  {
+    // Its ambient font is the bridge's font object.
+    auto* site = dynamic_cast<olesite::ControlSite*>(h->site);
+    ASSERT_NE(nullptr, site);
+    VARIANT font;
+    VariantInit(&font);
+    ASSERT_EQ(S_OK, site->ambient()->Invoke(-703, IID_NULL, 0, DISPATCH_PROPERTYGET, nullptr, &font, nullptr, nullptr));
+    EXPECT_EQ(VT_DISPATCH, font.vt);
+    VariantClear(&font);
+  }
+
+  IDispatch* control = nullptr;
+  ASSERT_EQ(1, OLE2GetCtrlIDispatch(o, &control));
+  auto addItem = [&](const char16_t* text) {
+    VARIANT arg;
+    arg.vt = VT_BSTR;
+    arg.bstrVal = SysAllocString(text);
+    DISPPARAMS p{&arg, nullptr, 1, 0};
+    VARIANT r;
+    VariantInit(&r);
+    EXPECT_EQ(S_OK, control->Invoke(3, IID_NULL, 0, DISPATCH_METHOD, &p, &r, nullptr, nullptr));
+    VariantClear(&arg);
+  };
+  addItem(u"first");
+  EXPECT_EQ(901u, x->colour) << "Counted ran with the count: " << lastMessage();
+
+  // Value is the bound property: a write fires Renamed, whose handler changes the text.
+  ValueProp v{};
+  NewValueProp(&v);
+  char sales[] = "Sales";
+  v.type = kVTText;
+  VPset(&v, sales);
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(o, kSlotPutProperty)(o, kPRidValue, &v));
+  ValueProp back{};
+  NewValueProp(&back);
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, kPRidValue, &back));
+  ASSERT_EQ(kVTText, back.type);
+  EXPECT_STREQ("Sales!", VPtext(&back)) << lastMessage();
+  FreeValueProp(&back);
+
+  // In design the events run nothing; running again finds the methods again.
+  ASSERT_EQ(1, FDMexitDataMode(d, 1));
+  x->colour = 1;
+  addItem(u"second");
+  EXPECT_EQ(1u, x->colour);
+  run();
+  ASSERT_NE(nullptr, x->held->sink);
+  addItem(u"third");
+  EXPECT_EQ(903u, x->colour);
+  control->Release();
+  UIOdestroy(o);
 }
 
 }  // namespace

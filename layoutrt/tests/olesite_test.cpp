@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "coresvc/errstack.h"
+#include "layoutrt/propmenu.h"
 #include "layoutrt/shapes.h"
 #include "maker/vnkole32.h"
 #include "objsvc/props.h"
@@ -206,6 +207,73 @@ TEST_F(OleSiteTest, VerbsAndCommandsWithoutAServer) {
   EXPECT_EQ(0, OLE2insertObject(d));
   EXPECT_EQ(0, OLE2hasLinks(d));
   f->currentSelection = nullptr;
+
+  // The Paste Special entry offers the object's storage, or a link when asked otherwise than
+  // the last paste was.
+  using OleOp = int (*)(UIObject*, int, void*);
+  struct {
+    std::intptr_t link;
+    void* entry;
+  } args{0, nullptr};
+  OlePasteEntry e{};
+  args.entry = &e;
+  ASSERT_EQ(1, UIop<OleOp>(o, kSlotOleCommand)(o, kOleCmdPasteEntry, &args));
+  EXPECT_EQ(RegisterClipboardFormatA("Embed Source"), e.format.cfFormat);
+  EXPECT_EQ(8u, e.format.tymed);
+  EXPECT_EQ(1u, e.format.dwAspect);
+  EXPECT_STREQ("%s", e.formatName);
+  args.link = 1;
+  ASSERT_EQ(1, UIop<OleOp>(o, kSlotOleCommand)(o, kOleCmdPasteEntry, &args));
+  EXPECT_EQ(RegisterClipboardFormatA("Link Source"), e.format.cfFormat);
+  asOle(o)->held->lastPasteLink = 1;
+  ASSERT_EQ(1, UIop<OleOp>(o, kSlotOleCommand)(o, kOleCmdPasteEntry, &args));
+  EXPECT_EQ(RegisterClipboardFormatA("Embed Source"), e.format.cfFormat) << "as the last paste was";
+  EXPECT_EQ(0, UIop<OleOp>(o, kSlotOleCommand)(o, kOleCmdPasteEntry, nullptr));
+}
+
+// The object's menu: in design paste, paste link and insert (paste greyed with nothing to paste)
+// under the design commands, the base's Paste left out; while the form runs the same under the
+// run commands, and cut and copy left out too.
+TEST_F(OleSiteTest, TheObjectsMenuOffersPasteAndInsert) {
+  UIObject* o = document(RGB(0, 0, 0));
+  ASSERT_NE(nullptr, FMoleSite(o));
+  ASSERT_TRUE(OpenClipboard(d->window));
+  EmptyClipboard();
+  CloseClipboard();
+  auto commands = [&](HMENU menu) {
+    std::vector<UINT> ids;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) ids.push_back(GetMenuItemID(menu, i));
+    return ids;
+  };
+  auto has = [](const std::vector<UINT>& ids, UINT id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+  struct Case {
+    bool run;
+    UINT paste, link, insert;
+  } cases[] = {{false, 2511, 2512, 2513}, {true, 30653, 2512, 30663}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run ? "run" : "design");
+    if (c.run) run();
+    FMmenuRequest r{};
+    r.window = d->window;
+    ASSERT_EQ(0, FMbaseMenuStep(o, 0, &r));
+    ASSERT_EQ(0, FMbaseMenuStep(o, 1, &r));
+    const std::vector<UINT> ids = commands(r.menu);
+    EXPECT_TRUE(has(ids, c.paste));
+    EXPECT_TRUE(has(ids, c.link));
+    EXPECT_TRUE(has(ids, c.insert));
+    EXPECT_NE(0u, GetMenuState(r.menu, c.paste, MF_BYCOMMAND) & MF_GRAYED) << "nothing to paste";
+    EXPECT_EQ(0u, GetMenuState(r.menu, c.insert, MF_BYCOMMAND) & MF_GRAYED);
+    char text[64] = {};
+    GetMenuStringA(r.menu, c.insert, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ("&Insert Object...", text);
+    if (c.run) {
+      EXPECT_FALSE(has(ids, 30651));
+      EXPECT_FALSE(has(ids, 30652));
+    } else {
+      EXPECT_FALSE(has(ids, 30653)) << "the base's Paste";
+    }
+    FMbaseMenuStep(o, 5, &r);
+  }
 }
 
 // A bridge of the test whose parts have verbs (one of them flagged), open in place, and may
@@ -252,10 +320,19 @@ struct VerbPart final : IKPart {
   HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Reserved11() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetExtent(const SIZE*) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetRectangle(const RECT*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetExtent(const SIZE* s) override {
+    if (s) extent = *s;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetRectangle(const RECT* r) override {
+    if (r) rect = *r;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE UIDeactivate(BOOL) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Show(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Show(BOOL flag) override {
+    shown.push_back(flag ? 1 : 0);
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE Reserved17() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetVerb(LONG index, VnkVerb* verb) override {
     static const char16_t* names[] = {u"&Edit", u"", u"&Open"};
@@ -267,7 +344,14 @@ struct VerbPart final : IKPart {
     verb->flags = index == 2 ? MF_GRAYED : 0;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE DoVerb(LONG) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DoVerb(LONG verb) override {
+    done.push_back(verb);
+    return S_OK;
+  }
+  std::vector<LONG> done;
+  std::vector<int> shown;
+  SIZE extent{};
+  RECT rect{};
   HRESULT STDMETHODCALLTYPE Reserved20() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Reserved21() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Reserved22() override { return E_NOTIMPL; }
@@ -347,6 +431,53 @@ TEST_F(OleSiteTest, TheVerbsOfAPart) {
     site->close();
     site->Release();
   }
+}
+
+// In place with a size, then with a rectangle: the part is activated in place once, while the
+// form's window shows, and takes the size (kept as the extent) or the rectangle. A show is
+// turned into a hide while the object of the container's first child window may not show.
+TEST_F(OleSiteTest, InPlaceActivationAndShowing) {
+  UIObject* o = document(RGB(0, 0, 0));
+  olesite::FormContainer* c = olesite::ContainerOf(d, true);
+  ASSERT_NE(nullptr, c);
+  VerbBridge bridge;
+  auto* site = new olesite::PartSite(o, &bridge, c);
+  c->Release();
+  ASSERT_EQ(1, site->loadPart(asOle(o)->held->pending, 0));
+  auto* part = static_cast<VerbPart*>(site->part());
+  HWND frame = GetParent(d->window);
+  const bool frameShown = IsWindowVisible(frame), formShown = IsWindowVisible(d->window);
+  ShowWindow(frame, SW_SHOW);
+  ShowWindow(d->window, SW_SHOW);
+  const SIZE size{50, 40};
+  EXPECT_EQ(S_OK, site->activateInPlace(&size, nullptr));
+  EXPECT_EQ(std::vector<LONG>{-5}, part->done);
+  EXPECT_EQ(50, part->extent.cx);
+  EXPECT_EQ(40, site->extent().cy);
+  const RECT r{10, 20, 60, 90};
+  EXPECT_EQ(S_OK, site->activateInPlace(nullptr, &r));
+  EXPECT_EQ(1u, part->done.size()) << "once per site";
+  EXPECT_EQ(60, part->rect.right);
+
+  site->show(TRUE);
+  ASSERT_EQ(1u, part->shown.size());
+  EXPECT_EQ(1, part->shown.back());
+  UIObject* hidden = add(page, "OLE", "Hidden1");
+  asOle(hidden)->kind = kOleKindNative;
+  hidden->objectFlags &= ~kUIOVisible;
+  run();
+  HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 4, 4, d->window, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, child);
+  SetPropA(child, "UIO_OLE", hidden);
+  site->container()->recordChild(child);
+  site->show(TRUE);
+  EXPECT_EQ(0, part->shown.back()) << "a hidden control's container shows nothing";
+  RemovePropA(child, "UIO_OLE");
+  DestroyWindow(child);
+  if (!formShown) ShowWindow(d->window, SW_HIDE);
+  if (!frameShown) ShowWindow(frame, SW_HIDE);
+  site->close();
+  site->Release();
 }
 
 // The ambient properties of a control site: UserMode false in design and true after the change

@@ -1,6 +1,8 @@
 // The test automation server: one object kind, its member table, and its items' enumerator.
 #include "testsupport/autoserver.h"
 
+#include "win32/ocidl.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -17,11 +19,15 @@ std::atomic<int> gObjects{0};
 TestServerCall gLastCall;
 IDispatch* gSink = nullptr;
 
-// Fires an event of the event interface to the sink, when there is one.
-HRESULT fire(DISPID event, VARIANT* args, UINT count) {
-  if (!gSink) return S_OK;
+// Fires an event of the event interface to the process's sink and to the object's advised
+// sinks: the last answer.
+HRESULT fire(const std::vector<IDispatch*>& advised, DISPID event, VARIANT* args, UINT count) {
   DISPPARAMS p{args, nullptr, count, 0};
-  return gSink->Invoke(event, IID_NULL, 0x0800, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr);
+  HRESULT hr = S_OK;
+  if (gSink) hr = gSink->Invoke(event, IID_NULL, 0x0800, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr);
+  for (IDispatch* d : std::vector<IDispatch*>(advised))
+    if (d) hr = d->Invoke(event, IID_NULL, 0x0800, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr);
+  return hr;
 }
 
 enum : DISPID { kCount = 1, kTitle, kAdd, kItem, kShout, kClear, kFail, kCrash, kVoid };
@@ -39,8 +45,8 @@ constexpr char kLibraryText[] =
     "library VandrelTestServer 1.0\n"
     "dispatch ITestServer\n"
     "1 Count get I4\n"
-    "2 Title get BSTR\n"
-    "2 Title put VOID Title:BSTR\n"
+    "bindable defaultbind 2 Title get BSTR\n"
+    "bindable defaultbind 2 Title put VOID Title:BSTR\n"
     "3 Add func BOOL Text:BSTR\n"
     "4 Item func BSTR Index:I4\n"
     "5 Shout func VOID Text:BSTR*\n"
@@ -49,7 +55,7 @@ constexpr char kLibraryText[] =
     "8 Crash func VOID\n"
     "9 Void func VOID\n"
     "-4 _NewEnum func UNKNOWN\n"
-    "dispatch ITestServerEvents\n"
+    "dispatch ITestServerEvents {6B0C1F44-2D3E-4F50-8192-A3B4C5D6E7F8}\n"
     "1 Renamed func VOID Title:BSTR*\n"
     "2 Counted func VOID Count:I4\n"
     "3 Picked func VOID Item:VARIANT*\n"
@@ -139,18 +145,91 @@ struct ClassInfo : Counted<IProvideClassInfo> {
   }
 };
 
+struct Server;
+// The object's connection point for the event interface, and its container: parts of the
+// object, counted on it.
+struct EventPoint final : IConnectionPoint {
+  Server* outer;
+  std::vector<IDispatch*> sinks;  // by cookie - 1; a released one is null
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID want, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (want != IID_IUnknown && want != IID_IConnectionPoint) return E_NOINTERFACE;
+    *out = static_cast<IConnectionPoint*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override {
+    if (!iid) return E_POINTER;
+    *iid = kTestServerEvents;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** c) override;
+  HRESULT STDMETHODCALLTYPE Advise(IUnknown* sink, DWORD* cookie) override {
+    if (!sink || !cookie) return E_POINTER;
+    void* d = nullptr;
+    if (FAILED(sink->QueryInterface(IID_IDispatch, &d)) || !d) return CONNECT_E_CANNOTCONNECT;
+    sinks.push_back(static_cast<IDispatch*>(d));
+    *cookie = DWORD(sinks.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Unadvise(DWORD cookie) override {
+    if (cookie == 0 || cookie > sinks.size() || !sinks[cookie - 1]) return CONNECT_E_NOCONNECTION;
+    IDispatch* d = sinks[cookie - 1];
+    sinks[cookie - 1] = nullptr;
+    d->Release();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections** e) override {
+    if (e) *e = nullptr;
+    return E_NOTIMPL;
+  }
+  void releaseAll() {
+    for (IDispatch*& d : sinks)
+      if (d) d->Release(), d = nullptr;
+  }
+};
+struct EventPoints final : IConnectionPointContainer {
+  Server* outer;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID want, void** out) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** e) override {
+    if (e) *e = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
+};
+
 struct Server : Counted<IDispatch> {
   std::vector<std::u16string> items;
   std::u16string title = u"Untitled";
-  Server() : Counted(IID_IDispatch) { ++gObjects; }
-  ~Server() override { --gObjects; }
+  EventPoint point;
+  EventPoints points;
+  Server() : Counted(IID_IDispatch) {
+    ++gObjects;
+    point.outer = this;
+    points.outer = this;
+  }
+  ~Server() override {
+    point.releaseAll();
+    --gObjects;
+  }
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID want, void** out) override {
     if (out && want == IID_IProvideClassInfo) {
       *out = static_cast<IProvideClassInfo*>(new ClassInfo);
       return S_OK;
     }
+    if (out && want == IID_IConnectionPointContainer) {
+      *out = static_cast<IConnectionPointContainer*>(&points);
+      AddRef();
+      return S_OK;
+    }
     return Counted::QueryInterface(want, out);
   }
+  HRESULT fire(DISPID event, VARIANT* args, UINT count) { return vrtest::fire(point.sinks, event, args, count); }
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     if (!count) return E_INVALIDARG;
@@ -301,6 +380,34 @@ struct Server : Counted<IDispatch> {
     return S_OK;
   }
 };
+
+ULONG EventPoint::AddRef() { return outer->AddRef(); }
+ULONG EventPoint::Release() { return outer->Release(); }
+HRESULT EventPoint::GetConnectionPointContainer(IConnectionPointContainer** c) {
+  if (!c) return E_POINTER;
+  *c = &outer->points;
+  outer->AddRef();
+  return S_OK;
+}
+HRESULT EventPoints::QueryInterface(REFIID want, void** out) {
+  if (want == IID_IConnectionPointContainer) {
+    if (!out) return E_POINTER;
+    *out = static_cast<IConnectionPointContainer*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return outer->QueryInterface(want, out);
+}
+ULONG EventPoints::AddRef() { return outer->AddRef(); }
+ULONG EventPoints::Release() { return outer->Release(); }
+HRESULT EventPoints::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {
+  if (!point) return E_POINTER;
+  *point = nullptr;
+  if (iid != kTestServerEvents) return CONNECT_E_NOCONNECTION;
+  *point = &outer->point;
+  outer->AddRef();
+  return S_OK;
+}
 
 struct Factory : IClassFactory {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {

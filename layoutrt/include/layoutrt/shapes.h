@@ -181,3 +181,6 @@ LRTAPI int FormBitmapPasteFromFile(UIManager* document, UIObject* bitmap);
 // Realises the picture's palette in its form's device context: the number of entries that
 // changed (0 on a device without palette).
 LRTAPI UINT FormBitmapRealizePalette(UIObject* o);
+// The palette of an OLE object's picture realised in its document's drawing context: the
+// number of entries realised; 0 when it holds nothing or the device has no palette.
+LRTAPI UINT FormOleRealizePalette(UIObject* o);

@@ -2,12 +2,13 @@
 // containers and the parts of OLE objects' sites. No server is reached: a part keeps its
 // object's storage and draws the picture the storage presents it with; verbs, showing and the
 // server's interfaces are answered as not available. A control is made only of a class that an
-// in-process server of this process serves; fonts are not made.
+// in-process server of this process serves; a control's ambient font is a font object of its own.
 #include "maker/vnkole32.h"
 
 #include <windows.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -16,6 +17,7 @@
 
 #include "vrplat/lebytes.h"
 #include "win32/module.h"
+#include "win32/ocidl.h"
 #include "win32/oleauto.h"
 
 namespace {
@@ -281,13 +283,90 @@ class Control final : public Inner<IKControl> {
     object_ = static_cast<IUnknown*>(made);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Reserved4() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved5() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved6() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved7() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EventsInterface(IID* events) override {
+    if (!events) return E_POINTER;
+    *events = IID{};
+    ITypeInfo* info = nullptr;
+    const HRESULT rc = EventsTypeInfo(&info);
+    if (FAILED(rc)) return rc;
+    TYPEATTR* a = nullptr;
+    HRESULT got = info->GetTypeAttr(&a);
+    if (SUCCEEDED(got)) {
+      *events = a->guid;
+      info->ReleaseTypeAttr(a);
+    }
+    info->Release();
+    return got;
+  }
+  HRESULT STDMETHODCALLTYPE EventsTypeInfo(ITypeInfo** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    ITypeInfo* coclass = nullptr;
+    HRESULT rc = ClassTypeInfo(&coclass);
+    if (FAILED(rc)) return rc;
+    // The implemented interface marked both default and source.
+    rc = E_NOINTERFACE;
+    TYPEATTR* a = nullptr;
+    if (SUCCEEDED(coclass->GetTypeAttr(&a))) {
+      const WORD n = a->cImplTypes;
+      coclass->ReleaseTypeAttr(a);
+      for (UINT i = 0; i < n; ++i) {
+        INT flags = 0;
+        DWORD ref = 0;
+        if (FAILED(coclass->GetImplTypeFlags(i, &flags))) continue;
+        if ((flags & (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE)) != (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE))
+          continue;
+        if (SUCCEEDED(coclass->GetRefTypeOfImplType(i, &ref)) && SUCCEEDED(coclass->GetRefTypeInfo(ref, out))) rc = S_OK;
+        break;
+      }
+    }
+    coclass->Release();
+    return rc;
+  }
+  HRESULT STDMETHODCALLTYPE ConnectEvents(IDispatch* sink) override {
+    if (point_) {
+      point_->Unadvise(cookie_);
+      point_->Release();
+      point_ = nullptr;
+      cookie_ = 0;
+    }
+    if (!sink) return S_OK;
+    if (!object_) return E_FAIL;
+    IID events{};
+    HRESULT rc = EventsInterface(&events);
+    if (FAILED(rc)) return rc;
+    void* c = nullptr;
+    if (FAILED(rc = object_->QueryInterface(IID_IConnectionPointContainer, &c)) || !c) return FAILED(rc) ? rc : E_NOINTERFACE;
+    auto* container = static_cast<IConnectionPointContainer*>(c);
+    IConnectionPoint* point = nullptr;
+    rc = container->FindConnectionPoint(events, &point);
+    container->Release();
+    if (FAILED(rc) || !point) return FAILED(rc) ? rc : E_NOINTERFACE;
+    DWORD cookie = 0;
+    if (FAILED(rc = point->Advise(sink, &cookie))) {
+      point->Release();
+      return rc;
+    }
+    point_ = point;
+    cookie_ = cookie;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ClassTypeInfo(ITypeInfo** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!object_) return E_NOINTERFACE;
+    void* p = nullptr;
+    HRESULT rc = object_->QueryInterface(IID_IProvideClassInfo, &p);
+    if (FAILED(rc) || !p) return FAILED(rc) ? rc : E_NOINTERFACE;
+    auto* provider = static_cast<IProvideClassInfo*>(p);
+    rc = provider->GetClassInfo(out);
+    provider->Release();
+    return rc;
+  }
   HRESULT STDMETHODCALLTYPE Reserved8() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Reserved9() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Close() override {
+    ConnectEvents(nullptr);
     if (object_) object_->Release();
     object_ = nullptr;
     if (ambient_) ambient_->Release();
@@ -317,6 +396,124 @@ class Control final : public Inner<IKControl> {
  private:
   IUnknown* object_ = nullptr;
   IDispatch* ambient_ = nullptr;
+  IConnectionPoint* point_ = nullptr;  // where the events sink is advised
+  DWORD cookie_ = 0;
+};
+
+// A font handed to controls as their container's ambient font: its properties as a control
+// reads and the form writes them through automation. Not aggregated.
+class Font final : public IDispatch {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IDispatch) return E_NOINTERFACE;
+    *out = static_cast<IDispatch*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+    if (!n) return E_INVALIDARG;
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+    if (info) *info = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    if (!names || !ids || !count) return E_INVALIDARG;
+    for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+    static const struct {
+      const char* name;
+      DISPID id;
+    } kNames[] = {{"Name", kName},           {"Size", kSize},     {"Bold", kBold},      {"Italic", kItalic},
+                  {"Underline", kUnderline}, {"Strikethrough", kStrike}, {"Weight", kWeight}, {"Charset", kCharset}};
+    for (const auto& n : kNames) {
+      const WCHAR* w = names[0];
+      const char* a = n.name;
+      while (w && *w && *a && std::toupper(int(*w)) == std::toupper(int(*a))) ++w, ++a;
+      if (w && !*w && !*a) ids[0] = n.id;
+    }
+    return ids[0] == DISPID_UNKNOWN || count > 1 ? DISP_E_UNKNOWNNAME : S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                   EXCEPINFO*, UINT* argumentError) override {
+    if (iid != IID_NULL) return E_INVALIDARG;
+    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+      if (!params || params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
+      VARIANT v;
+      VariantInit(&v);
+      const VARTYPE want = id == kName ? VT_BSTR : id == kSize ? VT_CY : id == kWeight || id == kCharset ? VT_I2 : VT_BOOL;
+      if (id < kName || id > kCharset || id == 1) return DISP_E_MEMBERNOTFOUND;
+      if (FAILED(VariantChangeType(&v, &params->rgvarg[0], 0, want))) {
+        if (argumentError) *argumentError = 0;
+        return DISP_E_TYPEMISMATCH;
+      }
+      switch (id) {
+        case kName: name_.assign(v.bstrVal ? v.bstrVal : u"", v.bstrVal ? SysStringLen(v.bstrVal) : 0); break;
+        case kSize: size_ = v.cyVal; break;
+        case kBold: weight_ = v.boolVal ? 700 : 400; break;
+        case kItalic: italic_ = v.boolVal != 0; break;
+        case kUnderline: underline_ = v.boolVal != 0; break;
+        case kStrike: strike_ = v.boolVal != 0; break;
+        case kWeight: weight_ = v.iVal; break;
+        case kCharset: charset_ = v.iVal; break;
+        default: break;
+      }
+      VariantClear(&v);
+      return S_OK;
+    }
+    if (!(flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD))) return DISP_E_MEMBERNOTFOUND;
+    if (params && params->cArgs) return DISP_E_BADPARAMCOUNT;
+    VARIANT scratch;
+    if (!result) result = &scratch;
+    VariantInit(result);
+    auto boolean = [&](bool b) {
+      result->vt = VT_BOOL;
+      result->boolVal = b ? VARIANT_TRUE : VARIANT_FALSE;
+    };
+    switch (id) {
+      case kName:
+        result->vt = VT_BSTR;
+        result->bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(name_.data()), UINT(name_.size()));
+        break;
+      case kSize:
+        result->vt = VT_CY;
+        result->cyVal = size_;
+        break;
+      case kBold: boolean(weight_ >= 600); break;
+      case kItalic: boolean(italic_); break;
+      case kUnderline: boolean(underline_); break;
+      case kStrike: boolean(strike_); break;
+      case kWeight:
+        result->vt = VT_I2;
+        result->iVal = weight_;
+        break;
+      case kCharset:
+        result->vt = VT_I2;
+        result->iVal = charset_;
+        break;
+      default: return DISP_E_MEMBERNOTFOUND;
+    }
+    if (result == &scratch) VariantClear(&scratch);
+    return S_OK;
+  }
+
+ private:
+  ~Font() = default;
+  enum : DISPID { kName = 0, kSize = 2, kBold = 3, kItalic = 4, kUnderline = 5, kStrike = 6, kWeight = 7, kCharset = 8 };
+  std::atomic<ULONG> refs_{1};
+  std::u16string name_ = u"MS Sans Serif";
+  LONGLONG size_ = 80000;  // points x 10 000
+  SHORT weight_ = 400, charset_ = 0;
+  bool italic_ = false, underline_ = false, strike_ = false;
 };
 
 // The application object and its class manager: one for the process.
@@ -354,7 +551,13 @@ class Application final : public IKClassMgr {
       *inner = c->inner();
       return S_OK;
     }
-    // A control's font would need a font object of the control's server.
+    if (kind == kVnkFont) {
+      if (outer) return CLASS_E_NOAGGREGATION;
+      auto* f = new (std::nothrow) Font;
+      if (!f) return E_OUTOFMEMORY;
+      *inner = f;
+      return S_OK;
+    }
     return CLASS_E_CLASSNOTAVAILABLE;
   }
 

@@ -284,6 +284,7 @@ struct TextTypeInfo final : Unknown<TextTypeInfo, ITypeInfo> {
   std::u16string name;
   TYPEKIND kind = TKIND_DISPATCH;
   WORD typeFlags = 0;
+  GUID guid{};  // null unless the description gives one
   std::vector<TextMember> members;
   std::vector<TextVar> vars;
   std::vector<TextImpl> impls;
@@ -296,6 +297,7 @@ struct TextTypeInfo final : Unknown<TextTypeInfo, ITypeInfo> {
   HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR** attr) override {
     if (!attr) return E_INVALIDARG;
     auto* a = new TYPEATTR{};
+    a->guid = guid;
     a->typekind = kind;
     a->cFuncs = WORD(members.size());
     a->cVars = WORD(vars.size());
@@ -481,9 +483,14 @@ struct TextTypeLib final : Unknown<TextTypeLib, ITypeLib> {
     *kind = types[at]->kind;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoOfGuid(REFIID, ITypeInfo** info) override {
-    if (info) *info = nullptr;
-    return TYPE_E_ELEMENTNOTFOUND;  // the types of a text description have no ids
+  HRESULT STDMETHODCALLTYPE GetTypeInfoOfGuid(REFIID id, ITypeInfo** info) override {
+    if (!info) return E_INVALIDARG;
+    *info = nullptr;
+    // Only the types the description gave an id are found.
+    if (id == GUID{}) return TYPE_E_ELEMENTNOTFOUND;
+    for (TextTypeInfo* t : types)
+      if (t->guid == id) return GetTypeInfo(t->index, info);
+    return TYPE_E_ELEMENTNOTFOUND;
   }
   HRESULT STDMETHODCALLTYPE GetLibAttr(TLIBATTR** attr) override {
     if (!attr) return E_INVALIDARG;
@@ -649,8 +656,16 @@ bool parameterOf(std::string w, TextMember& m, size_t i) {
 
 // One member line of a dispatch interface; false when it is malformed.
 bool memberOf(std::vector<std::string> words, TextMember& m) {
-  if (!words.empty() && words[0] == "restricted") {
-    m.desc.wFuncFlags = FUNCFLAG_FRESTRICTED;
+  for (;;) {
+    if (words.empty()) break;
+    if (words[0] == "restricted")
+      m.desc.wFuncFlags |= FUNCFLAG_FRESTRICTED;
+    else if (words[0] == "bindable")
+      m.desc.wFuncFlags |= FUNCFLAG_FBINDABLE;
+    else if (words[0] == "defaultbind")
+      m.desc.wFuncFlags |= FUNCFLAG_FDEFAULTBIND;
+    else
+      break;
     words.erase(words.begin());
   }
   if (words.size() < 4 || words.size() - 4 > 32) return false;
@@ -681,11 +696,19 @@ bool memberOf(std::vector<std::string> words, TextMember& m) {
   return true;
 }
 
-// "var [hidden] <dispid> <name> <type>" of a dispatch interface.
+// "var [hidden] [bindable] [defaultbind] <dispid> <name> <type>" of a dispatch interface.
 bool variableOf(std::vector<std::string> words, TextVar& v) {
   words.erase(words.begin());
-  if (!words.empty() && words[0] == "hidden") {
-    v.desc.wVarFlags = VARFLAG_FHIDDEN;
+  for (;;) {
+    if (words.empty()) break;
+    if (words[0] == "hidden")
+      v.desc.wVarFlags |= VARFLAG_FHIDDEN;
+    else if (words[0] == "bindable")
+      v.desc.wVarFlags |= VARFLAG_FBINDABLE;
+    else if (words[0] == "defaultbind")
+      v.desc.wVarFlags |= VARFLAG_FDEFAULTBIND;
+    else
+      break;
     words.erase(words.begin());
   }
   if (words.size() != 3) return false;
@@ -760,11 +783,22 @@ bool parseLibrary(const std::vector<std::string>& lines, TextTypeLib& lib) {
   for (size_t l = 1; l < lines.size(); ++l) {
     const std::vector<std::string> w = wordsOf(lines[l]);
     if (w[0] == "dispatch" || w[0] == "enum" || w[0] == "coclass") {
-      const bool dual = w.size() == 3 && w[0] == "dispatch" && w[2] == "dual";
-      if (w.size() != 2 && !dual) return false;
+      // The header's last word may be the type's id in braces.
+      std::vector<std::string> hw = w;
+      GUID id{};
+      if (hw.size() > 2 && !hw.back().empty() && hw.back().front() == '{') {
+        std::u16string text;
+        if (!wideOf(hw.back(), text) ||
+            CLSIDFromString(reinterpret_cast<LPCOLESTR>(text.c_str()), &id) != S_OK)
+          return false;
+        hw.pop_back();
+      }
+      const bool dual = hw.size() == 3 && hw[0] == "dispatch" && hw[2] == "dual";
+      if (hw.size() != 2 && !dual) return false;
       t = new TextTypeInfo;
       t->lib = &lib;
       t->index = UINT(lib.types.size());
+      t->guid = id;
       lib.types.push_back(t);
       t->kind = w[0] == "dispatch" ? TKIND_DISPATCH : w[0] == "enum" ? TKIND_ENUM : TKIND_COCLASS;
       if (dual) t->typeFlags = TYPEFLAG_FDUAL;

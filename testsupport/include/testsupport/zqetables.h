@@ -31,14 +31,14 @@ struct ZqeIndexSpec {
   bool caseInsensitive = false;
 };
 
-// Creates a native table and fills it with rows of texts: text fields take them as written,
-// whole-number fields their decimal value, floating fields their number and logical fields
-// "1" or "0"; an empty text leaves a field blank. Referential-integrity rules may be given.
-// ZQE_OK, or the first failing engine code.
-inline ZqeResult MakeZqeTable(hZqeDb db, const char* name, const std::vector<ZqeFieldDesc>& fields,
-                              const std::vector<ZqeIndexSpec>& indexes,
-                              const std::vector<std::vector<std::string>>& rows = {},
-                              const std::vector<ZqeRefIntDesc>& refInts = {}) {
+// Creates a table of the driver type ("VANDREL", "DBASE") and fills it with rows of texts: text
+// fields take them as written, whole-number fields their decimal value, floating fields their
+// number and logical fields "1" or "0"; an empty text leaves a field blank. Referential-integrity
+// rules may be given. ZQE_OK, or the first failing engine code.
+inline ZqeResult MakeZqeTableOfType(hZqeDb db, const char* type, const char* name,
+                                    const std::vector<ZqeFieldDesc>& fields, const std::vector<ZqeIndexSpec>& indexes,
+                                    const std::vector<std::vector<std::string>>& rows = {},
+                                    const std::vector<ZqeRefIntDesc>& refInts = {}) {
   std::vector<ZqeIndexDesc> ix(indexes.size());
   for (std::size_t i = 0; i < indexes.size(); ++i) {
     ZqeIndexDesc& d = ix[i];
@@ -54,7 +54,7 @@ inline ZqeResult MakeZqeTable(hZqeDb db, const char* name, const std::vector<Zqe
   ZqeCreateBlock b;
   std::memset(&b, 0, sizeof b);
   std::strncpy(b.tableName, name, sizeof b.tableName - 1);
-  std::strcpy(b.tableType, "VANDREL");
+  std::strncpy(b.tableType, type, sizeof b.tableType - 1);
   b.fieldCount = WORD(fields.size());
   b.fields = fields.data();
   b.indexCount = WORD(ix.size());
@@ -64,7 +64,7 @@ inline ZqeResult MakeZqeTable(hZqeDb db, const char* name, const std::vector<Zqe
   ZqeResult r = ZqeCreateTable(db, 1, &b);
   if (r != ZQE_OK || rows.empty()) return r;
   hZqeCur c = 0;
-  r = ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c);
+  r = ZqeOpenTable(db, name, type, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c);
   if (r != ZQE_OK) return r;
   ZqeCursorProps p;
   r = ZqeGetCursorProps(c, &p);
@@ -99,6 +99,14 @@ inline ZqeResult MakeZqeTable(hZqeDb db, const char* name, const std::vector<Zqe
   }
   ZqeCloseCursor(&c);
   return r;
+}
+
+// A native table, as MakeZqeTableOfType makes it.
+inline ZqeResult MakeZqeTable(hZqeDb db, const char* name, const std::vector<ZqeFieldDesc>& fields,
+                              const std::vector<ZqeIndexSpec>& indexes,
+                              const std::vector<std::vector<std::string>>& rows = {},
+                              const std::vector<ZqeRefIntDesc>& refInts = {}) {
+  return MakeZqeTableOfType(db, "VANDREL", name, fields, indexes, rows, refInts);
 }
 
 // The records of a table as texts, one a record, its fields joined by "|": Alpha fields as they

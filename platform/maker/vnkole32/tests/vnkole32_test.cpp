@@ -153,13 +153,68 @@ TEST(OleBridge, DocumentsAndControlsAreMadeFontsAreNot) {
     EXPECT_EQ(REGDB_E_CLASSNOTREG, control->Create(unknown));
     IDispatch* none = nullptr;
     EXPECT_EQ(E_NOINTERFACE, control->Dispatch(&none));
+    // Without a control there are no events to tell or connect.
+    IID events{};
+    ITypeInfo* info = nullptr;
+    EXPECT_EQ(E_NOINTERFACE, control->EventsInterface(&events));
+    EXPECT_EQ(E_NOINTERFACE, control->EventsTypeInfo(&info));
+    EXPECT_EQ(E_NOINTERFACE, control->ClassTypeInfo(&info));
+    EXPECT_EQ(nullptr, info);
+    EXPECT_EQ(E_FAIL, control->ConnectEvents(reinterpret_cast<IDispatch*>(&site)));
+    EXPECT_EQ(S_OK, control->ConnectEvents(nullptr));
     control->Release();
     EXPECT_EQ(0u, site.inner->Release());
   }
-  for (DWORD kind : {kVnkFont, DWORD(99)}) {
+  {
+    // The font: a dispatch object of the standard font properties, not aggregated.
+    Outer owner;
     IUnknown* none = reinterpret_cast<IUnknown*>(1);
-    EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, manager->CreateObject(kind, nullptr, &none)) << kind;
+    EXPECT_EQ(CLASS_E_NOAGGREGATION, manager->CreateObject(kVnkFont, &owner, &none));
     EXPECT_EQ(nullptr, none);
+    IUnknown* f = nullptr;
+    ASSERT_EQ(S_OK, manager->CreateObject(kVnkFont, nullptr, &f));
+    void* d = nullptr;
+    ASSERT_EQ(S_OK, f->QueryInterface(IID_IDispatch, &d));
+    f->Release();
+    auto* font = static_cast<IDispatch*>(d);
+    auto put = [&](DISPID id, VARIANT v) {
+      DISPID named = DISPID_PROPERTYPUT;
+      DISPPARAMS p{&v, &named, 1, 1};
+      return font->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &p, nullptr, nullptr, nullptr);
+    };
+    auto get = [&](DISPID id, VARIANT* v) {
+      VariantInit(v);
+      DISPPARAMS none{};
+      return font->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, v, nullptr, nullptr);
+    };
+    VARIANT v;
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(u"Arial");
+    EXPECT_EQ(S_OK, put(0, v));
+    VariantClear(&v);
+    v.vt = VT_CY;
+    v.cyVal = 120000;
+    EXPECT_EQ(S_OK, put(2, v));
+    v.vt = VT_BOOL;
+    v.boolVal = VARIANT_TRUE;
+    EXPECT_EQ(S_OK, put(3, v));
+    ASSERT_EQ(S_OK, get(0, &v));
+    EXPECT_EQ(std::u16string(u"Arial"), std::u16string(v.bstrVal, SysStringLen(v.bstrVal)));
+    VariantClear(&v);
+    ASSERT_EQ(S_OK, get(2, &v));
+    EXPECT_EQ(VT_CY, v.vt);
+    EXPECT_EQ(120000, v.cyVal);
+    ASSERT_EQ(S_OK, get(7, &v));
+    EXPECT_EQ(700, v.iVal) << "bold";
+    EXPECT_EQ(DISP_E_MEMBERNOTFOUND, get(1, &v));
+    LPOLESTR name = const_cast<LPOLESTR>(reinterpret_cast<LPCOLESTR>(u"italic"));
+    DISPID id = 0;
+    EXPECT_EQ(S_OK, font->GetIDsOfNames(IID_NULL, &name, 1, 0, &id));
+    EXPECT_EQ(4, id);
+    EXPECT_EQ(0u, font->Release());
   }
+  IUnknown* none = reinterpret_cast<IUnknown*>(1);
+  EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, manager->CreateObject(99, nullptr, &none));
+  EXPECT_EQ(nullptr, none);
   manager->Release();
 }

@@ -13,6 +13,11 @@ inline constexpr IID IID_IEnumConnections = {0xB196B287, 0xBAB4, 0x101A, {0xB6, 
 inline constexpr IID IID_IEnumConnectionPoints = {
     0xB196B285, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
 
+// A cookie that names no connection; no more sinks taken; a sink without the interface.
+#define CONNECT_E_NOCONNECTION ((HRESULT)0x80040200L)
+#define CONNECT_E_ADVISELIMIT ((HRESULT)0x80040201L)
+#define CONNECT_E_CANNOTCONNECT ((HRESULT)0x80040202L)
+
 typedef struct tagCONNECTDATA {
   IUnknown* pUnk;
   DWORD dwCookie;

@@ -81,6 +81,10 @@ typedef struct tagTYPEDESC {
 #define PARAMFLAG_FOPT 0x10
 #define TYPEFLAG_FDUAL 0x40
 #define FUNCFLAG_FRESTRICTED 0x1
+#define FUNCFLAG_FBINDABLE 0x4
+#define FUNCFLAG_FDEFAULTBIND 0x20
+#define VARFLAG_FBINDABLE 0x4
+#define VARFLAG_FDEFAULTBIND 0x20
 #define VARFLAG_FHIDDEN 0x40
 #define IMPLTYPEFLAG_FDEFAULT 0x1
 #define IMPLTYPEFLAG_FSOURCE 0x2
@@ -298,10 +302,12 @@ VRPLATAPI bool RevokeInProcServer(REFCLSID clsid);
 // makes the parameter a reference and "[...]" makes it optional. E_INVALIDARG on a malformed line.
 VRPLATAPI HRESULT TypeInfoFromText(const char* text, ITypeInfo** info);
 // A type library from a text description: a first line "library <name> <major>.<minor>", then
-// sections of types, each begun by a header line:
+// sections of types, each begun by a header line (its last word may be the type's id in
+// braces, "{...}", which TYPEATTR answers and GetTypeInfoOfGuid finds):
 //   dispatch <name> [dual]    members as for TypeInfoFromText; a member line may begin with
-//                             "restricted"; "var <dispid> <name> <type>" is a dispatch variable
-//                             ("var hidden ..." a hidden one)
+//                             the flags "restricted", "bindable", "defaultbind"; "var <dispid>
+//                             <name> <type>" is a dispatch variable, after "var" the flags
+//                             "hidden", "bindable", "defaultbind"
 //   enum <name>               constants "<name> <integer>" (VT_I4)
 //   coclass <name>            "implements <type name> [default] [source]"
 // A parameter may be named ("Count:I4", "[Title:BSTR]"); "=Name:BSTR*" marks the return-value

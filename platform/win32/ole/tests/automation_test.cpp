@@ -157,13 +157,13 @@ LPOLESTR wide(const char16_t* s) { return const_cast<LPOLESTR>(reinterpret_cast<
 constexpr char kLibrary[] =
     "library Shop 2.3\n"
     "dispatch IBasket dual\n"
-    "1 Count get I4\n"
+    "bindable defaultbind 1 Count get I4\n"
     "3 Add func BOOL Count:I4 [Title:BSTR]\n"
     "restricted 4 Secret func VOID\n"
     "5 Paint func VOID Shade:@Shades\n"
-    "var 9 Owner BSTR\n"
+    "var bindable 9 Owner BSTR\n"
     "var hidden 10 Hidden I2\n"
-    "dispatch IBasketEvents\n"
+    "dispatch IBasketEvents {0A1B2C3D-0001-0002-0304-05060708090A}\n"
     "1 Changed func VOID Text:BSTR*\n"
     "enum Shades\n"
     "Light 1\n"
@@ -195,6 +195,18 @@ TEST(TypeLib, FromTextDescription) {
   EXPECT_EQ(3, la->wMinorVerNum);
   lib->ReleaseTLibAttr(la);
 
+  // A type given an id is found by it and answers it.
+  constexpr GUID kEvents = {0x0A1B2C3D, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+  ITypeInfo* events = nullptr;
+  ASSERT_EQ(S_OK, lib->GetTypeInfoOfGuid(kEvents, &events));
+  TYPEATTR* ea = nullptr;
+  ASSERT_EQ(S_OK, events->GetTypeAttr(&ea));
+  EXPECT_TRUE(ea->guid == kEvents);
+  events->ReleaseTypeAttr(ea);
+  events->Release();
+  EXPECT_EQ(TYPE_E_ELEMENTNOTFOUND, lib->GetTypeInfoOfGuid(GUID{}, &events)) << "types without an id";
+  EXPECT_EQ(nullptr, events);
+
   ITypeInfo* basket = nullptr;
   ASSERT_EQ(S_OK, lib->GetTypeInfo(0, &basket));
   lib->Release();  // the type keeps its library
@@ -212,6 +224,9 @@ TEST(TypeLib, FromTextDescription) {
   EXPECT_EQ(u"Title", textOf(names[2]));
   for (UINT i = 0; i < count; ++i) SysFreeString(names[i]);
   FUNCDESC* f = nullptr;
+  ASSERT_EQ(S_OK, basket->GetFuncDesc(0, &f));
+  EXPECT_EQ(FUNCFLAG_FBINDABLE | FUNCFLAG_FDEFAULTBIND, f->wFuncFlags);
+  basket->ReleaseFuncDesc(f);
   ASSERT_EQ(S_OK, basket->GetFuncDesc(2, &f));
   EXPECT_EQ(FUNCFLAG_FRESTRICTED, f->wFuncFlags);
   basket->ReleaseFuncDesc(f);
@@ -230,6 +245,9 @@ TEST(TypeLib, FromTextDescription) {
   EXPECT_EQ(u"Shades", textOf(name));
   SysFreeString(name);
   shades->Release();
+  ASSERT_EQ(S_OK, basket->GetVarDesc(0, &v));
+  EXPECT_EQ(VARFLAG_FBINDABLE, v->wVarFlags);
+  basket->ReleaseVarDesc(v);
   ASSERT_EQ(S_OK, basket->GetVarDesc(1, &v));
   EXPECT_EQ(VAR_DISPATCH, v->varkind);
   EXPECT_EQ(VARFLAG_FHIDDEN, v->wVarFlags);
@@ -257,7 +275,8 @@ TEST(TypeLib, FromTextDescription) {
                           "library Shop 1.0\ncoclass C\nimplements Missing\n",
                           "library Shop 1.0\ndispatch I\n1 A func VOID @Missing\n",
                           "library Shop 1.0\ndispatch I\ndispatch I\n",
-                          "library Shop 1.0\ndispatch I\n1 A func VOID ...R:VARIANT I4\n"}) {
+                          "library Shop 1.0\ndispatch I\n1 A func VOID ...R:VARIANT I4\n",
+                          "library Shop 1.0\ndispatch I {not-an-id}\n"}) {
     lib = reinterpret_cast<ITypeLib*>(1);
     EXPECT_EQ(E_INVALIDARG, vrplat::ole::TypeLibFromText(bad, &lib)) << bad;
     EXPECT_EQ(nullptr, lib) << bad;

@@ -18,7 +18,9 @@
 // the interface with its parameters' names, an event interface (Renamed(BSTR*), Counted(I4),
 // Picked(VARIANT*)) and the coclass; the object answers IProvideClassInfo with the coclass.
 // A title written fires Renamed with the new title by reference, and takes the text the
-// handler left; Add fires Counted with the new count.
+// handler left; Add fires Counted with the new count. The events go to the sink set below and
+// to every sink advised on the object's connection point for the event interface (its
+// IConnectionPointContainer). Title is the object's default bindable property.
 #pragma once
 #include "win32/oleauto.h"
 
@@ -26,6 +28,7 @@ namespace vrtest {
 
 constexpr CLSID kTestServerClass = {0x6B0C1F42, 0x2D3E, 0x4F50, {0x81, 0x92, 0xA3, 0xB4, 0xC5, 0xD6, 0xE7, 0xF8}};
 constexpr GUID kTestServerLibrary = {0x6B0C1F43, 0x2D3E, 0x4F50, {0x81, 0x92, 0xA3, 0xB4, 0xC5, 0xD6, 0xE7, 0xF8}};
+constexpr IID kTestServerEvents = {0x6B0C1F44, 0x2D3E, 0x4F50, {0x81, 0x92, 0xA3, 0xB4, 0xC5, 0xD6, 0xE7, 0xF8}};
 constexpr const char* kTestServerProgId = "Vandrel.TestServer";
 constexpr const char* kTestServerFailure = "The test server failed on purpose.";
 

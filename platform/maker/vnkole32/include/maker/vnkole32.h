@@ -50,7 +50,10 @@ struct VnkVerb {
 
 struct IKClassMgr : IUnknown {
   // A new inner object of the kind, its controlling unknown `outer` (kinds 2, 3 and 11 are
-  // aggregated, the font of kind 12 is not); CLASS_E_CLASSNOTAVAILABLE for controls and fonts.
+  // aggregated, the font of kind 12 is not: it refuses an outer with CLASS_E_NOAGGREGATION);
+  // CLASS_E_CLASSNOTAVAILABLE for any other kind. The font is a dispatch object with the
+  // standard font properties: Name (0, BSTR), Size (2, CY in points), Bold (3), Italic (4),
+  // Underline (5), Strikethrough (6) (VT_BOOL), Weight (7) and Charset (8) (VT_I2).
   virtual HRESULT STDMETHODCALLTYPE CreateObject(DWORD kind, IUnknown* outer, IUnknown** inner) = 0;
 };
 
@@ -126,10 +129,16 @@ struct IKDocument : IUnknown {
 struct IKControl : IUnknown {
   // 3: makes the control of the class: REGDB_E_CLASSNOTREG when no server of the process has it.
   virtual HRESULT STDMETHODCALLTYPE Create(REFCLSID clsid) = 0;
-  virtual HRESULT STDMETHODCALLTYPE Reserved4() = 0;
-  virtual HRESULT STDMETHODCALLTYPE Reserved5() = 0;
-  virtual HRESULT STDMETHODCALLTYPE Reserved6() = 0;
-  virtual HRESULT STDMETHODCALLTYPE Reserved7() = 0;
+  // 4: the control's events interface: its class's default source interface (from its
+  // IProvideClassInfo); E_NOINTERFACE when it tells none.
+  virtual HRESULT STDMETHODCALLTYPE EventsInterface(IID* events) = 0;
+  // 5: that interface's type information (a new reference), E_NOINTERFACE without one.
+  virtual HRESULT STDMETHODCALLTYPE EventsTypeInfo(ITypeInfo** info) = 0;
+  // 6: advises the sink on the control's connection point of its events interface, in place
+  // of the one advised before; null only lets go of that one.
+  virtual HRESULT STDMETHODCALLTYPE ConnectEvents(IDispatch* sink) = 0;
+  // 7: the type information of the control's class (a new reference), E_NOINTERFACE without.
+  virtual HRESULT STDMETHODCALLTYPE ClassTypeInfo(ITypeInfo** info) = 0;
   virtual HRESULT STDMETHODCALLTYPE Reserved8() = 0;
   virtual HRESULT STDMETHODCALLTYPE Reserved9() = 0;
   // 10: lets go of the control.
