@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "fieldint.h"
+#include "kelrun/RTL/olevalue.h"
 #include "internal.h"
 #include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"
@@ -179,12 +180,13 @@ int FFoleClear(FormField* f) {
   return 0;
 }
 
-// The object puts itself on the clipboard through the bridge's services, which hold no
-// clipboard of objects here: a copy always fails.
+// The object goes onto the clipboard of OLE objects as its storage, as a link too when linked.
 int FFoleCopy(FormField* f) {
   FormOle* x = lrolefield::openDisplay(f);
-  if (!x || !OLE2getObject(x)) return lrolefield::kCannotCopy;
-  return lrolefield::kCannotCopy;
+  OLE2STORAGE* object = x ? OLE2getObject(x) : nullptr;
+  if (!object) return lrolefield::kCannotCopy;
+  constexpr DWORD kLinked = 1;
+  return kelOleClipboardPut(object, object->kind == kLinked) ? 0 : lrolefield::kCannotCopy;
 }
 
 int FFoleCut(FormField* f) {

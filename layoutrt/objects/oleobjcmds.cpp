@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "kelrun/RTL/olevalue.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
@@ -60,11 +61,16 @@ int oleCommand(UIObject* o, int code, void* arg) {
       if (!designMode(o) && !editMode(o)) return 0;
       return m ? CanPasteOLE2(m->window, h->lastPasteLink, nullptr, site) : 0;
     case kOleCmdPaste: {
-      // The bridge reads nothing from the clipboard (no server's object can be made here):
-      // the paste ends without a message, as a failed read does.
+      // The clipboard's object (a field's, a table cell's or an Ole value's) in place of this
+      // one; with none of the paste's kind the object stays and the paste ends without a message.
       if (x->kind != kOleKindDocument || !mayEdit(o)) return 0;
       h->lastPasteLink = arg ? int(*static_cast<const int*>(arg)) : 0;
-      return 0;
+      auto* pasted = static_cast<OLE2STORAGE*>(kelOleClipboardTake(h->lastPasteLink ? 1 : 0));
+      if (!pasted) return 0;
+      OLE2attachObject(o, pasted, 0);
+      if (m) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+      if (designMode(o) && m) FMdirtyDesign(m);
+      return 1;
     }
     case kOleCmdDropQuery: return mayEdit(o) ? 2 : 0;
     case kOleCmdPasteEntry: {

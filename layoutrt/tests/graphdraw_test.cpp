@@ -15,9 +15,12 @@
 #include "graphrecords.h"
 #include "picturefile.h"
 #include "layoutrt/clipboard.h"
+#include "layoutrt/field.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/aggregate.h"
 #include "uidriver/uidriver.h"
+
+extern "C" void kelFiniKelDatabase(HWND window);
 
 namespace graphdraw_test {
 namespace {

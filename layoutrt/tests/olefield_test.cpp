@@ -104,15 +104,23 @@ TEST_F(OleFields, AStoredObjectShowsItsPictureAndIsWrittenBackUnchanged) {
   EXPECT_EQ(stored, StoredBlob()) << "byte for byte";
 }
 
+// With nothing on the clipboard a paste answers 33068 and keeps the object.
+void emptyClipboard() {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+}
+
 TEST_F(OleFields, ActionsAnswerWhatAStoredObjectCannotDo) {
+  emptyClipboard();
   ASSERT_EQ(0, FDMbeginEdit(d));
   ASSERT_EQ(0, KELmoveTo(d, field, 1));
   ClearErrorStack(app);
   struct Case {
     int action, answer;
   } cases[] = {{2580, kFFNoEditor},   {2579, kFFNoEditor},   {2578, kFFNoEditor}, {2562, kFFNoEditor},
-               {2593, kFFNoEditor},   {2570, 33812},         {2569, 33811},       {2573, 33068},
-               {2596, 33070},         {2597, 33073},         {kActEditEnterMemoView, kFDMNoMemoEdit}};
+               {2593, kFFNoEditor},   {2573, 33068},         {2596, 33070},       {2597, 33073},
+               {kActEditEnterMemoView, kFDMNoMemoEdit}};
   for (const Case& c : cases) EXPECT_EQ(c.answer, Act(c.action)) << c.action;
   FMopenErrors(d);  // the link's own failure stays on the stack for the test
   EXPECT_EQ(33068, Act(2595));
@@ -128,6 +136,29 @@ TEST_F(OleFields, ActionsAnswerWhatAStoredObjectCannotDo) {
   ASSERT_EQ(0, FFcanDepartCheck(field, 0));
   EXPECT_TRUE(StoredBlob().empty());
   EXPECT_EQ(1, FMfieldIsBlank(link(), 2));
+}
+
+// Copy puts the object on the clipboard of OLE objects; a cut empties the field only once the
+// object is there; the paste brings it back, and the field is written byte for byte as it was.
+// An embedded object gives nothing to paste as a link.
+TEST_F(OleFields, CopyCutAndPasteGoThroughTheClipboardOfOleObjects) {
+  emptyClipboard();
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, field, 1));
+  ClearErrorStack(app);
+  EXPECT_EQ(0, Act(2570));  // copy
+  EXPECT_EQ(0, Act(2569));  // cut
+  EXPECT_EQ(nullptr, OLE2getObject(field->editor));
+  FMopenErrors(d);
+  EXPECT_EQ(33068, Act(2595)) << "no link on the clipboard";
+  ClearErrorStack(app);
+  FMcloseErrors(d);
+  EXPECT_EQ(nullptr, OLE2getObject(field->editor));
+  EXPECT_EQ(0, Act(2573));  // paste
+  EXPECT_NE(nullptr, OLE2getObject(field->editor));
+  ASSERT_EQ(0, FFcanDepartCheck(field, 0));
+  EXPECT_EQ(stored, StoredBlob()) << "byte for byte";
+  emptyClipboard();
 }
 
 TEST_F(OleFields, ABlankFieldGetsNoDisplayObject) {

@@ -173,8 +173,9 @@ LRTAPI void KELoleRemoveFocus(FormField* field);
 LRTAPI int KELcommitOle(FormField* field, int asData);
 LRTAPI int FormOleSetActive(FormField* field, int show, int frame);
 // The OLE editing actions: clear (33811 without a display object, 34316 when it holds nothing),
-// copy (33812: the bridge keeps no clipboard of objects), cut (33811 when the copy fails),
-// paste and paste link (33068; a link also logs 33069), insert object (33070), update now
+// copy onto the clipboard of OLE objects (33812 when it cannot), cut (33811 when the copy
+// fails), paste and paste link (33068 when the clipboard holds no object of the kind; a link
+// also logs 33069), insert object (33070), update now
 // (33073), launch server (the primary verb: 33051), the scroll moves.
 LRTAPI int FFoleClear(FormField* field);
 LRTAPI int FFoleCopy(FormField* field);
