@@ -375,6 +375,25 @@ int leaveRun(UIManager* page) {
   return 0;
 }
 
+// After the data of a running report changed under its print or file output, the run starts
+// again and shows its first page: 34053. When it cannot (the restart failed, or the new run had
+// no page to show) a report that was shown goes back to design through its page document, which
+// is gone then, and the error is answered with the run marked failed; the run made for an output
+// from design is left to its caller, which leaves it.
+int restartAfterOutput(UIManager* page) {
+  RMrunRecord* rec = RMrunOf(page);
+  UIManager* design = rec->partner;
+  const bool shown = (rec->runFlags & kShown) != 0;
+  int rc = restartRun(page);
+  if (!rc) rc = showFirstPage(design, page);
+  if (!rc) return kDataChangedOutput;
+  if (!shown || !design) return rc;
+  if (rc != kCancelled && rc != kUserCancelled) FMerror(design, nullptr, rc, 1);
+  leaveRun(page);
+  FMrecord(design)->runState |= kRunFailed;
+  return rc;
+}
+
 // The preview: the run started, the window given to the page document, the first page shown.
 int preview(UIManager* design) {
   FormMgr* f = FMrecord(design);
@@ -423,10 +442,7 @@ int fileOutput(UIManager* document, UIManager* page, int mode, const char* file)
     RMrunOf(page)->runFlags &= ~kFileOutput;
     if (design) RMrunOf(design)->runFlags &= ~kFileOutput;
     // The data changed under the output: the run starts again and shows its first page.
-    if (design && restartable(design)) {
-      if (const int restarted = showFirstPage(design, page)) return restarted;
-      return kDataChangedOutput;
-    }
+    if (design && restartable(design)) return restartAfterOutput(page);
     if (FormMgr* d = FMrecord(design)) d->runState &= ~kRunFailed;
     if (rc && rc != kCancelled) FMerror(page, nullptr, rc, 1);
     return rc;
@@ -486,6 +502,8 @@ RMrunData* RMrunDataOf(UIManager* page) {
 }
 
 int RMrestartRun(UIManager* page) { return restartRun(page); }
+
+int RMrestartAfterOutput(UIManager* page) { return restartAfterOutput(page); }
 
 int RMmodeChange(UIManager* document, int mode, int goBack, const char* file) {
   (void)goBack;

@@ -83,8 +83,7 @@ int RMprintOrder(const char* range, std::int32_t first, std::int32_t last, std::
 
 namespace layoutrt {
 namespace lrreportprint {
-constexpr int kBusyPrint = 34080, kCancelledPrint = 34050, kPastEndPrint = 34054, kNotPrintedPrint = 33091,
-              kDataChangedPrint = 34053;
+constexpr int kBusyPrint = 34080, kCancelledPrint = 34050, kPastEndPrint = 34054, kNotPrintedPrint = 33091;
 constexpr std::uint8_t kBackwards = 0x8;
 
 // The print settings of a report that no caller gave: the design's own.
@@ -138,10 +137,8 @@ int RMprintRun(UIManager* page, const PrintOptions* given) {
   RMremoveProgress(page);
   if (rc == rp::kCancelledPrint && !cancelled && (RMrunOf(design)->runFlags & 0x80)) {
     // The data changed under the print: the print stops, the run starts again and shows its
-    // first page.
-    if (const int restarted = RMrestartRun(page)) return restarted;
-    RMgotoPage(page, 0, 0);
-    return rp::kDataChangedPrint;
+    // first page (or, when it cannot, the report goes back to design).
+    return RMrestartAfterOutput(page);
   }
   if (rc == rp::kCancelledPrint) f->runState &= ~0x4000u;
   return rc;

@@ -270,6 +270,81 @@ TEST_F(ReportRestarts, ARestartCancelledBeforeItsFirstPageClosesTheReport) {
   frame.Close();
 }
 
+// A previewed report whose data changed under its print or its file output starts its run
+// again; when the new run is cancelled before its first page (the user cancels at the warning
+// the run's first page gives), nothing is left to show: the report goes back to design with
+// the run marked failed, and its window is the design's again.
+TEST_F(ReportRestarts, AnOutputWhoseRestartIsCancelledGoesBackToDesign) {
+  UIManager* d = RestartingReport(true);
+  ASSERT_TRUE(d);
+  designframe::DesignFrame frame;
+  ASSERT_TRUE(frame.Open(desk->window()));
+  ASSERT_TRUE(DSGNopenDesign(frame.frame, d, nullptr));
+  HWND window = d->window;
+  const std::string file = Path("orders.txt");
+  LONG id = 0;
+  for (const bool print : {true, false}) {
+    SCOPED_TRACE(print ? "print" : "file output");
+    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+    UIManager* page = RMpageDocument(d);
+    ASSERT_TRUE(page);
+    bool pressed = false;
+    desk->answerMessage = [&](UINT message, WPARAM, LPARAM lParam, LRESULT*) {
+      if (message == WM_SETSTATUS && !pressed && lParam && std::string(reinterpret_cast<const char*>(lParam)) == warning()) {
+        pressed = true;
+        HWND progress = RMrunOf(d)->progress;
+        EXPECT_TRUE(progress && IsWindow(progress));
+        if (progress) SendMessageA(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      }
+      return false;
+    };
+    AddOrder(--id, "NEWER");
+    ASSERT_TRUE(RMrunOf(d)->runFlags & 0x80);
+    EXPECT_EQ(34050, print ? RMprintRun(page, nullptr) : RMmodeChange(page, 3, 1, file.c_str()));
+    desk->answerMessage = nullptr;
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(nullptr, RMpageDocument(d)) << "back to design";
+    EXPECT_EQ("Report", className(d));
+    EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign);
+    EXPECT_TRUE(FMrecord(d)->runState & 0x4000);
+    EXPECT_EQ(window, d->window);
+  }
+  docs.erase(std::find(docs.begin(), docs.end(), d));
+  frame.Close();
+}
+
+// A move that starts the run again, whose new run ends before the page asked for, shows the new
+// run's first page (and logs the move past the end) rather than none.
+TEST_F(ReportRestarts, AMovePastTheEndOfTheRestartedRunShowsItsFirstPage) {
+  UIManager* d = RestartingReport(false);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+  // Orders 4 to 7 deleted through a cursor of their own: the new run has one page.
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "ORDERS.DB", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
+  ZqeCursorProps p;
+  ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
+  std::vector<BYTE> rec(p.recBufSize);
+  ASSERT_EQ(ZQE_OK, ZqeSetToBegin(c));
+  while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+    LONG id = 0;
+    WORD blank = 0;
+    ASSERT_EQ(ZQE_OK, ZqeGetField(c, 1, rec.data(), &id, &blank));
+    if (id > 3) ASSERT_EQ(ZQE_OK, ZqeDeleteRecord(c, rec.data()));
+  }
+  ZqeCloseCursor(&c);
+  ASSERT_TRUE(RMrunOf(d)->runFlags & 0x80);
+  EXPECT_EQ(34054, RMgotoPage(page, 0, 1));
+  ASSERT_EQ(page, RMpageDocument(d));
+  EXPECT_EQ(0, shown(page));
+  EXPECT_EQ((std::vector<std::string>{"O1", "O2", "O3"}), names(page, RMrunDataOf(page)->shown));
+  EXPECT_EQ(1, RMrunDataOf(page)->composer->pageCount());
+  EXPECT_FALSE(RMrunOf(d)->runFlags & 0x80);
+}
+
 TEST_F(ReportModes, WhileTheProgressWindowIsUpEveryRequestOfTheRunIsRefused) {
   UIManager* d = Report(7);
   ASSERT_TRUE(d);

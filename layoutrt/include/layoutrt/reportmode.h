@@ -41,6 +41,11 @@ LRTAPI UIManager* RMpageDocument(UIManager* document);
 // was interrupted, and the run starts again over the page document with a new data run and page
 // cache. 0, or the error of the new start (the page document then has no run data).
 LRTAPI int RMrestartRun(UIManager* page);
+// After the run's data changed under a print or file output of the page document: the run
+// starts again and shows its first page, 34053. When it cannot, a report shown in its window goes
+// back to design (the page document is gone then) and the error is answered, logged, with run
+// state 0x4000 set; a run made for an output from design stays for its caller to leave.
+LRTAPI int RMrestartAfterOutput(UIManager* page);
 // The run of a page document, or null.
 LRTAPI RMrunData* RMrunDataOf(UIManager* page);
 // Shows a page of a running report: absolute pages count from 0, -1 the last one; relative 0 the
