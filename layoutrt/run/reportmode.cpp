@@ -24,7 +24,8 @@
 namespace layoutrt {
 namespace lrreportmode {
 constexpr int kBusy = 34080, kCorrupt = 34051, kTooTall = 34062, kNoInit = 34059, kCancelled = 34050,
-              kUserCancelled = 33091, kNoMemory = 33025, kNotBuilt = 33026, kNoFile = 33026, kPastEnd = 34054, kNoMemoryText = 34056;
+              kUserCancelled = 33091, kNoMemory = 33025, kNotBuilt = 33026, kNoFile = 33026, kPastEnd = 34054, kNoMemoryText = 34056,
+              kNoPrinter = 34057, kNotReport = 34055;
 constexpr std::uint32_t kRunFailed = 0x4000, kRebuilding = 0x80;
 constexpr std::uint32_t kShown = 0x8, kDataChanged = 0x80, kLabelsHidden = 0x100, kFileOutput = 0x10000;
 // Restarts of one request when its data keeps changing: a table written all the time does not
@@ -422,6 +423,45 @@ int preview(UIManager* design) {
   return 0;
 }
 
+// A report printed from its design: its data opened and a run made for the print, every page of
+// the report's print settings printed, the run ended and the report back in design. 0, 34080
+// while a progress window is up, 34050 without a printer, or the run's or print's error.
+int printFromDesign(UIManager* design) {
+  FormMgr* f = FMrecord(design);
+  if (RMprogressBusy(design)) return logged(design, kBusy);
+  if (!prnIsPrinterAvailable()) {
+    FMerror(design, nullptr, kNoPrinter, 1);
+    return kCancelled;
+  }
+  if (int rc = openRunData(design)) return rc;
+  UIManager* page = nullptr;
+  if (int rc = startRun(design, &page)) {
+    closeRunData(design);
+    f->runState |= kRunFailed;
+    return rc;
+  }
+  const int rc = RMprintRun(page, nullptr);
+  leaveRun(page);
+  return rc;
+}
+
+// A report opened only for printing, printed without a window of its own for the owner (the
+// desktop), then destroyed; the owner's status line is cleared and the window that had the
+// keyboard focus gets it back. 0, 34080 while its progress window is up (the report stays),
+// 34055 for a document that is not a report in design, or the print's error.
+int iconPrint(UIManager* document, HWND owner) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return kNotReport;
+  if (RMprogressBusy(document)) return logged(document, kBusy);
+  HWND focus = GetFocus();
+  if (owner) docOf(document)->owner = owner;
+  const int rc = isReport(f) && inDesign(f) ? printFromDesign(document) : kNotReport;
+  UIOdestroy(document);
+  if (owner) SendMessageA(owner, WM_SETSTATUS, 1, 0);
+  if (focus && IsWindow(focus)) SetFocus(focus);
+  return rc;
+}
+
 // A report written to a file (modes 3 text, 4 RTF, the others the export document type set
 // before): while it runs, from its page document with the page shown kept; in design, from a
 // run made for the output and ended afterwards. 0, 34080 while a progress window is up, or the
@@ -505,6 +545,13 @@ int RMrestartRun(UIManager* page) { return restartRun(page); }
 
 int RMrestartAfterOutput(UIManager* page) { return restartAfterOutput(page); }
 
+int RMiconPrint(UIManager* document, HWND owner) { return iconPrint(document, owner); }
+
+int RMisPrintOnly(UIManager* document) {
+  const FormMgr* f = FMrecord(document);
+  return f && isReport(f) ? 1 : 0;
+}
+
 int RMmodeChange(UIManager* document, int mode, int goBack, const char* file) {
   (void)goBack;
   (void)file;
@@ -521,25 +568,11 @@ int RMmodeChange(UIManager* document, int mode, int goBack, const char* file) {
       if (page || !lrreportmode::inDesign(f) || !lrreportmode::isReport(f)) return 0;
       return lrreportmode::preview(document);
     case 8: return 0;
-    case 1: {
+    case 1:
       if (page) return RMprintRun(page, nullptr);
       if (!lrreportmode::inDesign(f) || !lrreportmode::isReport(f)) return 0;
-      if (RMprogressBusy(document)) return lrreportmode::logged(document, lrreportmode::kBusy);
-      if (!prnIsPrinterAvailable()) {
-        FMerror(document, nullptr, 34057, 1);
-        return lrreportmode::kCancelled;
-      }
       // A report printed from its design runs without a window for the print.
-      if (int rc = lrreportmode::openRunData(document)) return rc;
-      if (int rc = lrreportmode::startRun(document, &page)) {
-        lrreportmode::closeRunData(document);
-        f->runState |= lrreportmode::kRunFailed;
-        return rc;
-      }
-      const int rc = RMprintRun(page, nullptr);
-      lrreportmode::leaveRun(page);
-      return rc;
-    }
+      return lrreportmode::printFromDesign(document);
     case 3:
     case 4:
     case 5:

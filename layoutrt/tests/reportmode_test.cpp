@@ -3,6 +3,7 @@
 // commands, the way back to design, and the print run's pages on a test printer.
 #include "coresvc/startup.h"
 #include "designframe.h"
+#include "layoutrt/designwin.h"
 #include "reportfixture.h"
 
 namespace reportmode_test {
@@ -701,6 +702,83 @@ TEST_F(ReportPrinting, PrintingFromDesignRunsTheReportForThePrintOnly) {
   ASSERT_EQ(0, RMmodeChange(page, 1, 0, nullptr));
   EXPECT_EQ(3u, gDarkRows.size());
   EXPECT_EQ(page, RMpageDocument(d));
+}
+
+// A report is print-only: opened to run it is printed at once, every page, without a window,
+// and is gone afterwards, the desktop's status line cleared and the keyboard focus back where
+// it was; opened to view it shows its report window, the run previewed there. A script that
+// loads it to run gets the page document of the preview, and one that loads it to run at once
+// has it printed.
+TEST_F(ReportPrinting, APrintOnlyReportIsPrintedAtOnceOrShownInItsReportWindow) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  const std::string file = Path("ORDERREP") + ".rsl";
+  FMsetDocumentPath(d, Path("ORDERREP").c_str(), Path("ORDERREP").c_str());
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->documentType = DOCKIND_REPORT;
+  ASSERT_EQ(1, SaveDesign(d, 1));
+  designframe::DesignFrame frame;
+  ASSERT_TRUE(frame.Open(desk->window()));
+  HWND focus = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, frame.frame, nullptr, nullptr, nullptr);
+  SetFocus(focus);
+  ASSERT_EQ(focus, GetFocus());
+  const std::uint32_t handle = UIOhandle(d);
+  docs.erase(std::find(docs.begin(), docs.end(), d));
+  desk->clearLog();
+  EXPECT_EQ(nullptr, DSGNopenRun(frame.frame, d, nullptr));
+  EXPECT_EQ(3u, gDarkRows.size()) << "every page once";
+  EXPECT_EQ(nullptr, UIOfromHandle(handle)) << "the report is gone";
+  EXPECT_EQ(nullptr, GetWindow(designframe::client(), GW_CHILD)) << "no window";
+  EXPECT_EQ(focus, GetFocus());
+  const auto& log = desk->messages();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const auto& m) {
+    return m.message == WM_SETSTATUS && m.wParam == 1 && m.lParam == 0;
+  })) << "the status line cleared";
+
+  // Viewed: its report window shows the first page.
+  UIManager* viewed = CreateDesignManager(frame.frame, file.c_str(), 0, 2, 2, nullptr, nullptr);
+  ASSERT_TRUE(viewed) << lastMessage();
+  static_cast<FormDocument*>(static_cast<UIObject*>(viewed))->session = session;
+  gDarkRows.clear();
+  HWND window = DSGNopenView(frame.frame, viewed, nullptr);
+  ASSERT_TRUE(window);
+  UIManager* page = RMpageDocument(viewed);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(0, shown(page));
+  EXPECT_TRUE(page->window && IsChild(window, page->window));
+  EXPECT_TRUE(gDarkRows.empty()) << "nothing printed";
+  frame.CloseWindow(window);
+  designframe::pump();
+
+  // From the desktop: Print... (7802) prints it and Run Report (7803) shows it; reopened by name
+  // at the next session, one saved as viewed shows again, one saved as run is not printed.
+  EXPECT_EQ(0, DriftalEntry(frame.frame, 2, 7802, reinterpret_cast<LPARAM>(file.c_str())));
+  EXPECT_EQ(3u, gDarkRows.size()) << lastMessage();
+  EXPECT_EQ(nullptr, GetWindow(designframe::client(), GW_CHILD));
+  window = reinterpret_cast<HWND>(DriftalEntry(frame.frame, 2, 7803, reinterpret_cast<LPARAM>(file.c_str())));
+  ASSERT_TRUE(window);
+  frame.CloseWindow(window);
+  designframe::pump();
+  DSGNsavedDocument saved{};
+  saved.fileName = const_cast<char*>(file.c_str());
+  saved.openMode = 1;
+  EXPECT_EQ(0, DriftalEntry(frame.frame, 10, 0, reinterpret_cast<LPARAM>(&saved)));
+  saved.openMode = 8;
+  window = reinterpret_cast<HWND>(DriftalEntry(frame.frame, 10, 0, reinterpret_cast<LPARAM>(&saved)));
+  ASSERT_TRUE(window);
+  frame.CloseWindow(window);
+  designframe::pump();
+  EXPECT_EQ(3u, gDarkRows.size()) << "printed only once";
+  gDarkRows.clear();
+
+  // From a script: loaded to run, the page document of its preview; to run at once, printed.
+  UIManager* loaded = KelLoadDisplay(frame.frame, kLoadDisplayRun, file.c_str(), 2, nullptr, nullptr, nullptr, 0);
+  ASSERT_TRUE(loaded) << lastMessage();
+  EXPECT_EQ("ReportPrint", className(loaded));
+  EXPECT_EQ(0, shown(loaded));
+  frame.Close();
+  designframe::pump();
+  EXPECT_EQ(nullptr, KelLoadDisplay(desk->window(), kLoadDisplayRunDirect, file.c_str(), 2, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(3u, gDarkRows.size()) << lastMessage();
 }
 
 // The page printed on a "PDF File" printer and read back by pdftoppm at the screen's resolution

@@ -60,6 +60,15 @@ LRTAPI void RMdrawPage(UIManager* page, const RMcomposedPage& composed);
 // order of the range, copies and backwards printing. 0, 34050 cancelled, 34073 when the range
 // begins past the end, or the print layer's or composer's error (logged).
 LRTAPI int RMprintRun(UIManager* page, const PrintOptions* options);
+// Whether a document is a report, which the desktop opens only to print or to preview (never
+// in run mode as a form): 1 or 0.
+LRTAPI int RMisPrintOnly(UIManager* document);
+// Prints a report opened only for printing, without a window of its own, for its owner window
+// (the desktop), then destroys it: its run made for the print, every page of its print settings
+// printed; the owner's status line is cleared and the keyboard focus goes back where it was.
+// 0, 34080 while its progress window is up (the report is kept then), 34055 for a document that
+// is not a report in design, or the print's error (logged).
+LRTAPI int RMiconPrint(UIManager* document, HWND owner);
 // The report document classes (Report, ReportData, ReportPrint): their own operations.
 LRTAPI void RMsetupReportClass(UIClassInfo* cls);
 }  // namespace layoutrt
