@@ -469,6 +469,29 @@ TEST_F(ReportModes, ABandWiderThanThePageIsReportedOnceInARun) {
   }
 }
 
+// A running report goes to a page by its number (the page dialog's and the scripts' way), through
+// its page document from either document; in design it is no report to page through, and a
+// number below 1 or past its end is out of its bounds, the page shown staying.
+TEST_F(ReportModes, ARunningReportGoesToAPageByItsNumber) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(34055, FormPageGoto(d, 2)) << "in design";
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const struct {
+    UIManager* document;
+    int n, answer;
+    std::int32_t shown;
+  } cases[] = {{d, 2, 0, 1}, {page, 3, 0, 2}, {page, 1, 0, 0}, {d, -1, 34054, 0}, {page, 4, 34054, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(c.answer, FormPageGoto(c.document, c.n));
+    EXPECT_EQ(c.shown, shown(page));
+  }
+  ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+
 TEST_F(ReportModes, ARunRefusedAtItsStartLeavesTheReportInDesign) {
   UIManager* d = Report(3);
   ASSERT_TRUE(d);
