@@ -13,6 +13,7 @@
 #include "coresvc/printing.h"
 #include "coresvc/resload.h"
 #include "coresvc/tablelink.h"
+#include "bandcalc.h"
 #include "internal.h"
 #include "layoutrt/band.h"
 #include "layoutrt/data.h"
@@ -121,8 +122,15 @@ int openRunData(UIManager* design) {
     FMopenAllTables(design);
     return rc;
   }
-  // Not built: compiling the report's calculated fields and starting its scripts for the run
-  // (the report's module); a report runs with the values its objects read.
+  // The calculated fields compiled for the run: a compile that fails (34060 when it found errors
+  // in an expression) refuses the run. Not built: starting the report's scripts for the run.
+  if (int rc = RMcompileCalculations(design)) {
+    FMerror(design, nullptr, rc, 1);
+    f->documentFlags |= kFMDocDesign;
+    FMcloseAllTables(design);
+    FMopenAllTables(design);
+    return rc;
+  }
   if (int rc = FMchangeClass(design, FindUIClassInfo("ReportData"))) {
     f->documentFlags |= kFMDocDesign;
     FMchangeClass(design, FindUIClassInfo("Report"));

@@ -492,6 +492,35 @@ TEST_F(ReportModes, ARunningReportGoesToAPageByItsNumber) {
   ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 
+// A report read from its file whose calculated field's expression does not compile is refused
+// at its run's start with 34060 and stays in design; put right, it runs.
+TEST_F(ReportModes, ACalculatedFieldThatDoesNotCompileRefusesTheRun) {
+  UIManager* d = Report(3);
+  ASSERT_TRUE(d);
+  FormField* c = placeField(FMrecordBand(d), "Twice", LongRect{6000, 0, 8000, 300});
+  FieldBinding binding{};
+  binding.kind = kFBCalculated;
+  ASSERT_EQ(0, FFdefineField(c, &binding));
+  ASSERT_EQ(1, FFsetCalculation(c, "[ORDERS.Id] * 2"));
+  ASSERT_EQ(0, dsvtReplaceSource(c, 24, "[ORDERS.Id] * "));
+  UIManager* back = read(write(d));
+  ASSERT_TRUE(back);
+  static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
+  ASSERT_EQ(0, FMopenAllTables(back));
+  EXPECT_EQ(34060, RMmodeChange(back, 2, 0, nullptr));
+  EXPECT_EQ(nullptr, RMpageDocument(back));
+  EXPECT_EQ("Report", className(back));
+  EXPECT_TRUE(FMrecord(back)->documentFlags & kFMDocDesign);
+
+  ASSERT_EQ(0, dsvtReplaceSource(c, 24, "[ORDERS.Id] * 2"));
+  UIManager* mended = read(write(d));
+  ASSERT_TRUE(mended);
+  static_cast<FormDocument*>(static_cast<UIObject*>(mended))->session = session;
+  ASSERT_EQ(0, FMopenAllTables(mended));
+  EXPECT_EQ(0, RMmodeChange(mended, 2, 0, nullptr));
+  EXPECT_TRUE(RMpageDocument(mended));
+}
+
 TEST_F(ReportModes, ARunRefusedAtItsStartLeavesTheReportInDesign) {
   UIManager* d = Report(3);
   ASSERT_TRUE(d);
