@@ -510,7 +510,7 @@ int fileOutput(UIManager* document, UIManager* page, int mode, const char* file)
   int rc = RMwriteReportFile(page, document, path, type);
   // A run made for the output whose data changed under it starts again and writes the file
   // from the new run.
-  for (int again = 0; rc == kCancelled && again < kRestarts && restartable(document); ++again)
+  for (int again = 0; rc && again < kRestarts && restartable(document); ++again)
     if (!(rc = restartRun(page))) rc = RMwriteReportFile(page, document, path, type);
   RMrunOf(document)->runFlags &= ~kFileOutput;
   if (rc && rc != kCancelled) FMerror(document, nullptr, rc, 1);

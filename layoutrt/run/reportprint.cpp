@@ -131,11 +131,16 @@ int RMprintRun(UIManager* page, const PrintOptions* given) {
   }
   RMpageComposer& composer = *data->composer;
   const bool cancelled = (f->runState & 0x4000) != 0;
+  auto changed = [&] { return !cancelled && (RMrunOf(design)->runFlags & 0x80); };
   // The progress window is up for the whole run; a cancel there stops it at the next page.
-  RMshowProgress(page, 0);
-  const int rc = rp::printPages(page, design, composer, given);
-  RMremoveProgress(page);
-  if (rc == rp::kCancelledPrint && !cancelled && (RMrunOf(design)->runFlags & 0x80)) {
+  // Data that changed before it are not read from the old run (its records may be gone).
+  int rc = rp::kCancelledPrint;
+  if (!changed()) {
+    RMshowProgress(page, 0);
+    rc = rp::printPages(page, design, composer, given);
+    RMremoveProgress(page);
+  }
+  if (rc && changed()) {
     // The data changed under the print: the print stops, the run starts again and shows its
     // first page (or, when it cannot, the report goes back to design).
     return RMrestartAfterOutput(page);

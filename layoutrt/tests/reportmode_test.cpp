@@ -89,6 +89,22 @@ class ReportRestarts : public ReportModes {
     EXPECT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
     ZqeCloseCursor(&c);
   }
+  // The orders after one deleted through a cursor of their own.
+  void DeleteOrdersAfter(LONG last) {
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "ORDERS.DB", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
+    ZqeCursorProps p;
+    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
+    std::vector<BYTE> rec(p.recBufSize);
+    ASSERT_EQ(ZQE_OK, ZqeSetToBegin(c));
+    while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+      LONG id = 0;
+      WORD blank = 0;
+      ASSERT_EQ(ZQE_OK, ZqeGetField(c, 1, rec.data(), &id, &blank));
+      if (id > last) ASSERT_EQ(ZQE_OK, ZqeDeleteRecord(c, rec.data()));
+    }
+    ZqeCloseCursor(&c);
+  }
   // A report of seven orders restarting when its data change, its record band wider than the
   // page when asked; the desktop adds order 0 at the run's first page-width warning.
   UIManager* RestartingReport(bool wide) {
@@ -324,19 +340,7 @@ TEST_F(ReportRestarts, AMovePastTheEndOfTheRestartedRunShowsItsFirstPage) {
   ASSERT_TRUE(page);
   ASSERT_EQ(0, RMgotoPage(page, 1, 0));
   // Orders 4 to 7 deleted through a cursor of their own: the new run has one page.
-  hZqeCur c = 0;
-  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "ORDERS.DB", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
-  ZqeCursorProps p;
-  ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
-  std::vector<BYTE> rec(p.recBufSize);
-  ASSERT_EQ(ZQE_OK, ZqeSetToBegin(c));
-  while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
-    LONG id = 0;
-    WORD blank = 0;
-    ASSERT_EQ(ZQE_OK, ZqeGetField(c, 1, rec.data(), &id, &blank));
-    if (id > 3) ASSERT_EQ(ZQE_OK, ZqeDeleteRecord(c, rec.data()));
-  }
-  ZqeCloseCursor(&c);
+  DeleteOrdersAfter(3);
   ASSERT_TRUE(RMrunOf(d)->runFlags & 0x80);
   EXPECT_EQ(34054, RMgotoPage(page, 0, 1));
   ASSERT_EQ(page, RMpageDocument(d));
@@ -344,6 +348,29 @@ TEST_F(ReportRestarts, AMovePastTheEndOfTheRestartedRunShowsItsFirstPage) {
   EXPECT_EQ((std::vector<std::string>{"O1", "O2", "O3"}), names(page, RMrunDataOf(page)->shown));
   EXPECT_EQ(1, RMrunDataOf(page)->composer->pageCount());
   EXPECT_FALSE(RMrunOf(d)->runFlags & 0x80);
+}
+
+// Orders deleted while a previewed report is up: a print or a file output reads nothing of the
+// old run's records that are gone; it stops with 34053, and the new run shows its first page.
+TEST_F(ReportRestarts, AnOutputAfterRecordsWereDeletedStartsTheRunAgain) {
+  UIManager* d = RestartingReport(false);
+  ASSERT_TRUE(d);
+  const std::string file = Path("orders.txt");
+  LONG last = 6;
+  for (const bool print : {true, false}) {
+    SCOPED_TRACE(print ? "print" : "file output");
+    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+    UIManager* page = RMpageDocument(d);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+    DeleteOrdersAfter(last--);
+    ASSERT_TRUE(RMrunOf(d)->runFlags & 0x80);
+    EXPECT_EQ(34053, print ? RMprintRun(page, nullptr) : RMmodeChange(page, 3, 1, file.c_str()));
+    ASSERT_EQ(page, RMpageDocument(d));
+    EXPECT_EQ(0, shown(page));
+    EXPECT_FALSE(RMrunOf(d)->runFlags & 0x80);
+    ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  }
 }
 
 TEST_F(ReportModes, WhileTheProgressWindowIsUpEveryRequestOfTheRunIsRefused) {
