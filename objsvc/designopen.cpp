@@ -46,15 +46,16 @@ bool equalNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// The desktop's commands that a report's preview takes too: File|Print, its page moves and
-// publishing to a file (RTF, the converted kinds, text); a running form publishes itself as
-// HTML and RTF.
-constexpr UINT kPrintCommand = DESKCMD_FILE_PRINT, kFirstPageCommand = 7451, kPreviousPageCommand = 7454;
+// The desktop's commands that a report's preview takes too: File|Print, its page moves, the
+// maximised preview's toggle and publishing to a file (RTF, the converted kinds, text); a running
+// form publishes itself as HTML and RTF.
+constexpr UINT kPrintCommand = DESKCMD_FILE_PRINT, kFirstPageCommand = 7451, kPreviousPageCommand = 7454,
+               kMaximisePreview = 30646;
 constexpr UINT kPublishCommands[] = {30643, 30644, 30645, 30647, 30648, 30649, 30618, 7105, DESKCMD_FILE_PUBLISH_HTML};
 bool forwardedCommand(UINT id) {
   for (UINT publish : kPublishCommands)
     if (id == publish) return true;
-  return id == kPrintCommand || (id >= kFirstPageCommand && id <= kPreviousPageCommand);
+  return id == kPrintCommand || id == kMaximisePreview || (id >= kFirstPageCommand && id <= kPreviousPageCommand);
 }
 
 LRESULT CALLBACK containerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

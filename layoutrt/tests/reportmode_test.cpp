@@ -825,6 +825,13 @@ TEST_F(ReportPrinting, APrintOnlyReportIsPrintedAtOnceOrShownInItsReportWindow) 
   EXPECT_EQ(0, shown(page));
   EXPECT_TRUE(page->window && IsChild(window, page->window));
   EXPECT_TRUE(gDarkRows.empty()) << "nothing printed";
+  // The desktop's maximised preview toggle reaches the preview through its window.
+  SendMessageA(window, WM_MENUEVENT, 30646, 0);
+  EXPECT_TRUE(RMrunOf(page)->runFlags & 0x100000);
+  EXPECT_TRUE(IsZoomed(window));
+  SendMessageA(window, WM_MENUEVENT, 30646, 0);
+  EXPECT_FALSE(RMrunOf(page)->runFlags & 0x100000);
+  EXPECT_FALSE(IsZoomed(window));
   frame.CloseWindow(window);
   designframe::pump();
 
