@@ -432,8 +432,9 @@ int preview(UIManager* design) {
 }
 
 // A report printed from its design: its data opened and a run made for the print, every page of
-// the report's print settings printed, the run ended and the report back in design. 0, 34080
-// while a progress window is up, 34050 without a printer, or the run's or print's error.
+// the report's print settings printed (from a new run when its data changed under the print),
+// the run ended and the report back in design. 0, 34080 while a progress window is up, 34050
+// without a printer, or the run's or print's error.
 int printFromDesign(UIManager* design) {
   FormMgr* f = FMrecord(design);
   if (RMprogressBusy(design)) return logged(design, kBusy);
@@ -448,7 +449,10 @@ int printFromDesign(UIManager* design) {
     f->runState |= kRunFailed;
     return rc;
   }
-  const int rc = RMprintRun(page, nullptr);
+  int rc = RMprintRun(page, nullptr);
+  // The data changed under the print: the run started again (34053) and is printed again.
+  for (int again = 0; rc == kDataChangedOutput && again < kRestarts && RMrunDataOf(page); ++again)
+    rc = RMprintRun(page, nullptr);
   leaveRun(page);
   return rc;
 }

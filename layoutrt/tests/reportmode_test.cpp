@@ -373,6 +373,20 @@ TEST_F(ReportRestarts, AnOutputAfterRecordsWereDeletedStartsTheRunAgain) {
   }
 }
 
+// A report printed from its design whose data change while the print composes its first page
+// starts its run again and prints the new run's pages: every order, the new one first.
+TEST_F(ReportRestarts, APrintFromDesignWhoseDataChangedPrintsTheNewRun) {
+  UIManager* d = RestartingReport(true);
+  ASSERT_TRUE(d);
+  UseTestPrinter(desk->window());
+  EXPECT_EQ(0, RMmodeChange(d, 1, 0, nullptr));
+  EXPECT_TRUE(added);
+  EXPECT_EQ(3u, gDarkRows.size()) << "the new run's three pages, once";
+  EXPECT_EQ(nullptr, RMpageDocument(d));
+  EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign);
+  DropTestPrinter(desk->window());
+}
+
 TEST_F(ReportModes, WhileTheProgressWindowIsUpEveryRequestOfTheRunIsRefused) {
   UIManager* d = Report(7);
   ASSERT_TRUE(d);
