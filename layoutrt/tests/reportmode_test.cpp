@@ -4,6 +4,7 @@
 #include "coresvc/startup.h"
 #include "designframe.h"
 #include "layoutrt/designwin.h"
+#include "layoutrt/status.h"
 #include "reportfixture.h"
 
 namespace reportmode_test {
@@ -875,6 +876,12 @@ TEST_F(ReportPrinting, APrintOnlyReportIsPrintedAtOnceOrShownInItsReportWindow) 
   ASSERT_TRUE(loaded) << lastMessage();
   EXPECT_EQ("ReportPrint", className(loaded));
   EXPECT_EQ(0, shown(loaded));
+  // Its window closed, both documents of its run are marked as going.
+  UIManager* design = RMrunOf(loaded)->partner;
+  ASSERT_TRUE(design);
+  EXPECT_EQ(1, KelDestroyDisplay(loaded->window, 0));
+  EXPECT_TRUE(FMrecord(design)->windowState & kFMWinDestroying);
+  designframe::pump();
   frame.Close();
   designframe::pump();
   EXPECT_EQ(nullptr, KelLoadDisplay(desk->window(), kLoadDisplayRunDirect, file.c_str(), 2, nullptr, nullptr, nullptr, 0));
