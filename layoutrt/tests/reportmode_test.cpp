@@ -1,13 +1,17 @@
 // A report's modes over a real table: the preview started from a design whose tables are open
 // for design only, the page document and its window, moving between pages with keys and
 // commands, the way back to design, and the print run's pages on a test printer.
+#include "coresvc/apputil.h"
 #include "coresvc/startup.h"
 #include "designframe.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/status.h"
 #include "reportfixture.h"
+#include "uidriver/uidriver.h"
+#include "layoutrt/commands.h"
 
 namespace reportmode_test {
+namespace ui = vrplat::uidriver;
 using namespace layoutrt;
 using namespace report_test;
 
@@ -513,10 +517,14 @@ TEST_F(ReportModes, ABandWiderThanThePageIsReportedOnceInARun) {
 
 // A running report goes to a page by its number (the page dialog's and the scripts' way), through
 // its page document from either document; in design it is no report to page through, and a
-// number below 1 or past its end is out of its bounds, the page shown staying.
+// number below 1 or past its end is out of its bounds, the page shown staying. The page dialog
+// offers a running report's page and count.
 TEST_F(ReportModes, ARunningReportGoesToAPageByItsNumber) {
   UIManager* d = Report(7);
   ASSERT_TRUE(d);
+  designframe::DesignFrame frame;
+  ASSERT_TRUE(frame.Open(desk->window()));
+  ASSERT_TRUE(DSGNopenDesign(frame.frame, d, nullptr));
   EXPECT_EQ(34055, FormPageGoto(d, 2)) << "in design";
   ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
   UIManager* page = RMpageDocument(d);
@@ -531,7 +539,34 @@ TEST_F(ReportModes, ARunningReportGoesToAPageByItsNumber) {
     EXPECT_EQ(c.answer, FormPageGoto(c.document, c.n));
     EXPECT_EQ(c.shown, shown(page));
   }
+  // The page dialog shows the page shown and takes a number up to the page count.
+  ASSERT_EQ(0, RMgotoPage(page, -1, 0));
+  ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+  std::string offered, afterFour;
+  ui::Install();
+  APregisterDialogClasses();
+  ui::AnswerMessageBox("range 1 to 3", "", IDOK);
+  ui::AddDialogRule({"", 28015},
+                    {ui::Run([&](HWND dialog) {
+                       char text[16] = {};
+                       GetDlgItemTextA(dialog, 100, text, sizeof text);
+                       offered = text;
+                     }),
+                     ui::TypeInto(100, "4"), ui::PressButton(IDOK), ui::Run([&](HWND dialog) {
+                       char text[16] = {};
+                       GetDlgItemTextA(dialog, 100, text, sizeof text);
+                       afterFour = text;
+                     }),
+                     ui::TypeInto(100, "3"), ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(0, FMgoToPage(page));
+  EXPECT_EQ("2", offered);
+  EXPECT_EQ("3", afterFour) << "a number past the count puts the count back";
+  EXPECT_EQ(2, shown(page));
+  ui::ClearDialogRules();
   ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  docs.erase(std::find(docs.begin(), docs.end(), d));
+  frame.Close();
 }
 
 // A report read from its file whose calculated field's expression does not compile is refused
