@@ -22,6 +22,7 @@ struct CommandContext {
   bool scannerAvailable = false;
   bool formActive = false;               // a form of the forms engine is the active document
   DWORD formFlags = 0;                   // that form's document flags (0 without one)
+  bool previewMaximised = false;         // that form is a report's preview, maximised
   bool tableViewActive = false;          // the application record's table-view flag
   bool documentActive = false;           // a document window is active
   UINT activeObjectType = 0;             // the class of the active form's active object (0: none)

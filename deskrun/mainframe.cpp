@@ -32,6 +32,7 @@
 #include "deskproto/commands.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/layoutrt.h"
+#include "layoutrt/reportrun.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/objsvc.h"
 
@@ -265,6 +266,8 @@ CommandContext CMainFrame::UpdateContext() const {
     if (const FormMgr* f = FMrecord(form)) {
       c.formActive = true;
       c.formFlags = f->documentFlags;
+      if (const layoutrt::RMrunRecord* run = (f->documentFlags & kFMDocReport) ? layoutrt::RMrunOf(form) : nullptr)
+        c.previewMaximised = (run->runFlags & 0x100000) != 0;
       if (f->activeObject && f->activeObject->cls) c.activeObjectType = f->activeObject->cls->key;
     }
   c.menuFlag = &GetMenuFlag;

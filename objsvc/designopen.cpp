@@ -46,15 +46,16 @@ bool equalNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// The desktop's commands that a report's preview takes too: File|Print, its page moves and
-// publishing to a file (RTF, the converted kinds, text); a running form publishes itself as
-// HTML and RTF.
-constexpr UINT kPrintCommand = DESKCMD_FILE_PRINT, kFirstPageCommand = 7451, kPreviousPageCommand = 7454;
+// The desktop's commands that a report's preview takes too: File|Print, its page moves, the
+// maximised preview's toggle and publishing to a file (RTF, the converted kinds, text); a running
+// form publishes itself as HTML and RTF.
+constexpr UINT kPrintCommand = DESKCMD_FILE_PRINT, kFirstPageCommand = 7451, kPreviousPageCommand = 7454,
+               kMaximisePreview = 30646;
 constexpr UINT kPublishCommands[] = {30643, 30644, 30645, 30647, 30648, 30649, 30618, 7105, DESKCMD_FILE_PUBLISH_HTML};
 bool forwardedCommand(UINT id) {
   for (UINT publish : kPublishCommands)
     if (id == publish) return true;
-  return id == kPrintCommand || (id >= kFirstPageCommand && id <= kPreviousPageCommand);
+  return id == kPrintCommand || id == kMaximisePreview || (id >= kFirstPageCommand && id <= kPreviousPageCommand);
 }
 
 LRESULT CALLBACK containerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -168,11 +169,16 @@ int DesignKindOfFile(const char* fileName) {
   return DesignKindFromExtension(dot + 1);
 }
 
-HWND DSGNopenRun(HWND desktop, UIManager* document, const void*) {
+namespace {
+bool printOnly(const ObjFormsEngine* engine, UIManager* document) {
+  return engine && engine->isPrintOnly && engine->isPrintOnly(document);
+}
+
+// The document's window in run mode (a print-only report's: its report window) in a container
+// that is a child of the desktop's document area.
+HWND openWindow(HWND desktop, UIManager* document) {
   const ObjFormsEngine* engine = objsvc::formsEngine();
   if (!document || !engine || !engine->openRunWindow) return nullptr;
-  // Not built: printing a print-only report at once (the report engine).
-  if (engine->isDialog && engine->isDialog(document)) return engine->openAsDialog ? engine->openAsDialog(document) : nullptr;
   HWND client = mdiClientOf(desktop);
   if (!client || !registerContainer()) {
     UIOdestroy(document);
@@ -205,12 +211,26 @@ HWND DSGNopenRun(HWND desktop, UIManager* document, const void*) {
     // document's window the keyboard focus.
     SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(container), 0);
   }
-  // Not built: the desktop's menu flags of 7410 and 7394 (the design windows' menu-flag store).
   return container;
+}
+}  // namespace
+
+HWND DSGNopenRun(HWND desktop, UIManager* document, const void*) {
+  const ObjFormsEngine* engine = objsvc::formsEngine();
+  if (!document || !engine || !engine->openRunWindow) return nullptr;
+  // A print-only report is printed at once, without a window.
+  if (printOnly(engine, document)) {
+    if (engine->printOnly) engine->printOnly(document, desktop);
+    return nullptr;
+  }
+  if (engine->isDialog && engine->isDialog(document)) return engine->openAsDialog ? engine->openAsDialog(document) : nullptr;
+  // Not built: the desktop's menu flags of 7410 and 7394 (the design windows' menu-flag store).
+  return openWindow(desktop, document);
 }
 
 HWND DSGNopenView(HWND desktop, UIManager* document, const void* placement) {
-  // Not built: the report window of a print-only report (mode 8, the report engine).
+  // A print-only report is shown in its report window, its run previewed there.
+  if (printOnly(objsvc::formsEngine(), document)) return openWindow(desktop, document);
   return DSGNopenRun(desktop, document, placement);
 }
 
@@ -257,8 +277,15 @@ LRESULT objsvc::designOpenByName(HWND desktop, const void* saved) {
   if (!kind) kind = DOCKIND_FORM;
   UIManager* document = createDocument(desktop, record->name, kind);
   if (!document) return 0;
-  HWND opened =
-      (record->openMode & 0x1) ? DSGNopenRun(desktop, document, nullptr) : DSGNopenView(desktop, document, nullptr);
+  // A print-only report saved as run is shown in its report window, when saved so, rather than
+  // printed.
+  HWND opened = nullptr;
+  if ((record->openMode & 0x1) && !printOnly(objsvc::formsEngine(), document))
+    opened = DSGNopenRun(desktop, document, nullptr);
+  else if (record->openMode & 0x8)
+    opened = DSGNopenView(desktop, document, nullptr);
+  else
+    UIOdestroy(document);
   return reinterpret_cast<LRESULT>(opened);
 }
 
@@ -285,8 +312,11 @@ LRESULT objsvc::designOpenCommand(HWND desktop, std::uint32_t command, const cha
   UIManager* document = createDocument(desktop, file, fileKind ? fileKind : kind);
   HWND opened = nullptr;
   if (document) {
+    // A print-only report is viewed in its report window and printed without one.
     if (way == kWayDesign)
       opened = openDesign(desktop, document);
+    else if (way == kWayView && printOnly(objsvc::formsEngine(), document))
+      opened = DSGNopenView(desktop, document, nullptr);
     else if (way == kWayView || way == kWayPrint)
       opened = DSGNopenRun(desktop, document, nullptr);
   }

@@ -117,6 +117,32 @@ TEST(DesktopCommands, PublishingFollowsTheActiveReportsRun) {
     }
 }
 
+// The maximised preview's toggle (30646) is offered while a running report is the active
+// document, checked while its preview is maximised.
+TEST(DesktopCommands, TheMaximisedPreviewToggleFollowsTheActiveReportsPreview) {
+  struct {
+    const char* what;
+    bool formActive;
+    DWORD flags;
+    bool maximised, enabled;
+    int check;
+  } cases[] = {{"no document", false, 0, false, false, 0},
+               {"a running report", true, kFMDocReport, false, true, 0},
+               {"its preview maximised", true, kFMDocReport, true, true, 1},
+               {"a report in design", true, kFMDocReport | kFMDocDesign, false, false, 0},
+               {"a running form", true, 0, false, false, 0}};
+  for (const auto& k : cases) {
+    CommandContext c;
+    c.mode = 7004;
+    c.formActive = k.formActive;
+    c.formFlags = k.flags;
+    c.previewMaximised = k.maximised;
+    const CommandState s = CommandUpdateState(30646, c);
+    EXPECT_EQ(k.enabled, s.enabled) << k.what;
+    EXPECT_EQ(k.check, s.check) << k.what;
+  }
+}
+
 TEST(DesktopTimer, RefreshAndIdleCountdowns) {
   Desk desk;
   int refreshes = 0, idles = 0;

@@ -7,6 +7,7 @@
 #include "internal.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/display.h"
+#include "layoutrt/reportrun.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
 
@@ -59,9 +60,11 @@ int KelDestroyDisplay(HWND window, int find) {
     EnableWindow(frame, FALSE);
     EnableWindow(window, FALSE);
     f->windowState |= kFMWinDestroying;
+    // The other document of a running report goes with it.
+    if (f->documentFlags & kFMDocReport)
+      if (FormMgr* partner = FMrecord(RMrunOf(d)->partner)) partner->windowState |= kFMWinDestroying;
     syncDesktopRecord(d);
-    // Not built: the partner document of a report's printing (the report engine) and the notice
-    // 3028 of a run-mode form (the data views).
+    // Not built: the notice 3028 of a run-mode form (the data views).
     PostMessageA(window, WM_COMMAND, lrclosing::kCloseCommand, 0);
   }
   if (focused || !close || !IsWindow(close)) {

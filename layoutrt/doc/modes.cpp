@@ -40,7 +40,7 @@ std::uint32_t documentNotice(FormDocument* d, FOnotice* n) {
   FormMgr* f = d->record;
   switch (n->code) {
     case 3:
-      // Not built: the link a report's run uses in run mode (the report engine).
+      // The data model's root; a running report's run reads the same master link.
       n->link = f->dataModel;
       return 0;
     case 6:

@@ -9,6 +9,7 @@
 #include "internal.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
+#include "layoutrt/reportmode.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
 
@@ -99,7 +100,7 @@ struct ScriptHooks {
 };
 const ObjFormsEngine kEngine{StartHooks::start,    StartHooks::stop,    OpenHooks::create,    OpenHooks::runWindow,
                              OpenHooks::isDialog, OpenHooks::asDialog, ScriptHooks::deliver, ScriptHooks::session,
-                             OpenHooks::design,   OpenHooks::expert};
+                             OpenHooks::design,   OpenHooks::expert,     layoutrt::RMisPrintOnly, layoutrt::RMiconPrint};
 // The engine makes itself known to the design-object runtime when it is loaded.
 [[gnu::constructor]] void announce() { ObjSetFormsEngine(&kEngine); }
 [[gnu::destructor]] void withdraw() { ObjSetFormsEngine(nullptr); }

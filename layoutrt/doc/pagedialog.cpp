@@ -7,6 +7,7 @@
 #include "coresvc/startup.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/reportmode.h"
 #include "win32/commctrl.h"
 
 namespace {
@@ -113,11 +114,14 @@ int FMgoToPage(UIManager* document) {
   if (!report) {
     p.count = pageCountOf(document);
     p.current = FormPageCurrent(document) > 0 ? FormPageCurrent(document) : 1;
+  } else if (const RMrunData* run = RMrunDataOf(RMpageDocument(document))) {
+    // A running report's page shown and its number of pages (0 until it is known).
+    p.current = run->hasShown ? int(run->shown.index) + 1 : 1;
+    p.count = run->composer ? int(run->composer->pageCount()) : 0;
   }
-  // Not built: a report's current page and page count (the report engine's preview).
   const INT_PTR answer = DialogBoxParamA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(kDialog), document->window,
                                          pageDialogProc, reinterpret_cast<LPARAM>(&p));
   if (answer != IDOK || p.chosen < 1) return 0;
-  if (!report) FormPageGoto(document, p.chosen);
+  FormPageGoto(document, p.chosen);
   return 0;
 }

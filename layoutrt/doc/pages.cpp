@@ -6,6 +6,7 @@
 #include "coresvc/biostream.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/reportmode.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/methods.h"
 #include "objsvc/scroll_forms.h"
@@ -357,8 +358,11 @@ int FormPageGoto(UIManager* form, int n) {
     return KELmoveTo(form, page, 2);
   }
   if (lrpages::isReportDoc(d->record)) {
-    // Not built: the report preview's pages.
-    return (d->record->documentFlags & kFMDocDesign) ? 34055 : 34054;
+    // A running report shows page n of its preview, through its page document.
+    UIManager* page = (d->record->documentFlags & kFMDocDesign) ? nullptr : RMpageDocument(form);
+    if (!page) return 34055;
+    if (n <= 0) return 34054;
+    return RMgotoPage(page, n - 1, 0);
   }
   ShowPage(form, n);
   return 0;

@@ -172,9 +172,6 @@ void freePendingFilter(FormField* f) {
 
 int fieldDestroy(UIObject* o) {
   FormField* f = static_cast<FormField*>(o);
-  const FormMgr* m = FMrecord(fieldDocument(f));
-  const bool pagesCounted = f->binding.kind == kFBSpecial && f->binding.specialCode == kFSPageCount && m &&
-                            (m->documentFlags & kFMDocReport) && (m->documentFlags & kFMDocDesign);
   switch (f->binding.kind) {
     case kFBUnbound:
       FreeValueProp(&f->binding.value);
@@ -190,8 +187,7 @@ int fieldDestroy(UIObject* o) {
   }
   freePendingFilter(f);
   const int rc = baseOp<UIOdestroyOp>(kSlotDestroy)(o);
-  // Not built: the report document's count of number-of-pages fields (the report designer).
-  (void)pagesCounted;
+  // A report counts its Number of Pages fields when a run starts, so none is counted off here.
   return rc ? 1 : 0;
 }
 

@@ -158,13 +158,14 @@ bool uncompiled(UIObject* parent, bool bound) {
 }
 }  // namespace lrbandcalc
 
-void RMcompileCalculations(UIManager* design) {
+int RMcompileCalculations(UIManager* design) {
   DsvtDocumentInfo* info = design ? DsvtDocumentOf(design) : nullptr;
-  if (!info || !lrbandcalc::uncompiled(design, info->bound != nullptr)) return;
+  if (!info || !lrbandcalc::uncompiled(design, info->bound != nullptr)) return 0;
   info->state |= kDocNeedsCompile;
   int errors = 0;
   kelexec::kelDLLComp* writer = nullptr;
-  (void)dsvtCompile(design, 0, &errors, 1, &writer);
+  const int rc = dsvtCompile(design, 0, &errors, 1, &writer);
+  return rc ? rc : errors ? 34060 : 0;
 }
 
 bool RMcalcUsesSummaries(FormField* f) {

@@ -15,9 +15,10 @@ class ReportRun;
 namespace layoutrt {
 // Compiles the report's methods when a calculated field's expression has not been compiled (a
 // report read from its file holds the sources alone) or the report has no module bound (its
-// calculations could not run), so that its fields know what their expressions use. A method with errors is left as the compile leaves it (its field shows
-// blank); the run goes on.
-void RMcompileCalculations(UIManager* design);
+// calculations could not run), so that its fields know what their expressions use. 0, the
+// compiler's error, or 34060 when it found errors in a method (which is left as the compile
+// leaves it: its field shows blank where a run goes on).
+int RMcompileCalculations(UIManager* design);
 // Whether a field is calculated and its expression uses a summary.
 bool RMcalcUsesSummaries(FormField* f);
 // Registers the fields with the run, level by level, every field after the calculated fields it

@@ -13,6 +13,7 @@
 #include "coresvc/printing.h"
 #include "coresvc/resload.h"
 #include "coresvc/tablelink.h"
+#include "bandcalc.h"
 #include "internal.h"
 #include "layoutrt/band.h"
 #include "layoutrt/data.h"
@@ -24,7 +25,8 @@
 namespace layoutrt {
 namespace lrreportmode {
 constexpr int kBusy = 34080, kCorrupt = 34051, kTooTall = 34062, kNoInit = 34059, kCancelled = 34050,
-              kUserCancelled = 33091, kNoMemory = 33025, kNotBuilt = 33026, kNoFile = 33026, kPastEnd = 34054, kNoMemoryText = 34056;
+              kUserCancelled = 33091, kNoMemory = 33025, kNotBuilt = 33026, kNoFile = 33026, kPastEnd = 34054, kNoMemoryText = 34056,
+              kNoPrinter = 34057, kNotReport = 34055;
 constexpr std::uint32_t kRunFailed = 0x4000, kRebuilding = 0x80;
 constexpr std::uint32_t kShown = 0x8, kDataChanged = 0x80, kLabelsHidden = 0x100, kFileOutput = 0x10000;
 // Restarts of one request when its data keeps changing: a table written all the time does not
@@ -120,8 +122,15 @@ int openRunData(UIManager* design) {
     FMopenAllTables(design);
     return rc;
   }
-  // Not built: compiling the report's calculated fields and starting its scripts for the run
-  // (the report's module); a report runs with the values its objects read.
+  // The calculated fields compiled for the run: a compile that fails (34060 when it found errors
+  // in an expression) refuses the run. Not built: starting the report's scripts for the run.
+  if (int rc = RMcompileCalculations(design)) {
+    FMerror(design, nullptr, rc, 1);
+    f->documentFlags |= kFMDocDesign;
+    FMcloseAllTables(design);
+    FMopenAllTables(design);
+    return rc;
+  }
   if (int rc = FMchangeClass(design, FindUIClassInfo("ReportData"))) {
     f->documentFlags |= kFMDocDesign;
     FMchangeClass(design, FindUIClassInfo("Report"));
@@ -375,6 +384,25 @@ int leaveRun(UIManager* page) {
   return 0;
 }
 
+// After the data of a running report changed under its print or file output, the run starts
+// again and shows its first page: 34053. When it cannot (the restart failed, or the new run had
+// no page to show) a report that was shown goes back to design through its page document, which
+// is gone then, and the error is answered with the run marked failed; the run made for an output
+// from design is left to its caller, which leaves it.
+int restartAfterOutput(UIManager* page) {
+  RMrunRecord* rec = RMrunOf(page);
+  UIManager* design = rec->partner;
+  const bool shown = (rec->runFlags & kShown) != 0;
+  int rc = restartRun(page);
+  if (!rc) rc = showFirstPage(design, page);
+  if (!rc) return kDataChangedOutput;
+  if (!shown || !design) return rc;
+  if (rc != kCancelled && rc != kUserCancelled) FMerror(design, nullptr, rc, 1);
+  leaveRun(page);
+  FMrecord(design)->runState |= kRunFailed;
+  return rc;
+}
+
 // The preview: the run started, the window given to the page document, the first page shown.
 int preview(UIManager* design) {
   FormMgr* f = FMrecord(design);
@@ -403,6 +431,49 @@ int preview(UIManager* design) {
   return 0;
 }
 
+// A report printed from its design: its data opened and a run made for the print, every page of
+// the report's print settings printed (from a new run when its data changed under the print),
+// the run ended and the report back in design. 0, 34080 while a progress window is up, 34050
+// without a printer, or the run's or print's error.
+int printFromDesign(UIManager* design) {
+  FormMgr* f = FMrecord(design);
+  if (RMprogressBusy(design)) return logged(design, kBusy);
+  if (!prnIsPrinterAvailable()) {
+    FMerror(design, nullptr, kNoPrinter, 1);
+    return kCancelled;
+  }
+  if (int rc = openRunData(design)) return rc;
+  UIManager* page = nullptr;
+  if (int rc = startRun(design, &page)) {
+    closeRunData(design);
+    f->runState |= kRunFailed;
+    return rc;
+  }
+  int rc = RMprintRun(page, nullptr);
+  // The data changed under the print: the run started again (34053) and is printed again.
+  for (int again = 0; rc == kDataChangedOutput && again < kRestarts && RMrunDataOf(page); ++again)
+    rc = RMprintRun(page, nullptr);
+  leaveRun(page);
+  return rc;
+}
+
+// A report opened only for printing, printed without a window of its own for the owner (the
+// desktop), then destroyed; the owner's status line is cleared and the window that had the
+// keyboard focus gets it back. 0, 34080 while its progress window is up (the report stays),
+// 34055 for a document that is not a report in design, or the print's error.
+int iconPrint(UIManager* document, HWND owner) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return kNotReport;
+  if (RMprogressBusy(document)) return logged(document, kBusy);
+  HWND focus = GetFocus();
+  if (owner) docOf(document)->owner = owner;
+  const int rc = isReport(f) && inDesign(f) ? printFromDesign(document) : kNotReport;
+  UIOdestroy(document);
+  if (owner) SendMessageA(owner, WM_SETSTATUS, 1, 0);
+  if (focus && IsWindow(focus)) SetFocus(focus);
+  return rc;
+}
+
 // A report written to a file (modes 3 text, 4 RTF, the others the export document type set
 // before): while it runs, from its page document with the page shown kept; in design, from a
 // run made for the output and ended afterwards. 0, 34080 while a progress window is up, or the
@@ -423,10 +494,7 @@ int fileOutput(UIManager* document, UIManager* page, int mode, const char* file)
     RMrunOf(page)->runFlags &= ~kFileOutput;
     if (design) RMrunOf(design)->runFlags &= ~kFileOutput;
     // The data changed under the output: the run starts again and shows its first page.
-    if (design && restartable(design)) {
-      if (const int restarted = showFirstPage(design, page)) return restarted;
-      return kDataChangedOutput;
-    }
+    if (design && restartable(design)) return restartAfterOutput(page);
     if (FormMgr* d = FMrecord(design)) d->runState &= ~kRunFailed;
     if (rc && rc != kCancelled) FMerror(page, nullptr, rc, 1);
     return rc;
@@ -446,7 +514,7 @@ int fileOutput(UIManager* document, UIManager* page, int mode, const char* file)
   int rc = RMwriteReportFile(page, document, path, type);
   // A run made for the output whose data changed under it starts again and writes the file
   // from the new run.
-  for (int again = 0; rc == kCancelled && again < kRestarts && restartable(document); ++again)
+  for (int again = 0; rc && again < kRestarts && restartable(document); ++again)
     if (!(rc = restartRun(page))) rc = RMwriteReportFile(page, document, path, type);
   RMrunOf(document)->runFlags &= ~kFileOutput;
   if (rc && rc != kCancelled) FMerror(document, nullptr, rc, 1);
@@ -487,6 +555,15 @@ RMrunData* RMrunDataOf(UIManager* page) {
 
 int RMrestartRun(UIManager* page) { return restartRun(page); }
 
+int RMrestartAfterOutput(UIManager* page) { return restartAfterOutput(page); }
+
+int RMiconPrint(UIManager* document, HWND owner) { return iconPrint(document, owner); }
+
+int RMisPrintOnly(UIManager* document) {
+  const FormMgr* f = FMrecord(document);
+  return f && isReport(f) ? 1 : 0;
+}
+
 int RMmodeChange(UIManager* document, int mode, int goBack, const char* file) {
   (void)goBack;
   (void)file;
@@ -503,25 +580,11 @@ int RMmodeChange(UIManager* document, int mode, int goBack, const char* file) {
       if (page || !lrreportmode::inDesign(f) || !lrreportmode::isReport(f)) return 0;
       return lrreportmode::preview(document);
     case 8: return 0;
-    case 1: {
+    case 1:
       if (page) return RMprintRun(page, nullptr);
       if (!lrreportmode::inDesign(f) || !lrreportmode::isReport(f)) return 0;
-      if (RMprogressBusy(document)) return lrreportmode::logged(document, lrreportmode::kBusy);
-      if (!prnIsPrinterAvailable()) {
-        FMerror(document, nullptr, 34057, 1);
-        return lrreportmode::kCancelled;
-      }
       // A report printed from its design runs without a window for the print.
-      if (int rc = lrreportmode::openRunData(document)) return rc;
-      if (int rc = lrreportmode::startRun(document, &page)) {
-        lrreportmode::closeRunData(document);
-        f->runState |= lrreportmode::kRunFailed;
-        return rc;
-      }
-      const int rc = RMprintRun(page, nullptr);
-      lrreportmode::leaveRun(page);
-      return rc;
-    }
+      return lrreportmode::printFromDesign(document);
     case 3:
     case 4:
     case 5:

@@ -17,7 +17,7 @@ int Can_Instantiate(UIObject* object, UIObject* target, std::int32_t height) {
   if (object->objectFlags & lrreportplace::kNeverPlaced) return kFONeverPlaced;
   if (DescendedFrom(object, kFMTypeFormObj)) {
     const std::uint32_t conditional = static_cast<FormObj*>(object)->formFlags;
-    // Not built: the report engine's alternate-page state; until it stands every page is a
+    // The report's alternate-page state: no page composition sets it, so every page is a
     // plain one.
     const bool alternate = false;
     if ((conditional & lrreportplace::kCondAlternate) && alternate) return kFONeverPlaced;

@@ -423,19 +423,18 @@ int composeToEnd(RMpageComposer& composer) {
     if (rc) return rc;
   }
 }
-// Runs a composition of the page document's run; when the data changed while it ran (or
-// before: a page of the cache is not composed again) and nobody cancelled, the run starts again
-// and the composition runs on the new one. Its answer, or the restart's.
+// Runs a composition of the page document's run; when the data changed while it ran and nobody
+// cancelled, the run starts again and the composition runs on the new one. Data that changed
+// before it are not read from the old run at all (its records may be gone): the run starts
+// again first. Its answer, or the restart's.
 // *lost is set when the run cannot go on: a restart failed, or a restarted run was cancelled
 // before it had a page to show.
 template <class Compose>
 int composeRestarting(UIManager* page, Compose compose, bool* lost) {
   const bool cancelled = runCancelled(page);
   RMrunData* data = RMrunDataOf(page);
-  int rc = compose(*data->composer);
-  for (int again = 0; (!rc || rc == lrpreview::kCancelled) && !cancelled && !runCancelled(page) && again < kRestarts &&
-                      dataChanged(page);
-       ++again) {
+  int rc = !cancelled && dataChanged(page) ? lrpreview::kCancelled : compose(*data->composer);
+  for (int again = 0; !cancelled && !runCancelled(page) && again < kRestarts && dataChanged(page); ++again) {
     if ((rc = RMrestartRun(page))) {
       *lost = true;
       break;
@@ -517,8 +516,14 @@ int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
       rc = progress.failed(rc);
   }
   if (lost && previewing) return closeReport(page, rc);
-  if (rc) return rc;
   data = RMrunDataOf(page);
+  // The run started again and ends before the page asked for: its first page is shown instead
+  // (the composer has logged the move past the end).
+  if (rc == lrpreview::kPastEnd && !data->hasShown) {
+    if (const int first = RMgotoPage(page, 0, 0)) return first;
+    return rc;
+  }
+  if (rc) return rc;
   data->shown = std::move(composed);
   data->hasShown = true;
   RMshowPageStatus(page, data->shown.number, data->composer->pageCount());

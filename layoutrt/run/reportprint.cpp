@@ -83,8 +83,7 @@ int RMprintOrder(const char* range, std::int32_t first, std::int32_t last, std::
 
 namespace layoutrt {
 namespace lrreportprint {
-constexpr int kBusyPrint = 34080, kCancelledPrint = 34050, kPastEndPrint = 34054, kNotPrintedPrint = 33091,
-              kDataChangedPrint = 34053;
+constexpr int kBusyPrint = 34080, kCancelledPrint = 34050, kPastEndPrint = 34054, kNotPrintedPrint = 33091;
 constexpr std::uint8_t kBackwards = 0x8;
 
 // The print settings of a report that no caller gave: the design's own.
@@ -132,16 +131,19 @@ int RMprintRun(UIManager* page, const PrintOptions* given) {
   }
   RMpageComposer& composer = *data->composer;
   const bool cancelled = (f->runState & 0x4000) != 0;
+  auto changed = [&] { return !cancelled && (RMrunOf(design)->runFlags & 0x80); };
   // The progress window is up for the whole run; a cancel there stops it at the next page.
-  RMshowProgress(page, 0);
-  const int rc = rp::printPages(page, design, composer, given);
-  RMremoveProgress(page);
-  if (rc == rp::kCancelledPrint && !cancelled && (RMrunOf(design)->runFlags & 0x80)) {
+  // Data that changed before it are not read from the old run (its records may be gone).
+  int rc = rp::kCancelledPrint;
+  if (!changed()) {
+    RMshowProgress(page, 0);
+    rc = rp::printPages(page, design, composer, given);
+    RMremoveProgress(page);
+  }
+  if (rc && changed()) {
     // The data changed under the print: the print stops, the run starts again and shows its
-    // first page.
-    if (const int restarted = RMrestartRun(page)) return restarted;
-    RMgotoPage(page, 0, 0);
-    return rp::kDataChangedPrint;
+    // first page (or, when it cannot, the report goes back to design).
+    return RMrestartAfterOutput(page);
   }
   if (rc == rp::kCancelledPrint) f->runState &= ~0x4000u;
   return rc;

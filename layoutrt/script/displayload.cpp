@@ -10,6 +10,7 @@
 #include "internal.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
+#include "layoutrt/reportmode.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/objsvc.h"
 
@@ -140,12 +141,18 @@ UIManager* KelLoadDisplay(HWND desktop, int mode, const char* fileName, int kind
                                            std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT),
                                            std::int32_t(CW_USEDEFAULT)};
   const std::uint32_t handle = UIOhandle(document);
-  const bool report = (f->documentFlags & kFMDocReport) != 0;
-  // Not built: print-only reports (the report engine): printed at once (mode 3) or shown in a
-  // report window (mode 1, returning the report's parent document).
-  (void)report;
+  // A print-only report is shown in its report window (mode 1) or printed at once, without a
+  // window (mode 3).
+  const bool report = RMisPrintOnly(document) != 0;
   switch (mode) {
     case kLoadDisplayRun:
+      if (report) {
+        if (lrdisplayload::hasDocumentArea(desktop))
+          DSGNopenView(desktop, document, &at);
+        else
+          lrdisplayload::openRun(desktop, document, &at);
+        break;
+      }
       if (kind == DOCKIND_LIBRARY) {
         // A library runs hidden; Not built: the toolbar option it clears (the run toolbar).
         f->windowState |= lrdisplayload::kHiddenWindow;
@@ -153,10 +160,20 @@ UIManager* KelLoadDisplay(HWND desktop, int mode, const char* fileName, int kind
       lrdisplayload::openRun(desktop, document, &at);
       break;
     case kLoadDisplayDesign: DSGNopenDesign(desktop, document, &at); break;
-    case kLoadDisplayRunDirect: lrdisplayload::openRun(desktop, document, &at); break;
+    case kLoadDisplayRunDirect:
+      if (report)
+        RMiconPrint(document, desktop);
+      else
+        lrdisplayload::openRun(desktop, document, &at);
+      break;
     default: break;
   }
-  return lrdisplayload::alive(handle);
+  UIManager* opened = lrdisplayload::alive(handle);
+  // A report out of design runs in its report window over its page document, which the script
+  // gets.
+  if (report && opened && !(FMrecord(opened)->documentFlags & kFMDocDesign))
+    if (UIManager* page = RMpageDocument(opened)) return page;
+  return opened;
 }
 
 int LoadFormFromEXE(HWND desktop, const char* name) {

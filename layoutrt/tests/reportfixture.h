@@ -194,27 +194,35 @@ class ReportModes : public data_test::DataTest {
   }
 };
 
+// The test printer as the only and default printer, its pages taken by the test (gDarkRows).
+inline void UseTestPrinter(HWND desktop) {
+  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
+  vrplat::spool::RemoveTestPrinters();
+  vrplat::spool::TestPrinter t;
+  t.name = "Report Printer";
+  t.isDefault = true;
+  t.pdf = false;
+  t.dpi = t.quality = 72;
+  vrplat::spool::AddTestPrinter(t);
+  for (int i = 0; i < 3; ++i) prnDeinitPrinter(desktop);
+  ASSERT_NE(0, prnInitPrinter(desktop));
+  vrplat::gdi::SetPrintPath(&TakePages);
+  gDarkRows.clear();
+}
+inline void DropTestPrinter(HWND desktop) {
+  vrplat::gdi::SetPrintPath(nullptr);
+  for (int i = 0; i < 3; ++i) prnDeinitPrinter(desktop);
+  vrplat::spool::RemoveTestPrinters();
+}
+
 class ReportPrinting : public ReportModes {
  protected:
   void SetUp() override {
     ReportModes::SetUp();
-    vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
-    vrplat::spool::RemoveTestPrinters();
-    vrplat::spool::TestPrinter t;
-    t.name = "Report Printer";
-    t.isDefault = true;
-    t.pdf = false;
-    t.dpi = t.quality = 72;
-    vrplat::spool::AddTestPrinter(t);
-    for (int i = 0; i < 3; ++i) prnDeinitPrinter(desk->window());
-    ASSERT_NE(0, prnInitPrinter(desk->window()));
-    vrplat::gdi::SetPrintPath(&TakePages);
-    gDarkRows.clear();
+    UseTestPrinter(desk->window());
   }
   void TearDown() override {
-    vrplat::gdi::SetPrintPath(nullptr);
-    for (int i = 0; i < 3; ++i) prnDeinitPrinter(desk->window());
-    vrplat::spool::RemoveTestPrinters();
+    DropTestPrinter(desk->window());
     ReportModes::TearDown();
   }
   // The "PDF File" printer at 96 dots an inch as the only and default printer, pages no longer

@@ -1,11 +1,17 @@
 // A report's modes over a real table: the preview started from a design whose tables are open
 // for design only, the page document and its window, moving between pages with keys and
 // commands, the way back to design, and the print run's pages on a test printer.
+#include "coresvc/apputil.h"
 #include "coresvc/startup.h"
 #include "designframe.h"
+#include "layoutrt/designwin.h"
+#include "layoutrt/status.h"
 #include "reportfixture.h"
+#include "uidriver/uidriver.h"
+#include "layoutrt/commands.h"
 
 namespace reportmode_test {
+namespace ui = vrplat::uidriver;
 using namespace layoutrt;
 using namespace report_test;
 
@@ -86,6 +92,22 @@ class ReportRestarts : public ReportModes {
     ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), &id));
     ASSERT_EQ(ZQE_OK, ZqePutField(c, 2, rec.data(), const_cast<char*>(name)));
     EXPECT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+    ZqeCloseCursor(&c);
+  }
+  // The orders after one deleted through a cursor of their own.
+  void DeleteOrdersAfter(LONG last) {
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "ORDERS.DB", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
+    ZqeCursorProps p;
+    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
+    std::vector<BYTE> rec(p.recBufSize);
+    ASSERT_EQ(ZQE_OK, ZqeSetToBegin(c));
+    while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+      LONG id = 0;
+      WORD blank = 0;
+      ASSERT_EQ(ZQE_OK, ZqeGetField(c, 1, rec.data(), &id, &blank));
+      if (id > last) ASSERT_EQ(ZQE_OK, ZqeDeleteRecord(c, rec.data()));
+    }
     ZqeCloseCursor(&c);
   }
   // A report of seven orders restarting when its data change, its record band wider than the
@@ -270,6 +292,106 @@ TEST_F(ReportRestarts, ARestartCancelledBeforeItsFirstPageClosesTheReport) {
   frame.Close();
 }
 
+// A previewed report whose data changed under its print or its file output starts its run
+// again; when the new run is cancelled before its first page (the user cancels at the warning
+// the run's first page gives), nothing is left to show: the report goes back to design with
+// the run marked failed, and its window is the design's again.
+TEST_F(ReportRestarts, AnOutputWhoseRestartIsCancelledGoesBackToDesign) {
+  UIManager* d = RestartingReport(true);
+  ASSERT_TRUE(d);
+  designframe::DesignFrame frame;
+  ASSERT_TRUE(frame.Open(desk->window()));
+  ASSERT_TRUE(DSGNopenDesign(frame.frame, d, nullptr));
+  HWND window = d->window;
+  const std::string file = Path("orders.txt");
+  LONG id = 0;
+  for (const bool print : {true, false}) {
+    SCOPED_TRACE(print ? "print" : "file output");
+    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+    UIManager* page = RMpageDocument(d);
+    ASSERT_TRUE(page);
+    bool pressed = false;
+    desk->answerMessage = [&](UINT message, WPARAM, LPARAM lParam, LRESULT*) {
+      if (message == WM_SETSTATUS && !pressed && lParam && std::string(reinterpret_cast<const char*>(lParam)) == warning()) {
+        pressed = true;
+        HWND progress = RMrunOf(d)->progress;
+        EXPECT_TRUE(progress && IsWindow(progress));
+        if (progress) SendMessageA(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      }
+      return false;
+    };
+    AddOrder(--id, "NEWER");
+    ASSERT_TRUE(RMrunOf(d)->runFlags & 0x80);
+    EXPECT_EQ(34050, print ? RMprintRun(page, nullptr) : RMmodeChange(page, 3, 1, file.c_str()));
+    desk->answerMessage = nullptr;
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(nullptr, RMpageDocument(d)) << "back to design";
+    EXPECT_EQ("Report", className(d));
+    EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign);
+    EXPECT_TRUE(FMrecord(d)->runState & 0x4000);
+    EXPECT_EQ(window, d->window);
+  }
+  docs.erase(std::find(docs.begin(), docs.end(), d));
+  frame.Close();
+}
+
+// A move that starts the run again, whose new run ends before the page asked for, shows the new
+// run's first page (and logs the move past the end) rather than none.
+TEST_F(ReportRestarts, AMovePastTheEndOfTheRestartedRunShowsItsFirstPage) {
+  UIManager* d = RestartingReport(false);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+  // Orders 4 to 7 deleted through a cursor of their own: the new run has one page.
+  DeleteOrdersAfter(3);
+  ASSERT_TRUE(RMrunOf(d)->runFlags & 0x80);
+  EXPECT_EQ(34054, RMgotoPage(page, 0, 1));
+  ASSERT_EQ(page, RMpageDocument(d));
+  EXPECT_EQ(0, shown(page));
+  EXPECT_EQ((std::vector<std::string>{"O1", "O2", "O3"}), names(page, RMrunDataOf(page)->shown));
+  EXPECT_EQ(1, RMrunDataOf(page)->composer->pageCount());
+  EXPECT_FALSE(RMrunOf(d)->runFlags & 0x80);
+}
+
+// Orders deleted while a previewed report is up: a print or a file output reads nothing of the
+// old run's records that are gone; it stops with 34053, and the new run shows its first page.
+TEST_F(ReportRestarts, AnOutputAfterRecordsWereDeletedStartsTheRunAgain) {
+  UIManager* d = RestartingReport(false);
+  ASSERT_TRUE(d);
+  const std::string file = Path("orders.txt");
+  LONG last = 6;
+  for (const bool print : {true, false}) {
+    SCOPED_TRACE(print ? "print" : "file output");
+    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+    UIManager* page = RMpageDocument(d);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+    DeleteOrdersAfter(last--);
+    ASSERT_TRUE(RMrunOf(d)->runFlags & 0x80);
+    EXPECT_EQ(34053, print ? RMprintRun(page, nullptr) : RMmodeChange(page, 3, 1, file.c_str()));
+    ASSERT_EQ(page, RMpageDocument(d));
+    EXPECT_EQ(0, shown(page));
+    EXPECT_FALSE(RMrunOf(d)->runFlags & 0x80);
+    ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  }
+}
+
+// A report printed from its design whose data change while the print composes its first page
+// starts its run again and prints the new run's pages: every order, the new one first.
+TEST_F(ReportRestarts, APrintFromDesignWhoseDataChangedPrintsTheNewRun) {
+  UIManager* d = RestartingReport(true);
+  ASSERT_TRUE(d);
+  UseTestPrinter(desk->window());
+  EXPECT_EQ(0, RMmodeChange(d, 1, 0, nullptr));
+  EXPECT_TRUE(added);
+  EXPECT_EQ(3u, gDarkRows.size()) << "the new run's three pages, once";
+  EXPECT_EQ(nullptr, RMpageDocument(d));
+  EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign);
+  DropTestPrinter(desk->window());
+}
+
 TEST_F(ReportModes, WhileTheProgressWindowIsUpEveryRequestOfTheRunIsRefused) {
   UIManager* d = Report(7);
   ASSERT_TRUE(d);
@@ -391,6 +513,89 @@ TEST_F(ReportModes, ABandWiderThanThePageIsReportedOnceInARun) {
     EXPECT_EQ(0u, RMrunOf(d)->runFlags & 0x1000) << "not again on the next page";
     EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
   }
+}
+
+// A running report goes to a page by its number (the page dialog's and the scripts' way), through
+// its page document from either document; in design it is no report to page through, and a
+// number below 1 or past its end is out of its bounds, the page shown staying. The page dialog
+// offers a running report's page and count.
+TEST_F(ReportModes, ARunningReportGoesToAPageByItsNumber) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  designframe::DesignFrame frame;
+  ASSERT_TRUE(frame.Open(desk->window()));
+  ASSERT_TRUE(DSGNopenDesign(frame.frame, d, nullptr));
+  EXPECT_EQ(34055, FormPageGoto(d, 2)) << "in design";
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const struct {
+    UIManager* document;
+    int n, answer;
+    std::int32_t shown;
+  } cases[] = {{d, 2, 0, 1}, {page, 3, 0, 2}, {page, 1, 0, 0}, {d, -1, 34054, 0}, {page, 4, 34054, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(c.answer, FormPageGoto(c.document, c.n));
+    EXPECT_EQ(c.shown, shown(page));
+  }
+  // The page dialog shows the page shown and takes a number up to the page count.
+  ASSERT_EQ(0, RMgotoPage(page, -1, 0));
+  ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+  std::string offered, afterFour;
+  ui::Install();
+  APregisterDialogClasses();
+  ui::AnswerMessageBox("range 1 to 3", "", IDOK);
+  ui::AddDialogRule({"", 28015},
+                    {ui::Run([&](HWND dialog) {
+                       char text[16] = {};
+                       GetDlgItemTextA(dialog, 100, text, sizeof text);
+                       offered = text;
+                     }),
+                     ui::TypeInto(100, "4"), ui::PressButton(IDOK), ui::Run([&](HWND dialog) {
+                       char text[16] = {};
+                       GetDlgItemTextA(dialog, 100, text, sizeof text);
+                       afterFour = text;
+                     }),
+                     ui::TypeInto(100, "3"), ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(0, FMgoToPage(page));
+  EXPECT_EQ("2", offered);
+  EXPECT_EQ("3", afterFour) << "a number past the count puts the count back";
+  EXPECT_EQ(2, shown(page));
+  ui::ClearDialogRules();
+  ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  docs.erase(std::find(docs.begin(), docs.end(), d));
+  frame.Close();
+}
+
+// A report read from its file whose calculated field's expression does not compile is refused
+// at its run's start with 34060 and stays in design; put right, it runs.
+TEST_F(ReportModes, ACalculatedFieldThatDoesNotCompileRefusesTheRun) {
+  UIManager* d = Report(3);
+  ASSERT_TRUE(d);
+  FormField* c = placeField(FMrecordBand(d), "Twice", LongRect{6000, 0, 8000, 300});
+  FieldBinding binding{};
+  binding.kind = kFBCalculated;
+  ASSERT_EQ(0, FFdefineField(c, &binding));
+  ASSERT_EQ(1, FFsetCalculation(c, "[ORDERS.Id] * 2"));
+  ASSERT_EQ(0, dsvtReplaceSource(c, 24, "[ORDERS.Id] * "));
+  UIManager* back = read(write(d));
+  ASSERT_TRUE(back);
+  static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
+  ASSERT_EQ(0, FMopenAllTables(back));
+  EXPECT_EQ(34060, RMmodeChange(back, 2, 0, nullptr));
+  EXPECT_EQ(nullptr, RMpageDocument(back));
+  EXPECT_EQ("Report", className(back));
+  EXPECT_TRUE(FMrecord(back)->documentFlags & kFMDocDesign);
+
+  ASSERT_EQ(0, dsvtReplaceSource(c, 24, "[ORDERS.Id] * 2"));
+  UIManager* mended = read(write(d));
+  ASSERT_TRUE(mended);
+  static_cast<FormDocument*>(static_cast<UIObject*>(mended))->session = session;
+  ASSERT_EQ(0, FMopenAllTables(mended));
+  EXPECT_EQ(0, RMmodeChange(mended, 2, 0, nullptr));
+  EXPECT_TRUE(RMpageDocument(mended));
 }
 
 TEST_F(ReportModes, ARunRefusedAtItsStartLeavesTheReportInDesign) {
@@ -626,6 +831,96 @@ TEST_F(ReportPrinting, PrintingFromDesignRunsTheReportForThePrintOnly) {
   ASSERT_EQ(0, RMmodeChange(page, 1, 0, nullptr));
   EXPECT_EQ(3u, gDarkRows.size());
   EXPECT_EQ(page, RMpageDocument(d));
+}
+
+// A report is print-only: opened to run it is printed at once, every page, without a window,
+// and is gone afterwards, the desktop's status line cleared and the keyboard focus back where
+// it was; opened to view it shows its report window, the run previewed there. A script that
+// loads it to run gets the page document of the preview, and one that loads it to run at once
+// has it printed.
+TEST_F(ReportPrinting, APrintOnlyReportIsPrintedAtOnceOrShownInItsReportWindow) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  const std::string file = Path("ORDERREP") + ".rsl";
+  FMsetDocumentPath(d, Path("ORDERREP").c_str(), Path("ORDERREP").c_str());
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->documentType = DOCKIND_REPORT;
+  ASSERT_EQ(1, SaveDesign(d, 1));
+  designframe::DesignFrame frame;
+  ASSERT_TRUE(frame.Open(desk->window()));
+  HWND focus = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, frame.frame, nullptr, nullptr, nullptr);
+  SetFocus(focus);
+  ASSERT_EQ(focus, GetFocus());
+  const std::uint32_t handle = UIOhandle(d);
+  docs.erase(std::find(docs.begin(), docs.end(), d));
+  desk->clearLog();
+  EXPECT_EQ(nullptr, DSGNopenRun(frame.frame, d, nullptr));
+  EXPECT_EQ(3u, gDarkRows.size()) << "every page once";
+  EXPECT_EQ(nullptr, UIOfromHandle(handle)) << "the report is gone";
+  EXPECT_EQ(nullptr, GetWindow(designframe::client(), GW_CHILD)) << "no window";
+  EXPECT_EQ(focus, GetFocus());
+  const auto& log = desk->messages();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const auto& m) {
+    return m.message == WM_SETSTATUS && m.wParam == 1 && m.lParam == 0;
+  })) << "the status line cleared";
+
+  // Viewed: its report window shows the first page.
+  UIManager* viewed = CreateDesignManager(frame.frame, file.c_str(), 0, 2, 2, nullptr, nullptr);
+  ASSERT_TRUE(viewed) << lastMessage();
+  static_cast<FormDocument*>(static_cast<UIObject*>(viewed))->session = session;
+  gDarkRows.clear();
+  HWND window = DSGNopenView(frame.frame, viewed, nullptr);
+  ASSERT_TRUE(window);
+  UIManager* page = RMpageDocument(viewed);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(0, shown(page));
+  EXPECT_TRUE(page->window && IsChild(window, page->window));
+  EXPECT_TRUE(gDarkRows.empty()) << "nothing printed";
+  // The desktop's maximised preview toggle reaches the preview through its window.
+  SendMessageA(window, WM_MENUEVENT, 30646, 0);
+  EXPECT_TRUE(RMrunOf(page)->runFlags & 0x100000);
+  EXPECT_TRUE(IsZoomed(window));
+  SendMessageA(window, WM_MENUEVENT, 30646, 0);
+  EXPECT_FALSE(RMrunOf(page)->runFlags & 0x100000);
+  EXPECT_FALSE(IsZoomed(window));
+  frame.CloseWindow(window);
+  designframe::pump();
+
+  // From the desktop: Print... (7802) prints it and Run Report (7803) shows it; reopened by name
+  // at the next session, one saved as viewed shows again, one saved as run is not printed.
+  EXPECT_EQ(0, DriftalEntry(frame.frame, 2, 7802, reinterpret_cast<LPARAM>(file.c_str())));
+  EXPECT_EQ(3u, gDarkRows.size()) << lastMessage();
+  EXPECT_EQ(nullptr, GetWindow(designframe::client(), GW_CHILD));
+  window = reinterpret_cast<HWND>(DriftalEntry(frame.frame, 2, 7803, reinterpret_cast<LPARAM>(file.c_str())));
+  ASSERT_TRUE(window);
+  frame.CloseWindow(window);
+  designframe::pump();
+  DSGNsavedDocument saved{};
+  saved.fileName = const_cast<char*>(file.c_str());
+  saved.openMode = 1;
+  EXPECT_EQ(0, DriftalEntry(frame.frame, 10, 0, reinterpret_cast<LPARAM>(&saved)));
+  saved.openMode = 8;
+  window = reinterpret_cast<HWND>(DriftalEntry(frame.frame, 10, 0, reinterpret_cast<LPARAM>(&saved)));
+  ASSERT_TRUE(window);
+  frame.CloseWindow(window);
+  designframe::pump();
+  EXPECT_EQ(3u, gDarkRows.size()) << "printed only once";
+  gDarkRows.clear();
+
+  // From a script: loaded to run, the page document of its preview; to run at once, printed.
+  UIManager* loaded = KelLoadDisplay(frame.frame, kLoadDisplayRun, file.c_str(), 2, nullptr, nullptr, nullptr, 0);
+  ASSERT_TRUE(loaded) << lastMessage();
+  EXPECT_EQ("ReportPrint", className(loaded));
+  EXPECT_EQ(0, shown(loaded));
+  // Its window closed, both documents of its run are marked as going.
+  UIManager* design = RMrunOf(loaded)->partner;
+  ASSERT_TRUE(design);
+  EXPECT_EQ(1, KelDestroyDisplay(loaded->window, 0));
+  EXPECT_TRUE(FMrecord(design)->windowState & kFMWinDestroying);
+  designframe::pump();
+  frame.Close();
+  designframe::pump();
+  EXPECT_EQ(nullptr, KelLoadDisplay(desk->window(), kLoadDisplayRunDirect, file.c_str(), 2, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(3u, gDarkRows.size()) << lastMessage();
 }
 
 // The page printed on a "PDF File" printer and read back by pdftoppm at the screen's resolution

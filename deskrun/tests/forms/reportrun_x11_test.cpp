@@ -2,8 +2,9 @@
 // the saved report reads back and previews in this process first, then opens in a window of the
 // desktop showing its first page (a black box and the order's name for each record), Shift+F4
 // shows the next page, File|Print prints its pages to the "PDF File" printer, whose pages
-// pdftotext reads back with every order on them, and File|Open|Report opens it again. A report
-// grouped by customer prints each group's Sum and Count and the report's.
+// pdftotext reads back with every order on them, and File|Open|Report opens it again; opened
+// there to be printed it prints at once without a window. A report grouped by customer prints
+// each group's Sum and Count and the report's.
 #include <X11/keysym.h>
 #include <dirent.h>
 
@@ -191,6 +192,7 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     docs.clear();
     return saved;
   }
+  std::string saveOrdersReport();
   static std::string run(const std::string& command) {
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
@@ -202,14 +204,18 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
   }
 };
 
-TEST_F(ReportFromTheDesktop, AReportNamedOnTheCommandLinePreviewsPrintsToAPdfFileAndOpensAgainThroughFileOpenReport) {
+// Seven orders, and a report over them saved as ORDERREP in the working folder: about three
+// records to a page, each a black box down the left and the order's name. Its file's name
+// without the extension.
+std::string ReportFromTheDesktop::saveOrdersReport() {
   Orders("ORDERS.DB", 7);
-  // The report: about three records to a page, each a black box down the left and the order's name.
   UIManager* d = newReport();
-  ASSERT_TRUE(d);
+  EXPECT_TRUE(d);
+  if (!d) return "";
   FormMgr* f = FMrecord(d);
   layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
-  ASSERT_TRUE(record);
+  EXPECT_TRUE(record);
+  if (!record) return "";
   record->height = (f->printable.bottom - f->printable.top - 250) / 3 - 10;
   layoutrt::BandRelayout(d);
   UIObject* box = add(record, "Box");
@@ -221,11 +227,18 @@ TEST_F(ReportFromTheDesktop, AReportNamedOnTheCommandLinePreviewsPrintsToAPdfFil
   name->left = 2000;
   const std::string file = work + "\\ORDERREP";
   FMsetDocumentPath(d, file.c_str(), file.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  ASSERT_EQ(0, access((hostRoot + "/work/ORDERREP.rsl").c_str(), F_OK)) << "saved as a report";
+  EXPECT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+  EXPECT_EQ(0, access((hostRoot + "/work/ORDERREP.rsl").c_str(), F_OK)) << "saved as a report";
   for (UIManager* doc : docs) FMcloseAllTables(doc);
   for (UIManager* doc : docs) UIOdestroy(doc);
   docs.clear();
+  return file;
+}
+
+TEST_F(ReportFromTheDesktop, AReportNamedOnTheCommandLinePreviewsPrintsToAPdfFileAndOpensAgainThroughFileOpenReport) {
+  const std::string file = saveOrdersReport();
+  ASSERT_FALSE(file.empty());
+  if (HasFailure()) return;
   // Read back and previewed here first: its pages of so many records.
   long records = 0;
   int pages = 0;
@@ -303,6 +316,53 @@ TEST_F(ReportFromTheDesktop, AReportNamedOnTheCommandLinePreviewsPrintsToAPdfFil
   const Picture reopened = settledShot(started.xid, png.width, png.height);
   EXPECT_GT(differing(reopened, printedShot, whole), 0) << "a second report window";
   EXPECT_GT(ink(reopened, whole), 96 * 150);
+  endDesktop();
+}
+
+// A report opened through File|Open|Report to be printed ("Print the report") is printed at once
+// to the "PDF File" printer without a window of its own: the one PDF file holds every order, and
+// the desktop shows no report window (no page in its status line's page area).
+TEST_F(ReportFromTheDesktop, AReportOpenedToPrintThroughFileOpenReportPrintsWithoutAWindow) {
+  const std::string file = saveOrdersReport();
+  ASSERT_FALSE(file.empty());
+  if (HasFailure()) return;
+  const std::string home = hostRoot + "/home";
+  ASSERT_EQ(0, system(("mkdir -p '" + home + "/Documents'").c_str()));
+  xdesk_fixture::Started started;
+  startOnDisplay(175, 264, "", started,
+                 {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
+  if (HasFatalFailure()) return;
+  click(started.xid, 19, 31);
+  key(started.xid, XK_o);
+  key(started.xid, XK_r);
+  ::Window dialog = 0;
+  for (int tries = 0; tries < 600 && !dialog; ++tries) {
+    dialog = findWindow("Open Report");
+    if (!dialog) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(0u, dialog) << readText(started.errors);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // The name first: the way's button takes the focus.
+  for (KeySym k : {XK_o, XK_r, XK_d, XK_e, XK_r, XK_r, XK_e, XK_p, XK_period, XK_r, XK_s, XK_l}) key(dialog, k);
+  press(dialog, XK_Alt_L, true, 0);
+  key(dialog, XK_p, Mod1Mask);
+  press(dialog, XK_Alt_L, false, Mod1Mask);
+  key(dialog, XK_Return);
+  std::vector<std::string> printed;
+  for (int tries = 0; tries < 100 && printed.empty(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    printed = pdfs(home + "/Documents");
+  }
+  ASSERT_EQ(1u, printed.size()) << readText(started.errors);
+  std::string text;
+  for (int tries = 0; tries < 50 && text.find("O7") == std::string::npos; ++tries) {
+    text = run("pdftotext -layout '" + printed[0] + "' - 2>/dev/null");
+    if (text.find("O7") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  for (int i = 1; i <= 7; ++i) EXPECT_NE(std::string::npos, text.find("O" + std::to_string(i))) << text;
+  std::istringstream in(readText(started.folder + "/status.txt"));
+  for (std::string line; std::getline(in, line);)
+    EXPECT_NE(0u, line.rfind("1 Page 1", 0)) << "no report window showed a page: " << line;
   endDesktop();
 }
 

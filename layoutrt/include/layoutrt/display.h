@@ -12,14 +12,15 @@
 struct APInfo;
 typedef struct tagVARIANT VARIANT;
 
-// Open modes of KelLoadDisplay: 1 run (a library opens hidden), 2 design, 3 run without the
-// view route of a print-only report.
+// Open modes of KelLoadDisplay: 1 run (a library opens hidden, a print-only report in its report
+// window), 2 design, 3 run (a print-only report is printed at once, without a window).
 constexpr int kLoadDisplayRun = 1, kLoadDisplayDesign = 2, kLoadDisplayRunDirect = 3;
 // The default placement of KelLoadDisplay: style 0x50302000, position and size from the document.
 constexpr std::int32_t kLoadDisplayDefaultStyle = 0x50302000;
 
-// Creates a document of a kind from its file and opens it for the script run time: the document,
-// or null when it could not be created. tableName is the master table (ignored with an extra
+// Creates a document of a kind from its file and opens it for the script run time: the document
+// (for a report that runs, its page document), or null when it could not be created or is gone
+// (a report printed at once). tableName is the master table (ignored with an extra
 // text; empty counts as none); extraText is a query or SQL text kept by the main form object
 // (extraFlag set: SQL).
 LRTAPI UIManager* KelLoadDisplay(HWND desktop, int mode, const char* fileName, int kind, const FMplacement* placement,

@@ -41,6 +41,11 @@ LRTAPI UIManager* RMpageDocument(UIManager* document);
 // was interrupted, and the run starts again over the page document with a new data run and page
 // cache. 0, or the error of the new start (the page document then has no run data).
 LRTAPI int RMrestartRun(UIManager* page);
+// After the run's data changed under a print or file output of the page document: the run
+// starts again and shows its first page, 34053. When it cannot, a report shown in its window goes
+// back to design (the page document is gone then) and the error is answered, logged, with run
+// state 0x4000 set; a run made for an output from design stays for its caller to leave.
+LRTAPI int RMrestartAfterOutput(UIManager* page);
 // The run of a page document, or null.
 LRTAPI RMrunData* RMrunDataOf(UIManager* page);
 // Shows a page of a running report: absolute pages count from 0, -1 the last one; relative 0 the
@@ -55,6 +60,15 @@ LRTAPI void RMdrawPage(UIManager* page, const RMcomposedPage& composed);
 // order of the range, copies and backwards printing. 0, 34050 cancelled, 34073 when the range
 // begins past the end, or the print layer's or composer's error (logged).
 LRTAPI int RMprintRun(UIManager* page, const PrintOptions* options);
+// Whether a document is a report, which the desktop opens only to print or to preview (never
+// in run mode as a form): 1 or 0.
+LRTAPI int RMisPrintOnly(UIManager* document);
+// Prints a report opened only for printing, without a window of its own, for its owner window
+// (the desktop), then destroys it: its run made for the print, every page of its print settings
+// printed; the owner's status line is cleared and the keyboard focus goes back where it was.
+// 0, 34080 while its progress window is up (the report is kept then), 34055 for a document that
+// is not a report in design, or the print's error (logged).
+LRTAPI int RMiconPrint(UIManager* document, HWND owner);
 // The report document classes (Report, ReportData, ReportPrint): their own operations.
 LRTAPI void RMsetupReportClass(UIClassInfo* cls);
 }  // namespace layoutrt

@@ -323,6 +323,11 @@ struct ObjFormsEngine {
   // An expert's document of a type opened in run mode (a script run to its end, a modal form
   // waited for): its window, or null.
   HWND (*runExpert)(HWND desktop, const char* file, int type);
+  // 1 when the document is print-only (a report: printed at once, or shown in a report window,
+  // never run as a form).
+  int (*isPrintOnly)(UIManager* document);
+  // Prints a print-only document without a window for the desktop, then destroys it.
+  int (*printOnly)(UIManager* document, HWND desktop);
 };
 OBJAPI void ObjSetFormsEngine(const ObjFormsEngine* engine);
 // The engine that the runtime calls now (null before one is loaded).

@@ -257,7 +257,8 @@ TXTAPI void txtRulerFree();
 // state carries the rest to the next page (none when the text ended).
 struct TextComposeState;
 struct TxtComposeHooks {
-  // Not built: the report engine's PrintError; the composer of the pages takes the warnings.
+  // Not built: the report engine's hook; its pages draw their texts as designed and do not
+  // compose them here yet, so the warnings have no run to go to.
   void (*printError)(UIManager* document, UIObject* page, int stringId);
 };
 TXTAPI void txtSetComposeHooks(const TxtComposeHooks* hooks);
