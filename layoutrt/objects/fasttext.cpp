@@ -62,11 +62,17 @@ bool screenDesigned(UIManager* m) {
   const FormMgr* f = FMrecord(m);
   return !f || (f->displayFlags & kFMDispScreen);
 }
+// Without a document: 15 twips to the pixel.
 std::int32_t pixelsToTwips(UIManager* m, std::int32_t px) {
-  if (!m) return px;
+  if (!m) return px * 15;
   LongPoint in[2] = {{0, 0}, {px, 0}}, out[2] = {};
   UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, out, in, 2);
   return out[1].x - out[0].x;
+}
+std::int32_t twipsOfHeight(UIManager* m, std::int32_t px) {
+  LongPoint in[2] = {{0, 0}, {0, px}}, out[2] = {};
+  UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, out, in, 2);
+  return out[1].y - out[0].y;
 }
 std::int32_t twipsToPixels(UIManager* m, std::int32_t twips, bool vertical) {
   if (!m) return twips / 15;
@@ -230,11 +236,12 @@ std::int32_t measureRange(FormFastText* t, std::int32_t start, std::int32_t end,
   if (!wraps(t)) {
     SIZE e{};
     GetTextExtentPoint32A(mdc.dc, text + start, end - start, &e);
+    // Counting: the one line fits the height, or nothing does.
+    const bool fits = e.cy <= px.bottom - px.top;
     px.right = e.cx;
     px.bottom = end > start ? e.cy : 0;
     lines = end > start ? 1 : 0;
-    last = end - start;
-    if (counting && e.cy > px.bottom) last = 0;
+    last = counting && !fits ? 0 : end - start;
   } else {
     std::uint32_t mode = kFTLayWrap | kFTLayPlain | kFTLayMeasure;
     if (t->alignment == 1) mode |= kFTLayCentre;
@@ -245,13 +252,11 @@ std::int32_t measureRange(FormFastText* t, std::int32_t start, std::int32_t end,
   }
   if (endOffset) *endOffset = last;
   t->lineCount = lines;
-  LongPoint p[2] = {{0, 0}, {px.right - px.left, px.bottom - px.top}};
-  if (m) UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, p, p, 2);
   if (!counting) {
-    size->cx = p[1].x - p[0].x;
-    size->cy = p[1].y - p[0].y;
+    size->cx = pixelsToTwips(m, px.right - px.left);
+    size->cy = m ? twipsOfHeight(m, px.bottom - px.top) : (px.bottom - px.top) * 15;
   }
-  return pixelsToTwips(m, lineHeight) * (m ? 1 : 15);
+  return m ? twipsOfHeight(m, lineHeight) : lineHeight * 15;
 }
 
 // ---- Class operations ------------------------------------------------------------------------
@@ -576,6 +581,8 @@ void FTfitToText(FormFastText* t, std::int32_t heightLimit) {
 FormFastText* FTcreate(UIManager* document) {
   UIClassInfo* cls = FindUIClassInfo("FastText");
   UIObject* o = cls ? (document ? FMcreateObjectOfClass(document, cls) : CreateObjectOfClass(0, cls)) : nullptr;
+  // Made for the document: measured in its metrics before it is placed anywhere.
+  if (o && document && !static_cast<UIContainer*>(o)->manager) static_cast<UIContainer*>(o)->manager = document;
   return FTobject(o);
 }
 int FastTextSetText(UIObject* o, const char* text) {

@@ -1,5 +1,6 @@
 // The FastText: its class and properties, the layout routine's breaks and alignments, cutting it
-// across pages, the memo text it reads when first needed, and its HTML, RTF and XML.
+// across pages, the memo text it reads when first needed, and its HTML, RTF and XML; fields
+// composed onto report pages as FastTexts and Boxes.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,9 +9,12 @@
 #include "coresvc/fonts.h"
 #include "datafixture.h"
 #include "fasttext.h"
+#include "fieldcompose.h"
 #include "formexport.h"
 #include "layoutrt/band.h"
+#include "layoutrt/calc.h"
 #include "layoutrt/field.h"
+#include "layoutrt/shapes.h"
 #include "objsvc/props.h"
 #include "textobj/textobj.h"
 
@@ -316,6 +320,10 @@ TEST_F(FastTexts, FittingTakesTheTextsSize) {
 
 TEST_F(FastTexts, AMemoFieldsTextIsReadWhenFirstNeeded) {
   ASSERT_EQ(0, txtInit(0));
+  // The Text library leaves with the test (a form clip copied later must paste elsewhere).
+  struct TextLibrary {
+    ~TextLibrary() { txtExit(0); }
+  } textLibrary;
   ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "NOTES",
                                               {testsupport::ZqeField("Id", ZQE_FLD_LONG),
                                                testsupport::ZqeField("Memo", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO)},
@@ -340,7 +348,6 @@ TEST_F(FastTexts, AMemoFieldsTextIsReadWhenFirstNeeded) {
   b.fieldNumber = 2;
   ASSERT_EQ(0, FFdefineField(FFfield(o), &b));
   ASSERT_EQ(0, Action(d, kActDataBegin));
-
   FormFastText* t = fastText(page, nullptr, {0, 0, 2880, 720});
   ASSERT_TRUE(t);
   t->source = o;
@@ -413,3 +420,157 @@ TEST_F(FastTexts, PublishedFormsEscapeTheText) {
   EXPECT_EQ(0, UIop<FOexportDispatchOp>(t, kFOSlotExportDispatch)(t, 0, nullptr, nullptr));
 }
 }  // namespace fasttext_test
+
+namespace fieldcompose_test {
+using namespace layoutrt;
+
+class FieldCopies : public data_test::DataTest {
+ protected:
+  // A running form over ORDERS (names "O1" ...) with a field bound to its Name, and a second
+  // page as the composed page's target.
+  void SetUp() override {
+    DataTest::SetUp();
+    Orders("ORDERS", 2);
+    d = Form("ORDERS");
+    page = FormPageAdd(d);
+    target = FormPageAdd(d);
+    f = FFfield(add(page, "Field", "Name"));
+    Run(d);
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = FMrecord(d)->dataModel;
+    b.fieldNumber = 2;
+    ASSERT_EQ(0, FFdefineField(f, &b));
+    ASSERT_EQ(0, Action(d, kActDataBegin));
+    f->left = 100, f->top = 100, f->width = 1440, f->height = 300;
+    f->layoutFlags &= ~(kFOFitWidth | kFOFitHeight);
+  }
+  int place(std::int32_t room, UIObject** copy, void** more, void* continuation = nullptr) {
+    return FFcomposeOnPage(f, continuation, room, 200, 400, target, copy, more);
+  }
+  UIManager* d = nullptr;
+  UIObject *page = nullptr, *target = nullptr;
+  FormField* f = nullptr;
+};
+
+TEST_F(FieldCopies, AFieldsValueBecomesAFastTextOnThePage) {
+  f->font = 2;
+  f->fontColour = 0x0000FF;
+  f->alignment = 1;
+  f->colour = 0x00FFFF;
+  UIObject* copy = nullptr;
+  void* more = nullptr;
+  ASSERT_EQ(0, place(5000, &copy, &more));
+  FormFastText* t = FTobject(copy);
+  ASSERT_TRUE(t) << (copy ? copy->cls->className : "nothing placed");
+  EXPECT_EQ(nullptr, more);
+  EXPECT_EQ(target, copy->container);
+  EXPECT_EQ(200, copy->left);
+  EXPECT_EQ(400, copy->top);
+  EXPECT_EQ(1440, copy->width);
+  EXPECT_EQ(300, copy->height);
+  EXPECT_STREQ("O1", t->text);
+  EXPECT_EQ(static_cast<UIObject*>(f), t->source);
+  EXPECT_EQ(2u, t->font);
+  EXPECT_EQ(0x0000FFu, t->fontColour);
+  EXPECT_EQ(1, t->alignment);
+  EXPECT_EQ(0x00FFFFu, t->fill);
+  // Named after the field, with its own number.
+  char name[64] = {};
+  UIOgetName(copy, name);
+  EXPECT_EQ(0, std::strncmp(name, "Name", 4)) << name;
+  EXPECT_NE(std::string("Name"), name);
+}
+
+TEST_F(FieldCopies, EmptyAndUndefinedFieldsAreLeftOutOrPlacedAsABox) {
+  UIObject* copy = nullptr;
+  void* more = nullptr;
+  // An undefined field that shows an edit is never copied.
+  FormField* undefined = FFfield(add(page, "Field", "Free"));
+  EXPECT_EQ(34129, FFcomposeOnPage(undefined, nullptr, 5000, 0, 0, target, &copy, &more));
+  EXPECT_EQ(nullptr, copy);
+  // An empty table field: with DeleteWhenEmpty left out, without it an empty Box of its size.
+  TableLink* l = FMrecord(d)->dataModel;
+  FDMbeginEdit(d);
+  const char* none = "";
+  ASSERT_EQ(0, FMfieldPut(l, 2, none));
+  ASSERT_EQ(0, FDMpostRecord(d, l, 0));
+  ASSERT_EQ(0, FDMendEdit(d, 0));
+  f->fieldFlags |= kFFDeleteWhenEmpty;
+  EXPECT_EQ(34129, place(5000, &copy, &more));
+  EXPECT_EQ(nullptr, copy);
+  f->fieldFlags &= ~kFFDeleteWhenEmpty;
+  f->colour = 0x123456;
+  ASSERT_EQ(0, place(5000, &copy, &more));
+  ASSERT_TRUE(copy);
+  EXPECT_STREQ("Box", copy->cls->className);
+  EXPECT_EQ(0x123456u, static_cast<FormBox*>(copy)->fill);
+  EXPECT_EQ(1440, copy->width);
+  EXPECT_EQ(300, copy->height);
+  EXPECT_EQ(target, copy->container);
+}
+
+TEST_F(FieldCopies, ATallFieldThatCannotBreakIsTooLargeAndOneThatCanBreaksOverPages) {
+  TableLink* l = FMrecord(d)->dataModel;
+  std::string words;
+  for (int i = 0; i < 36; ++i) words += "word" + std::to_string(i) + " ";
+  FDMbeginEdit(d);
+  ASSERT_EQ(0, FMfieldPut(l, 2, "x"));
+  ASSERT_EQ(0, FDMpostRecord(d, l, 0));
+  ASSERT_EQ(0, FDMendEdit(d, 0));
+  f->height = 2000;
+  UIObject* copy = nullptr;
+  void* more = nullptr;
+  // Without word wrap it cannot break: 34049, nothing left behind.
+  const std::size_t before = children(target).size();
+  ASSERT_EQ(34049, place(1500, &copy, &more));
+  EXPECT_EQ(nullptr, copy);
+  EXPECT_EQ(before, children(target).size());
+  // With word wrap and Breakable a text taller than the room goes on on the next page.
+  UIObject* source = add(page, "Field", "Long");
+  FormField* g = FFfield(source);
+  g->fieldFlags |= kFFWordWrap;
+  g->layoutFlags |= kFOBreakable;
+  g->left = 0, g->top = 0, g->width = 100, g->height = 2000;
+  g->frame = FormFrame{5, 0, 0};
+  ASSERT_EQ(0, FFmakeCalculated(g, ("\"" + words + "\"").c_str(), 0));
+  ASSERT_EQ(0, CallFFCalcEval(g, 0));
+  g->layoutFlags &= ~(kFOFitWidth | kFOFitHeight);
+  g->fieldFlags |= kFFWordWrap;
+  g->layoutFlags |= kFOBreakable;
+  g->left = 0, g->top = 0, g->width = 100, g->height = 2000;
+  g->frame = FormFrame{5, 0, 0};
+  ASSERT_EQ(0, FFcomposeOnPage(source, nullptr, 150, 0, 0, target, &copy, &more));
+  FormFastText* first = FTobject(copy);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(more) << "a continuation record";
+  EXPECT_LE(copy->height, 150);
+  EXPECT_EQ(0, first->start);
+  const int cut = first->end;
+  EXPECT_GT(cut, 0);
+  UIObject* second = nullptr;
+  void* last = more;
+  int pages = 1;
+  while (last && pages < 40) {
+    void* next = nullptr;
+    ASSERT_EQ(0, FFcomposeOnPage(source, last, 150, 0, 0, target, &second, &next));
+    if (pages == 1) {
+      void* dup = FFcopyContinuation(source, last);
+      EXPECT_TRUE(dup);
+      FFfreeContinuation(source, dup);
+      ASSERT_TRUE(FTobject(second));
+      EXPECT_GT(FTobject(second)->start, cut);
+    }
+    FFfreeContinuation(source, last);
+    last = next;
+    ++pages;
+  }
+  EXPECT_EQ(nullptr, last);
+  EXPECT_GE(pages, 2);
+  // The segments put together are the whole text.
+  std::string shown;
+  for (UIObject* o : children(target))
+    if (FormFastText* t = FTobject(o)) shown += FTshownText(t) + " ";
+  for (int i = 0; i < 36; ++i) EXPECT_NE(std::string::npos, shown.find("word" + std::to_string(i) + " ")) << i;
+}
+}  // namespace fieldcompose_test
