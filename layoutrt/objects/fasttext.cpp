@@ -285,8 +285,6 @@ int ftDestroy(UIObject* o) {
   t->text = nullptr;
   return baseOp<UIOdestroyOp>(kSlotDestroy)(o);
 }
-int ftLoad(UIObject*, BIOSTRUCT*, int) { return 0; }
-int ftSave(UIObject*, BIOSTRUCT*, int) { return 0; }
 UIObject* ftClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   UIObject* c = baseOp<UIOcloneOp>(kSlotClone)(o, flags, target);
   if (!c) return nullptr;
@@ -660,8 +658,8 @@ void setupFastText(UIClassInfo* c) {
   c->propertyCount = int(std::size(lrfasttext::gProperties));
   c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(ftCreate);
   c->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(ftDestroy);
-  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(ftLoad);
-  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(ftSave);
+  // No records of its own: a document holding one (the system writes none) reads and writes it
+  // as the placed-object base, as before the class had operations of its own.
   c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(ftClone);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(ftDraw);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(ftPut);
