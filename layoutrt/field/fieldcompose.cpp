@@ -133,9 +133,72 @@ UIObject* FFmakeStaticFrame(UIManager* document, FormField* f, UIObject** labelC
   return box;
 }
 
+namespace lrfieldcompose {
+// A rich-text Text object of the value: a formatted value is handed over whole, any other value
+// as its text in the field's font, colour and alignment.
+int richCopy(FormField* f, UIObject* region, UIObject* box, ValueProp* value, bool formattedMemo, UIObject** out) {
+  UIManager* document = static_cast<UIContainer*>(f)->manager;
+  UIObject* text = makeOf(document, "Text");
+  if (!text) return kOutOfMemory;
+  text->modeBits |= kStaticCopy;
+  text->layoutFlags = f->layoutFlags;
+  std::uint8_t sizing = fits(f) ? 1 : 0;
+  UIOputProperty(text, 90, &sizing);
+  std::uint32_t colour = f->colour;
+  FormFrame frame = f->frame;
+  if (region) {
+    const auto* r = static_cast<const FormEditRegion*>(region);
+    setBounds(text, region->left, region->top, region->width, region->height);
+    colour = r->colour;
+    frame = r->frame;
+  } else {
+    setBounds(text, 0, 0, f->width, f->height);
+    FormPattern pattern = f->pattern;
+    UIOputProperty(text, 2, &pattern);
+  }
+  UIOputProperty(text, 37, &colour);
+  UIOputProperty(text, 5, &frame);
+  std::uint16_t wrap = (f->fieldFlags & kFFWordWrap) ? 1 : 0;
+  UIOputProperty(text, 131, &wrap);
+  int rc = 0;
+  if (value && value->type == kVTMemo) {
+    // The store goes over to the Text object.
+    value->flags |= kVPShared;
+    rc = UIOputProperty(text, 88, value);
+  } else {
+    char shown[256] = {};
+    if (value && value->type == kVTText && VPtext(value))
+      std::snprintf(shown, sizeof shown, "%s", VPtext(value));
+    else if (value && !(value->flags & kVPBlank))
+      FFgetValueText(f, shown);
+    rc = UIOputProperty(text, 65, shown);
+  }
+  if (!rc && !(value && value->type == kVTMemo && formattedMemo)) {
+    std::uint32_t font[2] = {f->font ? f->font : 1, f->fontColour};
+    UIOputProperty(text, 3, font);
+    std::uint8_t alignment = f->alignment;
+    UIOputProperty(text, 84, &alignment);
+  }
+  if (rc) {
+    UIOdestroy(text);
+    return rc;
+  }
+  if (box) UICinsertChild(box, text, 1, nullptr, 0);
+  *out = text;
+  return 0;
+}
+}  // namespace lrfieldcompose
+
 int FFmakeStaticText(FormField* f, UIObject* region, UIObject* box, ValueProp* value, UIObject** out,
                      const char* memoText) {
   *out = nullptr;
+  std::uint16_t type = 0, sub = 0;
+  FFbindingType(&f->binding, &type, &sub);
+  const bool plainMemo = type == kTypeBlob && sub == kSubMemo, formattedMemo = type == kTypeBlob && sub == kSubFormattedMemo;
+  // Formatted memos, plain memos given as formatted values (or without one) and blank values go
+  // to a rich-text copy; everything else to a FastText.
+  if (!memoText && (formattedMemo || (plainMemo && (!value || value->type == kVTMemo)) || (value && value->type == kVTNone)))
+    return richCopy(f, region, box, value, formattedMemo, out);
   UIManager* document = static_cast<UIContainer*>(f)->manager;
   FormFastText* t = FTcreate(document);
   if (!t) return kOutOfMemory;
@@ -202,13 +265,9 @@ int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int
     } else if (table && type == kTypeBlob && sub == kSubMemo) {
       const int kind = plainMemo(f, &memo);
       if (kind == 2) empty = true;
-      // Not built: a memo longer than 65534 bytes, justified or holding tabs goes to a
-      // rich-text copy; until it does, it is left out of the page.
-      if (kind == 1) return kLeftOut;
+      // Long, justified or tabbed memos are read as formatted values for a rich-text copy.
+      if (kind == 1 && (FFgetValue(f, &value) || (value.flags & kVPBlank))) empty = true;
       longText = kind == 0;
-    } else if (table && type == kTypeBlob && sub == kSubFormattedMemo) {
-      // Not built: formatted memos compose as rich-text copies.
-      return kLeftOut;
     } else {
       if (FFgetValue(f, &value) || (value.flags & kVPBlank)) empty = true;
       if (value.type == kVTText && (!VPtext(&value) || !VPtext(&value)[0])) empty = true;

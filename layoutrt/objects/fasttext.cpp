@@ -140,7 +140,7 @@ int paintText(FormFastText* t, HDC dc, RECT* px, bool measure) {
     SetBkMode(dc, TRANSPARENT);
     if (t->fill != 0xFFFFFFFFu) SetBkColor(dc, COLORREF(t->fill & 0xFFFFFF));
   }
-  if ((t->state & kFTMemo) && !t->text && !(t->state & kFTMemoRead)) FTfetchMemo(t);
+  FTfetchIfNeeded(t);
   const char* text = t->text;
   int n = text ? int(std::strlen(text)) : 0;
   int from = 0;
@@ -390,7 +390,7 @@ void* ftCopyContinuation(UIObject*, void* c) {
 }
 int ftExportDispatch(UIObject* o, std::uint32_t kinds, void* node, void* buffer) {
   FormFastText* t = as(o);
-  if ((t->state & kFTMemo) && !t->text && !(t->state & kFTMemoRead)) FTfetchMemo(t);
+  FTfetchIfNeeded(t);
   if (!t->text || !t->text[0]) return 0;
   auto base = reinterpret_cast<FOexportDispatchOp>(formObjClass()->ops[kFOSlotExportDispatch]);
   return base ? base(o, kinds | 8, node, buffer) : 1;

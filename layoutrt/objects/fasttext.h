@@ -54,8 +54,9 @@ struct FormFastText : FormObj {
   UIObject* source;                    // the Field it stands for, not owned
 };
 
-// Operation slots of placed objects on composed pages and in published documents.
-constexpr int kFOSlotCompose = 55, kFOSlotFreeContinuation = 56, kFOSlotCopyContinuation = 58,
+// Operation slots of placed objects on composed pages and in published documents (the Text
+// object fills the first three as well).
+constexpr int kFOSlotCompose = 53, kFOSlotFreeContinuation = 55, kFOSlotCopyContinuation = 56,
               kFOSlotExportDispatch = 62, kFOSlotExportRtf = 64, kFOSlotExportXml = 65,
               kFOSlotExportIndented = 66;
 typedef int (*FOcomposeOp)(UIObject* o, void* continuation, std::int32_t room, std::int32_t x, std::int32_t y,
@@ -113,6 +114,8 @@ LRTTESTAPI int FTopenMemoBlob(UIObject* field, ValueProp* value);
 LRTTESTAPI int FTfetchMemo(FormFastText* t);
 LRTTESTAPI void FTcloseMemoValue(ValueProp* value);
 LRTTESTAPI void FTreleaseMemo(FormFastText* t);
+// Reads a memo FastText's text when it has not been read yet.
+void FTfetchIfNeeded(FormFastText* t);
 
 // Published forms: the text escaped for HTML (flags 0x1 measures only), as the writers of
 // published documents take it; RTF through the stream; the XML element through the file.

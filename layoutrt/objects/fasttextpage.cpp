@@ -78,9 +78,6 @@ int escapeHtml(const char* text, int n, char* out) {
   }
   return length;
 }
-void fetchIfNeeded(FormFastText* t) {
-  if ((t->state & kFTMemo) && !t->text && !(t->state & kFTMemoRead)) FTfetchMemo(t);
-}
 int writeText(BIOSTRUCT* s, const char* text) { return bioWrite(s, text, LONG(std::strlen(text))); }
 }  // namespace lrfasttextpage
 
@@ -95,7 +92,7 @@ int ftCompose(UIObject* o, void* continuation, std::int32_t room, std::int32_t x
   *out = nullptr;
   if (int rc = Can_Instantiate(o, target, room)) return rc;
   FormFastText* t = FTobject(o);
-  ftp::fetchIfNeeded(t);
+  FTfetchIfNeeded(t);
   UIObject* c = UIop<UIOcloneOp>(o, kSlotClone)(o, 1, target);
   if (!c) return ftp::kOutOfMemory;
   FormFastText* ct = FTobject(c);
@@ -213,6 +210,10 @@ int FTfetchMemo(FormFastText* t) {
   return rc;
 }
 
+void FTfetchIfNeeded(FormFastText* t) {
+  if ((t->state & kFTMemo) && !t->text && !(t->state & kFTMemoRead)) FTfetchMemo(t);
+}
+
 void FTreleaseMemo(FormFastText* t) {
   if (!t) return;
   FTblobHandle* h = ftp::handleOf(&t->value);
@@ -244,7 +245,7 @@ std::string FTshownText(FormFastText* t) {
 int FThtml(UIObject* o, void*, char* out, std::uint32_t flags) {
   FormFastText* t = FTobject(o);
   if (!t) return 0;
-  ftp::fetchIfNeeded(t);
+  FTfetchIfNeeded(t);
   if (!t->text || !t->text[0]) return 0;
   return ftp::escapeHtml(t->text, ftp::textLength(t), (flags & 0x1) ? nullptr : out);
 }
@@ -252,7 +253,7 @@ int FThtml(UIObject* o, void*, char* out, std::uint32_t flags) {
 int FTindentedHtml(UIObject* o, std::string* buffer, std::uint32_t flags) {
   FormFastText* t = FTobject(o);
   if (!t) return 0;
-  ftp::fetchIfNeeded(t);
+  FTfetchIfNeeded(t);
   if (!t->text || !t->text[0]) return 0;
   const int n = ftp::escapeHtml(t->text, ftp::textLength(t), nullptr);
   if (!(flags & 0x1) && buffer) {
@@ -298,7 +299,7 @@ int FTwriteRtfText(BIOSTRUCT* s, const char* text, int count) {
 int FTrtf(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t flags) {
   FormFastText* t = FTobject(o);
   if (!t || !s) return 0;
-  ftp::fetchIfNeeded(t);
+  FTfetchIfNeeded(t);
   if (int rc = ftp::writeText(s, "\\plain")) return rc;
   if (flags & 0x10) {
     const char* align = t->alignment == 1 ? "\\qc" : t->alignment == 3 ? "\\qj" : t->alignment == 2 ? "\\qr" : "\\ql";

@@ -9,7 +9,7 @@ namespace layoutrt {
 std::string FTxmlText(const ExportXmlScale& sc, const ExportPlaced& o) {
   FormFastText* t = FTobject(o.object);
   if (!t) return {};
-  if ((t->state & kFTMemo) && !t->text && !(t->state & kFTMemoRead)) FTfetchMemo(t);
+  FTfetchIfNeeded(t);
   const char* align = t->alignment == 1 ? "CENTER" : t->alignment == 2 ? "RIGHT" : "LEFT";
   return "\t\t<FIELD BackColor=\"" + FOBxmlColor(t->fill) + "\">\n" + FOBxmlPositionSize(sc, o) +
          FOBxmlFrame(sc, t->frame) + FOBxmlPattern(t->pattern) + "\t\t\t<DATA Align=\"" + align + "\" Value=\"" +

@@ -574,3 +574,56 @@ TEST_F(FieldCopies, ATallFieldThatCannotBreakIsTooLargeAndOneThatCanBreaksOverPa
   for (int i = 0; i < 36; ++i) EXPECT_NE(std::string::npos, shown.find("word" + std::to_string(i) + " ")) << i;
 }
 }  // namespace fieldcompose_test
+
+namespace fieldcompose_test {
+// A plain memo goes to a FastText in long-text mode that holds the memo's text (read through the
+// engine's BLOB calls); an empty memo is an empty field.
+TEST_F(FieldCopies, APlainMemoIsAFastTextHoldingItsText) {
+  ASSERT_EQ(0, txtInit(0));
+  struct TextLibrary {
+    ~TextLibrary() { txtExit(0); }
+  } textLibrary;
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "NOTES",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Memo", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO)},
+                                              {{"", {1}}}, {{"1", ""}, {"2", ""}}));
+  UIManager* notes = Form("NOTES");
+  UIObject* on = FormPageAdd(notes);
+  UIObject* into = FormPageAdd(notes);
+  FormField* m = FFfield(add(on, "Field", "M"));
+  Run(notes);
+  TableLink* l = FMrecord(notes)->dataModel;
+  const std::string note = "A note longer than the two hundred and fifty-five characters of a field's text: " +
+                           std::string(300, 'n') + " and its end";
+  FDMbeginEdit(notes);
+  const LONG id = 1;
+  ASSERT_EQ(0, FMfieldPut(l, 1, &id));
+  ValueProp memo{};
+  memo.type = kVTText;
+  VPset(&memo, note.c_str());
+  ASSERT_EQ(0, FMfieldPutValueProp(l, 2, &memo));
+  ASSERT_EQ(0, FDMpostRecord(notes, l, 0));
+  ASSERT_EQ(0, FDMendEdit(notes, 0));
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = l;
+  b.fieldNumber = 2;
+  ASSERT_EQ(0, FFdefineField(m, &b));
+  ASSERT_EQ(0, Action(notes, kActDataBegin));
+  m->width = 2880, m->height = 360;
+  m->layoutFlags &= ~(kFOFitWidth | kFOFitHeight);
+  UIObject* copy = nullptr;
+  void* more = nullptr;
+  ASSERT_EQ(0, FFcomposeOnPage(m, nullptr, 100000, 0, 0, into, &copy, &more));
+  FormFastText* t = FTobject(copy);
+  ASSERT_TRUE(t) << (copy ? copy->cls->className : "nothing placed");
+  EXPECT_EQ(note, t->text ? t->text : "");
+  EXPECT_EQ(nullptr, more);
+  // The second record's memo is empty: with DeleteWhenEmpty the field is left out.
+  ASSERT_EQ(0, Action(notes, kActDataNextRecord));
+  m->fieldFlags |= kFFDeleteWhenEmpty;
+  copy = nullptr;
+  EXPECT_EQ(34129, FFcomposeOnPage(m, nullptr, 100000, 0, 0, into, &copy, &more));
+  EXPECT_EQ(nullptr, copy);
+}
+}  // namespace fieldcompose_test
