@@ -24,8 +24,15 @@ bool fits(const UIObject* o) { return (o->layoutFlags & (kFOFitWidth | kFOFitHei
 bool isEditLike(int display) { return display == kFDEdit || display == kFDCombo; }
 
 UIObject* makeOf(UIManager* document, const char* cls) {
-  UIClassInfo* c = FindUIClassInfo(cls);
-  return c ? FMcreateObjectOfClass(document, c) : nullptr;
+  // The engine's record of the class (the Text library's own Text class once it started).
+  UIClassInfo* c = FMclassByName(cls);
+  UIObject* o = c ? FMcreateObjectOfClass(document, c) : nullptr;
+  if (o && o->cls != c) {
+    // A prototype of the document made before the class's library took its name over.
+    UIOdestroy(o);
+    o = CreateObjectOfClass(0, c);
+  }
+  return o;
 }
 void setBounds(UIObject* o, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
   o->left = x, o->top = y, o->width = w, o->height = h;
