@@ -12,6 +12,7 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
 #include "coresvc/tablelink.h"
+#include "fieldcompose.h"
 #include "fieldint.h"
 #include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"
@@ -643,4 +644,5 @@ void FMsetupFieldClass(UIClassInfo* c) {
   setupFieldDisplayOps(c);
   setupFieldPropertyOps(c);
   setupFieldRebind(c);
+  FFsetupComposeOps(c);
 }

@@ -10,6 +10,7 @@
 #include "coresvc/startup.h"
 #include "layoutrt/fieldedit.h"
 #include "objsvc/props.h"
+#include "fasttext.h"
 #include "shapeops.h"
 
 namespace layoutrt {
@@ -231,6 +232,7 @@ void FMsetupShapeClass(UIClassInfo* cls) {
     case 48: setupNotePage(cls); break;
     case kFMTypeButton: setupButton(cls); break;
     case 28: setupList(cls); break;
+    case kFMTypeFastText: setupFastText(cls); break;
     default: break;
   }
 }

@@ -19,6 +19,7 @@
 #include "coresvc/fmtostrel.h"
 #include "coresvc/fonts.h"
 #include "coresvc/tablelink.h"
+#include "fasttext.h"
 #include "formexport.h"
 #include "internal.h"
 #include "layoutrt/field.h"
@@ -777,6 +778,7 @@ std::string FOBxmlElement(const ExportXmlScale& sc, const ExportPlaced& o, const
            FOBxmlQuoted(fieldText) + "\">\n" + FOBxmlFont(FontId(f->font)) + "\t\t\t</DATA>\n" + "\t\t</FIELD>\n";
   }
   if (typeOf(o.object) == kFMTypeText) return xmlTextObject(sc, o);
+  if (FTobject(o.object)) return FTxmlText(sc, o);
   if (isClass(o.object, "Box")) {
     const auto* b = static_cast<const FormBox*>(o.object);
     return "\t\t<BOX BackColor=\"" + FOBxmlColor(b->fill) + "\">\n" + FOBxmlPositionSize(sc, o) +

@@ -31,6 +31,7 @@
 #include "layoutrt/reportmode.h"
 #include "layoutrt/rtfdoc.h"
 #include "layoutrt/shapes.h"
+#include "fasttext.h"
 #include "formexport.h"
 #include "picturefile.h"
 #include "reportfiles.h"
@@ -348,6 +349,7 @@ using namespace lrpublish;
 
 int FOBrtfObject(BIOSTRUCT* s, RtfDoc* doc, UIObject* o, const std::string& text) {
   if (FormField* f = FFfield(o)) return rtfField(s, doc, f, text);
+  if (FTobject(o)) return UIop<FOexportRtfOp>(o, kFOSlotExportRtf)(o, s, doc, 0);
   if (isTextObject(o)) return rtfTextObject(s, doc, o);
   if (isBitmap(o)) return rtfBitmap(s, doc, o);
   return 0;

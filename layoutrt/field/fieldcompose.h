@@ -1,0 +1,32 @@
+// A Field on composed report pages: its place-on-a-page operation, its page-continuation
+// records, and the builders of its static copies.
+#pragma once
+#include <cstdint>
+
+#include "layoutrt/field.h"
+
+namespace layoutrt {
+// The continuation of a field that breaks over pages: the static copy that continues (owned by
+// the record), the class that made it, and the copy's own continuation.
+struct FFcontinuation {
+  UIObject* copy;
+  UIClassInfo* cls;
+  void* data;
+};
+// Places the field's value as static copies at (x, y) in the target with the room left on the
+// page: 0 (the placed object, and a continuation when it goes on), 34128 or 34129 left out,
+// 34049 too large, 33025.
+LRTTESTAPI int FFcomposeOnPage(UIObject* field, void* continuation, std::int32_t room, std::int32_t x,
+                               std::int32_t y, UIObject* target, UIObject** placed, void** outContinuation);
+LRTTESTAPI void FFfreeContinuation(UIObject* field, void* record);
+LRTTESTAPI void* FFcopyContinuation(UIObject* field, void* record);
+// A Box in the field's looks holding the copy of its label (a FastText for a simple label).
+LRTTESTAPI UIObject* FFmakeStaticFrame(UIManager* document, FormField* field, UIObject** labelCopy,
+                                       std::int32_t width, std::int32_t height, int insert);
+// A FastText of the field's value (or of the memo text given), in the field's looks.
+LRTTESTAPI int FFmakeStaticText(FormField* field, UIObject* editRegion, UIObject* box, ValueProp* value,
+                                UIObject** copy, const char* memoText);
+// Names a copy after its field: the field's name and the copy's number.
+LRTTESTAPI void FFnameCopy(UIObject* copy, UIObject* field, int onlyIfNamed);
+void FFsetupComposeOps(UIClassInfo* c);
+}  // namespace layoutrt
