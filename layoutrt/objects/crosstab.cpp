@@ -303,7 +303,32 @@ void drawThreeD(const Painter& p, const FormCrosstab* x, std::int32_t w, std::in
   SetBkMode(p.dc, mode);
 }
 
-void drawLines(const Painter& p, const FormCrosstab* x, std::int32_t w, std::int32_t h, bool design) {
+// Where the grid draws its lines between the columns and between the rows: the right edges of
+// the columns and the bottom edges of the rows, relative to the crosstab (columns as scrolled).
+struct GridEdges {
+  std::vector<std::int32_t> columns, rows;
+};
+// The edges of the crosstab's copies (in design, of its cells alone).
+GridEdges copyEdges(const FormCrosstab* x) {
+  GridEdges e;
+  for (const FormCell* k = x->columnCell; k; k = k->nextCopy) e.columns.push_back(k->left + k->width - x->scrollX);
+  for (const FormCell* k = x->categoriesCell; k; k = k->nextCopy) e.rows.push_back(k->top + k->height);
+  return e;
+}
+// The edges of a print: a heading a column (at least the column cell's), a row a printed row.
+GridEdges printEdges(const FormCrosstab* x, const CrosstabPrint& print) {
+  GridEdges e;
+  const FormCell* c = x->columnCell;
+  const FormCell* r = x->categoriesCell;
+  const std::int32_t stepX = FMcrosstabColumnStep(x), stepY = FMcrosstabRowStep(x);
+  for (std::size_t k = 0; k < std::max<std::size_t>(1, print.headings.size()); ++k)
+    e.columns.push_back(c->left + c->width + std::int32_t(k) * stepX);
+  for (std::size_t k = 0; k < std::max<std::size_t>(1, print.rows.size()); ++k)
+    e.rows.push_back(x->summariesCell->top + r->height + std::int32_t(k) * stepY);
+  return e;
+}
+
+void drawLines(const Painter& p, const FormCrosstab* x, const GridEdges& edges, std::int32_t w, std::int32_t h, bool design) {
   const Scale sc = scaleOf(p.m);
   std::uint32_t style = drawnStyle(x->gridStyle, sc);
   const std::int32_t room = std::min(sc.gapX, sc.gapY);
@@ -320,8 +345,6 @@ void drawLines(const Painter& p, const FormCrosstab* x, std::int32_t w, std::int
   HGDIOBJ oldPen = SelectObject(p.dc, pen);
   const int oldRop = SetROP2(p.dc, rop);
   const FormCell* s = x->summariesCell;
-  const FormCell* c = x->columnCell;
-  const FormCell* r = x->categoriesCell;
   p.box(p.at(0, 0), p.at(w, h));
   if (style == kCrossGridTriple) p.box(p.at(kStrip, kStrip), p.at(w - kStrip, h - kStrip));
   if (style == kCrossGridSingle || style == kCrossGridTriple) {
@@ -334,28 +357,68 @@ void drawLines(const Painter& p, const FormCrosstab* x, std::int32_t w, std::int
     p.box(p.at(kGap, s->top), p.at(s->left - kGap, h - kGap - less));
     p.box(p.at(s->left, kGap), p.at(w - kGap - less, s->top - kGap));
   }
-  // Lines between the columns and between the rows: after each copy that has a next one or
+  // Lines between the columns and between the rows: after each one that has a next one or
   // leaves room for another; in design the grid goes on in steps of the summaries cell.
   const std::int32_t stepX = s->width + sc.pixelX, stepY = s->height + sc.pixelY;
-  std::int32_t edge = c->left + c->width - x->scrollX;
-  for (const FormCell* k = c; k && edge < w; k = k->nextCopy) {
-    if (!k->nextCopy && edge + kExtraLineRoom >= w) break;
+  const auto walk = [&](const std::vector<std::int32_t>& at, std::int32_t far, std::int32_t step, auto draw) {
+    std::size_t i = 0;
+    for (; i < at.size() && at[i] < far; ++i) {
+      if (i + 1 == at.size() && at[i] + kExtraLineRoom >= far) return;
+      draw(at[i]);
+    }
+    if (i < at.size() || !design || at.empty()) return;
+    for (std::int32_t edge = at.back() + step; edge + kExtraLineRoom < far; edge += step) draw(edge);
+  };
+  walk(edges.columns, w, stepX, [&](std::int32_t edge) {
     if (edge > s->left) p.line(p.at(edge + sc.pixelX, s->top - kGap), p.at(edge + sc.pixelX, h));
-    edge = k->nextCopy ? k->nextCopy->left + k->nextCopy->width - x->scrollX : edge + stepX;
-    if (!k->nextCopy && design)
-      for (; edge + kExtraLineRoom < w; edge += stepX) p.line(p.at(edge + sc.pixelX, s->top - kGap), p.at(edge + sc.pixelX, h));
-  }
-  edge = r->top + r->height;
-  for (const FormCell* k = r; k && edge < h; k = k->nextCopy) {
-    if (!k->nextCopy && edge + kExtraLineRoom >= h) break;
-    p.line(p.at(0, edge + sc.pixelY), p.at(w, edge + sc.pixelY));
-    edge = k->nextCopy ? k->nextCopy->top + k->nextCopy->height : edge + stepY;
-    if (!k->nextCopy && design)
-      for (; edge + kExtraLineRoom < h; edge += stepY) p.line(p.at(0, edge + sc.pixelY), p.at(w, edge + sc.pixelY));
-  }
+  });
+  walk(edges.rows, h, stepY, [&](std::int32_t edge) { p.line(p.at(0, edge + sc.pixelY), p.at(w, edge + sc.pixelY)); });
   SetROP2(p.dc, oldRop);
   SelectObject(p.dc, oldPen);
   DeleteObject(pen);
+}
+
+// Where an object inside a cell stands relative to the crosstab.
+LongPoint offsetInCrosstab(const UIObject* o, const UIObject* crosstab) {
+  LongPoint at{0, 0};
+  for (; o && o != crosstab; o = o->container) at.x += o->left, at.y += o->top;
+  return at;
+}
+// A printed text drawn as the design field shows its texts, moved by (dx, dy) from the field's
+// own place in the crosstab.
+void drawPrintedText(const Painter& p, UIObject* crosstab, FormField* f, const std::string& text, std::int32_t dx,
+                     std::int32_t dy) {
+  if (text.empty() || (f->fieldFlags & kFFNoEcho)) return;
+  const LongPoint at = offsetInCrosstab(f, crosstab);
+  LongRect r{p.area.left + at.x + dx, p.area.top + at.y + dy, 0, 0};
+  r.right = r.left + f->width;
+  r.bottom = r.top + f->height;
+  std::uint32_t first = 0, second = 0;
+  first = f->frame.style | (f->frame.colour & 0xFFFFFF) << 8;
+  second = (f->frame.colour >> 24) | std::uint32_t(std::uint16_t(f->frame.thickness)) << 8;
+  FOBinnerBox(f, &r, first, second);
+  RECT px = pixelRectOf(p.m, r);
+  KELdrawText(f, p.dc, text.c_str(), &px);
+}
+// A print in place of the cells: the headings side by side from the column cell, each printed
+// row under the one before from the summaries cell's top, its summaries under their headings.
+void drawPrint(const Painter& p, UIObject* o, const CrosstabPrint& print) {
+  FormCrosstab* x = asCross(o);
+  CrosstabDefinition def;
+  if (FMcrosstabDefinition(o, &def)) return;
+  const std::int32_t stepX = FMcrosstabColumnStep(x), stepY = FMcrosstabRowStep(x);
+  if (def.column)
+    for (std::size_t k = 0; k < print.headings.size(); ++k)
+      drawPrintedText(p, o, def.column, print.headings[k], std::int32_t(k) * stepX, 0);
+  const std::size_t C = def.categories.size(), S = def.summaries.size();
+  for (std::size_t r = 0; r < print.rows.size(); ++r) {
+    const std::vector<std::string>& texts = print.rows[r];
+    const std::int32_t dy = std::int32_t(r) * stepY;
+    for (std::size_t i = 0; i < C && i < texts.size(); ++i) drawPrintedText(p, o, def.categories[i], texts[i], 0, dy);
+    for (std::size_t k = C, column = 0; k < texts.size(); ++column)
+      for (std::size_t s = 0; s < S && k < texts.size(); ++s, ++k)
+        drawPrintedText(p, o, def.summaries[s], texts[k], std::int32_t(column) * stepX, dy);
+  }
 }
 
 void crossDraw(UIObject* o, const LongRect* area) {
@@ -378,12 +441,16 @@ void crossDraw(UIObject* o, const LongRect* area) {
       else if (c->kind == kCellCategories) p.fill(c->left, c->top, c->left + c->width, h, colour);
       else p.fill(c->left, c->top, w, h, colour);
     }
-    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
     const FormMgr* f = FMrecord(m);
-    const bool design = f && (f->documentFlags & kFMDocDesign);
-    if (x->columnCell && x->categoriesCell && x->summariesCell) {
+    const bool cells = x->columnCell && x->categoriesCell && x->summariesCell;
+    // A page shows the crosstab's print; a form its cells and their copies.
+    const CrosstabPrint* print = cells ? x->shownPrint : nullptr;
+    if (print) drawPrint(p, o, *print);
+    else baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+    const bool design = !print && f && (f->documentFlags & kFMDocDesign);
+    if (cells) {
       if (x->gridStyle == kCrossGrid3D) drawThreeD(p, x, w, h);
-      else drawLines(p, x, w, h, design);
+      else drawLines(p, x, print ? printEdges(x, *print) : copyEdges(x), w, h, design);
     }
     if (transparent(x->colour) && x->gridStyle == kCrossGridNone) FOBframeObject(o, area);
   }
@@ -1188,8 +1255,6 @@ void setupCrosstab(UIClassInfo* c) {
   c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(crossChildAt);
   FMsetOwnHandler(kTypeCrosstab, kEvAction, crossAction);
   FMsetClassEventHandler(kTypeCrosstab, [](UIObject* o, kelBasicEvent* e) { dsvtPass(o, e); });
-  // Not built: its printed rows drawn on preview and printed pages (composed pages and their RTF
-  // hold them; reportcrosstab.cpp).
 }
 void setupCell(UIClassInfo* c) {
   c->objectSize = sizeof(FormCell);
@@ -1215,6 +1280,18 @@ void setupCell(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(cellGet);
 }
 }  // namespace lrcross
+
+void FMcrosstabShowPrint(UIObject* crosstab, const CrosstabPrint* print) {
+  if (lrcross::isCrosstab(crosstab)) lrcross::asCross(crosstab)->shownPrint = print;
+}
+std::int32_t FMcrosstabRowStep(const FormCrosstab* x) {
+  const FormCell* cats = x->categoriesCell;
+  return std::max(x->summariesCell ? x->summariesCell->height : 0, cats ? cats->height : 0) + 1;
+}
+std::int32_t FMcrosstabColumnStep(const FormCrosstab* x) {
+  const FormCell* c = x->columnCell ? x->columnCell : x->summariesCell;
+  return (c ? c->width : 0) + 1;
+}
 
 UIObject* FMcorrespondingObject(UIObject* source, UIObject* copy, const UIObject* object) {
   return lrcross::correspondingObject(source, copy, object);

@@ -25,6 +25,17 @@ constexpr std::uint32_t kCrossRunning = 0x1, kCrossTouched = 0x8;
 constexpr int kFMCrosstabNotBuilt = kPRCannotAccess;
 
 struct FormCell;
+// What a crosstab printed on a report page shows: the column headings, and per printed row its
+// category texts followed by each column's summaries. When rows remain past its room and it is
+// Breakable, the next record is the first answer record not printed (the rows printed plus where
+// it began).
+struct CrosstabPrint {
+  std::vector<std::string> headings;
+  std::vector<std::vector<std::string>> rows;
+  std::int32_t firstRecord = 0;
+  std::int32_t nextRecord = 0;
+  bool continues = false;
+};
 struct FormCrosstab : FormObj {
   TableLink* table;  // the defining table's link
   FormCell* columnCell;
@@ -41,6 +52,7 @@ struct FormCrosstab : FormObj {
   // While a document is read: the stored ids of the cells by kind and the table's number.
   std::uint16_t cellIds[3];
   std::uint8_t tableNumber;
+  const CrosstabPrint* shownPrint;  // while a page draws it: the print shown instead of the cells
 };
 struct FormCell : FormObj {
   std::int32_t kind;
@@ -98,6 +110,13 @@ LRTTESTAPI int FMcrosstabMove(UIObject* crosstab, int action);
 // The answer's link on the row a categories or summaries copy of a running crosstab shows (its
 // fields read the record the link stands on): 0 or the move's code.
 LRTTESTAPI int FMcrosstabPositionCopy(UIObject* copy);
+// While a print is shown (not null), the crosstab draws it in place of its cells: a composed
+// report page draws each crosstab's print so.
+LRTTESTAPI void FMcrosstabShowPrint(UIObject* crosstab, const CrosstabPrint* print);
+// The steps between printed rows and between printed columns (twips): a row stands a twip below
+// the taller of the categories and summaries cells, a column a twip right of the column cell.
+std::int32_t FMcrosstabRowStep(const FormCrosstab* crosstab);
+std::int32_t FMcrosstabColumnStep(const FormCrosstab* crosstab);
 // The answer copied into a table of that name: 0, 33890 before a run, or the engine's code.
 LRTTESTAPI int FMcrosstabSave(UIObject* crosstab, const char* name);
 // The object of the copy standing where `object` stands among the source's descendants.

@@ -43,8 +43,7 @@ std::shared_ptr<RMcrosstabPrint> printOf(UIObject* o, std::int32_t first) {
   const LONG records = FMnumberRecords(link);
   // Rows stand one under the other from the summaries cell's top, each a twip below the one
   // before, while they fit the crosstab's height.
-  const FormCell* cats = x->categoriesCell;
-  const std::int32_t rowHeight = std::max(x->summariesCell->height, cats ? cats->height : 0) + 1;
+  const std::int32_t rowHeight = FMcrosstabRowStep(x);
   std::int32_t top = x->summariesCell->top;
   LONG at = first;
   if (FMfirstRecord(link) == 0 && at > 0) {
@@ -132,6 +131,16 @@ bool RMcrosstabsGoOn(const RMplacedBand& placed) {
   for (const RMshownChart& c : placed.crosstabs)
     if (static_cast<const RMcrosstabPrint*>(c.data.get())->continues) return true;
   return false;
+}
+
+RMshownCrosstabs::RMshownCrosstabs(const std::vector<RMshownChart>& crosstabs) {
+  for (const RMshownChart& c : crosstabs) {
+    FMcrosstabShowPrint(c.object, static_cast<const RMcrosstabPrint*>(c.data.get()));
+    shown_.push_back(c.object);
+  }
+}
+RMshownCrosstabs::~RMshownCrosstabs() {
+  for (UIObject* o : shown_) FMcrosstabShowPrint(o, nullptr);
 }
 
 int RMrtfCrosstab(BIOSTRUCT* s, RtfDoc* doc, UIObject* o, const RMcrosstabPrint& print, std::int32_t left) {

@@ -5,22 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "crosstab.h"
 #include "layoutrt/reportcompose.h"
 
 struct BIOSTRUCT;
 struct RtfDoc;
 
 namespace layoutrt {
-// What a crosstab prints in a band: the column headings, and per printed row its category texts
-// followed by each column's summaries. When rows remain past its room and it is Breakable, the
-// next record is the first answer record not printed (the rows printed plus where it began).
-struct RMcrosstabPrint {
-  std::vector<std::string> headings;
-  std::vector<std::vector<std::string>> rows;
-  std::int32_t firstRecord = 0;
-  std::int32_t nextRecord = 0;
-  bool continues = false;
-};
+// What a crosstab prints in a band (its headings and the rows that fit).
+using RMcrosstabPrint = CrosstabPrint;
 
 // The prints of the band's Crosstabs, made from their answers now; replaces what the band held.
 // A crosstab whose definition is incomplete or whose table holds no records prints nothing. A
@@ -32,6 +25,18 @@ LRTTESTAPI const RMcrosstabPrint* RMcrosstabPrinted(const RMplacedBand& placed, 
 bool RMisCrosstab(const UIObject* o);
 // Whether a crosstab of the placed band has rows left for a further placing.
 bool RMcrosstabsGoOn(const RMplacedBand& placed);
+
+// While it lives, the band's Crosstabs draw their prints in place of their cells.
+class RMshownCrosstabs {
+ public:
+  explicit RMshownCrosstabs(const std::vector<RMshownChart>& crosstabs);
+  ~RMshownCrosstabs();
+  RMshownCrosstabs(const RMshownCrosstabs&) = delete;
+  RMshownCrosstabs& operator=(const RMshownCrosstabs&) = delete;
+
+ private:
+  std::vector<UIObject*> shown_;
+};
 
 // The RTF table of a printed crosstab whose left edge stands `left` twips from the page's
 // printable left: 0 or the stream's code.

@@ -11,6 +11,7 @@
 #include "salesfixture.h"
 #include "crosstab.h"
 #include "layoutrt/reportcompose.h"
+#include "layoutrt/reportmode.h"
 #include "reportfixture.h"
 #include "../run/reportcrosstab.h"
 
@@ -164,6 +165,69 @@ TEST_F(ReportCrosstab, RowsPastItsHeightGoOnOnTheNextPageFromThePrintedRowCount)
   ASSERT_TRUE(RMcrosstabPrinted(cut, crosstab));
   EXPECT_EQ(2u, RMcrosstabPrinted(cut, crosstab)->rows.size());
   EXPECT_FALSE(RMcrosstabPrinted(cut, crosstab)->continues);
+}
+
+// The previewed page draws the crosstab's print: a row heading and a row of sums for each of the
+// three customers, each from its own record, the sums of March under the second heading; below
+// the last printed row nothing is drawn.
+TEST_F(ReportCrosstab, ThePreviewedPageDrawsItsPrintedRows) {
+  UIManager* d = SalesReport(0, 1500, true, false);
+  ASSERT_TRUE(d);
+  // Each field fills its cell but for a margin.
+  CrosstabDefinition def;
+  ASSERT_EQ(0, FMcrosstabDefinition(crosstab, &def));
+  for (FormField* f : {def.column, def.categories[0], def.summaries[0]}) {
+    f->left = f->top = 20;
+    f->width = f->container->width - 40;
+    f->height = 160;
+  }
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  RMrunData* data = RMrunDataOf(page);
+  const RMplacedBand* placed = nullptr;
+  for (const RMplacedBand& b : data->shown.bands)
+    if (b.band == header) placed = &b;
+  ASSERT_TRUE(placed);
+  ASSERT_TRUE(RMcrosstabPrinted(*placed, crosstab));
+  const FormMgr* pf = FMrecord(d);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 850, 1100);
+  HGDIOBJ kept = SelectObject(memory, bitmap);
+  const HDC shownDc = page->dc;
+  page->dc = memory;
+  RMdrawPage(page, data->shown);
+  page->dc = shownDc;
+  const auto px = [&](std::int32_t twips) { return int(std::int64_t(twips) * page->scaleY / 65536); };
+  // The dark pixels inside a cell of the grid (its lines left out): row r (-1 the headings),
+  // area 0 the row headings, else the column of that number.
+  const auto cell = [&](int r, int area) {
+    const std::int32_t top = placed->top + (r < 0 ? 75 : 540 + r * 201) + 50;
+    const std::int32_t left = pf->printable.left + crosstab->left + (area == 0 ? 75 : 1740 + (area - 1) * 1001) + 30;
+    std::vector<bool> out;
+    for (int y = px(top); y < px(top + 110); ++y)
+      for (int x = px(left); x < px(left + 900); ++x) out.push_back((GetPixel(memory, x, y) & 0xFF) < 0x80);
+    return out;
+  };
+  const auto ink = [](const std::vector<bool>& v) { return std::count(v.begin(), v.end(), true); };
+  std::vector<std::vector<bool>> headings, names;
+  for (int c = 1; c <= 2; ++c) headings.push_back(cell(-1, c));
+  for (int r = 0; r < 3; ++r) {
+    names.push_back(cell(r, 0));
+    EXPECT_GT(ink(names.back()), 5) << "the customer of row " << r;
+    EXPECT_GT(ink(cell(r, 2)), 5) << "March's sum of row " << r;
+  }
+  EXPECT_EQ(0, ink(cell(2, 1))) << "Cy bought nothing in February";
+  EXPECT_EQ(0, ink(cell(3, 0))) << "no fourth row";
+  EXPECT_NE(headings[0], headings[1]);
+  EXPECT_NE(names[0], names[1]);
+  EXPECT_NE(names[1], names[2]);
+  EXPECT_NE(cell(0, 2), cell(1, 2)) << "6.00 and 9.00";
+  SelectObject(memory, kept);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
 }
 
 // The published report writes the crosstab as a table: a heading row and a row per customer;
