@@ -11,6 +11,7 @@ struct TableLink;
 struct FormField;
 namespace objsvc {
 class SummaryAnswer;
+struct SummaryCondition;
 }
 
 namespace layoutrt {
@@ -78,9 +79,10 @@ struct CrosstabDefinition {
 // than 255 fields).
 LRTTESTAPI int FMcrosstabDefinition(UIObject* crosstab, CrosstabDefinition* definition);
 // The summary answer of a definition: 0, or the answer's code (SummaryAnswer::make); with the
-// column names when asked.
+// column names when asked; over the records that meet the conditions when given.
 LRTTESTAPI int FMcrosstabAnswer(const CrosstabDefinition& definition, objsvc::SummaryAnswer** answer,
-                                std::vector<std::string>* names);
+                                std::vector<std::string>* names,
+                                const std::vector<objsvc::SummaryCondition>* conditions = nullptr);
 // The answer's column headings, in ascending order of the column values.
 std::vector<std::string> FMcrosstabHeadings(const objsvc::SummaryAnswer* answer, const std::vector<std::string>& names);
 // What the definition's fields show of the answer's current record: the categories, then each

@@ -248,7 +248,8 @@ TableLink* FMcrosstabSource(UIObject* o) {
   return run ? run->source : asCross(o)->table;
 }
 
-int FMcrosstabAnswer(const CrosstabDefinition& def, SummaryAnswer** answer, std::vector<std::string>* names) {
+int FMcrosstabAnswer(const CrosstabDefinition& def, SummaryAnswer** answer, std::vector<std::string>* names,
+                     const std::vector<objsvc::SummaryCondition>* conditions) {
   // The request: the categories, the column field, the summaries with their operators.
   std::vector<objsvc::SummaryRequestField> request;
   for (FormField* field : definitionFields(def)) {
@@ -257,7 +258,7 @@ int FMcrosstabAnswer(const CrosstabDefinition& def, SummaryAnswer** answer, std:
                        summary ? int(field->binding.summaryOp & kFBSummaryMask) : 0});
   }
   return SummaryAnswer::make(request, int(def.categories.size()), def.column ? 1 : 0, int(def.summaries.size()),
-                             answer, names);
+                             answer, names, nullptr, nullptr, conditions);
 }
 
 std::vector<std::string> FMcrosstabHeadings(const SummaryAnswer* a, const std::vector<std::string>& names) {
