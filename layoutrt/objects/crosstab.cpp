@@ -11,6 +11,7 @@
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/crosstab.h"
 #include "layoutrt/field.h"
 #include "layoutrt/data.h"
 #include "layoutrt/records.h"
@@ -1280,6 +1281,52 @@ void setupCell(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(cellGet);
 }
 }  // namespace lrcross
+
+int FMcrosstabDefaultLayout(UIObject* crosstab) {
+  using namespace lrcross;
+  if (!isCrosstab(crosstab)) return kPRIllegalValue;
+  FormCrosstab* x = asCross(crosstab);
+  findCells(x);
+  if (x->columnCell || x->categoriesCell || x->summariesCell) return kRCNoEmbed;
+  constexpr std::int32_t kWidth = 1590, kHeight = 390, kColumnLeft = 1740;
+  struct Place {
+    std::int32_t kind, left, top;
+    const char* name;
+  };
+  const Place places[] = {{kCellColumn, kColumnLeft, kGap, "Column"},
+                          {kCellCategories, kGap, kGap + kHeight + kGap, "Categories"},
+                          {kCellSummaries, kColumnLeft, kGap + kHeight + kGap, "Summaries"}};
+  UIClassInfo* cellClass = FindUIClassInfo("Cell");
+  UIClassInfo* fieldClass = FindUIClassInfo("Field");
+  std::vector<UIObject*> made;
+  for (const Place& p : places) {
+    UIObject* c = cellClass ? CreateObjectOfClass(0, cellClass) : nullptr;
+    UIObject* f = c && fieldClass ? CreateObjectOfClass(0, fieldClass) : nullptr;
+    if (!f) {
+      if (c) UIOdestroy(c);
+      for (UIObject* m : made) {
+        UICinsertChild(crosstab, m, 0, nullptr, 0);
+        UIOdestroy(m);
+      }
+      findCells(x);
+      return kFMOutOfMemory;
+    }
+    asCell(c)->kind = p.kind;
+    c->left = p.left;
+    c->top = p.top;
+    c->width = kWidth;
+    c->height = kHeight;
+    UIOputName(c, p.name);
+    f->left = f->top = kGap;
+    f->objectFlags |= kUIOVisible;
+    UICinsertChild(c, f, 1, nullptr, 0);
+    UICinsertChild(crosstab, c, 1, nullptr, 0);
+    made.push_back(c);
+  }
+  findCells(x);
+  UIop<UIOinvalidateOp>(crosstab, kSlotInvalidate)(crosstab, nullptr, 0);
+  return 0;
+}
 
 void FMcrosstabShowPrint(UIObject* crosstab, const CrosstabPrint* print) {
   if (lrcross::isCrosstab(crosstab)) lrcross::asCross(crosstab)->shownPrint = print;

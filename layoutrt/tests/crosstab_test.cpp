@@ -14,6 +14,7 @@
 #include "crosstab.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/clipboard.h"
+#include "layoutrt/crosstab.h"
 #include "layoutrt/field.h"
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/runmode.h"
@@ -1078,6 +1079,55 @@ TEST_F(CrosstabRun, ARunningFormPaintsTheCopies) {
   }
   FMdesignMode(d);
   DestroyWindow(frame);
+}
+
+// A crosstab placed by the user starts with its three cells, each holding an unbound field that
+// its first definition binds; a second layout is refused and a crosstab of them runs.
+TEST_F(CrosstabRun, ThePlacedLayoutHasThreeCellsEachWithAFieldToDefine) {
+  Sales();
+  UIManager* d = Form("SALES");
+  UIObject* page = add(d, "Page", "Page1");
+  UIObject* x = add(page, "Crosstab", "Sales");
+  x->width = 6000;
+  x->height = 3000;
+  ASSERT_EQ(0, layoutrt::FMcrosstabDefaultLayout(x));
+  struct Want {
+    std::int32_t kind, left, top;
+    const char* name;
+  };
+  const std::vector<UIObject*> cells = children(x);
+  ASSERT_EQ(3u, cells.size());
+  const Want wants[] = {{layoutrt::kCellColumn, 1740, 75, "Column"},
+                        {layoutrt::kCellCategories, 75, 540, "Categories"},
+                        {layoutrt::kCellSummaries, 1740, 540, "Summaries"}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(wants[i].kind, cell(cells[i])->kind) << i;
+    EXPECT_EQ(wants[i].left, cells[i]->left) << i;
+    EXPECT_EQ(wants[i].top, cells[i]->top) << i;
+    EXPECT_EQ(1590, cells[i]->width) << i;
+    EXPECT_EQ(390, cells[i]->height) << i;
+    char name[64] = "";
+    UIOgetName(cells[i], name);
+    EXPECT_STREQ(wants[i].name, name);
+    const std::vector<UIObject*> fields = children(cells[i]);
+    ASSERT_EQ(1u, fields.size()) << i;
+    EXPECT_EQ(75, fields[0]->left);
+    EXPECT_EQ(75, fields[0]->top);
+  }
+  EXPECT_EQ(cell(cells[0]), cross(x)->columnCell);
+  EXPECT_EQ(cell(cells[1]), cross(x)->categoriesCell);
+  EXPECT_EQ(cell(cells[2]), cross(x)->summariesCell);
+  EXPECT_EQ(33883, layoutrt::FMcrosstabDefaultLayout(x));
+  EXPECT_EQ(3u, children(x).size());
+  TableLink* link = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, define(cells[0], link, 3));
+  ASSERT_EQ(0, define(cells[1], link, 2));
+  ASSERT_EQ(0, define(cells[2], link, 4, kFBSum));
+  for (UIObject* c : cells) EXPECT_EQ(1u, children(c).size()) << "the cell's own field is bound";
+  layoutrt::CrosstabDefinition def;
+  ASSERT_EQ(0, layoutrt::FMcrosstabDefinition(x, &def));
+  EXPECT_EQ(1u, def.categories.size());
+  EXPECT_EQ(1u, def.summaries.size());
 }
 }  // namespace
 }  // namespace crosstab_test
