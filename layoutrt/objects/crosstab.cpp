@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
+#include "coresvc/errstack.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
 #include "kelrun/ui/events.h"
@@ -724,11 +727,29 @@ void dropBindings(UIObject* o) {
   }
 }
 // The crosstab over another table: its cells are filled with the table's default fields.
+int rebindTable(UIObject* o, const char* name);
+// A running crosstab stops first (the focus kept by its place among the copies) and runs again
+// over the new table, the focus back at the same place.
 int tableChange(UIObject* o, const char* name) {
   FormCrosstab* x = asCross(o);
   UIManager* d = shapeForm(o);
   if (runningReport(o) || !d) return kPRCannotAccess;
-  // Not built: a running crosstab is stopped first and run again after.
+  const bool wasRunning = (x->state & kCrossRunning) != 0;
+  std::int32_t row = -1, column = -1;
+  if (wasRunning) {
+    const FormCell* at = FMcrosstabFocusedCopy(o);
+    row = at ? at->row : 0;
+    column = at ? at->column : 0;
+    FMcrosstabStop(o, true);
+  }
+  const int rc = rebindTable(o, name);
+  if (wasRunning && x->table && FMcrosstabRun(o) == 0 && row >= 0) FMcrosstabMoveTo(o, row, column);
+  return rc;
+}
+int rebindTable(UIObject* o, const char* name) {
+  FormCrosstab* x = asCross(o);
+  UIManager* d = shapeForm(o);
+  if (runningReport(o) || !d) return kPRCannotAccess;
   if (!name || !*name) {
     dropBindings(o);
     x->table = nullptr;
@@ -861,6 +882,45 @@ bool unsupportedAction(int a) {
   }
   return (a >= 3081 && a <= 3085) || (a >= 3089 && a <= 3092) || (a >= 3094 && a <= 3099);
 }
+// The answer copied into a table of a name as the user or the session gives it (aliases and
+// relative names made full): 0, 33890 before a run, or the copy's code.
+int saveAnswerAs(UIObject* o, const char* name) {
+  TableLink* source = FMcrosstabSource(o);
+  char path[VNM_PATH_MAX + 1] = "";
+  if (!source || !source->session || VNMfullPathname(source->session, const_cast<char*>(name), path) != 0 || !path[0])
+    lstrcpynA(path, name, sizeof path);
+  return FMcrosstabSave(o, path);
+}
+// EditSaveCrossTab: the user names the table the running crosstab's answer is copied to; a
+// failed copy is reported on the error stack. 0 also when the user cancels.
+int saveWithDialog(UIObject* o) {
+  if (!(asCross(o)->state & kCrossRunning)) return kNotRunning;
+  UIManager* d = shapeForm(o);
+  APInfo* app = AppGetInfo();
+  HWND desktop = app ? app->hwndDesktop : nullptr;
+  HWND owner = d && d->window ? d->window : desktop;
+  FSINFO* fs = FScreateFSinfo(desktop ? desktop : owner, FSF_DATABASES | FSF_NOSERVERS, 1, 0, 0);
+  if (!fs) return kFMOutOfMemory;
+  fs->types[0] = 1;  // tables
+  fs->curKind = 1;
+  fs->ofnFlags = 1166;
+  char title[128] = "";
+  if (loadText(28232, title, sizeof title) <= 0) std::strcpy(title, "Save Crosstab Table As:");
+  fs->title = title;
+  const int answer = FSfileSave(owner, fs);
+  char name[FS_NAME_MAX] = "";
+  if (answer > 0) lstrcpynA(name, fs->fileName, sizeof name);
+  fs->title = nullptr;
+  FSdestroyFSinfo(fs);
+  if (answer <= 0 || !name[0]) return 0;
+  if (const int rc = saveAnswerAs(o, name); rc && app) {
+    OpenErrorStack(app);
+    LogErrorStack(app, DWORD(rc), 1);
+    CloseErrorStack(app);
+  }
+  return 0;
+}
+
 void crossAction(UIObject* o, void* event) {
   auto* e = static_cast<kelActionEvent*>(event);
   if (FMeventFailed(nullptr, e)) return;
@@ -874,10 +934,15 @@ void crossAction(UIObject* o, void* event) {
     e->errorCode = kNotInCrosstab;
     return;
   }
-  if (action == 2594 || action == 3107) {  // EditSaveCrossTab, DataSaveCrosstab
+  if (action == 2594) {  // EditSaveCrossTab: the user names the new table
+    e->errorCode = saveWithDialog(o);
+    return;
+  }
+  if (action == 3107) {  // DataSaveCrosstab: the answer kept in the private folder
     // Saving copies the answer of a run; before one there is nothing to save.
-    // Not built: the dialog that asks for the new table's name.
-    e->errorCode = (x->state & kCrossRunning) ? kFMCrosstabNotBuilt : kNotRunning;
+    char name[64] = "";
+    if (loadText(28142, name, sizeof name) <= 0) std::strcpy(name, ":PRIV:CROSSTAB.DB");
+    e->errorCode = (x->state & kCrossRunning) ? saveAnswerAs(o, name) : kNotRunning;
     return;
   }
   if (action == 3110) {  // DataRecalc: the crosstab is refreshed with the data

@@ -22,8 +22,6 @@ constexpr std::uint32_t kCrossGridSingle = 0, kCrossGridDouble = 1, kCrossGridTr
                         kCrossGridNone = 4;
 // State bits: the crosstab runs (its answer and copies exist); Touched.
 constexpr std::uint32_t kCrossRunning = 0x1, kCrossTouched = 0x8;
-// What a property answers whose work is not built yet: the property cannot be reached.
-constexpr int kFMCrosstabNotBuilt = kPRCannotAccess;
 
 struct FormCell;
 // What a crosstab printed on a report page shows: the column headings, and per printed row its

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "salesfixture.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
 #include "kelrun/ui/events.h"
@@ -1128,6 +1129,95 @@ TEST_F(CrosstabRun, ThePlacedLayoutHasThreeCellsEachWithAFieldToDefine) {
   ASSERT_EQ(0, layoutrt::FMcrosstabDefinition(x, &def));
   EXPECT_EQ(1u, def.categories.size());
   EXPECT_EQ(1u, def.summaries.size());
+}
+
+// What the save dialog was shown with and what the user answers (empty: cancel).
+struct SaveDialog {
+  std::string title, answer;
+  LONG kind = 0;
+  DWORD flags = 0;
+  int shown = 0;
+} gSaveDialog;
+int answerSave(HWND, FSINFO* r) {
+  ++gSaveDialog.shown;
+  gSaveDialog.title = r->title ? r->title : "";
+  gSaveDialog.kind = r->types ? r->types[0] : 0;
+  gSaveDialog.flags = r->ofnFlags;
+  lstrcpynA(r->fileName, gSaveDialog.answer.c_str(), FS_NAME_MAX);
+  return gSaveDialog.answer.empty() ? 0 : 1;
+}
+
+// EditSaveCrossTab asks for a table and copies the running crosstab's answer there, a row per
+// customer; a cancel writes nothing. DataSaveCrosstab keeps it in the private folder.
+TEST_F(CrosstabRun, SavingTheAnswerAsksForTheTablesName) {
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  const BaseMethodList* list = FMbaseMethodList(x->cls);
+  ASSERT_TRUE(list);
+  DsvtNativeHandler action = nullptr;
+  for (int i = 0; i < list->count; ++i)
+    if (list->entries[i].event == std::uint32_t(kEvAction)) action = list->entries[i].handler;
+  ASSERT_TRUE(action);
+  const auto act = [&](int code) {
+    kelActionEvent e{};
+    kelActionEventConstruct(&e);
+    e.methodId = kEvAction;
+    e.target = UIOhandle(x);
+    e.actionId = code;
+    action(x, &e);
+    return int(e.errorCode);
+  };
+  FSsetSelectSeam(answerSave);
+  gSaveDialog = SaveDialog{};
+  EXPECT_EQ(0, act(2594)) << "cancelled";
+  EXPECT_EQ(1, gSaveDialog.shown);
+  EXPECT_EQ("Save Crosstab Table As:", gSaveDialog.title);
+  EXPECT_EQ(1, gSaveDialog.kind) << "tables";
+  EXPECT_EQ(1166u, gSaveDialog.flags);
+  EXPECT_TRUE(testsupport::ZqeTableRows(db, Path("BYMONTH")).empty());
+  gSaveDialog.answer = Path("BYMONTH");
+  EXPECT_EQ(0, act(2594));
+  FSsetSelectSeam(nullptr);
+  const std::vector<std::string> rows = testsupport::ZqeTableRows(db, Path("BYMONTH"));
+  ASSERT_EQ(3u, rows.size());
+  EXPECT_EQ("Ann|7|6", rows[0]);
+  EXPECT_EQ("Bob|4|9", rows[1]);
+  EXPECT_EQ(0u, rows[2].find("Cy|"));
+  EXPECT_EQ(0, act(3107));
+  EXPECT_EQ(0, std::system(("ls '" + hostRoot + "/priv' | grep -qi '^crosstab[.]db$'").c_str()));
+  EXPECT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  FMdesignMode(d);
+}
+
+// A running crosstab given another table stops and runs again over it: its headings are the new
+// table's months, its rows its customers.
+TEST_F(CrosstabRun, ANewTableForARunningCrosstabRunsItAgainOverThatTable) {
+  using testsupport::ZqeField;
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "LATER",
+                                              {ZqeField("Month", ZQE_FLD_ALPHA, 10), ZqeField("Customer", ZQE_FLD_ALPHA, 20),
+                                               ZqeField("Region", ZQE_FLD_ALPHA, 10), ZqeField("Amount", ZQE_FLD_LONG)},
+                                              {}, {{"Jun", "Eve", "N", "1"}, {"May", "Fay", "S", "2"}}));
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  ASSERT_EQ(2u, chain(cross(x)->columnCell).size());
+  const std::string later = Path("LATER");
+  ASSERT_EQ(0, UIOputProperty(x, 134, const_cast<char*>(later.c_str())));
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  const auto columns = chain(cross(x)->columnCell);
+  ASSERT_EQ(2u, columns.size());
+  EXPECT_EQ("Jun", headingOf(columns[0]));
+  EXPECT_EQ("May", headingOf(columns[1]));
+  EXPECT_EQ(2u, chain(cross(x)->categoriesCell).size());
+  TableLink* source = layoutrt::FMcrosstabSource(x);
+  ASSERT_TRUE(source && source->tableName);
+  EXPECT_NE(std::string::npos, std::string(source->tableName).find("LATER"));
+  FMdesignMode(d);
 }
 }  // namespace
 }  // namespace crosstab_test
