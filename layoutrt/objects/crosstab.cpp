@@ -22,6 +22,7 @@
 #include "layoutrt/summary.h"
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"
+#include "objsvc/scroll_forms.h"
 #include "recordsint.h"
 #include "shapeops.h"
 
@@ -509,6 +510,45 @@ void crossSetChildBounds(UIObject* o, UIObject* child, const LongRect* given) {
   }
   if (changed == column && sums) placeCell(o, sums, sums->left, sums->top, right(column), bottom(sums));
   UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+}
+
+// The vertical bar stands inside the grid's border; while the crosstab runs its thumb stands for
+// the answer: the share of its records the rows show and where the first row is. Without an
+// answer (in design, before a run) the thumb is 10 pixels, centred.
+using ScrollBarOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+int crossScrollBar(UIObject* o, std::uint32_t code, std::int32_t px, std::int32_t py, UIScrollBarRecord* r) {
+  const int rc = baseOp<ScrollBarOp>(kSlotScrollBar)(o, code, px, py, r);
+  if (!r || !(code & kSBVertical) || (code & 0xF) != 15) return rc;
+  FormCrosstab* x = asCross(o);
+  UIManager* m = shapeForm(o);
+  const Scale sc = scaleOf(m);
+  std::int32_t border = 0;
+  if (x->gridStyle == kCrossGrid3D) {
+    LongPoint p[2] = {{0, 0}, {0, kStrip}};
+    if (m) toPixels(m, p, 2);
+    border = p[1].y - p[0].y;
+  } else if (x->gridStyle != kCrossGridNone && sc.gapY >= 3) {
+    border = sc.gapY;
+  }
+  r->top += border;
+  r->bottom -= border;
+  const std::int32_t track = (r->bottom - r->top) - 2 * r->arrow;
+  TableLink* link = running(o) && (x->state & kCrossRunning) ? x->table : nullptr;
+  if (!link || !link->cursor) {
+    r->thumbLength = 10;
+    r->thumbPosition = track / 2 - 5;
+    r->range = 2 * r->page;
+    return rc;
+  }
+  const LONG records = FMnumberRecords(link), visible = std::max<LONG>(1, link->windowSize);
+  // All rows shown: the container's own thumb.
+  if (records <= visible) return rc;
+  const std::int64_t row = x->summariesCell ? x->summariesCell->height + 1 : 1;
+  r->range = std::int32_t(std::min<std::int64_t>(INT32_MAX, std::int64_t(records) * row));
+  const LONG first = FMseqNo(link) - link->currentRow;
+  FormTableThumb(track, std::int32_t(visible), std::int32_t(records), std::int32_t(first), &r->thumbLength,
+                 &r->thumbPosition);
+  return rc;
 }
 
 // A cell keeps its place in the crosstab: a request that moves it is refused (the cell keeps its
@@ -1319,6 +1359,7 @@ void setupCrosstab(UIClassInfo* c) {
   c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(crossChildMoveRequest);
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(crossHitTest);
   c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(crossChildAt);
+  c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(crossScrollBar);
   FMsetOwnHandler(kTypeCrosstab, kEvAction, crossAction);
   FMsetClassEventHandler(kTypeCrosstab, [](UIObject* o, kelBasicEvent* e) { dsvtPass(o, e); });
 }

@@ -23,6 +23,7 @@
 #include "datafixture.h"
 #include "docfixture.h"
 #include "objsvc/props.h"
+#include "objsvc/scroll_forms.h"
 #include "uidriver/uidriver.h"
 
 namespace crosstab_test {
@@ -1218,6 +1219,56 @@ TEST_F(CrosstabRun, ANewTableForARunningCrosstabRunsItAgainOverThatTable) {
   ASSERT_TRUE(source && source->tableName);
   EXPECT_NE(std::string::npos, std::string(source->tableName).find("LATER"));
   FMdesignMode(d);
+}
+
+// The vertical bar of a running crosstab stands for its answer: the thumb is the share of the
+// records its ten rows show (never below 10 pixels), at the top on the first record, over a
+// range of a row's height a record. In design it is 10 pixels, centred.
+TEST_F(CrosstabRun, TheVerticalThumbIsTheShareOfTheAnswerTheRowsShow) {
+  using testsupport::ZqeField;
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  for (int records : {50, 1000}) {
+    const std::string name = "MANY" + std::to_string(records);
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= records; ++i) {
+      char customer[16];
+      std::snprintf(customer, sizeof customer, "C%04d", i);
+      rows.push_back({std::to_string(i), customer, "Jan", "1"});
+    }
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, name.c_str(),
+                                                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Customer", ZQE_FLD_ALPHA, 10),
+                                                 ZqeField("Month", ZQE_FLD_ALPHA, 10), ZqeField("Amount", ZQE_FLD_LONG)},
+                                                {{"", {1}}}, rows));
+    UIManager* d = Form(name.c_str());
+    std::vector<UIObject*> cells;
+    UIObject* x = crosstabIn(d, &cells);
+    TableLink* link = FMrecord(d)->dataModel;
+    ASSERT_EQ(0, define(cells[0], link, 3));
+    ASSERT_EQ(0, define(cells[1], link, 2));
+    ASSERT_EQ(0, define(cells[2], link, 4, kFBSum));
+    for (UIObject* c : cells) c->height = 200;
+    x->height = 540 + 10 * 201;
+    cross(x)->scrollFlags |= 0x28;
+    const auto bar = [&] {
+      UIScrollBarRecord r{};
+      UIop<ScrollOp>(x, kSlotScrollBar)(x, kSBVertical | 15, 0, 0, &r);
+      return r;
+    };
+    UIScrollBarRecord r = bar();
+    std::int32_t track = (r.bottom - r.top) - 2 * r.arrow;
+    EXPECT_EQ(10, r.thumbLength) << "design";
+    EXPECT_EQ(track / 2 - 5, r.thumbPosition) << "design";
+    Run(d);
+    ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+    ASSERT_EQ(10u, chain(cross(x)->categoriesCell).size()) << records;
+    r = bar();
+    track = (r.bottom - r.top) - 2 * r.arrow;
+    ASSERT_GT(track, 100) << "a bar long enough to tell the thumbs apart";
+    EXPECT_EQ(std::max(10, track * 10 / records), r.thumbLength) << records;
+    EXPECT_EQ(0, r.thumbPosition) << records;
+    EXPECT_EQ(records * 201, r.range) << records;
+    FMdesignMode(d);
+  }
 }
 }  // namespace
 }  // namespace crosstab_test
