@@ -277,7 +277,19 @@ std::vector<std::string> FMcrosstabRecordTexts(const CrosstabDefinition& def, co
   return out;
 }
 
+namespace lrcrossrun {
+int run(UIObject* o);
+}  // namespace lrcrossrun
+
+// The wait cursor shows while a run builds the answer and its copies.
 int FMcrosstabRun(UIObject* o) {
+  HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  const int rc = lrcrossrun::run(o);
+  SetCursor(before);
+  return rc;
+}
+
+int lrcrossrun::run(UIObject* o) {
   FormCrosstab* x = asCross(o);
   UIManager* d = shapeForm(o);
   FormMgr* f = FMrecord(d);
@@ -505,7 +517,25 @@ int FMcrosstabSetCurrent(UIObject* o, bool row, std::int32_t n) {
   return FMcrosstabMoveTo(o, r, c);
 }
 
+namespace lrcrossrun {
+int moveBetweenCopies(UIObject* o, int action, bool* scrolled);
+}  // namespace lrcrossrun
+
+// After a move that changed the row (or scrolled the answer under the rows), the answer's
+// dependents arrive on its record.
 int FMcrosstabMove(UIObject* o, int action) {
+  const FormCell* before = FMcrosstabFocusedCopy(o);
+  const std::int32_t row = before ? before->row : -1;
+  bool scrolled = false;
+  const int rc = lrcrossrun::moveBetweenCopies(o, action, &scrolled);
+  if (rc != 0) return rc;
+  const FormCell* after = FMcrosstabFocusedCopy(o);
+  if (scrolled || (after && after->row != row)) FDMarriveRecord(o, asCross(o)->table);
+  return 0;
+}
+
+namespace lrcrossrun {
+int moveBetweenCopies(UIObject* o, int action, bool* scrolled) {
   FormCrosstab* x = asCross(o);
   CrossRun* run = runOf(o);
   if (!run || !(x->state & kCrossRunning)) return kNotHandled;
@@ -519,6 +549,7 @@ int FMcrosstabMove(UIObject* o, int action) {
     LONG went = 0;
     const int rc = FMmoveRecord(link, delta, &went);
     if (went == 0) return rc ? rc : kCannotMove;
+    *scrolled = true;
     UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
     return 0;
   };
@@ -563,6 +594,7 @@ int FMcrosstabMove(UIObject* o, int action) {
     default: return -1;
   }
 }
+}  // namespace lrcrossrun
 
 int FMcrosstabPositionCopy(UIObject* copy) {
   UIObject* o = copy ? copy->container : nullptr;

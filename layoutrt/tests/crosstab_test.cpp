@@ -13,6 +13,7 @@
 #include "coresvc/fsselect.h"
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
+#include "dataint.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/crosstab.h"
@@ -1269,6 +1270,31 @@ TEST_F(CrosstabRun, TheVerticalThumbIsTheShareOfTheAnswerTheRowsShow) {
     EXPECT_EQ(records * 201, r.range) << records;
     FMdesignMode(d);
   }
+}
+
+// A move between copies of the same row leaves the answer's dependents where they are; one to
+// another row, or one that scrolls the answer under the rows, has them arrive on its record.
+TEST_F(CrosstabRun, AMoveToAnotherRowHasTheAnswersDependentsArrive) {
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  x->height = 540 + 2 * 201 + 100;  // two rows of the three customers
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  TableLink* answer = cross(x)->table;
+  const auto set = [&](std::uint32_t id, std::int16_t v) { return UIOputProperty(x, id, &v); };
+  const auto arrivedAfter = [&](int action) {
+    layoutrt::linkRun(answer).runState &= ~layoutrt::kRunArrived;
+    EXPECT_EQ(0, layoutrt::FMcrosstabMove(x, action)) << action;
+    return (layoutrt::linkRun(answer).runState & layoutrt::kRunArrived) != 0;
+  };
+  ASSERT_EQ(0, set(251, 1));
+  ASSERT_EQ(0, set(250, 1));
+  EXPECT_FALSE(arrivedAfter(kActMoveRight)) << "along the row";
+  EXPECT_TRUE(arrivedAfter(kActMoveDown)) << "to the second row";
+  EXPECT_TRUE(arrivedAfter(kActMoveDown)) << "the answer scrolls under the rows";
+  EXPECT_FALSE(arrivedAfter(kActMoveLeft)) << "along the row";
+  FMdesignMode(d);
 }
 }  // namespace
 }  // namespace crosstab_test
