@@ -485,26 +485,31 @@ TEST_F(CrosstabProperties, ACellTakesItsFieldsTableAndGrowsToHoldIt) {
   UIOdestroy(field);
 }
 
+// The crosstab's built-in action method performing an action: the event's error.
+int crosstabAction(UIObject* x, int code) {
+  const BaseMethodList* list = FMbaseMethodList(x->cls);
+  DsvtNativeHandler action = nullptr;
+  for (int i = 0; list && i < list->count; ++i)
+    if (list->entries[i].event == std::uint32_t(kEvAction)) action = list->entries[i].handler;
+  if (!action) {
+    ADD_FAILURE() << "the crosstab has no action method";
+    return -1;
+  }
+  kelActionEvent e{};
+  kelActionEventConstruct(&e);
+  e.methodId = kEvAction;
+  e.target = UIOhandle(x);
+  e.actionId = code;
+  action(x, &e);
+  return int(e.errorCode);
+}
+
 // The crosstab's action method: the editing and record actions its answer does not take are
 // refused; saving the answer before a run is refused.
 TEST_F(CrosstabProperties, TheActionMethodRefusesWhatACrosstabCannotDo) {
   UIObject* x = nullptr;
   form(&x);
-  const BaseMethodList* list = FMbaseMethodList(x->cls);
-  ASSERT_TRUE(list);
-  DsvtNativeHandler action = nullptr;
-  for (int i = 0; i < list->count; ++i)
-    if (list->entries[i].event == std::uint32_t(kEvAction)) action = list->entries[i].handler;
-  ASSERT_TRUE(action);
-  const auto act = [&](int code) {
-    kelActionEvent e{};
-    kelActionEventConstruct(&e);
-    e.methodId = kEvAction;
-    e.target = UIOhandle(x);
-    e.actionId = code;
-    action(x, &e);
-    return int(e.errorCode);
-  };
+  const auto act = [&](int code) { return crosstabAction(x, code); };
   TableLink link{};
   cross(x)->table = &link;
   for (int code : {2574, 2580, 3078, 3081, 3085, 3089, 3094, 3099, 3108, 3109}) EXPECT_EQ(33872, act(code)) << code;
@@ -1157,21 +1162,7 @@ TEST_F(CrosstabRun, SavingTheAnswerAsksForTheTablesName) {
   UIObject* x = salesCrosstab(&d, &cells);
   Run(d);
   ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
-  const BaseMethodList* list = FMbaseMethodList(x->cls);
-  ASSERT_TRUE(list);
-  DsvtNativeHandler action = nullptr;
-  for (int i = 0; i < list->count; ++i)
-    if (list->entries[i].event == std::uint32_t(kEvAction)) action = list->entries[i].handler;
-  ASSERT_TRUE(action);
-  const auto act = [&](int code) {
-    kelActionEvent e{};
-    kelActionEventConstruct(&e);
-    e.methodId = kEvAction;
-    e.target = UIOhandle(x);
-    e.actionId = code;
-    action(x, &e);
-    return int(e.errorCode);
-  };
+  const auto act = [&](int code) { return crosstabAction(x, code); };
   FSsetSelectSeam(answerSave);
   gSaveDialog = SaveDialog{};
   EXPECT_EQ(0, act(2594)) << "cancelled";
