@@ -516,7 +516,81 @@ void crossSetChildBounds(UIObject* o, UIObject* child, const LongRect* given) {
 // the answer: the share of its records the rows show and where the first row is. Without an
 // answer (in design, before a run) the thumb is 10 pixels, centred.
 using ScrollBarOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+// Horizontal scrolling moves the column headings and the summaries under them; the row
+// headings stay. The visible width is the summaries area's (from the summaries cell's left to
+// the inner right edge); the scroll position stays between 0 and what the columns reach past it.
+std::int32_t visibleColumnsWidth(UIObject* o) {
+  FormCrosstab* x = asCross(o);
+  LongRect inner{0, 0, o->width, o->height};
+  insetForGrid(o, &inner);
+  return std::max<std::int32_t>(0, inner.right - (x->summariesCell ? x->summariesCell->left : 0));
+}
+std::int32_t columnsReach(UIObject* o) {
+  FormCrosstab* x = asCross(o);
+  std::int32_t right = 0;
+  for (const FormCell* c = x->columnCell; c; c = c->nextCopy) right = std::max(right, c->left + c->width);
+  for (const FormCell* c = x->summariesCell; c; c = c->nextCopy) right = std::max(right, c->left + c->width);
+  LongRect inner{0, 0, o->width, o->height};
+  insetForGrid(o, &inner);
+  return std::max<std::int32_t>(0, right - inner.right);
+}
+// Scrolls the columns by a delta, kept inside their reach: 1 when the position changed.
+int scrollColumns(UIObject* o, std::int32_t delta) {
+  FormCrosstab* x = asCross(o);
+  const std::int32_t to = std::clamp<std::int64_t>(std::int64_t(x->scrollX) + delta, 0, columnsReach(o));
+  if (to == x->scrollX) return 0;
+  x->scrollX = to;
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  if (x->scrollFlags & 0x14) UICneedPaintScrollBar(o, kSBHorizontal, nullptr);
+  return 1;
+}
+// The categories cell and its copies do not scroll horizontally.
+void crossChildOrigin(UIObject* o, UIObject* child, LongPoint* out) {
+  baseOp<UICchildOriginOp>(kSlotChildOrigin)(o, child, out);
+  if (isCell(child) && asCell(child)->kind == kCellCategories) out->x += asCross(o)->scrollX;
+}
+
+// Scrolling into view: horizontally the crosstab brings the first rectangle that fits the
+// summaries area's width into it by the smallest shift (in run mode the area begins 75 twips
+// into the summaries cell); when none fits, the point goes to its fraction of that width. The
+// container's own scrolling does the rest (vertically, and up the containers).
+using IntoViewOp = int (*)(UIObject*, UIScrollPoint*, UIScrollRect*);
+int crossScrollIntoView(UIObject* o, UIScrollPoint* point, UIScrollRect* chain) {
+  FormCrosstab* x = asCross(o);
+  if (!point || !chain || !x->summariesCell || !(x->scrollFlags & 0x1))
+    return baseOp<IntoViewOp>(kSlotScrollIntoView)(o, point, chain);
+  LongRect inner{0, 0, o->width, o->height};
+  insetForGrid(o, &inner);
+  const std::int32_t from = x->summariesCell->left + (running(o) ? kGap : 0), to = inner.right;
+  std::int32_t shift = 0;
+  const UIScrollRect* fits = chain;
+  while (fits && fits->rect.right - fits->rect.left > to - from) fits = fits->next;
+  if (fits) {
+    if (fits->rect.left < from) shift = fits->rect.left - from;
+    else if (fits->rect.right > to) shift = fits->rect.right - to;
+  } else if (to > from) {
+    shift = point->x - (from + (to - from) / 1024 * point->fx);
+  }
+  int moved = shift ? scrollColumns(o, shift) : 0;
+  // The rest, but for this horizontal scrolling, is the container's.
+  const std::uint32_t flags = x->scrollFlags;
+  x->scrollFlags &= ~std::uint32_t(0x1);
+  moved |= baseOp<IntoViewOp>(kSlotScrollIntoView)(o, point, chain);
+  x->scrollFlags = flags;
+  return moved;
+}
+
 int crossScrollBar(UIObject* o, std::uint32_t code, std::int32_t px, std::int32_t py, UIScrollBarRecord* r) {
+  if (code & kSBHorizontal) {
+    switch (code & 0xF) {
+      case 2: return scrollColumns(o, -visibleColumnsWidth(o));
+      case 3: return scrollColumns(o, visibleColumnsWidth(o));
+      case 7: return scrollColumns(o, columnsReach(o));
+      case 10: return scrollColumns(o, px);
+      case 11: return scrollColumns(o, px - asCross(o)->scrollX);
+      default: break;
+    }
+  }
   const int rc = baseOp<ScrollBarOp>(kSlotScrollBar)(o, code, px, py, r);
   if (!r || !(code & kSBVertical) || (code & 0xF) != 15) return rc;
   FormCrosstab* x = asCross(o);
@@ -1099,8 +1173,16 @@ void cellDraw(UIObject* o, const LongRect* area) {
     baseOp<UIOdrawOp>(kSlotDraw)(o, area);
     return;
   }
-  RECT px = pixelRectOf(m, *area), saved{};
-  if (UIMintersectClipRgn(m, &px, &saved)) {
+  // The column headings and the summaries scrolled left of the summaries area are cut there.
+  LongRect shown = *area;
+  FormCrosstab* x = isCrosstab(o->container) ? asCross(o->container) : nullptr;
+  if (x && asCell(o)->kind != kCellCategories && x->scrollX > 0 && x->summariesCell) {
+    LongRect at{};
+    GlobalObjectBounds(x, &at);
+    shown.left = std::max(shown.left, at.left + x->summariesCell->left);
+  }
+  RECT px = pixelRectOf(m, shown), saved{};
+  if (shown.left < shown.right && UIMintersectClipRgn(m, &px, &saved)) {
     // A copy of a running crosstab draws the answer's record of its row.
     FMcrosstabPositionCopy(o);
     baseOp<UIOdrawOp>(kSlotDraw)(o, area);
@@ -1360,6 +1442,8 @@ void setupCrosstab(UIClassInfo* c) {
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(crossHitTest);
   c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(crossChildAt);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(crossScrollBar);
+  c->ops[kSlotChildOrigin] = reinterpret_cast<UIOpSlot>(crossChildOrigin);
+  c->ops[kSlotScrollIntoView] = reinterpret_cast<UIOpSlot>(crossScrollIntoView);
   FMsetOwnHandler(kTypeCrosstab, kEvAction, crossAction);
   FMsetClassEventHandler(kTypeCrosstab, [](UIObject* o, kelBasicEvent* e) { dsvtPass(o, e); });
 }

@@ -1287,5 +1287,69 @@ TEST_F(CrosstabRun, AMoveToAnotherRowHasTheAnswersDependentsArrive) {
   EXPECT_FALSE(arrivedAfter(kActMoveLeft)) << "along the row";
   FMdesignMode(d);
 }
+
+// Columns wider than the crosstab scroll horizontally: a delta moves the column headings and the
+// summaries under them while the row headings stay; the position keeps between 0 and what the
+// columns reach past the visible width (a page is that width).
+TEST_F(CrosstabRun, ColumnsScrollHorizontallyUnderFixedRowHeadings) {
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  for (UIObject* c : cells) c->width = 1000;
+  x->width = 3300;  // room for one column of 1000 twips from 1740 (the second one reaches past)
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  const auto columns = chain(cross(x)->columnCell);
+  ASSERT_EQ(2u, columns.size());
+  const auto scroll = [&](std::uint32_t op, std::int32_t by) {
+    return UIop<ScrollOp>(x, kSlotScrollBar)(x, kSBHorizontal | op, by, 0, nullptr);
+  };
+  const auto globalLeft = [](UIObject* o) {
+    LongRect r{};
+    GlobalObjectBounds(o, &r);
+    return r.left;
+  };
+  LongRect inner{0, 0, x->width, x->height};
+  UIop<UICinnerRectOp>(x, kSlotInnerRect)(x, &inner);
+  const std::int32_t reach = columns[1]->left + columns[1]->width - inner.right;
+  ASSERT_GT(reach, 0);
+  const std::int32_t headingAt = globalLeft(columns[1]), rowAt = globalLeft(cross(x)->categoriesCell);
+  const std::int32_t sumAt = globalLeft(cross(x)->summariesCell);
+  EXPECT_EQ(1, scroll(10, 100));
+  EXPECT_EQ(100, cross(x)->scrollX);
+  EXPECT_EQ(headingAt - 100, globalLeft(columns[1]));
+  EXPECT_EQ(sumAt - 100, globalLeft(cross(x)->summariesCell));
+  EXPECT_EQ(rowAt, globalLeft(cross(x)->categoriesCell)) << "the row headings stay";
+  EXPECT_EQ(1, scroll(10, 100000));
+  EXPECT_EQ(reach, cross(x)->scrollX) << "no further than the columns reach";
+  EXPECT_EQ(0, scroll(10, 1)) << "already at the end";
+  EXPECT_EQ(1, scroll(2, 0));
+  EXPECT_EQ(std::max(0, reach - (inner.right - cross(x)->summariesCell->left)), cross(x)->scrollX) << "a page back";
+  scroll(11, 0);
+  EXPECT_EQ(0, cross(x)->scrollX) << "to the start";
+  EXPECT_EQ(1, scroll(7, 0));
+  EXPECT_EQ(reach, cross(x)->scrollX);
+  EXPECT_EQ(1, scroll(10, -1)) << "back by one twip";
+  EXPECT_EQ(reach - 1, cross(x)->scrollX);
+  // Scrolled into view: the second column's summaries, past the right edge, by the smallest
+  // shift; the first column's, left of the summaries area, back to the start.
+  using IntoViewOp = int (*)(UIObject*, UIScrollPoint*, UIScrollRect*);
+  const auto intoView = [&](const FormCell* c) {
+    const std::int32_t at = c->left - cross(x)->scrollX;
+    UIScrollRect r{LongRect{at, c->top, at + c->width, c->top + c->height}, nullptr};
+    UIScrollPoint p{at, c->top, 0, 0};
+    return UIop<IntoViewOp>(x, kSlotScrollIntoView)(x, &p, &r);
+  };
+  ASSERT_EQ(1, scroll(11, 0));
+  const FormCell* second = layoutrt::FMcrosstabCopyAt(x, 0, 1);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(1, intoView(second));
+  EXPECT_EQ(second->left + second->width - inner.right, cross(x)->scrollX);
+  EXPECT_EQ(0, intoView(second)) << "in view already";
+  EXPECT_EQ(1, intoView(cross(x)->summariesCell));
+  EXPECT_EQ(0, cross(x)->scrollX);
+  FMdesignMode(d);
+}
 }  // namespace
 }  // namespace crosstab_test
