@@ -583,6 +583,16 @@ int crossScrollIntoView(UIObject* o, UIScrollPoint* point, UIScrollRect* chain) 
 int crossScrollBar(UIObject* o, std::uint32_t code, std::int32_t px, std::int32_t py, UIScrollBarRecord* r) {
   if (code & kSBHorizontal) {
     switch (code & 0xF) {
+      case 0:
+      case 1: {
+        // A line is the container's: 16 pixels.
+        LongPoint line{16, 16};
+        if (UIManager* m = shapeForm(o)) UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, &line, &line, 1);
+        LongPoint zero{0, 0};
+        if (UIManager* m = shapeForm(o)) UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, &zero, &zero, 1);
+        const std::int32_t step = std::max(1, line.x - zero.x);
+        return scrollColumns(o, (code & 0xF) == 0 ? -step : step);
+      }
       case 2: return scrollColumns(o, -visibleColumnsWidth(o));
       case 3: return scrollColumns(o, visibleColumnsWidth(o));
       case 7: return scrollColumns(o, columnsReach(o));
@@ -1058,6 +1068,37 @@ void crossAction(UIObject* o, void* event) {
     if (loadText(28142, name, sizeof name) <= 0) std::strcpy(name, ":PRIV:CROSSTAB.DB");
     e->errorCode = (x->state & kCrossRunning) ? saveAnswerAs(o, name) : kNotRunning;
     return;
+  }
+  // The scroll actions: the columns by a line or a page of the scroll bar; the answer under the
+  // rows by a record or a set of rows.
+  switch (action) {
+    case kActMoveScrollLeft:
+    case kActMoveScrollRight:
+    case kActMoveScrollScreenLeft:
+    case kActMoveScrollPageLeft:
+    case kActMoveScrollScreenRight:
+    case kActMoveScrollPageRight: {
+      const bool left = action == kActMoveScrollLeft || action == kActMoveScrollScreenLeft || action == kActMoveScrollPageLeft;
+      const bool line = action == kActMoveScrollLeft || action == kActMoveScrollRight;
+      crossScrollBar(o, kSBHorizontal | (line ? 0u : 2u) | (left ? 0u : 1u), 0, 0, nullptr);
+      e->errorCode = 0;
+      return;
+    }
+    case kActMoveScrollUp:
+    case kActMoveScrollDown:
+    case kActMoveScrollScreenUp:
+    case kActMoveScrollPageUp:
+    case kActMoveScrollScreenDown:
+    case kActMoveScrollPageDown: {
+      if (!(x->state & kCrossRunning) || !x->table) break;
+      const bool up = action == kActMoveScrollUp || action == kActMoveScrollScreenUp || action == kActMoveScrollPageUp;
+      const bool one = action == kActMoveScrollUp || action == kActMoveScrollDown;
+      const std::int32_t rows = one ? 1 : std::max<std::int32_t>(1, std::int32_t(x->table->windowSize));
+      const int rc = FMcrosstabScrollRecords(o, up ? -rows : rows);
+      e->errorCode = rc;
+      return;
+    }
+    default: break;
   }
   if (action == 3110) {  // DataRecalc: the crosstab is refreshed with the data
     const FormMgr* f = formOf(o);

@@ -107,6 +107,9 @@ LRTTESTAPI int FMcrosstabSetCurrent(UIObject* crosstab, bool row, std::int32_t n
 // A move action between the copies of a running crosstab: 0, an error, or -1 for an action it
 // leaves to others.
 LRTTESTAPI int FMcrosstabMove(UIObject* crosstab, int action);
+// The answer of a running crosstab moved by records under its rows, its dependents arriving: 0,
+// 33878 when it cannot move, 33927 when the crosstab does not run.
+LRTTESTAPI int FMcrosstabScrollRecords(UIObject* crosstab, std::int32_t delta);
 // The answer's link on the row a categories or summaries copy of a running crosstab shows (its
 // fields read the record the link stands on): 0 or the move's code.
 LRTTESTAPI int FMcrosstabPositionCopy(UIObject* copy);

@@ -535,6 +535,17 @@ int FMcrosstabMove(UIObject* o, int action) {
 }
 
 namespace lrcrossrun {
+// The answer moved by records under the rows (as far as it goes): 0, 33878 when it did not move
+// at all (at its first or last record), or the engine's code.
+int scrollAnswer(UIObject* o, TableLink* link, LONG delta) {
+  constexpr int kAtBegin = 8705, kAtEnd = 8706;
+  LONG went = 0;
+  const int rc = FMmoveRecord(link, delta, &went);
+  if (went == 0) return rc && rc != kAtBegin && rc != kAtEnd ? rc : kCannotMove;
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  return 0;
+}
+
 int moveBetweenCopies(UIObject* o, int action, bool* scrolled) {
   FormCrosstab* x = asCross(o);
   CrossRun* run = runOf(o);
@@ -546,12 +557,9 @@ int moveBetweenCopies(UIObject* o, int action, bool* scrolled) {
   for (FormCell* c = x->summariesCell; c; c = c->nextCopy) lastRow = std::max(lastRow, c->row), lastColumn = std::max(lastColumn, c->column);
   // The answer scrolls under the copies: the rows keep their places and show the next records.
   const auto scroll = [&](LONG delta) {
-    LONG went = 0;
-    const int rc = FMmoveRecord(link, delta, &went);
-    if (went == 0) return rc ? rc : kCannotMove;
-    *scrolled = true;
-    UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
-    return 0;
+    const int rc = scrollAnswer(o, link, delta);
+    if (rc == 0) *scrolled = true;
+    return rc;
   };
   const std::int32_t row = at ? at->row : 0, column = at ? at->column : 0;
   switch (action) {
@@ -595,6 +603,14 @@ int moveBetweenCopies(UIObject* o, int action, bool* scrolled) {
   }
 }
 }  // namespace lrcrossrun
+
+int FMcrosstabScrollRecords(UIObject* o, std::int32_t delta) {
+  FormCrosstab* x = asCross(o);
+  if (!runOf(o) || !(x->state & kCrossRunning) || !x->table) return kNotHandled;
+  const int rc = lrcrossrun::scrollAnswer(o, x->table, delta);
+  if (rc == 0) FDMarriveRecord(o, x->table);
+  return rc;
+}
 
 int FMcrosstabPositionCopy(UIObject* copy) {
   UIObject* o = copy ? copy->container : nullptr;

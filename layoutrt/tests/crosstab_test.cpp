@@ -1351,5 +1351,35 @@ TEST_F(CrosstabRun, ColumnsScrollHorizontallyUnderFixedRowHeadings) {
   EXPECT_EQ(0, cross(x)->scrollX);
   FMdesignMode(d);
 }
+
+// The scroll actions: MoveScrollDown shows the next record in the first row and MoveScrollUp
+// the first again (33878 before it); MoveScrollRight moves the columns by a line of the bar and
+// MoveScrollPageLeft back by a page.
+TEST_F(CrosstabRun, TheScrollActionsMoveTheRowsAndTheColumns) {
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  for (UIObject* c : cells) c->width = 1000;
+  x->width = 3300;
+  x->height = 540 + 2 * 201 + 100;  // two rows of the three customers
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  const auto firstRow = [&] { return valueOf(cross(x)->categoriesCell); };
+  EXPECT_EQ("Ann", firstRow());
+  EXPECT_EQ(0, crosstabAction(x, kActMoveScrollDown));
+  EXPECT_EQ("Bob", firstRow());
+  EXPECT_EQ(0, crosstabAction(x, kActMoveScrollUp));
+  EXPECT_EQ("Ann", firstRow());
+  EXPECT_EQ(33878, crosstabAction(x, kActMoveScrollUp)) << "before the first record";
+  EXPECT_EQ(33878, layoutrt::FMcrosstabMove(x, kActMoveUp)) << "up from the first row on the first record";
+  EXPECT_EQ(0, crosstabAction(x, kActMoveScrollRight));
+  const std::int32_t line = cross(x)->scrollX;
+  EXPECT_GT(line, 0);
+  EXPECT_EQ(0, crosstabAction(x, kActMoveScrollRight));
+  EXPECT_EQ(2 * line, cross(x)->scrollX);
+  EXPECT_EQ(0, crosstabAction(x, kActMoveScrollPageLeft));
+  EXPECT_EQ(0, cross(x)->scrollX);
+  FMdesignMode(d);
+}
 }  // namespace
 }  // namespace crosstab_test
