@@ -185,7 +185,9 @@ TEST_F(CrosstabOnTheDesktop, AReportsGroupHeaderPrintsEachGroupsOwnCrosstab) {
   f->dataModel->linkOptions |= 0x0001;
   layoutrt::FMsetLinkOwner(f->dataModel, f);
   ASSERT_EQ(0, FMopenAllTables(d));
-  if (!layoutrt::FMrecordBand(d)) ASSERT_EQ(0, layoutrt::RMdesignMode(d));
+  if (!layoutrt::FMrecordBand(d)) {
+    ASSERT_EQ(0, layoutrt::RMdesignMode(d));
+  }
   layoutrt::ReportBand* group = layoutrt::RMcreateBand(d);
   ASSERT_TRUE(group);
   ASSERT_EQ(0, layoutrt::BandSetGroupField(group, f->dataModel, 1));
