@@ -170,6 +170,7 @@ void setName(ZqeFieldDesc& d, const std::string& name) {
 
 struct Build {
   std::vector<SummaryRequestField> fields;
+  std::vector<SummaryCondition> conditions;
   int rows = 0, column = 0, values = 0;
   TableLink* top = nullptr;
   TableLink* copy = nullptr;  // the top's restricted records, standing for it in the query
@@ -253,6 +254,12 @@ int composeQuery(Build& b, std::vector<int>* numbers) {
   for (std::size_t t = 0; t < tables.size(); ++t) {
     for (const SummaryRequestField& f : b.fields)
       if (f.link == tables[t] && q.addEntry(f.field, f.op, true, 0, int(t)) < 0) return 33847;
+    for (const SummaryCondition& c : b.conditions) {
+      if (c.link != tables[t]) continue;
+      const int entry = q.addEntry(c.field, 0, true, SummaryQuery::kHidden, int(t));
+      if (entry < 0) return 33847;
+      if (int rc = q.addCondition(entry, c.text)) return rc;
+    }
     TableLink* l = tables[t];
     if (t == 0 || !l->linkFieldCount || !l->detailFields || !l->masterFields) continue;
     const int master = indexOf(l->master);
@@ -261,6 +268,8 @@ int composeQuery(Build& b, std::vector<int>* numbers) {
     for (DWORD i = 0; i < l->linkFieldCount; ++i) pairs.emplace_back(l->detailFields[i], l->masterFields[i]);
     if (q.join(int(t), master, pairs)) return 33847;
   }
+  for (const SummaryCondition& c : b.conditions)
+    if (std::find(tables.begin(), tables.end(), c.link) == tables.end()) return 33026;
   // Query field numbers: entries in order, a summary entry once per operator, hidden ones not.
   numbers->clear();
   for (const SummaryRequestField& f : b.fields) {
@@ -318,7 +327,8 @@ int runQuery(Build& b, const std::vector<int>& numbers) {
 SummaryAnswer::~SummaryAnswer() = default;
 
 int SummaryAnswer::make(const std::vector<SummaryRequestField>& fields, int rows, int column, int values,
-                        SummaryAnswer** out, std::vector<std::string>* names, SummaryValueText text, void* textData) {
+                        SummaryAnswer** out, std::vector<std::string>* names, SummaryValueText text, void* textData,
+                        const std::vector<SummaryCondition>* conditions) {
   *out = nullptr;
   if (names) names->clear();
   const int total = rows + column + values;
@@ -328,6 +338,7 @@ int SummaryAnswer::make(const std::vector<SummaryRequestField>& fields, int rows
   b.rows = rows;
   b.column = column ? 1 : 0;
   b.values = values;
+  if (conditions) b.conditions = *conditions;
   b.top = topOfTuple(fields[0].link);
   if (!b.top || !b.top->cursor) return 33824;
   for (const SummaryRequestField& f : b.fields)

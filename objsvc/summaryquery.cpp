@@ -132,6 +132,12 @@ int SummaryQuery::addEntry(WORD field, int op, bool add, std::uint8_t flags, int
   return int(end);
 }
 
+int SummaryQuery::addCondition(int entry, const std::string& condition) {
+  if (entry < 0 || std::size_t(entry) >= entries_.size() || entries_[std::size_t(entry)].operators) return 33026;
+  item(entries_[std::size_t(entry)].condition, condition);
+  return 0;
+}
+
 int SummaryQuery::join(int detail, int master, const std::vector<std::pair<WORD, WORD>>& fields) {
   if (detail <= 0 || master < 0 || std::size_t(detail) >= tables_.size() || master >= detail) return 33026;
   for (const auto& [detailField, masterField] : fields) {
@@ -239,6 +245,7 @@ int SummaryQuery::cells(std::vector<Cell>* out, MasterValue masterValue) {
       }
       if (!any) return 33827;
     }
+    if (!e.condition.empty()) item(c.text, e.condition);
     if (c.text.size() > 256) return 33808;
     out->push_back(std::move(c));
   }

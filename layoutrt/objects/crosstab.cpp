@@ -7,10 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
+#include "coresvc/errstack.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/crosstab.h"
 #include "layoutrt/field.h"
 #include "layoutrt/data.h"
 #include "layoutrt/records.h"
@@ -18,6 +22,7 @@
 #include "layoutrt/summary.h"
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"
+#include "objsvc/scroll_forms.h"
 #include "recordsint.h"
 #include "shapeops.h"
 
@@ -303,7 +308,32 @@ void drawThreeD(const Painter& p, const FormCrosstab* x, std::int32_t w, std::in
   SetBkMode(p.dc, mode);
 }
 
-void drawLines(const Painter& p, const FormCrosstab* x, std::int32_t w, std::int32_t h, bool design) {
+// Where the grid draws its lines between the columns and between the rows: the right edges of
+// the columns and the bottom edges of the rows, relative to the crosstab (columns as scrolled).
+struct GridEdges {
+  std::vector<std::int32_t> columns, rows;
+};
+// The edges of the crosstab's copies (in design, of its cells alone).
+GridEdges copyEdges(const FormCrosstab* x) {
+  GridEdges e;
+  for (const FormCell* k = x->columnCell; k; k = k->nextCopy) e.columns.push_back(k->left + k->width - x->scrollX);
+  for (const FormCell* k = x->categoriesCell; k; k = k->nextCopy) e.rows.push_back(k->top + k->height);
+  return e;
+}
+// The edges of a print: a heading a column (at least the column cell's), a row a printed row.
+GridEdges printEdges(const FormCrosstab* x, const CrosstabPrint& print) {
+  GridEdges e;
+  const FormCell* c = x->columnCell;
+  const FormCell* r = x->categoriesCell;
+  const std::int32_t stepX = FMcrosstabColumnStep(x), stepY = FMcrosstabRowStep(x);
+  for (std::size_t k = 0; k < std::max<std::size_t>(1, print.headings.size()); ++k)
+    e.columns.push_back(c->left + c->width + std::int32_t(k) * stepX);
+  for (std::size_t k = 0; k < std::max<std::size_t>(1, print.rows.size()); ++k)
+    e.rows.push_back(x->summariesCell->top + r->height + std::int32_t(k) * stepY);
+  return e;
+}
+
+void drawLines(const Painter& p, const FormCrosstab* x, const GridEdges& edges, std::int32_t w, std::int32_t h, bool design) {
   const Scale sc = scaleOf(p.m);
   std::uint32_t style = drawnStyle(x->gridStyle, sc);
   const std::int32_t room = std::min(sc.gapX, sc.gapY);
@@ -320,8 +350,6 @@ void drawLines(const Painter& p, const FormCrosstab* x, std::int32_t w, std::int
   HGDIOBJ oldPen = SelectObject(p.dc, pen);
   const int oldRop = SetROP2(p.dc, rop);
   const FormCell* s = x->summariesCell;
-  const FormCell* c = x->columnCell;
-  const FormCell* r = x->categoriesCell;
   p.box(p.at(0, 0), p.at(w, h));
   if (style == kCrossGridTriple) p.box(p.at(kStrip, kStrip), p.at(w - kStrip, h - kStrip));
   if (style == kCrossGridSingle || style == kCrossGridTriple) {
@@ -334,28 +362,68 @@ void drawLines(const Painter& p, const FormCrosstab* x, std::int32_t w, std::int
     p.box(p.at(kGap, s->top), p.at(s->left - kGap, h - kGap - less));
     p.box(p.at(s->left, kGap), p.at(w - kGap - less, s->top - kGap));
   }
-  // Lines between the columns and between the rows: after each copy that has a next one or
+  // Lines between the columns and between the rows: after each one that has a next one or
   // leaves room for another; in design the grid goes on in steps of the summaries cell.
   const std::int32_t stepX = s->width + sc.pixelX, stepY = s->height + sc.pixelY;
-  std::int32_t edge = c->left + c->width - x->scrollX;
-  for (const FormCell* k = c; k && edge < w; k = k->nextCopy) {
-    if (!k->nextCopy && edge + kExtraLineRoom >= w) break;
+  const auto walk = [&](const std::vector<std::int32_t>& at, std::int32_t far, std::int32_t step, auto draw) {
+    std::size_t i = 0;
+    for (; i < at.size() && at[i] < far; ++i) {
+      if (i + 1 == at.size() && at[i] + kExtraLineRoom >= far) return;
+      draw(at[i]);
+    }
+    if (i < at.size() || !design || at.empty()) return;
+    for (std::int32_t edge = at.back() + step; edge + kExtraLineRoom < far; edge += step) draw(edge);
+  };
+  walk(edges.columns, w, stepX, [&](std::int32_t edge) {
     if (edge > s->left) p.line(p.at(edge + sc.pixelX, s->top - kGap), p.at(edge + sc.pixelX, h));
-    edge = k->nextCopy ? k->nextCopy->left + k->nextCopy->width - x->scrollX : edge + stepX;
-    if (!k->nextCopy && design)
-      for (; edge + kExtraLineRoom < w; edge += stepX) p.line(p.at(edge + sc.pixelX, s->top - kGap), p.at(edge + sc.pixelX, h));
-  }
-  edge = r->top + r->height;
-  for (const FormCell* k = r; k && edge < h; k = k->nextCopy) {
-    if (!k->nextCopy && edge + kExtraLineRoom >= h) break;
-    p.line(p.at(0, edge + sc.pixelY), p.at(w, edge + sc.pixelY));
-    edge = k->nextCopy ? k->nextCopy->top + k->nextCopy->height : edge + stepY;
-    if (!k->nextCopy && design)
-      for (; edge + kExtraLineRoom < h; edge += stepY) p.line(p.at(0, edge + sc.pixelY), p.at(w, edge + sc.pixelY));
-  }
+  });
+  walk(edges.rows, h, stepY, [&](std::int32_t edge) { p.line(p.at(0, edge + sc.pixelY), p.at(w, edge + sc.pixelY)); });
   SetROP2(p.dc, oldRop);
   SelectObject(p.dc, oldPen);
   DeleteObject(pen);
+}
+
+// Where an object inside a cell stands relative to the crosstab.
+LongPoint offsetInCrosstab(const UIObject* o, const UIObject* crosstab) {
+  LongPoint at{0, 0};
+  for (; o && o != crosstab; o = o->container) at.x += o->left, at.y += o->top;
+  return at;
+}
+// A printed text drawn as the design field shows its texts, moved by (dx, dy) from the field's
+// own place in the crosstab.
+void drawPrintedText(const Painter& p, UIObject* crosstab, FormField* f, const std::string& text, std::int32_t dx,
+                     std::int32_t dy) {
+  if (text.empty() || (f->fieldFlags & kFFNoEcho)) return;
+  const LongPoint at = offsetInCrosstab(f, crosstab);
+  LongRect r{p.area.left + at.x + dx, p.area.top + at.y + dy, 0, 0};
+  r.right = r.left + f->width;
+  r.bottom = r.top + f->height;
+  std::uint32_t first = 0, second = 0;
+  first = f->frame.style | (f->frame.colour & 0xFFFFFF) << 8;
+  second = (f->frame.colour >> 24) | std::uint32_t(std::uint16_t(f->frame.thickness)) << 8;
+  FOBinnerBox(f, &r, first, second);
+  RECT px = pixelRectOf(p.m, r);
+  KELdrawText(f, p.dc, text.c_str(), &px);
+}
+// A print in place of the cells: the headings side by side from the column cell, each printed
+// row under the one before from the summaries cell's top, its summaries under their headings.
+void drawPrint(const Painter& p, UIObject* o, const CrosstabPrint& print) {
+  FormCrosstab* x = asCross(o);
+  CrosstabDefinition def;
+  if (FMcrosstabDefinition(o, &def)) return;
+  const std::int32_t stepX = FMcrosstabColumnStep(x), stepY = FMcrosstabRowStep(x);
+  if (def.column)
+    for (std::size_t k = 0; k < print.headings.size(); ++k)
+      drawPrintedText(p, o, def.column, print.headings[k], std::int32_t(k) * stepX, 0);
+  const std::size_t C = def.categories.size(), S = def.summaries.size();
+  for (std::size_t r = 0; r < print.rows.size(); ++r) {
+    const std::vector<std::string>& texts = print.rows[r];
+    const std::int32_t dy = std::int32_t(r) * stepY;
+    for (std::size_t i = 0; i < C && i < texts.size(); ++i) drawPrintedText(p, o, def.categories[i], texts[i], 0, dy);
+    for (std::size_t k = C, column = 0; k < texts.size(); ++column)
+      for (std::size_t s = 0; s < S && k < texts.size(); ++s, ++k)
+        drawPrintedText(p, o, def.summaries[s], texts[k], std::int32_t(column) * stepX, dy);
+  }
 }
 
 void crossDraw(UIObject* o, const LongRect* area) {
@@ -378,12 +446,16 @@ void crossDraw(UIObject* o, const LongRect* area) {
       else if (c->kind == kCellCategories) p.fill(c->left, c->top, c->left + c->width, h, colour);
       else p.fill(c->left, c->top, w, h, colour);
     }
-    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
     const FormMgr* f = FMrecord(m);
-    const bool design = f && (f->documentFlags & kFMDocDesign);
-    if (x->columnCell && x->categoriesCell && x->summariesCell) {
+    const bool cells = x->columnCell && x->categoriesCell && x->summariesCell;
+    // A page shows the crosstab's print; a form its cells and their copies.
+    const CrosstabPrint* print = cells ? x->shownPrint : nullptr;
+    if (print) drawPrint(p, o, *print);
+    else baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+    const bool design = !print && f && (f->documentFlags & kFMDocDesign);
+    if (cells) {
       if (x->gridStyle == kCrossGrid3D) drawThreeD(p, x, w, h);
-      else drawLines(p, x, w, h, design);
+      else drawLines(p, x, print ? printEdges(x, *print) : copyEdges(x), w, h, design);
     }
     if (transparent(x->colour) && x->gridStyle == kCrossGridNone) FOBframeObject(o, area);
   }
@@ -438,6 +510,129 @@ void crossSetChildBounds(UIObject* o, UIObject* child, const LongRect* given) {
   }
   if (changed == column && sums) placeCell(o, sums, sums->left, sums->top, right(column), bottom(sums));
   UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+}
+
+// The vertical bar stands inside the grid's border; while the crosstab runs its thumb stands for
+// the answer: the share of its records the rows show and where the first row is. Without an
+// answer (in design, before a run) the thumb is 10 pixels, centred.
+using ScrollBarOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+// Horizontal scrolling moves the column headings and the summaries under them; the row
+// headings stay. The visible width is the summaries area's (from the summaries cell's left to
+// the inner right edge); the scroll position stays between 0 and what the columns reach past it.
+std::int32_t visibleColumnsWidth(UIObject* o) {
+  FormCrosstab* x = asCross(o);
+  LongRect inner{0, 0, o->width, o->height};
+  insetForGrid(o, &inner);
+  return std::max<std::int32_t>(0, inner.right - (x->summariesCell ? x->summariesCell->left : 0));
+}
+std::int32_t columnsReach(UIObject* o) {
+  FormCrosstab* x = asCross(o);
+  std::int32_t right = 0;
+  for (const FormCell* c = x->columnCell; c; c = c->nextCopy) right = std::max(right, c->left + c->width);
+  for (const FormCell* c = x->summariesCell; c; c = c->nextCopy) right = std::max(right, c->left + c->width);
+  LongRect inner{0, 0, o->width, o->height};
+  insetForGrid(o, &inner);
+  return std::max<std::int32_t>(0, right - inner.right);
+}
+// Scrolls the columns by a delta, kept inside their reach: 1 when the position changed.
+int scrollColumns(UIObject* o, std::int32_t delta) {
+  FormCrosstab* x = asCross(o);
+  const std::int32_t to = std::clamp<std::int64_t>(std::int64_t(x->scrollX) + delta, 0, columnsReach(o));
+  if (to == x->scrollX) return 0;
+  x->scrollX = to;
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  if (x->scrollFlags & 0x14) UICneedPaintScrollBar(o, kSBHorizontal, nullptr);
+  return 1;
+}
+// The categories cell and its copies do not scroll horizontally.
+void crossChildOrigin(UIObject* o, UIObject* child, LongPoint* out) {
+  baseOp<UICchildOriginOp>(kSlotChildOrigin)(o, child, out);
+  if (isCell(child) && asCell(child)->kind == kCellCategories) out->x += asCross(o)->scrollX;
+}
+
+// Scrolling into view: horizontally the crosstab brings the first rectangle that fits the
+// summaries area's width into it by the smallest shift (in run mode the area begins 75 twips
+// into the summaries cell); when none fits, the point goes to its fraction of that width. The
+// container's own scrolling does the rest (vertically, and up the containers).
+using IntoViewOp = int (*)(UIObject*, UIScrollPoint*, UIScrollRect*);
+int crossScrollIntoView(UIObject* o, UIScrollPoint* point, UIScrollRect* chain) {
+  FormCrosstab* x = asCross(o);
+  if (!point || !chain || !x->summariesCell || !(x->scrollFlags & 0x1))
+    return baseOp<IntoViewOp>(kSlotScrollIntoView)(o, point, chain);
+  LongRect inner{0, 0, o->width, o->height};
+  insetForGrid(o, &inner);
+  const std::int32_t from = x->summariesCell->left + (running(o) ? kGap : 0), to = inner.right;
+  std::int32_t shift = 0;
+  const UIScrollRect* fits = chain;
+  while (fits && fits->rect.right - fits->rect.left > to - from) fits = fits->next;
+  if (fits) {
+    if (fits->rect.left < from) shift = fits->rect.left - from;
+    else if (fits->rect.right > to) shift = fits->rect.right - to;
+  } else if (to > from) {
+    shift = point->x - (from + (to - from) / 1024 * point->fx);
+  }
+  int moved = shift ? scrollColumns(o, shift) : 0;
+  // The rest, but for this horizontal scrolling, is the container's.
+  const std::uint32_t flags = x->scrollFlags;
+  x->scrollFlags &= ~std::uint32_t(0x1);
+  moved |= baseOp<IntoViewOp>(kSlotScrollIntoView)(o, point, chain);
+  x->scrollFlags = flags;
+  return moved;
+}
+
+int crossScrollBar(UIObject* o, std::uint32_t code, std::int32_t px, std::int32_t py, UIScrollBarRecord* r) {
+  if (code & kSBHorizontal) {
+    switch (code & 0xF) {
+      case 0:
+      case 1: {
+        // A line is the container's: 16 pixels.
+        LongPoint line{16, 16};
+        if (UIManager* m = shapeForm(o)) UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, &line, &line, 1);
+        LongPoint zero{0, 0};
+        if (UIManager* m = shapeForm(o)) UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, &zero, &zero, 1);
+        const std::int32_t step = std::max(1, line.x - zero.x);
+        return scrollColumns(o, (code & 0xF) == 0 ? -step : step);
+      }
+      case 2: return scrollColumns(o, -visibleColumnsWidth(o));
+      case 3: return scrollColumns(o, visibleColumnsWidth(o));
+      case 7: return scrollColumns(o, columnsReach(o));
+      case 10: return scrollColumns(o, px);
+      case 11: return scrollColumns(o, px - asCross(o)->scrollX);
+      default: break;
+    }
+  }
+  const int rc = baseOp<ScrollBarOp>(kSlotScrollBar)(o, code, px, py, r);
+  if (!r || !(code & kSBVertical) || (code & 0xF) != 15) return rc;
+  FormCrosstab* x = asCross(o);
+  UIManager* m = shapeForm(o);
+  const Scale sc = scaleOf(m);
+  std::int32_t border = 0;
+  if (x->gridStyle == kCrossGrid3D) {
+    LongPoint p[2] = {{0, 0}, {0, kStrip}};
+    if (m) toPixels(m, p, 2);
+    border = p[1].y - p[0].y;
+  } else if (x->gridStyle != kCrossGridNone && sc.gapY >= 3) {
+    border = sc.gapY;
+  }
+  r->top += border;
+  r->bottom -= border;
+  const std::int32_t track = (r->bottom - r->top) - 2 * r->arrow;
+  TableLink* link = running(o) && (x->state & kCrossRunning) ? x->table : nullptr;
+  if (!link || !link->cursor) {
+    r->thumbLength = 10;
+    r->thumbPosition = track / 2 - 5;
+    r->range = 2 * r->page;
+    return rc;
+  }
+  const LONG records = FMnumberRecords(link), visible = std::max<LONG>(1, link->windowSize);
+  // All rows shown: the container's own thumb.
+  if (records <= visible) return rc;
+  const std::int64_t row = x->summariesCell ? x->summariesCell->height + 1 : 1;
+  r->range = std::int32_t(std::min<std::int64_t>(INT32_MAX, std::int64_t(records) * row));
+  const LONG first = FMseqNo(link) - link->currentRow;
+  FormTableThumb(track, std::int32_t(visible), std::int32_t(records), std::int32_t(first), &r->thumbLength,
+                 &r->thumbPosition);
+  return rc;
 }
 
 // A cell keeps its place in the crosstab: a request that moves it is refused (the cell keeps its
@@ -656,11 +851,29 @@ void dropBindings(UIObject* o) {
   }
 }
 // The crosstab over another table: its cells are filled with the table's default fields.
+int rebindTable(UIObject* o, const char* name);
+// A running crosstab stops first (the focus kept by its place among the copies) and runs again
+// over the new table, the focus back at the same place.
 int tableChange(UIObject* o, const char* name) {
   FormCrosstab* x = asCross(o);
   UIManager* d = shapeForm(o);
   if (runningReport(o) || !d) return kPRCannotAccess;
-  // Not built: a running crosstab is stopped first and run again after.
+  const bool wasRunning = (x->state & kCrossRunning) != 0;
+  std::int32_t row = -1, column = -1;
+  if (wasRunning) {
+    const FormCell* at = FMcrosstabFocusedCopy(o);
+    row = at ? at->row : 0;
+    column = at ? at->column : 0;
+    FMcrosstabStop(o, true);
+  }
+  const int rc = rebindTable(o, name);
+  if (wasRunning && x->table && FMcrosstabRun(o) == 0 && row >= 0) FMcrosstabMoveTo(o, row, column);
+  return rc;
+}
+int rebindTable(UIObject* o, const char* name) {
+  FormCrosstab* x = asCross(o);
+  UIManager* d = shapeForm(o);
+  if (runningReport(o) || !d) return kPRCannotAccess;
   if (!name || !*name) {
     dropBindings(o);
     x->table = nullptr;
@@ -793,6 +1006,45 @@ bool unsupportedAction(int a) {
   }
   return (a >= 3081 && a <= 3085) || (a >= 3089 && a <= 3092) || (a >= 3094 && a <= 3099);
 }
+// The answer copied into a table of a name as the user or the session gives it (aliases and
+// relative names made full): 0, 33890 before a run, or the copy's code.
+int saveAnswerAs(UIObject* o, const char* name) {
+  TableLink* source = FMcrosstabSource(o);
+  char path[VNM_PATH_MAX + 1] = "";
+  if (!source || !source->session || VNMfullPathname(source->session, const_cast<char*>(name), path) != 0 || !path[0])
+    lstrcpynA(path, name, sizeof path);
+  return FMcrosstabSave(o, path);
+}
+// EditSaveCrossTab: the user names the table the running crosstab's answer is copied to; a
+// failed copy is reported on the error stack. 0 also when the user cancels.
+int saveWithDialog(UIObject* o) {
+  if (!(asCross(o)->state & kCrossRunning)) return kNotRunning;
+  UIManager* d = shapeForm(o);
+  APInfo* app = AppGetInfo();
+  HWND desktop = app ? app->hwndDesktop : nullptr;
+  HWND owner = d && d->window ? d->window : desktop;
+  FSINFO* fs = FScreateFSinfo(desktop ? desktop : owner, FSF_DATABASES | FSF_NOSERVERS, 1, 0, 0);
+  if (!fs) return kFMOutOfMemory;
+  fs->types[0] = 1;  // tables
+  fs->curKind = 1;
+  fs->ofnFlags = 1166;
+  char title[128] = "";
+  if (loadText(28232, title, sizeof title) <= 0) std::strcpy(title, "Save Crosstab Table As:");
+  fs->title = title;
+  const int answer = FSfileSave(owner, fs);
+  char name[FS_NAME_MAX] = "";
+  if (answer > 0) lstrcpynA(name, fs->fileName, sizeof name);
+  fs->title = nullptr;
+  FSdestroyFSinfo(fs);
+  if (answer <= 0 || !name[0]) return 0;
+  if (const int rc = saveAnswerAs(o, name); rc && app) {
+    OpenErrorStack(app);
+    LogErrorStack(app, DWORD(rc), 1);
+    CloseErrorStack(app);
+  }
+  return 0;
+}
+
 void crossAction(UIObject* o, void* event) {
   auto* e = static_cast<kelActionEvent*>(event);
   if (FMeventFailed(nullptr, e)) return;
@@ -806,11 +1058,47 @@ void crossAction(UIObject* o, void* event) {
     e->errorCode = kNotInCrosstab;
     return;
   }
-  if (action == 2594 || action == 3107) {  // EditSaveCrossTab, DataSaveCrosstab
-    // Saving copies the answer of a run; before one there is nothing to save.
-    // Not built: the dialog that asks for the new table's name.
-    e->errorCode = (x->state & kCrossRunning) ? kFMCrosstabNotBuilt : kNotRunning;
+  if (action == 2594) {  // EditSaveCrossTab: the user names the new table
+    e->errorCode = saveWithDialog(o);
     return;
+  }
+  if (action == 3107) {  // DataSaveCrosstab: the answer kept in the private folder
+    // Saving copies the answer of a run; before one there is nothing to save.
+    char name[64] = "";
+    if (loadText(28142, name, sizeof name) <= 0) std::strcpy(name, ":PRIV:CROSSTAB.DB");
+    e->errorCode = (x->state & kCrossRunning) ? saveAnswerAs(o, name) : kNotRunning;
+    return;
+  }
+  // The scroll actions: the columns by a line or a page of the scroll bar; the answer under the
+  // rows by a record or a set of rows.
+  switch (action) {
+    case kActMoveScrollLeft:
+    case kActMoveScrollRight:
+    case kActMoveScrollScreenLeft:
+    case kActMoveScrollPageLeft:
+    case kActMoveScrollScreenRight:
+    case kActMoveScrollPageRight: {
+      const bool left = action == kActMoveScrollLeft || action == kActMoveScrollScreenLeft || action == kActMoveScrollPageLeft;
+      const bool line = action == kActMoveScrollLeft || action == kActMoveScrollRight;
+      crossScrollBar(o, kSBHorizontal | (line ? 0u : 2u) | (left ? 0u : 1u), 0, 0, nullptr);
+      e->errorCode = 0;
+      return;
+    }
+    case kActMoveScrollUp:
+    case kActMoveScrollDown:
+    case kActMoveScrollScreenUp:
+    case kActMoveScrollPageUp:
+    case kActMoveScrollScreenDown:
+    case kActMoveScrollPageDown: {
+      if (!(x->state & kCrossRunning) || !x->table) break;
+      const bool up = action == kActMoveScrollUp || action == kActMoveScrollScreenUp || action == kActMoveScrollPageUp;
+      const bool one = action == kActMoveScrollUp || action == kActMoveScrollDown;
+      const std::int32_t rows = one ? 1 : std::max<std::int32_t>(1, std::int32_t(x->table->windowSize));
+      const int rc = FMcrosstabScrollRecords(o, up ? -rows : rows);
+      e->errorCode = rc;
+      return;
+    }
+    default: break;
   }
   if (action == 3110) {  // DataRecalc: the crosstab is refreshed with the data
     const FormMgr* f = formOf(o);
@@ -926,8 +1214,16 @@ void cellDraw(UIObject* o, const LongRect* area) {
     baseOp<UIOdrawOp>(kSlotDraw)(o, area);
     return;
   }
-  RECT px = pixelRectOf(m, *area), saved{};
-  if (UIMintersectClipRgn(m, &px, &saved)) {
+  // The column headings and the summaries scrolled left of the summaries area are cut there.
+  LongRect shown = *area;
+  FormCrosstab* x = isCrosstab(o->container) ? asCross(o->container) : nullptr;
+  if (x && asCell(o)->kind != kCellCategories && x->scrollX > 0 && x->summariesCell) {
+    LongRect at{};
+    GlobalObjectBounds(x, &at);
+    shown.left = std::max(shown.left, at.left + x->summariesCell->left);
+  }
+  RECT px = pixelRectOf(m, shown), saved{};
+  if (shown.left < shown.right && UIMintersectClipRgn(m, &px, &saved)) {
     // A copy of a running crosstab draws the answer's record of its row.
     FMcrosstabPositionCopy(o);
     baseOp<UIOdrawOp>(kSlotDraw)(o, area);
@@ -1186,10 +1482,11 @@ void setupCrosstab(UIClassInfo* c) {
   c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(crossChildMoveRequest);
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(crossHitTest);
   c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(crossChildAt);
+  c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(crossScrollBar);
+  c->ops[kSlotChildOrigin] = reinterpret_cast<UIOpSlot>(crossChildOrigin);
+  c->ops[kSlotScrollIntoView] = reinterpret_cast<UIOpSlot>(crossScrollIntoView);
   FMsetOwnHandler(kTypeCrosstab, kEvAction, crossAction);
   FMsetClassEventHandler(kTypeCrosstab, [](UIObject* o, kelBasicEvent* e) { dsvtPass(o, e); });
-  // Not built: its printed rows drawn on preview and printed pages (composed pages and their RTF
-  // hold them; reportcrosstab.cpp).
 }
 void setupCell(UIClassInfo* c) {
   c->objectSize = sizeof(FormCell);
@@ -1215,6 +1512,64 @@ void setupCell(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(cellGet);
 }
 }  // namespace lrcross
+
+int FMcrosstabDefaultLayout(UIObject* crosstab) {
+  using namespace lrcross;
+  if (!isCrosstab(crosstab)) return kPRIllegalValue;
+  FormCrosstab* x = asCross(crosstab);
+  findCells(x);
+  if (x->columnCell || x->categoriesCell || x->summariesCell) return kRCNoEmbed;
+  constexpr std::int32_t kWidth = 1590, kHeight = 390, kColumnLeft = 1740;
+  struct Place {
+    std::int32_t kind, left, top;
+    const char* name;
+  };
+  const Place places[] = {{kCellColumn, kColumnLeft, kGap, "Column"},
+                          {kCellCategories, kGap, kGap + kHeight + kGap, "Categories"},
+                          {kCellSummaries, kColumnLeft, kGap + kHeight + kGap, "Summaries"}};
+  UIClassInfo* cellClass = FindUIClassInfo("Cell");
+  UIClassInfo* fieldClass = FindUIClassInfo("Field");
+  std::vector<UIObject*> made;
+  for (const Place& p : places) {
+    UIObject* c = cellClass ? CreateObjectOfClass(0, cellClass) : nullptr;
+    UIObject* f = c && fieldClass ? CreateObjectOfClass(0, fieldClass) : nullptr;
+    if (!f) {
+      if (c) UIOdestroy(c);
+      for (UIObject* m : made) {
+        UICinsertChild(crosstab, m, 0, nullptr, 0);
+        UIOdestroy(m);
+      }
+      findCells(x);
+      return kFMOutOfMemory;
+    }
+    asCell(c)->kind = p.kind;
+    c->left = p.left;
+    c->top = p.top;
+    c->width = kWidth;
+    c->height = kHeight;
+    UIOputName(c, p.name);
+    f->left = f->top = kGap;
+    f->objectFlags |= kUIOVisible;
+    UICinsertChild(c, f, 1, nullptr, 0);
+    UICinsertChild(crosstab, c, 1, nullptr, 0);
+    made.push_back(c);
+  }
+  findCells(x);
+  UIop<UIOinvalidateOp>(crosstab, kSlotInvalidate)(crosstab, nullptr, 0);
+  return 0;
+}
+
+void FMcrosstabShowPrint(UIObject* crosstab, const CrosstabPrint* print) {
+  if (lrcross::isCrosstab(crosstab)) lrcross::asCross(crosstab)->shownPrint = print;
+}
+std::int32_t FMcrosstabRowStep(const FormCrosstab* x) {
+  const FormCell* cats = x->categoriesCell;
+  return std::max(x->summariesCell ? x->summariesCell->height : 0, cats ? cats->height : 0) + 1;
+}
+std::int32_t FMcrosstabColumnStep(const FormCrosstab* x) {
+  const FormCell* c = x->columnCell ? x->columnCell : x->summariesCell;
+  return (c ? c->width : 0) + 1;
+}
 
 UIObject* FMcorrespondingObject(UIObject* source, UIObject* copy, const UIObject* object) {
   return lrcross::correspondingObject(source, copy, object);

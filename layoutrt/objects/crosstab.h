@@ -11,6 +11,7 @@ struct TableLink;
 struct FormField;
 namespace objsvc {
 class SummaryAnswer;
+struct SummaryCondition;
 }
 
 namespace layoutrt {
@@ -21,10 +22,19 @@ constexpr std::uint32_t kCrossGridSingle = 0, kCrossGridDouble = 1, kCrossGridTr
                         kCrossGridNone = 4;
 // State bits: the crosstab runs (its answer and copies exist); Touched.
 constexpr std::uint32_t kCrossRunning = 0x1, kCrossTouched = 0x8;
-// What a property answers whose work is not built yet: the property cannot be reached.
-constexpr int kFMCrosstabNotBuilt = kPRCannotAccess;
 
 struct FormCell;
+// What a crosstab printed on a report page shows: the column headings, and per printed row its
+// category texts followed by each column's summaries. When rows remain past its room and it is
+// Breakable, the next record is the first answer record not printed (the rows printed plus where
+// it began).
+struct CrosstabPrint {
+  std::vector<std::string> headings;
+  std::vector<std::vector<std::string>> rows;
+  std::int32_t firstRecord = 0;
+  std::int32_t nextRecord = 0;
+  bool continues = false;
+};
 struct FormCrosstab : FormObj {
   TableLink* table;  // the defining table's link
   FormCell* columnCell;
@@ -41,6 +51,7 @@ struct FormCrosstab : FormObj {
   // While a document is read: the stored ids of the cells by kind and the table's number.
   std::uint16_t cellIds[3];
   std::uint8_t tableNumber;
+  const CrosstabPrint* shownPrint;  // while a page draws it: the print shown instead of the cells
 };
 struct FormCell : FormObj {
   std::int32_t kind;
@@ -66,9 +77,10 @@ struct CrosstabDefinition {
 // than 255 fields).
 LRTTESTAPI int FMcrosstabDefinition(UIObject* crosstab, CrosstabDefinition* definition);
 // The summary answer of a definition: 0, or the answer's code (SummaryAnswer::make); with the
-// column names when asked.
+// column names when asked; over the records that meet the conditions when given.
 LRTTESTAPI int FMcrosstabAnswer(const CrosstabDefinition& definition, objsvc::SummaryAnswer** answer,
-                                std::vector<std::string>* names);
+                                std::vector<std::string>* names,
+                                const std::vector<objsvc::SummaryCondition>* conditions = nullptr);
 // The answer's column headings, in ascending order of the column values.
 std::vector<std::string> FMcrosstabHeadings(const objsvc::SummaryAnswer* answer, const std::vector<std::string>& names);
 // What the definition's fields show of the answer's current record: the categories, then each
@@ -95,9 +107,19 @@ LRTTESTAPI int FMcrosstabSetCurrent(UIObject* crosstab, bool row, std::int32_t n
 // A move action between the copies of a running crosstab: 0, an error, or -1 for an action it
 // leaves to others.
 LRTTESTAPI int FMcrosstabMove(UIObject* crosstab, int action);
+// The answer of a running crosstab moved by records under its rows, its dependents arriving: 0,
+// 33878 when it cannot move, 33927 when the crosstab does not run.
+LRTTESTAPI int FMcrosstabScrollRecords(UIObject* crosstab, std::int32_t delta);
 // The answer's link on the row a categories or summaries copy of a running crosstab shows (its
 // fields read the record the link stands on): 0 or the move's code.
 LRTTESTAPI int FMcrosstabPositionCopy(UIObject* copy);
+// While a print is shown (not null), the crosstab draws it in place of its cells: a composed
+// report page draws each crosstab's print so.
+LRTTESTAPI void FMcrosstabShowPrint(UIObject* crosstab, const CrosstabPrint* print);
+// The steps between printed rows and between printed columns (twips): a row stands a twip below
+// the taller of the categories and summaries cells, a column a twip right of the column cell.
+std::int32_t FMcrosstabRowStep(const FormCrosstab* crosstab);
+std::int32_t FMcrosstabColumnStep(const FormCrosstab* crosstab);
 // The answer copied into a table of that name: 0, 33890 before a run, or the engine's code.
 LRTTESTAPI int FMcrosstabSave(UIObject* crosstab, const char* name);
 // The object of the copy standing where `object` stands among the source's descendants.

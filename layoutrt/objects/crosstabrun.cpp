@@ -248,7 +248,8 @@ TableLink* FMcrosstabSource(UIObject* o) {
   return run ? run->source : asCross(o)->table;
 }
 
-int FMcrosstabAnswer(const CrosstabDefinition& def, SummaryAnswer** answer, std::vector<std::string>* names) {
+int FMcrosstabAnswer(const CrosstabDefinition& def, SummaryAnswer** answer, std::vector<std::string>* names,
+                     const std::vector<objsvc::SummaryCondition>* conditions) {
   // The request: the categories, the column field, the summaries with their operators.
   std::vector<objsvc::SummaryRequestField> request;
   for (FormField* field : definitionFields(def)) {
@@ -257,7 +258,7 @@ int FMcrosstabAnswer(const CrosstabDefinition& def, SummaryAnswer** answer, std:
                        summary ? int(field->binding.summaryOp & kFBSummaryMask) : 0});
   }
   return SummaryAnswer::make(request, int(def.categories.size()), def.column ? 1 : 0, int(def.summaries.size()),
-                             answer, names);
+                             answer, names, nullptr, nullptr, conditions);
 }
 
 std::vector<std::string> FMcrosstabHeadings(const SummaryAnswer* a, const std::vector<std::string>& names) {
@@ -276,7 +277,19 @@ std::vector<std::string> FMcrosstabRecordTexts(const CrosstabDefinition& def, co
   return out;
 }
 
+namespace lrcrossrun {
+int run(UIObject* o);
+}  // namespace lrcrossrun
+
+// The wait cursor shows while a run builds the answer and its copies.
 int FMcrosstabRun(UIObject* o) {
+  HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  const int rc = lrcrossrun::run(o);
+  SetCursor(before);
+  return rc;
+}
+
+int lrcrossrun::run(UIObject* o) {
   FormCrosstab* x = asCross(o);
   UIManager* d = shapeForm(o);
   FormMgr* f = FMrecord(d);
@@ -504,7 +517,36 @@ int FMcrosstabSetCurrent(UIObject* o, bool row, std::int32_t n) {
   return FMcrosstabMoveTo(o, r, c);
 }
 
+namespace lrcrossrun {
+int moveBetweenCopies(UIObject* o, int action, bool* scrolled);
+}  // namespace lrcrossrun
+
+// After a move that changed the row (or scrolled the answer under the rows), the answer's
+// dependents arrive on its record.
 int FMcrosstabMove(UIObject* o, int action) {
+  const FormCell* before = FMcrosstabFocusedCopy(o);
+  const std::int32_t row = before ? before->row : -1;
+  bool scrolled = false;
+  const int rc = lrcrossrun::moveBetweenCopies(o, action, &scrolled);
+  if (rc != 0) return rc;
+  const FormCell* after = FMcrosstabFocusedCopy(o);
+  if (scrolled || (after && after->row != row)) FDMarriveRecord(o, asCross(o)->table);
+  return 0;
+}
+
+namespace lrcrossrun {
+// The answer moved by records under the rows (as far as it goes): 0, 33878 when it did not move
+// at all (at its first or last record), or the engine's code.
+int scrollAnswer(UIObject* o, TableLink* link, LONG delta) {
+  constexpr int kAtBegin = 8705, kAtEnd = 8706;
+  LONG went = 0;
+  const int rc = FMmoveRecord(link, delta, &went);
+  if (went == 0) return rc && rc != kAtBegin && rc != kAtEnd ? rc : kCannotMove;
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  return 0;
+}
+
+int moveBetweenCopies(UIObject* o, int action, bool* scrolled) {
   FormCrosstab* x = asCross(o);
   CrossRun* run = runOf(o);
   if (!run || !(x->state & kCrossRunning)) return kNotHandled;
@@ -515,11 +557,9 @@ int FMcrosstabMove(UIObject* o, int action) {
   for (FormCell* c = x->summariesCell; c; c = c->nextCopy) lastRow = std::max(lastRow, c->row), lastColumn = std::max(lastColumn, c->column);
   // The answer scrolls under the copies: the rows keep their places and show the next records.
   const auto scroll = [&](LONG delta) {
-    LONG went = 0;
-    const int rc = FMmoveRecord(link, delta, &went);
-    if (went == 0) return rc ? rc : kCannotMove;
-    UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
-    return 0;
+    const int rc = scrollAnswer(o, link, delta);
+    if (rc == 0) *scrolled = true;
+    return rc;
   };
   const std::int32_t row = at ? at->row : 0, column = at ? at->column : 0;
   switch (action) {
@@ -561,6 +601,15 @@ int FMcrosstabMove(UIObject* o, int action) {
     case kActFieldGroupBackward: return kNotHandled;
     default: return -1;
   }
+}
+}  // namespace lrcrossrun
+
+int FMcrosstabScrollRecords(UIObject* o, std::int32_t delta) {
+  FormCrosstab* x = asCross(o);
+  if (!runOf(o) || !(x->state & kCrossRunning) || !x->table) return kNotHandled;
+  const int rc = lrcrossrun::scrollAnswer(o, x->table, delta);
+  if (rc == 0) FDMarriveRecord(o, x->table);
+  return rc;
 }
 
 int FMcrosstabPositionCopy(UIObject* copy) {

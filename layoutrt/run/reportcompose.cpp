@@ -112,6 +112,13 @@ void RMpageComposer::addSummaries(ReportBand* band, UIObject* parent, int level)
   }
 }
 
+std::vector<ReportBand*> RMpageComposer::groupsOf(const ReportBand* band) const {
+  for (std::size_t g = 0; g < headers_.size(); ++g)
+    if (band == headers_[g] || band == FMasBand(headers_[g]->partnerBand))
+      return std::vector<ReportBand*>(headers_.begin(), headers_.begin() + std::ptrdiff_t(g) + 1);
+  return {};
+}
+
 void RMpageComposer::capture(RMplacedBand* placed) {
   // The band's charts, over its level's instance: 0 the record band, a group's number, the page's
   // and the report's levels.
@@ -121,7 +128,7 @@ void RMpageComposer::capture(RMplacedBand* placed) {
   if (run_ && (placed->band == pageHeader_ || placed->band == pageFooter_)) level = run_->pageLevel();
   if (run_ && (placed->band == reportHeader_ || placed->band == reportFooter_)) level = run_->reportLevel();
   RMcaptureCharts(run_, design_, placed, level);
-  RMcaptureCrosstabs(design_, placed);
+  RMcaptureCrosstabs(design_, placed, nullptr, run_, groupsOf(placed->band));
   for (const RMcalcField& c : calculated_) {
     if (c.band != placed->band) continue;
     RMshownSummary shown{c.field, {}};
@@ -269,7 +276,7 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
   if (start.continued && start.continued->height <= room) {
     const RMplacedBand& was = *start.continued;
     page->bands.push_back({was.band, y, was.height, was.record, was.values, was.summaries, was.charts});
-    RMcaptureCrosstabs(design_, &page->bands.back(), &was);
+    RMcaptureCrosstabs(design_, &page->bands.back(), &was, run_, groupsOf(was.band));
     if (RMcrosstabsGoOn(page->bands.back())) carry = std::make_shared<RMplacedBand>(page->bands.back());
     y += was.height;
     room -= was.height;

@@ -4,7 +4,11 @@
 #include "reportcrosstab.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <set>
 
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
@@ -13,7 +17,9 @@
 #include "layoutrt/field.h"
 #include "layoutrt/rtfdoc.h"
 #include "layoutrt/shapes.h"
+#include "objsvc/reportdata.h"
 #include "objsvc/summaryanswer.h"
+#include "zqe/zqe.h"
 
 namespace layoutrt {
 namespace lrreportcross {
@@ -26,16 +32,242 @@ void crosstabsIn(UIObject* container, std::vector<UIObject*>* out) {
   }
 }
 
+// ---- Group criteria --------------------------------------------------------------------------
+constexpr int kCannotWrite = 33026;
+// Engine day numbers (1 January of year 1 is day 1) and civil dates.
+std::int64_t dayOf(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = unsigned(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + std::int64_t(doe) - 719468 + 719163;
+}
+void civilOf(std::int64_t day, std::int64_t* y, unsigned* m, unsigned* d) {
+  const std::int64_t z = day - 719163 + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = unsigned(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  *d = doy - (153 * mp + 2) / 5 + 1;
+  *m = mp < 10 ? mp + 3 : mp - 9;
+  *y = std::int64_t(yoe) + era * 400 + (*m <= 2);
+}
+// A day as the query reads dates: in the session's order of day, month and year, the year whole.
+std::string dateText(std::int64_t day) {
+  std::int64_t y = 0;
+  unsigned m = 0, d = 0;
+  civilOf(day, &y, &m, &d);
+  ZqeDateFormat f{};
+  const int order = ZqeGetDateFormat(&f) == ZQE_OK ? f.order : 0;
+  char text[40];
+  if (order == 1) std::snprintf(text, sizeof text, "%u/%u/%lld", d, m, static_cast<long long>(y));
+  else if (order == 2) std::snprintf(text, sizeof text, "%lld/%u/%u", static_cast<long long>(y), m, d);
+  else std::snprintf(text, sizeof text, "%u/%u/%lld", m, d, static_cast<long long>(y));
+  return text;
+}
+std::string timeText(std::int64_t ms) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%d:%02d:%02d.%03d", int(ms / 3600000), int(ms / 60000 % 60), int(ms / 1000 % 60),
+                int(ms % 1000));
+  return text;
+}
+std::string numberText(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15g", v);
+  ZqeNumberFormat f{};
+  if (ZqeGetNumberFormat(&f) == ZQE_OK && f.decimalSeparator && f.decimalSeparator != '.')
+    if (char* dot = std::strchr(text, '.')) *dot = f.decimalSeparator;
+  return text;
+}
+// A number field's value; false for a type that holds none the query can write.
+bool numberOf(const ZqeFieldDesc& field, const void* value, double* v) {
+  switch (field.type) {
+    case ZQE_FLD_SHORT: {
+      std::int16_t n;
+      std::memcpy(&n, value, 2);
+      *v = n;
+      return true;
+    }
+    case ZQE_FLD_USHORT: {
+      std::uint16_t n;
+      std::memcpy(&n, value, 2);
+      *v = n;
+      return true;
+    }
+    case ZQE_FLD_LONG: {
+      std::int32_t n;
+      std::memcpy(&n, value, 4);
+      *v = n;
+      return true;
+    }
+    case ZQE_FLD_ULONG: {
+      std::uint32_t n;
+      std::memcpy(&n, value, 4);
+      *v = n;
+      return true;
+    }
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_FLOATIEEE: std::memcpy(v, value, 8); return true;
+    default: return false;
+  }
+}
+std::int32_t value32(const void* value) {
+  std::int32_t n;
+  std::memcpy(&n, value, 4);
+  return n;
+}
+double valueDouble(const void* value) {
+  double n;
+  std::memcpy(&n, value, 8);
+  return n;
+}
+// The value itself as the query writes it.
+int valueCriteria(const ZqeFieldDesc& field, const void* value, std::string* out) {
+  double v = 0;
+  switch (field.type) {
+    case ZQE_FLD_ALPHA: *out = objsvc::SummaryQuery::quoted(static_cast<const char*>(value)); return 0;
+    case ZQE_FLD_DATE: *out = dateText(value32(value)); return 0;
+    case ZQE_FLD_TIME: *out = timeText(value32(value)); return 0;
+    case ZQE_FLD_TIMESTAMP: {
+      const double t = valueDouble(value);
+      const std::int64_t day = std::int64_t(std::floor(t / 86400000.0));
+      *out = dateText(day) + " " + timeText(std::int64_t(t - double(day) * 86400000.0));
+      return 0;
+    }
+    case ZQE_FLD_LOGICAL: {
+      std::int16_t b;
+      std::memcpy(&b, value, 2);
+      *out = b ? "True" : "False";
+      return 0;
+    }
+    default:
+      if (!numberOf(field, value, &v)) return kCannotWrite;
+      *out = numberText(v);
+      return 0;
+  }
+}
+// From the first day to the last of the date's period: 0 the day, 1 its week (from the day
+// whose number is a multiple of 7), 2 its month, 3 its quarter, 4 its year.
+void periodOf(std::int64_t day, int unit, std::int64_t* from, std::int64_t* to) {
+  std::int64_t y = 0;
+  unsigned m = 0, d = 0;
+  civilOf(day, &y, &m, &d);
+  switch (unit) {
+    case 1: *from = day - day % 7, *to = *from + 6; return;
+    case 2:
+      *from = dayOf(y, m, 1);
+      *to = (m == 12 ? dayOf(y + 1, 1, 1) : dayOf(y, m + 1, 1)) - 1;
+      return;
+    case 3: {
+      const unsigned first = (m - 1) / 3 * 3 + 1;
+      *from = dayOf(y, first, 1);
+      *to = (first == 10 ? dayOf(y + 1, 1, 1) : dayOf(y, first + 3, 1)) - 1;
+      return;
+    }
+    case 4: *from = dayOf(y, 1, 1), *to = dayOf(y, 12, 31); return;
+    default: *from = *to = day; return;
+  }
+}
+}  // namespace lrreportcross
+
+int RMgroupCriteria(const ReportBand* group, const ZqeFieldDesc& field, const void* value, std::string* out) {
+  using namespace lrreportcross;
+  out->clear();
+  if (!value) {
+    *out = "blank";
+    return 0;
+  }
+  switch (group->rangeKind) {
+    case kRangeRecords: return 0;
+    case kRangeNumeric:
+    case kRangeSmallInt:
+    case kRangeInteger: {
+      // The interval the value falls in, from a multiple of the range up to the next one.
+      double v = 0;
+      if (!numberOf(field, value, &v)) return kCannotWrite;
+      const double range = group->rangeKind == kRangeNumeric ? BandRangeDouble(group) : double(BandRangeLong(group));
+      if (!(range > 0)) return valueCriteria(field, value, out);
+      const double low = std::floor(v / range) * range;
+      *out = ">=" + numberText(low) + ",<" + numberText(low + range);
+      return 0;
+    }
+    case kRangeDate: {
+      const bool stamp = field.type == ZQE_FLD_TIMESTAMP;
+      if (field.type != ZQE_FLD_DATE && !stamp) return kCannotWrite;
+      const std::int64_t day =
+          stamp ? std::int64_t(std::floor(valueDouble(value) / 86400000.0)) : std::int64_t(value32(value));
+      std::int64_t from = 0, to = 0;
+      periodOf(day, int(BandRangeLong(group) & 0xFF), &from, &to);
+      *out = ">=" + dateText(from) + (stamp ? " 0:00:00.000" : "") + ",<=" + dateText(to) +
+             (stamp ? " 23:59:59.999" : "");
+      return 0;
+    }
+    case kRangeChars: {
+      // The texts that begin with the value's first characters: from those characters to the
+      // same followed by "z" up to the field's size. A shorter text is its group alone.
+      if (field.type != ZQE_FLD_ALPHA) return kCannotWrite;
+      const std::string text(static_cast<const char*>(value));
+      const std::size_t n = std::size_t(std::max<std::int32_t>(0, BandRangeLong(group)));
+      if (text.size() < n) return valueCriteria(field, value, out);
+      const std::string from = text.substr(0, n);
+      const std::string to = from + std::string(std::max<std::size_t>(n, field.length) - n, 'z');
+      *out = ">=" + objsvc::SummaryQuery::quoted(from.c_str()) + ",<=" + objsvc::SummaryQuery::quoted(to.c_str());
+      return 0;
+    }
+    default: return valueCriteria(field, value, out);
+  }
+}
+
+int RMgroupConditions(objsvc::ReportRun* run, const std::vector<ReportBand*>& groups,
+                      std::vector<objsvc::SummaryCondition>* out) {
+  out->clear();
+  if (!run || groups.empty() || !groups.back()->groupTable) return 0;
+  int position = 0;
+  if (run->rememberPosition(&position)) return 0;
+  // The instance's first record: each of its records holds the values of the groups around it.
+  int rc = run->gmRecFirst(groups.back()->groupTable, int(groups.size()), 0);
+  for (std::size_t g = 0; g < groups.size() && rc == 0; ++g) {
+    const ReportBand* band = groups[g];
+    if (!band->groupTable || !band->groupField || band->rangeKind == kRangeRecords) continue;
+    objsvc::RecordSource* source = run->source(band->groupTable);
+    TableLink* link = source ? source->link() : nullptr;
+    const WORD n = run->runField(band->groupTable, WORD(band->groupField));
+    const ZqeFieldDesc* field = link ? FMfldDesc(link, n) : nullptr;
+    if (!field || !link->cursor || !link->recordBuffer) continue;
+    std::vector<BYTE> value(std::size_t(std::max<int>(field->length, 8)) + 8, 0);
+    WORD blank = 0;
+    if (ZqeGetField(link->cursor, n, link->recordBuffer, value.data(), &blank) != ZQE_OK) continue;
+    objsvc::SummaryCondition c{band->groupTable, WORD(band->groupField), {}};
+    rc = RMgroupCriteria(band, *field, blank ? nullptr : value.data(), &c.text);
+    if (rc == 0 && !c.text.empty()) out->push_back(std::move(c));
+  }
+  run->gotoPosition(position);
+  // A run past its records has no instance to keep to.
+  return rc == lrreportcross::kCannotWrite ? rc : 0;
+}
+
+namespace lrreportcross {
 // The print of one crosstab from answer record `first` on, or null when it prints nothing.
-std::shared_ptr<RMcrosstabPrint> printOf(UIObject* o, std::int32_t first) {
+std::shared_ptr<RMcrosstabPrint> printOf(UIObject* o, std::int32_t first,
+                                         const std::vector<objsvc::SummaryCondition>& conditions) {
   auto* x = static_cast<FormCrosstab*>(o);
   // A running crosstab (in a form) shows its own copies; a report's design never runs.
   if (!x->summariesCell || (x->state & kCrossRunning)) return nullptr;
   CrosstabDefinition def;
   if (FMcrosstabDefinition(o, &def)) return nullptr;
+  // The group's conditions on the tables the crosstab reads (its fields' and their masters).
+  std::set<TableLink*> tables;
+  for (const std::vector<FormField*>& fields : {def.categories, def.summaries, std::vector<FormField*>{def.column}})
+    for (FormField* f : fields)
+      for (TableLink* l = f ? f->binding.tableLink : nullptr; l; l = l->master) tables.insert(l);
+  std::vector<objsvc::SummaryCondition> kept;
+  for (const objsvc::SummaryCondition& c : conditions)
+    if (tables.count(c.link)) kept.push_back(c);
   objsvc::SummaryAnswer* answer = nullptr;
   std::vector<std::string> names;
-  if (FMcrosstabAnswer(def, &answer, &names)) return nullptr;
+  if (FMcrosstabAnswer(def, &answer, &names, &kept)) return nullptr;
   auto print = std::make_shared<RMcrosstabPrint>();
   print->headings = FMcrosstabHeadings(answer, names);
   print->firstRecord = first;
@@ -43,8 +275,7 @@ std::shared_ptr<RMcrosstabPrint> printOf(UIObject* o, std::int32_t first) {
   const LONG records = FMnumberRecords(link);
   // Rows stand one under the other from the summaries cell's top, each a twip below the one
   // before, while they fit the crosstab's height.
-  const FormCell* cats = x->categoriesCell;
-  const std::int32_t rowHeight = std::max(x->summariesCell->height, cats ? cats->height : 0) + 1;
+  const std::int32_t rowHeight = FMcrosstabRowStep(x);
   std::int32_t top = x->summariesCell->top;
   LONG at = first;
   if (FMfirstRecord(link) == 0 && at > 0) {
@@ -109,15 +340,20 @@ using namespace lrreportcross;
 
 bool RMisCrosstab(const UIObject* o) { return o && o->cls && o->cls->key == kTypeCrosstab; }
 
-void RMcaptureCrosstabs(UIManager* design, RMplacedBand* placed, const RMplacedBand* before) {
+void RMcaptureCrosstabs(UIManager* design, RMplacedBand* placed, const RMplacedBand* before, objsvc::ReportRun* run,
+                        const std::vector<ReportBand*>& groups) {
   placed->crosstabs.clear();
   if (!design || !placed->band) return;
   std::vector<UIObject*> crosstabs;
   crosstabsIn(placed->band, &crosstabs);
+  if (crosstabs.empty()) return;
+  std::vector<objsvc::SummaryCondition> conditions;
+  // A group that cannot be written prints no summaries of it.
+  if (RMgroupConditions(run, groups, &conditions)) return;
   for (UIObject* o : crosstabs) {
     // A crosstab that went on past the band's last placing begins where it stopped.
     const RMcrosstabPrint* was = before ? RMcrosstabPrinted(*before, o) : nullptr;
-    if (auto print = printOf(o, was && was->continues ? was->nextRecord : 0))
+    if (auto print = printOf(o, was && was->continues ? was->nextRecord : 0, conditions))
       placed->crosstabs.push_back({o, std::move(print)});
   }
 }
@@ -132,6 +368,16 @@ bool RMcrosstabsGoOn(const RMplacedBand& placed) {
   for (const RMshownChart& c : placed.crosstabs)
     if (static_cast<const RMcrosstabPrint*>(c.data.get())->continues) return true;
   return false;
+}
+
+RMshownCrosstabs::RMshownCrosstabs(const std::vector<RMshownChart>& crosstabs) {
+  for (const RMshownChart& c : crosstabs) {
+    FMcrosstabShowPrint(c.object, static_cast<const RMcrosstabPrint*>(c.data.get()));
+    shown_.push_back(c.object);
+  }
+}
+RMshownCrosstabs::~RMshownCrosstabs() {
+  for (UIObject* o : shown_) FMcrosstabShowPrint(o, nullptr);
 }
 
 int RMrtfCrosstab(BIOSTRUCT* s, RtfDoc* doc, UIObject* o, const RMcrosstabPrint& print, std::int32_t left) {

@@ -5,33 +5,54 @@
 #include <string>
 #include <vector>
 
+#include "crosstab.h"
 #include "layoutrt/reportcompose.h"
 
 struct BIOSTRUCT;
 struct RtfDoc;
+struct ZqeFieldDesc;
+namespace objsvc {
+class ReportRun;
+struct SummaryCondition;
+}  // namespace objsvc
 
 namespace layoutrt {
-// What a crosstab prints in a band: the column headings, and per printed row its category texts
-// followed by each column's summaries. When rows remain past its room and it is Breakable, the
-// next record is the first answer record not printed (the rows printed plus where it began).
-struct RMcrosstabPrint {
-  std::vector<std::string> headings;
-  std::vector<std::vector<std::string>> rows;
-  std::int32_t firstRecord = 0;
-  std::int32_t nextRecord = 0;
-  bool continues = false;
-};
+// What a crosstab prints in a band (its headings and the rows that fit).
+using RMcrosstabPrint = CrosstabPrint;
 
 // The prints of the band's Crosstabs, made from their answers now; replaces what the band held.
 // A crosstab whose definition is incomplete or whose table holds no records prints nothing. A
 // crosstab that did not end in `before` (the band's placing on the page before) goes on from
-// its next record.
-LRTTESTAPI void RMcaptureCrosstabs(UIManager* design, RMplacedBand* placed, const RMplacedBand* before = nullptr);
+// its next record. In a group band (`groups` the group headers from the outermost down to the
+// band's own, the run standing in its instance), a crosstab summarises the records of the
+// band's instance alone.
+LRTTESTAPI void RMcaptureCrosstabs(UIManager* design, RMplacedBand* placed, const RMplacedBand* before = nullptr,
+                                   objsvc::ReportRun* run = nullptr, const std::vector<ReportBand*>& groups = {});
+// The criteria that keep a summary to a group band's instance whose group field holds `value`
+// (engine bytes of the field's type; null: blank): the value itself, or for a range grouping
+// the range it falls in (a quarter of a date from its first day to its last). 0 or 33026 for a
+// type the grouping cannot write.
+LRTTESTAPI int RMgroupCriteria(const ReportBand* group, const ZqeFieldDesc& field, const void* value, std::string* out);
+// The conditions of the group headers' instances where the run stands: 0 or 33026.
+int RMgroupConditions(objsvc::ReportRun* run, const std::vector<ReportBand*>& groups,
+                      std::vector<objsvc::SummaryCondition>* out);
 // The print of that crosstab in a placed band, or null.
 LRTTESTAPI const RMcrosstabPrint* RMcrosstabPrinted(const RMplacedBand& placed, const UIObject* crosstab);
 bool RMisCrosstab(const UIObject* o);
 // Whether a crosstab of the placed band has rows left for a further placing.
 bool RMcrosstabsGoOn(const RMplacedBand& placed);
+
+// While it lives, the band's Crosstabs draw their prints in place of their cells.
+class RMshownCrosstabs {
+ public:
+  explicit RMshownCrosstabs(const std::vector<RMshownChart>& crosstabs);
+  ~RMshownCrosstabs();
+  RMshownCrosstabs(const RMshownCrosstabs&) = delete;
+  RMshownCrosstabs& operator=(const RMshownCrosstabs&) = delete;
+
+ private:
+  std::vector<UIObject*> shown_;
+};
 
 // The RTF table of a printed crosstab whose left edge stands `left` twips from the page's
 // printable left: 0 or the stream's code.

@@ -20,6 +20,7 @@
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportpublish.h"
 #include "reportchart.h"
+#include "reportcrosstab.h"
 #include "reportshown.h"
 #include "objsvc/reportdata.h"
 #include "objsvc/scroll_forms.h"
@@ -563,6 +564,7 @@ void RMdrawPage(UIManager* page, const RMcomposedPage& composed) {
     RMshownRecord record(data ? data->data : nullptr, placed.values);
     RMshownSummaries summaries(placed.summaries);
     RMshownCharts charts(placed.charts);
+    RMshownCrosstabs crosstabs(placed.crosstabs);
     UIop<UIOdrawOp>(placed.band, kSlotDraw)(placed.band, &area);
   }
   KELendTextRun();

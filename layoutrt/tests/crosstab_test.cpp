@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "salesfixture.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
+#include "dataint.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/clipboard.h"
+#include "layoutrt/crosstab.h"
 #include "layoutrt/field.h"
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/runmode.h"
@@ -21,6 +24,7 @@
 #include "datafixture.h"
 #include "docfixture.h"
 #include "objsvc/props.h"
+#include "objsvc/scroll_forms.h"
 #include "uidriver/uidriver.h"
 
 namespace crosstab_test {
@@ -481,26 +485,31 @@ TEST_F(CrosstabProperties, ACellTakesItsFieldsTableAndGrowsToHoldIt) {
   UIOdestroy(field);
 }
 
+// The crosstab's built-in action method performing an action: the event's error.
+int crosstabAction(UIObject* x, int code) {
+  const BaseMethodList* list = FMbaseMethodList(x->cls);
+  DsvtNativeHandler action = nullptr;
+  for (int i = 0; list && i < list->count; ++i)
+    if (list->entries[i].event == std::uint32_t(kEvAction)) action = list->entries[i].handler;
+  if (!action) {
+    ADD_FAILURE() << "the crosstab has no action method";
+    return -1;
+  }
+  kelActionEvent e{};
+  kelActionEventConstruct(&e);
+  e.methodId = kEvAction;
+  e.target = UIOhandle(x);
+  e.actionId = code;
+  action(x, &e);
+  return int(e.errorCode);
+}
+
 // The crosstab's action method: the editing and record actions its answer does not take are
 // refused; saving the answer before a run is refused.
 TEST_F(CrosstabProperties, TheActionMethodRefusesWhatACrosstabCannotDo) {
   UIObject* x = nullptr;
   form(&x);
-  const BaseMethodList* list = FMbaseMethodList(x->cls);
-  ASSERT_TRUE(list);
-  DsvtNativeHandler action = nullptr;
-  for (int i = 0; i < list->count; ++i)
-    if (list->entries[i].event == std::uint32_t(kEvAction)) action = list->entries[i].handler;
-  ASSERT_TRUE(action);
-  const auto act = [&](int code) {
-    kelActionEvent e{};
-    kelActionEventConstruct(&e);
-    e.methodId = kEvAction;
-    e.target = UIOhandle(x);
-    e.actionId = code;
-    action(x, &e);
-    return int(e.errorCode);
-  };
+  const auto act = [&](int code) { return crosstabAction(x, code); };
   TableLink link{};
   cross(x)->table = &link;
   for (int code : {2574, 2580, 3078, 3081, 3085, 3089, 3094, 3099, 3108, 3109}) EXPECT_EQ(33872, act(code)) << code;
@@ -1078,6 +1087,299 @@ TEST_F(CrosstabRun, ARunningFormPaintsTheCopies) {
   }
   FMdesignMode(d);
   DestroyWindow(frame);
+}
+
+// A crosstab placed by the user starts with its three cells, each holding an unbound field that
+// its first definition binds; a second layout is refused and a crosstab of them runs.
+TEST_F(CrosstabRun, ThePlacedLayoutHasThreeCellsEachWithAFieldToDefine) {
+  Sales();
+  UIManager* d = Form("SALES");
+  UIObject* page = add(d, "Page", "Page1");
+  UIObject* x = add(page, "Crosstab", "Sales");
+  x->width = 6000;
+  x->height = 3000;
+  ASSERT_EQ(0, layoutrt::FMcrosstabDefaultLayout(x));
+  struct Want {
+    std::int32_t kind, left, top;
+    const char* name;
+  };
+  const std::vector<UIObject*> cells = children(x);
+  ASSERT_EQ(3u, cells.size());
+  const Want wants[] = {{layoutrt::kCellColumn, 1740, 75, "Column"},
+                        {layoutrt::kCellCategories, 75, 540, "Categories"},
+                        {layoutrt::kCellSummaries, 1740, 540, "Summaries"}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(wants[i].kind, cell(cells[i])->kind) << i;
+    EXPECT_EQ(wants[i].left, cells[i]->left) << i;
+    EXPECT_EQ(wants[i].top, cells[i]->top) << i;
+    EXPECT_EQ(1590, cells[i]->width) << i;
+    EXPECT_EQ(390, cells[i]->height) << i;
+    char name[64] = "";
+    UIOgetName(cells[i], name);
+    EXPECT_STREQ(wants[i].name, name);
+    const std::vector<UIObject*> fields = children(cells[i]);
+    ASSERT_EQ(1u, fields.size()) << i;
+    EXPECT_EQ(75, fields[0]->left);
+    EXPECT_EQ(75, fields[0]->top);
+  }
+  EXPECT_EQ(cell(cells[0]), cross(x)->columnCell);
+  EXPECT_EQ(cell(cells[1]), cross(x)->categoriesCell);
+  EXPECT_EQ(cell(cells[2]), cross(x)->summariesCell);
+  EXPECT_EQ(33883, layoutrt::FMcrosstabDefaultLayout(x));
+  EXPECT_EQ(3u, children(x).size());
+  TableLink* link = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, define(cells[0], link, 3));
+  ASSERT_EQ(0, define(cells[1], link, 2));
+  ASSERT_EQ(0, define(cells[2], link, 4, kFBSum));
+  for (UIObject* c : cells) EXPECT_EQ(1u, children(c).size()) << "the cell's own field is bound";
+  layoutrt::CrosstabDefinition def;
+  ASSERT_EQ(0, layoutrt::FMcrosstabDefinition(x, &def));
+  EXPECT_EQ(1u, def.categories.size());
+  EXPECT_EQ(1u, def.summaries.size());
+}
+
+// What the save dialog was shown with and what the user answers (empty: cancel).
+struct SaveDialog {
+  std::string title, answer;
+  LONG kind = 0;
+  DWORD flags = 0;
+  int shown = 0;
+} gSaveDialog;
+int answerSave(HWND, FSINFO* r) {
+  ++gSaveDialog.shown;
+  gSaveDialog.title = r->title ? r->title : "";
+  gSaveDialog.kind = r->types ? r->types[0] : 0;
+  gSaveDialog.flags = r->ofnFlags;
+  lstrcpynA(r->fileName, gSaveDialog.answer.c_str(), FS_NAME_MAX);
+  return gSaveDialog.answer.empty() ? 0 : 1;
+}
+
+// EditSaveCrossTab asks for a table and copies the running crosstab's answer there, a row per
+// customer; a cancel writes nothing. DataSaveCrosstab keeps it in the private folder.
+TEST_F(CrosstabRun, SavingTheAnswerAsksForTheTablesName) {
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  const auto act = [&](int code) { return crosstabAction(x, code); };
+  FSsetSelectSeam(answerSave);
+  gSaveDialog = SaveDialog{};
+  EXPECT_EQ(0, act(2594)) << "cancelled";
+  EXPECT_EQ(1, gSaveDialog.shown);
+  EXPECT_EQ("Save Crosstab Table As:", gSaveDialog.title);
+  EXPECT_EQ(1, gSaveDialog.kind) << "tables";
+  EXPECT_EQ(1166u, gSaveDialog.flags);
+  EXPECT_TRUE(testsupport::ZqeTableRows(db, Path("BYMONTH")).empty());
+  gSaveDialog.answer = Path("BYMONTH");
+  EXPECT_EQ(0, act(2594));
+  FSsetSelectSeam(nullptr);
+  const std::vector<std::string> rows = testsupport::ZqeTableRows(db, Path("BYMONTH"));
+  ASSERT_EQ(3u, rows.size());
+  EXPECT_EQ("Ann|7|6", rows[0]);
+  EXPECT_EQ("Bob|4|9", rows[1]);
+  EXPECT_EQ(0u, rows[2].find("Cy|"));
+  EXPECT_EQ(0, act(3107));
+  EXPECT_EQ(0, std::system(("ls '" + hostRoot + "/priv' | grep -qi '^crosstab[.]db$'").c_str()));
+  EXPECT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  FMdesignMode(d);
+}
+
+// A running crosstab given another table stops and runs again over it: its headings are the new
+// table's months, its rows its customers.
+TEST_F(CrosstabRun, ANewTableForARunningCrosstabRunsItAgainOverThatTable) {
+  using testsupport::ZqeField;
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "LATER",
+                                              {ZqeField("Month", ZQE_FLD_ALPHA, 10), ZqeField("Customer", ZQE_FLD_ALPHA, 20),
+                                               ZqeField("Region", ZQE_FLD_ALPHA, 10), ZqeField("Amount", ZQE_FLD_LONG)},
+                                              {}, {{"Jun", "Eve", "N", "1"}, {"May", "Fay", "S", "2"}}));
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  ASSERT_EQ(2u, chain(cross(x)->columnCell).size());
+  const std::string later = Path("LATER");
+  ASSERT_EQ(0, UIOputProperty(x, 134, const_cast<char*>(later.c_str())));
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  const auto columns = chain(cross(x)->columnCell);
+  ASSERT_EQ(2u, columns.size());
+  EXPECT_EQ("Jun", headingOf(columns[0]));
+  EXPECT_EQ("May", headingOf(columns[1]));
+  EXPECT_EQ(2u, chain(cross(x)->categoriesCell).size());
+  TableLink* source = layoutrt::FMcrosstabSource(x);
+  ASSERT_TRUE(source && source->tableName);
+  EXPECT_NE(std::string::npos, std::string(source->tableName).find("LATER"));
+  FMdesignMode(d);
+}
+
+// The vertical bar of a running crosstab stands for its answer: the thumb is the share of the
+// records its ten rows show (never below 10 pixels), at the top on the first record, over a
+// range of a row's height a record. In design it is 10 pixels, centred.
+TEST_F(CrosstabRun, TheVerticalThumbIsTheShareOfTheAnswerTheRowsShow) {
+  using testsupport::ZqeField;
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  for (int records : {50, 1000}) {
+    const std::string name = "MANY" + std::to_string(records);
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= records; ++i) {
+      char customer[16];
+      std::snprintf(customer, sizeof customer, "C%04d", i);
+      rows.push_back({std::to_string(i), customer, "Jan", "1"});
+    }
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, name.c_str(),
+                                                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Customer", ZQE_FLD_ALPHA, 10),
+                                                 ZqeField("Month", ZQE_FLD_ALPHA, 10), ZqeField("Amount", ZQE_FLD_LONG)},
+                                                {{"", {1}}}, rows));
+    UIManager* d = Form(name.c_str());
+    std::vector<UIObject*> cells;
+    UIObject* x = crosstabIn(d, &cells);
+    TableLink* link = FMrecord(d)->dataModel;
+    ASSERT_EQ(0, define(cells[0], link, 3));
+    ASSERT_EQ(0, define(cells[1], link, 2));
+    ASSERT_EQ(0, define(cells[2], link, 4, kFBSum));
+    for (UIObject* c : cells) c->height = 200;
+    x->height = 540 + 10 * 201;
+    cross(x)->scrollFlags |= 0x28;
+    const auto bar = [&] {
+      UIScrollBarRecord r{};
+      UIop<ScrollOp>(x, kSlotScrollBar)(x, kSBVertical | 15, 0, 0, &r);
+      return r;
+    };
+    UIScrollBarRecord r = bar();
+    std::int32_t track = (r.bottom - r.top) - 2 * r.arrow;
+    EXPECT_EQ(10, r.thumbLength) << "design";
+    EXPECT_EQ(track / 2 - 5, r.thumbPosition) << "design";
+    Run(d);
+    ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+    ASSERT_EQ(10u, chain(cross(x)->categoriesCell).size()) << records;
+    r = bar();
+    track = (r.bottom - r.top) - 2 * r.arrow;
+    ASSERT_GT(track, 100) << "a bar long enough to tell the thumbs apart";
+    EXPECT_EQ(std::max(10, track * 10 / records), r.thumbLength) << records;
+    EXPECT_EQ(0, r.thumbPosition) << records;
+    EXPECT_EQ(records * 201, r.range) << records;
+    FMdesignMode(d);
+  }
+}
+
+// A move between copies of the same row leaves the answer's dependents where they are; one to
+// another row, or one that scrolls the answer under the rows, has them arrive on its record.
+TEST_F(CrosstabRun, AMoveToAnotherRowHasTheAnswersDependentsArrive) {
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  x->height = 540 + 2 * 201 + 100;  // two rows of the three customers
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  TableLink* answer = cross(x)->table;
+  const auto set = [&](std::uint32_t id, std::int16_t v) { return UIOputProperty(x, id, &v); };
+  const auto arrivedAfter = [&](int action) {
+    layoutrt::linkRun(answer).runState &= ~layoutrt::kRunArrived;
+    EXPECT_EQ(0, layoutrt::FMcrosstabMove(x, action)) << action;
+    return (layoutrt::linkRun(answer).runState & layoutrt::kRunArrived) != 0;
+  };
+  ASSERT_EQ(0, set(251, 1));
+  ASSERT_EQ(0, set(250, 1));
+  EXPECT_FALSE(arrivedAfter(kActMoveRight)) << "along the row";
+  EXPECT_TRUE(arrivedAfter(kActMoveDown)) << "to the second row";
+  EXPECT_TRUE(arrivedAfter(kActMoveDown)) << "the answer scrolls under the rows";
+  EXPECT_FALSE(arrivedAfter(kActMoveLeft)) << "along the row";
+  FMdesignMode(d);
+}
+
+// Columns wider than the crosstab scroll horizontally: a delta moves the column headings and the
+// summaries under them while the row headings stay; the position keeps between 0 and what the
+// columns reach past the visible width (a page is that width).
+TEST_F(CrosstabRun, ColumnsScrollHorizontallyUnderFixedRowHeadings) {
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  for (UIObject* c : cells) c->width = 1000;
+  x->width = 3300;  // room for one column of 1000 twips from 1740 (the second one reaches past)
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  const auto columns = chain(cross(x)->columnCell);
+  ASSERT_EQ(2u, columns.size());
+  const auto scroll = [&](std::uint32_t op, std::int32_t by) {
+    return UIop<ScrollOp>(x, kSlotScrollBar)(x, kSBHorizontal | op, by, 0, nullptr);
+  };
+  const auto globalLeft = [](UIObject* o) {
+    LongRect r{};
+    GlobalObjectBounds(o, &r);
+    return r.left;
+  };
+  LongRect inner{0, 0, x->width, x->height};
+  UIop<UICinnerRectOp>(x, kSlotInnerRect)(x, &inner);
+  const std::int32_t reach = columns[1]->left + columns[1]->width - inner.right;
+  ASSERT_GT(reach, 0);
+  const std::int32_t headingAt = globalLeft(columns[1]), rowAt = globalLeft(cross(x)->categoriesCell);
+  const std::int32_t sumAt = globalLeft(cross(x)->summariesCell);
+  EXPECT_EQ(1, scroll(10, 100));
+  EXPECT_EQ(100, cross(x)->scrollX);
+  EXPECT_EQ(headingAt - 100, globalLeft(columns[1]));
+  EXPECT_EQ(sumAt - 100, globalLeft(cross(x)->summariesCell));
+  EXPECT_EQ(rowAt, globalLeft(cross(x)->categoriesCell)) << "the row headings stay";
+  EXPECT_EQ(1, scroll(10, 100000));
+  EXPECT_EQ(reach, cross(x)->scrollX) << "no further than the columns reach";
+  EXPECT_EQ(0, scroll(10, 1)) << "already at the end";
+  EXPECT_EQ(1, scroll(2, 0));
+  EXPECT_EQ(std::max(0, reach - (inner.right - cross(x)->summariesCell->left)), cross(x)->scrollX) << "a page back";
+  scroll(11, 0);
+  EXPECT_EQ(0, cross(x)->scrollX) << "to the start";
+  EXPECT_EQ(1, scroll(7, 0));
+  EXPECT_EQ(reach, cross(x)->scrollX);
+  EXPECT_EQ(1, scroll(10, -1)) << "back by one twip";
+  EXPECT_EQ(reach - 1, cross(x)->scrollX);
+  // Scrolled into view: the second column's summaries, past the right edge, by the smallest
+  // shift; the first column's, left of the summaries area, back to the start.
+  using IntoViewOp = int (*)(UIObject*, UIScrollPoint*, UIScrollRect*);
+  const auto intoView = [&](const FormCell* c) {
+    const std::int32_t at = c->left - cross(x)->scrollX;
+    UIScrollRect r{LongRect{at, c->top, at + c->width, c->top + c->height}, nullptr};
+    UIScrollPoint p{at, c->top, 0, 0};
+    return UIop<IntoViewOp>(x, kSlotScrollIntoView)(x, &p, &r);
+  };
+  ASSERT_EQ(1, scroll(11, 0));
+  const FormCell* second = layoutrt::FMcrosstabCopyAt(x, 0, 1);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(1, intoView(second));
+  EXPECT_EQ(second->left + second->width - inner.right, cross(x)->scrollX);
+  EXPECT_EQ(0, intoView(second)) << "in view already";
+  EXPECT_EQ(1, intoView(cross(x)->summariesCell));
+  EXPECT_EQ(0, cross(x)->scrollX);
+  FMdesignMode(d);
+}
+
+// The scroll actions: MoveScrollDown shows the next record in the first row and MoveScrollUp
+// the first again (33878 before it); MoveScrollRight moves the columns by a line of the bar and
+// MoveScrollPageLeft back by a page.
+TEST_F(CrosstabRun, TheScrollActionsMoveTheRowsAndTheColumns) {
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  for (UIObject* c : cells) c->width = 1000;
+  x->width = 3300;
+  x->height = 540 + 2 * 201 + 100;  // two rows of the three customers
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  const auto firstRow = [&] { return valueOf(cross(x)->categoriesCell); };
+  EXPECT_EQ("Ann", firstRow());
+  EXPECT_EQ(0, crosstabAction(x, kActMoveScrollDown));
+  EXPECT_EQ("Bob", firstRow());
+  EXPECT_EQ(0, crosstabAction(x, kActMoveScrollUp));
+  EXPECT_EQ("Ann", firstRow());
+  EXPECT_EQ(33878, crosstabAction(x, kActMoveScrollUp)) << "before the first record";
+  EXPECT_EQ(33878, layoutrt::FMcrosstabMove(x, kActMoveUp)) << "up from the first row on the first record";
+  EXPECT_EQ(0, crosstabAction(x, kActMoveScrollRight));
+  const std::int32_t line = cross(x)->scrollX;
+  EXPECT_GT(line, 0);
+  EXPECT_EQ(0, crosstabAction(x, kActMoveScrollRight));
+  EXPECT_EQ(2 * line, cross(x)->scrollX);
+  EXPECT_EQ(0, crosstabAction(x, kActMoveScrollPageLeft));
+  EXPECT_EQ(0, cross(x)->scrollX);
+  FMdesignMode(d);
 }
 }  // namespace
 }  // namespace crosstab_test

@@ -1,12 +1,20 @@
 // The desktop program under a virtual X server, given a saved form whose crosstab sums sales by
 // customer and month: the form named on the command line shows the crosstab's answer, the X
 // server's picture equals the program's own, and the summaries copies that hold a sum show ink
-// where the one without a sale shows none.
+// where the one without a sale shows none. A report grouped by customer with a crosstab of each
+// customer's months in the group header prints, through File|Print to the "PDF File" printer,
+// every group's own sums.
+#include <dirent.h>
+
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "crosstab.h"
+#include "layoutrt/band.h"
+#include "layoutrt/crosstab.h"
 #include "layoutrt/field.h"
+#include "layoutrt/reportmode.h"
 #include "xdeskfixture.h"
 
 namespace crosstab_x11_test {
@@ -153,6 +161,111 @@ TEST_F(CrosstabOnTheDesktop, AFormNamedOnTheCommandLineShowsItsCrosstabsSums) {
     else
       EXPECT_GT(dark, 10) << "row " << c.row << " column " << c.column << "\n" << readText(started.errors);
   }
+  endDesktop();
+}
+
+// Orders of three customers over three months, and a report grouped by customer whose group
+// header holds a crosstab of the customer's months summing the amounts: printed through
+// File|Print to the "PDF File" printer, each group's table shows its own months' sums alone
+// (January's 111 for A, not the 9116 of every customer).
+TEST_F(CrosstabOnTheDesktop, AReportsGroupHeaderPrintsEachGroupsOwnCrosstab) {
+  using testsupport::ZqeField;
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS.DB",
+                                               {ZqeField("Customer", ZQE_FLD_ALPHA, 10), ZqeField("Id", ZQE_FLD_LONG),
+                                                ZqeField("Amount", ZQE_FLD_LONG), ZqeField("Month", ZQE_FLD_ALPHA, 10)},
+                                               {{"", {1, 2}}},
+                                               {{"A", "1", "111", "Jan"}, {"A", "2", "222", "Feb"}, {"B", "3", "4000", "Jan"},
+                                                {"C", "4", "5005", "Jan"}, {"C", "5", "6006", "Feb"}, {"C", "6", "7007", "Mar"}}));
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 2, 2, nullptr, nullptr);
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+  FormMgr* f = FMrecord(d);
+  f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
+  f->dataModel->linkOptions |= 0x0001;
+  layoutrt::FMsetLinkOwner(f->dataModel, f);
+  ASSERT_EQ(0, FMopenAllTables(d));
+  if (!layoutrt::FMrecordBand(d)) {
+    ASSERT_EQ(0, layoutrt::RMdesignMode(d));
+  }
+  layoutrt::ReportBand* group = layoutrt::RMcreateBand(d);
+  ASSERT_TRUE(group);
+  ASSERT_EQ(0, layoutrt::BandSetGroupField(group, f->dataModel, 1));
+  group->height = 1900;
+  layoutrt::FMasBand(group->partnerBand)->height = 200;
+  layoutrt::FMrecordBand(d)->height = 100;
+  layoutrt::BandRelayout(d);
+  UIObject* x = add(group, "Crosstab", "Months");
+  x->left = 200, x->top = 50, x->width = 4000, x->height = 1800;
+  x->objectFlags |= kUIOVisible;
+  ASSERT_EQ(0, layoutrt::FMcrosstabDefaultLayout(x));
+  std::vector<UIObject*> cells;
+  for (UIObject* c = static_cast<UIContainer*>(x)->first; c; c = c->next) cells.push_back(c);
+  ASSERT_EQ(3u, cells.size());
+  ASSERT_EQ(0, define(cells[1], f->dataModel, 4));
+  ASSERT_EQ(0, define(cells[2], f->dataModel, 3, kFBSum));
+  for (UIObject* c : cells) {
+    UIObject* field = static_cast<UIContainer*>(c)->first;
+    ASSERT_TRUE(field);
+    field->left = field->top = 75;
+    field->width = 1200;
+    field->height = 240;
+    field->objectFlags |= kUIOVisible;
+  }
+  const std::string file = work + "\\XTABREP";
+  FMsetDocumentPath(d, file.c_str(), file.c_str());
+  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+  for (UIManager* doc : docs) FMcloseAllTables(doc);
+  for (UIManager* doc : docs) UIOdestroy(doc);
+  docs.clear();
+
+  const std::string home = hostRoot + "/home";
+  ASSERT_EQ(0, system(("mkdir -p '" + home + "/Documents'").c_str()));
+  xdesk_fixture::Started started;
+  startOnDisplay(181, 270, file + ".rsl", started,
+                 {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
+  if (HasFatalFailure()) return;
+  Picture png;
+  ASSERT_TRUE(readPng(started.folder + "/frame.png", png)) << readText(started.errors);
+  settledShot(started.xid, png.width, png.height);
+  // File|Print: the toolbar's printer button prints the report to a PDF file.
+  click(started.xid, 70, 55);
+  std::string pdf, text;
+  for (int tries = 0; tries < 100 && pdf.empty(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (DIR* dir = opendir((home + "/Documents").c_str())) {
+      while (dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") pdf = home + "/Documents/" + name;
+      }
+      closedir(dir);
+    }
+  }
+  ASSERT_FALSE(pdf.empty()) << readText(started.errors);
+  for (int tries = 0; tries < 50 && text.find("7,007") == std::string::npos && text.find("7007") == std::string::npos;
+       ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    text.clear();
+    if (FILE* p = popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
+      pclose(p);
+    }
+  }
+  // The rows in print order, without their spaces (the printed letters stand apart) and
+  // thousands unmarked.
+  std::vector<std::string> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::string row;
+    for (char c : line)
+      if (c != ',' && c != '\f' && c != ' ') row += c;
+    if (!row.empty()) rows.push_back(row);
+  }
+  EXPECT_EQ((std::vector<std::string>{"Feb222.00", "Jan111.00", "Jan4000.00", "Feb6006.00", "Jan5005.00",
+                                      "Mar7007.00"}),
+            rows)
+      << text;
   endDesktop();
 }
 

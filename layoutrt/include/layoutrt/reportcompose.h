@@ -99,6 +99,8 @@ class LRTAPI RMpageComposer {
   std::vector<RMcalcField> calculated_;
   // The values of the band's summary fields, as they stand in the run now.
   void capture(RMplacedBand* placed);
+  // The group headers from the outermost down to the band's own group (none for other bands).
+  std::vector<ReportBand*> groupsOf(const ReportBand* band) const;
   std::vector<BandSummary> summaries_;
   int summaryError_ = 0;
   std::size_t groups() const { return headers_.size(); }

@@ -690,6 +690,7 @@ class OBJTESTAPI SummaryQuery {
     std::uint8_t operators = 0;  // bit k - 1 for operator k (1 Sum .. 7 Var)
     std::uint8_t example = 0;
     std::uint8_t flags = 0;
+    std::string condition;  // what the field's values must meet, as the query writes it
   };
   // One cell of the query: the table's name and occurrence, the field's name, the check kind (0
   // not shown, 1 shown, 2 with duplicates, 3 descending) and the condition.
@@ -708,6 +709,10 @@ class OBJTESTAPI SummaryQuery {
   // An entry of a field with an operator (0 none): its index, or -1 (the algorithm of the
   // builder: a second operator on a field joins the first one's entry).
   int addEntry(WORD field, int op, bool add, std::uint8_t flags, int table);
+  // The entry's values must also meet the condition (the query's criteria of a cell, such as
+  // ">=1/4/2027,<=30/6/2027"): 0, or 33026 for an entry of summaries (whose criteria would
+  // select the groups, not the records).
+  int addCondition(int entry, const std::string& condition);
   // Joins a detail table to its master on pairs of (detail field, master field).
   int join(int detail, int master, const std::vector<std::pair<WORD, WORD>>& fields);
   const std::vector<Entry>& entries() const { return entries_; }

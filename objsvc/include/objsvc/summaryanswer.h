@@ -19,6 +19,15 @@ struct SummaryRequestField {
   int op = 0;
 };
 
+// A condition the summarised records meet: the field of a table of the request (or of the top)
+// and the query's criteria for it (">=4/1/2027,<=6/30/2027"). A report's group band keeps the
+// summaries of its objects to its instance so.
+struct SummaryCondition {
+  TableLink* link = nullptr;
+  WORD field = 0;
+  std::string text;
+};
+
 // A column value as its heading shows it: the field's descriptor and its bytes. Texts are cut by
 // the answer itself; the text answered for any other type. Null: the answer's own conversion.
 using SummaryValueText = std::string (*)(const ZqeFieldDesc& field, const BYTE* value, void* data);
@@ -31,10 +40,12 @@ class OBJTESTAPI SummaryAnswer {
   // "(Blank)" for a blank, "Value" without a column field); else 33807 (no value field, or
   // neither row nor column field), 33824 (no table), 33826 (more than 16 tables), 33847 (the
   // request's fields cannot be entered), 33808 (more column values than 254 fields hold),
-  // 33917 (no records) or the engine's code. Nothing is left behind on failure.
+  // 33917 (no records) or the engine's code. Nothing is left behind on failure. With conditions,
+  // only the records that meet them all are summarised (33026: a condition on a summarised
+  // field, or on a table the request does not read).
   static int make(const std::vector<SummaryRequestField>& fields, int rows, int column, int values,
                   SummaryAnswer** out, std::vector<std::string>* names = nullptr, SummaryValueText text = nullptr,
-                  void* textData = nullptr);
+                  void* textData = nullptr, const std::vector<SummaryCondition>* conditions = nullptr);
   // Closes the answer link and deletes the cross-tab table; the answer is gone. Answers the
   // request's top table.
   static TableLink* free(SummaryAnswer* answer);
