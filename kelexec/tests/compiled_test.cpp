@@ -189,9 +189,9 @@ class AutomationTest : public CompiledTest {
     DWORD code = 0;
     std::string text;
   };
-  Outcome run(const std::string& body) {
-    const std::string source = "proc run() String var o OleAuto s String n LongInt endVar open(o, \"Vandrel.TestServer\") " +
-                               body + " endProc\r\n";
+  Outcome run(const std::string& body, const std::string& moreVariables = "") {
+    const std::string source = "proc run() String var o OleAuto s String n LongInt " + moreVariables +
+                               " endVar open(o, \"Vandrel.TestServer\") " + body + " endProc\r\n";
     Outcome out;
     CompiledModule m(source, kForm);
     EXPECT_EQ(m.errors, "") << body;
@@ -257,6 +257,38 @@ TEST_F(AutomationTest, PropertiesAreReadAndWrittenByName) {
   const Outcome c = run("s = o.Colour return s");
   EXPECT_EQ(c.code, 38917u);
   EXPECT_NE(c.text.find("'COLOUR'"), std::string::npos) << c.text;
+}
+
+// A property read assigned to a variable of a scalar class answers what the same read through
+// an AnyType variable answers: the value, its conversion into the variable's class, or the
+// conversion's error with the variable as it was.
+TEST_F(AutomationTest, APropertyReadIntoAVariableConvertsAsThroughAnAnyType) {
+  struct Case {
+    const char* variable;  // declared as x
+    const char* initial;   // x's value before the read
+    const char* title;     // the server's Title
+    const char* property;
+  };
+  const Case cases[] = {
+      {"LongInt", "7", "t", "Count"},          {"SmallInt", "7", "t", "Count"},
+      {"Number", "7", "t", "Count"},           {"String", "\"7\"", "t", "Count"},
+      {"Logical", "False", "t", "Count"},      {"String", "\"7\"", "Shop", "Title"},
+      {"LongInt", "7", "42", "Title"},         {"LongInt", "7", "abc", "Title"},
+      {"SmallInt", "7", "70000", "Title"},     {"Number", "7", "2.5", "Title"},
+      {"Logical", "False", "True", "Title"},   {"Logical", "False", "maybe", "Title"},
+      {"LongInt", "7", "t", "Colour"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + " from " + c.property + " with Title " + c.title);
+    const std::string head = std::string("o.Add(\"a\") o.Title = \"") + c.title + "\" s = \"\" x = " + c.initial + " try ";
+    const std::string tail = " onFail s = \"failed \" endTry return s + String(x)";
+    const std::string vars = std::string("x ") + c.variable + " a AnyType";
+    const Outcome direct = run(head + "x = o." + c.property + tail, vars);
+    const Outcome through = run(head + "a = o." + c.property + " x = a" + tail, vars);
+    EXPECT_EQ(direct.failure, through.failure);
+    EXPECT_EQ(direct.code, through.code);
+    EXPECT_EQ(direct.text, through.text);
+  }
 }
 
 // Every failure of the call is a run-time error of the script, naming the member whole (a
