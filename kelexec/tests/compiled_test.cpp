@@ -291,6 +291,41 @@ TEST_F(AutomationTest, APropertyReadIntoAVariableConvertsAsThroughAnAnyType) {
   }
 }
 
+// A counted loop of late-bound reads (a property id is a plain number on the stack) answers in
+// translated form what the interpreter alone answers, and a failure inside it (of the call, or
+// of the conversion into the variable) raises the same.
+TEST_F(AutomationTest, ALoopOfPropertyReadsAnswersTranslatedAsTheInterpreter) {
+  const std::string loop = "o.Add(\"a\") o.Title = \"t\" i = 0 s = \"\" for n from 1 to 300 x = o.Count ";
+  const std::string tail = " i = i + x endFor return String(i) + s";
+  struct Case {
+    std::string body;
+    DWORD code;  // the failure's, 0 for none
+    const char* text;
+    bool round;  // goes round in translated form (a property write leaves it at every pass)
+  };
+  const Case cases[] = {
+      {loop + "s = o.Title" + tail, 0, "300t", true},
+      {loop + "if n = 200 then x = o.Colour endIf" + tail, 38917, "'COLOUR'", true},
+      {loop + "if n = 200 then o.Title = \"abc\" x = o.Title endIf" + tail, 34837, "LongInt", true},
+      {loop + "o.Title = String(n) s = o.Title" + tail, 0, "300300", false},
+  };
+  for (const Case& c : cases) {
+    std::string answers[2];
+    for (const bool translated : {false, true}) {
+      SCOPED_TRACE(c.body + (translated ? " translated" : " by the interpreter alone"));
+      kelSetLoopTranslation(translated);
+      const kelLoopCounts from = kelLoopStatistics();
+      const Outcome o = run(c.body, "x LongInt i LongInt");
+      EXPECT_EQ(kelLoopStatistics().passes > from.passes, translated && c.round);
+      EXPECT_EQ(o.code, c.code) << o.text;
+      EXPECT_NE(o.text.find(c.text), std::string::npos) << o.text;
+      answers[translated] = o.text;
+    }
+    EXPECT_EQ(answers[0], answers[1]);
+  }
+  kelSetLoopTranslation(true);
+}
+
 // Every failure of the call is a run-time error of the script, naming the member whole (a
 // name is not cut at 40 or 48 characters).
 TEST_F(AutomationTest, FailuresRaiseTheirErrors) {
