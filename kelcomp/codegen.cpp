@@ -8,6 +8,7 @@
 #include "kelexec/kelexec.h"
 #include "kelexec/module.h"
 #include "kelrun/Grammar/kellibry.h"
+#include "kelrun/RTL/datum.h"
 
 namespace kelcomp {
 
@@ -435,6 +436,7 @@ void Compiler::emitAssign(const Value& target, const Value& value) {
     emitCallTHREE(dispatch, 0);
     return;
   }
+  if (value.lateRead && assignsLateReadInPlace(target, value)) return;
   if ((tc == kelClassArray || tc == kelClassDynArray) && tc == vc) {
     if (target.type.rec && value.type.rec && !(target.type.rec->element == value.type.rec->element))
       error(mIncompatible);
@@ -444,6 +446,30 @@ void Compiler::emitAssign(const Value& target, const Value& value) {
       error(mIncompatible);
   }
   emitStore(tc, vc, true);
+}
+
+// `local = automation.property` where the local is of a scalar class: the read's call takes the
+// local itself as its result cell (with the id marked so), in place of its AnyType temporary, and
+// the store after it goes; the two words left, the target and the result, are dropped. The run
+// time stores the answer as the store from an AnyType does, with its conversions and errors.
+bool Compiler::assignsLateReadInPlace(const Value& target, const Value& value) {
+  const Symbol* v = target.sym;
+  const int tc = target.type.classId;
+  if (target.property || !v || !v->local || v->byRef || here() != value.lateCallAt + 8 ||
+      code[value.lateCallAt] != kelexec::opCallTempTWO || target.codeStart + 5 > code.size() ||
+      code[target.codeStart] != kelexec::opPushRefStack || get32(target.codeStart + 1) != std::uint32_t(v->offset))
+    return false;
+  if (tc != kelClassLogical && tc != kelClassSmallInt && tc != kelClassLongInt && tc != kelClassNumber &&
+      tc != kelClassString)
+    return false;
+  // The store the read stands for: the value's conversion into the target's class.
+  int slot = 0, result = 0;
+  if (!lookupOperator(5, kelClassAnyType, tc, &slot, &result) || slot != 4 * kelSlotConvertInto) return false;
+  put32(value.lateIdAt, get32(value.lateIdAt) | kLateReadIntoTarget);
+  put32(value.lateCallAt + 1, std::uint32_t(v->offset));
+  flushDebug();
+  emitPopStack(8);
+  return true;
 }
 
 void Compiler::emitStore(int targetClass, int valueClass, bool valueOnTop) {

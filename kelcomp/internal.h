@@ -270,7 +270,14 @@ struct Value {
   // A property part left for an assignment: the object and the property id are pushed.
   bool property = false;
   int propertyObject = 0;  // the object's class
+  // A property read bound by name at run time: where its id is pushed and where its call
+  // stands, so that an assignment of it alone may hand the variable itself as the result.
+  bool lateRead = false;
+  std::uint32_t lateIdAt = 0, lateCallAt = 0;
 };
+// The bit of a late-bound property id that makes the read's result cell the assignment's
+// target itself: the run time stores into it as the assignment from an AnyType would.
+constexpr std::uint32_t kLateReadIntoTarget = 0x80000000u;
 
 // The message of a call without a result where its value is needed: a method or procedure of
 // the class library gives 27075, a routine of the module or of a library 27084.
@@ -493,6 +500,7 @@ struct KCTESTAPI Compiler {
   bool lookupOperator(int kind, int left, int right, int* slot, int* result);
   int lookupMethod(const char* name, const std::vector<std::uint8_t>& args, int* dispatch, int* result, int* flags);
   void emitAssign(const Value& target, const Value& value);
+  bool assignsLateReadInPlace(const Value& target, const Value& value);
   void emitStore(int targetClass, int valueClass, bool valueOnTop);
   bool canStore(int targetClass, int valueClass);
   void finishModule(kelModuleOutput& out);

@@ -329,6 +329,7 @@ Value Compiler::propertyPart(Value v, const std::string& name, const Token& at, 
     if (!id) errorAt(mPropertyExpected, at);
     if (beforeMethod) errorAt(mPropertyBeforeMethod, at);
   }
+  const std::uint32_t idAt = here() + 1;
   emitPushLong(id);
   if (assignTarget && tok.term == tEQ) {
     Value p{TypeRef{kelClassAnyType, nullptr}};
@@ -345,9 +346,15 @@ Value Compiler::propertyPart(Value v, const std::string& name, const Token& at, 
     errorAt(mGetProperty, at);
   const std::int32_t t = temp(TypeRef{kelClassAnyType, nullptr});
   emitSwitchStack();
+  const std::uint32_t callAt = here();
   emitCallTempTWO(t, dispatch, kelClassAnyType);
   Value r{TypeRef{kelClassAnyType, nullptr}};
   r.codeStart = v.codeStart;
+  if (c == kelClassOleAuto) {
+    r.lateRead = true;
+    r.lateIdAt = idAt;
+    r.lateCallAt = callAt;
+  }
   return r;
 }
 

@@ -505,7 +505,23 @@ void invokeAt(const std::uint8_t* site, int nameId, int count, const std::uint8_
 
 void kelCallSlotAt(unsigned slotOffset, std::uint32_t at, int words) {
   if (words < 1 || words > 8 || std::size_t(kStackBytes - at) / 4 < std::size_t(words)) internalError(480);
-  callWords(slotOf(rd32(kelStackMemory + at), kelStackTags[at >> 2], slotOffset), at, words, paramsOf(slotOffset));
+  // The receiver's cell is checked once: its value gives both the routine and the first argument.
+  const std::uint32_t first = rd32(kelStackMemory + at);
+  kelDatum* receiver = receiverOf(first, kelStackTags[at >> 2]);
+  void* fn = slotIn(receiver, slotOffset);
+  const SlotParams p = paramsOf(slotOffset);
+  checkWords(p, words);
+  const Word a = receiverArg(receiver, first, p);
+  switch (words) {
+    case 1: reinterpret_cast<std::intptr_t (*)(Word)>(fn)(a); return;
+    case 2: reinterpret_cast<std::intptr_t (*)(Word, Word)>(fn)(a, nativeArg(at + 4, p, 1)); return;
+    case 3: {
+      const Word b = nativeArg(at + 4, p, 1), c = nativeArg(at + 8, p, 2);
+      reinterpret_cast<std::intptr_t (*)(Word, Word, Word)>(fn)(a, b, c);
+      return;
+    }
+    default: callWords(fn, at, words, p);
+  }
 }
 
 int kelCallProcedureAt(std::uint16_t selector, std::uint32_t at) {

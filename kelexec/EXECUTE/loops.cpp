@@ -93,6 +93,7 @@ enum SlotKind : std::uint8_t {
   kFrameSlot,  // a local or temporary: the frame's cell plus the offset
   kDataSlot,   // a constant or module variable: the data block's cell plus the offset
   kArgSlot,    // an argument: the cell its caller passed, in the frame's word at the offset
+  kWordSlot,   // a plain number pushed as it stands (a property id): the offset is the word
 };
 struct Slot {
   std::uint8_t kind;
@@ -234,6 +235,7 @@ kelDatum* resolve(const Slot& s, std::uint32_t frame, std::uint32_t dataBase, st
   switch (s.kind) {
     case kFrameSlot: *cell = frame + std::uint32_t(s.off); break;
     case kDataSlot: *cell = dataBase + std::uint32_t(s.off); break;
+    case kWordSlot: *cell = std::uint32_t(s.off); return nullptr;  // no value: never an operand
     default: {
       const std::int64_t at = std::int64_t(frame - kAddressBase) + s.off;
       if (at < 0 || at > std::int64_t(kStackBytes) - 4 || kelStackTags[at >> 2] != kValueCell) {
@@ -358,6 +360,9 @@ struct Translator {
         return leaveAt(at);
       case opPushRefData:
         if (push(slot(kDataSlot, std::int32_t(rd32(at + 1))))) return true;
+        return leaveAt(at);
+      case opPushLong:
+        if (push(slot(kWordSlot, std::int32_t(rd32(at + 1))))) return true;
         return leaveAt(at);
       case opPushValRef: {
         const std::int32_t off = std::int32_t(rd32(at + 1));
@@ -738,13 +743,16 @@ bool stillSet(Loop& L, std::uint32_t frame, std::uint32_t dataBase, std::uint32_
   return true;
 }
 
+// The tag a slot's word goes on the stack with, as its push gives it.
+inline std::uint8_t tagOf(const Loop& L, int s) { return L.slots[s].kind == kWordSlot ? 0 : kValueCell; }
+
 // Writes the words of a call below the stack top `sp`, as the instruction's pushes would have
 // left them; answers where they begin.
 std::uint32_t writeWords(const Loop& L, const Op& op, std::uint32_t sp) {
   const std::uint32_t at = sp - 4 * std::uint32_t(op.count);
   for (int i = 0; i < op.count; ++i) {
     wr32(kelStackMemory + at + 4 * std::uint32_t(i), L.cells[op.words[i]]);
-    kelStackTags[(at >> 2) + std::uint32_t(i)] = kValueCell;
+    kelStackTags[(at >> 2) + std::uint32_t(i)] = tagOf(L, op.words[i]);
   }
   return at;
 }
@@ -1062,7 +1070,7 @@ const std::uint8_t* kelRunLoop(const std::uint8_t* head, const std::uint8_t* jum
   for (int i = 0; i < e.depth; ++i) {
     top -= 4;
     wr32(kelStackMemory + top, L.cells[e.words[i]]);
-    kelStackTags[top >> 2] = kValueCell;
+    kelStackTags[top >> 2] = tagOf(L, e.words[i]);
   }
   *sp = top;
   gInterp.sp = top;

@@ -189,9 +189,9 @@ class AutomationTest : public CompiledTest {
     DWORD code = 0;
     std::string text;
   };
-  Outcome run(const std::string& body) {
-    const std::string source = "proc run() String var o OleAuto s String n LongInt endVar open(o, \"Vandrel.TestServer\") " +
-                               body + " endProc\r\n";
+  Outcome run(const std::string& body, const std::string& moreVariables = "") {
+    const std::string source = "proc run() String var o OleAuto s String n LongInt " + moreVariables +
+                               " endVar open(o, \"Vandrel.TestServer\") " + body + " endProc\r\n";
     Outcome out;
     CompiledModule m(source, kForm);
     EXPECT_EQ(m.errors, "") << body;
@@ -257,6 +257,73 @@ TEST_F(AutomationTest, PropertiesAreReadAndWrittenByName) {
   const Outcome c = run("s = o.Colour return s");
   EXPECT_EQ(c.code, 38917u);
   EXPECT_NE(c.text.find("'COLOUR'"), std::string::npos) << c.text;
+}
+
+// A property read assigned to a variable of a scalar class answers what the same read through
+// an AnyType variable answers: the value, its conversion into the variable's class, or the
+// conversion's error with the variable as it was.
+TEST_F(AutomationTest, APropertyReadIntoAVariableConvertsAsThroughAnAnyType) {
+  struct Case {
+    const char* variable;  // declared as x
+    const char* initial;   // x's value before the read
+    const char* title;     // the server's Title
+    const char* property;
+  };
+  const Case cases[] = {
+      {"LongInt", "7", "t", "Count"},          {"SmallInt", "7", "t", "Count"},
+      {"Number", "7", "t", "Count"},           {"String", "\"7\"", "t", "Count"},
+      {"Logical", "False", "t", "Count"},      {"String", "\"7\"", "Shop", "Title"},
+      {"LongInt", "7", "42", "Title"},         {"LongInt", "7", "abc", "Title"},
+      {"SmallInt", "7", "70000", "Title"},     {"Number", "7", "2.5", "Title"},
+      {"Logical", "False", "True", "Title"},   {"Logical", "False", "maybe", "Title"},
+      {"LongInt", "7", "t", "Colour"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + " from " + c.property + " with Title " + c.title);
+    const std::string head = std::string("o.Add(\"a\") o.Title = \"") + c.title + "\" s = \"\" x = " + c.initial + " try ";
+    const std::string tail = " onFail s = \"failed \" endTry return s + String(x)";
+    const std::string vars = std::string("x ") + c.variable + " a AnyType";
+    const Outcome direct = run(head + "x = o." + c.property + tail, vars);
+    const Outcome through = run(head + "a = o." + c.property + " x = a" + tail, vars);
+    EXPECT_EQ(direct.failure, through.failure);
+    EXPECT_EQ(direct.code, through.code);
+    EXPECT_EQ(direct.text, through.text);
+  }
+}
+
+// A counted loop of late-bound reads (a property id is a plain number on the stack) answers in
+// translated form what the interpreter alone answers, and a failure inside it (of the call, or
+// of the conversion into the variable) raises the same.
+TEST_F(AutomationTest, ALoopOfPropertyReadsAnswersTranslatedAsTheInterpreter) {
+  const std::string loop = "o.Add(\"a\") o.Title = \"t\" i = 0 s = \"\" for n from 1 to 300 x = o.Count ";
+  const std::string tail = " i = i + x endFor return String(i) + s";
+  struct Case {
+    std::string body;
+    DWORD code;  // the failure's, 0 for none
+    const char* text;
+    bool round;  // goes round in translated form (a property write leaves it at every pass)
+  };
+  const Case cases[] = {
+      {loop + "s = o.Title" + tail, 0, "300t", true},
+      {loop + "if n = 200 then x = o.Colour endIf" + tail, 38917, "'COLOUR'", true},
+      {loop + "if n = 200 then o.Title = \"abc\" x = o.Title endIf" + tail, 34837, "LongInt", true},
+      {loop + "o.Title = String(n) s = o.Title" + tail, 0, "300300", false},
+  };
+  for (const Case& c : cases) {
+    std::string answers[2];
+    for (const bool translated : {false, true}) {
+      SCOPED_TRACE(c.body + (translated ? " translated" : " by the interpreter alone"));
+      kelSetLoopTranslation(translated);
+      const kelLoopCounts from = kelLoopStatistics();
+      const Outcome o = run(c.body, "x LongInt i LongInt");
+      EXPECT_EQ(kelLoopStatistics().passes > from.passes, translated && c.round);
+      EXPECT_EQ(o.code, c.code) << o.text;
+      EXPECT_NE(o.text.find(c.text), std::string::npos) << o.text;
+      answers[translated] = o.text;
+    }
+    EXPECT_EQ(answers[0], answers[1]);
+  }
+  kelSetLoopTranslation(true);
 }
 
 // Every failure of the call is a run-time error of the script, naming the member whole (a

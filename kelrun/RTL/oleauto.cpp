@@ -489,7 +489,26 @@ std::uint32_t learnByReference(IDispatch* d, const char* name, int argCount) {
   return mask;
 }
 
-void invoke(kelOleCall& c) {
+void fromVariant(D* target, VARIANT& result, int kind, const char* name);
+
+// Whether an answer of this type goes into a variable of this class as its own FromVariant
+// slot takes it, with the value a scratch AnyType would hand on: the plain scalars only.
+bool answersInPlace(VARTYPE vt, unsigned cls) {
+  switch (vt) {
+    case VT_I2: return cls == kelClassSmallInt;
+    case VT_I4: return cls == kelClassLongInt;
+    case VT_R8: return cls == kelClassNumber;
+    case VT_BSTR: return cls == kelClassString;
+    case VT_BOOL: return cls == kelClassLogical;
+    default: return false;
+  }
+}
+
+// The bit of a compiled property id that makes the result cell an assignment's variable (of a
+// scalar class), which takes the answer as the assignment from an AnyType would.
+constexpr std::uint32_t kReadIntoTarget = 0x80000000u;
+
+void invoke(kelOleCall& c, bool intoTarget = false) {
   D* object = kelResolveOperand(c.object);
   if (object->classId != kelClassOleAuto) {
     kelScriptError e{129, 33026};
@@ -571,7 +590,7 @@ void invoke(kelOleCall& c) {
         (c.mask & 0x7FFFFFFFu) == 0) {
       if (const std::uint32_t learned = learnByReference(d, name, c.argCount)) {
         c.mask |= learned;
-        invoke(c);
+        invoke(c, intoTarget);
         return;
       }
     }
@@ -597,8 +616,27 @@ void invoke(kelOleCall& c) {
     raiseMember(38918, name);
   }
   D* target = kelResolveOperand(c.result);
+  if (intoTarget && !answersInPlace(result.vt, target->classId)) {
+    // The answer of another class goes through a scratch AnyType into the variable, with the
+    // assignment's conversion and its errors.
+    kelAnyType any;
+    D* scratch = &any;
+    kelInitAnyType(scratch);
+    struct Scratch {
+      D* v;
+      ~Scratch() { kelDestroy(v); }
+    } hold{scratch};
+    fromVariant(scratch, result, kind, name);
+    kelConvertInto(scratch, target);
+    return;
+  }
+  fromVariant(target, result, kind, name);
+}
+
+// A property read's answer into the result cell, as that cell's class takes a VARIANT.
+void fromVariant(D* target, VARIANT& result, int kind, const char* name) {
   const VARTYPE answered = result.vt;  // the slot may change the VARIANT's type in place
-  hr = HRESULT(callSlot(target, kelSlotFromVariant, &result));
+  const HRESULT hr = HRESULT(callSlot(target, kelSlotFromVariant, &result));
   if (FAILED(hr)) {
     if (hr == DISP_E_OVERFLOW) raiseMember(kind == DISPATCH_METHOD ? 38920 : 38921, name);
     if (hr == E_OUTOFMEMORY) outOfMemory();
@@ -636,7 +674,8 @@ int getProperty(D* v, std::int32_t id, D* result) {
   c.kind = DISPATCH_PROPERTYGET;
   c.name = propertyName(id);
   c.result = result;
-  invoke(c);
+  // Compiled code may hand an assignment's variable itself as the result cell.
+  invoke(c, (std::uint32_t(id) & kReadIntoTarget) != 0);
   return 1;
 }
 
