@@ -285,7 +285,9 @@ CommandContext CMainFrame::UpdateContext() const {
     if (const FormMgr* f = FMrecord(form)) {
       c.formActive = true;
       c.formFlags = f->documentFlags;
-      if (UIObject* o = f->activeObject; o && o->cls) {
+      // In design the selected object takes the formatting, in a running form the active one.
+      UIObject* current = (f->documentFlags & kFMDocDesign) ? f->currentSelection : f->activeObject;
+      if (UIObject* o = current; o && o->cls) {
         c.activeObjectType = o->cls->key;
         std::uint32_t style = 0;
         if (c.activeObjectType == kActiveTextObject &&

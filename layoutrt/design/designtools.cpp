@@ -8,8 +8,10 @@
 #include "layoutrt/designtools.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/embed.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/objtools.h"
 #include "layoutrt/selection.h"
+#include "layoutrt/textfmt.h"
 
 namespace lrdesigntools {
 constexpr UINT kSelectTool = 7600;
@@ -91,12 +93,26 @@ UIObject* FMplaceWithTool(UIManager* document, LongPoint point) {
   UIObject* o = FMcreateObjectOfClass(document, cls);
   if (!o) return nullptr;
   FMclearUndoStack(document);
-  o->left = point.x;
-  o->top = point.y;
+  // Into the page under the point, where the page's own objects are measured, and from there
+  // into the innermost container that takes it.
+  UIObject* page = nullptr;
+  LongRect pageBounds{};
+  for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(document))->first; c; c = c->next) {
+    if (!c->cls || c->cls->key != kFMTypePage) continue;
+    LongRect r{};
+    GlobalObjectBounds(c, &r);
+    const bool under = point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom;
+    if (!page || under) page = c, pageBounds = r;
+    if (under) break;
+  }
+  UIObject* into = page ? page : static_cast<UIObject*>(document);
+  o->left = point.x - (page ? pageBounds.left : 0);
+  o->top = point.y - (page ? pageBounds.top : 0);
   if (o->width <= 0) o->width = kPlacedWidth;
   if (o->height <= 0) o->height = kPlacedHeight;
-  UICinsertChild(document, o, 1, nullptr, 1);
+  UICinsertChild(into, o, 1, nullptr, 1);
   FMautoEmbedSelf(o, 2, nullptr);
+  FMsetModified(document, 1);
   showSelectionChosen();
   FOBselectAll(document, 0, 0);
   FOBSelect(o, 3);
@@ -109,6 +125,8 @@ void DSGNshowDesignTools(HWND window, UIManager* document) {
   DeskBar* bar = DeskBarOfWindow(AppGetDesktop());
   if (!bar) return;
   if (const int definition = FMtoolBarResId(document, 2)) lrdesigntools::setMainToolbar(DWORD(definition), window);
+  // The text formatting toolbar, for the object the document has current.
+  if (!TextToolbarContext()) TRO_FONT(AppGetDesktop(), nullptr, nullptr, 0, nullptr, 0);
   // Toolbars of design mode keep no state of their own in the registry.
   CreateObjectToolbars(window, bar, TBF_IGNORESTATE);
   ShowDeskToolbar(bar, kObjectGroupBar, 1);
@@ -134,6 +152,8 @@ void DSGNhideDesignTools(HWND activated) {
 
 void DSGNremoveDesignToolbars() {
   DSGNhideDesignTools(nullptr);
+  // No design is left whose object the text formatting toolbar could show.
+  if (TextToolbarContext()) TRO_FONT(nullptr, nullptr, nullptr, 0, nullptr, 4);
   DeskBar* bar = DeskBarOfWindow(AppGetDesktop());
   if (!bar) return;
   RemoveObjectToolbars(bar);
