@@ -2,6 +2,7 @@
 // application mode, the active document, the status bar and the menu flags of document windows.
 #include "commands.h"
 
+#include <cstring>
 #include <initializer_list>
 #include "deskproto/commands.h"
 #include "layoutrt/layoutrt.h"
@@ -69,7 +70,93 @@ CommandState fromMenuFlag(UINT id, const CommandContext& c) {
   return s;
 }
 
+constexpr LONG kFormattingBarModel = 3015, kControlsBarOfTools = 7101;
+constexpr UINT kBoldOfFormatting = 102, kFieldObject = 8;
+constexpr DWORD kButtonDisabled = 0x2, kButtonChecked = 0x8, kPlacedButtonChecked = 0x1;
+
+// A command that mirrors its desk-bar button: checked and enabled as the button is; without
+// the button disabled and unchecked.
+CommandState mirror(UINT id, const CommandContext& c) {
+  DeskBarButton button;
+  DWORD flags = 0;
+  if (!DeskBarButtonOf(id, &button) || !c.deskButton || !c.deskButton(button, &flags)) return disabled();
+  CommandState s;
+  s.enabled = (flags & kButtonDisabled) == 0;
+  s.check = (flags & (button.byTexts ? kPlacedButtonChecked : kButtonChecked)) ? 1 : 0;
+  return s;
+}
+
+// A field of the form is the active object.
+bool fieldActive(const CommandContext& c) {
+  return c.documentActive && !c.tableViewActive && c.formActive && c.activeObjectType == kFieldObject;
+}
+
+// Table data in view mode (not editing) takes no formatting from the toolbar.
+bool viewingTableData(const CommandContext& c) {
+  return c.mode == 10120 && c.menuFlag && (c.menuFlag(7410) & 0x10000);
+}
+
+// Whether the style of 30743 to 30746 (bold, italic, underline, strike-out) is set on the text
+// that takes the formatting.
+int styleCheck(UINT id, const CommandContext& c) {
+  static const DWORD bits[4] = {0x2, 0x4, 0x10, 0x8};
+  return TextTargetAnswer(c) != 1 && (c.activeTextStyle & bits[id - 30743]) ? 1 : 0;
+}
+
+CommandState styleCommandState(UINT id, const CommandContext& c) {
+  const int target = TextTargetAnswer(c);
+  if (target != 0) {
+    CommandState s;
+    s.check = styleCheck(id, c);
+    if (target != 2) {
+      s.enabled = false;
+      return s;
+    }
+  }
+  if (viewingTableData(c)) return disabled();
+  CommandState s = mirror(id, c);
+  s.check = styleCheck(id, c);
+  if (target == 1 || in(c.mode, {7004, 7104})) s.enabled = false;
+  return s;
+}
+
 }  // namespace
+
+int TextTargetAnswer(const CommandContext& c) {
+  if (!c.documentActive) return 1;
+  if (c.tableViewActive) return 2;
+  return c.formActive && c.activeObjectType == kActiveTextObject ? 0 : 1;
+}
+
+bool DeskBarButtonOf(UINT id, DeskBarButton* b) {
+  DeskBarButton r;
+  static const UINT pages[4] = {7420, 7422, 7423, 7425};
+  struct Placed {
+    UINT command, tooltip, status;
+  };
+  // Run Form, Design Form, Run Report and Design Report share command 7520.
+  static const Placed placed[4] = {{7516, 7236, 7310}, {7517, 7237, 7311}, {7518, 7200, 7279}, {7519, 7220, 7296}};
+  if (between(id, 30743, 30746)) {
+    r = {kFormattingBarModel, 102 + (id - 30743)};
+  } else if (between(id, 30747, 30750)) {
+    r = {kFormattingBarModel, 110 + (id - 30747)};
+  } else if (id == 7511) {
+    r = {0, 7409};
+  } else if (between(id, 7512, 7515)) {
+    r = {0, pages[id - 7512]};
+  } else if (between(id, 7516, 7519)) {
+    const Placed& p = placed[id - 7516];
+    r = {0, 7520, true, p.tooltip, p.status};
+  } else if (between(id, 30935, 30950)) {
+    r = {0, id - 30935};
+  } else if (between(id, 30952, 31950)) {
+    r = {kControlsBarOfTools, id - 29951};
+  } else {
+    return false;
+  }
+  if (b) *b = r;
+  return true;
+}
 
 UINT OpenCommandForMode(UINT mode) {
   switch (mode) {
@@ -146,12 +233,38 @@ CommandState CommandUpdateState(UINT id, const CommandContext& c) {
     s.check = c.previewMaximised ? 1 : 0;
     return s;
   }
-  // The desk bar's buttons and the text-formatting toolbar's: without such a button the
-  // command is disabled and unchecked.
-  if (between(id, 7511, 7519) || id == 15138) return disabled();
-  if (between(id, 30743, 30752) || in(id, {32877, 32878})) return disabled();
-  // The design tools mirror buttons of the desk bar's toolbars, which have none yet.
-  if (between(id, 30935, 30950) || between(id, 30952, 31950)) return disabled();
+  // The desk bar's buttons and the text-formatting toolbar's.
+  if (between(id, 7511, 7519) || id == 15138) {
+    // A document delivered without its design cannot be designed.
+    if ((id == 7519 && std::strcmp(c.activeExtension, ".fdl") == 0) ||
+        (id == 7517 && std::strcmp(c.activeExtension, ".rdl") == 0))
+      return disabled();
+    return mirror(id, c);
+  }
+  if (between(id, 30743, 30746)) return styleCommandState(id, c);
+  if (between(id, 30747, 30750)) {
+    if (viewingTableData(c)) return disabled();
+    s = mirror(id, c);
+    if (TextTargetAnswer(c) == 1 || in(c.mode, {7004, 7104})) s.enabled = false;
+    // A field (not being edited as text) shows no alignment.
+    if (fieldActive(c)) s.check = 0;
+    return s;
+  }
+  if (in(id, {30751, 30752, 32877, 32878})) {
+    if (in(c.mode, {7004, 7104})) return disabled();
+    if (TextTargetAnswer(c) == 1) {
+      s.unchanged = true;
+      return s;
+    }
+    if (viewingTableData(c)) return disabled();
+    DWORD flags = 0;
+    const DeskBarButton bold{kFormattingBarModel, kBoldOfFormatting};
+    if (!c.deskButton || !c.deskButton(bold, &flags) || (flags & kButtonDisabled)) return disabled();
+    return s;
+  }
+  // The design tools: toolbar 0's in design mode, the controls toolbar's in form design.
+  if (between(id, 30935, 30950)) return in(c.mode, {7000, 7002}) ? mirror(id, c) : disabled();
+  if (between(id, 30952, 31950)) return c.mode == 7000 ? mirror(id, c) : disabled();
   // The shared rules.
   if (in(id, {30643, 7105})) return reportRunActive(c) || (id == 30643 && formRunActive(c)) ? s : disabled();
   // A running form publishes itself as an HTML form, a running report as an HTML page.

@@ -9,6 +9,16 @@ namespace deskrun {
 // The application mode without an active document.
 constexpr UINT kModeNoDocument = 14000;
 
+// A button of the desk bar that a frame command clicks and mirrors: by toolbar and command id,
+// or (byTexts) by the command id with the tooltip and status text ids that tell apart buttons
+// sharing one command.
+struct DeskBarButton {
+  LONG toolbar = 0;
+  UINT command = 0;
+  bool byTexts = false;
+  UINT tooltip = 0, status = 0;
+};
+
 struct CommandContext {
   UINT mode = kModeNoDocument;
   bool frameworkMode = false;
@@ -27,7 +37,15 @@ struct CommandContext {
   bool documentActive = false;           // a document window is active
   UINT activeObjectType = 0;             // the class of the active form's active object (0: none)
   DWORD (*menuFlag)(UINT id) = nullptr;  // the menu flags of mfcsvc (null: all 0)
+  // The flag word of a button of the desk bar's window-less toolbars (bit 1 disabled, bit 3
+  // checked; for a button found by its texts, bit 0 checked); false when there is none.
+  bool (*deskButton)(const DeskBarButton& button, DWORD* flags) = nullptr;
+  DWORD activeTextStyle = 0;   // the style flags of the active text object (or the table view's)
+  char activeExtension[8] = {};  // the active document's file extension with its point, lower case
 };
+
+// The desk-bar button of a frame command; false for a command that clicks none.
+bool DeskBarButtonOf(UINT command, DeskBarButton* button);
 
 struct CommandState {
   bool enabled = true;
@@ -35,6 +53,11 @@ struct CommandState {
   bool radio = false;      // a radio mark on menu items (a check on other items)
   bool unchanged = false;  // the handler leaves the item as it is
 };
+
+// Whether the formatting commands act on text: 0 an active text object, 2 the active table view
+// takes formatting, 1 not a text target.
+constexpr UINT kActiveTextObject = 7;
+int TextTargetAnswer(const CommandContext& context);
 
 // The state of a command's menu item or button.
 CommandState CommandUpdateState(UINT id, const CommandContext& context);

@@ -654,7 +654,9 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 21771:
     case 53350:
     case 32796:
-    case 30933: return true;
+    case 30933:
+    case 32877:
+    case 32878: return true;
     case 30951: return CommandHasHandler(d, OpenCommandForMode(mode), mode);
     case 30926: return OpenTableNumber(d) != 0;
     case DESKCMD_FILE_OPEN: return OpenTableNumber(d) != 0 || !d.slotTrees[1].children.empty();
@@ -679,6 +681,8 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 30726:
     case 30727: return HelpAvailable() && !HelpFilesLocation().empty();
   }
+  // The clicks of the desk bar's buttons, whose states say whether they act.
+  if (DeskBarButtonOf(id, nullptr)) return true;
   // The dispatcher's own.
   switch (id) {
     case kCmdExit:

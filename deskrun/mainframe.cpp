@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -32,6 +33,7 @@
 #include "deskproto/commands.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/layoutrt.h"
+#include "layoutrt/propsheet.h"
 #include "layoutrt/reportrun.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/objsvc.h"
@@ -45,6 +47,8 @@ constexpr UINT kMenuDesktop = 14001;
 constexpr UINT kTabControl = 40005;
 constexpr char kFileVersion[] = "11.0.0.0";  // the program's release (its version record)
 constexpr UINT kSelfTestTimer = 2;
+constexpr UINT kFontPageCommand = 7225;
+constexpr std::uint32_t kStyleProperty = 0x30080;
 
 // The self-test of the program's start (VANDREL_DESKTOP_SELFTEST names a host folder): once the
 // frame has settled, its picture goes to frame.png there and the start figures to "ready";
@@ -110,6 +114,22 @@ ComboHost mainFrameComboHost() {
 
 LRESULT passCustomizeNotice(CFrameWnd* frame, WPARAM code, LPARAM record) {
   return static_cast<CMainFrame*>(frame)->PassCustomizeNotice(code, record);
+}
+
+// A button of the desk bar's window-less toolbars as the frame's mirrors read it. The formatting
+// toolbar's buttons keep their states in mfcsvc, where its model and the font page store them.
+bool deskBarButton(const DeskBarButton& b, DWORD* flags) {
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  DeskBar* bar = frame && frame->Desk() ? frame->Desk()->deskBar : nullptr;
+  ToolbarItemDef* found = nullptr;
+  if (!bar) return false;
+  if (b.byTexts)
+    VdlGetButtonInfoEx(bar, b.toolbar, b.command, b.tooltip, b.status, &found);
+  else
+    VdlGetButtonInfo(bar, b.toolbar, b.command, &found);
+  if (!found) return false;
+  *flags = b.toolbar == kFormattingToolbarId ? GetToolBarButtonFlag(b.command) : found->state;
+  return true;
 }
 
 // Applies a command state to a menu item or button.
@@ -268,9 +288,24 @@ CommandContext CMainFrame::UpdateContext() const {
       c.formFlags = f->documentFlags;
       if (const layoutrt::RMrunRecord* run = (f->documentFlags & kFMDocReport) ? layoutrt::RMrunOf(form) : nullptr)
         c.previewMaximised = (run->runFlags & 0x100000) != 0;
-      if (f->activeObject && f->activeObject->cls) c.activeObjectType = f->activeObject->cls->key;
+      // In design the selected object takes the formatting, in a running form the active one.
+      UIObject* current = (f->documentFlags & kFMDocDesign) ? f->currentSelection : f->activeObject;
+      if (UIObject* o = current; o && o->cls) {
+        c.activeObjectType = o->cls->key;
+        std::uint32_t style = 0;
+        if (c.activeObjectType == kActiveTextObject &&
+            UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, kStyleProperty, &style) == 0)
+          c.activeTextStyle = style;
+      }
+    }
+  if (UIManager* form = active ? formOfWindow(active) : nullptr; form && DescendedFrom(form, kFMTypeForm))
+    if (const char* path = static_cast<FormDocument*>(static_cast<UIObject*>(form))->filePath) {
+      const char* dot = std::strrchr(path, '.');
+      if (dot && !std::strchr(dot, '\\') && std::strlen(dot) < sizeof c.activeExtension)
+        for (size_t i = 0; dot[i]; ++i) c.activeExtension[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(dot[i])));
     }
   c.menuFlag = &GetMenuFlag;
+  c.deskButton = &deskBarButton;
   return c;
 }
 
@@ -371,8 +406,18 @@ bool CMainFrame::RunFrameCommand(UINT id) {
       return true;
     }
     case 30933: NotBuiltYet(m_hWnd, "Voice commands"); return true;
+    case 32877:
+    case 32878:
+      // The properties dialog opens at its font page.
+      b_gotofontpage = 1;
+      SendMessage(WM_COMMAND, kFontPageCommand, 0);
+      b_gotofontpage = 0;
+      return true;
   }
-  return false;
+  DeskBarButton button;
+  if (!DeskBarButtonOf(id, &button)) return false;
+  ClickDeskBarButton(m_pDesk ? m_pDesk->deskBar : nullptr, button);
+  return true;
 }
 
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -386,6 +431,8 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     case 72930: wParam = 7394; break;
   }
   UINT id = LOWORD(wParam);
+  // The commands that click the desk bar's buttons are the frame's alone.
+  if (lParam == 0 && DeskBarButtonOf(id, nullptr) && RunFrameCommand(id)) return TRUE;
   if (wParam != kCmdAbout && m_pDesk && !m_pDesk->destroyed) {
     LRESULT answer = -1;
     HWND active = reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
@@ -515,6 +562,15 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         RecalcLayout();
         return 0;
       case WM_SCRIPTTOOLBAR: return m_scriptToolbars.Handle(this, &m_statusBar, wParam, lParam);
+      case kMsgSetAppMode: {
+        LRESULT result = 0;
+        HandleDesktopMessage(*d, message, wParam, lParam, &result);
+        if (m_toolbarsCreated) {
+          if (!m_frameworkMode && ShowDesignToolbars(this, CurrentApplicationMode())) RecalcLayout();
+          WTolvoToolBar::ForceUpdate(0, this);
+        }
+        return result;
+      }
       case WM_CUSTOMIZENOTIFY:
         return CustomizeNotice(m_customize, this, m_scriptToolbars, d->deskBar, ::GetMenu(m_hWnd),
                                CurrentApplicationMode(), wParam, lParam, &passCustomizeNotice);

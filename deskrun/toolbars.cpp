@@ -9,7 +9,11 @@
 #include "commands.h"
 #include "deskrun/deskbars.h"
 #include "coresvc/appinfo.h"
+#include "coresvc/deskbar.h"
+#include "coresvc/startup.h"
 #include "deskproto/commands.h"
+#include "deskproto/messages.h"
+#include "maker/mfcsvc.h"
 
 namespace deskrun {
 
@@ -114,6 +118,30 @@ const UINT kProperty[] = {30927,
                           30646};
 static_assert(std::size(kProperty) == 32, "32 entries");
 
+// The design toolbars: the mirrors of the desk bar's formatting toolbar (3015), of the design
+// tools of its main toolbar and of its align toolbar (7103), shown while a document is designed.
+constexpr UINT kTextFormattingBar = 2, kDesignObjectBar = 3, kDesignAlignBar = 4;
+constexpr UINT kTextFormattingName = 2033, kDesignObjectName = 2141, kDesignAlignName = 2142;
+const UINT kTextFormatting[] = {30752, 30751, 0, 30743, 30744, 30745, 30746, 0, 30747, 30748, 30749, 30750};
+const UINT kDesignObject[] = {30935, 30936, 30937, 30938, 30939, 30940, 30941,
+                              30942, 30943, 30944, 30945, 30946, 30947, 30948};
+const UINT kDesignAlign[] = {7205, 7207, 7206, 7208, 7210, 7209};
+// They float side by side along the top of the screen the first time, palettes over the
+// frame that leave the workspace its room.
+struct DesignBar {
+  UINT id, name;
+  const char* fallback;
+  const UINT* list;
+  int count;
+  POINT place;
+};
+const DesignBar kDesignBars[] = {
+    {kTextFormattingBar, kTextFormattingName, "Text Formatting", kTextFormatting, int(std::size(kTextFormatting)),
+     {0, 0}},
+    {kDesignObjectBar, kDesignObjectName, "Design Object", kDesignObject, int(std::size(kDesignObject)), {600, 0}},
+    {kDesignAlignBar, kDesignAlignName, "Design Align", kDesignAlign, int(std::size(kDesignAlign)), {960, 0}},
+};
+
 UINT gApplicationMode = kModeNoDocument;
 
 struct HideState {
@@ -134,6 +162,39 @@ void AddDefaultToolbars() {
                          0x7FFFFFFF);
   AddDefaultTolvoToolBar("Property", 1, kProperty, static_cast<int>(std::size(kProperty)), TBF_VISIBLE | TBF_PERMODE,
                          nullptr, 0x7FFFFFFF);
+  // Hidden until a document is designed.
+  for (const DesignBar& b : kDesignBars) {
+    const char* name = GetRCString(nullptr, b.name);
+    AddDefaultTolvoToolBar(name && *name ? name : b.fallback, b.id, b.list, b.count, 0, &b.place, 0x7FFFFFFF);
+  }
+}
+
+bool ShowDesignToolbars(CFrameWnd* frame, UINT mode) {
+  // While an in-place object holds the frame's border the toolbars stay as the hiding left them.
+  if (!frame || gHide.hidden) return false;
+  const BOOL show = mode == 7000 || mode == 7002;
+  bool changed = false;
+  for (const DesignBar& b : kDesignBars)
+    if (WTolvoToolBar::FindToolBarById(b.id, frame) && !IsTolvoToolBarVisible(b.id, frame) != !show) {
+      ShowTolvoToolBar(b.id, show, frame);
+      changed = true;
+    }
+  return changed;
+}
+
+void ClickDeskBarButton(DeskBar* bar, const DeskBarButton& b) {
+  if (!bar) return;
+  if (b.byTexts) {
+    CallToolBarCmdEx(bar, b.toolbar, b.command, b.tooltip, b.status);
+    return;
+  }
+  CallToolBarCmd(bar, b.toolbar, b.command);
+  if (b.toolbar != kFormattingToolbarId) return;
+  // The formatting toolbar's model only keeps the new state: the design library's font page
+  // applies it to the current text, as it applies a choice in the face and size boxes.
+  const DWORD word = GetToolBarButtonFlag(b.command);
+  const DWORD code = b.command >= 110 && b.command <= 113 ? 2 : 3;
+  FontPageNotice(nullptr, WM_TOOLBUTTON, b.command, static_cast<LPARAM>((word & 0xFFFF) | (code << 16)));
 }
 
 UINT WAppCustomizeMgr::GetCurrentCustomizeMode() { return CustomizeModeFor(gApplicationMode); }

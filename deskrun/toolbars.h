@@ -9,6 +9,8 @@
 #include "coresvc/dbsvc.h"
 #include "maker/tlvui90.h"
 
+struct DeskBar;
+
 namespace deskrun {
 
 constexpr int kToolbarItemCount = 163;
@@ -31,6 +33,14 @@ void SetCurrentApplicationMode(UINT mode);
 // Registers 39212, 39213, 39216 and 39225.
 void RegisterCustomizeModes(WCustomizeMgr& manager);
 
+// The design toolbars (text formatting, design tools, align) show in the design modes 7000 and
+// 7002 and hide in the others; true when one of them changed.
+bool ShowDesignToolbars(CFrameWnd* frame, UINT applicationMode);
+// A frame command's click of its desk-bar button; on the formatting toolbar the font page is
+// told of the button's new state.
+constexpr LONG kFormattingToolbarId = 3015;
+void ClickDeskBarButton(DeskBar* bar, const DeskBarButton& button);
+
 // While an in-place object uses the border space: 1 when done (or nothing to do).
 int HideDesktopToolbars(CFrameWnd* frame);
 int RestoreDesktopToolbars(CFrameWnd* frame);
@@ -47,10 +57,6 @@ struct StringButtonText {
 };
 StringButtonText StringButtonTexts(UINT command, UINT mode);
 
-// Whether the formatting commands act on text: 0 an active text object, 2 the active table view
-// takes formatting, 1 not a text target.
-constexpr UINT kActiveTextObject = 7;
-int TextTargetAnswer(const CommandContext& context);
 
 // The justification button's face and state: the entry of the first pressed alignment button
 // (110 to 113 of the text-format toolbar), enabled while that button is available.
@@ -79,7 +85,8 @@ constexpr UINT kMsgInsertTable = 3071;
 // when the table has one, its extension.
 std::vector<std::string> TablesOfCurrentAlias(VNMSession* session);
 const std::string& LastChosenTable();
-// Tells the font page of a choice in the size or font combo.
+// Tells the design library's font page of a choice in the size or font combo or of a formatting
+// button's new state.
 void FontPageNotice(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Where the justification button takes the frame's command context from (the main frame sets

@@ -104,12 +104,6 @@ JustifyState JustificationState(const CommandContext& c, DWORD (*buttonFlag)(UIN
   return s;
 }
 
-int TextTargetAnswer(const CommandContext& c) {
-  if (!c.documentActive) return 1;
-  if (c.tableViewActive) return 2;
-  return c.formActive && c.activeObjectType == kActiveTextObject ? 0 : 1;
-}
-
 namespace {
 CommandContext (*gJustifyContext)() = nullptr;
 }

@@ -14,6 +14,7 @@
 #include "deskproto/messages.h"
 #include "maker/mfcsvc.h"
 #include "app.h"
+#include "layoutrt/textfmt.h"
 #include "toolbars.h"
 #include "zqe/zqe.h"
 
@@ -306,9 +307,8 @@ std::vector<std::string> TablesOfCurrentAlias(VNMSession* session) {
 void SetComboHostSource(ComboHost (*source)()) { gHost = source; }
 const std::string& LastChosenTable() { return gLastTable; }
 
-void FontPageNotice(HWND, UINT, WPARAM, LPARAM) {
-  // The font page that applies a choice to the current text is not built yet.
-  TraceStep("font page: not built yet");
+void FontPageNotice(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  ExpFontDlgProc(window, message, wParam, lParam);
 }
 
 WTolvoToolBarItem* MakeSizeCombo() { return new (std::nothrow) FontListCombo<OFC_SIZES>; }

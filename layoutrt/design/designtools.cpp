@@ -3,11 +3,15 @@
 // tool buttons passed to its document).
 #include "coresvc/appinfo.h"
 #include "coresvc/deskbar.h"
+#include "deskproto/messages.h"
 #include "internal.h"
 #include "layoutrt/designtools.h"
+#include "layoutrt/designwin.h"
 #include "layoutrt/embed.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/objtools.h"
 #include "layoutrt/selection.h"
+#include "layoutrt/textfmt.h"
 
 namespace lrdesigntools {
 constexpr UINT kSelectTool = 7600;
@@ -15,6 +19,29 @@ constexpr std::int32_t kLastTool = 17;
 // The size of an object placed with a click (twips).
 constexpr std::int32_t kPlacedWidth = 1440, kPlacedHeight = 720;
 constexpr LPARAM kShiftFlag = 0x10, kRightFlag = 0x4;
+// The desk bar's main toolbar, its definition while no document is designed, and the group of
+// its definitions that holds the design tools.
+constexpr LONG kMainBar = 0;
+constexpr DWORD kDesktopDefinition = 14000;
+constexpr DWORD kToolGroup = 1, kEveryIndex = 255, kChosen = 0x8;
+
+// The main toolbar shows the selection as the chosen tool again.
+void showSelectionChosen() {
+  DeskBar* bar = DeskBarOfWindow(AppGetDesktop());
+  if (!bar) return;
+  SetToolbarMsg(bar, kMainBar, 2, LPARAM(kEveryIndex << 24 | kToolGroup << 16), 0);
+  SetToolbarMsg(bar, kMainBar, 2, LPARAM(kToolGroup << 16 | kChosen), 0);
+}
+
+// Puts a definition on the main toolbar, its buttons aimed at the window, and tells the desktop
+// the application mode it stands for.
+void setMainToolbar(DWORD definition, HWND target) {
+  HWND desktop = AppGetDesktop();
+  DeskBar* bar = DeskBarOfWindow(desktop);
+  if (!bar) return;
+  SetToolbarWithId(bar, kMainBar, definition, nullptr, target, FALSE);
+  if (desktop) SendMessageA(desktop, WM_SETAPPMODE, 0, LPARAM(definition));
+}
 }  // namespace lrdesigntools
 
 std::uint32_t FMtoolClassType(std::int32_t tool) {
@@ -66,12 +93,27 @@ UIObject* FMplaceWithTool(UIManager* document, LongPoint point) {
   UIObject* o = FMcreateObjectOfClass(document, cls);
   if (!o) return nullptr;
   FMclearUndoStack(document);
-  o->left = point.x;
-  o->top = point.y;
+  // Into the page under the point, where the page's own objects are measured, and from there
+  // into the innermost container that takes it.
+  UIObject* page = nullptr;
+  LongRect pageBounds{};
+  for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(document))->first; c; c = c->next) {
+    if (!c->cls || c->cls->key != kFMTypePage) continue;
+    LongRect r{};
+    GlobalObjectBounds(c, &r);
+    const bool under = point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom;
+    if (!page || under) page = c, pageBounds = r;
+    if (under) break;
+  }
+  UIObject* into = page ? page : static_cast<UIObject*>(document);
+  o->left = point.x - (page ? pageBounds.left : 0);
+  o->top = point.y - (page ? pageBounds.top : 0);
   if (o->width <= 0) o->width = kPlacedWidth;
   if (o->height <= 0) o->height = kPlacedHeight;
-  UICinsertChild(document, o, 1, nullptr, 1);
+  UICinsertChild(into, o, 1, nullptr, 1);
   FMautoEmbedSelf(o, 2, nullptr);
+  FMsetModified(document, 1);
+  showSelectionChosen();
   FOBselectAll(document, 0, 0);
   FOBSelect(o, 3);
   UIop<UIOinvalidateOp>(document, kSlotInvalidate)(document, nullptr, 0);
@@ -82,6 +124,9 @@ void DSGNshowDesignTools(HWND window, UIManager* document) {
   if (!document || !FMinDesignMode(document)) return;
   DeskBar* bar = DeskBarOfWindow(AppGetDesktop());
   if (!bar) return;
+  if (const int definition = FMtoolBarResId(document, 2)) lrdesigntools::setMainToolbar(DWORD(definition), window);
+  // The text formatting toolbar, for the object the document has current.
+  if (!TextToolbarContext()) TRO_FONT(AppGetDesktop(), nullptr, nullptr, 0, nullptr, 0);
   // Toolbars of design mode keep no state of their own in the registry.
   CreateObjectToolbars(window, bar, TBF_IGNORESTATE);
   ShowDeskToolbar(bar, kObjectGroupBar, 1);
@@ -99,7 +144,16 @@ LRESULT DSGNtoolButton(UIManager* document, WPARAM key, LPARAM flags) {
   return (flags & kRightFlag) ? 1 : 0;
 }
 
+void DSGNhideDesignTools(HWND activated) {
+  // Another design window shows its own tools.
+  if (activated && DSGNgetFormMgr(activated)) return;
+  lrdesigntools::setMainToolbar(lrdesigntools::kDesktopDefinition, AppGetDesktop());
+}
+
 void DSGNremoveDesignToolbars() {
+  DSGNhideDesignTools(nullptr);
+  // No design is left whose object the text formatting toolbar could show.
+  if (TextToolbarContext()) TRO_FONT(nullptr, nullptr, nullptr, 0, nullptr, 4);
   DeskBar* bar = DeskBarOfWindow(AppGetDesktop());
   if (!bar) return;
   RemoveObjectToolbars(bar);

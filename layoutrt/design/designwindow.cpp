@@ -305,7 +305,10 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_STATUSWARNING:
     case WM_WORKCHG: return forward(window, message, wParam, lParam);
     case WM_MDIACTIVATE:
-      if (reinterpret_cast<HWND>(lParam) == window) DSGNshowDesignTools(window, documentOf(r));
+      if (reinterpret_cast<HWND>(lParam) == window)
+        DSGNshowDesignTools(window, documentOf(r));
+      else if (reinterpret_cast<HWND>(wParam) == window)
+        DSGNhideDesignTools(reinterpret_cast<HWND>(lParam));
       break;
     case WM_TOOLBUTTON: return DSGNtoolButton(documentOf(r), wParam, lParam);
     case kSavedRecord: return reinterpret_cast<LRESULT>(DSGNsavedRecord(window));

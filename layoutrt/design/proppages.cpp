@@ -29,6 +29,7 @@
 #include "layoutrt/runmode.h"
 #include "objsvc/props.h"
 #include "propint.h"
+#include "layoutrt/textfmt.h"
 
 namespace layoutrt {
 namespace lrproppages {
@@ -969,9 +970,11 @@ class ColorControl : public PropControl {
     SendMessageA(window, LB_SETITEMDATA, WPARAM(at), LPARAM(c));
     const std::uint32_t v = std::uint32_t(c);
     std::memcpy(value, &v, sizeof v);
-    // Not built: keeping the custom colours in the desktop settings (the custom-colour store of
-    // the text formatting toolbar); they last while the program runs.
-    if (at >= kNamedColours) customColours()[at - kNamedColours] = v;
+    // Every colour list shows it, and the desktop settings keep it.
+    if (at >= kNamedColours) {
+      customColours()[at - kNamedColours] = v;
+      DLGsaveCustomColor(GetParent(window), GetDlgCtrlID(window));
+    }
     if (toolsAdded) {
       tool(hover, TTM_UPDATETIPTEXTA, int(at), TTF_SUBCLASS);
       tool(tracking, TTM_UPDATETIPTEXTA, int(at), TTF_TRACK);
@@ -2029,16 +2032,8 @@ constexpr auto rowProcedures(std::index_sequence<Rows...>) {
 }
 }  // namespace lrproppages
 
-std::uint32_t* customColours() {
-  static std::uint32_t slots[kCustomColours] = {};
-  static const bool filled = [] {
-    const PRchoiceRow* rows = lrproppages::colourRows();
-    for (int i = 0; rows && i < kCustomColours; ++i) slots[i] = std::uint32_t(rows[lrproppages::kNamedColours + i].value);
-    return true;
-  }();
-  (void)filled;
-  return slots;
-}
+// The colour lists' custom slots are the custom colours that the desktop settings keep.
+std::uint32_t* customColours() { return DLGcustomColors(); }
 
 DLGPROC pageProcedureOfRow(std::uint32_t row) {
   static constexpr auto kProcedures = lrproppages::rowProcedures(std::make_index_sequence<kFMNoPageRow>{});

@@ -3,6 +3,7 @@
 // object and hit part under the mouse with its cursor, and the nibs.
 #include "internal.h"
 #include "layoutrt/selection.h"
+#include "layoutrt/textfmt.h"
 
 namespace layoutrt {
 namespace lrselection {
@@ -116,7 +117,9 @@ int FOBSelect(UIObject* o, int mode) {
       f->state &= ~kFMStNotifyHeld;
       FOBnotify(p, 5, std::uint32_t(mode) & 0x1, 0);
     }
-    // Not built: the desktop's tear-off property palette (FOBrefreshTearOff) is not shown yet.
+    // The text formatting toolbar shows the selected object; the desktop's tear-off property
+    // palette (FOBrefreshTearOff) is not built yet.
+    TextToolbarFollowSelection(o, (mode & 0x1) != 0);
     lrselection::repaint(m);
   } else if ((p->selectState & kFOSelSelected) && f) {
     f->currentSelection = o;

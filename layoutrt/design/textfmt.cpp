@@ -13,6 +13,7 @@
 #include "coresvc/resload.h"
 #include "deskproto/messages.h"
 #include "internal.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/propsheet.h"
 #include "layoutrt/textfmt.h"
 #include "maker/mfcsvc.h"
@@ -200,6 +201,9 @@ int TextToolbarApply(FontToolbarContext* context, HWND toolbarWindow, int source
     applied = CTRLsendMenuCommand(context->app, reinterpret_cast<LPARAM>(toolbarWindow), target, &entry) == 0 &&
               tookValue(context->object, entry, group);
   }
+  // A design changed from the toolbar asks to be saved.
+  if (applied && context->object)
+    if (UIManager* document = static_cast<UIContainer*>(context->object)->manager) FMsetModified(document, 1);
   if (applied && (source == kFaceBox || source == kSizeBox || group == kStyleGroup)) {
     std::uint32_t font[64] = {};
     if (readProperty(context->object, context->fontKey, font) && font[0]) context->font = font[0];
@@ -312,6 +316,8 @@ std::intptr_t TRO_FONT(HWND desktop, void* toolbarRecord, std::uint32_t* font, s
                        int code) {
   using namespace lrtextfmt;
   FontToolbarContext* c = gContext;
+  // The context serves the application of the moment (a desktop may have been made again).
+  if (c) c->app = AppGetInfo();
   switch (code) {
     case 0: {
       if (c) {
@@ -351,6 +357,7 @@ std::intptr_t TRO_FONT(HWND desktop, void* toolbarRecord, std::uint32_t* font, s
         if (readProperty(object, key, value)) {
           c->font = value[0];
           c->fontKey = key;
+          TextToolbarEnable(c, true);
         }
       }
       return 1;
@@ -358,10 +365,26 @@ std::intptr_t TRO_FONT(HWND desktop, void* toolbarRecord, std::uint32_t* font, s
       if (c) TextToolbarRefresh(c);
       return 1;
     case 4:
-      if (c) c->object = nullptr;
+      if (c) {
+        c->object = nullptr;
+        TextToolbarEnable(c, false);
+      }
       return 1;
   }
   return 0;
+}
+
+void TextToolbarFollowSelection(UIObject* object, bool selected) {
+  using namespace lrtextfmt;
+  FontToolbarContext* c = gContext;
+  if (!c || !object) return;
+  if (!selected) {
+    if (c->object == object) TRO_FONT(nullptr, nullptr, nullptr, 0, nullptr, 4);
+    return;
+  }
+  TRO_FONT(nullptr, nullptr, nullptr, 0, object, 1);
+  TRO_FONT(nullptr, nullptr, nullptr, kFontProperty, object, 2);
+  TRO_FONT(nullptr, nullptr, nullptr, 0, nullptr, 3);
 }
 
 std::uint32_t* DLGcustomColors() {

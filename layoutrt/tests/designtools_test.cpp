@@ -88,6 +88,57 @@ TEST_F(DesignTools, TheBoxToolOfTheObjectToolbarPlacesABoxWhereTheFormIsClicked)
   EXPECT_FALSE(has("Align"));
 }
 
+// The desktop's main toolbar (toolbar 0) carries the form's design definition while the window
+// is active: its tool buttons choose the document's tool, and the placed object gives the
+// selection back to its button; the last window gives toolbar 0 the desktop's own buttons.
+TEST_F(DesignTools, TheMainToolbarHoldsTheFormsDesignToolsWhileItsWindowIsActive) {
+  ASSERT_TRUE(AddToolbar(bar, 0, "Standard", 0, 0, nullptr));
+  HWND window = openDesign();
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  pump();
+  ToolbarItemDef* box = nullptr;
+  ASSERT_NE(nullptr, VdlGetButtonInfo(bar, 0, 1, &box)) << "the Box tool";
+  EXPECT_EQ(window, box->target);
+  ToolbarItemDef* run = nullptr;
+  VdlGetButtonInfoEx(bar, 0, 7520, 7200, 7279, &run);
+  EXPECT_NE(nullptr, run) << "Run Form";
+  // Another box on the page, away from where the new one goes: the new one lands on the page.
+  UIObject* page = FormPageNth(d, 1);
+  ASSERT_NE(nullptr, page);
+  UIObject* other = FMcreateObjectOfClass(d, GetUIClassInfo(kFMTypeBox));
+  ASSERT_NE(nullptr, other);
+  other->left = 4000, other->top = 300, other->width = 3000, other->height = 1000;
+  UICinsertChild(page, other, 1, nullptr, 1);
+  EXPECT_TRUE(CallToolBarCmd(bar, 0, 1));
+  pump();
+  EXPECT_EQ(1, FMcurrentTool(d));
+  EXPECT_EQ(0x8u, box->state & 0x8) << "the Box tool shows chosen";
+  const LPARAM at = MAKELPARAM(120, 90);
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(d->window, WM_LBUTTONUP, 0, at);
+  pump();
+  EXPECT_EQ(0, FMcurrentTool(d));
+  const std::vector<UIObject*> placed = children(page);
+  ASSERT_EQ(2u, placed.size()) << "the new box beside the other, not inside it";
+  EXPECT_EQ(page, placed.back()->container);
+  LongPoint pixel{120, 90}, twips{};
+  UIop<UIMpointsOp>(d, kSlotPix2Pos)(d, &twips, &pixel, 1);
+  LongRect bounds{};
+  GlobalObjectBounds(placed.back(), &bounds);
+  EXPECT_NEAR(twips.x + d->scrollX, bounds.left, 30);
+  EXPECT_NEAR(twips.y + d->scrollY, bounds.top, 30);
+  ToolbarItemDef* selection = nullptr;
+  ASSERT_NE(nullptr, VdlGetButtonInfo(bar, 0, 0, &selection));
+  EXPECT_EQ(0x8u, selection->state & 0x8) << "the selection chosen again";
+  EXPECT_EQ(0u, box->state & 0x8);
+  frame.CloseWindow(window);
+  pump();
+  EXPECT_EQ(nullptr, VdlGetButtonInfo(bar, 0, 1, nullptr)) << "the desktop's own buttons";
+  EXPECT_NE(nullptr, VdlGetButtonInfo(bar, 0, 30951, nullptr));
+}
+
 TEST_F(DesignTools, AToolButtonGoesToTheDocumentOnlyForToolKeysInDesign) {
   HWND window = openDesign();
   ASSERT_NE(nullptr, window);

@@ -13,6 +13,7 @@
 #include "lrttest.h"
 #include "maker/mfcsvc.h"
 #include "objsvc/propids.h"
+#include "propint.h"
 #include "deskproto/messages.h"
 
 namespace textfmt_test {
@@ -114,6 +115,7 @@ TEST_F(TextToolbar, CustomColoursAreReadAsHexAndWhiteIsWrittenAsNullOnlyWhereThe
   EXPECT_EQ(0xFF00FFu, slots[1]);
   EXPECT_EQ(0xFFFFFFu, slots[2]);  // unreadable: unchanged
   EXPECT_EQ(0x80000005u, slots[7]);
+  EXPECT_EQ(0xFF00FFu, layoutrt::customColours()[1]) << "the colour lists show the colours the settings keep";
 
   HWND dialog = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD, 0, 0, 90, 90, dialog, reinterpret_cast<HMENU>(3111),

@@ -1,11 +1,14 @@
 // The desktop program under a virtual X server, the bars of a form's design window in use: the
 // rulers and the format bar shown, a Text object selected, its left indent dragged on the
-// horizontal ruler, the text centred with the format bar; the design saved and opened again with
-// both kept. The X server's pictures are kept as PNGs.
+// horizontal ruler, the text centred with the format bar; the desktop's own design toolbars
+// placing a box and making the text bold and centred; the design saved and opened again with
+// all of it kept. The X server's pictures are kept as PNGs.
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "designdesk.h"
 #include "richtext/richtext.h"
@@ -40,6 +43,8 @@ class BarsOnTheDesktop : public designdesk::DesignDeskTest {
     RegSetValueExA(key, "RulerExtd", 0, REG_SZ, reinterpret_cast<const BYTE*>("On"), 3);
     RegCloseKey(key);
   }
+  // Whether the text embeds the objects placed over it.
+  bool textTakesObjects = true;
   void TearDown() override {
     RegDeleteKeyA(HKEY_CURRENT_USER, kDesignerKey);
     if (!IsSkipped()) esShutdown();
@@ -67,6 +72,7 @@ class BarsOnTheDesktop : public designdesk::DesignDeskTest {
     EXPECT_EQ(0, UIop<UIOpropertyOp>(text, kSlotPutProperty)(text, 90, &fixed));
     EXPECT_EQ(0, UIop<UIOpropertyOp>(text, kSlotPutProperty)(text, 131, &wrap));
     UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, text, &r);
+    if (!textTakesObjects) t->formFlags &= ~kFOContainObjects;
     const std::string name = work + "\\BARS";
     FMsetDocumentPath(d, name.c_str(), name.c_str());
     EXPECT_EQ(1, SaveDesign(d, 1)) << lastMessage();
@@ -150,6 +156,152 @@ TEST_F(BarsOnTheDesktop, ARulerDragAndTheFormatBarChangeATextAndSurviveSavingAnd
   EXPECT_TRUE(savePng(reselected, "bars_reselected"));
   EXPECT_GT(differing(reopened, reselected, RECT{textX + 27, rulerY, textX + 33, rulerY + 11}), 4) << "the indent kept";
   EXPECT_EQ(0, differing(reopened, reselected, RECT{textX - 3, rulerY, textX + 3, rulerY + 11}));
+  endDesktop();
+}
+
+// The desktop's floating design toolbars: a button's centre in the toolbar's picture. The bars'
+// items stand in a row after a pad of 2 pixels, buttons 23 pixels wide; the floating window's
+// frame is as wide at the sides as at the bottom, and the row is centred in its client area.
+struct FloatingBar {
+  int width = 0, height = 0, border = 0, caption = 0;
+  POINT button(int fromLeft) const {
+    return {border + 2 + 23 * fromLeft + 11, caption + (height - caption - border) / 2};
+  }
+  // Counted from the right end: 1 the last button.
+  POINT buttonFromRight(int n, int gaps) const {
+    return {width - border - 2 - 23 * n - 8 * gaps + 11, caption + (height - caption - border) / 2};
+  }
+};
+
+// The first Box of the page as the saved file holds it.
+struct SavedBars {
+  LongPoint box{-1, -1};
+};
+
+class DesignToolbarsOnTheDesktop : public BarsOnTheDesktop {
+ protected:
+  // The pixels of a rectangle that are not white: a box's grey frame.
+  static long marked(const Picture& p, const RECT& r) {
+    long n = 0;
+    for (int y = r.top; y < r.bottom && y < p.height; ++y)
+      for (int x = r.left; x < r.right && x < p.width; ++x) {
+        const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+        if (q[0] < 224 || q[1] < 224 || q[2] < 224) ++n;
+      }
+    return n;
+  }
+  FloatingBar bar(::Window xid, int buttons) {
+    XWindowAttributes a{};
+    FloatingBar b;
+    if (!xid || !XGetWindowAttributes(display, xid, &a)) return b;
+    b.width = a.width;
+    b.height = a.height;
+    b.border = (a.width - (4 + 23 * buttons)) / 2;
+    b.caption = a.height - b.border - 26;
+    return b;
+  }
+  bool viewable(::Window xid) {
+    XWindowAttributes a{};
+    return xid && XGetWindowAttributes(display, xid, &a) && a.map_state == IsViewable;
+  }
+  SavedBars saved(const std::string& file) {
+    SavedBars out;
+    UIManager* d = CreateDesignManager(desk->window(), file.c_str(), 0, 1, 1, nullptr, nullptr);
+    EXPECT_TRUE(d) << lastMessage();
+    if (!d) return out;
+    UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
+    for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next) {
+      if (!o->cls) continue;
+      if (o->cls->key == kFMTypeBox && out.box.x < 0) {
+        out.box = LongPoint{o->left, o->top};
+      }
+    }
+    UIOdestroy(d);
+    return out;
+  }
+};
+
+TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormattingBarMakesTheTextBoldAndCentred) {
+  textTakesObjects = false;
+  const std::string file = saveForm();
+  if (HasFailure()) return;
+  xdesk_fixture::Started started;
+  startOnDisplay(481, 530, "", started);
+  if (HasFatalFailure()) return;
+  const ::Window frame = started.xid;
+  const int width = started.width, height = started.height;
+  const std::string wanted = "Vandrel Varevur - Form Design : BARS.FSL";
+  openInDesign(frame, "bars.fsl");
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(wanted, titleSaying(frame, wanted)) << shown() << readText(started.errors);
+  // The design toolbars show while the form is designed.
+  const ::Window tools = waitFor("Design Object", 30), formatting = waitFor("Text Formatting", 30);
+  ASSERT_NE(0u, tools) << shown() << readText(started.errors);
+  ASSERT_NE(0u, formatting) << shown();
+  const FloatingBar toolBar = bar(tools, 14);
+  FloatingBar textBar = bar(formatting, 0);
+  textBar.border = toolBar.border;
+  textBar.caption = toolBar.caption;
+  EXPECT_TRUE(savePng(settledShot(tools, toolBar.width, toolBar.height), "toolbars_object"));
+  const Picture opened = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(opened, "toolbars_opened"));
+
+  // The box tool, then a click on the empty page below the text: a box stands there.
+  const POINT boxTool = toolBar.button(1);
+  click(tools, boxTool.x, boxTool.y);
+  // The first click on the frame's caption brings it back to the front.
+  click(frame, width / 2, 8);
+  const int boxX = kPageX + 60, boxY = kPageY + 150;
+  click(frame, boxX, boxY);
+  const Picture boxed = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(boxed, "toolbars_boxed"));
+  EXPECT_GT(differing(opened, boxed, RECT{boxX - 2, boxY - 2, boxX + 96, boxY + 50}), 100) << "the box";
+  EXPECT_GT(marked(boxed, RECT{boxX + 10, boxY - 1, boxX + 80, boxY + 2}), 40) << "its top edge";
+  EXPECT_EQ("Vandrel Varevur - Form Design : BARS.FSL *", titleSaying(frame, wanted + " *")) << "a changed design";
+
+  // The text selected, Bold on the formatting toolbar: its words grow heavier.
+  const int textX = kPageX + kTextLeft / 15, textY = kPageY + kTextTop / 15;
+  const RECT words{textX + 2, textY + 2, textX + kTextWidth / 15 - 2, textY + kTextHeight / 15 - 2};
+  click(frame, textX + 10, textY + 7);
+  const Picture selected = settledShot(frame, width, height);
+  const POINT bold = textBar.buttonFromRight(8, 1);
+  click(formatting, bold.x, bold.y);
+  const Picture bolded = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(bolded, "toolbars_bold"));
+  EXPECT_TRUE(savePng(settledShot(formatting, textBar.width, textBar.height), "toolbars_formatting"));
+  EXPECT_GT(ink(bolded, words), ink(selected, words) + 10) << "bold words";
+  // Center Text: nothing in the text's left third any more, the words in its middle third.
+  const POINT centre = textBar.buttonFromRight(3, 0);
+  click(formatting, centre.x, centre.y);
+  const Picture centred = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(centred, "toolbars_centred"));
+  const int third = kTextWidth / 15 / 3;
+  const RECT leftThird{textX + 5, textY + 4, textX + third, textY + kTextHeight / 15 - 4},
+      middleThird{textX + third, textY + 4, textX + 2 * third, textY + kTextHeight / 15 - 4};
+  EXPECT_EQ(0, ink(centred, leftThird)) << "the words moved to the middle";
+  EXPECT_GT(ink(centred, middleThird), 10);
+
+  // Closed, the design asks to be saved; Yes saves it.
+  closeSaving(frame);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << "the design window closed";
+  for (int tries = 0; tries < 100 && viewable(findWindow("Design Object")); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(viewable(findWindow("Design Object"))) << "no design toolbars without a design";
+  const SavedBars kept = saved(file);
+  EXPECT_EQ(60 * 15, kept.box.x);
+  EXPECT_EQ(150 * 15, kept.box.y);
+
+  // Opened in design again: the box and the centred bold words as they were left.
+  openInDesign(frame, "bars.fsl");
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(wanted, titleSaying(frame, wanted)) << shown();
+  const Picture reopened = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(reopened, "toolbars_reopened"));
+  EXPECT_GT(marked(reopened, RECT{boxX + 10, boxY - 1, boxX + 80, boxY + 2}), 40) << "the box kept";
+  EXPECT_EQ(0, ink(reopened, leftThird)) << "still centred";
+  EXPECT_GT(ink(reopened, middleThird), 10);
+  EXPECT_GT(ink(reopened, words), ink(selected, words) + 10) << "still bold";
   endDesktop();
 }
 

@@ -198,10 +198,13 @@ TEST_F(ScriptToolbars, NamesIdsVisibilityAndTheStatusBar) {
       EXPECT_STREQ("unchanged", name) << actual.GetString();
     }
   }
-  EXPECT_EQ(count - 1, shown) << "all but the hidden one";
+  // The desktop's three design toolbars are hidden outside design.
+  EXPECT_EQ(count - 4, shown) << "all but the hidden one and the design toolbars";
 
+  // "Text Formatting" is one of them.
   const std::string text = deskrun::ScriptToolbars::TextToolbarName();
-  ASSERT_EQ(1, request(kToolbarCreate, text.c_str()));
+  EXPECT_EQ(0, request(kToolbarCreate, text.c_str())) << "it exists";
+  ASSERT_NE(nullptr, bar(text.c_str()));
   const BOOL before = bar(text.c_str())->IsBarVisible();
   request(kToolbarToggleText, static_cast<const void*>(nullptr));
   EXPECT_NE(before, bar(text.c_str())->IsBarVisible());

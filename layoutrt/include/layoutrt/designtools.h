@@ -18,10 +18,14 @@ LRTAPI std::int32_t FMcurrentTool(UIManager* document);
 // no such tool (the press is the selection's).
 LRTAPI UIObject* FMplaceWithTool(UIManager* document, LongPoint point);
 
-// What a design window does for its document's design tools: shows the object and align
-// toolbars of the desktop when it becomes the active window in design mode, and passes the
+// What a design window does for its document's design tools: puts its document's definition on
+// the desktop's main toolbar (with the application mode it stands for) and shows the object and
+// align toolbars of the desktop when it becomes the active window in design mode, and passes the
 // toolbar's tool buttons to its document as the tool to use (1 when it took the key).
 LRTAPI void DSGNshowDesignTools(HWND window, UIManager* document);
 LRTAPI LRESULT DSGNtoolButton(UIManager* document, WPARAM key, LPARAM flags);
+// The desktop's main toolbar and application mode go back to the desktop's own when a design
+// window is left for a window that is not one (null: none).
+LRTAPI void DSGNhideDesignTools(HWND activated);
 // Takes the object and align toolbars off the desktop's bar (no design window is left).
 LRTAPI void DSGNremoveDesignToolbars();
