@@ -60,6 +60,9 @@ LRTAPI std::intptr_t TRO_FONT(HWND desktop, void* toolbarRecord, std::uint32_t* 
 // pressed button (WM_TOOLBUTTON, the button and its new state bits) are applied; message
 // WM_SHOWTEAROFF with 1 refreshes and enables the toolbar, with anything else disables it.
 LRTAPI LRESULT CALLBACK ExpFontDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Draws one item of the owner-drawn face list: the face's name after the room of its font-type
+// image (item data: the face's FontFaceName entry), highlighted when selected.
+LRTAPI void FONdrawList(HIMAGELIST images, const DRAWITEMSTRUCT* item);
 // Enables or disables the toolbar's boxes and its style and alignment buttons.
 LRTAPI void TextToolbarEnable(FontToolbarContext* context, bool enable);
 // The current context (null before the toolbar was first shown).
