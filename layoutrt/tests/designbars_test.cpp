@@ -278,6 +278,18 @@ TEST_F(Bars, TheRulersFollowTheViewsScrollingAndThePointer) {
     EXPECT_TRUE(tickAt(step.tick)) << step.code;
     EXPECT_FALSE(tickAt(step.tick == 96 ? 48 : 96)) << step.code;
   }
+  // Down the vertical ruler the same: only a unit's tick reaches past three quarters of its scale.
+  c->extentH = std::max(c->extentH, 40000);
+  c->scrollFlags |= 0x2;
+  RECT side{};
+  GetClientRect(down, &side);
+  const int strip = ScreenLogPixelsX * 30 / 254, reach = (side.right - 1 - strip - 2) * 3 / 4;
+  auto tickDown = [&](int y) { return vrplat::uidriver::PixelAt(down, strip + 1 + reach, y) == RGB(0, 0, 0); };
+  ASSERT_TRUE(tickDown(96));
+  bar(d, kSBVertical | 10, 0, 720, nullptr);
+  repaint();
+  EXPECT_TRUE(tickDown(48));
+  EXPECT_FALSE(tickDown(96));
   bar(d, kSBHorizontal | 10, 720, 0, nullptr);
   repaint();
   const char* out = std::getenv("VR_TEST_OUTPUT");
