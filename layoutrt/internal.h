@@ -11,6 +11,7 @@
 #include "coresvc/biostream.h"
 #include "layoutrt/layoutrt.h"
 #include "objsvc/propids.h"
+#include "objsvc/scroll_forms.h"
 
 namespace layoutrt {
 // A write of the record stream as bioWrite makes it, copied into the stream's buffer without a
@@ -125,6 +126,8 @@ void freeStringList(FormMgr* f);
 void fmDraw(UIObject* o, const LongRect* area);
 void pageDraw(UIObject* o, const LongRect* area);
 LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The document's scroll-bar operation, which keeps the rulers with the view.
+int fmScrollBar(UIObject* o, std::uint32_t code, std::int32_t x, std::int32_t y, UIScrollBarRecord* request);
 int fmMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t extra);
 int fmPropertyMenu(UIObject* o, int step, void* request);
 // The placed objects' own operations.

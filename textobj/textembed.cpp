@@ -199,7 +199,10 @@ int txtCanContain(UIObject* c, UIObject* child, int check) {
   int32_t w = 0, h = 0;
   esGetExtent(&t->store, 0, &w, &h);
   if (child->width > w && w > 0 && (t->store.mode & kTsWrapFixed)) return 33881;
-  // The text places its objects itself: the base checks a small box at the text's inner origin.
+  // An object that goes in at the caret (while the text is edited, or merged with a loaded
+  // text) is placed by the text itself: the base checks a small box at the text's inner origin.
+  // Any other object is checked where it stands, so that only one placed inside the text joins it.
+  if (!isEditing(t) && !gAtCaret) return baseOp<UICcanContainOp>(kSlotCanContain)(c, child, check);
   const LongRect kept{child->left, child->top, child->width, child->height};
   LongRect inner;
   innerBox(t, &inner);
@@ -418,7 +421,11 @@ int txtMergeLoadedText(TEXTOBJ* t, TEXTOBJ* loaded) {
         UIop<UICinsertChildOp>(loaded, kSlotInsertChild)(loaded, c, 0, nullptr, 0);
       }
       c->left = c->top = 0;
-      if (UIop<UICcanContainOp>(t, kSlotCanContain)(t, c, 1) != 0) {
+      const bool was = gAtCaret;
+      gAtCaret = true;
+      const int refused = UIop<UICcanContainOp>(t, kSlotCanContain)(t, c, 1);
+      gAtCaret = was;
+      if (refused != 0) {
         dropReference(s, childCount(t));
         UIOdestroy(c);
         continue;

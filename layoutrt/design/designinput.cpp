@@ -21,6 +21,7 @@ namespace lrdesigninput {
 constexpr std::uint32_t kCaptured = 0x1, kCursorHidden = 0x100, kMoving = 0x4, kSizing = 0x8, kMenuRunning = 0x80,
                         kRightBusy = 0x10;
 constexpr int kBody = 1, kFirstOtherPart = 11;
+constexpr UINT kRulerTrackPointer = 7000;
 constexpr int kKindLeftDown = 0x8002, kKindLeftUp = 2, kKindLeftDouble = 0xC002, kKindLeftUpAfterDouble = 0x4002,
               kKindRightDown = 0x8001, kKindRightUp = 1, kKindRightDouble = 0xC001;
 constexpr UINT kCopy = DESKCMD_EDIT_COPY, kCut = DESKCMD_EDIT_CUT, kPaste = DESKCMD_EDIT_PASTE,
@@ -345,6 +346,9 @@ int FMmouseMove(UIManager* document, UINT keys, LPARAM lParam) {
   if (f->interactionFlags & kCursorHidden) FMshowCursor(document, 1);
   if ((f->interactionFlags & kCaptured) && !(keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
     return FMmouseEvent(document, kKindLeftUp, keys, lParam);
+  // The rulers' indicators follow the pointer: the view and the rulers share their origin along
+  // each ruler, so the pointer's window position is the indicators' place.
+  FMframeMessage(document, kRulerTrackPointer, 0, lParam);
   const LongPoint at = twipsOf(document, lParam);
   if (gDrag.document == document && gDrag.own && (keys & MK_LBUTTON)) {
     gDrag.to = at;

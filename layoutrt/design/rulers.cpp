@@ -6,11 +6,13 @@
 
 #include "internal.h"
 #include "layoutrt/designbars.h"
+#include "objsvc/scroll_forms.h"
 #include "win32/registry.h"
 
 namespace {
 constexpr std::uint32_t kNotOwner = 0x4, kNoFrameMessages = 0x1000;
-constexpr UINT kRulerFirst = 7000, kRulerLast = 7005, kRulerRequest = 1024, kRulerOrigin = 7005;
+constexpr UINT kRulerFirst = 7000, kRulerLast = 7005, kRulerRequest = 1024, kRulerOrigin = 7005, kRulerScrolled = 7003;
+constexpr std::uint32_t kScrollBy = 10, kScrollTo = 11, kFromTheDocument = 0x8;
 constexpr char kToolbarKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Toolbars\\Objects";
 
 int hexDigit(char c) {
@@ -65,6 +67,26 @@ LRESULT FMframeMessage(UIManager* document, UINT message, WPARAM wParam, LPARAM 
   if (f->frame && IsWindow(f->frame) && f->frame != d->owner) return SendMessageA(f->frame, message, wParam, lParam);
   return 1;
 }
+
+namespace layoutrt {
+// The document's scroll-bar operation: the container scrolls, and the rulers follow the view to
+// its new position. The container's line, page, thumb, start and end steps scroll it directly
+// rather than through a scroll by, so the rulers follow any step that moved the position.
+int fmScrollBar(UIObject* o, std::uint32_t code, std::int32_t x, std::int32_t y, UIScrollBarRecord* request) {
+  if (request) request->state |= kFromTheDocument;
+  auto* c = static_cast<UIContainer*>(o);
+  const LongPoint was{c->scrollX, c->scrollY};
+  using ScrollBarOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  auto parent = reinterpret_cast<ScrollBarOp>(FindUIClassInfo("UIManager")->ops[kSlotScrollBar]);
+  const int rc = (parent ? parent : UIScrollBar)(o, code, x, y, request);
+  const std::uint32_t step = code & 0xF;
+  if (step == kScrollBy || step == kScrollTo || c->scrollX != was.x || c->scrollY != was.y) {
+    LongPoint at{c->scrollX, c->scrollY};
+    FMframeMessage(static_cast<UIManager*>(o), kRulerScrolled, code & kSBHorizontal, reinterpret_cast<LPARAM>(&at));
+  }
+  return rc;
+}
+}  // namespace layoutrt
 
 void FMloadToolbarObjects(UIManager* document) {
   FormMgr* f = FMrecord(document);

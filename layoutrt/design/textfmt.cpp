@@ -7,10 +7,13 @@
 #include <cstring>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/bmpcache.h"
 #include "coresvc/deskbar.h"
+#include "coresvc/dlgutil.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/fonts.h"
 #include "coresvc/resload.h"
+#include "coresvc/startup.h"
 #include "deskproto/messages.h"
 #include "internal.h"
 #include "layoutrt/fieldedit.h"
@@ -36,6 +39,17 @@ FontToolbarContext* gContext = nullptr;
 int gSizesChanged = 0, gFacesChanged = 0;
 HWND gDialog = nullptr;  // the toolbar's dialog window, as the desktop named it
 constexpr LPARAM kToolbarHelp = 54;
+constexpr DWORD kFontTypeImages = 24730;
+constexpr int kFontTypeWidth = 20, kFontTypeHeight = 12;
+
+// The font-type images of the face list, loaded once and kept in the image cache.
+HIMAGELIST fontTypeImages() {
+  if (HANDLE cached = GetImageList(kFontTypeImages)) return static_cast<HIMAGELIST>(cached);
+  auto* list = static_cast<HIMAGELIST>(APimageList_LoadImage(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(kFontTypeImages),
+                                                             kFontTypeWidth, 0, RGB(255, 0, 255), IMAGE_BITMAP, 0));
+  if (list) SetImageList(kFontTypeImages, list);
+  return list;
+}
 
 // The compound part of the font's sub-properties: a compound key's own high half, else the
 // font property itself as the compound (Font's typeface, size and style are its components).
@@ -294,6 +308,22 @@ LRESULT CALLBACK ExpFontDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return TextToolbarApply(c, gDialog, id, 0, text);
     }
     case WM_TOOLBUTTON: return c ? TextToolbarApply(c, gDialog, int(wParam), DWORD(LOWORD(lParam)), nullptr) : 0;
+    case WM_INITDIALOG:
+      if (c) c->images = fontTypeImages();
+      return TRUE;
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (!item || item->CtlType != ODT_COMBOBOX) return FALSE;
+      if (c && !c->images) c->images = fontTypeImages();
+      FONdrawList(c ? c->images : nullptr, item);
+      return TRUE;
+    }
+    case WM_MEASUREITEM: {
+      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      if (!item || item->CtlType != ODT_COMBOBOX) return FALSE;
+      DLGmeasureList(GetDlgItem(window, int(item->CtlID)), item);
+      return TRUE;
+    }
     case WM_SHOWTEAROFF:
       if (lParam == 1) TextToolbarRefresh(c);
       TextToolbarEnable(c, lParam == 1);
@@ -433,5 +463,32 @@ void DLGsaveCustomColor(HWND dialog, int listId) {
       fastfree(old);
       coresvc::WriteDesktopSetting(desktop, kSection, key, nullptr);
     }
+  }
+}
+
+void FONdrawList(HIMAGELIST images, const DRAWITEMSTRUCT* item) {
+  if (!item) return;
+  if (item->itemAction & ODA_FOCUS) {
+    DrawFocusRect(item->hDC, &item->rcItem);
+    return;
+  }
+  if (!(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) || int(item->itemID) < 0 || (item->itemState & ODS_DISABLED))
+    return;
+  const auto* face = reinterpret_cast<const FontFaceName*>(item->itemData);
+  if (!face || !face->name) return;
+  HDC dc = item->hDC;
+  const bool selected = (item->itemState & ODS_SELECTED) != 0;
+  const COLORREF back = selected ? SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT)) : GetBkColor(dc);
+  const COLORREF fore = SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  ExtTextOutA(dc, item->rcItem.left + lrtextfmt::kFontTypeWidth, item->rcItem.top, ETO_OPAQUE, &item->rcItem,
+              face->name, UINT(std::strlen(face->name)), nullptr);
+  SetTextColor(dc, fore);
+  SetBkColor(dc, back);
+  // An outline font shows the first image, a device font the second, any other none.
+  const int image = (face->fontType & TRUETYPE_FONTTYPE) ? 0 : (face->fontType & DEVICE_FONTTYPE) ? 1 : -1;
+  if (images && image >= 0) {
+    const int height = item->rcItem.bottom - item->rcItem.top;
+    ImageList_Draw(images, image, dc, item->rcItem.left,
+                   item->rcItem.top + (height - lrtextfmt::kFontTypeHeight) / 2, ILD_TRANSPARENT);
   }
 }

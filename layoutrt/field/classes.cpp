@@ -95,6 +95,7 @@ UIClassInfo gFormClass = [] {
   c.ops[kSlotWndProc] = reinterpret_cast<UIOpSlot>(fmWndProc);
   c.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(fmInsertChild);
   c.ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(fmSetChildBounds);
+  c.ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(fmScrollBar);
   c.ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(fmPutProperty);
   c.ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(fmGetProperty);
   c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(fmClone);

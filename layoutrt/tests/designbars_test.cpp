@@ -1,5 +1,6 @@
 // The bars of design windows: the layout of rulers, format bar and view for the ruler flags of
 // each mode, the button-list toolkit, the rulers' drags and requests, and the format bar.
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
 #include "layoutrt/propmenu.h"
+#include "objsvc/scroll_forms.h"
 #include "uidriver/uidriver.h"
 
 namespace designbars_test {
@@ -240,6 +242,71 @@ TEST_F(Bars, TheRulersFollowTheZoom) {
   EXPECT_TRUE(vrplat::uidriver::SavePng(design, folder + "/layoutrt_rulers_200.png"));
   EXPECT_TRUE(tickAt(192)) << "one inch at 200 %";
   EXPECT_FALSE(tickAt(96)) << "half an inch";
+}
+
+// The rulers follow the view: a scroll of the document moves their scale with it, whichever
+// step scrolled, and a pointer moving over the view moves both rulers' indicators.
+TEST_F(Bars, TheRulersFollowTheViewsScrollingAndThePointer) {
+  if (ScreenLogPixelsX != 96 || ScreenLogPixelsY != 96) GTEST_SKIP() << "sizes are checked at 96 pixels per inch";
+  UIManager* d = openDesign();
+  ASSERT_NE(nullptr, d);
+  FormMgr* f = FMrecord(d);
+  f->displayFlags |= kFMDispRulers;
+  f->rulerFlags = 0x7F;
+  SendMessageA(design, 7011, 0, 0);
+  HWND across = f->rulers[0], down = f->rulers[1], view = GetDlgItem(design, 1);
+  ASSERT_TRUE(across && down && view);
+  auto* c = static_cast<UIContainer*>(static_cast<UIObject*>(d));
+  c->extentW = std::max(c->extentW, 40000);
+  c->scrollFlags |= 0x1;
+  auto repaint = [&] { RedrawWindow(design, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW); };
+  // Only a unit's tick reaches 10 pixels above the horizontal ruler's bottom.
+  auto tickAt = [&](int x) { return vrplat::uidriver::PixelAt(across, x, 25 - 10) == RGB(0, 0, 0); };
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  const ScrollOp bar = UIop<ScrollOp>(d, kSlotScrollBar);
+  repaint();
+  ASSERT_TRUE(tickAt(96));
+  struct Step {
+    std::uint32_t code;
+    std::int32_t x;
+    int tick;  // where the tick of the first inch stands after it
+  };
+  for (const Step& step : {Step{kSBHorizontal | 10, 720, 48}, Step{kSBHorizontal | 11, 1440 + 480, 64},
+                           Step{kSBHorizontal | 0, 0, 80}, Step{kSBHorizontal | 6, 0, 96}}) {
+    bar(d, step.code, step.x, 0, nullptr);
+    repaint();
+    EXPECT_TRUE(tickAt(step.tick)) << step.code;
+    EXPECT_FALSE(tickAt(step.tick == 96 ? 48 : 96)) << step.code;
+  }
+  // Down the vertical ruler the same: only a unit's tick reaches past three quarters of its scale.
+  c->extentH = std::max(c->extentH, 40000);
+  c->scrollFlags |= 0x2;
+  RECT side{};
+  GetClientRect(down, &side);
+  const int strip = ScreenLogPixelsX * 30 / 254, reach = (side.right - 1 - strip - 2) * 3 / 4;
+  auto tickDown = [&](int y) { return vrplat::uidriver::PixelAt(down, strip + 1 + reach, y) == RGB(0, 0, 0); };
+  ASSERT_TRUE(tickDown(96));
+  bar(d, kSBVertical | 10, 0, 720, nullptr);
+  repaint();
+  EXPECT_TRUE(tickDown(48));
+  EXPECT_FALSE(tickDown(96));
+  bar(d, kSBHorizontal | 10, 720, 0, nullptr);
+  repaint();
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  EXPECT_TRUE(vrplat::uidriver::SavePng(design, std::string(out ? out : ".") + "/layoutrt_rulers_scrolled.png"));
+
+  // The pointer over the view: both indicators stand at its place, and leave the old one.
+  const int thickness = ScreenLogPixelsY * 30 / 254;
+  const COLORREF plainAcross = vrplat::uidriver::PixelAt(across, 200, thickness + 3),
+                 plainDown = vrplat::uidriver::PixelAt(down, thickness + 3, 150);
+  SendMessageA(view, WM_MOUSEMOVE, 0, MAKELPARAM(200, 150));
+  EXPECT_NE(plainAcross, vrplat::uidriver::PixelAt(across, 200, thickness + 3));
+  EXPECT_NE(plainDown, vrplat::uidriver::PixelAt(down, thickness + 3, 150));
+  SendMessageA(view, WM_MOUSEMOVE, 0, MAKELPARAM(260, 190));
+  EXPECT_EQ(plainAcross, vrplat::uidriver::PixelAt(across, 200, thickness + 3));
+  EXPECT_EQ(plainDown, vrplat::uidriver::PixelAt(down, thickness + 3, 150));
+  EXPECT_NE(vrplat::uidriver::PixelAt(across, 230, thickness + 3), vrplat::uidriver::PixelAt(across, 260, thickness + 3));
+  EXPECT_NE(vrplat::uidriver::PixelAt(down, thickness + 3, 170), vrplat::uidriver::PixelAt(down, thickness + 3, 190));
 }
 
 TEST_F(Bars, PaletteButtonsOfOneIdAndATrackedPress) {

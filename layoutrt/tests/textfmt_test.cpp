@@ -2,8 +2,12 @@
 // desktop settings.
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "coresvc/deskbar.h"
+#include "coresvc/fonts.h"
+#include "coresvc/resload.h"
+#include "coresvc/startup.h"
 #include "designframe.h"
 #include "docfixture.h"
 #include "layoutrt/designwin.h"
@@ -100,6 +104,72 @@ TEST_F(TextToolbar, AStyleButtonPressedWithNoObjectSpringsBack) {
   EXPECT_EQ(0x8u, QueryToolBarButtonFlag(111) & 0x8);
   StoreToolBarButtonFlag(111, 0);
   DestroyDeskBar(bar);
+}
+
+// The face list's items: the name after 20 pixels, highlighted when selected, with the image of
+// the font's type at the left edge (an outline font the first, a device font the second, any
+// other none); nothing for no item or a disabled list, and only the focus rectangle for a focus.
+TEST_F(TextToolbar, TheFaceListDrawsEachFaceWithTheImageOfItsType) {
+  HIMAGELIST images = static_cast<HIMAGELIST>(APimageList_LoadImage(
+      coresvc::ResourceLibrary(), MAKEINTRESOURCEA(24730), 20, 0, RGB(255, 0, 255), IMAGE_BITMAP, 0));
+  ASSERT_NE(nullptr, images) << "the font-type images";
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 16);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ was = SelectObject(dc, bitmap);
+  const COLORREF paper = RGB(10, 200, 30);
+  auto drawn = [&](const FontFaceName* face, UINT action, UINT state, int id = 0) {
+    HBRUSH fill = CreateSolidBrush(paper);
+    RECT all{0, 0, 200, 16};
+    FillRect(dc, &all, fill);
+    DeleteObject(fill);
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_COMBOBOX;
+    item.itemID = UINT(id);
+    item.itemAction = action;
+    item.itemState = state;
+    item.hDC = dc;
+    item.rcItem = RECT{0, 0, 200, 16};
+    item.itemData = reinterpret_cast<ULONG_PTR>(face);
+    FONdrawList(images, &item);
+  };
+  // Whether anything but the cell's background shows in the image's room.
+  auto imageShown = [&](COLORREF background) {
+    for (int y = 2; y < 14; ++y)
+      for (int x = 0; x < 20; ++x)
+        if (GetPixel(dc, x, y) != background) return true;
+    return false;
+  };
+  const FontFaceName outline{"Arial", TRUETYPE_FONTTYPE}, device{"Courier", DEVICE_FONTTYPE}, raster{"System", 0},
+      unnamed{nullptr, TRUETYPE_FONTTYPE};
+  const COLORREF window = GetSysColor(COLOR_WINDOW), highlight = GetSysColor(COLOR_HIGHLIGHT);
+  drawn(&outline, ODA_DRAWENTIRE, 0);
+  EXPECT_EQ(window, GetPixel(dc, 199, 15)) << "the whole cell is painted";
+  EXPECT_TRUE(imageShown(window));
+  int inked = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 20; x < 120; ++x) inked += GetPixel(dc, x, y) == GetSysColor(COLOR_WINDOWTEXT);
+  EXPECT_GT(inked, 10) << "the name is written after the image's room";
+  drawn(&device, ODA_DRAWENTIRE, 0);
+  EXPECT_TRUE(imageShown(window));
+  drawn(&raster, ODA_DRAWENTIRE, 0);
+  EXPECT_FALSE(imageShown(window)) << "no image for another font type";
+  drawn(&raster, ODA_SELECT, ODS_SELECTED);
+  EXPECT_EQ(highlight, GetPixel(dc, 199, 15));
+  EXPECT_EQ(GetBkColor(dc), window) << "the colours are restored";
+  for (const auto& [face, state, id] : {std::tuple{&outline, UINT(ODS_DISABLED), 0}, std::tuple{&outline, 0u, -1},
+                                        std::tuple{&unnamed, 0u, 0}}) {
+    drawn(face, ODA_DRAWENTIRE, state, id);
+    EXPECT_EQ(paper, GetPixel(dc, 199, 15)) << "nothing drawn";
+  }
+  drawn(&outline, ODA_FOCUS, ODS_FOCUS);
+  EXPECT_EQ(paper, GetPixel(dc, 100, 8)) << "a focus draws only its rectangle";
+  SelectObject(dc, was);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ImageList_Destroy(images);
 }
 
 TEST_F(TextToolbar, CustomColoursAreReadAsHexAndWhiteIsWrittenAsNullOnlyWhereTheKeyExists) {

@@ -1,5 +1,6 @@
 // Objects embedded in text: new fields at the caret, their references measured in the layout,
 // a deletion refused while an object in it is in use, and objects freed once with their text.
+#include "layoutrt/embed.h"
 #include "layoutrt/field.h"
 #include "textfixture.h"
 
@@ -91,6 +92,39 @@ LongPoint placeOf(TEXTOBJ* t, std::int32_t at) {
   LongRect inner{0, 0, t->width, t->height};
   UIop<UICinnerRectOp>(t, kSlotInnerRect)(t, &inner);
   return {inner.left + x, inner.top + y};
+}
+
+// A text that contains objects takes an object placed on its page only where it lies inside the
+// text; while the text is edited the object goes in at the caret, wherever it stands.
+TEST_F(TextTest, ATextTakesOnlyTheObjectsPlacedInsideItUnlessItIsEdited) {
+  UIObject* page = nullptr;
+  form(&page);
+  TEXTOBJ* t = text(page, "one two", {720, 720, 720 + 5000, 720 + 1500});
+  t->formFlags |= kFOContainObjects;
+  t->store.mode = std::uint8_t(t->store.mode & ~kTsSizing);
+  ASSERT_EQ(0, txtRelayoutAll(t));
+  ASSERT_EQ(1500, t->height);
+  const auto canContain = UIop<UICcanContainOp>(t, kSlotCanContain);
+  struct Case {
+    LongRect at;  // on the page
+    bool editing;
+    bool taken;
+  };
+  for (const Case& c : {Case{{8000, 6000, 8200, 6200}, false, false}, Case{{800, 800, 1000, 1000}, false, true},
+                        Case{{4000, 1500, 6500, 2500}, false, false}, Case{{8000, 6000, 8200, 6200}, true, true}}) {
+    UIObject* b = box(200, 200);
+    UICinsertChild(page, b, 1, nullptr, 0);
+    UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, b, &c.at);
+    if (c.editing) t->editWord |= kTeEditing;
+    const int rc = canContain(t, b, 1);
+    t->editWord &= ~kTeEditing;
+    EXPECT_EQ(c.taken, rc == 0) << rc << " at " << c.at.left << "," << c.at.top << (c.editing ? " edited" : "");
+    EXPECT_EQ(c.at.left, b->left) << "the object keeps its place";
+    EXPECT_EQ(c.at.top, b->top);
+    // Placed there, it stays on the page or lands in the text.
+    static_cast<FormObj*>(b)->formFlags |= kFOAutoEmbed;
+    if (!c.editing) EXPECT_EQ(c.taken ? static_cast<UIObject*>(t) : page, FMautoEmbedSelf(b, 2, nullptr));
+  }
 }
 
 // Children that join or leave the text through the container take their references along: a

@@ -65,6 +65,9 @@ LRTAPI LRESULT CALLBACK ExpFontDlgProc(HWND window, UINT message, WPARAM wParam,
 // the toolbar enabled when it has one), the bound object deselected unbinds and disables it.
 // Nothing before the toolbar was first shown.
 LRTAPI void TextToolbarFollowSelection(UIObject* object, bool selected);
+// Draws one item of the owner-drawn face list: the face's name after the room of its font-type
+// image (item data: the face's FontFaceName entry), highlighted when selected.
+LRTAPI void FONdrawList(HIMAGELIST images, const DRAWITEMSTRUCT* item);
 // Enables or disables the toolbar's boxes and its style and alignment buttons.
 LRTAPI void TextToolbarEnable(FontToolbarContext* context, bool enable);
 // The current context (null before the toolbar was first shown).
