@@ -605,6 +605,21 @@ int graphGet(UIObject* o, std::uint32_t code, void* value) {
 }
 
 // ---- Data notices -----------------------------------------------------------------------------
+// What a Graph answers to its form binding it again into the data model when its bound links do
+// not all lie in one tuple there.
+constexpr std::uint32_t kLinksApart = 0x20;
+bool inOneTuple(UIObject* o, const graphrec::Records& r, TableLink* source) {
+  UIManager* m = shapeForm(o);
+  const FormMgr* f = FMrecord(m);
+  if (!f || !f->dataModel) return false;
+  for (const graphrec::Binding& b : r.bindings) {
+    TableLink* link = b.tableId ? FMtableFromID(m, b.tableId) : nullptr;
+    if (!link) continue;
+    if (!FMtablePointerWalk(f->dataModel, link) || !TLpartOfVtuple(link, source)) return false;
+  }
+  return true;
+}
+
 // The data layer tells every object of the form what changed: a Graph whose records are moved,
 // changed, added or removed on its link, or on a master of it, collects them again before it
 // draws. A summary Graph's table edited marks it Touched as well; a refresh asked of it
@@ -688,11 +703,27 @@ std::uint32_t graphNotify(UIObject* o, FOnotice* n) {
     case 33:  // ... and close: its summaries go
       if (summary && source) dropCache(o);
       return base();
-    case 4:  // the data model changed or was bound again
-    case 6:
-    case 11:
-      graphOf(o)->state |= kGraphDataStale;
+    case 4:  // the Graph is bound again (4: into its form's data model)
+    case 11: {
+      g->state |= kGraphDataStale;
+      std::uint32_t answer = 0;
+      if (source) {
+        if (n->code == 4 && !inOneTuple(o, records, source)) answer |= kLinksApart;
+        answer |= std::uint32_t(FOBlinkChange(o, source, summary ? 4112 : 16, n->code == 4 ? 1 : 0));
+      }
+      return base() | answer;
+    }
+    case 6: {  // the data model was read again: the bindings name its links
+      g->state |= kGraphDataStale;
+      const FormMgr* f = FMrecord(shapeForm(o));
+      TableLink* model = f ? f->dataModel : nullptr;
+      if (graphrec::remapBindings(shapeForm(o), records, [model](TableLink* l) {
+            return model ? FMtableInDataModel(model, l) : nullptr;
+          }) &&
+          keepRecords(o, records) == 0)
+        dataChanged(o);
       return base();
+    }
     case 21: {  // a field changed: only the fields the Graph charts matter, of their own links
       bool charted = false;
       UIManager* m = shapeForm(o);

@@ -1178,3 +1178,82 @@ TEST_F(GraphData, AChangedFieldCollectsAgainOnlyTheGraphsThatChartIt) {
 
 }  // namespace
 }  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+class GraphRelink : public GraphData {
+ protected:
+  void SetUp() override {
+    GraphData::SetUp();
+    Orders("ORDERS", 1);
+    Lines("LINES", 1, 2);
+    d = formOver("ORDERS");
+    orders = FMrecord(d)->dataModel;
+    lines = Detail(d, orders, "LINES");
+    lines->linkId = 2;
+  }
+  // The orders' names charted with the lines' numbers: bindings on two links of two tuples.
+  static gr::Records apart() {
+    gr::Records r = boundChart(1, 2, 2, 2, 2);
+    r.bindings[1].tableId = 2;
+    return r;
+  }
+  // The Graph's bindings as (column, table id).
+  static std::vector<std::pair<int, int>> bound(UIObject* graph) {
+    gr::Records now;
+    EXPECT_TRUE(layoutrt::FMgraphRecords(graph, &now));
+    std::vector<std::pair<int, int>> out;
+    for (const gr::Binding& b : now.bindings) out.push_back({b.column, b.tableId});
+    return out;
+  }
+  UIManager* d = nullptr;
+  TableLink* orders = nullptr;
+  TableLink* lines = nullptr;
+};
+using Bound = std::vector<std::pair<int, int>>;
+
+// Bound again into the data model (notice 4), a Graph whose bound links lie in more than one
+// tuple says so; bound again where it stands (11) it does not, nor does an unbound Graph. Its
+// bindings stay as they were.
+TEST_F(GraphRelink, BoundAgainTheGraphSaysWhenItsLinksLieApart) {
+  const gr::Records together = boundChart(1, 2, 2);
+  const gr::Records twoTuples = apart();
+  const gr::Records unbound = chart(1, 2);
+  struct Case {
+    const char* what;
+    const gr::Records* r;
+    std::uint16_t code;
+    std::uint32_t apartBit;
+  };
+  const Case cases[] = {{"one tuple", &together, 4, 0},
+                        {"two tuples", &twoTuples, 4, 0x20},
+                        {"two tuples, bound where it stands", &twoTuples, 11, 0},
+                        {"unbound", &unbound, 4, 0}};
+  for (const Case& c : cases) {
+    UIObject* graph = graphOn(page, c.r);
+    const Bound before = bound(graph);
+    FOnotice n{};
+    n.code = c.code;
+    EXPECT_EQ(c.apartBit, FOMnotify(graph, &n) & 0x20) << c.what;
+    EXPECT_EQ(before, bound(graph)) << c.what;
+    UIOdestroy(graph);
+  }
+}
+
+// The data model read again (notice 6): a binding whose link left it is cleared, the others stay
+// on their links, and the Graph collects again.
+TEST_F(GraphRelink, TheDataModelReadAgainClearsTheBindingsOfLinksThatLeftIt) {
+  const gr::Records r = apart();
+  UIObject* graph = graphOn(page, &r);
+  FOnotice n{};
+  n.code = 6;
+  FOMnotify(graph, &n);
+  EXPECT_EQ((Bound{{0, 1}, {1, 2}}), bound(graph)) << "both links are in the data model";
+  lines->linkId = 3;  // the lines' link the Graph names is gone
+  FOMnotify(graph, &n);
+  EXPECT_EQ((Bound{{0, 1}}), bound(graph));
+}
+
+}  // namespace
+}  // namespace graphdraw_test
