@@ -19,6 +19,7 @@
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/reportmode.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 #include "layoutrt/status.h"
@@ -489,6 +490,11 @@ bool runningReport(UIObject* o) {
   const FormMgr* f = FMrecord(shapeForm(o));
   return f && (f->documentFlags & kFMDocReport) && !(f->documentFlags & kFMDocDesign) && (f->runState & kFMRunMode);
 }
+// A report out of design: its run reads the links in its table map.
+bool reportOutOfDesign(UIObject* o) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && (f->documentFlags & kFMDocReport) && !(f->documentFlags & kFMDocDesign);
+}
 int putBinding(UIObject* o, graphrec::Records& r, std::uint8_t what, bool fieldName, const void* value) {
   if (!value) return kPRIllegalValue;
   UIManager* m = shapeForm(o);
@@ -639,8 +645,8 @@ std::uint32_t graphNotify(UIObject* o, FOnotice* n) {
       for (const graphrec::Binding& b : records.bindings) uses |= m && b.tableId && FMtableFromID(m, b.tableId) == n->link;
       return base() | (uses && n->link ? 2u : 0u);
     }
-    case 3:  // the link that governs the Graph
-      n->link = source;
+    case 3:  // the link that governs the Graph: in a running report, the one the run reads
+      n->link = reportOutOfDesign(o) ? RPremapTable(shapeForm(o), source, 0) : source;
       n->field = 0;
       n->value = 0;
       return 0;

@@ -9,6 +9,7 @@
 #include "layoutrt/reportrun.h"
 
 struct PrintOptions;
+struct TableLink;
 namespace objsvc {
 class ReportRun;
 }
@@ -55,6 +56,10 @@ LRTAPI void RMdrawPage(UIManager* page, const RMcomposedPage& composed);
 // order of the range, copies and backwards printing. 0, 34050 cancelled, 34073 when the range
 // begins past the end, or the print layer's or composer's error (logged).
 LRTAPI int RMprintRun(UIManager* page, const PrintOptions* options);
+// The table link a running report reads for a link of its design's data model (direction 0), or
+// the design's link of a link the run reads (any other direction; a link the run does not map
+// answers itself). A null link, or a document that does not run, answers the link unchanged.
+LRTAPI TableLink* RPremapTable(UIManager* document, TableLink* link, int direction);
 // The report document classes (Report, ReportData, ReportPrint): their own operations.
 LRTAPI void RMsetupReportClass(UIClassInfo* cls);
 }  // namespace layoutrt
