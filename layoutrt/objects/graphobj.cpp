@@ -19,6 +19,7 @@
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/records.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
@@ -728,6 +729,22 @@ std::uint32_t graphNotify(UIObject* o, FOnotice* n) {
           }) &&
           keepRecords(o, records) == 0)
         dataChanged(o);
+      return base();
+    }
+    case 7: {  // a container took a table link of its own: the Graph inside it reads that link
+      if (!n->object || !n->link || !FOBreachesContainer(o, n->object, nullptr)) return base();
+      TableLink* tree = n->link;
+      if (graphrec::remapBindings(shapeForm(o), records, [tree](TableLink* l) { return FMmatchTableLink(tree, l); }) &&
+          keepRecords(o, records) == 0)
+        dataChanged(o);
+      return base();
+    }
+    case 8: {  // a record that gives its objects links of their own gives the Graph its source's
+      if (!source || summary) return base();
+      UIObject* at = o->container;
+      while (at && at != at->container && !(at->cls && at->cls->key == kFMTypeRecord)) at = at->container;
+      auto* record = at && at->cls && at->cls->key == kFMTypeRecord ? static_cast<FormRecord*>(at) : nullptr;
+      if (record && (record->recordFlags & kFRAllOwnLink) && record->link) FMaddObjectTableLink(record, source);
       return base();
     }
     case 21: {  // a field changed: only the fields the Graph charts matter, of their own links

@@ -13,6 +13,7 @@
 #include "layoutrt/listbutton.h"
 #include "objsvc/methods.h"
 #include "graphrecords.h"
+#include "layoutrt/records.h"
 #include "picturefile.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/runmode.h"
@@ -1253,6 +1254,92 @@ TEST_F(GraphRelink, TheDataModelReadAgainClearsTheBindingsOfLinksThatLeftIt) {
   lines->linkId = 3;  // the lines' link the Graph names is gone
   FOMnotify(graph, &n);
   EXPECT_EQ((Bound{{0, 1}}), bound(graph));
+}
+
+}  // namespace
+}  // namespace graphdraw_test
+
+namespace graphdraw_test {
+namespace {
+
+// The chain of an object's containers, seen through the repeated records: an object in a record
+// copy reaches what the copy's template reaches (crossing into it), never an object inside the
+// copy, nor one only a sibling reaches.
+TEST_F(GraphRelink, AnObjectInARecordCopyReachesTheContainersOfItsTemplate) {
+  auto* master = static_cast<FormRecord*>(add(page, "Record", "R"));
+  auto* copy = static_cast<FormRecord*>(add(page, "Record", "R1"));
+  copy->recordFlags |= kFRCopy;
+  copy->master = master;
+  copy->row = 1;
+  UIObject* inMaster = add(master, "Box", "M");
+  UIObject* inCopy = add(copy, "Box", "C");
+  UIObject* besideInCopy = add(copy, "Box", "D");
+  struct Case {
+    const char* what;
+    UIObject* object;
+    UIObject* container;
+    int reached, crossed;
+  };
+  const Case cases[] = {{"its own record", inMaster, master, 1, 0},
+                        {"the page", inMaster, page, 1, 0},
+                        {"its copy", inCopy, copy, 1, 0},
+                        {"the copy's template", inCopy, master, 1, 1},
+                        {"the page through the template", inCopy, page, 1, 1},
+                        {"inside the copy", inCopy, besideInCopy, 0, 1},
+                        {"another record", inMaster, copy, 0, 0},
+                        {"an object inside it", page, inMaster, 0, 0}};
+  for (const Case& c : cases) {
+    int crossed = -1;
+    EXPECT_EQ(c.reached, FOBreachesContainer(c.object, c.container, &crossed)) << c.what;
+    if (c.reached) EXPECT_EQ(c.crossed, crossed) << c.what;
+  }
+  EXPECT_EQ(0, FOBreachesContainer(inMaster, nullptr, nullptr));
+}
+
+// A record that gives its objects links of their own (notice 8 to a Tabular Graph inside it) takes
+// a copy of the Graph's source into the data model, numbered after the form's links; the form is
+// told (7), and the Graphs inside the record, not those beside it, chart the copy. A summary
+// Graph, or a record that shares its link, takes none.
+TEST_F(GraphRelink, ARecordOfItsOwnLinksGivesTheGraphsInsideItTheirOwnCopy) {
+  const gr::Records tabular = boundChart(1, 2, 2);
+  gr::Records summary = tabular;
+  summary.main[30] = 2;
+  struct Case {
+    const char* what;
+    bool ownLinks;
+    const gr::Records* r;
+    bool copied;
+  };
+  const Case cases[] = {{"own links, Tabular", true, &tabular, true},
+                        {"own links, summary", true, &summary, false},
+                        {"shared link, Tabular", false, &tabular, false}};
+  for (const Case& c : cases) {
+    auto* record = static_cast<FormRecord*>(add(page, "Record", "R"));
+    record->link = orders;
+    if (c.ownLinks) record->recordFlags |= kFRAllOwnLink;
+    UIObject* inside = graphOn(record, c.r);
+    UIObject* beside = graphOn(page, c.r);
+    FOnotice n{};
+    n.code = 8;
+    FOMnotify(inside, &n);
+    TableLink* copied = nullptr;
+    for (TableLink* l = orders->next; l; l = l->next)
+      if (l->tableName && orders->tableName && !strcasecmp(l->tableName, orders->tableName)) copied = l;
+    EXPECT_EQ(c.copied, copied != nullptr) << c.what;
+    if (copied) {
+      EXPECT_EQ(3u, copied->linkId) << "after the orders' and the lines' links";
+      EXPECT_EQ((Bound{{0, 3}, {1, 3}}), bound(inside)) << c.what;
+      EXPECT_EQ((Bound{{0, 1}, {1, 1}}), bound(beside)) << c.what;
+      FMremoveTableLink(orders, copied);
+      TLfreeTableLink(copied);
+    } else {
+      EXPECT_EQ((Bound{{0, 1}, {1, 1}}), bound(inside)) << c.what;
+    }
+    UIOdestroy(beside);
+    UIOdestroy(inside);
+    UICremoveObject(page, record);
+    UIOdestroy(record);
+  }
 }
 
 }  // namespace
