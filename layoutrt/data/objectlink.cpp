@@ -4,20 +4,12 @@
 #include <algorithm>
 
 #include "coresvc/tablelink.h"
+#include "dataint.h"
 #include "layoutrt/data.h"
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/records.h"
 
 namespace {
-
-template <typename F>
-void eachLink(TableLink* l, F&& f) {
-  for (; l; l = l->next) {
-    f(l);
-    eachLink(l->firstOneToOne, f);
-    eachLink(l->firstOneToMany, f);
-  }
-}
 
 // The copy's record number: a repeated record's row; 0 for any other object.
 std::int32_t recordNumberOf(UIObject* object) {
@@ -38,12 +30,12 @@ int FMaddObjectTableLink(UIObject* object, TableLink* link) {
   if (!link->master) FMaddTableLink(copy, f->dataModel, 0);
   // The copy and its subtree take the next numbers of the form's links.
   DWORD last = 0;
-  eachLink(f->dataModel, [&](TableLink* l) {
+  eachTreeLink(f->dataModel, [&](TableLink* l) {
     if (l != copy) last = std::max(last, l->linkId);
   });
   copy->linkId = ++last;
-  eachLink(copy->firstOneToOne, [&](TableLink* l) { l->linkId = ++last; });
-  eachLink(copy->firstOneToMany, [&](TableLink* l) { l->linkId = ++last; });
+  eachTreeLink(copy->firstOneToOne, [&](TableLink* l) { l->linkId = ++last; });
+  eachTreeLink(copy->firstOneToMany, [&](TableLink* l) { l->linkId = ++last; });
   FOnotice n{copy, 0, std::uint32_t(recordNumberOf(object)), object, 7, nullptr, nullptr};
   FMnotify(document, &n);
   return 0;

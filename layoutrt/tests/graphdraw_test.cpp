@@ -1328,6 +1328,8 @@ TEST_F(GraphRelink, ARecordOfItsOwnLinksGivesTheGraphsInsideItTheirOwnCopy) {
     EXPECT_EQ(c.copied, copied != nullptr) << c.what;
     if (copied) {
       EXPECT_EQ(3u, copied->linkId) << "after the orders' and the lines' links";
+      ASSERT_TRUE(copied->firstOneToMany) << "the copy takes the orders' lines with it";
+      EXPECT_EQ(4u, copied->firstOneToMany->linkId);
       EXPECT_EQ((Bound{{0, 3}, {1, 3}}), bound(inside)) << c.what;
       EXPECT_EQ((Bound{{0, 1}, {1, 1}}), bound(beside)) << c.what;
       FMremoveTableLink(orders, copied);
