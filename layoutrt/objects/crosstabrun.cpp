@@ -16,6 +16,7 @@
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "objsvc/summaryanswer.h"
 #include "recordsint.h"

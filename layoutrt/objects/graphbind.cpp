@@ -343,4 +343,28 @@ bool rebindBinding(Records& r, std::size_t index, TableLink* link, std::uint16_t
   return true;
 }
 
+bool remapBindings(UIManager* form, Records& r, const std::function<TableLink*(TableLink*)>& map) {
+  bool changed = false;
+  for (std::size_t i = 0; i < r.bindings.size();) {
+    Binding& b = r.bindings[i];
+    if (!b.tableId) {
+      ++i;
+      continue;
+    }
+    TableLink* link = form ? linkOf(form, b) : nullptr;
+    TableLink* to = link ? map(link) : nullptr;
+    if (!to) {
+      r.bindings.erase(r.bindings.begin() + std::ptrdiff_t(i));
+      changed = true;
+      continue;
+    }
+    if (to != link) {
+      b.tableId = std::uint8_t(to->linkId);
+      changed = true;
+    }
+    ++i;
+  }
+  return changed;
+}
+
 }  // namespace layoutrt::graphrec

@@ -19,6 +19,8 @@
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/records.h"
+#include "layoutrt/reportmode.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 #include "layoutrt/status.h"
@@ -489,6 +491,11 @@ bool runningReport(UIObject* o) {
   const FormMgr* f = FMrecord(shapeForm(o));
   return f && (f->documentFlags & kFMDocReport) && !(f->documentFlags & kFMDocDesign) && (f->runState & kFMRunMode);
 }
+// A report out of design: its run reads the links in its table map.
+bool reportOutOfDesign(UIObject* o) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && (f->documentFlags & kFMDocReport) && !(f->documentFlags & kFMDocDesign);
+}
 int putBinding(UIObject* o, graphrec::Records& r, std::uint8_t what, bool fieldName, const void* value) {
   if (!value) return kPRIllegalValue;
   UIManager* m = shapeForm(o);
@@ -605,6 +612,21 @@ int graphGet(UIObject* o, std::uint32_t code, void* value) {
 }
 
 // ---- Data notices -----------------------------------------------------------------------------
+// What a Graph answers to its form binding it again into the data model when its bound links do
+// not all lie in one tuple there.
+constexpr std::uint32_t kLinksApart = 0x20;
+bool inOneTuple(UIObject* o, const graphrec::Records& r, TableLink* source) {
+  UIManager* m = shapeForm(o);
+  const FormMgr* f = FMrecord(m);
+  if (!f || !f->dataModel) return false;
+  for (const graphrec::Binding& b : r.bindings) {
+    TableLink* link = b.tableId ? FMtableFromID(m, b.tableId) : nullptr;
+    if (!link) continue;
+    if (!FMtablePointerWalk(f->dataModel, link) || !TLpartOfVtuple(link, source)) return false;
+  }
+  return true;
+}
+
 // The data layer tells every object of the form what changed: a Graph whose records are moved,
 // changed, added or removed on its link, or on a master of it, collects them again before it
 // draws. A summary Graph's table edited marks it Touched as well; a refresh asked of it
@@ -624,8 +646,8 @@ std::uint32_t graphNotify(UIObject* o, FOnotice* n) {
       for (const graphrec::Binding& b : records.bindings) uses |= m && b.tableId && FMtableFromID(m, b.tableId) == n->link;
       return base() | (uses && n->link ? 2u : 0u);
     }
-    case 3:  // the link that governs the Graph
-      n->link = source;
+    case 3:  // the link that governs the Graph: in a running report, the one the run reads
+      n->link = reportOutOfDesign(o) ? RPremapTable(shapeForm(o), source, 0) : source;
       n->field = 0;
       n->value = 0;
       return 0;
@@ -688,11 +710,43 @@ std::uint32_t graphNotify(UIObject* o, FOnotice* n) {
     case 33:  // ... and close: its summaries go
       if (summary && source) dropCache(o);
       return base();
-    case 4:  // the data model changed or was bound again
-    case 6:
-    case 11:
-      graphOf(o)->state |= kGraphDataStale;
+    case 4:  // the Graph is bound again (4: into its form's data model)
+    case 11: {
+      g->state |= kGraphDataStale;
+      std::uint32_t answer = 0;
+      if (source) {
+        if (n->code == 4 && !inOneTuple(o, records, source)) answer |= kLinksApart;
+        answer |= std::uint32_t(FOBlinkChange(o, source, summary ? 4112 : 16, n->code == 4 ? 1 : 0));
+      }
+      return base() | answer;
+    }
+    case 6: {  // the data model was read again: the bindings name its links
+      g->state |= kGraphDataStale;
+      const FormMgr* f = FMrecord(shapeForm(o));
+      TableLink* model = f ? f->dataModel : nullptr;
+      if (graphrec::remapBindings(shapeForm(o), records, [model](TableLink* l) {
+            return model ? FMtableInDataModel(model, l) : nullptr;
+          }) &&
+          keepRecords(o, records) == 0)
+        dataChanged(o);
       return base();
+    }
+    case 7: {  // a container took a table link of its own: the Graph inside it reads that link
+      if (!n->object || !n->link || !FOBreachesContainer(o, n->object, nullptr)) return base();
+      TableLink* tree = n->link;
+      if (graphrec::remapBindings(shapeForm(o), records, [tree](TableLink* l) { return FMmatchTableLink(tree, l); }) &&
+          keepRecords(o, records) == 0)
+        dataChanged(o);
+      return base();
+    }
+    case 8: {  // a record that gives its objects links of their own gives the Graph its source's
+      if (!source || summary) return base();
+      UIObject* at = o->container;
+      while (at && at != at->container && !(at->cls && at->cls->key == kFMTypeRecord)) at = at->container;
+      auto* record = at && at->cls && at->cls->key == kFMTypeRecord ? static_cast<FormRecord*>(at) : nullptr;
+      if (record && (record->recordFlags & kFRAllOwnLink) && record->link) FMaddObjectTableLink(record, source);
+      return base();
+    }
     case 21: {  // a field changed: only the fields the Graph charts matter, of their own links
       bool charted = false;
       UIManager* m = shapeForm(o);

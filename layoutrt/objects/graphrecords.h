@@ -189,6 +189,10 @@ LRTTESTAPI bool bindingOf(UIManager* form, const Records& r, std::uint32_t serie
 LRTTESTAPI bool retypeBinding(UIManager* form, Records& r, std::size_t index);
 LRTTESTAPI bool renumberBinding(Records& r, std::size_t index, std::uint16_t field);
 LRTTESTAPI bool rebindBinding(Records& r, std::size_t index, TableLink* link, std::uint16_t field);
+// Every binding's link mapped anew (map answers the link it now stands for, or none): a binding
+// whose link maps to none is cleared, one mapped to another link names that link. Answers
+// whether a binding changed.
+LRTTESTAPI bool remapBindings(UIManager* form, Records& r, const std::function<TableLink*(TableLink*)>& map);
 // The binding kind changed (1 Tabular, 2 1-D Summary, 3 2-D Summary), the bindings converted:
 // to Tabular the values of numbers without operator; to a summary kind each value with Sum where
 // it applies, else Count; from or to 2-D Summary the one summarised value, the group empty.

@@ -116,6 +116,12 @@ LRTAPI int FMenumTableLinkFields(UIManager* document, const char* table,
                                  int (*callback)(void* data, const char* field, const char* masterField,
                                                  const char* masterTable),
                                  void* data);
+// An object's own table link: a copy of the link (with its subtree) added to the form's data
+// model under the link's master, or under the root for the root's link, the copy and its subtree
+// numbered after the form's links; the form is told (notice 7: the object, the copy and the
+// object's record number). 0, 33025 when the copy cannot be made, 33026 without a link or a
+// data model.
+LRTAPI int FMaddObjectTableLink(UIObject* object, TableLink* link);
 // The link of the tree over the same table as the link, else the link itself.
 LRTAPI TableLink* FMmatchTableLink(TableLink* tree, TableLink* link);
 // The automatic append of a link: off moves a link after its last record back onto it (through

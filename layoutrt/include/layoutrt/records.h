@@ -287,3 +287,8 @@ constexpr std::uint32_t kFMLayoutLabeled = 0x0080, kFMLayoutIgnoreHeld = 0x0100;
 // and then down from the container's margins (below what it holds unless kFMLayoutIgnoreHeld);
 // a field that does not fit is left out with 33810 logged. 0, 33026 without a link, 33025.
 LRTAPI int FMlayoutRecord(TableLink* link, UIObject* container, std::uint32_t style, const FMlinkBindingList* list);
+
+// Whether the chain of an object's containers reaches the container: 1 or 0. A record copy on the
+// way (a repeated record) leads on to the template record it repeats, and crossed, when given, is
+// set; a container inside that copy is not reached.
+LRTAPI int FOBreachesContainer(UIObject* object, UIObject* container, int* crossed);

@@ -9,6 +9,7 @@
 #include "layoutrt/reportrun.h"
 
 struct PrintOptions;
+struct TableLink;
 namespace objsvc {
 class ReportRun;
 }
@@ -69,6 +70,10 @@ LRTAPI int RMisPrintOnly(UIManager* document);
 // 0, 34080 while its progress window is up (the report is kept then), 34055 for a document that
 // is not a report in design, or the print's error (logged).
 LRTAPI int RMiconPrint(UIManager* document, HWND owner);
+// The table link a running report reads for a link of its design's data model (direction 0), or
+// the design's link of a link the run reads (any other direction; a link the run does not map
+// answers itself). A null link, or a document that does not run, answers the link unchanged.
+LRTAPI TableLink* RPremapTable(UIManager* document, TableLink* link, int direction);
 // The report document classes (Report, ReportData, ReportPrint): their own operations.
 LRTAPI void RMsetupReportClass(UIClassInfo* cls);
 }  // namespace layoutrt
