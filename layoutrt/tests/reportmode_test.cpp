@@ -4,6 +4,7 @@
 #include "coresvc/apputil.h"
 #include "coresvc/startup.h"
 #include "designframe.h"
+#include "layoutrt/calc.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/status.h"
 #include "reportfixture.h"
