@@ -195,6 +195,16 @@ class TableFieldsFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     if (children) XFree(children);
     return found;
   }
+  // The same once a window other than the one given shows there, waiting up to ten seconds (a
+  // menu opens a moment after the click that asks for it).
+  ::Window awaitTopWindowAt(::Window of, int x, int y, ::Window other, int* wx, int* wy) {
+    for (int tries = 0; tries < 100; ++tries) {
+      const ::Window w = topWindowAt(of, x, y, wx, wy);
+      if (w && w != other) return w;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+  }
   // Two clicks of the left button in quick succession.
   void doubleClick(::Window xid, int x, int y) {
     for (int i = 0; i < 4; ++i) {
@@ -336,12 +346,12 @@ TEST_F(TableFieldsFromTheDesktop, AColourChosenFromAColumnsMenuIsSavedAndComesBa
     EXPECT_EQ(0, redIn(settledShot(xid, started.width, started.height)));
     click(xid, 205, 120, Button3);
     int mx = 0, my = 0;
-    const ::Window menu = topWindowAt(xid, 205 + 40, 120 + 10, &mx, &my);
+    const ::Window menu = awaitTopWindowAt(xid, 205 + 40, 120 + 10, xid, &mx, &my);
     ASSERT_NE(0u, menu) << "the column's menu";
     XWindowAttributes ma{};
     XGetWindowAttributes(display, menu, &ma);
     click(menu, 40, 224);  // Color
-    const ::Window colours = topWindowAt(0, ma.x + ma.width + 10, ma.y + 224, &mx, &my);
+    const ::Window colours = awaitTopWindowAt(0, ma.x + ma.width + 10, ma.y + 224, xid, &mx, &my);
     ASSERT_NE(0u, colours) << "the Color menu";
     ASSERT_NE(menu, colours);
     click(colours, 148, 28);  // Red
