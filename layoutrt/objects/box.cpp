@@ -67,15 +67,8 @@ UIObject* boxClone(UIObject* o, std::uint32_t flags, UIObject* target) {
 }
 
 bool isFrameId(std::uint32_t code) { return FOBisFrameProperty(code); }
-bool boxRefused(std::uint32_t code) {
-  const std::uint32_t id = code & 0xFFFF, outer = (code >> 16) & 31;
-  if (code <= 0xFFFF) return id == 33;
-  if (outer == 8) return id == 97 || id == 141 || id == 144 || id == 187;
-  if (outer == 9) return id == 139;
-  return false;
-}
 int boxPut(UIObject* o, std::uint32_t code, void* value) {
-  if (boxRefused(code)) return kPRNotValid;
+  if (plainShapeRefuses(code)) return kPRNotValid;
   if (isFrameId(code)) {
     FormBox* b = asBox(o);
     if (!FOBputFrameProperty(o, &b->frame, code, value, 3)) return kPRIllegalValue;
@@ -129,6 +122,14 @@ void boxDraw(UIObject* o, const LongRect* area) {
   UIMrestoreClipRgn(m, &saved);
 }
 }  // namespace lrbox
+
+bool plainShapeRefuses(std::uint32_t code) {
+  const std::uint32_t id = code & 0xFFFF, outer = (code >> 16) & 31;
+  if (code <= 0xFFFF) return id == 33;
+  if (outer == 8) return id == 97 || id == 141 || id == 144 || id == 187;
+  if (outer == 9) return id == 139;
+  return false;
+}
 
 std::int32_t penPixels(UIManager* m, std::int32_t twips) {
   if (!m) return twips > 0 ? std::max(1, twips / 15) : 0;

@@ -346,15 +346,8 @@ void ftDraw(UIObject* o, const LongRect* area) {
   UIMrestoreClipRgn(m, &saved);
 }
 
-bool refusedPut(std::uint32_t code) {
-  const std::uint32_t id = code & 0xFFFF, outer = (code >> 16) & 31;
-  if (code <= 0xFFFF) return id == 33;
-  if (outer == 8) return id == 97 || id == 141 || id == 144 || id == 187;
-  if (outer == 9) return id == 139;
-  return false;
-}
 int ftPut(UIObject* o, std::uint32_t code, void* value) {
-  if (refusedPut(code)) return kPRNotValid;
+  if (plainShapeRefuses(code)) return kPRNotValid;
   if (FOBisFrameProperty(code) && !FOBputFrameProperty(o, &as(o)->frame, code, value, 3)) return kPRIllegalValue;
   return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
 }

@@ -55,6 +55,10 @@ void setupButton(UIClassInfo* c);
 void setupList(UIClassInfo* c);
 // The Field's entries for value lists and the parts' view of their Field.
 void installFieldParts();
+// Whether a plain shape (a box, a fast text) refuses a property as not valid for it: Scroll,
+// the run-time compounds Read Only, Tab Stop, No Echo and Complete Display, and the design
+// compound Size To Fit.
+bool plainShapeRefuses(std::uint32_t code);
 // Reads the class's records up to the end record, handing each body over with its tag.
 // A body is valid only during its call.
 template <typename F>
