@@ -251,14 +251,14 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
     case 7400: return switchModes(d, f, lParam);
     case 7600: return FMselectTool(d, std::int32_t((std::uint32_t(lParam) >> 16) & 0xFFFF));
     case 7406:
-      if (!isReport(f) || !designMode(f)) {
+      if (!isReport(f) || !inDesign(f)) {
         MessageBeep(0);
         return 0;
       }
       if (RMaddGroupBand(d) == 0) FOBSelect(d, 1);
       return 0;
     case 7313:
-      if (isReport(f) && designMode(f)) {
+      if (isReport(f) && inDesign(f)) {
         ToggleBandLables(d);
         UIop<UIOinvalidateOp>(d, kSlotInvalidate)(d, nullptr, 0);
       }
@@ -314,7 +314,9 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
 void FMupdateMenus(UIManager* d, HMENU menu) {
   FormMgr* f = FMrecord(d);
   if (!f) return;
-  const bool design = designMode(f), report = isReport(f);
+  // A report's preview (its page document) is out of design by its design mark, not by a run
+  // state of its own.
+  const bool design = inDesign(f), report = isReport(f);
   const bool runForm = !report && !design;
   const bool blocked = (f->commandFlags & kFMCmdBlocked) != 0;
   if (!design && ((f->commandFlags & kFMCmdMenusKept) || (f->documentFlags & kFMDocNoStandardMenu))) return;
@@ -336,15 +338,22 @@ void FMupdateMenus(UIManager* d, HMENU menu) {
   }
   // The page entries.
   if (!report || !design) {
-    const int count = pageCount(d);
-    const bool several = count > 1 || FMfocusInNotebook(d);
+    // A form's pages, or the pages of a running report: the page shown and the number of pages,
+    // which stays open (more may follow) until the report has been composed to its end.
+    std::int32_t current = FormPageCurrent(d) > 0 ? FormPageCurrent(d) : 1, count = pageCount(d);
+    bool open = false;
+    if (report) {
+      current = 1;
+      count = 0;
+      open = RMshownPage(d, &current, &count) && count == 0;
+    }
+    const bool several = count > 1 || open || FMfocusInNotebook(d);
     for (UINT id : {7451u, 7452u, 7453u, 7454u, 7405u}) setFlag(id, several ? kFMMenuEnabled : kFMMenuDisabled);
-    const bool single = count <= 1 || blocked;
+    const bool single = (count <= 1 && !open) || blocked;
     for (UINT id : {7455u, 7456u, 7457u, 7458u}) setFlag(id, single ? kFMMenuDisabled : kFMMenuEnabled);
-    if (count > 1 && !blocked) {
-      const int current = FormPageCurrent(d) > 0 ? FormPageCurrent(d) : 1;
+    if ((count > 1 || open) && !blocked) {
       if (current <= 1) setFlag(7451, kFMMenuDisabled), setFlag(7454, kFMMenuDisabled);
-      if (current >= count) setFlag(7452, kFMMenuDisabled), setFlag(7453, kFMMenuDisabled);
+      if (!open && current >= count) setFlag(7452, kFMMenuDisabled), setFlag(7453, kFMMenuDisabled);
     }
     const std::uint32_t view = f->displayFlags & (kFMDispStacked | kFMDispHorizontal);
     auto mark = [&](UINT id, bool on) { setFlag(id, (GetMenuFlag(id) & ~kFMMenuChecked) | (on ? kFMMenuChecked : 0)); };

@@ -234,11 +234,12 @@ FormMgr* newFormRecord(FormDocument* d, const UIClassInfo* cls) {
   return f;
 }
 
-// The HTML action starts as the document's name (set once the object has one).
+// The HTML action starts as the document's name (set once the object has one), without the "#"
+// that marks a generated name: an action of "#Formdata1" would post to a fragment of the page.
 void fillActionFromName(FormDocument* d) {
   char name[300] = {};
   UIOgetName(d, name);
-  std::snprintf(d->record->htmlAction, sizeof d->record->htmlAction, "%.127s", name);
+  std::snprintf(d->record->htmlAction, sizeof d->record->htmlAction, "%.127s", name + (name[0] == '#'));
 }
 
 void freeFormRecord(FormMgr* f) {

@@ -11,6 +11,7 @@ SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG ob
 namespace lrmodes {
 constexpr std::uint32_t kDefClassSwitch = 0x100, kDefNotifying = 0x4000;
 constexpr std::uint32_t kSuspendPaint = 0x2000;
+constexpr std::uint32_t kNoticeLinkOfObject = 3;
 constexpr std::uint32_t kSwitching = 0x20000;  // window state: the mode is being switched
 constexpr UINT kSaveCommand = DESKCMD_FILE_SAVE, kRulerName = 7007;
 
@@ -39,7 +40,7 @@ void deselectTree(UIObject* o) {
 std::uint32_t documentNotice(FormDocument* d, FOnotice* n) {
   FormMgr* f = d->record;
   switch (n->code) {
-    case 3:
+    case kNoticeLinkOfObject:
       // The data model's root; a running report's run reads the same master link.
       n->link = f->dataModel;
       return 0;
@@ -82,6 +83,9 @@ std::uint32_t FMnotify(UIManager* document, FOnotice* n) {
   FormDocument* d = lrmodes::docOf(document);
   if (!d || !n) return 0;
   std::uint32_t answer = lrmodes::documentNotice(d, n);
+  // Which link the document stands for is the document's own answer: its pages and bands would
+  // each put theirs (none, or a group's table) in its place.
+  if (n->code == lrmodes::kNoticeLinkOfObject) return answer;
   const std::uint32_t saved = document->deferral;
   document->deferral |= lrmodes::kDefNotifying;
   for (UIObject* page = document->first; page;) {

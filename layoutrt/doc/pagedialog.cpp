@@ -114,10 +114,10 @@ int FMgoToPage(UIManager* document) {
   if (!report) {
     p.count = pageCountOf(document);
     p.current = FormPageCurrent(document) > 0 ? FormPageCurrent(document) : 1;
-  } else if (const RMrunData* run = RMrunDataOf(RMpageDocument(document))) {
+  } else if (std::int32_t current = 0, count = 0; RMshownPage(document, &current, &count)) {
     // A running report's page shown and its number of pages (0 until it is known).
-    p.current = run->hasShown ? int(run->shown.index) + 1 : 1;
-    p.count = run->composer ? int(run->composer->pageCount()) : 0;
+    p.current = int(current);
+    p.count = int(count);
   }
   const INT_PTR answer = DialogBoxParamA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(kDialog), document->window,
                                          pageDialogProc, reinterpret_cast<LPARAM>(&p));

@@ -553,6 +553,14 @@ RMrunData* RMrunDataOf(UIManager* page) {
   return rec ? rec->data.get() : nullptr;
 }
 
+bool RMshownPage(UIManager* document, std::int32_t* current, std::int32_t* count) {
+  const RMrunData* run = RMrunDataOf(RMpageDocument(document));
+  if (!run) return false;
+  *current = run->hasShown ? run->shown.index + 1 : 1;
+  *count = run->composer ? run->composer->pageCount() : 0;
+  return true;
+}
+
 int RMrestartRun(UIManager* page) { return restartRun(page); }
 
 int RMrestartAfterOutput(UIManager* page) { return restartAfterOutput(page); }

@@ -759,6 +759,32 @@ TEST_F(Bands, APageBreakTakesTheRoomLeftAndIsHitAcrossThePage) {
 }  // namespace band_test
 
 namespace band_test {
+// Asked which link it stands for, a report answers its data model's root, whatever its bands
+// answer for themselves; so does a form over its pages.
+TEST_F(Bands, ADocumentAskedForItsLinkAnswersItsDataModel) {
+  UIManager* d = Designed();
+  ReportBand* group = addGroup(d);
+  TableLink* master = FMrecord(d)->dataModel;
+  ASSERT_TRUE(master);
+  TableLink other{};
+  group->groupTable = &other;
+  group->rangeKind = kRangeValue;
+  FOnotice asked{};
+  asked.code = 3;
+  FOnotify(group, &asked);
+  EXPECT_EQ(&other, asked.link) << "the group band stands for its table";
+  UIManager* form = Form("ORDERS.DB");
+  for (UIManager* document : {d, form}) {
+    FOnotice n{};
+    n.code = 3;
+    n.field = 9;
+    EXPECT_EQ(0u, FMnotify(document, &n));
+    EXPECT_EQ(FMrecord(document)->dataModel, n.link);
+  }
+  group->groupTable = nullptr;
+  group->rangeKind = kRangeRecords;
+}
+
 TEST_F(Bands, AGroupWhoseTableLeftTheDataModelBecomesARecordsGroupInDesign) {
   UIManager* d = Designed();
   ReportBand* group = addGroup(d);

@@ -133,7 +133,7 @@ TEST_F(FormDoc, NewFormsAndReportsStartWithTheirValues) {
   UIOgetName(second, b);
   EXPECT_EQ(0, std::strncmp(a, "#Formdata", 9)) << a;
   EXPECT_EQ(0, std::strncmp(b, "#Formdata", 9)) << b;
-  EXPECT_STREQ(a, rec(form)->htmlAction) << "the action starts as the document's name";
+  EXPECT_STREQ(a + 1, rec(form)->htmlAction) << "the action starts as the document's name, without its mark";
 }
 
 TEST_F(FormDoc, RecordsAreWrittenOnlyWhenSetAndReadBack) {

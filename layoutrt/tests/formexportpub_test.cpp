@@ -119,9 +119,12 @@ TEST_F(FormPublishing, AFormWithoutAnActionPostsToItsNameAndEscapesWhatItWrites)
   ASSERT_TRUE(pick->linked);
   ASSERT_EQ(0, data_test::SetListTexts(pick->linked, {"<b>", "say \"hi\""}));
   Run(d);
+  // The action a new form starts with is its generated name without the mark.
+  std::string html = FMformHtml(d, true);
+  EXPECT_EQ(0u, html.find("<FORM ACTION=\"Formdata")) << html;
   FMrecord(d)->htmlAction[0] = 0;
   FMrecord(d)->htmlMethod[0] = 0;
-  std::string html = FMformHtml(d, true);
+  html = FMformHtml(d, true);
   EXPECT_EQ(0u, html.find("<FORM ACTION=\"Form1\" METHOD=\"POST\">\r\n")) << html;
   EXPECT_NE(std::string::npos, html.find("<INPUT TYPE=\"TEXT\" NAME=\"Name\"")) << html;
   EXPECT_NE(std::string::npos, html.find("<OPTION>&lt;b&gt;<OPTION>say &quot;hi&quot;</SELECT>")) << html;

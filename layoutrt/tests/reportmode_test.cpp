@@ -10,6 +10,8 @@
 #include "reportfixture.h"
 #include "uidriver/uidriver.h"
 #include "layoutrt/commands.h"
+#include "deskproto/commands.h"
+#include "maker/menuflags.h"
 
 namespace reportmode_test {
 namespace ui = vrplat::uidriver;
@@ -568,6 +570,64 @@ TEST_F(ReportModes, ARunningReportGoesToAPageByItsNumber) {
   ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
   docs.erase(std::find(docs.begin(), docs.end(), d));
   frame.Close();
+}
+
+// The menus of a preview follow its pages: the page entries by the page shown and the pages
+// known so far, Save off as in any run; the report's design entries do nothing there.
+TEST_F(ReportModes, ThePreviewsMenusFollowItsPages) {
+  UIManager* d = Report(7);  // three records a page: 3 pages
+  ASSERT_TRUE(d);
+  auto off = [](UINT id) { return (GetMenuFlag(id) & kFMMenuDisabled) == kFMMenuDisabled; };
+  FMupdateMenus(d, nullptr);
+  EXPECT_FALSE(off(DESKCMD_FILE_SAVE)) << "in design";
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const struct {
+    std::int32_t to;  // the page moved to before the menus are set (-1 the last, -3 none)
+    bool first, previous, next, last;
+  } cases[] = {
+      {-3, true, true, false, false},   // the first page, the end not known yet
+      {1, false, false, false, false},  // the second
+      {-1, false, false, true, true},   // the last, the count now known
+      {0, true, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    if (c.to != -3) ASSERT_EQ(0, RMgotoPage(page, c.to, 0));
+    FMupdateMenus(page, nullptr);
+    EXPECT_EQ(c.first, off(7451));
+    EXPECT_EQ(c.previous, off(7454));
+    EXPECT_EQ(c.next, off(7453));
+    EXPECT_EQ(c.last, off(7452));
+    EXPECT_FALSE(off(7455));
+    for (UINT id : {UINT(DESKCMD_FILE_SAVE), UINT(DESKCMD_FILE_SAVE_AS), 7311u}) EXPECT_TRUE(off(id)) << id;
+  }
+  auto bands = [](UIManager* m) {
+    int n = 0;
+    for (UIObject* o = m->first; o; o = o->next) n += FMasBand(o) != nullptr;
+    return n;
+  };
+  const int before = bands(page);
+  const std::uint32_t flags = FMrecord(page)->documentFlags;
+  for (std::uint32_t command : {7406u, 7313u}) UIop<UIOmenuCommandOp>(page, kSlotMenuCommand)(page, command, 0);
+  EXPECT_EQ(before, bands(page)) << "no group band added to the pages";
+  EXPECT_EQ(flags, FMrecord(page)->documentFlags);
+  ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+
+// A preview of one page: no page entries once its end is known.
+TEST_F(ReportModes, APreviewOfOnePageHasNoPageEntries) {
+  auto off = [](UINT id) { return (GetMenuFlag(id) & kFMMenuDisabled) == kFMMenuDisabled; };
+  UIManager* one = Report(2);
+  ASSERT_TRUE(one);
+  ASSERT_EQ(0, RMmodeChange(one, 2, 0, nullptr));
+  UIManager* single = RMpageDocument(one);
+  ASSERT_TRUE(single);
+  ASSERT_EQ(0, RMgotoPage(single, -1, 0));
+  FMupdateMenus(single, nullptr);
+  for (UINT id : {7451u, 7452u, 7453u, 7454u, 7455u}) EXPECT_TRUE(off(id)) << id;
+  ASSERT_EQ(0, RMmodeChange(single, 0, 0, nullptr));
 }
 
 // A report read from its file whose calculated field's expression does not compile is refused

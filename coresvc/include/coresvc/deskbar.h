@@ -97,6 +97,10 @@ SRVAPI void VdlGetButtonInfoEx(DeskBar* bar, LONG id, DWORD commandId, DWORD too
 SRVAPI void* SetComboState(DeskBar* bar, DWORD state);
 SRVAPI HWND GetToolBarComboHwnd(DeskBar* bar, LONG id, DWORD commandId);
 SRVAPI HWND SBgetButtonCoords(DeskBar* bar, DWORD commandId, RECT* rect);
+// Fills toolbar id from the cached definition (the target window put into its records): 1 when
+// the toolbar was filled and has its window. 0 when there is no such toolbar, when there is no
+// definition (the toolbar is emptied), and when the toolbar keeps the items but could get no
+// window to lay them out in. With drop the cached definition is freed and the answer is 0.
 SRVAPI BOOL SetToolbarWithId(DeskBar* bar, LONG id, DWORD definitionId, ToolbarLoadProc callback, HWND target,
                              BOOL drop);
 SRVAPI BOOL AddToolbarControl(DeskBar* bar, LONG id, const ToolbarItemDef* record);

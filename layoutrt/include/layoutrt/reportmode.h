@@ -49,6 +49,9 @@ LRTAPI int RMrestartRun(UIManager* page);
 LRTAPI int RMrestartAfterOutput(UIManager* page);
 // The run of a page document, or null.
 LRTAPI RMrunData* RMrunDataOf(UIManager* page);
+// A running report's page shown, counted from 1 (1 before the first is shown), and its number of
+// pages (0 until the end of the report is known); false, with nothing set, outside a run.
+LRTAPI bool RMshownPage(UIManager* document, std::int32_t* current, std::int32_t* count);
 // Shows a page of a running report: absolute pages count from 0, -1 the last one; relative 0 the
 // next page, -2 the previous one. 0, 34054 past the end (logged; the page shown stays), 34080
 // while the progress window is up, or the composer's error.
