@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "maker/menuflags.h"
 #include "coresvc/fmtcat.h"
 #include "docfixture.h"
 #include "layoutrt/propmenu.h"
@@ -71,6 +72,9 @@ class PropMenus : public docfile_test::DocFileBase {
 };
 
 TEST_F(PropMenus, ABoxMenuHasTheFixedItemsAndAPrototypeCopyDisablesCutCopyAndPaste) {
+  // The items of kind 2 take the desktop's command states, which other tests leave as they set
+  // them: Cut is offered, as for an object selected in design.
+  SetMenuFlag(30651, 0);
   UIObject* page = nullptr;
   form(&page);
   UIObject* box = add(page, "Box", "Box1");
