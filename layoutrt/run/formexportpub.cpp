@@ -67,6 +67,8 @@ bool hasChildren(UIObject* o) { return static_cast<UIContainer*>(o)->first != nu
 // Objects whose children are theirs to write (a field's label and editor, a button's label), not
 // the grid's.
 bool writesOwnChildren(UIObject* o) { return FFfield(o) || typeOf(o) == kFMTypeText || typeOf(o) == kFMTypeButton; }
+// A table frame's heading row, which a published page writes whole as its heading cells.
+bool headingRow(UIObject* o) { return typeOf(o) == kFMTypeHeader && static_cast<FormHeader*>(o)->table; }
 
 // Enters the objects under a container into a grid. Publishing (no text flags): a container's
 // children go into a grid of their own in its cell; otherwise, and with `flat`, into the same grid.
@@ -78,7 +80,8 @@ int enter(ExportCell* grid, ExportColumns& columns, UIObject* container, std::ui
     if (RMisCrosstab(o) && (!(flags & kGridWholeFrames) || (flags & kGridPublish))) continue;
     LongRect r{};
     GlobalObjectBounds(o, &r);
-    const bool container_ = hasChildren(o) && !writesOwnChildren(o);
+    const bool container_ =
+        hasChildren(o) && !writesOwnChildren(o) && !(headingRow(o) && (flags & kGridPublish) && !(flags & kGridFlat));
     // The XML and RTF writers take a table frame whole (its rows are the records it shows) and
     // a crosstab whole (its copies are its rows).
     const bool frameWhole = (typeOf(o) == kFMTypeTableFrame || RMisCrosstab(o)) && (flags & kGridWholeFrames);
@@ -169,6 +172,11 @@ std::string textHtml(UIObject* o) {
 }
 
 using HtmlRun = ExportHtmlRun;
+}  // namespace lrformpub
+
+std::string FMtextObjectHtml(UIObject* o) { return lrformpub::textHtml(o); }
+
+namespace lrformpub {
 
 // A button as a form control: a push button submits the form (the form then writes no submit of
 // its own), a radio button or check box posts its value under its field's name (its own without
@@ -249,8 +257,57 @@ std::string ownHtml(HtmlRun& run, UIObject* o, FObandHtmlOp op) {
   return std::string(buffer.data(), std::size_t(n));
 }
 
+// What a renderer writes to close the block element it opened.
+std::string closed(Renderer* r) {
+  if (!r || !RendererBuilder::instance) return {};
+  char buffer[256] = {};
+  char* const callers = RendererBuilder::OutputLimit();
+  RendererBuilder::SetOutputLimit(buffer + sizeof buffer - 1);
+  const int n = r->CloseBlockElement(buffer);
+  RendererBuilder::SetOutputLimit(callers);
+  return n > 0 && std::size_t(n) < sizeof buffer && !RendererBuilder::Overflowed() ? std::string(buffer, std::size_t(n))
+                                                                                   : std::string();
+}
+
+// A table frame's heading row: one heading cell per column of its frame holding the labels that
+// stand in that column (a line break between labels on different lines, a blank space in a column
+// without any); a detached heading stands in a table of its own.
+std::string headerHtml(HtmlRun& run, FormHeader* h) {
+  FormTable* t = h->table;
+  const bool detached = (h->headerFlags & kTHDetached) != 0;
+  std::vector<UIObject*> labels;
+  for (UIObject* o = h->first; o; o = o->next)
+    if (exportable(o)) labels.push_back(o);
+  std::stable_sort(labels.begin(), labels.end(), [](const UIObject* a, const UIObject* b) {
+    return a->top != b->top ? a->top < b->top : a->left < b->left;
+  });
+  std::string out = detached ? (t->gridStyle == kTFGridNone ? "<TABLE>" : "<TABLE BORDER>") : "";
+  Renderer* row = RendererBuilder::instance ? RendererBuilder::GetInstance(h) : nullptr;
+  out += rendered(row, "<TR>");
+  for (std::uint32_t column = 0; column < t->columnCount; ++column) {
+    Renderer* cell = RendererBuilder::instance ? RendererBuilder::GetInstance(h, int(column)) : nullptr;
+    std::string inner;
+    const UIObject* previous = nullptr;
+    for (UIObject* o : labels) {
+      if (FormTableColumnAt(t, o->left) != column + 1) continue;
+      ExportCell entry;
+      entry.object = o;
+      const std::string text = objectHtml(run, entry);
+      if (text.empty()) continue;
+      if (previous && previous->top != o->top) inner += "<BR>";
+      inner += text;
+      previous = o;
+    }
+    out += rendered(cell, "<TH>") + (inner.empty() ? "&nbsp;" : inner) + "</TH>" + closed(cell);
+  }
+  out += "</TR>\r\n" + closed(row);
+  if (detached) out += "</TABLE>\r\n";
+  return out;
+}
+
 std::string objectHtml(HtmlRun& run, const ExportCell& cell) {
   UIObject* o = cell.object;
+  if (headingRow(o)) return headerHtml(run, static_cast<FormHeader*>(o));
   if (cell.rows) {
     // A container: the table of its own grid.
     return FMgridHtml(cell, [&](const ExportCell& c) { return objectHtml(run, c); });
@@ -1074,11 +1131,14 @@ int FMwriteFormJsp(UIManager* d, const char* fileName) {
         [&](const ExportCell& c) {
           FormField* field = FFfield(c.object);
           const bool frame = typeOf(c.object) == kFMTypeTableFrame;
-          if (!field && !frame) return std::string();
+          const bool text = typeOf(c.object) == kFMTypeText;
+          if (!field && !frame && !text) return std::string();
           const std::string before = r.out;
           r.out.clear();
           if (frame)
             r.writeTable(static_cast<FormTable*>(c.object));
+          else if (text)
+            r.writeText(c.object);
           else
             r.writeField(field);
           std::string mine = r.out;
