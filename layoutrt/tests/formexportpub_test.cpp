@@ -495,9 +495,9 @@ TEST_F(FormPublishing, AJspTableFramesQuerySelectsItsRowsFieldsFromItsTablesJoin
   for (const Case& c : cases) EXPECT_EQ(c.element, element(c.id)) << jsp;
 }
 
-// An attached heading row is published as the frame's heading cells: one TH per column holding
-// the labels that stand in it (a line break between lines), a blank space where none stands;
-// the labels' texts are escaped.
+// A table frame is published as a table: its attached heading row one TH per column holding the
+// labels that stand in it (a line break between lines), a blank space where none stands, the
+// labels' texts escaped; then its row once, inside the scan of its table, a cell per column.
 TEST_F(FormPublishing, AnHtmlTableFramesHeadingRowHasAHeadingCellPerColumn) {
   UIObject* frame = add(page, "TableFrame", "Frame");
   LongRect at{300, 600, 6300, 2100};
@@ -520,6 +520,14 @@ TEST_F(FormPublishing, AnHtmlTableFramesHeadingRowHasAHeadingCellPerColumn) {
   label("Qty", 200, 20, "<b>Qty");
   label("Unit", 200, 240, "per \"unit\"");
   label("Price", 4000, 20, "Price & tax");
+  UIObject* rowRecord = add(t, "Record", "Row");
+  LongRect rr{0, 400, 5700, 700};
+  UIop<UICsetChildBoundsOp>(t, kSlotSetChildBounds)(t, rowRecord, &rr);
+  auto* r = static_cast<FormRecord*>(rowRecord);
+  r->recordFlags |= kFRTableRow;
+  r->link = lines;
+  t->rowRecord = r;
+  editField(add(rowRecord, "Field", "Text"), "Text", lines, 3, 4000, 20, 1500);
   Run(d);
   ASSERT_EQ(0, FMwriteAsHTMLForOKelClient(d, dos("heading.htm").c_str(), 1));
   const std::string html = slurp(file("heading.htm"));
@@ -533,7 +541,10 @@ TEST_F(FormPublishing, AnHtmlTableFramesHeadingRowHasAHeadingCellPerColumn) {
   EXPECT_EQ((std::vector<std::string>{"&lt;b&gt;Qty<BR>per &quot;unit&quot;", "&nbsp;", "Price &amp; tax"}), cells)
       << html;
   EXPECT_LT(row, html.find("<TH")) << html;
-  EXPECT_NE(std::string::npos, html.find("</TH></TR>\r\n")) << html;
+  EXPECT_NE(std::string::npos, html.find("<TABLE WIDTH=\"6000\" BORDER=2><TR ")) << html;
+  EXPECT_NE(std::string::npos, html.find("</TH></TR>\r\n<ZQE_SCAN SRC=\"lines\"><TR><TD></TD><TD></TD><TD>")) << html;
+  EXPECT_EQ(1u, count(html, "<ZQE_FIELD SRC=\"lines\" FLDS=\"Text\">")) << html;
+  EXPECT_NE(std::string::npos, html.find("</TD></TR>\r\n</ZQE_SCAN>\r\n</TABLE>\r\n")) << html;
 }
 
 // The Text objects of a JSP page are its content: each text on its indented line, escaped, its
