@@ -493,6 +493,7 @@ TEST_F(FormPublishing, AJspTableFramesQuerySelectsItsRowsFieldsFromItsTablesJoin
        "\tWHERE \"Order\"=<%= vdlNumber(fieldRef_Query_orders_Id) %>\n</vdl:query>\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.element, element(c.id)) << jsp;
+  EXPECT_EQ("\"say \"\"hi\"\"\"", FMsqlName("say \"hi\"")) << "a quote in a name stays inside it";
 }
 
 // A table frame is published as a table: its attached heading row one TH per column holding the
