@@ -11,6 +11,7 @@
 #include "formexport.h"
 #include "layoutrt/band.h"
 #include "layoutrt/render.h"
+#include "layoutrt/reportmode.h"
 #include "shapeops.h"
 
 namespace layoutrt {
@@ -46,11 +47,14 @@ using namespace lrbandhtml;
 
 int RMwriteScanTag(UIObject* object, TableLink* link, char* out, int write) {
   if (!link) return 0;
-  // Not built: a running report's design table mapped to its record source (RPremapTable); the
-  // design's links stand for themselves.
-  const std::string src = bandQuoted(bandMoniker(link).c_str());
   ReportBand* band = FMasBand(object);
   UIManager* m = object ? shapeForm(object) : nullptr;
+  // A running report reads its own table for the design's (its answer or a copy): the scan
+  // names that one. The sort list and the master chain stay the design's.
+  const FormMgr* f = FMrecord(m);
+  TableLink* source =
+      f && (f->documentFlags & kFMDocReport) && !(f->documentFlags & kFMDocDesign) ? RPremapTable(m, link, 0) : link;
+  const std::string src = bandQuoted(bandMoniker(source ? source : link).c_str());
   TableLink* master = FMrecord(m) ? FMrecord(m)->dataModel : nullptr;
   std::string text;
   if (band && band->bandKind == kBandRecord && band->sortList && RMchainTop(link) == master) {

@@ -146,6 +146,8 @@ LRTTESTAPI int FOBrtfObject(BIOSTRUCT* s, RtfDoc* doc, UIObject* o, const std::s
 // whether it, or a picture, must stand in a paragraph of its own (more than one line).
 LRTTESTAPI std::string FOBtextObjectText(UIObject* o);
 LRTTESTAPI std::vector<std::string> FOBtextLines(const std::string& text);
+// A Text object's text as HTML: escaped, its line ends as line breaks; empty for no text.
+LRTTESTAPI std::string FMtextObjectHtml(UIObject* o);
 LRTTESTAPI bool FOBtextFitsLine(UIObject* o);
 // Writes an RTF document into a file given by its DOS path: `body` first, into a private
 // scratch file while the fonts and colours it uses are collected, then the head with their
@@ -232,8 +234,18 @@ struct LRTTESTAPI ExportJspRun {
   // The query element of a table, once in a run: a detail table's first the field references of
   // its master's link fields, then its statement joined to them; `condition` is added.
   void writeQueryTag(TableLink* link, const std::string& condition, const std::string& given);
+  // The field references of a detail table's master link fields (written), and the condition
+  // that joins the detail's fields to them; empty for a table without a master.
+  std::string linkCondition(TableLink* link);
+  // The query element of a table and the tables below it, once in a run: the fields a laid-out
+  // record shows (all when it shows every field), the tables, their joins and the link to the
+  // master, then `condition`. Names are quoted as SQL identifiers.
+  void writeLinkQuery(TableLink* link, UIObject* record, const std::string& condition, const std::string& id);
   // A field as a JSP tag.
   void writeField(FormField* field);
+  // A Text object's text on its own indented line, escaped, its line ends as line breaks;
+  // nothing for an empty text.
+  void writeText(UIObject* text);
   // The group's sub-query of a table inside a published group; its id.
   std::string groupSubQuery(TableLink* link);
   // A table frame as the tag library's table: the query of its rows' table (inside a group

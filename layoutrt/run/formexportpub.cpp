@@ -35,6 +35,7 @@
 #include "crosstab.h"
 #include "reportcrosstab.h"
 #include "reportfiles.h"
+#include "shapeops.h"
 #include "vrplat/hostpath.h"
 #include "vrplat/lebytes.h"
 
@@ -67,6 +68,8 @@ bool hasChildren(UIObject* o) { return static_cast<UIContainer*>(o)->first != nu
 // Objects whose children are theirs to write (a field's label and editor, a button's label), not
 // the grid's.
 bool writesOwnChildren(UIObject* o) { return FFfield(o) || typeOf(o) == kFMTypeText || typeOf(o) == kFMTypeButton; }
+// A table frame's heading row, which a published page writes whole as its heading cells.
+bool headingRow(UIObject* o) { return typeOf(o) == kFMTypeHeader && static_cast<FormHeader*>(o)->table; }
 
 // Enters the objects under a container into a grid. Publishing (no text flags): a container's
 // children go into a grid of their own in its cell; otherwise, and with `flat`, into the same grid.
@@ -78,7 +81,8 @@ int enter(ExportCell* grid, ExportColumns& columns, UIObject* container, std::ui
     if (RMisCrosstab(o) && (!(flags & kGridWholeFrames) || (flags & kGridPublish))) continue;
     LongRect r{};
     GlobalObjectBounds(o, &r);
-    const bool container_ = hasChildren(o) && !writesOwnChildren(o);
+    const bool container_ =
+        hasChildren(o) && !writesOwnChildren(o) && !(headingRow(o) && (flags & kGridPublish) && !(flags & kGridFlat));
     // The XML and RTF writers take a table frame whole (its rows are the records it shows) and
     // a crosstab whole (its copies are its rows).
     const bool frameWhole = (typeOf(o) == kFMTypeTableFrame || RMisCrosstab(o)) && (flags & kGridWholeFrames);
@@ -169,6 +173,11 @@ std::string textHtml(UIObject* o) {
 }
 
 using HtmlRun = ExportHtmlRun;
+}  // namespace lrformpub
+
+std::string FMtextObjectHtml(UIObject* o) { return lrformpub::textHtml(o); }
+
+namespace lrformpub {
 
 // A button as a form control: a push button submits the form (the form then writes no submit of
 // its own), a radio button or check box posts its value under its field's name (its own without
@@ -249,8 +258,111 @@ std::string ownHtml(HtmlRun& run, UIObject* o, FObandHtmlOp op) {
   return std::string(buffer.data(), std::size_t(n));
 }
 
+// What a renderer writes to close the block element it opened.
+std::string closed(Renderer* r) {
+  if (!r || !RendererBuilder::instance) return {};
+  char buffer[256] = {};
+  char* const callers = RendererBuilder::OutputLimit();
+  RendererBuilder::SetOutputLimit(buffer + sizeof buffer - 1);
+  const int n = r->CloseBlockElement(buffer);
+  RendererBuilder::SetOutputLimit(callers);
+  return n > 0 && std::size_t(n) < sizeof buffer && !RendererBuilder::Overflowed() ? std::string(buffer, std::size_t(n))
+                                                                                   : std::string();
+}
+
+FormHeader* attachedHeader(FormTable* t);
+
+// What the objects of a container placed in a table frame's columns write, column by column:
+// in each column the objects standing in it by their left edges, a line break between lines.
+std::vector<std::string> columnsHtml(HtmlRun& run, FormTable* t, UIObject* container) {
+  std::vector<UIObject*> entries;
+  for (UIObject* o = static_cast<UIContainer*>(container)->first; o; o = o->next)
+    if (exportable(o)) entries.push_back(o);
+  std::stable_sort(entries.begin(), entries.end(), [](const UIObject* a, const UIObject* b) {
+    return a->top != b->top ? a->top < b->top : a->left < b->left;
+  });
+  std::vector<std::string> columns(t->columnCount);
+  for (std::uint32_t column = 0; column < t->columnCount; ++column) {
+    const UIObject* previous = nullptr;
+    for (UIObject* o : entries) {
+      if (FormTableColumnAt(t, o->left) != column + 1) continue;
+      ExportCell entry;
+      entry.object = o;
+      const std::string text = objectHtml(run, entry);
+      if (text.empty()) continue;
+      if (previous && previous->top != o->top) columns[column] += "<BR>";
+      columns[column] += text;
+      previous = o;
+    }
+  }
+  return columns;
+}
+
+// A table frame's heading row: one heading cell per column of its frame holding the labels that
+// stand in that column, a blank space in a column without any; a detached heading stands in a
+// table of its own.
+std::string headerHtml(HtmlRun& run, FormHeader* h) {
+  FormTable* t = h->table;
+  const bool detached = (h->headerFlags & kTHDetached) != 0;
+  std::string out = detached ? (t->gridStyle == kTFGridNone ? "<TABLE>" : "<TABLE BORDER>") : "";
+  Renderer* row = RendererBuilder::instance ? RendererBuilder::GetInstance(h) : nullptr;
+  out += rendered(row, "<TR>");
+  const std::vector<std::string> columns = columnsHtml(run, t, h);
+  for (std::uint32_t column = 0; column < t->columnCount; ++column) {
+    Renderer* cell = RendererBuilder::instance ? RendererBuilder::GetInstance(h, int(column)) : nullptr;
+    out += rendered(cell, "<TH>") + (columns[column].empty() ? "&nbsp;" : columns[column]) + "</TH>" + closed(cell);
+  }
+  out += "</TR>\r\n" + closed(row);
+  if (detached) out += "</TABLE>\r\n";
+  return out;
+}
+
+// The enclosing report band of an object of a running report; null elsewhere.
+UIObject* runningBandOf(UIObject* o) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  if (!f || !(f->documentFlags & kFMDocReport) || (f->documentFlags & kFMDocDesign)) return nullptr;
+  for (UIObject* c = o->container; c && !(c->objectFlags & kUIOManager); c = c->container)
+    if (FMasBand(c)) return c;
+  return nullptr;
+}
+
+// A table frame as a table: its heading row when it stands inside it, then its row. A row over a
+// table is written once inside the table's scan, which the server repeats for every record; a
+// row without one as many times as the frame shows rows. Nothing without a row.
+std::string frameHtml(HtmlRun& run, FormTable* t) {
+  FormRecord* record = t->rowRecord;
+  if (!record || !exportable(record)) return {};
+  Renderer* r = RendererBuilder::instance ? RendererBuilder::GetInstance(t) : nullptr;
+  std::string out = rendered(r, t->gridStyle == kTFGridNone ? "<TABLE>" : "<TABLE BORDER=2>");
+  if (FormHeader* h = attachedHeader(t)) out += headerHtml(run, h);
+  std::string row = "<TR>";
+  for (const std::string& column : columnsHtml(run, t, record)) row += "<TD>" + column + "</TD>";
+  row += "</TR>\r\n";
+  if (record->link) {
+    UIObject* band = runningBandOf(t);
+    std::string scan(std::size_t(RMwriteScanTag(band, record->link, nullptr, 0)), '\0');
+    if (!scan.empty()) {
+      std::vector<char> buffer(scan.size() + 1, '\0');
+      char* const callers = RendererBuilder::OutputLimit();
+      RendererBuilder::SetOutputLimit(buffer.data() + buffer.size());
+      const int n = RMwriteScanTag(band, record->link, buffer.data(), 1);
+      RendererBuilder::SetOutputLimit(callers);
+      if (n != int(scan.size())) return {};  // written whole or not at all
+      scan.assign(buffer.data(), scan.size());
+    }
+    out += scan + row + "</ZQE_SCAN>\r\n";
+  } else {
+    int rows = 0;
+    for (FormRecord* c = record; c; c = c->nextCopy) ++rows;
+    for (int i = 0; i < std::max(rows, 1); ++i) out += row;
+  }
+  return out + "</TABLE>\r\n" + closed(r);
+}
+
 std::string objectHtml(HtmlRun& run, const ExportCell& cell) {
   UIObject* o = cell.object;
+  if (headingRow(o)) return headerHtml(run, static_cast<FormHeader*>(o));
+  if (typeOf(o) == kFMTypeTableFrame) return frameHtml(run, static_cast<FormTable*>(o));
   if (cell.rows) {
     // A container: the table of its own grid.
     return FMgridHtml(cell, [&](const ExportCell& c) { return objectHtml(run, c); });
@@ -1074,11 +1186,14 @@ int FMwriteFormJsp(UIManager* d, const char* fileName) {
         [&](const ExportCell& c) {
           FormField* field = FFfield(c.object);
           const bool frame = typeOf(c.object) == kFMTypeTableFrame;
-          if (!field && !frame) return std::string();
+          const bool text = typeOf(c.object) == kFMTypeText;
+          if (!field && !frame && !text) return std::string();
           const std::string before = r.out;
           r.out.clear();
           if (frame)
             r.writeTable(static_cast<FormTable*>(c.object));
+          else if (text)
+            r.writeText(c.object);
           else
             r.writeField(field);
           std::string mine = r.out;

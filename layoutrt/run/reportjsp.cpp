@@ -73,7 +73,9 @@ void writeContent(JspRun& r, UIObject* parent) {
       r.writeField(f);
     else if (c->cls && c->cls->key == kFMTypeTableFrame)
       r.writeTable(static_cast<FormTable*>(c));
-    else
+    else if (c->cls && c->cls->key == kFMTypeText)
+      r.writeText(c);
+    else if (c->objectFlags & kUIOContainer)
       writeContent(r, c);
   }
 }
@@ -176,6 +178,124 @@ std::string ExportJspRun::queryName(TableLink* link, const std::string& suffix) 
   return id;
 }
 
+std::string ExportJspRun::linkCondition(TableLink* link) {
+  // A detail table: the field references of its master's link fields, and the join of its own
+  // fields to them, each value passing through the page's quoting helpers.
+  std::string join;
+  if (!link || !link->master || !link->linkFieldCount || !link->masterFields || !link->detailFields) return join;
+  const std::string masterId = queryName(link->master, "");
+  for (DWORD i = 0; i < link->linkFieldCount; ++i) {
+    const std::string masterField = fieldName(link->master, link->masterFields[i]);
+    const std::string ref = jspIdentifier("fieldRef_" + masterId + "_" + masterField);
+    out += "<vdl:fieldRef id=\"" + attrQuoted(ref) + "\" fieldName=\"" + attrQuoted(masterField) + "\" query=\"" +
+           attrQuoted(masterId) + "\"/>\n";
+    const char* helper = numericType(fieldType(link->master, link->masterFields[i])) ? "vdlNumber" : "vdlQuote";
+    if (!join.empty()) join += " AND ";
+    join += jspText(FMsqlName(fieldName(link, link->detailFields[i]))) + "=<%= " + helper + "(" + ref + ") %>";
+  }
+  return join;
+}
+
+namespace lrjsp {
+// The file name of a link's table (its extension kept), as the statements of a joined query
+// name the table.
+std::string linkFileName(TableLink* link) {
+  char full[VNM_PATH_MAX * 2] = {};
+  std::string path;
+  if (link && FMfullTableName(link, full, 0) == 0 && full[0])
+    path = full;
+  else if (link && link->tableName)
+    path = link->tableName;
+  const std::size_t slash = path.find_last_of("\\/:");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+// The table fields that a laid-out record shows, in the order of its objects.
+void recordFields(UIObject* parent, std::vector<FormField*>& fields) {
+  for (UIObject* c = static_cast<UIContainer*>(parent)->first; c; c = c->next) {
+    if (FormField* f = FFfield(c)) {
+      if (f->binding.kind == kFBTable && f->binding.tableLink && f->binding.fieldNumber) fields.push_back(f);
+    } else if (c->objectFlags & kUIOContainer) {
+      recordFields(c, fields);
+    }
+  }
+}
+// The number of fields of a link and of every link below it.
+std::uint32_t treeFields(const TableLink* link) {
+  if (!link) return 0;
+  return link->cursorProps.fields + treeFields(link->firstOneToOne) + treeFields(link->firstOneToMany);
+}
+// A link's table, then those below it, depth first.
+void fromList(TableLink* link, std::string& text) {
+  if (!link) return;
+  if (!text.empty()) text += ", ";
+  text += FMsqlName(linkFileName(link));
+  fromList(link->firstOneToOne, text);
+  fromList(link->firstOneToMany, text);
+}
+// A detail's link fields compared with its master's, each name qualified by its table.
+std::string joinTerms(TableLink* detail, const std::string& master) {
+  std::string text;
+  if (!detail->linkFieldCount || !detail->masterFields || !detail->detailFields) return text;
+  const std::string file = FMsqlName(linkFileName(detail));
+  for (DWORD k = 0; k < detail->linkFieldCount; ++k) {
+    if (k) text += " AND ";
+    text += FMsqlName(master) + "." + FMsqlName(fieldName(detail->master, detail->masterFields[k])) + " = " + file + "." +
+            FMsqlName(fieldName(detail, detail->detailFields[k]));
+  }
+  return text;
+}
+// The joins of the links below a link to it, then theirs to those below them.
+std::string joinConditions(TableLink* link) {
+  std::string text;
+  auto add = [&](const std::string& part) {
+    if (part.empty()) return;
+    if (!text.empty()) text += " AND ";
+    text += part;
+  };
+  const std::string file = linkFileName(link);
+  for (TableLink* sub : {link->firstOneToOne, link->firstOneToMany})
+    if (sub) add(joinTerms(sub, file));
+  for (TableLink* sub : {link->firstOneToOne, link->firstOneToMany})
+    if (sub) add(joinConditions(sub));
+  return text;
+}
+}  // namespace lrjsp
+
+void ExportJspRun::writeLinkQuery(TableLink* link, UIObject* record, const std::string& condition,
+                                  const std::string& id) {
+  if (!link) return;
+  ExportJspQuery& q = addQuery(id);
+  if (q.written) return;
+  q.written = 1;
+  const bool joined = link->firstOneToOne || link->firstOneToMany;
+  std::string alias, path;
+  FMsplitAliasPath(link, &alias, &path);
+  if (alias.empty()) alias = "Sample";
+  const std::string linkTerms = linkCondition(link);
+  std::vector<FormField*> fields;
+  if (record) recordFields(record, fields);
+  // Every field of the tables shown: all of them; else the record's fields, each named by its
+  // table when the query joins several.
+  std::string select;
+  if (fields.size() == treeFields(link)) {
+    select = " * ";
+  } else {
+    for (FormField* f : fields) {
+      if (!select.empty()) select += ", ";
+      if (joined) select += FMsqlName(linkFileName(f->binding.tableLink)) + ".";
+      select += FMsqlName(fieldName(f->binding.tableLink, f->binding.fieldNumber));
+    }
+  }
+  std::string from;
+  fromList(link, from);
+  std::string text = "\tSELECT " + jspText(select) + "\n\tFROM " + jspText(from);
+  const std::string joins = jspText(joinConditions(link));
+  const bool where = !joins.empty() || !linkTerms.empty();
+  if (where) text += "\n\tWHERE " + joins + (!joins.empty() && !linkTerms.empty() ? "\n\t\tAND " : "") + linkTerms;
+  if (!condition.empty()) text += (where ? "\n\t\tAND " : "\n\tWHERE ") + condition;
+  out += "<vdl:query id=\"" + attrQuoted(id) + "\" database=\"" + attrQuoted(alias) + "\">\n" + text + "\n</vdl:query>\n";
+}
+
 void ExportJspRun::writeQueryTag(TableLink* link, const std::string& condition, const std::string& given) {
   if (!link) return;
   const std::string id = given.empty() ? queryName(link, "") : given;
@@ -186,22 +306,7 @@ void ExportJspRun::writeQueryTag(TableLink* link, const std::string& condition, 
   FMsplitAliasPath(link, &alias, &path);
   if (alias.empty()) alias = "Sample";
   if (path.empty()) path = link->tableName ? link->tableName : "";
-  // A detail table: the field references of its master's link fields, and the join of its own
-  // fields to them, each value passing through the page's quoting helpers.
-  std::string join;
-  if (link->master && link->linkFieldCount && link->masterFields && link->detailFields) {
-    const std::string masterId = queryName(link->master, "");
-    for (DWORD i = 0; i < link->linkFieldCount; ++i) {
-      const std::string masterField = fieldName(link->master, link->masterFields[i]);
-      const std::string ref = jspIdentifier("fieldRef_" + masterId + "_" + masterField);
-      out += "<vdl:fieldRef id=\"" + attrQuoted(ref) + "\" fieldName=\"" + attrQuoted(masterField) + "\" query=\"" +
-             attrQuoted(masterId) + "\"/>\n";
-      const char* helper = numericType(fieldType(link->master, link->masterFields[i])) ? "vdlNumber" : "vdlQuote";
-      if (!join.empty()) join += " AND ";
-      join += jspText(FMsqlName(fieldName(link, link->detailFields[i]))) + "=<%= " + helper + "(" + ref + ") %>";
-    }
-  }
-  std::string where = join;
+  std::string where = linkCondition(link);
   if (!condition.empty()) where = where.empty() ? condition : where + " AND " + condition;
   // The keywords are the statement's upper case; names keep theirs.
   std::string statement;
@@ -255,7 +360,7 @@ void ExportJspRun::writeTable(FormTable* t) {
     }
   }
   const std::string id = queryName(link, suffix);
-  writeQueryTag(link, condition, id);
+  writeLinkQuery(link, t->rowRecord, condition, id);
   const bool headings = t->header && !(t->header->headerFlags & kTHDetached) &&
                         (static_cast<UIObject*>(t->header)->objectFlags & kUIOVisible);
   indented("<vdl:table query=\"" + attrQuoted(id) + "\" showHeaders=\"" + (headings ? "yes" : "no") + "\"" +
@@ -375,6 +480,14 @@ void ExportJspRun::writeField(FormField* f) {
     indented("<vdl:field fieldName=\"" + name + "\"/>");
   else
     indented("<vdl:field fieldName=\"" + name + "\" query=\"" + attrQuoted(queryId) + "\"/>");
+}
+
+void ExportJspRun::writeText(UIObject* text) {
+  // A line of content, never taken for a tag (a text may begin with a line break).
+  const std::string html = FMtextObjectHtml(text);
+  if (html.empty()) return;
+  out.append(std::size_t(level + 1), '\t');
+  out += html + "\r\n";
 }
 
 namespace lrjsp {

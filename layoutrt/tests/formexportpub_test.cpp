@@ -15,6 +15,7 @@
 #include "layoutrt/commands.h"
 #include "datafixture.h"
 #include "salesfixture.h"
+#include "textsfixture.h"
 #include "crosstab.h"
 #include "formexport.h"
 #include "layoutrt/field.h"
@@ -427,11 +428,153 @@ TEST_F(FormPublishing, AJspTableFrameWritesItsQueryAndTheTableThatShowsIt) {
   ASSERT_EQ(0, FMwriteFormJsp(d, dos("frame.jsp").c_str()));
   const std::string jsp = slurp(file("frame.jsp"));
   EXPECT_EQ(1u, count(jsp, "<vdl:query id=\"Query_lines_1\" database=")) << jsp;
-  EXPECT_NE(std::string::npos, jsp.find(" WHERE \"Order\"=<%= vdlNumber(fieldRef_Query_orders_Id) %>\n</vdl:query>"))
+  EXPECT_NE(std::string::npos, jsp.find("\tWHERE \"Order\"=<%= vdlNumber(fieldRef_Query_orders_Id) %>\n</vdl:query>"))
       << jsp;
   EXPECT_NE(std::string::npos, jsp.find("<vdl:table query=\"Query_lines_1\" showHeaders=\"yes\" BORDER=2/>\r\n")) << jsp;
   EXPECT_EQ(std::string::npos, jsp.find("<vdl:field fieldName=\"Text\"")) << "the row's fields are the table's:\n" << jsp;
   EXPECT_LT(jsp.find("<vdl:input fieldName=\"Name\"/>"), jsp.find("<vdl:table ")) << jsp;
+}
+
+// A table frame's query selects the fields its row shows (all of them as "*"), from its table
+// and the tables below it, joined on their link fields and linked to the master's field
+// reference; every name is an SQL identifier, so a quote in a name stays inside it.
+TEST_F(FormPublishing, AJspTableFramesQuerySelectsItsRowsFieldsFromItsTablesJoinedOnTheirLinks) {
+  TableLink* orders = FMrecord(d)->dataModel;
+  ASSERT_EQ(lines, orders->firstOneToMany);
+  struct Column {
+    TableLink* link;
+    WORD field;
+  };
+  std::int32_t top = 600;
+  auto frameOf = [&](TableLink* link, std::vector<Column> columns) {
+    const std::string name = "Frame" + std::to_string(top);
+    UIObject* frame = add(page, "TableFrame", name.c_str());
+    LongRect at{300, top, 9300, top + 1500};
+    top += 2000;
+    UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, frame, &at);
+    auto* t = static_cast<FormTable*>(frame);
+    EXPECT_EQ(0, FormTableInsertColumns(t, 1, std::uint32_t(columns.size()), 2000));
+    UIObject* row = add(t, "Record", (name + "Row").c_str());
+    LongRect rr{0, 0, 9000, 300};
+    UIop<UICsetChildBoundsOp>(t, kSlotSetChildBounds)(t, row, &rr);
+    auto* r = static_cast<FormRecord*>(row);
+    r->recordFlags |= kFRTableRow;
+    r->link = link;
+    t->rowRecord = r;
+    std::int32_t x = 105;
+    for (const Column& c : columns) {
+      const std::string field = name + "F" + std::to_string(x);
+      editField(add(row, "Field", field.c_str()), field.c_str(), c.link, c.field, x, 20, 1800);
+      x += 2000;
+    }
+  };
+  frameOf(lines, {{lines, 3}});
+  frameOf(orders, {{orders, 2}, {lines, 3}});
+  frameOf(lines, {{lines, 1}, {lines, 2}, {lines, 3}});
+  Run(d);
+  ASSERT_EQ(0, FMwriteFormJsp(d, dos("frames.jsp").c_str()));
+  const std::string jsp = slurp(file("frames.jsp"));
+  auto element = [&](const std::string& id) {
+    const std::size_t at = jsp.find("<vdl:query id=\"" + id + "\"");
+    return at == std::string::npos ? std::string() : jsp.substr(at, jsp.find("</vdl:query>\n", at) + 13 - at);
+  };
+  const std::string reference = "<vdl:fieldRef id=\"fieldRef_Query_orders_Id\" fieldName=\"Id\" query=\"Query_orders\"/>\n";
+  EXPECT_EQ(2u, count(jsp, reference)) << "each detail frame's, none for the master's frame:\n" << jsp;
+  EXPECT_NE(std::string::npos, jsp.find(reference + "<vdl:query id=\"Query_lines_1\"")) << jsp;
+  struct Case {
+    const char* id;
+    const char* element;
+  } cases[] = {
+      {"Query_lines_1",
+       "<vdl:query id=\"Query_lines_1\" database=\"WORK\">\n\tSELECT \"Text\"\n\tFROM \"lines.db\"\n"
+       "\tWHERE \"Order\"=<%= vdlNumber(fieldRef_Query_orders_Id) %>\n</vdl:query>\n"},
+      {"Query_orders_2",
+       "<vdl:query id=\"Query_orders_2\" database=\"WORK\">\n\tSELECT \"orders.db\".\"Name\", \"lines.db\".\"Text\"\n"
+       "\tFROM \"orders.db\", \"lines.db\"\n\tWHERE \"orders.db\".\"Id\" = \"lines.db\".\"Order\"\n</vdl:query>\n"},
+      {"Query_lines_3",
+       "<vdl:query id=\"Query_lines_3\" database=\"WORK\">\n\tSELECT  * \n\tFROM \"lines.db\"\n"
+       "\tWHERE \"Order\"=<%= vdlNumber(fieldRef_Query_orders_Id) %>\n</vdl:query>\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.element, element(c.id)) << jsp;
+  EXPECT_EQ("\"say \"\"hi\"\"\"", FMsqlName("say \"hi\"")) << "a quote in a name stays inside it";
+}
+
+// A table frame is published as a table: its attached heading row one TH per column holding the
+// labels that stand in it (a line break between lines), a blank space where none stands, the
+// labels' texts escaped; then its row once, inside the scan of its table, a cell per column.
+TEST_F(FormPublishing, AnHtmlTableFramesHeadingRowHasAHeadingCellPerColumn) {
+  UIObject* frame = add(page, "TableFrame", "Frame");
+  LongRect at{300, 600, 6300, 2100};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, frame, &at);
+  auto* t = static_cast<FormTable*>(frame);
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 3, 1800));
+  ASSERT_EQ(0, FormTableAttachHeader(t));
+  ASSERT_TRUE(t->header);
+  auto* header = static_cast<UIObject*>(t->header);
+  texts_fixture::TextsOfTextObjects texts;
+  auto label = [&](const char* name, std::int32_t x, std::int32_t y, const char* text) {
+    UIObject* o = add(header, "Text", name);
+    o->left = x;
+    o->top = y;
+    o->width = 1200;
+    o->height = 200;
+    o->objectFlags |= kUIOVisible;
+    texts_fixture::TextsOfTextObjects::texts()[o] = text;
+  };
+  label("Qty", 200, 20, "<b>Qty");
+  label("Unit", 200, 240, "per \"unit\"");
+  label("Price", 4000, 20, "Price & tax");
+  UIObject* rowRecord = add(t, "Record", "Row");
+  LongRect rr{0, 400, 5700, 700};
+  UIop<UICsetChildBoundsOp>(t, kSlotSetChildBounds)(t, rowRecord, &rr);
+  auto* r = static_cast<FormRecord*>(rowRecord);
+  r->recordFlags |= kFRTableRow;
+  r->link = lines;
+  t->rowRecord = r;
+  editField(add(rowRecord, "Field", "Text"), "Text", lines, 3, 4000, 20, 1500);
+  Run(d);
+  ASSERT_EQ(0, FMwriteAsHTMLForOKelClient(d, dos("heading.htm").c_str(), 1));
+  const std::string html = slurp(file("heading.htm"));
+  const std::size_t row = html.find("<TR");
+  ASSERT_NE(std::string::npos, html.find("<TH")) << html;
+  std::vector<std::string> cells;
+  for (std::size_t at = html.find("<TH"); at != std::string::npos; at = html.find("<TH", at + 1)) {
+    const std::size_t open = html.find('>', at) + 1;
+    cells.push_back(html.substr(open, html.find("</TH>", open) - open));
+  }
+  EXPECT_EQ((std::vector<std::string>{"&lt;b&gt;Qty<BR>per &quot;unit&quot;", "&nbsp;", "Price &amp; tax"}), cells)
+      << html;
+  EXPECT_LT(row, html.find("<TH")) << html;
+  EXPECT_NE(std::string::npos, html.find("<TABLE WIDTH=\"6000\" BORDER=2><TR ")) << html;
+  EXPECT_NE(std::string::npos, html.find("</TH></TR>\r\n<ZQE_SCAN SRC=\"lines\"><TR><TD></TD><TD></TD><TD>")) << html;
+  EXPECT_EQ(1u, count(html, "<ZQE_FIELD SRC=\"lines\" FLDS=\"Text\">")) << html;
+  EXPECT_NE(std::string::npos, html.find("</TD></TR>\r\n</ZQE_SCAN>\r\n</TABLE>\r\n")) << html;
+}
+
+// The Text objects of a JSP page are its content: each text on its indented line, escaped, its
+// line ends as line breaks; a text that begins with a line break is not taken for a tag.
+TEST_F(FormPublishing, AJspPageWritesItsTextObjectsEscaped) {
+  texts_fixture::TextsOfTextObjects texts;
+  auto text = [&](const char* name, std::int32_t y, const char* value) {
+    UIObject* o = add(page, "Text", name);
+    o->left = 300;
+    o->top = y;
+    o->width = 3000;
+    o->height = 250;
+    o->objectFlags |= kUIOVisible;
+    texts_fixture::TextsOfTextObjects::texts()[o] = value;
+  };
+  text("Title", 0, "Orders <%= 1 %> & \"more\"");
+  text("Note", 400, "\r\nsecond");
+  field("Name", FMrecord(d)->dataModel, 2, 300, 800);
+  Run(d);
+  ASSERT_EQ(0, FMwriteFormJsp(d, dos("texts.jsp").c_str()));
+  const std::string jsp = slurp(file("texts.jsp"));
+  EXPECT_EQ(std::string::npos, jsp.find("<%= 1 %>")) << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("Orders &lt;%= 1 %&gt; &amp; &quot;more&quot;")) << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("<BR>\r\nsecond")) << jsp;
+  EXPECT_LT(jsp.find("&quot;more&quot;"), jsp.find("<vdl:input fieldName=\"Name\"/>")) << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("\t\t</vdl:form>\r\n\t</BODY>\r\n</HTML>\r\n")) << jsp;
 }
 
 // The form as an HTML page for the script client: the first page's HTML inside the head, every

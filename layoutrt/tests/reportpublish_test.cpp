@@ -17,9 +17,11 @@
 #include "layoutrt/band.h"
 #include "layoutrt/field.h"
 #include "layoutrt/records.h"
+#include "layoutrt/render.h"
 #include "layoutrt/reportpublish.h"
 #include "layoutrt/shapes.h"
 #include "reportfixture.h"
+#include "textsfixture.h"
 #include "vrplat/hostpath.h"
 
 namespace reportpublish_test {
@@ -370,6 +372,38 @@ TEST_F(Publishing, TheJspPageOfAGroupedReportScansItsGroupsAndQueriesEachGroupsR
   EXPECT_NE(std::string::npos, jsp.find("</HTML>\r\n"));
 }
 
+// While a report runs from its answer, the record band's scan names the table the run reads;
+// in design it names the design's master. The sort list stays the design's either way.
+TEST_F(Publishing, TheScanOfARunningReportNamesTheTableTheRunReads) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  ASSERT_TRUE(record);
+  TableLink* master = FMrecord(d)->dataModel;
+  record->sortList = new BandSortList;
+  record->sortList->entries = {BandSortEntry{1, 1, 1, master, 2, 0}};
+  auto scan = [&] {
+    const int n = RMwriteScanTag(record, master, nullptr, 0);
+    std::vector<char> out(std::size_t(n) + 1, '\0');
+    EXPECT_EQ(n, RMwriteScanTag(record, master, out.data(), 1));
+    return std::string(out.data());
+  };
+  const std::string fields = " FLDS=\"" + FMlinkFieldName(master, 2) + "\" SORT=\"-\">";
+  EXPECT_EQ("<ZQE_SCAN SRC=\"orders\"" + fields, scan());
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  TableLink* read = RMrunDataOf(RMpageDocument(d))->data->runMaster();
+  ASSERT_NE(master, read);
+  ASSERT_NE("orders", FMlinkMoniker(read));
+  EXPECT_EQ("<ZQE_SCAN SRC=\"" + RMattributeText(FMlinkMoniker(read).c_str()) + "\"" + fields, scan());
+  EXPECT_EQ("<ZQE_SCAN SRC=\"orders\">", [&] {
+    std::vector<char> out(64, '\0');
+    RMwriteScanTag(nullptr, master, out.data(), 1);
+    return std::string(out.data());
+  }()) << "without an object nothing is mapped";
+  ASSERT_EQ(0, RMmodeChange(RMpageDocument(d), 0, 0, nullptr));
+  EXPECT_EQ("<ZQE_SCAN SRC=\"orders\"" + fields, scan()) << "back in design";
+}
+
 // A band's JSP operation measures what it writes, its query and field-reference elements
 // counted, without writing or marking them; written, it answers the same length. A second
 // header over the same table and field writes its elements no more, only its scan.
@@ -397,6 +431,32 @@ TEST_F(Publishing, ABandsJspMeasuresWhatItWritesQueriesIncludedAndWritesThemOnce
   EXPECT_LT(again, measured);
 }
 
+// A band's Text objects are its JSP content, written where they stand among its fields, each
+// escaped on its own indented line; measured and written alike.
+TEST_F(Publishing, ABandsTextObjectsAreItsJspContent) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  ReportBand* group = GroupHeader(d);
+  ASSERT_TRUE(group);
+  texts_fixture::TextsOfTextObjects texts;
+  UIObject* text = CreateObjectOfClass(0, FindUIClassInfo("Text"));
+  UICinsertChild(group, text, 1, nullptr, 0);
+  text->objectFlags |= kUIOVisible;
+  texts_fixture::TextsOfTextObjects::texts()[text] = "Customer <i> & \"Co\"";
+  auto op = UIop<FObandJspOp>(group, kFOSlotExportJsp);
+  ASSERT_TRUE(op);
+  ExportJspRun r;
+  r.master = FMrecord(d)->dataModel;
+  const int measured = op(group, &r, 0x1);
+  EXPECT_EQ(measured, op(group, &r, 0));
+  const std::string line = "\tCustomer &lt;i&gt; &amp; &quot;Co&quot;\r\n";
+  const std::size_t scan = r.out.find("<vdl:scan query=\"Query_orders_GroupQuery\">\r\n");
+  ASSERT_NE(std::string::npos, scan) << r.out;
+  EXPECT_EQ(1u, count(r.out, line)) << r.out;
+  EXPECT_LT(scan, r.out.find(line)) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("<i>")) << r.out;
+}
+
 // A table frame in a group header over the grouped table shows only the current group's
 // records: its query compares the group's field with the group's value through the page's
 // quoting helper, and the table element shows that query.
@@ -422,7 +482,7 @@ TEST_F(Publishing, AJspTableFrameInAGroupQueriesTheCurrentGroupsRecords) {
   const std::string id = "Query_orders_GroupOnCustomer_1";
   EXPECT_EQ(1u, count(jsp, "<vdl:query id=\"" + id + "\" database=")) << jsp;
   EXPECT_NE(std::string::npos,
-            jsp.find(" WHERE \"Customer\" = <%= vdlQuote(fieldRef_Query_orders_GroupQuery_Customer) %>\n</vdl:query>\n",
+            jsp.find("\tWHERE \"Customer\" = <%= vdlQuote(fieldRef_Query_orders_GroupQuery_Customer) %>\n</vdl:query>\n",
                      jsp.find("<vdl:query id=\"" + id)))
       << jsp;
   EXPECT_NE(std::string::npos, jsp.find("<vdl:table query=\"" + id + "\" showHeaders=\"no\"/>\r\n")) << jsp;
