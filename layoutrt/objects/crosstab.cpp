@@ -2,6 +2,7 @@
 // headings) and the summaries cell (summary values). Their records in documents, their copies,
 // and the properties they take, refuse or hand to each other.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <utility>
@@ -40,6 +41,7 @@ constexpr std::uint16_t kIdGrid = 12, kIdColor = 37, kIdHScroll = 57, kIdVScroll
                         kIdTableName = 134, kIdDefineField = 135, kIdTouched = 151, kIdRecordDivider = 162,
                         kIdCurrentColumn = 250, kIdCurrentRow = 251;
 constexpr std::uint32_t kCompoundVarEvur = 8, kCompoundDesign = 9;
+constexpr int kCannotMoveCode = 33878;  // "Cannot move in that direction."
 constexpr std::uint32_t kBusyMark = 0x80;  // of the mode word: the crosstab or cell is being laid out
 
 FormCrosstab* asCross(UIObject* o) { return static_cast<FormCrosstab*>(o); }
@@ -580,6 +582,31 @@ int crossScrollIntoView(UIObject* o, UIScrollPoint* point, UIScrollRect* chain) 
   return moved;
 }
 
+// When the columns stop scrolling with the focus in a summaries copy that is not wholly in view
+// any more, the focus goes to the copy of the same row nearest to it that is.
+void focusIntoView(UIObject* o) {
+  FormCrosstab* x = asCross(o);
+  const FormMgr* f = formOf(o);
+  if (!f || (f->documentFlags & kFMDocDesign) || !(x->state & kCrossRunning) || !x->summariesCell) return;
+  const FormCell* at = FMcrosstabFocusedCopy(o);
+  if (!at || at->kind != kCellSummaries) return;
+  LongRect inner{0, 0, o->width, o->height};
+  insetForGrid(o, &inner);
+  const std::int32_t from = x->summariesCell->left, to = inner.right;
+  const auto inView = [&](const FormCell* c) {
+    return c->left - x->scrollX >= from && c->left - x->scrollX + c->width <= to;
+  };
+  if (inView(at)) return;
+  const FormCell* nearest = nullptr;
+  for (const FormCell* c = x->summariesCell; c; c = c->nextCopy)
+    if (c->row == at->row && inView(c) &&
+        (!nearest || std::abs(c->column - at->column) < std::abs(nearest->column - at->column)))
+      nearest = c;
+  if (!nearest) return;
+  FMcrosstabMoveTo(o, nearest->row, nearest->column);
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+}
+
 int crossScrollBar(UIObject* o, std::uint32_t code, std::int32_t px, std::int32_t py, UIScrollBarRecord* r) {
   if (code & kSBHorizontal) {
     switch (code & 0xF) {
@@ -598,6 +625,57 @@ int crossScrollBar(UIObject* o, std::uint32_t code, std::int32_t px, std::int32_
       case 7: return scrollColumns(o, columnsReach(o));
       case 10: return scrollColumns(o, px);
       case 11: return scrollColumns(o, px - asCross(o)->scrollX);
+      case 8: {
+        const int rc = baseOp<ScrollBarOp>(kSlotScrollBar)(o, code, px, py, r);
+        focusIntoView(o);
+        return rc;
+      }
+      default: break;
+    }
+  }
+  if (code & kSBVertical) {
+    const std::uint32_t op = code & 0xF;
+    FormCrosstab* x = asCross(o);
+    switch (op) {
+      case 0:
+      case 1: {
+        // A line is a row: the summaries cell's height and the line under it.
+        const std::int32_t row = x->summariesCell ? x->summariesCell->height + 1 : 1;
+        return crossScrollBar(o, kSBVertical | 10, 0, op == 0 ? -row : row, r);
+      }
+      case 4: {
+        // The thumb let go: the answer goes to the share of its records the thumb stands at.
+        const int rc = baseOp<ScrollBarOp>(kSlotScrollBar)(o, code, px, py, r);
+        if (!running(o) || !(x->state & kCrossRunning) || !x->table) return rc;
+        std::int32_t free = py;
+        if (free <= 0 && r) free = (r->bottom - r->top) - r->thumbLength - 2 * r->arrow;
+        const std::int32_t fraction = std::int32_t(std::int64_t(std::max(0, px)) * 1024 / std::max(1, free));
+        FormCell* at = FMcrosstabFocusedCopy(o);
+        const int moved = FMresynchToFraction(at ? static_cast<UIObject*>(at) : o, x->table, fraction);
+        UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+        if (moved == 0) FDMarriveRecord(o, x->table);
+        return moved;
+      }
+      case 14: {
+        // A press on the bar while the form runs: the arrows step the answer a record, the page
+        // areas a window of rows; the thumb is the base's.
+        if (!running(o)) break;
+        const std::int32_t part = r ? std::int32_t(r->code & 0xF) : px;
+        if (part == 5) break;
+        if (part < 0 || part > 3) {
+          OutputDebugStringA("unknown scroll\r\n");
+          return 0;
+        }
+        if (!(x->state & kCrossRunning) || !x->table) return 0;
+        const std::int32_t rows = part < 2 ? 1 : std::max<std::int32_t>(1, std::int32_t(x->table->windowSize));
+        const int rc = FMcrosstabScrollRecords(o, part % 2 ? rows : -rows);
+        return rc == kCannotMoveCode ? 0 : rc;
+      }
+      case 12:
+        // The part under a point: only while the answer stands for the thumb.
+        if (!running(o) || !(x->state & kCrossRunning) || !x->table || !x->table->cursor) return 0;
+        break;
+      case 11: return 0;
       default: break;
     }
   }
@@ -655,15 +733,22 @@ LongRect cellRect(const FormCell* c) { return LongRect{c->left, c->top, c->left 
 
 // Hit test: while the document picks outer objects first and nothing inside the crosstab is
 // selected, a point on the crosstab hits the area it lies in.
+// The columns scroll under the summaries area's left edge: a point left of it finds the row
+// headings where they stand, one right of it the columns where they are scrolled to.
 UIObject* crossHitTest(UIObject* o, LongPoint point) {
-  UIObject* hit = baseOp<UIOhitTestOp>(kSlotHitTest)(o, point);
   FormCrosstab* x = asCross(o);
-  const FormMgr* f = FMrecord(shapeForm(o));
-  if (hit != o || !x || !f || !(f->displayFlags & 0x8000) || (x->selectState & kFOSelInside)) return hit;
   const LongPoint p{point.x - o->left, point.y - o->top};
-  if (FormCell* c = x->columnCell; c && p.x >= c->left && p.y <= c->top + c->height) return c;
+  const std::int32_t clip = x->summariesCell ? x->summariesCell->left : 0;
+  const std::int32_t scrolled = x->scrollX;
+  if (p.x < clip) x->scrollX = 0;
+  UIObject* hit = baseOp<UIOhitTestOp>(kSlotHitTest)(o, point);
+  x->scrollX = scrolled;
+  const FormMgr* f = FMrecord(shapeForm(o));
+  if (hit != o || !f || !(f->displayFlags & 0x8000) || (x->selectState & kFOSelInside)) return hit;
+  const auto shownLeft = [&](const FormCell* c) { return std::max(c->left - scrolled, clip); };
+  if (FormCell* c = x->columnCell; c && p.x >= shownLeft(c) && p.y <= c->top + c->height) return c;
   if (FormCell* c = x->categoriesCell; c && p.x <= c->left + c->width && p.y >= c->top) return c;
-  if (FormCell* c = x->summariesCell; c && p.x >= c->left && p.y >= c->top) return c;
+  if (FormCell* c = x->summariesCell; c && p.x >= shownLeft(c) && p.y >= c->top) return c;
   return o;
 }
 

@@ -26,6 +26,7 @@
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
 #include "uidriver/uidriver.h"
+#include "win32/sysinfo.h"
 
 namespace crosstab_test {
 namespace {
@@ -800,6 +801,33 @@ class CrosstabRun : public CrosstabFields {
     EXPECT_EQ(0, define((*cells)[2], link, 4, kFBSum));
     return x;
   }
+  // A crosstab over customers C0001 .. Cnnnn, all in January, its rows 200 twips high with room
+  // for ten of them, its vertical bar shown.
+  UIObject* manyCustomers(int records, UIManager** d) {
+    using testsupport::ZqeField;
+    const std::string name = "MANY" + std::to_string(records);
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= records; ++i) {
+      char customer[16];
+      std::snprintf(customer, sizeof customer, "C%04d", i);
+      rows.push_back({std::to_string(i), customer, "Jan", "1"});
+    }
+    EXPECT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, name.c_str(),
+                                                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Customer", ZQE_FLD_ALPHA, 10),
+                                                 ZqeField("Month", ZQE_FLD_ALPHA, 10), ZqeField("Amount", ZQE_FLD_LONG)},
+                                                {{"", {1}}}, rows));
+    *d = Form(name.c_str());
+    std::vector<UIObject*> cells;
+    UIObject* x = crosstabIn(*d, &cells);
+    TableLink* link = FMrecord(*d)->dataModel;
+    EXPECT_EQ(0, sales_fixture::DefineField(cells[0], link, 3, 0));
+    EXPECT_EQ(0, sales_fixture::DefineField(cells[1], link, 2, 0));
+    EXPECT_EQ(0, sales_fixture::DefineField(cells[2], link, 4, kFBSum));
+    for (UIObject* c : cells) c->height = 200;
+    x->height = 540 + 10 * 201;
+    cross(x)->scrollFlags |= 0x28;
+    return x;
+  }
   static std::vector<FormCell*> chain(FormCell* c) {
     std::vector<FormCell*> out;
     for (; c; c = c->nextCopy) out.push_back(c);
@@ -1217,30 +1245,10 @@ TEST_F(CrosstabRun, ANewTableForARunningCrosstabRunsItAgainOverThatTable) {
 // records its ten rows show (never below 10 pixels), at the top on the first record, over a
 // range of a row's height a record. In design it is 10 pixels, centred.
 TEST_F(CrosstabRun, TheVerticalThumbIsTheShareOfTheAnswerTheRowsShow) {
-  using testsupport::ZqeField;
   using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
   for (int records : {50, 1000}) {
-    const std::string name = "MANY" + std::to_string(records);
-    std::vector<std::vector<std::string>> rows;
-    for (int i = 1; i <= records; ++i) {
-      char customer[16];
-      std::snprintf(customer, sizeof customer, "C%04d", i);
-      rows.push_back({std::to_string(i), customer, "Jan", "1"});
-    }
-    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, name.c_str(),
-                                                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Customer", ZQE_FLD_ALPHA, 10),
-                                                 ZqeField("Month", ZQE_FLD_ALPHA, 10), ZqeField("Amount", ZQE_FLD_LONG)},
-                                                {{"", {1}}}, rows));
-    UIManager* d = Form(name.c_str());
-    std::vector<UIObject*> cells;
-    UIObject* x = crosstabIn(d, &cells);
-    TableLink* link = FMrecord(d)->dataModel;
-    ASSERT_EQ(0, define(cells[0], link, 3));
-    ASSERT_EQ(0, define(cells[1], link, 2));
-    ASSERT_EQ(0, define(cells[2], link, 4, kFBSum));
-    for (UIObject* c : cells) c->height = 200;
-    x->height = 540 + 10 * 201;
-    cross(x)->scrollFlags |= 0x28;
+    UIManager* d = nullptr;
+    UIObject* x = manyCustomers(records, &d);
     const auto bar = [&] {
       UIScrollBarRecord r{};
       UIop<ScrollOp>(x, kSlotScrollBar)(x, kSBVertical | 15, 0, 0, &r);
@@ -1261,6 +1269,112 @@ TEST_F(CrosstabRun, TheVerticalThumbIsTheShareOfTheAnswerTheRowsShow) {
     EXPECT_EQ(records * 201, r.range) << records;
     FMdesignMode(d);
   }
+}
+
+// The vertical bar steps through the answer: its arrows a record, its page areas a window of
+// rows, its thumb let go to the share of the records it stands at; a line is a row's height.
+TEST_F(CrosstabRun, TheVerticalBarStepsThroughTheAnswer) {
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  UIManager* d = nullptr;
+  UIObject* x = manyCustomers(50, &d);
+  const auto op = [&](std::uint32_t code, std::int32_t a, std::int32_t b = 0) {
+    return UIop<ScrollOp>(x, kSlotScrollBar)(x, kSBVertical | code, a, b, nullptr);
+  };
+  // In design a line scrolls the cells by a row (to whole pixels), as far as they reach.
+  cross(x)->extentH = x->height + 1000;
+  const std::uint32_t flags = cross(x)->scrollFlags;
+  cross(x)->scrollFlags |= 0x2;
+  EXPECT_EQ(0, op(1, 0));
+  const std::int32_t row = cross(x)->summariesCell->height + 1;
+  EXPECT_LE(cross(x)->scrollY, row);
+  EXPECT_GT(cross(x)->scrollY, row - 15);
+  EXPECT_EQ(0, op(0, 0));
+  EXPECT_EQ(0, cross(x)->scrollY);
+  EXPECT_EQ(0, op(14, 1)) << "no records to step through in design";
+  cross(x)->extentH = 0;
+  cross(x)->scrollFlags = flags;
+
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  const auto firstRow = [&] { return valueOf(cross(x)->categoriesCell); };
+  ASSERT_EQ("C0001", firstRow());
+  vrplat::TakeDebugOutput();
+  struct Step {
+    std::int32_t part;
+    const char* first;
+  };
+  const Step steps[] = {{1, "C0002"}, {3, "C0012"}, {0, "C0011"}, {2, "C0001"}, {0, "C0001"}};
+  for (const Step& s : steps) {
+    EXPECT_EQ(0, op(14, s.part)) << s.part;
+    EXPECT_EQ(s.first, firstRow()) << s.part;
+  }
+  EXPECT_EQ(0, op(14, 7));
+  EXPECT_EQ(std::vector<std::string>{"unknown scroll\r\n"}, vrplat::TakeDebugOutput());
+  EXPECT_EQ("C0001", firstRow());
+
+  // The thumb let go half way down the free track: the answer stands on the 25th record.
+  const std::int32_t free = 400;
+  EXPECT_EQ(0, op(4, free / 2, free));
+  std::vector<std::string> shown;
+  for (FormCell* c : chain(cross(x)->categoriesCell)) shown.push_back(valueOf(c));
+  EXPECT_NE(shown.end(), std::find(shown.begin(), shown.end(), "C0025")) << shown.front();
+  EXPECT_NE("C0001", shown.front());
+  EXPECT_EQ(0, op(11, 5)) << "no scroll to a position";
+  FMdesignMode(d);
+}
+
+// When the columns stop scrolling, a focus in a copy no longer wholly in view goes to the
+// nearest copy of its row that is; a click finds the row headings where they stand and the
+// columns where they are scrolled to, never a column hidden under the row headings.
+TEST_F(CrosstabRun, AfterScrollingTheFocusAndTheClicksFindTheCopiesInView) {
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  for (UIObject* c : cells) c->width = 1000;
+  x->width = 3300;  // the first column in view, the second reaching past the right edge
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  const auto scroll = [&](std::uint32_t op, std::int32_t by) {
+    UIScrollBarRecord r{};
+    return UIop<ScrollOp>(x, kSlotScrollBar)(x, kSBHorizontal | op, by, 0, &r);
+  };
+  const auto focusColumn = [&] {
+    const FormCell* at = layoutrt::FMcrosstabFocusedCopy(x);
+    return at ? at->column : -1;
+  };
+  ASSERT_EQ(0, layoutrt::FMcrosstabMoveTo(x, 1, 0));
+  scroll(8, 0);
+  EXPECT_EQ(0, focusColumn()) << "in view: the focus stays";
+  ASSERT_EQ(1, scroll(7, 0));
+  EXPECT_EQ(0, focusColumn()) << "not before the scroll ends";
+  scroll(8, 0);
+  EXPECT_EQ(1, focusColumn());
+  EXPECT_EQ(1, layoutrt::FMcrosstabFocusedCopy(x)->row);
+  ASSERT_EQ(1, scroll(11, 0));
+  scroll(8, 0);
+  EXPECT_EQ(0, focusColumn()) << "back at the start the second column reaches past the edge";
+
+  // Clicks with the columns scrolled 100 twips, the document finding inner objects.
+  ASSERT_EQ(1, scroll(10, 100));
+  FMrecord(d)->displayFlags &= ~0x8000u;
+  const FormCell* heading = cross(x)->categoriesCell;
+  const FormCell* sums = cross(x)->summariesCell;
+  const auto hit = [&](std::int32_t px, std::int32_t py) {
+    return UIop<UIOhitTestOp>(x, kSlotHitTest)(x, LongPoint{x->left + px, x->top + py});
+  };
+  const auto within = [](UIObject* o, const FormCell* c) {
+    for (; o; o = o->container)
+      if (o == c) return true;
+    return false;
+  };
+  const std::int32_t y = heading->top + 10;
+  EXPECT_TRUE(within(hit(heading->left + heading->width - 10, y), heading)) << "the row heading stands";
+  EXPECT_EQ(x, hit(sums->left - 10, y)) << "the first column lies hidden under the row headings' side";
+  EXPECT_TRUE(within(hit(sums->left + sums->width - 150, y), sums));
+  EXPECT_TRUE(within(hit(sums->left + sums->width - 50, y), layoutrt::FMcrosstabCopyAt(x, 0, 1)))
+      << "the second column scrolled under the point";
+  FMdesignMode(d);
 }
 
 // A move between copies of the same row leaves the answer's dependents where they are; one to
