@@ -1381,6 +1381,36 @@ void cellSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
 
 // canArrive: only a summaries copy of a running crosstab takes the focus; headings never do.
 constexpr int kRefusedArrival = 33907;
+// A cell's edge dragged in design: the column cell's right edge drags the summaries cell's with
+// it, the categories cell's bottom edge likewise, so the areas keep their alignment; a drag past
+// the opposite edge stops there, and a direction that ends with no change is no change.
+constexpr int kDragRightEdge = 5, kDragBottomEdge = 7;
+int cellNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
+  const FormCell* c = asCell(o);
+  UIObject* x = isCrosstab(o->container) ? o->container : nullptr;
+  FormCell* sums = x ? asCross(x)->summariesCell : nullptr;
+  if (sums && sums != c && ((c->kind == kCellColumn && kind == kDragRightEdge) ||
+                            (c->kind == kCellCategories && kind == kDragBottomEdge))) {
+    LongRect other{};
+    UIop<FOnewBoundsOp>(sums, kFOSlotNewBounds)(sums, kind, offset, &other);
+  }
+  int mask = baseOp<FOnewBoundsOp>(kFOSlotNewBounds)(o, kind, offset, out);
+  const bool leftSide = kind == 2 || kind == 8 || kind == 9, topSide = kind >= 2 && kind <= 4;
+  if (out->right < out->left) {
+    const std::int32_t over = out->left - out->right;
+    if (leftSide) out->left = out->right, offset->x -= over;
+    else out->right = out->left, offset->x += over;
+    if (offset->x == 0) mask &= ~0x3;
+  }
+  if (out->bottom < out->top) {
+    const std::int32_t over = out->top - out->bottom;
+    if (topSide) out->top = out->bottom, offset->y -= over;
+    else out->bottom = out->top, offset->y += over;
+    if (offset->y == 0) mask &= ~0xC;
+  }
+  return mask;
+}
+
 void cellCanArrive(UIObject* o, void* event) {
   auto* e = static_cast<kelBasicEvent*>(event);
   if (FMeventFailed(nullptr, e)) return;
@@ -1590,6 +1620,7 @@ void setupCell(UIClassInfo* c) {
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(cellCanContain);
   c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(cellInsertChild);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(cellSetChildBounds);
+  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(cellNewBounds);
   FMsetOwnHandler(kTypeCell, kEvCanArrive, cellCanArrive);
   // The other events of a cell go on to its crosstab's as they do for every placed object.
   FMsetClassEventHandler(kTypeCell, [](UIObject* o, kelBasicEvent* e) { dsvtPass(o, e); });

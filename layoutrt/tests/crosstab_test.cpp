@@ -560,6 +560,48 @@ TEST_F(CrosstabProperties, ACellKeepsItsPlaceInTheCrosstab) {
 
 // A point on the crosstab outside its areas: while the document picks outer objects first, the
 // area beside or below it; the strips around the summaries pick the edge of the area beyond them.
+// Dragging the column cell's right edge drags the summaries cell's with it, so a summaries
+// cell holding a field stops the drag where it stops its own; the categories cell's bottom edge
+// likewise. A drag past the opposite edge stops there; one that ends with no change is none.
+TEST_F(CrosstabProperties, ADraggedEdgeKeepsTheAreasAligned) {
+  UIObject* x = nullptr;
+  form(&x);
+  UIObject* column = children(x)[0];
+  UIObject* rows = children(x)[1];
+  UIObject* sums = children(x)[2];
+  column->left = 1740, column->top = 75, column->width = 1590, column->height = 390;
+  rows->left = 75, rows->top = 540, rows->width = 1590, rows->height = 390;
+  sums->left = 1740, sums->top = 540, sums->width = 1590, sums->height = 390;
+  const auto drag = [](UIObject* c, int kind, LongPoint by, LongRect* out) {
+    return UIop<FOnewBoundsOp>(c, kFOSlotNewBounds)(c, kind, &by, out), by;
+  };
+  LongRect out{};
+  // Empty cells: the edge stops at the opposite one.
+  LongPoint by = drag(column, 5, LongPoint{-2000, 0}, &out);
+  EXPECT_EQ(-1590, by.x);
+  EXPECT_EQ(out.left, out.right);
+  by = drag(rows, 7, LongPoint{0, -1000}, &out);
+  EXPECT_EQ(-390, by.y);
+  EXPECT_EQ(out.top, out.bottom);
+  int mask = 0;
+  LongPoint none{0, -50};
+  rows->height = 0;
+  mask = UIop<FOnewBoundsOp>(rows, kFOSlotNewBounds)(rows, 7, &none, &out);
+  EXPECT_EQ(0, mask & 0xC) << "nothing to give";
+  EXPECT_EQ(0, none.y);
+  rows->height = 390;
+  // A field in the summaries cell holds its edges from crossing: the column's edge stops with it.
+  UIObject* f = add(sums, "Field");
+  f->left = 75, f->top = 75, f->width = 400, f->height = 150;
+  by = drag(column, 5, LongPoint{-2000, 0}, &out);
+  EXPECT_EQ(sums->left + f->left + f->width, out.right) << "as far as the summaries' field";
+  EXPECT_EQ(f->left + f->width - sums->width, by.x);
+  by = drag(column, 5, LongPoint{200, 0}, &out);
+  EXPECT_EQ(200, by.x) << "outwards as asked";
+  by = drag(rows, 7, LongPoint{0, -1000}, &out);
+  EXPECT_EQ(sums->top + f->top + f->height, out.bottom) << "the categories' edge as the summaries'";
+}
+
 TEST_F(CrosstabProperties, APointBesideTheAreasPicksAnAreaOrItsEdge) {
   UIObject* x = nullptr;
   UIManager* d = form(&x);
