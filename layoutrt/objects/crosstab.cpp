@@ -2,6 +2,7 @@
 // headings) and the summaries cell (summary values). Their records in documents, their copies,
 // and the properties they take, refuse or hand to each other.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -335,6 +336,55 @@ GridEdges printEdges(const FormCrosstab* x, const CrosstabPrint& print) {
   return e;
 }
 
+// The labels of the columns and rows the design grid goes on with: centred in a single line in
+// a 200-twip sans-serif face, the font made on first use.
+class DesignLabels {
+ public:
+  explicit DesignLabels(const Painter& p) : p_(p) {}
+  ~DesignLabels() {
+    if (!font_) return;
+    SelectObject(p_.dc, old_);
+    SetBkMode(p_.dc, mode_);
+    DeleteObject(font_);
+  }
+  DesignLabels(const DesignLabels&) = delete;
+  DesignLabels& operator=(const DesignLabels&) = delete;
+  void draw(unsigned textId, const char* fallback, int n, std::int32_t l, std::int32_t t, std::int32_t r,
+            std::int32_t b) {
+    if (r <= l || b <= t) return;
+    if (!font_ && !makeFont()) return;
+    char format[64] = {};
+    loadText(textId, format, sizeof format);
+    char text[80];
+    std::snprintf(text, sizeof text, format[0] ? format : fallback, n);
+    const POINT a = p_.at(l, t), z = p_.at(r, b);
+    RECT px{a.x, a.y, z.x, z.y};
+    DrawTextA(p_.dc, text, -1, &px, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+
+ private:
+  bool makeFont() {
+    const POINT a = p_.at(0, 0), z = p_.at(0, kLabelFontHeight);
+    LOGFONTA lf{};
+    lf.lfHeight = -std::max<LONG>(1, z.y - a.y);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = ANSI_CHARSET;
+    lf.lfQuality = DRAFT_QUALITY;
+    lf.lfPitchAndFamily = FF_SWISS;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "MS Sans Serif");
+    font_ = CreateFontIndirectA(&lf);
+    if (!font_) return false;
+    old_ = SelectObject(p_.dc, font_);
+    mode_ = SetBkMode(p_.dc, TRANSPARENT);
+    return true;
+  }
+  static constexpr std::int32_t kLabelFontHeight = 200;
+  const Painter& p_;
+  HFONT font_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  int mode_ = 0;
+};
+
 void drawLines(const Painter& p, const FormCrosstab* x, const GridEdges& edges, std::int32_t w, std::int32_t h, bool design) {
   const Scale sc = scaleOf(p.m);
   std::uint32_t style = drawnStyle(x->gridStyle, sc);
@@ -365,21 +415,40 @@ void drawLines(const Painter& p, const FormCrosstab* x, const GridEdges& edges, 
     p.box(p.at(s->left, kGap), p.at(w - kGap - less, s->top - kGap));
   }
   // Lines between the columns and between the rows: after each one that has a next one or
-  // leaves room for another; in design the grid goes on in steps of the summaries cell.
+  // leaves room for another; in design the grid goes on in steps of the summaries cell, each
+  // further column and row labelled (the cells stand for the first).
   const std::int32_t stepX = s->width + sc.pixelX, stepY = s->height + sc.pixelY;
-  const auto walk = [&](const std::vector<std::int32_t>& at, std::int32_t far, std::int32_t step, auto draw) {
+  const auto walk = [&](const std::vector<std::int32_t>& at, std::int32_t far, std::int32_t step, auto draw,
+                        auto label) {
     std::size_t i = 0;
     for (; i < at.size() && at[i] < far; ++i) {
       if (i + 1 == at.size() && at[i] + kExtraLineRoom >= far) return;
       draw(at[i]);
     }
     if (i < at.size() || !design || at.empty()) return;
-    for (std::int32_t edge = at.back() + step; edge + kExtraLineRoom < far; edge += step) draw(edge);
+    int n = 2;
+    label(at.back(), std::min(far, at.back() + step), n++);
+    for (std::int32_t edge = at.back() + step; edge + kExtraLineRoom < far; edge += step) {
+      draw(edge);
+      label(edge, std::min(far, edge + step), n++);
+    }
   };
-  walk(edges.columns, w, stepX, [&](std::int32_t edge) {
-    if (edge > s->left) p.line(p.at(edge + sc.pixelX, s->top - kGap), p.at(edge + sc.pixelX, h));
-  });
-  walk(edges.rows, h, stepY, [&](std::int32_t edge) { p.line(p.at(0, edge + sc.pixelY), p.at(w, edge + sc.pixelY)); });
+  DesignLabels labels(p);
+  const FormCell* column = x->columnCell;
+  const FormCell* rows = x->categoriesCell;
+  walk(
+      edges.columns, w, stepX,
+      [&](std::int32_t edge) {
+        if (edge > s->left) p.line(p.at(edge + sc.pixelX, s->top - kGap), p.at(edge + sc.pixelX, h));
+      },
+      [&](std::int32_t from, std::int32_t to, int n) {
+        labels.draw(28309, "Col %d", n, from + sc.pixelX, column->top, to, column->top + column->height);
+      });
+  walk(
+      edges.rows, h, stepY, [&](std::int32_t edge) { p.line(p.at(0, edge + sc.pixelY), p.at(w, edge + sc.pixelY)); },
+      [&](std::int32_t from, std::int32_t to, int n) {
+        labels.draw(28308, "Row %d", n, rows->left, from + sc.pixelY, rows->left + rows->width, to);
+      });
   SetROP2(p.dc, oldRop);
   SelectObject(p.dc, oldPen);
   DeleteObject(pen);

@@ -11,6 +11,7 @@
 
 #include "salesfixture.h"
 #include "coresvc/fsselect.h"
+#include "coresvc/startup.h"
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
 #include "dataint.h"
@@ -412,6 +413,67 @@ TEST_F(CrosstabProperties, EachGridStyleHasItsBorderAndLines) {
 }
 
 // In design the areas stay aligned while one is resized.
+// In design the grid goes on past the cells in their steps, each further column and row
+// labelled "Col n" and "Row n" from 2 (the cells stand for the first); a running form has no
+// labels.
+TEST_F(CrosstabProperties, InDesignTheGridGoesOnWithLabelledColumnsAndRows) {
+  UIObject* x = nullptr;
+  UIManager* d = form(&x);
+  x->left = x->top = 0;
+  x->width = 6000;
+  x->height = 2880;
+  const auto place = [](UIObject* c, std::int32_t left, std::int32_t top) {
+    c->left = left, c->top = top, c->width = 1590, c->height = 390;
+  };
+  place(children(x)[0], 1740, 75);  // column
+  place(children(x)[1], 75, 540);   // categories
+  place(children(x)[2], 1740, 540); // summaries
+  ASSERT_EQ(0, put<std::int16_t>(x, kGridStyle, 0));
+  ASSERT_EQ(0, put<std::uint32_t>(x, kGridColor, 0x0000FFu));
+  char text[32] = {};
+  ASSERT_GT(LoadStringA(coresvc::ResourceLibrary(), 28309, text, sizeof text), 0);
+  EXPECT_STREQ("Col %d", text);
+  ASSERT_GT(LoadStringA(coresvc::ResourceLibrary(), 28308, text, sizeof text), 0);
+  EXPECT_STREQ("Row %d", text);
+  // The ink of the text (black) inside twips rectangles, at 15 twips a pixel.
+  struct Box {
+    const char* what;
+    std::int32_t l, t, r, b;
+  };
+  const Box col2{"Col 2", 3345, 75, 4920, 465}, row2{"Row 2", 75, 945, 1665, 1320},
+      row3{"Row 3", 75, 1336, 1665, 1711}, cells{"the cells", 75, 75, 3330, 930};
+  const auto ink = [&](std::initializer_list<Box> boxes) {
+    std::vector<int> n;
+    HBITMAP picture = nullptr;
+    EXPECT_EQ(0, FMobjectsToBitmap(d, &picture, 1, &x));
+    if (!picture) return n;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    for (const Box& b : boxes) {
+      int k = 0;
+      for (int py = b.t / 15 + 1; py < b.b / 15 - 1; ++py)
+        for (int px = b.l / 15 + 1; px < b.r / 15 - 1; ++px) k += GetPixel(dc, px, py) == RGB(0, 0, 0);
+      n.push_back(k);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(picture);
+    return n;
+  };
+  ASSERT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign);
+  std::vector<int> n = ink({col2, row2, row3, cells});
+  ASSERT_EQ(4u, n.size());
+  EXPECT_GT(n[0], 5) << col2.what;
+  EXPECT_GT(n[1], 5) << row2.what;
+  EXPECT_GT(n[2], 5) << row3.what;
+  EXPECT_EQ(0, n[3]) << cells.what;
+  FMrecord(d)->documentFlags &= ~kFMDocDesign;
+  n = ink({col2, row2});
+  ASSERT_EQ(2u, n.size());
+  EXPECT_EQ(0, n[0] + n[1]) << "no labels outside design";
+  FMrecord(d)->documentFlags |= kFMDocDesign;
+}
+
 TEST_F(CrosstabProperties, TheAreasStayAlignedWhileOneIsResized) {
   UIObject* x = nullptr;
   form(&x);
