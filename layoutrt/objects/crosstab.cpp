@@ -2,6 +2,8 @@
 // headings) and the summaries cell (summary values). Their records in documents, their copies,
 // and the properties they take, refuse or hand to each other.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <utility>
@@ -40,6 +42,7 @@ constexpr std::uint16_t kIdGrid = 12, kIdColor = 37, kIdHScroll = 57, kIdVScroll
                         kIdTableName = 134, kIdDefineField = 135, kIdTouched = 151, kIdRecordDivider = 162,
                         kIdCurrentColumn = 250, kIdCurrentRow = 251;
 constexpr std::uint32_t kCompoundVarEvur = 8, kCompoundDesign = 9;
+constexpr int kCannotMoveCode = 33878;  // "Cannot move in that direction."
 constexpr std::uint32_t kBusyMark = 0x80;  // of the mode word: the crosstab or cell is being laid out
 
 FormCrosstab* asCross(UIObject* o) { return static_cast<FormCrosstab*>(o); }
@@ -333,6 +336,55 @@ GridEdges printEdges(const FormCrosstab* x, const CrosstabPrint& print) {
   return e;
 }
 
+// The labels of the columns and rows the design grid goes on with: centred in a single line in
+// a 200-twip sans-serif face, the font made on first use.
+class DesignLabels {
+ public:
+  explicit DesignLabels(const Painter& p) : p_(p) {}
+  ~DesignLabels() {
+    if (!font_) return;
+    SelectObject(p_.dc, old_);
+    SetBkMode(p_.dc, mode_);
+    DeleteObject(font_);
+  }
+  DesignLabels(const DesignLabels&) = delete;
+  DesignLabels& operator=(const DesignLabels&) = delete;
+  void draw(unsigned textId, const char* fallback, int n, std::int32_t l, std::int32_t t, std::int32_t r,
+            std::int32_t b) {
+    if (r <= l || b <= t) return;
+    if (!font_ && !makeFont()) return;
+    char format[64] = {};
+    loadText(textId, format, sizeof format);
+    char text[80];
+    std::snprintf(text, sizeof text, format[0] ? format : fallback, n);
+    const POINT a = p_.at(l, t), z = p_.at(r, b);
+    RECT px{a.x, a.y, z.x, z.y};
+    DrawTextA(p_.dc, text, -1, &px, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+
+ private:
+  bool makeFont() {
+    const POINT a = p_.at(0, 0), z = p_.at(0, kLabelFontHeight);
+    LOGFONTA lf{};
+    lf.lfHeight = -std::max<LONG>(1, z.y - a.y);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = ANSI_CHARSET;
+    lf.lfQuality = DRAFT_QUALITY;
+    lf.lfPitchAndFamily = FF_SWISS;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "MS Sans Serif");
+    font_ = CreateFontIndirectA(&lf);
+    if (!font_) return false;
+    old_ = SelectObject(p_.dc, font_);
+    mode_ = SetBkMode(p_.dc, TRANSPARENT);
+    return true;
+  }
+  static constexpr std::int32_t kLabelFontHeight = 200;
+  const Painter& p_;
+  HFONT font_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  int mode_ = 0;
+};
+
 void drawLines(const Painter& p, const FormCrosstab* x, const GridEdges& edges, std::int32_t w, std::int32_t h, bool design) {
   const Scale sc = scaleOf(p.m);
   std::uint32_t style = drawnStyle(x->gridStyle, sc);
@@ -363,21 +415,40 @@ void drawLines(const Painter& p, const FormCrosstab* x, const GridEdges& edges, 
     p.box(p.at(s->left, kGap), p.at(w - kGap - less, s->top - kGap));
   }
   // Lines between the columns and between the rows: after each one that has a next one or
-  // leaves room for another; in design the grid goes on in steps of the summaries cell.
+  // leaves room for another; in design the grid goes on in steps of the summaries cell, each
+  // further column and row labelled (the cells stand for the first).
   const std::int32_t stepX = s->width + sc.pixelX, stepY = s->height + sc.pixelY;
-  const auto walk = [&](const std::vector<std::int32_t>& at, std::int32_t far, std::int32_t step, auto draw) {
+  const auto walk = [&](const std::vector<std::int32_t>& at, std::int32_t far, std::int32_t step, auto draw,
+                        auto label) {
     std::size_t i = 0;
     for (; i < at.size() && at[i] < far; ++i) {
       if (i + 1 == at.size() && at[i] + kExtraLineRoom >= far) return;
       draw(at[i]);
     }
     if (i < at.size() || !design || at.empty()) return;
-    for (std::int32_t edge = at.back() + step; edge + kExtraLineRoom < far; edge += step) draw(edge);
+    int n = 2;
+    label(at.back(), std::min(far, at.back() + step), n++);
+    for (std::int32_t edge = at.back() + step; edge + kExtraLineRoom < far; edge += step) {
+      draw(edge);
+      label(edge, std::min(far, edge + step), n++);
+    }
   };
-  walk(edges.columns, w, stepX, [&](std::int32_t edge) {
-    if (edge > s->left) p.line(p.at(edge + sc.pixelX, s->top - kGap), p.at(edge + sc.pixelX, h));
-  });
-  walk(edges.rows, h, stepY, [&](std::int32_t edge) { p.line(p.at(0, edge + sc.pixelY), p.at(w, edge + sc.pixelY)); });
+  DesignLabels labels(p);
+  const FormCell* column = x->columnCell;
+  const FormCell* rows = x->categoriesCell;
+  walk(
+      edges.columns, w, stepX,
+      [&](std::int32_t edge) {
+        if (edge > s->left) p.line(p.at(edge + sc.pixelX, s->top - kGap), p.at(edge + sc.pixelX, h));
+      },
+      [&](std::int32_t from, std::int32_t to, int n) {
+        labels.draw(28309, "Col %d", n, from + sc.pixelX, column->top, to, column->top + column->height);
+      });
+  walk(
+      edges.rows, h, stepY, [&](std::int32_t edge) { p.line(p.at(0, edge + sc.pixelY), p.at(w, edge + sc.pixelY)); },
+      [&](std::int32_t from, std::int32_t to, int n) {
+        labels.draw(28308, "Row %d", n, rows->left, from + sc.pixelY, rows->left + rows->width, to);
+      });
   SetROP2(p.dc, oldRop);
   SelectObject(p.dc, oldPen);
   DeleteObject(pen);
@@ -580,6 +651,31 @@ int crossScrollIntoView(UIObject* o, UIScrollPoint* point, UIScrollRect* chain) 
   return moved;
 }
 
+// When the columns stop scrolling with the focus in a summaries copy that is not wholly in view
+// any more, the focus goes to the copy of the same row nearest to it that is.
+void focusIntoView(UIObject* o) {
+  FormCrosstab* x = asCross(o);
+  const FormMgr* f = formOf(o);
+  if (!f || (f->documentFlags & kFMDocDesign) || !(x->state & kCrossRunning) || !x->summariesCell) return;
+  const FormCell* at = FMcrosstabFocusedCopy(o);
+  if (!at || at->kind != kCellSummaries) return;
+  LongRect inner{0, 0, o->width, o->height};
+  insetForGrid(o, &inner);
+  const std::int32_t from = x->summariesCell->left, to = inner.right;
+  const auto inView = [&](const FormCell* c) {
+    return c->left - x->scrollX >= from && c->left - x->scrollX + c->width <= to;
+  };
+  if (inView(at)) return;
+  const FormCell* nearest = nullptr;
+  for (const FormCell* c = x->summariesCell; c; c = c->nextCopy)
+    if (c->row == at->row && inView(c) &&
+        (!nearest || std::abs(c->column - at->column) < std::abs(nearest->column - at->column)))
+      nearest = c;
+  if (!nearest) return;
+  FMcrosstabMoveTo(o, nearest->row, nearest->column);
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+}
+
 int crossScrollBar(UIObject* o, std::uint32_t code, std::int32_t px, std::int32_t py, UIScrollBarRecord* r) {
   if (code & kSBHorizontal) {
     switch (code & 0xF) {
@@ -598,6 +694,57 @@ int crossScrollBar(UIObject* o, std::uint32_t code, std::int32_t px, std::int32_
       case 7: return scrollColumns(o, columnsReach(o));
       case 10: return scrollColumns(o, px);
       case 11: return scrollColumns(o, px - asCross(o)->scrollX);
+      case 8: {
+        const int rc = baseOp<ScrollBarOp>(kSlotScrollBar)(o, code, px, py, r);
+        focusIntoView(o);
+        return rc;
+      }
+      default: break;
+    }
+  }
+  if (code & kSBVertical) {
+    const std::uint32_t op = code & 0xF;
+    FormCrosstab* x = asCross(o);
+    switch (op) {
+      case 0:
+      case 1: {
+        // A line is a row: the summaries cell's height and the line under it.
+        const std::int32_t row = x->summariesCell ? x->summariesCell->height + 1 : 1;
+        return crossScrollBar(o, kSBVertical | 10, 0, op == 0 ? -row : row, r);
+      }
+      case 4: {
+        // The thumb let go: the answer goes to the share of its records the thumb stands at.
+        const int rc = baseOp<ScrollBarOp>(kSlotScrollBar)(o, code, px, py, r);
+        if (!running(o) || !(x->state & kCrossRunning) || !x->table) return rc;
+        std::int32_t free = py;
+        if (free <= 0 && r) free = (r->bottom - r->top) - r->thumbLength - 2 * r->arrow;
+        const std::int32_t fraction = std::int32_t(std::int64_t(std::max(0, px)) * 1024 / std::max(1, free));
+        FormCell* at = FMcrosstabFocusedCopy(o);
+        const int moved = FMresynchToFraction(at ? static_cast<UIObject*>(at) : o, x->table, fraction);
+        UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+        if (moved == 0) FDMarriveRecord(o, x->table);
+        return moved;
+      }
+      case 14: {
+        // A press on the bar while the form runs: the arrows step the answer a record, the page
+        // areas a window of rows; the thumb is the base's.
+        if (!running(o)) break;
+        const std::int32_t part = r ? std::int32_t(r->code & 0xF) : px;
+        if (part == 5) break;
+        if (part < 0 || part > 3) {
+          OutputDebugStringA("unknown scroll\r\n");
+          return 0;
+        }
+        if (!(x->state & kCrossRunning) || !x->table) return 0;
+        const std::int32_t rows = part < 2 ? 1 : std::max<std::int32_t>(1, std::int32_t(x->table->windowSize));
+        const int rc = FMcrosstabScrollRecords(o, part % 2 ? rows : -rows);
+        return rc == kCannotMoveCode ? 0 : rc;
+      }
+      case 12:
+        // The part under a point: only while the answer stands for the thumb.
+        if (!running(o) || !(x->state & kCrossRunning) || !x->table || !x->table->cursor) return 0;
+        break;
+      case 11: return 0;
       default: break;
     }
   }
@@ -655,15 +802,22 @@ LongRect cellRect(const FormCell* c) { return LongRect{c->left, c->top, c->left 
 
 // Hit test: while the document picks outer objects first and nothing inside the crosstab is
 // selected, a point on the crosstab hits the area it lies in.
+// The columns scroll under the summaries area's left edge: a point left of it finds the row
+// headings where they stand, one right of it the columns where they are scrolled to.
 UIObject* crossHitTest(UIObject* o, LongPoint point) {
-  UIObject* hit = baseOp<UIOhitTestOp>(kSlotHitTest)(o, point);
   FormCrosstab* x = asCross(o);
-  const FormMgr* f = FMrecord(shapeForm(o));
-  if (hit != o || !x || !f || !(f->displayFlags & 0x8000) || (x->selectState & kFOSelInside)) return hit;
   const LongPoint p{point.x - o->left, point.y - o->top};
-  if (FormCell* c = x->columnCell; c && p.x >= c->left && p.y <= c->top + c->height) return c;
+  const std::int32_t clip = x->summariesCell ? x->summariesCell->left : 0;
+  const std::int32_t scrolled = x->scrollX;
+  if (p.x < clip) x->scrollX = 0;
+  UIObject* hit = baseOp<UIOhitTestOp>(kSlotHitTest)(o, point);
+  x->scrollX = scrolled;
+  const FormMgr* f = FMrecord(shapeForm(o));
+  if (hit != o || !f || !(f->displayFlags & 0x8000) || (x->selectState & kFOSelInside)) return hit;
+  const auto shownLeft = [&](const FormCell* c) { return std::max(c->left - scrolled, clip); };
+  if (FormCell* c = x->columnCell; c && p.x >= shownLeft(c) && p.y <= c->top + c->height) return c;
   if (FormCell* c = x->categoriesCell; c && p.x <= c->left + c->width && p.y >= c->top) return c;
-  if (FormCell* c = x->summariesCell; c && p.x >= c->left && p.y >= c->top) return c;
+  if (FormCell* c = x->summariesCell; c && p.x >= shownLeft(c) && p.y >= c->top) return c;
   return o;
 }
 
@@ -1296,6 +1450,36 @@ void cellSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
 
 // canArrive: only a summaries copy of a running crosstab takes the focus; headings never do.
 constexpr int kRefusedArrival = 33907;
+// A cell's edge dragged in design: the column cell's right edge drags the summaries cell's with
+// it, the categories cell's bottom edge likewise, so the areas keep their alignment; a drag past
+// the opposite edge stops there, and a direction that ends with no change is no change.
+constexpr int kDragRightEdge = 5, kDragBottomEdge = 7;
+int cellNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
+  const FormCell* c = asCell(o);
+  UIObject* x = isCrosstab(o->container) ? o->container : nullptr;
+  FormCell* sums = x ? asCross(x)->summariesCell : nullptr;
+  if (sums && sums != c && ((c->kind == kCellColumn && kind == kDragRightEdge) ||
+                            (c->kind == kCellCategories && kind == kDragBottomEdge))) {
+    LongRect other{};
+    UIop<FOnewBoundsOp>(sums, kFOSlotNewBounds)(sums, kind, offset, &other);
+  }
+  int mask = baseOp<FOnewBoundsOp>(kFOSlotNewBounds)(o, kind, offset, out);
+  const bool leftSide = kind == 2 || kind == 8 || kind == 9, topSide = kind >= 2 && kind <= 4;
+  if (out->right < out->left) {
+    const std::int32_t over = out->left - out->right;
+    if (leftSide) out->left = out->right, offset->x -= over;
+    else out->right = out->left, offset->x += over;
+    if (offset->x == 0) mask &= ~0x3;
+  }
+  if (out->bottom < out->top) {
+    const std::int32_t over = out->top - out->bottom;
+    if (topSide) out->top = out->bottom, offset->y -= over;
+    else out->bottom = out->top, offset->y += over;
+    if (offset->y == 0) mask &= ~0xC;
+  }
+  return mask;
+}
+
 void cellCanArrive(UIObject* o, void* event) {
   auto* e = static_cast<kelBasicEvent*>(event);
   if (FMeventFailed(nullptr, e)) return;
@@ -1505,6 +1689,7 @@ void setupCell(UIClassInfo* c) {
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(cellCanContain);
   c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(cellInsertChild);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(cellSetChildBounds);
+  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(cellNewBounds);
   FMsetOwnHandler(kTypeCell, kEvCanArrive, cellCanArrive);
   // The other events of a cell go on to its crosstab's as they do for every placed object.
   FMsetClassEventHandler(kTypeCell, [](UIObject* o, kelBasicEvent* e) { dsvtPass(o, e); });

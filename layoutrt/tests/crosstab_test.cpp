@@ -11,6 +11,7 @@
 
 #include "salesfixture.h"
 #include "coresvc/fsselect.h"
+#include "coresvc/startup.h"
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
 #include "dataint.h"
@@ -26,6 +27,7 @@
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
 #include "uidriver/uidriver.h"
+#include "win32/sysinfo.h"
 
 namespace crosstab_test {
 namespace {
@@ -411,6 +413,67 @@ TEST_F(CrosstabProperties, EachGridStyleHasItsBorderAndLines) {
 }
 
 // In design the areas stay aligned while one is resized.
+// In design the grid goes on past the cells in their steps, each further column and row
+// labelled "Col n" and "Row n" from 2 (the cells stand for the first); a running form has no
+// labels.
+TEST_F(CrosstabProperties, InDesignTheGridGoesOnWithLabelledColumnsAndRows) {
+  UIObject* x = nullptr;
+  UIManager* d = form(&x);
+  x->left = x->top = 0;
+  x->width = 6000;
+  x->height = 2880;
+  const auto place = [](UIObject* c, std::int32_t left, std::int32_t top) {
+    c->left = left, c->top = top, c->width = 1590, c->height = 390;
+  };
+  place(children(x)[0], 1740, 75);  // column
+  place(children(x)[1], 75, 540);   // categories
+  place(children(x)[2], 1740, 540); // summaries
+  ASSERT_EQ(0, put<std::int16_t>(x, kGridStyle, 0));
+  ASSERT_EQ(0, put<std::uint32_t>(x, kGridColor, 0x0000FFu));
+  char text[32] = {};
+  ASSERT_GT(LoadStringA(coresvc::ResourceLibrary(), 28309, text, sizeof text), 0);
+  EXPECT_STREQ("Col %d", text);
+  ASSERT_GT(LoadStringA(coresvc::ResourceLibrary(), 28308, text, sizeof text), 0);
+  EXPECT_STREQ("Row %d", text);
+  // The ink of the text (black) inside twips rectangles, at 15 twips a pixel.
+  struct Box {
+    const char* what;
+    std::int32_t l, t, r, b;
+  };
+  const Box col2{"Col 2", 3345, 75, 4920, 465}, row2{"Row 2", 75, 945, 1665, 1320},
+      row3{"Row 3", 75, 1336, 1665, 1711}, cells{"the cells", 75, 75, 3330, 930};
+  const auto ink = [&](std::initializer_list<Box> boxes) {
+    std::vector<int> n;
+    HBITMAP picture = nullptr;
+    EXPECT_EQ(0, FMobjectsToBitmap(d, &picture, 1, &x));
+    if (!picture) return n;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    for (const Box& b : boxes) {
+      int k = 0;
+      for (int py = b.t / 15 + 1; py < b.b / 15 - 1; ++py)
+        for (int px = b.l / 15 + 1; px < b.r / 15 - 1; ++px) k += GetPixel(dc, px, py) == RGB(0, 0, 0);
+      n.push_back(k);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(picture);
+    return n;
+  };
+  ASSERT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign);
+  std::vector<int> n = ink({col2, row2, row3, cells});
+  ASSERT_EQ(4u, n.size());
+  EXPECT_GT(n[0], 5) << col2.what;
+  EXPECT_GT(n[1], 5) << row2.what;
+  EXPECT_GT(n[2], 5) << row3.what;
+  EXPECT_EQ(0, n[3]) << cells.what;
+  FMrecord(d)->documentFlags &= ~kFMDocDesign;
+  n = ink({col2, row2});
+  ASSERT_EQ(2u, n.size());
+  EXPECT_EQ(0, n[0] + n[1]) << "no labels outside design";
+  FMrecord(d)->documentFlags |= kFMDocDesign;
+}
+
 TEST_F(CrosstabProperties, TheAreasStayAlignedWhileOneIsResized) {
   UIObject* x = nullptr;
   form(&x);
@@ -559,6 +622,48 @@ TEST_F(CrosstabProperties, ACellKeepsItsPlaceInTheCrosstab) {
 
 // A point on the crosstab outside its areas: while the document picks outer objects first, the
 // area beside or below it; the strips around the summaries pick the edge of the area beyond them.
+// Dragging the column cell's right edge drags the summaries cell's with it, so a summaries
+// cell holding a field stops the drag where it stops its own; the categories cell's bottom edge
+// likewise. A drag past the opposite edge stops there; one that ends with no change is none.
+TEST_F(CrosstabProperties, ADraggedEdgeKeepsTheAreasAligned) {
+  UIObject* x = nullptr;
+  form(&x);
+  UIObject* column = children(x)[0];
+  UIObject* rows = children(x)[1];
+  UIObject* sums = children(x)[2];
+  column->left = 1740, column->top = 75, column->width = 1590, column->height = 390;
+  rows->left = 75, rows->top = 540, rows->width = 1590, rows->height = 390;
+  sums->left = 1740, sums->top = 540, sums->width = 1590, sums->height = 390;
+  const auto drag = [](UIObject* c, int kind, LongPoint by, LongRect* out) {
+    return UIop<FOnewBoundsOp>(c, kFOSlotNewBounds)(c, kind, &by, out), by;
+  };
+  LongRect out{};
+  // Empty cells: the edge stops at the opposite one.
+  LongPoint by = drag(column, 5, LongPoint{-2000, 0}, &out);
+  EXPECT_EQ(-1590, by.x);
+  EXPECT_EQ(out.left, out.right);
+  by = drag(rows, 7, LongPoint{0, -1000}, &out);
+  EXPECT_EQ(-390, by.y);
+  EXPECT_EQ(out.top, out.bottom);
+  int mask = 0;
+  LongPoint none{0, -50};
+  rows->height = 0;
+  mask = UIop<FOnewBoundsOp>(rows, kFOSlotNewBounds)(rows, 7, &none, &out);
+  EXPECT_EQ(0, mask & 0xC) << "nothing to give";
+  EXPECT_EQ(0, none.y);
+  rows->height = 390;
+  // A field in the summaries cell holds its edges from crossing: the column's edge stops with it.
+  UIObject* f = add(sums, "Field");
+  f->left = 75, f->top = 75, f->width = 400, f->height = 150;
+  by = drag(column, 5, LongPoint{-2000, 0}, &out);
+  EXPECT_EQ(sums->left + f->left + f->width, out.right) << "as far as the summaries' field";
+  EXPECT_EQ(f->left + f->width - sums->width, by.x);
+  by = drag(column, 5, LongPoint{200, 0}, &out);
+  EXPECT_EQ(200, by.x) << "outwards as asked";
+  by = drag(rows, 7, LongPoint{0, -1000}, &out);
+  EXPECT_EQ(sums->top + f->top + f->height, out.bottom) << "the categories' edge as the summaries'";
+}
+
 TEST_F(CrosstabProperties, APointBesideTheAreasPicksAnAreaOrItsEdge) {
   UIObject* x = nullptr;
   UIManager* d = form(&x);
@@ -798,6 +903,33 @@ class CrosstabRun : public CrosstabFields {
     EXPECT_EQ(0, define((*cells)[0], link, 3));
     EXPECT_EQ(0, define((*cells)[1], link, 2));
     EXPECT_EQ(0, define((*cells)[2], link, 4, kFBSum));
+    return x;
+  }
+  // A crosstab over customers C0001 .. Cnnnn, all in January, its rows 200 twips high with room
+  // for ten of them, its vertical bar shown.
+  UIObject* manyCustomers(int records, UIManager** d) {
+    using testsupport::ZqeField;
+    const std::string name = "MANY" + std::to_string(records);
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= records; ++i) {
+      char customer[16];
+      std::snprintf(customer, sizeof customer, "C%04d", i);
+      rows.push_back({std::to_string(i), customer, "Jan", "1"});
+    }
+    EXPECT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, name.c_str(),
+                                                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Customer", ZQE_FLD_ALPHA, 10),
+                                                 ZqeField("Month", ZQE_FLD_ALPHA, 10), ZqeField("Amount", ZQE_FLD_LONG)},
+                                                {{"", {1}}}, rows));
+    *d = Form(name.c_str());
+    std::vector<UIObject*> cells;
+    UIObject* x = crosstabIn(*d, &cells);
+    TableLink* link = FMrecord(*d)->dataModel;
+    EXPECT_EQ(0, sales_fixture::DefineField(cells[0], link, 3, 0));
+    EXPECT_EQ(0, sales_fixture::DefineField(cells[1], link, 2, 0));
+    EXPECT_EQ(0, sales_fixture::DefineField(cells[2], link, 4, kFBSum));
+    for (UIObject* c : cells) c->height = 200;
+    x->height = 540 + 10 * 201;
+    cross(x)->scrollFlags |= 0x28;
     return x;
   }
   static std::vector<FormCell*> chain(FormCell* c) {
@@ -1217,30 +1349,10 @@ TEST_F(CrosstabRun, ANewTableForARunningCrosstabRunsItAgainOverThatTable) {
 // records its ten rows show (never below 10 pixels), at the top on the first record, over a
 // range of a row's height a record. In design it is 10 pixels, centred.
 TEST_F(CrosstabRun, TheVerticalThumbIsTheShareOfTheAnswerTheRowsShow) {
-  using testsupport::ZqeField;
   using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
   for (int records : {50, 1000}) {
-    const std::string name = "MANY" + std::to_string(records);
-    std::vector<std::vector<std::string>> rows;
-    for (int i = 1; i <= records; ++i) {
-      char customer[16];
-      std::snprintf(customer, sizeof customer, "C%04d", i);
-      rows.push_back({std::to_string(i), customer, "Jan", "1"});
-    }
-    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, name.c_str(),
-                                                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Customer", ZQE_FLD_ALPHA, 10),
-                                                 ZqeField("Month", ZQE_FLD_ALPHA, 10), ZqeField("Amount", ZQE_FLD_LONG)},
-                                                {{"", {1}}}, rows));
-    UIManager* d = Form(name.c_str());
-    std::vector<UIObject*> cells;
-    UIObject* x = crosstabIn(d, &cells);
-    TableLink* link = FMrecord(d)->dataModel;
-    ASSERT_EQ(0, define(cells[0], link, 3));
-    ASSERT_EQ(0, define(cells[1], link, 2));
-    ASSERT_EQ(0, define(cells[2], link, 4, kFBSum));
-    for (UIObject* c : cells) c->height = 200;
-    x->height = 540 + 10 * 201;
-    cross(x)->scrollFlags |= 0x28;
+    UIManager* d = nullptr;
+    UIObject* x = manyCustomers(records, &d);
     const auto bar = [&] {
       UIScrollBarRecord r{};
       UIop<ScrollOp>(x, kSlotScrollBar)(x, kSBVertical | 15, 0, 0, &r);
@@ -1261,6 +1373,112 @@ TEST_F(CrosstabRun, TheVerticalThumbIsTheShareOfTheAnswerTheRowsShow) {
     EXPECT_EQ(records * 201, r.range) << records;
     FMdesignMode(d);
   }
+}
+
+// The vertical bar steps through the answer: its arrows a record, its page areas a window of
+// rows, its thumb let go to the share of the records it stands at; a line is a row's height.
+TEST_F(CrosstabRun, TheVerticalBarStepsThroughTheAnswer) {
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  UIManager* d = nullptr;
+  UIObject* x = manyCustomers(50, &d);
+  const auto op = [&](std::uint32_t code, std::int32_t a, std::int32_t b = 0) {
+    return UIop<ScrollOp>(x, kSlotScrollBar)(x, kSBVertical | code, a, b, nullptr);
+  };
+  // In design a line scrolls the cells by a row (to whole pixels), as far as they reach.
+  cross(x)->extentH = x->height + 1000;
+  const std::uint32_t flags = cross(x)->scrollFlags;
+  cross(x)->scrollFlags |= 0x2;
+  EXPECT_EQ(0, op(1, 0));
+  const std::int32_t row = cross(x)->summariesCell->height + 1;
+  EXPECT_LE(cross(x)->scrollY, row);
+  EXPECT_GT(cross(x)->scrollY, row - 15);
+  EXPECT_EQ(0, op(0, 0));
+  EXPECT_EQ(0, cross(x)->scrollY);
+  EXPECT_EQ(0, op(14, 1)) << "no records to step through in design";
+  cross(x)->extentH = 0;
+  cross(x)->scrollFlags = flags;
+
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  const auto firstRow = [&] { return valueOf(cross(x)->categoriesCell); };
+  ASSERT_EQ("C0001", firstRow());
+  vrplat::TakeDebugOutput();
+  struct Step {
+    std::int32_t part;
+    const char* first;
+  };
+  const Step steps[] = {{1, "C0002"}, {3, "C0012"}, {0, "C0011"}, {2, "C0001"}, {0, "C0001"}};
+  for (const Step& s : steps) {
+    EXPECT_EQ(0, op(14, s.part)) << s.part;
+    EXPECT_EQ(s.first, firstRow()) << s.part;
+  }
+  EXPECT_EQ(0, op(14, 7));
+  EXPECT_EQ(std::vector<std::string>{"unknown scroll\r\n"}, vrplat::TakeDebugOutput());
+  EXPECT_EQ("C0001", firstRow());
+
+  // The thumb let go half way down the free track: the answer stands on the 25th record.
+  const std::int32_t free = 400;
+  EXPECT_EQ(0, op(4, free / 2, free));
+  std::vector<std::string> shown;
+  for (FormCell* c : chain(cross(x)->categoriesCell)) shown.push_back(valueOf(c));
+  EXPECT_NE(shown.end(), std::find(shown.begin(), shown.end(), "C0025")) << shown.front();
+  EXPECT_NE("C0001", shown.front());
+  EXPECT_EQ(0, op(11, 5)) << "no scroll to a position";
+  FMdesignMode(d);
+}
+
+// When the columns stop scrolling, a focus in a copy no longer wholly in view goes to the
+// nearest copy of its row that is; a click finds the row headings where they stand and the
+// columns where they are scrolled to, never a column hidden under the row headings.
+TEST_F(CrosstabRun, AfterScrollingTheFocusAndTheClicksFindTheCopiesInView) {
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  UIObject* x = salesCrosstab(&d, &cells);
+  for (UIObject* c : cells) c->width = 1000;
+  x->width = 3300;  // the first column in view, the second reaching past the right edge
+  Run(d);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
+  const auto scroll = [&](std::uint32_t op, std::int32_t by) {
+    UIScrollBarRecord r{};
+    return UIop<ScrollOp>(x, kSlotScrollBar)(x, kSBHorizontal | op, by, 0, &r);
+  };
+  const auto focusColumn = [&] {
+    const FormCell* at = layoutrt::FMcrosstabFocusedCopy(x);
+    return at ? at->column : -1;
+  };
+  ASSERT_EQ(0, layoutrt::FMcrosstabMoveTo(x, 1, 0));
+  scroll(8, 0);
+  EXPECT_EQ(0, focusColumn()) << "in view: the focus stays";
+  ASSERT_EQ(1, scroll(7, 0));
+  EXPECT_EQ(0, focusColumn()) << "not before the scroll ends";
+  scroll(8, 0);
+  EXPECT_EQ(1, focusColumn());
+  EXPECT_EQ(1, layoutrt::FMcrosstabFocusedCopy(x)->row);
+  ASSERT_EQ(1, scroll(11, 0));
+  scroll(8, 0);
+  EXPECT_EQ(0, focusColumn()) << "back at the start the second column reaches past the edge";
+
+  // Clicks with the columns scrolled 100 twips, the document finding inner objects.
+  ASSERT_EQ(1, scroll(10, 100));
+  FMrecord(d)->displayFlags &= ~0x8000u;
+  const FormCell* heading = cross(x)->categoriesCell;
+  const FormCell* sums = cross(x)->summariesCell;
+  const auto hit = [&](std::int32_t px, std::int32_t py) {
+    return UIop<UIOhitTestOp>(x, kSlotHitTest)(x, LongPoint{x->left + px, x->top + py});
+  };
+  const auto within = [](UIObject* o, const FormCell* c) {
+    for (; o; o = o->container)
+      if (o == c) return true;
+    return false;
+  };
+  const std::int32_t y = heading->top + 10;
+  EXPECT_TRUE(within(hit(heading->left + heading->width - 10, y), heading)) << "the row heading stands";
+  EXPECT_EQ(x, hit(sums->left - 10, y)) << "the first column lies hidden under the row headings' side";
+  EXPECT_TRUE(within(hit(sums->left + sums->width - 150, y), sums));
+  EXPECT_TRUE(within(hit(sums->left + sums->width - 50, y), layoutrt::FMcrosstabCopyAt(x, 0, 1)))
+      << "the second column scrolled under the point";
+  FMdesignMode(d);
 }
 
 // A move between copies of the same row leaves the answer's dependents where they are; one to
