@@ -8,6 +8,7 @@
 
 #include "coresvc/apputil.h"
 #include "coresvc/dbsvc.h"
+#include "coresvc/dlgutil.h"
 #include "coresvc/fsselect.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
@@ -60,7 +61,8 @@ class FontListCombo : public WTolvoToolBarCombo {
   BOOL CreateTolvoToolBarItem(WTolvoToolBar* bar, const TBItemCreateData* data) override {
     m_nWidth = List == OFC_SIZES ? 60 : 280;
     m_pszLabel = List == OFC_SIZES ? "Font Size:" : "Font:";
-    const DWORD style = kListStyle | (List == OFC_FONTS ? CBS_HASSTRINGS : 0);
+    // The face box draws each face with the image of its font type.
+    const DWORD style = kListStyle | (List == OFC_FONTS ? CBS_HASSTRINGS | CBS_OWNERDRAWFIXED : 0);
     if (!bar || !Create(style, RECT{0, 0, m_nWidth, GetDefaultHeight()}, bar, 0)) return FALSE;
     if (!WTolvoToolBarCombo::CreateTolvoToolBarItem(bar, data)) return FALSE;
     fill();
@@ -86,6 +88,15 @@ class FontListCombo : public WTolvoToolBarCombo {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     // A disabled combo shows no choice.
     if (message == WM_ENABLE && !wParam) SetCurSel(-1);
+    if (List == OFC_FONTS && message == WM_MEASUREITEM && lParam) {
+      DLGmeasureList(m_hWnd, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+      return TRUE;
+    }
+    // The list's entries, and the field through the toolbar: the font page draws them as its own.
+    if (List == OFC_FONTS && message == WM_DRAWITEM && lParam) {
+      FontPageNotice(m_hWnd, WM_DRAWITEM, wParam, lParam);
+      return TRUE;
+    }
     return WTolvoToolBarCombo::WindowProc(message, wParam, lParam);
   }
 

@@ -121,9 +121,17 @@ UIObject* FMplaceWithTool(UIManager* document, LongPoint point) {
 }
 
 void DSGNshowDesignTools(HWND window, UIManager* document) {
-  if (!document || !FMinDesignMode(document)) return;
+  if (!document) return;
   DeskBar* bar = DeskBarOfWindow(AppGetDesktop());
   if (!bar) return;
+  if (!FMinDesignMode(document)) {
+    // A running document shows its run definition (Design Form, the record buttons), aimed at its
+    // window, unless a script of the document suppresses the toolbar.
+    const DsvtDocumentInfo* info = DsvtDocumentOf(document);
+    if (info && kelexec::kelIsToolbarInhibited(info->environment)) return;
+    if (const int definition = FMtoolBarResId(document, 1)) lrdesigntools::setMainToolbar(DWORD(definition), window);
+    return;
+  }
   if (const int definition = FMtoolBarResId(document, 2)) lrdesigntools::setMainToolbar(DWORD(definition), window);
   // The text formatting toolbar, for the object the document has current.
   if (!TextToolbarContext()) TRO_FONT(AppGetDesktop(), nullptr, nullptr, 0, nullptr, 0);

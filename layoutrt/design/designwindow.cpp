@@ -310,7 +310,11 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       else if (reinterpret_cast<HWND>(wParam) == window)
         DSGNhideDesignTools(reinterpret_cast<HWND>(lParam));
       break;
-    case WM_TOOLBUTTON: return DSGNtoolButton(documentOf(r), wParam, lParam);
+    case WM_TOOLBUTTON:
+      // The design tools are the key filter's; every other button (Run, Design, the record
+      // buttons) is the document's command.
+      if (DSGNtoolButton(documentOf(r), wParam, lParam)) return 0;
+      return forward(window, WM_COMMAND, wParam, lParam);
     case kSavedRecord: return reinterpret_cast<LRESULT>(DSGNsavedRecord(window));
     case kIdentify: return kHandshake;
     case kModeSwitch: {

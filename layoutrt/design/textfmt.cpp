@@ -314,8 +314,10 @@ LRESULT CALLBACK ExpFontDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_DRAWITEM: {
       auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       if (!item || item->CtlType != ODT_COMBOBOX) return FALSE;
-      if (c && !c->images) c->images = fontTypeImages();
-      FONdrawList(c ? c->images : nullptr, item);
+      // The images are the cached list's, also for a face box drawn before a text is current.
+      HIMAGELIST images = c && c->images ? c->images : fontTypeImages();
+      if (c) c->images = images;
+      FONdrawList(images, item);
       return TRUE;
     }
     case WM_MEASUREITEM: {

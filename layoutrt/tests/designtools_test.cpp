@@ -139,6 +139,53 @@ TEST_F(DesignTools, TheMainToolbarHoldsTheFormsDesignToolsWhileItsWindowIsActive
   EXPECT_NE(nullptr, VdlGetButtonInfo(bar, 0, 30951, nullptr));
 }
 
+// The Run and Design buttons of toolbar 0 (command 7520, told apart by their texts) switch the
+// active window's document: running, the form's run definition stands on toolbar 0 aimed at the
+// window, with the Design Form button that takes it back; in design again the design definition
+// returns; once the last window closes toolbar 0 has the desktop's own buttons again.
+TEST_F(DesignTools, TheRunAndDesignButtonsSwitchTheFormAndToolbarZeroFollows) {
+  ASSERT_TRUE(AddToolbar(bar, 0, "Standard", 0, 0, nullptr));
+  HWND window = openDesign();
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  pump();
+  ASSERT_TRUE(FMinDesignMode(d));
+  auto placed = [&](UINT tooltip, UINT status) {
+    ToolbarItemDef* found = nullptr;
+    VdlGetButtonInfoEx(bar, 0, 7520, tooltip, status, &found);
+    return found;
+  };
+  ToolbarItemDef* run = placed(7200, 7279);
+  ASSERT_NE(nullptr, run) << "Run Form";
+  EXPECT_EQ(window, run->target);
+  EXPECT_EQ(nullptr, placed(7220, 7296)) << "no Design Form while designing";
+
+  EXPECT_TRUE(CallToolBarCmdEx(bar, 0, 7520, 7200, 7279));
+  pump();
+  EXPECT_FALSE(FMinDesignMode(d)) << "the form runs" << lastMessage();
+  EXPECT_EQ(nullptr, VdlGetButtonInfo(bar, 0, 1, nullptr)) << "no design tools while running";
+  EXPECT_EQ(nullptr, placed(7200, 7279));
+  ToolbarItemDef* design = placed(7220, 7296);
+  ASSERT_NE(nullptr, design) << "Design Form of the run definition";
+  EXPECT_EQ(window, design->target);
+
+  EXPECT_TRUE(CallToolBarCmdEx(bar, 0, 7520, 7220, 7296));
+  pump();
+  EXPECT_TRUE(FMinDesignMode(d)) << "designed again";
+  EXPECT_NE(nullptr, VdlGetButtonInfo(bar, 0, 1, nullptr)) << "the Box tool is back";
+  EXPECT_NE(nullptr, placed(7200, 7279));
+
+  // Closed while running: the desktop's own toolbar returns.
+  EXPECT_TRUE(CallToolBarCmdEx(bar, 0, 7520, 7200, 7279));
+  pump();
+  ASSERT_FALSE(FMinDesignMode(d));
+  frame.CloseWindow(window);
+  pump();
+  EXPECT_EQ(nullptr, placed(7220, 7296));
+  EXPECT_NE(nullptr, VdlGetButtonInfo(bar, 0, 30951, nullptr)) << "the desktop's own buttons";
+}
+
 TEST_F(DesignTools, AToolButtonGoesToTheDocumentOnlyForToolKeysInDesign) {
   HWND window = openDesign();
   ASSERT_NE(nullptr, window);
@@ -153,13 +200,13 @@ TEST_F(DesignTools, AToolButtonGoesToTheDocumentOnlyForToolKeysInDesign) {
   for (const Case& c : {Case{4, 0, 1, 4}, Case{16, 0x10, 1, 16}, Case{0, 0, 1, 0}, Case{17, 0, 0, 0},
                         Case{17, 0x4, 1, 0}, Case{1001, 0, 1, 0}, Case{2000, 0, 0, 0}}) {
     FMselectTool(d, 0);
-    EXPECT_EQ(c.answer, SendMessageA(window, WM_TOOLBUTTON, c.key, c.flags)) << c.key;
+    EXPECT_EQ(c.answer, DSGNtoolButton(d, c.key, c.flags)) << c.key;
     EXPECT_EQ(c.tool, FMcurrentTool(d)) << c.key;
   }
   // In run mode no key is the document's.
   FMselectTool(d, 0);
   FMrecord(d)->documentFlags &= ~kFMDocDesign;
-  EXPECT_EQ(0, SendMessageA(window, WM_TOOLBUTTON, 1, 0));
+  EXPECT_EQ(0, DSGNtoolButton(d, 1, 0));
   EXPECT_EQ(0, FMcurrentTool(d));
   FMrecord(d)->documentFlags |= kFMDocDesign;
 }

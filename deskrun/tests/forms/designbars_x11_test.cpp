@@ -1,8 +1,8 @@
 // The desktop program under a virtual X server, the bars of a form's design window in use: the
 // rulers and the format bar shown, a Text object selected, its left indent dragged on the
 // horizontal ruler, the text centred with the format bar; the desktop's own design toolbars
-// placing a box and making the text bold and centred; the design saved and opened again with
-// all of it kept. The X server's pictures are kept as PNGs.
+// placing a box and making the text bold and centred, the face box showing the type of the face;
+// the design saved and opened again with all of it kept. The X server's pictures are kept as PNGs.
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -200,6 +200,22 @@ class DesignToolbarsOnTheDesktop : public BarsOnTheDesktop {
     b.caption = a.height - b.border - 26;
     return b;
   }
+  // The navy pixels of the type image at the start of the face box's field (the field is the
+  // first white on the bar's middle row; its text alone is black and grey): 0 when the field
+  // shows no image or is highlighted.
+  static long faceTypeImage(const Picture& p, const FloatingBar& b) {
+    const int middle = b.caption + (b.height - b.caption - b.border) / 2;
+    auto at = [&](int x, int y) { return &p.rgb[(std::size_t(y) * p.width + x) * 3]; };
+    auto white = [&](int x, int y) { return at(x, y)[0] == 255 && at(x, y)[1] == 255 && at(x, y)[2] == 255; };
+    int left = b.border;
+    while (left < p.width - 160 && !white(left, middle)) ++left;
+    if (left >= p.width - 160 || !white(left + 150, middle)) return 0;
+    long n = 0;
+    for (int y = middle - 6; y <= middle + 6 && y < p.height; ++y)
+      for (int x = left; x < left + 20; ++x)
+        if (at(x, y)[2] > at(x, y)[0] + 60) ++n;
+    return n;
+  }
   bool viewable(::Window xid) {
     XWindowAttributes a{};
     return xid && XGetWindowAttributes(display, xid, &a) && a.map_state == IsViewable;
@@ -268,7 +284,10 @@ TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormatt
   click(formatting, bold.x, bold.y);
   const Picture bolded = settledShot(frame, width, height);
   EXPECT_TRUE(savePng(bolded, "toolbars_bold"));
-  EXPECT_TRUE(savePng(settledShot(formatting, textBar.width, textBar.height), "toolbars_formatting"));
+  const Picture formattingBar = settledShot(formatting, textBar.width, textBar.height);
+  EXPECT_TRUE(savePng(formattingBar, "toolbars_formatting"));
+  // The face box shows the text's face with the image of its font type before the name.
+  EXPECT_GT(faceTypeImage(formattingBar, textBar), 4) << "the face's type image";
   EXPECT_GT(ink(bolded, words), ink(selected, words) + 10) << "bold words";
   // Center Text: nothing in the text's left third any more, the words in its middle third.
   const POINT centre = textBar.buttonFromRight(3, 0);

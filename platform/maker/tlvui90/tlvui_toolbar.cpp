@@ -640,6 +640,21 @@ LRESULT WTolvoToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_nDragIndex = -1;
       m_bDragBar = FALSE;
       break;
+    case WM_DRAWITEM: {
+      // An owner-drawn window item (a combo box's field) draws itself: the request goes back to
+      // the item's window once; an item that does not draw sends it here again and it ends.
+      static thread_local bool reflecting = false;
+      auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      if (reflecting || !draw || !draw->hwndItem) break;
+      for (int i = 0; i < GetItemCount(); ++i) {
+        if (m_items[i]->GetItemWindow() != draw->hwndItem) continue;
+        reflecting = true;
+        const LRESULT drawn = ::SendMessageA(draw->hwndItem, WM_DRAWITEM, wParam, lParam);
+        reflecting = false;
+        return drawn;
+      }
+      break;
+    }
     case WM_COMMAND: {
       // Notifications of the window items (combo boxes).
       HWND from = reinterpret_cast<HWND>(lParam);
