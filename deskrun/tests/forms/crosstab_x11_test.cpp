@@ -219,11 +219,8 @@ TEST_F(CrosstabOnTheDesktop, AReportsGroupHeaderPrintsEachGroupsOwnCrosstab) {
   for (UIManager* doc : docs) UIOdestroy(doc);
   docs.clear();
 
-  const std::string home = hostRoot + "/home";
-  ASSERT_EQ(0, system(("mkdir -p '" + home + "/Documents'").c_str()));
   xdesk_fixture::Started started;
-  startOnDisplay(181, 270, file + ".rsl", started,
-                 {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
+  const std::string home = startPrintingOnDisplay(181, 270, file + ".rsl", started);
   if (HasFatalFailure()) return;
   Picture png;
   ASSERT_TRUE(readPng(started.folder + "/frame.png", png)) << readText(started.errors);

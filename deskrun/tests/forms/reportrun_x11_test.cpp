@@ -262,11 +262,8 @@ TEST_F(ReportFromTheDesktop, AReportNamedOnTheCommandLinePreviewsPrintsToAPdfFil
     UIOdestroy(again);
   }
 
-  const std::string home = hostRoot + "/home";
-  ASSERT_EQ(0, system(("mkdir -p '" + home + "/Documents'").c_str()));
   xdesk_fixture::Started started;
-  startOnDisplay(175, 264, file + ".rsl", started,
-                 {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
+  const std::string home = startPrintingOnDisplay(175, 264, file + ".rsl", started);
   if (HasFatalFailure()) return;
   // The preview's window names the document's kind, not the class its page document runs as.
   EXPECT_EQ("Vandrel Varevur - Report : ORDERREP.RSL", started.title);
@@ -326,11 +323,8 @@ TEST_F(ReportFromTheDesktop, AReportOpenedToPrintThroughFileOpenReportPrintsWith
   const std::string file = saveOrdersReport();
   ASSERT_FALSE(file.empty());
   if (HasFailure()) return;
-  const std::string home = hostRoot + "/home";
-  ASSERT_EQ(0, system(("mkdir -p '" + home + "/Documents'").c_str()));
   xdesk_fixture::Started started;
-  startOnDisplay(175, 264, "", started,
-                 {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
+  const std::string home = startPrintingOnDisplay(175, 264, "", started);
   if (HasFatalFailure()) return;
   click(started.xid, 19, 31);
   key(started.xid, XK_o);
@@ -373,11 +367,8 @@ TEST_F(ReportFromTheDesktop, AGroupedReportWithSumAndCountPrintsEveryGroupTotal)
   std::string file;
   ASSERT_TRUE(saveGroupedReport("GROUPREP", &file)) << lastMessage();
 
-  const std::string home = hostRoot + "/home";
-  ASSERT_EQ(0, system(("mkdir -p '" + home + "/Documents'").c_str()));
   xdesk_fixture::Started started;
-  startOnDisplay(175, 264, file + ".rsl", started,
-                 {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
+  const std::string home = startPrintingOnDisplay(175, 264, file + ".rsl", started);
   if (HasFatalFailure()) return;
   Picture png;
   ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
@@ -422,12 +413,9 @@ TEST_F(ReportFromTheDesktop, AGraphInTheGroupHeaderPrintsOneChartAGroup) {
            UIOputProperty(graph, kPRidMaxXValues, &three) == 0;
   };
   ASSERT_TRUE(saveGroupedReport("CHARTREP", &file, false, chart)) << lastMessage();
-  const std::string home = hostRoot + "/home";
-  ASSERT_EQ(0, system(("mkdir -p '" + home + "/Documents'").c_str()));
   // The desktop alone; the report opened through File|Open|Report.
   xdesk_fixture::Started started;
-  startOnDisplay(265, 354, "", started,
-                 {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
+  const std::string home = startPrintingOnDisplay(265, 354, "", started);
   if (HasFatalFailure()) return;
   Picture png;
   ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
@@ -482,11 +470,8 @@ TEST_F(ReportFromTheDesktop, AGraphInTheGroupHeaderPrintsOneChartAGroup) {
 TEST_F(ReportFromTheDesktop, AGroupedReportsCalculatedFieldsPrintTheirGroupsValues) {
   std::string file;
   ASSERT_TRUE(saveGroupedReport("CALCREP", &file, true)) << lastMessage();
-  const std::string home = hostRoot + "/home";
-  ASSERT_EQ(0, system(("mkdir -p '" + home + "/Documents'").c_str()));
   xdesk_fixture::Started started;
-  startOnDisplay(175, 264, file + ".rsl", started,
-                 {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
+  const std::string home = startPrintingOnDisplay(175, 264, file + ".rsl", started);
   if (HasFatalFailure()) return;
   Picture png;
   ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
@@ -615,17 +600,13 @@ TEST_F(ReportFromTheDesktop, ATextObjectWritesItsRunsAndLaidOutLinesAligned) {
 TEST_F(ReportFromTheDesktop, AGroupedReportsPreviewPublishesItsPagesAsRtf) {
   std::string file;
   ASSERT_TRUE(saveGroupedReport("GROUPRTF", &file)) << lastMessage();
-  const std::string home = hostRoot + "/home";
   xdesk_fixture::Started started;
   // Started in a folder of its own: the file dialog opens in the working folder all the same.
   char here[4096] = {};
   ASSERT_TRUE(getcwd(here, sizeof here));
   ASSERT_EQ(0, chdir(hostRoot.c_str()));
-  startOnDisplay(175, 264, file + ".rsl", started,
-                 {{"HOME", home},
-                  {"VANDREL_HOME", home + "/vandrel"},
-                  {"CUPS_SERVER", hostRoot + "/no-cups.sock"},
-                  {"VANDREL_DESKTOP_SELFTEST_COMMAND", "30643"}});
+  const std::string home =
+      startPrintingOnDisplay(175, 264, file + ".rsl", started, {{"VANDREL_DESKTOP_SELFTEST_COMMAND", "30643"}});
   EXPECT_EQ(0, chdir(here));
   if (HasFatalFailure()) return;
   std::string picked;
@@ -706,11 +687,8 @@ TEST_F(ReportFromTheDesktop, AGroupedReportOpenedThroughFileOpenShowsHeaderTotal
   for (UIManager* doc : docs) UIOdestroy(doc);
   docs.clear();
 
-  const std::string home = hostRoot + "/home";
-  ASSERT_EQ(0, system(("mkdir -p '" + home + "/Documents'").c_str()));
   xdesk_fixture::Started started;
-  startOnDisplay(175, 264, "", started,
-                 {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
+  const std::string home = startPrintingOnDisplay(175, 264, "", started);
   if (HasFatalFailure()) return;
   Picture png;
   ASSERT_TRUE(readPng(started.folder + "/frame.png", png));

@@ -160,22 +160,6 @@ class TableFieldsFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
       }
     return box;
   }
-  // The top-level windows of a title.
-  std::vector<::Window> windowsTitled(const std::string& title) {
-    std::vector<::Window> out;
-    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return out;
-    for (unsigned int i = 0; i < count; ++i) {
-      char* name = nullptr;
-      if (XFetchName(display, children[i], &name) && name) {
-        if (title == name) out.push_back(children[i]);
-        XFree(name);
-      }
-    }
-    if (children) XFree(children);
-    return out;
-  }
   // The top-level window showing at a point of a window (0: of the screen), and the point in it.
   ::Window topWindowAt(::Window of, int x, int y, int* wx, int* wy) {
     const ::Window root = DefaultRootWindow(display);

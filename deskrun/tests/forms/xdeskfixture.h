@@ -203,6 +203,16 @@ class DesktopOnXTest : public data_test::DataTest {
     }
     ASSERT_NE(0u, s.xid) << s.title;
   }
+  // Starts the desktop as startOnDisplay does, with a home folder of its own whose Documents
+  // folder takes what "PDF File" prints, and no print server to find: the home's path.
+  std::string startPrintingOnDisplay(int displayFrom, int displayTo, const std::string& document, Started& s,
+                                     std::map<std::string, std::string> more = {}) {
+    const std::string home = hostRoot + "/home";
+    EXPECT_EQ(0, system(("mkdir -p '" + home + "/Documents'").c_str()));
+    more.insert({{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
+    startOnDisplay(displayFrom, displayTo, document, s, more);
+    return home;
+  }
   // Ends the desktop, waiting up to 15 seconds for it.
   void endDesktop() {
     if (pid <= 0) return;  // never a signal to every process of the user
@@ -210,20 +220,25 @@ class DesktopOnXTest : public data_test::DataTest {
     for (int i = 0; i < 150 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  ::Window findWindow(const std::string& title) {
+  // The top-level windows of a title, bottom to top.
+  std::vector<::Window> windowsTitled(const std::string& title) {
+    std::vector<::Window> out;
     ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
     unsigned int count = 0;
-    ::Window found = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return out;
+    for (unsigned int i = 0; i < count; ++i) {
       char* name = nullptr;
       if (XFetchName(display, children[i], &name) && name) {
-        if (title == name) found = children[i];
+        if (title == name) out.push_back(children[i]);
         XFree(name);
       }
     }
     if (children) XFree(children);
-    return found;
+    return out;
+  }
+  ::Window findWindow(const std::string& title) {
+    const std::vector<::Window> all = windowsTitled(title);
+    return all.empty() ? 0 : all.front();
   }
   // What the X server holds of the window.
   Picture shot(::Window xid, int width, int height) {
