@@ -1099,6 +1099,27 @@ int FormTableRebuild(FormTable* frame) {
   return rcRebuildKeepingFocus(frame, frame->rowRecord, lrtable::rebuildRows);
 }
 
+std::int32_t FormTableRowCount(FormTable* frame, int fit) {
+  const FormRecord* row = frame ? frame->rowRecord : nullptr;
+  if (!row) return 0;
+  const FormMgr* f = FMrecord(shapeForm(frame));
+  if (!fit && !(f && (f->documentFlags & kFMDocDesign))) {
+    std::int32_t copies = 0;
+    for (const FormRecord* c = row; c; c = c->nextCopy) ++copies;
+    return copies;
+  }
+  // Rows below the first while they end inside the frame's inner height, less the gap under
+  // the last row.
+  LongRect inner{0, 0, frame->width, frame->height};
+  UIop<UICinnerRectOp>(frame, kSlotInnerRect)(frame, &inner);
+  const std::int64_t limit = std::int64_t(inner.bottom) - inner.top - kTFGap;
+  const std::int32_t h = row->height;
+  std::int32_t count = 0;
+  for (std::int64_t y = std::int64_t(row->top) + h; y <= limit && count < std::int32_t(kTFMaxRows) * 10; y += std::max(h, 1))
+    ++count;
+  return count;
+}
+
 void FormTableColumnExtent(const FormTable* frame, std::uint32_t column, std::int32_t* left, std::int32_t* right) {
   *left = *right = 0;
   if (!frame || !frame->edges || frame->columnCount == 0) return;

@@ -51,9 +51,7 @@ int RMwriteScanTag(UIObject* object, TableLink* link, char* out, int write) {
   UIManager* m = object ? shapeForm(object) : nullptr;
   // A running report reads its own table for the design's (its answer or a copy): the scan
   // names that one. The sort list and the master chain stay the design's.
-  const FormMgr* f = FMrecord(m);
-  TableLink* source =
-      f && (f->documentFlags & kFMDocReport) && !(f->documentFlags & kFMDocDesign) ? RPremapTable(m, link, 0) : link;
+  TableLink* source = RPrunTableOf(object, link);
   const std::string src = bandQuoted(bandMoniker(source ? source : link).c_str());
   TableLink* master = FMrecord(m) ? FMrecord(m)->dataModel : nullptr;
   std::string text;
@@ -123,7 +121,8 @@ int RMbandHtml(UIObject* o, void* context, char* out, std::uint32_t flags) {
         if (drill) text("</ZQE_INDEX>\r\n");
         return n;
       }
-      const std::string table = bandQuoted(bandMoniker(b->groupTable).c_str());
+      TableLink* run = RPrunTableOf(o, b->groupTable);
+      const std::string table = bandQuoted(bandMoniker(run ? run : b->groupTable).c_str());
       const std::string field =
           b->rangeKind == kRangeRecords ? "#" : bandQuoted(bandFieldName(b->groupTable, b->groupField).c_str());
       if (drill) {

@@ -328,12 +328,21 @@ UIObject* runningBandOf(UIObject* o) {
 
 // A table frame as a table: its heading row when it stands inside it, then its row. A row over a
 // table is written once inside the table's scan, which the server repeats for every record; a
-// row without one as many times as the frame shows rows. Nothing without a row.
+// row without one as many times as the frame shows rows. Nothing without a row. Unless it shows
+// all of its table's records, a frame over a table stands in a group of as many records as its
+// rows (of the table a running report reads), so that the server shows them a frame at a time.
 std::string frameHtml(HtmlRun& run, FormTable* t) {
   FormRecord* record = t->rowRecord;
   if (!record || !exportable(record)) return {};
+  std::string group;
+  if (record->link && !(t->layoutFlags & kFOFitHeight)) {  // the frame's IncludeAllData
+    TableLink* source = RPrunTableOf(t, record->link);
+    const std::int32_t rows = std::max<std::int32_t>(FormTableRowCount(t, 1), 1);
+    group = "<ZQE_GROUP SRC=\"" + html(moniker(source ? source : record->link)) + "\" FLDS=\"#\" INCR=\"" +
+            std::to_string(rows) + "\">\r\n";
+  }
   Renderer* r = RendererBuilder::instance ? RendererBuilder::GetInstance(t) : nullptr;
-  std::string out = rendered(r, t->gridStyle == kTFGridNone ? "<TABLE>" : "<TABLE BORDER=2>");
+  std::string out = group + rendered(r, t->gridStyle == kTFGridNone ? "<TABLE>" : "<TABLE BORDER=2>");
   if (FormHeader* h = attachedHeader(t)) out += headerHtml(run, h);
   std::string row = "<TR>";
   for (const std::string& column : columnsHtml(run, t, record)) row += "<TD>" + column + "</TD>";
@@ -356,7 +365,7 @@ std::string frameHtml(HtmlRun& run, FormTable* t) {
     for (FormRecord* c = record; c; c = c->nextCopy) ++rows;
     for (int i = 0; i < std::max(rows, 1); ++i) out += row;
   }
-  return out + "</TABLE>\r\n" + closed(r);
+  return out + "</TABLE>\r\n" + closed(r) + (group.empty() ? "" : "</ZQE_GROUP>\r\n");
 }
 
 std::string objectHtml(HtmlRun& run, const ExportCell& cell) {
@@ -1008,7 +1017,10 @@ std::string FFwriteHTMLField(FormField* f, bool serverTags) {
   if (server) {
     if (f->binding.kind == kFBTable) {
       if (!link) return {};
-      element = "<ZQE_FIELD SRC=\"" + html(moniker(link)) + "\" FLDS=\"" + html(fieldName(link, f->binding.fieldNumber));
+      // While a report runs, its field names the table the run reads.
+      TableLink* source = RPrunTableOf(f, link);
+      element = "<ZQE_FIELD SRC=\"" + html(moniker(source ? source : link)) + "\" FLDS=\"" +
+                html(fieldName(link, f->binding.fieldNumber));
       const std::string format = FFformatPattern(f);
       if (!format.empty()) element += "\" FORMAT=\"" + html(format);
       element += "\">";

@@ -341,7 +341,8 @@ std::string ExportJspRun::groupSubQuery(TableLink* link) {
   return id;
 }
 void ExportJspRun::writeTable(FormTable* t) {
-  TableLink* link = t->rowRecord ? t->rowRecord->link : nullptr;
+  // While a report runs, the table its run reads.
+  TableLink* link = t->rowRecord ? RPrunTableOf(t, t->rowRecord->link) : nullptr;
   if (!link) return;
   // The frame's number in this run (a page names no addresses).
   std::size_t number = 0;
@@ -458,7 +459,7 @@ void ExportJspRun::writeField(FormField* f) {
       default: return;
     }
   }
-  TableLink* link = f->binding.kind == kFBTable ? f->binding.tableLink : nullptr;
+  TableLink* link = f->binding.kind == kFBTable ? RPrunTableOf(f, f->binding.tableLink) : nullptr;
   if (!link) return;
   std::string queryId;
   if (inGroup) queryId = groupSubQuery(link);
@@ -496,10 +497,11 @@ namespace lrjsp {
 // field reference of the current value and the scan that repeats the group; its footer the
 // scan's end; page and report bands their content.
 void writeBand(JspRun& r, ReportBand* b, TableLink* master) {
-  TableLink* table = b->groupTable ? b->groupTable : master;
+  // While the report runs, the tables its run reads.
+  TableLink* table = RPrunTableOf(b, b->groupTable ? b->groupTable : master);
   switch (b->bandKind) {
     case kBandRecord:
-      table = master;
+      table = RPrunTableOf(b, master);
       if (r.inGroup)
         r.groupSubQuery(table);
       else

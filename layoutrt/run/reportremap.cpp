@@ -4,6 +4,7 @@
 #include "coresvc/tablelink.h"
 #include "layoutrt/reportmode.h"
 #include "objsvc/reportdata.h"
+#include "shapeops.h"
 
 namespace layoutrt {
 
@@ -13,6 +14,13 @@ TableLink* RPremapTable(UIManager* document, TableLink* link, int direction) {
   RMrunData* run = page ? RMrunDataOf(page) : nullptr;
   if (!run || !run->data) return link;
   return direction == 0 ? run->data->runLink(link) : run->data->designLink(link);
+}
+
+TableLink* RPrunTableOf(UIObject* object, TableLink* link) {
+  UIManager* m = object ? shapeForm(object) : nullptr;
+  const FormMgr* f = FMrecord(m);
+  if (!f || !(f->documentFlags & kFMDocReport) || (f->documentFlags & kFMDocDesign)) return link;
+  return RPremapTable(m, link, 0);
 }
 
 }  // namespace layoutrt

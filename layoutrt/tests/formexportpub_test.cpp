@@ -551,6 +551,64 @@ TEST_F(FormPublishing, AnHtmlTableFramesHeadingRowHasAHeadingCellPerColumn) {
   EXPECT_NE(std::string::npos, html.find("</TD></TR>\r\n</ZQE_SCAN>\r\n</TABLE>\r\n")) << html;
 }
 
+// A table frame over a table stands in the server's group of as many records as its rows that
+// fit (one at least), so that the server shows its table a frame at a time; one that includes
+// all of its table's data, and one over no table, stand in no group.
+TEST_F(FormPublishing, AnHtmlTableFrameOverATableStandsInAGroupOfTheRowsThatFit) {
+  UIObject* frame = add(page, "TableFrame", "Frame");
+  LongRect at{300, 600, 6300, 2100};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, frame, &at);
+  auto* t = static_cast<FormTable*>(frame);
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 1, 1800));
+  UIObject* rowRecord = add(t, "Record", "Row");
+  LongRect rr{0, 0, 5700, 300};
+  UIop<UICsetChildBoundsOp>(t, kSlotSetChildBounds)(t, rowRecord, &rr);
+  auto* r = static_cast<FormRecord*>(rowRecord);
+  r->recordFlags |= kFRTableRow;
+  r->link = lines;
+  t->rowRecord = r;
+  editField(add(rowRecord, "Field", "Text"), "Text", lines, 3, 105, 0, 1500);
+  frame->layoutFlags &= ~kFOFitHeight;  // IncludeAllData off
+  EXPECT_EQ(4, FormTableRowCount(t, 0)) << "in design the rows that fit: 1500 high, less the gap under the last";
+  Run(d);
+  std::int32_t copies = 0;
+  for (FormRecord* c = t->rowRecord; c; c = c->nextCopy) ++copies;
+  EXPECT_EQ(copies, FormTableRowCount(t, 0)) << "running, the copies it holds";
+  EXPECT_EQ(4, FormTableRowCount(t, 1));
+  // The frame's text from its group (or table) up to the row's cell, and from the cell's end.
+  const std::string scan = "<TABLE WIDTH=\"6000\" BORDER=2><ZQE_SCAN SRC=\"lines\"><TR><TD>";
+  const std::string end = "</TD></TR>\r\n</ZQE_SCAN>\r\n</TABLE>\r\n";
+  struct Case {
+    const char* what;
+    std::int32_t height;
+    bool all;
+    bool bound;
+    std::string head, tail;
+  } cases[] = {
+      {"four rows fit", 1500, false, true, "<ZQE_GROUP SRC=\"lines\" FLDS=\"#\" INCR=\"4\">\r\n" + scan, end + "</ZQE_GROUP>\r\n"},
+      {"no row fits", 200, false, true, "<ZQE_GROUP SRC=\"lines\" FLDS=\"#\" INCR=\"1\">\r\n" + scan, end + "</ZQE_GROUP>\r\n"},
+      {"all of the data", 1500, true, true, scan, end},
+      {"no table", 1500, false, false, "<TABLE WIDTH=\"6000\" BORDER=2><TR><TD>", "</TD></TR>\r\n</TABLE>\r\n"},
+  };
+  for (const Case& c : cases) {
+    frame->height = c.height;
+    frame->layoutFlags = c.all ? frame->layoutFlags | kFOFitHeight : frame->layoutFlags & ~kFOFitHeight;
+    r->link = c.bound ? lines : nullptr;
+    ASSERT_EQ(0, FMwriteAsHTMLForOKelClient(d, dos("group.htm").c_str(), 1));
+    const std::string html = slurp(file("group.htm"));
+    const std::size_t head = html.find(c.head);
+    ASSERT_NE(std::string::npos, head) << c.what << "\n" << html;
+    const std::size_t tail = html.find(c.tail, head);
+    ASSERT_NE(std::string::npos, tail) << c.what << "\n" << html;
+    const std::string cell = html.substr(head + c.head.size(), tail - head - c.head.size());
+    // A row over a table once, in its scan; one over none once for each row the frame holds.
+    EXPECT_EQ(c.bound ? 1u : std::size_t(copies), count(cell, "<TR><TD>") + 1) << c.what << "\n" << html;
+    EXPECT_EQ(c.head.find("<ZQE_GROUP") == 0 ? 1u : 0u, count(html, "<ZQE_GROUP")) << c.what << "\n" << html;
+    EXPECT_EQ(count(html, "<ZQE_GROUP"), count(html, "</ZQE_GROUP>")) << c.what;
+  }
+  r->link = lines;
+}
+
 // The Text objects of a JSP page are its content: each text on its indented line, escaped, its
 // line ends as line breaks; a text that begins with a line break is not taken for a tag.
 TEST_F(FormPublishing, AJspPageWritesItsTextObjectsEscaped) {

@@ -82,6 +82,13 @@ class Publishing : public ReportModes {
       if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandGroup && (b->bandFlags & kBandHeader)) return b;
     return nullptr;
   }
+  // The query name of the table whose values a JSP page's first group scans ("Query_" and its
+  // moniker), empty without one.
+  static std::string RunQueryName(const std::string& jsp) {
+    std::smatch m;
+    static const std::regex group("<vdl:query database=\"[^\"]*\" id=\"(Query_[^\"]*)_GroupQuery\">");
+    return std::regex_search(jsp, m, group) ? m[1].str() : std::string();
+  }
   static std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
@@ -353,7 +360,11 @@ TEST_F(Publishing, TheJspPageOfAGroupedReportScansItsGroupsAndQueriesEachGroupsR
   const std::size_t database = jsp.find("\n", head.size());
   EXPECT_EQ(";SM=SessionMgr\" />\r\n\r\n", jsp.substr(jsp.rfind(";SM=", database), database + 3 - jsp.rfind(";SM=", database)));
   EXPECT_NE(std::string::npos, jsp.find("\" url=\"jdbc:zqea://"));
-  const std::string group = "Query_orders_GroupQuery";
+  // The run reads its sorted copy of the orders: the queries name that table.
+  const std::string run = RunQueryName(jsp);
+  ASSERT_NE("", run) << jsp;
+  EXPECT_NE("Query_orders", run);
+  const std::string group = run + "_GroupQuery";
   EXPECT_EQ(1u, count(jsp, "<vdl:query database=")) << jsp;
   EXPECT_NE(std::string::npos, jsp.find("\">\r\n   SELECT DISTINCT \"Customer\" FROM ")) << jsp;
   EXPECT_NE(std::string::npos,
@@ -362,11 +373,11 @@ TEST_F(Publishing, TheJspPageOfAGroupedReportScansItsGroupsAndQueriesEachGroupsR
   EXPECT_NE(std::string::npos, jsp.find("<vdl:scan query=\"" + group + "\">")) << jsp;
   EXPECT_EQ(1u, count(jsp, "</vdl:scan>"));
   EXPECT_NE(std::string::npos,
-            jsp.find("<vdl:query id=\"Query_orders_subGroupOnCustomer\" database=")) << jsp;
+            jsp.find("<vdl:query id=\"" + run + "_subGroupOnCustomer\" database=")) << jsp;
   EXPECT_NE(std::string::npos, jsp.find(" WHERE \"Customer\" = <%= vdlQuote(fieldRef_" + group +
                                         "_Customer) %>\n</vdl:query>\n"))
       << jsp;
-  EXPECT_NE(std::string::npos, jsp.find("<vdl:field fieldName=\"Amount\" query=\"Query_orders_subGroupOnCustomer\"/>"))
+  EXPECT_NE(std::string::npos, jsp.find("<vdl:field fieldName=\"Amount\" query=\"" + run + "_subGroupOnCustomer\"/>"))
       << jsp;
   EXPECT_LT(jsp.find("<HTML>"), jsp.find("<BODY>"));
   EXPECT_NE(std::string::npos, jsp.find("</HTML>\r\n"));
@@ -479,13 +490,91 @@ TEST_F(Publishing, AJspTableFrameInAGroupQueriesTheCurrentGroupsRecords) {
   SetExportDocType(kExportJsp);
   ASSERT_EQ(0, RMmodeChange(d, 5, 1, dos("framed.jsp").c_str()));
   const std::string jsp = slurp(host("framed.jsp"));
-  const std::string id = "Query_orders_GroupOnCustomer_1";
+  const std::string run = RunQueryName(jsp);
+  ASSERT_NE("", run) << jsp;
+  const std::string id = run + "_GroupOnCustomer_1";
   EXPECT_EQ(1u, count(jsp, "<vdl:query id=\"" + id + "\" database=")) << jsp;
   EXPECT_NE(std::string::npos,
-            jsp.find("\tWHERE \"Customer\" = <%= vdlQuote(fieldRef_Query_orders_GroupQuery_Customer) %>\n</vdl:query>\n",
+            jsp.find("\tWHERE \"Customer\" = <%= vdlQuote(fieldRef_" + run + "_GroupQuery_Customer) %>\n</vdl:query>\n",
                      jsp.find("<vdl:query id=\"" + id)))
       << jsp;
   EXPECT_NE(std::string::npos, jsp.find("<vdl:table query=\"" + id + "\" showHeaders=\"no\"/>\r\n")) << jsp;
+}
+
+// While a report runs from its sorted copy of the orders, what it publishes names the table the
+// run reads: the JSP page's group query, the table frame's and the record band's queries and
+// the fields' queries; the HTML page's group, frame and field tags. Its design names the orders.
+TEST_F(Publishing, WhatARunningReportPublishesNamesTheTableTheRunReads) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  ReportBand* group = GroupHeader(d);
+  ASSERT_TRUE(group);
+  TableLink* master = FMrecord(d)->dataModel;
+  UIObject* frame = CreateObjectOfClass(0, FindUIClassInfo("TableFrame"));
+  UICinsertChild(group, frame, 1, nullptr, 0);
+  LongRect r{4000, 0, 7000, 450};
+  UIop<UICsetChildBoundsOp>(group, kSlotSetChildBounds)(group, frame, &r);
+  auto* t = static_cast<FormTable*>(frame);
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 1, 2000));
+  UIObject* row = CreateObjectOfClass(0, FindUIClassInfo("Record"));
+  UICinsertChild(t, row, 1, nullptr, 0);
+  LongRect rr{0, 0, 2800, 150};
+  UIop<UICsetChildBoundsOp>(t, kSlotSetChildBounds)(t, row, &rr);
+  static_cast<FormRecord*>(row)->recordFlags |= kFRTableRow;
+  static_cast<FormRecord*>(row)->link = master;
+  t->rowRecord = static_cast<FormRecord*>(row);
+  t->gridStyle = 4;
+  frame->layoutFlags &= ~kFOFitHeight;  // IncludeAllData off
+  FormField* shown = placeField(row, "Shown", LongRect{105, 0, 1900, 150});
+  shown->binding.kind = kFBTable;
+  shown->binding.tableLink = master;
+  shown->binding.fieldNumber = 3;
+  shown->binding.valueType = kFTLong;
+
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  TableLink* read = RMrunDataOf(page)->data->runMaster();
+  ASSERT_NE(master, read);
+  const std::string m = FMlinkMoniker(read);
+  ASSERT_NE("orders", m);
+  std::string alias, path;
+  FMsplitAliasPath(read, &alias, &path);
+  ASSERT_NE("", path);
+  ASSERT_EQ(0, RMwriteJsp(page, d, dos("running.jsp").c_str()));
+  const std::string jsp = slurp(host("running.jsp"));
+  const std::string q = "Query_" + m, ref = "fieldRef_" + q + "_GroupQuery_Customer";
+  const std::string elements[] = {
+      "<vdl:query database=\"" + alias + "\" id=\"" + q + "_GroupQuery\">\r\n   SELECT DISTINCT \"Customer\" FROM \"" + path +
+          "\"\r\n</vdl:query>\r\n\r\n<vdl:fieldRef id=\"" + ref + "\" fieldname=\"Customer\" query=\"" + q + "_GroupQuery\"/>",
+      "<vdl:query id=\"" + q + "_GroupOnCustomer_1\" database=\"" + alias + "\">\n\tSELECT \"Amount\"\n\tFROM \"" + path +
+          "\"\n\tWHERE \"Customer\" = <%= vdlQuote(" + ref + ") %>\n</vdl:query>\n",
+      "<vdl:table query=\"" + q + "_GroupOnCustomer_1\" showHeaders=\"no\"/>\r\n",
+      "<vdl:query id=\"" + q + "_subGroupOnCustomer\" database=\"" + alias + "\">\n   SELECT * FROM '" + path +
+          "' WHERE \"Customer\" = <%= vdlQuote(" + ref + ") %>\n</vdl:query>\n",
+      "<vdl:field fieldName=\"Amount\" query=\"" + q + "_subGroupOnCustomer\"/>\r\n",
+      "<vdl:query id=\"" + q + "\" database=\"" + alias + "\">\n   SELECT * FROM '" + path + "'\n</vdl:query>\n",
+  };
+  for (const std::string& e : elements) EXPECT_EQ(1u, count(jsp, e)) << e << "\n" << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("<vdl:field fieldName=\"Amount\" query=\"" + q + "\"/>\r\n")) << jsp;
+  EXPECT_EQ(0u, count(jsp, "Query_orders")) << jsp;
+
+  ASSERT_EQ(0, FMwriteAsHTMLForOKelClient(page, dos("running.htm").c_str(), 1));
+  const std::string html = slurp(host("running.htm"));
+  const std::string src = RMattributeText(m.c_str());
+  for (const std::string& tag : {"<ZQE_GROUP SRC=\"" + src + "\" FLDS=\"Customer\">",
+                                 "<ZQE_GROUP SRC=\"" + src + "\" FLDS=\"#\" INCR=\"2\">\r\n",
+                                 "<ZQE_FIELD SRC=\"" + src + "\" FLDS=\"Customer\">", "<ZQE_SCAN SRC=\"" + src + "\">"})
+    EXPECT_NE(std::string::npos, html.find(tag)) << tag << "\n" << html;
+  EXPECT_EQ(std::string::npos, html.find("SRC=\"orders\"")) << html;
+
+  ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  ASSERT_EQ(0, RMwriteJsp(nullptr, d, dos("design.jsp").c_str()));
+  const std::string design = slurp(host("design.jsp"));
+  EXPECT_EQ(0u, count(design, q)) << design;
+  for (const char* e : {"id=\"Query_orders_GroupQuery\">", "<vdl:query id=\"Query_orders_GroupOnCustomer_1\"",
+                        "<vdl:query id=\"Query_orders\""})
+    EXPECT_EQ(1u, count(design, e)) << e << "\n" << design;
 }
 
 // The fields of a JSP page by their display: a drop-down its select element of its list's texts,

@@ -144,6 +144,9 @@ LRTAPI int FRcontainerAction(FormRecord* master, kelActionEvent* event);
 // in the copies returns to the same object of the copy showing it. 0 or the build's code.
 LRTAPI int FormTableRebuild(FormTable* frame);
 LRTAPI int FormMultiRecRebuild(FormMultiRecord* multirecord);
+// The rows of a table frame: with `fit`, or in design, as many as fit in its inner height;
+// otherwise the record copies it holds (the row record one of them). 0 without a row record.
+LRTAPI std::int32_t FormTableRowCount(FormTable* frame, int fit);
 
 // ---- Table frame columns ---------------------------------------------------------------------
 // The content extent of column k (1-based): from edge(k-1) (105 for column 1) to edge(k) - 105;

@@ -77,6 +77,9 @@ LRTAPI int RMiconPrint(UIManager* document, HWND owner);
 // the design's link of a link the run reads (any other direction; a link the run does not map
 // answers itself). A null link, or a document that does not run, answers the link unchanged.
 LRTAPI TableLink* RPremapTable(UIManager* document, TableLink* link, int direction);
+// The table an object of a report reads: while its report runs (out of design) the run's link
+// for the design's, else the link itself (also for a null object).
+LRTAPI TableLink* RPrunTableOf(UIObject* object, TableLink* link);
 // The report document classes (Report, ReportData, ReportPrint): their own operations.
 LRTAPI void RMsetupReportClass(UIClassInfo* cls);
 }  // namespace layoutrt
