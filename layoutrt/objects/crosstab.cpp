@@ -800,8 +800,10 @@ constexpr int kPartBody = 1, kPartBottomEdge = 7, kPartRightEdge = 5;
 
 LongRect cellRect(const FormCell* c) { return LongRect{c->left, c->top, c->left + c->width, c->top + c->height}; }
 
-// Hit test: while the document picks outer objects first and nothing inside the crosstab is
-// selected, a point on the crosstab hits the area it lies in.
+// Hit test: while the designer picks outer objects first and nothing inside the crosstab is
+// selected, a point on the crosstab hits the area it lies in. Picking outer objects first is a
+// way of selecting, which only design does: in a running form a point finds the innermost shown
+// object under it, the copy of a cell's objects that it lies on.
 // The columns scroll under the summaries area's left edge: a point left of it finds the row
 // headings where they stand, one right of it the columns where they are scrolled to.
 UIObject* crossHitTest(UIObject* o, LongPoint point) {
@@ -813,6 +815,10 @@ UIObject* crossHitTest(UIObject* o, LongPoint point) {
   UIObject* hit = baseOp<UIOhitTestOp>(kSlotHitTest)(o, point);
   x->scrollX = scrolled;
   const FormMgr* f = FMrecord(shapeForm(o));
+  if (hit == o && f && !(f->documentFlags & kFMDocDesign)) {
+    UIObject* under = rcObjectUnder(o, LongPoint{p.x + (p.x < clip ? 0 : scrolled), p.y + x->scrollY});
+    return under ? under : o;
+  }
   if (hit != o || !f || !(f->displayFlags & 0x8000) || (x->selectState & kFOSelInside)) return hit;
   const auto shownLeft = [&](const FormCell* c) { return std::max(c->left - scrolled, clip); };
   if (FormCell* c = x->columnCell; c && p.x >= shownLeft(c) && p.y <= c->top + c->height) return c;

@@ -204,30 +204,13 @@ void recordDraw(UIObject* o, const LongRect* area) {
   o->modeBits &= ~kUIMRepaintPending;
 }
 
-// The innermost shown object of a container under a point of the container's area, or null.
-UIObject* objectUnder(UIObject* container, LongPoint p) {
-  auto* c = static_cast<UIContainer*>(container);
-  UIObject* last = c->first ? c->first->prev : nullptr;
-  for (UIObject* child = last; child; child = child == c->first ? nullptr : child->prev) {
-    if (!(child->objectFlags & kUIOVisible)) continue;
-    UIObject* hit = UIop<UIOhitTestOp>(child, kSlotHitTest)(child, p);
-    if (!hit) continue;
-    if (hit == child && (child->objectFlags & kUIOContainer)) {
-      auto* cc = static_cast<UIContainer*>(child);
-      if (UIObject* deeper = objectUnder(child, {p.x - child->left + cc->scrollX, p.y - child->top + cc->scrollY}))
-        return deeper;
-    }
-    return hit;
-  }
-  return nullptr;
-}
 // A copy itself is never hit: the pointer reaches only the objects it shows (a click on a
 // field of another row goes to that field).
 UIObject* recordHitTest(UIObject* o, LongPoint p) {
   if (!(asRecord(o)->recordFlags & kFRCopy)) return baseOp<UIOhitTestOp>(kSlotHitTest)(o, p);
   if (!baseOp<UIOhitTestOp>(kSlotHitTest)(o, p)) return nullptr;
   auto* c = static_cast<UIContainer*>(o);
-  return objectUnder(o, {p.x - o->left + c->scrollX, p.y - o->top + c->scrollY});
+  return rcObjectUnder(o, {p.x - o->left + c->scrollX, p.y - o->top + c->scrollY});
 }
 
 int recordCanContain(UIObject* o, UIObject* child, int check) {
@@ -842,6 +825,23 @@ void setupRecord(UIClassInfo* c) {
 }  // namespace layoutrt
 
 using namespace layoutrt;
+
+UIObject* layoutrt::rcObjectUnder(UIObject* container, LongPoint p) {
+  auto* c = static_cast<UIContainer*>(container);
+  UIObject* last = c->first ? c->first->prev : nullptr;
+  for (UIObject* child = last; child; child = child == c->first ? nullptr : child->prev) {
+    if (!(child->objectFlags & kUIOVisible)) continue;
+    UIObject* hit = UIop<UIOhitTestOp>(child, kSlotHitTest)(child, p);
+    if (!hit) continue;
+    if (hit == child && (child->objectFlags & kUIOContainer)) {
+      auto* cc = static_cast<UIContainer*>(child);
+      if (UIObject* deeper = rcObjectUnder(child, {p.x - child->left + cc->scrollX, p.y - child->top + cc->scrollY}))
+        return deeper;
+    }
+    return hit;
+  }
+  return nullptr;
+}
 
 FormRecord* FRrecordCopyAt(FormRecord* record, std::int32_t row) {
   if (!record) return nullptr;

@@ -112,6 +112,9 @@ void rcTellRecordCount(UIObject* to, std::uint32_t count, UIObject* object);
 // chain) is the root table of the object's data model.
 bool rcRunningReport(const UIObject* o);
 bool rcIsRootLink(const UIObject* o, TableLink* link);
+// The innermost shown object of a container under a point of the container's area (a contained
+// object that answers itself for its area is searched further), or null.
+UIObject* rcObjectUnder(UIObject* container, LongPoint p);
 // The rows of the frame's height (its row record's height each, from the row record's top),
 // at least 1.
 std::int32_t rcRowsThatFit(const FormTable* t);

@@ -1459,9 +1459,10 @@ TEST_F(CrosstabRun, AfterScrollingTheFocusAndTheClicksFindTheCopiesInView) {
   scroll(8, 0);
   EXPECT_EQ(0, focusColumn()) << "back at the start the second column reaches past the edge";
 
-  // Clicks with the columns scrolled 100 twips, the document finding inner objects.
+  // Clicks with the columns scrolled 100 twips, in a running form that picks outer objects first
+  // in design.
   ASSERT_EQ(1, scroll(10, 100));
-  FMrecord(d)->displayFlags &= ~0x8000u;
+  ASSERT_TRUE(FMrecord(d)->displayFlags & 0x8000u);
   const FormCell* heading = cross(x)->categoriesCell;
   const FormCell* sums = cross(x)->summariesCell;
   const auto hit = [&](std::int32_t px, std::int32_t py) {
