@@ -2185,9 +2185,11 @@ TEST_F(MenuDrawing, SwatchesSeparatorsAndBitmapsAreMeasuredAndDrawn) {
     return CTRLmenuDrawItem(desktop, &d);
   };
   const COLORREF face = GetSysColor(COLOR_BTNFACE), window = GetSysColor(COLOR_WINDOW);
-  ASSERT_EQ(1, draw(0x40FFFFFF, 0));
-  EXPECT_EQ(face, GetPixel(dc, 10, 7)) << "the transparent choice is an empty box";
-  EXPECT_EQ(RGB(0, 0, 0), GetPixel(dc, 3, 7)) << "framed in black";
+  for (DWORD transparent : {0x40FFFFFFu, 0xFFFFFFFFu}) {  // the latter the colour table's Transparent
+    ASSERT_EQ(1, draw(transparent, 0));
+    EXPECT_EQ(face, GetPixel(dc, 10, 7)) << "the transparent choice is an empty box " << transparent;
+    EXPECT_EQ(RGB(0, 0, 0), GetPixel(dc, 3, 7)) << "framed in black " << transparent;
+  }
   ASSERT_EQ(1, draw(0x80000005, 0));
   EXPECT_EQ(window, GetPixel(dc, 10, 7)) << "a system colour";
   EXPECT_EQ(face, GetPixel(dc, 1, 1));
