@@ -1761,6 +1761,28 @@ TEST_F(DesignWindows, RadioButtonsWithoutValuesKeepThePage) {
   EXPECT_EQ(page.window, boxes[0].owner);
 }
 
+// A click on a colour page's "Add Custom Color..." whose colour dialog is given a colour of its
+// own (its red, green and blue boxes typed, then OK) by a timer of the frame.
+void addCustomColour(HWND frame, HWND page, COLORREF colour) {
+  static int gTicks = 0;
+  static COLORREF gColour = 0;
+  gTicks = 0;
+  gColour = colour;
+  SetTimer(frame, 77, 1, [](HWND, UINT, UINT_PTR, DWORD) {
+    HWND dialog = FindWindowA(nullptr, "Custom Color");
+    if (!dialog) return;
+    HWND boxes = reinterpret_cast<HWND>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+    if (++gTicks == 2) {
+      const UINT parts[3] = {GetRValue(gColour), GetGValue(gColour), GetBValue(gColour)};
+      for (int k = 0; k < 3; ++k) SetDlgItemInt(boxes, 105 + k, parts[k], FALSE);
+    } else if (gTicks == 3) {
+      SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    }
+  });
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(3112, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 3112)));
+  KillTimer(frame, 77);
+}
+
 // The colour lists: a system colour selects the custom slot that holds it and leaves the
 // selection alone when none does; a custom colour chosen in one list shows in another open list
 // when it next draws the slot.
@@ -1803,20 +1825,7 @@ TEST_F(DesignWindows, ColourListsShareTheirCustomColours) {
   ShowWindow(second.window, SW_SHOW);
   HWND mine = GetDlgItem(first.window, 3111), theirs = GetDlgItem(second.window, 3111);
   choose(mine, 17);
-  // The colour dialog is given a colour of its own.
-  static int gTicks = 0;
-  gTicks = 0;
-  SetTimer(frameWindow, 77, 1, [](HWND, UINT, UINT_PTR, DWORD) {
-    HWND dialog = FindWindowA(nullptr, "Custom Color");
-    if (!dialog) return;
-    HWND page = reinterpret_cast<HWND>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-    if (++gTicks == 2)
-      for (int k = 0; k < 3; ++k) SetDlgItemInt(page, 105 + k, k == 0 ? 0 : 100, FALSE);  // red, green, blue
-    else if (gTicks == 3)
-      SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-  });
-  SendMessageA(first.window, WM_COMMAND, MAKEWPARAM(3112, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(first.window, 3112)));
-  KillTimer(frameWindow, 77);
+  addCustomColour(frameWindow, first.window, RGB(0, 100, 100));
   const std::uint32_t made = std::uint32_t(SendMessageA(mine, LB_GETITEMDATA, 17, 0));
   EXPECT_EQ(RGB(0, 100, 100), made);
   EXPECT_EQ(made, PRcustomColor(1));
@@ -1852,19 +1861,7 @@ TEST_F(DesignWindows, ACustomColourFromTheColourDialogReachesTheMenusTheListsAnd
     ASSERT_NE(nullptr, page.window);
     ShowWindow(page.window, SW_SHOW);
     choose(GetDlgItem(page.window, 3111), 18);  // the third custom slot
-    static int gTicks = 0;
-    gTicks = 0;
-    SetTimer(frameWindow, 78, 1, [](HWND, UINT, UINT_PTR, DWORD) {
-      HWND dialog = FindWindowA(nullptr, "Custom Color");
-      if (!dialog) return;
-      HWND rgb = reinterpret_cast<HWND>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-      if (++gTicks == 2)
-        for (int k = 0; k < 3; ++k) SetDlgItemInt(rgb, 105 + k, k == 0 ? 10 : k == 1 ? 200 : 30, FALSE);
-      else if (gTicks == 3)
-        SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-    });
-    SendMessageA(page.window, WM_COMMAND, MAKEWPARAM(3112, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page.window, 3112)));
-    KillTimer(frameWindow, 78);
+    addCustomColour(frameWindow, page.window, made);
   }
   ASSERT_EQ(made, PRcustomColor(2)) << "the colour table's third custom row";
   EXPECT_EQ("001ec80a", desk->setting("Properties", "CustomColor3"));
