@@ -305,13 +305,25 @@ TEST_F(TableFieldsFromTheDesktop, AFormattedMemoTypedInMemoViewIsPostedWithItsFo
 namespace tablefields_x11_test {
 
 // A right click on a column's cell opens its property menu, whose Color menu shows its colours
-// as swatches; the red swatch repaints the column, closing the window offers to save the view's
-// properties, and the table opened again shows the column red from its settings file.
+// as swatches, with the custom colour that the desktop settings keep; the red swatch repaints the
+// column, closing the window offers to save the view's properties, and the table opened again
+// shows the column red from its settings file.
 TEST_F(TableFieldsFromTheDesktop, AColourChosenFromAColumnsMenuIsSavedAndComesBack) {
   ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "FIELDS.DB",
                                               {testsupport::ZqeField("Id", ZQE_FLD_LONG),
                                                testsupport::ZqeField("City", ZQE_FLD_ALPHA, 20)},
                                               {{"", {1}}}, {{"1", "Boston"}, {"2", "Denver"}}));
+  // The second custom colour, orange, in the desktop's settings ("Properties" of its key).
+  constexpr char kProperties[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Vndlwin\\Properties";
+  HKEY properties = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kProperties, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                           &properties, nullptr));
+  RegSetValueExA(properties, "CustomColor2", 0, REG_SZ, reinterpret_cast<const BYTE*>("000080ff"), 9);
+  RegCloseKey(properties);
+  struct Forget {
+    const char* key;
+    ~Forget() { RegDeleteKeyA(HKEY_CURRENT_USER, key); }
+  } forget{kProperties};
   const RECT city{150, 112, 260, 140};  // the City column's cells in the frame
   auto redIn = [&](const Picture& p) {
     long n = 0;
@@ -351,7 +363,8 @@ TEST_F(TableFieldsFromTheDesktop, AColourChosenFromAColumnsMenuIsSavedAndComesBa
     const Swatch kSwatches[] = {{"Dark Red", 128, 0, 0},      {"Dark Green", 0, 128, 0}, {"Dark Blue", 0, 0, 128},
                                 {"Brown", 128, 128, 0},       {"Dark Cyan", 0, 128, 128}, {"Dark Magenta", 128, 0, 128},
                                 {"Red", 255, 0, 0},           {"Green", 0, 255, 0},      {"Blue", 0, 0, 255},
-                                {"Yellow", 255, 255, 0},      {"Light Blue", 0, 255, 255}, {"Magenta", 255, 0, 255}};
+                                {"Yellow", 255, 255, 0},      {"Light Blue", 0, 255, 255}, {"Magenta", 255, 0, 255},
+                                {"the custom orange", 255, 128, 0}};
     RECT redSwatch{};
     for (const Swatch& w : kSwatches) {
       long n = 0;
