@@ -41,6 +41,7 @@
 #include "toolbars.h"
 #include "coresvc/deskbar.h"
 #include "layoutrt/fieldpal.h"
+#include "layoutrt/textfmt.h"
 #include "workspace.h"
 #include "maker/dsgnsvc.h"
 #include "maker/mfcsvc.h"
@@ -423,6 +424,9 @@ void DeferredStart(DesktopRecord& d) {
   }
   if (d.options && !d.options->documents.empty()) d.options->cleanDesktop = true;
   ChangeWorkingDirectory(d, nullptr, true);
+  // The form objects registered before the settings were read: the custom colours of the colour
+  // choices come from the settings now.
+  DLGloadCustomColor(d.window);
   // Conversations are served from before the window shows.
   StartDdeServer(d.window);
   d.startupMilliseconds = static_cast<LONG>(GetTickCount() - StartTicks());

@@ -365,6 +365,28 @@ char* PRloadKELPropValue(std::int32_t textId, char* buffer) {
   return buffer;
 }
 
+namespace {
+// The row of a custom colour slot: the slot-th row of kind 5 of the colour table.
+PRchoiceRow* customColorRow(int slot) {
+  if (slot < 0 || slot >= kPRCustomColors) return nullptr;
+  for (PRchoiceRow* r = kChoice_PRcolorValue; r->textId != -1; ++r)
+    if (r->kind == 5 && slot-- == 0) return r;
+  return nullptr;
+}
+}  // namespace
+
+std::uint32_t PRcustomColor(int slot) {
+  const PRchoiceRow* r = customColorRow(slot);
+  return r ? std::uint32_t(r->value) : 0xFFFFFFu;
+}
+
+int PRsetCustomColor(int slot, std::uint32_t colour) {
+  PRchoiceRow* r = customColorRow(slot);
+  if (!r) return -1;
+  r->value = colour;
+  return 0;
+}
+
 void PRputLine() {}
 void PRdebugSave() {}
 

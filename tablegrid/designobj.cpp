@@ -1182,6 +1182,13 @@ int TVPropertyMenu(TVWindow* v, LPARAM point, int kind, LONG column) {
   return r;
 }
 
+LRESULT TVMenuItemMessage(UINT message, LPARAM lParam) {
+  // The menus' entries are in the desktop's tables, where the objects' menu steps put them.
+  if (message == WM_MEASUREITEM) return CTRLsetMenuSize(MenuDesktop(), reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+  if (message == WM_DRAWITEM) return CTRLmenuDrawItem(MenuDesktop(), reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+  return 0;
+}
+
 int TVApplyMenuProperty(HWND window, UIObject* o, std::uint32_t command) {
   if (!o) return 0;
   FMmenuInfo entry{};

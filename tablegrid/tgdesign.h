@@ -34,6 +34,10 @@ TGTESTAPI int TVPropertyMenu(TVWindow* v, LPARAM point, int kind, LONG column);
 TGTESTAPI int TVApplyMenuProperty(HWND window, UIObject* o, std::uint32_t command);
 // Points the open property sheet at the object of another column after a move.
 TGTESTAPI void TVPointPropertySheet(TVWindow* v, int kind, LONG column);
+// WM_MEASUREITEM and WM_DRAWITEM of the view's window: the owner-drawn items of its property
+// menus (colour swatches, the column bar) measured and drawn from the desktop's menu-info
+// tables; 1 when the item was one of them, else 0.
+TGTESTAPI LRESULT TVMenuItemMessage(UINT message, LPARAM lParam);
 // The point where the property menu opens for a request (see TVPropertyMenu).
 TGTESTAPI POINT PropertyMenuPoint(TVWindow* v, LPARAM point, LONG column);
 

@@ -752,6 +752,8 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       }
       KillTimer(window, wParam);
       return 0;
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM: return TVMenuItemMessage(message, lParam);
     case WM_COMMAND: return RouteTableViewCommand(v, wParam, lParam);
     case TV_MENU_COMMAND:
     case TV_MENU_COMMAND_IF:

@@ -10,7 +10,7 @@ namespace layoutrt {
 namespace lrmenudraw {
 constexpr UINT kSeparator = 10239;
 constexpr std::uint32_t kBitmapItem = 0x2;
-constexpr DWORD kButtonFace = 0x8000000F, kTransparent = 0x40FFFFFF;
+constexpr DWORD kButtonFace = 0x8000000F;
 
 enum class Kind { None, Separator, Bitmap, Colour };
 
@@ -39,7 +39,8 @@ void drawSwatch(const DRAWITEMSTRUCT* item) {
   RECT inner = r;
   InflateRect(&inner, -3, -3);
   const DWORD colour = DWORD(item->itemData);
-  if (colour == kTransparent) {
+  // The transparent choice: bit 30 over white (the colour table's Transparent is 0xFFFFFFFF).
+  if ((colour & 0x40000000u) && (colour & 0xFFFFFFu) == 0xFFFFFFu) {
     FrameRect(item->hDC, &inner, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   } else {
     UIpaintRect(item->hDC, &inner, colour);

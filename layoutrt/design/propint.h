@@ -118,10 +118,6 @@ LRTTESTAPI PropPage* pageOf(HWND window);
 // The dialog procedure of a row of the page table; the common procedure for the "Undefined"
 // page and a row past the table.
 DLGPROC pageProcedureOfRow(std::uint32_t row);
-// The custom colours of the colour lists (the 8 slots after the 16 named colours), shared by
-// every colour list of the process; a list shows a slot changed elsewhere when it next draws it.
-constexpr int kCustomColours = 8;
-LRTTESTAPI std::uint32_t* customColours();
 // The Picture page's record, with its input-picture library and its chooser; and its "Add Custom
 // Picture..." button.
 PropPage* makePicturePage(HWND window, PropSheet* sheet, DLGPROC procedure);

@@ -738,20 +738,17 @@ void FormatKindControl::OnCommand(int code) {
   if (PropControl* list = page->control(3256)) list->Activate();
 }
 
-// The colours of the colour lists: the 16 named colours of the colour table and 8 custom slots
-// that every colour list of the process shares.
+// The colours of the colour lists: the 16 named colours of the colour table and its 8 custom
+// slots, which every colour list and property menu of the process shares.
 constexpr int kNamedColours = 16, kColourItems = 24;
 const PRchoiceRow* colourRows() {
-  // The colour table's first row is its special head.
+  // Item i is row i of the table after its special head.
   const PRchoiceRow* rows = PRchoiceTable("PRcolorValue");
   return rows ? rows + 1 : nullptr;
 }
 std::uint32_t colourAt(int item) {
-  if (item < kNamedColours) {
-    const PRchoiceRow* rows = colourRows();
-    return rows ? std::uint32_t(rows[item].value) : 0;
-  }
-  return customColours()[item - kNamedColours];
+  const PRchoiceRow* rows = colourRows();
+  return rows ? std::uint32_t(rows[item].value) : 0;
 }
 // A system colour: bit 31 with bits 28 and 29 clear, its index in the low bits.
 bool isSystemColour(std::uint32_t c) { return (c & 0x80000000u) && !(c & 0x30000000u); }
@@ -972,7 +969,7 @@ class ColorControl : public PropControl {
     std::memcpy(value, &v, sizeof v);
     // Every colour list shows it, and the desktop settings keep it.
     if (at >= kNamedColours) {
-      customColours()[at - kNamedColours] = v;
+      PRsetCustomColor(int(at) - kNamedColours, v);
       DLGsaveCustomColor(GetParent(window), GetDlgCtrlID(window));
     }
     if (toolsAdded) {
@@ -2031,9 +2028,6 @@ constexpr auto rowProcedures(std::index_sequence<Rows...>) {
   return std::array<DLGPROC, sizeof...(Rows)>{rowPage<std::uint32_t(Rows)>...};
 }
 }  // namespace lrproppages
-
-// The colour lists' custom slots are the custom colours that the desktop settings keep.
-std::uint32_t* customColours() { return DLGcustomColors(); }
 
 DLGPROC pageProcedureOfRow(std::uint32_t row) {
   static constexpr auto kProcedures = lrproppages::rowProcedures(std::make_index_sequence<kFMNoPageRow>{});

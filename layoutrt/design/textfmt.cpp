@@ -419,12 +419,6 @@ void TextToolbarFollowSelection(UIObject* object, bool selected) {
   TRO_FONT(nullptr, nullptr, nullptr, 0, nullptr, 3);
 }
 
-std::uint32_t* DLGcustomColors() {
-  static std::uint32_t slots[lrtextfmt::kCustomSlots] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
-                                                         0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
-  return slots;
-}
-
 int DLGloadCustomColor(HWND desktop) {
   using namespace lrtextfmt;
   if (!desktop) return 0;
@@ -438,7 +432,7 @@ int DLGloadCustomColor(HWND desktop) {
     LPSTR value = coresvc::ReadDesktopSetting(desktop, kSection, key);
     if (!value) continue;
     unsigned long colour = 0;
-    if (std::sscanf(value, "%8lx", &colour) == 1) DLGcustomColors()[n - 1] = std::uint32_t(colour);
+    if (std::sscanf(value, "%8lx", &colour) == 1) PRsetCustomColor(n - 1, std::uint32_t(colour));
     fastfree(value);
   }
   return 0;
@@ -453,7 +447,7 @@ void DLGsaveCustomColor(HWND dialog, int listId) {
     const LRESULT data = SendMessageA(list, LB_GETITEMDATA, WPARAM(kFirstCustom + n - 1), 0);
     if (data == LB_ERR) continue;
     const std::uint32_t colour = std::uint32_t(data) & 0x80FFFFFFu;
-    DLGcustomColors()[n - 1] = colour;
+    PRsetCustomColor(n - 1, colour);
     char key[32];
     std::snprintf(key, sizeof key, "CustomColor%d", n);
     if (colour != 0xFFFFFF) {

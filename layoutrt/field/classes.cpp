@@ -20,6 +20,7 @@
 #include "layoutrt/reportmode.h"
 #include "layoutrt/records.h"
 #include "layoutrt/shapes.h"
+#include "layoutrt/textfmt.h"
 
 SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG object, LONG extra);
 
@@ -666,8 +667,17 @@ void FMsetOwnHandler(std::uint32_t classKey, int event, DsvtNativeHandler handle
 
 UIClassInfo* FOBregister(HWND desktop) {
   if (desktop) {
-    // Not built: the colour dialog's eight custom colours (the design-time interface's
-    // DLGloadCustomColor) are not loaded here yet.
+    // The colour choices' custom colours come from the desktop settings once for an application.
+    // The application record's flag bits are the desktop's own here, so the record (and its
+    // desktop) that had them loaded is remembered instead.
+    static const APInfo* loadedFor = nullptr;
+    static HWND loadedFrom = nullptr;
+    const APInfo* app = AppGetInfo();
+    if (app && (app != loadedFor || desktop != loadedFrom)) {
+      DLGloadCustomColor(desktop);
+      loadedFor = app;
+      loadedFrom = desktop;
+    }
   }
   UIClassInfo* container = UICregister();
   if (!container) return nullptr;

@@ -1761,6 +1761,28 @@ TEST_F(DesignWindows, RadioButtonsWithoutValuesKeepThePage) {
   EXPECT_EQ(page.window, boxes[0].owner);
 }
 
+// A click on a colour page's "Add Custom Color..." whose colour dialog is given a colour of its
+// own (its red, green and blue boxes typed, then OK) by a timer of the frame.
+void addCustomColour(HWND frame, HWND page, COLORREF colour) {
+  static int gTicks = 0;
+  static COLORREF gColour = 0;
+  gTicks = 0;
+  gColour = colour;
+  SetTimer(frame, 77, 1, [](HWND, UINT, UINT_PTR, DWORD) {
+    HWND dialog = FindWindowA(nullptr, "Custom Color");
+    if (!dialog) return;
+    HWND boxes = reinterpret_cast<HWND>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+    if (++gTicks == 2) {
+      const UINT parts[3] = {GetRValue(gColour), GetGValue(gColour), GetBValue(gColour)};
+      for (int k = 0; k < 3; ++k) SetDlgItemInt(boxes, 105 + k, parts[k], FALSE);
+    } else if (gTicks == 3) {
+      SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    }
+  });
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(3112, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 3112)));
+  KillTimer(frame, 77);
+}
+
 // The colour lists: a system colour selects the custom slot that holds it and leaves the
 // selection alone when none does; a custom colour chosen in one list shows in another open list
 // when it next draws the slot.
@@ -1770,9 +1792,9 @@ TEST_F(DesignWindows, ColourListsShareTheirCustomColours) {
   UIManager* d = DSGNgetFormMgr(frame);
   UIObject* box = boxOf(d);
   UIObject* other = add(FormPageNth(d, 1), "Box", "Other");
-  std::uint32_t* slots = layoutrt::customColours();
-  const std::vector<std::uint32_t> kept(slots, slots + layoutrt::kCustomColours);
-  slots[3] = 0x80000005u;
+  std::vector<std::uint32_t> kept;
+  for (int i = 0; i < kPRCustomColors; ++i) kept.push_back(PRcustomColor(i));
+  PRsetCustomColor(3, 0x80000005u);
   {
     SeenAs seen(box, {{0x25, std::int32_t(0x80000005u)}});
     RowPage page(box, 1, frameWindow);
@@ -1780,7 +1802,7 @@ TEST_F(DesignWindows, ColourListsShareTheirCustomColours) {
     EXPECT_EQ(19, SendDlgItemMessageA(page.window, 3111, LB_GETCURSEL, 0, 0)) << "the slot holding the system colour";
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page.window, 3112)));
   }
-  slots[3] = 0xFFFFFF;
+  PRsetCustomColor(3, 0xFFFFFF);
   {
     SeenAs seen(box, {{0x25, 0x0000FF}});
     RowPage page(box, 1, frameWindow);
@@ -1803,23 +1825,10 @@ TEST_F(DesignWindows, ColourListsShareTheirCustomColours) {
   ShowWindow(second.window, SW_SHOW);
   HWND mine = GetDlgItem(first.window, 3111), theirs = GetDlgItem(second.window, 3111);
   choose(mine, 17);
-  // The colour dialog is given a colour of its own.
-  static int gTicks = 0;
-  gTicks = 0;
-  SetTimer(frameWindow, 77, 1, [](HWND, UINT, UINT_PTR, DWORD) {
-    HWND dialog = FindWindowA(nullptr, "Custom Color");
-    if (!dialog) return;
-    HWND page = reinterpret_cast<HWND>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-    if (++gTicks == 2)
-      for (int k = 0; k < 3; ++k) SetDlgItemInt(page, 105 + k, k == 0 ? 0 : 100, FALSE);  // red, green, blue
-    else if (gTicks == 3)
-      SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-  });
-  SendMessageA(first.window, WM_COMMAND, MAKEWPARAM(3112, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(first.window, 3112)));
-  KillTimer(frameWindow, 77);
+  addCustomColour(frameWindow, first.window, RGB(0, 100, 100));
   const std::uint32_t made = std::uint32_t(SendMessageA(mine, LB_GETITEMDATA, 17, 0));
   EXPECT_EQ(RGB(0, 100, 100), made);
-  EXPECT_EQ(made, slots[1]);
+  EXPECT_EQ(made, PRcustomColor(1));
   // The other list draws the slot.
   DRAWITEMSTRUCT item{};
   item.CtlType = ODT_LISTBOX;
@@ -1833,7 +1842,77 @@ TEST_F(DesignWindows, ColourListsShareTheirCustomColours) {
   SendMessageA(second.window, WM_DRAWITEM, 3111, LPARAM(&item));
   ReleaseDC(theirs, item.hDC);
   EXPECT_EQ(made, std::uint32_t(SendMessageA(theirs, LB_GETITEMDATA, 17, 0))) << "drawn with the new colour";
-  std::copy(kept.begin(), kept.end(), slots);
+  for (int i = 0; i < kPRCustomColors; ++i) PRsetCustomColor(i, kept[std::size_t(i)]);
+}
+
+// A custom colour chosen in the colour dialog of one colour list is the colour table's: the
+// property menus offer its swatch, a colour list opened afterwards shows it, the desktop settings
+// keep it, and a desktop started again over those settings gives it back once its form objects
+// register.
+TEST_F(DesignWindows, ACustomColourFromTheColourDialogReachesTheMenusTheListsAndTheSettings) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIObject* box = boxOf(DSGNgetFormMgr(frame));
+  std::vector<std::uint32_t> kept;
+  for (int i = 0; i < kPRCustomColors; ++i) kept.push_back(PRcustomColor(i)), PRsetCustomColor(i, 0xFFFFFF);
+  const COLORREF made = RGB(10, 200, 30);
+  {
+    RowPage page(box, 1, frameWindow);
+    ASSERT_NE(nullptr, page.window);
+    ShowWindow(page.window, SW_SHOW);
+    choose(GetDlgItem(page.window, 3111), 18);  // the third custom slot
+    addCustomColour(frameWindow, page.window, made);
+  }
+  ASSERT_EQ(made, PRcustomColor(2)) << "the colour table's third custom row";
+  EXPECT_EQ("001ec80a", desk->setting("Properties", "CustomColor3"));
+  EXPECT_FALSE(desk->hasSetting("Properties", "CustomColor1")) << "white slots are not written";
+
+  // The box's Color menu: the custom swatch carries the colour and applies it.
+  FMmenuRequest r{};
+  r.window = frameWindow;
+  ASSERT_EQ(0, FMbaseMenuStep(box, 0, &r));
+  FMmenuRequest item = r;
+  item.entryFlags = 0;
+  item.property = 37;
+  item.choices = PRchoiceTable("PRcolorValue");
+  std::strcpy(item.text, "Color");
+  ASSERT_EQ(0, FMbaseMenuStep(box, 2, &item));
+  HMENU colours = GetSubMenu(r.menu, GetMenuItemCount(r.menu) - 1);
+  ASSERT_NE(nullptr, colours);
+  int found = 0;
+  for (int i = 0; i < GetMenuItemCount(colours); ++i) {
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_DATA;
+    ASSERT_TRUE(GetMenuItemInfoA(colours, UINT(i), TRUE, &info));
+    FMmenuInfo entry{};
+    if (info.dwItemData != made || CTRLgetMenuInfo(AppGetInfo()->hwndDesktop, info.wID, &entry) != 0) continue;
+    ++found;
+    EXPECT_NE(0u, info.fType & MFT_OWNERDRAW);
+    EXPECT_EQ(std::uintptr_t(made), entry.value);
+  }
+  FMbaseMenuStep(box, 5, &r);
+  EXPECT_EQ(1, found) << "one swatch of the custom colour in the Color menu";
+
+  {
+    RowPage later(box, 1, frameWindow);
+    ASSERT_NE(nullptr, later.window);
+    EXPECT_EQ(LRESULT(made), SendDlgItemMessageA(later.window, 3111, LB_GETITEMDATA, 18, 0))
+        << "a colour list opened later";
+  }
+
+  // A new start: the table white again, a desktop over the same settings.
+  for (int i = 0; i < kPRCustomColors; ++i) PRsetCustomColor(i, 0xFFFFFF);
+  {
+    vrtest::TestDesktop again;
+    again.setSetting("Properties", "CustomColor3", desk->setting("Properties", "CustomColor3"));
+    ASSERT_NE(nullptr, FOBregister(again.window()));
+    EXPECT_EQ(made, PRcustomColor(2)) << "loaded from the settings when the form objects register";
+    PRsetCustomColor(2, 0x123456);
+    FOBregister(again.window());
+    EXPECT_EQ(0x123456u, PRcustomColor(2)) << "loaded once for the application";
+  }
+  for (int i = 0; i < kPRCustomColors; ++i) PRsetCustomColor(i, kept[std::size_t(i)]);
 }
 
 // The Picture page: "(None)" and the pictures of the input-picture library, each one the
@@ -2103,9 +2182,11 @@ TEST_F(MenuDrawing, SwatchesSeparatorsAndBitmapsAreMeasuredAndDrawn) {
     return CTRLmenuDrawItem(desktop, &d);
   };
   const COLORREF face = GetSysColor(COLOR_BTNFACE), window = GetSysColor(COLOR_WINDOW);
-  ASSERT_EQ(1, draw(0x40FFFFFF, 0));
-  EXPECT_EQ(face, GetPixel(dc, 10, 7)) << "the transparent choice is an empty box";
-  EXPECT_EQ(RGB(0, 0, 0), GetPixel(dc, 3, 7)) << "framed in black";
+  for (DWORD transparent : {0x40FFFFFFu, 0xFFFFFFFFu}) {  // the latter the colour table's Transparent
+    ASSERT_EQ(1, draw(transparent, 0));
+    EXPECT_EQ(face, GetPixel(dc, 10, 7)) << "the transparent choice is an empty box " << transparent;
+    EXPECT_EQ(RGB(0, 0, 0), GetPixel(dc, 3, 7)) << "framed in black " << transparent;
+  }
   ASSERT_EQ(1, draw(0x80000005, 0));
   EXPECT_EQ(window, GetPixel(dc, 10, 7)) << "a system colour";
   EXPECT_EQ(face, GetPixel(dc, 1, 1));

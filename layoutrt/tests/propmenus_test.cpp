@@ -498,9 +498,9 @@ TEST_F(PropMenus, PageTableRowsOfProperties) {
 }  // namespace propmenus_test
 
 namespace propmenus_test {
-// A colour's choices: its swatch rows are owner-drawn items carrying their colours; a row that
+// A colour's choices: its rows are owner-drawn swatches carrying their colours; a row that
 // starts a column gets a disabled bar of its own in the designer's menu, and breaks the column
-// itself in a prototype's menu; rows of names keep their text.
+// itself in a prototype's menu.
 TEST_F(PropMenus, AColourSubMenuDrawsItsSwatchesAndBreaksItsColumns) {
   UIObject* page = nullptr;
   form(&page);
@@ -553,7 +553,8 @@ TEST_F(PropMenus, AColourSubMenuDrawsItsSwatchesAndBreaksItsColumns) {
       if (row->flags & kPRRowColumn) ++columns;
     }
     EXPECT_EQ(swatches, drawn);
-    EXPECT_GT(texts, 0) << "the named rows";
+    EXPECT_GE(drawn, 25) << "the named colours, the custom slots and Transparent are swatches";
+    EXPECT_EQ(mode ? 0 : 1, texts) << "only the designer's special palette item is a text";
     EXPECT_EQ(mode ? 0 : columns, bars);
     EXPECT_EQ(columns, breaks);
     FMbaseMenuStep(box, 5, &r);

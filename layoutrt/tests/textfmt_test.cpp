@@ -173,19 +173,18 @@ TEST_F(TextToolbar, TheFaceListDrawsEachFaceWithTheImageOfItsType) {
 }
 
 TEST_F(TextToolbar, CustomColoursAreReadAsHexAndWhiteIsWrittenAsNullOnlyWhereTheKeyExists) {
-  std::uint32_t* slots = DLGcustomColors();
-  for (int i = 0; i < 8; ++i) slots[i] = 0xFFFFFF;
+  for (int i = 0; i < 8; ++i) PRsetCustomColor(i, 0xFFFFFF);
   // No section: nothing changes.
   DLGloadCustomColor(desk->window());
-  EXPECT_EQ(0xFFFFFFu, slots[1]);
+  EXPECT_EQ(0xFFFFFFu, PRcustomColor(1));
   desk->setSetting("Properties", "CustomColor2", "00ff00ff");
   desk->setSetting("Properties", "CustomColor3", "not hex");
   desk->setSetting("Properties", "CustomColor8", "80000005");
   DLGloadCustomColor(desk->window());
-  EXPECT_EQ(0xFF00FFu, slots[1]);
-  EXPECT_EQ(0xFFFFFFu, slots[2]);  // unreadable: unchanged
-  EXPECT_EQ(0x80000005u, slots[7]);
-  EXPECT_EQ(0xFF00FFu, layoutrt::customColours()[1]) << "the colour lists show the colours the settings keep";
+  EXPECT_EQ(0xFF00FFu, PRcustomColor(1));
+  EXPECT_EQ(0xFFFFFFu, PRcustomColor(2));  // unreadable: unchanged
+  EXPECT_EQ(0x80000005u, PRcustomColor(7));
+  EXPECT_EQ(0xFF00FFu, PRchoiceTable("PRcolorValue")[1 + 17].value) << "the colour table holds the colours the settings keep";
 
   HWND dialog = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD, 0, 0, 90, 90, dialog, reinterpret_cast<HMENU>(3111),
@@ -203,10 +202,10 @@ TEST_F(TextToolbar, CustomColoursAreReadAsHexAndWhiteIsWrittenAsNullOnlyWhereThe
   EXPECT_EQ("00123456", desk->setting("Properties", "CustomColor3"));
   EXPECT_EQ("00000005", desk->setting("Properties", "CustomColor4"));  // masked with 0x80FFFFFF
   EXPECT_EQ("80000005", desk->setting("Properties", "CustomColor8"));
-  EXPECT_EQ(0x123456u, slots[2]);
-  EXPECT_EQ(0xFFFFFFu, slots[0]);
+  EXPECT_EQ(0x123456u, PRcustomColor(2));
+  EXPECT_EQ(0xFFFFFFu, PRcustomColor(0));
   DestroyWindow(dialog);
-  for (int i = 0; i < 8; ++i) slots[i] = 0xFFFFFF;
+  for (int i = 0; i < 8; ++i) PRsetCustomColor(i, 0xFFFFFF);
 }
 
 // The toolbar over a field of a form in a design window.

@@ -511,7 +511,7 @@ TEST_F(Design, TheRightButtonMenuOfAColumnSetsTheColourChosenAndMarksTheLook) {
   // A click on the Born cell of the second row: the cell becomes current, its menu opens there.
   const RECT cell = CellRect(v, 1, kBorn, true);
   const LPARAM at = MAKELPARAM(cell.left + 3, cell.top + 2);
-  vrplat::uidriver::AddPopupMenuRule(vrplat::uidriver::ChooseText("Red"));
+  vrplat::uidriver::AddPopupMenuRule(vrplat::uidriver::ChooseDrawn(RGB(255, 0, 0)));  // the red swatch
   v->layoutState = 0;
   SendMessageA(v->window, WM_RBUTTONDOWN, MK_RBUTTON, at);
   SendMessageA(v->window, WM_RBUTTONUP, 0, at);
@@ -541,7 +541,7 @@ TEST_F(Design, TheRightButtonMenuOfAColumnSetsTheColourChosenAndMarksTheLook) {
 
 TEST_F(Design, AColourChosenOnTheMenuIsOfferedForSavingAndComesBackFromTheSettingsFile) {
   vrplat::uidriver::ClearPopupMenuRules();
-  vrplat::uidriver::AddPopupMenuRule(vrplat::uidriver::ChooseText("Green"));
+  vrplat::uidriver::AddPopupMenuRule(vrplat::uidriver::ChooseDrawn(RGB(0, 255, 0)));  // the green swatch
   const RECT cell = CellRect(v, 0, kName, true);
   const LPARAM at = MAKELPARAM(cell.left + 3, cell.top + 2);
   SendMessageA(v->window, WM_RBUTTONDOWN, MK_RBUTTON, at);

@@ -104,7 +104,8 @@ def main(src, out, ids=None):
     o = ['// Generated from objsvc/data/catalog.txt by tools/propgen; do not edit.']
     serial = 6000
     for tname, rows in tables:
-        o.append('const PRchoiceRow kChoice_%s[] = {' % tname)
+        # The rows stay writable: the custom colours of the colour table change at run time.
+        o.append('PRchoiceRow kChoice_%s[] = {' % tname)
         for r in rows:
             if r[0] == 'row':
                 _, value, flags, kind, script, label = r

@@ -145,12 +145,12 @@ class TableFieldsFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     if (child > 0) waitpid(child, nullptr, 0);
     return out;
   }
-  // The box around the pixels of a colour below the window's bars and captions (the table's
-  // rows begin lower), empty when there are none.
-  static RECT boxOf(const Picture& p, std::uint8_t r, std::uint8_t g, std::uint8_t b, long* count) {
+  // The box around the pixels of a colour from a row down (by default below the window's bars
+  // and captions: the table's rows begin lower), empty when there are none.
+  static RECT boxOf(const Picture& p, std::uint8_t r, std::uint8_t g, std::uint8_t b, long* count, int top = 100) {
     RECT box{p.width, p.height, 0, 0};
     *count = 0;
-    for (int y = 100; y < p.height; ++y)
+    for (int y = top; y < p.height; ++y)
       for (int x = 0; x < p.width; ++x) {
         const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
         if (q[0] != r || q[1] != g || q[2] != b) continue;
@@ -304,7 +304,8 @@ TEST_F(TableFieldsFromTheDesktop, AFormattedMemoTypedInMemoViewIsPostedWithItsFo
 
 namespace tablefields_x11_test {
 
-// A right click on a column's cell opens its property menu; Red from its Color menu repaints the
+// A right click on a column's cell opens its property menu, whose Color menu shows its colours
+// as swatches, with the custom colour that the desktop settings keep; the red swatch repaints the
 // column, closing the window offers to save the view's properties, and the table opened again
 // shows the column red from its settings file.
 TEST_F(TableFieldsFromTheDesktop, AColourChosenFromAColumnsMenuIsSavedAndComesBack) {
@@ -312,6 +313,17 @@ TEST_F(TableFieldsFromTheDesktop, AColourChosenFromAColumnsMenuIsSavedAndComesBa
                                               {testsupport::ZqeField("Id", ZQE_FLD_LONG),
                                                testsupport::ZqeField("City", ZQE_FLD_ALPHA, 20)},
                                               {{"", {1}}}, {{"1", "Boston"}, {"2", "Denver"}}));
+  // The second custom colour, orange, in the desktop's settings ("Properties" of its key).
+  constexpr char kProperties[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Vndlwin\\Properties";
+  HKEY properties = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kProperties, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                           &properties, nullptr));
+  RegSetValueExA(properties, "CustomColor2", 0, REG_SZ, reinterpret_cast<const BYTE*>("000080ff"), 9);
+  RegCloseKey(properties);
+  struct Forget {
+    const char* key;
+    ~Forget() { RegDeleteKeyA(HKEY_CURRENT_USER, key); }
+  } forget{kProperties};
   const RECT city{150, 112, 260, 140};  // the City column's cells in the frame
   auto redIn = [&](const Picture& p) {
     long n = 0;
@@ -338,7 +350,31 @@ TEST_F(TableFieldsFromTheDesktop, AColourChosenFromAColumnsMenuIsSavedAndComesBa
     const ::Window colours = awaitTopWindowAt(0, ma.x + ma.width + 10, ma.y + 224, xid, &mx, &my);
     ASSERT_NE(0u, colours) << "the Color menu";
     ASSERT_NE(menu, colours);
-    click(colours, 148, 28);  // Red
+    XWindowAttributes ca{};
+    ASSERT_TRUE(XGetWindowAttributes(display, colours, &ca));
+    const Picture open = settledShot(colours, ca.width, ca.height);
+    xdesk_fixture::DesktopOnXTest::savePng(open, "table-column-colour-menu");
+    // The swatches of the named colours (the greys and black and white stand in the menu's own
+    // face and frames as well, so they prove nothing).
+    struct Swatch {
+      const char* name;
+      std::uint8_t r, g, b;
+    };
+    const Swatch kSwatches[] = {{"Dark Red", 128, 0, 0},      {"Dark Green", 0, 128, 0}, {"Dark Blue", 0, 0, 128},
+                                {"Brown", 128, 128, 0},       {"Dark Cyan", 0, 128, 128}, {"Dark Magenta", 128, 0, 128},
+                                {"Red", 255, 0, 0},           {"Green", 0, 255, 0},      {"Blue", 0, 0, 255},
+                                {"Yellow", 255, 255, 0},      {"Light Blue", 0, 255, 255}, {"Magenta", 255, 0, 255},
+                                {"the custom orange", 255, 128, 0}};
+    RECT redSwatch{};
+    for (const Swatch& w : kSwatches) {
+      long n = 0;
+      const RECT box = boxOf(open, w.r, w.g, w.b, &n, 0);
+      EXPECT_GE(n, 60) << w.name << " has its swatch in the Color menu";
+      EXPECT_LE(box.bottom - box.top, 20) << w.name << " fills one swatch";
+      if (std::strcmp(w.name, "Red") == 0) redSwatch = box;
+    }
+    ASSERT_LT(redSwatch.left, redSwatch.right) << "the red swatch";
+    click(colours, int(redSwatch.left + redSwatch.right) / 2, int(redSwatch.top + redSwatch.bottom) / 2);
     const Picture red = settledShot(xid, started.width, started.height);
     xdesk_fixture::DesktopOnXTest::savePng(red, "table-column-red");
     EXPECT_GT(redIn(red), 500) << "the column repainted red";

@@ -73,9 +73,9 @@ LRTAPI void TextToolbarEnable(FontToolbarContext* context, bool enable);
 // The current context (null before the toolbar was first shown).
 LRTAPI FontToolbarContext* TextToolbarContext();
 
-// The eight custom colours of the colour choices (entries 16 to 23 of the colour list).
-LRTAPI std::uint32_t* DLGcustomColors();
-// Reads them from the desktop settings ("Properties", "CustomColor1" to "CustomColor8"): 0.
+// The eight custom colours of the colour choices (entries 16 to 23 of the colour list, the
+// colour table's custom rows: PRcustomColor) are read from the desktop settings ("Properties",
+// "CustomColor1" to "CustomColor8"): 0.
 LRTAPI int DLGloadCustomColor(HWND desktop);
 // Writes the custom slots of a colour list box back to the table and the settings.
 LRTAPI void DLGsaveCustomColor(HWND dialog, int listId);

@@ -188,6 +188,12 @@ OBJAPI int PRvalue2ChoiceFromInfo(const PRpropEntry* entry, std::uint32_t code, 
 OBJAPI int PRvalue2Choice(UIObject* o, std::uint32_t code, const ValueProp* v, char* buffer);
 // A choice table exported by name (PRcolorValue ...), or null.
 OBJAPI const PRchoiceRow* PRchoiceTable(const char* name);
+// The custom colours of the colour table (its rows of kind 5, slots 0 to 7), which every colour
+// list and property menu offers: a slot's colour (white outside them), and its change (0, or -1
+// outside them).
+constexpr int kPRCustomColors = 8;
+OBJAPI std::uint32_t PRcustomColor(int slot);
+OBJAPI int PRsetCustomColor(int slot, std::uint32_t colour);
 // The label and the script name of a choice row by its text id (48-byte buffers).
 OBJAPI char* PRloadPropValue(std::int32_t textId, char* buffer);
 OBJAPI char* PRloadKELPropValue(std::int32_t textId, char* buffer);

@@ -239,6 +239,24 @@ UINT CommandOfText(HMENU menu, const std::string& wanted, int depth = 0) {
   return 0;
 }
 
+// The command of the first owner-drawn item with this item data in the menu or its submenus;
+// 0 when none has it.
+UINT CommandOfDrawn(HMENU menu, ULONG_PTR data, int depth = 0) {
+  if (menu == nullptr || depth > 16) return 0;
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_DATA | MIIM_SUBMENU;
+    if (!GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info)) continue;
+    if ((info.fType & MFT_OWNERDRAW) && !info.hSubMenu && info.wID != 0 && info.dwItemData == data) return info.wID;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (UINT id = CommandOfDrawn(GetSubMenu(menu, i), data, depth + 1)) return id;
+  }
+  return 0;
+}
+
 // The menu loop's idle call: the oldest rule answers; without one the menu is cancelled.
 bool OnMenuIdle(const vrplat::ui::PopupMenuInfo& info, void*) {
   MenuAnswer answer;
@@ -255,7 +273,9 @@ bool OnMenuIdle(const vrplat::ui::PopupMenuInfo& info, void*) {
   UINT command = 0;
   bool chosen = false;
   if (matched && answer.kind != MenuAnswer::Cancel) {
-    command = answer.kind == MenuAnswer::Command ? answer.command : CommandOfText(info.menu, answer.text);
+    command = answer.kind == MenuAnswer::Command ? answer.command
+              : answer.kind == MenuAnswer::Drawn ? CommandOfDrawn(info.menu, answer.data)
+                                                 : CommandOfText(info.menu, answer.text);
     chosen = command != 0 && vrplat::ui::ChooseMenuItem(command);
   }
   if (!chosen) EndMenu();
@@ -438,6 +458,12 @@ MenuAnswer ChooseText(const std::string& text) {
   MenuAnswer answer;
   answer.kind = MenuAnswer::Text;
   answer.text = text;
+  return answer;
+}
+MenuAnswer ChooseDrawn(ULONG_PTR data) {
+  MenuAnswer answer;
+  answer.kind = MenuAnswer::Drawn;
+  answer.data = data;
   return answer;
 }
 MenuAnswer CancelMenu() { return MenuAnswer{}; }

@@ -95,18 +95,20 @@ UIDRIVERAPI void AnswerMessageBox(const std::string& textPart, const std::string
 
 // ---------------------------------------------------------------------------------------
 // Popup menus (TrackPopupMenu and menus opened from a menu bar). Each menu that opens is
-// answered by the oldest rule: it chooses an item by command id or by its text (without
-// the '&' marks and without what follows a tab, searched in the menu and its submenus),
-// or cancels. A rule with `once` (the default) answers one menu. A menu that no rule
+// answered by the oldest rule: it chooses an item by command id, by its text (without
+// the '&' marks and without what follows a tab, searched in the menu and its submenus) or,
+// for an owner-drawn item (a colour swatch), by its item data, or cancels. A rule with `once` (the default) answers one menu. A menu that no rule
 // answers, or whose item cannot be chosen (missing, greyed, a submenu), is cancelled, so
 // that it cannot hang a test.
 struct MenuAnswer {
-  enum Kind { Command, Text, Cancel } kind = Cancel;
+  enum Kind { Command, Text, Drawn, Cancel } kind = Cancel;
   UINT command = 0;
   std::string text;
+  ULONG_PTR data = 0;
 };
 UIDRIVERAPI MenuAnswer ChooseCommand(UINT command);
 UIDRIVERAPI MenuAnswer ChooseText(const std::string& text);
+UIDRIVERAPI MenuAnswer ChooseDrawn(ULONG_PTR data);
 UIDRIVERAPI MenuAnswer CancelMenu();
 UIDRIVERAPI void AddPopupMenuRule(const MenuAnswer& answer, bool once = true);
 UIDRIVERAPI void ClearPopupMenuRules();
