@@ -1,8 +1,12 @@
 // A report's bands answering the data model's notices: how many master records a copy of the
 // record band shows with a repeating container in it, and a group band whose table or field
 // goes, which becomes a records group while the designer works on it and otherwise leaves the
-// report with its partner.
+// report with its partner. And the outline the designer drags for a page break of a band: its
+// dark red line across the page at the break's top, drawn by inversion.
+#include <cstdlib>
+
 #include "layoutrt/records.h"
+#include "layoutrt/selection.h"
 #include "reportfixture.h"
 
 namespace bandnotices_test {
@@ -121,5 +125,63 @@ TEST_F(BandNotices, AGroupBandThatLosesItsGroupLeavesTheReportUnlessTheDesignerI
     for (ReportBand* b : left) EXPECT_FALSE(b->objectFlags & kUIODeferred) << k.what;
     TLfreeTableLink(stray);
   }
+}
+
+TEST_F(BandNotices, APageBreaksDragOutlineIsItsLineAcrossThePageDrawnByInversion) {
+  Orders("ORDERS.DB", 3);
+  UIManager* d = NewReport("ORDERS.DB");
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  ASSERT_TRUE(record);
+  UIObject* brk = RMaddPageBreak(d, record->top + 200);
+  ASSERT_TRUE(brk);
+  // The document draws into a white bitmap of the screen's colours at its own scale, from the
+  // paper's corner.
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 800, 80);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  RECT all{0, 0, 800, 80};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  UIMsetScaleFactors(d, 96, 96, 0);
+  d->scrollX = d->scrollY = 0;
+  HDC saved = d->dc;
+  d->dc = dc;
+  LongRect bounds;
+  GlobalObjectBounds(brk, &bounds);
+  LongPoint ends[2] = {{bounds.left, bounds.top}, {bounds.right, bounds.top}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, ends, ends, 2);
+  ASSERT_LT(ends[0].y + 2, 80);
+  ASSERT_LT(ends[1].x, 800);
+  auto marked = [&](int* offLine) {
+    int n = 0;
+    *offLine = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 800; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        if (c == RGB(255, 255, 255)) continue;
+        ++n;
+        if (c != RGB(128, 0, 0) || std::abs(y - ends[0].y) > 1 || x < ends[0].x - 1 || x > ends[1].x + 1) ++*offLine;
+      }
+    return n;
+  };
+  const auto outline = UIop<UIOoutlineOp>(brk, kSlotOutline);
+  int off = 0;
+  outline(brk, 1);
+  EXPECT_TRUE(brk->modeBits & kUIMOutline);
+  const int shown = marked(&off);
+  EXPECT_GE(shown, int(ends[1].x - ends[0].x)) << "a line across the page";
+  EXPECT_EQ(0, off) << "dark red, at the break's top only";
+  EXPECT_TRUE(static_cast<FormObj*>(brk)->selectState & kFOSelSelected) << "the dragged break is selected";
+  outline(brk, 1);
+  EXPECT_EQ(shown, marked(&off)) << "the state it is in draws nothing";
+  outline(brk, 0);
+  EXPECT_FALSE(brk->modeBits & kUIMOutline);
+  EXPECT_EQ(0, marked(&off)) << "taken away again";
+  d->dc = saved;
+  SelectObject(dc, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
 }
 }  // namespace bandnotices_test
