@@ -122,8 +122,10 @@ bool hasCalculatedField(UIManager* design) {
 
 // The report's scripts for a run: started over the module its compile bound, and stopped with
 // the run, the module let go with its data (the variables of its Var sections), so that every
-// run starts them afresh. The script run time's own state (the running object) is the caller's
-// again afterwards: a script may be what started or ends the run.
+// run starts them afresh from a new compile. A module that cannot be compiled again (a
+// delivered report's, or one read without the methods' sources) stays bound with its data. The
+// script run time's own state (the running object) is the caller's again afterwards: a script
+// may be what started or ends the run.
 void startScripts(UIManager* design, RMrunRecord* rec) {
   kelexec::kelSavedEnv saved{};
   kelexec::kelSaveEnv(&saved);
@@ -136,8 +138,11 @@ void stopScripts(UIManager* design, RMrunRecord* rec) {
   kelexec::kelSaveEnv(&saved);
   if (rec->scriptState & kScriptsStarted) {
     rec->scriptState &= ~kScriptsStarted;
-    dsvtUnbindModule(design);
-    kelexec::kelFini(UIOhandle(design));
+    // Ending the scripts lets their environment go, which a module kept holds its data in.
+    if (!(docOf(design)->documentFlags & kFMDelivered) && dsvtHasAnyKel(design)) {
+      dsvtUnbindModule(design);
+      kelexec::kelFini(UIOhandle(design));
+    }
   } else if (DsvtDocumentInfo* info = DsvtDocumentOf(design); info && !info->bound && info->environment) {
     // No module holds its data there: the environment a script made for the document goes.
     kelexec::kelDeleteEnvironment(info->environment);
