@@ -226,11 +226,12 @@ CommandState CommandUpdateState(UINT id, const CommandContext& c) {
   if (in(id, {30709, 30710})) return c.scannerAvailable && !c.formActive ? s : disabled();
   // The publishing commands of a running report.
   if (in(id, {30618, 30644, 30645, 30647, 30648, 30649})) return reportRunActive(c) ? s : disabled();
-  // The maximised preview's toggle, checked while the preview is maximised. Not built yet: the
-  // application mode it also sets (7104 maximised, 7004 otherwise).
+  // The maximised preview's toggle, checked while the preview is maximised; updating it puts
+  // the desktop in the preview's application mode (7104 maximised, 7004 otherwise).
   if (id == 30646) {
     if (!reportRunActive(c)) return disabled();
     s.check = c.previewMaximised ? 1 : 0;
+    s.applicationMode = c.previewMaximised ? 7104 : 7004;
     return s;
   }
   // The desk bar's buttons and the text-formatting toolbar's.

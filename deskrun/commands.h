@@ -52,6 +52,7 @@ struct CommandState {
   int check = 0;           // 0 clear, 1 checked
   bool radio = false;      // a radio mark on menu items (a check on other items)
   bool unchanged = false;  // the handler leaves the item as it is
+  UINT applicationMode = 0;  // the application mode that updating the item sets (0: none)
 };
 
 // Whether the formatting commands act on text: 0 an active text object, 2 the active table view

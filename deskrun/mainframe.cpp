@@ -336,6 +336,9 @@ BOOL CMainFrame::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* ha
     if (!state.unchanged && state.enabled && m_pDesk && !CommandHasHandler(*m_pDesk, id, CurrentApplicationMode()))
       state.enabled = false;
     applyState(static_cast<CCmdUI*>(extra), state);
+    // The mode change comes after the update: the toolbars it shows update themselves again.
+    if (state.applicationMode && state.applicationMode != CurrentApplicationMode())
+      ::PostMessageA(m_hWnd, kMsgSetAppMode, 0, static_cast<LPARAM>(state.applicationMode));
     return TRUE;
   }
   if (code == CN_COMMAND && handlerInfo && id >= 4000 && id < 0xE000) return TRUE;

@@ -118,7 +118,8 @@ TEST(DesktopCommands, PublishingFollowsTheActiveReportsRun) {
 }
 
 // The maximised preview's toggle (30646) is offered while a running report is the active
-// document, checked while its preview is maximised.
+// document, checked while its preview is maximised; its update puts the desktop in the
+// preview's application mode, the maximised one (7104) or the preview's own (7004).
 TEST(DesktopCommands, TheMaximisedPreviewToggleFollowsTheActiveReportsPreview) {
   struct {
     const char* what;
@@ -126,11 +127,12 @@ TEST(DesktopCommands, TheMaximisedPreviewToggleFollowsTheActiveReportsPreview) {
     DWORD flags;
     bool maximised, enabled;
     int check;
-  } cases[] = {{"no document", false, 0, false, false, 0},
-               {"a running report", true, kFMDocReport, false, true, 0},
-               {"its preview maximised", true, kFMDocReport, true, true, 1},
-               {"a report in design", true, kFMDocReport | kFMDocDesign, false, false, 0},
-               {"a running form", true, 0, false, false, 0}};
+    UINT mode;  // the application mode its update sets (0: none)
+  } cases[] = {{"no document", false, 0, false, false, 0, 0},
+               {"a running report", true, kFMDocReport, false, true, 0, 7004},
+               {"its preview maximised", true, kFMDocReport, true, true, 1, 7104},
+               {"a report in design", true, kFMDocReport | kFMDocDesign, false, false, 0, 0},
+               {"a running form", true, 0, false, false, 0, 0}};
   for (const auto& k : cases) {
     CommandContext c;
     c.mode = 7004;
@@ -140,6 +142,7 @@ TEST(DesktopCommands, TheMaximisedPreviewToggleFollowsTheActiveReportsPreview) {
     const CommandState s = CommandUpdateState(30646, c);
     EXPECT_EQ(k.enabled, s.enabled) << k.what;
     EXPECT_EQ(k.check, s.check) << k.what;
+    EXPECT_EQ(k.mode, s.applicationMode) << k.what;
   }
 }
 

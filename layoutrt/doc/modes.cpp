@@ -1,6 +1,8 @@
 // A document's class and mode: switching its class record, its mode change, the notifications
 // it hands to its pages, and the return to design mode.
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "internal.h"
@@ -88,15 +90,28 @@ std::uint32_t FMnotify(UIManager* document, FOnotice* n) {
   if (n->code == lrmodes::kNoticeLinkOfObject) return answer;
   const std::uint32_t saved = document->deferral;
   document->deferral |= lrmodes::kDefNotifying;
+  // The pages (a report's bands) that a notice marks as deleted go once the walk is over: one
+  // that goes may take another with it (a band its partner), which the walk would still visit.
+  std::vector<const UIObject*> markedBefore;
+  for (UIObject* page = document->first; page; page = page->next)
+    if (page->objectFlags & kUIODeferred) markedBefore.push_back(page);
   for (UIObject* page = document->first; page;) {
     UIObject* next = page->next;
-    if (DescendedFrom(page, kFMTypeFormObj) && !(page->objectFlags & kUIODeferred)) {
-      answer |= FOnotify(page, n);
-      if (page->objectFlags & kUIODeferred) UIOdestroy(page);
-    }
+    if (DescendedFrom(page, kFMTypeFormObj) && !(page->objectFlags & kUIODeferred)) answer |= FOnotify(page, n);
     page = next;
   }
   document->deferral = (document->deferral & ~lrmodes::kDefNotifying) | (saved & lrmodes::kDefNotifying);
+  if (saved & lrmodes::kDefNotifying) return answer;  // the outer walk takes them out
+  for (bool again = true; again;) {
+    again = false;
+    for (UIObject* page = document->first; page; page = page->next)
+      if ((page->objectFlags & kUIODeferred) && DescendedFrom(page, kFMTypeFormObj) &&
+          std::find(markedBefore.begin(), markedBefore.end(), page) == markedBefore.end()) {
+        UIOdestroy(page);
+        again = true;
+        break;
+      }
+  }
   return answer;
 }
 

@@ -55,6 +55,29 @@ void breakDraw(UIObject* o, const LongRect* area) {
   static_cast<FormObj*>(o)->windowState &= ~0x10u;
 }
 
+// The outline the designer drags: the page break's dark red line across the page at its top,
+// drawn by inversion so that the second call takes it away again; a request for the state it
+// is in draws nothing.
+void breakOutline(UIObject* o, int on) {
+  if (bool(o->modeBits & kUIMOutline) == bool(on)) return;
+  o->modeBits ^= kUIMOutline;
+  UIManager* m = formOf(o);
+  if (!m || !m->dc) return;
+  LongRect r;
+  GlobalObjectBounds(o, &r);
+  LongPoint p[2] = {{r.left, r.top}, {r.right, r.top}};
+  toPixels(m, p, 2);
+  HPEN pen = CreatePen(PS_SOLID, 2, RGB(128, 0, 0));
+  HGDIOBJ old = SelectObject(m->dc, pen);
+  const int rop = SetROP2(m->dc, R2_NOTXORPEN);
+  MoveToEx(m->dc, p[0].x, p[0].y, nullptr);
+  LineTo(m->dc, p[1].x, p[1].y);
+  SetROP2(m->dc, rop);
+  SelectObject(m->dc, old);
+  DeleteObject(pen);
+  UIop<FOselectOp>(o, kFOSlotSelect)(o, 1);
+}
+
 // Half the designer's handle (three pixels) in twips of the document.
 std::int32_t halfHandle(UIObject* o) {
   UIManager* m = formOf(o);
@@ -134,7 +157,7 @@ void setupPageBreak(UIClassInfo* c) {
   c->ops[kFOSlotExportHtml] = reinterpret_cast<UIOpSlot>(breakHtml);
   c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(breakChildAt);
   c->ops[kFOSlotSetCursor] = reinterpret_cast<UIOpSlot>(breakSetCursor);
-  // Not built: the page break's own drag outline (the designer drags it with the base's).
+  c->ops[kSlotOutline] = reinterpret_cast<UIOpSlot>(breakOutline);
 }
 }  // namespace lrband
 }  // namespace layoutrt

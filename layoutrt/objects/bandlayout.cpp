@@ -8,7 +8,9 @@
 #include "coresvc/tablelink.h"
 #include "layoutrt/band.h"
 #include "layoutrt/field.h"
+#include "layoutrt/records.h"
 #include "layoutrt/selection.h"
+#include "recordsint.h"
 #include "shapeops.h"
 
 namespace layoutrt {
@@ -174,8 +176,12 @@ UIObject* bandChildAt(UIObject* o, LongPoint p, int* zone) {
   return first ? first : o;
 }
 
-// What the record band's objects answer to "who bears records".
+// What the record band's objects answer to "who bears records". A repeating container answers
+// through its record (a table frame's row record, a multi-record's master): the frame shows as
+// many rows as fit below its first, the multi-record a grid's worth; either showing all its
+// records (FitHeight of the frame, IncludeAllData of the multi-record) gives 0.
 std::int32_t recordsPerCopy(ReportBand* b) {
+  constexpr std::uint32_t kMultiRecordType = 38, kFitHeight = 0x8, kIncludeAllData = 0x4 | 0x8;
   b->recordCount = 0;
   std::int32_t answer = 1;
   UIManager* m = reportOf(b);
@@ -190,14 +196,16 @@ std::int32_t recordsPerCopy(ReportBand* b) {
     while (top && top->master) top = top->master;
     if (top != master) continue;
     if (flags & 0x100) {
-      const std::uint32_t type = bearer->cls->key;
+      UIObject* holder = bearer->cls && bearer->cls->key == kFMTypeRecord ? bearer->container : nullptr;
+      const std::uint32_t type = holder && holder->cls ? holder->cls->key : 0;
       std::int32_t count = 1;
-      if (type == 24) {  // table frame: its rows
-        // Not built: the table frame's row geometry for a report copy (the record
-        // containers' report output); its whole height counts as one row.
-        count = 1;
-      } else {
-        count = 1;
+      if (type == kFMTypeTableFrame) {
+        if (holder->layoutFlags & kFitHeight) return 0;
+        count = rcRowsThatFit(static_cast<FormTable*>(holder));
+      } else if (type == kMultiRecordType) {
+        if (holder->layoutFlags & kIncludeAllData) return 0;
+        const auto* grid = static_cast<FormMultiRecord*>(holder);
+        count = grid->columns * grid->rows;
       }
       b->recordCount = std::max(1, count);
       return b->recordCount;
@@ -208,15 +216,22 @@ std::int32_t recordsPerCopy(ReportBand* b) {
   return answer;
 }
 
-// A group whose table left the data model: in design, while it or its partner is the report's
-// current band, the pair becomes a records group of one record over the master.
-void loseGroup(ReportBand* b, FormMgr* f) {
-  UIObject* current = f ? f->currentSelection : nullptr;
-  if (!f || !(f->documentFlags & kFMDocDesign) || (current != b && current != b->partnerBand)) {
-    // Not built: the mark that leaves such a band for the document's structure check.
+// A group band that lost its group's table or field: in design, while it or its partner is the
+// report's current band, the pair becomes a records group of one record over the master;
+// otherwise the pair leaves the report. The notice reaches the band while the document walks
+// its bands, so both halves are only marked as deleted here; the walk takes them out after it
+// (FMnotify). A report being destroyed lets its bands go with it.
+void loseGroup(ReportBand* b, UIManager* m, FormMgr* f) {
+  if (!m || !f) return;
+  UIObject* current = f->currentSelection;
+  if ((f->documentFlags & kFMDocDesign) && (current == b || current == b->partnerBand)) {
+    BandMakeRecordsGroup(b);
     return;
   }
-  BandMakeRecordsGroup(b);
+  if (m->managerFlags & kUIMgrDestroyed) return;
+  b->objectFlags |= kUIODeferred;
+  if (UIObject* partner = b->partnerBand; partner && partner != b) partner->objectFlags |= kUIODeferred;
+  m->deferral |= kUIDefDestroyedWait;
 }
 
 std::uint32_t bandNotify(UIObject* o, FOnotice* n) {
@@ -276,8 +291,7 @@ std::uint32_t bandNotify(UIObject* o, FOnotice* n) {
     case 12:
       if (n->object != o) return base();
       if (group && b->rangeKind != kRangeRecords) {
-        // Not built: outside design the band whose field goes is taken out of the report.
-        loseGroup(b, f);
+        loseGroup(b, m, f);
       } else if (b->bandKind == kBandRecord && b->sortList && b->sortList->current >= 0 &&
                  std::size_t(b->sortList->current) < b->sortList->entries.size()) {
         b->sortList->entries[std::size_t(b->sortList->current)].link = nullptr;
@@ -300,7 +314,7 @@ std::uint32_t bandNotify(UIObject* o, FOnotice* n) {
                           ((master->linkOptions & 0x4008) && found != master);
         if (lost) {
           if (n->code == 4) return 1 | base();
-          loseGroup(b, f);
+          loseGroup(b, m, f);
         } else {
           b->groupTable = found;
           if (b->rangeKind != kRangeValue) BandFitRangeKind(b);
@@ -326,7 +340,7 @@ std::uint32_t bandNotify(UIObject* o, FOnotice* n) {
         if (mapped)
           b->groupTable = mapped;
         else
-          loseGroup(b, f);
+          loseGroup(b, m, f);
       }
       return base();
     case 17: {

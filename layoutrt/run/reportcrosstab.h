@@ -9,7 +9,6 @@
 #include "layoutrt/reportcompose.h"
 
 struct BIOSTRUCT;
-struct RtfDoc;
 struct ZqeFieldDesc;
 namespace objsvc {
 class ReportRun;
@@ -17,6 +16,8 @@ struct SummaryCondition;
 }  // namespace objsvc
 
 namespace layoutrt {
+struct RtfDoc;
+
 // What a crosstab prints in a band (its headings and the rows that fit).
 using RMcrosstabPrint = CrosstabPrint;
 

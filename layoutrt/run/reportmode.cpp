@@ -19,6 +19,8 @@
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportpublish.h"
+#include "kelexec/kelexec.h"
+#include "objsvc/methods.h"
 #include "objsvc/reportdata.h"
 #include "deskproto/messages.h"
 
@@ -36,6 +38,7 @@ constexpr int kDataChangedOutput = 34053;
 constexpr std::uint32_t kReturnOnChange = 0x100;  // restart option: a script print returns
 constexpr std::int32_t kHeaderFooterSlack = 360;
 constexpr std::uint32_t kRunStartNotice = 30;
+constexpr std::uint32_t kScriptsStarted = 0x2;
 
 FormDocument* docOf(UIManager* m) { return static_cast<FormDocument*>(static_cast<UIObject*>(m)); }
 bool inDesign(const FormMgr* f) { return (f->documentFlags & kFMDocDesign) != 0; }
@@ -104,6 +107,50 @@ objsvc::ReportRun::Setup setupOf(UIManager* design) {
   return s;
 }
 
+// Whether any field of the report is a calculated one.
+std::uint16_t findCalculated(UIObject* o, void* found) {
+  const FormField* ff = FFfield(o);
+  if (!ff || ff->binding.kind != kFBCalculated) return 0;
+  *static_cast<bool*>(found) = true;
+  return 1;  // the walk stops at the first
+}
+bool hasCalculatedField(UIManager* design) {
+  bool found = false;
+  UIOenumerate(design, findCalculated, &found, 0, 1);
+  return found;
+}
+
+// The report's scripts for a run: started over the module its compile bound, and stopped with
+// the run, the module let go with its data (the variables of its Var sections), so that every
+// run starts them afresh from a new compile. A module that cannot be compiled again (a
+// delivered report's, or one read without the methods' sources) stays bound with its data. The
+// script run time's own state (the running object) is the caller's again afterwards: a script
+// may be what started or ends the run.
+void startScripts(UIManager* design, RMrunRecord* rec) {
+  kelexec::kelSavedEnv saved{};
+  kelexec::kelSaveEnv(&saved);
+  kelexec::kelInit(UIOhandle(design));
+  kelexec::kelRestoreEnv(&saved);
+  rec->scriptState |= kScriptsStarted;
+}
+void stopScripts(UIManager* design, RMrunRecord* rec) {
+  kelexec::kelSavedEnv saved{};
+  kelexec::kelSaveEnv(&saved);
+  if (rec->scriptState & kScriptsStarted) {
+    rec->scriptState &= ~kScriptsStarted;
+    // Ending the scripts lets their environment go, which a module kept holds its data in.
+    if (!(docOf(design)->documentFlags & kFMDelivered) && dsvtHasAnyKel(design)) {
+      dsvtUnbindModule(design);
+      kelexec::kelFini(UIOhandle(design));
+    }
+  } else if (DsvtDocumentInfo* info = DsvtDocumentOf(design); info && !info->bound && info->environment) {
+    // No module holds its data there: the environment a script made for the document goes.
+    kelexec::kelDeleteEnvironment(info->environment);
+    info->environment = nullptr;
+  }
+  kelexec::kelRestoreEnv(&saved);
+}
+
 // Opens the data of a run over the design document: out of design, tables reopened for their
 // records, class ReportData, band labels hidden for the run, the objects told that a run starts.
 int openRunData(UIManager* design) {
@@ -122,16 +169,21 @@ int openRunData(UIManager* design) {
     FMopenAllTables(design);
     return rc;
   }
-  // The calculated fields compiled for the run: a compile that fails (34060 when it found errors
-  // in an expression) refuses the run. Not built: starting the report's scripts for the run.
-  if (int rc = RMcompileCalculations(design)) {
-    FMerror(design, nullptr, rc, 1);
-    f->documentFlags |= kFMDocDesign;
-    FMcloseAllTables(design);
-    FMopenAllTables(design);
-    return rc;
+  // A report with calculated fields runs its scripts: its methods compiled into the module its
+  // calculations call (a compile that fails, 34060 when it found errors in an expression,
+  // refuses the run), and the scripts started for the run.
+  if (hasCalculatedField(design)) {
+    if (int rc = RMcompileCalculations(design)) {
+      FMerror(design, nullptr, rc, 1);
+      f->documentFlags |= kFMDocDesign;
+      FMcloseAllTables(design);
+      FMopenAllTables(design);
+      return rc;
+    }
+    startScripts(design, rec);
   }
   if (int rc = FMchangeClass(design, FindUIClassInfo("ReportData"))) {
+    stopScripts(design, rec);
     f->documentFlags |= kFMDocDesign;
     FMchangeClass(design, FindUIClassInfo("Report"));
     FMcloseAllTables(design);
@@ -153,6 +205,7 @@ int openRunData(UIManager* design) {
 void closeRunData(UIManager* design) {
   FormMgr* f = FMrecord(design);
   RMrunRecord* rec = RMrunOf(design);
+  stopScripts(design, rec);
   f->documentFlags |= kFMDocDesign | kFMDocReport;
   f->runState &= ~kRunFailed;
   FMchangeClass(design, FindUIClassInfo("Report"));

@@ -17,6 +17,7 @@ struct RMrunRecord {
   // for the run, 0x1000 no status text, 0x10000 file output
   std::uint32_t runFlags = 0;
   std::uint32_t printOnce = 0;  // 0x1 clipping warnings, 0x2 page-width warning
+  std::uint32_t scriptState = 0;  // design document: 0x2 the report's scripts are started
   // Page document: the number (1 on the first page) of the page being drawn or written, which
   // the report's page-number fields show.
   std::int32_t pageNumber = 0;
