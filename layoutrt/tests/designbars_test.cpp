@@ -9,6 +9,7 @@
 #include "coresvc/apputil.h"
 #include "coresvc/startup.h"
 #include "docfixture.h"
+#include "layoutrt/commands.h"
 #include "layoutrt/designbars.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"

@@ -16,6 +16,7 @@
 #include "nativectl.h"
 #include "objsvc/methods.h"
 #include "objsvc/ole2store.h"
+#include "objsvc/props.h"
 #include "vrplat/lebytes.h"
 #include "oleobj.h"
 #include "oleobjsite.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "layoutrt/designbars.h"
+#include "coresvc/apputil.h"
 #include "coresvc/errstack.h"
 #include "coresvc/forms.h"
 #include "coresvc/formwords.h"

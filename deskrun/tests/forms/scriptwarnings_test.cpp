@@ -6,6 +6,7 @@
 #include "coresvc/errstack.h"
 #include "docfixture.h"
 #include "kelexec/kelexec.h"
+#include "layoutrt/display.h"
 #include "testsupport/hostfiles.h"
 #include "vrplat/hostpath.h"
 
