@@ -313,6 +313,23 @@ TEST_F(DbasePages, AnAppendGivenUpAfterAnotherProgramsAppendLeavesThatRecord) {
   EXPECT_NE(std::find(got.begin(), got.end(), 1u), got.end());
 }
 
+// A process's append to a table of NAME and NOTE: a record of the name, its memo "memo of"
+// the name. The exit code of a process that could not (5 the memo, 4 the record), else 0.
+int AppendNamed(hZqeCur k, std::vector<BYTE>& rec, const char* name) {
+  ZqeInitRecord(k, rec.data());
+  ZqePutField(k, 1, rec.data(), name);
+  std::string memo = std::string("memo of ") + name;
+  if (ZqeOpenBlob(k, rec.data(), 2, ZQE_BLOB_READWRITE) ||
+      ZqePutBlob(k, rec.data(), 2, 0, DWORD(memo.size()), memo.data())) {
+    std::fprintf(stderr, "%s, memo\n", name);
+    return 5;
+  }
+  ZqeResult r = ZqeInsertRecord(k, 0, rec.data());
+  ZqeFreeBlob(k, rec.data(), 2);
+  if (r) std::fprintf(stderr, "%s, record: %d\n", name, int(r));
+  return r ? 4 : 0;
+}
+
 // Two processes appending to one table at once: every record of both is there with its own
 // memo, and in the index in its place.
 TEST_F(DbasePages, TwoProcessesAppendingAtOnceLoseNoRecordMemoOrKey) {
@@ -338,20 +355,7 @@ TEST_F(DbasePages, TwoProcessesAppendingAtOnceLoseNoRecordMemoOrKey) {
       for (int i = 0; i < 400; i++) {
         char name[31];
         std::snprintf(name, sizeof name, "p%d name %03d", who, (i * 7919) % 400);
-        ZqeInitRecord(k, rec.data());
-        ZqePutField(k, 1, rec.data(), name);
-        std::string memo = std::string("memo of ") + name;
-        if (ZqeOpenBlob(k, rec.data(), 2, ZQE_BLOB_READWRITE) ||
-            ZqePutBlob(k, rec.data(), 2, 0, DWORD(memo.size()), memo.data())) {
-          std::fprintf(stderr, "process %d, memo %d\n", who, i);
-          _exit(5);
-        }
-        ZqeResult r = ZqeInsertRecord(k, 0, rec.data());
-        ZqeFreeBlob(k, rec.data(), 2);
-        if (r) {
-          std::fprintf(stderr, "process %d, record %d: %d\n", who, i, int(r));
-          _exit(4);
-        }
+        if (int failed = AppendNamed(k, rec, name)) _exit(failed);
       }
       ZqeCloseCursor(&k);
       ZqeExit();
@@ -416,18 +420,7 @@ TEST_F(DbasePages, OpensWhileAnotherProcessAppendsReadWholeFiles) {
     for (int i = 0; i < kRecords; i++) {
       char name[31];
       std::snprintf(name, sizeof name, "name %04d", (i * 7919) % kRecords);
-      ZqeInitRecord(k, rec.data());
-      ZqePutField(k, 1, rec.data(), name);
-      std::string memo = std::string("memo of ") + name;
-      if (ZqeOpenBlob(k, rec.data(), 2, ZQE_BLOB_READWRITE) ||
-          ZqePutBlob(k, rec.data(), 2, 0, DWORD(memo.size()), memo.data()))
-        _exit(5);
-      ZqeResult r = ZqeInsertRecord(k, 0, rec.data());
-      ZqeFreeBlob(k, rec.data(), 2);
-      if (r) {
-        std::fprintf(stderr, "append %d: %d\n", i, int(r));
-        _exit(4);
-      }
+      if (int failed = AppendNamed(k, rec, name)) _exit(failed);
     }
     ZqeCloseCursor(&k);
     ZqeExit();
