@@ -356,7 +356,19 @@ CellLook ResolveCellLook(TVWindow* v, const TVColumn& c, BYTE* record) {
   return look;
 }
 
-bool CanPaint(TVWindow* v) { return (v->displayFlags & 1) && (v->displayFlags & 8); }
+// Laid out and painted once; then not while a viewer covers the grid (it would be painted over
+// the viewer), nor in persistent field view of a graphic or OLE column, whose viewer stands
+// over the cell.
+bool CanPaint(TVWindow* v) {
+  if (!(v->displayFlags & 1) || !(v->displayFlags & 8)) return false;
+  if (v->rowsInView <= 0) return true;
+  if (v->editorFlags & ES_COVERS) return false;
+  if ((v->editorFlags & ES_PERSISTENT) && v->targetColumn >= 0 && v->targetColumn < v->columnCount) {
+    const ZqeFieldDesc& d = v->columns[v->targetColumn].desc;
+    if (d.type == ZQE_FLD_BLOB && d.subType >= 25 && d.subType <= 27) return false;
+  }
+  return true;
+}
 
 bool HeadingsAnimate(TVWindow* v) { return IsLiveQueryView(v) && AreWeHavingFunYet(v->desktop); }
 
@@ -414,8 +426,13 @@ void Paint(TVWindow* v) {
   PAINTSTRUCT ps;
   BeginPaint(v->window, &ps);
   v->displayFlags |= 8;
-  if (ps.rcPaint.right > ps.rcPaint.left && ps.rcPaint.bottom > ps.rcPaint.top && CanPaint(v))
-    PaintArea(v, ps.rcPaint, v->dc);
+  if (ps.rcPaint.right > ps.rcPaint.left && ps.rcPaint.bottom > ps.rcPaint.top) {
+    if (CanPaint(v))
+      PaintArea(v, ps.rcPaint, v->dc);
+    else if ((v->editorFlags & ES_COVERS) && !(v->child && IsWindowVisible(v->child)) && v->currentColumn >= 0 &&
+             v->currentColumn < v->columnCount)
+      Fill(v->dc, ps.rcPaint, v->columns[v->currentColumn].props.dataColor);  // the viewer not shown yet
+  }
   EndPaint(v->window, &ps);
 }
 

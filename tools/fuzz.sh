@@ -3,7 +3,7 @@
 # build-fuzz and runs them.
 #   tools/fuzz.sh                 regression pass: every target over its corpus, then a short fixed
 #                                 number of mutated runs, the targets side by side (FUZZ_JOBS at
-#                                 once, the processors by default)
+#                                 once, the processors but at most 4 by default)
 #   tools/fuzz.sh long [SECONDS] [TARGET...]
 #                                 each target for SECONDS (default 600) on a working copy of its
 #                                 corpus; inputs that fail are kept in build-fuzz/findings/<target>
@@ -19,9 +19,13 @@ if [ "$mode" = long ]; then
 fi
 export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+# The machine may be shared (CI's is): the build takes the processors but at most 6 at once
+# (FUZZ_BUILD_JOBS to choose), the runs at most 4 (FUZZ_JOBS).
+cpus=$(nproc)
+build_jobs=${FUZZ_BUILD_JOBS:-$(( cpus < 6 ? cpus : 6 ))}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVR_FUZZ=ON -DVR_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target fuzz_all
+cmake --build build-fuzz -j "$build_jobs" --target fuzz_all
 
 targets=()
 if [ "$mode" = long ] && [ $# -gt 0 ]; then
@@ -33,11 +37,11 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export VANDREL_HEADLESS=1
-# The targets run side by side, FUZZ_JOBS at once (the processors by default), each in a home
-# of its own, so that nothing they write reaches the user's or another target's.
+# The targets run side by side, FUZZ_JOBS at once (the processors but at most 4 by default),
+# each in a home of its own, so that nothing they write reaches the user's or another target's.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-jobs=${FUZZ_JOBS:-$(nproc)}
+jobs=${FUZZ_JOBS:-$(( cpus < 4 ? cpus : 4 ))}
 
 # The input limit of a target: the form readers take a form of 60 000 nested boxes (some 7.7 MB).
 max_len() {

@@ -10,6 +10,7 @@
 #include "coresvc/fonts.h"
 #include "coresvc/hyperlink.h"
 #include "coresvc/tablelink.h"
+#include "crosstab.h"
 #include "fieldint.h"
 #include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"
@@ -60,13 +61,15 @@ int estimatedCharacters(FormField* f) {
   }
   return 10;
 }
-// The frame margins (left+right, top+bottom) of an object, from its inner rectangle.
+// The frame margins (left+right, top+bottom) of an object, from its inner rectangle. The inner
+// rectangle passes through the document's pixels, whose rounding may leave it larger than the
+// outer one by a few twips: a frame takes room, never gives it.
 LongPoint frameMargins(FormField* f) {
   const LongRect outer{0, 0, 10000, 10000};
   LongRect inner = outer;
   fieldInner(f, &inner);
-  return LongPoint{(inner.left - outer.left) + (outer.right - inner.right),
-                   (inner.top - outer.top) + (outer.bottom - inner.bottom)};
+  return LongPoint{std::max(0, (inner.left - outer.left) + (outer.right - inner.right)),
+                   std::max(0, (inner.top - outer.top) + (outer.bottom - inner.bottom))};
 }
 }  // namespace
 }  // namespace layoutrt
@@ -392,14 +395,25 @@ void FFautoSize(FormField* f, int widen) {
   LongRect inner = boundsOf(f);
   fieldInner(f, &inner);
   const LongPoint margins = frameMargins(f);
-  LongPoint size{inner.right - inner.left, inner.bottom - inner.top};
+  LongPoint size{std::max(0, inner.right - inner.left), std::max(0, inner.bottom - inner.top)};
+  // A labeled field that has no edit region yet (one just made for a binding) is sized, and
+  // shown, as an edit field.
+  if (widen && f->displayType == kFDLabeled && !FFgetEditRegion(f) && FFrealDisplayType(f) == kFDEdit)
+    f->displayType = kFDEdit;
   switch (FFrealDisplayType(f) == kFDEdit && f->displayType == kFDLabeled ? kFDLabeled : FFrealDisplayType(f)) {
     case kFDEdit: {
       if (!d) return;
       const LongPoint estimate = FMestimateFieldSize(d, int(f->font), estimatedCharacters(f));
       if (widen && f->binding.kind != kFBUnbound) {
-        const std::int32_t room = std::max<std::int32_t>(0, (f->container->width - f->left) / 2);
-        const std::int32_t limit = std::max(size.x, room);
+        // A crosstab cell grows to its field, and a field past its container's edge has no room
+        // there to keep to: both may be as wide as half the document. A document takes its
+        // width when its window opens; before, the crosstab (or the container) stands in for it.
+        const UIObject* c = f->container;
+        const bool inCell = c->cls && c->cls->key == kFMTypeCell;
+        const std::int32_t room = std::max<std::int32_t>(0, (c->width - f->left) / 2);
+        std::int32_t wide = d->width;
+        if (wide <= 0) wide = inCell && c->container ? c->container->width : c->width;
+        const std::int32_t limit = inCell || f->left + f->width > c->width ? wide / 2 : std::max(size.x, room);
         if (estimate.x > limit) f->fieldFlags |= kFFWordWrap;
         size.x = std::max(size.x, std::min(estimate.x, limit));
         size.y = estimate.y;

@@ -30,7 +30,7 @@
 
 namespace layoutrt {
 namespace lrcross {
-constexpr std::uint32_t kTypeCell = 32, kTypeCrosstab = 33, kTypeOle = 37;
+constexpr std::uint32_t kTypeCell = kFMTypeCell, kTypeCrosstab = kFMTypeCrosstab, kTypeOle = 37;
 constexpr std::uint16_t kCrosstabVersion = 6, kCrosstabOldest = 2, kCrosstabMinReader = 6;
 constexpr std::uint16_t kCellVersion = 4, kCellOldest = 3, kCellMinReader = 4;
 constexpr std::uint16_t kTagCell = 39, kTagCellOld1 = 40, kTagCellOld2 = 41;

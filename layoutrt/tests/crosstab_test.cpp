@@ -895,7 +895,8 @@ class CrosstabRun : public CrosstabFields {
   }
   // A form over sales whose crosstab has the month as column, the customer as category and the
   // sum of the amount as summary.
-  UIObject* salesCrosstab(UIManager** d, std::vector<UIObject*>* cells, bool ownPage = false) {
+  // The cells stay as the fields made them, or (`place`) go back to 300 x 200 twips.
+  UIObject* salesCrosstab(UIManager** d, std::vector<UIObject*>* cells, bool ownPage = false, bool place = true) {
     Sales();
     *d = Form("SALES");
     TableLink* link = FMrecord(*d)->dataModel;
@@ -903,6 +904,7 @@ class CrosstabRun : public CrosstabFields {
     EXPECT_EQ(0, define((*cells)[0], link, 3));
     EXPECT_EQ(0, define((*cells)[1], link, 2));
     EXPECT_EQ(0, define((*cells)[2], link, 4, kFBSum));
+    if (place) sales_fixture::PlaceCells(*cells, 300, 300, 200);
     return x;
   }
   // A crosstab over customers C0001 .. Cnnnn, all in January, its rows 200 twips high with room
@@ -927,7 +929,7 @@ class CrosstabRun : public CrosstabFields {
     EXPECT_EQ(0, sales_fixture::DefineField(cells[0], link, 3, 0));
     EXPECT_EQ(0, sales_fixture::DefineField(cells[1], link, 2, 0));
     EXPECT_EQ(0, sales_fixture::DefineField(cells[2], link, 4, kFBSum));
-    for (UIObject* c : cells) c->height = 200;
+    sales_fixture::PlaceCells(cells, 300, 300, 200);
     x->height = 540 + 10 * 201;
     cross(x)->scrollFlags |= 0x28;
     return x;
@@ -991,6 +993,31 @@ TEST_F(CrosstabRun, ACrosstabOverADetailSumsTheMastersRecords) {
   ASSERT_EQ(2u, chain(cross(x)->categoriesCell).size());
   EXPECT_EQ((std::vector<std::string>{"|5.00", "7.00|"}), grid(x));
   ASSERT_EQ(0, FMdesignMode(d));
+}
+
+// The fields a binding makes in cells of 200 twips are edit fields sized to their values (the
+// table is not open in design, so ten characters each): as tall as the font's line, as wide
+// as the characters (the crosstab, 6000 twips wide, leaves them half of that), never of a
+// negative size; each cell grows to hold its field 75 twips in from its edges.
+TEST_F(CrosstabRun, AFieldMadeForABindingInASmallCellIsSizedToItsValue) {
+  UIManager* d = nullptr;
+  std::vector<UIObject*> cells;
+  salesCrosstab(&d, &cells, false, false);
+  for (size_t k = 0; k < cells.size(); ++k) {
+    const auto fields = children(cells[k]);
+    ASSERT_EQ(1u, fields.size()) << k;
+    auto* f = static_cast<FormField*>(fields[0]);
+    const LongPoint estimate = FMestimateFieldSize(d, int(f->font), 10);
+    ASSERT_GT(estimate.y, 0);
+    ASSERT_LT(estimate.x, 3000);
+    EXPECT_EQ(kFDEdit, f->displayType) << k;
+    EXPECT_GE(f->height, estimate.y) << k;
+    EXPECT_LT(f->height, estimate.y + 150) << k;
+    EXPECT_GE(f->width, estimate.x) << k;
+    EXPECT_LT(f->width, estimate.x + 150) << k;
+    EXPECT_GE(cells[k]->width, f->left + f->width + 75) << k;
+    EXPECT_GE(cells[k]->height, f->top + f->height + 75) << k;
+  }
 }
 
 TEST_F(CrosstabRun, ARunningCrosstabShowsItsAnswerInCopiesOfItsCells) {

@@ -799,6 +799,7 @@ class CrosstabExport : public data_test::DataTest {
     ASSERT_EQ(0, sales_fixture::DefineField(cells[0], link, 3));
     ASSERT_EQ(0, sales_fixture::DefineField(cells[1], link, 2));
     ASSERT_EQ(0, sales_fixture::DefineField(cells[2], link, 4, kFBSum));
+    sales_fixture::PlaceCells(cells, 300, 300, 200);
     Run(d);
     ASSERT_TRUE(cross->state & kCrossRunning);
   }

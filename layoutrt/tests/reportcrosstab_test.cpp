@@ -82,6 +82,8 @@ class ReportCrosstab : public report_test::ReportModes {
     if (column) EXPECT_EQ(0, define(cells[0], link, column));
     EXPECT_EQ(0, define(cells[1], link, category));
     EXPECT_EQ(0, define(cells[2], link, sum, kFBSum));
+    // The cells grew (and moved apart) to hold their fields: back to rows of 200 twips.
+    if (fitCells) sales_fixture::PlaceCells(cells, 1500, 1000, 200);
     return x;
   }
   // A page composed over a run of the report's master (the run begun for the first).
@@ -107,6 +109,7 @@ class ReportCrosstab : public report_test::ReportModes {
   }
   ReportBand* header = nullptr;
   UIObject* crosstab = nullptr;
+  bool fitCells = true;  // AddCrosstab puts the cells back to rows of 200 twips
   objsvc::ReportRun* run = nullptr;
   std::unique_ptr<RMpageComposer> composer;
 };
@@ -127,6 +130,24 @@ TEST_F(ReportCrosstab, ItsBandsPlacingPrintsTheHeadingsAndTheRowsThatFit) {
   ASSERT_EQ(0, FMcrosstabDefinition(crosstab, &def));
   EXPECT_EQ(kFBSum, def.summaries[0]->binding.summaryOp & kFBSummaryMask);
   EXPECT_EQ(FMrecord(d)->dataModel, def.categories[0]->binding.tableLink);
+}
+
+// In a report, whose frames pass through the printer's pixels, the fields made for the cells'
+// bindings have their line's height and their value's width (not the rounding of an empty
+// frame's margins, a few twips below zero), and the cells hold them.
+TEST_F(ReportCrosstab, TheFieldsMadeForItsCellsHaveTheirValuesSize) {
+  fitCells = false;
+  UIManager* d = SalesReport(0, 1500, true);
+  ASSERT_TRUE(d);
+  for (UIObject* c : children(crosstab)) {
+    for (UIObject* f : children(c)) {
+      const LongPoint estimate = FMestimateFieldSize(d, int(static_cast<FormField*>(f)->font), 1);
+      EXPECT_GE(f->height, estimate.y);
+      EXPECT_GE(f->width, estimate.x);
+      EXPECT_GE(c->width, f->left + f->width + 75);
+      EXPECT_GE(c->height, f->top + f->height + 75);
+    }
+  }
 }
 
 // Two rows fit in 1000 twips: a Breakable crosstab goes on from the third record, the number of

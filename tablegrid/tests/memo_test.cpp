@@ -261,6 +261,41 @@ TEST_F(MemoTest, AFormattedMemoEditedInMemoViewIsPostedWithItsFormatting) {
   EXPECT_GT(CountPixels(v->window, CellRect(v, 0, 2, true), RGB(255, 0, 0)), 10);
 }
 
+// F9 posting a memo edited in memo view leaves memo view over the grid: the grid repaints the
+// record's row underneath, not over the editor, whose pixels stay as they were.
+TEST_F(MemoTest, PostingInMemoViewPaintsNoRowOverTheEditor) {
+  TVWindow* v = OpenWide("MEMOS.DB");
+  ASSERT_NE(nullptr, v);
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, 2, false));
+  ASSERT_EQ(0, EnterFieldView(v));
+  ASSERT_TRUE(v->editorFlags & ES_COVERS);
+  HWND editor = v->child ? ui::FindControl(v->child, 1882) : nullptr;
+  ASSERT_NE(nullptr, editor);
+  SetFocus(editor);
+  ui::PressKey(VK_HOME, ui::kControl);
+  ui::TypeText("New ");
+  UpdateWindow(v->window);
+  // The rows the grid shows the record in, across the whole view (the editor covers it).
+  RECT band{0, 0, v->clientWidth, CellRect(v, 1, 1, true).bottom};
+  auto picture = [&] {
+    std::vector<COLORREF> out;
+    for (int y = band.top; y < band.bottom; ++y)
+      for (int x = band.left; x < band.right; x += 2) out.push_back(vrplat::ui::ReadPixel(v->window, x, y));
+    return out;
+  };
+  const std::vector<COLORREF> before = picture();
+  ui::PressKey(VK_F9);  // from the editor: the grid's key, posts and leaves edit mode
+  ASSERT_FALSE(InEditMode(v));
+  ASSERT_TRUE(v->editorFlags & ES_COVERS);
+  EXPECT_EQ("New plain bold words", StoredMemo(2, 8).text);
+  UpdateWindow(v->window);
+  const std::vector<COLORREF> after = picture();
+  size_t changed = 0;
+  for (size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+  EXPECT_EQ(0u, changed) << "of " << before.size() << " pixels";
+}
+
 // In memo view: F9 is the grid's, 1488 is refused and keeps the memo; Ctrl+C typed in the
 // editor goes to the grid, which copies the editor's selection; Cut is dropped while the
 // editor is read-only; the properties action is a formatted memo's alone.

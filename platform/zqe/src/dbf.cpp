@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include "vrplat/lebytes.h"
@@ -548,6 +549,11 @@ bool ReadWholeFile(const std::string& path, std::vector<BYTE>& out) {
   out.clear();
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  // An index file's writers change its pages in place under an exclusive lock: the shared
+  // one waits for the pages of a change to be all written (the lock goes with the close).
+  // Where the file system keeps no such locks the file is read as it stands.
+  while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+  }
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && st.st_size < (off_t(1) << 31);
   if (ok) {

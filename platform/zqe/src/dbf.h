@@ -161,6 +161,8 @@ ZQETESTAPI ZqeResult ReadMdx(const BYTE* file, size_t size, std::vector<Tag>& ta
 ZqeResult WriteNdx(const std::string& path, const Tag& tag, const std::vector<IndexEntry>& sorted);
 ZqeResult WriteMdx(const std::string& path, const std::string& tableName, const std::vector<Tag>& tags,
                    const std::vector<std::vector<IndexEntry>>& sorted);
+// The whole of a file, read under a shared lock of it (an index file's page writers lock it
+// exclusively while they write).
 ZQETESTAPI bool ReadWholeFile(const std::string& path, std::vector<BYTE>& out);
 
 // Changes to the trees of an index file, page by page, the file locked against the other

@@ -3,6 +3,7 @@
 // from the format finds each tag's records in the order of a sort of the records, every key
 // of an inner page the last key below it. A page that cannot be kept leaves its index
 // reported out of date, the record written.
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -312,6 +313,23 @@ TEST_F(DbasePages, AnAppendGivenUpAfterAnotherProgramsAppendLeavesThatRecord) {
   EXPECT_NE(std::find(got.begin(), got.end(), 1u), got.end());
 }
 
+// A process's append to a table of NAME and NOTE: a record of the name, its memo "memo of"
+// the name. The exit code of a process that could not (5 the memo, 4 the record), else 0.
+int AppendNamed(hZqeCur k, std::vector<BYTE>& rec, const char* name) {
+  ZqeInitRecord(k, rec.data());
+  ZqePutField(k, 1, rec.data(), name);
+  std::string memo = std::string("memo of ") + name;
+  if (ZqeOpenBlob(k, rec.data(), 2, ZQE_BLOB_READWRITE) ||
+      ZqePutBlob(k, rec.data(), 2, 0, DWORD(memo.size()), memo.data())) {
+    std::fprintf(stderr, "%s, memo\n", name);
+    return 5;
+  }
+  ZqeResult r = ZqeInsertRecord(k, 0, rec.data());
+  ZqeFreeBlob(k, rec.data(), 2);
+  if (r) std::fprintf(stderr, "%s, record: %d\n", name, int(r));
+  return r ? 4 : 0;
+}
+
 // Two processes appending to one table at once: every record of both is there with its own
 // memo, and in the index in its place.
 TEST_F(DbasePages, TwoProcessesAppendingAtOnceLoseNoRecordMemoOrKey) {
@@ -337,20 +355,7 @@ TEST_F(DbasePages, TwoProcessesAppendingAtOnceLoseNoRecordMemoOrKey) {
       for (int i = 0; i < 400; i++) {
         char name[31];
         std::snprintf(name, sizeof name, "p%d name %03d", who, (i * 7919) % 400);
-        ZqeInitRecord(k, rec.data());
-        ZqePutField(k, 1, rec.data(), name);
-        std::string memo = std::string("memo of ") + name;
-        if (ZqeOpenBlob(k, rec.data(), 2, ZQE_BLOB_READWRITE) ||
-            ZqePutBlob(k, rec.data(), 2, 0, DWORD(memo.size()), memo.data())) {
-          std::fprintf(stderr, "process %d, memo %d\n", who, i);
-          _exit(5);
-        }
-        ZqeResult r = ZqeInsertRecord(k, 0, rec.data());
-        ZqeFreeBlob(k, rec.data(), 2);
-        if (r) {
-          std::fprintf(stderr, "process %d, record %d: %d\n", who, i, int(r));
-          _exit(4);
-        }
+        if (int failed = AppendNamed(k, rec, name)) _exit(failed);
       }
       ZqeCloseCursor(&k);
       ZqeExit();
@@ -384,6 +389,80 @@ TEST_F(DbasePages, TwoProcessesAppendingAtOnceLoseNoRecordMemoOrKey) {
   }
   EXPECT_EQ(mismatched, 0);
   ZqeCloseCursor(&c);
+}
+
+// Opens of a table while another process appends to it: each open reads a header and an
+// index that are whole (no open answers damage), and sees no fewer records than the open
+// before it; every record appended is there at the end.
+TEST_F(DbasePages, OpensWhileAnotherProcessAppendsReadWholeFiles) {
+  ASSERT_EQ(CreateD("RACE.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 30), Fld("NOTE", ZQE_FLD_BLOB, ZQE_SUB_MEMO)},
+                    {Idx("RACE.MDX", "BYNAME", "NAME")}),
+            ZQE_OK);
+  ZqeExit();
+  constexpr int kRecords = 1200;
+  int done[2];
+  ASSERT_EQ(pipe(done), 0);
+  auto open = [&](hZqeDb& d2, hZqeCur& k) -> ZqeResult {
+    if (!d2 && (ZqeInit(nullptr) ||
+                ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &d2)))
+      return ZQE_OPENFAILED;
+    return ZqeOpenTable(d2, "RACE.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &k);
+  };
+  pid_t appender = fork();
+  if (appender == 0) {
+    close(done[0]);
+    hZqeDb d2 = 0;
+    hZqeCur k = 0;
+    if (open(d2, k)) _exit(3);
+    ZqeCursorProps p;
+    ZqeGetCursorProps(k, &p);
+    std::vector<BYTE> rec(p.recBufSize, 0);
+    for (int i = 0; i < kRecords; i++) {
+      char name[31];
+      std::snprintf(name, sizeof name, "name %04d", (i * 7919) % kRecords);
+      if (int failed = AppendNamed(k, rec, name)) _exit(failed);
+    }
+    ZqeCloseCursor(&k);
+    ZqeExit();
+    _exit(0);  // closes the pipe: the opener stops
+  }
+  pid_t opener = fork();
+  if (opener == 0) {
+    close(done[1]);
+    hZqeDb d2 = 0;
+    DWORD seen = 0;
+    int opens = 0;
+    for (;;) {
+      pollfd pf{done[0], POLLIN, 0};
+      if (poll(&pf, 1, 0) > 0) break;  // the appender has finished
+      hZqeCur k = 0;
+      ZqeResult r = open(d2, k);
+      DWORD count = 0;
+      if (!r) r = ZqeGetRecordCount(k, &count);
+      if (k) ZqeCloseCursor(&k);
+      if (r || count < seen) {
+        std::fprintf(stderr, "open %d: %d, %u records after %u\n", opens, int(r), unsigned(count), unsigned(seen));
+        _exit(6);
+      }
+      seen = count;
+      opens++;
+    }
+    ZqeExit();
+    _exit(opens > 0 ? 0 : 7);
+  }
+  close(done[0]);
+  close(done[1]);
+  for (pid_t pid : {appender, opener}) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (pid == appender ? "appender " : "opener ") << status;
+  }
+  ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db), ZQE_OK);
+  std::vector<DWORD> sorted = Sorted(dir + "/RACE.DBF", "NAME");
+  EXPECT_EQ(sorted.size(), size_t(kRecords));
+  std::string mdx = vrtest::ReadHostFile(dir + "/RACE.MDX");
+  EXPECT_EQ(Records(mdx, MdxTree(mdx, "BYNAME")), sorted);
 }
 
 }  // namespace dbase_pages_test
