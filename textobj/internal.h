@@ -56,6 +56,7 @@ int txtKeyboard(UIObject* o, int key, int flags, void* data);
 int txtPutProperty(UIObject* o, std::uint32_t code, void* value);
 int txtGetProperty(UIObject* o, std::uint32_t code, void* value);
 int txtMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t data);
+int txtActivateObject(UIObject* o, int on, LongPoint point);
 void txtSetBounds(UIObject* o, const LongRect* previous);
 int txtMouseOp(UIObject* o, int message, LongPoint point, int keys);
 int txtMouseMoveOp(UIObject* o, LongPoint point, int keys);

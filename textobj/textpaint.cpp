@@ -592,10 +592,10 @@ namespace {
 // The mouse-drag memory: one text is dragged in at a time.
 bool gDragging = false;
 
-// A point of the document in the text's coordinates.
+// A point relative to the object (as its mouse operations get it) in the text's coordinates.
 void toText(TEXTOBJ* t, LongPoint p, std::int32_t* x, std::int32_t* y) {
   LongRect inner;
-  globalInner(t, &inner);
+  innerBox(t, &inner);
   *x = p.x - inner.left + t->scrollX;
   *y = p.y - inner.top + t->scrollY;
   if (*y < 0) *y = 0;

@@ -50,8 +50,7 @@ class DesignRuler : public TextTest {
     ASSERT_EQ(0, UIop<UIOpropertyOp>(t, kSlotPutProperty)(t, 131, &wrap));
   }
   void TearDown() override {
-    if (t && (t->editWord & kTeEditing)) txtActivate(&t->store, 0, 0);
-    if (f) f->activeObject = nullptr;
+    if (d && f && f->activeObject) FMactivate(d, nullptr, LongPoint{});
     if (design) SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(design), 0);
     DestroyWindow(frame);
     gClient = gDesktop = nullptr;
@@ -72,10 +71,34 @@ class DesignRuler : public TextTest {
     SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(out.x, out.y));
     ASSERT_EQ(static_cast<UIObject*>(t), f->currentSelection);
   }
-  // The text as the document's object being edited (as it is once activated in place).
+  // The window pixel of a point of the text (twips from its top left).
+  LPARAM pixelIn(std::int32_t x, std::int32_t y) const {
+    LongRect g;
+    GlobalObjectBounds(t, &g);
+    LongPoint in{g.left + x - d->scrollX, g.top + y - d->scrollY}, out{};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &out, &in, 1);
+    return MAKELPARAM(out.x, out.y);
+  }
+  // A double click as the window gets it: press, release, double click, release.
+  void doubleClick(LPARAM at) {
+    SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(d->window, WM_LBUTTONUP, 0, at);
+    SendMessageA(d->window, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageA(d->window, WM_LBUTTONUP, 0, at);
+  }
+  // The point of the text before a character, half a line down.
+  LPARAM before(std::int32_t position) const {
+    std::int32_t x = 0, y = 0, h = 0;
+    esCaretGeometry(&t->store, position, &x, &y, &h);
+    return pixelIn(x + 8, y + h / 2);
+  }
+  void type(const char* characters) {
+    for (const char* c = characters; *c; ++c) SendMessageA(d->window, WM_CHAR, WPARAM(std::uint8_t(*c)), 1);
+  }
+  // The text edited in place: a double click on it puts the caret where it was clicked.
   void edit() {
-    f->activeObject = t;
-    ASSERT_EQ(1, txtActivate(&t->store, 1, 0));
+    doubleClick(pixelIn(200, 200));
+    ASSERT_EQ(static_cast<UIObject*>(t), f->activeObject);
   }
   // The window pixel of a document position on the horizontal ruler.
   int pixelOf(std::int32_t twips) const { return RulerFixMul(d->scaleX, twips); }
@@ -148,6 +171,59 @@ TEST_F(DesignRuler, TheFormatBarCentresTheSelectedText) {
   PostMessageA(f->formatBar, WM_LBUTTONUP, 0, on);
   SendMessageA(f->formatBar, WM_LBUTTONDOWN, MK_LBUTTON, on);
   EXPECT_EQ(7, SendMessageA(ruler, kRulerNewKind, 0, 0));
+}
+
+// Edited in place: a double click puts the caret where it was clicked, typed characters go in
+// there, a double click on a word selects it, a font style and the format bar then change that
+// word and its paragraph only, and a click outside ends the editing.
+TEST_F(DesignRuler, ADoubleClickEditsTheTextInPlaceUntilAClickOutside) {
+  txtRelayoutAll(t);
+  f->displayFlags |= kFMDispRulers;
+  f->rulerFlags |= 0x40;
+  SendMessageA(design, 7011, 0, 0);
+  f->state &= ~kFMStModified;
+  doubleClick(before(7));
+  ASSERT_EQ(static_cast<UIObject*>(t), f->activeObject);
+  EXPECT_NE(0u, t->editWord & kTeEditing);
+  EXPECT_NE(0u, t->selectState & 0x4) << "edited in place";
+  EXPECT_NE(0u, t->selectState & 0x1) << "and selected";
+  EXPECT_EQ(7, esCaretPos(&t->store)) << "the caret where the text was clicked";
+  EXPECT_FALSE(esHasSelection(&t->store));
+
+  type(" three");
+  EXPECT_EQ("one two three", textfixture::all(&t->store));
+  EXPECT_NE(0u, f->state & kFMStModified) << "typing changes the design";
+  EXPECT_EQ(static_cast<UIObject*>(t), f->activeObject) << "still edited";
+
+  // The press of a double click on a word places the caret, the double click selects the word.
+  txtRelayoutAll(t);
+  doubleClick(before(10));
+  EXPECT_EQ(8, std::min(esCaretPos(&t->store), esAnchorPos(&t->store)));
+  EXPECT_EQ(5, esSelectionLength(&t->store)) << "\"three\" selected";
+
+  // Bold applies to the selected word alone; the format bar centres its paragraph.
+  const FontId plain = esFontAt(&t->store, 0);
+  std::uint32_t style = 0x100 | 0x2;
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(t, kSlotPutProperty)(t, 0x30080, &style));
+  PaletteButton* centre = PaletteFindButton(*reinterpret_cast<PaletteButton**>(GetWindowLongPtrA(f->formatBar, 0)), 101);
+  ASSERT_NE(nullptr, centre);
+  const LPARAM at = MAKELPARAM(centre->x + 3, centre->y + 3);
+  PostMessageA(f->formatBar, WM_LBUTTONUP, 0, at);
+  SendMessageA(f->formatBar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  EXPECT_EQ(1, paragraph().para.alignment) << "centred";
+  EXPECT_EQ(plain, esFontAt(&t->store, 2)) << "\"one\" as it was";
+  EXPECT_NE(0, fonGetAttributes(esFontAt(&t->store, 9)) & 0x2) << "\"three\" bold";
+  EXPECT_EQ(5, esSelectionLength(&t->store)) << "the word stays selected";
+
+  // A click on the page outside the text ends the editing; the text is no longer selected.
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(nullptr, f->activeObject);
+  EXPECT_EQ(0u, t->editWord & kTeEditing);
+  EXPECT_EQ(0u, t->selectState & 0x5);
+  // Keys go to the design again, not into the text.
+  type("x");
+  EXPECT_EQ("one two three", textfixture::all(&t->store));
 }
 
 }  // namespace textrulerbar_test
