@@ -6,6 +6,7 @@
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
 #include "textfixture.h"
+#include "uidriver/uidriver.h"
 
 namespace textrulerbar_test {
 using textfixture::TextTest;
@@ -91,6 +92,22 @@ class DesignRuler : public TextTest {
     std::int32_t x = 0, y = 0, h = 0;
     esCaretGeometry(&t->store, position, &x, &y, &h);
     return pixelIn(x + 8, y + h / 2);
+  }
+  // The pixels over the characters from one place to another of the first line that are dark
+  // (or, for a highlighted range, light).
+  int shade(std::int32_t from, std::int32_t to, bool dark) const {
+    std::int32_t x0 = 0, x1 = 0, y = 0, h = 0;
+    esCaretGeometry(&t->store, from, &x0, &y, &h);
+    esCaretGeometry(&t->store, to, &x1, &y, &h);
+    const LPARAM a = pixelIn(x0, y), b = pixelIn(x1, y + h);
+    int n = 0;
+    for (int py = short(HIWORD(a)) + 1; py < short(HIWORD(b)) - 1; ++py)
+      for (int px = short(LOWORD(a)) + 1; px < short(LOWORD(b)) - 1; ++px) {
+        const COLORREF c = vrplat::uidriver::PixelAt(d->window, px, py);
+        const int sum = GetRValue(c) + GetGValue(c) + GetBValue(c);
+        if (dark ? sum < 200 : sum > 560) ++n;
+      }
+    return n;
   }
   void type(const char* characters) {
     for (const char* c = characters; *c; ++c) SendMessageA(d->window, WM_CHAR, WPARAM(std::uint8_t(*c)), 1);
@@ -214,6 +231,29 @@ TEST_F(DesignRuler, ADoubleClickEditsTheTextInPlaceUntilAClickOutside) {
   EXPECT_EQ(plain, esFontAt(&t->store, 2)) << "\"one\" as it was";
   EXPECT_NE(0, fonGetAttributes(esFontAt(&t->store, 9)) & 0x2) << "\"three\" bold";
   EXPECT_EQ(5, esSelectionLength(&t->store)) << "the word stays selected";
+  // Painted while edited (over the box's own background): both runs of the line show, the
+  // plain one black on white, the bold one inverted by the selection.
+  InvalidateRect(d->window, nullptr, TRUE);
+  UpdateWindow(d->window);
+  EXPECT_TRUE(vrplat::uidriver::SavePng(d->window, outputPath("textobj_edited_bold.png")));
+  EXPECT_GT(shade(0, 3, true), 10) << "\"one\" drawn";
+  EXPECT_GT(shade(8, 13, false), 10) << "\"three\" drawn, highlighted";
+
+  // The ruler shows the edited paragraph: its left indent dragged right moves the line at once.
+  ValidateRect(d->window, nullptr);
+  LongRect g;
+  GlobalObjectBounds(t, &g);
+  const int left = pixelOf(g.left + paragraph().para.leftIndent);
+  std::int32_t x0 = 0, y0 = 0, h0 = 0;
+  ASSERT_EQ(0, esCaretGeometry(&t->store, 0, &x0, &y0, &h0));
+  drag(left, left + 20, 2);
+  EXPECT_EQ(RulerFixDiv(d->scaleX, left + 20) - g.left, paragraph().para.leftIndent);
+  std::int32_t x1 = 0, y1 = 0, h1 = 0;
+  ASSERT_EQ(0, esCaretGeometry(&t->store, 0, &x1, &y1, &h1)) << "laid out again";
+  EXPECT_NEAR(x0 + paragraph().para.leftIndent / 2, x1, 20) << "the centred line moved by half the indent";
+  RECT update{};
+  EXPECT_TRUE(GetUpdateRect(d->window, &update, FALSE)) << "and is drawn again";
+  EXPECT_EQ(static_cast<UIObject*>(t), f->activeObject);
 
   // A click on the page outside the text ends the editing; the text is no longer selected.
   SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
