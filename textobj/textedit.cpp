@@ -43,6 +43,20 @@ struct DcScope {
   UIManager* d;
 };
 
+// The paragraph that the ruler and the format bar show of the text being edited.
+namespace {
+const TEXTOBJ* gShownFor = nullptr;
+std::uint32_t gShownRuler = 0;
+}  // namespace
+
+void afterMove(TEXTOBJ* t, bool start) {
+  if (!t || !isEditing(t)) return;
+  const std::uint32_t ruler = esRulerAt(&t->store, esCaretPos(&t->store));
+  if (!start && gShownFor == t && ruler != gShownRuler) txtRulerNotify(t, 1);
+  gShownFor = t;
+  gShownRuler = ruler;
+}
+
 void markChanged(TEXTOBJ* t) {
   if (t) t->editWord |= kTeChanged;
 }
@@ -782,6 +796,7 @@ int txtKeyboard(UIObject* o, int key, int flags, void* data) {
   if ((typed || esTextSize(&t->store) != before) && inDesign(t)) FMsetModified(documentOf(t), 1);
   relayout(t);
   if (editing) caretOnOff(t, 1, 1);
+  afterMove(t, false);
   return 1;
 }
 
@@ -805,6 +820,7 @@ int txtActivateObject(UIObject* o, int on, LongPoint point) {
     caretOnOff(t, on, 0);
     txtRulerNotify(t, on);
   }
+  if (on) afterMove(t, true);
   baseOp<int (*)(UIObject*, int, LongPoint)>(kFOSlotInPlace)(o, on, point);
   if (!on) t->editWord &= ~(kTeEditing | kTeSelecting);
   return 1;

@@ -655,6 +655,7 @@ int txtMouseOp(UIObject* o, int message, LongPoint point, int keys) {
       caretOnOff(t, 1, 1);
       t->editWord &= ~kTeSelecting;
       if (FormMgr* f = recordOf(t)) f->interactionFlags &= ~0x200u;
+      afterMove(t, false);
       break;
     case 0xC002:  // double click: the word at the point
       caretOnOff(t, 0, 0);
@@ -664,6 +665,7 @@ int txtMouseOp(UIObject* o, int message, LongPoint point, int keys) {
       highlight(t, 1);
       gDragging = true;
       t->editWord |= kTeSelecting;
+      afterMove(t, false);
       break;
     default: break;
   }

@@ -72,6 +72,16 @@ class DesignRuler : public TextTest {
     SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(out.x, out.y));
     ASSERT_EQ(static_cast<UIObject*>(t), f->currentSelection);
   }
+  // A click on a button of the format bar (its release waiting in the queue for the tracking):
+  // the button, or null when the bar has none of that id.
+  const PaletteButton* pressBarButton(int id) const {
+    const PaletteButton* b = PaletteFindButton(*reinterpret_cast<PaletteButton**>(GetWindowLongPtrA(f->formatBar, 0)), id);
+    if (!b) return nullptr;
+    const LPARAM at = MAKELPARAM(b->x + 3, b->y + 3);
+    PostMessageA(f->formatBar, WM_LBUTTONUP, 0, at);
+    SendMessageA(f->formatBar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    return b;
+  }
   // The window pixel of a point of the text (twips from its top left).
   LPARAM pixelIn(std::int32_t x, std::int32_t y) const {
     LongRect g;
@@ -174,19 +184,13 @@ TEST_F(DesignRuler, TheFormatBarCentresTheSelectedText) {
   select();
   ASSERT_EQ(0, paragraph().para.alignment);
   f->state &= ~kFMStModified;
-  PaletteButton* centre = PaletteFindButton(*reinterpret_cast<PaletteButton**>(GetWindowLongPtrA(f->formatBar, 0)), 101);
+  const PaletteButton* centre = pressBarButton(101);
   ASSERT_NE(nullptr, centre);
-  const LPARAM at = MAKELPARAM(centre->x + 3, centre->y + 3);
-  PostMessageA(f->formatBar, WM_LBUTTONUP, 0, at);
-  SendMessageA(f->formatBar, WM_LBUTTONDOWN, MK_LBUTTON, at);
   EXPECT_EQ(1, paragraph().para.alignment) << "centred";
   EXPECT_NE(0u, centre->state & kPaletteChecked) << "the parent took it";
   EXPECT_NE(0u, f->state & kFMStModified) << "the design has changed";
   // A tab-kind button sets the kind of marker a click in the horizontal ruler makes.
-  PaletteButton* decimal = PaletteFindButton(*reinterpret_cast<PaletteButton**>(GetWindowLongPtrA(f->formatBar, 0)), 203);
-  const LPARAM on = MAKELPARAM(decimal->x + 3, decimal->y + 3);
-  PostMessageA(f->formatBar, WM_LBUTTONUP, 0, on);
-  SendMessageA(f->formatBar, WM_LBUTTONDOWN, MK_LBUTTON, on);
+  ASSERT_NE(nullptr, pressBarButton(203));
   EXPECT_EQ(7, SendMessageA(ruler, kRulerNewKind, 0, 0));
 }
 
@@ -222,11 +226,7 @@ TEST_F(DesignRuler, ADoubleClickEditsTheTextInPlaceUntilAClickOutside) {
   const FontId plain = esFontAt(&t->store, 0);
   std::uint32_t style = 0x100 | 0x2;
   ASSERT_EQ(0, UIop<UIOpropertyOp>(t, kSlotPutProperty)(t, 0x30080, &style));
-  PaletteButton* centre = PaletteFindButton(*reinterpret_cast<PaletteButton**>(GetWindowLongPtrA(f->formatBar, 0)), 101);
-  ASSERT_NE(nullptr, centre);
-  const LPARAM at = MAKELPARAM(centre->x + 3, centre->y + 3);
-  PostMessageA(f->formatBar, WM_LBUTTONUP, 0, at);
-  SendMessageA(f->formatBar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ASSERT_NE(nullptr, pressBarButton(101));
   EXPECT_EQ(1, paragraph().para.alignment) << "centred";
   EXPECT_EQ(plain, esFontAt(&t->store, 2)) << "\"one\" as it was";
   EXPECT_NE(0, fonGetAttributes(esFontAt(&t->store, 9)) & 0x2) << "\"three\" bold";
@@ -264,6 +264,36 @@ TEST_F(DesignRuler, ADoubleClickEditsTheTextInPlaceUntilAClickOutside) {
   // Keys go to the design again, not into the text.
   type("x");
   EXPECT_EQ("one two three", textfixture::all(&t->store));
+}
+
+// The format bar follows the caret of an edited text from paragraph to paragraph, by the mouse
+// and by the keys.
+TEST_F(DesignRuler, TheFormatBarShowsTheParagraphThatTheCaretOfAnEditedTextMovesInto) {
+  RichTextStore* s = &t->store;
+  esMoveCaretTo(s, 0, esTextSize(s));
+  ASSERT_EQ(0, esInsertText(s, "\rthree", 6, 0));
+  esMoveCaretTo(s, 0, 8);
+  ASSERT_EQ(0, txtSetAlignment(t, 1));
+  esMoveCaretTo(s, 0, 0);
+  txtRelayoutAll(t);
+  f->displayFlags |= kFMDispRulers;
+  f->rulerFlags |= 0x40;
+  SendMessageA(design, 7011, 0, 0);
+  PaletteButton* buttons = *reinterpret_cast<PaletteButton**>(GetWindowLongPtrA(f->formatBar, 0));
+  auto shown = [&](int id) { return (PaletteFindButton(buttons, id)->state & kPaletteChecked) != 0; };
+  doubleClick(before(2));
+  ASSERT_EQ(static_cast<UIObject*>(t), f->activeObject);
+  EXPECT_TRUE(shown(100)) << "the first paragraph is left-aligned";
+  // A click in the second line: the centred paragraph.
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, before(10));
+  SendMessageA(d->window, WM_LBUTTONUP, 0, before(10));
+  EXPECT_GE(esCaretPos(s), 8);
+  EXPECT_TRUE(shown(101));
+  EXPECT_FALSE(shown(100));
+  // Up goes back into the first paragraph.
+  SendMessageA(d->window, WM_KEYDOWN, VK_UP, 1);
+  EXPECT_LT(esCaretPos(s), 8);
+  EXPECT_TRUE(shown(100));
 }
 
 }  // namespace textrulerbar_test

@@ -221,6 +221,32 @@ class DesignToolbarsOnTheDesktop : public BarsOnTheDesktop {
     XWindowAttributes a{};
     return xid && XGetWindowAttributes(display, xid, &a) && a.map_state == IsViewable;
   }
+  // The desktop started with a text form of one Text opened in design, and its floating design
+  // toolbars found.
+  struct Opened {
+    ::Window frame = 0, tools = 0, formatting = 0;
+    int width = 0, height = 0;
+    FloatingBar toolBar, textBar;
+  };
+  const std::string wanted = "Vandrel Varevur - Form Design : BARS.FSL";
+  void openWithToolbars(Opened* o) {
+    xdesk_fixture::Started started;
+    startOnDisplay(481, 530, "", started);
+    if (HasFatalFailure()) return;
+    o->frame = started.xid;
+    o->width = started.width, o->height = started.height;
+    openInDesign(o->frame, "bars.fsl");
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(wanted, titleSaying(o->frame, wanted)) << shown() << readText(started.errors);
+    // The design toolbars show while the form is designed.
+    o->tools = waitFor("Design Object", 30), o->formatting = waitFor("Text Formatting", 30);
+    ASSERT_NE(0u, o->tools) << shown() << readText(started.errors);
+    ASSERT_NE(0u, o->formatting) << shown();
+    o->toolBar = bar(o->tools, 14);
+    o->textBar = bar(o->formatting, 0);
+    o->textBar.border = o->toolBar.border;
+    o->textBar.caption = o->toolBar.caption;
+  }
   SavedBars saved(const std::string& file) {
     SavedBars out;
     UIManager* d = CreateDesignManager(desk->window(), file.c_str(), 0, 1, 1, nullptr, nullptr);
@@ -242,23 +268,12 @@ TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormatt
   textTakesObjects = false;
   const std::string file = saveForm();
   if (HasFailure()) return;
-  xdesk_fixture::Started started;
-  startOnDisplay(481, 530, "", started);
+  Opened o;
+  openWithToolbars(&o);
   if (HasFatalFailure()) return;
-  const ::Window frame = started.xid;
-  const int width = started.width, height = started.height;
-  const std::string wanted = "Vandrel Varevur - Form Design : BARS.FSL";
-  openInDesign(frame, "bars.fsl");
-  if (HasFatalFailure()) return;
-  ASSERT_EQ(wanted, titleSaying(frame, wanted)) << shown() << readText(started.errors);
-  // The design toolbars show while the form is designed.
-  const ::Window tools = waitFor("Design Object", 30), formatting = waitFor("Text Formatting", 30);
-  ASSERT_NE(0u, tools) << shown() << readText(started.errors);
-  ASSERT_NE(0u, formatting) << shown();
-  const FloatingBar toolBar = bar(tools, 14);
-  FloatingBar textBar = bar(formatting, 0);
-  textBar.border = toolBar.border;
-  textBar.caption = toolBar.caption;
+  const ::Window frame = o.frame, tools = o.tools, formatting = o.formatting;
+  const int width = o.width, height = o.height;
+  const FloatingBar toolBar = o.toolBar, textBar = o.textBar;
   EXPECT_TRUE(savePng(settledShot(tools, toolBar.width, toolBar.height), "toolbars_object"));
   const Picture opened = settledShot(frame, width, height);
   EXPECT_TRUE(savePng(opened, "toolbars_opened"));
@@ -341,6 +356,14 @@ struct SavedText {
 
 class TextEditedOnTheDesktop : public DesignToolbarsOnTheDesktop {
  protected:
+  // A double click after a click at the same place has settled: the click's own work (a text
+  // selected, its caret placed and its format shown) is done before the double click's first
+  // press, which then follows the second one soon enough.
+  void settledDoubleClick(::Window frame, int x, int y, int width, int height) {
+    click(frame, x, y);
+    settledShot(frame, width, height);
+    doubleClick(frame, x, y);
+  }
   static InkSpan inkSpan(const Picture& p, const RECT& r) {
     InkSpan s;
     for (int x = r.left; x < r.right && x < p.width; ++x)
@@ -349,26 +372,6 @@ class TextEditedOnTheDesktop : public DesignToolbarsOnTheDesktop {
         s.last = x;
       }
     return s;
-  }
-  // Two clicks of the left button in quick succession.
-  void doubleClick(::Window xid, int x, int y) {
-    for (int i = 0; i < 4; ++i) {
-      XEvent event{};
-      const bool down = i % 2 == 0;
-      event.xbutton.type = down ? ButtonPress : ButtonRelease;
-      event.xbutton.display = display;
-      event.xbutton.window = xid;
-      event.xbutton.root = DefaultRootWindow(display);
-      event.xbutton.time = CurrentTime;
-      event.xbutton.x = x, event.xbutton.y = y;
-      event.xbutton.button = Button1;
-      event.xbutton.state = down ? 0 : Button1Mask;
-      event.xbutton.same_screen = True;
-      XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
-      XSync(display, False);
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   SavedText savedText(const std::string& file) {
     SavedText out;
@@ -402,22 +405,12 @@ TEST_F(TextEditedOnTheDesktop, ATypedWordIsMadeBoldAndCentredAndIndentedAndKeptW
   textTakesObjects = false;
   const std::string file = saveForm();
   if (HasFailure()) return;
-  xdesk_fixture::Started started;
-  startOnDisplay(481, 530, "", started);
+  Opened o;
+  openWithToolbars(&o);
   if (HasFatalFailure()) return;
-  const ::Window frame = started.xid;
-  const int width = started.width, height = started.height;
-  const std::string wanted = "Vandrel Varevur - Form Design : BARS.FSL";
-  openInDesign(frame, "bars.fsl");
-  if (HasFatalFailure()) return;
-  ASSERT_EQ(wanted, titleSaying(frame, wanted)) << shown() << readText(started.errors);
-  const ::Window formatting = waitFor("Text Formatting", 30);
-  ASSERT_NE(0u, formatting) << shown();
-  const ::Window tools = waitFor("Design Object", 30);
-  const FloatingBar toolBar = bar(tools, 14);
-  FloatingBar textBar = bar(formatting, 0);
-  textBar.border = toolBar.border;
-  textBar.caption = toolBar.caption;
+  const ::Window frame = o.frame, formatting = o.formatting;
+  const int width = o.width, height = o.height;
+  const FloatingBar textBar = o.textBar;
   const int textX = kPageX + kTextLeft / 15, textY = kPageY + kTextTop / 15;
   // The words' band: the first line of the text.
   const RECT line{textX + 1, textY + 1, textX + kTextWidth / 15 - 1, textY + 18};
@@ -427,7 +420,7 @@ TEST_F(TextEditedOnTheDesktop, ATypedWordIsMadeBoldAndCentredAndIndentedAndKeptW
   ASSERT_GT(words.last, words.first) << "the text's words";
 
   // A double click right of the words: editing, the caret at their end; a word typed.
-  doubleClick(frame, words.last + 60, textY + 8);
+  settledDoubleClick(frame, words.last + 60, textY + 8, width, height);
   for (KeySym k : {KeySym(XK_space), KeySym(XK_t), KeySym(XK_h), KeySym(XK_r), KeySym(XK_e), KeySym(XK_e)}) key(frame, k);
   const Picture typed = settledShot(frame, width, height);
   EXPECT_TRUE(savePng(typed, "edited_typed"));
@@ -437,7 +430,7 @@ TEST_F(TextEditedOnTheDesktop, ATypedWordIsMadeBoldAndCentredAndIndentedAndKeptW
 
   // A double click on the typed word selects it; Bold on the toolbar makes it, and it alone, bold.
   const int wordMiddle = (word.first + word.last) / 2;
-  doubleClick(frame, wordMiddle, textY + 8);
+  settledDoubleClick(frame, wordMiddle, textY + 8, width, height);
   const Picture chosen = settledShot(frame, width, height);
   EXPECT_TRUE(savePng(chosen, "edited_word_selected"));
   EXPECT_GT(differing(typed, chosen, RECT{word.first, line.top, word.last, line.bottom}), 60) << "the word highlighted";
@@ -447,6 +440,15 @@ TEST_F(TextEditedOnTheDesktop, ATypedWordIsMadeBoldAndCentredAndIndentedAndKeptW
   EXPECT_TRUE(savePng(bolded, "edited_bold"));
   EXPECT_EQ(0, differing(chosen, bolded, RECT{line.left, line.top, words.last + 1, line.bottom})) << "the others as they were";
   EXPECT_GT(differing(chosen, bolded, RECT{word.first, line.top, line.right, line.bottom}), 20) << "the word bold";
+  // The toolbar shows the format of what is selected: Bold raised over "one", down over "three".
+  const RECT boldButton{bold.x - 9, bold.y - 9, bold.x + 10, bold.y + 10};
+  const Picture boldBar = settledShot(formatting, textBar.width, textBar.height);
+  settledDoubleClick(frame, words.first + 5, textY + 8, width, height);
+  const Picture plainBar = settledShot(formatting, textBar.width, textBar.height);
+  EXPECT_TRUE(savePng(plainBar, "edited_plain_bar"));
+  EXPECT_GT(differing(boldBar, plainBar, boldButton), 10) << "Bold raised";
+  settledDoubleClick(frame, wordMiddle, textY + 8, width, height);
+  EXPECT_EQ(0, differing(boldBar, settledShot(formatting, textBar.width, textBar.height), boldButton)) << "Bold down";
 
   // Center Text on the toolbar: the paragraph moves to the middle of the text.
   const POINT centre = textBar.buttonFromRight(3, 0);
