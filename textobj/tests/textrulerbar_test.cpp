@@ -1,10 +1,14 @@
 // A Text object in a design window and the window's own ruler and format bar: a selected text
 // shows its paragraph's marks and a dragged indent marker changes its indent; an edited text
 // takes a tab dropped on the strip; the format bar centres the selected text.
+#include <functional>
+
 #include "coresvc/startup.h"
 #include "layoutrt/designbars.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
+#include "layoutrt/propmenu.h"
+#include "layoutrt/selection.h"
 #include "textfixture.h"
 #include "uidriver/uidriver.h"
 
@@ -264,6 +268,48 @@ TEST_F(DesignRuler, ADoubleClickEditsTheTextInPlaceUntilAClickOutside) {
   // Keys go to the design again, not into the text.
   type("x");
   EXPECT_EQ("one two three", textfixture::all(&t->store));
+}
+
+// The property menu of another object, another object selected through its Select property
+// and another page shown end the editing of the text.
+TEST_F(DesignRuler, AnotherObjectsMenuOrSelectionOrPageEndsTheEditing) {
+  UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  ASSERT_NE(nullptr, box);
+  UICinsertChild(FormPageNth(d, 1), box, 1, nullptr, 0);
+  LongRect r{720, 2880, 2160, 3600};
+  UIop<UICsetChildBoundsOp>(FormPageNth(d, 1), kSlotSetChildBounds)(FormPageNth(d, 1), box, &r);
+  static_cast<FormObj*>(box)->formFlags |= kFOSelectable;
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+    bool boxSelected;
+  };
+  const Case cases[] = {
+      {"a property menu", [&] { FMpropertyMenu(d, box, 0, 0, nullptr, 0); }, true},
+      {"Select",
+       [&] {
+         std::int32_t on = 1;
+         UIop<UIOpropertyOp>(box, kSlotPutProperty)(box, 217, &on);
+       },
+       true},
+      {"another page",
+       [&] {
+         FormPageAdd(d);
+         ShowPage(d, 2);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    FOBSelect(box, 0);
+    ShowPage(d, 1);
+    edit();
+    ASSERT_NE(0u, t->editWord & kTeEditing) << c.name;
+    c.end();
+    EXPECT_EQ(nullptr, f->activeObject) << c.name;
+    EXPECT_EQ(0u, t->editWord & kTeEditing) << c.name << ": no longer edited";
+    EXPECT_EQ(0u, t->selectState & 0x5) << c.name;
+    EXPECT_EQ(c.boxSelected, (static_cast<FormObj*>(box)->selectState & 0x1) != 0) << c.name;
+  }
 }
 
 // The format bar follows the caret of an edited text from paragraph to paragraph, by the mouse
