@@ -220,6 +220,15 @@ TEST_F(DesignRuler, ADoubleClickEditsTheTextInPlaceUntilAClickOutside) {
   EXPECT_NE(0u, f->state & kFMStModified) << "typing changes the design";
   EXPECT_EQ(static_cast<UIObject*>(t), f->activeObject) << "still edited";
 
+  // A drag over characters of the edited text selects them.
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, before(0));
+  SendMessageA(d->window, WM_MOUSEMOVE, MK_LBUTTON, before(2));
+  SendMessageA(d->window, WM_MOUSEMOVE, MK_LBUTTON, before(3));
+  SendMessageA(d->window, WM_LBUTTONUP, 0, before(3));
+  EXPECT_EQ(0, std::min(esCaretPos(&t->store), esAnchorPos(&t->store)));
+  EXPECT_EQ(3, esSelectionLength(&t->store)) << "\"one\" dragged over";
+  EXPECT_EQ(static_cast<UIObject*>(t), f->activeObject);
+
   // The press of a double click on a word places the caret, the double click selects the word.
   txtRelayoutAll(t);
   doubleClick(before(10));
