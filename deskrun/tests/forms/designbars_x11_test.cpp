@@ -229,6 +229,13 @@ class DesignToolbarsOnTheDesktop : public BarsOnTheDesktop {
     FloatingBar toolBar, textBar;
   };
   const std::string wanted = "Vandrel Varevur - Form Design : BARS.FSL";
+  // The form saved (its text taking no objects) and the desktop started with it: its path.
+  std::string startWithToolbars(Opened* o) {
+    textTakesObjects = false;
+    const std::string file = saveForm();
+    if (!HasFailure()) openWithToolbars(o);
+    return file;
+  }
   void openWithToolbars(Opened* o) {
     xdesk_fixture::Started started;
     startOnDisplay(481, 530, "", started);
@@ -247,30 +254,30 @@ class DesignToolbarsOnTheDesktop : public BarsOnTheDesktop {
     o->textBar.border = o->toolBar.border;
     o->textBar.caption = o->toolBar.caption;
   }
-  SavedBars saved(const std::string& file) {
-    SavedBars out;
+  // The saved file opened in this process: each object of its first page given to `look`.
+  template <typename F>
+  void eachSavedObject(const std::string& file, F&& look) {
     UIManager* d = CreateDesignManager(desk->window(), file.c_str(), 0, 1, 1, nullptr, nullptr);
     EXPECT_TRUE(d) << lastMessage();
-    if (!d) return out;
+    if (!d) return;
     UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
-    for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next) {
-      if (!o->cls) continue;
-      if (o->cls->key == kFMTypeBox && out.box.x < 0) {
-        out.box = LongPoint{o->left, o->top};
-      }
-    }
+    for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)
+      if (o->cls) look(o);
     UIOdestroy(d);
+  }
+  SavedBars saved(const std::string& file) {
+    SavedBars out;
+    eachSavedObject(file, [&](UIObject* o) {
+      if (o->cls->key == kFMTypeBox && out.box.x < 0) out.box = LongPoint{o->left, o->top};
+    });
     return out;
   }
 };
 
 TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormattingBarMakesTheTextBoldAndCentred) {
-  textTakesObjects = false;
-  const std::string file = saveForm();
-  if (HasFailure()) return;
   Opened o;
-  openWithToolbars(&o);
-  if (HasFatalFailure()) return;
+  const std::string file = startWithToolbars(&o);
+  if (HasFatalFailure() || HasFailure()) return;
   const ::Window frame = o.frame, tools = o.tools, formatting = o.formatting;
   const int width = o.width, height = o.height;
   const FloatingBar toolBar = o.toolBar, textBar = o.textBar;
@@ -375,12 +382,10 @@ class TextEditedOnTheDesktop : public DesignToolbarsOnTheDesktop {
   }
   SavedText savedText(const std::string& file) {
     SavedText out;
-    UIManager* d = CreateDesignManager(desk->window(), file.c_str(), 0, 1, 1, nullptr, nullptr);
-    EXPECT_TRUE(d) << lastMessage();
-    if (!d) return out;
-    UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
-    for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next) {
-      if (o->cls != txtClass()) continue;
+    bool found = false;
+    eachSavedObject(file, [&](UIObject* o) {
+      if (o->cls != txtClass() || found) return;
+      found = true;
       RichTextStore* s = &static_cast<TEXTOBJ*>(o)->store;
       out.characters.assign(std::size_t(esTextSize(s)), '\0');
       if (!out.characters.empty()) esGetText(s, 0, out.characters.data(), esTextSize(s));
@@ -390,9 +395,7 @@ class TextEditedOnTheDesktop : public DesignToolbarsOnTheDesktop {
       ruGetRuler(esRulerAt(s, 0), &r);
       out.alignment = r.para.alignment;
       out.leftIndent = r.para.leftIndent;
-      break;
-    }
-    UIOdestroy(d);
+    });
     return out;
   }
 };
@@ -402,12 +405,9 @@ class TextEditedOnTheDesktop : public DesignToolbarsOnTheDesktop {
 // paragraph centred, and the ruler's left indent, dragged, moves the paragraph; saved and opened
 // again, the word alone is bold and the paragraph centred and indented.
 TEST_F(TextEditedOnTheDesktop, ATypedWordIsMadeBoldAndCentredAndIndentedAndKeptWhenSavedAndReopened) {
-  textTakesObjects = false;
-  const std::string file = saveForm();
-  if (HasFailure()) return;
   Opened o;
-  openWithToolbars(&o);
-  if (HasFatalFailure()) return;
+  const std::string file = startWithToolbars(&o);
+  if (HasFatalFailure() || HasFailure()) return;
   const ::Window frame = o.frame, formatting = o.formatting;
   const int width = o.width, height = o.height;
   const FloatingBar textBar = o.textBar;
