@@ -220,6 +220,23 @@ TEST_F(DesignRuler, ADoubleClickEditsTheTextInPlaceUntilAClickOutside) {
   EXPECT_NE(0u, f->state & kFMStModified) << "typing changes the design";
   EXPECT_EQ(static_cast<UIObject*>(t), f->activeObject) << "still edited";
 
+  // The arrow keys move the caret, with Shift held they select.
+  auto arrow = [&](UINT key, bool shift) {
+    BYTE keys[256] = {};
+    if (shift) keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageA(d->window, WM_KEYDOWN, key, 1);
+    BYTE none[256] = {};
+    SetKeyboardState(none);
+  };
+  arrow(VK_LEFT, false);
+  EXPECT_EQ(12, esCaretPos(&t->store));
+  EXPECT_FALSE(esHasSelection(&t->store)) << "a plain Left selects nothing";
+  arrow(VK_LEFT, true);
+  arrow(VK_LEFT, true);
+  EXPECT_EQ(2, esSelectionLength(&t->store)) << "Shift+Left selects";
+  arrow(VK_RIGHT, false);
+
   // A drag over characters of the edited text selects them.
   SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, before(0));
   SendMessageA(d->window, WM_MOUSEMOVE, MK_LBUTTON, before(2));
