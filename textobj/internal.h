@@ -56,6 +56,10 @@ int txtKeyboard(UIObject* o, int key, int flags, void* data);
 int txtPutProperty(UIObject* o, std::uint32_t code, void* value);
 int txtGetProperty(UIObject* o, std::uint32_t code, void* value);
 int txtMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t data);
+int txtActivateObject(UIObject* o, int on, LongPoint point);
+// After the caret of a text being edited moved: a new paragraph goes to the ruler and the
+// format bar. `start` only notes what they show as editing begins.
+void afterMove(TEXTOBJ* t, bool start);
 void txtSetBounds(UIObject* o, const LongRect* previous);
 int txtMouseOp(UIObject* o, int message, LongPoint point, int keys);
 int txtMouseMoveOp(UIObject* o, LongPoint point, int keys);

@@ -111,6 +111,7 @@ UIClassInfo gText = [] {
   c.ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(txtSetChildBounds);
   c.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(txtInsertChild);
   c.ops[kFOSlotSelect] = reinterpret_cast<UIOpSlot>(txtSelectOp);
+  c.ops[kFOSlotInPlace] = reinterpret_cast<UIOpSlot>(txtActivateObject);
   c.ops[53] = reinterpret_cast<UIOpSlot>(txtCompose);
   c.ops[55] = reinterpret_cast<UIOpSlot>(txtFreeComposeState);
   c.ops[56] = reinterpret_cast<UIOpSlot>(txtCloneComposeState);

@@ -9,6 +9,8 @@
 #include "coresvc/pix.h"
 #include "internal.h"
 #include "deskproto/commands.h"
+#include "layoutrt/fieldedit.h"
+#include "layoutrt/selection.h"
 
 namespace textobj {
 namespace {
@@ -40,6 +42,20 @@ struct DcScope {
   }
   UIManager* d;
 };
+
+// The paragraph that the ruler and the format bar show of the text being edited.
+namespace {
+const TEXTOBJ* gShownFor = nullptr;
+std::uint32_t gShownRuler = 0;
+}  // namespace
+
+void afterMove(TEXTOBJ* t, bool start) {
+  if (!t || !isEditing(t)) return;
+  const std::uint32_t ruler = esRulerAt(&t->store, esCaretPos(&t->store));
+  if (!start && gShownFor == t && ruler != gShownRuler) txtRulerNotify(t, 1);
+  gShownFor = t;
+  gShownRuler = ruler;
+}
 
 void markChanged(TEXTOBJ* t) {
   if (t) t->editWord |= kTeChanged;
@@ -768,14 +784,45 @@ int txtKeyboard(UIObject* o, int key, int flags, void* data) {
   const int character = data ? *static_cast<const int*>(data) : 0;
   const bool editing = isEditing(t);
   if (editing) caretOnOff(t, 0, 0);
+  const std::int32_t before = esTextSize(&t->store);
   int rc = txtDesignKey(o, key, character, std::uint32_t(flags));
-  if (rc == 3 && character) rc = txtTypeChar(&t->store, character);
+  bool typed = false;
+  if (rc == 3 && character) typed = (rc = txtTypeChar(&t->store, character)) == 2;
   if (rc > 2) {
     if (editing) caretOnOff(t, 1, 0);
     return baseOp<UIOkeyboardOp>(kSlotKeyboard)(o, key, flags, data);
   }
+  // A key that changed the text of a design changes the design (a motion does not).
+  if ((typed || esTextSize(&t->store) != before) && inDesign(t)) FMsetModified(documentOf(t), 1);
   relayout(t);
   if (editing) caretOnOff(t, 1, 1);
+  afterMove(t, false);
+  return 1;
+}
+
+// Editing in place begins and ends: the caret, the selection and the paragraph on the ruler show
+// while the text is edited; a typing run's undo snapshot does not outlive the editing.
+int txtActivateObject(UIObject* o, int on, LongPoint point) {
+  TEXTOBJ* t = asText(o);
+  if (!t) return 0;
+  UIManager* d = documentOf(t);
+  if (on) {
+    t->editWord |= kTeEditing;
+    t->textFlags &= ~(kTxTypingSnapshot | kTxFindSnapshot);
+    txtComputeBackground(t);
+  } else {
+    if (d && (t->textFlags & (kTxTypingSnapshot | kTxFindSnapshot))) FMclearUndoStack(d);
+    t->textFlags &= ~(kTxTypingSnapshot | kTxFindSnapshot | kTxOpaque);
+  }
+  if (t->container) {
+    DcScope dc(t);
+    highlight(t, on);
+    caretOnOff(t, on, 0);
+    txtRulerNotify(t, on);
+  }
+  if (on) afterMove(t, true);
+  baseOp<int (*)(UIObject*, int, LongPoint)>(kFOSlotInPlace)(o, on, point);
+  if (!on) t->editWord &= ~(kTeEditing | kTeSelecting);
   return 1;
 }
 

@@ -167,11 +167,11 @@ using namespace textobj;
 
 void txtSetRunRecorder(void (*record)(int)) { gRunRecorder = record; }
 
+// An opaque run fills the background of its own characters only (the clip's band across them),
+// so that the runs before it on the line stay.
 void txtDrawRun(HDC dc, int x, int y, UINT options, const RECT* clip, const char* text, int count, const INT* widths) {
   while (count > 0) {
     const int n = count > 255 ? 255 : count;
-    ExtTextOutA(dc, x, y, options, clip, text, UINT(n), widths);
-    if (gRunRecorder) gRunRecorder(n);
     int advance = 0;
     if (widths)
       for (int i = 0; i < n; ++i) advance += widths[i];
@@ -180,6 +180,15 @@ void txtDrawRun(HDC dc, int x, int y, UINT options, const RECT* clip, const char
       GetTextExtentPoint32A(dc, text, n, &sz);
       advance = sz.cx;
     }
+    RECT cell{};
+    const RECT* r = clip;
+    if ((options & ETO_OPAQUE) && clip) {
+      cell = RECT{std::max<LONG>(clip->left, x), clip->top, std::min<LONG>(clip->right, x + advance), clip->bottom};
+      if (cell.right < cell.left) cell.right = cell.left;
+      r = &cell;
+    }
+    ExtTextOutA(dc, x, y, options, r, text, UINT(n), widths);
+    if (gRunRecorder) gRunRecorder(n);
     x += advance;
     text += n;
     count -= n;
@@ -256,6 +265,13 @@ void drawLine(TEXTOBJ* t, UIManager* m, const LineImage* im, const LongRect& inn
   LongPoint clipPts[2] = {{inner.left, inner.top}, {inner.right, inner.bottom}};
   toPixels(m, clipPts, 2);
   RECT clip{clipPts[0].x, clipPts[0].y, clipPts[1].x, clipPts[1].y};
+  if (opaque) {
+    // The background goes behind this line's characters: its band within the box.
+    LongPoint band[2] = {{0, oy + im->top}, {0, oy + im->top + im->height}};
+    toPixels(m, band, 2);
+    clip.top = std::max<LONG>(clip.top, band[0].y);
+    clip.bottom = std::min<LONG>(clip.bottom, band[1].y);
+  }
   const UINT options = opaque ? ETO_CLIPPED | ETO_OPAQUE : ETO_CLIPPED;
   FontId font = 0;
   HFONT open = nullptr, old = nullptr;
@@ -592,10 +608,10 @@ namespace {
 // The mouse-drag memory: one text is dragged in at a time.
 bool gDragging = false;
 
-// A point of the document in the text's coordinates.
+// A point relative to the object (as its mouse operations get it) in the text's coordinates.
 void toText(TEXTOBJ* t, LongPoint p, std::int32_t* x, std::int32_t* y) {
   LongRect inner;
-  globalInner(t, &inner);
+  innerBox(t, &inner);
   *x = p.x - inner.left + t->scrollX;
   *y = p.y - inner.top + t->scrollY;
   if (*y < 0) *y = 0;
@@ -639,6 +655,7 @@ int txtMouseOp(UIObject* o, int message, LongPoint point, int keys) {
       caretOnOff(t, 1, 1);
       t->editWord &= ~kTeSelecting;
       if (FormMgr* f = recordOf(t)) f->interactionFlags &= ~0x200u;
+      afterMove(t, false);
       break;
     case 0xC002:  // double click: the word at the point
       caretOnOff(t, 0, 0);
@@ -648,6 +665,7 @@ int txtMouseOp(UIObject* o, int message, LongPoint point, int keys) {
       highlight(t, 1);
       gDragging = true;
       t->editWord |= kTeSelecting;
+      afterMove(t, false);
       break;
     default: break;
   }

@@ -280,12 +280,15 @@ int txtRulerNotice(UIObject* o, const RulerNotify* notice) {
     esMoveCaretTo(&t->store, 0, 0);
     esMoveCaretTo(&t->store, 1, esTextSize(&t->store));
   }
-  if (rulerEdit(t, &e) != 0) return 0;
-  if (!editing) {
-    // The lines as the new ruler sets them, shown.
-    relayout(t);
-    UIop<UIOinvalidateOp>(t, kSlotInvalidate)(t, nullptr, 0);
+  if (editing) caretOnOff(t, 0, 0);
+  if (rulerEdit(t, &e) != 0) {
+    if (editing) caretOnOff(t, 1, 0);
+    return 0;
   }
+  // The lines as the new ruler sets them, shown; an edited text's caret where its line went.
+  relayout(t);
+  UIop<UIOinvalidateOp>(t, kSlotInvalidate)(t, nullptr, 0);
+  if (editing) caretOnOff(t, 1, 1);
   return 1;
 }
 

@@ -350,6 +350,14 @@ int FMmouseMove(UIManager* document, UINT keys, LPARAM lParam) {
   // each ruler, so the pointer's window position is the indicators' place.
   FMframeMessage(document, kRulerTrackPointer, 0, lParam);
   const LongPoint at = twipsOf(document, lParam);
+  // A press on the object that edits in place goes on as its drag (a text's selection).
+  if (f->activeObject && (f->interactionFlags & kCaptured) && (keys & MK_LBUTTON) && gDrag.document != document) {
+    LongRect r{};
+    GlobalObjectBounds(f->activeObject, &r);
+    UIop<UIOmouseMovedOp>(f->activeObject, kSlotMouseMoved)(f->activeObject, LongPoint{at.x - r.left, at.y - r.top},
+                                                            int(keys));
+    return 1;
+  }
   if (gDrag.document == document && gDrag.own && (keys & MK_LBUTTON)) {
     gDrag.to = at;
     UIop<UIOmouseMovedOp>(gDrag.object, kSlotMouseMoved)(gDrag.object, localTo(gDrag.object, at), int(keys));
@@ -409,7 +417,10 @@ int FMkeyEvent(UIManager* document, int key, int character, LPARAM lParam) {
   if (key && FMclipboardKey(document, key, lParam)) return 1;
   if (key == VK_SHIFT || key == VK_CONTROL || (f->interactionFlags & kCaptured)) return 0;
   if (f->activeObject) {
-    UIop<UIOkeyboardOp>(f->activeObject, kSlotKeyboard)(f->activeObject, key, int(lParam), &character);
+    // The object's key flags: Shift 0x1 and Control 0x2 held, with the message's Alt bit (29).
+    const int flags = int((std::uint32_t(lParam) & (1u << 29)) | ((GetKeyState(VK_SHIFT) & 0x8000) ? 0x1 : 0) |
+                          ((GetKeyState(VK_CONTROL) & 0x8000) ? 0x2 : 0));
+    UIop<UIOkeyboardOp>(f->activeObject, kSlotKeyboard)(f->activeObject, key, flags, &character);
     FMshowCursor(document, 0);
     return 1;
   }

@@ -11,6 +11,7 @@
 #include "coresvc/fastmem.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/designwin.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/propsheet.h"
 #include "layoutrt/status.h"
@@ -269,10 +270,8 @@ int FMpropertyMenu(UIManager* document, UIObject* object, int kind, int, const P
   if (!f || !object) return 0;
   if ((f->runState & kFMRunMode) || (f->interactionFlags & lrpropmenu::kBusyStates))
     return int(f->interactionFlags & lrpropmenu::kBusyStates);
-  if (object != f->activeObject && f->activeObject) {
-    // Not built: ending the active object's in-place editing (FMactivate of the document window).
-    f->activeObject = nullptr;
-  }
+  // The menu of another object ends the active object's editing in place.
+  if (object != f->activeObject && f->activeObject) FMactivate(document, nullptr, LongPoint{});
   f->pressObject = object;
   f->interactionFlags |= lrpropmenu::kMenuRunning;
   if (FormObj* p = lrpropmenu::placed(object);

@@ -53,6 +53,22 @@ void repaint(UIManager* m) {
 int foSelect(UIObject* o, int mode) { return FOBSelect(o, mode); }
 UIObject* foChildAt(UIObject* o, LongPoint point, int* part) { return FOBchildAtPoint(o, point, part); }
 int foSetCursor(UIObject* o, int part) { return FOBsetCursor(o, part); }
+// In-place editing on or off: an object that edits text in place is selected while it edits,
+// with its nibs left off, and deselected when it stops; other objects cannot edit (0).
+int foInPlace(UIObject* o, int on, LongPoint) {
+  FormObj* p = lrselection::placed(o);
+  if (!p) return 0;
+  if (on) {
+    p->selectState &= ~kFOSelEditing;
+    FOBSelect(o, (p->selectState & kFOSelSelected) ? 0 : 1);
+    p->selectState |= kFOSelEditing;
+    FOBSelect(o, 3);
+  } else {
+    FOBSelect(o, 0);
+    p->selectState &= ~(kFOSelEditing | kFOSelNoNibs);
+  }
+  return (p->formFlags & kFOEditsText) ? 1 : 0;
+}
 int foCanContain(UIObject* o, UIObject* child, int inserting);
 int foChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect* r, int keep);
 void foBoundsChanged(UIObject* o, const LongRect* previous);
@@ -61,6 +77,7 @@ int foNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out);
 void setupPlacedDesignOps(UIClassInfo* c) {
   c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(foChildAt);
   c->ops[kFOSlotSetCursor] = reinterpret_cast<UIOpSlot>(foSetCursor);
+  c->ops[kFOSlotInPlace] = reinterpret_cast<UIOpSlot>(foInPlace);
   c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(foNewBounds);
   c->ops[kFOSlotSelect] = reinterpret_cast<UIOpSlot>(foSelect);
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(foCanContain);

@@ -152,7 +152,10 @@ int loadClassTable(BIOSTRUCT* s, const BIORECORD& r, FMclassTable* t, int count)
     char name[BIO_RESERVE_MAX + 1];
     std::memcpy(name, p, std::size_t(n));
     name[n] = 0;
-    UIClassInfo* cls = FindUIClassInfo(name);
+    // The engine's own class of the name first: the Text class registered after the engine's
+    // stand-in for it (when the forms engine started before the text objects) is the real one.
+    UIClassInfo* cls = FMclassByName(name);
+    if (!cls || !(cls->flags & kUIClassRegistered)) cls = FindUIClassInfo(name);
     if (!cls || cls->key >= kFMMaxClasses) return kFMClassTableUnreadable;
     t->classes[i] = cls;
     const BYTE* v = p + n + 1;

@@ -5,6 +5,7 @@
 
 #include "coresvc/biostream.h"
 #include "internal.h"
+#include "layoutrt/designwin.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/runmode.h"
@@ -330,7 +331,8 @@ void ShowPage(UIManager* form, int n) {
     lrpages::makeCurrent(static_cast<FormPage*>(o), o == chosen, single);
     // The designer's active object does not stay on a page that is put away. In run mode the
     // active object is the focus, which only the focus moves change.
-    if (design && o != chosen && f->activeObject && FOBisInside(o, f->activeObject)) f->activeObject = nullptr;
+    if (design && o != chosen && f->activeObject && FOBisInside(o, f->activeObject))
+      FMactivate(form, nullptr, LongPoint{});
   }
   // Not built: the designer's selection of the pages and the OLE objects' visibility.
   if (single) {

@@ -15,6 +15,7 @@
 #include "layoutrt/band.h"
 #include "layoutrt/embed.h"
 #include "layoutrt/selection.h"
+#include "layoutrt/designwin.h"
 #include "objsvc/scroll_forms.h"
 #include "objsvc/props.h"
 #include "maker/txtlist.h"
@@ -249,8 +250,14 @@ int layoutrt::foPutProperty(UIObject* object, std::uint32_t code, void* value) {
   switch (id) {
     case kPRidSelect:
       if (logicalIn(value, id)) {
-        // Not built: deactivating the run-mode active object (the run-mode layer).
-        if (f && f->activeObject && f->activeObject != object) f->activeObject = nullptr;
+        // Another object edited in place in design stops; not built: deactivating the run-mode
+        // active object (the run-mode layer).
+        if (f && f->activeObject && f->activeObject != object) {
+          if (f->documentFlags & kFMDocDesign)
+            FMactivate(m, nullptr, LongPoint{});
+          else
+            f->activeObject = nullptr;
+        }
         lrplacedops::selectObject(o, 3);
       } else {
         lrplacedops::selectObject(o, 0);

@@ -321,12 +321,12 @@ TEST_F(Painted, TheMouseSetsCaretAndSelection) {
   TEXTOBJ* t = text(page, "alpha beta gamma", {720, 720, 720 + 5000, 720 + 600});
   RichTextStore* s = &t->store;
   txtRelayoutAll(t);
-  LongRect inner;
-  GlobalObjectBounds(t, &inner);
+  // The mouse operations get their points relative to the object, which stands well inside
+  // the page here.
   auto pointAt = [&](std::int32_t position) {
     std::int32_t x = 0, y = 0, h = 0;
     esCaretGeometry(s, position, &x, &y, &h);
-    return LongPoint{inner.left + x + 2, inner.top + y + h / 2};
+    return LongPoint{x + 2, y + h / 2};
   };
   txtMouseClick(s, 0x8002, pointAt(6), 0);
   EXPECT_EQ(6, esCaretPos(s));

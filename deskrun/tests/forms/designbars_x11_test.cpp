@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "coresvc/fonts.h"
 #include "designdesk.h"
 #include "richtext/richtext.h"
 #include "textobj/textobj.h"
@@ -220,44 +221,66 @@ class DesignToolbarsOnTheDesktop : public BarsOnTheDesktop {
     XWindowAttributes a{};
     return xid && XGetWindowAttributes(display, xid, &a) && a.map_state == IsViewable;
   }
-  SavedBars saved(const std::string& file) {
-    SavedBars out;
+  // The desktop started with a text form of one Text opened in design, and its floating design
+  // toolbars found.
+  struct Opened {
+    ::Window frame = 0, tools = 0, formatting = 0;
+    int width = 0, height = 0;
+    FloatingBar toolBar, textBar;
+  };
+  const std::string wanted = "Vandrel Varevur - Form Design : BARS.FSL";
+  // The form saved (its text taking no objects) and the desktop started with it: its path.
+  std::string startWithToolbars(Opened* o) {
+    textTakesObjects = false;
+    const std::string file = saveForm();
+    if (!HasFailure()) openWithToolbars(o);
+    return file;
+  }
+  void openWithToolbars(Opened* o) {
+    xdesk_fixture::Started started;
+    startOnDisplay(481, 530, "", started);
+    if (HasFatalFailure()) return;
+    o->frame = started.xid;
+    o->width = started.width, o->height = started.height;
+    openInDesign(o->frame, "bars.fsl");
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(wanted, titleSaying(o->frame, wanted)) << shown() << readText(started.errors);
+    // The design toolbars show while the form is designed.
+    o->tools = waitFor("Design Object", 30), o->formatting = waitFor("Text Formatting", 30);
+    ASSERT_NE(0u, o->tools) << shown() << readText(started.errors);
+    ASSERT_NE(0u, o->formatting) << shown();
+    o->toolBar = bar(o->tools, 14);
+    o->textBar = bar(o->formatting, 0);
+    o->textBar.border = o->toolBar.border;
+    o->textBar.caption = o->toolBar.caption;
+  }
+  // The saved file opened in this process: each object of its first page given to `look`.
+  template <typename F>
+  void eachSavedObject(const std::string& file, F&& look) {
     UIManager* d = CreateDesignManager(desk->window(), file.c_str(), 0, 1, 1, nullptr, nullptr);
     EXPECT_TRUE(d) << lastMessage();
-    if (!d) return out;
+    if (!d) return;
     UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
-    for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next) {
-      if (!o->cls) continue;
-      if (o->cls->key == kFMTypeBox && out.box.x < 0) {
-        out.box = LongPoint{o->left, o->top};
-      }
-    }
+    for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)
+      if (o->cls) look(o);
     UIOdestroy(d);
+  }
+  SavedBars saved(const std::string& file) {
+    SavedBars out;
+    eachSavedObject(file, [&](UIObject* o) {
+      if (o->cls->key == kFMTypeBox && out.box.x < 0) out.box = LongPoint{o->left, o->top};
+    });
     return out;
   }
 };
 
 TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormattingBarMakesTheTextBoldAndCentred) {
-  textTakesObjects = false;
-  const std::string file = saveForm();
-  if (HasFailure()) return;
-  xdesk_fixture::Started started;
-  startOnDisplay(481, 530, "", started);
-  if (HasFatalFailure()) return;
-  const ::Window frame = started.xid;
-  const int width = started.width, height = started.height;
-  const std::string wanted = "Vandrel Varevur - Form Design : BARS.FSL";
-  openInDesign(frame, "bars.fsl");
-  if (HasFatalFailure()) return;
-  ASSERT_EQ(wanted, titleSaying(frame, wanted)) << shown() << readText(started.errors);
-  // The design toolbars show while the form is designed.
-  const ::Window tools = waitFor("Design Object", 30), formatting = waitFor("Text Formatting", 30);
-  ASSERT_NE(0u, tools) << shown() << readText(started.errors);
-  ASSERT_NE(0u, formatting) << shown();
-  const FloatingBar toolBar = bar(tools, 14);
-  FloatingBar textBar = bar(formatting, 0);
-  textBar.border = toolBar.border;
-  textBar.caption = toolBar.caption;
+  Opened o;
+  const std::string file = startWithToolbars(&o);
+  if (HasFatalFailure() || HasFailure()) return;
+  const ::Window frame = o.frame, tools = o.tools, formatting = o.formatting;
+  const int width = o.width, height = o.height;
+  const FloatingBar toolBar = o.toolBar, textBar = o.textBar;
   EXPECT_TRUE(savePng(settledShot(tools, toolBar.width, toolBar.height), "toolbars_object"));
   const Picture opened = settledShot(frame, width, height);
   EXPECT_TRUE(savePng(opened, "toolbars_opened"));
@@ -321,6 +344,150 @@ TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormatt
   EXPECT_EQ(0, ink(reopened, leftThird)) << "still centred";
   EXPECT_GT(ink(reopened, middleThird), 10);
   EXPECT_GT(ink(reopened, words), ink(selected, words) + 10) << "still bold";
+  endDesktop();
+}
+
+// The columns of a rectangle that hold ink, as the first and last (-1, -1 for none).
+struct InkSpan {
+  int first = -1, last = -1;
+};
+
+// What the saved file holds of its first Text: its characters, whether the characters at two
+// places are bold, and the paragraph's alignment and left indent.
+struct SavedText {
+  std::string characters;
+  bool boldAtStart = false, boldAtEnd = false;
+  int alignment = -1;
+  std::int32_t leftIndent = -1;
+};
+
+class TextEditedOnTheDesktop : public DesignToolbarsOnTheDesktop {
+ protected:
+  // A double click after a click at the same place has settled: the click's own work (a text
+  // selected, its caret placed and its format shown) is done before the double click's first
+  // press, which then follows the second one soon enough.
+  void settledDoubleClick(::Window frame, int x, int y, int width, int height) {
+    click(frame, x, y);
+    settledShot(frame, width, height);
+    doubleClick(frame, x, y);
+  }
+  static InkSpan inkSpan(const Picture& p, const RECT& r) {
+    InkSpan s;
+    for (int x = r.left; x < r.right && x < p.width; ++x)
+      if (ink(p, RECT{x, r.top, x + 1, r.bottom}) > 0) {
+        if (s.first < 0) s.first = x;
+        s.last = x;
+      }
+    return s;
+  }
+  SavedText savedText(const std::string& file) {
+    SavedText out;
+    bool found = false;
+    eachSavedObject(file, [&](UIObject* o) {
+      if (o->cls != txtClass() || found) return;
+      found = true;
+      RichTextStore* s = &static_cast<TEXTOBJ*>(o)->store;
+      out.characters.assign(std::size_t(esTextSize(s)), '\0');
+      if (!out.characters.empty()) esGetText(s, 0, out.characters.data(), esTextSize(s));
+      out.boldAtStart = (fonGetAttributes(esFontAt(s, 1)) & 0x2) != 0;
+      out.boldAtEnd = (fonGetAttributes(esFontAt(s, esTextSize(s) - 2)) & 0x2) != 0;
+      RulerRecord r;
+      ruGetRuler(esRulerAt(s, 0), &r);
+      out.alignment = r.para.alignment;
+      out.leftIndent = r.para.leftIndent;
+    });
+    return out;
+  }
+};
+
+// A Text edited in place: a double click after its words puts the caret there, a typed word
+// goes in, a double click on it selects it, the formatting toolbar makes that word bold and the
+// paragraph centred, and the ruler's left indent, dragged, moves the paragraph; saved and opened
+// again, the word alone is bold and the paragraph centred and indented.
+TEST_F(TextEditedOnTheDesktop, ATypedWordIsMadeBoldAndCentredAndIndentedAndKeptWhenSavedAndReopened) {
+  Opened o;
+  const std::string file = startWithToolbars(&o);
+  if (HasFatalFailure() || HasFailure()) return;
+  const ::Window frame = o.frame, formatting = o.formatting;
+  const int width = o.width, height = o.height;
+  const FloatingBar textBar = o.textBar;
+  const int textX = kPageX + kTextLeft / 15, textY = kPageY + kTextTop / 15;
+  // The words' band: the first line of the text.
+  const RECT line{textX + 1, textY + 1, textX + kTextWidth / 15 - 1, textY + 18};
+  const Picture opened = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(opened, "edited_opened"));
+  const InkSpan words = inkSpan(opened, line);
+  ASSERT_GT(words.last, words.first) << "the text's words";
+
+  // A double click right of the words: editing, the caret at their end; a word typed.
+  settledDoubleClick(frame, words.last + 60, textY + 8, width, height);
+  for (KeySym k : {KeySym(XK_space), KeySym(XK_t), KeySym(XK_h), KeySym(XK_r), KeySym(XK_e), KeySym(XK_e)}) key(frame, k);
+  const Picture typed = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(typed, "edited_typed"));
+  const InkSpan word = inkSpan(typed, RECT{words.last + 3, line.top, line.right, line.bottom});
+  ASSERT_GT(word.last - word.first, 15) << "the typed word after the others";
+  EXPECT_EQ(wanted + " *", titleSaying(frame, wanted + " *")) << "typing changed the design";
+
+  // A double click on the typed word selects it; Bold on the toolbar makes it, and it alone, bold.
+  const int wordMiddle = (word.first + word.last) / 2;
+  settledDoubleClick(frame, wordMiddle, textY + 8, width, height);
+  const Picture chosen = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(chosen, "edited_word_selected"));
+  EXPECT_GT(differing(typed, chosen, RECT{word.first, line.top, word.last, line.bottom}), 60) << "the word highlighted";
+  const POINT bold = textBar.buttonFromRight(8, 1);
+  click(formatting, bold.x, bold.y);
+  const Picture bolded = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(bolded, "edited_bold"));
+  EXPECT_EQ(0, differing(chosen, bolded, RECT{line.left, line.top, words.last + 1, line.bottom})) << "the others as they were";
+  EXPECT_GT(differing(chosen, bolded, RECT{word.first, line.top, line.right, line.bottom}), 20) << "the word bold";
+  // The toolbar shows the format of what is selected: Bold raised over "one", down over "three".
+  const RECT boldButton{bold.x - 9, bold.y - 9, bold.x + 10, bold.y + 10};
+  const Picture boldBar = settledShot(formatting, textBar.width, textBar.height);
+  settledDoubleClick(frame, words.first + 5, textY + 8, width, height);
+  const Picture plainBar = settledShot(formatting, textBar.width, textBar.height);
+  EXPECT_TRUE(savePng(plainBar, "edited_plain_bar"));
+  EXPECT_GT(differing(boldBar, plainBar, boldButton), 10) << "Bold raised";
+  settledDoubleClick(frame, wordMiddle, textY + 8, width, height);
+  EXPECT_EQ(0, differing(boldBar, settledShot(formatting, textBar.width, textBar.height), boldButton)) << "Bold down";
+
+  // Center Text on the toolbar: the paragraph moves to the middle of the text.
+  const POINT centre = textBar.buttonFromRight(3, 0);
+  click(formatting, centre.x, centre.y);
+  const Picture centred = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(centred, "edited_centred"));
+  const InkSpan middle = inkSpan(centred, line);
+  EXPECT_GT(middle.first, words.first + 40) << "centred";
+  EXPECT_LT(std::abs((middle.first - line.left) - (line.right - middle.last)), 12) << "as far from both sides";
+
+  // The left indent dragged 30 pixels right on the ruler: the centred paragraph moves 15 right.
+  const int rulerY = kClientY + kBar;
+  drag(frame, textX, rulerY + 2, textX + 30, rulerY + 2);
+  const Picture indented = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(indented, "edited_indented"));
+  const InkSpan moved = inkSpan(indented, line);
+  EXPECT_NEAR(middle.first + 15, moved.first, 3) << "indented";
+
+  // A click on the page below the text ends the editing; the design is closed saving.
+  click(frame, textX + 20, textY + 150);
+  closeSaving(frame);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << "the design window closed";
+  const SavedText kept = savedText(file);
+  EXPECT_EQ("one two three", kept.characters);
+  EXPECT_FALSE(kept.boldAtStart);
+  EXPECT_TRUE(kept.boldAtEnd);
+  EXPECT_EQ(1, kept.alignment);
+  EXPECT_NEAR(450, kept.leftIndent, 30);
+
+  // Opened in design again: the bold word in the centred, indented paragraph.
+  openInDesign(frame, "bars.fsl");
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(wanted, titleSaying(frame, wanted)) << shown();
+  const Picture reopened = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(reopened, "edited_reopened"));
+  const InkSpan again = inkSpan(reopened, line);
+  EXPECT_NEAR(moved.first, again.first, 1);
+  EXPECT_NEAR(moved.last, again.last, 2);
   endDesktop();
 }
 

@@ -189,25 +189,6 @@ class TableFieldsFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     }
     return 0;
   }
-  // Two clicks of the left button in quick succession.
-  void doubleClick(::Window xid, int x, int y) {
-    for (int i = 0; i < 4; ++i) {
-      XEvent event{};
-      const bool down = i % 2 == 0;
-      event.xbutton.type = down ? ButtonPress : ButtonRelease;
-      event.xbutton.display = display;
-      event.xbutton.window = xid;
-      event.xbutton.root = DefaultRootWindow(display);
-      event.xbutton.time = CurrentTime;
-      event.xbutton.x = x, event.xbutton.y = y;
-      event.xbutton.button = Button1;
-      event.xbutton.state = down ? 0 : Button1Mask;
-      event.xbutton.same_screen = True;
-      XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
-      XSync(display, False);
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-  }
 };
 
 TEST_F(TableFieldsFromTheDesktop, TheWindowShowsTheMemosAndTheObjectAndADoubleClickSaysNoServerIsThere) {

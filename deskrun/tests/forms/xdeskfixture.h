@@ -314,6 +314,17 @@ class DesktopOnXTest : public data_test::DataTest {
   }
   // A button pressed or released at a point of the window.
   void button(::Window xid, int x, int y, unsigned int which, bool down) {
+    sendButton(xid, x, y, which, down);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  // Two clicks of the left button in quick succession.
+  void doubleClick(::Window xid, int x, int y) {
+    for (int i = 0; i < 4; ++i) {
+      sendButton(xid, x, y, Button1, i % 2 == 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+  }
+  void sendButton(::Window xid, int x, int y, unsigned int which, bool down) {
     XEvent event{};
     event.xbutton.type = down ? ButtonPress : ButtonRelease;
     event.xbutton.display = display;
@@ -326,7 +337,6 @@ class DesktopOnXTest : public data_test::DataTest {
     event.xbutton.same_screen = True;
     XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
     XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   // A click at a point of the window: the left button, or another (Button4 and Button5 turn the
   // wheel away from the user and towards the user by one notch).
