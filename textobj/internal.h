@@ -70,6 +70,8 @@ int measureDevice(RichTextStore* s);
 int insertField(TEXTOBJ* t, std::int32_t width, std::int32_t height, bool sizeToLine);
 int writeObjectRecord(TEXTOBJ* t, BIOSTRUCT* s, int selectionOnly);
 void releaseComposition(TextComposition* view);
+// The object a reference of a composed copy's store stands for, or null.
+UIObject* composedEmbedded(TEXTOBJ* copy, int id);
 
 // The hot-key character of a text: the letter or digit after the last "&" followed by one, or 0.
 char findHotKey(const char* text);
