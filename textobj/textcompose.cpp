@@ -164,16 +164,23 @@ bool writesPagePlaceholders(UIManager* document) {
   return r && (r->documentFlags & kFMDocReport) && (layoutrt::RMrunOf(document)->runFlags & kRunFileOutput);
 }
 
-// What a page-number or number-of-pages field shows on the page being composed: the number the
-// report's run gives the page (the page document's), else the field's own value; a document
-// that keeps a page prefix shows it before the page number.
+// What a page-number or number-of-pages field shows on the page being composed: the number of
+// the page its running report's page document composes (counted from the report's first page
+// number) or the report's number of pages, else the field's own value; a document that keeps
+// a page prefix shows it before the page number.
 std::string pageFieldText(FormField* f, TEXTOBJ* t, UIObject* page) {
   const bool count = f->binding.specialCode == kFSPageCount;
   UIManager* document = documentOf(t);
   if (writesPagePlaceholders(document)) return std::string(1, count ? kPageCountMark : kPageNumberMark);
   UIManager* pages = page ? documentOf(page) : nullptr;
   const FormMgr* r = pages ? FMrecord(pages) : nullptr;
-  const std::int32_t number = r && (r->documentFlags & kFMDocReport) ? layoutrt::RMreportPageValue(pages, count) : -1;
+  std::int32_t number = -1;
+  if (r && (r->documentFlags & kFMDocReport) && !(r->documentFlags & kFMDocDesign)) {
+    if (count)
+      number = layoutrt::RMreportPageValue(pages, true);
+    else if (const std::int32_t n = layoutrt::RMrunOf(pages)->pageNumber; n > 0)
+      number = n + (r->printFirstNumber > 0 ? std::int32_t(r->printFirstNumber) : 1) - 1;
+  }
   std::string text = number >= 0 ? std::to_string(number) : valueText(f);
   std::int32_t prefix = 0;
   if (!count && gHooks && gHooks->pagePrefix && gHooks->pagePrefix(document, &prefix)) {
@@ -295,6 +302,10 @@ int composeEmbedded(UIObject* o, std::int32_t index, void* state, std::int32_t r
   if (rc == kLeftOut || rc == kLeftOutEmpty) return 0;
   if (rc) return rc;
   if (copy) {
+    // The page takes every copy (a field's copy placed directly is in it already).
+    if (!copy->container) UICinsertChild(page, copy, 1, nullptr, 0);
+    copy->left = x;
+    copy->top = y;
     pass->copies.push_back(copy);
     pass->tallest = std::max(pass->tallest, copy->height);
   }
@@ -316,7 +327,7 @@ int composeOnLines(RichTextStore* store, const std::vector<UIObject*>& embedded,
                    std::int32_t height, std::int32_t y, UIObject* page, EmbeddedPass* pass, std::int32_t* stopLine) {
   *stopLine = -1;
   if (embedded.empty() || endLine <= firstLine) return 0;
-  const std::int32_t top = esLineTopByIndex(store, firstLine + 1), bottom = esLineTopByIndex(store, endLine + 1);
+  const std::int32_t top = esLineTop(store, firstLine), bottom = esLineTop(store, endLine);
   if (int rc = esBeginLineImages(store, top, bottom)) return rc;
   int rc = 0;
   LineImage* im = nullptr;
@@ -442,7 +453,9 @@ int txtCompose(UIObject* o, TextComposeState* state, std::int32_t height, std::i
     mode = 0x2000;
   }
   RichTextStore* store = shared ? &shared->store : &t->store;
-  UIObject* made = txtCopyObject(o, 1, kTxComposed, nullptr);
+  // The copy goes into the page container, as every object's copy does; without one it stands
+  // alone (a clone would join the design text's own container).
+  UIObject* made = txtCopyObject(o, page ? 1 : 1 | 4, kTxComposed, page);
   if (!made) {
     sharedRelease(shared);
     return kTxtOutOfMemory;
@@ -494,7 +507,7 @@ int txtCompose(UIObject* o, TextComposeState* state, std::int32_t height, std::i
     rc = composeOnLines(store, embedded, startLine, fit.lineIndex, x + inner.left, y + insetTop + view->base,
                         view->firstTop, height, y, page, &pass, &stopLine);
     if (!rc && stopLine >= 0) {
-      fit.height = esLineTopByIndex(store, stopLine + 1) - view->firstTop;
+      fit.height = esLineTop(store, stopLine) - view->firstTop;
       fit.lineIndex = stopLine;
       fit.position = esLineStart(store, stopLine);
       ended = false;

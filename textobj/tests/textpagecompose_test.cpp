@@ -1,0 +1,236 @@
+// Texts composed onto the pages of a running report through the class's compose operation, as
+// the report composer calls it: page fields read the page they are composed into (or, while
+// the report is written to a file, the characters its writers number); fields of other tables
+// and other embedded objects compose themselves onto the page.
+#include <string>
+#include <vector>
+
+#include "layoutrt/reportrun.h"
+#include "runningform.h"
+
+namespace textpagecompose_test {
+using textfixture::all;
+
+using ComposeOp = int (*)(UIObject*, void*, std::int32_t, std::int32_t, std::int32_t, UIObject*, UIObject**, void**);
+using FreeOp = void (*)(UIObject*, void*);
+constexpr int kSlotCompose = 53, kSlotFree = 55;
+
+int compose(UIObject* o, void* state, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target,
+            UIObject** copy, void** next) {
+  return reinterpret_cast<ComposeOp>(o->cls->ops[kSlotCompose])(o, state, room, x, y, target, copy, next);
+}
+void freeState(UIObject* o, void* state) { reinterpret_cast<FreeOp>(o->cls->ops[kSlotFree])(o, state); }
+
+// The objects of a container.
+std::vector<UIObject*> childrenOf(UIObject* c) {
+  std::vector<UIObject*> out;
+  for (UIObject* o = static_cast<UIContainer*>(c)->first; o; o = o->next) out.push_back(o);
+  return out;
+}
+
+// An embedded field at a position of a text, bound as given.
+FormField* embed(TEXTOBJ* t, std::int32_t at, const FieldBinding& binding) {
+  esMoveCaretTo(&t->store, 0, at);
+  EXPECT_EQ(0, txtInsertFieldObject(&t->store));
+  FormField* f = nullptr;
+  int id = 0;
+  for (UIObject* c = t->first; c; c = c->next, ++id)
+    if (esMarkPosition(&t->store, id) == at) f = FFfield(c);
+  FieldBinding b = binding;
+  EXPECT_EQ(0, FFdefineField(f, &b));
+  return f;
+}
+FieldBinding special(std::uint32_t code) {
+  FieldBinding b{};
+  b.kind = kFBSpecial;
+  b.specialCode = code;
+  return b;
+}
+
+// A report's design with a text and its page document, whose run record numbers the page the
+// composer composes.
+class PageFields : public textfixture::TextTest {
+ protected:
+  void SetUp() override {
+    TextTest::SetUp();
+    design = form(&band);
+    FMrecord(design)->documentFlags = kFMDocReport;  // running: out of design
+    pages = form(&sheet);
+    FMrecord(pages)->documentFlags = kFMDocReport;
+    t = text(band, "Page  of ", {0, 0, 5000, 600});
+    embed(t, 9, special(kFSPageCount));
+    embed(t, 5, special(kFSPageNumber));
+    t->optionWord |= kToFitHeight | kToBreakable;
+  }
+  void TearDown() override {
+    txtSetComposeHooks(nullptr);
+    TextTest::TearDown();
+  }
+  // What the text shows composed into the page document's page.
+  std::string composed(std::string* html = nullptr) {
+    UIObject* copy = nullptr;
+    void* next = nullptr;
+    EXPECT_EQ(0, compose(t, nullptr, 20000, 0, 0, sheet, &copy, &next));
+    EXPECT_EQ(nullptr, next);
+    if (copy) EXPECT_EQ(sheet, copy->container) << "the copy is the page's";
+    EXPECT_EQ(std::vector<UIObject*>{t}, childrenOf(band)) << "the design's container keeps its text alone";
+    RichTextStore* s = copy ? txtComposedStore(copy) : nullptr;
+    const std::string shown = s ? all(s) : "<none>";
+    if (s && html) {
+      std::string out(std::size_t(esExportHtml(s, nullptr, 0, nullptr, nullptr)), '\0');
+      out.resize(std::size_t(esExportHtml(s, out.data(), std::int32_t(out.size()), nullptr, nullptr)));
+      *html = out;
+    }
+    if (copy) UIOdestroy(copy);
+    return shown;
+  }
+  // The text as it shows only the page number.
+  static std::string numberPart(const std::string& shown) { return shown.substr(0, shown.find(" of ")); }
+  UIManager* design = nullptr;
+  UIManager* pages = nullptr;
+  UIObject *band = nullptr, *sheet = nullptr;
+  TEXTOBJ* t = nullptr;
+};
+
+TEST_F(PageFields, APageNumberFieldReadsThePageItIsComposedInto) {
+  struct Case {
+    std::int32_t page, firstNumber;
+    const char* shown;
+  };
+  const Case cases[] = {{1, 0, "Page 1"}, {12, 0, "Page 12"}, {13, 1, "Page 13"}, {3, 10, "Page 12"}};
+  for (const Case& c : cases) {
+    layoutrt::RMrunOf(pages)->pageNumber = c.page;
+    FMrecord(pages)->printFirstNumber = c.firstNumber;
+    EXPECT_EQ(c.shown, numberPart(composed())) << "page " << c.page << " counted from " << c.firstNumber;
+  }
+  EXPECT_EQ("Page * of *", all(&t->store)) << "the design keeps its fields";
+}
+
+TEST_F(PageFields, ADocumentsPagePrefixStandsBeforeThePageNumber) {
+  static const TxtComposeHooks hooks{nullptr, [](UIManager* d, std::int32_t* prefix) {
+                                       *prefix = 2;
+                                       return d ? 1 : 0;
+                                     }};
+  txtSetComposeHooks(&hooks);
+  layoutrt::RMrunOf(pages)->pageNumber = 4;
+  EXPECT_EQ("Page 2-4", numberPart(composed()));
+}
+
+TEST_F(PageFields, AReportWrittenToAFileGetsThePagePlaceholders) {
+  layoutrt::RMrunOf(pages)->pageNumber = 4;
+  layoutrt::RMrunOf(design)->runFlags |= 0x10000;
+  std::string html;
+  EXPECT_EQ("Page \x07 of \x08", composed(&html)) << "7 for the page number, 8 for the number of pages";
+  EXPECT_NE(std::string::npos, html.find("Page \x07 of \x08")) << "in the HTML as they stand: " << html;
+  layoutrt::RMrunOf(design)->runFlags &= ~0x10000u;
+  EXPECT_EQ("Page 4", numberPart(composed())) << "shown again once the file is written";
+}
+
+// Embedded objects of a running form's text composed onto pages.
+class EmbeddedCopies : public runningform::RunningForm {
+ protected:
+  // A text of the form's page holding "Name: " and a field of the form's table after it.
+  TEXTOBJ* nameText() {
+    TEXTOBJ* t = text(page, "Name: ", {0, 0, 6000, 600});
+    esMoveCaretTo(&t->store, 0, 6);
+    EXPECT_EQ(0, txtInsertFieldObject(&t->store));
+    bind(FFfield(t->first), 2);
+    t->optionWord |= kToFitHeight | kToBreakable;
+    return t;
+  }
+};
+
+// A field of the page's own table gives its value to the text; composed for a page whose
+// table is another one it composes itself, as a copy of its own on that page.
+TEST_F(EmbeddedCopies, AFieldOfAnotherTableThanThePagesComposesItselfOntoThePage) {
+  TEXTOBJ* t = nameText();
+  UIObject* copy = nullptr;
+  void* next = nullptr;
+  ASSERT_EQ(0, compose(t, nullptr, 20000, 0, 0, page, &copy, &next));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ("Name: Ann", all(txtComposedStore(copy))) << "the page's own table: its value in the text";
+  UIOdestroy(copy);
+
+  UIObject* other = nullptr;
+  form(&other);  // a page that shows no table
+  const std::size_t before = childrenOf(other).size();
+  ASSERT_EQ(0, compose(t, nullptr, 20000, 100, 200, other, &copy, &next));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ("Name: *", all(txtComposedStore(copy))) << "the reference stays in the text";
+  const std::vector<UIObject*> placed = childrenOf(other);
+  ASSERT_EQ(before + 2, placed.size()) << "the text's copy and the field's are on the page";
+  EXPECT_EQ(copy, placed[before]);
+  UIObject* value = placed.back();
+  ValueProp shown;
+  ASSERT_EQ(0, UIOgetProperty(value, 88, &shown));
+  EXPECT_STREQ("Ann", VPtext(&shown)) << "its copy holds its value";
+  FreeValueProp(&shown);
+  std::int32_t x = 0, y = 0, h = 0;
+  ASSERT_EQ(0, esCaretGeometry(&t->store, 6, &x, &y, &h));
+  LongRect inner{0, 0, t->width, t->height};
+  UIop<UICinnerRectOp>(t, kSlotInnerRect)(t, &inner);
+  EXPECT_EQ(100 + inner.left + x, value->left) << "where the reference lies in the line";
+  EXPECT_GE(value->top, 200);
+  EXPECT_LT(value->top, 200 + copy->height);
+  UIOdestroy(copy);
+}
+
+// An embedded text that cannot break and does not fit where its line falls ends the page's part
+// of the text before that line; the text goes on with it on the next page (its page container
+// grows: FitHeight on).
+TEST_F(EmbeddedCopies, AnEmbeddedObjectThatDoesNotFitEndsThePageBeforeItsLine) {
+  TEXTOBJ* t = text(page, "First line\r\nSecond line\r\n", {0, 0, 6000, 600});
+  t->optionWord |= kToFitHeight | kToBreakable;
+  t->store.mode = std::uint8_t(t->store.mode & ~kTsSizing);
+  // Four lines that need more than its 300 twips; it grows but does not break.
+  TEXTOBJ* inner = text(nullptr, "One\r\nTwo\r\nThree\r\nFour", {0, 0, 2000, 300});
+  inner->optionWord = (inner->optionWord | kToFitHeight) & ~kToBreakable;
+  esMoveCaretTo(&t->store, 0, 12);  // the start of the second line
+  ASSERT_EQ(0, txtInsertObject(t, inner));
+  ASSERT_EQ(static_cast<UIObject*>(inner), t->first);
+  ASSERT_EQ(0, txtRelayoutAll(t));
+  const std::int32_t secondTop = esLineTopByIndex(&t->store, 2);
+  ASSERT_GT(secondTop, 0);
+
+  auto growing = [&]() {
+    UIObject* sheet = nullptr;
+    form(&sheet);
+    UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+    UICinsertChild(sheet, box, 1, nullptr, 0);
+    std::uint16_t on = 1;
+    EXPECT_EQ(0, UIOputProperty(box, 54, &on));
+    return box;
+  };
+  UIObject* other = growing();
+  UIObject* copy = nullptr;
+  void* next = nullptr;
+  // Room for the first two lines: the second fits, the embedded text grown does not.
+  const std::int32_t thirdTop = esLineTopByIndex(&t->store, 3);
+  ASSERT_GE(thirdTop - secondTop, 300);
+  ASSERT_EQ(0, compose(t, nullptr, thirdTop + 100, 0, 0, other, &copy, &next));
+  ASSERT_TRUE(copy);
+  ASSERT_TRUE(next) << "the text goes on";
+  std::int32_t top = 0, bottom = 0;
+  ASSERT_EQ(0, txtComposedRange(copy, &top, &bottom));
+  EXPECT_EQ(secondTop, bottom) << "the page shows the first line only";
+  EXPECT_EQ(std::vector<UIObject*>{copy}, childrenOf(other)) << "nothing of the embedded text on this page";
+  UIOdestroy(copy);
+
+  UIObject* second = growing();
+  UIObject* rest = nullptr;
+  void* after = nullptr;
+  ASSERT_EQ(0, compose(t, next, 20000, 0, 0, second, &rest, &after));
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(nullptr, after);
+  ASSERT_EQ(0, txtComposedRange(rest, &top, &bottom));
+  EXPECT_EQ(secondTop, top) << "the next page starts at the embedded text's line";
+  const std::vector<UIObject*> placed = childrenOf(second);
+  ASSERT_EQ(2u, placed.size()) << "the embedded text composed itself there";
+  RichTextStore* shown = txtComposedStore(placed[1]);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ("One\r\nTwo\r\nThree\r\nFour", all(shown));
+  UIOdestroy(rest);
+  freeState(t, next);
+}
+
+}  // namespace textpagecompose_test
