@@ -233,4 +233,61 @@ TEST_F(EmbeddedCopies, AnEmbeddedObjectThatDoesNotFitEndsThePageBeforeItsLine) {
   freeState(t, next);
 }
 
+// An embedded text that breaks goes on at the top of the text's next page, before the text's
+// own lines, and a copied continuation composes the same page again.
+TEST_F(EmbeddedCopies, AnEmbeddedTextThatBreaksGoesOnFirstOnTheNextPage) {
+  TEXTOBJ* t = text(page, "Intro\r\n\r\nEnd", {0, 0, 6000, 600});
+  t->optionWord |= kToFitHeight | kToBreakable;
+  std::string lines;
+  for (int i = 1; i <= 10; ++i) lines += "Item " + std::to_string(i) + (i < 10 ? "\r\n" : "");
+  TEXTOBJ* inner = text(nullptr, lines.c_str(), {0, 0, 2000, 300});
+  inner->optionWord |= kToFitHeight | kToBreakable;
+  esMoveCaretTo(&t->store, 0, 7);  // the empty second line
+  ASSERT_EQ(0, txtInsertObject(t, inner));
+  ASSERT_EQ(0, txtRelayoutAll(t));
+  std::int32_t w = 0, all = 0;
+  esGetExtent(&t->store, 1, &w, &all);
+  auto growing = [&]() {
+    UIObject* sheet = nullptr;
+    form(&sheet);
+    UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+    UICinsertChild(sheet, box, 1, nullptr, 0);
+    std::uint16_t on = 1;
+    EXPECT_EQ(0, UIOputProperty(box, 54, &on));
+    return box;
+  };
+  UIObject* first = growing();
+  UIObject* copy = nullptr;
+  void* next = nullptr;
+  ASSERT_EQ(0, compose(t, nullptr, all + 200, 0, 0, first, &copy, &next));
+  ASSERT_TRUE(next) << "the text's lines all fit, its embedded text does not";
+  const std::vector<UIObject*> placed = childrenOf(first);
+  ASSERT_EQ(2u, placed.size());
+  std::int32_t top = 0, stop = 0;
+  ASSERT_EQ(0, txtComposedRange(placed[1], &top, &stop));
+  EXPECT_EQ(0, top);
+
+  TextComposeState* again = txtCloneComposeState(t, static_cast<TextComposeState*>(next));
+  ASSERT_TRUE(again);
+  std::vector<std::int32_t> starts;
+  for (void* state : {next, static_cast<void*>(again)}) {
+    UIObject* sheet = growing();
+    UIObject* rest = nullptr;
+    void* after = nullptr;
+    ASSERT_EQ(0, compose(t, state, 20000, 0, 0, sheet, &rest, &after));
+    EXPECT_EQ(nullptr, after);
+    const std::vector<UIObject*> shown = childrenOf(sheet);
+    ASSERT_EQ(2u, shown.size()) << "the text and the rest of the embedded one";
+    std::int32_t from = 0, to = 0;
+    ASSERT_EQ(0, txtComposedRange(shown[1], &from, &to));
+    starts.push_back(from);
+    EXPECT_GE(shown[1]->top, rest->top) << "at the top of the text's copy";
+    EXPECT_GE(rest->height, shown[1]->height) << "the text's copy holds it above its own lines";
+  }
+  EXPECT_EQ(stop, starts[0]) << "the embedded text goes on where it stopped";
+  EXPECT_EQ(starts[0], starts[1]) << "a copied continuation composes the same";
+  freeState(t, next);
+  freeState(t, again);
+}
+
 }  // namespace textpagecompose_test
