@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "layoutrt/band.h"
 #include "layoutrt/reportrun.h"
 #include "runningform.h"
 
@@ -288,6 +289,47 @@ TEST_F(EmbeddedCopies, AnEmbeddedTextThatBreaksGoesOnFirstOnTheNextPage) {
   EXPECT_EQ(starts[0], starts[1]) << "a copied continuation composes the same";
   freeState(t, next);
   freeState(t, again);
+}
+
+// The page header a new report without band labels gets shows "Page " and the number of the
+// page it is composed into.
+TEST_F(EmbeddedCopies, TheDefaultPageHeaderOfAReportWithoutBandLabelsNumbersItsPages) {
+  auto* r = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
+  docs.push_back(r);
+  static_cast<FormDocument*>(static_cast<UIObject*>(r))->session = session;
+  FormMgr* f = FMrecord(r);
+  f->dataModel = FMcreateTableLink(session, (work + "\\" + tableFile).c_str());
+  f->dataModel->linkOptions |= 0x0001;
+  layoutrt::FMsetLinkOwner(f->dataModel, f);
+  ASSERT_EQ(0, FMopenAllTables(r));
+  layoutrt::RMsetDesignPreference(0x2);  // no band labels over a table
+  const int designed = layoutrt::RMdesignMode(r);
+  layoutrt::RMsetDesignPreference(0);
+  ASSERT_EQ(0, designed);
+  TEXTOBJ* header = nullptr;
+  for (UIObject* o = r->first; o; o = o->next)
+    if (layoutrt::ReportBand* b = layoutrt::FMasBand(o);
+        b && b->bandKind == layoutrt::kBandPage && (b->bandFlags & layoutrt::kBandHeader))
+      for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next)
+        if (c->cls->key == kFMTypeText) header = static_cast<TEXTOBJ*>(c);
+  ASSERT_TRUE(header);
+  EXPECT_EQ("Page *", all(&header->store)) << "the page number stands after the words";
+  f->documentFlags &= ~kFMDocDesign;  // running
+
+  UIObject* sheet = nullptr;
+  UIManager* pages = form(&sheet);
+  FMrecord(pages)->documentFlags = kFMDocReport;
+  for (std::int32_t n : {1, 3}) {
+    layoutrt::RMrunOf(pages)->pageNumber = n;
+    UIObject* copy = nullptr;
+    void* next = nullptr;
+    ASSERT_EQ(0, compose(header, nullptr, 250, 0, 0, sheet, &copy, &next));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ("Page " + std::to_string(n), all(txtComposedStore(copy)));
+    UIOdestroy(copy);
+  }
+  f->documentFlags |= kFMDocDesign;
+  FMcloseAllTables(r);
 }
 
 }  // namespace textpagecompose_test
