@@ -83,8 +83,14 @@ bool optionOf(UIObject* o, std::uint32_t id) {
   return o && UIOgetProperty(o, id, &v) == 0 && v;
 }
 
+// "Portions of the report are clipped out and will not print.", once in a report's run.
 void warnClipped(TEXTOBJ* t, UIObject* page) {
-  if (gHooks && gHooks->printError) gHooks->printError(documentOf(t), page, kTxtClipped);
+  UIManager* document = documentOf(t);
+  const FormMgr* r = FMrecord(document);
+  if (gHooks && gHooks->printError)
+    gHooks->printError(document, page, kTxtClipped);
+  else if (r && (r->documentFlags & kFMDocReport))
+    layoutrt::PrintError(document, 0, 0, kTxtClipped);
 }
 
 // The table whose records the page shows: the page container's, else the text's own.

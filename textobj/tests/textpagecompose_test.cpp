@@ -127,6 +127,18 @@ TEST_F(PageFields, AReportWrittenToAFileGetsThePagePlaceholders) {
   EXPECT_EQ("Page 4", numberPart(composed())) << "shown again once the file is written";
 }
 
+// A text clipped on a report's page is the run's warning, once in the run.
+TEST_F(PageFields, AClippedTextWarnsTheReportsRunOnce) {
+  t->optionWord &= ~kToFitHeight;
+  t->store.mode = std::uint8_t(t->store.mode & ~kTsSizing);  // fixed size
+  t->height = 60;  // less than its line
+  layoutrt::RMstartWarnings(design);
+  ASSERT_NE(0u, layoutrt::RMrunOf(design)->printOnce);
+  composed();
+  EXPECT_EQ(0u, layoutrt::RMrunOf(design)->printOnce) << "the clipping warning was given";
+  EXPECT_TRUE(layoutrt::RMrunOf(design)->runFlags & 0x1000) << "in the status line";
+}
+
 // Embedded objects of a running form's text composed onto pages.
 class EmbeddedCopies : public runningform::RunningForm {
  protected:

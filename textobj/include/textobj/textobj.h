@@ -262,8 +262,8 @@ struct TextComposeState;
 // written to a file (its run flag 0x10000) gets the characters 7 and 8 in their place, which
 // the writers turn into their page fields.
 struct TxtComposeHooks {
-  // Not built: the report engine's hook; its pages draw their texts as designed and do not
-  // compose them here yet, so the warnings have no run to go to.
+  // A warning of the composition (28130, a text clipped); no hook: the report's run gives it
+  // once (PrintError).
   void (*printError)(UIManager* document, UIObject* page, int stringId);
   // The prefix a document keeps before its page numbers ("prefix-number"): 1 and the prefix,
   // or 0 when it keeps none (no hook: none).
