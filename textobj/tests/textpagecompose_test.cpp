@@ -151,6 +151,16 @@ class EmbeddedCopies : public runningform::RunningForm {
     t->optionWord |= kToFitHeight | kToBreakable;
     return t;
   }
+  // A page container that grows (FitHeight on), on a page of a document of its own.
+  UIObject* growing() {
+    UIObject* sheet = nullptr;
+    form(&sheet);
+    UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+    UICinsertChild(sheet, box, 1, nullptr, 0);
+    std::uint16_t on = 1;
+    EXPECT_EQ(0, UIOputProperty(box, 54, &on));
+    return box;
+  }
 };
 
 // A field of the page's own table gives its value to the text; composed for a page whose
@@ -205,15 +215,6 @@ TEST_F(EmbeddedCopies, AnEmbeddedObjectThatDoesNotFitEndsThePageBeforeItsLine) {
   const std::int32_t secondTop = esLineTopByIndex(&t->store, 2);
   ASSERT_GT(secondTop, 0);
 
-  auto growing = [&]() {
-    UIObject* sheet = nullptr;
-    form(&sheet);
-    UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
-    UICinsertChild(sheet, box, 1, nullptr, 0);
-    std::uint16_t on = 1;
-    EXPECT_EQ(0, UIOputProperty(box, 54, &on));
-    return box;
-  };
   UIObject* other = growing();
   UIObject* copy = nullptr;
   void* next = nullptr;
@@ -260,15 +261,6 @@ TEST_F(EmbeddedCopies, AnEmbeddedTextThatBreaksGoesOnFirstOnTheNextPage) {
   ASSERT_EQ(0, txtRelayoutAll(t));
   std::int32_t w = 0, all = 0;
   esGetExtent(&t->store, 1, &w, &all);
-  auto growing = [&]() {
-    UIObject* sheet = nullptr;
-    form(&sheet);
-    UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
-    UICinsertChild(sheet, box, 1, nullptr, 0);
-    std::uint16_t on = 1;
-    EXPECT_EQ(0, UIOputProperty(box, 54, &on));
-    return box;
-  };
   UIObject* first = growing();
   UIObject* copy = nullptr;
   void* next = nullptr;
@@ -308,11 +300,8 @@ TEST_F(EmbeddedCopies, AnEmbeddedTextThatBreaksGoesOnFirstOnTheNextPage) {
 TEST_F(EmbeddedCopies, TheDefaultPageHeaderOfAReportWithoutBandLabelsNumbersItsPages) {
   auto* r = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
   docs.push_back(r);
-  static_cast<FormDocument*>(static_cast<UIObject*>(r))->session = session;
+  overTable(r);
   FormMgr* f = FMrecord(r);
-  f->dataModel = FMcreateTableLink(session, (work + "\\" + tableFile).c_str());
-  f->dataModel->linkOptions |= 0x0001;
-  layoutrt::FMsetLinkOwner(f->dataModel, f);
   ASSERT_EQ(0, FMopenAllTables(r));
   layoutrt::RMsetDesignPreference(0x2);  // no band labels over a table
   const int designed = layoutrt::RMdesignMode(r);
