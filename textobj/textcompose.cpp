@@ -342,7 +342,8 @@ int composeOnLines(RichTextStore* store, const std::vector<UIObject*>& embedded,
       esFreeLineImage(im);
       break;
     }
-    for (int i = 0; !rc && i < im->itemCount; ++i) {
+    const std::size_t copiesBefore = pass->copies.size(), goingOnBefore = pass->continuing.size();
+    for (int i = 0; !rc && *stopLine < 0 && i < im->itemCount; ++i) {
       const LineItem& it = im->items[i];
       if (it.kind != 2 || it.value < 0 || std::size_t(it.value) >= embedded.size()) continue;
       const std::int32_t dx = esImageX(store, im, it.offset);
@@ -353,6 +354,14 @@ int composeOnLines(RichTextStore* store, const std::vector<UIObject*>& embedded,
         *stopLine = esLineIndexAt(store, im->start);
       else
         rc = answer;
+    }
+    // The line goes to the next page whole: what its other objects placed here is taken back.
+    if (*stopLine >= 0) {
+      for (std::size_t c = copiesBefore; c < pass->copies.size(); ++c) UIOdestroy(pass->copies[c]);
+      pass->copies.resize(copiesBefore);
+      std::vector<EmbeddedContinuation> late(pass->continuing.begin() + std::ptrdiff_t(goingOnBefore), pass->continuing.end());
+      pass->continuing.resize(goingOnBefore);
+      freeContinuing(embedded, &late);
     }
     esFreeLineImage(im);
     im = nullptr;

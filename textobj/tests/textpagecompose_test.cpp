@@ -200,7 +200,7 @@ TEST_F(EmbeddedCopies, AFieldOfAnotherTableThanThePagesComposesItselfOntoThePage
 
 // An embedded text that cannot break and does not fit where its line falls ends the page's part
 // of the text before that line; the text goes on with it on the next page (its page container
-// grows: FitHeight on).
+// grows: FitHeight on), and so does a small text before it in the same line.
 TEST_F(EmbeddedCopies, AnEmbeddedObjectThatDoesNotFitEndsThePageBeforeItsLine) {
   TEXTOBJ* t = text(page, "First line\r\nSecond line\r\n", {0, 0, 6000, 600});
   t->optionWord |= kToFitHeight | kToBreakable;
@@ -208,9 +208,13 @@ TEST_F(EmbeddedCopies, AnEmbeddedObjectThatDoesNotFitEndsThePageBeforeItsLine) {
   // Four lines that need more than its 300 twips; it grows but does not break.
   TEXTOBJ* inner = text(nullptr, "One\r\nTwo\r\nThree\r\nFour", {0, 0, 2000, 300});
   inner->optionWord = (inner->optionWord | kToFitHeight) & ~kToBreakable;
+  TEXTOBJ* small = text(nullptr, "S", {0, 0, 1000, 300});
   esMoveCaretTo(&t->store, 0, 12);  // the start of the second line
+  ASSERT_EQ(0, txtInsertObject(t, small));
+  esMoveCaretTo(&t->store, 0, 13);
   ASSERT_EQ(0, txtInsertObject(t, inner));
-  ASSERT_EQ(static_cast<UIObject*>(inner), t->first);
+  ASSERT_EQ(static_cast<UIObject*>(small), t->first);
+  ASSERT_EQ(static_cast<UIObject*>(inner), t->first->next);
   ASSERT_EQ(0, txtRelayoutAll(t));
   const std::int32_t secondTop = esLineTopByIndex(&t->store, 2);
   ASSERT_GT(secondTop, 0);
@@ -227,7 +231,7 @@ TEST_F(EmbeddedCopies, AnEmbeddedObjectThatDoesNotFitEndsThePageBeforeItsLine) {
   std::int32_t top = 0, bottom = 0;
   ASSERT_EQ(0, txtComposedRange(copy, &top, &bottom));
   EXPECT_EQ(secondTop, bottom) << "the page shows the first line only";
-  EXPECT_EQ(std::vector<UIObject*>{copy}, childrenOf(other)) << "nothing of the embedded text on this page";
+  EXPECT_EQ(std::vector<UIObject*>{copy}, childrenOf(other)) << "nothing of the second line's texts on this page";
   UIOdestroy(copy);
 
   UIObject* second = growing();
@@ -239,10 +243,12 @@ TEST_F(EmbeddedCopies, AnEmbeddedObjectThatDoesNotFitEndsThePageBeforeItsLine) {
   ASSERT_EQ(0, txtComposedRange(rest, &top, &bottom));
   EXPECT_EQ(secondTop, top) << "the next page starts at the embedded text's line";
   const std::vector<UIObject*> placed = childrenOf(second);
-  ASSERT_EQ(2u, placed.size()) << "the embedded text composed itself there";
-  RichTextStore* shown = txtComposedStore(placed[1]);
+  ASSERT_EQ(3u, placed.size()) << "the embedded texts composed themselves there";
+  RichTextStore* shown = txtComposedStore(placed[2]);
   ASSERT_TRUE(shown);
   EXPECT_EQ("One\r\nTwo\r\nThree\r\nFour", all(shown));
+  ASSERT_TRUE(txtComposedStore(placed[1]));
+  EXPECT_EQ("S", all(txtComposedStore(placed[1])));
   UIOdestroy(rest);
   freeState(t, next);
 }
