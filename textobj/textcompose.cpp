@@ -93,8 +93,13 @@ void warnClipped(TEXTOBJ* t, UIObject* page) {
     layoutrt::PrintError(document, 0, 0, kTxtClipped);
 }
 
-// The table whose records the page shows: the page container's, else the text's own.
-TableLink* pageTable(TEXTOBJ* t, UIObject* page) { return FMgetObjectTable(page ? page : t); }
+// The table whose records the page shows: the page container's; a page that names none (a
+// running report's page document keeps no tables of its own) shows those of the text's place
+// in the design.
+TableLink* pageTable(TEXTOBJ* t, UIObject* page) {
+  TableLink* shown = page ? FMgetObjectTable(page) : nullptr;
+  return shown ? shown : FMgetObjectTable(t);
+}
 
 // An embedded field that composes as its value: one shown as a plain edit region, bound to no
 // table or to the page's own, that is not a formatted memo column of its table. A field of

@@ -174,8 +174,15 @@ TEST_F(EmbeddedCopies, AFieldOfAnotherTableThanThePagesComposesItselfOntoThePage
   EXPECT_EQ("Name: Ann", all(txtComposedStore(copy))) << "the page's own table: its value in the text";
   UIOdestroy(copy);
 
+  UIObject* bare = nullptr;
+  form(&bare);  // a page that shows no table: the text's own place decides
+  ASSERT_EQ(0, compose(t, nullptr, 20000, 0, 0, bare, &copy, &next));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ("Name: Ann", all(txtComposedStore(copy)));
+  UIOdestroy(copy);
+
   UIObject* other = nullptr;
-  form(&other);  // a page that shows no table
+  overTable(form(&other));  // a page over a table of its own
   const std::size_t before = childrenOf(other).size();
   ASSERT_EQ(0, compose(t, nullptr, 20000, 100, 200, other, &copy, &next));
   ASSERT_TRUE(copy);
