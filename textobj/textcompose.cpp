@@ -383,6 +383,27 @@ void releaseComposition(TextComposition* view) {
   delete view;
 }
 
+RichTextStore* composedView(TEXTOBJ* copy, std::int32_t* dy, std::int32_t* first, std::int32_t* limit) {
+  const TextComposition* view = copy ? copy->composition : nullptr;
+  if (!view || !view->store) return nullptr;
+  *dy = view->firstTop - view->base;
+  *first = view->firstTop;
+  *limit = view->lowerLimit;
+  return view->store;
+}
+
+ComposedOwner::ComposedOwner(TEXTOBJ* copy, RichTextStore* s)
+    : s_(s), lent_(copy && (copy->textFlags & kTxComposed) && s && !s->owner) {
+  if (!lent_) return;
+  s->owner = copy;
+  esSetCallbacks(s, textCallbacks());
+}
+ComposedOwner::~ComposedOwner() {
+  if (!lent_) return;
+  s_->owner = nullptr;
+  esSetCallbacks(s_, freeCallbacks());
+}
+
 UIObject* composedEmbedded(TEXTOBJ* copy, int id) {
   const TextComposition* view = copy ? copy->composition : nullptr;
   if (!view || id < 0 || std::size_t(id) >= view->embedded.size()) return nullptr;

@@ -8,6 +8,7 @@
 #include "layoutrt/band.h"
 #include "layoutrt/reportrun.h"
 #include "runningform.h"
+#include "uidriver/uidriver.h"
 
 namespace textpagecompose_test {
 using textfixture::all;
@@ -306,6 +307,66 @@ TEST_F(EmbeddedCopies, AnEmbeddedTextThatBreaksGoesOnFirstOnTheNextPage) {
   EXPECT_EQ(starts[0], starts[1]) << "a copied continuation composes the same";
   freeState(t, next);
   freeState(t, again);
+}
+
+// A composed copy on a shown page draws its part of the text: the part a page took, from its
+// first shown line, not the design's lines from the top.
+class ShownCopies : public EmbeddedCopies {
+ protected:
+  ShownCopies() { shownWidth = 640, shownHeight = 480; }
+  // The dark pixels of an object's box on the window, row by row.
+  std::vector<int> darkRows(UIObject* o) {
+    LongRect b;
+    GlobalObjectBounds(o, &b);
+    LongPoint p[2] = {{b.left, b.top}, {b.right, b.bottom}};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+    std::vector<int> rows;
+    for (int y = p[0].y; y < p[1].y; ++y) {
+      int n = 0;
+      for (int x = p[0].x; x < p[1].x; ++x) {
+        const COLORREF c = vrplat::uidriver::PixelAt(window, x, y);
+        n += (GetRValue(c) + GetGValue(c) + GetBValue(c)) < 200;
+      }
+      rows.push_back(n);
+    }
+    return rows;
+  }
+};
+
+TEST_F(ShownCopies, ACopyDrawsThePartOfTheTextItShows) {
+  std::string lines;
+  for (int i = 1; i <= 6; ++i) lines += std::string(std::size_t(i), 'W') + "\r\n";
+  TEXTOBJ* t = text(page, lines.c_str(), {0, 0, 3000, 600});
+  t->optionWord |= kToFitHeight | kToBreakable;
+  t->colour = 0xFFFFFF;
+  t->objectFlags &= ~kUIOVisible;  // the design text itself is not seen
+  ASSERT_EQ(0, txtRelayoutAll(t));
+  const std::int32_t half = esLineTopByIndex(&t->store, 4);  // three lines
+  // The page container: a box that grows, on the shown page.
+  UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  UICinsertChild(page, box, 1, nullptr, 0);
+  const LongRect area{0, 1000, 8000, 4000};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, box, &area);
+  std::uint16_t on = 1;
+  ASSERT_EQ(0, UIOputProperty(box, 54, &on));
+  UIObject* first = nullptr;
+  void* next = nullptr;
+  ASSERT_EQ(0, compose(t, nullptr, half, 300, 300, box, &first, &next));
+  ASSERT_TRUE(first && next);
+  UIObject* second = nullptr;
+  void* after = nullptr;
+  ASSERT_EQ(0, compose(t, next, half, 4000, 300, box, &second, &after));
+  ASSERT_TRUE(second);
+  freeState(t, next);
+  freeState(t, after);
+  for (UIObject* c : {first, second}) c->objectFlags |= kUIOVisible;
+  runningform::RunningForm::paint(window, true);
+  const std::vector<int> a = darkRows(first), b = darkRows(second);
+  int inkA = 0, inkB = 0;
+  for (int n : a) inkA += n;
+  for (int n : b) inkB += n;
+  EXPECT_GT(inkA, 0) << "the first part is drawn";
+  EXPECT_GT(inkB, inkA) << "the second part holds the longer lines 4 to 6";
 }
 
 // The page header a new report without band labels gets shows "Page " and the number of the
