@@ -333,7 +333,7 @@ class ShownCopies : public EmbeddedCopies {
   }
 };
 
-TEST_F(ShownCopies, ACopyDrawsThePartOfTheTextItShows) {
+TEST_F(ShownCopies, ACopyDrawsTheLinesItShows) {
   std::string lines;
   for (int i = 1; i <= 6; ++i) lines += std::string(std::size_t(i), 'W') + "\r\n";
   TEXTOBJ* t = text(page, lines.c_str(), {0, 0, 3000, 600});
