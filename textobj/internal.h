@@ -74,6 +74,19 @@ int measureDevice(RichTextStore* s);
 int insertField(TEXTOBJ* t, std::int32_t width, std::int32_t height, bool sizeToLine);
 int writeObjectRecord(TEXTOBJ* t, BIOSTRUCT* s, int selectionOnly);
 void releaseComposition(TextComposition* view);
+// The object a reference of a composed copy's store stands for, or null.
+UIObject* composedEmbedded(TEXTOBJ* copy, int id);
+// The store a composed copy shows, how far above the copy's inner top its shown part stands in
+// that store, and where in the store the shown part begins and ends; null without a composition.
+RichTextStore* composedView(TEXTOBJ* copy, std::int32_t* dy, std::int32_t* first, std::int32_t* limit);
+// While it lives, a shared store without an owner is lent to the composed copy that shows it,
+// so that its objects are measured and its device found through the copy.
+struct ComposedOwner {
+  ComposedOwner(TEXTOBJ* copy, RichTextStore* s);
+  ~ComposedOwner();
+  RichTextStore* s_;
+  bool lent_;
+};
 
 // The hot-key character of a text: the letter or digit after the last "&" followed by one, or 0.
 char findHotKey(const char* text);

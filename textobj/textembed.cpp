@@ -118,7 +118,8 @@ const RichTextCallbacks kFreeCallbacks = {};
 
 UIObject* getEmbedded(RichTextStore* s, int id) {
   TEXTOBJ* t = txtObjectOf(s);
-  UIObject* c = t ? childAt(t, id) : nullptr;
+  // A composed copy holds no children: its references stand for the design text's objects.
+  UIObject* c = !t ? nullptr : (t->textFlags & kTxComposed) ? composedEmbedded(t, id) : childAt(t, id);
   if (c && DescendedFrom(c, kFMTypeText)) asText(c)->editWord |= kTeFetched;
   return c;
 }

@@ -255,13 +255,15 @@ void drawHotKey(HDC dc, const HotKeyMark& k, int zoom) {
   DeleteObject(pen);
 }
 
-void drawLine(TEXTOBJ* t, UIManager* m, const LineImage* im, const LongRect& inner, bool opaque, HotKeyMark* hotKey) {
-  RichTextStore* s = &t->store;
+// A line of the store the text shows, `dy` above where the store has it (a composed copy shows
+// its part of the text from its first shown line down).
+void drawLine(TEXTOBJ* t, RichTextStore* s, int32_t dy, UIManager* m, const LineImage* im, const LongRect& inner,
+              bool opaque, HotKeyMark* hotKey) {
   HDC dc = m->dc;
   const bool hotKeys = showsHotKey(t);
   int removed = 0;  // pixels of the "&"s taken out of this line so far
-  const int32_t ox = inner.left - t->scrollX, oy = inner.top - t->scrollY;
-  if (im->top - t->scrollY > inner.bottom - inner.top) return;
+  const int32_t ox = inner.left - t->scrollX, oy = inner.top - t->scrollY - dy;
+  if (im->top - dy - t->scrollY > inner.bottom - inner.top) return;
   LongPoint clipPts[2] = {{inner.left, inner.top}, {inner.right, inner.bottom}};
   toPixels(m, clipPts, 2);
   RECT clip{clipPts[0].x, clipPts[0].y, clipPts[1].x, clipPts[1].y};
@@ -358,8 +360,17 @@ void txtPaint(TEXTOBJ* t, const LongRect* area) {
   LongRect shown = inner;
   if (area && !IntersectLongRect(&shown, &inner, area)) return;
   RichTextStore* s = &t->store;
-  if (!(s->mode & kTsWrapFixed)) txtSetLayoutWidth(t);
-  txtRelayoutAll(t);
+  // A composed copy shows the lines of the store in use from its first shown line to its lower
+  // limit, below the embedded copies continued at its top; the composition laid them out.
+  int32_t dy = 0, first = 0, limit = 0x7FFFFFFF;
+  if (t->textFlags & kTxComposed) {
+    s = composedView(t, &dy, &first, &limit);
+    if (!s) return;
+  } else {
+    if (!(s->mode & kTsWrapFixed)) txtSetLayoutWidth(t);
+    txtRelayoutAll(t);
+  }
+  ComposedOwner lent(t, s);
   const bool opaque = (t->textFlags & kTxOpaque) != 0;
   HDC dc = m->dc;
   const int oldMode = SetBkMode(dc, opaque ? OPAQUE : TRANSPARENT);
@@ -375,12 +386,13 @@ void txtPaint(TEXTOBJ* t, const LongRect* area) {
     DeleteObject(b);
   }
   t->hotKeyWidth = 0;
-  const int32_t top = shown.top - inner.top + t->scrollY, bottom = shown.bottom - inner.top + t->scrollY;
+  const int32_t top = shown.top - inner.top + t->scrollY + dy;
+  const int32_t bottom = std::min(shown.bottom - inner.top + t->scrollY + dy, limit);
   HotKeyMark hotKey{};
-  if (esBeginLineImages(s, top - 2000 < 0 ? 0 : top - 2000, bottom) == 0) {
+  if (bottom > top && esBeginLineImages(s, top - 2000 < 0 ? 0 : top - 2000, bottom) == 0) {
     LineImage* im = nullptr;
     while (esNextLineImage(s, &im) == 0 && im) {
-      if (im->top + im->height >= top) drawLine(t, m, im, inner, opaque, &hotKey);
+      if (im->top + im->height >= top && im->top >= first && im->top < limit) drawLine(t, s, dy, m, im, inner, opaque, &hotKey);
       esFreeLineImage(im);
       im = nullptr;
     }

@@ -424,6 +424,71 @@ bool RMbandLabelsWanted(UIManager* report) {
   return gDesignPreference == 0 || (gDesignPreference & 0x1) || !f->dataModel;
 }
 
+namespace {
+// A special field of the report's page header in its own edit region; null without memory.
+FormField* pageHeaderField(UIManager* report, std::uint32_t code) {
+  UIClassInfo* cls = GetUIClassInfo(kFMTypeField);
+  UIObject* o = cls ? FMcreateObjectOfClass(report, cls) : nullptr;
+  FormField* f = o ? FFfield(o) : nullptr;
+  if (!f) {
+    if (o) UIOdestroy(o);
+    return nullptr;
+  }
+  FFsetDisplayType(f, kFDEdit);
+  FieldBinding b{};
+  b.kind = kFBSpecial;
+  b.specialCode = code;
+  b.valueType = code == kFSToday ? kFTDate : code == kFSTableName ? kFTAlpha : kFTShort;
+  if (code == kFSTableName) b.tableLink = FMrecord(report)->dataModel;
+  if (FFdefineField(f, &b)) {
+    UIOdestroy(o);
+    return nullptr;
+  }
+  return f;
+}
+
+void placeInBand(ReportBand* band, UIObject* o, std::int32_t left, std::int32_t width, std::int32_t height) {
+  UICinsertChild(band, o, 1, nullptr, 0);
+  const LongRect r{left, 0, left + width, height};
+  UIop<UICsetChildBoundsOp>(band, kSlotSetChildBounds)(band, o, &r);
+}
+
+// The page header of a report made without band labels shows where each page stands: "Page "
+// and the page number in a text at the right, the date at the left margin and the master
+// table's name in the middle, one line of the header each. 0, or 33025 when one cannot be made.
+int pageHeaderObjects(UIManager* report, ReportBand* header, std::int32_t width) {
+  constexpr std::int32_t kNumberWidth = 650, kFromRight = 2000, kDateWidth = 1440, kNameWidth = 2880;
+  const std::int32_t height = header->height;
+  UIObject* text = FMcreateObjectOfClass(report, textClass());
+  if (!text) return 33025;
+  const std::int32_t textLeft = std::max(0, (width - kFromRight) / 24 * 24);
+  placeInBand(header, text, textLeft, std::max(kFromRight, width - textLeft), height);
+  char caption[32] = {};
+  loadText(28119, caption, sizeof caption);
+  const char* words = caption[0] == ' ' ? caption + 1 : caption;
+  // The text reads "Page " when the Text library holds it; the stand-in class of a run without
+  // that library keeps none.
+  UIOputProperty(text, 65, const_cast<char*>(words[0] ? words : "Page "));
+  FormField* number = pageHeaderField(report, kFSPageNumber);
+  if (!number) return 33025;
+  // Put past the end of "Page " (the text took the size of its words), its reference goes
+  // after them.
+  number->left = text->width;
+  number->top = 0;
+  number->width = kNumberWidth;
+  number->height = height;
+  UICinsertChild(text, number, 1, nullptr, 0);
+  FormField* date = pageHeaderField(report, kFSToday);
+  if (!date) return 33025;
+  date->formats.date = 9;
+  placeInBand(header, date, 0, kDateWidth, text->height);
+  FormField* name = pageHeaderField(report, kFSTableName);
+  if (!name) return 33025;
+  placeInBand(header, name, std::max(0, (header->width - kNameWidth) / 2), kNameWidth, text->height);
+  return 0;
+}
+}  // namespace
+
 int RMdesignMode(UIManager* report) {
   FormMgr* f = FMrecord(report);
   if (!f) return 33025;
@@ -451,17 +516,19 @@ int RMdesignMode(UIManager* report) {
                        {kBandReport, false, 0, 930, 28343}};
   ReportBand* made[5] = {};
   std::int32_t y = 0;
+  // A band or object that cannot be made leaves the document empty.
+  auto failed = [report]() {
+    while (UIObject* c = report->first) {
+      UICremoveObject(report, c);
+      UIOdestroy(c);
+    }
+    FMerror(report, nullptr, 33025, 1);
+    return 33025;
+  };
   UIClassInfo* cls = FindUIClassInfo("Band");
   for (int i = 0; i < 5; ++i) {
     UIObject* o = cls ? FMcreateObjectOfClass(report, cls) : nullptr;
-    if (!o) {
-      while (UIObject* c = report->first) {
-        UICremoveObject(report, c);
-        UIOdestroy(c);
-      }
-      FMerror(report, nullptr, 33025, 1);
-      return 33025;
-    }
+    if (!o) return failed();
     ReportBand* b = asBand(o);
     b->bandKind = rows[i].kind;
     b->rangeKind = kRangeValue;
@@ -494,6 +561,7 @@ int RMdesignMode(UIManager* report) {
     UIOputName(made[i], name);
   }
   report->extentH = y;
+  if (!labels && pageHeaderObjects(report, made[1], printableW)) return failed();
   FOBSelect(report, 1);
   f->runState &= ~0x4u;
   f->runState |= 0x10;
@@ -501,8 +569,6 @@ int RMdesignMode(UIManager* report) {
   // locking its tables.
   const std::uint32_t kept = f->documentFlags & kFMDocRefreshBits & RMdataModelCaps(f->dataModel);
   f->documentFlags = (f->documentFlags & ~kFMDocRefreshBits) | (kept ? kept : 0x20u);
-  // Not built: the page header's page number, date and table name objects of a report without
-  // band labels (the text holding the page number is an object of the text objects' library).
   return 0;
 }
 }  // namespace layoutrt

@@ -73,7 +73,19 @@ class ReportModes : public data_test::DataTest {
     const int opened = FMopenAllTables(d), designed = opened ? opened : RMdesignMode(d);
     EXPECT_EQ(0, opened);
     EXPECT_EQ(0, designed);
-    return opened || designed ? nullptr : d;
+    if (opened || designed) return nullptr;
+    ClearPageHeader(d);
+    return d;
+  }
+  // The tests' reports start with an empty page header: the default one of a report without
+  // band labels shows today's date, which no page written here is compared with.
+  static void ClearPageHeader(UIManager* d) {
+    for (UIObject* o = d->first; o; o = o->next)
+      if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandPage && (b->bandFlags & kBandHeader))
+        while (UIObject* c = static_cast<UIContainer*>(o)->first) {
+          UICremoveObject(o, c);
+          UIOdestroy(c);
+        }
   }
   // A report over Orders of that many records, a box down the record band's left edge and a
   // field of the order's name beside it, written and read back, its tables open for design as

@@ -39,11 +39,7 @@ class RunningForm : public textfixture::TextTest {
     if (HasFatalFailure()) return;
     d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Form")));
     docs.push_back(d);
-    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
-    FormMgr* f = FMrecord(d);
-    f->dataModel = FMcreateTableLink(session, (work + "\\" + tableFile).c_str());
-    f->dataModel->linkOptions |= 0x0001;
-    layoutrt::FMsetLinkOwner(f->dataModel, f);
+    overTable(d);
     page = FormPageAdd(d);
     if (shownWidth) ASSERT_TRUE(window = show(shownWidth, shownHeight));
     ASSERT_EQ(0, FDMdataMode(d));
@@ -82,6 +78,14 @@ class RunningForm : public textfixture::TextTest {
     return bind(FFfield(o), column);
   }
   TableLink* link() { return FMrecord(d)->dataModel; }
+  // A document of the test's session whose data model is the test's table.
+  void overTable(UIManager* doc) {
+    static_cast<FormDocument*>(static_cast<UIObject*>(doc))->session = session;
+    FormMgr* f = FMrecord(doc);
+    f->dataModel = FMcreateTableLink(session, (work + "\\" + tableFile).c_str());
+    f->dataModel->linkOptions |= 0x0001;
+    layoutrt::FMsetLinkOwner(f->dataModel, f);
+  }
   // The form's table, made in the working folder.
   virtual void makeTable() {
     // Orders: Id, Name (text of 20), Due (a date, blank).

@@ -15,7 +15,7 @@ int gWarnings = 0;
 void heardWarning(UIManager*, UIObject*, int id) {
   if (id == kTxtClipped) ++gWarnings;
 }
-const TxtComposeHooks kHooks{heardWarning};
+const TxtComposeHooks kHooks{heardWarning, nullptr};
 
 // What the composer placed on one page.
 struct PagePart {

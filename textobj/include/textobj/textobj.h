@@ -256,10 +256,18 @@ TXTAPI void txtRulerFree();
 // Composition on report pages. The copy shows the part of the text that fits; a continuation
 // state carries the rest to the next page (none when the text ended).
 struct TextComposeState;
+// A text composed into a page container of a running report's page document shows that page's
+// number (and number of pages) in its page fields: the composer sets the page document's run
+// record (RMrunRecord::pageNumber) to the page it composes before its objects compose. A report
+// written to a file (its run flag 0x10000) gets the characters 7 and 8 in their place, which
+// the writers turn into their page fields.
 struct TxtComposeHooks {
-  // Not built: the report engine's hook; its pages draw their texts as designed and do not
-  // compose them here yet, so the warnings have no run to go to.
+  // A warning of the composition (28130, a text clipped); no hook: the report's run gives it
+  // once (PrintError).
   void (*printError)(UIManager* document, UIObject* page, int stringId);
+  // The prefix a document keeps before its page numbers ("prefix-number"): 1 and the prefix,
+  // or 0 when it keeps none (no hook: none).
+  int (*pagePrefix)(UIManager* document, std::int32_t* prefix);
 };
 TXTAPI void txtSetComposeHooks(const TxtComposeHooks* hooks);
 TXTAPI int txtCompose(UIObject* o, TextComposeState* state, std::int32_t height, std::int32_t x, std::int32_t y,
