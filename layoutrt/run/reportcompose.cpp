@@ -12,6 +12,7 @@
 #include "reportcrosstab.h"
 #include "internal.h"
 #include "layoutrt/field.h"
+#include "layoutrt/reportmode.h"
 #include "layoutrt/reportplace.h"
 #include "layoutrt/reportrun.h"
 #include "layoutrt/shapes.h"
@@ -288,6 +289,12 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
   page->index = index;
   page->number = start.number;
   page->bands.clear();
+  // The page-number fields of the copies read the number of the page they are composed on.
+  RMrunRecord* shown = RMpageDocument(design_) ? RMrunOf(RMpageDocument(design_)) : nullptr;
+  const auto showNumber = [shown](std::int32_t number) {
+    if (shown) shown->pageNumber = number;
+  };
+  showNumber(page->number);
   std::size_t at = start.at;
   int ending = start.ending;
   bool placed = false, recordPlaced = false;
@@ -355,7 +362,11 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
     const std::uint32_t record = empty || b == reportHeader_ || b == reportFooter_ ? 0 : master->counter();
     RMplacedBand next{b, y, b->height, record, record ? recordOf(master) : std::vector<std::uint8_t>{}};
     capture(&next);
-    if (const int rc = produce(&next, nullptr, room); rc == kTooBig) {
+    const bool renumbers = (b->bandFlags & kBandStartPages) && (isHeader(b) || b == record_);
+    showNumber(renumbers ? 1 : page->number);
+    const int produced = produce(&next, nullptr, room);
+    showNumber(page->number);
+    if (const int rc = produced; rc == kTooBig) {
       if (!placed) {
         if (!tooBigLogged_) logTooBig(design_, b);
         tooBigLogged_ = true;
@@ -365,7 +376,7 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
     } else if (rc) {
       return rc;
     }
-    if ((b->bandFlags & kBandStartPages) && (isHeader(b) || b == record_)) page->number = 1;
+    if (renumbers) page->number = 1, showNumber(1);
     if (groupHeader && recordPlaced && !deferring) {
       deferring = true;
       deferredFrom = page->bands.size();
@@ -706,6 +717,8 @@ std::unique_ptr<RMbandRest> RMbandRest::duplicate() const {
 bool RMhasPageCopy(UIObject* o) {
   if (!o || !o->cls) return false;
   if (FormField* f = FFfield(o)) {
+    // The page count is known once the last page was composed: its field is drawn with it.
+    if (f->binding.kind == kFBSpecial && f->binding.specialCode == kFSPageCount) return false;
     const int display = FFrealDisplayType(f);
     return display == kFDEdit || display == kFDCombo || display == kFDLabeled;
   }

@@ -310,3 +310,31 @@ TEST_F(PageCopies, APageBreakTakesTheRoomLeft) {
   EXPECT_EQ(100, next->top);
 }
 }  // namespace reportcopies_test
+
+namespace reportcopies_test {
+// In the preview, the copies of a page-number field hold the number of the page they stand on,
+// also on a page composed again from its cached start.
+TEST_F(PageCopies, APageNumberFieldsCopiesHoldTheirPagesNumber) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  auto* number = static_cast<FormField*>(put(FMrecordBand(d), "Field", "PageNo", LongRect{6000, 0, 7000, 400}));
+  number->binding.kind = kFBSpecial;
+  number->binding.specialCode = kFSPageNumber;
+  number->binding.valueType = kFTShort;
+  number->layoutFlags &= ~(kFOFitWidth | kFOFitHeight);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  auto numbers = [&] {
+    std::vector<std::string> out;
+    for (const RMplacedBand* b : placedOf(RMrunDataOf(page)->shown, FMrecordBand(d))) out.push_back(textOf(copyOf(*b, "PageNo")));
+    return out;
+  };
+  EXPECT_EQ((std::vector<std::string>{"1", "1", "1"}), numbers());
+  ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+  EXPECT_EQ((std::vector<std::string>{"2", "2", "2"}), numbers());
+  EXPECT_EQ((std::vector<std::string>{"O4", "O5", "O6"}), names(page, RMrunDataOf(page)->shown));
+  ASSERT_EQ(0, RMgotoPage(page, 0, 0));
+  EXPECT_EQ((std::vector<std::string>{"1", "1", "1"}), numbers());
+}
+}  // namespace reportcopies_test
