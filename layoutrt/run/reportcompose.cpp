@@ -722,6 +722,9 @@ bool RMhasPageCopy(UIObject* o) {
     const int display = FFrealDisplayType(f);
     return display == kFDEdit || display == kFDCombo || display == kFDLabeled;
   }
+  // A Text object is drawn from the design with the band's values: its library's copy leaves
+  // the design's text unfit to be published afterwards.
+  if (DescendedFrom(o, kFMTypeText)) return false;
   if (!lrcopies::composeOf(o)) return false;
   if (!lrcopies::placedByBase(o) || !(o->objectFlags & kUIOContainer)) return true;
   // A container is copied when everything it holds is.
