@@ -23,15 +23,15 @@ class PageCopies : public report_test::ReportModes {
   }
   // A report over a table with its default design, written and read back with its master open
   // for the run's data.
-  // The fields are placed by `fields` in the design before it is written: the report read back
-  // binds them to its tables.
+  // Its record band is 1000 twips high; the fields are placed by `fields` in the design before
+  // it is written: the report read back binds them to its tables.
   UIManager* Design(const char* table, const std::function<void(ReportBand*)>& fields = nullptr) {
     UIManager* made = NewReport(table);
     ReportBand* band = made ? FMrecordBand(made) : nullptr;
-    if (band && fields) {
+    if (band) {
       band->height = 1000;
       BandRelayout(made);
-      fields(band);
+      if (fields) fields(band);
     }
     UIManager* d = band ? read(write(made)) : nullptr;
     if (!d) return nullptr;
@@ -150,8 +150,6 @@ TEST_F(PageCopies, WhatGrowsPushesTheObjectsBelowItDown) {
   Orders("ORDERS.DB", 1);
   UIManager* d = Design("ORDERS.DB");
   ASSERT_TRUE(d);
-  record->height = 1000;
-  BandRelayout(d);
   UIObject* grower = put(record, "Box", "Grower", LongRect{0, 0, 1000, 500});
   put(grower, "Line", "Stroke", LongRect{0, 0, 800, 1000});
   put(record, "Box", "Below", LongRect{500, 700, 1500, 900});
@@ -195,8 +193,6 @@ TEST_F(PageCopies, ATextTwiceTheRoomGoesOnOnTheNextPage) {
   Orders("ORDERS.DB", 1);
   UIManager* d = Design("ORDERS.DB");
   ASSERT_TRUE(d);
-  record->height = 1000;
-  BandRelayout(d);
   const FormMgr* f = FMrecord(d);
   const std::int32_t room = f->printable.bottom - f->printable.top;
   FormFastText* probe = fastText(record, "Long", "line", LongRect{0, 0, 3000, 200});
