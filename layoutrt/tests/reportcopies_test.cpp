@@ -237,6 +237,7 @@ TEST_F(PageCopies, ATextTwiceTheRoomGoesOnOnTheNextPage) {
   ASSERT_EQ(0, composer.fetch(1, &again));
   ASSERT_EQ(1u, placedOf(again, record).size());
   EXPECT_EQ(more, textOf(copyOf(*placedOf(again, record)[0], "Long")));
+  EXPECT_EQ(text, FTshownText(probe)) << "the design's FastText keeps its whole text";
 
   delete run;
   run = nullptr;
