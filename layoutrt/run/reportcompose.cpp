@@ -591,6 +591,13 @@ class Layout {
       int rc = compose(c, e.state, limit_ - e.y, e.x, e.y, instance_, &copy, &next);
       releaseState(c, e.state);
       e.state = nullptr;
+      if (rc == 0 && copy && copy->container != instance_) {
+        // The copy stands in the page instance, whatever container its class made it in.
+        const std::int32_t left = copy->left, top = copy->top;
+        UICinsertChild(instance_, copy, 1, nullptr, 0);
+        copy->left = left;
+        copy->top = top;
+      }
       if (rc == 0 && copy && copy->width == 0 && copy->height == 0 && !next) {
         UIOdestroy(copy);
         copy = nullptr;
@@ -722,8 +729,9 @@ bool RMhasPageCopy(UIObject* o) {
     const int display = FFrealDisplayType(f);
     return display == kFDEdit || display == kFDCombo || display == kFDLabeled;
   }
-  // A Text object is drawn from the design with the band's values: its library's copy leaves
-  // the design's text unfit to be published afterwards.
+  // A Text object is drawn from the design with the band's values: its library's copy is made
+  // beside the design's text and lays out the design's own text, which is then published
+  // changed.
   if (DescendedFrom(o, kFMTypeText)) return false;
   if (!lrcopies::composeOf(o)) return false;
   if (!lrcopies::placedByBase(o) || !(o->objectFlags & kUIOContainer)) return true;
