@@ -506,6 +506,16 @@ bool above(const UIObject* a, const UIObject* b) {
   return into <= 0 || (into < kNear && into < a->height / 2);
 }
 
+// A's right edge does not pass B's left (or only just), B starting right of A's left, their
+// vertical ranges overlapping.
+bool leftOf(const UIObject* a, const UIObject* b) {
+  if (b->left < a->left) return false;
+  if (!(a->top < b->top + b->height && b->top < a->top + a->height)) return false;
+  if (a->left == b->left) return a->width == 0 && b->width > 0;
+  const std::int32_t into = a->left + a->width - b->left;
+  return into <= 0 || (into < kNear && into < a->width / 2 && !above(b, a));
+}
+
 // One container's objects laid out into its page instance: each entry composed at its place,
 // those below an object that grew or shrank moved with its bottom, those past the room (or
 // below an object that broke) carried to the next page when the container may break there.
@@ -515,7 +525,7 @@ class Layout {
     UIObject* object;  // null: the container's bottom edge
     std::int32_t x, y;
     void* state;
-    bool carried = false, pushed = false;
+    bool carried = false, pushed = false, pushedAcross = false;
   };
   Layout(UIObject* owner, UIObject* instance, std::int32_t limit, bool canBreak, std::vector<RMdrawnObject>* drawn)
       : owner_(owner), instance_(instance), limit_(limit), canBreak_(canBreak), drawn_(drawn) {}
@@ -583,7 +593,7 @@ class Layout {
         }
         if (drawn_) drawn_->push_back({c, e.x, e.y});
         lowest = std::max(lowest, e.y + c->height);
-        push(i, e.y + c->height);
+        push(i, e.x + c->width, e.y + c->height);
         continue;
       }
       UIObject* copy = nullptr;
@@ -605,7 +615,7 @@ class Layout {
       if (rc == 0 && copy) {
         const std::int32_t bottom = copy->top + copy->height;
         lowest = std::max(lowest, bottom);
-        push(i, bottom);
+        push(i, copy->left + copy->width, bottom);
         if (next && canBreak_) {
           // What is left of the object goes on at the top of the next page, and with it what
           // stands below it.
@@ -624,7 +634,7 @@ class Layout {
       if (next) releaseState(c, next);
       if (rc == 0 || rc == kNeverPlaced || rc == kLeftOutEmpty) {
         // Left out: the objects below close up as if it were not there.
-        push(i, e.y);
+        push(i, e.x, e.y);
         continue;
       }
       if (rc == kTooBig && continues_) {
@@ -656,11 +666,12 @@ class Layout {
       return a.y != b.y ? a.y < b.y : a.x < b.x;
     });
   }
-  // The entries after the one placed move with its new bottom, keeping their design distance
-  // to it; a pinned one stays. An entry pushed before moves only further down.
-  void push(std::size_t at, std::int32_t bottom) {
+  // The entries after the one placed move with its new bottom (and those to its right with
+  // its new right edge), keeping their design distance to it; a pinned one stays. An entry
+  // pushed before moves only further on.
+  void push(std::size_t at, std::int32_t right, std::int32_t bottom) {
     const UIObject* c = entries_[at].object;
-    const std::int32_t designBottom = c->top + c->height;
+    const std::int32_t designBottom = c->top + c->height, designRight = c->left + c->width;
     for (std::size_t j = at + 1; j < entries_.size(); ++j) {
       Entry& e = entries_[j];
       if (e.carried) continue;
@@ -674,6 +685,13 @@ class Layout {
       }
       e.y = e.pushed ? std::max(e.y, y) : y;
       e.pushed = true;
+    }
+    for (std::size_t j = at + 1; j < entries_.size(); ++j) {
+      Entry& e = entries_[j];
+      if (e.carried || !e.object || (e.object->layoutFlags & kFOPinHorizontal) || !leftOf(c, e.object)) continue;
+      const std::int32_t x = right + (e.object->left - designRight);
+      e.x = e.pushedAcross ? std::max(e.x, x) : x;
+      e.pushedAcross = true;
     }
   }
   void carry(Entry& e) {

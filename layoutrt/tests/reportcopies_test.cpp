@@ -145,7 +145,8 @@ TEST_F(PageCopies, EachBandsCopiesHoldItsRecordsValues) {
 
 // A Fit Height box grown 500 twips by what it holds grows its band by 500 and pushes the
 // objects below it that overlap it down by 500; a pinned one and one beside it stay. A
-// FastText that grows with its text pushes what is below it by as much.
+// FastText that grows with its text pushes what is below it by as much, one that grows wider
+// what stands right of it, unless that is pinned.
 TEST_F(PageCopies, WhatGrowsPushesTheObjectsBelowItDown) {
   Orders("ORDERS.DB", 1);
   UIManager* d = Design("ORDERS.DB");
@@ -159,6 +160,12 @@ TEST_F(PageCopies, WhatGrowsPushesTheObjectsBelowItDown) {
   const std::string words = "Many words that wrap over several lines in a narrow text";
   FormFastText* text = fastText(record, "Words", words, LongRect{6000, 0, 6600, 200});
   put(record, "Box", "UnderWords", LongRect{6000, 400, 6600, 500});
+  // One line that fits its width: what stands right of it moves with its right edge.
+  FormFastText* across = fastText(record, "Across", "A line far wider than its box", LongRect{8000, 0, 8500, 200});
+  across->layoutFlags = kFOFitWidth;
+  across->state &= ~kFTWordWrap;
+  put(record, "Box", "Right", LongRect{8700, 0, 8900, 200});
+  put(record, "Box", "FixedRight", LongRect{9000, 0, 9200, 200})->layoutFlags |= kFOPinHorizontal;
 
   RMpageComposer composer(d, Run(d));
   RMcomposedPage p;
@@ -181,6 +188,11 @@ TEST_F(PageCopies, WhatGrowsPushesTheObjectsBelowItDown) {
   EXPECT_GT(growth, 0);
   ASSERT_TRUE(copyOf(b, "UnderWords"));
   EXPECT_EQ(400 + growth, copyOf(b, "UnderWords")->top);
+  UIObject* wide = copyOf(b, "Across");
+  ASSERT_TRUE(wide && copyOf(b, "Right") && copyOf(b, "FixedRight"));
+  EXPECT_GT(wide->width, 500);
+  EXPECT_EQ(wide->left + wide->width + 200, copyOf(b, "Right")->left);
+  EXPECT_EQ(9000, copyOf(b, "FixedRight")->left);
   // The band keeps the space below its lowest objects: 1000 - 900 below Below, 1000 - 500
   // below UnderWords.
   EXPECT_EQ(std::max(1200 + 200 + 100, 400 + growth + 100 + 500), b.height);

@@ -68,7 +68,7 @@ struct RMdrawnObject {
 // read it, so that the page shows its records however the run has moved since.
 // Composed with a run, it holds its page instance: a container of the band's size on the page
 // holding the copies of its objects, each composed with the band's record and values (a field's
-// copy holds its value as text), grown and pushed as their contents ask.
+// copy holds its value as text), grown and pushed (down and to the right) as their contents ask.
 struct RMplacedBand {
   ReportBand* band;
   std::int32_t top, height;
