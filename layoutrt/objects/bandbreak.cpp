@@ -9,6 +9,7 @@
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
+#include "fasttext.h"
 
 namespace layoutrt {
 namespace lrbreak {
@@ -154,6 +155,7 @@ void setupPageBreak(UIClassInfo* c) {
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(breakHitTest);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(breakPut);
   c->ops[kSlotClipboardFormats] = reinterpret_cast<UIOpSlot>(breakClipboardFormats);
+  c->ops[kFOSlotCompose] = reinterpret_cast<UIOpSlot>(RMcomposePageBreak);
   c->ops[kFOSlotExportHtml] = reinterpret_cast<UIOpSlot>(breakHtml);
   c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(breakChildAt);
   c->ops[kFOSlotSetCursor] = reinterpret_cast<UIOpSlot>(breakSetCursor);

@@ -9,6 +9,7 @@
 #include "coresvc/drawprim.h"
 #include "coresvc/startup.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/reportcompose.h"
 #include "objsvc/props.h"
 #include "fasttext.h"
 #include "shapeops.h"
@@ -207,8 +208,8 @@ void setupBox(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrbox::boxPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrbox::boxGet);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(lrbox::boxInnerRect);
-  // Not built: composing onto report pages and the HTML, XML and RTF output (the reports and
-  // publishing work drives them).
+  c->ops[kFOSlotCompose] = reinterpret_cast<UIOpSlot>(RMplaceOnPage);
+  // Not built: the HTML, XML and RTF output (the publishing work drives them).
 }
 }  // namespace layoutrt
 

@@ -8,8 +8,10 @@
 
 #include "coresvc/biostream.h"
 #include "coresvc/drawprim.h"
+#include "layoutrt/reportcompose.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
+#include "fasttext.h"
 
 namespace layoutrt {
 namespace lrellipse {
@@ -247,8 +249,9 @@ void setupEllipse(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseGet);
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseCanContain);
   c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseChildMove);
-  // Not built: the drag outline, the handles' new bounds with the children following, composing
-  // onto report pages and the HTML, XML and RTF output.
+  c->ops[kFOSlotCompose] = reinterpret_cast<UIOpSlot>(RMplaceOnPage);
+  // Not built: the drag outline, the handles' new bounds with the children following, and the
+  // HTML, XML and RTF output.
 }
 }  // namespace layoutrt
 

@@ -127,10 +127,10 @@ int ftCompose(UIObject* o, void* continuation, std::int32_t room, std::int32_t x
     UIOdestroy(c);
     return rc;
   }
-  t->state |= kFTSegment;
+  // The copy shows its segment; the object composed keeps showing its whole text.
   ct->state |= kFTSegment;
-  t->start = ct->start = from;
-  t->end = ct->end = segEnd;
+  ct->start = from;
+  ct->end = segEnd;
   SIZE measured{0, room - insets};
   FTmeasurePiece(ct, from, segEnd, &measured, nullptr);
   if (ct->height > room) ct->height = room;

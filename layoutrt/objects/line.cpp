@@ -7,8 +7,10 @@
 
 #include "coresvc/biostream.h"
 #include "coresvc/drawprim.h"
+#include "layoutrt/reportcompose.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
+#include "fasttext.h"
 
 namespace layoutrt {
 namespace lrline {
@@ -312,8 +314,9 @@ void setupLine(UIClassInfo* c) {
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(lrline::lineHitTest);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrline::linePut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrline::lineGet);
-  // Not built: the drag outline, the end-point handles while selected, composing onto report
-  // pages (cut at page bottoms) and the XML and RTF output.
+  c->ops[kFOSlotCompose] = reinterpret_cast<UIOpSlot>(RMplaceOnPage);
+  // Not built: the drag outline, the end-point handles while selected, and the XML and RTF
+  // output.
 }
 }  // namespace layoutrt
 

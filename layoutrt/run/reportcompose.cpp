@@ -1,6 +1,7 @@
 // Page composition of a running report over its run's record source, with its page cache.
 #include "layoutrt/reportcompose.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,7 +12,11 @@
 #include "reportcrosstab.h"
 #include "internal.h"
 #include "layoutrt/field.h"
+#include "layoutrt/reportmode.h"
+#include "layoutrt/reportplace.h"
 #include "layoutrt/reportrun.h"
+#include "layoutrt/shapes.h"
+#include "reportshown.h"
 #include "objsvc/reportdata.h"
 #include "zqe/zqe.h"
 
@@ -19,6 +24,8 @@ namespace layoutrt {
 namespace lrcompose {
 constexpr int kNoBand = 33832, kTooBig = 34049, kCancelled = 34050, kPastEnd = 34054;
 constexpr std::uint32_t kRunFailed = 0x4000;
+constexpr std::int32_t kUnlimited = 0x3FFFFFFF;
+constexpr std::uint32_t kFileOutput = 0x10000;
 constexpr unsigned kTooBigText = 28138, kTooWideText = 28117;
 
 bool isHeader(const ReportBand* b) { return b && (b->bandFlags & kBandHeader); }
@@ -214,7 +221,11 @@ int RMpageComposer::fetch(std::int32_t index, RMcomposedPage* page) {
       }
       // The page's summaries are finished with it: its header and footer show them from here.
       for (RMplacedBand& placed : composed.bands)
-        if ((placed.band == pageFooter_ || placed.band == pageHeader_) && run_) placed.summaries.clear(), capture(&placed);
+        if ((placed.band == pageFooter_ || placed.band == pageHeader_) && run_) {
+          placed.summaries.clear();
+          capture(&placed);
+          if (int prc = producePageBand(&placed)) return prc;
+        }
       if (next.at == doneAt()) pageCount_ = i + 1;
       else starts_.push_back(next);
     }
@@ -227,6 +238,32 @@ int RMpageComposer::fetch(std::int32_t index, RMcomposedPage* page) {
       return kPastEnd;
     }
   }
+}
+
+int RMpageComposer::produce(RMplacedBand* placed, const RMbandRest* from, std::int32_t room) {
+  // Without a run, and while the report is written to a file (the writers take the design's
+  // objects at their band's place), the band is drawn itself at its design height.
+  const RMrunRecord* rec = RMrunOf(design_);
+  if (!run_ || (rec && (rec->runFlags & kFileOutput)))
+    return placed->band->height > room && placed->band->height > 0 ? kTooBig : 0;
+  return RMproduceBand(run_, placed, from, room);
+}
+
+int RMpageComposer::producePageBand(RMplacedBand* placed) {
+  // A page band keeps the height reserved for it; what grows past it is shown, not broken.
+  int rc = produce(placed, nullptr, placed->band->height);
+  if (rc == kTooBig) rc = produce(placed, nullptr, kUnlimited);
+  placed->height = placed->band->height;
+  placed->rest = nullptr;
+  return rc;
+}
+
+std::shared_ptr<const RMplacedBand> RMpageComposer::carried(const RMplacedBand& placed) {
+  // The next page composes its own copies: the cache keeps only what it needs to.
+  auto kept = std::make_shared<RMplacedBand>(placed);
+  kept->copies = nullptr;
+  kept->drawn.clear();
+  return kept;
 }
 
 int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page, Start* next) {
@@ -252,6 +289,12 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
   page->index = index;
   page->number = start.number;
   page->bands.clear();
+  // The page-number fields of the copies read the number of the page they are composed on.
+  RMrunRecord* shown = RMpageDocument(design_) ? RMrunOf(RMpageDocument(design_)) : nullptr;
+  const auto showNumber = [shown](std::int32_t number) {
+    if (shown) shown->pageNumber = number;
+  };
+  showNumber(page->number);
   std::size_t at = start.at;
   int ending = start.ending;
   bool placed = false, recordPlaced = false;
@@ -264,20 +307,40 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
     for (std::size_t g = 0; g < openGroups(at); ++g) {
       ReportBand* h = headers_[g];
       if (h->bandFlags & kBandHeadings) continue;
-      if (h->height > room) break;
-      page->bands.push_back({h, y, h->height, counter, counter ? recordOf(master) : std::vector<std::uint8_t>{}});
-      capture(&page->bands.back());
-      y += h->height;
-      room -= h->height;
+      RMplacedBand repeated{h, y, h->height, counter, counter ? recordOf(master) : std::vector<std::uint8_t>{}};
+      capture(&repeated);
+      const int rc = produce(&repeated, nullptr, room);
+      if (rc == kTooBig) break;
+      if (rc) return rc;
+      y += repeated.height;
+      room -= repeated.height;
+      page->bands.push_back(std::move(repeated));
     }
   // A band whose crosstabs went on past the page before stands first, showing what it showed
   // there and its crosstabs' further rows.
   std::shared_ptr<const RMplacedBand> carry;
-  if (start.continued && start.continued->height <= room) {
+  if (start.continued && start.continued->rest) {
+    // What was left of a band that broke on the page before: the rest of its objects.
+    const RMplacedBand& was = *start.continued;
+    RMplacedBand again{was.band, y, 0, was.record, was.values, was.summaries, was.charts};
+    if (const int rc = produce(&again, was.rest.get(), room)) {
+      if (rc == kTooBig && !tooBigLogged_) logTooBig(design_, was.band);
+      tooBigLogged_ = tooBigLogged_ || rc == kTooBig;
+      return rc;
+    }
+    if (again.rest) carry = carried(again);
+    y += again.height;
+    room -= again.height;
+    placed = again.height > 0;
+    page->bands.push_back(std::move(again));
+  } else if (start.continued && start.continued->height <= room) {
     const RMplacedBand& was = *start.continued;
     page->bands.push_back({was.band, y, was.height, was.record, was.values, was.summaries, was.charts});
     RMcaptureCrosstabs(design_, &page->bands.back(), &was, run_, groupsOf(was.band));
-    if (RMcrosstabsGoOn(page->bands.back())) carry = std::make_shared<RMplacedBand>(page->bands.back());
+    if (const int rc = produce(&page->bands.back(), nullptr, room); rc && rc != kTooBig) return rc;
+    page->bands.back().height = was.height;
+    page->bands.back().rest = nullptr;
+    if (RMcrosstabsGoOn(page->bands.back())) carry = carried(page->bands.back());
     y += was.height;
     room -= was.height;
     placed = was.height > 0;
@@ -296,15 +359,24 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
     const bool groupHeader = at >= 1 && at < recordAt();
     // A band that starts the page numbers, met after records on this page, begins the next one.
     if ((b->bandFlags & kBandStartPages) && (isHeader(b) || b == record_) && placed && recordPlaced) break;
-    if (b->height > room && b->height > 0) {
+    const std::uint32_t record = empty || b == reportHeader_ || b == reportFooter_ ? 0 : master->counter();
+    RMplacedBand next{b, y, b->height, record, record ? recordOf(master) : std::vector<std::uint8_t>{}};
+    capture(&next);
+    const bool renumbers = (b->bandFlags & kBandStartPages) && (isHeader(b) || b == record_);
+    showNumber(renumbers ? 1 : page->number);
+    const int produced = produce(&next, nullptr, room);
+    showNumber(page->number);
+    if (const int rc = produced; rc == kTooBig) {
       if (!placed) {
         if (!tooBigLogged_) logTooBig(design_, b);
         tooBigLogged_ = true;
         return kTooBig;
       }
       break;
+    } else if (rc) {
+      return rc;
     }
-    if ((b->bandFlags & kBandStartPages) && (isHeader(b) || b == record_)) page->number = 1;
+    if (renumbers) page->number = 1, showNumber(1);
     if (groupHeader && recordPlaced && !deferring) {
       deferring = true;
       deferredFrom = page->bands.size();
@@ -313,14 +385,13 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
     // A band wider than the page's printable width is clipped there: said once in a run.
     if (b->left + b->width > f->printable.right - f->printable.left && !PrintError(design_, 0, 1, kTooWideText))
       return kCancelled;
-    const std::uint32_t record = empty || b == reportHeader_ || b == reportFooter_ ? 0 : master->counter();
-    page->bands.push_back({b, y, b->height, record, record ? recordOf(master) : std::vector<std::uint8_t>{}});
-    capture(&page->bands.back());
-    // Crosstabs with rows left end the page; the band goes on on the next.
-    if (RMcrosstabsGoOn(page->bands.back())) carry = std::make_shared<RMplacedBand>(page->bands.back());
-    y += b->height;
-    room -= b->height;
-    if (b->height > 0) placed = true;
+    const std::int32_t height = next.height;
+    page->bands.push_back(std::move(next));
+    // Crosstabs with rows left, or objects that broke, end the page; the band goes on on the next.
+    if (page->bands.back().rest || RMcrosstabsGoOn(page->bands.back())) carry = carried(page->bands.back());
+    y += height;
+    room -= height;
+    if (height > 0) placed = true;
     if (b == record_) recordPlaced = true, deferring = false;
     if (headerBelow && header) {
       headerTop = y;
@@ -374,16 +445,391 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
   if (footer) {
     page->bands.push_back({footer, bottom - footer->height, footer->height, 0, {}});
     capture(&page->bands.back());
+    if (int rc = producePageBand(&page->bands.back())) return rc;
   }
   if (header) {
     page->bands.insert(page->bands.begin(), {header, headerTop, header->height, 0, {}});
     capture(&page->bands.front());
+    if (int rc = producePageBand(&page->bands.front())) return rc;
   }
   next->at = at;
   next->ending = ending;
   next->continued = std::move(carry);
   next->number = page->number + 1;
   next->pending = run_ ? run_->pendingBreak() : 0;
+  return 0;
+}
+// ---- Copies on pages -------------------------------------------------------------------------
+namespace lrcopies {
+constexpr int kOutOfMemory = 33025, kTooBig = 34049, kNeverPlaced = 34128, kLeftOutEmpty = 34129;
+constexpr int kSlotCompose = 53, kSlotFreeState = 55, kSlotCopyState = 56;
+// Two device pixels of a form without a device: how far an object may reach into the one below.
+constexpr std::int32_t kNear = 30;
+constexpr std::uint32_t kTypeGroup = 15, kTypeBitmap = 27, kTypeFastText = 46;
+using ComposeOp = int (*)(UIObject*, void*, std::int32_t, std::int32_t, std::int32_t, UIObject*, UIObject**, void**);
+using FreeStateOp = void (*)(UIObject*, void*);
+using CopyStateOp = void* (*)(UIObject*, void*);
+
+void releaseState(UIObject* o, void* state) {
+  if (!o || !state) return;
+  if (auto op = reinterpret_cast<FreeStateOp>(o->cls->ops[kSlotFreeState])) op(o, state);
+}
+void* duplicateState(UIObject* o, void* state) {
+  if (!o || !state) return nullptr;
+  auto op = reinterpret_cast<CopyStateOp>(o->cls->ops[kSlotCopyState]);
+  return op ? op(o, state) : nullptr;
+}
+std::uint32_t keyOf(const UIObject* o) { return o && o->cls ? o->cls->key : 0; }
+// Objects laid out by the placed-object base: they copy themselves and lay their objects out.
+bool placedByBase(const UIObject* o) {
+  switch (keyOf(o)) {
+    case kFMTypeBox:
+    case kFMTypeEllipse:
+    case kFMTypeLine:
+    case kTypeGroup:
+    case kTypeBitmap: return true;
+    default: return false;
+  }
+}
+ComposeOp composeOf(UIObject* o) {
+  if (auto op = reinterpret_cast<ComposeOp>(o->cls->ops[kSlotCompose])) return op;
+  return placedByBase(o) ? RMplaceOnPage : nullptr;
+}
+bool shown(const UIObject* o) { return (o->objectFlags & kUIOVisible) && !(o->objectFlags & kUIODestroyed); }
+
+// A's bottom does not pass B's top (or only just), and B starts below A's top.
+bool above(const UIObject* a, const UIObject* b) {
+  if (b->top < a->top) return false;
+  if (!(a->left < b->left + b->width && b->left < a->left + a->width)) return false;
+  if (a->top == b->top) return a->height == 0 && b->height > 0;
+  const std::int32_t into = a->top + a->height - b->top;
+  return into <= 0 || (into < kNear && into < a->height / 2);
+}
+
+// A's right edge does not pass B's left (or only just), B starting right of A's left, their
+// vertical ranges overlapping.
+bool leftOf(const UIObject* a, const UIObject* b) {
+  if (b->left < a->left) return false;
+  if (!(a->top < b->top + b->height && b->top < a->top + a->height)) return false;
+  if (a->left == b->left) return a->width == 0 && b->width > 0;
+  const std::int32_t into = a->left + a->width - b->left;
+  return into <= 0 || (into < kNear && into < a->width / 2 && !above(b, a));
+}
+
+// One container's objects laid out into its page instance: each entry composed at its place,
+// those below an object that grew or shrank moved with its bottom, those past the room (or
+// below an object that broke) carried to the next page when the container may break there.
+class Layout {
+ public:
+  struct Entry {
+    UIObject* object;  // null: the container's bottom edge
+    std::int32_t x, y;
+    void* state;
+    bool carried = false, pushed = false, pushedAcross = false;
+  };
+  Layout(UIObject* owner, UIObject* instance, std::int32_t limit, bool canBreak, std::vector<RMdrawnObject>* drawn)
+      : owner_(owner), instance_(instance), limit_(limit), canBreak_(canBreak), drawn_(drawn) {}
+  ~Layout() {
+    for (Entry& e : entries_) releaseState(e.object, e.state);
+  }
+  Layout(const Layout&) = delete;
+  Layout& operator=(const Layout&) = delete;
+
+  // The container's shown objects from their design places, its bottom edge last.
+  void fromDesign() {
+    if (owner_->objectFlags & kUIOContainer)
+      for (UIObject* c = static_cast<UIContainer*>(owner_)->first; c; c = c->next)
+        if (shown(c)) entries_.push_back({c, c->left, c->top, nullptr});
+    order();
+    entries_.push_back({nullptr, 0, owner_->height, nullptr});
+  }
+  // What was left of the container on the page before, its states duplicated. 33025 without memory.
+  int fromRest(const RMbandRest& rest) {
+    bool edge = false;
+    for (const RMbandRest::Entry& e : rest.entries) {
+      void* state = duplicateState(e.object, e.state);
+      if (e.state && !state) return kOutOfMemory;
+      if (!e.object) edge = true;
+      else entries_.push_back({e.object, e.x, e.y, state});
+    }
+    order();
+    std::int32_t bottom = 0;
+    for (const RMbandRest::Entry& e : rest.entries)
+      if (!e.object) bottom = e.y;
+    entries_.push_back({nullptr, 0, edge ? bottom : 0, nullptr});
+    return 0;
+  }
+
+  // 0 with the height the instance takes; 34049 when it does not fit and cannot break; an
+  // object's error.
+  int run(std::int32_t* height) {
+    std::int32_t lowest = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      Entry& e = entries_[i];
+      if (e.carried) continue;
+      if (!e.object) {
+        // The container's bottom edge.
+        if (e.y > limit_) {
+          if (!continues_) return kTooBig;
+          carry(e);
+        }
+        lowest = std::max(lowest, std::min(e.y, limit_));
+        continue;
+      }
+      UIObject* c = e.object;
+      const bool past = e.y > limit_ || (e.y == limit_ && c->height > 0);
+      if (past) {
+        if (!continues_) return kTooBig;
+        carry(e);
+        continue;
+      }
+      // An object without a copy of its own stands on the page as the design's object.
+      ComposeOp compose = drawn_ && !RMhasPageCopy(c) ? nullptr : composeOf(c);
+      if (!compose) {
+        if (e.y + c->height > limit_) {
+          if (!continues_) return kTooBig;
+          carry(e);
+          continue;
+        }
+        if (drawn_) drawn_->push_back({c, e.x, e.y});
+        lowest = std::max(lowest, e.y + c->height);
+        push(i, e.x + c->width, e.y + c->height);
+        continue;
+      }
+      UIObject* copy = nullptr;
+      void* next = nullptr;
+      int rc = compose(c, e.state, limit_ - e.y, e.x, e.y, instance_, &copy, &next);
+      releaseState(c, e.state);
+      e.state = nullptr;
+      if (rc == 0 && copy && copy->container != instance_) {
+        // The copy stands in the page instance, whatever container its class made it in.
+        const std::int32_t left = copy->left, top = copy->top;
+        UICinsertChild(instance_, copy, 1, nullptr, 0);
+        copy->left = left;
+        copy->top = top;
+      }
+      if (rc == 0 && copy && copy->width == 0 && copy->height == 0 && !next) {
+        UIOdestroy(copy);
+        copy = nullptr;
+      }
+      if (rc == 0 && copy) {
+        const std::int32_t bottom = copy->top + copy->height;
+        lowest = std::max(lowest, bottom);
+        push(i, copy->left + copy->width, bottom);
+        if (next && canBreak_) {
+          // What is left of the object goes on at the top of the next page, and with it what
+          // stands below it.
+          continues_ = true;
+          rest_.push_back({c, copy->left, 0, next});
+          carryBelow(i);
+        } else if (next) {
+          // A container that cannot break does not fit where its objects would.
+          releaseState(c, next);
+          if (drawn_) return kTooBig;
+        }
+        // A page break's copy takes what room is left: what follows it starts the next page.
+        if (keyOf(c) == kFMTypePageBreak && drawn_) continues_ = true;
+        continue;
+      }
+      if (next) releaseState(c, next);
+      if (rc == 0 || rc == kNeverPlaced || rc == kLeftOutEmpty) {
+        // Left out: the objects below close up as if it were not there.
+        push(i, e.x, e.y);
+        continue;
+      }
+      if (rc == kTooBig && continues_) {
+        e.y = std::max(e.y, limit_);
+        carry(e);
+        continue;
+      }
+      return rc;
+    }
+    if (continues_) {
+      *height = limit_;
+      return 0;
+    }
+    *height = lowest;
+    return 0;
+  }
+  bool continues() const { return continues_; }
+  // What goes on on the next page (the states go with it).
+  std::unique_ptr<RMbandRest> takeRest() {
+    auto rest = std::make_unique<RMbandRest>();
+    rest->entries = std::move(rest_);
+    rest_.clear();
+    return rest;
+  }
+ private:
+  // Design order: top to bottom, left to right at equal tops.
+  void order() {
+    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+      return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+  }
+  // The entries after the one placed move with its new bottom (and those to its right with
+  // its new right edge), keeping their design distance to it; a pinned one stays. An entry
+  // pushed before moves only further on.
+  void push(std::size_t at, std::int32_t right, std::int32_t bottom) {
+    const UIObject* c = entries_[at].object;
+    const std::int32_t designBottom = c->top + c->height, designRight = c->left + c->width;
+    for (std::size_t j = at + 1; j < entries_.size(); ++j) {
+      Entry& e = entries_[j];
+      if (e.carried) continue;
+      std::int32_t y = 0;
+      if (!e.object) {
+        if (designBottom > owner_->height) continue;
+        y = bottom + (owner_->height - designBottom);
+      } else {
+        if ((e.object->layoutFlags & kFOPinVertical) || !above(c, e.object)) continue;
+        y = bottom + (e.object->top - designBottom);
+      }
+      e.y = e.pushed ? std::max(e.y, y) : y;
+      e.pushed = true;
+    }
+    for (std::size_t j = at + 1; j < entries_.size(); ++j) {
+      Entry& e = entries_[j];
+      if (e.carried || !e.object || (e.object->layoutFlags & kFOPinHorizontal) || !leftOf(c, e.object)) continue;
+      const std::int32_t x = right + (e.object->left - designRight);
+      e.x = e.pushedAcross ? std::max(e.x, x) : x;
+      e.pushedAcross = true;
+    }
+  }
+  void carry(Entry& e) {
+    rest_.push_back({e.object, e.x, std::max<std::int32_t>(0, e.y - limit_), e.state});
+    e.state = nullptr;
+    e.carried = true;
+  }
+  // The entries below a broken object, and those below them, go on on the next page.
+  void carryBelow(std::size_t at) {
+    const UIObject* c = entries_[at].object;
+    std::int32_t left = c->left, right = c->left + c->width;
+    for (std::size_t j = at + 1; j < entries_.size(); ++j) {
+      Entry& e = entries_[j];
+      if (e.carried || !e.object || (e.object->layoutFlags & kFOPinVertical)) continue;
+      const UIObject* o = e.object;
+      if (o->top < c->top + c->height - kNear || !(o->left < right && left < o->left + o->width)) continue;
+      left = std::min(left, o->left);
+      right = std::max(right, o->left + o->width);
+      carry(e);
+    }
+  }
+
+  UIObject* owner_;
+  UIObject* instance_;
+  std::int32_t limit_;
+  bool canBreak_;
+  std::vector<RMdrawnObject>* drawn_;
+  std::vector<Entry> entries_;
+  std::vector<RMbandRest::Entry> rest_;
+  bool continues_ = false;
+};
+}  // namespace lrcopies
+
+RMbandRest::~RMbandRest() {
+  for (Entry& e : entries) lrcopies::releaseState(e.object, e.state);
+}
+
+std::unique_ptr<RMbandRest> RMbandRest::duplicate() const {
+  auto copy = std::make_unique<RMbandRest>();
+  for (const Entry& e : entries) {
+    void* state = lrcopies::duplicateState(e.object, e.state);
+    if (e.state && !state) return nullptr;
+    copy->entries.push_back({e.object, e.x, e.y, state});
+  }
+  return copy;
+}
+
+bool RMhasPageCopy(UIObject* o) {
+  if (!o || !o->cls) return false;
+  if (FormField* f = FFfield(o)) {
+    // The page count is known once the last page was composed: its field is drawn with it.
+    if (f->binding.kind == kFBSpecial && f->binding.specialCode == kFSPageCount) return false;
+    const int display = FFrealDisplayType(f);
+    return display == kFDEdit || display == kFDCombo || display == kFDLabeled;
+  }
+  // A Text object is drawn from the design with the band's values: its library's copy is made
+  // beside the design's text and lays out the design's own text, which is then published
+  // changed.
+  if (DescendedFrom(o, kFMTypeText)) return false;
+  if (!lrcopies::composeOf(o)) return false;
+  if (!lrcopies::placedByBase(o) || !(o->objectFlags & kUIOContainer)) return true;
+  // A container is copied when everything it holds is.
+  for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next)
+    if (lrcopies::shown(c) && !RMhasPageCopy(c)) return false;
+  return true;
+}
+
+int RMplaceOnPage(UIObject* o, void*, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target,
+                  UIObject** copy, void** outContinuation) {
+  *copy = nullptr;
+  *outContinuation = nullptr;
+  if (int rc = Can_Instantiate(o, target, room)) return rc;
+  // The copy without the objects it holds: they are laid out into it below.
+  UIObject* inst = UIop<UIOcloneOp>(o, kSlotClone)(o, 0x1, target);
+  if (!inst) return lrcopies::kOutOfMemory;
+  inst->left = x;
+  inst->top = y;
+  const bool holds = (o->objectFlags & kUIOContainer) && static_cast<UIContainer*>(o)->first;
+  if (holds) {
+    lrcopies::Layout layout(o, inst, room, false, nullptr);
+    layout.fromDesign();
+    std::int32_t height = 0;
+    if (int rc = layout.run(&height); rc && rc != lrcopies::kTooBig) {
+      UIOdestroy(inst);
+      return rc;
+    }
+    if (o->layoutFlags & kFOFitHeight) inst->height = std::max(height, o->height);
+  }
+  // Taller than the room: one that may shrink or break is cut to it; any other stands whole
+  // and its container does not fit.
+  if (inst->height > room && (o->layoutFlags & (kFOShrinkable | kFOBreakable))) inst->height = room;
+  if (inst->objectFlags & kUIOContainer) {
+    static_cast<UIContainer*>(inst)->extentW = inst->width;
+    static_cast<UIContainer*>(inst)->extentH = inst->height;
+  }
+  *copy = inst;
+  return 0;
+}
+
+int RMproduceBand(objsvc::ReportRun* run, RMplacedBand* placed, const RMbandRest* from, std::int32_t room) {
+  ReportBand* band = placed->band;
+  UIManager* design = static_cast<UIContainer*>(static_cast<UIObject*>(band))->manager;
+  placed->copies = nullptr;
+  placed->drawn.clear();
+  placed->rest = nullptr;
+  // The instance: a plain container of the band's width that holds the copies.
+  UIObject* inst = FMcreateObjectOfClass(design, FindUIClassInfo("Group"));
+  if (!inst) return lrcopies::kOutOfMemory;
+  std::shared_ptr<UIObject> held(inst, [](UIObject* o) { UIOdestroy(o); });
+  auto* c = static_cast<UIContainer*>(inst);
+  c->manager = design;
+  c->scrollFlags &= ~std::uint32_t(0x480);
+  inst->left = 0;
+  inst->top = 0;
+  inst->width = band->width;
+  inst->height = band->height;
+  // The band's objects read the record and the values it was composed with.
+  RMshownRecord record(run, placed->values);
+  RMshownSummaries summaries(placed->summaries);
+  std::vector<RMdrawnObject> drawn;
+  const bool breakable = (band->layoutFlags & kFOBreakable) != 0;
+  lrcopies::Layout layout(band, inst, std::max<std::int32_t>(room, 0), breakable, &drawn);
+  if (from) {
+    if (int rc = layout.fromRest(*from)) return rc;
+  } else {
+    layout.fromDesign();
+  }
+  std::int32_t height = 0;
+  if (int rc = layout.run(&height)) return rc;
+  // A band that does not fit its height keeps its design height, its copies as they came out.
+  if (!(band->layoutFlags & kFOFitHeight) && !layout.continues()) height = band->height;
+  inst->height = height;
+  c->extentW = inst->width;
+  c->extentH = height;
+  placed->height = height;
+  placed->copies = std::move(held);
+  placed->drawn = std::move(drawn);
+  if (layout.continues()) placed->rest = layout.takeRest();
   return 0;
 }
 }  // namespace layoutrt

@@ -1,7 +1,7 @@
 // The preview of a running report: the page document shows one composed page at a time in the
-// report window, drawn from the design's band objects with the records the page was composed
-// with; its keys and menu commands move between pages. Also the operations of the three report
-// document classes.
+// report window, drawn from the copies its bands hold (and the design's objects that show
+// themselves, with the records and values the page was composed with); its keys and menu
+// commands move between pages. Also the operations of the three report document classes.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -561,6 +561,21 @@ void RMdrawPage(UIManager* page, const RMcomposedPage& composed) {
     // Bands stand from the page's left margin, as their tops from its top margin.
     const std::int32_t left = p->printable.left + b->left - page->scrollX;
     const LongRect area{left, placed.top - page->scrollY, left + b->width, placed.top + placed.height - page->scrollY};
+    if (placed.copies) {
+      // The band's copies, then the design's objects it shows as themselves, with its values.
+      UIop<UIOdrawOp>(placed.copies.get(), kSlotDraw)(placed.copies.get(), &area);
+      if (placed.drawn.empty()) continue;
+      RMshownRecord record(data ? data->data : nullptr, placed.values);
+      RMshownSummaries summaries(placed.summaries);
+      RMshownCharts charts(placed.charts);
+      RMshownCrosstabs crosstabs(placed.crosstabs);
+      for (const RMdrawnObject& d : placed.drawn) {
+        const LongRect at{area.left + d.x, area.top + d.y, area.left + d.x + d.object->width,
+                          area.top + d.y + d.object->height};
+        UIop<UIOdrawOp>(d.object, kSlotDraw)(d.object, &at);
+      }
+      continue;
+    }
     RMshownRecord record(data ? data->data : nullptr, placed.values);
     RMshownSummaries summaries(placed.summaries);
     RMshownCharts charts(placed.charts);

@@ -25,6 +25,9 @@ class RMshownRecord {
     if (!runLink || !design_ || !design_->recordBuffer || values.empty()) return;
     const std::size_t size = design_->cursorProps.recBufSize;
     saved_.assign(design_->recordBuffer, design_->recordBuffer + size);
+    // The buffer holds a record meanwhile, whatever the run's cursor stands on.
+    savedState_ = design_->recordState;
+    design_->recordState = (design_->recordState | TLR_CURRENT) & ~DWORD(TLR_BOF | TLR_EOF);
     if (runLink == design_) {
       std::memcpy(design_->recordBuffer, values.data(), std::min(size, values.size()));
       return;
@@ -43,7 +46,9 @@ class RMshownRecord {
     }
   }
   ~RMshownRecord() {
-    if (!saved_.empty()) std::memcpy(design_->recordBuffer, saved_.data(), saved_.size());
+    if (saved_.empty()) return;
+    std::memcpy(design_->recordBuffer, saved_.data(), saved_.size());
+    design_->recordState = savedState_;
   }
   RMshownRecord(const RMshownRecord&) = delete;
   RMshownRecord& operator=(const RMshownRecord&) = delete;
@@ -51,6 +56,7 @@ class RMshownRecord {
  private:
   TableLink* design_ = nullptr;
   std::vector<BYTE> saved_;
+  DWORD savedState_ = 0;
 };
 
 // While a band is drawn, its summary fields show the values the run kept for the instances the

@@ -39,9 +39,36 @@ struct RMcalcField {
   bool registered = false;  // false: the run does not compute it (a cycle); it shows blank
   std::uint32_t id = 0;     // its number in the run
 };
+// What is left of a band, or of an object holding others, for the next page: its objects still
+// to be placed there, each at its place on that page (relative to the band's top there) with
+// the state its compose operation left (the rest of a broken text), or none. The states are
+// the entries' own: released with the rest, duplicated with it.
+struct LRTAPI RMbandRest {
+  struct Entry {
+    UIObject* object;  // the design's object; null: the band's own bottom edge
+    std::int32_t x, y;
+    void* state;
+  };
+  std::vector<Entry> entries;
+  RMbandRest() = default;
+  ~RMbandRest();
+  RMbandRest(const RMbandRest&) = delete;
+  RMbandRest& operator=(const RMbandRest&) = delete;
+  // A copy whose states are duplicated by their objects (null without memory).
+  std::unique_ptr<RMbandRest> duplicate() const;
+};
+// A design object that a placed band shows as itself (a chart, a crosstab, a display that has no
+// copy on pages), drawn with the band's record and values at its place in the band's instance.
+struct RMdrawnObject {
+  UIObject* object;
+  std::int32_t x, y;
+};
 // A band placed on a composed page: its top on the page (twips), its height, and the master's
 // record counter it shows (0: none, or blank table fields) with that record's buffer as the run
 // read it, so that the page shows its records however the run has moved since.
+// Composed with a run, it holds its page instance: a container of the band's size on the page
+// holding the copies of its objects, each composed with the band's record and values (a field's
+// copy holds its value as text), grown and pushed (down and to the right) as their contents ask.
 struct RMplacedBand {
   ReportBand* band;
   std::int32_t top, height;
@@ -50,7 +77,24 @@ struct RMplacedBand {
   std::vector<RMshownSummary> summaries = {};
   std::vector<RMshownChart> charts = {};
   std::vector<RMshownChart> crosstabs = {};  // the prints of its Crosstabs
+  std::shared_ptr<UIObject> copies = nullptr;  // the page instance; null: the band is drawn itself
+  std::vector<RMdrawnObject> drawn = {};
+  std::shared_ptr<const RMbandRest> rest = nullptr;  // what goes on on the next page
 };
+
+// The placed-object base's composing onto a report page: the object copied at (x, y) into the
+// target, the objects it holds laid out inside the copy (grown, pushed down below what grew);
+// 0, 34128 never placed on this page, 34049 no room, 33025 without memory.
+LRTAPI int RMplaceOnPage(UIObject* o, void* continuation, std::int32_t room, std::int32_t x, std::int32_t y,
+                         UIObject* target, UIObject** copy, void** outContinuation);
+// Whether an object is shown on pages through a copy of its own (else the design's object is
+// drawn with the band's values).
+LRTAPI bool RMhasPageCopy(UIObject* o);
+// Lays the band's objects (or, with a rest, what was left of them) out into a page instance
+// with the room left on the page, the band's record and values shown meanwhile: 0 and the
+// placed band's copies, drawn objects, height and rest; 34049 when it does not fit the room
+// and cannot break there; another error of an object's compose.
+LRTAPI int RMproduceBand(objsvc::ReportRun* run, RMplacedBand* placed, const RMbandRest* from, std::int32_t room);
 struct RMcomposedPage {
   std::int32_t index = 0;   // zero-based
   std::int32_t number = 0;  // what its page-number fields show, 1 on the first page
@@ -87,6 +131,13 @@ class LRTAPI RMpageComposer {
     std::shared_ptr<const RMplacedBand> continued = nullptr;
   };
   int compose(std::int32_t index, bool fresh, RMcomposedPage* page, Start* next);
+  // The placed band's copies laid out in the room (from what was left of it when given): 0,
+  // 34049 when it does not fit, or an object's error.
+  int produce(RMplacedBand* placed, const RMbandRest* from, std::int32_t room);
+  // A page header's or footer's copies, in the height kept for it.
+  int producePageBand(RMplacedBand* placed);
+  // The placed band as the next page's start keeps it.
+  static std::shared_ptr<const RMplacedBand> carried(const RMplacedBand& placed);
   // The summary fields of the bands, each registered with the run at its band's level.
   struct BandSummary {
     ReportBand* band;

@@ -1,0 +1,349 @@
+// The copies a composed report page holds: each band's objects composed with the band's record
+// (a field's value as the text of its copy), what grows pushing what stands below it down, a
+// text taller than the room going on on the next page, empty fields left out, the page break
+// taking the room left, and a page composed again from its cached start.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fasttext.h"
+#include "layoutrt/reportcompose.h"
+#include "reportfixture.h"
+
+namespace reportcopies_test {
+using namespace layoutrt;
+
+class PageCopies : public report_test::ReportModes {
+ protected:
+  void TearDown() override {
+    delete run;
+    ReportModes::TearDown();
+  }
+  // A report over a table with its default design, written and read back with its master open
+  // for the run's data.
+  // Its record band is 1000 twips high; the fields are placed by `fields` in the design before
+  // it is written: the report read back binds them to its tables.
+  UIManager* Design(const char* table, const std::function<void(ReportBand*)>& fields = nullptr) {
+    UIManager* made = NewReport(table);
+    ReportBand* band = made ? FMrecordBand(made) : nullptr;
+    if (band) {
+      band->height = 1000;
+      BandRelayout(made);
+      if (fields) fields(band);
+    }
+    UIManager* d = band ? read(write(made)) : nullptr;
+    if (!d) return nullptr;
+    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+    // Out of design, as a run takes it.
+    FMrecord(d)->documentFlags &= ~kFMDocDesign;
+    EXPECT_EQ(0, FMopenTable(FMrecord(d)->dataModel, TLOPEN_DATA));
+    record = FMrecordBand(d);
+    EXPECT_TRUE(record);
+    return record ? d : nullptr;
+  }
+  // Starts the run's data over the report's master.
+  objsvc::ReportRun* Run(UIManager* d) {
+    objsvc::ReportRun::Setup setup;
+    setup.master = FMrecord(d)->dataModel;
+    setup.session = session;
+    EXPECT_EQ(0, objsvc::ReportRun::begin(setup, &run));
+    return run;
+  }
+  // An object of a class placed in a container at a place of it, without the designer's fitting.
+  static UIObject* put(UIObject* parent, const char* cls, const char* name, const LongRect& at) {
+    UIObject* o = CreateObjectOfClass(0, FindUIClassInfo(cls));
+    if (!o) return nullptr;
+    static_cast<UIContainer*>(o)->manager = static_cast<UIContainer*>(parent)->manager;
+    UICinsertChild(parent, o, 1, nullptr, 0);
+    if (name) UIOputName(o, name);
+    o->left = at.left, o->top = at.top, o->width = at.right - at.left, o->height = at.bottom - at.top;
+    return o;
+  }
+  // A field of the master's field number that keeps its size (no fitting).
+  static FormField* field(UIObject* band, const char* name, std::uint16_t number, const LongRect& at) {
+    auto* f = static_cast<FormField*>(put(band, "Field", name, at));
+    f->binding.kind = kFBTable;
+    f->binding.tableLink = FMrecord(static_cast<UIContainer*>(band)->manager)->dataModel;
+    f->binding.fieldNumber = number;
+    f->binding.valueType = kFTAlpha;
+    f->layoutFlags &= ~(kFOFitWidth | kFOFitHeight);
+    return f;
+  }
+  FormFastText* fastText(UIObject* band, const char* name, const std::string& text, const LongRect& at) {
+    FormFastText* t = FTcreate(static_cast<UIContainer*>(band)->manager);
+    UICinsertChild(band, t, 1, nullptr, 0);
+    UIOputName(t, name);
+    t->left = at.left, t->top = at.top, t->width = at.right - at.left, t->height = at.bottom - at.top;
+    t->layoutFlags = kFOFitHeight;
+    t->state |= kFTWordWrap;
+    EXPECT_EQ(0, FastTextSetText(t, text.c_str()));
+    return t;
+  }
+  // The copy in a band's page instance whose name begins with the design object's name.
+  static UIObject* copyOf(const RMplacedBand& b, const char* name) {
+    if (!b.copies) return nullptr;
+    for (UIObject* c = static_cast<UIContainer*>(b.copies.get())->first; c; c = c->next) {
+      char n[300] = {};
+      UIOgetName(c, n);
+      if (std::string(n).rfind(name, 0) == 0) return c;
+    }
+    return nullptr;
+  }
+  static std::vector<const RMplacedBand*> placedOf(const RMcomposedPage& p, const ReportBand* band) {
+    std::vector<const RMplacedBand*> out;
+    for (const RMplacedBand& b : p.bands)
+      if (b.band == band) out.push_back(&b);
+    return out;
+  }
+  static std::string textOf(UIObject* copy) {
+    FormFastText* t = FTobject(copy);
+    return t ? FTshownText(t) : "";
+  }
+  objsvc::ReportRun* run = nullptr;
+  ReportBand* record = nullptr;
+};
+
+// Every record band of a page holds its own copies: the field's as a FastText of the record's
+// value, the box as a Box; the page composed again from the cache shows the same.
+TEST_F(PageCopies, EachBandsCopiesHoldItsRecordsValues) {
+  Orders("ORDERS.DB", 40);
+  UIManager* d = Design("ORDERS.DB", [&](ReportBand* band) {
+    put(band, "Box", "Frame", LongRect{0, 0, 1440, 800});
+    field(band, "Name", 2, LongRect{2000, 100, 5000, 500});
+  });
+  ASSERT_TRUE(d);
+  RMpageComposer composer(d, Run(d));
+  auto shownNames = [&](std::int32_t index) {
+    RMcomposedPage p;
+    EXPECT_EQ(0, composer.fetch(index, &p));
+    std::vector<std::string> out;
+    for (const RMplacedBand* b : placedOf(p, record)) {
+      UIObject* name = copyOf(*b, "Name");
+      UIObject* frame = copyOf(*b, "Frame");
+      EXPECT_TRUE(name && frame);
+      if (!name || !frame) continue;
+      EXPECT_EQ(kFMTypeFastText, name->cls->key);
+      EXPECT_EQ(std::string("Box"), frame->cls->className);
+      EXPECT_EQ((std::vector<std::int32_t>{2000, 100, 3000, 400}),
+                (std::vector<std::int32_t>{name->left, name->top, name->width, name->height}));
+      EXPECT_EQ(1000, b->height);
+      out.push_back(textOf(name));
+    }
+    return out;
+  };
+  const std::vector<std::string> first = shownNames(0);
+  ASSERT_GE(first.size(), 3u);
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ("O" + std::to_string(i + 1), first[i]);
+  const std::vector<std::string> second = shownNames(1);
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ("O" + std::to_string(first.size() + 1), second.front());
+  EXPECT_EQ(first, shownNames(0));
+  EXPECT_EQ(second, shownNames(1));
+}
+
+// A Fit Height box grown 500 twips by what it holds grows its band by 500 and pushes the
+// objects below it that overlap it down by 500; a pinned one and one beside it stay. A
+// FastText that grows with its text pushes what is below it by as much, one that grows wider
+// what stands right of it, unless that is pinned.
+TEST_F(PageCopies, WhatGrowsPushesTheObjectsBelowItDown) {
+  Orders("ORDERS.DB", 1);
+  UIManager* d = Design("ORDERS.DB");
+  ASSERT_TRUE(d);
+  UIObject* grower = put(record, "Box", "Grower", LongRect{0, 0, 1000, 500});
+  put(grower, "Line", "Stroke", LongRect{0, 0, 800, 1000});
+  put(record, "Box", "Below", LongRect{500, 700, 1500, 900});
+  UIObject* pinned = put(record, "Box", "Pinned", LongRect{200, 600, 400, 650});
+  pinned->layoutFlags |= kFOPinVertical;
+  put(record, "Box", "Beside", LongRect{3000, 700, 4000, 900});
+  const std::string words = "Many words that wrap over several lines in a narrow text";
+  FormFastText* text = fastText(record, "Words", words, LongRect{6000, 0, 6600, 200});
+  put(record, "Box", "UnderWords", LongRect{6000, 400, 6600, 500});
+  // One line that fits its width: what stands right of it moves with its right edge.
+  FormFastText* across = fastText(record, "Across", "A line far wider than its box", LongRect{8000, 0, 8500, 200});
+  across->layoutFlags = kFOFitWidth;
+  across->state &= ~kFTWordWrap;
+  put(record, "Box", "Right", LongRect{8700, 0, 8900, 200});
+  put(record, "Box", "FixedRight", LongRect{9000, 0, 9200, 200})->layoutFlags |= kFOPinHorizontal;
+
+  RMpageComposer composer(d, Run(d));
+  RMcomposedPage p;
+  ASSERT_EQ(0, composer.fetch(0, &p));
+  const std::vector<const RMplacedBand*> placed = placedOf(p, record);
+  ASSERT_EQ(1u, placed.size());
+  const RMplacedBand& b = *placed[0];
+  UIObject* grown = copyOf(b, "Grower");
+  ASSERT_TRUE(grown);
+  EXPECT_EQ(1000, grown->height);
+  ASSERT_TRUE(copyOf(b, "Below") && copyOf(b, "Pinned") && copyOf(b, "Beside"));
+  EXPECT_EQ(1200, copyOf(b, "Below")->top);
+  EXPECT_EQ(600, copyOf(b, "Pinned")->top);
+  EXPECT_EQ(700, copyOf(b, "Beside")->top);
+
+  UIObject* wrapped = copyOf(b, "Words");
+  ASSERT_TRUE(wrapped);
+  EXPECT_EQ(words, textOf(wrapped));
+  const std::int32_t growth = wrapped->height - text->height;
+  EXPECT_GT(growth, 0);
+  ASSERT_TRUE(copyOf(b, "UnderWords"));
+  EXPECT_EQ(400 + growth, copyOf(b, "UnderWords")->top);
+  UIObject* wide = copyOf(b, "Across");
+  ASSERT_TRUE(wide && copyOf(b, "Right") && copyOf(b, "FixedRight"));
+  EXPECT_GT(wide->width, 500);
+  EXPECT_EQ(wide->left + wide->width + 200, copyOf(b, "Right")->left);
+  EXPECT_EQ(9000, copyOf(b, "FixedRight")->left);
+  // The band keeps the space below its lowest objects: 1000 - 900 below Below, 1000 - 500
+  // below UnderWords.
+  EXPECT_EQ(std::max(1200 + 200 + 100, 400 + growth + 100 + 500), b.height);
+}
+
+// A FastText twice the page's room is composed as two segments on two pages: the first fills
+// its page, the second holds the rest of the text at the top of the next one, and the object
+// below it follows it there. A band that may not break cannot hold it on any page.
+TEST_F(PageCopies, ATextTwiceTheRoomGoesOnOnTheNextPage) {
+  Orders("ORDERS.DB", 1);
+  UIManager* d = Design("ORDERS.DB");
+  ASSERT_TRUE(d);
+  const FormMgr* f = FMrecord(d);
+  const std::int32_t room = f->printable.bottom - f->printable.top;
+  FormFastText* probe = fastText(record, "Long", "line", LongRect{0, 0, 3000, 200});
+  SIZE one{};
+  const std::int32_t line = FTmeasure(probe, 100000, &one);
+  ASSERT_GT(line, 0);
+  std::string text;
+  const int lines = int(room * 3 / 2 / line);
+  for (int i = 1; i <= lines; ++i) text += "line " + std::to_string(i) + "\r\n";
+  std::free(probe->text);
+  ASSERT_EQ(0, FastTextSetText(probe, text.c_str()));
+  put(record, "Box", "After", LongRect{0, 1200, 1000, 1400});
+
+  RMpageComposer composer(d, Run(d));
+  RMcomposedPage first, second;
+  ASSERT_EQ(0, composer.fetch(0, &first));
+  ASSERT_EQ(0, composer.fetch(1, &second));
+  RMcomposedPage past;
+  EXPECT_EQ(34054, composer.fetch(2, &past));
+  EXPECT_EQ(2, composer.pageCount());
+  const std::vector<const RMplacedBand*> a = placedOf(first, record), b = placedOf(second, record);
+  ASSERT_EQ(1u, a.size());
+  ASSERT_EQ(1u, b.size());
+  UIObject* top = copyOf(*a[0], "Long");
+  UIObject* rest = copyOf(*b[0], "Long");
+  ASSERT_TRUE(top && rest);
+  EXPECT_FALSE(copyOf(*a[0], "After"));
+  UIObject* after = copyOf(*b[0], "After");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(0, rest->top);
+  EXPECT_EQ(rest->top + rest->height + (1200 - 200), after->top) << "as far below the text as in the design";
+  EXPECT_EQ(b[0]->top, f->printable.top + 250) << "the rest stands first below the page header";
+  // Together the segments hold the whole text, the first as much as its page's room takes.
+  const std::string shown = textOf(top), more = textOf(rest);
+  EXPECT_FALSE(shown.empty());
+  EXPECT_FALSE(more.empty());
+  EXPECT_NE(std::string::npos, more.find("line " + std::to_string(lines)));
+  EXPECT_EQ(std::string::npos, shown.find("line " + std::to_string(lines) + "\r"));
+  EXPECT_EQ(a[0]->top + a[0]->height, f->printable.bottom);
+  // The page composed again from the cache holds the same second segment.
+  RMcomposedPage again;
+  ASSERT_EQ(0, composer.fetch(1, &again));
+  ASSERT_EQ(1u, placedOf(again, record).size());
+  EXPECT_EQ(more, textOf(copyOf(*placedOf(again, record)[0], "Long")));
+  EXPECT_EQ(text, FTshownText(probe)) << "the design's FastText keeps its whole text";
+
+  delete run;
+  run = nullptr;
+  record->layoutFlags &= ~kFOBreakable;
+  RMpageComposer unbroken(d, Run(d));
+  RMcomposedPage none;
+  EXPECT_EQ(34049, unbroken.fetch(0, &none));
+}
+
+// A field deleted when empty leaves no copy for a record whose value is blank, and the objects
+// below it close up; with a value it stands as designed.
+TEST_F(PageCopies, AnEmptyFieldDeletedWhenEmptyLeavesNoCopy) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "PEOPLE.DB",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Street", ZQE_FLD_ALPHA, 20),
+                                               testsupport::ZqeField("City", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1}}}, {{"1", "High Street", "Leeds"}, {"2", "", "York"}}));
+  UIManager* d = Design("PEOPLE.DB", [&](ReportBand* band) {
+    field(band, "Street", 2, LongRect{0, 0, 3000, 400})->fieldFlags |= kFFDeleteWhenEmpty;
+    field(band, "City", 3, LongRect{0, 500, 3000, 900});
+  });
+  ASSERT_TRUE(d);
+  RMpageComposer composer(d, Run(d));
+  RMcomposedPage p;
+  ASSERT_EQ(0, composer.fetch(0, &p));
+  const std::vector<const RMplacedBand*> placed = placedOf(p, record);
+  ASSERT_EQ(2u, placed.size());
+  ASSERT_TRUE(copyOf(*placed[0], "Street") && copyOf(*placed[0], "City"));
+  EXPECT_EQ("High Street", textOf(copyOf(*placed[0], "Street")));
+  EXPECT_EQ(500, copyOf(*placed[0], "City")->top);
+  EXPECT_EQ(1000, placed[0]->height);
+  EXPECT_FALSE(copyOf(*placed[1], "Street"));
+  ASSERT_TRUE(copyOf(*placed[1], "City"));
+  EXPECT_EQ("York", textOf(copyOf(*placed[1], "City")));
+  EXPECT_EQ(100, copyOf(*placed[1], "City")->top);
+  EXPECT_EQ(600, placed[1]->height);
+}
+
+// A page break with 3000 twips left on its page takes those 3000 twips: the object below it
+// stands at the top of the next page, keeping its distance to the break.
+TEST_F(PageCopies, APageBreakTakesTheRoomLeft) {
+  Orders("ORDERS.DB", 1);
+  UIManager* d = Design("ORDERS.DB");
+  ASSERT_TRUE(d);
+  const FormMgr* f = FMrecord(d);
+  // The record band stands below the page header, 250 twips below the printable top.
+  const std::int32_t at = f->printable.bottom - (f->printable.top + 250) - 3000;
+  record->height = at + 500;
+  BandRelayout(d);
+  put(record, "PageBreak", "Break", LongRect{0, at, record->width, at});
+  put(record, "Box", "Next", LongRect{0, at + 100, 1000, at + 300});
+  RMpageComposer composer(d, Run(d));
+  RMcomposedPage first, second;
+  ASSERT_EQ(0, composer.fetch(0, &first));
+  ASSERT_EQ(0, composer.fetch(1, &second));
+  ASSERT_EQ(1u, placedOf(first, record).size());
+  const RMplacedBand& a = *placedOf(first, record)[0];
+  ASSERT_EQ(f->printable.top + 250, a.top);
+  UIObject* brk = copyOf(a, "Break");
+  ASSERT_TRUE(brk);
+  EXPECT_EQ(at, brk->top);
+  EXPECT_EQ(3000, brk->height);
+  EXPECT_FALSE(copyOf(a, "Next"));
+  ASSERT_EQ(1u, placedOf(second, record).size());
+  UIObject* next = copyOf(*placedOf(second, record)[0], "Next");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(100, next->top);
+}
+}  // namespace reportcopies_test
+
+namespace reportcopies_test {
+// In the preview, the copies of a page-number field hold the number of the page they stand on,
+// also on a page composed again from its cached start.
+TEST_F(PageCopies, APageNumberFieldsCopiesHoldTheirPagesNumber) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  auto* number = static_cast<FormField*>(put(FMrecordBand(d), "Field", "PageNo", LongRect{6000, 0, 7000, 400}));
+  number->binding.kind = kFBSpecial;
+  number->binding.specialCode = kFSPageNumber;
+  number->binding.valueType = kFTShort;
+  number->layoutFlags &= ~(kFOFitWidth | kFOFitHeight);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  auto numbers = [&] {
+    std::vector<std::string> out;
+    for (const RMplacedBand* b : placedOf(RMrunDataOf(page)->shown, FMrecordBand(d))) out.push_back(textOf(copyOf(*b, "PageNo")));
+    return out;
+  };
+  EXPECT_EQ((std::vector<std::string>{"1", "1", "1"}), numbers());
+  ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+  EXPECT_EQ((std::vector<std::string>{"2", "2", "2"}), numbers());
+  EXPECT_EQ((std::vector<std::string>{"O4", "O5", "O6"}), names(page, RMrunDataOf(page)->shown));
+  ASSERT_EQ(0, RMgotoPage(page, 0, 0));
+  EXPECT_EQ((std::vector<std::string>{"1", "1", "1"}), numbers());
+}
+}  // namespace reportcopies_test
