@@ -13,6 +13,7 @@
 #include "docfixture.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/shapes.h"
+#include "objsvc/propids.h"
 #include "objsvc/props.h"
 #include "uidriver/uidriver.h"
 #include "win32/testhooks.h"
@@ -548,16 +549,79 @@ TEST_F(PropMenus, AColourSubMenuDrawsItsSwatchesAndBreaksItsColumns) {
     }
     int swatches = 0, columns = 0;
     for (const PRchoiceRow* row = rows; row->textId >= 0; ++row) {
-      if ((row->flags & kPRRowHidden) && mode) continue;
-      if ((row->flags & kPRRowSwatch) && !(row->flags & kPRRowPalette)) ++swatches;
+      if (row->flags & kPRRowHidden) continue;
+      if (row->flags & kPRRowSwatch) ++swatches;
       if (row->flags & kPRRowColumn) ++columns;
     }
     EXPECT_EQ(swatches, drawn);
     EXPECT_GE(drawn, 25) << "the named colours, the custom slots and Transparent are swatches";
-    EXPECT_EQ(mode ? 0 : 1, texts) << "only the designer's special palette item is a text";
+    EXPECT_EQ(0, texts) << "every colour is a swatch; the palette's head row is not listed";
     EXPECT_EQ(mode ? 0 : columns, bars);
     EXPECT_EQ(columns, breaks);
     FMbaseMenuStep(box, 5, &r);
+  }
+}
+}  // namespace propmenus_test
+
+namespace propmenus_test {
+// The head rows of the colour, style and font tables name a design-time palette or page, which
+// opens nothing: no menu lists them, in the designer's menus or a prototype's, and a table of
+// such a row alone adds nothing at all. Every other row is an item whose entry carries its value.
+TEST_F(PropMenus, TheHeadRowsOfPalettesAreNotListed) {
+  UIObject* page = nullptr;
+  form(&page);
+  UIObject* box = add(page, "Box", "B");
+  box->objectFlags |= kUIOVisible;
+  struct Case {
+    std::uint32_t property;
+    const char* table;
+  } cases[] = {
+      {kPRidColor, "PRcolorValue"},
+      {kPRidLineStyle, "PRlineStyleValue"},
+      {PRcomponentCode(kPRidFrame, kPRidStyle), "PRframeStyleValue"},
+      {PRcomponentCode(kPRidPattern, kPRidStyle), "PRpatternStyleValue"},
+      {PRcomponentCode(kPRidFont, kPRidFontHandle), "font_handle"},
+  };
+  for (const Case& c : cases) {
+    for (std::uint32_t mode : {0u, 0x4u}) {
+      SCOPED_TRACE(std::string(c.table) + " mode " + std::to_string(mode));
+      const PRchoiceRow* rows = PRchoiceTable(c.table);
+      ASSERT_NE(nullptr, rows);
+      ASSERT_EQ(kPRRowHidden | kPRRowPalette | kPRRowSwatch, rows[0].flags) << "the table's head row";
+      std::vector<std::uintptr_t> values;
+      for (const PRchoiceRow* row = rows; row->textId >= 0; ++row)
+        if (!(row->flags & kPRRowHidden)) values.push_back(row->value);
+      FMmenuRequest r = request();
+      r.mode = mode;
+      ASSERT_EQ(0, FMbaseMenuStep(box, 0, &r));
+      const int before = GetMenuItemCount(r.menu);
+      FMmenuRequest item = r;
+      item.entryFlags = 0;
+      item.property = c.property;
+      item.choices = rows;
+      std::strcpy(item.text, "Choices");
+      ASSERT_EQ(0, FMbaseMenuStep(box, 2, &item));
+      if (values.empty()) {
+        EXPECT_EQ(before, GetMenuItemCount(r.menu)) << "neither an item nor an empty sub-menu";
+        EXPECT_EQ(r.itemCount, item.itemCount);
+        FMbaseMenuStep(box, 5, &r);
+        continue;
+      }
+      ASSERT_EQ(before + 1, GetMenuItemCount(r.menu));
+      HMENU choices = GetSubMenu(r.menu, before);
+      ASSERT_NE(nullptr, choices);
+      std::vector<std::uintptr_t> listed;
+      for (int i = 0; i < GetMenuItemCount(choices); ++i) {
+        const UINT id = GetMenuItemID(choices, i);
+        if (id == 10239) continue;  // a column's bar
+        FMmenuInfo entry{};
+        ASSERT_EQ(0, CTRLgetMenuInfo(menuDesktop(box), id, &entry));
+        EXPECT_EQ(0u, entry.flags & (kPRRowHidden | kPRRowPalette)) << i;
+        listed.push_back(entry.value);
+      }
+      EXPECT_EQ(values, listed);
+      FMbaseMenuStep(box, 5, &r);
+    }
   }
 }
 }  // namespace propmenus_test
