@@ -566,7 +566,8 @@ TEST_F(PropMenus, AColourSubMenuDrawsItsSwatchesAndBreaksItsColumns) {
 namespace propmenus_test {
 // The head rows of the colour, style and font tables name a design-time palette or page, which
 // opens nothing: no menu lists them, in the designer's menus or a prototype's, and a table of
-// such a row alone adds nothing at all. Every other row is an item whose entry carries its value.
+// such a row alone adds nothing at all. Every other row is an item whose entry carries its value;
+// only colours are drawn (swatches), the styles and patterns are named items in columns.
 TEST_F(PropMenus, TheHeadRowsOfPalettesAreNotListed) {
   UIObject* page = nullptr;
   form(&page);
@@ -611,15 +612,31 @@ TEST_F(PropMenus, TheHeadRowsOfPalettesAreNotListed) {
       HMENU choices = GetSubMenu(r.menu, before);
       ASSERT_NE(nullptr, choices);
       std::vector<std::uintptr_t> listed;
+      int columns = 0;
       for (int i = 0; i < GetMenuItemCount(choices); ++i) {
-        const UINT id = GetMenuItemID(choices, i);
-        if (id == 10239) continue;  // a column's bar
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_ID;
+        ASSERT_TRUE(GetMenuItemInfoA(choices, UINT(i), TRUE, &info));
+        if (info.fType & MFT_MENUBREAK) ++columns;
+        if (info.wID == 10239) continue;  // a column's bar
         FMmenuInfo entry{};
-        ASSERT_EQ(0, CTRLgetMenuInfo(menuDesktop(box), id, &entry));
+        ASSERT_EQ(0, CTRLgetMenuInfo(menuDesktop(box), info.wID, &entry));
         EXPECT_EQ(0u, entry.flags & (kPRRowHidden | kPRRowPalette)) << i;
         listed.push_back(entry.value);
+        // An owner-drawn item is one the menu drawing knows (a colour's swatch); any other
+        // would be measured by nobody and show as nothing.
+        if (info.fType & MFT_OWNERDRAW) {
+          MEASUREITEMSTRUCT measure{};
+          measure.CtlType = ODT_MENU;
+          measure.itemID = info.wID;
+          EXPECT_EQ(1, CTRLsetMenuSize(menuDesktop(box), &measure)) << "item " << i << " value " << entry.value;
+        }
       }
       EXPECT_EQ(values, listed);
+      int starts = 0;
+      for (const PRchoiceRow* row = rows + 1; row->textId >= 0; ++row) starts += (row->flags & kPRRowColumn) ? 1 : 0;
+      EXPECT_EQ(starts, columns) << "each column's first row breaks the menu";
       FMbaseMenuStep(box, 5, &r);
     }
   }
