@@ -69,6 +69,31 @@ class PropMenus : public docfile_test::DocFileBase {
     r.window = recorder;
     return r;
   }
+  // A visible box on the page of a new form.
+  UIObject* visibleBox() {
+    UIObject* page = nullptr;
+    form(&page);
+    UIObject* box = add(page, "Box", "B");
+    box->objectFlags |= kUIOVisible;
+    return box;
+  }
+  // A menu of the object begun in a mode (its header made; the caller ends it with step 5), and
+  // the item of a property with choices added to it under a text.
+  FMmenuRequest begun(UIObject* o, std::uint32_t mode) {
+    FMmenuRequest r = request();
+    r.mode = mode;
+    EXPECT_EQ(0, FMbaseMenuStep(o, 0, &r));
+    return r;
+  }
+  static void addChoices(UIObject* o, FMmenuRequest& r, std::uint32_t property, const PRchoiceRow* rows, const char* text) {
+    FMmenuRequest item = r;
+    item.entryFlags = 0;
+    item.property = property;
+    item.choices = rows;
+    std::strcpy(item.text, text);
+    EXPECT_EQ(0, FMbaseMenuStep(o, 2, &item));
+    r.itemCount = item.itemCount;
+  }
   HWND recorder = nullptr;
 };
 
@@ -170,10 +195,7 @@ TEST_F(PropMenus, ABoxMenuOpenOnTheFormIsDrawnWithItsItems) {
 }
 
 TEST_F(PropMenus, ItemsFromPropertiesTheFilterAndAFullTable) {
-  UIObject* page = nullptr;
-  form(&page);
-  UIObject* box = add(page, "Box", "B");
-  box->objectFlags |= kUIOVisible;
+  UIObject* box = visibleBox();
   FMmenuRequest r = request();
   ASSERT_EQ(0, FMbaseMenuStep(box, 0, &r));
   // A set boolean is a check item whose value clears it.
@@ -503,23 +525,13 @@ namespace propmenus_test {
 // starts a column gets a disabled bar of its own in the designer's menu, and breaks the column
 // itself in a prototype's menu.
 TEST_F(PropMenus, AColourSubMenuDrawsItsSwatchesAndBreaksItsColumns) {
-  UIObject* page = nullptr;
-  form(&page);
-  UIObject* box = add(page, "Box", "B");
-  box->objectFlags |= kUIOVisible;
+  UIObject* box = visibleBox();
   const PRchoiceRow* rows = PRchoiceTable("PRcolorValue");
   ASSERT_NE(nullptr, rows);
   for (std::uint32_t mode : {0u, 0x4u}) {
     SCOPED_TRACE(mode);
-    FMmenuRequest r = request();
-    r.mode = mode;
-    ASSERT_EQ(0, FMbaseMenuStep(box, 0, &r));
-    FMmenuRequest item = r;
-    item.entryFlags = 0;
-    item.property = 37;
-    item.choices = rows;
-    std::strcpy(item.text, "Color");
-    ASSERT_EQ(0, FMbaseMenuStep(box, 2, &item));
+    FMmenuRequest r = begun(box, mode);
+    addChoices(box, r, 37, rows, "Color");
     HMENU colours = nullptr;
     for (int i = 0; i < GetMenuItemCount(r.menu) && !colours; ++i)
       if (textOf(r.menu, i) == "Color") colours = GetSubMenu(r.menu, i);
@@ -569,10 +581,7 @@ namespace propmenus_test {
 // such a row alone adds nothing at all. Every other row is an item whose entry carries its value;
 // only colours are drawn (swatches), the styles and patterns are named items in columns.
 TEST_F(PropMenus, TheHeadRowsOfPalettesAreNotListed) {
-  UIObject* page = nullptr;
-  form(&page);
-  UIObject* box = add(page, "Box", "B");
-  box->objectFlags |= kUIOVisible;
+  UIObject* box = visibleBox();
   struct Case {
     std::uint32_t property;
     const char* table;
@@ -592,19 +601,13 @@ TEST_F(PropMenus, TheHeadRowsOfPalettesAreNotListed) {
       std::vector<std::uintptr_t> values;
       for (const PRchoiceRow* row = rows; row->textId >= 0; ++row)
         if (!(row->flags & kPRRowHidden)) values.push_back(row->value);
-      FMmenuRequest r = request();
-      r.mode = mode;
-      ASSERT_EQ(0, FMbaseMenuStep(box, 0, &r));
+      FMmenuRequest r = begun(box, mode);
       const int before = GetMenuItemCount(r.menu);
-      FMmenuRequest item = r;
-      item.entryFlags = 0;
-      item.property = c.property;
-      item.choices = rows;
-      std::strcpy(item.text, "Choices");
-      ASSERT_EQ(0, FMbaseMenuStep(box, 2, &item));
+      const std::uint32_t entries = r.itemCount;
+      addChoices(box, r, c.property, rows, "Choices");
       if (values.empty()) {
         EXPECT_EQ(before, GetMenuItemCount(r.menu)) << "neither an item nor an empty sub-menu";
-        EXPECT_EQ(r.itemCount, item.itemCount);
+        EXPECT_EQ(entries, r.itemCount);
         FMbaseMenuStep(box, 5, &r);
         continue;
       }
