@@ -145,8 +145,11 @@ int choiceMenu(UIObject* o, FMmenuRequest* r) {
     for (const PRchoiceRow* row = rows; row->textId >= 0; ++row) {
       if (row->flags & kPRRowNotInMenu) continue;
       if (row->flags & kPRRowHidden) {
-        if (r->mode & (kModeProto | kModeReport)) continue;
-        if ((r->mode & kModeNoDesign) && !(row->flags & kPRRowPalette)) continue;
+        // The head rows of the colour, style and font tables hold the routine of a design-time
+        // palette or page, which opens nothing here: listed, they would be blank items that do
+        // nothing, so no menu lists them.
+        if (row->flags & kPRRowPalette) continue;
+        if (r->mode & (kModeProto | kModeReport | kModeNoDesign)) continue;
       }
       UINT flags = 0;
       if (known && !checked && sameValue(current, row->value, catalogSize(id))) flags |= MF_CHECKED, checked = true;
@@ -180,6 +183,11 @@ int choiceMenu(UIObject* o, FMmenuRequest* r) {
       }
       ++made;
       onlySpecial = (row->flags & kPRRowHidden) ? row : nullptr;
+    }
+    if (made == 0) {
+      // Nothing to offer (a table of a palette's head row only): no item, no empty sub-menu.
+      DestroyMenu(popup);
+      return 0;
     }
     if (made == 1 && onlySpecial) {
       // The one special item goes straight into the menu.

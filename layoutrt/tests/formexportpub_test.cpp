@@ -149,6 +149,47 @@ TEST_F(FormPublishing, AFormWithoutAnActionPostsToItsNameAndEscapesWhatItWrites)
 
 // Radio buttons and check boxes post their values under their field's name, escaped, the on
 // one checked; a push button is the form's submit, so the form writes none of its own.
+// A form's HTML file, byte for byte, around a page with nothing to publish: the action is the
+// form's own, else its name without the mark of generated names (a new form's action starts as
+// that name); the method is POST unless one is set; both are escaped, and an action that grows
+// by escaping is written whole.
+TEST_F(FormPublishing, TheFormFileTagsActionIsItsOwnOrItsPlainNameEscapedAndWhole) {
+  const std::string tail = "<BR><INPUT TYPE=\"SUBMIT\" VALUE=\"SUBMIT\"></FORM>";
+  // A new form that was never named: its generated name, as the desktop's New Form makes it.
+  UIManager* fresh = Form("orders.db");
+  FormPageAdd(fresh);
+  char generated[300] = {};
+  UIOgetName(fresh, generated);
+  ASSERT_EQ('#', generated[0]) << generated;
+  ASSERT_EQ(1, FMwriteHtmlFile(fresh, dos("new.htm").c_str()));
+  EXPECT_EQ("<FORM ACTION=\"" + std::string(generated + 1) + "\" METHOD=\"POST\">\r\n" + tail, slurp(file("new.htm")));
+
+  // 127 characters, the most an action holds, that grow to 604 when escaped.
+  const char* const marks[] = {"\"", "<", "&", ">"};
+  const char* const escapes[] = {"&quot;", "&lt;", "&amp;", "&gt;"};
+  std::string quotes, escaped;
+  for (int i = 0; i < 127; ++i) quotes += marks[i % 4], escaped += escapes[i % 4];
+  struct Case {
+    const char* name;
+    std::string action, method, tag;
+  } cases[] = {
+      {"#Form1", "", "", "<FORM ACTION=\"Form1\" METHOD=\"POST\">\r\n"},
+      {"Orders", "", "GET", "<FORM ACTION=\"Orders\" METHOD=\"GET\">\r\n"},
+      {"#Form1", "#Top", "", "<FORM ACTION=\"#Top\" METHOD=\"POST\">\r\n"},
+      {"#Form1", "/cgi/post?a=1&b=\"2\"", "P\"T", "<FORM ACTION=\"/cgi/post?a=1&amp;b=&quot;2&quot;\" METHOD=\"P&quot;T\">\r\n"},
+      {"#Form1", quotes, "", "<FORM ACTION=\"" + escaped + "\" METHOD=\"POST\">\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " action " + c.action);
+    UIOputName(d, c.name);
+    ASSERT_LT(c.action.size(), sizeof FMrecord(d)->htmlAction);
+    std::snprintf(FMrecord(d)->htmlAction, sizeof FMrecord(d)->htmlAction, "%s", c.action.c_str());
+    std::snprintf(FMrecord(d)->htmlMethod, sizeof FMrecord(d)->htmlMethod, "%s", c.method.c_str());
+    ASSERT_EQ(1, FMwriteHtmlFile(d, dos("tag.htm").c_str()));
+    EXPECT_EQ(c.tag + tail, slurp(file("tag.htm")));
+  }
+}
+
 TEST_F(FormPublishing, ButtonsAreInputsOfTheirFieldsNameAndAPushButtonIsTheSubmit) {
   FormField* pick = field("Pick", FMrecord(d)->dataModel, 2, 0, 0, 4000);
   PRlistValue values{};

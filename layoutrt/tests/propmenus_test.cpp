@@ -13,6 +13,7 @@
 #include "docfixture.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/shapes.h"
+#include "objsvc/propids.h"
 #include "objsvc/props.h"
 #include "uidriver/uidriver.h"
 #include "win32/testhooks.h"
@@ -67,6 +68,31 @@ class PropMenus : public docfile_test::DocFileBase {
     FMmenuRequest r{};
     r.window = recorder;
     return r;
+  }
+  // A visible box on the page of a new form.
+  UIObject* visibleBox() {
+    UIObject* page = nullptr;
+    form(&page);
+    UIObject* box = add(page, "Box", "B");
+    box->objectFlags |= kUIOVisible;
+    return box;
+  }
+  // A menu of the object begun in a mode (its header made; the caller ends it with step 5), and
+  // the item of a property with choices added to it under a text.
+  FMmenuRequest begun(UIObject* o, std::uint32_t mode) {
+    FMmenuRequest r = request();
+    r.mode = mode;
+    EXPECT_EQ(0, FMbaseMenuStep(o, 0, &r));
+    return r;
+  }
+  static void addChoices(UIObject* o, FMmenuRequest& r, std::uint32_t property, const PRchoiceRow* rows, const char* text) {
+    FMmenuRequest item = r;
+    item.entryFlags = 0;
+    item.property = property;
+    item.choices = rows;
+    std::strcpy(item.text, text);
+    EXPECT_EQ(0, FMbaseMenuStep(o, 2, &item));
+    r.itemCount = item.itemCount;
   }
   HWND recorder = nullptr;
 };
@@ -169,10 +195,7 @@ TEST_F(PropMenus, ABoxMenuOpenOnTheFormIsDrawnWithItsItems) {
 }
 
 TEST_F(PropMenus, ItemsFromPropertiesTheFilterAndAFullTable) {
-  UIObject* page = nullptr;
-  form(&page);
-  UIObject* box = add(page, "Box", "B");
-  box->objectFlags |= kUIOVisible;
+  UIObject* box = visibleBox();
   FMmenuRequest r = request();
   ASSERT_EQ(0, FMbaseMenuStep(box, 0, &r));
   // A set boolean is a check item whose value clears it.
@@ -502,23 +525,13 @@ namespace propmenus_test {
 // starts a column gets a disabled bar of its own in the designer's menu, and breaks the column
 // itself in a prototype's menu.
 TEST_F(PropMenus, AColourSubMenuDrawsItsSwatchesAndBreaksItsColumns) {
-  UIObject* page = nullptr;
-  form(&page);
-  UIObject* box = add(page, "Box", "B");
-  box->objectFlags |= kUIOVisible;
+  UIObject* box = visibleBox();
   const PRchoiceRow* rows = PRchoiceTable("PRcolorValue");
   ASSERT_NE(nullptr, rows);
   for (std::uint32_t mode : {0u, 0x4u}) {
     SCOPED_TRACE(mode);
-    FMmenuRequest r = request();
-    r.mode = mode;
-    ASSERT_EQ(0, FMbaseMenuStep(box, 0, &r));
-    FMmenuRequest item = r;
-    item.entryFlags = 0;
-    item.property = 37;
-    item.choices = rows;
-    std::strcpy(item.text, "Color");
-    ASSERT_EQ(0, FMbaseMenuStep(box, 2, &item));
+    FMmenuRequest r = begun(box, mode);
+    addChoices(box, r, 37, rows, "Color");
     HMENU colours = nullptr;
     for (int i = 0; i < GetMenuItemCount(r.menu) && !colours; ++i)
       if (textOf(r.menu, i) == "Color") colours = GetSubMenu(r.menu, i);
@@ -548,16 +561,87 @@ TEST_F(PropMenus, AColourSubMenuDrawsItsSwatchesAndBreaksItsColumns) {
     }
     int swatches = 0, columns = 0;
     for (const PRchoiceRow* row = rows; row->textId >= 0; ++row) {
-      if ((row->flags & kPRRowHidden) && mode) continue;
-      if ((row->flags & kPRRowSwatch) && !(row->flags & kPRRowPalette)) ++swatches;
+      if (row->flags & kPRRowHidden) continue;
+      if (row->flags & kPRRowSwatch) ++swatches;
       if (row->flags & kPRRowColumn) ++columns;
     }
     EXPECT_EQ(swatches, drawn);
     EXPECT_GE(drawn, 25) << "the named colours, the custom slots and Transparent are swatches";
-    EXPECT_EQ(mode ? 0 : 1, texts) << "only the designer's special palette item is a text";
+    EXPECT_EQ(0, texts) << "every colour is a swatch; the palette's head row is not listed";
     EXPECT_EQ(mode ? 0 : columns, bars);
     EXPECT_EQ(columns, breaks);
     FMbaseMenuStep(box, 5, &r);
+  }
+}
+}  // namespace propmenus_test
+
+namespace propmenus_test {
+// The head rows of the colour, style and font tables name a design-time palette or page, which
+// opens nothing: no menu lists them, in the designer's menus or a prototype's, and a table of
+// such a row alone adds nothing at all. Every other row is an item whose entry carries its value;
+// only colours are drawn (swatches), the styles and patterns are named items in columns.
+TEST_F(PropMenus, TheHeadRowsOfPalettesAreNotListed) {
+  UIObject* box = visibleBox();
+  struct Case {
+    std::uint32_t property;
+    const char* table;
+  } cases[] = {
+      {kPRidColor, "PRcolorValue"},
+      {kPRidLineStyle, "PRlineStyleValue"},
+      {PRcomponentCode(kPRidFrame, kPRidStyle), "PRframeStyleValue"},
+      {PRcomponentCode(kPRidPattern, kPRidStyle), "PRpatternStyleValue"},
+      {PRcomponentCode(kPRidFont, kPRidFontHandle), "font_handle"},
+  };
+  for (const Case& c : cases) {
+    for (std::uint32_t mode : {0u, 0x4u}) {
+      SCOPED_TRACE(std::string(c.table) + " mode " + std::to_string(mode));
+      const PRchoiceRow* rows = PRchoiceTable(c.table);
+      ASSERT_NE(nullptr, rows);
+      ASSERT_EQ(kPRRowHidden | kPRRowPalette | kPRRowSwatch, rows[0].flags) << "the table's head row";
+      std::vector<std::uintptr_t> values;
+      for (const PRchoiceRow* row = rows; row->textId >= 0; ++row)
+        if (!(row->flags & kPRRowHidden)) values.push_back(row->value);
+      FMmenuRequest r = begun(box, mode);
+      const int before = GetMenuItemCount(r.menu);
+      const std::uint32_t entries = r.itemCount;
+      addChoices(box, r, c.property, rows, "Choices");
+      if (values.empty()) {
+        EXPECT_EQ(before, GetMenuItemCount(r.menu)) << "neither an item nor an empty sub-menu";
+        EXPECT_EQ(entries, r.itemCount);
+        FMbaseMenuStep(box, 5, &r);
+        continue;
+      }
+      ASSERT_EQ(before + 1, GetMenuItemCount(r.menu));
+      HMENU choices = GetSubMenu(r.menu, before);
+      ASSERT_NE(nullptr, choices);
+      std::vector<std::uintptr_t> listed;
+      int columns = 0;
+      for (int i = 0; i < GetMenuItemCount(choices); ++i) {
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_ID;
+        ASSERT_TRUE(GetMenuItemInfoA(choices, UINT(i), TRUE, &info));
+        if (info.fType & MFT_MENUBREAK) ++columns;
+        if (info.wID == 10239) continue;  // a column's bar
+        FMmenuInfo entry{};
+        ASSERT_EQ(0, CTRLgetMenuInfo(menuDesktop(box), info.wID, &entry));
+        EXPECT_EQ(0u, entry.flags & (kPRRowHidden | kPRRowPalette)) << i;
+        listed.push_back(entry.value);
+        // An owner-drawn item is one the menu drawing knows (a colour's swatch); any other
+        // would be measured by nobody and show as nothing.
+        if (info.fType & MFT_OWNERDRAW) {
+          MEASUREITEMSTRUCT measure{};
+          measure.CtlType = ODT_MENU;
+          measure.itemID = info.wID;
+          EXPECT_EQ(1, CTRLsetMenuSize(menuDesktop(box), &measure)) << "item " << i << " value " << entry.value;
+        }
+      }
+      EXPECT_EQ(values, listed);
+      int starts = 0;
+      for (const PRchoiceRow* row = rows + 1; row->textId >= 0; ++row) starts += (row->flags & kPRRowColumn) ? 1 : 0;
+      EXPECT_EQ(starts, columns) << "each column's first row breaks the menu";
+      FMbaseMenuStep(box, 5, &r);
+    }
   }
 }
 }  // namespace propmenus_test
