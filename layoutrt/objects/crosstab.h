@@ -92,7 +92,9 @@ LRTTESTAPI int FMcrosstabRun(UIObject* crosstab);
 // The copies removed and the answer released; with restore the fields take their design
 // bindings back and the crosstab its table (without, the crosstab is going).
 LRTTESTAPI void FMcrosstabStop(UIObject* crosstab, bool restore);
-// A run again when a refresh was asked for (the display flag), the focus back where it was.
+// A run again when a refresh was asked for (the display flag), the focus back where it was; a
+// detail's master is brought onto its record first. 33026 while the form is busy (a script of it
+// waits in a dialog or a wait): the refresh stays asked for.
 LRTTESTAPI int FMcrosstabRefresh(UIObject* crosstab);
 // The table the crosstab summarises (while it runs its answer's source).
 LRTTESTAPI TableLink* FMcrosstabSource(UIObject* crosstab);

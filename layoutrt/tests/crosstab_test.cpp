@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "salesfixture.h"
+#include "coresvc/biostream.h"
 #include "coresvc/fsselect.h"
 #include "coresvc/startup.h"
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
 #include "dataint.h"
 #include "kelrun/ui/events.h"
+#include "graphrecords.h"
 #include "layoutrt/clipboard.h"
+#include "layoutrt/display.h"
 #include "layoutrt/crosstab.h"
 #include "layoutrt/field.h"
 #include "layoutrt/layoutrt.h"
@@ -1600,5 +1603,156 @@ TEST_F(CrosstabRun, TheScrollActionsMoveTheRowsAndTheColumns) {
   EXPECT_EQ(0, cross(x)->scrollX);
   FMdesignMode(d);
 }
+}  // namespace
+}  // namespace crosstab_test
+
+namespace crosstab_test {
+namespace {
+
+// What the crosstab and a summary Graph hear of the form's deferred updates: each notice 32 (and
+// whether the crosstab was asked to refresh then), and each round's notice 34 to the page.
+std::vector<std::string> gHeard;
+using Notify = std::uint32_t (*)(UIObject*, FOnotice*);
+Notify gCrossNotify = nullptr, gGraphNotify = nullptr, gPageNotify = nullptr;
+std::uint32_t crossHeard(UIObject* o, FOnotice* n) {
+  if (n->code == 32) gHeard.push_back(o->objectFlags & layoutrt::kCrossRefreshWantedFlag ? "crosstab refreshes" : "crosstab");
+  return gCrossNotify(o, n);
+}
+std::uint32_t graphHeard(UIObject* o, FOnotice* n) {
+  if (n->code == 32) gHeard.push_back("graph");
+  return gGraphNotify(o, n);
+}
+std::uint32_t pageHeard(UIObject* o, FOnotice* n) {
+  if (n->code == 34) gHeard.push_back("round");
+  return gPageNotify(o, n);
+}
+
+class CrosstabDependents : public CrosstabRun {
+ protected:
+  void TearDown() override {
+    for (auto [name, kept] : {std::pair{"Crosstab", gCrossNotify}, {"Graph", gGraphNotify}, {"Page", gPageNotify}})
+      if (kept) FindUIClassInfo(name)->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(kept);
+    gCrossNotify = gGraphNotify = gPageNotify = nullptr;
+    CrosstabRun::TearDown();
+  }
+  static void listen() {
+    const auto spy = [](const char* name, Notify* kept, Notify spy) {
+      UIClassInfo* c = FindUIClassInfo(name);
+      *kept = reinterpret_cast<Notify>(c->ops[kFOSlotNotify]);
+      c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(spy);
+    };
+    spy("Crosstab", &gCrossNotify, crossHeard);
+    spy("Graph", &gGraphNotify, graphHeard);
+    spy("Page", &gPageNotify, pageHeard);
+    gHeard.clear();
+  }
+  // Orders 1 and 2 with their lines: order 1 Ann in March and Bob in February, order 2 Ann in
+  // March and February and Cy in March.
+  TableLink* ordersWithItems(UIManager** d) {
+    using testsupport::ZqeField;
+    Orders("ORDERS", 2);
+    EXPECT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ITEMS",
+                                                {ZqeField("Order", ZQE_FLD_LONG), ZqeField("Line", ZQE_FLD_LONG),
+                                                 ZqeField("Customer", ZQE_FLD_ALPHA, 20),
+                                                 ZqeField("Month", ZQE_FLD_ALPHA, 10), ZqeField("Amount", ZQE_FLD_LONG)},
+                                                {{"", {1, 2}}},
+                                                {{"1", "1", "Ann", "Mar", "5"},
+                                                 {"1", "2", "Bob", "Feb", "7"},
+                                                 {"2", "1", "Ann", "Mar", "100"},
+                                                 {"2", "2", "Ann", "Feb", "20"},
+                                                 {"2", "3", "Cy", "Mar", "3"}}));
+    *d = Form("ORDERS");
+    FMrecord(*d)->dataModel->linkId = 1;
+    TableLink* items = Detail(*d, FMrecord(*d)->dataModel, "ITEMS");
+    if (items) items->linkId = 2;
+    return items;
+  }
+  // A 1-D summary Graph on the page: the sum of the lines' amounts by customer.
+  static UIObject* summaryGraph(UIObject* page, TableLink* items) {
+    UIObject* g = add(page, "Graph", "Chart1");
+    g->width = 4320;
+    g->height = 2880;
+    static_cast<FormObj*>(g)->formFlags &= ~kFOTabStop;
+    layoutrt::graphrec::Records r = layoutrt::graphrec::newRecords();
+    r.main[9] = 1;
+    r.setColumnCount(2);
+    r.main[94] = r.main[138] = 1;  // automatic scales
+    r.main[218] = 4;
+    std::memset(r.main.data(), 0xFF, 4);
+    r.main[11] = 5;
+    r.main[30] = 2;  // 1-D summary
+    r.main[18] = 1;
+    r.main[20] = 8;
+    r.main[24] = 8;
+    const auto id = std::uint8_t(items->linkId);
+    r.bindings = {{0, id, 8, 3, 0, 0}, {1, id, 4, 5, kFBSum, 0}};
+    BIOMEMSOURCE src{nullptr};
+    BIOSTRUCT* s = nullptr;
+    EXPECT_EQ(0, bioOpen(7, &src, &s, BIO_WRITE | BIO_SRC_MEMORY));
+    EXPECT_EQ(0, layoutrt::graphrec::writeRecords(s, r, true));
+    const std::uint8_t end[] = {0, 0, 4, 0};
+    EXPECT_EQ(0, bioWrite(s, end, sizeof end));
+    const LONG size = bioGetPosition(s);
+    HGLOBAL memory = nullptr;
+    bioClose(s, &memory);
+    std::vector<std::uint8_t> bytes(std::size_t(size > 0 ? size : 0));
+    if (memory && size > 0) std::memcpy(bytes.data(), GlobalLock(memory), bytes.size()), GlobalUnlock(memory);
+    if (memory) GlobalFree(memory);
+    FMsetKeptBytes(g, bytes.data(), bytes.size());
+    return g;
+  }
+};
+
+// The master moves: the crosstab over its detail and the summary Graph hear once, in the round
+// of the form's update that follows (after its summaries), that the data changed; the crosstab
+// refreshes in that round alone and shows the new master's lines. A refresh asked while a script
+// of the form waits is left to the first round after the wait.
+TEST_F(CrosstabDependents, AMovedMasterRefreshesItsCrosstabOnceInTheRoundAfterIt) {
+  UIManager* d = nullptr;
+  TableLink* items = ordersWithItems(&d);
+  std::vector<UIObject*> cells;
+  UIObject* page = add(d, "Page", "Page1");
+  UIObject* x = crosstabIn(d, &cells, page);
+  ASSERT_EQ(0, define(cells[0], items, 4));
+  ASSERT_EQ(0, define(cells[1], items, 3));
+  ASSERT_EQ(0, define(cells[2], items, 5, kFBSum));
+  summaryGraph(page, items);
+  listen();
+  Run(d);
+  TableLink* orders = FMrecord(d)->dataModel;
+  EXPECT_EQ(1, layoutrt::FLdependentCount(items)) << "the crosstab on the table it summarises";
+  EXPECT_EQ(1, layoutrt::FLdependentCount(orders)) << "the Graph on its table's master";
+  ASSERT_EQ((std::vector<std::string>{"|5.00", "7.00|"}), grid(x));
+  const auto update = [&] {
+    gHeard.clear();
+    FDMdeferPaint(d);
+    FDMdeferredUpdate(d, 0);
+    return gHeard;
+  };
+  update();
+  EXPECT_EQ((std::vector<std::string>{"graph", "crosstab", "round"}), update()) << "nothing asked of the crosstab";
+  ASSERT_EQ(0, FDMmoveRecord(d, nullptr, orders, -1, 1, 0));
+  ASSERT_TRUE(x->objectFlags & layoutrt::kCrossRefreshWantedFlag);
+  // Its run asks for one more round, in which nothing is left to refresh.
+  EXPECT_EQ((std::vector<std::string>{"graph", "crosstab refreshes", "round", "graph", "crosstab", "round"}), update());
+  EXPECT_EQ((std::vector<std::string>{"20.00|100.00", "|3.00"}), grid(x));
+
+  // While a script of the form waits, the refresh waits too.
+  ASSERT_EQ(0, FDMmoveRecord(d, nullptr, orders, -1, -1, 0));
+  const int blocked = kelBlockFormClose(d);
+  EXPECT_EQ(33026, layoutrt::FMcrosstabRefresh(x));
+  update();
+  EXPECT_TRUE(x->objectFlags & layoutrt::kCrossRefreshWantedFlag);
+  EXPECT_EQ((std::vector<std::string>{"20.00|100.00", "|3.00"}), grid(x)) << "the copies as they were";
+  kelUnblockFormClose(d, blocked);
+  EXPECT_EQ((std::vector<std::string>{"graph", "crosstab refreshes", "round", "graph", "crosstab", "round"}), update());
+  EXPECT_EQ((std::vector<std::string>{"|5.00", "7.00|"}), grid(x));
+
+  // Out of run mode nothing depends on the tables any more.
+  ASSERT_EQ(0, FMdesignMode(d));
+  EXPECT_EQ(0, layoutrt::FLdependentCount(items));
+  EXPECT_EQ(0, layoutrt::FLdependentCount(orders));
+}
+
 }  // namespace
 }  // namespace crosstab_test
