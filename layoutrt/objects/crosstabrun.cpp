@@ -450,8 +450,6 @@ int lrcrossrun::run(UIObject* o) {
   x->state |= kCrossRunning;
   FOBcomputeExtent(o);
   UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
-  // The fields of the new copies are brought up to date by a round of the form's update.
-  if (!(f->documentFlags & (kFMDocDesign | kFMDocReport))) FDMdeferPaint(d);
   return 0;
 }
 

@@ -1705,7 +1705,7 @@ class CrosstabDependents : public CrosstabRun {
 
 // The master moves: the crosstab over its detail and the summary Graph hear once, in the round
 // of the form's update that follows (after its summaries), that the data changed; the crosstab
-// refreshes in that round alone and shows the new master's lines. A refresh asked while a script
+// refreshes then, shows the new master's lines and keeps the focus on the same row and column. A refresh asked while a script
 // of the form waits is left to the first round after the wait.
 TEST_F(CrosstabDependents, AMovedMasterRefreshesItsCrosstabOnceInTheRoundAfterIt) {
   UIManager* d = nullptr;
@@ -1731,11 +1731,17 @@ TEST_F(CrosstabDependents, AMovedMasterRefreshesItsCrosstabOnceInTheRoundAfterIt
   };
   update();
   EXPECT_EQ((std::vector<std::string>{"graph", "crosstab", "round"}), update()) << "nothing asked of the crosstab";
+  // The focus on the second row's copy comes back to it.
+  ASSERT_EQ(0, layoutrt::FMcrosstabMoveTo(x, 1, 0));
   ASSERT_EQ(0, FDMmoveRecord(d, nullptr, orders, -1, 1, 0));
   ASSERT_TRUE(x->objectFlags & layoutrt::kCrossRefreshWantedFlag);
-  // Its run asks for one more round, in which nothing is left to refresh.
-  EXPECT_EQ((std::vector<std::string>{"graph", "crosstab refreshes", "round", "graph", "crosstab", "round"}), update());
+  EXPECT_EQ((std::vector<std::string>{"graph", "crosstab refreshes", "round"}), update());
   EXPECT_EQ((std::vector<std::string>{"20.00|100.00", "|3.00"}), grid(x));
+  const FormCell* focused = layoutrt::FMcrosstabFocusedCopy(x);
+  ASSERT_TRUE(focused);
+  EXPECT_EQ(1, focused->row);
+  EXPECT_EQ(0, focused->column);
+  EXPECT_TRUE(cross(x)->table->openState & TLS_REFRESH) << "the answer is read in a refresh bracket";
 
   // While a script of the form waits, the refresh waits too.
   ASSERT_EQ(0, FDMmoveRecord(d, nullptr, orders, -1, -1, 0));
@@ -1745,7 +1751,7 @@ TEST_F(CrosstabDependents, AMovedMasterRefreshesItsCrosstabOnceInTheRoundAfterIt
   EXPECT_TRUE(x->objectFlags & layoutrt::kCrossRefreshWantedFlag);
   EXPECT_EQ((std::vector<std::string>{"20.00|100.00", "|3.00"}), grid(x)) << "the copies as they were";
   kelUnblockFormClose(d, blocked);
-  EXPECT_EQ((std::vector<std::string>{"graph", "crosstab refreshes", "round", "graph", "crosstab", "round"}), update());
+  EXPECT_EQ((std::vector<std::string>{"graph", "crosstab refreshes", "round"}), update());
   EXPECT_EQ((std::vector<std::string>{"|5.00", "7.00|"}), grid(x));
 
   // Out of run mode nothing depends on the tables any more.
