@@ -854,11 +854,10 @@ UIObject* crossChildAt(UIObject* o, LongPoint point, int* part) {
 }
 
 // ---- Notices --------------------------------------------------------------------------------
-constexpr std::uint32_t kCrossRefreshWanted = kCrossRefreshWantedFlag;
 // The link the crosstab's data comes from: the answer's source while it runs, else its table.
 TableLink* sourceOf(FormCrosstab* x) { return FMcrosstabSource(x); }
 void refreshWanted(UIObject* o) {
-  o->objectFlags |= kCrossRefreshWanted;
+  asCross(o)->state |= kCrossRefreshWanted;
   UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
 }
 std::uint32_t crossNotify(UIObject* o, FOnotice* n) {

@@ -64,8 +64,10 @@ struct FormCell : FormObj {
   FormCell* nextCopy;
 };
 
-// The display flag that asks for a refresh once the data the crosstab summarises changed.
-constexpr std::uint32_t kCrossRefreshWantedFlag = 0x400;
+// The state bit that asks for a refresh once the data the crosstab summarises changed. It is the
+// crosstab's own: the object's flags word keeps its repaint request at 0x400, which any
+// invalidation sets.
+constexpr std::uint32_t kCrossRefreshWanted = 0x400;
 
 // The fields that define a crosstab: the column cell's first table-bound field (or none), the
 // categories cell's and the summaries cell's table-bound fields in order.

@@ -475,7 +475,7 @@ bool formBusy(UIObject* o) {
 
 int FMcrosstabRefresh(UIObject* o) {
   FormCrosstab* x = asCross(o);
-  if (!(o->objectFlags & kCrossRefreshWantedFlag)) return 0;
+  if (!(x->state & kCrossRefreshWanted)) return 0;
   // A script of the form waiting meanwhile may stand on a copy the refresh would destroy: the
   // refresh is left to a round after the wait (the display flag stays).
   if (formBusy(o)) return kBusyDocument;
@@ -500,7 +500,7 @@ int FMcrosstabRefresh(UIObject* o) {
   if (x->table && x->table->master)
     if (int rc = FDMpositionLink(d, o, x->table->master, -1, 0, kPosCopy)) return rc;
   const int rc = FMcrosstabRun(o);
-  o->objectFlags &= ~kCrossRefreshWantedFlag;
+  x->state &= ~kCrossRefreshWanted;
   x->state &= ~kCrossTouched;
   if (!rc && row >= 0) FMcrosstabMoveTo(o, row, column);
   return rc;

@@ -337,9 +337,10 @@ TEST_F(CrosstabProperties, NoticesFollowTheTableAndTheDataItSummarises) {
   // 24, 25 and 36 ask for dependence through a detail link; 26, 28 and 37 .. 42 for any.
   for (const Case& c : {Case{24, &detail, false}, Case{24, &master, true}, Case{36, &detail, false}, Case{26, &detail, true},
                         Case{41, &master, true}, Case{40, nullptr, false}}) {
-    x->objectFlags &= ~0x400u;
+    cross(x)->state &= ~layoutrt::kCrossRefreshWanted;
     notify(c.code, c.link);
-    EXPECT_EQ(c.refresh, (x->objectFlags & 0x400) != 0) << c.code << (c.link == &master ? " master" : " detail");
+    EXPECT_EQ(c.refresh, (cross(x)->state & layoutrt::kCrossRefreshWanted) != 0)
+        << c.code << (c.link == &master ? " master" : " detail");
   }
   // The record of the master's notice 9 is remembered; the data changed marks Touched.
   notify(9, &master, nullptr, 17);
@@ -1163,11 +1164,11 @@ TEST_F(CrosstabRun, ARefreshRunsItAgainOverTheChangedTable) {
   n.code = 26;
   n.link = FMrecord(d)->dataModel;
   UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(x, kFOSlotNotify)(x, &n);
-  EXPECT_TRUE(x->objectFlags & layoutrt::kCrossRefreshWantedFlag);
+  EXPECT_TRUE(cross(x)->state & layoutrt::kCrossRefreshWanted);
   n = FOnotice{};
   n.code = 32;
   EXPECT_EQ(0u, UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(x, kFOSlotNotify)(x, &n));
-  EXPECT_FALSE(x->objectFlags & layoutrt::kCrossRefreshWantedFlag);
+  EXPECT_FALSE(cross(x)->state & layoutrt::kCrossRefreshWanted);
   ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
   const auto columns = chain(cross(x)->columnCell);
   ASSERT_EQ(3u, columns.size());
@@ -1615,7 +1616,7 @@ std::vector<std::string> gHeard;
 using Notify = std::uint32_t (*)(UIObject*, FOnotice*);
 Notify gCrossNotify = nullptr, gGraphNotify = nullptr, gPageNotify = nullptr;
 std::uint32_t crossHeard(UIObject* o, FOnotice* n) {
-  if (n->code == 32) gHeard.push_back(o->objectFlags & layoutrt::kCrossRefreshWantedFlag ? "crosstab refreshes" : "crosstab");
+  if (n->code == 32) gHeard.push_back(static_cast<layoutrt::FormCrosstab*>(o)->state & layoutrt::kCrossRefreshWanted ? "crosstab refreshes" : "crosstab");
   return gCrossNotify(o, n);
 }
 std::uint32_t graphHeard(UIObject* o, FOnotice* n) {
@@ -1729,12 +1730,14 @@ TEST_F(CrosstabDependents, AMovedMasterRefreshesItsCrosstabOnceInTheRoundAfterIt
     FDMdeferredUpdate(d, 0);
     return gHeard;
   };
-  update();
   EXPECT_EQ((std::vector<std::string>{"graph", "crosstab", "round"}), update()) << "nothing asked of the crosstab";
+  // A repaint asked for is no refresh.
+  UIop<UIOinvalidateOp>(x, kSlotInvalidate)(x, nullptr, 1);
+  EXPECT_EQ((std::vector<std::string>{"graph", "crosstab", "round"}), update()) << "the crosstab repainted";
   // The focus on the second row's copy comes back to it.
   ASSERT_EQ(0, layoutrt::FMcrosstabMoveTo(x, 1, 0));
   ASSERT_EQ(0, FDMmoveRecord(d, nullptr, orders, -1, 1, 0));
-  ASSERT_TRUE(x->objectFlags & layoutrt::kCrossRefreshWantedFlag);
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRefreshWanted);
   EXPECT_EQ((std::vector<std::string>{"graph", "crosstab refreshes", "round"}), update());
   EXPECT_EQ((std::vector<std::string>{"20.00|100.00", "|3.00"}), grid(x));
   const FormCell* focused = layoutrt::FMcrosstabFocusedCopy(x);
@@ -1748,7 +1751,7 @@ TEST_F(CrosstabDependents, AMovedMasterRefreshesItsCrosstabOnceInTheRoundAfterIt
   const int blocked = kelBlockFormClose(d);
   EXPECT_EQ(33026, layoutrt::FMcrosstabRefresh(x));
   update();
-  EXPECT_TRUE(x->objectFlags & layoutrt::kCrossRefreshWantedFlag);
+  EXPECT_TRUE(cross(x)->state & layoutrt::kCrossRefreshWanted);
   EXPECT_EQ((std::vector<std::string>{"20.00|100.00", "|3.00"}), grid(x)) << "the copies as they were";
   kelUnblockFormClose(d, blocked);
   EXPECT_EQ((std::vector<std::string>{"graph", "crosstab refreshes", "round"}), update());
