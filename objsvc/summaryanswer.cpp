@@ -451,6 +451,8 @@ int SummaryAnswer::make(const std::vector<SummaryRequestField>& fields, int rows
     ZqeCursorProps xp;
     if (!rc) rc = ZqeGetCursorProps(xc, &xp);
     std::vector<BYTE> xr(rc ? 1 : xp.recBufSize);
+    // The rows are written in one transaction of the engine (a failure drops the table).
+    const bool batch = !rc && ZqeBeginBatch(xc) == 0;
     for (std::size_t r = 0; !rc && r < table.size(); ++r) {
       rc = ZqeInitRecord(xc, xr.data());
       for (int i = 0; !rc && i < rows; ++i)
@@ -460,6 +462,10 @@ int SummaryAnswer::make(const std::vector<SummaryRequestField>& fields, int rows
           if (!cells[std::size_t(k)].blank)
             rc = ZqePutField(xc, WORD(index * values + rows + k + 1), xr.data(), cells[std::size_t(k)].bytes.data());
       if (!rc) rc = ZqeInsertRecord(xc, 0, xr.data());
+    }
+    if (batch) {
+      const int ended = ZqeEndBatch(xc);
+      if (!rc) rc = ended;
     }
     if (xc) ZqeCloseCursor(&xc);
     if (rc) {

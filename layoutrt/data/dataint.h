@@ -50,6 +50,7 @@ struct FMengineCalls {
   decltype(&DbiEndCoed) endCoed;
   decltype(&DbiEndRefresh) endRefresh;
   decltype(&DbiGetCoedMode) coedMode;
+  decltype(&DbiBeginRefresh) beginRefresh;
 };
 // The process's table, bound at the first call; tests may replace single entries and put the
 // table back afterwards.

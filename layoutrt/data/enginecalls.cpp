@@ -19,6 +19,7 @@ FMengineCalls bindAll() {
   zqe::BindByName(coed, c.endCoed, "DbiEndCoed");
   zqe::BindByName(coed, c.endRefresh, "DbiEndRefresh");
   zqe::BindByName(coed, c.coedMode, "DbiGetCoedMode");
+  zqe::BindByName(coed, c.beginRefresh, "DbiBeginRefresh");
   return c;
 }
 

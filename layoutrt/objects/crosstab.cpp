@@ -188,6 +188,7 @@ UIObject* crossClone(UIObject* o, std::uint32_t flags, UIObject* target) {
 // A crosstab that goes releases its answer first.
 int crossDestroy(UIObject* o) {
   FMcrosstabStop(o, false);
+  FLremoveDependent(o, nullptr);
   return baseOp<UIOdestroyOp>(kSlotDestroy)(o);
 }
 // Nothing but its three cells may stand in a crosstab.
@@ -853,11 +854,10 @@ UIObject* crossChildAt(UIObject* o, LongPoint point, int* part) {
 }
 
 // ---- Notices --------------------------------------------------------------------------------
-constexpr std::uint32_t kCrossRefreshWanted = kCrossRefreshWantedFlag;
 // The link the crosstab's data comes from: the answer's source while it runs, else its table.
 TableLink* sourceOf(FormCrosstab* x) { return FMcrosstabSource(x); }
 void refreshWanted(UIObject* o) {
-  o->objectFlags |= kCrossRefreshWanted;
+  asCross(o)->state |= kCrossRefreshWanted;
   UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
 }
 std::uint32_t crossNotify(UIObject* o, FOnotice* n) {
@@ -925,15 +925,19 @@ std::uint32_t crossNotify(UIObject* o, FOnotice* n) {
     case 30:  // the running form's tables are open: a form's crosstab shows its answer
       // (One without a table has nothing to summarise and stays as designed.)
       if (x->table && running(o) && !runningReport(o) && !(x->state & kCrossRunning)) FMcrosstabRun(o);
+      // The form's deferred updates tell it when to refresh.
+      if (running(o) && !runningReport(o)) FLaddDependent(o, sourceOf(x));
       return base();
     case 33:  // the form leaves run mode while its tables are still open
-      FMcrosstabStop(o, true);
+      if (TableLink* from = sourceOf(x)) {
+        FMcrosstabStop(o, true);
+        FLfreeDependents(from);
+      }
+      FLremoveDependent(o, nullptr);
       return base();
     case 32:  // the data it summarises changed: a refresh asked for runs it again
-    case 34:  // a round of the form's deferred update
-      if (n->code == 34 && !(o->objectFlags & kCrossRefreshWanted)) return base();
-      if (!running(o) || runningReport(o)) return n->code == 34 ? base() : 0;
-      return std::uint32_t(FMcrosstabRefresh(o)) | (n->code == 34 ? base() : 0);
+      if (!running(o) || runningReport(o)) return 0;
+      return std::uint32_t(FMcrosstabRefresh(o));
     default: return base();
   }
 }
@@ -1027,6 +1031,11 @@ int tableChange(UIObject* o, const char* name) {
     FMcrosstabStop(o, true);
   }
   const int rc = rebindTable(o, name);
+  // A running form's crosstab depends on its new table alone.
+  if (running(o)) {
+    FLremoveDependent(o, nullptr);
+    if (x->table) FLaddDependent(o, x->table);
+  }
   if (wasRunning && x->table && FMcrosstabRun(o) == 0 && row >= 0) FMcrosstabMoveTo(o, row, column);
   return rc;
 }

@@ -66,8 +66,10 @@ struct FormCell : FormObj {
   FormCell* nextCopy;
 };
 
-// The display flag that asks for a refresh once the data the crosstab summarises changed.
-constexpr std::uint32_t kCrossRefreshWantedFlag = 0x400;
+// The state bit that asks for a refresh once the data the crosstab summarises changed. It is the
+// crosstab's own: the object's flags word keeps its repaint request at 0x400, which any
+// invalidation sets.
+constexpr std::uint32_t kCrossRefreshWanted = 0x400;
 
 // The fields that define a crosstab: the column cell's first table-bound field (or none), the
 // categories cell's and the summaries cell's table-bound fields in order.
@@ -94,7 +96,9 @@ LRTTESTAPI int FMcrosstabRun(UIObject* crosstab);
 // The copies removed and the answer released; with restore the fields take their design
 // bindings back and the crosstab its table (without, the crosstab is going).
 LRTTESTAPI void FMcrosstabStop(UIObject* crosstab, bool restore);
-// A run again when a refresh was asked for (the display flag), the focus back where it was.
+// A run again when a refresh was asked for (the display flag), the focus back where it was; a
+// detail's master is brought onto its record first. 33026 while the form is busy (a script of it
+// waits in a dialog or a wait): the refresh stays asked for.
 LRTTESTAPI int FMcrosstabRefresh(UIObject* crosstab);
 // The table the crosstab summarises (while it runs its answer's source).
 LRTTESTAPI TableLink* FMcrosstabSource(UIObject* crosstab);

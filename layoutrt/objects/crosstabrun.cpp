@@ -27,7 +27,7 @@ namespace lrcrossrun {
 using objsvc::SummaryAnswer;
 
 constexpr int kIncomplete = 33807, kTooManyFields = 33808, kNoRecords = 33917, kUnreachable = 33858,
-              kCannotMove = 33878, kNotHandled = 33927;
+              kCannotMove = 33878, kNotHandled = 33927, kBusyDocument = 33026;
 constexpr std::size_t kMaxBindings = 255;
 // Copies are the run's own: never written with the document.
 constexpr std::uint32_t kCopyCloneFlags = 0x12;
@@ -439,8 +439,11 @@ int lrcrossrun::run(UIObject* o) {
     return failed;
   }
   run->visibleRows = rows;
-  // The answer's window is the rows shown, the first row on the answer's first record.
+  // The answer's window is the rows shown, the first row on the answer's first record; its
+  // cursor is read inside a refresh bracket of the engine, which closing it ends.
   link->windowSize = rows;
+  if (link->cursor && fmEngine().beginRefresh && fmEngine().beginRefresh(link->cursor) == 0)
+    link->openState |= TLS_REFRESH;
   FMfirstRecord(link);
   rcClaimSet(link, rows);
   linkRun(link).copy = 0;
@@ -452,22 +455,52 @@ int lrcrossrun::run(UIObject* o) {
 
 void FMcrosstabStop(UIObject* o, bool restore) {
   if (!runOf(o)) return;
+  // The copies going ask for no update of the form: it is held pending meanwhile.
+  FormMgr* f = FMrecord(shapeForm(o));
+  const std::uint32_t pending = f ? f->run.windowBits & kFDMUpdatePending : 0;
+  if (f) f->run.windowBits |= kFDMUpdatePending;
   removeCopies(o);
   freeRun(o, restore);
+  if (f) f->run.windowBits = (f->run.windowBits & ~kFDMUpdatePending) | pending;
 }
+
+namespace lrcrossrun {
+// A script of the form waits in a dialog or a wait (its busy mark, or the close deferral the
+// waits hold).
+bool formBusy(UIObject* o) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && (f->run.modeFlags & (kFDMBusy | kFDMCloseDeferred));
+}
+}  // namespace lrcrossrun
 
 int FMcrosstabRefresh(UIObject* o) {
   FormCrosstab* x = asCross(o);
-  if (!(o->objectFlags & kCrossRefreshWantedFlag)) return 0;
+  if (!(x->state & kCrossRefreshWanted)) return 0;
+  // A script of the form waiting meanwhile may stand on a copy the refresh would destroy: the
+  // refresh is left to a round after the wait (the display flag stays).
+  if (formBusy(o)) return kBusyDocument;
+  UIManager* d = shapeForm(o);
+  const FormMgr* f = FMrecord(d);
+  // The focus on a copy goes to the crosstab while the copies go, and comes back to the same
+  // row and column after; a focus elsewhere on the form stays where it is.
   std::int32_t row = -1, column = -1;
   if (x->state & kCrossRunning) {
     const FormCell* at = FMcrosstabFocusedCopy(o);
-    row = at ? at->row : 0;
-    column = at ? at->column : 0;
+    UIObject* active = f ? f->activeObject : nullptr;
+    bool inside = false;
+    for (UIObject* p = active; p && !inside; p = p->container == p ? nullptr : p->container) inside = p == o;
+    if (at || !active || active == o) {
+      row = at ? at->row : 0;
+      column = at ? at->column : 0;
+    }
+    if (at || (inside && active != o)) KELmoveTo(d, o, 1);
     FMcrosstabStop(o, true);
   }
+  // A detail's master is brought onto the record it shows before the answer reads it.
+  if (x->table && x->table->master)
+    if (int rc = FDMpositionLink(d, o, x->table->master, -1, 0, kPosCopy)) return rc;
   const int rc = FMcrosstabRun(o);
-  o->objectFlags &= ~kCrossRefreshWantedFlag;
+  x->state &= ~kCrossRefreshWanted;
   x->state &= ~kCrossTouched;
   if (!rc && row >= 0) FMcrosstabMoveTo(o, row, column);
   return rc;

@@ -16,6 +16,7 @@
 #include "graphrecords.h"
 #include "internal.h"
 #include "layoutrt/layoutrt.h"
+#include "layoutrt/crosstab.h"
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/propmenu.h"
@@ -704,11 +705,16 @@ std::uint32_t graphNotify(UIObject* o, FOnotice* n) {
       if (changed && keepRecords(o, records) == 0) dataChanged(o);
       return base();
     }
-    case 30:  // the tables of a running form are open: a summary Graph summarises them again
-      if (summary && source) dataChanged(o);
+    case 30:  // the tables of a running form are open: a summary Graph summarises them again,
+      // and the form's deferred updates tell it when the master of its link moved on
+      if (summary && source) {
+        dataChanged(o);
+        if (source->master) FLaddDependent(o, source->master);
+      }
       return base();
     case 33:  // ... and close: its summaries go
       if (summary && source) dropCache(o);
+      FLremoveDependent(o, nullptr);
       return base();
     case 4:  // the Graph is bound again (4: into its form's data model)
     case 11: {
@@ -794,6 +800,7 @@ int graphRebind(UIObject* o, UIObject* governing, TableLink* link, TableLink*, s
 }
 
 int graphDestroy(UIObject* o) {
+  FLremoveDependent(o, nullptr);
   dropCache(o);
   dropPart(o);
   return baseOp<UIOdestroyOp>(kSlotDestroy)(o);

@@ -13,6 +13,7 @@
 #include "coresvc/tablelink.h"
 #include "dataint.h"
 #include "layoutrt/calc.h"
+#include "layoutrt/crosstab.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/summary.h"
 #include "internal.h"
@@ -529,13 +530,14 @@ void FDMdeferredUpdate(UIManager* document, int keepBracket) {
   f->run.runFlags |= kFDMUpdating;
   const bool painting = (f->run.windowBits & kFDMPainting) != 0;
   if (!painting) FMgetDC(document);
-  // The tables are read inside one refresh bracket. Not built: telling the dependent graphs and
-  // crosstabs (their own objects); the objects hear notice 34 for each round, after the dirty
-  // summaries.
+  // The tables are read inside one refresh bracket. Each round recalculates the dirty summaries,
+  // then tells the graphs and crosstabs that depend on the data, then every object (notice 34);
+  // an object may ask for another round.
   FDMenterRefresh(f->dataModel);
   while ((f->run.windowBits & kFDMUpdatePending) && !(f->run.modeFlags & kFDMClosing)) {
     f->run.windowBits &= ~kFDMUpdatePending;
     FFrecalcSummaries(f->dataModel);
+    FLnotifyDependents(document);
     FOnotice n{};
     n.code = 34;
     FMnotify(document, &n);

@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "salesfixture.h"
+#include "coresvc/biostream.h"
 #include "coresvc/fsselect.h"
 #include "coresvc/startup.h"
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
 #include "dataint.h"
 #include "kelrun/ui/events.h"
+#include "graphrecords.h"
 #include "layoutrt/clipboard.h"
+#include "layoutrt/display.h"
 #include "layoutrt/crosstab.h"
 #include "layoutrt/field.h"
 #include "layoutrt/layoutrt.h"
@@ -334,9 +337,10 @@ TEST_F(CrosstabProperties, NoticesFollowTheTableAndTheDataItSummarises) {
   // 24, 25 and 36 ask for dependence through a detail link; 26, 28 and 37 .. 42 for any.
   for (const Case& c : {Case{24, &detail, false}, Case{24, &master, true}, Case{36, &detail, false}, Case{26, &detail, true},
                         Case{41, &master, true}, Case{40, nullptr, false}}) {
-    x->objectFlags &= ~0x400u;
+    cross(x)->state &= ~layoutrt::kCrossRefreshWanted;
     notify(c.code, c.link);
-    EXPECT_EQ(c.refresh, (x->objectFlags & 0x400) != 0) << c.code << (c.link == &master ? " master" : " detail");
+    EXPECT_EQ(c.refresh, (cross(x)->state & layoutrt::kCrossRefreshWanted) != 0)
+        << c.code << (c.link == &master ? " master" : " detail");
   }
   // The record of the master's notice 9 is remembered; the data changed marks Touched.
   notify(9, &master, nullptr, 17);
@@ -1187,11 +1191,11 @@ TEST_F(CrosstabRun, ARefreshRunsItAgainOverTheChangedTable) {
   n.code = 26;
   n.link = FMrecord(d)->dataModel;
   UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(x, kFOSlotNotify)(x, &n);
-  EXPECT_TRUE(x->objectFlags & layoutrt::kCrossRefreshWantedFlag);
+  EXPECT_TRUE(cross(x)->state & layoutrt::kCrossRefreshWanted);
   n = FOnotice{};
   n.code = 32;
   EXPECT_EQ(0u, UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(x, kFOSlotNotify)(x, &n));
-  EXPECT_FALSE(x->objectFlags & layoutrt::kCrossRefreshWantedFlag);
+  EXPECT_FALSE(cross(x)->state & layoutrt::kCrossRefreshWanted);
   ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRunning);
   const auto columns = chain(cross(x)->columnCell);
   ASSERT_EQ(3u, columns.size());
@@ -1627,5 +1631,164 @@ TEST_F(CrosstabRun, TheScrollActionsMoveTheRowsAndTheColumns) {
   EXPECT_EQ(0, cross(x)->scrollX);
   FMdesignMode(d);
 }
+}  // namespace
+}  // namespace crosstab_test
+
+namespace crosstab_test {
+namespace {
+
+// What the crosstab and a summary Graph hear of the form's deferred updates: each notice 32 (and
+// whether the crosstab was asked to refresh then), and each round's notice 34 to the page.
+std::vector<std::string> gHeard;
+using Notify = std::uint32_t (*)(UIObject*, FOnotice*);
+Notify gCrossNotify = nullptr, gGraphNotify = nullptr, gPageNotify = nullptr;
+std::uint32_t crossHeard(UIObject* o, FOnotice* n) {
+  if (n->code == 32) gHeard.push_back(static_cast<layoutrt::FormCrosstab*>(o)->state & layoutrt::kCrossRefreshWanted ? "crosstab refreshes" : "crosstab");
+  return gCrossNotify(o, n);
+}
+std::uint32_t graphHeard(UIObject* o, FOnotice* n) {
+  if (n->code == 32) gHeard.push_back("graph");
+  return gGraphNotify(o, n);
+}
+std::uint32_t pageHeard(UIObject* o, FOnotice* n) {
+  if (n->code == 34) gHeard.push_back("round");
+  return gPageNotify(o, n);
+}
+
+class CrosstabDependents : public CrosstabRun {
+ protected:
+  void TearDown() override {
+    for (auto [name, kept] : {std::pair{"Crosstab", gCrossNotify}, {"Graph", gGraphNotify}, {"Page", gPageNotify}})
+      if (kept) FindUIClassInfo(name)->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(kept);
+    gCrossNotify = gGraphNotify = gPageNotify = nullptr;
+    CrosstabRun::TearDown();
+  }
+  static void listen() {
+    const auto spy = [](const char* name, Notify* kept, Notify spy) {
+      UIClassInfo* c = FindUIClassInfo(name);
+      *kept = reinterpret_cast<Notify>(c->ops[kFOSlotNotify]);
+      c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(spy);
+    };
+    spy("Crosstab", &gCrossNotify, crossHeard);
+    spy("Graph", &gGraphNotify, graphHeard);
+    spy("Page", &gPageNotify, pageHeard);
+    gHeard.clear();
+  }
+  // Orders 1 and 2 with their lines: order 1 Ann in March and Bob in February, order 2 Ann in
+  // March and February and Cy in March.
+  TableLink* ordersWithItems(UIManager** d) {
+    using testsupport::ZqeField;
+    Orders("ORDERS", 2);
+    EXPECT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ITEMS",
+                                                {ZqeField("Order", ZQE_FLD_LONG), ZqeField("Line", ZQE_FLD_LONG),
+                                                 ZqeField("Customer", ZQE_FLD_ALPHA, 20),
+                                                 ZqeField("Month", ZQE_FLD_ALPHA, 10), ZqeField("Amount", ZQE_FLD_LONG)},
+                                                {{"", {1, 2}}},
+                                                {{"1", "1", "Ann", "Mar", "5"},
+                                                 {"1", "2", "Bob", "Feb", "7"},
+                                                 {"2", "1", "Ann", "Mar", "100"},
+                                                 {"2", "2", "Ann", "Feb", "20"},
+                                                 {"2", "3", "Cy", "Mar", "3"}}));
+    *d = Form("ORDERS");
+    FMrecord(*d)->dataModel->linkId = 1;
+    TableLink* items = Detail(*d, FMrecord(*d)->dataModel, "ITEMS");
+    if (items) items->linkId = 2;
+    return items;
+  }
+  // A 1-D summary Graph on the page: the sum of the lines' amounts by customer.
+  static UIObject* summaryGraph(UIObject* page, TableLink* items) {
+    UIObject* g = add(page, "Graph", "Chart1");
+    g->width = 4320;
+    g->height = 2880;
+    static_cast<FormObj*>(g)->formFlags &= ~kFOTabStop;
+    layoutrt::graphrec::Records r = layoutrt::graphrec::newRecords();
+    r.main[9] = 1;
+    r.setColumnCount(2);
+    r.main[94] = r.main[138] = 1;  // automatic scales
+    r.main[218] = 4;
+    std::memset(r.main.data(), 0xFF, 4);
+    r.main[11] = 5;
+    r.main[30] = 2;  // 1-D summary
+    r.main[18] = 1;
+    r.main[20] = 8;
+    r.main[24] = 8;
+    const auto id = std::uint8_t(items->linkId);
+    r.bindings = {{0, id, 8, 3, 0, 0}, {1, id, 4, 5, kFBSum, 0}};
+    BIOMEMSOURCE src{nullptr};
+    BIOSTRUCT* s = nullptr;
+    EXPECT_EQ(0, bioOpen(7, &src, &s, BIO_WRITE | BIO_SRC_MEMORY));
+    EXPECT_EQ(0, layoutrt::graphrec::writeRecords(s, r, true));
+    const std::uint8_t end[] = {0, 0, 4, 0};
+    EXPECT_EQ(0, bioWrite(s, end, sizeof end));
+    const LONG size = bioGetPosition(s);
+    HGLOBAL memory = nullptr;
+    bioClose(s, &memory);
+    std::vector<std::uint8_t> bytes(std::size_t(size > 0 ? size : 0));
+    if (memory && size > 0) std::memcpy(bytes.data(), GlobalLock(memory), bytes.size()), GlobalUnlock(memory);
+    if (memory) GlobalFree(memory);
+    FMsetKeptBytes(g, bytes.data(), bytes.size());
+    return g;
+  }
+};
+
+// The master moves: the crosstab over its detail and the summary Graph hear once, in the round
+// of the form's update that follows (after its summaries), that the data changed; the crosstab
+// refreshes then, shows the new master's lines and keeps the focus on the same row and column. A refresh asked while a script
+// of the form waits is left to the first round after the wait.
+TEST_F(CrosstabDependents, AMovedMasterRefreshesItsCrosstabOnceInTheRoundAfterIt) {
+  UIManager* d = nullptr;
+  TableLink* items = ordersWithItems(&d);
+  std::vector<UIObject*> cells;
+  UIObject* page = add(d, "Page", "Page1");
+  UIObject* x = crosstabIn(d, &cells, page);
+  ASSERT_EQ(0, define(cells[0], items, 4));
+  ASSERT_EQ(0, define(cells[1], items, 3));
+  ASSERT_EQ(0, define(cells[2], items, 5, kFBSum));
+  summaryGraph(page, items);
+  listen();
+  Run(d);
+  TableLink* orders = FMrecord(d)->dataModel;
+  EXPECT_EQ(1, layoutrt::FLdependentCount(items)) << "the crosstab on the table it summarises";
+  EXPECT_EQ(1, layoutrt::FLdependentCount(orders)) << "the Graph on its table's master";
+  ASSERT_EQ((std::vector<std::string>{"|5.00", "7.00|"}), grid(x));
+  const auto update = [&] {
+    gHeard.clear();
+    FDMdeferPaint(d);
+    FDMdeferredUpdate(d, 0);
+    return gHeard;
+  };
+  EXPECT_EQ((std::vector<std::string>{"graph", "crosstab", "round"}), update()) << "nothing asked of the crosstab";
+  // A repaint asked for is no refresh.
+  UIop<UIOinvalidateOp>(x, kSlotInvalidate)(x, nullptr, 1);
+  EXPECT_EQ((std::vector<std::string>{"graph", "crosstab", "round"}), update()) << "the crosstab repainted";
+  // The focus on the second row's copy comes back to it.
+  ASSERT_EQ(0, layoutrt::FMcrosstabMoveTo(x, 1, 0));
+  ASSERT_EQ(0, FDMmoveRecord(d, nullptr, orders, -1, 1, 0));
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRefreshWanted);
+  EXPECT_EQ((std::vector<std::string>{"graph", "crosstab refreshes", "round"}), update());
+  EXPECT_EQ((std::vector<std::string>{"20.00|100.00", "|3.00"}), grid(x));
+  const FormCell* focused = layoutrt::FMcrosstabFocusedCopy(x);
+  ASSERT_TRUE(focused);
+  EXPECT_EQ(1, focused->row);
+  EXPECT_EQ(0, focused->column);
+  EXPECT_TRUE(cross(x)->table->openState & TLS_REFRESH) << "the answer is read in a refresh bracket";
+
+  // While a script of the form waits, the refresh waits too.
+  ASSERT_EQ(0, FDMmoveRecord(d, nullptr, orders, -1, -1, 0));
+  const int blocked = kelBlockFormClose(d);
+  EXPECT_EQ(33026, layoutrt::FMcrosstabRefresh(x));
+  update();
+  EXPECT_TRUE(cross(x)->state & layoutrt::kCrossRefreshWanted);
+  EXPECT_EQ((std::vector<std::string>{"20.00|100.00", "|3.00"}), grid(x)) << "the copies as they were";
+  kelUnblockFormClose(d, blocked);
+  EXPECT_EQ((std::vector<std::string>{"graph", "crosstab refreshes", "round"}), update());
+  EXPECT_EQ((std::vector<std::string>{"|5.00", "7.00|"}), grid(x));
+
+  // Out of run mode nothing depends on the tables any more.
+  ASSERT_EQ(0, FMdesignMode(d));
+  EXPECT_EQ(0, layoutrt::FLdependentCount(items));
+  EXPECT_EQ(0, layoutrt::FLdependentCount(orders));
+}
+
 }  // namespace
 }  // namespace crosstab_test

@@ -146,9 +146,9 @@ TEST_F(GraphFromTheDesktop, ABarChartOverOrdersShowsItsRecordsAsBarsOfItsColour)
 
 // A form over the orders with a bar chart of their sums by month and a crosstab of the
 // customers' sums by month, named on the desktop's command line, shows both (the X server's
-// picture equals the program's); a click on a bar runs the chart's mouseClick method and gives it
-// the focus, which shows as its title box inverted, and the right button then opens the menu of
-// the chart's pieces.
+// picture equals the program's); the chart has the focus first, and once Tab has taken it to the
+// crosstab, a click on a bar runs the chart's mouseClick method and gives it the focus back, which
+// shows as its title box inverted, and the right button then opens the menu of the chart's pieces.
 TEST_F(GraphFromTheDesktop, AChartAndACrosstabOfTheOrdersShowAndAClickOnABarReachesTheChart) {
   using testsupport::ZqeField;
   ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS.DB",
@@ -242,7 +242,12 @@ TEST_F(GraphFromTheDesktop, AChartAndACrosstabOfTheOrdersShowAndAClickOnABarReac
     }
   ASSERT_GE(x, 0);
   const RECT chart{9 + 200 / 15, 93 + 200 / 15, 9 + 5600 / 15, 93 + 3800 / 15};
+  // The chart, first in the tab order, has the focus when the form opens; Tab takes it on to
+  // the crosstab, and the chart's title box is no longer inverted.
+  const Picture opened = settledShot(started.xid, png.width, png.height);
+  key(started.xid, XK_Tab);
   const Picture before = settledShot(started.xid, png.width, png.height);
+  EXPECT_GT(differing(opened, before, chart), 100) << "the focus leaves the chart";
   click(started.xid, x, (top + bottom) / 2);
   std::vector<std::string> lineRows;
   for (int tries = 0; tries < 100 && lineRows.size() != 2; ++tries) {
