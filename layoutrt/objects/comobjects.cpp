@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+
+#include "vrplat/hostpath.h"
 
 namespace layoutrt::com {
 namespace {
@@ -46,8 +49,10 @@ ULONG ComObject::Inner::Release() {
 }
 
 long LiveComObjects() { return gLive; }
+// The report goes to the user's own Vandrel folder, never to whatever folder is current.
 int ComObjectReport(const char* reporter) {
-  std::FILE* f = std::fopen("comobjects.log", "a");
+  const std::string path = vrplat::VandrelHome() + "/comobjects.log";
+  std::FILE* f = std::fopen(path.c_str(), "a");
   if (!f) return 0;
   std::fprintf(f, "%s reports %ld unfreed ComObjects\n", reporter ? reporter : "", gLive);
   for (ComObject* o = gNewest; o; o = o->older_) std::fprintf(f, "    Unfreed Classname: %s\n", o->name_);

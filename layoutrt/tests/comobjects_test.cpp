@@ -66,9 +66,10 @@ TEST(ComObjectTest, CountsAggregatesAndListsLiveObjects) {
 TEST(ComObjectTest, ReportListsNewestFirst) {
   char dir[] = "/tmp/comreportXXXXXX";
   ASSERT_NE(nullptr, mkdtemp(dir));
-  char old[4096];
-  ASSERT_NE(nullptr, getcwd(old, sizeof old));
-  ASSERT_EQ(0, chdir(dir));
+  // The report is written under the Vandrel folder, not in the current folder.
+  const char* home = getenv("VANDREL_HOME");
+  const std::string oldHome = home ? home : "";
+  setenv("VANDREL_HOME", dir, 1);
   const long before = LiveComObjects();
   auto* a = new Plain("A");
   auto* b = new Plain("B");
@@ -93,7 +94,8 @@ TEST(ComObjectTest, ReportListsNewestFirst) {
     EXPECT_EQ("    Unfreed Classname: C", lines[5]);
     EXPECT_EQ("    Unfreed Classname: A", lines[6]);
   }
-  ASSERT_EQ(0, chdir(old));
+  if (home) setenv("VANDREL_HOME", oldHome.c_str(), 1);
+  else unsetenv("VANDREL_HOME");
   std::remove((std::string(dir) + "/comobjects.log").c_str());
   rmdir(dir);
 }
