@@ -63,9 +63,13 @@ UIManager* documentOf(const DesignWindowRecord* r) {
   UIObject* o = UIOfromHandle(r->documentHandle);
   return o && (o->objectFlags & kUIOManager) && FMrecord(o) ? static_cast<UIManager*>(o) : nullptr;
 }
+// The engine window of the document; a report that runs has handed it to the page document of
+// its preview, and it is still the window's work area then.
 HWND workAreaOf(HWND window) {
   UIManager* d = documentOf(recordOf(window));
-  return d && d->window && IsWindow(d->window) && GetParent(d->window) == window ? d->window : nullptr;
+  if (!d) return nullptr;
+  if (d->window && IsWindow(d->window) && GetParent(d->window) == window) return d->window;
+  return d->window ? nullptr : GetDlgItem(window, kWorkAreaId);
 }
 bool inDesignMode(UIManager* d) {
   const FormMgr* f = FMrecord(d);
