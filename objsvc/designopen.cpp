@@ -2,6 +2,7 @@
 // commands on a file, a document reopened by name, and the run-mode open into the document's
 // design window.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,12 @@ constexpr UINT kViewData = 7802, kViewWith = 7804, kRunReport = 7803, kRunWith =
 constexpr UINT kOpenMenu = 7850;
 // The open modes of a design window: running, and a print-only report's view.
 constexpr int kModeRun = 1, kModeView = 8;
+// The window placement handed to the open operations: style, left, top, width, height; a
+// reopened document's window is a visible child of the document area.
+struct Placement {
+  std::int32_t style, left, top, width, height;
+};
+constexpr std::int32_t kReopenStyle = 0x50302000, kUseDefault = std::int32_t(0x80000000u);
 // The ways of opening that the open-document dialog answers.
 constexpr int kWayView = 1, kWayDesign = 2, kWayPrint = 3;
 
@@ -37,16 +44,32 @@ bool equalNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// The document of a file, in an error bracket of its own: what the reader found wrong with the
-// file is shown when it opens nothing.
-UIManager* createDocument(HWND desktop, const char* file, int kind) {
+// The document of a file (on the table chosen for it, when one is), in an error bracket of its
+// own: what the reader found wrong with the file or the table is shown when it opens nothing.
+UIManager* createDocument(HWND desktop, const char* file, int kind, const char* table = nullptr) {
   const ObjFormsEngine* engine = objsvc::formsEngine();
   if (!engine || !engine->createDocument) return nullptr;
   APInfo* app = HWNDtoAPInfo(desktop);
   if (app) OpenErrorStack(app);
-  UIManager* document = engine->createDocument(desktop, file, kind);
+  UIManager* document = engine->createDocument(desktop, file, kind, table && *table ? table : nullptr);
   if (app) CloseErrorStack(app);
   return document;
+}
+
+// The table (or query) a document is to be opened with, chosen in the file-selection dialog:
+// false when the choice is cancelled.
+bool chooseTable(HWND desktop, char* table) {
+  table[0] = 0;
+  FSINFO* fs = FScreateFSinfo(desktop, FSF_DATABASES, 2, 0, 0);
+  if (!fs) return false;
+  fs->types[0] = 1;
+  fs->types[1] = 2;
+  fs->curKind = 1;
+  fs->fileName[0] = 0;
+  const bool chosen = FSfileSelect(desktop, fs) && fs->fileName[0];
+  if (chosen) std::snprintf(table, FS_NAME_MAX, "%s", fs->fileName);
+  FSdestroyFSinfo(fs);
+  return chosen;
 }
 
 // The document in design mode in the forms engine's design window (the document is gone when
@@ -139,14 +162,14 @@ LRESULT objsvc::designObjectMenu(const char* file) {
 LRESULT objsvc::designFileCommand(HWND desktop, std::uint32_t command, const char* file) {
   const int kind = DesignKindOfFile(file);
   if (!kind) return 0;
-  if (command == kViewWith || command == kRunWith) {
-    // Not built: choosing the table to open the document with (the file-selection dialog).
-    return 0;
-  }
-  if (command != kViewData && command != kRunReport) return 0;
-  UIManager* document = createDocument(desktop, file, kind);
+  if (command != kViewData && command != kRunReport && command != kViewWith && command != kRunWith) return 0;
+  // The "With" commands first ask for the table the document shows instead of its own.
+  char table[FS_NAME_MAX] = {};
+  if ((command == kViewWith || command == kRunWith) && !chooseTable(desktop, table)) return 0;
+  UIManager* document = createDocument(desktop, file, kind, table);
   if (!document) return 0;
-  HWND opened = command == kRunReport ? DSGNopenView(desktop, document, nullptr) : DSGNopenRun(desktop, document, nullptr);
+  const bool view = command == kRunReport || command == kRunWith;
+  HWND opened = view ? DSGNopenView(desktop, document, nullptr) : DSGNopenRun(desktop, document, nullptr);
   return reinterpret_cast<LRESULT>(opened);
 }
 
@@ -165,13 +188,19 @@ LRESULT objsvc::designOpenByName(HWND desktop, const void* saved) {
   if (!kind) kind = DOCKIND_FORM;
   UIManager* document = createDocument(desktop, record->name, kind);
   if (!document) return 0;
+  // The window comes back where it was; a record without a size leaves the placement to the
+  // desktop's document area.
+  const std::int32_t* was = record->placement;
+  const bool sized = was[2] > 0 && was[3] > 0;
+  const Placement at{kReopenStyle, sized ? was[0] : kUseDefault, sized ? was[1] : kUseDefault,
+                     sized ? was[2] : kUseDefault, sized ? was[3] : kUseDefault};
   // A print-only report saved as run is shown in its report window, when saved so, rather than
   // printed.
   HWND opened = nullptr;
   if ((record->openMode & 0x1) && !printOnly(objsvc::formsEngine(), document))
-    opened = DSGNopenRun(desktop, document, nullptr);
+    opened = DSGNopenRun(desktop, document, &at);
   else if (record->openMode & 0x8)
-    opened = DSGNopenView(desktop, document, nullptr);
+    opened = DSGNopenView(desktop, document, &at);
   else
     UIOdestroy(document);
   return reinterpret_cast<LRESULT>(opened);
@@ -192,12 +221,10 @@ LRESULT objsvc::designOpenCommand(HWND desktop, std::uint32_t command, const cha
   char file[FS_NAME_MAX] = {}, table[FS_NAME_MAX] = {};
   const int way = fcOpenDocumentDialog(desktop, file, table, &kind);
   if (way == 0 || !file[0]) return 0;
-  // Not built: the table chosen with "Change Table" (the engine's document creation takes no
-  // table yet).
   HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   setAsReport(kind == DOCKIND_REPORT);
   const int fileKind = DesignKindOfFile(file);
-  UIManager* document = createDocument(desktop, file, fileKind ? fileKind : kind);
+  UIManager* document = createDocument(desktop, file, fileKind ? fileKind : kind, table);
   HWND opened = nullptr;
   if (document) {
     // A print-only report is viewed in its report window and printed without one.

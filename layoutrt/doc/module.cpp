@@ -57,8 +57,13 @@ struct StartHooks {
 };
 // Opening documents from the desktop: objsvc reads and opens them through these.
 struct OpenHooks {
-  static UIManager* create(HWND desktop, const char* path, int kind) {
-    return CreateDesignManager(desktop, path, 0, kind, kind, nullptr, nullptr);
+  static UIManager* create(HWND desktop, const char* path, int kind, const char* table) {
+    UIManager* document = CreateDesignManager(desktop, path, 0, kind, kind, nullptr, nullptr);
+    if (document && table && *table && FMuseDataModelTable(document, table) != 0) {
+      UIOdestroy(document);
+      return nullptr;
+    }
+    return document;
   }
   // Run mode and a report's view open in the document's design window; the document belongs to
   // the desktop it is opened in.

@@ -304,8 +304,10 @@ struct APInfo;
 struct ObjFormsEngine {
   int (*start)(HINSTANCE instance, APInfo* app, int earlierStarts);
   void (*stop)(APInfo* app);
-  // A document of a kind (1 form, 2 report, 4 script, 5 library) read from its file, or null.
-  UIManager* (*createDocument)(HWND desktop, const char* path, int kind);
+  // A document of a kind (1 form, 2 report, 4 script, 5 library) read from its file, on a table
+  // (or query) that takes the place of its saved master table when one is named; null when it
+  // cannot be read or the table cannot be used (the document is gone then).
+  UIManager* (*createDocument)(HWND desktop, const char* path, int kind, const char* table);
   // The document in its design window of the desktop in an open mode (1 run, 8 a print-only
   // report viewed), made the desktop's document; a dialog form opened to run is its dialog. The
   // window, or null (the document is gone then, or it runs as a modal dialog that has ended).
