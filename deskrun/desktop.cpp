@@ -539,6 +539,14 @@ void ShowOpenMenu(DesktopRecord& d) {
   if (chosen) DispatchCommand(d, chosen, 0, nullptr);
 }
 
+LRESULT DispatchHandedBackCommand(DesktopRecord& d, WPARAM id, LPARAM record, LPARAM* value) {
+  auto* target = reinterpret_cast<DeskCommandTarget*>(record);
+  *value = target ? target->value : 0;
+  HWND window = target ? static_cast<HWND>(target->window) : nullptr;
+  if (target) fastfree(target);
+  return DispatchCommand(d, LOWORD(id), *value, window);
+}
+
 LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
   if (!d.menuPrepared) PrepareMenu(d, GetMenu(d.window));
   if (id >= 40000) return -1;
@@ -1094,11 +1102,8 @@ bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       *result = DispatchCommand(d, LOWORD(w), l, nullptr);
       return *result != -1;  // -1: the default frame procedure takes the command
     case kMsgMenuEventEx: {
-      auto* target = reinterpret_cast<DeskCommandTarget*>(l);
-      LPARAM value = target ? target->value : 0;
-      HWND window = target ? static_cast<HWND>(target->window) : nullptr;
-      if (target) fastfree(target);
-      *result = DispatchCommand(d, LOWORD(w), value, window);
+      LPARAM value = 0;
+      *result = DispatchHandedBackCommand(d, w, l, &value);
       if (*result == -1) *result = SendMessageA(d.window, WM_COMMAND, w, value);
       return true;
     }

@@ -147,6 +147,10 @@ LRESULT OpenDocuments(DesktopRecord& desk, const std::string& names);
 // The command dispatcher: the answer, -1 for ids the default frame procedure takes, -2 when no
 // window took the command.
 LRESULT DispatchCommand(DesktopRecord& desk, UINT id, LPARAM lParam, HWND target);
+// A command that a document window hands back (WM_MENUEVENTEX, its record freed here) run by the
+// dispatcher for the record's window: the answer, -1 for ids the default frame procedure takes
+// with `value` (never offered to the document again, which handed it back).
+LRESULT DispatchHandedBackCommand(DesktopRecord& desk, WPARAM id, LPARAM record, LPARAM* value);
 // Whether a command reaches a routine that does something: one of the dispatcher's or the main
 // frame's own, a module's menu entry, or a document window (which takes the commands the desktop
 // does not). A command without one is disabled by the command updates. `mode` is the current

@@ -436,18 +436,31 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
   UINT id = LOWORD(wParam);
   // The commands that click the desk bar's buttons are the frame's alone.
   if (lParam == 0 && DeskBarButtonOf(id, nullptr) && RunFrameCommand(id)) return TRUE;
-  if (wParam != kCmdAbout && m_pDesk && !m_pDesk->destroyed) {
+  if (wParam != kCmdAbout && m_pDesk && !m_pDesk->destroyed && !m_ownCommand) {
     LRESULT answer = -1;
     HWND active = reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
-    if (active && ::SendMessageA(active, kMsgWantMenuEvent, wParam, lParam))
+    if (active && ::SendMessageA(active, kMsgWantMenuEvent, wParam, lParam)) {
+      const unsigned routes = m_ownRoutes;
       answer = ::SendMessageA(active, kMsgMenuEvent, wParam, lParam);
-    else
+      // The document handed the command back and the frame has carried it out already.
+      if (m_ownRoutes != routes) return TRUE;
+    } else {
       answer = DispatchCommand(*m_pDesk, id, lParam, nullptr);
+    }
     if (wParam == 61536 && answer != -1) return TRUE;
     if (id == 7851 || id == 7852 || id == 7854 || id == 7855 || id == 7856 || id == 30804) return TRUE;
   }
   if (lParam == 0 && RunFrameCommand(id)) return TRUE;
   return WTolvoMDIFrameWnd::OnCommand(wParam, lParam);
+}
+
+LRESULT CMainFrame::RouteOwnCommand(WPARAM wParam, LPARAM lParam) {
+  const bool outer = m_ownCommand;
+  m_ownCommand = true;
+  ++m_ownRoutes;
+  const LRESULT answer = WTolvoMDIFrameWnd::WindowProc(WM_COMMAND, wParam, lParam);
+  m_ownCommand = outer;
+  return answer;
 }
 
 void CMainFrame::OnAbout() {
@@ -582,7 +595,15 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case kMsgMenuEvent: {
         LRESULT answer = DispatchCommand(*d, LOWORD(wParam), lParam, nullptr);
         if (answer != -1) return answer;
-        return WTolvoMDIFrameWnd::WindowProc(WM_COMMAND, wParam, lParam);
+        return RouteOwnCommand(wParam, lParam);
+      }
+      case kMsgMenuEventEx: {
+        // A command the active document took and handed back: what the dispatcher leaves is the
+        // frame's own (the document would hand it back once more).
+        LPARAM value = 0;
+        LRESULT answer = DispatchHandedBackCommand(*d, wParam, lParam, &value);
+        if (answer != -1) return answer;
+        return RouteOwnCommand(wParam, value);
       }
       case kMsgGetDockManager: return reinterpret_cast<LRESULT>(&m_docking);
       case kMsgRunIdle:

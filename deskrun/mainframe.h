@@ -47,6 +47,9 @@ class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
   void OnAbout();
   // The frame's own command handlers; true when the command is one of them.
   bool RunFrameCommand(UINT id);
+  // A command the dispatcher left to the frame (-1): the frame's own routing, without offering
+  // it to the active document window again.
+  LRESULT RouteOwnCommand(WPARAM wParam, LPARAM lParam);
   // What the update handlers see.
   CommandContext UpdateContext() const;
   // The self-test's command (VANDREL_DESKTOP_SELFTEST_COMMAND), picked as from a menu once the
@@ -74,6 +77,8 @@ class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
   bool m_shuttingDown = false;
   bool m_tabActivating = false;
   bool m_layingOut = false;
+  bool m_ownCommand = false;  // RouteOwnCommand runs
+  unsigned m_ownRoutes = 0;   // how many times RouteOwnCommand ran
 };
 
 // The framework's object of a document window that the framework did not make (forms,

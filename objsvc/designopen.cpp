@@ -1,8 +1,8 @@
 // Opening documents from the desktop: the object menus of form, report and script files, the
-// commands on a file, a document reopened by name, and the run-mode open into a desktop child
-// window (the design window's least form: a plain container whose work area is the document's
-// window).
+// commands on a file, a document reopened by name, and the run-mode open into the document's
+// design window.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -16,18 +16,16 @@
 #include "deskproto/documents.h"
 
 namespace {
-constexpr char kContainerClass[] = "VR-DesignRun";
-constexpr int kWorkArea = 1;
 constexpr UINT kViewData = 7802, kViewWith = 7804, kRunReport = 7803, kRunWith = 7805;
 constexpr UINT kOpenMenu = 7850;
-constexpr UINT kCloseAllQuery = WM_CLOSEALL, kRefusesClose = 7102;
-// The desktop's menu commands for its active document (whether the document takes one, and the
-// command itself), and the record commands among them.
-constexpr UINT kMenuEvent = WM_MENUEVENT, kWantMenuEvent = WM_WANTMENUEVENT, kFirstRecord = 7420, kLastRecord = 7425;
-// What the desktop sends the document's window with a command it leaves to the document.
-constexpr UINT kDocumentCommand = WM_DESKMENUCOMMAND;
-// The commands that switch the document between running and its design.
-constexpr UINT kSwitchMode = 7400, kViewDataCommand = 7410, kDesignCommand = 7520;
+// The open modes of a design window: running, and a print-only report's view.
+constexpr int kModeRun = 1, kModeView = 8;
+// The window placement handed to the open operations: style, left, top, width, height; a
+// reopened document's window is a visible child of the document area.
+struct Placement {
+  std::int32_t style, left, top, width, height;
+};
+constexpr std::int32_t kReopenStyle = 0x50302000, kUseDefault = std::int32_t(0x80000000u);
 // The ways of opening that the open-document dialog answers.
 constexpr int kWayView = 1, kWayDesign = 2, kWayPrint = 3;
 
@@ -46,88 +44,32 @@ bool equalNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// The desktop's commands that a report's preview takes too: File|Print, its page moves, the
-// maximised preview's toggle and publishing to a file (RTF, the converted kinds, text); a running
-// form publishes itself as HTML and RTF.
-constexpr UINT kPrintCommand = DESKCMD_FILE_PRINT, kFirstPageCommand = 7451, kPreviousPageCommand = 7454,
-               kMaximisePreview = 30646;
-constexpr UINT kPublishCommands[] = {30643, 30644, 30645, 30647, 30648, 30649, 30618, 7105, DESKCMD_FILE_PUBLISH_HTML};
-bool forwardedCommand(UINT id) {
-  for (UINT publish : kPublishCommands)
-    if (id == publish) return true;
-  return id == kPrintCommand || id == kMaximisePreview || (id >= kFirstPageCommand && id <= kPreviousPageCommand);
-}
-
-LRESULT CALLBACK containerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_SIZE:
-      if (HWND work = GetDlgItem(window, kWorkArea)) MoveWindow(work, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
-      break;
-    case WM_SETFOCUS:
-      if (HWND work = GetDlgItem(window, kWorkArea)) SetFocus(work);
-      return 0;
-
-    case WM_DESTROY:
-      // The document goes with its container.
-      if (HWND work = GetDlgItem(window, kWorkArea)) SendMessageA(work, WM_COMMAND, 7522, 0);
-      break;
-    case WM_PARENTNOTIFY:
-      // The container lives as long as its work area.
-      if (LOWORD(wParam) == WM_DESTROY && HIWORD(wParam) == kWorkArea) PostMessageA(window, WM_CLOSE, 0, 0);
-      break;
-    case kDocumentCommand:
-      // A command the desktop hands back to the document (publishing, saving, the form's own
-      // commands): the document carries it out.
-      if (HWND work = GetDlgItem(window, kWorkArea)) return SendMessageA(work, message, wParam, lParam);
-      return 0;
-    case kWantMenuEvent:
-    case kMenuEvent:
-      // The desktop's record commands (its record buttons, the mouse wheel) move the records of
-      // the document shown, and its Design command turns the document to its design; the
-      // desktop's other commands are the desktop's first, and those it does not carry out come
-      // back as document commands.
-      if ((LOWORD(wParam) >= kFirstRecord && LOWORD(wParam) <= kLastRecord) || LOWORD(wParam) == kSwitchMode ||
-          LOWORD(wParam) == kViewDataCommand || LOWORD(wParam) == kDesignCommand || forwardedCommand(LOWORD(wParam)))
-        if (HWND work = GetDlgItem(window, kWorkArea)) return SendMessageA(work, message, wParam, lParam);
-      return 0;
-    case WM_QUERYENDSESSION:
-    case kCloseAllQuery:
-      // The desktop may close only when the document agrees to close.
-      // Not built: the save query of a modified document (the design window's).
-      if (HWND work = GetDlgItem(window, kWorkArea))
-        if (SendMessageA(work, WM_COMMAND, kRefusesClose, 0)) return 0;
-      return 1;
-    default: break;
-  }
-  return DefMDIChildProcA(window, message, wParam, lParam);
-}
-
-bool registerContainer() {
-  static bool registered = false;
-  if (registered) return true;
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = containerProc;
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
-  wc.lpszClassName = kContainerClass;
-  registered = RegisterClassA(&wc) != 0;
-  return registered;
-}
-
-HWND mdiClientOf(HWND desktop) {
-  return desktop ? reinterpret_cast<HWND>(SendMessageA(desktop, WM_GETMDICLIENT, 0, 0)) : nullptr;
-}
-
-// The document of a file, in an error bracket of its own: what the reader found wrong with the
-// file is shown when it opens nothing.
-UIManager* createDocument(HWND desktop, const char* file, int kind) {
+// The document of a file (on the table chosen for it, when one is), in an error bracket of its
+// own: what the reader found wrong with the file or the table is shown when it opens nothing.
+UIManager* createDocument(HWND desktop, const char* file, int kind, const char* table = nullptr) {
   const ObjFormsEngine* engine = objsvc::formsEngine();
   if (!engine || !engine->createDocument) return nullptr;
   APInfo* app = HWNDtoAPInfo(desktop);
   if (app) OpenErrorStack(app);
-  UIManager* document = engine->createDocument(desktop, file, kind);
+  UIManager* document = engine->createDocument(desktop, file, kind, table && *table ? table : nullptr);
   if (app) CloseErrorStack(app);
   return document;
+}
+
+// The table (or query) a document is to be opened with, chosen in the file-selection dialog:
+// false when the choice is cancelled.
+bool chooseTable(HWND desktop, char* table) {
+  table[0] = 0;
+  FSINFO* fs = FScreateFSinfo(desktop, FSF_DATABASES, 2, 0, 0);
+  if (!fs) return false;
+  fs->types[0] = 1;
+  fs->types[1] = 2;
+  fs->curKind = 1;
+  fs->fileName[0] = 0;
+  const bool chosen = FSfileSelect(desktop, fs) && fs->fileName[0];
+  if (chosen) std::snprintf(table, FS_NAME_MAX, "%s", fs->fileName);
+  FSdestroyFSinfo(fs);
+  return chosen;
 }
 
 // The document in design mode in the forms engine's design window (the document is gone when
@@ -174,63 +116,32 @@ bool printOnly(const ObjFormsEngine* engine, UIManager* document) {
   return engine && engine->isPrintOnly && engine->isPrintOnly(document);
 }
 
-// The document's window in run mode (a print-only report's: its report window) in a container
-// that is a child of the desktop's document area.
-HWND openWindow(HWND desktop, UIManager* document) {
+// The document in its design window, in run mode or as a print-only report's view (the document
+// is gone when none opens).
+HWND openWindow(HWND desktop, UIManager* document, int mode, const void* placement) {
   const ObjFormsEngine* engine = objsvc::formsEngine();
-  if (!document || !engine || !engine->openRunWindow) return nullptr;
-  HWND client = mdiClientOf(desktop);
-  if (!client || !registerContainer()) {
+  if (!document) return nullptr;
+  if (!engine || !engine->openWindow) {
     UIOdestroy(document);
     return nullptr;
   }
-  // Not built: the design window (its record, rulers, tools, title and saved state); the
-  // document runs in a plain child window of the desktop.
-  MDICREATESTRUCTA create{};
-  create.szClass = kContainerClass;
-  create.szTitle = "";
-  create.x = create.y = create.cx = create.cy = CW_USEDEFAULT;
-  create.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  HWND container = reinterpret_cast<HWND>(SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
-  if (!container) {
-    UIOdestroy(document);
-    return nullptr;
-  }
-  HWND work = engine->openRunWindow(container, document);
-  if (!work) {
-    SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(container), 0);
-    return nullptr;
-  }
-  // The container is still hidden here: the run window's own style says whether it shows.
-  if (IsWindow(work) && (GetWindowLongA(work, GWL_STYLE) & WS_VISIBLE)) {
-    ShowWindow(container, SW_SHOW);
-    RECT r{};
-    GetClientRect(container, &r);
-    MoveWindow(work, 0, 0, r.right, r.bottom, TRUE);
-    // Shown after its creation, the container is made the active child here, which gives the
-    // document's window the keyboard focus.
-    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(container), 0);
-  }
-  return container;
+  return engine->openWindow(desktop, document, mode, placement);
 }
 }  // namespace
 
-HWND DSGNopenRun(HWND desktop, UIManager* document, const void*) {
-  const ObjFormsEngine* engine = objsvc::formsEngine();
-  if (!document || !engine || !engine->openRunWindow) return nullptr;
+HWND DSGNopenRun(HWND desktop, UIManager* document, const void* placement) {
   // A print-only report is printed at once, without a window.
-  if (printOnly(engine, document)) {
-    if (engine->printOnly) engine->printOnly(document, desktop);
+  if (printOnly(objsvc::formsEngine(), document)) {
+    if (const ObjFormsEngine* engine = objsvc::formsEngine(); engine->printOnly) engine->printOnly(document, desktop);
     return nullptr;
   }
-  if (engine->isDialog && engine->isDialog(document)) return engine->openAsDialog ? engine->openAsDialog(document) : nullptr;
-  // Not built: the desktop's menu flags of 7410 and 7394 (the design windows' menu-flag store).
-  return openWindow(desktop, document);
+  // The design window in run mode (a dialog form: its dialog) marks the desktop's run commands.
+  return openWindow(desktop, document, kModeRun, placement);
 }
 
 HWND DSGNopenView(HWND desktop, UIManager* document, const void* placement) {
   // A print-only report is shown in its report window, its run previewed there.
-  if (printOnly(objsvc::formsEngine(), document)) return openWindow(desktop, document);
+  if (printOnly(objsvc::formsEngine(), document)) return openWindow(desktop, document, kModeView, placement);
   return DSGNopenRun(desktop, document, placement);
 }
 
@@ -251,14 +162,14 @@ LRESULT objsvc::designObjectMenu(const char* file) {
 LRESULT objsvc::designFileCommand(HWND desktop, std::uint32_t command, const char* file) {
   const int kind = DesignKindOfFile(file);
   if (!kind) return 0;
-  if (command == kViewWith || command == kRunWith) {
-    // Not built: choosing the table to open the document with (the file-selection dialog).
-    return 0;
-  }
-  if (command != kViewData && command != kRunReport) return 0;
-  UIManager* document = createDocument(desktop, file, kind);
+  if (command != kViewData && command != kRunReport && command != kViewWith && command != kRunWith) return 0;
+  // The "With" commands first ask for the table the document shows instead of its own.
+  char table[FS_NAME_MAX] = {};
+  if ((command == kViewWith || command == kRunWith) && !chooseTable(desktop, table)) return 0;
+  UIManager* document = createDocument(desktop, file, kind, table);
   if (!document) return 0;
-  HWND opened = command == kRunReport ? DSGNopenView(desktop, document, nullptr) : DSGNopenRun(desktop, document, nullptr);
+  const bool view = command == kRunReport || command == kRunWith;
+  HWND opened = view ? DSGNopenView(desktop, document, nullptr) : DSGNopenRun(desktop, document, nullptr);
   return reinterpret_cast<LRESULT>(opened);
 }
 
@@ -277,13 +188,19 @@ LRESULT objsvc::designOpenByName(HWND desktop, const void* saved) {
   if (!kind) kind = DOCKIND_FORM;
   UIManager* document = createDocument(desktop, record->name, kind);
   if (!document) return 0;
+  // The window comes back where it was; a record without a size leaves the placement to the
+  // desktop's document area.
+  const std::int32_t* was = record->placement;
+  const bool sized = was[2] > 0 && was[3] > 0;
+  const Placement at{kReopenStyle, sized ? was[0] : kUseDefault, sized ? was[1] : kUseDefault,
+                     sized ? was[2] : kUseDefault, sized ? was[3] : kUseDefault};
   // A print-only report saved as run is shown in its report window, when saved so, rather than
   // printed.
   HWND opened = nullptr;
   if ((record->openMode & 0x1) && !printOnly(objsvc::formsEngine(), document))
-    opened = DSGNopenRun(desktop, document, nullptr);
+    opened = DSGNopenRun(desktop, document, &at);
   else if (record->openMode & 0x8)
-    opened = DSGNopenView(desktop, document, nullptr);
+    opened = DSGNopenView(desktop, document, &at);
   else
     UIOdestroy(document);
   return reinterpret_cast<LRESULT>(opened);
@@ -304,12 +221,10 @@ LRESULT objsvc::designOpenCommand(HWND desktop, std::uint32_t command, const cha
   char file[FS_NAME_MAX] = {}, table[FS_NAME_MAX] = {};
   const int way = fcOpenDocumentDialog(desktop, file, table, &kind);
   if (way == 0 || !file[0]) return 0;
-  // Not built: the table chosen with "Change Table" (the engine's document creation takes no
-  // table yet).
   HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   setAsReport(kind == DOCKIND_REPORT);
   const int fileKind = DesignKindOfFile(file);
-  UIManager* document = createDocument(desktop, file, fileKind ? fileKind : kind);
+  UIManager* document = createDocument(desktop, file, fileKind ? fileKind : kind, table);
   HWND opened = nullptr;
   if (document) {
     // A print-only report is viewed in its report window and printed without one.

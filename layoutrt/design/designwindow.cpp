@@ -63,9 +63,13 @@ UIManager* documentOf(const DesignWindowRecord* r) {
   UIObject* o = UIOfromHandle(r->documentHandle);
   return o && (o->objectFlags & kUIOManager) && FMrecord(o) ? static_cast<UIManager*>(o) : nullptr;
 }
+// The engine window of the document; a report that runs has handed it to the page document of
+// its preview, and it is still the window's work area then.
 HWND workAreaOf(HWND window) {
   UIManager* d = documentOf(recordOf(window));
-  return d && d->window && IsWindow(d->window) && GetParent(d->window) == window ? d->window : nullptr;
+  if (!d) return nullptr;
+  if (d->window && IsWindow(d->window) && GetParent(d->window) == window) return d->window;
+  return d->window ? nullptr : GetDlgItem(window, kWorkAreaId);
 }
 bool inDesignMode(UIManager* d) {
   const FormMgr* f = FMrecord(d);
@@ -115,6 +119,22 @@ void layOut(HWND window) {
 bool hidden(UIManager* d) {
   const FormMgr* f = FMrecord(d);
   return !f || (f->displayFlags & 0x4000);
+}
+
+// The window shows a report's preview: the report has handed its engine window to the page
+// document of its run.
+bool previewing(const DesignWindowRecord* r, HWND window) {
+  UIManager* d = documentOf(r);
+  return d && !d->window && workAreaOf(window);
+}
+// The desktop's commands that a report's preview takes: the record and page moves, File|Print,
+// the switch to the design, the maximised preview's toggle and publishing to a file.
+bool previewCommand(UINT id) {
+  constexpr UINT kPublish[] = {30643, 30644, 30645, 30647, 30648, 30649, 30618, 7105, DESKCMD_FILE_PUBLISH_HTML};
+  for (UINT publish : kPublish)
+    if (id == publish) return true;
+  return (id >= 7420 && id <= 7425) || (id >= 7451 && id <= 7454) || id == 7400 || id == 7410 || id == 7520 ||
+         id == DESKCMD_FILE_PRINT || id == 30646;
 }
 
 LRESULT forward(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -292,6 +312,11 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_COMMAND:
       if (LRESULT answer = 0; barCommand(window, wParam, lParam, &answer)) return answer;
       return forward(window, message, wParam, lParam);
+    case WM_WANTMENUEVENT:
+      // A report's preview takes the commands of its preview; the desktop's other commands stay
+      // the desktop's (those it leaves come back as document commands).
+      if (previewing(r, window) && !previewCommand(LOWORD(wParam))) return 0;
+      return forward(window, message, wParam, lParam);
     case 27003:
     case 27004:
     case 27005:
@@ -300,7 +325,6 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_HELPKEY:
     case WM_KEYDNEVENT:
     case WM_MENUEVENT:
-    case WM_WANTMENUEVENT:
     case WM_BUTTONHELP:
     case WM_STATUSWARNING:
     case WM_WORKCHG: return forward(window, message, wParam, lParam);

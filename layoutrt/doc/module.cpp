@@ -57,17 +57,20 @@ struct StartHooks {
 };
 // Opening documents from the desktop: objsvc reads and opens them through these.
 struct OpenHooks {
-  static UIManager* create(HWND desktop, const char* path, int kind) {
-    return CreateDesignManager(desktop, path, 0, kind, kind, nullptr, nullptr);
+  static UIManager* create(HWND desktop, const char* path, int kind, const char* table) {
+    UIManager* document = CreateDesignManager(desktop, path, 0, kind, kind, nullptr, nullptr);
+    if (document && table && *table && FMuseDataModelTable(document, table) != 0) {
+      UIOdestroy(document);
+      return nullptr;
+    }
+    return document;
   }
-  static HWND runWindow(HWND container, UIManager* document) {
-    return CreateFormMgrWindow(container, nullptr, 1, document, 0, nullptr);
+  // Run mode and a report's view open in the document's design window; the document belongs to
+  // the desktop it is opened in.
+  static HWND window(HWND desktop, UIManager* document, int mode, const void* placement) {
+    if (FMrecord(document) && desktop) static_cast<FormDocument*>(static_cast<UIObject*>(document))->owner = desktop;
+    return CreateDsgnCtn(desktop, document, mode, static_cast<const FMplacement*>(placement));
   }
-  static int isDialog(UIManager* document) {
-    const FormMgr* f = FMrecord(document);
-    return f && (f->documentFlags & kFMDocDialog) ? 1 : 0;
-  }
-  static HWND asDialog(UIManager* document) { return FMopenAsDialog(document, nullptr); }
   static HWND design(HWND desktop, UIManager* document, const void* placement) {
     return DSGNopenDesign(desktop, document, static_cast<const FMplacement*>(placement));
   }
@@ -98,9 +101,9 @@ struct ScriptHooks {
     return FMrecord(document) ? static_cast<FormDocument*>(static_cast<UIObject*>(document))->session : nullptr;
   }
 };
-const ObjFormsEngine kEngine{StartHooks::start,    StartHooks::stop,    OpenHooks::create,    OpenHooks::runWindow,
-                             OpenHooks::isDialog, OpenHooks::asDialog, ScriptHooks::deliver, ScriptHooks::session,
-                             OpenHooks::design,   OpenHooks::expert,     layoutrt::RMisPrintOnly, layoutrt::RMiconPrint};
+const ObjFormsEngine kEngine{StartHooks::start,   StartHooks::stop,     OpenHooks::create,     OpenHooks::window,
+                             ScriptHooks::deliver, ScriptHooks::session, OpenHooks::design,     OpenHooks::expert,
+                             layoutrt::RMisPrintOnly, layoutrt::RMiconPrint};
 // The engine makes itself known to the design-object runtime when it is loaded.
 [[gnu::constructor]] void announce() { ObjSetFormsEngine(&kEngine); }
 [[gnu::destructor]] void withdraw() { ObjSetFormsEngine(nullptr); }

@@ -197,13 +197,10 @@ LRESULT paint(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPara
     const bool stillQueued =
         PeekMessageA(&queued, window, kFDMDeferredUpdate, kFDMDeferredUpdate, PM_NOREMOVE | PM_NOYIELD) != 0;
     if ((f->run.modeFlags & kFDMUpdatePosted) && !stillQueued) f->run.modeFlags &= ~kFDMUpdatePosted;
-    if (!(f->run.modeFlags & kFDMUpdatePosted)) {
-      if (PostMessageA(window, kFDMDeferredUpdate, 0, 0)) f->run.modeFlags |= kFDMUpdatePosted;
-      if (!(f->run.windowBits & kFDMRepaintAll)) {
-        f->run.windowBits |= kFDMRepaintAll;
-        InvalidateRect(window, nullptr, FALSE);
-      }
-    }
+    if (!(f->run.modeFlags & kFDMUpdatePosted) && PostMessageA(window, kFDMDeferredUpdate, 0, 0))
+      f->run.modeFlags |= kFDMUpdatePosted;
+    // The picture is owed whether the update was posted now or before: the update paints it.
+    f->run.windowBits |= kFDMRepaintAll;
     ValidateRect(window, nullptr);
     return 0;
   }

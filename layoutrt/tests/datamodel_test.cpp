@@ -1,14 +1,21 @@
 // The data model of a form over real tables: its records in files, opening its tables, field
 // references and their names, and linking tables.
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/fltstruct.h"
 #include "coresvc/fmtcat.h"
+#include "coresvc/fsselect.h"
 #include "datafixture.h"
+#include "designframe.h"
 #include "layoutrt/clipboard.h"
+#include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
 #include "layoutrt/field.h"
+#include "uidriver/uidriver.h"
 
 namespace data_test {
 namespace {
@@ -637,5 +644,81 @@ TEST_F(DataModel, ATableGivenAtTheOpenReplacesTheSavedDataModel) {
   ClearErrorStack(app);
 }
 
+// The desktop's "With" commands on a file ask for the table first, among tables and queries:
+// View With (7804) runs the form in its design window on the table chosen, Run With (7805) of a
+// form too, and so does File|Open|Form with the table of its Change Table; a cancelled choice
+// opens nothing.
+std::string gChosenTable;
+std::vector<LONG> gOfferedKinds;
+int chooseTheTable(HWND, FSINFO* fs) {
+  gOfferedKinds.assign(fs->types, fs->types + fs->typeCount);
+  gOfferedKinds.push_back(fs->curKind);
+  if (gChosenTable.empty()) return 0;
+  std::snprintf(fs->fileName, sizeof fs->fileName, "%s", gChosenTable.c_str());
+  return 1;
+}
+
+TEST_F(DataModel, TheWithCommandsOpenTheDocumentOnTheTableChosen) {
+  Orders("ORDERS", 3);
+  Orders("OTHER", 2);
+  UIManager* d = Form("ORDERS");
+  const std::string path = Path("WITHFORM");
+  FMsetDocumentPath(d, path.c_str(), path.c_str());
+  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+  const std::string file = path + ".fsl";
+  designframe::DesignFrame frame;
+  ASSERT_TRUE(frame.Open(desk->window()));
+  FSsetSelectSeam(chooseTheTable);
+  for (const WPARAM command : {WPARAM(7804), WPARAM(7805)}) {
+    gChosenTable = Path("OTHER");
+    gOfferedKinds.clear();
+    HWND window = reinterpret_cast<HWND>(DriftalEntry(frame.frame, 2, command, reinterpret_cast<LPARAM>(file.c_str())));
+    ASSERT_TRUE(window) << command << " " << lastMessage();
+    EXPECT_EQ((std::vector<LONG>{1, 2, 1}), gOfferedKinds) << "tables and queries, tables first";
+    UIManager* shown = DSGNgetFormMgr(window);
+    ASSERT_TRUE(shown) << "the form in its design window";
+    const TableLink* root = FMrecord(shown)->dataModel;
+    ASSERT_TRUE(root && root->tableName);
+    EXPECT_NE(nullptr, std::strstr(root->tableName, "OTHER")) << root->tableName;
+    EXPECT_EQ(2, FMnumberRecords(FMrecord(shown)->dataModel)) << "the running form shows the table chosen";
+    frame.CloseWindow(window);
+    designframe::pump();
+  }
+  // File|Open|Form: the form viewed on the table chosen with Change Table, in its design window
+  // in run mode.
+  gChosenTable = Path("OTHER");
+  gOfferedKinds.clear();
+  namespace ui = vrplat::uidriver;
+  const auto changeTable = ui::Run([](HWND dialog) {
+    HWND button = ui::FindControl(dialog, 7007);
+    ASSERT_NE(nullptr, button) << "Change Table";
+    SendMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(7007, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  });
+  ui::AddDialogRule({"Open Form", 0}, {ui::TypeInto(1152, file.c_str()), changeTable, ui::PressButton(IDOK)}, true);
+  ASSERT_EQ(1, DriftalEntry(frame.frame, 9, 7851, 0)) << lastMessage();
+  ui::ClearDialogRules();
+  HWND viewed = reinterpret_cast<HWND>(SendMessageA(designframe::client(), WM_MDIGETACTIVE, 0, 0));
+  ASSERT_TRUE(viewed);
+  EXPECT_EQ(27, QueryClass(viewed)) << "the form's design window";
+  char title[300] = {};
+  GetWindowTextA(viewed, title, sizeof title);
+  EXPECT_EQ(0, std::strncmp(title, "Form : ", 7)) << title;
+  UIManager* shown = DSGNgetFormMgr(viewed);
+  ASSERT_TRUE(shown && FMrecord(shown)->dataModel && FMrecord(shown)->dataModel->tableName);
+  EXPECT_NE(nullptr, std::strstr(FMrecord(shown)->dataModel->tableName, "OTHER"));
+  EXPECT_EQ(0u, FMrecord(shown)->documentFlags & kFMDocDesign) << "running";
+  frame.CloseWindow(viewed);
+  designframe::pump();
+
+  gChosenTable.clear();
+  EXPECT_EQ(0, DriftalEntry(frame.frame, 2, 7804, reinterpret_cast<LPARAM>(file.c_str()))) << "cancelled";
+  EXPECT_EQ(nullptr, GetWindow(designframe::client(), GW_CHILD));
+  FSsetSelectSeam(nullptr);
+  frame.Close();
+  DeleteFileA(file.c_str());
+  ClearErrorStack(app);
+}
+
 }  // namespace
 }  // namespace data_test
+

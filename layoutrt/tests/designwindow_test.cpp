@@ -828,8 +828,8 @@ TEST_F(DesignWindows, ARunningFormTurnsToItsDesign) {
   ASSERT_NE(0, DriftalEntry(frameWindow, 2, 7802, reinterpret_cast<LPARAM>(path.c_str())));
   HWND container = reinterpret_cast<HWND>(SendMessageA(gClient, WM_MDIGETACTIVE, 0, 0));
   ASSERT_NE(nullptr, container);
-  HWND work = GetWindow(container, GW_CHILD);
-  ASSERT_NE(nullptr, work);
+  HWND work = GetDlgItem(container, 1);
+  ASSERT_NE(nullptr, work) << "the design window's work area";
   auto* d = reinterpret_cast<UIManager*>(GetWindowLongPtrA(work, FORM_WORD_RECORD));
   ASSERT_TRUE(d && FMrecord(d));
   EXPECT_EQ(0u, FMrecord(d)->documentFlags & kFMDocDesign);

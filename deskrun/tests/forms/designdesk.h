@@ -1,6 +1,7 @@
 // The designer's desktop under a virtual X server: the windows found by their titles, a saved
-// form opened in design through File|Open|Form and closed saving; and a saved form over the
-// orders with two fields, the expert of documents registered, and the saved field read back.
+// form opened through File|Open|Form (in design, or viewed) and closed saving; and a saved form
+// over the orders with two fields, the expert of documents registered, and the saved field read
+// back.
 #pragma once
 #include <X11/keysym.h>
 
@@ -50,7 +51,10 @@ class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
     return out;
   }
   // File|Open|Form, the name typed and the design chosen.
-  void openInDesign(::Window frame, const std::string& file) {
+  void openInDesign(::Window frame, const std::string& file) { openForm(frame, file, XK_e); }
+  // File|Open|Form, the name typed and the way of opening chosen by its key (e the design, v
+  // the form viewed).
+  void openForm(::Window frame, const std::string& file, KeySym way) {
     key(frame, XK_Alt_L);
     key(frame, XK_f, Mod1Mask);
     key(frame, XK_Right);
@@ -63,7 +67,7 @@ class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
     press(dialog, XK_Alt_L, false, Mod1Mask);
     for (char c : file) key(dialog, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
     press(dialog, XK_Alt_L, true, 0);
-    key(dialog, XK_e, Mod1Mask);
+    key(dialog, way, Mod1Mask);
     press(dialog, XK_Alt_L, false, Mod1Mask);
     key(dialog, XK_Return);
   }

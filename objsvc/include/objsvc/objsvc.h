@@ -304,14 +304,14 @@ struct APInfo;
 struct ObjFormsEngine {
   int (*start)(HINSTANCE instance, APInfo* app, int earlierStarts);
   void (*stop)(APInfo* app);
-  // A document of a kind (1 form, 2 report, 4 script, 5 library) read from its file, or null.
-  UIManager* (*createDocument)(HWND desktop, const char* path, int kind);
-  // The document's window in run mode inside a container window: the window or null (the
-  // document is gone then).
-  HWND (*openRunWindow)(HWND container, UIManager* document);
-  // 1 when the document is a dialog form (it opens as a dialog of its own).
-  int (*isDialog)(UIManager* document);
-  HWND (*openAsDialog)(UIManager* document);
+  // A document of a kind (1 form, 2 report, 4 script, 5 library) read from its file, on a table
+  // (or query) that takes the place of its saved master table when one is named; null when it
+  // cannot be read or the table cannot be used (the document is gone then).
+  UIManager* (*createDocument)(HWND desktop, const char* path, int kind, const char* table);
+  // The document in its design window of the desktop in an open mode (1 run, 8 a print-only
+  // report viewed), made the desktop's document; a dialog form opened to run is its dialog. The
+  // window, or null (the document is gone then, or it runs as a modal dialog that has ended).
+  HWND (*openWindow)(HWND desktop, UIManager* document, int mode, const void* placement);
   // An event (a record of the script run time's event classes) delivered to an object as its
   // document delivers its events.
   void (*deliverEvent)(UIObject* target, std::uint32_t method, void* event);
@@ -333,8 +333,9 @@ OBJAPI void ObjSetFormsEngine(const ObjFormsEngine* engine);
 // The engine that the runtime calls now (null before one is loaded).
 OBJTESTAPI const ObjFormsEngine* ObjFormsEngineInUse();
 // Opening documents from the desktop: the kind of a file by its extension (DOCKIND_..., 0 none),
-// and a document in run mode in a desktop child window (the window, or null; a dialog form opens
-// as its own dialog).
+// and a document in run mode in its design window (the window, or null; a print-only report is
+// printed at once and gives none, a dialog form opens as its own dialog); viewed, a print-only
+// report is shown in its report window instead.
 OBJAPI int DesignKindOfFile(const char* fileName);
 OBJAPI int DesignKindFromExtension(const char* extension);
 OBJAPI HWND DSGNopenRun(HWND desktop, UIManager* document, const void* placement);
