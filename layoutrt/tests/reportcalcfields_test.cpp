@@ -1,0 +1,171 @@
+// Calculated fields of a running report over the records of its bands, not over summaries: a
+// record band's product and text of the order's fields, a group header's text of its group's
+// customer, each shown for the record its band was composed with, in the preview and in the
+// text output; and an expression that fails on a record.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "layoutrt/calc.h"
+#include "../run/reportshown.h"
+#include "reportfixture.h"
+
+namespace reportcalcfields_test {
+using namespace layoutrt;
+using namespace report_test;
+
+class CalculatedFields : public ReportModes {
+ protected:
+  std::string host(const char* name) const { return hostRoot + "/" + name; }
+  std::string dos(const char* name) const { return vrplat::DosPathOf(host(name)); }
+  static std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // The lines of a text, runs of blanks and tabs made one blank, empty lines left out.
+  static std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : text + "\n") {
+      if (c == '\r') continue;
+      if (c == '\n') {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (!line.empty()) out.push_back(line);
+        line.clear();
+      } else if ((c != ' ' && c != '\t') || (!line.empty() && line.back() != ' ')) {
+        line += (c == '\t') ? ' ' : c;
+      }
+    }
+    return out;
+  }
+  static ReportBand* bandOf(UIManager* d, int kind, bool header) {
+    for (UIObject* o = d->first; o; o = o->next)
+      if (ReportBand* b = FMasBand(o); b && b->bandKind == kind && ((b->bandFlags & kBandHeader) != 0) == header) return b;
+    return nullptr;
+  }
+  static FormField* named(UIObject* parent, const char* name) {
+    if (!parent || !(parent->objectFlags & kUIOContainer)) return nullptr;
+    for (UIObject* o = static_cast<UIContainer*>(parent)->first; o; o = o->next) {
+      char own[256] = {};
+      UIOgetName(o, own);
+      if (FFisField(o) && std::string(own) == name) return FFfield(o);
+      if (FormField* f = named(o, name)) return f;
+    }
+    return nullptr;
+  }
+  // A calculated field of a band at a place of it.
+  static void calculated(UIObject* band, const char* name, const LongRect& at, const char* expression) {
+    FormField* f = placeField(band, name, at);
+    FieldBinding binding{};
+    binding.kind = kFBCalculated;
+    ASSERT_EQ(0, FFdefineField(f, &binding));
+    ASSERT_EQ(1, FFsetCalculation(f, expression)) << expression;
+  }
+  // The grouped orders' report with calculated fields beside the amount of each order and the
+  // customer of each group, saved and read back (the expressions' sources alone) with its
+  // tables open for design: null when it cannot be made.
+  UIManager* CalculatingReport(const char* recordExpression = "[ORDERS.Amount] * 2") {
+    UIManager* d = GroupedReport();
+    if (!d) return nullptr;
+    ReportBand* record = FMrecordBand(d);
+    ReportBand* group = bandOf(d, kBandGroup, true);
+    if (!record || !group) return nullptr;
+    calculated(record, "Twice", LongRect{4200, 0, 6200, 400}, recordExpression);
+    calculated(record, "Label", LongRect{6500, 0, 9500, 400}, "\"Order \" + String([ORDERS.Id])");
+    calculated(group, "Heading", LongRect{4200, 0, 8000, 400}, "\"Customer \" + [ORDERS.Customer]");
+    if (testing::Test::HasFatalFailure()) return nullptr;
+    UIManager* back = read(write(d));
+    if (!back) return nullptr;
+    static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
+    return FMopenAllTables(back) == 0 ? back : nullptr;
+  }
+  static bool within(UIObject* o, const UIObject* band) {
+    for (; o; o = o->container)
+      if (o == band) return true;
+    return false;
+  }
+  // What the fields show on the preview's pages, band by band as the preview draws them: for
+  // each band with any of the fields, their texts joined by "|".
+  static std::vector<std::string> previewed(UIManager* page, const std::vector<FormField*>& fields) {
+    std::vector<std::string> out;
+    RMrunData* data = RMrunDataOf(page);
+    for (std::int32_t i = 0; data; ++i) {
+      if (i > 0 && RMgotoPage(page, i, 0) != 0) break;
+      for (const RMplacedBand& placed : data->shown.bands) {
+        RMshownRecord record(data->data, placed.values);
+        RMshownSummaries summaries(placed.summaries);
+        std::string texts;
+        bool any = false;
+        for (FormField* f : fields) {
+          if (!within(f, placed.band)) continue;
+          char text[256] = {};
+          FFgetValueText(f, text);
+          texts += (any ? "|" : "") + std::string(text);
+          any = true;
+        }
+        if (any) out.push_back(texts);
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(CalculatedFields, EachBandShowsItsRecordsValuesInThePreviewAndTheTextOutput) {
+  UIManager* d = CalculatingReport();
+  ASSERT_TRUE(d);
+  FormField *twice = named(d, "Twice"), *label = named(d, "Label"), *heading = named(d, "Heading");
+  ASSERT_TRUE(twice && label && heading);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const std::vector<std::string> shown = previewed(page, {twice, label, heading});
+  const std::vector<std::string> want{"Customer A", "222|Order 1",   "444|Order 2",   "Customer B",   "8000|Order 3",
+                                      "Customer C", "10010|Order 4", "12012|Order 5", "14014|Order 6"};
+  EXPECT_EQ(want, shown);
+  // Drawn again after the run moved on, the first page's bands show their own records.
+  ASSERT_EQ(0, RMgotoPage(page, 0, 0));
+  EXPECT_EQ(want, previewed(page, {twice, label, heading}));
+  ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+
+  ASSERT_EQ(0, RMmodeChange(d, 3, 1, dos("calculated.txt").c_str()));
+  const std::vector<std::string> text{"A Customer A",  "111 222 Order 1",     "222 444 Order 2",     "333.00 2.00",
+                                      "B Customer B",  "4000 8000 Order 3",   "4,000.00 1.00",       "C Customer C",
+                                      "5005 10010 Order 4", "6006 12012 Order 5", "7007 14014 Order 6",
+                                      "18,018.00 3.00", "22,351.00 6.00"};
+  EXPECT_EQ(text, lines(slurp(host("calculated.txt"))));
+}
+
+// Back in design the fields evaluate nothing, and a second run shows the same values again.
+TEST_F(CalculatedFields, ASecondRunShowsThemAgainAndDesignEvaluatesNothing) {
+  UIManager* d = CalculatingReport();
+  ASSERT_TRUE(d);
+  FormField* twice = named(d, "Twice");
+  ASSERT_TRUE(twice);
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(0, RMmodeChange(d, 3, 1, dos("again.txt").c_str())) << "run " << run;
+    const std::vector<std::string> got = lines(slurp(host("again.txt")));
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ("111 222 Order 1", got[1]) << "run " << run;
+    EXPECT_EQ(kFDMNotRunMode, CallFFCalcEval(twice, 0));
+  }
+}
+
+// An expression that cannot be worked out on a record (a customer's name times two) shows the
+// error value on every record, as a form's field does, and the report's other fields go on
+// showing their values.
+TEST_F(CalculatedFields, AnExpressionThatFailsShowsTheErrorValue) {
+  UIManager* d = CalculatingReport("[ORDERS.Customer] * 2");
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 3, 1, dos("failing.txt").c_str()));
+  const std::vector<std::string> got = lines(slurp(host("failing.txt")));
+  ASSERT_EQ(13u, got.size());
+  EXPECT_EQ("A Customer A", got[0]);
+  EXPECT_EQ("111 <Error> Order 1", got[1]);
+  EXPECT_EQ("7007 <Error> Order 6", got[10]);
+  EXPECT_EQ("22,351.00 6.00", got[12]);
+}
+}  // namespace reportcalcfields_test
