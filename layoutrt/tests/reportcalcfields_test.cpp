@@ -90,11 +90,12 @@ class CalculatedFields : public ReportModes {
   }
   // What the fields show on the preview's pages, band by band as the preview draws them: for
   // each band with any of the fields, their texts joined by "|".
-  static std::vector<std::string> previewed(UIManager* page, const std::vector<FormField*>& fields) {
+  // With `every` false, the page shown alone.
+  static std::vector<std::string> previewed(UIManager* page, const std::vector<FormField*>& fields, bool every = true) {
     std::vector<std::string> out;
     RMrunData* data = RMrunDataOf(page);
     for (std::int32_t i = 0; data; ++i) {
-      if (i > 0 && RMgotoPage(page, i, 0) != 0) break;
+      if (i > 0 && (!every || RMgotoPage(page, i, 0) != 0)) break;
       for (const RMplacedBand& placed : data->shown.bands) {
         RMshownRecord record(data->data, placed.values);
         RMshownSummaries summaries(placed.summaries);
@@ -137,6 +138,29 @@ TEST_F(CalculatedFields, EachBandShowsItsRecordsValuesInThePreviewAndTheTextOutp
                                       "5005 10010 Order 4", "6006 12012 Order 5", "7007 14014 Order 6",
                                       "18,018.00 3.00", "22,351.00 6.00"};
   EXPECT_EQ(text, lines(slurp(host("calculated.txt"))));
+}
+
+// A report whose run reads the design's own orders (no groups, no sort): each record band of
+// every page shows its order, a page composed again too.
+TEST_F(CalculatedFields, AReportOverItsOwnMasterShowsEachPagesOrders) {
+  UIManager* d = Report(4);  // three orders a page
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  ASSERT_TRUE(record);
+  ASSERT_NO_FATAL_FAILURE(calculated(record, "Named", LongRect{5500, 0, 9500, 400}, "\"Name: \" + [ORDERS.Name]"));
+  FormField* named = this->named(d, "Named");
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(FMrecord(d)->dataModel, RMrunDataOf(page)->data->runMaster());
+  const std::vector<std::string> want{"Name: O1", "Name: O2", "Name: O3", "Name: O4"};
+  EXPECT_EQ(want, previewed(page, {named}));
+  ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+  EXPECT_EQ((std::vector<std::string>{"Name: O4"}), previewed(page, {named}, false));
+  ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  ASSERT_EQ(0, RMmodeChange(d, 3, 1, dos("own.txt").c_str()));
+  EXPECT_EQ((std::vector<std::string>{"O1 Name: O1", "O2 Name: O2", "O3 Name: O3", "O4 Name: O4"}),
+            lines(slurp(host("own.txt"))));
 }
 
 // Back in design the fields evaluate nothing, and a second run shows the same values again.
