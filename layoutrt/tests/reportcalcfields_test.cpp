@@ -18,30 +18,6 @@ using namespace report_test;
 
 class CalculatedFields : public ReportModes {
  protected:
-  std::string host(const char* name) const { return hostRoot + "/" + name; }
-  std::string dos(const char* name) const { return vrplat::DosPathOf(host(name)); }
-  static std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  // The lines of a text, runs of blanks and tabs made one blank, empty lines left out.
-  static std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::string line;
-    for (char c : text + "\n") {
-      if (c == '\r') continue;
-      if (c == '\n') {
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        if (!line.empty()) out.push_back(line);
-        line.clear();
-      } else if ((c != ' ' && c != '\t') || (!line.empty() && line.back() != ' ')) {
-        line += (c == '\t') ? ' ' : c;
-      }
-    }
-    return out;
-  }
   static ReportBand* bandOf(UIManager* d, int kind, bool header) {
     for (UIObject* o = d->first; o; o = o->next)
       if (ReportBand* b = FMasBand(o); b && b->bandKind == kind && ((b->bandFlags & kBandHeader) != 0) == header) return b;
