@@ -1,7 +1,8 @@
 // Calculated fields of a running report over the records of its bands, not over summaries: a
 // record band's product and text of the order's fields, a group header's text of its group's
 // customer, each shown for the record its band was composed with, in the preview and in the
-// text output; and an expression that fails on a record.
+// text output, and printed to a PDF file; and an expression that fails on a record.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -16,7 +17,10 @@ namespace reportcalcfields_test {
 using namespace layoutrt;
 using namespace report_test;
 
-class CalculatedFields : public ReportModes {
+// The reports with calculated fields, over the report fixtures of the previews and file outputs
+// (ReportModes) and of the printing (ReportPrinting).
+template <class Base>
+class WithCalculations : public Base {
  protected:
   static ReportBand* bandOf(UIManager* d, int kind, bool header) {
     for (UIObject* o = d->first; o; o = o->next)
@@ -33,19 +37,23 @@ class CalculatedFields : public ReportModes {
     }
     return nullptr;
   }
-  // A calculated field of a band at a place of it.
+  // A calculated field of a band at a place of it (placed again once defined: the definition
+  // sizes the field to its binding).
   static void calculated(UIObject* band, const char* name, const LongRect& at, const char* expression) {
-    FormField* f = placeField(band, name, at);
+    FormField* f = Base::placeField(band, name, at);
     FieldBinding binding{};
     binding.kind = kFBCalculated;
     ASSERT_EQ(0, FFdefineField(f, &binding));
     ASSERT_EQ(1, FFsetCalculation(f, expression)) << expression;
+    LongRect r = at;
+    UIop<UICsetChildBoundsOp>(band, kSlotSetChildBounds)(band, f, &r);
+    ASSERT_EQ(at.right - at.left, f->width);
   }
   // The grouped orders' report with calculated fields beside the amount of each order and the
   // customer of each group, saved and read back (the expressions' sources alone) with its
   // tables open for design: null when it cannot be made.
   UIManager* CalculatingReport(const char* recordExpression = "[ORDERS.Amount] * 2") {
-    UIManager* d = GroupedReport();
+    UIManager* d = this->GroupedReport();
     if (!d) return nullptr;
     ReportBand* record = FMrecordBand(d);
     ReportBand* group = bandOf(d, kBandGroup, true);
@@ -54,9 +62,9 @@ class CalculatedFields : public ReportModes {
     calculated(record, "Label", LongRect{6500, 0, 9500, 400}, "\"Order \" + String([ORDERS.Id])");
     calculated(group, "Heading", LongRect{4200, 0, 8000, 400}, "\"Customer \" + [ORDERS.Customer]");
     if (testing::Test::HasFatalFailure()) return nullptr;
-    UIManager* back = read(write(d));
+    UIManager* back = this->read(this->write(d));
     if (!back) return nullptr;
-    static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
+    static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = this->session;
     return FMopenAllTables(back) == 0 ? back : nullptr;
   }
   static bool within(UIObject* o, const UIObject* band) {
@@ -90,6 +98,9 @@ class CalculatedFields : public ReportModes {
     return out;
   }
 };
+
+class CalculatedFields : public WithCalculations<ReportModes> {};
+class CalculatedPrinting : public WithCalculations<ReportPrinting> {};
 
 TEST_F(CalculatedFields, EachBandShowsItsRecordsValuesInThePreviewAndTheTextOutput) {
   UIManager* d = CalculatingReport();
@@ -167,5 +178,29 @@ TEST_F(CalculatedFields, AnExpressionThatFailsShowsTheErrorValue) {
   EXPECT_EQ("111 <Error> Order 1", got[1]);
   EXPECT_EQ("7007 <Error> Order 6", got[10]);
   EXPECT_EQ("22,351.00 6.00", got[12]);
+}
+
+// Printed to a "PDF File", the page shows every record's calculated values: what pdftotext reads
+// is what the text output writes.
+TEST_F(CalculatedPrinting, PrintedThePagesShowEveryRecordsValues) {
+  if (system("command -v pdftotext > /dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
+  ASSERT_TRUE(usePdfPrinter());
+  UIManager* d = CalculatingReport();
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const std::string pdf = host("calculated.pdf");
+  prnPrinterSetOutput(vrplat::DosPathOf(pdf).c_str());
+  PrintOptions o = options(1, true, false);
+  ASSERT_EQ(0, RMprintRun(page, &o));
+  std::string text = pdfText(pdf, true);
+  std::replace(text.begin(), text.end(), '\f', '\n');
+  EXPECT_EQ((std::vector<std::string>{"A Customer A", "111 222 Order 1", "222 444 Order 2", "333.00 2.00", "B Customer B",
+                                      "4000 8000 Order 3", "4,000.00 1.00", "C Customer C", "5005 10010 Order 4",
+                                      "6006 12012 Order 5", "7007 14014 Order 6", "18,018.00 3.00", "22,351.00 6.00"}),
+            lines(text))
+      << text;
+  ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 }  // namespace reportcalcfields_test
