@@ -403,25 +403,28 @@ using namespace layoutrt;
 
 int CallFFCalcEval(FormField* f, int index) {
   if (!f) return kCalcBadExpression;
-  if (f->eventState & lrcalc::kEvaluating) return kCalcSelfReference;
+  // A whole evaluation asked for while one is under way refers to itself; a summary's term of
+  // the expression may be worked out in the middle of one (when the summary is read).
+  const bool within = (f->eventState & lrcalc::kEvaluating) != 0;
+  if (within && index == 0) return kCalcSelfReference;
   UIManager* document = fieldDocument(f);
   if (!fieldRunning(f) && !lrcalc::inRunningReport(f)) return kFDMNotRunMode;
   const AggregatorInfo* info = lrcalc::referencesOf(f);
   if (!info) return kCalcBadExpression;
+  // The field is being evaluated from before its references are read: a field they use that
+  // uses this one in turn reads its stored value instead of evaluating it again.
+  f->eventState |= lrcalc::kEvaluating;
   std::vector<ValueProp> values;
   int selector = 1;
   int rc = lrcalc::collect(f, document, *info, index, values, &selector);
-  if (rc) {
-    for (ValueProp& v : values) FreeValueProp(&v);
-    return rc;
-  }
   // The array in a block the compiled code can address.
-  auto* block = static_cast<std::uint8_t*>(std::calloc(1, 64));
+  auto* block = rc ? nullptr : static_cast<std::uint8_t*>(std::calloc(1, 64));
   const std::uint32_t base = block ? kelexec::kelMapArea(block, 64, true) : 0;
-  if (!base) {
+  if (rc || !base) {
     std::free(block);
     for (ValueProp& v : values) FreeValueProp(&v);
-    return kFMOutOfMemory;
+    if (!within) f->eventState &= ~lrcalc::kEvaluating;
+    return rc ? rc : kFMOutOfMemory;
   }
   auto* array = reinterpret_cast<kelDatum*>(block);
   kelInitArrayOf(array, kelClassAnyType, std::uint32_t(values.size() + 1));
@@ -434,7 +437,6 @@ int CallFFCalcEval(FormField* f, int index) {
     lrcalc::storeElement(array, std::uint32_t(i + 1), values[i]);
     FreeValueProp(&values[i]);
   }
-  f->eventState |= lrcalc::kEvaluating;
   rc = dsvtCallCalculation(f, array);
   ValueProp result;
   NewValueProp(&result);
@@ -449,7 +451,7 @@ int CallFFCalcEval(FormField* f, int index) {
   kelexec::kelUnmapArea(base);
   std::free(block);
   if (index == 0 && !lrcalc::followsShownRecord(f)) f->eventState &= ~lrcalc::kNeedsRecalc;
-  f->eventState &= ~lrcalc::kEvaluating;
+  if (!within) f->eventState &= ~lrcalc::kEvaluating;
   return rc;
 }
 

@@ -150,6 +150,47 @@ TEST_F(CalculatedFields, AReportOverItsOwnMasterShowsEachPagesOrders) {
             lines(slurp(host("own.txt"))));
 }
 
+// A field that uses another calculated field's Value gets that field's value for the same
+// record; two that use each other end their evaluation (neither calls the other again) and the
+// report is written.
+TEST_F(CalculatedFields, OneUsesAnothersValueAndACycleEnds) {
+  UIManager* d = Report(3);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  ASSERT_TRUE(record);
+  const struct {
+    const char* name;
+    std::int32_t left;
+    const char* expression;
+  } fields[] = {{"Tens", 4000, "[ORDERS.Id] * 10"},
+                {"Next", 5500, "[ORDERS.Id] + 1"},
+                {"One", 7000, "[ORDERS.Id] + 1"},
+                {"Other", 8500, "[ORDERS.Id] + 1"}};
+  for (const auto& f : fields)
+    ASSERT_NO_FATAL_FAILURE(calculated(record, f.name, LongRect{f.left, 0, f.left + 1400, 400}, f.expression));
+  // Each names the field it uses in place of its table reference.
+  auto uses = [&](const char* user, const char* used) {
+    FormField* f = named(d, user);
+    ASSERT_TRUE(f);
+    auto* refs = static_cast<AggregatorInfo*>(dsvtGetMethodParam(f, 24));
+    ASSERT_TRUE(refs && refs->entries.size() == 1u);
+    refs->entries[0].kind = 1;
+    refs->entries[0].link = std::int32_t(static_cast<UIContainer*>(static_cast<UIObject*>(named(d, used)))->number);
+    refs->entries[0].field = 88;
+  };
+  ASSERT_NO_FATAL_FAILURE(uses("Next", "Tens"));
+  ASSERT_NO_FATAL_FAILURE(uses("One", "Other"));
+  ASSERT_NO_FATAL_FAILURE(uses("Other", "One"));
+  ASSERT_EQ(0, RMmodeChange(d, 3, 1, dos("uses.txt").c_str()));
+  const std::vector<std::string> got = lines(slurp(host("uses.txt")));
+  ASSERT_EQ(3u, got.size());
+  for (int i = 0; i < 3; ++i) {
+    const std::string id = std::to_string(i + 1), tens = std::to_string(10 * (i + 1));
+    EXPECT_EQ(0u, got[std::size_t(i)].find("O" + id + " " + tens + " " + std::to_string(10 * (i + 1) + 1)))
+        << got[std::size_t(i)];
+  }
+}
+
 // Back in design the fields evaluate nothing, and a second run shows the same values again.
 TEST_F(CalculatedFields, ASecondRunShowsThemAgainAndDesignEvaluatesNothing) {
   UIManager* d = CalculatingReport();
@@ -203,4 +244,5 @@ TEST_F(CalculatedPrinting, PrintedThePagesShowEveryRecordsValues) {
       << text;
   ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
+
 }  // namespace reportcalcfields_test
