@@ -44,6 +44,25 @@ const AggregatorInfo* referencesOf(FormField* f) {
   return static_cast<const AggregatorInfo*>(dsvtGetMethodParam(f, kCalcMethod));
 }
 
+bool usesSummaries(const AggregatorInfo& info) {
+  for (const auto& e : info.entries)
+    if ((e.kind == 0 && (e.code & 0x1F)) || (e.kind == 2 && e.code)) return true;
+  return false;
+}
+
+// A field of a running report (a report out of design): its bands' records are put in place
+// while each band is composed, drawn or written, with no notice to the fields, so a calculation
+// that does not use summaries (the run computes those) is worked out again on every read, on
+// the record its band shows then.
+bool inRunningReport(const FormField* f) {
+  const FormMgr* m = FMrecord(fieldDocument(f));
+  return m && (m->documentFlags & kFMDocReport) && !(m->documentFlags & kFMDocDesign);
+}
+bool followsShownRecord(FormField* f) {
+  const AggregatorInfo* info = referencesOf(f);
+  return inRunningReport(f) && !(info && usesSummaries(*info));
+}
+
 // ---- The field-reference service of the compile ----------------------------------------------
 bool fieldReference(const kelCompileDocument* unit, const char* table, const char* field, int code,
                     std::int32_t* link, std::int32_t* number, std::int32_t* type) {
@@ -384,25 +403,28 @@ using namespace layoutrt;
 
 int CallFFCalcEval(FormField* f, int index) {
   if (!f) return kCalcBadExpression;
-  if (f->eventState & lrcalc::kEvaluating) return kCalcSelfReference;
+  // A whole evaluation asked for while one is under way refers to itself; a summary's term of
+  // the expression may be worked out in the middle of one (when the summary is read).
+  const bool within = (f->eventState & lrcalc::kEvaluating) != 0;
+  if (within && index == 0) return kCalcSelfReference;
   UIManager* document = fieldDocument(f);
-  if (!fieldRunning(f)) return kFDMNotRunMode;
+  if (!fieldRunning(f) && !lrcalc::inRunningReport(f)) return kFDMNotRunMode;
   const AggregatorInfo* info = lrcalc::referencesOf(f);
   if (!info) return kCalcBadExpression;
+  // The field is being evaluated from before its references are read: a field they use that
+  // uses this one in turn reads its stored value instead of evaluating it again.
+  f->eventState |= lrcalc::kEvaluating;
   std::vector<ValueProp> values;
   int selector = 1;
   int rc = lrcalc::collect(f, document, *info, index, values, &selector);
-  if (rc) {
-    for (ValueProp& v : values) FreeValueProp(&v);
-    return rc;
-  }
   // The array in a block the compiled code can address.
-  auto* block = static_cast<std::uint8_t*>(std::calloc(1, 64));
+  auto* block = rc ? nullptr : static_cast<std::uint8_t*>(std::calloc(1, 64));
   const std::uint32_t base = block ? kelexec::kelMapArea(block, 64, true) : 0;
-  if (!base) {
+  if (rc || !base) {
     std::free(block);
     for (ValueProp& v : values) FreeValueProp(&v);
-    return kFMOutOfMemory;
+    if (!within) f->eventState &= ~lrcalc::kEvaluating;
+    return rc ? rc : kFMOutOfMemory;
   }
   auto* array = reinterpret_cast<kelDatum*>(block);
   kelInitArrayOf(array, kelClassAnyType, std::uint32_t(values.size() + 1));
@@ -415,7 +437,6 @@ int CallFFCalcEval(FormField* f, int index) {
     lrcalc::storeElement(array, std::uint32_t(i + 1), values[i]);
     FreeValueProp(&values[i]);
   }
-  f->eventState |= lrcalc::kEvaluating;
   rc = dsvtCallCalculation(f, array);
   ValueProp result;
   NewValueProp(&result);
@@ -429,9 +450,23 @@ int CallFFCalcEval(FormField* f, int index) {
   kelDestroy(array);
   kelexec::kelUnmapArea(base);
   std::free(block);
-  if (index == 0) f->eventState &= ~lrcalc::kNeedsRecalc;
-  f->eventState &= ~lrcalc::kEvaluating;
+  if (index == 0 && !lrcalc::followsShownRecord(f)) f->eventState &= ~lrcalc::kNeedsRecalc;
+  if (!within) f->eventState &= ~lrcalc::kEvaluating;
   return rc;
+}
+
+int FFcalcUsesSummaries(FormField* f) {
+  const AggregatorInfo* info = f && f->binding.kind == kFBCalculated ? lrcalc::referencesOf(f) : nullptr;
+  return info && lrcalc::usesSummaries(*info) ? 1 : 0;
+}
+
+void FFcalcReportRunStarts(FormField* f) {
+  if (!f || f->binding.kind != kFBCalculated || !lrcalc::followsShownRecord(f)) return;
+  FreeValueProp(&f->binding.value);
+  NewValueProp(&f->binding.value);
+  f->binding.value.type = kVTNumber;
+  f->binding.value.flags = kVPBlank;
+  f->eventState |= lrcalc::kNeedsRecalc;
 }
 
 int FFsetCalculation(FormField* f, const char* source) {
@@ -483,10 +518,7 @@ int FFregisterSummary(FormField* f, FieldBinding* b, TableLink* context) {
 
 int FFregisterCalcSummaries(FormField* f) {
   const AggregatorInfo* info = lrcalc::referencesOf(f);
-  if (!info) return 0;
-  bool any = false;
-  for (const auto& e : info->entries) any = any || (e.kind == 0 && (e.code & 0x1F)) || (e.kind == 2 && e.code);
-  if (!any) return 0;
+  if (!info || !lrcalc::usesSummaries(*info)) return 0;
   lrcalc::freeCalcArrays(f);
   UIManager* document = fieldDocument(f);
   const std::size_t n = info->entries.size();

@@ -587,6 +587,7 @@ std::uint32_t fieldNotify(UIObject* o, FOnotice* n) {
     case 30:
       // The form's tables are open: a field bound before takes its column's rights now.
       FFtakeColumnRights(f);
+      if (calculated && fieldInReport(f)) FFcalcReportRunStarts(f);
       return parentNotify(o, n);
     case 4:
     case 11:

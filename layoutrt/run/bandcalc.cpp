@@ -168,14 +168,7 @@ int RMcompileCalculations(UIManager* design) {
   return rc ? rc : errors ? 34060 : 0;
 }
 
-bool RMcalcUsesSummaries(FormField* f) {
-  if (!f || f->binding.kind != kFBCalculated) return false;
-  const AggregatorInfo* info = lrbandcalc::referencesOf(f);
-  if (!info) return false;
-  for (const auto& e : info->entries)
-    if ((e.kind == 0 && (e.code & 0x1F)) || (e.kind == 2 && e.code)) return true;
-  return false;
-}
+bool RMcalcUsesSummaries(FormField* f) { return FFcalcUsesSummaries(f) != 0; }
 
 int RMaddCalculatedFields(objsvc::ReportRun* run, UIManager* design, std::vector<RMcalcField>& fields) {
   if (!run) return 0;

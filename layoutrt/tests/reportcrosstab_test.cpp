@@ -101,8 +101,6 @@ class ReportCrosstab : public report_test::ReportModes {
     EXPECT_EQ(0, composer->fetch(index, &p));
     return p;
   }
-  std::string host(const char* name) const { return hostRoot + "/" + name; }
-  std::string dos(const char* name) const { return vrplat::DosPathOf(host(name)); }
   const RMcrosstabPrint* printed(const RMcomposedPage& p) {
     for (const RMplacedBand& b : p.bands)
       if (b.band == header) return RMcrosstabPrinted(b, crosstab);

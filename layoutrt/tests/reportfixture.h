@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,32 @@ class ReportModes : public data_test::DataTest {
     static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
     if (FMopenAllTables(back) != 0) return nullptr;
     return back;
+  }
+  // A file of the test's folder by its host path and by its path as the system names it, and a
+  // file's contents.
+  std::string host(const char* name) const { return hostRoot + "/" + name; }
+  std::string dos(const char* name) const { return vrplat::DosPathOf(host(name)); }
+  static std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // The lines of a text, runs of blanks and tabs made one blank, empty lines left out.
+  static std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : text + "\n") {
+      if (c == '\r') continue;
+      if (c == '\n') {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (!line.empty()) out.push_back(line);
+        line.clear();
+      } else if ((c != ' ' && c != '\t') || (!line.empty() && line.back() != ' ')) {
+        line += (c == '\t') ? ' ' : c;
+      }
+    }
+    return out;
   }
   static std::string className(UIObject* o) { return o && o->cls ? o->cls->className : ""; }
   // The names of the orders a placed page shows, read from the records it was composed with.

@@ -34,33 +34,9 @@ class Publishing : public ReportModes {
     SetExportDocType(kExportText);
     ReportModes::TearDown();
   }
-  std::string host(const char* name) const { return hostRoot + "/" + name; }
-  std::string dos(const char* name) const { return vrplat::DosPathOf(host(name)); }
-  static std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   static bool exists(const std::string& path) {
     struct stat st{};
     return stat(path.c_str(), &st) == 0;
-  }
-  // The lines of a text, runs of blanks and tabs made one blank, empty lines left out.
-  static std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::string line;
-    for (char c : text + "\n") {
-      if (c == '\r') continue;
-      if (c == '\n') {
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        if (!line.empty()) out.push_back(line);
-        line.clear();
-      } else if ((c != ' ' && c != '\t') || (!line.empty() && line.back() != ' ')) {
-        line += (c == '\t') ? ' ' : c;
-      }
-    }
-    return out;
   }
   // The seven orders' report, named ORDERS.rsl in the working folder, in its preview: the
   // design (null when any step fails), its page document in `page`.

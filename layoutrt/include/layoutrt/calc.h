@@ -17,6 +17,12 @@ constexpr int kCalcSelfReference = 33914, kCalcBadExpression = 33830, kCalcCompi
 // Evaluates the calculation (index 0) or one summary group of it (index: the group entry's
 // position, from 1) into the binding's stored value: 0 or an error code.
 LRTAPI int CallFFCalcEval(FormField* field, int index);
+// 1 when the field is calculated and its expression uses a summary, else 0.
+LRTAPI int FFcalcUsesSummaries(FormField* field);
+// A report's run starts: a calculated field whose expression uses no summary gets a blank value
+// and is evaluated on every read while the report runs, on the record its band shows (a
+// summary's calculation is the run's).
+LRTAPI void FFcalcReportRunStarts(FormField* field);
 // Replaces the field's expression: 1 when it compiles; 0 when it does not, the previous expression
 // then being put back and the compiler's first message logged (33851, or 35056).
 LRTAPI int FFsetCalculation(FormField* field, const char* source);
