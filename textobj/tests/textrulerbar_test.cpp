@@ -402,9 +402,9 @@ TEST_F(DesignRuler, TheEditCommandsOfAnEditedTextWorkOnItsSelectedCharacters) {
   f->state &= ~kFMStModified;
 
   vrplat::uidriver::PressKey('X', vrplat::uidriver::kControl);
+  ASSERT_EQ(1, objectsOn(page)) << "the Text stays on the form";
   EXPECT_EQ("one ", textfixture::all(&t->store));
   EXPECT_EQ("two", clipboardText());
-  EXPECT_EQ(1, objectsOn(page)) << "the Text stays on the form";
   EXPECT_EQ(static_cast<UIObject*>(t), f->activeObject) << "and is still edited";
   EXPECT_NE(0u, f->state & kFMStModified);
 
