@@ -241,6 +241,11 @@ void FMsetClassEventHandler(std::uint32_t classKey, FMclassEventHandler handler)
 // own); a document going away ends any drag of its objects.
 LRESULT FMdesignInput(UIManager* document, HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 void FMdesignDocumentGone(UIManager* document);
+// A command that reaches the document's window outside run mode: the object the running
+// property menu is for, else the object edited in place, else the one selected object that
+// handles its own commands takes it first (what it leaves goes up through its containers to the
+// document); with none of them the document's own commands.
+int FMrouteCommand(UIManager* document, std::uint32_t command, std::uint32_t data);
 // The document actions of the design kinds, registered in the application record.
 void registerDesignHandlers(APInfo* app);
 // The screen's pixels per inch and the desktop's document area (its MDI client, else its own

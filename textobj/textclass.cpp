@@ -246,7 +246,11 @@ int writeBox(TEXTOBJ* t, BIOSTRUCT* s) {
   return bioWrite(s, b, 16);
 }
 
-int txtLoadOp(UIObject* o, BIOSTRUCT* s, int phase) { return phase == 1 ? txtLoadOEM(o, s, 1, nullptr, nullptr) : baseOp<UIOloadOp>(kSlotLoad)(o, s, phase); }
+// The object's record, and the clipboard's and the text files' kinds read in at the selection.
+int txtLoadOp(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (phase == 1 || phase == 3 || phase == 4 || phase == 5 || phase == 10) return txtLoadOEM(o, s, phase, nullptr, nullptr);
+  return baseOp<UIOloadOp>(kSlotLoad)(o, s, phase);
+}
 
 int txtResolveIds(UIObject* o, UIObject* const* table, std::uint32_t count) {
   const int rc = baseOp<UIOresolveIdsOp>(kSlotResolveIds)(o, table, count);

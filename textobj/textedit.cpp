@@ -840,8 +840,21 @@ int txtMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t data) {
       return 1;
     }
     case DESKCMD_EDIT_DELETE: {
+      // The selected characters go (an edited text's, not the text itself).
+      DcScope dc(t);
+      const bool editing = isEditing(t);
+      if (editing) {
+        caretOnOff(t, 0, 0);
+        highlight(t, 0);
+      }
+      const std::int32_t before = esTextSize(s);
       const int rc = txtDeleteSelection(s);
       relayout(t);
+      if (editing) {
+        highlight(t, 1);
+        caretOnOff(t, 1, 1);
+      }
+      if (esTextSize(s) != before && inDesign(t)) FMsetModified(documentOf(t), 1);
       return rc ? rc : 1;
     }
     // Not built: 2501 (the caret point) and 2000 (a ruler edit) carry records, which the

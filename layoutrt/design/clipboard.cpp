@@ -23,6 +23,7 @@
 #include "layoutrt/clipboard.h"
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
 #include "objtree.h"
 
 namespace layoutrt {
@@ -38,6 +39,7 @@ constexpr std::uint32_t kFONotCopyable = 0x2000, kUIOTemporaryGroup = 0x8000;
 // Format kinds of the objects' lists.
 constexpr std::uint16_t kKindFormObject = 1, kKindPicture = 2, kKindText = 3, kKindRichText = 4, kKindRtf = 5,
                         kKindOle = 11, kKindObjectsPicture = 12;
+constexpr int kEditDeleteSelection = 2568;  // the text's action that deletes its selection
 const char kClipSignature[] = "Kaldorn Clipboard File";
 constexpr std::uint16_t kClassListTag = 0xFFF0, kRulersTag = 0xFE06, kFontsTag = 0xFE05,
                         kFormatsTag = 0xFE04;
@@ -590,6 +592,17 @@ int FDMcutObject(UIManager* document, UIObject* object) {
   if (!lrclipboard::designMode(f) && !lrclipboard::memoWindow(f)) {
     // Not built: the action EditDeleteSelection of the active object (the record actions of
     // run mode, FDMdoAction).
+    return 0;
+  }
+  if (UIObject* active = f->activeObject) {
+    // A text edited in place gives up the characters it had selected, not itself.
+    const FMtextEditorHooks* text = FMtextEditorHooksOf();
+    if (active->cls && active->cls->key == kFMTypeText && text && text->storeOf && text->actionEdit) {
+      RichTextStore* store = text->storeOf(active);
+      const std::int32_t before = text->textLength ? text->textLength(store) : 0;
+      text->actionEdit(store, lrclipboard::kEditDeleteSelection, nullptr, nullptr, nullptr, 0, 1);
+      if (!text->textLength || text->textLength(store) != before) FMsetModified(document, 1);
+    }
     return 0;
   }
   // In design the cut objects go to the undo stack; of a band, the objects inside it.

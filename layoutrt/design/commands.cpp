@@ -218,7 +218,10 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       if (tableOperationPending(f)) return 0;
       FMclearUndoStack(d);
       // Not built: the OLE target's own paste (the OLE objects), which would be offered first.
-      return FDMpasteIntoObject(d);
+      if (const int rc = FDMpasteIntoObject(d)) return rc;
+      // What is pasted into a text edited in place changes the design.
+      if (f->activeObject && inDesign(f)) FMsetModified(d, 1);
+      return 0;
     case DESKCMD_EDIT_PASTE_LINK: case DESKCMD_EDIT_INSERT_OBJECT:
       FMclearUndoStack(d);
       return 0;  // Not built: the OLE target's paste link and insert object (the OLE objects)

@@ -7,6 +7,7 @@
 
 #include "coresvc/appinfo.h"
 #include "internal.h"
+#include "layoutrt/clipboard.h"
 #include "layoutrt/designtools.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/designwin.h"
@@ -21,6 +22,7 @@ namespace lrdesigninput {
 constexpr std::uint32_t kCaptured = 0x1, kCursorHidden = 0x100, kMoving = 0x4, kSizing = 0x8, kMenuRunning = 0x80,
                         kRightBusy = 0x10;
 constexpr int kBody = 1, kFirstOtherPart = 11;
+constexpr std::uint32_t kFOOwnCommands = 0x40000000;  // a placed object's flag: it takes the commands
 constexpr UINT kRulerTrackPointer = 7000;
 constexpr int kKindLeftDown = 0x8002, kKindLeftUp = 2, kKindLeftDouble = 0xC002, kKindLeftUpAfterDouble = 0x4002,
               kKindRightDown = 0x8001, kKindRightUp = 1, kKindRightDouble = 0xC001;
@@ -406,9 +408,29 @@ int FMclipboardKey(UIManager* document, int key, LPARAM lParam) {
     }
   }
   if (!command) return 0;
-  (void)atOnce;
-  UIop<UIOmenuCommandOp>(document, kSlotMenuCommand)(document, command, 0);
+  // Cut, copy and paste are tried first: what cannot be done is said at once and not sent.
+  if (!atOnce)
+    if (const int refused = FMcutCopyPaste(document, command == kCut ? 0 : command == kCopy ? 1 : 2)) {
+      FMerror(document, nullptr, refused, 1);
+      return 1;
+    }
+  FMrouteCommand(document, command, 0);
   return 1;
+}
+
+int layoutrt::FMrouteCommand(UIManager* document, std::uint32_t command, std::uint32_t data) {
+  const FormMgr* f = recordOf(document);
+  if (f && (f->runState & kFMRunMode)) f = nullptr;  // a running form's commands are its own
+  UIObject* target = document;
+  if (f && (f->interactionFlags & kMenuRunning) && f->pressObject) {
+    target = f->pressObject;
+  } else if (f && f->activeObject) {
+    target = f->activeObject;
+  } else if (f) {
+    std::vector<UIObject*> chosen = selection(document);
+    if (chosen.size() == 1 && placed(chosen[0]) && (placed(chosen[0])->formFlags & kFOOwnCommands)) target = chosen[0];
+  }
+  return UIop<UIOmenuCommandOp>(target, kSlotMenuCommand)(target, command, data);
 }
 
 int FMkeyEvent(UIManager* document, int key, int character, LPARAM lParam) {
@@ -449,7 +471,7 @@ int FMkeyEvent(UIManager* document, int key, int character, LPARAM lParam) {
     return 1;
   }
   if (key == VK_DELETE && designing(f) && !selection(document).empty()) {
-    UIop<UIOmenuCommandOp>(document, kSlotMenuCommand)(document, DESKCMD_EDIT_DELETE, 0);
+    FMrouteCommand(document, DESKCMD_EDIT_DELETE, 0);
     return 1;
   }
   return UIop<UIOkeyboardOp>(document, kSlotKeyboard)(document, key, int(lParam), &character);

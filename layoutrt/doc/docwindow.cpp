@@ -190,11 +190,11 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
       }
       // The design tool's command carries the tool (times 65536) as its value.
-      UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)),
-                                                  LOWORD(wParam) == lrdocwindow::kSelectToolCommand ? std::uint32_t(lParam) : 0);
+      FMrouteCommand(m, std::uint32_t(LOWORD(wParam)),
+                     LOWORD(wParam) == lrdocwindow::kSelectToolCommand ? std::uint32_t(lParam) : 0);
       return 0;
     case lrdocwindow::kMenuCommand:
-      UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);
+      FMrouteCommand(m, std::uint32_t(LOWORD(wParam)), 0);
       return 0;
     case lrdocwindow::kMenuEvent: {
       // The desktop's menus and buttons for its active document: the window's system commands
@@ -218,7 +218,7 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
         if (answer != -2) return answer;
         if (!UIOfromHandle(handle)) return 0;  // the desktop's command closed the document
       }
-      return UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, command, 0);
+      return FMrouteCommand(m, command, 0);
     }
     case lrdocwindow::kWantMenuEvent: return 1;
     case WM_INITMENU: FMupdateMenus(m, reinterpret_cast<HMENU>(wParam)); return 0;

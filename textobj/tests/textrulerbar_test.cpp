@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "coresvc/startup.h"
+#include "deskproto/commands.h"
+#include "layoutrt/clipboard.h"
 #include "layoutrt/designbars.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
@@ -366,6 +368,77 @@ TEST_F(DesignRuler, TheFormatBarShowsTheParagraphThatTheCaretOfAnEditedTextMoves
   SendMessageA(d->window, WM_KEYDOWN, VK_UP, 1);
   EXPECT_LT(esCaretPos(s), 8);
   EXPECT_TRUE(shown(100));
+}
+
+// The text on the clipboard as plain text.
+std::string clipboardText() {
+  std::string out;
+  if (!OpenClipboard(nullptr)) return out;
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(data))) out = p;
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return out;
+}
+int objectsOn(UIObject* page) {
+  int n = 0;
+  for (UIObject* o = static_cast<UIContainer*>(page)->first; o; o = o->next) ++n;
+  return n;
+}
+
+// While the text is edited in place the editing keys and the Edit menu's commands work on its
+// characters: cut takes the selected word (the object and the rest of its text stay), paste puts
+// it back at the caret, Select All and Delete select and delete characters, and each change
+// marks the design changed.
+TEST_F(DesignRuler, TheEditCommandsOfAnEditedTextWorkOnItsSelectedCharacters) {
+  UIObject* page = FormPageNth(d, 1);
+  txtRelayoutAll(t);
+  SetFocus(d->window);
+  doubleClick(before(5));
+  ASSERT_EQ(static_cast<UIObject*>(t), f->activeObject);
+  doubleClick(before(5));
+  ASSERT_EQ(3, esSelectionLength(&t->store)) << "\"two\" selected";
+  f->state &= ~kFMStModified;
+
+  vrplat::uidriver::PressKey('X', vrplat::uidriver::kControl);
+  ASSERT_EQ(1, objectsOn(page)) << "the Text stays on the form";
+  EXPECT_EQ("one ", textfixture::all(&t->store));
+  EXPECT_EQ("two", clipboardText());
+  EXPECT_EQ(static_cast<UIObject*>(t), f->activeObject) << "and is still edited";
+  EXPECT_NE(0u, f->state & kFMStModified);
+
+  f->state &= ~kFMStModified;
+  vrplat::uidriver::PressKey('V', vrplat::uidriver::kControl);
+  EXPECT_EQ("one two", textfixture::all(&t->store)) << "pasted at the caret";
+  EXPECT_EQ(7, esCaretPos(&t->store)) << "the caret after what was pasted";
+  EXPECT_NE(0u, f->state & kFMStModified);
+
+  // The Edit menu's commands reach the edited text first.
+  SendMessageA(d->window, WM_COMMAND, DESKCMD_EDIT_SELECT_ALL, 0);
+  EXPECT_EQ(7, esSelectionLength(&t->store)) << "all of the text, not every object";
+  SendMessageA(d->window, WM_COMMAND, DESKCMD_EDIT_COPY, 0);
+  EXPECT_EQ("one two", clipboardText());
+  f->state &= ~kFMStModified;
+  SendMessageA(d->window, WM_COMMAND, DESKCMD_EDIT_DELETE, 0);
+  EXPECT_EQ("", textfixture::all(&t->store)) << "the characters deleted";
+  EXPECT_EQ(1, objectsOn(page)) << "not the object";
+  EXPECT_NE(0u, f->state & kFMStModified);
+  SendMessageA(d->window, WM_COMMAND, DESKCMD_EDIT_PASTE, 0);
+  EXPECT_EQ("one two", textfixture::all(&t->store));
+  EXPECT_EQ(static_cast<UIObject*>(t), f->activeObject);
+}
+
+// Without editing, Ctrl+X cuts the selected Text object itself off the form.
+TEST_F(DesignRuler, CtrlXCutsTheSelectedTextObjectWhenItIsNotEdited) {
+  UIObject* page = FormPageNth(d, 1);
+  select();
+  ASSERT_EQ(nullptr, f->activeObject);
+  SetFocus(d->window);
+  vrplat::uidriver::PressKey('X', vrplat::uidriver::kControl);
+  EXPECT_EQ(0, objectsOn(page)) << "the object is cut";
+  EXPECT_TRUE(IsClipboardFormatAvailable(FMclipboardFormat(1))) << "as a form object";
+  t = nullptr;
 }
 
 }  // namespace textrulerbar_test

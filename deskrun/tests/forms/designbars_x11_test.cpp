@@ -491,4 +491,56 @@ TEST_F(TextEditedOnTheDesktop, ATypedWordIsMadeBoldAndCentredAndIndentedAndKeptW
   endDesktop();
 }
 
+// Ctrl+X on a word of the edited text: the word goes to the clipboard and off the text, the Text
+// and its other word stay; Ctrl+V puts the word back at the caret. Once the editing has ended,
+// Ctrl+X on the selected Text cuts the object itself, and the design is saved without it.
+TEST_F(TextEditedOnTheDesktop, CtrlXCutsTheSelectedWordOfAnEditedTextAndCtrlVPutsItBack) {
+  Opened o;
+  const std::string file = startWithToolbars(&o);
+  if (HasFatalFailure() || HasFailure()) return;
+  const ::Window frame = o.frame;
+  const int width = o.width, height = o.height;
+  const int textX = kPageX + kTextLeft / 15, textY = kPageY + kTextTop / 15;
+  const RECT line{textX + 1, textY + 1, textX + kTextWidth / 15 - 1, textY + 18};
+  const InkSpan words = inkSpan(settledShot(frame, width, height), line);
+  ASSERT_GT(words.last, words.first) << "the text's words";
+  auto withControl = [&](KeySym k) {
+    press(frame, XK_Control_L, true, 0);
+    key(frame, k, ControlMask);
+    press(frame, XK_Control_L, false, ControlMask);
+  };
+
+  // The first double click edits the text, the second selects the word "two".
+  settledDoubleClick(frame, words.last - 6, textY + 8, width, height);
+  settledDoubleClick(frame, words.last - 6, textY + 8, width, height);
+  withControl(XK_x);
+  const Picture cut = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(cut, "edited_word_cut"));
+  const InkSpan left = inkSpan(cut, line);
+  EXPECT_EQ(words.first, left.first) << "\"one\" stays on the form";
+  EXPECT_LT(left.last, words.last - 15) << "\"two\" cut";
+  EXPECT_EQ(wanted + " *", titleSaying(frame, wanted + " *")) << "the cut changed the design";
+
+  withControl(XK_v);
+  const Picture pasted = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(pasted, "edited_word_pasted"));
+  const InkSpan back = inkSpan(pasted, line);
+  EXPECT_EQ(words.first, back.first);
+  EXPECT_NEAR(words.last, back.last, 2) << "\"two\" put back";
+
+  // A click below the text ends the editing, a click on it selects the Text: Ctrl+X cuts it.
+  click(frame, textX + 20, textY + 150);
+  click(frame, words.first + 5, textY + 8);
+  settledShot(frame, width, height);
+  withControl(XK_x);
+  const Picture gone = settledShot(frame, width, height);
+  EXPECT_TRUE(savePng(gone, "edited_object_cut"));
+  EXPECT_EQ(0, ink(gone, line)) << "the Text cut off the form";
+  closeSaving(frame);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << "the design window closed";
+  EXPECT_EQ("", savedText(file).characters) << "saved without the Text";
+  endDesktop();
+}
+
 }  // namespace designbars_x11_test
