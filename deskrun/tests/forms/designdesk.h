@@ -144,12 +144,10 @@ class DesignOnTheDesktop : public designdesk::DesignDeskTest {
   // A script whose run method appends a record to RAN.DB, registered as the expert of documents.
   void registerExpert() {
     ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "RAN.DB", {testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 20)}, {}, {}));
-    std::string table = Path("RAN.DB");
-    for (std::size_t at = 0; (at = table.find('\\', at)) != std::string::npos; at += 2) table.insert(at, 1, '\\');
     const std::string source =
         "method run(var eventInfo Event)\r\n"
         "  var tc TCursor endVar\r\n"
-        "  if tc.open(\"" + table + "\") then\r\n"
+        "  if tc.open(" + literal(Path("RAN.DB")) + ") then\r\n"
         "    tc.edit()\r\n"
         "    tc.insertRecord()\r\n"
         "    tc.Text = \"expert\"\r\n"

@@ -29,11 +29,6 @@ class FormFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     DesktopOnXTest::TearDown();
     if (writer) writer->release();
   }
-  static std::string literal(const std::string& path) {
-    std::string out = "\"";
-    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return out + "\"";
-  }
   // The fields are yellow, so that the picture shows where they are.
   FormField* field(UIObject* page, const char* name, TableLink* link, std::uint16_t number, std::uint16_t type,
                    std::int32_t top) {

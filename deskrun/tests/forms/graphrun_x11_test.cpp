@@ -19,11 +19,6 @@ using xdesk_fixture::readText;
 
 class GraphFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
  protected:
-  static std::string literal(const std::string& path) {
-    std::string out = "\"";
-    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return out + "\"";
-  }
   int text(UIObject* o, std::uint32_t code, const char* value) {
     char buffer[256]{};
     std::snprintf(buffer, sizeof buffer, "%s", value);

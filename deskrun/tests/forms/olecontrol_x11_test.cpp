@@ -19,14 +19,7 @@ using xdesk_fixture::Picture;
 using xdesk_fixture::readPng;
 using xdesk_fixture::readText;
 
-class ControlFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
- protected:
-  static std::string literal(const std::string& path) {
-    std::string out = "\"";
-    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return out + "\"";
-  }
-};
+class ControlFromTheDesktop : public xdesk_fixture::DesktopOnXTest {};
 
 // A packed DIB of 8 x 8 red pixels (24 bits).
 std::vector<std::uint8_t> redDib() {

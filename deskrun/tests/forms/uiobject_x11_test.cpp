@@ -20,11 +20,6 @@ using xdesk_fixture::readText;
 
 class ScriptOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
  protected:
-  static std::string literal(const std::string& path) {
-    std::string out = "\"";
-    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return out + "\"";
-  }
   FormBox* box(UIObject* page, const char* name, std::int32_t top, COLORREF fill) {
     auto* b = static_cast<FormBox*>(add(page, "Box", name));
     b->left = 3000, b->top = top, b->width = 1200, b->height = 600;

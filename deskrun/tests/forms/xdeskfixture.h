@@ -78,6 +78,12 @@ class DesktopOnXTest : public data_test::DataTest {
     kelFiniKelDatabase(desk->window());
     DataTest::TearDown();
   }
+  // A path as a Kelscript string literal, its backslashes doubled.
+  static std::string literal(const std::string& path) {
+    std::string out = "\"";
+    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out + "\"";
+  }
   // A new form over ORDERS.DB with LINES.DB as its detail, and its first page.
   struct OrdersForm {
     UIManager* document = nullptr;
