@@ -100,13 +100,7 @@ class CrosstabOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
       field->objectFlags |= kUIOVisible;
       static_cast<FormField*>(field)->frame = FormFrame{0, 0, 15};
     }
-    const std::string name = work + "\\XTABFORM";
-    FMsetDocumentPath(d, name.c_str(), name.c_str());
-    EXPECT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-    for (UIManager* doc : docs) FMcloseAllTables(doc);
-    for (UIManager* doc : docs) UIOdestroy(doc);
-    docs.clear();
-    return name;
+    return saveAndClose(d, "XTABFORM");
   }
   // The pixels of the window at twips of the form (its client area begins at 9, 93 of the frame).
   static RECT twips(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
@@ -212,12 +206,8 @@ TEST_F(CrosstabOnTheDesktop, AReportsGroupHeaderPrintsEachGroupsOwnCrosstab) {
     field->height = 240;
     field->objectFlags |= kUIOVisible;
   }
-  const std::string file = work + "\\XTABREP";
-  FMsetDocumentPath(d, file.c_str(), file.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
+  const std::string file = saveAndClose(d, "XTABREP");
+  ASSERT_FALSE(file.empty());
 
   xdesk_fixture::Started started;
   const std::string home = startPrintingOnDisplay(181, 270, file + ".rsl", started);

@@ -121,13 +121,8 @@ class DesignOnTheDesktop : public designdesk::DesignDeskTest {
     FormField* f = field(form.page, "Name", form.orders, 2, kFTAlpha, 900);
     f->left = 1500;
     field(form.page, "Id", form.orders, 1, kFTLong, 2400)->left = 7500;  // clear of the sheet
-    const std::string name = work + "\\DESIGNED";
-    FMsetDocumentPath(form.document, name.c_str(), name.c_str());
-    EXPECT_EQ(1, SaveDesign(form.document, 1)) << lastMessage();
-    for (UIManager* doc : docs) FMcloseAllTables(doc);
-    for (UIManager* doc : docs) UIOdestroy(doc);
-    docs.clear();
-    return name + ".fsl";
+    const std::string name = saveAndClose(form.document, "DESIGNED");
+    return name.empty() ? name : name + ".fsl";
   }
   // The saved form's field Name as the file holds it: its left and top edges in twips.
   LongPoint savedField(const std::string& file) {

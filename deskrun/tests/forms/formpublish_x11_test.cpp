@@ -41,17 +41,6 @@ class FormPublishFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     name->left = 3000;
     return saveAndClose(d, base);
   }
-  // Saves the document as `base` in the working folder and closes every document made here;
-  // the file name without the extension.
-  std::string saveAndClose(UIManager* d, const char* base) {
-    const std::string file = work + "\\" + base;
-    FMsetDocumentPath(d, file.c_str(), file.c_str());
-    EXPECT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-    for (UIManager* doc : docs) FMcloseAllTables(doc);
-    for (UIManager* doc : docs) UIOdestroy(doc);
-    docs.clear();
-    return file;
-  }
   // Saves a report over the orders whose record band shows their Name; its file name without
   // the extension.
   std::string saveReport(const char* base) {

@@ -78,15 +78,11 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButton
                              "  endIf\r\n"
                              "endMethod\r\n";
   ASSERT_EQ(0, dsvtNewSource(button, kEvPushButton, "pushButton", source.c_str()));
-  const std::string name = work + "\\ORDERFORM";
-  FMsetDocumentPath(d, name.c_str(), name.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+  const std::string name = saveAndClose(d, "ORDERFORM");
+  ASSERT_FALSE(name.empty());
   const std::string saved = hostRoot + "/work/ORDERFORM.fsl";
   ASSERT_EQ(0, access(saved.c_str(), F_OK)) << "saved as a form";
   (void)lines;
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
   // The saved form reads back and runs here first: a fault then shows here, not as a message
   // box that nobody answers on the virtual display.
   {

@@ -112,12 +112,8 @@ TEST_F(GraphFromTheDesktop, ABarChartOverOrdersShowsItsRecordsAsBarsOfItsColour)
   ASSERT_EQ(0, UIOputProperty(graph, kPRidColor | kPRidSeries << 16, &green));
   ASSERT_EQ(0, UIOputProperty(graph, kPRidMaxXValues, &points));
   ASSERT_EQ(0, UIOputProperty(graph, kPRidMinXValues, &points));
-  const std::string name = work + "\\CHARTFORM";
-  FMsetDocumentPath(d, name.c_str(), name.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
+  const std::string name = saveAndClose(d, "CHARTFORM");
+  ASSERT_FALSE(name.empty());
   {
     UIManager* again = readBackAndRun(name + ".fsl");
     ASSERT_TRUE(again);
@@ -193,12 +189,8 @@ TEST_F(GraphFromTheDesktop, AChartAndACrosstabOfTheOrdersShowAndAClickOnABarReac
   // Customers down, months across, below the chart.
   crosstab(form.page, form.orders, 300, 4200, 3, 2, 4);
   if (HasFailure()) return;
-  const std::string name = work + "\\CHARTXTAB";
-  FMsetDocumentPath(d, name.c_str(), name.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
+  const std::string name = saveAndClose(d, "CHARTXTAB");
+  ASSERT_FALSE(name.empty());
   std::size_t copies = 0;
   {
     UIManager* again = readBackAndRun(name + ".fsl");

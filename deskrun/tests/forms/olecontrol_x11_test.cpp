@@ -69,12 +69,8 @@ TEST_F(ControlFromTheDesktop, ControlsAndAnOleDocumentShowAndATrackbarsChangedEv
   std::uint32_t id = 0;
   ASSERT_EQ(0, dsvtReserveName(track, "Changed", &id));
   ASSERT_EQ(0, dsvtNewSource(track, id, "Changed", source.c_str()));
-  const std::string name = work + "\\TRACKFORM";
-  FMsetDocumentPath(d, name.c_str(), name.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
+  const std::string name = saveAndClose(d, "TRACKFORM");
+  ASSERT_FALSE(name.empty());
   {
     // Read back and run here first: the trackbar comes back as a native control with a window.
     UIManager* again = readBackAndRun(name + ".fsl");

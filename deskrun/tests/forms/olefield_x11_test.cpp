@@ -71,12 +71,8 @@ TEST_F(OleFieldFromTheDesktop, AStoredObjectShowsItsPictureAndTheTableKeepsIt) {
   FormField* doc = field(page, "Doc", f->dataModel, 2, kFTBlob, 300);
   doc->width = 2400, doc->height = 2400;
   ASSERT_EQ(0, FFsetDisplayType(doc, kFDOle));
-  const std::string name = work + "\\DOCFORM";
-  FMsetDocumentPath(d, name.c_str(), name.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  for (UIManager* x : docs) FMcloseAllTables(x);
-  for (UIManager* x : docs) UIOdestroy(x);
-  docs.clear();
+  const std::string name = saveAndClose(d, "DOCFORM");
+  ASSERT_FALSE(name.empty());
   {
     // Read back and run here first: the field shows the object's picture.
     UIManager* again = readBackAndRun(name + ".fsl");

@@ -48,13 +48,7 @@ class FrameOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
       f->width = 1800;
     row->first->left = 105;
     row->first->next->left = 2210;
-    const std::string name = work + "\\FRAMEFORM";
-    FMsetDocumentPath(form.document, name.c_str(), name.c_str());
-    EXPECT_EQ(1, SaveDesign(form.document, 1)) << lastMessage();
-    for (UIManager* doc : docs) FMcloseAllTables(doc);
-    for (UIManager* doc : docs) UIOdestroy(doc);
-    docs.clear();
-    return name;
+    return saveAndClose(form.document, "FRAMEFORM");
   }
   // An edit field of a record bound to a column of its link.
   static FormField* editField(FormRecord* r, LongRect at, const char* name, WORD column) {
@@ -105,13 +99,7 @@ class FrameOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     if (!m->master) return {};
     m->master->link = custs;
     editField(m->master, {50, 50, 1800, 350}, "Customer", 3);
-    const std::string name = work + "\\LINESFORM";
-    FMsetDocumentPath(form.document, name.c_str(), name.c_str());
-    EXPECT_EQ(1, SaveDesign(form.document, 1)) << lastMessage();
-    for (UIManager* doc : docs) FMcloseAllTables(doc);
-    for (UIManager* doc : docs) UIOdestroy(doc);
-    docs.clear();
-    return name;
+    return saveAndClose(form.document, "LINESFORM");
   }
   // The pixels of the window at twips of the form (its client area begins at 9, 93 of the frame).
   static RECT twips(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {

@@ -44,12 +44,8 @@ class RecordsFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     field(page, "Id", f->dataModel, 1, kFTLong, 200);
     field(page, "Name", f->dataModel, 2, kFTAlpha, 700);
     field(page, "Text", lines, 3, kFTAlpha, 1200);
-    name = work + "\\MOVEFORM";
-    FMsetDocumentPath(d, name.c_str(), name.c_str());
-    ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-    for (UIManager* doc : docs) FMcloseAllTables(doc);
-    for (UIManager* doc : docs) UIOdestroy(doc);
-    docs.clear();
+    name = saveAndClose(d, "MOVEFORM");
+    ASSERT_FALSE(name.empty());
   }
 
 };

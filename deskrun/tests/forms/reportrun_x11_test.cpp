@@ -184,13 +184,8 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
         return false;
     }
     if (more && !more(d, group)) return false;
-    *file = work + "\\" + name;
-    FMsetDocumentPath(d, file->c_str(), file->c_str());
-    const bool saved = SaveDesign(d, 1) == 1;
-    for (UIManager* doc : docs) FMcloseAllTables(doc);
-    for (UIManager* doc : docs) UIOdestroy(doc);
-    docs.clear();
-    return saved;
+    *file = saveAndClose(d, name);
+    return !file->empty();
   }
   std::string saveOrdersReport();
   static std::string run(const std::string& command) {
@@ -225,13 +220,8 @@ std::string ReportFromTheDesktop::saveOrdersReport() {
   static_cast<FormBox*>(box)->frame.style = 5;
   FormField* name = field(record, "Name", f->dataModel, 2, kFTAlpha, 0);
   name->left = 2000;
-  const std::string file = work + "\\ORDERREP";
-  FMsetDocumentPath(d, file.c_str(), file.c_str());
-  EXPECT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+  const std::string file = saveAndClose(d, "ORDERREP");
   EXPECT_EQ(0, access((hostRoot + "/work/ORDERREP.rsl").c_str(), F_OK)) << "saved as a report";
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
   return file;
 }
 
@@ -680,12 +670,8 @@ TEST_F(ReportFromTheDesktop, AGroupedReportOpenedThroughFileOpenShowsHeaderTotal
   summary(footer, "Kinds", kFBCount, kFBUnique, 200);
   summary(reportFooter, "AllKinds", kFBCount, kFBUnique, 200);
   summary(reportFooter, "Orders", kFBCount, 0, 4000);
-  const std::string file = work + "\\UNIQREP";
-  FMsetDocumentPath(d, file.c_str(), file.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
+  const std::string file = saveAndClose(d, "UNIQREP");
+  ASSERT_FALSE(file.empty());
 
   xdesk_fixture::Started started;
   const std::string home = startPrintingOnDisplay(175, 264, "", started);
@@ -737,12 +723,8 @@ TEST_F(ReportFromTheDesktop, ThePreviewScrollsItsPageWithItsScrollBarsKeysAndWhe
   UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, box, &r);
   static_cast<FormBox*>(box)->fill = 0;
   static_cast<FormBox*>(box)->frame.style = 5;
-  const std::string file = work + "\\SCROLREP";
-  FMsetDocumentPath(d, file.c_str(), file.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
+  const std::string file = saveAndClose(d, "SCROLREP");
+  ASSERT_FALSE(file.empty());
   xdesk_fixture::Started started;
   startOnDisplay(175, 264, file + ".rsl", started);
   if (HasFatalFailure()) return;

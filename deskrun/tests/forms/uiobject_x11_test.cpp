@@ -82,12 +82,8 @@ TEST_F(ScriptOnTheDesktop, AButtonSetsAValueCopiesAColourMovesAndLocatesAndThePi
       "  endIf\r\n"
       "endMethod\r\n";
   ASSERT_EQ(0, dsvtNewSource(button, kEvPushButton, "pushButton", source.c_str()));
-  const std::string name = work + "\\SCRIPTFORM";
-  FMsetDocumentPath(d, name.c_str(), name.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
+  const std::string name = saveAndClose(d, "SCRIPTFORM");
+  ASSERT_FALSE(name.empty());
   UIManager* again = readBackAndRun(name + ".fsl");
   ASSERT_TRUE(again);
   FMcloseAllTables(again);

@@ -109,6 +109,18 @@ class DesktopOnXTest : public data_test::DataTest {
     if (!out.page) out.page = add(d, "Page", "Page1");
     return out;
   }
+  // Saves the document as `base` in the working folder and closes every document made here:
+  // the file's path without its extension, or nothing when the save fails.
+  std::string saveAndClose(UIManager* d, const std::string& base) {
+    const std::string file = work + "\\" + base;
+    FMsetDocumentPath(d, file.c_str(), file.c_str());
+    const int saved = SaveDesign(d, 1);
+    EXPECT_EQ(1, saved) << lastMessage();
+    for (UIManager* doc : docs) FMcloseAllTables(doc);
+    for (UIManager* doc : docs) UIOdestroy(doc);
+    docs.clear();
+    return saved == 1 ? file : std::string();
+  }
   // The saved form read back and run in this process, before the desktop shows it: a fault then
   // shows here (with the compiler's message), not as a message box that nobody answers on the
   // virtual display. The document, which the caller closes, or null.
