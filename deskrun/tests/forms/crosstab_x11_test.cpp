@@ -139,13 +139,7 @@ TEST_F(CrosstabOnTheDesktop, AFormNamedOnTheCommandLineShowsItsCrosstabsSums) {
   if (HasFatalFailure()) return;
   Picture png;
   ASSERT_TRUE(readPng(started.folder + "/frame.png", png)) << readText(started.errors);
-  const RECT whole{0, 0, png.width, png.height};
-  long differ = -1;
-  for (int tries = 0; tries < 300 && differ != 0; ++tries) {
-    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    differ = differing(shot(started.xid, png.width, png.height), png, whole);
-  }
-  EXPECT_EQ(0, differ) << "pixels differ between the X display and the program's picture";
+  EXPECT_EQ(0, differingFromTheDisplay(started.xid, png)) << "pixels differ between the X display and the program's picture";
   EXPECT_TRUE(savePng(png, "form_crosstab_desktop"));
   // Every copy with a sum shows its text; Cy bought nothing in February.
   for (const Copy& c : copies) {

@@ -125,13 +125,7 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButton
   }
   EXPECT_GT(yellow, 2 * 150 * 15) << readText(errors);
   EXPECT_GT(inverted, 150 * 15) << "the focused field's cursor";
-  const RECT whole{0, 0, png.width, png.height};
-  long differ = -1;
-  for (int tries = 0; tries < 300 && differ != 0; ++tries) {
-    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    differ = differing(shot(xid, png.width, png.height), png, whole);
-  }
-  EXPECT_EQ(0, differ) << "pixels differ between the X display and the program's picture";
+  EXPECT_EQ(0, differingFromTheDisplay(xid, png)) << "pixels differ between the X display and the program's picture";
   // Each field shows its value of the first order: text drawn inside its box (at twips 200 and
   // 200, 700, 1200 down the form, 2400 by 300, in a client area at 9, 93 of the frame).
   auto box = [](std::int32_t top) {

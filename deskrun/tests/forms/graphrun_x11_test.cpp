@@ -24,17 +24,6 @@ class GraphFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     std::snprintf(buffer, sizeof buffer, "%s", value);
     return UIOputProperty(o, code, buffer);
   }
-  // The pixels in which the X display's picture of the frame differs from the program's, once
-  // the display has caught up (or after 30 seconds).
-  long differingFromTheDisplay(const xdesk_fixture::Started& started, const Picture& png) {
-    const RECT whole{0, 0, png.width, png.height};
-    long differ = -1;
-    for (int tries = 0; tries < 300 && differ != 0; ++tries) {
-      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      differ = differing(shot(started.xid, png.width, png.height), png, whole);
-    }
-    return differ;
-  }
   // A crosstab of the link's records: the column field across, the row field down, the sum of
   // the value field in each copy; its cells hold fields of 1200 by 300 twips.
   void crosstab(UIObject* page, TableLink* link, std::int32_t left, std::int32_t top, std::uint16_t column,
@@ -132,7 +121,7 @@ TEST_F(GraphFromTheDesktop, ABarChartOverOrdersShowsItsRecordsAsBarsOfItsColour)
   EXPECT_LT(bars[0], bars[1]);
   EXPECT_LT(bars[1], bars[2]);
   EXPECT_NEAR(double(bars[2]) / bars[0], 3.0, 0.35) << bars[0] << " " << bars[2];
-  EXPECT_EQ(0, differingFromTheDisplay(started, png)) << "pixels differ between the X display and the program's picture";
+  EXPECT_EQ(0, differingFromTheDisplay(started.xid, png)) << "pixels differ between the X display and the program's picture";
 }
 
 // A form over the orders with a bar chart of their sums by month and a crosstab of the
@@ -217,7 +206,7 @@ TEST_F(GraphFromTheDesktop, AChartAndACrosstabOfTheOrdersShowAndAClickOnABarReac
   // The crosstab's copies show their sums: ink in the summaries' area below the chart.
   const RECT grid{9 + 300 / 15, 93 + 4200 / 15, 9 + 6300 / 15, 93 + 6600 / 15};
   EXPECT_GT(ink(png, grid), 200) << "the crosstab's headings and sums";
-  EXPECT_EQ(0, differingFromTheDisplay(started, png)) << "pixels differ between the X display and the program's picture";
+  EXPECT_EQ(0, differingFromTheDisplay(started.xid, png)) << "pixels differ between the X display and the program's picture";
   EXPECT_TRUE(savePng(png, "form_chart_crosstab_desktop"));
 
   // A click in the middle of the tallest bar.

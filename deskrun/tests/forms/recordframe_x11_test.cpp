@@ -173,13 +173,7 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
   // The X server's picture equals the program's own picture of its frame with the form in it.
   Picture png;
   ASSERT_TRUE(readPng(started.folder + "/frame.png", png)) << readText(started.errors);
-  const RECT whole{0, 0, png.width, png.height};
-  long differ = -1;
-  for (int tries = 0; tries < 300 && differ != 0; ++tries) {
-    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    differ = differing(shot(xid, png.width, png.height), png, whole);
-  }
-  EXPECT_EQ(0, differ) << "pixels differ between the X display and the program's picture";
+  EXPECT_EQ(0, differingFromTheDisplay(xid, png)) << "pixels differ between the X display and the program's picture";
   showsRecords(png, "opened from the command line");
 
   // Into the first line's Text: the status line counts the first order's lines; then into a

@@ -311,6 +311,17 @@ class DesktopOnXTest : public data_test::DataTest {
       }
     return n;
   }
+  // The pixels in which the X server's picture of the window differs from the program's own
+  // picture of it, once the display has caught up (or after 30 seconds).
+  long differingFromTheDisplay(::Window xid, const Picture& png) {
+    const RECT whole{0, 0, png.width, png.height};
+    long differ = -1;
+    for (int tries = 0; tries < 300 && differ != 0; ++tries) {
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      differ = differing(shot(xid, png.width, png.height), png, whole);
+    }
+    return differ;
+  }
   // The dark pixels of a rectangle: text drawn in black.
   static long ink(const Picture& p, const RECT& r) {
     long n = 0;
