@@ -101,13 +101,7 @@ TEST_F(RecordsFromTheDesktop, F12MovesTheOrdersWithTheirLinesAndTheStatusLineSho
   // The X server's picture of the desktop after the move, its status bar saying "2 of 10".
   const xdesk_fixture::Picture after = shot(xid, width, height);
   ASSERT_FALSE(after.rgb.empty());
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = unsigned(width), image.height = unsigned(height);
-  image.format = PNG_FORMAT_RGB;
-  const char* out = std::getenv("VR_TEST_OUTPUT");
-  const std::string png = std::string(out ? out : ".") + "/form_f12_two_of_ten.png";
-  EXPECT_TRUE(png_image_write_to_file(&image, png.c_str(), 0, after.rgb.data(), 0, nullptr)) << png;
+  EXPECT_TRUE(savePng(after, "form_f12_two_of_ten"));
   endDesktop();
 }
 
