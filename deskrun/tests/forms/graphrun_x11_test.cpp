@@ -103,12 +103,7 @@ TEST_F(GraphFromTheDesktop, ABarChartOverOrdersShowsItsRecordsAsBarsOfItsColour)
   ASSERT_EQ(0, UIOputProperty(graph, kPRidMinXValues, &points));
   const std::string name = saveAndClose(d, "CHARTFORM");
   ASSERT_FALSE(name.empty());
-  {
-    UIManager* again = readBackAndRun(name + ".fsl");
-    ASSERT_TRUE(again);
-    FMcloseAllTables(again);
-    UIOdestroy(again);
-  }
+  ASSERT_TRUE(readsBackAndRuns(name + ".fsl"));
 
   xdesk_fixture::Started started;
   startOnDisplay(265, 354, name + ".fsl", started);

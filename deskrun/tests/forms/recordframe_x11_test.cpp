@@ -160,12 +160,7 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
   if (HasFailure()) return;
   // Read back and run here first: the frame's first row shows the first line, a cell the
   // first customer.
-  {
-    UIManager* again = readBackAndRun(name + ".fsl");
-    ASSERT_TRUE(again);
-    FMcloseAllTables(again);
-    UIOdestroy(again);
-  }
+  ASSERT_TRUE(readsBackAndRuns(name + ".fsl"));
   xdesk_fixture::Started started;
   startOnDisplay(181, 270, name + ".fsl", started);
   if (HasFatalFailure()) return;

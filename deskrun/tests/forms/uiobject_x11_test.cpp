@@ -84,10 +84,7 @@ TEST_F(ScriptOnTheDesktop, AButtonSetsAValueCopiesAColourMovesAndLocatesAndThePi
   ASSERT_EQ(0, dsvtNewSource(button, kEvPushButton, "pushButton", source.c_str()));
   const std::string name = saveAndClose(d, "SCRIPTFORM");
   ASSERT_FALSE(name.empty());
-  UIManager* again = readBackAndRun(name + ".fsl");
-  ASSERT_TRUE(again);
-  FMcloseAllTables(again);
-  UIOdestroy(again);
+  ASSERT_TRUE(readsBackAndRuns(name + ".fsl"));
 
   xdesk_fixture::Started started;
   startOnDisplay(181, 270, name + ".fsl", started);

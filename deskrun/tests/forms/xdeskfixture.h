@@ -135,6 +135,14 @@ class DesktopOnXTest : public data_test::DataTest {
     UIOdestroy(again);
     return nullptr;
   }
+  // Whether the saved form reads back and runs in this process (as readBackAndRun), closed again.
+  bool readsBackAndRuns(const std::string& file) {
+    UIManager* again = readBackAndRun(file);
+    if (!again) return false;
+    FMcloseAllTables(again);
+    UIOdestroy(again);
+    return true;
+  }
   // The records of a table as the engine reads them, each as its fields' texts joined by "|"
   // (kinds: L a long field, A a text field).
   std::vector<std::string> rows(const char* name, const std::string& kinds) {
