@@ -111,11 +111,7 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   key(frame, XK_Alt_L);
   key(frame, XK_t, Mod1Mask);
   key(frame, XK_Return);
-  std::vector<std::string> ran;
-  for (int tries = 0; tries < 300 && ran.empty(); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ran = rows("RAN.DB", "A");
-  }
+  const std::vector<std::string> ran = rowsOnceThere("RAN.DB", "A", 1, 30);
   EXPECT_EQ(std::vector<std::string>{"expert"}, ran) << shown() << readText(started.errors);
 
   endDesktop();

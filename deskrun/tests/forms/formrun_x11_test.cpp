@@ -183,11 +183,7 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButton
   // A click on the button (at twips 200, 1800 of the form, whose client area begins at 9, 93 of
   // the frame) runs its pushButton method.
   click(xid, 9 + 200 / 15 + 30, 93 + 1800 / 15 + 10);
-  std::vector<std::string> lineRows;
-  for (int tries = 0; tries < 100 && lineRows.size() != 7; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    lineRows = rows("LINES.DB", "LLA");
-  }
+  const std::vector<std::string> lineRows = rowsOnceThere("LINES.DB", "LLA", 7);
   ASSERT_EQ(7u, lineRows.size()) << readText(errors);
   EXPECT_EQ("9|1|Pushed", lineRows.back()) << "the line the method appended, read back by the engine";
   endDesktop();

@@ -215,11 +215,7 @@ TEST_F(GraphFromTheDesktop, AChartAndACrosstabOfTheOrdersShowAndAClickOnABarReac
   const RECT chart{9 + 200 / 15, 93 + 200 / 15, 9 + 5600 / 15, 93 + 3800 / 15};
   const Picture before = settledShot(started.xid, png.width, png.height);
   click(started.xid, x, (top + bottom) / 2);
-  std::vector<std::string> lineRows;
-  for (int tries = 0; tries < 100 && lineRows.size() != 2; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    lineRows = rows("LINES.DB", "LLA");
-  }
+  const std::vector<std::string> lineRows = rowsOnceThere("LINES.DB", "LLA", 2);
   ASSERT_EQ(2u, lineRows.size()) << readText(started.errors);
   EXPECT_EQ("7|1|Clicked", lineRows.back()) << "the chart's mouseClick method ran";
   const Picture after = settledShot(started.xid, png.width, png.height);

@@ -127,11 +127,7 @@ TEST_F(ControlFromTheDesktop, ControlsAndAnOleDocumentShowAndATrackbarsChangedEv
   // A click on the channel right of the thumb pages the trackbar: its Changed event follows and
   // runs the object's method, which appends a line.
   click(xid, area.right - 15, (area.top + area.bottom) / 2);
-  std::vector<std::string> lineRows;
-  for (int tries = 0; tries < 100 && lineRows.size() < 2; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    lineRows = rows("LINES.DB", "LLA");
-  }
+  const std::vector<std::string> lineRows = rowsOnceThere("LINES.DB", "LLA", 2);
   ASSERT_LE(2u, lineRows.size()) << readText(started.errors);
   EXPECT_EQ("8|9|Changed", lineRows.back()) << "the line the event method appended";
   endDesktop();

@@ -98,11 +98,7 @@ TEST_F(ScriptOnTheDesktop, AButtonSetsAValueCopiesAColourMovesAndLocatesAndThePi
   EXPECT_EQ(0, count(before, box1, 255, 0, 0));
 
   click(started.xid, 9 + 200 / 15 + 30, 93 + 1800 / 15 + 10);
-  std::vector<std::string> answers;
-  for (int tries = 0; tries < 100 && answers.size() != 3; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    answers = rows("RESULTS.DB", "AA");
-  }
+  const std::vector<std::string> answers = rowsOnceThere("RESULTS.DB", "AA", 3);
   EXPECT_EQ((std::vector<std::string>{"1 written|5 True", "2 nextRecord|True O2", "3 locate|True O3"}), answers)
       << readText(started.errors);
   // The picture shows Box1 in Box2's red and the value written into Spare.

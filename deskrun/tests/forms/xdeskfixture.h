@@ -172,6 +172,17 @@ class DesktopOnXTest : public data_test::DataTest {
     ZqeCloseCursor(&cur);
     return out;
   }
+  // The records of a table as rows() reads them, once it holds `count` of them or more (or after so
+  // many seconds).
+  std::vector<std::string> rowsOnceThere(const char* name, const std::string& kinds, std::size_t count,
+                                         int seconds = 10) {
+    std::vector<std::string> out;
+    for (int tries = 0; tries < seconds * 10 && out.size() < count; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      out = rows(name, kinds);
+    }
+    return out;
+  }
   // A field bound to a table field, at 200 twips from the left and `top` down, 2400 by 300.
   FormField* field(UIObject* page, const char* name, TableLink* link, std::uint16_t number, std::uint16_t type,
                    std::int32_t top) {
