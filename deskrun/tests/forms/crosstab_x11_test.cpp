@@ -52,15 +52,10 @@ class CrosstabOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
                                                   {"4", "Ann", "Mar", "1"},
                                                   {"5", "Bob", "Feb", "4"},
                                                   {"6", "Cy", "Mar", "2"}}));
-    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    UIManager* d = newDocumentOver(1, "SALES.DB");
     EXPECT_TRUE(d);
     if (!d) return {};
-    docs.push_back(d);
-    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
     FormMgr* f = FMrecord(d);
-    f->dataModel = FMcreateTableLink(session, Path("SALES.DB").c_str());
-    f->dataModel->linkOptions |= 0x0001;
-    layoutrt::FMsetLinkOwner(f->dataModel, f);
     UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
     if (!page) page = add(d, "Page", "Page1");
     UIObject* x = add(page, "Crosstab", "Sales");
@@ -164,14 +159,9 @@ TEST_F(CrosstabOnTheDesktop, AReportsGroupHeaderPrintsEachGroupsOwnCrosstab) {
                                                {{"", {1, 2}}},
                                                {{"A", "1", "111", "Jan"}, {"A", "2", "222", "Feb"}, {"B", "3", "4000", "Jan"},
                                                 {"C", "4", "5005", "Jan"}, {"C", "5", "6006", "Feb"}, {"C", "6", "7007", "Mar"}}));
-  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 2, 2, nullptr, nullptr);
+  UIManager* d = newDocumentOver(2, "ORDERS.DB");
   ASSERT_TRUE(d);
-  docs.push_back(d);
-  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
   FormMgr* f = FMrecord(d);
-  f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
-  f->dataModel->linkOptions |= 0x0001;
-  layoutrt::FMsetLinkOwner(f->dataModel, f);
   ASSERT_EQ(0, FMopenAllTables(d));
   if (!layoutrt::FMrecordBand(d)) {
     ASSERT_EQ(0, layoutrt::RMdesignMode(d));

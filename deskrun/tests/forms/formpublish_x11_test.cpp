@@ -45,15 +45,10 @@ class FormPublishFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
   // the extension.
   std::string saveReport(const char* base) {
     Orders("ORDERS.DB", 3);
-    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 2, 2, nullptr, nullptr);
+    UIManager* d = newDocumentOver(2, "ORDERS.DB");
     EXPECT_TRUE(d);
     if (!d) return {};
-    docs.push_back(d);
-    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
     FormMgr* f = FMrecord(d);
-    f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
-    f->dataModel->linkOptions |= 0x0001;
-    layoutrt::FMsetLinkOwner(f->dataModel, f);
     EXPECT_EQ(0, FMopenAllTables(d));
     if (!layoutrt::FMrecordBand(d)) EXPECT_EQ(0, layoutrt::RMdesignMode(d));
     layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);

@@ -49,14 +49,8 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
   }
   // A new report over ORDERS.DB in design, its tables open (null when it fails).
   UIManager* newReport() {
-    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 2, 2, nullptr, nullptr);
+    UIManager* d = newDocumentOver(2, "ORDERS.DB");
     if (!d) return nullptr;
-    docs.push_back(d);
-    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
-    FormMgr* f = FMrecord(d);
-    f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
-    f->dataModel->linkOptions |= 0x0001;
-    layoutrt::FMsetLinkOwner(f->dataModel, f);
     int rc = FMopenAllTables(d);
     if (!rc && !layoutrt::FMrecordBand(d)) rc = layoutrt::RMdesignMode(d);
     EXPECT_EQ(0, rc);

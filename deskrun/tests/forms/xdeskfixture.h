@@ -84,6 +84,19 @@ class DesktopOnXTest : public data_test::DataTest {
     for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return out + "\"";
   }
+  // A new document in design (kind 1 a form, 2 a report) over a table of the working folder,
+  // in the session and among the documents the test closes; null when it cannot be made.
+  UIManager* newDocumentOver(int kind, const char* table) {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, kind, kind, nullptr, nullptr);
+    if (!d) return nullptr;
+    docs.push_back(d);
+    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+    FormMgr* f = FMrecord(d);
+    f->dataModel = FMcreateTableLink(session, Path(table).c_str());
+    f->dataModel->linkOptions |= 0x0001;
+    layoutrt::FMsetLinkOwner(f->dataModel, f);
+    return d;
+  }
   // A new form over ORDERS.DB with LINES.DB as its detail, and its first page.
   struct OrdersForm {
     UIManager* document = nullptr;
@@ -93,15 +106,10 @@ class DesktopOnXTest : public data_test::DataTest {
   };
   OrdersForm ordersForm() {
     OrdersForm out;
-    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    UIManager* d = newDocumentOver(1, "ORDERS.DB");
     EXPECT_TRUE(d);
     if (!d) return out;
-    docs.push_back(d);
-    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
     FormMgr* f = FMrecord(d);
-    f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
-    f->dataModel->linkOptions |= 0x0001;
-    layoutrt::FMsetLinkOwner(f->dataModel, f);
     out.document = d;
     out.orders = f->dataModel;
     out.lines = Detail(d, f->dataModel, "LINES.DB");
