@@ -90,9 +90,8 @@ TEST_F(BarsOnTheDesktop, ARulerDragAndTheFormatBarChangeATextAndSurviveSavingAnd
   const ::Window frame = started.xid;
   const int width = started.width, height = started.height;
   const std::string wanted = "Vandrel Varevur - Form Design : BARS.FSL";
-  openInDesign(frame, "bars.fsl");
+  openDesigning(frame, "bars.fsl", wanted, started.errors);
   if (HasFatalFailure()) return;
-  ASSERT_EQ(wanted, titleSaying(frame, wanted)) << shown() << readText(started.errors);
   const Picture opened = settledShot(frame, width, height);
   EXPECT_TRUE(savePng(opened, "bars_opened"));
   // The text's frame on the page, under the rulers.
@@ -140,12 +139,10 @@ TEST_F(BarsOnTheDesktop, ARulerDragAndTheFormatBarChangeATextAndSurviveSavingAnd
   // Closed, the design asks to be saved; Yes saves it.
   closeSaving(frame);
   if (HasFatalFailure()) return;
-  EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << "the design window closed";
 
   // Opened in design again: the words stand where they were put.
-  openInDesign(frame, "bars.fsl");
+  openDesigning(frame, "bars.fsl", wanted, started.errors);
   if (HasFatalFailure()) return;
-  ASSERT_EQ(wanted, titleSaying(frame, wanted)) << shown();
   const Picture reopened = settledShot(frame, width, height);
   EXPECT_TRUE(savePng(reopened, "bars_reopened"));
   EXPECT_EQ(0, ink(reopened, leftThird)) << "still centred";
@@ -247,9 +244,8 @@ TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormatt
   const ::Window frame = started.xid;
   const int width = started.width, height = started.height;
   const std::string wanted = "Vandrel Varevur - Form Design : BARS.FSL";
-  openInDesign(frame, "bars.fsl");
+  openDesigning(frame, "bars.fsl", wanted, started.errors);
   if (HasFatalFailure()) return;
-  ASSERT_EQ(wanted, titleSaying(frame, wanted)) << shown() << readText(started.errors);
   // The design toolbars show while the form is designed.
   const ::Window tools = waitFor("Design Object", 30), formatting = waitFor("Text Formatting", 30);
   ASSERT_NE(0u, tools) << shown() << readText(started.errors);
@@ -303,7 +299,6 @@ TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormatt
   // Closed, the design asks to be saved; Yes saves it.
   closeSaving(frame);
   if (HasFatalFailure()) return;
-  EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << "the design window closed";
   for (int tries = 0; tries < 100 && viewable(findWindow("Design Object")); ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(viewable(findWindow("Design Object"))) << "no design toolbars without a design";
@@ -312,9 +307,8 @@ TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormatt
   EXPECT_EQ(150 * 15, kept.box.y);
 
   // Opened in design again: the box and the centred bold words as they were left.
-  openInDesign(frame, "bars.fsl");
+  openDesigning(frame, "bars.fsl", wanted, started.errors);
   if (HasFatalFailure()) return;
-  ASSERT_EQ(wanted, titleSaying(frame, wanted)) << shown();
   const Picture reopened = settledShot(frame, width, height);
   EXPECT_TRUE(savePng(reopened, "toolbars_reopened"));
   EXPECT_GT(marked(reopened, RECT{boxX + 10, boxY - 1, boxX + 80, boxY + 2}), 40) << "the box kept";

@@ -67,7 +67,15 @@ class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
     press(dialog, XK_Alt_L, false, Mod1Mask);
     key(dialog, XK_Return);
   }
-  // Ctrl+F4 closes the design window; its save query is answered Yes.
+  // File|Open|Form in design as openInDesign, and the frame's title once it names the design
+  // (`wanted`); the test stops when it does not, saying what the program wrote to `errors`.
+  void openDesigning(::Window frame, const std::string& file, const std::string& wanted, const std::string& errors) {
+    openInDesign(frame, file);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(wanted, titleSaying(frame, wanted)) << shown() << xdesk_fixture::readText(errors);
+  }
+  // Ctrl+F4 closes the design window; its save query is answered Yes, and the frame's title
+  // then names the desktop alone.
   void closeSaving(::Window frame) {
     press(frame, XK_Control_L, true, 0);
     key(frame, XK_F4, ControlMask);
@@ -76,6 +84,7 @@ class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
     ASSERT_NE(0u, query) << shown();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     key(query, XK_Return);
+    EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << "the design window closed";
   }
   // The frame's title once it says what is wanted (or after 30 seconds).
   std::string titleSaying(::Window frame, const std::string& wanted) {

@@ -25,13 +25,9 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   const int width = started.width, height = started.height;
   // File|Open|Form in design: the design window's picture once its title says so.
   auto openedInDesign = [&](const char* png) {
-    openInDesign(frame, "designed.fsl");
     Picture picture;  // none when the window did not open
+    openDesigning(frame, "designed.fsl", "Vandrel Varevur - Form Design : DESIGNED.FSL", started.errors);
     if (HasFatalFailure()) return picture;
-    const std::string wanted = "Vandrel Varevur - Form Design : DESIGNED.FSL";
-    const std::string title = titleSaying(frame, wanted);
-    EXPECT_EQ(wanted, title) << shown() << readText(started.errors);
-    if (title != wanted) return picture;
     picture = settledShot(frame, width, height);
     EXPECT_TRUE(savePng(picture, png));
     return picture;
@@ -96,7 +92,6 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   // Closed, the design asks to be saved; Yes saves it.
   closeSaving(frame);
   if (HasFatalFailure()) return;
-  EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << "the design window closed";
   const LongPoint saved = savedField(file);
   EXPECT_EQ(movedLeft, saved.x);
   EXPECT_EQ(movedTop, saved.y);

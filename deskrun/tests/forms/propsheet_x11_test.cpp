@@ -19,12 +19,9 @@ TEST_F(SheetOnTheDesktop, TheColourAndFontPagesChangeAFieldThatKeepsThemWhenSave
   if (HasFatalFailure()) return;
   const ::Window frame = started.xid;
   const int width = started.width, height = started.height;
-  openInDesign(frame, "designed.fsl");
-  if (HasFatalFailure()) return;
   const std::string designing = "Vandrel Varevur - Form Design : DESIGNED.FSL";
-  for (int tries = 0; tries < 600 && titleOf(frame) != designing; ++tries)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(designing, titleOf(frame)) << shown() << readText(started.errors);
+  openDesigning(frame, "designed.fsl", designing, started.errors);
+  if (HasFatalFailure()) return;
   const Picture opened = settledShot(frame, width, height);
   EXPECT_TRUE(savePng(opened, "sheet_design_opened"));
   // The field Name: its box in the frame's picture (the design window's page starts at (24, 119),
@@ -105,11 +102,8 @@ TEST_F(SheetOnTheDesktop, TheColourAndFontPagesChangeAFieldThatKeepsThemWhenSave
   }
 
   // Opened in design again: the field is red.
-  openInDesign(frame, "designed.fsl");
+  openDesigning(frame, "designed.fsl", designing, started.errors);
   if (HasFatalFailure()) return;
-  for (int tries = 0; tries < 600 && titleOf(frame) != designing; ++tries)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(designing, titleOf(frame)) << shown();
   const Picture reopened = settledShot(frame, width, height);
   EXPECT_TRUE(savePng(reopened, "sheet_design_reopened"));
   long reds = 0;
