@@ -30,6 +30,15 @@ constexpr std::int32_t kTextLeft = 1500, kTextTop = 900, kTextWidth = 4320, kTex
 
 class BarsOnTheDesktop : public designdesk::DesignDeskTest {
  protected:
+  // The picture shows the text centred: its left third blank (else the message `leftBlank`),
+  // its words in its middle third.
+  static void expectCentred(const Picture& p, const char* leftBlank) {
+    const int textX = kPageX + kTextLeft / 15, textY = kPageY + kTextTop / 15, third = kTextWidth / 15 / 3;
+    const RECT leftThird{textX + 5, textY + 4, textX + third, textY + kTextHeight / 15 - 4},
+        middleThird{textX + third, textY + 4, textX + 2 * third, textY + kTextHeight / 15 - 4};
+    EXPECT_EQ(0, ink(p, leftThird)) << leftBlank;
+    EXPECT_GT(ink(p, middleThird), 10);
+  }
   void SetUp() override {
     DesignDeskTest::SetUp();
     if (IsSkipped()) return;
@@ -130,11 +139,7 @@ TEST_F(BarsOnTheDesktop, ARulerDragAndTheFormatBarChangeATextAndSurviveSavingAnd
   const Picture centred = settledShot(frame, width, height);
   EXPECT_TRUE(savePng(centred, "bars_centred"));
   // Centred: nothing in the text's left third any more, the words in its middle third.
-  const int third = kTextWidth / 15 / 3;
-  const RECT leftThird{textX + 5, textY + 4, textX + third, textY + kTextHeight / 15 - 4},
-      middleThird{textX + third, textY + 4, textX + 2 * third, textY + kTextHeight / 15 - 4};
-  EXPECT_EQ(0, ink(centred, leftThird)) << "the words moved to the middle";
-  EXPECT_GT(ink(centred, middleThird), 10);
+  expectCentred(centred, "the words moved to the middle");
 
   // Closed, the design asks to be saved; Yes saves it.
   closeSaving(frame);
@@ -145,8 +150,7 @@ TEST_F(BarsOnTheDesktop, ARulerDragAndTheFormatBarChangeATextAndSurviveSavingAnd
   if (HasFatalFailure()) return;
   const Picture reopened = settledShot(frame, width, height);
   EXPECT_TRUE(savePng(reopened, "bars_reopened"));
-  EXPECT_EQ(0, ink(reopened, leftThird)) << "still centred";
-  EXPECT_GT(ink(reopened, middleThird), 10);
+  expectCentred(reopened, "still centred");
   // Selected again, the text shows its left indent where it was dragged, none where it was.
   click(frame, textX + kTextWidth / 15 / 2, textY + 7);
   const Picture reselected = settledShot(frame, width, height);
@@ -290,11 +294,7 @@ TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormatt
   click(formatting, centre.x, centre.y);
   const Picture centred = settledShot(frame, width, height);
   EXPECT_TRUE(savePng(centred, "toolbars_centred"));
-  const int third = kTextWidth / 15 / 3;
-  const RECT leftThird{textX + 5, textY + 4, textX + third, textY + kTextHeight / 15 - 4},
-      middleThird{textX + third, textY + 4, textX + 2 * third, textY + kTextHeight / 15 - 4};
-  EXPECT_EQ(0, ink(centred, leftThird)) << "the words moved to the middle";
-  EXPECT_GT(ink(centred, middleThird), 10);
+  expectCentred(centred, "the words moved to the middle");
 
   // Closed, the design asks to be saved; Yes saves it.
   closeSaving(frame);
@@ -312,8 +312,7 @@ TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormatt
   const Picture reopened = settledShot(frame, width, height);
   EXPECT_TRUE(savePng(reopened, "toolbars_reopened"));
   EXPECT_GT(marked(reopened, RECT{boxX + 10, boxY - 1, boxX + 80, boxY + 2}), 40) << "the box kept";
-  EXPECT_EQ(0, ink(reopened, leftThird)) << "still centred";
-  EXPECT_GT(ink(reopened, middleThird), 10);
+  expectCentred(reopened, "still centred");
   EXPECT_GT(ink(reopened, words), ink(selected, words) + 10) << "still bold";
   endDesktop();
 }
