@@ -69,15 +69,8 @@ TEST_F(SheetOnTheDesktop, TheColourAndFontPagesChangeAFieldThatKeepsThemWhenSave
   EXPECT_EQ(designing + " *", titleOf(frame)) << "a changed design is marked";
 
   // Closed, the design asks to be saved; Yes saves it, with the field's colour and font.
-  press(frame, XK_Control_L, true, 0);
-  key(frame, XK_F4, ControlMask);
-  press(frame, XK_Control_L, false, ControlMask);
-  const ::Window query = waitFor("Vandrel", 30);
-  ASSERT_NE(0u, query) << shown();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  key(query, XK_Return);
-  for (int tries = 0; tries < 600 && titleOf(frame) != "Vandrel Varevur"; ++tries)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  closeSaving(frame);
+  if (HasFatalFailure()) return;
   ASSERT_EQ("Vandrel Varevur", titleOf(frame)) << "the design window closed";
   {
     UIManager* again = CreateDesignManager(desk->window(), file.c_str(), 0, 1, 1, nullptr, nullptr);
