@@ -62,21 +62,7 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButton
   UIObject* button = add(page, "Button", "Go");
   button->left = 200, button->top = 1800, button->width = 1400, button->height = 400;
   button->objectFlags |= kUIOVisible;
-  const std::string source = "method pushButton(var eventInfo Event)\r\n"
-                             "  var tc TCursor endVar\r\n"
-                             "  if tc.open(" +
-                             literal(Path("LINES.DB")) +
-                             ") then\r\n"
-                             "    tc.edit()\r\n"
-                             "    tc.insertRecord()\r\n"
-                             "    tc.Order = 9\r\n"
-                             "    tc.Line = 1\r\n"
-                             "    tc.Text = \"Pushed\"\r\n"
-                             "    tc.postRecord()\r\n"
-                             "    tc.endEdit()\r\n"
-                             "    tc.close()\r\n"
-                             "  endIf\r\n"
-                             "endMethod\r\n";
+  const std::string source = appendLineMethod("method pushButton(var eventInfo Event)", 9, 1, "Pushed");
   ASSERT_EQ(0, dsvtNewSource(button, kEvPushButton, "pushButton", source.c_str()));
   const std::string name = saveAndClose(d, "ORDERFORM");
   ASSERT_FALSE(name.empty());

@@ -154,21 +154,7 @@ TEST_F(GraphFromTheDesktop, AChartAndACrosstabOfTheOrdersShowAndAClickOnABarReac
   ASSERT_EQ(0, UIOputProperty(graph, kPRidColor | kPRidSeries << 16, &green));
   ASSERT_EQ(0, UIOputProperty(graph, kPRidMaxXValues, &months));
   ASSERT_EQ(0, UIOputProperty(graph, kPRidMinXValues, &months));
-  const std::string source = "method mouseClick(var eventInfo MouseEvent)\r\n"
-                             "  var tc TCursor endVar\r\n"
-                             "  if tc.open(" +
-                             literal(Path("LINES.DB")) +
-                             ") then\r\n"
-                             "    tc.edit()\r\n"
-                             "    tc.insertRecord()\r\n"
-                             "    tc.Order = 7\r\n"
-                             "    tc.Line = 1\r\n"
-                             "    tc.Text = \"Clicked\"\r\n"
-                             "    tc.postRecord()\r\n"
-                             "    tc.endEdit()\r\n"
-                             "    tc.close()\r\n"
-                             "  endIf\r\n"
-                             "endMethod\r\n";
+  const std::string source = appendLineMethod("method mouseClick(var eventInfo MouseEvent)", 7, 1, "Clicked");
   ASSERT_EQ(0, dsvtNewSource(graph, kEvMouseClick, "mouseClick", source.c_str()));
   // Customers down, months across, below the chart.
   crosstab(form.page, form.orders, 300, 4200, 3, 2, 4);

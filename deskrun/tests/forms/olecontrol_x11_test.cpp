@@ -51,21 +51,7 @@ TEST_F(ControlFromTheDesktop, ControlsAndAnOleDocumentShowAndATrackbarsChangedEv
   picture->left = 6000, picture->top = 2600, picture->width = 1500, picture->height = 1500;
   picture->objectFlags |= kUIOVisible;
   layoutrt::asOle(picture)->held->picture = redDib();
-  const std::string source = "method Changed()\r\n"
-                             "  var tc TCursor endVar\r\n"
-                             "  if tc.open(" +
-                             literal(Path("LINES.DB")) +
-                             ") then\r\n"
-                             "    tc.edit()\r\n"
-                             "    tc.insertRecord()\r\n"
-                             "    tc.Order = 8\r\n"
-                             "    tc.Line = 9\r\n"
-                             "    tc.Text = \"Changed\"\r\n"
-                             "    tc.postRecord()\r\n"
-                             "    tc.endEdit()\r\n"
-                             "    tc.close()\r\n"
-                             "  endIf\r\n"
-                             "endMethod\r\n";
+  const std::string source = appendLineMethod("method Changed()", 8, 9, "Changed");
   std::uint32_t id = 0;
   ASSERT_EQ(0, dsvtReserveName(track, "Changed", &id));
   ASSERT_EQ(0, dsvtNewSource(track, id, "Changed", source.c_str()));

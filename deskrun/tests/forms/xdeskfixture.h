@@ -84,6 +84,23 @@ class DesktopOnXTest : public data_test::DataTest {
     for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return out + "\"";
   }
+  // The source of a method (its first line given) that appends a line of an order, with its
+  // number and text, to LINES.DB through a TCursor.
+  std::string appendLineMethod(const std::string& header, int order, int line, const std::string& text) {
+    return header + "\r\n"
+           "  var tc TCursor endVar\r\n"
+           "  if tc.open(" + literal(Path("LINES.DB")) + ") then\r\n"
+           "    tc.edit()\r\n"
+           "    tc.insertRecord()\r\n"
+           "    tc.Order = " + std::to_string(order) + "\r\n"
+           "    tc.Line = " + std::to_string(line) + "\r\n"
+           "    tc.Text = \"" + text + "\"\r\n"
+           "    tc.postRecord()\r\n"
+           "    tc.endEdit()\r\n"
+           "    tc.close()\r\n"
+           "  endIf\r\n"
+           "endMethod\r\n";
+  }
   // A new document in design (kind 1 a form, 2 a report) over a table of the working folder,
   // in the session and among the documents the test closes; null when it cannot be made.
   UIManager* newDocumentOver(int kind, const char* table) {
