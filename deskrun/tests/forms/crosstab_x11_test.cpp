@@ -216,12 +216,7 @@ TEST_F(CrosstabOnTheDesktop, AReportsGroupHeaderPrintsEachGroupsOwnCrosstab) {
   for (int tries = 0; tries < 50 && text.find("7,007") == std::string::npos && text.find("7007") == std::string::npos;
        ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    text.clear();
-    if (FILE* p = popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
-      pclose(p);
-    }
+    text = run("pdftotext -layout '" + pdf + "' - 2>/dev/null");
   }
   // The rows in print order, without their spaces (the printed letters stand apart) and
   // thousands unmarked.

@@ -17,15 +17,6 @@ using xdesk_fixture::readText;
 
 class FormPublishFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
  protected:
-  static std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-      pclose(p);
-    }
-    return out;
-  }
   // Saves a form over the orders (with their lines as its detail) showing their Id and Name; its
   // file name without the extension.
   std::string saveForm(const char* base) {

@@ -182,15 +182,6 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     return !file->empty();
   }
   std::string saveOrdersReport();
-  static std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-      pclose(p);
-    }
-    return out;
-  }
 };
 
 // Seven orders, and a report over them saved as ORDERREP in the working folder: about three

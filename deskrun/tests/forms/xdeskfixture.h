@@ -225,6 +225,16 @@ class DesktopOnXTest : public data_test::DataTest {
     f->left = 200, f->top = top, f->width = 2400, f->height = 300;  // the binding sized it to its font
     return f;
   }
+  // What a shell command writes to its output.
+  static std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+      pclose(p);
+    }
+    return out;
+  }
   // Starts the virtual display and the desktop on it with the working folder and a document
   // (when one is given) named on its command line (and further settings of its environment), and waits for its frame
   // on the display.
