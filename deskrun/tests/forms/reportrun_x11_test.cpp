@@ -182,6 +182,39 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     return !file->empty();
   }
   std::string saveOrdersReport();
+  // One order, and a new report whose record band holds a Text object over `at` (twips of the
+  // band), the Text library started as the desktop starts it (it stays for the process, as
+  // there, since the class it registers stays too): the Text object, its report in `report`;
+  // null when a step fails.
+  UIObject* textInARecordBand(LongRect at, UIManager** report) {
+    Orders("ORDERS.DB", 1);
+    const int started = txtInit(0);
+    EXPECT_EQ(0, started);
+    const bool registered = FormTextRegister(desk->window());
+    EXPECT_TRUE(registered);
+    if (started != 0 || !registered) return nullptr;
+    UIManager* d = newReport();
+    EXPECT_TRUE(d);
+    layoutrt::ReportBand* record = d ? layoutrt::FMrecordBand(d) : nullptr;
+    EXPECT_TRUE(record);
+    UIObject* label = record ? CreateObjectOfClass(0, txtClass()) : nullptr;
+    EXPECT_TRUE(label);
+    if (!label) return nullptr;
+    UICinsertChild(record, label, 1, nullptr, 0);
+    UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, label, &at);
+    *report = d;
+    return label;
+  }
+  // The report's preview written as RTF and as XML to the host files named, then ended (the
+  // test stops when a step fails).
+  void writePreview(UIManager* d, const std::string& rtf, const std::string& xml) {
+    ASSERT_EQ(0, layoutrt::RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+    UIManager* page = layoutrt::RMpageDocument(d);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(0, layoutrt::RMwriteRtf(page, d, vrplat::DosPathOf(rtf).c_str()));
+    ASSERT_EQ(0, layoutrt::RMwriteXml(page, d, vrplat::DosPathOf(xml).c_str()));
+    EXPECT_EQ(0, layoutrt::RMmodeChange(page, 0, 0, nullptr));
+  }
 };
 
 // Seven orders, and a report over them saved as ORDERREP in the working folder: about three
@@ -471,29 +504,14 @@ TEST_F(ReportFromTheDesktop, AGroupedReportsCalculatedFieldsPrintTheirGroupsValu
 // page count as fields, escaped, parted by \line; in XML a TEXTOBJECT element with a LINE of
 // each line, escaped.
 TEST_F(ReportFromTheDesktop, ATextObjectWritesItsLinesInTheRtfAndTheXml) {
-  Orders("ORDERS.DB", 1);
-  // The Text library as the desktop starts it; it stays for the process, as there, since the
-  // class it registers stays too.
-  ASSERT_EQ(0, txtInit(0));
-  ASSERT_TRUE(FormTextRegister(desk->window()));
-  UIManager* d = newReport();
-  ASSERT_TRUE(d);
-  layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
-  ASSERT_TRUE(record);
-  UIObject* label = CreateObjectOfClass(0, txtClass());
+  UIManager* d = nullptr;
+  UIObject* label = textInARecordBand(LongRect{0, 0, 4000, 600}, &d);
   ASSERT_TRUE(label);
-  UICinsertChild(record, label, 1, nullptr, 0);
-  LongRect r{0, 0, 4000, 600};
-  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, label, &r);
   const std::string text = "Page \x07 of \x08\r\n{a} & <b>";
   ASSERT_EQ(0, esInsertText(&static_cast<TEXTOBJ*>(label)->store, text.data(), std::int32_t(text.size()), 1));
-  ASSERT_EQ(0, layoutrt::RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
-  UIManager* page = layoutrt::RMpageDocument(d);
-  ASSERT_TRUE(page);
   const std::string rtf = hostRoot + "/label.rtf", xml = hostRoot + "/label.xml";
-  ASSERT_EQ(0, layoutrt::RMwriteRtf(page, d, vrplat::DosPathOf(rtf).c_str()));
-  ASSERT_EQ(0, layoutrt::RMwriteXml(page, d, vrplat::DosPathOf(xml).c_str()));
-  EXPECT_EQ(0, layoutrt::RMmodeChange(page, 0, 0, nullptr));
+  writePreview(d, rtf, xml);
+  if (HasFatalFailure()) return;
   const std::string written = readText(rtf);
   const std::size_t first =
       written.find("{Page {\\field{\\*\\fldinst { PAGE  \\\\* MERGEFORMAT }}{\\fldrslt{1}}} of "
@@ -511,18 +529,9 @@ TEST_F(ReportFromTheDesktop, ATextObjectWritesItsLinesInTheRtfAndTheXml) {
 // runs with their colours and its lines parted by \line; in XML its alignment and a LINE a
 // laid-out line.
 TEST_F(ReportFromTheDesktop, ATextObjectWritesItsRunsAndLaidOutLinesAligned) {
-  Orders("ORDERS.DB", 1);
-  ASSERT_EQ(0, txtInit(0));
-  ASSERT_TRUE(FormTextRegister(desk->window()));
-  UIManager* d = newReport();
-  ASSERT_TRUE(d);
-  layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
-  ASSERT_TRUE(record);
-  UIObject* label = CreateObjectOfClass(0, txtClass());
+  UIManager* d = nullptr;
+  UIObject* label = textInARecordBand(LongRect{1440, 0, 1440 + 1500, 1200}, &d);
   ASSERT_TRUE(label);
-  UICinsertChild(record, label, 1, nullptr, 0);
-  LongRect r{1440, 0, 1440 + 1500, 1200};
-  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, label, &r);
   RichTextStore* store = &static_cast<TEXTOBJ*>(label)->store;
   const std::string text = "Blue words then plain words that wrap over the narrow box";
   ASSERT_EQ(0, esInsertText(store, text.data(), std::int32_t(text.size()), 1));
@@ -530,13 +539,9 @@ TEST_F(ReportFromTheDesktop, ATextObjectWritesItsRunsAndLaidOutLinesAligned) {
   esMoveCaretTo(store, 1, 4);
   ASSERT_EQ(0, esSetColour(store, RGB(0, 0, 255)));
   ASSERT_EQ(0, txtSetAlignment(label, 1));
-  ASSERT_EQ(0, layoutrt::RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
-  UIManager* page = layoutrt::RMpageDocument(d);
-  ASSERT_TRUE(page);
   const std::string rtf = hostRoot + "/runs.rtf", xml = hostRoot + "/runs.xml";
-  ASSERT_EQ(0, layoutrt::RMwriteRtf(page, d, vrplat::DosPathOf(rtf).c_str()));
-  ASSERT_EQ(0, layoutrt::RMwriteXml(page, d, vrplat::DosPathOf(xml).c_str()));
-  EXPECT_EQ(0, layoutrt::RMmodeChange(page, 0, 0, nullptr));
+  writePreview(d, rtf, xml);
+  if (HasFatalFailure()) return;
   const std::string written = readText(rtf);
   EXPECT_NE(std::string::npos, written.find("\\pard\\li1440\\ri")) << written;
   const std::size_t blue = written.find("{Blue}");
