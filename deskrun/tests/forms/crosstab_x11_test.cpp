@@ -4,7 +4,6 @@
 // where the one without a sale shows none. A report grouped by customer with a crosstab of each
 // customer's months in the group header prints, through File|Print to the "PDF File" printer,
 // every group's own sums.
-#include <dirent.h>
 
 #include <sstream>
 #include <string>
@@ -204,13 +203,8 @@ TEST_F(CrosstabOnTheDesktop, AReportsGroupHeaderPrintsEachGroupsOwnCrosstab) {
   std::string pdf, text;
   for (int tries = 0; tries < 100 && pdf.empty(); ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (DIR* dir = opendir((home + "/Documents").c_str())) {
-      while (dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") pdf = home + "/Documents/" + name;
-      }
-      closedir(dir);
-    }
+    const std::vector<std::string> printed = pdfs(home + "/Documents");
+    if (!printed.empty()) pdf = printed.back();
   }
   ASSERT_FALSE(pdf.empty()) << readText(started.errors);
   for (int tries = 0; tries < 50 && text.find("7,007") == std::string::npos && text.find("7007") == std::string::npos;

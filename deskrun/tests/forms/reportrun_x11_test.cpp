@@ -6,7 +6,6 @@
 // there to be printed it prints at once without a window. A report grouped by customer prints
 // each group's Sum and Count and the report's.
 #include <X11/keysym.h>
-#include <dirent.h>
 
 #include <algorithm>
 #include <cctype>
@@ -35,18 +34,6 @@ using xdesk_fixture::readText;
 
 class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
  protected:
-  // The PDF files of a folder.
-  static std::vector<std::string> pdfs(const std::string& folder) {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(folder.c_str())) {
-      while (dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") out.push_back(folder + "/" + name);
-      }
-      closedir(d);
-    }
-    return out;
-  }
   // A new report over ORDERS.DB in design, its tables open (null when it fails).
   UIManager* newReport() {
     UIManager* d = newDocumentOver(2, "ORDERS.DB");

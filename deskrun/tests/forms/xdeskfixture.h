@@ -4,6 +4,7 @@
 #pragma once
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dirent.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -224,6 +225,18 @@ class DesktopOnXTest : public data_test::DataTest {
     UIOputName(f, name);  // the design form names a field after its binding; the scripts use these
     f->left = 200, f->top = top, f->width = 2400, f->height = 300;  // the binding sized it to its font
     return f;
+  }
+  // The PDF files of a folder.
+  static std::vector<std::string> pdfs(const std::string& folder) {
+    std::vector<std::string> out;
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") out.push_back(folder + "/" + name);
+      }
+      closedir(d);
+    }
+    return out;
   }
   // What a shell command writes to its output.
   static std::string run(const std::string& command) {
