@@ -101,8 +101,7 @@ TEST_F(BarsOnTheDesktop, ARulerDragAndTheFormatBarChangeATextAndSurviveSavingAnd
   const std::string wanted = "Vandrel Varevur - Form Design : BARS.FSL";
   openDesigning(frame, "bars.fsl", wanted, started.errors);
   if (HasFatalFailure()) return;
-  const Picture opened = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(opened, "bars_opened"));
+  const Picture opened = keptShot(frame, width, height, "bars_opened");
   // The text's frame on the page, under the rulers.
   const int textX = kPageX + kTextLeft / 15, textY = kPageY + kTextTop / 15;
   EXPECT_GT(ink(opened, RECT{textX + 2, textY + 4, textX + kTextWidth / 15 - 2, textY + kTextHeight / 15 - 2}), 10)
@@ -122,13 +121,11 @@ TEST_F(BarsOnTheDesktop, ARulerDragAndTheFormatBarChangeATextAndSurviveSavingAnd
 
   // A click selects the text: the ruler shows its indents.
   click(frame, textX + 10, textY + 7);
-  const Picture selected = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(selected, "bars_selected"));
+  const Picture selected = keptShot(frame, width, height, "bars_selected");
   EXPECT_GT(differing(opened, selected, RECT{textX - 6, rulerY, textX + 6, rulerY + 11}), 10) << "the left indent marker";
   // The left indent dragged 30 pixels right near the strip's top (the first line follows).
   drag(frame, textX, rulerY + 2, textX + 30, rulerY + 2);
-  const Picture dragged = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(dragged, "bars_indented"));
+  const Picture dragged = keptShot(frame, width, height, "bars_indented");
   // The words moved right with the indent.
   EXPECT_EQ(0, ink(dragged, RECT{textX + 5, textY + 4, textX + 28, textY + kTextHeight / 15 - 4})) << "left of the indent";
   EXPECT_GT(ink(dragged, RECT{textX + 30, textY + 4, textX + 80, textY + kTextHeight / 15 - 4}), 10);
@@ -136,8 +133,7 @@ TEST_F(BarsOnTheDesktop, ARulerDragAndTheFormatBarChangeATextAndSurviveSavingAnd
   // The format bar's second alignment button centres the paragraph.
   const int b = (barWidth - 189) / 4;
   click(frame, kPageX + b + 15 + 7, kClientY + (kBar - 15) / 2 + 7);
-  const Picture centred = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(centred, "bars_centred"));
+  const Picture centred = keptShot(frame, width, height, "bars_centred");
   // Centred: nothing in the text's left third any more, the words in its middle third.
   expectCentred(centred, "the words moved to the middle");
 
@@ -148,13 +144,11 @@ TEST_F(BarsOnTheDesktop, ARulerDragAndTheFormatBarChangeATextAndSurviveSavingAnd
   // Opened in design again: the words stand where they were put.
   openDesigning(frame, "bars.fsl", wanted, started.errors);
   if (HasFatalFailure()) return;
-  const Picture reopened = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(reopened, "bars_reopened"));
+  const Picture reopened = keptShot(frame, width, height, "bars_reopened");
   expectCentred(reopened, "still centred");
   // Selected again, the text shows its left indent where it was dragged, none where it was.
   click(frame, textX + kTextWidth / 15 / 2, textY + 7);
-  const Picture reselected = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(reselected, "bars_reselected"));
+  const Picture reselected = keptShot(frame, width, height, "bars_reselected");
   EXPECT_GT(differing(reopened, reselected, RECT{textX + 27, rulerY, textX + 33, rulerY + 11}), 4) << "the indent kept";
   EXPECT_EQ(0, differing(reopened, reselected, RECT{textX - 3, rulerY, textX + 3, rulerY + 11}));
   endDesktop();
@@ -258,9 +252,8 @@ TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormatt
   FloatingBar textBar = bar(formatting, 0);
   textBar.border = toolBar.border;
   textBar.caption = toolBar.caption;
-  EXPECT_TRUE(savePng(settledShot(tools, toolBar.width, toolBar.height), "toolbars_object"));
-  const Picture opened = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(opened, "toolbars_opened"));
+  keptShot(tools, toolBar.width, toolBar.height, "toolbars_object");
+  const Picture opened = keptShot(frame, width, height, "toolbars_opened");
 
   // The box tool, then a click on the empty page below the text: a box stands there.
   const POINT boxTool = toolBar.button(1);
@@ -269,8 +262,7 @@ TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormatt
   click(frame, width / 2, 8);
   const int boxX = kPageX + 60, boxY = kPageY + 150;
   click(frame, boxX, boxY);
-  const Picture boxed = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(boxed, "toolbars_boxed"));
+  const Picture boxed = keptShot(frame, width, height, "toolbars_boxed");
   EXPECT_GT(differing(opened, boxed, RECT{boxX - 2, boxY - 2, boxX + 96, boxY + 50}), 100) << "the box";
   EXPECT_GT(marked(boxed, RECT{boxX + 10, boxY - 1, boxX + 80, boxY + 2}), 40) << "its top edge";
   EXPECT_EQ("Vandrel Varevur - Form Design : BARS.FSL *", titleSaying(frame, wanted + " *")) << "a changed design";
@@ -282,18 +274,15 @@ TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormatt
   const Picture selected = settledShot(frame, width, height);
   const POINT bold = textBar.buttonFromRight(8, 1);
   click(formatting, bold.x, bold.y);
-  const Picture bolded = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(bolded, "toolbars_bold"));
-  const Picture formattingBar = settledShot(formatting, textBar.width, textBar.height);
-  EXPECT_TRUE(savePng(formattingBar, "toolbars_formatting"));
+  const Picture bolded = keptShot(frame, width, height, "toolbars_bold");
+  const Picture formattingBar = keptShot(formatting, textBar.width, textBar.height, "toolbars_formatting");
   // The face box shows the text's face with the image of its font type before the name.
   EXPECT_GT(faceTypeImage(formattingBar, textBar), 4) << "the face's type image";
   EXPECT_GT(ink(bolded, words), ink(selected, words) + 10) << "bold words";
   // Center Text: nothing in the text's left third any more, the words in its middle third.
   const POINT centre = textBar.buttonFromRight(3, 0);
   click(formatting, centre.x, centre.y);
-  const Picture centred = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(centred, "toolbars_centred"));
+  const Picture centred = keptShot(frame, width, height, "toolbars_centred");
   expectCentred(centred, "the words moved to the middle");
 
   // Closed, the design asks to be saved; Yes saves it.
@@ -309,8 +298,7 @@ TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormatt
   // Opened in design again: the box and the centred bold words as they were left.
   openDesigning(frame, "bars.fsl", wanted, started.errors);
   if (HasFatalFailure()) return;
-  const Picture reopened = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(reopened, "toolbars_reopened"));
+  const Picture reopened = keptShot(frame, width, height, "toolbars_reopened");
   EXPECT_GT(marked(reopened, RECT{boxX + 10, boxY - 1, boxX + 80, boxY + 2}), 40) << "the box kept";
   expectCentred(reopened, "still centred");
   EXPECT_GT(ink(reopened, words), ink(selected, words) + 10) << "still bold";

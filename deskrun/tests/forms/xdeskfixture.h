@@ -366,6 +366,12 @@ class DesktopOnXTest : public data_test::DataTest {
     }
     return last;
   }
+  // The window's settled picture, kept as a PNG of the test's output folder.
+  Picture keptShot(::Window xid, int width, int height, const char* name) {
+    Picture p = settledShot(xid, width, height);
+    EXPECT_TRUE(savePng(p, name)) << name;
+    return p;
+  }
   // The pixels of a rectangle that differ between two pictures (all of them when a picture is
   // missing).
   static long differing(const Picture& a, const Picture& b, const RECT& r) {
