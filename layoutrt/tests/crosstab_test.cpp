@@ -66,6 +66,14 @@ class CrosstabDocument : public DocFileBase {
     if (made) *made = x;
     return d;
   }
+  // The crosstab's three cells placed each 1590 by 390 twips: the column area at 1740, 75, the
+  // categories at 75, 540 and the summaries at 1740, 540.
+  static void placeCells(UIObject* x) {
+    const std::vector<UIObject*> cells = children(x);
+    const std::int32_t at[3][2] = {{1740, 75}, {75, 540}, {1740, 540}};
+    for (int i = 0; i < 3; ++i)
+      cells[i]->left = at[i][0], cells[i]->top = at[i][1], cells[i]->width = 1590, cells[i]->height = 390;
+  }
   static std::vector<UIObject*> onPage(UIManager* d) {
     return d ? children(static_cast<UIContainer*>(d)->first) : std::vector<UIObject*>{};
   }
@@ -365,12 +373,7 @@ TEST_F(CrosstabProperties, EachGridStyleHasItsBorderAndLines) {
   x->left = x->top = 0;
   x->width = 4320;
   x->height = 2880;
-  const auto place = [](UIObject* c, std::int32_t left, std::int32_t top) {
-    c->left = left, c->top = top, c->width = 1590, c->height = 390;
-  };
-  place(children(x)[0], 1740, 75);  // column
-  place(children(x)[1], 75, 540);   // categories
-  place(children(x)[2], 1740, 540); // summaries
+  placeCells(x);
   const auto inner = [&](std::int16_t style) {
     EXPECT_EQ(0, put<std::int16_t>(x, kGridStyle, style));
     LongRect r{0, 0, 4320, 2880};
@@ -426,12 +429,7 @@ TEST_F(CrosstabProperties, InDesignTheGridGoesOnWithLabelledColumnsAndRows) {
   x->left = x->top = 0;
   x->width = 6000;
   x->height = 2880;
-  const auto place = [](UIObject* c, std::int32_t left, std::int32_t top) {
-    c->left = left, c->top = top, c->width = 1590, c->height = 390;
-  };
-  place(children(x)[0], 1740, 75);  // column
-  place(children(x)[1], 75, 540);   // categories
-  place(children(x)[2], 1740, 540); // summaries
+  placeCells(x);
   ASSERT_EQ(0, put<std::int16_t>(x, kGridStyle, 0));
   ASSERT_EQ(0, put<std::uint32_t>(x, kGridColor, 0x0000FFu));
   char text[32] = {};
@@ -483,15 +481,10 @@ TEST_F(CrosstabProperties, TheAreasStayAlignedWhileOneIsResized) {
   form(&x);
   x->width = 6000;
   x->height = 3000;
-  const auto place = [](UIObject* c, std::int32_t left, std::int32_t top) {
-    c->left = left, c->top = top, c->width = 1590, c->height = 390;
-  };
+  placeCells(x);
   UIObject* column = children(x)[0];
   UIObject* rows = children(x)[1];
   UIObject* sums = children(x)[2];
-  place(column, 1740, 75);
-  place(rows, 75, 540);
-  place(sums, 1740, 540);
   const auto setBounds = [&](UIObject* c, LongRect r) { UIop<UICsetChildBoundsOp>(x, kSlotSetChildBounds)(x, c, &r); };
   // The categories 600 twips wider: the summaries and the column area move right, 75 twips on.
   setBounds(rows, LongRect{75, 540, 75 + 2190, 540 + 390});
@@ -632,12 +625,10 @@ TEST_F(CrosstabProperties, ACellKeepsItsPlaceInTheCrosstab) {
 TEST_F(CrosstabProperties, ADraggedEdgeKeepsTheAreasAligned) {
   UIObject* x = nullptr;
   form(&x);
+  placeCells(x);
   UIObject* column = children(x)[0];
   UIObject* rows = children(x)[1];
   UIObject* sums = children(x)[2];
-  column->left = 1740, column->top = 75, column->width = 1590, column->height = 390;
-  rows->left = 75, rows->top = 540, rows->width = 1590, rows->height = 390;
-  sums->left = 1740, sums->top = 540, sums->width = 1590, sums->height = 390;
   const auto drag = [](UIObject* c, int kind, LongPoint by, LongRect* out) {
     return UIop<FOnewBoundsOp>(c, kFOSlotNewBounds)(c, kind, &by, out), by;
   };
@@ -672,15 +663,10 @@ TEST_F(CrosstabProperties, APointBesideTheAreasPicksAnAreaOrItsEdge) {
   UIObject* x = nullptr;
   UIManager* d = form(&x);
   x->left = 300, x->top = 200;
+  placeCells(x);
   UIObject* column = children(x)[0];
   UIObject* rows = children(x)[1];
   UIObject* sums = children(x)[2];
-  const auto place = [](UIObject* c, std::int32_t left, std::int32_t top) {
-    c->left = left, c->top = top, c->width = 1590, c->height = 390;
-  };
-  place(column, 1740, 75);
-  place(rows, 75, 540);
-  place(sums, 1740, 540);
 
   // Points relative to the crosstab.
   struct Case {

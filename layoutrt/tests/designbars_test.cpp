@@ -93,6 +93,13 @@ class Bars : public docfile_test::DocFileBase {
     design = DSGNopenDesign(frame, d, nullptr);
     return design ? DSGNgetFormMgr(design) : nullptr;
   }
+  // The design window with its document's rulers on, every part of them shown.
+  void showAllRulers(UIManager* d) {
+    FormMgr* f = FMrecord(d);
+    f->displayFlags |= kFMDispRulers;
+    f->rulerFlags = 0x7F;
+    SendMessageA(design, 7011, 0, 0);
+  }
   std::vector<int> codes() const {
     std::vector<int> out;
     for (const Heard& h : gHeard) out.push_back(h.notify.code);
@@ -221,9 +228,7 @@ TEST_F(Bars, TheRulersFollowTheZoom) {
   UIManager* d = openDesign();
   ASSERT_NE(nullptr, d);
   FormMgr* f = FMrecord(d);
-  f->displayFlags |= kFMDispRulers;
-  f->rulerFlags = 0x7F;
-  SendMessageA(design, 7011, 0, 0);
+  showAllRulers(d);
   HWND across = f->rulers[0];
   // A text's indents and a tab, as a selected text shows them.
   const RulerMarker marks[4] = {{2, kRulerMarkerFixed, 720}, {1, kRulerMarkerFixed, 1440}, {3, kRulerMarkerFixed, 5760},
@@ -252,9 +257,7 @@ TEST_F(Bars, TheRulersFollowTheViewsScrollingAndThePointer) {
   UIManager* d = openDesign();
   ASSERT_NE(nullptr, d);
   FormMgr* f = FMrecord(d);
-  f->displayFlags |= kFMDispRulers;
-  f->rulerFlags = 0x7F;
-  SendMessageA(design, 7011, 0, 0);
+  showAllRulers(d);
   HWND across = f->rulers[0], down = f->rulers[1], view = GetDlgItem(design, 1);
   ASSERT_TRUE(across && down && view);
   auto* c = static_cast<UIContainer*>(static_cast<UIObject*>(d));

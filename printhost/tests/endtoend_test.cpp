@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -117,6 +118,34 @@ class EndToEnd : public ::testing::Test {
     EXPECT_TRUE(Eventually(finished, 60)) << "the job's end is reported";
     return Lines(report);
   }
+  // A queue of the test's scheduler, made its default, whose device keeps each job at `out`:
+  // its PPD (`ppd` in the scheduler's out folder) names the model and takes documents of the
+  // type given as they are.
+  static void AddDefaultQueue(cupstest::Scheduler& cups, const std::string& queue, const std::string& ppd,
+                              const std::string& model, const std::string& type, const std::string& out) {
+    using cupstest::kHead;
+    std::string pcName;
+    for (char c : ppd) pcName += char(std::toupper(static_cast<unsigned char>(c)));
+    cupstest::Write(cups.folder + "/out/" + ppd + ".ppd",
+          "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+          "*LanguageEncoding: ISOLatin1\n*PCFileName: \"" + pcName + ".PPD\"\n*Manufacturer: \"Test\"\n*Product: \"(Test)\"\n"
+          "*ModelName: \"" + model + "\"\n*ShortNickName: \"" + model + "\"\n*NickName: \"" + model + "\"\n"
+          "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: True\n*DefaultColorSpace: RGB\n"
+          "*FileSystem: False\n*Throughput: \"1\"\n*cupsFilter: \"" + type + " 0 -\"\n"
+          "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: Letter\n"
+          "*PageSize Letter/Letter: \"<</PageSize[612 792]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+          "*DefaultImageableArea: Letter\n*ImageableArea Letter/Letter: \"18 18 594 774\"\n"
+          "*DefaultPaperDimension: Letter\n*PaperDimension Letter/Letter: \"612 792\"\n"
+          "*OpenUI *Resolution/Resolution: PickOne\n*DefaultResolution: 300dpi\n*Resolution 300dpi/300 DPI: \"\"\n"
+          "*CloseUI: *Resolution\n");
+    ASSERT_TRUE(cups.Ipp(queue.c_str(), std::string("{\n  NAME \"add\"\n  OPERATION CUPS-Add-Modify-Printer\n") + kHead +
+                                    "  GROUP printer-attributes-tag\n  ATTR uri device-uri vrout:" + out +
+                                    "\n  ATTR boolean printer-is-accepting-jobs true\n  ATTR enum printer-state 3\n"
+                                    "  FILE " + cups.folder + "/out/" + ppd + ".ppd\n  STATUS successful-ok\n}\n"))
+        << cupstest::Read(cups.folder + "/ipp.out");
+    ASSERT_TRUE(cups.Ipp(queue.c_str(), std::string("{\n  NAME \"default\"\n  OPERATION CUPS-Set-Default\n") + kHead +
+                                    "  STATUS successful-ok\n}\n"));
+  }
   std::string home, job;
 };
 
@@ -161,25 +190,8 @@ TEST_F(EndToEnd, SubmittedJobReachesASchedulersQueueWithItsCopies) {
   Scheduler cups;
   ASSERT_TRUE(cups.Start()) << "the test's scheduler did not start";
   std::string out = cups.folder + "/out/job.pdf";
-  Write(cups.folder + "/out/vrq.ppd",
-        "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
-        "*LanguageEncoding: ISOLatin1\n*PCFileName: \"VRQ.PPD\"\n*Manufacturer: \"Test\"\n*Product: \"(Test)\"\n"
-        "*ModelName: \"Test Printer\"\n*ShortNickName: \"Test Printer\"\n*NickName: \"Test Printer\"\n"
-        "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: True\n*DefaultColorSpace: RGB\n"
-        "*FileSystem: False\n*Throughput: \"1\"\n*cupsFilter: \"application/pdf 0 -\"\n"
-        "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: Letter\n"
-        "*PageSize Letter/Letter: \"<</PageSize[612 792]>>setpagedevice\"\n*CloseUI: *PageSize\n"
-        "*DefaultImageableArea: Letter\n*ImageableArea Letter/Letter: \"18 18 594 774\"\n"
-        "*DefaultPaperDimension: Letter\n*PaperDimension Letter/Letter: \"612 792\"\n"
-        "*OpenUI *Resolution/Resolution: PickOne\n*DefaultResolution: 300dpi\n*Resolution 300dpi/300 DPI: \"\"\n"
-        "*CloseUI: *Resolution\n");
-  ASSERT_TRUE(cups.Ipp("vrout", std::string("{\n  NAME \"add\"\n  OPERATION CUPS-Add-Modify-Printer\n") + kHead +
-                                    "  GROUP printer-attributes-tag\n  ATTR uri device-uri vrout:" + out +
-                                    "\n  ATTR boolean printer-is-accepting-jobs true\n  ATTR enum printer-state 3\n"
-                                    "  FILE " + cups.folder + "/out/vrq.ppd\n  STATUS successful-ok\n}\n"))
-      << Read(cups.folder + "/ipp.out");
-  ASSERT_TRUE(cups.Ipp("vrout", std::string("{\n  NAME \"default\"\n  OPERATION CUPS-Set-Default\n") + kHead +
-                                    "  STATUS successful-ok\n}\n"));
+  AddDefaultQueue(cups, "vrout", "vrq", "Test Printer", "application/pdf", out);
+  if (HasFatalFailure()) return;
   std::vector<std::string> lines = Submit({"HOME=" + home, "CUPS_SERVER=" + cups.Server()}, "2");
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[1].rfind("status 0 41 ", 0), 0u) << "the job's start: " << lines[1];
@@ -201,25 +213,8 @@ TEST_F(EndToEnd, SubmittedPostScriptJobReachesAPostScriptQueue) {
   Scheduler cups;
   ASSERT_TRUE(cups.Start()) << "the test's scheduler did not start";
   std::string out = cups.folder + "/out/job.ps";
-  Write(cups.folder + "/out/vrps.ppd",
-        "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
-        "*LanguageEncoding: ISOLatin1\n*PCFileName: \"VRPS.PPD\"\n*Manufacturer: \"Test\"\n*Product: \"(Test)\"\n"
-        "*ModelName: \"Test PS\"\n*ShortNickName: \"Test PS\"\n*NickName: \"Test PS\"\n"
-        "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: True\n*DefaultColorSpace: RGB\n"
-        "*FileSystem: False\n*Throughput: \"1\"\n*cupsFilter: \"application/postscript 0 -\"\n"
-        "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: Letter\n"
-        "*PageSize Letter/Letter: \"<</PageSize[612 792]>>setpagedevice\"\n*CloseUI: *PageSize\n"
-        "*DefaultImageableArea: Letter\n*ImageableArea Letter/Letter: \"18 18 594 774\"\n"
-        "*DefaultPaperDimension: Letter\n*PaperDimension Letter/Letter: \"612 792\"\n"
-        "*OpenUI *Resolution/Resolution: PickOne\n*DefaultResolution: 300dpi\n*Resolution 300dpi/300 DPI: \"\"\n"
-        "*CloseUI: *Resolution\n");
-  ASSERT_TRUE(cups.Ipp("vrps", std::string("{\n  NAME \"add\"\n  OPERATION CUPS-Add-Modify-Printer\n") + kHead +
-                                   "  GROUP printer-attributes-tag\n  ATTR uri device-uri vrout:" + out +
-                                   "\n  ATTR boolean printer-is-accepting-jobs true\n  ATTR enum printer-state 3\n"
-                                   "  FILE " + cups.folder + "/out/vrps.ppd\n  STATUS successful-ok\n}\n"))
-      << Read(cups.folder + "/ipp.out");
-  ASSERT_TRUE(cups.Ipp("vrps", std::string("{\n  NAME \"default\"\n  OPERATION CUPS-Set-Default\n") + kHead +
-                                   "  STATUS successful-ok\n}\n"));
+  AddDefaultQueue(cups, "vrps", "vrps", "Test PS", "application/postscript", out);
+  if (HasFatalFailure()) return;
   qcwriter::Writer w;
   w.Record(0xAE, qcwriter::Bytes().zeros(264).u32(1).to(2579));
   w.Setup("PS Report");

@@ -15,6 +15,7 @@
 #include "printhost/pdftranslator.h"
 #include "printhost/server.h"
 #include "qcwriter.h"
+#include "spooljobs.h"
 #include "win32/gdisurface.h"
 #include "win32/winspool.h"
 
@@ -202,16 +203,9 @@ void LinkedText(Writer& w) {
 class PdfJobs : public ::testing::Test {
  protected:
   void SetUp() override {
-    vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
-    vrplat::spool::RemoveTestPrinters();
-    vrplat::spool::TestPrinter t;
-    t.name = "PDF File";
-    t.driver = "VRPDF";
+    spooljobs::OwnPrinters();
     // At the display's resolution, which a job for PDF is laid out for.
-    t.dpi = 96;
-    t.quality = 96;
-    t.isDefault = true;
-    vrplat::spool::AddTestPrinter(t);
+    spooljobs::AddPrinter("PDF File", "VRPDF", 96, true);
     vrplat::spool::SetDocumentsFolder(out.path.c_str());
   }
   void TearDown() override {
@@ -223,10 +217,7 @@ class PdfJobs : public ::testing::Test {
     ASSERT_TRUE(w.Save(file));
     processor = std::make_unique<CQueueCodeProcessor>(spool.path);
     processor->outputName = out.path + "/printed.pdf";
-    JobRecord r{};
-    std::snprintf(r.path, sizeof(r.path), "%s", file.c_str());
-    r.copies = 1;
-    r.clientCode = ClientCode("NW9");
+    JobRecord r = spooljobs::JobOf(file);
     processor->Run(r);
   }
   Folder spool, out;

@@ -12,6 +12,7 @@
 #include "printhost/pstranslator.h"
 #include "printhost/server.h"
 #include "qcwriter.h"
+#include "spooljobs.h"
 #include "win32/winspool.h"
 
 namespace postscript_test {
@@ -51,16 +52,8 @@ TEST(PostScriptPrinting, RawDataReachesThePageAndTheDocumentIsPostScript) {
   char name[] = "/tmp/phpsXXXXXX";
   ASSERT_NE(mkdtemp(name), nullptr);
   const std::string folder = name, job = folder + "/JOB.QC", ps = folder + "/job.ps";
-  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
-  vrplat::spool::RemoveTestPrinters();
-  vrplat::spool::TestPrinter t;
-  t.name = "Laser PS";
-  t.driver = "VRPS";
-  t.dpi = 300;
-  t.quality = 300;
-  t.isDefault = true;
-  t.postScript = true;
-  vrplat::spool::AddTestPrinter(t);
+  spooljobs::OwnPrinters();
+  spooljobs::AddPrinter("Laser PS", "VRPS", 300, true, true);
   Writer w;
   w.Setup("Raw", "Laser PS");
   // A blue inch from (300, 300) device pixels, and raw PostScript: a green box beside it.
@@ -72,10 +65,7 @@ TEST(PostScriptPrinting, RawDataReachesThePageAndTheDocumentIsPostScript) {
   ASSERT_TRUE(w.Save(job));
   CQueueCodeProcessor processor(folder);
   processor.outputName = ps;
-  JobRecord r{};
-  std::snprintf(r.path, sizeof(r.path), "%s", job.c_str());
-  r.copies = 1;
-  r.clientCode = ClientCode("NW9");
+  JobRecord r = spooljobs::JobOf(job);
   processor.Run(r);
   vrplat::spool::RemoveTestPrinters();
   EXPECT_TRUE(processor.errors.empty()) << processor.errors.front();
@@ -111,15 +101,8 @@ TEST(PostScriptPrinting, APostScriptJobsPageIsThePdfPageOfTheSameJob) {
   char name[] = "/tmp/phpsXXXXXX";
   ASSERT_NE(mkdtemp(name), nullptr);
   const std::string folder = name, job = folder + "/JOB.QC", ps = folder + "/job.ps", pdf = folder + "/job.pdf";
-  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
-  vrplat::spool::RemoveTestPrinters();
-  vrplat::spool::TestPrinter t;
-  t.name = "Laser PS";
-  t.driver = "VRPS";
-  t.dpi = t.quality = 300;
-  t.isDefault = true;
-  t.postScript = true;
-  vrplat::spool::AddTestPrinter(t);
+  spooljobs::OwnPrinters();
+  spooljobs::AddPrinter("Laser PS", "VRPS", 300, true, true);
   auto run = [&](bool asPdf) {
     Writer w;
     if (asPdf) {
@@ -133,10 +116,7 @@ TEST(PostScriptPrinting, APostScriptJobsPageIsThePdfPageOfTheSameJob) {
     ASSERT_TRUE(qcwriter::SamplePage(w, 1, asPdf ? 96 : 300).Save(job));
     CQueueCodeProcessor processor(folder);
     processor.outputName = ps;
-    JobRecord r{};
-    std::snprintf(r.path, sizeof(r.path), "%s", job.c_str());
-    r.copies = 1;
-    r.clientCode = ClientCode("NW9");
+    JobRecord r = spooljobs::JobOf(job);
     processor.Run(r);
     EXPECT_TRUE(processor.errors.empty()) << processor.errors.front();
   };
@@ -195,20 +175,9 @@ TEST(PostScriptPrinting, APostScriptJobAfterOtherJobsIsAsOnItsOwn) {
   char name[] = "/tmp/phpsXXXXXX";
   ASSERT_NE(mkdtemp(name), nullptr);
   const std::string folder = name;
-  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
-  vrplat::spool::RemoveTestPrinters();
-  vrplat::spool::TestPrinter t;
-  t.name = "Laser PS";
-  t.driver = "VRPS";
-  t.dpi = t.quality = 300;
-  t.isDefault = true;
-  t.postScript = true;
-  vrplat::spool::AddTestPrinter(t);
-  vrplat::spool::TestPrinter pdfPrinter;
-  pdfPrinter.name = "PDF File";
-  pdfPrinter.driver = "VRPDF";
-  pdfPrinter.dpi = pdfPrinter.quality = 600;
-  vrplat::spool::AddTestPrinter(pdfPrinter);
+  spooljobs::OwnPrinters();
+  spooljobs::AddPrinter("Laser PS", "VRPS", 300, true, true);
+  spooljobs::AddPrinter("PDF File", "VRPDF", 600, false);
   // kind 0 printed on the PDF File printer, 1 asking for PostScript, 2 asking for PDF.
   auto run = [&](CQueueCodeProcessor& processor, int kind, const std::string& output) {
     Writer w;
@@ -218,10 +187,7 @@ TEST(PostScriptPrinting, APostScriptJobAfterOtherJobsIsAsOnItsOwn) {
     const std::string job = folder + "/JOB.QC";
     ASSERT_TRUE(qcwriter::SamplePage(w, 1, 300).Save(job));
     processor.outputName = output;
-    JobRecord r{};
-    std::snprintf(r.path, sizeof(r.path), "%s", job.c_str());
-    r.copies = 1;
-    r.clientCode = ClientCode("NW9");
+    JobRecord r = spooljobs::JobOf(job);
     processor.Run(r);
     EXPECT_TRUE(processor.errors.empty()) << kind << " " << processor.errors.front();
   };
@@ -253,25 +219,15 @@ TEST(PostScriptPrinting, PagesAreDrawnInDownloadedFontsAndPaths) {
   char name[] = "/tmp/phpsXXXXXX";
   ASSERT_NE(mkdtemp(name), nullptr);
   const std::string folder = name, job = folder + "/JOB.QC", ps = folder + "/job.ps";
-  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
-  vrplat::spool::RemoveTestPrinters();
-  vrplat::spool::TestPrinter t;
-  t.name = "Laser PS";
-  t.driver = "VRPS";
-  t.dpi = t.quality = 300;
-  t.isDefault = true;
-  t.postScript = true;
-  vrplat::spool::AddTestPrinter(t);
+  spooljobs::OwnPrinters();
+  spooljobs::AddPrinter("Laser PS", "VRPS", 300, true, true);
   Writer w;
   w.Record(0xAE, Bytes().zeros(264).u32(1).to(2579));
   w.Setup("Drawn", "Laser PS");
   ASSERT_TRUE(qcwriter::SamplePage(w, 2, 300).Save(job));
   CQueueCodeProcessor processor(folder);
   processor.outputName = ps;
-  JobRecord r{};
-  std::snprintf(r.path, sizeof(r.path), "%s", job.c_str());
-  r.copies = 1;
-  r.clientCode = ClientCode("NW9");
+  JobRecord r = spooljobs::JobOf(job);
   processor.Run(r);
   vrplat::spool::RemoveTestPrinters();
   EXPECT_TRUE(processor.errors.empty()) << processor.errors.front();

@@ -15,6 +15,7 @@
 #include "printhost/support.h"
 #include "printhost/translator.h"
 #include "qcwriter.h"
+#include "spooljobs.h"
 #include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
 #include "win32/file.h"
@@ -52,10 +53,7 @@ struct RecordCase {
 bool Exists(const std::string& unixPath) { return access(unixPath.c_str(), F_OK) == 0; }
 
 JobRecord PrintRecord(const std::string& path, uint32_t copies = 1, const char* client = "NW9") {
-  JobRecord r{};
-  std::snprintf(r.path, sizeof(r.path), "%s", path.c_str());
-  r.copies = copies;
-  r.clientCode = ClientCode(client);
+  JobRecord r = spooljobs::JobOf(path, copies, client);
   r.jobId = 7;
   return r;
 }
@@ -63,15 +61,8 @@ JobRecord PrintRecord(const std::string& path, uint32_t copies = 1, const char* 
 class QueueCode : public ::testing::Test {
  protected:
   void SetUp() override {
-    vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
-    vrplat::spool::RemoveTestPrinters();
-    vrplat::spool::TestPrinter t;
-    t.name = "PDF File";
-    t.driver = "VRPDF";
-    t.dpi = 300;
-    t.quality = 300;
-    t.isDefault = true;
-    vrplat::spool::AddTestPrinter(t);
+    spooljobs::OwnPrinters();
+    spooljobs::AddPrinter("PDF File", "VRPDF", 300, true);
     vrplat::spool::SetDocumentsFolder(out.path.c_str());
   }
   void TearDown() override { vrplat::spool::RemoveTestPrinters(); }

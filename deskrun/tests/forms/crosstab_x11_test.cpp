@@ -4,7 +4,6 @@
 // where the one without a sale shows none. A report grouped by customer with a crosstab of each
 // customer's months in the group header prints, through File|Print to the "PDF File" printer,
 // every group's own sums.
-#include <dirent.h>
 
 #include <sstream>
 #include <string>
@@ -52,15 +51,10 @@ class CrosstabOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
                                                   {"4", "Ann", "Mar", "1"},
                                                   {"5", "Bob", "Feb", "4"},
                                                   {"6", "Cy", "Mar", "2"}}));
-    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    UIManager* d = newDocumentOver(1, "SALES.DB");
     EXPECT_TRUE(d);
     if (!d) return {};
-    docs.push_back(d);
-    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
     FormMgr* f = FMrecord(d);
-    f->dataModel = FMcreateTableLink(session, Path("SALES.DB").c_str());
-    f->dataModel->linkOptions |= 0x0001;
-    layoutrt::FMsetLinkOwner(f->dataModel, f);
     UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
     if (!page) page = add(d, "Page", "Page1");
     UIObject* x = add(page, "Crosstab", "Sales");
@@ -100,13 +94,7 @@ class CrosstabOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
       field->objectFlags |= kUIOVisible;
       static_cast<FormField*>(field)->frame = FormFrame{0, 0, 15};
     }
-    const std::string name = work + "\\XTABFORM";
-    FMsetDocumentPath(d, name.c_str(), name.c_str());
-    EXPECT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-    for (UIManager* doc : docs) FMcloseAllTables(doc);
-    for (UIManager* doc : docs) UIOdestroy(doc);
-    docs.clear();
-    return name;
+    return saveAndClose(d, "XTABFORM");
   }
   // The pixels of the window at twips of the form (its client area begins at 9, 93 of the frame).
   static RECT twips(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
@@ -145,13 +133,7 @@ TEST_F(CrosstabOnTheDesktop, AFormNamedOnTheCommandLineShowsItsCrosstabsSums) {
   if (HasFatalFailure()) return;
   Picture png;
   ASSERT_TRUE(readPng(started.folder + "/frame.png", png)) << readText(started.errors);
-  const RECT whole{0, 0, png.width, png.height};
-  long differ = -1;
-  for (int tries = 0; tries < 300 && differ != 0; ++tries) {
-    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    differ = differing(shot(started.xid, png.width, png.height), png, whole);
-  }
-  EXPECT_EQ(0, differ) << "pixels differ between the X display and the program's picture";
+  EXPECT_EQ(0, differingFromTheDisplay(started.xid, png)) << "pixels differ between the X display and the program's picture";
   EXPECT_TRUE(savePng(png, "form_crosstab_desktop"));
   // Every copy with a sum shows its text; Cy bought nothing in February.
   for (const Copy& c : copies) {
@@ -176,14 +158,9 @@ TEST_F(CrosstabOnTheDesktop, AReportsGroupHeaderPrintsEachGroupsOwnCrosstab) {
                                                {{"", {1, 2}}},
                                                {{"A", "1", "111", "Jan"}, {"A", "2", "222", "Feb"}, {"B", "3", "4000", "Jan"},
                                                 {"C", "4", "5005", "Jan"}, {"C", "5", "6006", "Feb"}, {"C", "6", "7007", "Mar"}}));
-  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 2, 2, nullptr, nullptr);
+  UIManager* d = newDocumentOver(2, "ORDERS.DB");
   ASSERT_TRUE(d);
-  docs.push_back(d);
-  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
   FormMgr* f = FMrecord(d);
-  f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
-  f->dataModel->linkOptions |= 0x0001;
-  layoutrt::FMsetLinkOwner(f->dataModel, f);
   ASSERT_EQ(0, FMopenAllTables(d));
   if (!layoutrt::FMrecordBand(d)) {
     ASSERT_EQ(0, layoutrt::RMdesignMode(d));
@@ -212,12 +189,8 @@ TEST_F(CrosstabOnTheDesktop, AReportsGroupHeaderPrintsEachGroupsOwnCrosstab) {
     field->height = 240;
     field->objectFlags |= kUIOVisible;
   }
-  const std::string file = work + "\\XTABREP";
-  FMsetDocumentPath(d, file.c_str(), file.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
+  const std::string file = saveAndClose(d, "XTABREP");
+  ASSERT_FALSE(file.empty());
 
   xdesk_fixture::Started started;
   const std::string home = startPrintingOnDisplay(181, 270, file + ".rsl", started);
@@ -230,24 +203,14 @@ TEST_F(CrosstabOnTheDesktop, AReportsGroupHeaderPrintsEachGroupsOwnCrosstab) {
   std::string pdf, text;
   for (int tries = 0; tries < 100 && pdf.empty(); ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (DIR* dir = opendir((home + "/Documents").c_str())) {
-      while (dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") pdf = home + "/Documents/" + name;
-      }
-      closedir(dir);
-    }
+    const std::vector<std::string> printed = pdfs(home + "/Documents");
+    if (!printed.empty()) pdf = printed.back();
   }
   ASSERT_FALSE(pdf.empty()) << readText(started.errors);
   for (int tries = 0; tries < 50 && text.find("7,007") == std::string::npos && text.find("7007") == std::string::npos;
        ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    text.clear();
-    if (FILE* p = popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
-      pclose(p);
-    }
+    text = run("pdftotext -layout '" + pdf + "' - 2>/dev/null");
   }
   // The rows in print order, without their spaces (the printed letters stand apart) and
   // thousands unmarked.

@@ -31,6 +31,15 @@ constexpr std::int32_t kTextLeft = 1500, kTextTop = 900, kTextWidth = 4320, kTex
 
 class BarsOnTheDesktop : public designdesk::DesignDeskTest {
  protected:
+  // The picture shows the text centred: its left third blank (else the message `leftBlank`),
+  // its words in its middle third.
+  static void expectCentred(const Picture& p, const char* leftBlank) {
+    const int textX = kPageX + kTextLeft / 15, textY = kPageY + kTextTop / 15, third = kTextWidth / 15 / 3;
+    const RECT leftThird{textX + 5, textY + 4, textX + third, textY + kTextHeight / 15 - 4},
+        middleThird{textX + third, textY + 4, textX + 2 * third, textY + kTextHeight / 15 - 4};
+    EXPECT_EQ(0, ink(p, leftThird)) << leftBlank;
+    EXPECT_GT(ink(p, middleThird), 10);
+  }
   void SetUp() override {
     DesignDeskTest::SetUp();
     if (IsSkipped()) return;
@@ -91,11 +100,9 @@ TEST_F(BarsOnTheDesktop, ARulerDragAndTheFormatBarChangeATextAndSurviveSavingAnd
   const ::Window frame = started.xid;
   const int width = started.width, height = started.height;
   const std::string wanted = "Vandrel Varevur - Form Design : BARS.FSL";
-  openInDesign(frame, "bars.fsl");
+  openDesigning(frame, "bars.fsl", wanted, started.errors);
   if (HasFatalFailure()) return;
-  ASSERT_EQ(wanted, titleSaying(frame, wanted)) << shown() << readText(started.errors);
-  const Picture opened = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(opened, "bars_opened"));
+  const Picture opened = keptShot(frame, width, height, "bars_opened");
   // The text's frame on the page, under the rulers.
   const int textX = kPageX + kTextLeft / 15, textY = kPageY + kTextTop / 15;
   EXPECT_GT(ink(opened, RECT{textX + 2, textY + 4, textX + kTextWidth / 15 - 2, textY + kTextHeight / 15 - 2}), 10)
@@ -115,13 +122,11 @@ TEST_F(BarsOnTheDesktop, ARulerDragAndTheFormatBarChangeATextAndSurviveSavingAnd
 
   // A click selects the text: the ruler shows its indents.
   click(frame, textX + 10, textY + 7);
-  const Picture selected = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(selected, "bars_selected"));
+  const Picture selected = keptShot(frame, width, height, "bars_selected");
   EXPECT_GT(differing(opened, selected, RECT{textX - 6, rulerY, textX + 6, rulerY + 11}), 10) << "the left indent marker";
   // The left indent dragged 30 pixels right near the strip's top (the first line follows).
   drag(frame, textX, rulerY + 2, textX + 30, rulerY + 2);
-  const Picture dragged = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(dragged, "bars_indented"));
+  const Picture dragged = keptShot(frame, width, height, "bars_indented");
   // The words moved right with the indent.
   EXPECT_EQ(0, ink(dragged, RECT{textX + 5, textY + 4, textX + 28, textY + kTextHeight / 15 - 4})) << "left of the indent";
   EXPECT_GT(ink(dragged, RECT{textX + 30, textY + 4, textX + 80, textY + kTextHeight / 15 - 4}), 10);
@@ -129,32 +134,22 @@ TEST_F(BarsOnTheDesktop, ARulerDragAndTheFormatBarChangeATextAndSurviveSavingAnd
   // The format bar's second alignment button centres the paragraph.
   const int b = (barWidth - 189) / 4;
   click(frame, kPageX + b + 15 + 7, kClientY + (kBar - 15) / 2 + 7);
-  const Picture centred = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(centred, "bars_centred"));
+  const Picture centred = keptShot(frame, width, height, "bars_centred");
   // Centred: nothing in the text's left third any more, the words in its middle third.
-  const int third = kTextWidth / 15 / 3;
-  const RECT leftThird{textX + 5, textY + 4, textX + third, textY + kTextHeight / 15 - 4},
-      middleThird{textX + third, textY + 4, textX + 2 * third, textY + kTextHeight / 15 - 4};
-  EXPECT_EQ(0, ink(centred, leftThird)) << "the words moved to the middle";
-  EXPECT_GT(ink(centred, middleThird), 10);
+  expectCentred(centred, "the words moved to the middle");
 
   // Closed, the design asks to be saved; Yes saves it.
   closeSaving(frame);
   if (HasFatalFailure()) return;
-  EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << "the design window closed";
 
   // Opened in design again: the words stand where they were put.
-  openInDesign(frame, "bars.fsl");
+  openDesigning(frame, "bars.fsl", wanted, started.errors);
   if (HasFatalFailure()) return;
-  ASSERT_EQ(wanted, titleSaying(frame, wanted)) << shown();
-  const Picture reopened = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(reopened, "bars_reopened"));
-  EXPECT_EQ(0, ink(reopened, leftThird)) << "still centred";
-  EXPECT_GT(ink(reopened, middleThird), 10);
+  const Picture reopened = keptShot(frame, width, height, "bars_reopened");
+  expectCentred(reopened, "still centred");
   // Selected again, the text shows its left indent where it was dragged, none where it was.
   click(frame, textX + kTextWidth / 15 / 2, textY + 7);
-  const Picture reselected = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(reselected, "bars_reselected"));
+  const Picture reselected = keptShot(frame, width, height, "bars_reselected");
   EXPECT_GT(differing(reopened, reselected, RECT{textX + 27, rulerY, textX + 33, rulerY + 11}), 4) << "the indent kept";
   EXPECT_EQ(0, differing(reopened, reselected, RECT{textX - 3, rulerY, textX + 3, rulerY + 11}));
   endDesktop();
@@ -242,9 +237,8 @@ class DesignToolbarsOnTheDesktop : public BarsOnTheDesktop {
     if (HasFatalFailure()) return;
     o->frame = started.xid;
     o->width = started.width, o->height = started.height;
-    openInDesign(o->frame, "bars.fsl");
+    openDesigning(o->frame, "bars.fsl", wanted, started.errors);
     if (HasFatalFailure()) return;
-    ASSERT_EQ(wanted, titleSaying(o->frame, wanted)) << shown() << readText(started.errors);
     // The design toolbars show while the form is designed.
     o->tools = waitFor("Design Object", 30), o->formatting = waitFor("Text Formatting", 30);
     ASSERT_NE(0u, o->tools) << shown() << readText(started.errors);
@@ -281,9 +275,8 @@ TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormatt
   const ::Window frame = o.frame, tools = o.tools, formatting = o.formatting;
   const int width = o.width, height = o.height;
   const FloatingBar toolBar = o.toolBar, textBar = o.textBar;
-  EXPECT_TRUE(savePng(settledShot(tools, toolBar.width, toolBar.height), "toolbars_object"));
-  const Picture opened = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(opened, "toolbars_opened"));
+  keptShot(tools, toolBar.width, toolBar.height, "toolbars_object");
+  const Picture opened = keptShot(frame, width, height, "toolbars_opened");
 
   // The box tool, then a click on the empty page below the text: a box stands there.
   const POINT boxTool = toolBar.button(1);
@@ -292,8 +285,7 @@ TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormatt
   click(frame, width / 2, 8);
   const int boxX = kPageX + 60, boxY = kPageY + 150;
   click(frame, boxX, boxY);
-  const Picture boxed = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(boxed, "toolbars_boxed"));
+  const Picture boxed = keptShot(frame, width, height, "toolbars_boxed");
   EXPECT_GT(differing(opened, boxed, RECT{boxX - 2, boxY - 2, boxX + 96, boxY + 50}), 100) << "the box";
   EXPECT_GT(marked(boxed, RECT{boxX + 10, boxY - 1, boxX + 80, boxY + 2}), 40) << "its top edge";
   EXPECT_EQ("Vandrel Varevur - Form Design : BARS.FSL *", titleSaying(frame, wanted + " *")) << "a changed design";
@@ -305,28 +297,20 @@ TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormatt
   const Picture selected = settledShot(frame, width, height);
   const POINT bold = textBar.buttonFromRight(8, 1);
   click(formatting, bold.x, bold.y);
-  const Picture bolded = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(bolded, "toolbars_bold"));
-  const Picture formattingBar = settledShot(formatting, textBar.width, textBar.height);
-  EXPECT_TRUE(savePng(formattingBar, "toolbars_formatting"));
+  const Picture bolded = keptShot(frame, width, height, "toolbars_bold");
+  const Picture formattingBar = keptShot(formatting, textBar.width, textBar.height, "toolbars_formatting");
   // The face box shows the text's face with the image of its font type before the name.
   EXPECT_GT(faceTypeImage(formattingBar, textBar), 4) << "the face's type image";
   EXPECT_GT(ink(bolded, words), ink(selected, words) + 10) << "bold words";
   // Center Text: nothing in the text's left third any more, the words in its middle third.
   const POINT centre = textBar.buttonFromRight(3, 0);
   click(formatting, centre.x, centre.y);
-  const Picture centred = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(centred, "toolbars_centred"));
-  const int third = kTextWidth / 15 / 3;
-  const RECT leftThird{textX + 5, textY + 4, textX + third, textY + kTextHeight / 15 - 4},
-      middleThird{textX + third, textY + 4, textX + 2 * third, textY + kTextHeight / 15 - 4};
-  EXPECT_EQ(0, ink(centred, leftThird)) << "the words moved to the middle";
-  EXPECT_GT(ink(centred, middleThird), 10);
+  const Picture centred = keptShot(frame, width, height, "toolbars_centred");
+  expectCentred(centred, "the words moved to the middle");
 
   // Closed, the design asks to be saved; Yes saves it.
   closeSaving(frame);
   if (HasFatalFailure()) return;
-  EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << "the design window closed";
   for (int tries = 0; tries < 100 && viewable(findWindow("Design Object")); ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(viewable(findWindow("Design Object"))) << "no design toolbars without a design";
@@ -335,14 +319,11 @@ TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormatt
   EXPECT_EQ(150 * 15, kept.box.y);
 
   // Opened in design again: the box and the centred bold words as they were left.
-  openInDesign(frame, "bars.fsl");
+  openDesigning(frame, "bars.fsl", wanted, started.errors);
   if (HasFatalFailure()) return;
-  ASSERT_EQ(wanted, titleSaying(frame, wanted)) << shown();
-  const Picture reopened = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(reopened, "toolbars_reopened"));
+  const Picture reopened = keptShot(frame, width, height, "toolbars_reopened");
   EXPECT_GT(marked(reopened, RECT{boxX + 10, boxY - 1, boxX + 80, boxY + 2}), 40) << "the box kept";
-  EXPECT_EQ(0, ink(reopened, leftThird)) << "still centred";
-  EXPECT_GT(ink(reopened, middleThird), 10);
+  expectCentred(reopened, "still centred");
   EXPECT_GT(ink(reopened, words), ink(selected, words) + 10) << "still bold";
   endDesktop();
 }
@@ -414,16 +395,14 @@ TEST_F(TextEditedOnTheDesktop, ATypedWordIsMadeBoldAndCentredAndIndentedAndKeptW
   const int textX = kPageX + kTextLeft / 15, textY = kPageY + kTextTop / 15;
   // The words' band: the first line of the text.
   const RECT line{textX + 1, textY + 1, textX + kTextWidth / 15 - 1, textY + 18};
-  const Picture opened = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(opened, "edited_opened"));
+  const Picture opened = keptShot(frame, width, height, "edited_opened");
   const InkSpan words = inkSpan(opened, line);
   ASSERT_GT(words.last, words.first) << "the text's words";
 
   // A double click right of the words: editing, the caret at their end; a word typed.
   settledDoubleClick(frame, words.last + 60, textY + 8, width, height);
   for (KeySym k : {KeySym(XK_space), KeySym(XK_t), KeySym(XK_h), KeySym(XK_r), KeySym(XK_e), KeySym(XK_e)}) key(frame, k);
-  const Picture typed = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(typed, "edited_typed"));
+  const Picture typed = keptShot(frame, width, height, "edited_typed");
   const InkSpan word = inkSpan(typed, RECT{words.last + 3, line.top, line.right, line.bottom});
   ASSERT_GT(word.last - word.first, 15) << "the typed word after the others";
   EXPECT_EQ(wanted + " *", titleSaying(frame, wanted + " *")) << "typing changed the design";
@@ -431,21 +410,18 @@ TEST_F(TextEditedOnTheDesktop, ATypedWordIsMadeBoldAndCentredAndIndentedAndKeptW
   // A double click on the typed word selects it; Bold on the toolbar makes it, and it alone, bold.
   const int wordMiddle = (word.first + word.last) / 2;
   settledDoubleClick(frame, wordMiddle, textY + 8, width, height);
-  const Picture chosen = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(chosen, "edited_word_selected"));
+  const Picture chosen = keptShot(frame, width, height, "edited_word_selected");
   EXPECT_GT(differing(typed, chosen, RECT{word.first, line.top, word.last, line.bottom}), 60) << "the word highlighted";
   const POINT bold = textBar.buttonFromRight(8, 1);
   click(formatting, bold.x, bold.y);
-  const Picture bolded = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(bolded, "edited_bold"));
+  const Picture bolded = keptShot(frame, width, height, "edited_bold");
   EXPECT_EQ(0, differing(chosen, bolded, RECT{line.left, line.top, words.last + 1, line.bottom})) << "the others as they were";
   EXPECT_GT(differing(chosen, bolded, RECT{word.first, line.top, line.right, line.bottom}), 20) << "the word bold";
   // The toolbar shows the format of what is selected: Bold raised over "one", down over "three".
   const RECT boldButton{bold.x - 9, bold.y - 9, bold.x + 10, bold.y + 10};
   const Picture boldBar = settledShot(formatting, textBar.width, textBar.height);
   settledDoubleClick(frame, words.first + 5, textY + 8, width, height);
-  const Picture plainBar = settledShot(formatting, textBar.width, textBar.height);
-  EXPECT_TRUE(savePng(plainBar, "edited_plain_bar"));
+  const Picture plainBar = keptShot(formatting, textBar.width, textBar.height, "edited_plain_bar");
   EXPECT_GT(differing(boldBar, plainBar, boldButton), 10) << "Bold raised";
   settledDoubleClick(frame, wordMiddle, textY + 8, width, height);
   EXPECT_EQ(0, differing(boldBar, settledShot(formatting, textBar.width, textBar.height), boldButton)) << "Bold down";
@@ -453,8 +429,7 @@ TEST_F(TextEditedOnTheDesktop, ATypedWordIsMadeBoldAndCentredAndIndentedAndKeptW
   // Center Text on the toolbar: the paragraph moves to the middle of the text.
   const POINT centre = textBar.buttonFromRight(3, 0);
   click(formatting, centre.x, centre.y);
-  const Picture centred = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(centred, "edited_centred"));
+  const Picture centred = keptShot(frame, width, height, "edited_centred");
   const InkSpan middle = inkSpan(centred, line);
   EXPECT_GT(middle.first, words.first + 40) << "centred";
   EXPECT_LT(std::abs((middle.first - line.left) - (line.right - middle.last)), 12) << "as far from both sides";
@@ -462,8 +437,7 @@ TEST_F(TextEditedOnTheDesktop, ATypedWordIsMadeBoldAndCentredAndIndentedAndKeptW
   // The left indent dragged 30 pixels right on the ruler: the centred paragraph moves 15 right.
   const int rulerY = kClientY + kBar;
   drag(frame, textX, rulerY + 2, textX + 30, rulerY + 2);
-  const Picture indented = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(indented, "edited_indented"));
+  const Picture indented = keptShot(frame, width, height, "edited_indented");
   const InkSpan moved = inkSpan(indented, line);
   EXPECT_NEAR(middle.first + 15, moved.first, 3) << "indented";
 
@@ -483,8 +457,7 @@ TEST_F(TextEditedOnTheDesktop, ATypedWordIsMadeBoldAndCentredAndIndentedAndKeptW
   openInDesign(frame, "bars.fsl");
   if (HasFatalFailure()) return;
   ASSERT_EQ(wanted, titleSaying(frame, wanted)) << shown();
-  const Picture reopened = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(reopened, "edited_reopened"));
+  const Picture reopened = keptShot(frame, width, height, "edited_reopened");
   const InkSpan again = inkSpan(reopened, line);
   EXPECT_NEAR(moved.first, again.first, 1);
   EXPECT_NEAR(moved.last, again.last, 2);
@@ -514,16 +487,14 @@ TEST_F(TextEditedOnTheDesktop, CtrlXCutsTheSelectedWordOfAnEditedTextAndCtrlVPut
   settledDoubleClick(frame, words.last - 6, textY + 8, width, height);
   settledDoubleClick(frame, words.last - 6, textY + 8, width, height);
   withControl(XK_x);
-  const Picture cut = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(cut, "edited_word_cut"));
+  const Picture cut = keptShot(frame, width, height, "edited_word_cut");
   const InkSpan left = inkSpan(cut, line);
   EXPECT_EQ(words.first, left.first) << "\"one\" stays on the form";
   EXPECT_LT(left.last, words.last - 15) << "\"two\" cut";
   EXPECT_EQ(wanted + " *", titleSaying(frame, wanted + " *")) << "the cut changed the design";
 
   withControl(XK_v);
-  const Picture pasted = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(pasted, "edited_word_pasted"));
+  const Picture pasted = keptShot(frame, width, height, "edited_word_pasted");
   const InkSpan back = inkSpan(pasted, line);
   EXPECT_EQ(words.first, back.first);
   EXPECT_NEAR(words.last, back.last, 2) << "\"two\" put back";
@@ -533,8 +504,7 @@ TEST_F(TextEditedOnTheDesktop, CtrlXCutsTheSelectedWordOfAnEditedTextAndCtrlVPut
   click(frame, words.first + 5, textY + 8);
   settledShot(frame, width, height);
   withControl(XK_x);
-  const Picture gone = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(gone, "edited_object_cut"));
+  const Picture gone = keptShot(frame, width, height, "edited_object_cut");
   EXPECT_EQ(0, ink(gone, line)) << "the Text cut off the form";
   closeSaving(frame);
   if (HasFatalFailure()) return;

@@ -71,7 +71,15 @@ class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
     press(dialog, XK_Alt_L, false, Mod1Mask);
     key(dialog, XK_Return);
   }
-  // Ctrl+F4 closes the design window; its save query is answered Yes.
+  // File|Open|Form in design as openInDesign, and the frame's title once it names the design
+  // (`wanted`); the test stops when it does not, saying what the program wrote to `errors`.
+  void openDesigning(::Window frame, const std::string& file, const std::string& wanted, const std::string& errors) {
+    openInDesign(frame, file);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(wanted, titleSaying(frame, wanted)) << shown() << xdesk_fixture::readText(errors);
+  }
+  // Ctrl+F4 closes the design window; its save query is answered Yes, and the frame's title
+  // then names the desktop alone.
   void closeSaving(::Window frame) {
     press(frame, XK_Control_L, true, 0);
     key(frame, XK_F4, ControlMask);
@@ -80,6 +88,7 @@ class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
     ASSERT_NE(0u, query) << shown();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     key(query, XK_Return);
+    EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << "the design window closed";
   }
   // The frame's title once it says what is wanted (or after 30 seconds).
   std::string titleSaying(::Window frame, const std::string& wanted) {
@@ -125,13 +134,8 @@ class DesignOnTheDesktop : public designdesk::DesignDeskTest {
     FormField* f = field(form.page, "Name", form.orders, 2, kFTAlpha, 900);
     f->left = 1500;
     field(form.page, "Id", form.orders, 1, kFTLong, 2400)->left = 7500;  // clear of the sheet
-    const std::string name = work + "\\DESIGNED";
-    FMsetDocumentPath(form.document, name.c_str(), name.c_str());
-    EXPECT_EQ(1, SaveDesign(form.document, 1)) << lastMessage();
-    for (UIManager* doc : docs) FMcloseAllTables(doc);
-    for (UIManager* doc : docs) UIOdestroy(doc);
-    docs.clear();
-    return name + ".fsl";
+    const std::string name = saveAndClose(form.document, "DESIGNED");
+    return name.empty() ? name : name + ".fsl";
   }
   // The saved form's field Name as the file holds it: its left and top edges in twips.
   LongPoint savedField(const std::string& file) {
@@ -148,12 +152,10 @@ class DesignOnTheDesktop : public designdesk::DesignDeskTest {
   // A script whose run method appends a record to RAN.DB, registered as the expert of documents.
   void registerExpert() {
     ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "RAN.DB", {testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 20)}, {}, {}));
-    std::string table = Path("RAN.DB");
-    for (std::size_t at = 0; (at = table.find('\\', at)) != std::string::npos; at += 2) table.insert(at, 1, '\\');
     const std::string source =
         "method run(var eventInfo Event)\r\n"
         "  var tc TCursor endVar\r\n"
-        "  if tc.open(\"" + table + "\") then\r\n"
+        "  if tc.open(" + literal(Path("RAN.DB")) + ") then\r\n"
         "    tc.edit()\r\n"
         "    tc.insertRecord()\r\n"
         "    tc.Text = \"expert\"\r\n"

@@ -25,15 +25,10 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   const int width = started.width, height = started.height;
   // File|Open|Form in design: the design window's picture once its title says so.
   auto openedInDesign = [&](const char* png) {
-    openInDesign(frame, "designed.fsl");
     Picture picture;  // none when the window did not open
+    openDesigning(frame, "designed.fsl", "Vandrel Varevur - Form Design : DESIGNED.FSL", started.errors);
     if (HasFatalFailure()) return picture;
-    const std::string wanted = "Vandrel Varevur - Form Design : DESIGNED.FSL";
-    const std::string title = titleSaying(frame, wanted);
-    EXPECT_EQ(wanted, title) << shown() << readText(started.errors);
-    if (title != wanted) return picture;
-    picture = settledShot(frame, width, height);
-    EXPECT_TRUE(savePng(picture, png));
+    picture = keptShot(frame, width, height, png);
     return picture;
   };
   const Picture opened = openedInDesign("design_opened");
@@ -48,8 +43,7 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   EXPECT_GT(ink(opened, RECT{before.left, before.top, before.right, before.top + 1}), 100);
   // A click selects it: its nibs stand at the middles of its edges.
   click(frame, (before.left + before.right) / 2, (before.top + before.bottom) / 2);
-  const Picture selected = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(selected, "design_selected"));
+  const Picture selected = keptShot(frame, width, height, "design_selected");
   const int midX = (before.left + before.right) / 2, midY = (before.top + before.bottom) / 2;
   for (POINT nib : {POINT{midX, before.top}, POINT{midX, before.bottom}, POINT{before.left, midY}, POINT{before.right, midY}})
     EXPECT_GT(differing(opened, selected, RECT{nib.x - 4, nib.y - 4, nib.x + 4, nib.y + 4}), 4)
@@ -61,8 +55,7 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   const std::int32_t movedLeft = 1500 + 61 * 15, movedTop = 900 + 30 * 15;
   EXPECT_EQ("Vandrel Varevur - Form Design : DESIGNED.FSL *", titleSaying(frame, "Vandrel Varevur - Form Design : DESIGNED.FSL *"))
       << "a changed design is marked";
-  const Picture moved = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(moved, "design_moved"));
+  const Picture moved = keptShot(frame, width, height, "design_moved");
   const RECT after = box(movedLeft, movedTop);
   EXPECT_GT(ink(moved, RECT{after.left + 4, after.top, after.right - 4, after.top + 1}), 100) << "the field's new place";
   EXPECT_EQ(0, ink(moved, RECT{before.left + 4, before.top, after.left - 8, before.top + 1})) << "its old place is empty";
@@ -70,8 +63,7 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   // The right button opens the field's menu over the window; its Properties opens the modeless
   // sheet of the field, which follows a click on the other field.
   click(frame, (after.left + after.right) / 2, (after.top + after.bottom) / 2, Button3);
-  const Picture menu = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(menu, "design_menu"));
+  const Picture menu = keptShot(frame, width, height, "design_menu");
   const int menuX = (after.left + after.right) / 2, menuY = (after.top + after.bottom) / 2;
   EXPECT_GT(differing(moved, menu, RECT{menuX + 10, menuY + 10, menuX + 90, menuY + 100}), 2000) << "the menu shows";
   key(frame, XK_r);
@@ -79,14 +71,12 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   ASSERT_NE(0u, sheet) << shown();
   XWindowAttributes sheetSize{};
   ASSERT_TRUE(XGetWindowAttributes(display, sheet, &sheetSize));
-  const Picture ofName = settledShot(sheet, sheetSize.width, sheetSize.height);
-  EXPECT_TRUE(savePng(ofName, "design_sheet_name"));
+  const Picture ofName = keptShot(sheet, sheetSize.width, sheetSize.height, "design_sheet_name");
   // The other field: its name shows on the sheet's General page instead (the first click brings
   // the frame back to the front).
   const RECT other = box(7500, 2400);
   for (int i = 0; i < 2; ++i) click(frame, (other.left + other.right) / 2, (other.top + other.bottom) / 2);
-  const Picture ofId = settledShot(sheet, sheetSize.width, sheetSize.height);
-  EXPECT_TRUE(savePng(ofId, "design_sheet_id"));
+  const Picture ofId = keptShot(sheet, sheetSize.width, sheetSize.height, "design_sheet_id");
   EXPECT_GT(differing(ofName, ofId, RECT{0, 0, sheetSize.width, sheetSize.height}), 20) << "the sheet follows the click";
   const std::string followed = "Properties for Field";
   click(sheet, 76, sheetSize.height - 24);
@@ -96,7 +86,6 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   // Closed, the design asks to be saved; Yes saves it.
   closeSaving(frame);
   if (HasFatalFailure()) return;
-  EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << "the design window closed";
   const LongPoint saved = savedField(file);
   EXPECT_EQ(movedLeft, saved.x);
   EXPECT_EQ(movedTop, saved.y);
@@ -111,11 +100,7 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   key(frame, XK_Alt_L);
   key(frame, XK_t, Mod1Mask);
   key(frame, XK_Return);
-  std::vector<std::string> ran;
-  for (int tries = 0; tries < 300 && ran.empty(); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ran = rows("RAN.DB", "A");
-  }
+  const std::vector<std::string> ran = rowsOnceThere("RAN.DB", "A", 1, 30);
   EXPECT_EQ(std::vector<std::string>{"expert"}, ran) << shown() << readText(started.errors);
 
   endDesktop();

@@ -17,15 +17,6 @@ using xdesk_fixture::readText;
 
 class FormPublishFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
  protected:
-  static std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-      pclose(p);
-    }
-    return out;
-  }
   // Saves a form over the orders (with their lines as its detail) showing their Id and Name; its
   // file name without the extension.
   std::string saveForm(const char* base) {
@@ -41,30 +32,14 @@ class FormPublishFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     name->left = 3000;
     return saveAndClose(d, base);
   }
-  // Saves the document as `base` in the working folder and closes every document made here;
-  // the file name without the extension.
-  std::string saveAndClose(UIManager* d, const char* base) {
-    const std::string file = work + "\\" + base;
-    FMsetDocumentPath(d, file.c_str(), file.c_str());
-    EXPECT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-    for (UIManager* doc : docs) FMcloseAllTables(doc);
-    for (UIManager* doc : docs) UIOdestroy(doc);
-    docs.clear();
-    return file;
-  }
   // Saves a report over the orders whose record band shows their Name; its file name without
   // the extension.
   std::string saveReport(const char* base) {
     Orders("ORDERS.DB", 3);
-    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 2, 2, nullptr, nullptr);
+    UIManager* d = newDocumentOver(2, "ORDERS.DB");
     EXPECT_TRUE(d);
     if (!d) return {};
-    docs.push_back(d);
-    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
     FormMgr* f = FMrecord(d);
-    f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
-    f->dataModel->linkOptions |= 0x0001;
-    layoutrt::FMsetLinkOwner(f->dataModel, f);
     EXPECT_EQ(0, FMopenAllTables(d));
     if (!layoutrt::FMrecordBand(d)) EXPECT_EQ(0, layoutrt::RMdesignMode(d));
     layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);

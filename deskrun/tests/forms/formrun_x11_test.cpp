@@ -29,11 +29,6 @@ class FormFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     DesktopOnXTest::TearDown();
     if (writer) writer->release();
   }
-  static std::string literal(const std::string& path) {
-    std::string out = "\"";
-    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return out + "\"";
-  }
   // The fields are yellow, so that the picture shows where they are.
   FormField* field(UIObject* page, const char* name, TableLink* link, std::uint16_t number, std::uint16_t type,
                    std::int32_t top) {
@@ -67,31 +62,13 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButton
   UIObject* button = add(page, "Button", "Go");
   button->left = 200, button->top = 1800, button->width = 1400, button->height = 400;
   button->objectFlags |= kUIOVisible;
-  const std::string source = "method pushButton(var eventInfo Event)\r\n"
-                             "  var tc TCursor endVar\r\n"
-                             "  if tc.open(" +
-                             literal(Path("LINES.DB")) +
-                             ") then\r\n"
-                             "    tc.edit()\r\n"
-                             "    tc.insertRecord()\r\n"
-                             "    tc.Order = 9\r\n"
-                             "    tc.Line = 1\r\n"
-                             "    tc.Text = \"Pushed\"\r\n"
-                             "    tc.postRecord()\r\n"
-                             "    tc.endEdit()\r\n"
-                             "    tc.close()\r\n"
-                             "  endIf\r\n"
-                             "endMethod\r\n";
+  const std::string source = appendLineMethod("method pushButton(var eventInfo Event)", 9, 1, "Pushed");
   ASSERT_EQ(0, dsvtNewSource(button, kEvPushButton, "pushButton", source.c_str()));
-  const std::string name = work + "\\ORDERFORM";
-  FMsetDocumentPath(d, name.c_str(), name.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+  const std::string name = saveAndClose(d, "ORDERFORM");
+  ASSERT_FALSE(name.empty());
   const std::string saved = hostRoot + "/work/ORDERFORM.fsl";
   ASSERT_EQ(0, access(saved.c_str(), F_OK)) << "saved as a form";
   (void)lines;
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
   // The saved form reads back and runs here first: a fault then shows here, not as a message
   // box that nobody answers on the virtual display.
   {
@@ -134,13 +111,7 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButton
   }
   EXPECT_GT(yellow, 2 * 150 * 15) << readText(errors);
   EXPECT_GT(inverted, 150 * 15) << "the focused field's cursor";
-  const RECT whole{0, 0, png.width, png.height};
-  long differ = -1;
-  for (int tries = 0; tries < 300 && differ != 0; ++tries) {
-    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    differ = differing(shot(xid, png.width, png.height), png, whole);
-  }
-  EXPECT_EQ(0, differ) << "pixels differ between the X display and the program's picture";
+  EXPECT_EQ(0, differingFromTheDisplay(xid, png)) << "pixels differ between the X display and the program's picture";
   // Each field shows its value of the first order: text drawn inside its box (at twips 200 and
   // 200, 700, 1200 down the form, 2400 by 300, in a client area at 9, 93 of the frame).
   auto box = [](std::int32_t top) {
@@ -198,11 +169,7 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButton
   // A click on the button (at twips 200, 1800 of the form, whose client area begins at 9, 93 of
   // the frame) runs its pushButton method.
   click(xid, 9 + 200 / 15 + 30, 93 + 1800 / 15 + 10);
-  std::vector<std::string> lineRows;
-  for (int tries = 0; tries < 100 && lineRows.size() != 7; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    lineRows = rows("LINES.DB", "LLA");
-  }
+  const std::vector<std::string> lineRows = rowsOnceThere("LINES.DB", "LLA", 7);
   ASSERT_EQ(7u, lineRows.size()) << readText(errors);
   EXPECT_EQ("9|1|Pushed", lineRows.back()) << "the line the method appended, read back by the engine";
   endDesktop();

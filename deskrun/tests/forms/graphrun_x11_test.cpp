@@ -19,26 +19,10 @@ using xdesk_fixture::readText;
 
 class GraphFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
  protected:
-  static std::string literal(const std::string& path) {
-    std::string out = "\"";
-    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return out + "\"";
-  }
   int text(UIObject* o, std::uint32_t code, const char* value) {
     char buffer[256]{};
     std::snprintf(buffer, sizeof buffer, "%s", value);
     return UIOputProperty(o, code, buffer);
-  }
-  // The pixels in which the X display's picture of the frame differs from the program's, once
-  // the display has caught up (or after 30 seconds).
-  long differingFromTheDisplay(const xdesk_fixture::Started& started, const Picture& png) {
-    const RECT whole{0, 0, png.width, png.height};
-    long differ = -1;
-    for (int tries = 0; tries < 300 && differ != 0; ++tries) {
-      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      differ = differing(shot(started.xid, png.width, png.height), png, whole);
-    }
-    return differ;
   }
   // A crosstab of the link's records: the column field across, the row field down, the sum of
   // the value field in each copy; its cells hold fields of 1200 by 300 twips.
@@ -117,18 +101,9 @@ TEST_F(GraphFromTheDesktop, ABarChartOverOrdersShowsItsRecordsAsBarsOfItsColour)
   ASSERT_EQ(0, UIOputProperty(graph, kPRidColor | kPRidSeries << 16, &green));
   ASSERT_EQ(0, UIOputProperty(graph, kPRidMaxXValues, &points));
   ASSERT_EQ(0, UIOputProperty(graph, kPRidMinXValues, &points));
-  const std::string name = work + "\\CHARTFORM";
-  FMsetDocumentPath(d, name.c_str(), name.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
-  {
-    UIManager* again = readBackAndRun(name + ".fsl");
-    ASSERT_TRUE(again);
-    FMcloseAllTables(again);
-    UIOdestroy(again);
-  }
+  const std::string name = saveAndClose(d, "CHARTFORM");
+  ASSERT_FALSE(name.empty());
+  ASSERT_TRUE(readsBackAndRuns(name + ".fsl"));
 
   xdesk_fixture::Started started;
   startOnDisplay(265, 354, name + ".fsl", started);
@@ -141,7 +116,7 @@ TEST_F(GraphFromTheDesktop, ABarChartOverOrdersShowsItsRecordsAsBarsOfItsColour)
   EXPECT_LT(bars[0], bars[1]);
   EXPECT_LT(bars[1], bars[2]);
   EXPECT_NEAR(double(bars[2]) / bars[0], 3.0, 0.35) << bars[0] << " " << bars[2];
-  EXPECT_EQ(0, differingFromTheDisplay(started, png)) << "pixels differ between the X display and the program's picture";
+  EXPECT_EQ(0, differingFromTheDisplay(started.xid, png)) << "pixels differ between the X display and the program's picture";
 }
 
 // A form over the orders with a bar chart of their sums by month and a crosstab of the
@@ -179,31 +154,13 @@ TEST_F(GraphFromTheDesktop, AChartAndACrosstabOfTheOrdersShowAndAClickOnABarReac
   ASSERT_EQ(0, UIOputProperty(graph, kPRidColor | kPRidSeries << 16, &green));
   ASSERT_EQ(0, UIOputProperty(graph, kPRidMaxXValues, &months));
   ASSERT_EQ(0, UIOputProperty(graph, kPRidMinXValues, &months));
-  const std::string source = "method mouseClick(var eventInfo MouseEvent)\r\n"
-                             "  var tc TCursor endVar\r\n"
-                             "  if tc.open(" +
-                             literal(Path("LINES.DB")) +
-                             ") then\r\n"
-                             "    tc.edit()\r\n"
-                             "    tc.insertRecord()\r\n"
-                             "    tc.Order = 7\r\n"
-                             "    tc.Line = 1\r\n"
-                             "    tc.Text = \"Clicked\"\r\n"
-                             "    tc.postRecord()\r\n"
-                             "    tc.endEdit()\r\n"
-                             "    tc.close()\r\n"
-                             "  endIf\r\n"
-                             "endMethod\r\n";
+  const std::string source = appendLineMethod("method mouseClick(var eventInfo MouseEvent)", 7, 1, "Clicked");
   ASSERT_EQ(0, dsvtNewSource(graph, kEvMouseClick, "mouseClick", source.c_str()));
   // Customers down, months across, below the chart.
   crosstab(form.page, form.orders, 300, 4200, 3, 2, 4);
   if (HasFailure()) return;
-  const std::string name = work + "\\CHARTXTAB";
-  FMsetDocumentPath(d, name.c_str(), name.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
+  const std::string name = saveAndClose(d, "CHARTXTAB");
+  ASSERT_FALSE(name.empty());
   std::size_t copies = 0;
   {
     UIManager* again = readBackAndRun(name + ".fsl");
@@ -230,7 +187,7 @@ TEST_F(GraphFromTheDesktop, AChartAndACrosstabOfTheOrdersShowAndAClickOnABarReac
   // The crosstab's copies show their sums: ink in the summaries' area below the chart.
   const RECT grid{9 + 300 / 15, 93 + 4200 / 15, 9 + 6300 / 15, 93 + 6600 / 15};
   EXPECT_GT(ink(png, grid), 200) << "the crosstab's headings and sums";
-  EXPECT_EQ(0, differingFromTheDisplay(started, png)) << "pixels differ between the X display and the program's picture";
+  EXPECT_EQ(0, differingFromTheDisplay(started.xid, png)) << "pixels differ between the X display and the program's picture";
   EXPECT_TRUE(savePng(png, "form_chart_crosstab_desktop"));
 
   // A click in the middle of the tallest bar.
@@ -249,11 +206,7 @@ TEST_F(GraphFromTheDesktop, AChartAndACrosstabOfTheOrdersShowAndAClickOnABarReac
   const Picture before = settledShot(started.xid, png.width, png.height);
   EXPECT_GT(differing(opened, before, chart), 100) << "the focus leaves the chart";
   click(started.xid, x, (top + bottom) / 2);
-  std::vector<std::string> lineRows;
-  for (int tries = 0; tries < 100 && lineRows.size() != 2; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    lineRows = rows("LINES.DB", "LLA");
-  }
+  const std::vector<std::string> lineRows = rowsOnceThere("LINES.DB", "LLA", 2);
   ASSERT_EQ(2u, lineRows.size()) << readText(started.errors);
   EXPECT_EQ("7|1|Clicked", lineRows.back()) << "the chart's mouseClick method ran";
   const Picture after = settledShot(started.xid, png.width, png.height);

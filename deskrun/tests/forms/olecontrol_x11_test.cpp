@@ -19,14 +19,7 @@ using xdesk_fixture::Picture;
 using xdesk_fixture::readPng;
 using xdesk_fixture::readText;
 
-class ControlFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
- protected:
-  static std::string literal(const std::string& path) {
-    std::string out = "\"";
-    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return out + "\"";
-  }
-};
+class ControlFromTheDesktop : public xdesk_fixture::DesktopOnXTest {};
 
 // A packed DIB of 8 x 8 red pixels (24 bits).
 std::vector<std::uint8_t> redDib() {
@@ -58,30 +51,12 @@ TEST_F(ControlFromTheDesktop, ControlsAndAnOleDocumentShowAndATrackbarsChangedEv
   picture->left = 6000, picture->top = 2600, picture->width = 1500, picture->height = 1500;
   picture->objectFlags |= kUIOVisible;
   layoutrt::asOle(picture)->held->picture = redDib();
-  const std::string source = "method Changed()\r\n"
-                             "  var tc TCursor endVar\r\n"
-                             "  if tc.open(" +
-                             literal(Path("LINES.DB")) +
-                             ") then\r\n"
-                             "    tc.edit()\r\n"
-                             "    tc.insertRecord()\r\n"
-                             "    tc.Order = 8\r\n"
-                             "    tc.Line = 9\r\n"
-                             "    tc.Text = \"Changed\"\r\n"
-                             "    tc.postRecord()\r\n"
-                             "    tc.endEdit()\r\n"
-                             "    tc.close()\r\n"
-                             "  endIf\r\n"
-                             "endMethod\r\n";
+  const std::string source = appendLineMethod("method Changed()", 8, 9, "Changed");
   std::uint32_t id = 0;
   ASSERT_EQ(0, dsvtReserveName(track, "Changed", &id));
   ASSERT_EQ(0, dsvtNewSource(track, id, "Changed", source.c_str()));
-  const std::string name = work + "\\TRACKFORM";
-  FMsetDocumentPath(d, name.c_str(), name.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
+  const std::string name = saveAndClose(d, "TRACKFORM");
+  ASSERT_FALSE(name.empty());
   {
     // Read back and run here first: the trackbar comes back as a native control with a window.
     UIManager* again = readBackAndRun(name + ".fsl");
@@ -138,11 +113,7 @@ TEST_F(ControlFromTheDesktop, ControlsAndAnOleDocumentShowAndATrackbarsChangedEv
   // A click on the channel right of the thumb pages the trackbar: its Changed event follows and
   // runs the object's method, which appends a line.
   click(xid, area.right - 15, (area.top + area.bottom) / 2);
-  std::vector<std::string> lineRows;
-  for (int tries = 0; tries < 100 && lineRows.size() < 2; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    lineRows = rows("LINES.DB", "LLA");
-  }
+  const std::vector<std::string> lineRows = rowsOnceThere("LINES.DB", "LLA", 2);
   ASSERT_LE(2u, lineRows.size()) << readText(started.errors);
   EXPECT_EQ("8|9|Changed", lineRows.back()) << "the line the event method appended";
   endDesktop();

@@ -58,25 +58,16 @@ TEST_F(OleFieldFromTheDesktop, AStoredObjectShowsItsPictureAndTheTableKeepsIt) {
   const std::vector<std::uint8_t> before = firstBlob();
   ASSERT_GT(before.size(), 250u);
 
-  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  UIManager* d = newDocumentOver(1, "DOCS.DB");
   ASSERT_TRUE(d);
-  docs.push_back(d);
-  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
   FormMgr* f = FMrecord(d);
-  f->dataModel = FMcreateTableLink(session, Path("DOCS.DB").c_str());
-  f->dataModel->linkOptions |= 0x0001;
-  layoutrt::FMsetLinkOwner(f->dataModel, f);
   UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
   if (!page) page = add(d, "Page", "Page1");
   FormField* doc = field(page, "Doc", f->dataModel, 2, kFTBlob, 300);
   doc->width = 2400, doc->height = 2400;
   ASSERT_EQ(0, FFsetDisplayType(doc, kFDOle));
-  const std::string name = work + "\\DOCFORM";
-  FMsetDocumentPath(d, name.c_str(), name.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  for (UIManager* x : docs) FMcloseAllTables(x);
-  for (UIManager* x : docs) UIOdestroy(x);
-  docs.clear();
+  const std::string name = saveAndClose(d, "DOCFORM");
+  ASSERT_FALSE(name.empty());
   {
     // Read back and run here first: the field shows the object's picture.
     UIManager* again = readBackAndRun(name + ".fsl");

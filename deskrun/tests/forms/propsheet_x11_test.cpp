@@ -19,14 +19,10 @@ TEST_F(SheetOnTheDesktop, TheColourAndFontPagesChangeAFieldThatKeepsThemWhenSave
   if (HasFatalFailure()) return;
   const ::Window frame = started.xid;
   const int width = started.width, height = started.height;
-  openInDesign(frame, "designed.fsl");
-  if (HasFatalFailure()) return;
   const std::string designing = "Vandrel Varevur - Form Design : DESIGNED.FSL";
-  for (int tries = 0; tries < 600 && titleOf(frame) != designing; ++tries)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(designing, titleOf(frame)) << shown() << readText(started.errors);
-  const Picture opened = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(opened, "sheet_design_opened"));
+  openDesigning(frame, "designed.fsl", designing, started.errors);
+  if (HasFatalFailure()) return;
+  const Picture opened = keptShot(frame, width, height, "sheet_design_opened");
   // The field Name: its box in the frame's picture (the design window's page starts at (24, 119),
   // right of the vertical ruler's scale and below the horizontal ruler).
   const RECT name{24 + 1500 / 15, 119 + 900 / 15, 24 + (1500 + 2400) / 15, 119 + (900 + 300) / 15};
@@ -39,48 +35,35 @@ TEST_F(SheetOnTheDesktop, TheColourAndFontPagesChangeAFieldThatKeepsThemWhenSave
   ASSERT_NE(0u, sheet) << shown();
   XWindowAttributes size{};
   ASSERT_TRUE(XGetWindowAttributes(display, sheet, &size));
-  const Picture general = settledShot(sheet, size.width, size.height);
-  EXPECT_TRUE(savePng(general, "sheet_general"));
+  const Picture general = keptShot(sheet, size.width, size.height, "sheet_general");
   // General: Red, at the third row of the grid's second column; Transparent is cleared with it.
   click(sheet, 100, 171);
-  const Picture red = settledShot(sheet, size.width, size.height);
-  EXPECT_TRUE(savePng(red, "sheet_general_red"));
+  const Picture red = keptShot(sheet, size.width, size.height, "sheet_general_red");
   EXPECT_GT(differing(general, red, RECT{28, 118, 40, 130}), 10) << "Transparent is cleared";
   click(sheet, 233, 380);  // Apply
   // Frame: its style list shows the styles.
   click(sheet, 136, 44);
-  const Picture frames = settledShot(sheet, size.width, size.height);
-  EXPECT_TRUE(savePng(frames, "sheet_frame"));
+  const Picture frames = keptShot(sheet, size.width, size.height, "sheet_frame");
   EXPECT_GT(ink(frames, RECT{30, 190, 174, 248}), 300) << "the frame styles are drawn";
   // Font: Underline checked and a blue text (the fifth row of its colour grid's second column).
   click(sheet, 176, 44);
-  const Picture font = settledShot(sheet, size.width, size.height);
-  EXPECT_TRUE(savePng(font, "sheet_font"));
+  const Picture font = keptShot(sheet, size.width, size.height, "sheet_font");
   EXPECT_GT(differing(frames, font, RECT{20, 60, 350, 240}), 500) << "the Font page shows";
   click(sheet, 35, 215);
   click(sheet, 260, 132);
-  const Picture underlined = settledShot(sheet, size.width, size.height);
-  EXPECT_TRUE(savePng(underlined, "sheet_font_underlined"));
+  const Picture underlined = keptShot(sheet, size.width, size.height, "sheet_font_underlined");
   EXPECT_GT(differing(font, underlined, RECT{28, 209, 40, 221}), 10) << "Underline is checked";
   // OK applies the Font page and closes the sheet.
   click(sheet, 76, 380);
   for (int tries = 0; tries < 100 && findWindow("Properties for Field"); ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(0u, findWindow("Properties for Field")) << "OK closes the sheet";
-  const Picture applied = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(applied, "sheet_design_applied"));
+  const Picture applied = keptShot(frame, width, height, "sheet_design_applied");
   EXPECT_EQ(designing + " *", titleOf(frame)) << "a changed design is marked";
 
   // Closed, the design asks to be saved; Yes saves it, with the field's colour and font.
-  press(frame, XK_Control_L, true, 0);
-  key(frame, XK_F4, ControlMask);
-  press(frame, XK_Control_L, false, ControlMask);
-  const ::Window query = waitFor("Vandrel", 30);
-  ASSERT_NE(0u, query) << shown();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  key(query, XK_Return);
-  for (int tries = 0; tries < 600 && titleOf(frame) != "Vandrel Varevur"; ++tries)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  closeSaving(frame);
+  if (HasFatalFailure()) return;
   ASSERT_EQ("Vandrel Varevur", titleOf(frame)) << "the design window closed";
   {
     UIManager* again = CreateDesignManager(desk->window(), file.c_str(), 0, 1, 1, nullptr, nullptr);
@@ -105,13 +88,9 @@ TEST_F(SheetOnTheDesktop, TheColourAndFontPagesChangeAFieldThatKeepsThemWhenSave
   }
 
   // Opened in design again: the field is red.
-  openInDesign(frame, "designed.fsl");
+  openDesigning(frame, "designed.fsl", designing, started.errors);
   if (HasFatalFailure()) return;
-  for (int tries = 0; tries < 600 && titleOf(frame) != designing; ++tries)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(designing, titleOf(frame)) << shown();
-  const Picture reopened = settledShot(frame, width, height);
-  EXPECT_TRUE(savePng(reopened, "sheet_design_reopened"));
+  const Picture reopened = keptShot(frame, width, height, "sheet_design_reopened");
   long reds = 0;
   for (int py = name.top + 2; py < name.bottom - 2; ++py)
     for (int px = name.left + 2; px < name.right - 2; ++px) {

@@ -48,13 +48,7 @@ class FrameOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
       f->width = 1800;
     row->first->left = 105;
     row->first->next->left = 2210;
-    const std::string name = work + "\\FRAMEFORM";
-    FMsetDocumentPath(form.document, name.c_str(), name.c_str());
-    EXPECT_EQ(1, SaveDesign(form.document, 1)) << lastMessage();
-    for (UIManager* doc : docs) FMcloseAllTables(doc);
-    for (UIManager* doc : docs) UIOdestroy(doc);
-    docs.clear();
-    return name;
+    return saveAndClose(form.document, "FRAMEFORM");
   }
   // An edit field of a record bound to a column of its link.
   static FormField* editField(FormRecord* r, LongRect at, const char* name, WORD column) {
@@ -105,13 +99,7 @@ class FrameOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     if (!m->master) return {};
     m->master->link = custs;
     editField(m->master, {50, 50, 1800, 350}, "Customer", 3);
-    const std::string name = work + "\\LINESFORM";
-    FMsetDocumentPath(form.document, name.c_str(), name.c_str());
-    EXPECT_EQ(1, SaveDesign(form.document, 1)) << lastMessage();
-    for (UIManager* doc : docs) FMcloseAllTables(doc);
-    for (UIManager* doc : docs) UIOdestroy(doc);
-    docs.clear();
-    return name;
+    return saveAndClose(form.document, "LINESFORM");
   }
   // The pixels of the window at twips of the form (its client area begins at 9, 93 of the frame).
   static RECT twips(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
@@ -172,12 +160,7 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
   if (HasFailure()) return;
   // Read back and run here first: the frame's first row shows the first line, a cell the
   // first customer.
-  {
-    UIManager* again = readBackAndRun(name + ".fsl");
-    ASSERT_TRUE(again);
-    FMcloseAllTables(again);
-    UIOdestroy(again);
-  }
+  ASSERT_TRUE(readsBackAndRuns(name + ".fsl"));
   xdesk_fixture::Started started;
   startOnDisplay(181, 270, name + ".fsl", started);
   if (HasFatalFailure()) return;
@@ -185,13 +168,7 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
   // The X server's picture equals the program's own picture of its frame with the form in it.
   Picture png;
   ASSERT_TRUE(readPng(started.folder + "/frame.png", png)) << readText(started.errors);
-  const RECT whole{0, 0, png.width, png.height};
-  long differ = -1;
-  for (int tries = 0; tries < 300 && differ != 0; ++tries) {
-    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    differ = differing(shot(xid, png.width, png.height), png, whole);
-  }
-  EXPECT_EQ(0, differ) << "pixels differ between the X display and the program's picture";
+  EXPECT_EQ(0, differingFromTheDisplay(xid, png)) << "pixels differ between the X display and the program's picture";
   showsRecords(png, "opened from the command line");
 
   // Into the first line's Text: the status line counts the first order's lines; then into a

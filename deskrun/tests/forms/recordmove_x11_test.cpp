@@ -44,12 +44,8 @@ class RecordsFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     field(page, "Id", f->dataModel, 1, kFTLong, 200);
     field(page, "Name", f->dataModel, 2, kFTAlpha, 700);
     field(page, "Text", lines, 3, kFTAlpha, 1200);
-    name = work + "\\MOVEFORM";
-    FMsetDocumentPath(d, name.c_str(), name.c_str());
-    ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-    for (UIManager* doc : docs) FMcloseAllTables(doc);
-    for (UIManager* doc : docs) UIOdestroy(doc);
-    docs.clear();
+    name = saveAndClose(d, "MOVEFORM");
+    ASSERT_FALSE(name.empty());
   }
 
 };
@@ -105,13 +101,7 @@ TEST_F(RecordsFromTheDesktop, F12MovesTheOrdersWithTheirLinesAndTheStatusLineSho
   // The X server's picture of the desktop after the move, its status bar saying "2 of 10".
   const xdesk_fixture::Picture after = shot(xid, width, height);
   ASSERT_FALSE(after.rgb.empty());
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = unsigned(width), image.height = unsigned(height);
-  image.format = PNG_FORMAT_RGB;
-  const char* out = std::getenv("VR_TEST_OUTPUT");
-  const std::string png = std::string(out ? out : ".") + "/form_f12_two_of_ten.png";
-  EXPECT_TRUE(png_image_write_to_file(&image, png.c_str(), 0, after.rgb.data(), 0, nullptr)) << png;
+  EXPECT_TRUE(savePng(after, "form_f12_two_of_ten"));
   endDesktop();
 }
 

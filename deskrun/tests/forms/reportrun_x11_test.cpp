@@ -6,7 +6,6 @@
 // there to be printed it prints at once without a window. A report grouped by customer prints
 // each group's Sum and Count and the report's.
 #include <X11/keysym.h>
-#include <dirent.h>
 
 #include <algorithm>
 #include <cctype>
@@ -35,28 +34,10 @@ using xdesk_fixture::readText;
 
 class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
  protected:
-  // The PDF files of a folder.
-  static std::vector<std::string> pdfs(const std::string& folder) {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(folder.c_str())) {
-      while (dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") out.push_back(folder + "/" + name);
-      }
-      closedir(d);
-    }
-    return out;
-  }
   // A new report over ORDERS.DB in design, its tables open (null when it fails).
   UIManager* newReport() {
-    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 2, 2, nullptr, nullptr);
+    UIManager* d = newDocumentOver(2, "ORDERS.DB");
     if (!d) return nullptr;
-    docs.push_back(d);
-    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
-    FormMgr* f = FMrecord(d);
-    f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
-    f->dataModel->linkOptions |= 0x0001;
-    layoutrt::FMsetLinkOwner(f->dataModel, f);
     int rc = FMopenAllTables(d);
     if (!rc && !layoutrt::FMrecordBand(d)) rc = layoutrt::RMdesignMode(d);
     EXPECT_EQ(0, rc);
@@ -184,23 +165,42 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
         return false;
     }
     if (more && !more(d, group)) return false;
-    *file = work + "\\" + name;
-    FMsetDocumentPath(d, file->c_str(), file->c_str());
-    const bool saved = SaveDesign(d, 1) == 1;
-    for (UIManager* doc : docs) FMcloseAllTables(doc);
-    for (UIManager* doc : docs) UIOdestroy(doc);
-    docs.clear();
-    return saved;
+    *file = saveAndClose(d, name);
+    return !file->empty();
   }
   std::string saveOrdersReport();
-  static std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-      pclose(p);
-    }
-    return out;
+  // One order, and a new report whose record band holds a Text object over `at` (twips of the
+  // band), the Text library started as the desktop starts it (it stays for the process, as
+  // there, since the class it registers stays too): the Text object, its report in `report`;
+  // null when a step fails.
+  UIObject* textInARecordBand(LongRect at, UIManager** report) {
+    Orders("ORDERS.DB", 1);
+    const int started = txtInit(0);
+    EXPECT_EQ(0, started);
+    const bool registered = FormTextRegister(desk->window());
+    EXPECT_TRUE(registered);
+    if (started != 0 || !registered) return nullptr;
+    UIManager* d = newReport();
+    EXPECT_TRUE(d);
+    layoutrt::ReportBand* record = d ? layoutrt::FMrecordBand(d) : nullptr;
+    EXPECT_TRUE(record);
+    UIObject* label = record ? CreateObjectOfClass(0, txtClass()) : nullptr;
+    EXPECT_TRUE(label);
+    if (!label) return nullptr;
+    UICinsertChild(record, label, 1, nullptr, 0);
+    UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, label, &at);
+    *report = d;
+    return label;
+  }
+  // The report's preview written as RTF and as XML to the host files named, then ended (the
+  // test stops when a step fails).
+  void writePreview(UIManager* d, const std::string& rtf, const std::string& xml) {
+    ASSERT_EQ(0, layoutrt::RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+    UIManager* page = layoutrt::RMpageDocument(d);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(0, layoutrt::RMwriteRtf(page, d, vrplat::DosPathOf(rtf).c_str()));
+    ASSERT_EQ(0, layoutrt::RMwriteXml(page, d, vrplat::DosPathOf(xml).c_str()));
+    EXPECT_EQ(0, layoutrt::RMmodeChange(page, 0, 0, nullptr));
   }
 };
 
@@ -225,13 +225,8 @@ std::string ReportFromTheDesktop::saveOrdersReport() {
   static_cast<FormBox*>(box)->frame.style = 5;
   FormField* name = field(record, "Name", f->dataModel, 2, kFTAlpha, 0);
   name->left = 2000;
-  const std::string file = work + "\\ORDERREP";
-  FMsetDocumentPath(d, file.c_str(), file.c_str());
-  EXPECT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+  const std::string file = saveAndClose(d, "ORDERREP");
   EXPECT_EQ(0, access((hostRoot + "/work/ORDERREP.rsl").c_str(), F_OK)) << "saved as a report";
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
   return file;
 }
 
@@ -496,29 +491,14 @@ TEST_F(ReportFromTheDesktop, AGroupedReportsCalculatedFieldsPrintTheirGroupsValu
 // page count as fields, escaped, parted by \line; in XML a TEXTOBJECT element with a LINE of
 // each line, escaped.
 TEST_F(ReportFromTheDesktop, ATextObjectWritesItsLinesInTheRtfAndTheXml) {
-  Orders("ORDERS.DB", 1);
-  // The Text library as the desktop starts it; it stays for the process, as there, since the
-  // class it registers stays too.
-  ASSERT_EQ(0, txtInit(0));
-  ASSERT_TRUE(FormTextRegister(desk->window()));
-  UIManager* d = newReport();
-  ASSERT_TRUE(d);
-  layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
-  ASSERT_TRUE(record);
-  UIObject* label = CreateObjectOfClass(0, txtClass());
+  UIManager* d = nullptr;
+  UIObject* label = textInARecordBand(LongRect{0, 0, 4000, 600}, &d);
   ASSERT_TRUE(label);
-  UICinsertChild(record, label, 1, nullptr, 0);
-  LongRect r{0, 0, 4000, 600};
-  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, label, &r);
   const std::string text = "Page \x07 of \x08\r\n{a} & <b>";
   ASSERT_EQ(0, esInsertText(&static_cast<TEXTOBJ*>(label)->store, text.data(), std::int32_t(text.size()), 1));
-  ASSERT_EQ(0, layoutrt::RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
-  UIManager* page = layoutrt::RMpageDocument(d);
-  ASSERT_TRUE(page);
   const std::string rtf = hostRoot + "/label.rtf", xml = hostRoot + "/label.xml";
-  ASSERT_EQ(0, layoutrt::RMwriteRtf(page, d, vrplat::DosPathOf(rtf).c_str()));
-  ASSERT_EQ(0, layoutrt::RMwriteXml(page, d, vrplat::DosPathOf(xml).c_str()));
-  EXPECT_EQ(0, layoutrt::RMmodeChange(page, 0, 0, nullptr));
+  writePreview(d, rtf, xml);
+  if (HasFatalFailure()) return;
   const std::string written = readText(rtf);
   const std::size_t first =
       written.find("{Page {\\field{\\*\\fldinst { PAGE  \\\\* MERGEFORMAT }}{\\fldrslt{1}}} of "
@@ -536,18 +516,9 @@ TEST_F(ReportFromTheDesktop, ATextObjectWritesItsLinesInTheRtfAndTheXml) {
 // runs with their colours and its lines parted by \line; in XML its alignment and a LINE a
 // laid-out line.
 TEST_F(ReportFromTheDesktop, ATextObjectWritesItsRunsAndLaidOutLinesAligned) {
-  Orders("ORDERS.DB", 1);
-  ASSERT_EQ(0, txtInit(0));
-  ASSERT_TRUE(FormTextRegister(desk->window()));
-  UIManager* d = newReport();
-  ASSERT_TRUE(d);
-  layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
-  ASSERT_TRUE(record);
-  UIObject* label = CreateObjectOfClass(0, txtClass());
+  UIManager* d = nullptr;
+  UIObject* label = textInARecordBand(LongRect{1440, 0, 1440 + 1500, 1200}, &d);
   ASSERT_TRUE(label);
-  UICinsertChild(record, label, 1, nullptr, 0);
-  LongRect r{1440, 0, 1440 + 1500, 1200};
-  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, label, &r);
   RichTextStore* store = &static_cast<TEXTOBJ*>(label)->store;
   const std::string text = "Blue words then plain words that wrap over the narrow box";
   ASSERT_EQ(0, esInsertText(store, text.data(), std::int32_t(text.size()), 1));
@@ -555,13 +526,9 @@ TEST_F(ReportFromTheDesktop, ATextObjectWritesItsRunsAndLaidOutLinesAligned) {
   esMoveCaretTo(store, 1, 4);
   ASSERT_EQ(0, esSetColour(store, RGB(0, 0, 255)));
   ASSERT_EQ(0, txtSetAlignment(label, 1));
-  ASSERT_EQ(0, layoutrt::RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
-  UIManager* page = layoutrt::RMpageDocument(d);
-  ASSERT_TRUE(page);
   const std::string rtf = hostRoot + "/runs.rtf", xml = hostRoot + "/runs.xml";
-  ASSERT_EQ(0, layoutrt::RMwriteRtf(page, d, vrplat::DosPathOf(rtf).c_str()));
-  ASSERT_EQ(0, layoutrt::RMwriteXml(page, d, vrplat::DosPathOf(xml).c_str()));
-  EXPECT_EQ(0, layoutrt::RMmodeChange(page, 0, 0, nullptr));
+  writePreview(d, rtf, xml);
+  if (HasFatalFailure()) return;
   const std::string written = readText(rtf);
   EXPECT_NE(std::string::npos, written.find("\\pard\\li1440\\ri")) << written;
   const std::size_t blue = written.find("{Blue}");
@@ -680,12 +647,8 @@ TEST_F(ReportFromTheDesktop, AGroupedReportOpenedThroughFileOpenShowsHeaderTotal
   summary(footer, "Kinds", kFBCount, kFBUnique, 200);
   summary(reportFooter, "AllKinds", kFBCount, kFBUnique, 200);
   summary(reportFooter, "Orders", kFBCount, 0, 4000);
-  const std::string file = work + "\\UNIQREP";
-  FMsetDocumentPath(d, file.c_str(), file.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
+  const std::string file = saveAndClose(d, "UNIQREP");
+  ASSERT_FALSE(file.empty());
 
   xdesk_fixture::Started started;
   const std::string home = startPrintingOnDisplay(175, 264, "", started);
@@ -737,12 +700,8 @@ TEST_F(ReportFromTheDesktop, ThePreviewScrollsItsPageWithItsScrollBarsKeysAndWhe
   UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, box, &r);
   static_cast<FormBox*>(box)->fill = 0;
   static_cast<FormBox*>(box)->frame.style = 5;
-  const std::string file = work + "\\SCROLREP";
-  FMsetDocumentPath(d, file.c_str(), file.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
+  const std::string file = saveAndClose(d, "SCROLREP");
+  ASSERT_FALSE(file.empty());
   xdesk_fixture::Started started;
   startOnDisplay(175, 264, file + ".rsl", started);
   if (HasFatalFailure()) return;

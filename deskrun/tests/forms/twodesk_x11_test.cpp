@@ -5,9 +5,7 @@
 // One desktop program inserts, gives up and deletes records in its table window, counted in the
 // file with the stock shell.
 #include <X11/Xlib.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,8 +20,6 @@
 #include "testsupport/xvfb.h"
 #include "tgfixture.h"
 
-extern char** environ;
-
 namespace twodesk_x11_test {
 
 std::string ReadText(const std::string& path) {
@@ -31,13 +27,6 @@ std::string ReadText(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-std::string ProgramFolder() {
-  char path[4096] = {0};
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  const std::string s(path, n > 0 ? std::size_t(n) : 0);
-  return s.substr(0, s.find_last_of('/'));
 }
 
 using deskrun_fixture::RunProgram;
@@ -60,30 +49,11 @@ struct Desktop {
     folder = home + "/selftest";
     if (system(("mkdir -p '" + folder + "'").c_str()) != 0) return false;
     errors = home + "/errors.txt";
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string s = *e;
-      const std::size_t eq = s.find('=');
-      if (eq != std::string::npos) env[s.substr(0, eq)] = s.substr(eq + 1);
-    }
-    env.erase("VANDREL_HEADLESS");
-    env["DISPLAY"] = xvfb.name();
-    env["VANDREL_DISPLAY"] = "x11";
-    env["VANDREL_HOME"] = home;
-    env["VANDREL_DESKTOP_SELFTEST"] = folder;
-    std::vector<std::string> lines;
-    for (const auto& [k, v] : env) lines.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (std::string& l : lines) envp.push_back(l.data());
-    envp.push_back(nullptr);
-    std::string program = ProgramFolder() + "/deskrun", workArg = "-w" + work, tableArg = table;
-    std::vector<char*> argv = {program.data(), workArg.data(), tableArg.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int r = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (r != 0) pid = -1;
+    pid = deskrun_fixture::startDesktop({{"DISPLAY", xvfb.name()},
+                                         {"VANDREL_DISPLAY", "x11"},
+                                         {"VANDREL_HOME", home},
+                                         {"VANDREL_DESKTOP_SELFTEST", folder}},
+                                        errors, {"-w" + work, table});
     return pid > 0;
   }
 

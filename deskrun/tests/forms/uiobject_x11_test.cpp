@@ -20,11 +20,6 @@ using xdesk_fixture::readText;
 
 class ScriptOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
  protected:
-  static std::string literal(const std::string& path) {
-    std::string out = "\"";
-    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return out + "\"";
-  }
   FormBox* box(UIObject* page, const char* name, std::int32_t top, COLORREF fill) {
     auto* b = static_cast<FormBox*>(add(page, "Box", name));
     b->left = 3000, b->top = top, b->width = 1200, b->height = 600;
@@ -87,16 +82,9 @@ TEST_F(ScriptOnTheDesktop, AButtonSetsAValueCopiesAColourMovesAndLocatesAndThePi
       "  endIf\r\n"
       "endMethod\r\n";
   ASSERT_EQ(0, dsvtNewSource(button, kEvPushButton, "pushButton", source.c_str()));
-  const std::string name = work + "\\SCRIPTFORM";
-  FMsetDocumentPath(d, name.c_str(), name.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
-  UIManager* again = readBackAndRun(name + ".fsl");
-  ASSERT_TRUE(again);
-  FMcloseAllTables(again);
-  UIOdestroy(again);
+  const std::string name = saveAndClose(d, "SCRIPTFORM");
+  ASSERT_FALSE(name.empty());
+  ASSERT_TRUE(readsBackAndRuns(name + ".fsl"));
 
   xdesk_fixture::Started started;
   startOnDisplay(181, 270, name + ".fsl", started);
@@ -110,11 +98,7 @@ TEST_F(ScriptOnTheDesktop, AButtonSetsAValueCopiesAColourMovesAndLocatesAndThePi
   EXPECT_EQ(0, count(before, box1, 255, 0, 0));
 
   click(started.xid, 9 + 200 / 15 + 30, 93 + 1800 / 15 + 10);
-  std::vector<std::string> answers;
-  for (int tries = 0; tries < 100 && answers.size() != 3; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    answers = rows("RESULTS.DB", "AA");
-  }
+  const std::vector<std::string> answers = rowsOnceThere("RESULTS.DB", "AA", 3);
   EXPECT_EQ((std::vector<std::string>{"1 written|5 True", "2 nextRecord|True O2", "3 locate|True O3"}), answers)
       << readText(started.errors);
   // The picture shows Box1 in Box2's red and the value written into Spare.

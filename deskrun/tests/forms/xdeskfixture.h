@@ -4,6 +4,7 @@
 #pragma once
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dirent.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -78,6 +79,42 @@ class DesktopOnXTest : public data_test::DataTest {
     kelFiniKelDatabase(desk->window());
     DataTest::TearDown();
   }
+  // A path as a Kelscript string literal, its backslashes doubled.
+  static std::string literal(const std::string& path) {
+    std::string out = "\"";
+    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out + "\"";
+  }
+  // The source of a method (its first line given) that appends a line of an order, with its
+  // number and text, to LINES.DB through a TCursor.
+  std::string appendLineMethod(const std::string& header, int order, int line, const std::string& text) {
+    return header + "\r\n"
+           "  var tc TCursor endVar\r\n"
+           "  if tc.open(" + literal(Path("LINES.DB")) + ") then\r\n"
+           "    tc.edit()\r\n"
+           "    tc.insertRecord()\r\n"
+           "    tc.Order = " + std::to_string(order) + "\r\n"
+           "    tc.Line = " + std::to_string(line) + "\r\n"
+           "    tc.Text = \"" + text + "\"\r\n"
+           "    tc.postRecord()\r\n"
+           "    tc.endEdit()\r\n"
+           "    tc.close()\r\n"
+           "  endIf\r\n"
+           "endMethod\r\n";
+  }
+  // A new document in design (kind 1 a form, 2 a report) over a table of the working folder,
+  // in the session and among the documents the test closes; null when it cannot be made.
+  UIManager* newDocumentOver(int kind, const char* table) {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, kind, kind, nullptr, nullptr);
+    if (!d) return nullptr;
+    docs.push_back(d);
+    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+    FormMgr* f = FMrecord(d);
+    f->dataModel = FMcreateTableLink(session, Path(table).c_str());
+    f->dataModel->linkOptions |= 0x0001;
+    layoutrt::FMsetLinkOwner(f->dataModel, f);
+    return d;
+  }
   // A new form over ORDERS.DB with LINES.DB as its detail, and its first page.
   struct OrdersForm {
     UIManager* document = nullptr;
@@ -87,21 +124,28 @@ class DesktopOnXTest : public data_test::DataTest {
   };
   OrdersForm ordersForm() {
     OrdersForm out;
-    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    UIManager* d = newDocumentOver(1, "ORDERS.DB");
     EXPECT_TRUE(d);
     if (!d) return out;
-    docs.push_back(d);
-    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
     FormMgr* f = FMrecord(d);
-    f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
-    f->dataModel->linkOptions |= 0x0001;
-    layoutrt::FMsetLinkOwner(f->dataModel, f);
     out.document = d;
     out.orders = f->dataModel;
     out.lines = Detail(d, f->dataModel, "LINES.DB");
     out.page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
     if (!out.page) out.page = add(d, "Page", "Page1");
     return out;
+  }
+  // Saves the document as `base` in the working folder and closes every document made here:
+  // the file's path without its extension, or nothing when the save fails.
+  std::string saveAndClose(UIManager* d, const std::string& base) {
+    const std::string file = work + "\\" + base;
+    FMsetDocumentPath(d, file.c_str(), file.c_str());
+    const int saved = SaveDesign(d, 1);
+    EXPECT_EQ(1, saved) << lastMessage();
+    for (UIManager* doc : docs) FMcloseAllTables(doc);
+    for (UIManager* doc : docs) UIOdestroy(doc);
+    docs.clear();
+    return saved == 1 ? file : std::string();
   }
   // The saved form read back and run in this process, before the desktop shows it: a fault then
   // shows here (with the compiler's message), not as a message box that nobody answers on the
@@ -116,6 +160,14 @@ class DesktopOnXTest : public data_test::DataTest {
     if (runs) return again;
     UIOdestroy(again);
     return nullptr;
+  }
+  // Whether the saved form reads back and runs in this process (as readBackAndRun), closed again.
+  bool readsBackAndRuns(const std::string& file) {
+    UIManager* again = readBackAndRun(file);
+    if (!again) return false;
+    FMcloseAllTables(again);
+    UIOdestroy(again);
+    return true;
   }
   // The records of a table as the engine reads them, each as its fields' texts joined by "|"
   // (kinds: L a long field, A a text field).
@@ -146,6 +198,17 @@ class DesktopOnXTest : public data_test::DataTest {
     ZqeCloseCursor(&cur);
     return out;
   }
+  // The records of a table as rows() reads them, once it holds `count` of them or more (or after so
+  // many seconds).
+  std::vector<std::string> rowsOnceThere(const char* name, const std::string& kinds, std::size_t count,
+                                         int seconds = 10) {
+    std::vector<std::string> out;
+    for (int tries = 0; tries < seconds * 10 && out.size() < count; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      out = rows(name, kinds);
+    }
+    return out;
+  }
   // A field bound to a table field, at 200 twips from the left and `top` down, 2400 by 300.
   FormField* field(UIObject* page, const char* name, TableLink* link, std::uint16_t number, std::uint16_t type,
                    std::int32_t top) {
@@ -162,6 +225,28 @@ class DesktopOnXTest : public data_test::DataTest {
     UIOputName(f, name);  // the design form names a field after its binding; the scripts use these
     f->left = 200, f->top = top, f->width = 2400, f->height = 300;  // the binding sized it to its font
     return f;
+  }
+  // The PDF files of a folder.
+  static std::vector<std::string> pdfs(const std::string& folder) {
+    std::vector<std::string> out;
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") out.push_back(folder + "/" + name);
+      }
+      closedir(d);
+    }
+    return out;
+  }
+  // What a shell command writes to its output.
+  static std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+      pclose(p);
+    }
+    return out;
   }
   // Starts the virtual display and the desktop on it with the working folder and a document
   // (when one is given) named on its command line (and further settings of its environment), and waits for its frame
@@ -281,6 +366,12 @@ class DesktopOnXTest : public data_test::DataTest {
     }
     return last;
   }
+  // The window's settled picture, kept as a PNG of the test's output folder.
+  Picture keptShot(::Window xid, int width, int height, const char* name) {
+    Picture p = settledShot(xid, width, height);
+    EXPECT_TRUE(savePng(p, name)) << name;
+    return p;
+  }
   // The pixels of a rectangle that differ between two pictures (all of them when a picture is
   // missing).
   static long differing(const Picture& a, const Picture& b, const RECT& r) {
@@ -292,6 +383,17 @@ class DesktopOnXTest : public data_test::DataTest {
         if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2]) ++n;
       }
     return n;
+  }
+  // The pixels in which the X server's picture of the window differs from the program's own
+  // picture of it, once the display has caught up (or after 30 seconds).
+  long differingFromTheDisplay(::Window xid, const Picture& png) {
+    const RECT whole{0, 0, png.width, png.height};
+    long differ = -1;
+    for (int tries = 0; tries < 300 && differ != 0; ++tries) {
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      differ = differing(shot(xid, png.width, png.height), png, whole);
+    }
+    return differ;
   }
   // The dark pixels of a rectangle: text drawn in black.
   static long ink(const Picture& p, const RECT& r) {
