@@ -222,6 +222,7 @@ class DesignToolbarsOnTheDesktop : public BarsOnTheDesktop {
     ::Window frame = 0, tools = 0, formatting = 0;
     int width = 0, height = 0;
     FloatingBar toolBar, textBar;
+    std::string errors;  // the desktop's error output
   };
   const std::string wanted = "Vandrel Varevur - Form Design : BARS.FSL";
   // The form saved (its text taking no objects) and the desktop started with it: its path.
@@ -237,6 +238,7 @@ class DesignToolbarsOnTheDesktop : public BarsOnTheDesktop {
     if (HasFatalFailure()) return;
     o->frame = started.xid;
     o->width = started.width, o->height = started.height;
+    o->errors = started.errors;
     openDesigning(o->frame, "bars.fsl", wanted, started.errors);
     if (HasFatalFailure()) return;
     // The design toolbars show while the form is designed.
@@ -319,7 +321,7 @@ TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormatt
   EXPECT_EQ(150 * 15, kept.box.y);
 
   // Opened in design again: the box and the centred bold words as they were left.
-  openDesigning(frame, "bars.fsl", wanted, started.errors);
+  openDesigning(frame, "bars.fsl", wanted, o.errors);
   if (HasFatalFailure()) return;
   const Picture reopened = keptShot(frame, width, height, "toolbars_reopened");
   EXPECT_GT(marked(reopened, RECT{boxX + 10, boxY - 1, boxX + 80, boxY + 2}), 40) << "the box kept";
