@@ -237,6 +237,22 @@ int chooseForCopy(UIManager* d, FormMgr* f, int operation, UIObject* given, Copy
   return 0;
 }
 
+// In design the objects cut or deleted go to the undo stack; of a band, the objects inside it.
+void removeChosen(UIManager* d, const CopyChoice& choice) {
+  std::vector<UIObject*> gone;
+  for (UIObject* o : choice.objects) {
+    if (typeOf(o) == kTypeBand) {
+      for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) gone.push_back(c);
+    } else {
+      gone.push_back(o);
+    }
+  }
+  for (UIObject* o : gone) {
+    const FormObj* p = placed(o);
+    if (p && (p->formFlags & kFORemovable)) FMdeleteToUndoStack(d, o);
+  }
+}
+
 int placeOnClipboard(UINT format, HANDLE data) {
   if (!data) return kFMOutOfMemory;
   if (!SetClipboardData(format, data)) {
@@ -605,19 +621,21 @@ int FDMcutObject(UIManager* document, UIObject* object) {
     }
     return 0;
   }
-  // In design the cut objects go to the undo stack; of a band, the objects inside it.
-  std::vector<UIObject*> gone;
-  for (UIObject* o : choice.objects) {
-    if (lrclipboard::typeOf(o) == lrclipboard::kTypeBand) {
-      for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) gone.push_back(c);
-    } else {
-      gone.push_back(o);
-    }
-  }
-  for (UIObject* o : gone) {
-    const FormObj* p = lrclipboard::placed(o);
-    if (p && (p->formFlags & kFORemovable)) FMdeleteToUndoStack(document, o);
-  }
+  lrclipboard::removeChosen(document, choice);
+  return 0;
+}
+
+int FMdeleteSelection(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return kFMInternal;
+  if (!lrclipboard::designMode(f) || lrclipboard::memoWindow(f)) return 0;
+  std::vector<UIObject*> chosen;
+  lrclipboard::collectSelected(document, chosen);
+  if (chosen.empty()) return 0;
+  // What a cut would take, without the clipboard; a selection that cannot be cut stays.
+  lrclipboard::CopyChoice choice;
+  if (lrclipboard::chooseForCopy(document, f, 0, nullptr, &choice)) return 0;
+  lrclipboard::removeChosen(document, choice);
   return 0;
 }
 

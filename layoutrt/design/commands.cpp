@@ -91,6 +91,20 @@ void showPageCommand(UIManager* d, std::uint32_t command) {
 
 bool tableOperationPending(const FormMgr* f);
 
+// Select All in a design: every object that may be selected on the page shown (the first page
+// when none is), added to what is selected already.
+void selectAllOnPage(UIManager* d) {
+  const int current = FormPageCurrent(d);
+  UIObject* page = FormPageNth(d, current > 0 ? current : 1);
+  if (!page || !(page->objectFlags & kUIOContainer)) return;
+  for (UIObject* o = static_cast<UIContainer*>(page)->first; o; o = o->next) {
+    if (!DescendedFrom(o, kFMTypeFormObj)) continue;
+    const auto* p = static_cast<FormObj*>(o);
+    if ((p->formFlags & kFOSelectable) && !(p->selectState & kFOSelSelected) && !(o->objectFlags & kUIODestroyed))
+      UIop<FOselectOp>(o, kFOSlotSelect)(o, 1);
+  }
+}
+
 // Whether the document is designed: a report by its design mark (its page document never is), a
 // form by not running.
 bool inDesign(const FormMgr* f) { return isReport(f) ? (f->documentFlags & kFMDocDesign) != 0 : designMode(f); }
@@ -214,6 +228,13 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       FMclearUndoStack(d);
       return FDMcutObject(d, nullptr);
     case DESKCMD_EDIT_COPY: return FDMcopyObject(d, nullptr);
+    case DESKCMD_EDIT_DELETE:
+      if (!inDesign(f)) break;
+      return FMdeleteSelection(d);
+    case DESKCMD_EDIT_SELECT_ALL:
+      if (!inDesign(f)) break;
+      selectAllOnPage(d);
+      return 0;
     case DESKCMD_EDIT_PASTE:
       if (tableOperationPending(f)) return 0;
       FMclearUndoStack(d);

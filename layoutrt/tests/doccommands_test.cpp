@@ -16,6 +16,7 @@
 #include "layoutrt/propmenu.h"
 #include "layoutrt/quickreport.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/selection.h"
 #include "layoutrt/status.h"
 #include "maker/menuflags.h"
 #include "objsvc/methods.h"
@@ -475,6 +476,56 @@ TEST_F(DocCommands, ACutInDesignDeletesWhatItCopied) {
   ASSERT_TRUE(OpenClipboard(nullptr));
   EXPECT_TRUE(IsClipboardFormatAvailable(FMclipboardFormat(1)));
   CloseClipboard();
+}
+
+// The Delete key and Select All of a design window with no text being edited: Delete removes
+// the selected object only and leaves the clipboard alone; Select All takes every object of the
+// page shown and none of another page.
+TEST_F(DocCommands, DeleteAndSelectAllInADesignWindow) {
+  UIManager* d = windowed();
+  FormMgr* f = FMrecord(d);
+  ASSERT_TRUE(f);
+  UIObject* page = FormPageAdd(d);
+  UIObject* other = FormPageAdd(d);
+  UIObject* a = add(page, "Box", "A");
+  UIObject* b = add(page, "Box", "B");
+  UIObject* elsewhere = add(other, "Box", "Elsewhere");
+  FormPageGoto(d, FormPageByObject(d, page));
+  auto selectedNow = [&](UIObject* o) { return (static_cast<FormObj*>(o)->selectState & kFOSelSelected) != 0; };
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, 5);
+  std::memcpy(GlobalLock(mem), "kept", 5);
+  GlobalUnlock(mem);
+  SetClipboardData(CF_TEXT, mem);
+  CloseClipboard();
+
+  // Nothing selected: the command and the key change nothing.
+  EXPECT_EQ(0, FMformCommand(d, 30654, 0));
+  SendMessageA(d->window, WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_EQ((std::vector<UIObject*>{a, b}), children(page));
+
+  FOBSelect(a, 1);
+  SendMessageA(d->window, WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_EQ((std::vector<UIObject*>{b}), children(page));
+  EXPECT_EQ((std::vector<UIObject*>{elsewhere}), children(other));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_FALSE(IsClipboardFormatAvailable(FMclipboardFormat(1))) << "a deletion copies nothing";
+  HANDLE text = GetClipboardData(CF_TEXT);
+  EXPECT_STREQ("kept", text ? static_cast<const char*>(GlobalLock(text)) : "");
+  if (text) GlobalUnlock(text);
+  CloseClipboard();
+
+  UIObject* c = add(page, "Box", "C");
+  SendMessageA(d->window, WM_COMMAND, 30658, 0);
+  EXPECT_TRUE(selectedNow(b));
+  EXPECT_TRUE(selectedNow(c));
+  EXPECT_FALSE(selectedNow(elsewhere)) << "another page's object";
+  EXPECT_EQ(2, f->selectionCount);
+  // Delete takes the whole selection.
+  EXPECT_EQ(0, FMformCommand(d, 30654, 0));
+  EXPECT_TRUE(children(page).empty());
+  EXPECT_EQ((std::vector<UIObject*>{elsewhere}), children(other));
 }
 
 TEST_F(DocCommands, AModuleWithSyntaxErrorsIsSavedAnywayWithAStatusText) {

@@ -9,6 +9,9 @@
 LRTAPI int FMcutCopyPaste(UIManager* document, int operation);
 LRTAPI int FDMcutObject(UIManager* document, UIObject* object);
 LRTAPI int FDMcopyObject(UIManager* document, UIObject* object);
+// Removes the selected objects of a design as a cut would, leaving the clipboard as it is;
+// nothing selected, or a selection that cannot be cut, changes nothing.
+LRTAPI int FMdeleteSelection(UIManager* document);
 // Pastes into the document's active object: 0 or the code reported.
 LRTAPI int FDMpasteIntoObject(UIManager* document);
 // Writes the objects (several, or one band, go as a temporary group) as a clipboard file.
