@@ -12,6 +12,7 @@
 #include "crosstab.h"
 #include "layoutrt/reportcompose.h"
 #include "layoutrt/reportmode.h"
+#include "layoutrt/selection.h"
 #include "reportfixture.h"
 #include "../run/reportcrosstab.h"
 
