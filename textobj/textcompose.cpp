@@ -587,7 +587,9 @@ int txtCompose(UIObject* o, TextComposeState* state, std::int32_t height, std::i
       warnClipped(t, page);
     }
     if (!ended) {
-      if (page && !optionOf(page, 54)) {
+      // The container grows with what it holds (its FitHeight, which a page instance of a
+      // band keeps without offering it as a property): the rest goes on on the next page.
+      if (page && !(page->layoutFlags & kFOFitHeight)) {
         warnClipped(t, page);
       } else {
         auto* next = new TextComposeState{fit.position, fit.lineIndex, mode, shared, 0, 0, 0, embedded, {}};
