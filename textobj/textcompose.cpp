@@ -1,7 +1,7 @@
 // Composition of text objects on report pages: a composed copy shows the part of the text that
 // fits the height left on a page and a continuation state carries the rest to the next page.
-// A text without embedded objects is composed on its own store; one with embedded objects (or
-// a scroll bar) on a shared copy of it, so the design text never changes.
+// Every text is composed on a shared copy of its store, laid out at its box's width, so that
+// the design text (its store, lines and bounds) reads the same after a preview as before.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +22,8 @@ struct SharedStore {
 };
 
 struct TextComposition {
-  RichTextStore* store;   // the store in use: the design text's own, or the shared one's
-  SharedStore* shared;    // the reference to release, or none
+  RichTextStore* store;   // the store in use: the shared one's
+  SharedStore* shared;    // the reference to release
   std::int32_t firstTop;  // vertical offset of the first shown line
   std::int32_t base;      // the tallest embedded copy continued at the top
   std::int32_t lowerLimit;
@@ -44,7 +44,7 @@ struct EmbeddedContinuation {
 struct TextComposeState {
   std::int32_t position;  // first character not yet placed
   std::int32_t line;      // its line
-  std::uint32_t mode;     // 0x2000 the design's own store, 0x6000 a shared store
+  std::uint32_t mode;     // 0x6000: composed on a shared store
   SharedStore* shared;
   std::int32_t first, offset, base;
   std::vector<UIObject*> embedded;  // as the composition view's
@@ -478,10 +478,10 @@ int txtCompose(UIObject* o, TextComposeState* state, std::int32_t height, std::i
     shared = state->shared;
     embedded = state->embedded;
     sharedRef(shared);
-  } else if (childCount(t) || (t->scrollFlags & 0x28)) {
+  } else {
+    // Embedded texts read their values again for the record being composed.
     for (UIObject* c = t->first; c; c = c->next)
       if (DescendedFrom(c, kFMTypeText)) asText(c)->editWord &= ~kTeFetched;
-    txtRelayoutAll(t);
     shared = sharedNew(t);
     if (!shared) return kTxtOutOfMemory;
     mode = 0x6000;
@@ -489,11 +489,8 @@ int txtCompose(UIObject* o, TextComposeState* state, std::int32_t height, std::i
       sharedRelease(shared);
       return rc;
     }
-  } else {
-    txtRelayoutAll(t);
-    mode = 0x2000;
   }
-  RichTextStore* store = shared ? &shared->store : &t->store;
+  RichTextStore* store = &shared->store;
   // The copy goes into the page container, as every object's copy does; without one it stands
   // alone (a clone would join the design text's own container).
   UIObject* made = txtCopyObject(o, page ? 1 : 1 | 4, kTxComposed, page);
@@ -513,9 +510,11 @@ int txtCompose(UIObject* o, TextComposeState* state, std::int32_t height, std::i
   // through it.
   RichTextStore* ownerStore = store;
   void* oldOwner = ownerStore->owner;
-  const RichTextCallbacks* oldCallbacks = shared ? freeCallbacks() : textCallbacks();
+  const RichTextCallbacks* oldCallbacks = freeCallbacks();
   ownerStore->owner = copy;
   esSetCallbacks(ownerStore, textCallbacks());
+  // A new shared store wraps where the design's box does, as the design's own layout would.
+  if (!state && !(store->mode & kTsWrapFixed) && inner.right > inner.left) esSetWrapWidth(store, inner.right - inner.left);
 
   const bool fitHeight = t->optionWord & kToFitHeight, breakable = t->optionWord & kToBreakable;
   // Embedded objects that went on from the page before continue first, at the top of the copy;
@@ -588,7 +587,9 @@ int txtCompose(UIObject* o, TextComposeState* state, std::int32_t height, std::i
       warnClipped(t, page);
     }
     if (!ended) {
-      if (page && !optionOf(page, 54)) {
+      // The container grows with what it holds (its FitHeight, which a page instance of a
+      // band keeps without offering it as a property): the rest goes on on the next page.
+      if (page && !(page->layoutFlags & kFOFitHeight)) {
         warnClipped(t, page);
       } else {
         auto* next = new TextComposeState{fit.position, fit.lineIndex, mode, shared, 0, 0, 0, embedded, {}};

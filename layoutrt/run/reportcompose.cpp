@@ -747,10 +747,6 @@ bool RMhasPageCopy(UIObject* o) {
     const int display = FFrealDisplayType(f);
     return display == kFDEdit || display == kFDCombo || display == kFDLabeled;
   }
-  // A Text object is drawn from the design with the band's values: its library's copy is made
-  // beside the design's text and lays out the design's own text, which is then published
-  // changed.
-  if (DescendedFrom(o, kFMTypeText)) return false;
   if (!lrcopies::composeOf(o)) return false;
   if (!lrcopies::placedByBase(o) || !(o->objectFlags & kUIOContainer)) return true;
   // A container is copied when everything it holds is.
@@ -808,6 +804,9 @@ int RMproduceBand(objsvc::ReportRun* run, RMplacedBand* placed, const RMbandRest
   inst->top = 0;
   inst->width = band->width;
   inst->height = band->height;
+  // The instance grows with what it holds: a Text longer than the room says it goes on, and the
+  // band then breaks or moves to the next page whole.
+  inst->layoutFlags |= kFOFitHeight;
   // The band's objects read the record and the values it was composed with.
   RMshownRecord record(run, placed->values);
   RMshownSummaries summaries(placed->summaries);

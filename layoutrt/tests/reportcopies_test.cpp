@@ -11,6 +11,7 @@
 #include "fasttext.h"
 #include "layoutrt/reportcompose.h"
 #include "reportfixture.h"
+#include "textobj/textobj.h"
 
 namespace reportcopies_test {
 using namespace layoutrt;
@@ -345,5 +346,147 @@ TEST_F(PageCopies, APageNumberFieldsCopiesHoldTheirPagesNumber) {
   EXPECT_EQ((std::vector<std::string>{"O4", "O5", "O6"}), names(page, RMrunDataOf(page)->shown));
   ASSERT_EQ(0, RMgotoPage(page, 0, 0));
   EXPECT_EQ((std::vector<std::string>{"1", "1", "1"}), numbers());
+}
+}  // namespace reportcopies_test
+
+namespace reportcopies_test {
+// Texts on composed pages: their copies show the text laid out for the page they stand on.
+class TextCopies : public PageCopies {
+ protected:
+  // Runs a test's body with the Text library started as the desktop starts it, in a process of
+  // its own: the class it registers stays for the process, and the forms engine's other tests
+  // make their labels without it.
+  template <typename Body>
+  void withTexts(Body body) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+          const bool started = txtInit(0) == 0 && FormTextRegister(desk->window());
+          EXPECT_TRUE(started);
+          if (started) body();
+          _exit(::testing::Test::HasFailure() ? 1 : 0);  // the process ends here, its objects with it
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+  // A Text of a name in a band, holding characters, that grows and breaks over pages.
+  static TEXTOBJ* textIn(UIObject* band, const char* name, const std::string& characters, const LongRect& at) {
+    auto* t = static_cast<TEXTOBJ*>(CreateObjectOfClass(0, txtClass()));
+    if (!t) return nullptr;
+    UICinsertChild(band, t, 1, nullptr, 0);
+    UIOputName(t, name);
+    UIop<UICsetChildBoundsOp>(band, kSlotSetChildBounds)(band, t, &at);
+    EXPECT_EQ(0, esInsertText(&t->store, characters.data(), std::int32_t(characters.size()), 1));
+    t->optionWord |= kToFitHeight | kToBreakable;
+    return t;
+  }
+  static std::string shownText(UIObject* copy) {
+    RichTextStore* s = copy ? txtComposedStore(copy) : nullptr;
+    std::int32_t top = 0, bottom = 0;
+    if (!s || txtComposedRange(copy, &top, &bottom)) return "<no text copy>";
+    // The characters of the lines the copy shows.
+    std::string out;
+    for (std::int32_t line = 0; line < esLineCount(s); ++line) {
+      const std::int32_t at = esLineTopByIndex(s, line + 1);
+      if (at < top || at >= bottom) continue;
+      const std::int32_t from = esLineStart(s, line), to = std::min(esLineStart(s, line + 1), esTextSize(s));
+      std::string part(std::size_t(std::max(0, to - from)), '\0');
+      if (!part.empty()) esGetText(s, from, part.data(), std::int32_t(part.size()));
+      out += part;
+    }
+    return out;
+  }
+  static std::string allOf(RichTextStore* s) {
+    std::string out(std::size_t(esTextSize(s)), '\0');
+    if (!out.empty()) esGetText(s, 0, out.data(), std::int32_t(out.size()));
+    return out;
+  }
+};
+
+// A Text in the record band with a page-number field reads the number of the page its copy
+// stands on, on page 1 and 2 of the preview and on page 1 composed again from the cache.
+TEST_F(TextCopies, ATextsPageNumberFieldReadsItsPage) {
+  withTexts([&] {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  TEXTOBJ* t = textIn(FMrecordBand(d), "Numbered", "Page ", LongRect{6000, 0, 8000, 300});
+  ASSERT_TRUE(t);
+  esMoveCaretTo(&t->store, 0, 5);
+  ASSERT_EQ(0, txtInsertFieldObject(&t->store));
+  FormField* number = FFfield(t->first);
+  ASSERT_TRUE(number);
+  FieldBinding b{};
+  b.kind = kFBSpecial;
+  b.specialCode = kFSPageNumber;
+  ASSERT_EQ(0, FFdefineField(number, &b));
+  const std::string before = allOf(&t->store);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  auto numbers = [&] {
+    std::vector<std::string> out;
+    for (const RMplacedBand* p : placedOf(RMrunDataOf(page)->shown, FMrecordBand(d)))
+      out.push_back(shownText(copyOf(*p, "Numbered")));
+    return out;
+  };
+  EXPECT_EQ((std::vector<std::string>{"Page 1", "Page 1", "Page 1"}), numbers());
+  ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+  EXPECT_EQ((std::vector<std::string>{"Page 2", "Page 2", "Page 2"}), numbers());
+  ASSERT_EQ(0, RMgotoPage(page, 0, 0));
+  EXPECT_EQ((std::vector<std::string>{"Page 1", "Page 1", "Page 1"}), numbers());
+  EXPECT_EQ(before, allOf(&t->store)) << "the design's text keeps its field";
+  });
+}
+
+// A Text twice the room of a page goes on on the next: the two copies hold the whole text, the
+// first as much as its page's room takes, and the page composed again holds the same rest.
+TEST_F(TextCopies, ATextTwiceTheRoomGoesOnOnTheNextPage) {
+  withTexts([&] {
+  Orders("ORDERS.DB", 1);
+  UIManager* d = Design("ORDERS.DB");
+  ASSERT_TRUE(d);
+  const FormMgr* f = FMrecord(d);
+  const std::int32_t room = f->printable.bottom - f->printable.top;
+  TEXTOBJ* probe = textIn(record, "Long", "line\r\n", LongRect{0, 0, 3000, 200});
+  ASSERT_TRUE(probe);
+  ASSERT_EQ(0, txtRelayoutAll(probe));
+  const std::int32_t line = esLineTopByIndex(&probe->store, 2);
+  ASSERT_GT(line, 0);
+  std::string text;
+  const int lines = int(room * 2 / line);
+  for (int i = 1; i <= lines; ++i) text += "line " + std::to_string(i) + "\r\n";
+  esMoveCaretTo(&probe->store, 0, 0);
+  esMoveCaretTo(&probe->store, 1, esTextSize(&probe->store));
+  ASSERT_EQ(0, esInsertText(&probe->store, text.data(), std::int32_t(text.size()), 1));
+  const std::string design = allOf(&probe->store);
+
+  RMpageComposer composer(d, Run(d));
+  std::vector<RMcomposedPage> pages;
+  for (int rc = 0; rc == 0 && pages.size() < 6;) {
+    RMcomposedPage p;
+    rc = composer.fetch(std::int32_t(pages.size()), &p);
+    if (rc == 0) pages.push_back(std::move(p));
+    else EXPECT_EQ(34054, rc);
+  }
+  ASSERT_EQ(3u, pages.size()) << "twice the room of a page below its header";
+  const std::vector<const RMplacedBand*> a = placedOf(pages[0], record), b = placedOf(pages[1], record);
+  ASSERT_EQ(1u, a.size());
+  ASSERT_EQ(1u, b.size());
+  UIObject* top = copyOf(*a[0], "Long");
+  UIObject* rest = copyOf(*b[0], "Long");
+  ASSERT_TRUE(top && rest);
+  EXPECT_EQ(kFMTypeText, top->cls->key);
+  EXPECT_EQ(0, rest->top);
+  EXPECT_EQ(a[0]->top + a[0]->height, f->printable.bottom) << "the first part takes the page's room";
+  std::string shown;
+  for (const RMcomposedPage& p : pages)
+    for (const RMplacedBand* placed : placedOf(p, record)) shown += shownText(copyOf(*placed, "Long"));
+  EXPECT_EQ(text, shown) << "every line once, in order";
+  EXPECT_EQ(std::string::npos, shownText(top).find("line " + std::to_string(lines) + "\r"));
+  RMcomposedPage again;
+  ASSERT_EQ(0, composer.fetch(1, &again));
+  ASSERT_EQ(1u, placedOf(again, record).size());
+  EXPECT_EQ(shownText(rest), shownText(copyOf(*placedOf(again, record)[0], "Long")));
+  EXPECT_EQ(design, allOf(&probe->store)) << "the design's Text keeps its whole text";
+  });
 }
 }  // namespace reportcopies_test

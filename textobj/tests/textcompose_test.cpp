@@ -89,7 +89,7 @@ TEST_F(Compose, WithFitHeightAndBreakableTheTextContinuesOnTheNextPage) {
     EXPECT_GT(parts[i].bottom, parts[i].top) << i;
   }
   EXPECT_EQ(all, parts.back().bottom) << "every line placed";
-  EXPECT_EQ(&t->store, parts[0].store) << "no embedded objects: the object's own store";
+  EXPECT_NE(&t->store, parts[0].store) << "composed on a copy of the store, not the object's own";
   EXPECT_EQ(0, gWarnings);
 }
 
@@ -177,4 +177,33 @@ TEST_F(Compose, ThePlaceIsCheckedBeforeTheTextIsComposed) {
   }
 }
 
+}  // namespace textcompose_test
+
+namespace textcompose_test {
+// A text as a report's band holds it: its box, its extent and the lines published from it read
+// the same after its copies were composed (on pages of room and with too little) as before.
+TEST_F(Compose, TheDesignTextsBoundsAndLinesReadTheSameAfterComposingIt) {
+  TEXTOBJ* t = text(page, "Blue words then plain words that wrap over the narrow box", {1440, 0, 1440 + 1500, 1200});
+  t->optionWord |= kToFitHeight | kToBreakable;
+  struct Seen {
+    std::int32_t left, top, width, height, extentW, extentH;
+    std::vector<std::string> lines;
+    bool operator==(const Seen&) const = default;
+  };
+  const auto seen = [t] {
+    Seen s{t->left, t->top, t->width, t->height, t->extentW, t->extentH, {}};
+    EXPECT_EQ(0, txtExportLines(t, nullptr, nullptr, &s.lines));
+    return s;
+  };
+  const Seen before = seen();
+  ASSERT_GE(before.lines.size(), 3u) << "wraps over its box";
+  for (std::int32_t room : {20000, 300}) {
+    const std::vector<PagePart> parts = Composer().run(t, page, room);
+    ASSERT_FALSE(parts.empty());
+    EXPECT_EQ(0, parts[0].rc) << room;
+    const Seen after = seen();
+    EXPECT_TRUE(before == after) << "room " << room << ": " << after.width << " x " << after.height << ", "
+                                 << after.lines.size() << " lines";
+  }
+}
 }  // namespace textcompose_test
