@@ -20,6 +20,7 @@
 #include "layoutrt/render.h"
 #include "layoutrt/reportpublish.h"
 #include "layoutrt/shapes.h"
+#include "reportfiles.h"
 #include "reportfixture.h"
 #include "textsfixture.h"
 #include "vrplat/hostpath.h"
@@ -776,5 +777,57 @@ TEST_F(Publishing, AnOutputFromThePreviewKeepsThePageShownAndACancelKeepsTheOldF
   EXPECT_EQ(page, RMpageDocument(d)) << "the run goes on after a cancelled output";
   for (const auto& e : std::filesystem::directory_iterator(hostRoot))
     EXPECT_NE('~', e.path().filename().string()[0]) << e.path();
+}
+}  // namespace reportpublish_test
+
+namespace reportpublish_test {
+TEST_F(Publishing, AnOutputIsMadeAsANewFileBesideItsTargetAndScratchFilesAreTheOwnersOnly) {
+  // A file of the old fixed temporary name (and the target itself) stay as they were: the output
+  // goes to a file made new beside the target, a different one for each output under way.
+  const std::string target = host("m.rtf"), planted = host("~m.rtf");
+  std::ofstream(target) << "old";
+  std::ofstream(planted) << "planted";
+  const mode_t mask = umask(022);
+  {
+    RMtargetFile a(dos("m.rtf").c_str()), b(dos("m.rtf").c_str());
+    ASSERT_TRUE(a.made());
+    ASSERT_TRUE(b.made());
+    EXPECT_NE(a.host(), b.host());
+    for (const RMtargetFile* t : {&a, &b}) {
+      EXPECT_EQ(0u, t->host().rfind(host("~m.rtf."), 0)) << t->host();
+      struct stat st{};
+      ASSERT_EQ(0, lstat(t->host().c_str(), &st));
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(0644u, st.st_mode & 0777) << "readable as the target would be";
+      EXPECT_EQ(0, st.st_size);
+    }
+    std::ofstream(a.host()) << "new";
+    ASSERT_EQ(0, a.commit());
+    EXPECT_FALSE(exists(a.host()));
+  }
+  umask(mask);
+  std::stringstream got, kept;
+  got << std::ifstream(target).rdbuf();
+  kept << std::ifstream(planted).rdbuf();
+  EXPECT_EQ("new", got.str());
+  EXPECT_EQ("planted", kept.str());
+  // The one not committed is gone; a target in no folder makes nothing.
+  std::size_t left = 0;
+  for (const auto& e : std::filesystem::directory_iterator(hostRoot))
+    if (e.path().filename().string().rfind("~m.rtf.", 0) == 0) ++left;
+  EXPECT_EQ(0u, left);
+  EXPECT_FALSE(RMtargetFile(dos("none/m.rtf").c_str()).made());
+
+  std::string scratchName;
+  {
+    RMscratchFile scratch;
+    ASSERT_TRUE(scratch.made());
+    scratchName = scratch.host();
+    struct stat st{};
+    ASSERT_EQ(0, lstat(scratch.host().c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+  }
+  EXPECT_FALSE(exists(scratchName)) << "removed with its owner";
 }
 }  // namespace reportpublish_test
