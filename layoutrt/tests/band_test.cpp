@@ -706,6 +706,28 @@ TEST_F(BandTags, TheRecordBandScansTheMasterInItsSortOrder) {
   EXPECT_EQ("<X/>", html(d, record));
 }
 
+TEST_F(BandTags, FieldNamesInTheScanAndGroupTagsAreEscaped) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ODD.DB",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Say \"a<b\" & c>", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1}}}, {{"1", "x"}}));
+  UIManager* d = Report("ODD.DB");
+  ASSERT_EQ(0, RMdesignMode(d));
+  ReportBand* record = FMrecordBand(d);
+  TableLink* master = FMrecord(d)->dataModel;
+  placedBox(record, "Inside");
+  record->sortList = new BandSortList;
+  record->sortList->entries = {BandSortEntry{1, 1, 1, master, 2, 0}};
+  const std::string escaped = "Say &quot;a&lt;b&quot; &amp; c&gt;";
+  EXPECT_EQ("<ZQE_SCAN SRC=\"odd\" FLDS=\"" + escaped + "\" SORT=\"-\"><X/></ZQE_SCAN>", html(d, record));
+  ReportBand* group = addGroup(d);
+  placedBox(group, "Head");
+  group->groupTable = master;
+  group->groupField = 2;
+  group->rangeKind = kRangeValue;
+  EXPECT_EQ("<ZQE_GROUP SRC=\"odd\" FLDS=\"" + escaped + "\"><X/>", html(d, group));
+}
+
 TEST_F(BandTags, AGroupWrapsItsContentInGroupTagsByItsRangeKind) {
   UIManager* d = Designed();
   ReportBand* group = addGroup(d);
