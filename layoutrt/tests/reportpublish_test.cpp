@@ -831,3 +831,30 @@ TEST_F(Publishing, AnOutputIsMadeAsANewFileBesideItsTargetAndScratchFilesAreTheO
   EXPECT_FALSE(exists(scratchName)) << "removed with its owner";
 }
 }  // namespace reportpublish_test
+
+namespace reportpublish_test {
+// A JSP page of some 30 000 bytes is written whole: the page grows as its bands write, and
+// nothing is cut off at a fixed size.
+TEST_F(Publishing, AJspPageOfManyTextsIsWrittenWholeToItsEnd) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  ReportBand* group = GroupHeader(d);
+  ASSERT_TRUE(group);
+  texts_fixture::TextsOfTextObjects texts;
+  const int n = 300;
+  for (int i = 0; i < n; ++i) {
+    UIObject* text = CreateObjectOfClass(0, FindUIClassInfo("Text"));
+    UICinsertChild(group, text, 1, nullptr, 0);
+    text->objectFlags |= kUIOVisible;
+    texts_fixture::TextsOfTextObjects::texts()[text] = "Line " + std::to_string(i) + " " + std::string(100, 'x') + " <&>";
+  }
+  SetExportDocType(kExportJsp);
+  ASSERT_EQ(0, RMmodeChange(d, 5, 1, dos("long.jsp").c_str()));
+  const std::string jsp = slurp(host("long.jsp"));
+  EXPECT_GT(jsp.size(), std::size_t(n) * 100);
+  for (int i : {0, n / 2, n - 1})
+    EXPECT_EQ(1u, count(jsp, "\tLine " + std::to_string(i) + " " + std::string(100, 'x') + " &lt;&amp;&gt;\r\n")) << i;
+  ASSERT_GE(jsp.size(), 9u);
+  EXPECT_EQ("</HTML>\r\n", jsp.substr(jsp.size() - 9));
+}
+}  // namespace reportpublish_test
