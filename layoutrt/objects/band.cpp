@@ -169,13 +169,19 @@ void readBandRecord(ReportBand* b, std::uint16_t tag, std::span<const std::uint8
       b->groupField = get16(body, 1);
       return;
     case kTagSort: {
+      // The count must describe the record exactly: a list that claims more or fewer entries
+      // than its record holds is refused rather than read in part.
       const std::uint16_t count = get16(body, 0);
+      if (body.size() < 2 || body.size() != 2 + 6 * std::size_t(count)) {
+        *error = kFMBadFile;
+        return;
+      }
       auto* list = new (std::nothrow) BandSortList;
       if (!list) {
         *error = 33025;
         return;
       }
-      for (std::uint16_t i = 0; i < count && 2 + 6 * std::size_t(i) + 6 <= body.size(); ++i) {
+      for (std::uint16_t i = 0; i < count; ++i) {
         const std::size_t at = 2 + 6 * std::size_t(i);
         BandSortEntry e;
         e.linkNumber = body[at];

@@ -134,11 +134,16 @@ int RMprintRun(UIManager* page, const PrintOptions* given) {
   auto changed = [&] { return !cancelled && (RMrunOf(design)->runFlags & 0x80); };
   // The progress window is up for the whole run; a cancel there stops it at the next page.
   // Data that changed before it are not read from the old run (its records may be gone).
+  // The pages composed and drawn for the print set the page number the report's fields read;
+  // the preview's page number comes back with the rest of its screen state.
   int rc = rp::kCancelledPrint;
   if (!changed()) {
+    RMrunRecord* shown = RMrunOf(page);
+    const std::int32_t pageNumber = shown->pageNumber;
     RMshowProgress(page, 0);
     rc = rp::printPages(page, design, composer, given);
     RMremoveProgress(page);
+    shown->pageNumber = pageNumber;
   }
   if (rc && changed()) {
     // The data changed under the print: the print stops, the run starts again and shows its

@@ -202,6 +202,37 @@ TEST_F(Bands, EachBandKindWritesItsRecordsAndReadsThemBack) {
   EXPECT_EQ(0, b[3]->sortList->entries[1].direction);
 }
 
+TEST_F(Bands, ASortListWhoseCountDoesNotMatchItsRecordIsRefused) {
+  // Tag 47 holds a count and six bytes per entry; a count that claims more entries than the
+  // record holds, or fewer, makes the file refused (nothing is read past the record).
+  UIManager* d = Designed();
+  ReportBand* record = FMrecordBand(d);
+  TableLink* master = FMrecord(d)->dataModel;
+  record->sortList = new BandSortList;
+  record->sortList->entries = {BandSortEntry{1, 1, 6, master, 1, 0}, BandSortEntry{1, 0, 1, master, 2, 0}};
+  const Bytes whole = write(d);
+  // The record: tag 47, length 4 + 2 + 12, count 2.
+  const std::uint8_t head[] = {47, 0, 18, 0, 2, 0};
+  std::size_t at = 0;
+  int found = 0;
+  for (std::size_t i = 0; i + sizeof head <= whole.size(); ++i)
+    if (std::memcmp(whole.data() + i, head, sizeof head) == 0) {
+      at = i;
+      ++found;
+    }
+  ASSERT_EQ(1, found);
+  UIManager* back = read(whole);
+  ASSERT_TRUE(back) << "the count as written reads";
+  ASSERT_TRUE(FMrecordBand(back)->sortList);
+  EXPECT_EQ(2u, FMrecordBand(back)->sortList->entries.size());
+  for (std::uint8_t count : {std::uint8_t(3), std::uint8_t(1), std::uint8_t(0), std::uint8_t(255)}) {
+    Bytes bytes = whole;
+    bytes[at + 4] = count;
+    EXPECT_EQ(nullptr, read(bytes)) << "count " << int(count);
+  }
+  ClearErrorStack(app);
+}
+
 TEST_F(Bands, ARecordBandOfAVersionTwoFileTakesItsRecordCountFromItsRange) {
   struct Case {
     std::int32_t range, count;
@@ -673,6 +704,28 @@ TEST_F(BandTags, TheRecordBandScansTheMasterInItsSortOrder) {
   BandSetRangeLong(record, 4);
   record->recordCount = 4;
   EXPECT_EQ("<X/>", html(d, record));
+}
+
+TEST_F(BandTags, FieldNamesInTheScanAndGroupTagsAreEscaped) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ODD.DB",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Say \"a<b\" & c>", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1}}}, {{"1", "x"}}));
+  UIManager* d = Report("ODD.DB");
+  ASSERT_EQ(0, RMdesignMode(d));
+  ReportBand* record = FMrecordBand(d);
+  TableLink* master = FMrecord(d)->dataModel;
+  placedBox(record, "Inside");
+  record->sortList = new BandSortList;
+  record->sortList->entries = {BandSortEntry{1, 1, 1, master, 2, 0}};
+  const std::string escaped = "Say &quot;a&lt;b&quot; &amp; c&gt;";
+  EXPECT_EQ("<ZQE_SCAN SRC=\"odd\" FLDS=\"" + escaped + "\" SORT=\"-\"><X/></ZQE_SCAN>", html(d, record));
+  ReportBand* group = addGroup(d);
+  placedBox(group, "Head");
+  group->groupTable = master;
+  group->groupField = 2;
+  group->rangeKind = kRangeValue;
+  EXPECT_EQ("<ZQE_GROUP SRC=\"odd\" FLDS=\"" + escaped + "\"><X/>", html(d, group));
 }
 
 TEST_F(BandTags, AGroupWrapsItsContentInGroupTagsByItsRangeKind) {

@@ -255,6 +255,40 @@ TEST_F(Composing, ARecordBandThatStartsPageNumbersBeginsAPageNumberedOneForEachR
   EXPECT_EQ(3, composer.pageCount());
 }
 
+TEST_F(Composing, AGroupHeaderThatStartsPageNumbersEndsItsPageAndNumbersTheNextFromOne) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  std::vector<ReportBand*> b = bands(d);
+  ReportBand *groupHeader = b[2], *record = b[3], *groupFooter = b[4];
+  const FormMgr* f = FMrecord(d);
+  const std::int32_t room = f->printable.bottom - f->printable.top - 250;
+  groupHeader->height = 400;
+  groupHeader->bandFlags |= kBandStartPages;
+  groupFooter->height = 0;
+  // A header and three records fill a page: group A (3 records) and B (1) each end on their
+  // page, group C (4) goes on over a second page whose number counts on from C's first.
+  record->height = (room - 400) / 3;
+  RMpageComposer composer(d, Run(d, byCustomer()));
+  struct Want {
+    std::int32_t number;
+    std::uint32_t firstRecord, lastRecord;
+  };
+  const Want want[] = {{1, 1, 3}, {1, 4, 4}, {1, 5, 7}, {2, 8, 8}};
+  for (std::int32_t i = 0; i < 4; ++i) {
+    RMcomposedPage p;
+    ASSERT_EQ(0, composer.fetch(i, &p)) << i;
+    const std::vector<std::uint32_t> shown = records(p, record);
+    ASSERT_FALSE(shown.empty()) << i;
+    EXPECT_EQ(want[i].number, p.number) << "page " << i + 1;
+    EXPECT_EQ(want[i].firstRecord, shown.front()) << "page " << i + 1;
+    EXPECT_EQ(want[i].lastRecord, shown.back()) << "page " << i + 1;
+    if (i < 3) EXPECT_EQ(groupHeader, walk(p)[i == 0 ? 1 : 0].first) << "the group's header opens page " << i + 1;
+  }
+  RMcomposedPage past;
+  EXPECT_EQ(34054, composer.fetch(4, &past));
+  EXPECT_EQ(4, composer.pageCount());
+}
+
 TEST_F(Composing, AnEmptyMasterComposesOnePageWithBlankFields) {
   UIManager* d = Report(0);
   ASSERT_TRUE(d);

@@ -851,6 +851,51 @@ TEST_F(ReportPrinting, PagesComeOutInTheRangesOrderWithTheirRecords) {
   // The preview still shows its page.
   EXPECT_EQ(0, shown(page));
 }
+TEST_F(ReportPrinting, APrintLeavesBothDocumentsPagesAndPreviewAsTheyWere) {
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+  page->scrollY = 120;
+  // What a print may change on its way: the page layout, margins, orientation and print
+  // settings of both documents, the page shown and how the page document draws.
+  auto layout = [](UIManager* m) {
+    const FormMgr* f = FMrecord(m);
+    return std::vector<std::int64_t>{f->pageWidth,        f->pageHeight,    f->orientation,     f->printable.left,
+                                     f->printable.top,    f->printable.right, f->printable.bottom, f->margins.left,
+                                     f->margins.top,      f->margins.right, f->margins.bottom,  f->printFirst,
+                                     f->printLast,        f->printCopies,   f->printFlags,      f->printFirstNumber};
+  };
+  auto drawing = [](UIManager* m) {
+    return std::vector<std::int64_t>{std::int64_t(reinterpret_cast<std::intptr_t>(m->dc)), m->scaleX, m->scaleY,
+                                     m->scrollX, m->scrollY, m->managerFlags};
+  };
+  const auto designBefore = layout(d), pageBefore = layout(page), drawBefore = drawing(page);
+  const std::int32_t numberBefore = RMrunOf(page)->pageNumber;
+  struct Case {
+    const char* what;
+    int copies;
+    bool backwards;
+    std::int32_t first;
+    int answer;
+  };
+  for (const Case& c : {Case{"landscape, backwards, other margins", 2, true, 0, 0},
+                        Case{"a range past the end", 1, false, 4, 34073}}) {
+    PrintOptions o = options(c.copies, false, c.backwards);
+    o.firstPage = c.first;
+    o.orientation = 2;
+    o.marginLeft = o.marginTop = o.marginRight = o.marginBottom = 1440;
+    EXPECT_EQ(c.answer, RMprintRun(page, &o)) << c.what;
+    EXPECT_EQ(designBefore, layout(d)) << c.what;
+    EXPECT_EQ(pageBefore, layout(page)) << c.what;
+    EXPECT_EQ(drawBefore, drawing(page)) << c.what;
+    EXPECT_EQ(1, shown(page)) << c.what;
+    EXPECT_EQ(numberBefore, RMrunOf(page)->pageNumber) << c.what;
+  }
+  ClearErrorStack(app);
+}
 // Printing asked of a report in design runs it without a window for the print and leaves it in
 // design; asked of its page document, the preview stays.
 // The data changed while the preview's report prints (the change notice marks the run): the

@@ -20,6 +20,7 @@
 #include "layoutrt/render.h"
 #include "layoutrt/reportpublish.h"
 #include "layoutrt/shapes.h"
+#include "reportfiles.h"
 #include "reportfixture.h"
 #include "textsfixture.h"
 #include "vrplat/hostpath.h"
@@ -776,5 +777,84 @@ TEST_F(Publishing, AnOutputFromThePreviewKeepsThePageShownAndACancelKeepsTheOldF
   EXPECT_EQ(page, RMpageDocument(d)) << "the run goes on after a cancelled output";
   for (const auto& e : std::filesystem::directory_iterator(hostRoot))
     EXPECT_NE('~', e.path().filename().string()[0]) << e.path();
+}
+}  // namespace reportpublish_test
+
+namespace reportpublish_test {
+TEST_F(Publishing, AnOutputIsMadeAsANewFileBesideItsTargetAndScratchFilesAreTheOwnersOnly) {
+  // A file of the old fixed temporary name (and the target itself) stay as they were: the output
+  // goes to a file made new beside the target, a different one for each output under way.
+  const std::string target = host("m.rtf"), planted = host("~m.rtf");
+  std::ofstream(target) << "old";
+  std::ofstream(planted) << "planted";
+  const mode_t mask = umask(022);
+  {
+    RMtargetFile a(dos("m.rtf").c_str()), b(dos("m.rtf").c_str());
+    ASSERT_TRUE(a.made());
+    ASSERT_TRUE(b.made());
+    EXPECT_NE(a.host(), b.host());
+    for (const RMtargetFile* t : {&a, &b}) {
+      EXPECT_EQ(0u, t->host().rfind(host("~m.rtf."), 0)) << t->host();
+      struct stat st{};
+      ASSERT_EQ(0, lstat(t->host().c_str(), &st));
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(0644u, st.st_mode & 0777) << "readable as the target would be";
+      EXPECT_EQ(0, st.st_size);
+    }
+    std::ofstream(a.host()) << "new";
+    ASSERT_EQ(0, a.commit());
+    EXPECT_FALSE(exists(a.host()));
+  }
+  umask(mask);
+  std::stringstream got, kept;
+  got << std::ifstream(target).rdbuf();
+  kept << std::ifstream(planted).rdbuf();
+  EXPECT_EQ("new", got.str());
+  EXPECT_EQ("planted", kept.str());
+  // The one not committed is gone; a target in no folder makes nothing.
+  std::size_t left = 0;
+  for (const auto& e : std::filesystem::directory_iterator(hostRoot))
+    if (e.path().filename().string().rfind("~m.rtf.", 0) == 0) ++left;
+  EXPECT_EQ(0u, left);
+  EXPECT_FALSE(RMtargetFile(dos("none/m.rtf").c_str()).made());
+
+  std::string scratchName;
+  {
+    RMscratchFile scratch;
+    ASSERT_TRUE(scratch.made());
+    scratchName = scratch.host();
+    struct stat st{};
+    ASSERT_EQ(0, lstat(scratch.host().c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+  }
+  EXPECT_FALSE(exists(scratchName)) << "removed with its owner";
+}
+}  // namespace reportpublish_test
+
+namespace reportpublish_test {
+// A JSP page of some 30 000 bytes is written whole: the page grows as its bands write, and
+// nothing is cut off at a fixed size.
+TEST_F(Publishing, AJspPageOfManyTextsIsWrittenWholeToItsEnd) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  ReportBand* group = GroupHeader(d);
+  ASSERT_TRUE(group);
+  texts_fixture::TextsOfTextObjects texts;
+  const int n = 300;
+  for (int i = 0; i < n; ++i) {
+    UIObject* text = CreateObjectOfClass(0, FindUIClassInfo("Text"));
+    UICinsertChild(group, text, 1, nullptr, 0);
+    text->objectFlags |= kUIOVisible;
+    texts_fixture::TextsOfTextObjects::texts()[text] = "Line " + std::to_string(i) + " " + std::string(100, 'x') + " <&>";
+  }
+  SetExportDocType(kExportJsp);
+  ASSERT_EQ(0, RMmodeChange(d, 5, 1, dos("long.jsp").c_str()));
+  const std::string jsp = slurp(host("long.jsp"));
+  EXPECT_GT(jsp.size(), std::size_t(n) * 100);
+  for (int i : {0, n / 2, n - 1})
+    EXPECT_EQ(1u, count(jsp, "\tLine " + std::to_string(i) + " " + std::string(100, 'x') + " &lt;&amp;&gt;\r\n")) << i;
+  ASSERT_GE(jsp.size(), 9u);
+  EXPECT_EQ("</HTML>\r\n", jsp.substr(jsp.size() - 9));
 }
 }  // namespace reportpublish_test
