@@ -1,12 +1,8 @@
 // Document files: the header, the section directory, the class table, the object tree and the
 // method, ruler, font and format sections, written by SaveForm and read by FMreadStandardFile.
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <iterator>
 #include <new>
 #include <utility>
@@ -21,7 +17,7 @@
 #include "featlog/featlog.h"
 #include "internal.h"
 #include "richtext/richtext.h"
-#include "vrplat/hostpath.h"
+#include "privatefile.h"
 #include "objtree.h"
 
 namespace layoutrt {
@@ -473,60 +469,6 @@ int FMwriteStandardFile(UIManager* document, BIOSTRUCT* s) {
   return rc;
 }
 
-namespace layoutrt::lrdocfile {
-// A document file written into a new file beside the one named, which takes that one's place
-// only once it is written whole: a save that fails leaves the file the user had as it was. A
-// name that is a link writes the file it leads to.
-class NewFile {
- public:
-  explicit NewFile(const char* dosTarget) {
-    if (!vrplat::HostPathOf(dosTarget, host_) || host_.empty()) return;
-    struct stat st {};
-    mode_t mode = 0;
-    if (::stat(host_.c_str(), &st) == 0) {
-      mode = st.st_mode & 07777;
-      if (char* real = ::realpath(host_.c_str(), nullptr)) {
-        host_ = real;
-        std::free(real);
-      }
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    const std::size_t slash = host_.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : host_.substr(0, slash);
-    const std::string base = slash == std::string::npos ? host_ : host_.substr(slash + 1);
-    std::string pattern = folder + "/~" + base + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return;
-    ::fchmod(fd, mode);
-    ::close(fd);
-    temp_ = name.data();
-    dos_ = vrplat::DosPathOf(temp_);
-  }
-  ~NewFile() {
-    if (!temp_.empty() && !committed_) ::unlink(temp_.c_str());
-  }
-  NewFile(const NewFile&) = delete;
-  NewFile& operator=(const NewFile&) = delete;
-  bool made() const { return !temp_.empty(); }
-  const char* dos() const { return dos_.c_str(); }
-  // The written file takes the named one's place: 0, or 33817.
-  int commit() {
-    if (temp_.empty() || ::rename(temp_.c_str(), host_.c_str()) != 0) return kFMCannotWrite;
-    committed_ = true;
-    return 0;
-  }
-
- private:
-  std::string host_, temp_, dos_;
-  bool committed_ = false;
-};
-}  // namespace layoutrt::lrdocfile
-
 int SaveForm(UIManager* document, const char* fileName, int adoptName) {
   if (!document || !fileName) return 0;
   APInfo* app = AppGetInfo();
@@ -548,7 +490,9 @@ int SaveForm(UIManager* document, const char* fileName, int adoptName) {
   std::strncpy(name, fileName, sizeof name - 1);
   name[sizeof name - 1] = 0;
   if (VNMfullPathname(AppGetDefaultSession(), name, path) != 0 || !path[0]) std::strcpy(path, name);
-  lrdocfile::NewFile target(path);
+  // The document goes into a new file that takes the old one's place only when written whole:
+  // a save that fails leaves the file the user had as it was.
+  ReplacementFile target(path);
   BIOSTRUCT* s = nullptr;
   int rc = target.made() ? bioOpen(0, target.dos(), &s, BIO_WRITE) : kFMCannotWrite;
   if (!rc) rc = FMwriteStandardFile(document, s);
@@ -556,7 +500,7 @@ int SaveForm(UIManager* document, const char* fileName, int adoptName) {
     const int closed = bioClose(s, nullptr);
     if (!rc) rc = closed;
   }
-  if (!rc) rc = target.commit();
+  if (!rc && !target.replace()) rc = kFMCannotWrite;
   if (rc) {
     if (app) {
       LogErrorStack(app, kFMCannotWrite, 1);
