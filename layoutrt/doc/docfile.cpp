@@ -17,6 +17,7 @@
 #include "featlog/featlog.h"
 #include "internal.h"
 #include "richtext/richtext.h"
+#include "privatefile.h"
 #include "objtree.h"
 
 namespace layoutrt {
@@ -489,13 +490,17 @@ int SaveForm(UIManager* document, const char* fileName, int adoptName) {
   std::strncpy(name, fileName, sizeof name - 1);
   name[sizeof name - 1] = 0;
   if (VNMfullPathname(AppGetDefaultSession(), name, path) != 0 || !path[0]) std::strcpy(path, name);
+  // The document goes into a new file that takes the old one's place only when written whole:
+  // a save that fails leaves the file the user had as it was.
+  ReplacementFile target(path);
   BIOSTRUCT* s = nullptr;
-  int rc = bioOpen(0, path, &s, BIO_WRITE);
+  int rc = target.made() ? bioOpen(0, target.dos(), &s, BIO_WRITE) : kFMCannotWrite;
   if (!rc) rc = FMwriteStandardFile(document, s);
   if (s) {
     const int closed = bioClose(s, nullptr);
     if (!rc) rc = closed;
   }
+  if (!rc && !target.replace()) rc = kFMCannotWrite;
   if (rc) {
     if (app) {
       LogErrorStack(app, kFMCannotWrite, 1);

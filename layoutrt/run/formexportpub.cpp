@@ -380,7 +380,7 @@ std::string objectHtml(HtmlRun& run, const ExportCell& cell) {
   if (FormField* f = FFfield(o)) return fieldHtml(run, f);
   if (typeOf(o) == kFMTypeText) return textHtml(o);
   if (typeOf(o) == kFMTypeButton) return buttonHtml(run, o);
-  if (!FMexportPicture(o).empty()) {
+  if (FMpublishesPicture(o) || !FMexportPicture(o).empty()) {
     const std::string name = FMwriteExportPicture(o, run.folder);
     if (name.empty()) return {};
     Renderer* r = isClass(o, "Bitmap") ? RendererBuilder::GetInstance(static_cast<FormBitmap*>(o)) : nullptr;

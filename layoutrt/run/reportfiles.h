@@ -10,47 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "privatefile.h"
 #include "vrplat/hostpath.h"
 
 namespace layoutrt {
 // The output goes to a file made exclusively in the target's folder (readable as the target
 // would be) and replaces the target only when complete; otherwise it is removed.
-class RMtargetFile {
+class RMtargetFile : public ReplacementFile {
  public:
-  explicit RMtargetFile(const char* dosTarget) {
-    if (!dosTarget || !*dosTarget || !vrplat::HostPathOf(dosTarget, host_)) return;
-    const std::size_t slash = host_.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : host_.substr(0, slash);
-    const std::string base = slash == std::string::npos ? host_ : host_.substr(slash + 1);
-    std::string pattern = folder + "/~" + base + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return;
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    temp_ = name.data();
-    dos_ = vrplat::DosPathOf(temp_);
-  }
-  ~RMtargetFile() {
-    if (!temp_.empty() && !committed_) unlink(temp_.c_str());
-  }
-  RMtargetFile(const RMtargetFile&) = delete;
-  RMtargetFile& operator=(const RMtargetFile&) = delete;
-  bool made() const { return !temp_.empty(); }
-  const char* dos() const { return dos_.c_str(); }
-  const std::string& host() const { return temp_; }
-  int commit() {
-    if (temp_.empty() || std::rename(temp_.c_str(), host_.c_str()) != 0) return 33026;
-    committed_ = true;
-    return 0;
-  }
-
- private:
-  std::string host_, temp_, dos_;
-  bool committed_ = false;
+  using ReplacementFile::ReplacementFile;
+  int commit() { return replace() ? 0 : 33026; }
 };
 
 // A private scratch file in the system's temporary folder (owner only), removed with it.

@@ -419,6 +419,78 @@ TEST_F(CrosstabProperties, EachGridStyleHasItsBorderAndLines) {
   EXPECT_EQ(0, redRows(4, 116) + redRows(4, 113) + redRows(4, 114)) << "None draws no grid of its colour";
 }
 
+// At half size 75 twips are 2 pixels: too little room for Double's and Triple's boxes, so both
+// are inset and drawn as Single; 3D keeps its strips.
+TEST_F(CrosstabProperties, AtTwoPixelsForSeventyFiveTwipsDoubleAndTripleDrawAsSingle) {
+  UIObject* x = nullptr;
+  UIManager* d = form(&x);
+  x->left = x->top = 0;
+  x->width = 4320;
+  x->height = 2880;
+  const auto place = [](UIObject* c, std::int32_t left, std::int32_t top) {
+    c->left = left, c->top = top, c->width = 1590, c->height = 390;
+  };
+  place(children(x)[0], 1740, 75);
+  place(children(x)[1], 75, 540);
+  place(children(x)[2], 1740, 540);
+  FMzoom(d, -1);
+  LongPoint gap[2] = {{0, 0}, {75, 75}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, gap, gap, 2);
+  ASSERT_EQ(2, gap[1].x - gap[0].x);
+  ASSERT_EQ(2, gap[1].y - gap[0].y);
+  ASSERT_EQ(0, put<std::uint32_t>(x, kGridColor, 0x0000FFu));
+
+  const auto inner = [&](std::int16_t style) {
+    EXPECT_EQ(0, put<std::int16_t>(x, kGridStyle, style));
+    LongRect r{0, 0, 4320, 2880};
+    UIop<UICinnerRectOp>(x, kSlotInnerRect)(x, &r);
+    return std::vector<std::int32_t>{r.left, r.top, r.right, r.bottom};
+  };
+  // The crosstab drawn in a style at the form's scale, as the pixels of a bitmap.
+  const auto drawn = [&](std::int16_t style) {
+    EXPECT_EQ(0, put<std::int16_t>(x, kGridStyle, style));
+    LongPoint corner[2] = {{0, 0}, {4320, 2880}};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, corner, corner, 2);
+    const int w = corner[1].x - corner[0].x, h = corner[1].y - corner[0].y;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(dc, picture);
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HDC saved = d->dc;
+    d->dc = dc;
+    LongRect area{0, 0, 4320, 2880};
+    UIop<UIOdrawOp>(x, kSlotDraw)(x, &area);
+    d->dc = saved;
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < h; ++y)
+      for (int c = 0; c < w; ++c) pixels.push_back(GetPixel(dc, c, y));
+    SelectObject(dc, old);
+    DeleteObject(picture);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+  };
+  const std::vector<std::int32_t> single = inner(0);
+  EXPECT_EQ(single, inner(1)) << "Double is inset as Single";
+  EXPECT_EQ(single, inner(2)) << "Triple is inset as Single";
+  EXPECT_NE(single, inner(3)) << "3D keeps its strips";
+  EXPECT_NE(single, inner(4));
+
+  const std::vector<COLORREF> asSingle = drawn(0);
+  ASSERT_FALSE(asSingle.empty());
+  EXPECT_GT(std::count(asSingle.begin(), asSingle.end(), RGB(255, 0, 0)), 50) << "Single draws its lines";
+  EXPECT_TRUE(drawn(1) == asSingle) << "Double draws as Single";
+  EXPECT_TRUE(drawn(2) == asSingle) << "Triple draws as Single";
+  EXPECT_FALSE(drawn(4) == asSingle);
+
+  // At full size Double draws its own boxes again.
+  FMzoom(d, 0);
+  EXPECT_NE(inner(0), inner(1));
+  EXPECT_FALSE(drawn(1) == drawn(0));
+}
+
 // In design the areas stay aligned while one is resized.
 // In design the grid goes on past the cells in their steps, each further column and row
 // labelled "Col n" and "Row n" from 2 (the cells stand for the first); a running form has no

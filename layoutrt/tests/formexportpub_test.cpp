@@ -2,11 +2,16 @@
 // with its pictures beside it, as RTF and as a JSP page, and the JSP page's queries.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "coresvc/tablelink.h"
 #include "coresvc/bitmap.h"
@@ -405,6 +410,67 @@ TEST_F(FormPublishing, XmlWritesEachPictureBesideTheFileNamedAfterItsObject) {
 
   // A picture that cannot be written gives no name: its element is left out.
   EXPECT_EQ("", FMwriteExportPicture(static_cast<UIContainer*>(page)->first->next, hostRoot + "/missing/"));
+}
+
+// The width and height a JPEG file gives in its frame header, or (0, 0).
+std::pair<int, int> jpegSize(const std::string& jpeg) {
+  for (std::size_t i = 2; i + 9 < jpeg.size();) {
+    if (static_cast<unsigned char>(jpeg[i]) != 0xFF) return {0, 0};
+    const unsigned char marker = static_cast<unsigned char>(jpeg[i + 1]);
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(jpeg[k]); };
+    if (marker >= 0xC0 && marker <= 0xC3) return {at(i + 7) << 8 | at(i + 8), at(i + 5) << 8 | at(i + 6)};
+    i += 2 + (at(i + 2) << 8 | at(i + 3));
+  }
+  return {0, 0};
+}
+
+// A chart on a published page: drawn as it shows into a JPEG of its own name beside the
+// published file. The HTML refers to it by that relative name, the XML by each chart's own, and
+// a chart whose picture cannot be written is left out of the XML whole.
+TEST_F(FormPublishing, ChartsArePublishedAsPicturesOfTheirOwnNamesBesideTheFile) {
+  field("Name", FMrecord(d)->dataModel, 2, 0, 0);
+  const auto chart = [&](const char* name, std::int32_t left, std::int32_t width) {
+    UIObject* graph = CreateObjectOfClass(0, FindUIClassInfo("Graph"));
+    EXPECT_TRUE(graph);
+    if (!graph) return graph;
+    UICinsertChild(page, graph, 1, nullptr, 0);
+    LongRect r{left, 2000, left + width, 2000 + 1440};
+    UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, graph, &r);
+    UIOputName(graph, name);
+    return graph;
+  };
+  ASSERT_TRUE(chart("Chart1", 0, 2880));
+  Run(d);
+  ASSERT_EQ(1, FMwriteHtmlFile(d, dos("form1.htm").c_str()));
+  const std::string html = slurp(file("form1.htm"));
+  EXPECT_EQ(1u, count(html, "<IMG SRC=\"Chart1.jpg\">")) << html;
+  EXPECT_EQ(std::string::npos, html.find(hostRoot)) << "the picture is named relative to the page:\n" << html;
+  const std::string first = slurp(file("Chart1.jpg"));
+  EXPECT_NE(std::make_pair(0, 0), jpegSize(first));
+  EXPECT_FALSE(std::ifstream(file("Chart1.bmp")).good()) << "the BMP goes once the JPEG is written";
+
+  ASSERT_TRUE(chart("Chart2", 4000, 1440));
+  ASSERT_EQ(0, FMwriteFormXml(d, dos("form1.xml").c_str()));
+  std::string xml = slurp(file("form1.xml"));
+  EXPECT_EQ(1u, count(xml, "<IMAGE File=\"Chart1.jpg\"/>")) << xml;
+  EXPECT_EQ(1u, count(xml, "<IMAGE File=\"Chart2.jpg\"/>")) << xml;
+  const std::string second = slurp(file("Chart2.jpg"));
+  EXPECT_NE(std::make_pair(0, 0), jpegSize(second));
+  EXPECT_NE(slurp(file("Chart1.jpg")), second) << "each chart's own picture";
+  EXPECT_EQ(2u, count(xml, "<BITMAP>")) << xml;
+
+  // A folder standing where the second chart's picture goes: its element is left out whole,
+  // the first chart's stays, and the file stays well formed.
+  std::remove(file("Chart2.jpg").c_str());
+  ASSERT_EQ(0, ::mkdir(file("Chart2.bmp").c_str(), 0700));
+  ASSERT_EQ(0, FMwriteFormXml(d, dos("form2.xml").c_str()));
+  xml = slurp(file("form2.xml"));
+  EXPECT_EQ(1u, count(xml, "<IMAGE File=\"Chart1.jpg\"/>")) << xml;
+  EXPECT_EQ(std::string::npos, xml.find("Chart2")) << xml;
+  EXPECT_EQ(1u, count(xml, "<BITMAP>")) << xml;
+  EXPECT_EQ(1u, count(xml, "</BITMAP>")) << xml;
+  EXPECT_EQ(count(xml, "<FIELD "), count(xml, "</FIELD>")) << xml;
+  ::rmdir(file("Chart2.bmp").c_str());
 }
 
 TEST_F(FormPublishing, RtfRowsTabToEachFieldAndKeepTheGapsAbove) {

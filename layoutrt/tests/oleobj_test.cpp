@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <dirent.h>
 
 #include "coresvc/errstack.h"
 #include "kelexec/module.h"
@@ -17,6 +21,7 @@
 #include "objsvc/methods.h"
 #include "objsvc/ole2store.h"
 #include "objsvc/props.h"
+#include "vrplat/hostpath.h"
 #include "vrplat/lebytes.h"
 #include "oleobj.h"
 #include "oleobjsite.h"
@@ -253,6 +258,81 @@ TEST_F(OleObjectTest, AnOleDocumentWithoutItsServerShowsItsPictureAndSavesBackUn
   // A cached picture of the object's own goes first.
   asOle(o)->held->picture = solidDib(0, 255, 0);
   EXPECT_GT(count(colours(o), RGB(0, 255, 0)), 8);
+}
+
+// A storage that cannot be read out: every call fails, so it cannot be written into a form.
+struct UnreadableStorage : IStorage {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    if (out) *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  HRESULT STDMETHODCALLTYPE CreateStream(LPCOLESTR, DWORD, DWORD, DWORD, IStream**) override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE OpenStream(LPCOLESTR, void*, DWORD, DWORD, IStream**) override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE CreateStorage(LPCOLESTR, DWORD, DWORD, DWORD, IStorage**) override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE OpenStorage(LPCOLESTR, IStorage*, DWORD, void*, DWORD, IStorage**) override {
+    return E_FAIL;
+  }
+  HRESULT STDMETHODCALLTYPE CopyTo(DWORD, const IID*, void*, IStorage*) override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE DestroyElement(LPCOLESTR) override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE SetClass(REFCLSID) override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return E_FAIL; }
+  ULONG refs = 1;
+};
+
+// An OLE object whose storage cannot be written fails the form's save with 33817, and the
+// form file saved before is kept as it was, with nothing left beside it.
+TEST_F(OleObjectTest, AStorageThatCannotBeWrittenFailsTheSaveAndKeepsTheFormFile) {
+  UIObject* o = add(page, "OLE", "Doc1");
+  o->width = 1500, o->height = 1500;
+  asOle(o)->held->pending = fromMemory(foreignStorage(solidDib(1, 2, 3)), [](BIOSTRUCT* s, bool*) { return LoadOLE2(s); });
+  ASSERT_NE(nullptr, asOle(o)->held->pending);
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string folder = std::string(temp) + "oleobj_save\\", path = folder + "form.fsl";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  ASSERT_EQ(1, SaveForm(d, path.c_str(), 0)) << lastMessage();
+  std::string host, hostFolder;
+  ASSERT_TRUE(vrplat::HostPathOf(path.c_str(), host));
+  ASSERT_TRUE(vrplat::HostPathOf(folder.c_str(), hostFolder));
+  const auto slurp = [&] {
+    std::ifstream in(host, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const Bytes before = slurp();
+  ASSERT_GT(before.size(), 100u);
+
+  // The object now holds a storage that cannot be read out.
+  OLE2STORAGE* good = asOle(o)->held->pending;
+  UnreadableStorage broken;
+  IStorage* kept = good->storage;
+  std::vector<std::uint8_t>* keptBytes = good->ole1;
+  good->storage = &broken;
+  good->ole1 = nullptr;
+  ClearErrorStack(app);
+  const int saved = SaveForm(d, path.c_str(), 0);
+  good->storage = kept;
+  good->ole1 = keptBytes;
+  EXPECT_EQ(0, saved);
+  DWORD code = 0;
+  EXPECT_EQ("Could not write to file.", lastMessage(&code));
+  EXPECT_EQ(33817u, code);
+  EXPECT_TRUE(before == slurp()) << "the form file saved before is kept whole";
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(hostFolder.c_str())) {
+    while (dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(dir);
+  }
+  EXPECT_EQ(std::vector<std::string>{"form.fsl"}, names) << "no partial file is left beside it";
+
+  // Saved again with its storage, the file is written anew.
+  ASSERT_EQ(1, SaveForm(d, path.c_str(), 0)) << lastMessage();
+  EXPECT_TRUE(before == slurp());
+  DeleteFileA(path.c_str());
+  RemoveDirectoryA(folder.c_str());
 }
 
 // A record 70 missing where a storage was read is 33043; a chunk record missing is error 18.
