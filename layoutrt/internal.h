@@ -241,6 +241,11 @@ void FMsetClassEventHandler(std::uint32_t classKey, FMclassEventHandler handler)
 // own); a document going away ends any drag of its objects.
 LRESULT FMdesignInput(UIManager* document, HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 void FMdesignDocumentGone(UIManager* document);
+// An expert's document of a type opened in run mode on the desktop: a script runs to its end and
+// its display closes (once its posted close arrives), a modal form is waited for. The document
+// while it still lives (null when it did not open or is gone); the window it opened in goes to
+// `window` when given.
+UIManager* FMrunExpertDocument(HWND desktop, const char* file, int type, HWND* window);
 // The document actions of the design kinds, registered in the application record.
 void registerDesignHandlers(APInfo* app);
 // The screen's pixels per inch and the desktop's document area (its MDI client, else its own
