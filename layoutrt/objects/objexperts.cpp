@@ -13,7 +13,6 @@
 #include "nativectl.h"
 #include "objsvc/objsvc.h"
 #include "oleobj.h"
-#include "win32/oleauto.h"
 #include "win32/registry.h"
 #include "win32/string.h"
 
@@ -45,23 +44,14 @@ std::string upper(std::string text) {
   return text;
 }
 
-// The class id in registry form ("{...}"), as ANSI text.
-std::string classIdText(const char identity[40]) {
-  CLSID clsid{};
-  std::memcpy(&clsid, identity, sizeof clsid);
-  WCHAR wide[40] = {};
-  if (StringFromGUID2(clsid, wide, 40) <= 0) return std::string();
-  std::string text;
-  for (const WCHAR* p = wide; *p; ++p) text += char(*p);
-  return text;
-}
-
 std::string expertKey(UIObject* o) {
   if (!o || !o->cls) return std::string();
   if (!isOle(o)) return o->cls->className ? o->cls->className : "";
   const FormOle* x = asOle(o);
   if (x->kind == kOleKindControl || x->kind == kOleKindControlAlt) {
-    const std::string id = classIdText(x->identity);
+    CLSID clsid{};
+    std::memcpy(&clsid, x->identity, sizeof clsid);
+    const std::string id = oleClassIdText(clsid);
     return id.empty() ? id : id + " ocx";
   }
   if (x->kind == kOleKindNative) {

@@ -13,7 +13,6 @@
 #include "layoutrt/shapes.h"
 #include "objsvc/methods.h"
 #include "oleobj.h"
-#include "win32/oleauto.h"
 #include "win32/registry.h"
 
 using namespace layoutrt;
@@ -131,11 +130,7 @@ TEST_F(ObjectExperts, ExpertsLoadSortedAndASecondLoadMerges) {
 
 TEST_F(ObjectExperts, TheExpertKeyOfAnObjectFollowsWhatItHolds) {
   const CLSID control = {0x8856f961, 0x340a, 0x11d0, {0xa9, 0x6b, 0x00, 0xc0, 0x4f, 0xd7, 0x05, 0xa2}};
-  WCHAR wide[40] = {};
-  ASSERT_GT(StringFromGUID2(control, wide, 40), 0);
-  std::string id;
-  for (const WCHAR* p = wide; *p; ++p) id += char(*p);
-  ASSERT_EQ("{8856F961-340A-11D0-A96B-00C04FD705A2}", id);
+  const std::string id = "{8856F961-340A-11D0-A96B-00C04FD705A2}";
 
   UIObject* activeX = add(page, "OLE", "Ole1");
   asOle(activeX)->kind = kOleKindControl;
