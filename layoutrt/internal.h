@@ -246,6 +246,11 @@ void FMdesignDocumentGone(UIManager* document);
 // handles its own commands takes it first (what it leaves goes up through its containers to the
 // document); with none of them the document's own commands.
 int FMrouteCommand(UIManager* document, std::uint32_t command, std::uint32_t data);
+// An expert's document of a type opened in run mode on the desktop: a script runs to its end and
+// its display closes (once its posted close arrives), a modal form is waited for. The document
+// while it still lives (null when it did not open or is gone); the window it opened in goes to
+// `window` when given.
+UIManager* FMrunExpertDocument(HWND desktop, const char* file, int type, HWND* window);
 // The document actions of the design kinds, registered in the application record.
 void registerDesignHandlers(APInfo* app);
 // The screen's pixels per inch and the desktop's document area (its MDI client, else its own

@@ -11,6 +11,7 @@
 #include "coresvc/pathutil.h"
 #include "internal.h"
 #include "kelrun/sys/experts.h"
+#include "win32/registry.h"
 #include "deskproto/messages.h"
 
 namespace objsvc {
@@ -176,4 +177,31 @@ extern "C" OBJAPI HWND RunExpert(HWND desktop, const char* key, const char* file
   HWND window = engine->runExpert(app && app->hwndDesktop ? app->hwndDesktop : desktop, name.c_str(), type);
   if (app) CloseErrorStack(app);
   return window;
+}
+
+int EnumExpertNames(ExpertNameProc callback, const char* kind, void* data) {
+  if (!callback || !kind) return 0;
+  const std::string key = kelsys::kelExpertKey(kind);
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return 0;
+  int rc = 1;
+  char name[261];
+  for (DWORD i = 0;; ++i) {
+    DWORD size = sizeof name;
+    if (RegEnumKeyExA(k, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    const std::string path = key + "\\" + name;
+    HKEY expert = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &expert) != ERROR_SUCCESS) {
+      rc = 0;
+      continue;
+    }
+    RegCloseKey(expert);
+    if (callback(path.c_str(), data)) {
+      rc = 0;
+      break;
+    }
+    rc = 1;
+  }
+  RegCloseKey(k);
+  return rc;
 }

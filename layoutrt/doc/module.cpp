@@ -9,6 +9,7 @@
 #include "internal.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
+#include "layoutrt/objexperts.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
@@ -51,6 +52,7 @@ struct StartHooks {
   }
   static void stop(APInfo* app) {
     registerLibraryDocuments(false);
+    ObjExpFini(app);
     FMreleaseStyleSheets(app);
     resetRegistration();
   }
@@ -74,21 +76,9 @@ struct OpenHooks {
   static HWND design(HWND desktop, UIManager* document, const void* placement) {
     return DSGNopenDesign(desktop, document, static_cast<const FMplacement*>(placement));
   }
-  // An expert's document in run mode: a script runs to its end and closes, a modal form is
-  // waited for.
   static HWND expert(HWND desktop, const char* file, int type) {
-    UIManager* document = KelLoadDisplay(desktop, 1, file, type, nullptr, nullptr, nullptr, 0);
-    if (!document) return nullptr;
-    HWND window = document->window;
-    const std::uint32_t handle = UIOhandle(document);
-    if (type == 4) {
-      FMrunScript(document);
-      if (UIOfromHandle(handle) && document->window) KelDestroyDisplay(document->window, 0);
-      return window;
-    }
-    const FormMgr* f = FMrecord(document);
-    if (f && (f->windowState & kFMWinPopup) && (f->windowStyle & 0x2) && !(f->windowState & kFMWinDestroying))
-      FDMmodalDialogWait(document, 0);
+    HWND window = nullptr;
+    FMrunExpertDocument(desktop, file, type, &window);
     return window;
   }
 };
@@ -108,6 +98,23 @@ const ObjFormsEngine kEngine{StartHooks::start,   StartHooks::stop,     OpenHook
 [[gnu::constructor]] void announce() { ObjSetFormsEngine(&kEngine); }
 [[gnu::destructor]] void withdraw() { ObjSetFormsEngine(nullptr); }
 }  // namespace lrmodule
+
+UIManager* FMrunExpertDocument(HWND desktop, const char* file, int type, HWND* window) {
+  if (window) *window = nullptr;
+  UIManager* document = KelLoadDisplay(desktop, 1, file, type, nullptr, nullptr, nullptr, 0);
+  if (!document) return nullptr;
+  if (window) *window = document->window;
+  const std::uint32_t handle = UIOhandle(document);
+  if (type == 4) {
+    FMrunScript(document);
+    if (UIOfromHandle(handle) && document->window) KelDestroyDisplay(document->window, 0);
+  } else {
+    const FormMgr* f = FMrecord(document);
+    if (f && (f->windowState & kFMWinPopup) && (f->windowStyle & 0x2) && !(f->windowState & kFMWinDestroying))
+      FDMmodalDialogWait(document, 0);
+  }
+  return UIOfromHandle(handle) ? document : nullptr;
+}
 
 int loadText(unsigned id, char* buffer, int size) {
   if (size <= 0) return 0;

@@ -107,6 +107,9 @@ struct FormOle : FormObj {
 inline FormOle* asOle(UIObject* o) { return static_cast<FormOle*>(o); }
 inline bool isOle(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeOle; }
 
+// A class id in registry form ("{8856F961-340A-11D0-A96B-00C04FD705A2}"), empty when it cannot
+// be written.
+std::string oleClassIdText(const CLSID& id);
 // Names an unnamed control object (a name starting with "#") "#<name><id>": its ProgID, or
 // the native control's window class name, up to its first "." and at most 28 characters, or
 // "CONTROL" when none can be read, then the object's id; the document makes it unique.

@@ -25,20 +25,20 @@
 #include "win32/textconv.h"
 
 namespace layoutrt {
+std::string oleClassIdText(const CLSID& id) {
+  WCHAR wide[64] = {};
+  if (StringFromGUID2(id, wide, 64) <= 0) return std::string();
+  std::string s;
+  for (const WCHAR* p = wide; *p; ++p) s += char(*p);
+  return s;
+}
+
 namespace lrolectl {
 
 constexpr int kControlNotFound = 33104, kControlNotMade = 33105;
 constexpr char kToolsKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Toolbars\\Objects";
 constexpr std::uint32_t kFirstFreeTool = 1002;
 constexpr std::uint32_t kTypeRecord = 11, kTypeCell = 32;
-
-std::string clsidText(const CLSID& id) {
-  WCHAR wide[64] = {};
-  StringFromGUID2(id, wide, 64);
-  std::string s;
-  for (const WCHAR* p = wide; *p; ++p) s += char(*p);
-  return s;
-}
 
 std::string defaultValue(HKEY root, const std::string& key, LONG max) {
   std::vector<char> buffer(std::size_t(max) + 1, 0);
@@ -90,7 +90,7 @@ using namespace layoutrt;
 
 int OLE2controlInstalled(const CLSID* clsid) {
   if (!clsid) return 1;
-  const std::string key = "CLSID\\" + lrolectl::clsidText(*clsid);
+  const std::string key = "CLSID\\" + oleClassIdText(*clsid);
   if (!lrolectl::keyExists(HKEY_CLASSES_ROOT, key)) return 1;
   const std::string server = lrolectl::defaultValue(HKEY_CLASSES_ROOT, key + "\\InprocServer32", 279);
   return !server.empty() && FileExists(server.c_str()) ? 0 : 1;
@@ -178,7 +178,7 @@ int OLE2findControlByServer(CLSID* out, const char* server) {
     wide.push_back(0);
     CLSID id{};
     if (FAILED(CLSIDFromString(wide.data(), &id)) || id == CLSID{}) continue;
-    const std::string key = "CLSID\\" + lrolectl::clsidText(id);
+    const std::string key = "CLSID\\" + oleClassIdText(id);
     if (!lrolectl::keyExists(HKEY_CLASSES_ROOT, key + "\\Control")) continue;
     if (lrolectl::defaultValue(HKEY_CLASSES_ROOT, key, 260).empty()) continue;
     const std::string path = lrolectl::defaultValue(HKEY_CLASSES_ROOT, key + "\\InprocServer32", 260);
@@ -211,7 +211,7 @@ int OLE2addControlFileToToolbar(const char* server) {
   CLSID id{};
   OLE2findControlByServer(&id, server);
   if (id == CLSID{}) return 0;
-  const std::string text = lrolectl::clsidText(id);
+  const std::string text = oleClassIdText(id);
   if (OLE2controlOnToolbar(text.c_str())) return 1;
   return addTool(text) ? 1 : 0;
 }

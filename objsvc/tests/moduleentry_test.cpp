@@ -9,6 +9,7 @@
 #include "kelexec/kelexec.h"
 #include "objtest.h"
 #include "win32/headless.h"
+#include "win32/registry.h"
 
 namespace moduleentry_test {
 
@@ -159,6 +160,40 @@ TEST_F(ModuleEntry, DocumentTypesCompareWholeExtensions) {
                {"fp", 8},  {"vnr", 9}, {"f", 0},   {"fs", 0},  {"fslx", 0}, {"xyz", 0}, {"", 0}};
   for (const Case& c : cases) EXPECT_EQ(c.type, DSGNobjTypeFromExtension(c.extension)) << c.extension;
   EXPECT_EQ(0, DSGNobjTypeFromExtension(nullptr));
+}
+
+// The experts of a kind under a key template: each expert key's path is handed on in the
+// registry's order; a nonzero answer stops the walk; a kind without a key walks nothing.
+TEST_F(ModuleEntry, TheExpertsOfAKindAreWalkedUntilTheCallbackStops) {
+  const std::string kinds = "Software\\VandrelTests\\ExpertWalk" + std::to_string(GetCurrentProcessId());
+  const std::string kind = kinds + "\\??\\Mine", key = kinds + "\\09\\Mine";
+  for (const char* name : {"One", "Two", "Three"}) {
+    HKEY k = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, (key + "\\" + name).c_str(), &k));
+    RegCloseKey(k);
+  }
+  struct Walk {
+    std::vector<std::string> seen;
+    std::size_t stopAt = 99;
+  } walk;
+  const ExpertNameProc visit = [](const char* path, void* data) {
+    auto* w = static_cast<Walk*>(data);
+    w->seen.push_back(path);
+    return w->seen.size() == w->stopAt ? 1 : 0;
+  };
+  EXPECT_EQ(1, EnumExpertNames(visit, kind.c_str(), &walk));
+  ASSERT_EQ(3u, walk.seen.size());
+  for (const std::string& path : walk.seen) EXPECT_EQ(key + "\\", path.substr(0, key.size() + 1)) << path;
+
+  walk = Walk{{}, 2};
+  EXPECT_EQ(0, EnumExpertNames(visit, kind.c_str(), &walk)) << "stopped by the callback";
+  EXPECT_EQ(2u, walk.seen.size());
+
+  walk = Walk{};
+  EXPECT_EQ(0, EnumExpertNames(visit, (kinds + "\\??\\Nothing").c_str(), &walk));
+  EXPECT_TRUE(walk.seen.empty());
+  for (const char* name : {"One", "Two", "Three"}) RegDeleteKeyA(HKEY_CURRENT_USER, (key + "\\" + name).c_str());
+  RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
 }
 
 }  // namespace moduleentry_test

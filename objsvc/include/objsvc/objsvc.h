@@ -358,6 +358,13 @@ OBJAPI int EnsureFeatureInstalled(const char* feature);
 OBJAPI LONG InstallManagerCall(LONG operation, LONG argument, void* request, LONG flags);
 extern "C" OBJAPI HWND RunExpert(HWND desktop, const char* key, const char* file);
 extern "C" OBJAPI void ObjSetInstallManagerFolder(const char* folder);
+// The experts of a kind ("Document", "Object", "CoreUI") or under a key template, under the
+// current user: the callback gets each expert's key path (the kind's key, "\\" and the expert's
+// key name) with the data, and a nonzero answer stops the walk; an expert key that cannot be
+// opened is passed over. 1 when the walk ended with the last expert opened and accepted (or none
+// was there), 0 after a stop, a last key that could not be opened, or no key of the kind.
+typedef int (*ExpertNameProc)(const char* keyPath, void* data);
+OBJAPI int EnumExpertNames(ExpertNameProc callback, const char* kind, void* data);
 
 // Handles: every live object has one; a handle of a freed object is stale and gives null.
 OBJAPI std::uint32_t UIOhandle(const UIObject* o);
