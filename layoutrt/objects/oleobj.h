@@ -8,6 +8,7 @@
 
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/layoutrtapi.h"
+#include "objsvc/props.h"
 #include "win32/gdi.h"
 #include "win32/oledrag.h"
 

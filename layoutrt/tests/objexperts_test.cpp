@@ -10,6 +10,7 @@
 #include "docfixture.h"
 #include "kelrun/sys/experts.h"
 #include "layoutrt/objexperts.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/methods.h"
 #include "oleobj.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kelcomp/kelcomp.h"
 #include "layoutrt/calc.h"
 #include "../run/reportshown.h"
 #include "reportfixture.h"
