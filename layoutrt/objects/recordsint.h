@@ -113,7 +113,8 @@ void rcTellRecordCount(UIObject* to, std::uint32_t count, UIObject* object);
 bool rcRunningReport(const UIObject* o);
 bool rcIsRootLink(const UIObject* o, TableLink* link);
 // The innermost shown object of a container under a point of the container's area (a contained
-// object that answers itself for its area is searched further), or null.
+// object that answers itself for its area is searched further, since the designer's hit test
+// answers a container whole where it selects it), or null.
 UIObject* rcObjectUnder(UIObject* container, LongPoint p);
 // The rows of the frame's height (its row record's height each, from the row record's top),
 // at least 1.

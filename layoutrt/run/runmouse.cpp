@@ -15,6 +15,7 @@
 #include "layoutrt/runmode.h"
 #include "objsvc/methods.h"
 #include "objsvc/scroll_forms.h"
+#include "recordsint.h"
 
 namespace {
 // Re-entry bits of the document's mouse word, one per message kind, the deferred releases and
@@ -50,25 +51,6 @@ LongPoint originOf(UIObject* o) {
   GlobalObjectBounds(o, &r);
   return LongPoint{r.left, r.top};
 }
-// The innermost object under a point of a container (the point in its coordinates): each child
-// answers by its own hit test; a container that answers itself is searched further, since the
-// designer's hit test answers a container whole where it selects it.
-UIObject* hitIn(UIObject* container, LongPoint p) {
-  auto* c = static_cast<UIContainer*>(container);
-  UIObject* last = c->first ? c->first->prev : nullptr;
-  for (UIObject* child = last; child; child = child == c->first ? nullptr : child->prev) {
-    if (!(child->objectFlags & kUIOVisible)) continue;
-    UIObject* hit = UIop<UIOhitTestOp>(child, kSlotHitTest)(child, p);
-    if (!hit) continue;
-    if (hit == child && (child->objectFlags & kUIOContainer)) {
-      auto* cc = static_cast<UIContainer*>(child);
-      const LongPoint inner{p.x - child->left + cc->scrollX, p.y - child->top + cc->scrollY};
-      if (UIObject* deeper = hitIn(child, inner)) return deeper;
-    }
-    return hit;
-  }
-  return nullptr;
-}
 // The object under a point of the document's area: the innermost one of its shown pages.
 UIObject* hitDocument(UIManager* m, LongPoint p) {
   UIObject* first = m->first;
@@ -79,7 +61,7 @@ UIObject* hitDocument(UIManager* m, LongPoint p) {
     if ((page->objectFlags & kUIOVisible) && !(page->modeBits & kUIMNotDrawn) && LongPtInRect(&p, &r)) {
       auto* c = static_cast<UIContainer*>(page);
       const LongPoint inner{p.x - page->left + c->scrollX, p.y - page->top + c->scrollY};
-      UIObject* hit = hitIn(page, inner);
+      UIObject* hit = layoutrt::rcObjectUnder(page, inner);
       return hit ? hit : page;
     }
     if (page == first) break;
