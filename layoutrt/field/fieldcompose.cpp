@@ -356,13 +356,16 @@ int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int
     if (placed) placed->modeBits |= 0x6;
     *out = placed;
     if (next) {
-      auto* record = static_cast<FFcontinuation*>(std::calloc(1, sizeof(FFcontinuation)));
+      // Each continuation owns its copy: one that goes on from another takes a clone, as the
+      // one it came from is freed by its owner.
+      UIObject* owned = previous ? UIop<UIOcloneOp>(copy, kSlotClone)(copy, 0x4, nullptr) : copy;
+      auto* record = owned ? static_cast<FFcontinuation*>(std::calloc(1, sizeof(FFcontinuation))) : nullptr;
       if (!record) {
         reinterpret_cast<FOfreeContinuationOp>(copy->cls->ops[kFOSlotFreeContinuation])(copy, next);
-        if (!previous) UIOdestroy(copy);
+        if (owned) UIOdestroy(owned);
         return kOutOfMemory;
       }
-      record->copy = copy;
+      record->copy = owned;
       record->cls = copy->cls;
       record->data = next;
       *outContinuation = record;

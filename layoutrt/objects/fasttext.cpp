@@ -201,11 +201,20 @@ struct MeasureDC {
       dc = CreateCompatibleDC(nullptr);
       made = dc != nullptr;
     }
+    // A document with neither window nor device of its own measures on the screen: its
+    // pixels are the screen's for the call, so the twips measured are the text's.
+    if (made && m) {
+      scaleX = m->scaleX, scaleY = m->scaleY;
+      const FormMgr* f = FMrecord(m);
+      UIMcomputeScaleFactors(m, dc, f && f->zoomScale > 0 ? f->zoomScale : 0);
+    }
   }
   ~MeasureDC() {
+    if (made && m) m->scaleX = scaleX, m->scaleY = scaleY;
     if (borrowed) FMreleaseDC(m);
     if (made) DeleteDC(dc);
   }
+  std::int32_t scaleX = 0, scaleY = 0;
 };
 
 // The twips rectangle of the object's inner box, from (0, 0).

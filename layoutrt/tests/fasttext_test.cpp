@@ -241,7 +241,7 @@ TEST_F(FastTexts, AFastTextTwiceTheRoomComposesAsTwoSegments) {
   UIManager* d = newDocument();
   UIObject* page = FormPageAdd(d);
   UIObject* target = FormPageAdd(d);
-  FormFastText* t = fastText(page, "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu", {0, 0, 200, 4000});
+  FormFastText* t = fastText(page, "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu", {0, 0, 1500, 8000});
   ASSERT_TRUE(t);
   t->frame.style = 5;
   t->state |= kFTWordWrap;
@@ -538,13 +538,13 @@ TEST_F(FieldCopies, ATallFieldThatCannotBreakIsTooLargeAndOneThatCanBreaksOverPa
   g->layoutFlags &= ~(kFOFitWidth | kFOFitHeight);
   g->fieldFlags |= kFFWordWrap;
   g->layoutFlags |= kFOBreakable;
-  g->left = 0, g->top = 0, g->width = 100, g->height = 2000;
+  g->left = 0, g->top = 0, g->width = 1500, g->height = 8000;
   g->frame = FormFrame{5, 0, 0};
-  ASSERT_EQ(0, FFcomposeOnPage(source, nullptr, 150, 0, 0, target, &copy, &more));
+  ASSERT_EQ(0, FFcomposeOnPage(source, nullptr, 600, 0, 0, target, &copy, &more));
   FormFastText* first = FTobject(copy);
   ASSERT_TRUE(first);
   ASSERT_TRUE(more) << "a continuation record";
-  EXPECT_LE(copy->height, 150);
+  EXPECT_LE(copy->height, 600);
   EXPECT_EQ(0, first->start);
   const int cut = first->end;
   EXPECT_GT(cut, 0);
@@ -553,7 +553,7 @@ TEST_F(FieldCopies, ATallFieldThatCannotBreakIsTooLargeAndOneThatCanBreaksOverPa
   int pages = 1;
   while (last && pages < 40) {
     void* next = nullptr;
-    ASSERT_EQ(0, FFcomposeOnPage(source, last, 150, 0, 0, target, &second, &next));
+    ASSERT_EQ(0, FFcomposeOnPage(source, last, 600, 0, 0, target, &second, &next));
     if (pages == 1) {
       void* dup = FFcopyContinuation(source, last);
       EXPECT_TRUE(dup);

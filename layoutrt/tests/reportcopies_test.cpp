@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/fonts.h"
 #include "fasttext.h"
 #include "layoutrt/reportcompose.h"
 #include "reportfixture.h"
@@ -258,6 +259,28 @@ TEST_F(PageCopies, ATextTwiceTheRoomGoesOnOnTheNextPage) {
   RMpageComposer unbroken(d, Run(d));
   RMcomposedPage none;
   EXPECT_EQ(34049, unbroken.fetch(0, &none));
+}
+
+// A new report that has no window yet measures its texts on the screen, in twips: a FastText's
+// line is one line of its font (not a few twips), as a window's or a loaded report's would be.
+TEST_F(PageCopies, ANewReportWithoutAWindowMeasuresItsTextsInTwips) {
+  Orders("ORDERS.DB", 1);
+  UIManager* made = NewReport("ORDERS.DB");
+  ASSERT_TRUE(made);
+  ASSERT_FALSE(made->window);
+  ReportBand* band = FMrecordBand(made);
+  ASSERT_TRUE(band);
+  FormFastText* probe = fastText(band, "Probe", "Line", LongRect{0, 0, 3000, 200});
+  const std::int32_t scaleY = made->scaleY;
+  SIZE size{};
+  const std::int32_t line = FTmeasure(probe, 100000, &size);
+  const TEXTMETRICA* tm = fonGetTextMetrics(FontId(probe->font ? probe->font : 1), 1);
+  int dx = 0, dy = 0;
+  fonLogPixels(1, &dx, &dy);
+  ASSERT_TRUE(tm && dy > 0);
+  EXPECT_EQ(tm->tmHeight * 1440 / dy, line);
+  EXPECT_EQ(line, size.cy);
+  EXPECT_EQ(scaleY, made->scaleY) << "the document keeps its own scale";
 }
 
 // A field deleted when empty leaves no copy for a record whose value is blank, and the objects

@@ -264,6 +264,14 @@ TEST_F(MemoTest, AFormattedMemoEditedInMemoViewIsPostedWithItsFormatting) {
 // F9 posting a memo edited in memo view leaves memo view over the grid: the grid repaints the
 // record's row underneath, not over the editor, whose pixels stay as they were.
 TEST_F(MemoTest, PostingInMemoViewPaintsNoRowOverTheEditor) {
+  // The caret keeps its state while the two pictures are taken: a blink between them on a
+  // slow machine is not a row painted over the editor.
+  const UINT blink = GetCaretBlinkTime();
+  SetCaretBlinkTime(600000);
+  struct Restore {
+    UINT ms;
+    ~Restore() { SetCaretBlinkTime(ms); }
+  } restore{blink};
   TVWindow* v = OpenWide("MEMOS.DB");
   ASSERT_NE(nullptr, v);
   ASSERT_EQ(0, BeginEdit(v));
