@@ -397,8 +397,9 @@ std::intptr_t TRO_FONT(HWND desktop, void* toolbarRecord, std::uint32_t* font, s
       if (c) TextToolbarRefresh(c);
       return 1;
     case 4:
-      // An object that is not the bound one leaves the toolbar as it is.
-      if (c && (!object || c->object == object)) {
+      // An object that is neither the bound one nor the document it lies in leaves the toolbar
+      // as it is.
+      if (c && (!object || c->object == object || (c->object && UIOmanager(c->object) == object))) {
         c->object = nullptr;
         TextToolbarEnable(c, false);
       }

@@ -437,6 +437,31 @@ TEST_F(TextToolbarOnAForm, ThePaletteFollowsTheSelectionAndMoreTypefacesChoosesO
   EXPECT_EQ(second, c->object);
   EXPECT_EQ(third, faceShown()) << "the palette shows the face chosen";
   ui::ClearDialogRules();
+
+  // Another design window that gets the focus shows its own selection; when it goes, the
+  // palette lets go of its objects, and the first window's selection is shown again with its
+  // focus.
+  HWND otherWindow = frame.OpenDesign(desk->window());
+  ASSERT_NE(nullptr, otherWindow);
+  UIManager* d2 = DSGNgetFormMgr(otherWindow);
+  UIObject* theirs = add(FormPageNth(d2, 1), "Field", "Theirs");
+  FOBselectAll(d2, 0, 0);
+  FOBSelect(theirs, 1);
+  SetFocus(d->window);
+  SetFocus(d2->window);
+  EXPECT_EQ(theirs, c->object);
+  frame.CloseWindow(otherWindow);
+  EXPECT_TRUE(c->object == nullptr || UIOmanager(c->object) == d) << "nothing of the closed design is kept";
+  SetFocus(d->window);
+  EXPECT_TRUE(c->object == first || c->object == second);
+  // A document that goes takes its objects off the palette.
+  UIManager* gone = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_NE(nullptr, gone);
+  UIObject* shown = add(FormPageNth(gone, 1), "Field", "Shown");
+  FOBrefreshTearOff(shown, 0, 1);
+  EXPECT_EQ(shown, c->object);
+  UIOdestroy(gone);
+  EXPECT_EQ(nullptr, c->object);
 }
 
 }  // namespace textfmt_test

@@ -53,7 +53,7 @@ LRTAPI int FontComboNeedUpdate();
 LRTAPI int ChangeFontComboNeedUpdate(int value);
 // The toolbar's show and bind entry: 0 shows and binds, 1 binds another object, 2 reads the
 // font of a compound property (enabling the toolbar when it has one), 3 refreshes, 4 unbinds
-// and disables it (given an object, only when that is the bound one).
+// and disables it (given an object, only when that is the bound one or its document).
 LRTAPI std::intptr_t TRO_FONT(HWND desktop, void* toolbarRecord, std::uint32_t* font, std::uint32_t key,
                               UIObject* object, int code);
 // The toolbar's dialog procedure as the desktop calls it: message 0 names the toolbar's dialog
