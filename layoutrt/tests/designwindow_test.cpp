@@ -42,6 +42,19 @@
 
 SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG object, LONG extra);
 
+namespace designpages {
+// An arrow of an up-down pressed, as its notification reaches the page.
+void pressArrow(HWND page, int id, int delta) {
+  NMUPDOWN note{};
+  note.hdr.hwndFrom = GetDlgItem(page, id);
+  note.hdr.idFrom = UINT_PTR(id);
+  note.hdr.code = UDN_DELTAPOS;
+  note.iDelta = delta;
+  SendMessageA(page, WM_NOTIFY, WPARAM(id), reinterpret_cast<LPARAM>(&note));
+}
+
+}  // namespace designpages
+
 namespace designwindow_test {
 namespace ui = vrplat::uidriver;
 
@@ -2043,12 +2056,7 @@ TEST_F(DesignWindows, TheSetupSheetShowsAndChangesTheDocumentsOptionsGridAndRule
     // one up is position 2, ten to the inch.
     HWND minor = GetDlgItem(page, 254);
     typeText(minor, "8");
-    NMUPDOWN up{};
-    up.hdr.hwndFrom = GetDlgItem(page, 255);
-    up.hdr.idFrom = 255;
-    up.hdr.code = UDN_DELTAPOS;
-    up.iDelta = 1;
-    SendMessageA(page, WM_NOTIFY, 255, reinterpret_cast<LPARAM>(&up));
+    designpages::pressArrow(page, 255, 1);
     EXPECT_EQ("10", textOf(minor));
     for (int id : {101, 103, 120, 122}) SendDlgItemMessageA(page, id, BM_CLICK, 0, 0);
   });
@@ -2251,15 +2259,9 @@ TEST_F(DesignSettings, ThePreferencesPageShowsTheDesignerSettings) {
     // The major division typed and moved by the arrows while its edit has the focus.
     SetFocus(GetDlgItem(p, 252));
     SetDlgItemTextA(p, 252, "5");
-    NMUPDOWN step{};
-    step.hdr.hwndFrom = GetDlgItem(p, 253);
-    step.hdr.idFrom = 253;
-    step.hdr.code = UDN_DELTAPOS;
-    step.iDelta = 1;
-    SendMessageA(p, WM_NOTIFY, 253, reinterpret_cast<LPARAM>(&step));
+    designpages::pressArrow(p, 253, 1);
     EXPECT_EQ("5", text(252)) << "no higher than 5";
-    step.iDelta = -1;
-    SendMessageA(p, WM_NOTIFY, 253, reinterpret_cast<LPARAM>(&step));
+    designpages::pressArrow(p, 253, -1);
     EXPECT_EQ("4", text(252));
     EXPECT_EQ(4, LOWORD(SendDlgItemMessageA(p, 253, UDM_GETPOS, 0, 0)));
     DestroyWindow(sheet);

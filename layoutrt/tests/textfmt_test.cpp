@@ -230,6 +230,11 @@ class TextToolbarOnAForm : public docfile_test::DocFileBase {
     designframe::pump();
     DocFileBase::TearDown();
   }
+  // A new form in a design window: its document.
+  UIManager* openForm() {
+    HWND window = frame.OpenDesign(desk->window());
+    return window ? DSGNgetFormMgr(window) : nullptr;
+  }
   DeskBar* bar = nullptr;
   designframe::DesignFrame frame;
 };
@@ -353,10 +358,9 @@ std::string faceOf(UIObject* o) {
 // Font page: the face chosen there reaches the selected objects and the palette shows it;
 // Cancel changes nothing.
 TEST_F(TextToolbarOnAForm, ThePaletteFollowsTheSelectionAndMoreTypefacesChoosesOnTheFontPage) {
-  HWND window = frame.OpenDesign(desk->window());
-  ASSERT_NE(nullptr, window);
-  UIManager* d = DSGNgetFormMgr(window);
+  UIManager* d = openForm();
   ASSERT_NE(nullptr, d);
+  HWND window = FMrecord(d)->frame;
   UIObject* first = add(FormPageNth(d, 1), "Field", "First");
   UIObject* second = add(FormPageNth(d, 1), "Field", "Second");
   ASSERT_TRUE(first && second);
@@ -441,9 +445,9 @@ TEST_F(TextToolbarOnAForm, ThePaletteFollowsTheSelectionAndMoreTypefacesChoosesO
   // Another design window that gets the focus shows its own selection; when it goes, the
   // palette lets go of its objects, and the first window's selection is shown again with its
   // focus.
-  HWND otherWindow = frame.OpenDesign(desk->window());
-  ASSERT_NE(nullptr, otherWindow);
-  UIManager* d2 = DSGNgetFormMgr(otherWindow);
+  UIManager* d2 = openForm();
+  ASSERT_NE(nullptr, d2);
+  HWND otherWindow = FMrecord(d2)->frame;
   UIObject* theirs = add(FormPageNth(d2, 1), "Field", "Theirs");
   FOBselectAll(d2, 0, 0);
   FOBSelect(theirs, 1);
