@@ -147,6 +147,8 @@ int FOBSelect(UIObject* o, int mode) {
 namespace layoutrt {
 namespace lrselection {
 constexpr std::uint32_t kCompoundList = 4, kManagerRunProperties = 0x100;
+// The entry flag of the properties that run mode shows.
+constexpr std::uint32_t kPRInRunMode = 0x40;
 
 // The palette's routine: the toolbar's show-and-bind entry, while the toolbar exists.
 std::intptr_t palette(void* record, std::uint32_t code, UIObject* o, int action) {
@@ -195,7 +197,7 @@ int FOBrefreshTearOff(UIObject* object, std::uint32_t, int mode) {
                                                     : static_cast<UIContainer*>(object)->manager;
   const FormMgr* f = m ? FMrecord(m) : nullptr;
   const bool runProperties = !design(f) || (m && (m->managerFlags & kManagerRunProperties));
-  const std::uint32_t wanted = runProperties ? kPRInMenus | 0x40 : kPRInMenus;
+  const std::uint32_t wanted = runProperties ? kPRInMenus | kPRInRunMode : kPRInMenus;
   const bool report = f && (f->documentFlags & kFMDocReport);
   const std::intptr_t rc =
       object->cls ? walkPalettes(record, object, object->cls->properties, object->cls->propertyCount, 0, wanted, report, 0)
