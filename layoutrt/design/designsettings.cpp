@@ -1,15 +1,24 @@
 // The designer's settings in the desktop's settings store: the style sheets of new documents and
 // the selection and drawing options read into a document made from a file, the rulers and grid
 // read when its design window is made, the screen page size, and the one setting written (frame
-// objects).
+// objects); and the designer's pages on dialog 7030: the desktop's preferences page, which shows
+// the "Designer" settings, and the document page of a design window's setup sheet, which shows
+// and changes the selection and drawing options, the grid and the rulers of one document.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/resload.h"
+#include "deskproto/messages.h"
 #include "internal.h"
+#include "layoutrt/designbars.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/shapes.h"
+#include "win32/commctrl.h"
+#include "win32/locale.h"
+#include "win32/profile.h"
 
 namespace layoutrt {
 namespace lrdesignsettings {
@@ -181,4 +190,315 @@ int CFGloadPageSize(HWND desktop, std::int32_t size[2], int desktopSize) {
 
 LRESULT CFGframePref(HWND desktop, int flag) {
   return coresvc::WriteDesktopSetting(desktop, kDesigner, "FrameObjects", flag ? "On" : "Off");
+}
+
+namespace layoutrt {
+namespace lrdesignsetup {
+constexpr int kTemplate = 7030, kHelpContext = 82;
+constexpr int kSelectFromInside = 100, kFrameObjects = 101, kFlickerFree = 102, kOutlinedMove = 103;
+constexpr int kUnits = 251, kMajorEdit = 252, kMajorUpDown = 253, kMinorEdit = 254, kMinorUpDown = 255;
+constexpr int kVerticalRuler = 120, kHorizontalRuler = 121, kExpandedRuler = 122;
+constexpr UINT kRulerUnits = 1030;
+constexpr char kParameter[] = "D", kInitial[] = "DR";
+using lrdesignsettings::kDesigner;
+using lrdesignsettings::onOff;
+// The design options of the four boxes, and whether "On" sets the bit (else it clears it).
+struct Option {
+  int box;
+  const char* key;
+  std::uint32_t bit;
+  bool onSets;
+};
+constexpr Option kOptions[4] = {{kSelectFromInside, "SelectFromInside", 0x8000, false},
+                                {kFrameObjects, "FrameObjects", 0x2, true},
+                                {kFlickerFree, "FlickerFreeDraw", 0x4, false},
+                                {kOutlinedMove, "OutlinedMove", 0x8, false}};
+struct RulerBox {
+  int box;
+  const char* key;
+  std::uint32_t bit;
+};
+constexpr RulerBox kRulers[3] = {
+    {kVerticalRuler, "RulerVert", 0x4}, {kHorizontalRuler, "RulerHorz", 0x20}, {kExpandedRuler, "RulerExtd", 0x40}};
+constexpr const char* kUnitNames[2] = {"Inches", "Centimeters"};
+
+bool checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+void check(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+
+// The unit chosen in the combo box: 1 inches, 2 centimetres.
+int unitShown(HWND page) {
+  const LRESULT at = SendDlgItemMessageA(page, kUnits, CB_GETCURSEL, 0, 0);
+  return at == 1 ? 2 : 1;
+}
+int upDownPosition(HWND page, int id) { return int(short(LOWORD(SendDlgItemMessageA(page, id, UDM_GETPOS, 0, 0)))); }
+void showMajor(HWND page, int position) { SetDlgItemInt(page, kMajorEdit, UINT(position), FALSE); }
+void showMinor(HWND page, int position) {
+  const int minor = CFGminorAt(unitShown(page), position);
+  if (minor) SetDlgItemInt(page, kMinorEdit, UINT(minor), FALSE);
+}
+
+// Fills the grid controls and the ruler boxes.
+void showGrid(HWND page, int unit, int major, int minor) {
+  HWND units = GetDlgItem(page, kUnits);
+  SendMessageA(units, CB_RESETCONTENT, 0, 0);
+  for (const char* name : kUnitNames) SendMessageA(units, CB_ADDSTRING, 0, LPARAM(name));
+  SendMessageA(units, CB_SETCURSEL, WPARAM(unit == 2 ? 1 : 0), 0);
+  SendDlgItemMessageA(page, kMajorUpDown, UDM_SETRANGE, 0, MAKELPARAM(5, 1));
+  SendDlgItemMessageA(page, kMajorUpDown, UDM_SETPOS, 0, MAKELPARAM(major, 0));
+  SendDlgItemMessageA(page, kMinorUpDown, UDM_SETRANGE, 0, MAKELPARAM(4, 0));
+  const int position = CFGminorPosition(unit, minor);
+  SendDlgItemMessageA(page, kMinorUpDown, UDM_SETPOS, 0, MAKELPARAM(position < 0 ? 0 : position, 0));
+  SetDlgItemInt(page, kMajorEdit, UINT(major), FALSE);
+  // A stored division that is none of the unit's five is shown as it is.
+  SetDlgItemInt(page, kMinorEdit, UINT(position < 0 ? minor : CFGminorAt(unit, position)), FALSE);
+}
+void showRulers(HWND page, std::uint32_t mask) {
+  for (const RulerBox& r : kRulers) check(page, r.box, (mask & r.bit) != 0);
+  SetPropA(page, kInitial, reinterpret_cast<HANDLE>(std::uintptr_t(mask & 0x64) | 0x10000));
+}
+
+// The preferences page: the settings as they are stored, or their defaults.
+void initDesigner(HWND page, HWND desktop) {
+  const bool section = lrdesignsettings::sectionExists(desktop, kDesigner);
+  for (const Option& o : kOptions) {
+    const int on = section ? onOff(desktop, o.key) : -1;
+    check(page, o.box, on < 0 ? o.box != kSelectFromInside : on == 1);
+  }
+  int unit = 0, major = 0, minor = 0;
+  bool known = false;
+  if (section) {
+    if (LPSTR grid = coresvc::ReadDesktopSetting(desktop, kDesigner, "GridSettings")) {
+      known = CFGparseGridSettings(grid, &unit, &major, &minor) != 0;
+      fastfree(grid);
+    }
+  }
+  if (!known) {
+    char system[8] = {};
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, system, sizeof system);
+    unit = std::strcmp(system, "1") == 0 ? 1 : 2;
+    major = 1;
+    minor = unit == 1 ? 16 : 10;
+  }
+  showGrid(page, unit, major, minor);
+  std::uint32_t mask = 0x4 | 0x20;
+  if (section)
+    for (const RulerBox& r : kRulers)
+      if (const int on = onOff(desktop, r.key); on >= 0) mask = on ? mask | r.bit : mask & ~r.bit;
+  showRulers(page, mask);
+}
+
+FormMgr* documentRecord(HWND page) { return FMrecord(static_cast<UIManager*>(GetPropA(page, kParameter))); }
+bool inDesign(const FormMgr* f) { return (f->documentFlags & kFMDocDesign) != 0; }
+std::uint32_t rulerByte(const FormMgr* f) { return inDesign(f) ? f->rulerFlags & 0xFF : (f->rulerFlags >> 8) & 0xFF; }
+
+// The document page: the document's own options, grid and rulers of its current mode.
+void initDocument(HWND page, FormMgr* f) {
+  for (const Option& o : kOptions) check(page, o.box, ((f->displayFlags & o.bit) != 0) == o.onSets);
+  int unit = f->gridUnits;
+  if (unit != 1 && unit != 2) unit = GetProfileIntA("intl", "iMeasure", 1) ? 1 : 2;
+  showGrid(page, unit, f->gridMajor, f->gridSubdivisions);
+  showRulers(page, rulerByte(f));
+  if (!inDesign(f)) {
+    // A running form keeps its grid and selection options; only the drawing and the rulers of
+    // its run change.
+    for (int id : {kVerticalRuler, kSelectFromInside, kFrameObjects, kOutlinedMove, kUnits, kMajorEdit, kMajorUpDown,
+                   kMinorEdit, kMinorUpDown})
+      EnableWindow(GetDlgItem(page, id), FALSE);
+  }
+}
+
+void applyDocument(HWND page, UIManager* document, FormMgr* f) {
+  for (const Option& o : kOptions) {
+    const bool on = checked(page, o.box);
+    f->displayFlags = (on == o.onSets) ? f->displayFlags | o.bit : f->displayFlags & ~o.bit;
+  }
+  const bool design = inDesign(f);
+  if (design) {
+    const int unit = unitShown(page);
+    const bool unitChanged = unit != f->gridUnits;
+    f->gridUnits = std::uint16_t(unit);
+    BOOL read = FALSE;
+    const UINT minor = GetDlgItemInt(page, kMinorEdit, &read, FALSE);
+    if (read && minor) f->gridSubdivisions = std::uint16_t(minor);
+    const UINT major = GetDlgItemInt(page, kMajorEdit, &read, FALSE);
+    if (read && major) f->gridMajor = std::uint16_t(major);
+    FMgridCalculateInterval(document);
+    if (unitChanged)
+      for (HWND ruler : {f->rulers[0], f->rulers[1]})
+        if (ruler) PostMessageA(ruler, kRulerUnits, WPARAM(unit), 0);
+  }
+  std::uint32_t byte = rulerByte(f);
+  for (const RulerBox& r : kRulers) byte = checked(page, r.box) ? byte | r.bit : byte & ~r.bit;
+  f->rulerFlags = design ? (f->rulerFlags & ~0xFFu) | byte : (f->rulerFlags & ~0xFF00u) | (byte << 8);
+}
+
+// The typed number of an edit, read from its first four characters.
+int typed(HWND page, int id) {
+  char text[5] = {};
+  GetDlgItemTextA(page, id, text, sizeof text);
+  return std::atoi(text);
+}
+// The up-down position of a typed minor division: its place among the divisions of either unit.
+int minorPositionOf(int n) {
+  switch (n) {
+    case 2:
+    case 4: return 0;
+    case 5:
+    case 8: return 1;
+    case 10: return 2;
+    case 16:
+    case 20: return 3;
+    case 32:
+    case 50: return 4;
+    default: return n;
+  }
+}
+
+// An arrow of an up-down pressed while its edit has the focus: the typed number moves on by one
+// and is taken as the new position. TRUE when the page moved it.
+BOOL onDelta(HWND page, const NMUPDOWN* note) {
+  const int id = int(note->hdr.idFrom);
+  const int edit = id == kMajorUpDown ? kMajorEdit : id == kMinorUpDown ? kMinorEdit : 0;
+  if (!edit || GetFocus() != GetDlgItem(page, edit)) return FALSE;
+  const int step = note->iDelta > 0 ? 1 : note->iDelta < 0 ? -1 : 0;
+  const int from = edit == kMajorEdit ? typed(page, edit) : minorPositionOf(typed(page, edit));
+  const int to = from + step;
+  const bool moves = edit == kMajorEdit ? (step > 0 ? to <= 5 : to > 0) : (step > 0 ? to <= 4 : to >= 0);
+  if (moves) {
+    SendDlgItemMessageA(page, id, UDM_SETPOS, 0, MAKELPARAM(to, 0));
+    SendMessageA(page, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, to), LPARAM(GetDlgItem(page, id)));
+  }
+  SetWindowLongPtrA(page, DWLP_MSGRESULT, TRUE);
+  return TRUE;
+}
+
+HWND desktopOf(HWND page, bool document) {
+  if (!document) return static_cast<HWND>(GetPropA(page, kParameter));
+  auto* d = static_cast<UIObject*>(GetPropA(page, kParameter));
+  const auto* doc = static_cast<const FormDocument*>(d);
+  return doc && doc->owner ? doc->owner : AppGetDesktop();
+}
+
+INT_PTR pageProcedure(HWND page, UINT message, WPARAM wParam, LPARAM lParam, bool document) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      const auto* description = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
+      HANDLE parameter = description ? reinterpret_cast<HANDLE>(description->lParam) : nullptr;
+      SetPropA(page, kParameter, parameter);
+      if (!document)
+        initDesigner(page, static_cast<HWND>(parameter));
+      else if (FormMgr* f = documentRecord(page))
+        initDocument(page, f);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kUnits && HIWORD(wParam) == CBN_SELCHANGE) showMinor(page, upDownPosition(page, kMinorUpDown));
+      return FALSE;
+    case WM_VSCROLL: {
+      if (LOWORD(wParam) != SB_THUMBPOSITION) return FALSE;
+      const int position = int(short(HIWORD(wParam)));
+      const HWND from = reinterpret_cast<HWND>(lParam);
+      if (from == GetDlgItem(page, kMajorUpDown)) showMajor(page, position);
+      if (from == GetDlgItem(page, kMinorUpDown)) showMinor(page, position);
+      return TRUE;
+    }
+    case WM_HELP:
+      SendMessageA(desktopOf(page, document), WM_DOHELP, 0, kHelpContext);
+      return TRUE;
+    case WM_NOTIFY: {
+      const auto* note = reinterpret_cast<const NMHDR*>(lParam);
+      if (!note) return FALSE;
+      if (note->code == UDN_DELTAPOS) return onDelta(page, reinterpret_cast<const NMUPDOWN*>(lParam));
+      if (note->code == PSN_HELP) {
+        SendMessageA(desktopOf(page, document), WM_DOHELP, 0, kHelpContext);
+        return TRUE;
+      }
+      if (note->code == PSN_APPLY) {
+        if (document) {
+          auto* d = static_cast<UIManager*>(GetPropA(page, kParameter));
+          if (FormMgr* f = FMrecord(d)) applyDocument(page, d, f);
+        }
+        // The preferences page only shows the settings.
+        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    case WM_DESTROY: {
+      if (document) {
+        // Rulers switched on again on the page bring the rulers back to the frame.
+        const auto initial = std::uint32_t(reinterpret_cast<std::uintptr_t>(GetPropA(page, kInitial)) & 0xFF);
+        std::uint32_t now = 0;
+        for (const RulerBox& r : kRulers) now |= checked(page, r.box) ? r.bit : 0;
+        if (FormMgr* f = documentRecord(page); f && now != initial && now) f->displayFlags |= kFMDispRulers;
+      }
+      RemovePropA(page, kParameter);
+      RemovePropA(page, kInitial);
+      return FALSE;
+    }
+  }
+  return FALSE;
+}
+INT_PTR CALLBACK designerPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return pageProcedure(page, message, wParam, lParam, false);
+}
+INT_PTR CALLBACK documentPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return pageProcedure(page, message, wParam, lParam, true);
+}
+
+void describe(PROPSHEETPAGEA* page, DLGPROC procedure, LPARAM parameter) {
+  std::memset(page, 0, sizeof *page);
+  page->dwSize = sizeof(PROPSHEETPAGEA);
+  page->dwFlags = PSP_HASHELP;
+  page->hInstance = GetResourceInst();
+  page->pszTemplate = MAKEINTRESOURCEA(kTemplate);
+  page->pfnDlgProc = procedure;
+  page->lParam = parameter;
+}
+
+// The sheet has no context-help button in its caption.
+int CALLBACK setupCallback(HWND sheet, UINT message, LPARAM) {
+  if (message == PSCB_INITIALIZED && sheet)
+    SetWindowLongA(sheet, GWL_EXSTYLE, GetWindowLongA(sheet, GWL_EXSTYLE) & ~WS_EX_CONTEXTHELP);
+  return 0;
+}
+}  // namespace lrdesignsetup
+}  // namespace layoutrt
+
+using namespace layoutrt::lrdesignsetup;
+
+void GetDesignerPropPage(HWND desktop, PROPSHEETPAGEA* page) {
+  if (page) describe(page, designerPage, reinterpret_cast<LPARAM>(desktop));
+}
+
+void GetDocumentPropPage(UIManager* document, PROPSHEETPAGEA* page) {
+  if (page) describe(page, documentPage, reinterpret_cast<LPARAM>(document));
+}
+
+int DSGNdocumentSetup(HWND window, UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return 0;
+  PROPSHEETPAGEA page;
+  GetDocumentPropPage(document, &page);
+  char caption[64] = {};
+  loadText(lrdesignsetup::inDesign(f) ? 14152 : 14154, caption, sizeof caption);
+  PROPSHEETHEADERA header{};
+  header.dwSize = sizeof header;
+  header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_USECALLBACK | PSH_HASHELP;
+  header.hwndParent = window;
+  header.hInstance = GetResourceInst();
+  header.pszCaption = caption;
+  header.nPages = 1;
+  header.ppsp = &page;
+  header.pfnCallback = setupCallback;
+  if (PropertySheetA(&header) <= 0) return 0;
+  // The frame is laid out again for the rulers, and the view shows its new grid.
+  if (window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    DesignLayoutBars(window, document, client.right, client.bottom);
+    InvalidateRect(window, nullptr, FALSE);
+  }
+  if (document->window) InvalidateRect(document->window, nullptr, TRUE);
+  return 1;
 }

@@ -561,7 +561,10 @@ int DSGNhandleCmd(HWND window, UIManager* document, std::uint32_t command) {
       if (window) layOut(window);
       return 1;
     }
-    default: return 0;  // Not built: the setup sheet
+    case 7227:
+      DSGNdocumentSetup(window, document);
+      return 1;
+    default: return 0;
   }
 }
 

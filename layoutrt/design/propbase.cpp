@@ -361,6 +361,14 @@ int formatKindOf(std::uint32_t property) {
 
 // "More Formats...": the format dialog makes a new format of the property's kind, owned by the
 // window that has the focus in the desktop.
+// "More Typefaces...": the faces past the menu's twenty are chosen on the object's Font page.
+// The page applies what is chosen to the object and the rest of the selection itself, so the
+// entry's own value is left alone: 1 when the sheet ended with OK.
+constexpr int kFontPageDialog = 3130;
+int fontPagePicker(HWND, void*, std::uint32_t, UIObject* o) {
+  return o ? sheetOnPage(AppGetInfo(), o, kFontPageDialog) : 0;
+}
+
 int formatPicker(HWND desktop, void* value, std::uint32_t property, UIObject* o) {
   const int kind = formatKindOf(property);
   if (kind < 0 || !value) return 0;
@@ -466,8 +474,9 @@ int FMtypefaceItems(FMmenuRequest* r, HMENU popup, const char* current, const ch
   char more[48] = {};
   textId(4820, more, sizeof more);
   const UINT command = kFirstItem + r->itemCount;
-  // Not built: the font page of the design-time interface that "More Typefaces..." opens.
-  if (addEntry(desktop, r, (r->property & ~0xFFFFu) | kPRidFontHandle, 0x802, 0)) return kInternal;
+  if (addEntry(desktop, r, (r->property & ~0xFFFFu) | kPRidFontHandle, kFMInfoChooser | kFMInfoPage,
+               reinterpret_cast<std::uintptr_t>(&fontPagePicker)))
+    return kInternal;
   return AppendMenuA(popup, MF_STRING, command, more) ? 0 : kInternal;
 }
 
@@ -614,8 +623,7 @@ int FMvalueMenu(UIObject* o, FMmenuRequest* r, const void* current, HMENU popup)
     AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
     char more[48] = {};
     textId(4820, more, sizeof more);
-    // Not built: the font page of the design-time interface that "More Typefaces..." opens.
-    return item(0, more, 0, 0x802, 0);
+    return item(0, more, reinterpret_cast<std::uintptr_t>(&fontPagePicker), kFMInfoChooser | kFMInfoPage, 0);
   }
   return kInternal;
 }

@@ -47,12 +47,19 @@ struct PropSheet {
   int resetRemaining = 0;
   std::uint32_t mode = 0;
   char caption[256] = {};
+  // The dialog of the page to open on (0: the first page), and what a modal sheet's run ended
+  // with (above 0: OK).
+  int startDialog = 0;
+  INT_PTR result = 0;
   // The page records alive on the sheet, so that a sheet that goes first can let them know.
   std::vector<PropPage*> pages;
 };
 
 // Closes the sheet: a modeless one asks the desktop to destroy its window and is freed.
 void sheetClose(PropSheet* s);
+// The object's sheet opened on the page of a dialog: a modal sheet is run (1 when it ended with
+// OK, else 0); an open modeless sheet shows the object on that page instead (0).
+int sheetOnPage(APInfo* app, UIObject* object, int dialog);
 
 class PropControl;
 

@@ -13,6 +13,7 @@
 #include "layoutrt/commands.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/selection.h"
 #include "layoutrt/propsheet.h"
 #include "layoutrt/status.h"
 #include "objsvc/props.h"
@@ -252,10 +253,8 @@ int FMapplyMenuProperty(UIManager* document, UIObject* object, std::uint32_t com
     UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, info.property, value);
     auto chooser = reinterpret_cast<FMmenuChooser>(info.value);
     if (!chooser || !chooser(lrpropmenu::desktopOf(document), value, info.property, o)) return 0;
-    if (info.flags & kFMInfoPage) {
-      // Not built: the tear-off palette of the designer (FOBrefreshTearOff).
-      return 0;
-    }
+    // The chooser's page applied what was chosen: the palette shows it.
+    if (info.flags & kFMInfoPage) return FOBrefreshTearOff(o, 0, 1), 0;
   } else {
     return lrpropmenu::kInternal;
   }

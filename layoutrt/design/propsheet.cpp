@@ -109,6 +109,14 @@ int CALLBACK sheetCallback(HWND sheet, UINT message, LPARAM) {
   return 0;
 }
 
+// The index of the page made from a dialog, or -1.
+int pageOfDialog(const PropSheet* s, int dialog) {
+  if (!dialog || !s->header.ppsp) return -1;
+  for (UINT i = 0; i < s->header.nPages; ++i)
+    if (s->header.ppsp[i].pszTemplate == MAKEINTRESOURCEA(dialog)) return int(i);
+  return -1;
+}
+
 int build(PropSheet* s, UIObject* object, bool forced) {
   s->state &= ~kSheetStale;
   if (!s->hwnd) {
@@ -126,10 +134,12 @@ int build(PropSheet* s, UIObject* object, bool forced) {
     // With the font page asked for and enough pages, the sheet opens on its fourth page,
     // or on its last when there are only three.
     if (b_gotofontpage && s->header.nPages >= 3) s->header.nStartPage = s->header.nPages > 3 ? 3 : 2;
+    if (int at = pageOfDialog(s, s->startDialog); at >= 0) s->header.nStartPage = UINT(at);
     const INT_PTR result = PropertySheetA(&s->header);
     if (s->mode & kSheetModal) {
       // The run is over and its window gone.
       s->hwnd = nullptr;
+      s->result = result;
       return result >= 0 ? 1 : 0;
     }
     if (result == -1 || result == 0) return 0;
@@ -413,6 +423,24 @@ void layoutrt::sheetClose(PropSheet* s) {
   if (s->hwnd && s->app && s->app->hwndDesktop)
     PostMessageA(s->app->hwndDesktop, WM_DESTROYLATER, reinterpret_cast<WPARAM>(s->hwnd), 0);
   lrpropsheet::release(s);
+}
+
+int layoutrt::sheetOnPage(APInfo* app, UIObject* object, int dialog) {
+  if (!app || !object || !lrpropsheet::ownerOf(object)) return 0;
+  if (PropSheet* open = lrpropsheet::modelessOf(app)) {
+    if (lrpropsheet::setSelection(open, object, false) && open->hwnd)
+      if (int at = lrpropsheet::pageOfDialog(open, dialog); at >= 0)
+        SendMessageA(open->hwnd, PSM_SETCURSEL, WPARAM(at), 0);
+    return 0;
+  }
+  auto* s = new PropSheet;
+  s->app = app;
+  s->mode = kSheetModal;
+  s->startDialog = dialog;
+  lrpropsheet::setSelection(s, object, false);
+  const int ok = s->result > 0 ? 1 : 0;
+  lrpropsheet::release(s);
+  return ok;
 }
 
 int b_gotofontpage = 0;

@@ -2,6 +2,7 @@
 // selecting or deselecting everything inside a container, the selected-descendant marks, the
 // object and hit part under the mouse with its cursor, and the nibs.
 #include "internal.h"
+#include "objsvc/props.h"
 #include "layoutrt/selection.h"
 #include "layoutrt/textfmt.h"
 
@@ -134,15 +135,75 @@ int FOBSelect(UIObject* o, int mode) {
       f->state &= ~kFMStNotifyHeld;
       FOBnotify(p, 5, std::uint32_t(mode) & 0x1, 0);
     }
-    // The text formatting toolbar shows the selected object; the desktop's tear-off property
-    // palette (FOBrefreshTearOff) is not built yet.
-    TextToolbarFollowSelection(o, (mode & 0x1) != 0);
+    FOBrefreshTearOff(o, 0, mode);
     lrselection::repaint(m);
   } else if ((p->selectState & kFOSelSelected) && f) {
     f->currentSelection = o;
   }
   FOBmarkSelectedAncestors(o, mode & 0x1);
   return 0;
+}
+
+namespace layoutrt {
+namespace lrselection {
+constexpr std::uint32_t kCompoundList = 4, kManagerRunProperties = 0x100;
+// The entry flag of the properties that run mode shows.
+constexpr std::uint32_t kPRInRunMode = 0x40;
+
+// The palette's routine: the toolbar's show-and-bind entry, while the toolbar exists.
+std::intptr_t palette(void* record, std::uint32_t code, UIObject* o, int action) {
+  return TRO_FONT(nullptr, record, nullptr, code, o, action);
+}
+
+// The properties of one level that a palette shows: a font handle is read by the font palette;
+// the colour, line, frame and pattern palettes of this edition take nothing. Compound
+// properties (but lists) are walked a level further.
+std::intptr_t walkPalettes(void* record, UIObject* o, const PRpropEntry* entries, int count, std::uint32_t level,
+                           std::uint32_t wanted, bool report, int depth) {
+  static const PRchoiceRow* const fontHandle = PRchoiceTable("font_handle");
+  for (int i = 0; entries && i < count; ++i) {
+    const PRpropEntry& e = entries[i];
+    if ((e.flags & wanted) != wanted || (!report && (e.flags & kPRNotInForms))) continue;
+    const std::uint32_t code = level | e.id;
+    if (const std::uint32_t parts = PRgetPropCompNumber(e.id); parts && e.id != kCompoundList) {
+      if (depth >= 3) continue;
+      if (std::intptr_t rc = walkPalettes(record, o, PRgetPropCompProperty(e.id), int(parts), PRfullPropIncLevel(code),
+                                          wanted, report, depth + 1))
+        return rc;
+      continue;
+    }
+    const PRchoiceRow* head = e.choices;
+    if (!head || head->textId < 0 || (head->flags & (kPRRowPalette | kPRRowHidden)) != (kPRRowPalette | kPRRowHidden))
+      continue;
+    // The palette that takes a property ends the walk: the toolbar shows one font.
+    if (head == fontHandle)
+      if (std::intptr_t rc = palette(record, code, o, 2)) return rc;
+  }
+  return 0;
+}
+}  // namespace lrselection
+}  // namespace layoutrt
+
+int FOBrefreshTearOff(UIObject* object, std::uint32_t, int mode) {
+  using namespace lrselection;
+  FontToolbarContext* record = TextToolbarContext();
+  if (!record || !object) return 0;
+  if (!(mode & 0x1)) {
+    palette(record, 0, object, 4);
+    return 0;
+  }
+  palette(record, 0, object, 1);
+  UIManager* m = object->objectFlags & kUIOManager ? static_cast<UIManager*>(object)
+                                                    : static_cast<UIContainer*>(object)->manager;
+  const FormMgr* f = m ? FMrecord(m) : nullptr;
+  const bool runProperties = !design(f) || (m && (m->managerFlags & kManagerRunProperties));
+  const std::uint32_t wanted = runProperties ? kPRInMenus | kPRInRunMode : kPRInMenus;
+  const bool report = f && (f->documentFlags & kFMDocReport);
+  const std::intptr_t rc =
+      object->cls ? walkPalettes(record, object, object->cls->properties, object->cls->propertyCount, 0, wanted, report, 0)
+                  : 0;
+  palette(record, 0, object, 3);
+  return int(rc);
 }
 
 void FOBselectAll(UIObject* container, int mode, int toggle) {

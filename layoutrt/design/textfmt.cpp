@@ -397,26 +397,15 @@ std::intptr_t TRO_FONT(HWND desktop, void* toolbarRecord, std::uint32_t* font, s
       if (c) TextToolbarRefresh(c);
       return 1;
     case 4:
-      if (c) {
+      // An object that is neither the bound one nor the document it lies in leaves the toolbar
+      // as it is.
+      if (c && (!object || c->object == object || (c->object && UIOmanager(c->object) == object))) {
         c->object = nullptr;
         TextToolbarEnable(c, false);
       }
       return 1;
   }
   return 0;
-}
-
-void TextToolbarFollowSelection(UIObject* object, bool selected) {
-  using namespace lrtextfmt;
-  FontToolbarContext* c = gContext;
-  if (!c || !object) return;
-  if (!selected) {
-    if (c->object == object) TRO_FONT(nullptr, nullptr, nullptr, 0, nullptr, 4);
-    return;
-  }
-  TRO_FONT(nullptr, nullptr, nullptr, 0, object, 1);
-  TRO_FONT(nullptr, nullptr, nullptr, kFontProperty, object, 2);
-  TRO_FONT(nullptr, nullptr, nullptr, 0, nullptr, 3);
 }
 
 int DLGloadCustomColor(HWND desktop) {

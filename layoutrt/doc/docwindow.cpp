@@ -11,6 +11,7 @@
 #include "coresvc/forms.h"
 #include "dataint.h"
 #include "internal.h"
+#include "layoutrt/selection.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/data.h"
 #include "layoutrt/listbutton.h"
@@ -264,6 +265,8 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       APformOnTop(nullptr, window);
       FMformatStatusLine(m);
       FMshowStatus(m, "");
+      // The tear-off palette shows this document's selection, or the document itself.
+      if (const FormMgr* f = FMrecord(m)) FOBrefreshTearOff(f->currentSelection ? f->currentSelection : m, 0, 1);
       return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
     case WM_CLOSE:
       // A document whose window is its own closes with it, once it agrees (or its close was

@@ -9,6 +9,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/biostream.h"
 #include "internal.h"
+#include "layoutrt/selection.h"
 #include "layoutrt/runmode.h"
 #include "kelrun/ui/events.h"
 #include "fieldint.h"
@@ -289,6 +290,8 @@ int foSave(UIObject* o, BIOSTRUCT* s, int phase) {
   return phase == 1 ? writeKept(s, static_cast<FormObj*>(o)->kept) : 0;
 }
 int foDestroy(UIObject* o) {
+  // The tear-off palette lets go of an object that goes.
+  FOBrefreshTearOff(o, 0, 0);
   return placedDestroy(o, [](UIObject* object) {
     UIManager* m = static_cast<UIContainer*>(object)->manager;
     if (!(m && (m->deferral & kUIDefDestroy))) freeKept(&static_cast<FormObj*>(object)->kept);
@@ -355,6 +358,7 @@ int fmSave(UIObject* o, BIOSTRUCT* s, int phase) {
 }
 int fmDestroy(UIObject* o) {
   auto* d = static_cast<FormDocument*>(o);
+  FOBrefreshTearOff(o, 0, 0);
   // Those who follow the document (the property sheet) let go of it and its objects.
   if (APInfo* app = AppGetInfo(); app && d->record && !(d->record->state & kFMStNotifyHeld))
     APNnotifyEx(app, 1, LONG(o->cls->key), 0, LONG(UIOhandle(o)), 0);

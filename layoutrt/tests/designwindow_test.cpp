@@ -36,10 +36,24 @@
 #include "layoutrt/status.h"
 #include "uidriver/uidriver.h"
 #include "win32/headless.h"
+#include "win32/locale.h"
 #include "win32/testhooks.h"
 #include "deskproto/messages.h"
 
 SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG object, LONG extra);
+
+namespace designpages {
+// An arrow of an up-down pressed, as its notification reaches the page.
+void pressArrow(HWND page, int id, int delta) {
+  NMUPDOWN note{};
+  note.hdr.hwndFrom = GetDlgItem(page, id);
+  note.hdr.idFrom = UINT_PTR(id);
+  note.hdr.code = UDN_DELTAPOS;
+  note.iDelta = delta;
+  SendMessageA(page, WM_NOTIFY, WPARAM(id), reinterpret_cast<LPARAM>(&note));
+}
+
+}  // namespace designpages
 
 namespace designwindow_test {
 namespace ui = vrplat::uidriver;
@@ -1980,6 +1994,114 @@ TEST_F(DesignWindows, ThePicturePageChoosesAndAddsInputPictures) {
   }
 }
 
+// The setup sheet of a design window (command 7227): "Design Setup" in design mode shows the
+// document's options, grid and rulers of its mode; OK writes them back and lays the window out,
+// with the rulers' unit told of a new unit; Cancel changes nothing. In run mode ("Form Setup")
+// only the drawing option and the horizontal and expanded rulers of the run-mode byte change.
+TEST_F(DesignWindows, TheSetupSheetShowsAndChangesTheDocumentsOptionsGridAndRulers) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  FormMgr* f = FMrecord(d);
+  ASSERT_NE(nullptr, f);
+  f->displayFlags = (f->displayFlags & ~0x800Eu) | 0x2 | 0x8;  // frame objects; outlined move off
+  f->gridUnits = 2, f->gridMajor = 2, f->gridSubdivisions = 20;
+  FMgridCalculateInterval(d);
+  f->rulerFlags = 0x183D;
+  struct Seen {
+    std::string caption;
+    bool boxes[4] = {};
+    std::string unit, major, minor;
+    int minorPosition = -1;
+    bool rulers[3] = {};
+    bool enabled[5] = {};
+  } seen;
+  auto look = ui::Run([&seen](HWND sheet) {
+    seen.caption = textOf(sheet);
+    HWND page = pageOfSheet(sheet);
+    ASSERT_NE(nullptr, page);
+    for (int i = 0; i < 4; ++i) seen.boxes[i] = checkedItem(page, 100 + i);
+    seen.unit = textOf(GetDlgItem(page, 251));
+    seen.major = textOf(GetDlgItem(page, 252));
+    seen.minor = textOf(GetDlgItem(page, 254));
+    seen.minorPosition = LOWORD(SendDlgItemMessageA(page, 255, UDM_GETPOS, 0, 0));
+    for (int i = 0; i < 3; ++i) seen.rulers[i] = checkedItem(page, 120 + i);
+    const int ids[5] = {100, 102, 120, 121, 251};
+    for (int i = 0; i < 5; ++i) seen.enabled[i] = IsWindowEnabled(GetDlgItem(page, ids[i])) != 0;
+  });
+  ui::AddDialogRule({"Design Setup", 0}, {look, ui::PressButton(IDCANCEL)}, true);
+  SendMessageA(frame, WM_COMMAND, 7227, 0);
+  EXPECT_EQ("Design Setup", seen.caption);
+  const bool boxes[4] = {true, true, true, false};  // from inside, frame, flicker-free, outlined
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(boxes[i], seen.boxes[i]) << 100 + i;
+  EXPECT_EQ("Centimeters", seen.unit);
+  EXPECT_EQ("2", seen.major);
+  EXPECT_EQ("20", seen.minor);
+  EXPECT_EQ(3, seen.minorPosition);
+  const bool rulers[3] = {true, true, false};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(rulers[i], seen.rulers[i]) << 120 + i;
+  EXPECT_EQ(0x183Du, f->rulerFlags) << "Cancel changes nothing";
+
+  // OK: inches, the minor division moved by its up-down, the vertical ruler off and the
+  // expanded one on, frame objects off and outlined move on.
+  HWND horizontal = f->rulers[0];
+  ASSERT_NE(nullptr, horizontal);
+  auto change = ui::Run([](HWND sheet) {
+    HWND page = pageOfSheet(sheet);
+    HWND units = GetDlgItem(page, 251);
+    SendMessageA(units, CB_SETCURSEL, 0, 0);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(251, CBN_SELCHANGE), reinterpret_cast<LPARAM>(units));
+    EXPECT_EQ("16", textOf(GetDlgItem(page, 254))) << "the new unit's division at the same position";
+    // The arrow of the minor up-down while its edit has the focus: the typed 8 is position 1,
+    // one up is position 2, ten to the inch.
+    HWND minor = GetDlgItem(page, 254);
+    typeText(minor, "8");
+    designpages::pressArrow(page, 255, 1);
+    EXPECT_EQ("10", textOf(minor));
+    for (int id : {101, 103, 120, 122}) SendDlgItemMessageA(page, id, BM_CLICK, 0, 0);
+  });
+  ui::AddDialogRule({"Design Setup", 0}, {change, ui::PressButton(IDOK)}, true);
+  for (MSG m; PeekMessageA(&m, horizontal, 1030, 1030, PM_REMOVE);) {}
+  f->displayFlags &= ~kFMDispRulers;
+  SendMessageA(frame, WM_COMMAND, 7227, 0);
+  EXPECT_EQ(0u, f->displayFlags & 0x2) << "frame objects off";
+  EXPECT_EQ(0u, f->displayFlags & 0x8) << "outlined move on clears the bit";
+  EXPECT_EQ(1, f->gridUnits);
+  EXPECT_EQ(10, f->gridSubdivisions);
+  EXPECT_EQ(2, f->gridMajor);
+  std::int32_t interval[2] = {};
+  FMgridSetInterval(interval, 1, 2, 10);
+  EXPECT_EQ(interval[0], f->gridX) << "the grid is worked out again";
+  EXPECT_EQ((0x183Du & ~0x4u) | 0x40u, f->rulerFlags);
+  MSG told{};
+  EXPECT_TRUE(PeekMessageA(&told, horizontal, 1030, 1030, PM_REMOVE)) << "the ruler hears of the new unit";
+  EXPECT_EQ(1u, told.wParam);
+  EXPECT_NE(0u, f->displayFlags & kFMDispRulers) << "rulers changed and on: the frame shows them";
+  EXPECT_TRUE(IsWindowVisible(f->formatBar)) << "the window is laid out for the expanded ruler";
+
+  // Run mode: the run byte, and the design-only controls disabled.
+  f->documentFlags &= ~kFMDocDesign;
+  seen = Seen{};
+  auto runChange = ui::Run([](HWND sheet) {
+    HWND page = pageOfSheet(sheet);
+    SendDlgItemMessageA(page, 121, BM_CLICK, 0, 0);
+    SendDlgItemMessageA(page, 102, BM_CLICK, 0, 0);
+  });
+  ui::AddDialogRule({"Form Setup", 0}, {look, runChange, ui::PressButton(IDOK)}, true);
+  const std::uint32_t before = f->rulerFlags;
+  const std::uint16_t unit = f->gridUnits;
+  EXPECT_EQ(1, DSGNdocumentSetup(frame, d));
+  f->documentFlags |= kFMDocDesign;
+  EXPECT_EQ("Form Setup", seen.caption);
+  const bool enabled[5] = {false, true, false, true, false};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(enabled[i], seen.enabled[i]) << i;
+  EXPECT_EQ(before & 0xFFu, f->rulerFlags & 0xFFu) << "the design byte stays";
+  EXPECT_EQ(((before >> 8) ^ 0x20u) & 0xFFu, (f->rulerFlags >> 8) & 0xFFu) << "the run byte's horizontal ruler";
+  EXPECT_NE(0u, f->displayFlags & 0x4) << "flicker-free off sets the bit";
+  EXPECT_EQ(unit, f->gridUnits);
+  EXPECT_EQ(0, DSGNdocumentSetup(frame, nullptr));
+}
+
 }  // namespace designwindow_test
 
 namespace designsettings_test {
@@ -2081,6 +2203,69 @@ TEST_F(DesignSettings, TheScreenPageOfTheDesktopsDocumentArea) {
   // Without the flag the explicit size counts.
   ASSERT_EQ(1, CFGloadPageSize(desk->window(), size, 0));
   EXPECT_EQ(9000, size[0]);
+}
+
+// The preferences page shows the Designer settings, or their defaults where they are missing
+// or do not read (the grid then in the locale's unit); an up-down arrow moves the typed major
+// division on by one within 1 to 5.
+TEST_F(DesignSettings, ThePreferencesPageShowsTheDesignerSettings) {
+  char system[8] = {};
+  GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, system, sizeof system);
+  const bool inches = std::strcmp(system, "1") == 0;
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> settings;
+    bool boxes[4];
+    const char *unit, *major, *minor;
+    bool rulers[3];
+  } cases[] = {
+      {{}, {false, true, true, true}, inches ? "Inches" : "Centimeters", "1", inches ? "16" : "10", {true, true, false}},
+      {{{"FrameObjects", "off"}, {"SelectFromInside", "ON"}, {"GridSettings", "cm 2 20"}, {"RulerExtd", "On"},
+        {"RulerVert", "Off"}},
+       {true, false, true, true},
+       "Centimeters",
+       "2",
+       "20",
+       {false, true, true}},
+      // The settings before stay; only the grid no longer reads.
+      {{{"GridSettings", "mm 2 20"}}, {true, false, true, true}, inches ? "Inches" : "Centimeters", "1",
+       inches ? "16" : "10", {false, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings.empty() ? "no section" : c.settings[0].second);
+    for (const auto& [key, value] : c.settings) desk->setSetting("Designer", key, value);
+    PROPSHEETPAGEA page{};
+    GetDesignerPropPage(desk->window(), &page);
+    EXPECT_EQ(PSP_HASHELP, page.dwFlags);
+    EXPECT_EQ(MAKEINTRESOURCEA(7030), page.pszTemplate);
+    PROPSHEETHEADERA header{};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS;
+    header.nPages = 1;
+    header.ppsp = &page;
+    HWND sheet = reinterpret_cast<HWND>(PropertySheetA(&header));
+    ASSERT_NE(nullptr, sheet);
+    HWND p = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    ASSERT_NE(nullptr, p);
+    auto text = [p](int id) {
+      char t[64] = {};
+      GetDlgItemTextA(p, id, t, sizeof t);
+      return std::string(t);
+    };
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(c.boxes[i], IsDlgButtonChecked(p, 100 + i) == BST_CHECKED) << 100 + i;
+    EXPECT_EQ(c.unit, text(251));
+    EXPECT_EQ(c.major, text(252));
+    EXPECT_EQ(c.minor, text(254));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(c.rulers[i], IsDlgButtonChecked(p, 120 + i) == BST_CHECKED) << 120 + i;
+    // The major division typed and moved by the arrows while its edit has the focus.
+    SetFocus(GetDlgItem(p, 252));
+    SetDlgItemTextA(p, 252, "5");
+    designpages::pressArrow(p, 253, 1);
+    EXPECT_EQ("5", text(252)) << "no higher than 5";
+    designpages::pressArrow(p, 253, -1);
+    EXPECT_EQ("4", text(252));
+    EXPECT_EQ(4, LOWORD(SendDlgItemMessageA(p, 253, UDM_GETPOS, 0, 0)));
+    DestroyWindow(sheet);
+  }
 }
 
 TEST_F(DesignSettings, RulerCommandsChangeTheByteOfTheMode) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "coresvc/deskbar.h"
 #include "coresvc/fonts.h"
@@ -15,12 +16,15 @@
 #include "layoutrt/selection.h"
 #include "layoutrt/textfmt.h"
 #include "lrttest.h"
+#include "uidriver/uidriver.h"
+#include "layoutrt/propmenu.h"
 #include "maker/mfcsvc.h"
 #include "objsvc/propids.h"
 #include "propint.h"
 #include "deskproto/messages.h"
 
 namespace textfmt_test {
+namespace ui = vrplat::uidriver;
 
 class TextToolbar : public lrttest::EngineTest {};
 
@@ -226,6 +230,11 @@ class TextToolbarOnAForm : public docfile_test::DocFileBase {
     designframe::pump();
     DocFileBase::TearDown();
   }
+  // A new form in a design window: its document.
+  UIManager* openForm() {
+    HWND window = frame.OpenDesign(desk->window());
+    return window ? DSGNgetFormMgr(window) : nullptr;
+  }
   DeskBar* bar = nullptr;
   designframe::DesignFrame frame;
 };
@@ -328,6 +337,135 @@ TEST_F(TextToolbarOnAForm, TheToolbarMakesAFieldBoldAndCentredAndShowsItsButtons
   EXPECT_EQ(0u, QueryToolBarButtonFlag(103) & 0x8);
   ASSERT_EQ(0, UIop<UIOpropertyOp>(text, kSlotGetProperty)(text, 0x30080, &style));
   EXPECT_EQ(0u, style & 4);
+}
+
+// The face chosen in the toolbar's face box.
+std::string faceShown() {
+  char shown[256] = {};
+  const int at = OldFontComboBox_GetCurSel(OFC_FONTS);
+  if (at >= 0) OldFontComboBox_GetLBText(OFC_FONTS, at, shown);
+  return shown;
+}
+std::string faceOf(UIObject* o) {
+  char face[256] = {};
+  UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, 0x3002A, face);
+  return face;
+}
+
+// The tear-off palette, once shown, follows the selection: a selected object is bound through
+// its font's handle and shown; deselecting another object leaves it; deselecting it unbinds and
+// disables the toolbar. "More Typefaces..." of a typeface menu opens the object's sheet on its
+// Font page: the face chosen there reaches the selected objects and the palette shows it;
+// Cancel changes nothing.
+TEST_F(TextToolbarOnAForm, ThePaletteFollowsTheSelectionAndMoreTypefacesChoosesOnTheFontPage) {
+  UIManager* d = openForm();
+  ASSERT_NE(nullptr, d);
+  HWND window = FMrecord(d)->frame;
+  UIObject* first = add(FormPageNth(d, 1), "Field", "First");
+  UIObject* second = add(FormPageNth(d, 1), "Field", "Second");
+  ASSERT_TRUE(first && second);
+  second->top = 1440;
+  desk->setActiveChild(window);
+  FOBselectAll(d, 0, 0);
+  auto* c = reinterpret_cast<FontToolbarContext*>(TRO_FONT(desk->window(), nullptr, nullptr, 0, nullptr, 0));
+  ASSERT_NE(nullptr, c);
+  TRO_FONT(desk->window(), nullptr, nullptr, 0, nullptr, 4);
+
+  FOBSelect(first, 1);
+  EXPECT_EQ(first, c->object);
+  EXPECT_EQ(0x30029u, c->fontKey) << "bound through the font's handle";
+  EXPECT_EQ(0u, QueryToolBarButtonFlag(kFaceBox) & 0x2) << "enabled";
+  EXPECT_EQ(faceOf(first), faceShown());
+  // Another face for the second field, which is then selected too.
+  std::string other, third;
+  for (int i = 0, n = OldFontComboBox_GetCount(OFC_FONTS); i < n && third.empty(); ++i) {
+    char name[256] = {};
+    OldFontComboBox_GetLBText(OFC_FONTS, i, name);
+    if (faceOf(first) == name) continue;
+    (other.empty() ? other : third) = name;
+  }
+  ASSERT_FALSE(third.empty());
+  char face[256] = {};
+  std::strcpy(face, other.c_str());
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(second, kSlotPutProperty)(second, 0x3002A, face));
+  FOBSelect(second, 1);
+  EXPECT_EQ(second, c->object);
+  EXPECT_EQ(other, faceShown());
+  FOBSelect(first, 0);
+  EXPECT_EQ(second, c->object) << "another object deselected leaves the palette";
+  FOBSelect(second, 0);
+  EXPECT_EQ(nullptr, c->object);
+  EXPECT_EQ(0x2u, QueryToolBarButtonFlag(kFaceBox) & 0x2) << "disabled";
+  FOBSelect(first, 1);
+  FOBSelect(second, 1);
+
+  // A typeface menu longer than twenty faces ends in "More Typefaces...".
+  std::vector<std::string> names;
+  for (int i = 0; i < 21; ++i) names.push_back("Face" + std::to_string(i));
+  std::vector<const char*> faces;
+  for (const std::string& n : names) faces.push_back(n.c_str());
+  HWND desktop = desk->window();
+  const std::string before = faceOf(first);
+  for (int ok : {0, 1}) {
+    SCOPED_TRACE(ok);
+    ASSERT_EQ(0, CTRLpushMenuInfo(desktop));
+    FMmenuRequest r{};
+    r.property = 0x3002A;
+    HMENU popup = CreatePopupMenu();
+    ASSERT_EQ(0, FMtypefaceItems(&r, popup, nullptr, faces.data(), int(faces.size())));
+    const UINT more = GetMenuItemID(popup, GetMenuItemCount(popup) - 1);
+    FMmenuInfo entry{};
+    ASSERT_EQ(0, CTRLgetMenuInfo(desktop, more, &entry));
+    EXPECT_EQ(0x30029u, entry.property);
+    EXPECT_EQ(0x802u, entry.flags);
+    DestroyMenu(popup);
+    bool onFontPage = false;
+    auto pick = ui::Run([&](HWND sheet) {
+      HWND page = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+      HWND box = page ? GetDlgItem(page, 3131) : nullptr;
+      onFontPage = box != nullptr;
+      if (!box) return;
+      const LRESULT at = SendMessageA(box, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(third.c_str()));
+      ASSERT_GE(at, 0);
+      SendMessageA(box, CB_SETCURSEL, WPARAM(at), 0);
+      SendMessageA(page, WM_COMMAND, MAKEWPARAM(3131, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+    });
+    ui::AddDialogRule({"", 0}, {pick, ui::PressButton(ok ? IDOK : IDCANCEL)}, true);
+    EXPECT_EQ(0, FMapplyMenuProperty(d, second, more));
+    CTRLpopMenuInfo(desktop);
+    EXPECT_TRUE(onFontPage) << "the sheet opens on the Font page";
+    if (!ok) EXPECT_EQ(before, faceOf(first)) << "Cancel changes nothing";
+  }
+  EXPECT_EQ(third, faceOf(first)) << "the face reaches every selected object";
+  EXPECT_EQ(third, faceOf(second));
+  EXPECT_EQ(second, c->object);
+  EXPECT_EQ(third, faceShown()) << "the palette shows the face chosen";
+  ui::ClearDialogRules();
+
+  // Another design window that gets the focus shows its own selection; when it goes, the
+  // palette lets go of its objects, and the first window's selection is shown again with its
+  // focus.
+  UIManager* d2 = openForm();
+  ASSERT_NE(nullptr, d2);
+  HWND otherWindow = FMrecord(d2)->frame;
+  UIObject* theirs = add(FormPageNth(d2, 1), "Field", "Theirs");
+  FOBselectAll(d2, 0, 0);
+  FOBSelect(theirs, 1);
+  SetFocus(d->window);
+  SetFocus(d2->window);
+  EXPECT_EQ(theirs, c->object);
+  frame.CloseWindow(otherWindow);
+  EXPECT_TRUE(c->object == nullptr || UIOmanager(c->object) == d) << "nothing of the closed design is kept";
+  SetFocus(d->window);
+  EXPECT_TRUE(c->object == first || c->object == second);
+  // A document that goes takes its objects off the palette.
+  UIManager* gone = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_NE(nullptr, gone);
+  UIObject* shown = add(FormPageNth(gone, 1), "Field", "Shown");
+  FOBrefreshTearOff(shown, 0, 1);
+  EXPECT_EQ(shown, c->object);
+  UIOdestroy(gone);
+  EXPECT_EQ(nullptr, c->object);
 }
 
 }  // namespace textfmt_test

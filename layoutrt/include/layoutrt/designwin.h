@@ -3,6 +3,8 @@
 #pragma once
 #include "layoutrt/layoutrt.h"
 
+struct _PROPSHEETPAGEA;
+
 // The record that the desktop keeps to reopen a document at the next session: its name, the
 // full path of the module that reopens it, the window's left, top, width, height, maximised
 // and minimised state, and the open mode (2 design, 1 editing data, 8 viewing).
@@ -45,6 +47,13 @@ LRTAPI int CFGminorPosition(int unit, int minor);
 LRTAPI int CFGminorAt(int unit, int position);
 LRTAPI int CFGloadPageSize(HWND desktop, std::int32_t size[2], int desktopSize);
 LRTAPI LRESULT CFGframePref(HWND desktop, int flag);
+// The pages of dialog 7030: the desktop's preferences page, which shows the "Designer"
+// settings, and a document's page, which shows and changes its options, grid and the rulers of
+// its current mode. The setup sheet of a design window ("Design Setup", or "Form Setup" in run
+// mode) holds the document page; after OK the window is laid out again: 1, else 0.
+LRTAPI void GetDesignerPropPage(HWND desktop, struct _PROPSHEETPAGEA* page);
+LRTAPI void GetDocumentPropPage(UIManager* document, struct _PROPSHEETPAGEA* page);
+LRTAPI int DSGNdocumentSetup(HWND window, UIManager* document);
 
 // The document's own hit test: the object under a point of the document (twips) with its part
 // (1 body, 2 to 10 sizing nibs of a selected object, 11 and above other parts).

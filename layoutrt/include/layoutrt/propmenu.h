@@ -63,8 +63,8 @@ struct FMmenuInfo {
   std::uint32_t extra;
 };
 // Entry flags: 0x1 the value is in the entry (0x1000: through a pointer to 256 bytes), 0x2 a
-// chooser supplies it, 0x4 the item does nothing, 0x800 the chooser's answer names a
-// property-sheet page to refresh.
+// chooser supplies it, 0x4 the item does nothing, 0x800 the chooser applies the value itself
+// (the object's sheet on a page), so that a choice only refreshes the tear-off palette.
 constexpr std::uint32_t kFMInfoValue = 0x1, kFMInfoChooser = 0x2, kFMInfoNothing = 0x4, kFMInfoPage = 0x800,
                         kFMInfoPointer = 0x1000;
 // The value is a text (fastmalloc) that the table owns and frees with it.

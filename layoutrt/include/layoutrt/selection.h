@@ -15,6 +15,12 @@ LRTAPI int FOBSelect(UIObject* o, int mode);
 // The select operation with the mode on every selected object inside the container.
 LRTAPI void FOBselectAll(UIObject* container, int mode, int toggle);
 LRTAPI void FOBmarkSelectedAncestors(UIObject* o, int on);
+// The desktop's tear-off property palette (the text formatting toolbar, once it has been shown)
+// follows an object: mode bit 0x1 clear, the object was deselected and the palette lets go of
+// it; set, the palette takes the object and each of its properties that a palette shows (those
+// of the menus, and in run mode those of run mode, walked through compound properties), then
+// refreshes. The first non-zero answer of the walk, or 0.
+LRTAPI int FOBrefreshTearOff(UIObject* object, std::uint32_t value, int mode);
 // The object at a point of the document window (twips) and its hit part (1 the body, 2-9 the
 // nibs from top-left clockwise).
 LRTAPI UIObject* FOBchildAtPoint(UIObject* o, LongPoint point, int* part);

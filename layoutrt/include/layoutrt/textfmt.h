@@ -53,7 +53,7 @@ LRTAPI int FontComboNeedUpdate();
 LRTAPI int ChangeFontComboNeedUpdate(int value);
 // The toolbar's show and bind entry: 0 shows and binds, 1 binds another object, 2 reads the
 // font of a compound property (enabling the toolbar when it has one), 3 refreshes, 4 unbinds
-// and disables it.
+// and disables it (given an object, only when that is the bound one or its document).
 LRTAPI std::intptr_t TRO_FONT(HWND desktop, void* toolbarRecord, std::uint32_t* font, std::uint32_t key,
                               UIObject* object, int code);
 // The toolbar's dialog procedure as the desktop calls it: message 0 names the toolbar's dialog
@@ -61,10 +61,6 @@ LRTAPI std::intptr_t TRO_FONT(HWND desktop, void* toolbarRecord, std::uint32_t* 
 // pressed button (WM_TOOLBUTTON, the button and its new state bits) are applied; message
 // WM_SHOWTEAROFF with 1 refreshes and enables the toolbar, with anything else disables it.
 LRTAPI LRESULT CALLBACK ExpFontDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The toolbar follows the selection of a design: a selected object is bound (its font read and
-// the toolbar enabled when it has one), the bound object deselected unbinds and disables it.
-// Nothing before the toolbar was first shown.
-LRTAPI void TextToolbarFollowSelection(UIObject* object, bool selected);
 // Draws one item of the owner-drawn face list: the face's name after the room of its font-type
 // image (item data: the face's FontFaceName entry), highlighted when selected.
 LRTAPI void FONdrawList(HIMAGELIST images, const DRAWITEMSTRUCT* item);
