@@ -869,7 +869,22 @@ std::string FOBxmlFont(FontId font) {
 namespace lrformpub {
 // A Text object's element: its looks, its alignment, the font of its text and its lines as laid
 // out over its box (the Text library's export; without it its paragraphs in the system font).
-std::string xmlTextObject(const ExportXmlScale& sc, const ExportPlaced& o) {
+// A line with the page-number and page-count characters as the numbers they stand for.
+std::string withPageMarks(const std::string& line, const ExportPageMarks* marks) {
+  if (!marks) return line;
+  std::string out;
+  for (char c : line) {
+    if (c == kExportPageNumberMark)
+      out += marks->number;
+    else if (c == kExportPageCountMark)
+      out += marks->count ? marks->count() : std::string();
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string xmlTextObject(const ExportXmlScale& sc, const ExportPlaced& o, const ExportPageMarks* marks) {
   std::uint32_t colour = 0xFFFFFF, patternColour = 0;
   FormFrame frame{5, 0, 0};
   const FMtextEditorHooks* hooks = FMtextEditorHooksOf();
@@ -885,20 +900,20 @@ std::string xmlTextObject(const ExportXmlScale& sc, const ExportPlaced& o) {
   std::string out = "\t\t<TEXTOBJECT BackColor=\"" + FOBxmlColor(colour) + "\">\n" + FOBxmlPositionSize(sc, o) +
                     FOBxmlFrame(sc, frame) + FOBxmlPattern(FormPattern{patternColour, 0}) + "\t\t\t<TEXT Align=\"" +
                     align + "\">\n" + FOBxmlFont(FontId(font));
-  for (const std::string& line : lines) out += "\t\t\t\t<LINE>" + FOBxmlQuoted(line) + "</LINE>\n";
+  for (const std::string& line : lines) out += "\t\t\t\t<LINE>" + FOBxmlQuoted(withPageMarks(line, marks)) + "</LINE>\n";
   return out + "\t\t\t</TEXT>\n\t\t</TEXTOBJECT>\n";
 }
 }  // namespace lrformpub
 
 std::string FOBxmlElement(const ExportXmlScale& sc, const ExportPlaced& o, const std::string& fieldText,
-                          const std::string& picture) {
+                          const std::string& picture, const ExportPageMarks* marks) {
   if (FormField* f = FFfield(o.object)) {
     const char* align = f->alignment == 1 ? "CENTER" : f->alignment == 2 ? "RIGHT" : "LEFT";
     return "\t\t<FIELD BackColor=\"" + FOBxmlColor(f->colour) + "\">\n" + FOBxmlPositionSize(sc, o) +
            FOBxmlFrame(sc, f->frame) + FOBxmlPattern(f->pattern) + "\t\t\t<DATA Align=\"" + align + "\" Value=\"" +
            FOBxmlQuoted(fieldText) + "\">\n" + FOBxmlFont(FontId(f->font)) + "\t\t\t</DATA>\n" + "\t\t</FIELD>\n";
   }
-  if (typeOf(o.object) == kFMTypeText) return xmlTextObject(sc, o);
+  if (typeOf(o.object) == kFMTypeText) return xmlTextObject(sc, o, marks);
   if (FTobject(o.object)) return FTxmlText(sc, o);
   if (isClass(o.object, "Box")) {
     const auto* b = static_cast<const FormBox*>(o.object);
