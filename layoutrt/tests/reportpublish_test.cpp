@@ -1013,3 +1013,39 @@ TEST_F(PublishingCopies, PageNumbersAreTheRtfsPageFieldsAndTheXmlsNumbers) {
   EXPECT_EQ(1u, count(xml, "<LINE>Page 3 of 3</LINE>"));
 }
 }  // namespace reportpublish_test
+
+namespace reportpublish_test {
+// A band that writes more than it measured (here a text that grows every time it is read) is
+// written whole into a buffer grown to hold it, not refused or cut.
+TEST_F(Publishing, ABandThatWritesMoreThanItMeasuredIsWrittenWhole) {
+  UIManager* d = Report(1);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  texts_fixture::TextsOfTextObjects texts;
+  FMtextEditorHooks hooks = *FMtextEditorHooksOf();
+  const FMtextEditorHooks kept = hooks;
+  hooks.memoToText = [](RichTextStore* s, char* out, std::int32_t* size) {
+    std::string& text = *reinterpret_cast<std::string*>(s);
+    if (*size <= std::int32_t(text.size())) return 1;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    text += std::string(2000, 'y');  // read longer the next time
+    return 0;
+  };
+  FMsetTextEditorHooks(&hooks);
+  UIObject* text = CreateObjectOfClass(0, FindUIClassInfo("Text"));
+  UICinsertChild(record, text, 1, nullptr, 0);
+  LongRect r{6000, 0, 9000, 300};
+  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, text, &r);
+  text->objectFlags |= kUIOVisible;
+  texts_fixture::TextsOfTextObjects::texts()[text] = "grows";
+  const int written = FMwriteHtmlFile(d, dos("grows.htm").c_str());
+  FMsetTextEditorHooks(&kept);
+  ASSERT_EQ(1, written);
+  const std::string html = slurp(host("grows.htm"));
+  const std::size_t at = html.find("grows");
+  ASSERT_NE(std::string::npos, at) << html.substr(0, 400);
+  const std::size_t run = html.find_first_not_of('y', at + 5);
+  EXPECT_GE(run - at - 5, std::size_t(2000)) << "more than it measured, written whole";
+  EXPECT_EQ(html.size() - 14, html.rfind("</BODY></HTML>"));
+}
+}  // namespace reportpublish_test
