@@ -54,6 +54,22 @@ class Publishing : public ReportModes {
   static int PageCommand(UIManager* page, std::uint32_t c) {
     return UIop<UIOmenuCommandOp>(page, kSlotMenuCommand)(page, c, 0);
   }
+  // A Page Number field and a Number of Pages field in the report's page header; false without
+  // a page header.
+  static bool PageNumbersInThePageHeader(UIManager* d) {
+    ReportBand* pageHeader = nullptr;
+    for (UIObject* o = d->first; o; o = o->next)
+      if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandPage && (b->bandFlags & kBandHeader)) pageHeader = b;
+    if (!pageHeader) return false;
+    for (std::uint32_t code : {kFSPageNumber, kFSPageCount}) {
+      const std::int32_t left = code == kFSPageNumber ? 0 : 4000;
+      FormField* ff = placeField(pageHeader, nullptr, LongRect{left, 0, left + 2000, 240});
+      ff->binding.kind = kFBSpecial;
+      ff->binding.specialCode = code;
+      ff->binding.valueType = kFTShort;
+    }
+    return true;
+  }
   // The report's first group header band, or null.
   static ReportBand* GroupHeader(UIManager* d) {
     for (UIObject* o = d->first; o; o = o->next)
@@ -259,17 +275,7 @@ TEST_F(Publishing, ATableFramesHeadingRowIsWrittenWithItsBand) {
 TEST_F(Publishing, PageNumberFieldsShowTheirPageAndTheNumberOfPages) {
   UIManager* d = Report(7);  // three pages
   ASSERT_TRUE(d);
-  ReportBand* pageHeader = nullptr;
-  for (UIObject* o = d->first; o; o = o->next)
-    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandPage && (b->bandFlags & kBandHeader)) pageHeader = b;
-  ASSERT_TRUE(pageHeader);
-  for (std::uint32_t code : {kFSPageNumber, kFSPageCount}) {
-    const std::int32_t left = code == kFSPageNumber ? 0 : 4000;
-    FormField* ff = placeField(pageHeader, nullptr, LongRect{left, 0, left + 2000, 240});
-    ff->binding.kind = kFBSpecial;
-    ff->binding.specialCode = code;
-    ff->binding.valueType = kFTShort;
-  }
+  ASSERT_TRUE(PageNumbersInThePageHeader(d));
   auto values = [&](const char* file) {
     SetExportDocType(kExportXml);
     EXPECT_EQ(0, RMmodeChange(d, 5, 1, dos(file).c_str()));
@@ -977,17 +983,7 @@ TEST_F(PublishingCopies, AGrownTextPushesTheObjectBelowItDownOnThePublishedPage)
 TEST_F(PublishingCopies, PageNumbersAreTheRtfsPageFieldsAndTheXmlsNumbers) {
   UIManager* d = Report(7);  // three pages
   ASSERT_TRUE(d);
-  ReportBand* pageHeader = nullptr;
-  for (UIObject* o = d->first; o; o = o->next)
-    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandPage && (b->bandFlags & kBandHeader)) pageHeader = b;
-  ASSERT_TRUE(pageHeader);
-  for (std::uint32_t code : {kFSPageNumber, kFSPageCount}) {
-    const std::int32_t left = code == kFSPageNumber ? 0 : 4000;
-    FormField* ff = placeField(pageHeader, nullptr, LongRect{left, 0, left + 2000, 240});
-    ff->binding.kind = kFBSpecial;
-    ff->binding.specialCode = code;
-    ff->binding.valueType = kFTShort;
-  }
+  ASSERT_TRUE(PageNumbersInThePageHeader(d));
   ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("numbers.rtf").c_str()));
   const std::string rtf = slurp(host("numbers.rtf"));
   const std::size_t header = rtf.find("{\\header"), footer = rtf.find("{\\footer");
