@@ -978,9 +978,8 @@ TEST_F(PublishingCopies, AGrownTextPushesTheObjectBelowItDownOnThePublishedPage)
 }
 
 // Page fields in the page header are the RTF document's page fields (the header is written
-// once for every page); a Text object's page-number and page-count marks become the page's
-// number and the number of pages in the XML.
-TEST_F(PublishingCopies, PageNumbersAreTheRtfsPageFieldsAndTheXmlsNumbers) {
+// once for every page).
+TEST_F(PublishingCopies, PageFieldsAreTheRtfDocumentsPageFields) {
   UIManager* d = Report(7);  // three pages
   ASSERT_TRUE(d);
   ASSERT_TRUE(PageNumbersInThePageHeader(d));
@@ -993,7 +992,13 @@ TEST_F(PublishingCopies, PageNumbersAreTheRtfsPageFieldsAndTheXmlsNumbers) {
       << headerGroup;
   EXPECT_NE(std::string::npos, headerGroup.find("{{\\field{\\*\\fldinst { NUMPAGES  \\\\* MERGEFORMAT }}{\\fldrslt{1}}}}"))
       << headerGroup;
+}
 
+// A Text object's page-number and page-count marks become the page's number and the number of
+// pages in the XML, the count found by composing to the end when no field asked for it first.
+TEST_F(PublishingCopies, ATextsPageMarksAreItsPagesNumbersInTheXml) {
+  UIManager* d = Report(7);  // three pages
+  ASSERT_TRUE(d);
   texts_fixture::TextsOfTextObjects texts;
   UIObject* text = CreateObjectOfClass(0, FindUIClassInfo("Text"));
   UICinsertChild(FMrecordBand(d), text, 1, nullptr, 0);
