@@ -67,7 +67,7 @@ struct BoxLayout {
   uint8_t mode;
   int32_t wrap;
   BoxLayout(RichTextStore* st, const ExportProps* p) : s(st), mode(st->mode), wrap(st->wrapWidth) {
-    if (!p->wordWrap || !(s->mode & ES_MODE_WRAP)) {
+    if (!p->keepLayout && (!p->wordWrap || !(s->mode & ES_MODE_WRAP))) {
       s->mode |= ES_MODE_WRAP;
       esSetWrapWidth(s, p->boxWidth);
     }
@@ -80,6 +80,9 @@ struct BoxLayout {
     }
   }
 };
+
+// Whether a laid-out line stands in the part of the text exported.
+bool shownLine(const LineImage* im, const ExportProps* p) { return im->top >= p->firstTop && im->top < p->lowerLimit; }
 
 }  // namespace
 
@@ -100,7 +103,8 @@ int esExportRtf(RichTextStore* s, BIOSTRUCT* stream, const RtfDocTables* doc, co
     return (flags & 0x40) ? 1 : 0;
   }
   if (flags & 0x40) {
-    int n = s->imageCount;
+    int n = 0;
+    for (int32_t i = 0; i < s->imageCount; ++i) n += shownLine(s->images[i], p) ? 1 : 0;
     esEndLineImages(s);
     return n < 2 ? 1 : 0;
   }
@@ -117,6 +121,10 @@ int esExportRtf(RichTextStore* s, BIOSTRUCT* stream, const RtfDocTables* doc, co
   LineImage* im = nullptr;
   bool first = true;
   while (esNextLineImage(s, &im) == 0) {
+    if (!shownLine(im, p)) {
+      esFreeLineImage(im);
+      continue;
+    }
     if (!first) out += "\\line";
     first = false;
     for (int i = 0; i < im->itemCount; ++i) {
@@ -199,7 +207,7 @@ int esExportLines(RichTextStore* s, const ExportProps* p, int (*line)(void*, con
   if (esBeginLineImages(s, 0, 0) == 0) {
     LineImage* im = nullptr;
     while (!rc && esNextLineImage(s, &im) == 0) {
-      rc = line(user, im->text, im->textLength);
+      if (shownLine(im, p)) rc = line(user, im->text, im->textLength);
       esFreeLineImage(im);
     }
   }

@@ -177,10 +177,18 @@ LRTTESTAPI std::string FOBxmlFrame(const ExportXmlScale& sc, const FormFrame& fr
 // The PATTERN element with the pattern's own style (NONE for the empty pattern).
 LRTTESTAPI std::string FOBxmlPattern(const FormPattern& pattern);
 LRTTESTAPI std::string FOBxmlFont(FontId font);
-// The element of an object: fields with their text (as given), Text objects, boxes, and
-// pictures by the name of the file written beside the document; nothing for the rest.
+// The characters that stand for the page number and the number of pages in a Text object
+// composed for a file, and what they stand for on the page being written.
+constexpr char kExportPageNumberMark = 7, kExportPageCountMark = 8;
+struct ExportPageMarks {
+  std::string number;
+  std::function<std::string()> count;  // asked when a page count is met
+};
+// The element of an object: fields with their text (as given), Text objects (their page marks
+// as the page's numbers when given), boxes, and pictures by the name of the file written beside
+// the document; nothing for the rest.
 LRTTESTAPI std::string FOBxmlElement(const ExportXmlScale& sc, const ExportPlaced& o, const std::string& fieldText,
-                                     const std::string& pictureName);
+                                     const std::string& pictureName, const ExportPageMarks* marks = nullptr);
 
 // The picture an object exports (a packed DIB), or none. Bitmaps give theirs; a class that draws
 // a picture of its own (graphs) registers the routine that makes it.

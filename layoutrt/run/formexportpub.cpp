@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -244,18 +245,40 @@ std::string fieldHtml(HtmlRun& run, FormField* f) {
   }
 }
 
-// What an object's own HTML operation writes (measured, then written into a buffer of that
-// size); the caller's output limit is given back afterwards.
+// What a writer of the two passes writes after it measured: into a buffer of the measured size,
+// every write checked against the buffer's end; a writer that writes more than it measured
+// writes again into a buffer that holds what it answered (inside the same open elements). The
+// caller's output limit is given back afterwards. False when it fails or never fits.
+bool writtenChecked(int measured, const std::function<int(char*)>& write, std::string* out) {
+  constexpr std::size_t kSlack = 256, kLargest = std::size_t(1) << 30;
+  std::size_t size = std::size_t(std::max(measured, 0)) + kSlack;
+  const auto noPosition = Renderer::iNoPosition, relative = Renderer::iRelativePosition;
+  char* const callers = RendererBuilder::OutputLimit();
+  while (size <= kLargest) {
+    Renderer::iNoPosition = noPosition;
+    Renderer::iRelativePosition = relative;
+    std::vector<char> buffer(size, 0);
+    RendererBuilder::SetOutputLimit(buffer.data() + buffer.size() - 1);
+    const int n = write(buffer.data());
+    RendererBuilder::SetOutputLimit(callers);
+    if (n < 0) return false;
+    // Within the limit every write was made whole.
+    if (std::size_t(n) + 1 < buffer.size()) {
+      out->assign(buffer.data(), std::size_t(n));
+      return true;
+    }
+    size = std::max(size * 2, std::size_t(n) + kSlack);
+  }
+  return false;
+}
+
+// What an object's own HTML operation writes (measured, then written); an element is written
+// whole or not at all.
 std::string ownHtml(HtmlRun& run, UIObject* o, FObandHtmlOp op) {
   const int n = op(o, &run, nullptr, 0x1);
-  if (n <= 0) return {};
-  std::vector<char> buffer(std::size_t(n) + 1, 0);
-  char* const callers = RendererBuilder::OutputLimit();
-  RendererBuilder::SetOutputLimit(buffer.data() + buffer.size());
-  const int written = op(o, &run, buffer.data(), 0);
-  RendererBuilder::SetOutputLimit(callers);
-  if (written != n) return {};  // an element is written whole or not at all
-  return std::string(buffer.data(), std::size_t(n));
+  std::string text;
+  if (n <= 0 || !writtenChecked(n, [&](char* at) { return op(o, &run, at, 0); }, &text)) return {};
+  return text;
 }
 
 // What a renderer writes to close the block element it opened.
@@ -349,16 +372,10 @@ std::string frameHtml(HtmlRun& run, FormTable* t) {
   row += "</TR>\r\n";
   if (record->link) {
     UIObject* band = runningBandOf(t);
-    std::string scan(std::size_t(RMwriteScanTag(band, record->link, nullptr, 0)), '\0');
-    if (!scan.empty()) {
-      std::vector<char> buffer(scan.size() + 1, '\0');
-      char* const callers = RendererBuilder::OutputLimit();
-      RendererBuilder::SetOutputLimit(buffer.data() + buffer.size());
-      const int n = RMwriteScanTag(band, record->link, buffer.data(), 1);
-      RendererBuilder::SetOutputLimit(callers);
-      if (n != int(scan.size())) return {};  // written whole or not at all
-      scan.assign(buffer.data(), scan.size());
-    }
+    std::string scan;
+    if (const int n = RMwriteScanTag(band, record->link, nullptr, 0);
+        n > 0 && !writtenChecked(n, [&](char* at) { return RMwriteScanTag(band, record->link, at, 1); }, &scan))
+      return {};  // written whole or not at all
     out += scan + row + "</ZQE_SCAN>\r\n";
   } else {
     int rows = 0;
@@ -429,12 +446,8 @@ int reportHtmlPage(HtmlRun& run, std::string& out) {
   if (RendererBuilder::instance) RendererBuilder::ResetInstance();
   out = "<HTML><HEAD>";
   for (std::size_t i = 0; i < bands.size(); ++i) {
-    std::vector<char> buffer(std::size_t(std::max(sizes[i], 0)) + 256, 0);
-    RendererBuilder::SetOutputLimit(buffer.data() + buffer.size() - 1);
-    const int n = RMbandHtml(bands[i], &run, buffer.data(), 0);
-    RendererBuilder::SetOutputLimit(nullptr);
-    if (RendererBuilder::Overflowed() || n < 0 || std::size_t(n) >= buffer.size()) return kPubFailed;
-    const std::string band(buffer.data(), std::size_t(n));
+    std::string band;
+    if (!writtenChecked(sizes[i], [&](char* at) { return RMbandHtml(bands[i], &run, at, 0); }, &band)) return kPubFailed;
     if (i == 0)
       out += band + "</HEAD>\r\n<BODY>";
     else if (!band.empty())
@@ -869,7 +882,22 @@ std::string FOBxmlFont(FontId font) {
 namespace lrformpub {
 // A Text object's element: its looks, its alignment, the font of its text and its lines as laid
 // out over its box (the Text library's export; without it its paragraphs in the system font).
-std::string xmlTextObject(const ExportXmlScale& sc, const ExportPlaced& o) {
+// A line with the page-number and page-count characters as the numbers they stand for.
+std::string withPageMarks(const std::string& line, const ExportPageMarks* marks) {
+  if (!marks) return line;
+  std::string out;
+  for (char c : line) {
+    if (c == kExportPageNumberMark)
+      out += marks->number;
+    else if (c == kExportPageCountMark)
+      out += marks->count ? marks->count() : std::string();
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string xmlTextObject(const ExportXmlScale& sc, const ExportPlaced& o, const ExportPageMarks* marks) {
   std::uint32_t colour = 0xFFFFFF, patternColour = 0;
   FormFrame frame{5, 0, 0};
   const FMtextEditorHooks* hooks = FMtextEditorHooksOf();
@@ -885,20 +913,20 @@ std::string xmlTextObject(const ExportXmlScale& sc, const ExportPlaced& o) {
   std::string out = "\t\t<TEXTOBJECT BackColor=\"" + FOBxmlColor(colour) + "\">\n" + FOBxmlPositionSize(sc, o) +
                     FOBxmlFrame(sc, frame) + FOBxmlPattern(FormPattern{patternColour, 0}) + "\t\t\t<TEXT Align=\"" +
                     align + "\">\n" + FOBxmlFont(FontId(font));
-  for (const std::string& line : lines) out += "\t\t\t\t<LINE>" + FOBxmlQuoted(line) + "</LINE>\n";
+  for (const std::string& line : lines) out += "\t\t\t\t<LINE>" + FOBxmlQuoted(withPageMarks(line, marks)) + "</LINE>\n";
   return out + "\t\t\t</TEXT>\n\t\t</TEXTOBJECT>\n";
 }
 }  // namespace lrformpub
 
 std::string FOBxmlElement(const ExportXmlScale& sc, const ExportPlaced& o, const std::string& fieldText,
-                          const std::string& picture) {
+                          const std::string& picture, const ExportPageMarks* marks) {
   if (FormField* f = FFfield(o.object)) {
     const char* align = f->alignment == 1 ? "CENTER" : f->alignment == 2 ? "RIGHT" : "LEFT";
     return "\t\t<FIELD BackColor=\"" + FOBxmlColor(f->colour) + "\">\n" + FOBxmlPositionSize(sc, o) +
            FOBxmlFrame(sc, f->frame) + FOBxmlPattern(f->pattern) + "\t\t\t<DATA Align=\"" + align + "\" Value=\"" +
            FOBxmlQuoted(fieldText) + "\">\n" + FOBxmlFont(FontId(f->font)) + "\t\t\t</DATA>\n" + "\t\t</FIELD>\n";
   }
-  if (typeOf(o.object) == kFMTypeText) return xmlTextObject(sc, o);
+  if (typeOf(o.object) == kFMTypeText) return xmlTextObject(sc, o, marks);
   if (FTobject(o.object)) return FTxmlText(sc, o);
   if (isClass(o.object, "Box")) {
     const auto* b = static_cast<const FormBox*>(o.object);

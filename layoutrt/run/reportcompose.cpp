@@ -25,7 +25,6 @@ namespace lrcompose {
 constexpr int kNoBand = 33832, kTooBig = 34049, kCancelled = 34050, kPastEnd = 34054;
 constexpr std::uint32_t kRunFailed = 0x4000;
 constexpr std::int32_t kUnlimited = 0x3FFFFFFF;
-constexpr std::uint32_t kFileOutput = 0x10000;
 constexpr unsigned kTooBigText = 28138, kTooWideText = 28117;
 
 bool isHeader(const ReportBand* b) { return b && (b->bandFlags & kBandHeader); }
@@ -241,11 +240,9 @@ int RMpageComposer::fetch(std::int32_t index, RMcomposedPage* page) {
 }
 
 int RMpageComposer::produce(RMplacedBand* placed, const RMbandRest* from, std::int32_t room) {
-  // Without a run, and while the report is written to a file (the writers take the design's
-  // objects at their band's place), the band is drawn itself at its design height.
-  const RMrunRecord* rec = RMrunOf(design_);
-  if (!run_ || (rec && (rec->runFlags & kFileOutput)))
-    return placed->band->height > room && placed->band->height > 0 ? kTooBig : 0;
+  // Without a run the band is drawn itself at its design height. A report written to a file is
+  // composed as it prints: its writers write each page's copies.
+  if (!run_) return placed->band->height > room && placed->band->height > 0 ? kTooBig : 0;
   return RMproduceBand(run_, placed, from, room);
 }
 

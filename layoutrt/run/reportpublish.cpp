@@ -88,15 +88,35 @@ void setRunFlags(UIManager* page, UIManager* design, std::uint32_t bits, bool on
 using PageObject = ExportPlaced;
 using PageRow = ExportPlacedRow;
 
+bool isTextObject(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeText; }
+void collect(UIObject* parent, const RMplacedBand* placed, std::int32_t x, std::int32_t y, std::vector<PageObject>* out);
+// An object at its place and, but for the objects that write what they hold themselves (a
+// field's parts, label and editor, are the field's; a crosstab's cells its table's; the
+// objects embedded in a Text object its text's), the objects it holds.
+void collectObject(UIObject* c, const RMplacedBand* placed, std::int32_t left, std::int32_t top,
+                   std::vector<PageObject>* out) {
+  out->push_back({c, placed, left, top, left + c->width, top + c->height});
+  if ((c->objectFlags & kUIOContainer) && !FFfield(c) && !RMisCrosstab(c) && !isTextObject(c))
+    collect(c, placed, left, top, out);
+}
 void collect(UIObject* parent, const RMplacedBand* placed, std::int32_t x, std::int32_t y, std::vector<PageObject>* out) {
   for (UIObject* c = static_cast<UIContainer*>(parent)->first; c; c = c->next) {
     if (!(c->objectFlags & kUIOVisible) || (c->objectFlags & kUIODestroyed)) continue;
-    const std::int32_t left = x + c->left, top = y + c->top;
-    out->push_back({c, placed, left, top, left + c->width, top + c->height});
-    // A field's parts (label, editor) are the field's, a crosstab's cells its table's; other
-    // containers' children stand on their own.
-    if (!FFfield(c) && !RMisCrosstab(c)) collect(c, placed, left, top, out);
+    collectObject(c, placed, x + c->left, y + c->top, out);
   }
+}
+// What a placed band shows at (x, y): composed with its run, the copies of its page instance
+// (where they grew, shrank or broke; a field's copy is the static text of its value) and the
+// design's objects it draws as themselves; else the band's own objects.
+void collectPlaced(const RMplacedBand& placed, std::int32_t x, std::int32_t y, std::vector<PageObject>* out) {
+  if (!placed.copies) {
+    collect(placed.band, &placed, x, y, out);
+    return;
+  }
+  collect(placed.copies.get(), &placed, x, y, out);
+  for (const RMdrawnObject& d : placed.drawn)
+    if ((d.object->objectFlags & kUIOVisible) && !(d.object->objectFlags & kUIODestroyed))
+      collectObject(d.object, &placed, x + d.x, y + d.y, out);
 }
 
 // Which placed bands a pass writes: the page header's, the page footer's, or the rest.
@@ -120,7 +140,7 @@ std::vector<PageRow> rowsOf(UIManager* page, const RMcomposedPage& composed, Pas
   std::vector<PageObject> objects;
   for (const RMplacedBand& placed : composed.bands) {
     if (placed.height <= 0 || !inPass(placed.band, pass)) continue;
-    collect(placed.band, &placed, p->printable.left + placed.band->left, placed.top, &objects);
+    collectPlaced(placed, p->printable.left + placed.band->left, placed.top, &objects);
   }
   std::stable_sort(objects.begin(), objects.end(),
                    [](const PageObject& a, const PageObject& b) { return a.top < b.top; });
@@ -149,7 +169,6 @@ std::string fieldText(UIManager* page, FormField* field, const RMplacedBand& pla
 }
 
 // A Text object's plain text (paragraphs ended by CR LF), or nothing without the Text library.
-bool isTextObject(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeText; }
 std::string textObjectText(UIObject* o) {
   const FMtextEditorHooks* hooks = FMtextEditorHooksOf();
   RichTextStore* store = hooks && hooks->storeOf ? hooks->storeOf(o) : nullptr;
@@ -442,6 +461,25 @@ int FOBrtfRows(BIOSTRUCT* s, RtfDoc* doc, const std::vector<ExportPlacedRow>& ro
 }
 
 namespace lrpublish {
+// A Page Number or Number of Pages field, or a copy of one on a page (not one taken from a Text
+// object): its special code with its font and colour, else 0.
+std::uint32_t pageFieldOf(UIObject* o, FontId* font, std::uint32_t* colour) {
+  const FormField* f = FFfield(o);
+  std::uint32_t fontOf = 0;
+  if (FormFastText* t = f ? nullptr : FTobject(o); t && !(t->state & kFTFromText)) {
+    f = FFfield(t->source);
+    fontOf = t->font;
+    *colour = t->fontColour;
+  } else if (f) {
+    fontOf = f->font;
+    *colour = f->fontColour;
+  }
+  if (!f || f->binding.kind != kFBSpecial) return 0;
+  if (f->binding.specialCode != kFSPageNumber && f->binding.specialCode != kFSPageCount) return 0;
+  *font = FontId(fontOf ? fontOf : 1);
+  return f->binding.specialCode;
+}
+
 int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& composed, Pass pass, bool multi) {
   const FormMgr* p = FMrecord(page);
   const std::vector<PageRow> rows = rowsOf(page, composed, pass);
@@ -453,6 +491,13 @@ int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& co
     }
     if (const RMcrosstabPrint* print = RMcrosstabPrinted(*o.placed, o.object))
       return RMrtfCrosstab(s, doc, o.object, *print, o.left - p->printable.left);
+    // A page's number and the number of pages are the document's page fields, so that a page
+    // header written once numbers every page; pages parted by page breaks (a multi-record
+    // report) show the numbers of their own.
+    FontId font = 0;
+    std::uint32_t colour = 0;
+    if (const std::uint32_t code = multi ? 0 : pageFieldOf(o.object, &font, &colour))
+      return rtfStyled(s, doc, font, colour, rtfText(std::string(1, code == kFSPageNumber ? 7 : 8), true));
     FormField* f = FFfield(o.object);
     return FOBrtfObject(s, doc, o.object, f ? fieldText(page, f, *o.placed) : std::string());
   };
@@ -584,10 +629,38 @@ int writeRtfInto(UIManager* page, UIManager* design, const char* dosFile) {
 
 // ---- XML ----------------------------------------------------------------------------------------
 // The element of a page object: fields with their text, Text objects, boxes and pictures.
-std::string xmlObject(UIManager* page, const ExportXmlScale& sc, const PageObject& o, const std::string& folder) {
+std::string xmlObject(UIManager* page, const ExportXmlScale& sc, const PageObject& o, const std::string& folder,
+                      const ExportPageMarks& marks) {
   FormField* f = FFfield(o.object);
   const std::string text = f ? fieldText(page, f, *o.placed) : std::string();
-  return FOBxmlElement(sc, o, text, f ? std::string() : FMwriteExportPicture(o.object, folder));
+  return FOBxmlElement(sc, o, text, f ? std::string() : FMwriteExportPicture(o.object, folder), &marks);
+}
+
+// The number of pages of the run: known once its last page was composed, else found by
+// composing to its end (34054 there is the end, not an error of the output).
+std::int32_t pageCountOf(UIManager* page) {
+  RMrunData* data = RMrunDataOf(page);
+  if (!data || !data->composer) return 0;
+  RMpageComposer& composer = *data->composer;
+  if (!composer.pageCount()) {
+    // The page being written keeps the number its fields read.
+    const std::int32_t shown = RMrunOf(page)->pageNumber;
+    RMcomposedPage last;
+    composer.fetch(0x7FFFFFFE, &last);
+    RMrunOf(page)->pageNumber = shown;
+  }
+  return composer.pageCount();
+}
+
+// What a page's page-number and page-count marks stand for: its number counted from the
+// report's first page number, and the number of pages.
+ExportPageMarks pageMarks(UIManager* page, UIManager* design, const RMcomposedPage& composed) {
+  const FormMgr* d = FMrecord(design);
+  const std::int32_t first = d && d->printFirstNumber > 0 ? std::int32_t(d->printFirstNumber) : 1;
+  ExportPageMarks marks;
+  marks.number = std::to_string(composed.number + first - 1);
+  marks.count = [page] { return std::to_string(pageCountOf(page)); };
+  return marks;
 }
 
 int writeXmlInto(UIManager* page, UIManager* design, const std::string& host) {
@@ -610,8 +683,9 @@ int writeXmlInto(UIManager* page, UIManager* design, const std::string& host) {
     }
     if (rc) break;
     // Every band of the page, page bands included, in reading order.
+    const ExportPageMarks marks = pageMarks(page, design, composed);
     for (const PageRow& row : rowsOf(page, composed, Pass::All))
-      for (const PageObject& o : row.objects) text += xmlObject(page, sc, o, folder);
+      for (const PageObject& o : row.objects) text += xmlObject(page, sc, o, folder, marks);
     text += "\t</PAGE>\n";
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) rc = kFailed;
     text.clear();

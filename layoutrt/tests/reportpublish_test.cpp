@@ -10,6 +10,7 @@
 
 #include "coresvc/bitmap.h"
 #include "coresvc/fsselect.h"
+#include "fasttext.h"
 #include "deskproto/commands.h"
 #include "deskproto/documents.h"
 #include "layoutrt/commands.h"
@@ -52,6 +53,22 @@ class Publishing : public ReportModes {
   // A menu command of the preview's page document.
   static int PageCommand(UIManager* page, std::uint32_t c) {
     return UIop<UIOmenuCommandOp>(page, kSlotMenuCommand)(page, c, 0);
+  }
+  // A Page Number field and a Number of Pages field in the report's page header; false without
+  // a page header.
+  static bool PageNumbersInThePageHeader(UIManager* d) {
+    ReportBand* pageHeader = nullptr;
+    for (UIObject* o = d->first; o; o = o->next)
+      if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandPage && (b->bandFlags & kBandHeader)) pageHeader = b;
+    if (!pageHeader) return false;
+    for (std::uint32_t code : {kFSPageNumber, kFSPageCount}) {
+      const std::int32_t left = code == kFSPageNumber ? 0 : 4000;
+      FormField* ff = placeField(pageHeader, nullptr, LongRect{left, 0, left + 2000, 240});
+      ff->binding.kind = kFBSpecial;
+      ff->binding.specialCode = code;
+      ff->binding.valueType = kFTShort;
+    }
+    return true;
   }
   // The report's first group header band, or null.
   static ReportBand* GroupHeader(UIManager* d) {
@@ -258,17 +275,7 @@ TEST_F(Publishing, ATableFramesHeadingRowIsWrittenWithItsBand) {
 TEST_F(Publishing, PageNumberFieldsShowTheirPageAndTheNumberOfPages) {
   UIManager* d = Report(7);  // three pages
   ASSERT_TRUE(d);
-  ReportBand* pageHeader = nullptr;
-  for (UIObject* o = d->first; o; o = o->next)
-    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandPage && (b->bandFlags & kBandHeader)) pageHeader = b;
-  ASSERT_TRUE(pageHeader);
-  for (std::uint32_t code : {kFSPageNumber, kFSPageCount}) {
-    const std::int32_t left = code == kFSPageNumber ? 0 : 4000;
-    FormField* ff = placeField(pageHeader, nullptr, LongRect{left, 0, left + 2000, 240});
-    ff->binding.kind = kFBSpecial;
-    ff->binding.specialCode = code;
-    ff->binding.valueType = kFTShort;
-  }
+  ASSERT_TRUE(PageNumbersInThePageHeader(d));
   auto values = [&](const char* file) {
     SetExportDocType(kExportXml);
     EXPECT_EQ(0, RMmodeChange(d, 5, 1, dos(file).c_str()));
@@ -856,5 +863,190 @@ TEST_F(Publishing, AJspPageOfManyTextsIsWrittenWholeToItsEnd) {
     EXPECT_EQ(1u, count(jsp, "\tLine " + std::to_string(i) + " " + std::string(100, 'x') + " &lt;&amp;&gt;\r\n")) << i;
   ASSERT_GE(jsp.size(), 9u);
   EXPECT_EQ("</HTML>\r\n", jsp.substr(jsp.size() - 9));
+}
+}  // namespace reportpublish_test
+
+namespace reportpublish_test {
+// The objects of a published XML document, in their order: element name and pixel rectangle.
+struct XmlPlaced {
+  std::string element;
+  int x, y, width, height;
+};
+std::vector<XmlPlaced> placedIn(const std::string& xml) {
+  std::vector<XmlPlaced> out;
+  static const std::regex element(
+      "\t\t<([A-Z]+) [^\n]*\n\t\t\t<POSITION X=\"(-?[0-9]+)\" Y=\"(-?[0-9]+)\"/>\n\t\t\t<SIZE width=\"([0-9]+)\" "
+      "height=\"([0-9]+)\"/>");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), element); it != std::sregex_iterator(); ++it)
+    out.push_back({(*it)[1], std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[5])});
+  return out;
+}
+
+class PublishingCopies : public Publishing {
+ protected:
+  // A FastText of the record band that grows with its text and breaks over pages.
+  static FormFastText* fastText(ReportBand* band, const char* name, const std::string& text, const LongRect& at) {
+    FormFastText* t = FTcreate(static_cast<UIContainer*>(static_cast<UIObject*>(band))->manager);
+    UICinsertChild(band, t, 1, nullptr, 0);
+    UIOputName(t, name);
+    t->left = at.left, t->top = at.top, t->width = at.right - at.left, t->height = at.bottom - at.top;
+    t->layoutFlags = kFOFitHeight | kFOBreakable;
+    t->state |= kFTWordWrap;
+    EXPECT_EQ(0, FastTextSetText(t, text.c_str()));
+    return t;
+  }
+  // How often "line i" stands in a text, whole (a segment's last line has no line end).
+  static std::size_t lineCount(const std::string& text, int i) {
+    const std::regex line("line " + std::to_string(i) + "([^0-9]|$)");
+    return std::size_t(std::distance(std::sregex_iterator(text.begin(), text.end(), line), std::sregex_iterator()));
+  }
+  // Lines "line 1" .. "line n", each ended by CR LF.
+  static std::string numberedLines(int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += "line " + std::to_string(i) + "\r\n";
+    return text;
+  }
+};
+
+// A FastText twice the room of a page is written as the two segments its pages show: in the XML
+// the first page's element holds the first lines and the second page's the rest, in the RTF
+// every line once, in order.
+TEST_F(PublishingCopies, AFastTextTwiceTheRoomWritesItsTwoSegmentsOnTwoPages) {
+  UIManager* d = Report(1);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  const FormMgr* f = FMrecord(d);
+  FormFastText* probe = fastText(record, "Long", "line", LongRect{6000, 0, 9000, 200});
+  SIZE one{};
+  const std::int32_t line = FTmeasure(probe, 100000, &one);
+  ASSERT_GT(line, 0);
+  const int n = int((f->printable.bottom - f->printable.top) * 3 / 2 / line);
+  std::free(probe->text);
+  probe->text = nullptr;
+  ASSERT_EQ(0, FastTextSetText(probe, numberedLines(n).c_str()));
+
+  SetExportDocType(kExportXml);
+  ASSERT_EQ(0, RMmodeChange(d, 5, 1, dos("long.xml").c_str()));
+  const std::string xml = slurp(host("long.xml"));
+  EXPECT_EQ(3u, count(xml, "\t<PAGE>\n")) << "two pages and the empty last one";
+  const std::size_t second = xml.find("\t<PAGE>\n", xml.find("\t</PAGE>\n"));
+  ASSERT_NE(std::string::npos, second);
+  for (int i = 1; i <= n; ++i) EXPECT_EQ(1u, lineCount(xml, i)) << i;
+  EXPECT_LT(xml.find("line 1\r\n"), second);
+  EXPECT_GT(xml.find("line " + std::to_string(n) + "\r\n"), second);
+  EXPECT_EQ(2u, count(xml, "<DATA Align=\"LEFT\" Value=\"line ")) << "one segment a page";
+
+  ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("long.rtf").c_str()));
+  const std::string rtf = slurp(host("long.rtf"));
+  std::size_t at = 0;
+  for (int i = 1; i <= n; ++i) {
+    EXPECT_EQ(1u, lineCount(rtf, i)) << i;
+    const std::size_t next = rtf.find("line " + std::to_string(i));
+    EXPECT_GT(next, at) << "in order: " << i;
+    at = next == std::string::npos ? at : next;
+  }
+  EXPECT_EQ(std::string(probe->text), numberedLines(n)) << "the design's FastText keeps its whole text";
+}
+
+// A FastText that grows with its text pushes the box below it down: the published page has the
+// copies where the page composed them, the text's full height and the box under it.
+TEST_F(PublishingCopies, AGrownTextPushesTheObjectBelowItDownOnThePublishedPage) {
+  UIManager* d = Report(1);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  fastText(record, "Grows", numberedLines(6), LongRect{6000, 0, 9000, 200});
+  UIObject* below = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  UICinsertChild(record, below, 1, nullptr, 0);
+  LongRect r{6000, 300, 7000, 500};
+  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, below, &r);
+  SetExportDocType(kExportXml);
+  ASSERT_EQ(0, RMmodeChange(d, 5, 1, dos("grown.xml").c_str()));
+  const std::vector<XmlPlaced> placed = placedIn(slurp(host("grown.xml")));
+  const ExportXmlScale sc;
+  const int column = sc.px(FMrecord(d)->printable.left + 6000);
+  const XmlPlaced* text = nullptr;
+  const XmlPlaced* box = nullptr;
+  for (const XmlPlaced& p : placed) {
+    if (p.x != column) continue;
+    if (p.element == "FIELD") text = &p;
+    if (p.element == "BOX") box = &p;
+  }
+  ASSERT_TRUE(text && box);
+  EXPECT_GE(text->height, 5 * sc.px(200)) << "the text's six lines";
+  EXPECT_GE(box->y, text->y + text->height) << "the box stands under the grown text";
+  EXPECT_NEAR(box->y - (text->y + text->height), sc.px(100), 1) << "at its design distance";
+}
+
+// Page fields in the page header are the RTF document's page fields (the header is written
+// once for every page).
+TEST_F(PublishingCopies, PageFieldsAreTheRtfDocumentsPageFields) {
+  UIManager* d = Report(7);  // three pages
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(PageNumbersInThePageHeader(d));
+  ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("numbers.rtf").c_str()));
+  const std::string rtf = slurp(host("numbers.rtf"));
+  const std::size_t header = rtf.find("{\\header"), footer = rtf.find("{\\footer");
+  ASSERT_NE(std::string::npos, header);
+  const std::string headerGroup = rtf.substr(header, footer - header);
+  EXPECT_NE(std::string::npos, headerGroup.find("{{\\field{\\*\\fldinst { PAGE  \\\\* MERGEFORMAT }}{\\fldrslt{1}}}}"))
+      << headerGroup;
+  EXPECT_NE(std::string::npos, headerGroup.find("{{\\field{\\*\\fldinst { NUMPAGES  \\\\* MERGEFORMAT }}{\\fldrslt{1}}}}"))
+      << headerGroup;
+}
+
+// A Text object's page-number and page-count marks become the page's number and the number of
+// pages in the XML, the count found by composing to the end when no field asked for it first.
+TEST_F(PublishingCopies, ATextsPageMarksAreItsPagesNumbersInTheXml) {
+  UIManager* d = Report(7);  // three pages
+  ASSERT_TRUE(d);
+  texts_fixture::TextsOfTextObjects texts;
+  UIObject* text = CreateObjectOfClass(0, FindUIClassInfo("Text"));
+  UICinsertChild(FMrecordBand(d), text, 1, nullptr, 0);
+  LongRect r{6000, 0, 9000, 300};
+  UIop<UICsetChildBoundsOp>(FMrecordBand(d), kSlotSetChildBounds)(FMrecordBand(d), text, &r);
+  text->objectFlags |= kUIOVisible;
+  texts_fixture::TextsOfTextObjects::texts()[text] = std::string("Page \x07 of \x08");
+  SetExportDocType(kExportXml);
+  ASSERT_EQ(0, RMmodeChange(d, 5, 1, dos("marks.xml").c_str()));
+  const std::string xml = slurp(host("marks.xml"));
+  EXPECT_EQ(3u, count(xml, "<LINE>Page 1 of 3</LINE>")) << xml;
+  EXPECT_EQ(3u, count(xml, "<LINE>Page 2 of 3</LINE>"));
+  EXPECT_EQ(1u, count(xml, "<LINE>Page 3 of 3</LINE>"));
+}
+}  // namespace reportpublish_test
+
+namespace reportpublish_test {
+// A band that writes more than it measured (here a text that grows every time it is read) is
+// written whole into a buffer grown to hold it, not refused or cut.
+TEST_F(Publishing, ABandThatWritesMoreThanItMeasuredIsWrittenWhole) {
+  UIManager* d = Report(1);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  texts_fixture::TextsOfTextObjects texts;
+  FMtextEditorHooks hooks = *FMtextEditorHooksOf();
+  const FMtextEditorHooks kept = hooks;
+  hooks.memoToText = [](RichTextStore* s, char* out, std::int32_t* size) {
+    std::string& text = *reinterpret_cast<std::string*>(s);
+    if (*size <= std::int32_t(text.size())) return 1;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    text += std::string(2000, 'y');  // read longer the next time
+    return 0;
+  };
+  FMsetTextEditorHooks(&hooks);
+  UIObject* text = CreateObjectOfClass(0, FindUIClassInfo("Text"));
+  UICinsertChild(record, text, 1, nullptr, 0);
+  LongRect r{6000, 0, 9000, 300};
+  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, text, &r);
+  text->objectFlags |= kUIOVisible;
+  texts_fixture::TextsOfTextObjects::texts()[text] = "grows";
+  const int written = FMwriteHtmlFile(d, dos("grows.htm").c_str());
+  FMsetTextEditorHooks(&kept);
+  ASSERT_EQ(1, written);
+  const std::string html = slurp(host("grows.htm"));
+  const std::size_t at = html.find("grows");
+  ASSERT_NE(std::string::npos, at) << html.substr(0, 400);
+  const std::size_t run = html.find_first_not_of('y', at + 5);
+  EXPECT_GE(run - at - 5, std::size_t(2000)) << "more than it measured, written whole";
+  EXPECT_EQ(html.size() - 14, html.rfind("</BODY></HTML>"));
 }
 }  // namespace reportpublish_test

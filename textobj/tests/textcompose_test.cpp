@@ -1,6 +1,7 @@
 // Composing text objects onto report pages through a recording page composer: the store a copy
 // shows, a long text continued over pages, refused when it may not break, clipped with one
 // warning without FitHeight, and the design text unchanged by a composition with a field.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ struct PagePart {
 // engine will, and keeps what each page got.
 class Composer {
  public:
-  std::vector<PagePart> run(TEXTOBJ* t, UIObject* page, std::int32_t pageHeight, int most = 10) {
+  // `each` sees every copy before it is destroyed.
+  std::vector<PagePart> run(TEXTOBJ* t, UIObject* page, std::int32_t pageHeight, int most = 10,
+                            const std::function<void(UIObject*)>& each = nullptr) {
     std::vector<PagePart> parts;
     TextComposeState* state = nullptr;
     for (int i = 0; i < most; ++i) {
@@ -40,6 +43,7 @@ class Composer {
         txtComposedRange(copy, &p.top, &p.bottom);
         p.height = copy->height;
         p.store = txtComposedStore(copy);
+        if (each) each(copy);
         UIOdestroy(copy);
       }
       txtFreeComposeState(t, state);
@@ -205,5 +209,32 @@ TEST_F(Compose, TheDesignTextsBoundsAndLinesReadTheSameAfterComposingIt) {
     EXPECT_TRUE(before == after) << "room " << room << ": " << after.width << " x " << after.height << ", "
                                  << after.lines.size() << " lines";
   }
+}
+}  // namespace textcompose_test
+
+namespace textcompose_test {
+// Each copy of a text composed over pages publishes the lines its page shows: together they are
+// the design text's lines, each once and in order.
+TEST_F(Compose, EachCopyPublishesTheLinesItsPageShows) {
+  TEXTOBJ* t = longText();
+  t->optionWord |= kToFitHeight | kToBreakable;
+  std::vector<std::string> design;
+  ASSERT_EQ(0, txtExportLines(t, nullptr, nullptr, &design));
+  ASSERT_EQ(13u, design.size()) << "twelve lines and the empty one after the last line end";
+  std::int32_t w = 0, all = 0;
+  esGetExtent(&t->store, 1, &w, &all);
+  std::vector<std::vector<std::string>> pages;
+  const std::vector<PagePart> parts = Composer().run(t, nullptr, all / 3 + 10, 10, [&](UIObject* copy) {
+    pages.emplace_back();
+    EXPECT_EQ(0, txtExportLines(copy, nullptr, nullptr, &pages.back()));
+  });
+  ASSERT_GE(pages.size(), 3u);
+  std::vector<std::string> together;
+  for (const std::vector<std::string>& lines : pages) {
+    EXPECT_FALSE(lines.empty());
+    EXPECT_LT(lines.size(), design.size());
+    together.insert(together.end(), lines.begin(), lines.end());
+  }
+  EXPECT_EQ(design, together);
 }
 }  // namespace textcompose_test

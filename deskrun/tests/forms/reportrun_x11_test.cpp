@@ -519,6 +519,10 @@ TEST_F(ReportFromTheDesktop, ATextObjectWritesItsRunsAndLaidOutLinesAligned) {
   UIManager* d = nullptr;
   UIObject* label = textInARecordBand(LongRect{1440, 0, 1440 + 1500, 1200}, &d);
   ASSERT_TRUE(label);
+  // It wraps within its box: its copy on the page keeps the box's width (a text that does not
+  // wrap grows to the width of its one line on the page, and is written so).
+  std::uint16_t wrap = 1;
+  ASSERT_EQ(0, UIOputProperty(label, 131, &wrap));
   RichTextStore* store = &static_cast<TEXTOBJ*>(label)->store;
   const std::string text = "Blue words then plain words that wrap over the narrow box";
   ASSERT_EQ(0, esInsertText(store, text.data(), std::int32_t(text.size()), 1));

@@ -391,6 +391,13 @@ struct ExportProps {
   int32_t boxWidth;   // inner box in twips
   int32_t boxHeight;  // inner box in twips
   int wordWrap;
+  // The part of the laid-out text exported: the lines whose tops stand from `firstTop` to
+  // before `lowerLimit` (a composed copy's shown part); all lines by default.
+  int32_t firstTop = 0;
+  int32_t lowerLimit = 0x7FFFFFFF;
+  // The text stands laid out as it is shown (a composed copy): its lines are not wrapped again
+  // over the box.
+  int keepLayout = 0;
 };
 // HTML of the text: chunks with "<BR>" at line ends; text and attribute values escaped.
 RTAPI int32_t esExportHtml(RichTextStore* store, char* buffer, int32_t size, const char* head, const char* tail);
