@@ -4,12 +4,18 @@
 // taking the room left, and a page composed again from its cached start.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "coresvc/bitmap.h"
 #include "fasttext.h"
+#include "layoutrt/data.h"
+#include "layoutrt/listbutton.h"
 #include "layoutrt/reportcompose.h"
+#include "olefixture.h"
 #include "reportfixture.h"
 #include "textobj/textobj.h"
 
@@ -488,5 +494,184 @@ TEST_F(TextCopies, ATextTwiceTheRoomGoesOnOnTheNextPage) {
   EXPECT_EQ(shownText(rest), shownText(copyOf(*placedOf(again, record)[0], "Long")));
   EXPECT_EQ(design, allOf(&probe->store)) << "the design's Text keeps its whole text";
   });
+}
+}  // namespace reportcopies_test
+
+namespace reportcopies_test {
+// Choices and pictures on composed pages: a list's copy selects its record's value, a check
+// box's and radio buttons' copies are on for theirs, a graphic field's copy is a Bitmap of its
+// record's picture, drawn in the preview.
+class ValueCopies : public PageCopies {
+ protected:
+  // The pictures put into field 2 of the table's records in turn (a record left out keeps none).
+  void putPictures(const char* table, const std::vector<oletest::Bytes>& dibs) {
+    hZqeCur cur = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, Path(table).c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur));
+    ZqeCursorProps props{};
+    ZqeGetCursorProps(cur, &props);
+    std::vector<BYTE> rec(props.recBufSize);
+    for (const oletest::Bytes& dib : dibs) {
+      ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(cur, 0, rec.data(), nullptr));
+      BitmapRec* picture = Bitmap_new();
+      ASSERT_TRUE(picture && Bitmap_fromPacked(picture, dib.data(), dib.size()));
+      EXPECT_EQ(0, FBwriteBitmapBlob(std::uint32_t(cur), rec.data(), 2, ZQE_SUB_GRAPHIC, picture));
+      Bitmap_free(picture);
+      EXPECT_EQ(ZQE_OK, ZqeModifyRecord(cur, rec.data(), 1));
+    }
+    ZqeCloseCursor(&cur);
+  }
+  static PRlistValue listOf(const std::vector<const char*>& items) {
+    PRlistValue l{};
+    l.count = std::uint32_t(items.size());
+    l.items = static_cast<ValueProp*>(std::calloc(items.size() + 1, sizeof(ValueProp)));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      NewValueProp(&l.items[i]);
+      l.items[i].type = kVTText;
+      VPset(&l.items[i], strdup(items[i]));
+      l.items[i].flags = kVPOwns;
+    }
+    NewValueProp(&l.currentCopy);
+    return l;
+  }
+  // The field's display children (its buttons or List) built for the values.
+  static void choices(FormField* f, int type, const std::vector<const char*>& values) {
+    PRlistValue list = listOf(values);
+    ASSERT_EQ(0, FFbuildDisplayChildren(f, type, &list));
+    PRfreeListProp(&list);
+    f->displayType = type;
+  }
+  static std::vector<UIObject*> childrenOf(UIObject* o) {
+    std::vector<UIObject*> out;
+    if (o && (o->objectFlags & kUIOContainer))
+      for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) out.push_back(c);
+    return out;
+  }
+  // Of a copy's buttons, the checked values of those that are on, joined by "|".
+  static std::string onButtons(UIObject* box) {
+    std::string out;
+    for (UIObject* c : childrenOf(box)) {
+      auto* b = static_cast<FormButton*>(c);
+      if (className(c) != "Button" || !(b->buttonState & kBtnOn)) continue;
+      char text[256] = {};
+      PRgetValueAsText(&b->checkedValue, text, sizeof text);
+      out += (out.empty() ? "" : "|") + std::string(text);
+    }
+    return out;
+  }
+};
+
+// Each record's copies show its own value: the list selects the record's name, the radio button
+// of its name is on, the check box is on only for the name it checks; a name not in the list
+// selects nothing. The design's objects stay as they were made.
+TEST_F(ValueCopies, ListsAndButtonsShowEachRecordsValue) {
+  Orders("ORDERS.DB", 4);
+  UIManager* d = Design("ORDERS.DB", [&](ReportBand* band) {
+    choices(field(band, "Pick", 2, LongRect{0, 0, 2000, 900}), kFDList, {"O1", "O2", "O3"});
+    choices(field(band, "Radio", 2, LongRect{2500, 0, 4500, 900}), kFDRadio, {"O2", "O3"});
+    choices(field(band, "Check", 2, LongRect{5000, 0, 7000, 500}), kFDCheckBox, {"No", "O3"});
+  });
+  ASSERT_TRUE(d);
+  RMpageComposer composer(d, Run(d));
+  RMcomposedPage p;
+  ASSERT_EQ(0, composer.fetch(0, &p));
+  const std::vector<const RMplacedBand*> placed = placedOf(p, record);
+  ASSERT_EQ(4u, placed.size());
+  const std::vector<std::uint32_t> selected{1, 2, 3, 0};
+  const std::vector<std::string> radios{"", "O2", "O3", ""}, checks{"", "", "O3", ""};
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    SCOPED_TRACE(i);
+    UIObject* pick = copyOf(*placed[i], "Pick");
+    UIObject* radio = copyOf(*placed[i], "Radio");
+    UIObject* check = copyOf(*placed[i], "Check");
+    ASSERT_TRUE(pick && radio && check);
+    EXPECT_EQ("Box", className(pick));
+    ASSERT_EQ(1u, childrenOf(pick).size());
+    UIObject* list = childrenOf(pick)[0];
+    ASSERT_EQ("List", className(list));
+    EXPECT_EQ(3u, static_cast<FormList*>(list)->items.count);
+    EXPECT_EQ(selected[i], static_cast<FormList*>(list)->items.current);
+    EXPECT_EQ((std::vector<std::int32_t>{0, 0, 2000, 900}),
+              (std::vector<std::int32_t>{pick->left, pick->top, pick->width, pick->height}));
+    EXPECT_EQ(2u, childrenOf(radio).size());
+    EXPECT_EQ(radios[i], onButtons(radio));
+    EXPECT_EQ(checks[i], onButtons(check));
+    EXPECT_EQ(2500, radio->left);
+    EXPECT_GE(radio->height, 900) << "the box holds its buttons";
+  }
+}
+
+// A graphic field of best fit that fits its height: each record's copy is a Bitmap of its
+// picture at the largest size that fits the field, drawn in the preview in the picture's colour;
+// a record without a picture gets an empty Box of the field's size, and a field deleted when
+// empty none.
+TEST_F(ValueCopies, APictureFieldsCopyIsABitmapOfItsRecordsPicture) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "PICS.DB",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Pic", ZQE_FLD_BLOB, 0, ZQE_SUB_GRAPHIC)},
+                                              {{"", {1}}}, {{"1"}, {"2"}, {"3"}}));
+  ASSERT_NO_FATAL_FAILURE(putPictures("PICS.DB", {oletest::splitDib(40, 20, 40), oletest::splitDib(40, 20, 0)}));
+  UIManager* made = NewReport("PICS.DB");
+  ASSERT_TRUE(made);
+  ReportBand* band = FMrecordBand(made);
+  ASSERT_TRUE(band);
+  band->height = 1500;
+  BandRelayout(made);
+  FormField* pic = field(band, "Pic", 2, LongRect{1000, 100, 2500, 1000});
+  pic->binding.valueType = kFTBlob;
+  pic->magnification = -1;
+  pic->layoutFlags |= kFOFitHeight;
+  FormField* gone = field(band, "Gone", 2, LongRect{4000, 100, 5500, 1000});
+  gone->binding.valueType = kFTBlob;
+  gone->fieldFlags |= kFFDeleteWhenEmpty;
+  UIManager* d = read(write(made));
+  ASSERT_TRUE(d);
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+  ASSERT_EQ(0, FMopenAllTables(d));
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const RMcomposedPage& shown = RMrunDataOf(page)->shown;
+  const std::vector<const RMplacedBand*> placed = placedOf(shown, FMrecordBand(d));
+  ASSERT_EQ(3u, placed.size());
+  for (int i = 0; i < 2; ++i) {
+    UIObject* copy = copyOf(*placed[std::size_t(i)], "Pic");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ("Bitmap", className(copy));
+    EXPECT_EQ(40, Bitmap_width(FMbitmapImage(static_cast<FormBitmap*>(copy))));
+    EXPECT_EQ((std::vector<std::int32_t>{1000, 100, 1500}), (std::vector<std::int32_t>{copy->left, copy->top, copy->width}));
+    EXPECT_NEAR(750, copy->height, 30) << "as wide as the field, half as high";
+    ASSERT_TRUE(copyOf(*placed[std::size_t(i)], "Gone"));
+  }
+  UIObject* none = copyOf(*placed[2], "Pic");
+  ASSERT_TRUE(none);
+  EXPECT_EQ("Box", className(none));
+  EXPECT_EQ((std::vector<std::int32_t>{1500, 900}), (std::vector<std::int32_t>{none->width, none->height}));
+  EXPECT_FALSE(copyOf(*placed[2], "Gone"));
+
+  // Drawn: the first record's pictures red, the second's blue, each within its band.
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 850, 1100);
+  HGDIOBJ kept = SelectObject(memory, bitmap);
+  const HDC shownDc = page->dc;
+  page->dc = memory;
+  RMdrawPage(page, shown);
+  page->dc = shownDc;
+  auto px = [&](std::int32_t twips) { return int(std::int64_t(twips) * page->scaleY / 65536); };
+  auto count = [&](const RMplacedBand& b, COLORREF colour) {
+    long n = 0;
+    for (int y = px(b.top); y < px(b.top + b.height); ++y)
+      for (int x = 0; x < 850; ++x) n += GetPixel(memory, x, y) == colour;
+    return n;
+  };
+  EXPECT_GT(count(*placed[0], RGB(255, 0, 0)), 200);
+  EXPECT_EQ(0, count(*placed[0], RGB(0, 0, 255)));
+  EXPECT_GT(count(*placed[1], RGB(0, 0, 255)), 200);
+  EXPECT_EQ(0, count(*placed[1], RGB(255, 0, 0)));
+  EXPECT_EQ(0, count(*placed[2], RGB(255, 0, 0)) + count(*placed[2], RGB(0, 0, 255)));
+  SelectObject(memory, kept);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
 }
 }  // namespace reportcopies_test
