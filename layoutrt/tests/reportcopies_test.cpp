@@ -675,3 +675,50 @@ TEST_F(ValueCopies, APictureFieldsCopyIsABitmapOfItsRecordsPicture) {
   ReleaseDC(nullptr, screen);
 }
 }  // namespace reportcopies_test
+
+namespace reportcopies_test {
+// A report that removes group repeats shows a record's field of its group's value only on the
+// record placed right below its group's header: where the group begins, and where a page
+// continues it below the repeated header. Without the option every record shows it.
+TEST_F(PageCopies, ARemovedGroupRepeatShowsOnlyBelowItsHeader) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  FormMgr* f = FMrecord(d);
+  ReportBand* band = FMrecordBand(d);
+  ASSERT_TRUE(band);
+  // Four records on the first page, the last group going on on the next one.
+  band->height = (f->printable.bottom - f->printable.top) / 5;
+  BandRelayout(d);
+  field(band, "Who", 1, LongRect{5000, 0, 7000, 400});
+  for (const bool removes : {true, false}) {
+    SCOPED_TRACE(removes);
+    f->displayFlags = removes ? f->displayFlags | kFMDispNoGroupRepeats : f->displayFlags & ~kFMDispNoGroupRepeats;
+    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+    UIManager* page = RMpageDocument(d);
+    ASSERT_TRUE(page);
+    std::vector<std::string> shown;  // per record: its customer, or "-" where it is left out
+    int continued = 0;
+    for (std::int32_t i = 0; i == 0 || RMgotoPage(page, i, 0) == 0; ++i) {
+      const RMcomposedPage& p = RMrunDataOf(page)->shown;
+      const ReportBand* before = nullptr;
+      for (const RMplacedBand& b : p.bands) {
+        if (b.band == band) {
+          UIObject* copy = copyOf(b, "Who");
+          shown.push_back(copy ? textOf(copy) : "-");
+          if (removes) EXPECT_EQ(copy != nullptr, before && before->bandKind == kBandGroup) << "page " << i;
+          if (copy && i > 0 && before && before->bandKind == kBandGroup) ++continued;
+        }
+        if (b.band->bandKind != kBandPage) before = b.band;
+      }
+    }
+    ClearErrorStack(app);
+    if (removes) {
+      EXPECT_EQ((std::vector<std::string>{"A", "-", "B", "C", "C", "-"}), shown);
+      EXPECT_EQ(1, continued) << "the record below the repeated header on the second page";
+    } else {
+      EXPECT_EQ((std::vector<std::string>{"A", "A", "B", "C", "C", "C"}), shown);
+    }
+    ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  }
+}
+}  // namespace reportcopies_test
