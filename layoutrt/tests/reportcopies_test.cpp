@@ -12,6 +12,7 @@
 
 #include "coresvc/bitmap.h"
 #include "fasttext.h"
+#include "fieldcompose.h"
 #include "layoutrt/data.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/reportcompose.h"
@@ -95,6 +96,15 @@ class PageCopies : public report_test::ReportModes {
       char n[300] = {};
       UIOgetName(c, n);
       if (std::string(n).rfind(name, 0) == 0) return c;
+    }
+    return nullptr;
+  }
+  // The design's object of a name in a container.
+  static UIObject* designObject(UIObject* parent, const char* name) {
+    for (UIObject* c = static_cast<UIContainer*>(parent)->first; c; c = c->next) {
+      char n[300] = {};
+      UIOgetName(c, n);
+      if (std::string(n) == name) return c;
     }
     return nullptr;
   }
@@ -720,5 +730,80 @@ TEST_F(PageCopies, ARemovedGroupRepeatShowsOnlyBelowItsHeader) {
     }
     ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
   }
+}
+}  // namespace reportcopies_test
+
+namespace reportcopies_test {
+// A list or check box 2000 twips high with 1500 twips of room is too large for a container that
+// goes on below it; at the container's bottom it takes the room left there, cut to it.
+TEST_F(ValueCopies, AChoiceTallerThanTheRoomFitsOnlyAtItsContainersBottom) {
+  Orders("ORDERS.DB", 1);
+  FormField *pick = nullptr, *check = nullptr;
+  UIManager* d = Design("ORDERS.DB", [&](ReportBand* band) {
+    choices(pick = field(band, "Pick", 2, LongRect{0, 0, 2000, 2000}), kFDList, {"O1", "O2"});
+    choices(check = field(band, "Check", 2, LongRect{3000, 0, 5000, 2000}), kFDCheckBox, {"No", "O1"});
+  });
+  ASSERT_TRUE(d);
+  pick = FFfield(designObject(record, "Pick"));
+  check = FFfield(designObject(record, "Check"));
+  ASSERT_TRUE(pick && check);
+  UIObject* target = put(record, "Box", "Target", LongRect{0, 0, 6000, 3000});
+  target->layoutFlags &= ~kFOFitHeight;
+  const struct {
+    std::int32_t y, room;
+    int answer;
+  } cases[] = {{0, 1500, 34049}, {1500, 1500, 0}, {500, 2000, 0}, {1200, 1500, 34049}};
+  for (FormField* f : {pick, check})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(f->displayType) + " at " + std::to_string(c.y));
+      UIObject* placed = nullptr;
+      void* next = nullptr;
+      ASSERT_EQ(c.answer, FFcomposeOnPage(f, nullptr, c.room, 0, c.y, target, &placed, &next));
+      EXPECT_EQ(nullptr, next);
+      if (c.answer) {
+        EXPECT_EQ(nullptr, placed);
+        continue;
+      }
+      ASSERT_TRUE(placed);
+      EXPECT_EQ(target, placed->container);
+      EXPECT_EQ(c.y, placed->top);
+      EXPECT_EQ(std::min(c.room, 2000), placed->height);
+      UICremoveObject(target, placed);
+      UIOdestroy(placed);
+    }
+  EXPECT_EQ(nullptr, static_cast<UIContainer*>(target)->first) << "nothing left behind";
+}
+}  // namespace reportcopies_test
+
+namespace reportcopies_test {
+// An OLE field's copy is an OLE object holding its record's stored object and drawing its
+// picture; a record without one gets an empty Box of the field's size.
+TEST_F(ValueCopies, AnOleFieldsCopyHoldsItsRecordsObject) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "DOCS.DB",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Doc", ZQE_FLD_BLOB, 0, ZQE_SUB_OLE)},
+                                              {{"", {1}}}, {{"1"}, {"2"}}));
+  ASSERT_TRUE(oletest::putFirstRecordObject(db, Path("DOCS.DB").c_str(), 2,
+                                            oletest::storedObject(oletest::solidDib(255, 0, 0))));
+  UIManager* d = Design("DOCS.DB", [&](ReportBand* band) {
+    field(band, "Doc", 2, LongRect{500, 0, 2500, 900})->binding.valueType = kFTBlob;
+  });
+  ASSERT_TRUE(d);
+  RMpageComposer composer(d, Run(d));
+  RMcomposedPage p;
+  ASSERT_EQ(0, composer.fetch(0, &p));
+  const std::vector<const RMplacedBand*> placed = placedOf(p, record);
+  ASSERT_EQ(2u, placed.size());
+  UIObject* object = copyOf(*placed[0], "Doc");
+  ASSERT_TRUE(object);
+  ASSERT_EQ("OLE", className(object));
+  EXPECT_EQ((std::vector<std::int32_t>{500, 0, 2000, 900}),
+            (std::vector<std::int32_t>{object->left, object->top, object->width, object->height}));
+  EXPECT_NE(nullptr, OLE2getObject(object));
+  EXPECT_GT(oletest::pixelsOf(d, object, RGB(255, 0, 0)), 8) << "the stored object's picture";
+  UIObject* none = copyOf(*placed[1], "Doc");
+  ASSERT_TRUE(none);
+  EXPECT_EQ("Box", className(none));
+  EXPECT_EQ((std::vector<std::int32_t>{2000, 900}), (std::vector<std::int32_t>{none->width, none->height}));
 }
 }  // namespace reportcopies_test
