@@ -321,6 +321,18 @@ int placeDirectly(UIObject* copy, UIObject* field, std::int32_t room, std::int32
   return 0;
 }
 
+// A static copy of a part of the field (its List, a button) in the box, at the part's place in
+// the field; null without memory.
+UIObject* partCopy(FormBox* box, UIObject* part) {
+  UIObject* copy = UIop<UIOcloneOp>(part, kSlotClone)(part, 0x2, box);
+  if (!copy) return nullptr;
+  UICinsertChild(box, copy, 1, nullptr, 0);
+  copy->left = part->left;
+  copy->top = part->top;
+  copy->modeBits |= kStaticCopy;
+  return copy;
+}
+
 // A copy of the field's List in a Box of its looks, the List showing the value selected.
 int listCopy(FormField* f, ValueProp* value, bool empty, UIObject** out) {
   UIManager* document = static_cast<UIContainer*>(static_cast<UIObject*>(f))->manager;
@@ -331,15 +343,11 @@ int listCopy(FormField* f, ValueProp* value, bool empty, UIObject** out) {
   if (list) {
     if (empty) FormListSetSelection(list, 0, 0);
     else if (!FFselectListValue(f, value)) FormListSetSelection(list, 0, 0);
-    UIObject* copy = UIop<UIOcloneOp>(list, kSlotClone)(list, 0x2, box);
+    UIObject* copy = partCopy(box, list);
     if (!copy) {
       UIOdestroy(box);
       return kOutOfMemory;
     }
-    UICinsertChild(box, copy, 1, nullptr, 0);
-    copy->left = list->left;
-    copy->top = list->top;
-    copy->modeBits |= kStaticCopy;
     static_cast<FormObj*>(copy)->owner = f;
     if (f->layoutFlags & kFOFitWidth) width = list->left + list->width;
     if (f->layoutFlags & kFOFitHeight) height = list->top + list->height;
@@ -358,15 +366,10 @@ int buttonsCopy(FormField* f, UIObject** out) {
   std::int32_t right = 0, bottom = 0;
   for (UIObject* c = f->first; c; c = c->next == f->first ? nullptr : c->next) {
     if (c->objectFlags & kUIODestroyed) continue;
-    UIObject* copy = UIop<UIOcloneOp>(c, kSlotClone)(c, 0x2, box);
-    if (!copy) {
+    if (!partCopy(box, c)) {
       UIOdestroy(box);
       return kOutOfMemory;
     }
-    UICinsertChild(box, copy, 1, nullptr, 0);
-    copy->left = c->left;
-    copy->top = c->top;
-    copy->modeBits |= kStaticCopy;
     right = std::max(right, c->left + c->width);
     bottom = std::max(bottom, c->top + c->height);
   }

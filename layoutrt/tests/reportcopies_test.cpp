@@ -659,19 +659,11 @@ TEST_F(ValueCopies, APictureFieldsCopyIsABitmapOfItsRecordsPicture) {
   EXPECT_FALSE(copyOf(*placed[2], "Gone"));
 
   // Drawn: the first record's pictures red, the second's blue, each within its band.
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, 850, 1100);
-  HGDIOBJ kept = SelectObject(memory, bitmap);
-  const HDC shownDc = page->dc;
-  page->dc = memory;
-  RMdrawPage(page, shown);
-  page->dc = shownDc;
-  auto px = [&](std::int32_t twips) { return int(std::int64_t(twips) * page->scaleY / 65536); };
+  const report_test::DrawnPage drawn(page, shown);
   auto count = [&](const RMplacedBand& b, COLORREF colour) {
     long n = 0;
-    for (int y = px(b.top); y < px(b.top + b.height); ++y)
-      for (int x = 0; x < 850; ++x) n += GetPixel(memory, x, y) == colour;
+    for (int y = drawn.px(b.top); y < drawn.px(b.top + b.height); ++y)
+      for (int x = 0; x < drawn.kWidth; ++x) n += drawn.at(x, y) == colour;
     return n;
   };
   EXPECT_GT(count(*placed[0], RGB(255, 0, 0)), 200);
@@ -679,10 +671,6 @@ TEST_F(ValueCopies, APictureFieldsCopyIsABitmapOfItsRecordsPicture) {
   EXPECT_GT(count(*placed[1], RGB(0, 0, 255)), 200);
   EXPECT_EQ(0, count(*placed[1], RGB(255, 0, 0)));
   EXPECT_EQ(0, count(*placed[2], RGB(255, 0, 0)) + count(*placed[2], RGB(0, 0, 255)));
-  SelectObject(memory, kept);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
 }
 }  // namespace reportcopies_test
 
