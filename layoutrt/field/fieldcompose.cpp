@@ -397,6 +397,12 @@ LongPoint pictureSize(FormField* f, const BitmapRec* picture, LongPoint size) {
   return size;
 }
 
+// The frame of a picture's or an object's copy.
+void setFrame(UIObject* copy, bool graphic, const FormFrame& frame) {
+  if (graphic) static_cast<FormBitmap*>(copy)->frame = frame;
+  else asOle(copy)->frame = frame;
+}
+
 // A Bitmap or OLE object of the value (handed over), of the size and in the looks of the field.
 int pictureCopy(FormField* f, bool graphic, ValueProp* value, LongPoint size, UIObject** out) {
   UIManager* document = static_cast<UIContainer*>(static_cast<UIObject*>(f))->manager;
@@ -423,12 +429,14 @@ int pictureCopy(FormField* f, bool graphic, ValueProp* value, LongPoint size, UI
     UIObject* o = makeOf(document, "OLE");
     if (!o) return kOutOfMemory;
     FormOle* x = asOle(o);
-    OLE2STORAGE* storage = (value->flags & kVPOwns) ? VPget<OLE2STORAGE*>(value) : nullptr;
+    // An object the value owns is taken over; one it shares is copied.
+    OLE2STORAGE* storage = VPget<OLE2STORAGE*>(value);
+    if (value->flags & kVPOwns) value->flags &= ~kVPOwns;
+    else storage = storage ? CloneOLE2(storage) : nullptr;
     if (!storage) {
       UIOdestroy(o);
       return kOutOfMemory;
     }
-    value->flags &= ~kVPOwns;  // taken over
     OLE2attachObject(x, storage, 0);
     x->magnification = std::int16_t(f->magnification);
     x->objectFlags |= kUIOVisible;
@@ -562,10 +570,7 @@ int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int
         // The picture stands in the frame at the edit region's place, framed as the region is.
         made->left = region ? region->left : 0;
         made->top = region ? region->top : 0;
-        if (region && !empty) {
-          const FormFrame regionFrame = static_cast<const FormEditRegion*>(region)->frame;
-          UIOputProperty(made, 5, const_cast<FormFrame*>(&regionFrame));
-        }
+        if (region && !empty) setFrame(made, display == kFDGraphic, static_cast<const FormEditRegion*>(region)->frame);
         UICinsertChild(frame, made, 1, nullptr, 0);
         made->left = region ? region->left : 0;
         made->top = region ? region->top : 0;
@@ -575,7 +580,7 @@ int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int
         static_cast<UIContainer*>(frame)->extentH = frame->height;
         made = frame;
       } else if (!rc && !empty) {
-        UIOputProperty(made, 5, &f->frame);
+        setFrame(made, display == kFDGraphic, f->frame);
       }
       if (rc && made && made != frame) UIOdestroy(made);
       if (rc && frame) UIOdestroy(frame);
