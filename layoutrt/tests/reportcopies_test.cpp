@@ -795,3 +795,44 @@ TEST_F(ValueCopies, AnOleFieldsCopyHoldsItsRecordsObject) {
   EXPECT_EQ((std::vector<std::int32_t>{2000, 900}), (std::vector<std::int32_t>{none->width, none->height}));
 }
 }  // namespace reportcopies_test
+
+namespace reportcopies_test {
+// A labeled field's copy is a Box of the field's size holding a copy of its label and the text
+// of its record's value at the place of its edit region.
+TEST_F(PageCopies, ALabeledFieldsCopyHoldsItsLabelAndItsValue) {
+  Orders("ORDERS.DB", 2);
+  UIManager* d = Design("ORDERS.DB", [&](ReportBand* band) {
+    FormField* f = field(band, "Name", 2, LongRect{0, 0, 4000, 600});
+    ASSERT_EQ(0, FFsetDisplayType(f, kFDLabeled));
+    ASSERT_TRUE(FFgetEditRegion(f) && f->linked);
+  });
+  ASSERT_TRUE(d);
+  FormField* f = nullptr;
+  for (UIObject* o = static_cast<UIContainer*>(static_cast<UIObject*>(record))->first; o; o = o->next)
+    if (FFisField(o)) f = FFfield(o);
+  ASSERT_TRUE(f);
+  const UIObject* region = FFgetEditRegion(f);
+  ASSERT_TRUE(region && f->linked);
+  RMpageComposer composer(d, Run(d));
+  RMcomposedPage p;
+  ASSERT_EQ(0, composer.fetch(0, &p));
+  const std::vector<const RMplacedBand*> placed = placedOf(p, record);
+  ASSERT_EQ(2u, placed.size());
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    UIObject* frame = copyOf(*placed[i], "Name");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ("Box", className(frame));
+    EXPECT_EQ(f->width, frame->width);
+    UIObject *value = nullptr, *label = nullptr;
+    int parts = 0;
+    for (UIObject* c = static_cast<UIContainer*>(frame)->first; c; c = c->next, ++parts)
+      (c->left == region->left && c->top == region->top ? value : label) = c;
+    EXPECT_EQ(2, parts);
+    ASSERT_TRUE(value && label) << "the value stands where the edit region does, the label where it does";
+    EXPECT_EQ("O" + std::to_string(i + 1), textOf(value));
+    EXPECT_EQ((std::vector<std::int32_t>{f->linked->left, f->linked->top}), (std::vector<std::int32_t>{label->left, label->top}));
+    // A label of plain text becomes a FastText; this one, made without the Text library, is cloned.
+    EXPECT_EQ(className(f->linked), className(label));
+  }
+}
+}  // namespace reportcopies_test
