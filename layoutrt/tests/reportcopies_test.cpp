@@ -114,6 +114,12 @@ class PageCopies : public report_test::ReportModes {
       if (b.band == band) out.push_back(&b);
     return out;
   }
+  // The record bands of the first page the composer makes (none when it cannot make it).
+  std::vector<const RMplacedBand*> firstRecords(RMpageComposer& composer, RMcomposedPage* p) {
+    const int rc = composer.fetch(0, p);
+    EXPECT_EQ(0, rc);
+    return rc ? std::vector<const RMplacedBand*>{} : placedOf(*p, record);
+  }
   static std::string textOf(UIObject* copy) {
     FormFastText* t = FTobject(copy);
     return t ? FTshownText(t) : "";
@@ -186,8 +192,7 @@ TEST_F(PageCopies, WhatGrowsPushesTheObjectsBelowItDown) {
 
   RMpageComposer composer(d, Run(d));
   RMcomposedPage p;
-  ASSERT_EQ(0, composer.fetch(0, &p));
-  const std::vector<const RMplacedBand*> placed = placedOf(p, record);
+  const std::vector<const RMplacedBand*> placed = firstRecords(composer, &p);
   ASSERT_EQ(1u, placed.size());
   const RMplacedBand& b = *placed[0];
   UIObject* grown = copyOf(b, "Grower");
@@ -291,8 +296,7 @@ TEST_F(PageCopies, AnEmptyFieldDeletedWhenEmptyLeavesNoCopy) {
   ASSERT_TRUE(d);
   RMpageComposer composer(d, Run(d));
   RMcomposedPage p;
-  ASSERT_EQ(0, composer.fetch(0, &p));
-  const std::vector<const RMplacedBand*> placed = placedOf(p, record);
+  const std::vector<const RMplacedBand*> placed = firstRecords(composer, &p);
   ASSERT_EQ(2u, placed.size());
   ASSERT_TRUE(copyOf(*placed[0], "Street") && copyOf(*placed[0], "City"));
   EXPECT_EQ("High Street", textOf(copyOf(*placed[0], "Street")));
@@ -583,8 +587,7 @@ TEST_F(ValueCopies, ListsAndButtonsShowEachRecordsValue) {
   ASSERT_TRUE(d);
   RMpageComposer composer(d, Run(d));
   RMcomposedPage p;
-  ASSERT_EQ(0, composer.fetch(0, &p));
-  const std::vector<const RMplacedBand*> placed = placedOf(p, record);
+  const std::vector<const RMplacedBand*> placed = firstRecords(composer, &p);
   ASSERT_EQ(4u, placed.size());
   const std::vector<std::uint32_t> selected{1, 2, 3, 0};
   const std::vector<std::string> radios{"", "O2", "O3", ""}, checks{"", "", "O3", ""};
@@ -779,8 +782,7 @@ TEST_F(ValueCopies, AnOleFieldsCopyHoldsItsRecordsObject) {
   ASSERT_TRUE(d);
   RMpageComposer composer(d, Run(d));
   RMcomposedPage p;
-  ASSERT_EQ(0, composer.fetch(0, &p));
-  const std::vector<const RMplacedBand*> placed = placedOf(p, record);
+  const std::vector<const RMplacedBand*> placed = firstRecords(composer, &p);
   ASSERT_EQ(2u, placed.size());
   UIObject* object = copyOf(*placed[0], "Doc");
   ASSERT_TRUE(object);
@@ -815,8 +817,7 @@ TEST_F(PageCopies, ALabeledFieldsCopyHoldsItsLabelAndItsValue) {
   ASSERT_TRUE(region && f->linked);
   RMpageComposer composer(d, Run(d));
   RMcomposedPage p;
-  ASSERT_EQ(0, composer.fetch(0, &p));
-  const std::vector<const RMplacedBand*> placed = placedOf(p, record);
+  const std::vector<const RMplacedBand*> placed = firstRecords(composer, &p);
   ASSERT_EQ(2u, placed.size());
   for (std::size_t i = 0; i < placed.size(); ++i) {
     UIObject* frame = copyOf(*placed[i], "Name");
