@@ -1,17 +1,24 @@
-// A Field on a composed report page: its value turned into static objects (a FastText for
-// text, a Box for its frame and label), cut across pages with a continuation record when it
-// breaks, and the copies named after the field.
+// A Field on a composed report page: its value turned into static objects (a FastText or a
+// Text for text, a copy of its List or of its buttons in a Box, a Bitmap or an OLE object for
+// pictures and objects, a Box for its frame and label), cut across pages with a continuation
+// record when it breaks, and the copies named after the field.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "coresvc/bitmap.h"
 #include "fasttext.h"
 #include "fieldint.h"
 #include "layoutrt/field.h"
 #include "fieldcompose.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/listbutton.h"
 #include "layoutrt/reportplace.h"
+#include "layoutrt/reportrun.h"
 #include "layoutrt/shapes.h"
+#include "objsvc/ole2store.h"
+#include "oleobj.h"
 
 namespace layoutrt {
 namespace lrfieldcompose {
@@ -245,6 +252,202 @@ int FFmakeStaticText(FormField* f, UIObject* region, UIObject* box, ValueProp* v
   return 0;
 }
 
+namespace lrfieldcompose {
+// Field flags bit 1: the field tells its target container when it holds a value (notice 23).
+constexpr std::uint32_t kReportsValues = 0x2, kNoticeHoldsData = 23;
+
+// The field's flags and layout word as they were before this placing changed them.
+class KeepFlags {
+ public:
+  explicit KeepFlags(FormField* f) : f_(f), field_(f->fieldFlags), layout_(f->layoutFlags) {}
+  ~KeepFlags() {
+    f_->fieldFlags = field_;
+    f_->layoutFlags = layout_;
+  }
+  KeepFlags(const KeepFlags&) = delete;
+  KeepFlags& operator=(const KeepFlags&) = delete;
+
+ private:
+  FormField* f_;
+  std::uint32_t field_, layout_;
+};
+
+// A field of the record band that shows its group's value, while the report removes group
+// repeats: placed only on the records where its group's header was placed just before.
+bool groupShown(FormField* f, UIManager* document) {
+  if (!f->group) return true;
+  const FormMgr* r = FMrecord(document);
+  if (!r || !(r->displayFlags & kFMDispNoGroupRepeats)) return true;
+  const RMrunRecord* run = RMrunOf(document);
+  if (!run || !run->composesGroups) return false;
+  for (const void* g : run->groupEntries)
+    if (g == f->group) return true;
+  return false;
+}
+
+// The target container learns that the field placed in it holds data.
+void tellHoldsData(FormField* f, UIObject* target) {
+  FOnotice n{};
+  n.code = kNoticeHoldsData;
+  n.link = f->binding.tableLink;
+  n.field = f->binding.kind == kFBTable ? f->binding.fieldNumber : 0;
+  n.object = f;
+  FOnotify(target, &n);
+}
+
+// The inner bottom of a container, in its own coordinates.
+std::int32_t innerBottom(UIObject* c) {
+  LongRect r{0, 0, c->width, c->height};
+  if (c->objectFlags & kUIOContainer) UIop<UICinnerRectOp>(c, kSlotInnerRect)(c, &r);
+  return r.bottom;
+}
+
+// Twips of the document to its pixels (back with `back`).
+LongPoint convert(UIManager* document, LongPoint p, bool back) {
+  LongPoint out = p;
+  if (document) UIop<UIMpointsOp>(document, back ? kSlotPix2Pos : kSlotPos2Pix)(document, &out, &p, 1);
+  return out;
+}
+
+// The copy placed as it stands: cut to the room, at (x, y) in the target, named after the field.
+int placeDirectly(UIObject* copy, UIObject* field, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target,
+                  UIObject** out) {
+  if (copy->height > room) copy->height = room;
+  UICinsertChild(target, copy, 1, nullptr, 0);
+  copy->left = x;
+  copy->top = y;
+  FFnameCopy(copy, field, 0);
+  *out = copy;
+  return 0;
+}
+
+// A static copy of a part of the field (its List, a button) in the box, at the part's place in
+// the field; null without memory.
+UIObject* partCopy(FormBox* box, UIObject* part) {
+  UIObject* copy = UIop<UIOcloneOp>(part, kSlotClone)(part, 0x2, box);
+  if (!copy) return nullptr;
+  UICinsertChild(box, copy, 1, nullptr, 0);
+  copy->left = part->left;
+  copy->top = part->top;
+  copy->modeBits |= kStaticCopy;
+  return copy;
+}
+
+// A copy of the field's List in a Box of its looks, the List showing the value selected.
+int listCopy(FormField* f, ValueProp* value, bool empty, UIObject** out) {
+  UIManager* document = static_cast<UIContainer*>(static_cast<UIObject*>(f))->manager;
+  UIObject* list = FFlistOf(f);
+  FormBox* box = lookBox(document, f);
+  if (!box) return kOutOfMemory;
+  std::int32_t width = f->width, height = f->height;
+  if (list) {
+    if (empty) FormListSetSelection(list, 0, 0);
+    else if (!FFselectListValue(f, value)) FormListSetSelection(list, 0, 0);
+    UIObject* copy = partCopy(box, list);
+    if (!copy) {
+      UIOdestroy(box);
+      return kOutOfMemory;
+    }
+    static_cast<FormObj*>(copy)->owner = f;
+    if (f->layoutFlags & kFOFitWidth) width = list->left + list->width;
+    if (f->layoutFlags & kFOFitHeight) height = list->top + list->height;
+  }
+  setBounds(box, 0, 0, width, height);
+  *out = box;
+  return 0;
+}
+
+// The field's buttons, showing the value, cloned into a Box of its looks that holds them all.
+int buttonsCopy(FormField* f, UIObject** out) {
+  UIManager* document = static_cast<UIContainer*>(static_cast<UIObject*>(f))->manager;
+  FFsyncButtons(f, 0);
+  FormBox* box = lookBox(document, f);
+  if (!box) return kOutOfMemory;
+  std::int32_t right = 0, bottom = 0;
+  for (UIObject* c = f->first; c; c = c->next == f->first ? nullptr : c->next) {
+    if (c->objectFlags & kUIODestroyed) continue;
+    if (!partCopy(box, c)) {
+      UIOdestroy(box);
+      return kOutOfMemory;
+    }
+    right = std::max(right, c->left + c->width);
+    bottom = std::max(bottom, c->top + c->height);
+  }
+  const std::int32_t width = (f->layoutFlags & kFOFitWidth) ? right : std::max(f->width, right);
+  const std::int32_t height = (f->layoutFlags & kFOFitHeight) ? bottom : std::max(f->height, bottom);
+  setBounds(box, 0, 0, width, height);
+  *out = box;
+  return 0;
+}
+
+// The size a graphic field's picture takes: the bitmap's pixels at the field's magnification (the
+// largest that fits the field for best fit), for the axes the field fits; the field's otherwise.
+LongPoint pictureSize(FormField* f, const BitmapRec* picture, LongPoint size) {
+  const std::int32_t bw = Bitmap_width(picture), bh = Bitmap_height(picture);
+  if (!fits(f) || bw <= 0 || bh <= 0) return size;
+  UIManager* document = static_cast<UIContainer*>(static_cast<UIObject*>(f))->manager;
+  std::int64_t magnification = f->magnification;
+  if (magnification < 0) {
+    const LongPoint px = convert(document, size, false);
+    magnification = std::min(std::int64_t(px.x) * 100 / bw, std::int64_t(px.y) * 100 / bh);
+  }
+  const LongPoint shown = convert(document, {std::int32_t(bw * magnification / 100), std::int32_t(bh * magnification / 100)}, true);
+  if (f->layoutFlags & kFOFitWidth) size.x = shown.x;
+  if (f->layoutFlags & kFOFitHeight) size.y = shown.y;
+  return size;
+}
+
+// The frame of a picture's or an object's copy.
+void setFrame(UIObject* copy, bool graphic, const FormFrame& frame) {
+  if (graphic) static_cast<FormBitmap*>(copy)->frame = frame;
+  else asOle(copy)->frame = frame;
+}
+
+// A Bitmap or OLE object of the value (handed over), of the size and in the looks of the field.
+int pictureCopy(FormField* f, bool graphic, ValueProp* value, LongPoint size, UIObject** out) {
+  UIManager* document = static_cast<UIContainer*>(static_cast<UIObject*>(f))->manager;
+  if (graphic) {
+    auto* b = static_cast<FormBitmap*>(makeOf(document, "Bitmap"));
+    if (!b) return kOutOfMemory;
+    auto* picture = VPget<BitmapRec*>(value);
+    if (value->flags & kVPOwns) {
+      value->flags &= ~kVPOwns;  // taken over
+    } else if (picture) {
+      BitmapRec* own = Bitmap_new();
+      if (!own || !Bitmap_clone(own, picture, 1, GMEM_MOVEABLE)) {
+        if (own) Bitmap_free(own);
+        UIOdestroy(b);
+        return kOutOfMemory;
+      }
+      picture = own;
+    }
+    if (picture) FormBitmapSetImage(b, picture);
+    b->magnification = f->magnification;
+    b->rasterOp = f->rasterOp;
+    *out = b;
+  } else {
+    UIObject* o = makeOf(document, "OLE");
+    if (!o) return kOutOfMemory;
+    FormOle* x = asOle(o);
+    // An object the value owns is taken over; one it shares is copied.
+    OLE2STORAGE* storage = VPget<OLE2STORAGE*>(value);
+    if (value->flags & kVPOwns) value->flags &= ~kVPOwns;
+    else storage = storage ? CloneOLE2(storage) : nullptr;
+    if (!storage) {
+      UIOdestroy(o);
+      return kOutOfMemory;
+    }
+    OLE2attachObject(x, storage, 0);
+    x->magnification = std::int16_t(f->magnification);
+    x->objectFlags |= kUIOVisible;
+    *out = x;
+  }
+  (*out)->modeBits |= kStaticCopy;
+  setBounds(*out, 0, 0, size.x, size.y);
+  return 0;
+}
+}  // namespace lrfieldcompose
+
 int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int32_t x, std::int32_t y,
                     UIObject* target, UIObject** out, void** outContinuation) {
   *out = nullptr;
@@ -252,22 +455,30 @@ int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int
   FormField* f = FFfield(o);
   if (!f) return kLeftOut;
   auto* previous = static_cast<FFcontinuation*>(continuation);
-  const int display = FFrealDisplayType(f);
+  int display = FFrealDisplayType(f);
+  // A labeled field is framed with its label around its edit region (one without an edit region
+  // shows as an edit).
+  UIObject* region = f->displayType == kFDLabeled ? FFgetEditRegion(f) : nullptr;
+  const bool labeled = region != nullptr;
   const bool undefined = f->binding.kind == kFBUnbound;
-  // Leaving out: an undefined field that shows an edit, or that is deleted when empty.
+  const bool buttons = display == kFDRadio || display == kFDCheckBox;
+  const bool reports = (f->fieldFlags & kReportsValues) != 0;
+  UIManager* document = static_cast<UIContainer*>(o)->manager;
+  // Leaving out: an undefined field that shows an edit, or that is deleted when empty; a
+  // group's field on a record that did not begin its group.
   if (undefined && (isEditLike(display) || (f->fieldFlags & kFFDeleteWhenEmpty))) return kLeftOutEmpty;
-  // Not built: the report's group-header entries of the composer (fields with a group
-  // reference are placed like the others) and the notice of field-flags bit 1.
+  if (!groupShown(f, document)) return kLeftOutEmpty;
   ValueProp value{};
   NewValueProp(&value);
   bool empty = undefined;
   std::string memo;
   bool longText = false;
-  if (!empty && !previous && display != kFDRadio && display != kFDCheckBox) {
-    std::uint16_t type = 0, sub = 0;
-    FFbindingType(&f->binding, &type, &sub);
-    const bool table = f->binding.kind == kFBTable;
-    if (table && (f->state & kFFStateNoRecord)) {
+  std::uint16_t type = 0, sub = 0;
+  FFbindingType(&f->binding, &type, &sub);
+  const bool table = f->binding.kind == kFBTable;
+  const bool blankRecord = table && (f->state & kFFStateNoRecord);
+  if (!empty && !previous && (!buttons || reports)) {
+    if (blankRecord) {
       empty = true;
     } else if (table && type == kTypeBlob && sub == kSubMemo) {
       const int kind = plainMemo(f, &memo);
@@ -275,12 +486,32 @@ int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int
       // Long, justified or tabbed memos are read as formatted values for a rich-text copy.
       if (kind == 1 && (FFgetValue(f, &value) || (value.flags & kVPBlank))) empty = true;
       longText = kind == 0;
+    } else if (display == kFDGraphic || display == kFDOle) {
+      const std::uint32_t was = f->editorFlags & kFEReading;
+      f->editorFlags |= kFEReading;
+      if (FFgetValueAs(f, &value, display == kFDGraphic ? kVTGraphic : kVTOle) || (value.flags & (kVPBlank | kVPEmpty)))
+        empty = true;
+      f->editorFlags = (f->editorFlags & ~kFEReading) | was;
+      if (!empty && value.type == kVTGraphic && (!VPget<BitmapRec*>(&value) || Bitmap_blank(VPget<BitmapRec*>(&value))))
+        empty = true;
+      if (!empty && value.type == kVTOle && !VPget<OLE2STORAGE*>(&value)) empty = true;
+      if (!empty && value.type != kVTGraphic && value.type != kVTOle) empty = true;
     } else {
       if (FFgetValue(f, &value) || (value.flags & kVPBlank)) empty = true;
       if (value.type == kVTText && (!VPtext(&value) || !VPtext(&value)[0])) empty = true;
     }
-    if (empty) FreeValueProp(&value);
+    if (empty || buttons) FreeValueProp(&value);
     if (empty && table && (f->fieldFlags & kFFDeleteWhenEmpty)) return kLeftOutEmpty;
+    if (reports && !empty && (table || f->binding.kind == kFBCalculated)) {
+      tellHoldsData(f, target);
+    } else if (reports && empty && isEditLike(display) && fits(f)) {
+      return kLeftOutEmpty;
+    }
+    // A calculation that works out a picture or an object shows it as one.
+    if (!empty && isEditLike(display) && f->binding.kind == kFBCalculated) {
+      if (value.type == kVTGraphic) display = kFDGraphic;
+      else if (value.type == kVTOle) display = kFDOle;
+    }
   }
   if (isEditLike(display) && empty && fits(f)) {
     FreeValueProp(&value);
@@ -290,28 +521,83 @@ int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int
     FreeValueProp(&value);
     return rc;
   }
-  if (!isEditLike(display) && display != kFDLabeled) {
-    FreeValueProp(&value);
-    // Not built: lists, buttons, graphic and OLE values on composed pages.
-    return kLeftOut;
-  }
-  // A field without word wrap does not break; the field at the bottom of its container takes
-  // what room is left.
-  const std::uint32_t layout = f->layoutFlags;
+  // A memo wraps its words; a field without word wrap does not break. A field whose container
+  // does not grow is at its bottom when the room reaches the container's inner bottom: it takes
+  // what room is left there.
+  KeepFlags keep(f);
+  if (table && type == kTypeBlob && (sub == kSubMemo || sub == kSubFormattedMemo)) f->fieldFlags |= kFFWordWrap;
+  const bool atBottom = !(target->layoutFlags & kFOFitHeight) && room + y >= innerBottom(target);
   if (!(f->fieldFlags & kFFWordWrap)) f->layoutFlags &= ~kFOBreakable;
   const bool breaks = (f->fieldFlags & kFFWordWrap) && (f->layoutFlags & kFOBreakable);
-  UIManager* document = static_cast<UIContainer*>(o)->manager;
   int rc = 0;
   UIObject* copy = previous ? previous->copy : nullptr;
   UIObject* frame = nullptr;
+  if (!copy && !isEditLike(display)) {
+    // Lists, buttons, pictures and objects are placed as they stand.
+    UIObject* made = nullptr;
+    if (display == kFDList) {
+      const UIObject* list = FFlistOf(f);
+      const std::int32_t need = list && (f->layoutFlags & kFOFitHeight) ? list->top + list->height : f->height;
+      rc = need > room && !atBottom ? kTooLarge : listCopy(f, &value, empty, &made);
+    } else if (buttons) {
+      rc = buttonsCopy(f, &made);
+      if (!rc && made->height > room && !atBottom) {
+        // Buttons do not break: the box goes whole to where there is room for it.
+        UIOdestroy(made);
+        made = nullptr;
+        rc = kTooLarge;
+      }
+    } else if (display == kFDGraphic || display == kFDOle) {
+      if (!(f->layoutFlags & kFOFitHeight) && !atBottom && f->height > room) rc = kTooLarge;
+      const LongPoint fieldSize = region ? LongPoint{region->width, region->height} : LongPoint{o->width, o->height};
+      LongPoint size = fieldSize;
+      if (!rc && !empty && display == kFDGraphic) size = pictureSize(f, VPget<BitmapRec*>(&value), fieldSize);
+      const std::int32_t offset = region ? region->top : 0;
+      if (!rc && !empty && offset + size.y > room && !atBottom) rc = kTooLarge;
+      if (!rc && labeled) {
+        UIObject* label = nullptr;
+        frame = FFmakeStaticFrame(document, f, &label, o->width, o->height, 0);
+        if (!frame) rc = kOutOfMemory;
+      }
+      if (!rc && empty) {
+        FormBox* b = lookBox(document, f);
+        if (!b) rc = kOutOfMemory;
+        else setBounds(b, region ? region->left : 0, region ? region->top : 0, fieldSize.x, fieldSize.y), made = b;
+      } else if (!rc) {
+        rc = pictureCopy(f, display == kFDGraphic, &value, size, &made);
+      }
+      if (!rc && frame) {
+        // The picture stands in the frame at the edit region's place, framed as the region is.
+        made->left = region ? region->left : 0;
+        made->top = region ? region->top : 0;
+        if (region && !empty) setFrame(made, display == kFDGraphic, static_cast<const FormEditRegion*>(region)->frame);
+        UICinsertChild(frame, made, 1, nullptr, 0);
+        made->left = region ? region->left : 0;
+        made->top = region ? region->top : 0;
+        frame->width = std::max(frame->width, made->left + made->width);
+        frame->height = std::max(frame->height, made->top + made->height);
+        static_cast<UIContainer*>(frame)->extentW = frame->width;
+        static_cast<UIContainer*>(frame)->extentH = frame->height;
+        made = frame;
+      } else if (!rc && !empty) {
+        setFrame(made, display == kFDGraphic, f->frame);
+      }
+      if (rc && made && made != frame) UIOdestroy(made);
+      if (rc && frame) UIOdestroy(frame);
+    } else {
+      rc = kLeftOut;
+    }
+    FreeValueProp(&value);
+    if (rc) return rc;
+    return placeDirectly(made, o, room, x, y, target, out);
+  }
   if (!copy) {
-    UIObject* region = display == kFDLabeled ? FFgetEditRegion(f) : nullptr;
-    if (display == kFDLabeled) {
+    if (labeled) {
       UIObject* label = nullptr;
       frame = FFmakeStaticFrame(document, f, &label, o->width, o->height, 0);
       if (!frame) rc = kOutOfMemory;
     }
-    if (!rc && empty) {
+    if (!rc && (empty || blankRecord)) {
       FormBox* b = lookBox(document, f);
       if (!b) rc = kOutOfMemory;
       else {
@@ -326,7 +612,6 @@ int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int
     FreeValueProp(&value);
     if (rc) {
       if (frame) UIOdestroy(frame);
-      f->layoutFlags = layout;
       return rc;
     }
     if (frame) copy = frame;
@@ -335,10 +620,9 @@ int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int
       copy->height = o->height;
     }
   }
-  const bool taller = copy->height > room;
+  const bool taller = copy->height > room && !atBottom;
   if (taller && !breaks && !fits(copy)) {
     if (!previous) UIOdestroy(copy);
-    f->layoutFlags = layout;
     return kTooLarge;
   }
   auto compose = reinterpret_cast<FOcomposeOp>(copy->cls->ops[kFOSlotCompose]);
@@ -348,12 +632,14 @@ int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int
     UIObject* placed = nullptr;
     FFnameCopy(copy, o, 0);
     rc = compose(copy, previous ? previous->data : nullptr, room, x, y, target, &placed, &next);
-    f->layoutFlags = layout;
     if (rc) {
       if (!previous) UIOdestroy(copy);
       return rc;
     }
     if (placed) placed->modeBits |= 0x6;
+    if (reports && previous) {
+      tellHoldsData(f, target);
+    }
     *out = placed;
     if (next) {
       // Each continuation owns its copy: one that goes on from another takes a clone, as the
@@ -374,17 +660,7 @@ int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int
     }
     return 0;
   }
-  // Placed directly: cut to the room, at (x, y) in the target.
-  f->layoutFlags = layout;
-  if (copy->height > room) copy->height = room;
-  copy->left = x;
-  copy->top = y;
-  UICinsertChild(target, copy, 1, nullptr, 0);
-  copy->left = x;
-  copy->top = y;
-  FFnameCopy(copy, o, 0);
-  *out = copy;
-  return 0;
+  return placeDirectly(copy, o, room, x, y, target, out);
 }
 
 void FFfreeContinuation(UIObject*, void* record) {

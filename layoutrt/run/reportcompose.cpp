@@ -28,6 +28,11 @@ constexpr std::int32_t kUnlimited = 0x3FFFFFFF;
 constexpr unsigned kTooBigText = 28138, kTooWideText = 28117;
 
 bool isHeader(const ReportBand* b) { return b && (b->bandFlags & kBandHeader); }
+bool within(const UIObject* o, const UIObject* band) {
+  for (; o; o = o->container)
+    if (o == band) return true;
+  return false;
+}
 
 // The master's current record buffer as the run read it.
 std::vector<std::uint8_t> recordOf(const objsvc::RecordSource* master) {
@@ -70,6 +75,7 @@ RMpageComposer::RMpageComposer(UIManager* design, objsvc::ReportRun* run) : desi
   for (auto h = headers_.rbegin(); h != headers_.rend(); ++h) walk_.push_back(FMasBand((*h)->partnerBand));
   walk_.push_back(reportFooter_);
   starts_.push_back({0, 1, 0, 0});
+  linkGroupFields(design_);
   if (!run_) return;
   RMcompileCalculations(design_);
   // Levels of the run: 0 the record band, 1 .. N the groups (outermost first), then the page
@@ -86,6 +92,27 @@ RMpageComposer::RMpageComposer(UIManager* design, objsvc::ReportRun* run) : desi
   if (!summaryError_) summaryError_ = RMaddCalculatedFields(run_, design_, calculated_);
   // Header summaries reserve their values for the instances already begun.
   if (!summaryError_) summaryError_ = run_->reserveStarts();
+}
+
+void RMpageComposer::linkGroupFields(UIObject* parent) {
+  // Every field forgets its group; while the report removes group repeats, a table field of the
+  // record band showing a group's field on each value belongs to the first such group.
+  if (!parent || !(parent->objectFlags & kUIOContainer)) return;
+  const FormMgr* f = FMrecord(design_);
+  const bool removes = f && (f->displayFlags & kFMDispNoGroupRepeats);
+  for (UIObject* o = static_cast<UIContainer*>(parent)->first; o; o = o->next) {
+    linkGroupFields(o);
+    FormField* field = FFfield(o);
+    if (!field) continue;
+    field->group = nullptr;
+    if (!removes || field->binding.kind != kFBTable || !record_ || !within(o, record_)) continue;
+    for (ReportBand* h : headers_)
+      if (h->rangeKind == kRangeValue && h->groupTable && h->groupTable == field->binding.tableLink &&
+          h->groupField == field->binding.fieldNumber) {
+        field->group = h;
+        break;
+      }
+  }
 }
 
 void RMpageComposer::addSummaries(ReportBand* band, UIObject* parent, int level) {
@@ -269,6 +296,17 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
   if (f->runState & kRunFailed) return kCancelled;
   const Start start = starts_[std::size_t(index)];
   ++composed_;
+  // The group headers placed since the last record band, for the fields of the groups' values.
+  RMrunRecord* entries = RMrunOf(design_);
+  struct Entries {
+    RMrunRecord* r;
+    ~Entries() {
+      r->composesGroups = false;
+      r->groupEntries.clear();
+    }
+  } entriesKept{entries};
+  entries->composesGroups = true;
+  entries->groupEntries.clear();
   const std::int32_t top = f->printable.top;
   const std::int32_t bottom = f->printable.bottom > top ? f->printable.bottom : f->pageHeight;
   std::int32_t y = top, room = bottom - top;
@@ -309,6 +347,7 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
       const int rc = produce(&repeated, nullptr, room);
       if (rc == kTooBig) break;
       if (rc) return rc;
+      entries->groupEntries.push_back(h);
       y += repeated.height;
       room -= repeated.height;
       page->bands.push_back(std::move(repeated));
@@ -363,6 +402,8 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
     showNumber(renumbers ? 1 : page->number);
     const int produced = produce(&next, nullptr, room);
     showNumber(page->number);
+    if (produced == 0 && groupHeader) entries->groupEntries.push_back(b);
+    if (b == record_) entries->groupEntries.clear();
     if (const int rc = produced; rc == kTooBig) {
       if (!placed) {
         if (!tooBigLogged_) logTooBig(design_, b);
@@ -741,8 +782,7 @@ bool RMhasPageCopy(UIObject* o) {
   if (FormField* f = FFfield(o)) {
     // The page count is known once the last page was composed: its field is drawn with it.
     if (f->binding.kind == kFBSpecial && f->binding.specialCode == kFSPageCount) return false;
-    const int display = FFrealDisplayType(f);
-    return display == kFDEdit || display == kFDCombo || display == kFDLabeled;
+    return true;
   }
   if (!lrcopies::composeOf(o)) return false;
   if (!lrcopies::placedByBase(o) || !(o->objectFlags & kUIOContainer)) return true;

@@ -4,13 +4,20 @@
 // taking the room left, and a page composed again from its cached start.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "coresvc/bitmap.h"
 #include "coresvc/fonts.h"
 #include "fasttext.h"
+#include "fieldcompose.h"
+#include "layoutrt/data.h"
+#include "layoutrt/listbutton.h"
 #include "layoutrt/reportcompose.h"
+#include "olefixture.h"
 #include "reportfixture.h"
 #include "textobj/textobj.h"
 
@@ -93,11 +100,26 @@ class PageCopies : public report_test::ReportModes {
     }
     return nullptr;
   }
+  // The design's object of a name in a container.
+  static UIObject* designObject(UIObject* parent, const char* name) {
+    for (UIObject* c = static_cast<UIContainer*>(parent)->first; c; c = c->next) {
+      char n[300] = {};
+      UIOgetName(c, n);
+      if (std::string(n) == name) return c;
+    }
+    return nullptr;
+  }
   static std::vector<const RMplacedBand*> placedOf(const RMcomposedPage& p, const ReportBand* band) {
     std::vector<const RMplacedBand*> out;
     for (const RMplacedBand& b : p.bands)
       if (b.band == band) out.push_back(&b);
     return out;
+  }
+  // The record bands of the first page the composer makes (none when it cannot make it).
+  std::vector<const RMplacedBand*> firstRecords(RMpageComposer& composer, RMcomposedPage* p) {
+    const int rc = composer.fetch(0, p);
+    EXPECT_EQ(0, rc);
+    return rc ? std::vector<const RMplacedBand*>{} : placedOf(*p, record);
   }
   static std::string textOf(UIObject* copy) {
     FormFastText* t = FTobject(copy);
@@ -171,8 +193,7 @@ TEST_F(PageCopies, WhatGrowsPushesTheObjectsBelowItDown) {
 
   RMpageComposer composer(d, Run(d));
   RMcomposedPage p;
-  ASSERT_EQ(0, composer.fetch(0, &p));
-  const std::vector<const RMplacedBand*> placed = placedOf(p, record);
+  const std::vector<const RMplacedBand*> placed = firstRecords(composer, &p);
   ASSERT_EQ(1u, placed.size());
   const RMplacedBand& b = *placed[0];
   UIObject* grown = copyOf(b, "Grower");
@@ -298,8 +319,7 @@ TEST_F(PageCopies, AnEmptyFieldDeletedWhenEmptyLeavesNoCopy) {
   ASSERT_TRUE(d);
   RMpageComposer composer(d, Run(d));
   RMcomposedPage p;
-  ASSERT_EQ(0, composer.fetch(0, &p));
-  const std::vector<const RMplacedBand*> placed = placedOf(p, record);
+  const std::vector<const RMplacedBand*> placed = firstRecords(composer, &p);
   ASSERT_EQ(2u, placed.size());
   ASSERT_TRUE(copyOf(*placed[0], "Street") && copyOf(*placed[0], "City"));
   EXPECT_EQ("High Street", textOf(copyOf(*placed[0], "Street")));
@@ -511,5 +531,332 @@ TEST_F(TextCopies, ATextTwiceTheRoomGoesOnOnTheNextPage) {
   EXPECT_EQ(shownText(rest), shownText(copyOf(*placedOf(again, record)[0], "Long")));
   EXPECT_EQ(design, allOf(&probe->store)) << "the design's Text keeps its whole text";
   });
+}
+}  // namespace reportcopies_test
+
+namespace reportcopies_test {
+// Choices and pictures on composed pages: a list's copy selects its record's value, a check
+// box's and radio buttons' copies are on for theirs, a graphic field's copy is a Bitmap of its
+// record's picture, drawn in the preview.
+class ValueCopies : public PageCopies {
+ protected:
+  // The pictures put into field 2 of the table's records in turn (a record left out keeps none).
+  void putPictures(const char* table, const std::vector<oletest::Bytes>& dibs) {
+    hZqeCur cur = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, Path(table).c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur));
+    ZqeCursorProps props{};
+    ZqeGetCursorProps(cur, &props);
+    std::vector<BYTE> rec(props.recBufSize);
+    for (const oletest::Bytes& dib : dibs) {
+      ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(cur, 0, rec.data(), nullptr));
+      BitmapRec* picture = Bitmap_new();
+      ASSERT_TRUE(picture && Bitmap_fromPacked(picture, dib.data(), dib.size()));
+      EXPECT_EQ(0, FBwriteBitmapBlob(std::uint32_t(cur), rec.data(), 2, ZQE_SUB_GRAPHIC, picture));
+      Bitmap_free(picture);
+      EXPECT_EQ(ZQE_OK, ZqeModifyRecord(cur, rec.data(), 1));
+    }
+    ZqeCloseCursor(&cur);
+  }
+  static PRlistValue listOf(const std::vector<const char*>& items) {
+    PRlistValue l{};
+    l.count = std::uint32_t(items.size());
+    l.items = static_cast<ValueProp*>(std::calloc(items.size() + 1, sizeof(ValueProp)));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      NewValueProp(&l.items[i]);
+      l.items[i].type = kVTText;
+      VPset(&l.items[i], strdup(items[i]));
+      l.items[i].flags = kVPOwns;
+    }
+    NewValueProp(&l.currentCopy);
+    return l;
+  }
+  // The field's display children (its buttons or List) built for the values.
+  static void choices(FormField* f, int type, const std::vector<const char*>& values) {
+    PRlistValue list = listOf(values);
+    ASSERT_EQ(0, FFbuildDisplayChildren(f, type, &list));
+    PRfreeListProp(&list);
+    f->displayType = type;
+  }
+  static std::vector<UIObject*> childrenOf(UIObject* o) {
+    std::vector<UIObject*> out;
+    if (o && (o->objectFlags & kUIOContainer))
+      for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) out.push_back(c);
+    return out;
+  }
+  // Of a copy's buttons, the checked values of those that are on, joined by "|".
+  static std::string onButtons(UIObject* box) {
+    std::string out;
+    for (UIObject* c : childrenOf(box)) {
+      auto* b = static_cast<FormButton*>(c);
+      if (className(c) != "Button" || !(b->buttonState & kBtnOn)) continue;
+      char text[256] = {};
+      PRgetValueAsText(&b->checkedValue, text, sizeof text);
+      out += (out.empty() ? "" : "|") + std::string(text);
+    }
+    return out;
+  }
+};
+
+// Each record's copies show its own value: the list selects the record's name, the radio button
+// of its name is on, the check box is on only for the name it checks; a name not in the list
+// selects nothing. The design's objects stay as they were made.
+TEST_F(ValueCopies, ListsAndButtonsShowEachRecordsValue) {
+  Orders("ORDERS.DB", 4);
+  UIManager* d = Design("ORDERS.DB", [&](ReportBand* band) {
+    choices(field(band, "Pick", 2, LongRect{0, 0, 2000, 900}), kFDList, {"O1", "O2", "O3"});
+    choices(field(band, "Radio", 2, LongRect{2500, 0, 4500, 900}), kFDRadio, {"O2", "O3"});
+    choices(field(band, "Check", 2, LongRect{5000, 0, 7000, 500}), kFDCheckBox, {"No", "O3"});
+  });
+  ASSERT_TRUE(d);
+  RMpageComposer composer(d, Run(d));
+  RMcomposedPage p;
+  const std::vector<const RMplacedBand*> placed = firstRecords(composer, &p);
+  ASSERT_EQ(4u, placed.size());
+  const std::vector<std::uint32_t> selected{1, 2, 3, 0};
+  const std::vector<std::string> radios{"", "O2", "O3", ""}, checks{"", "", "O3", ""};
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    SCOPED_TRACE(i);
+    UIObject* pick = copyOf(*placed[i], "Pick");
+    UIObject* radio = copyOf(*placed[i], "Radio");
+    UIObject* check = copyOf(*placed[i], "Check");
+    ASSERT_TRUE(pick && radio && check);
+    EXPECT_EQ("Box", className(pick));
+    ASSERT_EQ(1u, childrenOf(pick).size());
+    UIObject* list = childrenOf(pick)[0];
+    ASSERT_EQ("List", className(list));
+    EXPECT_EQ(3u, static_cast<FormList*>(list)->items.count);
+    EXPECT_EQ(selected[i], static_cast<FormList*>(list)->items.current);
+    EXPECT_EQ((std::vector<std::int32_t>{0, 0, 2000, 900}),
+              (std::vector<std::int32_t>{pick->left, pick->top, pick->width, pick->height}));
+    EXPECT_EQ(2u, childrenOf(radio).size());
+    EXPECT_EQ(radios[i], onButtons(radio));
+    EXPECT_EQ(checks[i], onButtons(check));
+    EXPECT_EQ(2500, radio->left);
+    EXPECT_GE(radio->height, 900) << "the box holds its buttons";
+  }
+}
+
+// A graphic field of best fit that fits its height: each record's copy is a Bitmap of its
+// picture at the largest size that fits the field, drawn in the preview in the picture's colour;
+// a record without a picture gets an empty Box of the field's size, and a field deleted when
+// empty none.
+TEST_F(ValueCopies, APictureFieldsCopyIsABitmapOfItsRecordsPicture) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "PICS.DB",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Pic", ZQE_FLD_BLOB, 0, ZQE_SUB_GRAPHIC)},
+                                              {{"", {1}}}, {{"1"}, {"2"}, {"3"}}));
+  ASSERT_NO_FATAL_FAILURE(putPictures("PICS.DB", {oletest::splitDib(40, 20, 40), oletest::splitDib(40, 20, 0)}));
+  UIManager* made = NewReport("PICS.DB");
+  ASSERT_TRUE(made);
+  ReportBand* band = FMrecordBand(made);
+  ASSERT_TRUE(band);
+  band->height = 1500;
+  BandRelayout(made);
+  FormField* pic = field(band, "Pic", 2, LongRect{1000, 100, 2500, 1000});
+  pic->binding.valueType = kFTBlob;
+  pic->magnification = -1;
+  pic->layoutFlags |= kFOFitHeight;
+  FormField* gone = field(band, "Gone", 2, LongRect{4000, 100, 5500, 1000});
+  gone->binding.valueType = kFTBlob;
+  gone->fieldFlags |= kFFDeleteWhenEmpty;
+  UIManager* d = read(write(made));
+  ASSERT_TRUE(d);
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+  ASSERT_EQ(0, FMopenAllTables(d));
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const RMcomposedPage& shown = RMrunDataOf(page)->shown;
+  const std::vector<const RMplacedBand*> placed = placedOf(shown, FMrecordBand(d));
+  ASSERT_EQ(3u, placed.size());
+  for (int i = 0; i < 2; ++i) {
+    UIObject* copy = copyOf(*placed[std::size_t(i)], "Pic");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ("Bitmap", className(copy));
+    EXPECT_EQ(40, Bitmap_width(FMbitmapImage(static_cast<FormBitmap*>(copy))));
+    EXPECT_EQ((std::vector<std::int32_t>{1000, 100, 1500}), (std::vector<std::int32_t>{copy->left, copy->top, copy->width}));
+    EXPECT_NEAR(750, copy->height, 30) << "as wide as the field, half as high";
+    ASSERT_TRUE(copyOf(*placed[std::size_t(i)], "Gone"));
+  }
+  UIObject* none = copyOf(*placed[2], "Pic");
+  ASSERT_TRUE(none);
+  EXPECT_EQ("Box", className(none));
+  EXPECT_EQ((std::vector<std::int32_t>{1500, 900}), (std::vector<std::int32_t>{none->width, none->height}));
+  EXPECT_FALSE(copyOf(*placed[2], "Gone"));
+
+  // Drawn: the first record's pictures red, the second's blue, each within its band.
+  const report_test::DrawnPage drawn(page, shown);
+  auto count = [&](const RMplacedBand& b, COLORREF colour) {
+    long n = 0;
+    for (int y = drawn.px(b.top); y < drawn.px(b.top + b.height); ++y)
+      for (int x = 0; x < drawn.kWidth; ++x) n += drawn.at(x, y) == colour;
+    return n;
+  };
+  EXPECT_GT(count(*placed[0], RGB(255, 0, 0)), 200);
+  EXPECT_EQ(0, count(*placed[0], RGB(0, 0, 255)));
+  EXPECT_GT(count(*placed[1], RGB(0, 0, 255)), 200);
+  EXPECT_EQ(0, count(*placed[1], RGB(255, 0, 0)));
+  EXPECT_EQ(0, count(*placed[2], RGB(255, 0, 0)) + count(*placed[2], RGB(0, 0, 255)));
+}
+}  // namespace reportcopies_test
+
+namespace reportcopies_test {
+// A report that removes group repeats shows a record's field of its group's value only on the
+// record placed right below its group's header: where the group begins, and where a page
+// continues it below the repeated header. Without the option every record shows it.
+TEST_F(PageCopies, ARemovedGroupRepeatShowsOnlyBelowItsHeader) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  FormMgr* f = FMrecord(d);
+  ReportBand* band = FMrecordBand(d);
+  ASSERT_TRUE(band);
+  // Four records on the first page, the last group going on on the next one.
+  band->height = (f->printable.bottom - f->printable.top) / 5;
+  BandRelayout(d);
+  field(band, "Who", 1, LongRect{5000, 0, 7000, 400});
+  for (const bool removes : {true, false}) {
+    SCOPED_TRACE(removes);
+    f->displayFlags = removes ? f->displayFlags | kFMDispNoGroupRepeats : f->displayFlags & ~kFMDispNoGroupRepeats;
+    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+    UIManager* page = RMpageDocument(d);
+    ASSERT_TRUE(page);
+    std::vector<std::string> shown;  // per record: its customer, or "-" where it is left out
+    int continued = 0;
+    for (std::int32_t i = 0; i == 0 || RMgotoPage(page, i, 0) == 0; ++i) {
+      const RMcomposedPage& p = RMrunDataOf(page)->shown;
+      const ReportBand* before = nullptr;
+      for (const RMplacedBand& b : p.bands) {
+        if (b.band == band) {
+          UIObject* copy = copyOf(b, "Who");
+          shown.push_back(copy ? textOf(copy) : "-");
+          if (removes) EXPECT_EQ(copy != nullptr, before && before->bandKind == kBandGroup) << "page " << i;
+          if (copy && i > 0 && before && before->bandKind == kBandGroup) ++continued;
+        }
+        if (b.band->bandKind != kBandPage) before = b.band;
+      }
+    }
+    ClearErrorStack(app);
+    if (removes) {
+      EXPECT_EQ((std::vector<std::string>{"A", "-", "B", "C", "C", "-"}), shown);
+      EXPECT_EQ(1, continued) << "the record below the repeated header on the second page";
+    } else {
+      EXPECT_EQ((std::vector<std::string>{"A", "A", "B", "C", "C", "C"}), shown);
+    }
+    ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  }
+}
+}  // namespace reportcopies_test
+
+namespace reportcopies_test {
+// A list or check box 2000 twips high with 1500 twips of room is too large for a container that
+// goes on below it; at the container's bottom it takes the room left there, cut to it.
+TEST_F(ValueCopies, AChoiceTallerThanTheRoomFitsOnlyAtItsContainersBottom) {
+  Orders("ORDERS.DB", 1);
+  FormField *pick = nullptr, *check = nullptr;
+  UIManager* d = Design("ORDERS.DB", [&](ReportBand* band) {
+    choices(pick = field(band, "Pick", 2, LongRect{0, 0, 2000, 2000}), kFDList, {"O1", "O2"});
+    choices(check = field(band, "Check", 2, LongRect{3000, 0, 5000, 2000}), kFDCheckBox, {"No", "O1"});
+  });
+  ASSERT_TRUE(d);
+  pick = FFfield(designObject(record, "Pick"));
+  check = FFfield(designObject(record, "Check"));
+  ASSERT_TRUE(pick && check);
+  UIObject* target = put(record, "Box", "Target", LongRect{0, 0, 6000, 3000});
+  target->layoutFlags &= ~kFOFitHeight;
+  const struct {
+    std::int32_t y, room;
+    int answer;
+  } cases[] = {{0, 1500, 34049}, {1500, 1500, 0}, {500, 2000, 0}, {1200, 1500, 34049}};
+  for (FormField* f : {pick, check})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(f->displayType) + " at " + std::to_string(c.y));
+      UIObject* placed = nullptr;
+      void* next = nullptr;
+      ASSERT_EQ(c.answer, FFcomposeOnPage(f, nullptr, c.room, 0, c.y, target, &placed, &next));
+      EXPECT_EQ(nullptr, next);
+      if (c.answer) {
+        EXPECT_EQ(nullptr, placed);
+        continue;
+      }
+      ASSERT_TRUE(placed);
+      EXPECT_EQ(target, placed->container);
+      EXPECT_EQ(c.y, placed->top);
+      EXPECT_EQ(std::min(c.room, 2000), placed->height);
+      UICremoveObject(target, placed);
+      UIOdestroy(placed);
+    }
+  EXPECT_EQ(nullptr, static_cast<UIContainer*>(target)->first) << "nothing left behind";
+}
+}  // namespace reportcopies_test
+
+namespace reportcopies_test {
+// An OLE field's copy is an OLE object holding its record's stored object and drawing its
+// picture; a record without one gets an empty Box of the field's size.
+TEST_F(ValueCopies, AnOleFieldsCopyHoldsItsRecordsObject) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "DOCS.DB",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Doc", ZQE_FLD_BLOB, 0, ZQE_SUB_OLE)},
+                                              {{"", {1}}}, {{"1"}, {"2"}}));
+  ASSERT_TRUE(oletest::putFirstRecordObject(db, Path("DOCS.DB").c_str(), 2,
+                                            oletest::storedObject(oletest::solidDib(255, 0, 0))));
+  UIManager* d = Design("DOCS.DB", [&](ReportBand* band) {
+    field(band, "Doc", 2, LongRect{500, 0, 2500, 900})->binding.valueType = kFTBlob;
+  });
+  ASSERT_TRUE(d);
+  RMpageComposer composer(d, Run(d));
+  RMcomposedPage p;
+  const std::vector<const RMplacedBand*> placed = firstRecords(composer, &p);
+  ASSERT_EQ(2u, placed.size());
+  UIObject* object = copyOf(*placed[0], "Doc");
+  ASSERT_TRUE(object);
+  ASSERT_EQ("OLE", className(object));
+  EXPECT_EQ((std::vector<std::int32_t>{500, 0, 2000, 900}),
+            (std::vector<std::int32_t>{object->left, object->top, object->width, object->height}));
+  EXPECT_NE(nullptr, OLE2getObject(object));
+  EXPECT_GT(oletest::pixelsOf(d, object, RGB(255, 0, 0)), 8) << "the stored object's picture";
+  UIObject* none = copyOf(*placed[1], "Doc");
+  ASSERT_TRUE(none);
+  EXPECT_EQ("Box", className(none));
+  EXPECT_EQ((std::vector<std::int32_t>{2000, 900}), (std::vector<std::int32_t>{none->width, none->height}));
+}
+}  // namespace reportcopies_test
+
+namespace reportcopies_test {
+// A labeled field's copy is a Box of the field's size holding a copy of its label and the text
+// of its record's value at the place of its edit region.
+TEST_F(PageCopies, ALabeledFieldsCopyHoldsItsLabelAndItsValue) {
+  Orders("ORDERS.DB", 2);
+  UIManager* d = Design("ORDERS.DB", [&](ReportBand* band) {
+    FormField* f = field(band, "Name", 2, LongRect{0, 0, 4000, 600});
+    ASSERT_EQ(0, FFsetDisplayType(f, kFDLabeled));
+    ASSERT_TRUE(FFgetEditRegion(f) && f->linked);
+  });
+  ASSERT_TRUE(d);
+  FormField* f = nullptr;
+  for (UIObject* o = static_cast<UIContainer*>(static_cast<UIObject*>(record))->first; o; o = o->next)
+    if (FFisField(o)) f = FFfield(o);
+  ASSERT_TRUE(f);
+  const UIObject* region = FFgetEditRegion(f);
+  ASSERT_TRUE(region && f->linked);
+  RMpageComposer composer(d, Run(d));
+  RMcomposedPage p;
+  const std::vector<const RMplacedBand*> placed = firstRecords(composer, &p);
+  ASSERT_EQ(2u, placed.size());
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    UIObject* frame = copyOf(*placed[i], "Name");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ("Box", className(frame));
+    EXPECT_EQ(f->width, frame->width);
+    UIObject *value = nullptr, *label = nullptr;
+    int parts = 0;
+    for (UIObject* c = static_cast<UIContainer*>(frame)->first; c; c = c->next, ++parts)
+      (c->left == region->left && c->top == region->top ? value : label) = c;
+    EXPECT_EQ(2, parts);
+    ASSERT_TRUE(value && label) << "the value stands where the edit region does, the label where it does";
+    EXPECT_EQ("O" + std::to_string(i + 1), textOf(value));
+    EXPECT_EQ((std::vector<std::int32_t>{f->linked->left, f->linked->top}), (std::vector<std::int32_t>{label->left, label->top}));
+    // A label of plain text becomes a FastText; this one, made without the Text library, is cloned.
+    EXPECT_EQ(className(f->linked), className(label));
+  }
 }
 }  // namespace reportcopies_test

@@ -18,6 +18,7 @@
 #include "datafixture.h"
 #include "layoutrt/band.h"
 #include "layoutrt/field.h"
+#include "layoutrt/reportcompose.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/reportdata.h"
@@ -232,6 +233,39 @@ class ReportModes : public data_test::DataTest {
     RMrunData* data = RMrunDataOf(page);
     return data && data->hasShown ? data->shown.index : -1;
   }
+};
+
+// A page of a report's preview drawn into a bitmap of its own (850 by 1100 pixels), read pixel by
+// pixel; a position on the page in twips is a pixel through px.
+class DrawnPage {
+ public:
+  DrawnPage(UIManager* page, const RMcomposedPage& composed) : page_(page) {
+    screen_ = GetDC(nullptr);
+    memory_ = CreateCompatibleDC(screen_);
+    bitmap_ = CreateCompatibleBitmap(screen_, kWidth, kHeight);
+    kept_ = SelectObject(memory_, bitmap_);
+    const HDC shown = page->dc;
+    page->dc = memory_;
+    RMdrawPage(page, composed);
+    page->dc = shown;
+  }
+  ~DrawnPage() {
+    SelectObject(memory_, kept_);
+    DeleteObject(bitmap_);
+    DeleteDC(memory_);
+    ReleaseDC(nullptr, screen_);
+  }
+  DrawnPage(const DrawnPage&) = delete;
+  DrawnPage& operator=(const DrawnPage&) = delete;
+  COLORREF at(int x, int y) const { return GetPixel(memory_, x, y); }
+  int px(std::int32_t twips) const { return int(std::int64_t(twips) * page_->scaleY / 65536); }
+  static constexpr int kWidth = 850, kHeight = 1100;
+
+ private:
+  UIManager* page_;
+  HDC screen_, memory_;
+  HBITMAP bitmap_;
+  HGDIOBJ kept_;
 };
 
 // The test printer as the only and default printer, its pages taken by the test (gDarkRows).

@@ -146,6 +146,8 @@ class LRTAPI RMpageComposer {
     std::uint32_t key;
   };
   void addSummaries(ReportBand* band, UIObject* parent, int level);
+  // The record band's fields that show a group's value, linked to their group.
+  void linkGroupFields(UIObject* parent);
   // The calculated fields over summaries met in the bands, computed by the run.
   std::vector<RMcalcField> calculated_;
   // The values of the band's summary fields, as they stand in the run now.

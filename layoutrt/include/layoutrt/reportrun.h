@@ -25,6 +25,10 @@ struct RMrunRecord {
   std::uint32_t lastPoll = 0;
   // Page document: the run's data, its page composer and the page shown.
   std::shared_ptr<RMrunData> data;
+  // Design document while its bands are laid out on pages: the composer places the group
+  // headers (composesGroups), and the groups whose headers it placed since the last record band.
+  bool composesGroups = false;
+  std::vector<const void*> groupEntries;
 };
 // The run record of a document (made on first use, forgotten with the document).
 LRTAPI RMrunRecord* RMrunOf(UIManager* document);
