@@ -221,6 +221,8 @@ int crossModeChange(UIObject* o, int phase) {
   if (!f || !x->table) return rc;
   if (f->documentFlags & kFMDocDesign) {
     FMcrosstabStop(o, true);
+    // A report back in design: nothing depends on its tables any more.
+    if (f->documentFlags & kFMDocReport) FLfreeDependents(x->table);
     FOBcomputeExtent(o);
   } else if (f->runState & kFMRunMode) {
     FMcrosstabStop(o, true);
@@ -945,8 +947,10 @@ std::uint32_t crossNotify(UIObject* o, FOnotice* n) {
     case 30:  // the running form's tables are open: a form's crosstab shows its answer
       // (One without a table has nothing to summarise and stays as designed.)
       if (x->table && running(o) && !runningReport(o) && !(x->state & kCrossRunning)) FMcrosstabRun(o);
-      // The form's deferred updates tell it when to refresh.
+      // The form's deferred updates tell it when to refresh; a running report's crosstab
+      // depends on its table (its pages print what the table held when they were composed).
       if (running(o) && !runningReport(o)) FLaddDependent(o, sourceOf(x));
+      else if (runningReport(o) && x->table) FLaddDependent(o, x->table);
       return base();
     case 33:  // the form leaves run mode while its tables are still open
       if (TableLink* from = sourceOf(x)) {

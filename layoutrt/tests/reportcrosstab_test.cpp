@@ -10,6 +10,7 @@
 
 #include "salesfixture.h"
 #include "crosstab.h"
+#include "layoutrt/crosstab.h"
 #include "layoutrt/reportcompose.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/selection.h"
@@ -458,6 +459,20 @@ TEST_F(ReportCrosstab, ThePreviewedPageDrawsItsPrintedRows) {
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
+}
+
+// While the report runs its crosstab depends on the table it summarises; back in design it no
+// longer does.
+TEST_F(ReportCrosstab, WhileTheReportRunsItDependsOnItsTable) {
+  UIManager* d = SalesReport(0, 1500, true, false);
+  ASSERT_TRUE(d);
+  TableLink* table = static_cast<FormCrosstab*>(crosstab)->table;
+  ASSERT_TRUE(table);
+  EXPECT_EQ(0, FLdependentCount(table));
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  EXPECT_EQ(1, FLdependentCount(table));
+  ASSERT_EQ(0, RMmodeChange(RMpageDocument(d), 0, 0, nullptr));
+  EXPECT_EQ(0, FLdependentCount(static_cast<FormCrosstab*>(crosstab)->table));
 }
 
 // The published report writes the crosstab as a table: a heading row and a row per customer;
