@@ -210,6 +210,28 @@ int fillGroup(UIObject* group, const std::vector<UIObject*>& objects) {
   return 0;
 }
 
+// The group shrinks to the objects it holds, which keep their places on the document.
+void fitGroup(UIObject* group) {
+  UIObject* first = static_cast<UIContainer*>(group)->first;
+  if (!first) return;
+  std::int32_t left = first->left, top = first->top, right = first->left + first->width,
+               bottom = first->top + first->height;
+  for (UIObject* c = first; c; c = c->next) {
+    left = std::min(left, c->left);
+    top = std::min(top, c->top);
+    right = std::max(right, c->left + c->width);
+    bottom = std::max(bottom, c->top + c->height);
+  }
+  for (UIObject* c = first; c; c = c->next) {
+    c->left -= left;
+    c->top -= top;
+  }
+  group->left += left;
+  group->top += top;
+  group->width = right - left;
+  group->height = bottom - top;
+}
+
 // What a copy takes: the objects gathered for the operation, or the reason it cannot run.
 struct CopyChoice {
   std::vector<UIObject*> objects;
@@ -1016,12 +1038,13 @@ int AfterClone(UIObject* root, int final) {
   return 0;
 }
 
-int FMobjectsToBitmap(UIManager* document, HBITMAP* out, int count, UIObject* const* objects) {
+int FMobjectsToBitmap(UIManager* document, HBITMAP* out, int count, UIObject* const* objects, bool own) {
   if (out) *out = nullptr;
   if (!document || !out || count <= 0 || !objects) return kFMInternal;
   UIObject* group = lrclipboard::makeGroup(document, objects[0]->container ? objects[0]->container : document);
   if (!group) return kFMOutOfMemory;
   int rc = lrclipboard::fillGroup(group, std::vector<UIObject*>(objects, objects + count));
+  if (!rc && own) lrclipboard::fitGroup(group);
   // The group's size in pixels at 100 %.
   const int w = std::clamp(int(std::int64_t(group->width) * 96 / 1440), 2, 32767);
   const int h = std::clamp(int(std::int64_t(group->height) * 96 / 1440), 2, 32767);

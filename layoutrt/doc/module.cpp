@@ -84,8 +84,20 @@ struct OpenHooks {
 };
 // What the scripts of a document reach through the runtime: its events and its session.
 struct ScriptHooks {
+  // The runtime delivers a script's run-time failure as the error event; its form is busy
+  // meanwhile (its crosstabs put their refreshes off, a close asked for waits), and a close
+  // asked for then follows once it is not.
   static void deliver(UIObject* target, std::uint32_t method, void* event) {
+    UIManager* document =
+        FMrecord(target) ? static_cast<UIManager*>(target) : target ? UIOmanager(target) : nullptr;
+    FormMgr* f = FMrecord(document);
+    const std::uint32_t handle = document ? UIOhandle(document) : 0;
+    const std::uint32_t held = f ? f->run.modeFlags & kFDMBusy : 0;
+    if (f && method == kEvError) f->run.modeFlags |= kFDMBusy;
     FMdeliverEvent(target, method, static_cast<kelBasicEvent*>(event));
+    if (!f || method != kEvError || UIOfromHandle(handle) != document) return;
+    f->run.modeFlags = (f->run.modeFlags & ~kFDMBusy) | held;
+    if (!held) FMcheckClose(document);
   }
   static void* session(UIManager* document) {
     return FMrecord(document) ? static_cast<FormDocument*>(static_cast<UIObject*>(document))->session : nullptr;

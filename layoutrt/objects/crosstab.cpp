@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <span>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "coresvc/fsselect.h"
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
+#include "fasttext.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/crosstab.h"
 #include "layoutrt/field.h"
@@ -183,13 +185,31 @@ UIObject* crossClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   to->answer = nullptr;
   to->bindings = nullptr;
   findCells(to);
+  // A copy of a page's copy prints the same.
+  to->ownPrint = nullptr;
+  to->printedFrom = nullptr;
+  if (from->ownPrint) {
+    try {
+      to->ownPrint = new CrosstabPrint(*from->ownPrint);
+    } catch (const std::bad_alloc&) {
+      to->shownPrint = nullptr;
+      UIOdestroy(copy);
+      return nullptr;
+    }
+    to->shownPrint = to->ownPrint;
+    to->printedFrom = from->printedFrom;
+  }
   return copy;
 }
 // A crosstab that goes releases its answer first.
 int crossDestroy(UIObject* o) {
   FMcrosstabStop(o, false);
   FLremoveDependent(o, nullptr);
-  return baseOp<UIOdestroyOp>(kSlotDestroy)(o);
+  // The object's record may be gone once the base destroyed it.
+  CrosstabPrint* own = asCross(o)->ownPrint;
+  const int rc = baseOp<UIOdestroyOp>(kSlotDestroy)(o);
+  if (rc) delete own;
+  return rc;
 }
 // Nothing but its three cells may stand in a crosstab.
 int crossCanContain(UIObject*, UIObject*, int) { return kRCNoEmbed; }
@@ -201,6 +221,8 @@ int crossModeChange(UIObject* o, int phase) {
   if (!f || !x->table) return rc;
   if (f->documentFlags & kFMDocDesign) {
     FMcrosstabStop(o, true);
+    // A report back in design: nothing depends on its tables any more.
+    if (f->documentFlags & kFMDocReport) FLfreeDependents(x->table);
     FOBcomputeExtent(o);
   } else if (f->runState & kFMRunMode) {
     FMcrosstabStop(o, true);
@@ -925,8 +947,10 @@ std::uint32_t crossNotify(UIObject* o, FOnotice* n) {
     case 30:  // the running form's tables are open: a form's crosstab shows its answer
       // (One without a table has nothing to summarise and stays as designed.)
       if (x->table && running(o) && !runningReport(o) && !(x->state & kCrossRunning)) FMcrosstabRun(o);
-      // The form's deferred updates tell it when to refresh.
+      // The form's deferred updates tell it when to refresh; a running report's crosstab
+      // depends on its table (its pages print what the table held when they were composed).
       if (running(o) && !runningReport(o)) FLaddDependent(o, sourceOf(x));
+      else if (runningReport(o) && x->table) FLaddDependent(o, x->table);
       return base();
     case 33:  // the form leaves run mode while its tables are still open
       if (TableLink* from = sourceOf(x)) {
@@ -1684,6 +1708,9 @@ void setupCrosstab(UIClassInfo* c) {
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(crossScrollBar);
   c->ops[kSlotChildOrigin] = reinterpret_cast<UIOpSlot>(crossChildOrigin);
   c->ops[kSlotScrollIntoView] = reinterpret_cast<UIOpSlot>(crossScrollIntoView);
+  c->ops[kFOSlotCompose] = reinterpret_cast<UIOpSlot>(FMcrosstabCompose);
+  c->ops[kFOSlotFreeContinuation] = reinterpret_cast<UIOpSlot>(FMcrosstabFreeContinuation);
+  c->ops[kFOSlotCopyContinuation] = reinterpret_cast<UIOpSlot>(FMcrosstabCopyContinuation);
   FMsetOwnHandler(kTypeCrosstab, kEvAction, crossAction);
   FMsetClassEventHandler(kTypeCrosstab, [](UIObject* o, kelBasicEvent* e) { dsvtPass(o, e); });
 }

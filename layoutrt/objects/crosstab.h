@@ -54,6 +54,8 @@ struct FormCrosstab : FormObj {
   std::uint16_t cellIds[3];
   std::uint8_t tableNumber;
   const CrosstabPrint* shownPrint;  // while a page draws it: the print shown instead of the cells
+  CrosstabPrint* ownPrint;          // a report page's copy: what it prints (owned and shown)
+  const UIObject* printedFrom;      // ... and the crosstab it is a copy of
 };
 struct FormCell : FormObj {
   std::int32_t kind;
@@ -125,6 +127,15 @@ LRTTESTAPI void FMcrosstabShowPrint(UIObject* crosstab, const CrosstabPrint* pri
 // The steps between printed rows and between printed columns (twips): a row stands a twip below
 // the taller of the categories and summaries cells, a column a twip right of the column cell.
 std::int32_t FMcrosstabRowStep(const FormCrosstab* crosstab);
+// A report page's copy of the crosstab (slot 53): its headings and the rows of the print its band
+// shows it (or, going on, of the continuation) that fit the room, a FitHeight one growing to hold
+// them; a Breakable one whose rows do not all fit answers a continuation that goes on from the
+// first row not printed. 0, 34129 when there is nothing to print, 34049 when not even its
+// headings and a row fit, 33025 without memory. Slots 55 and 56 free and copy a continuation.
+int FMcrosstabCompose(UIObject* crosstab, void* continuation, std::int32_t room, std::int32_t x, std::int32_t y,
+                      UIObject* target, UIObject** copy, void** outContinuation);
+void FMcrosstabFreeContinuation(UIObject* crosstab, void* continuation);
+void* FMcrosstabCopyContinuation(UIObject* crosstab, void* continuation);
 std::int32_t FMcrosstabColumnStep(const FormCrosstab* crosstab);
 // The answer copied into a table of that name: 0, 33890 before a run, or the engine's code.
 LRTTESTAPI int FMcrosstabSave(UIObject* crosstab, const char* name);

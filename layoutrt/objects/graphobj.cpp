@@ -13,6 +13,7 @@
 #include "coresvc/tablelink.h"
 #include "kelrun/kelclass.h"
 #include "kelrun/ui/events.h"
+#include "fasttext.h"
 #include "graphrecords.h"
 #include "internal.h"
 #include "layoutrt/layoutrt.h"
@@ -22,6 +23,7 @@
 #include "layoutrt/propmenu.h"
 #include "layoutrt/records.h"
 #include "layoutrt/reportmode.h"
+#include "layoutrt/reportplace.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 #include "layoutrt/status.h"
@@ -52,6 +54,7 @@ struct FormGraph : FormObj {
   graphrec::PartChoice* part;     // the part last picked from the part menu; null before
   FieldBinding* binding;          // the binding DefineField last read; null before
   const graphrec::Collected* shown;  // a report band's data it draws meanwhile; null: its own
+  graphrec::Collected* own;          // a report page's copy: the data of its band instance, shown
   // The binding the data model's notices address while the Graph reports its bindings (notice
   // 10); kNoBinding otherwise.
   std::uint16_t bindingCursor;
@@ -452,6 +455,7 @@ UIObject* graphCreate(UIClassInfo* cls) {
   graphOf(o)->part = nullptr;
   graphOf(o)->binding = nullptr;
   graphOf(o)->shown = nullptr;
+  graphOf(o)->own = nullptr;
   graphOf(o)->bindingCursor = kNoBinding;
   // A new Graph is a tab stop without the design frame; it may take the focus in a running form.
   FormObj* placed = static_cast<FormObj*>(o);
@@ -803,9 +807,21 @@ int graphDestroy(UIObject* o) {
   FLremoveDependent(o, nullptr);
   dropCache(o);
   dropPart(o);
-  return baseOp<UIOdestroyOp>(kSlotDestroy)(o);
+  // The object's record may be gone once the base destroyed it.
+  graphrec::Collected* own = graphOf(o)->own;
+  const int rc = baseOp<UIOdestroyOp>(kSlotDestroy)(o);
+  if (rc) delete own;
+  return rc;
 }
-// A copy collects its own data.
+// The data a page's copy shows, as its own: null without memory.
+graphrec::Collected* ownCopyOf(const graphrec::Collected& data) {
+  try {
+    return new graphrec::Collected(data);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+// A copy collects its own data; a copy of a page's copy shows the same data.
 UIObject* graphClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   UIObject* copy = baseOp<UIOcloneOp>(kSlotClone)(o, flags, target);
   if (copy) {
@@ -813,10 +829,41 @@ UIObject* graphClone(UIObject* o, std::uint32_t flags, UIObject* target) {
     graphOf(copy)->part = nullptr;
     graphOf(copy)->binding = nullptr;
     graphOf(copy)->shown = nullptr;
+    graphOf(copy)->own = nullptr;
     graphOf(copy)->state = 0;
     graphOf(copy)->bindingCursor = kNoBinding;
+    if (const graphrec::Collected* data = graphOf(o)->own) {
+      graphOf(copy)->own = ownCopyOf(*data);
+      if (!graphOf(copy)->own) {
+        UIOdestroy(copy);
+        return nullptr;
+      }
+      graphOf(copy)->shown = graphOf(copy)->own;
+    }
   }
   return copy;
+}
+// A report page holds a copy of the Graph that charts the data of the band instance it is
+// composed in (those its band shows it meanwhile); an unbound one charts its samples.
+int graphCompose(UIObject* o, void*, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target,
+                 UIObject** copy, void** next) {
+  *copy = nullptr;
+  *next = nullptr;
+  if (int rc = Can_Instantiate(o, target, room)) return rc;
+  UIObject* made = graphClone(o, 0x1, target);
+  if (!made) return 33025;
+  made->left = x;
+  made->top = y;
+  if (const graphrec::Collected* data = graphOf(o)->shown) {
+    graphOf(made)->own = ownCopyOf(*data);
+    if (!graphOf(made)->own) {
+      UIOdestroy(made);
+      return 33025;
+    }
+    graphOf(made)->shown = graphOf(made)->own;
+  }
+  *copy = made;
+  return 0;
 }
 // Data collected in one mode are not those of the next.
 int graphModeChange(UIObject* o, int phase) {
@@ -906,7 +953,11 @@ bool FMgraphRecords(UIObject* o, graphrec::Records* out) {
   return o && o->cls && o->cls->key == kFMTypeGraph && out && recordsOf(o, *out);
 }
 void FGshowData(UIObject* o, const graphrec::Collected* data) {
-  if (o && o->cls && o->cls->key == kFMTypeGraph) graphOf(o)->shown = data;
+  // A page's copy keeps showing its own.
+  if (o && o->cls && o->cls->key == kFMTypeGraph && !graphOf(o)->own) graphOf(o)->shown = data;
+}
+const graphrec::Collected* FGshownData(const UIObject* o) {
+  return o && o->cls && o->cls->key == kFMTypeGraph ? static_cast<const FormGraph*>(o)->shown : nullptr;
 }
 
 graphrec::PartChoice FGselectedPart(UIObject* o) {
@@ -935,6 +986,7 @@ void FMsetupGraphClass(UIClassInfo* cls) {
   cls->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(graphNotify);
   cls->ops[kSlotClipboardFormats] = reinterpret_cast<UIOpSlot>(graphClipboardFormats);
   cls->ops[kFOSlotRebind] = reinterpret_cast<UIOpSlot>(graphRebind);
+  cls->ops[kFOSlotCompose] = reinterpret_cast<UIOpSlot>(graphCompose);
   cls->objectSize = sizeof(FormGraph);
   FMsetOwnHandler(kFMTypeGraph, kEvCanArrive, graphCanArrive);
   FMsetOwnHandler(kFMTypeGraph, kEvAction, graphAction);

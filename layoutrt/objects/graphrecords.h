@@ -262,6 +262,9 @@ LRTAPI int FGinspectPart(UIObject* o, LongPoint* point, std::uint32_t* flags);
 LRTTESTAPI bool FMgraphRecords(UIObject* o, graphrec::Records* out);
 // The data a Graph draws instead of collecting its own (a report band's instance); null: its own.
 LRTTESTAPI void FGshowData(UIObject* o, const graphrec::Collected* data);
+// The data the Graph draws in place of its own: a band's while it is drawn, or those a report
+// page's copy was composed with; null when it charts its own.
+LRTTESTAPI const graphrec::Collected* FGshownData(const UIObject* o);
 // The part last picked (kind, series, point); kind -1 before any.
 LRTTESTAPI graphrec::PartChoice FGselectedPart(UIObject* o);
 }  // namespace layoutrt

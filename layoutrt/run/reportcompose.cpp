@@ -161,7 +161,7 @@ void RMpageComposer::capture(RMplacedBand* placed) {
   if (run_ && (placed->band == pageHeader_ || placed->band == pageFooter_)) level = run_->pageLevel();
   if (run_ && (placed->band == reportHeader_ || placed->band == reportFooter_)) level = run_->reportLevel();
   RMcaptureCharts(run_, design_, placed, level);
-  RMcaptureCrosstabs(design_, placed, nullptr, run_, groupsOf(placed->band));
+  RMcaptureCrosstabs(design_, placed, run_, groupsOf(placed->band));
   for (const RMcalcField& c : calculated_) {
     if (c.band != placed->band) continue;
     RMshownSummary shown{c.field, {}};
@@ -352,13 +352,12 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
       room -= repeated.height;
       page->bands.push_back(std::move(repeated));
     }
-  // A band whose crosstabs went on past the page before stands first, showing what it showed
-  // there and its crosstabs' further rows.
+  // A band that broke on the page before goes on first, with what it showed there.
   std::shared_ptr<const RMplacedBand> carry;
   if (start.continued && start.continued->rest) {
     // What was left of a band that broke on the page before: the rest of its objects.
     const RMplacedBand& was = *start.continued;
-    RMplacedBand again{was.band, y, 0, was.record, was.values, was.summaries, was.charts};
+    RMplacedBand again{was.band, y, 0, was.record, was.values, was.summaries, was.charts, was.crosstabs};
     if (const int rc = produce(&again, was.rest.get(), room)) {
       if (rc == kTooBig && !tooBigLogged_) logTooBig(design_, was.band);
       tooBigLogged_ = tooBigLogged_ || rc == kTooBig;
@@ -369,17 +368,6 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
     room -= again.height;
     placed = again.height > 0;
     page->bands.push_back(std::move(again));
-  } else if (start.continued && start.continued->height <= room) {
-    const RMplacedBand& was = *start.continued;
-    page->bands.push_back({was.band, y, was.height, was.record, was.values, was.summaries, was.charts});
-    RMcaptureCrosstabs(design_, &page->bands.back(), &was, run_, groupsOf(was.band));
-    if (const int rc = produce(&page->bands.back(), nullptr, room); rc && rc != kTooBig) return rc;
-    page->bands.back().height = was.height;
-    page->bands.back().rest = nullptr;
-    if (RMcrosstabsGoOn(page->bands.back())) carry = carried(page->bands.back());
-    y += was.height;
-    room -= was.height;
-    placed = was.height > 0;
   }
   // Headers met after a record band on this page wait for the next record band: a page that
   // ends before it leaves them off and starts with them.
@@ -425,8 +413,9 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
       return kCancelled;
     const std::int32_t height = next.height;
     page->bands.push_back(std::move(next));
-    // Crosstabs with rows left, or objects that broke, end the page; the band goes on on the next.
-    if (page->bands.back().rest || RMcrosstabsGoOn(page->bands.back())) carry = carried(page->bands.back());
+    // Objects that broke (a crosstab with rows left among them) end the page; the band goes on
+    // on the next.
+    if (page->bands.back().rest) carry = carried(page->bands.back());
     y += height;
     room -= height;
     if (height > 0) placed = true;
@@ -844,9 +833,12 @@ int RMproduceBand(objsvc::ReportRun* run, RMplacedBand* placed, const RMbandRest
   // The instance grows with what it holds: a Text longer than the room says it goes on, and the
   // band then breaks or moves to the next page whole.
   inst->layoutFlags |= kFOFitHeight;
-  // The band's objects read the record and the values it was composed with.
+  // The band's objects read the record and the values it was composed with, its charts and
+  // crosstabs the data of its instance.
   RMshownRecord record(run, placed->values);
   RMshownSummaries summaries(placed->summaries);
+  RMshownCharts charts(placed->charts);
+  RMshownCrosstabs crosstabs(placed->crosstabs);
   std::vector<RMdrawnObject> drawn;
   const bool breakable = (band->layoutFlags & kFOBreakable) != 0;
   lrcopies::Layout layout(band, inst, std::max<std::int32_t>(room, 0), breakable, &drawn);

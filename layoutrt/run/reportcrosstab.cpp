@@ -1,6 +1,6 @@
 // Crosstabs on report pages: each Crosstab of a band summarises its table when the band is
-// composed; the print holds its headings and the rows that fit its height, and says where a
-// Breakable crosstab goes on. A published page writes the print as an RTF table.
+// composed; the page holds a copy that prints its headings and the rows that fit there, and a
+// Breakable one goes on on the next page. A published page writes the print as an RTF table.
 #include "reportcrosstab.h"
 
 #include <algorithm>
@@ -8,13 +8,16 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <set>
 
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
 #include "formexport.h"
 #include "internal.h"
+#include "layoutrt/clipboard.h"
 #include "layoutrt/field.h"
+#include "layoutrt/reportplace.h"
 #include "layoutrt/rtfdoc.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/reportdata.h"
@@ -249,9 +252,11 @@ int RMgroupConditions(objsvc::ReportRun* run, const std::vector<ReportBand*>& gr
 }
 
 namespace lrreportcross {
-// The print of one crosstab from answer record `first` on, or null when it prints nothing.
-std::shared_ptr<RMcrosstabPrint> printOf(UIObject* o, std::int32_t first,
-                                         const std::vector<objsvc::SummaryCondition>& conditions) {
+constexpr int kOutOfMemory = 33025, kTooBig = 34049, kNothingToPrint = 34129;
+
+// The print of one crosstab, or null when it prints nothing: all its rows when it may grow or
+// go on past its height (its page copies take the rows that fit), else those its height holds.
+std::shared_ptr<RMcrosstabPrint> printOf(UIObject* o, const std::vector<objsvc::SummaryCondition>& conditions) {
   auto* x = static_cast<FormCrosstab*>(o);
   // A running crosstab (in a form) shows its own copies; a report's design never runs.
   if (!x->summariesCell || (x->state & kCrossRunning)) return nullptr;
@@ -270,33 +275,46 @@ std::shared_ptr<RMcrosstabPrint> printOf(UIObject* o, std::int32_t first,
   if (FMcrosstabAnswer(def, &answer, &names, &kept)) return nullptr;
   auto print = std::make_shared<RMcrosstabPrint>();
   print->headings = FMcrosstabHeadings(answer, names);
-  print->firstRecord = first;
   TableLink* link = answer->link();
   const LONG records = FMnumberRecords(link);
+  const bool all = (x->layoutFlags & (kFOFitHeight | kFOBreakable)) != 0;
   // Rows stand one under the other from the summaries cell's top, each a twip below the one
-  // before, while they fit the crosstab's height.
+  // before.
   const std::int32_t rowHeight = FMcrosstabRowStep(x);
   std::int32_t top = x->summariesCell->top;
-  LONG at = first;
-  if (FMfirstRecord(link) == 0 && at > 0) {
-    LONG moved = 0;
-    if (FMmoveRecord(link, at, &moved) || moved != at) at = records;
-  }
-  for (; at < records; ++at) {
-    if (top + rowHeight > o->height && !print->rows.empty()) break;
-    if (at > first) {
-      LONG moved = 0;
-      if (FMmoveRecord(link, 1, &moved) || moved != 1) break;
+  if (FMfirstRecord(link) == 0)
+    for (LONG at = 0; at < records; ++at) {
+      if (!all && top + rowHeight > o->height && !print->rows.empty()) break;
+      if (at > 0) {
+        LONG moved = 0;
+        if (FMmoveRecord(link, 1, &moved) || moved != 1) break;
+      }
+      print->rows.push_back(FMcrosstabRecordTexts(def, answer));
+      top += rowHeight;
     }
-    print->rows.push_back(FMcrosstabRecordTexts(def, answer));
-    top += rowHeight;
-  }
-  if (at < records && (x->layoutFlags & kFOBreakable)) {
-    print->continues = true;
-    print->nextRecord = std::int32_t(at);
-  }
   objsvc::SummaryAnswer::free(answer);
   return print;
+}
+
+// Where a crosstab goes on on the next page: the rows of its whole print, and the first one not
+// printed yet.
+struct Continuation {
+  std::shared_ptr<const RMcrosstabPrint> print;
+  std::int32_t next;
+};
+
+// The copies below a page instance that were composed from the crosstab.
+const RMcrosstabPrint* copyPrintIn(const UIObject* container, const UIObject* crosstab) {
+  if (!container || !(container->objectFlags & kUIOContainer)) return nullptr;
+  for (UIObject* o = static_cast<const UIContainer*>(container)->first; o; o = o->next) {
+    if (RMisCrosstab(o)) {
+      const auto* x = static_cast<const FormCrosstab*>(o);
+      if (x->ownPrint && x->printedFrom == crosstab) return x->ownPrint;
+    } else if (const RMcrosstabPrint* p = copyPrintIn(o, crosstab)) {
+      return p;
+    }
+  }
+  return nullptr;
 }
 
 int put(BIOSTRUCT* s, const std::string& text) {
@@ -340,7 +358,7 @@ using namespace lrreportcross;
 
 bool RMisCrosstab(const UIObject* o) { return o && o->cls && o->cls->key == kTypeCrosstab; }
 
-void RMcaptureCrosstabs(UIManager* design, RMplacedBand* placed, const RMplacedBand* before, objsvc::ReportRun* run,
+void RMcaptureCrosstabs(UIManager* design, RMplacedBand* placed, objsvc::ReportRun* run,
                         const std::vector<ReportBand*>& groups) {
   placed->crosstabs.clear();
   if (!design || !placed->band) return;
@@ -350,24 +368,93 @@ void RMcaptureCrosstabs(UIManager* design, RMplacedBand* placed, const RMplacedB
   std::vector<objsvc::SummaryCondition> conditions;
   // A group that cannot be written prints no summaries of it.
   if (RMgroupConditions(run, groups, &conditions)) return;
-  for (UIObject* o : crosstabs) {
-    // A crosstab that went on past the band's last placing begins where it stopped.
-    const RMcrosstabPrint* was = before ? RMcrosstabPrinted(*before, o) : nullptr;
-    if (auto print = printOf(o, was && was->continues ? was->nextRecord : 0, conditions))
-      placed->crosstabs.push_back({o, std::move(print)});
-  }
+  for (UIObject* o : crosstabs)
+    if (auto print = printOf(o, conditions)) placed->crosstabs.push_back({o, std::move(print)});
 }
 
 const RMcrosstabPrint* RMcrosstabPrinted(const RMplacedBand& placed, const UIObject* crosstab) {
+  // A page's copy prints its own; the page instance holds the copy of the design's crosstab.
+  if (RMisCrosstab(crosstab) && static_cast<const FormCrosstab*>(crosstab)->ownPrint)
+    return static_cast<const FormCrosstab*>(crosstab)->ownPrint;
+  if (placed.copies) return copyPrintIn(placed.copies.get(), crosstab);
   for (const RMshownChart& c : placed.crosstabs)
     if (c.object == crosstab) return static_cast<const RMcrosstabPrint*>(c.data.get());
   return nullptr;
 }
 
-bool RMcrosstabsGoOn(const RMplacedBand& placed) {
-  for (const RMshownChart& c : placed.crosstabs)
-    if (static_cast<const RMcrosstabPrint*>(c.data.get())->continues) return true;
-  return false;
+int FMcrosstabCompose(UIObject* o, void* state, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target,
+                      UIObject** copy, void** outContinuation) {
+  *copy = nullptr;
+  *outContinuation = nullptr;
+  if (int rc = Can_Instantiate(o, target, room)) return rc;
+  auto* cross = static_cast<FormCrosstab*>(o);
+  const auto* going = static_cast<const lrreportcross::Continuation*>(state);
+  const RMcrosstabPrint* from = going ? going->print.get() : cross->shownPrint;
+  if (!from || !cross->summariesCell) return lrreportcross::kNothingToPrint;
+  const std::size_t first = going ? std::size_t(std::max<std::int32_t>(0, going->next)) : 0;
+  const std::size_t total = from->rows.size();
+  if (first > total) return lrreportcross::kNothingToPrint;
+  // The contents' room: what is left on the page for one that grows (or whose height does not
+  // fit there), else its own height. Its rows stand from the summaries cell's top; one that
+  // grows keeps the grid's border below them in the room.
+  const bool fit = (o->layoutFlags & kFOFitHeight) != 0;
+  const std::int32_t space = fit || room < o->height ? room : o->height;
+  const std::int32_t top = cross->summariesCell->top, step = FMcrosstabRowStep(cross);
+  LongRect inner{0, 0, o->width, o->height};
+  UIop<UICinnerRectOp>(o, kSlotInnerRect)(o, &inner);
+  const std::int32_t border = fit ? std::max<std::int32_t>(0, o->height - inner.bottom) : 0;
+  if (space < top) return lrreportcross::kTooBig;
+  std::size_t end = first;
+  while (end < total && top + std::int64_t(end - first + 1) * step + border <= space) ++end;
+  if (end == first && first < total) {
+    // A design too short for a row prints one as it shows one; a page too short for it, none.
+    if (fit || top + step > room) return lrreportcross::kTooBig;
+    end = first + 1;
+  }
+  const bool more = end < total, breaks = more && (o->layoutFlags & kFOBreakable);
+  std::unique_ptr<RMcrosstabPrint> printed;
+  std::unique_ptr<lrreportcross::Continuation> next;
+  try {
+    printed = std::make_unique<RMcrosstabPrint>();
+    printed->headings = from->headings;
+    printed->rows.assign(from->rows.begin() + std::ptrdiff_t(first), from->rows.begin() + std::ptrdiff_t(end));
+    printed->firstRecord = std::int32_t(first);
+    printed->nextRecord = std::int32_t(end);
+    printed->continues = breaks;
+    if (breaks) next.reset(new lrreportcross::Continuation{going ? going->print : std::make_shared<RMcrosstabPrint>(*from),
+                                            std::int32_t(end)});
+  } catch (const std::bad_alloc&) {
+    return lrreportcross::kOutOfMemory;
+  }
+  // The copy with its cells (their fields show the print), sharing the crosstab's table.
+  UIObject* made = UIop<UIOcloneOp>(o, kSlotClone)(o, 0, target);
+  if (!made) return lrreportcross::kOutOfMemory;
+  AfterClone(made, 1);
+  made->left = x;
+  made->top = y;
+  auto* m = static_cast<FormCrosstab*>(made);
+  m->ownPrint = printed.release();
+  m->shownPrint = m->ownPrint;
+  m->printedFrom = o;
+  // A FitHeight copy is as high as its design, or as its rows when they need more (less on the
+  // page where it goes on, or where the design's height does not fit); one that breaks ends
+  // with the rows it printed.
+  const std::int32_t used = top + std::int32_t(end - first) * step + border;
+  if (fit) made->height = going || breaks ? used : std::min(std::max(o->height, used), room);
+  else if (breaks) made->height = std::min(o->height, space);
+  if (made->height > room && (o->layoutFlags & (kFOShrinkable | kFOBreakable))) made->height = room;
+  static_cast<UIContainer*>(made)->extentW = made->width;
+  static_cast<UIContainer*>(made)->extentH = made->height;
+  *copy = made;
+  *outContinuation = next.release();
+  return 0;
+}
+
+void FMcrosstabFreeContinuation(UIObject*, void* state) { delete static_cast<lrreportcross::Continuation*>(state); }
+
+void* FMcrosstabCopyContinuation(UIObject*, void* state) {
+  if (!state) return nullptr;
+  return new (std::nothrow) lrreportcross::Continuation(*static_cast<const lrreportcross::Continuation*>(state));
 }
 
 RMshownCrosstabs::RMshownCrosstabs(const std::vector<RMshownChart>& crosstabs) {

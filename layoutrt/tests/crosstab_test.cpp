@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "salesfixture.h"
+#include "coresvc/appinfo.h"
 #include "coresvc/biostream.h"
+#include "coresvc/errstack.h"
 #include "coresvc/fsselect.h"
 #include "coresvc/startup.h"
 #include "coresvc/tablelink.h"
@@ -27,6 +29,8 @@
 #include "layoutrt/selection.h"
 #include "datafixture.h"
 #include "docfixture.h"
+#include "objsvc/methods.h"
+#include "objsvc/objsvc.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
 #include "uidriver/uidriver.h"
@@ -1841,6 +1845,34 @@ TEST_F(CrosstabDependents, AMovedMasterRefreshesItsCrosstabOnceInTheRoundAfterIt
   kelUnblockFormClose(d, blocked);
   EXPECT_EQ((std::vector<std::string>{"graph", "crosstab refreshes", "round"}), update());
   EXPECT_EQ((std::vector<std::string>{"|5.00", "7.00|"}), grid(x));
+
+  // So does it while the form takes a script's run-time failure as its error event (here
+  // while its error report shows).
+  ASSERT_EQ(0, FDMmoveRecord(d, nullptr, orders, -1, 1, 0));
+  ASSERT_TRUE(cross(x)->state & layoutrt::kCrossRefreshWanted);
+  int refreshed = -1;
+  namespace ui = vrplat::uidriver;
+  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND) { refreshed = layoutrt::FMcrosstabRefresh(x); }),
+                                  ui::PressButton(IDOK)});
+  const ObjFormsEngine* engine = ObjFormsEngineInUse();
+  ASSERT_TRUE(engine && engine->deliverEvent);
+  // The failure stands on the error stack, inside the bracket the failing script holds.
+  OpenErrorStack(AppGetInfo());
+  LogErrorStack(AppGetInfo(), 33025, 1);
+  kelErrorEvent failure;
+  NewErrorEvent(&failure);
+  failure.target = UIOhandle(d);
+  failure.reason = 1;
+  failure.errorCode = 33025;
+  engine->deliverEvent(d, kEvError, &failure);
+  kelEventDestruct(&failure);
+  ui::ClearDialogRules();
+  ClearErrorStack(AppGetInfo());
+  CloseErrorStackNoShow(AppGetInfo(), nullptr);
+  EXPECT_EQ(33026, refreshed);
+  EXPECT_FALSE(FMrecord(d)->run.modeFlags & kFDMBusy) << "the form's busy mark goes with the event";
+  EXPECT_EQ((std::vector<std::string>{"graph", "crosstab refreshes", "round"}), update());
+  EXPECT_EQ((std::vector<std::string>{"20.00|100.00", "|3.00"}), grid(x));
 
   // Out of run mode nothing depends on the tables any more.
   ASSERT_EQ(0, FMdesignMode(d));

@@ -829,6 +829,21 @@ TEST_F(GraphSummaries, AGraphsPictureIsAJpegFileOfItsOwnName) {
   EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Path("Chart1.jpg").c_str())) << "each Graph its own";
   // A folder that cannot take the file writes nothing.
   EXPECT_EQ(33042, layoutrt::FMwriteObjectPicture(first, Path("missing\\deeper").c_str(), &file));
+  // The picture is the Graph's own size at 100 % (2000 by 1500 twips), not its page's.
+  std::FILE* second_jpeg = std::fopen((hostRoot + "/work/Chart2.jpg").c_str(), "rb");
+  ASSERT_TRUE(second_jpeg);
+  std::vector<unsigned char> bytes(1 << 16);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), second_jpeg));
+  std::fclose(second_jpeg);
+  int width = 0, height = 0;
+  for (std::size_t i = 2; i + 8 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+      height = bytes[i + 5] << 8 | bytes[i + 6];
+      width = bytes[i + 7] << 8 | bytes[i + 8];
+      break;
+    }
+  EXPECT_EQ(2000 * 96 / 1440, width);
+  EXPECT_EQ(1500 * 96 / 1440, height);
 }
 
 TEST(GraphPictureName, PathCharactersLeaveTheName) {

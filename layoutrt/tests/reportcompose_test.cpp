@@ -880,7 +880,7 @@ TEST_F(Composing, AGraphInAGroupHeaderChartsEachGroupsRecords) {
   RMpageComposer composer(d, Run(d, byCustomer()));
   RMcomposedPage p;
   ASSERT_EQ(0, composer.fetch(0, &p));
-  std::vector<std::vector<double>> charted;
+  std::vector<std::vector<double>> charted, copied;
   std::vector<std::uint32_t> records;
   for (const RMplacedBand& placed : p.bands) {
     if (placed.band == record) records.push_back(placed.record);
@@ -889,8 +889,19 @@ TEST_F(Composing, AGraphInAGroupHeaderChartsEachGroupsRecords) {
     EXPECT_EQ(graph, placed.charts[0].object);
     const auto* data = static_cast<const layoutrt::graphrec::Collected*>(placed.charts[0].data.get());
     charted.push_back(data->values);
+    // The page holds the group's own chart: a copy of the Graph at its place, with its data.
+    ASSERT_TRUE(placed.copies);
+    std::vector<UIObject*> graphs;
+    for (UIObject* c = static_cast<UIContainer*>(placed.copies.get())->first; c; c = c->next)
+      if (c->cls == graph->cls) graphs.push_back(c);
+    ASSERT_EQ(1u, graphs.size());
+    EXPECT_EQ(graph->width, graphs[0]->width);
+    ASSERT_TRUE(layoutrt::FGshownData(graphs[0]));
+    copied.push_back(layoutrt::FGshownData(graphs[0])->values);
   }
   EXPECT_EQ((std::vector<std::vector<double>>{{1, 2, 3}, {4}, {5, 6, 7, 8}}), charted);
+  EXPECT_EQ(charted, copied);
+  EXPECT_FALSE(layoutrt::FGshownData(graph)) << "the design's Graph charts its own again";
   EXPECT_EQ((std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}), records) << "every record still placed";
 }
 

@@ -10,6 +10,7 @@
 
 #include "salesfixture.h"
 #include "crosstab.h"
+#include "layoutrt/crosstab.h"
 #include "layoutrt/reportcompose.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/selection.h"
@@ -149,12 +150,13 @@ TEST_F(ReportCrosstab, TheFieldsMadeForItsCellsHaveTheirValuesSize) {
   }
 }
 
-// Two rows fit in 1000 twips: a Breakable crosstab goes on from the third record, the number of
-// rows printed, and its page ends there; the next page begins with the band again, printing the
-// rest, before the records. One that is not Breakable is cut.
+// Two rows fit in 1000 twips: a Breakable crosstab that does not grow goes on from the third
+// record, the number of rows printed, and its page ends there; the next page begins with the band
+// again, printing the rest, before the records. One that is not Breakable is cut.
 TEST_F(ReportCrosstab, RowsPastItsHeightGoOnOnTheNextPageFromThePrintedRowCount) {
   UIManager* d = SalesReport(0, 1000, true);
   ASSERT_TRUE(d);
+  crosstab->layoutFlags &= ~kFOFitHeight;
   const RMcomposedPage first = Page(d);
   const RMcrosstabPrint* print = printed(first);
   ASSERT_TRUE(print);
@@ -186,12 +188,70 @@ TEST_F(ReportCrosstab, RowsPastItsHeightGoOnOnTheNextPageFromThePrintedRowCount)
     if (pass == 0) Page(d, 0);
   }
 
-  static_cast<FormObj*>(crosstab)->layoutFlags &= ~kFOBreakable;
+  crosstab->layoutFlags &= ~kFOBreakable;
   RMplacedBand cut{header, 0, header->height, 0, {}};
   RMcaptureCrosstabs(d, &cut);
+  ASSERT_EQ(0, RMproduceBand(run, &cut, nullptr, 20000));
   ASSERT_TRUE(RMcrosstabPrinted(cut, crosstab));
   EXPECT_EQ(2u, RMcrosstabPrinted(cut, crosstab)->rows.size());
   EXPECT_FALSE(RMcrosstabPrinted(cut, crosstab)->continues);
+  EXPECT_FALSE(cut.rest);
+}
+
+// The page copy of a FitHeight crosstab grows to hold all its rows, its band with it; on a page
+// too short for them it prints those that fit and goes on on the next, from the record after them.
+TEST_F(ReportCrosstab, AFitHeightCrosstabGrowsToItsRowsAndBreaksWhereThePageEnds) {
+  UIManager* d = SalesReport(0, 1000, true);
+  ASSERT_TRUE(d);
+  const auto copyIn = [&](const RMplacedBand& b) -> UIObject* {
+    for (UIObject* c = b.copies ? static_cast<UIContainer*>(b.copies.get())->first : nullptr; c; c = c->next)
+      if (c->cls == crosstab->cls) return c;
+    return nullptr;
+  };
+  {
+    const RMcomposedPage page = Page(d);
+    const RMplacedBand* placed = nullptr;
+    for (const RMplacedBand& b : page.bands)
+      if (b.band == header) placed = &b;
+    ASSERT_TRUE(placed);
+    UIObject* copy = copyIn(*placed);
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(RMcrosstabPrinted(*placed, crosstab));
+    EXPECT_EQ(3u, RMcrosstabPrinted(*placed, crosstab)->rows.size());
+    // Three rows of 201 twips from 540, and the Double grid's border of 75 twips below them.
+    EXPECT_EQ(540 + 3 * 201 + 75, copy->height);
+    EXPECT_EQ(copy->height + 100, placed->height) << "the band grows with it";
+    EXPECT_FALSE(placed->rest);
+  }
+  composer.reset();
+  delete run;
+  run = nullptr;
+  // Pages whose room holds the headings and two rows of the crosstab, with its border.
+  FormMgr* f = FMrecord(d);
+  for (UIObject* o : children(d))
+    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandPage) b->height = 0;
+  f->printable.bottom = f->printable.top + 540 + 2 * 201 + 75 + 40;
+  std::size_t rows = 0;
+  std::int32_t next = 0;
+  for (std::int32_t i = 0; i < 2; ++i) {
+    const RMcomposedPage page = Page(d, i);
+    const RMplacedBand* placed = nullptr;
+    for (const RMplacedBand& b : page.bands)
+      if (b.band == header) placed = &b;
+    ASSERT_TRUE(placed) << "page " << i;
+    const RMcrosstabPrint* print = RMcrosstabPrinted(*placed, crosstab);
+    ASSERT_TRUE(print);
+    EXPECT_EQ(next, print->firstRecord);
+    rows += print->rows.size();
+    if (i == 0) {
+      EXPECT_EQ(2u, print->rows.size());
+      EXPECT_TRUE(print->continues);
+      EXPECT_EQ(2, print->nextRecord) << "the printed row count";
+      EXPECT_TRUE(placed->rest);
+    }
+    next = print->nextRecord;
+  }
+  EXPECT_EQ(3u, rows);
 }
 
 // The engine's number of a day (1 January of year 1 is day 1).
@@ -399,6 +459,20 @@ TEST_F(ReportCrosstab, ThePreviewedPageDrawsItsPrintedRows) {
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
+}
+
+// While the report runs its crosstab depends on the table it summarises; back in design it no
+// longer does.
+TEST_F(ReportCrosstab, WhileTheReportRunsItDependsOnItsTable) {
+  UIManager* d = SalesReport(0, 1500, true, false);
+  ASSERT_TRUE(d);
+  TableLink* table = static_cast<FormCrosstab*>(crosstab)->table;
+  ASSERT_TRUE(table);
+  EXPECT_EQ(0, FLdependentCount(table));
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  EXPECT_EQ(1, FLdependentCount(table));
+  ASSERT_EQ(0, RMmodeChange(RMpageDocument(d), 0, 0, nullptr));
+  EXPECT_EQ(0, FLdependentCount(static_cast<FormCrosstab*>(crosstab)->table));
 }
 
 // The published report writes the crosstab as a table: a heading row and a row per customer;

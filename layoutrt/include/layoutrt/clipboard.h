@@ -24,8 +24,11 @@ LRTAPI int FMLoadNativeObject(UIManager* document, BIOSTRUCT* stream, UIObject* 
 LRTAPI int FMSaveNativeRichText(UIObject* object, BIOSTRUCT* stream);
 LRTAPI int FMinsertPastedObject(UIManager* document, UIObject* target, UIObject* object, int intoText,
                                 UIObject** result);
-// A memory bitmap of the objects drawn at 100 % (2 to 32767 pixels each way).
-LRTAPI int FMobjectsToBitmap(UIManager* document, HBITMAP* picture, int count, UIObject* const* objects);
+// A memory bitmap of the objects drawn at 100 % (2 to 32767 pixels each way): the size of
+// their container, or with `own` the size of the objects themselves (the picture of an object
+// published alone).
+LRTAPI int FMobjectsToBitmap(UIManager* document, HBITMAP* picture, int count, UIObject* const* objects,
+                             bool own = false);
 // Repairs references inside a tree of clones; final also cuts the links to the sources.
 LRTAPI int AfterClone(UIObject* root, int final);
 // The table links a clip carries: a count, then the groups of the links the copied objects use

@@ -127,7 +127,7 @@ class LRTAPI RMpageComposer {
     std::int32_t number;
     int pending;  // the group levels ending before the page, as the run's break gave them
     int ending;   // while at group footers: how many end after the last record (groups + 2: all)
-    // The band placed last on the page before when its crosstabs go on: placed again first.
+    // The band placed last on the page before when it broke there: it goes on first.
     std::shared_ptr<const RMplacedBand> continued = nullptr;
   };
   int compose(std::int32_t index, bool fresh, RMcomposedPage* page, Start* next);
