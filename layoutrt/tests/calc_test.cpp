@@ -3,6 +3,7 @@
 // a blank reference of an empty table, and a summary inside an expression.
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "datafixture.h"
@@ -115,6 +116,56 @@ TEST_F(Calculations, ASummaryInsideAnExpression) {
   ASSERT_EQ(0, FFrecalcSummaries(l));
   ASSERT_EQ(0, CallFFCalcEval(f, 0));
   EXPECT_EQ(120, Result(f));
+}
+
+
+// Summaries over an expression, read as a running form reads them: before the summaries' pass
+// the expression takes the summary as blank (no script error); the pass brings the field's
+// value (never the last record's term), and the whole-expression summary shows the summary.
+TEST_F(Calculations, ASummaryOverAnExpressionShowsItsValueOnceItsPassHasRun) {
+  struct Case {
+    const char* expression;
+    const char* before;  // shown before the pass
+    double after;        // shown after it: orders 1, 2 and 3
+    double posted;       // after the first order's Id became 11
+  };
+  const Case cases[] = {
+      {"SUM([ORDERS.Id] * 2) + 1", "", 13, 33},
+      {"SUM([ORDERS.Id] * 2)", "", 12, 32},
+      {"SUM([ORDERS.Id]) + 100", "", 106, 116},
+      {"[ORDERS.Id] + SUM([ORDERS.Id] * 2)", "", 13, 43},
+  };
+  auto shown = [](FormField* f) {
+    ValueProp v{};
+    EXPECT_EQ(0, FFgetValue(f, &v));
+    char text[64] = {};
+    if (!(v.flags & (kVPBlank | kVPError))) PRgetValueAsText(&v, text, sizeof text);
+    const bool error = v.flags & kVPError;
+    FreeValueProp(&v);
+    return error ? std::string("<error>") : std::string(text);
+  };
+  for (const Case& c : cases) {
+    // Each case its own table of orders, named for the case.
+    const std::string table = "ORDERS" + std::to_string(&c - cases);
+    std::string expression = c.expression;
+    for (std::size_t at; (at = expression.find("[ORDERS.")) != std::string::npos;)
+      expression.replace(at + 1, 6, table);
+    Orders(table.c_str(), 3);
+    UIManager* d = Form(table.c_str());
+    FormField* f = CalcField(d, expression.c_str());
+    Run(d);
+    TableLink* l = FMrecord(d)->dataModel;
+    EXPECT_EQ(c.before, shown(f)) << c.expression;
+    ASSERT_EQ(0, FFrecalcSummaries(l));
+    EXPECT_EQ(c.after, std::atof(shown(f).c_str())) << c.expression;
+    // A changed record: the next pass brings the new sum.
+    ASSERT_EQ(0, FDMbeginEdit(d));
+    const LONG id = 11;
+    ASSERT_EQ(0, FMfieldPut(l, 1, &id));
+    ASSERT_EQ(0, FDMpostRecord(d, l, 0));
+    ASSERT_EQ(0, FFrecalcSummaries(l));
+    EXPECT_EQ(c.posted, std::atof(shown(f).c_str())) << c.expression;
+  }
 }
 
 TEST_F(Calculations, TheReferencesAnswerWhatTheyUseAndTakeARenumberedField) {
