@@ -2,9 +2,8 @@
 // written with its patched length; a focused graphic field's editing actions (typing refused,
 // a blank picture neither cut nor cleared, a pasted picture written to the record when the field
 // is left, and cleared again); a scan from a script written as the field's Value and posted.
-#include <stdlib.h>
-#include <sys/stat.h>
-
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "kelrun/RTL/datum.h"
 #include "kelrun/ui/display.h"
 #include "testsupport/scripttest.h"
+#include "win32/twaindsm.h"
 
 namespace graphicfield_test {
 using namespace data_test;
@@ -302,15 +302,58 @@ TEST_F(GraphicFields, ACalculationOverAPictureKeepsAPictureOfItsOwn) {
   EXPECT_NE(0u, calc->binding.value.flags & kVPBlank);
 }
 
+// A stand-in scanner library: one device whose page is a grey frame of 157 by 196 at 50 dots
+// an inch, each row the grey of its number; the page is read as the scanner gives it, with no
+// backend of its own and no timing.
+constexpr int kScanWidth = 157, kScanHeight = 196;
+struct ScanPage {
+  std::size_t at = 0;
+  int cancels = 0;
+} gScanPage;
+SANE_Device gScanner{"Stand-in", "Vendor", "Model", "flatbed scanner"};
+const SANE_Device* gScanners[] = {&gScanner, nullptr};
+SANE_Option_Descriptor gScanResolution{"resolution", "", "", SANE_TYPE_INT, SANE_UNIT_DPI,
+                                       sizeof(SANE_Word), 0, SANE_CONSTRAINT_NONE, {nullptr}};
+const vrplat::ScannerLibrary kScanStandIn = {
+    [](SANE_Int*, SANE_Auth_Callback) { return SANE_STATUS_GOOD; },
+    [](const SANE_Device*** list, SANE_Bool) {
+      *list = gScanners;
+      return SANE_STATUS_GOOD;
+    },
+    [](SANE_String_Const, SANE_Handle* h) {
+      *h = &gScanPage;
+      return SANE_STATUS_GOOD;
+    },
+    [](SANE_Handle) {},
+    [](SANE_Handle) {
+      gScanPage.at = 0;
+      return SANE_STATUS_GOOD;
+    },
+    [](SANE_Handle, SANE_Parameters* p) {
+      *p = SANE_Parameters{SANE_FRAME_GRAY, SANE_TRUE, kScanWidth, kScanWidth, kScanHeight, 8};
+      return SANE_STATUS_GOOD;
+    },
+    [](SANE_Handle, SANE_Byte* buffer, SANE_Int size, SANE_Int* got) {
+      const std::size_t total = std::size_t(kScanWidth) * kScanHeight;
+      const std::size_t n = std::min(std::size_t(size), total - gScanPage.at);
+      for (std::size_t i = 0; i < n; ++i) buffer[i] = SANE_Byte((gScanPage.at + i) / kScanWidth);
+      gScanPage.at += n;
+      *got = SANE_Int(n);
+      return n ? SANE_STATUS_GOOD : SANE_STATUS_EOF;
+    },
+    [](SANE_Handle) { ++gScanPage.cancels; },
+    [](SANE_Handle, SANE_Int i) -> const SANE_Option_Descriptor* { return i == 1 ? &gScanResolution : nullptr; },
+    [](SANE_Handle, SANE_Int, SANE_Action, void* v, SANE_Int*) {
+      *static_cast<SANE_Word*>(v) = 50;
+      return SANE_STATUS_GOOD;
+    },
+};
+
 // A scan acquired by a script into the field, designated by a UIObject value bound to it: the
-// picture becomes the field's Value, and posting the record writes it to the table. The scanner
-// library's test backend alone, at 50 dots an inch, gives a page of 157 by 196.
+// picture becomes the field's Value, and posting the record writes it to the table.
 TEST_F(GraphicFields, AScanAcquiredIntoTheFieldIsItsValueAndPostedIsInTheTable) {
-  const std::string sane = vrplat::VandrelHome() + "/sane";
-  mkdir(sane.c_str(), 0700);
-  std::ofstream(sane + "/dll.conf") << "test\n";
-  std::ofstream(sane + "/test.conf") << "resolution 50.0\n";
-  setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
+  gScanPage = ScanPage{};
+  vrplat::UseScannerLibrary(&kScanStandIn);
   kctest::Job job;
   ASSERT_EQ("", kctest::Job::firstError(job.procs(
                     "proc scanInto(u UIObject) Logical var t Twain endVar\r\n"
@@ -323,16 +366,20 @@ TEST_F(GraphicFields, AScanAcquiredIntoTheFieldIsItsValueAndPostedIsInTheTable) 
   auto* u = static_cast<kelReference*>(module.scratch(kelClassUIObject, &target));
   kelReference::attachTo(u, nullptr, 0, UIOhandle(pic), kelClassUIObject);
   auto* answer = static_cast<kelLogical*>(module.scratch(kelClassLogical, &result));
-  ASSERT_EQ(0u, module.call("SCANINTO", {target, result}));
-  unsetenv("SANE_CONFIG_DIR");
+  const std::uint32_t called = module.call("SCANINTO", {target, result});
+  vrplat::UseScannerLibrary(nullptr);
+  ASSERT_EQ(0u, called);
   const std::uint32_t scanned = answer->value;  // the value record is packed
   EXPECT_NE(0u, scanned);
+  EXPECT_EQ(std::size_t(kScanWidth) * kScanHeight, gScanPage.at) << "the whole page was read";
+  EXPECT_GT(gScanPage.cancels, 0) << "the scan was ended";
 
   ValueProp v{};
   ASSERT_EQ(0, FFgetValue(pic, &v));
   ASSERT_EQ(kVTGraphic, v.type);
-  EXPECT_EQ(157, Bitmap_width(VPget<BitmapRec*>(&v)));
-  EXPECT_EQ(196, Bitmap_height(VPget<BitmapRec*>(&v)));
+  BitmapRec* shown = VPget<BitmapRec*>(&v);
+  EXPECT_EQ(kScanWidth, Bitmap_width(shown));
+  EXPECT_EQ(kScanHeight, Bitmap_height(shown));
   FreeValueProp(&v);
   EXPECT_NE(0, FFisModified(pic)) << "the scan marks the field";
   EXPECT_TRUE(StoredBlob().empty()) << "nothing is written before the field commits";
@@ -345,8 +392,8 @@ TEST_F(GraphicFields, AScanAcquiredIntoTheFieldIsItsValueAndPostedIsInTheTable) 
   ASSERT_EQ(0, FMfieldGet(link(), 2, nullptr, &back, &flags));
   ASSERT_NE(nullptr, back);
   EXPECT_EQ(0u, flags & kFDMReadBlank);
-  EXPECT_EQ(157, Bitmap_width(back));
-  EXPECT_EQ(196, Bitmap_height(back));
+  EXPECT_EQ(kScanWidth, Bitmap_width(back));
+  EXPECT_EQ(kScanHeight, Bitmap_height(back));
   Bitmap_free(back);
   // The other record keeps its blank picture.
   ASSERT_EQ(0, Action(d, kActDataNextRecord));
