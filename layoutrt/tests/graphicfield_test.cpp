@@ -2,10 +2,11 @@
 // written with its patched length; a focused graphic field's editing actions (typing refused,
 // a blank picture neither cut nor cleared, a pasted picture written to the record when the field
 // is left, and cleared again); a scan from a script written as the field's Value and posted.
-#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "coresvc/biostream.h"
@@ -18,8 +19,8 @@
 #include "layoutrt/runmode.h"
 #include "kelrun/RTL/datum.h"
 #include "kelrun/ui/display.h"
+#include "testsupport/scannerstandin.h"
 #include "testsupport/scripttest.h"
-#include "win32/twaindsm.h"
 
 namespace graphicfield_test {
 using namespace data_test;
@@ -302,58 +303,21 @@ TEST_F(GraphicFields, ACalculationOverAPictureKeepsAPictureOfItsOwn) {
   EXPECT_NE(0u, calc->binding.value.flags & kVPBlank);
 }
 
-// A stand-in scanner library: one device whose page is a grey frame of 157 by 196 at 50 dots
-// an inch, each row the grey of its number; the page is read as the scanner gives it, with no
-// backend of its own and no timing.
+// The page of the stand-in scanner library: a grey frame of 157 by 196 at 50 dots an inch, each
+// row the grey of its number.
 constexpr int kScanWidth = 157, kScanHeight = 196;
-struct ScanPage {
-  std::size_t at = 0;
-  int cancels = 0;
-} gScanPage;
-SANE_Device gScanner{"Stand-in", "Vendor", "Model", "flatbed scanner"};
-const SANE_Device* gScanners[] = {&gScanner, nullptr};
-SANE_Option_Descriptor gScanResolution{"resolution", "", "", SANE_TYPE_INT, SANE_UNIT_DPI,
-                                       sizeof(SANE_Word), 0, SANE_CONSTRAINT_NONE, {nullptr}};
-const vrplat::ScannerLibrary kScanStandIn = {
-    [](SANE_Int*, SANE_Auth_Callback) { return SANE_STATUS_GOOD; },
-    [](const SANE_Device*** list, SANE_Bool) {
-      *list = gScanners;
-      return SANE_STATUS_GOOD;
-    },
-    [](SANE_String_Const, SANE_Handle* h) {
-      *h = &gScanPage;
-      return SANE_STATUS_GOOD;
-    },
-    [](SANE_Handle) {},
-    [](SANE_Handle) {
-      gScanPage.at = 0;
-      return SANE_STATUS_GOOD;
-    },
-    [](SANE_Handle, SANE_Parameters* p) {
-      *p = SANE_Parameters{SANE_FRAME_GRAY, SANE_TRUE, kScanWidth, kScanWidth, kScanHeight, 8};
-      return SANE_STATUS_GOOD;
-    },
-    [](SANE_Handle, SANE_Byte* buffer, SANE_Int size, SANE_Int* got) {
-      const std::size_t total = std::size_t(kScanWidth) * kScanHeight;
-      const std::size_t n = std::min(std::size_t(size), total - gScanPage.at);
-      for (std::size_t i = 0; i < n; ++i) buffer[i] = SANE_Byte((gScanPage.at + i) / kScanWidth);
-      gScanPage.at += n;
-      *got = SANE_Int(n);
-      return n ? SANE_STATUS_GOOD : SANE_STATUS_EOF;
-    },
-    [](SANE_Handle) { ++gScanPage.cancels; },
-    [](SANE_Handle, SANE_Int i) -> const SANE_Option_Descriptor* { return i == 1 ? &gScanResolution : nullptr; },
-    [](SANE_Handle, SANE_Int, SANE_Action, void* v, SANE_Int*) {
-      *static_cast<SANE_Word*>(v) = 50;
-      return SANE_STATUS_GOOD;
-    },
-};
+void UseScannedPage() {
+  std::vector<std::uint8_t> page(std::size_t(kScanWidth) * kScanHeight);
+  for (std::size_t i = 0; i < page.size(); ++i) page[i] = std::uint8_t(i / kScanWidth);
+  testsupport::UseStandInScanner(SANE_FRAME_GRAY, 8, kScanWidth, kScanWidth, kScanHeight, std::move(page));
+  testsupport::StandInScanner().dpi = 50;
+}
 
 // A scan acquired by a script into the field, designated by a UIObject value bound to it: the
-// picture becomes the field's Value, and posting the record writes it to the table.
+// picture becomes the field's Value, and posting the record writes it to the table. The page
+// comes from a stand-in scanner library, with no backend and no timing.
 TEST_F(GraphicFields, AScanAcquiredIntoTheFieldIsItsValueAndPostedIsInTheTable) {
-  gScanPage = ScanPage{};
-  vrplat::UseScannerLibrary(&kScanStandIn);
+  UseScannedPage();
   kctest::Job job;
   ASSERT_EQ("", kctest::Job::firstError(job.procs(
                     "proc scanInto(u UIObject) Logical var t Twain endVar\r\n"
@@ -371,8 +335,8 @@ TEST_F(GraphicFields, AScanAcquiredIntoTheFieldIsItsValueAndPostedIsInTheTable) 
   ASSERT_EQ(0u, called);
   const std::uint32_t scanned = answer->value;  // the value record is packed
   EXPECT_NE(0u, scanned);
-  EXPECT_EQ(std::size_t(kScanWidth) * kScanHeight, gScanPage.at) << "the whole page was read";
-  EXPECT_GT(gScanPage.cancels, 0) << "the scan was ended";
+  EXPECT_EQ(std::size_t(kScanWidth) * kScanHeight, testsupport::StandInScanner().at) << "the whole page was read";
+  EXPECT_GT(testsupport::StandInScanner().cancels, 0) << "the scan was ended";
 
   ValueProp v{};
   ASSERT_EQ(0, FFgetValue(pic, &v));
