@@ -118,7 +118,10 @@ int recalcLink(TableLink* link, SummaryEntry* start) {
     if (dependents) FMmarkDependents(link, TLR_BOF, TLR_CURRENT);
   }
   summing().erase(top);
-  for (SummaryEntry* e = start; e; e = e->next) e->flags &= ~kSummaryDirty;
+  for (SummaryEntry* e = start; e; e = e->next) {
+    e->flags &= ~kSummaryDirty;
+    redraw(e);
+  }
   if (callbacks) FMregisterRefresh(link, 1);
   if (TableLink* root = link->owner ? link->owner->dataModel : nullptr; root && (root->recordState & TLR_BRACKET)) {
     FDMexitRefresh(root);

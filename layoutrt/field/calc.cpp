@@ -259,14 +259,25 @@ void objectValue(UIManager* document, FormField* f, const AggregatorInfo::Entry&
   }
 }
 
+// A summary's value; one not worked out yet (its pass has not run) is a blank number, which
+// the expression takes as any blank.
 void summaryValueAt(FormField* f, std::size_t i, ValueProp* v) {
   NewValueProp(v);
   const FieldBinding* sb = f->binding.summaryBindings;
   FFgetSummaryEntryValue(sb && std::int32_t(i) < f->binding.paramCount ? sb[i].summaryEntry : nullptr, v);
+  if (!v->type) {
+    FreeValueProp(v);
+    v->type = kVTNumber;
+    v->flags |= kVPBlank;
+  }
 }
 
 bool isHeader(const AggregatorInfo& info) {
   return !info.entries.empty() && info.entries[0].kind == 2 && info.entries[0].code == 0;
+}
+// A summary over the whole expression, as SUM([T.F] * 2): the field shows the summary.
+bool isWholeSummary(const AggregatorInfo& info) {
+  return !info.entries.empty() && info.entries[0].kind == 2 && info.entries[0].code != 0;
 }
 
 // The values the array gets (element 1 onwards) and the selector, by the compiled form.
@@ -353,17 +364,31 @@ void freeCalcArrays(FormField* f) {
   b.paramCount = 0;
 }
 
+// A summary's term on the current record, for the summary's pass: the field keeps the value it
+// shows (the term is worked out in its place, then that value is put back).
 int termEval(UIObject* o, int term, ValueProp* value) {
   FormField* f = FFfield(o);
   if (!f) return kCalcBadExpression;
+  const ValueProp shown = f->binding.value;
+  NewValueProp(&f->binding.value);
   const int rc = CallFFCalcEval(f, term);
   NewValueProp(value);
-  if (rc) return rc;
-  return PRcloneValueProp(value, &f->binding.value);
+  *value = f->binding.value;
+  f->binding.value = shown;
+  if (rc) {
+    FreeValueProp(value);
+    NewValueProp(value);
+  }
+  return rc;
 }
 
+// A summary the field uses has a new value: a calculation over it is worked out again at its
+// next read.
 void redrawField(UIObject* o) {
-  if (FormField* f = FFfield(o)) FFinvalidate(f, 1);
+  FormField* f = FFfield(o);
+  if (!f) return;
+  if (f->binding.kind == kFBCalculated) f->eventState |= kNeedsRecalc;
+  FFinvalidate(f, 1);
 }
 
 int summaryValue(FormField* f, void* target, std::uint32_t* flags) {
@@ -414,6 +439,15 @@ int CallFFCalcEval(FormField* f, int index) {
   // The field is being evaluated from before its references are read: a field they use that
   // uses this one in turn reads its stored value instead of evaluating it again.
   f->eventState |= lrcalc::kEvaluating;
+  if (index == 0 && lrcalc::isWholeSummary(*info) && !lrcalc::inRunningReport(f)) {
+    // The whole expression is the summary's term: the value is the summary's, not the term's
+    // on the current record.
+    FreeValueProp(&f->binding.value);
+    lrcalc::summaryValueAt(f, 0, &f->binding.value);
+    f->eventState &= ~lrcalc::kNeedsRecalc;
+    if (!within) f->eventState &= ~lrcalc::kEvaluating;
+    return 0;
+  }
   std::vector<ValueProp> values;
   int selector = 1;
   int rc = lrcalc::collect(f, document, *info, index, values, &selector);

@@ -1,15 +1,19 @@
 // Calculated fields of a form over real tables: an expression replaced (the old one kept when the
 // new one does not compile), evaluated in run mode through its compiled method, a self-reference,
-// a blank reference of an empty table, and a summary inside an expression.
+// a blank reference of an empty table, a summary inside an expression, and summaries over an
+// expression as a form in its window shows them.
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "datafixture.h"
 #include "kelcomp/kelcomp.h"
 #include "layoutrt/calc.h"
+#include "layoutrt/layoutrt.h"
 #include "layoutrt/summary.h"
 #include "objsvc/methods.h"
+#include "win32/user.h"
 
 namespace data_test {
 namespace calc_test {
@@ -24,6 +28,11 @@ class Calculations : public DataTest {
     EXPECT_EQ(0, FFdefineField(f, &b));
     EXPECT_EQ(1, FFsetCalculation(f, expression)) << expression;
     return f;
+  }
+  // The messages of the thread, dispatched until none is left.
+  static void Pump() {
+    MSG m{};
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   }
   void TearDown() override {
     for (UIManager* d : docs) FFfreeSummaries(FMrecord(d)->dataModel);
@@ -115,6 +124,62 @@ TEST_F(Calculations, ASummaryInsideAnExpression) {
   ASSERT_EQ(0, FFrecalcSummaries(l));
   ASSERT_EQ(0, CallFFCalcEval(f, 0));
   EXPECT_EQ(120, Result(f));
+}
+
+
+// Summaries over an expression, read as a running form in its window reads them: before the
+// form's update has run the summaries' pass, the expression takes a summary as blank (no script
+// error); after it, the field shows its value worked out again (never the last record's term),
+// a summary of the whole expression showing the summary; a posted change brings the new sum.
+TEST_F(Calculations, ASummaryOverAnExpressionShowsItsValueOnceItsPassHasRun) {
+  struct Case {
+    const char* expression;
+    const char* before;  // shown before the pass
+    double after;        // shown after it: orders 1, 2 and 3
+    double posted;       // after the first order's Id became 11
+  };
+  const Case cases[] = {
+      {"SUM([ORDERS.Id] * 2) + 1", "", 13, 33},
+      {"SUM([ORDERS.Id] * 2)", "", 12, 32},
+      {"SUM([ORDERS.Id]) + 100", "", 106, 116},
+      {"[ORDERS.Id] + SUM([ORDERS.Id] * 2)", "", 13, 43},
+  };
+  auto shown = [](FormField* f) {
+    ValueProp v{};
+    EXPECT_EQ(0, FFgetValue(f, &v));
+    char text[64] = {};
+    if (!(v.flags & (kVPBlank | kVPError))) PRgetValueAsText(&v, text, sizeof text);
+    const bool error = v.flags & kVPError;
+    FreeValueProp(&v);
+    return error ? std::string("<error>") : std::string(text);
+  };
+  for (const Case& c : cases) {
+    // Each case its own table of orders, named for the case.
+    const std::string table = "ORDERS" + std::to_string(&c - cases);
+    std::string expression = c.expression;
+    for (std::size_t at; (at = expression.find("[ORDERS.")) != std::string::npos;)
+      expression.replace(at + 1, 6, table);
+    Orders(table.c_str(), 3);
+    UIManager* d = Form(table.c_str());
+    FormField* f = CalcField(d, expression.c_str());
+    HWND window = CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr);
+    ASSERT_NE(nullptr, window);
+    Run(d);
+    TableLink* l = FMrecord(d)->dataModel;
+    EXPECT_EQ(c.before, shown(f)) << c.expression;
+    // The form's own update, posted when it entered run mode, runs the pass.
+    Pump();
+    EXPECT_EQ(c.after, std::atof(shown(f).c_str())) << c.expression;
+    // A changed record: the next pass brings the new sum.
+    ASSERT_EQ(0, FDMbeginEdit(d));
+    const LONG id = 11;
+    ASSERT_EQ(0, FMfieldPut(l, 1, &id));
+    ASSERT_EQ(0, FDMpostRecord(d, l, 0));
+    Pump();
+    EXPECT_EQ(c.posted, std::atof(shown(f).c_str())) << c.expression;
+    FMcloseAllTables(d);
+    DestroyWindow(window);
+  }
 }
 
 TEST_F(Calculations, TheReferencesAnswerWhatTheyUseAndTakeARenumberedField) {

@@ -2,11 +2,11 @@
 // written with its patched length; a focused graphic field's editing actions (typing refused,
 // a blank picture neither cut nor cleared, a pasted picture written to the record when the field
 // is left, and cleared again); a scan from a script written as the field's Value and posted.
-#include <stdlib.h>
-#include <sys/stat.h>
-
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "coresvc/biostream.h"
@@ -19,6 +19,7 @@
 #include "layoutrt/runmode.h"
 #include "kelrun/RTL/datum.h"
 #include "kelrun/ui/display.h"
+#include "testsupport/scannerstandin.h"
 #include "testsupport/scripttest.h"
 
 namespace graphicfield_test {
@@ -302,15 +303,21 @@ TEST_F(GraphicFields, ACalculationOverAPictureKeepsAPictureOfItsOwn) {
   EXPECT_NE(0u, calc->binding.value.flags & kVPBlank);
 }
 
+// The page of the stand-in scanner library: a grey frame of 157 by 196 at 50 dots an inch, each
+// row the grey of its number.
+constexpr int kScanWidth = 157, kScanHeight = 196;
+void UseScannedPage() {
+  std::vector<std::uint8_t> page(std::size_t(kScanWidth) * kScanHeight);
+  for (std::size_t i = 0; i < page.size(); ++i) page[i] = std::uint8_t(i / kScanWidth);
+  testsupport::UseStandInScanner(SANE_FRAME_GRAY, 8, kScanWidth, kScanWidth, kScanHeight, std::move(page));
+  testsupport::StandInScanner().dpi = 50;
+}
+
 // A scan acquired by a script into the field, designated by a UIObject value bound to it: the
-// picture becomes the field's Value, and posting the record writes it to the table. The scanner
-// library's test backend alone, at 50 dots an inch, gives a page of 157 by 196.
+// picture becomes the field's Value, and posting the record writes it to the table. The page
+// comes from a stand-in scanner library, with no backend and no timing.
 TEST_F(GraphicFields, AScanAcquiredIntoTheFieldIsItsValueAndPostedIsInTheTable) {
-  const std::string sane = vrplat::VandrelHome() + "/sane";
-  mkdir(sane.c_str(), 0700);
-  std::ofstream(sane + "/dll.conf") << "test\n";
-  std::ofstream(sane + "/test.conf") << "resolution 50.0\n";
-  setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
+  UseScannedPage();
   kctest::Job job;
   ASSERT_EQ("", kctest::Job::firstError(job.procs(
                     "proc scanInto(u UIObject) Logical var t Twain endVar\r\n"
@@ -323,16 +330,20 @@ TEST_F(GraphicFields, AScanAcquiredIntoTheFieldIsItsValueAndPostedIsInTheTable) 
   auto* u = static_cast<kelReference*>(module.scratch(kelClassUIObject, &target));
   kelReference::attachTo(u, nullptr, 0, UIOhandle(pic), kelClassUIObject);
   auto* answer = static_cast<kelLogical*>(module.scratch(kelClassLogical, &result));
-  ASSERT_EQ(0u, module.call("SCANINTO", {target, result}));
-  unsetenv("SANE_CONFIG_DIR");
+  const std::uint32_t called = module.call("SCANINTO", {target, result});
+  vrplat::UseScannerLibrary(nullptr);
+  ASSERT_EQ(0u, called);
   const std::uint32_t scanned = answer->value;  // the value record is packed
   EXPECT_NE(0u, scanned);
+  EXPECT_EQ(std::size_t(kScanWidth) * kScanHeight, testsupport::StandInScanner().at) << "the whole page was read";
+  EXPECT_GT(testsupport::StandInScanner().cancels, 0) << "the scan was ended";
 
   ValueProp v{};
   ASSERT_EQ(0, FFgetValue(pic, &v));
   ASSERT_EQ(kVTGraphic, v.type);
-  EXPECT_EQ(157, Bitmap_width(VPget<BitmapRec*>(&v)));
-  EXPECT_EQ(196, Bitmap_height(VPget<BitmapRec*>(&v)));
+  BitmapRec* shown = VPget<BitmapRec*>(&v);
+  EXPECT_EQ(kScanWidth, Bitmap_width(shown));
+  EXPECT_EQ(kScanHeight, Bitmap_height(shown));
   FreeValueProp(&v);
   EXPECT_NE(0, FFisModified(pic)) << "the scan marks the field";
   EXPECT_TRUE(StoredBlob().empty()) << "nothing is written before the field commits";
@@ -345,8 +356,8 @@ TEST_F(GraphicFields, AScanAcquiredIntoTheFieldIsItsValueAndPostedIsInTheTable) 
   ASSERT_EQ(0, FMfieldGet(link(), 2, nullptr, &back, &flags));
   ASSERT_NE(nullptr, back);
   EXPECT_EQ(0u, flags & kFDMReadBlank);
-  EXPECT_EQ(157, Bitmap_width(back));
-  EXPECT_EQ(196, Bitmap_height(back));
+  EXPECT_EQ(kScanWidth, Bitmap_width(back));
+  EXPECT_EQ(kScanHeight, Bitmap_height(back));
   Bitmap_free(back);
   // The other record keeps its blank picture.
   ASSERT_EQ(0, Action(d, kActDataNextRecord));

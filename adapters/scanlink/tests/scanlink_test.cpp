@@ -11,8 +11,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "testsupport/scannerstandin.h"
 #include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
 #include "win32/gdi.h"
@@ -49,70 +51,11 @@ void UseTestBackend() {
   vrplat::UseScannerLibrary(nullptr);
 }
 
-// A stand-in scanner library: one device "Stand-in" (none when `devices` is false) whose page
-// is the frame and bytes below; `endless` gives bytes for ever.
-struct StandIn {
-  bool devices = true;
-  SANE_Parameters frame{};
-  std::vector<std::uint8_t> page;
-  bool endless = false;
-  int dpi = 300;
-  std::size_t at = 0;
-  int reads = 0;
-} gStandIn;
-
-SANE_Device gDevice{"Stand-in", "Vendor", "Model", "flatbed scanner"};
-const SANE_Device* gList[] = {&gDevice, nullptr};
-const SANE_Device* gNone[] = {nullptr};
-SANE_Option_Descriptor gResolution{"resolution", "", "", SANE_TYPE_INT, SANE_UNIT_DPI,
-                                   sizeof(SANE_Word), 0, SANE_CONSTRAINT_NONE, {nullptr}};
-
-const vrplat::ScannerLibrary kStandIn = {
-    [](SANE_Int*, SANE_Auth_Callback) { return SANE_STATUS_GOOD; },
-    [](const SANE_Device*** list, SANE_Bool) {
-      *list = gStandIn.devices ? gList : gNone;
-      return SANE_STATUS_GOOD;
-    },
-    [](SANE_String_Const, SANE_Handle* h) {
-      *h = &gStandIn;
-      return SANE_STATUS_GOOD;
-    },
-    [](SANE_Handle) {},
-    [](SANE_Handle) {
-      gStandIn.at = 0;
-      return SANE_STATUS_GOOD;
-    },
-    [](SANE_Handle, SANE_Parameters* p) {
-      *p = gStandIn.frame;
-      return SANE_STATUS_GOOD;
-    },
-    [](SANE_Handle, SANE_Byte* buffer, SANE_Int size, SANE_Int* got) {
-      ++gStandIn.reads;
-      if (gStandIn.endless) {
-        std::memset(buffer, 0x5A, std::size_t(size));
-        *got = size;
-        return SANE_STATUS_GOOD;
-      }
-      const std::size_t n = std::min(std::size_t(size), gStandIn.page.size() - gStandIn.at);
-      std::memcpy(buffer, gStandIn.page.data() + gStandIn.at, n);
-      gStandIn.at += n;
-      *got = SANE_Int(n);
-      return n ? SANE_STATUS_GOOD : SANE_STATUS_EOF;
-    },
-    [](SANE_Handle) {},
-    [](SANE_Handle, SANE_Int i) -> const SANE_Option_Descriptor* { return i == 1 ? &gResolution : nullptr; },
-    [](SANE_Handle, SANE_Int, SANE_Action, void* v, SANE_Int*) {
-      *static_cast<SANE_Word*>(v) = gStandIn.dpi;
-      return SANE_STATUS_GOOD;
-    },
-};
-
+// The stand-in scanner library's state, and a page for it.
+testsupport::ScannerStandIn& gStandIn = testsupport::StandInScanner();
 void UseStandIn(SANE_Frame format, int depth, int bytesPerLine, int pixels, int lines,
                 std::vector<std::uint8_t> page) {
-  gStandIn = StandIn{};
-  gStandIn.frame = SANE_Parameters{format, SANE_TRUE, bytesPerLine, pixels, lines, depth};
-  gStandIn.page = std::move(page);
-  vrplat::UseScannerLibrary(&kStandIn);
+  testsupport::UseStandInScanner(format, depth, bytesPerLine, pixels, lines, std::move(page));
 }
 
 // What the completion routine was told, each image's DIB copied out and freed.
