@@ -73,21 +73,10 @@ class FiveObjectsFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     return out;
   }
   // The source of a method (its first line given) that appends an event's id, its argument and
-  // its name to EVENTS.DB through a TCursor.
+  // its name to EVENTS.DB.
   std::string eventMethod(const std::string& header, int event, const std::string& argument, const char* name) {
-    return header + "\r\n"
-           "  var tc TCursor endVar\r\n"
-           "  if tc.open(" + literal(Path("EVENTS.DB")) + ") then\r\n"
-           "    tc.edit()\r\n"
-           "    tc.insertRecord()\r\n"
-           "    tc.Code = " + std::to_string(event) + "\r\n"
-           "    tc.Arg = " + argument + "\r\n"
-           "    tc.Name = \"" + name + "\"\r\n"
-           "    tc.postRecord()\r\n"
-           "    tc.endEdit()\r\n"
-           "    tc.close()\r\n"
-           "  endIf\r\n"
-           "endMethod\r\n";
+    return appendRowMethod(header, "EVENTS.DB",
+                           {{"Code", std::to_string(event)}, {"Arg", argument}, {"Name", std::string("\"") + name + "\""}});
   }
   // An OLE object of the page at twips (left, top), width by height, shown.
   UIObject* oleAt(UIObject* page, const char* name, std::int32_t left, std::int32_t top, std::int32_t width,
