@@ -3,8 +3,9 @@
 // control whose servers are not here, and an OLE field over a table holding a stored object. The
 // controls and the pictures show in the form's window; a double click on the list box and a drag
 // of the trackbar's thumb run the objects' script methods for those events; a button's method
-// writes the running form as text and saves a copy of the form from the desktop, which comes out
-// byte for byte as the form was saved here.
+// writes the running form as text and saves a copy of the form from the desktop, whose OLE
+// document and control come out byte for byte and which saves again unchanged; the table's
+// object is kept.
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -195,7 +196,7 @@ TEST_F(FiveObjectsFromTheDesktop, TheControlsAndPicturesShowTheirEventsRunMethod
   const std::vector<char> original = fileBytes(formFile);
   ASSERT_FALSE(original.empty());
   {
-    // Read back and run here first; saved again (under its copy's name) it is the same bytes.
+    // Read back and run here first: the five come back with what they hold.
     UIManager* again = readBackAndRun(saved + ".fsl");
     ASSERT_TRUE(again);
     int kinds[4] = {};
