@@ -582,6 +582,10 @@ int dsvtCompile(UIManager* document, int doNotKeep, int* errorsFound, int releas
   info->catalog = DsvtNewCatalog();
   dsvtUnbindModule(document);
   int rc = info->catalog ? dsvtCleanupDVTS(document) : kUIOutOfMemory;
+  // The methods take their ids in the new catalog before they are compiled, so that the
+  // compiled entries and the sources agree on them (the catalog numbers names in object order,
+  // which need not be the order they were named in).
+  if (!rc) rc = dsvtRebuildIndexes(document, info->catalog);
   Run run{document, info};
   run.times = times;
   run.warningsCount = bCareAboutWarnings(document) == 0;

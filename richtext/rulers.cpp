@@ -330,6 +330,8 @@ int ruSaveID(uint32_t* handle) {
 }
 
 int ruLoad(BIOSTRUCT* stream, int) {
+  // A document's rulers may be read before any text has started the module.
+  if (int rc = rt::ruStartup()) return rc;
   int rc = catLoad(&g.paragraphs, &g.paraLoad, streamRead, stream);
   if (!rc) {
     rc = catLoad(&g.tabSets, &g.tabLoad, streamRead, stream);

@@ -512,6 +512,66 @@ TEST_F(FormPublishing, TheJspPageBindsMasterFieldsAsInputsAndJoinsTheDetailThrou
   EXPECT_NE(std::string::npos, jsp.find("\t\t</vdl:form>\r\n\t</BODY>\r\n</HTML>\r\n")) << jsp;
 }
 
+// The page declares its own quoting helpers: a text value goes into single quotes with its
+// quotes doubled, a number is checked to be one (anything else is NULL); every value that the
+// request gives a condition passes through one of them (a number field through the number
+// helper, a text field through the quoting one), and no request value is written into a query
+// otherwise.
+TEST_F(FormPublishing, TheJspPagesQuotingHelpersQuoteAndCheckAndEveryConditionValuePassesThroughThem) {
+  field("Name", FMrecord(d)->dataModel, 2, 0, 0);
+  field("Text", lines, 3, 0, 600);
+  Run(d);
+  // The detail linked on two fields as the page is written: the orders' Id (a number) to Order,
+  // their Name (a text) to Text.
+  const DWORD count0 = lines->linkFieldCount;
+  WORD* const master0 = lines->masterFields;
+  WORD* const detail0 = lines->detailFields;
+  WORD masterFields[] = {1, 2}, detailFields[] = {1, 3};
+  lines->linkFieldCount = 2;
+  lines->masterFields = masterFields;
+  lines->detailFields = detailFields;
+  const int written = FMwriteFormJsp(d, dos("quoted.jsp").c_str());
+  lines->linkFieldCount = count0;
+  lines->masterFields = master0;
+  lines->detailFields = detail0;
+  ASSERT_EQ(0, written);
+  const std::string jsp = slurp(file("quoted.jsp"));
+  const std::string helpers =
+      "<%!\r\n"
+      "  // A value of the request as an SQL string: inside single quotes, its quotes doubled.\r\n"
+      "  static String vdlQuote(Object value) {\r\n"
+      "    return \"'\" + String.valueOf(value).replace(\"'\", \"''\") + \"'\";\r\n"
+      "  }\r\n"
+      "  // A value of the request as an SQL number: a number as it is, anything else NULL.\r\n"
+      "  static String vdlNumber(Object value) {\r\n"
+      "    String text = String.valueOf(value).trim();\r\n"
+      "    try {\r\n"
+      "      new java.math.BigDecimal(text);\r\n"
+      "      return text;\r\n"
+      "    } catch (NumberFormatException e) {\r\n"
+      "      return \"NULL\";\r\n"
+      "    }\r\n"
+      "  }\r\n"
+      "%>\r\n";
+  EXPECT_EQ(1u, count(jsp, helpers)) << jsp;
+  EXPECT_LT(jsp.find(helpers), jsp.find("<vdl:query ")) << "declared before the queries that use them";
+  // One condition for the two link fields, each through its helper.
+  EXPECT_NE(std::string::npos,
+            jsp.find(" WHERE \"Order\"=<%= vdlNumber(fieldRef_Query_orders_Id) %> AND "
+                     "\"Text\"=<%= vdlQuote(fieldRef_Query_orders_Name) %>\n</vdl:query>"))
+      << jsp;
+  // Every expression of the page is a helper's call on a field reference.
+  std::size_t expressions = 0;
+  for (std::size_t at = jsp.find("<%="); at != std::string::npos; at = jsp.find("<%=", at + 3)) {
+    ++expressions;
+    const std::string expression = jsp.substr(at, jsp.find("%>", at) + 2 - at);
+    const bool helped = expression.rfind("<%= vdlQuote(fieldRef_", 0) == 0 ||
+                        expression.rfind("<%= vdlNumber(fieldRef_", 0) == 0;
+    EXPECT_TRUE(helped) << expression;
+  }
+  EXPECT_EQ(2u, expressions) << jsp;
+}
+
 // A table frame of a JSP page is the tag library's table over its rows' query (the detail's,
 // joined to the master's field reference), numbered in the run, with its heading row; its
 // fields are the table's, not the page's.

@@ -95,10 +95,10 @@ inline long pixelsOf(UIManager* d, UIObject* o, COLORREF c) {
   return n;
 }
 
-// The stored object written into an OLE field of a table's first record, in the OLE BLOB layout
-// (subtype 25) or the dBASE one (27): true when read, written and the record modified.
-inline bool putFirstRecordObject(hZqeDb db, const char* path, WORD field, const Bytes& stored, int subType = 25) {
+// The stored object read as the storage functions read it from a document stream, or null.
+inline OLE2STORAGE* storageOf(const Bytes& stored) {
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, stored.size());
+  if (!memory) return nullptr;
   std::memcpy(GlobalLock(memory), stored.data(), stored.size());
   GlobalUnlock(memory);
   BIOMEMSOURCE src{memory};
@@ -110,6 +110,34 @@ inline bool putFirstRecordObject(hZqeDb db, const char* path, WORD field, const 
     bioClose(s, nullptr);
   }
   GlobalFree(memory);
+  return object;
+}
+
+// The bytes of a BLOB field of a table's first record as the engine keeps them (empty when
+// they cannot be read).
+inline Bytes firstRecordBlob(hZqeDb db, const char* path, WORD field) {
+  Bytes out;
+  hZqeCur cur = 0;
+  if (ZqeOpenTable(db, path, "", "", "", 0, 0, 0, 0, 0, nullptr, &cur)) return out;
+  ZqeCursorProps props{};
+  ZqeGetCursorProps(cur, &props);
+  std::vector<BYTE> rec(props.recBufSize);
+  DWORD size = 0, got = 0;
+  if (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK &&
+      ZqeOpenBlob(cur, rec.data(), field, ZQE_BLOB_READONLY) == ZQE_OK &&
+      ZqeGetBlobSize(cur, rec.data(), field, &size) == ZQE_OK) {
+    out.resize(size);
+    if (size && ZqeGetBlob(cur, rec.data(), field, 0, size, out.data(), &got) != ZQE_OK) out.clear();
+    ZqeFreeBlob(cur, rec.data(), field);
+  }
+  ZqeCloseCursor(&cur);
+  return out;
+}
+
+// The stored object written into an OLE field of a table's first record, in the OLE BLOB layout
+// (subtype 25) or the dBASE one (27): true when read, written and the record modified.
+inline bool putFirstRecordObject(hZqeDb db, const char* path, WORD field, const Bytes& stored, int subType = 25) {
+  OLE2STORAGE* object = storageOf(stored);
   if (!object) return false;
   bool ok = false;
   hZqeCur cur = 0;

@@ -211,4 +211,28 @@ TEST_F(ObjectMethods, AModuleReadBackRunsTheObjectsOwnMethods) {
   EXPECT_EQ(15, raise(box, kPushButton));
 }
 
+// Methods named in another order than their objects stand in: after the compile each object's
+// method is found under the id its name has (the compile numbers the names in object order).
+TEST_F(ObjectMethods, MethodsNamedOutOfTheObjectsOrderAreFoundByTheirNamesIds) {
+  UIObject* second = add(FormPageNth(d, 1), "Box", "Box2");
+  struct Named {
+    UIObject* object;
+    const char* name;
+  } named[] = {{second, "Later"}, {box, "Sooner"}, {second, "Again"}};
+  for (const Named& n : named) {
+    std::uint32_t id = 0;
+    ASSERT_EQ(0, dsvtReserveName(n.object, n.name, &id));
+    const std::string source = std::string("method ") + n.name + "() endMethod";
+    ASSERT_EQ(0, dsvtNewSource(n.object, id, n.name, source.c_str()));
+  }
+  ASSERT_EQ(0, compile()) << lastMessage();
+  for (const Named& n : named) {
+    std::uint32_t id = 0;
+    ASSERT_EQ(1, dsvtFindDsvtIndexOf(n.object, n.name, &id, 0)) << n.name;
+    int fromScript = 0;
+    EXPECT_NE(nullptr, dsvtGetMethodPtr(n.object, id, &fromScript)) << n.name;
+    EXPECT_EQ(1, fromScript) << n.name;
+  }
+}
+
 }  // namespace scriptcall_test

@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -441,6 +442,64 @@ TEST_F(LoadSave, AStoredRulersLengthsAreBoundedWhenRead) {
     EXPECT_EQ(0, esLayoutAll(&back));
     esFreeStore(&back);
   }
+}
+
+}  // namespace loadsave_test
+
+namespace loadsave_test {
+
+// A document's rulers are read before any text has started the text engine (a form opened first
+// thing in a session): the stored paragraphs load and map, and empty catalogues read as empty.
+TEST(RulersLoad, StoredRulersReadBeforeTheEngineHasStarted) {
+  ASSERT_EQ(0, fonInitFonts(nullptr));
+  ASSERT_EQ(0, esStartup());
+  RulerRecord r{};
+  r.para.leftIndent = 360;
+  r.para.tabInterval = 1440;
+  std::uint32_t handle = 0;
+  ASSERT_EQ(0, ruInsert(&r, &handle));
+  ASSERT_EQ(0, ruPreSave());
+  std::uint32_t saved = handle;
+  ASSERT_EQ(0, ruSaveID(&saved));
+  BIOSTRUCT* st = nullptr;
+  BIOMEMSOURCE src{nullptr};
+  ASSERT_EQ(0, bioOpen(0, &src, &st, BIO_WRITE | BIO_SRC_MEMORY));
+  ASSERT_EQ(0, ruSave(st));
+  ruSaveDone();
+  const LONG size = bioGetPosition(st);
+  HGLOBAL written = nullptr;
+  bioClose(st, &written);
+  std::string bytes(std::size_t(size), '\0');
+  std::memcpy(bytes.data(), GlobalLock(written), bytes.size());
+  GlobalUnlock(written);
+  GlobalFree(written);
+  esShutdown();
+
+  for (const std::string& stored : {bytes, std::string(4, '\0')}) {
+    SCOPED_TRACE(stored.size());
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, stored.size());
+    std::memcpy(GlobalLock(memory), stored.data(), stored.size());
+    GlobalUnlock(memory);
+    BIOMEMSOURCE in{memory};
+    ASSERT_EQ(0, bioOpen(0, &in, &st, BIO_READ | BIO_SRC_MEMORY));
+    st->sourceSize = LONG(stored.size());
+    EXPECT_EQ(0, ruLoad(st, 0));
+    bioClose(st, nullptr);
+    GlobalFree(memory);
+    if (stored.size() > 4) {
+      std::uint32_t back = saved;
+      ruMapLoaded(&back);
+      RulerRecord got{};
+      EXPECT_EQ(0, ruGetRuler(back, &got));
+      EXPECT_EQ(360, got.para.leftIndent);
+      EXPECT_EQ(1440, got.para.tabInterval);
+    }
+    ruLoadDone();
+    // What the load started goes with the engine.
+    ASSERT_EQ(0, esStartup());
+    esShutdown();
+  }
+  fonDeinitFonts(nullptr);
 }
 
 }  // namespace loadsave_test

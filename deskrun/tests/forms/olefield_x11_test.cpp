@@ -28,25 +28,7 @@ std::vector<std::uint8_t> storedObject() {
 class OleFieldFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
  protected:
   // The OLE BLOB of the table's first record, as bytes.
-  std::vector<std::uint8_t> firstBlob() {
-    std::vector<std::uint8_t> out;
-    hZqeCur cur = 0;
-    if (ZqeOpenTable(db, Path("DOCS.DB").c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur)) return out;
-    ZqeCursorProps props{};
-    ZqeGetCursorProps(cur, &props);
-    std::vector<BYTE> rec(props.recBufSize);
-    if (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK) {
-      BIOSTRUCT* s = nullptr;
-      BIOBLOBSOURCE src{std::uint32_t(cur), 2, rec.data()};
-      if (bioOpen(0, &src, &s, BIO_READ | BIO_SRC_BLOB) == 0) {
-        out.resize(std::size_t(std::max<LONG>(0, bioGetSize(s))));
-        if (!out.empty()) bioRead(s, out.data(), LONG(out.size()));
-        bioClose(s, nullptr);
-      }
-    }
-    ZqeCloseCursor(&cur);
-    return out;
-  }
+  std::vector<std::uint8_t> firstBlob() { return oletest::firstRecordBlob(db, Path("DOCS.DB").c_str(), 2); }
 };
 
 TEST_F(OleFieldFromTheDesktop, AStoredObjectShowsItsPictureAndTheTableKeepsIt) {

@@ -30,22 +30,7 @@ class TableFieldsFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
  protected:
   // The bytes of a field of the table's first record.
   std::vector<std::uint8_t> firstBlob(WORD field) {
-    std::vector<std::uint8_t> out;
-    hZqeCur cur = 0;
-    if (ZqeOpenTable(db, Path("FIELDS.DB").c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur)) return out;
-    ZqeCursorProps props{};
-    ZqeGetCursorProps(cur, &props);
-    std::vector<BYTE> rec(props.recBufSize);
-    DWORD size = 0, got = 0;
-    if (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK &&
-        ZqeOpenBlob(cur, rec.data(), field, ZQE_BLOB_READONLY) == ZQE_OK &&
-        ZqeGetBlobSize(cur, rec.data(), field, &size) == ZQE_OK) {
-      out.resize(size);
-      if (size && ZqeGetBlob(cur, rec.data(), field, 0, size, out.data(), &got) != ZQE_OK) out.clear();
-      ZqeFreeBlob(cur, rec.data(), field);
-    }
-    ZqeCloseCursor(&cur);
-    return out;
+    return oletest::firstRecordBlob(db, Path("FIELDS.DB").c_str(), field);
   }
   // Memos of the kinds (8 formatted, 7 plain) with the word "bold" red and bold, written into
   // the fields of the first record, by a process of their own: the stores are the Text

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "datafixture.h"
@@ -88,14 +89,20 @@ class DesktopOnXTest : public data_test::DataTest {
   // The source of a method (its first line given) that appends a line of an order, with its
   // number and text, to LINES.DB through a TCursor.
   std::string appendLineMethod(const std::string& header, int order, int line, const std::string& text) {
-    return header + "\r\n"
-           "  var tc TCursor endVar\r\n"
-           "  if tc.open(" + literal(Path("LINES.DB")) + ") then\r\n"
-           "    tc.edit()\r\n"
-           "    tc.insertRecord()\r\n"
-           "    tc.Order = " + std::to_string(order) + "\r\n"
-           "    tc.Line = " + std::to_string(line) + "\r\n"
-           "    tc.Text = \"" + text + "\"\r\n"
+    return appendRowMethod(header, "LINES.DB", {{"Order", std::to_string(order)}, {"Line", std::to_string(line)},
+                                                {"Text", "\"" + text + "\""}});
+  }
+  // The source of a method (its first line given) that appends a record to a table of the
+  // working folder through a TCursor, its fields given as (name, Kelscript expression).
+  std::string appendRowMethod(const std::string& header, const char* table,
+                              const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string out = header + "\r\n"
+                      "  var tc TCursor endVar\r\n"
+                      "  if tc.open(" + literal(Path(table)) + ") then\r\n"
+                      "    tc.edit()\r\n"
+                      "    tc.insertRecord()\r\n";
+    for (const auto& [name, value] : fields) out += "    tc." + name + " = " + value + "\r\n";
+    return out +
            "    tc.postRecord()\r\n"
            "    tc.endEdit()\r\n"
            "    tc.close()\r\n"
