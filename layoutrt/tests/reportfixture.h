@@ -265,9 +265,9 @@ class ReportPrinting : public ReportModes {
     DropTestPrinter(desk->window());
     ReportModes::TearDown();
   }
-  // The "PDF File" printer at 96 dots an inch as the only and default printer, pages no longer
-  // taken by the test: false when it cannot be set up.
-  bool usePdfPrinter() {
+  // The "PDF File" printer (at 96 dots an inch unless told) as the only and default printer,
+  // pages no longer taken by the test: false when it cannot be set up.
+  bool usePdfPrinter(int dpi = 96) {
     vrplat::gdi::SetPrintPath(nullptr);
     vrplat::spool::RemoveTestPrinters();
     vrplat::spool::TestPrinter t;
@@ -275,7 +275,7 @@ class ReportPrinting : public ReportModes {
     t.driver = "VRPDF";
     t.isDefault = true;
     t.pdf = true;
-    t.dpi = t.quality = 96;
+    t.dpi = t.quality = dpi;
     vrplat::spool::AddTestPrinter(t);
     for (int i = 0; i < 3; ++i) prnDeinitPrinter(desk->window());
     return prnInitPrinter(desk->window()) != 0;
