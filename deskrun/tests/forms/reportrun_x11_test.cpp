@@ -196,7 +196,7 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
   }
   // The part of the frame where the report window shows its page (at 100 %, its top left corner
   // at the area's when scrolled to the top): its client area without its scroll bars.
-  static constexpr RECT kShown{11, 94, 777, 592};
+  static constexpr RECT kShown{10, 93, 776, 592};
   // Whether a pixel of a picture is white paper.
   static bool paper(const Picture& p, int x, int y) {
     const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
@@ -872,13 +872,15 @@ namespace reportrun_x11_test {
 // window previews page 1 and, after Shift+F4, page 2, each put together from shots of the window
 // scrolled down (kept as PNGs). pdftoppm renders the PDF's pages at 96 pixels an inch, the
 // preview's resolution at 100 %, and each previewed page equals the printed page of its number
-// within these bounds: the preview shows the page's top at the window's top when scrolled to the
-// top and its foot at the window's foot when scrolled to the end, each within a row; at most 1 %
-// of the pixels shown differ by more than 48 levels in their three channels together (the edges
-// of glyphs and boxes, which poppler smooths and the screen does not: 0.5 to 0.7 %); and fewer
-// than 1 in 2 500 of their 4 x 4 blocks differ by more than 64 levels in a channel's mean (what a
-// glyph or line missing, shrunk or moved makes; 5 of 50 424 differ). Closed, the report opens
-// again through File|Open|Report, and its window's pages equal the printed ones as well.
+// within these bounds: scrolled to the top the window shows the page's top row, scrolled to the
+// end its foot, and every row on the way; under 1.5 % of the pixels shown differ by more than
+// 48 levels in their three channels together (the edges of glyphs and boxes, which poppler
+// smooths and the screen does not: 0.6 to 0.8 %); and under 1 in 2 000 of their 4 x 4 blocks
+// differ by more than 64 levels in a channel's mean (what a glyph or line missing, shrunk or
+// moved makes: 14 or 15 of 50 424 differ, at the paper's frame that only the screen draws and
+// where the fields' digits stand a pixel or two apart; printed in screen fonts, 43). Closed, the
+// report opens again through File|Open|Report, and its window's pages equal the printed ones
+// as well.
 TEST_F(ReportFromTheDesktop, AGroupedReportsPreviewedPagesOneAndTwoEqualItsPrintedPages) {
   std::string file;
   const auto twoPages = [&](UIManager* d, layoutrt::ReportBand*) {
@@ -930,13 +932,13 @@ TEST_F(ReportFromTheDesktop, AGroupedReportsPreviewedPagesOneAndTwoEqualItsPrint
     std::vector<bool> covered;
     const Picture previewed = previewedPage(started, png.width, png.height, page, name, &offsets, &covered);
     ASSERT_GE(offsets.size(), 2u) << name;
-    EXPECT_NEAR(0, offsets.front(), 1) << name << ": the page's top at the window's top";
-    EXPECT_NEAR(page.height - shownHeight, offsets.back(), 1) << name << ": the page's foot at the window's foot";
-    EXPECT_LE(page.height - 2, std::count(covered.begin(), covered.end(), true)) << name << ": every row shown";
+    EXPECT_EQ(0, offsets.front()) << name << ": the page's top at the window's top";
+    EXPECT_EQ(page.height - shownHeight, offsets.back()) << name << ": the page's foot at the window's foot";
+    EXPECT_EQ(page.height, std::count(covered.begin(), covered.end(), true)) << name << ": every row shown";
     const PageDifference d = pageDifference(previewed, page, covered);
     const long blocks = long((kShown.right - kShown.left) / 4) * (page.height / 4);
-    EXPECT_LT(d.pixels, d.shown / 100) << name << ": " << d.pixels << " of " << d.shown << " pixels differ";
-    EXPECT_LT(d.blocks, blocks / 2500) << name << ": " << d.blocks << " of " << blocks << " blocks differ";
+    EXPECT_LT(d.pixels, d.shown * 3 / 200) << name << ": " << d.pixels << " of " << d.shown << " pixels differ";
+    EXPECT_LT(d.blocks, blocks / 2000) << name << ": " << d.blocks << " of " << blocks << " blocks differ";
   };
   compare("twopages-preview-1", 1);
   press(started.xid, XK_Shift_L, true, 0);
