@@ -280,10 +280,11 @@ class ReportPrinting : public ReportModes {
     for (int i = 0; i < 3; ++i) prnDeinitPrinter(desk->window());
     return prnInitPrinter(desk->window()) != 0;
   }
-  // What pdftotext reads from a PDF file (with -layout when asked).
-  static std::string pdfText(const std::string& pdf, bool layout) {
+  // What pdftotext reads from a PDF file (with -layout when asked, and further options).
+  static std::string pdfText(const std::string& pdf, bool layout, const std::string& options = "") {
     std::string out;
-    const std::string command = std::string("pdftotext ") + (layout ? "-layout '" : "'") + pdf + "' - 2>/dev/null";
+    const std::string command =
+        "pdftotext " + options + (layout ? " -layout '" : " '") + pdf + "' - 2>/dev/null";
     if (FILE* p = popen(command.c_str(), "r")) {
       char buffer[4096];
       for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);

@@ -1121,12 +1121,7 @@ TEST_F(ReportPrinting, TextPrintsAtItsFontsSizeOnAFinerPrinter) {
   prnPrinterSetOutput(vrplat::DosPathOf(pdf).c_str());
   PrintOptions o = options(1, true, false);
   ASSERT_EQ(0, RMprintRun(page, &o));
-  std::string boxes;
-  if (FILE* p = popen(("pdftotext -bbox '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) boxes.append(buffer, n);
-    pclose(p);
-  }
+  const std::string boxes = pdfText(pdf, false, "-bbox");
   int words = 0;
   for (const char* word : {"O1", "O2"}) {
     const std::size_t at = boxes.find(std::string(">") + word + "</word>");

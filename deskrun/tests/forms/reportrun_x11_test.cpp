@@ -80,6 +80,27 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
+  // The desktop started with the grouped report's file on its command line, its frame's picture
+  // in `frame` once settled, and File|Print's text in `text` once it holds the report's total:
+  // the home whose Documents take the PDF file (the test stops when a step fails).
+  std::string startAndPrint(const std::string& file, xdesk_fixture::Started& started, Picture* frame,
+                            std::string* text) {
+    const std::string home = startPrintingOnDisplay(175, 264, file + ".rsl", started);
+    if (HasFatalFailure()) return home;
+    EXPECT_TRUE(readPng(started.folder + "/frame.png", *frame));
+    if (frame->rgb.empty()) return home;
+    settledShot(started.xid, frame->width, frame->height);
+    printToPdf(started, home, "22351", text);
+    return home;
+  }
+  // The lines of the printed text that hold two words, their runs of spaces made one: the grouped
+  // report's Sums and Counts.
+  static std::vector<std::string> totalLines(const std::string& text) {
+    std::vector<std::string> totals;
+    for (const std::string& line : squeezedLines(text))
+      if (std::count(line.begin(), line.end(), ' ') == 1) totals.push_back(line);
+    return totals;
+  }
   // The printed text's lines that hold anything, their runs of spaces made one.
   static std::vector<std::string> squeezedLines(const std::string& text) {
     std::vector<std::string> out;
@@ -473,22 +494,13 @@ TEST_F(ReportFromTheDesktop, AGroupedReportWithSumAndCountPrintsEveryGroupTotal)
   std::string file;
   ASSERT_TRUE(saveGroupedReport("GROUPREP", &file)) << lastMessage();
 
+  // File|Print prints it to a PDF file: the totals in the groups' order.
   xdesk_fixture::Started started;
-  const std::string home = startPrintingOnDisplay(175, 264, file + ".rsl", started);
-  if (HasFatalFailure()) return;
   Picture png;
-  ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
-  settledShot(started.xid, png.width, png.height);
-  // File|Print prints it to a PDF file.
   std::string text;
-  printToPdf(started, home, "22351", &text);
+  startAndPrint(file, started, &png, &text);
   if (HasFatalFailure()) return;
-  // The lines of two numbers, their runs of spaces made one: the totals in the groups' order.
-  std::vector<std::string> totals;
-  for (const std::string& line : squeezedLines(text))
-    if (std::count(line.begin(), line.end(), ' ') == 1) totals.push_back(line);
-  EXPECT_EQ((std::vector<std::string>{"333 2", "4000 1", "18018 3", "22351 6"}), totals)
-      << text;
+  EXPECT_EQ((std::vector<std::string>{"333 2", "4000 1", "18018 3", "22351 6"}), totalLines(text)) << text;
   endDesktop();
 }
 
@@ -577,13 +589,9 @@ TEST_F(ReportFromTheDesktop, AGroupedReportsCalculatedFieldsPrintTheirGroupsValu
   std::string file;
   ASSERT_TRUE(saveGroupedReport("CALCREP", &file, true)) << lastMessage();
   xdesk_fixture::Started started;
-  const std::string home = startPrintingOnDisplay(175, 264, file + ".rsl", started);
-  if (HasFatalFailure()) return;
   Picture png;
-  ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
-  settledShot(started.xid, png.width, png.height);
   std::string text;
-  printToPdf(started, home, "22351", &text);
+  startAndPrint(file, started, &png, &text);
   if (HasFatalFailure()) return;
   // The printed text without its spaces (pdftotext parts the characters of a wrapped text).
   std::string flat;
@@ -907,20 +915,14 @@ TEST_F(ReportFromTheDesktop, AGroupedReportsPreviewedPagesOneAndTwoEqualItsPrint
     return true;
   };
   ASSERT_TRUE(saveGroupedReport("TWOPAGES", &file, false, twoPages)) << lastMessage();
-  xdesk_fixture::Started started;
-  const std::string home = startPrintingOnDisplay(175, 264, file + ".rsl", started);
-  if (HasFatalFailure()) return;
-  Picture png;
-  ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
-  settledShot(started.xid, png.width, png.height);
   // Printed first: the previews are compared with its pages.
+  xdesk_fixture::Started started;
+  Picture png;
   std::string text;
-  printToPdf(started, home, "22351", &text);
+  const std::string home = startAndPrint(file, started, &png, &text);
   if (HasFatalFailure()) return;
-  std::vector<std::string> totals;
-  for (const std::string& line : squeezedLines(text))
-    if (std::count(line.begin(), line.end(), ' ') == 1) totals.push_back(line);
-  EXPECT_EQ((std::vector<std::string>{"333 2", "4000 1", "18018 3", "22351 6"}), totals) << text;
+  ASSERT_FALSE(png.rgb.empty());
+  EXPECT_EQ((std::vector<std::string>{"333 2", "4000 1", "18018 3", "22351 6"}), totalLines(text)) << text;
   EXPECT_EQ(2, std::count(text.begin(), text.end(), '\f')) << "two pages:\n" << text;
   const std::string pdf = pdfs(home + "/Documents").front();
   const Picture printed[2] = {printedPage(pdf, 1, "twopages-printed-1"), printedPage(pdf, 2, "twopages-printed-2")};
