@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "coresvc/fonts.h"
 #include "coresvc/printing.h"
 #include "internal.h"
 #include "layoutrt/reportmode.h"
@@ -172,8 +173,11 @@ int printPages(UIManager* page, UIManager* design, RMpageComposer& composer, con
   }
   const auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(design));
   HWND owner = page->window ? page->window : doc->owner;
-  // The application's printer is set up on its first use.
+  // The application's printer is set up on its first use. Fonts that have not heard of a
+  // printer yet (set up here or elsewhere) are told of it: until then they make screen fonts,
+  // whose pixels would print far too small on the printer's.
   if (!prnPrinterInstalled()) prnInitPrinter(owner);
+  if (prnPrinterInstalled() && fonGetIC(FON_PRINTER) == fonGetIC(FON_SCREEN)) fonPrinterChange(owner);
   if (int rc = prnSetPrintLayout(owner, &o)) {
     FMerror(page, nullptr, rc, 1);
     return rc;

@@ -299,9 +299,9 @@ class ReportPrinting : public ReportModes {
     DropTestPrinter(desk->window());
     ReportModes::TearDown();
   }
-  // The "PDF File" printer at 96 dots an inch as the only and default printer, pages no longer
-  // taken by the test: false when it cannot be set up.
-  bool usePdfPrinter() {
+  // The "PDF File" printer (at 96 dots an inch unless told) as the only and default printer,
+  // pages no longer taken by the test: false when it cannot be set up.
+  bool usePdfPrinter(int dpi = 96) {
     vrplat::gdi::SetPrintPath(nullptr);
     vrplat::spool::RemoveTestPrinters();
     vrplat::spool::TestPrinter t;
@@ -309,15 +309,16 @@ class ReportPrinting : public ReportModes {
     t.driver = "VRPDF";
     t.isDefault = true;
     t.pdf = true;
-    t.dpi = t.quality = 96;
+    t.dpi = t.quality = dpi;
     vrplat::spool::AddTestPrinter(t);
     for (int i = 0; i < 3; ++i) prnDeinitPrinter(desk->window());
     return prnInitPrinter(desk->window()) != 0;
   }
-  // What pdftotext reads from a PDF file (with -layout when asked).
-  static std::string pdfText(const std::string& pdf, bool layout) {
+  // What pdftotext reads from a PDF file (with -layout when asked, and further options).
+  static std::string pdfText(const std::string& pdf, bool layout, const std::string& options = "") {
     std::string out;
-    const std::string command = std::string("pdftotext ") + (layout ? "-layout '" : "'") + pdf + "' - 2>/dev/null";
+    const std::string command =
+        "pdftotext " + options + (layout ? " -layout '" : " '") + pdf + "' - 2>/dev/null";
     if (FILE* p = popen(command.c_str(), "r")) {
       char buffer[4096];
       for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);

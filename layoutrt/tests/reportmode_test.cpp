@@ -1,7 +1,11 @@
 // A report's modes over a real table: the preview started from a design whose tables are open
 // for design only, the page document and its window, moving between pages with keys and
 // commands, the way back to design, and the print run's pages on a test printer.
+#include <cstdio>
+#include <string>
+
 #include "coresvc/apputil.h"
+#include "coresvc/fonts.h"
 #include "coresvc/startup.h"
 #include "designframe.h"
 #include "layoutrt/calc.h"
@@ -1096,6 +1100,44 @@ TEST_F(ReportPrinting, ThePrintedPdfPageEqualsThePreviewsPage) {
 
 namespace reportmode_test {
 using namespace report_test;
+// On a printer of 600 dots an inch, set up after the fonts were made, the printed names stand
+// as tall as their font's size says (pdftotext's boxes of the words, in points), not the few
+// points that the screen font's pixels would make on the printer's.
+TEST_F(ReportPrinting, TextPrintsAtItsFontsSizeOnAFinerPrinter) {
+  if (system("command -v pdftotext > /dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
+  ASSERT_TRUE(usePdfPrinter(600));
+  UIManager* d = Report(2);
+  ASSERT_TRUE(d);
+  FormField* name = nullptr;
+  for (UIObject* o = static_cast<UIContainer*>(static_cast<UIObject*>(FMrecordBand(d)))->first; o; o = o->next)
+    if (FormField* f = FFfield(o)) name = f;
+  ASSERT_TRUE(name);
+  const int points = fonGetPointSize(FontId(name->font ? name->font : 1));
+  ASSERT_GT(points, 4);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const std::string pdf = hostRoot + "/fine.pdf";
+  prnPrinterSetOutput(vrplat::DosPathOf(pdf).c_str());
+  PrintOptions o = options(1, true, false);
+  ASSERT_EQ(0, RMprintRun(page, &o));
+  const std::string boxes = pdfText(pdf, false, "-bbox");
+  int words = 0;
+  for (const char* word : {"O1", "O2"}) {
+    const std::size_t at = boxes.find(std::string(">") + word + "</word>");
+    ASSERT_NE(std::string::npos, at) << word << " in\n" << boxes;
+    const std::size_t start = boxes.rfind("<word", at);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_EQ(4, std::sscanf(boxes.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x0,
+                             &y0, &x1, &y1))
+        << boxes.substr(start, 120);
+    EXPECT_GT(y1 - y0, points * 0.8) << word << " of a " << points << "-point font";
+    EXPECT_LT(y1 - y0, points * 1.6) << word << " of a " << points << "-point font";
+    ++words;
+  }
+  EXPECT_EQ(2, words);
+}
+
 // A report over orders grouped by customer with the Sum and Count of the amounts in the group
 // footer and the report footer, printed to a "PDF File": pdftotext finds every group's total and
 // count, and the whole report's, in the order the groups run.

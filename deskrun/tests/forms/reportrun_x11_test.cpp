@@ -80,6 +80,27 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
+  // The desktop started with the grouped report's file on its command line, its frame's picture
+  // in `frame` once settled, and File|Print's text in `text` once it holds the report's total:
+  // the home whose Documents take the PDF file (the test stops when a step fails).
+  std::string startAndPrint(const std::string& file, xdesk_fixture::Started& started, Picture* frame,
+                            std::string* text) {
+    const std::string home = startPrintingOnDisplay(175, 264, file + ".rsl", started);
+    if (HasFatalFailure()) return home;
+    EXPECT_TRUE(readPng(started.folder + "/frame.png", *frame));
+    if (frame->rgb.empty()) return home;
+    settledShot(started.xid, frame->width, frame->height);
+    printToPdf(started, home, "22351", text);
+    return home;
+  }
+  // The lines of the printed text that hold two words, their runs of spaces made one: the grouped
+  // report's Sums and Counts.
+  static std::vector<std::string> totalLines(const std::string& text) {
+    std::vector<std::string> totals;
+    for (const std::string& line : squeezedLines(text))
+      if (std::count(line.begin(), line.end(), ' ') == 1) totals.push_back(line);
+    return totals;
+  }
   // The printed text's lines that hold anything, their runs of spaces made one.
   static std::vector<std::string> squeezedLines(const std::string& text) {
     std::vector<std::string> out;
@@ -136,7 +157,9 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     FormMgr* f = FMrecord(d);
     layoutrt::ReportBand *group, *footer, *record, *reportFooter;
     if (!groupedBands(d, &group, &footer, &record, &reportFooter)) return false;
-    field(group, "Customer", f->dataModel, 1, kFTAlpha, 0);
+    // Below the header's label strip, as a designer places it (the strip is gone while the report
+    // runs, and what stood in it would stand above the band).
+    field(group, "Customer", f->dataModel, 1, kFTAlpha, layoutrt::kBandLabelHeight);
     field(record, "Amount", f->dataModel, 3, kFTLong, 0);
     auto summary = [&](layoutrt::ReportBand* band, const char* name, std::uint32_t op, std::int32_t left) {
       FormField* s = field(band, name, f->dataModel, 3, kFTNumber, 0);
@@ -191,6 +214,115 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, label, &at);
     *report = d;
     return label;
+  }
+  // The part of the frame where the report window shows its page (at 100 %, its top left corner
+  // at the area's when scrolled to the top): its client area without its scroll bars.
+  static constexpr RECT kShown{10, 93, 776, 592};
+  // Whether a pixel of a picture is white paper.
+  static bool paper(const Picture& p, int x, int y) {
+    const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+    return q[0] > 223 && q[1] > 223 && q[2] > 223;
+  }
+  // The pixels of each row of the picture's columns [0, width) that are not paper.
+  static std::vector<int> rowInk(const Picture& p, int left, int top, int bottom, int width) {
+    std::vector<int> out;
+    for (int y = top; y < bottom; ++y) {
+      int n = 0;
+      for (int x = left; x < left + width; ++x) n += paper(p, x, y) ? 0 : 1;
+      out.push_back(n);
+    }
+    return out;
+  }
+  // A page of the report window's preview as the X server shows it, put together from shots of
+  // the window scrolled to the top (Home) and then down a window at a time (Page Down) to the
+  // page's foot, each shot set at the rows of `printed` (the same page at the same
+  // resolution) whose ink it matches row by row; `offsets` takes the page row shown at the
+  // window's top in each shot, `covered` whether each page row was shown. Kept as a PNG.
+  Picture previewedPage(const xdesk_fixture::Started& started, int width, int height, const Picture& printed,
+                        const char* name, std::vector<int>* offsets, std::vector<bool>* covered) {
+    const int shownWidth = std::min<int>(kShown.right - kShown.left, printed.width);
+    const int shownHeight = kShown.bottom - kShown.top;
+    const RECT window{kShown.left, kShown.top, kShown.right + 16, kShown.bottom + 16};  // with its scroll bars
+    Picture page;
+    page.width = printed.width, page.height = printed.height;
+    page.rgb.assign(printed.rgb.size(), 128);
+    covered->assign(std::size_t(printed.height), false);
+    const std::vector<int> printedInk = rowInk(printed, 0, 0, printed.height, shownWidth);
+    key(started.xid, XK_Home);
+    Picture last = settledShot(started.xid, width, height);
+    for (int turn = 0; turn < 5; ++turn) {
+      const std::vector<int> ink = rowInk(last, kShown.left, kShown.top, kShown.bottom, shownWidth);
+      long best = -1;
+      int at = 0;
+      for (int dy = 0; dy + shownHeight <= printed.height; ++dy) {
+        long d = 0;
+        for (int r = 0; r < shownHeight; ++r) d += std::abs(ink[r] - printedInk[dy + r]);
+        if (best < 0 || d < best) best = d, at = dy;
+      }
+      offsets->push_back(at);
+      for (int r = 0; r < shownHeight; ++r) {
+        (*covered)[std::size_t(at + r)] = true;
+        std::copy_n(&last.rgb[((std::size_t(kShown.top) + r) * width + kShown.left) * 3], shownWidth * 3,
+                    &page.rgb[(std::size_t(at) + r) * page.width * 3]);
+      }
+      // At the page's foot Page Down would show the next page.
+      if (at + shownHeight + 1 >= printed.height) break;
+      key(started.xid, XK_Next);
+      Picture next = settledShot(started.xid, width, height);
+      if (differing(next, last, window) == 0) break;
+      last = std::move(next);
+    }
+    EXPECT_TRUE(savePng(page, name)) << name;
+    return page;
+  }
+  // A page of a PDF file as pdftoppm renders it at 96 pixels an inch (the screen's resolution,
+  // at which the preview shows a page at 100 %), kept as a PNG named `name`.
+  Picture printedPage(const std::string& pdf, int number, const char* name) {
+    const std::string out = hostRoot + "/" + name;
+    run("pdftoppm -png -r 96 -singlefile -f " + std::to_string(number) + " -l " + std::to_string(number) + " '" +
+        pdf + "' '" + out + "'");
+    Picture p;
+    EXPECT_TRUE(readPng(out + ".png", p)) << pdf << " page " << number;
+    if (!p.rgb.empty()) EXPECT_TRUE(savePng(p, name)) << name;
+    return p;
+  }
+  // How far a previewed page is from the printed one over the rows it showed and the columns
+  // the window shows: the pixels whose three channels differ by more than 48 levels together,
+  // and the 4 x 4 blocks whose mean in any channel differs by more than 64 (a glyph or line
+  // that one of them lacks or has elsewhere; the edges of glyphs, which poppler smooths
+  // otherwise, average out).
+  struct PageDifference {
+    long pixels = 0, shown = 0, blocks = 0;
+  };
+  static PageDifference pageDifference(const Picture& previewed, const Picture& printed,
+                                       const std::vector<bool>& covered) {
+    PageDifference out;
+    const int width = std::min<int>(kShown.right - kShown.left, printed.width);
+    for (int y = 0; y < printed.height; ++y)
+      for (int x = 0; covered[std::size_t(y)] && x < width; ++x) {
+        const std::size_t i = (std::size_t(y) * printed.width + x) * 3;
+        int levels = 0;
+        for (int c = 0; c < 3; ++c) levels += std::abs(int(previewed.rgb[i + c]) - int(printed.rgb[i + c]));
+        ++out.shown;
+        if (levels > 48) ++out.pixels;
+      }
+    for (int by = 0; by + 4 <= printed.height; by += 4) {
+      if (!covered[std::size_t(by)] || !covered[std::size_t(by + 3)]) continue;
+      for (int bx = 0; bx + 4 <= width; bx += 4) {
+        int sums[2][3] = {};
+        for (int y = by; y < by + 4; ++y)
+          for (int x = bx; x < bx + 4; ++x)
+            for (int c = 0; c < 3; ++c) {
+              const std::size_t i = (std::size_t(y) * printed.width + x) * 3 + c;
+              sums[0][c] += previewed.rgb[i];
+              sums[1][c] += printed.rgb[i];
+            }
+        bool differs = false;
+        for (int c = 0; c < 3; ++c) differs = differs || std::abs(sums[0][c] - sums[1][c]) > 64 * 16;
+        if (differs) ++out.blocks;
+      }
+    }
+    return out;
   }
   // The report's preview written as RTF and as XML to the host files named, then ended (the
   // test stops when a step fails).
@@ -362,22 +494,13 @@ TEST_F(ReportFromTheDesktop, AGroupedReportWithSumAndCountPrintsEveryGroupTotal)
   std::string file;
   ASSERT_TRUE(saveGroupedReport("GROUPREP", &file)) << lastMessage();
 
+  // File|Print prints it to a PDF file: the totals in the groups' order.
   xdesk_fixture::Started started;
-  const std::string home = startPrintingOnDisplay(175, 264, file + ".rsl", started);
-  if (HasFatalFailure()) return;
   Picture png;
-  ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
-  settledShot(started.xid, png.width, png.height);
-  // File|Print prints it to a PDF file.
   std::string text;
-  printToPdf(started, home, "22351", &text);
+  startAndPrint(file, started, &png, &text);
   if (HasFatalFailure()) return;
-  // The lines of two numbers, their runs of spaces made one: the totals in the groups' order.
-  std::vector<std::string> totals;
-  for (const std::string& line : squeezedLines(text))
-    if (std::count(line.begin(), line.end(), ' ') == 1) totals.push_back(line);
-  EXPECT_EQ((std::vector<std::string>{"333 2", "4000 1", "18018 3", "22351 6"}), totals)
-      << text;
+  EXPECT_EQ((std::vector<std::string>{"333 2", "4000 1", "18018 3", "22351 6"}), totalLines(text)) << text;
   endDesktop();
 }
 
@@ -466,13 +589,9 @@ TEST_F(ReportFromTheDesktop, AGroupedReportsCalculatedFieldsPrintTheirGroupsValu
   std::string file;
   ASSERT_TRUE(saveGroupedReport("CALCREP", &file, true)) << lastMessage();
   xdesk_fixture::Started started;
-  const std::string home = startPrintingOnDisplay(175, 264, file + ".rsl", started);
-  if (HasFatalFailure()) return;
   Picture png;
-  ASSERT_TRUE(readPng(started.folder + "/frame.png", png));
-  settledShot(started.xid, png.width, png.height);
   std::string text;
-  printToPdf(started, home, "22351", &text);
+  startAndPrint(file, started, &png, &text);
   if (HasFatalFailure()) return;
   // The printed text without its spaces (pdftotext parts the characters of a wrapped text).
   std::string flat;
@@ -753,6 +872,99 @@ TEST_F(ReportFromTheDesktop, ThePreviewScrollsItsPageWithItsScrollBarsKeysAndWhe
   EXPECT_TRUE(black(wheeled, 100, 215)) << "the first box moved up";
   click(started.xid, 400, 300, Button4);
   EXPECT_EQ(0, differing(settledShot(started.xid, png.width, png.height), first, whole)) << "the wheel back";
+  endDesktop();
+}
+}  // namespace reportrun_x11_test
+
+namespace reportrun_x11_test {
+// The report over orders grouped by customer with the Sum and Count of the amounts, each order's
+// band tall with a black box of its own so that the report takes two pages, their numbers in the
+// page footer, named on the desktop's command line: File|Print prints it to the "PDF File"
+// printer, and pdftotext reads every group's Sum and Count and the report's, in order. Its
+// window previews page 1 and, after Shift+F4, page 2, each put together from shots of the window
+// scrolled down (kept as PNGs). pdftoppm renders the PDF's pages at 96 pixels an inch, the
+// preview's resolution at 100 %, and each previewed page equals the printed page of its number
+// within these bounds: scrolled to the top the window shows the page's top row, scrolled to the
+// end its foot, and every row on the way; under 1.5 % of the pixels shown differ by more than
+// 48 levels in their three channels together (the edges of glyphs and boxes, which poppler
+// smooths and the screen does not: 0.6 to 0.8 %); and under 1 in 2 000 of their 4 x 4 blocks
+// differ by more than 64 levels in a channel's mean (what a glyph or line missing, shrunk or
+// moved makes: 14 or 15 of 50 424 differ, at the paper's frame that only the screen draws and
+// where the fields' digits stand a pixel or two apart; printed in screen fonts, 43). Closed, the
+// report opens again through File|Open|Report, and its window's pages equal the printed ones
+// as well.
+TEST_F(ReportFromTheDesktop, AGroupedReportsPreviewedPagesOneAndTwoEqualItsPrintedPages) {
+  std::string file;
+  const auto twoPages = [&](UIManager* d, layoutrt::ReportBand*) {
+    layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
+    record->height = 2400;
+    layoutrt::BandRelayout(d);
+    UIObject* box = add(record, "Box");
+    LongRect r{2800, 100, 2800 + 1440, 2200};
+    UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, box, &r);
+    static_cast<FormBox*>(box)->fill = 0;
+    static_cast<FormBox*>(box)->frame.style = 5;
+    // The page footer numbers its pages.
+    for (UIObject* o = d->first; o; o = o->next)
+      if (layoutrt::ReportBand* b = layoutrt::FMasBand(o);
+          b && b->bandKind == layoutrt::kBandPage && !(b->bandFlags & layoutrt::kBandHeader)) {
+        FormField* number = FFfield(add(b, "Field", "PageNumber"));
+        FieldBinding binding{};
+        binding.kind = kFBSpecial;
+        binding.specialCode = kFSPageNumber;
+        if (!number || FFdefineField(number, &binding)) return false;
+        number->objectFlags |= kUIOVisible;
+        number->left = 200, number->top = 0, number->width = 2400, number->height = 300;
+      }
+    return true;
+  };
+  ASSERT_TRUE(saveGroupedReport("TWOPAGES", &file, false, twoPages)) << lastMessage();
+  // Printed first: the previews are compared with its pages.
+  xdesk_fixture::Started started;
+  Picture png;
+  std::string text;
+  const std::string home = startAndPrint(file, started, &png, &text);
+  if (HasFatalFailure()) return;
+  ASSERT_FALSE(png.rgb.empty());
+  EXPECT_EQ((std::vector<std::string>{"333 2", "4000 1", "18018 3", "22351 6"}), totalLines(text)) << text;
+  EXPECT_EQ(2, std::count(text.begin(), text.end(), '\f')) << "two pages:\n" << text;
+  const std::string pdf = pdfs(home + "/Documents").front();
+  const Picture printed[2] = {printedPage(pdf, 1, "twopages-printed-1"), printedPage(pdf, 2, "twopages-printed-2")};
+  ASSERT_FALSE(printed[0].rgb.empty() || printed[1].rgb.empty());
+  const int shownHeight = kShown.bottom - kShown.top;
+  auto compare = [&](const char* name, int number) {
+    const Picture& page = printed[number - 1];
+    std::vector<int> offsets;
+    std::vector<bool> covered;
+    const Picture previewed = previewedPage(started, png.width, png.height, page, name, &offsets, &covered);
+    ASSERT_GE(offsets.size(), 2u) << name;
+    EXPECT_EQ(0, offsets.front()) << name << ": the page's top at the window's top";
+    EXPECT_EQ(page.height - shownHeight, offsets.back()) << name << ": the page's foot at the window's foot";
+    EXPECT_EQ(page.height, std::count(covered.begin(), covered.end(), true)) << name << ": every row shown";
+    const PageDifference d = pageDifference(previewed, page, covered);
+    const long blocks = long((kShown.right - kShown.left) / 4) * (page.height / 4);
+    EXPECT_LT(d.pixels, d.shown * 3 / 200) << name << ": " << d.pixels << " of " << d.shown << " pixels differ";
+    EXPECT_LT(d.blocks, blocks / 2000) << name << ": " << d.blocks << " of " << blocks << " blocks differ";
+  };
+  compare("twopages-preview-1", 1);
+  press(started.xid, XK_Shift_L, true, 0);
+  key(started.xid, XK_F4, ShiftMask);
+  press(started.xid, XK_Shift_L, false, ShiftMask);
+  compare("twopages-preview-2", 2);
+  if (HasFatalFailure()) return;
+  // Ctrl+F4 closes the report's window; File|Open|Report opens the report again, in a window
+  // of the same place, whose pages equal the printed ones as well.
+  press(started.xid, XK_Control_L, true, 0);
+  key(started.xid, XK_F4, ControlMask);
+  press(started.xid, XK_Control_L, false, ControlMask);
+  settledShot(started.xid, png.width, png.height);
+  openReport(started, "twopages.rsl", "TWOPAGES.RSL");
+  if (HasFatalFailure()) return;
+  compare("twopages-opened-1", 1);
+  press(started.xid, XK_Shift_L, true, 0);
+  key(started.xid, XK_F4, ShiftMask);
+  press(started.xid, XK_Shift_L, false, ShiftMask);
+  compare("twopages-opened-2", 2);
   endDesktop();
 }
 }  // namespace reportrun_x11_test
