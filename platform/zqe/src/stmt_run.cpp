@@ -449,7 +449,10 @@ ZqeResult RunSelect(const Stmt& s, const std::string& text, const std::vector<qb
       return Report(ZQE_NOMEMORY, "");
     }
     SetupQueryConnection(cdb);
-    if (plainFiles) Exec(cdb, "PRAGMA temp_store = DEFAULT");
+    // The sorter keeps as many bytes of sorted rows in memory as the main cache may hold
+    // before it writes runs to temporary files and merges them; the connection's own main is
+    // an empty memory database, so its cache bound only sizes the sorts (16 MiB of rows).
+    if (plainFiles) Exec(cdb, "PRAGMA temp_store = DEFAULT; PRAGMA main.cache_size = -16384");
   }
   sqlite3* const db = cdb;
   // The kept connection is left as it was found, whatever the run's end.
