@@ -45,6 +45,15 @@ class PageCopies : public report_test::ReportModes {
     EXPECT_TRUE(record);
     return record ? d : nullptr;
   }
+  // A new report over ORDERS.DB, as made without a window, and its record band.
+  void Windowless(UIManager*& made, ReportBand*& band) {
+    Orders("ORDERS.DB", 1);
+    made = NewReport("ORDERS.DB");
+    ASSERT_TRUE(made);
+    ASSERT_FALSE(made->window);
+    band = FMrecordBand(made);
+    ASSERT_TRUE(band);
+  }
   // Starts the run's data over the report's master.
   objsvc::ReportRun* Run(UIManager* d) {
     objsvc::ReportRun::Setup setup;
@@ -264,12 +273,9 @@ TEST_F(PageCopies, ATextTwiceTheRoomGoesOnOnTheNextPage) {
 // A new report that has no window yet measures its texts on the screen, in twips: a FastText's
 // line is one line of its font (not a few twips), as a window's or a loaded report's would be.
 TEST_F(PageCopies, ANewReportWithoutAWindowMeasuresItsTextsInTwips) {
-  Orders("ORDERS.DB", 1);
-  UIManager* made = NewReport("ORDERS.DB");
-  ASSERT_TRUE(made);
-  ASSERT_FALSE(made->window);
-  ReportBand* band = FMrecordBand(made);
-  ASSERT_TRUE(band);
+  UIManager* made = nullptr;
+  ReportBand* band = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Windowless(made, band));
   FormFastText* probe = fastText(band, "Probe", "Line", LongRect{0, 0, 3000, 200});
   const std::int32_t scaleY = made->scaleY;
   SIZE size{};
@@ -287,12 +293,9 @@ TEST_F(PageCopies, ANewReportWithoutAWindowMeasuresItsTextsInTwips) {
 // it does alone, in its own font, whichever font the line before it was in, and the document
 // keeps its scale.
 TEST_F(PageCopies, LinesMeasuredForAPageMeasureAsTheyDoAlone) {
-  Orders("ORDERS.DB", 1);
-  UIManager* made = NewReport("ORDERS.DB");
-  ASSERT_TRUE(made);
-  ASSERT_FALSE(made->window);
-  ReportBand* band = FMrecordBand(made);
-  ASSERT_TRUE(band);
+  UIManager* made = nullptr;
+  ReportBand* band = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Windowless(made, band));
   FormFastText* small = fastText(band, "Small", "12345", LongRect{0, 0, 3000, 200});
   FormFastText* large = fastText(band, "Large", "12345", LongRect{0, 300, 3000, 500});
   small->state &= ~kFTWordWrap;
