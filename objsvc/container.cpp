@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "coresvc/biostream.h"
@@ -57,7 +58,9 @@ UIObject* findPath(UIObject* start, const char* path, int recurse, int includeSe
     const char* dot = std::strchr(p, '.');
     const size_t n = dot ? size_t(dot - p) : std::strlen(p);
     char component[256];
-    std::snprintf(component, sizeof component, "%.*s", int(n < 255 ? n : 255), p);
+    const size_t kept = n < 255 ? n : 255;
+    std::memcpy(component, p, kept);
+    component[kept] = 0;
     FindState f{component, (firstComponent && includeSelf) ? nullptr : current, nullptr, descend};
     UIOenumerate(current, findCallback, &f, mode, recurse);
     if (!f.found && firstComponent && f.excluded == current && includeSelf) {
@@ -84,14 +87,23 @@ UIObject* scopeOf(UIObject* c) {
   return s;
 }
 
+// The path of a name in a scope, "SCOPE.NAME" in capitals, cut at 255 characters.
+void scopedLookup(UIObject* scope, const char* name, char* lookup) {
+  char path[256];
+  UIOpathName(scope, scope, path);
+  size_t at = 0;
+  for (const char* p = path; *p && at < 255; ++p) lookup[at++] = *p;
+  if (at < 255) lookup[at++] = '.';
+  for (const char* p = name; *p && at < 255; ++p) lookup[at++] = *p;
+  lookup[at] = 0;
+  upperAnsi(lookup);
+}
+
 bool nameFree(UIObject* c, const char* text) {
   if (opensScope(c)) return UICfindName(c, text, 0, 0) == nullptr;
   UIObject* scope = scopeOf(c);
-  char path[256], lookup[512];
-  UIOpathName(scope, scope, path);
-  std::snprintf(lookup, sizeof lookup, "%s.%s", path, text);
-  lookup[255] = 0;
-  upperAnsi(lookup);
+  char lookup[256];
+  scopedLookup(scope, text, lookup);
   return UICfindName(scope, lookup, 1, 1) == nullptr;
 }
 
@@ -747,21 +759,15 @@ UIObject* UICfindNameAbsolute(UIObject* c, const char* path) {
 
 int UICisUniqueName(UIObject* c, UIObject* o, const char* name) {
   if (!c || !name || !*name) return 1;
-  char upper[256];
-  std::snprintf(upper, sizeof upper, "%s", name);
-  upperAnsi(upper);
   for (const char* r : kReservedNames)
-    if (std::strcmp(upper, r) == 0) return 0;
+    if (compareNoCase(name, r) == 0) return 0;
   if (opensScope(c)) {
     UIObject* found = UICfindName(c, name, 0, 0);
     return !found || found == o;
   }
   UIObject* scope = scopeOf(c);
-  char path[256], lookup[512];
-  UIOpathName(scope, scope, path);
-  std::snprintf(lookup, sizeof lookup, "%s.%s", path, name);
-  lookup[255] = 0;
-  upperAnsi(lookup);
+  char lookup[256];
+  scopedLookup(scope, name, lookup);
   UIObject* found = UICfindName(scope, lookup, 1, 1);
   return !found || found == o || (o && insideObj(o, found, nullptr));
 }

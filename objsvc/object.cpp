@@ -459,14 +459,27 @@ UIManager* UIOmanager(const UIObject* o) {
 }
 
 void UIOgetName(const UIObject* o, char* buffer) {
+  // Names are looked up object by object, so they are put together by hand: at most 31
+  // characters of the name, or of "#", the class and the object's number.
   buffer[0] = 0;
   if (!o) return;
+  size_t at = 0;
+  auto put = [&](const char* text) {
+    while (*text && at < 31) buffer[at++] = *text++;
+  };
   if (UIOisNamed(o)) {
-    std::snprintf(buffer, 32, "%s", UIOnameText(o));
-    return;
+    put(UIOnameText(o));
+  } else {
+    char digits[12];
+    size_t n = sizeof digits - 1;
+    digits[n] = 0;
+    unsigned number = unsigned(objectNumber(o));
+    do digits[--n] = char('0' + number % 10); while ((number /= 10) != 0);
+    put("#");
+    put(o->cls->displayName ? o->cls->displayName : o->cls->className);
+    put(digits + n);
   }
-  const char* cls = o->cls->displayName ? o->cls->displayName : o->cls->className;
-  std::snprintf(buffer, 32, "#%s%u", cls, unsigned(objectNumber(o)));
+  buffer[at] = 0;
 }
 
 int UIOputNumber(UIObject* o, std::uint32_t number) {
@@ -486,7 +499,10 @@ int UIOputName(UIObject* o, const char* name) {
   if (raw < 0x10000) return UIOputNumber(o, std::uint32_t(raw));
   if (!*name) return UIOputNumber(o, objectNumber(o));
   char text[256];
-  std::snprintf(text, sizeof text, "%s", name);
+  size_t length = std::strlen(name);
+  if (length > 255) length = 255;
+  std::memcpy(text, name, length);
+  text[length] = 0;
   if (!(o->modeBits & (kUIMLoading | kUIMNamingDeferred)) && !keepsNames(o)) {
     UIOlegalizeName(text);
     if (o->container && !UICisUniqueName(o->container, o, text)) UICgetUniqueName(o->container, text);

@@ -9,7 +9,9 @@
 #include <string.h>
 #include <windows.h>
 
+#include <charconv>
 #include <string>
+#include <system_error>
 
 #include "zqe/zqe.h"
 
@@ -244,8 +246,11 @@ void FloatDigits(double value, DigitString& d) {
     d.exponent = 0;
     return;
   }
+  // The digits printf's "%.29e" gives, without its cost.
   char buffer[64];
-  snprintf(buffer, sizeof buffer, "%.29e", magnitude);
+  const std::to_chars_result r =
+      std::to_chars(buffer, buffer + sizeof buffer - 1, magnitude, std::chars_format::scientific, 29);
+  *(r.ec == std::errc() ? r.ptr : buffer) = 0;
   d.digits.clear();
   const char* p = buffer;
   for (; *p && *p != 'e'; ++p)

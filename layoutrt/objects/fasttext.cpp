@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <tuple>
 
 #include "coresvc/fonts.h"
 #include "layoutrt/band.h"
@@ -110,6 +112,24 @@ bool wraps(FormFastText* t) {
   return (t->state & kFTWordWrap) != 0;
 }
 
+// While a page is composed (FTmeasuringPage), single lines measured on the screen share one
+// context of the screen and the fonts opened for it, which stay selected between measures.
+struct PageMeasures {
+  int depth = 0;
+  HDC dc = nullptr;
+  HGDIOBJ first = nullptr;  // the context's own font, put back at the end
+  HFONT selected = nullptr;
+  std::map<std::tuple<FontId, int, std::int32_t>, HFONT> fonts;
+  void end() {
+    if (dc && first) SelectObject(dc, first);
+    for (auto& [key, font] : fonts) DeleteObject(font);
+    fonts.clear();
+    if (dc) DeleteDC(dc);
+    *this = {};
+  }
+};
+PageMeasures gPage;
+
 // The font of the object opened for the context and selected into it.
 struct SelectedFont {
   HDC dc;
@@ -117,8 +137,24 @@ struct SelectedFont {
   HGDIOBJ old = nullptr;
   SelectedFont(HDC d, FormFastText* t, UIManager* m) : dc(d) {
     const FormMgr* f = FMrecord(m);
-    font = fonOpenFont(FontId(t->font ? t->font : 1), isPrinting(m) ? 2 : 1,
-                      f && f->zoomScale > 0 ? f->zoomScale : 1024);
+    const FontId id = FontId(t->font ? t->font : 1);
+    const int device = isPrinting(m) ? 2 : 1;
+    const std::int32_t zoom = f && f->zoomScale > 0 ? f->zoomScale : 1024;
+    if (gPage.dc && dc == gPage.dc) {
+      HFONT& shared = gPage.fonts[{id, device, zoom}];
+      if (!shared) shared = fonOpenFont(id, device, zoom);
+      if (!shared) {
+        // No font: the context's own, as a fresh context measures with.
+        if (gPage.selected) SelectObject(dc, gPage.first);
+        gPage.selected = nullptr;
+      } else if (shared != gPage.selected) {
+        HGDIOBJ was = SelectObject(dc, shared);
+        if (!gPage.first) gPage.first = was;
+        gPage.selected = shared;
+      }
+      return;
+    }
+    font = fonOpenFont(id, device, zoom);
     if (font) old = SelectObject(dc, font);
   }
   ~SelectedFont() {
@@ -190,12 +226,19 @@ struct MeasureDC {
   UIManager* m;
   HDC dc = nullptr;
   bool borrowed = false, made = false;
-  explicit MeasureDC(UIManager* document) : m(document) {
+  // shared: the page's context of the screen may serve (see PageMeasures).
+  MeasureDC(UIManager* document, bool shared) : m(document) {
     if (m && m->dc) {
       dc = m->dc;
     } else if (m && m->window) {
       dc = FMgetDC(m);
       borrowed = dc != nullptr;
+    }
+    if (!dc && shared && gPage.depth > 0) {
+      if (!gPage.dc) gPage.dc = CreateCompatibleDC(nullptr);
+      dc = gPage.dc;
+      made = dc != nullptr;
+      kept = true;
     }
     if (!dc) {
       dc = CreateCompatibleDC(nullptr);
@@ -212,8 +255,9 @@ struct MeasureDC {
   ~MeasureDC() {
     if (made && m) m->scaleX = scaleX, m->scaleY = scaleY;
     if (borrowed) FMreleaseDC(m);
-    if (made) DeleteDC(dc);
+    if (made && !kept) DeleteDC(dc);
   }
+  bool kept = false;  // the page's context, left open
   std::int32_t scaleX = 0, scaleY = 0;
 };
 
@@ -229,7 +273,8 @@ LongRect innerSize(FormFastText* t) {
 std::int32_t measureRange(FormFastText* t, std::int32_t start, std::int32_t end, SIZE* size, int* endOffset,
                           bool counting) {
   UIManager* m = shapeForm(t);
-  MeasureDC mdc(m);
+  // A single line is measured by extents alone, which no state of a context but its font sets.
+  MeasureDC mdc(m, !wraps(t));
   if (!mdc.dc) return 0;
   SelectedFont font(mdc.dc, t, m);
   const LongRect inner = innerSize(t);
@@ -549,6 +594,10 @@ std::int32_t FTinsetHeight(FormFastText* t) {
 bool FTsourceWraps(FormFastText* t) {
   FormField* f = FFfield(t->source);
   return f ? (f->fieldFlags & kFFWordWrap) != 0 : (t->state & kFTWordWrap) != 0;
+}
+FTmeasuringPage::FTmeasuringPage() { ++gPage.depth; }
+FTmeasuringPage::~FTmeasuringPage() {
+  if (--gPage.depth == 0) gPage.end();
 }
 std::int32_t FTmeasure(FormFastText* t, std::int32_t heightLimit, SIZE* size) {
   SIZE s{0, heightLimit};

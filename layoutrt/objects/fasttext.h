@@ -86,6 +86,16 @@ constexpr std::uint32_t kFTLayCentre = 0x01, kFTLayRight = 0x02, kFTLayWrap = 0x
 // The laid-out height; the offset of the last break and the number of lines through the outs.
 LRTTESTAPI std::int32_t FTdrawText(HDC dc, const char* text, int length, RECT* rect, std::uint32_t mode, int* endOffset,
                         int fixedLineHeight, int* lineCount);
+// While one lives (a page being composed), the single lines of text measured on the screen
+// share one context of the screen and a font opened once for each font of theirs; both go when
+// the last ends.
+class LRTTESTAPI FTmeasuringPage {
+ public:
+  FTmeasuringPage();
+  ~FTmeasuringPage();
+  FTmeasuringPage(const FTmeasuringPage&) = delete;
+  FTmeasuringPage& operator=(const FTmeasuringPage&) = delete;
+};
 // The whole text measured inside the inner box's width and the height limit (twips): its size
 // and the line height.
 LRTTESTAPI std::int32_t FTmeasure(FormFastText* t, std::int32_t heightLimit, SIZE* size);

@@ -8,6 +8,7 @@
 
 #include "coresvc/errstack.h"
 #include "bandcalc.h"
+#include "fasttext.h"
 #include "reportchart.h"
 #include "reportcrosstab.h"
 #include "internal.h"
@@ -307,6 +308,8 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
   } entriesKept{entries};
   entries->composesGroups = true;
   entries->groupEntries.clear();
+  // The page's copies measure their lines in one context of the screen.
+  const FTmeasuringPage measuring;
   const std::int32_t top = f->printable.top;
   const std::int32_t bottom = f->printable.bottom > top ? f->printable.bottom : f->pageHeight;
   std::int32_t y = top, room = bottom - top;

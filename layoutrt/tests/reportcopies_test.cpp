@@ -52,6 +52,15 @@ class PageCopies : public report_test::ReportModes {
     EXPECT_TRUE(record);
     return record ? d : nullptr;
   }
+  // A new report over ORDERS.DB, as made without a window, and its record band.
+  void Windowless(UIManager*& made, ReportBand*& band) {
+    Orders("ORDERS.DB", 1);
+    made = NewReport("ORDERS.DB");
+    ASSERT_TRUE(made);
+    ASSERT_FALSE(made->window);
+    band = FMrecordBand(made);
+    ASSERT_TRUE(band);
+  }
   // Starts the run's data over the report's master.
   objsvc::ReportRun* Run(UIManager* d) {
     objsvc::ReportRun::Setup setup;
@@ -285,12 +294,9 @@ TEST_F(PageCopies, ATextTwiceTheRoomGoesOnOnTheNextPage) {
 // A new report that has no window yet measures its texts on the screen, in twips: a FastText's
 // line is one line of its font (not a few twips), as a window's or a loaded report's would be.
 TEST_F(PageCopies, ANewReportWithoutAWindowMeasuresItsTextsInTwips) {
-  Orders("ORDERS.DB", 1);
-  UIManager* made = NewReport("ORDERS.DB");
-  ASSERT_TRUE(made);
-  ASSERT_FALSE(made->window);
-  ReportBand* band = FMrecordBand(made);
-  ASSERT_TRUE(band);
+  UIManager* made = nullptr;
+  ReportBand* band = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Windowless(made, band));
   FormFastText* probe = fastText(band, "Probe", "Line", LongRect{0, 0, 3000, 200});
   const std::int32_t scaleY = made->scaleY;
   SIZE size{};
@@ -302,6 +308,42 @@ TEST_F(PageCopies, ANewReportWithoutAWindowMeasuresItsTextsInTwips) {
   EXPECT_EQ(tm->tmHeight * 1440 / dy, line);
   EXPECT_EQ(line, size.cy);
   EXPECT_EQ(scaleY, made->scaleY) << "the document keeps its own scale";
+}
+
+// While a page is composed its single lines share one context of the screen: each measures as
+// it does alone, in its own font, whichever font the line before it was in, and the document
+// keeps its scale.
+TEST_F(PageCopies, LinesMeasuredForAPageMeasureAsTheyDoAlone) {
+  UIManager* made = nullptr;
+  ReportBand* band = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Windowless(made, band));
+  FormFastText* small = fastText(band, "Small", "12345", LongRect{0, 0, 3000, 200});
+  FormFastText* large = fastText(band, "Large", "12345", LongRect{0, 300, 3000, 500});
+  small->state &= ~kFTWordWrap;
+  large->state &= ~kFTWordWrap;
+  large->font = fonPutSize(FontId(small->font ? small->font : 1), 24);
+  const std::int32_t scaleX = made->scaleX, scaleY = made->scaleY;
+  SIZE aloneSmall{}, aloneLarge{};
+  const std::int32_t smallLine = FTmeasure(small, 100000, &aloneSmall);
+  const std::int32_t largeLine = FTmeasure(large, 100000, &aloneLarge);
+  ASSERT_GT(aloneLarge.cx, aloneSmall.cx);
+  {
+    const FTmeasuringPage page;
+    for (FormFastText* t : {small, large, large, small}) {
+      SIZE s{};
+      const std::int32_t line = FTmeasure(t, 100000, &s);
+      const bool isSmall = t == small;
+      EXPECT_EQ(isSmall ? smallLine : largeLine, line);
+      EXPECT_EQ(isSmall ? aloneSmall.cx : aloneLarge.cx, s.cx);
+      EXPECT_EQ(isSmall ? aloneSmall.cy : aloneLarge.cy, s.cy);
+      EXPECT_EQ(1, t->lineCount);
+    }
+  }
+  EXPECT_EQ(scaleX, made->scaleX);
+  EXPECT_EQ(scaleY, made->scaleY);
+  SIZE after{};
+  FTmeasure(large, 100000, &after);
+  EXPECT_EQ(aloneLarge.cx, after.cx);
 }
 
 // A field deleted when empty leaves no copy for a record whose value is blank, and the objects

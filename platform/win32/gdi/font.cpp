@@ -584,13 +584,31 @@ FontRealization* RealizeFont(DcObject* dc) {
   // gives the same size.
   const auto& last = font->state.realized;
   if (last && last->requestHeight == height && last->requestWidth == width) return last.get();
-  char faceBuffer[LF_FACESIZE + 1] = {};
-  std::memcpy(faceBuffer, log.lfFaceName, LF_FACESIZE);
-  std::string key = Lower(faceBuffer) + "|" + std::to_string(height) + "|" + std::to_string(width) + "|" +
-                    std::to_string(log.lfWeight) + "|" + std::to_string(log.lfItalic != 0) +
-                    std::to_string(log.lfUnderline != 0) + std::to_string(log.lfStrikeOut != 0) + "|" +
-                    std::to_string(log.lfCharSet) + "|" + std::to_string(log.lfPitchAndFamily) + "|" +
-                    std::to_string(((log.lfEscapement % 3600) + 3600) % 3600);
+  // The key: "face|height|width|weight|IUS|charset|pitch|escapement", the face in lower case
+  // and I, U, S 0 or 1; put together by hand, as every new font object of a size asks for it.
+  std::string key;
+  key.reserve(64);
+  for (int i = 0; i < LF_FACESIZE && log.lfFaceName[i]; ++i)
+    key += char(std::tolower(static_cast<unsigned char>(log.lfFaceName[i])));
+  auto number = [&key](long value) {
+    char digits[24];
+    size_t n = sizeof digits;
+    unsigned long magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do digits[--n] = char('0' + magnitude % 10); while ((magnitude /= 10) != 0);
+    if (value < 0) digits[--n] = '-';
+    key += '|';
+    key.append(digits + n, sizeof digits - n);
+  };
+  number(height);
+  number(width);
+  number(log.lfWeight);
+  key += '|';
+  key += log.lfItalic != 0 ? '1' : '0';
+  key += log.lfUnderline != 0 ? '1' : '0';
+  key += log.lfStrikeOut != 0 ? '1' : '0';
+  number(log.lfCharSet);
+  number(log.lfPitchAndFamily);
+  number(((log.lfEscapement % 3600) + 3600) % 3600);
   auto& realizations = Realizations();
   auto found = realizations.find(key);
   std::shared_ptr<FontRealization> made;
