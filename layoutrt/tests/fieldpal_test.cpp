@@ -68,7 +68,7 @@ class FieldPalette : public data_test::DataTest {
     *window = designWindow();
     return *window ? DSGNgetFormMgr(*window) : nullptr;
   }
-  // The palette open on the test's folder with the orders chosen.
+  // The palette open on the working alias with the orders chosen.
   HWND paletteOnOrders() {
     FPactivate();
     if (!FPwindow()) return nullptr;
@@ -136,6 +136,39 @@ TEST_F(FieldPalette, ItListsTheTablesOfWorkOfAnAliasWithAPathAndOfAPlainFolderAn
 
   FPkill();
   EXPECT_FALSE(FPisActive());
+}
+
+TEST_F(FieldPalette, ItsChildrenStandInItsClientAreaTheTreeBelowTheTablesAndTheButtonsInARowAtEqualSteps) {
+  FPactivate();
+  ASSERT_TRUE(FPwindow());
+  RECT client;
+  GetClientRect(FPwindow(), &client);
+  auto place = [](int id) {
+    RECT r{};
+    HWND c = GetDlgItem(FPwindow(), id);
+    EXPECT_TRUE(c && IsWindowVisible(c)) << id;
+    if (!c) return r;
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, FPwindow(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  const RECT tables = place(kFPTables), tree = place(kFPFields);
+  // The drop-down box is as tall as its field; its list takes the height it was given.
+  EXPECT_LT(tables.bottom - tables.top, 40);
+  EXPECT_GE(tree.top, tables.bottom);
+  EXPECT_GT(tree.bottom - tree.top, 40);
+  const int order[] = {kFPInfo, kFPBrowse, kFPAdd, kFPCancel, kFPHelp};
+  std::vector<RECT> buttons;
+  for (int id : order) buttons.push_back(place(id));
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    EXPECT_GE(buttons[i].left, 0) << order[i];
+    EXPECT_LE(buttons[i].right, client.right) << order[i];
+    EXPECT_GE(buttons[i].top, tree.bottom) << order[i];
+    EXPECT_EQ(buttons[0].top, buttons[i].top) << order[i];
+    if (i > 1) EXPECT_EQ(buttons[1].left - buttons[0].left, buttons[i].left - buttons[i - 1].left) << order[i];
+  }
+  EXPECT_GT(buttons[1].left, buttons[0].right) << "Browse right of Info";
+  FPkill();
 }
 
 TEST_F(FieldPalette, ClosingAndReopeningRestoresItsPlaceAndABadStoredPlaceKeepsTheDefaults) {
@@ -210,7 +243,6 @@ TEST_F(FieldPalette, AFieldOfATableTheModelLacksIsPlacedBoundAfterOneQuestionAnd
   EXPECT_EQ(placed->width, right + left);
   EXPECT_EQ(placed->height, bottom + top);
   EXPECT_EQ(FormPageNth(d, 1), placed->container);  // embedded in the page under it
-
 
   // The table is in the model now: a second field asks nothing.
   UIObject* second = FPplaceField(window, at, table.c_str(), "Id", nullptr);
