@@ -171,7 +171,9 @@ class DesignOnTheDesktop : public designdesk::DesignDeskTest {
   // The desktop's saved documents carry the rulers of the rich-text store, which reads them.
   void SetUp() override {
     DesignDeskTest::SetUp();
-    if (!IsSkipped()) ASSERT_EQ(0, esStartup());
+    if (!IsSkipped()) {
+      ASSERT_EQ(0, esStartup());
+    }
   }
   void TearDown() override {
     RegDeleteKeyA(HKEY_CURRENT_USER, kExpertsKey);
@@ -199,8 +201,9 @@ class DesignOnTheDesktop : public designdesk::DesignDeskTest {
     EXPECT_TRUE(again) << lastMessage();
     if (!again) return at;
     UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(again))->first;
-    for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)
+    for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next) {
       if (FormField* f = FFfield(o); f && UIOnameText(f) && std::strcmp(UIOnameText(f), "Name") == 0) at = LongPoint{f->left, f->top};
+    }
     UIOdestroy(again);
     return at;
   }

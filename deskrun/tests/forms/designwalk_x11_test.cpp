@@ -211,24 +211,11 @@ TEST_F(DesignOnTheDesktop, AFieldDraggedFromThePaletteLandsBoundAndIsKeptWhenThe
   EXPECT_EQ(0, differing(placed, reopened, label)) << "the field as it was placed";
 
   // Moved by its caption, closed with Cancel and opened again: the palette where it was moved.
-  {
-    const int fromX = 100, fromY = 10, byX = -300, byY = 200;
-    button(palette, fromX, fromY, Button1, true);
-    XEvent event{};
-    event.xmotion.type = MotionNotify;
-    event.xmotion.display = display;
-    event.xmotion.window = palette;
-    event.xmotion.root = DefaultRootWindow(display);
-    event.xmotion.time = CurrentTime;
-    event.xmotion.x = fromX + byX, event.xmotion.y = fromY + byY;
-    event.xmotion.x_root = at.x + fromX + byX, event.xmotion.y_root = at.y + fromY + byY;
-    event.xmotion.state = Button1Mask;
-    event.xmotion.same_screen = True;
-    XSendEvent(display, palette, False, PointerMotionMask | ButtonMotionMask, &event);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    button(palette, fromX, fromY, Button1, false);
-  }
+  // In one move, the point given in the window's first place; the window follows the pointer,
+  // which is released where it holds the caption.
+  button(palette, 100, 10, Button1, true);
+  moveHeld(palette, 100 - 300, 10 + 200);
+  button(palette, 100, 10, Button1, false);
   XWindowAttributes moved{};
   ASSERT_TRUE(XGetWindowAttributes(display, palette, &moved));
   EXPECT_EQ(at.x - 300, moved.x);
