@@ -3,8 +3,16 @@
 // dragged and nudged with an arrow key, its right-button menu opened, the design saved through
 // the close query, and the form opened in design again with the field where it was moved;
 // Properties opens the field's sheet, which follows a click on another field; Tools|Experts runs
-// the expert registered for documents. The X server's pictures are kept as
-// PNGs.
+// the expert registered for documents. The field palette, opened from the toolbar, puts a field
+// of the form's tables on it by dragging. The X server's pictures are kept as PNGs.
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "designdesk.h"
 #include "win32/registry.h"
 
@@ -166,8 +174,9 @@ TEST_F(DesignOnTheDesktop, AFieldDraggedFromThePaletteLandsBoundAndIsKeptWhenThe
   ASSERT_TRUE(XTranslateCoordinates(display, palette, frame, 0, 0, &paletteX, &paletteY, &under));
   constexpr int kPageX = 24, kPageY = 119, kDropX = 60, kDropY = 260;
   const RECT free{10, 95, std::min(790, paletteX - 2), 605};
-  auto dragName = [&](int tableRow) {
-    drag(palette, 30, tableRow, kPageX + kDropX - paletteX, kPageY + kDropY - paletteY);
+  // The tree's row dragged to the drop point of the page.
+  auto dragName = [&](int treeRow) {
+    drag(palette, 30, treeRow, kPageX + kDropX - paletteX, kPageY + kDropY - paletteY);
   };
 
   // A field of a table the data model lacks: asked once, No leaves the form as it was.
