@@ -23,6 +23,7 @@
 #include "layoutrt/designwin.h"
 #include "layoutrt/embed.h"
 #include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/fieldpal.h"
 #include "layoutrt/selection.h"
 #include "treetext.h"
@@ -150,7 +151,10 @@ std::string chosenTable(HWND window) {
   return name;
 }
 
-void layOut(HWND window, int id, HWND control) {
+// The rectangle of a child in the palette's client area; the tree goes below the combo box,
+// which is made first. A drop-down combo box takes the height given as its list's and keeps its
+// field's own.
+RECT controlRect(HWND window, int id) {
   const LONG units = GetDialogBaseUnits();
   const int ux = LOWORD(units), uy = HIWORD(units);
   RECT client;
@@ -160,19 +164,19 @@ void layOut(HWND window, int id, HWND control) {
   const int bw = ux * 30 / 4, bh = uy * 10 / 8;
   const int g = (w - 4 * fx - 5 * bw) / 8;
   switch (id) {
-    case kFPTables: MoveWindow(control, fx, fy, w - 2 * fx, uy * 100 / 8, FALSE); break;
+    case kFPTables: return RECT{fx, fy, w - fx, fy + uy * 100 / 8};
     case kFPFields: {
       RECT combo = {};
       GetWindowRect(child(window, kFPTables), &combo);
       const int top = int(combo.bottom - combo.top) + 2 * fy;
-      MoveWindow(control, fx, top, w - 2 * fx, h - top - 2 * fy - bh, FALSE);
-      break;
+      return RECT{fx, top, w - fx, h - 2 * fy - bh};
     }
     default: {
-      static const int kSlot[8] = {0, 4, 5, 3, 2, 0, 0, 6};  // Add, Cancel, -, Info, Browse, -, Help
+      // The buttons' slots from the left: Info, Browse, Add, Cancel, Help.
+      static const int kSlot[8] = {0, 4, 5, 0, 2, 3, 0, 6};
       const int slot = id >= 1 && id <= 7 ? kSlot[id] : 0;
-      MoveWindow(control, 2 * fx + slot * g + (slot - 2) * bw, h - bh - fy, bw, bh, FALSE);
-      break;
+      const int left = 2 * fx + slot * g + (slot - 2) * bw;
+      return RECT{left, h - bh - fy, left + bw, h - fy};
     }
   }
 }
@@ -439,11 +443,11 @@ void createChildren(HWND window) {
   HGDIOBJ font = GetStockObject(DEFAULT_GUI_FONT);
   for (const Child& c : children) {
     const std::string caption = c.caption ? text(c.caption) : std::string();
-    HWND made = CreateWindowExA(0, c.cls, caption.c_str(), c.style, 0, 0, 10, 10, window,
+    const RECT r = controlRect(window, c.id);
+    HWND made = CreateWindowExA(0, c.cls, caption.c_str(), c.style, r.left, r.top, r.right - r.left,
+                                std::max(0, int(r.bottom - r.top)), window,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), nullptr, nullptr);
-    if (!made) continue;
-    SendMessageA(made, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
-    layOut(window, c.id, made);
+    if (made) SendMessageA(made, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   }
 }
 
@@ -648,6 +652,7 @@ UIObject* FPplaceField(HWND designWindow, POINT screen, const char* table, const
       return nullptr;
     }
     FMopenAllTables(document);
+    FMsetModified(document, 1);  // the data model changed
   }
   UIObject* o = FMcreateObjectOfClass(document, FMclassByName("Field"));
   if (!o) return nullptr;
@@ -681,6 +686,8 @@ UIObject* FPplaceField(HWND designWindow, POINT screen, const char* table, const
     o->height = bottom + top;
   }
   FMautoEmbedSelf(o, 2, nullptr);
+  // A placed field changes the design: it is saved when the design is closed.
+  FMsetModified(document, 1);
   FOBselectAll(document, 0, 0);
   FOBSelect(o, 3);
   return o;

@@ -68,11 +68,11 @@ class FieldPalette : public data_test::DataTest {
     *window = designWindow();
     return *window ? DSGNgetFormMgr(*window) : nullptr;
   }
-  // The palette open on the test's folder with the orders chosen.
+  // The palette open on the working alias with the orders chosen.
   HWND paletteOnOrders() {
     FPactivate();
     if (!FPwindow()) return nullptr;
-    FPsetFolder((work + "\\").c_str());
+    FPsetFolder(":WORK:");
     FPresynch();
     choose("ORDERS.DB");
     return FPwindow();
@@ -138,6 +138,39 @@ TEST_F(FieldPalette, ItListsTheTablesOfWorkOfAnAliasWithAPathAndOfAPlainFolderAn
   EXPECT_FALSE(FPisActive());
 }
 
+TEST_F(FieldPalette, ItsChildrenStandInItsClientAreaTheTreeBelowTheTablesAndTheButtonsInARowAtEqualSteps) {
+  FPactivate();
+  ASSERT_TRUE(FPwindow());
+  RECT client;
+  GetClientRect(FPwindow(), &client);
+  auto place = [](int id) {
+    RECT r{};
+    HWND c = GetDlgItem(FPwindow(), id);
+    EXPECT_TRUE(c && IsWindowVisible(c)) << id;
+    if (!c) return r;
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, FPwindow(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  const RECT tables = place(kFPTables), tree = place(kFPFields);
+  // The drop-down box is as tall as its field; its list takes the height it was given.
+  EXPECT_LT(tables.bottom - tables.top, 40);
+  EXPECT_GE(tree.top, tables.bottom);
+  EXPECT_GT(tree.bottom - tree.top, 40);
+  const int order[] = {kFPInfo, kFPBrowse, kFPAdd, kFPCancel, kFPHelp};
+  std::vector<RECT> buttons;
+  for (int id : order) buttons.push_back(place(id));
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    EXPECT_GE(buttons[i].left, 0) << order[i];
+    EXPECT_LE(buttons[i].right, client.right) << order[i];
+    EXPECT_GE(buttons[i].top, tree.bottom) << order[i];
+    EXPECT_EQ(buttons[0].top, buttons[i].top) << order[i];
+    if (i > 1) EXPECT_EQ(buttons[1].left - buttons[0].left, buttons[i].left - buttons[i - 1].left) << order[i];
+  }
+  EXPECT_GT(buttons[1].left, buttons[0].right) << "Browse right of Info";
+  FPkill();
+}
+
 TEST_F(FieldPalette, ClosingAndReopeningRestoresItsPlaceAndABadStoredPlaceKeepsTheDefaults) {
   FPactivate();
   ASSERT_TRUE(FPwindow());
@@ -183,24 +216,32 @@ TEST_F(FieldPalette, AFieldOfATableTheModelLacksIsPlacedBoundAfterOneQuestionAnd
   EXPECT_EQ(1u, vrplat::headless::TakeMessageBoxLog().size());
   EXPECT_EQ(nullptr, FMrecord(d)->dataModel);
   EXPECT_EQ(before, children(FormPageNth(d, 1)).size());
+  EXPECT_FALSE(FMrecord(d)->state & kFMStModified) << "No leaves the design unchanged";
 
   vrplat::headless::AddMessageBoxRule("not part of the form's data model", "", IDYES);
   UIObject* placed = FPplaceField(window, at, table.c_str(), "Name", nullptr);
   ASSERT_NE(nullptr, placed);
   EXPECT_EQ(1u, vrplat::headless::TakeMessageBoxLog().size());
   ASSERT_NE(nullptr, FMtableFromName(d, table.c_str(), 1));
+  EXPECT_TRUE(FMrecord(d)->state & kFMStModified) << "the placed field is saved with the design";
   char value[256] = {};
   ASSERT_EQ(0, UIop<UIOpropertyOp>(placed, kSlotGetProperty)(placed, kPRidFieldName, value));
   EXPECT_STREQ("Name", value);
   ASSERT_EQ(0, UIop<UIOpropertyOp>(placed, kSlotGetProperty)(placed, kPRidTableName, value));
   EXPECT_NE(std::string::npos, std::string(value).find("ORDERS")) << value;
   EXPECT_EQ(kFDLabeled, static_cast<FormField*>(placed)->displayType);
-  // Sized to its label and edit region, laid out in a field of 6000 x 500.
-  std::int32_t right = 0;
-  for (UIObject* c : children(placed)) right = std::max(right, c->left + c->width);
+  // Laid out in a field of 6000 x 500, then sized to its label and edit region with equal
+  // margins.
+  std::int32_t left = 30000, top = 30000, right = 0, bottom = 0;
+  for (UIObject* c : children(placed)) {
+    left = std::min(left, c->left), top = std::min(top, c->top);
+    right = std::max(right, c->left + c->width), bottom = std::max(bottom, c->top + c->height);
+  }
   EXPECT_GT(right, 0);
   EXPECT_LE(right, 6000);
-  EXPECT_EQ(placed->width, right + children(placed).front()->left);
+  EXPECT_LE(bottom, 500);
+  EXPECT_EQ(placed->width, right + left);
+  EXPECT_EQ(placed->height, bottom + top);
   EXPECT_EQ(FormPageNth(d, 1), placed->container);  // embedded in the page under it
 
   // The table is in the model now: a second field asks nothing.
@@ -250,6 +291,23 @@ TEST_F(FieldPalette, AFieldDraggedFromTheTreeOntoTheFormLandsBoundWhereItWasDrop
   EXPECT_NEAR(at.x, bounds.left, 30);
   EXPECT_NEAR(at.y, bounds.top, 30);
   FPkill();
+
+  // Saved and read again: the field where it was dropped, bound to the orders' Name.
+  const std::string file = work + "\\PLACED";
+  FMsetDocumentPath(d, file.c_str(), file.c_str());
+  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+  UIManager* again = CreateDesignManager(desk->window(), (file + ".fsl").c_str(), 0, 1, 1, nullptr, nullptr);
+  ASSERT_NE(nullptr, again) << lastMessage();
+  FormField* read = nullptr;
+  for (UIObject* o : children(FormPageNth(again, 1)))
+    if (FormField* f = FFfield(o); f && f->displayType == kFDLabeled) read = f;
+  ASSERT_NE(nullptr, read);
+  EXPECT_EQ(placed->left, read->left);
+  EXPECT_EQ(placed->top, read->top);
+  EXPECT_EQ(kFBTable, read->binding.kind);
+  EXPECT_EQ(FMtableFromName(again, Path("ORDERS.DB").c_str(), 1), read->binding.tableLink);
+  EXPECT_EQ(2, read->binding.fieldNumber);
+  UIOdestroy(again);
 }
 
 TEST_F(FieldPalette, SpaceInTheFieldTreeAddsTheChosenFieldToTheActiveDesign) {

@@ -90,6 +90,61 @@ class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
     key(query, XK_Return);
     EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << "the design window closed";
   }
+  // Tools|Customize (the fourth entry of the Tools menu): the sheet, which opens on its
+  // Commands page, or 0.
+  ::Window openCustomize(::Window frame) {
+    key(frame, XK_Alt_L);
+    key(frame, XK_t, Mod1Mask);
+    for (int i = 0; i < 3; ++i) key(frame, XK_Down);
+    key(frame, XK_Return);
+    const ::Window sheet = waitFor("Customize", 30);
+    if (sheet) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    return sheet;
+  }
+  bool shownOnDisplay(::Window xid) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(display, xid, &a) && a.map_state == IsViewable;
+  }
+  // The command whose name begins with `name`, chosen in the sheet's list by typing it, dragged
+  // from its highlighted row to a point of the frame's picture; the sheet's picture is kept as
+  // the PNG `png`.
+  void dragCommand(::Window frame, ::Window sheet, const std::string& name, POINT to, const std::string& png) {
+    for (char c : name) {
+      const bool upper = c >= 'A' && c <= 'Z';
+      const KeySym symbol = c == ' ' ? XK_space : XStringToKeysym(std::string(1, char(upper ? c - 'A' + 'a' : c)).c_str());
+      key(sheet, symbol, upper ? ShiftMask : 0);
+    }
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(display, sheet, &a));
+    const xdesk_fixture::Picture listed = settledShot(sheet, a.width, a.height);
+    EXPECT_TRUE(savePng(listed, png.c_str()));
+    // The highlighted row: navy across the list's left part.
+    const int column = 60;
+    int first = -1, last = -1;
+    for (int y = 0; y < listed.height; ++y) {
+      const std::uint8_t* p = &listed.rgb[(std::size_t(y) * listed.width + column) * 3];
+      if (p[0] < 48 && p[1] < 48 && p[2] > 96) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    }
+    ASSERT_GE(first, 0) << name << " is not highlighted";
+    int sheetX = 0, sheetY = 0;
+    ::Window child = 0;
+    ASSERT_TRUE(XTranslateCoordinates(display, sheet, frame, 0, 0, &sheetX, &sheetY, &child));
+    drag(sheet, column, (first + last) / 2, to.x - sheetX, to.y - sheetY);
+    // Type-ahead starts again after a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  }
+  // The sheet closed with OK (its button left of Cancel at its bottom right): whether it went.
+  bool closeSheetWithOk(::Window sheet) {
+    XWindowAttributes size{};
+    if (!XGetWindowAttributes(display, sheet, &size)) return false;
+    click(sheet, size.width - 140, size.height - 25);
+    for (int tries = 0; tries < 100 && shownOnDisplay(sheet); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return !shownOnDisplay(sheet);
+  }
   // The frame's title once it says what is wanted (or after 30 seconds).
   std::string titleSaying(::Window frame, const std::string& wanted) {
     std::string title;
@@ -116,7 +171,9 @@ class DesignOnTheDesktop : public designdesk::DesignDeskTest {
   // The desktop's saved documents carry the rulers of the rich-text store, which reads them.
   void SetUp() override {
     DesignDeskTest::SetUp();
-    if (!IsSkipped()) ASSERT_EQ(0, esStartup());
+    if (!IsSkipped()) {
+      ASSERT_EQ(0, esStartup());
+    }
   }
   void TearDown() override {
     RegDeleteKeyA(HKEY_CURRENT_USER, kExpertsKey);
@@ -144,8 +201,9 @@ class DesignOnTheDesktop : public designdesk::DesignDeskTest {
     EXPECT_TRUE(again) << lastMessage();
     if (!again) return at;
     UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(again))->first;
-    for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)
+    for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next) {
       if (FormField* f = FFfield(o); f && UIOnameText(f) && std::strcmp(UIOnameText(f), "Name") == 0) at = LongPoint{f->left, f->top};
+    }
     UIOdestroy(again);
     return at;
   }

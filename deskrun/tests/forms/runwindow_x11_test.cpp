@@ -25,54 +25,7 @@ constexpr int kToolbarY = 55, kFirstButtonX = 24, kButtonStep = 23;
 constexpr RECT kRecordButtons{300, 46, 440, 64};
 constexpr RECT kDocumentWindow{10, 95, 790, 605};
 
-class RunWindowOnTheDesktop : public designdesk_fixture::DesignOnTheDesktop {
- protected:
-  // Tools|Customize (the fourth entry of the Tools menu): the sheet, which opens on its
-  // Commands page, or 0.
-  ::Window openCustomize(::Window frame) {
-    key(frame, XK_Alt_L);
-    key(frame, XK_t, Mod1Mask);
-    for (int i = 0; i < 3; ++i) key(frame, XK_Down);
-    key(frame, XK_Return);
-    const ::Window sheet = waitFor("Customize", 30);
-    if (sheet) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    return sheet;
-  }
-  bool shownOnDisplay(::Window xid) {
-    XWindowAttributes a{};
-    return XGetWindowAttributes(display, xid, &a) && a.map_state == IsViewable;
-  }
-  // The command whose name begins with `name`, chosen in the sheet's list by typing it, dragged
-  // from its highlighted row to a point of the frame's picture.
-  void dragCommand(::Window frame, ::Window sheet, const std::string& name, POINT to) {
-    for (char c : name) {
-      const bool upper = c >= 'A' && c <= 'Z';
-      const KeySym symbol = c == ' ' ? XK_space : XStringToKeysym(std::string(1, char(upper ? c - 'A' + 'a' : c)).c_str());
-      key(sheet, symbol, upper ? ShiftMask : 0);
-    }
-    XWindowAttributes a{};
-    ASSERT_TRUE(XGetWindowAttributes(display, sheet, &a));
-    const Picture listed = settledShot(sheet, a.width, a.height);
-    EXPECT_TRUE(savePng(listed, ("runwindow_customize_" + name.substr(0, name.find(' '))).c_str()));
-    // The highlighted row: navy across the list's left part.
-    const int column = 60;
-    int first = -1, last = -1;
-    for (int y = 0; y < listed.height; ++y) {
-      const std::uint8_t* p = &listed.rgb[(std::size_t(y) * listed.width + column) * 3];
-      if (p[0] < 48 && p[1] < 48 && p[2] > 96) {
-        if (first < 0) first = y;
-        last = y;
-      }
-    }
-    ASSERT_GE(first, 0) << name << " is not highlighted";
-    int sheetX = 0, sheetY = 0;
-    ::Window child = 0;
-    ASSERT_TRUE(XTranslateCoordinates(display, sheet, frame, 0, 0, &sheetX, &sheetY, &child));
-    drag(sheet, column, (first + last) / 2, to.x - sheetX, to.y - sheetY);
-    // Type-ahead starts again after a second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-  }
-};
+using RunWindowOnTheDesktop = designdesk_fixture::DesignOnTheDesktop;
 
 TEST_F(RunWindowOnTheDesktop, AFormViewedRunsInItsDesignWindowAndTheRunButtonsSwitchThatWindowToDesignAndBack) {
   saveForm();
@@ -99,17 +52,12 @@ TEST_F(RunWindowOnTheDesktop, AFormViewedRunsInItsDesignWindowAndTheRunButtonsSw
   const ::Window sheet = openCustomize(frame);
   ASSERT_NE(0u, sheet) << shown();
   const POINT start{kFirstButtonX - 9, kToolbarY};
-  dragCommand(frame, sheet, "Design F", start);
+  dragCommand(frame, sheet, "Design F", start, "runwindow_customize_Design");
   if (HasFatalFailure()) return;
-  dragCommand(frame, sheet, "Run F", start);
+  dragCommand(frame, sheet, "Run F", start, "runwindow_customize_Run");
   if (HasFatalFailure()) return;
   // The toolbar took each command as it was dropped: the sheet is closed with OK.
-  XWindowAttributes sheetSize{};
-  ASSERT_TRUE(XGetWindowAttributes(display, sheet, &sheetSize));
-  click(sheet, sheetSize.width - 140, sheetSize.height - 25);
-  for (int tries = 0; tries < 100 && shownOnDisplay(sheet); ++tries)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_FALSE(shownOnDisplay(sheet)) << "the sheet closed";
+  ASSERT_TRUE(closeSheetWithOk(sheet)) << "the sheet closed";
   const Picture placed = settledShot(frame, width, height);
   EXPECT_TRUE(savePng(placed, "runwindow_placed"));
   EXPECT_EQ(0u, findWindow("Customize")) << "the command ran once: no second sheet";

@@ -455,21 +455,23 @@ class DesktopOnXTest : public data_test::DataTest {
   // A drag with the left button from one point of the window to another, in a few moves.
   void drag(::Window xid, int x0, int y0, int x1, int y1) {
     button(xid, x0, y0, Button1, true);
-    for (int step = 1; step <= 4; ++step) {
-      XEvent event{};
-      event.xmotion.type = MotionNotify;
-      event.xmotion.display = display;
-      event.xmotion.window = xid;
-      event.xmotion.root = DefaultRootWindow(display);
-      event.xmotion.time = CurrentTime;
-      event.xmotion.x = x0 + (x1 - x0) * step / 4, event.xmotion.y = y0 + (y1 - y0) * step / 4;
-      event.xmotion.state = Button1Mask;
-      event.xmotion.same_screen = True;
-      XSendEvent(display, xid, False, PointerMotionMask | ButtonMotionMask, &event);
-      XSync(display, False);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
+    for (int step = 1; step <= 4; ++step) moveHeld(xid, x0 + (x1 - x0) * step / 4, y0 + (y1 - y0) * step / 4);
     button(xid, x1, y1, Button1, false);
+  }
+  // The pointer moved to a point of the window with the left button held.
+  void moveHeld(::Window xid, int x, int y) {
+    XEvent event{};
+    event.xmotion.type = MotionNotify;
+    event.xmotion.display = display;
+    event.xmotion.window = xid;
+    event.xmotion.root = DefaultRootWindow(display);
+    event.xmotion.time = CurrentTime;
+    event.xmotion.x = x, event.xmotion.y = y;
+    event.xmotion.state = Button1Mask;
+    event.xmotion.same_screen = True;
+    XSendEvent(display, xid, False, PointerMotionMask | ButtonMotionMask, &event);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
   // The picture as a PNG of the test's output folder: whether it was written.
   static bool savePng(const Picture& p, const char* name) {
