@@ -900,8 +900,6 @@ TEST_F(ReportPrinting, APrintLeavesBothDocumentsPagesAndPreviewAsTheyWere) {
   }
   ClearErrorStack(app);
 }
-// Printing asked of a report in design runs it without a window for the print and leaves it in
-// design; asked of its page document, the preview stays.
 // The data changed while the preview's report prints (the change notice marks the run): the
 // print stops with 34053, and the run starts again showing its first page.
 TEST_F(ReportPrinting, APrintWhoseDataChangedStopsAndTheRunStartsAgain) {
@@ -926,6 +924,8 @@ TEST_F(ReportPrinting, APrintWhoseDataChangedStopsAndTheRunStartsAgain) {
   EXPECT_EQ(3u, gDarkRows.size());
 }
 
+// Printing asked of a report in design runs it without a window for the print and leaves it in
+// design; asked of its page document, the preview stays.
 TEST_F(ReportPrinting, PrintingFromDesignRunsTheReportForThePrintOnly) {
   UIManager* d = Report(7);
   ASSERT_TRUE(d);
