@@ -12,6 +12,7 @@
 #include "internal.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/fieldedit.h"
+#include "privatefile.h"
 
 namespace layoutrt {
 namespace {
@@ -119,14 +120,17 @@ int FMwriteTextFile(UIManager* d, UIObject* given, int cut) {
   int rc = tfChoose(1, path, nullptr);
   if (!rc && !path[0]) return 0;
   if (!rc) {
+    // The text goes into a new file that takes the chosen one's place only when written whole:
+    // a write that fails leaves the file that was there as it was.
+    ReplacementFile target(path);
     BIOSTRUCT* s = nullptr;
-    rc = bioOpen(0, path, &s, BIO_WRITE);
-    if (!rc) {
-      rc = tfWriteBody(s, o);
-      // What was written so far stays in the file.
+    rc = target.made() ? bioOpen(0, target.dos(), &s, BIO_WRITE) : kFMCannotWrite;
+    if (!rc) rc = tfWriteBody(s, o);
+    if (s) {
       const int closed = bioClose(s, nullptr);
       if (!rc) rc = closed;
     }
+    if (!rc && !target.replace()) rc = kFMCannotWrite;
   }
   if (!rc && cut) {
     // The object deletes its selection as for the Delete key; a field's is its open editor's.

@@ -1,8 +1,13 @@
 // The file commands of a form at its active Text object: copy to and cut to a text-object file,
 // paste from one or from a plain text file.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "coresvc/fsselect.h"
 #include "layoutrt/commands.h"
@@ -83,5 +88,39 @@ TEST_F(TextFiles, TheActiveTextsSelectionIsCopiedAndCutToAFileAndPastedBack) {
   EXPECT_EQ("", bytes("none.vtx"));
   EXPECT_EQ(33026, FMwriteTextFile(d, nullptr, 0));
   EXPECT_EQ(33026, FMreadTextFile(d, nullptr));
+}
+
+// A write that fails half-way (the file may grow no further) answers the failure and leaves the
+// file that was there whole, with no scratch file beside it.
+TEST_F(TextFiles, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  TEXTOBJ* t = text(page, "Hello there");
+  FMrecord(d)->activeObject = t;
+  selectAll(t);
+  ASSERT_EQ(0, command(d, 30660, "kept.vtx"));
+  const std::string before = bytes("kept.vtx");
+  ASSERT_FALSE(before.empty());
+
+  t = text(page, std::string(60000, 'x').c_str());
+  FMrecord(d)->activeObject = t;
+  selectAll(t);
+  rlimit was{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &was));
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = was;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  const int rc = command(d, 30660, "kept.vtx");
+  setrlimit(RLIMIT_FSIZE, &was);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_NE(0, rc) << "the failure is answered";
+  EXPECT_EQ(before, bytes("kept.vtx")) << "the old file is whole";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(host)) files += entry.is_regular_file();
+  EXPECT_EQ(1, files) << "no scratch file stays";
+  // Written whole, the new text takes the file's place.
+  ASSERT_EQ(0, command(d, 30660, "kept.vtx"));
+  EXPECT_NE(std::string::npos, bytes("kept.vtx").find(std::string(1000, 'x')));
 }
 }  // namespace textfiles_test
