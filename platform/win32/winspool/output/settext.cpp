@@ -25,6 +25,27 @@ void AppendUtf8(std::string& out, uint32_t c) {
   }
 }
 
+// Whether the ink of a run's glyphs lies inside its clip, so that the clip cuts nothing: the
+// glyphs' boxes at the font in force on `cr` (their outlines' bounds, turned with the run),
+// with a 64th of a device unit to spare: the outlines are scaled to the size in steps of a
+// 64th, so their boxes are off by half a step at most. A face
+// made bold or slanted here keeps its clip: its glyphs' boxes are those of the face unmade.
+bool InkInside(cairo_t* cr, const VrPrintOutText& text, const cairo_glyph_t* glyphs, int count) {
+  if (text.embolden || text.oblique) return false;
+  cairo_text_extents_t ink;
+  cairo_glyph_extents(cr, glyphs, count, &ink);
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
+  if (ink.width <= 0 || ink.height <= 0) return true;  // nothing is inked
+  double ux = 1, uy = 0;
+  cairo_user_to_device_distance(cr, &ux, &uy);
+  double unit = std::hypot(ux, uy);
+  if (!(unit > 0)) return false;
+  double spare = 1.0 / (64 * unit);
+  double left = glyphs[0].x + ink.x_bearing, top = glyphs[0].y + ink.y_bearing;
+  return left - spare >= text.clip[0] && top - spare >= text.clip[1] && left + ink.width + spare <= text.clip[2] &&
+         top + ink.height + spare <= text.clip[3];
+}
+
 void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count, int width, int height) {
   std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
@@ -35,13 +56,13 @@ void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count,
   cairo_save(cr);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
-  auto same = [](const VrPrintOutText& a, const VrPrintOutText& b) {
+  auto sameFont = [](const VrPrintOutText& a, const VrPrintOutText& b) {
     return std::strcmp(a.facePath, b.facePath) == 0 && a.faceIndex == b.faceIndex && a.ppemX == b.ppemX &&
            a.ppemY == b.ppemY && a.embolden == b.embolden && a.oblique == b.oblique &&
-           a.escapement == b.escapement && a.colour == b.colour &&
-           a.clip[0] == b.clip[0] && a.clip[1] == b.clip[1] && a.clip[2] == b.clip[2] && a.clip[3] == b.clip[3];
+           a.escapement == b.escapement && a.colour == b.colour;
   };
-  const VrPrintOutText* set = nullptr;  // the face, size, colour and clip in force
+  const VrPrintOutText* set = nullptr;  // the face, size and colour in force
+  int clip[4] = {0, 0, 0, 0};           // the clip in force
   bool clipped = false;
   for (int t = 0; t < count; t++) {
     const VrPrintOutText& text = texts[t];
@@ -56,14 +77,7 @@ void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count,
       clusters.push_back({int(utf8.size() - before), 1});
     }
     if (face == nullptr || glyphs.empty()) continue;
-    if (set == nullptr || !same(*set, text)) {
-      bool whole = text.clip[0] <= 0 && text.clip[1] <= 0 && text.clip[2] >= width && text.clip[3] >= height;
-      if (clipped) cairo_reset_clip(cr);
-      clipped = !whole;
-      if (clipped) {
-        cairo_rectangle(cr, text.clip[0], text.clip[1], text.clip[2] - text.clip[0], text.clip[3] - text.clip[1]);
-        cairo_clip(cr);
-      }
+    if (set == nullptr || !sameFont(*set, text)) {
       cairo_set_font_face(cr, face);
       // Scaled, then turned counter-clockwise on the page (whose y axis points down).
       cairo_matrix_t size;
@@ -73,6 +87,19 @@ void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count,
       cairo_set_source_rgb(cr, ((text.colour >> 16) & 255) / 255.0, ((text.colour >> 8) & 255) / 255.0,
                            (text.colour & 255) / 255.0);
       set = &text;
+    }
+    // A clip that holds the whole page, or the ink of the run's glyphs, cuts nothing: the run
+    // is set without one, beside the runs before it.
+    bool whole = text.clip[0] <= 0 && text.clip[1] <= 0 && text.clip[2] >= width && text.clip[3] >= height;
+    bool cuts = !whole && !InkInside(cr, text, glyphs.data(), int(glyphs.size()));
+    if (cuts != clipped || (cuts && std::memcmp(clip, text.clip, sizeof clip) != 0)) {
+      if (clipped) cairo_reset_clip(cr);
+      clipped = cuts;
+      if (clipped) {
+        std::memcpy(clip, text.clip, sizeof clip);
+        cairo_rectangle(cr, text.clip[0], text.clip[1], text.clip[2] - text.clip[0], text.clip[3] - text.clip[1]);
+        cairo_clip(cr);
+      }
     }
     cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()), clusters.data(),
                            int(clusters.size()), cairo_text_cluster_flags_t(0));
