@@ -47,9 +47,23 @@ bool InkInside(cairo_t* cr, const VrPrintOutText& text, const cairo_glyph_t* gly
 }
 
 void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count, int width, int height) {
-  std::vector<cairo_glyph_t> glyphs;
-  std::vector<cairo_text_cluster_t> clusters;
-  std::string utf8;
+  // A run's glyphs, and those of the unclipped runs waiting to be set together: runs that
+  // follow one another in one face, size and colour with no clip are one operation of cairo's.
+  std::vector<cairo_glyph_t> glyphs, waiting;
+  std::vector<cairo_text_cluster_t> clusters, waitingClusters;
+  std::string utf8, waitingUtf8;
+  auto show = [cr](const std::vector<cairo_glyph_t>& g, const std::vector<cairo_text_cluster_t>& c,
+                   const std::string& u) {
+    cairo_show_text_glyphs(cr, u.data(), int(u.size()), g.data(), int(g.size()), c.data(), int(c.size()),
+                           cairo_text_cluster_flags_t(0));
+  };
+  auto setWaiting = [&] {
+    if (waiting.empty()) return;
+    show(waiting, waitingClusters, waitingUtf8);
+    waiting.clear();
+    waitingClusters.clear();
+    waitingUtf8.clear();
+  };
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -67,6 +81,7 @@ void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count,
   for (int t = 0; t < count; t++) {
     const VrPrintOutText& text = texts[t];
     cairo_font_face_t* face = faces.Of(text);
+    if (face == nullptr || text.count <= 0) continue;
     glyphs.clear();
     clusters.clear();
     utf8.clear();
@@ -76,8 +91,8 @@ void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count,
       AppendUtf8(utf8, text.glyphs[g].unicode);
       clusters.push_back({int(utf8.size() - before), 1});
     }
-    if (face == nullptr || glyphs.empty()) continue;
     if (set == nullptr || !sameFont(*set, text)) {
+      setWaiting();
       cairo_set_font_face(cr, face);
       // Scaled, then turned counter-clockwise on the page (whose y axis points down).
       cairo_matrix_t size;
@@ -93,6 +108,7 @@ void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count,
     bool whole = text.clip[0] <= 0 && text.clip[1] <= 0 && text.clip[2] >= width && text.clip[3] >= height;
     bool cuts = !whole && !InkInside(cr, text, glyphs.data(), int(glyphs.size()));
     if (cuts != clipped || (cuts && std::memcmp(clip, text.clip, sizeof clip) != 0)) {
+      setWaiting();
       if (clipped) cairo_reset_clip(cr);
       clipped = cuts;
       if (clipped) {
@@ -101,9 +117,15 @@ void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count,
         cairo_clip(cr);
       }
     }
-    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()), clusters.data(),
-                           int(clusters.size()), cairo_text_cluster_flags_t(0));
+    if (clipped) {
+      show(glyphs, clusters, utf8);
+      continue;
+    }
+    waiting.insert(waiting.end(), glyphs.begin(), glyphs.end());
+    waitingClusters.insert(waitingClusters.end(), clusters.begin(), clusters.end());
+    waitingUtf8 += utf8;
   }
+  setWaiting();
   cairo_restore(cr);
 }
 
