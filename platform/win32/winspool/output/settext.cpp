@@ -75,12 +75,21 @@ void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count,
            a.ppemY == b.ppemY && a.embolden == b.embolden && a.oblique == b.oblique &&
            a.escapement == b.escapement && a.colour == b.colour;
   };
+  auto sameFace = [](const VrPrintOutText& a, const VrPrintOutText& b) {
+    return std::strcmp(a.facePath, b.facePath) == 0 && a.faceIndex == b.faceIndex && a.embolden == b.embolden &&
+           a.oblique == b.oblique;
+  };
   const VrPrintOutText* set = nullptr;  // the face, size and colour in force
-  int clip[4] = {0, 0, 0, 0};           // the clip in force
+  const VrPrintOutText* faced = nullptr;  // the run whose face was looked up last
+  cairo_font_face_t* face = nullptr;
+  int clip[4] = {0, 0, 0, 0};  // the clip in force
   bool clipped = false;
   for (int t = 0; t < count; t++) {
     const VrPrintOutText& text = texts[t];
-    cairo_font_face_t* face = faces.Of(text);
+    if (faced == nullptr || !sameFace(*faced, text)) {
+      face = faces.Of(text);
+      faced = &text;
+    }
     if (face == nullptr || text.count <= 0) continue;
     glyphs.clear();
     clusters.clear();
