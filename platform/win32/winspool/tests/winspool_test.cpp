@@ -146,21 +146,19 @@ TEST_F(Spooler, DeviceModesMergeWhatThePrinterTakesAndContextsUseTheirPage) {
   EXPECT_EQ(CreateDCA("VRTEST", "Nobody", nullptr, nullptr), nullptr);
 }
 
-// The test's "PDF File" printer, before the settings a test gives it.
-TestPrinter PdfFilePrinter() {
+// The test's "PDF File" printer, before the settings a test gives it (at `dpi` when given).
+TestPrinter PdfFilePrinter(int dpi = 0) {
   TestPrinter t;
   t.name = "PDF File";
   t.driver = "VRPDF";
+  if (dpi > 0) t.dpi = t.quality = dpi;
   return t;
 }
 
 BOOL CALLBACK StopAfterFirstPage(HDC, int) { return FALSE; }
 
 TEST_F(Spooler, DocumentsBecomePdfFilesAndTheAbortProcedureStopsThem) {
-  TestPrinter t = PdfFilePrinter();
-  t.dpi = 300;
-  t.quality = 300;
-  vrplat::spool::AddTestPrinter(t);
+  vrplat::spool::AddTestPrinter(PdfFilePrinter(300));
   char folder[] = "/tmp/vrspoolXXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   vrplat::spool::SetDocumentsFolder(folder);
@@ -216,10 +214,7 @@ long long SizeOf(const std::string& file) {
 // Each page goes to the PDF as it ends and is let go, the last one kept until the next
 // document; a document aborted, or left open when its context goes, leaves no file.
 TEST_F(Spooler, PagesGoToThePdfAsTheyEnd) {
-  TestPrinter t = PdfFilePrinter();
-  t.dpi = 300;
-  t.quality = 300;
-  vrplat::spool::AddTestPrinter(t);
+  vrplat::spool::AddTestPrinter(PdfFilePrinter(300));
   char folder[] = "/tmp/vrspoolXXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string named = std::string(folder) + "/long.pdf", partial = named + ".~vr";
@@ -490,10 +485,7 @@ RECT InkOf(const char* text, int x, int y) {
 // another in one text object; a text whose box cuts through its last glyph keeps its clip,
 // and the PDF shows that glyph cut at the box.
 TEST_F(Spooler, ClipsThatCutNoInkAreLeftOut) {
-  TestPrinter t = PdfFilePrinter();
-  t.dpi = 300;
-  t.quality = 300;
-  vrplat::spool::AddTestPrinter(t);
+  vrplat::spool::AddTestPrinter(PdfFilePrinter(300));
   char folder[] = "/tmp/vrspoolXXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string named = std::string(folder) + "/clips.pdf";
