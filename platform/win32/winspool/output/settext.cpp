@@ -25,27 +25,72 @@ void AppendUtf8(std::string& out, uint32_t c) {
   }
 }
 
+// Whether the ink of a run's glyphs lies inside its clip, so that the clip cuts nothing: the
+// glyphs' boxes at the font in force on `cr` (their outlines' bounds, turned with the run),
+// with a 64th of a device unit to spare: the outlines are scaled to the size in steps of a
+// 64th, so their boxes are off by half a step at most. A face
+// made bold or slanted here keeps its clip: its glyphs' boxes are those of the face unmade.
+bool InkInside(cairo_t* cr, const VrPrintOutText& text, const cairo_glyph_t* glyphs, int count) {
+  if (text.embolden || text.oblique) return false;
+  cairo_text_extents_t ink;
+  cairo_glyph_extents(cr, glyphs, count, &ink);
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
+  if (ink.width <= 0 || ink.height <= 0) return true;  // nothing is inked
+  double ux = 1, uy = 0;
+  cairo_user_to_device_distance(cr, &ux, &uy);
+  double unit = std::hypot(ux, uy);
+  if (!(unit > 0)) return false;
+  double spare = 1.0 / (64 * unit);
+  double left = glyphs[0].x + ink.x_bearing, top = glyphs[0].y + ink.y_bearing;
+  return left - spare >= text.clip[0] && top - spare >= text.clip[1] && left + ink.width + spare <= text.clip[2] &&
+         top + ink.height + spare <= text.clip[3];
+}
+
 void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count, int width, int height) {
-  std::vector<cairo_glyph_t> glyphs;
-  std::vector<cairo_text_cluster_t> clusters;
-  std::string utf8;
+  // A run's glyphs, and those of the unclipped runs waiting to be set together: runs that
+  // follow one another in one face, size and colour with no clip are one operation of cairo's.
+  std::vector<cairo_glyph_t> glyphs, waiting;
+  std::vector<cairo_text_cluster_t> clusters, waitingClusters;
+  std::string utf8, waitingUtf8;
+  auto show = [cr](const std::vector<cairo_glyph_t>& g, const std::vector<cairo_text_cluster_t>& c,
+                   const std::string& u) {
+    cairo_show_text_glyphs(cr, u.data(), int(u.size()), g.data(), int(g.size()), c.data(), int(c.size()),
+                           cairo_text_cluster_flags_t(0));
+  };
+  auto setWaiting = [&] {
+    if (waiting.empty()) return;
+    show(waiting, waitingClusters, waitingUtf8);
+    waiting.clear();
+    waitingClusters.clear();
+    waitingUtf8.clear();
+  };
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_save(cr);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
-  auto same = [](const VrPrintOutText& a, const VrPrintOutText& b) {
+  auto sameFont = [](const VrPrintOutText& a, const VrPrintOutText& b) {
     return std::strcmp(a.facePath, b.facePath) == 0 && a.faceIndex == b.faceIndex && a.ppemX == b.ppemX &&
            a.ppemY == b.ppemY && a.embolden == b.embolden && a.oblique == b.oblique &&
-           a.escapement == b.escapement && a.colour == b.colour &&
-           a.clip[0] == b.clip[0] && a.clip[1] == b.clip[1] && a.clip[2] == b.clip[2] && a.clip[3] == b.clip[3];
+           a.escapement == b.escapement && a.colour == b.colour;
   };
-  const VrPrintOutText* set = nullptr;  // the face, size, colour and clip in force
+  auto sameFace = [](const VrPrintOutText& a, const VrPrintOutText& b) {
+    return std::strcmp(a.facePath, b.facePath) == 0 && a.faceIndex == b.faceIndex && a.embolden == b.embolden &&
+           a.oblique == b.oblique;
+  };
+  const VrPrintOutText* set = nullptr;  // the face, size and colour in force
+  const VrPrintOutText* faced = nullptr;  // the run whose face was looked up last
+  cairo_font_face_t* face = nullptr;
+  int clip[4] = {0, 0, 0, 0};  // the clip in force
   bool clipped = false;
   for (int t = 0; t < count; t++) {
     const VrPrintOutText& text = texts[t];
-    cairo_font_face_t* face = faces.Of(text);
+    if (faced == nullptr || !sameFace(*faced, text)) {
+      face = faces.Of(text);
+      faced = &text;
+    }
+    if (face == nullptr || text.count <= 0) continue;
     glyphs.clear();
     clusters.clear();
     utf8.clear();
@@ -55,15 +100,8 @@ void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count,
       AppendUtf8(utf8, text.glyphs[g].unicode);
       clusters.push_back({int(utf8.size() - before), 1});
     }
-    if (face == nullptr || glyphs.empty()) continue;
-    if (set == nullptr || !same(*set, text)) {
-      bool whole = text.clip[0] <= 0 && text.clip[1] <= 0 && text.clip[2] >= width && text.clip[3] >= height;
-      if (clipped) cairo_reset_clip(cr);
-      clipped = !whole;
-      if (clipped) {
-        cairo_rectangle(cr, text.clip[0], text.clip[1], text.clip[2] - text.clip[0], text.clip[3] - text.clip[1]);
-        cairo_clip(cr);
-      }
+    if (set == nullptr || !sameFont(*set, text)) {
+      setWaiting();
       cairo_set_font_face(cr, face);
       // Scaled, then turned counter-clockwise on the page (whose y axis points down).
       cairo_matrix_t size;
@@ -74,9 +112,29 @@ void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count,
                            (text.colour & 255) / 255.0);
       set = &text;
     }
-    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()), clusters.data(),
-                           int(clusters.size()), cairo_text_cluster_flags_t(0));
+    // A clip that holds the whole page, or the ink of the run's glyphs, cuts nothing: the run
+    // is set without one, beside the runs before it.
+    bool whole = text.clip[0] <= 0 && text.clip[1] <= 0 && text.clip[2] >= width && text.clip[3] >= height;
+    bool cuts = !whole && !InkInside(cr, text, glyphs.data(), int(glyphs.size()));
+    if (cuts != clipped || (cuts && std::memcmp(clip, text.clip, sizeof clip) != 0)) {
+      setWaiting();
+      if (clipped) cairo_reset_clip(cr);
+      clipped = cuts;
+      if (clipped) {
+        std::memcpy(clip, text.clip, sizeof clip);
+        cairo_rectangle(cr, text.clip[0], text.clip[1], text.clip[2] - text.clip[0], text.clip[3] - text.clip[1]);
+        cairo_clip(cr);
+      }
+    }
+    if (clipped) {
+      show(glyphs, clusters, utf8);
+      continue;
+    }
+    waiting.insert(waiting.end(), glyphs.begin(), glyphs.end());
+    waitingClusters.insert(waitingClusters.end(), clusters.begin(), clusters.end());
+    waitingUtf8 += utf8;
   }
+  setWaiting();
   cairo_restore(cr);
 }
 

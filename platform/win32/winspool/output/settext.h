@@ -55,7 +55,7 @@ void AppendUtf8(std::string& out, uint32_t c);
 // Texts as text: each glyph of its face where the layout placed it, one cluster a character,
 // so that the PDF's readers find the characters; a turned run's glyphs turned with its
 // baseline. Face, size, turn, colour and clip are set again only when a run changes them; a
-// clip that holds the whole page is none.
+// clip that holds the whole page, or the ink of the run's glyphs, is none.
 void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count, int width, int height);
 
 }  // namespace vrprintout

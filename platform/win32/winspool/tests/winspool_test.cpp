@@ -2,12 +2,14 @@
 // profile kept in step, printer contexts with the device mode's page, and PDF output.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+#include <zlib.h>
 #include "testsupport/cupsd.h"
 #include "win32/gdisurface.h"
 #include "win32/profile.h"
@@ -144,21 +146,19 @@ TEST_F(Spooler, DeviceModesMergeWhatThePrinterTakesAndContextsUseTheirPage) {
   EXPECT_EQ(CreateDCA("VRTEST", "Nobody", nullptr, nullptr), nullptr);
 }
 
-// The test's "PDF File" printer, before the settings a test gives it.
-TestPrinter PdfFilePrinter() {
+// The test's "PDF File" printer, before the settings a test gives it (at `dpi` when given).
+TestPrinter PdfFilePrinter(int dpi = 0) {
   TestPrinter t;
   t.name = "PDF File";
   t.driver = "VRPDF";
+  if (dpi > 0) t.dpi = t.quality = dpi;
   return t;
 }
 
 BOOL CALLBACK StopAfterFirstPage(HDC, int) { return FALSE; }
 
 TEST_F(Spooler, DocumentsBecomePdfFilesAndTheAbortProcedureStopsThem) {
-  TestPrinter t = PdfFilePrinter();
-  t.dpi = 300;
-  t.quality = 300;
-  vrplat::spool::AddTestPrinter(t);
+  vrplat::spool::AddTestPrinter(PdfFilePrinter(300));
   char folder[] = "/tmp/vrspoolXXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   vrplat::spool::SetDocumentsFolder(folder);
@@ -214,10 +214,7 @@ long long SizeOf(const std::string& file) {
 // Each page goes to the PDF as it ends and is let go, the last one kept until the next
 // document; a document aborted, or left open when its context goes, leaves no file.
 TEST_F(Spooler, PagesGoToThePdfAsTheyEnd) {
-  TestPrinter t = PdfFilePrinter();
-  t.dpi = 300;
-  t.quality = 300;
-  vrplat::spool::AddTestPrinter(t);
+  vrplat::spool::AddTestPrinter(PdfFilePrinter(300));
   char folder[] = "/tmp/vrspoolXXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string named = std::string(folder) + "/long.pdf", partial = named + ".~vr";
@@ -425,6 +422,139 @@ TEST_F(Spooler, PicturesOverWhatIsBeneathHaveTheDeviceModesResolution) {
     DeleteDC(dc);
   }
   DeleteObject(picture);
+  std::string clean = std::string("rm -rf '") + folder + "'";
+  EXPECT_EQ(std::system(clean.c_str()), 0);
+}
+
+// The content streams of a PDF cairo wrote that set text, inflated.
+std::vector<std::string> TextStreams(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> streams;
+  for (size_t at = pdf.find("stream\n"); at != std::string::npos; at = pdf.find("stream\n", at + 1)) {
+    if (at >= 3 && pdf.compare(at - 3, 3, "end") == 0) continue;
+    size_t from = at + 7, to = pdf.find("endstream", from);
+    if (to == std::string::npos) break;
+    std::string out(1 << 20, '\0');
+    uLongf length = uLongf(out.size());
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(pdf.data() + from),
+                   uLong(to - from)) != Z_OK)
+      continue;
+    out.resize(length);
+    if (out.find("BT") != std::string::npos) streams.push_back(out);
+  }
+  return streams;
+}
+
+int Occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+// The pixels a text in 50-pixel Arial inks when drawn at (x, y) on a bitmap: their bounds.
+RECT InkOf(const char* text, int x, int y) {
+  const int width = 1200, height = 800;
+  HDC memory = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(width, height, 1, 32, nullptr);
+  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+  RECT all{0, 0, width, height};
+  FillRect(memory, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  HGDIOBJ oldFont =
+      SelectObject(memory, CreateFontA(-50, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial"));
+  SetBkMode(memory, TRANSPARENT);
+  TextOutA(memory, x, y, text, int(std::strlen(text)));
+  DeleteObject(SelectObject(memory, oldFont));
+  SelectObject(memory, oldBitmap);
+  DeleteDC(memory);
+  std::vector<uint32_t> bits = BitsOf(bitmap, width, height);
+  DeleteObject(bitmap);
+  RECT ink{width, height, 0, 0};
+  for (int row = 0; row < height; row++)
+    for (int column = 0; column < width; column++)
+      if (bits[size_t(row) * width + size_t(column)] != 0xFFFFFF) {
+        ink.left = std::min<LONG>(ink.left, column);
+        ink.top = std::min<LONG>(ink.top, row);
+        ink.right = std::max<LONG>(ink.right, column + 1);
+        ink.bottom = std::max<LONG>(ink.bottom, row + 1);
+      }
+  return ink;
+}
+
+// Texts clipped to boxes that hold their glyphs' ink are set without a clip, one after
+// another in one text object; a text whose box cuts through its last glyph keeps its clip,
+// and the PDF shows that glyph cut at the box.
+TEST_F(Spooler, ClipsThatCutNoInkAreLeftOut) {
+  vrplat::spool::AddTestPrinter(PdfFilePrinter(300));
+  char folder[] = "/tmp/vrspoolXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string named = std::string(folder) + "/clips.pdf";
+  HDC dc = CreateDCA("VRPDF", "PDF File", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA info{sizeof(DOCINFOA), "clips", named.c_str(), nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  HGDIOBJ old = SelectObject(dc, CreateFontA(-50, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial"));
+  SetBkMode(dc, TRANSPARENT);
+  // Words in boxes three pixels beyond their ink: nearer than the whole points the PDF's
+  // clips are kept to, so only the glyphs' own boxes show that the clip cuts nothing.
+  const char* fitting[] = {"Fits one", "Fits two", "Fits three"};
+  for (int i = 0; i < 3; i++) {
+    const int left = 200, top = 200 + 100 * i;
+    RECT ink = InkOf(fitting[i], left, top);
+    ASSERT_LT(ink.left, ink.right);
+    RECT box{ink.left - 3, ink.top - 3, ink.right + 3, ink.bottom + 3};
+    ExtTextOutA(dc, left, top, ETO_CLIPPED, &box, fitting[i], UINT(std::strlen(fitting[i])), nullptr);
+  }
+  // The box ends halfway through the last 8.
+  SIZE before{}, whole{};
+  ASSERT_TRUE(GetTextExtentPoint32A(dc, "Cut 888", 7, &before));
+  ASSERT_TRUE(GetTextExtentPoint32A(dc, "Cut 8888", 8, &whole));
+  const int x = 200, y = 600, edge = x + (before.cx + whole.cx) / 2;
+  RECT cut{150, 570, edge, 700};
+  ExtTextOutA(dc, x, y, ETO_CLIPPED, &cut, "Cut 8888", 8, nullptr);
+  const int offsetX = GetDeviceCaps(dc, PHYSICALOFFSETX), offsetY = GetDeviceCaps(dc, PHYSICALOFFSETY);
+  DeleteObject(SelectObject(dc, old));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+
+  std::vector<std::string> streams = TextStreams(named);
+  ASSERT_EQ(streams.size(), 1u);
+  EXPECT_EQ(Occurrences(streams[0], " re W n"), 1) << streams[0];
+  EXPECT_EQ(Occurrences(streams[0], "BT"), 2) << streams[0];
+  std::string words;
+  if (FILE* pipe = popen(("pdftotext '" + named + "' - 2>/dev/null").c_str(), "r")) {
+    char line[400];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) words += line;
+    pclose(pipe);
+  }
+  for (const char* w : fitting) EXPECT_NE(words.find(w), std::string::npos) << w << " in " << words;
+
+  // Rendered at the printer's resolution: the last 8 has ink up to the box and none beyond it.
+  if (system("command -v pdftoppm > /dev/null 2>&1") == 0) {
+    const std::string ppm = std::string(folder) + "/clips";
+    ASSERT_EQ(std::system(("pdftoppm -r 300 -gray -singlefile '" + named + "' '" + ppm + "'").c_str()), 0);
+    std::ifstream in(ppm + ".pgm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxval = 0;
+    in >> magic >> width >> height >> maxval;
+    in.get();
+    ASSERT_EQ(magic, "P5");
+    std::vector<unsigned char> grey(size_t(width) * size_t(height));
+    in.read(reinterpret_cast<char*>(grey.data()), std::streamsize(grey.size()));
+    ASSERT_GT(height, offsetY + y + 60);
+    ASSERT_GT(width, offsetX + x + whole.cx);
+    auto inked = [&](int left, int right) {
+      int dark = 0;
+      for (int row = y; row < y + 60; row++)
+        for (int column = left; column < right; column++)
+          dark += grey[size_t(row + offsetY) * size_t(width) + size_t(column + offsetX)] < 128;
+      return dark;
+    };
+    EXPECT_GT(inked(edge - 8, edge), 0);
+    EXPECT_EQ(inked(edge + 1, x + whole.cx + 4), 0);
+  }
   std::string clean = std::string("rm -rf '") + folder + "'";
   EXPECT_EQ(std::system(clean.c_str()), 0);
 }
