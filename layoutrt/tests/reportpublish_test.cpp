@@ -83,14 +83,6 @@ class Publishing : public ReportModes {
     static const std::regex group("<vdl:query database=\"[^\"]*\" id=\"(Query_[^\"]*)_GroupQuery\">");
     return std::regex_search(jsp, m, group) ? m[1].str() : std::string();
   }
-  static std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-  }
-  const std::vector<std::string> groupedLines{"A",    "111",  "222",  "333.00 2.00",    "B",
-                                              "4000", "4,000.00 1.00", "C", "5005", "6006",
-                                              "7007", "18,018.00 3.00", "22,351.00 6.00"};
 };
 
 // The grouped report written as RTF from its design: the document head with its tables, the

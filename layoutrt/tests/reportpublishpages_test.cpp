@@ -28,11 +28,6 @@ class PublishedPages : public ReportModes {
         return b;
     return nullptr;
   }
-  static std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-  }
   static RMpageComposer& composer(UIManager* page) { return *RMrunDataOf(page)->composer; }
   // Every page of the run's composer, composed from its cached starts.
   static std::vector<RMcomposedPage> pages(UIManager* page) {
@@ -68,9 +63,6 @@ class PublishedPages : public ReportModes {
     BandRelayout(d);
     return d;
   }
-  const std::vector<std::string> groupedLines{"A",    "111",  "222",  "333.00 2.00",    "B",
-                                              "4000", "4,000.00 1.00", "C", "5005", "6006",
-                                              "7007", "18,018.00 3.00", "22,351.00 6.00"};
 };
 
 // A group going on over a page: the preview repeats its header at the top of the continued
