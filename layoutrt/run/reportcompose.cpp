@@ -24,7 +24,7 @@
 namespace layoutrt {
 namespace lrcompose {
 constexpr int kNoBand = 33832, kTooBig = 34049, kCancelled = 34050, kPastEnd = 34054;
-constexpr std::uint32_t kRunFailed = 0x4000;
+constexpr std::uint32_t kRunFailed = 0x4000, kRtfHeaderPass = 0x40000, kRtfFooterPass = 0x80000;
 constexpr std::int32_t kUnlimited = 0x3FFFFFFF;
 constexpr unsigned kTooBigText = 28138, kTooWideText = 28117;
 
@@ -60,7 +60,8 @@ void logTooBig(UIManager* design, ReportBand* band) {
 
 using namespace lrcompose;
 
-RMpageComposer::RMpageComposer(UIManager* design, objsvc::ReportRun* run) : design_(design), run_(run) {
+RMpageComposer::RMpageComposer(UIManager* design, objsvc::ReportRun* run, RMcomposeFor composeFor)
+    : design_(design), run_(run), for_(composeFor) {
   for (UIObject* o = design ? design->first : nullptr; o; o = o->next) {
     ReportBand* b = FMasBand(o);
     if (!b) continue;
@@ -317,11 +318,16 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
   ReportBand* header = pageHeader_ && (index > 0 || (pageHeader_->bandFlags & kBandHeadings)) ? pageHeader_ : nullptr;
   ReportBand* footer = pageFooter_ && (index > 0 || (pageFooter_->bandFlags & kBandHeadings)) ? pageFooter_ : nullptr;
   if (footer) room -= footer->height;
+  // A file's pages break on their own. Its page header stays at the top of the page; an RTF
+  // file's body keeps the header's room but leaves it off (the file writes it once, apart).
+  const bool file = for_ != RMcomposeFor::Preview;
+  const bool headerApart =
+      for_ == RMcomposeFor::FileRtf && !(RMrunOf(design_)->runFlags & (kRtfHeaderPass | kRtfFooterPass));
   // A report header that starts the page numbers comes before the page header of its page.
-  bool headerBelow = start.at == 0 && reportHeader_ && (reportHeader_->bandFlags & kBandStartPages);
+  bool headerBelow = !file && start.at == 0 && reportHeader_ && (reportHeader_->bandFlags & kBandStartPages);
   std::int32_t headerTop = y;
   if (header && !headerBelow) {
-    y += header->height;
+    if (!headerApart) y += header->height;
     room -= header->height;
   }
   page->index = index;
@@ -340,8 +346,9 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
   const bool empty = master == nullptr || master->empty();
   const std::uint32_t counter = empty ? 0 : master->counter();
   const int all = int(groups()) + 2;
-  // A page that goes on inside groups first repeats their headers, but for headings-only ones.
-  if (index > 0)
+  // A page that goes on inside groups first repeats their headers, but for headings-only ones;
+  // a file shows each group's headers once.
+  if (index > 0 && !file)
     for (std::size_t g = 0; g < openGroups(at); ++g) {
       ReportBand* h = headers_[g];
       if (h->bandFlags & kBandHeadings) continue;
@@ -472,12 +479,15 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
     ending = deferredStart.ending;
   }
   if (!placed && at == doneAt() && index > 0) return kPastEnd;
+  std::int32_t lowest = top;
+  for (const RMplacedBand& b : page->bands) lowest = std::max(lowest, b.top + b.height);
+  page->used = lowest - top;
   if (footer) {
     page->bands.push_back({footer, bottom - footer->height, footer->height, 0, {}});
     capture(&page->bands.back());
     if (int rc = producePageBand(&page->bands.back())) return rc;
   }
-  if (header) {
+  if (header && !headerApart) {
     page->bands.insert(page->bands.begin(), {header, headerTop, header->height, 0, {}});
     capture(&page->bands.front());
     if (int rc = producePageBand(&page->bands.front())) return rc;

@@ -306,12 +306,28 @@ int pageCountFields(UIManager* design) {
   return n;
 }
 
-// The run's data begun over the data model for the page document, with its page composer.
-int beginData(UIManager* design, UIManager* page) {
+// The run's data begun over the data model for the page document, with its page composer
+// composing for the preview or a file.
+int beginData(UIManager* design, UIManager* page, RMcomposeFor composeFor = RMcomposeFor::Preview) {
   auto data = std::make_shared<RMrunData>();
   RMstartWarnings(design);
   if (const int rc = objsvc::ReportRun::begin(setupOf(design), &data->data)) return rc;
-  data->composer = std::make_unique<RMpageComposer>(design, data->data);
+  data->composer = std::make_unique<RMpageComposer>(design, data->data, composeFor);
+  RMrunOf(page)->data = std::move(data);
+  return 0;
+}
+
+// A file written from a shown run breaks its pages on its own: it is composed by a run and
+// page cache of its own over the same data, so that the preview's cache keeps its pages. The
+// shown run keeps the tables' locks and its watch on their changes (a change under the output
+// is the shown run's to notice).
+int beginOutputData(UIManager* design, UIManager* page, RMcomposeFor composeFor) {
+  objsvc::ReportRun::Setup setup = setupOf(design);
+  setup.restart = (setup.restart & objsvc::ReportRun::kCopyTables) | objsvc::ReportRun::kIgnoreChanges;
+  setup.changed = nullptr;
+  auto data = std::make_shared<RMrunData>();
+  if (const int rc = objsvc::ReportRun::begin(setup, &data->data)) return rc;
+  data->composer = std::make_unique<RMpageComposer>(design, data->data, composeFor);
   RMrunOf(page)->data = std::move(data);
   return 0;
 }
@@ -333,14 +349,15 @@ int restartData(UIManager* page) {
   RMrunRecord* run = RMrunOf(design);
   run->runFlags = (run->runFlags | 0x1000u) & ~kDataChanged;
   FMrecord(design)->runState &= ~kRunFailed;
+  const RMcomposeFor composeFor = rec->data && rec->data->composer ? rec->data->composer->composeFor() : RMcomposeFor::Preview;
   rec->data.reset();
-  return beginData(design, page);
+  return beginData(design, page, composeFor);
 }
 
 // A report that shows its number of pages composes them all first, under the progress window
 // (the one up, else its own). Its data changing meanwhile starts the run again, unless the
-// report's restart option is to return then (34053).
-int composeAll(UIManager* design, UIManager* page) {
+// report's restart option is to return then (34053); or, when it may not restart, stops (34050).
+int composeAll(UIManager* design, UIManager* page, bool mayRestart = true) {
   if (!pageCountFields(design)) return 0;
   for (int again = 0;; ++again) {
     const bool own = !RMprogressBusy(page);
@@ -351,7 +368,7 @@ int composeAll(UIManager* design, UIManager* page) {
     for (std::int32_t i = 0; !rc && composer.pageCount() == 0; ++i)
       if ((rc = composer.fetch(i, &scratch)) == kPastEnd) rc = 0;
     if (own) RMremoveProgress(page);
-    if (rc != kCancelled || !restartable(design)) return rc;
+    if (rc != kCancelled || !restartable(design) || !mayRestart) return rc;
     if (FMrecord(design)->documentFlags & kReturnOnChange) return kDataChangedOutput;
     if (again == kRestarts) return rc;
     if ((rc = restartData(page))) return rc;
@@ -360,7 +377,7 @@ int composeAll(UIManager* design, UIManager* page) {
 
 // Starts a run: the page bands checked, the page document made, the run's data begun over the
 // data model and its pages composed on demand.
-int startRun(UIManager* design, UIManager** out) {
+int startRun(UIManager* design, UIManager** out, RMcomposeFor composeFor = RMcomposeFor::Preview) {
   FormMgr* f = FMrecord(design);
   *out = nullptr;
   ReportBand *pageHeader = nullptr, *pageFooter = nullptr;
@@ -383,7 +400,7 @@ int startRun(UIManager* design, UIManager** out) {
     FMerror(design, nullptr, kNoMemoryText, 1);
     return kNoMemory;
   }
-  if (const int rc = beginData(design, page)) {
+  if (const int rc = beginData(design, page, composeFor)) {
     if (rc != kCancelled && !(f->runState & kRunFailed)) {
       if (rc != kNotBuilt) FMerror(design, nullptr, rc, 1);
       FMerror(design, nullptr, kNoInit, 1);
@@ -539,12 +556,25 @@ int fileOutput(UIManager* document, UIManager* page, int mode, const char* file)
   VNMfullPathname(static_cast<VNMSession*>(docOf(document)->session), const_cast<char*>(file), path);
   if (!path[0]) std::snprintf(path, sizeof path, "%s", file);
   if (RMprogressBusy(document)) return logged(document, kBusy);
+  // RTF and what is converted from it write the page bands apart from the pages.
+  const RMcomposeFor composeFor =
+      type == kExportXml || type == kExportJsp || type == kExportNothing ? RMcomposeFor::File : RMcomposeFor::FileRtf;
   if (page) {
     UIManager* design = RMrunOf(page)->partner;
-    RMrunOf(page)->runFlags |= kFileOutput;
+    RMrunRecord* shown = RMrunOf(page);
+    // The shown run, its page cache and the page it shows stay as they are for the preview.
+    const std::shared_ptr<RMrunData> kept = shown->data;
+    const std::int32_t number = shown->pageNumber;
+    shown->runFlags |= kFileOutput;
     if (design) RMrunOf(design)->runFlags |= kFileOutput;
-    const int rc = RMwriteReportFile(page, design, path, type);
-    RMrunOf(page)->runFlags &= ~kFileOutput;
+    // A JSP page is written from the bands themselves, without pages.
+    const bool composes = type != kExportJsp && type != kExportNothing;
+    int rc = !design ? kNotBuilt : composes ? beginOutputData(design, page, composeFor) : 0;
+    if (!rc && composes) rc = composeAll(design, page, false);
+    if (!rc) rc = RMwriteReportFile(page, design, path, type);
+    shown->data = kept;
+    shown->pageNumber = number;
+    shown->runFlags &= ~kFileOutput;
     if (design) RMrunOf(design)->runFlags &= ~kFileOutput;
     // The data changed under the output: the run starts again and shows its first page.
     if (design && restartable(design)) return restartAfterOutput(page);
@@ -557,7 +587,7 @@ int fileOutput(UIManager* document, UIManager* page, int mode, const char* file)
     f->runState |= kRunFailed;
     return rc;
   }
-  if (int rc = startRun(document, &page)) {
+  if (int rc = startRun(document, &page, composeFor)) {
     closeRunData(document);
     f->runState |= kRunFailed;
     return rc;

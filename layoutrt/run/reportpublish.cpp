@@ -193,14 +193,6 @@ std::vector<std::string> textLines(const std::string& text) {
   return lines;
 }
 
-// The bottom of the page's last placed band below the printable top: the height the page used.
-std::int32_t usedHeight(UIManager* page, const RMcomposedPage& composed) {
-  const FormMgr* p = FMrecord(page);
-  std::int32_t bottom = p->printable.top;
-  for (const RMplacedBand& b : composed.bands) bottom = std::max(bottom, b.top + b.height);
-  return bottom - p->printable.top;
-}
-
 // The page of the run at the index: 0, 34054 past the end of a report whose end is known
 // (nothing logged then), or the composer's error.
 int pageAt(UIManager* page, std::int32_t index, RMcomposedPage* out) {
@@ -524,7 +516,7 @@ int rtfPages(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, UIManager* design, Pass
       // Each page begins where the printed report begins it.
       wrc = multi ? put(s, "\\page\r\n\r\n") : WriteRtfVerticalSpace(s, doc, std::max(room - previousUsed, 0));
     }
-    previousUsed = usedHeight(page, composed);
+    previousUsed = composed.used;
     if (!wrc) wrc = rtfPage(s, doc, page, composed, pass, multi);
     if (wrc) return wrc;
     if (!checkForCancel(design)) return kCancelled;

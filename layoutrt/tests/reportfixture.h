@@ -188,6 +188,16 @@ class ReportModes : public data_test::DataTest {
     if (FMopenAllTables(back) != 0) return nullptr;
     return back;
   }
+  // The lines the grouped report's text output reads, blanks made one.
+  const std::vector<std::string> groupedLines{"A",    "111",  "222",  "333.00 2.00",    "B",
+                                              "4000", "4,000.00 1.00", "C", "5005", "6006",
+                                              "7007", "18,018.00 3.00", "22,351.00 6.00"};
+  // How often a text holds another, not overlapping.
+  static std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+  }
   // A file of the test's folder by its host path and by its path as the system names it, and a
   // file's contents.
   std::string host(const char* name) const { return hostRoot + "/" + name; }

@@ -83,14 +83,6 @@ class Publishing : public ReportModes {
     static const std::regex group("<vdl:query database=\"[^\"]*\" id=\"(Query_[^\"]*)_GroupQuery\">");
     return std::regex_search(jsp, m, group) ? m[1].str() : std::string();
   }
-  static std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-  }
-  const std::vector<std::string> groupedLines{"A",    "111",  "222",  "333.00 2.00",    "B",
-                                              "4000", "4,000.00 1.00", "C", "5005", "6006",
-                                              "7007", "18,018.00 3.00", "22,351.00 6.00"};
 };
 
 // The grouped report written as RTF from its design: the document head with its tables, the
@@ -108,7 +100,8 @@ TEST_F(Publishing, AGroupedReportWrittenAsRtfReadsBackWithEveryTotal) {
                                         std::to_string(f->pageHeight) + "\\margl" + std::to_string(f->printable.left)));
   // The body from the empty page header and footer on, the line heights of the font aside: one
   // paragraph a row, the amounts and totals at their fields' tab stops, the gaps between the
-  // bands as space before.
+  // bands as space before. The page header stands in its own group, so the body begins at the
+  // top margin.
   const std::size_t header = rtf.find("{\\header");
   ASSERT_NE(std::string::npos, header);
   const std::string body = std::regex_replace(rtf.substr(header), std::regex("\\\\sl[1-9][0-9]*"), "\\sl#");
@@ -118,7 +111,7 @@ TEST_F(Publishing, AGroupedReportWrittenAsRtfReadsBackWithEveryTotal) {
   auto totals = [&](const char* sum, const char* n) {
     return "\\sb0\\par\\pard\\plain\\tx1000\\tx5000\\sb100\\tab" + text(sum) + "\\tab" + text(n);
   };
-  const std::string expected = "{\\header\\pard\\plain\r\n}\r\n{\\footer\\pard\\plain\r\n}\r\n\r\n\\pard\\plain\\sb250" +
+  const std::string expected = "{\\header\\pard\\plain\r\n}\r\n{\\footer\\pard\\plain\r\n}\r\n\r\n\\pard\\plain\\sb0" +
                                text("A") + amount("111") + amount("222") + totals("333.00", "2.00") + one("100", "B") +
                                amount("4000") + totals("4,000.00", "1.00") + one("100", "C") + amount("5005") +
                                amount("6006") + amount("7007") + totals("18,018.00", "3.00") +

@@ -99,14 +99,24 @@ struct RMcomposedPage {
   std::int32_t index = 0;   // zero-based
   std::int32_t number = 0;  // what its page-number fields show, 1 on the first page
   std::vector<RMplacedBand> bands;
+  // The height its bands (but the page header and footer) take below the printable top.
+  std::int32_t used = 0;
 };
+
+// What the pages are composed for: the preview and the printer; a file whose pages carry their
+// page bands (XML); an RTF file, which writes the page header and footer once apart, so that its
+// pages keep their room but do not place the page header.
+enum class RMcomposeFor { Preview, File, FileRtf };
 
 // Composes the pages of a report design over its run. Pages are composed when asked; each new
 // page caches where the next one starts, so that asking for a page already composed restores
 // its start and composes that page alone (summaries are added only while new pages are made).
 class LRTAPI RMpageComposer {
  public:
-  RMpageComposer(UIManager* design, objsvc::ReportRun* run);
+  // A file's pages break on their own: the page header stays above a report header that starts
+  // the page numbers, and a group that goes on over a page does not repeat its headers.
+  RMpageComposer(UIManager* design, objsvc::ReportRun* run, RMcomposeFor composeFor = RMcomposeFor::Preview);
+  RMcomposeFor composeFor() const { return for_; }
   // The page of that index: 0; 33832 for a report without a record band; 34049 when a band does
   // not fit on an empty page (logged once, naming the band); 34054 past the last page (logged;
   // the page count is known then); 34050 when the run was cancelled; or the engine's code.
@@ -163,6 +173,7 @@ class LRTAPI RMpageComposer {
   std::size_t openGroups(std::size_t at) const;
   UIManager* design_;
   objsvc::ReportRun* run_;
+  RMcomposeFor for_;
   ReportBand *reportHeader_ = nullptr, *pageHeader_ = nullptr, *record_ = nullptr, *pageFooter_ = nullptr,
              *reportFooter_ = nullptr;
   std::vector<ReportBand*> headers_, walk_;
