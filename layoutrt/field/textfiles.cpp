@@ -124,13 +124,13 @@ int FMwriteTextFile(UIManager* d, UIObject* given, int cut) {
     // a write that fails leaves the file that was there as it was.
     ReplacementFile target(path);
     BIOSTRUCT* s = nullptr;
-    rc = target.made() ? bioOpen(0, target.dos(), &s, BIO_WRITE) : kFMCannotWrite;
+    rc = target.made() ? bioOpen(0, target.dos(), &s, BIO_WRITE) : BIOERR_WRITE;
     if (!rc) rc = tfWriteBody(s, o);
     if (s) {
       const int closed = bioClose(s, nullptr);
       if (!rc) rc = closed;
     }
-    if (!rc && !target.replace()) rc = kFMCannotWrite;
+    if (!rc && !target.replace()) rc = BIOERR_WRITE;
   }
   if (!rc && cut) {
     // The object deletes its selection as for the Delete key; a field's is its open editor's.
