@@ -36,7 +36,7 @@ fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/fuzz/lsan.supp}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/cmake/lsan.supp}
 export VANDREL_HEADLESS=1
 # The targets run side by side, FUZZ_JOBS at once (the processors but at most 4 by default),
 # each in a home of its own, so that nothing they write reaches the user's or another target's.
