@@ -1,9 +1,11 @@
 // Default layouts from the data model: fields placed in a container from its margins, wide
 // fields wrapped, tables already shown left alone, a master as a table frame, details that move
 // on to a new page, and a new form made with a data model of orders and their lines.
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "coresvc/errstack.h"
 #include "coresvc/tablelink.h"
 #include "datafixture.h"
 #include "layoutrt/field.h"
@@ -144,6 +146,26 @@ TEST_F(DefaultLayout, ATableFrameMasterShowsAtMostTenRows) {
   EXPECT_LE(t->left + t->width, 12240);
 }
 
+// The lines as a table frame beside or below the orders' fields: the last detail shows at most
+// 10 rows; the orders' tab order leads into the frame's row.
+TEST_F(DefaultLayout, ADetailTableFrameHoldsAtMostTenRowsAndTakesTheTabOrderOn) {
+  UIManager* d = ordersForm(12240, 15840);
+  UIObject* page = FormPageAdd(d);
+  FMbuildDefaultLayout(orders, page,
+                       kFMLayoutRecordStyle | kFMLayoutDetails | kFMLayoutFieldsFirst | kFMLayoutDetailFrames, &list);
+  const std::vector<FormField*> placed = fieldsIn(page);
+  ASSERT_EQ(2u, placed.size());
+  const std::vector<UIObject*> frames = ofClass(page, "TableFrame");
+  ASSERT_EQ(1u, frames.size());
+  auto* t = static_cast<FormTable*>(frames[0]);
+  ASSERT_NE(nullptr, t->rowRecord);
+  EXPECT_EQ(lines, t->rowRecord->link);
+  EXPECT_EQ(2u, t->columnCount) << "Line and Text";
+  ASSERT_LE(t->rowRecord->height, 357);
+  EXPECT_EQ(10 * t->rowRecord->height + kTFGap + t->rowRecord->top, t->height);
+  EXPECT_EQ(t->rowRecord->first, placed[1]->nextTab);
+}
+
 // A page of 4000 by 1600 twips: the lines go below the orders' fields (too little room beside
 // them), where less than an inch is left, so on a new page; a detail that makes nothing leaves its new page empty, and that page goes.
 TEST_F(DefaultLayout, ADetailThatDoesNotFitGoesOnANewPageAndAnEmptyLastPageGoes) {
@@ -175,6 +197,36 @@ TEST_F(DefaultLayout, ADetailThatDoesNotFitGoesOnANewPageAndAnEmptyLastPageGoes)
   FMfreeLinkBindings(&keys);
   EXPECT_EQ(1, pages(other)) << "the page added for the keys stayed empty and went";
   EXPECT_EQ(2u, fieldsIn(only).size());
+}
+
+// A page 200 twips high holds no field of the orders: each is its page's first object and is
+// left out with 33810 naming it, as a warning of a form; the layout goes on with the next one.
+TEST_F(DefaultLayout, AFieldThatFitsNowhereIsLeftOutWithItsNameLogged) {
+  UIManager* d = ordersForm(12240, 200);
+  UIObject* page = FormPageAdd(d);
+  APInfo* app = AppGetInfo();
+  ASSERT_TRUE(app);
+  ClearErrorStack(app);
+  app->errorStack.flags |= ERRSTACK_SILENT;
+  FMopenErrors(d);  // the layout's errors stay on the stack to be read
+  FMbuildDefaultLayout(orders, page, kFMLayoutRecordStyle, &list);
+  std::vector<std::string> logged;
+  for (LONG i = 0; i < app->errorStack.count; ++i) {
+    DWORD code = 0;
+    LONG isError = -1;
+    LPSTR text = nullptr;
+    GetErrorStack(app, i, &code, &isError, &text, nullptr);
+    EXPECT_EQ(0, isError);
+    logged.push_back(std::to_string(code) + " " + (text ? text : ""));
+  }
+  FMcloseErrors(d);
+  app->errorStack.flags &= ~ERRSTACK_SILENT;
+  ClearErrorStack(app);
+  EXPECT_TRUE(fieldsIn(page).empty());
+  std::sort(logged.begin(), logged.end());
+  EXPECT_EQ((std::vector<std::string>{"33810 Could not fit field ORDERS_Id in layout.",
+                                      "33810 Could not fit field ORDERS_Name in layout."}),
+            logged);
 }
 
 // From the user's side: a new form made with a data model of orders over their lines and the
