@@ -105,6 +105,32 @@ TEST_F(DefaultLayout, AContainerThatIsNotAPageStartsAtItsCappedMarginsWithGapsOf
   EXPECT_EQ(2u, fieldsIn(record).size());
 }
 
+// A Record's TableName lays its table out as the style sheet's record shows its fields: labeled
+// when the record prototype's first field is, plain otherwise.
+TEST_F(DefaultLayout, ARecordsTableNameLabelsItsFieldsAsTheStyleSheetsRecordDoes) {
+  UIManager* d = ordersForm(12240, 15840);
+  UIObject* page = FormPageAdd(d);
+  StyleSheet* sheet = StyleSheetFetch(desk->window(), app, -1);
+  ASSERT_TRUE(sheet);
+  UIObject* model = add(page, "Record", "Model");
+  LongRect r{0, 0, 4000, 2000};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, model, &r);
+  FormField* labeled = FFfield(add(model, "Field", "Labeled"));
+  ASSERT_EQ(0, FFsetDisplayType(labeled, kFDLabeled));
+  ASSERT_EQ(0, StyleSheetStore(sheet, FMmakePrototype(model, 0)));
+  const std::string table = Path("ORDERS");
+  for (bool withLabels : {true, false}) {
+    if (!withLabels) ASSERT_EQ(0, StyleSheetStore(sheet, FMfreshPrototype(FindUIClassInfo("Record"))));
+    UIObject* record = add(page, "Record", withLabels ? "Shown" : "Plain");
+    LongRect at{0, 3000, 9000, 6000};
+    UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, record, &at);
+    ASSERT_EQ(0, UIOputProperty(record, kPRidTableName, const_cast<char*>(table.c_str())));
+    const std::vector<FormField*> placed = fieldsIn(record);
+    ASSERT_EQ(2u, placed.size());
+    for (FormField* f : placed) EXPECT_EQ(withLabels ? kFDLabeled : kFDEdit, f->displayType);
+  }
+}
+
 // A Record that shows the lines already keeps the layout from adding them again; with
 // kFMLayoutIgnoreHeld they come again.
 TEST_F(DefaultLayout, ATableAlreadyShownByARecordIsNotLaidOutAgain) {
