@@ -424,6 +424,9 @@ TEST_F(DesignOps, TheQuickReportOfATableIsShownAtOnceAsItsPreview) {
   EXPECT_EQ(kFDLabeled, fields[0]->displayType);
   EXPECT_EQ(fields[0]->left, fields[1]->left) << "flowing down";
   EXPECT_GE(fields[1]->top, fields[0]->top + fields[0]->height);
+  ASSERT_TRUE(FFgetEditRegion(fields[0]) && FFgetEditRegion(fields[1]));
+  EXPECT_EQ(FFgetEditRegion(fields[0])->left, FFgetEditRegion(fields[1])->left) << "the column's edit regions lined up";
+  EXPECT_GT(FFgetEditRegion(fields[0])->left, fields[0]->linked->left) << "right of their labels";
   UIManager* page = RMpageDocument(report);
   ASSERT_TRUE(page) << "the report runs";
   EXPECT_TRUE(page->window && IsWindow(page->window));
