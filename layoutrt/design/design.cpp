@@ -14,6 +14,7 @@
 #include "layoutrt/convert.h"
 #include "layoutrt/data.h"
 #include "layoutrt/designwin.h"
+#include "layoutrt/records.h"
 #include "kelexec/kelexec.h"
 #include "maker/menuflags.h"
 
@@ -176,7 +177,6 @@ UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, i
   d->documentType = std::uint32_t(kind);
   applyScrollBarSetting(desktop, d);
   if (spec) {
-    // Not built: the spec's field list and default layout (the default-layout builder).
     f->dataModel = spec->dataModel;
     if (f->dataModel) {
       FMsetLinkOwner(f->dataModel, f);
@@ -241,6 +241,13 @@ UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, i
   // A document made over tables opens them for design at once; a table that cannot be opened
   // is reported and the document stays, so that its data model can be put right.
   if (spec) FMopenAllTables(d);
+  // A document made with a field list is laid out from it: a form on its first page, a report
+  // in its record band.
+  if (spec && f->dataModel && spec->fieldList && spec->fieldCount > 0) {
+    const FMlinkBindingList list{std::uint32_t(spec->fieldCount), static_cast<FMlinkBindings*>(spec->fieldList)};
+    UIObject* container = kind == DOCKIND_FORM ? FormPageNth(d, 1) : static_cast<UIObject*>(FMrecordBand(d));
+    if (container) FMbuildDefaultLayout(f->dataModel, container, spec->layoutFlags, &list);
+  }
   if (kind == DOCKIND_FORM || kind == DOCKIND_REPORT || kind == DOCKIND_MAIL_MERGE)
     d->documentType = (f->documentFlags & kFMDocReport) ? DOCKIND_REPORT : DOCKIND_FORM;
   SetCursor(cursor);

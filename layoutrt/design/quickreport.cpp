@@ -11,6 +11,7 @@
 #include "layoutrt/data.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/quickreport.h"
+#include "layoutrt/records.h"
 
 namespace {
 constexpr std::uint32_t kTableNameProperty = 0x50004;
@@ -32,7 +33,9 @@ int NewKelReport(HWND window, std::uint32_t engineObject, UIManager** out) {
   if (VNMgetPropString(DWORD(engineObject), kTableNameProperty, name) != 0 || !name[0]) return kFMInternal;
   OemToCharA(name, name);
   spec.layoutFlags = kQuickLayout;
+  // The table is read in the desktop's session, else in the one the new report will work in.
   VNMSession* session = VNMgetSession(desktop);
+  if (!session) session = static_cast<VNMSession*>(AppGetDefaultSession());
   TableLink* link = FMcreateTableLink(session, name);
   if (!link) return kFMOutOfMemory;
   link->linkOptions |= kPrimaryLink;
@@ -50,11 +53,15 @@ int NewKelReport(HWND window, std::uint32_t engineObject, UIManager** out) {
     return kFMOutOfMemory;
   }
   FMopenTable(link, TLOPEN_DETAILS);
-  // Not built: collecting the link's field bindings into the spec's field list and the default
-  // layout made of them (the default-layout builder), and so the widening of its memo fields;
-  // the report starts with its bands over the table and no fields laid out.
+  // The report is laid out from the fields of the table and its details.
+  FMlinkBindingList fields{};
+  if (FMcollectLinkBindings(link, &fields) == 0) {
+    spec.fieldCount = std::int32_t(fields.count);
+    spec.fieldList = fields.entries;
+  }
   spec.dataModel = link;
   UIManager* report = CreateDesignManager(desktop, nullptr, 0, 2, 2, &spec, nullptr);
+  FMfreeLinkBindings(&fields);
   if (!report) {
     TLfreeTableLink(link);
     return kFMOutOfMemory;

@@ -1,6 +1,5 @@
-// A record's layout from its table's fields (a Record bound to a table by its TableName gets a
-// field for each field of the table), and the check of objects outside a record that take their
-// data through it, which decides who is told when the record's table changes.
+// The check of objects outside a record that take their data through it, which decides who is
+// told when the record's table changes, and the small services the record containers share.
 #include <algorithm>
 #include <vector>
 
@@ -14,8 +13,6 @@
 
 namespace layoutrt {
 namespace lrrecordlayout {
-constexpr int kCouldNotFit = 33810, kNoLink = 33026;
-constexpr std::int32_t kMarginLimit = 144;
 
 bool holdsRecord(UIObject* o) {
   if (!o) return false;
@@ -129,71 +126,4 @@ std::int32_t layoutrt::rcRowsThatFit(const FormTable* t) {
   const FormRecord* row = t->rowRecord;
   if (!row || row->height <= 0) return 1;
   return std::max<std::int32_t>(1, (t->height - row->top) / row->height);
-}
-
-int FMlayoutRecord(TableLink* link, UIObject* container, std::uint32_t style, const FMlinkBindingList* list) {
-  if (!link) return kNoLink;
-  UIManager* d = container ? shapeForm(container) : nullptr;
-  FormMgr* f = FMrecord(d);
-  if (!f || !list) return kRCCannotAccess;
-  const FMlinkBindings* entry = nullptr;
-  for (std::uint32_t i = 0; i < list->count && !entry; ++i)
-    if (list->entries[i].link == link) entry = &list->entries[i];
-  if (!entry || entry->count == 0) return 0;
-  // The margins and gaps of the container.
-  const std::int32_t w = container->width, h = container->height;
-  const std::int32_t gapX = std::min(w / 256, kMarginLimit), gapY = std::min(h / 256, kMarginLimit);
-  std::int32_t x = std::min(w / 64, kMarginLimit), y = std::min(h / 64, kMarginLimit);
-  if (!(style & kFMLayoutIgnoreHeld))
-    for (UIObject* c = static_cast<UIContainer*>(container)->first; c; c = c->next) y = std::max(y, c->top + c->height + gapY);
-  LongRect usable{0, 0, w, h};
-  UIop<UICinnerRectOp>(container, kSlotInnerRect)(container, &usable);
-  const std::int32_t lineStart = x;
-  std::int32_t wrap = y;
-  FMopenErrors(d);
-  int rc = 0;
-  for (std::uint32_t i = 0; i < entry->count; ++i) {
-    const FieldBinding& b = entry->bindings[i];
-    if (!b.fieldNumber) continue;
-    FormField* field = FFfield(FMcreateObjectOfClass(d, FMclassByName("Field")));
-    if (!field) {
-      FMlogError(d, kFMOutOfMemory, 1);
-      rc = kFMOutOfMemory;
-      break;
-    }
-    FFsetDisplayType(field, kFDEdit);
-    if (FFdefineField(field, &b)) {
-      UIOdestroy(field);
-      continue;
-    }
-    LongPoint size = FMestimateFieldSize(d, int(field->font), lrtable::bindingCharacters(b));
-    LongRect inner{0, 0, 10000, 10000};
-    UIop<UICinnerRectOp>(field, kSlotInnerRect)(field, &inner);
-    size.x += inner.left + (10000 - inner.right);
-    size.y += inner.top + (10000 - inner.bottom);
-    // Across, then on the next line when the field would pass the right edge.
-    if (x > lineStart && x + size.x > usable.right) {
-      x = lineStart;
-      y = wrap;
-    }
-    if (x >= usable.right || y >= usable.bottom) {
-      FMlogError(d, kCouldNotFit, 0);
-      UIOdestroy(field);
-      continue;
-    }
-    // Fitted into what is left of the container.
-    size.x = std::min(size.x, usable.right - x);
-    size.y = std::min(size.y, usable.bottom - y);
-    field->left = x;
-    field->top = y;
-    field->width = std::max<std::int32_t>(1, size.x);
-    field->height = std::max<std::int32_t>(1, size.y);
-    UICinsertChild(container, field, 1, nullptr, 0);
-    field->dataOwner = container->cls->key == kFMTypeRecord ? container : nullptr;
-    x += field->width + gapX;
-    wrap = std::max(wrap, field->top + field->height + gapY);
-  }
-  FOBcomputeExtent(container);
-  FMcloseErrors(d);
-  return rc;
 }

@@ -17,6 +17,7 @@
 #include "layoutrt/status.h"
 #include "layoutrt/selection.h"
 #include "layoutrt/data.h"
+#include "layoutrt/field.h"
 #include "layoutrt/records.h"
 #include "dataint.h"
 #include "recordsint.h"
@@ -267,7 +268,10 @@ int bindRecord(FormRecord* r, const char* name) {
     if (int rc = FMcollectLinkBindings(link, &list)) return rc;
     UICemptyContainer(o);
     r->link = link;
+    // Labeled fields when the style sheet's record shows its fields labeled.
     std::uint32_t style = kFMLayoutIgnoreHeld;
+    if (FormField* shown = FFfield(FMrecordProtoField(o)))
+      style = shown->displayType == kFDLabeled ? style | kFMLayoutLabeled : style & ~kFMLayoutLabeled;
     const int rc = FMlayoutRecord(link, o, style, &list);
     FMfreeLinkBindings(&list);
     FOBcomputeExtent(o);

@@ -13,6 +13,7 @@
 #include "layoutrt/clipboard.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/convert.h"
+#include "layoutrt/field.h"
 #include "layoutrt/quickreport.h"
 #include "layoutrt/selection.h"
 #include "reportfixture.h"
@@ -413,6 +414,19 @@ TEST_F(DesignOps, TheQuickReportOfATableIsShownAtOnceAsItsPreview) {
   ZqeCloseCursor(&cursor);
   ASSERT_TRUE(report);
   EXPECT_EQ(5u, bands(report).size());
+  // Its record band holds a labeled field for each of the table's fields, one below the other.
+  std::vector<FormField*> fields;
+  for (UIObject* o = FMrecordBand(report)->first; o; o = o->next)
+    if (FormField* f = FFfield(o)) fields.push_back(f);
+  ASSERT_EQ(2u, fields.size());
+  EXPECT_EQ(1, fields[0]->binding.fieldNumber);
+  EXPECT_EQ(2, fields[1]->binding.fieldNumber);
+  EXPECT_EQ(kFDLabeled, fields[0]->displayType);
+  EXPECT_EQ(fields[0]->left, fields[1]->left) << "flowing down";
+  EXPECT_GE(fields[1]->top, fields[0]->top + fields[0]->height);
+  ASSERT_TRUE(FFgetEditRegion(fields[0]) && FFgetEditRegion(fields[1]));
+  EXPECT_EQ(FFgetEditRegion(fields[0])->left, FFgetEditRegion(fields[1])->left) << "the column's edit regions lined up";
+  EXPECT_GT(FFgetEditRegion(fields[0])->left, fields[0]->linked->left) << "right of their labels";
   UIManager* page = RMpageDocument(report);
   ASSERT_TRUE(page) << "the report runs";
   EXPECT_TRUE(page->window && IsWindow(page->window));

@@ -284,11 +284,41 @@ LRTAPI int FormTableDragHeight(FormTable* frame, int kind, std::int32_t dh);
 // owner lies inside it): 0 when none do (or the object holds no Record), 1 when such objects
 // exist and all of them can still find their data, 2 when one of them cannot.
 LRTAPI int FOBrebindMovedFields(UIObject* object);
-// Layout styles of the default layouts: labeled fields, what the container holds ignored.
-constexpr std::uint32_t kFMLayoutLabeled = 0x0080, kFMLayoutIgnoreHeld = 0x0100;
-// Places a field for each binding of the link's entry of the list inside the container, across
-// and then down from the container's margins (below what it holds unless kFMLayoutIgnoreHeld);
-// a field that does not fit is left out with 33810 logged. 0, 33026 without a link, 33025.
+// ---- Default layouts from the data model -----------------------------------------------------
+// The style word of a default layout: a blank document; the master's fields straight into the
+// container; details as table frames; the master's fields before its details (and a master's
+// column may split); multi-records of two records down, two across; fields flowing down then
+// across (labels left of them); labeled fields; what the container holds ignored; the master's
+// details too; with those, every table that depends on the master; the master as a table frame.
+constexpr std::uint32_t kFMLayoutBlank = 0x0001, kFMLayoutRecordStyle = 0x0002, kFMLayoutDetailFrames = 0x0004,
+                        kFMLayoutFieldsFirst = 0x0008, kFMLayoutTwoDown = 0x0010, kFMLayoutTwoAcross = 0x0020,
+                        kFMLayoutFlowDown = 0x0040, kFMLayoutLabeled = 0x0080, kFMLayoutIgnoreHeld = 0x0100,
+                        kFMLayoutDetails = 0x0200, kFMLayoutDependents = 0x2000, kFMLayoutMasterFrame = 0x8000;
+// Fills a new document's container (a form's first page, a report's record band) with fields
+// for the list's tables in the style asked for; failures go to the document's error stack.
+LRTAPI void FMbuildDefaultLayout(TableLink* master, UIObject* container, std::uint32_t style,
+                                 const FMlinkBindingList* list);
+// Wraps an extent into lines of at most `limit` (at least 1) twips: at most six lines, each
+// limit or width / lines + 1 wide, the height times the lines. The number of lines.
+LRTAPI int FMwrapExtent(LongPoint* size, std::int32_t limit);
+// Where a layout starts in a container after the objects it holds (below or to their right).
+LRTAPI LongPoint FMlayoutStart(UIObject* container, LongPoint gaps, LongPoint at, TableLink* link);
+// 0 without a link, 1 without details, 2 with details that have none, 3 with deeper nesting.
+LRTAPI int FMlinkTreeDepth(TableLink* link);
+// The first Field of the style sheet's prototype of the record's class, or null.
+LRTAPI UIObject* FMrecordProtoField(UIObject* record);
+// A new Multirecord at (x, y) in the container with its master record: by rows, one record (two
+// down, two across by the style), the gaps as separations, width - gapX by height - gapY.
+LRTAPI FormMultiRecord* FormMultiRecCreate(UIObject* container, std::uint32_t style, std::int32_t x, std::int32_t y,
+                                           std::int32_t height, std::int32_t width, std::int32_t gapX,
+                                           std::int32_t gapY);
+// Shrinks a multi-record's master to its objects (and with the style's two-across and two-down
+// adds the records that fit the room freed); the Multirecord fits its grid. Its bottom.
+LRTAPI std::int32_t FMfitMultiRec(FormMultiRecord* multirecord, std::uint32_t style, std::int32_t heightLimit);
+// Places a field for each binding of the link's entry inside the container, flowing from the
+// container's margins (after what it holds unless kFMLayoutIgnoreHeld), with the link's details
+// by the style; a field that does not fit is left out with 33810 logged. 0, 33026 without a
+// link, 33025.
 LRTAPI int FMlayoutRecord(TableLink* link, UIObject* container, std::uint32_t style, const FMlinkBindingList* list);
 
 // Whether the chain of an object's containers reaches the container: 1 or 0. A record copy on the
