@@ -1,20 +1,21 @@
 // The HTML template a script asks of a UIObject value: a running form's button method asks it of
 // its own form, of one of its fields, of a report open on the desktop (found by its title), and
 // of a value bound to nothing, and shows what it got in message boxes.
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
 #include "formexport.h"
-#include "kelexec/module.h"
-#include "kelrun/sys/compinfo.h"
 #include "layoutrt/field.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
-#include "objsvc/methods.h"
 #include "reportfixture.h"
+#include "scriptedform.h"
 #include "win32/testhooks.h"
 
 extern "C" void kelFiniKelDatabase(HWND window);
@@ -58,16 +59,9 @@ class HtmlTemplates : public ReportModes {
     button->width = 1000;
     button->height = 400;
     button->objectFlags |= kUIOVisible;
-    const std::string source = "method pushButton(var eventInfo Event)\r\n"
-                               "  var s String u UIObject f Form endVar\r\n" +
-                               body + "\r\nendMethod\r\n";
-    EXPECT_EQ(0, dsvtNewSource(button, kEvPushButton, "pushButton", source.c_str()));
+    data_test::SetPushButtonMethod(button, "  var s String u UIObject f Form endVar\r\n" + body);
     if (prepare) prepare(d);
-    EXPECT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
-    int errors = 0;
-    DsvtDocumentOf(d)->state |= kDocNeedsCompile;
-    EXPECT_EQ(0, dsvtCompile(d, 0, &errors, 0, &writer));
-    EXPECT_EQ(0, errors) << getCompileTimes()->ErrorMessage;
+    data_test::OpenCompiled(desk->window(), d, &writer);
     Run(d);
     return button;
   }
