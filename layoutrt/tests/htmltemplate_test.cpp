@@ -12,7 +12,9 @@
 #include "coresvc/errstack.h"
 #include "formexport.h"
 #include "layoutrt/field.h"
+#include "layoutrt/formpublish.h"
 #include "layoutrt/listbutton.h"
+#include "layoutrt/reportmode.h"
 #include "layoutrt/runmode.h"
 #include "reportfixture.h"
 #include "scriptedform.h"
@@ -188,6 +190,26 @@ TEST_F(HtmlTemplates, AReportGivesItsPageWithTheDocumentTypeLineOfThePublishType
       EXPECT_NE(std::string::npos, page.find("<BODY BGCOLOR=\"#FFFFFF\"><BR>")) << what << "\n" << page;
     }
   }
+}
+
+// A running report's page document gives its report's page as the run reads it: what the
+// publish command writes into a file, with the document type line and the body's own start.
+TEST_F(HtmlTemplates, ARunningReportsPageGivesThePageThePublishCommandWrites) {
+  UIManager* d = Report(3);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const std::string line = "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">";
+  std::string html = FMhtmlTemplate(page, 2, line);
+  ASSERT_EQ(1, FMwriteHtmlFile(page, dos("page.web").c_str())) << lastMessage();
+  ASSERT_EQ(0u, html.find(line));
+  html.erase(0, line.size());
+  const std::string body = "<BODY BGCOLOR=\"#FFFFFF\"><BR>";
+  ASSERT_NE(std::string::npos, html.find(body)) << html;
+  html.replace(html.find(body), body.size(), "<BODY>");
+  EXPECT_EQ(slurp(host("page.web")), html);
+  DeleteFileA(dos("page.web").c_str());
 }
 
 // A value bound to no object raises as the script's error; the result is a String.
