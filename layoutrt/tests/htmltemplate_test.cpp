@@ -43,7 +43,7 @@ class HtmlTemplates : public ReportModes {
   // method is the body given; `prepare` sees the form before it runs.
   UIObject* runForm(const std::string& body, const std::function<void(UIManager*)>& prepare = nullptr) {
     if (!haveOrders) Orders("ORDERS", 3);
-    UIManager* d = form = Form("ORDERS");
+    UIManager* d = Form("ORDERS");
     UIOputName(d, "#Form1");
     UIObject* page = add(d, "Page", "Page1");
     UIObject* customer = add(page, "Field", "Customer");
@@ -96,15 +96,14 @@ class HtmlTemplates : public ReportModes {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   }
-  UIManager* form = nullptr;
   bool haveOrders = false;
   std::vector<HWND> windows;
   kelexec::kelDLLComp* writer = nullptr;
 };
 
 // A form without an action or a method publishes as an HTML form posting to its own name
-// (without the "#" of a generated name) by POST, and with them to its action by its method. Its button publishes itself
-// as the form's submit button; hidden, the form gets its default one.
+// (without the "#" of a generated name) by POST. Its button publishes itself as the form's
+// submit button; hidden, the form gets its default one.
 TEST_F(HtmlTemplates, AFormGivesItsHtmlFormWithOneSubmitButton) {
   UIObject* go = runForm(
       "  f.attach() u.attach(f)\r\n"
@@ -134,6 +133,8 @@ TEST_F(HtmlTemplates, AFormGivesItsHtmlFormWithOneSubmitButton) {
   EXPECT_EQ(std::string::npos, fallback.find("NAME=\"Go\"")) << fallback;
 }
 
+// With an action and a method the form posts to its action by its method; a field asked alone
+// gives its own element.
 TEST_F(HtmlTemplates, AFormsOwnActionAndMethodAreItsFormsAndASingleObjectGivesItsElement) {
   UIObject* go = runForm(
       "  f.attach() u.attach(f)\r\n"
