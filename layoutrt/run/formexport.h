@@ -300,6 +300,15 @@ LRTTESTAPI std::string FMcontainerHtml(ExportHtmlRun* run, UIObject* container);
 // The HTML of a form: an HTML form posting its fields, or an HTML page; with `serverTags` the
 // form's controls take their values from the database server's tags.
 LRTTESTAPI std::string FMformHtml(UIManager* document, bool asForm, bool serverTags = false);
+// The run time's publishing settings: texts by name that the publishing commands leave for the
+// writers (a null value removes one; an absent one reads empty).
+LRTAPI void FMsetPublishSetting(const char* name, const char* value);
+LRTAPI std::string FMpublishSetting(const char* name);
+// The HTML that publishing writes for a document or one of its objects, collected in memory,
+// with renderers of the output kind given: a report's page (`doctype` its first line), a form's
+// HTML form with its controls and a submit button, or the object's own element. Empty when
+// nothing publishes or the writing failed.
+LRTTESTAPI std::string FMhtmlTemplate(UIObject* object, int kind, const std::string& doctype);
 // Publishes a form as an HTML form whose controls take their values from the database server's
 // tags: 1 on success, 0 on failure (shown on the error stack).
 LRTAPI int FMwriteHtmlFileWithServerTags(UIManager* document, const char* fileName);

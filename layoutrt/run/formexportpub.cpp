@@ -72,6 +72,11 @@ bool writesOwnChildren(UIObject* o) { return FFfield(o) || typeOf(o) == kFMTypeT
 // A table frame's heading row, which a published page writes whole as its heading cells.
 bool headingRow(UIObject* o) { return typeOf(o) == kFMTypeHeader && static_cast<FormHeader*>(o)->table; }
 
+// Whether an object's children stand in the grid (in a grid of its own when publishing).
+bool ownsGrid(UIObject* o, std::uint32_t flags) {
+  return hasChildren(o) && !writesOwnChildren(o) && !(headingRow(o) && (flags & kGridPublish) && !(flags & kGridFlat));
+}
+
 // Enters the objects under a container into a grid. Publishing (no text flags): a container's
 // children go into a grid of their own in its cell; otherwise, and with `flat`, into the same grid.
 int enter(ExportCell* grid, ExportColumns& columns, UIObject* container, std::uint32_t flags) {
@@ -82,8 +87,7 @@ int enter(ExportCell* grid, ExportColumns& columns, UIObject* container, std::ui
     if (RMisCrosstab(o) && (!(flags & kGridWholeFrames) || (flags & kGridPublish))) continue;
     LongRect r{};
     GlobalObjectBounds(o, &r);
-    const bool container_ =
-        hasChildren(o) && !writesOwnChildren(o) && !(headingRow(o) && (flags & kGridPublish) && !(flags & kGridFlat));
+    const bool container_ = ownsGrid(o, flags);
     // The XML and RTF writers take a table frame whole (its rows are the records it shows) and
     // a crosstab whole (its copies are its rows).
     const bool frameWhole = (typeOf(o) == kFMTypeTableFrame || RMisCrosstab(o)) && (flags & kGridWholeFrames);
@@ -435,26 +439,43 @@ bool isReportDocument(UIManager* d) {
 // repeats them for every group and record), the first in the head, each other one in the body
 // followed by a line break. Every band is measured first, then written into a buffer of that
 // size, so that the renderer's two passes see the same calls; a running report writes its design.
-int reportHtmlPage(HtmlRun& run, std::string& out) {
-  UIManager* design = run.document;
-  if (RMrunRecord* rec = RMrunOf(design); rec && rec->data && rec->partner) design = rec->partner;
+UIManager* reportDesignOf(UIManager* document) {
+  if (RMrunRecord* rec = RMrunOf(document); rec && rec->data && rec->partner) return rec->partner;
+  return document;
+}
+std::vector<UIObject*> bandsOf(UIManager* design) {
   std::vector<UIObject*> bands;
   for (UIObject* o = design->first; o; o = o->next)
     if (FMasBand(o)) bands.push_back(o);
+  return bands;
+}
+std::vector<int> measuredBands(HtmlRun& run, const std::vector<UIObject*>& bands) {
   std::vector<int> sizes;
   for (UIObject* b : bands) sizes.push_back(RMbandHtml(b, &run, nullptr, 0x1));
-  if (RendererBuilder::instance) RendererBuilder::ResetInstance();
-  out = "<HTML><HEAD>";
-  for (std::size_t i = 0; i < bands.size(); ++i) {
+  return sizes;
+}
+bool writtenBand(HtmlRun& run, UIObject* band, int size, std::string* out) {
+  return writtenChecked(size, [&](char* at) { return RMbandHtml(band, &run, at, 0); }, out);
+}
+// The bands after the first, as measured: each that wrote anything followed by a line break.
+bool writtenLaterBands(HtmlRun& run, const std::vector<UIObject*>& bands, const std::vector<int>& sizes,
+                       std::string& body) {
+  for (std::size_t i = 1; i < bands.size(); ++i) {
     std::string band;
-    if (!writtenChecked(sizes[i], [&](char* at) { return RMbandHtml(bands[i], &run, at, 0); }, &band)) return kPubFailed;
-    if (i == 0)
-      out += band + "</HEAD>\r\n<BODY>";
-    else if (!band.empty())
-      out += band + "<BR>\r\n";
+    if (!writtenBand(run, bands[i], sizes[i], &band)) return false;
+    if (!band.empty()) body += band + "<BR>\r\n";
   }
-  if (bands.empty()) out += "</HEAD>\r\n<BODY>";
-  out += "</BODY></HTML>";
+  return true;
+}
+
+int reportHtmlPage(HtmlRun& run, std::string& out) {
+  const std::vector<UIObject*> bands = bandsOf(reportDesignOf(run.document));
+  const std::vector<int> sizes = measuredBands(run, bands);
+  if (RendererBuilder::instance) RendererBuilder::ResetInstance();
+  std::string head, body;
+  if (!bands.empty() && !writtenBand(run, bands[0], sizes[0], &head)) return kPubFailed;
+  if (!writtenLaterBands(run, bands, sizes, body)) return kPubFailed;
+  out = "<HTML><HEAD>" + head + "</HEAD>\r\n<BODY>" + body + "</BODY></HTML>";
   return 0;
 }
 
@@ -492,6 +513,75 @@ int htmlForm(HtmlRun& run, std::string& out) {
   }
   if (!run.submitWritten) out += "<BR><INPUT TYPE=\"SUBMIT\" VALUE=\"SUBMIT\">";
   out += "</FORM>";
+  return 0;
+}
+
+// ---- The HTML template of a document or an object ----------------------------------------------
+// Whether any page of a form holds an object that publishes (the template of a form without
+// one is empty).
+bool publishesAnything(UIManager* d) {
+  for (UIObject* page : pagesOf(d))
+    for (UIObject* o = static_cast<UIContainer*>(page)->first; o; o = o->next)
+      if (exportable(o)) return true;
+  return false;
+}
+
+// A report page's template, measured and then written: the document type line, the head with
+// the style sheet and the first band, the body element with the body renderer's attributes
+// and every other band. The style sheet has a buffer of its own, as large as everything
+// measured, so that its rules never share space with the body.
+int reportTemplate(HtmlRun& run, Renderer* top, const std::string& doctype, std::string& out) {
+  UIManager* design = reportDesignOf(run.document);
+  const std::vector<UIObject*> bands = bandsOf(design);
+  if (bands.empty()) return kPubFailed;
+  std::int64_t need = top->GenerateHeader(nullptr);
+  Renderer* body = RendererBuilder::GetInstance(design);
+  if (body) need += std::int64_t(body->GenerateHead(nullptr)) + body->GenerateTail(nullptr);
+  const std::vector<int> sizes = measuredBands(run, bands);
+  for (int n : sizes) need += std::max(n, 0);
+  need += top->GenerateFooter();
+  constexpr std::int64_t kLargest = std::int64_t(1) << 30;
+  if (need < 0 || need > kLargest) return kPubNoMemory;
+  RendererBuilder::ResetInstance();
+
+  std::vector<char> sheet(std::size_t(need) + 512, 0);
+  char* const callers = RendererBuilder::OutputLimit();
+  RendererBuilder::SetOutputLimit(sheet.data() + sheet.size() - 1);
+  const int reserved = top->GenerateHeader(sheet.data());
+  RendererBuilder::SetOutputLimit(callers);
+  std::string head, rest;
+  if (!writtenBand(run, bands[0], sizes[0], &head)) return kPubFailed;
+  body = RendererBuilder::GetInstance(design);
+  const std::string bodyStart = rendered(body, "<BODY><BR>");
+  if (!writtenLaterBands(run, bands, sizes, rest)) return kPubFailed;
+  top->GenerateFooter();
+  // What the sheet holds: the rules written within its space (none for the attribute kinds).
+  const std::size_t held = strnlen(sheet.data(), std::size_t(std::clamp(reserved, 0, int(sheet.size()) - 1)));
+  out = doctype + "<HTML><HEAD>" + std::string(sheet.data(), held) + head + "</HEAD>\r\n" + bodyStart + rest +
+        "</BODY></HTML>";
+  return 0;
+}
+
+// A single object's template: its own element (a container's with its children in their grid).
+// A style-sheet kind puts its rules in a sheet of their own, which the element goes without.
+int objectTemplate(HtmlRun& run, Renderer* top, UIObject* o, std::string& out) {
+  if (!exportable(o)) return kPubFailed;
+  std::vector<char> sheet(4096, 0);
+  char* const callers = RendererBuilder::OutputLimit();
+  RendererBuilder::SetOutputLimit(sheet.data() + sheet.size() - 1);
+  top->initHeader(sheet.data());
+  RendererBuilder::SetOutputLimit(callers);
+  PageGrid grid;
+  LongRect r{};
+  GlobalObjectBounds(o, &r);
+  ExportCell* cell = FMinsertExportObject(&grid.root, grid.columns, o, r.left, r.top, std::max(r.right, r.left + 1),
+                                          std::max(r.bottom, r.top + 1), kGridPublish);
+  if (!cell) return kPubNoMemory;
+  if (ownsGrid(o, kGridPublish)) {
+    ExportColumns inner{};
+    if (int rc = enter(cell, inner, o, kGridPublish)) return rc;
+  }
+  out = objectHtml(run, *cell);
   return 0;
 }
 
@@ -1123,6 +1213,53 @@ std::string FMformHtml(UIManager* d, bool asForm, bool serverTags) {
   run.folder = "./";
   std::string text;
   return FMrecord(d) && !(asForm ? htmlForm(run, text) : htmlPage(run, text)) ? text : std::string();
+}
+
+namespace lrformpub {
+std::map<std::string, std::string>& publishSettings() {
+  static std::map<std::string, std::string> settings;
+  return settings;
+}
+}  // namespace lrformpub
+
+void FMsetPublishSetting(const char* name, const char* value) {
+  if (!name) return;
+  if (value)
+    publishSettings()[name] = value;
+  else
+    publishSettings().erase(name);
+}
+
+std::string FMpublishSetting(const char* name) {
+  const auto found = name ? publishSettings().find(name) : publishSettings().end();
+  return found == publishSettings().end() ? std::string() : found->second;
+}
+
+std::string FMhtmlTemplate(UIObject* object, int kind, const std::string& doctype) {
+  UIManager* d = object ? shapeForm(object) : nullptr;
+  if (!FMrecord(d)) return {};
+  const bool whole = object == static_cast<UIObject*>(d);
+  const bool report = whole && isReportDocument(d);
+  // A document without anything to publish has no template.
+  if (report && bandsOf(reportDesignOf(d)).empty()) return {};
+  if (whole && !report && !publishesAnything(d)) return {};
+  Renderer* top = RendererBuilder::CreateInstance(kind, d);
+  if (!top) return {};
+  HtmlRun run;
+  run.document = d;
+  run.folder = "./";
+  std::string text;
+  int rc = 0;
+  if (report) {
+    rc = reportTemplate(run, top, doctype, text);
+  } else {
+    // A form's controls and a single object are written element by element, each whole.
+    RendererBuilder::ResetInstance();
+    run.submitWritten = false;
+    rc = whole ? htmlForm(run, text) : objectTemplate(run, top, object, text);
+  }
+  RendererBuilder::DestroyInstance();
+  return rc ? std::string() : text;
 }
 
 int FMwriteAsHTMLForOKelClient(UIManager* d, const char* fileName, int flag) {

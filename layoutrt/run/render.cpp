@@ -50,6 +50,7 @@ char* advance(char* p, int n) { return p ? p + n : nullptr; }
 // while measuring, and the class counter.
 struct Sheet {
   char* position = nullptr;
+  char* end = nullptr;  // the end of the space the sheet was given: nothing is written past it
   int length = 0;
   int counter = 0;
 };
@@ -160,10 +161,12 @@ class StyleSheetRenderer : public RendererImplementation {
     if (mode_ == 1) {
       Put(buffer, kOpen, 28);
       gSheet.position = advance(buffer, 28);
+      gSheet.end = buffer ? buffer + gSheet.length : nullptr;
+      if (limit_ && gSheet.end > limit_) gSheet.end = limit_;
       return gSheet.length;
     }
     gSheet.length = 28;
-    gSheet.position = nullptr;
+    gSheet.position = gSheet.end = nullptr;
     return 28;
   }
   int GenerateFooter() override {
@@ -189,7 +192,11 @@ class StyleSheetRenderer : public RendererImplementation {
   }
   int CloseBlock(char* buffer) override { return v_.element ? 0 : Put(buffer, "</DIV>"); }
   int InitHeader(char* buffer) override {
-    if (!gSheet.position) gSheet.position = buffer;
+    // The sheet of a single object goes at the buffer given, within the run's limit.
+    if (!gSheet.position) {
+      gSheet.position = buffer;
+      gSheet.end = limit_;
+    }
     return 0;
   }
   int WriteWidth(char*, int percent) override { return item("width: " + widthText(percent)); }
@@ -246,7 +253,13 @@ class StyleSheetRenderer : public RendererImplementation {
   int sheet(const std::string& text) {
     const int n = int(text.size());
     if (mode_ == 1) {
-      Put(gSheet.position, text.data(), n);
+      // Rules that would run past the sheet's space are refused (the run is marked overflowed),
+      // whatever buffer the element being written lies in.
+      if (!gSheet.position || !gSheet.end || gSheet.position + n > gSheet.end) {
+        overflow_ = true;
+        return n;
+      }
+      if (n > 0) std::memcpy(gSheet.position, text.data(), std::size_t(n));
       gSheet.position = advance(gSheet.position, n);
     } else {
       gSheet.length += n;

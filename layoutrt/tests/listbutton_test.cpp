@@ -21,6 +21,7 @@
 #include "layoutrt/selection.h"
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
+#include "scriptedform.h"
 
 extern "C" void kelFiniKelDatabase(HWND window);
 
@@ -912,13 +913,8 @@ class ButtonScripts : public data_test::DataTest {
     button->width = 1000;
     button->height = 400;
     button->objectFlags |= kUIOVisible;
-    const std::string source = "method pushButton(var eventInfo Event)\r\n" + body + "\r\nendMethod\r\n";
-    EXPECT_EQ(0, dsvtNewSource(button, kEvPushButton, "pushButton", source.c_str()));
-    EXPECT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
-    int errors = 0;
-    DsvtDocumentOf(d)->state |= kDocNeedsCompile;
-    EXPECT_EQ(0, dsvtCompile(d, 0, &errors, 0, &writer));
-    EXPECT_EQ(0, errors) << getCompileTimes()->ErrorMessage;
+    data_test::SetPushButtonMethod(button, body);
+    data_test::OpenCompiled(desk->window(), d, &writer);
     Run(d);
     return button;
   }

@@ -256,4 +256,26 @@ TEST_F(Render, TheBuilderChoosesTheDefaultKindAndFreesAnEarlierRun) {
   EXPECT_TRUE(RendererBuilder::Overflowed());
   EXPECT_EQ(std::string(8, '\0'), std::string(small.begin(), small.end()));
 }
+// A writer that writes more style rules than it measured: the rules past the sheet's space are
+// refused (the run marked overflowed), and nothing is written beyond it, even while the element
+// itself lies in another buffer whose limit is further on.
+TEST_F(Render, RulesBeyondTheMeasuredSheetAreNotWritten) {
+  UIManager* d = report();
+  ASSERT_TRUE(RendererBuilder::CreateInstance(0, d));
+  const int measured = RendererBuilder::directors[0]->GenerateHeader(nullptr);
+  RendererBuilder::ResetInstance();
+  std::vector<char> sheet(std::size_t(measured) + 8, '\0');
+  RendererBuilder::SetOutputLimit(sheet.data() + sheet.size());
+  ASSERT_EQ(measured, RendererBuilder::directors[0]->GenerateHeader(sheet.data()));
+  std::vector<char> body(4096, '\0');
+  RendererBuilder::SetOutputLimit(body.data() + body.size());
+  Renderer* r = RendererBuilder::GetInstance(RendererBuilder::kField, field(0, 1440, 2880));
+  const int n = r->GenerateHead(body.data());
+  r->GenerateTail(body.data() + n);
+  EXPECT_TRUE(RendererBuilder::Overflowed());
+  EXPECT_EQ("<STYLE type=\"text/css\"><!--\n", std::string(sheet.data(), std::size_t(measured)));
+  EXPECT_EQ(std::string(8, '\0'), std::string(sheet.data() + measured, 8)) << "nothing past the sheet's space";
+  EXPECT_EQ(0, std::strncmp(body.data(), "<SPAN class=\"id1\">", 18)) << body.data();
+  RendererBuilder::DestroyInstance();
+}
 }  // namespace render_test

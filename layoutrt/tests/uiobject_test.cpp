@@ -24,6 +24,7 @@
 #include "layoutrt/runmode.h"
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
+#include "scriptedform.h"
 
 extern "C" void kelFiniKelDatabase(HWND window);
 
@@ -110,8 +111,7 @@ class FormScripts : public data_test::DataTest {
     button->width = 1000;
     button->height = 400;
     button->objectFlags |= kUIOVisible;
-    const std::string source = "method pushButton(var eventInfo Event)\r\n" + declarations + body + "\r\nendMethod\r\n";
-    EXPECT_EQ(0, dsvtNewSource(button, kEvPushButton, "pushButton", source.c_str()));
+    data_test::SetPushButtonMethod(button, declarations + body);
     for (const ObjectMethod& m : methods) {
       UIObject* o = nullptr;
       for (UIObject* c : children(page))
@@ -122,11 +122,7 @@ class FormScripts : public data_test::DataTest {
       if (o) EXPECT_EQ(0, dsvtNewSource(o, id, m.name, m.source.c_str()));
     }
     if (prepare) prepare(d);
-    EXPECT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
-    int errors = 0;
-    DsvtDocumentOf(d)->state |= kDocNeedsCompile;
-    EXPECT_EQ(0, dsvtCompile(d, 0, &errors, 0, &writer));
-    EXPECT_EQ(0, errors) << getCompileTimes()->ErrorMessage;
+    data_test::OpenCompiled(desk->window(), d, &writer);
     Run(d);
     return button;
   }
