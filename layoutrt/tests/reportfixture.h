@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/fonts.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/printing.h"
 #include "datafixture.h"
@@ -268,6 +269,13 @@ class DrawnPage {
   HGDIOBJ kept_;
 };
 
+// The application's printer let go, and the fonts told that there is none: a printer set up
+// after this is one the fonts have not heard of yet (whichever printer an earlier test's report
+// set up for its measures).
+inline void ForgetPrinter(HWND desktop) {
+  for (int i = 0; i < 3; ++i) prnDeinitPrinter(desktop);
+  fonPrinterChange(desktop);
+}
 // The test printer as the only and default printer, its pages taken by the test (gDarkRows).
 inline void UseTestPrinter(HWND desktop) {
   vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
@@ -278,15 +286,15 @@ inline void UseTestPrinter(HWND desktop) {
   t.pdf = false;
   t.dpi = t.quality = 72;
   vrplat::spool::AddTestPrinter(t);
-  for (int i = 0; i < 3; ++i) prnDeinitPrinter(desktop);
+  ForgetPrinter(desktop);
   ASSERT_NE(0, prnInitPrinter(desktop));
   vrplat::gdi::SetPrintPath(&TakePages);
   gDarkRows.clear();
 }
 inline void DropTestPrinter(HWND desktop) {
   vrplat::gdi::SetPrintPath(nullptr);
-  for (int i = 0; i < 3; ++i) prnDeinitPrinter(desktop);
   vrplat::spool::RemoveTestPrinters();
+  ForgetPrinter(desktop);
 }
 
 class ReportPrinting : public ReportModes {
@@ -311,7 +319,7 @@ class ReportPrinting : public ReportModes {
     t.pdf = true;
     t.dpi = t.quality = dpi;
     vrplat::spool::AddTestPrinter(t);
-    for (int i = 0; i < 3; ++i) prnDeinitPrinter(desk->window());
+    ForgetPrinter(desk->window());
     return prnInitPrinter(desk->window()) != 0;
   }
   // What pdftotext reads from a PDF file (with -layout when asked, and further options).
