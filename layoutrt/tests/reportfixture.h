@@ -122,12 +122,17 @@ class ReportModes : public data_test::DataTest {
     ff->binding.tableLink = f->dataModel;
     ff->binding.fieldNumber = 2;
     ff->binding.valueType = kFTAlpha;
-    UIManager* back = read(write(d));
+    UIManager* back = readBack(d);
     EXPECT_TRUE(back);
+    return back;
+  }
+  // The report written and read back in the test's session, its tables open for design as the
+  // desktop opens them (null when a step fails).
+  UIManager* readBack(UIManager* d) {
+    UIManager* back = read(write(d));
     if (!back) return nullptr;
     static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
-    EXPECT_EQ(0, FMopenAllTables(back));
-    return back;
+    return FMopenAllTables(back) == 0 ? back : nullptr;
   }
   // A new field of a band, named when a name is given, at a place of the band.
   static FormField* placeField(UIObject* band, const char* name, const LongRect& at) {
@@ -183,11 +188,7 @@ class ReportModes : public data_test::DataTest {
     summary(groupFooter, "Count", kFBCount, 5000);
     summary(reportFooter, "Total", kFBSum, 1000);
     summary(reportFooter, "Orders", kFBCount, 5000);
-    UIManager* back = read(write(d));
-    if (!back) return nullptr;
-    static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
-    if (FMopenAllTables(back) != 0) return nullptr;
-    return back;
+    return readBack(d);
   }
   // A file of the test's folder by its host path and by its path as the system names it, and a
   // file's contents.

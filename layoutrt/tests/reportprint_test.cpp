@@ -86,10 +86,8 @@ TEST_F(ReportPrinting, NumbersFittedToTheirTextPrintWholeInTheirBoxes) {
     amount->alignment = alignment;
     amount->layoutFlags |= kFOFitWidth;
   }
-  UIManager* d = read(write(made));
+  UIManager* d = readBack(made);
   ASSERT_TRUE(d);
-  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
-  ASSERT_EQ(0, FMopenAllTables(d));
   ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
   UIManager* page = RMpageDocument(d);
   ASSERT_TRUE(page);
