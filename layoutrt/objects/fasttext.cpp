@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "coresvc/fonts.h"
+#include "coresvc/printing.h"
 #include "layoutrt/band.h"
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
@@ -112,54 +113,116 @@ bool wraps(FormFastText* t) {
   return (t->state & kFTWordWrap) != 0;
 }
 
-// While a page is composed (FTmeasuringPage), single lines measured on the screen share one
-// context of the screen and the fonts opened for it, which stay selected between measures.
-struct PageMeasures {
-  int depth = 0;
+// A document laid out for the printer measures with the printer's metrics, so that what the
+// printer draws of a text fitted to it stays inside its box. While it is printed its own
+// context is the printer's.
+bool measuresOnPrinter(UIManager* m) { return m && !screenDesigned(m) && !isPrinting(m); }
+// The printer's information context of the font service. The application's printer is set up
+// on the first measure that needs it (once: without a printer the screen's context stands in),
+// and fonts that have not heard of the printer yet (it was set up after them) are told of it,
+// as a print run does: a page measured before a print measures as the print does.
+HDC printerContext(UIManager* m) {
+  static bool setUp = false;
+  static HDC told = nullptr;
+  HWND owner = static_cast<FormDocument*>(static_cast<UIObject*>(m))->owner;
+  if (!setUp && !prnPrinterInstalled()) prnInitPrinter(owner);
+  setUp = true;
+  HDC ic = fonGetIC(FON_PRINTER);
+  if (ic == fonGetIC(FON_SCREEN) && ic != told && prnPrinterInstalled()) {
+    fonPrinterChange(owner);
+    ic = fonGetIC(FON_PRINTER);
+    // A printer whose context cannot be made is not asked for again.
+    if (ic == fonGetIC(FON_SCREEN)) told = ic;
+  }
+  return ic;
+}
+
+// While a page is composed (FTmeasuringPage), single lines share one context for each device
+// and the fonts opened for them, which stay selected between measures: a context of the screen
+// made for the page, and the printer's information context of the font service (not ours: only
+// its own font is put back at the end).
+struct SharedContext {
   HDC dc = nullptr;
   HGDIOBJ first = nullptr;  // the context's own font, put back at the end
   HFONT selected = nullptr;
-  std::map<std::tuple<FontId, int, std::int32_t>, HFONT> fonts;
-  void end() {
+  void restore() {
     if (dc && first) SelectObject(dc, first);
+    first = nullptr;
+    selected = nullptr;
+  }
+};
+struct PageMeasures {
+  int depth = 0;
+  SharedContext screen, printer;
+  std::map<std::tuple<FontId, int, std::int32_t>, HFONT> fonts;
+  // The printer's context as the font service now has it: a new printer leaves none of the
+  // old one's fonts or state.
+  HDC printerIC(UIManager* m) {
+    HDC ic = printerContext(m);
+    if (ic != printer.dc) {
+      printer = {};
+      for (auto at = fonts.begin(); at != fonts.end();)
+        if (std::get<1>(at->first) == FON_PRINTER) {
+          DeleteObject(at->second);
+          at = fonts.erase(at);
+        } else {
+          ++at;
+        }
+      printer.dc = ic;
+    }
+    return ic;
+  }
+  SharedContext* of(HDC dc) {
+    if (!dc) return nullptr;
+    if (dc == screen.dc) return &screen;
+    return dc == printer.dc ? &printer : nullptr;
+  }
+  void end() {
+    screen.restore();
+    if (printer.dc == fonGetIC(FON_PRINTER)) printer.restore();
     for (auto& [key, font] : fonts) DeleteObject(font);
     fonts.clear();
-    if (dc) DeleteDC(dc);
+    if (screen.dc) DeleteDC(screen.dc);
     *this = {};
   }
 };
 PageMeasures gPage;
 
-// The font of the object opened for the context and selected into it.
+// The font of the object opened for the device at the zoom and selected into the context.
 struct SelectedFont {
   HDC dc;
   HFONT font = nullptr;
   HGDIOBJ old = nullptr;
-  SelectedFont(HDC d, FormFastText* t, UIManager* m) : dc(d) {
-    const FormMgr* f = FMrecord(m);
+  SelectedFont(HDC d, FormFastText* t, int device, std::int32_t zoom) : dc(d) {
     const FontId id = FontId(t->font ? t->font : 1);
-    const int device = isPrinting(m) ? 2 : 1;
-    const std::int32_t zoom = f && f->zoomScale > 0 ? f->zoomScale : 1024;
-    if (gPage.dc && dc == gPage.dc) {
+    if (SharedContext* page = gPage.depth > 0 ? gPage.of(dc) : nullptr) {
       HFONT& shared = gPage.fonts[{id, device, zoom}];
       if (!shared) shared = fonOpenFont(id, device, zoom);
+      // What others selected into the printer's context meanwhile is not ours.
+      if (page->selected && GetCurrentObject(dc, OBJ_FONT) != page->selected) page->selected = nullptr;
       if (!shared) {
         // No font: the context's own, as a fresh context measures with.
-        if (gPage.selected) SelectObject(dc, gPage.first);
-        gPage.selected = nullptr;
-      } else if (shared != gPage.selected) {
+        if (page->selected) SelectObject(dc, page->first);
+        page->selected = nullptr;
+      } else if (shared != page->selected) {
         HGDIOBJ was = SelectObject(dc, shared);
-        if (!gPage.first) gPage.first = was;
-        gPage.selected = shared;
+        if (!page->first) page->first = was;
+        page->selected = shared;
       }
       return;
     }
     font = fonOpenFont(id, device, zoom);
     if (font) old = SelectObject(dc, font);
   }
+  // The font the document draws with: the printer's while printing, else the screen's.
+  SelectedFont(HDC d, FormFastText* t, UIManager* m) : SelectedFont(d, t, isPrinting(m) ? FON_PRINTER : FON_SCREEN, zoomOf(m)) {}
   ~SelectedFont() {
     if (old) SelectObject(dc, old);
     if (font) DeleteObject(font);
+  }
+  static std::int32_t zoomOf(UIManager* m) {
+    const FormMgr* f = FMrecord(m);
+    return f && f->zoomScale > 0 ? f->zoomScale : 1024;
   }
 };
 
@@ -221,13 +284,28 @@ int paintText(FormFastText* t, HDC dc, RECT* px, bool measure) {
   return lines;
 }
 
-// A device context for measuring: the document's own, else one borrowed for the call.
+// A device context for measuring and the device whose fonts measure on it: the printer's
+// information context for a document laid out for the printer (its scale the printer's for
+// the call, unzoomed); else the document's own context, else one borrowed for the call.
 struct MeasureDC {
   UIManager* m;
   HDC dc = nullptr;
-  bool borrowed = false, made = false;
+  int device = FON_SCREEN;
+  std::int32_t zoom = 1024;
+  bool borrowed = false, made = false, scaled = false;
   // shared: the page's context of the screen may serve (see PageMeasures).
   MeasureDC(UIManager* document, bool shared) : m(document) {
+    if (measuresOnPrinter(m)) {
+      dc = gPage.depth > 0 ? gPage.printerIC(m) : printerContext(m);
+      if (dc) {
+        device = FON_PRINTER;
+        rescale(0);
+        return;
+      }
+    }
+    const FormMgr* f = FMrecord(m);
+    zoom = SelectedFont::zoomOf(m);
+    if (isPrinting(m)) device = FON_PRINTER;
     if (m && m->dc) {
       dc = m->dc;
     } else if (m && m->window) {
@@ -235,8 +313,8 @@ struct MeasureDC {
       borrowed = dc != nullptr;
     }
     if (!dc && shared && gPage.depth > 0) {
-      if (!gPage.dc) gPage.dc = CreateCompatibleDC(nullptr);
-      dc = gPage.dc;
+      if (!gPage.screen.dc) gPage.screen.dc = CreateCompatibleDC(nullptr);
+      dc = gPage.screen.dc;
       made = dc != nullptr;
       kept = true;
     }
@@ -246,16 +324,18 @@ struct MeasureDC {
     }
     // A document with neither window nor device of its own measures on the screen: its
     // pixels are the screen's for the call, so the twips measured are the text's.
-    if (made && m) {
-      scaleX = m->scaleX, scaleY = m->scaleY;
-      const FormMgr* f = FMrecord(m);
-      UIMcomputeScaleFactors(m, dc, f && f->zoomScale > 0 ? f->zoomScale : 0);
-    }
+    if (made && m) rescale(f && f->zoomScale > 0 ? f->zoomScale : 0);
   }
   ~MeasureDC() {
-    if (made && m) m->scaleX = scaleX, m->scaleY = scaleY;
+    if (scaled) m->scaleX = scaleX, m->scaleY = scaleY;
     if (borrowed) FMreleaseDC(m);
     if (made && !kept) DeleteDC(dc);
+  }
+  void rescale(int z) {
+    if (!m) return;
+    scaleX = m->scaleX, scaleY = m->scaleY;
+    scaled = true;
+    UIMcomputeScaleFactors(m, dc, z);
   }
   bool kept = false;  // the page's context, left open
   std::int32_t scaleX = 0, scaleY = 0;
@@ -276,7 +356,7 @@ std::int32_t measureRange(FormFastText* t, std::int32_t start, std::int32_t end,
   // A single line is measured by extents alone, which no state of a context but its font sets.
   MeasureDC mdc(m, !wraps(t));
   if (!mdc.dc) return 0;
-  SelectedFont font(mdc.dc, t, m);
+  SelectedFont font(mdc.dc, t, mdc.device, mdc.zoom);
   const LongRect inner = innerSize(t);
   const std::int32_t wTwips = inner.right - inner.left;
   RECT px{0, 0, twipsToPixels(m, wTwips, false), twipsToPixels(m, size->cy, true)};

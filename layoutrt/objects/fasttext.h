@@ -87,8 +87,8 @@ constexpr std::uint32_t kFTLayCentre = 0x01, kFTLayRight = 0x02, kFTLayWrap = 0x
 LRTTESTAPI std::int32_t FTdrawText(HDC dc, const char* text, int length, RECT* rect, std::uint32_t mode, int* endOffset,
                         int fixedLineHeight, int* lineCount);
 // While one lives (a page being composed), the single lines of text measured on the screen
-// share one context of the screen and a font opened once for each font of theirs; both go when
-// the last ends.
+// share one context of the screen, the texts of a report laid out for the printer the printer's
+// context, and each a font opened once for each font of theirs; both go when the last ends.
 class LRTTESTAPI FTmeasuringPage {
  public:
   FTmeasuringPage();
@@ -97,7 +97,8 @@ class LRTTESTAPI FTmeasuringPage {
   FTmeasuringPage& operator=(const FTmeasuringPage&) = delete;
 };
 // The whole text measured inside the inner box's width and the height limit (twips): its size
-// and the line height.
+// and the line height. A document laid out for the printer measures with the printer's metrics
+// unless it is being printed (its own context then is the printer's).
 LRTTESTAPI std::int32_t FTmeasure(FormFastText* t, std::int32_t heightLimit, SIZE* size);
 // The characters from start to end measured; with start == end and an end asked for, how many
 // characters from start fit the size's height (through *endOffset).

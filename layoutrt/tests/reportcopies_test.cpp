@@ -291,8 +291,9 @@ TEST_F(PageCopies, ATextTwiceTheRoomGoesOnOnTheNextPage) {
   EXPECT_EQ(34049, unbroken.fetch(0, &none));
 }
 
-// A new report that has no window yet measures its texts on the screen, in twips: a FastText's
-// line is one line of its font (not a few twips), as a window's or a loaded report's would be.
+// A new report that has no window yet measures its texts in twips, with the metrics of the
+// printer it is laid out for (the screen's without one): a FastText's line is one line of its
+// font there (not a few twips), as a window's or a loaded report's would be.
 TEST_F(PageCopies, ANewReportWithoutAWindowMeasuresItsTextsInTwips) {
   UIManager* made = nullptr;
   ReportBand* band = nullptr;
@@ -301,9 +302,9 @@ TEST_F(PageCopies, ANewReportWithoutAWindowMeasuresItsTextsInTwips) {
   const std::int32_t scaleY = made->scaleY;
   SIZE size{};
   const std::int32_t line = FTmeasure(probe, 100000, &size);
-  const TEXTMETRICA* tm = fonGetTextMetrics(FontId(probe->font ? probe->font : 1), 1);
+  const TEXTMETRICA* tm = fonGetTextMetrics(FontId(probe->font ? probe->font : 1), FON_PRINTER);
   int dx = 0, dy = 0;
-  fonLogPixels(1, &dx, &dy);
+  fonLogPixels(FON_PRINTER, &dx, &dy);
   ASSERT_TRUE(tm && dy > 0);
   EXPECT_EQ(tm->tmHeight * 1440 / dy, line);
   EXPECT_EQ(line, size.cy);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/fonts.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/printing.h"
 #include "datafixture.h"
@@ -121,12 +122,17 @@ class ReportModes : public data_test::DataTest {
     ff->binding.tableLink = f->dataModel;
     ff->binding.fieldNumber = 2;
     ff->binding.valueType = kFTAlpha;
-    UIManager* back = read(write(d));
+    UIManager* back = readBack(d);
     EXPECT_TRUE(back);
+    return back;
+  }
+  // The report written and read back in the test's session, its tables open for design as the
+  // desktop opens them (null when a step fails).
+  UIManager* readBack(UIManager* d) {
+    UIManager* back = read(write(d));
     if (!back) return nullptr;
     static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
-    EXPECT_EQ(0, FMopenAllTables(back));
-    return back;
+    return FMopenAllTables(back) == 0 ? back : nullptr;
   }
   // A new field of a band, named when a name is given, at a place of the band.
   static FormField* placeField(UIObject* band, const char* name, const LongRect& at) {
@@ -182,11 +188,7 @@ class ReportModes : public data_test::DataTest {
     summary(groupFooter, "Count", kFBCount, 5000);
     summary(reportFooter, "Total", kFBSum, 1000);
     summary(reportFooter, "Orders", kFBCount, 5000);
-    UIManager* back = read(write(d));
-    if (!back) return nullptr;
-    static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
-    if (FMopenAllTables(back) != 0) return nullptr;
-    return back;
+    return readBack(d);
   }
   // The lines the grouped report's text output reads, blanks made one.
   const std::vector<std::string> groupedLines{"A",    "111",  "222",  "333.00 2.00",    "B",
@@ -278,6 +280,13 @@ class DrawnPage {
   HGDIOBJ kept_;
 };
 
+// The application's printer let go, and the fonts told that there is none: a printer set up
+// after this is one the fonts have not heard of yet (whichever printer an earlier test's report
+// set up for its measures).
+inline void ForgetPrinter(HWND desktop) {
+  for (int i = 0; i < 3; ++i) prnDeinitPrinter(desktop);
+  fonPrinterChange(desktop);
+}
 // The test printer as the only and default printer, its pages taken by the test (gDarkRows).
 inline void UseTestPrinter(HWND desktop) {
   vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
@@ -288,15 +297,15 @@ inline void UseTestPrinter(HWND desktop) {
   t.pdf = false;
   t.dpi = t.quality = 72;
   vrplat::spool::AddTestPrinter(t);
-  for (int i = 0; i < 3; ++i) prnDeinitPrinter(desktop);
+  ForgetPrinter(desktop);
   ASSERT_NE(0, prnInitPrinter(desktop));
   vrplat::gdi::SetPrintPath(&TakePages);
   gDarkRows.clear();
 }
 inline void DropTestPrinter(HWND desktop) {
   vrplat::gdi::SetPrintPath(nullptr);
-  for (int i = 0; i < 3; ++i) prnDeinitPrinter(desktop);
   vrplat::spool::RemoveTestPrinters();
+  ForgetPrinter(desktop);
 }
 
 class ReportPrinting : public ReportModes {
@@ -321,7 +330,7 @@ class ReportPrinting : public ReportModes {
     t.pdf = true;
     t.dpi = t.quality = dpi;
     vrplat::spool::AddTestPrinter(t);
-    for (int i = 0; i < 3; ++i) prnDeinitPrinter(desk->window());
+    ForgetPrinter(desk->window());
     return prnInitPrinter(desk->window()) != 0;
   }
   // What pdftotext reads from a PDF file (with -layout when asked, and further options).

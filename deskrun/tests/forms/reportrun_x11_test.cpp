@@ -889,8 +889,10 @@ namespace reportrun_x11_test {
 // 48 levels in their three channels together (the edges of glyphs and boxes, which poppler
 // smooths and the screen does not: 0.6 to 0.8 %); and under 1 in 2 000 of their 4 x 4 blocks
 // differ by more than 64 levels in a channel's mean (what a glyph or line missing, shrunk or
-// moved makes: 14 or 15 of 50 424 differ, at the paper's frame that only the screen draws and
-// where the fields' digits stand a pixel or two apart; printed in screen fonts, 43). Closed, the
+// moved makes: 11 and 22 of 50 424 differ, at the paper's frame that only the screen draws and
+// where the screen's narrower digits stand right-aligned a few pixels right of the printer's in
+// the boxes fitted to the printer's; printed in screen fonts, 43; page 1 previewed as laid out
+// before the printer was known, 50). Closed, the
 // report opens again through File|Open|Report, and its window's pages equal the printed ones
 // as well.
 TEST_F(ReportFromTheDesktop, AGroupedReportsPreviewedPagesOneAndTwoEqualItsPrintedPages) {

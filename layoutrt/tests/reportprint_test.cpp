@@ -1,0 +1,127 @@
+// A report printed on a printer finer than the screen: copies fitted to their texts are laid out
+// with the printer's metrics, so what the printer draws of each stays whole inside its box.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "coresvc/pathutil.h"
+#include "coresvc/printing.h"
+#include "fasttext.h"
+#include "layoutrt/band.h"
+#include "layoutrt/field.h"
+#include "layoutrt/reportcompose.h"
+#include "layoutrt/reportmode.h"
+#include "layoutrt/shapes.h"
+#include "reportfixture.h"
+
+namespace reportprint_test {
+using namespace report_test;
+
+// A word of pdftotext's -bbox output: its text and its box in points from the page's top left.
+struct PrintedWord {
+  std::string text;
+  double left, top, right, bottom;
+};
+std::vector<PrintedWord> printedWords(const std::string& boxes) {
+  std::vector<PrintedWord> out;
+  for (std::size_t at = boxes.find("<word "); at != std::string::npos; at = boxes.find("<word ", at + 1)) {
+    PrintedWord w{};
+    if (std::sscanf(boxes.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &w.left, &w.top,
+                    &w.right, &w.bottom) != 4)
+      continue;
+    const std::size_t from = boxes.find('>', at), to = boxes.find("</word>", at);
+    if (from == std::string::npos || to == std::string::npos || to < from) continue;
+    w.text = boxes.substr(from + 1, to - from - 1);
+    out.push_back(w);
+  }
+  return out;
+}
+
+// A FastText copy of a composed page: its text and its box on the page, in twips.
+struct PlacedText {
+  std::string text;
+  LongRect box;
+};
+void placedTexts(UIObject* parent, std::int32_t x, std::int32_t y, std::vector<PlacedText>* out) {
+  for (UIObject* c = static_cast<UIContainer*>(parent)->first; c; c = c->next) {
+    if (FormFastText* t = FTobject(c))
+      out->push_back({FTshownText(t), LongRect{x + c->left, y + c->top, x + c->left + c->width, y + c->top + c->height}});
+    else
+      placedTexts(c, x + c->left, y + c->top, out);
+  }
+}
+
+// Amounts of up to nine digits with their separators, each shown by a field that fits its width
+// to its text, printed on a "PDF File" printer of 300 dots an inch: every amount prints whole
+// (pdftotext reads each with all its digits) and each printed word stands inside its copy's box
+// (to within a printer dot), where the screen's measure made the boxes of the long amounts some
+// 80 twips narrower than the printer's text, which their clip then cut.
+TEST_F(ReportPrinting, NumbersFittedToTheirTextPrintWholeInTheirBoxes) {
+  if (system("command -v pdftotext > /dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
+  ASSERT_TRUE(usePdfPrinter(300));
+  const std::vector<std::string> amounts{"1234567.89", "98765.43", "444444.44", "7070707.07", "111.11", "999999999.99"};
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t i = 0; i < amounts.size(); ++i) rows.push_back({std::to_string(i + 1), amounts[i]});
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "AMOUNTS.DB",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Amount", ZQE_FLD_NUMBER)},
+                                              {{"", {1}}}, rows));
+  UIManager* made = NewReport("AMOUNTS.DB");
+  ASSERT_TRUE(made);
+  ReportBand* record = FMrecordBand(made);
+  ASSERT_TRUE(record);
+  record->height = 500;
+  BandRelayout(made);
+  // Left-aligned and right-aligned copies, each fitting its width.
+  for (std::uint8_t alignment : {0, 2}) {
+    FormField* amount = placeField(record, alignment ? "Right" : "Left",
+                                   LongRect{alignment ? 5000 : 500, 0, alignment ? 9000 : 4500, 400});
+    amount->binding.kind = kFBTable;
+    amount->binding.tableLink = FMrecord(made)->dataModel;
+    amount->binding.fieldNumber = 2;
+    amount->binding.valueType = kFTNumber;
+    amount->alignment = alignment;
+    amount->layoutFlags |= kFOFitWidth;
+  }
+  UIManager* d = readBack(made);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const std::string pdf = hostRoot + "/amounts.pdf";
+  prnPrinterSetOutput(vrplat::DosPathOf(pdf).c_str());
+  PrintOptions o = options(1, true, false);
+  ASSERT_EQ(0, RMprintRun(page, &o));
+  // The copies of the page the preview shows, which is the printed one.
+  const RMcomposedPage& shown = RMrunDataOf(page)->shown;
+  const FormMgr* p = FMrecord(page);
+  std::vector<PlacedText> copies;
+  for (const RMplacedBand& b : shown.bands)
+    if (b.copies && b.band == FMrecordBand(d)) placedTexts(b.copies.get(), p->printable.left + b.band->left, b.top, &copies);
+  ASSERT_EQ(2 * amounts.size(), copies.size());
+  const std::vector<PrintedWord> words = printedWords(pdfText(pdf, false, "-bbox"));
+  // A printer dot, and half a dot more where the box's edge falls between two dots.
+  const double dot = 1.5 * 72.0 / 300;
+  const std::vector<std::string> shownAmounts{"1,234,567.89", "98,765.43", "444,444.44", "7,070,707.07", "111.11",
+                                              "999,999,999.99"};
+  for (const PlacedText& c : copies) {
+    EXPECT_NE(shownAmounts.end(), std::find(shownAmounts.begin(), shownAmounts.end(), c.text)) << c.text;
+    // The copy's word: on its line (pdftotext's words are as high as the font's ascent and
+    // descent, a little more than the lines the printer draws) and across its box.
+    const PrintedWord* word = nullptr;
+    for (const PrintedWord& w : words) {
+      const double middle = (w.top + w.bottom) / 2;
+      if (middle > c.box.top / 20.0 && middle < c.box.bottom / 20.0 && w.right > c.box.left / 20.0 &&
+          w.left < c.box.right / 20.0)
+        word = &w;
+    }
+    ASSERT_TRUE(word) << c.text << " at " << c.box.left << ", " << c.box.top;
+    EXPECT_EQ(c.text, word->text) << "printed whole";
+    EXPECT_GE(word->left, c.box.left / 20.0 - dot) << c.text << ": " << c.box.right - c.box.left << " twips wide";
+    EXPECT_LE(word->right, c.box.right / 20.0 + dot) << c.text << ": " << c.box.right - c.box.left << " twips wide";
+  }
+}
+}  // namespace reportprint_test
