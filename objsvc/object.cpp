@@ -36,15 +36,23 @@ const PRpropEntry kObjectProperties[13] = {
 };
 }  // namespace
 
+namespace {
+// A character in capitals: the letters a to z in place, the others through the C library.
+inline int upperOf(unsigned char c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+  return std::toupper(c);
+}
+}  // namespace
+
 int compareNoCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
-    const int x = std::toupper(static_cast<unsigned char>(*a)), y = std::toupper(static_cast<unsigned char>(*b));
+    const int x = upperOf(static_cast<unsigned char>(*a)), y = upperOf(static_cast<unsigned char>(*b));
     if (x != y || !x) return x - y;
   }
 }
 
 void upperAnsi(char* text) {
-  for (; text && *text; ++text) *text = char(std::toupper(static_cast<unsigned char>(*text)));
+  for (; text && *text; ++text) *text = char(upperOf(static_cast<unsigned char>(*text)));
 }
 
 std::uint32_t objectNumber(const UIObject* o) {
