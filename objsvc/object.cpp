@@ -51,6 +51,21 @@ int compareNoCase(const char* a, const char* b) {
   }
 }
 
+bool nameIsNoCase(const UIObject* o, const char* text) {
+  if (!UIOisNamed(o)) {
+    char name[32];
+    UIOgetName(o, name);
+    return compareNoCase(name, text) == 0;
+  }
+  // The name's first 31 characters, as UIOgetName cuts it.
+  const char* name = UIOnameText(o);
+  for (int i = 0;; ++i, ++text) {
+    const int x = i < 31 ? upperOf(static_cast<unsigned char>(name[i])) : 0;
+    if (x != upperOf(static_cast<unsigned char>(*text))) return false;
+    if (!x) return true;
+  }
+}
+
 void upperAnsi(char* text) {
   for (; text && *text; ++text) *text = char(upperOf(static_cast<unsigned char>(*text)));
 }

@@ -250,7 +250,8 @@ void FloatDigits(double value, DigitString& d) {
   // "%.29e" gives.
   if (magnitude < 9007199254740992.0 && magnitude == floor(magnitude)) {
     char whole[24];
-    const std::to_chars_result w = std::to_chars(whole, whole + sizeof whole, static_cast<unsigned long long>(magnitude));
+    const std::to_chars_result w =
+        std::to_chars(whole, whole + sizeof whole, static_cast<unsigned long long>(magnitude));
     const size_t n = size_t(w.ptr - whole);
     d.digits.assign(whole, n);
     d.digits.append(30 - n, '0');

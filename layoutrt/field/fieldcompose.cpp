@@ -107,7 +107,8 @@ void FFnameCopy(UIObject* copy, UIObject* field, int onlyIfNamed) {
   if (!plain) {
     // The copy's number after the field's name, cut where the buffer ends.
     char digits[16];
-    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, unsigned(static_cast<UIContainer*>(copy)->number));
+    const std::to_chars_result r =
+        std::to_chars(digits, digits + sizeof digits, unsigned(static_cast<UIContainer*>(copy)->number));
     const size_t at = std::strlen(name), fits = std::min(size_t(r.ptr - digits), sizeof name - 1 - at);
     std::memcpy(name + at, digits, fits);
     name[at + fits] = 0;
