@@ -39,9 +39,7 @@ struct FindState {
 std::uint16_t findCallback(UIObject* o, void* data) {
   auto* f = static_cast<FindState*>(data);
   if (o == f->excluded) return 0;
-  char name[32];
-  UIOgetName(o, name);
-  if (compareNoCase(name, f->component) == 0) {
+  if (nameIsNoCase(o, f->component)) {
     f->found = o;
     return 0xFFFE;
   }
@@ -63,11 +61,8 @@ UIObject* findPath(UIObject* start, const char* path, int recurse, int includeSe
     component[kept] = 0;
     FindState f{component, (firstComponent && includeSelf) ? nullptr : current, nullptr, descend};
     UIOenumerate(current, findCallback, &f, mode, recurse);
-    if (!f.found && firstComponent && f.excluded == current && includeSelf) {
-      char name[32];
-      UIOgetName(current, name);
-      if (compareNoCase(name, component) == 0) f.found = current;
-    }
+    if (!f.found && firstComponent && f.excluded == current && includeSelf && nameIsNoCase(current, component))
+      f.found = current;
     if (!f.found) return nullptr;
     current = f.found;
     if (mode == 5 && (current->modeBits & kUIMLookupMode6))

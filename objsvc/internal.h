@@ -70,6 +70,8 @@ bool keepsNames(const UIObject* o);
 void notifyProperty(UIObject* o, std::uint32_t id);
 char* heapCopy(const char* text);
 int compareNoCase(const char* a, const char* b);
+// Whether the object's name as UIOgetName gives it equals a text without regard to case.
+bool nameIsNoCase(const UIObject* o, const char* text);
 void upperAnsi(char* text);
 // A resource string into a buffer (empty when missing); answers the length.
 int loadString(unsigned id, char* buffer, int size);

@@ -36,15 +36,38 @@ const PRpropEntry kObjectProperties[13] = {
 };
 }  // namespace
 
+namespace {
+// A character in capitals: the letters a to z in place, the others through the C library.
+inline int upperOf(unsigned char c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+  return std::toupper(c);
+}
+}  // namespace
+
 int compareNoCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
-    const int x = std::toupper(static_cast<unsigned char>(*a)), y = std::toupper(static_cast<unsigned char>(*b));
+    const int x = upperOf(static_cast<unsigned char>(*a)), y = upperOf(static_cast<unsigned char>(*b));
     if (x != y || !x) return x - y;
   }
 }
 
+bool nameIsNoCase(const UIObject* o, const char* text) {
+  if (!UIOisNamed(o)) {
+    char name[32];
+    UIOgetName(o, name);
+    return compareNoCase(name, text) == 0;
+  }
+  // The name's first 31 characters, as UIOgetName cuts it.
+  const char* name = UIOnameText(o);
+  for (int i = 0;; ++i, ++text) {
+    const int x = i < 31 ? upperOf(static_cast<unsigned char>(name[i])) : 0;
+    if (x != upperOf(static_cast<unsigned char>(*text))) return false;
+    if (!x) return true;
+  }
+}
+
 void upperAnsi(char* text) {
-  for (; text && *text; ++text) *text = char(std::toupper(static_cast<unsigned char>(*text)));
+  for (; text && *text; ++text) *text = char(upperOf(static_cast<unsigned char>(*text)));
 }
 
 std::uint32_t objectNumber(const UIObject* o) {

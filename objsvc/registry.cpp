@@ -1,6 +1,7 @@
 // The registry of design-object classes, inheritance by copying, object allocation and the
 // table of 32-bit object handles.
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "coresvc/resload.h"
@@ -13,6 +14,12 @@ namespace {
 constexpr int kRegistrySize = 48;
 UIClassInfo* gRegistry[kRegistrySize];
 int gRegistered = 0;
+// The registered classes by the length of their names, in the order of registration: names
+// that compare equal without case have the same length, so a lookup by name compares only the
+// names of its length.
+constexpr size_t kLengthBuckets = 32;
+std::vector<int> gByLength[kLengthBuckets];
+std::vector<int>& lengthBucket(const char* name) { return gByLength[std::strlen(name) % kLengthBuckets]; }
 int gUseCount = 0;
 
 // Objects' memory: kept by the process for the next objects, except under the address
@@ -117,6 +124,7 @@ int InheritProperties(UIClassInfo* cls, const UIClassInfo* parent) {
 
 int ExtendClassInfoList(UIClassInfo* cls) {
   if (gRegistered >= kRegistrySize) return kUIRegistryFull;
+  if (cls && cls->className) lengthBucket(cls->className).push_back(gRegistered);
   gRegistry[gRegistered++] = cls;
   return 0;
 }
@@ -146,7 +154,7 @@ UIClassInfo* GetUIClassInfo(std::uint32_t key) {
 
 UIClassInfo* FindUIClassInfo(const char* name) {
   if (!name) return nullptr;
-  for (int i = 0; i < gRegistered; ++i)
+  for (int i : lengthBucket(name))
     if (compareNoCase(gRegistry[i]->className, name) == 0) return gRegistry[i];
   return nullptr;
 }
@@ -221,6 +229,7 @@ int UIOexit() {
       c->flags &= std::uint16_t(~(kUIClassRegistered | kUIClassOwnsList));
     }
     gRegistered = 0;
+    for (std::vector<int>& bucket : gByLength) bucket.clear();
     documentsRelease();
   }
   return gUseCount;

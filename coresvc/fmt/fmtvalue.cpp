@@ -246,6 +246,18 @@ void FloatDigits(double value, DigitString& d) {
     d.exponent = 0;
     return;
   }
+  // A whole number below 2^53 is exact: its decimal digits, then zeros up to the 30 that
+  // "%.29e" gives.
+  if (magnitude < 9007199254740992.0 && magnitude == floor(magnitude)) {
+    char whole[24];
+    const std::to_chars_result w =
+        std::to_chars(whole, whole + sizeof whole, static_cast<unsigned long long>(magnitude));
+    const size_t n = size_t(w.ptr - whole);
+    d.digits.assign(whole, n);
+    d.digits.append(30 - n, '0');
+    d.exponent = int(n);
+    return;
+  }
   // The digits printf's "%.29e" gives, without its cost.
   char buffer[64];
   const std::to_chars_result r =

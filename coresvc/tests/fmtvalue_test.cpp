@@ -146,6 +146,36 @@ TEST_F(FmtValue, NumberValueTypesDigitsAndTheInexactFlag) {
   EXPECT_STREQ(out, "0");
 }
 
+// Whole amounts held as floating values show as the same amounts held as integers, and round
+// at the digits their type shows, up to the largest whole number a double holds exactly and past it.
+TEST_F(FmtValue, WholeFloatingAmounts) {
+  char out[256];
+  Compiled fixed("W.2,EC");
+  Compiled whole("W.0");
+  for (int32_t amount : {1, -42, 7919, 100003, -9999999}) {
+    char asLong[256];
+    ASSERT_EQ(FmtFormatNumber(asLong, nullptr, 0, &amount, &fixed.def, FMT_VALUE_LONG), 0u);
+    const double value = amount;
+    EXPECT_EQ(FmtFormatNumber(out, nullptr, 0, &value, &fixed.def, FMT_VALUE_DOUBLE), 0u);
+    EXPECT_STREQ(out, asLong) << amount;
+  }
+  struct Case {
+    double value;
+    int type;
+    const char* text;
+  } cases[] = {{9007199254740991.0, FMT_VALUE_DOUBLE10, "9.007199255e+15"},
+               {9007199254740992.0, FMT_VALUE_DOUBLE10, "9.007199255e+15"},
+               {-9007199254740994.0, FMT_VALUE_DOUBLE10, "-9.007199255e+15"},
+               {12345678905.0, FMT_VALUE_DOUBLE10, "1.234567891e+10"},
+               {12345678904.0, FMT_VALUE_DOUBLE10, "1.23456789e+10"},
+               {123456789.0, FMT_VALUE_DOUBLE, "123456789"},
+               {2.5, FMT_VALUE_DOUBLE, "3"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(FmtFormatNumber(out, nullptr, 0, &c.value, &whole.def, c.type), 0u) << c.text;
+    EXPECT_STREQ(out, c.text);
+  }
+}
+
 TEST_F(FmtValue, WindowsNumberAndCurrencySettings) {
   Compiled currency("W.$,EDWNWLWPW$W,S+W-W");
   Compiled number("W.W,EDWNWLWPW,S");

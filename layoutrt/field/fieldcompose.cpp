@@ -3,6 +3,7 @@
 // pictures and objects, a Box for its frame and label), cut across pages with a continuation
 // record when it breaks, and the copies named after the field.
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -103,7 +104,15 @@ void FFnameCopy(UIObject* copy, UIObject* field, int onlyIfNamed) {
   if (!plain && onlyIfNamed && !UIOisNamed(field)) return;
   char name[300] = {};
   UIOgetName(field, name);
-  if (!plain) std::snprintf(name + std::strlen(name), sizeof name - std::strlen(name), "%u", static_cast<UIContainer*>(copy)->number);
+  if (!plain) {
+    // The copy's number after the field's name, cut where the buffer ends.
+    char digits[16];
+    const std::to_chars_result r =
+        std::to_chars(digits, digits + sizeof digits, unsigned(static_cast<UIContainer*>(copy)->number));
+    const size_t at = std::strlen(name), fits = std::min(size_t(r.ptr - digits), sizeof name - 1 - at);
+    std::memcpy(name + at, digits, fits);
+    name[at + fits] = 0;
+  }
   UIOputName(copy, name);
 }
 

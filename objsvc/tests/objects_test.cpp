@@ -37,6 +37,29 @@ TEST_F(Registry, ParentFirstAndInheritedSlotsAndMergedProperties) {
   EXPECT_STREQ("UIContainer", UICregister()->displayName);
 }
 
+// A name is found without regard to case once its class registers, the first class of a name
+// answering for it; long names share their lookup with shorter ones and are still told apart.
+TEST_F(Registry, ClassesRegisteredLaterAreFoundByName) {
+  static UIClassInfo later = testClass("LaterClass", 3, UIOregister(), 26);
+  static UIClassInfo again = testClass("LATERCLASS", 3, UIOregister(), 26);
+  static UIClassInfo longer = testClass("AClassNameOfMoreThanThirtyTwoLettersLater", 3, UIOregister(), 26);
+  static UIClassInfo shorter = testClass("AClassNam", 3, UIOregister(), 26);
+  EXPECT_EQ(nullptr, FindUIClassInfo("laterclass"));
+  ASSERT_EQ(0, RegisterUIClass(&later, nullptr));
+  ASSERT_EQ(0, RegisterUIClass(&again, nullptr));
+  for (const char* name : {"LaterClass", "laterclass", "LATERCLASS", "lATERcLASS"})
+    EXPECT_EQ(&later, FindUIClassInfo(name)) << name;
+  EXPECT_EQ(nullptr, FindUIClassInfo("LaterClas"));
+  EXPECT_EQ(nullptr, FindUIClassInfo("LaterClass "));
+  EXPECT_EQ(nullptr, FindUIClassInfo(""));
+  ASSERT_EQ(0, RegisterUIClass(&shorter, nullptr));
+  EXPECT_EQ(nullptr, FindUIClassInfo("aclassnameofmorethanthirtytwoletterslater"));
+  ASSERT_EQ(0, RegisterUIClass(&longer, nullptr));
+  EXPECT_EQ(&longer, FindUIClassInfo("aclassnameofmorethanthirtytwoletterslater"));
+  EXPECT_EQ(&shorter, FindUIClassInfo("ACLASSNAM"));
+  EXPECT_EQ(UIOregister(), FindUIClassInfo("uiobject"));
+}
+
 TEST_F(Registry, DocumentsDescendFromTheManager) {
   static UIClassInfo form = testClass("FormDoc", 17, UIMregister(), 41);
   ASSERT_EQ(0, RegisterUIClass(&form, nullptr));
@@ -93,6 +116,8 @@ TEST_F(Names, UnnamedObjectsShowTheirNumberAndNamesAreLegalized) {
   EXPECT_EQ("#Field12", nameOf(f));
   UIOputName(f, "Amount");
   EXPECT_EQ("Amount", nameOf(f));
+  UIObject* upper = child(form, fieldClass, "AMOUNT");
+  EXPECT_EQ("AMOUNT1", nameOf(upper)) << "names clash whatever their case";
   UIObject* a = child(form, fieldClass, "2nd total");
   UIObject* b = child(form, fieldClass, "2nd total");
   EXPECT_EQ("_nd_total", nameOf(a));

@@ -72,6 +72,17 @@ WINBASEAPI int WINAPI ExtSelectClipRgn(HDC dc, HRGN region, int mode) {
   }
   auto* found = FindAs<RegionObject>(region, OBJ_REGION);
   if (found == nullptr) return ERROR;
+  // A region of one rectangle is copied in place.
+  if (mode == RGN_COPY && found->rects.size() <= 1) {
+    context->clip.assign(found->rects.begin(), found->rects.end());
+    if (context->mapping.pictureDivisor > 1 && !context->clip.empty()) {
+      DeviceRegionToPicture(context, context->clip);
+      const RECT r = context->clip.front();
+      AssignRectRegion(context->clip, r.left, r.top, r.right, r.bottom);
+    }
+    context->hasClip = true;
+    return KindOf(Effective(context));
+  }
   Rects rects = found->rects;
   if (context->mapping.pictureDivisor > 1) {
     DeviceRegionToPicture(context, rects);
@@ -86,9 +97,16 @@ WINBASEAPI int WINAPI SelectClipRgn(HDC dc, HRGN region) { return ExtSelectClipR
 WINBASEAPI int WINAPI IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
   Guard guard(TableLock());
   DcObject* context = FindDc(dc);
-  Rects box;
-  if (context == nullptr || !DeviceBox(context, left, top, right, bottom, box)) return ERROR;
-  return SetClip(context, Combine(CurrentClip(context), box, RGN_AND));
+  if (context == nullptr || !BoxInRange(left, top, right, bottom)) return ERROR;
+  const RECT box = ToDeviceRect(context, RECT{left, top, right, bottom});
+  // A clip of one rectangle (the drawable part when there is none) is cut in place.
+  if (!context->hasClip) {
+    const RECT d = Drawable(context);
+    AssignRectRegion(context->clip, d.left, d.top, d.right, d.bottom);
+    context->hasClip = true;
+  }
+  if (IntersectSimple(context->clip, box, context->clip)) return KindOf(Effective(context));
+  return SetClip(context, Combine(context->clip, RectRegion(box.left, box.top, box.right, box.bottom), RGN_AND));
 }
 
 WINBASEAPI int WINAPI ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {

@@ -179,16 +179,27 @@ const std::shared_ptr<const Rects>& KeptClipArea(DcObject* dc, const RECT& drawa
       kept.hasVisible == dc->hasVisible && (!dc->hasClip || SameRects(kept.clip, dc->clip)) &&
       (!dc->hasVisible || SameRects(kept.visible, dc->visible)))
     return kept.area;
-  Rects area = RectRegion(drawable.left, drawable.top, drawable.right, drawable.bottom);
-  if (dc->hasClip) area = Combine(area, dc->clip, RGN_AND);
-  if (dc->hasVisible) area = Combine(area, dc->visible, RGN_AND);
+  // The list kept is made again in place when nothing else holds it (a saved state or a
+  // raster being drawn may).
+  std::shared_ptr<Rects> own = kept.area.use_count() == 1 ? std::const_pointer_cast<Rects>(kept.area) : nullptr;
+  Rects local;
+  Rects& area = own ? *own : local;
+  AssignRectRegion(area, drawable.left, drawable.top, drawable.right, drawable.bottom);
+  if (dc->hasClip && !IntersectSimple(area, dc->clip, area)) area = Combine(area, dc->clip, RGN_AND);
+  if (dc->hasVisible && !IntersectSimple(area, dc->visible, area)) area = Combine(area, dc->visible, RGN_AND);
   kept.made = true;
   kept.drawable = drawable;
   kept.hasClip = dc->hasClip;
   kept.hasVisible = dc->hasVisible;
-  kept.clip = dc->hasClip ? dc->clip : Rects();
-  kept.visible = dc->hasVisible ? dc->visible : Rects();
-  kept.area = std::make_shared<const Rects>(std::move(area));
+  if (dc->hasClip)
+    kept.clip = dc->clip;
+  else
+    kept.clip.clear();
+  if (dc->hasVisible)
+    kept.visible = dc->visible;
+  else
+    kept.visible.clear();
+  if (!own) kept.area = std::make_shared<Rects>(std::move(local));
   return kept.area;
 }
 

@@ -13,10 +13,17 @@ using Span = std::pair<int, int>;  // [from, to)
 
 // One rectangle (nothing when it is empty; the corners may come in any order).
 Rects RectRegion(int left, int top, int right, int bottom);
+// The same into a list, using its memory.
+void AssignRectRegion(Rects& out, int left, int top, int right, int bottom);
 // Rows of spans, the first at y = top, each one pixel high.
 Rects RowsRegion(int top, const std::vector<std::vector<Span>>& rows);
 // RGN_AND, RGN_OR, RGN_XOR or RGN_DIFF of two regions.
 Rects Combine(const Rects& a, const Rects& b, int mode);
+// Combine(a, b, RGN_AND) into `out` (which may be a or b) without new memory where the list has
+// room, when neither region has more than one rectangle; false (out untouched) otherwise.
+bool IntersectSimple(const Rects& a, const Rects& b, Rects& out);
+// The same with RectRegion(box) for b.
+bool IntersectSimple(const Rects& a, RECT box, Rects& out);
 void OffsetRects(Rects& region, int dx, int dy);
 RECT BoxOf(const Rects& region);
 // NULLREGION, SIMPLEREGION or COMPLEXREGION.

@@ -90,11 +90,19 @@ void MergeSpans(std::vector<Span>& spans) {
 
 }  // namespace
 
-Rects RectRegion(int left, int top, int right, int bottom) {
+void AssignRectRegion(Rects& out, int left, int top, int right, int bottom) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  if (left == right || top == bottom) return {};
-  return {RECT{left, top, right, bottom}};
+  if (left == right || top == bottom)
+    out.clear();
+  else
+    out.assign(1, RECT{left, top, right, bottom});
+}
+
+Rects RectRegion(int left, int top, int right, int bottom) {
+  Rects out;
+  AssignRectRegion(out, left, top, right, bottom);
+  return out;
 }
 
 Rects RowsRegion(int top, const std::vector<std::vector<Span>>& rows) {
@@ -203,6 +211,43 @@ void OffsetRects(Rects& region, int dx, int dy) {
     r.top += dy;
     r.bottom += dy;
   }
+}
+
+namespace {
+bool EmptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// The meet of a region of at most one rectangle and a rectangle that is not empty.
+bool IntersectOne(const Rects& a, const RECT& box, Rects& out) {
+  if (a.size() > 1 || (!a.empty() && EmptyRect(a.front()))) return false;
+  if (a.empty()) {
+    out.clear();
+    return true;
+  }
+  const RECT r{std::max(a[0].left, box.left), std::max(a[0].top, box.top), std::min(a[0].right, box.right),
+               std::min(a[0].bottom, box.bottom)};
+  if (EmptyRect(r))
+    out.clear();
+  else
+    out.assign(1, r);
+  return true;
+}
+}  // namespace
+
+bool IntersectSimple(const Rects& a, const Rects& b, Rects& out) {
+  if (b.size() > 1 || (!b.empty() && EmptyRect(b.front()))) return false;
+  if (!b.empty()) return IntersectOne(a, b.front(), out);
+  if (a.size() > 1 || (!a.empty() && EmptyRect(a.front()))) return false;
+  out.clear();
+  return true;
+}
+
+bool IntersectSimple(const Rects& a, RECT box, Rects& out) {
+  if (box.left > box.right) std::swap(box.left, box.right);
+  if (box.top > box.bottom) std::swap(box.top, box.bottom);
+  if (!EmptyRect(box)) return IntersectOne(a, box, out);
+  if (a.size() > 1 || (!a.empty() && EmptyRect(a.front()))) return false;
+  out.clear();
+  return true;
 }
 
 RECT BoxOf(const Rects& region) {

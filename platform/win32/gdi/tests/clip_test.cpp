@@ -1,6 +1,7 @@
 // Clipping: every kind of primitive stays inside a clip region of two parts, the clip
 // calls and their answers, a window's visible region, and saved context states.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include "testsupport/canvas.h"
 #include "win32/gdisurface.h"
@@ -316,6 +317,57 @@ TEST(SavedStates, LevelsRestoreEverything) {
   EXPECT_EQ(GetMapMode(info), MM_TEXT);
   EXPECT_FALSE(PatBlt(info, 0, 0, 1, 1, BLACKNESS));
   DeleteDC(info);
+}
+
+// Each step narrows or replaces the clip; after each, the clip region equals the one region
+// arithmetic gives, and a fill blackens exactly the pixels inside it. A saved state keeps its
+// clip while the context's own is cut again.
+TEST(Clipping, OneRectangleClipsAgreeWithRegionArithmetic) {
+  Canvas canvas(16, 12);
+  HDC dc = canvas.dc;
+  HRGN expected = CreateRectRgn(0, 0, 16, 12), step = CreateRectRgn(0, 0, 0, 0), got = CreateRectRgn(0, 0, 0, 0);
+  auto check = [&](const char* what) {
+    ASSERT_EQ(GetClipRgn(dc, got), 1) << what;
+    EXPECT_TRUE(EqualRgn(got, expected)) << what;
+    canvas.Clear();
+    PatBlt(dc, 0, 0, 16, 12, BLACKNESS);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 16; ++x)
+        ASSERT_EQ(canvas.At(x, y) == kBlack, bool(PtInRegion(expected, x, y))) << what << " at " << x << "," << y;
+  };
+  auto cut = [&](int l, int t, int r, int b, int kind, const char* what) {
+    SetRectRgn(step, std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b));
+    CombineRgn(expected, expected, step, RGN_AND);
+    EXPECT_EQ(IntersectClipRect(dc, l, t, r, b), kind) << what;
+    check(what);
+  };
+  auto select = [&](HRGN region, int kind, const char* what) {
+    CombineRgn(expected, region, nullptr, RGN_COPY);
+    EXPECT_EQ(SelectClipRgn(dc, region), kind) << what;
+    check(what);
+  };
+  cut(2, 1, 12, 9, SIMPLEREGION, "without a clip: the drawable part cut");
+  cut(14, 10, 4, 3, SIMPLEREGION, "corners in any order");
+  cut(5, 5, 5, 8, NULLREGION, "an empty rectangle leaves nothing");
+  cut(0, 0, 16, 12, NULLREGION, "nothing stays nothing");
+  HRGN one = CreateRectRgn(1, 1, 9, 9);
+  select(one, SIMPLEREGION, "one rectangle selected");
+  ExcludeClipRect(dc, 3, 3, 5, 5);
+  SetRectRgn(step, 3, 3, 5, 5);
+  CombineRgn(expected, expected, step, RGN_DIFF);
+  check("a hole");
+  cut(2, 2, 7, 7, COMPLEXREGION, "a complex clip cut");
+  cut(5, 2, 7, 7, SIMPLEREGION, "cut beside the hole");
+  ASSERT_EQ(SaveDC(dc), 1);
+  HRGN saved = CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(saved, expected, nullptr, RGN_COPY);
+  cut(6, 2, 7, 4, SIMPLEREGION, "cut after a save");
+  HRGN empty = CreateRectRgn(0, 0, 0, 0);
+  select(empty, NULLREGION, "an empty region selected");
+  ASSERT_TRUE(RestoreDC(dc, 1));
+  CombineRgn(expected, saved, nullptr, RGN_COPY);
+  check("the saved clip restored");
+  for (HRGN r : {expected, step, got, one, saved, empty}) DeleteObject(r);
 }
 
 }  // namespace clip_test
