@@ -1,0 +1,185 @@
+// Multi-record grids in a report's record band: each order's grid shows its lines cell by cell,
+// skips (with one warning a run) the lines a full grid cannot show, keeps empty cells or drops the
+// grid when there are no lines, and goes on on the next page when it may break.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fasttext.h"
+#include "layoutrt/records.h"
+#include "layoutrt/reportmode.h"
+#include "layoutrt/reportrun.h"
+#include "reportfixture.h"
+#include "testsupport/testdesk.h"
+
+namespace multirecordpage_test {
+using namespace report_test;
+
+constexpr int kSlotCompose = 53, kSlotFreeState = 55, kSlotCopyState = 56;
+using ComposeOp = int (*)(UIObject*, void*, std::int32_t, std::int32_t, std::int32_t, UIObject*, UIObject**, void**);
+using FreeStateOp = void (*)(UIObject*, void*);
+using CopyStateOp = void* (*)(UIObject*, void*);
+
+// One order's grid, seen on a composed page: its records and the texts they show.
+struct Grid {
+  UIObject* copy = nullptr;
+  std::vector<std::string> texts;  // one per record, "" for an empty one
+};
+
+class GridPages : public ReportPrinting {
+ protected:
+  // A report over orders whose lines (the numbers of lines of each order) a Multirecord of the
+  // record band shows, the line's Text in each record; written and read back with its tables
+  // open. The grid fills across unless told, with the record's DeleteWhenEmpty as asked.
+  UIManager* GridReport(const std::vector<int>& lines, int columns, int rows, bool deleteWhenEmpty = false,
+                        bool includeAll = false, bool across = true) {
+    std::vector<std::vector<std::string>> orders, rowsOf;
+    for (std::size_t o = 1; o <= lines.size(); ++o) {
+      orders.push_back({std::to_string(o), "O" + std::to_string(o)});
+      for (int l = 1; l <= lines[o - 1]; ++l)
+        rowsOf.push_back({std::to_string(o), std::to_string(l), "L" + std::to_string(o) + "." + std::to_string(l)});
+    }
+    // Each report of a test has tables of its own.
+    ++made;
+    const std::string ordersName = "ORDERS" + std::to_string(made) + ".DB", linesName = "LINES" + std::to_string(made) + ".DB";
+    if (testsupport::MakeZqeTable(db, ordersName.c_str(),
+                                  {testsupport::ZqeField("Id", ZQE_FLD_LONG), testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)},
+                                  {{"", {1}}}, orders) != ZQE_OK ||
+        testsupport::MakeZqeTable(db, linesName.c_str(),
+                                  {testsupport::ZqeField("Order", ZQE_FLD_LONG), testsupport::ZqeField("Line", ZQE_FLD_LONG),
+                                   testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 20)},
+                                  {{"", {1, 2}}}, rowsOf) != ZQE_OK)
+      return nullptr;
+    auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
+    docs.push_back(d);
+    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+    FormMgr* f = FMrecord(d);
+    f->dataModel = FMcreateTableLink(session, Path(ordersName.c_str()).c_str());
+    f->dataModel->linkOptions |= 0x0001;
+    FMsetLinkOwner(f->dataModel, f);
+    TableLink* detail = Detail(d, f->dataModel, linesName.c_str());
+    if (FMopenAllTables(d) != 0 || RMdesignMode(d) != 0) return nullptr;
+    ClearPageHeader(d);
+    ReportBand* band = FMrecordBand(d);
+    if (!band) return nullptr;
+    // The record band holds the order's name and its grid alone.
+    while (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(band))->first) {
+      UICremoveObject(band, c);
+      UIOdestroy(c);
+    }
+    band->height = 400 + rows * 600 + 200;
+    BandRelayout(d);
+    addField(band, "Name", f->dataModel, 2, kFTAlpha, 0);
+    UIObject* grid = CreateObjectOfClass(0, FindUIClassInfo("Multirecord"));
+    UICinsertChild(band, grid, 1, nullptr, 0);
+    LongRect at{0, 400, 400 + columns * 3000, 400 + rows * 600 + 100};
+    UIop<UICsetChildBoundsOp>(band, kSlotSetChildBounds)(band, grid, &at);
+    auto* m = static_cast<FormMultiRecord*>(grid);
+    if (!m->master) return nullptr;
+    EXPECT_EQ(0, put16(m, 210, std::int16_t(columns)));
+    EXPECT_EQ(0, put16(m, 211, std::int16_t(rows)));
+    EXPECT_EQ(0, put16(m, 221, across ? 1 : 0));
+    m->xSeparation = m->ySeparation = 100;
+    FormRecord* r = m->master;
+    r->left = r->top = 100;
+    r->width = 2800;
+    r->height = 500;
+    r->link = detail;
+    r->recordFlags = deleteWhenEmpty ? (r->recordFlags | kFRDeleteWhenEmpty) : (r->recordFlags & ~kFRDeleteWhenEmpty);
+    addField(r, "Text", detail, 3, kFTAlpha, 0);
+    if (includeAll) EXPECT_EQ(0, put16(m, 280, 1));
+    else EXPECT_EQ(0, put16(m, 280, 0));
+    UIManager* back = read(write(d));
+    if (!back) return nullptr;
+    static_cast<FormDocument*>(static_cast<UIObject*>(back))->session = session;
+    if (FMopenAllTables(back) != 0) return nullptr;
+    return back;
+  }
+  int made = 0;
+  static int put16(UIObject* o, std::uint32_t id, std::int16_t v) { return UIOputProperty(o, id, &v); }
+  static FormMultiRecord* gridOf(UIManager* d) {
+    ReportBand* band = FMrecordBand(d);
+    for (UIObject* c = band ? static_cast<UIContainer*>(static_cast<UIObject*>(band))->first : nullptr; c; c = c->next)
+      if (className(c) == "Multirecord") return static_cast<FormMultiRecord*>(c);
+    return nullptr;
+  }
+  // The texts an object's copies show (static texts and the fields' copies), depth first.
+  static void textsIn(UIObject* o, std::string* out) {
+    if (FormFastText* t = FTobject(o)) {
+      *out += FTshownText(t);
+      return;
+    }
+    if (!(o->objectFlags & kUIOContainer)) return;
+    for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) textsIn(c, out);
+  }
+  // The grids of a composed page's record bands, in order.
+  static std::vector<Grid> grids(const RMcomposedPage& page) {
+    std::vector<Grid> out;
+    for (const RMplacedBand& b : page.bands) {
+      if (!b.copies || b.band->bandKind != kBandRecord) continue;
+      for (UIObject* c = static_cast<UIContainer*>(b.copies.get())->first; c; c = c->next) {
+        if (className(c) != "Multirecord") continue;
+        Grid g{c, {}};
+        for (UIObject* r = static_cast<UIContainer*>(c)->first; r; r = r->next) {
+          if (className(r) != "Record") continue;
+          std::string t;
+          textsIn(r, &t);
+          g.texts.push_back(t);
+        }
+        out.push_back(g);
+      }
+    }
+    return out;
+  }
+  std::vector<std::string> statusTexts() {
+    std::vector<std::string> out;
+    for (const auto& m : desk->take(WM_SETSTATUS))
+      if (!m.text.empty()) out.push_back(m.text);
+    return out;
+  }
+  static long clipped(const std::vector<std::string>& texts) {
+    return std::count(texts.begin(), texts.end(), std::string("Data will be hidden because of clipping."));
+  }
+};
+
+// A bound grid of 2 x 2 over an order of seven lines shows four and skips the other three with
+// the clipping warning, said once in the run; the next order's grid starts on its own lines and
+// fills its cells left with empty records. The report's count of lines takes every line.
+TEST_F(GridPages, AFullGridShowsItsCellsAndSkipsTheRestWithOneWarning) {
+  UIManager* d = GridReport({7, 2}, 2, 2);
+  ASSERT_TRUE(d);
+  desk->clearLog();
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const std::vector<Grid> shown = grids(RMrunDataOf(page)->shown);
+  ASSERT_EQ(2u, shown.size());
+  EXPECT_EQ((std::vector<std::string>{"L1.1", "L1.2", "L1.3", "L1.4"}), shown[0].texts);
+  EXPECT_EQ((std::vector<std::string>{"L2.1", "L2.2", "", ""}), shown[1].texts);
+  EXPECT_EQ(1, clipped(statusTexts())) << "said once in the run";
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+
+// Over an order without lines a grid shows its cells as empty records; a master record deleted
+// when empty leaves the grid off the page.
+TEST_F(GridPages, AGridWithoutRecordsShowsEmptyCellsOrNothing) {
+  for (const bool drops : {false, true}) {
+    UIManager* d = GridReport({0}, 2, 2, drops);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+    UIManager* page = RMpageDocument(d);
+    ASSERT_TRUE(page);
+    const std::vector<Grid> shown = grids(RMrunDataOf(page)->shown);
+    if (drops) {
+      EXPECT_TRUE(shown.empty()) << "34129: nothing placed";
+    } else {
+      ASSERT_EQ(1u, shown.size());
+      EXPECT_EQ((std::vector<std::string>{"", "", "", ""}), shown[0].texts);
+    }
+    EXPECT_TRUE(statusTexts().empty() || clipped(statusTexts()) == 0);
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  }
+}
+}  // namespace multirecordpage_test
