@@ -133,6 +133,27 @@ class GridPages : public ReportPrinting {
     }
     return out;
   }
+  // The grids of every page of a previewed report, page by page, then the first page again from
+  // the cache.
+  static std::vector<std::vector<Grid>> allPages(UIManager* page) {
+    std::vector<std::vector<Grid>> out;
+    for (int i = 0; i < 20; ++i) {
+      out.push_back(grids(RMrunDataOf(page)->shown));
+      if (RMgotoPage(page, i + 1, 0) != 0) break;
+    }
+    return out;
+  }
+  // A grid's records as they are shown, counted.
+  static std::vector<std::string> texts(const std::vector<Grid>& page) {
+    std::vector<std::string> out;
+    for (const Grid& g : page) out.insert(out.end(), g.texts.begin(), g.texts.end());
+    return out;
+  }
+  static std::vector<std::string> linesOf(int order, int from, int to) {
+    std::vector<std::string> out;
+    for (int l = from; l <= to; ++l) out.push_back("L" + std::to_string(order) + "." + std::to_string(l));
+    return out;
+  }
   std::vector<std::string> statusTexts() {
     std::vector<std::string> out;
     for (const auto& m : desk->take(WM_SETSTATUS))
@@ -179,6 +200,61 @@ TEST_F(GridPages, AGridWithoutRecordsShowsEmptyCellsOrNothing) {
       EXPECT_EQ((std::vector<std::string>{"", "", "", ""}), shown[0].texts);
     }
     EXPECT_TRUE(statusTexts().empty() || clipped(statusTexts()) == 0);
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  }
+}
+// A grid of 3 x 30 taller than the page goes on on the next one where its line of records does
+// not fit: the first page's records counted, the next page shows only the grid's cells left and
+// the rest of the lines is skipped. Composed again from the cache, a page shows the same.
+TEST_F(GridPages, ABreakableGridGoesOnWithTheCellsLeft) {
+  UIManager* d = GridReport({100}, 3, 30);
+  ASSERT_TRUE(d);
+  FMrecordBand(d)->layoutFlags |= kFOBreakable;
+  desk->clearLog();
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const std::vector<std::vector<Grid>> pages = allPages(page);
+  ASSERT_EQ(2u, pages.size());
+  const std::vector<std::string> first = texts(pages[0]), second = texts(pages[1]);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(0u, first.size() % 3) << "whole lines of the grid";
+  EXPECT_LT(first.size(), 90u);
+  EXPECT_EQ(linesOf(1, 1, int(first.size())), first);
+  EXPECT_EQ(linesOf(1, int(first.size()) + 1, 90), second) << "the cells left: 90 less those placed";
+  EXPECT_EQ(1, clipped(statusTexts())) << "lines 91 to 100 hidden";
+  ASSERT_EQ(0, RMgotoPage(page, 0, 0));
+  EXPECT_EQ(first, texts(grids(RMrunDataOf(page)->shown))) << "the first page again";
+  ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+  EXPECT_EQ(second, texts(grids(RMrunDataOf(page)->shown))) << "the second page again";
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+
+// With IncludeAllData the grid takes every line: past its 2 x 2 cells on one page (an empty
+// record completing its last line), and over pages with nothing skipped.
+TEST_F(GridPages, IncludeAllDataShowsEveryRecord) {
+  struct Case {
+    int lines, columns, rows, empty;
+  };
+  for (const Case c : {Case{7, 2, 2, 1}, Case{150, 3, 30, 0}}) {
+    UIManager* d = GridReport({c.lines}, c.columns, c.rows, false, true);
+    ASSERT_TRUE(d);
+    FMrecordBand(d)->layoutFlags |= kFOBreakable;
+    desk->clearLog();
+    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+    UIManager* page = RMpageDocument(d);
+    ASSERT_TRUE(page);
+    std::vector<std::string> all;
+    const std::vector<std::vector<Grid>> pages = allPages(page);
+    for (const auto& p : pages) {
+      const std::vector<std::string> t = texts(p);
+      all.insert(all.end(), t.begin(), t.end());
+    }
+    std::vector<std::string> want = linesOf(1, 1, c.lines);
+    want.insert(want.end(), std::size_t(c.empty), "");
+    EXPECT_EQ(want, all) << c.lines << " lines";
+    if (c.lines > 90) EXPECT_GE(pages.size(), 2u);
+    EXPECT_EQ(0, clipped(statusTexts()));
     EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
   }
 }
