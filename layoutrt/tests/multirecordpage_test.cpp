@@ -204,24 +204,39 @@ TEST_F(GridPages, AGridWithoutRecordsShowsEmptyCellsOrNothing) {
   }
 }
 // A grid of 3 x 30 taller than the page goes on on the next one where its line of records does
-// not fit: the first page's records counted, the next page shows only the grid's cells left and
-// the rest of the lines is skipped. Composed again from the cache, a page shows the same.
+// not fit: a report header leaves the first page room for one line of three records, the next
+// pages show only the grid's 87 cells left and the rest of the lines is skipped. Composed again
+// from the cache, a page shows the same.
 TEST_F(GridPages, ABreakableGridGoesOnWithTheCellsLeft) {
   UIManager* d = GridReport({100}, 3, 30);
   ASSERT_TRUE(d);
   FMrecordBand(d)->layoutFlags |= kFOBreakable;
+  const FormMgr* f = FMrecord(d);
+  std::int32_t room = f->printable.bottom - f->printable.top;
+  ReportBand* header = nullptr;
+  for (UIObject* o = d->first; o; o = o->next)
+    if (ReportBand* b = FMasBand(o)) {
+      if (b->bandKind == kBandPage) room -= b->height;
+      if (b->bandKind == kBandReport && (b->bandFlags & kBandHeader)) header = b;
+    }
+  ASSERT_TRUE(header);
+  // The grid's first line ends 1000 twips below the band's top, its second 1600.
+  header->height = room - 1300;
+  BandRelayout(d);
   desk->clearLog();
   ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
   UIManager* page = RMpageDocument(d);
   ASSERT_TRUE(page);
   const std::vector<std::vector<Grid>> pages = allPages(page);
-  ASSERT_EQ(2u, pages.size());
+  ASSERT_GE(pages.size(), 2u);
   const std::vector<std::string> first = texts(pages[0]), second = texts(pages[1]);
-  ASSERT_FALSE(first.empty());
-  EXPECT_EQ(0u, first.size() % 3) << "whole lines of the grid";
-  EXPECT_LT(first.size(), 90u);
-  EXPECT_EQ(linesOf(1, 1, int(first.size())), first);
-  EXPECT_EQ(linesOf(1, int(first.size()) + 1, 90), second) << "the cells left: 90 less those placed";
+  EXPECT_EQ(linesOf(1, 1, 3), first) << "a continuation of count 3";
+  std::vector<std::string> rest;
+  for (std::size_t i = 1; i < pages.size(); ++i) {
+    const std::vector<std::string> t = texts(pages[i]);
+    rest.insert(rest.end(), t.begin(), t.end());
+  }
+  EXPECT_EQ(linesOf(1, 4, 90), rest) << "the cells left: 90 less those placed";
   EXPECT_EQ(1, clipped(statusTexts())) << "lines 91 to 100 hidden";
   ASSERT_EQ(0, RMgotoPage(page, 0, 0));
   EXPECT_EQ(first, texts(grids(RMrunDataOf(page)->shown))) << "the first page again";
@@ -257,5 +272,33 @@ TEST_F(GridPages, IncludeAllDataShowsEveryRecord) {
     EXPECT_EQ(0, clipped(statusTexts()));
     EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
   }
+}
+// A report whose record band holds a grid prints the pages its preview composes: on the test
+// printer one printed page for each, and on the "PDF File" printer the orders with their lines
+// side by side in the grid's lines.
+TEST_F(GridPages, AReportWithAGridPreviewsAndPrints) {
+  UIManager* d = GridReport({7, 2}, 2, 2);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  PrintOptions o = options(1, true, false);
+  ASSERT_EQ(0, RMprintRun(page, &o));
+  EXPECT_EQ(std::size_t(RMrunDataOf(page)->composer->pageCount()), gDarkRows.size());
+  ASSERT_EQ(1u, gDarkRows.size());
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+
+  if (system("command -v pdftotext > /dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
+  ASSERT_TRUE(usePdfPrinter());
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const std::string pdf = host("grid.pdf");
+  prnPrinterSetOutput(vrplat::DosPathOf(pdf).c_str());
+  ASSERT_EQ(0, RMprintRun(page, &o));
+  std::string text = pdfText(pdf, true);
+  std::replace(text.begin(), text.end(), '\f', '\n');
+  EXPECT_EQ((std::vector<std::string>{"O1", "L1.1 L1.2", "L1.3 L1.4", "O2", "L2.1 L2.2"}), lines(text)) << text;
+  ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 }  // namespace multirecordpage_test
