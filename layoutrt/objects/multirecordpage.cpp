@@ -366,7 +366,9 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
   LongPoint at{master->left, master->top}, line = at;
   FormRecord* last = nullptr;
   bool firstCell = true, newLine = false, moved = false;
-  const bool movesFirst = cont != nullptr;
+  // A continued grid starts past the record the page before ended on; for the report's master
+  // table the composer has moved on to it already.
+  const bool movesFirst = cont != nullptr && detail;
   while (!endsAtOnce) {
     if ((!more || !includeAll) && count >= cells) break;
     if (more && (!firstCell || movesFirst)) {

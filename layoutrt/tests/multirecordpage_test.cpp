@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,14 @@ class GridPages : public ReportPrinting {
     r->link = detail;
     r->recordFlags = deleteWhenEmpty ? (r->recordFlags | kFRDeleteWhenEmpty) : (r->recordFlags & ~kFRDeleteWhenEmpty);
     addField(r, "Text", detail, 3, kFTAlpha, 0);
+    // The report footer counts the lines and the orders.
+    for (UIObject* o = d->first; o; o = o->next)
+      if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandReport && !(b->bandFlags & kBandHeader)) {
+        addField(b, "AllLines", detail, 2, kFTNumber, 0);
+        addField(b, "AllOrders", f->dataModel, 1, kFTNumber, 4000);
+        for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next)
+          if (FormField* ff = FFfield(c)) ff->binding.summaryOp = kFBCount;
+      }
     if (includeAll) EXPECT_EQ(0, put16(m, 280, 1));
     else EXPECT_EQ(0, put16(m, 280, 0));
     UIManager* back = read(write(d));
@@ -98,6 +107,18 @@ class GridPages : public ReportPrinting {
     return back;
   }
   int made = 0;
+  // The report footer's counts of lines and orders on the page shown (-1: not shown).
+  static std::vector<int> counts(UIManager* page) {
+    std::vector<int> out;
+    for (const RMplacedBand& placed : RMrunDataOf(page)->shown.bands)
+      if (placed.band->bandKind == kBandReport)
+        for (const RMshownSummary& s : placed.summaries) {
+          double v = -1;
+          if (s.value.size() == sizeof v) std::memcpy(&v, s.value.data(), sizeof v);
+          out.push_back(int(v));
+        }
+    return out;
+  }
   static int put16(UIObject* o, std::uint32_t id, std::int16_t v) { return UIOputProperty(o, id, &v); }
   static FormMultiRecord* gridOf(UIManager* d) {
     ReportBand* band = FMrecordBand(d);
@@ -180,6 +201,7 @@ TEST_F(GridPages, AFullGridShowsItsCellsAndSkipsTheRestWithOneWarning) {
   EXPECT_EQ((std::vector<std::string>{"L1.1", "L1.2", "L1.3", "L1.4"}), shown[0].texts);
   EXPECT_EQ((std::vector<std::string>{"L2.1", "L2.2", "", ""}), shown[1].texts);
   EXPECT_EQ(1, clipped(statusTexts())) << "said once in the run";
+  EXPECT_EQ((std::vector<int>{9, 2}), counts(page)) << "the lines skipped are counted";
   EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 
@@ -298,7 +320,27 @@ TEST_F(GridPages, AReportWithAGridPreviewsAndPrints) {
   ASSERT_EQ(0, RMprintRun(page, &o));
   std::string text = pdfText(pdf, true);
   std::replace(text.begin(), text.end(), '\f', '\n');
-  EXPECT_EQ((std::vector<std::string>{"O1", "L1.1 L1.2", "L1.3 L1.4", "O2", "L2.1 L2.2"}), lines(text)) << text;
+  EXPECT_EQ((std::vector<std::string>{"O1", "L1.1 L1.2", "L1.3 L1.4", "O2", "L2.1 L2.2", "9.00 2.00"}), lines(text)) << text;
   ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+// A grid over the report's own table shows the next orders in its cells: each record band's
+// grid the orders after the last one before, the report's count taking each order once.
+TEST_F(GridPages, AGridOverTheReportsTableShowsTheNextRecords) {
+  UIManager* d = GridReport({0, 0, 0, 0, 0, 0, 0}, 2, 2);
+  ASSERT_TRUE(d);
+  FormMultiRecord* m = gridOf(d);
+  ASSERT_TRUE(m);
+  FormMgr* f = FMrecord(d);
+  m->master->link = f->dataModel;
+  for (UIObject* c = m->master->first; c; c = c->next)
+    if (FormField* ff = FFfield(c)) ff->binding.tableLink = f->dataModel, ff->binding.fieldNumber = 2;
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  std::vector<std::vector<std::string>> shown;
+  for (const Grid& g : grids(RMrunDataOf(page)->shown)) shown.push_back(g.texts);
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"O1", "O2", "O3", "O4"}, {"O5", "O6", "O7", ""}}), shown);
+  EXPECT_EQ((std::vector<int>{-1, 7}), counts(page)) << "every order counted once";
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 }  // namespace multirecordpage_test
