@@ -316,12 +316,17 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
 
   RunKept kept;
   bool more = src.bound();
-  bool started = false;  // the source was started or set on this page's records
   std::int32_t masterPosition = cont ? cont->masterPosition : -1;
+  // Where the source stood before the first cell: a detail's moves past its first record, the
+  // run's remembered place for the report's master table.
+  std::uint32_t entryMoves = 0;
+  std::int32_t entryPosition = -1;
+  bool moved = false;
   const auto withdraw = [&](int rc) {
     UIOdestroy(copy);
-    // The source goes back to where the page found it.
-    if (started && src.bound() && detail) cont ? src.seek(cont->moves) : src.first();
+    // A source that moved goes back to where the page found it.
+    if (moved && detail) src.seek(entryMoves);
+    else if (moved && entryPosition >= 0) src.run->gotoPosition(entryPosition);
     return rc;
   };
   const auto fail = [&](int rc) {
@@ -342,10 +347,8 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
     } else if (rc) {
       return fail(rc);
     }
-    started = true;
   } else if (src.bound() && !cont && (detail || gExhausted)) {
     const int rc = gExhausted ? ZQE_EOF : src.first();
-    started = true;
     if (rc == 0) {
       gExhausted = false;
     } else if (rc == ZQE_EOF) {
@@ -358,6 +361,9 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
   }
   if (src.bound() && detail && masterPosition < 0 && src.run->master())
     if (int rc = src.run->rememberPosition(&masterPosition)) return fail(rc);
+  if (src.bound() && !detail)
+    if (int rc = src.run->rememberPosition(&entryPosition)) return fail(rc);
+  entryMoves = src.moves;
 
   // Filling the cells.
   std::uint32_t count = cont ? cont->count : 0;
@@ -365,7 +371,7 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
   std::int32_t right = 0, bottom = 0;
   LongPoint at{master->left, master->top}, line = at;
   FormRecord* last = nullptr;
-  bool firstCell = true, newLine = false, moved = false;
+  bool firstCell = true, newLine = false;
   // A continued grid starts past the record the page before ended on; for the report's master
   // table the composer has moved on to it already.
   const bool movesFirst = cont != nullptr && detail;

@@ -187,22 +187,44 @@ class GridPages : public ReportPrinting {
 };
 
 // A bound grid of 2 x 2 over an order of seven lines shows four and skips the other three with
-// the clipping warning, said once in the run; the next order's grid starts on its own lines and
-// fills its cells left with empty records. The report's count of lines takes every line.
+// the clipping warning, said once in the run though the next order's grid skips lines too; each
+// grid starts on its own order's lines, and the report's count of lines takes the lines skipped.
+// Across, the second record stands right of the first; down, below it. A grid that its lines
+// just fill hides nothing and says nothing.
 TEST_F(GridPages, AFullGridShowsItsCellsAndSkipsTheRestWithOneWarning) {
-  UIManager* d = GridReport({7, 2}, 2, 2);
-  ASSERT_TRUE(d);
-  desk->clearLog();
-  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
-  UIManager* page = RMpageDocument(d);
-  ASSERT_TRUE(page);
-  const std::vector<Grid> shown = grids(RMrunDataOf(page)->shown);
-  ASSERT_EQ(2u, shown.size());
-  EXPECT_EQ((std::vector<std::string>{"L1.1", "L1.2", "L1.3", "L1.4"}), shown[0].texts);
-  EXPECT_EQ((std::vector<std::string>{"L2.1", "L2.2", "", ""}), shown[1].texts);
-  EXPECT_EQ(1, clipped(statusTexts())) << "said once in the run";
-  EXPECT_EQ((std::vector<int>{9, 2}), counts(page)) << "the lines skipped are counted";
-  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  struct Case {
+    std::vector<int> lines;
+    bool across;
+    std::vector<std::vector<std::string>> shown;
+    std::vector<int> counts;
+    int warnings;
+  };
+  const std::vector<Case> cases{
+      {{7, 5}, true, {linesOf(1, 1, 4), linesOf(2, 1, 4)}, {12, 2}, 1},
+      {{7, 5}, false, {linesOf(1, 1, 4), linesOf(2, 1, 4)}, {12, 2}, 1},
+      {{4}, true, {linesOf(1, 1, 4)}, {4, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    UIManager* d = GridReport(c.lines, 2, 2, false, false, c.across);
+    ASSERT_TRUE(d);
+    desk->clearLog();
+    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+    UIManager* page = RMpageDocument(d);
+    ASSERT_TRUE(page);
+    std::vector<std::vector<std::string>> shown;
+    const std::vector<Grid> placed = grids(RMrunDataOf(page)->shown);
+    for (const Grid& g : placed) shown.push_back(g.texts);
+    EXPECT_EQ(c.shown, shown);
+    EXPECT_EQ(c.warnings, clipped(statusTexts())) << "said once in the run";
+    EXPECT_EQ(c.counts, counts(page)) << "the lines skipped are counted";
+    ASSERT_FALSE(placed.empty());
+    const UIObject* first = static_cast<FormMultiRecord*>(placed[0].copy)->master;
+    const UIObject* second = first ? first->next : nullptr;
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(c.across, second->left > first->left && second->top == first->top);
+    EXPECT_EQ(!c.across, second->top > first->top && second->left == first->left);
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  }
 }
 
 // Over an order without lines a grid shows its cells as empty records; a master record deleted
