@@ -119,6 +119,22 @@ class GridPages : public ReportPrinting {
         }
     return out;
   }
+  // A report header that leaves the first page room for the first line of the grid's records
+  // alone (it ends 1000 twips below the record band's top, the second line 1600).
+  static bool roomForOneLine(UIManager* d) {
+    const FormMgr* f = FMrecord(d);
+    std::int32_t room = f->printable.bottom - f->printable.top;
+    ReportBand* header = nullptr;
+    for (UIObject* o = d->first; o; o = o->next)
+      if (ReportBand* b = FMasBand(o)) {
+        if (b->bandKind == kBandPage) room -= b->height;
+        if (b->bandKind == kBandReport && (b->bandFlags & kBandHeader)) header = b;
+      }
+    if (!header) return false;
+    header->height = room - 1300;
+    BandRelayout(d);
+    return true;
+  }
   static int put16(UIObject* o, std::uint32_t id, std::int16_t v) { return UIOputProperty(o, id, &v); }
   static FormMultiRecord* gridOf(UIManager* d) {
     ReportBand* band = FMrecordBand(d);
@@ -255,18 +271,7 @@ TEST_F(GridPages, ABreakableGridGoesOnWithTheCellsLeft) {
   UIManager* d = GridReport({100}, 3, 30);
   ASSERT_TRUE(d);
   FMrecordBand(d)->layoutFlags |= kFOBreakable;
-  const FormMgr* f = FMrecord(d);
-  std::int32_t room = f->printable.bottom - f->printable.top;
-  ReportBand* header = nullptr;
-  for (UIObject* o = d->first; o; o = o->next)
-    if (ReportBand* b = FMasBand(o)) {
-      if (b->bandKind == kBandPage) room -= b->height;
-      if (b->bandKind == kBandReport && (b->bandFlags & kBandHeader)) header = b;
-    }
-  ASSERT_TRUE(header);
-  // The grid's first line ends 1000 twips below the band's top, its second 1600.
-  header->height = room - 1300;
-  BandRelayout(d);
+  ASSERT_TRUE(roomForOneLine(d));
   desk->clearLog();
   ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
   UIManager* page = RMpageDocument(d);
@@ -363,6 +368,25 @@ TEST_F(GridPages, AGridOverTheReportsTableShowsTheNextRecords) {
   for (const Grid& g : grids(RMrunDataOf(page)->shown)) shown.push_back(g.texts);
   EXPECT_EQ((std::vector<std::vector<std::string>>{{"O1", "O2", "O3", "O4"}, {"O5", "O6", "O7", ""}}), shown);
   EXPECT_EQ((std::vector<int>{-1, 7}), counts(page)) << "every order counted once";
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+// A grid that may not break is withdrawn where its records do not fit: its band goes to the next
+// page whole and shows the grid's six records there, the source read from the order's first line.
+TEST_F(GridPages, AGridThatMayNotBreakMovesToTheNextPage) {
+  UIManager* d = GridReport({8}, 3, 2);
+  ASSERT_TRUE(d);
+  FMrecordBand(d)->layoutFlags |= kFOBreakable;
+  gridOf(d)->layoutFlags &= ~kFOBreakable;
+  ASSERT_TRUE(roomForOneLine(d));
+  desk->clearLog();
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const std::vector<std::vector<Grid>> pages = allPages(page);
+  ASSERT_EQ(2u, pages.size());
+  EXPECT_TRUE(pages[0].empty());
+  EXPECT_EQ(linesOf(1, 1, 6), texts(pages[1]));
+  EXPECT_EQ(1, clipped(statusTexts()));
   EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 }  // namespace multirecordpage_test
