@@ -135,6 +135,13 @@ class GridPages : public ReportPrinting {
     BandRelayout(d);
     return true;
   }
+  // The report previewed as the desktop previews it, the desktop's log cleared before: its page
+  // document (null when it did not start).
+  UIManager* preview(UIManager* d) {
+    desk->clearLog();
+    EXPECT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+    return RMpageDocument(d);
+  }
   static int put16(UIObject* o, std::uint32_t id, std::int16_t v) { return UIOputProperty(o, id, &v); }
   static FormMultiRecord* gridOf(UIManager* d) {
     ReportBand* band = FMrecordBand(d);
@@ -223,9 +230,7 @@ TEST_F(GridPages, AFullGridShowsItsCellsAndSkipsTheRestWithOneWarning) {
   for (const Case& c : cases) {
     UIManager* d = GridReport(c.lines, 2, 2, false, false, c.across);
     ASSERT_TRUE(d);
-    desk->clearLog();
-    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
-    UIManager* page = RMpageDocument(d);
+    UIManager* page = preview(d);
     ASSERT_TRUE(page);
     std::vector<std::vector<std::string>> shown;
     const std::vector<Grid> placed = grids(RMrunDataOf(page)->shown);
@@ -249,8 +254,7 @@ TEST_F(GridPages, AGridWithoutRecordsShowsEmptyCellsOrNothing) {
   for (const bool drops : {false, true}) {
     UIManager* d = GridReport({0}, 2, 2, drops);
     ASSERT_TRUE(d);
-    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
-    UIManager* page = RMpageDocument(d);
+    UIManager* page = preview(d);
     ASSERT_TRUE(page);
     const std::vector<Grid> shown = grids(RMrunDataOf(page)->shown);
     if (drops) {
@@ -272,9 +276,7 @@ TEST_F(GridPages, ABreakableGridGoesOnWithTheCellsLeft) {
   ASSERT_TRUE(d);
   FMrecordBand(d)->layoutFlags |= kFOBreakable;
   ASSERT_TRUE(roomForOneLine(d));
-  desk->clearLog();
-  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
-  UIManager* page = RMpageDocument(d);
+  UIManager* page = preview(d);
   ASSERT_TRUE(page);
   const std::vector<std::vector<Grid>> pages = allPages(page);
   ASSERT_GE(pages.size(), 2u);
@@ -304,9 +306,7 @@ TEST_F(GridPages, IncludeAllDataShowsEveryRecord) {
     UIManager* d = GridReport({c.lines}, c.columns, c.rows, false, true);
     ASSERT_TRUE(d);
     FMrecordBand(d)->layoutFlags |= kFOBreakable;
-    desk->clearLog();
-    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
-    UIManager* page = RMpageDocument(d);
+    UIManager* page = preview(d);
     ASSERT_TRUE(page);
     std::vector<std::string> all;
     const std::vector<std::vector<Grid>> pages = allPages(page);
@@ -328,8 +328,7 @@ TEST_F(GridPages, IncludeAllDataShowsEveryRecord) {
 TEST_F(GridPages, AReportWithAGridPreviewsAndPrints) {
   UIManager* d = GridReport({7, 2}, 2, 2);
   ASSERT_TRUE(d);
-  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
-  UIManager* page = RMpageDocument(d);
+  UIManager* page = preview(d);
   ASSERT_TRUE(page);
   PrintOptions o = options(1, true, false);
   ASSERT_EQ(0, RMprintRun(page, &o));
@@ -339,8 +338,7 @@ TEST_F(GridPages, AReportWithAGridPreviewsAndPrints) {
 
   if (system("command -v pdftotext > /dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
   ASSERT_TRUE(usePdfPrinter());
-  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
-  page = RMpageDocument(d);
+  page = preview(d);
   ASSERT_TRUE(page);
   const std::string pdf = host("grid.pdf");
   prnPrinterSetOutput(vrplat::DosPathOf(pdf).c_str());
@@ -361,8 +359,7 @@ TEST_F(GridPages, AGridOverTheReportsTableShowsTheNextRecords) {
   m->master->link = f->dataModel;
   for (UIObject* c = m->master->first; c; c = c->next)
     if (FormField* ff = FFfield(c)) ff->binding.tableLink = f->dataModel, ff->binding.fieldNumber = 2;
-  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
-  UIManager* page = RMpageDocument(d);
+  UIManager* page = preview(d);
   ASSERT_TRUE(page);
   std::vector<std::vector<std::string>> shown;
   for (const Grid& g : grids(RMrunDataOf(page)->shown)) shown.push_back(g.texts);
@@ -378,9 +375,7 @@ TEST_F(GridPages, AGridThatMayNotBreakMovesToTheNextPage) {
   FMrecordBand(d)->layoutFlags |= kFOBreakable;
   gridOf(d)->layoutFlags &= ~kFOBreakable;
   ASSERT_TRUE(roomForOneLine(d));
-  desk->clearLog();
-  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
-  UIManager* page = RMpageDocument(d);
+  UIManager* page = preview(d);
   ASSERT_TRUE(page);
   const std::vector<std::vector<Grid>> pages = allPages(page);
   ASSERT_EQ(2u, pages.size());
