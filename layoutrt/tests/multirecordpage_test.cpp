@@ -25,7 +25,7 @@ using CopyStateOp = void* (*)(UIObject*, void*);
 
 // One order's grid, seen on a composed page: its records and the texts they show.
 struct Grid {
-  UIObject* copy = nullptr;
+  UIObject* copy = nullptr;  // while its page is shown
   std::vector<std::string> texts;  // one per record, "" for an empty one
 };
 
@@ -382,6 +382,38 @@ TEST_F(GridPages, AGridThatMayNotBreakMovesToTheNextPage) {
   EXPECT_TRUE(pages[0].empty());
   EXPECT_EQ(linesOf(1, 1, 6), texts(pages[1]));
   EXPECT_EQ(1, clipped(statusTexts()));
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+// A Columnar grid runs its lines down, starting its next column where a line does not fit and
+// going on on the next page after its last column: every line shows once, in order, and none
+// is skipped; the cell below the last line holds an empty record.
+TEST_F(GridPages, AColumnarGridRunsDownItsColumnsOverPages) {
+  UIManager* d = GridReport({60}, 2, 2);
+  ASSERT_TRUE(d);
+  FMrecordBand(d)->layoutFlags |= kFOBreakable;
+  FormMultiRecord* m = gridOf(d);
+  ASSERT_TRUE(m);
+  ASSERT_EQ(0, put16(m, 83, 1));
+  UIManager* page = preview(d);
+  ASSERT_TRUE(page);
+  // The first page's grid, read while it is shown.
+  const std::vector<Grid> shown = grids(RMrunDataOf(page)->shown);
+  ASSERT_EQ(1u, shown.size());
+  std::vector<std::int32_t> lefts;
+  for (const FormRecord* r = static_cast<FormMultiRecord*>(shown[0].copy)->master; r; r = r->nextCopy)
+    if (lefts.empty() || lefts.back() != r->left) lefts.push_back(r->left);
+  const std::vector<std::vector<Grid>> pages = allPages(page);
+  ASSERT_GE(pages.size(), 2u);
+  std::vector<std::string> all;
+  for (const auto& p : pages) {
+    const std::vector<std::string> t = texts(p);
+    all.insert(all.end(), t.begin(), t.end());
+  }
+  std::vector<std::string> want = linesOf(1, 1, 60);
+  want.push_back("");
+  EXPECT_EQ(want, all);
+  EXPECT_EQ(2u, lefts.size()) << "two columns on the first page";
+  EXPECT_EQ(0, clipped(statusTexts()));
   EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 }  // namespace multirecordpage_test
