@@ -101,7 +101,7 @@ struct Source {
   }
 };
 
-bool findSource(FormMultiRecord* m, Source* s) {
+void findSource(FormMultiRecord* m, Source* s) {
   s->design = shapeForm(m);
   RMrunData* data = s->design ? RMrunDataOf(RMpageDocument(s->design)) : nullptr;
   s->run = data ? data->data : nullptr;
@@ -110,7 +110,6 @@ bool findSource(FormMultiRecord* m, Source* s) {
   if (!s->run) link = nullptr;
   s->link = link;
   s->master = link && (link == s->run->designMaster() || link == s->run->runMaster());
-  return true;
 }
 
 // The fields of a record that is dropped when empty say when they place data (nested records
@@ -359,10 +358,6 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
       return fail(rc);
     }
   }
-  if (src.bound() && detail && masterPosition < 0 && src.run->master())
-    if (int rc = src.run->rememberPosition(&masterPosition)) return fail(rc);
-  if (src.bound() && !detail)
-    if (int rc = src.run->rememberPosition(&entryPosition)) return fail(rc);
   entryMoves = src.moves;
 
   // Filling the cells.
@@ -378,6 +373,9 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
   while (!endsAtOnce) {
     if ((!more || !includeAll) && count >= cells) break;
     if (more && (!firstCell || movesFirst)) {
+      // The report's master table is remembered before the grid first moves it.
+      if (!detail && entryPosition < 0)
+        if (int rc = src.run->rememberPosition(&entryPosition)) return fail(rc);
       const int rc = src.next();
       if (rc == ZQE_EOF) {
         more = false;
@@ -471,6 +469,10 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
     if (!has(copy, kFOBreakable) && !columnar) {
       skip = true;
     } else {
+      // A detail's records belong to the master record they were read for: the next page goes
+      // back to it.
+      if (detail && src.bound() && masterPosition < 0 && src.run->master())
+        if (int rc = src.run->rememberPosition(&masterPosition)) return fail(rc);
       auto* next = static_cast<GridContinuation*>(std::calloc(1, sizeof(GridContinuation)));
       if (!next) return fail(kOutOfMemory);
       next->x = copy->left;
