@@ -35,12 +35,14 @@ class GridPages : public ReportPrinting {
   // record band shows, the line's Text in each record; written and read back with its tables
   // open. The grid fills across unless told, with the record's DeleteWhenEmpty as asked.
   UIManager* GridReport(const std::vector<int>& lines, int columns, int rows, bool deleteWhenEmpty = false,
-                        bool includeAll = false, bool across = true) {
+                        bool includeAll = false, bool across = true, const std::string& secondText = "") {
     std::vector<std::vector<std::string>> orders, rowsOf;
     for (std::size_t o = 1; o <= lines.size(); ++o) {
       orders.push_back({std::to_string(o), "O" + std::to_string(o)});
       for (int l = 1; l <= lines[o - 1]; ++l)
-        rowsOf.push_back({std::to_string(o), std::to_string(l), "L" + std::to_string(o) + "." + std::to_string(l)});
+        rowsOf.push_back({std::to_string(o), std::to_string(l),
+                          o == 1 && l == 2 && !secondText.empty() ? secondText
+                                                                   : "L" + std::to_string(o) + "." + std::to_string(l)});
     }
     // Each report of a test has tables of its own.
     ++made;
@@ -415,5 +417,38 @@ TEST_F(GridPages, AColumnarGridRunsDownItsColumnsOverPages) {
   EXPECT_EQ(2u, lefts.size()) << "two columns on the first page";
   EXPECT_EQ(0, clipped(statusTexts()));
   EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+// Records that grow are fitted to cells of one size, the tallest and widest record's: a second
+// record of two lines makes every cell its height, the second line of cells standing that height
+// and the Y separation below the first. Records that do not grow keep the master's height.
+TEST_F(GridPages, GrownRecordsAreFittedToOneCellSize) {
+  for (const std::string second : {"", "ab cd ef gh ij kl"}) {
+    UIManager* d = GridReport({4}, 2, 2, false, false, true, second);
+    ASSERT_TRUE(d);
+    FormMultiRecord* m = gridOf(d);
+    ASSERT_TRUE(m);
+    for (UIObject* c = m->master->first; c; c = c->next)
+      if (FormField* ff = FFfield(c)) {
+        ff->layoutFlags |= kFOFitHeight;
+        ff->fieldFlags |= kFFWordWrap;
+        ff->width = 700;
+      }
+    UIManager* page = preview(d);
+    ASSERT_TRUE(page);
+    const std::vector<Grid> shown = grids(RMrunDataOf(page)->shown);
+    ASSERT_EQ(1u, shown.size());
+    std::vector<const FormRecord*> cells;
+    for (const FormRecord* r = static_cast<FormMultiRecord*>(shown[0].copy)->master; r; r = r->nextCopy)
+      cells.push_back(r);
+    ASSERT_EQ(4u, cells.size());
+    const std::int32_t h = cells[0]->height;
+    if (second.empty()) EXPECT_EQ(500, h);
+    else EXPECT_GT(h, 500) << "the second record grew";
+    for (const FormRecord* r : cells) EXPECT_EQ((std::vector<std::int32_t>{2800, h}), (std::vector<std::int32_t>{r->width, r->height}));
+    EXPECT_EQ(cells[0]->top, cells[1]->top);
+    EXPECT_EQ(cells[0]->top + h + 100, cells[2]->top);
+    EXPECT_EQ(cells[1]->left, cells[3]->left);
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  }
 }
 }  // namespace multirecordpage_test
