@@ -14,7 +14,6 @@
 #include "layoutrt/reportplace.h"
 #include "layoutrt/reportrun.h"
 #include "objsvc/reportdata.h"
-#include "fasttext.h"
 #include "recordsint.h"
 #include "shapeops.h"
 #include "zqe/zqe.h"
