@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ class GridPages : public ReportPrinting {
   // record band shows, the line's Text in each record; written and read back with its tables
   // open. The grid fills across unless told, with the record's DeleteWhenEmpty as asked.
   UIManager* GridReport(const std::vector<int>& lines, int columns, int rows, bool deleteWhenEmpty = false,
-                        bool includeAll = false, bool across = true, const std::string& secondText = "") {
+                        bool includeAll = false, bool across = true, const std::string& secondText = "",
+                        const std::function<void(UIManager*, FormRecord*, TableLink*)>& more = nullptr) {
     std::vector<std::vector<std::string>> orders, rowsOf;
     for (std::size_t o = 1; o <= lines.size(); ++o) {
       orders.push_back({std::to_string(o), "O" + std::to_string(o)});
@@ -100,6 +102,7 @@ class GridPages : public ReportPrinting {
         for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next)
           if (FormField* ff = FFfield(c)) ff->binding.summaryOp = kFBCount;
       }
+    if (more) more(d, r, detail);
     if (includeAll) EXPECT_EQ(0, put16(m, 280, 1));
     else EXPECT_EQ(0, put16(m, 280, 0));
     UIManager* back = read(write(d));
@@ -448,6 +451,57 @@ TEST_F(GridPages, GrownRecordsAreFittedToOneCellSize) {
     EXPECT_EQ(cells[0]->top, cells[1]->top);
     EXPECT_EQ(cells[0]->top + h + 100, cells[2]->top);
     EXPECT_EQ(cells[1]->left, cells[3]->left);
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  }
+}
+}  // namespace multirecordpage_test
+
+namespace multirecordpage_test {
+// A grid inside the records of another: a line's record shows the line's parts. The outer grid's
+// empty record, where its lines ran out, holds an inner grid of one empty record, or none when
+// the inner master record is deleted when empty.
+TEST_F(GridPages, AGridInsideAnothersRecordsShowsTheirDetails) {
+  for (const bool drops : {false, true}) {
+    const std::string parts = "PARTS" + std::to_string(made + 1) + ".DB";
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, parts.c_str(),
+                                                {testsupport::ZqeField("Order", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Part", ZQE_FLD_ALPHA, 20)},
+                                                {{"", {1, 2}}}, {{"1", "P1"}}));
+    UIManager* d = GridReport({1}, 2, 1, false, false, true, "", [&](UIManager* doc, FormRecord* r, TableLink* lines) {
+      TableLink* link = Detail(doc, lines, parts.c_str());
+      UIObject* inner = CreateObjectOfClass(0, FindUIClassInfo("Multirecord"));
+      UICinsertChild(r, inner, 1, nullptr, 0);
+      LongRect at{1500, 0, 2800, 500};
+      UIop<UICsetChildBoundsOp>(r, kSlotSetChildBounds)(r, inner, &at);
+      auto* m = static_cast<FormMultiRecord*>(inner);
+      ASSERT_TRUE(m->master);
+      EXPECT_EQ(0, put16(m, 210, 1));
+      EXPECT_EQ(0, put16(m, 211, 1));
+      m->xSeparation = m->ySeparation = 0;
+      m->master->left = m->master->top = 0;
+      m->master->width = 1300;
+      m->master->height = 400;
+      m->master->link = link;
+      m->master->recordFlags = drops ? (m->master->recordFlags | kFRDeleteWhenEmpty) : (m->master->recordFlags & ~kFRDeleteWhenEmpty);
+      addField(m->master, "Part", link, 2, kFTAlpha, 0);
+    });
+    ASSERT_TRUE(d);
+    UIManager* page = preview(d);
+    ASSERT_TRUE(page);
+    const std::vector<Grid> shown = grids(RMrunDataOf(page)->shown);
+    ASSERT_EQ(1u, shown.size());
+    std::vector<std::string> innerGrids;
+    for (UIObject* r = static_cast<UIContainer*>(shown[0].copy)->first; r; r = r->next) {
+      std::string in = "none";
+      for (UIObject* c = static_cast<UIContainer*>(r)->first; c; c = c->next)
+        if (className(c) == "Multirecord") {
+          in.clear();
+          textsIn(c, &in);
+          in = "[" + in + "]";
+        }
+      innerGrids.push_back(in);
+    }
+    EXPECT_EQ(drops ? (std::vector<std::string>{"[P1]", "none"}) : (std::vector<std::string>{"[P1]", "[]"}), innerGrids);
     EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
   }
 }
