@@ -16,6 +16,7 @@
 #include "objsvc/props.h"
 #include "recordsint.h"
 #include "shapeops.h"
+#include "fasttext.h"
 
 namespace layoutrt {
 namespace lrmulti {
@@ -485,6 +486,7 @@ int multiRecordAction(UIObject* o, UIObject* start, int action);
 
 std::uint32_t multiNotify(UIObject* o, FOnotice* n) {
   FormMultiRecord* m = asMulti(o);
+  if (n->code == 23) FMmultiRecordHoldsData(o);
   if (!designing(o) && m->master && n->link && n->link == m->master->link) rcFollowCursor(o, m->master);
   return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n);
 }
@@ -545,8 +547,11 @@ void setupMultiRecord(UIClassInfo* c) {
   c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(lrmulti::multiChildMoveRequest);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(lrmulti::multiSetChildBounds);
   c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(lrmulti::multiNewBounds);
+  c->ops[kFOSlotCompose] = reinterpret_cast<UIOpSlot>(FMmultiRecordCompose);
+  c->ops[kFOSlotFreeContinuation] = reinterpret_cast<UIOpSlot>(FMmultiRecordFreeState);
+  c->ops[kFOSlotCopyContinuation] = reinterpret_cast<UIOpSlot>(FMmultiRecordCopyState);
   // Not built: the grid offered to the Multirecord's own container while the master is sized
-  // (the container's limits), and report and publishing output.
+  // (the container's limits), and publishing output.
 }
 }  // namespace layoutrt
 

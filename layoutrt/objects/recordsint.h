@@ -11,6 +11,10 @@
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/records.h"
 
+namespace objsvc {
+class ReportRun;
+}
+
 struct UIScrollBarRecord;
 namespace layoutrt {
 constexpr std::size_t kRCLookBytes = 16;
@@ -127,6 +131,18 @@ void rcGrowForChild(UIObject* part, UIObject* child);
 // The design-time class operations of the table frame: its parts' hit test and cursor, the
 // drags of its mouse and the Insert key.
 void setupTableDrags(UIClassInfo* c);
+// The Multirecord's page copies in report output, the release and duplication of what it takes
+// to the next page, and the mark that a field placed in the record being filled holds data (true
+// when the copy is being filled).
+int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* band,
+                         UIObject** out, void** outState);
+void FMmultiRecordFreeState(UIObject* o, void* state);
+void* FMmultiRecordCopyState(UIObject* o, void* state);
+bool FMmultiRecordHoldsData(UIObject* instance);
+// Skips what is left of a record source that a copy cannot show, its summaries still counted,
+// after the clipping warning: 0, 34050 when the user cancelled, or the source's failure. With
+// consumed the source's current record was placed already.
+int RMskipClippedRecords(UIManager* report, objsvc::ReportRun* run, TableLink* source, bool consumed);
 void setupRecord(UIClassInfo* c);
 void setupMultiRecord(UIClassInfo* c);
 void setupTableFrame(UIClassInfo* c);
