@@ -1,0 +1,303 @@
+// Table frames in a report's record band over an order's lines: the frame's copy on each page
+// with its heading and the rows that fit, the lines going on on the next page (the heading again
+// there only with RepeatHeader), a frame without lines standing with its heading alone or left
+// out with DeleteWhenEmpty, a first row too tall for an empty page, and a Breakable row cut at
+// the room left with the objects below the cut kept for the next page.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fasttext.h"
+#include "layoutrt/records.h"
+#include "layoutrt/reportcompose.h"
+#include "layoutrt/reportmode.h"
+#include "reportfixture.h"
+#include "tableframepage.h"
+
+namespace tableframepage_test {
+using namespace layoutrt;
+
+class FramePages : public report_test::ReportModes {
+ protected:
+  // A report over the orders with LINES.DB their detail, its record band emptied (null when it
+  // cannot be made).
+  UIManager* OrdersWithLines() {
+    auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
+    docs.push_back(d);
+    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+    FormMgr* f = FMrecord(d);
+    f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
+    f->dataModel->linkOptions |= 0x0001;
+    FMsetLinkOwner(f->dataModel, f);
+    lines = Detail(d, f->dataModel, "LINES.DB");
+    const int opened = FMopenAllTables(d), designed = opened ? opened : RMdesignMode(d);
+    EXPECT_EQ(0, opened);
+    EXPECT_EQ(0, designed);
+    if (opened || designed) return nullptr;
+    ClearPageHeader(d);
+    record = FMrecordBand(d);
+    if (!record) return nullptr;
+    while (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(record))->first) {
+      UICremoveObject(record, c);
+      UIOdestroy(c);
+    }
+    return d;
+  }
+  static UIObject* placeIn(UIObject* parent, const char* cls, const LongRect& r) {
+    UIObject* o = CreateObjectOfClass(0, FindUIClassInfo(cls));
+    static_cast<UIContainer*>(o)->manager = static_cast<UIContainer*>(parent)->manager;
+    UICinsertChild(parent, o, 1, nullptr, 0);
+    o->left = r.left, o->top = r.top, o->width = r.right - r.left, o->height = r.bottom - r.top;
+    return o;
+  }
+  // A field of the lines' field `number` in a part, keeping its size.
+  FormField* lineField(UIObject* part, std::uint16_t number, const LongRect& at) {
+    auto* f = static_cast<FormField*>(placeIn(part, "Field", at));
+    f->binding.kind = kFBTable;
+    f->binding.tableLink = lines;
+    f->binding.fieldNumber = number;
+    f->binding.valueType = number == 3 ? kFTAlpha : kFTLong;
+    f->layoutFlags &= ~(kFOFitWidth | kFOFitHeight);
+    return f;
+  }
+  // A frame of two columns across the record band over the lines: its heading 400 twips high
+  // holding a field of the lines' Text that is left out when blank, its row record 300 twips high
+  // with the line's Text in the first column and its number in the second.
+  FormTable* Frame() {
+    record->height = 2000;
+    BandRelayout(static_cast<UIContainer*>(static_cast<UIObject*>(record))->manager);
+    auto* t = static_cast<FormTable*>(placeIn(record, "TableFrame", {0, 0, 6000, 2000}));
+    EXPECT_EQ(0, FormTableInsertColumns(t, 1, 2, 2800));
+    EXPECT_EQ(0, FormTableAttachHeader(t));
+    FormHeader* h = t->header;
+    if (!h) return nullptr;
+    while (UIObject* c = h->first) {
+      UICremoveObject(h, c);
+      UIOdestroy(c);
+    }
+    h->left = 0, h->top = 0, h->width = 5600, h->height = 400;
+    lineField(h, 3, {105, 50, 2700, 350})->fieldFlags |= kFFDeleteWhenEmpty;
+    auto* row = static_cast<FormRecord*>(placeIn(t, "Record", {0, 400, 5600, 700}));
+    row->recordFlags |= kFRTableRow;
+    row->link = lines;
+    row->layoutFlags = 0;
+    t->rowRecord = row;
+    lineField(row, 3, {105, 0, 2700, 300});
+    lineField(row, 2, {2905, 0, 5500, 300});
+    return t;
+  }
+  // The frame's copy on the page shown, or null.
+  static FormTable* CopyOnPage(UIManager* page) {
+    for (const RMplacedBand& b : RMrunDataOf(page)->shown.bands) {
+      if (!b.copies) continue;
+      for (UIObject* c = static_cast<UIContainer*>(b.copies.get())->first; c; c = c->next)
+        if (c->cls->key == kFMTypeTableFrame) return static_cast<FormTable*>(c);
+    }
+    return nullptr;
+  }
+  // The texts of the first column of a frame copy's rows.
+  static std::vector<std::string> RowTexts(FormTable* copy) {
+    std::vector<std::string> out;
+    for (FormRecord* r = copy ? copy->rowRecord : nullptr; r; r = r->nextCopy) {
+      FormFastText* text = nullptr;
+      for (UIObject* c = r->first; c && !text; c = c->next)
+        if (c->left < 2800) text = FTobject(c);
+      out.push_back(text ? FTshownText(text) : "?");
+    }
+    return out;
+  }
+  static int Put16(UIObject* o, std::uint32_t id, std::int16_t v) { return UIOputProperty(o, id, &v); }
+  // Every line shown on the pages of the run, page by page from the first.
+  std::vector<std::vector<std::string>> LinesByPage(UIManager* page, std::vector<FormTable*>* copies = nullptr) {
+    std::vector<std::vector<std::string>> out;
+    for (int i = 0; i < 20; ++i) {
+      if (i > 0 && RMgotoPage(page, i, 0) != 0) break;
+      FormTable* copy = CopyOnPage(page);
+      if (copies) copies->push_back(copy);
+      out.push_back(RowTexts(copy));
+    }
+    return out;
+  }
+
+  TableLink* lines = nullptr;
+  ReportBand* record = nullptr;
+};
+
+// An order's 120 lines go on over three pages, each line once and in order; each page's copy
+// says it continues (0x400) or goes on (0x800), and a page composed again from the cache shows
+// the same lines. The heading stands on every page while RepeatHeader is on (as it is for a new
+// header), only on the first when it is off.
+TEST_F(FramePages, ABreakableFrameGoesOnOverPagesRepeatingItsHeadingOnlyWithRepeatHeader) {
+  Orders("ORDERS.DB", 1);
+  Lines("LINES.DB", 1, 120);
+  UIManager* d = OrdersWithLines();
+  ASSERT_TRUE(d);
+  FormTable* t = Frame();
+  ASSERT_TRUE(t);
+  std::int16_t repeat = 0;
+  ASSERT_EQ(0, UIOgetProperty(t, 67, &repeat));
+  EXPECT_EQ(1, repeat) << "a new header repeats";
+
+  for (const bool repeats : {true, false}) {
+    SCOPED_TRACE(repeats ? "RepeatHeader" : "no RepeatHeader");
+    ASSERT_EQ(0, Put16(t, 67, repeats ? 1 : 0));
+    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+    UIManager* page = RMpageDocument(d);
+    ASSERT_TRUE(page);
+    std::vector<FormTable*> copies;
+    const auto pages = LinesByPage(page, &copies);
+    ASSERT_EQ(3u, pages.size());
+    std::vector<std::string> all;
+    for (const auto& p : pages) all.insert(all.end(), p.begin(), p.end());
+    std::vector<std::string> expected;
+    for (int l = 1; l <= 120; ++l) expected.push_back("L1." + std::to_string(l));
+    EXPECT_EQ(expected, all);
+    ASSERT_EQ(0, RMgotoPage(page, 0, 0));
+    FormTable* first = CopyOnPage(page);
+    ASSERT_TRUE(first && first->header);
+    EXPECT_EQ(0x800u, first->frameState & 0xC00);
+    ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+    FormTable* second = CopyOnPage(page);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(0xC00u, second->frameState & 0xC00);
+    EXPECT_EQ(repeats, second->header != nullptr);
+    EXPECT_EQ(pages[1], RowTexts(second)) << "composed again from the cache";
+    // A heading on a continued page takes the rows' room: more rows stand there without it.
+    if (!repeats) EXPECT_GT(pages[1].size(), pages[0].size());
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  }
+}
+
+// An order without lines: the frame stands with its heading alone, the heading copy as high as
+// the design's though its only field (blank, DeleteWhenEmpty) is left out; with the frame's
+// DeleteWhenEmpty nothing of the frame is placed. The other order's lines show as before.
+TEST_F(FramePages, AFrameWithoutLinesShowsItsHeadingAloneOrNothingWithDeleteWhenEmpty) {
+  Orders("ORDERS.DB", 2);
+  Lines("LINES.DB", 1, 2);
+  UIManager* d = OrdersWithLines();
+  ASSERT_TRUE(d);
+  FormTable* t = Frame();
+  ASSERT_TRUE(t);
+  record->height = 3000;
+  for (const bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "DeleteWhenEmpty" : "kept");
+    ASSERT_EQ(0, Put16(t, 68, dropped ? 1 : 0));
+    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+    UIManager* page = RMpageDocument(d);
+    ASSERT_TRUE(page);
+    std::vector<FormTable*> copies;
+    for (const RMplacedBand& b : RMrunDataOf(page)->shown.bands) {
+      if (b.band != record || !b.copies) continue;
+      FormTable* copy = nullptr;
+      for (UIObject* c = static_cast<UIContainer*>(b.copies.get())->first; c; c = c->next)
+        if (c->cls->key == kFMTypeTableFrame) copy = static_cast<FormTable*>(c);
+      copies.push_back(copy);
+    }
+    ASSERT_EQ(2u, copies.size()) << "both orders on the first page";
+    EXPECT_EQ((std::vector<std::string>{"L1.1", "L1.2"}), RowTexts(copies[0]));
+    if (dropped) {
+      EXPECT_EQ(nullptr, copies[1]);
+    } else {
+      ASSERT_TRUE(copies[1] && copies[1]->header);
+      EXPECT_EQ(nullptr, copies[1]->rowRecord);
+      EXPECT_EQ(400, static_cast<UIObject*>(copies[1]->header)->height);
+      EXPECT_EQ(nullptr, copies[1]->header->first) << "its blank field left out";
+    }
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  }
+}
+
+// The frame's own operation, called for a page whose room is less than the first row's height:
+// 34049, nothing placed; a row that fits places the frame with it. The carry a full page leaves
+// is copied whole and freed.
+TEST_F(FramePages, AFirstRowThatDoesNotFitAnEmptyPageAnswers34049) {
+  Orders("ORDERS.DB", 1);
+  Lines("LINES.DB", 1, 60);
+  UIManager* d = OrdersWithLines();
+  ASSERT_TRUE(d);
+  FormTable* t = Frame();
+  ASSERT_TRUE(t);
+  t->rowRecord->height = 900;
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  UIObject* target = FMcreateObjectOfClass(d, FindUIClassInfo("Group"));
+  ASSERT_TRUE(target);
+  target->width = 9000, target->height = 20000;
+  auto compose = UIop<FOcomposeOp>(t, kFOSlotCompose);
+  UIObject* copy = nullptr;
+  void* carry = nullptr;
+  EXPECT_EQ(34049, compose(t, nullptr, 1000, 0, 0, target, &copy, &carry));
+  EXPECT_EQ(nullptr, copy);
+  EXPECT_EQ(nullptr, carry);
+  EXPECT_EQ(nullptr, static_cast<UIContainer*>(target)->first) << "nothing left in the target";
+
+  ASSERT_EQ(0, compose(t, nullptr, 3000, 0, 0, target, &copy, &carry));
+  ASSERT_TRUE(copy);
+  ASSERT_TRUE(carry) << "60 lines do not fit in 3000 twips";
+  EXPECT_EQ((std::vector<std::string>{"L1.1", "L1.2"}), RowTexts(static_cast<FormTable*>(copy)));
+  EXPECT_LE(copy->height, 3000);
+  void* twin = UIop<FOcopyContinuationOp>(t, kFOSlotCopyContinuation)(t, carry);
+  ASSERT_TRUE(twin);
+  EXPECT_EQ(2, static_cast<TFcarry*>(twin)->rows);
+  EXPECT_EQ(static_cast<TFcarry*>(carry)->nextMark, static_cast<TFcarry*>(twin)->nextMark);
+  UIop<FOfreeContinuationOp>(t, kFOSlotFreeContinuation)(t, twin);
+  UIop<FOfreeContinuationOp>(t, kFOSlotFreeContinuation)(t, carry);
+  UIOdestroy(target);
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+
+// A Breakable row taller than the room is cut at the room: what starts below the cut goes to the
+// part's rest with its y less the height used, and stands there on the next page; a row that may
+// not break is refused whole (34049) and leaves nothing in the frame copy.
+TEST_F(FramePages, ABreakableRowIsCutAtTheRoomCarryingTheObjectsBelow) {
+  Orders("ORDERS.DB", 1);
+  Lines("LINES.DB", 1, 1);
+  UIManager* d = OrdersWithLines();
+  ASSERT_TRUE(d);
+  FormTable* t = Frame();
+  ASSERT_TRUE(t);
+  FormRecord* row = t->rowRecord;
+  while (UIObject* c = row->first) {
+    UICremoveObject(row, c);
+    UIOdestroy(c);
+  }
+  row->height = 1000;
+  placeIn(row, "Box", {105, 0, 1000, 200});
+  placeIn(row, "Box", {1105, 600, 2000, 800});
+  auto* target = static_cast<FormTable*>(UIop<UIOcloneOp>(t, kSlotClone)(t, 0x3, record));
+  ASSERT_TRUE(target);
+  UIObject* out = nullptr;
+  TFpartRest* rest = nullptr;
+
+  EXPECT_EQ(34049, FormTableInstantiatePart(t, row, 400, 0, 400, nullptr, target, &out, &rest));
+  EXPECT_EQ(nullptr, out);
+  EXPECT_EQ(nullptr, target->rowRecord);
+  EXPECT_EQ(nullptr, static_cast<UIContainer*>(static_cast<UIObject*>(target))->first);
+
+  row->layoutFlags |= kFOBreakable;
+  ASSERT_EQ(0, FormTableInstantiatePart(t, row, 400, 0, 400, nullptr, target, &out, &rest));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(static_cast<UIObject*>(target->rowRecord), out);
+  EXPECT_EQ(400, out->height) << "cut at the room";
+  ASSERT_TRUE(rest);
+  ASSERT_EQ(1u, rest->entries.size());
+  EXPECT_EQ(1105, rest->entries[0].x);
+  EXPECT_EQ(600 - 400, rest->entries[0].y);
+  std::vector<std::int32_t> tops;
+  for (UIObject* c = static_cast<UIContainer*>(out)->first; c; c = c->next) tops.push_back(c->top);
+  EXPECT_EQ((std::vector<std::int32_t>{0}), tops) << "only the box above the cut";
+
+  // The next page takes the rest: the box at its y less the height used.
+  std::unique_ptr<TFpartRest> pending(rest);
+  UIObject* next = nullptr;
+  TFpartRest* more = nullptr;
+  ASSERT_EQ(0, FormTableInstantiatePart(t, row, 5000, 0, 0, pending.get(), target, &next, &more));
+  EXPECT_EQ(nullptr, more);
+  ASSERT_TRUE(next && static_cast<UIContainer*>(next)->first);
+  EXPECT_EQ(200, static_cast<UIContainer*>(next)->first->top);
+  EXPECT_EQ(1105, static_cast<UIContainer*>(next)->first->left);
+  UIOdestroy(target);
+}
+}  // namespace tableframepage_test
