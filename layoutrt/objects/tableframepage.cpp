@@ -55,11 +55,6 @@ void releaseState(UIObject* o, void* state) {
   if (!o || !state) return;
   if (auto op = reinterpret_cast<FOfreeContinuationOp>(o->cls->ops[kFOSlotFreeContinuation])) op(o, state);
 }
-void* duplicateState(UIObject* o, void* state) {
-  if (!o || !state) return nullptr;
-  auto op = reinterpret_cast<FOcopyContinuationOp>(o->cls->ops[kFOSlotCopyContinuation]);
-  return op ? op(o, state) : nullptr;
-}
 bool shown(const UIObject* o) { return (o->objectFlags & kUIOVisible) && !(o->objectFlags & kUIODestroyed); }
 
 // The run of the report whose design holds the object, or null.
@@ -85,6 +80,25 @@ void unregister(FormTable* target, UIObject* copy) {
     }
 }
 
+// While a page copy is built its parts and rows keep the names of the design's objects: a page's
+// copies are found by their place, never by name, and making each of the page's many rows' names
+// unique would search every name of the page again for each copy.
+class KeptNames {
+ public:
+  explicit KeptNames(UIManager* m) : m_(m), was_(m ? m->deferral : 0) {
+    if (m_) m_->deferral |= kUIDefKeepNames;
+  }
+  ~KeptNames() {
+    if (m_) m_->deferral = (m_->deferral & ~kUIDefKeepNames) | (was_ & kUIDefKeepNames);
+  }
+  KeptNames(const KeptNames&) = delete;
+  KeptNames& operator=(const KeptNames&) = delete;
+
+ private:
+  UIManager* m_;
+  std::uint32_t was_;
+};
+
 // The bookmark of the record a cursor stands on (empty when it stands on none).
 std::vector<BYTE> markOf(TableLink* link) {
   if (!link || !link->cursor) return {};
@@ -95,26 +109,6 @@ std::vector<BYTE> markOf(TableLink* link) {
 }  // namespace lrtablepage
 
 using namespace lrtablepage;
-
-TFpartRest::~TFpartRest() {
-  for (Entry& e : entries) releaseState(e.object, e.carry);
-}
-
-TFpartRest* TFpartRest::duplicate() const {
-  auto* copy = new (std::nothrow) TFpartRest;
-  if (!copy) return nullptr;
-  for (const Entry& e : entries) {
-    void* carry = duplicateState(e.object, e.carry);
-    if (e.carry && !carry) {
-      delete copy;
-      return nullptr;
-    }
-    copy->entries.push_back({e.x, e.y, e.object, carry});
-  }
-  return copy;
-}
-
-TFcarry::~TFcarry() { delete rowRest; }
 
 std::uint32_t FormTableColumnForSpan(const FormTable* frame, std::int32_t left, std::int32_t right) {
   if (!frame || !frame->columnCount || !frame->edges) return 0;
@@ -207,10 +201,10 @@ int FormTableInstantiatePart(FormTable* frame, UIObject* part, std::int32_t room
   // The objects to place, at their places in the part (or where the last page left them).
   std::vector<TFpartRest::Entry> work;
   if (breakable && pending) {
-    for (const TFpartRest::Entry& e : pending->entries) work.push_back({e.x, e.y, e.object, e.carry});
+    work = pending->entries;
   } else if (part->objectFlags & kUIOContainer) {
     for (UIObject* c = static_cast<UIContainer*>(part)->first; c; c = c->next)
-      if (shown(c)) work.push_back({c->left, c->top, c, nullptr});
+      if (shown(c)) work.push_back({c, c->left, c->top, nullptr});
   }
   std::unique_ptr<TFpartRest> rest(new (std::nothrow) TFpartRest);
   if (!rest) return fail(kOutOfMemory);
@@ -234,7 +228,7 @@ int FormTableInstantiatePart(FormTable* frame, UIObject* part, std::int32_t room
     int rc = 0;
     if (FOcomposeOp compose = composeOf(o)) {
       if (detachedHeader) o->layoutFlags &= ~kFOFitWidth;
-      rc = compose(o, e.carry, h - py, px, py, copy, &made, &carry);
+      rc = compose(o, e.state, h - py, px, py, copy, &made, &carry);
     } else if (py + o->height > h) {
       rc = kTooBig;
     } else {
@@ -252,7 +246,7 @@ int FormTableInstantiatePart(FormTable* frame, UIObject* part, std::int32_t room
     if (rc == 0) {
       if (carry) {
         if (breakable) {
-          rest->entries.push_back({made ? made->left : px, 0, o, carry});
+          rest->entries.push_back({o, made ? made->left : px, 0, carry});
         } else if (fitHeight) {
           releaseState(o, carry);
           return fail(kTooBig);
@@ -283,7 +277,7 @@ int FormTableInstantiatePart(FormTable* frame, UIObject* part, std::int32_t room
       if (!fitHeight) continue;
       if (!breakable) return fail(kTooBig);
       // The object starts on the next page, as far below the cut as it stood.
-      rest->entries.push_back({o->left, std::max(0, py - h), o, nullptr});
+      rest->entries.push_back({o, o->left, std::max(0, py - h), nullptr});
       continue;
     }
     return fail(rc);
@@ -415,6 +409,7 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
     }
     allowed = std::max(1, FormTableRowCount(t, 1)) - placedBefore;
   }
+  const KeptNames kept(design);
   // The page copy: the frame without its parts, which are laid out into it below.
   UIObject* copyObj = UIop<UIOcloneOp>(o, kSlotClone)(o, 0x3, target);
   if (!copyObj) return kOutOfMemory;
@@ -480,7 +475,7 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
   FormRecord* last = nullptr;
   TFpartRest* split = nullptr;
   std::vector<BYTE> nextMark;
-  const TFpartRest* rowPending = splitGoesOn ? carry->rowRest : nullptr;
+  const TFpartRest* rowPending = splitGoesOn ? carry->rowRest.get() : nullptr;
   bool first = true;
   int failed = 0;
   while (!noData && bottomRoom - at >= minRow && (all ? !atEnd : placed < allowed)) {
@@ -574,7 +569,7 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
     }
     next->consumed = (carry ? carry->consumed : 0) + (at - in.top);
     next->x = copyObj->left;
-    next->rowRest = split;
+    next->rowRest.reset(split);
     next->rows = placedBefore + placed;
     next->masterMark = detail ? (carry ? carry->masterMark : markOf(link ? link->master : nullptr)) : std::vector<BYTE>{};
     next->nextMark = std::move(nextMark);

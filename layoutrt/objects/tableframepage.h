@@ -3,29 +3,18 @@
 // onto a page.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "layoutrt/layoutrtapi.h"
 #include "layoutrt/records.h"
+#include "layoutrt/reportcompose.h"
 
 namespace layoutrt {
 // The objects of a part (a heading row or a record row) that go on on the next page: each with
-// the place it takes there (in the part's coordinates) and its own carry, if any. Owned by whoever
-// holds it; freeing it releases the objects' carries.
-struct LRTTESTAPI TFpartRest {
-  struct Entry {
-    std::int32_t x, y;
-    UIObject* object;  // the object of the design part
-    void* carry;
-  };
-  std::vector<Entry> entries;
-  TFpartRest() = default;
-  TFpartRest(const TFpartRest&) = delete;
-  TFpartRest& operator=(const TFpartRest&) = delete;
-  ~TFpartRest();
-  // A copy with each carry duplicated by its object; null without memory.
-  TFpartRest* duplicate() const;
-};
+// the place it takes there (in the part's coordinates) and its own carry, if any, as a band's
+// rest holds them.
+using TFpartRest = RMbandRest;
 
 // What a table that did not end on its page hands to the next one: the height it used on earlier
 // pages, its horizontal place, the rest of a row split at the page's end, the rows placed so far,
@@ -34,13 +23,12 @@ struct LRTTESTAPI TFpartRest {
 struct LRTTESTAPI TFcarry {
   std::int32_t consumed = 0;
   std::int32_t x = 0;
-  TFpartRest* rowRest = nullptr;
+  std::unique_ptr<TFpartRest> rowRest;
   std::int32_t rows = 0;
   std::vector<BYTE> masterMark, nextMark;
   TFcarry() = default;
   TFcarry(const TFcarry&) = delete;
   TFcarry& operator=(const TFcarry&) = delete;
-  ~TFcarry();
 };
 
 // The column (1-based) of the frame in which a span of x (twips from the inner left) stands: the

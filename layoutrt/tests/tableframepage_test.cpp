@@ -284,6 +284,7 @@ TEST_F(FramePages, ABreakableRowIsCutAtTheRoomCarryingTheObjectsBelow) {
   ASSERT_TRUE(rest);
   ASSERT_EQ(1u, rest->entries.size());
   EXPECT_EQ(1105, rest->entries[0].x);
+  EXPECT_EQ(nullptr, rest->entries[0].state);
   EXPECT_EQ(600 - 400, rest->entries[0].y);
   std::vector<std::int32_t> tops;
   for (UIObject* c = static_cast<UIContainer*>(out)->first; c; c = c->next) tops.push_back(c->top);

@@ -96,25 +96,6 @@ class FrameReportOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     EXPECT_EQ(0, UIOputProperty(t, 67, &on)) << "RepeatHeader";
     return saveAndClose(d, "LINESREP");
   }
-  // File|Open|Report with the report's file name typed into the "Open Report" dialog; waits for
-  // the report's window to name it in the frame's title.
-  void openReport(const xdesk_fixture::Started& started, const std::string& fileName, const std::string& shown) {
-    click(started.xid, 19, 31);
-    key(started.xid, XK_o);
-    key(started.xid, XK_r);
-    for (char c : fileName) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
-    key(started.xid, XK_Return);
-    std::string title;
-    for (int tries = 0; tries < 200 && title.find(shown) == std::string::npos; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      char* name = nullptr;
-      if (XFetchName(display, started.xid, &name) && name) {
-        title = name;
-        XFree(name);
-      }
-    }
-    ASSERT_NE(std::string::npos, title.find(shown)) << title << readText(started.errors);
-  }
   // The part of the frame where the report window shows its page, without its scroll bars and
   // the window's edge.
   static constexpr RECT kShown{14, 93, 772, 592};
