@@ -179,16 +179,10 @@ int runReport(const std::string& folder, long n) {
   const std::string rtf = vrplat::DosPathOf(folder + "/report.rtf");
   double best = 1e9;
   int rc = 0;
-  std::int32_t pages = 0;
   for (int round = 0; !rc && round < 2; ++round) {
     const double t0 = Now();
-    // The preview composes to the last page; then the RTF writer writes every page.
-    rc = RMmodeChange(d, 2, 0, nullptr);
-    UIManager* page = rc ? nullptr : RMpageDocument(d);
-    if (!rc) rc = page ? RMgotoPage(page, -1, 0) : 1;
-    if (!rc) pages = RMrunDataOf(page)->composer->pageCount();
-    if (page) RMmodeChange(page, 0, 0, nullptr);
-    if (!rc) rc = RMmodeChange(d, 4, 1, rtf.c_str());
+    // The RTF writer composes every page to the last and writes each.
+    rc = RMmodeChange(d, 4, 1, rtf.c_str());
     best = std::min(best, Now() - t0);
   }
   UIOdestroy(d);
@@ -210,7 +204,9 @@ int runReport(const std::string& folder, long n) {
     std::fprintf(stderr, "the RTF file lacks the last line\n");
     return 1;
   }
-  std::printf("%.6f %ld %d\n", best, n, int(pages));
+  long pages = 0;
+  for (std::size_t at = written.find("\\page"); at != std::string::npos; at = written.find("\\page", at + 1)) ++pages;
+  std::printf("%.6f %ld %ld\n", best, n, pages);
   return 0;
 }
 
