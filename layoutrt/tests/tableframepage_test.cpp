@@ -302,3 +302,34 @@ TEST_F(FramePages, ABreakableRowIsCutAtTheRoomCarryingTheObjectsBelow) {
   UIOdestroy(target);
 }
 }  // namespace tableframepage_test
+
+namespace tableframepage_test {
+// A frame over the report's master table shows the master's records themselves: they go on over
+// the pages, each once and in order, and the record band does not show them again.
+TEST_F(FramePages, AFrameOverTheMasterTableShowsEachOfItsRecordsOnce) {
+  Orders("ORDERS.DB", 100);
+  Lines("LINES.DB", 1, 1);
+  UIManager* d = OrdersWithLines();
+  ASSERT_TRUE(d);
+  FormTable* t = Frame();
+  ASSERT_TRUE(t);
+  FormMgr* f = FMrecord(d);
+  t->rowRecord->link = f->dataModel;
+  for (UIObject* c = t->rowRecord->first; c; c = c->next) {
+    FFfield(c)->binding.tableLink = f->dataModel;
+    FFfield(c)->binding.fieldNumber = c->left < 2800 ? 2 : 1;
+    FFfield(c)->binding.valueType = c->left < 2800 ? kFTAlpha : kFTLong;
+  }
+  for (UIObject* c = t->header->first; c; c = c->next) FFfield(c)->binding.tableLink = f->dataModel;
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const auto pages = LinesByPage(page);
+  EXPECT_EQ(3u, pages.size());
+  std::vector<std::string> all, expected;
+  for (const auto& p : pages) all.insert(all.end(), p.begin(), p.end());
+  for (int i = 1; i <= 100; ++i) expected.push_back("O" + std::to_string(i));
+  EXPECT_EQ(expected, all);
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+}  // namespace tableframepage_test
