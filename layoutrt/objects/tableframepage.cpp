@@ -111,7 +111,7 @@ std::vector<BYTE> markOf(TableLink* link) {
 using namespace lrtablepage;
 
 std::uint32_t FormTableColumnForSpan(const FormTable* frame, std::int32_t left, std::int32_t right) {
-  if (!frame || !frame->columnCount || !frame->edges) return 0;
+  if (!frame || !frame->columnCount || !frame->edges || left >= frame->edges[frame->columnCount - 1]) return 0;
   // The column under the span's left end; a span that starts in a column's grid band belongs to
   // the column it reaches into.
   std::uint32_t k = FormTableColumnAt(frame, left);

@@ -333,3 +333,77 @@ TEST_F(FramePages, AFrameOverTheMasterTableShowsEachOfItsRecordsOnce) {
   EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 }  // namespace tableframepage_test
+
+namespace tableframepage_test {
+// A detached heading stands in the band by itself, above the frame's copy, which keeps the
+// design's heading as its own (no heading copy stands in it); the rows follow as before.
+TEST_F(FramePages, ADetachedHeadingStandsInTheBandAboveTheFramesCopy) {
+  Orders("ORDERS.DB", 1);
+  Lines("LINES.DB", 1, 3);
+  UIManager* d = OrdersWithLines();
+  ASSERT_TRUE(d);
+  FormTable* t = Frame();
+  ASSERT_TRUE(t);
+  for (UIObject* c = t->header->first; c; c = c->next) FFfield(c)->fieldFlags &= ~kFFDeleteWhenEmpty;
+  ASSERT_EQ(0, FormTableDetachHeader(t));
+  ASSERT_EQ(static_cast<UIObject*>(record), static_cast<UIObject*>(t->header)->container);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  UIObject* heading = nullptr;
+  FormTable* copy = nullptr;
+  for (const RMplacedBand& b : RMrunDataOf(page)->shown.bands)
+    for (UIObject* c = b.copies ? static_cast<UIContainer*>(b.copies.get())->first : nullptr; c; c = c->next) {
+      if (c->cls->key == kFMTypeHeader) heading = c;
+      if (c->cls->key == kFMTypeTableFrame) copy = static_cast<FormTable*>(c);
+    }
+  ASSERT_TRUE(heading && copy);
+  EXPECT_EQ(t->header, copy->header) << "the frame's copy keeps the design's heading";
+  for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(copy))->first; c; c = c->next)
+    EXPECT_NE(kFMTypeHeader, c->cls->key) << "no heading copy in the frame's copy";
+  EXPECT_LT(heading->top, copy->top) << "the heading above the frame";
+  EXPECT_EQ((std::vector<std::string>{"L1.1", "L1.2", "L1.3"}), RowTexts(copy));
+  ASSERT_TRUE(static_cast<UIContainer*>(heading)->first);
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+}  // namespace tableframepage_test
+
+namespace tableframepage_test {
+// The objects of a part keep their columns in a page copy whose columns differ: an object of the
+// second column moves with its column, one that ends at its column's right end in the design
+// widens with a wider column, one that ends before it keeps its width.
+TEST_F(FramePages, ThePartsObjectsFollowTheColumnsOfThePageCopy) {
+  Orders("ORDERS.DB", 1);
+  Lines("LINES.DB", 1, 1);
+  UIManager* d = OrdersWithLines();
+  ASSERT_TRUE(d);
+  FormTable* t = Frame();
+  ASSERT_TRUE(t);
+  FormRecord* row = t->rowRecord;
+  while (UIObject* c = row->first) {
+    UICremoveObject(row, c);
+    UIOdestroy(c);
+  }
+  std::int32_t l1 = 0, r1 = 0, l2 = 0, r2 = 0;
+  FormTableColumnExtent(t, 1, &l1, &r1);
+  FormTableColumnExtent(t, 2, &l2, &r2);
+  placeIn(row, "Box", {l1, 0, r1, 200});       // to the first column's right end
+  placeIn(row, "Box", {l2, 0, l2 + 1000, 200});  // inside the second
+  EXPECT_EQ(1u, FormTableColumnForSpan(t, l1, r1));
+  EXPECT_EQ(2u, FormTableColumnForSpan(t, l2, l2 + 1000));
+  EXPECT_EQ(2u, FormTableColumnForSpan(t, r1 + 10, l2 + 500)) << "from the gap into the next column";
+  EXPECT_EQ(0u, FormTableColumnForSpan(t, t->edges[1] + 10, t->edges[1] + 500)) << "past the columns";
+  auto* target = static_cast<FormTable*>(UIop<UIOcloneOp>(t, kSlotClone)(t, 0x3, record));
+  ASSERT_TRUE(target && target->columnCount == 2);
+  target->edges[0] += 500, target->edges[1] += 500;
+  UIObject* out = nullptr;
+  TFpartRest* rest = nullptr;
+  ASSERT_EQ(0, FormTableInstantiatePart(t, row, 5000, 0, 400, nullptr, target, &out, &rest));
+  EXPECT_EQ(nullptr, rest);
+  std::vector<std::vector<std::int32_t>> boxes;
+  for (UIObject* c = static_cast<UIContainer*>(out)->first; c; c = c->next) boxes.push_back({c->left, c->width});
+  EXPECT_EQ((std::vector<std::vector<std::int32_t>>{{l1, r1 - l1 + 500}, {l2 + 500, 1000}}), boxes);
+  EXPECT_EQ(target->edges[1], out->width) << "the row spans the copy's columns";
+  UIOdestroy(target);
+}
+}  // namespace tableframepage_test
