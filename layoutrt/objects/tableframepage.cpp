@@ -360,7 +360,7 @@ int instantiateRow(FormTable* frame, std::int32_t room, std::int32_t y, const TF
 
 // The detail's source stands on its master's records again, and on the record the table goes on
 // with: the master's cursor is put on the master's record of the table for the time it takes.
-int resume(objsvc::ReportRun* run, TableLink* link, const TFcarry* carry) {
+int resume(TableLink* link, const TFcarry* carry) {
   TableLink* master = link->master;
   const std::vector<BYTE> masterNow = markOf(master);
   if (master && master->cursor && !carry->masterMark.empty()) ZqeSetToBookMark(master->cursor, carry->masterMark.data());
@@ -373,7 +373,6 @@ int resume(objsvc::ReportRun* run, TableLink* link, const TFcarry* carry) {
     if (!masterNow.empty()) ZqeSetToBookMark(master->cursor, masterNow.data());
     else ZqeSetToEnd(master->cursor);
   }
-  (void)run;
   return rc;
 }
 }  // namespace lrtablepage
@@ -394,6 +393,8 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
   while (link && link->source) link = link->source;
   const bool detail = !link || !rcIsRootLink(o, link);
   objsvc::RecordSource* source = run && link ? run->source(link) : nullptr;
+  // The link whose cursor the run reads for the table.
+  TableLink* read = source ? source->link() : link;
   FormHeader* header = t->header;
   const bool attached = header && !(header->headerFlags & kTHDetached);
   const bool heading = attached && (!continued || (header->headerFlags & kTHRepeat));
@@ -459,7 +460,7 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
   if (detail) {
     int rc = source ? 0 : 33026;
     if (!rc) rc = run->recFirst(link);
-    if (!rc && continued) rc = resume(run, link, carry);
+    if (!rc && continued) rc = resume(read, carry);
     if (rc) atEnd = noData = true;
   } else if (continued && link && link->cursor && link->recordBuffer) {
     // The master's record the composer moved to since: the table goes on with it.
@@ -497,7 +498,7 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
     rowPending = nullptr;
     if (rc == kTooBig) {
       // The record goes on the next page.
-      nextMark = markOf(link);
+      nextMark = markOf(read);
       if (placed > 0 && run && source) run->recPrev(link);
       break;
     }
@@ -511,7 +512,7 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
     at = made->top + made->height;
     if (rest) {
       split = rest;
-      nextMark = markOf(link);
+      nextMark = markOf(read);
       break;
     }
   }
@@ -530,7 +531,7 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
       const int rc = run->recNext(link);
       if (rc == 0) {
         more = true;
-        nextMark = markOf(link);
+        nextMark = markOf(read);
         run->recPrev(link);
       }
     } else if (!detail && run) {
@@ -571,7 +572,7 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
     next->x = copyObj->left;
     next->rowRest.reset(split);
     next->rows = placedBefore + placed;
-    next->masterMark = detail ? (carry ? carry->masterMark : markOf(link ? link->master : nullptr)) : std::vector<BYTE>{};
+    next->masterMark = detail ? (carry ? carry->masterMark : markOf(read ? read->master : nullptr)) : std::vector<BYTE>{};
     next->nextMark = std::move(nextMark);
     *outCarry = next;
     c->frameState |= kTFGoesOn;
