@@ -473,7 +473,6 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
   if (run) run->rememberPosition(&position);
   const std::uint32_t savedFlags = row->recordFlags;
   std::int32_t placed = 0;
-  FormRecord* last = nullptr;
   TFpartRest* split = nullptr;
   std::vector<BYTE> nextMark;
   const TFpartRest* rowPending = splitGoesOn ? carry->rowRest.get() : nullptr;
@@ -482,7 +481,7 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
   while (!noData && bottomRoom - at >= minRow && (all ? !atEnd : placed < allowed)) {
     if (!first) {
       const int rc = detail ? (source ? run->recNext(link) : ZQE_EOF) : (run ? run->recNext() : ZQE_EOF);
-      if (rc == ZQE_EOF || rc == 8706) {
+      if (rc == ZQE_EOF) {
         atEnd = true;
         break;
       }
@@ -508,7 +507,6 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
       break;
     }
     ++placed;
-    last = made;
     at = made->top + made->height;
     if (rest) {
       split = rest;
@@ -521,7 +519,10 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
     if (run && position >= 0) run->gotoPosition(position);
     return fail(failed);
   }
-  if (run && !checkForCancel(design)) return fail(kCancelled);
+  if (run && !checkForCancel(design)) {
+    delete split;
+    return fail(kCancelled);
+  }
   // More records after the last one placed?
   bool more = split != nullptr;
   if (!more && !atEnd && !noData) {
@@ -534,11 +535,9 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
         nextMark = markOf(read);
         run->recPrev(link);
       }
-    } else if (!detail && run) {
-      more = false;  // the record band walks on to the master's next record
     }
+    // A frame over the master leaves the master's next record to the record band's walk.
   }
-  (void)last;
   // Size.
   if (o->layoutFlags & kFOFitWidth) {
     std::int32_t widest = c->header && attached ? static_cast<UIObject*>(c->header)->width : 0;
