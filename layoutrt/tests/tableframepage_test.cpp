@@ -38,11 +38,23 @@ class FramePages : public report_test::ReportModes {
     ClearPageHeader(d);
     record = FMrecordBand(d);
     if (!record) return nullptr;
-    while (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(record))->first) {
-      UICremoveObject(record, c);
+    EmptyOut(record);
+    return d;
+  }
+  // Destroys what a container holds.
+  static void EmptyOut(UIObject* container) {
+    while (UIObject* c = static_cast<UIContainer*>(container)->first) {
+      UICremoveObject(container, c);
       UIOdestroy(c);
     }
-    return d;
+  }
+  // The orders 1..orders, `perOrder` lines of order 1, the report over them and its frame (null
+  // when either cannot be made); the report in `doc`.
+  FormTable* FrameOver(int orders, int perOrder) {
+    Orders("ORDERS.DB", orders);
+    Lines("LINES.DB", 1, perOrder);
+    doc = OrdersWithLines();
+    return doc ? Frame() : nullptr;
   }
   static UIObject* placeIn(UIObject* parent, const char* cls, const LongRect& r) {
     UIObject* o = CreateObjectOfClass(0, FindUIClassInfo(cls));
@@ -72,10 +84,7 @@ class FramePages : public report_test::ReportModes {
     EXPECT_EQ(0, FormTableAttachHeader(t));
     FormHeader* h = t->header;
     if (!h) return nullptr;
-    while (UIObject* c = h->first) {
-      UICremoveObject(h, c);
-      UIOdestroy(c);
-    }
+    EmptyOut(h);
     h->left = 0, h->top = 0, h->width = 5600, h->height = 400;
     lineField(h, 3, {105, 50, 2700, 350})->fieldFlags |= kFFDeleteWhenEmpty;
     auto* row = static_cast<FormRecord*>(placeIn(t, "Record", {0, 400, 5600, 700}));
@@ -122,6 +131,7 @@ class FramePages : public report_test::ReportModes {
 
   TableLink* lines = nullptr;
   ReportBand* record = nullptr;
+  UIManager* doc = nullptr;
 };
 
 // An order's 120 lines go on over three pages, each line once and in order; each page's copy
@@ -129,12 +139,9 @@ class FramePages : public report_test::ReportModes {
 // the same lines. The heading stands on every page while RepeatHeader is on (as it is for a new
 // header), only on the first when it is off.
 TEST_F(FramePages, ABreakableFrameGoesOnOverPagesRepeatingItsHeadingOnlyWithRepeatHeader) {
-  Orders("ORDERS.DB", 1);
-  Lines("LINES.DB", 1, 120);
-  UIManager* d = OrdersWithLines();
-  ASSERT_TRUE(d);
-  FormTable* t = Frame();
+  FormTable* t = FrameOver(1, 120);
   ASSERT_TRUE(t);
+  UIManager* d = doc;
   std::int16_t repeat = 0;
   ASSERT_EQ(0, UIOgetProperty(t, 67, &repeat));
   EXPECT_EQ(1, repeat) << "a new header repeats";
@@ -164,7 +171,9 @@ TEST_F(FramePages, ABreakableFrameGoesOnOverPagesRepeatingItsHeadingOnlyWithRepe
     EXPECT_EQ(repeats, second->header != nullptr);
     EXPECT_EQ(pages[1], RowTexts(second)) << "composed again from the cache";
     // A heading on a continued page takes the rows' room: more rows stand there without it.
-    if (!repeats) EXPECT_GT(pages[1].size(), pages[0].size());
+    if (!repeats) {
+      EXPECT_GT(pages[1].size(), pages[0].size());
+    }
     EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
   }
 }
@@ -173,12 +182,9 @@ TEST_F(FramePages, ABreakableFrameGoesOnOverPagesRepeatingItsHeadingOnlyWithRepe
 // the design's though its only field (blank, DeleteWhenEmpty) is left out; with the frame's
 // DeleteWhenEmpty nothing of the frame is placed. The other order's lines show as before.
 TEST_F(FramePages, AFrameWithoutLinesShowsItsHeadingAloneOrNothingWithDeleteWhenEmpty) {
-  Orders("ORDERS.DB", 2);
-  Lines("LINES.DB", 1, 2);
-  UIManager* d = OrdersWithLines();
-  ASSERT_TRUE(d);
-  FormTable* t = Frame();
+  FormTable* t = FrameOver(2, 2);
   ASSERT_TRUE(t);
+  UIManager* d = doc;
   record->height = 3000;
   for (const bool dropped : {false, true}) {
     SCOPED_TRACE(dropped ? "DeleteWhenEmpty" : "kept");
@@ -212,12 +218,9 @@ TEST_F(FramePages, AFrameWithoutLinesShowsItsHeadingAloneOrNothingWithDeleteWhen
 // 34049, nothing placed; a row that fits places the frame with it. The carry a full page leaves
 // is copied whole and freed.
 TEST_F(FramePages, AFirstRowThatDoesNotFitAnEmptyPageAnswers34049) {
-  Orders("ORDERS.DB", 1);
-  Lines("LINES.DB", 1, 60);
-  UIManager* d = OrdersWithLines();
-  ASSERT_TRUE(d);
-  FormTable* t = Frame();
+  FormTable* t = FrameOver(1, 60);
   ASSERT_TRUE(t);
+  UIManager* d = doc;
   t->rowRecord->height = 900;
   ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
   UIManager* page = RMpageDocument(d);
@@ -252,17 +255,10 @@ TEST_F(FramePages, AFirstRowThatDoesNotFitAnEmptyPageAnswers34049) {
 // part's rest with its y less the height used, and stands there on the next page; a row that may
 // not break is refused whole (34049) and leaves nothing in the frame copy.
 TEST_F(FramePages, ABreakableRowIsCutAtTheRoomCarryingTheObjectsBelow) {
-  Orders("ORDERS.DB", 1);
-  Lines("LINES.DB", 1, 1);
-  UIManager* d = OrdersWithLines();
-  ASSERT_TRUE(d);
-  FormTable* t = Frame();
+  FormTable* t = FrameOver(1, 1);
   ASSERT_TRUE(t);
   FormRecord* row = t->rowRecord;
-  while (UIObject* c = row->first) {
-    UICremoveObject(row, c);
-    UIOdestroy(c);
-  }
+  EmptyOut(row);
   row->height = 1000;
   placeIn(row, "Box", {105, 0, 1000, 200});
   placeIn(row, "Box", {1105, 600, 2000, 800});
@@ -307,12 +303,9 @@ namespace tableframepage_test {
 // A frame over the report's master table shows the master's records themselves: they go on over
 // the pages, each once and in order, and the record band does not show them again.
 TEST_F(FramePages, AFrameOverTheMasterTableShowsEachOfItsRecordsOnce) {
-  Orders("ORDERS.DB", 100);
-  Lines("LINES.DB", 1, 1);
-  UIManager* d = OrdersWithLines();
-  ASSERT_TRUE(d);
-  FormTable* t = Frame();
+  FormTable* t = FrameOver(100, 1);
   ASSERT_TRUE(t);
+  UIManager* d = doc;
   FormMgr* f = FMrecord(d);
   t->rowRecord->link = f->dataModel;
   for (UIObject* c = t->rowRecord->first; c; c = c->next) {
@@ -338,12 +331,9 @@ namespace tableframepage_test {
 // A detached heading stands in the band by itself, above the frame's copy, which keeps the
 // design's heading as its own (no heading copy stands in it); the rows follow as before.
 TEST_F(FramePages, ADetachedHeadingStandsInTheBandAboveTheFramesCopy) {
-  Orders("ORDERS.DB", 1);
-  Lines("LINES.DB", 1, 3);
-  UIManager* d = OrdersWithLines();
-  ASSERT_TRUE(d);
-  FormTable* t = Frame();
+  FormTable* t = FrameOver(1, 3);
   ASSERT_TRUE(t);
+  UIManager* d = doc;
   for (UIObject* c = t->header->first; c; c = c->next) FFfield(c)->fieldFlags &= ~kFFDeleteWhenEmpty;
   ASSERT_EQ(0, FormTableDetachHeader(t));
   ASSERT_EQ(static_cast<UIObject*>(record), static_cast<UIObject*>(t->header)->container);
@@ -373,17 +363,10 @@ namespace tableframepage_test {
 // second column moves with its column, one that ends at its column's right end in the design
 // widens with a wider column, one that ends before it keeps its width.
 TEST_F(FramePages, ThePartsObjectsFollowTheColumnsOfThePageCopy) {
-  Orders("ORDERS.DB", 1);
-  Lines("LINES.DB", 1, 1);
-  UIManager* d = OrdersWithLines();
-  ASSERT_TRUE(d);
-  FormTable* t = Frame();
+  FormTable* t = FrameOver(1, 1);
   ASSERT_TRUE(t);
   FormRecord* row = t->rowRecord;
-  while (UIObject* c = row->first) {
-    UICremoveObject(row, c);
-    UIOdestroy(c);
-  }
+  EmptyOut(row);
   std::int32_t l1 = 0, r1 = 0, l2 = 0, r2 = 0;
   FormTableColumnExtent(t, 1, &l1, &r1);
   FormTableColumnExtent(t, 2, &l2, &r2);
