@@ -22,6 +22,7 @@
 #include "layoutrt/data.h"
 #include "recordsint.h"
 #include "shapeops.h"
+#include "tableframepage.h"
 
 namespace layoutrt {
 namespace lrtable {
@@ -864,6 +865,11 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
       changed(o, id);
       return 0;
     }
+    case 67:  // RepeatHeader: the heading stands again on each page the table goes on on
+      if (!t->header || (t->header->headerFlags & kTHDetached)) return kRCCannotAccess;
+      t->header->headerFlags = value16(value) ? (t->header->headerFlags | kTHNew) : (t->header->headerFlags & ~kTHNew);
+      changed(o, id);
+      return 0;
     case 68:  // DeleteWhenEmpty
       if (!t->header || (t->header->headerFlags & kTHDetached)) return kRCCannotAccess;
       t->frameState = value16(value) ? (t->frameState | kTFDeleteWhenEmpty) : (t->frameState & ~kTFDeleteWhenEmpty);
@@ -921,6 +927,11 @@ int tableGet(UIObject* o, std::uint32_t code, void* value) {
       if (!running(o) || !t->rowRecord) return kRCCannotAccess;
       v = std::int16_t(rcCurrentCopy(t->rowRecord)->row + 1);
       break;
+    case 67:
+      if (!t->header || (t->header->headerFlags & kTHDetached)) return kRCCannotAccess;
+      v = (t->header->headerFlags & kTHNew) ? 1 : 0;
+      break;
+    case 68: v = (t->frameState & kTFDeleteWhenEmpty) ? 1 : 0; break;
     case 280: v = (o->layoutFlags & 0x8) ? 1 : 0; break;
     case 281: v = (o->layoutFlags & 0x4) ? 1 : 0; break;
     default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
@@ -1087,8 +1098,9 @@ void setupTableFrame(UIClassInfo* c) {
   FMsetOwnHandler(kFMTypeTableFrame, kEvArrive, rcContainerArrive);
   FMsetOwnHandler(kFMTypeTableFrame, kEvMouseClick, rcContainerMouseClick);
   setupTableDrags(c);
+  FMsetupTableFramePageOps(c);
   // Not built: the fitting of the columns after the frame's bounds change (its edge drags), and
-  // report and publishing output.
+  // publishing output.
 }
 }  // namespace layoutrt
 

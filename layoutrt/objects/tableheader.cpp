@@ -9,6 +9,7 @@
 #include "objsvc/props.h"
 #include "recordsint.h"
 #include "shapeops.h"
+#include "tableframepage.h"
 
 namespace layoutrt {
 namespace lrheader {
@@ -229,8 +230,9 @@ void setupHeader(UIClassInfo* c) {
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(lrheader::headerSetChildBounds);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrheader::headerPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrheader::headerGet);
+  FMsetupHeaderPageOps(c);
   // Not built: the width of a detached header's handle drags limited by its frame's outer
-  // column under SizeToFit, and report and publishing output.
+  // column under SizeToFit, and publishing output.
 }
 }  // namespace layoutrt
 

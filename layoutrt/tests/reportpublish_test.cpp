@@ -249,6 +249,11 @@ TEST_F(Publishing, ATableFramesHeadingRowIsWrittenWithItsBand) {
   ASSERT_EQ(0, FormTableInsertColumns(t, 1, 2, 1400));
   ASSERT_EQ(0, FormTableAttachHeader(t));
   ASSERT_TRUE(t->header);
+  // Its row record, over no table: the heading stands alone.
+  UIObject* row = CreateObjectOfClass(0, FindUIClassInfo("Record"));
+  UICinsertChild(frame, row, 1, nullptr, 0);
+  row->left = 0, row->top = t->header->top + t->header->height, row->width = 2800, row->height = 300;
+  t->rowRecord = static_cast<FormRecord*>(row);
   std::size_t labels = 0;
   for (UIObject* l = t->header->first; l; l = l->next) ++labels;
   ASSERT_EQ(2u, labels);

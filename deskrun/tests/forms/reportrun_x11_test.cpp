@@ -43,25 +43,6 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     EXPECT_EQ(0, rc);
     return rc ? nullptr : d;
   }
-  // File|Open|Report with the report's file name (lower-case letters and a period) typed into
-  // the "Open Report" dialog; waits for the report's window to name it in the frame's title.
-  void openReport(const xdesk_fixture::Started& started, const std::string& fileName, const std::string& shown) {
-    click(started.xid, 19, 31);
-    key(started.xid, XK_o);
-    key(started.xid, XK_r);
-    for (char c : fileName) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
-    key(started.xid, XK_Return);
-    std::string title;
-    for (int tries = 0; tries < 100 && title.find(shown) == std::string::npos; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      char* name = nullptr;
-      if (XFetchName(display, started.xid, &name) && name) {
-        title = name;
-        XFree(name);
-      }
-    }
-    ASSERT_NE(std::string::npos, title.find(shown)) << title << readText(started.errors);
-  }
   // Clicks File|Print, the toolbar's printer button (the third, at 70, 55 of the frame), and
   // reads the one PDF file the "PDF File" printer writes into the home's Documents once its text
   // holds `last`.

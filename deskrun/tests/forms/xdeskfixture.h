@@ -4,6 +4,7 @@
 #pragma once
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <dirent.h>
 #include <png.h>
 #include <signal.h>
@@ -304,6 +305,25 @@ class DesktopOnXTest : public data_test::DataTest {
     more.insert({{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
     startOnDisplay(displayFrom, displayTo, document, s, more);
     return home;
+  }
+  // File|Open|Report with the report's file name (lower-case letters and a period) typed into
+  // the "Open Report" dialog; waits for the report's window to name it in the frame's title.
+  void openReport(const xdesk_fixture::Started& started, const std::string& fileName, const std::string& shown) {
+    click(started.xid, 19, 31);
+    key(started.xid, XK_o);
+    key(started.xid, XK_r);
+    for (char c : fileName) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
+    key(started.xid, XK_Return);
+    std::string title;
+    for (int tries = 0; tries < 100 && title.find(shown) == std::string::npos; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      char* name = nullptr;
+      if (XFetchName(display, started.xid, &name) && name) {
+        title = name;
+        XFree(name);
+      }
+    }
+    ASSERT_NE(std::string::npos, title.find(shown)) << title << readText(started.errors);
   }
   // Ends the desktop, waiting up to 15 seconds for it.
   void endDesktop() {

@@ -1,0 +1,644 @@
+// Table frames on report pages: the frame's copy for one page with its heading and as many record
+// rows as fit, the carry that continues the table on the next page, and the copies of the
+// frame's parts (its heading row and its record rows) laid out into the page copy column by
+// column, with what does not fit kept for the next page.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "coresvc/tablelink.h"
+#include "fasttext.h"
+#include "layoutrt/records.h"
+#include "layoutrt/reportcompose.h"
+#include "layoutrt/reportmode.h"
+#include "layoutrt/reportplace.h"
+#include "layoutrt/reportrun.h"
+#include "layoutrt/selection.h"
+#include "objsvc/reportdata.h"
+#include "recordsint.h"
+#include "shapeops.h"
+#include "tableframepage.h"
+#include "zqe/zqe.h"
+
+namespace layoutrt {
+namespace lrtablepage {
+constexpr int kOutOfMemory = 33025, kTooBig = 34049, kCancelled = 34050, kUndefinedTables = 34052,
+              kLeftOut = 34128, kNotOnThisPage = 34129;
+constexpr unsigned kClippingText = 28115;
+// Frame-state bits of a page copy: it continues a table begun on an earlier page, it goes on on a
+// later page.
+constexpr std::uint32_t kTFContinues = 0x400, kTFGoesOn = 0x800;
+// The header's repeat flag (set on every new header): the heading stands on continued pages too.
+constexpr std::uint32_t kTHRepeat = kTHNew;
+// A part that used less than this keeps its own height.
+constexpr std::int32_t kLeastUsed = 30;
+
+FormTable* asTable(UIObject* o) { return static_cast<FormTable*>(o); }
+
+struct Insets {
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+Insets insetsOf(UIObject* o) {
+  LongRect r{0, 0, o->width, o->height};
+  if (o->objectFlags & kUIOContainer) UIop<UICinnerRectOp>(o, kSlotInnerRect)(o, &r);
+  return {r.left, r.top, o->width - r.right, o->height - r.bottom};
+}
+
+FOcomposeOp composeOf(UIObject* o) {
+  if (auto op = reinterpret_cast<FOcomposeOp>(o->cls->ops[kFOSlotCompose])) return op;
+  return RMhasPageCopy(o) ? RMplaceOnPage : nullptr;
+}
+void releaseState(UIObject* o, void* state) {
+  if (!o || !state) return;
+  if (auto op = reinterpret_cast<FOfreeContinuationOp>(o->cls->ops[kFOSlotFreeContinuation])) op(o, state);
+}
+bool shown(const UIObject* o) { return (o->objectFlags & kUIOVisible) && !(o->objectFlags & kUIODestroyed); }
+
+// The run of the report whose design holds the object, or null.
+objsvc::ReportRun* runOf(UIObject* o) {
+  UIManager* design = shapeForm(o);
+  UIManager* page = design ? RMpageDocument(design) : nullptr;
+  RMrunData* data = page ? RMrunDataOf(page) : nullptr;
+  return data ? data->data : nullptr;
+}
+
+// Unlinks a part copy from the frame copy's header or row chain.
+void unregister(FormTable* target, UIObject* copy) {
+  if (!target) return;
+  if (static_cast<UIObject*>(target->header) == copy) target->header = nullptr;
+  if (static_cast<UIObject*>(target->rowRecord) == copy) {
+    target->rowRecord = target->rowRecord->nextCopy;
+    return;
+  }
+  for (FormRecord* r = target->rowRecord; r; r = r->nextCopy)
+    if (static_cast<UIObject*>(r->nextCopy) == copy) {
+      r->nextCopy = r->nextCopy->nextCopy;
+      return;
+    }
+}
+
+// While a page copy is built its parts and rows keep the names of the design's objects: a page's
+// copies are found by their place, never by name, and making each of the page's many rows' names
+// unique would search every name of the page again for each copy.
+class KeptNames {
+ public:
+  explicit KeptNames(UIManager* m) : m_(m), was_(m ? m->deferral : 0) {
+    if (m_) m_->deferral |= kUIDefKeepNames;
+  }
+  ~KeptNames() {
+    if (m_) m_->deferral = (m_->deferral & ~kUIDefKeepNames) | (was_ & kUIDefKeepNames);
+  }
+  KeptNames(const KeptNames&) = delete;
+  KeptNames& operator=(const KeptNames&) = delete;
+
+ private:
+  UIManager* m_;
+  std::uint32_t was_;
+};
+
+// The bookmark of the record a cursor stands on (empty when it stands on none).
+std::vector<BYTE> markOf(TableLink* link) {
+  if (!link || !link->cursor) return {};
+  std::vector<BYTE> mark(link->cursorProps.bookMarkSize ? link->cursorProps.bookMarkSize : 1);
+  if (ZqeGetBookMark(link->cursor, mark.data()) != ZQE_OK) return {};
+  return mark;
+}
+}  // namespace lrtablepage
+
+using namespace lrtablepage;
+
+std::uint32_t FormTableColumnForSpan(const FormTable* frame, std::int32_t left, std::int32_t right) {
+  if (!frame || !frame->columnCount || !frame->edges || left >= frame->edges[frame->columnCount - 1]) return 0;
+  // The column under the span's left end; a span that starts in a column's grid band belongs to
+  // the column it reaches into.
+  std::uint32_t k = FormTableColumnAt(frame, left);
+  if (k == 0) return 0;
+  std::int32_t l = 0, r = 0;
+  FormTableColumnExtent(frame, k, &l, &r);
+  if (left >= r && right > r && k < frame->columnCount) ++k;
+  return k;
+}
+
+std::int32_t FormTableCopyX(FormTable* frame, FormHeader* header, UIObject* copy) {
+  UIObject* a = copy && copy->cls && copy->cls->key == kFMTypeHeader ? static_cast<UIObject*>(header)
+                                                                     : static_cast<UIObject*>(frame);
+  UIObject* b = a == static_cast<UIObject*>(header) ? static_cast<UIObject*>(frame) : static_cast<UIObject*>(header);
+  LongRect ga{};
+  GlobalObjectBounds(a, &ga);
+  const auto scrollOf = [](UIObject* o) {
+    UIManager* m = o ? static_cast<UIContainer*>(o)->manager : nullptr;
+    return m ? static_cast<UIContainer*>(static_cast<UIObject*>(m))->scrollX : 0;
+  };
+  const std::int32_t plain = ga.left + scrollOf(a) - scrollOf(copy);
+  // The common container of the two, counted in levels above A.
+  int levels = 0;
+  UIObject* common = nullptr;
+  for (UIObject* c = a ? a->container : nullptr; c && !common; c = c->container) {
+    ++levels;
+    for (UIObject* d = b; d; d = d->container)
+      if (d == c) {
+        common = c;
+        break;
+      }
+  }
+  // A document places its objects in its own coordinates: there the plain position holds.
+  const auto isDocument = [](UIObject* o) { return static_cast<UIObject*>(static_cast<UIContainer*>(o)->manager) == o; };
+  if (!common || isDocument(common)) return plain;
+  LongRect gc{};
+  GlobalObjectBounds(common, &gc);
+  const std::int32_t d = ga.left - gc.left;
+  UIObject* up = copy ? copy->container : nullptr;
+  for (int i = 1; i < levels && up; ++i) up = up->container;
+  if (!up || isDocument(up)) return plain;
+  LongRect gu{};
+  GlobalObjectBounds(up, &gu);
+  return gu.left + d;
+}
+
+int FormTableInstantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::int32_t x, std::int32_t y,
+                             const TFpartRest* pending, FormTable* target, UIObject** out, TFpartRest** outRest) {
+  *out = nullptr;
+  *outRest = nullptr;
+  const bool isHeader = part->cls && part->cls->key == kFMTypeHeader;
+  const bool detachedHeader = frame->header && (frame->header->headerFlags & kTHDetached);
+  const bool detachedPart = isHeader && detachedHeader;
+  UIObject* into = detachedPart || !target ? part->container : static_cast<UIObject*>(target);
+  UIObject* copy = UIop<UIOcloneOp>(part, kSlotClone)(part, 0x1, into);
+  if (!copy) return kOutOfMemory;
+  auto* box = static_cast<UIContainer*>(copy);
+  const auto fail = [&](int rc) {
+    UIOdestroy(copy);
+    return rc;
+  };
+  copy->left = x;
+  copy->top = y;
+  copy->width = part->width;
+  copy->height = part->height;
+  box->extentW = static_cast<UIContainer*>(part)->extentW;
+  box->extentH = static_cast<UIContainer*>(part)->extentH;
+  const std::uint32_t flags = part->layoutFlags;
+  const bool breakable = (flags & kFOBreakable) != 0;
+  bool fitHeight = (flags & kFOFitHeight) != 0;
+  bool cut = false;
+  // The height the part's objects may take.
+  std::int32_t h = part->height;
+  if (!fitHeight) {
+    if (room < part->height) {
+      if (!breakable) return fail(kTooBig);
+      h = room;
+      cut = true;
+      fitHeight = true;
+      copy->layoutFlags |= kFOFitHeight;
+    }
+  } else {
+    h = room;
+  }
+  const Insets in = insetsOf(part);
+  h -= in.bottom;
+  // The objects to place, at their places in the part (or where the last page left them).
+  std::vector<TFpartRest::Entry> work;
+  if (breakable && pending) {
+    work = pending->entries;
+  } else if (part->objectFlags & kUIOContainer) {
+    for (UIObject* c = static_cast<UIContainer*>(part)->first; c; c = c->next)
+      if (shown(c)) work.push_back({c, c->left, c->top, nullptr});
+  }
+  std::unique_ptr<TFpartRest> rest(new (std::nothrow) TFpartRest);
+  if (!rest) return fail(kOutOfMemory);
+  std::int32_t usedHeight = 0, usedWidth = 0;
+  for (const TFpartRest::Entry& e : work) {
+    UIObject* o = e.object;
+    std::int32_t px = e.x;
+    const std::int32_t py = e.y;
+    if (!detachedHeader) {
+      // The object keeps its column: its x moves with the column's place in the page copy.
+      const std::uint32_t k = FormTableColumnForSpan(frame, o->left, o->left + o->width);
+      if (k && target) {
+        std::int32_t fl = 0, fr = 0, tl = 0, tr = 0;
+        FormTableColumnExtent(frame, k, &fl, &fr);
+        FormTableColumnExtent(target, k, &tl, &tr);
+        px += tl - fl;
+      }
+    }
+    UIObject* made = nullptr;
+    void* carry = nullptr;
+    int rc = 0;
+    if (FOcomposeOp compose = composeOf(o)) {
+      if (detachedHeader) o->layoutFlags &= ~kFOFitWidth;
+      rc = compose(o, e.state, h - py, px, py, copy, &made, &carry);
+    } else if (py + o->height > h) {
+      rc = kTooBig;
+    } else {
+      // An object without a page copy of its own stands on the page as a copy of itself.
+      made = UIop<UIOcloneOp>(o, kSlotClone)(o, 0x0, copy);
+      if (!made) rc = kOutOfMemory;
+      else made->left = px, made->top = py;
+    }
+    if (rc == 0 && made && made->container != copy) {
+      const std::int32_t l = made->left, t = made->top;
+      UICinsertChild(copy, made, 1, nullptr, 0);
+      made->left = l;
+      made->top = t;
+    }
+    if (rc == 0) {
+      if (carry) {
+        if (breakable) {
+          rest->entries.push_back({o, made ? made->left : px, 0, carry});
+        } else if (fitHeight) {
+          releaseState(o, carry);
+          return fail(kTooBig);
+        } else {
+          releaseState(o, carry);
+        }
+      }
+      if (made) {
+        if (!detachedHeader && target) {
+          // A field that ended at its column's right end fills a wider column of the copy.
+          const std::uint32_t k = FormTableColumnForSpan(frame, o->left, o->left + o->width);
+          std::int32_t fl = 0, fr = 0, tl = 0, tr = 0;
+          FormTableColumnExtent(frame, k, &fl, &fr);
+          FormTableColumnExtent(target, k, &tl, &tr);
+          const std::int32_t grew = made->width - o->width;
+          if (k && o->left + o->width == fr && (tr - tl) - (fr - fl) > grew) made->width += (tr - tl) - (fr - fl) - grew;
+        }
+        const std::int32_t below = std::max(0, part->height - in.bottom - (o->top + o->height));
+        usedHeight = std::max(usedHeight, made->top + made->height + below);
+        usedWidth = std::max(usedWidth, made->left + made->width);
+      }
+      if (!(flags & kFOFitHeight)) copy->height = cut ? h + in.bottom : part->height;
+      continue;
+    }
+    if (carry) releaseState(o, carry);
+    if (rc == kLeftOut || rc == kNotOnThisPage) continue;
+    if (rc == kTooBig) {
+      if (!fitHeight) continue;
+      if (!breakable) return fail(kTooBig);
+      // The object starts on the next page, as far below the cut as it stood.
+      rest->entries.push_back({o, o->left, std::max(0, py - h), nullptr});
+      continue;
+    }
+    return fail(rc);
+  }
+  // Width: a row and an attached heading span the copy's columns.
+  if (target && ((flags & kFOFitWidth) || !isHeader || !detachedHeader) && !detachedPart && target->columnCount &&
+      target->edges) {
+    copy->width = target->edges[target->columnCount - 1];
+    if (flags & kFOFitWidth) static_cast<UIContainer*>(part)->extentW = copy->width;
+  } else if (detachedPart) {
+    copy->width = usedWidth + in.right;
+  }
+  // Height.
+  if (!(flags & kFOFitHeight)) {
+    copy->height = cut ? room : part->height;
+  } else {
+    std::int32_t height = (usedHeight < kLeastUsed ? part->height : usedHeight) + in.bottom;
+    if (height > room) {
+      const bool shrinks = target && (static_cast<UIObject*>(target)->layoutFlags & kFOShrinkable);
+      if (!shrinks && !breakable) return fail(kTooBig);
+      height = room;
+    }
+    copy->height = height;
+  }
+  box->extentW = copy->width;
+  box->extentH = copy->height;
+  // The copy is registered in the frame copy: the heading as its header, a row after its rows.
+  if (target && !detachedPart) {
+    if (isHeader) {
+      target->header = static_cast<FormHeader*>(copy);
+      static_cast<FormHeader*>(copy)->table = target;
+    } else {
+      auto* r = static_cast<FormRecord*>(copy);
+      r->nextCopy = nullptr;
+      if (!target->rowRecord) {
+        target->rowRecord = r;
+      } else {
+        FormRecord* last = target->rowRecord;
+        while (last->nextCopy) last = last->nextCopy;
+        last->nextCopy = r;
+      }
+    }
+  }
+  *out = copy;
+  if (breakable && !rest->entries.empty()) *outRest = rest.release();
+  return 0;
+}
+
+namespace lrtablepage {
+// One record row of the frame for the page: the row record's copy (a table-frame row), dropped
+// when it shows nothing and the row record has DeleteWhenEmpty.
+int instantiateRow(FormTable* frame, std::int32_t room, std::int32_t y, const TFpartRest* pending, FormTable* target,
+                   std::int32_t row, bool keepEmpty, FormRecord** out, TFpartRest** outRest) {
+  FormRecord* source = frame->rowRecord;
+  UIObject* made = nullptr;
+  TFpartRest* rest = nullptr;
+  const int rc = FormTableInstantiatePart(frame, source, room, source->left, y, pending, target, &made, &rest);
+  *out = nullptr;
+  *outRest = nullptr;
+  if (rc) return rc;
+  auto* copy = static_cast<FormRecord*>(made);
+  const bool empty = !static_cast<UIContainer*>(made)->first;
+  if (!keepEmpty && (source->recordFlags & kFRDeleteWhenEmpty) && empty) {
+    unregister(target, made);
+    UIOdestroy(made);
+    const bool carried = rest != nullptr;
+    delete rest;
+    return carried ? kTooBig : kNotOnThisPage;
+  }
+  // The copy shows its record as it stood when it was made: it reads no link any more.
+  copy->recordFlags |= kFRCopy | kFRTableRow;
+  copy->link = nullptr;
+  copy->master = copy;
+  copy->row = row;
+  copy->modeBits |= kUIMNotStored;
+  *out = copy;
+  *outRest = rest;
+  return 0;
+}
+
+// The detail's source stands on its master's records again, and on the record the table goes on
+// with: the master's cursor is put on the master's record of the table for the time it takes.
+int resume(TableLink* link, const TFcarry* carry) {
+  TableLink* master = link->master;
+  const std::vector<BYTE> masterNow = markOf(master);
+  if (master && master->cursor && !carry->masterMark.empty()) ZqeSetToBookMark(master->cursor, carry->masterMark.data());
+  int rc = FMsetRangeCursor(link);
+  if (!rc && !carry->nextMark.empty()) {
+    rc = ZqeSetToBookMark(link->cursor, carry->nextMark.data());
+    if (!rc) rc = ZqeGetRecord(link->cursor, 0, link->recordBuffer, nullptr);
+  }
+  if (master && master->cursor) {
+    if (!masterNow.empty()) ZqeSetToBookMark(master->cursor, masterNow.data());
+    else ZqeSetToEnd(master->cursor);
+  }
+  return rc;
+}
+}  // namespace lrtablepage
+
+int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target,
+                     UIObject** out, void** outCarry) {
+  *out = nullptr;
+  *outCarry = nullptr;
+  FormTable* t = asTable(o);
+  FormRecord* row = t->rowRecord;
+  if (!row) return kUndefinedTables;
+  if (Can_Instantiate(o, target, room) == kLeftOut) return kLeftOut;
+  auto* carry = static_cast<const TFcarry*>(pending);
+  const bool continued = carry != nullptr;
+  UIManager* design = shapeForm(o);
+  objsvc::ReportRun* run = runOf(o);
+  TableLink* link = row->link;
+  while (link && link->source) link = link->source;
+  const bool detail = !link || !rcIsRootLink(o, link);
+  objsvc::RecordSource* source = run && link ? run->source(link) : nullptr;
+  // The link whose cursor the run reads for the table.
+  TableLink* read = source ? source->link() : link;
+  FormHeader* header = t->header;
+  const bool attached = header && !(header->headerFlags & kTHDetached);
+  const bool heading = attached && (!continued || (header->headerFlags & kTHRepeat));
+  const bool all = (o->layoutFlags & kFOFitHeight) != 0;  // IncludeAllData
+  const std::int32_t placedBefore = carry ? carry->rows : 0;
+  std::int32_t limit = room;
+  bool clipped = false;
+  std::int32_t allowed = INT_MAX;
+  if (!all) {
+    if (detail) {
+      const std::int32_t space = o->height - (carry ? carry->consumed : 0) + (continued && heading ? header->height : 0);
+      if (space < limit) limit = std::max(0, space), clipped = true;
+    }
+    allowed = std::max(1, FormTableRowCount(t, 1)) - placedBefore;
+  }
+  const KeptNames kept(design);
+  // The page copy: the frame without its parts, which are laid out into it below.
+  UIObject* copyObj = UIop<UIOcloneOp>(o, kSlotClone)(o, 0x3, target);
+  if (!copyObj) return kOutOfMemory;
+  FormTable* c = asTable(copyObj);
+  auto* cbox = static_cast<UIContainer*>(copyObj);
+  const auto fail = [&](int rc) {
+    UIOdestroy(copyObj);
+    return rc;
+  };
+  c->frameState |= kTFBuildingRows;
+  c->frameState &= ~(kTFContinues | kTFGoesOn);
+  cbox->scrollFlags &= ~std::uint32_t(0x30);
+  cbox->scrollX = cbox->scrollY = 0;
+  c->header = attached ? nullptr : header;
+  c->rowRecord = nullptr;
+  const Insets in = insetsOf(o);
+  // A continuation starts at the band's top: its top border stands above it.
+  copyObj->left = x;
+  copyObj->top = continued ? y - in.top : y;
+  // The room of the copy, in its own coordinates.
+  const std::int32_t local = limit + (continued ? in.top : 0);
+  if (target && !(target->layoutFlags & kFOFitWidth) && o->width > target->width - x && target->width > x) {
+    copyObj->width = target->width - x;
+    if (!PrintError(design, 0, 1, kClippingText)) return fail(kCancelled);
+  }
+  // The heading.
+  std::int32_t at = in.top;
+  if (heading) {
+    UIObject* made = nullptr;
+    TFpartRest* rest = nullptr;
+    const std::int32_t top = continued ? in.top : header->top;
+    const int rc = FormTableInstantiatePart(t, header, std::min(header->height, local - top), header->left, top, nullptr,
+                                            c, &made, &rest);
+    delete rest;
+    if (rc) return fail(rc == kTooBig && clipped ? kNotOnThisPage : rc);
+    at = made->top + made->height + std::max(0, row->top - (header->top + header->height));
+  } else {
+    at = in.top + (continued ? 0 : kTFGap);
+  }
+  if (continued) c->frameState |= kTFContinues;
+  // The rows.
+  const Insets rowIn = insetsOf(row);
+  const std::int32_t minRow = std::max(1, row->height - rowIn.top - rowIn.bottom);
+  const std::int32_t bottomRoom = local - in.bottom;
+  bool atEnd = false, noData = false;
+  const bool splitGoesOn = carry && carry->rowRest;
+  if (detail) {
+    int rc = source ? 0 : 33026;
+    if (!rc) rc = run->recFirst(link);
+    if (!rc && continued) rc = resume(read, carry);
+    if (rc) atEnd = noData = true;
+  } else if (continued && link && link->cursor && link->recordBuffer) {
+    // The master's record the composer moved to since: the table goes on with it.
+    ZqeGetRecord(link->cursor, 0, link->recordBuffer, nullptr);
+  }
+  if (noData && !continued) {
+    if (!heading || (t->frameState & kTFDeleteWhenEmpty)) return fail(kNotOnThisPage);
+  }
+  int position = -1;
+  if (run) run->rememberPosition(&position);
+  const std::uint32_t savedFlags = row->recordFlags;
+  std::int32_t placed = 0;
+  TFpartRest* split = nullptr;
+  std::vector<BYTE> nextMark;
+  const TFpartRest* rowPending = splitGoesOn ? carry->rowRest.get() : nullptr;
+  bool first = true;
+  int failed = 0;
+  while (!noData && bottomRoom - at >= minRow && (all ? !atEnd : placed < allowed)) {
+    if (!first) {
+      const int rc = detail ? (source ? run->recNext(link) : ZQE_EOF) : (run ? run->recNext() : ZQE_EOF);
+      if (rc == ZQE_EOF) {
+        atEnd = true;
+        break;
+      }
+      if (rc) {
+        failed = rc;
+        break;
+      }
+    }
+    first = false;
+    FormRecord* made = nullptr;
+    TFpartRest* rest = nullptr;
+    const int rc = instantiateRow(t, bottomRoom - at, at, rowPending, c, placedBefore + placed + 1, false, &made, &rest);
+    rowPending = nullptr;
+    if (rc == kTooBig) {
+      // The record goes on the next page.
+      nextMark = markOf(read);
+      if (placed > 0 && run && source) run->recPrev(link);
+      break;
+    }
+    if (rc == kNotOnThisPage) continue;
+    if (rc) {
+      failed = rc;
+      break;
+    }
+    ++placed;
+    at = made->top + made->height;
+    if (rest) {
+      split = rest;
+      nextMark = markOf(read);
+      break;
+    }
+  }
+  row->recordFlags = savedFlags;
+  if (failed) {
+    if (run && position >= 0) run->gotoPosition(position);
+    return fail(failed);
+  }
+  if (run && !checkForCancel(design)) {
+    delete split;
+    return fail(kCancelled);
+  }
+  // More records after the last one placed?
+  bool more = split != nullptr;
+  if (!more && !atEnd && !noData) {
+    if (!nextMark.empty()) {
+      more = true;
+    } else if (detail && source) {
+      const int rc = run->recNext(link);
+      if (rc == 0) {
+        more = true;
+        nextMark = markOf(read);
+        run->recPrev(link);
+      }
+    }
+    // A frame over the master leaves the master's next record to the record band's walk.
+  }
+  // Size.
+  if (o->layoutFlags & kFOFitWidth) {
+    std::int32_t widest = c->header && attached ? static_cast<UIObject*>(c->header)->width : 0;
+    if (c->rowRecord) widest = std::max(widest, static_cast<UIObject*>(c->rowRecord)->width);
+    if (widest > 0) copyObj->width = std::max(copyObj->width, widest + in.left + in.right);
+  } else {
+    FOBcomputeExtent(copyObj);
+    // The extent reaches a twip past the objects.
+    if (cbox->extentW > copyObj->width + 1 && !PrintError(design, 0, 1, kClippingText)) {
+      delete split;
+      return fail(kCancelled);
+    }
+  }
+  const bool empty = placed == 0;
+  if (!more) {
+    if (empty && (!heading || (t->frameState & kTFDeleteWhenEmpty))) return fail(kNotOnThisPage);
+  } else if (clipped || (!all && placed >= allowed)) {
+    // The frame shows no more of its table: the rest is left out.
+    delete split;
+    split = nullptr;
+    if (!PrintError(design, 0, 1, kClippingText)) return fail(kCancelled);
+    if (empty) return fail(kNotOnThisPage);
+    more = false;
+  } else if ((o->layoutFlags & kFOBreakable) && placed > 0) {
+    auto* next = new (std::nothrow) TFcarry;
+    if (!next) {
+      delete split;
+      return fail(kOutOfMemory);
+    }
+    next->consumed = (carry ? carry->consumed : 0) + (at - in.top);
+    next->x = copyObj->left;
+    next->rowRest.reset(split);
+    next->rows = placedBefore + placed;
+    next->masterMark = detail ? (carry ? carry->masterMark : markOf(read ? read->master : nullptr)) : std::vector<BYTE>{};
+    next->nextMark = std::move(nextMark);
+    *outCarry = next;
+    c->frameState |= kTFGoesOn;
+  } else {
+    delete split;
+    if (run && position >= 0) run->gotoPosition(position);
+    return fail(!continued || all ? kTooBig : kNotOnThisPage);
+  }
+  // Height: what the rows used, with the gap and the bottom inset below them; a frame whose
+  // height limits its table keeps the limit.
+  const std::int32_t used = at + kTFGap + in.bottom;
+  copyObj->height = std::max(0, clipped ? local : std::min(used, local));
+  cbox->extentH = copyObj->height;
+  c->frameState &= ~kTFBuildingRows;
+  *out = copyObj;
+  return 0;
+}
+
+void FormTableFreeCarry(UIObject*, void* carry) { delete static_cast<TFcarry*>(carry); }
+
+void* FormTableCopyCarry(UIObject*, void* carry) {
+  const auto* from = static_cast<const TFcarry*>(carry);
+  if (!from) return nullptr;
+  auto* copy = new (std::nothrow) TFcarry;
+  if (!copy) return nullptr;
+  copy->consumed = from->consumed;
+  copy->x = from->x;
+  copy->rows = from->rows;
+  copy->masterMark = from->masterMark;
+  copy->nextMark = from->nextMark;
+  if (from->rowRest) {
+    copy->rowRest = from->rowRest->duplicate();
+    if (!copy->rowRest) {
+      delete copy;
+      return nullptr;
+    }
+  }
+  return copy;
+}
+
+int FormHeaderCompose(UIObject* o, void*, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target,
+                      UIObject** out, void** outCarry) {
+  *out = nullptr;
+  *outCarry = nullptr;
+  auto* h = static_cast<FormHeader*>(o);
+  // An attached heading is laid out by its frame; a detached one stands in the band by itself.
+  if (!(h->headerFlags & kTHDetached) || !h->table) return kLeftOut;
+  if (Can_Instantiate(o, target, room) == kLeftOut) return kLeftOut;
+  UIObject* made = nullptr;
+  TFpartRest* rest = nullptr;
+  const int rc = FormTableInstantiatePart(h->table, o, room, x, y, nullptr, nullptr, &made, &rest);
+  delete rest;
+  if (rc) return rc;
+  if (made->container != target) {
+    UICinsertChild(target, made, 1, nullptr, 0);
+    made->left = x;
+    made->top = y;
+  }
+  static_cast<FormHeader*>(made)->table = nullptr;
+  *out = made;
+  return 0;
+}
+
+void FMsetupTableFramePageOps(UIClassInfo* c) {
+  c->ops[kFOSlotCompose] = reinterpret_cast<UIOpSlot>(FormTableCompose);
+  c->ops[kFOSlotFreeContinuation] = reinterpret_cast<UIOpSlot>(FormTableFreeCarry);
+  c->ops[kFOSlotCopyContinuation] = reinterpret_cast<UIOpSlot>(FormTableCopyCarry);
+}
+void FMsetupHeaderPageOps(UIClassInfo* c) { c->ops[kFOSlotCompose] = reinterpret_cast<UIOpSlot>(FormHeaderCompose); }
+}  // namespace layoutrt

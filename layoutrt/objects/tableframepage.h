@@ -1,0 +1,58 @@
+// Table frames on report pages: the carry of a table that goes on on the next page, the list of
+// a part's objects kept for the next page, and the operations that copy the frame and its parts
+// onto a page.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "layoutrt/layoutrtapi.h"
+#include "layoutrt/records.h"
+#include "layoutrt/reportcompose.h"
+
+namespace layoutrt {
+// The objects of a part (a heading row or a record row) that go on on the next page: each with
+// the place it takes there (in the part's coordinates) and its own carry, if any, as a band's
+// rest holds them.
+using TFpartRest = RMbandRest;
+
+// What a table that did not end on its page hands to the next one: the height it used on earlier
+// pages, its horizontal place, the rest of a row split at the page's end, the rows placed so far,
+// and where its records go on (the master's record the table shows, and the record to continue
+// with, as bookmarks: a page starts its details from their first records).
+struct LRTTESTAPI TFcarry {
+  std::int32_t consumed = 0;
+  std::int32_t x = 0;
+  std::unique_ptr<TFpartRest> rowRest;
+  std::int32_t rows = 0;
+  std::vector<BYTE> masterMark, nextMark;
+  TFcarry() = default;
+  TFcarry(const TFcarry&) = delete;
+  TFcarry& operator=(const TFcarry&) = delete;
+};
+
+// The column (1-based) of the frame in which a span of x (twips from the inner left) stands: the
+// column of its left end, or the next when it starts in the grid band and reaches past it; 0
+// outside the columns.
+LRTTESTAPI std::uint32_t FormTableColumnForSpan(const FormTable* frame, std::int32_t left, std::int32_t right);
+// The horizontal place of a copy of the frame or of its detached header: the place of the one
+// copied, seen from the copy's containers as from the design's.
+LRTTESTAPI std::int32_t FormTableCopyX(FormTable* frame, FormHeader* header, UIObject* copy);
+// A part of the frame (its Header or its row Record) copied for a page into the frame's page
+// copy at (x, y) with the room given: its objects placed column by column, and, for a Breakable
+// part, what does not fit in *rest for the next page (handed back as `pending` there). 0, 34049
+// when the part or an object must fit whole and does not, 33025, or an object's error; nothing
+// stays in the target on a failure.
+LRTTESTAPI int FormTableInstantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::int32_t x, std::int32_t y,
+                             const TFpartRest* pending, FormTable* target, UIObject** out, TFpartRest** rest);
+// The frame's report operations: its copy for a page (its carry a TFcarry), freeing and copying
+// its carry; the detached header's copy for a page.
+int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target,
+                     UIObject** out, void** carry);
+void FormTableFreeCarry(UIObject* o, void* carry);
+void* FormTableCopyCarry(UIObject* o, void* carry);
+int FormHeaderCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target,
+                      UIObject** out, void** carry);
+void FMsetupTableFramePageOps(UIClassInfo* c);
+void FMsetupHeaderPageOps(UIClassInfo* c);
+}  // namespace layoutrt

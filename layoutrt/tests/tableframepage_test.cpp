@@ -1,0 +1,392 @@
+// Table frames in a report's record band over an order's lines: the frame's copy on each page
+// with its heading and the rows that fit, the lines going on on the next page (the heading again
+// there only with RepeatHeader), a frame without lines standing with its heading alone or left
+// out with DeleteWhenEmpty, a first row too tall for an empty page, and a Breakable row cut at
+// the room left with the objects below the cut kept for the next page.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fasttext.h"
+#include "layoutrt/records.h"
+#include "layoutrt/reportcompose.h"
+#include "layoutrt/reportmode.h"
+#include "reportfixture.h"
+#include "tableframepage.h"
+
+namespace tableframepage_test {
+using namespace layoutrt;
+
+class FramePages : public report_test::ReportModes {
+ protected:
+  // A report over the orders with LINES.DB their detail, its record band emptied (null when it
+  // cannot be made).
+  UIManager* OrdersWithLines() {
+    auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
+    docs.push_back(d);
+    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+    FormMgr* f = FMrecord(d);
+    f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
+    f->dataModel->linkOptions |= 0x0001;
+    FMsetLinkOwner(f->dataModel, f);
+    lines = Detail(d, f->dataModel, "LINES.DB");
+    const int opened = FMopenAllTables(d), designed = opened ? opened : RMdesignMode(d);
+    EXPECT_EQ(0, opened);
+    EXPECT_EQ(0, designed);
+    if (opened || designed) return nullptr;
+    ClearPageHeader(d);
+    record = FMrecordBand(d);
+    if (!record) return nullptr;
+    EmptyOut(record);
+    return d;
+  }
+  // Destroys what a container holds.
+  static void EmptyOut(UIObject* container) {
+    while (UIObject* c = static_cast<UIContainer*>(container)->first) {
+      UICremoveObject(container, c);
+      UIOdestroy(c);
+    }
+  }
+  // The orders 1..orders, `perOrder` lines of order 1, the report over them and its frame (null
+  // when either cannot be made); the report in `doc`.
+  FormTable* FrameOver(int orders, int perOrder) {
+    Orders("ORDERS.DB", orders);
+    Lines("LINES.DB", 1, perOrder);
+    doc = OrdersWithLines();
+    return doc ? Frame() : nullptr;
+  }
+  static UIObject* placeIn(UIObject* parent, const char* cls, const LongRect& r) {
+    UIObject* o = CreateObjectOfClass(0, FindUIClassInfo(cls));
+    static_cast<UIContainer*>(o)->manager = static_cast<UIContainer*>(parent)->manager;
+    UICinsertChild(parent, o, 1, nullptr, 0);
+    o->left = r.left, o->top = r.top, o->width = r.right - r.left, o->height = r.bottom - r.top;
+    return o;
+  }
+  // A field of the lines' field `number` in a part, keeping its size.
+  FormField* lineField(UIObject* part, std::uint16_t number, const LongRect& at) {
+    auto* f = static_cast<FormField*>(placeIn(part, "Field", at));
+    f->binding.kind = kFBTable;
+    f->binding.tableLink = lines;
+    f->binding.fieldNumber = number;
+    f->binding.valueType = number == 3 ? kFTAlpha : kFTLong;
+    f->layoutFlags &= ~(kFOFitWidth | kFOFitHeight);
+    return f;
+  }
+  // A frame of two columns across the record band over the lines: its heading 400 twips high
+  // holding a field of the lines' Text that is left out when blank, its row record 300 twips high
+  // with the line's Text in the first column and its number in the second.
+  FormTable* Frame() {
+    record->height = 2000;
+    BandRelayout(static_cast<UIContainer*>(static_cast<UIObject*>(record))->manager);
+    auto* t = static_cast<FormTable*>(placeIn(record, "TableFrame", {0, 0, 6000, 2000}));
+    EXPECT_EQ(0, FormTableInsertColumns(t, 1, 2, 2800));
+    EXPECT_EQ(0, FormTableAttachHeader(t));
+    FormHeader* h = t->header;
+    if (!h) return nullptr;
+    EmptyOut(h);
+    h->left = 0, h->top = 0, h->width = 5600, h->height = 400;
+    lineField(h, 3, {105, 50, 2700, 350})->fieldFlags |= kFFDeleteWhenEmpty;
+    auto* row = static_cast<FormRecord*>(placeIn(t, "Record", {0, 400, 5600, 700}));
+    row->recordFlags |= kFRTableRow;
+    row->link = lines;
+    row->layoutFlags = 0;
+    t->rowRecord = row;
+    lineField(row, 3, {105, 0, 2700, 300});
+    lineField(row, 2, {2905, 0, 5500, 300});
+    return t;
+  }
+  // The frame's copy on the page shown, or null.
+  static FormTable* CopyOnPage(UIManager* page) {
+    for (const RMplacedBand& b : RMrunDataOf(page)->shown.bands) {
+      if (!b.copies) continue;
+      for (UIObject* c = static_cast<UIContainer*>(b.copies.get())->first; c; c = c->next)
+        if (c->cls->key == kFMTypeTableFrame) return static_cast<FormTable*>(c);
+    }
+    return nullptr;
+  }
+  // The texts of the first column of a frame copy's rows.
+  static std::vector<std::string> RowTexts(FormTable* copy) {
+    std::vector<std::string> out;
+    for (FormRecord* r = copy ? copy->rowRecord : nullptr; r; r = r->nextCopy) {
+      FormFastText* text = nullptr;
+      for (UIObject* c = r->first; c && !text; c = c->next)
+        if (c->left < 2800) text = FTobject(c);
+      out.push_back(text ? FTshownText(text) : "?");
+    }
+    return out;
+  }
+  static int Put16(UIObject* o, std::uint32_t id, std::int16_t v) { return UIOputProperty(o, id, &v); }
+  // Every line shown on the pages of the run, page by page from the first.
+  std::vector<std::vector<std::string>> LinesByPage(UIManager* page, std::vector<FormTable*>* copies = nullptr) {
+    std::vector<std::vector<std::string>> out;
+    for (int i = 0; i < 20; ++i) {
+      if (i > 0 && RMgotoPage(page, i, 0) != 0) break;
+      FormTable* copy = CopyOnPage(page);
+      if (copies) copies->push_back(copy);
+      out.push_back(RowTexts(copy));
+    }
+    return out;
+  }
+
+  TableLink* lines = nullptr;
+  ReportBand* record = nullptr;
+  UIManager* doc = nullptr;
+};
+
+// An order's 120 lines go on over three pages, each line once and in order; each page's copy
+// says it continues (0x400) or goes on (0x800), and a page composed again from the cache shows
+// the same lines. The heading stands on every page while RepeatHeader is on (as it is for a new
+// header), only on the first when it is off.
+TEST_F(FramePages, ABreakableFrameGoesOnOverPagesRepeatingItsHeadingOnlyWithRepeatHeader) {
+  FormTable* t = FrameOver(1, 120);
+  ASSERT_TRUE(t);
+  UIManager* d = doc;
+  std::int16_t repeat = 0;
+  ASSERT_EQ(0, UIOgetProperty(t, 67, &repeat));
+  EXPECT_EQ(1, repeat) << "a new header repeats";
+
+  for (const bool repeats : {true, false}) {
+    SCOPED_TRACE(repeats ? "RepeatHeader" : "no RepeatHeader");
+    ASSERT_EQ(0, Put16(t, 67, repeats ? 1 : 0));
+    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+    UIManager* page = RMpageDocument(d);
+    ASSERT_TRUE(page);
+    std::vector<FormTable*> copies;
+    const auto pages = LinesByPage(page, &copies);
+    ASSERT_EQ(3u, pages.size());
+    std::vector<std::string> all;
+    for (const auto& p : pages) all.insert(all.end(), p.begin(), p.end());
+    std::vector<std::string> expected;
+    for (int l = 1; l <= 120; ++l) expected.push_back("L1." + std::to_string(l));
+    EXPECT_EQ(expected, all);
+    ASSERT_EQ(0, RMgotoPage(page, 0, 0));
+    FormTable* first = CopyOnPage(page);
+    ASSERT_TRUE(first && first->header);
+    EXPECT_EQ(0x800u, first->frameState & 0xC00);
+    ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+    FormTable* second = CopyOnPage(page);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(0xC00u, second->frameState & 0xC00);
+    EXPECT_EQ(repeats, second->header != nullptr);
+    EXPECT_EQ(pages[1], RowTexts(second)) << "composed again from the cache";
+    // A heading on a continued page takes the rows' room: more rows stand there without it.
+    if (!repeats) {
+      EXPECT_GT(pages[1].size(), pages[0].size());
+    }
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  }
+}
+
+// An order without lines: the frame stands with its heading alone, the heading copy as high as
+// the design's though its only field (blank, DeleteWhenEmpty) is left out; with the frame's
+// DeleteWhenEmpty nothing of the frame is placed. The other order's lines show as before.
+TEST_F(FramePages, AFrameWithoutLinesShowsItsHeadingAloneOrNothingWithDeleteWhenEmpty) {
+  FormTable* t = FrameOver(2, 2);
+  ASSERT_TRUE(t);
+  UIManager* d = doc;
+  record->height = 3000;
+  for (const bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "DeleteWhenEmpty" : "kept");
+    ASSERT_EQ(0, Put16(t, 68, dropped ? 1 : 0));
+    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+    UIManager* page = RMpageDocument(d);
+    ASSERT_TRUE(page);
+    std::vector<FormTable*> copies;
+    for (const RMplacedBand& b : RMrunDataOf(page)->shown.bands) {
+      if (b.band != record || !b.copies) continue;
+      FormTable* copy = nullptr;
+      for (UIObject* c = static_cast<UIContainer*>(b.copies.get())->first; c; c = c->next)
+        if (c->cls->key == kFMTypeTableFrame) copy = static_cast<FormTable*>(c);
+      copies.push_back(copy);
+    }
+    ASSERT_EQ(2u, copies.size()) << "both orders on the first page";
+    EXPECT_EQ((std::vector<std::string>{"L1.1", "L1.2"}), RowTexts(copies[0]));
+    if (dropped) {
+      EXPECT_EQ(nullptr, copies[1]);
+    } else {
+      ASSERT_TRUE(copies[1] && copies[1]->header);
+      EXPECT_EQ(nullptr, copies[1]->rowRecord);
+      EXPECT_EQ(400, static_cast<UIObject*>(copies[1]->header)->height);
+      EXPECT_EQ(nullptr, copies[1]->header->first) << "its blank field left out";
+    }
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  }
+}
+
+// The frame's own operation, called for a page whose room is less than the first row's height:
+// 34049, nothing placed; a row that fits places the frame with it. The carry a full page leaves
+// is copied whole and freed.
+TEST_F(FramePages, AFirstRowThatDoesNotFitAnEmptyPageAnswers34049) {
+  FormTable* t = FrameOver(1, 60);
+  ASSERT_TRUE(t);
+  UIManager* d = doc;
+  t->rowRecord->height = 900;
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  UIObject* target = FMcreateObjectOfClass(d, FindUIClassInfo("Group"));
+  ASSERT_TRUE(target);
+  target->width = 9000, target->height = 20000;
+  auto compose = UIop<FOcomposeOp>(t, kFOSlotCompose);
+  UIObject* copy = nullptr;
+  void* carry = nullptr;
+  EXPECT_EQ(34049, compose(t, nullptr, 1000, 0, 0, target, &copy, &carry));
+  EXPECT_EQ(nullptr, copy);
+  EXPECT_EQ(nullptr, carry);
+  EXPECT_EQ(nullptr, static_cast<UIContainer*>(target)->first) << "nothing left in the target";
+
+  ASSERT_EQ(0, compose(t, nullptr, 3000, 0, 0, target, &copy, &carry));
+  ASSERT_TRUE(copy);
+  ASSERT_TRUE(carry) << "60 lines do not fit in 3000 twips";
+  EXPECT_EQ((std::vector<std::string>{"L1.1", "L1.2"}), RowTexts(static_cast<FormTable*>(copy)));
+  EXPECT_LE(copy->height, 3000);
+  void* twin = UIop<FOcopyContinuationOp>(t, kFOSlotCopyContinuation)(t, carry);
+  ASSERT_TRUE(twin);
+  EXPECT_EQ(2, static_cast<TFcarry*>(twin)->rows);
+  EXPECT_EQ(static_cast<TFcarry*>(carry)->nextMark, static_cast<TFcarry*>(twin)->nextMark);
+  UIop<FOfreeContinuationOp>(t, kFOSlotFreeContinuation)(t, twin);
+  UIop<FOfreeContinuationOp>(t, kFOSlotFreeContinuation)(t, carry);
+  UIOdestroy(target);
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+
+// A Breakable row taller than the room is cut at the room: what starts below the cut goes to the
+// part's rest with its y less the height used, and stands there on the next page; a row that may
+// not break is refused whole (34049) and leaves nothing in the frame copy.
+TEST_F(FramePages, ABreakableRowIsCutAtTheRoomCarryingTheObjectsBelow) {
+  FormTable* t = FrameOver(1, 1);
+  ASSERT_TRUE(t);
+  FormRecord* row = t->rowRecord;
+  EmptyOut(row);
+  row->height = 1000;
+  placeIn(row, "Box", {105, 0, 1000, 200});
+  placeIn(row, "Box", {1105, 600, 2000, 800});
+  auto* target = static_cast<FormTable*>(UIop<UIOcloneOp>(t, kSlotClone)(t, 0x3, record));
+  ASSERT_TRUE(target);
+  UIObject* out = nullptr;
+  TFpartRest* rest = nullptr;
+
+  EXPECT_EQ(34049, FormTableInstantiatePart(t, row, 400, 0, 400, nullptr, target, &out, &rest));
+  EXPECT_EQ(nullptr, out);
+  EXPECT_EQ(nullptr, target->rowRecord);
+  EXPECT_EQ(nullptr, static_cast<UIContainer*>(static_cast<UIObject*>(target))->first);
+
+  row->layoutFlags |= kFOBreakable;
+  ASSERT_EQ(0, FormTableInstantiatePart(t, row, 400, 0, 400, nullptr, target, &out, &rest));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(static_cast<UIObject*>(target->rowRecord), out);
+  EXPECT_EQ(400, out->height) << "cut at the room";
+  ASSERT_TRUE(rest);
+  ASSERT_EQ(1u, rest->entries.size());
+  EXPECT_EQ(1105, rest->entries[0].x);
+  EXPECT_EQ(nullptr, rest->entries[0].state);
+  EXPECT_EQ(600 - 400, rest->entries[0].y);
+  std::vector<std::int32_t> tops;
+  for (UIObject* c = static_cast<UIContainer*>(out)->first; c; c = c->next) tops.push_back(c->top);
+  EXPECT_EQ((std::vector<std::int32_t>{0}), tops) << "only the box above the cut";
+
+  // The next page takes the rest: the box at its y less the height used.
+  std::unique_ptr<TFpartRest> pending(rest);
+  UIObject* next = nullptr;
+  TFpartRest* more = nullptr;
+  ASSERT_EQ(0, FormTableInstantiatePart(t, row, 5000, 0, 0, pending.get(), target, &next, &more));
+  EXPECT_EQ(nullptr, more);
+  ASSERT_TRUE(next && static_cast<UIContainer*>(next)->first);
+  EXPECT_EQ(200, static_cast<UIContainer*>(next)->first->top);
+  EXPECT_EQ(1105, static_cast<UIContainer*>(next)->first->left);
+  UIOdestroy(target);
+}
+}  // namespace tableframepage_test
+
+namespace tableframepage_test {
+// A frame over the report's master table shows the master's records themselves: they go on over
+// the pages, each once and in order, and the record band does not show them again.
+TEST_F(FramePages, AFrameOverTheMasterTableShowsEachOfItsRecordsOnce) {
+  FormTable* t = FrameOver(100, 1);
+  ASSERT_TRUE(t);
+  UIManager* d = doc;
+  FormMgr* f = FMrecord(d);
+  t->rowRecord->link = f->dataModel;
+  for (UIObject* c = t->rowRecord->first; c; c = c->next) {
+    FFfield(c)->binding.tableLink = f->dataModel;
+    FFfield(c)->binding.fieldNumber = c->left < 2800 ? 2 : 1;
+    FFfield(c)->binding.valueType = c->left < 2800 ? kFTAlpha : kFTLong;
+  }
+  for (UIObject* c = t->header->first; c; c = c->next) FFfield(c)->binding.tableLink = f->dataModel;
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  const auto pages = LinesByPage(page);
+  EXPECT_EQ(3u, pages.size());
+  std::vector<std::string> all, expected;
+  for (const auto& p : pages) all.insert(all.end(), p.begin(), p.end());
+  for (int i = 1; i <= 100; ++i) expected.push_back("O" + std::to_string(i));
+  EXPECT_EQ(expected, all);
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+}  // namespace tableframepage_test
+
+namespace tableframepage_test {
+// A detached heading stands in the band by itself, above the frame's copy, which keeps the
+// design's heading as its own (no heading copy stands in it); the rows follow as before.
+TEST_F(FramePages, ADetachedHeadingStandsInTheBandAboveTheFramesCopy) {
+  FormTable* t = FrameOver(1, 3);
+  ASSERT_TRUE(t);
+  UIManager* d = doc;
+  for (UIObject* c = t->header->first; c; c = c->next) FFfield(c)->fieldFlags &= ~kFFDeleteWhenEmpty;
+  ASSERT_EQ(0, FormTableDetachHeader(t));
+  ASSERT_EQ(static_cast<UIObject*>(record), static_cast<UIObject*>(t->header)->container);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  UIObject* heading = nullptr;
+  FormTable* copy = nullptr;
+  for (const RMplacedBand& b : RMrunDataOf(page)->shown.bands)
+    for (UIObject* c = b.copies ? static_cast<UIContainer*>(b.copies.get())->first : nullptr; c; c = c->next) {
+      if (c->cls->key == kFMTypeHeader) heading = c;
+      if (c->cls->key == kFMTypeTableFrame) copy = static_cast<FormTable*>(c);
+    }
+  ASSERT_TRUE(heading && copy);
+  EXPECT_EQ(t->header, copy->header) << "the frame's copy keeps the design's heading";
+  for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(copy))->first; c; c = c->next)
+    EXPECT_NE(kFMTypeHeader, c->cls->key) << "no heading copy in the frame's copy";
+  EXPECT_LT(heading->top, copy->top) << "the heading above the frame";
+  EXPECT_EQ((std::vector<std::string>{"L1.1", "L1.2", "L1.3"}), RowTexts(copy));
+  ASSERT_TRUE(static_cast<UIContainer*>(heading)->first);
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+}  // namespace tableframepage_test
+
+namespace tableframepage_test {
+// The objects of a part keep their columns in a page copy whose columns differ: an object of the
+// second column moves with its column, one that ends at its column's right end in the design
+// widens with a wider column, one that ends before it keeps its width.
+TEST_F(FramePages, ThePartsObjectsFollowTheColumnsOfThePageCopy) {
+  FormTable* t = FrameOver(1, 1);
+  ASSERT_TRUE(t);
+  FormRecord* row = t->rowRecord;
+  EmptyOut(row);
+  std::int32_t l1 = 0, r1 = 0, l2 = 0, r2 = 0;
+  FormTableColumnExtent(t, 1, &l1, &r1);
+  FormTableColumnExtent(t, 2, &l2, &r2);
+  placeIn(row, "Box", {l1, 0, r1, 200});       // to the first column's right end
+  placeIn(row, "Box", {l2, 0, l2 + 1000, 200});  // inside the second
+  EXPECT_EQ(1u, FormTableColumnForSpan(t, l1, r1));
+  EXPECT_EQ(2u, FormTableColumnForSpan(t, l2, l2 + 1000));
+  EXPECT_EQ(2u, FormTableColumnForSpan(t, r1 + 10, l2 + 500)) << "from the gap into the next column";
+  EXPECT_EQ(0u, FormTableColumnForSpan(t, t->edges[1] + 10, t->edges[1] + 500)) << "past the columns";
+  auto* target = static_cast<FormTable*>(UIop<UIOcloneOp>(t, kSlotClone)(t, 0x3, record));
+  ASSERT_TRUE(target && target->columnCount == 2);
+  target->edges[0] += 500, target->edges[1] += 500;
+  UIObject* out = nullptr;
+  TFpartRest* rest = nullptr;
+  ASSERT_EQ(0, FormTableInstantiatePart(t, row, 5000, 0, 400, nullptr, target, &out, &rest));
+  EXPECT_EQ(nullptr, rest);
+  std::vector<std::vector<std::int32_t>> boxes;
+  for (UIObject* c = static_cast<UIContainer*>(out)->first; c; c = c->next) boxes.push_back({c->left, c->width});
+  EXPECT_EQ((std::vector<std::vector<std::int32_t>>{{l1, r1 - l1 + 500}, {l2 + 500, 1000}}), boxes);
+  EXPECT_EQ(target->edges[1], out->width) << "the row spans the copy's columns";
+  UIOdestroy(target);
+}
+}  // namespace tableframepage_test
