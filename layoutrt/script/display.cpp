@@ -761,18 +761,21 @@ UIManager* layoutrt::display::documentByTitle(const std::string& title) {
   return found;
 }
 
-namespace {
-int attachTitle(int n, kelDatum* const* a, kelDatum* r) {
+UIManager* layoutrt::display::attachTitleArgument(int n, kelDatum* const* a, kelDatum* r) {
   kelClearErrorStack();
-  kelDisplay* v = valueOf(a);
   answer(r, false);
   std::string title;
-  if (n > 1 && !argText(a[1], title)) return 1;
+  if (n > 1 && !argText(a[1], title)) return nullptr;
   UIManager* found = documentByTitle(title);
-  if (!found) {
-    warn(kErrDocumentNotOpenWarn);
-    return 1;
-  }
+  if (!found) warn(kErrDocumentNotOpenWarn);
+  return found;
+}
+
+namespace {
+int attachTitle(int n, kelDatum* const* a, kelDatum* r) {
+  kelDisplay* v = valueOf(a);
+  UIManager* found = attachTitleArgument(n, a, r);
+  if (!found) return 1;
   kelDisplay::bindDocument(v, handleOf(found));
   return answer(r, true);
 }

@@ -95,26 +95,25 @@ bool logicalArg(kelDatum* a, std::uint32_t& out) {
   }
 }
 
-// attach(title): the display classes' attach; a document that is not a running report answers
-// False and the value is unbound again. The report is held by its page document.
-int attach(int n, A a, kelDatum* r) {
-  kelClearErrorStack();
-  kelDisplay* v = valueOf(a);
-  answer(r, false);
-  std::string title;
-  if (n > 1 && !argText(a[1], title)) return 1;
-  UIManager* found = documentByTitle(title);
-  if (!found) {
-    warn(kErrDocumentNotOpenWarn);
-    return 1;
-  }
-  const Pair p = pairOf(found);
+// The value made to hold a running report by its page document (True), or unbound (False) for
+// a document that is not one.
+int holdRunning(kelDisplay* v, UIManager* document, kelDatum* r) {
+  const Pair p = pairOf(document);
   if (!p.page) {
     kelDisplay::clear(v);
     return 1;
   }
   bindTo(v, p.page);
   return answer(r, kelDisplay::hasDocumentWindow(v));
+}
+
+// attach(title): the display classes' attach; a document that is not a running report answers
+// False and the value is unbound again. The report is held by its page document.
+int attach(int n, A a, kelDatum* r) {
+  kelDisplay* v = valueOf(a);
+  UIManager* found = attachTitleArgument(n, a, r);
+  if (!found) return 1;
+  return holdRunning(v, found, r);
 }
 
 // attachDesign(var Report, var Report): the first value takes the running report the second
@@ -124,13 +123,7 @@ int attachDesign(int, A a, kelDatum* r) {
   kelDisplay* v = valueOf(a);
   kelDisplay* from = kelDisplayOf(a[1]);
   answer(r, false);
-  const Pair p = from && kelDisplay::isOpen(from, 0) ? pairOf(documentOf(from->scope)) : Pair{};
-  if (!p.page) {
-    kelDisplay::clear(v);
-    return 1;
-  }
-  bindTo(v, p.page);
-  return answer(r, kelDisplay::hasDocumentWindow(v));
+  return holdRunning(v, from && kelDisplay::isOpen(from, 0) ? documentOf(from->scope) : nullptr, r);
 }
 
 // isPrintPreview(): whether the report shows its run in its window.
