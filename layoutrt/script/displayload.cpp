@@ -281,7 +281,7 @@ int KelPrintReport(HWND owner, const char* fileName, UIManager* document, int re
   if (info) RMapplyPrintInfo(*info, &o);
   const bool toFile = info && info->printToFile[0];
   if (toFile) prnPrinterSetOutput(info->printToFile);
-  if (!page && f->documentFlags & kFMDocDesign)
+  if (!page && (f->documentFlags & kFMDocDesign))
     rc = RMprintFromDesign(design, &o);
   else if (page)
     rc = RMprintRun(page, &o);

@@ -185,21 +185,27 @@ int printHeld(int, A a, kelDatum* r) {
   return answer(r, rc == 0);
 }
 
-// The current printer as the list names it, by its name or port; the printer's settings come
-// back on every way out.
+// The printer and its settings as they were before a print: the previous printer made current
+// again when the print changed it, and the settings put back, on every way out (an error that
+// unwinds the method too).
 struct PrinterKept {
   HWND owner;
   PrinterSettings settings{};
   bool haveSettings = false;
   PrinterEntry previous{};
   bool changed = false;
+  bool restored = false;
   explicit PrinterKept(HWND o) : owner(o) {}
-  void restore(bool settingsToo) {
+  PrinterKept(const PrinterKept&) = delete;
+  PrinterKept& operator=(const PrinterKept&) = delete;
+  ~PrinterKept() { restore(); }
+  void restore() {
     if (changed) {
       prnSetPrinter(owner, &previous);
       changed = false;
     }
-    if (settingsToo && haveSettings) prnSetPrinterSettings(owner, &settings);
+    if (!restored && haveSettings) prnSetPrinterSettings(owner, &settings);
+    restored = true;
   }
 };
 
@@ -266,7 +272,7 @@ int printFile(int n, A a, kelDatum* r) {
     restart = option;
   }
   rc = KelPrintReport(owner, name.c_str(), nullptr, restart, nullptr, nullptr, nullptr, 0);
-  kept.restore(rc == 0);
+  kept.restore();
   kelexec::kelRestoreEnv(&saved);
   if (rc) raiseCode(rc);
   return answer(r, true);
@@ -446,7 +452,7 @@ int printWithOptions(A a, kelDatum* r, bool dyn) {
     }
   }
   // The printer's settings come back however the print ended.
-  kept.restore(true);
+  kept.restore();
   kelexec::kelRestoreEnv(&saved);
   if (rc) {
     if (dyn) raiseCode(rc);
