@@ -173,6 +173,19 @@ TEST_F(ReportValues, OpenRunDesignAndTheValueMethods) {
                     decl));
 }
 
+// view previews a report file in a window of its own at the place given, and the value holds it;
+// a place that is not a number opens nothing.
+TEST_F(ReportValues, ViewShowsAReportFileInAWindowOfItsOwn) {
+  const std::string file = savedReport();
+  const std::string decl = "var r Report endVar";
+  EXPECT_EQ(1, play("if r.view(" + literal(file) + ", PrintNoLock, 10, 20, 400, 300) and r.isPrintPreview() and "
+                    "r.currentPage() = 1 then formReturn(1) else formReturn(2) endIf",
+                    decl));
+  EXPECT_EQ(3, play("if r.view(" + literal(file) + ", PrintNoLock, \"left\", 20, 400, 300) or r.isAssigned() then "
+                    "formReturn(4) else formReturn(3) endIf",
+                    decl));
+}
+
 // printPreview(0) turns the preview on only when it is off, printPreview(1) off only when it is
 // on; another value answers False; a value that is not a number raises 34840.
 TEST_F(ReportValues, PrintPreviewSwitchesOnlyWhatIsToBeSwitched) {
@@ -220,6 +233,12 @@ TEST_F(ReportValues, CopiesMadeByTheEngineOrByThePrinter) {
   ASSERT_EQ(1u, gPrinted.size());
   EXPECT_EQ(1, gPrinted[0].pages);
   EXPECT_EQ(3, gPrinted[0].copies);
+  EXPECT_EQ(2, printerCopies());
+  // A print that fails (no such report) puts the printer's copies back as well.
+  EXPECT_EQ(2, play("o.name = " + literal(Path("NOSUCH.rsl")) + " o.makeCopies = True o.nCopies = 3\r\n"
+                    "if r.print(o) then formReturn(1) else formReturn(2) endIf",
+                    decl));
+  EXPECT_EQ(1u, gPrinted.size());
   EXPECT_EQ(2, printerCopies());
 }
 
