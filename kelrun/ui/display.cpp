@@ -189,6 +189,8 @@ const kelRoutineBinding kBindings[] = {
     {kelClassForm, 107, "unAssign", unAssign},        {kelClassForm, 108, "isFixedType", isFixedType},
     {kelClassForm, 109, "DataType", dataType},        {kelClassForm, 110, "isAssigned", isAssigned},
     {kelClassScript, 0, "isAssigned", isAssigned},
+    {kelClassReport, 79, "unAssign", unAssign},       {kelClassReport, 80, "isFixedType", isFixedType},
+    {kelClassReport, 81, "DataType", dataType},       {kelClassReport, 82, "isAssigned", isAssigned},
 };
 
 }  // namespace krdisplay

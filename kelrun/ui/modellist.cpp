@@ -172,12 +172,14 @@ int enumFieldNames(int, A a, D* r) {
   return 1;
 }
 
-constexpr std::uint8_t Fm = kelClassForm, U = kelClassUIObject;
+constexpr std::uint8_t Fm = kelClassForm, Rp = kelClassReport, U = kelClassUIObject;
 const kelRoutineBinding kBindings[] = {
     {Fm, 97, "enumTableLinks", enumModel<kTableLinks, false>},
     {Fm, 98, "enumTableLinks", enumModel<kTableLinks, true>},
     {Fm, 99, "enumDataModel", enumModel<kDataModel, false>},
     {Fm, 100, "enumDataModel", enumModel<kDataModel, true>},
+    {Rp, 63, "enumDataModel", enumModel<kDataModel, true>},
+    {Rp, 64, "enumTableLinks", enumModel<kTableLinks, true>},
     {U, 178, "EnumFieldNames", enumFieldNames<false>},
     {U, 179, "EnumFieldNames", enumFieldNames<true>},
 };

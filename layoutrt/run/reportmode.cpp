@@ -502,10 +502,10 @@ int preview(UIManager* design) {
 }
 
 // A report printed from its design: its data opened and a run made for the print, every page of
-// the report's print settings printed (from a new run when its data changed under the print),
-// the run ended and the report back in design. 0, 34080 while a progress window is up, 34050
-// without a printer, or the run's or print's error.
-int printFromDesign(UIManager* design) {
+// the options given (the report's print settings when none) printed (from a new run when its
+// data changed under the print), the run ended and the report back in design. 0, 34080 while a
+// progress window is up, 34050 without a printer, or the run's or print's error.
+int printFromDesign(UIManager* design, const PrintOptions* options = nullptr) {
   FormMgr* f = FMrecord(design);
   if (RMprogressBusy(design)) return logged(design, kBusy);
   if (!prnIsPrinterAvailable()) {
@@ -519,10 +519,10 @@ int printFromDesign(UIManager* design) {
     f->runState |= kRunFailed;
     return rc;
   }
-  int rc = RMprintRun(page, nullptr);
+  int rc = RMprintRun(page, options);
   // The data changed under the print: the run started again (34053) and is printed again.
   for (int again = 0; rc == kDataChangedOutput && again < kRestarts && RMrunDataOf(page); ++again)
-    rc = RMprintRun(page, nullptr);
+    rc = RMprintRun(page, options);
   leaveRun(page);
   return rc;
 }
@@ -649,6 +649,12 @@ int RMrestartRun(UIManager* page) { return restartRun(page); }
 int RMrestartAfterOutput(UIManager* page) { return restartAfterOutput(page); }
 
 int RMiconPrint(UIManager* document, HWND owner) { return iconPrint(document, owner); }
+
+int RMprintFromDesign(UIManager* design, const PrintOptions* options) {
+  const FormMgr* f = FMrecord(design);
+  if (!f || !lrreportmode::isReport(f) || !lrreportmode::inDesign(f)) return lrreportmode::kNotReport;
+  return lrreportmode::printFromDesign(design, options);
+}
 
 int RMisPrintOnly(UIManager* document) {
   const FormMgr* f = FMrecord(document);

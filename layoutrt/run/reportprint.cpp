@@ -85,7 +85,7 @@ int RMprintOrder(const char* range, std::int32_t first, std::int32_t last, std::
 namespace layoutrt {
 namespace lrreportprint {
 constexpr int kBusyPrint = 34080, kCancelledPrint = 34050, kPastEndPrint = 34054, kNotPrintedPrint = 33091;
-constexpr std::uint8_t kBackwards = 0x8;
+constexpr std::uint8_t kBackwards = 0x8, kPrinterCopies = 0x10;
 
 // The print settings of a report that no caller gave: the design's own.
 void settingsOf(const FormMgr* f, PrintOptions* o) {
@@ -118,6 +118,10 @@ int composeToEnd(RMpageComposer& composer) {
 }
 int printPages(UIManager* page, UIManager* design, RMpageComposer& composer, const PrintOptions* given);
 }  // namespace lrreportprint
+
+void RMprintSettingsOf(UIManager* design, PrintOptions* options) {
+  if (const FormMgr* f = FMrecord(design)) lrreportprint::settingsOf(f, options);
+}
 
 int RMprintRun(UIManager* page, const PrintOptions* given) {
   namespace rp = lrreportprint;
@@ -166,8 +170,10 @@ int printPages(UIManager* page, UIManager* design, RMpageComposer& composer, con
   else
     rp::settingsOf(f, &o);
   std::vector<std::int32_t> order;
+  // A printer that makes the copies itself gets each page once.
+  const int copies = (o.flags & rp::kPrinterCopies) ? 1 : o.copies;
   if (int rc = RMprintOrder(o.pageRange[0] ? o.pageRange : nullptr, o.firstPage, o.lastPage, o.step,
-                            (o.flags & rp::kBackwards) != 0, o.copies, o.collate != 0, composer.pageCount(), &order)) {
+                            (o.flags & rp::kBackwards) != 0, copies, o.collate != 0, composer.pageCount(), &order)) {
     FMerror(page, nullptr, rc, 1);
     return rc;
   }

@@ -14,6 +14,9 @@
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/reportmode.h"
+#include "layoutrt/reportrun.h"
+#include "layoutrt/reportscript.h"
 #include "layoutrt/status.h"
 
 namespace layoutrt::display {
@@ -145,7 +148,7 @@ void kelEnableFrame(UIManager* document, int state) {
 namespace {
 
 constexpr std::uint32_t kDialogForbidden = 0x4E009FFDu, kWindowForbidden = 0x8ECF9FFFu;
-constexpr int kClassTypeReportRun = 20;
+constexpr int kErrUserCancelled = 33091;
 
 // Services the run time's display values call.
 std::uint32_t serviceDocumentOf(std::uint32_t object) {
@@ -203,8 +206,18 @@ UIManager* openDisplay(kelOpenInfo* request, std::uint32_t& style) {
       blocked = kelBlockFormClose(caller);
     }
     const std::uint32_t kind = std::uint32_t(request->kind);
-    document = KelLoadDisplay(request->desktopWindow, request->mode, request->name, int(kind), &at,
-                              request->masterTable, query, request->SQLString != nullptr);
+    if ((kind == DOCKIND_REPORT || kind == DOCKIND_MAIL_MERGE) && request->mode != kLoadDisplayDesign) {
+      // A report opened to run is previewed; a code of the report engine is a warning.
+      const int rc = KelPreviewReport(request->desktopWindow, &at, request->name, &document, request->restartOptions,
+                                      request->masterTable, query, request->SQLString != nullptr);
+      if (rc) {
+        warn(rc);
+        document = nullptr;
+      }
+    } else {
+      document = KelLoadDisplay(request->desktopWindow, request->mode, request->name, int(kind), &at,
+                                request->masterTable, query, request->SQLString != nullptr);
+    }
     if (caller) {
       kelUnblockFormClose(caller, blocked);
       kelRetakeDrawing(caller, drawing);
@@ -239,8 +252,6 @@ bool serviceOpen(kelDisplay* v, kelOpenInfo* request) {
   request->desktopWindow = desktop;
   UIManager* document = nullptr;
   try {
-    // Not built: a report's preview (the report engine's KelPreviewReport); a report or mail
-    // merge opened to run loads for design as every other document does.
     document = openDisplay(request, style);
   } catch (...) {
     kelexec::kelRestoreEnv(&saved);
@@ -465,7 +476,13 @@ int openWith(int n, kelDatum* const* a, kelDatum* r, int mode, int asDialog, int
 }
 
 int load(int n, kelDatum* const* a, kelDatum* r) { return openWith(n, a, r, kLoadDisplayDesign, 0, 2); }
-int open(int n, kelDatum* const* a, kelDatum* r) { return openWith(n, a, r, kLoadDisplayRun, 0, 2); }
+int openRecord(kelDatum* const* a, kelDatum* r, bool asDialog);
+// open(name) takes a Record given in the name's place as the open request's record.
+int open(int n, kelDatum* const* a, kelDatum* r) {
+  kelDatum* given = n == 2 && a[1] ? kelResolveOperand(a[1]) : nullptr;
+  if (given && given->classId == kelClassRecord) return openRecord(a, r, false);
+  return openWith(n, a, r, kLoadDisplayRun, 0, 2);
+}
 int openAsDialog(int n, kelDatum* const* a, kelDatum* r) {
   return openWith(n, a, r, n == 2 ? kLoadDisplayDesign : kLoadDisplayRun, 1, 0);
 }
@@ -556,11 +573,20 @@ int run(int, kelDatum* const* a, kelDatum* r) {
   if (!document) return 1;
   FormMgr* f = FMrecord(document);
   if (f->documentFlags & kFMDocReport) {
-    // Not built: a report's preview (the report engine's mode change); a report in design
-    // mode cannot run yet.
+    // A report runs in its preview; the value then holds the page document of the run.
     if (!inDesign(document)) return answer(r, true);
-    warn(kelErrNotAvailableYet, "run");
-    return 1;
+    kelexec::kelSavedEnv saved{};
+    kelexec::kelSaveEnv(&saved);
+    int rc = RMmodeChange(document, 2, 0, nullptr);
+    UIManager* page = RMpageDocument(document);
+    if (!rc && !page) rc = kErrUserCancelled;
+    kelexec::kelRestoreEnv(&saved);
+    if (rc) {
+      warn(rc);
+      return 1;
+    }
+    kelDisplay::bindDocument(v, handleOf(page));
+    return answer(r, true);
   }
   if (runStarted(document)) return answer(r, true);
   UIManager* running = runningForm();
@@ -584,8 +610,20 @@ int design(int, kelDatum* const* a, kelDatum* r) {
   if (inDesign(document)) return answer(r, true);
   FormMgr* f = FMrecord(document);
   if (f->documentFlags & kFMDocReport) {
-    // Not built: a report's way back to design (the report engine's mode change).
-    return 1;
+    // A running report goes back to design through its page document; the value then holds
+    // the design document.
+    UIManager* page = RMpageDocument(document);
+    RMrunRecord* run = page ? RMrunOf(page) : nullptr;
+    UIManager* designDocument = run && run->partner ? run->partner : nullptr;
+    if (!page || !designDocument) return 1;
+    const std::uint32_t kept = handleOf(designDocument);
+    kelexec::kelSavedEnv saved{};
+    kelexec::kelSaveEnv(&saved);
+    const int rc = RMmodeChange(page, 0, 0, nullptr);
+    kelexec::kelRestoreEnv(&saved);
+    if (rc == 0 && documentOf(kept)) kelDisplay::bindDocument(v, kept);
+    kelexec::YieldNow(desktopWindow(), 50);
+    return answer(r, rc == 0);
   }
   if (!(f->run.modeFlags & kFDMClosing)) SendMessageA(document->window, WM_COMMAND, 7520, 1);
   kelexec::YieldNow(desktopWindow(), 50);
@@ -652,8 +690,7 @@ int writeText(int n, kelDatum* const* a, kelDatum* r) {
   UIManager* document = kelDisplay::isOpen(v, 0) ? documentOf(v->scope) : nullptr;
   if (!document || n < 2 || !argText(a[1], name)) return 1;
   FormMgr* f = FMrecord(document);
-  // Not built: a report's text output (the report engine's mode change 3).
-  if (f->documentFlags & kFMDocReport) return 1;
+  if (f->documentFlags & kFMDocReport) return answer(r, RMmodeChange(document, 3, 1, name.c_str()) == 0);
   return answer(r, FMwriteAsTextFile(document, name.c_str()) == 0);
 }
 
@@ -712,23 +749,33 @@ void eachDocument(const std::function<bool(UIManager*)>& visit) {
   APenumForms(nullptr, visitForm, reinterpret_cast<LONG_PTR>(&visit));
 }
 
-int attachTitle(int n, kelDatum* const* a, kelDatum* r) {
-  kelClearErrorStack();
-  kelDisplay* v = valueOf(a);
-  answer(r, false);
-  std::string title;
-  if (n > 1 && !argText(a[1], title)) return 1;
+}  // namespace
+
+UIManager* layoutrt::display::documentByTitle(const std::string& title) {
   UIManager* found = nullptr;
   eachDocument([&](UIManager* d) {
     if (!titleMatches(d, title)) return true;
     found = d;
     return false;
   });
-  // Not built: a report's linked design document (the report engine).
-  if (!found) {
-    warn(kErrDocumentNotOpenWarn);
-    return 1;
-  }
+  return found;
+}
+
+UIManager* layoutrt::display::attachTitleArgument(int n, kelDatum* const* a, kelDatum* r) {
+  kelClearErrorStack();
+  answer(r, false);
+  std::string title;
+  if (n > 1 && !argText(a[1], title)) return nullptr;
+  UIManager* found = documentByTitle(title);
+  if (!found) warn(kErrDocumentNotOpenWarn);
+  return found;
+}
+
+namespace {
+int attachTitle(int n, kelDatum* const* a, kelDatum* r) {
+  kelDisplay* v = valueOf(a);
+  UIManager* found = attachTitleArgument(n, a, r);
+  if (!found) return 1;
   kelDisplay::bindDocument(v, handleOf(found));
   return answer(r, true);
 }
@@ -758,7 +805,7 @@ kelDatum* waitOn(kelDisplay* v);
 namespace {
 kelDatum* serviceWait(kelDisplay* v) { return waitOn(v); }
 
-constexpr std::uint8_t Fm = kelClassForm, Sc = kelClassScript, Sy = kelClassSystem;
+constexpr std::uint8_t Fm = kelClassForm, Rp = kelClassReport, Sc = kelClassScript, Sy = kelClassSystem;
 const kelRoutineBinding kBindings[] = {
     {Fm, 0, "isCompileWithDebug", isCompileWithDebug},
     {Fm, 1, "setCompileWithDebug", setCompileWithDebug},
@@ -789,6 +836,25 @@ const kelRoutineBinding kBindings[] = {
     {Fm, 88, "formReturn", formReturn},
     {Fm, 89, "formReturn", formReturn},
     {Fm, 90, "formCaller", formCaller},
+    {Rp, 2, "create", create},
+    {Rp, 3, "open", open},
+    {Rp, 4, "open", open},
+    {Rp, 5, "open", openRecordForm},
+    {Rp, 6, "open", open},
+    {Rp, 7, "load", load},
+    {Rp, 8, "load", load},
+    {Rp, 9, "load", load},
+    {Rp, 10, "save", save},
+    {Rp, 11, "save", save},
+    {Rp, 12, "writeText", writeText},
+    {Rp, 15, "run", run},
+    {Rp, 16, "design", design},
+    {Rp, 17, "deliver", deliver},
+    {Rp, 28, "close", close},
+    {Rp, 29, "wait", formWait},
+    {Rp, 42, "isDesign", isDesign},
+    {Rp, 43, "isDelivered", isDelivered},
+    {Rp, 66, "isDesign", isDesign},
     {Sc, 1, "create", create},
     {Sc, 2, "deliver", deliver},
     {Sc, 3, "isDelivered", isDelivered},

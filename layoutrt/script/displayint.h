@@ -57,6 +57,13 @@ bool delivered(UIManager* document);
 bool closeDeferred(UIManager* document);
 // The display value's document when it is open (raising 34995 when it is not), else null.
 UIManager* openDocumentOf(kelDisplay* v);
+// The first registered document whose title matches without case (its stored title, a " *" at
+// the end of the text searched dropped; else its frame window's text); any document for an
+// empty text; null for none.
+UIManager* documentByTitle(const std::string& title);
+// attach(title)'s first steps: the error stack cleared, the result False, the title argument
+// (a[1]) read and its document found; null, with 34994 warned when no document has the title.
+UIManager* attachTitleArgument(int n, kelDatum* const* a, kelDatum* r);
 // The name argument as text (at most 260 characters); false when it gives none.
 bool argText(kelDatum* value, std::string& out);
 // Warnings and errors of category 136 (arguments by the message's placeholders).

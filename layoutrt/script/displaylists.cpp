@@ -300,7 +300,7 @@ int enumDataPoints(int, kelDatum* const* a, kelDatum* r) {
   return answer(r, true);
 }
 
-constexpr std::uint8_t U = kelClassUIObject, Fm = kelClassForm, Sys = kelClassSystem;
+constexpr std::uint8_t U = kelClassUIObject, Fm = kelClassForm, Rp = kelClassReport, Sys = kelClassSystem;
 const kelRoutineBinding kListBindings[] = {
     {U, 171, "EnumUIClasses", enumUIClasses},
     {U, 172, "EnumUIObjectProperties", enumObjectProperties<kSelfsForm>},
@@ -313,6 +313,9 @@ const kelRoutineBinding kListBindings[] = {
     {Fm, 101, "EnumUIObjectProperties", enumObjectProperties<kFormValue>},
     {Fm, 102, "QAEnumProps", qaEnumProps<kFormValue>},
     {Fm, 103, "EnumUIObjectNames", enumObjectNames<kFormValue>},
+    {Rp, 75, "EnumUIObjectProperties", enumObjectProperties<kFormValue>},
+    {Rp, 76, "QAEnumProps", qaEnumProps<kFormValue>},
+    {Rp, 77, "EnumUIObjectNames", enumObjectNames<kFormValue>},
     {Sys, 127, "EnumFormNames", enumDocumentNames<1>},
     {Sys, 128, "EnumReportNames", enumDocumentNames<2>},
 };

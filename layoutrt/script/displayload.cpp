@@ -1,16 +1,21 @@
 // Opening design documents for the script run time and the experts: the document created from
-// its file, then opened in design mode, in run mode or as a dialog (KelLoadDisplay); a form
-// opened from a file in run mode (LoadFormFromEXE); the "cannot be edited" message.
+// its file, then opened in design mode, in run mode or as a dialog (KelLoadDisplay); reports
+// previewed and printed for scripts (KelPreviewReport, KelPrintReport); a form opened from a file
+// in run mode (LoadFormFromEXE); the "cannot be edited" message.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/printing.h"
+#include "deskproto/messages.h"
 #include "internal.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
 #include "layoutrt/reportmode.h"
+#include "layoutrt/reportrun.h"
+#include "layoutrt/reportscript.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/objsvc.h"
 
@@ -181,3 +186,150 @@ int LoadFormFromEXE(HWND desktop, const char* name) {
   if (!document) return 0;
   return DSGNopenRun(desktop, document, nullptr) ? 1 : 0;
 }
+
+namespace lrdisplayload {
+constexpr int kNoMemory = 33025, kCorrupt = 34051, kDataChanged = 34053, kNotReport = 34055, kBusy = 34080,
+              kNoPrinter = 35845;
+
+// A report's document made from its file for a script: the master table given taking the place
+// of its own (none with a query text), marked as opened by a script, its restart option set.
+// Null, with the code, when it cannot be made.
+UIManager* scriptReport(HWND owner, const char* fileName, int restart, const char* master, const char* query,
+                        int* rc) {
+  if (query && *query) master = nullptr;
+  if (master && !*master) master = nullptr;
+  const char* dot = fileName ? std::strrchr(fileName, '.') : nullptr;
+  int kind = dot ? DSGNobjTypeFromExtension(dot + 1) : 0;
+  if (kind != DOCKIND_REPORT && kind != DOCKIND_MAIL_MERGE) kind = DOCKIND_REPORT;
+  UIManager* document = CreateDesignManager(owner, fileName, 0, kind, kind, nullptr, nullptr);
+  FormMgr* f = FMrecord(document);
+  if (!f) {
+    *rc = kNoMemory;
+    return nullptr;
+  }
+  if (master && FMuseDataModelTable(document, master) != 0) {
+    UIOdestroy(document);
+    *rc = kNoMemory;
+    return nullptr;
+  }
+  // Not built: a query or SQL text feeding the report's master (the data model's query binding).
+  f->runState |= kScriptLoaded;
+  f->run.runFlags |= kFDMLoadedByScript;
+  RMsetRestartOption(document, restart);
+  *rc = 0;
+  return document;
+}
+}  // namespace lrdisplayload
+
+int KelPreviewReport(HWND owner, const FMplacement* placement, const char* fileName, UIManager** out, int restart,
+                     const char* master, const char* query, int isSql) {
+  (void)isSql;
+  if (out) *out = nullptr;
+  int rc = 0;
+  UIManager* document = lrdisplayload::scriptReport(owner, fileName, restart, master, query, &rc);
+  if (!document) return rc;
+  const FMplacement at = placement ? *placement
+                                   : FMplacement{kLoadDisplayDefaultStyle, std::int32_t(CW_USEDEFAULT),
+                                                 std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT),
+                                                 std::int32_t(CW_USEDEFAULT)};
+  const std::uint32_t handle = UIOhandle(document);
+  if (lrdisplayload::hasDocumentArea(owner))
+    DSGNopenView(owner, document, &at);
+  else
+    lrdisplayload::openRun(owner, document, &at);
+  UIManager* opened = lrdisplayload::alive(handle);
+  if (!opened) return lrdisplayload::kCorrupt;
+  FormMgr* f = FMrecord(opened);
+  UIManager* page = (f->documentFlags & kFMDocDesign) ? nullptr : RMpageDocument(opened);
+  if (!page) {
+    // The run did not start: the report goes with its window.
+    if (opened->window && IsWindow(opened->window)) DestroyWindow(opened->window);
+    if (UIManager* left = lrdisplayload::alive(handle)) UIOdestroy(left);
+    return lrdisplayload::kCorrupt;
+  }
+  if (out) *out = page;
+  return (f->runState & 0x4000) ? lrdisplayload::kDataChanged : 0;
+}
+
+int KelPrintReport(HWND owner, const char* fileName, UIManager* document, int restart, const ReportPrintInfo* info,
+                   const char* master, const char* query, int isSql) {
+  (void)isSql;
+  if (info && info->startPage == 0 && info->endPage == 0) return 0;
+  if (!prnIsPrinterAvailable()) return lrdisplayload::kNoPrinter;
+  const bool given = document != nullptr;
+  if (given) {
+    if (RMprogressBusy(document)) return lrdisplayload::kBusy;
+    if (!RMisPrintOnly(document)) return lrdisplayload::kNotReport;
+  } else if (!fileName || !*fileName) {
+    return lrdisplayload::kNotReport;
+  }
+  int rc = 0;
+  UIManager* report = given ? document : lrdisplayload::scriptReport(owner, fileName, restart, master, query, &rc);
+  if (!report) return rc;
+  // A page document prints from its run; its design document gives the report's settings.
+  UIManager* page = RMpageDocument(report);
+  UIManager* design = report;
+  if (page) {
+    RMrunRecord* run = RMrunOf(page);
+    if (run && run->partner) design = run->partner;
+  }
+  FormMgr* f = FMrecord(design);
+  const std::uint32_t keptFlags = f->documentFlags;
+  if (given) RMsetRestartOption(design, restart);
+  PrintOptions o{};
+  RMprintSettingsOf(design, &o);
+  if (info) RMapplyPrintInfo(*info, &o);
+  const bool toFile = info && info->printToFile[0];
+  if (toFile) prnPrinterSetOutput(info->printToFile);
+  if (!page && (f->documentFlags & kFMDocDesign))
+    rc = RMprintFromDesign(design, &o);
+  else if (page)
+    rc = RMprintRun(page, &o);
+  else
+    rc = lrdisplayload::kNotReport;
+  if (toFile) prnPrinterSetOutput(nullptr);
+  if (given) {
+    if (FormMgr* back = lrdisplayload::alive(UIOhandle(design)) ? FMrecord(design) : nullptr)
+      back->documentFlags = (back->documentFlags & ~std::uint32_t(0x1F0)) | (keptFlags & 0x1F0);
+  } else if (UIManager* left = lrdisplayload::alive(UIOhandle(report))) {
+    UIOdestroy(left);
+  }
+  if (owner) SendMessageA(owner, WM_SETSTATUS, 1, 0);
+  return rc;
+}
+
+namespace layoutrt {
+void RMapplyPrintInfo(const ReportPrintInfo& p, PrintOptions* o) {
+  auto set16 = [](std::uint16_t v) { return v != kPrintUnset16; };
+  auto set32 = [](std::int32_t v) { return v != kPrintUnset32; };
+  constexpr std::uint8_t kFormFeed = 0x2, kWaitEachPage = 0x4, kBackwards = 0x8, kPrinterCopies = 0x10,
+                         kPanels = 0x60;
+  o->flags = std::uint8_t(o->flags & ~(kFormFeed | kWaitEachPage | kBackwards | kPrinterCopies | kPanels));
+  if (p.useFormFeed) o->flags |= kFormFeed;
+  if (p.waitEachPage) o->flags |= kWaitEachPage;
+  if (p.printBackwards) o->flags |= kBackwards;
+  if (p.printerMakesCopies) o->flags |= kPrinterCopies;
+  if (set16(p.panelOptions)) o->flags |= std::uint8_t((p.panelOptions & 3) << 5);
+  o->copies = WORD(set16(p.nCopies) && p.nCopies > 0 ? p.nCopies : 1);
+  if (set32(p.startPage)) o->firstPage = p.startPage;
+  if (set32(p.endPage)) o->lastPage = p.endPage;
+  if (set32(p.startPageNum)) o->firstNumber = p.startPageNum;
+  if (set16(p.pageIncrement) && p.pageIncrement > 0) o->step = p.pageIncrement;
+  if (set16(p.orient) && p.orient != 0) o->orientation = p.orient;
+  if (set32(p.paperWidth) && set32(p.paperHeight)) {
+    o->pageWidth = p.paperWidth;
+    o->pageHeight = p.paperHeight;
+  }
+  if (set16(p.showDialog)) o->reportDialog = p.showDialog;
+  if (set32(p.scale)) o->scale = p.scale;
+  if (set32(p.paperBin)) o->source = p.paperBin;
+  if (set32(p.printQuality)) o->quality = p.printQuality;
+  if (set32(p.color)) o->colour = p.color;
+  if (set32(p.duplex)) o->duplex = p.duplex;
+  if (set32(p.paperSize)) o->paper = p.paperSize;
+  std::snprintf(o->output, sizeof o->output, "%.*s", int(sizeof p.printToFile), p.printToFile);
+  if (set16(p.collate)) o->collate = p.collate;
+  if (set16(p.fontOption)) o->trueType = p.fontOption;
+  std::snprintf(o->pageRange, sizeof o->pageRange, "%.*s", int(sizeof p.pageRanges), p.pageRanges);
+}
+}  // namespace layoutrt

@@ -107,13 +107,16 @@ int setMenu(int, kelDatum* const* a, kelDatum*) {
   return 1;
 }
 
-constexpr std::uint8_t Fm = kelClassForm;
+constexpr std::uint8_t Fm = kelClassForm, Rp = kelClassReport;
 const kelRoutineBinding kBindings[] = {
     {Fm, 35, "setTitle", setTitle<true>},
     {Fm, 36, "setTitle", setTitle<false>},
     {Fm, 37, "getTitle", getTitle<true>},
     {Fm, 38, "getTitle", getTitle<false>},
     {Fm, 39, "setMenu", setMenu},
+    {Rp, 33, "setMenu", setMenu},
+    {Rp, 34, "setTitle", setTitle<true>},
+    {Rp, 35, "getTitle", getTitle<true>},
     {kelClassApplication, 3, "setTitle", setTitle<true>},
     {kelClassApplication, 4, "getTitle", getTitle<true>},
 };

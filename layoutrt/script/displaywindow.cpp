@@ -511,7 +511,7 @@ int menuAction(int n, A a, kelDatum* r) {
   return answer(r, true);
 }
 
-constexpr std::uint8_t Fm = kelClassForm, Ap = kelClassApplication;
+constexpr std::uint8_t Fm = kelClassForm, Rp = kelClassReport, Ap = kelClassApplication;
 const kelRoutineBinding kBindings[] = {
     {Fm, 30, "setPosition", setPosition<true>},
     {Fm, 31, "setPosition", setPosition<true>},
@@ -567,6 +567,24 @@ const kelRoutineBinding kBindings[] = {
     {Fm, 150, "windowHandle", windowHandle<false, false>},
     {Fm, 151, "windowClientHandle", windowHandle<true, true>},
     {Fm, 152, "windowClientHandle", windowHandle<true, false>},
+    // The Report's window methods are the Form's.
+    {Rp, 30, "getPosition", getPosition<true>},
+    {Rp, 31, "setPosition", setPosition<true>},
+    {Rp, 32, "setPosition", setPosition<true>},
+    {Rp, 36, "getFileName", getFileName<true>},
+    {Rp, 37, "setIcon", setIcon<true>},
+    {Rp, 38, "isIconic", isIconic<true>},
+    {Rp, 39, "isMaximized", isMaximized<true>},
+    {Rp, 40, "isMinimized", isIconic<true>},
+    {Rp, 41, "isVisible", isVisible<true>},
+    {Rp, 44, "minimize", minimize<true>},
+    {Rp, 45, "maximize", maximize<true>},
+    {Rp, 46, "show", show<true>},
+    {Rp, 47, "hide", hide<true>},
+    {Rp, 48, "bringToTop", bringToTop<true>},
+    {Rp, 65, "getFileName", getFileName<true>},
+    {Rp, 67, "windowHandle", windowHandle<false, true>},
+    {Rp, 68, "windowClientHandle", windowHandle<true, true>},
     // The Application runs the Form's window methods on the desktop window.
     {Ap, 0, "setPosition", setPosition<true>},
     {Ap, 1, "setPosition", setPosition<true>},

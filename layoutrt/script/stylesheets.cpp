@@ -339,7 +339,7 @@ int stringListRefresh(int, A a, kelDatum* r) {
   return answer(r, true);
 }
 
-constexpr std::uint8_t Fm = kelClassForm;
+constexpr std::uint8_t Fm = kelClassForm, Rp = kelClassReport;
 const kelRoutineBinding kBindings[] = {
     {Fm, 139, "setStyleSheet", setStyleSheet<true>},
     {Fm, 140, "getStyleSheet", getStyleSheet<true>},
@@ -354,6 +354,15 @@ const kelRoutineBinding kBindings[] = {
     {Fm, 111, "getSelectedObjects", getSelectedObjects},
     {Fm, 112, "setSelectedObjects", setSelectedObjects},
     {Fm, 160, "stringListRefresh", stringListRefresh},
+    {Rp, 69, "setStyleSheet", setStyleSheet<true>},
+    {Rp, 70, "getStyleSheet", getStyleSheet<true>},
+    {Rp, 71, "getProtoProperty", getProtoProperty<true>},
+    {Rp, 72, "setProtoProperty", setProtoProperty<true>},
+    {Rp, 73, "saveStyleSheet", saveStyleSheet},
+    {Rp, 74, "selectCurrentTool", selectCurrentTool},
+    {Rp, 50, "getSelectedObjects", getSelectedObjects},
+    {Rp, 51, "setSelectedObjects", setSelectedObjects},
+    {Rp, 83, "stringListRefresh", stringListRefresh},
 };
 [[gnu::constructor]] void bind() { kelAddRoutineBindings(kBindings, int(sizeof kBindings / sizeof kBindings[0])); }
 

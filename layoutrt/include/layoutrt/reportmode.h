@@ -64,6 +64,13 @@ LRTAPI void RMdrawPage(UIManager* page, const RMcomposedPage& composed);
 // order of the range, copies and backwards printing. 0, 34050 cancelled, 34073 when the range
 // begins past the end, or the print layer's or composer's error (logged).
 LRTAPI int RMprintRun(UIManager* page, const PrintOptions* options);
+// Prints a report in design with the options given (its own print settings when none) from a run
+// made for the print, ended afterwards: 0, 34055 for a document that is not a report in design,
+// or as RMprintRun.
+LRTAPI int RMprintFromDesign(UIManager* design, const PrintOptions* options);
+// A report's own print settings as print options (copies, range, numbering, margins, page size,
+// orientation, backwards printing, collation).
+LRTAPI void RMprintSettingsOf(UIManager* design, PrintOptions* options);
 // Whether a document is a report, which the desktop opens only to print or to preview (never
 // in run mode as a form): 1 or 0.
 LRTAPI int RMisPrintOnly(UIManager* document);
