@@ -537,6 +537,7 @@ void setupMultiRecord(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrmulti::multiGet);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrmulti::scrollBar);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(lrmulti::multiNotify);
+  setupMultiRecordPublishing(c);
   FMsetOwnHandler(38, kEvAction, rcContainerAction);
   FMsetOwnHandler(38, kEvCanArrive, rcContainerCanArrive);
   FMsetOwnHandler(38, kEvArrive, rcContainerArrive);
@@ -546,7 +547,7 @@ void setupMultiRecord(UIClassInfo* c) {
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(lrmulti::multiSetChildBounds);
   c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(lrmulti::multiNewBounds);
   // Not built: the grid offered to the Multirecord's own container while the master is sized
-  // (the container's limits), and report and publishing output.
+  // (the container's limits), and report output.
 }
 }  // namespace layoutrt
 

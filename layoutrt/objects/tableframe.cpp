@@ -1082,6 +1082,7 @@ void setupTableFrame(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrtable::tablePut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrtable::tableGet);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrtable::scrollBar);
+  setupTableFramePublishing(c);
   FMsetOwnHandler(kFMTypeTableFrame, kEvAction, lrtable::tableAction);
   FMsetOwnHandler(kFMTypeTableFrame, kEvCanArrive, rcContainerCanArrive);
   FMsetOwnHandler(kFMTypeTableFrame, kEvArrive, rcContainerArrive);

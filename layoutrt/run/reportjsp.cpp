@@ -24,6 +24,7 @@
 #include "layoutrt/render.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportpublish.h"
+#include "containerpub.h"
 #include "reportfiles.h"
 
 namespace layoutrt {
@@ -66,20 +67,47 @@ std::string jspIdentifier(std::string id) {
   return id;
 }
 
-void writeContent(JspRun& r, UIObject* parent) {
-  for (UIObject* c = static_cast<UIContainer*>(parent)->first; c; c = c->next) {
-    if (!(c->objectFlags & kUIOVisible) || (c->objectFlags & kUIODestroyed)) continue;
-    if (FormField* f = FFfield(c))
-      r.writeField(f);
-    else if (c->cls && c->cls->key == kFMTypeTableFrame)
-      r.writeTable(static_cast<FormTable*>(c));
-    else if (c->cls && c->cls->key == kFMTypeText)
-      r.writeText(c);
-    else if (c->objectFlags & kUIOContainer)
-      writeContent(r, c);
-  }
+void writeContent(JspRun& r, UIObject* parent) { r.writeChildren(parent); }
+
+// The record containers write their own elements.
+bool writesOwnJsp(const UIObject* c) {
+  return c->cls && c->cls->ops[kFOSlotExportJsp] &&
+         (c->cls->key == kFMTypeTableFrame || c->cls->key == kFMTypeRecord || c->cls->key == kCPMultiRecordType);
 }
 }  // namespace lrjsp
+
+void ExportJspRun::writeObject(UIObject* c) {
+  if (!c || !(c->objectFlags & kUIOVisible) || (c->objectFlags & kUIODestroyed)) return;
+  if (FormField* f = FFfield(c))
+    writeField(f);
+  else if (lrjsp::writesOwnJsp(c))
+    UIop<FObandJspOp>(c, kFOSlotExportJsp)(c, this, 0);
+  else if (c->cls && c->cls->key == kFMTypeTableFrame)
+    writeTable(static_cast<FormTable*>(c));
+  else if (c->cls && c->cls->key == kFMTypeText)
+    writeText(c);
+  else if (c->objectFlags & kUIOContainer)
+    writeChildren(c);
+}
+void ExportJspRun::writeChildren(UIObject* parent) {
+  for (UIObject* c = static_cast<UIContainer*>(parent)->first; c; c = c->next) writeObject(c);
+}
+
+std::size_t ExportJspRun::identityOf(const void* object) {
+  std::size_t number = 0;
+  while (number < frames.size() && frames[number] != object) ++number;
+  if (number == frames.size()) frames.push_back(object);
+  return number + 1;
+}
+
+std::string ExportJspRun::groupSuffix(const std::string& field, std::size_t identity, bool hex) {
+  char number[32];
+  std::snprintf(number, sizeof number, hex ? "%lx" : "%lu", static_cast<unsigned long>(identity));
+  return "GroupOn" + lrjsp::jspIdentifier(field) + "_" + number;
+}
+std::string ExportJspRun::groupCondition(const std::string& field, const std::string& reference) {
+  return lrjsp::jspText(FMsqlName(field)) + " = <%= vdlQuote(" + reference + ") %>";
+}
 
 using namespace lrjsp;
 
@@ -345,10 +373,8 @@ void ExportJspRun::writeTable(FormTable* t) {
   TableLink* link = t->rowRecord ? RPrunTableOf(t, t->rowRecord->link) : nullptr;
   if (!link) return;
   // The frame's number in this run (a page names no addresses).
-  std::size_t number = 0;
-  while (number < frames.size() && frames[number] != t) ++number;
-  if (number == frames.size()) frames.push_back(t);
-  std::string suffix = std::to_string(number + 1), condition;
+  const std::size_t number = identityOf(t);
+  std::string suffix = std::to_string(number), condition;
   if (inGroup) {
     suffix = "GroupQuery";
     // Grouped on a field of this table: only the current group's records, the group's value
@@ -356,8 +382,8 @@ void ExportJspRun::writeTable(FormTable* t) {
     const ExportJspQuery* group = query(queryName(link, "GroupQuery"));
     const ExportJspQuery* ref = group && group->hasText ? query(group->text) : nullptr;
     if (ref && ref->hasText) {
-      suffix = "GroupOn" + jspIdentifier(ref->text) + "_" + std::to_string(number + 1);
-      condition = jspText(FMsqlName(ref->text)) + " = <%= vdlQuote(" + group->text + ") %>";
+      suffix = groupSuffix(ref->text, number, false);
+      condition = groupCondition(ref->text, group->text);
     }
   }
   const std::string id = queryName(link, suffix);
