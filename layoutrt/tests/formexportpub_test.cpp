@@ -771,8 +771,8 @@ TEST_F(FormPublishing, AnHtmlTableFrameOverATableStandsInAGroupOfTheRowsThatFit)
     const std::size_t tail = html.find(c.tail, head);
     ASSERT_NE(std::string::npos, tail) << c.what << "\n" << html;
     const std::string cell = html.substr(head + c.head.size(), tail - head - c.head.size());
-    // A row over a table once, in its scan; one over none once for each row the frame holds.
-    EXPECT_EQ(c.bound ? 1u : std::size_t(copies), count(cell, row) + 1) << c.what << "\n" << html;
+    // A row over a table once, in its scan; one over none once for each row that fits.
+    EXPECT_EQ(c.bound ? 1u : std::size_t(FormTableRowCount(t, 1)), count(cell, row) + 1) << c.what << "\n" << html;
     EXPECT_EQ(c.head.find("<ZQE_GROUP") == 0 ? 1u : 0u, count(html, "<ZQE_GROUP")) << c.what << "\n" << html;
     EXPECT_EQ(count(html, "<ZQE_GROUP"), count(html, "</ZQE_GROUP>")) << c.what;
   }
