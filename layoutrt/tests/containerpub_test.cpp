@@ -1,6 +1,6 @@
 // Publishing the record containers of a running form: a table frame, a Record and a Multirecord
-// as HTML with the server's tags, as JSP elements with their queries, and as RTF; what they
-// write is pinned by the golden files in data/containerpub.
+// and of a report as HTML with the server's tags, as JSP elements with their queries, and as
+// RTF; what they write is pinned by the golden files in data/containerpub.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,7 +20,9 @@
 #include "layoutrt/field.h"
 #include "layoutrt/records.h"
 #include "layoutrt/render.h"
+#include "layoutrt/reportpublish.h"
 #include "layoutrt/rtfdoc.h"
+#include "reportfixture.h"
 #include "vrplat/hostpath.h"
 
 using namespace layoutrt;
@@ -352,5 +354,70 @@ TEST_F(ContainerPublishing, AContinuedRtfTableLeavesOutItsHeadingAndTopBorders) 
   t->frameState &= ~0x800u;
   t->gridStyle = kTFGridNone;
   EXPECT_EQ(0u, count(table(), "\\brdr"));
+}
+}  // namespace containerpub_test
+
+namespace containerpub_test {
+class ReportContainerPublishing : public report_test::ReportModes {};
+
+// A report's record band holding a grid of its master table and a table frame of a detail
+// publishes them with its bands: as HTML with the server's tags the grid's group of a grid row
+// of records around its scan, the frame's table; as a JSP page the grid's and the frame's
+// elements over their queries.
+TEST_F(ReportContainerPublishing, ARecordBandsGridAndFrameArePublishedWithTheBand) {
+  Orders("ORDERS.DB", 3);
+  Lines("LINES.DB", 3, 2);
+  UIManager* d = NewReport("ORDERS.DB");
+  ASSERT_TRUE(d);
+  TableLink* orders = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, orders, "LINES.DB");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  ReportBand* record = FMrecordBand(d);
+  ASSERT_TRUE(record);
+  record->height = 4000;
+  BandRelayout(d);
+  auto place = [](UIObject* parent, const char* cls, LongRect r) {
+    UIObject* o = CreateObjectOfClass(0, FindUIClassInfo(cls));
+    UICinsertChild(parent, o, 1, nullptr, 0);
+    UIop<UICsetChildBoundsOp>(parent, kSlotSetChildBounds)(parent, o, &r);
+    return o;
+  };
+  auto* m = static_cast<FormMultiRecord*>(place(record, "Multirecord", {0, 0, 7200, 1500}));
+  ASSERT_TRUE(m->master);
+  m->columns = 2;
+  m->rows = 1;
+  m->master->link = orders;
+  FormField* name = placeField(m->master, "Name", {50, 50, 2000, 350});
+  name->binding.kind = kFBTable;
+  name->binding.tableLink = orders;
+  name->binding.fieldNumber = 2;
+  name->binding.valueType = kFTAlpha;
+  auto* t = static_cast<FormTable*>(place(record, "TableFrame", {0, 2000, 6000, 3500}));
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 1, 1800));
+  auto* row = static_cast<FormRecord*>(place(t, "Record", {0, 0, 5700, 300}));
+  row->recordFlags |= kFRTableRow;
+  row->link = lines;
+  t->rowRecord = row;
+  FormField* text = placeField(row, "Text", {105, 20, 1605, 280});
+  text->binding.kind = kFBTable;
+  text->binding.tableLink = lines;
+  text->binding.fieldNumber = 3;
+  text->binding.valueType = kFTAlpha;
+
+  ASSERT_EQ(1, FMwriteHtmlFile(d, dos("report.htm").c_str()));
+  const std::string html = slurp(host("report.htm"));
+  const std::size_t group = html.find("<ZQE_GROUP SRC=\"orders\" FLDS=\"#\" INCR=2>\r\n<TR><ZQE_SCAN SRC=\"orders\"");
+  ASSERT_NE(std::string::npos, group) << html;
+  EXPECT_LT(group, html.find("<ZQE_FIELD SRC=\"orders\" FLDS=\"Name\">")) << html;
+  EXPECT_NE(std::string::npos, html.find("</TD></ZQE_SCAN></TR>\r\n</ZQE_GROUP></TABLE>\r\n")) << html;
+  EXPECT_NE(std::string::npos, html.find("<ZQE_SCAN SRC=\"lines\"><TR")) << html;
+  EXPECT_EQ(count(html, "<ZQE_SCAN"), count(html, "</ZQE_SCAN>")) << html;
+
+  ASSERT_EQ(0, RMwriteJsp(nullptr, d, dos("report.jsp").c_str()));
+  const std::string jsp = slurp(host("report.jsp"));
+  EXPECT_NE(std::string::npos, jsp.find("<vdl:multiRecord query=\"Query_orders_1\" columns=\"2\" layout=\"fillAcross\"/>"))
+      << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("<vdl:query id=\"Query_orders_1\"")) << jsp;
+  EXPECT_NE(std::string::npos, jsp.find("<vdl:table query=\"Query_lines_2\" showHeaders=\"no\" BORDER=2/>")) << jsp;
 }
 }  // namespace containerpub_test
