@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,12 +29,7 @@ using namespace layoutrt;
 
 namespace containerpub_test {
 
-std::string slurp(const std::string& host) {
-  std::ifstream in(host, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using report_test::ReportModes;
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
@@ -45,7 +40,8 @@ std::string golden(const char* name, const std::string& produced) {
   const std::string path = std::string(std::getenv("VR_TEST_DATA") ? std::getenv("VR_TEST_DATA") : ".") +
                            "/containerpub/" + name;
   if (std::getenv("VR_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << produced;
-  return slurp(path);
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 // The part of a text from the first `from` to the end of the first `to` after it.
 std::string between(const std::string& text, const std::string& from, const std::string& to) {
@@ -55,10 +51,10 @@ std::string between(const std::string& text, const std::string& from, const std:
   return b == std::string::npos ? std::string() : text.substr(a, b + to.size() - a);
 }
 
-class ContainerPublishing : public data_test::DataTest {
+class ContainerPublishing : public ReportModes {
  protected:
   void SetUp() override {
-    DataTest::SetUp();
+    ReportModes::SetUp();
     Orders("orders.db", 3);
     Lines("lines.db", 3, 2);
     d = Form("orders.db");
@@ -358,7 +354,7 @@ TEST_F(ContainerPublishing, AContinuedRtfTableLeavesOutItsHeadingAndTopBorders) 
 }  // namespace containerpub_test
 
 namespace containerpub_test {
-class ReportContainerPublishing : public report_test::ReportModes {};
+class ReportContainerPublishing : public ReportModes {};
 
 // A report's record band holding a grid of its master table and a table frame of a detail
 // publishes them with its bands: as HTML with the server's tags the grid's group of a grid row
