@@ -75,6 +75,19 @@ int CPput(BIOSTRUCT* s, const std::string& text);
 // A number in an RTF control word.
 inline std::string CPnum(long long v) { return std::to_string(v); }
 
+// Puts a chain of record copies' table back on the copy it stood on when the writers opened
+// each copy's record in turn.
+class CPkeptRecord {
+ public:
+  explicit CPkeptRecord(FormRecord* first);
+  ~CPkeptRecord();
+  CPkeptRecord(const CPkeptRecord&) = delete;
+  CPkeptRecord& operator=(const CPkeptRecord&) = delete;
+
+ private:
+  FormRecord* at_ = nullptr;
+};
+
 // The HTML of a table frame's row record: one cell per column of its frame.
 int FRrowHtml(FormRecord* record, FormTable* frame, ExportHtmlRun* run, ContainerHtml& w);
 }  // namespace layoutrt

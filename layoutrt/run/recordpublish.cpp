@@ -123,6 +123,16 @@ int CPput(BIOSTRUCT* s, const std::string& text) {
   return text.empty() || !s ? 0 : bioWrite(s, text.data(), LONG(text.size()));
 }
 
+CPkeptRecord::CPkeptRecord(FormRecord* first) {
+  if (!first || !first->link) return;
+  at_ = first;
+  for (FormRecord* c = first; c; c = c->nextCopy)
+    if (c->row == first->link->windowRow) at_ = c;
+}
+CPkeptRecord::~CPkeptRecord() {
+  if (at_) FRopenRecord(at_, 0);
+}
+
 bool CPwritesOwnRtf(const UIObject* o) {
   return o && o->cls && o->cls->ops[kFOSlotExportRtf] &&
          (o->cls->key == kFMTypeRecord || o->cls->key == kCPMultiRecordType || o->cls->key == kFMTypeTableFrame);
@@ -355,14 +365,18 @@ int multiJsp(UIObject* o, ExportJspRun* run, std::uint32_t flags) {
 // A rectangle drawing object at the grid's place on the page, then each record it shows.
 int multiRtf(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
   FormMultiRecord* m = multiOf(o);
-  if (!m) return 0;
+  if (!m || !CPexportable(m->master)) return 0;
   LongRect at{};
   GlobalObjectBounds(m, &at);
   int rc = CPput(s, "\r\n{\\*\\do\\dobxpage\\dobypage\\dolock\\dodhgt0\\dprect\\dpx" + CPnum(at.left) + "\\dpy" +
                         CPnum(at.top) + "\\dpxsize" + CPnum(at.right - at.left) + "\\dpysize" +
                         CPnum(at.bottom - at.top) + CPdrawingLine(m->frame) + "}");
-  for (FormRecord* r = m->master; !rc && r; r = r->nextCopy)
-    if (CPexportable(r)) rc = recordRtf(r, s, doc, 0);
+  // Each copy shows its own record; one that shows none is left out.
+  CPkeptRecord kept(m->master);
+  for (FormRecord* r = m->master; !rc && r; r = r->nextCopy) {
+    if (r->link && FRopenRecord(r, 0) != 0) continue;
+    rc = recordRtf(r, s, doc, 0);
+  }
   return rc;
 }
 }  // namespace lrrecpub

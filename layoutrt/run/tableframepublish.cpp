@@ -173,24 +173,10 @@ std::vector<UIObject*> objectsOf(UIObject* part) {
   return out;
 }
 
-// Puts the rows' table back on the record it stood on.
-struct KeptRow {
-  FormRecord* at = nullptr;
-  explicit KeptRow(FormRecord* first) {
-    if (!first || !first->link) return;
-    at = first;
-    for (FormRecord* c = first; c; c = c->nextCopy)
-      if (c->row == first->link->windowRow) at = c;
-  }
-  ~KeptRow() {
-    if (at) FRopenRecord(at, 0);
-  }
-};
-
 int frameRtf(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
   FormTable* t = frameOf(o);
   if (!t || !t->rowRecord) return 0;
-  KeptRow kept(t->rowRecord);
+  CPkeptRecord kept(t->rowRecord);
   const bool multiple = t->gridStyle == kTFGridDouble || t->gridStyle == kTFGridTriple;
   const std::int32_t sy = multiple ? lineSpacing().second : 0;
   const std::int32_t rowHeight = static_cast<UIObject*>(t->rowRecord)->height;

@@ -232,6 +232,29 @@ TEST_F(ContainerPublishing, ARecordsRtfIsATextBoxDrawnInItsFramesLine) {
   EXPECT_EQ(std::string::npos, rtf("none.rtf").find("\\dpline"));
 }
 
+// A Multirecord's RTF is a rectangle at its place, then a text box for each copy that shows a
+// record, each copy's field its own record's value; the table stays on the record it stood on.
+TEST_F(ContainerPublishing, AGridsRtfIsARectangleAndATextBoxForEachRecordShown) {
+  auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {300, 300, 300 + 7200, 300 + 2000}, "Grid"));
+  m->columns = 2;
+  m->rows = 2;
+  m->master->link = orders;
+  field(m->master, "Name", orders, 2, {50, 50, 1500, 350});
+  Run(d);
+  ASSERT_EQ(0, FRopenRecord(m->master->nextCopy, 0));
+  const LONG was = orders->windowRow;
+  const std::string text = rtf("grid.rtf");
+  EXPECT_EQ(1u, count(text, "{\\*\\do\\dobxpage\\dobypage\\dolock\\dodhgt0\\dprect\\dpx300\\dpy300\\dpxsize7200")) << text;
+  EXPECT_EQ(3u, count(text, "\\dptxbxtext")) << "the fourth cell shows no record:\n" << text;
+  std::size_t at = 0;
+  for (const char* name : {"{O1}", "{O2}", "{O3}"}) {
+    const std::size_t next = text.find(name, at);
+    EXPECT_NE(std::string::npos, next) << name << "\n" << text;
+    at = next;
+  }
+  EXPECT_EQ(was, orders->windowRow);
+}
+
 // A bound Multirecord is a table whose server group takes a grid row of records at a time and
 // whose scan repeats the master; an unbound one repeats the master in every cell.
 TEST_F(ContainerPublishing, ABoundGridGroupsAGridRowOfRecordsAndAnUnboundOneRepeatsItsMaster) {
@@ -298,6 +321,16 @@ TEST_F(ContainerPublishing, AGridsJspElementNamesItsQueryAndLayout) {
   j.query("Query_lines_GroupQuery")->hasText = true;
   j.addQuery("fieldRef_Query_lines_GroupQuery_Text").text = "Te'xt";
   j.query("fieldRef_Query_lines_GroupQuery_Text")->hasText = true;
+  {
+    // A record without fields selects nothing: the list writes nothing.
+    std::vector<UIObject*> fields;
+    for (UIObject* f = m->master->first; f; f = f->next) fields.push_back(f);
+    for (UIObject* f : fields) UICremoveObject(m->master, f);
+    ExportJspRun none;
+    UIop<FObandJspOp>(m, kFOSlotExportJsp)(m, &none, 0);
+    EXPECT_NE(std::string::npos, none.out.find("\tSELECT \n\tFROM \"lines.db\"\n")) << none.out;
+    for (UIObject* f : fields) UICinsertChild(m->master, f, 1, nullptr, 0);
+  }
   UIOdestroy(m->master->first);  // one field fewer than the table has
   UIop<FObandJspOp>(m, kFOSlotExportJsp)(m, &j, 0);
   EXPECT_NE(std::string::npos,
