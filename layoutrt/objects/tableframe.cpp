@@ -1089,7 +1089,7 @@ void setupTableFrame(UIClassInfo* c) {
   FMsetOwnHandler(kFMTypeTableFrame, kEvMouseClick, rcContainerMouseClick);
   setupTableDrags(c);
   // Not built: the fitting of the columns after the frame's bounds change (its edge drags), and
-  // report and publishing output.
+  // report output.
 }
 }  // namespace layoutrt
 
