@@ -96,7 +96,9 @@ void collect(UIObject* parent, const RMplacedBand* placed, std::int32_t x, std::
 // objects embedded in a Text object its text's), the objects it holds.
 void collectObject(UIObject* c, const RMplacedBand* placed, std::int32_t left, std::int32_t top,
                    std::vector<PageObject>* out) {
-  out->push_back({c, placed, left, top, left + c->width, top + c->height});
+  // A record container on a composed page writes nothing of its own there: its objects stand in
+  // the page's rows.
+  if (!CPwritesOwnRtf(c)) out->push_back({c, placed, left, top, left + c->width, top + c->height});
   if ((c->objectFlags & kUIOContainer) && !FFfield(c) && !RMisCrosstab(c) && !isTextObject(c))
     collect(c, placed, left, top, out);
 }
