@@ -356,8 +356,8 @@ int multiJsp(UIObject* o, ExportJspRun* run, std::uint32_t flags) {
     const std::string id = j.queryName(link, suffix);
     j.writeLinkQuery(link, master, condition, id);
     const char* layout = m->layout == kMRColumnar ? "fillDown" : "fillAcross";
-    const std::string count = m->columns == 0 ? "\" rows=\"" + std::to_string(m->rows)
-                                              : "\" columns=\"" + std::to_string(m->columns);
+    const std::string count =
+        m->columns == 0 ? "\" rows=\"" + std::to_string(m->rows) : "\" columns=\"" + std::to_string(m->columns);
     j.indented("<vdl:multiRecord query=\"" + RMattributeText(id.c_str()) + count + "\" layout=\"" + layout + "\"/>");
   });
 }

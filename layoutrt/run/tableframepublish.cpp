@@ -129,7 +129,9 @@ std::pair<std::int32_t, std::int32_t> lineSpacing() {
 
 std::string borderText(const FormTable* t, RtfDoc* doc) {
   if (t->gridStyle == kTFGridNone) return {};
-  const char* style = t->gridStyle == kTFGridDouble ? "\\brdrdb" : t->gridStyle == kTFGridTriple ? "\\brdrtriple" : "\\brdrs";
+  const char* style = t->gridStyle == kTFGridDouble   ? "\\brdrdb"
+                      : t->gridStyle == kTFGridTriple ? "\\brdrtriple"
+                                                      : "\\brdrs";
   return std::string(style) + "\\brdrcf" + CPnum(doc ? GetDocColorIndex(doc, t->gridColour) : 0);
 }
 
@@ -152,7 +154,8 @@ std::int32_t rowIndent(FormTable* t) {
   LongRect at{};
   GlobalObjectBounds(t, &at);
   UIObject* enclosing = static_cast<UIObject*>(t)->container;
-  const bool page = !enclosing || (enclosing->objectFlags & kUIOManager) || (enclosing->cls && enclosing->cls->key == kFMTypePage);
+  const bool page =
+      !enclosing || (enclosing->objectFlags & kUIOManager) || (enclosing->cls && enclosing->cls->key == kFMTypePage);
   const FormMgr* f = FMrecord(shapeForm(t));
   if (page && f && (f->documentFlags & kFMDocReport)) return at.left - f->printable.left;
   LongRect outer{};
@@ -185,7 +188,6 @@ int frameRtf(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
   const std::int32_t indent = rowIndent(t);
   LongRect frameAt{};
   GlobalObjectBounds(t, &frameAt);
-  LongRect inner = frameAt;
   const bool continued = (t->frameState & 0x400) != 0, continues = (t->frameState & 0x800) != 0;
   FormHeader* header = attachedHeader(t);
 
@@ -230,7 +232,7 @@ int frameRtf(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
         LongRect at{};
         GlobalObjectBounds(item, &at);
         // At most one object a cell: the next one when it begins left of the column's end.
-        if (at.left < t->edges[j] + inner.left) {
+        if (at.left < t->edges[j] + frameAt.left) {
           rc = CPobjectRtf(s, doc, item);
           ++next;
         }

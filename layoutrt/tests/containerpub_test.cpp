@@ -37,8 +37,8 @@ std::size_t count(const std::string& text, const std::string& what) {
 }
 // The golden file of a case (VR_WRITE_GOLDEN set writes it from what was produced).
 std::string golden(const char* name, const std::string& produced) {
-  const std::string path = std::string(std::getenv("VR_TEST_DATA") ? std::getenv("VR_TEST_DATA") : ".") +
-                           "/containerpub/" + name;
+  const std::string path =
+      std::string(std::getenv("VR_TEST_DATA") ? std::getenv("VR_TEST_DATA") : ".") + "/containerpub/" + name;
   if (std::getenv("VR_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << produced;
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -244,7 +244,8 @@ TEST_F(ContainerPublishing, AGridsRtfIsARectangleAndATextBoxForEachRecordShown) 
   ASSERT_EQ(0, FRopenRecord(m->master->nextCopy, 0));
   const LONG was = orders->windowRow;
   const std::string text = rtf("grid.rtf");
-  EXPECT_EQ(1u, count(text, "{\\*\\do\\dobxpage\\dobypage\\dolock\\dodhgt0\\dprect\\dpx300\\dpy300\\dpxsize7200")) << text;
+  EXPECT_EQ(1u, count(text, "{\\*\\do\\dobxpage\\dobypage\\dolock\\dodhgt0\\dprect\\dpx300\\dpy300\\dpxsize7200"))
+      << text;
   EXPECT_EQ(3u, count(text, "\\dptxbxtext")) << "the fourth cell shows no record:\n" << text;
   std::size_t at = 0;
   for (const char* name : {"{O1}", "{O2}", "{O3}"}) {
@@ -353,8 +354,9 @@ TEST_F(ContainerPublishing, AJoinOnTwoLinkFieldsWritesBothTermsJoinedByAnd) {
   ExportJspRun j;
   UIop<FObandJspOp>(t, kFOSlotExportJsp)(t, &j, 0);
   EXPECT_EQ(golden("join_two_fields.jsp", j.out), j.out);
-  EXPECT_NE(std::string::npos,
-            j.out.find("\"orders.db\".\"Id\" = \"lines.db\".\"Order\" AND \"orders.db\".\"Name\" = \"lines.db\".\"Text\""))
+  EXPECT_NE(
+      std::string::npos,
+      j.out.find("\"orders.db\".\"Id\" = \"lines.db\".\"Order\" AND \"orders.db\".\"Name\" = \"lines.db\".\"Text\""))
       << j.out;
 }
 
@@ -444,7 +446,8 @@ TEST_F(ReportContainerPublishing, ARecordBandsGridAndFrameArePublishedWithTheBan
 
   ASSERT_EQ(0, RMwriteJsp(nullptr, d, dos("report.jsp").c_str()));
   const std::string jsp = slurp(host("report.jsp"));
-  EXPECT_NE(std::string::npos, jsp.find("<vdl:multiRecord query=\"Query_orders_1\" columns=\"2\" layout=\"fillAcross\"/>"))
+  EXPECT_NE(std::string::npos,
+            jsp.find("<vdl:multiRecord query=\"Query_orders_1\" columns=\"2\" layout=\"fillAcross\"/>"))
       << jsp;
   EXPECT_NE(std::string::npos, jsp.find("<vdl:query id=\"Query_orders_1\"")) << jsp;
   EXPECT_NE(std::string::npos, jsp.find("<vdl:table query=\"Query_lines_2\" showHeaders=\"no\" BORDER=2/>")) << jsp;
