@@ -75,11 +75,7 @@ class ContainerPublishing : public ReportModes {
     FormField* f = FFfield(placeAt(parent, "Field", r, name));
     f->formFlags &= ~kFFOptSizeToFit;
     EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
-    FieldBinding b{};
-    b.kind = kFBTable;
-    b.tableLink = link;
-    b.fieldNumber = number;
-    EXPECT_EQ(0, FFdefineField(f, &b));
+    EXPECT_EQ(0, data_test::BindField(f, link, number));
     return f;
   }
   // A frame of three columns over the link, its row showing the fields given (by column, from 1),

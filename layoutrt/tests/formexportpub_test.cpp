@@ -57,11 +57,7 @@ FormField* editField(UIObject* o, const char* name, TableLink* link, WORD number
   FormField* f = FFfield(o);
   f->formFlags &= ~kFFOptSizeToFit;
   EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
-  FieldBinding b{};
-  b.kind = kFBTable;
-  b.tableLink = link;
-  b.fieldNumber = number;
-  EXPECT_EQ(0, FFdefineField(f, &b));
+  EXPECT_EQ(0, data_test::BindField(f, link, number));
   UIOputName(o, name);
   return f;
 }
