@@ -168,13 +168,13 @@ FormTable* frameOfRow(FormRecord* r) {
 ExportHtmlRun* htmlRunOf(void* context) { return static_cast<ExportHtmlRun*>(context); }
 
 // The number of Field objects bound to a table in a record and what it holds.
-std::uint32_t fieldObjects(UIObject* parent) {
+std::uint32_t FMcountFieldObjects(UIObject* parent) {
   std::uint32_t n = 0;
   for (UIObject* c = static_cast<UIContainer*>(parent)->first; c; c = c->next) {
     if (FormField* f = FFfield(c))
       n += f->binding.kind == kFBTable && f->binding.tableLink && f->binding.fieldNumber ? 1 : 0;
     else if (c->objectFlags & kUIOContainer)
-      n += fieldObjects(c);
+      n += FMcountFieldObjects(c);
   }
   return n;
 }
@@ -343,7 +343,7 @@ int multiJsp(UIObject* o, ExportJspRun* run, std::uint32_t flags) {
     TableLink* link = RPrunTableOf(m, master->link);
     const std::size_t number = j.identityOf(m);
     std::string suffix = hex(number), condition;
-    if (j.inGroup && fieldObjects(master) != (link ? link->cursorProps.fields : 0)) {
+    if (j.inGroup && FMcountFieldObjects(master) != (link ? link->cursorProps.fields : 0)) {
       // Only the current group's records: the group's value reaches the statement through the
       // page's quoting helper.
       const ExportJspQuery* group = j.query(j.queryName(link, "GroupQuery"));

@@ -99,14 +99,14 @@ int frameHtmlText(FormTable* t, ExportHtmlRun* run, ContainerHtml& w) {
   return w.length();
 }
 
-int frameHtml(UIObject* o, void* context, char* out, std::uint32_t flags) {
+int FormTableWriteHTML(UIObject* o, void* context, char* out, std::uint32_t flags) {
   FormTable* t = frameOf(o);
   if (!t) return 0;
   return CPtwoPass(out, flags,
                    [&](ContainerHtml& w) { return frameHtmlText(t, static_cast<ExportHtmlRun*>(context), w); });
 }
 
-int frameJsp(UIObject* o, ExportJspRun* run, std::uint32_t flags) {
+int FormTableWriteJSP(UIObject* o, ExportJspRun* run, std::uint32_t flags) {
   FormTable* t = frameOf(o);
   if (!t) return 0;
   return CPjspPass(run, flags, [&](ExportJspRun& j) { j.writeTable(t); });
@@ -176,7 +176,7 @@ std::vector<UIObject*> objectsOf(UIObject* part) {
   return out;
 }
 
-int frameRtf(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
+int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
   FormTable* t = frameOf(o);
   if (!t || !t->rowRecord) return 0;
   CPkeptRecord kept(t->rowRecord);
@@ -247,8 +247,8 @@ int frameRtf(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
 }  // namespace lrframepub
 
 void setupTableFramePublishing(UIClassInfo* c) {
-  c->ops[kFOSlotExportHtml] = reinterpret_cast<UIOpSlot>(lrframepub::frameHtml);
-  c->ops[kFOSlotExportRtf] = reinterpret_cast<UIOpSlot>(lrframepub::frameRtf);
-  c->ops[kFOSlotExportJsp] = reinterpret_cast<UIOpSlot>(lrframepub::frameJsp);
+  c->ops[kFOSlotExportHtml] = reinterpret_cast<UIOpSlot>(lrframepub::FormTableWriteHTML);
+  c->ops[kFOSlotExportRtf] = reinterpret_cast<UIOpSlot>(lrframepub::FormTableWriteRTF);
+  c->ops[kFOSlotExportJsp] = reinterpret_cast<UIOpSlot>(lrframepub::FormTableWriteJSP);
 }
 }  // namespace layoutrt
