@@ -539,6 +539,7 @@ void setupMultiRecord(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrmulti::multiGet);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrmulti::scrollBar);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(lrmulti::multiNotify);
+  setupMultiRecordPublishing(c);
   FMsetOwnHandler(38, kEvAction, rcContainerAction);
   FMsetOwnHandler(38, kEvCanArrive, rcContainerCanArrive);
   FMsetOwnHandler(38, kEvArrive, rcContainerArrive);
@@ -551,7 +552,7 @@ void setupMultiRecord(UIClassInfo* c) {
   c->ops[kFOSlotFreeContinuation] = reinterpret_cast<UIOpSlot>(FMmultiRecordFreeState);
   c->ops[kFOSlotCopyContinuation] = reinterpret_cast<UIOpSlot>(FMmultiRecordCopyState);
   // Not built: the grid offered to the Multirecord's own container while the master is sized
-  // (the container's limits), and publishing output.
+  // (the container's limits).
 }
 }  // namespace layoutrt
 

@@ -147,4 +147,8 @@ void setupRecord(UIClassInfo* c);
 void setupMultiRecord(UIClassInfo* c);
 void setupTableFrame(UIClassInfo* c);
 void setupHeader(UIClassInfo* c);
+// The publishing operations of the containers (HTML, RTF and the JSP page's indented HTML).
+void setupRecordPublishing(UIClassInfo* c);
+void setupMultiRecordPublishing(UIClassInfo* c);
+void setupTableFramePublishing(UIClassInfo* c);
 }  // namespace layoutrt

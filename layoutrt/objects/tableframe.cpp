@@ -1093,14 +1093,14 @@ void setupTableFrame(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrtable::tablePut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrtable::tableGet);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrtable::scrollBar);
+  setupTableFramePublishing(c);
   FMsetOwnHandler(kFMTypeTableFrame, kEvAction, lrtable::tableAction);
   FMsetOwnHandler(kFMTypeTableFrame, kEvCanArrive, rcContainerCanArrive);
   FMsetOwnHandler(kFMTypeTableFrame, kEvArrive, rcContainerArrive);
   FMsetOwnHandler(kFMTypeTableFrame, kEvMouseClick, rcContainerMouseClick);
   setupTableDrags(c);
   FMsetupTableFramePageOps(c);
-  // Not built: the fitting of the columns after the frame's bounds change (its edge drags), and
-  // publishing output.
+  // Not built: the fitting of the columns after the frame's bounds change (its edge drags).
 }
 }  // namespace layoutrt
 

@@ -19,6 +19,7 @@ struct FormField;
 struct FormPattern;
 struct FormFrame;
 struct FormTable;
+struct FormHeader;
 struct TableLink;
 
 namespace layoutrt {
@@ -56,6 +57,7 @@ enum : std::uint32_t {
   kGridNoScan = 0x10,    // the object joins the first row
   kGridFlat = 0x40,      // a container's children join the same grid
   kGridWholeFrames = 0x80,  // a table frame enters as one cell; its writer walks its records
+  kGridWholeRecords = 0x100,  // a Record (not a frame's row) and a Multirecord enter as one cell too
 };
 
 constexpr std::int32_t kExportNear = 75;       // overlap and nearness that still count as one
@@ -260,7 +262,18 @@ struct LRTTESTAPI ExportJspRun {
   // grouped on another field, only the current group's records), then the table element that
   // shows it, with its heading row when its header stands inside it.
   void writeTable(FormTable* frame);
-  std::vector<const void*> frames;  // the table frames written, numbered in this run
+  std::vector<const void*> frames;  // the record containers written, numbered in this run
+  // The container's number in this run (from 1), the same for the same object.
+  std::size_t identityOf(const void* object);
+  // The condition that keeps the current group's records: the field compared with the value of
+  // the group's field reference, which reaches the statement through the page's quoting helper.
+  std::string groupCondition(const std::string& field, const std::string& reference);
+  // The suffix of a container's query inside a group grouped on the field.
+  std::string groupSuffix(const std::string& field, std::size_t identity, bool hex);
+  // An object as the page writes it (a container with a JSP operation of its own through it),
+  // and the objects of a container.
+  void writeObject(UIObject* object);
+  void writeChildren(UIObject* container);
 };
 // The page's own quoting helpers (declared once at its top): every value a condition takes from
 // the request passes through one of them.
@@ -296,6 +309,10 @@ struct ExportHtmlRun {
 // The HTML of a container's children laid out in their grid (a report band's content): each
 // object's own HTML operation where its class has one, else what the page writers write for it.
 LRTTESTAPI std::string FMcontainerHtml(ExportHtmlRun* run, UIObject* container);
+// The HTML of one object as the page writers write it.
+LRTTESTAPI std::string FMobjectHtml(ExportHtmlRun* run, UIObject* object);
+// A table frame's heading row as published: a heading cell per column.
+LRTTESTAPI std::string FMheaderHtml(ExportHtmlRun* run, FormHeader* header);
 
 // The HTML of a form: an HTML form posting its fields, or an HTML page; with `serverTags` the
 // form's controls take their values from the database server's tags.

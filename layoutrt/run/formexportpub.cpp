@@ -20,6 +20,7 @@
 #include "coresvc/fmtostrel.h"
 #include "coresvc/fonts.h"
 #include "coresvc/tablelink.h"
+#include "containerpub.h"
 #include "fasttext.h"
 #include "formexport.h"
 #include "internal.h"
@@ -77,6 +78,13 @@ bool ownsGrid(UIObject* o, std::uint32_t flags) {
   return hasChildren(o) && !writesOwnChildren(o) && !(headingRow(o) && (flags & kGridPublish) && !(flags & kGridFlat));
 }
 
+// A record container that writes its RTF whole: a Multirecord, or a Record that is not a table
+// frame's row.
+bool wholeRecord(const UIObject* o) {
+  if (typeOf(o) == kCPMultiRecordType) return true;
+  return typeOf(o) == kFMTypeRecord && !(static_cast<const FormRecord*>(o)->recordFlags & kFRTableRow);
+}
+
 // Enters the objects under a container into a grid. Publishing (no text flags): a container's
 // children go into a grid of their own in its cell; otherwise, and with `flat`, into the same grid.
 int enter(ExportCell* grid, ExportColumns& columns, UIObject* container, std::uint32_t flags) {
@@ -90,7 +98,8 @@ int enter(ExportCell* grid, ExportColumns& columns, UIObject* container, std::ui
     const bool container_ = ownsGrid(o, flags);
     // The XML and RTF writers take a table frame whole (its rows are the records it shows) and
     // a crosstab whole (its copies are its rows).
-    const bool frameWhole = (typeOf(o) == kFMTypeTableFrame || RMisCrosstab(o)) && (flags & kGridWholeFrames);
+    const bool frameWhole = ((typeOf(o) == kFMTypeTableFrame || RMisCrosstab(o)) && (flags & kGridWholeFrames)) ||
+                            (wholeRecord(o) && (flags & kGridWholeRecords));
     if (container_ && !frameWhole && (flags & (kGridFlat | kGridEvery))) {
       if (int rc = enter(grid, columns, o, flags)) return rc;
       continue;
@@ -344,60 +353,16 @@ std::string headerHtml(HtmlRun& run, FormHeader* h) {
   return out;
 }
 
-// The enclosing report band of an object of a running report; null elsewhere.
-UIObject* runningBandOf(UIObject* o) {
-  const FormMgr* f = FMrecord(shapeForm(o));
-  if (!f || !(f->documentFlags & kFMDocReport) || (f->documentFlags & kFMDocDesign)) return nullptr;
-  for (UIObject* c = o->container; c && !(c->objectFlags & kUIOManager); c = c->container)
-    if (FMasBand(c)) return c;
-  return nullptr;
-}
-
-// A table frame as a table: its heading row when it stands inside it, then its row. A row over a
-// table is written once inside the table's scan, which the server repeats for every record; a
-// row without one as many times as the frame shows rows. Nothing without a row. Unless it shows
-// all of its table's records, a frame over a table stands in a group of as many records as its
-// rows (of the table a running report reads), so that the server shows them a frame at a time.
-std::string frameHtml(HtmlRun& run, FormTable* t) {
-  FormRecord* record = t->rowRecord;
-  if (!record || !exportable(record)) return {};
-  std::string group;
-  if (record->link && !(t->layoutFlags & kFOFitHeight)) {  // the frame's IncludeAllData
-    TableLink* source = RPrunTableOf(t, record->link);
-    const std::int32_t rows = std::max<std::int32_t>(FormTableRowCount(t, 1), 1);
-    group = "<ZQE_GROUP SRC=\"" + html(moniker(source ? source : record->link)) + "\" FLDS=\"#\" INCR=\"" +
-            std::to_string(rows) + "\">\r\n";
-  }
-  Renderer* r = RendererBuilder::instance ? RendererBuilder::GetInstance(t) : nullptr;
-  std::string out = group + rendered(r, t->gridStyle == kTFGridNone ? "<TABLE>" : "<TABLE BORDER=2>");
-  if (FormHeader* h = attachedHeader(t)) out += headerHtml(run, h);
-  std::string row = "<TR>";
-  for (const std::string& column : columnsHtml(run, t, record)) row += "<TD>" + column + "</TD>";
-  row += "</TR>\r\n";
-  if (record->link) {
-    UIObject* band = runningBandOf(t);
-    std::string scan;
-    if (const int n = RMwriteScanTag(band, record->link, nullptr, 0);
-        n > 0 && !writtenChecked(n, [&](char* at) { return RMwriteScanTag(band, record->link, at, 1); }, &scan))
-      return {};  // written whole or not at all
-    out += scan + row + "</ZQE_SCAN>\r\n";
-  } else {
-    int rows = 0;
-    for (FormRecord* c = record; c; c = c->nextCopy) ++rows;
-    for (int i = 0; i < std::max(rows, 1); ++i) out += row;
-  }
-  return out + "</TABLE>\r\n" + closed(r) + (group.empty() ? "" : "</ZQE_GROUP>\r\n");
-}
-
 std::string objectHtml(HtmlRun& run, const ExportCell& cell) {
   UIObject* o = cell.object;
   if (headingRow(o)) return headerHtml(run, static_cast<FormHeader*>(o));
-  if (typeOf(o) == kFMTypeTableFrame) return frameHtml(run, static_cast<FormTable*>(o));
+  // An object with an HTML operation of its own (the record containers among them) writes
+  // itself whole.
+  if (auto op = o ? UIop<FObandHtmlOp>(o, kFOSlotExportHtml) : nullptr) return ownHtml(run, o, op);
   if (cell.rows) {
     // A container: the table of its own grid.
     return FMgridHtml(cell, [&](const ExportCell& c) { return objectHtml(run, c); });
   }
-  if (auto op = o ? UIop<FObandHtmlOp>(o, kFOSlotExportHtml) : nullptr) return ownHtml(run, o, op);
   if (FormField* f = FFfield(o)) return fieldHtml(run, f);
   if (typeOf(o) == kFMTypeText) return textHtml(o);
   if (typeOf(o) == kFMTypeButton) return buttonHtml(run, o);
@@ -835,52 +800,21 @@ std::string pageXml(const ExportXmlScale& sc, UIObject* page, const std::string&
 }
 
 // ---- RTF ----------------------------------------------------------------------------------------
-// A page's rows of objects, each object where it stands on the page.
-// A table frame's rows: its heading row's labels, then one row of objects for each record copy
-// that shows a record.
-void frameRows(FormTable* t, const LongRect& page, std::vector<ExportPlacedRow>* rows) {
-  if (FormHeader* h = attachedHeader(t)) {
-    LongRect at{};
-    GlobalObjectBounds(h, &at);
-    ExportPlacedRow r;
-    r.top = at.top - page.top;
-    r.bottom = at.bottom - page.top;
-    for (UIObject* o = h->first; o; o = o->next)
-      if (exportable(o)) r.objects.push_back(placedOf(o, page));
-    if (!r.objects.empty()) rows->push_back(std::move(r));
-  }
-  for (FormRecord* copy = t->rowRecord; copy; copy = copy->nextCopy) {
-    if (copy->link && FRopenRecord(copy, 0) != 0) continue;
-    LongRect at{};
-    GlobalObjectBounds(copy, &at);
-    ExportPlacedRow r;
-    r.top = at.top - page.top;
-    r.bottom = at.bottom - page.top;
-    for (UIObject* o = static_cast<UIContainer*>(static_cast<UIObject*>(copy))->first; o; o = o->next)
-      if (exportable(o)) r.objects.push_back(placedOf(o, page));
-    if (!r.objects.empty()) rows->push_back(std::move(r));
-  }
-}
-
+// A page's rows of objects; a table frame and a record container stand whole in their row and
+// write their own RTF.
 int pageRows(UIObject* page, std::vector<ExportPlacedRow>* rows) {
   PageGrid grid;
-  if (int rc = enter(&grid.root, grid.columns, page, kGridEvery | kGridFlat | kGridWholeFrames)) return rc;
+  if (int rc = enter(&grid.root, grid.columns, page, kGridEvery | kGridFlat | kGridWholeFrames | kGridWholeRecords))
+    return rc;
   LongRect bounds{};
   GlobalObjectBounds(page, &bounds);
   for (const ExportRow* row = grid.root.rows; row; row = row->next) {
     ExportPlacedRow r;
     r.top = row->top - bounds.top;
     r.bottom = row->bottom - bounds.top;
-    std::vector<FormTable*> frames;
-    for (const ExportCell* c = row->cells; c; c = c->next) {
-      if (!c->object) continue;
-      if (typeOf(c->object) == kFMTypeTableFrame)
-        frames.push_back(static_cast<FormTable*>(c->object));
-      else
-        r.objects.push_back(placedOf(c->object, bounds));
-    }
+    for (const ExportCell* c = row->cells; c; c = c->next)
+      if (c->object) r.objects.push_back(placedOf(c->object, bounds));
     if (!r.objects.empty()) rows->push_back(std::move(r));
-    for (FormTable* t : frames) frameRows(t, bounds, rows);
   }
   return 0;
 }
@@ -1206,6 +1140,17 @@ std::string FMcontainerHtml(ExportHtmlRun* given, UIObject* container) {
   return FMgridHtml(grid.root, [&](const ExportCell& c) { return objectHtml(run, c); });
 }
 
+std::string FMobjectHtml(ExportHtmlRun* given, UIObject* o) {
+  ExportHtmlRun local;
+  ExportCell entry;
+  entry.object = o;
+  return o ? objectHtml(given ? *given : local, entry) : std::string();
+}
+std::string FMheaderHtml(ExportHtmlRun* given, FormHeader* h) {
+  ExportHtmlRun local;
+  return h && h->table ? headerHtml(given ? *given : local, h) : std::string();
+}
+
 std::string FMformHtml(UIManager* d, bool asForm, bool serverTags) {
   HtmlRun run;
   run.document = d;
@@ -1321,7 +1266,7 @@ int FMwriteFormRtf(UIManager* d, const char* fileName) {
         rc = FOBrtfRows(s, doc, rows, 0, width, 0, true, true, [&](const ExportPlaced& o) {
           if (RMisCrosstab(o.object)) return RMrtfCrosstab(s, doc, o.object, crosstabShown(o.object), o.left);
           FormField* field = FFfield(o.object);
-          return FOBrtfObject(s, doc, o.object, field ? shownValue(field) : std::string());
+          return CPobjectRtf(s, doc, o.object, field ? shownValue(field) : std::string());
         });
     }
     return rc;
@@ -1362,13 +1307,15 @@ int FMwriteFormJsp(UIManager* d, const char* fileName) {
         grid.root,
         [&](const ExportCell& c) {
           FormField* field = FFfield(c.object);
-          const bool frame = typeOf(c.object) == kFMTypeTableFrame;
+          // The record containers and table frames write their own elements.
+          const bool own = typeOf(c.object) == kFMTypeTableFrame || typeOf(c.object) == kFMTypeRecord ||
+                           typeOf(c.object) == kCPMultiRecordType;
           const bool text = typeOf(c.object) == kFMTypeText;
-          if (!field && !frame && !text) return std::string();
+          if (!field && !own && !text) return std::string();
           const std::string before = r.out;
           r.out.clear();
-          if (frame)
-            r.writeTable(static_cast<FormTable*>(c.object));
+          if (own)
+            r.writeObject(c.object);
           else if (text)
             r.writeText(c.object);
           else

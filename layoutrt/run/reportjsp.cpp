@@ -24,6 +24,7 @@
 #include "layoutrt/render.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportpublish.h"
+#include "containerpub.h"
 #include "reportfiles.h"
 
 namespace layoutrt {
@@ -66,20 +67,47 @@ std::string jspIdentifier(std::string id) {
   return id;
 }
 
-void writeContent(JspRun& r, UIObject* parent) {
-  for (UIObject* c = static_cast<UIContainer*>(parent)->first; c; c = c->next) {
-    if (!(c->objectFlags & kUIOVisible) || (c->objectFlags & kUIODestroyed)) continue;
-    if (FormField* f = FFfield(c))
-      r.writeField(f);
-    else if (c->cls && c->cls->key == kFMTypeTableFrame)
-      r.writeTable(static_cast<FormTable*>(c));
-    else if (c->cls && c->cls->key == kFMTypeText)
-      r.writeText(c);
-    else if (c->objectFlags & kUIOContainer)
-      writeContent(r, c);
-  }
+void writeContent(JspRun& r, UIObject* parent) { r.writeChildren(parent); }
+
+// The record containers write their own elements.
+bool writesOwnJsp(const UIObject* c) {
+  return c->cls && c->cls->ops[kFOSlotExportJsp] &&
+         (c->cls->key == kFMTypeTableFrame || c->cls->key == kFMTypeRecord || c->cls->key == kCPMultiRecordType);
 }
 }  // namespace lrjsp
+
+void ExportJspRun::writeObject(UIObject* c) {
+  if (!c || !(c->objectFlags & kUIOVisible) || (c->objectFlags & kUIODestroyed)) return;
+  if (FormField* f = FFfield(c))
+    writeField(f);
+  else if (lrjsp::writesOwnJsp(c))
+    UIop<FObandJspOp>(c, kFOSlotExportJsp)(c, this, 0);
+  else if (c->cls && c->cls->key == kFMTypeTableFrame)
+    writeTable(static_cast<FormTable*>(c));
+  else if (c->cls && c->cls->key == kFMTypeText)
+    writeText(c);
+  else if (c->objectFlags & kUIOContainer)
+    writeChildren(c);
+}
+void ExportJspRun::writeChildren(UIObject* parent) {
+  for (UIObject* c = static_cast<UIContainer*>(parent)->first; c; c = c->next) writeObject(c);
+}
+
+std::size_t ExportJspRun::identityOf(const void* object) {
+  std::size_t number = 0;
+  while (number < frames.size() && frames[number] != object) ++number;
+  if (number == frames.size()) frames.push_back(object);
+  return number + 1;
+}
+
+std::string ExportJspRun::groupSuffix(const std::string& field, std::size_t identity, bool hex) {
+  char number[32];
+  std::snprintf(number, sizeof number, hex ? "%lx" : "%lu", static_cast<unsigned long>(identity));
+  return "GroupOn" + lrjsp::jspIdentifier(field) + "_" + number;
+}
+std::string ExportJspRun::groupCondition(const std::string& field, const std::string& reference) {
+  return lrjsp::jspText(FMsqlName(field)) + " = <%= vdlQuote(" + reference + ") %>";
+}
 
 using namespace lrjsp;
 
@@ -199,7 +227,7 @@ std::string ExportJspRun::linkCondition(TableLink* link) {
 namespace lrjsp {
 // The file name of a link's table (its extension kept), as the statements of a joined query
 // name the table.
-std::string linkFileName(TableLink* link) {
+std::string FMlinkFileName(TableLink* link) {
   char full[VNM_PATH_MAX * 2] = {};
   std::string path;
   if (link && FMfullTableName(link, full, 0) == 0 && full[0])
@@ -220,23 +248,23 @@ void recordFields(UIObject* parent, std::vector<FormField*>& fields) {
   }
 }
 // The number of fields of a link and of every link below it.
-std::uint32_t treeFields(const TableLink* link) {
+std::uint32_t FMcountTreeFields(const TableLink* link) {
   if (!link) return 0;
-  return link->cursorProps.fields + treeFields(link->firstOneToOne) + treeFields(link->firstOneToMany);
+  return link->cursorProps.fields + FMcountTreeFields(link->firstOneToOne) + FMcountTreeFields(link->firstOneToMany);
 }
 // A link's table, then those below it, depth first.
-void fromList(TableLink* link, std::string& text) {
+void FMwriteFromList(TableLink* link, std::string& text) {
   if (!link) return;
   if (!text.empty()) text += ", ";
-  text += FMsqlName(linkFileName(link));
-  fromList(link->firstOneToOne, text);
-  fromList(link->firstOneToMany, text);
+  text += FMsqlName(FMlinkFileName(link));
+  FMwriteFromList(link->firstOneToOne, text);
+  FMwriteFromList(link->firstOneToMany, text);
 }
 // A detail's link fields compared with its master's, each name qualified by its table.
-std::string joinTerms(TableLink* detail, const std::string& master) {
+std::string FMwriteJoinTerms(TableLink* detail, const std::string& master) {
   std::string text;
   if (!detail->linkFieldCount || !detail->masterFields || !detail->detailFields) return text;
-  const std::string file = FMsqlName(linkFileName(detail));
+  const std::string file = FMsqlName(FMlinkFileName(detail));
   for (DWORD k = 0; k < detail->linkFieldCount; ++k) {
     if (k) text += " AND ";
     text += FMsqlName(master) + "." + FMsqlName(fieldName(detail->master, detail->masterFields[k])) + " = " + file + "." +
@@ -245,18 +273,18 @@ std::string joinTerms(TableLink* detail, const std::string& master) {
   return text;
 }
 // The joins of the links below a link to it, then theirs to those below them.
-std::string joinConditions(TableLink* link) {
+std::string FMwriteJoinConditions(TableLink* link) {
   std::string text;
   auto add = [&](const std::string& part) {
     if (part.empty()) return;
     if (!text.empty()) text += " AND ";
     text += part;
   };
-  const std::string file = linkFileName(link);
+  const std::string file = FMlinkFileName(link);
   for (TableLink* sub : {link->firstOneToOne, link->firstOneToMany})
-    if (sub) add(joinTerms(sub, file));
+    if (sub) add(FMwriteJoinTerms(sub, file));
   for (TableLink* sub : {link->firstOneToOne, link->firstOneToMany})
-    if (sub) add(joinConditions(sub));
+    if (sub) add(FMwriteJoinConditions(sub));
   return text;
 }
 }  // namespace lrjsp
@@ -277,19 +305,19 @@ void ExportJspRun::writeLinkQuery(TableLink* link, UIObject* record, const std::
   // Every field of the tables shown: all of them; else the record's fields, each named by its
   // table when the query joins several.
   std::string select;
-  if (fields.size() == treeFields(link)) {
+  if (fields.size() == FMcountTreeFields(link)) {
     select = " * ";
   } else {
     for (FormField* f : fields) {
       if (!select.empty()) select += ", ";
-      if (joined) select += FMsqlName(linkFileName(f->binding.tableLink)) + ".";
+      if (joined) select += FMsqlName(FMlinkFileName(f->binding.tableLink)) + ".";
       select += FMsqlName(fieldName(f->binding.tableLink, f->binding.fieldNumber));
     }
   }
   std::string from;
-  fromList(link, from);
+  FMwriteFromList(link, from);
   std::string text = "\tSELECT " + jspText(select) + "\n\tFROM " + jspText(from);
-  const std::string joins = jspText(joinConditions(link));
+  const std::string joins = jspText(FMwriteJoinConditions(link));
   const bool where = !joins.empty() || !linkTerms.empty();
   if (where) text += "\n\tWHERE " + joins + (!joins.empty() && !linkTerms.empty() ? "\n\t\tAND " : "") + linkTerms;
   if (!condition.empty()) text += (where ? "\n\t\tAND " : "\n\tWHERE ") + condition;
@@ -345,10 +373,8 @@ void ExportJspRun::writeTable(FormTable* t) {
   TableLink* link = t->rowRecord ? RPrunTableOf(t, t->rowRecord->link) : nullptr;
   if (!link) return;
   // The frame's number in this run (a page names no addresses).
-  std::size_t number = 0;
-  while (number < frames.size() && frames[number] != t) ++number;
-  if (number == frames.size()) frames.push_back(t);
-  std::string suffix = std::to_string(number + 1), condition;
+  const std::size_t number = identityOf(t);
+  std::string suffix = std::to_string(number), condition;
   if (inGroup) {
     suffix = "GroupQuery";
     // Grouped on a field of this table: only the current group's records, the group's value
@@ -356,8 +382,8 @@ void ExportJspRun::writeTable(FormTable* t) {
     const ExportJspQuery* group = query(queryName(link, "GroupQuery"));
     const ExportJspQuery* ref = group && group->hasText ? query(group->text) : nullptr;
     if (ref && ref->hasText) {
-      suffix = "GroupOn" + jspIdentifier(ref->text) + "_" + std::to_string(number + 1);
-      condition = jspText(FMsqlName(ref->text)) + " = <%= vdlQuote(" + group->text + ") %>";
+      suffix = groupSuffix(ref->text, number, false);
+      condition = groupCondition(ref->text, group->text);
     }
   }
   const std::string id = queryName(link, suffix);

@@ -34,6 +34,7 @@
 #include "fasttext.h"
 #include "formexport.h"
 #include "picturefile.h"
+#include "containerpub.h"
 #include "reportfiles.h"
 #include "reportchart.h"
 #include "reportcrosstab.h"
@@ -95,7 +96,9 @@ void collect(UIObject* parent, const RMplacedBand* placed, std::int32_t x, std::
 // objects embedded in a Text object its text's), the objects it holds.
 void collectObject(UIObject* c, const RMplacedBand* placed, std::int32_t left, std::int32_t top,
                    std::vector<PageObject>* out) {
-  out->push_back({c, placed, left, top, left + c->width, top + c->height});
+  // A record container on a composed page writes nothing of its own there: its objects stand in
+  // the page's rows.
+  if (!CPwritesOwnRtf(c)) out->push_back({c, placed, left, top, left + c->width, top + c->height});
   if ((c->objectFlags & kUIOContainer) && !FFfield(c) && !RMisCrosstab(c) && !isTextObject(c))
     collect(c, placed, left, top, out);
 }
@@ -304,7 +307,7 @@ int rtfBitmap(BIOSTRUCT* s, RtfDoc* doc, UIObject* o) {
 // A Text object whose text lays out in more than one line, and a picture, stand in a paragraph
 // of their own.
 bool fitsOneLine(UIObject* o) {
-  if (isBitmap(o) || FMpublishesPicture(o) || RMisCrosstab(o)) return false;
+  if (isBitmap(o) || FMpublishesPicture(o) || RMisCrosstab(o) || CPwritesOwnRtf(o)) return false;
   if (!isTextObject(o)) return true;
   const FMtextEditorHooks* hooks = FMtextEditorHooksOf();
   return !hooks || !hooks->exportRtf || hooks->exportRtf(o, nullptr, nullptr, 0x40) != 0;
@@ -399,9 +402,12 @@ int FOBrtfRows(BIOSTRUCT* s, RtfDoc* doc, const std::vector<ExportPlacedRow>& ro
       if (at > 0) head += std::string(kind) + "\\tx" + num(at);
     }
     // A row of several objects of which one takes more than a line is a table row, unless a
-    // crosstab, which writes a table of its own, stands in it.
+    // crosstab or a table frame or record container, which writes a table or drawing of its own,
+    // stands in it.
     const bool table = cells.size() > 1 && std::any_of(cells.begin(), cells.end(), [](const Cell& c) { return !c.fits; }) &&
-                       std::none_of(cells.begin(), cells.end(), [](const Cell& c) { return RMisCrosstab(c.object->object); });
+                       std::none_of(cells.begin(), cells.end(), [](const Cell& c) {
+                         return RMisCrosstab(c.object->object) || CPwritesOwnRtf(c.object->object);
+                       });
     if (table) head = "\\pard\\plain";
     int rc = put(s, head);
     const std::int32_t gap = row.top - std::max(previous, gaps ? refTop : row.top);

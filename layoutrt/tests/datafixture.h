@@ -15,6 +15,7 @@
 #include "docfixture.h"
 #include "internal.h"
 #include "layoutrt/data.h"
+#include "layoutrt/field.h"
 #include "objsvc/props.h"
 #include "testsupport/zqetables.h"
 #include "uidriver/uidriver.h"
@@ -59,6 +60,15 @@ inline BitmapRec* Picture(int w, int h, BYTE shade) {
     return nullptr;
   }
   return r;
+}
+
+// Binds a Field object to field `number` of a table: 0 or the binding's error.
+inline int BindField(FormField* f, TableLink* link, WORD number) {
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = link;
+  b.fieldNumber = number;
+  return FFdefineField(f, &b);
 }
 
 class DataTest : public docfile_test::DocFileBase {

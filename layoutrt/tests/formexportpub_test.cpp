@@ -57,11 +57,7 @@ FormField* editField(UIObject* o, const char* name, TableLink* link, WORD number
   FormField* f = FFfield(o);
   f->formFlags &= ~kFFOptSizeToFit;
   EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
-  FieldBinding b{};
-  b.kind = kFBTable;
-  b.tableLink = link;
-  b.fieldNumber = number;
-  EXPECT_EQ(0, FFdefineField(f, &b));
+  EXPECT_EQ(0, data_test::BindField(f, link, number));
   UIOputName(o, name);
   return f;
 }
@@ -301,8 +297,8 @@ TEST_F(FormPublishing, ServerTagsCarryTheFormatPictureAndTheOptionFillsTheContro
 }
 
 // A table frame's rows are the records it shows: in XML each row that shows a record is a RECORD
-// inside the frame's TABLE, in RTF each row's fields write their own record's values; the table
-// stays on the record it stood on.
+// inside the frame's TABLE, in RTF a row of the frame's table, each row's fields writing their own
+// record's values; the table stays on the record it stood on.
 TEST_F(FormPublishing, ATableFrameWritesItsHeadingRowAndTheRecordsItsRowsShow) {
   auto placeAt = [](UIObject* parent, const char* cls, LongRect r, const char* name) {
     UIObject* o = add(parent, cls, name);
@@ -357,14 +353,12 @@ TEST_F(FormPublishing, ATableFrameWritesItsHeadingRowAndTheRecordsItsRowsShow) {
   for (const char* name : {"O1", "O2", "O3"}) EXPECT_EQ(1u, count(rtf, name)) << name << "\n" << rtf;
   EXPECT_LT(rtf.find("O1"), rtf.find("O2"));
   EXPECT_LT(rtf.find("O2"), rtf.find("O3"));
-  // The heading row's labels at the columns' tab stops, then one row for each record.
-  const std::string body = rtf.substr(rtf.find("\\sectd\r\n\r\n") + 10);
-  EXPECT_EQ("\\pard\\plain\\tx405\\tx2510\\sb125\\tab\\plain\\sl255\\f0\\fs20\\cf1{}\\sl0\\slmult0\r\n"
-            "\\tab\\plain\\sl255\\f0\\fs20\\cf1{}\\sl0\\slmult0\r\n"
-            "\\sb0\\par\\pard\\plain\\tx405\\tx2510\\sb0\\tab\\plain\\sl255\\cf1{1}\\sl0\\slmult0\r\n"
-            "\\tab\\plain\\sl255\\cf1{O1}\\sl0\\slmult0\r\n",
-            body.substr(0, body.find("\\sb0\\par\\pard\\plain\\tx405\\tx2510\\sb0\\tab\\plain\\sl255\\cf1{2}")))
-      << rtf;
+  // An RTF table: the heading row, then one row for each record, each record's values in their
+  // columns' cells.
+  EXPECT_EQ(4u, count(rtf, "\\trowd")) << rtf;
+  EXPECT_LT(rtf.find("\\trowd\\trrh-220\\trleft300\r\n\\clbrdrt"), rtf.find("{O1}")) << rtf;
+  for (const char* row : {"{1}", "{2}", "{3}"}) EXPECT_EQ(1u, count(rtf, row)) << row << "\n" << rtf;
+  EXPECT_NE(std::string::npos, rtf.find("\\cell\\plain\\sl255\\cf1{O1}\\sl0\\slmult0\\cell}\\row\r\n")) << rtf;
   EXPECT_EQ(was, link->windowRow);
 }
 
@@ -713,7 +707,11 @@ TEST_F(FormPublishing, AnHtmlTableFramesHeadingRowHasAHeadingCellPerColumn) {
       << html;
   EXPECT_LT(row, html.find("<TH")) << html;
   EXPECT_NE(std::string::npos, html.find("<TABLE WIDTH=\"6000\" BORDER=2><TR ")) << html;
-  EXPECT_NE(std::string::npos, html.find("</TH></TR>\r\n<ZQE_SCAN SRC=\"lines\"><TR><TD></TD><TD></TD><TD>")) << html;
+  // The row's renderer gives it its size; a column without an object holds a blank space.
+  EXPECT_NE(std::string::npos,
+            html.find("</TH></TR>\r\n<ZQE_SCAN SRC=\"lines\"><TR HEIGHT=\"300\" WIDTH=\"5700\"><TD>&nbsp;</TD>"
+                      "<TD>&nbsp;</TD><TD>"))
+      << html;
   EXPECT_EQ(1u, count(html, "<ZQE_FIELD SRC=\"lines\" FLDS=\"Text\">")) << html;
   EXPECT_NE(std::string::npos, html.find("</TD></TR>\r\n</ZQE_SCAN>\r\n</TABLE>\r\n")) << html;
 }
@@ -743,7 +741,8 @@ TEST_F(FormPublishing, AnHtmlTableFrameOverATableStandsInAGroupOfTheRowsThatFit)
   EXPECT_EQ(copies, FormTableRowCount(t, 0)) << "running, the copies it holds";
   EXPECT_EQ(4, FormTableRowCount(t, 1));
   // The frame's text from its group (or table) up to the row's cell, and from the cell's end.
-  const std::string scan = "<TABLE WIDTH=\"6000\" BORDER=2><ZQE_SCAN SRC=\"lines\"><TR><TD>";
+  const std::string row = "<TR HEIGHT=\"300\" WIDTH=\"5700\"><TD>";
+  const std::string scan = "<TABLE WIDTH=\"6000\" BORDER=2><ZQE_SCAN SRC=\"lines\">" + row;
   const std::string end = "</TD></TR>\r\n</ZQE_SCAN>\r\n</TABLE>\r\n";
   struct Case {
     const char* what;
@@ -755,7 +754,7 @@ TEST_F(FormPublishing, AnHtmlTableFrameOverATableStandsInAGroupOfTheRowsThatFit)
       {"four rows fit", 1500, false, true, "<ZQE_GROUP SRC=\"lines\" FLDS=\"#\" INCR=\"4\">\r\n" + scan, end + "</ZQE_GROUP>\r\n"},
       {"no row fits", 200, false, true, "<ZQE_GROUP SRC=\"lines\" FLDS=\"#\" INCR=\"1\">\r\n" + scan, end + "</ZQE_GROUP>\r\n"},
       {"all of the data", 1500, true, true, scan, end},
-      {"no table", 1500, false, false, "<TABLE WIDTH=\"6000\" BORDER=2><TR><TD>", "</TD></TR>\r\n</TABLE>\r\n"},
+      {"no table", 1500, false, false, "<TABLE WIDTH=\"6000\" BORDER=2>" + row, "</TD></TR>\r\n</TABLE>\r\n"},
   };
   for (const Case& c : cases) {
     frame->height = c.height;
@@ -768,8 +767,8 @@ TEST_F(FormPublishing, AnHtmlTableFrameOverATableStandsInAGroupOfTheRowsThatFit)
     const std::size_t tail = html.find(c.tail, head);
     ASSERT_NE(std::string::npos, tail) << c.what << "\n" << html;
     const std::string cell = html.substr(head + c.head.size(), tail - head - c.head.size());
-    // A row over a table once, in its scan; one over none once for each row the frame holds.
-    EXPECT_EQ(c.bound ? 1u : std::size_t(copies), count(cell, "<TR><TD>") + 1) << c.what << "\n" << html;
+    // A row over a table once, in its scan; one over none once for each row that fits.
+    EXPECT_EQ(c.bound ? 1u : std::size_t(FormTableRowCount(t, 1)), count(cell, row) + 1) << c.what << "\n" << html;
     EXPECT_EQ(c.head.find("<ZQE_GROUP") == 0 ? 1u : 0u, count(html, "<ZQE_GROUP")) << c.what << "\n" << html;
     EXPECT_EQ(count(html, "<ZQE_GROUP"), count(html, "</ZQE_GROUP>")) << c.what;
   }

@@ -1,0 +1,254 @@
+// Publishing the table frame: an HTML table of its heading row and its row (inside the server's
+// scan of its table, and a group of the rows that fit unless it shows all of its data), the tag
+// library's table over the query of its rows' table, and an RTF table of its heading row and
+// the records its rows show, a continued table without its heading and top borders.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "containerpub.h"
+#include "coresvc/tablelink.h"
+#include "fasttext.h"
+#include "formexport.h"
+#include "layoutrt/band.h"
+#include "layoutrt/records.h"
+#include "layoutrt/reportmode.h"
+#include "layoutrt/rtfdoc.h"
+#include "layoutrt/shapes.h"
+#include "recordsint.h"
+#include "shapeops.h"
+
+namespace layoutrt {
+
+int FRrowHtml(FormRecord* record, FormTable* t, ExportHtmlRun* run, ContainerHtml& w) {
+  Renderer* renderer = RendererBuilder::GetInstance(record, 0);
+  w.head(renderer);
+  w.text("<TR>");
+  w.tail(renderer);
+  const auto lines = CPlinesOf(record);
+  for (std::uint32_t column = 1; column <= t->columnCount; ++column) {
+    w.text("<TD>");
+    // The objects standing in the column, line by line, a line break between lines.
+    bool wrote = false;
+    for (const auto& line : lines) {
+      bool inLine = false;
+      for (UIObject* e : line) {
+        if (FormTableColumnAt(t, e->left) != column) continue;
+        const std::string html = FMobjectHtml(run, e);
+        if (html.empty()) continue;
+        if (wrote && !inLine) w.text("<BR>");
+        w.text(html);
+        wrote = inLine = true;
+      }
+    }
+    if (!wrote) w.text("&nbsp;");
+    w.text("</TD>");
+  }
+  w.text("</TR>\r\n");
+  w.close(renderer);
+  return w.length();
+}
+
+namespace lrframepub {
+FormTable* frameOf(UIObject* o) {
+  return o && o->cls && o->cls->key == kFMTypeTableFrame ? static_cast<FormTable*>(o) : nullptr;
+}
+// The heading row standing inside the frame, or null.
+FormHeader* attachedHeader(FormTable* t) {
+  FormHeader* h = t->header;
+  return h && !(h->headerFlags & kTHDetached) && CPexportable(h) ? h : nullptr;
+}
+bool includesAllData(const FormTable* t) { return (t->layoutFlags & kFOFitHeight) != 0; }
+
+int frameHtmlText(FormTable* t, ExportHtmlRun* run, ContainerHtml& w) {
+  FormRecord* record = t->rowRecord;
+  // Unless it shows all of its data, a frame over a table stands in the server's group of as
+  // many records as its rows that fit (of the table a running report reads).
+  bool group = false;
+  if (record && record->link && !includesAllData(t)) {
+    TableLink* source = RPrunTableOf(t, record->link);
+    const std::int32_t rows = std::max<std::int32_t>(FormTableRowCount(t, 1), 1);
+    w.text("<ZQE_GROUP SRC=\"" + RMattributeText(FMlinkMoniker(source ? source : record->link).c_str()) +
+           "\" FLDS=\"#\" INCR=\"" + std::to_string(rows) + "\">\r\n");
+    group = true;
+  }
+  Renderer* renderer = RendererBuilder::GetInstance(t);
+  w.head(renderer);
+  w.text(t->gridStyle == kTFGridNone ? "<TABLE>" : "<TABLE BORDER=2>");
+  w.tail(renderer);
+  if (FormHeader* h = attachedHeader(t)) w.text(FMheaderHtml(run, h));
+  if (!CPexportable(record)) {
+    // Without a row nothing of the frame is published.
+    w.close(renderer);
+    return w.failed();
+  }
+  if (record->link) {
+    // The row once inside the scan of its table, which the server repeats for every record.
+    w.add(RMwriteScanTag(CPrunningBand(t), record->link, w.at(), w.writing()));
+    FRrowHtml(record, t, run, w);
+    w.text("</ZQE_SCAN>\r\n");
+  } else {
+    const std::int32_t rows = std::max<std::int32_t>(FormTableRowCount(t, 1), 1);
+    for (std::int32_t i = 0; i < rows; ++i) FRrowHtml(record, t, run, w);
+  }
+  w.text("</TABLE>\r\n");
+  w.close(renderer);
+  if (group) w.text("</ZQE_GROUP>\r\n");
+  return w.length();
+}
+
+int FormTableWriteHTML(UIObject* o, void* context, char* out, std::uint32_t flags) {
+  FormTable* t = frameOf(o);
+  if (!t) return 0;
+  return CPtwoPass(out, flags,
+                   [&](ContainerHtml& w) { return frameHtmlText(t, static_cast<ExportHtmlRun*>(context), w); });
+}
+
+int FormTableWriteJSP(UIObject* o, ExportJspRun* run, std::uint32_t flags) {
+  FormTable* t = frameOf(o);
+  if (!t) return 0;
+  return CPjspPass(run, flags, [&](ExportJspRun& j) { j.writeTable(t); });
+}
+
+// ---- RTF --------------------------------------------------------------------------------------------
+// The spacing of a double or triple grid's lines in twips (across and down): the line
+// thickness the grid is drawn with on the screen. The rows take the vertical one.
+std::pair<std::int32_t, std::int32_t> lineSpacing() {
+  int dpiX = 96, dpiY = 96;
+  if (HDC ic = CreateICA("DISPLAY", nullptr, nullptr, nullptr)) {
+    if (const int x = GetDeviceCaps(ic, LOGPIXELSX); x > 0) dpiX = x;
+    if (const int y = GetDeviceCaps(ic, LOGPIXELSY); y > 0) dpiY = y;
+    DeleteDC(ic);
+  }
+  const std::int32_t gx = std::max(1, kTFColumnBand * dpiX / 1440), gy = std::max(1, kTFGap * dpiY / 1440);
+  const std::int32_t thickness = std::max(1, std::min(gx / 7, gy / 5));
+  return {thickness * 1440 / dpiX, thickness * 1440 / dpiY};
+}
+
+std::string borderText(const FormTable* t, RtfDoc* doc) {
+  if (t->gridStyle == kTFGridNone) return {};
+  const char* style = t->gridStyle == kTFGridDouble   ? "\\brdrdb"
+                      : t->gridStyle == kTFGridTriple ? "\\brdrtriple"
+                                                      : "\\brdrs";
+  return std::string(style) + "\\brdrcf" + CPnum(doc ? GetDocColorIndex(doc, t->gridColour) : 0);
+}
+
+std::string shadingText(const FormTable* t) {
+  // Only the hatch patterns have a cell shading of their own.
+  if ((t->patternStyle & 0x3) != 1) return {};
+  switch (t->patternStyle >> 2) {
+    case 0: return "\\clbghorz";
+    case 1: return "\\clbgvert";
+    case 2: return "\\clbgfdiag";
+    case 4: return "\\clbgdcross";
+    case 5: return "\\clbgbdiag";
+    default: return {};
+  }
+}
+
+// The frame's left edge from the object it stands in; on a report's page from the page's left
+// margin, on a form's page (written without margins of its own) from the page's edge.
+std::int32_t rowIndent(FormTable* t) {
+  LongRect at{};
+  GlobalObjectBounds(t, &at);
+  UIObject* enclosing = static_cast<UIObject*>(t)->container;
+  const bool page =
+      !enclosing || (enclosing->objectFlags & kUIOManager) || (enclosing->cls && enclosing->cls->key == kFMTypePage);
+  const FormMgr* f = FMrecord(shapeForm(t));
+  if (page && f && (f->documentFlags & kFMDocReport)) return at.left - f->printable.left;
+  LongRect outer{};
+  if (enclosing && !(enclosing->objectFlags & kUIOManager)) GlobalObjectBounds(enclosing, &outer);
+  return std::max<std::int32_t>(at.left - outer.left, 0);
+}
+
+// A line of the table: a part (the heading row or a record copy) and its objects left to right.
+struct FrameLine {
+  UIObject* part = nullptr;
+  std::vector<UIObject*> objects;
+};
+
+std::vector<UIObject*> objectsOf(UIObject* part) {
+  std::vector<UIObject*> out;
+  for (const auto& line : CPlinesOf(part)) out.insert(out.end(), line.begin(), line.end());
+  std::stable_sort(out.begin(), out.end(), [](const UIObject* a, const UIObject* b) { return a->left < b->left; });
+  return out;
+}
+
+int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
+  FormTable* t = frameOf(o);
+  if (!t || !t->rowRecord) return 0;
+  CPkeptRecord kept(t->rowRecord);
+  const bool multiple = t->gridStyle == kTFGridDouble || t->gridStyle == kTFGridTriple;
+  const std::int32_t sy = multiple ? lineSpacing().second : 0;
+  const std::int32_t rowHeight = static_cast<UIObject*>(t->rowRecord)->height;
+  const std::string border = borderText(t, doc);
+  const std::string shading = shadingText(t);
+  const std::int32_t indent = rowIndent(t);
+  LongRect frameAt{};
+  GlobalObjectBounds(t, &frameAt);
+  const bool continued = (t->frameState & 0x400) != 0, continues = (t->frameState & 0x800) != 0;
+  FormHeader* header = attachedHeader(t);
+
+  std::vector<FrameLine> lines;
+  if (header) lines.push_back({header, objectsOf(header)});
+  for (FormRecord* copy = t->rowRecord; copy; copy = copy->nextCopy) {
+    if (copy->link && FRopenRecord(copy, 0) != 0) continue;
+    lines.push_back({copy, {}});
+  }
+  int rc = CPput(s, "\r\n");
+  for (std::size_t i = 0; !rc && i < lines.size(); ++i) {
+    const bool headingLine = header && i == 0;
+    // A table continued from an earlier page leaves its heading to that page.
+    if (headingLine && continued) continue;
+    const bool last = i + 1 == lines.size();
+    std::int32_t height = headingLine ? static_cast<UIObject*>(header)->height - 2 * sy : rowHeight;
+    if (multiple && ((i == 0 && !header) || (i == 1 && header) || last)) height += sy;
+    std::string def = "\\trowd\\trrh-" + CPnum(height) + "\\trleft" + CPnum(indent) + "\r\n";
+    for (std::uint32_t j = 0; j < t->columnCount; ++j) {
+      if (i == 0 && !continued) def += "\\clbrdrt" + border;
+      if (!continues) {
+        if (headingLine || last)
+          def += "\\clbrdrb" + border;
+        else if (t->recordDivider)
+          def += "\\clbrdrb";
+      }
+      if (j == 0) def += "\\clbrdrl" + border;
+      def += "\\clbrdrr" + border + shading + "\\cellx" + CPnum(t->edges[j] + indent);
+    }
+    rc = CPput(s, def + "\r\n\\pard\\intbl{");
+    // A record copy's objects show its record: the copy's record is opened before they write.
+    FrameLine& line = lines[i];
+    if (!headingLine) {
+      auto* copy = static_cast<FormRecord*>(line.part);
+      if (copy->link) FRopenRecord(copy, 0);
+      line.objects = objectsOf(copy);
+    }
+    std::size_t next = 0;
+    for (std::uint32_t j = 0; !rc && j < t->columnCount; ++j) {
+      if (next < line.objects.size()) {
+        UIObject* item = line.objects[next];
+        LongRect at{};
+        GlobalObjectBounds(item, &at);
+        // At most one object a cell: the next one when it begins left of the column's end.
+        if (at.left < t->edges[j] + frameAt.left) {
+          rc = CPobjectRtf(s, doc, item);
+          ++next;
+        }
+      }
+      if (!rc) rc = CPput(s, "\\cell");
+    }
+    if (!rc) rc = CPput(s, "}\\row\r\n");
+  }
+  if (!rc) rc = CPput(s, "\\pard");
+  return rc;
+}
+}  // namespace lrframepub
+
+void setupTableFramePublishing(UIClassInfo* c) {
+  c->ops[kFOSlotExportHtml] = reinterpret_cast<UIOpSlot>(lrframepub::FormTableWriteHTML);
+  c->ops[kFOSlotExportRtf] = reinterpret_cast<UIOpSlot>(lrframepub::FormTableWriteRTF);
+  c->ops[kFOSlotExportJsp] = reinterpret_cast<UIOpSlot>(lrframepub::FormTableWriteJSP);
+}
+}  // namespace layoutrt

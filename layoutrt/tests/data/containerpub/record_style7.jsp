@@ -1,0 +1,7 @@
+		<TABLE BORDER=10>
+			<TR>
+				<TD>
+					<vdl:field fieldName="Name" query="Query_orders"/>
+				</TD>
+			</TR>
+		</TABLE>
