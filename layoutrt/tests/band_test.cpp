@@ -1070,6 +1070,37 @@ TEST_F(Bands, TheProgressWindowCancelsTheRunAndRefusesAnotherWhileUp) {
   run->runFlags |= 0x80;
   EXPECT_EQ(0, checkForCancel(d)) << "changed data stops the run";
 }
+
+// A run that only checks between records still hears its Cancel: the check looks at the
+// progress window's queue, where the user's click or Escape waits until someone takes it.
+TEST_F(Bands, TheChecksOfARunTakeTheProgressWindowsQueuedCancel) {
+  UIManager* d = Designed();
+  struct Case {
+    const char* what;
+    bool escape;
+  };
+  for (const Case& c : {Case{"the Cancel button clicked", false}, Case{"Escape pressed", true}}) {
+    FMrecord(d)->runState &= ~0x4000u;
+    HWND progress = RMshowProgress(d, 0);
+    ASSERT_TRUE(progress) << c.what;
+    RMrunOf(d)->lastPoll = 0;
+    EXPECT_EQ(1, checkForCancel(d)) << c.what << ": nothing asked yet";
+    if (c.escape) {
+      PostMessageA(progress, WM_KEYDOWN, VK_ESCAPE, 0);
+    } else {
+      HWND button = GetDlgItem(progress, IDCANCEL);
+      ASSERT_TRUE(button) << c.what;
+      PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+      PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    }
+    RMrunOf(d)->lastPoll = 0;  // the next check is due
+    EXPECT_EQ(0, checkForCancel(d)) << c.what;
+    EXPECT_TRUE(FMrecord(d)->runState & 0x4000) << c.what;
+    EXPECT_EQ(0, checkForCancel(d)) << c.what << ": and stays stopped";
+    RMremoveProgress(d);
+  }
+  FMrecord(d)->runState &= ~0x4000u;
+}
 }  // namespace band_test
 
 namespace band_test {

@@ -375,6 +375,29 @@ TEST_F(PageCopies, AnEmptyFieldDeletedWhenEmptyLeavesNoCopy) {
   EXPECT_EQ(600, placed[1]->height);
 }
 
+// A report over an empty master still composes its page: the record band stands once, its
+// fields there and blank (an empty field's copy is a box of its size, a FastText would be
+// empty), what is not a field as designed.
+TEST_F(PageCopies, AnEmptyMastersPageShowsItsFieldsBlank) {
+  Orders("ORDERS.DB", 0);
+  UIManager* d = Design("ORDERS.DB", [&](ReportBand* band) {
+    field(band, "Name", 2, LongRect{2000, 100, 5000, 500});
+    put(band, "Box", "Frame", LongRect{0, 0, 1440, 800});
+  });
+  ASSERT_TRUE(d);
+  RMpageComposer composer(d, Run(d));
+  RMcomposedPage p;
+  const std::vector<const RMplacedBand*> placed = firstRecords(composer, &p);
+  ASSERT_EQ(1u, placed.size());
+  EXPECT_EQ(1, composer.pageCount());
+  UIObject* name = copyOf(*placed[0], "Name");
+  ASSERT_TRUE(name) << "a blank field keeps its place";
+  EXPECT_EQ("", textOf(name));
+  EXPECT_EQ((std::vector<std::int32_t>{2000, 100, 3000, 400}),
+            (std::vector<std::int32_t>{name->left, name->top, name->width, name->height}));
+  ASSERT_TRUE(copyOf(*placed[0], "Frame"));
+}
+
 // A page break with 3000 twips left on its page takes those 3000 twips: the object below it
 // stands at the top of the next page, keeping its distance to the break.
 TEST_F(PageCopies, APageBreakTakesTheRoomLeft) {

@@ -182,6 +182,24 @@ TEST_F(EngineTest, ErrorCodesOfTheEngineShowTheirTexts) {
   ASSERT_TRUE(text);
   EXPECT_STREQ("Could not read the style sheet.", text);
   fastfree(text);
+
+  // What a report's run answers reads as its own text (category 133).
+  struct Said {
+    DWORD code;
+    const char* text;
+  };
+  for (const Said& s : {Said{34050, "User canceled report."},
+                        Said{34053, "Data has changed. Interrupted report."},
+                        Said{34054, "Requested page is not within the bounds of the report."},
+                        Said{34057, "No Printers installed on the system."},
+                        Said{34064, "Cannot put a page break in the page band."},
+                        Said{34073, "Requested printing range is beyond end of report."},
+                        Said{34079, "Cannot modify the Data Model in Run Mode."},
+                        Said{34080, "Please wait, cannot prepare report while cancel button is up."}}) {
+    LPSTR said = ErrorToString(app, s.code);
+    EXPECT_STREQ(s.text, said ? said : "") << s.code;
+    if (said) fastfree(said);
+  }
 }
 
 }  // namespace startup_test
