@@ -113,10 +113,14 @@ bool wraps(FormFastText* t) {
   return (t->state & kFTWordWrap) != 0;
 }
 
-// A document laid out for the printer measures with the printer's metrics, so that what the
-// printer draws of a text fitted to it stays inside its box. While it is printed its own
-// context is the printer's.
-bool measuresOnPrinter(UIManager* m) { return m && !screenDesigned(m) && !isPrinting(m); }
+// A report laid out for the printer measures with the printer's metrics, in preview as in print,
+// so that what the printer draws of a text fitted to it stays inside its box; while it is printed
+// its own context is the printer's. A form keeps the screen's measure (its font context is the
+// screen's).
+bool measuresOnPrinter(UIManager* m) {
+  const FormMgr* f = FMrecord(m);
+  return f && (f->documentFlags & kFMDocReport) && !screenDesigned(m) && !isPrinting(m);
+}
 // The printer's information context of the font service. The application's printer is set up
 // on the first measure that needs it (once: without a printer the screen's context stands in),
 // and fonts that have not heard of the printer yet (it was set up after them) are told of it,
