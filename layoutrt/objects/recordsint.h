@@ -93,10 +93,11 @@ int rcReturnFocus(RCheldFocus* held);
 int rcRebuildKeepingFocus(UIObject* container, FormRecord* master, int (*build)(UIObject*));
 // Draws a heading row of the frame (a detached one with the frame's column lines).
 void rcDrawHeader(FormHeader* h, FormTable* t, const LongRect* area);
-// The frame's heading labels: one the builder makes (growing only, on one line, centred, marked
-// as generated) and the text of one over a column without a field ("LABEL").
+// The frame's heading labels: one the builder makes (placed at `at`, then growing only, on one
+// line, centred, marked as generated: its text makes it as tall as a line of its font) and the
+// text of one over a column without a field ("LABEL").
 namespace lrtable {
-UIObject* newLabel(UIManager* d, const char* text);
+UIObject* newLabel(UIManager* d, const char* text, const LongRect& at = {0, 0, 1, 1});
 void unboundHeading(char* text, std::size_t size);
 // The characters a field of the binding shows (an alpha field its length, else 10).
 int bindingCharacters(const FieldBinding& b);

@@ -553,10 +553,15 @@ void setLabelText(UIObject* l, const char* text) { UIOputProperty(l, kPRidText, 
 void unboundHeading(char* text, std::size_t size) {
   if (!loadText(28204, text, int(size)) || !text[0]) std::snprintf(text, size, "LABEL");
 }
-// A heading label the builder makes: growing only, on one line, centred, marked as generated.
-UIObject* newLabel(UIManager* d, const char* text) {
+// A heading label the builder makes: placed first, then growing only, on one line, centred,
+// marked as generated; the text set last grows it to the height of its line.
+UIObject* newLabel(UIManager* d, const char* text, const LongRect& at) {
   UIObject* l = FMcreateObjectOfClass(d, FMclassByName("Text"));
   if (!l) return nullptr;
+  l->left = at.left;
+  l->top = at.top;
+  l->width = at.right - at.left;
+  l->height = at.bottom - at.top;
   std::uint8_t sizing = 2;
   UIOputProperty(l, kPRidDesignSizing, &sizing);
   std::uint16_t wrap = 0, align = 1;
@@ -578,12 +583,9 @@ UIObject* headingLabel(FormTable* t, UIManager* d, std::uint32_t column) {
       FMfieldName(FFfield(c)->binding.tableLink, FFfield(c)->binding.fieldNumber, text);
   }
   if (!text[0]) unboundHeading(text, sizeof text);
-  UIObject* l = newLabel(d, text);
-  if (!l) return nullptr;
-  l->left = left;
-  l->top = kTFGap;
-  l->width = std::max(0, right - left);
-  l->height = 100;
+  // Made 100 high across its column; its text may make it taller, never wider than the column.
+  UIObject* l = newLabel(d, text, LongRect{left, kTFGap, left + std::max(0, right - left), kTFGap + 100});
+  if (l) l->width = std::max(0, right - left);
   return l;
 }
 }  // namespace lrtable
@@ -1348,7 +1350,7 @@ std::int32_t FormTableAddColumn(const FieldBinding* binding, FormTable* frame, s
     char name[300] = {};
     if (binding->kind == kFBTable && binding->tableLink) FMfieldName(binding->tableLink, binding->fieldNumber, name);
     if (!name[0]) lrtable::unboundHeading(name, sizeof name);
-    label = lrtable::newLabel(d, name);
+    label = lrtable::newLabel(d, name, LongRect{x, lrtable::kLabelTop, x + 1, lrtable::kLabelTop + 1});
     if (!label) {
       UIOdestroy(f);
       return -1;
@@ -1390,12 +1392,11 @@ int FormTableBuildEmpty(FormTable* frame) {
   if (!frame || !d) return kRCCannotAccess;
   char text[300] = {};
   lrtable::unboundHeading(text, sizeof text);
-  UIObject* sample = lrtable::newLabel(d, text);
+  UIObject* sample = lrtable::newLabel(d, text, LongRect{0, 0, 1, 100});
   if (!sample) {
     UIOdestroy(frame);
     return kFMOutOfMemory;
   }
-  sample->left = sample->top = 0;
   const std::int32_t column = std::max(lrtable::kEmptyColumnWidth, sample->width + kTFColumnBand);
   const std::int32_t labelHeight = std::max(100, sample->height);
   UIOdestroy(sample);
@@ -1412,18 +1413,15 @@ int FormTableBuildEmpty(FormTable* frame) {
   }
   std::int32_t x = kTFColumnBand;
   for (std::uint32_t k = 0; k < n; ++k) {
-    UIObject* l = lrtable::newLabel(d, text);
+    const std::int32_t w = e[k] - x - kTFColumnBand;
+    // 100 high at first: the text grows it to the sample's height.
+    UIObject* l = lrtable::newLabel(d, text, LongRect{x, lrtable::kLabelTop, x + w, lrtable::kLabelTop + 100});
     FormField* f = l ? FFfield(FMcreateObjectOfClass(d, FMclassByName("Field"))) : nullptr;
     if (!f) {
       if (l) UIOdestroy(l);
       UIOdestroy(frame);
       return kFMOutOfMemory;
     }
-    const std::int32_t w = e[k] - x - kTFColumnBand;
-    l->left = x;
-    l->top = lrtable::kLabelTop;
-    l->width = w;
-    l->height = 100;
     UICinsertChild(frame->header, l, 1, nullptr, 0);
     l->modeBits &= ~std::uint32_t(0x4);
     FFsetDisplayType(f, kFDEdit);

@@ -582,6 +582,7 @@ const kelRoutineBinding kBindings[] = {
     {Rp, 46, "show", show<true>},
     {Rp, 47, "hide", hide<true>},
     {Rp, 48, "bringToTop", bringToTop<true>},
+    {Rp, 78, "MoveToPage", moveToPage<true>},
     {Rp, 65, "getFileName", getFileName<true>},
     {Rp, 67, "windowHandle", windowHandle<false, true>},
     {Rp, 68, "windowClientHandle", windowHandle<true, true>},

@@ -71,9 +71,10 @@ class ReportValues : public ReportPrinting {
     MSG m{};
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   }
-  // The report of three orders (one page) saved in the working folder: its file name.
-  std::string savedReport() {
-    UIManager* d = Report(3);
+  // The report of three orders a page (one page by default) saved in the working folder: its
+  // file name.
+  std::string savedReport(int orders = 3) {
+    UIManager* d = Report(orders);
     EXPECT_TRUE(d);
     if (!d) return "";
     const std::string path = Path("ORDERS");
@@ -184,6 +185,20 @@ TEST_F(ReportValues, ViewShowsAReportFileInAWindowOfItsOwn) {
   EXPECT_EQ(3, play("if r.view(" + literal(file) + ", PrintNoLock, \"left\", 20, 400, 300) or r.isAssigned() then "
                     "formReturn(4) else formReturn(3) endIf",
                     decl));
+}
+
+// MoveToPage turns a previewed report to the page given; a page past its end answers False and
+// leaves the page shown; a page that is not assigned raises 34832.
+TEST_F(ReportValues, MoveToPageTurnsThePreviewToThePageGiven) {
+  const std::string file = savedReport(7);
+  const std::string decl = "var r Report p SmallInt endVar";
+  EXPECT_EQ(1, play("r.open(" + literal(file) + ")\r\n"
+                    "if not r.MoveToPage(3) or r.currentPage() <> 3 then formReturn(2) return endIf\r\n"
+                    "if r.MoveToPage(4) or r.currentPage() <> 3 then formReturn(3) return endIf\r\n"
+                    "if not r.MoveToPage(\"1\") or r.currentPage() <> 1 then formReturn(4) return endIf\r\n"
+                    "formReturn(1)",
+                    decl));
+  EXPECT_EQ(34832, play("r.open(" + literal(file) + ") r.MoveToPage(p) formReturn(5)", decl));
 }
 
 // printPreview(0) turns the preview on only when it is off, printPreview(1) off only when it is
