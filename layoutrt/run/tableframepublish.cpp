@@ -171,18 +171,19 @@ struct FrameLine {
 
 std::vector<UIObject*> objectsOf(UIObject* part) {
   std::vector<UIObject*> out;
-  for (const auto& line : CPlinesOf(part)) out.insert(out.end(), line.begin(), line.end());
+  for (const auto& line : CPlinesOf(part, CPparts::Copies)) out.insert(out.end(), line.begin(), line.end());
   std::stable_sort(out.begin(), out.end(), [](const UIObject* a, const UIObject* b) { return a->left < b->left; });
   return out;
 }
 
 int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
   FormTable* t = frameOf(o);
-  if (!t || !t->rowRecord) return 0;
+  // A report page's copy that shows no record row stands with its heading alone.
+  if (!t || (!t->rowRecord && !attachedHeader(t))) return 0;
   CPkeptRecord kept(t->rowRecord);
   const bool multiple = t->gridStyle == kTFGridDouble || t->gridStyle == kTFGridTriple;
   const std::int32_t sy = multiple ? lineSpacing().second : 0;
-  const std::int32_t rowHeight = static_cast<UIObject*>(t->rowRecord)->height;
+  const std::int32_t rowHeight = t->rowRecord ? static_cast<UIObject*>(t->rowRecord)->height : 0;
   const std::string border = borderText(t, doc);
   const std::string shading = shadingText(t);
   const std::int32_t indent = rowIndent(t);
