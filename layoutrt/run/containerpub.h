@@ -59,8 +59,11 @@ int CPjspPass(ExportJspRun* run, std::uint32_t flags, const std::function<void(E
 bool CPexportable(const UIObject* o);
 // The report band around an object of a report being run; null elsewhere.
 UIObject* CPrunningBand(UIObject* o);
-// A part's objects in lines: by their tops, each line from left to right.
-std::vector<std::vector<UIObject*>> CPlinesOf(UIObject* part);
+// A part's objects in lines: by their tops, each line from left to right. The HTML and JSP
+// writers take the objects that take part in publishing; the RTF writers, which walk the record
+// copies themselves, a copy's objects too.
+enum class CPparts { Exportable, Copies };
+std::vector<std::vector<UIObject*>> CPlinesOf(UIObject* part, CPparts which = CPparts::Exportable);
 // The text a field shows (empty for another object).
 std::string CPshownText(UIObject* o);
 // An object's own RTF as the frame's and record's cells hold it: a record container or table

@@ -98,10 +98,16 @@ bool CPexportable(const UIObject* o) {
   return o && (o->objectFlags & kUIOVisible) && !(o->objectFlags & kUIODestroyed) && !(o->modeBits & 0x6);
 }
 
-std::vector<std::vector<UIObject*>> CPlinesOf(UIObject* part) {
+std::vector<std::vector<UIObject*>> CPlinesOf(UIObject* part, CPparts which) {
+  // A copy's objects were made for it (a report page's copies are not stored): of those only
+  // the shown ones that are not internal.
+  const auto takes = [which](const UIObject* o) {
+    return which == CPparts::Copies ? (o->objectFlags & kUIOVisible) && !(o->objectFlags & kUIODestroyed) && !(o->modeBits & 0x4)
+                                    : CPexportable(o);
+  };
   std::vector<UIObject*> objects;
   for (UIObject* o = part ? static_cast<UIContainer*>(part)->first : nullptr; o; o = o->next)
-    if (CPexportable(o)) objects.push_back(o);
+    if (takes(o)) objects.push_back(o);
   std::stable_sort(objects.begin(), objects.end(), [](const UIObject* a, const UIObject* b) {
     return a->top != b->top ? a->top < b->top : a->left < b->left;
   });
@@ -245,7 +251,7 @@ int recordRtf(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
   FormRecord* r = recordOf(o);
   if (!r || frameOfRow(r)) return 0;
   int rc = CPput(s, "\r\n\r\n{\\*\\do\\dobxpage\\dobypage\\dolock\\dodhgt1\\dptxbx\\dptxbxmar0{\\dptxbxtext");
-  for (const auto& line : CPlinesOf(r))
+  for (const auto& line : CPlinesOf(r, CPparts::Copies))
     for (UIObject* c : line)
       if (!rc) rc = CPobjectRtf(s, doc, c);
   LongRect at{};

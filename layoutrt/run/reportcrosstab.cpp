@@ -373,8 +373,10 @@ void RMcaptureCrosstabs(UIManager* design, RMplacedBand* placed, objsvc::ReportR
 }
 
 const RMcrosstabPrint* RMcrosstabPrinted(const RMplacedBand& placed, const UIObject* crosstab) {
+  // Only a crosstab prints one.
+  if (!RMisCrosstab(crosstab)) return nullptr;
   // A page's copy prints its own; the page instance holds the copy of the design's crosstab.
-  if (RMisCrosstab(crosstab) && static_cast<const FormCrosstab*>(crosstab)->ownPrint)
+  if (static_cast<const FormCrosstab*>(crosstab)->ownPrint)
     return static_cast<const FormCrosstab*>(crosstab)->ownPrint;
   if (placed.copies) return copyPrintIn(placed.copies.get(), crosstab);
   for (const RMshownChart& c : placed.crosstabs)

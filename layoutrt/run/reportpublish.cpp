@@ -90,36 +90,44 @@ using PageObject = ExportPlaced;
 using PageRow = ExportPlacedRow;
 
 bool isTextObject(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeText; }
-void collect(UIObject* parent, const RMplacedBand* placed, std::int32_t x, std::int32_t y, std::vector<PageObject>* out);
+// How the record containers of a page are taken: as objects that write themselves (a table
+// frame's page copy its table, a grid's copy its rectangle and records), or through the objects
+// they hold.
+enum class Containers { Whole, Contents };
+void collect(UIObject* parent, const RMplacedBand* placed, std::int32_t x, std::int32_t y, Containers containers,
+             std::vector<PageObject>* out);
 // An object at its place and, but for the objects that write what they hold themselves (a
 // field's parts, label and editor, are the field's; a crosstab's cells its table's; the
-// objects embedded in a Text object its text's), the objects it holds.
-void collectObject(UIObject* c, const RMplacedBand* placed, std::int32_t left, std::int32_t top,
+// objects embedded in a Text object its text's; a record container's objects its own when it
+// is taken whole), the objects it holds.
+void collectObject(UIObject* c, const RMplacedBand* placed, std::int32_t left, std::int32_t top, Containers containers,
                    std::vector<PageObject>* out) {
-  // A record container on a composed page writes nothing of its own there: its objects stand in
-  // the page's rows.
-  if (!CPwritesOwnRtf(c)) out->push_back({c, placed, left, top, left + c->width, top + c->height});
+  const bool container = CPwritesOwnRtf(c);
+  if (!container || containers == Containers::Whole) out->push_back({c, placed, left, top, left + c->width, top + c->height});
+  if (container && containers == Containers::Whole) return;
   if ((c->objectFlags & kUIOContainer) && !FFfield(c) && !RMisCrosstab(c) && !isTextObject(c))
-    collect(c, placed, left, top, out);
+    collect(c, placed, left, top, containers, out);
 }
-void collect(UIObject* parent, const RMplacedBand* placed, std::int32_t x, std::int32_t y, std::vector<PageObject>* out) {
+void collect(UIObject* parent, const RMplacedBand* placed, std::int32_t x, std::int32_t y, Containers containers,
+             std::vector<PageObject>* out) {
   for (UIObject* c = static_cast<UIContainer*>(parent)->first; c; c = c->next) {
     if (!(c->objectFlags & kUIOVisible) || (c->objectFlags & kUIODestroyed)) continue;
-    collectObject(c, placed, x + c->left, y + c->top, out);
+    collectObject(c, placed, x + c->left, y + c->top, containers, out);
   }
 }
 // What a placed band shows at (x, y): composed with its run, the copies of its page instance
 // (where they grew, shrank or broke; a field's copy is the static text of its value) and the
 // design's objects it draws as themselves; else the band's own objects.
-void collectPlaced(const RMplacedBand& placed, std::int32_t x, std::int32_t y, std::vector<PageObject>* out) {
+void collectPlaced(const RMplacedBand& placed, std::int32_t x, std::int32_t y, Containers containers,
+                   std::vector<PageObject>* out) {
   if (!placed.copies) {
-    collect(placed.band, &placed, x, y, out);
+    collect(placed.band, &placed, x, y, containers, out);
     return;
   }
-  collect(placed.copies.get(), &placed, x, y, out);
+  collect(placed.copies.get(), &placed, x, y, containers, out);
   for (const RMdrawnObject& d : placed.drawn)
     if ((d.object->objectFlags & kUIOVisible) && !(d.object->objectFlags & kUIODestroyed))
-      collectObject(d.object, &placed, x + d.x, y + d.y, out);
+      collectObject(d.object, &placed, x + d.x, y + d.y, containers, out);
 }
 
 // Which placed bands a pass writes: the page header's, the page footer's, or the rest.
@@ -137,13 +145,13 @@ bool inPass(const ReportBand* b, Pass pass) {
 
 // The page's objects in rows from top to bottom: an object whose top lies inside a row by more
 // than the tolerance joins it; each row's objects from left to right.
-std::vector<PageRow> rowsOf(UIManager* page, const RMcomposedPage& composed, Pass pass) {
+std::vector<PageRow> rowsOf(UIManager* page, const RMcomposedPage& composed, Pass pass, Containers containers) {
   const FormMgr* p = FMrecord(page);
   RMrunOf(page)->pageNumber = composed.number;
   std::vector<PageObject> objects;
   for (const RMplacedBand& placed : composed.bands) {
     if (placed.height <= 0 || !inPass(placed.band, pass)) continue;
-    collectPlaced(placed, p->printable.left + placed.band->left, placed.top, &objects);
+    collectPlaced(placed, p->printable.left + placed.band->left, placed.top, containers, &objects);
   }
   std::stable_sort(objects.begin(), objects.end(),
                    [](const PageObject& a, const PageObject& b) { return a.top < b.top; });
@@ -478,9 +486,41 @@ std::uint32_t pageFieldOf(UIObject* o, FontId* font, std::uint32_t* colour) {
   return f->binding.specialCode;
 }
 
+// While a page is written its band instances stand where the page places them, so that the
+// record containers among their copies find their places on the page (twips from the paper's
+// corner) from their own bounds; afterwards they stand where they were made.
+class PlacedInstances {
+ public:
+  PlacedInstances(const FormMgr* p, const RMcomposedPage& composed) {
+    for (const RMplacedBand& placed : composed.bands) {
+      UIObject* inst = placed.copies.get();
+      if (!inst) continue;
+      kept_.push_back({inst, inst->left, inst->top});
+      inst->left = p->printable.left + placed.band->left;
+      inst->top = placed.top;
+    }
+  }
+  ~PlacedInstances() {
+    for (const Kept& k : kept_) {
+      k.inst->left = k.left;
+      k.inst->top = k.top;
+    }
+  }
+  PlacedInstances(const PlacedInstances&) = delete;
+  PlacedInstances& operator=(const PlacedInstances&) = delete;
+
+ private:
+  struct Kept {
+    UIObject* inst;
+    std::int32_t left, top;
+  };
+  std::vector<Kept> kept_;
+};
+
 int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& composed, Pass pass, bool multi) {
   const FormMgr* p = FMrecord(page);
-  const std::vector<PageRow> rows = rowsOf(page, composed, pass);
+  const std::vector<PageRow> rows = rowsOf(page, composed, pass, Containers::Whole);
+  const PlacedInstances placedInstances(p, composed);
   auto content = [&](const PageObject& o) {
     if (FMpublishesPicture(o.object)) {
       // A chart shows the data of the band instance it was composed in.
@@ -496,8 +536,9 @@ int rtfPage(BIOSTRUCT* s, RtfDoc* doc, UIManager* page, const RMcomposedPage& co
     std::uint32_t colour = 0;
     if (const std::uint32_t code = multi ? 0 : pageFieldOf(o.object, &font, &colour))
       return rtfStyled(s, doc, font, colour, rtfText(std::string(1, code == kFSPageNumber ? 7 : 8), true));
+    // A record container's copy writes its own table or drawing objects.
     FormField* f = FFfield(o.object);
-    return FOBrtfObject(s, doc, o.object, f ? fieldText(page, f, *o.placed) : std::string());
+    return CPobjectRtf(s, doc, o.object, f ? fieldText(page, f, *o.placed) : std::string());
   };
   // The page bands' rows stand without gaps.
   return FOBrtfRows(s, doc, rows, p->printable.left, p->printable.right, pass == Pass::Body ? p->printable.top : 0,
@@ -682,7 +723,7 @@ int writeXmlInto(UIManager* page, UIManager* design, const std::string& host) {
     if (rc) break;
     // Every band of the page, page bands included, in reading order.
     const ExportPageMarks marks = pageMarks(page, design, composed);
-    for (const PageRow& row : rowsOf(page, composed, Pass::All))
+    for (const PageRow& row : rowsOf(page, composed, Pass::All, Containers::Contents))
       for (const PageObject& o : row.objects) text += xmlObject(page, sc, o, folder, marks);
     text += "\t</PAGE>\n";
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) rc = kFailed;

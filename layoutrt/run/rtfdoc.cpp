@@ -168,14 +168,25 @@ std::int32_t GetLineHeight(FontId font) {
   const TEXTMETRICA* tm = fonGetTextMetrics(font, 1);
   if (!tm) return 0;
   const LONG device = tm->tmHeight + tm->tmInternalLeading + tm->tmExternalLeading;
+  // The display's twips for a height in its pixels: every text run of a document asks, for a
+  // few heights, so the answers are kept rather than a display context made for each.
+  struct Known {
+    LONG device;
+    std::int32_t twips;
+  };
+  thread_local std::vector<Known> known;
+  for (const Known& k : known)
+    if (k.device == device) return k.twips;
   HDC ic = CreateICA("DISPLAY", nullptr, nullptr, nullptr);
   if (!ic) return 0;
   SetMapMode(ic, MM_TWIPS);
   POINT p[2] = {{0, 0}, {0, device}};
   DPtoLP(ic, p, 2);
   DeleteDC(ic);
-  const std::int32_t twips = p[1].y - p[0].y;
-  return twips < 0 ? -twips : twips;
+  const std::int32_t twips = p[1].y - p[0].y < 0 ? p[0].y - p[1].y : p[1].y - p[0].y;
+  if (known.size() >= 64) known.clear();
+  known.push_back({device, twips});
+  return twips;
 }
 
 int WriteRtfVerticalSpace(BIOSTRUCT* stream, RtfDoc* doc, std::int32_t height) {

@@ -171,18 +171,19 @@ struct FrameLine {
 
 std::vector<UIObject*> objectsOf(UIObject* part) {
   std::vector<UIObject*> out;
-  for (const auto& line : CPlinesOf(part)) out.insert(out.end(), line.begin(), line.end());
+  for (const auto& line : CPlinesOf(part, CPparts::Copies)) out.insert(out.end(), line.begin(), line.end());
   std::stable_sort(out.begin(), out.end(), [](const UIObject* a, const UIObject* b) { return a->left < b->left; });
   return out;
 }
 
 int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
   FormTable* t = frameOf(o);
-  if (!t || !t->rowRecord) return 0;
+  // A report page's copy that shows no record row stands with its heading alone.
+  if (!t || (!t->rowRecord && !attachedHeader(t))) return 0;
   CPkeptRecord kept(t->rowRecord);
   const bool multiple = t->gridStyle == kTFGridDouble || t->gridStyle == kTFGridTriple;
   const std::int32_t sy = multiple ? lineSpacing().second : 0;
-  const std::int32_t rowHeight = static_cast<UIObject*>(t->rowRecord)->height;
+  const std::int32_t rowHeight = t->rowRecord ? static_cast<UIObject*>(t->rowRecord)->height : 0;
   const std::string border = borderText(t, doc);
   const std::string shading = shadingText(t);
   const std::int32_t indent = rowIndent(t);
@@ -198,26 +199,37 @@ int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
     lines.push_back({copy, {}});
   }
   int rc = CPput(s, "\r\n");
+  std::string middleDef;
   for (std::size_t i = 0; !rc && i < lines.size(); ++i) {
     const bool headingLine = header && i == 0;
     // A table continued from an earlier page leaves its heading to that page.
     if (headingLine && continued) continue;
     const bool last = i + 1 == lines.size();
-    std::int32_t height = headingLine ? static_cast<UIObject*>(header)->height - 2 * sy : rowHeight;
-    if (multiple && ((i == 0 && !header) || (i == 1 && header) || last)) height += sy;
-    std::string def = "\\trowd\\trrh-" + CPnum(height) + "\\trleft" + CPnum(indent) + "\r\n";
-    for (std::uint32_t j = 0; j < t->columnCount; ++j) {
-      if (i == 0 && !continued) def += "\\clbrdrt" + border;
-      if (!continues) {
-        if (headingLine || last)
-          def += "\\clbrdrb" + border;
-        else if (t->recordDivider)
-          def += "\\clbrdrb";
+    // The lines between the first two and the last share one definition.
+    const bool middle = i > 1 && !last;
+    if (!middle || middleDef.empty()) {
+      std::int32_t height = headingLine ? static_cast<UIObject*>(header)->height - 2 * sy : rowHeight;
+      if (multiple && ((i == 0 && !header) || (i == 1 && header) || last)) height += sy;
+      std::string def = "\\trowd\\trrh-" + CPnum(height) + "\\trleft" + CPnum(indent) + "\r\n";
+      for (std::uint32_t j = 0; j < t->columnCount; ++j) {
+        if (i == 0 && !continued) def += "\\clbrdrt" + border;
+        if (!continues) {
+          if (headingLine || last)
+            def += "\\clbrdrb" + border;
+          else if (t->recordDivider)
+            def += "\\clbrdrb";
+        }
+        if (j == 0) def += "\\clbrdrl" + border;
+        def += "\\clbrdrr" + border + shading + "\\cellx" + CPnum(t->edges[j] + indent);
       }
-      if (j == 0) def += "\\clbrdrl" + border;
-      def += "\\clbrdrr" + border + shading + "\\cellx" + CPnum(t->edges[j] + indent);
+      def += "\r\n\\pard\\intbl{";
+      if (!middle) {
+        rc = CPput(s, def);
+      } else {
+        middleDef = std::move(def);
+      }
     }
-    rc = CPput(s, def + "\r\n\\pard\\intbl{");
+    if (middle) rc = CPput(s, middleDef);
     // A record copy's objects show its record: the copy's record is opened before they write.
     FrameLine& line = lines[i];
     if (!headingLine) {

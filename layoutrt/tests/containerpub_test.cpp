@@ -449,3 +449,141 @@ TEST_F(ReportContainerPublishing, ARecordBandsGridAndFrameArePublishedWithTheBan
   EXPECT_NE(std::string::npos, jsp.find("<vdl:table query=\"Query_lines_2\" showHeaders=\"no\" BORDER=2/>")) << jsp;
 }
 }  // namespace containerpub_test
+
+namespace containerpub_test {
+// The tables of a report's RTF that its table frames wrote (each ends its last row and then its
+// paragraph), in the order written.
+std::vector<std::string> frameTables(const std::string& text) {
+  std::vector<std::string> tables;
+  const std::string end = "}\\row\r\n\\pard";
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(end, from)) != std::string::npos; from = at + end.size()) {
+    const std::size_t begin = text.find("\\trowd", from);
+    if (begin == std::string::npos || begin > at) break;
+    tables.push_back(text.substr(begin, at + end.size() - begin));
+  }
+  return tables;
+}
+// The numbers of the lines "L1.<n>" a text shows, in order.
+std::vector<int> lineNumbers(const std::string& text) {
+  std::vector<int> out;
+  for (std::size_t at = text.find("L1."); at != std::string::npos; at = text.find("L1.", at + 3))
+    out.push_back(std::atoi(text.c_str() + at + 3));
+  return out;
+}
+
+class ReportContainerRtf : public ReportModes {
+ protected:
+  static UIObject* place(UIObject* parent, const char* cls, LongRect r) {
+    UIObject* o = CreateObjectOfClass(0, FindUIClassInfo(cls));
+    UICinsertChild(parent, o, 1, nullptr, 0);
+    UIop<UICsetChildBoundsOp>(parent, kSlotSetChildBounds)(parent, o, &r);
+    return o;
+  }
+  // A report of one order whose record band holds a table frame over the order's lines, a
+  // column for each of their Order, Line and Text, its grid drawn in single lines.
+  FormTable* frameReport(int lines) {
+    Orders("ORDERS.DB", 1);
+    Lines("LINES.DB", 1, lines);
+    d = NewReport("ORDERS.DB");
+    if (!d) return nullptr;
+    TableLink* orders = FMrecord(d)->dataModel;
+    TableLink* detail = Detail(d, orders, "LINES.DB");
+    EXPECT_EQ(0, FMopenAllTables(d));
+    ReportBand* record = FMrecordBand(d);
+    if (!record) return nullptr;
+    record->height = 1500;
+    BandRelayout(d);
+    auto* t = static_cast<FormTable*>(place(record, "TableFrame", {0, 0, 6000, 1500}));
+    FieldBinding fields[3]{};
+    const std::uint16_t types[3] = {kFTLong, kFTLong, kFTAlpha};
+    for (std::uint16_t k = 0; k < 3; ++k) {
+      fields[k].kind = kFBTable;
+      fields[k].tableLink = detail;
+      fields[k].fieldNumber = std::uint16_t(k + 1);
+      fields[k].valueType = types[k];
+    }
+    EXPECT_EQ(0, FormTableSetFields(t, detail, fields, 3, 1));
+    if (!t->rowRecord || !t->header) return nullptr;
+    t->gridStyle = kTFGridSingle;
+    return t;
+  }
+  std::string written(const char* name) {
+    EXPECT_EQ(0, RMmodeChange(d, 4, 1, dos(name).c_str()));
+    return slurp(host(name));
+  }
+  UIManager* d = nullptr;
+};
+
+// A table frame whose lines fill three pages writes each page's part as an RTF table of its
+// cells: every line once and in order, the heading row on the first page only (the tables of
+// the later pages continue it, with or without a repeated heading), the continued tables
+// without top borders, the bottom borders only where the table ends.
+TEST_F(ReportContainerRtf, ATableFrameOverThreePagesWritesAContinuedRtfTableOnEachPage) {
+  // About 60 lines fill a page.
+  constexpr int kLines = 150;
+  FormTable* t = frameReport(kLines);
+  ASSERT_TRUE(t);
+  for (const bool repeat : {false, true}) {
+    // The heading's flag that repeats it on every page.
+    if (repeat) t->header->headerFlags |= kTHNew;
+    const std::string text = written(repeat ? "repeat.rtf" : "frame.rtf");
+    const std::vector<std::string> tables = frameTables(text);
+    ASSERT_EQ(3u, tables.size()) << text;
+    std::vector<int> expected(kLines);
+    for (int i = 0; i < kLines; ++i) expected[std::size_t(i)] = i + 1;
+    EXPECT_EQ(expected, lineNumbers(text)) << "every line once, in order, and in a table";
+    std::size_t rows = 0;
+    for (std::size_t page = 0; page < tables.size(); ++page) {
+      const std::string& table = tables[page];
+      const std::vector<int> shown = lineNumbers(table);
+      ASSERT_FALSE(shown.empty()) << page;
+      const std::size_t heading = page == 0 ? 1 : 0;
+      EXPECT_EQ(shown.size() + heading, count(table, "\\trowd")) << page << "\n" << table;
+      EXPECT_EQ(3 * count(table, "\\trowd"), count(table, "\\cellx")) << page;
+      EXPECT_EQ(page == 0 ? 3u : 0u, count(table, "\\clbrdrt")) << page << "\n" << table;
+      EXPECT_EQ(page + 1 == tables.size() ? 3u : 0u, count(table, "\\clbrdrb\\brdrs")) << page << "\n" << table;
+      rows += shown.size();
+    }
+    EXPECT_EQ(std::size_t(kLines), rows);
+    // The cells' texts stand in the tables, not as text of their own around them.
+    EXPECT_EQ(std::string::npos, text.find("\\tab")) << text;
+  }
+}
+
+// A report's record band holding a grid of its orders writes the grid's page copy as its
+// rectangle where it stands on the page, then a text box for each record it shows.
+TEST_F(ReportContainerRtf, AGridsPageCopyWritesItsRectangleAndItsRecordsTextBoxes) {
+  Orders("ORDERS.DB", 3);
+  d = NewReport("ORDERS.DB");
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  ASSERT_TRUE(record);
+  record->height = 2000;
+  BandRelayout(d);
+  auto* m = static_cast<FormMultiRecord*>(place(record, "Multirecord", {500, 200, 500 + 7200, 200 + 1500}));
+  ASSERT_TRUE(m->master);
+  m->columns = 2;
+  m->rows = 1;
+  m->master->link = FMrecord(d)->dataModel;
+  FormField* name = placeField(m->master, "Name", {50, 50, 2000, 350});
+  name->binding.kind = kFBTable;
+  name->binding.tableLink = FMrecord(d)->dataModel;
+  name->binding.fieldNumber = 2;
+  name->binding.valueType = kFTAlpha;
+  const std::string text = written("grid.rtf");
+  const FormMgr* f = FMrecord(d);
+  const std::string rect = "\\dprect\\dpx" + std::to_string(f->printable.left + 500) + "\\dpy";
+  // The grid grows to hold the three records.
+  EXPECT_EQ(1u, count(text, rect)) << "the grid's rectangle where it stands on the page:\n" << text;
+  EXPECT_EQ(3u, count(text, "\\dptxbxtext")) << text;
+  std::size_t at = 0;
+  for (const char* shown : {"O1", "O2", "O3"}) {
+    EXPECT_EQ(1u, count(text, shown)) << shown << "\n" << text;
+    const std::size_t next = text.find(shown, at);
+    ASSERT_NE(std::string::npos, next) << shown;
+    EXPECT_LT(text.rfind("\\dptxbxtext", next), next) << shown << " stands in a text box";
+    at = next;
+  }
+}
+}  // namespace containerpub_test

@@ -235,7 +235,7 @@ TEST_F(Publishing, TheXmlOfAReportHasAPageElementPerPageAndAnEmptyLastOne) {
 }
 
 // A table frame in the record band writes its heading row's labels with every record: in the
-// XML as text elements, in the RTF at the labels' tab stops.
+// XML as text elements, in the RTF as the frame's table of its heading row.
 TEST_F(Publishing, ATableFramesHeadingRowIsWrittenWithItsBand) {
   UIManager* d = Report(2);
   ASSERT_TRUE(d);
@@ -263,8 +263,12 @@ TEST_F(Publishing, ATableFramesHeadingRowIsWrittenWithItsBand) {
   EXPECT_EQ(2u * 2u, count(xml, "\t\t<TEXTOBJECT ")) << "two labels for each of the two records:\n" << xml;
   ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("heading.rtf").c_str()));
   const std::string rtf = slurp(host("heading.rtf"));
-  // The labels stand at their columns, 105 twips inside each column's left edge.
-  EXPECT_EQ(2u, count(rtf, "\\tx6105\\tx7610\\sb")) << rtf;
+  // With every record the frame writes its heading row, alone, as a table row at the frame's
+  // place whose cells end at the columns' right edges, each cell a label.
+  EXPECT_EQ(2u, count(rtf, "\\trowd\\trrh-235\\trleft6000")) << rtf;
+  EXPECT_EQ(2u, count(rtf, "\\cellx7610\\clbrdrt")) << rtf;
+  EXPECT_EQ(2u, count(rtf, "\\cellx9115\r\n\\pard\\intbl{\\plain")) << rtf;
+  EXPECT_EQ(2u * 2u, count(rtf, "\\slmult0\\cell")) << rtf;
 }
 
 // Page Number and Number of Pages fields in the page header: every page shows its number and
