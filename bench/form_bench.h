@@ -103,6 +103,23 @@ double BestOfThree(Walk walk, long* seen, long* sum) {
   return best;
 }
 
+// A peer's process: the fastest of two runs of its work (wall seconds) printed with the count n,
+// as the alternating rounds read a side's line; 0, or 1 with the message when a run fails.
+template <typename Work>
+int PrintFastestOfTwo(Work once, long n, const std::string& failure) {
+  double best = 1e9;
+  for (int round = 0; round < 2; ++round) {
+    const double t0 = benchzqe::Now();
+    if (!once()) {
+      std::fprintf(stderr, "%s\n", failure.c_str());
+      return 1;
+    }
+    best = std::min(best, benchzqe::Now() - t0);
+  }
+  std::printf("%.6f %ld\n", best, n);
+  return 0;
+}
+
 // A side's answer line (its seconds first) when its walk saw the n steps and the sum expected:
 // 0, else 1 with a message.
 inline int PrintSide(const char* side, double seconds, long seen, long sum, long n, long expected) {

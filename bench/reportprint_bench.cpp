@@ -262,17 +262,8 @@ bool peerOnce(const std::string& folder, long n) {
 }
 
 int runPeer(const std::string& folder, long n) {
-  double best = 1e9;
-  for (int round = 0; round < 2; ++round) {
-    const double t0 = Now();
-    if (!peerOnce(folder, n)) {
-      std::fprintf(stderr, "the peer could not read %s/ORDERS.DB or write its PDF\n", folder.c_str());
-      return 1;
-    }
-    best = std::min(best, Now() - t0);
-  }
-  std::printf("%.6f %ld\n", best, n);
-  return 0;
+  return formbench::PrintFastestOfTwo([&] { return peerOnce(folder, n); }, n,
+                                      "the peer could not read " + folder + "/ORDERS.DB or write its PDF");
 }
 
 // A page back in the preview from page 10 and from page 2 000 (or the last): the pages each

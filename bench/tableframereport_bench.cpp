@@ -249,17 +249,8 @@ bool peerOnce(const std::string& folder, long n) {
 }
 
 int runPeer(const std::string& folder, long n) {
-  double best = 1e9;
-  for (int round = 0; round < 2; ++round) {
-    const double t0 = Now();
-    if (!peerOnce(folder, n)) {
-      std::fprintf(stderr, "the peer could not read %s/LINES.DB or write its RTF\n", folder.c_str());
-      return 1;
-    }
-    best = std::min(best, Now() - t0);
-  }
-  std::printf("%.6f %ld\n", best, n);
-  return 0;
+  return formbench::PrintFastestOfTwo([&] { return peerOnce(folder, n); }, n,
+                                      "the peer could not read " + folder + "/LINES.DB or write its RTF");
 }
 }  // namespace
 
