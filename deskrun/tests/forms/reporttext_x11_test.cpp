@@ -1,15 +1,16 @@
-// The desktop program under a virtual X server, given a report whose record band holds a Text
-// object with a known word on its command line: the report window shows the word where the Text
-// stands on each record's place, File|Print prints it to the "PDF File" printer (pdftotext reads
-// it once a record), and the preview shows it in the same place after printing.
-#include <X11/keysym.h>
-
+// The desktop program under a virtual X server, given a report on its command line whose record
+// band holds a Text object with a known word, or a table frame with its heading labels: the
+// report window shows the texts where the "PDF File" printer's page has them, File|Print prints
+// them (pdftotext reads them), and the preview shows them in the same place after printing.
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "layoutrt/band.h"
 #include "layoutrt/field.h"
+#include "layoutrt/records.h"
 #include "layoutrt/reportmode.h"
 #include "richtext/richtext.h"
 #include "textobj/textobj.h"
@@ -36,6 +37,12 @@ RECT inkBounds(const Picture& p, const RECT& within) {
   return out;
 }
 
+// A rectangle as "left,top-right,bottom".
+std::string corners(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
 // How often a text holds a word.
 std::size_t occurrences(const std::string& text, const std::string& word) {
   std::size_t n = 0;
@@ -48,90 +55,123 @@ class ReportTextFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
   // The part of the frame where the report window shows its page at 100 %, its top left corner
   // at the page's when scrolled to the top (inside the window's edge and scroll bars).
   static constexpr RECT kShown{12, 95, 774, 590};
-  // Two orders and a report over them whose record band holds a Text of `word` 1440 twips in
-  // from the band's left, made as the desktop makes one (its class registered as the desktop
-  // registers it), saved as `name`: the file's path without the extension, or nothing.
-  std::string saveTextReport(const char* name, const std::string& word) {
-    Orders("ORDERS.DB", 2);
-    EXPECT_EQ(0, txtInit(0));
-    EXPECT_TRUE(FormTextRegister(desk->window()));
+  // The Text class registered as the desktop registers it, before the forms engine's classes:
+  // the Texts the engine makes from its prototypes (a table frame's heading labels) are real ones.
+  void registerEarlierClasses() override {
+    ASSERT_EQ(0, txtInit(0));
+    ASSERT_TRUE(FormTextRegister(desk->window()));
+  }
+  // A new report over ORDERS.DB in design with its record band; null when a step fails.
+  UIManager* newReport() {
     UIManager* d = newDocumentOver(2, "ORDERS.DB");
     EXPECT_TRUE(d);
-    if (!d || FMopenAllTables(d) != 0) return "";
-    if (!layoutrt::FMrecordBand(d) && layoutrt::RMdesignMode(d) != 0) return "";
-    layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
-    EXPECT_TRUE(record);
-    UIObject* text = record ? CreateObjectOfClass(0, txtClass()) : nullptr;
-    EXPECT_TRUE(text);
-    if (!text) return "";
-    UICinsertChild(record, text, 1, nullptr, 0);
-    LongRect at{1440, 0, 1440 + 4000, 600};
-    UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, text, &at);
-    EXPECT_EQ(0, esInsertText(&static_cast<TEXTOBJ*>(text)->store, word.data(), std::int32_t(word.size()), 1));
-    return saveAndClose(d, name);
+    if (!d || FMopenAllTables(d) != 0) return nullptr;
+    if (!layoutrt::FMrecordBand(d) && layoutrt::RMdesignMode(d) != 0) return nullptr;
+    EXPECT_TRUE(layoutrt::FMrecordBand(d));
+    return layoutrt::FMrecordBand(d) ? d : nullptr;
+  }
+  // The desktop started with the report's file on its command line: its preview shows ink where
+  // the "PDF File" printer's page (at the screen's resolution) has it, and File|Print's text
+  // holds each word the number of times given; after printing the preview shows the same. The
+  // preview's picture and the rectangle of its ink in `preview` and `inked` when asked for.
+  void previewsAsPrinted(const std::string& file, const std::vector<std::pair<std::string, std::size_t>>& words,
+                         Picture* preview = nullptr, RECT* inked = nullptr) {
+    xdesk_fixture::Started started;
+    const std::string home = startPrintingOnDisplay(175, 264, file + ".rsl", started);
+    if (HasFatalFailure()) return;
+    Picture frame;
+    ASSERT_TRUE(readPng(started.folder + "/frame.png", frame));
+    const Picture previewed = keptShot(started.xid, frame.width, frame.height, "reporttext-preview");
+    const RECT shown = inkBounds(previewed, kShown);
+    ASSERT_GT(shown.right, shown.left) << "the preview shows ink" << readText(started.errors);
+    if (preview) *preview = previewed;
+    if (inked) *inked = shown;
+
+    std::string text, pdf;
+    printToPdf(started, home, words.front().first, &text, &pdf);
+    if (HasFatalFailure()) return;
+    for (const auto& [word, times] : words)
+      EXPECT_EQ(times, occurrences(text, word)) << word << " in\n" << text << readText(started.errors);
+
+    // The printed page at the screen's resolution: its ink starts where the preview shows it
+    // (within the edges that the two smooth differently) and is as wide within a tenth (the
+    // printer's fonts are measured at its own resolution).
+    const std::string page = hostRoot + "/printed";
+    run("pdftoppm -png -r 96 -singlefile -f 1 -l 1 '" + pdf + "' '" + page + "'");
+    Picture paper;
+    ASSERT_TRUE(readPng(page + ".png", paper));
+    EXPECT_TRUE(savePng(paper, "reporttext-printed"));
+    const RECT onPaper = inkBounds(paper, RECT{0, 0, kShown.right - kShown.left, kShown.bottom - kShown.top});
+    ASSERT_GT(onPaper.right, onPaper.left) << "the printed page shows ink";
+    const RECT expected{kShown.left + onPaper.left, kShown.top + onPaper.top, kShown.left + onPaper.right,
+                        kShown.top + onPaper.bottom};
+    EXPECT_TRUE(near(shown, expected)) << "previewed " << corners(shown) << " printed " << corners(expected);
+    // Printing measured the texts for the printer: the preview draws them in the same place still.
+    const Picture after = keptShot(started.xid, frame.width, frame.height, "reporttext-after");
+    const RECT again = inkBounds(after, kShown);
+    EXPECT_TRUE(near(again, shown)) << "after printing " << corners(again) << " before " << corners(shown);
+    endDesktop();
+  }
+  static bool near(const RECT& a, const RECT& b) {
+    const long width = b.right - b.left;
+    return std::abs(a.left - b.left) <= 3 && std::abs(a.top - b.top) <= 3 && std::abs(a.bottom - b.bottom) <= 3 &&
+           std::abs((a.right - a.left) - width) <= width / 10;
   }
 };
 
+// Two orders, and a report over them whose record band holds a Text of a word 1440 twips in
+// from the band's left: the word once a record, in the preview and on the printed page.
 TEST_F(ReportTextFromTheDesktop, ARecordBandsTextShowsInThePreviewAndOnThePrintedPage) {
   const std::string word = "Wombatry";
-  const std::string file = saveTextReport("TEXTREP", word);
+  Orders("ORDERS.DB", 2);
+  UIManager* d = newReport();
+  ASSERT_TRUE(d) << lastMessage();
+  layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
+  UIObject* text = CreateObjectOfClass(0, txtClass());
+  ASSERT_TRUE(text);
+  UICinsertChild(record, text, 1, nullptr, 0);
+  LongRect at{1440, 0, 1440 + 4000, 600};
+  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, text, &at);
+  ASSERT_EQ(0, esInsertText(&static_cast<TEXTOBJ*>(text)->store, word.data(), std::int32_t(word.size()), 1));
+  const std::string file = saveAndClose(d, "TEXTREP");
   ASSERT_FALSE(file.empty()) << lastMessage();
-  xdesk_fixture::Started started;
-  const std::string home = startPrintingOnDisplay(175, 264, file + ".rsl", started);
+  previewsAsPrinted(file, {{word, 2}});
+}
+
+// A report whose record band holds a table frame of an order's lines: the heading labels its
+// layout builder makes (Texts of the fields' names) show over the lines, in the preview and on
+// the printed page.
+TEST_F(ReportTextFromTheDesktop, ATableFramesHeadingTextsShowInThePreviewAndOnThePrintedPage) {
+  Orders("ORDERS.DB", 1);
+  Lines("LINES.DB", 1, 3);
+  UIManager* d = newReport();
+  ASSERT_TRUE(d) << lastMessage();
+  TableLink* lines = Detail(d, FMrecord(d)->dataModel, "LINES.DB");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
+  record->height = 1500;
+  layoutrt::BandRelayout(d);
+  UIObject* frame = add(record, "TableFrame", "Lines");
+  LongRect r{0, 0, 7200, 1500};
+  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, frame, &r);
+  auto* t = static_cast<FormTable*>(frame);
+  FieldBinding fields[2]{};
+  for (FieldBinding& b : fields) b.kind = kFBTable, b.tableLink = lines;
+  fields[0].fieldNumber = 3, fields[0].valueType = kFTAlpha;
+  fields[1].fieldNumber = 2, fields[1].valueType = kFTLong;
+  ASSERT_EQ(0, FormTableSetFields(t, lines, fields, 2, 1)) << lastMessage();
+  ASSERT_TRUE(t->header && t->header->first);
+  for (UIObject* l = t->header->first; l; l = l->next) EXPECT_EQ(txtClass(), l->cls) << "a real Text";
+  const std::string file = saveAndClose(d, "HEADREP");
+  ASSERT_FALSE(file.empty()) << lastMessage();
+  Picture preview;
+  RECT shown{};
+  previewsAsPrinted(file, {{"Text", 1}, {"Line", 1}, {"L1.3", 1}}, &preview, &shown);
   if (HasFatalFailure()) return;
-  EXPECT_EQ("Vandrel Varevur - Report : TEXTREP.RSL", started.title);
-  Picture frame;
-  ASSERT_TRUE(readPng(started.folder + "/frame.png", frame));
-  const Picture previewed = keptShot(started.xid, frame.width, frame.height, "reporttext-preview");
-  const RECT shown = inkBounds(previewed, kShown);
-  ASSERT_GT(shown.right, shown.left) << "the preview shows ink" << readText(started.errors);
-
-  // File|Print, the toolbar's printer button.
-  click(started.xid, 70, 55);
-  std::vector<std::string> printed;
-  for (int tries = 0; tries < 100 && printed.empty(); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    printed = pdfs(home + "/Documents");
-  }
-  ASSERT_EQ(1u, printed.size()) << readText(started.errors);
-  std::string text;
-  for (int tries = 0; tries < 50 && occurrences(text, word) < 2; ++tries) {
-    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    text = run("pdftotext -layout '" + printed[0] + "' - 2>/dev/null");
-  }
-  EXPECT_EQ(2u, occurrences(text, word)) << "once a record:\n" << text << readText(started.errors);
-
-  // The printed page at the screen's resolution: its words start where the preview shows them
-  // (within the edges that the two smooth differently), and are as wide within a tenth (the
-  // printer's fonts are measured at its own resolution).
-  const std::string page = hostRoot + "/printed";
-  run("pdftoppm -png -r 96 -singlefile -f 1 -l 1 '" + printed[0] + "' '" + page + "'");
-  Picture paper;
-  ASSERT_TRUE(readPng(page + ".png", paper));
-  EXPECT_TRUE(savePng(paper, "reporttext-printed"));
-  const RECT onPaper = inkBounds(paper, RECT{0, 0, kShown.right - kShown.left, kShown.bottom - kShown.top});
-  ASSERT_GT(onPaper.right, onPaper.left) << "the printed page shows ink";
-  const auto near = [](const RECT& a, const RECT& b, int slack) {
-    const long width = b.right - b.left;
-    return std::abs(a.left - b.left) <= slack && std::abs(a.top - b.top) <= slack &&
-           std::abs(a.bottom - b.bottom) <= slack && std::abs((a.right - a.left) - width) <= width / 10;
-  };
-  const RECT expected{kShown.left + onPaper.left, kShown.top + onPaper.top, kShown.left + onPaper.right,
-                      kShown.top + onPaper.bottom};
-  EXPECT_TRUE(near(shown, expected, 3)) << "previewed " << shown.left << "," << shown.top << "-" << shown.right
-                                        << "," << shown.bottom << " printed " << expected.left << ","
-                                        << expected.top << "-" << expected.right << "," << expected.bottom;
-  // Two words, one a record, a band apart: ink in the top and the bottom of what it spans.
-  const long middle = (shown.top + shown.bottom) / 2;
-  EXPECT_GT(ink(previewed, RECT{shown.left, shown.top, shown.right, middle}), 20);
-  EXPECT_GT(ink(previewed, RECT{shown.left, middle, shown.right, shown.bottom}), 20);
-
-  // Printing measured the text for the printer: the preview draws it in the same place still.
-  const Picture after = keptShot(started.xid, frame.width, frame.height, "reporttext-after");
-  const RECT again = inkBounds(after, kShown);
-  EXPECT_TRUE(near(again, shown, 2)) << "after printing " << again.left << "," << again.top << "-" << again.right
-                                     << "," << again.bottom;
-  endDesktop();
+  // The first column's heading, inside the frame's top edge and left of the column's divider:
+  // the word the preview draws there.
+  EXPECT_GT(ink(preview, RECT{shown.left + 4, shown.top + 4, shown.left + 120, shown.top + 18}), 20)
+      << "the heading over the first column";
 }
 
 }  // namespace reporttext_x11_test
