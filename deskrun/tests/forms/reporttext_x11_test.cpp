@@ -52,8 +52,9 @@ std::size_t occurrences(const std::string& text, const std::string& word) {
 
 class ReportTextFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
  protected:
-  // The part of the frame where the report window shows its page at 100 %, its top left corner
-  // at the page's when scrolled to the top (inside the window's edge and scroll bars).
+  // Where the report window shows the page's top left corner at 100 %, scrolled to the top, and
+  // the part of the frame it shows the page in (inside the paper's edge and the scroll bars).
+  static constexpr POINT kPageAt{10, 93};
   static constexpr RECT kShown{12, 95, 774, 590};
   // The Text class registered as the desktop registers it, before the forms engine's classes:
   // the Texts the engine makes from its prototypes (a table frame's heading labels) are real ones.
@@ -101,10 +102,11 @@ class ReportTextFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     Picture paper;
     ASSERT_TRUE(readPng(page + ".png", paper));
     EXPECT_TRUE(savePng(paper, "reporttext-printed"));
-    const RECT onPaper = inkBounds(paper, RECT{0, 0, kShown.right - kShown.left, kShown.bottom - kShown.top});
+    const RECT onPaper = inkBounds(paper, RECT{kShown.left - kPageAt.x, kShown.top - kPageAt.y,
+                                               kShown.right - kPageAt.x, kShown.bottom - kPageAt.y});
     ASSERT_GT(onPaper.right, onPaper.left) << "the printed page shows ink";
-    const RECT expected{kShown.left + onPaper.left, kShown.top + onPaper.top, kShown.left + onPaper.right,
-                        kShown.top + onPaper.bottom};
+    const RECT expected{kPageAt.x + onPaper.left, kPageAt.y + onPaper.top, kPageAt.x + onPaper.right,
+                        kPageAt.y + onPaper.bottom};
     EXPECT_TRUE(near(shown, expected)) << "previewed " << corners(shown) << " printed " << corners(expected);
     // Printing measured the texts for the printer: the preview draws them in the same place still.
     const Picture after = keptShot(started.xid, frame.width, frame.height, "reporttext-after");
@@ -114,7 +116,7 @@ class ReportTextFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
   }
   static bool near(const RECT& a, const RECT& b) {
     const long width = b.right - b.left;
-    return std::abs(a.left - b.left) <= 3 && std::abs(a.top - b.top) <= 3 && std::abs(a.bottom - b.bottom) <= 3 &&
+    return std::abs(a.left - b.left) <= 2 && std::abs(a.top - b.top) <= 2 && std::abs(a.bottom - b.bottom) <= 2 &&
            std::abs((a.right - a.left) - width) <= width / 10;
   }
 };
