@@ -35,9 +35,23 @@ RECT toPixelRect(UIManager* m, const LongRect& r) {
   return RECT{p[0].x, p[0].y, p[1].x, p[1].y};
 }
 
+// A composed copy being drawn, and the place on its page it is drawn at: the page instance that
+// holds a copy stands apart from the page, which draws it at its band's place.
+const TEXTOBJ* gPlacedCopy = nullptr;
+LongRect gPlacedAt{};
+
+// The object's bounds in the coordinates of its window (twips): a copy being drawn where it is
+// drawn, any other object where its containers place it.
+void placedBounds(TEXTOBJ* t, LongRect* r) {
+  if (t && t == gPlacedCopy)
+    *r = gPlacedAt;
+  else
+    GlobalObjectBounds(t, r);
+}
+
 // The object's inner box in the coordinates of its window (twips).
 void globalInner(TEXTOBJ* t, LongRect* r) {
-  GlobalObjectBounds(t, r);
+  placedBounds(t, r);
   FOBinnerBox(t, r, frameFirst(t->frame), frameSecond(t->frame));
 }
 
@@ -278,12 +292,17 @@ void drawLine(TEXTOBJ* t, RichTextStore* s, int32_t dy, UIManager* m, const Line
   FontId font = 0;
   HFONT open = nullptr, old = nullptr;
   int32_t ascent = im->ascent;
+  // The line was measured on one device; its runs draw in fonts of the device drawn on.
   const int device = measureDevice(s);
+  const int drawnOn = (m->managerFlags & kUIMgrPrinter) ? FON_PRINTER : FON_SCREEN;
+  int unitsY = 0;
+  fonLogPixels(device, nullptr, &unitsY);
+  if (unitsY <= 0) unitsY = 96;
   for (int i = 0; i < im->itemCount; ++i) {
     const LineItem& it = im->items[i];
     if (it.kind == 0 && FontId(it.value) != font) {
       font = FontId(it.value);
-      HFONT f = fonOpenFont(font, 1, FMrecord(m) ? FMrecord(m)->zoomScale : 1024);
+      HFONT f = fonOpenFont(font, drawnOn, FMrecord(m) ? FMrecord(m)->zoomScale : 1024);
       if (f) {
         HGDIOBJ prev = SelectObject(dc, f);
         if (!old) old = static_cast<HFONT>(prev);
@@ -300,7 +319,7 @@ void drawLine(TEXTOBJ* t, RichTextStore* s, int32_t dy, UIManager* m, const Line
     if (to <= from) continue;
     const int32_t x0 = esImageX(s, im, from), x1 = esImageX(s, im, to);
     const TEXTMETRICA* tm = fonGetTextMetrics(font, device);
-    int32_t fontAscent = tm ? tm->tmAscent * 1440 / 96 : ascent;
+    int32_t fontAscent = tm ? tm->tmAscent * 1440 / unitsY : ascent;
     LongPoint p[2] = {{ox + x0, oy + im->top + ascent - fontAscent}, {ox + x1, 0}};
     toPixels(m, p, 2);
     std::string text(im->text + from, std::size_t(to - from));
@@ -351,7 +370,10 @@ void txtPaint(TEXTOBJ* t, const LongRect* area) {
   struct Painted {
     ~Painted() { --gPainting; }
   } painted;
-  if (t->textFlags & kTxBoundsStale) {
+  if (t == gPlacedCopy) {
+    t->globalBounds = gPlacedAt;
+    t->textFlags |= kTxBoundsStale;  // found again when it is painted elsewhere
+  } else if (t->textFlags & kTxBoundsStale) {
     GlobalObjectBounds(t, &t->globalBounds);
     t->textFlags &= ~kTxBoundsStale;
   }
@@ -437,8 +459,15 @@ void drawEmbedded(TEXTOBJ* t, const LongRect* area) {
 
 void txtDraw(UIObject* o, const LongRect* area) {
   TEXTOBJ* t = asText(o);
+  // A composed copy draws at the place its page gives it.
+  struct Placed {
+    const TEXTOBJ* copy;
+    LongRect at;
+    ~Placed() { gPlacedCopy = copy, gPlacedAt = at; }
+  } placed{gPlacedCopy, gPlacedAt};
+  if ((t->textFlags & kTxComposed) && area) gPlacedCopy = t, gPlacedAt = *area;
   LongRect bounds;
-  GlobalObjectBounds(o, &bounds);
+  placedBounds(t, &bounds);
   if ((t->store.mode & kTsSizing) != 0) t->formFlags &= ~kFODesignFrame;
   FOBdrawBox(o, &bounds, t->colour, t->patternColour, t->patternStyle, t->frame);
   if (!(t->scrollFlags & 0x4000)) txtPaint(t, area);

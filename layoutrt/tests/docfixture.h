@@ -35,8 +35,13 @@ class DocFileBase : public lrttest::EngineTest {
     // The desktop's start builds the font and format catalogs.
     ASSERT_EQ(0, fonInitFonts(desk->window()));
     ASSERT_EQ(0u, FmtInit(desk->window()));
+    registerEarlierClasses();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(1, RegisterFormObjects(desk->window()));
   }
+  // The classes a desktop registers before the forms engine registers its own (whose prototypes
+  // then are of them): none here.
+  virtual void registerEarlierClasses() {}
   void TearDown() override {
     for (UIManager* d : docs) UIOdestroy(d);
     for (const std::string& f : scratch) DeleteFileA(f.c_str());

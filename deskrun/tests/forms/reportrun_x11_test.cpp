@@ -43,24 +43,6 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     EXPECT_EQ(0, rc);
     return rc ? nullptr : d;
   }
-  // Clicks File|Print, the toolbar's printer button (the third, at 70, 55 of the frame), and
-  // reads the one PDF file the "PDF File" printer writes into the home's Documents once its text
-  // holds `last`.
-  void printToPdf(const xdesk_fixture::Started& started, const std::string& home, const char* last,
-                  std::string* text) {
-    click(started.xid, 70, 55);
-    std::vector<std::string> printed;
-    for (int tries = 0; tries < 100 && printed.empty(); ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      printed = pdfs(home + "/Documents");
-    }
-    ASSERT_EQ(1u, printed.size()) << readText(started.errors);
-    for (int tries = 0; tries < 50; ++tries) {
-      *text = run("pdftotext -layout '" + printed[0] + "' - 2>/dev/null");
-      if (text->find(last) != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
   // The desktop started with the grouped report's file on its command line, its frame's picture
   // in `frame` once settled, and File|Print's text in `text` once it holds the report's total:
   // the home whose Documents take the PDF file (the test stops when a step fails).

@@ -306,6 +306,25 @@ class DesktopOnXTest : public data_test::DataTest {
     startOnDisplay(displayFrom, displayTo, document, s, more);
     return home;
   }
+  // Clicks File|Print, the toolbar's printer button (the third, at 70, 55 of the frame), and
+  // reads the one PDF file the "PDF File" printer writes into the home's Documents once its text
+  // holds `last` (its path in `file` when asked for; the test stops when there is not one file).
+  void printToPdf(const Started& started, const std::string& home, const std::string& last, std::string* text,
+                  std::string* file = nullptr) {
+    click(started.xid, 70, 55);
+    std::vector<std::string> printed;
+    for (int tries = 0; tries < 100 && printed.empty(); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      printed = pdfs(home + "/Documents");
+    }
+    ASSERT_EQ(1u, printed.size()) << readText(started.errors);
+    if (file) *file = printed[0];
+    for (int tries = 0; tries < 50; ++tries) {
+      *text = run("pdftotext -layout '" + printed[0] + "' - 2>/dev/null");
+      if (text->find(last) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
   // File|Open|Report with the report's file name (lower-case letters and a period) typed into
   // the "Open Report" dialog; waits for the report's window to name it in the frame's title.
   void openReport(const xdesk_fixture::Started& started, const std::string& fileName, const std::string& shown) {
