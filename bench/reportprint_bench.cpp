@@ -36,6 +36,7 @@
 #include "layoutrt/reportmode.h"
 #include "form_bench.h"
 #include "peer_run.h"
+#include "report_bench.h"
 #include "testsupport/testdesk.h"
 #include "testsupport/zqebatch.h"
 #include "vrplat/hostpath.h"
@@ -79,43 +80,7 @@ bool fill(hZqeDb db, long n) {
                "fill");
 }
 
-// The report side's process: a test desktop, the engine, a session over the folder, the "PDF
-// File" printer.
-struct Desk {
-  vrtest::TestDesktop desk;
-  VNMSession* session = nullptr;
-  bool ok = false;
-  explicit Desk(const std::string& folder) {
-    APinit(desk.window());
-    DriftalEntry(desk.window(), 0, 0, 0);
-    FmtInit(desk.window());
-    RegisterFormObjects(desk.window());
-    const std::string dos = vrplat::DosPathOf(folder);
-    if (VNMinit(&session, nullptr, nullptr, dos.c_str(), dos.c_str()) || !session) return;
-    AppGetInfo()->session = session;
-    // Errors are answered, not shown in a dialog that nobody answers.
-    AppGetInfo()->errorStack.flags |= ERRSTACK_SILENT;
-    vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
-    vrplat::spool::TestPrinter t;
-    t.name = "PDF File";
-    t.driver = "VRPDF";
-    t.isDefault = true;
-    t.pdf = true;
-    t.dpi = t.quality = 300;
-    vrplat::spool::AddTestPrinter(t);
-    ok = prnInitPrinter(desk.window()) != 0;
-    // The fonts are measured for the printer chosen.
-    fonInitFonts(desk.window());
-  }
-  ~Desk() {
-    prnDeinitPrinter(desk.window());
-    if (session) VNMexit(session);
-    ClearErrorStack(AppGetInfo());
-    fonDeinitFonts(desk.window());
-    DriftalEntry(desk.window(), 3, 0, 0);
-    APfini(desk.window());
-  }
-};
+using Desk = reportbench::Desk;
 
 void addField(UIObject* band, TableLink* link, std::uint16_t number, std::uint16_t type, std::int32_t left,
               std::uint32_t summary) {
@@ -168,7 +133,7 @@ UIManager* makeReport(Desk& desk, const std::string& folder) {
 }
 
 int runReport(const std::string& folder, long n) {
-  Desk desk(folder);
+  Desk desk(folder, true);
   if (!desk.ok) {
     std::fprintf(stderr, "no PDF printer\n");
     return 1;
@@ -269,7 +234,7 @@ int runPeer(const std::string& folder, long n) {
 // A page back in the preview from page 10 and from page 2 000 (or the last): the pages each
 // move composed and its seconds.
 int runBack(const std::string& folder, long n) {
-  Desk desk(folder);
+  Desk desk(folder, true);
   UIManager* d = desk.ok ? makeReport(desk, folder) : nullptr;
   if (!d || RMmodeChange(d, 2, 0, nullptr)) {
     std::fprintf(stderr, "the preview could not be started\n");

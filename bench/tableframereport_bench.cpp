@@ -32,6 +32,7 @@
 #include "layoutrt/reportmode.h"
 #include "form_bench.h"
 #include "peer_run.h"
+#include "report_bench.h"
 #include "testsupport/testdesk.h"
 #include "vrplat/hostpath.h"
 #include "zqe_bench_util.h"
@@ -93,32 +94,7 @@ bool fill(hZqeDb db, long n) {
   return ok;
 }
 
-// The report side's process: a test desktop, the engine and a session over the folder.
-struct Desk {
-  vrtest::TestDesktop desk;
-  VNMSession* session = nullptr;
-  bool ok = false;
-  explicit Desk(const std::string& folder) {
-    APinit(desk.window());
-    DriftalEntry(desk.window(), 0, 0, 0);
-    FmtInit(desk.window());
-    RegisterFormObjects(desk.window());
-    const std::string dos = vrplat::DosPathOf(folder);
-    if (VNMinit(&session, nullptr, nullptr, dos.c_str(), dos.c_str()) || !session) return;
-    AppGetInfo()->session = session;
-    // Errors are answered, not shown in a dialog that nobody answers.
-    AppGetInfo()->errorStack.flags |= ERRSTACK_SILENT;
-    fonInitFonts(desk.window());
-    ok = true;
-  }
-  ~Desk() {
-    if (session) VNMexit(session);
-    ClearErrorStack(AppGetInfo());
-    fonDeinitFonts(desk.window());
-    DriftalEntry(desk.window(), 3, 0, 0);
-    APfini(desk.window());
-  }
-};
+using Desk = reportbench::Desk;
 
 // The report: one order, its lines its detail; the record band holds only a table frame over
 // the lines, one column for each of their five fields, its heading repeated on every page.
@@ -170,7 +146,7 @@ UIManager* makeReport(Desk& desk, const std::string& folder) {
 }
 
 int runReport(const std::string& folder, long n) {
-  Desk desk(folder);
+  Desk desk(folder, false);
   UIManager* d = desk.ok ? makeReport(desk, folder) : nullptr;
   if (!d) {
     std::fprintf(stderr, "the report could not be made\n");

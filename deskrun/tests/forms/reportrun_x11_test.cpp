@@ -366,15 +366,7 @@ TEST_F(ReportFromTheDesktop, AReportNamedOnTheCommandLinePreviewsPrintsToAPdfFil
   const Picture first = settledShot(started.xid, png.width, png.height);
 
   // Shift+F4: the next page, with other orders' names beside its boxes.
-  press(started.xid, XK_Shift_L, true, 0);
-  key(started.xid, XK_F4, ShiftMask);
-  press(started.xid, XK_Shift_L, false, ShiftMask);
-  Picture next;
-  for (int tries = 0; tries < 50; ++tries) {
-    next = shot(started.xid, png.width, png.height);
-    if (differing(next, first, whole) > 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  const Picture next = nextPageShot(started.xid, png.width, png.height, first, whole);
   EXPECT_GT(differing(next, first, whole), 0) << "Shift+F4 shows page 2";
   EXPECT_GT(ink(next, whole), 96 * 150);
 

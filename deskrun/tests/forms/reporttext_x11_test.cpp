@@ -153,15 +153,8 @@ TEST_F(ReportTextFromTheDesktop, ATableFramesHeadingTextsShowInThePreviewAndOnTh
   layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
   record->height = 1500;
   layoutrt::BandRelayout(d);
-  UIObject* frame = add(record, "TableFrame", "Lines");
-  LongRect r{0, 0, 7200, 1500};
-  UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, frame, &r);
-  auto* t = static_cast<FormTable*>(frame);
-  FieldBinding fields[2]{};
-  for (FieldBinding& b : fields) b.kind = kFBTable, b.tableLink = lines;
-  fields[0].fieldNumber = 3, fields[0].valueType = kFTAlpha;
-  fields[1].fieldNumber = 2, fields[1].valueType = kFTLong;
-  ASSERT_EQ(0, FormTableSetFields(t, lines, fields, 2, 1)) << lastMessage();
+  FormTable* t = nullptr;
+  ASSERT_EQ(0, linesFrame(record, lines, &t)) << lastMessage();
   ASSERT_TRUE(t->header && t->header->first);
   for (UIObject* l = t->header->first; l; l = l->next) EXPECT_EQ(txtClass(), l->cls) << "a real Text";
   const std::string file = saveAndClose(d, "HEADREP");

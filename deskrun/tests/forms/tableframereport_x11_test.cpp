@@ -57,15 +57,8 @@ class FrameReportOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     empty(record);
     record->height = 1500;
     layoutrt::BandRelayout(d);
-    UIObject* frame = add(record, "TableFrame", "Lines");
-    LongRect r{0, 0, 7200, 1500};
-    UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, frame, &r);
-    auto* t = static_cast<FormTable*>(frame);
-    FieldBinding fields[2]{};
-    for (FieldBinding& b : fields) b.kind = kFBTable, b.tableLink = lines;
-    fields[0].fieldNumber = 3, fields[0].valueType = kFTAlpha;
-    fields[1].fieldNumber = 2, fields[1].valueType = kFTLong;
-    EXPECT_EQ(0, FormTableSetFields(t, lines, fields, 2, 1)) << lastMessage();
+    FormTable* t = nullptr;
+    EXPECT_EQ(0, linesFrame(record, lines, &t)) << lastMessage();
     EXPECT_TRUE(t->header && t->rowRecord);
     // The heading's texts: calculated fields of a constant text each, over the columns, as high
     // as their text; the heading as high as they are.
@@ -170,15 +163,7 @@ TEST_F(FrameReportOnTheDesktop, AFrameOver2000LinesRepeatsItsHeadingOnPage2AndPr
   if (HasFatalFailure()) return;
   const Picture first = settledShot(started.xid, started.width, started.height);
   // Shift+F4: page 2.
-  press(started.xid, XK_Shift_L, true, 0);
-  key(started.xid, XK_F4, ShiftMask);
-  press(started.xid, XK_Shift_L, false, ShiftMask);
-  Picture second;
-  for (int tries = 0; tries < 50; ++tries) {
-    second = settledShot(started.xid, started.width, started.height);
-    if (differing(second, first, kShown) > 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  const Picture second = nextPageShot(started.xid, started.width, started.height, first, kShown);
   ASSERT_GT(differing(second, first, kShown), 0) << "Shift+F4 shows page 2";
   EXPECT_TRUE(savePng(first, "linesrep-page-1"));
   EXPECT_TRUE(savePng(second, "linesrep-page-2"));

@@ -24,7 +24,9 @@
 #include "datafixture.h"
 #include "deskrunfixture.h"
 #include "kelrun/sys/compinfo.h"
+#include "layoutrt/band.h"
 #include "layoutrt/field.h"
+#include "layoutrt/records.h"
 #include "objsvc/methods.h"
 #include "testsupport/xvfb.h"
 
@@ -398,7 +400,8 @@ class DesktopOnXTest : public data_test::DataTest {
         if (line.rfind("0 ", 0) == 0) last = line.substr(2);
     }
     return last;
-  }  // The window's picture once it has settled: the status line and the focus draw some time
+  }
+  // The window's picture once it has settled: the status line and the focus draw some time
   // after the input that changes them, so two shots 200 ms apart must agree.
   Picture settledShot(::Window xid, int width, int height) {
     Picture last = shot(xid, width, height);
@@ -411,6 +414,33 @@ class DesktopOnXTest : public data_test::DataTest {
       if (same) break;
     }
     return last;
+  }
+  // Shift+F4 in a report window: its next page, the first settled picture that differs from
+  // `before` within `area` (the last one taken when none does within 5 s).
+  Picture nextPageShot(::Window xid, int width, int height, const Picture& before, const RECT& area) {
+    press(xid, XK_Shift_L, true, 0);
+    key(xid, XK_F4, ShiftMask);
+    press(xid, XK_Shift_L, false, ShiftMask);
+    Picture next;
+    for (int tries = 0; tries < 50; ++tries) {
+      next = settledShot(xid, width, height);
+      if (differing(next, before, area) > 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return next;
+  }
+  // A table frame over the record band (7200 x 1500 twips) of the lines' Name (3) and Line (2)
+  // fields with their heading; 0 or the error of setting its fields.
+  int linesFrame(layoutrt::ReportBand* record, TableLink* lines, FormTable** out) {
+    UIObject* frame = add(record, "TableFrame", "Lines");
+    LongRect r{0, 0, 7200, 1500};
+    UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, frame, &r);
+    *out = static_cast<FormTable*>(frame);
+    FieldBinding fields[2]{};
+    for (FieldBinding& b : fields) b.kind = kFBTable, b.tableLink = lines;
+    fields[0].fieldNumber = 3, fields[0].valueType = kFTAlpha;
+    fields[1].fieldNumber = 2, fields[1].valueType = kFTLong;
+    return FormTableSetFields(*out, lines, fields, 2, 1);
   }
   // The window's settled picture, kept as a PNG of the test's output folder.
   Picture keptShot(::Window xid, int width, int height, const char* name) {
