@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 #include "coresvc/bitmap.h"
 #include "coresvc/fsselect.h"
@@ -269,6 +270,43 @@ TEST_F(Publishing, ATableFramesHeadingRowIsWrittenWithItsBand) {
   EXPECT_EQ(2u, count(rtf, "\\cellx7610\\clbrdrt")) << rtf;
   EXPECT_EQ(2u, count(rtf, "\\cellx9115\r\n\\pard\\intbl{\\plain")) << rtf;
   EXPECT_EQ(2u * 2u, count(rtf, "\\slmult0\\cell")) << rtf;
+}
+
+// A table frame over the orders in the report header, exported as text: a line for each row,
+// the row's cells in column order (the number of the first column, then the name).
+TEST_F(Publishing, ATableFrameExportedAsTextIsALinePerRowWithItsCellsInColumnOrder) {
+  UIManager* d = Report(3);
+  ASSERT_TRUE(d);
+  ReportBand* header = nullptr;
+  for (UIObject* o = d->first; o; o = o->next)
+    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandReport && (b->bandFlags & kBandHeader)) header = b;
+  ASSERT_TRUE(header);
+  header->height = 2000;
+  BandRelayout(d);
+  TableLink* master = FMrecord(d)->dataModel;
+  UIObject* frame = CreateObjectOfClass(0, FindUIClassInfo("TableFrame"));
+  UICinsertChild(header, frame, 1, nullptr, 0);
+  LongRect r{0, 0, 6000, 1500};
+  UIop<UICsetChildBoundsOp>(header, kSlotSetChildBounds)(header, frame, &r);
+  auto* t = static_cast<FormTable*>(frame);
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 2, 2000));
+  UIObject* row = CreateObjectOfClass(0, FindUIClassInfo("Record"));
+  UICinsertChild(t, row, 1, nullptr, 0);
+  LongRect rr{0, 0, 4500, 300};
+  UIop<UICsetChildBoundsOp>(t, kSlotSetChildBounds)(t, row, &rr);
+  static_cast<FormRecord*>(row)->recordFlags |= kFRTableRow;
+  static_cast<FormRecord*>(row)->link = master;
+  t->rowRecord = static_cast<FormRecord*>(row);
+  // The name's field is placed first, in the second column.
+  for (const auto& [number, type, left] : {std::tuple{2, kFTAlpha, 2210}, std::tuple{1, kFTLong, 105}}) {
+    FormField* f = placeField(row, nullptr, LongRect{left, 0, left + 1700, 250});
+    f->binding.kind = kFBTable;
+    f->binding.tableLink = master;
+    f->binding.fieldNumber = std::uint16_t(number);
+    f->binding.valueType = std::uint16_t(type);
+  }
+  ASSERT_EQ(0, RMmodeChange(d, 3, 1, dos("frame.txt").c_str()));
+  EXPECT_EQ((std::vector<std::string>{"1 O1", "2 O2", "3 O3"}), lines(slurp(host("frame.txt"))));
 }
 
 // Page Number and Number of Pages fields in the page header: every page shows its number and
