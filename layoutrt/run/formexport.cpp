@@ -503,6 +503,12 @@ bool writesText(const UIObject* o) {
 
 bool takesPart(const UIObject* o) { return (o->objectFlags & kUIOVisible) && !(o->modeBits & 0x6); }
 
+// Where an object stands in window coordinates; false when it takes no room.
+bool shownAt(UIObject* o, LongRect* r) {
+  GlobalObjectBounds(o, r);
+  return r->right > r->left && r->bottom > r->top;
+}
+
 // A container that is walked for the objects it holds: not a script or library, and not a
 // crosstab, which writes itself only as a whole table (XML, RTF), never as text.
 bool walked(UIObject* o) {
@@ -519,10 +525,9 @@ FOexportDispatchOp recordExport(const UIObject* o) {
 int enterLine(ExportCell* grid, ExportColumns& columns, ExportRow* line, UIObject* container) {
   for (UIObject* o = static_cast<UIContainer*>(container)->first; o; o = o->next) {
     if (!takesPart(o)) continue;
+    LongRect r{};
     if (writesText(o)) {
-      LongRect r{};
-      GlobalObjectBounds(o, &r);
-      if (r.right <= r.left || r.bottom <= r.top) continue;
+      if (!shownAt(o, &r)) continue;
       grid->left = std::min(grid->left, r.left);
       grid->right = std::max(grid->right, r.right);
       ExportCell* cell = joinRow(grid, columns, line, o, r.left, r.top, r.right, r.bottom, kGridText);
@@ -540,10 +545,9 @@ int enterLine(ExportCell* grid, ExportColumns& columns, ExportRow* line, UIObjec
 int FMenterTextObjects(ExportCell* grid, ExportColumns& columns, UIObject* container) {
   for (UIObject* o = static_cast<UIContainer*>(container)->first; o; o = o->next) {
     if (!takesPart(o)) continue;
+    LongRect r{};
     if (writesText(o)) {
-      LongRect r{};
-      GlobalObjectBounds(o, &r);
-      if (r.right <= r.left || r.bottom <= r.top) continue;
+      if (!shownAt(o, &r)) continue;
       if (!FMinsertExportObject(grid, columns, o, r.left, r.top, r.right, r.bottom, kGridText)) return kFMOutOfMemory;
     } else if (FOexportDispatchOp op = recordExport(o)) {
       if (int rc = op(o, kGridText, grid, &columns)) return rc;

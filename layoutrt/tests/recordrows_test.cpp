@@ -22,14 +22,19 @@ class RecordRows : public DataTest {
     return o;
   }
   FormTable* frameOver(UIManager* d, std::int32_t height) {
-    UIObject* page = FormPageAdd(d);
-    auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {300, 300, 5300, 300 + height}, "Frame"));
-    EXPECT_EQ(0, FormTableInsertColumns(t, 1, 1, 3000));
-    auto* r = static_cast<FormRecord*>(placeAt(t, "Record", {0, 0, 5000, 300}, "Row"));
+    FormTable* t = frameWithRow(d, FormPageAdd(d), {300, 300, 5300, 300 + height}, 1, 3000, 300);
+    nameField(t->rowRecord, {105, 20, 2105, 280});
+    return t;
+  }
+  // A frame of columns of a width on the page, its row record of a height bound to the root.
+  static FormTable* frameWithRow(UIManager* d, UIObject* page, LongRect at, std::uint32_t columns, std::int32_t width,
+                                 std::int32_t rowHeight) {
+    auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", at, "Frame"));
+    EXPECT_EQ(0, FormTableInsertColumns(t, 1, columns, width));
+    auto* r = static_cast<FormRecord*>(placeAt(t, "Record", {0, 0, 5000, rowHeight}, "Row"));
     r->recordFlags |= kFRTableRow;
     r->link = FMrecord(d)->dataModel;
     t->rowRecord = r;
-    nameField(r, {105, 20, 2105, 280});
     return t;
   }
   // A field showing the Name column of the record's link.
@@ -561,12 +566,8 @@ TEST_F(RecordRows, ATableFramesRowIsOneLineOfTextWithItsCellsInColumnOrder) {
   Orders("ORDERS", 10);
   UIManager* d = Form("ORDERS");
   UIObject* page = FormPageAdd(d);
-  auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {300, 300, 6300, 2700}, "Frame"));
-  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 2, 2500));
-  auto* row = static_cast<FormRecord*>(placeAt(t, "Record", {0, 0, 5000, 700}, "Row"));
-  row->recordFlags |= kFRTableRow;
-  row->link = FMrecord(d)->dataModel;
-  t->rowRecord = row;
+  FormTable* t = frameWithRow(d, page, {300, 300, 6300, 2700}, 2, 2500, 700);
+  FormRecord* row = t->rowRecord;
   // The name stands in the second column, lower in the row than the number in the first.
   nameField(row, {2710, 400, 4600, 650});
   FormField* id = nameField(row, {105, 20, 2000, 270});

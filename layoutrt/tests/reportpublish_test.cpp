@@ -71,6 +71,23 @@ class Publishing : public ReportModes {
     }
     return true;
   }
+  // A table frame of columns of a width at a place of a band, its row record (a TableFrame
+  // row) at a place inside it, over a link.
+  static FormTable* frameWithRow(UIObject* band, LongRect at, std::uint32_t columns, std::int32_t width, LongRect rowAt,
+                                 TableLink* link) {
+    UIObject* frame = CreateObjectOfClass(0, FindUIClassInfo("TableFrame"));
+    UICinsertChild(band, frame, 1, nullptr, 0);
+    UIop<UICsetChildBoundsOp>(band, kSlotSetChildBounds)(band, frame, &at);
+    auto* t = static_cast<FormTable*>(frame);
+    EXPECT_EQ(0, FormTableInsertColumns(t, 1, columns, width));
+    UIObject* row = CreateObjectOfClass(0, FindUIClassInfo("Record"));
+    UICinsertChild(t, row, 1, nullptr, 0);
+    UIop<UICsetChildBoundsOp>(t, kSlotSetChildBounds)(t, row, &rowAt);
+    static_cast<FormRecord*>(row)->recordFlags |= kFRTableRow;
+    static_cast<FormRecord*>(row)->link = link;
+    t->rowRecord = static_cast<FormRecord*>(row);
+    return t;
+  }
   // The report's first group header band, or null.
   static ReportBand* GroupHeader(UIManager* d) {
     for (UIObject* o = d->first; o; o = o->next)
@@ -284,19 +301,7 @@ TEST_F(Publishing, ATableFrameExportedAsTextIsALinePerRowWithItsCellsInColumnOrd
   header->height = 2000;
   BandRelayout(d);
   TableLink* master = FMrecord(d)->dataModel;
-  UIObject* frame = CreateObjectOfClass(0, FindUIClassInfo("TableFrame"));
-  UICinsertChild(header, frame, 1, nullptr, 0);
-  LongRect r{0, 0, 6000, 1500};
-  UIop<UICsetChildBoundsOp>(header, kSlotSetChildBounds)(header, frame, &r);
-  auto* t = static_cast<FormTable*>(frame);
-  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 2, 2000));
-  UIObject* row = CreateObjectOfClass(0, FindUIClassInfo("Record"));
-  UICinsertChild(t, row, 1, nullptr, 0);
-  LongRect rr{0, 0, 4500, 300};
-  UIop<UICsetChildBoundsOp>(t, kSlotSetChildBounds)(t, row, &rr);
-  static_cast<FormRecord*>(row)->recordFlags |= kFRTableRow;
-  static_cast<FormRecord*>(row)->link = master;
-  t->rowRecord = static_cast<FormRecord*>(row);
+  UIObject* row = frameWithRow(header, {0, 0, 6000, 1500}, 2, 2000, {0, 0, 4500, 300}, master)->rowRecord;
   // The name's field is placed first, in the second column.
   for (const auto& [number, type, left] : {std::tuple{2, kFTAlpha, 2210}, std::tuple{1, kFTLong, 105}}) {
     FormField* f = placeField(row, nullptr, LongRect{left, 0, left + 1700, 250});
@@ -534,21 +539,10 @@ TEST_F(Publishing, WhatARunningReportPublishesNamesTheTableTheRunReads) {
   ReportBand* group = GroupHeader(d);
   ASSERT_TRUE(group);
   TableLink* master = FMrecord(d)->dataModel;
-  UIObject* frame = CreateObjectOfClass(0, FindUIClassInfo("TableFrame"));
-  UICinsertChild(group, frame, 1, nullptr, 0);
-  LongRect r{4000, 0, 7000, 450};
-  UIop<UICsetChildBoundsOp>(group, kSlotSetChildBounds)(group, frame, &r);
-  auto* t = static_cast<FormTable*>(frame);
-  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 1, 2000));
-  UIObject* row = CreateObjectOfClass(0, FindUIClassInfo("Record"));
-  UICinsertChild(t, row, 1, nullptr, 0);
-  LongRect rr{0, 0, 2800, 150};
-  UIop<UICsetChildBoundsOp>(t, kSlotSetChildBounds)(t, row, &rr);
-  static_cast<FormRecord*>(row)->recordFlags |= kFRTableRow;
-  static_cast<FormRecord*>(row)->link = master;
-  t->rowRecord = static_cast<FormRecord*>(row);
+  FormTable* t = frameWithRow(group, {4000, 0, 7000, 450}, 1, 2000, {0, 0, 2800, 150}, master);
+  UIObject* row = t->rowRecord;
   t->gridStyle = 4;
-  frame->layoutFlags &= ~kFOFitHeight;  // IncludeAllData off
+  t->layoutFlags &= ~kFOFitHeight;  // IncludeAllData off
   FormField* shown = placeField(row, "Shown", LongRect{105, 0, 1900, 150});
   shown->binding.kind = kFBTable;
   shown->binding.tableLink = master;
