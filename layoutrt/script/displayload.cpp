@@ -194,8 +194,8 @@ constexpr int kNoMemory = 33025, kCorrupt = 34051, kDataChanged = 34053, kNotRep
               kNoPrinter = 35845;
 
 // A report's document made from its file for a script: the master table given taking the place
-// of its own (none with a query text), marked as opened by a script, its restart option set.
-// Null, with the code, when it cannot be made.
+// of its own, or a query or SQL text feeding its master instead; marked as opened by a script,
+// its restart option set. Null, with the code, when it cannot be made.
 UIManager* scriptReport(HWND owner, const char* fileName, int restart, const char* master, const char* query,
                         int isSql, int* rc) {
   if (query && *query) master = nullptr;
@@ -268,6 +268,8 @@ int KelPrintReport(HWND owner, const char* fileName, UIManager* document, int re
     return lrdisplayload::kNotReport;
   }
   int rc = 0;
+  // A report the script holds prints over its own master: a text changes only a report opened
+  // here for the print, which goes with it.
   UIManager* report = given ? document : lrdisplayload::scriptReport(owner, fileName, restart, master, query, isSql, &rc);
   if (!report) return rc;
   // A page document prints from its run; its design document gives the report's settings.
