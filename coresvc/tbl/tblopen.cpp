@@ -436,7 +436,7 @@ int RunQuery(TableLink* link) {
   char full[VNM_PATH_MAX + 2];
   CopyText(full, priv, VNM_PATH_MAX);
   if (qbe) {
-    r = Calls().qryNameAnswer(link->qbeStatement, "ANSWER", full);
+    r = Calls().qryNameAnswer(link->qbeStatement, "A", full);
     if (r == 0)
       Calls().qrySetProp(link->qbeStatement, ZQE_QPROP_BLANKASZERO, ULONG_PTR(VNMgetBlankAsZero(link->session)));
     if (r == 0) r = Calls().qryExecute(link->qbeStatement, &link->cursor);

@@ -12,6 +12,7 @@
 #include "coresvc/biostream.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
+#include "coresvc/fastmem.h"
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
 #include "featlog/featlog.h"
@@ -672,5 +673,23 @@ int FMuseDataModelTable(UIManager* document, const char* tableName) {
   if (dot && strcasecmp(dot, ".sql") == 0) link->linkOptions |= TLO_SQL;
   FMsetLinkOwner(link, f);
   f->dataModel = link;
+  return 0;
+}
+
+int FMuseDataModelQuery(UIManager* document, const char* text, int isSql) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !text || !*text || !f->dataModel) return 0;
+  TableLink* master = f->dataModel;
+  const std::size_t n = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(fastmalloc(DWORD(n)));
+  if (!copy) return kFMOutOfMemory;
+  std::memcpy(copy, text, n);
+  // The statement is made from the text when the tables open: one prepared from the saved
+  // table's file before goes.
+  FMcloseTable(master);
+  if (master->queryText) fastfree(master->queryText);
+  master->queryText = copy;
+  master->linkOptions = (master->linkOptions & ~DWORD(TLO_QUERY_KINDS)) | (isSql ? TLO_SQL : TLO_QBE);
+  master->openState = (master->openState & ~DWORD(TLS_OPEN_FAILED)) | TLS_QUERY_TEXT;
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "coresvc/fonts.h"
+#include "fasttext.h"
 #include "internal.h"
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
@@ -500,25 +501,80 @@ bool writesText(const UIObject* o) {
          type == kFMTypeList;
 }
 
-// Enters the visible objects under a container that write text, their containers' children
-// into the same grid.
-int enterObjects(ExportCell* grid, ExportColumns& columns, UIObject* container) {
+bool takesPart(const UIObject* o) { return (o->objectFlags & kUIOVisible) && !(o->modeBits & 0x6); }
+
+// Where an object stands in window coordinates; false when it takes no room.
+bool shownAt(UIObject* o, LongRect* r) {
+  GlobalObjectBounds(o, r);
+  return r->right > r->left && r->bottom > r->top;
+}
+
+// A container that is walked for the objects it holds: not a script or library, and not a
+// crosstab, which writes itself only as a whole table (XML, RTF), never as text.
+bool walked(UIObject* o) {
+  return o->cls && o->cls->key != kFMTypeScript && o->cls->key != kFMTypeLibrary && !RMisCrosstab(o);
+}
+
+// A record container exports as text through its class's operation.
+FOexportDispatchOp recordExport(const UIObject* o) {
+  return o->cls && o->cls->key == kFMTypeRecord ? reinterpret_cast<FOexportDispatchOp>(o->cls->ops[kFOSlotExportDispatch])
+                                                : nullptr;
+}
+
+// Enters the objects under a container that write text into a line of the grid.
+int enterLine(ExportCell* grid, ExportColumns& columns, ExportRow* line, UIObject* container) {
   for (UIObject* o = static_cast<UIContainer*>(container)->first; o; o = o->next) {
-    if (!(o->objectFlags & kUIOVisible) || (o->modeBits & 0x6)) continue;
+    if (!takesPart(o)) continue;
+    LongRect r{};
     if (writesText(o)) {
-      LongRect r{};
-      GlobalObjectBounds(o, &r);
-      if (r.right <= r.left || r.bottom <= r.top) continue;
-      if (!FMinsertExportObject(grid, columns, o, r.left, r.top, r.right, r.bottom, kGridText)) return kFMOutOfMemory;
-    } else if (o->cls && o->cls->key != kFMTypeScript && o->cls->key != kFMTypeLibrary && !RMisCrosstab(o)) {
-      // A crosstab writes itself only as a whole table (XML, RTF), never as text.
-      if (int rc = enterObjects(grid, columns, o)) return rc;
+      if (!shownAt(o, &r)) continue;
+      grid->left = std::min(grid->left, r.left);
+      grid->right = std::max(grid->right, r.right);
+      ExportCell* cell = joinRow(grid, columns, line, o, r.left, r.top, r.right, r.bottom, kGridText);
+      if (!cell) return kFMOutOfMemory;
+      cell->height = r.bottom - r.top;
+    } else if (walked(o)) {
+      if (int rc = enterLine(grid, columns, line, o)) return rc;
     }
   }
   return 0;
 }
 
 }  // namespace
+
+int FMenterTextObjects(ExportCell* grid, ExportColumns& columns, UIObject* container) {
+  for (UIObject* o = static_cast<UIContainer*>(container)->first; o; o = o->next) {
+    if (!takesPart(o)) continue;
+    LongRect r{};
+    if (writesText(o)) {
+      if (!shownAt(o, &r)) continue;
+      if (!FMinsertExportObject(grid, columns, o, r.left, r.top, r.right, r.bottom, kGridText)) return kFMOutOfMemory;
+    } else if (FOexportDispatchOp op = recordExport(o)) {
+      if (int rc = op(o, kGridText, grid, &columns)) return rc;
+    } else if (walked(o)) {
+      if (int rc = FMenterTextObjects(grid, columns, o)) return rc;
+    }
+  }
+  return 0;
+}
+
+int FMenterTextLine(ExportCell* grid, ExportColumns& columns, UIObject* container, std::int32_t left,
+                    std::int32_t top, std::int32_t right, std::int32_t bottom) {
+  ExportRow* line = newRow(top, bottom, nullptr);
+  if (!line) return kFMOutOfMemory;
+  if (!grid->rows && !grid->left && !grid->right) {
+    grid->left = left;
+    grid->right = right;
+  }
+  grid->left = std::min(grid->left, left);
+  grid->right = std::max(grid->right, right);
+  ExportRow** place = &grid->rows;
+  while (*place && (*place)->top <= top) place = &(*place)->next;
+  line->next = *place;
+  *place = line;
+  return enterLine(grid, columns, line, container);
+}
+
 
 ExportTextUnits FMtextUnits() {
   ExportTextUnits u;
@@ -534,7 +590,7 @@ ExportTextUnits FMtextUnits() {
 int FMpageTextLines(UIManager* document, UIObject* page, std::string& out) {
   ExportCell grid;
   ExportColumns columns{};
-  int rc = enterObjects(&grid, columns, page);
+  int rc = FMenterTextObjects(&grid, columns, page);
   if (!rc) FMwriteTextLines(out, &grid, FMtextUnits(), pageItem, 0);
   FMfreeTextLines(&grid);
   return rc;

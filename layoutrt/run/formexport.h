@@ -114,6 +114,15 @@ LRTTESTAPI ExportTextUnits FMtextUnits();
 // The plain text of a page of a running form: its visible fields, text objects and buttons in a
 // text-mode grid, written as lines.
 LRTTESTAPI int FMpageTextLines(UIManager* document, UIObject* page, std::string& out);
+// The walk of a text export: the shown objects under a container that write text enter the grid
+// where they stand; a record container enters through its class's export operation (slot 62,
+// called with kGridText, the grid and its columns). 0 or 33025.
+LRTTESTAPI int FMenterTextObjects(ExportCell* grid, ExportColumns& columns, UIObject* container);
+// A text line of its own at a rectangle, placed after the rows above it, that the shown objects
+// writing text under the container join in their left-to-right order whatever their own height
+// (a table frame's row). 0 or 33025.
+LRTTESTAPI int FMenterTextLine(ExportCell* grid, ExportColumns& columns, UIObject* container, std::int32_t left,
+                               std::int32_t top, std::int32_t right, std::int32_t bottom);
 
 // ---- Publishing ------------------------------------------------------------------------------
 struct RtfDoc;

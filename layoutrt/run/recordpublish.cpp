@@ -385,9 +385,26 @@ int multiRtf(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
   }
   return rc;
 }
+
+// The plain-text export of a record: a copy exports nothing (its rows are the table frame's or
+// the multi-record's to show); a table frame's row is one text line at its rectangle that its
+// shown objects join in column order; any other record's objects enter the text where they
+// stand.
+int recordText(UIObject* o, std::uint32_t flags, void* grid, void* columns) {
+  FormRecord* r = recordOf(o);
+  if (!r || !(flags & kGridText) || !grid || !columns) return 0;
+  if (r->recordFlags & kFRCopy) return 0;
+  auto* g = static_cast<ExportCell*>(grid);
+  auto& c = *static_cast<ExportColumns*>(columns);
+  if (!(r->recordFlags & kFRTableRow)) return FMenterTextObjects(g, c, o);
+  LongRect at{};
+  GlobalObjectBounds(o, &at);
+  return FMenterTextLine(g, c, o, at.left, at.top, at.right, at.bottom);
+}
 }  // namespace lrrecpub
 
 void setupRecordPublishing(UIClassInfo* c) {
+  c->ops[kFOSlotExportDispatch] = reinterpret_cast<UIOpSlot>(lrrecpub::recordText);
   c->ops[kFOSlotExportHtml] = reinterpret_cast<UIOpSlot>(lrrecpub::recordHtml);
   c->ops[kFOSlotExportRtf] = reinterpret_cast<UIOpSlot>(lrrecpub::recordRtf);
   c->ops[kFOSlotExportJsp] = reinterpret_cast<UIOpSlot>(lrrecpub::recordJsp);

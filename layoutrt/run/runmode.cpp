@@ -8,7 +8,6 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
 #include "coresvc/errstack.h"
-#include "coresvc/fastmem.h"
 #include "coresvc/forms.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
@@ -87,20 +86,10 @@ UIManager* KelLoadDialog(HWND desktop, const char* file, const FMplacement* plac
   d->owner = desktop;
   f->runState |= 0x10;  // opened by the script run time as a dialog: its own modal wait
   f->state &= ~kFMStModified;
-  if (tableText && f->dataModel) {
-    // The master table is the answer of the given query or SQL text instead of the saved table.
-    TableLink* master = f->dataModel;
-    const std::size_t n = std::strlen(tableText) + 1;
-    auto* copy = static_cast<char*>(fastmalloc(DWORD(n)));
-    if (!copy) {
-      UIOdestroy(document);
-      return nullptr;
-    }
-    std::memcpy(copy, tableText, n);
-    if (master->queryText) fastfree(master->queryText);
-    master->queryText = copy;
-    master->linkOptions = (master->linkOptions & ~DWORD(TLO_QUERY_KINDS)) | (linkFlag ? TLO_SQL : TLO_QBE);
-    master->openState |= TLS_QUERY_TEXT;
+  // The master table is the answer of the given query or SQL text instead of the saved table.
+  if (FMuseDataModelQuery(document, tableText, linkFlag) != 0) {
+    UIOdestroy(document);
+    return nullptr;
   }
   f->windowStyle |= std::uint32_t(placement->style);
   return FMopenAsDialog(document, placement) ? document : nullptr;

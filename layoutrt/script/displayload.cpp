@@ -125,6 +125,7 @@ HWND DSGNopenDesign(HWND desktop, UIManager* document, const FMplacement* placem
 
 UIManager* KelLoadDisplay(HWND desktop, int mode, const char* fileName, int kind, const FMplacement* placement,
                           const char* tableName, const char* extraText, int extraFlag) {
+  if (extraText && !*extraText) extraText = nullptr;
   if (extraText || (tableName && !*tableName)) tableName = nullptr;
   UIManager* document = CreateDesignManager(desktop, fileName, 0, kind, kind, nullptr, nullptr);
   FormMgr* f = FMrecord(document);
@@ -134,10 +135,11 @@ UIManager* KelLoadDisplay(HWND desktop, int mode, const char* fileName, int kind
     UIOdestroy(document);
     return nullptr;
   }
-  if (extraText) {
-    // Not built: the main form object's query or SQL text (the data model's query binding,
-    // state bit 0x4000 for SQL, 8 for a query, option bit 0x10).
-    (void)extraFlag;
+  // A query or SQL text feeds the master link: its answer takes the saved table's place when
+  // the document runs.
+  if (FMuseDataModelQuery(document, extraText, extraFlag) != 0) {
+    UIOdestroy(document);
+    return nullptr;
   }
   f->runState |= lrdisplayload::kScriptLoaded;
   f->run.runFlags |= kFDMLoadedByScript;
@@ -192,10 +194,10 @@ constexpr int kNoMemory = 33025, kCorrupt = 34051, kDataChanged = 34053, kNotRep
               kNoPrinter = 35845;
 
 // A report's document made from its file for a script: the master table given taking the place
-// of its own (none with a query text), marked as opened by a script, its restart option set.
-// Null, with the code, when it cannot be made.
+// of its own, or a query or SQL text feeding its master instead; marked as opened by a script,
+// its restart option set. Null, with the code, when it cannot be made.
 UIManager* scriptReport(HWND owner, const char* fileName, int restart, const char* master, const char* query,
-                        int* rc) {
+                        int isSql, int* rc) {
   if (query && *query) master = nullptr;
   if (master && !*master) master = nullptr;
   const char* dot = fileName ? std::strrchr(fileName, '.') : nullptr;
@@ -212,7 +214,11 @@ UIManager* scriptReport(HWND owner, const char* fileName, int restart, const cha
     *rc = kNoMemory;
     return nullptr;
   }
-  // Not built: a query or SQL text feeding the report's master (the data model's query binding).
+  if (FMuseDataModelQuery(document, query, isSql) != 0) {
+    UIOdestroy(document);
+    *rc = kNoMemory;
+    return nullptr;
+  }
   f->runState |= kScriptLoaded;
   f->run.runFlags |= kFDMLoadedByScript;
   RMsetRestartOption(document, restart);
@@ -223,10 +229,9 @@ UIManager* scriptReport(HWND owner, const char* fileName, int restart, const cha
 
 int KelPreviewReport(HWND owner, const FMplacement* placement, const char* fileName, UIManager** out, int restart,
                      const char* master, const char* query, int isSql) {
-  (void)isSql;
   if (out) *out = nullptr;
   int rc = 0;
-  UIManager* document = lrdisplayload::scriptReport(owner, fileName, restart, master, query, &rc);
+  UIManager* document = lrdisplayload::scriptReport(owner, fileName, restart, master, query, isSql, &rc);
   if (!document) return rc;
   const FMplacement at = placement ? *placement
                                    : FMplacement{kLoadDisplayDefaultStyle, std::int32_t(CW_USEDEFAULT),
@@ -253,7 +258,6 @@ int KelPreviewReport(HWND owner, const FMplacement* placement, const char* fileN
 
 int KelPrintReport(HWND owner, const char* fileName, UIManager* document, int restart, const ReportPrintInfo* info,
                    const char* master, const char* query, int isSql) {
-  (void)isSql;
   if (info && info->startPage == 0 && info->endPage == 0) return 0;
   if (!prnIsPrinterAvailable()) return lrdisplayload::kNoPrinter;
   const bool given = document != nullptr;
@@ -264,7 +268,9 @@ int KelPrintReport(HWND owner, const char* fileName, UIManager* document, int re
     return lrdisplayload::kNotReport;
   }
   int rc = 0;
-  UIManager* report = given ? document : lrdisplayload::scriptReport(owner, fileName, restart, master, query, &rc);
+  // A report the script holds prints over its own master: a text changes only a report opened
+  // here for the print, which goes with it.
+  UIManager* report = given ? document : lrdisplayload::scriptReport(owner, fileName, restart, master, query, isSql, &rc);
   if (!report) return rc;
   // A page document prints from its run; its design document gives the report's settings.
   UIManager* page = RMpageDocument(report);

@@ -2,6 +2,7 @@
 // height, each copy positioning the table on its own row, and painting that leaves the table
 // where it was.
 #include "datafixture.h"
+#include "formexport.h"
 #include "layoutrt/field.h"
 #include "layoutrt/records.h"
 #include "layoutrt/runmode.h"
@@ -21,14 +22,19 @@ class RecordRows : public DataTest {
     return o;
   }
   FormTable* frameOver(UIManager* d, std::int32_t height) {
-    UIObject* page = FormPageAdd(d);
-    auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {300, 300, 5300, 300 + height}, "Frame"));
-    EXPECT_EQ(0, FormTableInsertColumns(t, 1, 1, 3000));
-    auto* r = static_cast<FormRecord*>(placeAt(t, "Record", {0, 0, 5000, 300}, "Row"));
+    FormTable* t = frameWithRow(d, FormPageAdd(d), {300, 300, 5300, 300 + height}, 1, 3000, 300);
+    nameField(t->rowRecord, {105, 20, 2105, 280});
+    return t;
+  }
+  // A frame of columns of a width on the page, its row record of a height bound to the root.
+  static FormTable* frameWithRow(UIManager* d, UIObject* page, LongRect at, std::uint32_t columns, std::int32_t width,
+                                 std::int32_t rowHeight) {
+    auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", at, "Frame"));
+    EXPECT_EQ(0, FormTableInsertColumns(t, 1, columns, width));
+    auto* r = static_cast<FormRecord*>(placeAt(t, "Record", {0, 0, 5000, rowHeight}, "Row"));
     r->recordFlags |= kFRTableRow;
     r->link = FMrecord(d)->dataModel;
     t->rowRecord = r;
-    nameField(r, {105, 20, 2105, 280});
     return t;
   }
   // A field showing the Name column of the record's link.
@@ -548,6 +554,51 @@ TEST_F(RecordRows, TheTabOrderGoesOnIntoTheNextRow) {
   EXPECT_EQ(kUINotHandled, action(t, rows[1], kActMoveDown));
   EXPECT_EQ(0, action(t, nullptr, kActMoveTopLeft));
   EXPECT_EQ(rows[0]->first, FMrecord(d)->activeObject);
+  FMdesignMode(d);
+}
+}  // namespace recordrows_test
+
+namespace recordrows_test {
+// A running form's text: a table frame's row record is one line, its objects in column order
+// whatever their height within the row, and the copies of the other rows write nothing; a
+// Record outside a table frame leaves its objects where they stand, a line each here.
+TEST_F(RecordRows, ATableFramesRowIsOneLineOfTextWithItsCellsInColumnOrder) {
+  Orders("ORDERS", 10);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  FormTable* t = frameWithRow(d, page, {300, 300, 6300, 2700}, 2, 2500, 700);
+  FormRecord* row = t->rowRecord;
+  // The name stands in the second column, lower in the row than the number in the first.
+  nameField(row, {2710, 400, 4600, 650});
+  FormField* id = nameField(row, {105, 20, 2000, 270});
+  id->binding.fieldNumber = 1;
+  auto* plain = static_cast<FormRecord*>(placeAt(page, "Record", {300, 4000, 6300, 5000}, "Plain"));
+  plain->link = FMrecord(d)->dataModel;
+  nameField(plain, {2710, 400, 4600, 650});
+  FormField* plainId = nameField(plain, {105, 20, 2000, 270});
+  plainId->binding.fieldNumber = 1;
+  Run(d);
+  ASSERT_TRUE(FMrecord(d)->runState & kFMRunMode);
+  ASSERT_GE(chain(t).size(), 3u) << "the frame shows several rows";
+  std::string out;
+  ASSERT_EQ(0, layoutrt::FMpageTextLines(d, page, out));
+  std::vector<std::vector<std::string>> lines;
+  std::string word;
+  std::vector<std::string> words;
+  for (char c : out) {
+    if (c == ' ' || c == '\r' || c == '\n') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      if (c == '\n' && !words.empty()) {
+        lines.push_back(words);
+        words.clear();
+      }
+    } else {
+      word += c;
+    }
+  }
+  const std::vector<std::vector<std::string>> expected{{"1", "O1"}, {"1"}, {"O1"}};
+  EXPECT_EQ(expected, lines) << out;
   FMdesignMode(d);
 }
 }  // namespace recordrows_test

@@ -2,7 +2,8 @@
 // run and back to design, printed with a Record or a DynArray of print options (copies made by
 // the engine while the printer makes one of each page, its settings back afterwards), printed by
 // file name on a printer named by its port, its preview switched on and off, and published to
-// files whose names get the format's extension.
+// files whose names get the format's extension; reports and forms opened with an SQL or query
+// text in place of their saved table.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,6 +66,26 @@ class ReportValues : public ReportPrinting {
     }
     EnumChildWindows(w, closeOne, 0);
     return TRUE;
+  }
+  // The first document of the kind open in a window on the desktop, or null.
+  UIManager* openDocument(int kind) {
+    struct Search {
+      int kind;
+      UIManager* found;
+    } s{kind, nullptr};
+    struct Find {
+      static BOOL CALLBACK one(HWND w, LPARAM p) {
+        auto* s = reinterpret_cast<Search*>(p);
+        UIManager* d = FDMdocumentOfWindow(w);
+        if (d && FMrecord(d) && int(static_cast<FormDocument*>(static_cast<UIObject*>(d))->documentType) == s->kind) {
+          s->found = d;
+          return FALSE;
+        }
+        return TRUE;
+      }
+    };
+    EnumChildWindows(desk->window(), Find::one, reinterpret_cast<LPARAM>(&s));
+    return s.found;
   }
   void closeRuns() {
     EnumChildWindows(desk->window(), closeOne, 0);
@@ -318,6 +339,60 @@ TEST_F(ReportValues, PublishToAddsTheFormatsExtensionAndRefusesWhatItCannotWrite
   EXPECT_EQ(7, play(open + "if r.publishTo(" + literal(Path("letter")) + ", 3) then formReturn(6) else formReturn(7) endIf",
                     decl));
   EXPECT_EQ(4, GetExportDocType());
+}
+
+// A report opened with an SQL text runs over its answer: the two orders it selects of five are
+// what its text output shows. A text that does not run opens nothing and answers False.
+TEST_F(ReportValues, AReportOpenedWithAnSqlTextShowsTheRowsItSelects) {
+  const std::string file = savedReport(5);
+  const std::string decl = "var r Report o Record NAME String SQLSTRING String endRecord endVar";
+  const std::string out = Path("selected.txt");
+  EXPECT_EQ(1, play("o.NAME = " + literal(file) + " o.SQLSTRING = \"SELECT * FROM ORDERS WHERE Id = 2 OR Id = 4\"\r\n"
+                    "if not r.open(o) or r.isDesign() then formReturn(2) return endIf\r\n"
+                    "if not r.writeText(" + literal(out) + ") then formReturn(3) return endIf formReturn(1)",
+                    decl));
+  const std::string text = slurp(host("work/selected.txt"));
+  for (const char* name : {"O2", "O4"}) EXPECT_EQ(1u, count(text, name)) << name << "\n" << text;
+  for (const char* name : {"O1", "O3", "O5"}) EXPECT_EQ(0u, count(text, name)) << name << "\n" << text;
+  closeRuns();
+  EXPECT_EQ(4, play("o.NAME = " + literal(file) + " o.SQLSTRING = \"SELECT Nope FROM NOTHERE\"\r\n"
+                    "if r.open(o) or r.isAssigned() then formReturn(5) else formReturn(4) endIf",
+                    decl));
+  EXPECT_EQ(nullptr, openDocument(DOCKIND_REPORT)) << "nothing is left open";
+  // The report's own file is as it was: opened without a text it shows all five.
+  EXPECT_EQ(1, play("if r.open(" + literal(file) + ") and r.writeText(" + literal(out) +
+                    ") then formReturn(1) else formReturn(2) endIf",
+                    "var r Report endVar"));
+  EXPECT_EQ(1u, count(slurp(host("work/selected.txt")), "O5"));
+}
+
+// A form opened with a query text runs over the query's answer in place of its saved table; a
+// query that does not run leaves the form closed and the value unbound.
+TEST_F(ReportValues, AFormOpenedWithAQueryTextRunsOverItsAnswer) {
+  Orders("ORDERS.DB", 5);
+  UIManager* d = Form("ORDERS.DB");
+  add(d, "Page", "Page1");
+  const std::string path = Path("ASKED");
+  FMsetDocumentPath(d, path.c_str(), path.c_str());
+  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+  const std::string decl = "var f Form o Record NAME String QUERYSTRING String endRecord endVar";
+  const std::string open = "o.NAME = " + literal(path) + "\r\n";
+  EXPECT_EQ(1, play(open + "o.QUERYSTRING = \"Query\\n\\nORDERS.DB | Id | Name |\\n | Check > 3 | Check |\\n\\nEndQuery\\n\"\r\n"
+                    "if f.open(o) and not f.isDesign() then formReturn(1) else formReturn(2) endIf",
+                    decl));
+  UIManager* form = openDocument(DOCKIND_FORM);
+  ASSERT_TRUE(form);
+  TableLink* master = FMrecord(form)->dataModel;
+  EXPECT_EQ(DWORD(TLO_QBE), master->linkOptions & TLO_QUERY_KINDS);
+  EXPECT_EQ(4, LongOf(master, 1));
+  ASSERT_EQ(0, Action(form, 3072));  // DataNextRecord
+  EXPECT_EQ("O5", TextOf(master, 2));
+  EXPECT_NE(0, Action(form, 3072)) << "the answer ends there";
+  closeRuns();
+  EXPECT_EQ(3, play(open + "o.QUERYSTRING = \"Query\\n\\nORDERS.DB | Nope |\\n | Check |\\n\\nEndQuery\\n\"\r\n"
+                    "if f.open(o) or f.isAssigned() then formReturn(4) else formReturn(3) endIf",
+                    decl));
+  EXPECT_EQ(nullptr, openDocument(DOCKIND_FORM));
 }
 
 }  // namespace reportobj_test

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 #include "coresvc/bitmap.h"
 #include "coresvc/fsselect.h"
@@ -69,6 +70,23 @@ class Publishing : public ReportModes {
       ff->binding.valueType = kFTShort;
     }
     return true;
+  }
+  // A table frame of columns of a width at a place of a band, its row record (a TableFrame
+  // row) at a place inside it, over a link.
+  static FormTable* frameWithRow(UIObject* band, LongRect at, std::uint32_t columns, std::int32_t width, LongRect rowAt,
+                                 TableLink* link) {
+    UIObject* frame = CreateObjectOfClass(0, FindUIClassInfo("TableFrame"));
+    UICinsertChild(band, frame, 1, nullptr, 0);
+    UIop<UICsetChildBoundsOp>(band, kSlotSetChildBounds)(band, frame, &at);
+    auto* t = static_cast<FormTable*>(frame);
+    EXPECT_EQ(0, FormTableInsertColumns(t, 1, columns, width));
+    UIObject* row = CreateObjectOfClass(0, FindUIClassInfo("Record"));
+    UICinsertChild(t, row, 1, nullptr, 0);
+    UIop<UICsetChildBoundsOp>(t, kSlotSetChildBounds)(t, row, &rowAt);
+    static_cast<FormRecord*>(row)->recordFlags |= kFRTableRow;
+    static_cast<FormRecord*>(row)->link = link;
+    t->rowRecord = static_cast<FormRecord*>(row);
+    return t;
   }
   // The report's first group header band, or null.
   static ReportBand* GroupHeader(UIManager* d) {
@@ -269,6 +287,31 @@ TEST_F(Publishing, ATableFramesHeadingRowIsWrittenWithItsBand) {
   EXPECT_EQ(2u, count(rtf, "\\cellx7610\\clbrdrt")) << rtf;
   EXPECT_EQ(2u, count(rtf, "\\cellx9115\r\n\\pard\\intbl{\\plain")) << rtf;
   EXPECT_EQ(2u * 2u, count(rtf, "\\slmult0\\cell")) << rtf;
+}
+
+// A table frame over the orders in the report header, exported as text: a line for each row,
+// the row's cells in column order (the number of the first column, then the name).
+TEST_F(Publishing, ATableFrameExportedAsTextIsALinePerRowWithItsCellsInColumnOrder) {
+  UIManager* d = Report(3);
+  ASSERT_TRUE(d);
+  ReportBand* header = nullptr;
+  for (UIObject* o = d->first; o; o = o->next)
+    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandReport && (b->bandFlags & kBandHeader)) header = b;
+  ASSERT_TRUE(header);
+  header->height = 2000;
+  BandRelayout(d);
+  TableLink* master = FMrecord(d)->dataModel;
+  UIObject* row = frameWithRow(header, {0, 0, 6000, 1500}, 2, 2000, {0, 0, 4500, 300}, master)->rowRecord;
+  // The name's field is placed first, in the second column.
+  for (const auto& [number, type, left] : {std::tuple{2, kFTAlpha, 2210}, std::tuple{1, kFTLong, 105}}) {
+    FormField* f = placeField(row, nullptr, LongRect{left, 0, left + 1700, 250});
+    f->binding.kind = kFBTable;
+    f->binding.tableLink = master;
+    f->binding.fieldNumber = std::uint16_t(number);
+    f->binding.valueType = std::uint16_t(type);
+  }
+  ASSERT_EQ(0, RMmodeChange(d, 3, 1, dos("frame.txt").c_str()));
+  EXPECT_EQ((std::vector<std::string>{"1 O1", "2 O2", "3 O3"}), lines(slurp(host("frame.txt"))));
 }
 
 // Page Number and Number of Pages fields in the page header: every page shows its number and
@@ -496,21 +539,10 @@ TEST_F(Publishing, WhatARunningReportPublishesNamesTheTableTheRunReads) {
   ReportBand* group = GroupHeader(d);
   ASSERT_TRUE(group);
   TableLink* master = FMrecord(d)->dataModel;
-  UIObject* frame = CreateObjectOfClass(0, FindUIClassInfo("TableFrame"));
-  UICinsertChild(group, frame, 1, nullptr, 0);
-  LongRect r{4000, 0, 7000, 450};
-  UIop<UICsetChildBoundsOp>(group, kSlotSetChildBounds)(group, frame, &r);
-  auto* t = static_cast<FormTable*>(frame);
-  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 1, 2000));
-  UIObject* row = CreateObjectOfClass(0, FindUIClassInfo("Record"));
-  UICinsertChild(t, row, 1, nullptr, 0);
-  LongRect rr{0, 0, 2800, 150};
-  UIop<UICsetChildBoundsOp>(t, kSlotSetChildBounds)(t, row, &rr);
-  static_cast<FormRecord*>(row)->recordFlags |= kFRTableRow;
-  static_cast<FormRecord*>(row)->link = master;
-  t->rowRecord = static_cast<FormRecord*>(row);
+  FormTable* t = frameWithRow(group, {4000, 0, 7000, 450}, 1, 2000, {0, 0, 2800, 150}, master);
+  UIObject* row = t->rowRecord;
   t->gridStyle = 4;
-  frame->layoutFlags &= ~kFOFitHeight;  // IncludeAllData off
+  t->layoutFlags &= ~kFOFitHeight;  // IncludeAllData off
   FormField* shown = placeField(row, "Shown", LongRect{105, 0, 1900, 150});
   shown->binding.kind = kFBTable;
   shown->binding.tableLink = master;

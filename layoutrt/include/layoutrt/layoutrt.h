@@ -502,6 +502,10 @@ LRTAPI UIManager* LoadForm(HWND owner, const char* name, int kind, int documentT
 // without a data model gets a master link on it (a query or an SQL file by its extension), one
 // with a data model has its master link pointed at it. 0, or the failure.
 LRTAPI int FMuseDataModelTable(UIManager* document, const char* tableName);
+// A query (isSql 0) or SQL text given when a document opens feeds its master link in place of
+// the saved table: the link keeps a copy of the text and runs it when the tables open. Nothing
+// for an empty text or a document without a data model; 0, or 33025.
+LRTAPI int FMuseDataModelQuery(UIManager* document, const char* text, int isSql);
 LRTAPI int FMfindDocumentFile(HWND owner, int documentType, const char* name, char* fullPath);
 LRTAPI void FMextensionFromType(int documentType, int kind, char* text);
 LRTAPI int FMtypeFromExtension(const char* extension);
