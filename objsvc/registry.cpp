@@ -10,6 +10,8 @@
 
 namespace objsvc {
 
+std::uint32_t gPropertyListGeneration = 0;
+
 namespace {
 constexpr int kRegistrySize = 48;
 UIClassInfo* gRegistry[kRegistrySize];
@@ -105,6 +107,7 @@ void InheritVtbl(UIOpSlot* own, UIOpSlot* const parent, int ownCount, int parent
 
 int InheritProperties(UIClassInfo* cls, const UIClassInfo* parent) {
   if (!parent || parent->propertyCount <= 0) return 1;
+  ++gPropertyListGeneration;
   const int n = cls->propertyCount + parent->propertyCount;
   auto* merged = static_cast<PRpropEntry*>(std::malloc(sizeof(PRpropEntry) * size_t(n)));
   if (!merged) return 0;
@@ -216,6 +219,7 @@ int UIOexit() {
   timersRelease();
   if (gUseCount > 0) --gUseCount;
   if (gUseCount == 0) {
+    ++gPropertyListGeneration;
     for (int i = 0; i < gRegistered; ++i) {
       UIClassInfo* c = gRegistry[i];
       if (c->flags & kUIClassOwnsList) {
