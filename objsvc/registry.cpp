@@ -155,10 +155,20 @@ UIClassInfo* GetUIClassInfo(std::uint32_t key) {
   return nullptr;
 }
 
+namespace objsvc {
+namespace {
+// The class found last by name: objects of one class are often made one after another.
+UIClassInfo* gFoundByName = nullptr;
+}  // namespace
+}  // namespace objsvc
+
 UIClassInfo* FindUIClassInfo(const char* name) {
   if (!name) return nullptr;
+  if (gFoundByName && (std::strcmp(gFoundByName->className, name) == 0 ||
+                       compareNoCase(gFoundByName->className, name) == 0))
+    return gFoundByName;
   for (int i : lengthBucket(name))
-    if (compareNoCase(gRegistry[i]->className, name) == 0) return gRegistry[i];
+    if (compareNoCase(gRegistry[i]->className, name) == 0) return gFoundByName = gRegistry[i];
   return nullptr;
 }
 
@@ -220,6 +230,7 @@ int UIOexit() {
   if (gUseCount > 0) --gUseCount;
   if (gUseCount == 0) {
     ++gPropertyListGeneration;
+    gFoundByName = nullptr;
     for (int i = 0; i < gRegistered; ++i) {
       UIClassInfo* c = gRegistry[i];
       if (c->flags & kUIClassOwnsList) {
