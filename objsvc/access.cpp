@@ -355,10 +355,40 @@ int levels(std::uint32_t code, std::uint32_t ids[4]) {
   return n;
 }
 
-const PRpropEntry* find(const PRpropEntry* list, int count, std::uint32_t id, std::uint32_t required) {
+// Where the first entry of an id stands in a long list (a class's list merged with its
+// parents' holds a hundred and more), remembered by list, length and id; a list made again by
+// the registry starts a new generation.
+struct FoundEntry {
+  const PRpropEntry* list;
+  int count;
+  std::uint32_t id;
+  std::uint32_t generation;
+  int index;  // -1: not in the list
+};
+FoundEntry gFound[64];
+
+int indexOf(const PRpropEntry* list, int count, std::uint32_t id) {
   for (int i = 0; i < count; ++i)
-    if (list[i].id == id) return (list[i].flags & required) == required ? &list[i] : nullptr;
-  return nullptr;
+    if (list[i].id == id) return i;
+  return -1;
+}
+
+const PRpropEntry* find(const PRpropEntry* list, int count, std::uint32_t id, std::uint32_t required) {
+  int i = -1;
+  if (count <= 16) {
+    i = indexOf(list, count, id);
+  } else {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(list);
+    FoundEntry& f = gFound[(id * 7 + (at >> 4) + std::uint32_t(count)) & 63];
+    if (f.list == list && f.count == count && f.id == id && f.generation == gPropertyListGeneration) {
+      i = f.index;
+    } else {
+      i = indexOf(list, count, id);
+      f = FoundEntry{list, count, id, gPropertyListGeneration, i};
+    }
+  }
+  if (i < 0) return nullptr;
+  return (list[i].flags & required) == required ? &list[i] : nullptr;
 }
 
 std::uint8_t* step(std::uint8_t* at, std::uint32_t compound, const PRpropEntry& e) {

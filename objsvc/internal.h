@@ -41,6 +41,10 @@ extern UIClassInfo gUIObjectClass;
 extern UIClassInfo gUIContainerClass;
 extern UIClassInfo gUIManagerClass;
 
+// Counts the changes of the classes' merged property lists (made and freed with the registry),
+// so that what is remembered about a list can tell that the list was made again.
+extern std::uint32_t gPropertyListGeneration;
+
 // Handle table.
 std::uint32_t handleNew(UIObject* o);
 void handleFree(std::uint32_t handle);

@@ -10,6 +10,8 @@
 
 namespace objsvc {
 
+std::uint32_t gPropertyListGeneration = 0;
+
 namespace {
 constexpr int kRegistrySize = 48;
 UIClassInfo* gRegistry[kRegistrySize];
@@ -105,6 +107,7 @@ void InheritVtbl(UIOpSlot* own, UIOpSlot* const parent, int ownCount, int parent
 
 int InheritProperties(UIClassInfo* cls, const UIClassInfo* parent) {
   if (!parent || parent->propertyCount <= 0) return 1;
+  ++gPropertyListGeneration;
   const int n = cls->propertyCount + parent->propertyCount;
   auto* merged = static_cast<PRpropEntry*>(std::malloc(sizeof(PRpropEntry) * size_t(n)));
   if (!merged) return 0;
@@ -152,10 +155,20 @@ UIClassInfo* GetUIClassInfo(std::uint32_t key) {
   return nullptr;
 }
 
+namespace objsvc {
+namespace {
+// The class found last by name: objects of one class are often made one after another.
+UIClassInfo* gFoundByName = nullptr;
+}  // namespace
+}  // namespace objsvc
+
 UIClassInfo* FindUIClassInfo(const char* name) {
   if (!name) return nullptr;
+  if (gFoundByName && (std::strcmp(gFoundByName->className, name) == 0 ||
+                       compareNoCase(gFoundByName->className, name) == 0))
+    return gFoundByName;
   for (int i : lengthBucket(name))
-    if (compareNoCase(gRegistry[i]->className, name) == 0) return gRegistry[i];
+    if (compareNoCase(gRegistry[i]->className, name) == 0) return gFoundByName = gRegistry[i];
   return nullptr;
 }
 
@@ -216,6 +229,8 @@ int UIOexit() {
   timersRelease();
   if (gUseCount > 0) --gUseCount;
   if (gUseCount == 0) {
+    ++gPropertyListGeneration;
+    gFoundByName = nullptr;
     for (int i = 0; i < gRegistered; ++i) {
       UIClassInfo* c = gRegistry[i];
       if (c->flags & kUIClassOwnsList) {

@@ -234,9 +234,9 @@ void UICneedPaintScrollBar(UIObject* o, std::uint32_t code, UIScrollBarRecord*) 
 
 int UICgetScrollBarSize(UIObject* o, LongPoint* size) {
   auto* c = static_cast<UIContainer*>(o);
-  UIManager* m = UIOmanager(o);
   *size = LongPoint{0, 0};
   if (!(c->scrollFlags & (kPresentH | kPresentV))) return 0;
+  UIManager* m = UIOmanager(o);
   LongPoint px{(c->scrollFlags & kShownV) ? systemSize(c, SM_CXVSCROLL) : 0,
                (c->scrollFlags & kShownH) ? systemSize(c, SM_CYHSCROLL) : 0};
   *size = unitsOfPixels(m, px);

@@ -55,32 +55,38 @@ UIClassInfo* containerClass() {
 // A child that comes into a placed container: every data-bound object inside it is asked whether
 // it takes its data where it now lies (applied at once); one that refuses answers 33026.
 // Internal children of a running form, and a form that loads or closes, leave the bindings alone.
+// The search inside the child comes first: a child that holds nothing bound to data (the copies
+// on a report page) needs no governing source.
 int foInsertChild(UIObject* o, UIObject* child, int insert, UIObject* before, int keep) {
   auto parent = reinterpret_cast<UICinsertChildOp>(containerClass()->ops[kSlotInsertChild]);
   const int rc = parent(o, child, insert, before, keep);
+  if (rc || !insert) return rc;
   UIManager* form = UIOmanager(o);
   const FormMgr* m = FMrecord(form);
-  if (rc || !insert || !m || (form->managerFlags & kUIMgrDestroyed) || (form->deferral & 0x80)) return rc;
+  if (!m || (form->managerFlags & kUIMgrDestroyed) || (form->deferral & 0x80)) return rc;
   if (static_cast<FormObj*>(o)->selectState & 0x80) return rc;
   if ((m->runState & kFMRunMode) && (static_cast<FormObj*>(child)->selectState & kFOSelInternal)) return rc;
   // A class of fewer operations than a placed object's does not take part in the search.
   if (!child->cls || child->cls->slotCount <= std::uint32_t(kFOSlotNotify) || !child->cls->ops[kFOSlotNotify]) return rc;
+  FOnotice n{nullptr, 0, 0, nullptr, 5};
+  std::uint32_t own = FOnotify(child, &n);
+  if (!n.object) return rc;
   UIObject* gov = nullptr;
   TableLink* govLink = nullptr;
   std::uint32_t answer = FOBrecordSource(o, 0, &gov, &govLink);
   if (!gov && !govLink) return rc;
   bool outside = treeTop(realLink(govLink)) != m->dataModel;
-  FOnotice n{nullptr, 0, 0, nullptr, 5};
-  for (int guard = 0; guard < 10000; ++guard) {
-    n.link = nullptr;
-    const std::uint32_t own = FOnotify(child, &n);
-    if (!n.object) break;
+  for (int guard = 1;; ++guard) {
     if (!rebind(n.object, gov, realLink(n.link), govLink, own, answer, outside ? 0x5 : 0x4)) return kUIRefused;
     if (answer & 0x800) {
       UIObject* found = n.object;
       answer = FOBrecordSource(found, 0, &gov, &govLink);
       if (govLink && m->dataModel && FMdependsOnTable(govLink, m->dataModel)) outside = false;
     }
+    if (guard == 10000) break;
+    n.link = nullptr;
+    own = FOnotify(child, &n);
+    if (!n.object) break;
   }
   return rc;
 }

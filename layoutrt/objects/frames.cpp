@@ -83,31 +83,81 @@ int FOBframeObject(UIObject* o, const LongRect* r) {
   return 1;
 }
 
-int FOBinnerBoxDrawn(UIObject* o, LongRect* r, std::uint32_t first, std::uint32_t second) {
-  UIManager* m = lrframes::formOf(o);
-  if (!m || !r) return 0;
-  const FormFrame frame = lrframes::frameOf(first, second);
+namespace layoutrt {
+namespace lrframes {
+// The inner box of a rectangle for a frame, through the document's pixel grid.
+int innerBoxOf(UIManager* m, const FormFrame& frame, bool exact, bool flat, LongRect* r) {
   LongPoint t{frame.thickness, frame.thickness};
-  lrframes::toPixels(m, &t, 1);
+  toPixels(m, &t, 1);
   int raised = 0;
   if (t.x <= 0) t.x = 1, raised = 1;
   if (t.y <= 0) t.y = 1, raised = 1;
   LongPoint p[2] = {{r->left, r->top}, {r->right, r->bottom}};
-  lrframes::toPixels(m, p, 2);
-  if ((FMrecord(m)->drawingOptions & 0x4) && frame.style != lrframes::kStyleNone) {
+  toPixels(m, p, 2);
+  if (exact && frame.style != kStyleNone) {
     LongPoint back[2] = {p[0], p[1]};
-    lrframes::toTwips(m, back, 2);
+    toTwips(m, back, 2);
     if (back[0].x < r->left) ++p[0].x;
     if (back[0].y < r->top) ++p[0].y;
     if (back[1].x > r->right) --p[1].x;
     if (back[1].y > r->bottom) --p[1].y;
   }
   RECT px{p[0].x, p[0].y, p[1].x, p[1].y};
-  const std::uint32_t flat = static_cast<FormObj*>(o)->formFlags & lrframes::kFlatLook;
-  UIinnerBox(&px, flat ? lrframes::kStyleFlat : frame.style, t.x, t.y);
+  UIinnerBox(&px, flat ? kStyleFlat : frame.style, t.x, t.y);
   LongPoint out[2] = {{px.left, px.top}, {px.right, px.bottom}};
-  lrframes::toTwips(m, out, 2);
+  toTwips(m, out, 2);
   *r = LongRect{out[0].x, out[0].y, out[1].x, out[1].y};
+  return raised;
+}
+
+// Text copies on report pages ask for the inner box of the same few rectangles over and over
+// (to fit, measure and place each one). With the manager's own conversions the answer depends
+// only on the scale, the frame and the rectangle, so the last answers are kept by those.
+struct InnerBoxKey {
+  std::int32_t scaleX, scaleY;
+  LongRect in;
+  std::int16_t thickness;
+  std::uint8_t style, options;  // options: 1 exact edges, 2 flat look, 4 in use
+};
+struct InnerBoxEntry {
+  InnerBoxKey key;
+  LongRect out;
+  int raised;
+};
+InnerBoxEntry gInnerBoxes[16];
+
+bool plainConversions(const UIManager* m) {
+  return m->cls->ops[kSlotPos2Pix] == reinterpret_cast<UIOpSlot>(UIM_def_pos2Pix) &&
+         m->cls->ops[kSlotPix2Pos] == reinterpret_cast<UIOpSlot>(UIM_def_pix2Pos);
+}
+}  // namespace lrframes
+}  // namespace layoutrt
+
+int FOBinnerBoxDrawn(UIObject* o, LongRect* r, std::uint32_t first, std::uint32_t second) {
+  UIManager* m = static_cast<UIContainer*>(o)->manager;
+  const FormMgr* f = FMrecord(m);
+  if (!f || !r) return 0;
+  const FormFrame frame = lrframes::frameOf(first, second);
+  const bool exact = (f->drawingOptions & 0x4) != 0;
+  const bool flat = (static_cast<FormObj*>(o)->formFlags & lrframes::kFlatLook) != 0;
+  if (!lrframes::plainConversions(m)) return lrframes::innerBoxOf(m, frame, exact, flat, r);
+  lrframes::InnerBoxKey key{};
+  key.scaleX = m->scaleX;
+  key.scaleY = m->scaleY;
+  key.in = *r;
+  key.thickness = frame.thickness;
+  key.style = frame.style;
+  key.options = std::uint8_t((exact ? 1 : 0) | (flat ? 2 : 0) | 4);
+  auto u = [](std::int32_t v) { return std::uint32_t(v); };
+  const std::uint32_t hash = u(r->left) * 3 + u(r->top) * 5 + u(r->right) * 7 + u(r->bottom) * 11 +
+                             u(frame.thickness) + frame.style + u(m->scaleX) * 13 + u(m->scaleY);
+  lrframes::InnerBoxEntry& e = lrframes::gInnerBoxes[(hash ^ (hash >> 4)) & 15];
+  if (std::memcmp(&e.key, &key, sizeof key) == 0) {
+    *r = e.out;
+    return e.raised;
+  }
+  const int raised = lrframes::innerBoxOf(m, frame, exact, flat, r);
+  e = lrframes::InnerBoxEntry{key, *r, raised};
   return raised;
 }
 

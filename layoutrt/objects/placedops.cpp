@@ -56,6 +56,20 @@ UIManager* formOf(UIObject* o) {
   UIManager* m = static_cast<UIContainer*>(o)->manager;
   return FMrecord(m) ? m : nullptr;
 }
+// The form an object lives in and its record, found once.
+FormMgr* recordOf(UIObject* o, UIManager** form) {
+  UIManager* m = static_cast<UIContainer*>(o)->manager;
+  FormMgr* f = FMrecord(m);
+  *form = f ? m : nullptr;
+  return f;
+}
+// The notice of an object's change to the application's listeners, for a form whose record is
+// known.
+void notifyListeners(const FormMgr* f, FormObj* o, int kind, std::uint32_t detail, std::uint32_t property) {
+  APInfo* app = AppGetInfo();
+  if (!f || !app || (f->state & kFMStNotifyHeld)) return;
+  APNnotifyEx(app, kind, LONG(o->cls->key), LONG(detail), LONG(UIOhandle(o)), LONG(property));
+}
 bool isTabStop(const UIObject* o) {
   return o && DescendedFrom(o, kFMTypeFormObj) && (static_cast<const FormObj*>(o)->formFlags & kFOTabStop);
 }
@@ -228,11 +242,8 @@ const PRpropEntry* layoutrt::placedPropertyList(int* count) {
 }
 
 void FOBnotify(FormObj* o, int kind, std::uint32_t detail, std::uint32_t property) {
-  UIManager* m = lrplacedops::formOf(o);
-  FormMgr* f = FMrecord(m);
-  APInfo* app = AppGetInfo();
-  if (!f || !app || (f->state & kFMStNotifyHeld)) return;
-  APNnotifyEx(app, kind, LONG(o->cls->key), LONG(detail), LONG(UIOhandle(o)), LONG(property));
+  UIManager* m = nullptr;
+  lrplacedops::notifyListeners(lrplacedops::recordOf(o, &m), o, kind, detail, property);
 }
 
 void FMnotifyObjectChange(UIObject* object, std::uint32_t property) {
@@ -559,8 +570,8 @@ std::uint32_t layoutrt::foNotice(UIObject* object, FOnotice* n) {
 }
 
 void layoutrt::foDetach(UIObject* object) {
-  UIManager* m = lrplacedops::formOf(object);
-  FormMgr* f = FMrecord(m);
+  UIManager* m = nullptr;
+  FormMgr* f = lrplacedops::recordOf(object, &m);
   if (!f) return;
   if (f->activeObject == object) f->activeObject = nullptr;
   if (f->mouseObject == object) f->mouseObject = nullptr;
@@ -579,12 +590,12 @@ void layoutrt::foDetach(UIObject* object) {
 
 int layoutrt::placedDestroy(UIObject* object, int (*parentDestroy)(UIObject*)) {
   FormObj* o = lrplacedops::asPlaced(object);
-  UIManager* m = lrplacedops::formOf(object);
-  FormMgr* f = FMrecord(m);
+  UIManager* m = nullptr;
+  FormMgr* f = lrplacedops::recordOf(object, &m);
   if (f) {
     if (!(f->state & kFMStNotifyHeld)) {
       object->modeBits |= 0x4;
-      FOBnotify(o, 4, 0, 0);
+      lrplacedops::notifyListeners(f, o, 4, 0, 0);
     }
     if (!(m->managerFlags & kUIMgrDestroyed)) {
       object->objectFlags |= kUIODestroyed;

@@ -462,6 +462,45 @@ TEST_F(PlacedOps, InvisibleBoxesAndFrameLimits) {
   box->objectFlags &= ~kUIOPrototype;
 }
 
+// The inner box goes through the document's pixel grid: it follows the document's scale and its
+// exact-edges option, also when the same rectangles are asked for again and again.
+TEST_F(PlacedOps, TheInnerBoxFollowsTheScaleAndTheExactEdges) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  UIObject* box = add(page, "Box", "Box1");
+  const std::uint32_t solid = 0, thickness20 = 20u << 8;
+  auto inner = [&](LongRect r) {
+    FOBinnerBox(box, &r, solid, thickness20);
+    return r;
+  };
+  auto same = [](const LongRect& a, const LongRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  const LongRect whole{0, 0, 1440, 1440}, offGrid{7, 7, 1441, 1441};
+  FormMgr* f = FMrecord(d);
+  f->drawingOptions &= ~0x4u;
+  UIMsetScaleFactors(d, 96, 96, 0);
+  const LongRect screen = inner(whole);
+  // 96 pixels an inch: 15 twips a pixel, and the 20-twip line is one pixel wide.
+  EXPECT_TRUE(same(screen, LongRect{15, 15, 1425, 1425}));
+  UIMsetScaleFactors(d, 600, 600, 0);
+  const LongRect printer = inner(whole);
+  EXPECT_TRUE(same(printer, LongRect{19, 19, 1420, 1420})) << printer.left << " " << printer.right;
+  UIMsetScaleFactors(d, 96, 96, 0);
+  EXPECT_TRUE(same(inner(whole), screen));
+  UIMsetScaleFactors(d, 600, 600, 0);
+  EXPECT_TRUE(same(inner(whole), printer));
+  // Exact edges keep the box inside a rectangle that does not start on a pixel.
+  UIMsetScaleFactors(d, 96, 96, 0);
+  const LongRect loose = inner(offGrid);
+  f->drawingOptions |= 0x4;
+  const LongRect exact = inner(offGrid);
+  EXPECT_TRUE(same(loose, LongRect{15, 15, 1425, 1425}));
+  EXPECT_TRUE(same(exact, LongRect{30, 30, 1425, 1425}));
+  f->drawingOptions &= ~0x4u;
+  EXPECT_TRUE(same(inner(offGrid), loose));
+}
+
 TEST_F(PlacedOps, TheGreyDesignFrameShowsOnTheWindow) {
   UIManager* d = nullptr;
   HWND frame = nullptr;

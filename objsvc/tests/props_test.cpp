@@ -315,6 +315,39 @@ TEST_F(Access, TheArrayTextStopsBefore256Characters) {
   EXPECT_EQ(std::string::npos, text.find("item number 40"));
 }
 
+// Where an id stands in a long property list is remembered by the list; a class registered
+// again after a restart may bring other entries in the same list, which are read as they now
+// stand.
+TEST_F(Access, AListRegisteredAgainIsReadAsItNowStands) {
+  static PRpropEntry entries[20];
+  for (PRpropEntry& e : entries) e = PRpropEntry{2, offsetof(TestObject, pattern), nullptr, 0x303};
+  entries[19] = PRpropEntry{50, offsetof(TestObject, flagWord), nullptr, 0x303};
+  static UIClassInfo plain = testClass("PlainLister", 47, nullptr, 12, entries, 20);
+  plain.objectSize = sizeof(TestObject);
+  ASSERT_EQ(0, RegisterUIClass(&plain, nullptr));
+  TestObject object{};
+  object.cls = &plain;
+  object.flagWord = 0x4;  // Visible's bit
+  std::uint16_t read = 0;
+  ASSERT_EQ(0, PRdefaultGet(&object, 50, &read));
+  EXPECT_EQ(1, read);
+  EXPECT_EQ(0, PRdefaultGet(&object, 50, &read)) << "read again";
+  EXPECT_EQ(kPRCannotAccess, PRdefaultGet(&object, 51, &read)) << "an id the list does not hold";
+  PRfreeListProp(&o->list);
+  UIOdestroy(o);
+  made.clear();
+  DriftalEntry(desk->window(), 3, 0, 0);
+  ASSERT_EQ(0x4D4F4455L, DriftalEntry(desk->window(), 0, 0, 0));
+  entries[19] = PRpropEntry{51, offsetof(TestObject, flagWord), nullptr, 0x303};
+  ASSERT_EQ(0, RegisterUIClass(&plain, nullptr));
+  EXPECT_EQ(kPRCannotAccess, PRdefaultGet(&object, 50, &read));
+  object.flagWord = 0x1;  // Pin Horizontal's bit
+  ASSERT_EQ(0, PRdefaultGet(&object, 51, &read));
+  EXPECT_EQ(1, read);
+  static TestObject none{};
+  o = &none;
+}
+
 }  // namespace props_test
 
 
