@@ -159,12 +159,18 @@ struct PageMeasures {
   int depth = 0;
   SharedContext screen, printer;
   std::map<std::tuple<FontId, int, std::int32_t>, HFONT> fonts;
+  // The resolution of the page's contexts, asked once for each (a context keeps its device).
+  struct Resolution {
+    HDC dc = nullptr;
+    int x = 0, y = 0;
+  } screenDpi, printerDpi;
   // The printer's context as the font service now has it: a new printer leaves none of the
   // old one's fonts or state.
   HDC printerIC(UIManager* m) {
     HDC ic = printerContext(m);
     if (ic != printer.dc) {
       printer = {};
+      printerDpi = {};
       for (auto at = fonts.begin(); at != fonts.end();)
         if (std::get<1>(at->first) == FON_PRINTER) {
           DeleteObject(at->second);
@@ -180,6 +186,14 @@ struct PageMeasures {
     if (!dc) return nullptr;
     if (dc == screen.dc) return &screen;
     return dc == printer.dc ? &printer : nullptr;
+  }
+  // The document's scale set for one of the page's contexts; false for any other context.
+  bool scaleFor(UIManager* m, HDC dc, int zoom) {
+    Resolution* r = !dc ? nullptr : dc == screen.dc ? &screenDpi : dc == printer.dc ? &printerDpi : nullptr;
+    if (!r) return false;
+    if (r->dc != dc) *r = {dc, GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY)};
+    UIMsetScaleFactors(m, r->x, r->y, zoom);
+    return true;
   }
   void end() {
     screen.restore();
@@ -339,7 +353,7 @@ struct MeasureDC {
     if (!m) return;
     scaleX = m->scaleX, scaleY = m->scaleY;
     scaled = true;
-    UIMcomputeScaleFactors(m, dc, z);
+    if (gPage.depth <= 0 || !gPage.scaleFor(m, dc, z)) UIMcomputeScaleFactors(m, dc, z);
   }
   bool kept = false;  // the page's context, left open
   std::int32_t scaleX = 0, scaleY = 0;
@@ -353,27 +367,30 @@ LongRect innerSize(FormFastText* t) {
 }
 
 // Lays out text[start, end) (or, counting, from start to the end of the text) inside the inner
-// width and the size's height: the size in twips, the line height in twips.
-std::int32_t measureRange(FormFastText* t, std::int32_t start, std::int32_t end, SIZE* size, int* endOffset,
-                          bool counting) {
+// width (of the inner box given, from (0, 0)) and the size's height: the size in twips, the
+// line height in twips.
+std::int32_t measureRange(FormFastText* t, const LongRect& inner, std::int32_t start, std::int32_t end, SIZE* size,
+                          int* endOffset, bool counting) {
   UIManager* m = shapeForm(t);
+  const bool wrap = wraps(t);
   // A single line is measured by extents alone, which no state of a context but its font sets.
-  MeasureDC mdc(m, !wraps(t));
+  MeasureDC mdc(m, !wrap);
   if (!mdc.dc) return 0;
   SelectedFont font(mdc.dc, t, mdc.device, mdc.zoom);
-  const LongRect inner = innerSize(t);
   const std::int32_t wTwips = inner.right - inner.left;
   RECT px{0, 0, twipsToPixels(m, wTwips, false), twipsToPixels(m, size->cy, true)};
   const char* text = t->text ? t->text : "";
   const int n = int(std::strlen(text));
   start = std::clamp(start, 0, n);
   end = counting ? n : std::clamp(end, start, n);
+  // The line height is the font's, which every extent on the context answers.
   std::int32_t lineHeight = 0;
-  if (start < n) widthOf(mdc.dc, text + start, 1, &lineHeight);
+  if (start < n && wrap) widthOf(mdc.dc, text + start, 1, &lineHeight);
   int lines = 0, last = 0;
-  if (!wraps(t)) {
+  if (!wrap) {
     SIZE e{};
     GetTextExtentPoint32A(mdc.dc, text + start, end - start, &e);
+    if (start < n && e.cy > 0) lineHeight = e.cy;
     // Counting: the one line fits the height, or nothing does.
     const bool fits = e.cy <= px.bottom - px.top;
     px.right = e.cx;
@@ -683,15 +700,20 @@ FTmeasuringPage::FTmeasuringPage() { ++gPage.depth; }
 FTmeasuringPage::~FTmeasuringPage() {
   if (--gPage.depth == 0) gPage.end();
 }
-std::int32_t FTmeasure(FormFastText* t, std::int32_t heightLimit, SIZE* size) {
+namespace lrfasttext {
+std::int32_t measureWhole(FormFastText* t, const LongRect& inner, std::int32_t heightLimit, SIZE* size) {
   SIZE s{0, heightLimit};
-  const std::int32_t lh = measureRange(t, 0, t->text ? std::int32_t(std::strlen(t->text)) : 0, &s, nullptr, false);
+  const std::int32_t lh =
+      measureRange(t, inner, 0, t->text ? std::int32_t(std::strlen(t->text)) : 0, &s, nullptr, false);
   if (size) *size = s;
   return lh;
 }
+}  // namespace lrfasttext
+std::int32_t FTmeasure(FormFastText* t, std::int32_t heightLimit, SIZE* size) {
+  return measureWhole(t, innerSize(t), heightLimit, size);
+}
 std::int32_t FTmeasurePiece(FormFastText* t, std::int32_t start, std::int32_t end, SIZE* size, int* endOffset) {
-  if (start == end && endOffset) return measureRange(t, start, end, size, endOffset, true);
-  return measureRange(t, start, end, size, endOffset, false);
+  return measureRange(t, innerSize(t), start, end, size, endOffset, start == end && endOffset);
 }
 void FTfitToText(FormFastText* t, std::int32_t heightLimit) {
   if (!t->text || !t->text[0]) {
@@ -699,9 +721,12 @@ void FTfitToText(FormFastText* t, std::int32_t heightLimit) {
     if (t->layoutFlags & kFOFitWidth) t->width = 0;
     return;
   }
+  // The inner box at the text's size before fitting: it gives the width to measure in and the
+  // frame's inset of the height.
+  const LongRect inner = innerSize(t);
   SIZE s{};
-  FTmeasure(t, heightLimit, &s);
-  if ((t->layoutFlags & kFOFitHeight) && s.cy != heightLimit) t->height = s.cy + FTinsetHeight(t);
+  measureWhole(t, inner, heightLimit, &s);
+  if ((t->layoutFlags & kFOFitHeight) && s.cy != heightLimit) t->height = s.cy + t->height - (inner.bottom - inner.top);
   if (t->layoutFlags & kFOFitWidth) {
     const std::int32_t inner = t->width - FTinsetWidth(t);
     if (s.cx < inner || (s.cx > inner && !FTsourceWraps(t))) t->width = s.cx + FTinsetWidth(t);
