@@ -531,12 +531,18 @@ int layoutrt::FFgetValueReusing(FormField* field, ValueProp* value, char** spare
 }
 
 namespace {
-// A value the field read, converted to the wanted type as the field shows it: in its format, and
-// formatted back while the field is being edited in field view. The value read stays the caller's.
-int convertRead(FormField* field, const ValueProp* read, ValueProp* value, std::uint32_t wanted) {
+// A value the field read as it converts for the field: formatted back while the field is being
+// edited in field view.
+ValueProp asRead(FormField* field, const ValueProp* read) {
   ValueProp own = *read;
   const FormMgr* m = FMrecord(fieldDocument(field));
   if (m && (m->runState & kFMRunFieldView) && m->activeObject == field) own.flags |= kVPFormatBack;
+  return own;
+}
+// A value the field read, converted to the wanted type as the field shows it, in its format. The
+// value read stays the caller's.
+int convertRead(FormField* field, const ValueProp* read, ValueProp* value, std::uint32_t wanted) {
+  ValueProp own = asRead(field, read);
   NewValueProp(value);
   const int rc = ConvertValueProp(&own, value, wanted, FFgetFormat(field), documentWindow(field));
   if (rc) {
@@ -569,6 +575,12 @@ int FFgetValueAs(FormField* field, ValueProp* value, std::uint32_t wanted) {
 
 int layoutrt::FFvalueText(FormField* field, const ValueProp* read, char* text) {
   text[0] = 0;
+  if (read->type != kVTText) {
+    // A number, date or other scalar is formatted straight into the text.
+    const ValueProp own = asRead(field, read);
+    const int rc = ValuePropScalarText(&own, FFgetFormat(field), text);
+    if (rc >= 0) return rc;
+  }
   ValueProp shown;
   const bool converted = read->type != kVTText;
   const int rc = converted ? convertRead(field, read, &shown, kVTText) : 0;

@@ -378,7 +378,8 @@ std::int32_t measureRange(FormFastText* t, const LongRect& inner, std::int32_t s
   if (!mdc.dc) return 0;
   SelectedFont font(mdc.dc, t, mdc.device, mdc.zoom);
   const std::int32_t wTwips = inner.right - inner.left;
-  RECT px{0, 0, twipsToPixels(m, wTwips, false), twipsToPixels(m, size->cy, true)};
+  // A single line needs the room in pixels only to count what fits its height.
+  RECT px{0, 0, wrap ? twipsToPixels(m, wTwips, false) : 0, wrap || counting ? twipsToPixels(m, size->cy, true) : 0};
   const char* text = t->text ? t->text : "";
   const int n = int(std::strlen(text));
   start = std::clamp(start, 0, n);
@@ -736,8 +737,17 @@ void FTfitToText(FormFastText* t, std::int32_t heightLimit) {
 }
 
 // ---- Creation and text -----------------------------------------------------------------------
+namespace lrfasttext {
+// The registered FastText class, looked up once while it stays registered (class records live as
+// long as the library).
+UIClassInfo* fastTextClass() {
+  static UIClassInfo* known = nullptr;
+  if (!known || !(known->flags & kUIClassRegistered)) known = FindUIClassInfo("FastText");
+  return known;
+}
+}  // namespace lrfasttext
 FormFastText* FTcreate(UIManager* document) {
-  UIClassInfo* cls = FindUIClassInfo("FastText");
+  UIClassInfo* cls = fastTextClass();
   UIObject* o = cls ? (document ? FMcreateObjectOfClass(document, cls) : CreateObjectOfClass(0, cls)) : nullptr;
   // Made for the document: measured in its metrics before it is placed anywhere.
   if (o && document && !static_cast<UIContainer*>(o)->manager) static_cast<UIContainer*>(o)->manager = document;
