@@ -355,18 +355,6 @@ TEST_F(PageCopies, APrinterSetUpWhileAPageIsMeasuredGivesItsResolution) {
   ASSERT_NO_FATAL_FAILURE(Windowless(made, band));
   FormFastText* probe = fastText(band, "Probe", "Line", LongRect{0, 0, 3000, 200});
   probe->state &= ~kFTWordWrap;
-  auto printerAt = [&](int dpi) {
-    vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
-    vrplat::spool::RemoveTestPrinters();
-    vrplat::spool::TestPrinter t;
-    t.name = "Report Printer";
-    t.isDefault = true;
-    t.pdf = false;
-    t.dpi = t.quality = dpi;
-    vrplat::spool::AddTestPrinter(t);
-    report_test::ForgetPrinter(desk->window());
-    return prnInitPrinter(desk->window()) != 0;
-  };
   // The line of the probe's font in twips at the printer's resolution.
   auto expectedLine = [&] {
     const TEXTMETRICA* tm = fonGetTextMetrics(FontId(probe->font ? probe->font : 1), FON_PRINTER);
@@ -374,13 +362,13 @@ TEST_F(PageCopies, APrinterSetUpWhileAPageIsMeasuredGivesItsResolution) {
     fonLogPixels(FON_PRINTER, &dx, &dy);
     return tm && dy > 0 ? tm->tmHeight * 1440 / dy : -1;
   };
-  ASSERT_TRUE(printerAt(72));
+  ASSERT_TRUE(report_test::SetUpTestPrinter(desk->window(), 72));
   {
     const FTmeasuringPage page;
     SIZE coarse{};
     const std::int32_t coarseLine = FTmeasure(probe, 100000, &coarse);
     EXPECT_EQ(expectedLine(), coarseLine);
-    ASSERT_TRUE(printerAt(300));
+    ASSERT_TRUE(report_test::SetUpTestPrinter(desk->window(), 300));
     SIZE fine{};
     const std::int32_t fineLine = FTmeasure(probe, 100000, &fine);
     EXPECT_EQ(expectedLine(), fineLine);
