@@ -159,6 +159,17 @@ struct PageMeasures {
   int depth = 0;
   SharedContext screen, printer;
   std::map<std::tuple<FontId, int, std::int32_t>, HFONT> fonts;
+  // The entry of the font asked for last (consecutive lines are mostly in one font).
+  std::tuple<FontId, int, std::int32_t> lastKey{};
+  HFONT* last = nullptr;
+  HFONT& fontFor(FontId id, int device, std::int32_t zoom) {
+    const std::tuple<FontId, int, std::int32_t> key{id, device, zoom};
+    if (!last || key != lastKey) {
+      last = &fonts[key];
+      lastKey = key;
+    }
+    return *last;
+  }
   // The resolution of the page's contexts, asked once for each (a context keeps its device).
   struct Resolution {
     HDC dc = nullptr;
@@ -171,6 +182,7 @@ struct PageMeasures {
     if (ic != printer.dc) {
       printer = {};
       printerDpi = {};
+      last = nullptr;
       for (auto at = fonts.begin(); at != fonts.end();)
         if (std::get<1>(at->first) == FON_PRINTER) {
           DeleteObject(at->second);
@@ -214,7 +226,7 @@ struct SelectedFont {
   SelectedFont(HDC d, FormFastText* t, int device, std::int32_t zoom) : dc(d) {
     const FontId id = FontId(t->font ? t->font : 1);
     if (SharedContext* page = gPage.depth > 0 ? gPage.of(dc) : nullptr) {
-      HFONT& shared = gPage.fonts[{id, device, zoom}];
+      HFONT& shared = gPage.fontFor(id, device, zoom);
       if (!shared) shared = fonOpenFont(id, device, zoom);
       // What others selected into the printer's context meanwhile is not ours.
       if (page->selected && GetCurrentObject(dc, OBJ_FONT) != page->selected) page->selected = nullptr;
