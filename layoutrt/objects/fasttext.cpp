@@ -379,18 +379,22 @@ LongRect innerSize(FormFastText* t) {
 }
 
 // Lays out text[start, end) (or, counting, from start to the end of the text) inside the inner
-// width (of the inner box given, from (0, 0)) and the size's height: the size in twips, the
-// line height in twips.
-std::int32_t measureRange(FormFastText* t, const LongRect& inner, std::int32_t start, std::int32_t end, SIZE* size,
-                          int* endOffset, bool counting) {
+// width and the size's height: the size in twips, the line height in twips.
+std::int32_t measureRange(FormFastText* t, std::int32_t start, std::int32_t end, SIZE* size, int* endOffset,
+                          bool counting) {
   UIManager* m = shapeForm(t);
   const bool wrap = wraps(t);
   // A single line is measured by extents alone, which no state of a context but its font sets.
   MeasureDC mdc(m, !wrap);
   if (!mdc.dc) return 0;
   SelectedFont font(mdc.dc, t, mdc.device, mdc.zoom);
-  const std::int32_t wTwips = inner.right - inner.left;
-  // A single line needs the room in pixels only to count what fits its height.
+  // A single line needs neither the inner width nor, unless it counts what fits its height, the
+  // room in pixels.
+  std::int32_t wTwips = 0;
+  if (wrap) {
+    const LongRect inner = innerSize(t);
+    wTwips = inner.right - inner.left;
+  }
   RECT px{0, 0, wrap ? twipsToPixels(m, wTwips, false) : 0, wrap || counting ? twipsToPixels(m, size->cy, true) : 0};
   const char* text = t->text ? t->text : "";
   const int n = int(std::strlen(text));
@@ -713,20 +717,14 @@ FTmeasuringPage::FTmeasuringPage() { ++gPage.depth; }
 FTmeasuringPage::~FTmeasuringPage() {
   if (--gPage.depth == 0) gPage.end();
 }
-namespace lrfasttext {
-std::int32_t measureWhole(FormFastText* t, const LongRect& inner, std::int32_t heightLimit, SIZE* size) {
+std::int32_t FTmeasure(FormFastText* t, std::int32_t heightLimit, SIZE* size) {
   SIZE s{0, heightLimit};
-  const std::int32_t lh =
-      measureRange(t, inner, 0, t->text ? std::int32_t(std::strlen(t->text)) : 0, &s, nullptr, false);
+  const std::int32_t lh = measureRange(t, 0, t->text ? std::int32_t(std::strlen(t->text)) : 0, &s, nullptr, false);
   if (size) *size = s;
   return lh;
 }
-}  // namespace lrfasttext
-std::int32_t FTmeasure(FormFastText* t, std::int32_t heightLimit, SIZE* size) {
-  return measureWhole(t, innerSize(t), heightLimit, size);
-}
 std::int32_t FTmeasurePiece(FormFastText* t, std::int32_t start, std::int32_t end, SIZE* size, int* endOffset) {
-  return measureRange(t, innerSize(t), start, end, size, endOffset, start == end && endOffset);
+  return measureRange(t, start, end, size, endOffset, start == end && endOffset);
 }
 void FTfitToText(FormFastText* t, std::int32_t heightLimit) {
   if (!t->text || !t->text[0]) {
@@ -734,12 +732,9 @@ void FTfitToText(FormFastText* t, std::int32_t heightLimit) {
     if (t->layoutFlags & kFOFitWidth) t->width = 0;
     return;
   }
-  // The inner box at the text's size before fitting: it gives the width to measure in and the
-  // frame's inset of the height.
-  const LongRect inner = innerSize(t);
   SIZE s{};
-  measureWhole(t, inner, heightLimit, &s);
-  if ((t->layoutFlags & kFOFitHeight) && s.cy != heightLimit) t->height = s.cy + t->height - (inner.bottom - inner.top);
+  FTmeasure(t, heightLimit, &s);
+  if ((t->layoutFlags & kFOFitHeight) && s.cy != heightLimit) t->height = s.cy + FTinsetHeight(t);
   if (t->layoutFlags & kFOFitWidth) {
     const std::int32_t inner = t->width - FTinsetWidth(t);
     if (s.cx < inner || (s.cx > inner && !FTsourceWraps(t))) t->width = s.cx + FTinsetWidth(t);
