@@ -89,33 +89,40 @@ int setText(ValueProp* t, const char* text) {
   return 0;
 }
 
-int toText(ValueProp* s, ValueProp* t, std::uint16_t handle) {
-  char buffer[256] = {};
-  DWORD flag = (s->flags & kVPFormatBack) ? 0 : 1;
+// A scalar value's text in the format into 256 bytes: 0, the formatter's error, or kUIRefused for
+// a value that is no scalar. `flag` (1 unless the value formats back) comes back 0 when the text
+// formats back.
+int scalarText(const ValueProp* s, std::uint16_t handle, char* buffer, DWORD* flag) {
   DWORD rc = 0;
   switch (s->type) {
     case kVTLogical: rc = FormatBool(buffer, WORD(VPget<std::int32_t>(s) != 0), handle); break;
-    case kVTShort: rc = FormatShortInt(buffer, &flag, VPget<std::int16_t>(s), handle); break;
-    case kVTByte: rc = FormatShortInt(buffer, &flag, SHORT(VPget<std::uint8_t>(s)), handle); break;
-    case kVTLong: rc = FormatLongInt(buffer, &flag, VPget<std::int32_t>(s), handle); break;
-    case kVTNumber: rc = FormatDouble(buffer, &flag, VPget<double>(s), handle); break;
-    case kVTNumber5: rc = FormatLongDouble(buffer, &flag, VPget<double>(s), handle); break;
-    case kVTDate: rc = FormatDate(buffer, &flag, VPget<std::int32_t>(s), handle); break;
-    case kVTTime: rc = FormatTime(buffer, &flag, VPget<std::int32_t>(s), handle); break;
-    case kVTTimestamp: rc = FormatTimeStamp(buffer, &flag, VPget<double>(s), handle); break;
+    case kVTShort: rc = FormatShortInt(buffer, flag, VPget<std::int16_t>(s), handle); break;
+    case kVTByte: rc = FormatShortInt(buffer, flag, SHORT(VPget<std::uint8_t>(s)), handle); break;
+    case kVTLong: rc = FormatLongInt(buffer, flag, VPget<std::int32_t>(s), handle); break;
+    case kVTNumber: rc = FormatDouble(buffer, flag, VPget<double>(s), handle); break;
+    case kVTNumber5: rc = FormatLongDouble(buffer, flag, VPget<double>(s), handle); break;
+    case kVTDate: rc = FormatDate(buffer, flag, VPget<std::int32_t>(s), handle); break;
+    case kVTTime: rc = FormatTime(buffer, flag, VPget<std::int32_t>(s), handle); break;
+    case kVTTimestamp: rc = FormatTimeStamp(buffer, flag, VPget<double>(s), handle); break;
     case kVTPoint: {
       POINT p{VPget<std::int32_t>(s), 0};
       std::int32_t y;
       std::memcpy(&y, s->data + 4, 4);
       p.y = y;
-      rc = FormatLongPoint(buffer, &flag, p);
+      rc = FormatLongPoint(buffer, flag, p);
       break;
     }
     case kVTFormat: rc = FmtHdl2Str(VPget<std::uint16_t>(s), buffer); break;
-    case kVTText: return setText(t, VPtext(s) ? VPtext(s) : "");
     default: return kUIRefused;  // memo, graphic, OLE, binary, field references
   }
-  if (rc) return int(rc);
+  return int(rc);
+}
+
+int toText(ValueProp* s, ValueProp* t, std::uint16_t handle) {
+  if (s->type == kVTText) return setText(t, VPtext(s) ? VPtext(s) : "");
+  char buffer[256] = {};
+  DWORD flag = (s->flags & kVPFormatBack) ? 0 : 1;
+  if (int rc = scalarText(s, handle, buffer, &flag)) return rc;
   if (flag == 0) t->flags |= kVPFormatBack;
   return setText(t, buffer);
 }
@@ -454,6 +461,16 @@ int ConvertValueProp(ValueProp* s, ValueProp* t, std::uint32_t type, std::uint32
       // Not built: graphic and binary values need bitmaps and blobs.
       return kUIRefused;
   }
+}
+
+int ValuePropScalarText(const ValueProp* s, std::uint32_t format, char* text) {
+  text[0] = 0;
+  if (s->flags & (kVPEmpty | kVPBlank)) return -1;
+  DWORD flag = (s->flags & kVPFormatBack) ? 0 : 1;
+  const int rc = scalarText(s, chooseFormat(s, kVTText, format), text, &flag);
+  if (rc == kUIRefused) return -1;
+  if (rc) text[0] = 0;
+  return rc;
 }
 
 std::uint32_t DB2valType(int engineType, int subType) {

@@ -397,12 +397,46 @@ enum Token {
   TK_CLOSE
 };
 
+// A whole positive value in a plain format (no sign shown for it, no symbol, decimals, scale or
+// exponent, no display word) is its digits after the format's leading zeros, with its thousands
+// marks: the general layout's answer, without taking the value apart. False for any other.
+bool PlainWhole(std::string& out, DWORD* flag, DWORD display, const void* value, const FmtNumberBody& n,
+                int valueType) {
+  if (display || n.scientific || n.scale || n.decimals || n.symbol[0] || (n.posSign != 2 && n.posSign != 6))
+    return false;
+  unsigned long long whole = 0;
+  if (valueType == FMT_VALUE_LONG || valueType == FMT_VALUE_SHORT) {
+    const long v = valueType == FMT_VALUE_LONG ? long(*static_cast<const int32_t*>(value))
+                                               : long(*static_cast<const int16_t*>(value));
+    if (v <= 0) return false;
+    whole = static_cast<unsigned long long>(v);
+  } else if (valueType == FMT_VALUE_DOUBLE) {
+    // Up to the 15 digits a double shows in fixed layout.
+    const double v = *static_cast<const double*>(value);
+    if (!(v >= 1 && v < 1e15) || v != floor(v)) return false;
+    whole = static_cast<unsigned long long>(v);
+  } else {
+    return false;
+  }
+  char digits[24];
+  const int e = int(std::to_chars(digits, digits + sizeof digits, whole).ptr - digits);
+  if (n.leadDigits > e) out.append(size_t(n.leadDigits - e), '0');
+  const int group = (e + 2) % 3 + 1;
+  for (int i = 0; i < e; ++i) {
+    if (n.thousandChar && i >= group && (i - group) % 3 == 0) out += n.thousandChar;
+    out += digits[i];
+  }
+  if (flag) *flag = 0;
+  return true;
+}
+
 DWORD FormatNumber(std::string& out, DWORD* flag, DWORD display, const void* value, const FormatDef* def,
                    int valueType) {
   FmtNumberBody n;
   DWORD code = FmtResolveNumber(&n, def);
   if (code) return code;
   if (valueType < 0 || valueType > 5 || !value) return FMTERR_INVALID_FORMAT;
+  if (PlainWhole(out, flag, display, value, n, valueType)) return 0;
   bool ownDecimals = !flag || *flag;
   int maxDigits = kMaxDigits[valueType];
   DigitString d;

@@ -176,6 +176,43 @@ TEST_F(FmtValue, WholeFloatingAmounts) {
   }
 }
 
+// Whole values of every number type show in a format as the general layout shows them, which
+// a display word asking for capitals (no digit changes with it) always takes: plain formats with
+// leading zeros and thousands marks, and formats that show a sign, a symbol, decimals or a scale.
+TEST_F(FmtValue, WholeValuesOfEveryTypeShowAsTheGeneralLayout) {
+  const char* specs[] = {"W.0", "W.0,EC", "W.0,EL4", "W.0,ECL7", "W.0,EN.D,", "W.0,S+", "W.0,S-0",
+                         "W.2", "W.2,ET", "W.0,E-3", "W.0,E(kr),S+4"};
+  const int32_t values[] = {1, 7, 999, 1000, 32767, 32768, 100003, 1234567, 2147483647, 0, -5, -32767};
+  const DWORD capitals = DWORD(FMT_CASE_UPPER) << FMT_DISP_CASE_SHIFT;
+  for (const char* spec : specs) {
+    Compiled f(spec);
+    for (int32_t v : values) {
+      const double floating = v;
+      const int16_t small = int16_t(v);
+      struct Typed {
+        const void* value;
+        int type;
+      } typed[] = {{&v, FMT_VALUE_LONG}, {&floating, FMT_VALUE_DOUBLE}, {&small, FMT_VALUE_SHORT}};
+      for (const Typed& t : typed) {
+        if (t.type == FMT_VALUE_SHORT && (v < -32767 || v > 32767)) continue;
+        for (DWORD given : {DWORD(1), DWORD(0)}) {
+          char expected[256], out[256];
+          DWORD expectedFlag = given, flag = given;
+          const DWORD code = FmtFormatNumber(expected, &expectedFlag, capitals, t.value, &f.def, t.type);
+          EXPECT_EQ(FmtFormatNumber(out, &flag, 0, t.value, &f.def, t.type), code) << spec << " " << v;
+          EXPECT_STREQ(out, expected) << spec << " " << v << " type " << t.type;
+          EXPECT_EQ(flag, expectedFlag) << spec << " " << v;
+        }
+      }
+    }
+  }
+  Compiled grouped("W.0,EC");
+  const int32_t v = 1234567;
+  char out[256];
+  EXPECT_EQ(FmtFormatNumber(out, nullptr, 0, &v, &grouped.def, FMT_VALUE_LONG), 0u);
+  EXPECT_STREQ(out, "1,234,567");
+}
+
 TEST_F(FmtValue, WindowsNumberAndCurrencySettings) {
   Compiled currency("W.$,EDWNWLWPW$W,S+W-W");
   Compiled number("W.W,EDWNWLWPW,S");

@@ -193,7 +193,7 @@ int richCopy(FormField* f, UIObject* region, UIObject* box, ValueProp* value, bo
     if (value && value->type == kVTText && VPtext(value))
       std::snprintf(shown, sizeof shown, "%s", VPtext(value));
     else if (value && !(value->flags & kVPBlank))
-      FFgetValueText(f, shown);
+      FFvalueText(f, value, shown);
     rc = UIOputProperty(text, 65, shown);
   }
   if (!rc && !(value && value->type == kVTMemo && formattedMemo)) {
@@ -248,8 +248,9 @@ int FFmakeStaticText(FormField* f, UIObject* region, UIObject* box, ValueProp* v
   } else if (value && value->type == kVTText) {
     rc = FastTextSetText(t, VPtext(value) ? VPtext(value) : "");
   } else if (value) {
-    char text[256] = {};
-    FFgetValueText(f, text);
+    // The value read for the placing is the one shown.
+    char text[256];
+    FFvalueText(f, value, text);
     rc = FastTextSetText(t, text);
   }
   if (rc) {

@@ -530,6 +530,31 @@ int layoutrt::FFgetValueReusing(FormField* field, ValueProp* value, char** spare
   return rc;
 }
 
+namespace {
+// A value the field read as it converts for the field: formatted back while the field is being
+// edited in field view.
+ValueProp asRead(FormField* field, const ValueProp* read) {
+  ValueProp own = *read;
+  const FormMgr* m = FMrecord(fieldDocument(field));
+  if (m && (m->runState & kFMRunFieldView) && m->activeObject == field) own.flags |= kVPFormatBack;
+  return own;
+}
+// A value the field read, converted to the wanted type as the field shows it, in its format. The
+// value read stays the caller's.
+int convertRead(FormField* field, const ValueProp* read, ValueProp* value, std::uint32_t wanted) {
+  ValueProp own = asRead(field, read);
+  NewValueProp(value);
+  const int rc = ConvertValueProp(&own, value, wanted, FFgetFormat(field), documentWindow(field));
+  if (rc) {
+    FreeValueProp(value);
+    NewValueProp(value);
+    value->type = wanted;
+    value->flags = kVPBlank;
+  }
+  return rc;
+}
+}  // namespace
+
 int FFgetValueAs(FormField* field, ValueProp* value, std::uint32_t wanted) {
   ValueProp own;
   if (int rc = FFgetValue(field, &own)) {
@@ -543,25 +568,37 @@ int FFgetValueAs(FormField* field, ValueProp* value, std::uint32_t wanted) {
     *value = own;
     return 0;
   }
-  const FormMgr* m = FMrecord(fieldDocument(field));
-  if (m && (m->runState & kFMRunFieldView) && m->activeObject == field) own.flags |= kVPFormatBack;
-  NewValueProp(value);
-  const int rc = ConvertValueProp(&own, value, wanted, FFgetFormat(field), documentWindow(field));
+  const int rc = convertRead(field, &own, value, wanted);
   FreeValueProp(&own);
-  if (rc) {
-    FreeValueProp(value);
-    NewValueProp(value);
-    value->type = wanted;
-    value->flags = kVPBlank;
+  return rc;
+}
+
+int layoutrt::FFvalueText(FormField* field, const ValueProp* read, char* text) {
+  text[0] = 0;
+  if (read->type != kVTText) {
+    // A number, date or other scalar is formatted straight into the text.
+    const ValueProp own = asRead(field, read);
+    const int rc = ValuePropScalarText(&own, FFgetFormat(field), text);
+    if (rc >= 0) return rc;
   }
+  ValueProp shown;
+  const bool converted = read->type != kVTText;
+  const int rc = converted ? convertRead(field, read, &shown, kVTText) : 0;
+  if (!converted) shown = *read;
+  if (!rc && !(shown.flags & kVPBlank) && VPtext(&shown)) {
+    const size_t length = strnlen(VPtext(&shown), 255);
+    std::memcpy(text, VPtext(&shown), length);
+    text[length] = 0;
+  }
+  if (converted) FreeValueProp(&shown);
   return rc;
 }
 
 int FFgetValueText(FormField* field, char* text) {
   text[0] = 0;
   ValueProp v;
-  const int rc = FFgetValueAs(field, &v, kVTText);
-  if (!rc && !(v.flags & kVPBlank) && VPtext(&v)) std::snprintf(text, 256, "%s", VPtext(&v));
+  int rc = FFgetValue(field, &v);
+  if (!rc) rc = FFvalueText(field, &v, text);
   FreeValueProp(&v);
   return rc;
 }

@@ -159,12 +159,30 @@ struct PageMeasures {
   int depth = 0;
   SharedContext screen, printer;
   std::map<std::tuple<FontId, int, std::int32_t>, HFONT> fonts;
+  // The entry of the font asked for last (consecutive lines are mostly in one font).
+  std::tuple<FontId, int, std::int32_t> lastKey{};
+  HFONT* last = nullptr;
+  HFONT& fontFor(FontId id, int device, std::int32_t zoom) {
+    const std::tuple<FontId, int, std::int32_t> key{id, device, zoom};
+    if (!last || key != lastKey) {
+      last = &fonts[key];
+      lastKey = key;
+    }
+    return *last;
+  }
+  // The resolution of the page's contexts, asked once for each (a context keeps its device).
+  struct Resolution {
+    HDC dc = nullptr;
+    int x = 0, y = 0;
+  } screenDpi, printerDpi;
   // The printer's context as the font service now has it: a new printer leaves none of the
   // old one's fonts or state.
   HDC printerIC(UIManager* m) {
     HDC ic = printerContext(m);
     if (ic != printer.dc) {
       printer = {};
+      printerDpi = {};
+      last = nullptr;
       for (auto at = fonts.begin(); at != fonts.end();)
         if (std::get<1>(at->first) == FON_PRINTER) {
           DeleteObject(at->second);
@@ -180,6 +198,14 @@ struct PageMeasures {
     if (!dc) return nullptr;
     if (dc == screen.dc) return &screen;
     return dc == printer.dc ? &printer : nullptr;
+  }
+  // The document's scale set for one of the page's contexts; false for any other context.
+  bool scaleFor(UIManager* m, HDC dc, int zoom) {
+    Resolution* r = !dc ? nullptr : dc == screen.dc ? &screenDpi : dc == printer.dc ? &printerDpi : nullptr;
+    if (!r) return false;
+    if (r->dc != dc) *r = {dc, GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY)};
+    UIMsetScaleFactors(m, r->x, r->y, zoom);
+    return true;
   }
   void end() {
     screen.restore();
@@ -200,7 +226,7 @@ struct SelectedFont {
   SelectedFont(HDC d, FormFastText* t, int device, std::int32_t zoom) : dc(d) {
     const FontId id = FontId(t->font ? t->font : 1);
     if (SharedContext* page = gPage.depth > 0 ? gPage.of(dc) : nullptr) {
-      HFONT& shared = gPage.fonts[{id, device, zoom}];
+      HFONT& shared = gPage.fontFor(id, device, zoom);
       if (!shared) shared = fonOpenFont(id, device, zoom);
       // What others selected into the printer's context meanwhile is not ours.
       if (page->selected && GetCurrentObject(dc, OBJ_FONT) != page->selected) page->selected = nullptr;
@@ -339,7 +365,7 @@ struct MeasureDC {
     if (!m) return;
     scaleX = m->scaleX, scaleY = m->scaleY;
     scaled = true;
-    UIMcomputeScaleFactors(m, dc, z);
+    if (gPage.depth <= 0 || !gPage.scaleFor(m, dc, z)) UIMcomputeScaleFactors(m, dc, z);
   }
   bool kept = false;  // the page's context, left open
   std::int32_t scaleX = 0, scaleY = 0;
@@ -357,23 +383,31 @@ LongRect innerSize(FormFastText* t) {
 std::int32_t measureRange(FormFastText* t, std::int32_t start, std::int32_t end, SIZE* size, int* endOffset,
                           bool counting) {
   UIManager* m = shapeForm(t);
+  const bool wrap = wraps(t);
   // A single line is measured by extents alone, which no state of a context but its font sets.
-  MeasureDC mdc(m, !wraps(t));
+  MeasureDC mdc(m, !wrap);
   if (!mdc.dc) return 0;
   SelectedFont font(mdc.dc, t, mdc.device, mdc.zoom);
-  const LongRect inner = innerSize(t);
-  const std::int32_t wTwips = inner.right - inner.left;
-  RECT px{0, 0, twipsToPixels(m, wTwips, false), twipsToPixels(m, size->cy, true)};
+  // A single line needs neither the inner width nor, unless it counts what fits its height, the
+  // room in pixels.
+  std::int32_t wTwips = 0;
+  if (wrap) {
+    const LongRect inner = innerSize(t);
+    wTwips = inner.right - inner.left;
+  }
+  RECT px{0, 0, wrap ? twipsToPixels(m, wTwips, false) : 0, wrap || counting ? twipsToPixels(m, size->cy, true) : 0};
   const char* text = t->text ? t->text : "";
   const int n = int(std::strlen(text));
   start = std::clamp(start, 0, n);
   end = counting ? n : std::clamp(end, start, n);
+  // The line height is the font's, which every extent on the context answers.
   std::int32_t lineHeight = 0;
-  if (start < n) widthOf(mdc.dc, text + start, 1, &lineHeight);
+  if (start < n && wrap) widthOf(mdc.dc, text + start, 1, &lineHeight);
   int lines = 0, last = 0;
-  if (!wraps(t)) {
+  if (!wrap) {
     SIZE e{};
     GetTextExtentPoint32A(mdc.dc, text + start, end - start, &e);
+    if (start < n && e.cy > 0) lineHeight = e.cy;
     // Counting: the one line fits the height, or nothing does.
     const bool fits = e.cy <= px.bottom - px.top;
     px.right = e.cx;
@@ -690,8 +724,7 @@ std::int32_t FTmeasure(FormFastText* t, std::int32_t heightLimit, SIZE* size) {
   return lh;
 }
 std::int32_t FTmeasurePiece(FormFastText* t, std::int32_t start, std::int32_t end, SIZE* size, int* endOffset) {
-  if (start == end && endOffset) return measureRange(t, start, end, size, endOffset, true);
-  return measureRange(t, start, end, size, endOffset, false);
+  return measureRange(t, start, end, size, endOffset, start == end && endOffset);
 }
 void FTfitToText(FormFastText* t, std::int32_t heightLimit) {
   if (!t->text || !t->text[0]) {
@@ -711,8 +744,17 @@ void FTfitToText(FormFastText* t, std::int32_t heightLimit) {
 }
 
 // ---- Creation and text -----------------------------------------------------------------------
+namespace lrfasttext {
+// The registered FastText class, looked up once while it stays registered (class records live as
+// long as the library).
+UIClassInfo* fastTextClass() {
+  static UIClassInfo* known = nullptr;
+  if (!known || !(known->flags & kUIClassRegistered)) known = FindUIClassInfo("FastText");
+  return known;
+}
+}  // namespace lrfasttext
 FormFastText* FTcreate(UIManager* document) {
-  UIClassInfo* cls = FindUIClassInfo("FastText");
+  UIClassInfo* cls = fastTextClass();
   UIObject* o = cls ? (document ? FMcreateObjectOfClass(document, cls) : CreateObjectOfClass(0, cls)) : nullptr;
   // Made for the document: measured in its metrics before it is placed anywhere.
   if (o && document && !static_cast<UIContainer*>(o)->manager) static_cast<UIContainer*>(o)->manager = document;

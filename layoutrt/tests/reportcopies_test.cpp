@@ -347,6 +347,36 @@ TEST_F(PageCopies, LinesMeasuredForAPageMeasureAsTheyDoAlone) {
   EXPECT_EQ(aloneLarge.cx, after.cx);
 }
 
+// A printer set up while a page is measured: the page's lines measure in the new printer's
+// resolution from then on, not in the one the page first measured with.
+TEST_F(PageCopies, APrinterSetUpWhileAPageIsMeasuredGivesItsResolution) {
+  UIManager* made = nullptr;
+  ReportBand* band = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Windowless(made, band));
+  FormFastText* probe = fastText(band, "Probe", "Line", LongRect{0, 0, 3000, 200});
+  probe->state &= ~kFTWordWrap;
+  // The line of the probe's font in twips at the printer's resolution.
+  auto expectedLine = [&] {
+    const TEXTMETRICA* tm = fonGetTextMetrics(FontId(probe->font ? probe->font : 1), FON_PRINTER);
+    int dx = 0, dy = 0;
+    fonLogPixels(FON_PRINTER, &dx, &dy);
+    return tm && dy > 0 ? tm->tmHeight * 1440 / dy : -1;
+  };
+  ASSERT_TRUE(report_test::SetUpTestPrinter(desk->window(), 72));
+  {
+    const FTmeasuringPage page;
+    SIZE coarse{};
+    const std::int32_t coarseLine = FTmeasure(probe, 100000, &coarse);
+    EXPECT_EQ(expectedLine(), coarseLine);
+    ASSERT_TRUE(report_test::SetUpTestPrinter(desk->window(), 300));
+    SIZE fine{};
+    const std::int32_t fineLine = FTmeasure(probe, 100000, &fine);
+    EXPECT_EQ(expectedLine(), fineLine);
+    EXPECT_EQ(fineLine, fine.cy);
+  }
+  report_test::DropTestPrinter(desk->window());
+}
+
 // A field deleted when empty leaves no copy for a record whose value is blank, and the objects
 // below it close up; with a value it stands as designed.
 TEST_F(PageCopies, AnEmptyFieldDeletedWhenEmptyLeavesNoCopy) {

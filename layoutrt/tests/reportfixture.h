@@ -287,18 +287,23 @@ inline void ForgetPrinter(HWND desktop) {
   for (int i = 0; i < 3; ++i) prnDeinitPrinter(desktop);
   fonPrinterChange(desktop);
 }
-// The test printer as the only and default printer, its pages taken by the test (gDarkRows).
-inline void UseTestPrinter(HWND desktop) {
+// The test printer at the resolution as the only and default printer, set up as the
+// application's: false when it cannot be.
+inline bool SetUpTestPrinter(HWND desktop, int dpi) {
   vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
   vrplat::spool::RemoveTestPrinters();
   vrplat::spool::TestPrinter t;
   t.name = "Report Printer";
   t.isDefault = true;
   t.pdf = false;
-  t.dpi = t.quality = 72;
+  t.dpi = t.quality = dpi;
   vrplat::spool::AddTestPrinter(t);
   ForgetPrinter(desktop);
-  ASSERT_NE(0, prnInitPrinter(desktop));
+  return prnInitPrinter(desktop) != 0;
+}
+// The test printer as the only and default printer, its pages taken by the test (gDarkRows).
+inline void UseTestPrinter(HWND desktop) {
+  ASSERT_TRUE(SetUpTestPrinter(desktop, 72));
   vrplat::gdi::SetPrintPath(&TakePages);
   gDarkRows.clear();
 }

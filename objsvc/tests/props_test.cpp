@@ -1,6 +1,7 @@
 // Values and their conversions and stored form, the property catalog with its names and
 // choice tables, and the generic property access through the base classes' operations.
 #include <cctype>
+#include <cstring>
 
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
@@ -63,6 +64,61 @@ TEST_F(Values, EmptyValuesAsText) {
   ASSERT_EQ(0, ConvertValueProp(&text, &ole, kVTOle, 0, nullptr));
   EXPECT_TRUE(ole.flags & kVPBlank);
   EXPECT_EQ(nullptr, VPget<void*>(&ole));
+}
+
+// A scalar value's text written straight into a buffer is the text its conversion gives (also
+// when it formats back); text, memo, blank and empty values are left to the conversion.
+TEST_F(Values, ScalarTextsAreTheConvertedTexts) {
+  auto of = [](std::uint32_t type, std::int64_t bits, std::uint32_t flags = 0) {
+    ValueProp v;
+    NewValueProp(&v);
+    v.type = type;
+    std::memcpy(v.data, &bits, sizeof bits);
+    v.flags = flags;
+    return v;
+  };
+  auto real = [](double d, std::uint32_t flags = 0) {
+    ValueProp v = number(d);
+    v.flags = flags;
+    return v;
+  };
+  const ValueProp scalars[] = {of(kVTLong, 7919),
+                               of(kVTLong, -42),
+                               of(kVTLong, 2147483647),
+                               of(kVTShort, 12),
+                               of(kVTByte, 200),
+                               real(1234.5),
+                               real(1234.5678, kVPFormatBack),
+                               real(100003),
+                               of(kVTDate, 730000),
+                               of(kVTTime, 3600000),
+                               of(kVTLogical, 1),
+                               of(kVTLogical, 0),
+                               of(kVTPoint, (std::int64_t(-3) << 32) | 250)};
+  // The values' own formats, and two decimals (which a value formatted back does not keep to).
+  ASSERT_EQ(0u, FmtInit(nullptr));
+  WORD twoDecimals = 0;
+  const DWORD made = FmtStr2Hdl(nullptr, "W.2", nullptr, &twoDecimals, FALSE);
+  for (const std::uint32_t format : {std::uint32_t(0), std::uint32_t(twoDecimals)}) {
+    for (const ValueProp& v : scalars) {
+      ValueProp s = v, t;
+      const int rc = ConvertValueProp(&s, &t, kVTText, format, nullptr);
+      char text[256];
+      std::memset(text, 'x', sizeof text);
+      EXPECT_EQ(rc, ValuePropScalarText(&v, format, text)) << v.type << " in " << format;
+      EXPECT_STREQ(rc ? "" : VPtext(&t), text) << v.type << " in " << format;
+      FreeValueProp(&t);
+    }
+  }
+  FmtExit();
+  ASSERT_EQ(0u, made);
+  char text[256];
+  ValueProp words;
+  NewValueProp(&words);
+  words.type = kVTText;
+  VPset(&words, const_cast<char*>("words"));
+  const ValueProp others[] = {words, of(kVTMemo, 0), of(kVTLong, 5, kVPBlank), of(kVTLong, 5, kVPEmpty | kVPNA)};
+  for (const ValueProp& v : others) EXPECT_EQ(-1, ValuePropScalarText(&v, 0, text)) << v.type << " " << v.flags;
 }
 
 TEST_F(Values, StoredFormHoldsNoPointer) {

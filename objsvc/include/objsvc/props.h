@@ -69,6 +69,10 @@ OBJAPI void FreeValueProp(ValueProp* v);
 OBJAPI void* ValuePropData(ValueProp* v, int textByPointer);
 OBJAPI int ConvertValueProp(ValueProp* source, ValueProp* target, std::uint32_t type, std::uint32_t format,
                             HWND context);
+// The text ConvertValueProp gives a scalar value (a number, date, time, timestamp, logical, point
+// or format; not blank or empty), written into the caller's 256 bytes: 0 or the formatter's error
+// (the text then empty). -1 for any other value, which takes ConvertValueProp.
+OBJAPI int ValuePropScalarText(const ValueProp* source, std::uint32_t format, char* text);
 OBJAPI std::uint32_t DB2valType(int engineType, int subType);
 OBJAPI int ValType2DB(std::uint32_t valueType, int* subType);
 OBJAPI void PRbufferToValueProp(std::uint32_t type, ValueProp* v, const void* buffer);

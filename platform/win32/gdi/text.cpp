@@ -67,6 +67,12 @@ void LayoutRun(DcObject* dc, FontRealization& font, const unsigned char* text, i
     }
     return;
   }
+  RunAdvance(dc, font, text, count, offsets.data() + 1);
+}
+
+// The pen's advance over the run in device units, with the context's character extra and
+// justification; each character's end through `ends` when given.
+int RunAdvance(DcObject* dc, FontRealization& font, const unsigned char* text, int count, int* ends) {
   int extra = dc->text.charExtra == 0 ? 0 : LengthToDeviceX(dc, dc->text.charExtra);
   // Justification spreads its pixels over the break characters, the remainder over the first.
   int breaks = dc->text.justifyBreaks, share = 0, remainder = 0, seen = 0;
@@ -81,8 +87,9 @@ void LayoutRun(DcObject* dc, FontRealization& font, const unsigned char* text, i
       at = Clamped(at + share + (seen < std::abs(remainder) ? (remainder < 0 ? -1 : 1) : 0));
       ++seen;
     }
-    offsets[size_t(i) + 1] = int(at);
+    if (ends) ends[i] = int(at);
   }
+  return int(at);
 }
 
 int TabStops::Next(int position, int following) const {
@@ -526,13 +533,20 @@ bool Extent(HDC dc, LPCSTR text, int count, const TabStops* tabs, SIZE& size, st
   FontRealization* font = Prepare(dc, context);
   if (font == nullptr) return false;
   if (!ValidText(text, count)) return false;
-  std::vector<int> own;
-  std::vector<int>& laid = offsets ? *offsets : own;
-  if (tabs != nullptr)
-    LayoutTabbedRun(context, *font, Bytes(text), count, *tabs, laid);
-  else
-    LayoutRun(context, *font, Bytes(text), count, nullptr, laid);
-  size.cx = LengthToLogicalX(context, laid[size_t(count)]);
+  int width = 0;
+  if (tabs == nullptr && offsets == nullptr) {
+    // A plain run's width needs no offsets kept.
+    width = RunAdvance(context, *font, Bytes(text), count, nullptr);
+  } else {
+    std::vector<int> own;
+    std::vector<int>& laid = offsets ? *offsets : own;
+    if (tabs != nullptr)
+      LayoutTabbedRun(context, *font, Bytes(text), count, *tabs, laid);
+    else
+      LayoutRun(context, *font, Bytes(text), count, nullptr, laid);
+    width = laid[size_t(count)];
+  }
+  size.cx = LengthToLogicalX(context, width);
   size.cy = LengthToLogicalY(context, font->metrics.tmHeight);
   if (contextOut) *contextOut = context;
   return true;

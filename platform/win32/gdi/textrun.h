@@ -13,6 +13,9 @@ namespace vrgdi {
 // caller's spacing array (logical units) when one is given. Tabs are ordinary characters.
 void LayoutRun(DcObject* dc, FontRealization& font, const unsigned char* text, int count, const INT* dx,
                std::vector<int>& offsets);
+// The run's width as LayoutRun finds it without a spacing array; each character's end
+// through `ends` (count entries) when given.
+int RunAdvance(DcObject* dc, FontRealization& font, const unsigned char* text, int count, int* ends);
 
 // Tab expansion: tab stops in device pixels from `origin` (an offset within the run).
 // No stops: every `interval` pixels; beyond the last given stop a tab advances as a space.
