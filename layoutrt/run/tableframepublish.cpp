@@ -201,8 +201,9 @@ int cellRtf(RtfOut& out, RtfDoc* doc, UIObject* item, RtfRunStyle& column, const
 
 int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
   FormTable* t = frameOf(o);
-  // A report page's copy that shows no record row stands with its heading alone.
-  if (!t || (!t->rowRecord && !attachedHeader(t))) return 0;
+  // A report page's copy that shows no record row stands with its heading alone; without a
+  // stream nothing is written.
+  if (!t || !s || (!t->rowRecord && !attachedHeader(t))) return 0;
   CPkeptRecord kept(t->rowRecord);
   const bool multiple = t->gridStyle == kTFGridDouble || t->gridStyle == kTFGridTriple;
   const std::int32_t sy = multiple ? lineSpacing().second : 0;
