@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "coresvc/dbsvc.h"
 #include "coresvc/tablelink.h"
@@ -233,13 +235,18 @@ void FTcloseMemoValue(ValueProp* value) {
 }
 
 // ---- Published forms -------------------------------------------------------------------------
-std::string FTshownText(FormFastText* t) {
-  if (!t || !t->text) return {};
-  const int n = ftp::textLength(t);
-  if (!(t->state & kFTSegment)) return t->text;
+namespace lrfasttextpage {
+// The part of its text a FastText shows: its segment when it has one, else the whole text.
+std::string_view shownPart(const FormFastText* t) {
+  if (!t->text) return {};
+  const int n = textLength(t);
+  if (!(t->state & kFTSegment)) return {t->text, std::size_t(n)};
   const int from = std::clamp(t->start, 0, n), to = std::clamp(t->end, from, n);
-  return std::string(t->text + from, std::size_t(to - from));
+  return {t->text + from, std::size_t(to - from)};
 }
+}  // namespace lrfasttextpage
+
+std::string FTshownText(FormFastText* t) { return t ? std::string(ftp::shownPart(t)) : std::string(); }
 
 int FThtml(UIObject* o, void*, char* out, std::uint32_t flags) {
   FormFastText* t = FTobject(o);
@@ -264,9 +271,6 @@ int FTindentedHtml(UIObject* o, std::string* buffer, std::uint32_t flags) {
 }
 
 namespace lrfasttextpage {
-// The text as RTF: tabs and line feeds as their control words (each ended by a blank before the
-// next ordinary character, and at the end), the group and escape characters escaped, carriage
-// returns left out; the runs of ordinary characters between them written whole.
 // The characters that a text in RTF does not write as themselves.
 struct RtfSpecials {
   bool is[256] = {};
@@ -277,6 +281,9 @@ struct RtfSpecials {
 constexpr RtfSpecials kRtfSpecials;
 bool rtfSpecial(char c) { return kRtfSpecials.is[static_cast<unsigned char>(c)]; }
 
+// The text as RTF: tabs and line feeds as their control words (each ended by a blank before the
+// next ordinary character, and at the end), the group and escape characters escaped, carriage
+// returns left out; the runs of ordinary characters between them written whole.
 void writeRtfText(RtfOut& out, const char* text, int count) {
   bool pendingBlank = false;
   for (int i = 0; i < count;) {
@@ -322,17 +329,10 @@ int FTrtfTo(RtfOut& out, FormFastText* t, RtfDoc* doc, std::uint32_t flags, RtfR
     out << (t->alignment == 1 ? "\\qc" : t->alignment == 3 ? "\\qj" : t->alignment == 2 ? "\\qr" : "\\ql");
   // A FastText has no line spacing of its own: the font's line height.
   out << RtfRunStyleOf(doc, FontId(t->font ? t->font : 1), t->fontColour, style);
-  // The text shown: the segment when it has one.
-  const char* shown = t->text ? t->text : "";
-  int n = ftp::textLength(t);
-  if (t->text && (t->state & kFTSegment)) {
-    const int from = std::clamp(t->start, 0, n), to = std::clamp(t->end, from, n);
-    shown += from;
-    n = to - from;
-  }
-  if ((flags & 0x30) == 0x30 && std::memchr(shown, '\n', std::size_t(n))) out << "\\line";
+  const std::string_view shown = ftp::shownPart(t);
+  if ((flags & 0x30) == 0x30 && shown.find('\n') != std::string_view::npos) out << "\\line";
   out << "{";
-  ftp::writeRtfText(out, shown, n);
+  ftp::writeRtfText(out, shown.data(), int(shown.size()));
   out << "}";
   if (int rc = EndApplyRtfStyle(out.stream())) return rc;
   out << "\\sl0\\slmult0";
