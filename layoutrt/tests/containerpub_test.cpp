@@ -558,7 +558,7 @@ TEST_F(ReportContainerRtf, TheCellsOfAColumnInAnotherFontWriteThatFont) {
   constexpr int kLines = 130;
   FormTable* t = frameReport(kLines);
   ASSERT_TRUE(t);
-  const FontId bold = data_test::CatalogFont("Courier New", 14, FONATTR_BOLD, FIXED_PITCH | FF_MODERN);
+  const FontId bold = docfile_test::CatalogFont("Courier New", 14, FONATTR_BOLD, FIXED_PITCH | FF_MODERN);
   ASSERT_NE(0, bold);
   FormField* text = nullptr;
   for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(t->rowRecord))->first; c; c = c->next)

@@ -10,7 +10,6 @@
 #include "coresvc/bitmap.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/fastmem.h"
-#include "coresvc/fonts.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
 #include "docfixture.h"
@@ -25,18 +24,6 @@
 
 namespace data_test {
 using namespace layoutrt;
-
-// A TrueType font entered in the font catalog: its face in the size, attributes, pitch and family.
-inline FontId CatalogFont(const char* face, int points, BYTE attributes, BYTE pitchAndFamily) {
-  FontRec r{};
-  r.size = SHORT(points * 20);
-  r.weight = (attributes & FONATTR_BOLD) ? 700 : 400;
-  r.attributes = attributes;
-  r.pitchAndFamily = pitchAndFamily;
-  r.fontType = TRUETYPE_FONTTYPE;
-  lstrcpynA(r.faceName, face, sizeof r.faceName);
-  return fonPutCatFont(nullptr, &r);
-}
 
 // Gives a list object the texts as its entries (its List property).
 inline int SetListTexts(UIObject* list, const std::vector<const char*>& texts) {

@@ -442,7 +442,7 @@ TEST_F(FastTexts, TheRtfTextEndsItsControlWordsWhereTheyNeedIt) {
 TEST_F(FastTexts, FastTextsWrittenInTurnWriteWhatEachWritesAlone) {
   UIManager* d = newDocument();
   UIObject* page = FormPageAdd(d);
-  const FontId bold = data_test::CatalogFont("Courier New", 14, FONATTR_BOLD, FIXED_PITCH | FF_MODERN);
+  const FontId bold = docfile_test::CatalogFont("Courier New", 14, FONATTR_BOLD, FIXED_PITCH | FF_MODERN);
   ASSERT_NE(0, bold);
   const struct {
     const char* text;

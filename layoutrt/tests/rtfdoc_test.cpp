@@ -23,14 +23,7 @@ class Rtf : public docfile_test::DocFileBase {
   }
   static FontId font(const char* face, int points, BYTE attributes = FONATTR_REGULAR,
                      BYTE pitchAndFamily = VARIABLE_PITCH | FF_SWISS) {
-    FontRec r{};
-    r.size = SHORT(points * 20);
-    r.weight = (attributes & FONATTR_BOLD) ? 700 : 400;
-    r.attributes = attributes;
-    r.pitchAndFamily = pitchAndFamily;
-    r.fontType = TRUETYPE_FONTTYPE;
-    lstrcpynA(r.faceName, face, sizeof r.faceName);
-    return fonPutCatFont(nullptr, &r);
+    return docfile_test::CatalogFont(face, points, attributes, pitchAndFamily);
   }
   // What a writer puts into a stream, as text.
   template <typename F>
