@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "coresvc/dbsvc.h"
 #include "coresvc/tablelink.h"
@@ -78,7 +80,6 @@ int escapeHtml(const char* text, int n, char* out) {
   }
   return length;
 }
-int writeText(BIOSTRUCT* s, const char* text) { return bioWrite(s, text, LONG(std::strlen(text))); }
 }  // namespace lrfasttextpage
 
 namespace ftp = lrfasttextpage;
@@ -234,13 +235,18 @@ void FTcloseMemoValue(ValueProp* value) {
 }
 
 // ---- Published forms -------------------------------------------------------------------------
-std::string FTshownText(FormFastText* t) {
-  if (!t || !t->text) return {};
-  const int n = ftp::textLength(t);
-  if (!(t->state & kFTSegment)) return t->text;
+namespace lrfasttextpage {
+// The part of its text a FastText shows: its segment when it has one, else the whole text.
+std::string_view shownPart(const FormFastText* t) {
+  if (!t->text) return {};
+  const int n = textLength(t);
+  if (!(t->state & kFTSegment)) return {t->text, std::size_t(n)};
   const int from = std::clamp(t->start, 0, n), to = std::clamp(t->end, from, n);
-  return std::string(t->text + from, std::size_t(to - from));
+  return {t->text + from, std::size_t(to - from)};
 }
+}  // namespace lrfasttextpage
+
+std::string FTshownText(FormFastText* t) { return t ? std::string(ftp::shownPart(t)) : std::string(); }
 
 int FThtml(UIObject* o, void*, char* out, std::uint32_t flags) {
   FormFastText* t = FTobject(o);
@@ -264,60 +270,80 @@ int FTindentedHtml(UIObject* o, std::string* buffer, std::uint32_t flags) {
   return n;
 }
 
-int FTwriteRtfText(BIOSTRUCT* s, const char* text, int count) {
+namespace lrfasttextpage {
+// The characters that a text in RTF does not write as themselves.
+struct RtfSpecials {
+  bool is[256] = {};
+  constexpr RtfSpecials() {
+    for (const unsigned char c : {'\t', '\n', '\\', '{', '}', '\r'}) is[c] = true;
+  }
+};
+constexpr RtfSpecials kRtfSpecials;
+bool rtfSpecial(char c) { return kRtfSpecials.is[static_cast<unsigned char>(c)]; }
+
+// The text as RTF: tabs and line feeds as their control words (each ended by a blank before the
+// next ordinary character, and at the end), the group and escape characters escaped, carriage
+// returns left out; the runs of ordinary characters between them written whole.
+void writeRtfText(RtfOut& out, const char* text, int count) {
   bool pendingBlank = false;
-  for (int i = 0; i < count; ++i) {
-    const char c = text[i];
+  for (int i = 0; i < count;) {
+    // A run of ordinary characters, written whole.
+    int end = i;
+    while (end < count && !rtfSpecial(text[end])) ++end;
+    if (end > i) {
+      if (pendingBlank) out << " ";
+      pendingBlank = false;
+      out.put(text + i, std::size_t(end - i));
+      i = end;
+      continue;
+    }
     const char* keyword = nullptr;
-    switch (c) {
+    switch (text[i++]) {
       case '\t': keyword = "\\tab"; break;
       case '\n': keyword = "\\line"; break;
       case '\\': keyword = "\\\\"; break;
       case '{': keyword = "\\{"; break;
       case '}': keyword = "\\}"; break;
-      case '\r': continue;
-      default: break;
+      default: continue;  // a carriage return
     }
-    if (keyword) {
-      if (pendingBlank && keyword[1] >= 'a' && keyword[1] <= 'z') {
-        if (int rc = ftp::writeText(s, " ")) return rc;
-      }
-      if (int rc = ftp::writeText(s, keyword)) return rc;
-      // A control word is ended by a blank before the next ordinary character.
-      pendingBlank = keyword[1] >= 'a' && keyword[1] <= 'z';
-      continue;
-    }
-    if (pendingBlank) {
-      if (int rc = ftp::writeText(s, " ")) return rc;
-      pendingBlank = false;
-    }
-    if (int rc = bioWrite(s, &c, 1)) return rc;
+    const bool word = keyword[1] >= 'a' && keyword[1] <= 'z';
+    if (pendingBlank && word) out << " ";
+    out << keyword;
+    // A control word is ended by a blank before the next ordinary character.
+    pendingBlank = word;
   }
-  return pendingBlank ? ftp::writeText(s, " ") : 0;
+  if (pendingBlank) out << " ";
+}
+}  // namespace lrfasttextpage
+
+int FTwriteRtfText(BIOSTRUCT* s, const char* text, int count) {
+  RtfOut out(s);
+  ftp::writeRtfText(out, text, count);
+  return out.rc();
+}
+
+int FTrtfTo(RtfOut& out, FormFastText* t, RtfDoc* doc, std::uint32_t flags, RtfRunStyle& style) {
+  FTfetchIfNeeded(t);
+  out << "\\plain";
+  if (flags & 0x10)
+    out << (t->alignment == 1 ? "\\qc" : t->alignment == 3 ? "\\qj" : t->alignment == 2 ? "\\qr" : "\\ql");
+  // A FastText has no line spacing of its own: the font's line height.
+  out << RtfRunStyleOf(doc, FontId(t->font ? t->font : 1), t->fontColour, style);
+  const std::string_view shown = ftp::shownPart(t);
+  if ((flags & 0x30) == 0x30 && shown.find('\n') != std::string_view::npos) out << "\\line";
+  out << "{";
+  ftp::writeRtfText(out, shown.data(), int(shown.size()));
+  out << "}";
+  if (int rc = EndApplyRtfStyle(out.stream())) return rc;
+  out << "\\sl0\\slmult0";
+  return out.rc();
 }
 
 int FTrtf(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t flags) {
   FormFastText* t = FTobject(o);
   if (!t || !s) return 0;
-  FTfetchIfNeeded(t);
-  if (int rc = ftp::writeText(s, "\\plain")) return rc;
-  if (flags & 0x10) {
-    const char* align = t->alignment == 1 ? "\\qc" : t->alignment == 3 ? "\\qj" : t->alignment == 2 ? "\\qr" : "\\ql";
-    if (int rc = ftp::writeText(s, align)) return rc;
-  }
-  // A FastText has no line spacing of its own: the font's line height.
-  char spacing[32];
-  std::snprintf(spacing, sizeof spacing, "\\sl%d", int(GetLineHeight(FontId(t->font ? t->font : 1))));
-  if (int rc = ftp::writeText(s, spacing)) return rc;
-  if (int rc = ApplyRtfStyleBegin(s, doc, nullptr, FontId(t->font ? t->font : 1), t->fontColour, 0)) return rc;
-  const std::string shown = FTshownText(t);
-  if ((flags & 0x30) == 0x30 && shown.find('\n') != std::string::npos) {
-    if (int rc = ftp::writeText(s, "\\line")) return rc;
-  }
-  if (int rc = ftp::writeText(s, "{")) return rc;
-  if (int rc = FTwriteRtfText(s, shown.data(), int(shown.size()))) return rc;
-  if (int rc = ftp::writeText(s, "}")) return rc;
-  if (int rc = EndApplyRtfStyle(s)) return rc;
-  return ftp::writeText(s, "\\sl0\\slmult0");
+  RtfOut out(s);
+  RtfRunStyle style;
+  return FTrtfTo(out, t, doc, flags, style);
 }
 }  // namespace layoutrt

@@ -63,6 +63,9 @@ UIObject* CPrunningBand(UIObject* o);
 // writers take the objects that take part in publishing; the RTF writers, which walk the record
 // copies themselves, a copy's objects too.
 enum class CPparts { Exportable, Copies };
+// Whether an object of a copy is written with it: a copy's objects were made for it (a report
+// page's copies are not stored), and of those the shown ones that are not internal are.
+bool CPcopyShows(const UIObject* o);
 std::vector<std::vector<UIObject*>> CPlinesOf(UIObject* part, CPparts which = CPparts::Exportable);
 // The text a field shows (empty for another object).
 std::string CPshownText(UIObject* o);

@@ -98,13 +98,12 @@ bool CPexportable(const UIObject* o) {
   return o && (o->objectFlags & kUIOVisible) && !(o->objectFlags & kUIODestroyed) && !(o->modeBits & 0x6);
 }
 
+bool CPcopyShows(const UIObject* o) {
+  return (o->objectFlags & kUIOVisible) && !(o->objectFlags & kUIODestroyed) && !(o->modeBits & 0x4);
+}
+
 std::vector<std::vector<UIObject*>> CPlinesOf(UIObject* part, CPparts which) {
-  // A copy's objects were made for it (a report page's copies are not stored): of those only
-  // the shown ones that are not internal.
-  const auto takes = [which](const UIObject* o) {
-    return which == CPparts::Copies ? (o->objectFlags & kUIOVisible) && !(o->objectFlags & kUIODestroyed) && !(o->modeBits & 0x4)
-                                    : CPexportable(o);
-  };
+  const auto takes = [which](const UIObject* o) { return which == CPparts::Copies ? CPcopyShows(o) : CPexportable(o); };
   std::vector<UIObject*> objects;
   for (UIObject* o = part ? static_cast<UIContainer*>(part)->first : nullptr; o; o = o->next)
     if (takes(o)) objects.push_back(o);

@@ -53,10 +53,15 @@ constexpr std::int32_t kRowTolerance = 75;
 // A gap below this before a row is the row's space before; a larger one empty paragraphs.
 constexpr std::int32_t kInlineGap = 480;
 
-// Appends one host file to another in blocks: 0 or 33026.
+// Appends one host file to another in blocks: 0 or 33026. Both files go through buffers of
+// their own, large enough that a long document is copied in a few reads and writes.
 int appendFile(const std::string& to, const std::string& from) {
+  constexpr std::size_t kFileBuffer = std::size_t(1) << 18;
+  std::vector<char> inBuffer(kFileBuffer), outBuffer(kFileBuffer);
   std::FILE* in = std::fopen(from.c_str(), "rb");
   std::FILE* out = in ? std::fopen(to.c_str(), "ab") : nullptr;
+  if (in) std::setvbuf(in, inBuffer.data(), _IOFBF, inBuffer.size());
+  if (out) std::setvbuf(out, outBuffer.data(), _IOFBF, outBuffer.size());
   int rc = in && out ? 0 : kFailed;
   char block[1024];
   for (std::size_t n; !rc && (n = std::fread(block, 1, sizeof block, in)) > 0;)

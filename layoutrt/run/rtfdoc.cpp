@@ -3,7 +3,7 @@
 #include "layoutrt/rtfdoc.h"
 
 #include <algorithm>
-
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,9 +27,16 @@ void freeList(T* p) {
     p = next;
   }
 }
+void appendNumber(std::string& out, long v) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+}
 // The font part of a character style: font, size, bold/italic, underline, strike-out.
-std::string fontPart(int index, int points, std::uint32_t attributes) {
-  std::string out = "\\f" + number(index) + "\\fs" + number(2L * points);
+void appendFontPart(std::string& out, int index, int points, std::uint32_t attributes) {
+  out += "\\f";
+  appendNumber(out, index);
+  out += "\\fs";
+  appendNumber(out, 2L * points);
   if (!(attributes & FONATTR_REGULAR)) {
     if (attributes & FONATTR_BOLDITALIC) {
       out += "\\b\\i";
@@ -40,7 +47,15 @@ std::string fontPart(int index, int points, std::uint32_t attributes) {
     if (attributes & 0x70) out += (attributes & 0x10) ? "\\ul" : (attributes & 0x20) ? "\\ulw" : "\\uldb";
     if (attributes & FONATTR_STRIKEOUT) out += "\\strike";
   }
-  return out;
+}
+// The words of a run's character style: the font part when the font has an index, then the
+// colour's index.
+void appendStyleWords(std::string& out, RtfDoc* doc, FontId font, std::uint32_t colour) {
+  const int fontIndex = GetDocFontIndex(doc, font);
+  const int colourIndex = GetDocColorIndex(doc, colour);
+  if (fontIndex >= 0) appendFontPart(out, fontIndex, fonGetPointSize(font), fonGetAttributes(font));
+  out += "\\cf";
+  appendNumber(out, colourIndex);
 }
 
 void wmf16(std::vector<std::uint8_t>& v, std::uint32_t x) {
@@ -143,7 +158,7 @@ int WriteRtfStyleEntry(BIOSTRUCT* stream, RtfDoc*, const RtfStyleEntry* style, i
   std::string out = style->kind == 2 ? "{\\s" : "{\\*\\cs";
   out += number(n);
   if (style->kind != 0) {
-    if (style->font >= 0) out += fontPart(style->font, style->points, style->attributes);
+    if (style->font >= 0) appendFontPart(out, style->font, style->points, style->attributes);
     if (style->colour >= 0) out += "\\cf" + number(style->colour);
   }
   out += " ";
@@ -154,12 +169,19 @@ int WriteRtfStyleEntry(BIOSTRUCT* stream, RtfDoc*, const RtfStyleEntry* style, i
 
 int ApplyRtfStyleBegin(BIOSTRUCT* stream, RtfDoc* doc, void*, FontId font, std::uint32_t colour, int suppress) {
   if (suppress) return 0;
-  const int fontIndex = GetDocFontIndex(doc, font);
-  const int colourIndex = GetDocColorIndex(doc, colour);
   std::string out;
-  if (fontIndex >= 0) out = fontPart(fontIndex, fonGetPointSize(font), fonGetAttributes(font));
-  out += "\\cf" + number(colourIndex);
+  appendStyleWords(out, doc, font, colour);
   return emit(stream, out);
+}
+
+const std::string& RtfFindRunStyle(RtfDoc* doc, FontId font, std::uint32_t colour, RtfRunStyle& kept) {
+  kept.known = true;
+  kept.font = font;
+  kept.colour = colour;
+  kept.words = "\\sl";
+  appendNumber(kept.words, GetLineHeight(font));
+  appendStyleWords(kept.words, doc, font, colour);
+  return kept.words;
 }
 
 int EndApplyRtfStyle(BIOSTRUCT*) { return 0; }

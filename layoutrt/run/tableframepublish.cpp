@@ -13,6 +13,7 @@
 #include "fasttext.h"
 #include "formexport.h"
 #include "layoutrt/band.h"
+#include "layoutrt/field.h"
 #include "layoutrt/records.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/rtfdoc.h"
@@ -163,23 +164,46 @@ std::int32_t rowIndent(FormTable* t) {
   return std::max<std::int32_t>(at.left - outer.left, 0);
 }
 
-// A line of the table: a part (the heading row or a record copy) and its objects left to right.
-struct FrameLine {
-  UIObject* part = nullptr;
-  std::vector<UIObject*> objects;
-};
+// The objects a line of the table shows, from left to right (those beginning at one left edge
+// from top to bottom, then in the order they stand in the part), into `out`.
+void objectsOf(UIObject* part, std::vector<UIObject*>& out) {
+  out.clear();
+  for (UIObject* o = static_cast<UIContainer*>(part)->first; o; o = o->next)
+    if (CPcopyShows(o)) out.push_back(o);
+  const auto before = [](const UIObject* a, const UIObject* b) {
+    return a->left != b->left ? a->left < b->left : a->top < b->top;
+  };
+  // A row's few objects mostly stand in order already: an insertion sort, which keeps the order
+  // of equals, moves none of them then.
+  if (out.size() > 32) {
+    std::stable_sort(out.begin(), out.end(), before);
+    return;
+  }
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    UIObject* o = out[i];
+    std::size_t j = i;
+    for (; j > 0 && before(o, out[j - 1]); --j) out[j] = out[j - 1];
+    out[j] = o;
+  }
+}
 
-std::vector<UIObject*> objectsOf(UIObject* part) {
-  std::vector<UIObject*> out;
-  for (const auto& line : CPlinesOf(part, CPparts::Copies)) out.insert(out.end(), line.begin(), line.end());
-  std::stable_sort(out.begin(), out.end(), [](const UIObject* a, const UIObject* b) { return a->left < b->left; });
-  return out;
+// A cell's object: a FastText (a field's copy on a report page is the static text of its value)
+// through the writer, in the run style its column kept; any other object its own way. Which of
+// the two an object takes its class says: the last class found to be the FastText's is kept.
+int cellRtf(RtfOut& out, RtfDoc* doc, UIObject* item, RtfRunStyle& column, const UIClassInfo*& fastText) {
+  if (!fastText || item->cls != fastText) {
+    if (!FTobject(item) || FFfield(item) || item->cls->ops[kFOSlotExportRtf] != reinterpret_cast<UIOpSlot>(FTrtf))
+      return CPobjectRtf(out.stream(), doc, item);
+    fastText = item->cls;
+  }
+  return FTrtfTo(out, static_cast<FormFastText*>(item), doc, 0, column);
 }
 
 int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
   FormTable* t = frameOf(o);
-  // A report page's copy that shows no record row stands with its heading alone.
-  if (!t || (!t->rowRecord && !attachedHeader(t))) return 0;
+  // A report page's copy that shows no record row stands with its heading alone; without a
+  // stream nothing is written.
+  if (!t || !s || (!t->rowRecord && !attachedHeader(t))) return 0;
   CPkeptRecord kept(t->rowRecord);
   const bool multiple = t->gridStyle == kTFGridDouble || t->gridStyle == kTFGridTriple;
   const std::int32_t sy = multiple ? lineSpacing().second : 0;
@@ -192,15 +216,21 @@ int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
   const bool continued = (t->frameState & 0x400) != 0, continues = (t->frameState & 0x800) != 0;
   FormHeader* header = attachedHeader(t);
 
-  std::vector<FrameLine> lines;
-  if (header) lines.push_back({header, objectsOf(header)});
+  // The lines: the heading row, then the record copies that show a record.
+  std::vector<UIObject*> lines;
+  if (header) lines.push_back(header);
   for (FormRecord* copy = t->rowRecord; copy; copy = copy->nextCopy) {
     if (copy->link && FRopenRecord(copy, 0) != 0) continue;
-    lines.push_back({copy, {}});
+    lines.push_back(copy);
   }
-  int rc = CPput(s, "\r\n");
+  RtfOut out(s);
+  out << "\r\n";
   std::string middleDef;
-  for (std::size_t i = 0; !rc && i < lines.size(); ++i) {
+  std::vector<UIObject*> objects;
+  // What each column's cells keep of the run style they were written in.
+  std::vector<RtfRunStyle> columns(t->columnCount);
+  const UIClassInfo* fastText = nullptr;
+  for (std::size_t i = 0; !out.rc() && i < lines.size(); ++i) {
     const bool headingLine = header && i == 0;
     // A table continued from an earlier page leaves its heading to that page.
     if (headingLine && continued) continue;
@@ -212,49 +242,49 @@ int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
       if (multiple && ((i == 0 && !header) || (i == 1 && header) || last)) height += sy;
       std::string def = "\\trowd\\trrh-" + CPnum(height) + "\\trleft" + CPnum(indent) + "\r\n";
       for (std::uint32_t j = 0; j < t->columnCount; ++j) {
-        if (i == 0 && !continued) def += "\\clbrdrt" + border;
+        if (i == 0 && !continued) def.append("\\clbrdrt").append(border);
         if (!continues) {
           if (headingLine || last)
-            def += "\\clbrdrb" + border;
+            def.append("\\clbrdrb").append(border);
           else if (t->recordDivider)
             def += "\\clbrdrb";
         }
-        if (j == 0) def += "\\clbrdrl" + border;
-        def += "\\clbrdrr" + border + shading + "\\cellx" + CPnum(t->edges[j] + indent);
+        if (j == 0) def.append("\\clbrdrl").append(border);
+        def.append("\\clbrdrr").append(border).append(shading).append("\\cellx").append(CPnum(t->edges[j] + indent));
       }
       def += "\r\n\\pard\\intbl{";
       if (!middle) {
-        rc = CPput(s, def);
+        out << def;
       } else {
         middleDef = std::move(def);
       }
     }
-    if (middle) rc = CPput(s, middleDef);
+    if (middle) out << middleDef;
     // A record copy's objects show its record: the copy's record is opened before they write.
-    FrameLine& line = lines[i];
+    UIObject* part = lines[i];
     if (!headingLine) {
-      auto* copy = static_cast<FormRecord*>(line.part);
+      auto* copy = static_cast<FormRecord*>(part);
       if (copy->link) FRopenRecord(copy, 0);
-      line.objects = objectsOf(copy);
     }
+    objectsOf(part, objects);
     std::size_t next = 0;
-    for (std::uint32_t j = 0; !rc && j < t->columnCount; ++j) {
-      if (next < line.objects.size()) {
-        UIObject* item = line.objects[next];
+    for (std::uint32_t j = 0; !out.rc() && j < t->columnCount; ++j) {
+      if (next < objects.size()) {
+        UIObject* item = objects[next];
         LongRect at{};
         GlobalObjectBounds(item, &at);
         // At most one object a cell: the next one when it begins left of the column's end.
         if (at.left < t->edges[j] + frameAt.left) {
-          rc = CPobjectRtf(s, doc, item);
+          if (const int rc = cellRtf(out, doc, item, columns[j], fastText)) return rc;
           ++next;
         }
       }
-      if (!rc) rc = CPput(s, "\\cell");
+      out << "\\cell";
     }
-    if (!rc) rc = CPput(s, "}\\row\r\n");
+    out << "}\\row\r\n";
   }
-  if (!rc) rc = CPput(s, "\\pard");
-  return rc;
+  out << "\\pard";
+  return out.rc();
 }
 }  // namespace lrframepub
 

@@ -12,6 +12,7 @@
 
 #include "coresvc/biostream.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/fonts.h"
 #include "coresvc/tablelink.h"
 #include "datafixture.h"
 #include "fasttext.h"
@@ -548,6 +549,32 @@ TEST_F(ReportContainerRtf, ATableFrameOverThreePagesWritesAContinuedRtfTableOnEa
     EXPECT_EQ(std::size_t(kLines), rows);
     // The cells' texts stand in the tables, not as text of their own around them.
     EXPECT_EQ(std::string::npos, text.find("\\tab")) << text;
+  }
+}
+
+// A column whose field shows another font writes that font's words in each of its cells, in
+// every line of every page, and the other columns theirs.
+TEST_F(ReportContainerRtf, TheCellsOfAColumnInAnotherFontWriteThatFont) {
+  constexpr int kLines = 130;
+  FormTable* t = frameReport(kLines);
+  ASSERT_TRUE(t);
+  const FontId bold = docfile_test::CatalogFont("Courier New", 14, FONATTR_BOLD, FIXED_PITCH | FF_MODERN);
+  ASSERT_NE(0, bold);
+  FormField* text = nullptr;
+  for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(t->rowRecord))->first; c; c = c->next)
+    if (FormField* f = FFfield(c); f && f->binding.fieldNumber == 3) text = f;
+  ASSERT_TRUE(text);
+  text->font = bold;
+  const std::string rtf = written("fonts.rtf");
+  ASSERT_LT(2u, frameTables(rtf).size()) << "the lines fill pages";
+  EXPECT_EQ(std::size_t(kLines), count(rtf, "{L1."));
+  EXPECT_EQ(std::size_t(kLines), count(rtf, "\\fs28\\b\\cf")) << rtf;
+  // Each text cell in the bold font, each number cell before it in the plain one.
+  for (std::size_t at = rtf.find("{L1."); at != std::string::npos; at = rtf.find("{L1.", at + 1)) {
+    const std::size_t run = rtf.rfind("\\plain", at);
+    EXPECT_NE(std::string::npos, rtf.substr(run, at - run).find("\\fs28\\b\\cf")) << rtf.substr(run, at - run);
+    const std::size_t before = rtf.rfind("\\plain", run - 1);
+    EXPECT_EQ(std::string::npos, rtf.substr(before, run - before).find("\\fs28")) << rtf.substr(before, run - before);
   }
 }
 

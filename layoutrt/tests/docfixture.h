@@ -13,6 +13,19 @@
 #include "lrttest.h"
 
 namespace docfile_test {
+
+// A TrueType font entered in the font catalog: its face in the size, attributes, pitch and family.
+inline FontId CatalogFont(const char* face, int points, BYTE attributes, BYTE pitchAndFamily) {
+  FontRec r{};
+  r.size = SHORT(points * 20);
+  r.weight = (attributes & FONATTR_BOLD) ? 700 : 400;
+  r.attributes = attributes;
+  r.pitchAndFamily = pitchAndFamily;
+  r.fontType = TRUETYPE_FONTTYPE;
+  lstrcpynA(r.faceName, face, sizeof r.faceName);
+  return fonPutCatFont(nullptr, &r);
+}
+
 using Bytes = std::vector<std::uint8_t>;
 
 inline std::uint16_t u16(const Bytes& b, std::size_t at) { return std::uint16_t(b[at] | b[at + 1] << 8); }

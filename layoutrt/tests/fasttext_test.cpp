@@ -14,6 +14,7 @@
 #include "layoutrt/band.h"
 #include "layoutrt/calc.h"
 #include "layoutrt/field.h"
+#include "layoutrt/rtfdoc.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/props.h"
 #include "textobj/textobj.h"
@@ -418,6 +419,60 @@ TEST_F(FastTexts, PublishedFormsEscapeTheText) {
   t->text = nullptr;
   EXPECT_EQ(0, FThtml(t, nullptr, nullptr, 0x1));
   EXPECT_EQ(0, UIop<FOexportDispatchOp>(t, kFOSlotExportDispatch)(t, 0, nullptr, nullptr));
+}
+
+// The text in RTF: a control word is ended by a blank before an ordinary character and at the
+// end, an escape is not; carriage returns are left out.
+TEST_F(FastTexts, TheRtfTextEndsItsControlWordsWhereTheyNeedIt) {
+  const struct {
+    const char* text;
+    const char* rtf;
+  } cases[] = {{"plain", "plain"},   {"a\tb", "a\\tab b"},        {"\t\t", "\\tab \\tab "},
+               {"\t\\x", "\\tab\\\\x"}, {"\n{}", "\\line\\{\\}"}, {"a\r\nb\r", "a\\line b"},
+               {"\t\r", "\\tab "},     {"\r", ""},                {"", ""}};
+  for (const auto& c : cases) {
+    const Bytes b = intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(0, FTwriteRtfText(s, c.text, int(std::strlen(c.text)))); });
+    EXPECT_EQ(c.rtf, std::string(b.begin(), b.end())) << c.text;
+  }
+}
+
+// FastTexts written in turn keep their run's words while the font and colour stay the same:
+// each writes what it writes alone, in another font or colour too, and the document's tables
+// come out the same.
+TEST_F(FastTexts, FastTextsWrittenInTurnWriteWhatEachWritesAlone) {
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  const FontId bold = docfile_test::CatalogFont("Courier New", 14, FONATTR_BOLD, FIXED_PITCH | FF_MODERN);
+  ASSERT_NE(0, bold);
+  const struct {
+    const char* text;
+    std::uint32_t font, colour;
+  } runs[] = {{"one", 0, 0}, {"two", 0, 0}, {"three", bold, 0}, {"four", bold, 0x0000FF}, {"five", 0, 0}};
+  std::vector<FormFastText*> texts;
+  for (const auto& run : runs) {
+    FormFastText* t = fastText(page, run.text, {0, 0, 1440, 360});
+    ASSERT_TRUE(t);
+    t->font = run.font;
+    t->fontColour = run.colour;
+    texts.push_back(t);
+  }
+  RtfDoc* alone = CreateRtfDoc();
+  RtfDoc* inTurn = CreateRtfDoc();
+  const Bytes each = intoMemory([&](BIOSTRUCT* s) {
+    for (FormFastText* t : texts) EXPECT_EQ(0, FTrtf(t, s, alone, 0));
+  });
+  const Bytes kept = intoMemory([&](BIOSTRUCT* s) {
+    RtfOut out(s);
+    RtfRunStyle style;
+    for (FormFastText* t : texts) EXPECT_EQ(0, FTrtfTo(out, t, inTurn, 0, style));
+  });
+  EXPECT_EQ(std::string(each.begin(), each.end()), std::string(kept.begin(), kept.end()));
+  const std::string bolded = "\\f1\\fs28\\b\\cf1{three}";
+  EXPECT_NE(std::string::npos, std::string(kept.begin(), kept.end()).find(bolded));
+  EXPECT_EQ(intoMemory([&](BIOSTRUCT* s) { WriteRtfDocTables(alone, s); }),
+            intoMemory([&](BIOSTRUCT* s) { WriteRtfDocTables(inTurn, s); }));
+  FreeRtfDoc(alone);
+  FreeRtfDoc(inTurn);
 }
 }  // namespace fasttext_test
 

@@ -23,14 +23,7 @@ class Rtf : public docfile_test::DocFileBase {
   }
   static FontId font(const char* face, int points, BYTE attributes = FONATTR_REGULAR,
                      BYTE pitchAndFamily = VARIABLE_PITCH | FF_SWISS) {
-    FontRec r{};
-    r.size = SHORT(points * 20);
-    r.weight = (attributes & FONATTR_BOLD) ? 700 : 400;
-    r.attributes = attributes;
-    r.pitchAndFamily = pitchAndFamily;
-    r.fontType = TRUETYPE_FONTTYPE;
-    lstrcpynA(r.faceName, face, sizeof r.faceName);
-    return fonPutCatFont(nullptr, &r);
+    return docfile_test::CatalogFont(face, points, attributes, pitchAndFamily);
   }
   // What a writer puts into a stream, as text.
   template <typename F>
@@ -81,6 +74,69 @@ TEST_F(Rtf, ATextRunNamesItsFontSizeAttributesAndColour) {
   }
   EXPECT_EQ("\\cf2", written([&](BIOSTRUCT* s) { return ApplyRtfStyleBegin(s, doc, nullptr, 0, 0x00FF00, 0); }));
   EXPECT_EQ("", written([&](BIOSTRUCT* s) { return ApplyRtfStyleBegin(s, doc, nullptr, 1, 0x00FF00, 1); }));
+}
+
+// The words a writer keeps for a run are ApplyRtfStyleBegin's after the font's line spacing, and
+// give way to new ones when the font or the colour is another; the fonts and colours enter the
+// document's tables in the order they are first written either way.
+TEST_F(Rtf, TheRunWordsKeptGiveWayToAnotherFontOrColour) {
+  const FontId small = font("Arial", 9), bold = font("Arial", 12, FONATTR_BOLD);
+  const FontId mono = font("Courier New", 10, FONATTR_REGULAR, FIXED_PITCH | FF_MODERN);
+  auto expected = [&](FontId f, std::uint32_t colour) {
+    return "\\sl" + std::to_string(GetLineHeight(f)) +
+           written([&](BIOSTRUCT* s) { return ApplyRtfStyleBegin(s, doc, nullptr, f, colour, 0); });
+  };
+  RtfRunStyle kept;
+  const struct {
+    FontId font;
+    std::uint32_t colour;
+  } runs[] = {{small, 0}, {small, 0}, {bold, 0}, {bold, 0x0000FF}, {mono, 0x0000FF}, {small, 0}};
+  RtfDoc* other = CreateRtfDoc();
+  for (const auto& r : runs) {
+    const std::string words = RtfRunStyleOf(other, r.font, r.colour, kept);
+    EXPECT_EQ(expected(r.font, r.colour), words) << r.font << " " << r.colour;
+  }
+  const std::string tables = written([&](BIOSTRUCT* s) { return WriteRtfDocTables(other, s); });
+  FreeRtfDoc(other);
+  EXPECT_EQ(written([&](BIOSTRUCT* s) { return WriteRtfDocTables(doc, s); }), tables);
+}
+
+// A writer's pieces land in the stream as bioWrite puts them, across the stream's buffer and
+// its flushes too; a stream that cannot be written answers its error and takes nothing more.
+TEST_F(Rtf, AWritersPiecesAreTheStreamsBytesAndItsFirstFailureIsKept) {
+  std::string whole;
+  const docfile_test::Bytes viaWriter = intoMemory([&](BIOSTRUCT* s) {
+    RtfOut out(s);
+    for (int i = 0; i < 3000; ++i) {
+      out << "\\cell";
+      out.num(i * 7919 - 50000);
+      whole += "\\cell" + std::to_string(i * 7919 - 50000);
+      if (i % 500 == 0) {
+        const std::string block(BIO_BUFFER_SIZE + 17, char('a' + i % 26));
+        out << block;
+        whole += block;
+      }
+    }
+    EXPECT_EQ(0, out.rc());
+  });
+  const docfile_test::Bytes viaStream =
+      intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(0, bioWrite(s, whole.data(), LONG(whole.size()))); });
+  EXPECT_EQ(docfile_test::difference(viaStream, viaWriter), "same");
+
+  const docfile_test::Bytes text{'a', 'b', 'c'};
+  fromMemory(text, [](BIOSTRUCT* s, bool*) {
+    RtfOut out(s);
+    out << "\\par";
+    EXPECT_EQ(BIOERR_NOTWRITE, out.rc());
+    out << "x";
+    EXPECT_EQ(BIOERR_NOTWRITE, out.rc());
+    return 0;
+  });
+  RtfOut none(nullptr);
+  none << "";
+  EXPECT_EQ(0, none.rc()) << "an empty piece writes nothing";
+  none << "\\par";
+  EXPECT_EQ(BIOERR_NOTWRITE, none.rc());
 }
 
 TEST_F(Rtf, BordersFollowTheFrameStyle) {

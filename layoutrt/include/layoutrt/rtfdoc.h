@@ -3,7 +3,12 @@
 // formatting of a run of text, border groups of framed objects, pictures as Windows metafiles,
 // vertical space and the line height of a font.
 #pragma once
+#include <charconv>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "coresvc/biostream.h"
 #include "coresvc/fonts.h"
@@ -31,6 +36,64 @@ struct RtfDoc {
   RtfColourEntry* colours;
   RtfStyleEntry* styles;
 };
+
+// A writer of RTF pieces onto a write stream: a piece the stream's buffer has room for is copied
+// into it in place, as bioWrite copies it, any other is written through bioWrite. The first
+// failure is kept and answered by rc(); nothing is written after it.
+class RtfOut {
+ public:
+  explicit RtfOut(BIOSTRUCT* s) : s_(s), inPlace_(s && (s->flags & BIO_WRITE)) {}
+  BIOSTRUCT* stream() const { return s_; }
+  int rc() const { return rc_; }
+  RtfOut& put(const char* text, std::size_t n) {
+    if (inPlace_ && n <= std::size_t(s_->room)) {
+      std::memcpy(s_->current, text, n);
+      s_->current += n;
+      s_->room -= LONG(n);
+    } else if (n) {
+      write(text, n);
+    }
+    return *this;
+  }
+  RtfOut& operator<<(std::string_view text) { return put(text.data(), text.size()); }
+  // A number in decimal, as a control word's parameter.
+  RtfOut& num(long long v) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    return put(digits, std::size_t(end - digits));
+  }
+
+ private:
+  void write(const char* text, std::size_t n) {
+    if (rc_) return;
+    rc_ = bioWrite(s_, text, LONG(n));
+    if (rc_) inPlace_ = false;
+  }
+  BIOSTRUCT* s_;
+  bool inPlace_;
+  int rc_ = 0;
+};
+
+// What a writer of many runs of text keeps of the last font and colour it wrote a run in: the
+// run's line spacing at the font's line height ("\sl" and GetLineHeight) and the words of its
+// character style (ApplyRtfStyleBegin's). The document's indexes stay valid for its whole run,
+// but a font's record may change between the objects written, so a writer keeps one while it
+// writes one object.
+struct RtfRunStyle {
+  bool known = false;
+  FontId font = 0;
+  std::uint32_t colour = 0;
+  std::string words;
+};
+// Finds the words of a run in the font and colour (the font and colour entered in the document's
+// tables as ApplyRtfStyleBegin enters them) and keeps them.
+LRTAPI const std::string& RtfFindRunStyle(RtfDoc* doc, FontId font, std::uint32_t colour, RtfRunStyle& kept);
+// The words of a run in the font and colour: the kept ones when the font and colour are those
+// kept, else found and kept.
+inline const std::string& RtfRunStyleOf(RtfDoc* doc, FontId font, std::uint32_t colour, RtfRunStyle& kept) {
+  return kept.known && kept.font == font && kept.colour == colour ? kept.words
+                                                                  : RtfFindRunStyle(doc, font, colour, kept);
+}
 
 LRTAPI RtfDoc* CreateRtfDoc();
 LRTAPI void FreeRtfDoc(RtfDoc* doc);
