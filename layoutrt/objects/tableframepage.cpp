@@ -241,9 +241,10 @@ int FormTableInstantiatePart(FormTable* frame, UIObject* part, std::int32_t room
     int rc = 0;
     if (FOcomposeOp compose = composeOf(o)) {
       if (detachedHeader) o->layoutFlags &= ~kFOFitWidth;
-      // A column's group goes on the page whole or not at all: laid out at the height its
-      // objects need, it does not fit when that passes the room.
-      const bool whole = FormTableIsColumnGroup(o);
+      // In a part that takes the room's height a column's group goes on the page whole or not
+      // at all: laid out at the height its objects need, it does not fit when that passes the
+      // room (and goes on the next page with its part).
+      const bool whole = fitHeight && FormTableIsColumnGroup(o);
       rc = compose(o, e.state, whole ? kWholeRoom : h - py, px, py, copy, &made, &carry);
       if (rc == 0 && whole && made && made->height > h - py) {
         releaseState(o, carry);

@@ -102,6 +102,16 @@ class FramePages : public report_test::ReportPrinting {
     lineField(row, 2, {2905, 0, 5500, 300});
     return t;
   }
+  // A frame over one line whose row record, emptied, is `height` high and holds boxes at the
+  // places given (null when the report cannot be made).
+  FormTable* FrameOfBoxes(std::int32_t height, const std::vector<LongRect>& boxes) {
+    FormTable* t = FrameOver(1, 1);
+    if (!t) return nullptr;
+    EmptyOut(t->rowRecord);
+    t->rowRecord->height = height;
+    for (const LongRect& b : boxes) placeIn(t->rowRecord, "Box", b);
+    return t;
+  }
   // The frame's copy on the page shown, or null.
   static FormTable* CopyOnPage(UIManager* page) {
     for (const RMplacedBand& b : RMrunDataOf(page)->shown.bands) {
@@ -261,13 +271,9 @@ TEST_F(FramePages, AFirstRowThatDoesNotFitAnEmptyPageAnswers34049) {
 // part's rest with its y less the height used, and stands there on the next page; a row that may
 // not break is refused whole (34049) and leaves nothing in the frame copy.
 TEST_F(FramePages, ABreakableRowIsCutAtTheRoomCarryingTheObjectsBelow) {
-  FormTable* t = FrameOver(1, 1);
+  FormTable* t = FrameOfBoxes(1000, {{105, 0, 1000, 200}, {1105, 600, 2000, 800}});
   ASSERT_TRUE(t);
   FormRecord* row = t->rowRecord;
-  EmptyOut(row);
-  row->height = 1000;
-  placeIn(row, "Box", {105, 0, 1000, 200});
-  placeIn(row, "Box", {1105, 600, 2000, 800});
   auto* target = static_cast<FormTable*>(UIop<UIOcloneOp>(t, kSlotClone)(t, 0x3, record));
   ASSERT_TRUE(target);
   UIObject* out = nullptr;
@@ -514,15 +520,10 @@ TEST_F(FrameRuns, AColumnsObjectsStandInAGroupOfTheRunAndGoBackAfterIt) {
 // whole (its objects below the cut and above it together), while the other column's object
 // stays; the group's copy there holds both.
 TEST_F(FrameRuns, AColumnsGroupGoesOnTheNextPageWholeWhenItsRowIsCut) {
-  FormTable* t = FrameOver(1, 1);
+  FormTable* t = FrameOfBoxes(1000, {{105, 0, 1000, 200}, {105, 300, 1000, 500}, {2905, 0, 3500, 200}});
   ASSERT_TRUE(t);
   FormRecord* row = t->rowRecord;
-  EmptyOut(row);
-  row->height = 1000;
   row->layoutFlags |= kFOBreakable;
-  placeIn(row, "Box", {105, 0, 1000, 200});
-  placeIn(row, "Box", {105, 300, 1000, 500});
-  placeIn(row, "Box", {2905, 0, 3500, 200});
   ASSERT_EQ(0, FormTableGroupColumns(t, 1));
   UIObject* group = row->first;
   ASSERT_TRUE(FormTableIsColumnGroup(group));
