@@ -272,19 +272,9 @@ TEST_F(FrameReportOnTheDesktop, AFrameOfTwoOrdersLinesPrintsAColumnsObjectsToget
   openReport(started, "wombats.rsl", "WOMBATS.RSL");
   if (HasFatalFailure()) return;
   settledShot(started.xid, started.width, started.height);
-  click(started.xid, 70, 55);
-  std::vector<std::string> printed;
-  for (int tries = 0; tries < 300 && printed.empty(); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    printed = pdfs(home + "/Documents");
-  }
-  ASSERT_EQ(1u, printed.size()) << readText(started.errors);
   std::string text;
-  for (int tries = 0; tries < 300; ++tries) {
-    text = run("pdftotext -layout '" + printed[0] + "' - 2>/dev/null");
-    if (text.find("300.00") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  printToPdf(started, home, "300.00", &text);
+  if (HasFatalFailure()) return;
   std::map<std::string, int> seen;
   const std::regex line("L[12]\\.[0-9]+");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it) ++seen[it->str()];
