@@ -371,11 +371,15 @@ int tableModeChange(UIObject* o, int phase) {
   if (!phase) return rc;
   FormTable* t = asTable(o);
   if (designing(o)) {
+    // Back from a report run the columns' groups of the run go; back from run mode the rows.
+    FormTableGroupColumns(t, 0);
     dropRowCopies(t);
     return rc;
   }
-  const int built = running(o) ? buildRows(t) : 0;
-  return rc ? rc : built;
+  // A report run lays its pages out with each column's objects bound together.
+  const FormMgr* f = formOf(o);
+  const int made = f && (f->documentFlags & kFMDocReport) ? FormTableGroupColumns(t, 1) : running(o) ? buildRows(t) : 0;
+  return rc ? rc : made;
 }
 
 

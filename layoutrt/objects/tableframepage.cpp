@@ -1,7 +1,8 @@
 // Table frames on report pages: the frame's copy for one page with its heading and as many record
-// rows as fit, the carry that continues the table on the next page, and the copies of the
-// frame's parts (its heading row and its record rows) laid out into the page copy column by
-// column, with what does not fit kept for the next page.
+// rows as fit, the carry that continues the table on the next page, the copies of the frame's
+// parts (its heading row and its record rows) laid out into the page copy column by column, with
+// what does not fit kept for the next page, and the groups that bind each column's objects
+// together for a report run.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "coresvc/tablelink.h"
 #include "fasttext.h"
+#include "layoutrt/band.h"
 #include "layoutrt/records.h"
 #include "layoutrt/reportcompose.h"
 #include "layoutrt/reportmode.h"
@@ -35,6 +37,10 @@ constexpr std::uint32_t kTFContinues = 0x400, kTFGoesOn = 0x800;
 constexpr std::uint32_t kTHRepeat = kTHNew;
 // A part that used less than this keeps its own height.
 constexpr std::int32_t kLeastUsed = 30;
+// The room a column's group is laid out in: all it needs.
+constexpr std::int32_t kWholeRoom = 0x3FFFFFFF;
+// The Group class, and the placed-object bit of a group made for a report run.
+constexpr std::uint32_t kTypeGroup = 15, kColumnGroup = 0x800;
 
 FormTable* asTable(UIObject* o) { return static_cast<FormTable*>(o); }
 
@@ -56,6 +62,13 @@ void releaseState(UIObject* o, void* state) {
   if (auto op = reinterpret_cast<FOfreeContinuationOp>(o->cls->ops[kFOSlotFreeContinuation])) op(o, state);
 }
 bool shown(const UIObject* o) { return (o->objectFlags & kUIOVisible) && !(o->objectFlags & kUIODestroyed); }
+
+// Whether a part's copy holds anything: a column's group counts by what it holds.
+bool holdsObjects(UIObject* copy) {
+  for (UIObject* c = static_cast<UIContainer*>(copy)->first; c; c = c->next)
+    if (!FormTableIsColumnGroup(c) || holdsObjects(c)) return true;
+  return false;
+}
 
 // The run of the report whose design holds the object, or null.
 objsvc::ReportRun* runOf(UIObject* o) {
@@ -228,7 +241,18 @@ int FormTableInstantiatePart(FormTable* frame, UIObject* part, std::int32_t room
     int rc = 0;
     if (FOcomposeOp compose = composeOf(o)) {
       if (detachedHeader) o->layoutFlags &= ~kFOFitWidth;
-      rc = compose(o, e.state, h - py, px, py, copy, &made, &carry);
+      // In a part that takes the room's height a column's group goes on the page whole or not
+      // at all: laid out at the height its objects need, it does not fit when that passes the
+      // room (and goes on the next page with its part).
+      const bool whole = fitHeight && FormTableIsColumnGroup(o);
+      rc = compose(o, e.state, whole ? kWholeRoom : h - py, px, py, copy, &made, &carry);
+      if (rc == 0 && whole && made && made->height > h - py) {
+        releaseState(o, carry);
+        carry = nullptr;
+        UIOdestroy(made);
+        made = nullptr;
+        rc = kTooBig;
+      }
     } else if (py + o->height > h) {
       rc = kTooBig;
     } else {
@@ -339,7 +363,7 @@ int instantiateRow(FormTable* frame, std::int32_t room, std::int32_t y, const TF
   *outRest = nullptr;
   if (rc) return rc;
   auto* copy = static_cast<FormRecord*>(made);
-  const bool empty = !static_cast<UIContainer*>(made)->first;
+  const bool empty = !holdsObjects(made);
   if (!keepEmpty && (source->recordFlags & kFRDeleteWhenEmpty) && empty) {
     unregister(target, made);
     UIOdestroy(made);
@@ -356,6 +380,29 @@ int instantiateRow(FormTable* frame, std::int32_t room, std::int32_t y, const TF
   *out = copy;
   *outRest = rest;
   return 0;
+}
+
+// The run's record counter of its master's record (0: none).
+std::uint32_t masterRecordOf(objsvc::ReportRun* run) { return run && run->master() ? run->master()->counter() : 0; }
+
+// Whether the summaries follow a table's records on this page: on a page composed for the first
+// time (one composed again from its cached start shows what was counted then), while the run
+// stands on the master's record the table began with (having left it, the run counted the
+// rest of the table's records).
+bool keepsSummaries(objsvc::ReportRun* run, const TFcarry* carry) {
+  if (!run || run->currentPage() != run->pageCount() - 1) return false;
+  return !carry || carry->masterRecord == masterRecordOf(run);
+}
+
+// The records of a detail that its height-limited frame does not show are passed over with the
+// clipping warning, their summaries counted when the page keeps them.
+int skipRest(UIManager* design, objsvc::ReportRun* run, TableLink* link, bool consumed, bool sums) {
+  if (sums) return RMskipClippedRecords(design, run, link, consumed);
+  if (!PrintError(design, 0, 0, kClippingText)) return kCancelled;
+  for (;;) {
+    const int rc = run->recNext(link);
+    if (rc) return rc == ZQE_EOF ? 0 : rc;
+  }
 }
 
 // The detail's source stands on its master's records again, and on the record the table goes on
@@ -436,6 +483,11 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
     copyObj->width = target->width - x;
     if (!PrintError(design, 0, 1, kClippingText)) return fail(kCancelled);
   }
+  // In a target that keeps its height, a frame whose room reaches the target's end takes that
+  // room as its height (with IncludeAllData, only when its rows need it all).
+  bool fills = clipped;
+  if (target && !(target->layoutFlags & kFOFitHeight) && y + room >= target->height - insetsOf(target).bottom)
+    fills = true;
   // The heading.
   std::int32_t at = in.top;
   if (heading) {
@@ -471,6 +523,8 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
   }
   int position = -1;
   if (run) run->rememberPosition(&position);
+  const bool sums = detail && source && keepsSummaries(run, carry);
+  bool consumed = false;  // the source's current record was taken on this page
   const std::uint32_t savedFlags = row->recordFlags;
   std::int32_t placed = 0;
   TFpartRest* split = nullptr;
@@ -489,23 +543,30 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
         failed = rc;
         break;
       }
+      consumed = false;
     }
     first = false;
+    const bool continuesSplit = rowPending != nullptr;
     FormRecord* made = nullptr;
     TFpartRest* rest = nullptr;
-    const int rc = instantiateRow(t, bottomRoom - at, at, rowPending, c, placedBefore + placed + 1, false, &made, &rest);
+    // The first row holds where the run stood before the rows (its position + 1).
+    const std::int32_t mark = placed == 0 && position >= 0 ? position + 1 : 0;
+    const int rc = instantiateRow(t, bottomRoom - at, at, rowPending, c, mark, false, &made, &rest);
     rowPending = nullptr;
     if (rc == kTooBig) {
       // The record goes on the next page.
       nextMark = markOf(read);
-      if (placed > 0 && run && source) run->recPrev(link);
+      if (placed > 0 && run && source) run->recPrev(link), consumed = true;
       break;
     }
-    if (rc == kNotOnThisPage) continue;
-    if (rc) {
+    if (rc && rc != kNotOnThisPage) {
       failed = rc;
       break;
     }
+    consumed = true;
+    // The record's summaries follow it; a row split at the page before was counted there.
+    if (sums && !continuesSplit) run->aggregate(link);
+    if (rc == kNotOnThisPage) continue;
     ++placed;
     at = made->top + made->height;
     if (rest) {
@@ -554,6 +615,13 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
   const bool empty = placed == 0;
   if (!more) {
     if (empty && (!heading || (t->frameState & kTFDeleteWhenEmpty))) return fail(kNotOnThisPage);
+  } else if (clipped && detail && source) {
+    // The frame's height shows no more of its table: the rest of its records are passed over.
+    delete split;
+    split = nullptr;
+    if (const int rc = skipRest(design, run, link, consumed, sums)) return fail(rc);
+    if (empty) return fail(kNotOnThisPage);
+    more = false;
   } else if (clipped || (!all && placed >= allowed)) {
     // The frame shows no more of its table: the rest is left out.
     delete split;
@@ -573,6 +641,7 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
     next->rows = placedBefore + placed;
     next->masterMark = detail ? (carry ? carry->masterMark : markOf(read ? read->master : nullptr)) : std::vector<BYTE>{};
     next->nextMark = std::move(nextMark);
+    next->masterRecord = carry ? carry->masterRecord : masterRecordOf(run);
     *outCarry = next;
     c->frameState |= kTFGoesOn;
   } else {
@@ -583,7 +652,8 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
   // Height: what the rows used, with the gap and the bottom inset below them; a frame whose
   // height limits its table keeps the limit.
   const std::int32_t used = at + kTFGap + in.bottom;
-  copyObj->height = std::max(0, clipped ? local : std::min(used, local));
+  const bool keepsLimit = fills && !(all && used < local);
+  copyObj->height = std::max(0, keepsLimit ? local : std::min(used, local));
   cbox->extentH = copyObj->height;
   c->frameState &= ~kTFBuildingRows;
   *out = copyObj;
@@ -602,6 +672,7 @@ void* FormTableCopyCarry(UIObject*, void* carry) {
   copy->rows = from->rows;
   copy->masterMark = from->masterMark;
   copy->nextMark = from->nextMark;
+  copy->masterRecord = from->masterRecord;
   if (from->rowRest) {
     copy->rowRest = from->rowRest->duplicate();
     if (!copy->rowRest) {
@@ -632,6 +703,86 @@ int FormHeaderCompose(UIObject* o, void*, std::int32_t room, std::int32_t x, std
   }
   static_cast<FormHeader*>(made)->table = nullptr;
   *out = made;
+  return 0;
+}
+
+bool FormTableIsColumnGroup(const UIObject* o) {
+  return o && o->cls && o->cls->key == kTypeGroup && (static_cast<const FormObj*>(o)->formFlags & kColumnGroup);
+}
+
+namespace lrtablepage {
+// The objects of a part standing in each column of the frame, two or more of them bound into a
+// group of the run at the place of the column's first object.
+int groupPart(FormTable* frame, UIObject* part, UIManager* design) {
+  for (std::uint32_t k = 1; k <= frame->columnCount; ++k) {
+    std::vector<UIObject*> column;
+    for (UIObject* c = static_cast<UIContainer*>(part)->first; c; c = c->next)
+      if (!FormTableIsColumnGroup(c) && FormTableColumnForSpan(frame, c->left, c->left + c->width) == k) column.push_back(c);
+    if (column.size() < 2) continue;
+    LongRect u{column[0]->left, column[0]->top, column[0]->left + column[0]->width, column[0]->top + column[0]->height};
+    for (const UIObject* c : column) {
+      u.left = std::min(u.left, c->left);
+      u.top = std::min(u.top, c->top);
+      u.right = std::max(u.right, c->left + c->width);
+      u.bottom = std::max(u.bottom, c->top + c->height);
+    }
+    UIObject* group = FMcreateObjectOfClass(design, FMclassByName("Group"));
+    if (!group) return kOutOfMemory;
+    static_cast<FormObj*>(group)->formFlags |= kColumnGroup;
+    group->left = u.left;
+    group->top = u.top;
+    group->width = u.right - u.left;
+    group->height = u.bottom - u.top;
+    UICinsertChild(part, group, 1, column[0], 0);
+    for (UIObject* c : column) {
+      UICinsertChild(part, c, 0, nullptr, 0);
+      c->left -= u.left;
+      c->top -= u.top;
+      UICinsertChild(group, c, 1, nullptr, 0);
+    }
+  }
+  return 0;
+}
+
+// Each group of the run in a part gives its objects back to the part, in their order and at
+// their places, and goes.
+void dissolvePart(UIObject* part) {
+  for (UIObject* c = static_cast<UIContainer*>(part)->first; c;) {
+    UIObject* next = c->next;
+    if (FormTableIsColumnGroup(c)) {
+      while (UIObject* o = static_cast<UIContainer*>(c)->first) {
+        UICinsertChild(c, o, 0, nullptr, 0);
+        o->left += c->left;
+        o->top += c->top;
+        UICinsertChild(part, o, 1, c, 0);
+      }
+      UICremoveObject(part, c);
+      UIOdestroy(c);
+    }
+    c = next;
+  }
+}
+}  // namespace lrtablepage
+
+int FormTableGroupColumns(FormTable* frame, int on) {
+  UIManager* design = frame ? shapeForm(frame) : nullptr;
+  FormMgr* f = FMrecord(design);
+  if (!f) return 0;
+  UIObject* parts[] = {frame->rowRecord, frame->header};
+  // The objects keep their names (and the groups have none): they are found by them as before.
+  const KeptNames kept(design);
+  if (on) {
+    for (UIObject* part : parts)
+      if (part)
+        if (int rc = groupPart(frame, part, design)) return rc;
+    return 0;
+  }
+  // The objects go back with the document's band-label flag held on.
+  const std::uint32_t labels = f->documentFlags & kFMDocBandLabels;
+  f->documentFlags |= kFMDocBandLabels;
+  for (UIObject* part : parts)
+    if (part) dissolvePart(part);
+  f->documentFlags = (f->documentFlags & ~kFMDocBandLabels) | labels;
   return 0;
 }
 

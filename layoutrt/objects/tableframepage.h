@@ -19,13 +19,16 @@ using TFpartRest = RMbandRest;
 // What a table that did not end on its page hands to the next one: the height it used on earlier
 // pages, its horizontal place, the rest of a row split at the page's end, the rows placed so far,
 // and where its records go on (the master's record the table shows, and the record to continue
-// with, as bookmarks: a page starts its details from their first records).
+// with, as bookmarks: a page starts its details from their first records), with the run's
+// record counter of its master's record then (once the run has left that record, it has counted
+// the table's records).
 struct LRTTESTAPI TFcarry {
   std::int32_t consumed = 0;
   std::int32_t x = 0;
   std::unique_ptr<TFpartRest> rowRest;
   std::int32_t rows = 0;
   std::vector<BYTE> masterMark, nextMark;
+  std::uint32_t masterRecord = 0;
   TFcarry() = default;
   TFcarry(const TFcarry&) = delete;
   TFcarry& operator=(const TFcarry&) = delete;
@@ -53,6 +56,15 @@ void FormTableFreeCarry(UIObject* o, void* carry);
 void* FormTableCopyCarry(UIObject* o, void* carry);
 int FormHeaderCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target,
                       UIObject** out, void** carry);
+// The objects of each column of the frame's row record and header bound into one group for a
+// report run (on 1: each column that holds two or more objects gets a Group, marked as the
+// run's own, holding them), so that they move and break together on pages; on 0 those groups
+// are dissolved again, their objects back where they stood. 0, or 33025 when a group cannot be
+// made (the columns grouped so far stay grouped until the groups are dissolved).
+LRTTESTAPI int FormTableGroupColumns(FormTable* frame, int on);
+// Whether an object is a group made for a report run by FormTableGroupColumns (or a page copy
+// of one).
+LRTTESTAPI bool FormTableIsColumnGroup(const UIObject* o);
 void FMsetupTableFramePageOps(UIClassInfo* c);
 void FMsetupHeaderPageOps(UIClassInfo* c);
 }  // namespace layoutrt

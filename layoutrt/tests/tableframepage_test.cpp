@@ -3,7 +3,10 @@
 // there only with RepeatHeader), a frame without lines standing with its heading alone or left
 // out with DeleteWhenEmpty, a first row too tall for an empty page, and a Breakable row cut at
 // the room left with the objects below the cut kept for the next page.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,13 +15,16 @@
 #include "layoutrt/records.h"
 #include "layoutrt/reportcompose.h"
 #include "layoutrt/reportmode.h"
+#include "layoutrt/reportrun.h"
+#include "objsvc/reportdata.h"
 #include "reportfixture.h"
 #include "tableframepage.h"
+#include "testsupport/testdesk.h"
 
 namespace tableframepage_test {
 using namespace layoutrt;
 
-class FramePages : public report_test::ReportModes {
+class FramePages : public report_test::ReportPrinting {
  protected:
   // A report over the orders with LINES.DB their detail, its record band emptied (null when it
   // cannot be made).
@@ -50,9 +56,9 @@ class FramePages : public report_test::ReportModes {
   }
   // The orders 1..orders, `perOrder` lines of order 1, the report over them and its frame (null
   // when either cannot be made); the report in `doc`.
-  FormTable* FrameOver(int orders, int perOrder) {
+  FormTable* FrameOver(int orders, int perOrder, int ordersWithLines = 1) {
     Orders("ORDERS.DB", orders);
-    Lines("LINES.DB", 1, perOrder);
+    Lines("LINES.DB", ordersWithLines, perOrder);
     doc = OrdersWithLines();
     return doc ? Frame() : nullptr;
   }
@@ -94,6 +100,16 @@ class FramePages : public report_test::ReportModes {
     t->rowRecord = row;
     lineField(row, 3, {105, 0, 2700, 300});
     lineField(row, 2, {2905, 0, 5500, 300});
+    return t;
+  }
+  // A frame over one line whose row record, emptied, is `height` high and holds boxes at the
+  // places given (null when the report cannot be made).
+  FormTable* FrameOfBoxes(std::int32_t height, const std::vector<LongRect>& boxes) {
+    FormTable* t = FrameOver(1, 1);
+    if (!t) return nullptr;
+    EmptyOut(t->rowRecord);
+    t->rowRecord->height = height;
+    for (const LongRect& b : boxes) placeIn(t->rowRecord, "Box", b);
     return t;
   }
   // The frame's copy on the page shown, or null.
@@ -255,13 +271,9 @@ TEST_F(FramePages, AFirstRowThatDoesNotFitAnEmptyPageAnswers34049) {
 // part's rest with its y less the height used, and stands there on the next page; a row that may
 // not break is refused whole (34049) and leaves nothing in the frame copy.
 TEST_F(FramePages, ABreakableRowIsCutAtTheRoomCarryingTheObjectsBelow) {
-  FormTable* t = FrameOver(1, 1);
+  FormTable* t = FrameOfBoxes(1000, {{105, 0, 1000, 200}, {1105, 600, 2000, 800}});
   ASSERT_TRUE(t);
   FormRecord* row = t->rowRecord;
-  EmptyOut(row);
-  row->height = 1000;
-  placeIn(row, "Box", {105, 0, 1000, 200});
-  placeIn(row, "Box", {1105, 600, 2000, 800});
   auto* target = static_cast<FormTable*>(UIop<UIOcloneOp>(t, kSlotClone)(t, 0x3, record));
   ASSERT_TRUE(target);
   UIObject* out = nullptr;
@@ -388,5 +400,292 @@ TEST_F(FramePages, ThePartsObjectsFollowTheColumnsOfThePageCopy) {
   EXPECT_EQ((std::vector<std::vector<std::int32_t>>{{l1, r1 - l1 + 500}, {l2 + 500, 1000}}), boxes);
   EXPECT_EQ(target->edges[1], out->width) << "the row spans the copy's columns";
   UIOdestroy(target);
+}
+}  // namespace tableframepage_test
+
+namespace tableframepage_test {
+// The report's bands, summaries and texts the tests below read.
+class FrameRuns : public FramePages {
+ protected:
+  static ReportBand* BandOf(UIManager* d, std::uint32_t kind, bool header) {
+    for (UIObject* o = d->first; o; o = o->next)
+      if (ReportBand* b = FMasBand(o); b && b->bandKind == kind && ((b->bandFlags & kBandHeader) != 0) == header) return b;
+    return nullptr;
+  }
+  // A field of a band counting the lines.
+  void CountLines(ReportBand* band, const char* name) {
+    ASSERT_TRUE(band);
+    addField(band, name, lines, 2, kFTNumber, 0);
+    for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(band))->first; c; c = c->next)
+      if (FormField* ff = FFfield(c); ff && ff->binding.valueType == kFTNumber) ff->binding.summaryOp = kFBCount;
+  }
+  // The counts that the bands of a kind (a footer) show on the page shown (-1: blank).
+  static std::vector<int> Counts(UIManager* page, std::uint32_t kind) {
+    std::vector<int> out;
+    for (const RMplacedBand& placed : RMrunDataOf(page)->shown.bands)
+      if (placed.band->bandKind == kind && !(placed.band->bandFlags & kBandHeader))
+        for (const RMshownSummary& s : placed.summaries) {
+          double v = -1;
+          if (s.value.size() == sizeof v) std::memcpy(&v, s.value.data(), sizeof v);
+          out.push_back(int(v));
+        }
+    return out;
+  }
+  // The texts an object's copies show, depth first.
+  static void TextsIn(UIObject* o, std::vector<std::string>* out) {
+    if (FormFastText* t = FTobject(o)) {
+      out->push_back(FTshownText(t));
+      return;
+    }
+    if (!(o->objectFlags & kUIOContainer)) return;
+    for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) TextsIn(c, out);
+  }
+  // Each of a part's objects: its class, name and place.
+  static std::vector<std::string> Shape(UIObject* part) {
+    std::vector<std::string> out;
+    for (UIObject* c = static_cast<UIContainer*>(part)->first; c; c = c->next) {
+      char name[256] = {};
+      UIOgetName(c, name);
+      out.push_back(std::string(c->cls->className) + " " + name + " " + std::to_string(c->left) + "," +
+                    std::to_string(c->top) + " " + std::to_string(c->width) + "x" + std::to_string(c->height));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::size_t ClippingWarnings() {
+    std::size_t n = 0;
+    for (const auto& m : desk->take(WM_SETSTATUS)) n += m.text == "Data will be hidden because of clipping." ? 1 : 0;
+    return n;
+  }
+};
+
+// For a report run the objects of a column of the row and of the heading, when there are two or
+// more, stand in a group of the run (marked 0x800) at their column's place, each page's rows
+// showing them inside a copy of it; back in design the groups are gone, the objects with their
+// names at their places, and the report saved after the run holds no group.
+TEST_F(FrameRuns, AColumnsObjectsStandInAGroupOfTheRunAndGoBackAfterIt) {
+  FormTable* t = FrameOver(1, 3);
+  ASSERT_TRUE(t);
+  UIManager* d = doc;
+  FormRecord* row = t->rowRecord;
+  row->height = 700;
+  lineField(row, 2, {105, 350, 2700, 650});  // the line's number below its text
+  FormHeader* h = t->header;
+  placeIn(h, "Box", {1000, 360, 2000, 390});  // below the heading's field
+  const auto rowBefore = Shape(row), headingBefore = Shape(h);
+
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  UIObject* group = row->first;
+  ASSERT_TRUE(FormTableIsColumnGroup(group));
+  EXPECT_EQ("Group", std::string(group->cls->className));
+  EXPECT_TRUE(static_cast<FormObj*>(group)->formFlags & 0x800);
+  EXPECT_EQ((std::vector<std::int32_t>{105, 0, 2595, 650}),
+            (std::vector<std::int32_t>{group->left, group->top, group->width, group->height}));
+  std::vector<std::int32_t> tops;
+  for (UIObject* c = static_cast<UIContainer*>(group)->first; c; c = c->next) tops.push_back(c->top);
+  EXPECT_EQ((std::vector<std::int32_t>{0, 350}), tops) << "the column's objects in their order";
+  ASSERT_TRUE(group->next && !group->next->next);
+  EXPECT_FALSE(FormTableIsColumnGroup(group->next)) << "the second column holds one object";
+  ASSERT_TRUE(FormTableIsColumnGroup(h->first));
+  EXPECT_EQ(nullptr, h->first->next);
+
+  FormTable* copy = CopyOnPage(page);
+  ASSERT_TRUE(copy);
+  std::vector<std::vector<std::string>> rows;
+  for (FormRecord* r = copy->rowRecord; r; r = r->nextCopy) {
+    ASSERT_TRUE(FormTableIsColumnGroup(r->first)) << "a copy of the group";
+    rows.emplace_back();
+    TextsIn(r, &rows.back());
+  }
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"L1.1", "1", "1"}, {"L1.2", "2", "2"}, {"L1.3", "3", "3"}}), rows);
+
+  ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  EXPECT_EQ(rowBefore, Shape(row));
+  EXPECT_EQ(headingBefore, Shape(h));
+  UIManager* back = read(write(d));
+  ASSERT_TRUE(back);
+  ReportBand* band = FMrecordBand(back);
+  ASSERT_TRUE(band);
+  FormTable* saved = nullptr;
+  for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(band))->first; c; c = c->next)
+    if (c->cls->key == kFMTypeTableFrame) saved = static_cast<FormTable*>(c);
+  ASSERT_TRUE(saved && saved->rowRecord && saved->header);
+  EXPECT_EQ(rowBefore, Shape(saved->rowRecord));
+  EXPECT_EQ(headingBefore, Shape(saved->header));
+}
+
+// A Breakable row cut at the room moves a column's group that does not fit to the next page
+// whole (its objects below the cut and above it together), while the other column's object
+// stays; the group's copy there holds both.
+TEST_F(FrameRuns, AColumnsGroupGoesOnTheNextPageWholeWhenItsRowIsCut) {
+  FormTable* t = FrameOfBoxes(1000, {{105, 0, 1000, 200}, {105, 300, 1000, 500}, {2905, 0, 3500, 200}});
+  ASSERT_TRUE(t);
+  FormRecord* row = t->rowRecord;
+  row->layoutFlags |= kFOBreakable;
+  ASSERT_EQ(0, FormTableGroupColumns(t, 1));
+  UIObject* group = row->first;
+  ASSERT_TRUE(FormTableIsColumnGroup(group));
+  auto* target = static_cast<FormTable*>(UIop<UIOcloneOp>(t, kSlotClone)(t, 0x3, record));
+  ASSERT_TRUE(target);
+  UIObject* out = nullptr;
+  TFpartRest* rest = nullptr;
+  ASSERT_EQ(0, FormTableInstantiatePart(t, row, 400, 0, 400, nullptr, target, &out, &rest));
+  ASSERT_TRUE(out && rest);
+  std::unique_ptr<TFpartRest> pending(rest);
+  std::vector<std::int32_t> lefts;
+  for (UIObject* c = static_cast<UIContainer*>(out)->first; c; c = c->next) lefts.push_back(c->left);
+  EXPECT_EQ((std::vector<std::int32_t>{2905}), lefts) << "the second column's box alone";
+  ASSERT_EQ(1u, pending->entries.size());
+  EXPECT_EQ(group, pending->entries[0].object);
+  EXPECT_EQ(0, pending->entries[0].y);
+
+  UIObject* next = nullptr;
+  TFpartRest* more = nullptr;
+  ASSERT_EQ(0, FormTableInstantiatePart(t, row, 5000, 0, 0, pending.get(), target, &next, &more));
+  EXPECT_EQ(nullptr, more);
+  ASSERT_TRUE(next);
+  UIObject* groupCopy = static_cast<UIContainer*>(next)->first;
+  ASSERT_TRUE(groupCopy && !groupCopy->next);
+  std::vector<std::int32_t> tops;
+  for (UIObject* c = static_cast<UIContainer*>(groupCopy)->first; c; c = c->next) tops.push_back(c->top);
+  EXPECT_EQ((std::vector<std::int32_t>{0, 300}), tops);
+  UIOdestroy(target);
+
+  ASSERT_EQ(0, FormTableGroupColumns(t, 0));
+  std::vector<std::vector<std::int32_t>> boxes;
+  for (UIObject* c = row->first; c; c = c->next) boxes.push_back({c->left, c->top});
+  EXPECT_EQ((std::vector<std::vector<std::int32_t>>{{105, 0}, {105, 300}, {2905, 0}}), boxes);
+}
+
+// A count of the frames' lines in the report footer takes each line once: two orders of 100
+// lines each, each order's frame going on over pages (the run moves on to the next order while
+// the first order's frame is still on its first page), and pages composed again from their
+// cached starts (the third page shown, then the first again, then all of them printed).
+TEST_F(FrameRuns, ACountOverTheFramesLinesTakesEachLineOnceThoughPagesAreComposedAgain) {
+  FormTable* t = FrameOver(2, 100, 2);
+  ASSERT_TRUE(t);
+  UIManager* d = doc;
+  CountLines(BandOf(d, kBandReport, false), "AllLines");
+  // Printed for the desktop, as a report it opened.
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->owner = desk->window();
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(0, RMgotoPage(page, 2, 0));
+  ASSERT_EQ(0, RMgotoPage(page, 0, 0));
+  PrintOptions o = options(1, true, false);
+  ASSERT_EQ(0, RMprintRun(page, &o));
+  const std::int32_t pages = RMrunDataOf(page)->composer->pageCount();
+  ASSERT_GE(pages, 5);
+  std::vector<std::string> shown, expected;
+  for (std::int32_t i = 0; i < pages; ++i) {
+    ASSERT_EQ(0, RMgotoPage(page, i, 0));
+    for (const RMplacedBand& b : RMrunDataOf(page)->shown.bands)
+      for (UIObject* c = b.copies ? static_cast<UIContainer*>(b.copies.get())->first : nullptr; c; c = c->next)
+        if (c->cls->key == kFMTypeTableFrame)
+          for (const std::string& line : RowTexts(static_cast<FormTable*>(c))) shown.push_back(line);
+  }
+  for (int order = 1; order <= 2; ++order)
+    for (int l = 1; l <= 100; ++l) expected.push_back("L" + std::to_string(order) + "." + std::to_string(l));
+  EXPECT_EQ(expected, shown);
+  EXPECT_EQ((std::vector<int>{200}), Counts(page, kBandReport));
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+
+// A frame whose height shows some of an order's twelve lines (without IncludeAllData) passes
+// over the others with the clipping warning, once in the run though the next order's frame
+// passes over lines too; each order's frame starts on its own lines, and the report's count
+// takes the lines passed over.
+TEST_F(FrameRuns, AHeightLimitedFramePassesOverTheLinesItCannotShowCountingThem) {
+  FormTable* t = FrameOver(2, 12, 2);
+  ASSERT_TRUE(t);
+  UIManager* d = doc;
+  t->layoutFlags &= ~kFOFitHeight;
+  record->height = 2500;
+  BandRelayout(d);
+  CountLines(BandOf(d, kBandReport, false), "AllLines");
+  desk->clearLog();
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  std::vector<std::vector<std::string>> frames;
+  for (const RMplacedBand& b : RMrunDataOf(page)->shown.bands)
+    for (UIObject* c = b.copies && b.band == record ? static_cast<UIContainer*>(b.copies.get())->first : nullptr; c;
+         c = c->next)
+      if (c->cls->key == kFMTypeTableFrame) frames.push_back(RowTexts(static_cast<FormTable*>(c)));
+  ASSERT_EQ(2u, frames.size());
+  const std::size_t shown = frames[0].size();
+  ASSERT_GT(shown, 1u);
+  ASSERT_LT(shown, 12u);
+  for (int order = 1; order <= 2; ++order) {
+    std::vector<std::string> expected;
+    for (std::size_t l = 1; l <= shown; ++l) expected.push_back("L" + std::to_string(order) + "." + std::to_string(l));
+    EXPECT_EQ(expected, frames[std::size_t(order - 1)]);
+  }
+  EXPECT_EQ(1u, ClippingWarnings());
+  EXPECT_EQ((std::vector<int>{24}), Counts(page, kBandReport)) << "the lines passed over are counted";
+
+  // The frame itself, over the first order again: its lines' source is left at its end.
+  objsvc::ReportRun* run = RMrunDataOf(page)->data;
+  ASSERT_TRUE(run);
+  ASSERT_EQ(0, run->gotoPage(0, 0));
+  UIObject* target = FMcreateObjectOfClass(d, FindUIClassInfo("Group"));
+  ASSERT_TRUE(target);
+  target->width = 9000, target->height = 9000;
+  UIObject* copy = nullptr;
+  void* carry = nullptr;
+  ASSERT_EQ(0, UIop<FOcomposeOp>(t, kFOSlotCompose)(t, nullptr, 9000, 0, 0, target, &copy, &carry));
+  EXPECT_EQ(nullptr, carry);
+  EXPECT_EQ(frames[0], RowTexts(static_cast<FormTable*>(copy)));
+  EXPECT_EQ(ZQE_EOF, run->recNext(lines)) << "the lines not shown were passed over";
+  UIOdestroy(target);
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+
+// In a target that keeps its height, a frame (without IncludeAllData) whose room reaches the
+// target's end takes the whole room; with less room, in a target that fits its height, or with
+// IncludeAllData, it takes what its rows use. The first row holds where the run stood before
+// the rows (its remembered position + 1), the others no position.
+TEST_F(FrameRuns, AFrameInATargetOfFixedHeightTakesTheRoomToItsEnd) {
+  FormTable* t = FrameOver(1, 2);
+  ASSERT_TRUE(t);
+  UIManager* d = doc;
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  objsvc::ReportRun* run = RMrunDataOf(page)->data;
+  ASSERT_TRUE(run);
+  struct Case {
+    bool targetFits, includeAll;
+    std::int32_t room;
+    bool takesRoom;
+  } cases[] = {{false, false, 1500, true}, {false, false, 1000, false}, {true, false, 1500, false}, {false, true, 1500, false}};
+  auto compose = UIop<FOcomposeOp>(t, kFOSlotCompose);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.room) + (c.targetFits ? " fits" : " fixed") + (c.includeAll ? " all" : ""));
+    UIObject* target = FMcreateObjectOfClass(d, FindUIClassInfo("Group"));
+    ASSERT_TRUE(target);
+    target->width = 9000, target->height = 1500;
+    if (c.targetFits) target->layoutFlags |= kFOFitHeight;
+    else target->layoutFlags &= ~kFOFitHeight;
+    if (c.includeAll) t->layoutFlags |= kFOFitHeight;
+    else t->layoutFlags &= ~kFOFitHeight;
+    UIObject* copy = nullptr;
+    void* carry = nullptr;
+    ASSERT_EQ(0, compose(t, nullptr, c.room, 0, 0, target, &copy, &carry));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(nullptr, carry);
+    if (c.takesRoom) EXPECT_EQ(c.room, copy->height);
+    else EXPECT_LT(copy->height, 1400);
+    auto* f = static_cast<FormTable*>(copy);
+    ASSERT_TRUE(f->rowRecord && f->rowRecord->nextCopy);
+    EXPECT_GT(f->rowRecord->row, 0);
+    EXPECT_EQ(0, run->gotoPosition(f->rowRecord->row - 1)) << "a position the run remembered";
+    EXPECT_EQ(0, f->rowRecord->nextCopy->row);
+    UIOdestroy(target);
+  }
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 }  // namespace tableframepage_test

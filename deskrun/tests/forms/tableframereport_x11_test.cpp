@@ -1,7 +1,9 @@
 // The desktop program under a virtual X server, opening through File|Open|Report a report whose
 // record band holds a table frame over an order's 2 000 lines: the preview shows the frame's
 // heading at the top of page 2 again (the same pixels as page 1's heading, not a line's), and
-// File|Print prints the report to the "PDF File" printer, in whose text every line stands once.
+// File|Print prints the report to the "PDF File" printer, in whose text every line stands once;
+// a frame of two orders' lines prints a column's two objects together and its report footer
+// counts every line once.
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -207,6 +209,86 @@ TEST_F(FrameReportOnTheDesktop, AFrameOver2000LinesRepeatsItsHeadingOnPage2AndPr
   for (std::size_t at = text.find("Description"); at != std::string::npos; at = text.find("Description", at + 1))
     ++headings;
   EXPECT_EQ(std::size_t(pages), headings) << "the heading on every page";
+  endDesktop();
+}
+
+// Two orders of 150 lines, and a report whose frame holds in its first column the line's Text and
+// below it a calculated "Wombat", and whose report footer counts the lines: File|Print prints
+// every line once with its "Wombat" beside it (the column's two objects going together, as one
+// group of the run), and the footer's count of 300, though each order's frame goes on over pages.
+TEST_F(FrameReportOnTheDesktop, AFrameOfTwoOrdersLinesPrintsAColumnsObjectsTogetherAndCountsEachLineOnce) {
+  constexpr int kPerOrder = 150;
+  Orders("ORDERS.DB", 2);
+  Lines("LINES.DB", 2, kPerOrder);
+  UIManager* d = newDocumentOver(2, "ORDERS.DB");
+  ASSERT_TRUE(d) << lastMessage();
+  FormMgr* f = FMrecord(d);
+  TableLink* lines = Detail(d, f->dataModel, "LINES.DB");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  if (!layoutrt::FMrecordBand(d)) ASSERT_EQ(0, layoutrt::RMdesignMode(d));
+  layoutrt::ReportBand* record = layoutrt::FMrecordBand(d);
+  ASSERT_TRUE(record);
+  layoutrt::ReportBand* footer = nullptr;
+  for (UIObject* o = d->first; o; o = o->next)
+    if (layoutrt::ReportBand* b = layoutrt::FMasBand(o); b && b->bandKind != layoutrt::kBandRecord) {
+      empty(b);
+      if (b->bandKind == layoutrt::kBandReport && !(b->bandFlags & layoutrt::kBandHeader)) footer = b;
+    }
+  ASSERT_TRUE(footer);
+  empty(record);
+  record->height = 1500;
+  footer->height = 500;
+  layoutrt::BandRelayout(d);
+  FormTable* t = nullptr;
+  ASSERT_EQ(0, linesFrame(record, lines, &t)) << lastMessage();
+  ASSERT_TRUE(t->rowRecord && t->rowRecord->first);
+  UIObject* lineText = t->rowRecord->first;
+  FormTableGrowPart(t, t->rowRecord, 300);
+  FormField* wombat = FFfield(add(t->rowRecord, "Field", "Wombat"));
+  FieldBinding calculated{};
+  calculated.kind = kFBCalculated;
+  ASSERT_TRUE(wombat && FFdefineField(wombat, &calculated) == 0 && FFsetCalculation(wombat, "\"Wombat\"") == 1);
+  wombat->objectFlags |= kUIOVisible;
+  wombat->frame = FormFrame{0, 0, 15};
+  wombat->left = lineText->left, wombat->top = lineText->top + lineText->height + 20;
+  wombat->width = lineText->width, wombat->height = 280;
+  FormField* count = FFfield(add(footer, "Field", "AllLines"));
+  ASSERT_TRUE(count);
+  count->binding.kind = kFBTable;
+  count->binding.tableLink = lines;
+  count->binding.fieldNumber = 2;
+  count->binding.valueType = kFTNumber;
+  count->binding.summaryOp = kFBCount;
+  count->objectFlags |= kUIOVisible;
+  count->left = 0, count->top = 0, count->width = 3000, count->height = 400;
+  t->gridStyle = kTFGridNone;
+  t->recordDivider = 0;
+  const std::string file = saveAndClose(d, "WOMBATS");
+  ASSERT_FALSE(file.empty()) << lastMessage();
+
+  xdesk_fixture::Started started;
+  const std::string home = startPrintingOnDisplay(951, 1000, "", started);
+  if (HasFatalFailure()) return;
+  openReport(started, "wombats.rsl", "WOMBATS.RSL");
+  if (HasFatalFailure()) return;
+  settledShot(started.xid, started.width, started.height);
+  std::string text;
+  printToPdf(started, home, "300.00", &text);
+  if (HasFatalFailure()) return;
+  std::map<std::string, int> seen;
+  const std::regex line("L[12]\\.[0-9]+");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it) ++seen[it->str()];
+  EXPECT_EQ(std::size_t(2 * kPerOrder), seen.size()) << "every line printed";
+  int twice = 0;
+  for (const auto& [name, n] : seen) twice += n != 1 ? 1 : 0;
+  EXPECT_EQ(0, twice) << "no line printed twice";
+  std::size_t wombats = 0;
+  for (std::size_t at = text.find("Wombat"); at != std::string::npos; at = text.find("Wombat", at + 1)) ++wombats;
+  EXPECT_EQ(std::size_t(2 * kPerOrder), wombats) << "each line's Wombat printed with it";
+  std::size_t totals = 0;
+  for (std::size_t at = text.find("300.00"); at != std::string::npos; at = text.find("300.00", at + 1)) ++totals;
+  EXPECT_EQ(1u, totals) << "the footer counts each line once";
+  EXPECT_GT(std::count(text.begin(), text.end(), '\f'), 4) << "the frames go on over pages";
   endDesktop();
 }
 }  // namespace tableframereport_x11_test
