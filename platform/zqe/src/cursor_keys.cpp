@@ -7,12 +7,21 @@ using namespace zqe::cw;
 
 // ---- Bookmarks -----------------------------------------------------------------------------
 
+// The tag of the table's path, made once for each path it has.
+static DWORD TagOf(const Table& t) {
+  if (t.taggedPath != t.path || t.taggedPath.empty()) {
+    t.pathTag = PathTag(t.path);
+    t.taggedPath = t.path;
+  }
+  return t.pathTag;
+}
+
 ZQEAPI ZqeGetBookMark(hZqeCur cur, BYTE* bookmark) {
   CURSOR_OR_FAIL(cur);
   if (!bookmark) return Report(ZQE_INVALIDPARAM, "");
   if (c->pos != Pos::On)
     return Report(c->pos == Pos::Bof ? ZQE_BOF : c->pos == Pos::Eof ? ZQE_EOF : ZQE_NOCURRREC, c->name);
-  DWORD tag = PathTag(t.path);
+  DWORD tag = TagOf(t);
   sqlite3_int64 rowid = c->rowid;
   std::memset(bookmark, 0, kBookmarkSize);
   std::memcpy(bookmark, &kBookmarkMagic, 4);
@@ -27,7 +36,7 @@ static bool BookmarkRow(const Table& t, const BYTE* bm, sqlite3_int64* rowid) {
   std::memcpy(&magic, bm, 4);
   std::memcpy(&tag, bm + 4, 4);
   std::memcpy(rowid, bm + 8, 8);
-  return magic == kBookmarkMagic && tag == PathTag(t.path) && *rowid > 0;
+  return magic == kBookmarkMagic && tag == TagOf(t) && *rowid > 0;
 }
 
 ZQEAPI ZqeSetToBookMark(hZqeCur cur, const BYTE* bookmark) {
@@ -185,29 +194,68 @@ ZQEAPI ZqeOpenFieldList(hZqeDb dbh, const char* tableName, const char* driverTyp
 
 // ---- Ranges and keys ----------------------------------------------------------------------
 
+// Whether two values are the same value (type and bytes).
+static bool SameValue(sqlite3_value* a, sqlite3_value* b) {
+  const int type = sqlite3_value_type(a);
+  if (type != sqlite3_value_type(b)) return false;
+  switch (type) {
+    case SQLITE_NULL: return true;
+    case SQLITE_INTEGER: return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+    case SQLITE_FLOAT: {
+      const double x = sqlite3_value_double(a), y = sqlite3_value_double(b);
+      return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    default: {
+      const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(a)) : sqlite3_value_blob(a);
+      const void* q = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(b)) : sqlite3_value_blob(b);
+      const int n = sqlite3_value_bytes(a);
+      return n == sqlite3_value_bytes(b) && (n == 0 || std::memcmp(p, q, size_t(n)) == 0);
+    }
+  }
+}
+
+static bool SameValues(const std::vector<sqlite3_value*>& a, const std::vector<sqlite3_value*>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++)
+    if (!SameValue(a[i], b[i])) return false;
+  return true;
+}
+
 ZQEAPI ZqeSetRange(hZqeCur cur, WORD keyItself, WORD lowFields, WORD lowLen, const BYTE* low, WORD lowIncl,
                    WORD highFields, WORD highLen, const BYTE* high, WORD highIncl) {
   CURSOR_OR_FAIL(cur);
   Park(*c);
-  c->range.Clear();
   c->ClearAt();
   c->pos = Pos::Bof;
-  if (!low && !high) return Report(ZQE_OK, "");
-  if (c->index < 0) return Report(ZQE_INDEXNOTFOUND, c->name);  // a range needs an index
+  if (!low && !high) {
+    c->range.Clear();
+    return Report(ZQE_OK, "");
+  }
+  if (c->index < 0) {
+    c->range.Clear();
+    return Report(ZQE_INDEXNOTFOUND, c->name);  // a range needs an index
+  }
+  Range made;
   size_t lowPart = 0, highPart = 0;
-  if (low && !SoughtValues(*c, keyItself, lowFields, lowLen, low, c->range.low, &lowPart)) {
+  if ((low && !SoughtValues(*c, keyItself, lowFields, lowLen, low, made.low, &lowPart)) ||
+      (high && !SoughtValues(*c, keyItself, highFields, highLen, high, made.high, &highPart))) {
     c->range.Clear();
     return Report(ZQE_INVALIDPARAM, c->name);
   }
-  if (high && !SoughtValues(*c, keyItself, highFields, highLen, high, c->range.high, &highPart)) {
-    c->range.Clear();
-    return Report(ZQE_INVALIDPARAM, c->name);
-  }
-  c->range.lowPartial = lowPart;
-  c->range.highPartial = highPart;
-  c->range.lowIncl = lowIncl != 0;
-  c->range.highIncl = highIncl != 0;
-  c->range.active = true;  // the low and the high value, whichever way the index orders its fields
+  Range& r = c->range;
+  // The same range set again (a detail's, for the same master record) stays as it is, and so
+  // does what the cursor made of it.
+  if (r.active && r.lowPartial == lowPart && r.highPartial == highPart && r.lowIncl == (lowIncl != 0) &&
+      r.highIncl == (highIncl != 0) && SameValues(r.low, made.low) && SameValues(r.high, made.high))
+    return Report(ZQE_OK, "");
+  r.Clear();
+  r.low.swap(made.low);
+  r.high.swap(made.high);
+  r.lowPartial = lowPart;
+  r.highPartial = highPart;
+  r.lowIncl = lowIncl != 0;
+  r.highIncl = highIncl != 0;
+  r.active = true;  // the low and the high value, whichever way the index orders its fields
   return Report(ZQE_OK, "");
 }
 

@@ -51,7 +51,7 @@ std::string Equal(Binder& b, const Col& e, sqlite3_value* v);
 Col KeyExpr(const Cursor& c, size_t k, size_t partial);
 std::string KeyBound(Cursor& c, Binder& b, const std::vector<sqlite3_value*>& vals, size_t partial, bool greater,
                      bool inclusive, bool byValue = false);
-std::string RangeWhere(Cursor& c, Binder& b);
+const std::string& RangeWhere(Cursor& c, Binder& b);
 void Materialize(Cursor& c);
 void TakeRow(Cursor& c, sqlite3_stmt* s, BYTE* rec, bool fromStream);
 sqlite3_value* FieldValue(Table& t, size_t i, const BYTE* rec);
