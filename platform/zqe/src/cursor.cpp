@@ -168,13 +168,45 @@ std::vector<BeforeTerm> BeforeTerms(Cursor& c, const std::vector<sqlite3_value*>
   return terms;
 }
 
+// Whether two values are the same value (type and bytes).
+bool SameValue(sqlite3_value* a, sqlite3_value* b) {
+  const int type = sqlite3_value_type(a);
+  if (type != sqlite3_value_type(b)) return false;
+  switch (type) {
+    case SQLITE_NULL: return true;
+    case SQLITE_INTEGER: return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+    case SQLITE_FLOAT: {
+      const double x = sqlite3_value_double(a), y = sqlite3_value_double(b);
+      return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    default: {
+      const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(a)) : sqlite3_value_blob(a);
+      const void* q = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(b)) : sqlite3_value_blob(b);
+      const int n = sqlite3_value_bytes(a);
+      return n == sqlite3_value_bytes(b) && (n == 0 || std::memcmp(p, q, size_t(n)) == 0);
+    }
+  }
+}
+
+// A range of one whole value on the index's first field, both ends included: its records are
+// those whose first field is that value.
+bool EqualityRange(const Cursor& c) {
+  const Range& r = c.range;
+  return r.active && r.low.size() == 1 && r.high.size() == 1 && !r.lowPartial && !r.highPartial && r.lowIncl &&
+         r.highIncl && !IsNull(r.low[0]) && SameValue(r.low[0], r.high[0]);
+}
+
 // The range's conditions, with a plain bound on the first field for the index to use.
 // The low and high keys are the ends by value on each field, whichever way the index
 // orders it (blank the lowest value).
 static std::string MakeRangeWhere(Cursor& c, Binder& b) {
   if (!c.range.active) return FilterWhere(c, b.values) + (c.showDeleted ? kDbaseShowDeleted : "") + KeyColumnWhere(c);
   std::string w;
-  if (!c.range.low.empty()) {
+  if (EqualityRange(c)) {
+    b.values.push_back(c.range.low[0]);
+    Col e = OrderCol(c, 0);
+    w = " AND " + e.e + " = " + e.p;
+  } else if (!c.range.low.empty()) {
     if (!IsNull(c.range.low[0])) {
       b.values.push_back(c.range.low[0]);
       Col e = OrderCol(c, 0);
@@ -184,7 +216,7 @@ static std::string MakeRangeWhere(Cursor& c, Binder& b) {
     if (c.range.low.size() != 1 || c.range.lowPartial || !c.range.lowIncl)
       w += " AND " + KeyBound(c, b, c.range.low, c.range.lowPartial, true, c.range.lowIncl, true);
   }
-  if (!c.range.high.empty()) {
+  if (!c.range.high.empty() && !EqualityRange(c)) {
     bool partialFirst = c.range.high.size() == 1 && c.range.highPartial;
     // Blank keys sort first: "<=" would leave them out, so the plain bound needs a low end
     // that leaves them out itself.
@@ -488,7 +520,9 @@ bool StartLevel(Cursor& c, int* rc) {
   if (c.streamLevel >= 0) {
     const Index* ix = ActiveIndex(c);
     size_t L = size_t(c.streamLevel);
-    for (size_t j = 0; j < L; j++) b.sql += " AND " + Equal(b, OrderCol(c, j), c.origin[j]);
+    // The first field's value is the range's own when the range holds one value only.
+    const size_t pinned = L > 0 && EqualityRange(c) && SameValue(c.origin[0], c.range.low[0]) ? 1 : 0;
+    for (size_t j = pinned; j < L; j++) b.sql += " AND " + Equal(b, OrderCol(c, j), c.origin[j]);
     Col col = OrderCol(c, L);
     const std::string& e = col.e;
     sqlite3_value* v = c.origin[L];

@@ -194,26 +194,6 @@ ZQEAPI ZqeOpenFieldList(hZqeDb dbh, const char* tableName, const char* driverTyp
 
 // ---- Ranges and keys ----------------------------------------------------------------------
 
-// Whether two values are the same value (type and bytes).
-static bool SameValue(sqlite3_value* a, sqlite3_value* b) {
-  const int type = sqlite3_value_type(a);
-  if (type != sqlite3_value_type(b)) return false;
-  switch (type) {
-    case SQLITE_NULL: return true;
-    case SQLITE_INTEGER: return sqlite3_value_int64(a) == sqlite3_value_int64(b);
-    case SQLITE_FLOAT: {
-      const double x = sqlite3_value_double(a), y = sqlite3_value_double(b);
-      return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    default: {
-      const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(a)) : sqlite3_value_blob(a);
-      const void* q = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(b)) : sqlite3_value_blob(b);
-      const int n = sqlite3_value_bytes(a);
-      return n == sqlite3_value_bytes(b) && (n == 0 || std::memcmp(p, q, size_t(n)) == 0);
-    }
-  }
-}
-
 static bool SameValues(const std::vector<sqlite3_value*>& a, const std::vector<sqlite3_value*>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); i++)

@@ -47,6 +47,8 @@ bool KeyedByColumn(const Cursor& c);
 sqlite3_stmt* Prepare(Cursor& c, StmtCache& cache, const Binder& b, int* rc);
 std::string OrderBy(const Cursor& c, bool forward);
 bool IsNull(sqlite3_value* v);
+// Whether two values are the same value (type and bytes).
+bool SameValue(sqlite3_value* a, sqlite3_value* b);
 std::string Equal(Binder& b, const Col& e, sqlite3_value* v);
 Col KeyExpr(const Cursor& c, size_t k, size_t partial);
 std::string KeyBound(Cursor& c, Binder& b, const std::vector<sqlite3_value*>& vals, size_t partial, bool greater,
