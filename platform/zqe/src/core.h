@@ -183,6 +183,11 @@ struct Range {
   size_t lowPartial = 0, highPartial = 0;  // characters of the last text field (0 all)
   bool lowIncl = true, highIncl = true;
   uint64_t version = 0;  // counts the clears: the values set since are new
+  // What the values were made of: the arguments and the bytes of the buffers they were read
+  // from, under that index of the table in that shape (empty: not known).
+  std::vector<BYTE> given;
+  int givenIndex = -1;
+  uint64_t givenShape = 0;
   void Clear();
   ~Range() { Clear(); }
 };

@@ -201,6 +201,22 @@ static bool SameValues(const std::vector<sqlite3_value*>& a, const std::vector<s
   return true;
 }
 
+// The bytes of a key or record buffer that the values of its first fields are read from.
+static void AppendKeyBytes(const Cursor& c, WORD directKey, WORD fields, const BYTE* key, std::vector<BYTE>& out) {
+  const Table& t = *c.table;
+  const Index* ix = ActiveIndex(c);
+  if (directKey) {
+    out.insert(out.end(), key, key + KeySize(t, ix));
+    return;
+  }
+  const size_t n = fields == 0 || fields > ix->fields.size() ? ix->fields.size() : fields;
+  for (size_t k = 0; k < n; k++) {
+    const ZqeFieldDesc& d = t.fields[size_t(ix->fields[k])].desc;
+    out.push_back(key[d.nullOffset]);
+    out.insert(out.end(), key + d.offset, key + d.offset + d.length);
+  }
+}
+
 ZQEAPI ZqeSetRange(hZqeCur cur, WORD keyItself, WORD lowFields, WORD lowLen, const BYTE* low, WORD lowIncl,
                    WORD highFields, WORD highLen, const BYTE* high, WORD highIncl) {
   CURSOR_OR_FAIL(cur);
@@ -215,6 +231,17 @@ ZQEAPI ZqeSetRange(hZqeCur cur, WORD keyItself, WORD lowFields, WORD lowLen, con
     c->range.Clear();
     return Report(ZQE_INDEXNOTFOUND, c->name);  // a range needs an index
   }
+  // The same arguments and buffers as the range was made of make the same range: it stays.
+  std::vector<BYTE> given;
+  for (WORD w : {WORD(keyItself != 0), lowFields, lowLen, WORD(lowIncl != 0), WORD(low != nullptr), highFields, highLen,
+                 WORD(highIncl != 0), WORD(high != nullptr)}) {
+    given.push_back(BYTE(w));
+    given.push_back(BYTE(w >> 8));
+  }
+  if (low) AppendKeyBytes(*c, keyItself, lowFields, low, given);
+  if (high) AppendKeyBytes(*c, keyItself, highFields, high, given);
+  Range& r = c->range;
+  if (r.active && r.givenIndex == c->index && r.givenShape == t.shape && r.given == given) return Report(ZQE_OK, "");
   Range made;
   size_t lowPart = 0, highPart = 0;
   if ((low && !SoughtValues(*c, keyItself, lowFields, lowLen, low, made.low, &lowPart)) ||
@@ -222,13 +249,15 @@ ZQEAPI ZqeSetRange(hZqeCur cur, WORD keyItself, WORD lowFields, WORD lowLen, con
     c->range.Clear();
     return Report(ZQE_INVALIDPARAM, c->name);
   }
-  Range& r = c->range;
   // The same range set again (a detail's, for the same master record) stays as it is, and so
   // does what the cursor made of it.
-  if (r.active && r.lowPartial == lowPart && r.highPartial == highPart && r.lowIncl == (lowIncl != 0) &&
-      r.highIncl == (highIncl != 0) && SameValues(r.low, made.low) && SameValues(r.high, made.high))
-    return Report(ZQE_OK, "");
-  r.Clear();
+  const bool same = r.active && r.lowPartial == lowPart && r.highPartial == highPart && r.lowIncl == (lowIncl != 0) &&
+                    r.highIncl == (highIncl != 0) && SameValues(r.low, made.low) && SameValues(r.high, made.high);
+  if (!same) r.Clear();
+  r.given.swap(given);
+  r.givenIndex = c->index;
+  r.givenShape = t.shape;
+  if (same) return Report(ZQE_OK, "");
   r.low.swap(made.low);
   r.high.swap(made.high);
   r.lowPartial = lowPart;

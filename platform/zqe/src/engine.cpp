@@ -107,6 +107,8 @@ void Range::Clear() {
   active = false;
   lowPartial = highPartial = 0;
   lowIncl = highIncl = true;
+  given.clear();
+  givenIndex = -1;
 }
 
 void Cursor::ClearAt() {
