@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -99,6 +101,8 @@ struct KeptNumbers {
 struct Table {
   sqlite3* db = nullptr;
   std::string path;  // host path of the file
+  mutable std::string taggedPath;  // the path pathTag is of (bookmarks carry the tag)
+  mutable DWORD pathTag = 0;
   std::string tableType = "VANDREL";
   std::string langDriver;
   const LangDriver* ld = nullptr;  // the table's language driver: record text and index order
@@ -141,6 +145,9 @@ struct Table {
   bool autoDirty = false;                  // autoNext is ahead of the file
   std::set<WORD> autoScanned;              // fields whose largest stored number was read
   std::vector<Cursor*> cursors;
+  // Counts the changes of the fields, indexes and sort-key columns of the open table, so that
+  // what a cursor made of them is made again.
+  uint64_t shape = 0;
   uint64_t writes = 0;  // writes of this process through the table, and refreshes of a server table
   KeptNumbers numbers;
   // The last column summary taken over every record, kept while the file is as it was.
@@ -175,6 +182,12 @@ struct Range {
   std::vector<sqlite3_value*> low, high;   // empty: open end
   size_t lowPartial = 0, highPartial = 0;  // characters of the last text field (0 all)
   bool lowIncl = true, highIncl = true;
+  uint64_t version = 0;  // counts the clears: the values set since are new
+  // What the values were made of: the arguments and the bytes of the buffers they were read
+  // from, under that index of the table in that shape (empty: not known).
+  std::vector<BYTE> given;
+  int givenIndex = -1;
+  uint64_t givenShape = 0;
   void Clear();
   ~Range() { Clear(); }
 };
@@ -252,11 +265,29 @@ struct Cursor {
     // a window of rows read around a record and the return to it (a ring, row id 0: none)
     std::array<std::pair<sqlite3_int64, int64_t>, 256> places{};
     size_t newest = 0;
+    // a bit for each row id of the ring (PlaceBit), so that a record it lacks is known at once
+    uint64_t mask = 0;
     RecordsState state;
     std::string key;
     uint64_t parks = 0;
   } seq;
   uint64_t parks = 0;  // walks given up (Park)
+  // The WHERE clause the cursor's conditions make (the range, the active filters, the deleted
+  // records shown, the condition of its index) with the values it binds, and the key of the
+  // order over them, kept while the conditions and the table's shape are those they were
+  // made of (cursor.cpp). The filters kept are held, so none is taken for another.
+  struct {
+    bool valid = false, keyed = false;
+    const Table* table = nullptr;
+    uint64_t shape = 0, range = 0;
+    int index = -1;
+    bool showDeleted = false;
+    std::vector<FilterUse> filters;
+    std::string where, orderKey;
+    std::vector<sqlite3_value*> values;  // not owned
+    // a walk's statement up to its level's terms, and its order forward and backward
+    std::string walkHead, walkOrder[2];
+  } conditions;
   ~Cursor();
   void ClearAt();
   void EndStream();
@@ -290,8 +321,40 @@ struct Database {
   DWORD sqlTrace = 0;  // SQL trace options (ZQE_DBPROP_SQLTRACE)
 };
 
+// The engine's mutex: one thread holds it at a time and may take it again while it does. Every
+// engine call takes it and gives it back, so taking it free is one atomic operation; a thread
+// that finds it held sleeps until it is given back.
+class EngineMutex {
+ public:
+  void lock() {
+    const std::thread::id me = std::this_thread::get_id();
+    // Only this thread sets itself as the holder, so seeing itself there means it holds it.
+    if (owner_.load(std::memory_order_relaxed) == me) {
+      ++depth_;
+      return;
+    }
+    int free = 0;
+    if (!state_.compare_exchange_strong(free, 1, std::memory_order_acquire)) wait();
+    owner_.store(me, std::memory_order_relaxed);
+    depth_ = 1;
+  }
+  void unlock() {
+    if (--depth_ > 0) return;
+    owner_.store(std::thread::id(), std::memory_order_relaxed);
+    if (state_.exchange(0, std::memory_order_release) == 2) state_.notify_one();
+  }
+
+ private:
+  void wait() {
+    while (state_.exchange(2, std::memory_order_acquire) != 0) state_.wait(2, std::memory_order_relaxed);
+  }
+  std::atomic<int> state_{0};  // 0 free, 1 held, 2 held and a thread may be waiting
+  std::atomic<std::thread::id> owner_{};
+  int depth_ = 0;  // read and written only by the holder
+};
+
 struct State {
-  std::recursive_mutex lock;
+  EngineMutex lock;
   int lockDepth = 0;  // how deep its holder holds the lock; read and written only by the holder
   bool started = false;
   DWORD nextHandle = 0x100;
@@ -537,8 +600,16 @@ namespace zqe {
 // Holds the engine's mutex and counts how deep this thread holds it, so that a wait for
 // another user's lock can let go of it entirely (lock.cpp).
 struct StateGuard {
-  StateGuard();
-  ~StateGuard();
+  StateGuard() {
+    State& s = S();
+    s.lock.lock();
+    s.lockDepth++;
+  }
+  ~StateGuard() {
+    State& s = S();
+    s.lockDepth--;
+    s.lock.unlock();
+  }
   StateGuard(const StateGuard&) = delete;
   StateGuard& operator=(const StateGuard&) = delete;
 };

@@ -168,33 +168,105 @@ std::vector<BeforeTerm> BeforeTerms(Cursor& c, const std::vector<sqlite3_value*>
   return terms;
 }
 
+// Whether two values are the same value (type and bytes).
+bool SameValue(sqlite3_value* a, sqlite3_value* b) {
+  const int type = sqlite3_value_type(a);
+  if (type != sqlite3_value_type(b)) return false;
+  switch (type) {
+    case SQLITE_NULL: return true;
+    case SQLITE_INTEGER: return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+    case SQLITE_FLOAT: {
+      const double x = sqlite3_value_double(a), y = sqlite3_value_double(b);
+      return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    default: {
+      const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(a)) : sqlite3_value_blob(a);
+      const void* q = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(b)) : sqlite3_value_blob(b);
+      const int n = sqlite3_value_bytes(a);
+      return n == sqlite3_value_bytes(b) && (n == 0 || std::memcmp(p, q, size_t(n)) == 0);
+    }
+  }
+}
+
+// A range of one whole value on the index's first field, both ends included: its records are
+// those whose first field is that value.
+bool EqualityRange(const Cursor& c) {
+  const Range& r = c.range;
+  return r.active && r.low.size() == 1 && r.high.size() == 1 && !r.lowPartial && !r.highPartial && r.lowIncl &&
+         r.highIncl && !IsNull(r.low[0]) && SameValue(r.low[0], r.high[0]);
+}
+
 // The range's conditions, with a plain bound on the first field for the index to use.
 // The low and high keys are the ends by value on each field, whichever way the index
 // orders it (blank the lowest value).
-std::string RangeWhere(Cursor& c, Binder& b) {
+static std::string MakeRangeWhere(Cursor& c, Binder& b) {
   if (!c.range.active) return FilterWhere(c, b.values) + (c.showDeleted ? kDbaseShowDeleted : "") + KeyColumnWhere(c);
   std::string w;
-  if (!c.range.low.empty()) {
+  if (EqualityRange(c)) {
+    b.values.push_back(c.range.low[0]);
+    Col e = OrderCol(c, 0);
+    w = " AND " + e.e + " = " + e.p;
+  } else if (!c.range.low.empty()) {
     if (!IsNull(c.range.low[0])) {
       b.values.push_back(c.range.low[0]);
       Col e = OrderCol(c, 0);
       w += " AND " + e.e + " >= " + e.p;
     }
-    w += " AND " + KeyBound(c, b, c.range.low, c.range.lowPartial, true, c.range.lowIncl, true);
+    // One whole value, its end included: the plain bound says it all (a blank one, nothing).
+    if (c.range.low.size() != 1 || c.range.lowPartial || !c.range.lowIncl)
+      w += " AND " + KeyBound(c, b, c.range.low, c.range.lowPartial, true, c.range.lowIncl, true);
   }
-  if (!c.range.high.empty()) {
+  if (!c.range.high.empty() && !EqualityRange(c)) {
     bool partialFirst = c.range.high.size() == 1 && c.range.highPartial;
     // Blank keys sort first: "<=" would leave them out, so the plain bound needs a low end
     // that leaves them out itself.
     bool lowSkipsBlanks = !c.range.low.empty() && !IsNull(c.range.low[0]);
-    if (!IsNull(c.range.high[0]) && !partialFirst && lowSkipsBlanks) {
+    const bool plain = !IsNull(c.range.high[0]) && !partialFirst && lowSkipsBlanks;
+    if (plain) {
       b.values.push_back(c.range.high[0]);
       Col e = OrderCol(c, 0);
       w += " AND " + e.e + " <= " + e.p;
     }
-    w += " AND " + KeyBound(c, b, c.range.high, c.range.highPartial, false, c.range.highIncl, true);
+    if (!plain || c.range.high.size() != 1 || c.range.highPartial || !c.range.highIncl)
+      w += " AND " + KeyBound(c, b, c.range.high, c.range.highPartial, false, c.range.highIncl, true);
   }
   return w + FilterWhere(c, b.values) + (c.showDeleted ? kDbaseShowDeleted : "") + KeyColumnWhere(c);
+}
+
+// Whether the conditions the cursor kept are those it has now.
+static bool ConditionsHold(const Cursor& c) {
+  const auto& k = c.conditions;
+  if (!k.valid || k.table != c.table.get() || k.shape != c.table->shape || k.range != c.range.version ||
+      k.index != c.index || k.showDeleted != c.showDeleted || k.filters.size() != c.filters.size())
+    return false;
+  for (size_t i = 0; i < k.filters.size(); i++)
+    if (k.filters[i].filter != c.filters[i].filter || k.filters[i].active != c.filters[i].active) return false;
+  return true;
+}
+
+// The conditions are made into text once and kept: every walk, count and seek of the cursor
+// asks for them, and they change only when the range, the filters or the index do.
+const std::string& RangeWhere(Cursor& c, Binder& b) {
+  auto& k = c.conditions;
+  if (!ConditionsHold(c)) {
+    Binder made;
+    std::string where = MakeRangeWhere(c, made);
+    k.where = std::move(where);
+    k.values = std::move(made.values);
+    k.table = c.table.get();
+    k.shape = c.table->shape;
+    k.range = c.range.version;
+    k.index = c.index;
+    k.showDeleted = c.showDeleted;
+    k.filters = c.filters;
+    k.keyed = false;
+    k.walkHead.clear();
+    k.walkOrder[0].clear();
+    k.walkOrder[1].clear();
+    k.valid = true;
+  }
+  b.values.insert(b.values.end(), k.values.begin(), k.values.end());
+  return k.where;
 }
 
 // Kept numbers taken from another cursor: their key is to be checked against this one's.
@@ -251,6 +323,18 @@ std::string OrderKey(const Cursor& c, const std::string& condition) {
   return std::to_string(c.index) + ':' + (ix ? ix->sqlName : std::string()) + '\x02' + condition;
 }
 
+// The key of the cursor's order over its conditions as they are now.
+const std::string& KeptOrderKey(Cursor& c) {
+  Binder b;
+  const std::string where = RangeWhere(c, b);
+  auto& k = c.conditions;
+  if (!k.keyed) {
+    k.orderKey = OrderKey(c, ConditionKey(b, where));
+    k.keyed = true;
+  }
+  return k.orderKey;
+}
+
 // The count of the records of a condition (b holds its values, `where` its text, `key` both)
 // in the state `now`: kept from an earlier count while nobody wrote since, else counted.
 ZqeResult CountRecords(Cursor& c, Binder& b, const std::string& where, const std::string& key,
@@ -281,22 +365,41 @@ ZqeResult CountRecords(Cursor& c, Binder& b, const std::string& where, const std
   return ZQE_OK;
 }
 
+// The bit of a row id in the ring's mask.
+uint64_t PlaceBit(sqlite3_int64 rowid) { return uint64_t(1) << ((uint64_t(rowid) * 0x9E3779B97F4A7C15ull) >> 58); }
+
+// Empties the ring of places.
+void ClearPlaces(Cursor& c) {
+  c.seq.places.fill({0, 0});
+  c.seq.newest = 0;
+  c.seq.mask = 0;
+}
+
 // The place a move reached, kept with its offset from the known place.
 void NotePlace(Cursor& c, int64_t offset) {
   auto& s = c.seq;
   s.newest = (s.newest + 1) % s.places.size();
   s.places[s.newest] = {c.rowid, offset};
+  if (s.newest == 0) {
+    // Once round the ring: the bits of the places overwritten go.
+    s.mask = 0;
+    for (const auto& p : s.places)
+      if (p.first) s.mask |= PlaceBit(p.first);
+  } else {
+    s.mask |= PlaceBit(c.rowid);
+  }
 }
 
 // The kept offset of the record the cursor stands on, if a move since the known place
 // reached it.
 const std::pair<sqlite3_int64, int64_t>* KeptPlace(const Cursor& c) {
-  if (!c.seq.valid || c.pos != Pos::On || c.rowid == 0) return nullptr;
-  const size_t n = c.seq.places.size();
-  for (size_t i = 0; i < n; i++) {  // the newest first
-    const auto& p = c.seq.places[(c.seq.newest + n - i) % n];
-    if (p.first == c.rowid) return &p;
-  }
+  if (!c.seq.valid || c.pos != Pos::On || c.rowid == 0 || !(c.seq.mask & PlaceBit(c.rowid))) return nullptr;
+  // The newest first: back to the ring's start, then from its end.
+  const auto& places = c.seq.places;
+  for (size_t i = c.seq.newest + 1; i-- > 0;)
+    if (places[i].first == c.rowid) return &places[i];
+  for (size_t i = places.size(); i-- > c.seq.newest + 1;)
+    if (places[i].first == c.rowid) return &places[i];
   return nullptr;
 }
 
@@ -305,9 +408,7 @@ const std::pair<sqlite3_int64, int64_t>* KeptPlace(const Cursor& c) {
 // numbers came from another cursor (kKeyUnchecked).
 bool KeyHolds(Cursor& c) {
   if (c.seq.parks == c.parks) return true;
-  Binder b;
-  const std::string where = RangeWhere(c, b);
-  if (c.seq.key != OrderKey(c, ConditionKey(b, where))) return false;
+  if (c.seq.key != KeptOrderKey(c)) return false;
   c.seq.parks = c.parks;
   return true;
 }
@@ -319,13 +420,10 @@ void StartNumbers(Cursor& c, const RecordsState& before, bool fromEnd, int64_t n
   auto& s = c.seq;
   s.valid = !HasFilterFunctions(c);  // a filter function's records are counted by reading them all
   if (!s.valid) return;
-  Binder b;
-  const std::string where = RangeWhere(c, b);
-  s.key = OrderKey(c, ConditionKey(b, where));
+  s.key = KeptOrderKey(c);
   s.state = before;
   s.fromEnd = fromEnd;
-  s.places.fill({0, 0});
-  s.newest = 0;
+  ClearPlaces(c);
   s.parks = c.parks;
   NotePlace(c, number);
 }
@@ -413,12 +511,18 @@ bool UniqueKeyLevel(const Cursor& c) {
 bool StartLevel(Cursor& c, int* rc) {
   if (c.streamLevel >= 0 && UniqueKeyLevel(c)) return false;
   Binder b;
-  b.sql = "SELECT " + SelectList(*c.table) + " FROM records WHERE 1";
-  b.sql += RangeWhere(c, b);
+  {
+    const std::string where = RangeWhere(c, b);
+    auto& k = c.conditions;
+    if (k.walkHead.empty()) k.walkHead = "SELECT " + SelectList(*c.table) + " FROM records WHERE 1" + where;
+    b.sql = k.walkHead;
+  }
   if (c.streamLevel >= 0) {
     const Index* ix = ActiveIndex(c);
     size_t L = size_t(c.streamLevel);
-    for (size_t j = 0; j < L; j++) b.sql += " AND " + Equal(b, OrderCol(c, j), c.origin[j]);
+    // The first field's value is the range's own when the range holds one value only.
+    const size_t pinned = L > 0 && EqualityRange(c) && SameValue(c.origin[0], c.range.low[0]) ? 1 : 0;
+    for (size_t j = pinned; j < L; j++) b.sql += " AND " + Equal(b, OrderCol(c, j), c.origin[j]);
     Col col = OrderCol(c, L);
     const std::string& e = col.e;
     sqlite3_value* v = c.origin[L];
@@ -442,7 +546,9 @@ bool StartLevel(Cursor& c, int* rc) {
       }
     }
   }
-  b.sql += OrderBy(c, c.streamForward);
+  std::string& order = c.conditions.walkOrder[c.streamForward ? 1 : 0];
+  if (order.empty()) order = OrderBy(c, c.streamForward);
+  b.sql += order;
   c.stream = Prepare(c, c.stmts, b, rc);
   // The walk's read begins at its first step, so the log index read now is as new as the
   // snapshot it reads, or older; not known when another statement's read is under way.
@@ -1069,8 +1175,7 @@ static DWORD SequenceNumber(Cursor& c, const RecordsState& now) {
     s.key = key;
     s.state = now;
     s.fromEnd = false;
-    s.places.fill({0, 0});
-    s.newest = 0;
+    ClearPlaces(c);
     NotePlace(c, n);
   }
   return n;

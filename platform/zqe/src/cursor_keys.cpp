@@ -7,12 +7,21 @@ using namespace zqe::cw;
 
 // ---- Bookmarks -----------------------------------------------------------------------------
 
+// The tag of the table's path, made once for each path it has.
+static DWORD TagOf(const Table& t) {
+  if (t.taggedPath != t.path || t.taggedPath.empty()) {
+    t.pathTag = PathTag(t.path);
+    t.taggedPath = t.path;
+  }
+  return t.pathTag;
+}
+
 ZQEAPI ZqeGetBookMark(hZqeCur cur, BYTE* bookmark) {
   CURSOR_OR_FAIL(cur);
   if (!bookmark) return Report(ZQE_INVALIDPARAM, "");
   if (c->pos != Pos::On)
     return Report(c->pos == Pos::Bof ? ZQE_BOF : c->pos == Pos::Eof ? ZQE_EOF : ZQE_NOCURRREC, c->name);
-  DWORD tag = PathTag(t.path);
+  DWORD tag = TagOf(t);
   sqlite3_int64 rowid = c->rowid;
   std::memset(bookmark, 0, kBookmarkSize);
   std::memcpy(bookmark, &kBookmarkMagic, 4);
@@ -27,7 +36,7 @@ static bool BookmarkRow(const Table& t, const BYTE* bm, sqlite3_int64* rowid) {
   std::memcpy(&magic, bm, 4);
   std::memcpy(&tag, bm + 4, 4);
   std::memcpy(rowid, bm + 8, 8);
-  return magic == kBookmarkMagic && tag == PathTag(t.path) && *rowid > 0;
+  return magic == kBookmarkMagic && tag == TagOf(t) && *rowid > 0;
 }
 
 ZQEAPI ZqeSetToBookMark(hZqeCur cur, const BYTE* bookmark) {
@@ -185,29 +194,77 @@ ZQEAPI ZqeOpenFieldList(hZqeDb dbh, const char* tableName, const char* driverTyp
 
 // ---- Ranges and keys ----------------------------------------------------------------------
 
+static bool SameValues(const std::vector<sqlite3_value*>& a, const std::vector<sqlite3_value*>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++)
+    if (!SameValue(a[i], b[i])) return false;
+  return true;
+}
+
+// The bytes of a key or record buffer that the values of its first fields are read from.
+static void AppendKeyBytes(const Cursor& c, WORD directKey, WORD fields, const BYTE* key, std::vector<BYTE>& out) {
+  const Table& t = *c.table;
+  const Index* ix = ActiveIndex(c);
+  if (directKey) {
+    out.insert(out.end(), key, key + KeySize(t, ix));
+    return;
+  }
+  const size_t n = fields == 0 || fields > ix->fields.size() ? ix->fields.size() : fields;
+  for (size_t k = 0; k < n; k++) {
+    const ZqeFieldDesc& d = t.fields[size_t(ix->fields[k])].desc;
+    out.push_back(key[d.nullOffset]);
+    out.insert(out.end(), key + d.offset, key + d.offset + d.length);
+  }
+}
+
 ZQEAPI ZqeSetRange(hZqeCur cur, WORD keyItself, WORD lowFields, WORD lowLen, const BYTE* low, WORD lowIncl,
                    WORD highFields, WORD highLen, const BYTE* high, WORD highIncl) {
   CURSOR_OR_FAIL(cur);
   Park(*c);
-  c->range.Clear();
   c->ClearAt();
   c->pos = Pos::Bof;
-  if (!low && !high) return Report(ZQE_OK, "");
-  if (c->index < 0) return Report(ZQE_INDEXNOTFOUND, c->name);  // a range needs an index
+  if (!low && !high) {
+    c->range.Clear();
+    return Report(ZQE_OK, "");
+  }
+  if (c->index < 0) {
+    c->range.Clear();
+    return Report(ZQE_INDEXNOTFOUND, c->name);  // a range needs an index
+  }
+  // The same arguments and buffers as the range was made of make the same range: it stays.
+  std::vector<BYTE> given;
+  for (WORD w : {WORD(keyItself != 0), lowFields, lowLen, WORD(lowIncl != 0), WORD(low != nullptr), highFields, highLen,
+                 WORD(highIncl != 0), WORD(high != nullptr)}) {
+    given.push_back(BYTE(w));
+    given.push_back(BYTE(w >> 8));
+  }
+  if (low) AppendKeyBytes(*c, keyItself, lowFields, low, given);
+  if (high) AppendKeyBytes(*c, keyItself, highFields, high, given);
+  Range& r = c->range;
+  if (r.active && r.givenIndex == c->index && r.givenShape == t.shape && r.given == given) return Report(ZQE_OK, "");
+  Range made;
   size_t lowPart = 0, highPart = 0;
-  if (low && !SoughtValues(*c, keyItself, lowFields, lowLen, low, c->range.low, &lowPart)) {
+  if ((low && !SoughtValues(*c, keyItself, lowFields, lowLen, low, made.low, &lowPart)) ||
+      (high && !SoughtValues(*c, keyItself, highFields, highLen, high, made.high, &highPart))) {
     c->range.Clear();
     return Report(ZQE_INVALIDPARAM, c->name);
   }
-  if (high && !SoughtValues(*c, keyItself, highFields, highLen, high, c->range.high, &highPart)) {
-    c->range.Clear();
-    return Report(ZQE_INVALIDPARAM, c->name);
-  }
-  c->range.lowPartial = lowPart;
-  c->range.highPartial = highPart;
-  c->range.lowIncl = lowIncl != 0;
-  c->range.highIncl = highIncl != 0;
-  c->range.active = true;  // the low and the high value, whichever way the index orders its fields
+  // The same range set again (a detail's, for the same master record) stays as it is, and so
+  // does what the cursor made of it.
+  const bool same = r.active && r.lowPartial == lowPart && r.highPartial == highPart && r.lowIncl == (lowIncl != 0) &&
+                    r.highIncl == (highIncl != 0) && SameValues(r.low, made.low) && SameValues(r.high, made.high);
+  if (!same) r.Clear();
+  r.given.swap(given);
+  r.givenIndex = c->index;
+  r.givenShape = t.shape;
+  if (same) return Report(ZQE_OK, "");
+  r.low.swap(made.low);
+  r.high.swap(made.high);
+  r.lowPartial = lowPart;
+  r.highPartial = highPart;
+  r.lowIncl = lowIncl != 0;
+  r.highIncl = highIncl != 0;
+  r.active = true;  // the low and the high value, whichever way the index orders its fields
   return Report(ZQE_OK, "");
 }
 

@@ -47,11 +47,13 @@ bool KeyedByColumn(const Cursor& c);
 sqlite3_stmt* Prepare(Cursor& c, StmtCache& cache, const Binder& b, int* rc);
 std::string OrderBy(const Cursor& c, bool forward);
 bool IsNull(sqlite3_value* v);
+// Whether two values are the same value (type and bytes).
+bool SameValue(sqlite3_value* a, sqlite3_value* b);
 std::string Equal(Binder& b, const Col& e, sqlite3_value* v);
 Col KeyExpr(const Cursor& c, size_t k, size_t partial);
 std::string KeyBound(Cursor& c, Binder& b, const std::vector<sqlite3_value*>& vals, size_t partial, bool greater,
                      bool inclusive, bool byValue = false);
-std::string RangeWhere(Cursor& c, Binder& b);
+const std::string& RangeWhere(Cursor& c, Binder& b);
 void Materialize(Cursor& c);
 void TakeRow(Cursor& c, sqlite3_stmt* s, BYTE* rec, bool fromStream);
 sqlite3_value* FieldValue(Table& t, size_t i, const BYTE* rec);

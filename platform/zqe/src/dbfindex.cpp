@@ -934,6 +934,7 @@ ZqeResult Adopt(Table& t, DbaseIndex x) {
   DropDbaseOrders(dt);  // an order of the key column with this id was of another index
   dt.indexes.push_back(x);
   t.indexes.push_back(EngineIndex(x));
+  ++t.shape;
   return ZQE_OK;
 }
 
@@ -1216,6 +1217,7 @@ ZqeResult DeleteDbaseIndex(Table& t, size_t i) {
   bool mdx = it->mdx;
   dt.indexes.erase(it);
   t.indexes.erase(t.indexes.begin() + long(i));
+  ++t.shape;
   DropDbaseOrders(dt);  // a later index may take the id, and so the key column
   bool others = false;
   for (auto& x : dt.indexes) others = others || (x.mdx && x.file == file);

@@ -99,6 +99,7 @@ Table::~Table() {
 }
 
 void Range::Clear() {
+  ++version;
   for (auto* v : low) sqlite3_value_free(v);
   for (auto* v : high) sqlite3_value_free(v);
   low.clear();
@@ -106,6 +107,8 @@ void Range::Clear() {
   active = false;
   lowPartial = highPartial = 0;
   lowIncl = highIncl = true;
+  given.clear();
+  givenIndex = -1;
 }
 
 void Cursor::ClearAt() {
@@ -378,6 +381,7 @@ static std::string RecordsDdl(const Table& t, const std::string& name) {
 ZqeResult RebuildRecords(Table& t, const std::set<std::pair<int, bool>>& keys) {
   auto old = t.sortKeys;
   t.sortKeys = keys;
+  ++t.shape;
   std::string cols;
   for (size_t i = 0; i < t.fields.size(); i++) cols += ", " + Quote(t.fields[i].nameUtf8);
   std::string sql = "DROP TABLE IF EXISTS zqe_records_new; " + RecordsDdl(t, "zqe_records_new") +
@@ -641,6 +645,7 @@ void CopyLoadedDescription(const LoadedDescription& d, Table& t) {
   t.recSize = d.recSize;
   t.recBufSize = d.recBufSize;
   t.rowIdOffset = d.rowIdOffset;
+  ++t.shape;
 }
 
 }  // namespace engine

@@ -402,16 +402,6 @@ bool StoredRowHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r, 
   return ok;
 }
 
-StateGuard::StateGuard() {
-  S().lock.lock();
-  S().lockDepth++;
-}
-
-StateGuard::~StateGuard() {
-  S().lockDepth--;
-  S().lock.unlock();
-}
-
 // ---- Hooks of the cursor code ------------------------------------------------------------
 
 ZqeResult LockOnOpen(Cursor& c) {

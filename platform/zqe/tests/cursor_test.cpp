@@ -1,8 +1,11 @@
 // Cursors over a large table of every field type: walks in primary and secondary order,
 // ends, ranges, keys, bookmarks, sequence numbers, clones.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "zqe_fixture.h"
 
@@ -492,6 +495,51 @@ TEST_F(Small, WritesAndKeyViolationsKeepOrderAndData) {
   Rec x(ro);
   EXPECT_EQ(ZqeInsertRecord(ro, 0, x.data()), ZQE_READONLYFIELD);
   ZqeCloseCursor(&ro);
+}
+
+// Threads that walk cursors of their own at once, opening and closing them meanwhile, each
+// read every record in order: one thread at a time is inside the engine.
+class Threads : public ZqeDir {};
+
+TEST_F(Threads, WalkTheirOwnCursorsAtOnce) {
+  ASSERT_EQ(Create("T", {Fld("Id", ZQE_FLD_LONG)}, {Idx(nullptr, {1}, true)}), ZQE_OK);
+  constexpr LONG kRecords = 200;
+  {
+    hZqeCur c = Open("T");
+    Rec r(c);
+    for (LONG id = 1; id <= kRecords; id++) {
+      r.Clear();
+      r.Put<LONG>(1, id);
+      ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    }
+    ZqeCloseCursor(&c);
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; t++)
+    threads.emplace_back([&] {
+      for (int round = 0; round < 8; round++) {
+        hZqeCur c = 0;
+        if (ZqeOpenTable(db, "T", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c) != ZQE_OK) {
+          ++wrong;
+          return;
+        }
+        ZqeCursorProps p{};
+        ZqeGetCursorProps(c, &p);
+        std::vector<BYTE> rec(p.recBufSize);
+        LONG want = 1;
+        while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+          LONG id = 0;
+          WORD blank = 0;
+          if (ZqeGetField(c, 1, rec.data(), &id, &blank) != ZQE_OK || id != want) ++wrong;
+          ++want;
+        }
+        if (want != kRecords + 1) ++wrong;
+        if (ZqeCloseCursor(&c) != ZQE_OK) ++wrong;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace cursor_test

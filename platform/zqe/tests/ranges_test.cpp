@@ -75,6 +75,11 @@ TEST_F(Ranges, BlankKeysAndDescendingIndexes) {
       {"Up", kOpenEnd, 1, V(10), 0},      {"Down", V(10), 1, V(20), 1},    {"Down", V(10), 0, V(20), 1},
       {"Down", V(10), 1, V(20), 0},       {"Down", kOpenEnd, 1, V(15), 1}, {"Down", kBlankEnd, 1, V(15), 1},
       {"Down", kBlankEnd, 0, V(15), 1},   {"Down", V(20), 1, kOpenEnd, 1}, {"Down", V(20), 0, kOpenEnd, 0},
+      // One value, set again and then another, on each index: what the cursor made of the
+      // range before gives way to the new one.
+      {"Up", V(10), 1, V(10), 1},         {"Up", V(10), 1, V(10), 1},      {"Up", V(15), 1, V(15), 1},
+      {"Up", V(10), 1, V(10), 0},         {"Down", V(10), 1, V(10), 1},    {"Down", V(25), 1, V(25), 1},
+      {"Down", V(10), 0, V(10), 1},       {"Up", kBlankEnd, 1, kBlankEnd, 1},
   };
   for (auto& cs : cases) {
     bool down = std::strcmp(cs.index, "Down") == 0;
@@ -125,6 +130,69 @@ TEST_F(Ranges, KeySearchInsideADescendingRange) {
   EXPECT_EQ(ZqeGetRecordForKey(c, 1, 0, 0, key.data(), r.data()), ZQE_NOTFOUND);
   ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
   EXPECT_EQ(r.Get<LONG>(kVal), 20);
+}
+
+// A detail's range: one value of the first field of a two-field index. A walk from a record
+// it stands on by bookmark goes on in the index's order within the range, both ways; the same
+// range set again starts it over, and another value gives that value's records only.
+class DetailRanges : public ZqeDir {
+ protected:
+  hZqeCur c = 0;
+  void SetUp() override {
+    ZqeDir::SetUp();
+    ASSERT_EQ(Create("L", {Fld("Order", ZQE_FLD_LONG), Fld("Line", ZQE_FLD_LONG)}, {Idx(nullptr, {1, 2}, true)}), ZQE_OK);
+    c = Open("L");
+    Rec r(c);
+    for (LONG order = 1; order <= 3; order++)
+      for (LONG line = 6; line >= 1; line--) {
+        r.Clear();
+        r.Put<LONG>(1, order);
+        r.Put<LONG>(2, line);
+        ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+      }
+  }
+  ZqeResult SetOrder(LONG order) {
+    // The whole key of the index (each field's value and blank byte), its first field given.
+    std::vector<BYTE> key(10, 0);
+    std::memcpy(key.data(), &order, 4);
+    return ZqeSetRange(c, 1, 1, 0, key.data(), 1, 1, 0, key.data(), 1);
+  }
+  // The records the moves reach, as order * 10 + line.
+  std::vector<LONG> Moves(bool forward) {
+    std::vector<LONG> out;
+    Rec r(c);
+    while ((forward ? ZqeGetNextRecord(c, 0, r.data(), nullptr) : ZqeGetPriorRecord(c, 0, r.data(), nullptr)) == ZQE_OK)
+      out.push_back(r.Get<LONG>(1) * 10 + r.Get<LONG>(2));
+    return out;
+  }
+};
+
+TEST_F(DetailRanges, WalksFromABookmarkStayInTheRange) {
+  ASSERT_EQ(SetOrder(2), ZQE_OK);
+  EXPECT_EQ(Moves(true), (std::vector<LONG>{21, 22, 23, 24, 25, 26}));
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  Rec r(c);
+  for (int i = 0; i < 3; i++) ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  std::vector<BYTE> mark(16);
+  ASSERT_EQ(ZqeGetBookMark(c, mark.data()), ZQE_OK);
+  ASSERT_EQ(ZqeSetToBookMark(c, mark.data()), ZQE_OK);
+  EXPECT_EQ(Moves(true), (std::vector<LONG>{24, 25, 26}));
+  ASSERT_EQ(ZqeSetToBookMark(c, mark.data()), ZQE_OK);
+  EXPECT_EQ(Moves(false), (std::vector<LONG>{22, 21}));
+  // Set again: from the start of the same records.
+  ASSERT_EQ(SetOrder(2), ZQE_OK);
+  EXPECT_EQ(Moves(true), (std::vector<LONG>{21, 22, 23, 24, 25, 26}));
+  DWORD count = 0;
+  ASSERT_EQ(ZqeGetRecordCount(c, &count), ZQE_OK);
+  EXPECT_EQ(count, 6u);
+  ASSERT_EQ(SetOrder(3), ZQE_OK);
+  EXPECT_EQ(Moves(true), (std::vector<LONG>{31, 32, 33, 34, 35, 36}));
+  ASSERT_EQ(ZqeSetToBookMark(c, mark.data()), ZQE_OK);  // a record of order 2 stood on in order 3's range
+  EXPECT_EQ(Moves(true), (std::vector<LONG>{31, 32, 33, 34, 35, 36}));
+  ASSERT_EQ(SetOrder(4), ZQE_OK);
+  EXPECT_EQ(Moves(true), std::vector<LONG>{});
+  ASSERT_EQ(ZqeGetRecordCount(c, &count), ZQE_OK);
+  EXPECT_EQ(count, 0u);
 }
 
 // On an index whose fields go different ways, the low key is the low end by value on

@@ -320,4 +320,49 @@ TEST_F(RecordNumbers, MovesAnswerTheNumbersOfAFreshCountBeforeAndAfterWritesOfAn
   }
 }
 
+// A walk longer than the places the moves keep: the numbers stay those of a fresh count, for
+// a record met long before (no longer kept), one met lately and the moves on from each.
+class LongWalks : public ZqeDir {};
+
+TEST_F(LongWalks, NumbersHoldPastTheKeptPlaces) {
+  ASSERT_EQ(Create("W", {Fld("Id", ZQE_FLD_LONG)}, {Idx(nullptr, {1}, true)}), ZQE_OK);
+  hZqeCur c = Open("W");
+  Rec r(c);
+  constexpr LONG kMany = 300;
+  for (LONG id = kMany; id >= 1; id--) {
+    r.Clear();
+    r.Put<LONG>(1, id);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  std::vector<std::vector<BYTE>> marks(kMany + 1, std::vector<BYTE>(16));
+  ZqeRecProps p{};
+  for (LONG id = 1; id <= kMany; id++) {
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), &p), ZQE_OK);
+    ASSERT_EQ(p.seqNum, DWORD(id));
+    ASSERT_EQ(ZqeGetBookMark(c, marks[size_t(id)].data()), ZQE_OK);
+  }
+  struct Case {
+    LONG at;
+    bool forward;
+  } cases[] = {{10, true}, {100, false}, {kMany - 1, true}, {2, false}, {150, true}};
+  for (const Case& k : cases) {
+    ASSERT_EQ(ZqeSetToBookMark(c, marks[size_t(k.at)].data()), ZQE_OK);
+    ASSERT_EQ(ZqeGetRecord(c, 0, r.data(), &p), ZQE_OK);
+    EXPECT_EQ(p.seqNum, DWORD(k.at)) << k.at;
+    for (LONG step = 1; step <= 3; step++) {
+      const ZqeResult moved = k.forward ? ZqeGetNextRecord(c, 0, r.data(), &p) : ZqeGetPriorRecord(c, 0, r.data(), &p);
+      const LONG want = k.forward ? k.at + step : k.at - step;
+      if (want < 1 || want > kMany) {
+        EXPECT_NE(moved, ZQE_OK);
+        break;
+      }
+      ASSERT_EQ(moved, ZQE_OK);
+      EXPECT_EQ(r.Get<LONG>(1), want);
+      EXPECT_EQ(p.seqNum, DWORD(want)) << k.at << " " << step;
+    }
+  }
+  ZqeCloseCursor(&c);
+}
+
 }  // namespace record_numbers_test
