@@ -20,6 +20,7 @@
 #include "layoutrt/shapes.h"
 #include "recordsint.h"
 #include "shapeops.h"
+#include "tableframepage.h"
 
 namespace layoutrt {
 
@@ -191,6 +192,21 @@ void objectsOf(UIObject* part, std::vector<UIObject*>& out) {
 // through the writer, in the run style its column kept; any other object its own way. Which of
 // the two an object takes its class says: the last class found to be the FastText's is kept.
 int cellRtf(RtfOut& out, RtfDoc* doc, UIObject* item, RtfRunStyle& column, const UIClassInfo*& fastText) {
+  // The objects of one column grouped for a report run write one after the other in the cell,
+  // a line each, from top to bottom.
+  if (FormTableIsColumnGroup(item)) {
+    std::vector<UIObject*> inside;
+    for (UIObject* o = static_cast<UIContainer*>(item)->first; o; o = o->next)
+      if (CPcopyShows(o)) inside.push_back(o);
+    std::stable_sort(inside.begin(), inside.end(), [](const UIObject* a, const UIObject* b) {
+      return a->top != b->top ? a->top < b->top : a->left < b->left;
+    });
+    for (std::size_t k = 0; k < inside.size() && !out.rc(); ++k) {
+      if (k) out << "\\line ";
+      if (const int rc = cellRtf(out, doc, inside[k], column, fastText)) return rc;
+    }
+    return out.rc();
+  }
   if (!fastText || item->cls != fastText) {
     if (!FTobject(item) || FFfield(item) || item->cls->ops[kFOSlotExportRtf] != reinterpret_cast<UIOpSlot>(FTrtf))
       return CPobjectRtf(out.stream(), doc, item);

@@ -578,6 +578,32 @@ TEST_F(ReportContainerRtf, TheCellsOfAColumnInAnotherFontWriteThatFont) {
   }
 }
 
+// A column holding two objects (the line's Order and, below it, its Text) stands in a group of
+// the report run: each line's cell of that column writes both, one line each, and the row keeps
+// one cell a column.
+TEST_F(ReportContainerRtf, AColumnsGroupedObjectsWriteTogetherInTheirCell) {
+  constexpr int kLines = 5;
+  FormTable* t = frameReport(kLines);
+  ASSERT_TRUE(t);
+  FormRecord* row = t->rowRecord;
+  UIObject* order = nullptr;
+  for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(row))->first; c; c = c->next)
+    if (FormField* f = FFfield(c); f && f->binding.fieldNumber == 1) order = c;
+  ASSERT_TRUE(order);
+  const std::int32_t below = order->top + order->height + 30;
+  static_cast<UIObject*>(row)->height += order->height + 60;
+  FormField* text = static_cast<FormField*>(
+      place(row, "Field", {order->left, below, order->left + order->width, below + order->height}));
+  text->binding = FFfield(order)->binding;
+  text->binding.fieldNumber = 3;
+  text->binding.valueType = kFTAlpha;
+  const std::string rtf = written("grouped.rtf");
+  EXPECT_EQ(std::size_t(2 * kLines), count(rtf, "{L1.")) << "each line's Text in its own column and below its Order\n"
+                                                          << rtf;
+  EXPECT_EQ(std::size_t(kLines), count(rtf, "\\line ")) << "the group's two objects a line each";
+  EXPECT_EQ(3 * count(rtf, "\\trowd"), count(rtf, "\\cell") - count(rtf, "\\cellx")) << "one cell a column";
+}
+
 // A report's record band holding a grid of its orders writes the grid's page copy as its
 // rectangle where it stands on the page, then a text box for each record it shows.
 TEST_F(ReportContainerRtf, AGridsPageCopyWritesItsRectangleAndItsRecordsTextBoxes) {
