@@ -128,10 +128,11 @@ void markReportingFields(UIObject* parent, bool on) {
 
 // One instance of the master record at a place of the grid's copy, going on from the rest of a
 // record split on the page before when given: 0 and the instance, with what is left of it when
-// a Breakable record is split at the room's end; 34129 when it is empty and deleted when empty
-// (34049 when it was split: its rest is released); 34049 when it is taller than the room;
-// 34128 or an object's error.
-int placeRecord(FormRecord* master, const void* from, std::int32_t room, std::int32_t x, std::int32_t y,
+// a Breakable record that may go on is split at the room's end; 34129 when it is empty and
+// deleted when empty (34049 when it was split: its rest is released); 34049 when it is taller
+// than the room (an empty record where the source has run out does not go on); 34128 or an
+// object's error.
+int placeRecord(FormRecord* master, const void* from, bool mayGoOn, std::int32_t room, std::int32_t x, std::int32_t y,
                 UIObject* into, FormRecord** out, void** carry) {
   *out = nullptr;
   *carry = nullptr;
@@ -160,7 +161,7 @@ int placeRecord(FormRecord* master, const void* from, std::int32_t room, std::in
     RMreleaseState(master, next, false);
     return kTooBig;
   }
-  if (made->top + made->height > room) {
+  if (made->top + made->height > room || (next && !mayGoOn)) {
     UIOdestroy(made);
     RMreleaseState(master, next, false);
     return kTooBig;
@@ -450,8 +451,8 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
   // stands on it, and its summaries were taken on the page it began.
   const bool movesFirst = cont != nullptr && detail && !split;
   while (!endsAtOnce) {
-    if ((!more || !includeAll) && count >= cells) break;
     const bool goesOn = firstCell && split;
+    if ((!more || !includeAll) && count >= cells && !goesOn) break;
     if (more && (!firstCell || movesFirst)) {
       // The report's master table is remembered before the grid first moves it.
       if (!detail && entryPosition < 0)
@@ -470,7 +471,9 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
     }
     firstCell = false;
     FormRecord* cell = nullptr;
-    const int rc = placeRecord(master, goesOn ? split : nullptr, usable, at.x, at.y, copy, &cell, &carry);
+    // An empty record, where the source has run out, has nothing to go on with.
+    const int rc =
+        placeRecord(master, goesOn ? split : nullptr, more || !src.bound(), usable, at.x, at.y, copy, &cell, &carry);
     if (rc == kTooBig && goesOn) {
       // What is left of the split record does not fit a page of its own either: it never will.
       return withdraw(kTooBig);
@@ -499,7 +502,8 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
     } else {
       right = std::max(right, cell->left + cell->width);
       bottom = std::max(bottom, cell->top + cell->height);
-      ++count;
+      // The rest of a split record was counted on the page where it began.
+      if (!goesOn) ++count;
       ++placedHere;
       cell->row = 0;
       if (!last) inst->master = cell;
