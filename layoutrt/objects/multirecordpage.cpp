@@ -607,26 +607,11 @@ void FMmultiRecordFreeState(UIObject* o, void* state) {
   const bool discard = RMreleaseDiscards();
   if (discard && m->master && m->master->link) {
     // The records the grid would have shown on the next pages are never shown: the rest of the
-    // source is skipped, its summaries and group breaks kept, from the last record placed.
+    // source is skipped from the last record placed (where the grid left it), its summaries
+    // and group breaks kept. A cancelled warning leaves nothing to stop: the release goes on.
     Source src;
     findSource(m, &src);
-    if (src.master) {
-      // The report's master table stands past the last record placed, but for a split one.
-      const bool split = c->splitPosition >= 0;
-      if (!split || src.run->gotoPosition(c->splitPosition) == 0)
-        RMskipClippedRecords(src.design, src.run, src.link, split);
-    } else if (src.bound()) {
-      // A detail's source is read again for the master record it began with, which the run
-      // then goes back from.
-      RunKept kept;
-      bool at = true;
-      if (c->masterPosition >= 0) {
-        at = src.run->rememberPosition(&kept.position) == 0 && src.run->gotoPosition(c->masterPosition) == 0;
-        kept.run = src.run;
-      }
-      // A cancelled warning leaves nothing to stop: the release goes on.
-      if (at && src.seek(c->moves) == 0) RMskipClippedRecords(src.design, src.run, src.link, true);
-    }
+    RMskipClippedRecords(src.design, src.run, src.link, true);
   }
   RMreleaseState(m->master, c->carry, discard);
   std::free(c);

@@ -743,4 +743,59 @@ TEST_F(SplitRecords, ASplitRecordPrintsAsThePreviewShowsIt) {
   EXPECT_EQ((std::vector<std::string>{"1", "1", "L1.2", "2", "1"}), lines(pages[1])) << pages[1];
   ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
+
+// A grid that goes on, in a box that may shrink but not break, is cut with the box: the box
+// releases the grid's continuation as discarded, and the grid skips the lines it would have
+// shown on the next pages with the clipping warning, their summaries still counted.
+TEST_F(GridPages, AGridCutWithItsBoxSkipsTheLinesItWouldHaveShownNext) {
+  UIManager* d = GridReport({40}, 1, 30, false, false, true, "", [](UIManager*, FormRecord* r, TableLink*) {
+    UIObject* grid = r->container;
+    UIObject* band = grid->container;
+    UICremoveObject(band, grid);
+    // The band holds the box alone: its bottom follows the box's.
+    while (UIObject* c = static_cast<UIContainer*>(band)->first) {
+      UICremoveObject(band, c);
+      UIOdestroy(c);
+    }
+    UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+    UICinsertChild(band, box, 1, nullptr, 0);
+    LongRect bounds{0, 400, 3400, 400 + 30 * 600 + 100};
+    UIop<UICsetChildBoundsOp>(band, kSlotSetChildBounds)(band, box, &bounds);
+    box->layoutFlags = (box->layoutFlags | kFOShrinkable) & ~std::uint32_t(kFOBreakable | kFOFitHeight);
+    UICinsertChild(box, grid, 1, nullptr, 0);
+    grid->left = grid->top = 0;
+    grid->width = box->width;
+    grid->height = box->height;
+    r->top = 100;
+    band->height = bounds.bottom;
+  });
+  ASSERT_TRUE(d);
+  BandRelayout(d);
+  UIManager* page = preview(d);
+  ASSERT_TRUE(page);
+  std::vector<std::string> shown;
+  std::function<void(UIObject*)> gridsIn = [&](UIObject* o) {
+    if (className(o) == "Multirecord") {
+      for (UIObject* r = static_cast<UIContainer*>(o)->first; r; r = r->next) {
+        std::string t;
+        textsIn(r, &t);
+        shown.push_back(t);
+      }
+      return;
+    }
+    if (o->objectFlags & kUIOContainer)
+      for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) gridsIn(c);
+  };
+  std::int32_t pages = 0;
+  for (int rc = 0; rc == 0 && pages < 20; rc = RMgotoPage(page, ++pages, 0))
+    for (const RMplacedBand& b : RMrunDataOf(page)->shown.bands)
+      if (b.copies && b.band->bandKind == kBandRecord) gridsIn(b.copies.get());
+  ASSERT_GT(shown.size(), 10u);
+  ASSERT_LT(shown.size(), 40u) << "the group is cut";
+  EXPECT_EQ(linesOf(1, 1, int(shown.size())), shown) << "no line shown on a later page";
+  EXPECT_EQ(1, clipped(statusTexts()));
+  ASSERT_EQ(0, RMgotoPage(page, pages - 1, 0));
+  EXPECT_EQ((std::vector<int>{40, 1}), counts(page)) << "the lines skipped are counted";
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
 }  // namespace multirecordpage_test
