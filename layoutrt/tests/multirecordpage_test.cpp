@@ -364,6 +364,7 @@ TEST_F(GridPages, AGridOverTheReportsTableShowsTheNextRecords) {
   ASSERT_TRUE(m);
   FormMgr* f = FMrecord(d);
   m->master->link = f->dataModel;
+  if (std::getenv("NOSPLIT")) m->master->layoutFlags &= ~kFOBreakable;
   for (UIObject* c = m->master->first; c; c = c->next)
     if (FormField* ff = FFfield(c)) ff->binding.tableLink = f->dataModel, ff->binding.fieldNumber = 2;
   UIManager* page = preview(d);
@@ -533,8 +534,8 @@ class SplitRecords : public GridPages {
   // A grid of one column whose master record, 3000 twips tall and Breakable, shows a line's
   // Text at its top, its Line number 1300 below and its Order 2500 below: a report header leaves
   // the first page room for the record's top part alone.
-  UIManager* SplitReport(int lines, int rows, const std::function<void(FormRecord*)>& more = nullptr) {
-    UIManager* d = GridReport({lines}, 1, rows, false, false, true, "", [&](UIManager*, FormRecord* r, TableLink* detail) {
+  UIManager* SplitReport(const std::vector<int>& lines, int rows, const std::function<void(FormRecord*)>& more = nullptr) {
+    UIManager* d = GridReport(lines, 1, rows, false, false, true, "", [&](UIManager*, FormRecord* r, TableLink* detail) {
       r->height = 3000;
       r->layoutFlags |= kFOBreakable;
       for (const auto& [name, top, number] : {std::tuple{"LineNo", 1300, 2}, std::tuple{"OrderNo", 2500, 1}}) {
@@ -605,7 +606,7 @@ class SplitRecords : public GridPages {
 // record shown once over the two pages; the next records follow whole. The split line is
 // counted once in the report's summaries.
 TEST_F(SplitRecords, ARecordTallerThanTheRoomLeftGoesOnWithItsRestOnTheNextPage) {
-  UIManager* d = SplitReport(3, 10);
+  UIManager* d = SplitReport({3}, 10);
   ASSERT_TRUE(d);
   UIManager* page = preview(d);
   ASSERT_TRUE(page);
@@ -639,10 +640,34 @@ TEST_F(SplitRecords, ARecordTallerThanTheRoomLeftGoesOnWithItsRestOnTheNextPage)
   EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 
+// Over many pages every page ends in a split record, whose rest starts the next page: each
+// object of every line shows once, in order, whichever page it falls on, and no line is hidden.
+TEST_F(SplitRecords, RecordsSplitAtEveryPageEndShowEachObjectOnce) {
+  UIManager* d = SplitReport({14}, 30);
+  ASSERT_TRUE(d);
+  UIManager* page = preview(d);
+  ASSERT_TRUE(page);
+  const auto pages = recordPages(page);
+  std::vector<std::string> shown, want;
+  std::size_t splits = 0;
+  for (const auto& p : pages) {
+    for (const Record& r : p)
+      for (const Shown& o : r.objects) shown.push_back(o.name + "=" + o.text);
+    if (!p.empty() && p.front().objects.size() < 3) ++splits;
+  }
+  for (int l = 1; l <= 14; ++l)
+    for (const std::string& o : {"Text=L1." + std::to_string(l), "LineNo=" + std::to_string(l), std::string("OrderNo=1")})
+      want.push_back(o);
+  EXPECT_EQ(want, shown);
+  EXPECT_GE(splits, 2u) << "pages that go on with a split record";
+  EXPECT_EQ(0, clipped(statusTexts()));
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+
 // The pages composed again from the cache show what they showed first: the second page's grid
 // goes on from a copy of the continuation the first page left, with the same rest.
 TEST_F(SplitRecords, APageComposedAgainGoesOnFromACopyOfTheSameRest) {
-  UIManager* d = SplitReport(3, 10);
+  UIManager* d = SplitReport({3}, 10);
   ASSERT_TRUE(d);
   UIManager* page = preview(d);
   ASSERT_TRUE(page);
@@ -665,7 +690,7 @@ TEST_F(SplitRecords, APageComposedAgainGoesOnFromACopyOfTheSameRest) {
 // cell, where the lines ran out, is not split over pages.
 TEST_F(SplitRecords, ARecordTallerThanAPageIsCutOrStopsTheReport) {
   for (const bool fits : {true, false}) {
-    UIManager* d = SplitReport(1, 2, [&](FormRecord* r) {
+    UIManager* d = SplitReport({1}, 2, [&](FormRecord* r) {
       r->height = 40000;
       for (UIObject* o = r->first; o; o = o->next)
         if (nameOf(o) == "OrderNo") o->top = 38000;
@@ -717,7 +742,7 @@ TEST_F(SplitRecords, ARecordTallerThanAPageIsCutOrStopsTheReport) {
 // for each on the test printer, and on the "PDF File" printer the split line's Text on the first
 // page, its number and order at the top of the second, the next lines after them.
 TEST_F(SplitRecords, ASplitRecordPrintsAsThePreviewShowsIt) {
-  UIManager* d = SplitReport(2, 10);
+  UIManager* d = SplitReport({2}, 10);
   ASSERT_TRUE(d);
   UIManager* page = preview(d);
   ASSERT_TRUE(page);
