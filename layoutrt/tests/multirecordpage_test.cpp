@@ -364,7 +364,6 @@ TEST_F(GridPages, AGridOverTheReportsTableShowsTheNextRecords) {
   ASSERT_TRUE(m);
   FormMgr* f = FMrecord(d);
   m->master->link = f->dataModel;
-  if (std::getenv("NOSPLIT")) m->master->layoutFlags &= ~kFOBreakable;
   for (UIObject* c = m->master->first; c; c = c->next)
     if (FormField* ff = FFfield(c)) ff->binding.tableLink = f->dataModel, ff->binding.fieldNumber = 2;
   UIManager* page = preview(d);
