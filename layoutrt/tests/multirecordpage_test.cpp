@@ -149,6 +149,31 @@ class GridPages : public ReportPrinting {
     EXPECT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
     return RMpageDocument(d);
   }
+  // The report printed on the test printer, a printed page for each page the preview composes
+  // (their number given), then on the "PDF File" printer: the PDF's text ("" when poppler-utils
+  // is not installed).
+  std::string printed(UIManager* d, const std::string& file, bool layout, std::size_t* pages) {
+    *pages = 0;
+    UIManager* page = preview(d);
+    EXPECT_TRUE(page);
+    if (!page) return "";
+    PrintOptions o = options(1, true, false);
+    EXPECT_EQ(0, RMprintRun(page, &o));
+    EXPECT_EQ(std::size_t(RMrunDataOf(page)->composer->pageCount()), gDarkRows.size());
+    *pages = gDarkRows.size();
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+    if (system("command -v pdftotext > /dev/null 2>&1") != 0) return "";
+    EXPECT_TRUE(usePdfPrinter());
+    page = preview(d);
+    EXPECT_TRUE(page);
+    if (!page) return "";
+    const std::string pdf = host(file.c_str());
+    prnPrinterSetOutput(vrplat::DosPathOf(pdf).c_str());
+    EXPECT_EQ(0, RMprintRun(page, &o));
+    const std::string text = pdfText(pdf, layout);
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+    return text;
+  }
   static int put16(UIObject* o, std::uint32_t id, std::int16_t v) { return UIOputProperty(o, id, &v); }
   static FormMultiRecord* gridOf(UIManager* d) {
     ReportBand* band = FMrecordBand(d);
@@ -335,25 +360,12 @@ TEST_F(GridPages, IncludeAllDataShowsEveryRecord) {
 TEST_F(GridPages, AReportWithAGridPreviewsAndPrints) {
   UIManager* d = GridReport({7, 2}, 2, 2);
   ASSERT_TRUE(d);
-  UIManager* page = preview(d);
-  ASSERT_TRUE(page);
-  PrintOptions o = options(1, true, false);
-  ASSERT_EQ(0, RMprintRun(page, &o));
-  EXPECT_EQ(std::size_t(RMrunDataOf(page)->composer->pageCount()), gDarkRows.size());
-  ASSERT_EQ(1u, gDarkRows.size());
-  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
-
-  if (system("command -v pdftotext > /dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
-  ASSERT_TRUE(usePdfPrinter());
-  page = preview(d);
-  ASSERT_TRUE(page);
-  const std::string pdf = host("grid.pdf");
-  prnPrinterSetOutput(vrplat::DosPathOf(pdf).c_str());
-  ASSERT_EQ(0, RMprintRun(page, &o));
-  std::string text = pdfText(pdf, true);
+  std::size_t pages = 0;
+  std::string text = printed(d, "grid.pdf", true, &pages);
+  EXPECT_EQ(1u, pages);
+  if (text.empty()) GTEST_SKIP() << "poppler-utils is not installed";
   std::replace(text.begin(), text.end(), '\f', '\n');
   EXPECT_EQ((std::vector<std::string>{"O1", "L1.1 L1.2", "L1.3 L1.4", "O2", "L2.1 L2.2", "9.00 2.00"}), lines(text)) << text;
-  ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 // A grid over the report's own table shows the next orders in its cells: each record band's
 // grid the orders after the last one before, the report's count taking each order once.
@@ -550,6 +562,13 @@ class SplitRecords : public GridPages {
     FMrecordBand(d)->layoutFlags |= kFOBreakable;
     return roomForOneLine(d) ? d : nullptr;
   }
+  // The split report previewed (its page document, null when it did not start) and its pages,
+  // their records page by page.
+  std::vector<std::vector<Record>> previewedPages(const std::vector<int>& lines, int rows, UIManager** page) {
+    UIManager* d = SplitReport(lines, rows);
+    *page = d ? preview(d) : nullptr;
+    return *page ? recordPages(*page) : std::vector<std::vector<Record>>{};
+  }
   // An object's name, a copy's without the number that tells it from the others.
   static std::string nameOf(UIObject* o) {
     char name[256] = {};
@@ -605,11 +624,9 @@ class SplitRecords : public GridPages {
 // record shown once over the two pages; the next records follow whole. The split line is
 // counted once in the report's summaries.
 TEST_F(SplitRecords, ARecordTallerThanTheRoomLeftGoesOnWithItsRestOnTheNextPage) {
-  UIManager* d = SplitReport({3}, 10);
-  ASSERT_TRUE(d);
-  UIManager* page = preview(d);
+  UIManager* page = nullptr;
+  const auto pages = previewedPages({3}, 10, &page);
   ASSERT_TRUE(page);
-  const auto pages = recordPages(page);
   ASSERT_GE(pages.size(), 2u);
   ASSERT_EQ(1u, pages[0].size());
   const Record& first = pages[0][0];
@@ -642,11 +659,9 @@ TEST_F(SplitRecords, ARecordTallerThanTheRoomLeftGoesOnWithItsRestOnTheNextPage)
 // Over many pages every page ends in a split record, whose rest starts the next page: each
 // object of every line shows once, in order, whichever page it falls on, and no line is hidden.
 TEST_F(SplitRecords, RecordsSplitAtEveryPageEndShowEachObjectOnce) {
-  UIManager* d = SplitReport({14}, 30);
-  ASSERT_TRUE(d);
-  UIManager* page = preview(d);
+  UIManager* page = nullptr;
+  const auto pages = previewedPages({14}, 30, &page);
   ASSERT_TRUE(page);
-  const auto pages = recordPages(page);
   std::vector<std::string> shown, want;
   std::size_t splits = 0;
   for (const auto& p : pages) {
@@ -666,11 +681,9 @@ TEST_F(SplitRecords, RecordsSplitAtEveryPageEndShowEachObjectOnce) {
 // The pages composed again from the cache show what they showed first: the second page's grid
 // goes on from a copy of the continuation the first page left, with the same rest.
 TEST_F(SplitRecords, APageComposedAgainGoesOnFromACopyOfTheSameRest) {
-  UIManager* d = SplitReport({3}, 10);
-  ASSERT_TRUE(d);
-  UIManager* page = preview(d);
+  UIManager* page = nullptr;
+  const auto pages = previewedPages({3}, 10, &page);
   ASSERT_TRUE(page);
-  const auto pages = recordPages(page);
   ASSERT_GE(pages.size(), 2u);
   for (int twice = 0; twice < 2; ++twice)
     for (int i : {1, 0, 1}) {
@@ -743,29 +756,16 @@ TEST_F(SplitRecords, ARecordTallerThanAPageIsCutOrStopsTheReport) {
 TEST_F(SplitRecords, ASplitRecordPrintsAsThePreviewShowsIt) {
   UIManager* d = SplitReport({2}, 10);
   ASSERT_TRUE(d);
-  UIManager* page = preview(d);
-  ASSERT_TRUE(page);
-  PrintOptions o = options(1, true, false);
-  ASSERT_EQ(0, RMprintRun(page, &o));
-  EXPECT_EQ(std::size_t(RMrunDataOf(page)->composer->pageCount()), gDarkRows.size());
-  EXPECT_EQ(3u, gDarkRows.size());
-  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
-
-  if (system("command -v pdftotext > /dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
-  ASSERT_TRUE(usePdfPrinter());
-  page = preview(d);
-  ASSERT_TRUE(page);
-  const std::string pdf = host("split.pdf");
-  prnPrinterSetOutput(vrplat::DosPathOf(pdf).c_str());
-  ASSERT_EQ(0, RMprintRun(page, &o));
-  const std::string text = pdfText(pdf, false);
+  std::size_t printedPages = 0;
+  const std::string text = printed(d, "split.pdf", false, &printedPages);
+  EXPECT_EQ(3u, printedPages);
+  if (text.empty()) GTEST_SKIP() << "poppler-utils is not installed";
   std::vector<std::string> pages;
   std::size_t from = 0;
   for (std::size_t at; (at = text.find('\f', from)) != std::string::npos; from = at + 1) pages.push_back(text.substr(from, at - from));
   ASSERT_GE(pages.size(), 2u) << text;
   EXPECT_EQ((std::vector<std::string>{"O1", "L1.1"}), lines(pages[0])) << pages[0];
   EXPECT_EQ((std::vector<std::string>{"1", "1", "L1.2", "2", "1"}), lines(pages[1])) << pages[1];
-  ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 
 // A grid that goes on, in a box that may shrink but not break, is cut with the box: the box
