@@ -382,7 +382,7 @@ void setupBitmap(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapGet);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapInnerRect);
   c->ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapMenuCommand);
-  c->ops[kFOSlotCompose] = reinterpret_cast<UIOpSlot>(RMplaceOnPage);
+  RMsetupPlacedOps(c);
   // Not built: the cached picture, size to fit, the Value
   // property, pasting and the picture files, the menus, the scanner and the publishing output
   // (the graphic fields and the design-time work that drive them).

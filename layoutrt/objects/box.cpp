@@ -208,7 +208,7 @@ void setupBox(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrbox::boxPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrbox::boxGet);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(lrbox::boxInnerRect);
-  c->ops[kFOSlotCompose] = reinterpret_cast<UIOpSlot>(RMplaceOnPage);
+  RMsetupPlacedOps(c);
   // Not built: the HTML, XML and RTF output (the publishing work drives them).
 }
 }  // namespace layoutrt

@@ -249,7 +249,7 @@ void setupEllipse(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseGet);
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseCanContain);
   c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseChildMove);
-  c->ops[kFOSlotCompose] = reinterpret_cast<UIOpSlot>(RMplaceOnPage);
+  RMsetupPlacedOps(c);
   // Not built: the drag outline, the handles' new bounds with the children following, and the
   // HTML, XML and RTF output.
 }

@@ -314,7 +314,7 @@ void setupLine(UIClassInfo* c) {
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(lrline::lineHitTest);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrline::linePut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrline::lineGet);
-  c->ops[kFOSlotCompose] = reinterpret_cast<UIOpSlot>(RMplaceOnPage);
+  RMsetupPlacedOps(c);
   // Not built: the drag outline, the end-point handles while selected, and the XML and RTF
   // output.
 }

@@ -28,12 +28,16 @@ constexpr std::int32_t kUnlimited = 0x3FFFFFFF;
 
 // What a grid that goes on takes to the next page. The source's place is kept as the master
 // record the grid's records belong to and the moves past the source's first record, so that a
-// page composed again from the cache shows the same records.
+// page composed again from the cache shows the same records. A record split at the page's end
+// goes on with what is left of it, the master record's own continuation (the carry); over the
+// report's master table the run's place of that record is kept with it.
 struct GridContinuation {
   std::int32_t x;       // the page copy's left edge in the band
   std::uint32_t count;  // records placed on all pages so far (0 with IncludeAllData)
   std::int32_t masterPosition;  // the run's remembered place of the report's master record, or -1
   std::uint32_t moves;          // moves of the source past its first record
+  void* carry;                  // the master record's continuation, or null
+  std::int32_t splitPosition;   // the run's place of the split record of the master table, or -1
 };
 
 // The run's source-exhausted mark: set while a grid's source has run out, so that the bound grids
@@ -122,33 +126,47 @@ void markReportingFields(UIObject* parent, bool on) {
   }
 }
 
-// One instance of the master record at a place of the grid's copy: 0 and the instance, 34129
-// when it is empty and deleted when empty, 34049 when it is taller than the room, 34128 or an
+// One instance of the master record at a place of the grid's copy, going on from the rest of a
+// record split on the page before when given: 0 and the instance, with what is left of it when
+// a Breakable record that may go on is split at the room's end; 34129 when it is empty and
+// deleted when empty (34049 when it was split: its rest is released); 34049 when it is taller
+// than the room (an empty record where the source has run out does not go on); 34128 or an
 // object's error.
-int placeRecord(FormRecord* master, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* into,
-                FormRecord** out) {
+int placeRecord(FormRecord* master, const void* from, bool mayGoOn, std::int32_t room, std::int32_t x, std::int32_t y,
+                UIObject* into, FormRecord** out, void** carry) {
   *out = nullptr;
+  *carry = nullptr;
   const bool dropsEmpty = (master->recordFlags & kFRDeleteWhenEmpty) != 0;
   markReportingFields(master, dropsEmpty);
   Filling filling{into, false};
   gFilling.push_back(&filling);
   UIObject* made = nullptr;
   void* next = nullptr;
-  // The record takes the height its objects need; whether that fits is the grid's to judge.
-  const int rc = RMplaceOnPage(master, nullptr, kUnlimited, x, y, into, &made, &next);
+  // A record that may break is cut at the room's end; any other takes the height its objects
+  // need, and whether that fits is the grid's to judge.
+  const bool breaks = has(master, kFOBreakable);
+  const int rc = RMplaceOnPage(master, const_cast<void*>(from), breaks ? room - y : kUnlimited, x, y, into, &made,
+                               &next);
   gFilling.pop_back();
   if (rc) return rc;
-  if (!made) return kNothingPlaced;
+  if (!made) {
+    RMreleaseState(master, next, false);
+    return kNothingPlaced;
+  }
   auto* r = static_cast<FormRecord*>(made);
   const bool empty = !static_cast<UIContainer*>(made)->first || (master->link && !filling.holdsData);
   if (dropsEmpty && empty) {
     UIOdestroy(made);
-    return kNothingPlaced;
-  }
-  if (made->top + made->height > room) {
-    UIOdestroy(made);
+    if (!next) return kNothingPlaced;
+    RMreleaseState(master, next, false);
     return kTooBig;
   }
+  if (made->top + made->height > room || (next && !mayGoOn)) {
+    UIOdestroy(made);
+    RMreleaseState(master, next, false);
+    return kTooBig;
+  }
+  *carry = next;
   r->nextCopy = nullptr;
   r->master = r;
   if (filling.holdsData) r->recordFlags |= kFRHoldsData;
@@ -168,30 +186,56 @@ struct Fitting {
   std::int32_t right, bottom;  // the content extent
   std::uint32_t* count;
   bool* more;
+  bool goesOnSplit;  // the first copy goes on with a record split on the page before
+  void** carry;      // the rest of the last copy, split at this page's end, or null
 };
 
-// The copies placed again in cells of one size, the tallest and widest record's. 0, or 34049
-// when a grid that may not break loses a record.
+// The copies placed again in cells of one size, the tallest and widest record's; the rest of a
+// record split on the page before, and a record split at this page's end, keep their own
+// heights. 0, or 34049 when a grid that may not break loses a record. A record given back to
+// the source drops its rest.
 int fitCopies(FormMultiRecord* m, FormMultiRecord* inst, Source* src, Fitting* fit) {
-  const FormRecord* master = m->master;
+  FormRecord* master = m->master;
   if (!inst->master || !has(master, kFOFitWidth | kFOFitHeight)) return 0;
   const bool across = (m->layout & kMRByRows) != 0;
   const bool breakable = has(inst, kFOBreakable);
   std::vector<FormRecord*> copies = copiesOf(inst);
+  const std::size_t n = copies.size();
+  const auto releaseCarry = [&] {
+    RMreleaseState(master, *fit->carry, false);
+    *fit->carry = nullptr;
+  };
+  const auto ownHeight = [&](std::size_t k) { return (k == 0 && fit->goesOnSplit) || (k + 1 == n && *fit->carry); };
   std::int32_t cellH = 0, cellW = 0;
-  std::size_t kept = copies.size();
-  const std::int32_t firstTop = copies.front()->top;
-  for (std::size_t i = 0; i < copies.size(); ++i) {
+  std::size_t kept = n;
+  const std::int32_t s = m->ySeparation, usable = fit->usable;
+  const std::int32_t firstTop = copies.front()->top, secondTop = n > 1 ? copies[1]->top : firstTop;
+  // A page that goes on with a split record and holds more than one copy counts its rows from
+  // the second copy, the first standing in a row of its own.
+  const bool fromSecond = fit->goesOnSplit && n > 1;
+  for (std::size_t i = 0; i < n; ++i) {
     const std::int32_t h = copies[i]->height;
     if (h > cellH && has(master, kFOFitHeight)) {
       const std::int32_t needed =
           across ? std::int32_t((i + 1 + std::size_t(m->columns) - 1) / std::size_t(m->columns))
                  : std::min<std::int32_t>(std::int32_t(i + 1), m->rows);
-      // Rows of this height that fit below the first copy, counted signed: none when it is
-      // taller than the room.
-      const std::int32_t fits = std::max<std::int32_t>(0, (fit->usable - firstTop) / (h + 1));
+      std::int32_t fits = 0;
+      if (*fit->carry && i + 1 == n) {
+        // The split record ends at the room's end: the rows of the tallest height so far fit
+        // above it, and it takes one more.
+        const std::int32_t above = (fromSecond ? secondTop : firstTop);
+        const std::int32_t rows = cellH + s > 0 ? (usable - h - above) / (cellH + s) : 0;
+        fits = rows + (fromSecond ? 2 : 1);
+      } else if (fromSecond) {
+        fits = (usable - secondTop) / std::max<std::int32_t>(1, h + s) + 1;
+      } else {
+        // Rows of this height that fit below the first copy, counted signed: none when it is
+        // taller than the room.
+        fits = std::max<std::int32_t>(0, (usable - firstTop) / (h + 1));
+      }
       if (fits < needed) {
         const std::int32_t rowsKept = needed - 1;
+        releaseCarry();
         if (!breakable || (!across && m->columns > 1)) return kTooBig;
         kept = std::size_t(rowsKept) * std::size_t(m->columns);
         break;
@@ -202,18 +246,36 @@ int fitCopies(FormMultiRecord* m, FormMultiRecord* inst, Source* src, Fitting* f
   }
   const std::int32_t x0 = copies.front()->left, y0 = copies.front()->top;
   std::int32_t right = master->left, bottom = master->top;
+  // Cells step as the filling stepped: a new line one Y separation below the lowest bottom of
+  // the line before, a new column one X separation right of the widest right edge.
+  std::int32_t x = x0, y = y0, lineBottom = y0, widest = x0, previousBottom = y0;
   FormRecord* last = nullptr;
   bool dropping = false;
-  for (std::size_t k = 0; k < copies.size(); ++k) {
+  for (std::size_t k = 0; k < n; ++k) {
     FormRecord* c = copies[k];
-    const std::int32_t column = across ? std::int32_t(k) % m->columns : std::int32_t(k) / m->rows;
-    const std::int32_t row = across ? std::int32_t(k) / m->columns : std::int32_t(k) % m->rows;
-    const std::int32_t x = x0 + column * (cellW + m->xSeparation), y = y0 + row * (cellH + m->ySeparation);
-    if (dropping || k >= kept || y + cellH > fit->usable) {
-      if ((!across && m->columns > 1) || !breakable || k == 0) return kTooBig;
+    const std::int32_t height = ownHeight(k) ? c->height : cellH;
+    if (k > 0) {
+      if (across && k % std::size_t(m->columns) == 0) {
+        x = x0;
+        y = lineBottom + s;
+      } else if (across) {
+        x += cellW + m->xSeparation;
+      } else if (k % std::size_t(m->rows) == 0) {
+        x = widest + m->xSeparation;
+        y = y0;
+      } else {
+        y = previousBottom + s;
+      }
+    }
+    if (dropping || k >= kept || y + height > usable) {
+      if ((!across && m->columns > 1) || !breakable || k == 0) {
+        releaseCarry();
+        return kTooBig;
+      }
       if (!dropping) {
         dropping = true;
         *fit->more = true;
+        releaseCarry();
         if (last) last->nextCopy = nullptr;
       }
       UIOdestroy(c);
@@ -224,9 +286,12 @@ int fitCopies(FormMultiRecord* m, FormMultiRecord* inst, Source* src, Fitting* f
     c->left = x;
     c->top = y;
     c->width = cellW;
-    c->height = cellH;
+    c->height = height;
+    lineBottom = across && k % std::size_t(m->columns) == 0 ? y + height : std::max(lineBottom, y + height);
+    widest = std::max(widest, x + cellW);
+    previousBottom = y + height;
     right = std::max(right, x + cellW);
-    bottom = std::max(bottom, y + cellH);
+    bottom = std::max(bottom, y + height);
     last = c;
   }
   fit->right = right + m->xSeparation;
@@ -282,6 +347,8 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
   const bool across = (m->layout & kMRByRows) != 0, columnar = (m->layout & kMRColumnar) != 0;
   const bool includeAll = has(o, kFOFitWidth | kFOFitHeight);
   const std::uint32_t cells = std::uint32_t(m->columns * m->rows);
+  // The rest of a record split on the page before goes on in the first cell.
+  const void* split = cont ? cont->carry : nullptr;
 
   // The page copy, without the master's records: they are placed below.
   UIObject* copy = UIop<UIOcloneOp>(o, kSlotClone)(o, 0x1, band);
@@ -320,7 +387,14 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
   std::uint32_t entryMoves = 0;
   std::int32_t entryPosition = -1;
   bool moved = false;
+  // The rest of the record split at this page's end, owned here until the continuation takes it.
+  void* carry = nullptr;
+  const auto dropCarry = [&](bool discard) {
+    RMreleaseState(master, carry, discard);
+    carry = nullptr;
+  };
   const auto withdraw = [&](int rc) {
+    dropCarry(false);
     UIOdestroy(copy);
     // A source that moved goes back to where the page found it.
     if (moved && detail) src.seek(entryMoves);
@@ -328,6 +402,7 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
     return rc;
   };
   const auto fail = [&](int rc) {
+    dropCarry(false);
     UIOdestroy(copy);
     return rc;
   };
@@ -345,6 +420,11 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
     } else if (rc) {
       return fail(rc);
     }
+  } else if (src.bound() && split && cont->splitPosition >= 0) {
+    // The composer has moved the report's master table past the split record: back to it.
+    if (int rc = src.run->rememberPosition(&entryPosition)) return fail(rc);
+    if (int rc = src.run->gotoPosition(cont->splitPosition)) return fail(rc);
+    moved = true;
   } else if (src.bound() && !cont && (detail || gExhausted)) {
     const int rc = gExhausted ? ZQE_EOF : src.first();
     if (rc == 0) {
@@ -366,11 +446,13 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
   LongPoint at{master->left, master->top}, line = at;
   FormRecord* last = nullptr;
   bool firstCell = true, newLine = false;
-  // A continued grid starts past the record the page before ended on; for the report's master
-  // table the composer has moved on to it already.
-  const bool movesFirst = cont != nullptr && detail;
+  // A continued grid starts past the record the page before ended on (for the report's master
+  // table the composer has moved on to it already), but for a record split there: the source
+  // stands on it, and its summaries were taken on the page it began.
+  const bool movesFirst = cont != nullptr && detail && !split;
   while (!endsAtOnce) {
-    if ((!more || !includeAll) && count >= cells) break;
+    const bool goesOn = firstCell && split;
+    if ((!more || !includeAll) && count >= cells && !goesOn) break;
     if (more && (!firstCell || movesFirst)) {
       // The report's master table is remembered before the grid first moves it.
       if (!detail && entryPosition < 0)
@@ -389,8 +471,13 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
     }
     firstCell = false;
     FormRecord* cell = nullptr;
-    const int rc = placeRecord(master, usable, at.x, at.y, copy, &cell);
-    if (rc == kNeverPlaced || rc == kNothingPlaced) {
+    // An empty record, where the source has run out, has nothing to go on with.
+    const int rc =
+        placeRecord(master, goesOn ? split : nullptr, more || !src.bound(), usable, at.x, at.y, copy, &cell, &carry);
+    if (rc == kTooBig && goesOn) {
+      // What is left of the split record does not fit a page of its own either: it never will.
+      return withdraw(kTooBig);
+    } else if (rc == kNeverPlaced || rc == kNothingPlaced) {
       if (!src.bound()) break;
     } else if (rc == kTooBig) {
       if (across) {
@@ -415,15 +502,18 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
     } else {
       right = std::max(right, cell->left + cell->width);
       bottom = std::max(bottom, cell->top + cell->height);
-      ++count;
+      // The rest of a split record was counted on the page where it began.
+      if (!goesOn) ++count;
       ++placedHere;
       cell->row = 0;
       if (!last) inst->master = cell;
       else last->nextCopy = cell;
       last = cell;
     }
-    if (src.bound() && more) src.accumulate();
+    if (src.bound() && more && !goesOn) src.accumulate();
     if (rc == kNeverPlaced || rc == kNothingPlaced) continue;
+    // A record split at the page's end ends the filling: it goes on on the next page.
+    if (carry) break;
     // The next cell.
     newLine = false;
     if (across) {
@@ -455,29 +545,37 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
     inst->master = nullptr;
   }
   if (!columnar && inst->master) {
-    Fitting fit{usable, right, bottom, &count, &more};
+    Fitting fit{usable, right, bottom, &count, &more, split != nullptr, &carry};
     if (fitCopies(m, inst, &src, &fit)) return withdraw(kTooBig);
     right = fit.right;
     bottom = fit.bottom;
   }
   bool skip = false;
-  if (!more) {
+  if (!more && !carry) {
     // Nothing goes on.
-  } else if ((detail || !columnar) && (count < cells || includeAll)) {
+  } else if (carry || ((detail || !columnar) && (count < cells || includeAll))) {
     if (!static_cast<UIContainer*>(copy)->first) return fail(kNothingPlaced);
     if (!has(copy, kFOBreakable) && !columnar) {
+      // A grid that may not break shows the split record cut: its rest is never shown.
+      dropCarry(true);
       skip = true;
     } else {
       // A detail's records belong to the master record they were read for: the next page goes
       // back to it.
       if (detail && src.bound() && masterPosition < 0 && src.run->master())
         if (int rc = src.run->rememberPosition(&masterPosition)) return fail(rc);
+      std::int32_t splitPosition = -1;
+      if (carry && !detail)
+        if (int rc = src.run->rememberPosition(&splitPosition)) return fail(rc);
       auto* next = static_cast<GridContinuation*>(std::calloc(1, sizeof(GridContinuation)));
       if (!next) return fail(kOutOfMemory);
       next->x = copy->left;
       next->count = includeAll ? 0 : count;
       next->masterPosition = masterPosition;
       next->moves = src.moves;
+      next->carry = carry;
+      next->splitPosition = splitPosition;
+      carry = nullptr;
       *outState = next;
     }
   } else if (detail) {
@@ -486,7 +584,7 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
   if (skip)
     if (int rc = RMskipClippedRecords(src.design, src.run, src.link, placedHere > 0)) return fail(rc);
   if (!static_cast<UIContainer*>(copy)->first) {
-    std::free(*outState);
+    FMmultiRecordFreeState(o, *outState);
     *outState = nullptr;
     return fail(kNothingPlaced);
   }
@@ -502,12 +600,36 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
   return 0;
 }
 
-void FMmultiRecordFreeState(UIObject*, void* state) { std::free(state); }
+void FMmultiRecordFreeState(UIObject* o, void* state) {
+  auto* c = static_cast<GridContinuation*>(state);
+  if (!c) return;
+  FormMultiRecord* m = asMulti(o);
+  const bool discard = RMreleaseDiscards();
+  if (discard && m->master && m->master->link) {
+    // The records the grid would have shown on the next pages are never shown: the rest of the
+    // source is skipped from the last record placed (where the grid left it), its summaries
+    // and group breaks kept. A cancelled warning leaves nothing to stop: the release goes on.
+    Source src;
+    findSource(m, &src);
+    RMskipClippedRecords(src.design, src.run, src.link, true);
+  }
+  RMreleaseState(m->master, c->carry, discard);
+  std::free(c);
+}
 
-void* FMmultiRecordCopyState(UIObject*, void* state) {
+void* FMmultiRecordCopyState(UIObject* o, void* state) {
   if (!state) return nullptr;
+  const auto* from = static_cast<const GridContinuation*>(state);
   auto* copy = static_cast<GridContinuation*>(std::malloc(sizeof(GridContinuation)));
-  if (copy) *copy = *static_cast<const GridContinuation*>(state);
+  if (!copy) return nullptr;
+  *copy = *from;
+  // The duplicate keeps the count of records placed so far: the page composed from it places
+  // the same cells as the one composed first.
+  copy->carry = from->carry ? RMduplicateState(asMulti(o)->master, from->carry) : nullptr;
+  if (from->carry && !copy->carry) {
+    std::free(copy);
+    return nullptr;
+  }
   return copy;
 }
 

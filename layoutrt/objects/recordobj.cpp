@@ -19,7 +19,9 @@
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/records.h"
+#include "layoutrt/reportcompose.h"
 #include "dataint.h"
+#include "fasttext.h"
 #include "recordsint.h"
 #include "shapeops.h"
 
@@ -818,14 +820,19 @@ void setupRecord(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordGet);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(recordNotify);
+  // On report pages a record's container places it (a grid's cell, a table frame's row). What
+  // is left of a record split at a page's end is the list of its objects still to place, with
+  // their own states; a table frame row keeps the same list. Both are released (each object
+  // releasing its state with the same discard flag) and duplicated as the placed-object base's.
+  c->ops[kFOSlotFreeContinuation] = reinterpret_cast<UIOpSlot>(RMplacedFreeState);
+  c->ops[kFOSlotCopyContinuation] = reinterpret_cast<UIOpSlot>(RMplacedCopyState);
   setupRecordPublishing(c);
   FMsetOwnHandler(kFMTypeRecord, kEvAction, rcPassEvent);
   FMsetOwnHandler(kFMTypeRecord, kEvArrive, lrrecord::recordArrive);
   FMsetOwnHandler(kFMTypeRecord, kEvCanArrive, lrrecord::recordCanArrive);
   FMsetOwnHandler(kFMTypeRecord, kEvCanDepart, lrrecord::recordCanDepart);
   FMsetOwnHandler(kFMTypeRecord, kEvDepart, lrrecord::recordDepart);
-  // Not built: the notifications of records other than the link of an object, rebinding and
-  // page instantiation.
+  // Not built: the notifications of records other than the link of an object, and rebinding.
 }
 }  // namespace layoutrt
 

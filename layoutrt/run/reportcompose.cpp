@@ -42,8 +42,8 @@ std::vector<std::uint8_t> recordOf(const objsvc::RecordSource* master) {
   return std::vector<std::uint8_t>(link->recordBuffer, link->recordBuffer + link->cursorProps.recBufSize);
 }
 
-// "<band> is too big to fit in report." as error 34049.
-void logTooBig(UIManager* design, ReportBand* band) {
+// "<object> is too big to fit in report." as error 34049.
+void logTooBig(UIManager* design, UIObject* band) {
   char format[128] = {};
   if (loadText(kTooBigText, format, sizeof format) <= 0 || !std::strstr(format, "%s"))
     std::snprintf(format, sizeof format, "%s", "%s is too big to fit in report.");
@@ -510,15 +510,10 @@ using ComposeOp = int (*)(UIObject*, void*, std::int32_t, std::int32_t, std::int
 using FreeStateOp = void (*)(UIObject*, void*);
 using CopyStateOp = void* (*)(UIObject*, void*);
 
-void releaseState(UIObject* o, void* state) {
-  if (!o || !state) return;
-  if (auto op = reinterpret_cast<FreeStateOp>(o->cls->ops[kSlotFreeState])) op(o, state);
-}
-void* duplicateState(UIObject* o, void* state) {
-  if (!o || !state) return nullptr;
-  auto op = reinterpret_cast<CopyStateOp>(o->cls->ops[kSlotCopyState]);
-  return op ? op(o, state) : nullptr;
-}
+// Set while a state is released with the discard flag: the objects whose states go with it
+// release theirs the same way.
+bool gDiscarding = false;
+
 std::uint32_t keyOf(const UIObject* o) { return o && o->cls ? o->cls->key : 0; }
 // Objects laid out by the placed-object base: they copy themselves and lay their objects out.
 bool placedByBase(const UIObject* o) {
@@ -530,6 +525,17 @@ bool placedByBase(const UIObject* o) {
     case kTypeBitmap: return true;
     default: return false;
   }
+}
+// A class placed by the base without operations of its own keeps the base's states.
+void releaseState(UIObject* o, void* state) {
+  if (!o || !state) return;
+  if (auto op = reinterpret_cast<FreeStateOp>(o->cls->ops[kSlotFreeState])) op(o, state);
+  else if (placedByBase(o)) RMplacedFreeState(o, state);
+}
+void* duplicateState(UIObject* o, void* state) {
+  if (!o || !state) return nullptr;
+  if (auto op = reinterpret_cast<CopyStateOp>(o->cls->ops[kSlotCopyState])) return op(o, state);
+  return placedByBase(o) ? RMplacedCopyState(o, state) : nullptr;
 }
 ComposeOp composeOf(UIObject* o) {
   if (auto op = reinterpret_cast<ComposeOp>(o->cls->ops[kSlotCompose])) return op;
@@ -567,8 +573,13 @@ class Layout {
     void* state;
     bool carried = false, pushed = false, pushedAcross = false;
   };
-  Layout(UIObject* owner, UIObject* instance, std::int32_t limit, bool canBreak, std::vector<RMdrawnObject>* drawn)
-      : owner_(owner), instance_(instance), limit_(limit), canBreak_(canBreak), drawn_(drawn) {}
+  // A container that breaks between its objects (a Breakable object placed on a page) carries
+  // what lies past the room to the next page even when none of its objects broke; a band goes
+  // on only after an object that broke.
+  Layout(UIObject* owner, UIObject* instance, std::int32_t limit, bool canBreak, std::vector<RMdrawnObject>* drawn,
+         bool breaksBetween = false)
+      : owner_(owner), instance_(instance), limit_(limit), canBreak_(canBreak), drawn_(drawn),
+        breaksBetween_(breaksBetween) {}
   ~Layout() {
     for (Entry& e : entries_) releaseState(e.object, e.state);
   }
@@ -597,6 +608,7 @@ class Layout {
     for (const RMbandRest::Entry& e : rest.entries)
       if (!e.object) bottom = e.y;
     entries_.push_back({nullptr, 0, edge ? bottom : 0, nullptr});
+    fromRest_ = true;
     return 0;
   }
 
@@ -608,10 +620,14 @@ class Layout {
       Entry& e = entries_[i];
       if (e.carried) continue;
       if (!e.object) {
-        // The container's bottom edge.
+        // The container's bottom edge: past the room it goes on, but for a container that may
+        // shrink and has nothing else going on.
         if (e.y > limit_) {
-          if (!continues_) return kTooBig;
-          carry(e);
+          if (!continues_ && !breaksBetween_) return kTooBig;
+          if (continues_ || !(owner_->layoutFlags & kFOShrinkable)) {
+            continues_ = true;
+            carry(e);
+          }
         }
         lowest = std::max(lowest, std::min(e.y, limit_));
         continue;
@@ -619,7 +635,8 @@ class Layout {
       UIObject* c = e.object;
       const bool past = e.y > limit_ || (e.y == limit_ && c->height > 0);
       if (past) {
-        if (!continues_) return kTooBig;
+        if (!continues_ && !breaksBetween_) return kTooBig;
+        continues_ = true;
         carry(e);
         continue;
       }
@@ -627,10 +644,12 @@ class Layout {
       ComposeOp compose = drawn_ && !RMhasPageCopy(c) ? nullptr : composeOf(c);
       if (!compose) {
         if (e.y + c->height > limit_) {
-          if (!continues_) return kTooBig;
+          if (!continues_ && !breaksBetween_) return kTooBig;
+          continues_ = true;
           carry(e);
           continue;
         }
+        ++placed_;
         if (drawn_) drawn_->push_back({c, e.x, e.y});
         lowest = std::max(lowest, e.y + c->height);
         push(i, e.x + c->width, e.y + c->height);
@@ -653,6 +672,7 @@ class Layout {
         copy = nullptr;
       }
       if (rc == 0 && copy) {
+        ++placed_;
         const std::int32_t bottom = copy->top + copy->height;
         lowest = std::max(lowest, bottom);
         push(i, copy->left + copy->width, bottom);
@@ -663,8 +683,9 @@ class Layout {
           rest_.push_back({c, copy->left, 0, next});
           carryBelow(i);
         } else if (next) {
-          // A container that cannot break does not fit where its objects would.
-          releaseState(c, next);
+          // A container that cannot break does not fit where its objects would: a band goes to
+          // the next page whole; a copy that stands cut here drops the object's rest for good.
+          RMreleaseState(c, next, !drawn_);
           if (drawn_) return kTooBig;
         }
         // A page break's copy takes what room is left: what follows it starts the next page.
@@ -677,13 +698,22 @@ class Layout {
         push(i, e.x, e.y);
         continue;
       }
-      if (rc == kTooBig && continues_) {
+      if (rc == kTooBig && (continues_ || breaksBetween_)) {
+        // It starts the next page, and (in a container that breaks between its objects) what
+        // stands below it goes with it.
+        continues_ = true;
         e.y = std::max(e.y, limit_);
         carry(e);
+        if (breaksBetween_) carryBelow(i);
         continue;
       }
       return rc;
     }
+    // What goes on from the page before and places nothing again never fits: an object at the
+    // top of the rest would start every page.
+    if (continues_ && fromRest_ && placed_ == 0)
+      for (const RMbandRest::Entry& e : rest_)
+        if (e.object && e.y == 0) return kTooBig;
     if (continues_) {
       *height = limit_;
       return 0;
@@ -761,7 +791,9 @@ class Layout {
   std::vector<RMdrawnObject>* drawn_;
   std::vector<Entry> entries_;
   std::vector<RMbandRest::Entry> rest_;
-  bool continues_ = false;
+  bool breaksBetween_;
+  bool continues_ = false, fromRest_ = false;
+  int placed_ = 0;
 };
 }  // namespace lrcopies
 
@@ -794,10 +826,35 @@ bool RMhasPageCopy(UIObject* o) {
   return true;
 }
 
-int RMplaceOnPage(UIObject* o, void*, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target,
+void RMreleaseState(UIObject* o, void* state, bool discard) {
+  const bool was = lrcopies::gDiscarding;
+  lrcopies::gDiscarding = discard;
+  lrcopies::releaseState(o, state);
+  lrcopies::gDiscarding = was;
+}
+
+bool RMreleaseDiscards() { return lrcopies::gDiscarding; }
+
+void* RMduplicateState(UIObject* o, void* state) { return lrcopies::duplicateState(o, state); }
+
+void RMplacedFreeState(UIObject*, void* state) { delete static_cast<RMbandRest*>(state); }
+
+void* RMplacedCopyState(UIObject*, void* state) {
+  if (!state) return nullptr;
+  return static_cast<const RMbandRest*>(state)->duplicate().release();
+}
+
+void RMsetupPlacedOps(UIClassInfo* c) {
+  c->ops[lrcopies::kSlotCompose] = reinterpret_cast<UIOpSlot>(RMplaceOnPage);
+  c->ops[lrcopies::kSlotFreeState] = reinterpret_cast<UIOpSlot>(RMplacedFreeState);
+  c->ops[lrcopies::kSlotCopyState] = reinterpret_cast<UIOpSlot>(RMplacedCopyState);
+}
+
+int RMplaceOnPage(UIObject* o, void* continuation, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target,
                   UIObject** copy, void** outContinuation) {
   *copy = nullptr;
   *outContinuation = nullptr;
+  const auto* from = static_cast<const RMbandRest*>(continuation);
   if (int rc = Can_Instantiate(o, target, room)) return rc;
   // The copy without the objects it holds: they are laid out into it below.
   UIObject* inst = UIop<UIOcloneOp>(o, kSlotClone)(o, 0x1, target);
@@ -805,15 +862,30 @@ int RMplaceOnPage(UIObject* o, void*, std::int32_t room, std::int32_t x, std::in
   inst->left = x;
   inst->top = y;
   const bool holds = (o->objectFlags & kUIOContainer) && static_cast<UIContainer*>(o)->first;
-  if (holds) {
-    lrcopies::Layout layout(o, inst, room, false, nullptr);
-    layout.fromDesign();
+  // One that may break leaves what does not fit the room for the next page.
+  const bool breaks = (o->layoutFlags & kFOBreakable) != 0;
+  std::unique_ptr<RMbandRest> rest;
+  if (holds || from) {
+    lrcopies::Layout layout(o, inst, std::max<std::int32_t>(room, 0), breaks, nullptr, breaks);
+    if (from) {
+      if (int rc = layout.fromRest(*from)) {
+        UIOdestroy(inst);
+        return rc;
+      }
+    } else {
+      layout.fromDesign();
+    }
     std::int32_t height = 0;
-    if (int rc = layout.run(&height); rc && rc != lrcopies::kTooBig) {
+    if (int rc = layout.run(&height); rc && (rc != lrcopies::kTooBig || breaks)) {
       UIOdestroy(inst);
+      // What is left of it would start every page: it can never fit.
+      if (rc == lrcopies::kTooBig) lrcompose::logTooBig(UIOmanager(o), o);
       return rc;
     }
-    if (o->layoutFlags & kFOFitHeight) inst->height = std::max(height, o->height);
+    // What goes on takes the height it has left; a first part grows with its objects.
+    if (from) inst->height = height;
+    else if (o->layoutFlags & kFOFitHeight) inst->height = std::max(height, o->height);
+    if (breaks && layout.continues()) rest = layout.takeRest();
   }
   // Taller than the room: one that may shrink or break is cut to it; any other stands whole
   // and its container does not fit.
@@ -823,6 +895,7 @@ int RMplaceOnPage(UIObject* o, void*, std::int32_t room, std::int32_t x, std::in
     static_cast<UIContainer*>(inst)->extentH = inst->height;
   }
   *copy = inst;
+  *outContinuation = rest.release();
   return 0;
 }
 

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fasttext.h"
@@ -146,6 +148,31 @@ class GridPages : public ReportPrinting {
     desk->clearLog();
     EXPECT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
     return RMpageDocument(d);
+  }
+  // The report printed on the test printer, a printed page for each page the preview composes
+  // (their number given), then on the "PDF File" printer: the PDF's text ("" when poppler-utils
+  // is not installed).
+  std::string printed(UIManager* d, const std::string& file, bool layout, std::size_t* pages) {
+    *pages = 0;
+    UIManager* page = preview(d);
+    EXPECT_TRUE(page);
+    if (!page) return "";
+    PrintOptions o = options(1, true, false);
+    EXPECT_EQ(0, RMprintRun(page, &o));
+    EXPECT_EQ(std::size_t(RMrunDataOf(page)->composer->pageCount()), gDarkRows.size());
+    *pages = gDarkRows.size();
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+    if (system("command -v pdftotext > /dev/null 2>&1") != 0) return "";
+    EXPECT_TRUE(usePdfPrinter());
+    page = preview(d);
+    EXPECT_TRUE(page);
+    if (!page) return "";
+    const std::string pdf = host(file.c_str());
+    prnPrinterSetOutput(vrplat::DosPathOf(pdf).c_str());
+    EXPECT_EQ(0, RMprintRun(page, &o));
+    const std::string text = pdfText(pdf, layout);
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+    return text;
   }
   static int put16(UIObject* o, std::uint32_t id, std::int16_t v) { return UIOputProperty(o, id, &v); }
   static FormMultiRecord* gridOf(UIManager* d) {
@@ -333,25 +360,12 @@ TEST_F(GridPages, IncludeAllDataShowsEveryRecord) {
 TEST_F(GridPages, AReportWithAGridPreviewsAndPrints) {
   UIManager* d = GridReport({7, 2}, 2, 2);
   ASSERT_TRUE(d);
-  UIManager* page = preview(d);
-  ASSERT_TRUE(page);
-  PrintOptions o = options(1, true, false);
-  ASSERT_EQ(0, RMprintRun(page, &o));
-  EXPECT_EQ(std::size_t(RMrunDataOf(page)->composer->pageCount()), gDarkRows.size());
-  ASSERT_EQ(1u, gDarkRows.size());
-  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
-
-  if (system("command -v pdftotext > /dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
-  ASSERT_TRUE(usePdfPrinter());
-  page = preview(d);
-  ASSERT_TRUE(page);
-  const std::string pdf = host("grid.pdf");
-  prnPrinterSetOutput(vrplat::DosPathOf(pdf).c_str());
-  ASSERT_EQ(0, RMprintRun(page, &o));
-  std::string text = pdfText(pdf, true);
+  std::size_t pages = 0;
+  std::string text = printed(d, "grid.pdf", true, &pages);
+  EXPECT_EQ(1u, pages);
+  if (text.empty()) GTEST_SKIP() << "poppler-utils is not installed";
   std::replace(text.begin(), text.end(), '\f', '\n');
   EXPECT_EQ((std::vector<std::string>{"O1", "L1.1 L1.2", "L1.3 L1.4", "O2", "L2.1 L2.2", "9.00 2.00"}), lines(text)) << text;
-  ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 // A grid over the report's own table shows the next orders in its cells: each record band's
 // grid the orders after the last one before, the report's count taking each order once.
@@ -504,5 +518,308 @@ TEST_F(GridPages, AGridInsideAnothersRecordsShowsTheirDetails) {
     EXPECT_EQ(drops ? (std::vector<std::string>{"[P1]", "none"}) : (std::vector<std::string>{"[P1]", "[]"}), innerGrids);
     EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
   }
+}
+}  // namespace multirecordpage_test
+
+namespace multirecordpage_test {
+// The objects a record's copy shows: each text with its name and its top in the record.
+struct Shown {
+  std::string name, text;
+  std::int32_t top;
+  bool operator==(const Shown&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Shown& s) { return out << s.name << "=" << s.text << "@" << s.top; }
+struct Record {
+  std::int32_t top, height;
+  std::vector<Shown> objects;
+  bool operator==(const Record&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Record& r) {
+  out << "[" << r.top << "+" << r.height << ":";
+  for (const Shown& s : r.objects) out << " " << s;
+  return out << "]";
+}
+
+class SplitRecords : public GridPages {
+ protected:
+  // A grid of one column whose master record, 3000 twips tall and Breakable, shows a line's
+  // Text at its top, its Line number 1300 below and its Order 2500 below: a report header leaves
+  // the first page room for the record's top part alone.
+  UIManager* SplitReport(const std::vector<int>& lines, int rows, const std::function<void(FormRecord*)>& more = nullptr) {
+    UIManager* d = GridReport(lines, 1, rows, false, false, true, "", [&](UIManager*, FormRecord* r, TableLink* detail) {
+      r->height = 3000;
+      r->layoutFlags |= kFOBreakable;
+      for (const auto& [name, top, number] : {std::tuple{"LineNo", 1300, 2}, std::tuple{"OrderNo", 2500, 1}}) {
+        FormField* ff = placeField(r, name, LongRect{0, top, 2000, top + 400});
+        ff->binding.kind = kFBTable;
+        ff->binding.tableLink = detail;
+        ff->binding.fieldNumber = std::uint16_t(number);
+        ff->binding.valueType = kFTLong;
+      }
+      if (more) more(r);
+    });
+    if (!d) return nullptr;
+    FMrecordBand(d)->layoutFlags |= kFOBreakable;
+    return roomForOneLine(d) ? d : nullptr;
+  }
+  // The split report previewed (its page document, null when it did not start) and its pages,
+  // their records page by page.
+  std::vector<std::vector<Record>> previewedPages(const std::vector<int>& lines, int rows, UIManager** page) {
+    UIManager* d = SplitReport(lines, rows);
+    *page = d ? preview(d) : nullptr;
+    return *page ? recordPages(*page) : std::vector<std::vector<Record>>{};
+  }
+  // An object's name, a copy's without the number that tells it from the others.
+  static std::string nameOf(UIObject* o) {
+    char name[256] = {};
+    UIOgetName(o, name);
+    std::string out = name;
+    while (!out.empty() && out.back() >= '0' && out.back() <= '9') out.pop_back();
+    return out;
+  }
+  static void shownIn(UIObject* o, std::int32_t top, std::vector<Shown>* out) {
+    if (FormFastText* t = FTobject(o)) {
+      out->push_back({nameOf(o), FTshownText(t), top + o->top});
+      return;
+    }
+    if (!(o->objectFlags & kUIOContainer)) return;
+    for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) shownIn(c, top + o->top, out);
+  }
+  static std::string nameOfRecord(UIManager* d) {
+    char name[256] = {};
+    UIOgetName(gridOf(d)->master, name);
+    return name;
+  }
+  static std::string bandName(UIManager* d) {
+    char name[256] = {};
+    UIOgetName(FMrecordBand(d), name);
+    return name;
+  }
+  // The records of the grids of the page shown, each with its place and the objects it shows.
+  static std::vector<Record> records(UIManager* page) {
+    std::vector<Record> out;
+    for (const Grid& g : grids(RMrunDataOf(page)->shown))
+      for (UIObject* r = static_cast<UIContainer*>(g.copy)->first; r; r = r->next) {
+        if (className(r) != "Record") continue;
+        Record shown{r->top, r->height, {}};
+        for (UIObject* c = static_cast<UIContainer*>(r)->first; c; c = c->next) shownIn(c, 0, &shown.objects);
+        out.push_back(shown);
+      }
+    return out;
+  }
+  // Every page's records, page by page (at most 20 pages).
+  static std::vector<std::vector<Record>> recordPages(UIManager* page) {
+    std::vector<std::vector<Record>> out;
+    for (int i = 0; i < 20; ++i) {
+      out.push_back(records(page));
+      if (RMgotoPage(page, i + 1, 0) != 0) break;
+    }
+    return out;
+  }
+};
+
+// A record taller than the room left on the page is cut there and goes on with its rest at the
+// top of the next page: the objects below the cut stand there moved up by the part the first
+// page took (the Line number 1300 below the record's top, less that part), each object of the
+// record shown once over the two pages; the next records follow whole. The split line is
+// counted once in the report's summaries.
+TEST_F(SplitRecords, ARecordTallerThanTheRoomLeftGoesOnWithItsRestOnTheNextPage) {
+  UIManager* page = nullptr;
+  const auto pages = previewedPages({3}, 10, &page);
+  ASSERT_TRUE(page);
+  ASSERT_GE(pages.size(), 2u);
+  ASSERT_EQ(1u, pages[0].size());
+  const Record& first = pages[0][0];
+  EXPECT_EQ((std::vector<Shown>{{"Text", "L1.1", 0}}), first.objects);
+  ASSERT_GE(pages[1].size(), 3u);
+  const Record& rest = pages[1][0];
+  const Record& whole = pages[1][1];
+  ASSERT_EQ(3u, whole.objects.size());
+  EXPECT_EQ((std::vector<Shown>{{"Text", "L1.2", 0}, {"LineNo", "2", whole.objects[1].top}, {"OrderNo", "1", whole.objects[2].top}}),
+            whole.objects);
+  ASSERT_EQ(2u, rest.objects.size()) << "the rest's objects alone";
+  EXPECT_EQ((std::vector<Shown>{{"LineNo", "1", whole.objects[1].top - first.height}, {"OrderNo", "1", rest.objects[1].top}}),
+            rest.objects)
+      << "moved up by the part placed on the first page";
+  EXPECT_GT(rest.objects[1].top, rest.objects[0].top);
+  EXPECT_LE(rest.objects[1].top, whole.objects[2].top - first.height);
+  EXPECT_EQ("L1.3", pages[1][2].objects.at(0).text);
+  EXPECT_EQ(rest.height, pages[1][1].top - pages[1][0].top - 100) << "the rest keeps its own height";
+  std::vector<std::string> line1;
+  for (std::size_t p = 0; p < 2; ++p)
+    for (const Record& r : pages[p])
+      for (const Shown& o : r.objects)
+        if (o.text == "L1.1" || (o.name == "LineNo" && o.text == "1")) line1.push_back(o.name);
+  EXPECT_EQ((std::vector<std::string>{"Text", "LineNo"}), line1) << "each object once";
+  EXPECT_EQ((std::vector<int>{3, 1}), counts(page)) << "the split line counted once";
+  EXPECT_EQ(0, clipped(statusTexts()));
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+
+// Over many pages every page ends in a split record, whose rest starts the next page: each
+// object of every line shows once, in order, whichever page it falls on, and no line is hidden.
+TEST_F(SplitRecords, RecordsSplitAtEveryPageEndShowEachObjectOnce) {
+  UIManager* page = nullptr;
+  const auto pages = previewedPages({14}, 30, &page);
+  ASSERT_TRUE(page);
+  std::vector<std::string> shown, want;
+  std::size_t splits = 0;
+  for (const auto& p : pages) {
+    for (const Record& r : p)
+      for (const Shown& o : r.objects) shown.push_back(o.name + "=" + o.text);
+    if (!p.empty() && p.front().objects.size() < 3) ++splits;
+  }
+  for (int l = 1; l <= 14; ++l)
+    for (const std::string& o : {"Text=L1." + std::to_string(l), "LineNo=" + std::to_string(l), std::string("OrderNo=1")})
+      want.push_back(o);
+  EXPECT_EQ(want, shown);
+  EXPECT_GE(splits, 2u) << "pages that go on with a split record";
+  EXPECT_EQ(0, clipped(statusTexts()));
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+
+// The pages composed again from the cache show what they showed first: the second page's grid
+// goes on from a copy of the continuation the first page left, with the same rest.
+TEST_F(SplitRecords, APageComposedAgainGoesOnFromACopyOfTheSameRest) {
+  UIManager* page = nullptr;
+  const auto pages = previewedPages({3}, 10, &page);
+  ASSERT_TRUE(page);
+  ASSERT_GE(pages.size(), 2u);
+  for (int twice = 0; twice < 2; ++twice)
+    for (int i : {1, 0, 1}) {
+      ASSERT_EQ(0, RMgotoPage(page, i, 0));
+      EXPECT_EQ(pages[std::size_t(i)], records(page)) << "page " << i + 1;
+    }
+  ASSERT_EQ(0, RMgotoPage(page, std::int32_t(pages.size()) - 1, 0));
+  EXPECT_EQ((std::vector<int>{3, 1}), counts(page)) << "not counted again";
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+
+// A record taller than a whole page does not start page after page: one whose objects each fit
+// a page is cut on every page and goes on until its last object is shown; one holding a box
+// taller than a page stops the report when the box would start the next page again (34049, the
+// record named in the error logged), and nothing hangs. The empty record of the grid's second
+// cell, where the lines ran out, is not split over pages.
+TEST_F(SplitRecords, ARecordTallerThanAPageIsCutOrStopsTheReport) {
+  for (const bool fits : {true, false}) {
+    UIManager* d = SplitReport({1}, 2, [&](FormRecord* r) {
+      r->height = 40000;
+      for (UIObject* o = r->first; o; o = o->next)
+        if (nameOf(o) == "OrderNo") o->top = 38000;
+        else if (nameOf(o) == "LineNo") o->top = 20000;
+      if (fits) return;
+      UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+      UICinsertChild(r, box, 1, nullptr, 0);
+      LongRect at{0, 1300, 1000, 21300};
+      UIop<UICsetChildBoundsOp>(r, kSlotSetChildBounds)(r, box, &at);
+      // It neither grows, shrinks nor breaks.
+      box->layoutFlags &= ~std::uint32_t(kFOFitHeight | kFOShrinkable | kFOBreakable);
+    });
+    ASSERT_TRUE(d);
+    ClearStack(app, 1);
+    UIManager* page = preview(d);
+    ASSERT_TRUE(page);
+    int rc = 0;
+    std::vector<std::string> shown;
+    // The errors the pages log are kept on the stack held open meanwhile.
+    OpenErrorStack(app);
+    for (int i = 0; i < 20 && rc == 0; ++i) {
+      for (const Record& r : records(page))
+        for (const Shown& o : r.objects) shown.push_back(o.name);
+      rc = RMgotoPage(page, i + 1, 0);
+    }
+    std::vector<std::string> logged;
+    for (int e = 0; e < app->errorStack.count; ++e)
+      if (app->errorStack.entries[e].code == 34049 && app->errorStack.entries[e].text)
+        logged.push_back(app->errorStack.entries[e].text);
+    ClearErrorStack(app);
+    CloseErrorStack(app);
+    if (fits) {
+      EXPECT_EQ(34054, rc) << "the report ended";
+      EXPECT_EQ((std::vector<std::string>{"Text", "LineNo", "OrderNo"}), shown);
+      EXPECT_TRUE(logged.empty());
+    } else {
+      EXPECT_EQ(34049, rc);
+      EXPECT_EQ((std::vector<std::string>{"Text"}), shown);
+      ASSERT_EQ(2u, logged.size());
+      EXPECT_EQ(nameOfRecord(d) + " is too big to fit in report.", logged[0]) << "the record that can never fit";
+      EXPECT_EQ(bandName(d) + " is too big to fit in report.", logged[1]) << "the band that stops the report";
+    }
+    EXPECT_LT(RMrunDataOf(page)->composer->composedPages(), 20);
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  }
+}
+
+// A report whose grid splits a record prints the pages its preview composes: one printed page
+// for each on the test printer, and on the "PDF File" printer the split line's Text on the first
+// page, its number and order at the top of the second, the next lines after them.
+TEST_F(SplitRecords, ASplitRecordPrintsAsThePreviewShowsIt) {
+  UIManager* d = SplitReport({2}, 10);
+  ASSERT_TRUE(d);
+  std::size_t printedPages = 0;
+  const std::string text = printed(d, "split.pdf", false, &printedPages);
+  EXPECT_EQ(3u, printedPages);
+  if (text.empty()) GTEST_SKIP() << "poppler-utils is not installed";
+  std::vector<std::string> pages;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find('\f', from)) != std::string::npos; from = at + 1) pages.push_back(text.substr(from, at - from));
+  ASSERT_GE(pages.size(), 2u) << text;
+  EXPECT_EQ((std::vector<std::string>{"O1", "L1.1"}), lines(pages[0])) << pages[0];
+  EXPECT_EQ((std::vector<std::string>{"1", "1", "L1.2", "2", "1"}), lines(pages[1])) << pages[1];
+}
+
+// A grid that goes on, in a box that may shrink but not break, is cut with the box: the box
+// releases the grid's continuation as discarded, and the grid skips the lines it would have
+// shown on the next pages with the clipping warning, their summaries still counted.
+TEST_F(GridPages, AGridCutWithItsBoxSkipsTheLinesItWouldHaveShownNext) {
+  UIManager* d = GridReport({40}, 1, 30, false, false, true, "", [](UIManager*, FormRecord* r, TableLink*) {
+    UIObject* grid = r->container;
+    UIObject* band = grid->container;
+    UICremoveObject(band, grid);
+    // The band holds the box alone: its bottom follows the box's.
+    while (UIObject* c = static_cast<UIContainer*>(band)->first) {
+      UICremoveObject(band, c);
+      UIOdestroy(c);
+    }
+    UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+    UICinsertChild(band, box, 1, nullptr, 0);
+    LongRect bounds{0, 400, 3400, 400 + 30 * 600 + 100};
+    UIop<UICsetChildBoundsOp>(band, kSlotSetChildBounds)(band, box, &bounds);
+    box->layoutFlags = (box->layoutFlags | kFOShrinkable) & ~std::uint32_t(kFOBreakable | kFOFitHeight);
+    UICinsertChild(box, grid, 1, nullptr, 0);
+    grid->left = grid->top = 0;
+    grid->width = box->width;
+    grid->height = box->height;
+    r->top = 100;
+    band->height = bounds.bottom;
+  });
+  ASSERT_TRUE(d);
+  BandRelayout(d);
+  UIManager* page = preview(d);
+  ASSERT_TRUE(page);
+  std::vector<std::string> shown;
+  std::function<void(UIObject*)> gridsIn = [&](UIObject* o) {
+    if (className(o) == "Multirecord") {
+      for (UIObject* r = static_cast<UIContainer*>(o)->first; r; r = r->next) {
+        std::string t;
+        textsIn(r, &t);
+        shown.push_back(t);
+      }
+      return;
+    }
+    if (o->objectFlags & kUIOContainer)
+      for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) gridsIn(c);
+  };
+  std::int32_t pages = 0;
+  for (int rc = 0; rc == 0 && pages < 20; rc = RMgotoPage(page, ++pages, 0))
+    for (const RMplacedBand& b : RMrunDataOf(page)->shown.bands)
+      if (b.copies && b.band->bandKind == kBandRecord) gridsIn(b.copies.get());
+  ASSERT_GT(shown.size(), 10u);
+  ASSERT_LT(shown.size(), 40u) << "the group is cut";
+  EXPECT_EQ(linesOf(1, 1, int(shown.size())), shown) << "no line shown on a later page";
+  EXPECT_EQ(1, clipped(statusTexts()));
+  ASSERT_EQ(0, RMgotoPage(page, pages - 1, 0));
+  EXPECT_EQ((std::vector<int>{40, 1}), counts(page)) << "the lines skipped are counted";
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 }  // namespace multirecordpage_test

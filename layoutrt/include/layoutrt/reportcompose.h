@@ -84,9 +84,24 @@ struct RMplacedBand {
 
 // The placed-object base's composing onto a report page: the object copied at (x, y) into the
 // target, the objects it holds laid out inside the copy (grown, pushed down below what grew);
-// 0, 34128 never placed on this page, 34049 no room, 33025 without memory.
+// 0, 34128 never placed on this page, 34049 no room, 33025 without memory. A Breakable one whose
+// objects do not fit the room is cut there and answers what is left of it (an RMbandRest) as its
+// continuation; given that continuation on the next page it places the rest, or answers 34049
+// (logged with its name) when the rest would start every page again.
 LRTAPI int RMplaceOnPage(UIObject* o, void* continuation, std::int32_t room, std::int32_t x, std::int32_t y,
                          UIObject* target, UIObject** copy, void** outContinuation);
+// The base's release and duplication of the continuation RMplaceOnPage answers, and the three
+// operations set in a class placed by the base.
+LRTAPI void RMplacedFreeState(UIObject* o, void* state);
+LRTAPI void* RMplacedCopyState(UIObject* o, void* state);
+LRTAPI void RMsetupPlacedOps(UIClassInfo* c);
+// Releases an object's continuation through its class. Discarding says that what it holds will
+// never be shown (a grid then skips the rest of its records with their summaries); the objects
+// whose states go with it release theirs the same way, and RMreleaseDiscards tells them.
+LRTAPI void RMreleaseState(UIObject* o, void* state, bool discard);
+LRTAPI bool RMreleaseDiscards();
+// A copy of an object's continuation made by its class (null without memory or operation).
+LRTAPI void* RMduplicateState(UIObject* o, void* state);
 // Whether an object is shown on pages through a copy of its own (else the design's object is
 // drawn with the band's values).
 LRTAPI bool RMhasPageCopy(UIObject* o);
