@@ -527,10 +527,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case WM_TIMER:
         if (wParam == kSelfTestTimer) {
           KillTimer(kSelfTestTimer);
-          // The bars and the frame's title take their texts at idle time: brought up to date
-          // and drawn first, so that the picture shows what the frame will go on showing.
-          OnUpdateFrameTitle(TRUE);
-          UpdateControlBars(TRUE);
+          // The bars and the frame's title take their texts at idle time, from the states the
+          // active document gives its menu there; a busy start may bring the timer before the
+          // loop has once been idle. The idle pass is run first and the frame drawn, so that
+          // the picture shows what the frame will go on showing.
+          if (CWinApp* app = AfxGetApp()) app->OnIdle(0);
           RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
           writeSelfTest(m_hWnd, *d);
           PickSelfTestCommand();

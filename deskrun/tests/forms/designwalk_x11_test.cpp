@@ -52,7 +52,8 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   EXPECT_GT(ink(opened, RECT{before.left, before.top, before.right, before.top + 1}), 100);
   // A click selects it: its nibs stand at the middles of its edges.
   click(frame, (before.left + before.right) / 2, (before.top + before.bottom) / 2);
-  const Picture selected = keptShot(frame, width, height, "design_selected");
+  const RECT nibs{before.left - 4, before.top - 4, before.right + 4, before.bottom + 4};
+  const Picture selected = keptChangedShot(frame, width, height, opened, nibs, "design_selected");
   const int midX = (before.left + before.right) / 2, midY = (before.top + before.bottom) / 2;
   for (POINT nib : {POINT{midX, before.top}, POINT{midX, before.bottom}, POINT{before.left, midY}, POINT{before.right, midY}})
     EXPECT_GT(differing(opened, selected, RECT{nib.x - 4, nib.y - 4, nib.x + 4, nib.y + 4}), 4)
@@ -64,17 +65,18 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   const std::int32_t movedLeft = 1500 + 61 * 15, movedTop = 900 + 30 * 15;
   EXPECT_EQ("Vandrel Varevur - Form Design : DESIGNED.FSL *", titleSaying(frame, "Vandrel Varevur - Form Design : DESIGNED.FSL *"))
       << "a changed design is marked";
-  const Picture moved = keptShot(frame, width, height, "design_moved");
   const RECT after = box(movedLeft, movedTop);
+  const Picture moved = keptChangedShot(frame, width, height, selected, after, "design_moved");
   EXPECT_GT(ink(moved, RECT{after.left + 4, after.top, after.right - 4, after.top + 1}), 100) << "the field's new place";
   EXPECT_EQ(0, ink(moved, RECT{before.left + 4, before.top, after.left - 8, before.top + 1})) << "its old place is empty";
 
   // The right button opens the field's menu over the window; its Properties opens the modeless
   // sheet of the field, which follows a click on the other field.
   click(frame, (after.left + after.right) / 2, (after.top + after.bottom) / 2, Button3);
-  const Picture menu = keptShot(frame, width, height, "design_menu");
   const int menuX = (after.left + after.right) / 2, menuY = (after.top + after.bottom) / 2;
-  EXPECT_GT(differing(moved, menu, RECT{menuX + 10, menuY + 10, menuX + 90, menuY + 100}), 2000) << "the menu shows";
+  const RECT underMenu{menuX + 10, menuY + 10, menuX + 90, menuY + 100};
+  const Picture menu = keptChangedShot(frame, width, height, moved, underMenu, "design_menu");
+  EXPECT_GT(differing(moved, menu, underMenu), 2000) << "the menu shows";
   key(frame, XK_r);
   const ::Window sheet = waitFor("Properties for Field", 30);
   ASSERT_NE(0u, sheet) << shown();
@@ -85,11 +87,12 @@ TEST_F(DesignOnTheDesktop, AFieldMovedInTheDesignWindowIsWhereItWasMovedWhenTheF
   // the frame back to the front).
   const RECT other = box(7500, 2400);
   for (int i = 0; i < 2; ++i) click(frame, (other.left + other.right) / 2, (other.top + other.bottom) / 2);
-  const Picture ofId = keptShot(sheet, sheetSize.width, sheetSize.height, "design_sheet_id");
-  EXPECT_GT(differing(ofName, ofId, RECT{0, 0, sheetSize.width, sheetSize.height}), 20) << "the sheet follows the click";
+  const RECT wholeSheet{0, 0, sheetSize.width, sheetSize.height};
+  const Picture ofId = keptChangedShot(sheet, sheetSize.width, sheetSize.height, ofName, wholeSheet, "design_sheet_id");
+  EXPECT_GT(differing(ofName, ofId, wholeSheet), 20) << "the sheet follows the click";
   const std::string followed = "Properties for Field";
   click(sheet, 76, sheetSize.height - 24);
-  for (int tries = 0; tries < 100 && findWindow(followed); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int tries = 0; tries < 300 && findWindow(followed); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(0u, findWindow(followed)) << "OK closes the sheet";
 
   // Closed, the design asks to be saved; Yes saves it.

@@ -203,13 +203,13 @@ TEST_F(GraphFromTheDesktop, AChartAndACrosstabOfTheOrdersShowAndAClickOnABarReac
   // the crosstab, and the chart's title box is no longer inverted.
   const Picture opened = settledShot(started.xid, png.width, png.height);
   key(started.xid, XK_Tab);
-  const Picture before = settledShot(started.xid, png.width, png.height);
+  const Picture before = changedShot(started.xid, png.width, png.height, opened, chart);
   EXPECT_GT(differing(opened, before, chart), 100) << "the focus leaves the chart";
   click(started.xid, x, (top + bottom) / 2);
   const std::vector<std::string> lineRows = rowsOnceThere("LINES.DB", "LLA", 2);
   ASSERT_EQ(2u, lineRows.size()) << readText(started.errors);
   EXPECT_EQ("7|1|Clicked", lineRows.back()) << "the chart's mouseClick method ran";
-  const Picture after = settledShot(started.xid, png.width, png.height);
+  const Picture after = changedShot(started.xid, png.width, png.height, before, chart);
   EXPECT_GT(differing(after, before, chart), 100) << "the chart's title box shows its focus";
   // The right button on the chart that has the focus opens the menu of the chart's pieces;
   // Escape closes it.

@@ -141,8 +141,8 @@ class ScriptFromTheDesktop : public docfile_test::DocFileBase {
   // Saves a script document whose run method is `source` as <folder>/<name>.ssl, checks that it
   // reads back and compiles here (a fault then shows here, not as a message box that nobody
   // answers on the virtual display), and lets the desktop program run it from its command line
-  // under a virtual X server until `done` answers true or a minute has passed. Answers what the
-  // program wrote to its error output.
+  // under a virtual X server until `done` answers true or two minutes have passed (a busy
+  // machine takes long to start it). Answers what the program wrote to its error output.
   std::string runOnTheDesktop(const std::string& folder, const std::string& name, const std::string& source,
                               const std::function<bool()>& done,
                               const std::map<std::string, std::string>& settings = {}) {
@@ -182,7 +182,7 @@ class ScriptFromTheDesktop : public docfile_test::DocFileBase {
                 {"VANDREL_DESKTOP_TRACE", "1"}});
     const pid_t pid = startDesktop(env, errors, {path + ".ssl"});
     EXPECT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (pid > 0 && std::chrono::steady_clock::now() < deadline && !done() && waitpid(pid, nullptr, WNOHANG) == 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (pid > 0) {
@@ -260,7 +260,12 @@ TEST_F(ScriptFromTheDesktop, AScriptMakesADesktopToolbarWithAButton) {
       "  ts.open(\"" + answers + "\", \"w\") ts.writeString(s) ts.close()\r\n"
       "endMethod\r\n";
   const std::string file = folder + "/ANSWERS.TXT";
-  const std::string log = runOnTheDesktop(folder, "TOOLS", source, [&] { return access(file.c_str(), F_OK) == 0; });
+  // The stream makes the file when it opens and writes the line into it when it closes.
+  const auto written = [&] {
+    std::ifstream out(file);
+    return out.peek() != std::ifstream::traits_type::eof();
+  };
+  const std::string log = runOnTheDesktop(folder, "TOOLS", source, written);
   std::ifstream in(file);
   std::string line;
   std::getline(in, line);

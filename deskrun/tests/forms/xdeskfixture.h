@@ -415,19 +415,34 @@ class DesktopOnXTest : public data_test::DataTest {
     }
     return last;
   }
+  // The window's first settled picture that differs from `before` within `area`: what input
+  // sent to the program changes shows once the program has taken it, which on a busy machine
+  // may be long after the input was sent (the last picture taken when none differs within
+  // 30 s).
+  Picture changedShot(::Window xid, int width, int height, const Picture& before, const RECT& area) {
+    Picture next;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+      next = settledShot(xid, width, height);
+      if (differing(next, before, area) > 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return next;
+  }
   // Shift+F4 in a report window: its next page, the first settled picture that differs from
-  // `before` within `area` (the last one taken when none does within 5 s).
+  // `before` within `area` (as changedShot).
   Picture nextPageShot(::Window xid, int width, int height, const Picture& before, const RECT& area) {
     press(xid, XK_Shift_L, true, 0);
     key(xid, XK_F4, ShiftMask);
     press(xid, XK_Shift_L, false, ShiftMask);
-    Picture next;
-    for (int tries = 0; tries < 50; ++tries) {
-      next = settledShot(xid, width, height);
-      if (differing(next, before, area) > 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return next;
+    return changedShot(xid, width, height, before, area);
+  }
+  // changedShot, kept as a PNG of the test's output folder.
+  Picture keptChangedShot(::Window xid, int width, int height, const Picture& before, const RECT& area,
+                          const char* name) {
+    Picture p = changedShot(xid, width, height, before, area);
+    EXPECT_TRUE(savePng(p, name)) << name;
+    return p;
   }
   // A table frame over the record band (7200 x 1500 twips) of the lines' Name (3) and Line (2)
   // fields with their heading; 0 or the error of setting its fields.

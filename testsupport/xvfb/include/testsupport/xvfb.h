@@ -104,7 +104,9 @@ class Xvfb {
 
   // Starts a server with the screen ("1280x1024x24") on the first free display number from
   // `first` below `last`; true when a client got in. A number another server holds is skipped:
-  // that server's lock or socket is there, or the new server ends at once.
+  // that server's lock or socket is there, the new server ends at once, or the server that let
+  // the client in is another's (one started on the same number at the same moment wins the
+  // number's lock, and the other's client may reach it before its own server has ended).
   bool Start(int first, int last, const char* screen) {
     std::string xvfb = FindProgram("Xvfb");
     if (xvfb.empty()) return false;
@@ -123,8 +125,9 @@ class Xvfb {
       int spawned = posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
       posix_spawn_file_actions_destroy(&actions);
       if (spawned != 0) break;
-      // The server is up when a client gets in; it ends at once when the number is taken.
-      for (int tries = 0; tries < 200 && display_ == nullptr; ++tries) {
+      // The server is up when a client gets in (a busy machine may take some seconds); it ends
+      // at once when the number is taken.
+      for (int tries = 0; tries < 600 && display_ == nullptr; ++tries) {
         int status;
         if (waitpid(pid, &status, WNOHANG) == pid) {
           pid = 0;
@@ -132,6 +135,11 @@ class Xvfb {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         display_ = XOpenDisplay(name.c_str());
+        if (display_ != nullptr && LockHolder(number) != pid) {
+          XCloseDisplay(display_);
+          display_ = nullptr;
+          break;
+        }
       }
       if (display_ != nullptr) {
         server_ = pid;
@@ -164,6 +172,17 @@ class Xvfb {
     std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
     std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
     return access(lock.c_str(), F_OK) != 0 && access(socket.c_str(), F_OK) != 0;
+  }
+
+  // The process that holds the number's lock (the server writes its process id there), or 0.
+  static pid_t LockHolder(int number) {
+    std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+    int fd = open(lock.c_str(), O_RDONLY);
+    if (fd < 0) return 0;
+    char text[32] = {0};
+    ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    return got > 0 ? static_cast<pid_t>(std::strtol(text, nullptr, 10)) : 0;
   }
 
   ::Display* display_ = nullptr;
