@@ -103,8 +103,10 @@ int uioDestroy(UIObject* o) {
   dsvtRemove(o);
   // A timer left behind would fire on freed memory.
   UIOtimerKill(nullptr, o, 0);
-  std::free(o->tooltipText);
-  o->tooltipText = nullptr;
+  if (o->tooltipText) {
+    std::free(o->tooltipText);
+    o->tooltipText = nullptr;
+  }
   FreeObject(o);
   return 1;
 }
