@@ -615,8 +615,10 @@ int layoutrt::placedDestroy(UIObject* object, int (*parentDestroy)(UIObject*)) {
     UIop<void (*)(UIObject*)>(object, kFOSlotDetach)(object);
   }
   dropTwin(o);
-  std::free(o->orderList);
-  o->orderList = nullptr;
+  if (o->orderList) {
+    std::free(o->orderList);
+    o->orderList = nullptr;
+  }
   if (f && (f->runState & kFMRunMode) && UICinUse(object)) {
     OutputDebugStringA("FO_destroy: deferring delete\r\n");
     object->objectFlags |= kUIODestroyed | kUIODeferred;
