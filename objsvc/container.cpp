@@ -168,7 +168,7 @@ int uicDestroy(UIObject* o) {
     m->deferral |= kUIDefDestroyedWait;
     return 0;
   }
-  UICemptyContainer(o);
+  if (c->first) UICemptyContainer(o);
   if (isManager(o))
     uidDeleteList(static_cast<UIManager*>(o));
   else if (m)

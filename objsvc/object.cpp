@@ -100,11 +100,13 @@ int uioDestroy(UIObject* o) {
   if (o->container) UICinsertChild(o->container, o, 0, nullptr, 0);
   if (UIOisNamed(o)) std::free(reinterpret_cast<char*>(o->name));
   o->name = 0;
-  dsvtRemove(o);
+  if (o->methods || o->sources) dsvtRemove(o);
   // A timer left behind would fire on freed memory.
   UIOtimerKill(nullptr, o, 0);
-  std::free(o->tooltipText);
-  o->tooltipText = nullptr;
+  if (o->tooltipText) {
+    std::free(o->tooltipText);
+    o->tooltipText = nullptr;
+  }
   FreeObject(o);
   return 1;
 }

@@ -12,6 +12,9 @@ namespace {
 constexpr int kTimerEntries = 256;
 UITimerTable gTable;
 HWND gTimerWindow = nullptr;
+// The entries that belong to objects (not direct callbacks): an object that goes looks for its
+// own only while there are some, which on a report page of many copies there are not.
+int gObjectEntries = 0;
 
 bool haveTable() { return gTable.entries != nullptr; }
 
@@ -43,12 +46,13 @@ UITimerEntry* takeFree() {
 }
 
 void removeEntry(UITimerEntry& e) {
+  if (e.owner && !e.direct) --gObjectEntries;
   e = UITimerEntry{};
   if (--gTable.active <= 0) UIOtimerFini(&gTable);
 }
 
 void removeOwner(void* owner, int direct) {
-  if (!haveTable()) return;
+  if (!haveTable() || (!direct && gObjectEntries <= 0)) return;
   for (int i = 0; i < gTable.used && haveTable(); ++i) {
     UITimerEntry& e = gTable.entries[i];
     if (e.owner && e.owner == owner && int(e.direct) == direct) removeEntry(e);
@@ -137,6 +141,7 @@ void UIOtimerSet(UIObject* o, std::uint32_t period, int repeating) {
   UITimerEntry* e = takeFree();
   if (!e) return;
   *e = {UIOmanager(o), o, period, period, std::uint32_t(repeating ? 1 : 0), 0};
+  ++gObjectEntries;
   noteShortest(period);
   UIManager* m = UIOmanager(o);
   HWND window = m && m->window ? GetAncestor(m->window, GA_ROOT) : nullptr;
@@ -176,6 +181,7 @@ void UIOtimerFini(UITimerTable* table) {
   if (table->systemTimer) KillTimer(gTimerWindow, table->systemTimer);
   std::free(table->entries);
   *table = UITimerTable{};
+  if (table == &gTable) gObjectEntries = 0;
   gTimerWindow = nullptr;
 }
 

@@ -58,8 +58,8 @@ void ownerWalk(TableLink* link, FormMgr* owner) {
 void forgetWalk(TableLink* link, const void* object) {
   for (; link; link = link->next) {
     if (link->boundObject == object) link->boundObject = nullptr;
-    forgetWalk(link->firstOneToOne, object);
-    forgetWalk(link->firstOneToMany, object);
+    if (link->firstOneToOne) forgetWalk(link->firstOneToOne, object);
+    if (link->firstOneToMany) forgetWalk(link->firstOneToMany, object);
   }
 }
 

@@ -68,6 +68,8 @@ FormMgr* recordOf(UIObject* o, UIManager** form) {
 void notifyListeners(const FormMgr* f, FormObj* o, int kind, std::uint32_t detail, std::uint32_t property) {
   APInfo* app = AppGetInfo();
   if (!f || !app || (f->state & kFMStNotifyHeld)) return;
+  // A kind nobody has registered for has no listener to tell.
+  if (kind >= 0 && kind < AP_NOTIFY_KINDS && !app->notifyRegistries[kind]) return;
   APNnotifyEx(app, kind, LONG(o->cls->key), LONG(detail), LONG(UIOhandle(o)), LONG(property));
 }
 bool isTabStop(const UIObject* o) {
@@ -583,7 +585,10 @@ void layoutrt::foDetach(UIObject* object) {
   }
   if (!(m->managerFlags & kUIMgrDestroyed) && !(object->modeBits & 0x60)) {
     const bool reportDesign = (f->documentFlags & (kFMDocReport | kFMDocDesign)) == (kFMDocReport | kFMDocDesign);
-    if (reportDesign || (static_cast<UIContainer*>(object)->scrollFlags & 0x80)) FMdiscardObjectCaches(m, object);
+    // A report whose caches are already stale has none to discard for the object.
+    const bool stale = (f->state & (0x8 | kFMStCachesStale)) && (f->documentFlags & kFMDocReport);
+    if (!stale && (reportDesign || (static_cast<UIContainer*>(object)->scrollFlags & 0x80)))
+      FMdiscardObjectCaches(m, object);
   }
   forgetGoverningObject(f->dataModel, object);
 }
@@ -610,8 +615,10 @@ int layoutrt::placedDestroy(UIObject* object, int (*parentDestroy)(UIObject*)) {
     UIop<void (*)(UIObject*)>(object, kFOSlotDetach)(object);
   }
   dropTwin(o);
-  std::free(o->orderList);
-  o->orderList = nullptr;
+  if (o->orderList) {
+    std::free(o->orderList);
+    o->orderList = nullptr;
+  }
   if (f && (f->runState & kFMRunMode) && UICinUse(object)) {
     OutputDebugStringA("FO_destroy: deferring delete\r\n");
     object->objectFlags |= kUIODestroyed | kUIODeferred;

@@ -257,6 +257,31 @@ TEST_F(Timers, OneShotsAndReleaseAndTheWrappedTick) {
   EXPECT_NE(nullptr, entryOf(elsewhere));
 }
 
+TEST_F(Timers, AnObjectThatGoesTakesItsTimerWithIt) {
+  // Objects' entries come and go around the destroy: a one-shot that fired, a table released
+  // and set up again; the object that goes is still found and never fires afterwards.
+  UIObject* shot = child(form, eventful, "shot");
+  UIOtimerSet(shot, 200, 0);
+  vrplat::AdvanceClock(250);
+  UIOtimerPass();
+  ASSERT_EQ(1, gTimerRuns);
+  ASSERT_EQ(nullptr, entryOf(shot));
+  UIObject* ticking = child(form, eventful, "ticking");
+  UIOtimerSet(ticking, 300, 1);
+  UIOdestroy(ticking);
+  EXPECT_EQ(nullptr, entryOf(ticking));
+  vrplat::AdvanceClock(1000);
+  UIOtimerPass();
+  EXPECT_EQ(1, gTimerRuns) << "nothing fires for an object that is gone";
+  UIOtimerKill(nullptr, desk->window(), 1);
+  ASSERT_EQ(nullptr, UIOtimerTable());
+  UIObject* again = child(form, eventful, "again");
+  UIOtimerSet(again, 300, 1);
+  ASSERT_NE(nullptr, entryOf(again));
+  UIOdestroy(again);
+  EXPECT_EQ(nullptr, UIOtimerTable()) << "its entry was the last one, so the table goes";
+}
+
 TEST_F(Timers, AHandlerRunningPastItsPeriodSkipsTheNextFiring) {
   UIOtimerSet(o, 200, 1);
   gReenter = o;

@@ -353,6 +353,13 @@ TEST_F(Managers, IdentifierListsGrowByTheirStep) {
   EXPECT_EQ(nullptr, UIDtoUIO(m, 49));
   uidUncatalog(m, loaded);
   UIOdestroy(loaded);
+  EXPECT_EQ(nullptr, UIDtoUIO(m, 40));
+  // An object whose number another holds now leaves that one in the slot.
+  UIObject* stray = CreateObjectOfClass(0, UICregister());
+  static_cast<UIContainer*>(stray)->number = 5;
+  uidUncatalog(m, stray);
+  EXPECT_EQ(again, UIDtoUIO(m, 5));
+  UIOdestroy(stray);
   UIManager* m2 = manager();
   EXPECT_EQ(0, uidSetListCount(m2, 20));
   EXPECT_EQ(32u, m2->ids->slotCount);
