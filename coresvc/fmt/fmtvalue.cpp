@@ -424,12 +424,18 @@ int PlainWhole(char* out, DWORD* flag, DWORD display, const void* value, const F
   const int zeros = n.leadDigits > e ? n.leadDigits - e : 0;
   // Leading zeros beyond the room are left to the general layout.
   if (zeros + e + e / 3 > kPlainWholeRoom) return -1;
-  int at = 0;
-  for (; at < zeros; ++at) out[at] = '0';
-  const int group = (e + 2) % 3 + 1;
-  for (int i = 0; i < e; ++i) {
-    if (n.thousandChar && i >= group && (i - group) % 3 == 0) out[at++] = n.thousandChar;
-    out[at++] = digits[i];
+  memset(out, '0', size_t(zeros));
+  int at = zeros;
+  if (!n.thousandChar) {
+    memcpy(out + at, digits, size_t(e));
+    at += e;
+  } else {
+    // A mark before each group of three from the right.
+    const int group = (e + 2) % 3 + 1;
+    for (int i = 0; i < e; ++i) {
+      if (i >= group && (i - group) % 3 == 0) out[at++] = n.thousandChar;
+      out[at++] = digits[i];
+    }
   }
   out[at] = 0;
   if (flag) *flag = 0;

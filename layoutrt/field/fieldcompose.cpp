@@ -266,7 +266,7 @@ int lrfieldcompose::staticText(FormField* f, UIObject* region, UIObject* box, Va
   } else if (value) {
     // The value read for the placing is the one shown.
     char text[256];
-    FFvalueText(f, value, text);
+    FFvalueText(f, value, text, &type);
     rc = FastTextSetText(t, text);
   }
   if (rc) {
