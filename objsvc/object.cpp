@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -523,16 +524,20 @@ int UIOputName(UIObject* o, const char* name) {
   const std::uintptr_t raw = reinterpret_cast<std::uintptr_t>(name);
   if (raw < 0x10000) return UIOputNumber(o, std::uint32_t(raw));
   if (!*name) return UIOputNumber(o, objectNumber(o));
-  char text[256];
-  size_t length = std::strlen(name);
-  if (length > 255) length = 255;
-  std::memcpy(text, name, length);
-  text[length] = 0;
+  const size_t length = strnlen(name, 255);
+  char* copy = nullptr;
   if (!(o->modeBits & (kUIMLoading | kUIMNamingDeferred)) && !keepsNames(o)) {
+    char text[256];
+    std::memcpy(text, name, length);
+    text[length] = 0;
     UIOlegalizeName(text);
     if (o->container && !UICisUniqueName(o->container, o, text)) UICgetUniqueName(o->container, text);
+    copy = heapCopy(text);
+  } else if ((copy = static_cast<char*>(std::malloc(length + 1))) != nullptr) {
+    // Kept as given (at most 255 characters).
+    std::memcpy(copy, name, length);
+    copy[length] = 0;
   }
-  char* copy = heapCopy(text);
   if (UIOisNamed(o)) std::free(reinterpret_cast<char*>(o->name));
   // A failed copy leaves the object unnamed.
   o->name = copy ? reinterpret_cast<std::uintptr_t>(copy) : objectNumber(o);

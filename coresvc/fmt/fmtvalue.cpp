@@ -399,44 +399,52 @@ enum Token {
 
 // A whole positive value in a plain format (no sign shown for it, no symbol, decimals, scale or
 // exponent, no display word) is its digits after the format's leading zeros, with its thousands
-// marks: the general layout's answer, without taking the value apart. False for any other.
-bool PlainWhole(std::string& out, DWORD* flag, DWORD display, const void* value, const FmtNumberBody& n,
-                int valueType) {
+// marks: the general layout's answer, without taking the value apart. Written into `out` (room
+// for kPlainWholeRoom characters and the end), its length; -1 for any other value or format.
+constexpr int kPlainWholeRoom = 64;
+int PlainWhole(char* out, DWORD* flag, DWORD display, const void* value, const FmtNumberBody& n, int valueType) {
   if (display || n.scientific || n.scale || n.decimals || n.symbol[0] || (n.posSign != 2 && n.posSign != 6))
-    return false;
+    return -1;
   unsigned long long whole = 0;
   if (valueType == FMT_VALUE_LONG || valueType == FMT_VALUE_SHORT) {
     const long v = valueType == FMT_VALUE_LONG ? long(*static_cast<const int32_t*>(value))
                                                : long(*static_cast<const int16_t*>(value));
-    if (v <= 0) return false;
+    if (v <= 0) return -1;
     whole = static_cast<unsigned long long>(v);
   } else if (valueType == FMT_VALUE_DOUBLE) {
     // Up to the 15 digits a double shows in fixed layout.
     const double v = *static_cast<const double*>(value);
-    if (!(v >= 1 && v < 1e15) || v != floor(v)) return false;
+    if (!(v >= 1 && v < 1e15) || v != floor(v)) return -1;
     whole = static_cast<unsigned long long>(v);
   } else {
-    return false;
+    return -1;
   }
   char digits[24];
   const int e = int(std::to_chars(digits, digits + sizeof digits, whole).ptr - digits);
-  if (n.leadDigits > e) out.append(size_t(n.leadDigits - e), '0');
-  const int group = (e + 2) % 3 + 1;
-  for (int i = 0; i < e; ++i) {
-    if (n.thousandChar && i >= group && (i - group) % 3 == 0) out += n.thousandChar;
-    out += digits[i];
+  const int zeros = n.leadDigits > e ? n.leadDigits - e : 0;
+  // Leading zeros beyond the room are left to the general layout.
+  if (zeros + e + e / 3 > kPlainWholeRoom) return -1;
+  memset(out, '0', size_t(zeros));
+  int at = zeros;
+  if (!n.thousandChar) {
+    memcpy(out + at, digits, size_t(e));
+    at += e;
+  } else {
+    // A mark before each group of three from the right.
+    const int group = (e + 2) % 3 + 1;
+    for (int i = 0; i < e; ++i) {
+      if (i >= group && (i - group) % 3 == 0) out[at++] = n.thousandChar;
+      out[at++] = digits[i];
+    }
   }
+  out[at] = 0;
   if (flag) *flag = 0;
-  return true;
+  return at;
 }
 
-DWORD FormatNumber(std::string& out, DWORD* flag, DWORD display, const void* value, const FormatDef* def,
-                   int valueType) {
-  FmtNumberBody n;
-  DWORD code = FmtResolveNumber(&n, def);
-  if (code) return code;
-  if (valueType < 0 || valueType > 5 || !value) return FMTERR_INVALID_FORMAT;
-  if (PlainWhole(out, flag, display, value, n, valueType)) return 0;
+// The general layout of a number in a resolved format.
+DWORD FormatResolved(std::string& out, DWORD* flag, DWORD display, const void* value, const FmtNumberBody& n,
+                     int valueType) {
   bool ownDecimals = !flag || *flag;
   int maxDigits = kMaxDigits[valueType];
   DigitString d;
@@ -857,8 +865,14 @@ SRVAPI int FmtGetExponent(double value) {
 
 SRVAPI DWORD FmtFormatNumber(char* out, DWORD* flag, DWORD display, const void* value, const FormatDef* def,
                              int valueType) {
+  FmtNumberBody n;
+  DWORD code = FmtResolveNumber(&n, def);
+  if (!code && (valueType < 0 || valueType > 5 || !value)) code = FMTERR_INVALID_FORMAT;
+  if (code) return csfmtvalue::Finish(out, display, code, std::string());
+  // A whole value in a plain format goes straight into the caller's buffer.
+  if (csfmtvalue::PlainWhole(out, flag, display, value, n, valueType) >= 0) return 0;
   std::string text;
-  DWORD code = csfmtvalue::FormatNumber(text, flag, display, value, def, valueType);
+  code = csfmtvalue::FormatResolved(text, flag, display, value, n, valueType);
   if (!code && csfmtvalue::Width(display) && int(text.size()) > csfmtvalue::Width(display)) code = FMTERR_BUFFER_SMALL;
   if (!code && text.size() > 255) code = FMTERR_BUFFER_SMALL;
   return csfmtvalue::Finish(out, display, code, text);

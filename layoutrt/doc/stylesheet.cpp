@@ -1,6 +1,8 @@
 // Style sheets: the application record's list of style-sheet files, the cache of five loaded
 // sheets with its ring of slots, and the prototype objects new objects are copied from.
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <map>
 
 #include "coresvc/appinfo.h"
@@ -162,9 +164,14 @@ using namespace layoutrt;
 
 int StyleSheetSlotOf(std::uint32_t type) {
   if (type > 48) return 0;
-  for (const SlotMap& s : kSlots)
-    if (s.type == type) return s.slot;
-  return 0;
+  // Every object made for a document asks: the slots by type, put in order once.
+  static const auto byType = [] {
+    std::array<int, 49> slots{};
+    for (auto at = std::rbegin(kSlots); at != std::rend(kSlots); ++at)
+      if (at->type <= 48) slots[at->type] = at->slot;
+    return slots;
+  }();
+  return byType[type];
 }
 
 int StyleSheetFindFile(APInfo* app, const char* name, int* number) {

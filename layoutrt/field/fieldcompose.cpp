@@ -102,7 +102,12 @@ void FFnameCopy(UIObject* copy, UIObject* field, int onlyIfNamed) {
   const FormMgr* r = FMrecord(m);
   const bool plain = r && (r->documentFlags & kFMDocReport) && (r->documentFlags & 0x10000);
   if (!plain && onlyIfNamed && !UIOisNamed(field)) return;
-  char name[300] = {};
+  if (plain && UIOisNamed(field) && strnlen(UIOnameText(field), 32) < 32) {
+    // The field's own name as it reads (no longer than a name reads): given over as it stands.
+    UIOputName(copy, UIOnameText(field));
+    return;
+  }
+  char name[300];
   UIOgetName(field, name);
   if (!plain) {
     // The copy's number after the field's name, cut where the buffer ends.
@@ -212,11 +217,22 @@ int richCopy(FormField* f, UIObject* region, UIObject* box, ValueProp* value, bo
 }
 }  // namespace lrfieldcompose
 
+namespace lrfieldcompose {
+// The static text of the value for a field whose binding is of the type and subtype given.
+int staticText(FormField* f, UIObject* region, UIObject* box, ValueProp* value, UIObject** out, const char* memoText,
+               std::uint16_t type, std::uint16_t sub);
+}  // namespace lrfieldcompose
+
 int FFmakeStaticText(FormField* f, UIObject* region, UIObject* box, ValueProp* value, UIObject** out,
                      const char* memoText) {
-  *out = nullptr;
   std::uint16_t type = 0, sub = 0;
   FFbindingType(&f->binding, &type, &sub);
+  return staticText(f, region, box, value, out, memoText, type, sub);
+}
+
+int lrfieldcompose::staticText(FormField* f, UIObject* region, UIObject* box, ValueProp* value, UIObject** out,
+                               const char* memoText, std::uint16_t type, std::uint16_t sub) {
+  *out = nullptr;
   const bool plainMemo = type == kTypeBlob && sub == kSubMemo, formattedMemo = type == kTypeBlob && sub == kSubFormattedMemo;
   // Formatted memos, plain memos given as formatted values (or without one) and blank values go
   // to a rich-text copy; everything else to a FastText.
@@ -250,7 +266,7 @@ int FFmakeStaticText(FormField* f, UIObject* region, UIObject* box, ValueProp* v
   } else if (value) {
     // The value read for the placing is the one shown.
     char text[256];
-    FFvalueText(f, value, text);
+    FFvalueText(f, value, text, &type);
     rc = FastTextSetText(t, text);
   }
   if (rc) {
@@ -617,7 +633,7 @@ int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int
         copy = b;
       }
     } else if (!rc) {
-      rc = FFmakeStaticText(f, region, frame, &value, &copy, longText ? memo.c_str() : nullptr);
+      rc = staticText(f, region, frame, &value, &copy, longText ? memo.c_str() : nullptr, type, sub);
     }
     FreeValueProp(&value);
     if (rc) {

@@ -29,8 +29,9 @@ bool FFreadsOwnValue(const UIObject* o);
 // earlier read, given over) instead of a new one: a buffer it takes, it sets to null.
 int FFgetValueReusing(FormField* field, ValueProp* value, char** spare);
 // A value the field read (FFgetValue) as the text the field shows, at most 255 characters (text
-// holds 256); empty on error. The value stays the caller's.
-int FFvalueText(FormField* field, const ValueProp* read, char* text);
+// holds 256); empty on error. The value stays the caller's. `bindingType`: the binding's type
+// as FFbindingType gives it, when the caller has it.
+int FFvalueText(FormField* field, const ValueProp* read, char* text, const std::uint16_t* bindingType = nullptr);
 // The operations of drawing and layout, and of the properties.
 void setupFieldDisplayOps(UIClassInfo* c);
 void setupFieldPropertyOps(UIClassInfo* c);

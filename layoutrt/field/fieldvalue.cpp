@@ -132,9 +132,9 @@ int FFformatMatches(const FieldBinding* binding, std::uint16_t format) {
   return FmtFormatMatch(type, format) ? 1 : 0;
 }
 
-std::uint16_t FFgetFormat(FormField* field) {
-  std::uint16_t type = 0, sub = 0;
-  FFbindingType(&field->binding, &type, &sub);
+namespace {
+// The field's format for its binding's type.
+std::uint16_t formatOfType(FormField* field, std::uint16_t type) {
   if (field->binding.kind == kFBUnbound || field->binding.kind == kFBCalculated) {
     int dbSub = 0;
     if (field->binding.value.type) type = std::uint16_t(ValType2DB(field->binding.value.type, &dbSub));
@@ -144,6 +144,13 @@ std::uint16_t FFgetFormat(FormField* field) {
   std::uint16_t id = 0;
   if (slot) std::memcpy(&id, slot, sizeof id);
   return id;
+}
+}  // namespace
+
+std::uint16_t FFgetFormat(FormField* field) {
+  std::uint16_t type = 0, sub = 0;
+  FFbindingType(&field->binding, &type, &sub);
+  return formatOfType(field, type);
 }
 
 std::uint32_t FFvalueType(FormField* field, int readingValues, std::uint16_t* subType) {
@@ -573,12 +580,13 @@ int FFgetValueAs(FormField* field, ValueProp* value, std::uint32_t wanted) {
   return rc;
 }
 
-int layoutrt::FFvalueText(FormField* field, const ValueProp* read, char* text) {
+int layoutrt::FFvalueText(FormField* field, const ValueProp* read, char* text, const std::uint16_t* bindingType) {
   text[0] = 0;
   if (read->type != kVTText) {
     // A number, date or other scalar is formatted straight into the text.
     const ValueProp own = asRead(field, read);
-    const int rc = ValuePropScalarText(&own, FFgetFormat(field), text);
+    const std::uint16_t format = bindingType ? formatOfType(field, *bindingType) : FFgetFormat(field);
+    const int rc = ValuePropScalarText(&own, format, text);
     if (rc >= 0) return rc;
   }
   ValueProp shown;

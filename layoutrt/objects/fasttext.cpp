@@ -424,11 +424,21 @@ std::int32_t measureRange(FormFastText* t, std::int32_t start, std::int32_t end,
   }
   if (endOffset) *endOffset = last;
   t->lineCount = lines;
-  if (!counting) {
-    size->cx = pixelsToTwips(m, px.right - px.left);
-    size->cy = m ? twipsOfHeight(m, px.bottom - px.top) : (px.bottom - px.top) * 15;
+  if (!m) {
+    if (!counting) size->cx = (px.right - px.left) * 15, size->cy = (px.bottom - px.top) * 15;
+    return lineHeight * 15;
   }
-  return m ? twipsOfHeight(m, lineHeight) : lineHeight * 15;
+  // The width, the height and the line height converted in one call (a single line's height
+  // is its line height).
+  const std::int32_t height = px.bottom - px.top;
+  const bool sameHeight = height == lineHeight;
+  LongPoint in[4] = {{0, 0}, {px.right - px.left, 0}, {0, height}, {0, lineHeight}}, out[4] = {};
+  UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, out, in, sameHeight ? 3 : 4);
+  if (!counting) {
+    size->cx = out[1].x - out[0].x;
+    size->cy = out[2].y - out[0].y;
+  }
+  return (sameHeight ? out[2].y : out[3].y) - out[0].y;
 }
 
 // ---- Class operations ------------------------------------------------------------------------

@@ -131,6 +131,26 @@ TEST_F(Names, UnnamedObjectsShowTheirNumberAndNamesAreLegalized) {
   EXPECT_EQ(0, UICisUniqueName(form, nullptr, "LastMouseClicked"));
 }
 
+// While the manager keeps names (a report placing its copies), a name is taken as given: not
+// legalized, not made unique, cut at 255 characters; once it no longer keeps them, names are
+// legalized again.
+TEST_F(Names, AManagerThatKeepsNamesTakesThemAsGiven) {
+  UIObject* first = child(form, fieldClass, "Total");
+  form->deferral |= kUIDefKeepNames;
+  UIObject* same = child(form, fieldClass);
+  UIOputName(same, "Total");
+  EXPECT_STREQ("Total", UIOnameText(same));
+  UIOputName(same, "2nd total");
+  EXPECT_STREQ("2nd total", UIOnameText(same));
+  const std::string longName(300, 'n');
+  UIOputName(same, longName.c_str());
+  EXPECT_EQ(longName.substr(0, 255), UIOnameText(same));
+  form->deferral &= ~kUIDefKeepNames;
+  UIOputName(same, "Total");
+  EXPECT_STREQ("Total1", UIOnameText(same));
+  EXPECT_STREQ("Total", UIOnameText(first));
+}
+
 TEST_F(Names, LegalNames) {
   const struct {
     const char* name;
