@@ -67,7 +67,7 @@ int RecordSource::first() {
   if (this == run_->master_.get()) {
     for (auto& g : run_->groups_) g->restartCount();
     // A walk from the first record adds every record again, the details' too.
-    for (auto& d : run_->details_) d->outerSummed_ = 0;
+    for (auto& d : run_->details_) d->outerSummed_ = 0, d->shownOn_ = 0;
   }
   firstDetails();
   return rc;
