@@ -67,7 +67,7 @@ int RecordSource::first() {
   if (this == run_->master_.get()) {
     for (auto& g : run_->groups_) g->restartCount();
     // A walk from the first record adds every record again, the details' too.
-    for (auto& d : run_->details_) d->outerSummed_ = 0;
+    for (auto& d : run_->details_) d->outerSummed_ = 0, d->shownOn_ = 0;
   }
   firstDetails();
   return rc;
@@ -468,10 +468,25 @@ void ReportRun::aggregateSource(RecordSource* d) {
   // The summaries of outer levels take a master record's details once, however often they are
   // walked (a page composed again, a value shown before the lines).
   const bool outer = master_ && master_->counter() > d->outerSummed_;
+  // Records a frame goes on showing after the master's record was finished belong to the pages
+  // that show them.
+  const bool shown = master_ && d->shownOn_ == master_->counter();
   const int perMaster = rootOf(d)->level();
   for (auto& s : summaries_)
-    if (s->source == d && (s->level == perMaster || outer)) s->accumulate();
+    if (s->source == d && (s->level == perMaster || outer || (shown && s->level == pageLevel()))) s->accumulate();
   d->lastSummed_ = d->counter();
+}
+
+void ReportRun::goesOn(TableLink* link) {
+  RecordSource* d = source(link);
+  if (d && d != master_.get() && !d->empty()) d->shownOn_ = master_->counter();
+}
+
+void ReportRun::aggregateShown(TableLink* link) {
+  RecordSource* d = source(link);
+  if (!d || d == master_.get()) return;
+  for (auto& s : summaries_)
+    if (s->source == d && s->level == pageLevel()) s->accumulate();
 }
 
 RecordSource* ReportRun::rootOf(RecordSource* d) const {
@@ -516,6 +531,8 @@ void ReportRun::finishDetails(bool lookAhead) {
   for (RecordSource* d : master_->details_) {
     if (d->finished_ || !hasSummaries(d)) continue;
     walkDetail(d, [&](const Summary& s) {
+      // The records a frame shows on the pages after this one go to those pages' summaries.
+      if (s.level == pageLevel() && s.source->shownOn_ == master_->counter()) return false;
       return s.level == d->level() || master_->counter() > s.source->outerSummed_;
     });
     markSummed(d);

@@ -394,6 +394,13 @@ bool keepsSummaries(objsvc::ReportRun* run, const TFcarry* carry) {
   return !carry || carry->masterRecord == masterRecordOf(run);
 }
 
+// Whether a table going on from a master's record the run has left adds the records it shows
+// to the summaries of the page, on a page composed for the first time.
+bool keepsPageSummaries(objsvc::ReportRun* run, const TFcarry* carry) {
+  if (!run || !carry || run->currentPage() != run->pageCount() - 1) return false;
+  return carry->masterRecord != masterRecordOf(run);
+}
+
 // The records of a detail that its height-limited frame does not show are passed over with the
 // clipping warning, their summaries counted when the page keeps them.
 int skipRest(UIManager* design, objsvc::ReportRun* run, TableLink* link, bool consumed, bool sums) {
@@ -524,6 +531,7 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
   int position = -1;
   if (run) run->rememberPosition(&position);
   const bool sums = detail && source && keepsSummaries(run, carry);
+  const bool pageSums = detail && source && keepsPageSummaries(run, carry);
   bool consumed = false;  // the source's current record was taken on this page
   const std::uint32_t savedFlags = row->recordFlags;
   std::int32_t placed = 0;
@@ -566,6 +574,7 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
     consumed = true;
     // The record's summaries follow it; a row split at the page before was counted there.
     if (sums && !continuesSplit) run->aggregate(link);
+    else if (pageSums && !continuesSplit) run->aggregateShown(link);
     if (rc == kNotOnThisPage) continue;
     ++placed;
     at = made->top + made->height;
@@ -642,6 +651,8 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
     next->masterMark = detail ? (carry ? carry->masterMark : markOf(read ? read->master : nullptr)) : std::vector<BYTE>{};
     next->nextMark = std::move(nextMark);
     next->masterRecord = carry ? carry->masterRecord : masterRecordOf(run);
+    // The records still to come are counted on the pages that show them.
+    if (sums) run->goesOn(link);
     *outCarry = next;
     c->frameState |= kTFGoesOn;
   } else {

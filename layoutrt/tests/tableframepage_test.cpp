@@ -452,6 +452,11 @@ class FrameRuns : public FramePages {
     std::sort(out.begin(), out.end());
     return out;
   }
+  // Runs the report d (its frame over two orders of 100 lines, a count of the lines in its page
+  // footer, its report footer and, grouped, its group footer) and checks the counts page by page.
+  void PageCounts(UIManager* d, bool grouped);
+  // The frame's report with those counts, grouped by order or not.
+  void CountsByPage(bool grouped);
   std::size_t ClippingWarnings() {
     std::size_t n = 0;
     for (const auto& m : desk->take(WM_SETSTATUS)) n += m.text == "Data will be hidden because of clipping." ? 1 : 0;
@@ -686,6 +691,85 @@ TEST_F(FrameRuns, AFrameInATargetOfFixedHeightTakesTheRoomToItsEnd) {
     EXPECT_EQ(0, f->rowRecord->nextCopy->row);
     UIOdestroy(target);
   }
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+// A count of the lines in the page footer takes the lines shown on its page, page by page, as
+// the frames of two orders of 100 lines each go on over the pages: without groups the run moves
+// on to the next order while the first order's frame is still on its first page; with a group
+// on the order it stays on the order until the group's footer, which counts the order's lines.
+// The report footer counts all of them. The pages composed again from their cached starts and
+// those composed after printing show the same counts.
+TEST_F(FrameRuns, APageFootersCountOverTheFramesLinesTakesTheLinesOfItsPage) { CountsByPage(false); }
+TEST_F(FrameRuns, APageFootersCountOverTheFramesLinesTakesTheLinesOfItsPageInAGroupOfTheOrder) {
+  CountsByPage(true);
+}
+
+void FrameRuns::CountsByPage(bool grouped) {
+  FormTable* t = FrameOver(2, 100, 2);
+  ASSERT_TRUE(t);
+  UIManager* d = doc;
+  if (grouped) {
+    ReportBand* group = RMcreateBand(d);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(0, BandSetGroupField(group, FMrecord(d)->dataModel, 1));
+    ReportBand* groupFooter = FMasBand(group->partnerBand);
+    ASSERT_TRUE(groupFooter);
+    groupFooter->height = 400;
+    CountLines(groupFooter, "OrderLines");
+  }
+  ReportBand* pageFooter = BandOf(d, kBandPage, false);
+  ASSERT_TRUE(pageFooter);
+  pageFooter->height = 400;
+  BandRelayout(d);
+  CountLines(pageFooter, "PageLines");
+  PageCounts(d, grouped);
+}
+
+void FrameRuns::PageCounts(UIManager* d, bool grouped) {
+  CountLines(BandOf(d, kBandReport, false), "AllLines");
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->owner = desk->window();
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  // Every page composed first, then each shown again from the cache, then all printed.
+  std::vector<int> rows, footers;
+  std::vector<std::vector<int>> groupCounts;
+  const auto read = [&](std::int32_t pages) {
+    rows.clear(), footers.clear(), groupCounts.clear();
+    for (std::int32_t i = 0; i < pages; ++i) {
+      ASSERT_EQ(0, RMgotoPage(page, i, 0));
+      int shown = 0;
+      for (const RMplacedBand& b : RMrunDataOf(page)->shown.bands)
+        for (UIObject* c = b.copies ? static_cast<UIContainer*>(b.copies.get())->first : nullptr; c; c = c->next)
+          if (c->cls->key == kFMTypeTableFrame) shown += int(RowTexts(static_cast<FormTable*>(c)).size());
+      rows.push_back(shown);
+      const std::vector<int> counts = Counts(page, kBandPage);
+      footers.push_back(counts.size() == 1 ? counts[0] : -2);
+      groupCounts.push_back(Counts(page, kBandGroup));
+    }
+  };
+  std::int32_t pages = 0;
+  for (; pages < 20 && (pages == 0 || RMgotoPage(page, pages, 0) == 0); ++pages) {
+  }
+  ASSERT_GE(pages, 5);
+  read(pages);
+  const std::vector<int> firstRows = rows, firstFooters = footers;
+  int total = 0;
+  for (int n : rows) total += n;
+  EXPECT_EQ(200, total);
+  EXPECT_EQ(rows, footers) << "each page's footer counts the lines on it";
+  std::vector<int> orderCounts;
+  for (const std::vector<int>& g : groupCounts) orderCounts.insert(orderCounts.end(), g.begin(), g.end());
+  EXPECT_EQ((grouped ? std::vector<int>{100, 100} : std::vector<int>{}), orderCounts);
+  EXPECT_EQ((std::vector<int>{200}), Counts(page, kBandReport));
+  read(pages);
+  EXPECT_EQ(firstRows, rows);
+  EXPECT_EQ(firstFooters, footers) << "pages composed again from the cache";
+  PrintOptions o = options(1, true, false);
+  ASSERT_EQ(0, RMprintRun(page, &o));
+  read(pages);
+  EXPECT_EQ(firstFooters, footers) << "after printing";
+  EXPECT_EQ((std::vector<int>{200}), Counts(page, kBandReport));
   EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 }  // namespace tableframepage_test

@@ -618,6 +618,38 @@ TEST_F(RunDetails, DetailSummariesOfAGroupAndTheReport) {
   }
 }
 
+// A frame showing an order's lines goes on with them on the next page: the lines not shown yet
+// go to the summaries of the pages that show them (not to the page the order's record is left
+// on), and to the report's once.
+TEST_F(RunDetails, APagesDetailSummariesTakeTheLinesAFrameShowsOnIt) {
+  ReportRun::Setup s = SetupOf(orders);
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::begin(s, &run));
+  std::unique_ptr<ReportRun> own(run);
+  std::uint32_t page = 0, total = 0;
+  ASSERT_EQ(0, run->addDetailSummary(lines, 3, kRPSum, 0, &page, run->pageLevel()));
+  ASSERT_EQ(0, run->addDetailSummary(lines, 3, kRPSum, 0, &total, run->reportLevel()));
+  // Page 0 shows order 1's first line; the frame goes on.
+  run->aggregate(lines);
+  run->goesOn(lines);
+  run->aggregate();
+  ASSERT_EQ(0, run->groupBreak());
+  ASSERT_EQ(0, run->pageBreak(0));
+  EXPECT_EQ(5, Value(run, page, 0)) << "the line shown on the page";
+  // Page 1 shows the order's second line, then the other orders with their lines.
+  ASSERT_EQ(0, run->gotoPage(1, 0));
+  ASSERT_EQ(0, run->recNext(lines));
+  run->aggregate(lines);
+  run->aggregate(lines);
+  for (;;) {
+    run->aggregate();
+    if (run->groupBreak() == run->reportLevel() || run->recNext() != 0) break;
+  }
+  ASSERT_EQ(0, run->pageBreak(1));
+  EXPECT_EQ(7 + 9 + 3, Value(run, page, 1));
+  EXPECT_EQ(24, Value(run, total, 0)) << "each line once";
+}
+
 // Summaries of a detail's detail (the parts of an order's lines): per order, over a group of
 // orders (read ahead in its header) and over the report, each part once; an order whose lines
 // have no parts, and one without lines, add nothing.

@@ -286,6 +286,9 @@ class OBJTESTAPI RecordSource {
   // A detail's: the master's counter up to which its records were added to the summaries of
   // outer levels (a group, the page, the report), so that a walk over them again adds nothing.
   std::uint32_t outerSummed_ = 0;
+  // A detail's: the master's counter of the record whose detail records, from the one after the
+  // last added on, a frame goes on showing on the pages after this one.
+  std::uint32_t shownOn_ = 0;
   PageIndex pageIndex_;
 };
 
@@ -389,6 +392,15 @@ class OBJTESTAPI ReportRun {
                        int level = 0);
   // Adds a detail's current record to its summaries, once however often it is asked.
   void aggregate(TableLink* link);
+  // A frame showing a detail's records of the master's current record goes on with them on the
+  // next page: the records not added yet belong to the pages that show them. When the master's
+  // record is left, the page's summaries leave them out (those of the other levels take them);
+  // the frame adds each to the page it shows it on with aggregateShown().
+  void goesOn(TableLink* link);
+  // Adds a detail's record that a frame going on from an earlier master record shows on this
+  // page (in the link's record buffer) to the page's summaries of the detail: the other levels
+  // took it when the master's record was left.
+  void aggregateShown(TableLink* link);
   // Every header summary reserves its record for the current instance of its level, the report's
   // first, then the page's and the groups' from the outermost in: 0 or the spool's code.
   int reserveStarts();
