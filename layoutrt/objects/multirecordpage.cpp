@@ -29,15 +29,16 @@ constexpr std::int32_t kUnlimited = 0x3FFFFFFF;
 // What a grid that goes on takes to the next page. The source's place is kept as the master
 // record the grid's records belong to and the moves past the source's first record, so that a
 // page composed again from the cache shows the same records. A record split at the page's end
-// goes on with what is left of it, the master record's own continuation (the carry); over the
-// report's master table the run's place of that record is kept with it.
+// goes on with what is left of it, the master record's own continuation (the carry). Over the
+// report's master table the run's place of the last record placed is kept: the composer moves
+// the table on past the band's record before the band goes on.
 struct GridContinuation {
   std::int32_t x;       // the page copy's left edge in the band
   std::uint32_t count;  // records placed on all pages so far (0 with IncludeAllData)
   std::int32_t masterPosition;  // the run's remembered place of the report's master record, or -1
   std::uint32_t moves;          // moves of the source past its first record
   void* carry;                  // the master record's continuation, or null
-  std::int32_t splitPosition;   // the run's place of the split record of the master table, or -1
+  std::int32_t lastPosition;    // the run's place of the master table's last record placed, or -1
 };
 
 // The run's source-exhausted mark: set while a grid's source has run out, so that the bound grids
@@ -407,6 +408,8 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
     return rc;
   };
   bool endsAtOnce = false;
+  // Whether the source answered its end.
+  bool ended = false;
   // Starting the source.
   if (src.bound() && detail && cont) {
     // The grid goes on with the records of the master record it began with.
@@ -420,10 +423,11 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
     } else if (rc) {
       return fail(rc);
     }
-  } else if (src.bound() && split && cont->splitPosition >= 0) {
-    // The composer has moved the report's master table past the split record: back to it.
+  } else if (src.bound() && cont && cont->lastPosition >= 0) {
+    // The composer has moved the report's master table past the band's record: back to the
+    // grid's last record (the split one, or the one the next record follows).
     if (int rc = src.run->rememberPosition(&entryPosition)) return fail(rc);
-    if (int rc = src.run->gotoPosition(cont->splitPosition)) return fail(rc);
+    if (int rc = src.run->gotoPosition(cont->lastPosition)) return fail(rc);
     moved = true;
   } else if (src.bound() && !cont && (detail || gExhausted)) {
     const int rc = gExhausted ? ZQE_EOF : src.first();
@@ -446,10 +450,9 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
   LongPoint at{master->left, master->top}, line = at;
   FormRecord* last = nullptr;
   bool firstCell = true, newLine = false;
-  // A continued grid starts past the record the page before ended on (for the report's master
-  // table the composer has moved on to it already), but for a record split there: the source
-  // stands on it, and its summaries were taken on the page it began.
-  const bool movesFirst = cont != nullptr && detail && !split;
+  // A continued grid starts past the record the page before ended on, but for a record split
+  // there: the source stands on it, and its summaries were taken on the page it began.
+  const bool movesFirst = cont != nullptr && !split;
   while (!endsAtOnce) {
     const bool goesOn = firstCell && split;
     if ((!more || !includeAll) && count >= cells && !goesOn) break;
@@ -460,6 +463,7 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
       const int rc = src.next();
       if (rc == ZQE_EOF) {
         more = false;
+        ended = true;
         gExhausted = true;
         if (master->recordFlags & kFRDeleteWhenEmpty) break;
         if (newLine && includeAll) break;
@@ -564,9 +568,9 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
       // back to it.
       if (detail && src.bound() && masterPosition < 0 && src.run->master())
         if (int rc = src.run->rememberPosition(&masterPosition)) return fail(rc);
-      std::int32_t splitPosition = -1;
-      if (carry && !detail)
-        if (int rc = src.run->rememberPosition(&splitPosition)) return fail(rc);
+      std::int32_t lastPosition = -1;
+      if (!detail)
+        if (int rc = src.run->rememberPosition(&lastPosition)) return fail(rc);
       auto* next = static_cast<GridContinuation*>(std::calloc(1, sizeof(GridContinuation)));
       if (!next) return fail(kOutOfMemory);
       next->x = copy->left;
@@ -574,7 +578,7 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
       next->masterPosition = masterPosition;
       next->moves = src.moves;
       next->carry = carry;
-      next->splitPosition = splitPosition;
+      next->lastPosition = lastPosition;
       carry = nullptr;
       *outState = next;
     }
@@ -587,6 +591,11 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
     FMmultiRecordFreeState(o, *outState);
     *outState = nullptr;
     return fail(kNothingPlaced);
+  }
+  // A grid that went back to its last record over the report's master table and ends here
+  // leaves the table past the records it placed, where the composer's next record band follows.
+  if (!detail && cont && cont->lastPosition >= 0 && !*outState && !ended) {
+    if (int rc = src.next(); rc && rc != ZQE_EOF) return fail(rc);
   }
   inst->selectState &= ~kInstanceMark;
   if (placedHere > 0) {

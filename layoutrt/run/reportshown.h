@@ -30,6 +30,7 @@ class RMshownRecord {
     design_->recordState = (design_->recordState | TLR_CURRENT) & ~DWORD(TLR_BOF | TLR_EOF);
     if (runLink == design_) {
       std::memcpy(design_->recordBuffer, values.data(), std::min(size, values.size()));
+      shown_.assign(design_->recordBuffer, design_->recordBuffer + size);
       return;
     }
     const std::size_t runSize = runLink->cursorProps.recBufSize;
@@ -44,9 +45,13 @@ class RMshownRecord {
       if (ZqeGetField(runLink->cursor, from, values.data(), field.data(), &blank) != ZQE_OK) continue;
       ZqePutField(design_->cursor, i, design_->recordBuffer, blank ? nullptr : field.data());
     }
+    shown_.assign(design_->recordBuffer, design_->recordBuffer + size);
   }
   ~RMshownRecord() {
     if (saved_.empty()) return;
+    // An object of the band that moved the master on (a grid over the report's own table) left
+    // the record it moved to: the master's cursor stands there.
+    if (!shown_.empty() && std::memcmp(design_->recordBuffer, shown_.data(), shown_.size()) != 0) return;
     std::memcpy(design_->recordBuffer, saved_.data(), saved_.size());
     design_->recordState = savedState_;
   }
@@ -55,7 +60,7 @@ class RMshownRecord {
 
  private:
   TableLink* design_ = nullptr;
-  std::vector<BYTE> saved_;
+  std::vector<BYTE> saved_, shown_;
   DWORD savedState_ = 0;
 };
 

@@ -823,3 +823,76 @@ TEST_F(GridPages, AGridCutWithItsBoxSkipsTheLinesItWouldHaveShownNext) {
   EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 }  // namespace multirecordpage_test
+
+namespace multirecordpage_test {
+// A grid over the report's own table that goes on on the next page shows each order once, in
+// order: the first page has room for one record of the grid, the second goes on with the next
+// orders, and each later record band's grid the orders after the last one shown. Across or
+// Columnar, in the preview, composed again from the cache and printed, every order is counted
+// once.
+TEST_F(GridPages, AGridOverTheReportsTableGoesOnWithTheNextRecords) {
+  constexpr int count = 10;
+  // Across last: it is printed too.
+  for (const bool columnar : {true, false}) {
+    // The grid's records show the order's name; the band shows nothing else.
+    UIManager* d = GridReport(std::vector<int>(count, 0), 1, 4, false, false, true, "", [&](UIManager*, FormRecord* r, TableLink*) {
+      UIObject* band = r->container->container;
+      for (UIObject* c = static_cast<UIContainer*>(band)->first; c;) {
+        UIObject* next = c->next;
+        if (FFfield(c)) {
+          UICremoveObject(band, c);
+          UIOdestroy(c);
+        }
+        c = next;
+      }
+    });
+    ASSERT_TRUE(d);
+    FormMultiRecord* m = gridOf(d);
+    ASSERT_TRUE(m);
+    TableLink* orders = FMrecord(d)->dataModel;
+    m->master->link = orders;
+    for (UIObject* c = m->master->first; c; c = c->next)
+      if (FormField* ff = FFfield(c)) ff->binding.tableLink = orders, ff->binding.fieldNumber = 2;
+    if (columnar) ASSERT_EQ(0, put16(m, 83, 1));
+    FMrecordBand(d)->layoutFlags |= kFOBreakable;
+    ASSERT_TRUE(roomForOneLine(d));
+    UIManager* page = preview(d);
+    ASSERT_TRUE(page);
+    const std::vector<std::vector<Grid>> pages = allPages(page);
+    std::vector<std::vector<std::string>> shown;
+    for (const auto& p : pages) shown.push_back(texts(p));
+    std::vector<std::string> all;
+    for (const auto& t : shown) all.insert(all.end(), t.begin(), t.end());
+    std::vector<std::string> want;
+    for (int o = 1; o <= count; ++o) want.push_back("O" + std::to_string(o));
+    if (columnar) {
+      // The grid ends at the page's end without going on: its band moves on to the next order.
+      all.erase(std::remove(all.begin(), all.end(), std::string()), all.end());
+      EXPECT_EQ(want, all);
+    } else {
+      ASSERT_EQ(2u, shown.size());
+      EXPECT_EQ(std::vector<std::string>{"O1"}, shown[0]);
+      want.insert(want.end(), 2, "");
+      EXPECT_EQ(want, all) << "O2 to O4 go on on the second page, O5 starts the next grid";
+    }
+    for (std::size_t i : {std::size_t(1), std::size_t(0), std::size_t(1)}) {
+      ASSERT_EQ(0, RMgotoPage(page, std::int32_t(i), 0));
+      EXPECT_EQ(shown[i], texts(grids(RMrunDataOf(page)->shown))) << "page " << i + 1 << " again";
+    }
+    EXPECT_EQ(count, counts(page).back()) << "every order counted once";
+    EXPECT_EQ(0, clipped(statusTexts()));
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+    if (columnar) continue;
+    std::size_t printedPages = 0;
+    std::string text = printed(d, "gridmaster.pdf", false, &printedPages);
+    EXPECT_EQ(2u, printedPages);
+    if (text.empty()) GTEST_SKIP() << "poppler-utils is not installed";
+    std::replace(text.begin(), text.end(), '\f', '\n');
+    std::vector<std::string> names;
+    for (const std::string& l : lines(text))
+      if (!l.empty() && l[0] == 'O') names.push_back(l);
+    want.resize(count);
+    EXPECT_EQ(want, names) << text;
+  }
+}
+}  // namespace multirecordpage_test
