@@ -417,25 +417,30 @@ int PlainWhole(char* out, DWORD* flag, DWORD display, const void* value, const F
   } else if (valueType == FMT_VALUE_DOUBLE) {
     // Up to the 15 digits a double shows in fixed layout.
     const double v = *static_cast<const double*>(value);
-    if (!(v >= 1 && v < 1e15) || v != floor(v)) return -1;
+    if (!(v >= 1 && v < 1e15)) return -1;
     whole = static_cast<unsigned long long>(v);
+    if (double(whole) != v) return -1;  // not whole
   } else {
     return -1;
   }
-  // The digits, written from the right.
-  char digits[24];
-  char* first = digits + sizeof digits;
+  // The digits (at most 15), written from the right into the first half of the buffer, so that
+  // the 16 bytes from the first digit can be copied whole.
+  char digits[32] = {};
+  char* first = digits + 16;
   do {
     *--first = char('0' + whole % 10);
     whole /= 10;
   } while (whole);
-  const int e = int(digits + sizeof digits - first);
+  const int e = int(digits + 16 - first);
   const int zeros = n.leadDigits > e ? n.leadDigits - e : 0;
   // Leading zeros beyond the room are left to the general layout.
   if (zeros + e + e / 3 > kPlainWholeRoom) return -1;
   int at = 0;
   while (at < zeros) out[at++] = '0';
-  if (!n.thousandChar) {
+  if (!n.thousandChar && !zeros) {
+    memcpy(out, first, 16);
+    at = e;
+  } else if (!n.thousandChar) {
     for (int i = 0; i < e; ++i) out[at++] = first[i];
   } else {
     // A mark before each group of three from the right.
