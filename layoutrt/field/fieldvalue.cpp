@@ -407,7 +407,14 @@ int FDMfieldValue(UIManager* document, FormField* field, FieldBinding* b, void* 
 
 namespace {
 int makeRecordCurrent(FormField* field, UIManager* d, int full);
+// FDMfieldValue for a field's own read: a column read plainly (no summary) goes straight to the
+// table's record.
+int readBinding(UIManager* document, FormField* field, FieldBinding& b, void* target, std::uint32_t size,
+                std::uint32_t* flags) {
+  if (b.kind == kFBTable && !b.summaryEntry && b.tableLink) return FMfieldGet(b.tableLink, b.fieldNumber, nullptr, target, flags);
+  return FDMfieldValue(document, field, &b, target, size, flags);
 }
+}  // namespace
 
 int FFgetValue(FormField* field, ValueProp* value) { return FFgetValueReusing(field, value, nullptr); }
 
@@ -514,17 +521,17 @@ int layoutrt::FFgetValueReusing(FormField* field, ValueProp* value, char** spare
       }
       if (text) {
         std::memset(text, 0, room);
-        rc = FDMfieldValue(document, field, &b, text, room, &outFlags);
+        rc = readBinding(document, field, b, text, room, &outFlags);
       }
     } else {
       text = static_cast<char*>(std::calloc(room, 1));
-      if (text) rc = FDMfieldValue(document, field, &b, text, room, &outFlags);
+      if (text) rc = readBinding(document, field, b, text, room, &outFlags);
     }
     if (!text) return kFMOutOfMemory;
     VPset(value, text);
   } else if (pointerValue) {
     void* out = nullptr;
-    rc = FDMfieldValue(document, field, &b, &out, sizeof out, &outFlags);
+    rc = readBinding(document, field, b, &out, sizeof out, &outFlags);
     // A memo read as nothing is blank, with an empty store.
     if (const PRmemoCalls* m = PRmemoCallsOf(); !out && t == kVTMemo && m) {
       RichTextStore* empty = nullptr;
@@ -535,7 +542,7 @@ int layoutrt::FFgetValueReusing(FormField* field, ValueProp* value, char** spare
     if (!out) value->flags &= ~kVPOwns;
   } else {
     std::uint8_t buffer[256] = {};
-    rc = FDMfieldValue(document, field, &b, buffer, sizeof buffer, &outFlags);
+    rc = readBinding(document, field, b, buffer, sizeof buffer, &outFlags);
     std::memcpy(value->data, buffer, sizeof value->data);
     value->flags &= ~kVPOwns;
   }
@@ -677,7 +684,10 @@ std::int32_t FFrecordIndex(FormField* field) {
   // A field of a repeated record shows the row of its record copy.
   const FormRecord* r = FRenclosingRecord(field);
   TableLink* link = field->binding.tableLink;
-  if (r && r->link && link && FRrepeatingContainer(const_cast<FormRecord*>(r)) && tupleTop(r->link) == tupleTop(link))
+  // (A record over the field's own link is over its tuple: the walks to the tuples' tops are
+  // left out for it.)
+  if (r && r->link && link && FRrepeatingContainer(const_cast<FormRecord*>(r)) &&
+      (r->link == link || tupleTop(r->link) == tupleTop(link)))
     return r->row;
   return field->binding.recordIndex;
 }
