@@ -56,7 +56,7 @@ bool SameName(const char* a, const char* b) {
 
 FormatDef* Item(WORD handle) {
   if (!g.exists || !handle) return nullptr;
-  if (!catGetUsage(&g.cat, handle)) return nullptr;
+  // A free handle has no data: the look-up refuses it.
   void* data = nullptr;
   if (catGetDataPtr(&g.cat, handle, &data) || !data) return nullptr;
   return static_cast<FormatDef*>(data);

@@ -28,6 +28,8 @@ struct WindowsSettings {
   FmtTimeBody time;
 };
 WindowsSettings settings{};
+// Counts the readings of the number settings: a format resolved under older ones is resolved again.
+DWORD numberReadings = 0;
 
 std::string LocaleText(LCTYPE type, bool* available = nullptr) {
   char buffer[128];
@@ -88,6 +90,7 @@ void ReadNumberSettings() {
   n.thousandChar = thousand;
   n.pointChar = point;
   settings.read |= 1;
+  ++numberReadings;
 }
 
 void SetFlagField(WORD& flags, WORD mask, int shift, int value) {
@@ -414,27 +417,37 @@ int PlainWhole(char* out, DWORD* flag, DWORD display, const void* value, const F
   } else if (valueType == FMT_VALUE_DOUBLE) {
     // Up to the 15 digits a double shows in fixed layout.
     const double v = *static_cast<const double*>(value);
-    if (!(v >= 1 && v < 1e15) || v != floor(v)) return -1;
+    if (!(v >= 1 && v < 1e15)) return -1;
     whole = static_cast<unsigned long long>(v);
+    if (double(whole) != v) return -1;  // not whole
   } else {
     return -1;
   }
-  char digits[24];
-  const int e = int(std::to_chars(digits, digits + sizeof digits, whole).ptr - digits);
+  // The digits (at most 15), written from the right into the first half of the buffer, so that
+  // the 16 bytes from the first digit can be copied whole.
+  char digits[32] = {};
+  char* first = digits + 16;
+  do {
+    *--first = char('0' + whole % 10);
+    whole /= 10;
+  } while (whole);
+  const int e = int(digits + 16 - first);
   const int zeros = n.leadDigits > e ? n.leadDigits - e : 0;
   // Leading zeros beyond the room are left to the general layout.
   if (zeros + e + e / 3 > kPlainWholeRoom) return -1;
-  memset(out, '0', size_t(zeros));
-  int at = zeros;
-  if (!n.thousandChar) {
-    memcpy(out + at, digits, size_t(e));
-    at += e;
+  int at = 0;
+  while (at < zeros) out[at++] = '0';
+  if (!n.thousandChar && !zeros) {
+    memcpy(out, first, 16);
+    at = e;
+  } else if (!n.thousandChar) {
+    for (int i = 0; i < e; ++i) out[at++] = first[i];
   } else {
     // A mark before each group of three from the right.
     const int group = (e + 2) % 3 + 1;
     for (int i = 0; i < e; ++i) {
       if (i >= group && (i - group) % 3 == 0) out[at++] = n.thousandChar;
-      out[at++] = digits[i];
+      out[at++] = first[i];
     }
   }
   out[at] = 0;
@@ -774,6 +787,17 @@ DWORD FmtSplitTimeStamp(LONG* date, LONG* time, double stamp) {
 SRVAPI DWORD FmtResolveNumber(FmtNumberBody* out, const FormatDef* def) {
   if (!def || FmtKindOf(*def) != FMT_KIND_NUMBER) return FMTERR_INVALID_FORMAT;
   const csfmtvalue::WindowsSettings& w = csfmtvalue::Numbers();
+  // A report formats column after column in the same few formats: the body last resolved answers
+  // again while the format's settings and the Windows settings it took are the same.
+  struct Resolved {
+    DWORD readings;
+    FmtNumberBody given, resolved;
+  };
+  thread_local Resolved last{};
+  if (last.readings == csfmtvalue::numberReadings && memcmp(&last.given, &def->number, sizeof last.given) == 0) {
+    *out = last.resolved;
+    return 0;
+  }
   FmtNumberBody n = def->number;
   auto from = [&](BYTE mode) -> const FmtNumberBody& { return mode == FMT_MODE_CURRENCY ? w.currency : w.number; };
   if (n.posSign < 2) n.posSign = from(n.posSign).posSign;
@@ -794,6 +818,7 @@ SRVAPI DWORD FmtResolveNumber(FmtNumberBody* out, const FormatDef* def) {
   if (length && (csfmtvalue::IsDigit(n.symbol[0]) || n.symbol[0] == ' ' || n.symbol[length - 1] == ' '))
     memset(n.symbol, 0, sizeof n.symbol);
   if (n.decimals > 15) n.decimals = 15;
+  last = Resolved{csfmtvalue::numberReadings, def->number, n};
   *out = n;
   return 0;
 }

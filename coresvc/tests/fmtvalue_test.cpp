@@ -213,6 +213,37 @@ TEST_F(FmtValue, WholeValuesOfEveryTypeShowAsTheGeneralLayout) {
   EXPECT_STREQ(out, "1,234,567");
 }
 
+// A format changed in place (as the catalogue replaces one under its handle), or the Windows
+// settings read again, shows in the next value formatted with it, though the value before took
+// the same format.
+TEST_F(FmtValue, AFormatChangedInPlaceShowsInTheNextValue) {
+  FormatDef def;
+  std::memset(&def, 0, sizeof def);
+  ASSERT_EQ(FmtCompile("W.0", FMT_KIND_NONE, &def, nullptr, kAll), 0u);
+  const int32_t v = 1234567;
+  char out[256];
+  EXPECT_EQ(FmtFormatNumber(out, nullptr, 0, &v, &def, FMT_VALUE_LONG), 0u);
+  EXPECT_STREQ(out, "1234567");
+  ASSERT_EQ(FmtCompile("W.0,EC", FMT_KIND_NONE, &def, nullptr, kAll), 0u);
+  EXPECT_EQ(FmtFormatNumber(out, nullptr, 0, &v, &def, FMT_VALUE_LONG), 0u);
+  EXPECT_STREQ(out, "1,234,567");
+  const double floating = 40000;
+  EXPECT_EQ(FmtFormatNumber(out, nullptr, 0, &floating, &def, FMT_VALUE_DOUBLE), 0u);
+  EXPECT_STREQ(out, "40,000");
+  // The marks of the Windows settings, taken when they are read again.
+  ASSERT_EQ(FmtCompile("W.W,EDWNWLWPW,S", FMT_KIND_NONE, &def, nullptr, kAll), 0u);
+  const double amount = 1234.5;
+  EXPECT_EQ(FmtFormatNumber(out, nullptr, 0, &amount, &def, FMT_VALUE_DOUBLE), 0u);
+  EXPECT_STREQ(out, "1,234.50");
+  vrplat::SetLocaleValue(LOCALE_STHOUSAND, ".");
+  vrplat::SetLocaleValue(LOCALE_SDECIMAL, ",");
+  EXPECT_EQ(FmtFormatNumber(out, nullptr, 0, &amount, &def, FMT_VALUE_DOUBLE), 0u);
+  EXPECT_STREQ(out, "1,234.50");
+  GetSystemFormats();
+  EXPECT_EQ(FmtFormatNumber(out, nullptr, 0, &amount, &def, FMT_VALUE_DOUBLE), 0u);
+  EXPECT_STREQ(out, "1.234,50");
+}
+
 TEST_F(FmtValue, WindowsNumberAndCurrencySettings) {
   Compiled currency("W.$,EDWNWLWPW$W,S+W-W");
   Compiled number("W.W,EDWNWLWPW,S");

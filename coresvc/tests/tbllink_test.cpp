@@ -47,6 +47,37 @@ TEST(TableLinkNames, KeptWholeOrRefused) {
   EXPECT_EQ(before, fastblocks());
 }
 
+// The descriptor read in place answers as the lookup does: from the link's own descriptors while
+// it holds them (none past their count), else from the structure saved with the document.
+TEST(TableLinkFields, DescriptorsInPlaceAnswerAsTheLookup) {
+  TableLink* l = FMnewTableLink("T");
+  ASSERT_TRUE(l);
+  ZqeFieldDesc saved[2] = {}, own[2] = {};
+  saved[0].offset = 3;
+  saved[1].offset = 2;
+  TLSavedStructure structure{};
+  structure.count = 2;
+  structure.entries = saved;
+  auto same = [&](const char* setup) {
+    for (WORD n = 0; n <= 4; ++n) EXPECT_EQ(FMfldDesc(l, n), TLfieldDesc(l, n)) << setup << " field " << n;
+  };
+  same("neither");
+  l->savedStructure = &structure;
+  same("saved structure");
+  EXPECT_EQ(&saved[1], TLfieldDesc(l, 2));
+  EXPECT_EQ(&saved[0], TLfieldDesc(l, 3));
+  l->fieldDescs = own;
+  l->cursorProps.fields = 2;
+  same("own descriptors");
+  EXPECT_EQ(&own[1], TLfieldDesc(l, 2));
+  EXPECT_EQ(nullptr, TLfieldDesc(l, 3)) << "past the link's own, though the saved structure has it";
+  EXPECT_EQ(nullptr, TLfieldDesc(nullptr, 1));
+  l->fieldDescs = nullptr;
+  l->cursorProps.fields = 0;
+  l->savedStructure = nullptr;
+  TLfreeTableLink(l);
+}
+
 TEST(TableLinkTexts, ValidityCheckDefaultWords) {
   struct Case {
     int kind;

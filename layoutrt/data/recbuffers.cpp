@@ -119,7 +119,9 @@ int FMfieldGet(TableLink* link, std::uint16_t field, std::uint8_t* record, void*
     *flags = 0;
   }
   int r = 0;
-  if (!VNMfieldIsBlob(link, field)) {
+  // VNMfieldIsBlob's question, answered from the descriptor in place.
+  const ZqeFieldDesc* d = descOf(link, field);
+  if (!d || (d->type != ZQE_FLD_BLOB && d->type != ZQE_FLD_BYTES && d->type != ZQE_FLD_VARBYTES)) {
     WORD blank = 0;
     r = FPgetField(link, field, record, value, &blank);
     if (blank & 1) *flags |= kFDMReadBlank;

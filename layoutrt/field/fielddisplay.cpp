@@ -91,7 +91,9 @@ int FFrealDisplayType(FormField* f) {
     return kFDEdit;
   }
   if (f->displayType != kFDEdit && f->displayType != kFDLabeled) return f->displayType;
-  if (!fieldDocument(f) || fieldInDesign(f)) return kFDEdit;
+  // A field outside a document, or in a design, shows as an edit.
+  const FormMgr* m = FMrecord(f->manager);
+  if (!m || (m->documentFlags & kFMDocDesign)) return kFDEdit;
   if (f->editorFlags & kFETextEditor) return kFDEdit;
   if (f->editorFlags & kFEOleEditor) return kFDOle;
   if (f->editorFlags & kFEGraphicEditor) return kFDGraphic;

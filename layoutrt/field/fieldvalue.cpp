@@ -45,9 +45,11 @@ HWND documentWindow(const FormField* f) {
 
 bool fieldIsBlob(const FormField* f, std::uint16_t* subType) {
   const FieldBinding& b = f->binding;
-  if (b.kind != kFBTable || !b.tableLink || !b.fieldNumber) return false;
-  if (!VNMfieldIsBlob(b.tableLink, b.fieldNumber)) return false;
-  if (subType) *subType = FMfieldSubType(b.tableLink, b.fieldNumber);
+  // Only a link that holds its descriptors knows a column as a BLOB.
+  if (b.kind != kFBTable || !b.tableLink || !b.tableLink->fieldDescs || !b.fieldNumber) return false;
+  const ZqeFieldDesc* d = TLfieldDesc(b.tableLink, b.fieldNumber);
+  if (!d || (d->type != kFTBlob && d->type != kFTBytes && d->type != kFTVarBytes)) return false;
+  if (subType) *subType = d->subType;
   return true;
 }
 bool fieldSummarised(const FormField* f) {
@@ -97,12 +99,27 @@ void bindingType(const FieldBinding* b, std::uint16_t column, std::uint16_t sub,
   if (type) *type = t;
   if (subType) *subType = s;
 }
+// The descriptor of the column a binding reads; null for a binding that reads none.
+const ZqeFieldDesc* columnDesc(const FieldBinding* b) {
+  return b->kind == kFBTable && b->tableLink && b->fieldNumber ? TLfieldDesc(b->tableLink, b->fieldNumber) : nullptr;
+}
 // The column type and subtype of a binding that reads a table's column; 0 and 0 otherwise.
 std::uint16_t columnOf(const FieldBinding* b, std::uint16_t* sub) {
-  WORD column = 0;
-  *sub = 0;
-  if (b->kind == kFBTable && b->tableLink && b->fieldNumber) *sub = FMfieldTypeAndSub(b->tableLink, b->fieldNumber, &column);
-  return column;
+  const ZqeFieldDesc* d = columnDesc(b);
+  *sub = d ? d->subType : 0;
+  return d ? d->type : 0;
+}
+// The type a field's value reads in while the form runs, with the column's subtype, for a
+// binding whose column (null for none) the caller has looked up.
+std::uint32_t readType(const FieldBinding& b, const ZqeFieldDesc* column, std::uint16_t* subType) {
+  const std::uint16_t columnType = column ? column->type : 0, sub = column ? column->subType : 0;
+  if (subType) *subType = sub;
+  if (b.kind == kFBUnbound || b.kind == kFBCalculated) return b.value.type ? b.value.type : kVTText;
+  std::uint16_t type = 0, bsub = 0;
+  bindingType(&b, columnType, sub, &type, &bsub);
+  // A summary reads in the type its aggregator answers in (a Count counts in whole numbers).
+  if (b.kind == kFBTable && (b.summaryOp & kFBSummaryMask) && b.valueType) type = b.valueType;
+  return DB2valType(type, bsub);
 }
 }  // namespace
 
@@ -154,20 +171,11 @@ std::uint16_t FFgetFormat(FormField* field) {
 }
 
 std::uint32_t FFvalueType(FormField* field, int readingValues, std::uint16_t* subType) {
-  std::uint16_t sub = 0;
   if (!readingValues) {
     if (subType) *subType = 0;
     return kVTText;
   }
-  const FieldBinding& b = field->binding;
-  const std::uint16_t column = columnOf(&b, &sub);
-  if (subType) *subType = sub;
-  if (b.kind == kFBUnbound || b.kind == kFBCalculated) return b.value.type ? b.value.type : kVTText;
-  std::uint16_t type = 0, bsub = 0;
-  bindingType(&b, column, sub, &type, &bsub);
-  // A summary reads in the type its aggregator answers in (a Count counts in whole numbers).
-  if (b.kind == kFBTable && (b.summaryOp & kFBSummaryMask) && b.valueType) type = b.valueType;
-  return DB2valType(type, bsub);
+  return readType(field->binding, columnDesc(&field->binding), subType);
 }
 
 int FMbindingName(FormField* field, const FieldBinding* b, char* text, int size, std::uint32_t flags) {
@@ -399,7 +407,14 @@ int FDMfieldValue(UIManager* document, FormField* field, FieldBinding* b, void* 
 
 namespace {
 int makeRecordCurrent(FormField* field, UIManager* d, int full);
+// FDMfieldValue for a field's own read: a column read plainly (no summary) goes straight to the
+// table's record.
+int readBinding(UIManager* document, FormField* field, FieldBinding& b, void* target, std::uint32_t size,
+                std::uint32_t* flags) {
+  if (b.kind == kFBTable && !b.summaryEntry && b.tableLink) return FMfieldGet(b.tableLink, b.fieldNumber, nullptr, target, flags);
+  return FDMfieldValue(document, field, &b, target, size, flags);
 }
+}  // namespace
 
 int FFgetValue(FormField* field, ValueProp* value) { return FFgetValueReusing(field, value, nullptr); }
 
@@ -456,13 +471,13 @@ int layoutrt::FFgetValueReusing(FormField* field, ValueProp* value, char** spare
   // A calculation that starts with a summary shows its whole result (the summary enters the
   // expression as its reference), not the summary alone.
   NewValueProp(value);
-  std::uint16_t sub = 0;
-  value->type = FFvalueType(field, runMode ? 1 : 0, &sub);
+  // The column is looked up once: it gives both the value's type and its size.
+  const ZqeFieldDesc* column = columnDesc(&b);
+  value->type = runMode ? readType(b, column, nullptr) : kVTText;
   value->flags = kVPOwns;
   std::uint16_t columnType = 0;
   std::uint32_t size = 0;
   if (b.kind == kFBTable && b.tableLink && b.fieldNumber) {
-    const ZqeFieldDesc* column = FMfldDesc(b.tableLink, b.fieldNumber);
     columnType = column ? column->type : 0;
     size = column ? column->length : 0;
     const std::uint32_t op = b.summaryOp & kFBSummaryMask;
@@ -506,17 +521,17 @@ int layoutrt::FFgetValueReusing(FormField* field, ValueProp* value, char** spare
       }
       if (text) {
         std::memset(text, 0, room);
-        rc = FDMfieldValue(document, field, &b, text, room, &outFlags);
+        rc = readBinding(document, field, b, text, room, &outFlags);
       }
     } else {
       text = static_cast<char*>(std::calloc(room, 1));
-      if (text) rc = FDMfieldValue(document, field, &b, text, room, &outFlags);
+      if (text) rc = readBinding(document, field, b, text, room, &outFlags);
     }
     if (!text) return kFMOutOfMemory;
     VPset(value, text);
   } else if (pointerValue) {
     void* out = nullptr;
-    rc = FDMfieldValue(document, field, &b, &out, sizeof out, &outFlags);
+    rc = readBinding(document, field, b, &out, sizeof out, &outFlags);
     // A memo read as nothing is blank, with an empty store.
     if (const PRmemoCalls* m = PRmemoCallsOf(); !out && t == kVTMemo && m) {
       RichTextStore* empty = nullptr;
@@ -527,7 +542,7 @@ int layoutrt::FFgetValueReusing(FormField* field, ValueProp* value, char** spare
     if (!out) value->flags &= ~kVPOwns;
   } else {
     std::uint8_t buffer[256] = {};
-    rc = FDMfieldValue(document, field, &b, buffer, sizeof buffer, &outFlags);
+    rc = readBinding(document, field, b, buffer, sizeof buffer, &outFlags);
     std::memcpy(value->data, buffer, sizeof value->data);
     value->flags &= ~kVPOwns;
   }
@@ -542,7 +557,7 @@ namespace {
 // edited in field view.
 ValueProp asRead(FormField* field, const ValueProp* read) {
   ValueProp own = *read;
-  const FormMgr* m = FMrecord(fieldDocument(field));
+  const FormMgr* m = FMrecord(field->manager);
   if (m && (m->runState & kFMRunFieldView) && m->activeObject == field) own.flags |= kVPFormatBack;
   return own;
 }
@@ -669,7 +684,10 @@ std::int32_t FFrecordIndex(FormField* field) {
   // A field of a repeated record shows the row of its record copy.
   const FormRecord* r = FRenclosingRecord(field);
   TableLink* link = field->binding.tableLink;
-  if (r && r->link && link && FRrepeatingContainer(const_cast<FormRecord*>(r)) && tupleTop(r->link) == tupleTop(link))
+  // (A record over the field's own link is over its tuple: the walks to the tuples' tops are
+  // left out for it.)
+  if (r && r->link && link && FRrepeatingContainer(const_cast<FormRecord*>(r)) &&
+      (r->link == link || tupleTop(r->link) == tupleTop(link)))
     return r->row;
   return field->binding.recordIndex;
 }

@@ -296,6 +296,32 @@ TEST_F(Fields, BindingTypesAndFormats) {
   EXPECT_DOUBLE_EQ(1, std::stod(text(count))) << "shown in the number format of its type";
 }
 
+// A blank number reads as a blank value of the column's type and shows no text; the next
+// record's number shows in its format.
+TEST_F(Fields, ABlankNumberShowsNoTextAndTheNextRecordItsNumber) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "QTYS",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Qty", ZQE_FLD_LONG)},
+                                              {{"", {1}}}, {{"1", ""}, {"2", "40000"}}));
+  UIManager* d = Form("QTYS");
+  UIObject* page = FormPageAdd(d);
+  Run(d);
+  FormField* qty = field(page, "Qty");
+  ASSERT_EQ(0, bind(qty, FMrecord(d)->dataModel, 2));
+  ValueProp v{};
+  EXPECT_EQ(0, FFgetValue(qty, &v));
+  EXPECT_EQ(kVTLong, v.type);
+  EXPECT_TRUE(v.flags & kVPBlank);
+  FreeValueProp(&v);
+  EXPECT_EQ("", text(qty));
+  ASSERT_EQ(0, Action(d, kActDataNextRecord));
+  ASSERT_EQ(0, FFgetValue(qty, &v));
+  EXPECT_FALSE(v.flags & kVPBlank);
+  EXPECT_EQ(40000, VPget<std::int32_t>(&v));
+  FreeValueProp(&v);
+  EXPECT_EQ("40000", text(qty));
+}
+
 TEST_F(Fields, SpecialValuesOfARunningForm) {
   Orders("ORDERS", 4);
   UIManager* d = Form("ORDERS");

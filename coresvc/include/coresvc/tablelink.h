@@ -397,6 +397,12 @@ SRVAPI TableLink* FMfreeTableLD(TableLink* link);
 SRVAPI int FMfieldName(TableLink* link, WORD n, LPSTR out);
 SRVAPI LPCSTR FMnameOfField(TableLink* link, WORD n);
 SRVAPI ZqeFieldDesc* FMfldDesc(TableLink* link, WORD n);
+// FMfldDesc for the callers that ask once a value: a link that holds its descriptors answers
+// from them in place, without the call.
+inline ZqeFieldDesc* TLfieldDesc(TableLink* link, WORD n) {
+  if (link && link->fieldDescs) return n >= 1 && n <= link->cursorProps.fields ? &link->fieldDescs[n - 1] : nullptr;
+  return FMfldDesc(link, n);
+}
 SRVAPI WORD FMfieldLength(TableLink* link, WORD n);
 SRVAPI WORD FMfieldType(TableLink* link, WORD n);
 SRVAPI WORD FMfieldSubType(TableLink* link, WORD n);
