@@ -494,7 +494,9 @@ void UIOgetName(const UIObject* o, char* buffer) {
     while (*text && at < 31) buffer[at++] = *text++;
   };
   if (UIOisNamed(o)) {
-    put(UIOnameText(o));
+    const char* name = UIOnameText(o);
+    at = strnlen(name, 31);
+    std::memcpy(buffer, name, at);
   } else {
     char digits[12];
     size_t n = sizeof digits - 1;
