@@ -496,8 +496,8 @@ int uicGetProperty(UIObject* o, std::uint32_t code, void* value) {
 int uicModeChange(UIObject* o, int phase) {
   UIContainer* c = asContainer(o);
   if (!isManager(o)) {
-    if (c->manager) uidUncatalog(c->manager, o);
-    c->manager = o->container ? UIOmanager(o->container) : nullptr;
+    if (c->manager && c->number) uidUncatalog(c->manager, o);
+    c->manager = o->container ? managerOf(o->container) : nullptr;
     if (c->manager) uidCatalog(c->manager, o);
   } else {
     c->manager = static_cast<UIManager*>(o);

@@ -76,11 +76,6 @@ std::uint32_t objectNumber(const UIObject* o) {
   return o && !UIOisNamed(o) ? std::uint32_t(o->name) : 0;
 }
 
-bool keepsNames(const UIObject* o) {
-  const UIManager* m = UIOmanager(o);
-  return m && (m->deferral & kUIDefKeepNames);
-}
-
 void notifyProperty(UIObject* o, std::uint32_t id) {
   if (o->objectFlags & kUIOPrototype) return;
   UIManager* m = UIOmanager(o);
