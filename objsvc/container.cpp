@@ -269,12 +269,33 @@ UIObject* uicClone(UIObject* o, std::uint32_t flags, UIObject* target) {
 }
 
 void uicChildOrigin(UIObject* c, UIObject* child, LongPoint* out) {
-  LongPoint origin{c->left, c->top};
-  if (c->container) UIop<UICchildOriginOp>(c->container, kSlotChildOrigin)(c->container, c, &origin);
-  if (isManager(c)) origin = {0, 0};
+  // The child's place less its container's scrolling, then the container's own origin: up the
+  // containers that place their children this way, until a window manager (origin 0, 0), the
+  // top of the tree (its own place) or a container that places its children its own way.
   const UIContainer* k = asContainer(c);
-  out->x = origin.x + child->left - k->scrollX;
-  out->y = origin.y + child->top - k->scrollY;
+  std::int32_t x = child->left - k->scrollX, y = child->top - k->scrollY;
+  for (UIObject* at = c; !isManager(at);) {
+    UIObject* up = at->container;
+    if (!up) {
+      x += at->left;
+      y += at->top;
+      break;
+    }
+    const auto op = UIop<UICchildOriginOp>(up, kSlotChildOrigin);
+    if (op != &uicChildOrigin) {
+      LongPoint origin{at->left, at->top};
+      op(up, at, &origin);
+      x += origin.x;
+      y += origin.y;
+      break;
+    }
+    const UIContainer* u = asContainer(up);
+    x += at->left - u->scrollX;
+    y += at->top - u->scrollY;
+    at = up;
+  }
+  out->x = x;
+  out->y = y;
 }
 
 void uicInnerRect(UIObject* o, LongRect* r) {
@@ -475,8 +496,8 @@ int uicGetProperty(UIObject* o, std::uint32_t code, void* value) {
 int uicModeChange(UIObject* o, int phase) {
   UIContainer* c = asContainer(o);
   if (!isManager(o)) {
-    if (c->manager) uidUncatalog(c->manager, o);
-    c->manager = o->container ? UIOmanager(o->container) : nullptr;
+    if (c->manager && c->number) uidUncatalog(c->manager, o);
+    c->manager = o->container ? managerOf(o->container) : nullptr;
     if (c->manager) uidCatalog(c->manager, o);
   } else {
     c->manager = static_cast<UIManager*>(o);

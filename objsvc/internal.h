@@ -70,7 +70,17 @@ inline bool isManager(const UIObject* o) { return o && (o->objectFlags & kUIOMan
 inline bool opensScope(const UIObject* o) { return UIOisNamed(o) && UIOnameText(o)[0] != '#'; }
 // The object's own number (the container part's, else the unnamed name field).
 std::uint32_t objectNumber(const UIObject* o);
-bool keepsNames(const UIObject* o);
+// The window manager of an object, without a call for a manager or a container.
+inline UIManager* managerOf(const UIObject* o) {
+  if (isManager(o)) return const_cast<UIManager*>(static_cast<const UIManager*>(o));
+  if (const UIContainer* c = asContainer(o)) return c->manager;
+  return UIOmanager(o);
+}
+// Whether the object's manager keeps the names given as they are.
+inline bool keepsNames(const UIObject* o) {
+  const UIManager* m = managerOf(o);
+  return m && (m->deferral & kUIDefKeepNames);
+}
 void notifyProperty(UIObject* o, std::uint32_t id);
 char* heapCopy(const char* text);
 int compareNoCase(const char* a, const char* b);

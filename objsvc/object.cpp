@@ -76,11 +76,6 @@ std::uint32_t objectNumber(const UIObject* o) {
   return o && !UIOisNamed(o) ? std::uint32_t(o->name) : 0;
 }
 
-bool keepsNames(const UIObject* o) {
-  const UIManager* m = UIOmanager(o);
-  return m && (m->deferral & kUIDefKeepNames);
-}
-
 void notifyProperty(UIObject* o, std::uint32_t id) {
   if (o->objectFlags & kUIOPrototype) return;
   UIManager* m = UIOmanager(o);
@@ -494,7 +489,9 @@ void UIOgetName(const UIObject* o, char* buffer) {
     while (*text && at < 31) buffer[at++] = *text++;
   };
   if (UIOisNamed(o)) {
-    put(UIOnameText(o));
+    const char* name = UIOnameText(o);
+    at = strnlen(name, 31);
+    std::memcpy(buffer, name, at);
   } else {
     char digits[12];
     size_t n = sizeof digits - 1;

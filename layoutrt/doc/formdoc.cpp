@@ -486,12 +486,6 @@ int loadFormRecords(FormDocument* d, BIOSTRUCT* s) {
 
 using namespace layoutrt;
 
-FormMgr* FMrecord(UIObject* document) {
-  if (!document) return nullptr;
-  // Nearly every placed object asks for its document's record, so the Form class itself and the
-  // document classes made directly from it are told apart before the walk up the classes.
-  const UIClassInfo* c = document->cls;
-  const bool form = (c && (c->key == kFMTypeForm || (c->parent && c->parent->key == kFMTypeForm))) ||
-                    DescendedFrom(document, kFMTypeForm);
-  return form ? static_cast<FormDocument*>(document)->record : nullptr;
+FormMgr* FMrecordOfDescendant(UIObject* document) {
+  return document && DescendedFrom(document, kFMTypeForm) ? static_cast<FormDocument*>(document)->record : nullptr;
 }

@@ -61,6 +61,12 @@ int foInsertChild(UIObject* o, UIObject* child, int insert, UIObject* before, in
   auto parent = reinterpret_cast<UICinsertChildOp>(containerClass()->ops[kSlotInsertChild]);
   const int rc = parent(o, child, insert, before, keep);
   if (rc || !insert) return rc;
+  // A placed object of the base notice that holds nothing (a copy on a report page) finds
+  // nothing bound inside it.
+  if (child->cls && child->cls->slotCount > std::uint32_t(kFOSlotNotify) &&
+      child->cls->ops[kFOSlotNotify] == reinterpret_cast<UIOpSlot>(foNotice) &&
+      !((child->objectFlags & kUIOContainer) && static_cast<UIContainer*>(child)->first))
+    return rc;
   UIManager* form = UIOmanager(o);
   const FormMgr* m = FMrecord(form);
   if (!m || (form->managerFlags & kUIMgrDestroyed) || (form->deferral & 0x80)) return rc;

@@ -107,16 +107,23 @@ void FFnameCopy(UIObject* copy, UIObject* field, int onlyIfNamed) {
     UIOputName(copy, UIOnameText(field));
     return;
   }
+  // The field's name as it reads (a given name's first 31 characters).
   char name[300];
-  UIOgetName(field, name);
+  size_t at = 0;
+  if (UIOisNamed(field)) {
+    const char* own = UIOnameText(field);
+    at = strnlen(own, 31);
+    std::memcpy(name, own, at);
+    name[at] = 0;
+  } else {
+    UIOgetName(field, name);
+    at = std::strlen(name);
+  }
   if (!plain) {
-    // The copy's number after the field's name, cut where the buffer ends.
-    char digits[16];
+    // The copy's number after the field's name (a name reads at most 31 characters: it fits).
     const std::to_chars_result r =
-        std::to_chars(digits, digits + sizeof digits, unsigned(static_cast<UIContainer*>(copy)->number));
-    const size_t at = std::strlen(name), fits = std::min(size_t(r.ptr - digits), sizeof name - 1 - at);
-    std::memcpy(name + at, digits, fits);
-    name[at + fits] = 0;
+        std::to_chars(name + at, name + sizeof name - 1, unsigned(static_cast<UIContainer*>(copy)->number));
+    name[r.ec == std::errc() ? r.ptr - name : at] = 0;
   }
   UIOputName(copy, name);
 }

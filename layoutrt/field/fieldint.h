@@ -25,6 +25,10 @@ LANGID fieldLanguage(const FormField* f);
 // Whether the object's properties are read by the Field's own getProperty (no class derived
 // from it reads them otherwise): its Value is then FFgetValue's answer.
 bool FFreadsOwnValue(const UIObject* o);
+// Whether the object is a Field whose Fit Height, Shrinkable and Breakable are read as the
+// Field's class reads them: Fit Height and Breakable the bits of its layout word, Shrinkable no
+// property of a field (always off).
+bool FFlayoutLogicalsOwn(const UIObject* o);
 // FFgetValue, which may read a short text into `*spare` (a text buffer of the caller's from an
 // earlier read, given over) instead of a new one: a buffer it takes, it sets to null.
 int FFgetValueReusing(FormField* field, ValueProp* value, char** spare);

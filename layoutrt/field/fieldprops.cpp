@@ -675,6 +675,10 @@ bool FFreadsOwnValue(const UIObject* o) {
   return o && o->cls && o->cls->ops[kSlotGetProperty] == reinterpret_cast<UIOpSlot>(fieldGet);
 }
 
+bool FFlayoutLogicalsOwn(const UIObject* o) {
+  return o && o->cls && o->cls == fieldClass() && FFreadsOwnValue(o);
+}
+
 void setupFieldPropertyOps(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(fieldPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(fieldGet);

@@ -118,7 +118,8 @@ UIObject* FMcopyPrototype(UIManager* document, UIObject* proto) {
 UIObject* FMcreateObjectOfClass(UIManager* document, UIClassInfo* cls) {
   if (!cls) return nullptr;
   UIObject* o = nullptr;
-  UIObject* proto = document ? FMgetProto(document, cls) : nullptr;
+  // Only the classes of a style sheet's slots have a prototype.
+  UIObject* proto = document && StyleSheetSlotOf(cls->key) ? FMgetProto(document, cls) : nullptr;
   if (!document) {
     o = CreateObjectOfClass(0, cls);
   } else if (!proto) {

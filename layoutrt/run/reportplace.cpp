@@ -1,6 +1,7 @@
 // The check before an object is placed on a report page.
 #include "layoutrt/reportplace.h"
 
+#include "fieldint.h"
 #include "objsvc/props.h"
 
 namespace lrreportplace {
@@ -24,10 +25,12 @@ int Can_Instantiate(UIObject* object, UIObject* target, std::int32_t height) {
     if ((conditional & lrreportplace::kCondNotAlternate) && !alternate) return kFONeverPlaced;
   }
   if (height < 0) return kFOTooLarge;
-  if (lrreportplace::logical(object, kPRidFitHeight) ||
-      lrreportplace::logical(object, kPRidShrinkable) ||
-      lrreportplace::logical(object, kPRidBreakable))
-    return 0;
+  // A Field's own logicals are its layout bits, read straight; other objects are asked.
+  const bool grows = FFlayoutLogicalsOwn(object) ? (object->layoutFlags & (kFOFitHeight | kFOBreakable)) != 0
+                                                 : lrreportplace::logical(object, kPRidFitHeight) ||
+                                                       lrreportplace::logical(object, kPRidShrinkable) ||
+                                                       lrreportplace::logical(object, kPRidBreakable);
+  if (grows) return 0;
   if (height >= object->height || !lrreportplace::logical(target, kPRidFitHeight)) return 0;
   return kFOTooLarge;
 }

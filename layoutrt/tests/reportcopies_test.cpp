@@ -17,6 +17,8 @@
 #include "layoutrt/data.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/reportcompose.h"
+#include "layoutrt/reportplace.h"
+#include "objsvc/props.h"
 #include "olefixture.h"
 #include "reportfixture.h"
 #include "textobj/textobj.h"
@@ -882,6 +884,38 @@ TEST_F(ValueCopies, AChoiceTallerThanTheRoomFitsOnlyAtItsContainersBottom) {
       UIOdestroy(placed);
     }
   EXPECT_EQ(nullptr, static_cast<UIContainer*>(target)->first) << "nothing left behind";
+}
+}  // namespace reportcopies_test
+
+namespace reportcopies_test {
+// A field taller than the room is placed only when it grows or breaks (its Fit Height or
+// Breakable), and the placing reads those as the Field's properties answer them; a Box is asked
+// through its properties.
+TEST_F(PageCopies, AFieldTallerThanTheRoomIsPlacedWhenItGrowsOrBreaks) {
+  Orders("ORDERS.DB", 1);
+  UIManager* d = Design("ORDERS.DB", [&](ReportBand* band) { field(band, "Item", 2, LongRect{0, 0, 2000, 800}); });
+  ASSERT_TRUE(d);
+  UIObject* f = designObject(record, "Item");
+  UIObject* box = put(record, "Box", "Frame", LongRect{0, 0, 2000, 800});
+  UIObject* target = put(record, "Box", "Target", LongRect{0, 0, 6000, 3000});
+  ASSERT_TRUE(f && box && target);
+  target->layoutFlags |= kFOFitHeight;
+  auto logical = [](UIObject* o, std::uint32_t id) {
+    std::uint16_t v = 0;
+    return UIOgetProperty(o, id, &v) == 0 && v;
+  };
+  for (UIObject* o : {f, box})
+    for (std::uint32_t bits : {0u, kFOFitHeight, kFOBreakable, kFOFitHeight | kFOBreakable, kFOShrinkable}) {
+      SCOPED_TRACE(std::string(o == f ? "field" : "box") + " bits " + std::to_string(bits));
+      o->layoutFlags = (o->layoutFlags & ~(kFOFitHeight | kFOBreakable | kFOShrinkable)) | bits;
+      const bool grows = logical(o, kPRidFitHeight) || logical(o, kPRidShrinkable) || logical(o, kPRidBreakable);
+      if (o == f) EXPECT_EQ((bits & (kFOFitHeight | kFOBreakable)) != 0, grows);
+      EXPECT_EQ(grows ? 0 : kFOTooLarge, Can_Instantiate(o, target, 500));
+      EXPECT_EQ(0, Can_Instantiate(o, target, 800)) << "room for the whole object";
+    }
+  target->layoutFlags &= ~kFOFitHeight;
+  f->layoutFlags &= ~(kFOFitHeight | kFOBreakable);
+  EXPECT_EQ(0, Can_Instantiate(f, target, 500)) << "a target that does not grow takes it cut";
 }
 }  // namespace reportcopies_test
 

@@ -68,6 +68,55 @@ TEST_F(Containers, AChildMustLieInsideTheInnerArea) {
   EXPECT_EQ(kUIDoesNotFit, canContain(page, a, 1));
 }
 
+// A container that places its children 7 twips right of and 3 below where a container would.
+void shiftedOrigin(UIObject* c, UIObject* child, LongPoint* out) {
+  reinterpret_cast<UICchildOriginOp>(UICregister()->ops[kSlotChildOrigin])(c, child, out);
+  out->x += 7;
+  out->y += 3;
+}
+
+// An object's place in its window: its own place and each container's up to the manager, less
+// each container's scrolling; a container that places its children its own way is asked, where
+// it stands in the chain; a tree outside any manager counts its top's own place.
+TEST_F(Containers, AnObjectsWindowPlaceAddsItsContainersPlacesLessTheirScrolling) {
+  static UIClassInfo cls = testClass("Shifting", 52, UICregister(), 36);
+  cls.ops[kSlotChildOrigin] = reinterpret_cast<UIOpSlot>(shiftedOrigin);
+  ASSERT_EQ(0, RegisterUIClass(&cls, nullptr));
+  auto scroll = [](UIObject* o, std::int32_t x, std::int32_t y) {
+    static_cast<UIContainer*>(o)->scrollX = x;
+    static_cast<UIContainer*>(o)->scrollY = y;
+  };
+  auto place = [](UIObject* o, std::int32_t x, std::int32_t y) { o->left = x, o->top = y, o->width = o->height = 10; };
+  scroll(page, 50, 20);
+  UIObject* inner = child(page, &cls, "inner");
+  place(inner, 200, 300);
+  scroll(inner, 5, 6);
+  UIObject* leaf = child(inner, UICregister(), "leaf");
+  place(leaf, 10, 20);
+  UIObject* mid = child(inner, UICregister(), "mid");
+  place(mid, 30, 40);
+  UIObject* deep = child(mid, UICregister(), "deep");
+  place(deep, 1, 2);
+  UIObject* plain = child(page, UICregister(), "plain");
+  place(plain, 100, 100);
+  UIObject* loose = make(UICregister());
+  place(loose, 100, 200);
+  scroll(loose, 1, 1);
+  UIObject* held = child(loose, UICregister(), "held");
+  place(held, 5, 5);
+  const struct {
+    UIObject* object;
+    LongPoint at;
+  } cases[] = {{plain, {1050, 1080}}, {leaf, {1162, 1297}}, {deep, {1183, 1319}}, {held, {104, 204}}, {page, {1000, 1000}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(nameOf(c.object));
+    LongRect r;
+    GlobalObjectBounds(c.object, &r);
+    EXPECT_EQ(c.at.x, r.left);
+    EXPECT_EQ(c.at.y, r.top);
+  }
+}
+
 // Children that handle record actions: one named "Taker" takes every action.
 int takeAction(UIObject* o, UIObject*, int action) {
   return UIOnameText(o) && std::strcmp(UIOnameText(o), "Taker") == 0 ? action : kUINotHandled;

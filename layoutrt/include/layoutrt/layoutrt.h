@@ -338,7 +338,10 @@ LRTAPI void FMdisplayError(UIManager* document, void* errorEvent);
 LRTAPI void FMcancelRunMode(UIManager* document);
 LRTAPI int FMeventFailed(void* reserved, void* event);  // 1 when the event's error code is set
 // The document record of a document object, or null.
-LRTAPI FormMgr* FMrecord(UIObject* document);
+inline FormMgr* FMrecord(UIObject* document);
+// FMrecord for a document whose class is neither the Form nor made directly from it (the walk up
+// its classes).
+LRTAPI FormMgr* FMrecordOfDescendant(UIObject* document);
 // The caption of the document's frame window: the text given, else the Title, else the built title.
 LRTAPI void FMsetTitle(UIManager* document, const char* text);
 // The caption of a document's window: its own title, else "kind : name" with the kind its design
@@ -371,6 +374,15 @@ struct FormDocument : UIManager {
   std::uint16_t styleSheet;     // number in the application record's file list, 65535: none
   std::uint16_t screenLayout;   // laid out for the screen (else for the printer)
 };
+// Nearly every placed object asks for its document's record: the Form class itself and the
+// document classes made directly from it are told apart here, before the walk up the classes.
+inline FormMgr* FMrecord(UIObject* document) {
+  if (!document) return nullptr;
+  const UIClassInfo* c = document->cls;
+  if (c && (c->key == kFMTypeForm || (c->parent && c->parent->key == kFMTypeForm)))
+    return static_cast<FormDocument*>(document)->record;
+  return FMrecordOfDescendant(document);
+}
 constexpr std::uint32_t kFMDelivered = 0x1;  // design is not allowed
 LRTAPI void FMsetDocumentPath(UIManager* document, const char* name, const char* path);
 
