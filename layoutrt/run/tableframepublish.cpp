@@ -188,6 +188,18 @@ void objectsOf(UIObject* part, std::vector<UIObject*>& out) {
   }
 }
 
+// Where a line's objects stand across the page: the page position of the part's children's
+// origin, when the part places its children as a plain container does (at their own place in
+// it, less its scrolling), else nothing and each object is asked for its own.
+bool childOrigin(UIObject* part, std::int32_t* x) {
+  if (part->cls->ops[kSlotChildOrigin] != formObjClass()->ops[kSlotChildOrigin]) return false;
+  UIObject probe{};
+  LongPoint origin{0, 0};
+  UIop<UICchildOriginOp>(part, kSlotChildOrigin)(part, &probe, &origin);
+  *x = origin.x;
+  return true;
+}
+
 // A cell's object: a FastText (a field's copy on a report page is the static text of its value)
 // through the writer, in the run style its column kept; any other object its own way. Which of
 // the two an object takes its class says: the last class found to be the FastText's is kept.
@@ -246,6 +258,7 @@ int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
   // What each column's cells keep of the run style they were written in.
   std::vector<RtfRunStyle> columns(t->columnCount);
   const UIClassInfo* fastText = nullptr;
+  const RtfRunStyle* lastStyle = nullptr;
   for (std::size_t i = 0; !out.rc() && i < lines.size(); ++i) {
     const bool headingLine = header && i == 0;
     // A table continued from an earlier page leaves its heading to that page.
@@ -283,15 +296,30 @@ int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
       if (copy->link) FRopenRecord(copy, 0);
     }
     objectsOf(part, objects);
+    std::int32_t origin = 0;
+    const bool plainOrigin = childOrigin(part, &origin);
     std::size_t next = 0;
     for (std::uint32_t j = 0; !out.rc() && j < t->columnCount; ++j) {
       if (next < objects.size()) {
         UIObject* item = objects[next];
-        LongRect at{};
-        GlobalObjectBounds(item, &at);
+        std::int32_t left = origin + item->left;
+        if (!plainOrigin || item->container != part) {
+          LongRect at{};
+          GlobalObjectBounds(item, &at);
+          left = at.left;
+        }
         // At most one object a cell: the next one when it begins left of the column's end.
-        if (at.left < t->edges[j] + frameAt.left) {
-          if (const int rc = cellRtf(out, doc, item, columns[j], fastText)) return rc;
+        if (left < t->edges[j] + frameAt.left) {
+          // A column's first cell mostly has the font and colour of the cell written before it:
+          // it begins with what that one kept, and finds its own only when they differ.
+          RtfRunStyle& style = columns[j];
+          if (!style.key && lastStyle && lastStyle->key) style = *lastStyle;
+          lastStyle = &style;
+          // The FastText's class is neither a group's nor another writer's.
+          const int rc = fastText && item->cls == fastText
+                             ? FTrtfTo(out, static_cast<FormFastText*>(item), doc, 0, style)
+                             : cellRtf(out, doc, item, style, fastText);
+          if (rc) return rc;
           ++next;
         }
       }
