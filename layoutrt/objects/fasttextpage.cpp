@@ -338,7 +338,7 @@ constexpr RtfRunStops kRtfRunStops;
 // The run of a whole text (no segment of it) whose characters are all written as themselves:
 // the words that begin it, the text and the run's end straight into the stream's buffer, when
 // the buffer has the room. Whether it was written so; else nothing is written.
-bool plainRunInPlace(RtfOut& out, const std::string& head, const FormFastText* t) {
+inline bool plainRunInPlace(RtfOut& out, const std::string& head, const FormFastText* t) {
   const std::size_t fixed = head.size() + kRunEnd.size(), room = out.room();
   if ((t->state & kFTSegment) || room < fixed) return false;
   char* const at = out.at();
