@@ -325,7 +325,7 @@ void writeRtfSpecials(RtfOut& out, const char* text, int count) {
 inline void writeRtfText(RtfOut& out, const char* text, int count) {
   int end = 0;
   while (end < count && !rtfSpecial(text[end])) ++end;
-  out.put(text, std::size_t(end));
+  if (end > 0) out.put(text, std::size_t(end));
   if (end < count) writeRtfSpecials(out, text + end, count - end);
 }
 
