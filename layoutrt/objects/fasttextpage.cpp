@@ -237,12 +237,15 @@ void FTcloseMemoValue(ValueProp* value) {
 // ---- Published forms -------------------------------------------------------------------------
 namespace lrfasttextpage {
 // The part of its text a FastText shows: its segment when it has one, else the whole text.
-std::string_view shownPart(const FormFastText* t) {
-  if (!t->text) return {};
-  const int n = textLength(t);
-  if (!(t->state & kFTSegment)) return {t->text, std::size_t(n)};
+std::string_view segmentPart(const FormFastText* t) {
+  // The text is read no further than the segment reaches.
+  const int n = int(strnlen(t->text, std::size_t(std::max({t->start, t->end, 0}))));
   const int from = std::clamp(t->start, 0, n), to = std::clamp(t->end, from, n);
   return {t->text + from, std::size_t(to - from)};
+}
+inline std::string_view shownPart(const FormFastText* t) {
+  if (!t->text) return {};
+  return t->state & kFTSegment ? segmentPart(t) : std::string_view(t->text, std::strlen(t->text));
 }
 }  // namespace lrfasttextpage
 
@@ -280,11 +283,14 @@ struct RtfSpecials {
 };
 constexpr RtfSpecials kRtfSpecials;
 bool rtfSpecial(char c) { return kRtfSpecials.is[static_cast<unsigned char>(c)]; }
+// What a FastText's run ends with: its text group, and the line spacing set back.
+constexpr std::string_view kRunEnd = "}\\sl0\\slmult0";
 
-// The text as RTF: tabs and line feeds as their control words (each ended by a blank before the
-// next ordinary character, and at the end), the group and escape characters escaped, carriage
-// returns left out; the runs of ordinary characters between them written whole.
-void writeRtfText(RtfOut& out, const char* text, int count) {
+// The text as RTF from a character that is not written as itself on: tabs and line feeds as
+// their control words (each ended by a blank before the next ordinary character, and at the
+// end), the group and escape characters escaped, carriage returns left out; the runs of ordinary
+// characters between them written whole.
+void writeRtfSpecials(RtfOut& out, const char* text, int count) {
   bool pendingBlank = false;
   for (int i = 0; i < count;) {
     // A run of ordinary characters, written whole.
@@ -314,6 +320,46 @@ void writeRtfText(RtfOut& out, const char* text, int count) {
   }
   if (pendingBlank) out << " ";
 }
+// The text as RTF: its ordinary characters up to the first that is not written as itself
+// (mostly the whole text) at once, the rest as above.
+inline void writeRtfText(RtfOut& out, const char* text, int count) {
+  int end = 0;
+  while (end < count && !rtfSpecial(text[end])) ++end;
+  if (end > 0) out.put(text, std::size_t(end));
+  if (end < count) writeRtfSpecials(out, text + end, count - end);
+}
+
+// The characters that end a text's plain run: those not written as themselves, and its end.
+struct RtfRunStops : RtfSpecials {
+  constexpr RtfRunStops() { is[0] = true; }
+};
+constexpr RtfRunStops kRtfRunStops;
+
+// The run of a whole text (no segment of it) whose characters are all written as themselves:
+// the words that begin it, the text and the run's end straight into the stream's buffer, when
+// the buffer has the room. Whether it was written so; else nothing is written.
+inline bool plainRunInPlace(RtfOut& out, const std::string& head, const FormFastText* t) {
+  const std::size_t fixed = head.size() + kRunEnd.size(), room = out.room();
+  if ((t->state & kFTSegment) || room < fixed) return false;
+  char* const at = out.at();
+  char* const to = at + head.size();
+  const char* const from = t->text ? t->text : "";
+  const std::size_t spare = room - fixed;
+  std::size_t n = 0;
+  for (;; ++n) {
+    const char c = from[n];
+    if (kRtfRunStops.is[static_cast<unsigned char>(c)]) {
+      if (c) return false;
+      break;
+    }
+    if (n == spare) return false;
+    to[n] = c;
+  }
+  std::memcpy(at, head.data(), head.size());
+  std::memcpy(to + n, kRunEnd.data(), kRunEnd.size());
+  out.commit(to + n + kRunEnd.size());
+  return true;
+}
 }  // namespace lrfasttextpage
 
 int FTwriteRtfText(BIOSTRUCT* s, const char* text, int count) {
@@ -324,18 +370,21 @@ int FTwriteRtfText(BIOSTRUCT* s, const char* text, int count) {
 
 int FTrtfTo(RtfOut& out, FormFastText* t, RtfDoc* doc, std::uint32_t flags, RtfRunStyle& style) {
   FTfetchIfNeeded(t);
-  out << "\\plain";
-  if (flags & 0x10)
-    out << (t->alignment == 1 ? "\\qc" : t->alignment == 3 ? "\\qj" : t->alignment == 2 ? "\\qr" : "\\ql");
   // A FastText has no line spacing of its own: the font's line height.
-  out << RtfRunStyleOf(doc, FontId(t->font ? t->font : 1), t->fontColour, style);
+  const FontId font = FontId(t->font ? t->font : 1);
+  if (flags & 0x10) {
+    out << "\\plain" << (t->alignment == 1 ? "\\qc" : t->alignment == 3 ? "\\qj" : t->alignment == 2 ? "\\qr" : "\\ql");
+    out << RtfRunStyleOf(doc, font, t->fontColour, style);
+    if ((flags & 0x30) == 0x30 && ftp::shownPart(t).find('\n') != std::string_view::npos) out << "\\line";
+    out << "{";
+  } else {
+    const std::string& head = RtfPlainRunHeadOf(doc, font, t->fontColour, style);
+    if (ftp::plainRunInPlace(out, head, t)) return out.rc();
+    out << head;
+  }
   const std::string_view shown = ftp::shownPart(t);
-  if ((flags & 0x30) == 0x30 && shown.find('\n') != std::string_view::npos) out << "\\line";
-  out << "{";
   ftp::writeRtfText(out, shown.data(), int(shown.size()));
-  out << "}";
-  if (int rc = EndApplyRtfStyle(out.stream())) return rc;
-  out << "\\sl0\\slmult0";
+  out << ftp::kRunEnd;
   return out.rc();
 }
 

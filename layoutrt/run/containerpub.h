@@ -65,7 +65,9 @@ UIObject* CPrunningBand(UIObject* o);
 enum class CPparts { Exportable, Copies };
 // Whether an object of a copy is written with it: a copy's objects were made for it (a report
 // page's copies are not stored), and of those the shown ones that are not internal are.
-bool CPcopyShows(const UIObject* o);
+inline bool CPcopyShows(const UIObject* o) {
+  return (o->objectFlags & kUIOVisible) && !(o->objectFlags & kUIODestroyed) && !(o->modeBits & 0x4);
+}
 std::vector<std::vector<UIObject*>> CPlinesOf(UIObject* part, CPparts which = CPparts::Exportable);
 // The text a field shows (empty for another object).
 std::string CPshownText(UIObject* o);

@@ -98,10 +98,6 @@ bool CPexportable(const UIObject* o) {
   return o && (o->objectFlags & kUIOVisible) && !(o->objectFlags & kUIODestroyed) && !(o->modeBits & 0x6);
 }
 
-bool CPcopyShows(const UIObject* o) {
-  return (o->objectFlags & kUIOVisible) && !(o->objectFlags & kUIODestroyed) && !(o->modeBits & 0x4);
-}
-
 std::vector<std::vector<UIObject*>> CPlinesOf(UIObject* part, CPparts which) {
   const auto takes = [which](const UIObject* o) { return which == CPparts::Copies ? CPcopyShows(o) : CPexportable(o); };
   std::vector<UIObject*> objects;

@@ -175,12 +175,11 @@ int ApplyRtfStyleBegin(BIOSTRUCT* stream, RtfDoc* doc, void*, FontId font, std::
 }
 
 const std::string& RtfFindRunStyle(RtfDoc* doc, FontId font, std::uint32_t colour, RtfRunStyle& kept) {
-  kept.known = true;
-  kept.font = font;
-  kept.colour = colour;
+  kept.key = RtfRunKey(font, colour);
   kept.words = "\\sl";
   appendNumber(kept.words, GetLineHeight(font));
   appendStyleWords(kept.words, doc, font, colour);
+  kept.plainHead.assign("\\plain").append(kept.words).append("{");
   return kept.words;
 }
 

@@ -188,6 +188,41 @@ void objectsOf(UIObject* part, std::vector<UIObject*>& out) {
   }
 }
 
+// Where a line's objects stand across the page. A part that places its children as a plain
+// container does (at their own place in it, less its scrolling) gives the page position of its
+// children's origin; inside a frame that places its parts so too, from the frame's own, found
+// once. Any other part leaves each object to be asked for its own.
+class LineOrigins {
+ public:
+  explicit LineOrigins(UIObject* frame)
+      : plain_(formObjClass()->ops[kSlotChildOrigin]), frame_(frame), plainFrame_(placesPlainly(frame)) {
+    if (plainFrame_) frameChildren_ = probe(frame);
+  }
+  bool of(UIObject* part, std::int32_t* x) const {
+    if (!placesPlainly(part)) return false;
+    *x = plainFrame_ && part->container == frame_
+             ? frameChildren_ + part->left - static_cast<UIContainer*>(part)->scrollX
+             : probe(part);
+    return true;
+  }
+
+ private:
+  bool placesPlainly(const UIObject* c) const {
+    return c->cls->ops[kSlotChildOrigin] == plain_ && !(c->objectFlags & kUIOManager);
+  }
+  // The page position of a child of the container standing at its origin.
+  static std::int32_t probe(UIObject* c) {
+    UIObject child{};
+    LongPoint origin{0, 0};
+    UIop<UICchildOriginOp>(c, kSlotChildOrigin)(c, &child, &origin);
+    return origin.x;
+  }
+  UIOpSlot plain_;
+  UIObject* frame_;
+  bool plainFrame_;
+  std::int32_t frameChildren_ = 0;
+};
+
 // A cell's object: a FastText (a field's copy on a report page is the static text of its value)
 // through the writer, in the run style its column kept; any other object its own way. Which of
 // the two an object takes its class says: the last class found to be the FastText's is kept.
@@ -234,6 +269,9 @@ int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
 
   // The lines: the heading row, then the record copies that show a record.
   std::vector<UIObject*> lines;
+  std::size_t copies = 0;
+  for (FormRecord* copy = t->rowRecord; copy; copy = copy->nextCopy) ++copies;
+  lines.reserve(copies + 1);
   if (header) lines.push_back(header);
   for (FormRecord* copy = t->rowRecord; copy; copy = copy->nextCopy) {
     if (copy->link && FRopenRecord(copy, 0) != 0) continue;
@@ -241,11 +279,15 @@ int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
   }
   RtfOut out(s);
   out << "\r\n";
-  std::string middleDef;
+  // A line's definition, built in one buffer; the one the middle lines share, kept.
+  std::string def, middleDef;
+  def.reserve(64 + std::size_t(t->columnCount) * (4 * border.size() + shading.size() + 48));
   std::vector<UIObject*> objects;
   // What each column's cells keep of the run style they were written in.
   std::vector<RtfRunStyle> columns(t->columnCount);
   const UIClassInfo* fastText = nullptr;
+  const RtfRunStyle* lastStyle = nullptr;
+  const LineOrigins origins(t);
   for (std::size_t i = 0; !out.rc() && i < lines.size(); ++i) {
     const bool headingLine = header && i == 0;
     // A table continued from an earlier page leaves its heading to that page.
@@ -256,7 +298,7 @@ int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
     if (!middle || middleDef.empty()) {
       std::int32_t height = headingLine ? static_cast<UIObject*>(header)->height - 2 * sy : rowHeight;
       if (multiple && ((i == 0 && !header) || (i == 1 && header) || last)) height += sy;
-      std::string def = "\\trowd\\trrh-" + CPnum(height) + "\\trleft" + CPnum(indent) + "\r\n";
+      def.assign("\\trowd\\trrh-").append(CPnum(height)).append("\\trleft").append(CPnum(indent)).append("\r\n");
       for (std::uint32_t j = 0; j < t->columnCount; ++j) {
         if (i == 0 && !continued) def.append("\\clbrdrt").append(border);
         if (!continues) {
@@ -272,7 +314,7 @@ int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
       if (!middle) {
         out << def;
       } else {
-        middleDef = std::move(def);
+        middleDef = def;
       }
     }
     if (middle) out << middleDef;
@@ -283,15 +325,30 @@ int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
       if (copy->link) FRopenRecord(copy, 0);
     }
     objectsOf(part, objects);
+    std::int32_t origin = 0;
+    const bool plainOrigin = origins.of(part, &origin);
     std::size_t next = 0;
     for (std::uint32_t j = 0; !out.rc() && j < t->columnCount; ++j) {
       if (next < objects.size()) {
         UIObject* item = objects[next];
-        LongRect at{};
-        GlobalObjectBounds(item, &at);
+        std::int32_t left = origin + item->left;
+        if (!plainOrigin || item->container != part) {
+          LongRect at{};
+          GlobalObjectBounds(item, &at);
+          left = at.left;
+        }
         // At most one object a cell: the next one when it begins left of the column's end.
-        if (at.left < t->edges[j] + frameAt.left) {
-          if (const int rc = cellRtf(out, doc, item, columns[j], fastText)) return rc;
+        if (left < t->edges[j] + frameAt.left) {
+          // A column's first cell mostly has the font and colour of the cell written before it:
+          // it begins with what that one kept, and finds its own only when they differ.
+          RtfRunStyle& style = columns[j];
+          if (!style.key && lastStyle && lastStyle->key) style = *lastStyle;
+          lastStyle = &style;
+          // The FastText's class is neither a group's nor another writer's.
+          const int rc = fastText && item->cls == fastText
+                             ? FTrtfTo(out, static_cast<FormFastText*>(item), doc, 0, style)
+                             : cellRtf(out, doc, item, style, fastText);
+          if (rc) return rc;
           ++next;
         }
       }

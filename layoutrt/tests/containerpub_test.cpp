@@ -383,6 +383,35 @@ TEST_F(ContainerPublishing, AContinuedRtfTableLeavesOutItsHeadingAndTopBorders) 
   t->gridStyle = kTFGridNone;
   EXPECT_EQ(0u, count(table(), "\\brdr"));
 }
+
+// A frame's objects write in the columns they are shown in: with the frame, or its rows,
+// scrolled across by a column's width each object writes a column to the left of its own.
+TEST_F(ContainerPublishing, AScrolledFramesObjectsWriteInTheColumnsTheyAreShownIn) {
+  FormTable* t = frame(lines, {{2, 2}, {3, 3}});
+  Run(d);
+  // The cells of the first record's line.
+  auto recordLine = [&]() {
+    const std::string text = rtf("scrolled.rtf");
+    const std::string heading = between(text, "\\pard\\intbl{", "}\\row");
+    return between(text.substr(text.find(heading) + heading.size()), "\\pard\\intbl{", "}\\row");
+  };
+  auto scroll = [](UIObject* o, std::int32_t by) { static_cast<UIContainer*>(o)->scrollX = by; };
+  const std::int32_t column = 1800 + kTFColumnBand;
+  const std::string shown = recordLine();
+  EXPECT_EQ(0u, shown.find("\\pard\\intbl{\\cell\\plain")) << shown;
+  EXPECT_NE(std::string::npos, shown.find("{L1.1}")) << shown;
+  scroll(t, column);
+  const std::string frameScrolled = recordLine();
+  scroll(t, 0);
+  for (FormRecord* r = t->rowRecord; r; r = r->nextCopy) scroll(r, column);
+  const std::string rowsScrolled = recordLine();
+  const std::string end = "\\cell\\cell}\\row";
+  for (const std::string& line : {frameScrolled, rowsScrolled}) {
+    EXPECT_EQ(0u, line.find("\\pard\\intbl{\\plain")) << line;
+    EXPECT_EQ(line.size() - end.size(), line.rfind(end)) << line;
+    EXPECT_EQ(3u, count(line, "\\cell")) << line;
+  }
+}
 }  // namespace containerpub_test
 
 namespace containerpub_test {

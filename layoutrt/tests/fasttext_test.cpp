@@ -1,6 +1,7 @@
 // The FastText: its class and properties, the layout routine's breaks and alignments, cutting it
 // across pages, the memo text it reads when first needed, and its HTML, RTF and XML; fields
 // composed onto report pages as FastTexts and Boxes.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -473,6 +474,59 @@ TEST_F(FastTexts, FastTextsWrittenInTurnWriteWhatEachWritesAlone) {
             intoMemory([&](BIOSTRUCT* s) { WriteRtfDocTables(inTurn, s); }));
   FreeRtfDoc(alone);
   FreeRtfDoc(inTurn);
+}
+
+// A FastText's run written straight into the stream's buffer is the one its pieces make: the
+// words, the text as RTF, the run's end. So for texts whose characters RTF writes otherwise,
+// no text, a segment of a text, and for runs that meet the end of the stream's buffer anywhere.
+TEST_F(FastTexts, ARunWrittenIntoTheStreamsBufferIsTheRunItsPiecesMake) {
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  FormFastText* t = fastText(page, "x", {0, 0, 1440, 360});
+  ASSERT_TRUE(t);
+  const struct {
+    const char* text;
+    bool segment;
+    int start, end;
+  } cases[] = {{"plain text", false, 0, 0}, {"a{b}\\c\td", false, 0, 0}, {"one\r\ntwo", false, 0, 0},
+               {"", false, 0, 0},           {nullptr, false, 0, 0},         {"a segment of it", true, 2, 9},
+               {"past its end", true, 5, 40}};
+  RtfDoc* doc = CreateRtfDoc();
+  RtfRunStyle words;
+  const std::string head = "\\plain" + RtfRunStyleOf(doc, 1, t->fontColour, words) + "{";
+  std::string expected;
+  const Bytes written = intoMemory([&](BIOSTRUCT* s) {
+    RtfOut out(s);
+    RtfRunStyle style;
+    // The room left before each run from none to more than a run takes.
+    for (std::size_t left = 0; left < 64; ++left) {
+      for (const auto& c : cases) {
+        std::free(t->text);
+        t->text = c.text ? strdup(c.text) : nullptr;
+        t->state = c.segment ? t->state | kFTSegment : t->state & ~kFTSegment;
+        t->start = c.start;
+        t->end = c.end;
+        const std::string whole = c.text ? c.text : "";
+        const std::size_t from = std::min<std::size_t>(std::size_t(c.start), whole.size());
+        const std::string shown =
+            c.segment ? whole.substr(from, std::min<std::size_t>(std::size_t(c.end), whole.size()) - from) : whole;
+        const Bytes text = intoMemory([&](BIOSTRUCT* piece) { FTwriteRtfText(piece, shown.data(), int(shown.size())); });
+        if (out.room() > left) {
+          const std::string filler(out.room() - left, '-');
+          out << filler;
+          expected += filler;
+        }
+        EXPECT_EQ(0, FTrtfTo(out, t, doc, 0, style)) << left << " " << whole;
+        expected += head + std::string(text.begin(), text.end()) + "}\\sl0\\slmult0";
+      }
+    }
+    EXPECT_EQ(0, out.rc());
+  });
+  FreeRtfDoc(doc);
+  const std::string got(written.begin(), written.end());
+  ASSERT_EQ(expected.size(), got.size());
+  for (std::size_t at = 0; at < got.size(); at += 4096)
+    ASSERT_EQ(expected.substr(at, 4096), got.substr(at, 4096)) << "from byte " << at;
 }
 }  // namespace fasttext_test
 

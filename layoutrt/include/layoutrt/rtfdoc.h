@@ -56,6 +56,16 @@ class RtfOut {
     return *this;
   }
   RtfOut& operator<<(std::string_view text) { return put(text.data(), text.size()); }
+  // The room left in the stream's buffer for bytes written in place (none once something
+  // failed), and where they go. What is copied there is written once `commit` is given its end;
+  // what is not committed is not written.
+  std::size_t room() const { return inPlace_ ? std::size_t(s_->room) : 0; }
+  char* at() const { return reinterpret_cast<char*>(s_->current); }
+  void commit(char* end) {
+    const LONG n = LONG(end - reinterpret_cast<char*>(s_->current));
+    s_->current = reinterpret_cast<BYTE*>(end);
+    s_->room -= n;
+  }
   // A number in decimal, as a control word's parameter.
   RtfOut& num(long long v) {
     char digits[24];
@@ -76,23 +86,31 @@ class RtfOut {
 
 // What a writer of many runs of text keeps of the last font and colour it wrote a run in: the
 // run's line spacing at the font's line height ("\sl" and GetLineHeight) and the words of its
-// character style (ApplyRtfStyleBegin's). The document's indexes stay valid for its whole run,
-// but a font's record may change between the objects written, so a writer keeps one while it
-// writes one object.
+// character style (ApplyRtfStyleBegin's), and those words as a run without an alignment of its
+// own begins with them: "\plain" before them, the brace of the run's text group after. The
+// document's indexes stay valid for its whole run, but a font's record may change between the
+// objects written, so a writer keeps one while it writes one object.
 struct RtfRunStyle {
-  bool known = false;
-  FontId font = 0;
-  std::uint32_t colour = 0;
+  std::uint64_t key = 0;  // RtfRunKey of the font and colour kept, 0 while none is
   std::string words;
+  std::string plainHead;
 };
+// The font and colour as one key (never 0).
+inline std::uint64_t RtfRunKey(FontId font, std::uint32_t colour) {
+  return (std::uint64_t(1) << 48) | (std::uint64_t(font) << 32) | colour;
+}
 // Finds the words of a run in the font and colour (the font and colour entered in the document's
 // tables as ApplyRtfStyleBegin enters them) and keeps them.
 LRTAPI const std::string& RtfFindRunStyle(RtfDoc* doc, FontId font, std::uint32_t colour, RtfRunStyle& kept);
 // The words of a run in the font and colour: the kept ones when the font and colour are those
 // kept, else found and kept.
 inline const std::string& RtfRunStyleOf(RtfDoc* doc, FontId font, std::uint32_t colour, RtfRunStyle& kept) {
-  return kept.known && kept.font == font && kept.colour == colour ? kept.words
-                                                                  : RtfFindRunStyle(doc, font, colour, kept);
+  return kept.key == RtfRunKey(font, colour) ? kept.words : RtfFindRunStyle(doc, font, colour, kept);
+}
+// How a run in the font and colour without an alignment of its own begins, kept the same way.
+inline const std::string& RtfPlainRunHeadOf(RtfDoc* doc, FontId font, std::uint32_t colour, RtfRunStyle& kept) {
+  if (kept.key != RtfRunKey(font, colour)) RtfFindRunStyle(doc, font, colour, kept);
+  return kept.plainHead;
 }
 
 LRTAPI RtfDoc* CreateRtfDoc();
