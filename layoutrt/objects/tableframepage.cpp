@@ -63,10 +63,15 @@ void releaseState(UIObject* o, void* state) {
 }
 bool shown(const UIObject* o) { return (o->objectFlags & kUIOVisible) && !(o->objectFlags & kUIODestroyed); }
 
+// Whether an object is a group made for a report run (or a page copy of one).
+bool isColumnGroup(const UIObject* o) {
+  return o && o->cls && o->cls->key == kTypeGroup && (static_cast<const FormObj*>(o)->formFlags & kColumnGroup);
+}
+
 // Whether a part's copy holds anything: a column's group counts by what it holds.
 bool holdsObjects(UIObject* copy) {
   for (UIObject* c = static_cast<UIContainer*>(copy)->first; c; c = c->next)
-    if (!FormTableIsColumnGroup(c) || holdsObjects(c)) return true;
+    if (!isColumnGroup(c) || holdsObjects(c)) return true;
   return false;
 }
 
@@ -197,7 +202,10 @@ class RowPlan {
   };
   static bool same(const FormTable* t, const std::vector<std::int32_t>& edges) {
     const std::size_t n = t->edges ? t->columnCount : 0;
-    return n == edges.size() && (n == 0 || std::memcmp(t->edges, edges.data(), n * sizeof(std::int32_t)) == 0);
+    if (n != edges.size()) return false;
+    for (std::size_t k = 0; k < n; ++k)
+      if (t->edges[k] != edges[k]) return false;
+    return true;
   }
   static void keep(const FormTable* t, std::vector<std::int32_t>& edges) {
     if (t->edges) edges.assign(t->edges, t->edges + t->columnCount);
@@ -335,7 +343,7 @@ int instantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::in
       // In a part that takes the room's height a column's group goes on the page whole or not
       // at all: laid out at the height its objects need, it does not fit when that passes the
       // room (and goes on the next page with its part).
-      const bool whole = fitHeight && FormTableIsColumnGroup(o);
+      const bool whole = fitHeight && isColumnGroup(o);
       rc = compose(o, e.state, whole ? kWholeRoom : h - py, px, py, copy, &made, &carry);
       if (rc == 0 && whole && made && made->height > h - py) {
         releaseState(o, carry);
@@ -822,9 +830,7 @@ int FormHeaderCompose(UIObject* o, void*, std::int32_t room, std::int32_t x, std
   return 0;
 }
 
-bool FormTableIsColumnGroup(const UIObject* o) {
-  return o && o->cls && o->cls->key == kTypeGroup && (static_cast<const FormObj*>(o)->formFlags & kColumnGroup);
-}
+bool FormTableIsColumnGroup(const UIObject* o) { return isColumnGroup(o); }
 
 namespace lrtablepage {
 // The objects of a part standing in each column of the frame, two or more of them bound into a
