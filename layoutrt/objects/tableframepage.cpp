@@ -162,8 +162,8 @@ ColumnShift columnShift(const FormTable* frame, const FormTable* target, const U
 }
 
 // What the rows of one page copy of a frame share: the column shift of each object of the row
-// record (in the order placed, kept while the frame's and the copy's edges and the object's span
-// stay as they were), the list of objects to place, and the last row registered in the copy.
+// record (in the order placed, kept while the frame's and the copy's columns and the object's
+// span stay as they were), the list of objects to place, and the last row registered in the copy.
 class RowPlan {
  public:
   RowPlan(const FormTable* frame, FormTable* target) : frame_(frame), target_(target) {}
@@ -171,16 +171,18 @@ class RowPlan {
   RowPlan& operator=(const RowPlan&) = delete;
 
   FormTable* target() const { return target_; }
-  // The shifts are dropped when the columns of the frame or of its copy are no longer those they
-  // were worked out for.
+  // The shifts are dropped when the frame or its copy has other columns than those they were
+  // worked out for (columns are changed by replacing a frame's edges).
   void checkColumns() {
-    if (same(frame_, frameEdges_) && same(target_, targetEdges_)) return;
-    keep(frame_, frameEdges_);
-    keep(target_, targetEdges_);
+    if (frame_->edges == frameEdges_ && frame_->columnCount == frameCount_ && target_->edges == targetEdges_ &&
+        target_->columnCount == targetCount_)
+      return;
+    frameEdges_ = frame_->edges, frameCount_ = frame_->columnCount;
+    targetEdges_ = target_->edges, targetCount_ = target_->columnCount;
     shifts_.clear();
   }
   // The shift of the i-th object placed.
-  const ColumnShift& shift(std::size_t i, const UIObject* o) {
+  ColumnShift shift(std::size_t i, const UIObject* o) {
     if (i >= shifts_.size()) shifts_.resize(i + 1);
     Shift& s = shifts_[i];
     if (s.object != o || s.left != o->left || s.width != o->width) {
@@ -200,20 +202,11 @@ class RowPlan {
     std::int32_t left = 0, width = 0;
     ColumnShift shift;
   };
-  static bool same(const FormTable* t, const std::vector<std::int32_t>& edges) {
-    const std::size_t n = t->edges ? t->columnCount : 0;
-    if (n != edges.size()) return false;
-    for (std::size_t k = 0; k < n; ++k)
-      if (t->edges[k] != edges[k]) return false;
-    return true;
-  }
-  static void keep(const FormTable* t, std::vector<std::int32_t>& edges) {
-    if (t->edges) edges.assign(t->edges, t->edges + t->columnCount);
-    else edges.clear();
-  }
   const FormTable* frame_;
   FormTable* target_;
-  std::vector<std::int32_t> frameEdges_, targetEdges_;
+  const std::int32_t* frameEdges_ = nullptr;
+  const std::int32_t* targetEdges_ = nullptr;
+  std::uint32_t frameCount_ = 0, targetCount_ = 0;
   std::vector<Shift> shifts_;
   std::vector<TFpartRest::Entry> work_;
 };
