@@ -63,10 +63,15 @@ void releaseState(UIObject* o, void* state) {
 }
 bool shown(const UIObject* o) { return (o->objectFlags & kUIOVisible) && !(o->objectFlags & kUIODestroyed); }
 
+// Whether an object is a group made for a report run (or a page copy of one).
+bool isColumnGroup(const UIObject* o) {
+  return o && o->cls && o->cls->key == kTypeGroup && (static_cast<const FormObj*>(o)->formFlags & kColumnGroup);
+}
+
 // Whether a part's copy holds anything: a column's group counts by what it holds.
 bool holdsObjects(UIObject* copy) {
   for (UIObject* c = static_cast<UIContainer*>(copy)->first; c; c = c->next)
-    if (!FormTableIsColumnGroup(c) || holdsObjects(c)) return true;
+    if (!isColumnGroup(c) || holdsObjects(c)) return true;
   return false;
 }
 
@@ -135,6 +140,81 @@ std::uint32_t FormTableColumnForSpan(const FormTable* frame, std::int32_t left, 
   return k;
 }
 
+namespace lrtablepage {
+// How an object of a part keeps its column in the frame's copy: how far its x moves with the
+// column's place there, and, for one that ends at its column's right end, how much wider the
+// copy's column is (a copy narrower than that is widened to fill it).
+struct ColumnShift {
+  std::int32_t dx = 0, widen = 0;
+  bool endsAtRight = false;
+};
+ColumnShift columnShift(const FormTable* frame, const FormTable* target, const UIObject* o) {
+  ColumnShift s;
+  const std::uint32_t k = FormTableColumnForSpan(frame, o->left, o->left + o->width);
+  if (!k || !target) return s;
+  std::int32_t fl = 0, fr = 0, tl = 0, tr = 0;
+  FormTableColumnExtent(frame, k, &fl, &fr);
+  FormTableColumnExtent(target, k, &tl, &tr);
+  s.dx = tl - fl;
+  s.endsAtRight = o->left + o->width == fr;
+  s.widen = (tr - tl) - (fr - fl);
+  return s;
+}
+
+// What the rows of one page copy of a frame share: the column shift of each object of the row
+// record (in the order placed, kept while the frame's and the copy's columns and the object's
+// span stay as they were), the list of objects to place, and the last row registered in the copy.
+class RowPlan {
+ public:
+  RowPlan(const FormTable* frame, FormTable* target) : frame_(frame), target_(target) {}
+  RowPlan(const RowPlan&) = delete;
+  RowPlan& operator=(const RowPlan&) = delete;
+
+  FormTable* target() const { return target_; }
+  // The shifts are dropped when the frame or its copy has other columns than those they were
+  // worked out for (columns are changed by replacing a frame's edges).
+  void checkColumns() {
+    if (frame_->edges == frameEdges_ && frame_->columnCount == frameCount_ && target_->edges == targetEdges_ &&
+        target_->columnCount == targetCount_)
+      return;
+    frameEdges_ = frame_->edges, frameCount_ = frame_->columnCount;
+    targetEdges_ = target_->edges, targetCount_ = target_->columnCount;
+    shifts_.clear();
+  }
+  // The shift of the i-th object placed.
+  ColumnShift shift(std::size_t i, const UIObject* o) {
+    if (i >= shifts_.size()) shifts_.resize(i + 1);
+    Shift& s = shifts_[i];
+    if (s.object != o || s.left != o->left || s.width != o->width) {
+      s.object = o;
+      s.left = o->left;
+      s.width = o->width;
+      s.shift = columnShift(frame_, target_, o);
+    }
+    return s.shift;
+  }
+  std::vector<TFpartRest::Entry>& work() { return work_; }
+  FormRecord* lastRow = nullptr;
+
+ private:
+  struct Shift {
+    const UIObject* object = nullptr;
+    std::int32_t left = 0, width = 0;
+    ColumnShift shift;
+  };
+  const FormTable* frame_;
+  FormTable* target_;
+  const std::int32_t* frameEdges_ = nullptr;
+  const std::int32_t* targetEdges_ = nullptr;
+  std::uint32_t frameCount_ = 0, targetCount_ = 0;
+  std::vector<Shift> shifts_;
+  std::vector<TFpartRest::Entry> work_;
+};
+
+int instantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::int32_t x, std::int32_t y,
+                    const TFpartRest* pending, FormTable* target, RowPlan* plan, UIObject** out, TFpartRest** outRest);
+}  // namespace lrtablepage
+
 std::int32_t FormTableCopyX(FormTable* frame, FormHeader* header, UIObject* copy) {
   UIObject* a = copy && copy->cls && copy->cls->key == kFMTypeHeader ? static_cast<UIObject*>(header)
                                                                      : static_cast<UIObject*>(frame);
@@ -173,6 +253,13 @@ std::int32_t FormTableCopyX(FormTable* frame, FormHeader* header, UIObject* copy
 
 int FormTableInstantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::int32_t x, std::int32_t y,
                              const TFpartRest* pending, FormTable* target, UIObject** out, TFpartRest** outRest) {
+  return instantiatePart(frame, part, room, x, y, pending, target, nullptr, out, outRest);
+}
+
+namespace lrtablepage {
+int instantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::int32_t x, std::int32_t y,
+                    const TFpartRest* pending, FormTable* target, RowPlan* plan, UIObject** out, TFpartRest** outRest) {
+  if (plan && plan->target() != target) plan = nullptr;
   *out = nullptr;
   *outRest = nullptr;
   const bool isHeader = part->cls && part->cls->key == kFMTypeHeader;
@@ -211,31 +298,36 @@ int FormTableInstantiatePart(FormTable* frame, UIObject* part, std::int32_t room
   }
   const Insets in = insetsOf(part);
   h -= in.bottom;
-  // The objects to place, at their places in the part (or where the last page left them).
-  std::vector<TFpartRest::Entry> work;
+  // The objects to place, at their places in the part (or where the last page left them); a
+  // page's rows share one list.
+  std::vector<TFpartRest::Entry> ownWork;
+  std::vector<TFpartRest::Entry>& work = plan ? plan->work() : ownWork;
+  work.clear();
   if (breakable && pending) {
     work = pending->entries;
   } else if (part->objectFlags & kUIOContainer) {
     for (UIObject* c = static_cast<UIContainer*>(part)->first; c; c = c->next)
       if (shown(c)) work.push_back({c, c->left, c->top, nullptr});
   }
-  std::unique_ptr<TFpartRest> rest(new (std::nothrow) TFpartRest);
-  if (!rest) return fail(kOutOfMemory);
+  if (plan) plan->checkColumns();
+  // What goes on on the next page, made when the first object does.
+  std::unique_ptr<TFpartRest> rest;
+  const auto keep = [&](const TFpartRest::Entry& e) {
+    if (!rest) rest.reset(new (std::nothrow) TFpartRest);
+    if (!rest) return false;
+    rest->entries.push_back(e);
+    return true;
+  };
   std::int32_t usedHeight = 0, usedWidth = 0;
-  for (const TFpartRest::Entry& e : work) {
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    const TFpartRest::Entry& e = work[i];
     UIObject* o = e.object;
     std::int32_t px = e.x;
     const std::int32_t py = e.y;
-    if (!detachedHeader) {
-      // The object keeps its column: its x moves with the column's place in the page copy.
-      const std::uint32_t k = FormTableColumnForSpan(frame, o->left, o->left + o->width);
-      if (k && target) {
-        std::int32_t fl = 0, fr = 0, tl = 0, tr = 0;
-        FormTableColumnExtent(frame, k, &fl, &fr);
-        FormTableColumnExtent(target, k, &tl, &tr);
-        px += tl - fl;
-      }
-    }
+    // The object keeps its column: its x moves with the column's place in the page copy.
+    const ColumnShift shift =
+        detachedHeader ? ColumnShift{} : plan ? plan->shift(i, o) : columnShift(frame, target, o);
+    px += shift.dx;
     UIObject* made = nullptr;
     void* carry = nullptr;
     int rc = 0;
@@ -244,7 +336,7 @@ int FormTableInstantiatePart(FormTable* frame, UIObject* part, std::int32_t room
       // In a part that takes the room's height a column's group goes on the page whole or not
       // at all: laid out at the height its objects need, it does not fit when that passes the
       // room (and goes on the next page with its part).
-      const bool whole = fitHeight && FormTableIsColumnGroup(o);
+      const bool whole = fitHeight && isColumnGroup(o);
       rc = compose(o, e.state, whole ? kWholeRoom : h - py, px, py, copy, &made, &carry);
       if (rc == 0 && whole && made && made->height > h - py) {
         releaseState(o, carry);
@@ -270,7 +362,10 @@ int FormTableInstantiatePart(FormTable* frame, UIObject* part, std::int32_t room
     if (rc == 0) {
       if (carry) {
         if (breakable) {
-          rest->entries.push_back({o, made ? made->left : px, 0, carry});
+          if (!keep({o, made ? made->left : px, 0, carry})) {
+            releaseState(o, carry);
+            return fail(kOutOfMemory);
+          }
         } else if (fitHeight) {
           releaseState(o, carry);
           return fail(kTooBig);
@@ -279,14 +374,10 @@ int FormTableInstantiatePart(FormTable* frame, UIObject* part, std::int32_t room
         }
       }
       if (made) {
-        if (!detachedHeader && target) {
+        if (shift.endsAtRight) {
           // A field that ended at its column's right end fills a wider column of the copy.
-          const std::uint32_t k = FormTableColumnForSpan(frame, o->left, o->left + o->width);
-          std::int32_t fl = 0, fr = 0, tl = 0, tr = 0;
-          FormTableColumnExtent(frame, k, &fl, &fr);
-          FormTableColumnExtent(target, k, &tl, &tr);
           const std::int32_t grew = made->width - o->width;
-          if (k && o->left + o->width == fr && (tr - tl) - (fr - fl) > grew) made->width += (tr - tl) - (fr - fl) - grew;
+          if (shift.widen > grew) made->width += shift.widen - grew;
         }
         const std::int32_t below = std::max(0, part->height - in.bottom - (o->top + o->height));
         usedHeight = std::max(usedHeight, made->top + made->height + below);
@@ -301,7 +392,7 @@ int FormTableInstantiatePart(FormTable* frame, UIObject* part, std::int32_t room
       if (!fitHeight) continue;
       if (!breakable) return fail(kTooBig);
       // The object starts on the next page, as far below the cut as it stood.
-      rest->entries.push_back({o, o->left, std::max(0, py - h), nullptr});
+      if (!keep({o, o->left, std::max(0, py - h), nullptr})) return fail(kOutOfMemory);
       continue;
     }
     return fail(rc);
@@ -339,26 +430,29 @@ int FormTableInstantiatePart(FormTable* frame, UIObject* part, std::int32_t room
       if (!target->rowRecord) {
         target->rowRecord = r;
       } else {
-        FormRecord* last = target->rowRecord;
+        // A page's rows go on from the last one registered.
+        FormRecord* last = plan && plan->lastRow ? plan->lastRow : target->rowRecord;
         while (last->nextCopy) last = last->nextCopy;
         last->nextCopy = r;
       }
+      if (plan) plan->lastRow = r;
     }
   }
   *out = copy;
-  if (breakable && !rest->entries.empty()) *outRest = rest.release();
+  if (breakable && rest && !rest->entries.empty()) *outRest = rest.release();
   return 0;
 }
+}  // namespace lrtablepage
 
 namespace lrtablepage {
 // One record row of the frame for the page: the row record's copy (a table-frame row), dropped
 // when it shows nothing and the row record has DeleteWhenEmpty.
 int instantiateRow(FormTable* frame, std::int32_t room, std::int32_t y, const TFpartRest* pending, FormTable* target,
-                   std::int32_t row, bool keepEmpty, FormRecord** out, TFpartRest** outRest) {
+                   RowPlan* plan, std::int32_t row, bool keepEmpty, FormRecord** out, TFpartRest** outRest) {
   FormRecord* source = frame->rowRecord;
   UIObject* made = nullptr;
   TFpartRest* rest = nullptr;
-  const int rc = FormTableInstantiatePart(frame, source, room, source->left, y, pending, target, &made, &rest);
+  const int rc = instantiatePart(frame, source, room, source->left, y, pending, target, plan, &made, &rest);
   *out = nullptr;
   *outRest = nullptr;
   if (rc) return rc;
@@ -366,6 +460,7 @@ int instantiateRow(FormTable* frame, std::int32_t room, std::int32_t y, const TF
   const bool empty = !holdsObjects(made);
   if (!keepEmpty && (source->recordFlags & kFRDeleteWhenEmpty) && empty) {
     unregister(target, made);
+    if (plan && plan->lastRow == copy) plan->lastRow = nullptr;
     UIOdestroy(made);
     const bool carried = rest != nullptr;
     delete rest;
@@ -414,9 +509,16 @@ int skipRest(UIManager* design, objsvc::ReportRun* run, TableLink* link, bool co
 
 // The detail's source stands on its master's records again, and on the record the table goes on
 // with: the master's cursor is put on the master's record of the table for the time it takes.
-int resume(TableLink* link, const TFcarry* carry) {
+// With `ranged` the source's range was just set for its master's current record: when that is
+// still the table's, the range stands as it is.
+int resume(TableLink* link, const TFcarry* carry, bool ranged) {
   TableLink* master = link->master;
   const std::vector<BYTE> masterNow = markOf(master);
+  if (ranged && master && master->cursor && !masterNow.empty() && masterNow == carry->masterMark &&
+      !carry->nextMark.empty()) {
+    const int rc = ZqeSetToBookMark(link->cursor, carry->nextMark.data());
+    return rc ? rc : ZqeGetRecord(link->cursor, 0, link->recordBuffer, nullptr);
+  }
   if (master && master->cursor && !carry->masterMark.empty()) ZqeSetToBookMark(master->cursor, carry->masterMark.data());
   int rc = FMsetRangeCursor(link);
   if (!rc && !carry->nextMark.empty()) {
@@ -519,7 +621,10 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
   if (detail) {
     int rc = source ? 0 : 33026;
     if (!rc) rc = run->recFirst(link);
-    if (!rc && continued) rc = resume(read, carry);
+    // The run's first record of a linked detail sets its range for the master's current record.
+    const bool ranged = source && source->masterSource() && source->masterSource()->link() == read->master &&
+                        (read->openState & TLS_LINKED);
+    if (!rc && continued) rc = resume(read, carry, ranged);
     if (rc) atEnd = noData = true;
   } else if (continued && link && link->cursor && link->recordBuffer) {
     // The master's record the composer moved to since: the table goes on with it.
@@ -538,6 +643,7 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
   TFpartRest* split = nullptr;
   std::vector<BYTE> nextMark;
   const TFpartRest* rowPending = splitGoesOn ? carry->rowRest.get() : nullptr;
+  RowPlan plan(t, c);
   bool first = true;
   int failed = 0;
   while (!noData && bottomRoom - at >= minRow && (all ? !atEnd : placed < allowed)) {
@@ -559,7 +665,7 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
     TFpartRest* rest = nullptr;
     // The first row holds where the run stood before the rows (its position + 1).
     const std::int32_t mark = placed == 0 && position >= 0 ? position + 1 : 0;
-    const int rc = instantiateRow(t, bottomRoom - at, at, rowPending, c, mark, false, &made, &rest);
+    const int rc = instantiateRow(t, bottomRoom - at, at, rowPending, c, &plan, mark, false, &made, &rest);
     rowPending = nullptr;
     if (rc == kTooBig) {
       // The record goes on the next page.
@@ -717,9 +823,7 @@ int FormHeaderCompose(UIObject* o, void*, std::int32_t room, std::int32_t x, std
   return 0;
 }
 
-bool FormTableIsColumnGroup(const UIObject* o) {
-  return o && o->cls && o->cls->key == kTypeGroup && (static_cast<const FormObj*>(o)->formFlags & kColumnGroup);
-}
+bool FormTableIsColumnGroup(const UIObject* o) { return isColumnGroup(o); }
 
 namespace lrtablepage {
 // The objects of a part standing in each column of the frame, two or more of them bound into a

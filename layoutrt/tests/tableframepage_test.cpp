@@ -20,6 +20,7 @@
 #include "reportfixture.h"
 #include "tableframepage.h"
 #include "testsupport/testdesk.h"
+#include "testsupport/zqetables.h"
 
 namespace tableframepage_test {
 using namespace layoutrt;
@@ -400,6 +401,45 @@ TEST_F(FramePages, ThePartsObjectsFollowTheColumnsOfThePageCopy) {
   EXPECT_EQ((std::vector<std::vector<std::int32_t>>{{l1, r1 - l1 + 500}, {l2 + 500, 1000}}), boxes);
   EXPECT_EQ(target->edges[1], out->width) << "the row spans the copy's columns";
   UIOdestroy(target);
+}
+}  // namespace tableframepage_test
+
+namespace tableframepage_test {
+// Rows that show nothing are dropped as the page's rows are placed (the row record and its only
+// field have DeleteWhenEmpty, every third line's Text is blank): the rows after a dropped one
+// follow the last row kept, each shown line once and in order over the pages.
+TEST_F(FramePages, TheRowsAfterADroppedEmptyRowFollowTheLastRowKept) {
+  Orders("ORDERS.DB", 1);
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> expected;
+  for (int l = 1; l <= 90; ++l) {
+    const std::string text = l % 3 ? "L1." + std::to_string(l) : "";
+    rows.push_back({"1", std::to_string(l), text});
+    if (!text.empty()) expected.push_back(text);
+  }
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "LINES.DB",
+                                              {testsupport::ZqeField("Order", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Line", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1, 2}}}, rows));
+  doc = OrdersWithLines();
+  ASSERT_TRUE(doc);
+  FormTable* t = Frame();
+  ASSERT_TRUE(t);
+  FormRecord* row = t->rowRecord;
+  EmptyOut(row);
+  lineField(row, 3, {105, 0, 2700, 300})->fieldFlags |= kFFDeleteWhenEmpty;
+  row->recordFlags |= kFRDeleteWhenEmpty;
+  ASSERT_EQ(0, RMmodeChange(doc, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = RMpageDocument(doc);
+  ASSERT_TRUE(page);
+  std::vector<FormTable*> copies;
+  const auto pages = LinesByPage(page, &copies);
+  ASSERT_GE(pages.size(), 2u) << "the lines go on over pages";
+  std::vector<std::string> all;
+  for (const auto& p : pages) all.insert(all.end(), p.begin(), p.end());
+  EXPECT_EQ(expected, all);
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 }  // namespace tableframepage_test
 
