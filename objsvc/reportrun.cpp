@@ -475,11 +475,26 @@ void ReportRun::aggregateSource(RecordSource* d) {
   for (auto& s : summaries_)
     if (s->source == d && (s->level == perMaster || outer || (shown && s->level == pageLevel()))) s->accumulate();
   d->lastSummed_ = d->counter();
+  // The record's own details go with it: their records count where it does. They are read from
+  // their first record of it (a frame going on put the source on its record by its place).
+  for (RecordSource* c : d->details_)
+    if (hasSummaries(c) && c->first() == 0)
+      walkDetail(c, [&](const Summary& s) {
+        const bool outerOfIt = master_ && master_->counter() > s.source->outerSummed_;
+        const bool shownHere = master_ && s.source->shownOn_ == master_->counter();
+        return s.level == rootOf(s.source)->level() || outerOfIt || (shownHere && s.level == pageLevel());
+      });
 }
 
 void ReportRun::goesOn(TableLink* link) {
   RecordSource* d = source(link);
-  if (d && d != master_.get() && !d->empty()) d->shownOn_ = master_->counter();
+  if (!d || d == master_.get() || d->empty()) return;
+  // Its details' records go with its records to the pages that show them.
+  const std::function<void(RecordSource*)> mark = [&](RecordSource* s) {
+    s->shownOn_ = master_->counter();
+    for (RecordSource* c : s->details_) mark(c);
+  };
+  mark(d);
 }
 
 void ReportRun::aggregateShown(TableLink* link) {
@@ -487,6 +502,8 @@ void ReportRun::aggregateShown(TableLink* link) {
   if (!d || d == master_.get()) return;
   for (auto& s : summaries_)
     if (s->source == d && s->level == pageLevel()) s->accumulate();
+  for (RecordSource* c : d->details_)
+    if (hasSummaries(c)) walkDetail(c, [&](const Summary& s) { return s.level == pageLevel(); });
 }
 
 RecordSource* ReportRun::rootOf(RecordSource* d) const {

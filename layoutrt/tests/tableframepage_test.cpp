@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ class FramePages : public report_test::ReportPrinting {
     f->dataModel->linkOptions |= 0x0001;
     FMsetLinkOwner(f->dataModel, f);
     lines = Detail(d, f->dataModel, "LINES.DB");
+    if (withParts) parts = PartsOf(d, lines);
     const int opened = FMopenAllTables(d), designed = opened ? opened : RMdesignMode(d);
     EXPECT_EQ(0, opened);
     EXPECT_EQ(0, designed);
@@ -145,7 +147,36 @@ class FramePages : public report_test::ReportPrinting {
     return out;
   }
 
+  // PARTS.DB, a detail of the lines on their order and line: `parts(order, line)` parts of each
+  // line of the orders 1..orders with `perOrder` lines, numbered from 1.
+  void Parts(int orders, int perOrder, const std::function<int(int, int)>& parts) {
+    std::vector<std::vector<std::string>> rows;
+    for (int o = 1; o <= orders; o++)
+      for (int l = 1; l <= perOrder; l++)
+        for (int p = 1; p <= parts(o, l); p++) rows.push_back({std::to_string(o), std::to_string(l), std::to_string(p)});
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "PARTS.DB",
+                                                {testsupport::ZqeField("Order", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Line", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Part", ZQE_FLD_LONG)},
+                                                {{"", {1, 2, 3}}}, rows));
+  }
+  // The parts linked one-to-many to the lines on their first two fields.
+  TableLink* PartsOf(UIManager* d, TableLink* master) {
+    TableLink* l = FMcreateTableLink(session, Path("PARTS.DB").c_str());
+    l->masterFields = static_cast<WORD*>(fastmalloc(2 * sizeof(WORD)));
+    l->detailFields = static_cast<WORD*>(fastmalloc(2 * sizeof(WORD)));
+    l->masterFields[0] = l->detailFields[0] = 1;
+    l->masterFields[1] = l->detailFields[1] = 2;
+    l->linkFieldCount = 2;
+    l->linkOptions |= TLO_ONE_TO_MANY;
+    EXPECT_EQ(0, FMaddTableLinkMnk(l, master, FMrecord(d)->dataModel, TLO_ONE_TO_MANY));
+    FMsetLinkOwner(l, FMrecord(d));
+    return l;
+  }
+
   TableLink* lines = nullptr;
+  TableLink* parts = nullptr;
+  bool withParts = false;  // the report's data model holds the parts under the lines
   ReportBand* record = nullptr;
   UIManager* doc = nullptr;
 };
@@ -412,10 +443,10 @@ class FrameRuns : public FramePages {
       if (ReportBand* b = FMasBand(o); b && b->bandKind == kind && ((b->bandFlags & kBandHeader) != 0) == header) return b;
     return nullptr;
   }
-  // A field of a band counting the lines.
-  void CountLines(ReportBand* band, const char* name) {
+  // A field of a band counting the lines (or the records of another table).
+  void CountLines(ReportBand* band, const char* name, TableLink* of = nullptr) {
     ASSERT_TRUE(band);
-    addField(band, name, lines, 2, kFTNumber, 0);
+    addField(band, name, of ? of : lines, 2, kFTNumber, 0);
     for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(band))->first; c; c = c->next)
       if (FormField* ff = FFfield(c); ff && ff->binding.valueType == kFTNumber) ff->binding.summaryOp = kFBCount;
   }
@@ -770,6 +801,61 @@ void FrameRuns::PageCounts(UIManager* d, bool grouped) {
   read(pages);
   EXPECT_EQ(firstFooters, footers) << "after printing";
   EXPECT_EQ((std::vector<int>{200}), Counts(page, kBandReport));
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+}  // namespace tableframepage_test
+
+namespace tableframepage_test {
+// A page footer's count of a detail of the frame's lines (the parts of each line) takes the parts
+// of the lines shown on its page: two orders whose frames go on over pages, line l of each order
+// with l % 3 parts; each page's footer counts the parts of the lines on it, the report's footer
+// all of them, and the pages composed again from the cache show the same counts.
+TEST_F(FrameRuns, APageFootersCountOfTheLinesDetailTakesTheDetailsOfTheLinesOnItsPage) {
+  const auto partsOf = [](int, int line) { return line % 3; };
+  Orders("ORDERS.DB", 2);
+  Lines("LINES.DB", 2, 60);
+  Parts(2, 60, partsOf);
+  withParts = true;
+  doc = OrdersWithLines();
+  ASSERT_TRUE(doc && parts);
+  ASSERT_TRUE(parts->cursor) << "parts open";
+  ASSERT_EQ(lines, parts->master);
+  ASSERT_TRUE(Frame());
+  UIManager* d = doc;
+  ReportBand* pageFooter = BandOf(d, kBandPage, false);
+  ASSERT_TRUE(pageFooter);
+  pageFooter->height = 400;
+  BandRelayout(d);
+  CountLines(pageFooter, "PageParts", parts);
+  CountLines(BandOf(d, kBandReport, false), "AllParts", parts);
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->owner = desk->window();
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  std::int32_t pages = 0;
+  for (; pages < 20 && (pages == 0 || RMgotoPage(page, pages, 0) == 0); ++pages) {
+  }
+  ASSERT_GE(pages, 3);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<int> shown, footers;
+    int all = 0;
+    for (std::int32_t i = 0; i < pages; ++i) {
+      ASSERT_EQ(0, RMgotoPage(page, i, 0));
+      int n = 0;
+      for (const RMplacedBand& b : RMrunDataOf(page)->shown.bands)
+        for (UIObject* c = b.copies ? static_cast<UIContainer*>(b.copies.get())->first : nullptr; c; c = c->next)
+          if (c->cls->key == kFMTypeTableFrame)
+            for (const std::string& line : RowTexts(static_cast<FormTable*>(c)))
+              n += partsOf(0, std::atoi(line.substr(line.find('.') + 1).c_str()));
+      shown.push_back(n);
+      all += n;
+      const std::vector<int> counts = Counts(page, kBandPage);
+      footers.push_back(counts.size() == 1 ? counts[0] : -2);
+    }
+    EXPECT_EQ(2 * 60, all) << "every line shown";
+    EXPECT_EQ(shown, footers) << "each page's footer counts the parts of its lines; pass " << pass;
+    EXPECT_EQ((std::vector<int>{2 * 60}), Counts(page, kBandReport));
+  }
   EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 }  // namespace tableframepage_test
