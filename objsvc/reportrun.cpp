@@ -543,16 +543,17 @@ void ReportRun::markSummed(RecordSource* d) {
 // The master's record is left: each detail with summaries (its own or of its details) is read to
 // its end with its details, its records added, and its level finished for the master's record
 // and reset, once for each master record.
-void ReportRun::finishDetails(bool lookAhead) {
+void ReportRun::finishDetails(bool lookAhead, bool perMasterOnly) {
   if (!master_ || lookAhead) return;
   for (RecordSource* d : master_->details_) {
     if (d->finished_ || !hasSummaries(d)) continue;
     walkDetail(d, [&](const Summary& s) {
+      if (perMasterOnly) return s.level == d->level();
       // The records a frame shows on the pages after this one go to those pages' summaries.
       if (s.level == pageLevel() && s.source->shownOn_ == master_->counter()) return false;
       return s.level == d->level() || master_->counter() > s.source->outerSummed_;
     });
-    markSummed(d);
+    if (!perMasterOnly) markSummed(d);
     finishLevel(d->level());
     resetLevel(d->level());
     d->finished_ = true;
@@ -799,8 +800,10 @@ int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
   if (RecordSource* d = s.source; d && !outerOf(s, d)) {
     // The detail is read to its end for the master's record, then put back.
     if (rootOf(d)->finished_) return 0;
+    // The other levels take the records when they are walked for real: a page those that it
+    // shows.
     const std::vector<DetailState> states = saveDetails();
-    finishDetails(false);
+    finishDetails(false, true);
     restoreDetails(states);
     return value(key, instance, found);
   }

@@ -450,11 +450,12 @@ class FrameRuns : public FramePages {
     for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(band))->first; c; c = c->next)
       if (FormField* ff = FFfield(c); ff && ff->binding.valueType == kFTNumber) ff->binding.summaryOp = kFBCount;
   }
-  // The counts that the bands of a kind (a footer) show on the page shown (-1: blank).
+  // The counts that the bands of a kind (a footer, or the record band) show on the page shown
+  // (-1: blank).
   static std::vector<int> Counts(UIManager* page, std::uint32_t kind) {
     std::vector<int> out;
     for (const RMplacedBand& placed : RMrunDataOf(page)->shown.bands)
-      if (placed.band->bandKind == kind && !(placed.band->bandFlags & kBandHeader))
+      if (placed.band->bandKind == kind && (kind == kBandRecord || !(placed.band->bandFlags & kBandHeader)))
         for (const RMshownSummary& s : placed.summaries) {
           double v = -1;
           if (s.value.size() == sizeof v) std::memcpy(&v, s.value.data(), sizeof v);
@@ -484,10 +485,11 @@ class FrameRuns : public FramePages {
     return out;
   }
   // Runs the report d (its frame over two orders of 100 lines, a count of the lines in its page
-  // footer, its report footer and, grouped, its group footer) and checks the counts page by page.
-  void PageCounts(UIManager* d, bool grouped);
+  // footer, its report footer and, grouped, its group footer) and checks the counts page by page,
+  // and (`perOrder` not 0) that its record band counts that many lines of its order.
+  void PageCounts(UIManager* d, bool grouped, int perOrder = 0);
   // The frame's report with those counts, grouped by order or not.
-  void CountsByPage(bool grouped);
+  void CountsByPage(bool grouped, bool readAhead = false);
   std::size_t ClippingWarnings() {
     std::size_t n = 0;
     for (const auto& m : desk->take(WM_SETSTATUS)) n += m.text == "Data will be hidden because of clipping." ? 1 : 0;
@@ -734,11 +736,24 @@ TEST_F(FrameRuns, APageFootersCountOverTheFramesLinesTakesTheLinesOfItsPage) { C
 TEST_F(FrameRuns, APageFootersCountOverTheFramesLinesTakesTheLinesOfItsPageInAGroupOfTheOrder) {
   CountsByPage(true);
 }
+// A count of the order's lines in the record band above its frame, read ahead before the frame
+// shows them, counts each order's lines; the page footer's count still takes the lines shown on
+// its page and the report footer's each line once.
+TEST_F(FrameRuns, APageFootersCountTakesTheLinesOfItsPageThoughTheOrdersCountReadsThemAhead) {
+  CountsByPage(false, true);
+}
 
-void FrameRuns::CountsByPage(bool grouped) {
+void FrameRuns::CountsByPage(bool grouped, bool readAhead) {
   FormTable* t = FrameOver(2, 100, 2);
   ASSERT_TRUE(t);
   UIManager* d = doc;
+  if (readAhead) {
+    // A count of the order's lines above the frame: read ahead before the frame shows them.
+    record->height = 2400;
+    static_cast<UIObject*>(t)->top = 400;
+    BandRelayout(d);
+    CountLines(record, "OrderLines");
+  }
   if (grouped) {
     ReportBand* group = RMcreateBand(d);
     ASSERT_TRUE(group);
@@ -753,10 +768,10 @@ void FrameRuns::CountsByPage(bool grouped) {
   pageFooter->height = 400;
   BandRelayout(d);
   CountLines(pageFooter, "PageLines");
-  PageCounts(d, grouped);
+  PageCounts(d, grouped, readAhead ? 100 : 0);
 }
 
-void FrameRuns::PageCounts(UIManager* d, bool grouped) {
+void FrameRuns::PageCounts(UIManager* d, bool grouped, int perOrder) {
   CountLines(BandOf(d, kBandReport, false), "AllLines");
   static_cast<FormDocument*>(static_cast<UIObject*>(d))->owner = desk->window();
   ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
@@ -765,8 +780,9 @@ void FrameRuns::PageCounts(UIManager* d, bool grouped) {
   // Every page composed first, then each shown again from the cache, then all printed.
   std::vector<int> rows, footers;
   std::vector<std::vector<int>> groupCounts;
+  std::vector<int> orderCounts;  // the record bands' counts, page by page
   const auto read = [&](std::int32_t pages) {
-    rows.clear(), footers.clear(), groupCounts.clear();
+    rows.clear(), footers.clear(), groupCounts.clear(), orderCounts.clear();
     for (std::int32_t i = 0; i < pages; ++i) {
       ASSERT_EQ(0, RMgotoPage(page, i, 0));
       int shown = 0;
@@ -777,6 +793,7 @@ void FrameRuns::PageCounts(UIManager* d, bool grouped) {
       const std::vector<int> counts = Counts(page, kBandPage);
       footers.push_back(counts.size() == 1 ? counts[0] : -2);
       groupCounts.push_back(Counts(page, kBandGroup));
+      for (int n : Counts(page, kBandRecord)) orderCounts.push_back(n);
     }
   };
   std::int32_t pages = 0;
@@ -789,9 +806,14 @@ void FrameRuns::PageCounts(UIManager* d, bool grouped) {
   for (int n : rows) total += n;
   EXPECT_EQ(200, total);
   EXPECT_EQ(rows, footers) << "each page's footer counts the lines on it";
-  std::vector<int> orderCounts;
-  for (const std::vector<int>& g : groupCounts) orderCounts.insert(orderCounts.end(), g.begin(), g.end());
-  EXPECT_EQ((grouped ? std::vector<int>{100, 100} : std::vector<int>{}), orderCounts);
+  std::vector<int> groupTotals;
+  for (const std::vector<int>& g : groupCounts) groupTotals.insert(groupTotals.end(), g.begin(), g.end());
+  EXPECT_EQ((grouped ? std::vector<int>{100, 100} : std::vector<int>{}), groupTotals);
+  if (perOrder) {
+    // Each part of an order's record band shows the count of its lines.
+    EXPECT_FALSE(orderCounts.empty());
+    EXPECT_EQ(std::vector<int>(orderCounts.size(), perOrder), orderCounts);
+  }
   EXPECT_EQ((std::vector<int>{200}), Counts(page, kBandReport));
   read(pages);
   EXPECT_EQ(firstRows, rows);
