@@ -503,7 +503,7 @@ void ReportRun::aggregateShown(TableLink* link) {
   for (auto& s : summaries_)
     if (s->source == d && s->level == pageLevel()) s->accumulate();
   for (RecordSource* c : d->details_)
-    if (hasSummaries(c)) walkDetail(c, [&](const Summary& s) { return s.level == pageLevel(); });
+    if (hasSummaries(c) && c->first() == 0) walkDetail(c, [&](const Summary& s) { return s.level == pageLevel(); });
 }
 
 RecordSource* ReportRun::rootOf(RecordSource* d) const {

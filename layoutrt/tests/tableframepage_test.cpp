@@ -881,3 +881,38 @@ TEST_F(FrameRuns, APageFootersCountOfTheLinesDetailTakesTheDetailsOfTheLinesOnIt
   EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 }  // namespace tableframepage_test
+
+namespace tableframepage_test {
+// A frame over the report's own table goes on over pages with the orders after the last one it
+// showed: each order shows once, in order, on the pages the frames fill, composed first and
+// again from the cache.
+TEST_F(FrameRuns, AFrameOverTheReportsTableGoesOnWithTheNextOrders) {
+  constexpr int orders = 100;
+  FormTable* t = FrameOver(orders, 1);
+  ASSERT_TRUE(t);
+  TableLink* master = FMrecord(doc)->dataModel;
+  t->rowRecord->link = master;
+  for (UIObject* part : {static_cast<UIObject*>(t->rowRecord), static_cast<UIObject*>(t->header)})
+    for (UIObject* c = static_cast<UIContainer*>(part)->first; c; c = c->next)
+      if (FormField* f = FFfield(c)) {
+        const bool name = c->left < 2800;
+        f->binding.tableLink = master;
+        f->binding.fieldNumber = name ? 2 : 1;
+        f->binding.valueType = name ? kFTAlpha : kFTLong;
+      }
+  ASSERT_EQ(0, RMmodeChange(doc, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = RMpageDocument(doc);
+  ASSERT_TRUE(page);
+  std::vector<std::string> want;
+  for (int o = 1; o <= orders; ++o) want.push_back("O" + std::to_string(o));
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::vector<std::vector<std::string>> pages = LinesByPage(page);
+    ASSERT_GE(pages.size(), 2u);
+    std::vector<std::string> all;
+    for (const auto& p : pages) all.insert(all.end(), p.begin(), p.end());
+    EXPECT_EQ(want, all) << "pass " << pass;
+    ASSERT_EQ(0, RMgotoPage(page, 0, 0));
+  }
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+}  // namespace tableframepage_test
