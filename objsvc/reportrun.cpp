@@ -475,11 +475,26 @@ void ReportRun::aggregateSource(RecordSource* d) {
   for (auto& s : summaries_)
     if (s->source == d && (s->level == perMaster || outer || (shown && s->level == pageLevel()))) s->accumulate();
   d->lastSummed_ = d->counter();
+  // The record's own details go with it: their records count where it does. They are read from
+  // their first record of it (a frame going on put the source on its record by its place).
+  for (RecordSource* c : d->details_)
+    if (hasSummaries(c) && c->first() == 0)
+      walkDetail(c, [&](const Summary& s) {
+        const bool outerOfIt = master_ && master_->counter() > s.source->outerSummed_;
+        const bool shownHere = master_ && s.source->shownOn_ == master_->counter();
+        return s.level == rootOf(s.source)->level() || outerOfIt || (shownHere && s.level == pageLevel());
+      });
 }
 
 void ReportRun::goesOn(TableLink* link) {
   RecordSource* d = source(link);
-  if (d && d != master_.get() && !d->empty()) d->shownOn_ = master_->counter();
+  if (!d || d == master_.get() || d->empty()) return;
+  // Its details' records go with its records to the pages that show them.
+  const std::function<void(RecordSource*)> mark = [&](RecordSource* s) {
+    s->shownOn_ = master_->counter();
+    for (RecordSource* c : s->details_) mark(c);
+  };
+  mark(d);
 }
 
 void ReportRun::aggregateShown(TableLink* link) {
@@ -487,6 +502,8 @@ void ReportRun::aggregateShown(TableLink* link) {
   if (!d || d == master_.get()) return;
   for (auto& s : summaries_)
     if (s->source == d && s->level == pageLevel()) s->accumulate();
+  for (RecordSource* c : d->details_)
+    if (hasSummaries(c) && c->first() == 0) walkDetail(c, [&](const Summary& s) { return s.level == pageLevel(); });
 }
 
 RecordSource* ReportRun::rootOf(RecordSource* d) const {
@@ -526,16 +543,17 @@ void ReportRun::markSummed(RecordSource* d) {
 // The master's record is left: each detail with summaries (its own or of its details) is read to
 // its end with its details, its records added, and its level finished for the master's record
 // and reset, once for each master record.
-void ReportRun::finishDetails(bool lookAhead) {
+void ReportRun::finishDetails(bool lookAhead, bool perMasterOnly) {
   if (!master_ || lookAhead) return;
   for (RecordSource* d : master_->details_) {
     if (d->finished_ || !hasSummaries(d)) continue;
     walkDetail(d, [&](const Summary& s) {
+      if (perMasterOnly) return s.level == d->level();
       // The records a frame shows on the pages after this one go to those pages' summaries.
       if (s.level == pageLevel() && s.source->shownOn_ == master_->counter()) return false;
       return s.level == d->level() || master_->counter() > s.source->outerSummed_;
     });
-    markSummed(d);
+    if (!perMasterOnly) markSummed(d);
     finishLevel(d->level());
     resetLevel(d->level());
     d->finished_ = true;
@@ -782,8 +800,10 @@ int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
   if (RecordSource* d = s.source; d && !outerOf(s, d)) {
     // The detail is read to its end for the master's record, then put back.
     if (rootOf(d)->finished_) return 0;
+    // The other levels take the records when they are walked for real: a page those that it
+    // shows.
     const std::vector<DetailState> states = saveDetails();
-    finishDetails(false);
+    finishDetails(false, true);
     restoreDetails(states);
     return value(key, instance, found);
   }

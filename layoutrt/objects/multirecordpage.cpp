@@ -30,12 +30,13 @@ constexpr std::int32_t kUnlimited = 0x3FFFFFFF;
 // record the grid's records belong to and the moves past the source's first record, so that a
 // page composed again from the cache shows the same records. A record split at the page's end
 // goes on with what is left of it, the master record's own continuation (the carry). Over the
-// report's master table the run's place of the last record placed is kept: the composer moves
-// the table on past the band's record before the band goes on.
+// report's master table the run's place of the last record placed is kept: the next page goes
+// on from there.
 struct GridContinuation {
   std::int32_t x;       // the page copy's left edge in the band
   std::uint32_t count;  // records placed on all pages so far (0 with IncludeAllData)
   std::int32_t masterPosition;  // the run's remembered place of the report's master record, or -1
+  std::uint32_t masterCounter;  // the run's counter of that record
   std::uint32_t moves;          // moves of the source past its first record
   void* carry;                  // the master record's continuation, or null
   std::int32_t lastPosition;    // the run's place of the master table's last record placed, or -1
@@ -383,6 +384,7 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
   RunKept kept;
   bool more = src.bound();
   std::int32_t masterPosition = cont ? cont->masterPosition : -1;
+  std::uint32_t masterCounter = cont ? cont->masterCounter : 0;
   // Where the source stood before the first cell: a detail's moves past its first record, the
   // run's remembered place for the report's master table.
   std::uint32_t entryMoves = 0;
@@ -408,12 +410,11 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
     return rc;
   };
   bool endsAtOnce = false;
-  // Whether the source answered its end.
-  bool ended = false;
   // Starting the source.
   if (src.bound() && detail && cont) {
-    // The grid goes on with the records of the master record it began with.
-    if (masterPosition >= 0) {
+    // The grid goes on with the records of the master record it began with; when the run
+    // stands on it still, its details stay as they are (with the records already counted).
+    if (masterPosition >= 0 && src.run->master() && src.run->master()->counter() != masterCounter) {
       if (int rc = src.run->rememberPosition(&kept.position)) return fail(rc);
       kept.run = src.run;
       if (int rc = src.run->gotoPosition(masterPosition)) return fail(rc);
@@ -424,8 +425,8 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
       return fail(rc);
     }
   } else if (src.bound() && cont && cont->lastPosition >= 0) {
-    // The composer has moved the report's master table past the band's record: back to the
-    // grid's last record (the split one, or the one the next record follows).
+    // The report's master table goes on from the grid's last record (the split one, or the one
+    // the next record follows); the composer moves it on once the band has ended.
     if (int rc = src.run->rememberPosition(&entryPosition)) return fail(rc);
     if (int rc = src.run->gotoPosition(cont->lastPosition)) return fail(rc);
     moved = true;
@@ -463,7 +464,6 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
       const int rc = src.next();
       if (rc == ZQE_EOF) {
         more = false;
-        ended = true;
         gExhausted = true;
         if (master->recordFlags & kFRDeleteWhenEmpty) break;
         if (newLine && includeAll) break;
@@ -566,8 +566,10 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
     } else {
       // A detail's records belong to the master record they were read for: the next page goes
       // back to it.
-      if (detail && src.bound() && masterPosition < 0 && src.run->master())
+      if (detail && src.bound() && masterPosition < 0 && src.run->master()) {
         if (int rc = src.run->rememberPosition(&masterPosition)) return fail(rc);
+        masterCounter = src.run->master()->counter();
+      }
       std::int32_t lastPosition = -1;
       if (!detail)
         if (int rc = src.run->rememberPosition(&lastPosition)) return fail(rc);
@@ -576,6 +578,7 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
       next->x = copy->left;
       next->count = includeAll ? 0 : count;
       next->masterPosition = masterPosition;
+      next->masterCounter = masterCounter;
       next->moves = src.moves;
       next->carry = carry;
       next->lastPosition = lastPosition;
@@ -591,11 +594,6 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
     FMmultiRecordFreeState(o, *outState);
     *outState = nullptr;
     return fail(kNothingPlaced);
-  }
-  // A grid that went back to its last record over the report's master table and ends here
-  // leaves the table past the records it placed, where the composer's next record band follows.
-  if (!detail && cont && cont->lastPosition >= 0 && !*outState && !ended) {
-    if (int rc = src.next(); rc && rc != ZQE_EOF) return fail(rc);
   }
   inst->selectState &= ~kInstanceMark;
   if (placedHere > 0) {

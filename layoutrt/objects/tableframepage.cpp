@@ -626,9 +626,6 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
                         (read->openState & TLS_LINKED);
     if (!rc && continued) rc = resume(read, carry, ranged);
     if (rc) atEnd = noData = true;
-  } else if (continued && link && link->cursor && link->recordBuffer) {
-    // The master's record the composer moved to since: the table goes on with it.
-    ZqeGetRecord(link->cursor, 0, link->recordBuffer, nullptr);
   }
   if (noData && !continued) {
     if (!heading || (t->frameState & kTFDeleteWhenEmpty)) return fail(kNotOnThisPage);
@@ -644,7 +641,9 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
   std::vector<BYTE> nextMark;
   const TFpartRest* rowPending = splitGoesOn ? carry->rowRest.get() : nullptr;
   RowPlan plan(t, c);
-  bool first = true;
+  // Over the report's master table the run stands on the last record placed on the page before
+  // (or the split one): the table goes on with the next.
+  bool first = detail || !continued || splitGoesOn;
   int failed = 0;
   while (!noData && bottomRoom - at >= minRow && (all ? !atEnd : placed < allowed)) {
     if (!first) {

@@ -292,6 +292,44 @@ std::shared_ptr<const RMplacedBand> RMpageComposer::carried(const RMplacedBand& 
   return kept;
 }
 
+int RMpageComposer::moveOn(bool fresh, bool empty, std::size_t* at, int* ending) {
+  const int all = int(groups()) + 2;
+  if (*at == recordAt() && !empty) {
+    // The groups that end after this record close before the master moves on.
+    int breaks = 0;
+    if (fresh && run_) {
+      run_->aggregate();
+      breaks = run_->groupBreak();
+    } else if (run_) {
+      breaks = run_->replayBreak();
+    }
+    if (breaks == 0) {
+      const int rc = run_->recNext();
+      if (rc == ZQE_EOF) *ending = all, ++*at;
+      else if (rc) return rc;
+    } else {
+      *ending = breaks > int(groups()) ? all : breaks;
+      ++*at;
+    }
+  } else if (*at > recordAt() && *ending < all && *at - recordAt() == std::size_t(*ending)) {
+    // The last footer of a break: the next record begins the groups that ended.
+    const int rc = run_ ? run_->recNext() : ZQE_EOF;
+    if (rc == ZQE_EOF) {
+      *ending = all, ++*at;
+    } else if (rc) {
+      return rc;
+    } else {
+      *at = groups() - std::size_t(*ending) + 1;
+      *ending = 0;
+    }
+  } else {
+    // A record band over no records is composed once, its table fields blank.
+    if (*at == recordAt()) *ending = all;
+    ++*at;
+  }
+  return 0;
+}
+
 int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page, Start* next) {
   FormMgr* f = FMrecord(design_);
   if (!f) return 33025;
@@ -345,7 +383,6 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
   objsvc::RecordSource* master = run_ ? run_->master() : nullptr;
   const bool empty = master == nullptr || master->empty();
   const std::uint32_t counter = empty ? 0 : master->counter();
-  const int all = int(groups()) + 2;
   // A page that goes on inside groups first repeats their headers, but for headings-only ones;
   // a file shows each group's headers once.
   if (index > 0 && !file)
@@ -378,6 +415,9 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
     room -= again.height;
     placed = again.height > 0;
     page->bands.push_back(std::move(again));
+    // Its last part placed, the walk moves on past it.
+    if (!carry)
+      if (const int rc = moveOn(fresh, empty, &at, &ending)) return rc;
   }
   // Headers met after a record band on this page wait for the next record band: a page that
   // ends before it leaves them off and starts with them.
@@ -436,39 +476,13 @@ int RMpageComposer::compose(std::int32_t index, bool fresh, RMcomposedPage* page
       room -= header->height;
     }
     headerBelow = false;
-    if (at == recordAt() && !empty) {
-      // The groups that end after this record close before the master moves on.
-      int breaks = 0;
-      if (fresh && run_) {
-        run_->aggregate();
-        breaks = run_->groupBreak();
-      } else if (run_) {
-        breaks = run_->replayBreak();
-      }
-      if (breaks == 0) {
-        const int rc = run_->recNext();
-        if (rc == ZQE_EOF) ending = all, ++at;
-        else if (rc) return rc;
-      } else {
-        ending = breaks > int(groups()) ? all : breaks;
-        ++at;
-      }
-    } else if (at > recordAt() && ending < all && at - recordAt() == std::size_t(ending)) {
-      // The last footer of a break: the next record begins the groups that ended.
-      const int rc = run_ ? run_->recNext() : ZQE_EOF;
-      if (rc == ZQE_EOF) {
-        ending = all, ++at;
-      } else if (rc) {
-        return rc;
-      } else {
-        at = groups() - std::size_t(ending) + 1;
-        ending = 0;
-      }
-    } else {
-      // A record band over no records is composed once, its table fields blank.
-      if (at == recordAt()) ending = all;
-      ++at;
+    if (carry) {
+      // The band goes on on the next page: the walk moves on after its last part. Its record
+      // is counted on the page it starts.
+      if (b == record_ && !empty && fresh && run_) run_->aggregate();
+      break;
     }
+    if (const int rc = moveOn(fresh, empty, &at, &ending)) return rc;
     if (!checkForCancel(design_)) return kCancelled;
   }
   if (deferring) {

@@ -113,6 +113,31 @@ class GridPages : public ReportPrinting {
     if (FMopenAllTables(back) != 0) return nullptr;
     return back;
   }
+  // A report over `count` orders whose record band holds a Breakable 1 x 4 grid over the report's
+  // own table alone, its records showing the order's name, Columnar or across; the first page
+  // has room for one record of the grid (null when it cannot be made).
+  UIManager* OrdersGrid(int count, bool columnar) {
+    UIManager* d = GridReport(std::vector<int>(count, 0), 1, 4, false, false, true, "", [&](UIManager*, FormRecord* r, TableLink*) {
+      UIObject* band = r->container->container;
+      for (UIObject* c = static_cast<UIContainer*>(band)->first; c;) {
+        UIObject* next = c->next;
+        if (FFfield(c)) {
+          UICremoveObject(band, c);
+          UIOdestroy(c);
+        }
+        c = next;
+      }
+    });
+    FormMultiRecord* m = d ? gridOf(d) : nullptr;
+    if (!m) return nullptr;
+    TableLink* orders = FMrecord(d)->dataModel;
+    m->master->link = orders;
+    for (UIObject* c = m->master->first; c; c = c->next)
+      if (FormField* ff = FFfield(c)) ff->binding.tableLink = orders, ff->binding.fieldNumber = 2;
+    if (columnar && put16(m, 83, 1) != 0) return nullptr;
+    FMrecordBand(d)->layoutFlags |= kFOBreakable;
+    return roomForOneLine(d) ? d : nullptr;
+  }
   int made = 0;
   // The report footer's counts of lines and orders on the page shown (-1: not shown).
   static std::vector<int> counts(UIManager* page) {
@@ -834,28 +859,8 @@ TEST_F(GridPages, AGridOverTheReportsTableGoesOnWithTheNextRecords) {
   constexpr int count = 10;
   // Across last: it is printed too.
   for (const bool columnar : {true, false}) {
-    // The grid's records show the order's name; the band shows nothing else.
-    UIManager* d = GridReport(std::vector<int>(count, 0), 1, 4, false, false, true, "", [&](UIManager*, FormRecord* r, TableLink*) {
-      UIObject* band = r->container->container;
-      for (UIObject* c = static_cast<UIContainer*>(band)->first; c;) {
-        UIObject* next = c->next;
-        if (FFfield(c)) {
-          UICremoveObject(band, c);
-          UIOdestroy(c);
-        }
-        c = next;
-      }
-    });
+    UIManager* d = OrdersGrid(count, columnar);
     ASSERT_TRUE(d);
-    FormMultiRecord* m = gridOf(d);
-    ASSERT_TRUE(m);
-    TableLink* orders = FMrecord(d)->dataModel;
-    m->master->link = orders;
-    for (UIObject* c = m->master->first; c; c = c->next)
-      if (FormField* ff = FFfield(c)) ff->binding.tableLink = orders, ff->binding.fieldNumber = 2;
-    if (columnar) ASSERT_EQ(0, put16(m, 83, 1));
-    FMrecordBand(d)->layoutFlags |= kFOBreakable;
-    ASSERT_TRUE(roomForOneLine(d));
     UIManager* page = preview(d);
     ASSERT_TRUE(page);
     const std::vector<std::vector<Grid>> pages = allPages(page);
@@ -892,6 +897,48 @@ TEST_F(GridPages, AGridOverTheReportsTableGoesOnWithTheNextRecords) {
     for (const std::string& l : lines(text))
       if (!l.empty() && l[0] == 'O') names.push_back(l);
     want.resize(count);
+    EXPECT_EQ(want, names) << text;
+  }
+}
+}  // namespace multirecordpage_test
+
+namespace multirecordpage_test {
+// A grid over the report's own table whose continuation shows the report's last orders ends the
+// report there: the page holds that grid alone, its empty cells after the last order when the
+// orders run out before the grid is full, and then the footer; no record band of empty cells
+// follows. Composed again from the cache and printed, the pages are the same, each order
+// counted once.
+TEST_F(GridPages, AGridGoingOnWithTheLastRecordsEndsTheReport) {
+  struct Case {
+    int orders;
+    std::vector<std::string> second;  // what the second page's grids show
+  };
+  for (const Case& c : {Case{4, {"O2", "O3", "O4"}}, Case{3, {"O2", "O3", ""}}}) {
+    UIManager* d = OrdersGrid(c.orders, false);
+    ASSERT_TRUE(d);
+    UIManager* page = preview(d);
+    ASSERT_TRUE(page);
+    const std::vector<std::vector<Grid>> pages = allPages(page);
+    ASSERT_EQ(2u, pages.size()) << c.orders;
+    EXPECT_EQ(std::vector<std::string>{"O1"}, texts(pages[0]));
+    EXPECT_EQ(1u, pages[1].size()) << c.orders << " orders: one grid on the last page";
+    EXPECT_EQ(c.second, texts(pages[1]));
+    EXPECT_EQ(c.orders, counts(page).back());
+    ASSERT_EQ(0, RMgotoPage(page, 0, 0));
+    ASSERT_EQ(0, RMgotoPage(page, 1, 0));
+    EXPECT_EQ(c.second, texts(grids(RMrunDataOf(page)->shown))) << "again from the cache";
+    EXPECT_EQ(c.orders, counts(page).back());
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+    std::size_t printedPages = 0;
+    std::string text = printed(d, "gridlast.pdf", false, &printedPages);
+    EXPECT_EQ(2u, printedPages);
+    if (text.empty()) continue;
+    std::replace(text.begin(), text.end(), '\f', '\n');
+    std::vector<std::string> names;
+    for (const std::string& l : lines(text))
+      if (!l.empty() && l[0] == 'O') names.push_back(l);
+    std::vector<std::string> want;
+    for (int o = 1; o <= c.orders; ++o) want.push_back("O" + std::to_string(o));
     EXPECT_EQ(want, names) << text;
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ class FramePages : public report_test::ReportPrinting {
     f->dataModel->linkOptions |= 0x0001;
     FMsetLinkOwner(f->dataModel, f);
     lines = Detail(d, f->dataModel, "LINES.DB");
+    if (withParts) parts = PartsOf(d, lines);
     const int opened = FMopenAllTables(d), designed = opened ? opened : RMdesignMode(d);
     EXPECT_EQ(0, opened);
     EXPECT_EQ(0, designed);
@@ -146,7 +148,36 @@ class FramePages : public report_test::ReportPrinting {
     return out;
   }
 
+  // PARTS.DB, a detail of the lines on their order and line: `parts(order, line)` parts of each
+  // line of the orders 1..orders with `perOrder` lines, numbered from 1.
+  void Parts(int orders, int perOrder, const std::function<int(int, int)>& parts) {
+    std::vector<std::vector<std::string>> rows;
+    for (int o = 1; o <= orders; o++)
+      for (int l = 1; l <= perOrder; l++)
+        for (int p = 1; p <= parts(o, l); p++) rows.push_back({std::to_string(o), std::to_string(l), std::to_string(p)});
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "PARTS.DB",
+                                                {testsupport::ZqeField("Order", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Line", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Part", ZQE_FLD_LONG)},
+                                                {{"", {1, 2, 3}}}, rows));
+  }
+  // The parts linked one-to-many to the lines on their first two fields.
+  TableLink* PartsOf(UIManager* d, TableLink* master) {
+    TableLink* l = FMcreateTableLink(session, Path("PARTS.DB").c_str());
+    l->masterFields = static_cast<WORD*>(fastmalloc(2 * sizeof(WORD)));
+    l->detailFields = static_cast<WORD*>(fastmalloc(2 * sizeof(WORD)));
+    l->masterFields[0] = l->detailFields[0] = 1;
+    l->masterFields[1] = l->detailFields[1] = 2;
+    l->linkFieldCount = 2;
+    l->linkOptions |= TLO_ONE_TO_MANY;
+    EXPECT_EQ(0, FMaddTableLinkMnk(l, master, FMrecord(d)->dataModel, TLO_ONE_TO_MANY));
+    FMsetLinkOwner(l, FMrecord(d));
+    return l;
+  }
+
   TableLink* lines = nullptr;
+  TableLink* parts = nullptr;
+  bool withParts = false;  // the report's data model holds the parts under the lines
   ReportBand* record = nullptr;
   UIManager* doc = nullptr;
 };
@@ -452,18 +483,19 @@ class FrameRuns : public FramePages {
       if (ReportBand* b = FMasBand(o); b && b->bandKind == kind && ((b->bandFlags & kBandHeader) != 0) == header) return b;
     return nullptr;
   }
-  // A field of a band counting the lines.
-  void CountLines(ReportBand* band, const char* name) {
+  // A field of a band counting the lines (or the records of another table).
+  void CountLines(ReportBand* band, const char* name, TableLink* of = nullptr) {
     ASSERT_TRUE(band);
-    addField(band, name, lines, 2, kFTNumber, 0);
+    addField(band, name, of ? of : lines, 2, kFTNumber, 0);
     for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(band))->first; c; c = c->next)
       if (FormField* ff = FFfield(c); ff && ff->binding.valueType == kFTNumber) ff->binding.summaryOp = kFBCount;
   }
-  // The counts that the bands of a kind (a footer) show on the page shown (-1: blank).
+  // The counts that the bands of a kind (a footer, or the record band) show on the page shown
+  // (-1: blank).
   static std::vector<int> Counts(UIManager* page, std::uint32_t kind) {
     std::vector<int> out;
     for (const RMplacedBand& placed : RMrunDataOf(page)->shown.bands)
-      if (placed.band->bandKind == kind && !(placed.band->bandFlags & kBandHeader))
+      if (placed.band->bandKind == kind && (kind == kBandRecord || !(placed.band->bandFlags & kBandHeader)))
         for (const RMshownSummary& s : placed.summaries) {
           double v = -1;
           if (s.value.size() == sizeof v) std::memcpy(&v, s.value.data(), sizeof v);
@@ -493,10 +525,11 @@ class FrameRuns : public FramePages {
     return out;
   }
   // Runs the report d (its frame over two orders of 100 lines, a count of the lines in its page
-  // footer, its report footer and, grouped, its group footer) and checks the counts page by page.
-  void PageCounts(UIManager* d, bool grouped);
+  // footer, its report footer and, grouped, its group footer) and checks the counts page by page,
+  // and (`perOrder` not 0) that its record band counts that many lines of its order.
+  void PageCounts(UIManager* d, bool grouped, int perOrder = 0);
   // The frame's report with those counts, grouped by order or not.
-  void CountsByPage(bool grouped);
+  void CountsByPage(bool grouped, bool readAhead = false);
   std::size_t ClippingWarnings() {
     std::size_t n = 0;
     for (const auto& m : desk->take(WM_SETSTATUS)) n += m.text == "Data will be hidden because of clipping." ? 1 : 0;
@@ -743,11 +776,24 @@ TEST_F(FrameRuns, APageFootersCountOverTheFramesLinesTakesTheLinesOfItsPage) { C
 TEST_F(FrameRuns, APageFootersCountOverTheFramesLinesTakesTheLinesOfItsPageInAGroupOfTheOrder) {
   CountsByPage(true);
 }
+// A count of the order's lines in the record band above its frame, read ahead before the frame
+// shows them, counts each order's lines; the page footer's count still takes the lines shown on
+// its page and the report footer's each line once.
+TEST_F(FrameRuns, APageFootersCountTakesTheLinesOfItsPageThoughTheOrdersCountReadsThemAhead) {
+  CountsByPage(false, true);
+}
 
-void FrameRuns::CountsByPage(bool grouped) {
+void FrameRuns::CountsByPage(bool grouped, bool readAhead) {
   FormTable* t = FrameOver(2, 100, 2);
   ASSERT_TRUE(t);
   UIManager* d = doc;
+  if (readAhead) {
+    // A count of the order's lines above the frame: read ahead before the frame shows them.
+    record->height = 2400;
+    static_cast<UIObject*>(t)->top = 400;
+    BandRelayout(d);
+    CountLines(record, "OrderLines");
+  }
   if (grouped) {
     ReportBand* group = RMcreateBand(d);
     ASSERT_TRUE(group);
@@ -762,10 +808,10 @@ void FrameRuns::CountsByPage(bool grouped) {
   pageFooter->height = 400;
   BandRelayout(d);
   CountLines(pageFooter, "PageLines");
-  PageCounts(d, grouped);
+  PageCounts(d, grouped, readAhead ? 100 : 0);
 }
 
-void FrameRuns::PageCounts(UIManager* d, bool grouped) {
+void FrameRuns::PageCounts(UIManager* d, bool grouped, int perOrder) {
   CountLines(BandOf(d, kBandReport, false), "AllLines");
   static_cast<FormDocument*>(static_cast<UIObject*>(d))->owner = desk->window();
   ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
@@ -774,8 +820,9 @@ void FrameRuns::PageCounts(UIManager* d, bool grouped) {
   // Every page composed first, then each shown again from the cache, then all printed.
   std::vector<int> rows, footers;
   std::vector<std::vector<int>> groupCounts;
+  std::vector<int> orderCounts;  // the record bands' counts, page by page
   const auto read = [&](std::int32_t pages) {
-    rows.clear(), footers.clear(), groupCounts.clear();
+    rows.clear(), footers.clear(), groupCounts.clear(), orderCounts.clear();
     for (std::int32_t i = 0; i < pages; ++i) {
       ASSERT_EQ(0, RMgotoPage(page, i, 0));
       int shown = 0;
@@ -786,6 +833,7 @@ void FrameRuns::PageCounts(UIManager* d, bool grouped) {
       const std::vector<int> counts = Counts(page, kBandPage);
       footers.push_back(counts.size() == 1 ? counts[0] : -2);
       groupCounts.push_back(Counts(page, kBandGroup));
+      for (int n : Counts(page, kBandRecord)) orderCounts.push_back(n);
     }
   };
   std::int32_t pages = 0;
@@ -798,9 +846,14 @@ void FrameRuns::PageCounts(UIManager* d, bool grouped) {
   for (int n : rows) total += n;
   EXPECT_EQ(200, total);
   EXPECT_EQ(rows, footers) << "each page's footer counts the lines on it";
-  std::vector<int> orderCounts;
-  for (const std::vector<int>& g : groupCounts) orderCounts.insert(orderCounts.end(), g.begin(), g.end());
-  EXPECT_EQ((grouped ? std::vector<int>{100, 100} : std::vector<int>{}), orderCounts);
+  std::vector<int> groupTotals;
+  for (const std::vector<int>& g : groupCounts) groupTotals.insert(groupTotals.end(), g.begin(), g.end());
+  EXPECT_EQ((grouped ? std::vector<int>{100, 100} : std::vector<int>{}), groupTotals);
+  if (perOrder) {
+    // Each part of an order's record band shows the count of its lines.
+    EXPECT_FALSE(orderCounts.empty());
+    EXPECT_EQ(std::vector<int>(orderCounts.size(), perOrder), orderCounts);
+  }
   EXPECT_EQ((std::vector<int>{200}), Counts(page, kBandReport));
   read(pages);
   EXPECT_EQ(firstRows, rows);
@@ -810,6 +863,96 @@ void FrameRuns::PageCounts(UIManager* d, bool grouped) {
   read(pages);
   EXPECT_EQ(firstFooters, footers) << "after printing";
   EXPECT_EQ((std::vector<int>{200}), Counts(page, kBandReport));
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+}  // namespace tableframepage_test
+
+namespace tableframepage_test {
+// A page footer's count of a detail of the frame's lines (the parts of each line) takes the parts
+// of the lines shown on its page: two orders whose frames go on over pages, line l of each order
+// with l % 3 parts; each page's footer counts the parts of the lines on it, the report's footer
+// all of them, and the pages composed again from the cache show the same counts.
+TEST_F(FrameRuns, APageFootersCountOfTheLinesDetailTakesTheDetailsOfTheLinesOnItsPage) {
+  const auto partsOf = [](int, int line) { return line % 3; };
+  Orders("ORDERS.DB", 2);
+  Lines("LINES.DB", 2, 60);
+  Parts(2, 60, partsOf);
+  withParts = true;
+  doc = OrdersWithLines();
+  ASSERT_TRUE(doc && parts);
+  ASSERT_TRUE(parts->cursor) << "parts open";
+  ASSERT_EQ(lines, parts->master);
+  ASSERT_TRUE(Frame());
+  UIManager* d = doc;
+  ReportBand* pageFooter = BandOf(d, kBandPage, false);
+  ASSERT_TRUE(pageFooter);
+  pageFooter->height = 400;
+  BandRelayout(d);
+  CountLines(pageFooter, "PageParts", parts);
+  CountLines(BandOf(d, kBandReport, false), "AllParts", parts);
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->owner = desk->window();
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  std::int32_t pages = 0;
+  for (; pages < 20 && (pages == 0 || RMgotoPage(page, pages, 0) == 0); ++pages) {
+  }
+  ASSERT_GE(pages, 3);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<int> shown, footers;
+    int all = 0;
+    for (std::int32_t i = 0; i < pages; ++i) {
+      ASSERT_EQ(0, RMgotoPage(page, i, 0));
+      int n = 0;
+      for (const RMplacedBand& b : RMrunDataOf(page)->shown.bands)
+        for (UIObject* c = b.copies ? static_cast<UIContainer*>(b.copies.get())->first : nullptr; c; c = c->next)
+          if (c->cls->key == kFMTypeTableFrame)
+            for (const std::string& line : RowTexts(static_cast<FormTable*>(c)))
+              n += partsOf(0, std::atoi(line.substr(line.find('.') + 1).c_str()));
+      shown.push_back(n);
+      all += n;
+      const std::vector<int> counts = Counts(page, kBandPage);
+      footers.push_back(counts.size() == 1 ? counts[0] : -2);
+    }
+    EXPECT_EQ(2 * 60, all) << "every line shown";
+    EXPECT_EQ(shown, footers) << "each page's footer counts the parts of its lines; pass " << pass;
+    EXPECT_EQ((std::vector<int>{2 * 60}), Counts(page, kBandReport));
+  }
+  EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+}
+}  // namespace tableframepage_test
+
+namespace tableframepage_test {
+// A frame over the report's own table goes on over pages with the orders after the last one it
+// showed: each order shows once, in order, on the pages the frames fill, composed first and
+// again from the cache.
+TEST_F(FrameRuns, AFrameOverTheReportsTableGoesOnWithTheNextOrders) {
+  constexpr int orders = 100;
+  FormTable* t = FrameOver(orders, 1);
+  ASSERT_TRUE(t);
+  TableLink* master = FMrecord(doc)->dataModel;
+  t->rowRecord->link = master;
+  for (UIObject* part : {static_cast<UIObject*>(t->rowRecord), static_cast<UIObject*>(t->header)})
+    for (UIObject* c = static_cast<UIContainer*>(part)->first; c; c = c->next)
+      if (FormField* f = FFfield(c)) {
+        const bool name = c->left < 2800;
+        f->binding.tableLink = master;
+        f->binding.fieldNumber = name ? 2 : 1;
+        f->binding.valueType = name ? kFTAlpha : kFTLong;
+      }
+  ASSERT_EQ(0, RMmodeChange(doc, 2, 0, nullptr)) << lastMessage();
+  UIManager* page = RMpageDocument(doc);
+  ASSERT_TRUE(page);
+  std::vector<std::string> want;
+  for (int o = 1; o <= orders; ++o) want.push_back("O" + std::to_string(o));
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::vector<std::vector<std::string>> pages = LinesByPage(page);
+    ASSERT_GE(pages.size(), 2u);
+    std::vector<std::string> all;
+    for (const auto& p : pages) all.insert(all.end(), p.begin(), p.end());
+    EXPECT_EQ(want, all) << "pass " << pass;
+    ASSERT_EQ(0, RMgotoPage(page, 0, 0));
+  }
   EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
 }  // namespace tableframepage_test

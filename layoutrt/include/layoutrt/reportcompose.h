@@ -156,6 +156,9 @@ class LRTAPI RMpageComposer {
     std::shared_ptr<const RMplacedBand> continued = nullptr;
   };
   int compose(std::int32_t index, bool fresh, RMcomposedPage* page, Start* next);
+  // The walk past the band at `at` once it is placed whole (its last part on this page): the
+  // next band, or after the record band and a break's last footer the master's next record.
+  int moveOn(bool fresh, bool empty, std::size_t* at, int* ending);
   // The placed band's copies laid out in the room (from what was left of it when given): 0,
   // 34049 when it does not fit, or an object's error.
   int produce(RMplacedBand* placed, const RMbandRest* from, std::int32_t room);

@@ -533,7 +533,9 @@ class OBJTESTAPI ReportRun {
                   TableLink* termLink = nullptr);
   std::uint32_t contextKindOf(int level) const;
   void aggregateSource(RecordSource* d);
-  void finishDetails(bool lookAhead);
+  // The master's record is left (with `perMasterOnly`, read ahead for a summary per master
+  // record: the other levels are left to the walk).
+  void finishDetails(bool lookAhead, bool perMasterOnly = false);
   // The master's own detail a detail hangs under (itself for one of them).
   RecordSource* rootOf(RecordSource* d) const;
   bool hasSummaries(const RecordSource* d) const;
