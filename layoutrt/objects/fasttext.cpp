@@ -242,8 +242,10 @@ struct SelectedFont {
       PageFont& kept = gPage.fontFor(id, device, zoom);
       HFONT& shared = kept.font;
       if (!shared) shared = fonOpenFont(id, device, zoom);
-      // What others selected into the printer's context meanwhile is not ours.
-      if (page->selected && GetCurrentObject(dc, OBJ_FONT) != page->selected) page->selected = nullptr;
+      // What others selected into the printer's context meanwhile is not ours (the page's
+      // context of the screen has no other user).
+      if (page == &gPage.printer && page->selected && GetCurrentObject(dc, OBJ_FONT) != page->selected)
+        page->selected = nullptr;
       if (!shared) {
         // No font: the context's own, as a fresh context measures with.
         if (page->selected) SelectObject(dc, page->first);
